@@ -1,0 +1,50 @@
+# Build helpers shared by every folder.
+
+# pyx_library(<name> [DEPS <lib>...] [PUBLIC_LIBS <lib>...])
+# A static library from every .cpp below the calling folder.
+function(pyx_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
+  set_property(GLOBAL APPEND PROPERTY PYX_LIBRARIES ${name})
+endfunction()
+
+# pyx_test(<name> DEPS <lib>...)
+# One GoogleTest program from every .cpp in the calling folder, registered with CTest.
+function(pyx_test name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+      PYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+      PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "PYX_HOME=${PYX_SOURCE_DATA_DIR}")
+endfunction()
+
+# Adds every direct sub-folder of <dir> that has a CMakeLists.txt, and the
+# sub-folders of those that are only groupings (addons/, ui/, astro/ ...).
+macro(pyx_add_folders dir)
+  file(GLOB_RECURSE _lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT _lists)
+  foreach(_l ${_lists})
+    get_filename_component(_d ${_l} DIRECTORY)
+    # skip folders nested inside a folder that already has its own list
+    set(_nested OFF)
+    foreach(_o ${_lists})
+      get_filename_component(_od ${_o} DIRECTORY)
+      if(NOT _od STREQUAL _d AND _d MATCHES "^${_od}/")
+        set(_nested ON)
+      endif()
+    endforeach()
+    if(NOT _nested)
+      add_subdirectory(${dir}/${_d})
+    endif()
+  endforeach()
+  get_property(PYX_ALL_LIBRARIES GLOBAL PROPERTY PYX_LIBRARIES)
+endmacro()

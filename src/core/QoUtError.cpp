@@ -1,0 +1,197 @@
+#include "core/QoUtError.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ErrorOutput {
+  bool on = false;
+  QoTErrorCallback callback = nullptr;
+  QoWord userData = 0;
+  FILE* stream = nullptr;
+  bool ownsStream = false;
+} g_out;
+
+void CloseStream() {
+  if (g_out.ownsStream && g_out.stream) std::fclose(g_out.stream);
+  g_out.stream = nullptr;
+  g_out.ownsStream = false;
+}
+
+// Handler registry, ascending by id; made on first use with ids 0 and 1 on the console.
+std::vector<QoTMsgHandler>* g_handlers = nullptr;
+
+std::vector<QoTMsgHandler>& Handlers() {
+  if (!g_handlers) {
+    g_handlers = new std::vector<QoTMsgHandler>{{0, QoUtMsgConsole}, {1, QoUtMsgConsole}};
+  }
+  return *g_handlers;
+}
+
+std::vector<QoTMsgHandler>::iterator FindHandler(int id) {
+  auto& h = Handlers();
+  return std::lower_bound(h.begin(), h.end(), id,
+                          [](const QoTMsgHandler& e, int key) { return e.id < key; });
+}
+
+struct Console {
+  std::string last;
+  const char* prefix = "";
+  bool suppressRepeats = true;
+  int threshold = QO_MSG_INFO;
+} g_console;
+
+}  // namespace
+
+void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& err) {
+  err = 0;
+  if (!(flags & QO_ERROUT_ON)) return;
+  g_out.on = true;
+  if ((flags & QO_ERROUT_LOG) && settings) {
+    CloseStream();
+    FILE* f = settings->logFile ? std::fopen(settings->logFile, "wb+") : nullptr;
+    if (f) {
+      g_out.stream = f;
+      g_out.ownsStream = true;
+    } else {
+      err = QO_ERR_OPEN_FILE;
+      g_out.stream = stderr;
+    }
+  }
+  if ((flags & QO_ERROUT_CALLBACK) && settings) g_out.callback = settings->callback;
+  if ((flags & QO_ERROUT_USERDATA) && settings) g_out.userData = settings->userData;
+  if (!g_out.stream && !g_out.callback) g_out.stream = stderr;
+}
+
+int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
+  err = 0;
+  if (!g_out.on) return 0;
+  if (g_out.callback) return g_out.callback(code, text, line, g_out.userData);
+  if (!g_out.stream) return 0;
+  if (line >= 1) {
+    std::fprintf(g_out.stream, "%s Error: %08u %s: %d\n", "PYX", code, text ? text : "(null)",
+                 line);
+  } else {
+    std::fprintf(g_out.stream, "    %s\n", text ? text : "(null)");
+  }
+  std::fflush(g_out.stream);
+  return 0;
+}
+
+void QoUtErrorResetForTest() {
+  CloseStream();
+  g_out = ErrorOutput{};
+}
+
+int32_t QoUtMsgPost(int severity, int flush, int id, QoErr code, const char* file, int line,
+                    const char* format, ...) {
+  // The text is formatted at whatever length it needs: a fixed buffer would cut
+  // or overrun long object paths and file names.
+  std::string text;
+  const char* textPtr = nullptr;
+  if (format) {
+    va_list ap;
+    va_start(ap, format);
+    va_list ap2;
+    va_copy(ap2, ap);
+    char small[1024];
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+      text.assign(small, static_cast<size_t>(n));
+    } else if (n > 0) {
+      text.resize(static_cast<size_t>(n));
+      std::vsnprintf(text.data(), text.size() + 1, format, ap2);
+    }
+    va_end(ap2);
+    va_end(ap);
+    textPtr = text.c_str();
+  }
+  if (id == -1) {
+    // Copy: a handler may change the registry while it runs.
+    std::vector<QoTMsgHandler> all = Handlers();
+    int32_t r = 0;
+    for (const auto& h : all) r = h.fn(severity, flush, h.id, code, file, line, textPtr);
+    return r;
+  }
+  auto it = FindHandler(id);
+  if (it == Handlers().end() || it->id != id) return 0;
+  return it->fn(severity, flush, id, code, file, line, textPtr);
+}
+
+int32_t QoUtMsgSetHandler(int operation, int id, QoTMsgHandlerFn fn) {
+  if (!fn) fn = QoUtMsgConsole;
+  auto& h = Handlers();
+  auto it = FindHandler(id);
+  bool present = it != h.end() && it->id == id;
+  switch (operation) {
+    case 0:
+      if (present) it->fn = fn;
+      else h.insert(it, QoTMsgHandler{id, fn});
+      return 0;
+    case 1:
+      if (present) return -1;
+      h.insert(it, QoTMsgHandler{id, fn});
+      return 0;
+    case 2:
+      if (present) h.erase(it);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+int32_t QoUtMsgConsole(int severity, int flush, int, QoErr code, const char* file, int line,
+                       const char* text) {
+  if (severity < g_console.threshold) return g_console.threshold;
+  static const char kLetters[] = "DIIWE";
+  char letter = kLetters[severity < 0 ? 0 : (severity > 4 ? 4 : severity)];
+  std::string out;
+  char head[64];
+  if (!file || severity < QO_MSG_WARNING) {
+    std::snprintf(head, sizeof head, "%c ", letter);
+    out = head;
+    out += text ? text : "";
+  } else {
+    const char* base = file;
+    for (const char* p = file; *p; ++p)
+      if (*p == '/' || *p == '\\') base = p + 1;
+    std::snprintf(head, sizeof head, "%c ", letter);
+    out = head;
+    out += base;
+    std::snprintf(head, sizeof head, "[%d] ", line);
+    out += head;
+    if (text) {
+      out += text;
+    } else {
+      std::snprintf(head, sizeof head, "%s Error: %08u", "PYX", code);
+      out += head;
+    }
+  }
+  if (out != g_console.last || !g_console.suppressRepeats) {
+    std::fprintf(stderr, "%s%s\n", g_console.prefix, out.c_str());
+    g_console.prefix = "";
+  } else {
+    std::fputs(".", stderr);
+    g_console.prefix = "\n";
+  }
+  if (flush) std::fflush(stderr);
+  g_console.last = std::move(out);
+  return 0;
+}
+
+int QoUtMsgCmpId(const void* a, const void* b) {
+  int32_t x = static_cast<const QoTMsgHandler*>(a)->id;
+  int32_t y = static_cast<const QoTMsgHandler*>(b)->id;
+  return x > y ? 1 : (x < y ? -1 : 0);
+}
+
+void QoUtMsgResetForTest() {
+  delete g_handlers;
+  g_handlers = nullptr;
+  g_console = Console{};
+}

@@ -1,0 +1,70 @@
+// Error posting and user messages.
+#pragma once
+#include "core/QoTypes.h"
+
+// Callback that receives error posts: (code, text, line, user data) -> result.
+using QoTErrorCallback = int32_t (*)(QoErr code, const char* text, int line, QoWord userData);
+
+struct QoTErrorOutput {
+  const char* logFile;        // opened "wb+" with flag 2
+  QoTErrorCallback callback;  // taken with flag 4
+  QoWord userData;            // taken with flag 8
+};
+
+enum : uint32_t {
+  QO_ERROUT_ON = 1,
+  QO_ERROUT_LOG = 2,
+  QO_ERROUT_CALLBACK = 4,
+  QO_ERROUT_USERDATA = 8,
+};
+
+void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& err);
+// Posts an error: line >= 1 is a first post naming the caller's source file,
+// line < 1 a continuation naming the offending file or object.
+int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, QoErr& err);
+// Posts with the caller's own file and line.
+#define QO_POST(code)                                          \
+  do {                                                         \
+    QoErr qo_post_e_;                                          \
+    QoUtErrorPost((code), __FILE__, __LINE__, 0, qo_post_e_);  \
+  } while (0)
+// Continuation post naming a file or object.
+#define QO_POST_MORE(code, text)                   \
+  do {                                             \
+    QoErr qo_post_e_;                              \
+    QoUtErrorPost((code), (text), 0, 0, qo_post_e_); \
+  } while (0)
+
+// Severity of user messages.
+enum : int {
+  QO_MSG_DEBUG = 0,
+  QO_MSG_QUIET = 1,
+  QO_MSG_INFO = 2,
+  QO_MSG_WARNING = 3,
+  QO_MSG_ERROR = 4,
+};
+
+using QoTMsgHandlerFn = int32_t (*)(int severity, int flush, int id, QoErr code, const char* file,
+                                    int line, const char* text);
+
+struct QoTMsgHandler {
+  int32_t id;
+  QoTMsgHandlerFn fn;
+};
+
+// Formats the text (printf rules, any length) and hands it to the handler with the
+// given id, or to every handler in ascending id order when id is -1.
+int32_t QoUtMsgPost(int severity, int flush, int id, QoErr code, const char* file, int line,
+                    const char* format, ...) __attribute__((format(printf, 7, 8)));
+// operation 0 bind, 1 add only when absent (-1 when present), 2 remove.
+int32_t QoUtMsgSetHandler(int operation, int id, QoTMsgHandlerFn fn);
+int32_t QoUtMsgConsole(int severity, int flush, int id, QoErr code, const char* file, int line,
+                       const char* text);
+int QoUtMsgCmpId(const void* a, const void* b);
+
+// Shorthands with the caller's file and line.
+#define QO_MSG(severity, ...) QoUtMsgPost((severity), 1, 0, 0, __FILE__, __LINE__, __VA_ARGS__)
+
+// Returns the error output, the handler registry and the console to their start state (tests).
+void QoUtErrorResetForTest();
+void QoUtMsgResetForTest();

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+class ErrorPost : public testing::Test {
+ protected:
+  void SetUp() override {
+    QoUtErrorResetForTest();
+    QoUtMsgResetForTest();
+  }
+  void TearDown() override {
+    QoUtErrorResetForTest();
+    QoUtMsgResetForTest();
+  }
+};
+
+struct Seen {
+  QoErr code = 0;
+  std::string text;
+  int line = -1;
+  QoWord user = 0;
+};
+Seen g_seen;
+
+int32_t Recorder(QoErr code, const char* text, int line, QoWord user) {
+  g_seen = Seen{code, text ? text : "", line, user};
+  return 77;
+}
+
+}  // namespace
+
+TEST(Memory, AllocZeroesAndAddsSpareBytes) {
+  QoErr err = 99;
+  auto* p = static_cast<unsigned char*>(QoMMemAlloc(10, 3, err));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(err, 0u);
+  for (int i = 0; i < 34; ++i) EXPECT_EQ(p[i], 0) << i;  // 30 bytes plus the 4 spare
+  QoMMemFree(p, err);
+  EXPECT_EQ(err, 0u);
+}
+
+TEST(Memory, OverflowingCountTimesSizeFailsWithOutOfMemory) {
+  QoErr err = 0;
+  CaptureStdout();
+  void* p = QoMMemAlloc(SIZE_MAX / 2, 4, err);
+  std::string out = GetCapturedStdout();
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(err, 13u);
+  EXPECT_EQ(out, "ERROR- Unable to calloc system memory!!!\nSystem Resources may be used up!\n");
+
+  CaptureStdout();
+  p = QoMMemAllocNoZero(SIZE_MAX, 2, err);
+  out = GetCapturedStdout();
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(err, 13u);
+  EXPECT_EQ(out, "ERROR- Unable to malloc system memory!!!\nSystem Resources may be used up!\n");
+}
+
+TEST(Memory, FailedReallocReportsAndKeepsTheBlock) {
+  QoErr err = 0;
+  auto* p = static_cast<char*>(QoMMemAlloc(1, 8, err));
+  p[0] = 'x';
+  void* q = QoMMemRealloc(p, SIZE_MAX - 1, err);
+  EXPECT_EQ(q, nullptr);
+  EXPECT_EQ(err, 13u);
+  EXPECT_EQ(p[0], 'x');  // still valid
+  q = QoMMemReallocN(p, 0, 64, err);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(static_cast<char*>(q)[0], 'x');
+  QoMMemFree(q, err);
+}
+
+TEST(Memory, CopyMoveZero) {
+  char a[8] = "abcdefg";
+  char b[8] = {};
+  EXPECT_EQ(QoMMemCopy(a, b, 8), 8u);
+  EXPECT_STREQ(b, "abcdefg");
+  QoMMemMove(a + 1, a, 5);
+  EXPECT_STREQ(a, "aabcdeg");
+  QoMMemZero(b, 3);
+  EXPECT_EQ(b[2], 0);
+  EXPECT_EQ(b[3], 'd');
+}
+
+TEST(Memory, SlowAllocationWarning) {
+  QoErr err = 0;
+  setenv("PYX_SLOWALLOCWARN", "100", 1);
+  QoMMemResetForTest();
+  CaptureStdout();
+  void* small = QoMMemAllocDbg(9, 10, "src/x.cpp", 12, err);
+  void* big = QoMMemAllocDbg(10, 10, "src/x.cpp", 13, err);
+  std::string out = GetCapturedStdout();
+  EXPECT_EQ(out, "Slow memory allocation of 100 bytes in file:\nsrc/x.cpp, line 13\n");
+  QoMMemFree(small, err);
+  QoMMemFree(big, err);
+  unsetenv("PYX_SLOWALLOCWARN");
+  QoMMemResetForTest();
+  CaptureStdout();
+  big = QoMMemAllocDbg(1000, 1000, "src/x.cpp", 14, err);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  QoMMemFree(big, err);
+}
+
+TEST_F(ErrorPost, NothingBeforeOutputIsSet) {
+  QoErr err = 5;
+  CaptureStderr();
+  QoUtErrorPost(42, "src/core/a.cpp", 10, 0, err);
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(err, 0u);
+}
+
+TEST_F(ErrorPost, StreamFormatAndContinuation) {
+  QoErr err = 0;
+  QoUtErrorSetOutput(0, nullptr, err);  // without bit 1 nothing happens
+  CaptureStderr();
+  QoUtErrorPost(42, "x.cpp", 3, 0, err);
+  EXPECT_EQ(GetCapturedStderr(), "");
+
+  QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
+  CaptureStderr();
+  QoUtErrorPost(42, "src/core/a.cpp", 10, 0, err);
+  QoUtErrorPost(42, "/Application/PYX/Scenario/s1", 0, 0, err);
+  QoUtErrorPost(7, nullptr, 1, 0, err);
+  EXPECT_EQ(GetCapturedStderr(),
+            "PYX Error: 00000042 src/core/a.cpp: 10\n"
+            "    /Application/PYX/Scenario/s1\n"
+            "PYX Error: 00000007 (null): 1\n");
+}
+
+TEST_F(ErrorPost, LogFileAndCallback) {
+  QoErr err = 0;
+  std::string log = testing::TempDir() + "pyx_err.log";
+  QoTErrorOutput settings{log.c_str(), nullptr, 0};
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_LOG, &settings, err);
+  EXPECT_EQ(err, 0u);
+  QoUtErrorPost(16, "f.cpp", 2, 0, err);
+  FILE* f = std::fopen(log.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[128] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "PYX Error: 00000016 f.cpp: 2\n");
+
+  settings = {nullptr, Recorder, 1234};
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK | QO_ERROUT_USERDATA, &settings, err);
+  EXPECT_EQ(QoUtErrorPost(40, "obj", 0, 0, err), 77);
+  EXPECT_EQ(g_seen.code, 40u);
+  EXPECT_EQ(g_seen.text, "obj");
+  EXPECT_EQ(g_seen.line, 0);
+  EXPECT_EQ(g_seen.user, 1234);
+  std::remove(log.c_str());
+}
+
+TEST_F(ErrorPost, UnopenableLogFallsBackToStandardError) {
+  QoErr err = 0;
+  QoTErrorOutput settings{"/nonexistent-dir/x/y.log", nullptr, 0};
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_LOG, &settings, err);
+  EXPECT_EQ(err, 16u);
+  CaptureStderr();
+  QoUtErrorPost(1, "a.cpp", 1, 0, err);
+  EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000001 a.cpp: 1\n");
+}
+
+TEST_F(ErrorPost, ConsoleLinesRepeatDotsAndThreshold) {
+  CaptureStderr();
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "src/core/b.cpp", 5, "hello %d", 1);
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "src/core/b.cpp", 5, "hello %d", 1);
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "src/core/b.cpp", 5, "hello %d", 1);
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "src/core/b.cpp", 9, "careful");
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, 42, "src\\core\\c.cpp", 11, nullptr);
+  QoUtMsgPost(QO_MSG_DEBUG, 1, 0, 0, "b.cpp", 1, "debug");
+  QoUtMsgPost(QO_MSG_QUIET, 1, 0, 0, "b.cpp", 1, "quiet");
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, nullptr, 0, "no file");
+  EXPECT_EQ(GetCapturedStderr(),
+            "I hello 1\n"
+            "..\n"
+            "W b.cpp[9] careful\n"
+            "E c.cpp[11] PYX Error: 00000042\n"
+            "E no file\n");
+  EXPECT_EQ(QoUtMsgConsole(QO_MSG_QUIET, 0, 0, 0, nullptr, 0, "x"), 2);
+}
+
+TEST_F(ErrorPost, LongMessagesAreNotCut) {
+  std::string path(3000, 'p');
+  CaptureStderr();
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "%s!", path.c_str());
+  EXPECT_EQ(GetCapturedStderr(), "I " + path + "!\n");
+}
+
+namespace {
+std::string g_calls;
+int32_t H5(int, int, int id, QoErr, const char*, int, const char* t) {
+  g_calls += "5:" + std::to_string(id) + ":" + (t ? t : "-") + ";";
+  return 5;
+}
+int32_t H3(int, int, int id, QoErr, const char*, int, const char* t) {
+  g_calls += "3:" + std::to_string(id) + ";";
+  return 3;
+}
+}  // namespace
+
+TEST_F(ErrorPost, HandlerRegistry) {
+  g_calls.clear();
+  EXPECT_EQ(QoUtMsgSetHandler(0, 0, H5), 0);  // rebinding id 0
+  EXPECT_EQ(QoUtMsgSetHandler(0, 7, H3), 0);
+  EXPECT_EQ(QoUtMsgSetHandler(1, 7, H5), -1);  // already there: nothing changes
+  EXPECT_EQ(QoUtMsgSetHandler(2, 1, nullptr), 0);
+  EXPECT_EQ(QoUtMsgPost(QO_MSG_INFO, 0, 7, 0, nullptr, 0, "a"), 3);
+  EXPECT_EQ(QoUtMsgPost(QO_MSG_INFO, 0, 9, 0, nullptr, 0, "a"), 0);  // no such id
+  QoUtMsgPost(QO_MSG_INFO, 0, -1, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(g_calls, "3:7;5:0:-;3:7;");
+  EXPECT_EQ(QoUtMsgSetHandler(1, 1, nullptr), 0);  // back to the console
+  CaptureStderr();
+  QoUtMsgPost(QO_MSG_ERROR, 0, 1, 0, nullptr, 0, "console");
+  EXPECT_EQ(GetCapturedStderr(), "E console\n");
+  QoTMsgHandler a{1, nullptr}, b{2, nullptr};
+  EXPECT_EQ(QoUtMsgCmpId(&a, &b), -1);
+  EXPECT_EQ(QoUtMsgCmpId(&b, &a), 1);
+  EXPECT_EQ(QoUtMsgCmpId(&a, &a), 0);
+}
