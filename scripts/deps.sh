@@ -25,6 +25,7 @@ pyx_install_deps() {
 }
 
 pyx_jobs() {
+  if [ -n "${PYX_JOBS:-}" ]; then echo "$PYX_JOBS"; return; fi
   nproc 2>/dev/null || echo 2
 }
 
