@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtList.h"
+
+namespace {
+
+char* Str(const char* s) {
+  QoErr err = 0;
+  auto* p = static_cast<char*>(QoMMemAlloc(1, std::strlen(s) + 1, err));
+  std::strcpy(p, s);
+  return p;
+}
+
+std::string Contents(QoTList* list) {
+  QoErr err = 0;
+  std::string out;
+  QoUtListIterate(list, err);
+  while (void* e = QoUtListNextEntry(list, err)) {
+    if (!out.empty()) out += ",";
+    out += static_cast<const char*>(e);
+  }
+  return out;
+}
+
+QoTList* Make(uint32_t type, std::initializer_list<const char*> items) {
+  QoErr err = 0;
+  QoTList* l = QoUtListCreate(nullptr, nullptr, type, err);
+  for (const char* s : items) QoUtListAddEntry(Str(s), l, err);
+  return l;
+}
+
+int g_freed = 0;
+void CountFree(void* e, QoErr& err) {
+  ++g_freed;
+  QoMMemFree(e, err);
+}
+
+}  // namespace
+
+TEST(List, OrderByType) {
+  struct Case {
+    uint32_t type;
+    const char* expect;
+  } cases[] = {
+      {QO_LIST_APPEND, "b,a,c,b"},
+      {QO_LIST_PREPEND, "b,c,a,b"},
+      {3, "b,c,a,b"},  // any unsorted type other than 1 goes to the front
+      {QO_LIST_SORTED, "a,b,b,c"},
+      {QO_LIST_SORTED_BACK, "c,b,b,a"},
+  };
+  for (const auto& c : cases) {
+    QoTList* l = Make(c.type, {"b", "a", "c", "b"});
+    EXPECT_EQ(Contents(l), c.expect) << "type " << c.type;
+    QoErr err = 0;
+    QoUtListDelete(l, err);
+  }
+}
+
+TEST(List, SortedAddReturnsPositionAfterEqualEntry) {
+  QoErr err = 0;
+  QoTList* l = QoUtListCreate(nullptr, nullptr, QO_LIST_SORTED, err);
+  EXPECT_EQ(QoUtListAddEntry(Str("b"), l, err), 1);
+  EXPECT_EQ(QoUtListAddEntry(Str("a"), l, err), 1);
+  char* second = Str("b");
+  EXPECT_EQ(QoUtListAddEntry(second, l, err), 3);
+  EXPECT_EQ(QoUtListGetNthEntry(3, l, err), second);
+  int32_t pos = 0;
+  EXPECT_STREQ(static_cast<char*>(QoUtListFindEntry("a", l, &pos, err)), "a");
+  EXPECT_EQ(pos, 1);
+  EXPECT_EQ(QoUtListFindEntry("z", l, &pos, err), nullptr);
+  EXPECT_EQ(pos, 0);
+  QoUtListDelete(l, err);
+}
+
+TEST(List, NthEntryAndGrowth) {
+  QoErr err = 0;
+  QoTList* l = QoUtListCreateSized(2, nullptr, QoUtListCmpInt, QO_LIST_APPEND, err);
+  EXPECT_EQ(QoUtListGetNthEntry(0, l, err), nullptr);
+  std::vector<int32_t> v = {5, 7, 9, 11, 13};
+  QoUtListAddArray(v.data(), 5, sizeof(int32_t), l, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUtListNumEntries(l, err), 5);
+  EXPECT_GE(l->capacity, 5);
+  EXPECT_EQ(*static_cast<int32_t*>(QoUtListGetNthEntry(0, l, err)), 13);
+  EXPECT_EQ(*static_cast<int32_t*>(QoUtListGetNthEntry(1, l, err)), 5);
+  EXPECT_EQ(QoUtListGetNthEntry(6, l, err), nullptr);
+  EXPECT_EQ(QoUtListGetNthEntry(-1, l, err), nullptr);
+  int32_t key = 9;
+  int32_t pos = 0;
+  EXPECT_NE(QoUtListFindEntry(&key, l, &pos, err), nullptr);
+  EXPECT_EQ(pos, 3);
+  QoUtListAddArray(nullptr, 1, 4, l, err);
+  EXPECT_EQ(err, 3u);
+  QoUtListAddArray(v.data(), 0, 4, l, err);
+  EXPECT_EQ(err, 20u);
+  QoUtListDelete(l, err);
+}
+
+TEST(List, InsertPositions) {
+  QoTList* l = Make(QO_LIST_APPEND, {"a", "b"});
+  QoErr err = 0;
+  EXPECT_EQ(QoUtListInsertEntry(Str("x"), 1, l, err), 1);
+  EXPECT_EQ(QoUtListInsertEntry(Str("y"), 0, l, err), 4);
+  EXPECT_EQ(QoUtListInsertEntry(Str("z"), -3, l, err), 5);
+  EXPECT_EQ(QoUtListInsertEntry(Str("w"), 6, l, err), 6);
+  EXPECT_EQ(Contents(l), "x,a,b,y,z,w");
+  QoUtListDelete(l, err);
+}
+
+TEST(List, RemovingWhileIteratingForward) {
+  QoTList* l = Make(QO_LIST_APPEND, {"1", "2", "3", "4", "5"});
+  QoErr err = 0;
+  std::string seen;
+  QoUtListIterate(l, err);
+  while (void* e = QoUtListNextEntry(l, err)) {
+    seen += static_cast<char*>(e);
+    QoUtListDeleteEntry(e, l, err);  // remove the entry just returned
+  }
+  EXPECT_EQ(seen, "12345");
+  EXPECT_EQ(QoUtListNumEntries(l, err), 0);
+  QoUtListDelete(l, err);
+}
+
+TEST(List, RemovingWhileIteratingBackward) {
+  // Removing the entry just returned keeps a backward walk on the next one down.
+  QoTList* l = Make(QO_LIST_SORTED_BACK, {"1", "2", "3", "4", "5"});
+  QoErr err = 0;
+  std::string seen;
+  QoUtListIterate(l, err);
+  while (void* e = QoUtListNextEntry(l, err)) {
+    seen += static_cast<char*>(e);
+    if (seen.size() == 2) QoUtListDeleteEntry("1", l, err);  // one not reached yet
+    else QoUtListRemoveEntry(e, l, err), QoMMemFree(e, err);
+  }
+  EXPECT_EQ(seen, "5432");
+  QoUtListDelete(l, err);
+}
+
+TEST(List, NextAfterEndAndRestart) {
+  QoTList* l = Make(QO_LIST_APPEND, {"a", "b"});
+  QoErr err = 0;
+  EXPECT_STREQ(static_cast<char*>(QoUtListNextEntry(l, err)), "a");  // starts by itself
+  EXPECT_STREQ(static_cast<char*>(QoUtListNextEntry(l, err)), "b");
+  EXPECT_EQ(QoUtListNextEntry(l, err), nullptr);
+  EXPECT_EQ(QoUtListNextEntry(l, err), nullptr);
+  EXPECT_STREQ(static_cast<char*>(QoUtListPrevEntry(l, err)), "a");
+  QoUtListIterate(l, err);
+  EXPECT_STREQ(static_cast<char*>(QoUtListPrevEntry(l, err)), "b");  // from after the end
+  QoUtListIterateFrom(l, 1, err);
+  EXPECT_STREQ(static_cast<char*>(QoUtListNextEntry(l, err)), "b");
+  QoUtListDelete(l, err);
+}
+
+TEST(List, CopiesAndOwnership) {
+  QoErr err = 0;
+  g_freed = 0;
+  QoTList* l = QoUtListCreate(CountFree, nullptr, QO_LIST_APPEND, err);
+  for (const char* s : {"a", "b", "c"}) QoUtListAddEntry(Str(s), l, err);
+  QoTList* shallow = QoUtListCopyShallow(l, err);
+  EXPECT_EQ(shallow->capacity, 3);
+  EXPECT_EQ(shallow->shallow, 1u);
+  QoUtListDelete(shallow, err);
+  EXPECT_EQ(g_freed, 0);
+  EXPECT_EQ(Contents(l), "a,b,c");
+  QoTList* deep = QoUtListCopyDeep(
+      l, [](const void* e, QoErr& err) -> void* { return Str(static_cast<const char*>(e)); },
+      err);
+  EXPECT_NE(QoUtListGetNthEntry(1, deep, err), QoUtListGetNthEntry(1, l, err));
+  EXPECT_EQ(Contents(deep), "a,b,c");
+  QoUtListDelete(deep, err);
+  EXPECT_EQ(g_freed, 3);
+  QoUtListClear(l, err);
+  EXPECT_EQ(g_freed, 6);
+  EXPECT_EQ(QoUtListNumEntries(l, err), 0);
+  QoUtListDelete(l, err);
+}
+
+TEST(List, WrongHandlesAndNullLists) {
+  QoErr err = 0;
+  QoTList fake{};
+  fake.tag = 0x12345678;
+  EXPECT_EQ(QoUtListAddEntry(nullptr, &fake, err), 0);
+  EXPECT_EQ(err, 10001u);
+  EXPECT_EQ(QoUtListGetNthEntry(1, &fake, err), nullptr);
+  EXPECT_EQ(err, 10001u);
+  EXPECT_EQ(QoUtListNumEntries(&fake, err), 0);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUtListNextEntry(nullptr, err), nullptr);
+  EXPECT_EQ(err, 0u);
+  QoUtListDelete(&fake, err);  // ignored
+  QoUtListDestroy(nullptr, err);
+  EXPECT_EQ(err, 0u);
+}
+
+TEST(List, ApplyStopsOnZeroAndFollowsOrder) {
+  QoTList* l = Make(QO_LIST_SORTED_BACK, {"a", "b", "c"});
+  QoErr err = 0;
+  std::string seen;
+  QoUtListApply(
+      l,
+      [](void* e, QoWord arg, QoErr&) -> int {
+        auto* s = reinterpret_cast<std::string*>(arg);
+        *s += static_cast<char*>(e);
+        return s->size() < 2;
+      },
+      reinterpret_cast<QoWord>(&seen), err);
+  EXPECT_EQ(seen, "cb");
+  QoUtListDelete(l, err);
+}
+
+TEST(Stack, GrowPopTopErrors) {
+  QoUtErrorResetForTest();
+  QoErr err = 0;
+  QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
+  QoTStack* s = QoUtStackCreate(sizeof(int), err);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->capacity, 10u);
+  for (int i = 0; i < 11; ++i) QoUtStackPush(s, &i, err);
+  EXPECT_EQ(s->capacity, 20u);
+  EXPECT_EQ(QoUtStackDepth(s, err), 11u);
+  int top = -1;
+  QoUtStackTop(s, &top, err);
+  EXPECT_EQ(top, 10);
+  QoTStack* c = QoUtStackCopy(s, err);
+  for (int i = 10; i >= 0; --i) {
+    int v = -1;
+    QoUtStackPop(s, &v, err);
+    EXPECT_EQ(v, i);
+  }
+  testing::internal::CaptureStderr();
+  int v;
+  QoUtStackPop(s, &v, err);
+  EXPECT_EQ(err, 12u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not posted
+  testing::internal::CaptureStderr();
+  QoUtStackTop(s, &v, err);
+  EXPECT_EQ(err, 12u);
+  QoUtStackPush(nullptr, &v, err);
+  EXPECT_EQ(err, 11u);
+  std::string posts = testing::internal::GetCapturedStderr();
+  EXPECT_NE(posts.find("Error: 00000012 src/core/QoUtStackOps.cpp"), std::string::npos) << posts;
+  EXPECT_NE(posts.find("Error: 00000011 src/core/QoUtStackOps.cpp"), std::string::npos) << posts;
+
+  QoUtStackAssign(c, s, err);
+  EXPECT_EQ(QoUtStackDepth(s, err), 11u);
+  QoUtStackPop(s, &v, err);
+  EXPECT_EQ(v, 10);
+  QoUtStackDelete(c, err);
+  QoUtStackDelete(s, err);
+  QoUtErrorResetForTest();
+}
