@@ -1,0 +1,34 @@
+// Small scalar helpers: rounding, guarded square root, incomplete gamma and the
+// error function, polynomials, point-to-segment distance, least-cost paths and
+// table searches. No state, no allocation.
+#pragma once
+#include "core/QoTypes.h"
+
+enum : QoErr {
+  QO_ERR_DOMAIN = 5,
+  QO_ERR_NO_CONVERGE = 20,
+};
+
+// value rounded to a multiple of 10^n, halves away from zero.
+void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err);
+double QoUtSafeSqrt(double x, QoErr& err);
+double QoUtGammaLn(double x);
+double QoUtGammaP(double a, double x, QoErr& err);
+double QoUtGammaQ(double a, double x, QoErr& err);
+void QoUtGammaSeries(double* out, double a, double x, double* gln, QoErr& err);
+void QoUtGammaContFrac(double* out, double a, double x, double* gln, QoErr& err);
+double QoUtErfc(double x);
+// P(X > x) for a standard normal X.
+double QoUtNormalTailProb(double x);
+// c[0] + c[1] x + ... + c[n] x^n; 0 for n < 0.
+double QoUtPolyEval(double x, const double* c, int32_t n);
+double QoUtPointSegmentDistSq(double px, double py, double x1, double y1, double x2, double y2);
+// Least costs from start over an n x n cost matrix (HUGE_VAL: no link).
+// dist and pred receive every node's least cost and predecessor; the target,
+// when given, does not shorten the search (its answer is its least cost).
+void QoUtShortestPath(const double* const* rows, int32_t n, int32_t start, const int32_t* target,
+                      double* dist, int32_t* pred);
+// Index i with t[i] <= x < t[i+1] in an ascending table, by bisection.
+int32_t QoUtTableSearch(double x, const double* t, int32_t n, int32_t* outOfRange, QoErr& err);
+// Interval index by a linear scan of an ascending or descending table.
+int32_t QoUtTableScan(double x, const double* t, int32_t n, int32_t* outOfRange, QoErr& err);
