@@ -1,0 +1,44 @@
+// The section parser shared by every loader of the text files: BEGIN/END blocks with a
+// keyword table that maps section names to the handlers that read them.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// Error codes of the data-file readers.
+enum : QoErr {
+  QO_ERR_DB_ARG = 9000,      // null stream, table or keyword
+  QO_ERR_DB_VERSION = 9002,  // unknown version word
+  QO_ERR_DB_PARSE = 9003,    // stream ended before the enclosing END; a handler's abort
+};
+
+// Reads one section; called with the stream just after the section name that follows
+// BEGIN. Conventionally consumes everything up to and including the section's END line.
+// Setting err to 9003 aborts the whole parse; other errors are ignored by the parser.
+using QoTKeywordHandler = QoWord (*)(FILE* stream, QoWord data, QoErr& err);
+
+struct QoTKeyword {
+  char* keyword;  // owned copy, compared exactly (byte-wise, unsigned)
+  QoTKeywordHandler handler;
+  QoWord data;  // passed to the handler unchanged
+};
+
+// New empty keyword table: a sorted QoTList that owns its QoTKeyword entries.
+QoTList* QoDbParserCreate(QoErr& err);
+// Adds a section; returns the 1-based position of the new entry. 9000 (posted) for a null
+// table, keyword or handler.
+int32_t QoDbParserAddKeyword(QoTList* table, const char* keyword, QoTKeywordHandler handler,
+                             QoWord data, QoErr& err);
+void QoDbParserDelete(QoTList* table, QoErr& err);
+// Walks the stream word by word and hands each known section to its handler. With an
+// enclosing name, ends at "END <enclosing>"; without one, ends when as many sections were
+// handled as the table has keywords, or at the end of the stream. Returns 0, or 1 with
+// err 9003 when the stream ended before the enclosing END with sections missing, or when a
+// handler reported 9003. 9000 (posted) for a null stream or table.
+int32_t QoDbParserParse(FILE* stream, QoTList* table, const char* enclosing, QoErr& err);
+
+// Reads the next white-space delimited word of any length (the "%s" rule: leading white
+// space skipped, the delimiter after the word left unread). False at the end of the stream.
+bool QoDbReadWord(FILE* stream, std::string& word);

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/QoDbParser.h"
+#include "core/QoDbVersnOps.h"
+#include "core/QoUtError.h"
+
+namespace {
+
+// Every handler call leaves "Name=value" in the log; the section reads key/value pairs
+// up to its END line like the real loaders do.
+struct Section {
+  std::string name;
+  std::vector<std::string>* log;
+  QoErr errToSet = 0;
+};
+
+QoWord ReadSection(FILE* stream, QoWord data, QoErr& err) {
+  auto* s = reinterpret_cast<Section*>(data);
+  std::string word, value;
+  while (QoDbReadWord(stream, word)) {
+    if (word == "END") {
+      QoDbReadWord(stream, word);
+      break;
+    }
+    QoDbReadWord(stream, value);
+  }
+  s->log->push_back(s->name + "=" + value);
+  err = s->errToSet;
+  return 5;
+}
+
+struct Posts {
+  std::vector<std::string> texts;
+  std::vector<QoErr> codes;
+} g_posts;
+
+int32_t Capture(QoErr code, const char* text, int line, QoWord) {
+  if (line >= 1) {
+    g_posts.codes.push_back(code);
+    g_posts.texts.push_back(text ? text : "");
+  }
+  return 0;
+}
+
+class Parser : public testing::Test {
+ protected:
+  void SetUp() override {
+    QoUtErrorResetForTest();
+    g_posts = {};
+    QoTErrorOutput out{nullptr, Capture, 0};
+    QoErr e;
+    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, e);
+    table_ = QoDbParserCreate(err_);
+  }
+  void TearDown() override {
+    QoDbParserDelete(table_, err_);
+    if (file_) std::fclose(file_);
+    QoUtErrorResetForTest();
+  }
+  // Registers a section whose handler logs into log_.
+  void Add(const char* name, QoErr errToSet = 0) {
+    sections_.push_back(new Section{name, &log_, errToSet});
+    QoErr e;
+    QoDbParserAddKeyword(table_, name, ReadSection, reinterpret_cast<QoWord>(sections_.back()), e);
+    ASSERT_EQ(e, 0u);
+  }
+  FILE* Open(const std::string& text) {
+    file_ = std::tmpfile();
+    std::fputs(text.c_str(), file_);
+    std::rewind(file_);
+    return file_;
+  }
+  std::string Rest() {
+    std::string w, all;
+    while (QoDbReadWord(file_, w)) all += (all.empty() ? "" : " ") + w;
+    return all;
+  }
+  ~Parser() override {
+    for (auto* s : sections_) delete s;
+  }
+
+  QoTList* table_ = nullptr;
+  QoErr err_ = 0;
+  FILE* file_ = nullptr;
+  std::vector<Section*> sections_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace
+
+TEST_F(Parser, KeywordTableIsSortedAndTakesDuplicates) {
+  QoErr e = 1;
+  auto h = ReadSection;
+  EXPECT_EQ(QoDbParserAddKeyword(table_, "Units", h, 1, e), 1);
+  EXPECT_EQ(QoDbParserAddKeyword(table_, "Epoch", h, 2, e), 1);
+  EXPECT_EQ(QoDbParserAddKeyword(table_, "Zed", h, 3, e), 3);
+  // byte-wise order: upper case before lower case
+  EXPECT_EQ(QoDbParserAddKeyword(table_, "epoch", h, 4, e), 4);
+  EXPECT_EQ(QoDbParserAddKeyword(table_, "Epoch", h, 5, e), 2);
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(QoUtListNumEntries(table_, e), 5);
+  auto* first = static_cast<QoTKeyword*>(QoUtListGetNthEntry(1, table_, e));
+  EXPECT_STREQ(first->keyword, "Epoch");
+}
+
+TEST_F(Parser, NullArgumentsPostWithTheParserName) {
+  QoErr e = 0;
+  FILE* f = Open("BEGIN Epoch END Epoch");
+  EXPECT_EQ(QoDbParserAddKeyword(nullptr, "Epoch", ReadSection, 0, e), 0);
+  EXPECT_EQ(e, 9000u);
+  QoDbParserAddKeyword(table_, nullptr, ReadSection, 0, e);
+  EXPECT_EQ(e, 9000u);
+  EXPECT_EQ(QoDbParserParse(nullptr, table_, "Scenario", e), 1);
+  EXPECT_EQ(e, 9000u);
+  EXPECT_EQ(QoDbParserParse(f, nullptr, nullptr, e), 1);
+  EXPECT_EQ(e, 9000u);
+  ASSERT_EQ(g_posts.codes.size(), 4u);
+  for (size_t i = 0; i < g_posts.codes.size(); ++i) {
+    EXPECT_EQ(g_posts.codes[i], 9000u);
+    EXPECT_NE(g_posts.texts[i].find("QoDbParser"), std::string::npos) << g_posts.texts[i];
+  }
+  EXPECT_EQ(std::ftell(f), 0);  // nothing read
+}
+
+TEST_F(Parser, BeginAndEndInAnyCaseSectionNamesExactly) {
+  Add("Epoch");
+  Add("Units");
+  Open("pyx.v.4.0\nbegin Epoch\n Value 1\nEND Epoch\n"
+       "BEGIN epoch\n Value 2\n BeGiN Units\n  Value km\n END Units\nend epoch\n"
+       "Begin Epoch Value 3 END Epoch\nEnD Scenario\nBEGIN Units Value after END Units\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
+  EXPECT_EQ(err_, 0u);
+  // "epoch" is not "Epoch": its content is scanned and the Units inside it is found
+  EXPECT_EQ(log_, (std::vector<std::string>{"Epoch=1", "Units=km", "Epoch=3"}));
+  EXPECT_EQ(Rest(), "BEGIN Units Value after END Units");
+}
+
+TEST_F(Parser, UnknownTopSectionHandsOnItsInnerSections) {
+  Add("Epoch");
+  Open("BEGIN Scenario\n BEGIN Other\n  BEGIN Epoch Value 7 END Epoch\n END Other\nEND Scenario\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Epoch=7"}));
+}
+
+TEST_F(Parser, RepeatedSectionDoesNotHideLaterOnes) {
+  Add("Epoch");
+  Add("Units");
+  std::string path = PYX_TEST_DATA_DIR "/core/RepeatedSectionCrLf.sc";
+  file_ = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file_, nullptr) << path;
+  int32_t version = 0;
+  QoDbVersionRead(file_, &version, err_);
+  EXPECT_EQ(version, 30);
+  EXPECT_EQ(err_, 0u);
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
+  EXPECT_EQ(err_, 0u);
+  // the commented-out Units is skipped; the real one after the repeated Epoch is read
+  EXPECT_EQ(log_, (std::vector<std::string>{"Epoch=1", "Epoch=2", "Units=km"}));
+  // the parse ends at END Scenario and leaves what follows it
+  EXPECT_EQ(Rest(), "BEGIN Units Value after END Units");
+}
+
+TEST_F(Parser, WithoutEnclosingNameACountedRunOfSectionsIsRead) {
+  Add("ContourType");
+  Open("BEGIN ContourType Value a END ContourType\n"
+       "BEGIN ContourType Value b END ContourType\nNext 1\n");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(QoDbParserParse(file_, table_, nullptr, err_), 0);
+    EXPECT_EQ(err_, 0u);
+  }
+  EXPECT_EQ(log_, (std::vector<std::string>{"ContourType=a", "ContourType=b"}));
+  EXPECT_EQ(Rest(), "Next 1");
+}
+
+TEST_F(Parser, StreamEndingBeforeTheEnclosingEnd) {
+  Add("Epoch");
+  Add("Units");
+  const std::string cut = "BEGIN Scenario\n BEGIN Epoch Value 1 END Epoch\n";
+  Open(cut);
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 1);
+  EXPECT_EQ(err_, 9003u);
+  std::fclose(file_);
+
+  Open(cut);
+  EXPECT_EQ(QoDbParserParse(file_, table_, nullptr, err_), 0);
+  EXPECT_EQ(err_, 0u);
+  std::fclose(file_);
+
+  // every section read: the missing END is forgiven
+  Open(cut + " BEGIN Units Value m END Units\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
+  EXPECT_EQ(err_, 0u);
+  std::fclose(file_);
+
+  // an END with another name does not end the parse
+  Open(cut + "END Scenari\nEND\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 1);
+  EXPECT_EQ(err_, 9003u);
+  EXPECT_EQ(log_.size(), 5u);
+}
+
+TEST_F(Parser, CommentsAtWordPositionsOnly) {
+  Add("Epoch");
+  Add("#Epoch");
+  Open("# BEGIN Epoch Value 1 END Epoch\n"
+       "#x BEGIN Epoch\r\n"
+       "BEGIN #Epoch Value 2 END #Epoch\n"
+       "END Scenario\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"#Epoch=2"}));
+}
+
+TEST_F(Parser, EmptyTableReadsNothing) {
+  Open("BEGIN Epoch END Epoch END Scenario\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, nullptr, err_), 0);
+  EXPECT_EQ(err_, 0u);
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 1);
+  EXPECT_EQ(err_, 9003u);
+  EXPECT_EQ(std::ftell(file_), 0);
+}
+
+TEST_F(Parser, HandlerAbortStopsOtherHandlerErrorsDoNot) {
+  Add("Bad", 55);
+  Add("Abort", 9003);
+  Add("Epoch");
+  Open("BEGIN Bad Value 1 END Bad\nBEGIN Epoch Value 2 END Epoch\n"
+       "BEGIN Abort Value 3 END Abort\nBEGIN Epoch Value 4 END Epoch\nEND Scenario\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 1);
+  EXPECT_EQ(err_, 9003u);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Bad=1", "Epoch=2", "Abort=3"}));
+  EXPECT_EQ(Rest(), "BEGIN Epoch Value 4 END Epoch END Scenario");
+  EXPECT_TRUE(g_posts.codes.empty());  // 9003 is not posted
+}
+
+TEST_F(Parser, LongWordsAreNeitherCutNorOverrun) {
+  Add("Epoch");
+  // cut at 199 characters, this word would turn into an opening BEGIN
+  std::string longWord(199, 'x');
+  Open(longWord + "BEGIN Epoch Value 1 END Epoch\nBEGIN " + std::string(5000, 'E') +
+       " Value 2 END Epoch\nEND Scenario\n");
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 0);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST(Version, WordsAndTheirNumbers) {
+  struct Case {
+    const char* text;
+    int32_t version;
+    QoErr err;
+  } cases[] = {
+      {"pyx.v.2.0\n", 20, 0},       {"PYX.V.2.1\n", 21, 0},
+      {"Pyx.V.3.0\r\nBEGIN", 30, 0}, {"pyx.v.4.0", 40, 0},
+      {"\r\n  pyx.v.4.0 x", 40, 0},  {"pyx.v.5.0\n", 0, 9002},
+      {"", 0, 9002},                 {"pyx.v.4.0.1\n", 0, 9002},
+      {"pyx.v.4.0xxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", 0, 9002},
+      {"BEGIN Scenario\n", 0, 9002},
+  };
+  for (const auto& c : cases) {
+    FILE* f = std::tmpfile();
+    std::fputs(c.text, f);
+    std::fseek(f, 3, SEEK_SET);
+    int32_t version = -1;
+    QoErr err = 77;
+    QoDbVersionRead(f, &version, err);
+    EXPECT_EQ(version, c.version) << c.text;
+    EXPECT_EQ(err, c.err) << c.text;
+    EXPECT_EQ(std::ftell(f), 3) << c.text;
+    std::fclose(f);
+  }
+}
+
+TEST(Version, WriteThenReadBack) {
+  FILE* f = std::tmpfile();
+  QoErr err = 1;
+  QoDbVersionWrite(f, err);
+  EXPECT_EQ(err, 0u);
+  std::fputs("BEGIN Scenario\n", f);
+  std::rewind(f);
+  char buf[64] = {};
+  ASSERT_EQ(std::fread(buf, 1, sizeof buf - 1, f), 25u);
+  EXPECT_STREQ(buf, "pyx.v.4.0\nBEGIN Scenario\n");
+  int32_t version = 0;
+  QoDbVersionRead(f, &version, err);
+  EXPECT_EQ(version, 40);
+  EXPECT_EQ(err, 0u);
+  std::fclose(f);
+}
+
+TEST_F(Parser, VersionNullStreamPostsWithItsName) {
+  QoErr err = 0;
+  int32_t version = 5;
+  QoDbVersionRead(nullptr, &version, err);
+  EXPECT_EQ(err, 9000u);
+  EXPECT_EQ(version, 5);
+  QoDbVersionWrite(nullptr, err);
+  EXPECT_EQ(err, 9000u);
+  ASSERT_EQ(g_posts.texts.size(), 2u);
+  for (const auto& t : g_posts.texts) EXPECT_NE(t.find("QoDbVersnOps"), std::string::npos) << t;
+}

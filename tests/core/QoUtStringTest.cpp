@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtString.h"
+
+namespace {
+
+FILE* Stream(const std::string& text) {
+  FILE* f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+std::string Take(char* p) {
+  std::string s = p ? p : "<null>";
+  QoErr e;
+  QoMMemFree(p, e);
+  return s;
+}
+
+int32_t Match(const char* pattern, const char* text) {
+  std::string p = pattern, t = text;
+  QoErr err = 1;
+  int32_t r = QoUtStrWildMatch(p.data(), t.data(), err);
+  EXPECT_EQ(err, 0u);
+  return r;
+}
+
+}  // namespace
+
+TEST(StrReadLine, TrimsAndConsumesTheLineEnd) {
+  FILE* f = Stream("Name  My Name  \r\nNext\tvalue with\ttab\t\n\t \r\n   \nlast");
+  char key[16];
+  ASSERT_EQ(std::fscanf(f, "%15s", key), 1);
+  char buf[64] = "old";
+  QoUtStrReadLine(f, buf, sizeof buf);
+  EXPECT_STREQ(buf, "My Name");
+  ASSERT_EQ(std::fscanf(f, "%15s", key), 1);
+  QoUtStrReadLine(f, buf, sizeof buf);
+  EXPECT_STREQ(buf, "value with\ttab");
+  // a lone carriage return is no value
+  QoUtStrReadLine(f, buf, sizeof buf);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(QoUtStrReadLine(f), "");
+  EXPECT_EQ(QoUtStrReadLine(f), "last");
+  EXPECT_EQ(QoUtStrReadLine(f), "");  // end of stream
+  std::fclose(f);
+}
+
+TEST(StrReadLine, EmptyRestOfLineClearsTheBufferAndMovesOn) {
+  FILE* f = Stream("Name\r\nName2 second\n");
+  char key[16];
+  ASSERT_EQ(std::fscanf(f, "%15s", key), 1);
+  char buf[32] = "previous contents";
+  QoUtStrReadLine(f, buf, sizeof buf);
+  EXPECT_STREQ(buf, "");
+  // the next read starts on the following line
+  QoUtStrReadLine(f, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Name2 second");
+  std::fclose(f);
+}
+
+TEST(StrReadLine, LongLineIsBoundedByTheBuffer) {
+  FILE* f = Stream(std::string(5000, 'a') + "\nnext\n");
+  char buf[8];
+  std::memset(buf, 'Z', sizeof buf);
+  QoUtStrReadLine(f, buf, 6);
+  EXPECT_STREQ(buf, "aaaaa");
+  EXPECT_EQ(buf[6], 'Z');  // nothing written past the given size
+  QoUtStrReadLine(f, buf, sizeof buf);
+  EXPECT_STREQ(buf, "next");
+  std::fclose(f);
+}
+
+TEST(StrNextToken, CutsAtBlankCrOrLineEndNotTab) {
+  struct Case {
+    const char* text;
+    size_t start, len;
+  } cases[] = {
+      {"  \tabc def", 3, 3}, {"a\tb c", 0, 3}, {"xyz\r\n", 0, 3}, {"q\nr", 0, 1},
+      {"   ", 3, 0},         {"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const char* s = nullptr;
+    const char* e = nullptr;
+    QoErr err = 1;
+    QoUtStrNextToken(c.text, &s, &e, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(static_cast<size_t>(s - c.text), c.start) << c.text;
+    EXPECT_EQ(static_cast<size_t>(e - s), c.len) << c.text;
+  }
+}
+
+TEST(StrNullTexts, PostedAsNullArgument) {
+  QoUtErrorResetForTest();
+  static std::vector<std::string> posts;
+  posts.clear();
+  QoTErrorOutput out{nullptr,
+                     [](QoErr, const char* text, int line, QoWord) -> int32_t {
+                       if (line >= 1) posts.push_back(text);
+                       return 0;
+                     },
+                     0};
+  QoErr err;
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+  const char *s, *e;
+  QoUtStrNextToken(nullptr, &s, &e, err);
+  EXPECT_EQ(err, 3u);
+  EXPECT_EQ(QoUtStrLastChar(static_cast<const char*>(nullptr), err), nullptr);
+  EXPECT_EQ(err, 3u);
+  ASSERT_EQ(posts.size(), 2u);
+  for (const auto& p : posts) EXPECT_NE(p.find("QoUtString"), std::string::npos) << p;
+  QoUtErrorResetForTest();
+}
+
+TEST(StrRemoveBlanks, NewTextWithoutSpaces) {
+  QoErr err = 1;
+  EXPECT_EQ(Take(QoUtStrRemoveBlanks(" a b\tc  ", err)), "ab\tc");
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Take(QoUtStrRemoveBlanks("", err)), "");
+  EXPECT_EQ(Take(QoUtStrRemoveBlanks("   ", err)), "");
+}
+
+TEST(StrAlignNumber, PadsBothSidesOfThePoint) {
+  struct Case {
+    const char* in;
+    int iw, fw;
+    const char* out;
+  } cases[] = {
+      {"3.5", 4, 3, "   3.5  "}, {"12", 3, 2, " 12.0 "}, {"-1.25", 1, 1, "-1.25"},
+      {"100.", 2, 2, "100.  "},   {"7", 0, 0, "7.0"},
+  };
+  for (const auto& c : cases) {
+    char buf[32];
+    std::strcpy(buf, c.in);
+    QoErr err = 1;
+    QoUtStrAlignNumber(buf, c.iw, c.fw, sizeof buf, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_STREQ(buf, c.out) << c.in;
+  }
+  char small[6] = "3.5";
+  QoErr err = 0;
+  QoUtStrAlignNumber(small, 4, 3, sizeof small, err);
+  EXPECT_EQ(err, 20u);
+  EXPECT_STREQ(small, "3.5");
+}
+
+TEST(StrCountOccur, NonOverlapping) {
+  QoErr err = 1;
+  EXPECT_EQ(QoUtStrCountOccur("AAAA", "AA", err), 2);
+  EXPECT_EQ(QoUtStrCountOccur("AAA", "AA", err), 1);
+  EXPECT_EQ(QoUtStrCountOccur("abcabcab", "abc", err), 2);
+  EXPECT_EQ(QoUtStrCountOccur("abc", "x", err), 0);
+  EXPECT_EQ(QoUtStrCountOccur("abc", "", err), 0);
+  EXPECT_EQ(err, 0u);
+}
+
+TEST(StrWildMatch, Patterns) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    int32_t match;
+  } cases[] = {
+      {"sat*", "SAT1", 1},    {"*1", "SAT10", 0},    {"A?C", "AC", 0},    {"A?C", "abc", 1},
+      {"A*", "AXYZ", 1},      {"A*", "BA", 0},       {"*D", "XYD", 1},    {"*D", "XYDE", 0},
+      {"A*B*D", "AXBYD", 1},  {"?B?", "XBY", 1},     {"?B?", "XBYZ", 0},  {"A**", "A", 1},
+      {"SAT1  ", "sat1", 1},  {"sat1", "SAT1   ", 1}, {" ", "", 1},        {"", "  ", 1},
+      {"", "A", 0},           {"*", "", 1},          {"X", "x", 1},       {"x", "y", 0},
+      // a '*' gives characters back when what follows needs them
+      {"*A*A", "BABA", 1},    {"*A*A", "BAB", 0},    {"*AB", "AAB", 1},   {"*?C", "C", 0},
+      {"*?C", "XC", 1},       {"*?C", "XY", 0},      {"*A?", "AAA", 1},   {"A*A", "ABAA", 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Match(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
+}
+
+TEST(StrWildMatch, ChangesBothArgumentsInPlace) {
+  char pattern[] = "sat*  ";
+  char text[] = "Sat10 ";
+  QoErr err = 1;
+  EXPECT_EQ(QoUtStrWildMatch(pattern, text, err), 1);
+  EXPECT_STREQ(pattern, "SAT*");
+  EXPECT_STREQ(text, "SAT10");
+}
+
+TEST(StrLastChar, AddressOfTheLastCharacter) {
+  QoErr err = 1;
+  char dir[] = "C:\\data\\";
+  char* last = QoUtStrLastChar(dir, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(last, dir + 7);
+  *last = '\0';
+  EXPECT_STREQ(dir, "C:\\data");
+  const char* empty = "";
+  EXPECT_EQ(QoUtStrLastChar(empty, err), empty);
+}
+
+TEST(StrPathJoin, JoinsWithOneSlash) {
+  struct Case {
+    const char* prefix;
+    const char* path;
+    const char* out;
+  } cases[] = {
+      {"/Application/PYX", "Scenario/s1", "/Application/PYX/Scenario/s1"},
+      {"/Application/PYX/", "/Scenario/s1/", "/Application/PYX/Scenario/s1"},
+      {"/Application/PYX/", "Scenario/s1", "/Application/PYX/Scenario/s1"},
+      {"/Application/PYX", "/Scenario/s1", "/Application/PYX/Scenario/s1"},
+      {"/Application/PYX", "/Application/PYX/Scenario/s1", "<null>"},
+      {"/Application/PYX", "/Application/PYX", "<null>"},
+  };
+  for (const auto& c : cases) {
+    QoErr err = 1;
+    EXPECT_EQ(Take(QoUtStrPathJoin(c.prefix, c.path, err)), c.out) << c.prefix << " + " << c.path;
+    EXPECT_EQ(err, 0u);
+  }
+}
