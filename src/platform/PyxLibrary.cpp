@@ -1,0 +1,27 @@
+#include "platform/PyxLibrary.h"
+
+#include <dlfcn.h>
+
+namespace pyx {
+
+void* LibraryOpen(const std::string& path, std::string* error) {
+  dlerror();
+  // Local binding: one module's symbols never satisfy another's lookups.
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h && error) {
+    const char* why = dlerror();
+    *error = why ? why : "cannot load library";
+  }
+  return h;
+}
+
+void* LibrarySymbol(void* library, const char* name) {
+  if (!library || !name) return nullptr;
+  return dlsym(library, name);
+}
+
+void LibraryClose(void* library) {
+  if (library) dlclose(library);
+}
+
+}  // namespace pyx
