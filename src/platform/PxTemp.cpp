@@ -1,0 +1,101 @@
+#include "platform/PxTemp.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <unistd.h>
+
+namespace pyx::platform {
+
+namespace {
+
+// The signal handler may only touch memory laid out before it runs, so the names live in
+// a fixed table rather than in a list.
+constexpr int kSlots = 256;
+char g_names[kSlots][PATH_MAX];
+volatile sig_atomic_t g_used[kSlots];
+bool g_atexit = false;
+bool g_handler = false;
+
+void onFatal(int) {
+  for (int i = 0; i < kSlots; ++i)
+    if (g_used[i]) ::unlink(g_names[i]);
+  ::_exit(129);
+}
+
+void atExit() { removeTempFiles(); }
+
+}  // namespace
+
+std::string tempDir() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? std::string(t) : std::string("/tmp");
+}
+
+void rememberTempFile(std::string_view path) {
+  if (path.empty() || path.size() >= PATH_MAX) return;
+  if (!g_atexit) {
+    std::atexit(atExit);
+    g_atexit = true;
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i] && std::string_view(g_names[i]) == path) return;
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    if (!g_used[i]) {
+      std::memcpy(g_names[i], path.data(), path.size());
+      g_names[i][path.size()] = '\0';
+      g_used[i] = 1;  // only after the name is complete
+      return;
+    }
+  }
+}
+
+void forgetTempFile(std::string_view path) {
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i] && std::string_view(g_names[i]) == path) g_used[i] = 0;
+  }
+}
+
+void removeTempFiles() {
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i]) {
+      ::unlink(g_names[i]);
+      g_used[i] = 0;
+    }
+  }
+}
+
+int rememberedTempFileCount() {
+  int n = 0;
+  for (int i = 0; i < kSlots; ++i) n += g_used[i] ? 1 : 0;
+  return n;
+}
+
+int makeTempFile(const std::string& dir, std::string& path) {
+  installFatalSignalHandler();
+  std::string tmpl = dir;
+  if (tmpl.empty()) tmpl = ".";
+  if (tmpl.back() != '/') tmpl += '/';
+  tmpl += "PYXXXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return errno;
+  ::close(fd);
+  path = tmpl;
+  rememberTempFile(path);
+  return 0;
+}
+
+void installFatalSignalHandler() {
+  if (g_handler) return;
+  g_handler = true;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onFatal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGFPE, SIGSEGV, SIGBUS, SIGILL}) ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace pyx::platform

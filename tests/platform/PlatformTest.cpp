@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "TempFolder.h"
+#include "platform/PxClock.h"
+#include "platform/PxConfig.h"
+#include "platform/PxDirs.h"
+#include "platform/PxPath.h"
+#include "platform/PxProcess.h"
+#include "platform/PxTemp.h"
+
+namespace fs = std::filesystem;
+namespace px = pyx::platform;
+using pyxtest::TempFolder;
+
+TEST(PathLayer, NativeFormsOfWindowsPaths) {
+  struct Case {
+    const char* in;
+    const char* native;
+    bool winAbs;
+    bool abs;
+  } cases[] = {
+      {"C:\\Pyx\\PyxData\\x.sa", "/Pyx/PyxData/x.sa", true, true},
+      {"d:/maps/a.map", "/maps/a.map", true, true},
+      {"\\\\host\\share\\f", "//host/share/f", true, true},
+      {"Styles\\Report.rst", "Styles/Report.rst", false, false},
+      {"/usr/share", "/usr/share", false, true},
+      {"C:rel\\f", "rel/f", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(px::toNative(c.in), c.native) << c.in;
+    EXPECT_EQ(px::isWindowsAbsolute(c.in), c.winAbs) << c.in;
+    EXPECT_EQ(px::isAbsolute(c.in), c.abs) << c.in;
+  }
+}
+
+TEST(PathLayer, MissingNamesAreFoundCaseBlind) {
+  TempFolder t;
+  fs::create_directories(t / "PyxData/Astro");
+  t.write("PyxData/Astro/LeapSecond.dat", "x");
+  EXPECT_EQ(px::resolve(t.path() + "\\pyxdata\\ASTRO\\leapsecond.DAT"),
+            t / "PyxData/Astro/LeapSecond.dat");
+  // an exact name is taken as it is
+  EXPECT_EQ(px::resolve(t / "PyxData/Astro/LeapSecond.dat"), t / "PyxData/Astro/LeapSecond.dat");
+  // nothing to find: the native form comes back
+  EXPECT_EQ(px::resolve(t.path() + "\\pyxdata\\nothing"), t / "pyxdata/nothing");
+  // writing a new file into a folder spelled in another case
+  EXPECT_EQ(px::resolveForWrite(t / "PYXDATA/new.txt"), t / "PyxData/new.txt");
+  EXPECT_EQ(px::resolveForWrite(t / "PYXDATA/astro/LEAPSECOND.dat"),
+            t / "PyxData/Astro/LeapSecond.dat");
+  FILE* f = px::openFile(t / "pyxdata/astro/leapsecond.dat", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+  struct stat st;
+  EXPECT_EQ(px::statPath(t / "PYXDATA", st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(PathLayer, ReadLineAcceptsCrLf) {
+  TempFolder t;
+  std::string p = t.write("f.txt", "one\r\ntwo\nthree");
+  FILE* f = std::fopen(p.c_str(), "rb");
+  std::string line;
+  std::vector<std::string> lines;
+  while (px::readLine(f, line)) lines.push_back(line);
+  std::fclose(f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(ConfigStore, ValuesBySectionCaseBlindAndAnyLength) {
+  TempFolder t;
+  px::ConfigStore store(t / "sys/registry.ini", t / "user/pyx/registry.ini");
+  std::string v;
+  EXPECT_FALSE(store.get(px::ConfigScope::User, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME", v));
+  std::string longValue(5000, 'a');
+  longValue += "\\tail\nsecond line";
+  ASSERT_EQ(store.set(px::ConfigScope::User, "SOFTWARE\\QRV\\PYX\\4.0", "PyxHome", longValue), 0);
+  ASSERT_EQ(store.set(px::ConfigScope::User, "software\\qrv\\pyx\\4.0", "Other", " lead"), 0);
+  ASSERT_TRUE(store.get(px::ConfigScope::User, "Software\\QRV\\PYX\\4.0", "pyxhome", v));
+  EXPECT_EQ(v, longValue);
+  ASSERT_TRUE(store.get(px::ConfigScope::User, "SOFTWARE\\QRV\\PYX\\4.0", "OTHER", v));
+  EXPECT_EQ(v, " lead");
+  // one section, value spelled as first written, replaced in place
+  ASSERT_EQ(store.set(px::ConfigScope::User, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME", "b"), 0);
+  std::string text = TempFolder::read(t / "user/pyx/registry.ini");
+  EXPECT_EQ(text, "[SOFTWARE\\QRV\\PYX\\4.0]\nPyxHome = b\nOther =  lead\n\n");
+  EXPECT_EQ(store.set(px::ConfigScope::User, "Missing", "x", "1", false), ENOENT);
+  EXPECT_FALSE(store.hasSection(px::ConfigScope::User, "Missing"));
+  EXPECT_EQ(store.addSection(px::ConfigScope::User, "Missing"), 0);
+  EXPECT_TRUE(store.hasSection(px::ConfigScope::User, "MISSING"));
+}
+
+TEST(ConfigStore, SystemScopeIsReadOnlyAndReadsCrLf) {
+  TempFolder t;
+  t.write("registry.ini", "; shipped\r\n[SOFTWARE\\QRV\\PYX\\4.0]\r\nPYXHOME = /opt/pyx\r\n");
+  px::ConfigStore store(t / "registry.ini", t / "user.ini");
+  std::string v;
+  ASSERT_TRUE(store.get(px::ConfigScope::System, "SOFTWARE\\QRV\\PYX\\4.0", "PyxHome", v));
+  EXPECT_EQ(v, "/opt/pyx");
+  EXPECT_EQ(store.set(px::ConfigScope::System, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME", "x"), EROFS);
+  EXPECT_NE(TempFolder::read(t / "registry.ini").find("/opt/pyx"), std::string::npos);
+}
+
+TEST(ConfigStore, ProcessStoreFollowsTheEnvironment) {
+  TempFolder t;
+  setenv("PYX_HOME", t.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (t / "cfg").c_str(), 1);
+  px::configStoreResetForTest();
+  EXPECT_EQ(px::configStore().file(px::ConfigScope::System), t / "registry.ini");
+  EXPECT_EQ(px::configStore().file(px::ConfigScope::User), t / "cfg/pyx/registry.ini");
+  EXPECT_EQ(px::homeDir(), t.path());
+  EXPECT_EQ(px::userConfigDir(), t / "cfg/pyx");
+  unsetenv("XDG_CONFIG_HOME");
+  px::configStoreResetForTest();
+}
+
+TEST(AtomicSave, FailedSaveKeepsTheOldFile) {
+  TempFolder t;
+  std::string p = t.write("prefs.ini", "old contents\n");
+  // a save that cannot write all of its bytes
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{8, 8};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    _exit(px::saveFileAtomically(p, std::string(4096, 'n')) == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(TempFolder::read(p), "old contents\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+  // a folder that cannot take the new file (root writes anywhere)
+  if (geteuid() == 0) return;
+  fs::permissions(t.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(px::saveFileAtomically(p, "new"), EACCES);
+  fs::permissions(t.path(), fs::perms::owner_all);
+  EXPECT_EQ(TempFolder::read(p), "old contents\n");
+  EXPECT_EQ(px::saveFileAtomically(p, "new"), 0);
+  EXPECT_EQ(TempFolder::read(p), "new");
+}
+
+TEST(Launcher, SplitsCommandLinesWithQuotes) {
+  EXPECT_EQ(px::splitCommandLine("  lpr -P LaserA  \"/tmp/my report.ps\" 'a b'"),
+            (std::vector<std::string>{"lpr", "-P", "LaserA", "/tmp/my report.ps", "a b"}));
+  EXPECT_EQ(px::splitCommandLine("echo \"say \\\"hi\\\"\" \"\""),
+            (std::vector<std::string>{"echo", "say \"hi\"", ""}));
+  EXPECT_TRUE(px::splitCommandLine(" \t ").empty());
+}
+
+TEST(Launcher, StartsWithoutShellAndReportsStartFailures) {
+  TempFolder t;
+  px::SpawnLauncher l;
+  std::string out = t / "out; touch injected";
+  ASSERT_EQ(l.start({"touch", out}), 0);
+  int status = l.waitAll();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(t / "injected"));
+  EXPECT_EQ(l.start({"/no/such/program"}), ENOENT);
+  EXPECT_EQ(l.start({"no-such-program-pyx"}), ENOENT);
+  EXPECT_EQ(l.start({}), ENOENT);
+  std::string notExec = t.write("plain.txt", "text");
+  EXPECT_EQ(l.start({notExec}), EACCES);
+}
+
+TEST(Launcher, RecordingFakeTakesThePlaceOfTheRealOne) {
+  px::RecordingLauncher fake;
+  px::setLauncherForTest(&fake);
+  EXPECT_EQ(px::launcher().start({"lpr", "x"}), 0);
+  px::setLauncherForTest(nullptr);
+  ASSERT_EQ(fake.calls.size(), 1u);
+  EXPECT_EQ(fake.calls[0], (std::vector<std::string>{"lpr", "x"}));
+  EXPECT_NE(&px::launcher(), &fake);
+}
+
+TEST(TempFiles, CreatedAtomicallyAndRemoved) {
+  TempFolder t;
+  std::string a, b;
+  ASSERT_EQ(px::makeTempFile(t.path(), a), 0);
+  ASSERT_EQ(px::makeTempFile(t.path() + "/", b), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(fs::path(a).filename().string().rfind("PYX", 0), 0u);
+  EXPECT_EQ(fs::path(a).parent_path(), fs::path(t.path()));
+  struct stat st;
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  px::forgetTempFile(b);
+  px::removeTempFiles();
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(b));
+  EXPECT_EQ(px::rememberedTempFileCount(), 0);
+  EXPECT_EQ(px::makeTempFile(t / "missing", a), ENOENT);
+}
+
+TEST(TempFiles, FatalSignalRemovesThemAndExits129) {
+  TempFolder t;
+  std::string kept = t / "kept";
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string p;
+    if (px::makeTempFile(t.path(), p) != 0) _exit(3);
+    rename(p.c_str(), kept.c_str());
+    px::forgetTempFile(p);
+    px::rememberTempFile(kept);
+    raise(SIGSEGV);
+    _exit(4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 129);
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(Clock, FixedClockForTestsAndNoWrap) {
+  px::setFixedClockForTest(uint64_t(50) * 24 * 3600 * 1000, 1.5e9);
+  EXPECT_EQ(px::monotonicMillis(), uint64_t(4320000000));
+  EXPECT_EQ(px::wallSeconds(), 1.5e9);
+  px::clearFixedClockForTest();
+  uint64_t a = px::monotonicMillis();
+  EXPECT_GE(px::monotonicMillis(), a);
+  EXPECT_GT(px::wallSeconds(), 1.6e9);
+  int major = -1, minor = -1;
+  px::osVersion(major, minor);
+  EXPECT_GT(major, 1);
+  EXPECT_GE(minor, 0);
+}
+
+TEST(Dirs, XdgFoldersAndMakeDirs) {
+  TempFolder t;
+  setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
+  EXPECT_EQ(px::userDataDir(), t / "data/pyx");
+  setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
+  EXPECT_EQ(px::userDataDir(), px::userHomeDir() + "/.local/share/pyx");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(px::makeDirs(t / "a/b/c"), 0);
+  EXPECT_TRUE(fs::is_directory(t / "a/b/c"));
+  EXPECT_FALSE(px::userName().empty());
+}
