@@ -1,0 +1,78 @@
+// File and path utilities. Paths may use '\' or '/' (old files name Windows paths); the
+// functions that compose paths write '/', and every file they touch goes through the path
+// layer, which also finds a name whose letter case differs from the one on disk.
+#pragma once
+#include <sys/stat.h>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// A file operation failed (the -1 of the file functions).
+constexpr QoErr QO_ERR_FILE_OP = static_cast<QoErr>(-1);
+enum : QoErr {
+  QO_ERR_FILE_READ = 71,
+  QO_ERR_FILE_MISSING = 9004,
+};
+
+// Kinds reported by the readable and writable tests.
+enum : int32_t {
+  QO_FILE_KIND_DIR = 0,
+  QO_FILE_KIND_FILE = 1,
+  QO_FILE_KIND_NULL = 3,
+  QO_FILE_KIND_NONE = 9004,
+};
+
+// Composing paths in the caller's buffer, which must have room for the result.
+void QoUtPathAppend(char* dir, const char* name);
+void QoUtDirAppend(char* dir, const char* name);
+void QoUtPathMake(char* dir, const char* name, const char* ext);
+void QoUtPathSplit(char* path, char* name);
+void QoUtPathStripFile(char* path);
+// '\' becomes '/' and a drive prefix is dropped; never makes the text longer.
+void QoUtPathToNative(char* buffer);
+
+// Modes 0 exists, 2 writable, 4 readable; 0 when allowed, -1 otherwise.
+int QoUtFileAccess(const char* path, int mode);
+int QoUtFileStat(const char* path, struct stat* st);
+int QoUtFileIsReadable(const char* path, int32_t* kind);
+int QoUtFileIsWritable(const char* path, int32_t* kind);
+
+// The whole file and a terminator in a new buffer (QoMMemFree).
+char* QoUtFileReadAll(const char* path, QoErr& err);
+// Copies into a new file beside the destination that replaces it only when every byte was
+// written: a failed copy leaves any old destination as it was.
+void QoUtFileCopy(const char* src, const char* dst, QoErr& err);
+// Copy, then removes the source; the source stays when the copy failed.
+void QoUtFileMove(const char* path, const char* newPath, QoErr& err);
+void QoUtFileDelete(const char* path, QoErr& err);
+void QoUtFileConcat(const char* first, const char* second, const char* result, QoErr& err);
+// There are no short names here: the path as the file system spells it (at most 511
+// characters and a terminator).
+void QoUtFileGetShortPath(const char* path, char* buffer, QoErr& err);
+
+// New texts (QoMMemFree) or null.
+char* QoUtFilePathRelative(const char* base, const char* target, int32_t maxUp, QoErr& err);
+char* QoUtFilePathResolve(const char* baseDir, const char* relative, QoErr& err);
+
+// Looks along PATH (':'-separated); copies the full path into `fullPath` when given.
+int QoUtFileFindInPath(const char* name, char* fullPath, QoErr& err);
+char* QoUtFileFindInDirs(const char* name, QoTList* dirs);
+const char* QoUtFileNameInDirs(const char* path, QoTList* dirs);
+
+struct QoTUniqueName {
+  char* dir;
+  char* name;  // replaced by a new text (QoMMemAlloc'ed) by QoUtFileUniqueName
+  char* ext;
+};
+int QoUtFileUniqueName(QoTUniqueName* rec, QoErr& err);
+
+// TMPDIR, TMP or TEMP when set, else /tmp; looked up once.
+const char* QoUtGetTempDir(QoErr& err);
+// Creates a new empty file "PYX..." in the temporary folder and remembers it; its name as a
+// new text, or null when no file could be made. The text stays owned by the remembered list.
+char* QoUtTempFileName(QoErr& err);
+void QoUtTempFilesRemove(QoErr& err);
+void QoUtTempFileForget(const char* name, QoErr& err);
+
+// Forgets the temporary folder and the remembered names (the files stay).
+void QoUtFileResetForTest();
