@@ -1,0 +1,104 @@
+// Calendar records, Julian dates, time zones, time scales and leap seconds.
+//
+// Every time the system computes with is a double of epoch seconds: SI seconds from the
+// scenario epoch (a UTC instant) with every leap second in between counted.
+#pragma once
+#include <ctime>
+
+#include "core/QoTypes.h"
+
+// Error codes of the date services.
+enum : QoErr {
+  QO_ERR_DATE_ZONE = 23,       // unknown zone name
+  QO_ERR_DATE_SYSTIME = 27,    // system time or broken-down time unavailable
+  QO_ERR_DATE_LEAPFILE = 28,   // bad leap-second file
+  QO_ERR_DATE_RANGE = 20,      // Julian date outside the years a record can hold
+};
+// The compact-integer forms report this code.
+constexpr QoErr QO_ERR_DATE_COMPACT = static_cast<QoErr>(-1);
+
+// Calendar record. The record owns its zone name (QoMMemAlloc'ed); null counts as UTC.
+struct QoTUtDate {
+  int32_t year;
+  int32_t month;   // 0 = January
+  double day;      // day of the month minus one, may carry a fraction
+  double hour;
+  double minute;
+  double second;
+  char* zone;
+  int32_t daylight;
+};
+
+constexpr double QO_SEC_PER_DAY = 86400.0;
+constexpr double QO_DAY_PER_SEC = 1.1574074074074073e-05;
+constexpr double QO_TT_MINUS_TAI = 32.184;
+constexpr double QO_MJD_OFFSET = 2400000.5;
+
+// ---- calendar records ----
+void QoUtDateCopy(const QoTUtDate* src, QoTUtDate* dst, QoErr& err);
+void QoUtDateNormalize(const QoTUtDate* rec, QoTUtDate* out, QoErr& err);
+void QoUtDateRoundSeconds(const QoTUtDate* rec, int32_t n, QoTUtDate* out, QoErr& err);
+int32_t QoUtDateIsLeapYear(int32_t year);
+int32_t QoUtDateDaysInMonth(int32_t monthCount, int32_t baseYear);
+int32_t QoUtDateDayOfYear(const QoTUtDate* rec, QoErr& err);
+double QoUtDateCalToJD(const QoTUtDate* rec, QoErr& err);
+void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err);
+int32_t QoUtDateZoneOffset(const char* zone, int32_t daylight, int32_t* hours, int32_t* minutes,
+                           QoErr& err);
+void QoUtDateCalToUTC(const QoTUtDate* rec, QoTUtDate* out, QoErr& err);
+void QoUtDateCalToLocal(const QoTUtDate* rec, QoTUtDate* out, QoErr& err);
+int32_t QoUtDateSetLocalZone(const char* zone, int32_t daylight, QoErr& err);
+int32_t QoUtDateGetLocalZone(char** zone, int32_t* daylight, QoErr& err);
+int32_t QoUtDateGetSystemZone(char** zone, int32_t* daylight, QoErr& err);
+void QoUtDateFromTm(const struct tm* tm, int32_t systemZone, const char* zone, int32_t useItsFlag,
+                    int32_t defaultFlag, QoTUtDate* rec, QoErr& err);
+void QoUtDateYYMMDDToCal(int32_t yymmdd, QoTUtDate* rec, QoErr& err);
+void QoUtDateCalToYYMMDD(const QoTUtDate* rec, int32_t* yymmdd, QoErr& err);
+// Frees the record's zone name and clears the pointer.
+void QoUtDateFreeZone(QoTUtDate* rec);
+
+// ---- time scales ----
+double QoUtDateGetDeltaAT(double jd, QoErr& err);
+double QoUtDateJDToEpSec(double jd, QoErr& err);
+double QoUtDateEpSecToJD(double epSec, QoErr& err);
+double QoUtDateEpSecToJDOffset(double epSec, double offset, QoErr& err);
+double QoUtDateJDOffsetToEpSec(double value, double offset, QoErr& err);
+double QoUtDateEpSecToJED(double epSec, double* jd, QoErr& err);
+double QoUtDateJDToJED(double jd, QoErr& err);
+double QoUtDateJEDToEpSec(double jed, QoErr& err);
+double QoUtDateJEDToJD(double jed, QoErr& err);
+double QoUtDateJDToMJD(double jd, QoErr& err);
+double QoUtDateMJDToJD(double mjd, QoErr& err);
+double QoUtDateLeapSecondsSinceEpoch(double epSec, QoErr& err);
+double QoUtDateJDToMidnight(double jd, QoErr& err);
+double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err);
+
+// ---- epoch ----
+void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err);
+double QoUtDateGetEpoch(QoTUtDate* rec, QoErr& err);
+void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err);
+double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err);
+
+// ---- leap seconds ----
+void QoUtDateReadLeapSecondFile(const char* path, QoErr& err);
+void QoUtDateSetLeapSecondTable(int32_t count, const double* jd, const double* deltaAT,
+                                QoErr& err);
+void QoUtDateGetLeapSecondTable(int32_t* count, double** jd, double** deltaAT, QoErr& err);
+// Reads PyxData/Astro/LeapSecond.dat below PYX_HOME (or the source tree's data folder).
+// Without a usable file it warns once and the built-in table stays in force.
+void QoUtDateReadDefaultLeapSecondFile(QoErr& err);
+
+// ---- valid range of date entry ----
+double QoUtDateGetEarliestValid(QoTUtDate* rec, QoErr& err);
+double QoUtDateGetLatestValid(QoTUtDate* rec, QoErr& err);
+void QoUtDateSetEarliestValid(const QoTUtDate* rec, QoErr& err);
+void QoUtDateSetLatestValid(const QoTUtDate* rec, QoErr& err);
+
+// ---- wall clock ----
+double QoUtDateGetSysTime(QoErr& err);
+double QoUtDateUnixToEpSec(double unixSec, QoErr& err);
+double QoUtDateNow(QoErr& err);
+
+// Returns the epoch, the leap-second table and its cache, the valid range and the local
+// zone to their start state (tests).
+void QoUtDateResetForTest();

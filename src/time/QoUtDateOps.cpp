@@ -1,0 +1,1009 @@
+// Calendar records, time zones, time scales, leap seconds and the scenario epoch.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "time/QoUtDate.h"
+
+#ifndef PYX_SOURCE_DATA_DIR
+#define PYX_SOURCE_DATA_DIR ""
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------- small helpers
+
+char* DupText(const char* s) {
+  if (!s) return nullptr;
+  QoErr e = 0;
+  size_t n = std::strlen(s);
+  char* t = static_cast<char*>(QoMMemAlloc(n + 1, 1, e));
+  if (t) std::memcpy(t, s, n + 1);
+  return t;
+}
+
+void FreeText(char*& s) {
+  QoErr e;
+  if (s) QoMMemFree(s, e);
+  s = nullptr;
+}
+
+// Rounds to a multiple of 10^n, halves away from zero.
+double RoundPow10(double v, int n) {
+  if (v == 0.0) return 0.0;
+  double p = std::pow(10.0, n);
+  double i = 0;
+  double f = std::modf(v / p, &i);
+  if (v > 0) return f >= 0.5 ? (i + 1) * p : i * p;
+  return f <= -0.5 ? (i - 1) * p : i * p;
+}
+
+// Index i with t[i] <= x < t[i+1]; 0 below the table, n-1 at or above its end.
+int32_t TableSearch(double x, const double* t, int32_t n) {
+  if (n <= 1 || x < t[0]) return 0;
+  if (x > t[n - 1]) return n - 1;
+  int32_t lo = 0, hi = n - 1;
+  while (hi - lo > 1) {
+    int32_t mid = (lo + hi) / 2;
+    if (x == t[mid]) {
+      lo = mid;
+      break;
+    }
+    if (x < t[mid]) hi = mid;
+    else lo = mid;
+  }
+  return (lo + 1 < n && x == t[lo + 1]) ? lo + 1 : lo;
+}
+
+// Proleptic Gregorian day counts from 1970-01-01, closed form for any year (month 1-12).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
+}
+
+constexpr double kJD1970 = 2440587.5;
+
+double JDOfDayNumber(int64_t days) { return kJD1970 + static_cast<double>(days); }
+
+// Julian dates of the first and the last day a record can hold.
+const double kJDMin = JDOfDayNumber(DaysFromCivil(std::numeric_limits<int32_t>::min(), 1, 1));
+const double kJDMax = JDOfDayNumber(DaysFromCivil(std::numeric_limits<int32_t>::max(), 12, 31));
+// A bound on the day count of a record's fields beyond which no year fits.
+constexpr double kMaxDaySpan = 8.0e11;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+int32_t DaysIn(int64_t year, int32_t month) {
+  static const int32_t kDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                       {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+  int64_t n = year < 0 ? -year : year;
+  int leap = (n % 4 == 0 && (n % 100 != 0 || n % 400 == 0)) ? 1 : 0;
+  return kDays[leap][month];
+}
+
+// Brings the six date fields into canonical form; false when they cannot be (non-finite,
+// or a year that does not fit the record).
+bool NormalizeFields(QoTUtDate& r) {
+  double span = std::fabs(r.day) + std::fabs(r.hour) / 24.0 + std::fabs(r.minute) / 1440.0 +
+                std::fabs(r.second) / 86400.0;
+  if (!std::isfinite(span) || span > kMaxDaySpan) return false;
+
+  double d = std::floor(r.day);
+  r.hour += (r.day - d) * 24.0;
+  r.day = d;
+  double h = std::floor(r.hour);
+  r.minute += (r.hour - h) * 60.0;
+  r.hour = h;
+  double m = std::floor(r.minute);
+  r.second += (r.minute - m) * 60.0;
+  r.minute = m;
+
+  // Seconds: a value within 0.0001 s of the next minute rolls over.
+  if (r.second >= 59.9999) {
+    double k = std::floor((r.second - 59.9999) / 60.0) + 1.0;
+    r.second -= 60.0 * k;
+    r.minute += k;
+    while (r.second >= 59.9999) {
+      r.second -= 60.0;
+      r.minute += 1.0;
+    }
+  }
+  if (r.second >= -0.0001 && r.second < 0.0) r.second = 0.0;
+  if (r.second < 0.0) {
+    double k = std::ceil(-r.second / 60.0);
+    r.second += 60.0 * k;
+    r.minute -= k;
+    while (r.second < 0.0) {
+      r.second += 60.0;
+      r.minute -= 1.0;
+    }
+  }
+  // Minutes, hours: whole numbers from here on, so floor division is exact.
+  double k = std::floor(r.minute / 60.0);
+  r.minute -= 60.0 * k;
+  r.hour += k;
+  k = std::floor(r.hour / 24.0);
+  r.hour -= 24.0 * k;
+  r.day += k;
+
+  int64_t year = static_cast<int64_t>(r.year) + FloorDiv(r.month, 12);
+  int64_t month = r.month - 12 * FloorDiv(r.month, 12);
+  if (std::fabs(r.day) > kMaxDaySpan) return false;
+  int64_t dn = DaysFromCivil(year, month + 1, 1) + static_cast<int64_t>(r.day);
+  int64_t y, mo, dd;
+  CivilFromDays(dn, y, mo, dd);
+  if (y < std::numeric_limits<int32_t>::min() || y > std::numeric_limits<int32_t>::max())
+    return false;
+  r.year = static_cast<int32_t>(y);
+  r.month = static_cast<int32_t>(mo - 1);
+  r.day = static_cast<double>(dd - 1);
+  return true;
+}
+
+// Julian date of the first day of the record's (canonical) month at 0h, minus one day.
+double MonthBase(const QoTUtDate& r) {
+  return JDOfDayNumber(DaysFromCivil(r.year, r.month + 1, 1)) - 1.0;
+}
+
+// ---------------------------------------------------------------- zones
+
+struct ZoneRow {
+  const char* name;
+  int hours;
+  int flag;  // 0 the caller's, 1 cleared, 2 set
+};
+
+const ZoneRow kZones[] = {
+    {"Z", 0, 0},   {"UTC", 0, 0}, {"GMT", 0, 0}, {"ZULU", 0, 0}, {"A", -1, 0},  {"B", -2, 0},
+    {"C", -3, 0},  {"D", -4, 0},  {"E", -5, 0},  {"F", -6, 0},   {"G", -7, 0},  {"H", -8, 0},
+    {"I", -9, 0},  {"K", -10, 0}, {"L", -11, 0}, {"M", -12, 0},  {"N", 1, 0},   {"O", 2, 0},
+    {"P", 3, 0},   {"Q", 4, 0},   {"R", 5, 0},   {"S", 6, 0},    {"T", 7, 0},   {"U", 8, 0},
+    {"V", 9, 0},   {"W", 10, 0},  {"X", 11, 0},  {"Y", 12, 0},   {"EST", 5, 1}, {"CST", 6, 1},
+    {"MST", 7, 1}, {"PST", 8, 1}, {"EDT", 5, 2}, {"CDT", 6, 2},  {"MDT", 7, 2}, {"PDT", 8, 2},
+};
+
+const ZoneRow* FindZone(const char* name) {
+  std::string up(name);
+  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const ZoneRow& z : kZones)
+    if (up == z.name) return &z;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- process-wide state
+
+QoTUtDate InitialEpochRecord() { return QoTUtDate{1972, 0, 0.0, 0.0, 0.0, 0.0, nullptr, 0}; }
+
+struct EpochState {
+  double jd = 2441317.5;
+  double deltaAT = 10.0;
+  QoTUtDate rec = InitialEpochRecord();
+  double earliest = 2433282.5;
+  double latest = 2469442.5;
+};
+EpochState gEpoch;
+
+struct LeapTable {
+  std::vector<double> jd;
+  std::vector<double> dat;
+  int32_t cache = 0;
+  bool warned = false;
+};
+LeapTable gLeap;
+
+struct LocalZone {
+  char* name = nullptr;
+  int32_t flag = 0;
+};
+LocalZone gLocal;
+
+// Every leap second to date (IERS Bulletin C); kept in step with data/PyxData/Astro.
+const double kBuiltinJD[] = {
+    2441317.5, 2441499.5, 2441683.5, 2442048.5, 2442413.5, 2442778.5, 2443144.5,
+    2443509.5, 2443874.5, 2444239.5, 2444786.5, 2445151.5, 2445516.5, 2446247.5,
+    2447161.5, 2447892.5, 2448257.5, 2448804.5, 2449169.5, 2449534.5, 2450083.5,
+    2450630.5, 2451179.5, 2453736.5, 2454832.5, 2456109.5, 2457204.5, 2457754.5,
+};
+const double kBuiltinDAT[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                              24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
+static_assert(std::size(kBuiltinJD) == std::size(kBuiltinDAT));
+
+void EnsureTable() {
+  if (!gLeap.jd.empty()) return;
+  gLeap.jd.assign(std::begin(kBuiltinJD), std::end(kBuiltinJD));
+  gLeap.dat.assign(std::begin(kBuiltinDAT), std::end(kBuiltinDAT));
+}
+
+void EnsureLocalZone() {
+  if (!gLocal.name) {
+    gLocal.name = DupText("Z");
+    gLocal.flag = 0;
+  }
+}
+
+bool Ascending(const double* v, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i]) || (i > 0 && !(v[i] > v[i - 1]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// ================================================================ calendar records
+
+void QoUtDateFreeZone(QoTUtDate* rec) {
+  if (rec) FreeText(rec->zone);
+}
+
+void QoUtDateCopy(const QoTUtDate* src, QoTUtDate* dst, QoErr& err) {
+  err = 0;
+  if (!src) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return;
+  }
+  if (!dst || dst == src) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  char* zone = DupText(src->zone);
+  // A destination that was copied member-wise shares the source's name: leave that to the source.
+  if (dst->zone != src->zone) FreeText(dst->zone);
+  dst->year = src->year;
+  dst->month = src->month;
+  dst->day = src->day;
+  dst->hour = src->hour;
+  dst->minute = src->minute;
+  dst->second = src->second;
+  dst->daylight = src->daylight;
+  dst->zone = zone;
+}
+
+void QoUtDateNormalize(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    return;
+  }
+  if (!out) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  QoTUtDate r = *rec;
+  if (!NormalizeFields(r)) {
+    err = QO_ERR_DATE_RANGE;
+    QO_POST(err);
+    return;
+  }
+  out->year = r.year;
+  out->month = r.month;
+  out->day = r.day;
+  out->hour = r.hour;
+  out->minute = r.minute;
+  out->second = r.second;
+}
+
+void QoUtDateRoundSeconds(const QoTUtDate* rec, int32_t n, QoTUtDate* out, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return;
+  }
+  if (!out) {
+    err = QO_ERR_NULL_OUT;
+    QO_POST(err);
+    return;
+  }
+  if (out != rec) {
+    QoUtDateCopy(rec, out, err);
+    if (err) return;
+  }
+  QoUtDateNormalize(out, out, err);
+  if (err) return;
+  int p = n < 2 ? n : 1;
+  out->second = RoundPow10(out->second, p);
+  if (out->second >= 60.0) {
+    out->second = 0.0;
+    out->minute += 1.0;
+  }
+  if (out->minute >= 60.0) {
+    out->minute = 0.0;
+    out->hour += 1.0;
+  }
+  if (out->hour >= 24.0) {
+    out->hour = 0.0;
+    out->day += 1.0;
+  }
+  if (out->day >= DaysIn(out->year, out->month)) {
+    out->day = 0.0;
+    if (++out->month > 11) {
+      out->month = 0;
+      if (out->year < std::numeric_limits<int32_t>::max()) ++out->year;
+    }
+  }
+}
+
+int32_t QoUtDateIsLeapYear(int32_t year) { return DaysIn(year, 1) == 29 ? 1 : 0; }
+
+int32_t QoUtDateDaysInMonth(int32_t monthCount, int32_t baseYear) {
+  int64_t y = static_cast<int64_t>(baseYear) + FloorDiv(monthCount, 12);
+  int64_t m = monthCount - 12 * FloorDiv(monthCount, 12);
+  return DaysIn(y, static_cast<int32_t>(m));
+}
+
+int32_t QoUtDateDayOfYear(const QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return 1;
+  }
+  QoTUtDate r = *rec;
+  if (!NormalizeFields(r)) {
+    err = QO_ERR_DATE_RANGE;
+    QO_POST(err);
+    return 1;
+  }
+  return static_cast<int32_t>(DaysFromCivil(r.year, r.month + 1, 1) -
+                              DaysFromCivil(r.year, 1, 1)) +
+         static_cast<int32_t>(r.day) + 1;
+}
+
+double QoUtDateCalToJD(const QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return 0.0;
+  }
+  QoTUtDate r{};
+  QoUtDateCopy(rec, &r, err);
+  QoUtDateCalToUTC(&r, &r, err);
+  FreeText(r.zone);
+  if (err == QO_ERR_DATE_RANGE) return 0.0;
+  // Same order of sums as the day-count tables gave, so values match to the last bit.
+  double jd = MonthBase(r);
+  jd += r.day;
+  jd += 1.0;
+  jd += r.hour / 24.0;
+  jd += r.minute / 1440.0;
+  jd += r.second / 86400.0;
+  return jd;
+}
+
+void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  FreeText(rec->zone);
+  rec->zone = DupText("Z");
+  rec->daylight = 0;
+  rec->hour = rec->minute = rec->second = 0.0;
+  if (!(jd >= kJDMin && jd <= kJDMax)) {
+    // No year of the record holds it: answer the nearest date that one does.
+    err = QO_ERR_DATE_RANGE;
+    QO_POST(err);
+    jd = jd > kJDMax ? kJDMax : kJDMin;
+  }
+  // Closed form: the civil day of the date, then the month's start as the base.
+  int64_t jdn = static_cast<int64_t>(std::floor(jd + 0.5));
+  int64_t y, m, d;
+  CivilFromDays(jdn - 2440588, y, m, d);
+  QoTUtDate r{static_cast<int32_t>(y), static_cast<int32_t>(m - 1), 0.0, 0.0, 0.0, 0.0,
+              nullptr, 0};
+  r.day = jd - (MonthBase(r) + 1.0);
+  if (!NormalizeFields(r)) {
+    err = QO_ERR_DATE_RANGE;
+    QO_POST(err);
+    r.day = 0.0;
+    r.hour = r.minute = r.second = 0.0;
+  }
+  rec->year = r.year;
+  rec->month = r.month;
+  rec->day = r.day;
+  rec->hour = r.hour;
+  rec->minute = r.minute;
+  rec->second = r.second;
+}
+
+int32_t QoUtDateZoneOffset(const char* zone, int32_t daylight, int32_t* hours, int32_t* minutes,
+                           QoErr& err) {
+  err = 0;
+  if (hours) *hours = 0;
+  if (minutes) *minutes = 0;
+  if (!zone) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return 0;
+  }
+  const ZoneRow* z = FindZone(zone);
+  if (!z) {
+    err = QO_ERR_DATE_ZONE;
+    return 0;
+  }
+  int32_t flag = z->flag == 0 ? daylight : (z->flag == 2 ? 1 : 0);
+  int32_t h = z->hours - (flag == 1 ? 1 : 0);
+  if (hours) *hours = h;
+  if (minutes) *minutes = h * 60;
+  return h * 3600;
+}
+
+void QoUtDateCalToUTC(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    return;
+  }
+  if (!out) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  if (out != rec) {
+    QoUtDateCopy(rec, out, err);
+    if (err) return;
+  }
+  QoErr zerr = 0;
+  if (out->zone) {
+    int32_t h = 0;
+    QoUtDateZoneOffset(out->zone, out->daylight, &h, nullptr, zerr);
+    out->hour += h;
+    FreeText(out->zone);
+  }
+  out->zone = DupText("Z");
+  out->daylight = 0;
+  QoUtDateNormalize(out, out, err);
+  if (!err) err = zerr;
+}
+
+void QoUtDateCalToLocal(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    return;
+  }
+  if (!out) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  if (out != rec) {
+    QoUtDateCopy(rec, out, err);
+    if (err) return;
+  }
+  QoErr zerr = 0;
+  int32_t h = 0;
+  if (out->zone) {
+    QoUtDateZoneOffset(out->zone, out->daylight, &h, nullptr, zerr);
+    FreeText(out->zone);
+  }
+  QoErr e = 0;
+  int32_t local = QoUtDateGetLocalZone(&out->zone, &out->daylight, e);
+  out->hour += h;
+  out->second -= local;
+  QoUtDateNormalize(out, out, err);
+  if (!err) err = zerr;
+}
+
+int32_t QoUtDateSetLocalZone(const char* zone, int32_t daylight, QoErr& err) {
+  err = 0;
+  if (!zone) {
+    EnsureLocalZone();
+    err = QO_ERR_NULL_ARG;
+    return 0;
+  }
+  QoErr e = 0;
+  int32_t off = QoUtDateZoneOffset(zone, daylight, nullptr, nullptr, e);
+  if (!e) {
+    FreeText(gLocal.name);
+    gLocal.name = DupText(zone);
+    gLocal.flag = daylight;
+    return off;
+  }
+  if (gLocal.name) return QoUtDateZoneOffset(gLocal.name, gLocal.flag, nullptr, nullptr, e);
+  EnsureLocalZone();
+  err = QO_ERR_DATE_ZONE;
+  return 0;
+}
+
+int32_t QoUtDateGetLocalZone(char** zone, int32_t* daylight, QoErr& err) {
+  err = 0;
+  EnsureLocalZone();
+  if (zone) *zone = DupText(gLocal.name);
+  if (daylight) *daylight = gLocal.flag;
+  QoErr e = 0;
+  return QoUtDateZoneOffset(gLocal.name, gLocal.flag, nullptr, nullptr, e);
+}
+
+int32_t QoUtDateGetSystemZone(char** zone, int32_t* daylight, QoErr& err) {
+  err = 0;
+  time_t now = time(nullptr);
+  struct tm loc {}, utc {};
+  if (now == static_cast<time_t>(-1) || !localtime_r(&now, &loc) || !gmtime_r(&now, &utc)) {
+    err = QO_ERR_DATE_SYSTIME;
+    QO_POST(err);
+    return 0;
+  }
+  // UTC minus local from the two full labels, so half-hour zones keep their minutes.
+  int64_t du = DaysFromCivil(utc.tm_year + 1900LL, utc.tm_mon + 1, utc.tm_mday);
+  int64_t dl = DaysFromCivil(loc.tm_year + 1900LL, loc.tm_mon + 1, loc.tm_mday);
+  int64_t off = (du - dl) * 86400 + (utc.tm_hour - loc.tm_hour) * 3600LL +
+                (utc.tm_min - loc.tm_min) * 60LL + (utc.tm_sec - loc.tm_sec);
+  int32_t dst = loc.tm_isdst > 0 ? 1 : 0;
+  int32_t k = static_cast<int32_t>(off / 3600) + dst;
+  static const char* kWest = "NOPQRSTUVWXY";  // k = 1 .. 12
+  static const char* kEast = "ABCDEFGHIKLM";  // k = -1 .. -12
+  char letter[2] = {'Z', 0};
+  if (k >= 1 && k <= 12) letter[0] = kWest[k - 1];
+  else if (k <= -1 && k >= -12) letter[0] = kEast[-k - 1];
+  if (zone) *zone = DupText(letter);
+  if (daylight) *daylight = dst;
+  return static_cast<int32_t>(off);
+}
+
+void QoUtDateFromTm(const struct tm* tm, int32_t systemZone, const char* zone, int32_t useItsFlag,
+                    int32_t defaultFlag, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!tm) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return;
+  }
+  if (!rec) {
+    err = QO_ERR_NULL_OUT;
+    QO_POST(err);
+    return;
+  }
+  rec->year = tm->tm_year + 1900;
+  rec->month = tm->tm_mon;
+  rec->day = tm->tm_mday - 1;
+  rec->hour = tm->tm_hour;
+  rec->minute = tm->tm_min;
+  rec->second = tm->tm_sec;
+  if (useItsFlag) rec->daylight = tm->tm_isdst < 0 ? defaultFlag : (tm->tm_isdst > 0 ? 1 : 0);
+  else rec->daylight = defaultFlag;
+  FreeText(rec->zone);
+  if (systemZone) {
+    QoErr e = 0;
+    char* name = nullptr;
+    QoUtDateGetSystemZone(&name, nullptr, e);
+    rec->zone = (e || !name) ? DupText("Z") : name;
+    if (e) FreeText(name);
+  } else {
+    rec->zone = DupText(zone ? zone : "Z");
+  }
+}
+
+void QoUtDateYYMMDDToCal(int32_t yymmdd, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec || yymmdd < 0 || yymmdd > 999999) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  int32_t yy = yymmdd / 10000, mm = (yymmdd / 100) % 100, dd = yymmdd % 100;
+  int32_t year = yy < 50 ? 2000 + yy : 1900 + yy;
+  if (mm < 1 || mm > 12 || dd < 1 || dd > DaysIn(year, mm - 1)) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  rec->year = year;
+  rec->month = mm - 1;
+  rec->day = dd - 1;
+  rec->hour = rec->minute = rec->second = 0.0;
+}
+
+void QoUtDateCalToYYMMDD(const QoTUtDate* rec, int32_t* yymmdd, QoErr& err) {
+  err = 0;
+  if (!rec || !yymmdd) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  int32_t yy = rec->year >= 2000 ? rec->year - 2000 : rec->year - 1900;
+  *yymmdd = yy * 10000 + (rec->month + 1) * 100 + (static_cast<int32_t>(rec->day) + 1);
+}
+
+// ================================================================ time scales
+
+double QoUtDateGetDeltaAT(double jd, QoErr& err) {
+  err = 0;
+  EnsureTable();
+  const int32_t n = static_cast<int32_t>(gLeap.jd.size());
+  const double* J = gLeap.jd.data();
+  int32_t r = gLeap.cache;
+  bool keep = r >= 0 && r < n && (jd >= J[r] || r == 0) && (r == n - 1 || jd <= J[r + 1]);
+  if (!keep) {
+    r = TableSearch(jd, J, n);
+    gLeap.cache = r;
+  }
+  // A new value applies from one second (and a rounding margin) before its midnight.
+  if (r < n - 1 && jd >= J[r + 1] - QO_DAY_PER_SEC - 1e-6) return gLeap.dat[r + 1];
+  return gLeap.dat[r];
+}
+
+double QoUtDateJDToEpSec(double jd, QoErr& err) {
+  err = 0;
+  double dat = QoUtDateGetDeltaAT(jd, err);
+  double s = (jd - gEpoch.jd) * QO_SEC_PER_DAY + (dat - gEpoch.deltaAT);
+  return RoundPow10(s, -3);
+}
+
+double QoUtDateEpSecToJD(double epSec, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  double j0 = gEpoch.jd + epSec * QO_DAY_PER_SEC;
+  double d0 = gEpoch.deltaAT - QoUtDateGetDeltaAT(j0, e);
+  double j1 = j0 + d0 * QO_DAY_PER_SEC;
+  if (d0 >= -1e-6 && d0 <= 1.000001) return j1;
+  double d1 = d0 < -1e-6 ? gEpoch.deltaAT - QoUtDateGetDeltaAT(j1, e)
+                         : gEpoch.deltaAT - QoUtDateGetDeltaAT(j1 - QO_DAY_PER_SEC, e);
+  return d1 == d0 ? j1 : j1 + (d1 - d0) * QO_DAY_PER_SEC;
+}
+
+double QoUtDateEpSecToJDOffset(double epSec, double offset, QoErr& err) {
+  return QoUtDateEpSecToJD(epSec, err) - offset;
+}
+
+double QoUtDateJDOffsetToEpSec(double value, double offset, QoErr& err) {
+  return QoUtDateJDToEpSec(value + offset, err);
+}
+
+double QoUtDateEpSecToJED(double epSec, double* jd, QoErr& err) {
+  err = 0;
+  if (jd) *jd = QoUtDateEpSecToJD(epSec, err);
+  return gEpoch.jd + (gEpoch.deltaAT + QO_TT_MINUS_TAI) * QO_DAY_PER_SEC + epSec * QO_DAY_PER_SEC;
+}
+
+double QoUtDateJDToJED(double jd, QoErr& err) {
+  double dat = QoUtDateGetDeltaAT(jd, err);
+  return jd + (dat + QO_TT_MINUS_TAI) * QO_DAY_PER_SEC;
+}
+
+double QoUtDateJEDToEpSec(double jed, QoErr& err) {
+  err = 0;
+  double s = (jed - (gEpoch.jd + (gEpoch.deltaAT + QO_TT_MINUS_TAI) * QO_DAY_PER_SEC)) *
+             QO_SEC_PER_DAY;
+  return RoundPow10(s, -3);
+}
+
+double QoUtDateJEDToJD(double jed, QoErr& err) {
+  return QoUtDateEpSecToJD(QoUtDateJEDToEpSec(jed, err), err);
+}
+
+double QoUtDateJDToMJD(double jd, QoErr& err) {
+  err = 0;
+  return jd - QO_MJD_OFFSET;
+}
+
+double QoUtDateMJDToJD(double mjd, QoErr& err) {
+  err = 0;
+  return mjd + QO_MJD_OFFSET;
+}
+
+double QoUtDateLeapSecondsSinceEpoch(double epSec, QoErr& err) {
+  double jd = QoUtDateEpSecToJD(epSec, err);
+  return QoUtDateGetDeltaAT(jd, err) - gEpoch.deltaAT;
+}
+
+double QoUtDateJDToMidnight(double jd, QoErr& err) {
+  err = 0;
+  double m = std::trunc(jd) + 0.5;
+  return m <= jd ? m : m - 1.0;
+}
+
+double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err) {
+  double x = QoUtDateEpSecToJD(epSec, err);
+  return (x - QoUtDateJDToMidnight(x, err)) * QO_SEC_PER_DAY;
+}
+
+// ================================================================ epoch
+
+void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return;
+  }
+  QoTUtDate utc{};
+  QoErr zerr = 0;
+  QoUtDateCalToUTC(rec, &utc, zerr);
+  if (zerr && zerr != QO_ERR_DATE_ZONE) {
+    FreeText(utc.zone);
+    err = zerr;
+    return;
+  }
+  double x = QoUtDateCalToJD(&utc, err);
+  if (err) {
+    FreeText(utc.zone);
+    return;
+  }
+  gEpoch.jd = x;
+  gEpoch.deltaAT = QoUtDateGetDeltaAT(x, err);
+  FreeText(gEpoch.rec.zone);
+  gEpoch.rec = utc;  // takes over the copy's "Z"
+  err = zerr;
+}
+
+double QoUtDateGetEpoch(QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (rec) QoUtDateCopy(&gEpoch.rec, rec, err);
+  return gEpoch.jd;
+}
+
+void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_OUT;
+    QO_POST(err);
+    return;
+  }
+  double jd = QoUtDateEpSecToJD(epSec, err);
+  QoUtDateJDToCal(jd, rec, err);
+}
+
+double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return 0.0;
+  }
+  double jd = QoUtDateCalToJD(rec, err);
+  if (err == QO_ERR_DATE_RANGE) return 0.0;
+  QoErr e = 0;
+  return QoUtDateJDToEpSec(jd, e);
+}
+
+// ================================================================ leap seconds
+
+void QoUtDateSetLeapSecondTable(int32_t count, const double* jd, const double* deltaAT,
+                                QoErr& err) {
+  err = 0;
+  if (count < 1 || !jd || !deltaAT) {
+    err = QO_ERR_NULL_ARG;
+    return;
+  }
+  // Lookups bisect the dates: refuse a table that is not strictly ascending.
+  if (!Ascending(jd, count)) {
+    err = QO_ERR_DATE_LEAPFILE;
+    return;
+  }
+  gLeap.jd.assign(jd, jd + count);
+  gLeap.dat.assign(deltaAT, deltaAT + count);
+}
+
+void QoUtDateGetLeapSecondTable(int32_t* count, double** jd, double** deltaAT, QoErr& err) {
+  err = 0;
+  if (!count || !jd || !deltaAT) {
+    err = QO_ERR_NULL_OUT;
+    return;
+  }
+  EnsureTable();
+  int32_t n = static_cast<int32_t>(gLeap.jd.size());
+  double* a = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  if (err) return;
+  double* b = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  if (err) {
+    QoErr e;
+    QoMMemFree(a, e);
+    return;
+  }
+  std::copy(gLeap.jd.begin(), gLeap.jd.end(), a);
+  std::copy(gLeap.dat.begin(), gLeap.dat.end(), b);
+  *count = n;
+  *jd = a;
+  *deltaAT = b;
+}
+
+namespace {
+
+constexpr int32_t kMaxLeapRows = 10000;
+constexpr std::streamoff kMaxLeapFileBytes = 1 << 20;
+
+bool ParseInt(const std::string& t, long& v) {
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtol(t.c_str(), &end, 10);
+  return errno == 0 && end && *end == 0 && end != t.c_str();
+}
+
+bool ParseReal(const std::string& t, double& v) {
+  char* end = nullptr;
+  v = std::strtod(t.c_str(), &end);
+  return end && *end == 0 && end != t.c_str() && std::isfinite(v);
+}
+
+// Reads the whole table or reports why not; nothing is installed here.
+bool ParseLeapFile(const std::string& text, std::vector<double>& jd, std::vector<double>& dat) {
+  std::istringstream in(text);
+  std::string tok;
+  long n = 0;
+  if (!(in >> tok) || !ParseInt(tok, n) || n < 1 || n > kMaxLeapRows) return false;
+  jd.reserve(n);
+  dat.reserve(n);
+  for (long i = 0; i < n; ++i) {
+    std::string f[7];
+    for (auto& s : f)
+      if (!(in >> s)) return false;
+    long year, day;
+    double j, d, x1, x2;
+    if (!ParseInt(f[0], year) || f[1].size() > 23 || !ParseInt(f[2], day) ||
+        !ParseReal(f[3], j) || !ParseReal(f[4], d) || !ParseReal(f[5], x1) ||
+        !ParseReal(f[6], x2))
+      return false;
+    if (!jd.empty() && !(j > jd.back())) return false;
+    jd.push_back(j);
+    dat.push_back(d);
+  }
+  // More rows than the count says: the count is wrong, so the table cannot be trusted.
+  return !(in >> tok);
+}
+
+}  // namespace
+
+void QoUtDateReadLeapSecondFile(const char* path, QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return;
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    err = QO_ERR_OPEN_FILE;
+    QO_POST(err);
+    QO_POST_MORE(err, path);
+    return;
+  }
+  f.seekg(0, std::ios::end);
+  std::streamoff size = f.tellg();
+  f.seekg(0, std::ios::beg);
+  std::vector<double> jd, dat;
+  bool ok = size >= 0 && size <= kMaxLeapFileBytes;
+  if (ok) {
+    std::string text(static_cast<size_t>(size), '\0');
+    f.read(text.data(), size);
+    ok = f.good() && ParseLeapFile(text, jd, dat);
+  }
+  if (!ok) {
+    err = QO_ERR_DATE_LEAPFILE;
+    QO_POST(err);
+    QO_POST_MORE(err, path);
+    return;
+  }
+  QoUtDateSetLeapSecondTable(static_cast<int32_t>(jd.size()), jd.data(), dat.data(), err);
+}
+
+void QoUtDateReadDefaultLeapSecondFile(QoErr& err) {
+  err = 0;
+  const char* home = std::getenv("PYX_HOME");
+  std::string dir = (home && *home) ? home : PYX_SOURCE_DATA_DIR;
+  std::string path = dir + "/PyxData/Astro/LeapSecond.dat";
+  QoUtDateReadLeapSecondFile(path.c_str(), err);
+  if (err) {
+    EnsureTable();
+    if (!gLeap.warned) {
+      gLeap.warned = true;
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
+                  "Cannot read the leap-second file %s; using the built-in table", path.c_str());
+    }
+  }
+}
+
+// ================================================================ valid range
+
+double QoUtDateGetEarliestValid(QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (rec) QoUtDateJDToCal(gEpoch.earliest, rec, err);
+  QoErr e = 0;
+  return QoUtDateJDToEpSec(gEpoch.earliest, e);
+}
+
+double QoUtDateGetLatestValid(QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (rec) QoUtDateJDToCal(gEpoch.latest, rec, err);
+  QoErr e = 0;
+  return QoUtDateJDToEpSec(gEpoch.latest, e);
+}
+
+namespace {
+void SetValid(const QoTUtDate* rec, double& slot, QoErr& err) {
+  err = 0;
+  if (!rec) {
+    err = QO_ERR_NULL_ARG;
+    QO_POST(err);
+    return;
+  }
+  QoTUtDate utc{};
+  QoUtDateCalToUTC(rec, &utc, err);
+  double x = 0;
+  if (!err) x = QoUtDateCalToJD(&utc, err);
+  FreeText(utc.zone);
+  if (!err) slot = x;
+}
+}  // namespace
+
+void QoUtDateSetEarliestValid(const QoTUtDate* rec, QoErr& err) {
+  SetValid(rec, gEpoch.earliest, err);
+}
+
+void QoUtDateSetLatestValid(const QoTUtDate* rec, QoErr& err) {
+  SetValid(rec, gEpoch.latest, err);
+}
+
+// ================================================================ wall clock
+
+double QoUtDateGetSysTime(QoErr& err) {
+  err = 0;
+  struct timespec ts {};
+  if (clock_gettime(CLOCK_REALTIME, &ts) != 0) {
+    err = QO_ERR_DATE_SYSTIME;
+    QO_POST(err);
+    return 0.0;
+  }
+  return static_cast<double>(ts.tv_sec) + (ts.tv_nsec / 1000000) * 0.001;
+}
+
+double QoUtDateUnixToEpSec(double unixSec, QoErr& err) {
+  err = 0;
+  if (!std::isfinite(unixSec)) {
+    err = QO_ERR_DATE_SYSTIME;
+    QO_POST(err);
+    return 0.0;
+  }
+  // Seconds since 1970 label UTC days of 86400 s: the UTC instant directly, no local zone.
+  double w = std::floor(unixSec);
+  double days = std::floor(w / QO_SEC_PER_DAY);
+  double sod = w - days * QO_SEC_PER_DAY;
+  double jd = kJD1970 + days + sod * QO_DAY_PER_SEC;
+  return QoUtDateJDToEpSec(jd, err) + (unixSec - w);
+}
+
+double QoUtDateNow(QoErr& err) {
+  double t = QoUtDateGetSysTime(err);
+  if (err) return 0.0;
+  return QoUtDateUnixToEpSec(t, err);
+}
+
+void QoUtDateResetForTest() {
+  FreeText(gEpoch.rec.zone);
+  gEpoch = EpochState{};
+  gLeap.jd.clear();
+  gLeap.dat.clear();
+  gLeap.cache = 0;
+  gLeap.warned = false;
+  FreeText(gLocal.name);
+  gLocal.flag = 0;
+}
