@@ -1,0 +1,51 @@
+// Interpolation: two- and three-point forms for scalars and vectors, Lagrange
+// interpolation with derivatives, window placement, angles, triangles and
+// rectangles. The Lagrange routines keep their weights in static storage and
+// are not re-entrant.
+#pragma once
+#include "core/QoTypes.h"
+
+enum : QoErr {
+  QO_ERR_COINCIDENT = 29,  // soft: a usable result is still produced
+  QO_ERR_WINDOW = 55,
+  QO_ERR_BAD_SHAPE = 59,
+};
+
+void QoUtInterpLinear(double x, double x1, double y1, double x2, double y2, double* out, QoErr& err);
+void QoUtInterpLinear2(double x, double x1, const double* f1, double x2, const double* f2,
+                       double* out, QoErr& err);
+void QoUtInterpLinearVec(double x, double x1, const double* f1, double x2, const double* f2,
+                         double* out, QoErr& err);
+void QoUtInterpLinearN(double x, double x1, const double* f1, double x2, const double* f2,
+                       int32_t n, double* out, QoErr& err);
+void QoUtInterpQuadratic(double x, double x1, double y1, double x2, double y2, double x3, double y3,
+                         double* out, QoErr& err);
+void QoUtInterpQuadratic2(double x, double x1, const double* f1, double x2, const double* f2,
+                          double x3, const double* f3, double* out, QoErr& err);
+void QoUtInterpQuadraticVec(double x, double x1, const double* f1, double x2, const double* f2,
+                            double x3, const double* f3, double* out, QoErr& err);
+void QoUtInterpQuadraticN(double x, double x1, const double* f1, double x2, const double* f2,
+                          double x3, const double* f3, int32_t n, double* out, QoErr& err);
+
+// values are sample-major: the m components of sample j at values[j*m ..].
+// With compute cleared the weights of the previous call are reused.
+// Coincident abscissae share their weight (error 29), so each group of equal
+// abscissae acts as one node carrying the mean of its values.
+void QoUtInterpLagrange(double x, const double* abscissae, const double* values, int32_t order,
+                        int32_t m, int32_t compute, double* out, QoErr& err);
+void QoUtInterpLagrangeDeriv(double x, const double* abscissae, const double* values,
+                             int32_t order, int32_t m, int32_t compute, double* out, double* d1,
+                             double* d2, QoErr& err);
+// First sample of an (order + 1)-sample window around sample i of n.
+int32_t QoUtInterpWindowStart(const double* samples, int32_t i, int32_t n, int32_t stride,
+                              int32_t* order, double* dest, QoErr& err);
+// Interpolation along the shorter arc between two angles in (-pi, pi].
+double QoUtInterpAngle(double a1, double a2, double t, QoErr& err);
+// Linear interpolation over a triangle (the plane through the three points).
+void QoUtInterpTriangle(const double* p, const double* p1, double f1, const double* p2, double f2,
+                        const double* p3, double f3, double* out, QoErr& err);
+// Bilinear interpolation over a rectangle (or parallelogram) c1, c2 (along the
+// first side), c3 (opposite c1), c4 (along the second side).
+void QoUtInterpRectangle(const double* p, const double* c1, double f1, const double* c2,
+                         double f2, const double* c3, double f3, const double* c4, double f4,
+                         double* out, QoErr& err);

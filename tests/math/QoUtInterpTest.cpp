@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "math/QoUtInterp.h"
+
+namespace {
+
+TEST(InterpLinear, MeanOnCoincidentAndExtrapolation) {
+  double out = 0;
+  QoErr err = 9;
+  QoUtInterpLinear(3.0, 1.0, 10.0, 2.0, 20.0, &out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_DOUBLE_EQ(out, 30.0);
+  QoUtInterpLinear(5.0, 1.0, 10.0, 1.0, 20.0, &out, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_DOUBLE_EQ(out, 15.0);
+  QoUtInterpLinear(5.0, 1.0, 10.0, 2.0, 20.0, nullptr, err);
+  EXPECT_EQ(err, 4u);
+  double f1[3] = {0, 1, 2}, f2[3] = {2, 3, 4}, o[3];
+  QoUtInterpLinearVec(0.5, 0, f1, 1, f2, o, err);
+  EXPECT_EQ(o[0], 1.0);
+  EXPECT_EQ(o[2], 3.0);
+  QoUtInterpLinear2(0.25, 0, f1, 1, f2, o, err);
+  EXPECT_EQ(o[1], 1.5);
+  QoUtInterpLinearN(1.0, 0, f1, 1, nullptr, 3, o, err);
+  EXPECT_EQ(err, 3u);
+  QoUtInterpLinearN(1.0, 0, f1, 1, f2, 3, nullptr, err);
+  EXPECT_EQ(err, 4u);
+}
+
+TEST(InterpQuadratic, ExactAndFallbacks) {
+  auto f = [](double x) { return 2 * x * x - 3 * x + 1; };
+  double out = 0;
+  QoErr err = 9;
+  QoUtInterpQuadratic(1.7, 0, f(0), 1, f(1), 3, f(3), &out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(out, f(1.7), 1e-12);
+  // x1 = x2 = x3: mean of the three
+  QoUtInterpQuadratic(9, 1, 3, 1, 6, 1, 9, &out, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_NEAR(out, 6.0, 1e-15);
+  // x1 = x2: (1, 4) merged, linear with (3, 8)
+  QoUtInterpQuadratic(2, 1, 3, 1, 5, 3, 8, &out, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_DOUBLE_EQ(out, 6.0);
+  // x1 = x3: (1, 2) merged, linear with the middle point (2, 4)
+  QoUtInterpQuadratic(3, 1, 1, 2, 4, 1, 3, &out, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_DOUBLE_EQ(out, 6.0);
+  // x2 = x3
+  QoUtInterpQuadratic(0.5, 0, 0, 1, 1, 1, 3, &out, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_DOUBLE_EQ(out, 1.0);
+  double a[2] = {0, 1}, b[2] = {1, 2}, c[2] = {4, 5}, o[2];
+  QoUtInterpQuadratic2(1.5, 0, a, 1, b, 2, c, o, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(o[0], 2.25, 1e-14);
+  EXPECT_NEAR(o[1], 3.25, 1e-14);
+  std::vector<double> n1(5, 1.0), n2(5, 2.0), n3(5, 3.0), on(5);
+  QoUtInterpQuadraticN(4, 1, n1.data(), 1, n2.data(), 3, n3.data(), 5, on.data(), err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_DOUBLE_EQ(on[4], 3.75);  // (1, 1.5) to (3, 3) at 4
+  QoUtInterpQuadraticVec(4, 1, n1.data(), 1, n2.data(), 3, n3.data(), nullptr, err);
+  EXPECT_EQ(err, 4u);
+}
+
+double Cubic(double x) { return x * x * x - 2 * x + 1; }
+
+TEST(InterpLagrange, ExactForPolynomialsWithReuse) {
+  const double xs[] = {-1, 0, 1.5, 3};
+  double vals[8];
+  for (int j = 0; j < 4; ++j) {
+    vals[2 * j] = Cubic(xs[j]);
+    vals[2 * j + 1] = 5.0;
+  }
+  double out[2];
+  QoErr err = 9;
+  QoUtInterpLagrange(0.7, xs, vals, 3, 2, 1, out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(out[0], Cubic(0.7), 1e-12);
+  EXPECT_NEAR(out[1], 5.0, 1e-12);
+  // reuse of the weights with another value array
+  double sq[4];
+  for (int j = 0; j < 4; ++j) sq[j] = xs[j] * xs[j];
+  QoUtInterpLagrange(12345.0, nullptr, sq, 3, 1, 0, out, err);
+  EXPECT_NEAR(out[0], 0.49, 1e-12);
+  // order 0: the single sample
+  double one = 42;
+  QoUtInterpLagrange(7.0, xs, &one, 0, 1, 1, out, err);
+  EXPECT_EQ(out[0], 42.0);
+}
+
+TEST(InterpLagrange, CoincidentAbscissaeAreMergedNotDividedByZero) {
+  const double xs[] = {0, 1, 1, 2};
+  const double ys[] = {0, 1, 3, 4};  // merged node (1, 2): the line y = 2x
+  double out = 0;
+  QoErr err = 0;
+  QoUtInterpLagrange(0.5, xs, ys, 3, 1, 1, &out, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_NEAR(out, 1.0, 1e-12);
+  double d1 = 0, d2 = 7;
+  QoUtInterpLagrangeDeriv(0.5, xs, ys, 3, 1, 1, &out, &d1, &d2, err);
+  EXPECT_EQ(err, 29u);
+  EXPECT_NEAR(out, 1.0, 1e-12);
+  EXPECT_NEAR(d1, 2.0, 1e-12);
+  EXPECT_NEAR(d2, 0.0, 1e-12);
+}
+
+TEST(InterpLagrangeDeriv, OffAndOnNodes) {
+  const double xs[] = {-1, 0, 1.5, 3, 4};
+  double vals[5];
+  for (int j = 0; j < 5; ++j) vals[j] = Cubic(xs[j]);
+  for (double x : {0.7, -0.5, 3.9, 0.0, 1.5, 4.0, 1.5 + 1e-9}) {
+    double v = 0, d1 = 0, d2 = 0;
+    QoErr err = 9;
+    QoUtInterpLagrangeDeriv(x, xs, vals, 4, 1, 1, &v, &d1, &d2, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_NEAR(v, Cubic(x), 1e-11) << x;
+    EXPECT_NEAR(d1, 3 * x * x - 2, 1e-8) << x;
+    EXPECT_NEAR(d2, 6 * x, 1e-6) << x;
+  }
+  // only the first derivative, and the reuse of the weights
+  double d1 = 0;
+  QoErr err = 0;
+  QoUtInterpLagrangeDeriv(2.0, xs, vals, 4, 1, 1, nullptr, &d1, nullptr, err);
+  EXPECT_NEAR(d1, 10.0, 1e-10);
+  double lin[5];
+  for (int j = 0; j < 5; ++j) lin[j] = 3 * xs[j];
+  QoUtInterpLagrangeDeriv(2.0, nullptr, lin, 4, 1, 0, nullptr, &d1, nullptr, err);
+  EXPECT_NEAR(d1, 3.0, 1e-10);
+}
+
+TEST(InterpWindow, Placement) {
+  double s[10 * 2];
+  for (int i = 0; i < 20; ++i) s[i] = i;
+  struct Case {
+    int32_t i, n, order, wantStart, wantOrder;
+    QoErr err;
+  } cases[] = {
+      {5, 10, 4, 3, 4, 0},   {0, 10, 4, 0, 4, 0},  {8, 10, 4, 5, 4, 0}, {9, 10, 4, 0, 0, 55},
+      {3, 10, 12, 0, 9, 55}, {4, 10, 3, 3, 3, 0},  {1, 3, 5, 0, 2, 55},
+  };
+  for (const auto& c : cases) {
+    int32_t order = c.order;
+    QoErr err = 7;
+    EXPECT_EQ(QoUtInterpWindowStart(s, c.i, c.n, 2, &order, nullptr, err), c.wantStart) << c.i;
+    EXPECT_EQ(order, c.wantOrder) << c.i;
+    EXPECT_EQ(err, c.err) << c.i;
+  }
+  double dest[10] = {};
+  int32_t order = 2;
+  QoErr err = 0;
+  EXPECT_EQ(QoUtInterpWindowStart(s, 6, 10, 2, &order, dest, err), 5);
+  EXPECT_EQ(dest[0], 10.0);
+  EXPECT_EQ(dest[5], 15.0);
+}
+
+TEST(InterpAngle, ShortArc) {
+  QoErr err = 9;
+  EXPECT_NEAR(QoUtInterpAngle(3.0, -3.0, 0.5, err), M_PI, 1e-12);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(QoUtInterpAngle(-3.0, 3.0, 0.5, err), M_PI, 1e-12);
+  EXPECT_NEAR(QoUtInterpAngle(-0.5, 0.5, 0.25, err), -0.25, 1e-15);
+  // past pi wraps to the negative side
+  double r = QoUtInterpAngle(3.0, -3.0, 0.75, err);
+  EXPECT_NEAR(r, 3.0 + 0.75 * (2 * M_PI - 6.0) - 2 * M_PI, 1e-12);
+}
+
+TEST(InterpTriangle, PlaneThroughCornersForAnyTriangle) {
+  auto f = [](double x, double y) { return 3 + 2 * x - 5 * y; };
+  struct Tri {
+    double p1[2], p2[2], p3[2];
+  } tris[] = {
+      {{0, 0}, {1, 0}, {0, 1}},      // grid half-cell
+      {{0, 0}, {2, 0}, {0, 1}},      // legs in a whole ratio
+      {{1, 1}, {3, 2}, {-1, 5}},     // general
+      {{0, 0}, {1, 1}, {-1, 1}},     // equal legs off the axes
+      {{0, 0}, {4, 0}, {2, 0.5}},    // 4 mod 2.06 is not 0, but also not axis-aligned
+  };
+  for (const auto& t : tris) {
+    double p[2] = {(t.p1[0] + t.p2[0] + t.p3[0]) / 3 + 0.1, (t.p1[1] + t.p2[1] + t.p3[1]) / 3};
+    double out = 0;
+    QoErr err = 9;
+    QoUtInterpTriangle(p, t.p1, f(t.p1[0], t.p1[1]), t.p2, f(t.p2[0], t.p2[1]), t.p3,
+                       f(t.p3[0], t.p3[1]), &out, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_NEAR(out, f(p[0], p[1]), 1e-12) << t.p2[0] << "," << t.p2[1];
+  }
+  double a[2] = {0, 0}, b[2] = {1, 1}, c[2] = {2, 2}, out = 5;
+  QoErr err = 0;
+  QoUtInterpTriangle(a, a, 1, b, 2, c, 3, &out, err);
+  EXPECT_EQ(err, 59u);
+  EXPECT_EQ(out, 5.0);
+  QoUtInterpTriangle(a, a, 1, nullptr, 2, c, 3, &out, err);
+  EXPECT_EQ(err, 3u);
+  QoUtInterpTriangle(a, a, 1, b, 2, c, 3, nullptr, err);
+  EXPECT_EQ(err, 4u);
+}
+
+TEST(InterpRectangle, BilinearAndShapeCheck) {
+  double c1[2] = {1, 2}, c2[2] = {4, 2}, c3[2] = {4, 4}, c4[2] = {1, 4};
+  double p[2] = {2.5, 3}, out = 0;
+  QoErr err = 9;
+  QoUtInterpRectangle(p, c1, 0, c2, 1, c3, 3, c4, 2, &out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(out, 0.25 * (0 + 1 + 3 + 2), 1e-14);
+  QoUtInterpRectangle(c3, c1, 0, c2, 1, c3, 3, c4, 2, &out, err);
+  EXPECT_NEAR(out, 3.0, 1e-14);
+  // a rectangle turned by 45 degrees: bilinear in its own sides
+  double r1[2] = {0, 0}, r2[2] = {1, 1}, r3[2] = {0, 2}, r4[2] = {-1, 1};
+  double q[2] = {0.5, 0.5};  // u = 0.5 along r1-r2, w = 0
+  QoUtInterpRectangle(q, r1, 0, r2, 10, r3, 30, r4, 20, &out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(out, 5.0, 1e-12);
+  // opposite sides of different lengths
+  double b3[2] = {5, 4};
+  out = -1;
+  QoUtInterpRectangle(p, c1, 0, c2, 1, b3, 3, c4, 2, &out, err);
+  EXPECT_EQ(err, 59u);
+  EXPECT_EQ(out, -1.0);
+  QoUtInterpRectangle(p, c1, 0, c2, 1, c3, 3, nullptr, 2, &out, err);
+  EXPECT_EQ(err, 3u);
+}
+
+}  // namespace
