@@ -4,6 +4,9 @@
 #pragma once
 #include "core/QoTypes.h"
 
+// Numerical callback of one variable: (abscissa, user data) -> value.
+using QoTUtScalarFn = double (*)(double x, void* userData);
+
 enum : QoErr {
   QO_ERR_DOMAIN = 5,
   QO_ERR_NO_CONVERGE = 20,
