@@ -1,0 +1,518 @@
+// Sending messages by name along a path: to the object, up its parent chain or down
+// its descendants. Visited objects are pinned (busy) so that an unload asked for by a
+// handler waits until no running walk can reach the object any more.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtObjectState.h"
+
+namespace {
+
+// Work storage of one dispatcher level; sends nest, so there is one per nesting depth,
+// kept for reuse so that steady-state sending does not allocate.
+struct ExecCtx {
+  QoTStack* stack = nullptr;
+  std::string key;   // upper-case message name
+  std::string path;  // working path
+  std::vector<QoTInst*> pins;
+  QoErr firstFail = 0;
+};
+
+std::vector<ExecCtx*>& Contexts() {
+  static std::vector<ExecCtx*> ctx;
+  return ctx;
+}
+int32_t g_level = 0;  // dispatcher nesting
+
+struct Send {
+  ExecCtx* ctx;
+  int32_t direction;
+  bool all;  // Exec: go on after a handler answered
+  QoWord arg;
+  QoTList* results;
+  int32_t keyLen;
+};
+
+struct Outcome {
+  bool classHandler = false;
+  int32_t extsHandled = 0;
+  bool Handled() const { return classHandler || extsHandled > 0; }
+};
+
+QoTHandle* Items(const QoTStack* st) { return reinterpret_cast<QoTHandle*>(st->elems); }
+
+QoTMethodEntry* Lookup(QoTMethodTable* t, const Send& s) {
+  return QoObjLookup(t, s.ctx->key.data(), s.keyLen);
+}
+
+void Keep(const Send& s, QoWord r) {
+  QoErr e;
+  if (r && s.results) QoUtListAddEntry(reinterpret_cast<void*>(r), s.results, e);
+}
+
+bool LocalOrDown(int32_t d) { return d == QO_LOCAL || d == QO_DOWN; }
+
+// Calls every extension handler of the object; answers how many had the message.
+int32_t VisitExts(const Send& s, QoTInst* o, const char* path, QoWord& result, QoErr& err) {
+  QoTClassDef* def = o->slot->def;
+  if (!def->exts || def->exts->count == 0 || !o->exts) return 0;
+  int32_t handled = 0;
+  QoErr lastErr = 0;
+  for (int32_t i = 0; i < o->exts->count; ++i) {
+    auto* x = static_cast<QoTExtInst*>(o->exts->entries[i]);
+    QoTMethodEntry* m = Lookup(&x->ext->table, s);
+    if (!m || !m->handler) continue;
+    QoErr xe = 0;
+    QoWord r = m->handler(path, x->data, s.arg, xe);
+    Keep(s, r);
+    result = r;
+    lastErr = xe;
+    ++handled;
+  }
+  if (handled) err = handled == 1 ? lastErr : 0;
+  return handled;
+}
+
+// One visit of an object (the caller holds it busy): class handler, then extensions.
+Outcome Visit(const Send& s, QoTInst* o, const char* path, QoTMethodEntry* m, QoWord& result,
+              QoErr& err) {
+  Outcome out;
+  if (m && m->handler) {
+    out.classHandler = true;
+    result = m->handler(path, o->data, s.arg, err);
+    Keep(s, result);
+  }
+  out.extsHandled = VisitExts(s, o, path, result, err);
+  if (!out.Handled() && LocalOrDown(s.direction)) err = QO_ERR_NO_HANDLER;
+  return out;
+}
+
+// Pins the objects of a slot as they are now; answers where the segment starts.
+size_t PinSlot(ExecCtx* ctx, const QoTClass* slot) {
+  size_t base = ctx->pins.size();
+  for (int32_t i = 0; slot->insts && i < slot->insts->count; ++i) {
+    auto* o = static_cast<QoTInst*>(static_cast<QoTHandle*>(slot->insts->entries[i])->ptr);
+    QoObjPin(o);
+    ctx->pins.push_back(o);
+  }
+  return base;
+}
+
+void ReleaseFrom(ExecCtx* ctx, size_t from) {
+  for (size_t k = from; k < ctx->pins.size(); ++k) QoObjRelease(ctx->pins[k]);
+}
+
+void AppendChild(std::string& path, const QoTInst* o) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += o->slot->def->name;
+  path += '/';
+  path += o->name;
+}
+
+QoErr DownWalk(const Send& s, QoTInst* parent, QoWord& result) {
+  ExecCtx* ctx = s.ctx;
+  QoErr err = 0;
+  for (int32_t i = 0; parent->slots && i < parent->slots->count && !err; ++i) {
+    auto* slot = static_cast<QoTClass*>(parent->slots->entries[i]);
+    QoTMethodEntry* m = Lookup(&slot->def->table, s);
+    size_t base = PinSlot(ctx, slot);
+    size_t end = ctx->pins.size();
+    for (size_t k = base; k < end; ++k) {
+      QoTInst* o = ctx->pins[k];
+      if (!err && !o->unloadPending) {  // skip what a handler asked to unload
+        size_t len = ctx->path.size();
+        AppendChild(ctx->path, o);
+        Outcome out = Visit(s, o, ctx->path.c_str(), m, result, err);
+        if (out.Handled() && err && !ctx->firstFail) ctx->firstFail = err;
+        if (s.all || !out.Handled()) err = DownWalk(s, o, result);
+        ctx->path.resize(len);
+      }
+      QoObjRelease(o);
+    }
+    ctx->pins.resize(base);
+  }
+  return err;
+}
+
+void BottomUpVisit(const Send& s, QoTInst* o, const char* path, QoWord& result) {
+  QoWord ignored = 0;
+  QoErr e = 0;
+  VisitExts(s, o, path, ignored, e);
+  QoTMethodEntry* m = Lookup(&o->slot->def->table, s);
+  if (m && m->handler) {
+    e = 0;
+    result = m->handler(path, o->data, s.arg, e);
+    Keep(s, result);
+  }
+}
+
+void BottomUpWalk(const Send& s, QoTInst* parent, QoWord& result) {
+  ExecCtx* ctx = s.ctx;
+  for (int32_t i = 0; parent->slots && i < parent->slots->count; ++i) {
+    auto* slot = static_cast<QoTClass*>(parent->slots->entries[i]);
+    size_t base = PinSlot(ctx, slot);
+    size_t end = ctx->pins.size();
+    for (size_t k = base; k < end; ++k) {
+      QoTInst* o = ctx->pins[k];
+      if (!o->unloadPending) {
+        size_t len = ctx->path.size();
+        AppendChild(ctx->path, o);
+        BottomUpWalk(s, o, result);
+        BottomUpVisit(s, o, ctx->path.c_str(), result);
+        ctx->path.resize(len);
+      }
+      QoObjRelease(o);
+    }
+    ctx->pins.resize(base);
+  }
+}
+
+void CanonicalPath(ExecCtx* ctx, QoTInst* o) {
+  ctx->path.clear();
+  QoObjAppendPath(o, ctx->path);
+  if (ctx->path.empty()) ctx->path = "/";
+}
+
+QoWord Upward(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
+  ExecCtx* ctx = s.ctx;
+  QoTObjState& st = QoObjState();
+  QoWord result = 0;
+  QoTInst* cur = nullptr;
+  bool skip = s.direction == QO_UP;
+  if (top.kind == QO_HANDLE_CLASS) {
+    auto* slot = static_cast<QoTClass*>(top.ptr);
+    cur = static_cast<QoTInst*>(Items(ctx->stack)[depth - 2].ptr);
+    if (!skip) {
+      CanonicalPath(ctx, cur);
+      if (ctx->path.size() == 1) ctx->path.clear();
+      ctx->path += '/';
+      ctx->path += slot->def->name;
+      QoTMethodEntry* m = Lookup(&slot->def->table, s);
+      if (m && m->handler && m->flag == 1) {
+        result = m->handler(ctx->path.c_str(), 0, s.arg, err);
+        Keep(s, result);
+      }
+      if ((m && !s.all) || err) return result;
+    }
+    skip = false;
+  } else {
+    cur = static_cast<QoTInst*>(top.ptr);
+  }
+  if (!cur || cur == &st.rootInst) {
+    err = QO_ERR_NO_PATH;
+    return result;
+  }
+  QoObjPin(cur);
+  for (;;) {
+    bool found = false;
+    if (!skip) {
+      CanonicalPath(ctx, cur);
+      QoTMethodEntry* m = Lookup(&cur->slot->def->table, s);
+      found = Visit(s, cur, ctx->path.c_str(), m, result, err).Handled();
+    }
+    skip = false;
+    QoTInst* next = cur->parent;
+    bool stop = (found && !s.all) || err;
+    if (!stop && (!next || next == &st.rootInst)) {
+      err = QO_ERR_NO_PATH;
+      stop = true;
+    }
+    if (!stop) QoObjPin(next);  // the parent must outlive the release below
+    QoObjRelease(cur);
+    if (stop) break;
+    cur = next;
+  }
+  return result;
+}
+
+QoWord Local(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
+  ExecCtx* ctx = s.ctx;
+  QoTObjState& st = QoObjState();
+  QoWord result = 0;
+  if (top.kind == QO_HANDLE_CLASS) {
+    auto* slot = static_cast<QoTClass*>(top.ptr);
+    QoTMethodEntry* m = Lookup(&slot->def->table, s);
+    if (m && m->handler && m->flag == 1) {
+      CanonicalPath(ctx, static_cast<QoTInst*>(Items(ctx->stack)[depth - 2].ptr));
+      if (ctx->path.size() == 1) ctx->path.clear();
+      ctx->path += '/';
+      ctx->path += slot->def->name;
+      result = m->handler(ctx->path.c_str(), 0, s.arg, err);
+      Keep(s, result);
+    } else {
+      err = QO_ERR_NO_HANDLER;
+    }
+    return result;
+  }
+  if (top.kind != QO_HANDLE_OBJECT || top.ptr == &st.rootInst) {
+    err = QO_ERR_NO_PATH;
+    return result;
+  }
+  if (top.ptr) {
+    auto* o = static_cast<QoTInst*>(top.ptr);
+    CanonicalPath(ctx, o);
+    QoObjPin(o);
+    Visit(s, o, ctx->path.c_str(), Lookup(&o->slot->def->table, s), result, err);
+    QoObjRelease(o);
+    return result;
+  }
+  // wildcard: every object of the slot
+  auto* slot = static_cast<QoTClass*>(Items(ctx->stack)[depth - 2].ptr);
+  auto* owner = static_cast<QoTInst*>(Items(ctx->stack)[depth - 3].ptr);
+  QoTMethodEntry* m = Lookup(&slot->def->table, s);
+  size_t base = PinSlot(ctx, slot);
+  size_t end = ctx->pins.size();
+  CanonicalPath(ctx, owner);
+  if (ctx->path.size() == 1) ctx->path.clear();
+  ctx->path += '/';
+  ctx->path += slot->def->name;
+  size_t len = ctx->path.size();
+  if (m && m->handler && end > base) {
+    for (size_t k = base; k < end; ++k) {
+      QoTInst* o = ctx->pins[k];
+      if (o->unloadPending) continue;
+      ctx->path += '/';
+      ctx->path += o->name;
+      result = m->handler(ctx->path.c_str(), o->data, s.arg, err);
+      Keep(s, result);
+      ctx->path.resize(len);
+    }
+  } else {
+    err = QO_ERR_NO_HANDLER;
+  }
+  if (end == base) {
+    err = QO_ERR_NO_PATH;
+  } else if (!err) {
+    for (size_t k = base; k < end; ++k) {
+      QoTInst* o = ctx->pins[k];
+      if (o->unloadPending) continue;
+      ctx->path += '/';
+      ctx->path += o->name;
+      int32_t n = VisitExts(s, o, ctx->path.c_str(), result, err);
+      if (n == 0 && !m) err = QO_ERR_NO_HANDLER;
+      ctx->path.resize(len);
+    }
+  }
+  ReleaseFrom(ctx, base);
+  ctx->pins.resize(base);
+  return result;
+}
+
+ExecCtx* Acquire() {
+  auto& all = Contexts();
+  size_t level = static_cast<size_t>(g_level);
+  while (all.size() <= level) all.push_back(new ExecCtx);
+  ExecCtx* ctx = all[level];
+  QoErr e = 0;
+  if (!ctx->stack) ctx->stack = QoUtStackCreate(sizeof(QoTHandle), e);
+  ctx->firstFail = 0;
+  return ctx;
+}
+
+void MakeKey(ExecCtx* ctx, const char* message) {
+  ctx->key.assign(message);
+  for (char& c : ctx->key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+double TickSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  long long ms = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<double>(ms) * 0.001;
+}
+
+const char* DirectionName(int32_t d) {
+  switch (d) {
+    case QO_UPLOCAL: return "UpLocal";
+    case QO_UP: return "Up";
+    case QO_LOCAL: return "Local";
+    case QO_DOWN: return "Down";
+    default: return "(null)";
+  }
+}
+
+const char* TracePath(const char* path) {
+  if (!path) return "(null)";
+  return std::strlen(path) >= 27 ? path + 26 : path;
+}
+
+QoWord SendTraced(const char* label, const char* path, int32_t direction, const char* message,
+                  int32_t all, QoWord arg, QoTList* results, QoErr& err) {
+  err = 0;
+  QoTObjState& s = QoObjState();
+  ++s.depth;
+  const char* msg = message ? message : "(null)";
+  if (s.traceLevel == 3) {
+    int32_t depth = s.depth < 0 ? 1 : s.depth;
+    std::printf("%-10s %10.6f ", label, TickSeconds());
+    std::printf("%*s", 2 * depth, "");
+    std::printf(" %-30s %-8s %s\n", msg, DirectionName(direction), TracePath(path));
+  }
+  QoWord r = QoUtExecCore(path, direction, message, all, arg, results, err);
+  if (s.traceLevel == 1 || (s.traceLevel == 2 && err))
+    std::printf("%-10s %10.6f %-30s %-8s %07d %s\n", label, TickSeconds(), msg,
+                DirectionName(direction), static_cast<int>(err), TracePath(path));
+  --s.depth;
+  return r;
+}
+
+}  // namespace
+
+QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, int32_t all,
+                    QoWord arg, QoTList* results, QoErr& err) {
+  err = 0;
+  if (!path || !message) {
+    err = QO_ERR_NULL_ARG;
+    return 0;
+  }
+  ExecCtx* ctx = Acquire();
+  if (!ctx->stack) {
+    err = QO_ERR_NO_MEMORY;
+    return 0;
+  }
+  ++g_level;
+  QoUtParsePath(path, ctx->stack, err);
+  QoWord result = 0;
+  if (!err) {
+    MakeKey(ctx, message);
+    Send s{ctx, direction, all != 0, arg, results, static_cast<int32_t>(ctx->key.size())};
+    uint32_t depth = ctx->stack->count;
+    QoTHandle top = Items(ctx->stack)[depth - 1];
+    switch (direction) {
+      case QO_UPLOCAL:
+      case QO_UP:
+        result = Upward(s, top, depth, err);
+        break;
+      case QO_LOCAL:
+        result = Local(s, top, depth, err);
+        break;
+      case QO_DOWN:
+      case QO_BOTTOMUP: {
+        if (top.kind != QO_HANDLE_OBJECT || !top.ptr) break;
+        auto* target = static_cast<QoTInst*>(top.ptr);
+        CanonicalPath(ctx, target);
+        if (ctx->path.size() == 1) ctx->path.clear();
+        QoObjPin(target);
+        if (direction == QO_DOWN) {
+          err = DownWalk(s, target, result);
+          // a broadcast goes on past failing handlers but does not hide them
+          if (!err && ctx->firstFail) err = ctx->firstFail;
+        } else {
+          BottomUpWalk(s, target, result);
+          if (target != &QoObjState().rootInst) {
+            CanonicalPath(ctx, target);
+            BottomUpVisit(s, target, ctx->path.c_str(), result);
+          }
+          err = 0;
+        }
+        QoObjRelease(target);
+        break;
+      }
+      default:
+        err = QO_ERR_NO_PATH;
+    }
+  }
+  --g_level;
+  return result;
+}
+
+QoWord Exec(const char* path, int32_t direction, const char* message, QoWord arg,
+            QoTList* results, QoErr& err) {
+  return SendTraced("Exec:", path, direction, message, 1, arg, results, err);
+}
+
+QoWord ExecFirst(const char* path, int32_t direction, const char* message, QoWord arg,
+                 QoErr& err) {
+  return SendTraced("ExecFirst:", path, direction, message, 0, arg, nullptr, err);
+}
+
+QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* message,
+                             QoErr& err) {
+  err = 0;
+  if (!path || !message) {
+    err = QO_ERR_NULL_ARG;
+    return nullptr;
+  }
+  ExecCtx* ctx = Acquire();  // nothing is called: the next level's storage is free
+  if (!ctx->stack) {
+    err = QO_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  QoUtParsePath(path, ctx->stack, err);
+  if (err) return nullptr;
+  MakeKey(ctx, message);
+  Send s{ctx, direction, false, 0, nullptr, static_cast<int32_t>(ctx->key.size())};
+  QoTObjState& st = QoObjState();
+  uint32_t depth = ctx->stack->count;
+  QoTHandle top = Items(ctx->stack)[depth - 1];
+  auto classHandler = [&](QoTClassDef* def) -> QoTHandlerFn {
+    QoTMethodEntry* m = Lookup(&def->table, s);
+    return m ? m->handler : nullptr;
+  };
+  if (direction == QO_LOCAL) {
+    QoTClassDef* def = nullptr;
+    if (top.kind == QO_HANDLE_CLASS) def = static_cast<QoTClass*>(top.ptr)->def;
+    else if (top.kind == QO_HANDLE_OBJECT && !top.ptr)
+      def = static_cast<QoTClass*>(Items(ctx->stack)[depth - 2].ptr)->def;
+    else if (top.kind == QO_HANDLE_OBJECT && top.ptr != &st.rootInst)
+      def = static_cast<QoTInst*>(top.ptr)->slot->def;
+    if (!def) {
+      err = QO_ERR_NO_PATH;
+      return nullptr;
+    }
+    QoTHandlerFn h = classHandler(def);
+    if (!h) err = QO_ERR_NO_HANDLER;
+    return h;
+  }
+  if (direction != QO_UPLOCAL && direction != QO_UP) return nullptr;
+  bool skip = direction == QO_UP;
+  QoTInst* cur = nullptr;
+  if (top.kind == QO_HANDLE_CLASS) {
+    if (!skip)
+      if (QoTHandlerFn h = classHandler(static_cast<QoTClass*>(top.ptr)->def)) return h;
+    skip = false;
+    cur = static_cast<QoTInst*>(Items(ctx->stack)[depth - 2].ptr);
+  } else {
+    cur = static_cast<QoTInst*>(top.ptr);
+  }
+  for (; cur && cur != &st.rootInst; cur = cur->parent) {
+    if (skip) {
+      skip = false;
+      continue;
+    }
+    if (QoTHandlerFn h = classHandler(cur->slot->def)) return h;
+  }
+  err = QO_ERR_NO_PATH;
+  return nullptr;
+}
+
+int32_t QoUtHasHandler(const char* path, int32_t direction, const char* message, QoErr& err) {
+  return QoUtFindHandler(path, direction, message, err) ? 1 : 0;
+}
+
+QoWord QoUtAnswerOne(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 1;
+}
+
+QoWord QoUtAnswerZero(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 0;
+}
+
+void QoUtSetTraceLevel(int32_t level) { QoObjState().traceLevel = level; }
+
+void QoObjExecShutdown() {
+  QoErr e;
+  for (ExecCtx* c : Contexts()) {
+    QoUtStackDelete(c->stack, e);
+    delete c;
+  }
+  Contexts().clear();
+  g_level = 0;
+}
