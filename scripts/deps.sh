@@ -4,6 +4,7 @@ PYX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev
+  ghostscript
 )
 
 pyx_install_deps() {
