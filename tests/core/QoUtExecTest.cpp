@@ -1,0 +1,291 @@
+// Sending messages: directions, first-only and collecting sends, busy objects, trace.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "QoObjTestTree.h"
+
+using namespace qotest;
+
+namespace {
+
+QoWord Answer7(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  Log().push_back(std::string("ANSWER ") + path + (data ? " data" : " nodata"));
+  return 7;
+}
+QoWord ExtA(const char* path, QoWord, QoWord, QoErr& err) {
+  Log().push_back(std::string("EXTA ") + path);
+  err = 61;
+  return 11;
+}
+QoWord ExtB(const char* path, QoWord, QoWord, QoErr& err) {
+  Log().push_back(std::string("EXTB ") + path);
+  err = 62;
+  return 12;
+}
+
+std::vector<QoWord> Entries(QoTList* l) {
+  std::vector<QoWord> out;
+  for (int32_t i = 0; i < l->count; ++i) out.push_back(reinterpret_cast<QoWord>(l->entries[i]));
+  return out;
+}
+
+class Exec : public ObjectTree {
+ protected:
+  void SetUp() override {
+    ObjectTree::SetUp();
+    Make(In("Satellite"), "sat1");
+    Make(In("Satellite/sat1/Sensor"), "sen1");
+    Make(In("Facility"), "fac1");
+    Make(In("Facility/fac1/Sensor"), "sen2");
+    Log().clear();
+  }
+  static std::string Sat() { return In("Satellite/sat1"); }
+  static std::string Sen() { return In("Satellite/sat1/Sensor/sen1"); }
+};
+
+TEST_F(Exec, UpLocalFirstStopsAtTheFirstHandler) {
+  QoErr err;
+  QoTMethod t[] = {{"Answer", Answer7, 0}};
+  QoUtAddClassMethods("Scenario", t, 1, err);
+  EXPECT_EQ(ExecFirst(Sat().c_str(), QO_UPLOCAL, "Answer", 0, err), 7);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), std::vector<std::string>{"ANSWER " + std::string(kScen) + " data"});
+
+  Log().clear();
+  EXPECT_EQ(ExecFirst(Sat().c_str(), QO_UP, "Ping", 0, err), Id(kScen));  // the start is skipped
+  EXPECT_EQ(Log(), std::vector<std::string>{"PING " + std::string(kScen)});
+  ExecFirst(Sat().c_str(), QO_UPLOCAL, "Nobody", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+  ExecFirst(kApp, QO_UP, "Ping", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+}
+
+TEST_F(Exec, CollectingUpLocalReportsPassingTheTop) {
+  QoErr err;
+  QoTList* results = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
+  ::Exec(Sen().c_str(), QO_UPLOCAL, "Ping", 0, results, err);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + Sen(), "PING " + Sat(),
+                                             "PING " + std::string(kScen), "PING " + std::string(kApp)}));
+  EXPECT_EQ(Entries(results),
+            (std::vector<QoWord>{Id(Sen()), Id(Sat()), Id(kScen), Id(kApp)}));
+  QoUtListDelete(results, err);
+}
+
+TEST_F(Exec, FirstOnlyDownLetsAHandlingObjectShieldItsSubtree) {
+  QoErr err;
+  QoTMethod t[] = {{"Shield", PingH, 0}};
+  QoUtAddClassMethods("Satellite", t, 1, err);
+  QoUtAddClassMethods("Sensor", t, 1, err);
+  ExecFirst(kScen, QO_DOWN, "shield", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + In("Facility/fac1/Sensor/sen2"),
+                                             "PING " + Sat()}));
+}
+
+TEST_F(Exec, CollectingDownVisitsEverythingAndReportsAFailure) {
+  QoErr err;
+  ::Exec(kScen, QO_DOWN, "PING", 0, nullptr, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "PING " + In("Facility/fac1"), "PING " + In("Facility/fac1/Sensor/sen2"),
+                       "PING " + Sat(), "PING " + Sen()}));
+  ::Exec(kScen, QO_DOWN, "NoSuchMessage", 0, nullptr, err);
+  EXPECT_EQ(err, 0u);  // a broadcast nobody handles is not a failure
+
+  PingHook() = [](const char* path, QoWord, QoWord, QoErr& e) -> QoWord {
+    if (std::strstr(path, "fac1/Sensor")) e = 5;
+    return 1;
+  };
+  Log().clear();
+  ::Exec(kScen, QO_DOWN, "Ping", 0, nullptr, err);
+  EXPECT_EQ(err, 5u);
+  EXPECT_EQ(Count("PING"), 4u);
+}
+
+TEST_F(Exec, LocalOnASlotCallsOnlyClassLevelHandlers) {
+  QoErr err;
+  QoTMethod t[] = {{"FILELOADSUFFIXES", Answer7, 1}};
+  QoUtAddClassMethods("Satellite", t, 1, err);
+  EXPECT_EQ(ExecFirst(In("Satellite").c_str(), QO_LOCAL, "FileLoadSuffixes", 0, err), 7);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), std::vector<std::string>{"ANSWER " + In("Satellite") + " nodata"});
+  ExecFirst(In("Satellite").c_str(), QO_LOCAL, "Ping", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  ExecFirst(Sat().c_str(), QO_LOCAL, "Nothing", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  ExecFirst(In("Satellite/none").c_str(), QO_LOCAL, "Ping", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+}
+
+TEST_F(Exec, WildcardReachesEveryObjectOfTheSlotInNameOrder) {
+  QoErr err;
+  for (const char* n : {"c", "a", "b"}) Make(In("Target"), n);
+  Log().clear();
+  ::Exec(In("Target/*").c_str(), QO_LOCAL, "Ping", 0, nullptr, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + In("Target/a"), "PING " + In("Target/b"),
+                                             "PING " + In("Target/c")}));
+  ::Exec(In("Ship/*").c_str(), QO_LOCAL, "Ping", 0, nullptr, err);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+}
+
+TEST_F(Exec, LetterCaseOfTheMessageDoesNotMatter) {
+  QoErr err;
+  for (const char* m : {"Ping", "PING", "ping", "pInG"}) {
+    Log().clear();
+    EXPECT_EQ(ExecFirst(Sat().c_str(), QO_LOCAL, m, 0, err), Id(Sat())) << m;
+    EXPECT_EQ(Log().size(), 1u) << m;
+  }
+}
+
+TEST_F(Exec, AHandlerUnloadingItsOwnObject) {
+  QoErr err;
+  PingHook() = [](const char* path, QoWord data, QoWord, QoErr& e) -> QoWord {
+    QoUtUnloadInst(path, e);
+    EXPECT_TRUE(Exists(path));  // still there while its handler runs
+    return reinterpret_cast<Rec*>(data)->id;  // and its data still readable
+  };
+  ExecFirst(Sat().c_str(), QO_LOCAL, "Ping", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_FALSE(Exists(Sat()));
+  EXPECT_FALSE(Exists(Sen()));
+  EXPECT_EQ(Count("UNLOAD"), 2u);
+}
+
+// Unloading an ancestor from a handler running on a descendant waits for that handler.
+TEST_F(Exec, UnloadWaitsForBusyDescendants) {
+  QoErr err;
+  PingHook() = [](const char* path, QoWord data, QoWord, QoErr& e) -> QoWord {
+    QoUtUnloadInst(Sat().c_str(), e);
+    EXPECT_EQ(e, 0u);
+    EXPECT_TRUE(Exists(Sat()));
+    EXPECT_EQ(Count("UNLOAD"), 0u);
+    return reinterpret_cast<Rec*>(data)->id + (Exists(path) ? 0 : 1000);
+  };
+  EXPECT_EQ(ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err), Id(Sen()));
+  EXPECT_FALSE(Exists(Sat()));
+  EXPECT_FALSE(Exists(Sen()));
+  EXPECT_EQ(Log().back(), "UNLOAD " + Sat());
+}
+
+// A handler in a Down walk that unloads objects the walk has yet to reach.
+TEST_F(Exec, DownWalkSkipsObjectsUnloadedOnTheWay) {
+  QoErr err;
+  Make(In("Facility"), "fac2");
+  Make(In("Facility/fac2/Sensor"), "sen3");
+  Log().clear();
+  PingHook() = [](const char* path, QoWord, QoWord, QoErr& e) -> QoWord {
+    if (std::string(path) == In("Facility/fac1")) {
+      QoUtUnloadInst(In("Facility/fac1/Sensor/sen2").c_str(), e);  // a descendant
+      QoUtUnloadInst(In("Facility/fac2").c_str(), e);              // a sibling
+      QoUtUnloadInst(Sen().c_str(), e);                            // in a later slot
+    }
+    return 1;
+  };
+  ::Exec(kScen, QO_DOWN, "Ping", 0, nullptr, err);
+  EXPECT_EQ(err, 0u);
+  std::vector<std::string> pings;
+  for (auto& l : Log())
+    if (l.rfind("PING", 0) == 0) pings.push_back(l);
+  EXPECT_EQ(pings, (std::vector<std::string>{"PING " + In("Facility/fac1"), "PING " + Sat()}));
+  EXPECT_FALSE(Exists(In("Facility/fac2")));
+  EXPECT_FALSE(Exists(In("Facility/fac1/Sensor/sen2")));
+  EXPECT_FALSE(Exists(Sen()));
+  EXPECT_TRUE(Exists(In("Facility/fac1")));
+  EXPECT_EQ(Count("UNLOAD"), 4u);
+}
+
+TEST_F(Exec, ExtensionHandlersAndTheirErrors) {
+  QoErr err;
+  QoTMethod a[] = {{"Ext", ExtA, 0}};
+  QoTMethod b[] = {{"Ext", ExtB, 0}, {"OnlyB", ExtB, 0}};
+  QoTHandle def{QO_HANDLE_CLASS, QoUtGetClassDef("Ship")};
+  QoUtAddClassExt(def, "A", a, 1, err);
+  QoUtAddClassExt(def, "B", b, 2, err);
+  Make(In("Ship"), "boat");
+  const std::string boat = In("Ship/boat");
+  QoTList* results = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
+  EXPECT_EQ(::Exec(boat.c_str(), QO_LOCAL, "Ext", 0, results, err), 12);
+  EXPECT_EQ(err, 0u);  // several extensions answered: no single error to pass on
+  EXPECT_EQ(Entries(results), (std::vector<QoWord>{11, 12}));
+  EXPECT_EQ(ExecFirst(boat.c_str(), QO_LOCAL, "OnlyB", 0, err), 12);
+  EXPECT_EQ(err, 62u);
+  ExecFirst(boat.c_str(), QO_LOCAL, "None", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  // a class handler alone answers; extensions without the message change nothing
+  Log().clear();
+  QoUtListClear(results, err);
+  EXPECT_EQ(::Exec(boat.c_str(), QO_LOCAL, "Ping", 0, results, err), Id(boat));
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), std::vector<std::string>{"PING " + boat});
+  // an extension answering stops a first-only walk upwards
+  EXPECT_EQ(ExecFirst(boat.c_str(), QO_UPLOCAL, "OnlyB", 0, err), 12);
+  QoUtListDelete(results, err);
+}
+
+TEST_F(Exec, BottomUpVisitsChildrenFirstAndIgnoresErrors) {
+  QoErr err;
+  PingHook() = [](const char*, QoWord, QoWord, QoErr& e) -> QoWord {
+    e = 9;
+    return 1;
+  };
+  ::Exec(In("Satellite/sat1").c_str(), QO_BOTTOMUP, "Ping", 0, nullptr, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"PING " + Sen(), "PING " + Sat()}));
+}
+
+TEST_F(Exec, HandlerTest) {
+  QoErr err;
+  QoTMethod t[] = {{"Answer", Answer7, 0}, {"IsThing", QoUtAnswerOne, 0}};
+  QoUtAddClassMethods("Scenario", t, 2, err);
+  EXPECT_EQ(QoUtFindHandler(Sat().c_str(), QO_UPLOCAL, "answer", err), &Answer7);
+  EXPECT_EQ(QoUtHasHandler(kScen, QO_UP, "Answer", err), 0);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+  EXPECT_EQ(QoUtHasHandler(kScen, QO_LOCAL, "Answer", err), 1);
+  EXPECT_EQ(QoUtHasHandler(Sat().c_str(), QO_LOCAL, "Answer", err), 0);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  EXPECT_EQ(QoUtHasHandler(Sat().c_str(), QO_BOTTOMUP, "Ping", err), 0);
+  EXPECT_EQ(err, 0u);
+  EXPECT_TRUE(Log().empty());  // nothing was called
+  EXPECT_EQ(ExecFirst(kScen, QO_LOCAL, "IsThing", 0, err), 1);
+}
+
+TEST_F(Exec, TraceLines) {
+  QoErr err;
+  QoUtSetTraceLevel(1);
+  testing::internal::CaptureStdout();
+  ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err);
+  ::Exec("/Application/PYX/Nope", QO_DOWN, "Ping", 0, nullptr, err);
+  std::string out = testing::internal::GetCapturedStdout();
+  // label, tick seconds, message, direction, error, path less its first 26 characters
+  EXPECT_THAT(out, testing::MatchesRegex(
+                       "ExecFirst: +[0-9]+\\.[0-9]{6} Ping {27}Local    0000000 "
+                       "s1/Satellite/sat1/Sensor/sen1\n"
+                       "Exec: +[0-9]+\\.[0-9]{6} Ping {27}Down     0000040 /Application/PYX/Nope\n"));
+  QoUtSetTraceLevel(2);
+  testing::internal::CaptureStdout();
+  ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err);
+  ExecFirst(Sen().c_str(), QO_BOTTOMUP, "Nope", 0, err);
+  ExecFirst(Sen().c_str(), QO_UP, "Nope", 0, err);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(out, testing::MatchesRegex("ExecFirst: +[0-9.]+ Nope {27}Up       0000040 [^ ]+\n"));
+  QoUtSetTraceLevel(3);
+  PingHook() = [](const char* path, QoWord, QoWord, QoErr& e) -> QoWord {
+    if (std::string(path) == kScen) ExecFirst(kApp, QO_LOCAL, "Ping", 0, e);
+    return 1;
+  };
+  testing::internal::CaptureStdout();
+  ExecFirst(kScen, QO_LOCAL, "Ping", 0, err);
+  out = testing::internal::GetCapturedStdout();
+  QoUtSetTraceLevel(0);
+  EXPECT_THAT(out, testing::MatchesRegex("ExecFirst: +[0-9.]+    Ping {27}Local    "
+                                         "s1\n"
+                                         "ExecFirst: +[0-9.]+      Ping {27}Local    "
+                                         "/Application/PYX\n"));
+}
+
+}  // namespace
