@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUtDir.h"
 #include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "platform/PxDirs.h"
 #include "platform/PxClock.h"
 #include "platform/PxProcess.h"
 
@@ -131,6 +134,17 @@ void QoUtRunCommand(const char* cmdLine, QoErr& err) {
   QoUtErrorPost(static_cast<QoErr>(code), LaunchText(code), 0, 0, pe);
   QoUtErrorPost(0, cmdLine ? cmdLine : "", 0, 0, pe);
   err = code == 0 ? QoErr{QO_ERR_NO_MEMORY} : static_cast<QoErr>(code);
+}
+
+char* QoUtGetHomeDir(const char* objectPath, QoErr& err) {
+  err = 0;
+  const char* path = objectPath ? objectPath : "/Application/PYX";
+  auto* home = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Home", 0, err));
+  // always a copy: the answer belongs to the object that gave it
+  if (home) return NewText(home);
+  std::string fallback = QoUtRegGetString(QO_REG_LOCAL_MACHINE, "SOFTWARE\\QRV\\PYX\\4.0", "PYXHOME");
+  if (fallback.empty()) fallback = px::homeDir();
+  return NewText(fallback.c_str());
 }
 
 int32_t QoUtOsMajorVersion() {

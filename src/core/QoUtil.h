@@ -20,6 +20,11 @@ void QoUtArgListFree();
 // err: 2 not found, 3 path not found, 11 not a program, 13 out of resources.
 void QoUtRunCommand(const char* cmdLine, QoErr& err);
 
+// The installation's home folder as a new text (QoMMemFree): the answer to Home sent
+// UpLocal from the object (the Application without one), else the PYXHOME registry value,
+// else the platform's home folder. err is the error of the send.
+char* QoUtGetHomeDir(const char* objectPath, QoErr& err);
+
 int32_t QoUtOsMajorVersion();
 int32_t QoUtOsMinorVersion();
 // Seconds since an arbitrary start; does not wrap.

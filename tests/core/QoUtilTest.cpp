@@ -184,3 +184,67 @@ TEST_F(SysUtil, ElevationWeightedRange) {
   QoUtElevWeightedRange(u, p2, p2, 1.0, err);
   EXPECT_EQ(err, 6u);
 }
+
+#include "QoObjTestTree.h"
+#include "core/QoMMem.h"
+#include "platform/PxConfig.h"
+
+namespace {
+
+QoWord HomeH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static const char kHome[] = "/opt/pyx-home";
+  return reinterpret_cast<QoWord>(kHome);
+}
+
+std::string TakeText(char* s) {
+  std::string out = s ? s : "<null>";
+  QoErr e;
+  QoMMemFree(s, e);
+  return out;
+}
+
+}  // namespace
+
+TEST(HomeDir, RegistryBeforeTheApplicationExists) {
+  TempFolder t;
+  t.write("sys.ini", "[Software\\QRV\\PYX\\4.0]\nPyxHome = /srv/pyx\n");
+  px::configStoreSetFilesForTest(t / "sys.ini", t / "user.ini");
+  QoErr err;
+  EXPECT_EQ(TakeText(QoUtGetHomeDir(nullptr, err)), "/srv/pyx");
+  EXPECT_NE(err, 0u);  // no object system at all
+  // nothing in the registry either: the platform's home folder
+  px::configStoreSetFilesForTest(t / "none.ini", t / "user.ini");
+  const char* old = getenv("PYX_HOME");
+  std::string keep = old ? old : "";
+  setenv("PYX_HOME", t.path().c_str(), 1);
+  EXPECT_EQ(TakeText(QoUtGetHomeDir(nullptr, err)), t.path());
+  if (old) setenv("PYX_HOME", keep.c_str(), 1);
+  else unsetenv("PYX_HOME");
+  px::configStoreResetForTest();
+}
+
+class HomeDirTree : public qotest::ObjectTree {};
+
+TEST_F(HomeDirTree, AnsweredByTheNearestObjectAsACopy) {
+  QoErr err;
+  static const QoTMethod kHome[] = {{"Home", HomeH, 0}};
+  QoUtAddClassMethods("Application", kHome, 1, err);
+  ASSERT_EQ(err, 0u);
+  char* a = QoUtGetHomeDir(nullptr, err);
+  EXPECT_EQ(err, 0u);
+  char* b = QoUtGetHomeDir(qotest::kScen, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(TakeText(a), "/opt/pyx-home");
+  EXPECT_EQ(TakeText(b), "/opt/pyx-home");
+  // once the Application is gone the registry answers, and the send's error stays
+  TempFolder t;
+  t.write("sys.ini", "[SOFTWARE\\QRV\\PYX\\4.0]\nPYXHOME = /srv/pyx\n");
+  px::configStoreSetFilesForTest(t / "sys.ini", t / "user.ini");
+  QoUtUnloadInst(qotest::kApp, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(TakeText(QoUtGetHomeDir(nullptr, err)), "/srv/pyx");
+  EXPECT_EQ(err, 40u);
+  px::configStoreResetForTest();
+}

@@ -110,6 +110,8 @@ TEST(ConfigStore, SystemScopeIsReadOnlyAndReadsCrLf) {
 
 TEST(ConfigStore, ProcessStoreFollowsTheEnvironment) {
   TempFolder t;
+  const char* old = getenv("PYX_HOME");
+  std::string keep = old ? old : "";
   setenv("PYX_HOME", t.path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", (t / "cfg").c_str(), 1);
   px::configStoreResetForTest();
@@ -118,6 +120,8 @@ TEST(ConfigStore, ProcessStoreFollowsTheEnvironment) {
   EXPECT_EQ(px::homeDir(), t.path());
   EXPECT_EQ(px::userConfigDir(), t / "cfg/pyx");
   unsetenv("XDG_CONFIG_HOME");
+  if (old) setenv("PYX_HOME", keep.c_str(), 1);
+  else unsetenv("PYX_HOME");
   px::configStoreResetForTest();
 }
 
