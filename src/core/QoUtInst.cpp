@@ -168,7 +168,7 @@ void UnloadNow(QoTInst* inst) {
   QoUtListDelete(inst->referrers, e);
   inst->referrers = nullptr;
   // its own registrations must not outlive it in the lists of the objects it refers to
-  QoObjPurgeReferrer(inst->data);
+  if (inst->refersTo > 0) QoObjPurgeReferrer(inst->data);
   for (int32_t i = 0; inst->exts && i < inst->exts->count; ++i) {
     auto* x = static_cast<QoTExtInst*>(inst->exts->entries[i]);
     CallHandler(&x->ext->table, "UNLOAD", path, x->data, 0, e);
@@ -907,19 +907,27 @@ void QoUtResolvePathAlias(char* path, size_t bufSize, int32_t strict, QoErr& err
   std::memcpy(path, p.c_str(), p.size() + 1);
 }
 
-char* QoUtPathToRelative(const char* path, const char* rootPath, QoErr& err) {
+// Where the part below the root starts (npos with err set when the path is not below it).
+static size_t BelowRoot(const char* path, const char* rootPath, QoErr& err) {
   err = 0;
   if (!path) {
     err = QO_ERR_NULL_ARG;
-    return nullptr;
+    return std::string_view::npos;
   }
   bool ok;
   std::string root = RootOf(path, rootPath, ok);
-  size_t at = ok ? AfterRoot(path, root) : std::string_view::npos;
-  if (at == std::string_view::npos) {
+  std::string_view p(path);
+  size_t at = ok ? AfterRoot(p, root) : std::string_view::npos;
+  if (at == std::string_view::npos || p.size() <= root.size()) {
     err = QO_ERR_NO_PATH;
-    return nullptr;
+    return std::string_view::npos;
   }
+  return at;
+}
+
+char* QoUtPathToRelative(const char* path, const char* rootPath, QoErr& err) {
+  size_t at = BelowRoot(path, rootPath, err);
+  if (err) return nullptr;
   return NewText(std::string_view(path).substr(at), 0, err);
 }
 
@@ -936,20 +944,9 @@ char* QoUtPathToFull(const char* relPath, const char* rootPath, QoErr& err) {
 }
 
 char* QoUtShortPath(const char* path, const char* rootPath, QoErr& err) {
-  err = 0;
-  if (!path) {
-    err = QO_ERR_NULL_ARG;
-    return nullptr;
-  }
-  bool ok;
-  std::string root = RootOf(path, rootPath, ok);
-  std::string_view p(path);
-  size_t at = ok ? AfterRoot(p, root) : std::string_view::npos;
-  if (at == std::string_view::npos || p.size() <= root.size()) {
-    err = QO_ERR_NO_PATH;
-    return nullptr;
-  }
-  auto c = Components(p.substr(at));
+  size_t at = BelowRoot(path, rootPath, err);
+  if (err) return nullptr;
+  auto c = Components(std::string_view(path).substr(at));
   std::string out;
   for (size_t i = 1; i < c.size(); i += 2) {
     if (!out.empty()) out += '-';

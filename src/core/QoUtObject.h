@@ -123,6 +123,7 @@ struct QoTInst {
   QoTClass* slot;      // the slot holding the object
   QoTInst* parent;     // the root for a top-level object
   int32_t unloading;   // set while the object is being unloaded
+  int32_t refersTo;    // records it registered in other objects' referrer lists
 };
 
 struct QoTExtInst {

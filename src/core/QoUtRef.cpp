@@ -71,6 +71,7 @@ void QoUtAddReferrer(const char* referrerPath, const char* refPath, QoWord refDa
   rec->referrerData = referrer->data;
   rec->refData = refData;
   QoUtListAddEntry(rec, target->referrers, err);
+  ++referrer->refersTo;
 }
 
 void QoUtRemoveReferrer(const char* referrerPath, const char* refPath, QoErr& err) {
@@ -83,7 +84,8 @@ void QoUtRemoveReferrer(const char* referrerPath, const char* refPath, QoErr& er
     return;
   }
   QoTReferrer key{referrer->data, 0};
-  QoUtListDeleteEntry(&key, target->referrers, err);
+  if (QoUtListDeleteEntry(&key, target->referrers, err) && referrer->refersTo > 0)
+    --referrer->refersTo;
 }
 
 void QoUtRefNotify(const char* path, int32_t event, QoErr& err) {

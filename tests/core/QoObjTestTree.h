@@ -151,6 +151,16 @@ class ObjectTree : public ::testing::Test {
     QoUtGetInstData(path.c_str(), err);
     return err == 0;
   }
+  // The object record a path resolves to.
+  static QoTInst* InstOf(const std::string& path) {
+    QoErr err;
+    QoTStack* st = QoUtStackCreate(sizeof(QoTHandle), err);
+    QoUtParsePath(path.c_str(), st, err);
+    auto* inst = err ? nullptr
+                     : static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
+    QoUtStackDelete(st, err);
+    return inst;
+  }
   static int Id(const std::string& path) {
     QoErr err;
     auto* r = reinterpret_cast<Rec*>(QoUtGetInstData(path.c_str(), err));

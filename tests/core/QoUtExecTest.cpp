@@ -199,6 +199,33 @@ TEST_F(Exec, DownWalkSkipsObjectsUnloadedOnTheWay) {
   EXPECT_EQ(Count("UNLOAD"), 4u);
 }
 
+// The target of a walk, and the objects above a walk upwards, outlive the walk.
+TEST_F(Exec, WalksKeepTheirPathAlive) {
+  QoErr err;
+  PingHook() = [](const char* path, QoWord, QoWord, QoErr& e) -> QoWord {
+    if (std::string(path) == In("Facility/fac1")) QoUtUnloadInst(kScen, e);
+    return 1;
+  };
+  ::Exec(kScen, QO_DOWN, "Ping", 0, nullptr, err);
+  EXPECT_EQ(Count("PING"), 4u);  // the whole walk ran
+  EXPECT_FALSE(Exists(kScen));
+  EXPECT_EQ(Count("UNLOAD"), 5u);
+
+  Make("/Application/PYX/Scenario", "s1");
+  Make(In("Satellite"), "sat1");
+  Make(In("Satellite/sat1/Sensor"), "sen1");
+  Log().clear();
+  PingHook() = [](const char* path, QoWord, QoWord, QoErr& e) -> QoWord {
+    if (std::string(path) == Sen()) QoUtUnloadInst(Sat().c_str(), e);
+    return 1;
+  };
+  ::Exec(Sen().c_str(), QO_UPLOCAL, "Ping", 0, nullptr, err);
+  EXPECT_EQ(err, QO_ERR_NO_PATH);
+  EXPECT_EQ(Count("PING"), 4u);
+  EXPECT_FALSE(Exists(Sat()));
+  EXPECT_TRUE(Exists(kScen));
+}
+
 TEST_F(Exec, ExtensionHandlersAndTheirErrors) {
   QoErr err;
   QoTMethod a[] = {{"Ext", ExtA, 0}};

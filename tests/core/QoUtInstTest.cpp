@@ -127,11 +127,8 @@ TEST_F(ObjectTree, ExtensionsAreMadeWithTheObjectAndFoundByTheirData) {
   Make(In("Ship"), "boat");
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[1], "EXTNEW " + In("Ship/boat") + " obj 0");
-  auto* inst = static_cast<QoTInst*>(nullptr);
-  QoTStack* st = QoUtStackCreate(sizeof(QoTHandle), err);
-  QoUtParsePath(In("Ship/boat").c_str(), st, err);
-  inst = static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
-  QoUtStackDelete(st, err);
+  QoTInst* inst = InstOf(In("Ship/boat"));
+  ASSERT_NE(inst, nullptr);
   QoWord extData = static_cast<QoTExtInst*>(inst->exts->entries[0])->data;
   EXPECT_EQ(reinterpret_cast<Rec*>(extData)->id, 1000);
   EXPECT_EQ(Take(QoUtGetInstPath(extData, err)), In("Ship/boat"));

@@ -104,6 +104,23 @@ TEST_F(Refs, ReferrersMayLeaveDuringTheNotification) {
   for (int i = 1; i <= 4; ++i) EXPECT_FALSE(Exists(S(i))) << i;
 }
 
+TEST_F(Refs, UnloadAskedAgainWhileUnloadingIsIgnored) {
+  QoErr err;
+  Add(2, 1, 1);
+  RefHook() = [](const char*, QoWord, QoWord arg, QoErr& e) -> QoWord {
+    auto* n = reinterpret_cast<QoTRefNotify*>(arg);
+    char* changed = QoUtGetInstPath(n->objData, e);
+    QoUtUnloadInst(changed, e);
+    QoMMemFree(changed, e);
+    return 0;
+  };
+  QoUtUnloadInst(S(1).c_str(), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_FALSE(Exists(S(1)));
+  EXPECT_EQ(Count("UNLOAD " + S(1)), 1u);
+  EXPECT_TRUE(Exists(S(2)));
+}
+
 // An unloaded referrer's registrations go with it, so a later object that happens to
 // get the same data address does not inherit them.
 TEST_F(Refs, UnloadPurgesTheObjectsOwnRegistrations) {
@@ -115,11 +132,7 @@ TEST_F(Refs, UnloadPurgesTheObjectsOwnRegistrations) {
   QoUtRefNotify(S(1).c_str(), QO_REF_DATA, err);
   QoUtRefNotify(S(3).c_str(), QO_REF_DATA, err);
   EXPECT_TRUE(Notices().empty());
-  QoTStack* st = QoUtStackCreate(sizeof(QoTHandle), err);
-  QoUtParsePath(S(1).c_str(), st, err);
-  auto* inst = static_cast<QoTInst*>(reinterpret_cast<QoTHandle*>(st->elems)[st->count - 1].ptr);
-  EXPECT_EQ(QoUtListNumEntries(inst->referrers, err), 0);
-  QoUtStackDelete(st, err);
+  EXPECT_EQ(QoUtListNumEntries(InstOf(S(1))->referrers, err), 0);
 }
 
 }  // namespace
