@@ -1,0 +1,49 @@
+// Lines meeting spheres, triaxial ellipsoids and oblate spheroids centred at
+// the origin, tangent points from a point within a plane, and spherical
+// trigonometry on latitude and longitude.
+#pragma once
+#include "core/QoTypes.h"
+
+// Error of QoUtSphGeomAzimuth for two equal places.
+constexpr QoErr QO_ERR_SAME_PLACE = static_cast<QoErr>(-999);
+
+// 1 when the line p + t d meets the surface ahead of p, else 0. Any of the
+// outputs may be null. The near root is the one closer to zero (it may be
+// negative when p is inside).
+int32_t QoUtSphGeomLineIntersect(const double* p, const double* d, double r, double* nearPt,
+                                 double* farPt, double* nearT, double* farT, QoErr& err);
+int32_t QoUtTriEllpsLineIntersect(const double* p, const double* d, double a, double b, double c,
+                                  double* nearPt, double* farPt, double* nearT, double* farT,
+                                  QoErr& err);
+int32_t QoUtOblGeomLineIntersect(const double* p, const double* d, double R, double f,
+                                 double* nearPt, double* farPt, double* nearT, double* farT,
+                                 QoErr& err);
+
+// Points of the surface whose tangents pass through p, in the plane through
+// the centre perpendicular to n. Error 5 (outputs untouched) when p is inside
+// or the plane misses the surface.
+void QoUtSphGeomTangent(const double* p, const double* n, double r, double* first, double* second,
+                        QoErr& err);
+void QoUtTriEllpsTangent(const double* p, const double* n, double a, double b, double c,
+                         double* first, double* second, QoErr& err);
+void QoUtOblGeomTangent(const double* p, const double* n, double R, double f, double* first,
+                        double* second, QoErr& err);
+
+// Inputs in degrees, result in radians.
+double QoUtSphGeomCentralAngle(double lon1, double lat1, double lon2, double lat2);
+double QoUtSphGeomLonDiff(double lon1, double lon2);
+// Places are {latitude, longitude} in radians.
+void QoUtSphGeomDestination(const double* start, double azimuth, double distance, double* latOut,
+                            double* lonOut);
+double QoUtSphGeomAzimuth(const double* a, const double* b, QoErr& err);
+double QoUtSphGeomAsinRatio(double x, double y);
+
+// Shared by the three surfaces (QoUtSphGeom.cpp).
+namespace qo_surf {
+// Solves A t^2 + 2 B t + C = 0 (roots times scale / A) and writes the outputs.
+int32_t FinishIntersect(const double* p, const double* d, double A, double B, double C,
+                        double scale, double* nearPt, double* farPt, double* nearT, double* farT);
+// Tangent points for the surface sum w_i x_i^2 = 1; false when there are none.
+bool Tangent(const double* p, const double* n, const double* w, bool orderByM, double* first,
+             double* second);
+}  // namespace qo_surf
