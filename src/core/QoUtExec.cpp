@@ -370,6 +370,10 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
     err = QO_ERR_NULL_ARG;
     return 0;
   }
+  if (!QoObjState().rootClasses) {  // no class tree: nothing to send to
+    err = QO_ERR_NO_TREE;
+    return 0;
+  }
   ExecCtx* ctx = Acquire();
   if (!ctx->stack) {
     err = QO_ERR_NO_MEMORY;
@@ -436,6 +440,10 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
   err = 0;
   if (!path || !message) {
     err = QO_ERR_NULL_ARG;
+    return nullptr;
+  }
+  if (!QoObjState().rootClasses) {
+    err = QO_ERR_NO_TREE;
     return nullptr;
   }
   ExecCtx* ctx = Acquire();  // nothing is called: the next level's storage is free

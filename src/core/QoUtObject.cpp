@@ -219,7 +219,10 @@ void QoUtObjectInit(QoErr& err) {
 void QoUtObjectShutdown(QoErr& err) {
   err = 0;
   QoTObjState& s = QoObjState();
-  if (!s.init) return;
+  if (!s.init) {
+    QoObjExecShutdown();
+    return;
+  }
   // Objects still alive are unloaded properly so that their handlers free their data.
   while (s.rootClasses && s.objects && s.objects->count > 0) {
     QoTInst* top = nullptr;
