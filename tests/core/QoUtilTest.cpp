@@ -211,8 +211,9 @@ TEST(HomeDir, RegistryBeforeTheApplicationExists) {
   t.write("sys.ini", "[Software\\QRV\\PYX\\4.0]\nPyxHome = /srv/pyx\n");
   px::configStoreSetFilesForTest(t / "sys.ini", t / "user.ini");
   QoErr err;
+  QoUtObjectInit(err);  // no classes, no Application
   EXPECT_EQ(TakeText(QoUtGetHomeDir(nullptr, err)), "/srv/pyx");
-  EXPECT_NE(err, 0u);  // no object system at all
+  EXPECT_NE(err, 0u);
   // nothing in the registry either: the platform's home folder
   px::configStoreSetFilesForTest(t / "none.ini", t / "user.ini");
   const char* old = getenv("PYX_HOME");
@@ -222,6 +223,7 @@ TEST(HomeDir, RegistryBeforeTheApplicationExists) {
   if (old) setenv("PYX_HOME", keep.c_str(), 1);
   else unsetenv("PYX_HOME");
   px::configStoreResetForTest();
+  QoUtObjectShutdown(err);
 }
 
 class HomeDirTree : public qotest::ObjectTree {};
