@@ -14,6 +14,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "math/QoUtScalar.h"
 #include "time/QoUtDate.h"
 
 #ifndef PYX_SOURCE_DATA_DIR
@@ -41,29 +42,16 @@ void FreeText(char*& s) {
 
 // Rounds to a multiple of 10^n, halves away from zero.
 double RoundPow10(double v, int n) {
-  if (v == 0.0) return 0.0;
-  double p = std::pow(10.0, n);
-  double i = 0;
-  double f = std::modf(v / p, &i);
-  if (v > 0) return f >= 0.5 ? (i + 1) * p : i * p;
-  return f <= -0.5 ? (i - 1) * p : i * p;
+  double out = v;
+  QoErr e = 0;
+  QoUtRoundToPower10(v, n, &out, e);
+  return out;
 }
 
-// Index i with t[i] <= x < t[i+1]; 0 below the table, n-1 at or above its end.
 int32_t TableSearch(double x, const double* t, int32_t n) {
-  if (n <= 1 || x < t[0]) return 0;
-  if (x > t[n - 1]) return n - 1;
-  int32_t lo = 0, hi = n - 1;
-  while (hi - lo > 1) {
-    int32_t mid = (lo + hi) / 2;
-    if (x == t[mid]) {
-      lo = mid;
-      break;
-    }
-    if (x < t[mid]) hi = mid;
-    else lo = mid;
-  }
-  return (lo + 1 < n && x == t[lo + 1]) ? lo + 1 : lo;
+  int32_t outside = 0;
+  QoErr e = 0;
+  return QoUtTableSearch(x, t, n, &outside, e);
 }
 
 // Proleptic Gregorian day counts from 1970-01-01, closed form for any year (month 1-12).
