@@ -1,0 +1,54 @@
+// Interval lists: sets of times held as sorted lists of intervals in epoch seconds.
+#pragma once
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// Which ends belong to the interval.
+enum : int32_t {
+  QO_INTERVAL_CLOSED = 0,      // [start, stop]
+  QO_INTERVAL_OPEN = 1,        // (start, stop)
+  QO_INTERVAL_OPEN_START = 2,  // (start, stop]
+  QO_INTERVAL_OPEN_STOP = 3,   // [start, stop)
+};
+
+struct QoTUtInterval {
+  double start;
+  double stop;
+  int32_t kind;
+  void* extra;  // owner's data (a text or an interval list), freed by the list's free function
+};
+
+// List callbacks.
+int QoUtIntervalCompare(const void* a, const void* b);
+// A new element with start, stop and kind; the copy carries no extra, so two lists that own
+// their extras never free the same one.
+QoTUtInterval* QoUtIntervalCopy(const QoTUtInterval* element, QoErr& err);
+void QoUtIntervalCopyTimes(const QoTUtInterval* src, QoTUtInterval* dst, QoErr& err);
+void QoUtIntervalFree(void* element, QoErr& err);
+void QoUtIntervalFreeWithList(void* element, QoErr& err);
+// Iteration callback; arg points at the offset (double). Returns 1.
+int QoUtIntervalShift(void* element, QoWord arg, QoErr& err);
+
+// Membership.
+int32_t QoUtIntervalListContains(double t, const QoTList* list, QoErr& err);
+QoTUtInterval* QoUtIntervalListFind(double t, const QoTList* list, int32_t* position, QoErr& err);
+int32_t QoUtIntervalContainsPeriodic(double t, double start, double stop, int32_t kind,
+                                     double period, int32_t reduce, QoErr& err);
+int32_t QoUtIntervalListOverlaps(const QoTUtInterval* element, const QoTList* list, QoErr& err);
+
+// Set operations. Inputs are sorted by start; the output may be one of the inputs.
+void QoUtIntervalListIntersect(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err);
+void QoUtIntervalListIntersectEach(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err);
+void QoUtIntervalListUnion(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err);
+void QoUtIntervalListComplement(const QoTList* list, double start, double stop, QoTList* out,
+                                QoErr& err);
+void QoUtIntervalListSubtract(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err);
+void QoUtIntervalListXor(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err);
+void QoUtIntervalListMerge(const QoTList* list, QoTList* out, QoErr& err);
+void QoUtIntervalListSpan(const QoTList* list, QoTUtInterval* out, QoErr& err);
+// levels: a list of interval lists, entry k holding the times covered at least k times.
+void QoUtIntervalLevelsAdd(const QoTList* a, QoTList* levels, int32_t maxLevels, QoErr& err);
+
+// Sampling at a fixed step; the arrays are QoMMemAlloc'ed and freed by the caller.
+double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err);
+double* QoUtIntervalListSampleTimes(const QoTList* list, double step, int32_t* count, QoErr& err);
