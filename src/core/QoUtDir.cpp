@@ -30,13 +30,7 @@ std::string Join(const std::string& dir, const char* name) {
 
 bool IsDots(const char* n) { return !std::strcmp(n, ".") || !std::strcmp(n, ".."); }
 
-char* NewText(const char* s) {
-  QoErr e;
-  size_t n = std::strlen(s);
-  char* t = static_cast<char*>(QoMMemAllocNoZero(n + 1, 1, e));
-  if (t) std::memcpy(t, s, n + 1);
-  return t;
-}
+char* NewText(const char* s) { return QoUtFileNewText(s); }
 
 void Add(QoTList* list, const char* name) {
   QoErr e;

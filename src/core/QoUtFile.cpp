@@ -22,11 +22,16 @@ namespace {
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-char* NewText(const std::string& s) {
-  QoErr e;
-  char* t = static_cast<char*>(QoMMemAllocNoZero(s.size() + 1, 1, e));
-  if (t) std::memcpy(t, s.c_str(), s.size() + 1);
-  return t;
+char* NewText(const std::string& s) { return QoUtFileNewText(s.c_str()); }
+
+// Appends all of `in` to `out`; false on a read or write error.
+bool CopyStream(FILE* in, FILE* out) {
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+    if (std::fwrite(buf, 1, n, out) != n) return false;
+  }
+  return !std::ferror(in);
 }
 
 std::string Native(std::string s) {
@@ -83,16 +88,7 @@ bool CopyAtomically(const char* src, const char* dst) {
     std::fclose(in);
     return false;
   }
-  bool ok = true;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, out) != n) {
-      ok = false;
-      break;
-    }
-  }
-  if (std::ferror(in)) ok = false;
+  bool ok = CopyStream(in, out);
   std::fclose(in);
   if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) ok = false;
   if (std::fclose(out) != 0) ok = false;
@@ -253,16 +249,7 @@ void QoUtFileConcat(const char* first, const char* second, const char* result, Q
     if (in) std::fclose(in);
     return;
   }
-  bool ok = true;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, out) != n) {
-      ok = false;
-      break;
-    }
-  }
-  if (std::ferror(in)) ok = false;
+  bool ok = CopyStream(in, out);
   std::fclose(in);
   if (std::fclose(out) != 0) ok = false;
   if (ok) err = 0;
@@ -498,6 +485,15 @@ void QoUtTempFileForget(const char* name, QoErr& err) {
   if (!entry) return;
   px::forgetTempFile(name);  // before the text is freed: it may be the caller's argument
   QoUtListDeleteEntry(entry, g_tempNames, e);
+}
+
+char* QoUtFileNewText(const char* text) {
+  if (!text) return nullptr;
+  QoErr e;
+  size_t n = std::strlen(text);
+  char* t = static_cast<char*>(QoMMemAllocNoZero(n + 1, 1, e));
+  if (t) std::memcpy(t, text, n + 1);
+  return t;
 }
 
 void QoUtFileResetForTest() {

@@ -74,5 +74,8 @@ char* QoUtTempFileName(QoErr& err);
 void QoUtTempFilesRemove(QoErr& err);
 void QoUtTempFileForget(const char* name, QoErr& err);
 
+// A new copy of the text (QoMMemAllocNoZero), or null when memory fails.
+char* QoUtFileNewText(const char* text);
+
 // Forgets the temporary folder and the remembered names (the files stay).
 void QoUtFileResetForTest();

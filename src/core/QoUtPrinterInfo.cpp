@@ -9,19 +9,14 @@
 
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
+#include "core/QoUtFile.h"
 #include "platform/PxPath.h"
 
 namespace {
 
 QoTPrintSettings* g_settings = nullptr;
 
-char* NewText(const char* s) {
-  QoErr e;
-  size_t n = std::strlen(s);
-  char* t = static_cast<char*>(QoMMemAllocNoZero(n + 1, 1, e));
-  if (t) std::memcpy(t, s, n + 1);
-  return t;
-}
+char* NewText(const char* s) { return QoUtFileNewText(s); }
 
 void SetText(char*& field, const char* value) {
   QoErr e;

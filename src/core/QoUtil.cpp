@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -25,13 +26,7 @@ int32_t g_count = 0;
 bool g_versionAsked = false;
 int g_major = 0, g_minor = 0;
 
-char* NewText(const char* s) {
-  QoErr e;
-  size_t n = std::strlen(s);
-  char* t = static_cast<char*>(QoMMemAllocNoZero(n + 1, 1, e));
-  if (t) std::memcpy(t, s, n + 1);
-  return t;
-}
+char* NewText(const char* s) { return QoUtFileNewText(s); }
 
 int32_t Keep(const std::vector<const char*>& words) {
   QoUtArgListFree();
