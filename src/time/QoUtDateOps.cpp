@@ -54,6 +54,32 @@ int32_t TableSearch(double x, const double* t, int32_t n) {
   return QoUtTableSearch(x, t, n, &outside, e);
 }
 
+// Null input: 3, null output: 4, each posted when asked.
+bool CheckInOut(const void* in, const void* out, bool post, QoErr& err) {
+  if (!in) err = QO_ERR_NULL_ARG;
+  else if (!out) err = QO_ERR_NULL_OUT;
+  else return true;
+  if (post) QO_POST(err);
+  return false;
+}
+
+// The six date fields, without the zone and its flag.
+void SetDateFields(QoTUtDate& dst, const QoTUtDate& src) {
+  dst.year = src.year;
+  dst.month = src.month;
+  dst.day = src.day;
+  dst.hour = src.hour;
+  dst.minute = src.minute;
+  dst.second = src.second;
+}
+
+// Checks the arguments and copies the record into the output unless they are the same.
+bool PrepareOutput(const QoTUtDate* rec, QoTUtDate* out, bool post, QoErr& err) {
+  if (!CheckInOut(rec, out, post, err)) return false;
+  if (out != rec) QoUtDateCopy(rec, out, err);
+  return err == 0;
+}
+
 // Proleptic Gregorian day counts from 1970-01-01, closed form for any year (month 1-12).
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
@@ -268,56 +294,26 @@ void QoUtDateCopy(const QoTUtDate* src, QoTUtDate* dst, QoErr& err) {
   char* zone = DupText(src->zone);
   // A destination that was copied member-wise shares the source's name: leave that to the source.
   if (dst->zone != src->zone) FreeText(dst->zone);
-  dst->year = src->year;
-  dst->month = src->month;
-  dst->day = src->day;
-  dst->hour = src->hour;
-  dst->minute = src->minute;
-  dst->second = src->second;
+  SetDateFields(*dst, *src);
   dst->daylight = src->daylight;
   dst->zone = zone;
 }
 
 void QoUtDateNormalize(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
   err = 0;
-  if (!rec) {
-    err = QO_ERR_NULL_ARG;
-    return;
-  }
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    return;
-  }
+  if (!CheckInOut(rec, out, false, err)) return;
   QoTUtDate r = *rec;
   if (!NormalizeFields(r)) {
     err = QO_ERR_DATE_RANGE;
     QO_POST(err);
     return;
   }
-  out->year = r.year;
-  out->month = r.month;
-  out->day = r.day;
-  out->hour = r.hour;
-  out->minute = r.minute;
-  out->second = r.second;
+  SetDateFields(*out, r);
 }
 
 void QoUtDateRoundSeconds(const QoTUtDate* rec, int32_t n, QoTUtDate* out, QoErr& err) {
   err = 0;
-  if (!rec) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return;
-  }
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
-  if (out != rec) {
-    QoUtDateCopy(rec, out, err);
-    if (err) return;
-  }
+  if (!PrepareOutput(rec, out, true, err)) return;
   QoUtDateNormalize(out, out, err);
   if (err) return;
   int p = n < 2 ? n : 1;
@@ -420,12 +416,7 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
     r.day = 0.0;
     r.hour = r.minute = r.second = 0.0;
   }
-  rec->year = r.year;
-  rec->month = r.month;
-  rec->day = r.day;
-  rec->hour = r.hour;
-  rec->minute = r.minute;
-  rec->second = r.second;
+  SetDateFields(*rec, r);
 }
 
 int32_t QoUtDateZoneOffset(const char* zone, int32_t daylight, int32_t* hours, int32_t* minutes,
@@ -452,18 +443,7 @@ int32_t QoUtDateZoneOffset(const char* zone, int32_t daylight, int32_t* hours, i
 
 void QoUtDateCalToUTC(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
   err = 0;
-  if (!rec) {
-    err = QO_ERR_NULL_ARG;
-    return;
-  }
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    return;
-  }
-  if (out != rec) {
-    QoUtDateCopy(rec, out, err);
-    if (err) return;
-  }
+  if (!PrepareOutput(rec, out, false, err)) return;
   QoErr zerr = 0;
   if (out->zone) {
     int32_t h = 0;
@@ -479,18 +459,7 @@ void QoUtDateCalToUTC(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
 
 void QoUtDateCalToLocal(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
   err = 0;
-  if (!rec) {
-    err = QO_ERR_NULL_ARG;
-    return;
-  }
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    return;
-  }
-  if (out != rec) {
-    QoUtDateCopy(rec, out, err);
-    if (err) return;
-  }
+  if (!PrepareOutput(rec, out, false, err)) return;
   QoErr zerr = 0;
   int32_t h = 0;
   if (out->zone) {
@@ -564,16 +533,7 @@ int32_t QoUtDateGetSystemZone(char** zone, int32_t* daylight, QoErr& err) {
 void QoUtDateFromTm(const struct tm* tm, int32_t systemZone, const char* zone, int32_t useItsFlag,
                     int32_t defaultFlag, QoTUtDate* rec, QoErr& err) {
   err = 0;
-  if (!tm) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return;
-  }
-  if (!rec) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
+  if (!CheckInOut(tm, rec, true, err)) return;
   rec->year = tm->tm_year + 1900;
   rec->month = tm->tm_mon;
   rec->day = tm->tm_mday - 1;

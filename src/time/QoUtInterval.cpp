@@ -200,6 +200,15 @@ Segs Complement(const Segs& L, double s, double e) {
   return Intersect(gaps, Segs{{s, e, false, false}});
 }
 
+// Null input: 3, null output: 4, both posted.
+bool CheckInOut(const void* in, const void* out, QoErr& err) {
+  if (!in) err = QO_ERR_NULL_ARG;
+  else if (!out) err = QO_ERR_NULL_OUT;
+  else return true;
+  QO_POST(err);
+  return false;
+}
+
 // Both inputs null: 3; output null: 4.
 bool CheckArgs(const QoTList* a, const QoTList* b, const QoTList* out, bool post, QoErr& err) {
   if (!a && !b) err = QO_ERR_NULL_ARG;
@@ -421,12 +430,7 @@ void QoUtIntervalListXor(const QoTList* a, const QoTList* b, QoTList* out, QoErr
 
 void QoUtIntervalListMerge(const QoTList* list, QoTList* out, QoErr& err) {
   err = 0;
-  if (!list) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
-  if (err) {
-    QO_POST(err);
-    return;
-  }
+  if (!CheckInOut(list, out, err)) return;
   if (BadHandle(list, err) || BadHandle(out, err)) return;
   Segs in = Collect(list), res;
   for (const Seg& e : in) {
@@ -447,12 +451,7 @@ void QoUtIntervalListMerge(const QoTList* list, QoTList* out, QoErr& err) {
 
 void QoUtIntervalListSpan(const QoTList* list, QoTUtInterval* out, QoErr& err) {
   err = 0;
-  if (!list) err = QO_ERR_NULL_ARG;
-  else if (!out) err = QO_ERR_NULL_OUT;
-  if (err) {
-    QO_POST(err);
-    return;
-  }
+  if (!CheckInOut(list, out, err)) return;
   if (BadHandle(list, err)) return;
   if (list->count == 0) {
     out->start = 0.0;
@@ -580,16 +579,7 @@ double* ToArray(const std::vector<double>& v, int32_t* count, QoErr& err) {
 double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err) {
   err = 0;
   if (count) *count = 0;
-  if (!element) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return nullptr;
-  }
-  if (!count) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return nullptr;
-  }
+  if (!CheckInOut(element, count, err)) return nullptr;
   std::vector<double> v;
   if (!Sample(element, step, v, err)) return nullptr;
   return ToArray(v, count, err);
@@ -598,16 +588,7 @@ double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* co
 double* QoUtIntervalListSampleTimes(const QoTList* list, double step, int32_t* count, QoErr& err) {
   err = 0;
   if (count) *count = 0;
-  if (!list) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return nullptr;
-  }
-  if (!count) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return nullptr;
-  }
+  if (!CheckInOut(list, count, err)) return nullptr;
   if (BadHandle(list, err)) return nullptr;
   std::vector<double> v;
   for (int32_t i = 0; i < list->count; ++i)
