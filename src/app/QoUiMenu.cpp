@@ -112,10 +112,16 @@ void QoUiMenuItemInit(QoTUiMenuItem* item, int kind, QoErr& err) {
   *item = QoTUiMenuItem{};
   item->type = QO_MENU_COMMAND;
   switch (kind) {
-    case QO_MENU_KIND_SEPARATOR: item->type = QO_MENU_SEPARATOR; break;
-    case QO_MENU_KIND_COMMAND: break;
-    case QO_MENU_KIND_TOP: item->placement = 4; break;
-    default: err = 1;
+    case QO_MENU_KIND_SEPARATOR:
+      item->type = QO_MENU_SEPARATOR;
+      break;
+    case QO_MENU_KIND_COMMAND:
+      break;
+    case QO_MENU_KIND_TOP:
+      item->placement = 4;
+      break;
+    default:
+      err = 1;
   }
 }
 
@@ -303,16 +309,20 @@ bool QoUiMenuClassFlagAllows(uint8_t flag, int k) {
   if (flag == 4) return true;
   if (k == 3 || k == 5) return false;
   switch (flag) {
-    case 0: return k == 0;
-    case 1: return k == 0 || k == 1 || k == 2;
-    case 2: return k == 0 || k == 2;
-    case 3: return true;
-    default: return false;
+    case 0:
+      return k == 0;
+    case 1:
+      return k == 0 || k == 1 || k == 2;
+    case 2:
+      return k == 0 || k == 2;
+    case 3:
+      return true;
+    default:
+      return false;
   }
 }
 
-bool QoUiMenuItemClassEnabled(const QoTUiMenuItem* item, const char* className,
-                              int selectionKind) {
+bool QoUiMenuItemClassEnabled(const QoTUiMenuItem* item, const char* className, int selectionKind) {
   const QoTUiMenuClass* entry = QoUiMenuItemFindClass(item, className);
   return entry && QoUiMenuClassFlagAllows(entry->flag, selectionKind);
 }

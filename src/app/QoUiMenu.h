@@ -12,18 +12,17 @@ struct QoTUiMenuItem;
 // sub-menu filled at run time answers a new list of the items to show below it.
 using QoTUiMenuUpdateFn = QoWord (*)(QoTUiMenuItem* item, QoErr& err);
 // Called when the item is chosen.
-using QoTUiMenuCommandFn = QoWord (*)(uint32_t commandId, QoWord commandData,
-                                      QoTUiMenuItem* item);
+using QoTUiMenuCommandFn = QoWord (*)(uint32_t commandId, QoWord commandData, QoTUiMenuItem* item);
 
 // Item types.
 enum : int32_t {
-  QO_MENU_TOP = 0,        // top-level menu made from a template
+  QO_MENU_TOP = 0,  // top-level menu made from a template
   QO_MENU_COMMAND = 1,
   QO_MENU_SEPARATOR = 3,
-  QO_MENU_POPUP = 4,      // sub-menu; its update routine may fill it at run time
-  QO_MENU_CHECK = 5,      // check item whose state the update routine gives
-  QO_MENU_EDIT = 6,       // such as Cut
-  QO_MENU_POPUP2 = 7,     // a second sub-menu kind
+  QO_MENU_POPUP = 4,   // sub-menu; its update routine may fill it at run time
+  QO_MENU_CHECK = 5,   // check item whose state the update routine gives
+  QO_MENU_EDIT = 6,    // such as Cut
+  QO_MENU_POPUP2 = 7,  // a second sub-menu kind
 };
 
 // Document commands carried as command data.
@@ -47,27 +46,27 @@ enum : uint32_t {
 
 // One entry of an item's class list. "All" stands for every class.
 struct QoTUiMenuClass {
-  char* name;     // owned
-  uint8_t flag;   // selection rule, see QoUiMenuClassFlagAllows
+  char* name;    // owned
+  uint8_t flag;  // selection rule, see QoUiMenuClassFlagAllows
 };
 
 struct QoTUiMenuItem {
-  char* label;              // owned; the item's key among its siblings
-  QoTUiMenuItem* parent;    // none for a menu root
+  char* label;            // owned; the item's key among its siblings
+  QoTUiMenuItem* parent;  // none for a menu root
   int32_t type;
   char mnemonic;
-  QoTList* classes;         // of QoTUiMenuClass, sorted by name, owning
-  QoWord menuObject;        // the shell's: a pop-up's menu (0 when made)
-  QoWord commandId;         // the shell's: an item's command identifier
-  QoTList* subItems;        // of QoTUiMenuItem, insertion order, owning (types 4 and 7)
+  QoTList* classes;   // of QoTUiMenuClass, sorted by name, owning
+  QoWord menuObject;  // the shell's: a pop-up's menu (0 when made)
+  QoWord commandId;   // the shell's: an item's command identifier
+  QoTList* subItems;  // of QoTUiMenuItem, insertion order, owning (types 4 and 7)
   QoTUiMenuUpdateFn update;
-  int32_t advanced;         // 1: shown only while AdvancedMenuItems is on
-  char ctrlLetter;          // Ctrl+letter shortcut when not 0
+  int32_t advanced;  // 1: shown only while AdvancedMenuItems is on
+  char ctrlLetter;   // Ctrl+letter shortcut when not 0
   QoTUiMenuCommandFn command;
-  QoWord commandData;       // a bit mask, a command text or a page name (not owned)
-  int32_t rootSwitch;       // 1 for a menu root (a top-level pop-up: placed at the right)
-  int32_t placement;        // inherited from the parent; 4 for kind 2
-  uint8_t classFlag;        // stored with each class entry the item receives
+  QoWord commandData;  // a bit mask, a command text or a page name (not owned)
+  int32_t rootSwitch;  // 1 for a menu root (a top-level pop-up: placed at the right)
+  int32_t placement;   // inherited from the parent; 4 for kind 2
+  uint8_t classFlag;   // stored with each class entry the item receives
 };
 
 // Kinds of QoUiMenuItemInit.
@@ -103,8 +102,7 @@ const QoTUiMenuClass* QoUiMenuItemFindClass(const QoTUiMenuItem* item, const cha
 bool QoUiMenuClassFlagAllows(uint8_t flag, int selectionKind);
 // The item applies to the class and its flag allows the selection; the selected object's
 // "UiDisable..." answer (see QoUiMenuDisableMessage) is the shell's to ask as well.
-bool QoUiMenuItemClassEnabled(const QoTUiMenuItem* item, const char* className,
-                              int selectionKind);
+bool QoUiMenuItemClassEnabled(const QoTUiMenuItem* item, const char* className, int selectionKind);
 // "UiDisable" followed by the labels of the item's ancestors below the root and of the
 // item, as in "UiDisableFileOpen".
 std::string QoUiMenuDisableMessage(const QoTUiMenuItem* item);

@@ -1,9 +1,9 @@
-#include "app/QoUiMenu.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/QoUiMenu.h"
 
 namespace {
 

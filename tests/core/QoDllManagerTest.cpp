@@ -1,5 +1,3 @@
-#include "core/QoDllManager.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QoDllManager.h"
 #include "core/QoUtError.h"
 #include "platform/PyxLibrary.h"
 
