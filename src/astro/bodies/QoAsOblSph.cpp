@@ -1,0 +1,499 @@
+#include "astro/bodies/QoAsOblSph.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "astro/bodies/QoAsCBFunc.h"
+#include "astro/bodies/QoAsShapeGeom.h"
+#include "astro/bodies/QoAsSphere.h"
+#include "astro/bodies/QoAsSpherical.h"
+#include "core/QoUtError.h"
+
+namespace {
+
+constexpr const char* kSource = "QoAsOblSph";
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, kSource, line, 0, e);
+}
+
+double Mag(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// The spheroid of a body: a and f from the parameter block, RefDistance and
+// MinRadius when the body has none.
+struct Shape {
+  double a, b, f, e2, k;
+  explicit Shape(const QoTAsCentBody* cb) {
+    if (cb->HasShapeParams) {
+      a = cb->ShapeParams[0];
+      b = cb->ShapeParams[1];
+      f = cb->ShapeParams[2];
+    } else {
+      a = cb->RefDistance;
+      b = cb->MinRadius;
+      f = a > 0 ? 1 - b / a : 0.0;
+    }
+    e2 = (2 - f) * f;
+    k = (1 - f) * (1 - f);
+  }
+  double Rs(double psiS) const {
+    double c = std::cos(psiS);
+    return a * std::sqrt((1 - e2) / (1 - e2 * c * c));
+  }
+  double PhiOf(double psiS) const { return std::atan2(std::tan(psiS) / k, 1.0); }
+  double PsiOf(double phi) const {
+    double psiS = std::atan2(std::tan(phi) * k, 1.0);
+    if ((phi < 0) != (psiS < 0) && phi != 0 && psiS != 0) psiS = phi;
+    return psiS;
+  }
+  // d(phiS)/d(psiS) and d(Rs)/d(psiS).
+  double DPhiDPsi(double phiS, double psiS) const {
+    double cp = std::cos(phiS), cs = std::cos(psiS);
+    return cs == 0 ? 1.0 / k : cp * cp / (k * cs * cs);
+  }
+  double DRsDPsi(double psiS, double Rs) const {
+    double c = std::cos(psiS), s = std::sin(psiS);
+    return -Rs * e2 * c * s / (1 - e2 * c * c);
+  }
+};
+
+// The planetodetic conversion of one point; returns false when the latitude
+// search did not converge within 1000 passes (the last values are written).
+bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, double* rates,
+               double tol) {
+  double rho = std::sqrt(p[0] * p[0] + p[1] * p[1]);
+  double r = Mag(p);
+  if (rho < 1e-8) {
+    lla[0] = p[2] < 0 ? -M_PI / 2 : M_PI / 2;
+    lla[1] = rates ? std::atan2(v[1], v[0]) : 0.0;
+    lla[2] = r - sh.a * (1 - sh.f);
+    if (rates) {
+      double rdot = r > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / r : Mag(v);
+      double across = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - rdot * rdot;
+      rates[0] = 0.0;
+      rates[1] = r > 0 ? std::sqrt(across > 0 ? across : 0.0) / r : 0.0;
+      rates[2] = rdot;
+    }
+    return true;
+  }
+  double psi = std::atan2(p[2], rho), lon = std::atan2(p[1], p[0]);
+  double psiS = psi, phiS = 0, delta = 0, Rs = 0, h = 0, next = psi, firstRs = 0;
+  bool converged = true, rootCase = false;
+  auto pass = [&](double from, bool first) {
+    phiS = sh.PhiOf(from);
+    delta = phiS - from;
+    Rs = sh.Rs(from);
+    if (first) firstRs = Rs;
+    double sd = std::sin(delta);
+    double disc = r * r - Rs * Rs * sd * sd;
+    if (disc < 0) {
+      rootCase = true;
+      h = r - firstRs;
+      next = psi;
+    } else {
+      rootCase = false;
+      h = std::sqrt(disc) - Rs * std::cos(delta);
+      next = psi - std::asin(h * sd / r);
+    }
+  };
+  pass(psiS, true);
+  int count = 1;
+  while (std::fabs(next - psiS) > tol) {
+    psiS = next;
+    pass(psiS, false);
+    if (++count > 1000) {
+      converged = false;
+      break;
+    }
+  }
+  if (next != psiS) {
+    psiS = next;
+    pass(psiS, false);
+  }
+  lla[0] = phiS;
+  lla[1] = lon;
+  lla[2] = h;
+  if (!rates) return converged;
+  // Time derivatives of psiS = psi - asin(h sin(delta) / r) and of h.
+  double rdot = (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / r;
+  double rhodot = (p[0] * v[0] + p[1] * v[1]) / rho;
+  double psidot = (rho * v[2] - p[2] * rhodot) / (r * r);
+  double londot = (v[1] * std::cos(lon) - v[0] * std::sin(lon)) / rho;
+  double psiSdot = psidot, hdot = rdot;
+  if (!rootCase) {
+    double sd = std::sin(delta), cd = std::cos(delta);
+    double Q = std::sqrt(r * r - Rs * Rs * sd * sd);
+    double dPhi = sh.DPhiDPsi(phiS, psiS), dRs = sh.DRsDPsi(psiS, Rs);
+    double dDelta = dPhi - 1;
+    double dhdr = r / Q;
+    double dhdpsi = -(Rs * dRs * sd * sd + Rs * Rs * sd * cd * dDelta) / Q - dRs * cd +
+                    Rs * sd * dDelta;
+    double X = h * sd / r;
+    double G = 1 / std::sqrt(1 - X * X);
+    for (int i = 0; i <= 1000; ++i) {
+      double hd = dhdr * rdot + dhdpsi * psiSdot;
+      double Xdot = (hd * sd + h * cd * dDelta * psiSdot) / r - X * rdot / r;
+      double nextRate = psidot - G * Xdot;
+      bool done = std::fabs(nextRate - psiSdot) <= 1e-10;
+      psiSdot = nextRate;
+      if (done) break;
+      if (i == 1000) converged = false;
+    }
+    hdot = dhdr * rdot + dhdpsi * psiSdot;
+  }
+  double cp = std::cos(phiS), cs = std::cos(psiS);
+  rates[0] = cs == 0 ? psiSdot / sh.k : psiSdot * cp * cp / (sh.k * cs * cs);
+  rates[1] = londot;
+  rates[2] = hdot;
+  return converged;
+}
+
+// Planetocentric (psi, lon, r) of a planetodetic triple, with the rates when given.
+void LLAToLLR(const Shape& sh, const double* lla, const double* rt, double* llr,
+              double* llrRates) {
+  double phi = lla[0], h = lla[2];
+  double psiS = sh.PsiOf(phi);
+  double delta = phi - psiS;
+  double Rs = sh.Rs(psiS);
+  double sd = std::sin(delta), cd = std::cos(delta);
+  double r = std::sqrt(h * h + 2 * h * Rs * cd + Rs * Rs);
+  double X = r > 0 ? h * sd / r : 0.0;
+  double psi = psiS + std::asin(X);
+  llr[0] = psi;
+  llr[1] = lla[1];
+  llr[2] = r;
+  if (!rt || !llrRates) return;
+  double phidot = rt[0], hdot = rt[2];
+  double cphi = std::cos(phi), sphi = std::sin(phi);
+  double psiSdot = sh.k / (cphi * cphi + sh.k * sh.k * sphi * sphi) * phidot;
+  double ddelta = phidot - psiSdot;
+  double Rsdot = sh.DRsDPsi(psiS, Rs) * psiSdot;
+  double rdot = r > 0 ? (h * hdot + hdot * Rs * cd + h * Rsdot * cd - h * Rs * sd * ddelta +
+                         Rs * Rsdot) / r
+                      : hdot;
+  double psidot = psiSdot;
+  if (r > 0) {
+    double Xdot = (hdot * sd + h * cd * ddelta) / r - X * rdot / r;
+    psidot += Xdot / std::sqrt(1 - X * X);
+  }
+  llrRates[0] = psidot;
+  llrRates[1] = rt[1];
+  llrRates[2] = rdot;
+}
+
+void LLAToCart(const Shape& sh, const double* lla, const double* rt, double* pos, double* vel) {
+  double llr[3], llrRates[3];
+  LLAToLLR(sh, lla, vel ? rt : nullptr, llr, vel ? llrRates : nullptr);
+  double psi = llr[0], lon = llr[1], r = llr[2];
+  double cp = std::cos(psi), sp = std::sin(psi), cl = std::cos(lon), sl = std::sin(lon);
+  if (pos) {
+    pos[0] = r * cp * cl;
+    pos[1] = r * cp * sl;
+    pos[2] = r * sp;
+  }
+  if (!vel) return;
+  if (r * cp < 1e-8) {
+    vel[0] = rt[1] * r * cl;
+    vel[1] = rt[1] * r * sl;
+    vel[2] = rt[2] * std::sin(lla[0]);
+    return;
+  }
+  double psidot = llrRates[0], londot = llrRates[1], rdot = llrRates[2];
+  vel[0] = rdot * cp * cl - r * sp * psidot * cl - r * cp * sl * londot;
+  vel[1] = rdot * cp * sl - r * sp * psidot * sl + r * cp * cl * londot;
+  vel[2] = rdot * sp + r * cp * psidot;
+}
+
+void SurfaceLLA(const Shape& sh, const double* p, double* out) {
+  double g[3] = {p[0] / (sh.a * sh.a), p[1] / (sh.a * sh.a), p[2] / (sh.b * sh.b)};
+  double gm = Mag(g);
+  QoErr e;
+  out[0] = gm > 0 ? QoUtSafeAsin(g[2] / gm, e) : 0.0;
+  out[1] = std::atan2(p[1], p[0]);
+  out[2] = 0.0;
+}
+
+struct Named {
+  int32_t slot;
+  const char* name;
+  QoTAsCbAnyFn fn;
+};
+
+const Named kNames[] = {
+    {6, "Obl1PtCartToLLA", QoAsCbAnyFn(Obl1PtCartToLLA)},
+    {7, "Obl1PtCartToLLASurface", QoAsCbAnyFn(Obl1PtCartToLLASurface)},
+    {9, "Obl1PtLLAToCart", QoAsCbAnyFn(Obl1PtLLAToCart)},
+    {10, "Obl1PtLLAToLLR", QoAsCbAnyFn(Obl1PtLLAToLLR)},
+    {14, "OblCartToLLA", QoAsCbAnyFn(OblCartToLLA)},
+    {26, "OblLLAToCart", QoAsCbAnyFn(OblLLAToCart)},
+    {15, "OblCartToLLASurface", QoAsCbAnyFn(OblCartToLLASurface)},
+    {27, "OblLclRadC", QoAsCbAnyFn(OblLclRadC)},
+    {28, "OblLclRadD", QoAsCbAnyFn(OblLclRadD)},
+    {35, "OblTangent", QoAsCbAnyFn(OblTangent)},
+    {30, "OblObstruct", QoAsCbAnyFn(OblObstruct)},
+    {25, "OblIntersect", QoAsCbAnyFn(OblIntersect)},
+    {23, "OblGrazingAng", QoAsCbAnyFn(OblGrazingAng)},
+    {22, "OblGrazingAlt", QoAsCbAnyFn(OblGrazingAlt)},
+    {8, "OblEclipse", QoAsCbAnyFn(OblEclipse)},
+    {29, "OblCbChangeRad", QoAsCbAnyFn(OblCbChangeRad)},
+};
+
+struct Binding {
+  int32_t slot;
+  const char* name;
+};
+const Binding kBindings[] = {
+    {29, "OblCbChangeRad"}, {6, "Obl1PtCartToLLA"}, {7, "Obl1PtCartToLLASurface"},
+    {8, "OblEclipse"},      {9, "Obl1PtLLAToCart"}, {10, "Obl1PtLLAToLLR"},
+    {14, "OblCartToLLA"},   {15, "OblCartToLLASurface"}, {22, "OblGrazingAlt"},
+    {23, "OblGrazingAng"},  {25, "OblIntersect"},   {26, "OblLLAToCart"},
+    {28, "OblLclRadD"},     {27, "OblLclRadC"},     {30, "OblObstruct"},
+    {35, "OblTangent"},
+};
+
+}  // namespace
+
+void QoAsOblSphRegisterFuncs(QoErr& err) {
+  err = 0;
+  for (const Named& n : kNames) {
+    QoErr e;
+    QoAsCbRegisterFunc(n.slot, n.name, n.fn, e);
+    if (e && e != QO_AS_ERR_ALREADY_REGISTERED) err = e;
+  }
+}
+
+void QoAsOblSphBind(QoTAsCentBody* cb, QoErr& err) {
+  err = 0;
+  if (!cb) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  QoAsCbPrepareShapeTable(cb, err);
+  if (err || !cb->Name) return;
+  cb->ShapeCode = QO_AS_SHAPE_OBLATE;
+  QoErr e;
+  QoAsOblSphRegisterFuncs(e);
+  for (const Binding& b : kBindings) QoAsCbBindFunc(cb, b.slot, b.name, err);
+}
+
+QoTAsCentBody* QoAsOblSphCreateBody(const char* name, const char* parentName, double gm,
+                                    double a, double f, QoErr& err) {
+  QoTAsCentBody* cb = QoAsCbNewShapeBody(name, parentName, gm, kSource, __LINE__, err);
+  if (!cb) return nullptr;
+  cb->RefDistance = a;
+  cb->MinRadius = (1 - f) * a;
+  cb->ShapeCode = QO_AS_SHAPE_OBLATE;
+  cb->HasShapeParams = 1;
+  cb->ShapeParams[0] = a;
+  cb->ShapeParams[1] = (1 - f) * a;
+  cb->ShapeParams[2] = f;
+  QoAsOblSphBind(cb, err);
+  return cb;
+}
+
+void Obl1PtCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla,
+                     double* rates, QoErr& err) {
+  err = 0;
+  if (!pos) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (rates && !vel) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    rates = nullptr;
+  }
+  if (!lla && !rates) {
+    err = QO_AS_ERR_NOTHING_ASKED;
+    Post(err, __LINE__);
+    return;
+  }
+  Shape sh(cb);
+  double out[3];
+  if (!CartToLLA(sh, pos, vel, out, rates, 1e-10)) err = QO_AS_ERR_NO_CONVERGE;
+  if (lla) memcpy(lla, out, sizeof out);
+}
+
+void Obl1PtCartToLLASurface(QoTAsCentBody* cb, const double* pos, double* lla, QoErr& err) {
+  err = 0;
+  if (!pos || !lla) return void(err = pos ? QO_AS_ERR_NULL_OUT : QO_AS_ERR_NULL_ARG);
+  SurfaceLLA(Shape(cb), pos, lla);
+}
+
+void OblCartToLLASurface(QoTAsCentBody* cb, const double* pos, int32_t count, double** lla,
+                         QoErr& err) {
+  err = 0;
+  if (!pos) return void(err = QO_AS_ERR_NULL_ARG);
+  if (!lla) return void(err = QO_AS_ERR_NULL_OUT);
+  if (!QoAsEnsureTriples(lla, count, err)) return;
+  Shape sh(cb);
+  for (int32_t i = 0; i < count; ++i) SurfaceLLA(sh, pos + 3 * i, *lla + 3 * i);
+}
+
+void Obl1PtLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, double* pos,
+                     double* vel, QoErr& err) {
+  err = 0;
+  if (!lla) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (vel && !rates) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    vel = nullptr;
+  }
+  LLAToCart(Shape(cb), lla, rates, pos, vel);
+}
+
+void Obl1PtLLAToLLR(QoTAsCentBody* cb, const double* lla, const double* rates, double* llr,
+                    double* llrRates, QoErr& err) {
+  err = 0;
+  if (!lla || (llrRates && !rates)) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    if (!lla) return;
+    llrRates = nullptr;
+  }
+  double out[3];
+  LLAToLLR(Shape(cb), lla, rates, out, llrRates);
+  if (llr) memcpy(llr, out, sizeof out);
+}
+
+void OblCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
+                  int32_t flags, double** lla, double** rates, QoErr& err) {
+  err = 0;
+  bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
+  if (!pos || (wantRates && !vel)) err = QO_AS_ERR_NULL_ARG;
+  else if ((wantPos && !lla) || (wantRates && !rates)) err = QO_AS_ERR_NULL_OUT;
+  else if (!wantPos && !wantRates) err = QO_AS_ERR_NOTHING_ASKED;
+  if (err) {
+    Post(err, __LINE__);
+    return;
+  }
+  if (wantPos && !QoAsEnsureTriples(lla, count, err)) return;
+  if (wantRates && !QoAsEnsureTriples(rates, count, err)) return;
+  Shape sh(cb);
+  for (int32_t i = 0; i < count; ++i) {
+    double out[3];
+    if (!CartToLLA(sh, pos + 3 * i, wantRates ? vel + 3 * i : nullptr, out,
+                   wantRates ? *rates + 3 * i : nullptr, 1e-8))
+      err = QO_AS_ERR_NO_CONVERGE;
+    if (wantPos) memcpy(*lla + 3 * i, out, sizeof out);
+  }
+}
+
+void OblLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int32_t count,
+                  int32_t flags, double** pos, double** vel, QoErr& err) {
+  err = 0;
+  bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
+  if (!lla || (wantVel && !rates)) err = QO_AS_ERR_NULL_ARG;
+  else if ((wantPos && !pos) || (wantVel && !vel)) err = QO_AS_ERR_NULL_OUT;
+  else if (!wantPos && !wantVel) err = QO_AS_ERR_NOTHING_ASKED;
+  if (err) {
+    Post(err, __LINE__);
+    return;
+  }
+  if (wantPos && !QoAsEnsureTriples(pos, count, err)) return;
+  if (wantVel && !QoAsEnsureTriples(vel, count, err)) return;
+  Shape sh(cb);
+  for (int32_t i = 0; i < count; ++i) {
+    LLAToCart(sh, lla + 3 * i, wantVel ? rates + 3 * i : nullptr,
+              wantPos ? *pos + 3 * i : nullptr, wantVel ? *vel + 3 * i : nullptr);
+  }
+}
+
+double OblLclRadC(QoTAsCentBody* cb, double psi, double, QoErr& err) {
+  err = 0;
+  Shape sh(cb);
+  double c = std::cos(psi);
+  return sh.a * (1 - sh.f) / std::sqrt(1 - sh.e2 * c * c);
+}
+
+double OblLclRadD(QoTAsCentBody* cb, double phi, double, QoErr& err) {
+  err = 0;
+  Shape sh(cb);
+  double c = std::cos(phi);
+  double t = (1 - c * c) * sh.k;
+  return sh.a * std::sqrt((sh.k * t + c * c) / (c * c + t));
+}
+
+int32_t OblEclipse(QoTAsCentBody* cb, const double* P, const double* S, double rs,
+                   const double* C, QoErr& err) {
+  if (!P) return QoAsSphereShadow(P, S, rs, C, 0.0, kSource, err);
+  QoErr e;
+  double rho = std::sqrt(P[0] * P[0] + P[1] * P[1]);
+  double R = OblLclRadC(cb, std::atan2(P[2], rho), std::atan2(P[1], P[0]), e);
+  return QoAsSphereShadow(P, S, rs, C, R, kSource, err);
+}
+
+int32_t OblObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t bg,
+                    int32_t space, QoErr& err) {
+  QoTAsObstructShape sh{};
+  sh.cb = cb;
+  sh.R = Shape(cb).a;
+  sh.tangent = [](const QoTAsObstructShape& s, const double* p, const double* n, double* t1,
+                  double* t2, QoErr& e) {
+    Shape o(s.cb);
+    qo_as_geom::OblTangent(p, n, o.a, o.f, t1, t2, e);
+  };
+  sh.intersect = [](const QoTAsObstructShape& s, const double* p, const double* d, double* tn,
+                    double* tf, QoErr& e) {
+    Shape o(s.cb);
+    return qo_as_geom::OblLineIntersect(p, d, o.a, o.f, nullptr, nullptr, tn, tf, e);
+  };
+  sh.cartToLLA = Obl1PtCartToLLA;
+  return QoAsShapeObstruct(sh, A, B, bg, space, kSource, err);
+}
+
+double OblGrazingAlt(QoTAsCentBody* cb, const double* A, const double* B, double* point,
+                     int32_t* flag, QoErr& err) {
+  err = 0;
+  if (!A || !B) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return 0.0;
+  }
+  if (std::fabs(A[0] - B[0]) < 1e-8 && std::fabs(A[1] - B[1]) < 1e-8 &&
+      std::fabs(A[2] - B[2]) < 1e-8) {
+    double lla[3];
+    Obl1PtCartToLLA(cb, A, nullptr, lla, nullptr, err);
+    if (flag) *flag = 1;
+    if (point) memcpy(point, A, 3 * sizeof(double));
+    QoErr e;
+    return Mag(A) - OblLclRadD(cb, lla[0], lla[1], e);
+  }
+  return QoAsGrazingAltSearch(cb, A, B, point, flag, 1e-6, Obl1PtCartToLLA, err);
+}
+
+double OblGrazingAng(QoTAsCentBody* cb, const double* a, const double* b, QoErr& err) {
+  return GrazingAng(cb, a, b, err);
+}
+
+int32_t OblTangent(QoTAsCentBody* cb, const double* point, const double* normal, double* t1,
+                   double* t2, QoErr& err) {
+  Shape sh(cb);
+  QoErr e;
+  qo_as_geom::OblTangent(point, normal, sh.a, sh.f, t1, t2, e);
+  err = e == 5 ? QO_AS_ERR_NO_TANGENT : e;
+  return static_cast<int32_t>(e);
+}
+
+int32_t OblIntersect(QoTAsCentBody* cb, const double* point, const double* dir, double* nearPt,
+                     double* farPt, double* nearT, double* farT, QoErr& err) {
+  Shape sh(cb);
+  return qo_as_geom::OblLineIntersect(point, dir, sh.a, sh.f, nearPt, farPt, nearT, farT, err);
+}
+
+void OblCbChangeRad(QoTAsCentBody* cb, double change, QoErr& err) {
+  AsCbChangeRad(cb, change, err);
+  if (err) return;
+  double f = Shape(cb).f;
+  cb->HasShapeParams = 1;
+  cb->ShapeParams[0] = cb->RefDistance;
+  cb->ShapeParams[1] = cb->MinRadius;
+  cb->ShapeParams[2] = f;
+}

@@ -1,0 +1,23 @@
+// Cartesian and spherical coordinates with their rates, planetocentric and
+// planetodetic latitude on a body, and the height of a point at a given distance.
+#pragma once
+#include "astro/bodies/QoAsCentBody.h"
+
+// Array flags: bit 0 positions, bit 1 rates (velocities).
+enum : int32_t { QO_AS_ARRAY_POS = 1, QO_AS_ARRAY_RATES = 2 };
+
+void QoAsCartToSpherical(const double* pos, const double* vel, double* sph, double* rates,
+                         QoErr& err);
+void QoAsCartToSphericalArray(const double* pos, const double* vel, int32_t count, int32_t flags,
+                              double** sph, double** rates, QoErr& err);
+void QoAsSphericalToCart(const double* sph, const double* rates, double* pos, double* vel,
+                         QoErr& err);
+void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count,
+                              int32_t flags, double** pos, double** vel, QoErr& err);
+double QoAsCentricLatitude(const double* pos, QoErr& err);
+void QoAsCbCentricToDetic(QoTAsCentBody* cb, const double* centric, double* detic, QoErr& err);
+void QoAsCbDeticToCentric(QoTAsCentBody* cb, const double* detic, double* centric, QoErr& err);
+double QoAsCbAltOfRadius(QoTAsCentBody* cb, double lat, double lon, double radius, QoErr& err);
+
+// Array of count records of three doubles in *holder, allocated when it holds null.
+bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err);
