@@ -8,6 +8,7 @@
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "core/QoUtError.h"
+#include "math/QoUtVector.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsShapeGeom.h"
