@@ -1,0 +1,1068 @@
+// Date and duration texts. Posts name the date services' source "QoUtDateOps".
+#include "time/QoUtDateText.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "math/QoUtScalar.h"
+#include "math/QoUtUnits.h"
+#include "time/QoUtUnitsCatalog.h"
+
+namespace {
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, "QoUtDateOps", line, 0, e);
+}
+#define DATE_POST(code) Post((code), __LINE__)
+
+constexpr int32_t kDateDim = 2;
+
+// A calendar record that frees its zone name when it goes.
+struct Cal {
+  QoTUtDate r{};
+  Cal() = default;
+  Cal(const Cal&) = delete;
+  Cal& operator=(const Cal&) = delete;
+  ~Cal() { QoUtDateFreeZone(&r); }
+};
+
+std::string Upper(const char* s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+// strtok-like cutting without changing the text: skips leading delimiters, answers the
+// token up to the next delimiter and moves past that delimiter.
+struct Tokens {
+  const char* p;
+  bool Next(const char* delims, std::string& tok) {
+    while (*p && std::strchr(delims, *p)) ++p;
+    if (!*p) return false;
+    const char* s = p;
+    while (*p && !std::strchr(delims, *p)) ++p;
+    tok.assign(s, p);
+    if (*p) ++p;
+    return true;
+  }
+};
+
+char* NewText(const char* s, size_t size, QoErr& err) {
+  auto* t = static_cast<char*>(QoMMemAlloc(1, size, err));
+  if (t) std::snprintf(t, size, "%s", s);
+  return t;
+}
+
+// Copies a new text into a converter's output and frees it; no text leaves the output.
+void Deliver(char* text, char* out) {
+  QoErr e;
+  if (text && out) std::snprintf(out, QO_UT_TEXT_SIZE, "%s", text);
+  QoMMemFree(text, e);
+}
+
+QoTUtUnit* DateUnit(int32_t id) {
+  QoErr e;
+  QoTUtDimension* d = QoUtUnitsFindDimension(kDateDim, e);
+  return d ? QoUtUnitsFindUnit(id, d, e) : nullptr;
+}
+
+// The UTC (or local) calendar record of epoch seconds.
+bool ToCal(double v, bool local, Cal& c, QoErr& err) {
+  QoUtDateEpSecToCal(v, &c.r, err);
+  if (err) return false;
+  if (local) QoUtDateCalToLocal(&c.r, &c.r, err);
+  else QoUtDateCalToUTC(&c.r, &c.r, err);
+  return err == 0;
+}
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int MonthOf(const std::string& upper) {
+  static const struct {
+    const char* name;
+    int month;
+  } names[] = {{"JAN", 0},  {"JANUARY", 0},  {"FEB", 1},     {"FEBRUARY", 1}, {"MAR", 2},
+               {"MARCH", 2}, {"APR", 3},      {"APRIL", 3},   {"MAY", 4},      {"JUN", 5},
+               {"JUNE", 5},  {"JUL", 6},      {"JULY", 6},    {"AUG", 7},      {"AUGUST", 7},
+               {"SEP", 8},   {"SEPT", 8},     {"SEPTEMBER", 8}, {"OCT", 9},    {"OCTOBER", 9},
+               {"NOV", 10},  {"NOVEMBER", 10}, {"DEC", 11},   {"DECEMBER", 11}};
+  for (auto& n : names)
+    if (upper == n.name) return n.month;
+  return -1;
+}
+
+// The optional hour, minute and second tokens of the Gregorian and Julian texts.
+bool ReadTime(Tokens& t, QoTUtDate& r, QoErr& err) {
+  static const char* kTimeDelims = " \t:\\/;,";
+  double* fields[3] = {&r.hour, &r.minute, &r.second};
+  const QoErr codes[3] = {QO_ERR_DATE_HOUR, QO_ERR_DATE_MINUTE, QO_ERR_DATE_SECOND};
+  std::string tok;
+  for (int i = 0; i < 3; ++i) {
+    *fields[i] = 0.0;
+    if (!t.Next(kTimeDelims, tok)) continue;
+    QoErr e = 0;
+    QoUtVerifyReal(tok.c_str(), -500000, 500000, fields[i], e);
+    if (e) {
+      err = codes[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+void ParseJulian(const char* text, QoTUtDate* rec, bool fourDigits, QoErr& err) {
+  err = 0;
+  if (!text) err = QO_ERR_NULL_ARG;
+  else if (!rec) err = QO_ERR_NULL_OUT;
+  if (err) {
+    DATE_POST(err);
+    return;
+  }
+  Tokens t{text};
+  std::string dayTok, yearTok;
+  static const char* kDelims = " \t/\\:;,";
+  if (!t.Next(kDelims, dayTok) || !t.Next(kDelims, yearTok)) {
+    err = QO_ERR_DATE_MISSING;
+    return;
+  }
+  double doy = 0;
+  QoErr e = 0;
+  QoUtVerifyReal(dayTok.c_str(), -100000, 100000, &doy, e);
+  if (e) {
+    err = QO_ERR_DATE_DAY;
+    return;
+  }
+  int32_t year = 0;
+  QoUtVerifyInt(yearTok.c_str(), -1, fourDigits ? 2100 : 100, &year, e);
+  if (e || (!fourDigits && (year < 0 || year > 99))) {
+    err = QO_ERR_DATE_YEAR;
+    return;
+  }
+  if (!fourDigits) year += year >= 50 ? 1900 : 2000;
+  QoTUtDate r = *rec;
+  r.year = year;
+  r.month = 0;
+  r.day = doy - 1.0;
+  if (!ReadTime(t, r, err)) return;
+  *rec = r;
+  QoUtDateNormalize(rec, rec, err);
+}
+
+// Reading any date: the keyword first, then the unit's own form. A failure answers 0.
+template <class Parse>
+double* ReadDate(double& value, const char* text, QoErr& err, Parse parse) {
+  err = 0;
+  value = 0.0;
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return &value;
+  }
+  Cal c;
+  QoErr e = 0;
+  if (QoUtDateParseKeyword(text, &c.r, e)) {
+    value = QoUtDateCalToEpSec(&c.r, e);
+    return &value;
+  }
+  double v = parse(text, c.r, err);
+  value = err ? 0.0 : v;
+  return &value;
+}
+
+double ReadGregorian(const char* text, QoTUtDate& r, bool local, QoErr& err) {
+  QoUtDateParseGregorian(text, &r, err);
+  if (err) return 0.0;
+  if (local) {
+    QoUtDateFreeZone(&r);
+    QoErr e;
+    QoUtDateGetLocalZone(&r.zone, &r.daylight, e);
+  }
+  return QoUtDateCalToEpSec(&r, err);
+}
+
+double ReadJulian(const char* text, QoTUtDate& r, bool local, bool four, QoErr& err) {
+  ParseJulian(text, &r, four, err);
+  if (err) return 0.0;
+  if (local) {
+    QoUtDateFreeZone(&r);
+    QoErr e;
+    QoUtDateGetLocalZone(&r.zone, &r.daylight, e);
+  }
+  return QoUtDateCalToEpSec(&r, err);
+}
+
+// Epoch minutes, hours or days, range-checked so that the seconds stay within 1e10.
+double* ReadEpochMultiple(double& value, const char* text, double limit, double scale,
+                          QoErr& err) {
+  return ReadDate(value, text, err, [&](const char* t, QoTUtDate&, QoErr& e) {
+    double v = 0;
+    QoUtVerifyReal(t, -limit, limit, &v, e);
+    return v * scale;
+  });
+}
+
+int32_t WriteEpochMultiple(const double* value, char* text, double divisor, QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  double r = 0;
+  QoUtRoundToPower10(*value / divisor, -4, &r, err);
+  if (!err) QoUtUnitsWriteFixed(r, 4, text);
+  return 0;
+}
+
+int32_t WriteGregorian(const double* value, char* text, bool local, QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  Cal c;
+  if (!ToCal(*value, local, c, err)) return 0;
+  char buf[QO_UT_TEXT_SIZE];
+  QoUtDateFormatGregorian(&c.r, buf, err);
+  if (!err) std::memcpy(text, buf, sizeof buf);
+  return 0;
+}
+
+int32_t WriteJulian(const double* value, char* text, bool local, bool four, QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  Cal c;
+  if (!ToCal(*value, local, c, err)) return 0;
+  char buf[QO_UT_TEXT_SIZE];
+  if (four) QoUtDateFormatUTCJ4(&c.r, buf, err);
+  else QoUtDateFormatUTCJ(&c.r, buf, err);
+  if (!err) std::memcpy(text, buf, sizeof buf);
+  return 0;
+}
+
+void FormatJulian(QoTUtDate* rec, char* out, bool four, QoErr& err) {
+  err = 0;
+  if (!rec) err = QO_ERR_NULL_ARG;
+  else if (!out) err = QO_ERR_NULL_OUT;
+  if (err) {
+    DATE_POST(err);
+    return;
+  }
+  QoUtDateRoundSeconds(rec, -4, rec, err);
+  if (err) return;
+  int32_t doy = QoUtDateDayOfYear(rec, err);
+  if (err) return;
+  if (!four && (rec->year < 1950 || rec->year > 2049)) {
+    err = QO_ERR_DATE_YEAR;
+    return;
+  }
+  std::snprintf(out, QO_UT_TEXT_SIZE, four ? "%03d/%04d %02d:%02d:%07.4f" : "%03d/%02d %02d:%02d:%07.4f",
+                doy, four ? rec->year : rec->year % 100, static_cast<int>(rec->hour),
+                static_cast<int>(rec->minute), rec->second);
+}
+
+// ---- mission elapsed ----
+
+struct StartCache {
+  std::string text;
+  double start = 0.0;
+  bool valid = false;
+};
+StartCache g_readStart, g_writeStart;
+
+// Resolves the mission start held by the elapsed-time unit. False when it cannot be
+// resolved (err says why); the start is then not used at all.
+bool MissionStart(StartCache& cache, double& start, QoErr& err) {
+  err = 0;
+  QoTUtUnit* u = DateUnit(QO_DATE_MISELAP);
+  if (!u) {
+    err = QO_ERR_UNITS_NO_UNIT;
+    return false;
+  }
+  QoErr e = 0;
+  if (!u->paramText) QoUtUnitsSetParameterText(kDateDim, QO_DATE_MISELAP, "NOW", e);
+  if (!u->paramText) {
+    err = QO_ERR_NO_MEMORY;
+    return false;
+  }
+  std::string p = u->paramText;
+  size_t end = p.find_last_not_of(' ');
+  p.resize(end == std::string::npos ? 1 : end + 1);
+  if (p == " ") p.clear();
+  if (p != u->paramText) QoUtUnitsSetParameterText(kDateDim, QO_DATE_MISELAP, p.c_str(), e);
+  if (cache.valid && cache.text == p) {
+    start = cache.start;
+    return true;
+  }
+  size_t blank = p.rfind(' ');
+  int32_t from = QO_DATE_UTCG;
+  std::string date = p;
+  if (blank != std::string::npos && blank + 1 < p.size() &&
+      std::isalpha(static_cast<unsigned char>(p[blank + 1]))) {
+    std::string abbrev = p.substr(blank + 1);
+    QoTUtDimension* d = QoUtUnitsFindDimension(kDateDim, e);
+    from = QoUtUnitsFindByAbbrev(d, abbrev.c_str(), e);
+    if (from == QO_DATE_MISELAP) {
+      // a start given in elapsed time refers to itself: keep the last good start text
+      QoUtUnitsSetParameterText(kDateDim, QO_DATE_MISELAP,
+                                cache.valid ? cache.text.c_str() : " ", e);
+      err = QO_ERR_UNITS_CONV;
+      return false;
+    }
+    if (from < 0) {
+      err = QO_ERR_UNITS_CONV;
+      return false;
+    }
+    date = p.substr(0, blank);
+  }
+  char out[QO_UT_TEXT_SIZE];
+  QoUtUnitsConvertString(date.c_str(), from, out, QO_DATE_EPSEC, err);
+  if (err) return false;
+  start = std::atof(out);
+  cache.text = p;
+  cache.start = start;
+  cache.valid = true;
+  return true;
+}
+
+}  // namespace
+
+void QoUtDateTextResetForTest() {
+  g_readStart = StartCache{};
+  g_writeStart = StartCache{};
+}
+
+void QoUtDateConvert(const char* text, int32_t fromUnit, char* out, int32_t toUnit, QoErr& err) {
+  QoUtUnitsConvertString(text, fromUnit, out, toUnit, err);
+}
+
+// ---- keywords ----
+
+int32_t QoUtDateParseKeyword(const char* text, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!text || !rec) {
+    if (rec) {
+      QoUtDateFreeZone(rec);
+      rec->daylight = 0;
+    }
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return 0;
+  }
+  QoUtDateFreeZone(rec);
+  rec->daylight = 0;
+  // The whole text must be the keyword: "NOWHERE" is not a date of now.
+  std::string k = Trim(Upper(text));
+  if (k == "EPOCH") {
+    QoUtDateGetEpoch(rec, err);
+    return 1;
+  }
+  bool today = k == "TODAY", tomorrow = k == "TOMORROW";
+  if (k != "NOW" && !today && !tomorrow) return 0;
+  time_t now = time(nullptr);
+  struct tm tm {};
+  if (now == static_cast<time_t>(-1) || !localtime_r(&now, &tm)) {
+    err = QO_ERR_DATE_SYSTIME;
+    DATE_POST(err);
+    return 0;
+  }
+  if (tomorrow) {
+    ++tm.tm_mday;
+    ++tm.tm_yday;
+  }
+  char* zone = nullptr;
+  int32_t flag = 0;
+  QoErr e = 0;
+  QoUtDateGetSystemZone(&zone, &flag, e);
+  QoUtDateFromTm(&tm, 0, zone ? zone : "Z", 0, flag, rec, err);
+  QoMMemFree(zone, e);
+  if (err) return 0;
+  if (today || tomorrow) rec->hour = rec->minute = rec->second = 0.0;
+  QoUtDateCalToUTC(rec, rec, err);
+  return 1;
+}
+
+// ---- Gregorian and Julian texts ----
+
+void QoUtDateParseGregorian(const char* text, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!text) err = QO_ERR_NULL_ARG;
+  else if (!rec) err = QO_ERR_NULL_OUT;
+  if (err) return;
+  std::string copy = Upper(text);
+  std::string k = Trim(copy);
+  if (k == "NOW" || k == "TODAY" || k == "TOMORROW") {
+    char buf[QO_UT_TEXT_SIZE];
+    QoUtDateConvert(copy.c_str(), QO_DATE_UTCG, buf, QO_DATE_UTCG, err);
+    if (err) return;
+    copy = buf;
+  }
+  Tokens t{copy.c_str()};
+  static const char* kDateDelims = " \t\\/:;,-";
+  std::string dayTok, monTok, yearTok;
+  if (!t.Next(kDateDelims, dayTok) || !t.Next(kDateDelims, monTok) ||
+      !t.Next(kDateDelims, yearTok)) {
+    err = QO_ERR_DATE_MISSING;
+    return;
+  }
+  double day = 0;
+  QoErr e = 0;
+  QoUtVerifyReal(dayTok.c_str(), -100000, 100000, &day, e);
+  if (e) {
+    err = QO_ERR_DATE_DAY;
+    return;
+  }
+  int month = MonthOf(monTok);
+  if (month < 0) {
+    err = QO_ERR_DATE_MONTH;
+    return;
+  }
+  int32_t year = 0;
+  QoUtVerifyInt(yearTok.c_str(), 1900, 2100, &year, e);
+  if (e) {
+    err = QO_ERR_DATE_YEAR;
+    return;
+  }
+  QoTUtDate r = *rec;
+  r.year = year;
+  r.month = month;
+  r.day = day - 1.0;
+  r.daylight = 0;
+  if (!ReadTime(t, r, err)) return;
+  *rec = r;
+  QoUtDateNormalize(rec, rec, err);
+}
+
+void QoUtDateParseUTCJ(const char* text, QoTUtDate* rec, QoErr& err) {
+  ParseJulian(text, rec, false, err);
+}
+
+void QoUtDateParseUTCJ4(const char* text, QoTUtDate* rec, QoErr& err) {
+  ParseJulian(text, rec, true, err);
+}
+
+void QoUtDateFormatGregorian(QoTUtDate* rec, char* out, QoErr& err) {
+  err = 0;
+  if (!rec) err = QO_ERR_NULL_ARG;
+  else if (!out) err = QO_ERR_NULL_OUT;
+  if (err) {
+    DATE_POST(err);
+    return;
+  }
+  QoUtDateRoundSeconds(rec, -2, rec, err);
+  if (err) return;
+  if (rec->month < 0 || rec->month > 11) {
+    err = QO_ERR_DATE_MONTH;
+    return;
+  }
+  int day = static_cast<int>(rec->day) + 1;
+  std::snprintf(out, QO_UT_TEXT_SIZE, "%*d %s %4d %02d:%02d:%05.2f", day < 10 ? 1 : 2, day,
+                kMonths[rec->month], rec->year, static_cast<int>(rec->hour),
+                static_cast<int>(rec->minute), rec->second);
+}
+
+void QoUtDateFormatUTCJ(QoTUtDate* rec, char* out, QoErr& err) {
+  FormatJulian(rec, out, false, err);
+}
+
+void QoUtDateFormatUTCJ4(QoTUtDate* rec, char* out, QoErr& err) {
+  FormatJulian(rec, out, true, err);
+}
+
+// ---- YYDDD ----
+
+char* QoUtDateEpSecToYYDDD(double epSec, QoErr& err) {
+  err = 0;
+  Cal c;
+  if (!ToCal(epSec, false, c, err)) return nullptr;
+  int32_t doy = QoUtDateDayOfYear(&c.r, err);
+  if (err) return nullptr;
+  if (c.r.year < 1950 || c.r.year > 2049) {
+    err = QO_ERR_DATE_YEAR;
+    return nullptr;
+  }
+  double v = doy + c.r.hour / 24.0 + c.r.minute / 1440.0 + c.r.second / 86400.0;
+  char buf[QO_UT_TEXT_SIZE];
+  std::snprintf(buf, sizeof buf, "%02d%014.10lf", c.r.year % 100, v);
+  return NewText(buf, QO_UT_TEXT_SIZE, err);
+}
+
+double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
+  err = 0;
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return 0.0;
+  }
+  double n = std::atof(text);
+  double yy = std::trunc(n / 1000.0);
+  Cal c;
+  c.r.year = static_cast<int32_t>(yy < 50 ? 2000 + yy : 1900 + yy);
+  double d = n - 1000.0 * yy;
+  c.r.month = 0;
+  c.r.day = std::trunc(d) - 1.0;
+  c.r.second = (d - std::floor(d)) * 86400.0;
+  return QoUtDateCalToEpSec(&c.r, err);
+}
+
+void QoUtDateParseYYDDD(const char* text, QoTUtDate* rec, QoErr& err) {
+  err = 0;
+  if (!text) err = QO_ERR_NULL_ARG;
+  else if (!rec) err = QO_ERR_NULL_OUT;
+  if (err) {
+    DATE_POST(err);
+    return;
+  }
+  Tokens t{text};
+  std::string tok;
+  if (!t.Next(" \t", tok)) {
+    err = QO_ERR_DATE_MISSING;
+    return;
+  }
+  double v = 0;
+  QoErr e = 0;
+  // the last day of a leap year 99 is 99366.x; beyond that nothing is a day of a year
+  QoUtVerifyReal(tok.c_str(), 0, 99367, &v, e);
+  int yy = static_cast<int>(std::trunc(v / 1000.0));
+  double d = v - 1000.0 * yy;
+  if (e || d < 1.0) {
+    err = QO_ERR_DATE_YYDDD;
+    return;
+  }
+  rec->year = yy >= 50 ? 1900 + yy : 2000 + yy;
+  rec->month = 0;
+  rec->day = d - 1.0;
+  rec->hour = rec->minute = rec->second = 0.0;
+  QoUtDateNormalize(rec, rec, err);
+}
+
+void QoUtDateCalToYYDDD(QoTUtDate* rec, char* out, QoErr& err) {
+  err = 0;
+  if (!rec) err = QO_ERR_NULL_ARG;
+  else if (!out) err = QO_ERR_NULL_OUT;
+  if (err) {
+    DATE_POST(err);
+    return;
+  }
+  QoUtDateNormalize(rec, rec, err);
+  if (err) return;
+  if (rec->year < 1950 || rec->year > 2049) {
+    err = QO_ERR_DATE_YEAR;
+    return;
+  }
+  QoTUtDate first = *rec;
+  first.zone = nullptr;
+  first.day = 0;
+  first.hour = first.minute = first.second = 0;
+  int32_t before = QoUtDateDayOfYear(&first, err) - 1;
+  double value = before + rec->day + 1.0 + rec->hour / 24.0 + rec->minute / 1440.0 +
+                 rec->second / 86400.0;
+  double whole = std::floor(value);
+  std::snprintf(out, QO_UT_TEXT_SIZE, "%02d%03d.%08d", rec->year % 100, static_cast<int>(whole),
+                static_cast<int>(std::floor((value - whole) * 1e8)));
+}
+
+void QoUtDateYYDDDValueToCal(double yyddd, QoTUtDate* rec, QoErr& err) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9lf", yyddd);
+  QoUtDateParseYYDDD(buf, rec, err);
+  if (err) return;
+  QoUtDateFreeZone(rec);
+  rec->zone = static_cast<char*>(QoMMemAlloc(1, 2, err));
+  if (rec->zone) rec->zone[0] = 'Z';
+}
+
+// ---- YYYYDDD ----
+
+char* QoUtDateEpSecToYYYYDDD(double epSec, QoErr& err) {
+  err = 0;
+  char j4[QO_UT_TEXT_SIZE];
+  QoUtDateConvert(QoUtRealToString(epSec), QO_DATE_EPSEC, j4, QO_DATE_UTCJ4, err);
+  if (err) return nullptr;
+  // ddd/yyyy hh:mm:ss.ssss -> yyyyddd.hhmmss
+  std::string s = j4;
+  if (s.size() < 17) {
+    err = QO_ERR_DATE_MISSING;
+    return nullptr;
+  }
+  std::string r = s.substr(4, 4) + s.substr(0, 3) + "." + s.substr(9, 2) + s.substr(12, 2) +
+                  s.substr(15, 2);
+  return NewText(r.c_str(), QO_UT_TEXT_SIZE, err);
+}
+
+double QoUtDateYYYYDDDToEpSec(const char* text, QoErr& err) {
+  err = 0;
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return 0.0;
+  }
+  std::string s = Trim(text);
+  if (s.size() < 7) {
+    err = QO_ERR_DATE_MISSING;
+    return 0.0;
+  }
+  auto part = [&](size_t at, size_t n) { return at < s.size() ? s.substr(at, n) : std::string(); };
+  char buf[QO_UT_TEXT_SIZE];
+  std::snprintf(buf, sizeof buf, "%s/%s %02d:%02d:%02.3f", part(4, 3).c_str(), part(0, 4).c_str(),
+                std::atoi(part(8, 2).c_str()), std::atoi(part(10, 2).c_str()),
+                std::atof(part(12, std::string::npos).c_str()));
+  char out[QO_UT_TEXT_SIZE];
+  QoUtDateConvert(buf, QO_DATE_UTCJ4, out, QO_DATE_EPSEC, err);
+  return err ? 0.0 : std::atof(out);
+}
+
+// ---- YYYYMMDD ----
+
+char* QoUtDateEpSecToYYYYMMDD(double epSec, QoErr& err) {
+  err = 0;
+  Cal c;
+  if (!ToCal(epSec, false, c, err)) return nullptr;
+  double d = c.r.day + 1.0 + c.r.hour / 24.0 + c.r.minute / 1440.0 + c.r.second / 86400.0;
+  char buf[QO_UT_TEXT_SIZE];
+  int n = std::snprintf(buf, sizeof buf, "%d%02d%010.7f", c.r.year, c.r.month + 1, d);
+  return NewText(buf, static_cast<size_t>(n) + 1, err);
+}
+
+double QoUtDateYYYYMMDDToEpSec(const char* text, QoErr& err) {
+  err = 0;
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return 0.0;
+  }
+  std::string s = Trim(text);
+  if (s.size() < 7) {
+    err = QO_ERR_DATE_MISSING;
+    return 0.0;
+  }
+  Cal c;
+  c.r.year = std::atoi(s.substr(0, 4).c_str());
+  c.r.month = std::atoi(s.substr(4, 2).c_str()) - 1;
+  c.r.day = std::atof(s.substr(6).c_str()) - 1.0;
+  QoUtDateNormalize(&c.r, &c.r, err);
+  if (err) return 0.0;
+  return QoUtDateCalToEpSec(&c.r, err);
+}
+
+// ---- YYYY/MM/DD ----
+
+char* QoUtDateEpSecToYMDSlash(double epSec, QoErr& err) {
+  err = 0;
+  Cal c;
+  if (!ToCal(epSec, false, c, err)) return nullptr;
+  QoUtDateRoundSeconds(&c.r, -2, &c.r, err);
+  if (err) return nullptr;
+  char buf[QO_UT_TEXT_SIZE];
+  int n = std::snprintf(buf, sizeof buf,
+                        c.r.second >= 10 ? "%04d/%02d/%02d %02d:%02d:%.3lf"
+                                         : "%04d/%02d/%02d %02d:%02d:0%.3lf",
+                        c.r.year, c.r.month + 1, static_cast<int>(c.r.day) + 1,
+                        static_cast<int>(c.r.hour), static_cast<int>(c.r.minute), c.r.second);
+  return NewText(buf, static_cast<size_t>(n) + 1, err);
+}
+
+// ---- GMT system ----
+
+char* QoUtDateEpSecToGMT(double epSec, QoErr& err) {
+  err = 0;
+  Cal c;
+  if (!ToCal(epSec, false, c, err)) return nullptr;
+  // seconds of day to the whole second, carried into the next day when they reach it
+  QoUtDateRoundSeconds(&c.r, 0, &c.r, err);
+  if (err) return nullptr;
+  if (c.r.year < 1950 || c.r.year > 2049) {
+    err = QO_ERR_DATE_YEAR;
+    return nullptr;
+  }
+  int32_t doy = QoUtDateDayOfYear(&c.r, err);
+  if (err) return nullptr;
+  int sod = static_cast<int>(c.r.hour) * 3600 + static_cast<int>(c.r.minute) * 60 +
+            static_cast<int>(std::lround(c.r.second));
+  char buf[QO_UT_TEXT_SIZE];
+  std::snprintf(buf, sizeof buf, "%03d/%05d %04d", doy, sod, c.r.year);
+  return NewText(buf, QO_UT_TEXT_SIZE, err);
+}
+
+// ---- elapsed time ----
+
+char* QoUtDateFormatElapsed(double seconds, QoErr& err) {
+  err = 0;
+  // to the millisecond first, so that 59.9996 s is written as the next minute, not 60.000
+  double x = std::round(std::fabs(seconds) * 1000.0) / 1000.0;
+  double days = std::floor(x / 86400.0);
+  double r = x - days * 86400.0;
+  int hours = static_cast<int>(std::floor(r / 3600.0));
+  int minutes = static_cast<int>(std::floor(std::fmod(r, 3600.0) / 60.0));
+  double s = r - hours * 3600.0 - minutes * 60.0;
+  if (s < 0) s = 0;
+  char buf[QO_UT_TEXT_SIZE];
+  std::snprintf(buf, sizeof buf, s < 10 ? "%s%.0f/%.2d:%.2d:0%.3lf" : "%s%.0f/%.2d:%.2d:%.3lf",
+                seconds < 0 ? "-" : "", days, hours, minutes, s);
+  return NewText(buf, QO_UT_TEXT_SIZE, err);
+}
+
+double QoUtDateParseElapsed(const char* text, QoErr& err) {
+  err = 0;
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return 0.0;
+  }
+  std::string s = Trim(text);
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.erase(0, 1);
+  size_t slash = s.find('/');
+  if (slash == std::string::npos) {
+    err = QO_ERR_DATE_MISSING;
+    return 0.0;
+  }
+  double days = std::atoi(s.substr(0, slash).c_str());
+  const char* p = s.c_str() + slash + 1;
+  char* end = nullptr;
+  double h = static_cast<double>(std::strtol(p, &end, 10));
+  double m = 0, sec = 0;
+  if (*end == ':') {
+    m = static_cast<double>(std::strtol(end + 1, &end, 10));
+    if (*end == ':') sec = std::atof(end + 1);
+  }
+  double v = days * 86400.0 + h * 3600.0 + m * 60.0 + sec;
+  return negative ? -v : v;
+}
+
+// ---- abbreviations ----
+
+const char* QoUtDateFormatAbbrev(int32_t unitId, QoErr& err) {
+  err = 0;
+  QoTUtDimension* d = QoUtUnitsFindDimension(kDateDim, err);
+  if (!d) return nullptr;
+  QoTUtUnit* u = QoUtUnitsFindUnit(unitId, d, err);
+  if (!u) return nullptr;
+  if (!u->abbrev) err = QO_ERR_UNITS_NO_ABBREV;
+  return u->abbrev;
+}
+
+// ---- the converters ----
+
+double* QoUtDateFromTextEpSec(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr&) { return std::atof(t); });
+}
+double* QoUtDateFromTextEpMin(const char* text, QoErr& err) {
+  static double v;
+  return ReadEpochMultiple(v, text, 166666666.66666666, 60.0, err);
+}
+double* QoUtDateFromTextEpHr(const char* text, QoErr& err) {
+  static double v;
+  return ReadEpochMultiple(v, text, 2777777.777777778, 3600.0, err);
+}
+double* QoUtDateFromTextEpDay(const char* text, QoErr& err) {
+  static double v;
+  return ReadEpochMultiple(v, text, 115740.74074074074, 86400.0, err);
+}
+double* QoUtDateFromTextUTCG(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err,
+                  [](const char* t, QoTUtDate& r, QoErr& e) { return ReadGregorian(t, r, false, e); });
+}
+double* QoUtDateFromTextLCLG(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err,
+                  [](const char* t, QoTUtDate& r, QoErr& e) { return ReadGregorian(t, r, true, e); });
+}
+double* QoUtDateFromTextUTCJ(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate& r, QoErr& e) {
+    return ReadJulian(t, r, false, false, e);
+  });
+}
+double* QoUtDateFromTextLCLJ(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate& r, QoErr& e) {
+    return ReadJulian(t, r, true, false, e);
+  });
+}
+double* QoUtDateFromTextUTCJ4(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate& r, QoErr& e) {
+    return ReadJulian(t, r, false, true, e);
+  });
+}
+double* QoUtDateFromTextYYDDD(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err,
+                  [](const char* t, QoTUtDate&, QoErr& e) { return QoUtDateYYDDDToEpSec(t, e); });
+}
+double* QoUtDateFromTextJDate(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
+    return QoUtDateJDToEpSec(std::atof(t), e);
+  });
+}
+double* QoUtDateFromTextModJDate(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
+    return QoUtDateJDToEpSec(std::atof(t) + QO_MJD_OFFSET, e);
+  });
+}
+double* QoUtDateFromTextJED(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
+    return QoUtDateJEDToEpSec(std::atof(t), e);
+  });
+}
+double* QoUtDateFromTextJDateOff(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
+    QoTUtUnit* u = DateUnit(QO_DATE_JDATEOFF);
+    return QoUtDateJDOffsetToEpSec(std::atof(t), u ? u->paramValue : 0.0, e);
+  });
+}
+double* QoUtDateFromTextYYYYDDD(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err,
+                  [](const char* t, QoTUtDate&, QoErr& e) { return QoUtDateYYYYDDDToEpSec(t, e); });
+}
+double* QoUtDateFromTextYYYYMMDD(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
+    return QoUtDateYYYYMMDDToEpSec(t, e);
+  });
+}
+
+double* QoUtDateFromTextGMT(const char* text, QoErr& err) {
+  static double v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate& r, QoErr& e) {
+    Tokens k{t};
+    std::string doy, sod, year;
+    if (!k.Next("/:;,-", doy) || !k.Next(" /:;,-", sod) || !k.Next(" /:;,-", year)) {
+      e = QO_ERR_DATE_MISSING;
+      return 0.0;
+    }
+    // the two-digit year of the day-of-year form only reaches 1950 to 2049
+    int y = std::atoi(year.c_str());
+    if (y < 1950 || y > 2049) {
+      e = QO_ERR_DATE_YEAR;
+      return 0.0;
+    }
+    int s = std::atoi(sod.c_str());
+    r.year = y;
+    r.month = 0;
+    r.day = std::atoi(doy.c_str()) - 1.0;
+    r.hour = s / 3600;
+    r.minute = (s % 3600) / 60;
+    r.second = s % 60;
+    QoUtDateNormalize(&r, &r, e);
+    return e ? 0.0 : QoUtDateCalToEpSec(&r, e);
+  });
+}
+
+double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
+  static double v;
+  err = 0;
+  v = 0.0;  // a failed read leaves no earlier date behind
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return &v;
+  }
+  Tokens t{text};
+  std::string f[6];
+  static const char* delims[6] = {"/:;,-", "/:;,-", " /:;,-", "/:;,-", "/:;,-", "/:;,-"};
+  for (int i = 0; i < 6; ++i) {
+    if (!t.Next(delims[i], f[i])) {
+      err = QO_ERR_DATE_MISSING;
+      return &v;
+    }
+  }
+  Cal c;
+  c.r.year = std::atoi(f[0].c_str());
+  c.r.month = std::atoi(f[1].c_str()) - 1;
+  double day = std::atof(f[2].c_str()), h = std::atof(f[3].c_str()),
+         m = std::atof(f[4].c_str()), s = std::atof(f[5].c_str());
+  // every field within its calendar range: 2024/13/45 is not a date
+  if (c.r.year < 1 || c.r.year > 9999) err = QO_ERR_DATE_YEAR;
+  else if (c.r.month < 0 || c.r.month > 11) err = QO_ERR_DATE_MONTH;
+  else if (day < 1 || day >= QoUtDateDaysInMonth(c.r.month, c.r.year) + 1) err = QO_ERR_DATE_DAY;
+  else if (h < 0 || h >= 24) err = QO_ERR_DATE_HOUR;
+  else if (m < 0 || m >= 60) err = QO_ERR_DATE_MINUTE;
+  else if (s < 0 || s >= 60) err = QO_ERR_DATE_SECOND;
+  if (err) return &v;
+  c.r.day = day - 1.0;
+  c.r.hour = h;
+  c.r.minute = m;
+  c.r.second = s;
+  QoUtDateNormalize(&c.r, &c.r, err);
+  if (!err) v = QoUtDateCalToEpSec(&c.r, err);
+  if (err) v = 0.0;
+  return &v;
+}
+
+double* QoUtDateFromTextMisElap(const char* text, QoErr& err) {
+  static double v;
+  err = 0;
+  v = 0.0;
+  if (!text) {
+    err = QO_ERR_NULL_ARG;
+    DATE_POST(err);
+    return &v;
+  }
+  Cal c;
+  QoErr e = 0;
+  if (QoUtDateParseKeyword(text, &c.r, e)) {
+    v = QoUtDateCalToEpSec(&c.r, e);
+    return &v;
+  }
+  double start = 0;
+  if (!MissionStart(g_readStart, start, err)) return &v;
+  double x = QoUtDateParseElapsed(text, err);
+  if (!err) v = start + x;
+  return &v;
+}
+
+int32_t QoUtDateToTextEpSec(const double* value, char* text, QoErr& err) {
+  err = 0;
+  if (value && text) QoUtUnitsWriteFixed(*value, 6, text);
+  return 0;
+}
+int32_t QoUtDateToTextEpMin(const double* value, char* text, QoErr& err) {
+  return WriteEpochMultiple(value, text, 60.0, err);
+}
+int32_t QoUtDateToTextEpHr(const double* value, char* text, QoErr& err) {
+  return WriteEpochMultiple(value, text, 3600.0, err);
+}
+int32_t QoUtDateToTextEpDay(const double* value, char* text, QoErr& err) {
+  return WriteEpochMultiple(value, text, 86400.0, err);
+}
+int32_t QoUtDateToTextUTCG(const double* value, char* text, QoErr& err) {
+  return WriteGregorian(value, text, false, err);
+}
+int32_t QoUtDateToTextLCLG(const double* value, char* text, QoErr& err) {
+  return WriteGregorian(value, text, true, err);
+}
+int32_t QoUtDateToTextUTCJ(const double* value, char* text, QoErr& err) {
+  return WriteJulian(value, text, false, false, err);
+}
+int32_t QoUtDateToTextLCLJ(const double* value, char* text, QoErr& err) {
+  return WriteJulian(value, text, true, false, err);
+}
+int32_t QoUtDateToTextUTCJ4(const double* value, char* text, QoErr& err) {
+  return WriteJulian(value, text, false, true, err);
+}
+
+namespace {
+
+int32_t WriteDay(const double* value, char* text, double (*day)(double, QoErr&), QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  double d = day(*value, err);
+  if (!err) QoUtUnitsWriteFixed(d, 12, text);
+  return 0;
+}
+
+int32_t WriteNew(const double* value, char* text, char* (*fn)(double, QoErr&), QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  Deliver(fn(*value, err), text);
+  return 0;
+}
+
+}  // namespace
+
+int32_t QoUtDateToTextJDate(const double* value, char* text, QoErr& err) {
+  return WriteDay(value, text, QoUtDateEpSecToJD, err);
+}
+int32_t QoUtDateToTextModJDate(const double* value, char* text, QoErr& err) {
+  return WriteDay(value, text,
+                  [](double v, QoErr& e) { return QoUtDateEpSecToJD(v, e) - QO_MJD_OFFSET; }, err);
+}
+int32_t QoUtDateToTextJED(const double* value, char* text, QoErr& err) {
+  return WriteDay(value, text, [](double v, QoErr& e) { return QoUtDateEpSecToJED(v, nullptr, e); },
+                  err);
+}
+int32_t QoUtDateToTextJDateOff(const double* value, char* text, QoErr& err) {
+  return WriteDay(value, text,
+                  [](double v, QoErr& e) {
+                    QoTUtUnit* u = DateUnit(QO_DATE_JDATEOFF);
+                    return QoUtDateEpSecToJDOffset(v, u ? u->paramValue : 0.0, e);
+                  },
+                  err);
+}
+int32_t QoUtDateToTextYYDDD(const double* value, char* text, QoErr& err) {
+  return WriteNew(value, text, QoUtDateEpSecToYYDDD, err);
+}
+int32_t QoUtDateToTextYYYYDDD(const double* value, char* text, QoErr& err) {
+  return WriteNew(value, text, QoUtDateEpSecToYYYYDDD, err);
+}
+int32_t QoUtDateToTextYYYYMMDD(const double* value, char* text, QoErr& err) {
+  return WriteNew(value, text, QoUtDateEpSecToYYYYMMDD, err);
+}
+int32_t QoUtDateToTextYMDSlash(const double* value, char* text, QoErr& err) {
+  return WriteNew(value, text, QoUtDateEpSecToYMDSlash, err);
+}
+int32_t QoUtDateToTextGMT(const double* value, char* text, QoErr& err) {
+  return WriteNew(value, text, QoUtDateEpSecToGMT, err);
+}
+int32_t QoUtDateToTextMisElap(const double* value, char* text, QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  double start = 0;
+  if (!MissionStart(g_writeStart, start, err)) return 0;
+  Deliver(QoUtDateFormatElapsed(*value - start, err), text);
+  return 0;
+}
+
+// ---- durations ----
+
+double* QoUtDurationFromTextSec(const char* text, QoErr& err) {
+  static double v;
+  err = 0;
+  v = text ? std::atof(text) : 0.0;
+  return &v;
+}
+
+double* QoUtDurationFromTextHMS(const char* text, QoErr& err) {
+  static double v;
+  err = 0;
+  double h = 0, m = 0, s = 0;
+  int32_t neg = 0, bad = 1;
+  QoUtUnitsParseDMS(text, &h, &m, &s, 2, &neg, &bad);
+  if (bad) {
+    err = QO_ERR_UNITS_CONV;
+    return &v;
+  }
+  double x = std::fabs(h) * 3600.0 + m * 60.0 + s;
+  v = neg ? -x : x;
+  return &v;
+}
+
+int32_t QoUtDurationToTextSec(const double* value, char* text, QoErr& err) {
+  err = 0;
+  if (value && text) QoUtUnitsWriteFixed(*value, 10, text);
+  return 0;
+}
+
+int32_t QoUtDurationToHMS(const double* value, char* text, QoErr& err) {
+  err = 0;
+  if (!value || !text) return 0;
+  int32_t h, m;
+  double s;
+  // a negative duration is written with a leading '-', as the reader takes it
+  QoUtSplitSexagesimal(std::fabs(*value) / 3600.0, &h, &m, &s);
+  if (*value < 0) {
+    text[0] = '-';
+    QoUtFormatDMS(text + 1, h, m, s);
+  } else {
+    QoUtFormatDMS(text, h, m, s);
+  }
+  return 0;
+}
