@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TimeTestSupport.h"
+#include "math/QoUtUnits.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtUnitsCatalog.h"
+
+namespace {
+
+class DateText : public TimeTest {
+ protected:
+  void SetUp() override {
+    TimeTest::SetUp();
+    QoUtUnitsResetForTest();
+    QoUtDateTextResetForTest();
+    QoErr err = 99;
+    QoPyxInitUnits(err);
+    ASSERT_EQ(err, 0u);
+    QoUtDateSetLocalZone("Z", 0, err);
+  }
+  void TearDown() override {
+    QoUtUnitsResetForTest();
+    QoUtDateTextResetForTest();
+    TimeTest::TearDown();
+  }
+  // Converts and answers the text, checking that it succeeded.
+  static std::string Conv(const std::string& in, int32_t from, int32_t to) {
+    QoErr err = 99;
+    char out[QO_UT_TEXT_SIZE];
+    QoUtDateConvert(in.c_str(), from, out, to, err);
+    EXPECT_EQ(err, 0u) << "'" << in << "' " << from << "->" << to;
+    return out;
+  }
+  static QoErr Fails(const std::string& in, int32_t from, int32_t to) {
+    QoErr err = 0;
+    char out[QO_UT_TEXT_SIZE];
+    std::strcpy(out, "stale");
+    QoUtDateConvert(in.c_str(), from, out, to, err);
+    EXPECT_STREQ(out, "") << "'" << in << "' wrote a date beside error " << err;
+    return err;
+  }
+  static double EpSec(const std::string& in, int32_t from) {
+    return std::atof(Conv(in, from, QO_DATE_EPSEC).c_str());
+  }
+  static std::string Write(double ep, int32_t to) { return Conv(QoUtRealToString(ep), 300, to); }
+};
+
+struct Row {
+  int y, mo, d, h, mi;
+  double s, epsec;
+};
+
+// Reference epoch seconds from ERFA (tests/data/time/utc_tai_tt.txt, made by
+// tools/make_time_reference.py), leap-second labels left out: they repeat 23:59:59 here.
+std::vector<Row> ErfaRows() {
+  std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
+  std::vector<Row> rows;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    Row r{};
+    int flag;
+    double dat, tt1, tt2;
+    in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
+    if (flag == 0) rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string Gregorian(const Row& r) {
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d %s %d %02d:%02d:%06.3f", r.d, months[r.mo - 1], r.y, r.h,
+                r.mi, r.s);
+  return buf;
+}
+
+}  // namespace
+
+TEST_F(DateText, ReadsGregorianAsErfa) {
+  std::vector<Row> rows = ErfaRows();
+  ASSERT_GT(rows.size(), 300u);
+  for (const Row& r : rows) EXPECT_NEAR(EpSec(Gregorian(r), QO_DATE_UTCG), r.epsec, 1e-3) << Gregorian(r);
+}
+
+TEST_F(DateText, RoundTripsThroughEveryFormat) {
+  std::vector<Row> rows = ErfaRows();
+  // centuries and the ends of the two-digit-year window
+  for (Row r : {Row{1900, 3, 1, 12, 0, 0, 0}, Row{1950, 1, 1, 0, 0, 0, 0},
+                Row{2000, 2, 29, 6, 30, 15.25, 0}, Row{2049, 12, 31, 23, 59, 59, 0},
+                Row{2100, 2, 28, 23, 59, 58, 0}, Row{1969, 7, 20, 20, 17, 40, 0}}) {
+    r.epsec = EpSec(Gregorian(r), QO_DATE_UTCG);
+    rows.push_back(r);
+  }
+  QoErr err;
+  double start = 12345.0;
+  QoUtUnitsSetParameter(2, QO_DATE_JDATEOFF, &start, err);  // offset in days
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "1 Jan 1980 00:00:00.00", err);
+  // tolerance: half the written step, plus the millisecond that epoch seconds keep
+  struct {
+    int32_t unit;
+    double tolerance;  // seconds
+    bool twoDigitYears;
+    bool labelRounding;  // rounds the calendar label, not the instant
+  } units[] = {{300, 1e-6, false, false},  {301, 0.005, false, false}, {302, 0.182, false, false},
+               {303, 4.322, false, false}, {304, 0.007, false, true},  {305, 0.007, false, true},
+               {306, 0.002, true, true},   {307, 0.002, true, true},   {308, 0.002, true, false},
+               {309, 0.002, false, true},  {310, 1e-3, false, false},  {312, 1.001, false, false},
+               {313, 1e-3, false, false},  {314, 1e-3, false, false},  {315, 0.0065, false, false},
+               {316, 0.007, false, true},  {317, 0.502, true, true},   {318, 1e-3, false, false},
+               {319, 1e-3, false, false}};
+  int checked = 0;
+  for (const Row& r : rows) {
+    // the label 23:59:59 repeats over a leap second: a label rounded up into the next day
+    // skips the repeated second
+    bool beforeLeap = r.h == 23 && r.mi == 59 && r.s >= 58 &&
+                      ((r.mo == 6 && r.d == 30) || (r.mo == 12 && r.d == 31));
+    for (auto& u : units) {
+      if (u.twoDigitYears && (r.y < 1950 || r.y > 2049)) continue;
+      double tolerance = u.tolerance + (beforeLeap && u.labelRounding ? 1.0 : 0.0);
+      std::string t = Write(r.epsec, u.unit);
+      ASSERT_FALSE(t.empty()) << u.unit << " " << Gregorian(r);
+      double back = EpSec(t, u.unit);
+      EXPECT_NEAR(back, r.epsec, tolerance) << u.unit << " '" << t << "' " << Gregorian(r);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 6000);
+}
+
+TEST_F(DateText, LeapSecondsCountInEpochSeconds) {
+  // the label 23:59:59 of a leap day stands for the inserted second: 23:59:58 is three
+  // epoch seconds before midnight
+  double before = EpSec("31 Dec 1998 23:59:58.00", QO_DATE_UTCG);
+  double after = EpSec("1 Jan 1999 00:00:00.00", QO_DATE_UTCG);
+  EXPECT_NEAR(after - before, 3.0, 1e-6);
+  EXPECT_NEAR(EpSec("1 Jul 1972 00:00:00.00", 305) - EpSec("30 Jun 1972 23:59:58.00", 305), 3.0,
+              1e-6);
+  EXPECT_NEAR(EpSec("1 Jul 1973 00:00:00.00", 305) - EpSec("30 Jun 1973 23:59:58.00", 305), 2.0,
+              1e-6);
+  EXPECT_EQ(Write(after, QO_DATE_UTCG), "1 Jan 1999 00:00:00.00");
+  EXPECT_EQ(Write(after - 2.0, QO_DATE_UTCJ4), "365/1998 23:59:59.0000");
+  EXPECT_EQ(Write(after - 1.0, QO_DATE_UTCJ4), "365/1998 23:59:59.0000");
+  EXPECT_EQ(Write(after - 3.0, QO_DATE_YMDSLASH), "1998/12/31 23:59:58.000");
+}
+
+TEST_F(DateText, WrittenForms) {
+  double ep1992 = EpSec("1 Jan 1992 00:00:00.00", QO_DATE_UTCG);
+  struct {
+    int32_t unit;
+    double offset;
+    const char* text;
+  } cases[] = {
+      {305, 0, "1 Jan 1992 00:00:00.00"},
+      {305, 86400 * 20 + 3723.456, "21 Jan 1992 01:02:03.46"},
+      {307, 0, "001/92 00:00:00.0000"},
+      {309, 0, "001/1992 00:00:00.0000"},
+      {308, 0, "92001.0000000000"},
+      {308, 43200, "92001.5000000000"},
+      {312, 3723.9, "1992001.010203"},
+      {315, 43200, "19920101.5000000"},
+      {316, 5.5, "1992/01/01 00:00:05.500"},
+      {316, 45296.125, "1992/01/01 12:34:56.130"},
+      {317, 0, "001/00000 1992"},
+      {310, 0, "2448622.500000000000"},
+      {318, 0, "48622.000000000000"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Write(ep1992 + c.offset, c.unit), c.text) << c.unit;
+  // J2000 is JD 2451545.0 (12:00 UTC here)
+  EXPECT_EQ(Conv("1 Jan 2000 12:00:00.00", 305, 310), "2451545.000000000000");
+  // the modified Julian date of the initial epoch, and back to 0
+  EXPECT_EQ(Write(0, QO_DATE_MODJDATE), "41317.000000000000");
+  EXPECT_EQ(EpSec("41317.000000000000", QO_DATE_MODJDATE), 0.0);
+  EXPECT_EQ(Write(0, QO_DATE_EPSEC), "0.000000");
+  EXPECT_EQ(Write(90, QO_DATE_EPMIN), "1.5000");
+  EXPECT_EQ(Write(-7200, QO_DATE_EPHR), "-2.0000");
+  EXPECT_EQ(Write(86400 * 3 + 4, QO_DATE_EPDAY), "3.0000");
+  // the Gregorian seconds round into the next day
+  EXPECT_EQ(Conv("31 Dec 1991 23:59:59.996", 305, 305), "1 Jan 1992 00:00:00.00");
+  EXPECT_EQ(Conv("1 Jan 1950 12:00:00", 305, 317), "001/43200 1950");
+  EXPECT_EQ(Conv("001/43200 1950", 317, 305), "1 Jan 1950 12:00:00.00");
+  EXPECT_EQ(Conv("31 Dec 1999 23:59:59.7", 305, 317), "001/00000 2000");
+}
+
+TEST_F(DateText, GregorianReader) {
+  double a = EpSec("1 JANUARY 1992", 305);
+  EXPECT_EQ(EpSec("1 jan 1992 00:00:00", 305), a);
+  EXPECT_EQ(EpSec("1-Jan-1992", 305), a);
+  EXPECT_EQ(EpSec("1 January 1992 25:00:00", 305), EpSec("2 Jan 1992 01:00:00", 305));
+  EXPECT_EQ(EpSec("1 Sept 1992 00:00:00 trailing words", 305), EpSec("1 Sep 1992", 305));
+  EXPECT_EQ(Fails("1 Jan 1899 00:00:00", 305, 300), 25u);
+  EXPECT_EQ(Fails("1 Foo 1992", 305, 300), 24u);
+  EXPECT_EQ(Fails("1 Jan", 305, 300), 26u);
+  EXPECT_EQ(Fails("x Jan 1992", 305, 300), 47u);
+  EXPECT_EQ(Fails("1 Jan 1992 1h:00:00", 305, 300), 48u);
+  EXPECT_EQ(Fails("1 Jan 1992 00:1m:00", 305, 300), 49u);
+  EXPECT_EQ(Fails("1 Jan 1992 00:00:1s", 305, 300), 50u);
+  // the local form takes the local zone
+  QoErr err;
+  QoUtDateSetLocalZone("EST", 0, err);
+  EXPECT_NEAR(EpSec("1 Jan 1992 00:00:00", 304) - a, 5 * 3600.0, 1e-6);
+  EXPECT_EQ(Write(a, 304), "31 Dec 1991 19:00:00.00");
+  EXPECT_EQ(Write(a, 306), "365/91 19:00:00.0000");
+}
+
+TEST_F(DateText, JulianReaders) {
+  EXPECT_EQ(Conv("001/50 00:00:00", 307, 305), "1 Jan 1950 00:00:00.00");
+  EXPECT_EQ(Conv("001/49 00:00:00", 307, 305), "1 Jan 2049 00:00:00.00");
+  EXPECT_EQ(Conv("060/00 12:00:00", 307, 305), "29 Feb 2000 12:00:00.00");
+  EXPECT_EQ(Conv("366/2100", 309, 305), "1 Jan 2101 00:00:00.00");
+  EXPECT_EQ(Fails("001/100 00:00:00", 307, 300), 25u);
+  EXPECT_EQ(Fails("001/-1 00:00:00", 307, 300), 25u);
+  EXPECT_EQ(Fails("001", 307, 300), 26u);
+  EXPECT_EQ(Fails("1 Jan 1949 00:00:00", 305, 307), 25u);
+  EXPECT_EQ(Fails("1 Jan 1949 00:00:00", 305, 317), 25u);
+  EXPECT_EQ(Fails("1 Jan 1949 00:00:00", 305, 308), 25u);
+}
+
+TEST_F(DateText, FailedReadsLeaveNoStaleDate) {
+  // a good read first, so that a reader keeping its value would have one to show
+  Conv("001/43200 1992", 317, 305);
+  EXPECT_EQ(Fails("001/43200", 317, 305), 26u);
+  EXPECT_EQ(Fails("001/43200 1940", 317, 305), 25u);
+  QoErr err = 0;
+  double* v = QoUtDateFromTextGMT("garbage", err);
+  EXPECT_NE(err, 0u);
+  EXPECT_EQ(*v, 0.0);
+  Conv("1992/01/01 00:00:05.500", 316, 305);
+  v = QoUtDateFromTextYMDSlash("1992/01", err);
+  EXPECT_EQ(err, 26u);
+  EXPECT_EQ(*v, 0.0);
+  EXPECT_EQ(Fails("1992/01", 316, 305), 26u);
+}
+
+TEST_F(DateText, SlashedDateFieldsMustBeInRange) {
+  EXPECT_EQ(Conv("1992/01/01 00:00:05.500", 316, 305), "1 Jan 1992 00:00:05.50");
+  EXPECT_EQ(Conv("2024/02/29 23:59:59.99", 316, 316), "2024/02/29 23:59:59.990");
+  struct {
+    const char* text;
+    QoErr err;
+  } bad[] = {{"2024/13/01 00:00:00", 24}, {"2024/00/01 00:00:00", 24},
+             {"2023/02/29 00:00:00", 47}, {"2024/04/31 00:00:00", 47},
+             {"2024/01/00 00:00:00", 47}, {"2024/01/01 24:00:00", 48},
+             {"2024/01/01 00:60:00", 49},
+             {"2024/01/01 00:00:60", 50}, {"0/01/01 00:00:00", 25},
+             {"2024/01/01", 26},          {"NOW", 26}};
+  for (auto& c : bad) EXPECT_EQ(Fails(c.text, 316, 300), c.err) << c.text;
+}
+
+TEST_F(DateText, Keywords) {
+  ScopedTZ utc("UTC");
+  QoErr err;
+  double now = QoUtDateNow(err);
+  for (const char* k : {"NOW", "now", " Now "}) EXPECT_NEAR(EpSec(k, 305), now, 1.5) << k;
+  EXPECT_NEAR(EpSec("NOW", 310), now, 1.5);
+  double today = EpSec("TODAY", 305);
+  EXPECT_LE(today, now + 1);
+  EXPECT_GT(today, now - 86401);
+  EXPECT_NEAR(EpSec("TOMORROW", 307) - today, 86400.0, 1.0);
+  EXPECT_EQ(EpSec("EPOCH", 305), 0.0);
+  EXPECT_EQ(EpSec("epoch", 300), 0.0);
+  EXPECT_NEAR(std::atof(Conv("NOW", 305, 300).c_str()), now, 1.5);
+  // keywords are whole words
+  EXPECT_EQ(Fails("NOWHERE", 305, 300), 26u);
+  EXPECT_EQ(Fails("NOW 1 Jan 1992", 305, 300), 47u);
+  EXPECT_EQ(Fails("TODAYS", 307, 300), 26u);
+  EXPECT_EQ(Fails("EPOCHS", 305, 300), 26u);
+  QoTUtDate r{};
+  EXPECT_EQ(QoUtDateParseKeyword("NOW!", &r, err), 0);
+  EXPECT_EQ(QoUtDateParseKeyword("TODAY", &r, err), 1);
+  EXPECT_EQ(r.hour, 0.0);
+  QoUtDateFreeZone(&r);
+  EXPECT_EQ(QoUtDateParseKeyword(nullptr, &r, err), 0);
+  EXPECT_EQ(err, 3u);
+}
+
+TEST_F(DateText, EpochMultiplesAreChecked) {
+  EXPECT_EQ(EpSec("1.5", 301), 90.0);
+  EXPECT_EQ(EpSec("-2", 302), -7200.0);
+  EXPECT_EQ(EpSec("1", 303), 86400.0);
+  EXPECT_EQ(Fails("2e8", 301, 300), 20u);
+  EXPECT_EQ(Fails("12x", 302, 300), 19u);
+  EXPECT_EQ(EpSec("1e300", 300), 1e300);
+  std::string t = Write(1e300, 300);  // far past any calendar, still a bounded text
+  EXPECT_LT(t.size(), static_cast<size_t>(QO_UT_TEXT_SIZE));
+}
+
+TEST_F(DateText, TwoLineElementEpochs) {
+  // epochs of element sets printed in public descriptions of the two-line format
+  struct {
+    const char* epoch;
+    const char* utcg;
+  } cases[] = {
+      {"08264.51782528", "20 Sep 2008 12:25:40.104"},  // ISS (ZARYA)
+      {"80275.98708465", "1 Oct 1980 23:41:24.114"},  // the worked example of the SGP4 report
+      {"00179.78495062", "27 Jun 2000 18:50:19.734"},  // VANGUARD 1
+  };
+  for (auto& c : cases) {
+    double ep = EpSec(c.epoch, QO_DATE_YYDDD);
+    EXPECT_NEAR(ep, EpSec(c.utcg, QO_DATE_UTCG), 1.5e-3) << c.epoch;
+    // epoch seconds hold the millisecond: the written epoch agrees to that
+    EXPECT_NEAR(std::atof(Write(ep, QO_DATE_YYDDD).c_str()), std::atof(c.epoch), 1.5e-3 / 86400)
+        << c.epoch;
+  }
+  QoTUtDate r{};
+  QoErr err = 99;
+  QoUtDateYYDDDValueToCal(8264.5, &r, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(r.year, 2008);
+  EXPECT_EQ(r.month, 8);
+  EXPECT_EQ(r.day, 19.0);
+  EXPECT_NEAR(r.hour * 3600 + r.minute * 60 + r.second, 43200.0, 1e-6);
+  EXPECT_STREQ(r.zone, "Z");
+  char out[QO_UT_TEXT_SIZE];
+  QoUtDateCalToYYDDD(&r, out, err);
+  EXPECT_STREQ(out, "08264.50000000");
+  QoUtDateYYDDDValueToCal(99366.25, &r, err);  // the last day of a leap year
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(r.year, 1999 + 1);  // 1999 has 365 days: day 366 is 1 Jan 2000
+  QoUtDateYYDDDValueToCal(-5, &r, err);
+  EXPECT_EQ(err, 28u);
+  QoUtDateYYDDDValueToCal(92000.5, &r, err);
+  EXPECT_EQ(err, 28u);
+  QoUtDateFreeZone(&r);
+}
+
+TEST_F(DateText, MissionElapsed) {
+  QoErr err;
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "1 Jan 1992 00:00:00.00 UTCG   ", err);
+  double start = EpSec("1 Jan 1992", 305);
+  EXPECT_EQ(Write(start + 3600, 314), "0/01:00:00.000");
+  EXPECT_EQ(EpSec("0/01:00:00.000", 314), start + 3600);
+  EXPECT_EQ(Write(start + 93784.5, 314), "1/02:03:04.500");
+  EXPECT_EQ(Write(start - 5, 314), "-0/00:00:05.000");
+  EXPECT_EQ(EpSec("-0/00:00:05.000", 314), start - 5);
+  EXPECT_EQ(Write(start + 59.9996, 314), "0/00:01:00.000");
+  EXPECT_EQ(EpSec("EPOCH", 314), 0.0);
+  // the trailing blanks went, the abbreviation stays
+  EXPECT_STREQ(QoUtUnitsSetParameter(2, 314, nullptr, err)->paramText, "1 Jan 1992 00:00:00.00 UTCG");
+  // a start in another date unit, and a plain Gregorian one
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "2448622.5 JDate", err);
+  EXPECT_EQ(Write(start + 60, 314), "0/00:01:00.000");
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "2 Jan 1992", err);
+  EXPECT_EQ(Write(start + 60, 314), "-0/23:59:00.000");
+  // a start given in elapsed time cannot be resolved: no text, and the last good start back
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "0/00:00:00 MisElap", err);
+  EXPECT_NE(Fails(QoUtRealToString(start), 300, 314), 0u);
+  EXPECT_STREQ(QoUtUnitsSetParameter(2, 314, nullptr, err)->paramText, "2 Jan 1992");
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "1 Jan 1992", err);
+  EXPECT_EQ(Fails("01:00:00", 314, 300), 26u);
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "1 Jan 1992 Nonsense", err);
+  EXPECT_NE(Fails("0/01:00:00.000", 314, 300), 0u);
+  char* t = QoUtDateFormatElapsed(-93784.5, err);
+  EXPECT_STREQ(t, "-1/02:03:04.500");
+  QoMMemFree(t, err);
+}
+
+TEST_F(DateText, Durations) {
+  auto conv = [](const char* in, int32_t from, int32_t to) {
+    QoErr err = 99;
+    char out[QO_UT_TEXT_SIZE];
+    QoUtUnitsConvertString(in, from, out, to, err);
+    EXPECT_EQ(err, 0u) << in;
+    return std::string(out);
+  };
+  EXPECT_EQ(conv("-01:30:00", 171, 170), "-5400.0000000000");
+  EXPECT_EQ(conv("3661.5", 170, 171), "01:01:01.5000");
+  EXPECT_EQ(conv("45296.25", 170, 171), "12:34:56.2500");
+  EXPECT_EQ(conv("3599.99999", 170, 171), "01:00:00.0000");
+  EXPECT_EQ(conv("-5400", 170, 171), "-01:30:00.0000");
+  EXPECT_EQ(conv("99:00:00", 171, 170), "356400.0000000000");
+  QoErr err = 0;
+  char out[QO_UT_TEXT_SIZE] = "stale";
+  QoUtUnitsConvertString("01:30", 171, out, 170, err);
+  EXPECT_EQ(err, 1u);
+  EXPECT_STREQ(out, "");
+}
+
+TEST_F(DateText, FormatAbbreviations) {
+  QoErr err;
+  EXPECT_STREQ(QoUtDateFormatAbbrev(316, err), "YYYY/MM/DD");
+  EXPECT_STREQ(QoUtDateFormatAbbrev(305, err), "UTCG");
+  EXPECT_EQ(QoUtDateFormatAbbrev(4, err), nullptr);
+  EXPECT_EQ(err, QO_ERR_UNITS_NO_UNIT);
+  QoUtUnitsResetForTest();
+  EXPECT_EQ(QoUtDateFormatAbbrev(305, err), nullptr);
+  EXPECT_EQ(err, QO_ERR_UNITS_NO_DIM);
+}
