@@ -5,6 +5,7 @@ PYX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev
   ghostscript
+  casacore-data-jpl-de405 python3-casacore
 )
 
 pyx_install_deps() {
@@ -22,6 +23,16 @@ pyx_install_deps() {
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -q </dev/null
     $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+  fi
+  pyx_make_ephemeris
+}
+
+# The planetary ephemeris file is made from the packaged DE405 table, not checked in.
+pyx_make_ephemeris() {
+  local out="data/PyxData/Astro/PlanetEphem/lendian/plneph.403"
+  [ "$(printf '\1\0' | od -An -tu2 | tr -d ' ')" = "1" ] || out="${out/lendian/bendian}"
+  if [ ! -s "$out" ] && [ -x /usr/bin/python3 ]; then
+    /usr/bin/python3 tools/make_plneph.py "$out" || echo "warning: could not make $out"
   fi
 }
 

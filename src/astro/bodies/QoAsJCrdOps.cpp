@@ -1,0 +1,414 @@
+// Sidereal angles, obliquity, IAU 1980 nutation and the Earth orientation parameters.
+#include "astro/bodies/QoAsJCrdOps.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "astro/bodies/QoAsEarthValues.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "math/QoUtScalar.h"
+#include "time/QoUtDate.h"
+
+namespace {
+
+constexpr const char* kSrc = "QoAsJCrdOps";
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kJ2000 = 2451545.0;
+constexpr double kArcsecToRad = 4.84813681109536e-6;
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, kSrc, line, 0, e);
+}
+
+struct NutTerm {
+  double c[4];  // argument, degrees: c0 + c1 d + c2 d^2 + c3 d^3
+  double a[4];  // Apsi, Bpsi, Aeps, Beps, degrees (B per Julian century)
+};
+
+// The published IAU 1980 series, rearranged (tools/make_nut80_table.py).
+constexpr NutTerm kNut80[QO_AS_NUT80_TERMS] = {
+#include "astro/bodies/QoAsNut80.inc"
+};
+
+int32_t ClampTerms(int32_t terms, int line) {
+  if (terms < 1) {
+    Post(QO_AS_ERR_NUT_TERMS, line);
+    return 1;
+  }
+  if (terms > QO_AS_NUT80_TERMS) {
+    Post(QO_AS_ERR_NUT_TERMS, line);
+    return QO_AS_NUT80_TERMS;
+  }
+  return terms;
+}
+
+// Nutations of the ephemeris file when it holds them.
+bool FileNutation(double jd, double* dpsi, double* deps) {
+  double pos[3] = {0, 0, 0};
+  int32_t inside = 0;
+  QoErr e;
+  QoAsJplGetPosVel(jd, QO_JPL_NUTATIONS, -1, pos, nullptr, &inside, e);
+  if (e || !inside) return false;
+  *dpsi = pos[0];
+  *deps = pos[1];
+  return true;
+}
+
+// Sums of the series: which = 0 longitude (sines), 1 obliquity (cosines).
+double Series(double jd, int32_t terms, int which) {
+  double d = jd - kJ2000;
+  double t = d / 36525.0;
+  double sum = 0;
+  for (int32_t i = 0; i < terms; ++i) {
+    const NutTerm& n = kNut80[i];
+    double arg = (((n.c[3] * d + n.c[2]) * d + n.c[1]) * d + n.c[0]) * kDegToRad;
+    if (which == 0)
+      sum += (n.a[0] + n.a[1] * t) * std::sin(arg);
+    else
+      sum += (n.a[2] + n.a[3] * t) * std::cos(arg);
+  }
+  return sum * kDegToRad;
+}
+
+// ---- Earth orientation list ----
+struct EopState {
+  QoTList* list = nullptr;
+  double first = 0, last = 0;
+  int32_t b1 = 1, b2 = 2;
+};
+EopState g_eop;
+
+QoTAsEopEntry* Nth(int32_t n) {
+  QoErr e;
+  return static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(n, g_eop.list, e));
+}
+
+int32_t Count() {
+  QoErr e;
+  return g_eop.list ? QoUtListNumEntries(g_eop.list, e) : 0;
+}
+
+void MakeEmptyList() {
+  QoErr e;
+  if (g_eop.list) {
+    QoUtListClear(g_eop.list, e);
+  } else {
+    g_eop.list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, e);
+  }
+  g_eop.b1 = 1;
+  g_eop.b2 = 2;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- sidereal angles
+
+double QoAsGmstMidnight(double jd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  double jd0 = QoUtDateJDToMidnight(jd, e);
+  double d0 = jd0 - kJ2000;
+  return std::fmod(1.75336855923 + 0.01720279180530707 * d0 + 5.0752e-15 * d0 * d0 -
+                       9.253e-24 * d0 * d0 * d0,
+                   kTwoPi);
+}
+
+double QoAsGmst(double jd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  double jd0 = QoUtDateJDToMidnight(jd, e);
+  return QoAsGmstMidnight(jd, e) + (jd - jd0) * 86400.0 * QoAsEarth.rotRate;
+}
+
+double QoAsGast(double jd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  double g = QoAsGmst(jd, e);
+  return g + QoAsEquationOfEquinoxes(QoUtDateJDToJED(jd, e), e);
+}
+
+// ---------------------------------------------------------------- obliquity, nutation
+
+double QoAsMeanObliquity(double jd, QoErr& err) {
+  err = 0;
+  double d = jd - kJ2000;
+  return 0.4090928042 + d * (-6.2139774075682e-09 + d * (-2.1441068744107e-18 +
+                                                          d * 1.803856547434e-22));
+}
+
+double QoAsNutationLongitude(double jd, int32_t terms, QoErr& err) {
+  err = 0;
+  int32_t n = ClampTerms(terms, __LINE__);
+  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
+  double dpsi, deps;
+  if (FileNutation(jd, &dpsi, &deps)) return dpsi;
+  return Series(jd, n, 0);
+}
+
+double QoAsNutationObliquity(double jd, int32_t terms, QoErr& err) {
+  err = 0;
+  int32_t n = ClampTerms(terms, __LINE__);
+  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
+  double dpsi, deps;
+  if (FileNutation(jd, &dpsi, &deps)) return deps;
+  return Series(jd, n, 1);
+}
+
+double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err) {
+  err = 0;
+  int32_t n = ClampTerms(terms, __LINE__);
+  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
+  QoErr e;
+  return QoAsNutationObliquity(jd, n, e) + QoAsMeanObliquity(jd, e);
+}
+
+double QoAsEquationOfEquinoxes(double jd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  return QoAsNutationLongitude(jd, QO_AS_NUT80_TERMS, e) *
+         std::cos(QoAsTrueObliquity(jd, QO_AS_NUT80_TERMS, e));
+}
+
+double QoAsMeanObliquityUtc(double utcJd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  return QoAsMeanObliquity(QoUtDateJDToJED(utcJd, e), err);
+}
+
+double QoAsNutationLongitudeUtc(double utcJd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  return QoAsNutationLongitude(QoUtDateJDToJED(utcJd, e), QO_AS_NUT80_TERMS, err);
+}
+
+double QoAsNutationObliquityUtc(double utcJd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  return QoAsNutationObliquity(QoUtDateJDToJED(utcJd, e), QO_AS_NUT80_TERMS, err);
+}
+
+double QoAsTrueObliquityUtc(double utcJd, QoErr& err) {
+  err = 0;
+  QoErr e;
+  return QoAsTrueObliquity(QoUtDateJDToJED(utcJd, e), QO_AS_NUT80_TERMS, err);
+}
+
+// ---------------------------------------------------------------- Earth orientation
+
+int QoAsEopCompare(const void* a, const void* b) {
+  double da = static_cast<const QoTAsEopEntry*>(a)->date;
+  double db = static_cast<const QoTAsEopEntry*>(b)->date;
+  return da < db ? -1 : (da > db ? 1 : 0);
+}
+
+QoTList* QoAsEopGetList() { return g_eop.list; }
+
+void QoAsEopFree(QoErr& err) {
+  err = 0;
+  QoErr e;
+  if (g_eop.list) QoUtListDelete(g_eop.list, e);
+  g_eop = EopState{};
+}
+
+void QoAsReadEopFile(const char* path, QoErr& err) {
+  err = 0;
+  QoErr e;
+  if (!path) {
+    err = QO_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    err = QO_AS_ERR_OPEN;
+    Post(err, __LINE__);
+    QoUtErrorPost(err, path, 0, 0, e);
+    return;
+  }
+  int n = 0;
+  if (std::fscanf(f, "%d", &n) != 1) {
+    err = QO_AS_ERR_FORMAT;
+    Post(err, __LINE__);
+    QoUtErrorPost(err, path, 1, 0, e);
+    std::fclose(f);
+    return;
+  }
+  // Read into a fresh list, then hand it over.
+  QoTList* fresh = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, e);
+  for (int i = 0; i < n; ++i) {
+    double v[7] = {0, 0, 0, 0, 0, 0, 0};
+    int got = std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
+                          &v[5], &v[6]);
+    // A short record would shift every later number into the wrong field.
+    if (got != 7) {
+      err = QO_AS_ERR_FORMAT;
+      Post(err, __LINE__);
+      QoUtErrorPost(err, path, i + 1, 0, e);
+      break;
+    }
+    auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+    if (!rec) {
+      err = e;
+      break;
+    }
+    rec->date = v[0] + 2400000.5;
+    rec->x = v[1] * kArcsecToRad;
+    rec->y = v[3] * kArcsecToRad;
+    rec->ut1MinusUtc = v[5];
+    QoUtListAddEntry(rec, fresh, e);
+  }
+  std::fclose(f);
+  if (g_eop.list) QoUtListDelete(g_eop.list, e);
+  g_eop.list = fresh;
+  QoErr ie;
+  QoAsEopInstall(fresh, ie);
+}
+
+void QoAsEopInstall(QoTList* list, QoErr& err) {
+  err = 0;
+  QoErr e;
+  if (list != g_eop.list) {
+    MakeEmptyList();
+    int32_t n = list ? QoUtListNumEntries(list, e) : 0;
+    for (int32_t i = 1; i <= n; ++i) {
+      auto* src = static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(i, list, e));
+      auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+      if (!src || !rec) {
+        QoMMemFree(rec, e);
+        continue;
+      }
+      *rec = *src;
+      QoUtListAddEntry(rec, g_eop.list, e);
+    }
+  } else if (!g_eop.list) {
+    MakeEmptyList();
+  }
+  g_eop.b1 = 1;
+  g_eop.b2 = 2;
+
+  int32_t nLeap = 0;
+  double* leapJd = nullptr;
+  double* leapDat = nullptr;
+  QoUtDateGetLeapSecondTable(&nLeap, &leapJd, &leapDat, e);
+  if (e) nLeap = 0;
+
+  int32_t count = Count();
+  int32_t idx = 0;
+  bool prevLeap = false;
+  for (int32_t p = 1; p <= count; ++p) {
+    QoTAsEopEntry* rec = Nth(p);
+    double utc = rec->date;
+    if (p == 1 && nLeap > 0) {
+      int32_t out = 0;
+      idx = QoUtTableSearch(utc, leapJd, nLeap, &out, e);
+      if (idx < 0) idx = 0;
+    }
+    while (idx < nLeap && utc > leapJd[idx]) ++idx;
+    rec->date = QoUtDateJDToJED(utc, e);
+    bool leap = idx < nLeap && utc == leapJd[idx];
+    if (leap) rec->date -= QO_DAY_PER_SEC;
+    if (prevLeap && p >= 3) {
+      QoTAsEopEntry* lr = Nth(p - 1);
+      QoTAsEopEntry* before = Nth(p - 2);
+      // Only a whole-second step in the tabulated values marks a leap second; the
+      // fractional steps of the early table are interpolated as they are.
+      if (std::fabs(lr->ut1MinusUtc - before->ut1MinusUtc) > 0.5) {
+        auto* kept = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+        if (kept) {
+          *kept = *rec;
+          *rec = *lr;
+          lr->ut1MinusUtc += before->ut1MinusUtc >= 0 ? 1.0 : -1.0;
+          QoUtListInsertEntry(kept, p + 1, g_eop.list, e);
+          ++count;
+          ++p;  // the kept copy is already converted
+        }
+      }
+    }
+    prevLeap = leap;
+  }
+  QoMMemFree(leapJd, e);
+  QoMMemFree(leapDat, e);
+  if (count > 0) {
+    g_eop.first = Nth(1)->date;
+    g_eop.last = Nth(count)->date;
+  }
+}
+
+void QoAsEopLocate(double jd, QoErr& code) {
+  int32_t n = Count();
+  if (n < 2) {
+    code = QO_EOP_TOO_FEW;
+    return;
+  }
+  code = QO_EOP_BRACKETED;
+  if (g_eop.b1 < 1 || g_eop.b2 > n || g_eop.b2 != g_eop.b1 + 1) {
+    g_eop.b1 = 1;
+    g_eop.b2 = 2;
+  }
+  double d1 = Nth(g_eop.b1)->date, d2 = Nth(g_eop.b2)->date;
+  if (d1 <= jd && jd <= d2) return;
+  if (jd < g_eop.first) {
+    g_eop.b1 = 1;
+    g_eop.b2 = 2;
+    code = QO_EOP_BEFORE;
+    return;
+  }
+  if (jd > g_eop.last) {
+    g_eop.b1 = n - 1;
+    g_eop.b2 = n;
+    code = QO_EOP_AFTER;
+    return;
+  }
+  int32_t i;
+  if (jd < d1) {
+    i = g_eop.b1 - 1;
+    if (i < 1 || Nth(i)->date > jd) i = 1;
+  } else {
+    i = g_eop.b2;
+  }
+  while (i < n - 1 && Nth(i + 1)->date < jd) ++i;
+  g_eop.b1 = i;
+  g_eop.b2 = i + 1;
+}
+
+double QoAsEopUt1MinusUtc(double jd, QoErr& err) {
+  err = 0;
+  QoErr code;
+  QoAsEopLocate(jd, code);
+  if (code == QO_EOP_TOO_FEW) return 0.0;
+  const QoTAsEopEntry* a = Nth(g_eop.b1);
+  const QoTAsEopEntry* b = Nth(g_eop.b2);
+  if (code == QO_EOP_BEFORE) return a->ut1MinusUtc;
+  if (code == QO_EOP_AFTER) return b->ut1MinusUtc;
+  if (a->date == b->date) return b->ut1MinusUtc;
+  return a->ut1MinusUtc + (b->ut1MinusUtc - a->ut1MinusUtc) * (jd - a->date) / (b->date - a->date);
+}
+
+void QoAsEopPolarMotion(double jd, double* x, double* y, QoErr& err) {
+  err = 0;
+  QoErr code;
+  QoAsEopLocate(jd, code);
+  double vx = 0, vy = 0;
+  if (code != QO_EOP_TOO_FEW) {
+    const QoTAsEopEntry* a = Nth(g_eop.b1);
+    const QoTAsEopEntry* b = Nth(g_eop.b2);
+    if (code == QO_EOP_BEFORE) {
+      vx = a->x;
+      vy = a->y;
+    } else if (code == QO_EOP_AFTER || a->date == b->date) {
+      vx = b->x;
+      vy = b->y;
+    } else {
+      double f = (jd - a->date) / (b->date - a->date);
+      vx = a->x + (b->x - a->x) * f;
+      vy = a->y + (b->y - a->y) * f;
+    }
+  }
+  if (x) *x = vx;
+  if (y) *y = vy;
+}

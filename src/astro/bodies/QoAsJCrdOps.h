@@ -1,0 +1,49 @@
+// Sidereal angles, obliquity and IAU 1980 nutation of the J2000 era, and the Earth
+// orientation parameters (pole coordinates, UT1-UTC) read from EOP.dat. Angles in
+// radians; JD a Julian date, d = JD - 2451545.0.
+#pragma once
+#include <cstdint>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+struct QoTAsEopEntry {
+  double date;  // TT Julian date once installed
+  double x;     // rad
+  double y;     // rad
+  double ut1MinusUtc;  // s
+};
+
+constexpr int32_t QO_AS_NUT80_TERMS = 106;
+
+double QoAsGmstMidnight(double jd, QoErr& err);
+double QoAsGmst(double jd, QoErr& err);
+double QoAsGast(double jd, QoErr& err);
+double QoAsMeanObliquity(double jd, QoErr& err);
+double QoAsNutationLongitude(double jd, int32_t terms, QoErr& err);
+double QoAsNutationObliquity(double jd, int32_t terms, QoErr& err);
+double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err);
+double QoAsEquationOfEquinoxes(double jd, QoErr& err);
+double QoAsMeanObliquityUtc(double utcJd, QoErr& err);
+double QoAsNutationLongitudeUtc(double utcJd, QoErr& err);
+double QoAsNutationObliquityUtc(double utcJd, QoErr& err);
+double QoAsTrueObliquityUtc(double utcJd, QoErr& err);
+
+// Lookup codes of QoAsEopLocate.
+enum : QoErr {
+  QO_EOP_BRACKETED = 0,
+  QO_EOP_BEFORE = 100,
+  QO_EOP_AFTER = 200,
+  QO_EOP_TOO_FEW = 300,
+};
+
+int QoAsEopCompare(const void* a, const void* b);
+void QoAsReadEopFile(const char* path, QoErr& err);
+void QoAsEopInstall(QoTList* list, QoErr& err);
+void QoAsEopLocate(double jd, QoErr& code);
+double QoAsEopUt1MinusUtc(double jd, QoErr& err);
+void QoAsEopPolarMotion(double jd, double* x, double* y, QoErr& err);
+// The EOP list (null until a file was read or a list installed).
+QoTList* QoAsEopGetList();
+// Deletes the EOP list with its records (shut-down).
+void QoAsEopFree(QoErr& err);

@@ -1,0 +1,560 @@
+// Reader of the binary planetary ephemeris. One data record is kept; the Chebyshev values
+// are kept while the normalised time does not change, so several bodies at one time cost
+// one record read and one polynomial evaluation.
+#include "astro/bodies/QoAsJpl.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/QoUtError.h"
+#include "platform/PxDirs.h"
+
+namespace {
+
+constexpr const char* kSrc = "QoAsJpl";
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, kSrc, line, 0, e);
+}
+void PostMore(QoErr code, const char* text) {
+  QoErr e;
+  QoUtErrorPost(code, text, 0, 0, e);
+}
+
+// Header offsets of record 0.
+constexpr size_t kOffStart = 3 * 84 + 400 * 6;  // 2652
+constexpr size_t kOffNcon = kOffStart + 24;
+constexpr size_t kOffAu = kOffNcon + 4;
+constexpr size_t kOffEmrat = kOffAu + 8;
+constexpr size_t kOffIpt = kOffEmrat + 8;
+constexpr size_t kOffDenum = kOffIpt + 36 * 4;
+constexpr size_t kOffLpt = kOffDenum + 4;
+constexpr int kMaxCheb = 18;
+
+struct Reader {
+  FILE* file = nullptr;
+  bool swap = false;  // the file was written in the other byte order
+  // header
+  char names[QO_JPL_MAX_CONST][6] = {};
+  double ss[3] = {0, 0, 0};
+  int32_t ncon = 0;
+  double au = 0, emrat = 0;
+  int32_t ipt[13][3] = {};  // 0-11 from the header, 12 the librations
+  int32_t denum = 0;
+  double cval[QO_JPL_MAX_CONST] = {};
+  bool headerRead = false;
+  // path
+  std::string path;
+  bool pathKnown = false;
+  bool envTried = false;
+  // record
+  double buf[QO_JPL_NCOEFF] = {};
+  int64_t nrl = -1;
+  int64_t reads = 0;
+  // Chebyshev caches
+  double pc[kMaxCheb] = {1, 0};
+  double vc[kMaxCheb] = {0, 1};
+  int np = 2, nv = 3;
+  double twot = 0, lastTc = 2.0;
+  // combination step
+  bool plephFirst = true;
+  bool stateFirst = true;
+  bool bary = false;
+  bool sunWanted = false;  // the Sun is part of the request
+  double fac = 0, emratFac = 0;
+};
+
+Reader* g_r = nullptr;
+Reader& R() {
+  if (!g_r) g_r = new Reader;
+  return *g_r;
+}
+
+template <typename T>
+T Take(const unsigned char* p, bool swap) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if (swap) {
+    unsigned char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    for (size_t i = 0; i < sizeof v / 2; ++i) std::swap(b[i], b[sizeof v - 1 - i]);
+    std::memcpy(&v, b, sizeof v);
+  }
+  return v;
+}
+
+// Descriptors are trusted only when every item lies inside a record and fits the caches.
+bool DescriptorsValid(const Reader& r) {
+  for (int i = 0; i < 13; ++i) {
+    int32_t f = r.ipt[i][0], ncf = r.ipt[i][1], na = r.ipt[i][2];
+    if (ncf <= 0) continue;  // item absent
+    int ncm = (i == 11) ? 2 : 3;
+    if (f < 3 || ncf > kMaxCheb || na < 1 || na > 64) return false;
+    int64_t last = int64_t(f) - 1 + int64_t(na) * ncm * ncf;
+    if (last > QO_JPL_NCOEFF) return false;
+  }
+  return true;
+}
+
+// Reads header and constants from an open file into the reader; false when the file is not
+// an ephemeris file (short, or values that make no sense in either byte order).
+bool ReadHeader(FILE* f, Reader& r) {
+  unsigned char rec[QO_JPL_RECORD_BYTES];
+  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+  if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return false;
+  bool swap = false;
+  int32_t denum = Take<int32_t>(rec + kOffDenum, false);
+  int32_t ncon = Take<int32_t>(rec + kOffNcon, false);
+  if (ncon < 0 || ncon > QO_JPL_MAX_CONST || denum <= 0 || denum > 100000) {
+    swap = true;
+    denum = Take<int32_t>(rec + kOffDenum, true);
+    ncon = Take<int32_t>(rec + kOffNcon, true);
+    if (ncon < 0 || ncon > QO_JPL_MAX_CONST || denum <= 0 || denum > 100000) return false;
+  }
+  Reader h;  // filled completely before it replaces what is held
+  h.swap = swap;
+  std::memcpy(h.names, rec + 3 * 84, sizeof h.names);
+  for (int i = 0; i < 3; ++i) h.ss[i] = Take<double>(rec + kOffStart + 8 * i, swap);
+  h.ncon = ncon;
+  h.au = Take<double>(rec + kOffAu, swap);
+  h.emrat = Take<double>(rec + kOffEmrat, swap);
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 3; ++j) h.ipt[i][j] = Take<int32_t>(rec + kOffIpt + 4 * (3 * i + j), swap);
+  h.denum = denum;
+  for (int j = 0; j < 3; ++j) h.ipt[12][j] = Take<int32_t>(rec + kOffLpt + 4 * j, swap);
+  if (!(h.ss[2] > 0) || !(h.ss[1] > h.ss[0]) || !std::isfinite(h.ss[0]) ||
+      !std::isfinite(h.ss[1]) || !(h.emrat > 0) || !DescriptorsValid(h))
+    return false;
+  if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return false;
+  for (int i = 0; i < QO_JPL_MAX_CONST; ++i) h.cval[i] = Take<double>(rec + 8 * i, swap);
+  r.swap = h.swap;
+  std::memcpy(r.names, h.names, sizeof r.names);
+  std::memcpy(r.ss, h.ss, sizeof r.ss);
+  r.ncon = h.ncon;
+  r.au = h.au;
+  r.emrat = h.emrat;
+  std::memcpy(r.ipt, h.ipt, sizeof r.ipt);
+  r.denum = h.denum;
+  std::memcpy(r.cval, h.cval, sizeof r.cval);
+  r.headerRead = true;
+  r.nrl = -1;
+  return true;
+}
+
+// Opens a file and reads its header; 0, or 1006 when it cannot be opened or is no
+// ephemeris file.
+QoErr OpenFile(const char* path, Reader& r) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return QO_AS_ERR_OPEN;
+  if (!ReadHeader(f, r)) {
+    std::fclose(f);
+    Post(QO_AS_ERR_OPEN, __LINE__);
+    PostMore(QO_AS_ERR_OPEN, "Not a planetary ephemeris file");
+    PostMore(QO_AS_ERR_OPEN, path);
+    return QO_AS_ERR_OPEN;
+  }
+  r.file = f;
+  return 0;
+}
+
+bool ReadRecord(Reader& r, int64_t n) {
+  unsigned char rec[QO_JPL_RECORD_BYTES];
+  if (!r.file) return false;
+  if (std::fseek(r.file, long(n * QO_JPL_RECORD_BYTES), SEEK_SET) != 0) return false;
+  if (std::fread(rec, 1, sizeof rec, r.file) != sizeof rec) return false;
+  for (int i = 0; i < QO_JPL_NCOEFF; ++i) r.buf[i] = Take<double>(rec + 8 * i, r.swap);
+  r.nrl = n;
+  ++r.reads;
+  return true;
+}
+
+}  // namespace
+
+void QoAsJplSplit(double x, double* out) {
+  out[0] = std::floor(x);
+  out[1] = x - out[0];
+}
+
+void QoAsJplInterp(const double* coef, const double* time, int32_t ncf, int32_t ncm, int32_t na,
+                   int32_t components, double* out, QoErr& err) {
+  err = 0;
+  if (!coef || !time) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (!out) {
+    err = QO_AS_ERR_NULL_OUT;
+    Post(err, __LINE__);
+    return;
+  }
+  Reader& r = R();
+  if (ncf < 1 || ncf > kMaxCheb || na < 1 || ncm < 1) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  double t1 = time[0];
+  double dna = na;
+  double dt1 = std::trunc(t1);
+  double temp = dna * t1;
+  int l = int(temp - dt1);
+  if (l < 0) l = 0;
+  if (l >= na) l = na - 1;
+  double tc = 2.0 * (std::fmod(temp, 1.0) + dt1) - 1.0;
+  if (tc != r.lastTc) {
+    r.lastTc = tc;
+    r.np = 2;
+    r.nv = 3;
+    r.pc[0] = 1.0;
+    r.pc[1] = tc;
+    r.twot = tc + tc;
+    r.vc[0] = 0.0;
+    r.vc[1] = 1.0;
+    r.vc[2] = r.twot + r.twot;
+  }
+  for (; r.np < ncf; ++r.np) r.pc[r.np] = r.twot * r.pc[r.np - 1] - r.pc[r.np - 2];
+  const double* c = coef + size_t(l) * ncm * ncf;
+  for (int i = 0; i < ncm; ++i) {
+    double s = 0;
+    for (int j = ncf - 1; j >= 0; --j) s += r.pc[j] * c[i * ncf + j];
+    out[i] = s;
+  }
+  if (components <= 1) return;
+  double vfac = (dna + dna) / time[1];
+  for (; r.nv < ncf; ++r.nv)
+    r.vc[r.nv] = r.twot * r.vc[r.nv - 1] + r.pc[r.nv - 1] + r.pc[r.nv - 1] - r.vc[r.nv - 2];
+  for (int i = 0; i < ncm; ++i) {
+    double s = 0;
+    for (int j = ncf - 1; j >= 1; --j) s += r.vc[j] * c[i * ncf + j];
+    out[i + ncm] = s * vfac;
+  }
+}
+
+void QoAsJplOpen(const char* path, int32_t* recordSize, QoErr& err) {
+  err = 0;
+  Reader& r = R();
+  if (recordSize) *recordSize = QO_JPL_RECORD_BYTES;
+  if (r.file) return;
+  if (!path) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  err = OpenFile(path, r);
+  if (!err) {
+    r.path = path;
+    r.pathKnown = true;
+  }
+}
+
+void QoAsJplClose(QoErr& err) {
+  err = 0;
+  Reader& r = R();
+  if (r.file) std::fclose(r.file);
+  r.file = nullptr;
+  r.nrl = -1;
+}
+
+int32_t QoAsJplIsOpen() { return g_r && g_r->file ? 1 : 0; }
+
+void QoAsJplConst(const char* path, char* names, double* values, double* span, int32_t* count,
+                  QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (!count) {
+    err = QO_AS_ERR_NULL_OUT;
+    Post(err, __LINE__);
+    return;
+  }
+  Reader& r = R();
+  if (!r.file) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+      err = QO_AS_ERR_OPEN;
+    } else {
+      if (!ReadHeader(f, r)) err = QO_AS_ERR_OPEN;
+      std::fclose(f);
+    }
+  }
+  *count = r.ncon;
+  if (names) std::memcpy(names, r.names, size_t(r.ncon) * 6);
+  if (values) std::memcpy(values, r.cval, size_t(r.ncon) * sizeof(double));
+  if (span) std::memcpy(span, r.ss, sizeof r.ss);
+}
+
+void QoAsJplState(const char* path, const double* jed2, int32_t* request, double* states,
+                  double* nut, QoErr& err) {
+  err = 0;
+  Reader& r = R();
+  if (!jed2 || !request) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (!states || !nut) {
+    err = QO_AS_ERR_NULL_OUT;
+    Post(err, __LINE__);
+    return;
+  }
+  if (r.stateFirst) {
+    r.stateFirst = false;
+    if (!r.file && path) {
+      QoErr e = OpenFile(path, r);
+      if (e) {
+        err = e;
+        return;
+      }
+    }
+  }
+  double s[2], t[2];
+  QoAsJplSplit(jed2[0] - 0.5, s);
+  QoAsJplSplit(jed2[1], t);
+  double p = s[0] + t[0] + 0.5;
+  double frac = s[1] + t[1];
+  QoAsJplSplit(frac, s);
+  p += s[0];
+  frac = s[1];
+  if (p + frac < r.ss[0]) {
+    err = QO_AS_ERR_BEFORE_DATA;
+    Post(err, __LINE__);
+    return;
+  }
+  if (p + frac > r.ss[1] || !r.headerRead) {
+    err = QO_AS_ERR_AFTER_DATA;
+    Post(err, __LINE__);
+    return;
+  }
+  int64_t nr = 2 + int64_t((p - r.ss[0]) / r.ss[2]);
+  if (p == r.ss[1]) --nr;
+  double tt[2];
+  tt[0] = ((p - (double(nr - 2) * r.ss[2] + r.ss[0])) + frac) / r.ss[2];
+  tt[1] = r.ss[2] * 86400.0;
+  if (nr != r.nrl && !ReadRecord(r, nr)) {
+    // a file shorter than its header claims
+    err = QO_AS_ERR_AFTER_DATA;
+    Post(err, __LINE__);
+    return;
+  }
+  auto interp = [&](int item, int ncm, int comps, double* out) {
+    QoErr e;
+    QoAsJplInterp(r.buf + r.ipt[item][0] - 1, tt, r.ipt[item][1], ncm, r.ipt[item][2], comps,
+                  out, e);
+  };
+  if (request[10] > 0 && r.ipt[11][1] > 0) {
+    interp(11, 2, request[10], nut);
+    return;
+  }
+  if (request[11] > 0 && r.ipt[12][1] > 0) {
+    interp(12, 3, request[11], states + 6 * 10);
+    return;
+  }
+  double sun[6] = {0, 0, 0, 0, 0, 0};
+  if (r.ipt[10][1] > 0 && (!r.bary || r.sunWanted)) interp(10, 3, 2, sun);
+  for (int i = 0; i < 10; ++i) {
+    if (request[i] <= 0) continue;
+    if (r.ipt[i][1] <= 0) {
+      err = QO_AS_ERR_NO_ITEM;
+      Post(err, __LINE__);
+      continue;
+    }
+    interp(i, 3, request[i], states + 6 * i);
+    if (!r.bary && i <= 8)
+      for (int j = 0; j < 3 * request[i]; ++j) states[6 * i + j] -= sun[j];
+  }
+  std::memcpy(states + 6 * 10, sun, sizeof sun);
+}
+
+void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
+                  int32_t components, double* result, int32_t* inside, QoErr& err) {
+  err = 0;
+  if (!result || !inside) {
+    err = QO_AS_ERR_NULL_OUT;
+    Post(err, __LINE__);
+    return;
+  }
+  Reader& r = R();
+  *inside = 0;
+  if (r.plephFirst) {
+    r.plephFirst = false;
+    if (!r.file) {
+      if (!path) {
+        err = QO_AS_ERR_NULL_ARG;
+        Post(err, __LINE__);
+        return;
+      }
+      QoErr e = OpenFile(path, r);
+      if (e) {
+        err = e;
+        return;
+      }
+      r.path = path;
+      r.pathKnown = true;
+    }
+    r.fac = 1.0 / (1.0 + r.emrat);
+    r.emratFac = r.emrat * r.fac;
+  }
+  if (!(r.ss[0] < jed && jed <= r.ss[1]) || !r.file) return;
+  *inside = 1;
+  int comps = components >= 2 ? 2 : 1;
+  int32_t list[12] = {};
+  double states[13 * 6] = {};
+  double nut[4] = {};
+  double jd2[2] = {jed, 0.0};
+  int n = 3 * comps;
+  if (target == QO_JPL_NUTATIONS) {
+    if (r.ipt[11][1] <= 0) {
+      err = QO_AS_ERR_NO_ITEM;
+      Post(err, __LINE__);
+      return;
+    }
+    list[10] = comps;
+    QoAsJplState(path, jd2, list, states, nut, err);
+    if (err) return;
+    for (int i = 0; i < 6; ++i) result[i] = 0;
+    for (int i = 0; i < 2 * comps; ++i) result[i] = nut[i];
+    return;
+  }
+  if (target == QO_JPL_LIBRATIONS) {
+    if (r.ipt[12][1] <= 0) {
+      err = QO_AS_ERR_NO_ITEM;
+      Post(err, __LINE__);
+      return;
+    }
+    list[11] = comps;
+    QoAsJplState(path, jd2, list, states, nut, err);
+    if (err) return;
+    for (int i = 0; i < 6; ++i) result[i] = 0;
+    for (int i = 0; i < n; ++i) result[i] = states[60 + i];
+    return;
+  }
+  if (target < 0 || target > 12 || centre < 0 || centre > 12) {
+    err = QO_AS_ERR_NO_ITEM;
+    Post(err, __LINE__);
+    *inside = 0;
+    return;
+  }
+  for (int i = 0; i < 6; ++i) result[i] = 0;
+  if (target == centre) return;
+  bool wasBary = r.bary;
+  r.bary = true;
+  for (int k : {target, centre}) {
+    if (k <= 9) list[k] = comps;
+    if (k == QO_JPL_MOON) list[2] = comps;  // the barycentre, then the Earth's own state
+    if (k == QO_JPL_EARTH) list[9] = comps;
+    if (k == QO_JPL_EMB) list[2] = comps;
+  }
+  r.sunWanted = target == QO_JPL_SUN || centre == QO_JPL_SUN;
+  // Earth and Moon together need only the geocentric Moon.
+  bool earthMoon = (target == QO_JPL_EARTH && centre == QO_JPL_MOON) ||
+                   (target == QO_JPL_MOON && centre == QO_JPL_EARTH);
+  bool withEmb = (target == QO_JPL_EMB || centre == QO_JPL_EMB) &&
+                 (target == QO_JPL_EARTH || target == QO_JPL_MOON ||
+                  centre == QO_JPL_EARTH || centre == QO_JPL_MOON);
+  if (earthMoon || withEmb) {
+    std::memset(list, 0, sizeof list);
+    list[9] = comps;
+  }
+  QoAsJplState(path, jd2, list, states, nut, err);
+  r.bary = wasBary;
+  r.sunWanted = false;
+  if (err) return;
+  const double* moon = states + 6 * 9;
+  if (earthMoon) {
+    double s = target == QO_JPL_MOON ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i) result[i] = s * moon[i];
+    return;
+  }
+  if (withEmb) {
+    int other = target == QO_JPL_EMB ? centre : target;
+    double f = other == QO_JPL_EARTH ? -r.fac : r.emratFac;
+    double s = centre == QO_JPL_EMB ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i) result[i] = s * f * moon[i];
+    return;
+  }
+  double emb[6];
+  std::memcpy(emb, states + 6 * 2, sizeof emb);
+  std::memcpy(states + 6 * 12, emb, sizeof emb);
+  for (int i = 0; i < 6; ++i) states[6 * 11 + i] = 0;
+  double earth[6], moonB[6];
+  for (int i = 0; i < 6; ++i) {
+    earth[i] = emb[i] - r.fac * moon[i];
+    moonB[i] = emb[i] + r.emratFac * moon[i];
+  }
+  std::memcpy(states + 6 * 2, earth, sizeof earth);
+  std::memcpy(states + 6 * 9, moonB, sizeof moonB);
+  for (int i = 0; i < n; ++i) result[i] = states[6 * target + i] - states[6 * centre + i];
+}
+
+void QoAsJplGetPosVel(double jed, int32_t target, int32_t centre, double* pos, double* vel,
+                      int32_t* inside, QoErr& err) {
+  err = 0;
+  if (!pos || !inside) {
+    err = QO_AS_ERR_NULL_OUT;
+    Post(err, __LINE__);
+    return;
+  }
+  Reader& r = R();
+  if (!r.file && !r.pathKnown) {
+    if (!r.envTried) {
+      r.envTried = true;
+      const char* env = std::getenv("PYX_JPL_EPH_FILE");
+      if (env && *env) {
+        r.path = env;
+        r.pathKnown = true;
+      }
+    }
+    if (!r.pathKnown) {
+      std::string home = pyx::platform::homeDir();
+      if (home.empty()) {
+        err = QO_AS_ERR_NO_HOME;
+        Post(err, __LINE__);
+        *inside = 0;
+        return;
+      }
+      if (home.back() != '/') home += '/';
+      home += "PyxData/Astro/PlanetEphem/";
+      home += std::endian::native == std::endian::big ? "bendian" : "lendian";
+      home += "/plneph.403";
+      r.path = home;
+      r.pathKnown = true;
+    }
+  }
+  int comps = vel ? 2 : 1;
+  double res[6] = {0, 0, 0, 0, 0, 0};
+  int32_t in = 0;
+  QoAsJplPleph(r.path.c_str(), jed, target, centre, comps, res, &in, err);
+  if (err) return;
+  *inside = in;
+  if (!in) return;
+  if (target == QO_JPL_NUTATIONS) {
+    pos[0] = res[0];
+    pos[1] = res[1];
+    if (vel) {
+      pos[2] = res[2];
+      vel[0] = res[3];
+    }
+    return;
+  }
+  double scale = target == QO_JPL_LIBRATIONS ? 1.0 : 1000.0;
+  for (int i = 0; i < 3; ++i) pos[i] = res[i] * scale;
+  if (vel)
+    for (int i = 0; i < 3; ++i) vel[i] = res[3 + i] * scale;
+}
+
+int64_t QoAsJplRecordReadsForTest() { return g_r ? g_r->reads : 0; }
+
+void QoAsJplResetForTest() {
+  if (g_r && g_r->file) std::fclose(g_r->file);
+  delete g_r;
+  g_r = nullptr;
+}

@@ -1,0 +1,16 @@
+// The mean-equinox true-equator frame of element sets, the SAO frame (a uniform rotation
+// from B1950.0) and a frame aligned with the fixed frame at an epoch. Times are epoch
+// seconds; matrices nine doubles row by row (r' = M r).
+#pragma once
+#include "core/QoTypes.h"
+
+void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err);
+void QoAsEarthFixedToMeTeMtx(double t, double ref, double* m, QoErr& err);
+void QoAsSaoMtx(double t, double* m, QoErr& err);
+void QoAsSaoInvMtx(double t, double* m, QoErr& err);
+void QoAsSaoToFixedPos(const double* pos, double t, double* out, QoErr& err);
+void QoAsFixedToSaoPos(const double* pos, double t, double* out, QoErr& err);
+void QoAsAlignedToFixedMtx(double t, double epoch, double rate, double* m, QoErr& err);
+void QoAsFixedToAlignedMtx(double t, double epoch, double rate, double* m, QoErr& err);
+
+void QoAsSAOTfmResetForTest();

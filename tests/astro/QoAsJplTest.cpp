@@ -1,0 +1,420 @@
+// Planetary ephemeris reader: a tiny hand-built file checks the record layout, the
+// Chebyshev evaluation and the combination of items exactly; the DE405 file made at set-up
+// is checked against python3-erfa's analytic ephemerides.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QoAsEarthTestSupport.h"
+
+namespace {
+
+constexpr double kStart = 2451536.5;
+constexpr double kSpan = 32.0;
+constexpr int kRecords = 2;
+constexpr double kEmrat = 81.3;
+
+struct Item {
+  int f, ncf, na, ncm;
+};
+// Mercury, Venus (absent), EMB, Mars..Pluto (absent), Moon, Sun, nutations, librations.
+const Item kItems[13] = {{3, 3, 2, 3},  {0, 0, 0, 3},  {21, 4, 1, 3}, {0, 0, 0, 3},
+                         {0, 0, 0, 3},  {0, 0, 0, 3},  {0, 0, 0, 3},  {0, 0, 0, 3},
+                         {0, 0, 0, 3},  {33, 5, 2, 3}, {63, 3, 1, 3}, {72, 4, 2, 2},
+                         {88, 3, 1, 3}};
+
+double Coef(int record, int index) { return (record + 1) * 1000.0 + index * 1.25 - 40.0; }
+
+std::string SyntheticFile(bool swapped = false) {
+  std::vector<unsigned char> buf(size_t(QO_JPL_RECORD_BYTES) * (2 + kRecords), 0);
+  auto put = [&](size_t off, const void* p, size_t n) {
+    std::memcpy(&buf[off], p, n);
+    if (swapped) std::reverse(buf.begin() + off, buf.begin() + off + n);
+  };
+  std::memcpy(&buf[0], "Synthetic ephemeris", 19);
+  std::memcpy(&buf[252], "AU    EMRAT ", 12);
+  double ss[3] = {kStart, kStart + kSpan * kRecords, kSpan};
+  for (int i = 0; i < 3; ++i) put(2652 + 8 * i, &ss[i], 8);
+  int32_t ncon = 2;
+  put(2676, &ncon, 4);
+  double au = 149597870.691, emrat = kEmrat;
+  put(2680, &au, 8);
+  put(2688, &emrat, 8);
+  for (int i = 0; i < 12; ++i) {
+    int32_t v[3] = {kItems[i].f, kItems[i].ncf, kItems[i].na};
+    for (int j = 0; j < 3; ++j) put(2696 + 4 * (3 * i + j), &v[j], 4);
+  }
+  int32_t denum = 403;
+  put(2840, &denum, 4);
+  int32_t lib[3] = {kItems[12].f, kItems[12].ncf, kItems[12].na};
+  for (int j = 0; j < 3; ++j) put(2844 + 4 * j, &lib[j], 4);
+  double consts[2] = {au, emrat};
+  for (int i = 0; i < 2; ++i) put(QO_JPL_RECORD_BYTES + 8 * i, &consts[i], 8);
+  for (int r = 0; r < kRecords; ++r) {
+    size_t base = size_t(QO_JPL_RECORD_BYTES) * (2 + r);
+    for (int k = 0; k < QO_JPL_NCOEFF; ++k) {
+      double v = k == 0 ? kStart + kSpan * r : (k == 1 ? kStart + kSpan * (r + 1) : Coef(r, k));
+      put(base + 8 * k, &v, 8);
+    }
+  }
+  char name[] = "/tmp/pyx_jplXXXXXX";
+  int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, buf.data(), buf.size()), ssize_t(buf.size()));
+  close(fd);
+  return name;
+}
+
+// Chebyshev polynomials written out, not by recurrence.
+double T(int k, double x) {
+  switch (k) {
+    case 0: return 1;
+    case 1: return x;
+    case 2: return 2 * x * x - 1;
+    case 3: return 4 * x * x * x - 3 * x;
+    default: return 8 * x * x * x * x - 8 * x * x + 1;
+  }
+}
+double dT(int k, double x) {
+  switch (k) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 4 * x;
+    case 3: return 12 * x * x - 3;
+    default: return 32 * x * x * x - 16 * x;
+  }
+}
+
+// Component c of an item at a date, with its rate per second.
+void HandState(int item, double jed, int c, double* value, double* rate) {
+  const Item& it = kItems[item];
+  int r = int((jed - kStart) / kSpan);
+  if (r >= kRecords) r = kRecords - 1;
+  double t = (jed - (kStart + r * kSpan)) / kSpan;
+  int l = int(t * it.na);
+  if (l >= it.na) l = it.na - 1;
+  double x = 2 * (t * it.na - l) - 1;
+  double v = 0, d = 0;
+  for (int j = 0; j < it.ncf; ++j) {
+    double cf = Coef(r, it.f - 1 + (l * it.ncm + c) * it.ncf + j);
+    v += cf * T(j, x);
+    d += cf * dT(j, x);
+  }
+  *value = v;
+  *rate = d * 2.0 * it.na / (kSpan * 86400.0);
+}
+
+void ExpectRel(double a, double b, const char* what) {
+  EXPECT_NEAR(a, b, 1e-12 * std::max(1.0, std::fabs(b))) << what;
+}
+
+class JplTest : public EarthTest {
+ protected:
+  void SetUp() override {
+    EarthTest::SetUp();
+    path_ = SyntheticFile();
+    setenv("PYX_JPL_EPH_FILE", path_.c_str(), 1);
+  }
+  void TearDown() override {
+    EarthTest::TearDown();
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+};
+
+TEST_F(JplTest, ChebyshevEvaluationMatchesHandBuiltRecords) {
+  // dates in both records and both sub-intervals, and on a sub-interval boundary
+  for (double jed : {kStart + 3.3, kStart + 16.0, kStart + 20.75, kStart + 40.125,
+                     kStart + 63.9}) {
+    double pos[3], vel[3];
+    int32_t inside = 0;
+    QoErr err;
+    QoAsJplGetPosVel(jed, QO_JPL_MERCURY, QO_JPL_SSB, pos, vel, &inside, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(inside, 1);
+    for (int c = 0; c < 3; ++c) {
+      double v, r;
+      HandState(0, jed, c, &v, &r);
+      ExpectRel(pos[c], 1000 * v, "position");
+      ExpectRel(vel[c], 1000 * r, "velocity");
+    }
+    // the Sun relative to Mercury is the difference of the two items
+    QoAsJplGetPosVel(jed, QO_JPL_SUN, QO_JPL_MERCURY, pos, nullptr, &inside, err);
+    for (int c = 0; c < 3; ++c) {
+      double vs, vm, r;
+      HandState(10, jed, c, &vs, &r);
+      HandState(0, jed, c, &vm, &r);
+      ExpectRel(pos[c], 1000 * (vs - vm), "Sun - Mercury");
+    }
+  }
+}
+
+TEST_F(JplTest, EarthMoonCombinations) {
+  double jed = kStart + 45.6, moon[3], rate, pos[3], vel[3];
+  for (int c = 0; c < 3; ++c) HandState(9, jed, c, &moon[c], &rate);
+  int32_t inside;
+  QoErr err;
+  QoAsJplGetPosVel(jed, QO_JPL_MOON, QO_JPL_EARTH, pos, vel, &inside, err);
+  for (int c = 0; c < 3; ++c) ExpectRel(pos[c], 1000 * moon[c], "Moon - Earth");
+  QoAsJplGetPosVel(jed, QO_JPL_EARTH, QO_JPL_MOON, pos, nullptr, &inside, err);
+  for (int c = 0; c < 3; ++c) ExpectRel(pos[c], -1000 * moon[c], "Earth - Moon");
+  const double fac = 1.0 / (1.0 + kEmrat);
+  QoAsJplGetPosVel(jed, QO_JPL_EARTH, QO_JPL_EMB, pos, nullptr, &inside, err);
+  for (int c = 0; c < 3; ++c) ExpectRel(pos[c], -fac * 1000 * moon[c], "Earth - EMB");
+  QoAsJplGetPosVel(jed, QO_JPL_EMB, QO_JPL_MOON, pos, nullptr, &inside, err);
+  for (int c = 0; c < 3; ++c) ExpectRel(pos[c], -kEmrat * fac * 1000 * moon[c], "EMB - Moon");
+  // Earth about the barycentre of the system: EMB - FAC Moon
+  QoAsJplGetPosVel(jed, QO_JPL_EARTH, QO_JPL_SSB, pos, nullptr, &inside, err);
+  for (int c = 0; c < 3; ++c) {
+    double emb;
+    HandState(2, jed, c, &emb, &rate);
+    ExpectRel(pos[c], 1000 * (emb - fac * moon[c]), "Earth - SSB");
+  }
+}
+
+TEST_F(JplTest, NutationsAndLibrationsAreUnscaled) {
+  double jed = kStart + 10.2, pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+  int32_t inside;
+  QoErr err;
+  QoAsJplGetPosVel(jed, QO_JPL_NUTATIONS, QO_JPL_EARTH, pos, vel, &inside, err);
+  ASSERT_EQ(err, 0u);
+  double v, r;
+  HandState(11, jed, 0, &v, &r);
+  ExpectRel(pos[0], v, "dpsi");
+  ExpectRel(pos[2], r, "dpsi rate");
+  HandState(11, jed, 1, &v, &r);
+  ExpectRel(pos[1], v, "deps");
+  ExpectRel(vel[0], r, "deps rate");
+  QoAsJplGetPosVel(jed, QO_JPL_LIBRATIONS, -1, pos, vel, &inside, err);
+  for (int c = 0; c < 3; ++c) {
+    HandState(12, jed, c, &v, &r);
+    ExpectRel(pos[c], v, "libration");
+    ExpectRel(vel[c], r, "libration rate");
+  }
+}
+
+TEST_F(JplTest, FileLimitsAndSameItem) {
+  double pos[3] = {7, 7, 7};
+  int32_t inside = 5;
+  QoErr err;
+  // the start itself is outside, the end inside and read from the last record
+  QoAsJplGetPosVel(kStart, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(inside, 0);
+  double end = kStart + kSpan * kRecords, v, r;
+  QoAsJplGetPosVel(end, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+  EXPECT_EQ(inside, 1);
+  HandState(0, end, 1, &v, &r);
+  ExpectRel(pos[1], 1000 * v, "end of file");
+  QoAsJplGetPosVel(kStart + 1, QO_JPL_MARS, QO_JPL_MARS, pos, nullptr, &inside, err);
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(pos[0], 0.0);
+  EXPECT_EQ(pos[2], 0.0);
+  QoAsJplGetPosVel(end + 1, QO_JPL_MARS, QO_JPL_MARS, pos, nullptr, &inside, err);
+  EXPECT_EQ(inside, 0);
+  // the reading step itself names the side of the file
+  double d2[2] = {end + 0.5, 0}, states[78], nut[4];
+  int32_t req[12] = {1};
+  QoAsJplState(path_.c_str(), d2, req, states, nut, err);
+  EXPECT_EQ(err, QO_AS_ERR_AFTER_DATA);
+  d2[0] = kStart - 3;
+  QoAsJplState(path_.c_str(), d2, req, states, nut, err);
+  EXPECT_EQ(err, QO_AS_ERR_BEFORE_DATA);
+  EXPECT_TRUE(Posted(QO_AS_ERR_BEFORE_DATA, "QoAsJpl"));
+}
+
+TEST_F(JplTest, MissingItemsAndNullOutputs) {
+  double pos[3] = {1, 2, 3};
+  int32_t inside;
+  QoErr err;
+  QoAsJplGetPosVel(kStart + 1, QO_JPL_VENUS, QO_JPL_SSB, pos, nullptr, &inside, err);
+  EXPECT_EQ(err, QO_AS_ERR_NO_ITEM);
+  EXPECT_EQ(pos[0], 1.0);  // failed requests leave the outputs
+  QoAsJplGetPosVel(kStart + 1, QO_JPL_MERCURY, QO_JPL_SSB, nullptr, nullptr, &inside, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  QoAsJplGetPosVel(kStart + 1, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, nullptr, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  double coef[3] = {1, 2, 3}, t[2] = {0.5, 1}, out[6];
+  QoAsJplInterp(nullptr, t, 3, 1, 1, 1, out, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
+  QoAsJplInterp(coef, t, 3, 1, 1, 1, nullptr, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  QoAsJplInterp(coef, t, 3, 1, 1, 1, out, err);
+  EXPECT_EQ(out[0], 1.0 + 0.0 * 2 + (2 * 0.0 * 0.0 - 1) * 3);
+}
+
+TEST_F(JplTest, OneRecordReadForRepeatedDates) {
+  double pos[3], vel[3];
+  int32_t inside;
+  QoErr err;
+  QoAsJplGetPosVel(kStart + 5, QO_JPL_MERCURY, QO_JPL_SUN, pos, vel, &inside, err);
+  int64_t reads = QoAsJplRecordReadsForTest();
+  EXPECT_EQ(reads, 1);
+  QoAsJplGetPosVel(kStart + 5, QO_JPL_MOON, QO_JPL_EARTH, pos, vel, &inside, err);
+  QoAsJplGetPosVel(kStart + 6, QO_JPL_MOON, QO_JPL_EARTH, pos, vel, &inside, err);
+  EXPECT_EQ(QoAsJplRecordReadsForTest(), 1);
+  QoAsJplGetPosVel(kStart + 50, QO_JPL_MOON, QO_JPL_EARTH, pos, vel, &inside, err);
+  EXPECT_EQ(QoAsJplRecordReadsForTest(), 2);
+}
+
+TEST_F(JplTest, OpenConstantsAndOtherByteOrder) {
+  QoErr err;
+  int32_t size = 0;
+  QoAsJplOpen(nullptr, &size, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
+  QoAsJplOpen("/nonexistent/plneph.403", &size, err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_EQ(QoAsJplIsOpen(), 0);
+  std::string swapped = SyntheticFile(true);
+  char names[2 * 6];
+  double values[2], span[3];
+  int32_t count = 0;
+  QoAsJplConst(swapped.c_str(), names, values, span, &count, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::string(names, 6), "AU    ");
+  EXPECT_EQ(values[1], kEmrat);
+  EXPECT_EQ(span[2], kSpan);
+  EXPECT_EQ(QoAsJplIsOpen(), 0);  // opened for the header only
+  QoAsJplOpen(swapped.c_str(), &size, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(size, QO_JPL_RECORD_BYTES);
+  double pos[3], v, r;
+  int32_t inside;
+  QoAsJplGetPosVel(kStart + 33, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+  HandState(0, kStart + 33, 2, &v, &r);
+  ExpectRel(pos[2], 1000 * v, "swapped file");
+  QoAsJplClose(err);
+  EXPECT_EQ(QoAsJplIsOpen(), 0);
+  std::remove(swapped.c_str());
+
+  // a file that is not an ephemeris is refused with a post naming it
+  char bad[] = "/tmp/pyx_jplbadXXXXXX";
+  int fd = mkstemp(bad);
+  ASSERT_GE(fd, 0);
+  std::string junk(20000, 'x');
+  ASSERT_EQ(write(fd, junk.data(), junk.size()), ssize_t(junk.size()));
+  close(fd);
+  QoAsJplOpen(bad, &size, err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, bad));
+  std::remove(bad);
+}
+
+TEST_F(EarthTest, MissingFileMakesEveryDateOutside) {
+  double pos[3];
+  int32_t inside = 1;
+  QoErr err;
+  QoAsJplGetPosVel(2451545.0, QO_JPL_MOON, QO_JPL_EARTH, pos, nullptr, &inside, err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  QoAsJplGetPosVel(2451545.0, QO_JPL_MOON, QO_JPL_EARTH, pos, nullptr, &inside, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(inside, 0);
+}
+
+// ---------------------------------------------------------------- DE405 against erfa
+
+std::string De405Path() {
+  return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+}
+
+struct Ref {
+  double tt;
+  std::string body;
+  double pv[6];
+};
+
+std::vector<Ref> ReadEphemerisTable() {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_ephemeris.txt");
+  std::vector<Ref> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    Ref r;
+    s >> r.tt >> r.body;
+    for (double& v : r.pv) s >> v;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST_F(EarthTest, De405AgreesWithAnalyticEphemerides) {
+  if (access(De405Path().c_str(), R_OK) != 0) GTEST_SKIP() << "no " << De405Path();
+  setenv("PYX_JPL_EPH_FILE", De405Path().c_str(), 1);
+  auto rows = ReadEphemerisTable();
+  ASSERT_GT(rows.size(), 100u);
+  // Published maximum errors of the analytic theories (plan94 against DE200 and DE406,
+  // epv00 and moon98 against the numerical ephemerides), with a margin: position km.
+  struct Check {
+    int target, centre;
+    double posKm, velKms;
+  };
+  const double as = 4.84813681109536e-6 * 1.5;
+  const double au = 149597870.7;
+  const std::map<std::string, Check> checks = {
+      {"EarthSSB", {QO_JPL_EARTH, QO_JPL_SSB, 15, 2e-5}},
+      {"EarthSun", {QO_JPL_EARTH, QO_JPL_SUN, 15, 2e-5}},
+      {"Mercury", {QO_JPL_MERCURY, QO_JPL_SUN, 0.47 * au * 8 * as + 750, 1.1e-3}},
+      {"Venus", {QO_JPL_VENUS, QO_JPL_SUN, 0.73 * au * 8 * as + 1650, 1.4e-3}},
+      {"EMB", {QO_JPL_EMB, QO_JPL_SUN, 1.02 * au * 10 * as + 1950, 1.5e-3}},
+      {"Mars", {QO_JPL_MARS, QO_JPL_SUN, 1.67 * au * 27 * as + 13500, 3.8e-3}},
+      {"Jupiter", {QO_JPL_JUPITER, QO_JPL_SUN, 5.46 * au * 84 * as + 123000, 2.0e-2}},
+      {"Saturn", {QO_JPL_SATURN, QO_JPL_SUN, 10.1 * au * 101 * as + 395000, 3.7e-2}},
+      {"Uranus", {QO_JPL_URANUS, QO_JPL_SUN, 20.1 * au * 93 * as + 1070000, 3.0e-2}},
+      {"Neptune", {QO_JPL_NEPTUNE, QO_JPL_SUN, 30.4 * au * 12 * as + 380000, 2.5e-2}},
+      {"Moon", {QO_JPL_MOON, QO_JPL_EARTH, 40, 2.5e-4}},
+  };
+  int checked = 0;
+  for (const Ref& r : rows) {
+    auto it = checks.find(r.body);
+    ASSERT_NE(it, checks.end()) << r.body;
+    double pos[3], vel[3];
+    int32_t inside = 0;
+    QoErr err;
+    QoAsJplGetPosVel(r.tt, it->second.target, it->second.centre, pos, vel, &inside, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(inside, 1) << r.tt;
+    double dp = 0, dv = 0;
+    for (int c = 0; c < 3; ++c) {
+      dp += std::pow(pos[c] / 1000 - r.pv[c], 2);
+      dv += std::pow(vel[c] / 1000 - r.pv[3 + c], 2);
+    }
+    EXPECT_LT(std::sqrt(dp), it->second.posKm) << r.body << " at " << r.tt;
+    EXPECT_LT(std::sqrt(dv), it->second.velKms) << r.body << " at " << r.tt;
+    ++checked;
+  }
+  EXPECT_EQ(checked, int(rows.size()));
+  // the file's nutations follow the 1980 theory (erfa's nut80 in the rotation table)
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_earth_rotation.txt");
+  std::string line;
+  double nut[3];
+  int32_t inside;
+  QoErr err;
+  int nuts = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    double utc, tt, gmst, obl, dpsi, deps;
+    s >> utc >> tt >> gmst >> obl >> dpsi >> deps;
+    QoAsJplGetPosVel(tt, QO_JPL_NUTATIONS, -1, nut, nullptr, &inside, err);
+    ASSERT_EQ(inside, 1);
+    EXPECT_NEAR(nut[0], dpsi, 5e-8) << tt;
+    EXPECT_NEAR(nut[1], deps, 5e-8) << tt;
+    ++nuts;
+  }
+  EXPECT_GT(nuts, 10);
+  // a date after the file: outside, no state
+  QoAsJplGetPosVel(2480000.5, QO_JPL_MARS, QO_JPL_SUN, nut, nullptr, &inside, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(inside, 0);
+}
+
+}  // namespace
