@@ -1,0 +1,406 @@
+// Sidereal angles, obliquity, nutation, precession and the Earth rotations, against
+// python3-erfa (tests/data/astro/erfa_earth_rotation.txt, tools/make_erfa_earth_tables.py).
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QoAsEarthTestSupport.h"
+#include "astro/bodies/QoAsBCrdOps.h"
+#include "core/QoMMem.h"
+#include "math/QoUtVector.h"
+
+namespace {
+
+struct RotRef {
+  double utc, tt, gmst, obl, dpsi, deps, eqeq;
+  double P[9], M[9];
+};
+
+std::vector<RotRef> ReadRotationTable() {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_earth_rotation.txt");
+  std::vector<RotRef> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    RotRef r;
+    s >> r.utc >> r.tt >> r.gmst >> r.obl >> r.dpsi >> r.deps >> r.eqeq;
+    for (double& v : r.P) s >> v;
+    for (double& v : r.M) s >> v;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+double AngleDiff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
+
+void ExpectMatNear(const double* a, const double* b, double tol, const std::string& what) {
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(a[i], b[i], tol) << what << " element " << i;
+}
+
+double ZAngle(const double* m) { return std::atan2(m[1], m[0]); }
+
+using RotationTest = EarthTest;
+
+TEST_F(RotationTest, AnglesAgreeWithErfa) {
+  auto rows = ReadRotationTable();
+  ASSERT_GE(rows.size(), 15u);
+  for (const RotRef& r : rows) {
+    QoErr err;
+    std::string at = " at UTC JD " + std::to_string(r.utc);
+    // The rotation rate of the constant set stands in for the sidereal rate of the
+    // 1982 expression: up to 6.1e-7 rad apart at the end of a day.
+    EXPECT_NEAR(AngleDiff(QoAsGmst(r.utc, err), r.gmst), 0, 6.5e-7) << at;
+    EXPECT_NEAR(QoAsMeanObliquity(r.tt, err), r.obl, 1e-10) << at;
+    EXPECT_NEAR(QoAsNutationLongitude(r.tt, 106, err), r.dpsi, 1e-11) << at;
+    EXPECT_EQ(err, 0u);
+    EXPECT_NEAR(QoAsNutationObliquity(r.tt, 106, err), r.deps, 1e-11) << at;
+    EXPECT_NEAR(QoAsTrueObliquity(r.tt, 106, err), r.obl + r.deps, 1e-10) << at;
+    // the 1994 equation adds two small terms of the node (at most 1.3e-8 rad)
+    EXPECT_NEAR(QoAsEquationOfEquinoxes(r.tt, err), r.eqeq, 1.5e-8) << at;
+    EXPECT_NEAR(AngleDiff(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 6.7e-7) << at;
+  }
+}
+
+TEST_F(RotationTest, PrecessionAndJ2000ToFixedAgreeWithErfa) {
+  QoErr err;
+  QoAsEarth.nutInterval = 0;  // every date its own grid point
+  for (const RotRef& r : ReadRotationTable()) {
+    // before 1972 UTC is not the leap-second scale that epoch seconds count
+    if (r.utc < 2441317.5) continue;
+    std::string at = " at UTC JD " + std::to_string(r.utc);
+    double t = EpSec(r.utc);
+    double P[9], M[9], NP[9], dpsi, e0, e;
+    QoAsPrecessionMtx(t, P, err);
+    ExpectMatNear(P, r.P, 1e-11, "precession" + at);
+    QoAsEarthInertialToFixedMtx(t, 106, M, &dpsi, &e0, &e, err);
+    EXPECT_EQ(err, 0u);
+    ExpectMatNear(M, r.M, 1e-6, "J2000 to fixed" + at);
+    EXPECT_NEAR(dpsi, r.dpsi, 1e-11);
+    EXPECT_NEAR(e0, r.obl, 1e-10);
+    // without the sidereal angle the rotation is exact to the nutation and precession
+    QoAsJ2000ToTrueOfDateMtx(t, 106, NP, nullptr, nullptr, nullptr, err);
+    double R[9], expect[9], tmp[9];
+    QoUtMatRotZ(r.gmst + r.eqeq, R, err);
+    QoUtMatTranspose(R, tmp, err);
+    QoUtMatMult(tmp, r.M, expect, err);
+    ExpectMatNear(NP, expect, 1e-10, "J2000 to true of date" + at);
+    double F[9], I[9];
+    QoAsEarthFixedToInertialMtx(t, 106, F, nullptr, nullptr, nullptr, err);
+    QoUtMatMult(F, M, I, err);
+    double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ExpectMatNear(I, id, 1e-14, "transpose" + at);
+  }
+}
+
+TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
+  QoErr err;
+  double d0 = -0.5;
+  double cubic = 1.75336855923 + 0.01720279180530707 * d0 + 5.0752e-15 * d0 * d0 -
+                 9.253e-24 * d0 * d0 * d0;
+  EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.5, err), std::fmod(cubic, 2 * M_PI));
+  EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.9, err), QoAsGmstMidnight(2451544.5, err));
+  EXPECT_NEAR(QoAsGmst(2451544.75, err) - QoAsGmstMidnight(2451544.5, err),
+              0.25 * 86400 * 7.2921151467e-05, 1e-9);
+  EXPECT_EQ(QoAsMeanObliquity(2451545.0, err), 0.4090928042);
+  // term counts are clamped and reported
+  QoAsPosts().clear();
+  double one = QoAsNutationLongitude(2455000.5, 0, err);
+  EXPECT_EQ(err, QO_AS_ERR_NUT_TERMS);
+  EXPECT_TRUE(Posted(QO_AS_ERR_NUT_TERMS, "QoAsJCrdOps"));
+  EXPECT_EQ(one, QoAsNutationLongitude(2455000.5, 1, err));
+  EXPECT_EQ(err, 0u);
+  double all = QoAsNutationObliquity(2455000.5, 200, err);
+  EXPECT_EQ(err, QO_AS_ERR_NUT_TERMS);
+  EXPECT_EQ(all, QoAsNutationObliquity(2455000.5, 106, err));
+  // the UTC forms use the TT date
+  double utc = 2455000.5;
+  EXPECT_EQ(QoAsTrueObliquityUtc(utc, err),
+            QoAsTrueObliquity(QoUtDateJDToJED(utc, err), 106, err));
+  EXPECT_EQ(QoAsNutationLongitudeUtc(utc, err),
+            QoAsNutationLongitude(QoUtDateJDToJED(utc, err), 106, err));
+}
+
+TEST_F(RotationTest, StateMovesOnTheGrid) {
+  QoAsEarth.nutInterval = 0.0625;  // a binary fraction: half of it is exact
+  const double I = QoAsEarth.nutInterval;
+  EXPECT_EQ(QoAsEarthPrecNutUpdate(2451545.0), 1);
+  EXPECT_EQ(QoAsEarthPrecNutGridDate(), 2451545.0);
+  EXPECT_EQ(QoAsEarthPrecNutUpdate(2451545.0 + I / 2), 0);
+  EXPECT_EQ(QoAsEarthPrecNutUpdate(2451545.0 + I / 2 + 1e-9), 1);
+  EXPECT_NEAR(QoAsEarthPrecNutGridDate(), 2451545.0 + I, 1e-9);
+  // before J2000 halves round away from it too
+  EXPECT_EQ(QoAsEarthPrecNutUpdate(2451545.0 - 1.5 * I), 1);
+  EXPECT_NEAR(QoAsEarthPrecNutGridDate(), 2451545.0 - 2 * I, 1e-9);
+  QoAsEarth.nutInterval = 0;
+  EXPECT_EQ(QoAsEarthPrecNutUpdate(2455000.123), 1);
+  EXPECT_EQ(QoAsEarthPrecNutGridDate(), 2455000.123);
+  EXPECT_EQ(QoAsEarthPrecNutUpdate(2455000.123), 0);
+}
+
+TEST_F(RotationTest, CachedMatricesAndGridSharing) {
+  QoErr err;
+  double t = EpSec(2458000.3);
+  double a[9], b[9], c[9];
+  QoAsEarthInertialToFixedMtx(t, 106, a, nullptr, nullptr, nullptr, err);
+  double grid = QoAsEarthPrecNutGridDate();
+  QoAsEarthInertialToFixedMtx(t + 0.005, 106, b, nullptr, nullptr, nullptr, err);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(a[i], b[i]);
+  QoAsEarthInertialToFixedMtx(t + 0.020, 106, c, nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(QoAsEarthPrecNutGridDate(), grid);
+  EXPECT_NE(a[0], c[0]);
+  // same grid: the two differ by a rotation about z only
+  double at[9], d[9];
+  QoUtMatTranspose(a, at, err);
+  QoUtMatMult(c, at, d, err);
+  EXPECT_NEAR(d[2], 0, 1e-15);
+  EXPECT_NEAR(d[8], 1, 1e-15);
+  // times pass through UTC Julian dates, whose last bit is about 40 microseconds
+  EXPECT_NEAR(ZAngle(d), 0.020 * 7.2921151467e-05, 5e-9);
+  QoAsEarthInertialToFixedMtx(t, 106, nullptr, nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  EXPECT_TRUE(Posted(QO_AS_ERR_NULL_OUT, "QoAsJTfmMtx"));
+}
+
+TEST_F(RotationTest, EpochFramesAndPoleWander) {
+  QoErr err;
+  // an Earth orientation list with a displaced pole
+  QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
+  for (int i = 0; i < 3; ++i) {
+    auto* e = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
+    *e = {2457990.5 + 20 * i, 1e-6 * (1 + i), 2e-6, 0.25};
+    QoUtListAddEntry(e, list, err);
+  }
+  QoAsEopInstall(list, err);
+  QoUtListDelete(list, err);
+
+  double t = EpSec(2458000.4);
+  double M[9], off[9], W[9], WM[9], P[9], Pt[9], NP[9], NPt[9], X[9];
+  QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
+  QoAsJTfmMtxResetForTest();
+  QoAsSetEarthPoleWander(0, err);
+  QoAsEarthInertialToFixedMtx(t, 106, off, nullptr, nullptr, nullptr, err);
+  double u;
+  QoAsPolarMotionMtx(QoUtDateEpSecToJED(t, &u, err), W, err);
+  EXPECT_NE(W[2], 0.0);
+  QoUtMatMult(W, off, WM, err);
+  ExpectMatNear(M, WM, 1e-15, "pole wander");
+  QoAsSetEarthPoleWander(1, err);
+  QoAsJTfmMtxResetForTest();  // a switch does not clear the cached matrices
+  QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
+
+  // with the epoch at the time: mean of date and true of date to fixed
+  QoAsPrecessionMtx(t, P, err);
+  QoUtMatTranspose(P, Pt, err);
+  QoAsMeanOfEpochToFixedMtx(t, t, 106, X, nullptr, nullptr, err);
+  double expect[9];
+  QoUtMatMult(M, Pt, expect, err);
+  ExpectMatNear(X, expect, 1e-14, "mean of date");
+  QoAsJ2000ToTrueOfDateMtx(t, 106, NP, nullptr, nullptr, nullptr, err);
+  QoUtMatTranspose(NP, NPt, err);
+  QoAsTrueOfEpochToFixedMtx(t, t, 106, X, nullptr, nullptr, err);
+  QoUtMatMult(M, NPt, expect, err);
+  ExpectMatNear(X, expect, 1e-14, "true of date");
+
+  // an epoch on the grid: J2000 to fixed after the epoch's mean or true frame to J2000
+  double epoch = EpSec(2457995.5) + 0.0;
+  double ge = QoUtDateEpSecToJED(epoch, nullptr, err);
+  double onGrid = std::round((ge - 2451545.0) * 24) / 24 + 2451545.0;
+  epoch = QoUtDateJEDToEpSec(onGrid, err);
+  double E[9], Et[9];
+  QoAsMeanOfEpochToFixedMtx(t, epoch, 106, X, nullptr, nullptr, err);
+  QoAsPrecessionMtx(epoch, E, err);
+  QoUtMatTranspose(E, Et, err);
+  QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
+  QoUtMatMult(M, Et, expect, err);
+  ExpectMatNear(X, expect, 1e-12, "mean of epoch");
+  // another rotation moves the shared state to a far grid point and a later call there
+  // must not reuse the product formed for the old grid point
+  double far = t + 40 * 86400.0;
+  QoAsEarthInertialToFixedMtx(far, 106, M, nullptr, nullptr, nullptr, err);
+  QoAsMeanOfEpochToFixedMtx(far + 1.0, epoch, 106, X, nullptr, nullptr, err);
+  QoAsEarthInertialToFixedMtx(far + 1.0, 106, M, nullptr, nullptr, nullptr, err);
+  QoUtMatMult(M, Et, expect, err);
+  ExpectMatNear(X, expect, 1e-12, "mean of epoch after a move");
+  QoAsTrueOfEpochToFixedMtx(t, epoch, 106, X, nullptr, nullptr, err);
+  QoAsJ2000ToTrueOfDateMtx(epoch, 106, E, nullptr, nullptr, nullptr, err);
+  QoUtMatTranspose(E, Et, err);
+  QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
+  QoUtMatMult(M, Et, expect, err);
+  ExpectMatNear(X, expect, 1e-12, "true of epoch");
+  double back[9];
+  QoAsFixedToTrueOfEpochMtx(t, epoch, 106, back, nullptr, nullptr, err);
+  QoUtMatTranspose(X, expect, err);
+  ExpectMatNear(back, expect, 0, "fixed to true of epoch");
+}
+
+TEST_F(RotationTest, ConstantAndEclipticMatrices) {
+  QoErr err;
+  double B[9], Bt[9], Bp[9];
+  QoAsB1950ToJ2000Mtx(B, err);
+  EXPECT_EQ(B[1], -0.0111814828);
+  EXPECT_EQ(B[8], 0.9999881946);
+  QoAsJ2000ToB1950Mtx(Bt, err);
+  QoUtMatTranspose(B, Bp, err);
+  ExpectMatNear(Bt, Bp, 0, "B1950 transpose");
+  QoAsB1950ToJ2000Mtx(nullptr, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  double t = EpSec(2451545.0 - 64.184 / 86400);
+  double E[9];
+  QoAsMeanEclipticToEquatorMtx(t, E, err);
+  EXPECT_NEAR(E[4], std::cos(0.4090928042), 1e-12);
+  EXPECT_NEAR(E[5], -std::sin(0.4090928042), 1e-12);
+  QoAsMeanEquatorToEclipticMtx(t, E, err);
+  EXPECT_NEAR(E[5], std::sin(0.4090928042), 1e-12);
+  double jed = QoUtDateEpSecToJED(t, nullptr, err);
+  QoAsTrueEquatorToEclipticMtx(t, E, err);
+  EXPECT_NEAR(E[5], std::sin(QoAsTrueObliquity(jed, 106, err)), 1e-15);
+  QoAsTrueEclipticToEquatorMtx(t, E, err);
+  EXPECT_NEAR(E[7], std::sin(QoAsTrueObliquity(jed, 106, err)), 1e-15);
+  // mean sidereal rotation: the angle alone, from the reference's midnight
+  double S[9];
+  double ref = EpSec(2458000.5);
+  QoAsMeanSiderealToFixedMtx(ref + 3600, ref, S, err);
+  EXPECT_NEAR(AngleDiff(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.2921151467e-05),
+              0, 5e-9);
+  // the equinox rotation
+  double Q[9], dpsi, e;
+  QoAsTrueOfDateToMeTeMtx(ref, 106, Q, &dpsi, &e, err);
+  EXPECT_NEAR(ZAngle(Q), std::atan(std::tan(dpsi) * std::cos(e)), 1e-15);
+}
+
+// ---------------------------------------------------------------- B1950 family
+
+TEST_F(RotationTest, B1950AnglesAndSeries) {
+  QoErr err;
+  double day = 2451000.5;
+  double o = QoAsMeanObliquity1950(day + 0.1, err);
+  double s = QoAsSidereal1950Midnight(day + 0.1, err);
+  for (double f : {0.0, 0.37, 0.999}) {
+    EXPECT_EQ(QoAsMeanObliquity1950(day + f, err), o);
+    EXPECT_EQ(QoAsSidereal1950Midnight(day + f, err), s);
+  }
+  // at B1950.0 the arguments are the constant terms
+  double b = QO_AS_B1950_JD;
+  const double deg = M_PI / 180;
+  EXPECT_NEAR(QoAsNutationLongitude1950(b, 1, err), -0.004789274 * std::sin(12.11684352 * deg) * deg,
+              1e-18);
+  EXPECT_NEAR(QoAsNutationObliquity1950(b, 2, err),
+              (0.00255846 * std::cos(12.11684352 * deg) +
+               0.000153348 * std::cos(200.01154773 * deg)) * deg,
+              1e-18);
+  QoAsPosts().clear();
+  EXPECT_EQ(QoAsNutationLongitude1950(b, 0, err), QoAsNutationLongitude1950(b, 1, err));
+  EXPECT_EQ(QoAsNutationLongitude1950(b, 70, err), QoAsNutationLongitude1950(b, 69, err));
+  EXPECT_EQ(QoAsNutationLongitude1950(b, 71, err), QoAsNutationLongitude1950(b, 70, err));
+  EXPECT_TRUE(Posted(QO_AS_ERR_NUT_TERMS, "QoAsBCrdOps"));
+  double tr = QoAsTrueObliquity1950(b, 70, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(tr, QoAsMeanObliquity1950(b, err) + QoAsNutationObliquity1950(b, 70, err));
+}
+
+TEST_F(RotationTest, MeanEquinoxSaoAndAlignedFrames) {
+  QoErr err;
+  double mid = EpSec(2458000.5);
+  double M[9];
+  QoAsMeTeToEarthFixedMtx(mid, mid, M, err);
+  EXPECT_NEAR(AngleDiff(ZAngle(M), QoAsSidereal1950Midnight(2458000.5, err)), 0, 1e-12);
+  QoAsEarthFixedToMeTeMtx(mid + 600, mid, M, err);
+  EXPECT_NEAR(AngleDiff(-ZAngle(M),
+                        QoAsSidereal1950Midnight(2458000.5, err) + 600 * 7.2921151467e-05),
+              0, 5e-9);
+  double a[9], b[9];
+  QoAsSaoMtx(mid, a, err);
+  QoAsSaoMtx(mid + 86400, b, err);
+  EXPECT_NEAR(AngleDiff(ZAngle(b) - ZAngle(a), 86400 * 7.2921151467e-05), 0, 1e-9);
+  double pos[3] = {7e6, -1e6, 3e5}, f[3], back[3];
+  QoAsSaoToFixedPos(pos, mid, f, err);
+  QoAsFixedToSaoPos(f, mid, back, err);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], pos[i], 1e-8);
+  QoAsSaoToFixedPos(nullptr, mid, f, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
+  QoAsFixedToSaoPos(pos, mid, nullptr, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  EXPECT_TRUE(Posted(QO_AS_ERR_NULL_OUT, "QoAsSAOTfm"));
+  QoAsAlignedToFixedMtx(mid, mid, 7.29e-5, M, err);
+  double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  ExpectMatNear(M, id, 0, "aligned at epoch");
+  QoAsFixedToAlignedMtx(mid + 100, mid, 1e-3, M, err);
+  EXPECT_NEAR(ZAngle(M), -0.1, 1e-15);
+}
+
+TEST_F(RotationTest, B1950FixedRotation) {
+  QoErr err;
+  double t = EpSec(2458000.25);
+  double M[9], dpsi, e0, e;
+  QoAsB1950ToFixedMtx(t, 70, M, &dpsi, &e0, &e, err);
+  double n1 = QoAsB1950ToFixedNutTimeForTest();
+  EXPECT_EQ(n1, t);
+  QoAsB1950ToFixedMtx(t + 1800, 70, M, nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(QoAsB1950ToFixedNutTimeForTest(), n1);
+  QoAsB1950ToFixedMtx(t + 7200, 70, M, nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(QoAsB1950ToFixedNutTimeForTest(), t + 7200);
+  // composed: R3(angle) N P
+  double N[9], P[9], NP[9], R[9], expect[9];
+  QoAsNutationB50Mtx(t + 7200, 70, N, nullptr, nullptr, nullptr, err);
+  QoAsPrecessionB50Mtx(t + 7200, P, err);
+  QoUtMatMult(N, P, NP, err);
+  double Q[9];
+  QoAsB1950ToTrueOfDateMtx(t + 7200, 70, Q, nullptr, nullptr, nullptr, err);
+  ExpectMatNear(Q, NP, 1e-15, "B1950 to true of date");
+  double u = QoUtDateEpSecToJD(t + 7200, err);
+  double eqeq = std::atan(std::tan(QoAsNutationLongitude1950(u, 70, err)) *
+                          std::cos(QoAsTrueObliquity1950(u, 70, err)));
+  double ang = (u - QoUtDateJDToMidnight(u, err)) * 86400 * 7.2921151467e-05 + eqeq +
+               QoAsSidereal1950Midnight(u, err);
+  QoUtMatRotZ(ang, R, err);
+  QoUtMatMult(R, NP, expect, err);
+  ExpectMatNear(M, expect, 1e-14, "B1950 to fixed");
+  // The B1950 road and the J2000 road to the fixed frame agree to the older theory's
+  // accuracy (the FK4 frame, the truncated series).
+  double Bt[9], J[9], viaJ[9];
+  QoAsJ2000ToB1950Mtx(Bt, err);
+  QoAsSetEarthPoleWander(0, err);
+  QoAsEarthInertialToFixedMtx(t + 7200, 106, J, nullptr, nullptr, nullptr, err);
+  double B[9];
+  QoAsB1950ToJ2000Mtx(B, err);
+  QoUtMatMult(J, B, viaJ, err);
+  ExpectMatNear(M, viaJ, 2e-5, "B1950 and J2000 roads");
+  // epoch frames with the epoch at the time
+  double X[9], Y[9];
+  QoAsTrueOfEpochB50ToFixedMtx(t, t, 70, X, nullptr, nullptr, err);
+  QoAsMeanOfEpochB50ToFixedMtx(t, t, 70, Y, nullptr, nullptr, err);
+  double Nt[9], YN[9];
+  QoAsNutationB50Mtx(t, 70, Nt, nullptr, nullptr, nullptr, err);
+  QoUtMatTranspose(Nt, N, err);
+  QoUtMatMult(Y, N, YN, err);
+  ExpectMatNear(YN, X, 1e-12, "mean and true of epoch");
+  double ep = t - 86400 * 30;
+  QoAsMeanOfEpochB50ToFixedMtx(t, ep, 70, X, nullptr, nullptr, err);
+  double Pe[9], Pet[9], Fm[9];
+  QoAsPrecessionB50Mtx(ep, Pe, err);
+  QoUtMatTranspose(Pe, Pet, err);
+  QoAsPrecessionB50Mtx(t, P, err);
+  QoUtMatMult(Y, P, Fm, err);
+  QoUtMatMult(Fm, Pet, expect, err);
+  ExpectMatNear(X, expect, 1e-12, "mean of epoch B1950");
+  QoAsFixedToB1950Mtx(t, 70, nullptr, nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+  EXPECT_TRUE(Posted(QO_AS_ERR_NULL_OUT, "QoAsBTfmMtx"));
+}
+
+TEST_F(RotationTest, CurrentEarthValues) {
+  QoErr err;
+  EXPECT_EQ(QoAsGetSpeedOfLight(err), 299792458.0);
+  EXPECT_EQ(QoAsEarth.rotRate, 7.2921151467e-05);
+  EXPECT_EQ(QoAsEarth.nutInterval, 1.0 / 24);
+  EXPECT_EQ(QoAsEarth.applyPoleWander, 1);
+  QoAsSetSpeedOfLight(2.0e8, err);
+  EXPECT_EQ(QoAsGetSpeedOfLight(err), 2.0e8);
+  QoAsSetEarthPoleWander(0, err);
+  EXPECT_EQ(QoAsEarth.applyPoleWander, 0);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Earth orientation file: reading, the leap-second step of UT1-UTC, and the lookups.
+#include <cmath>
+#include <string>
+
+#include "QoAsEarthTestSupport.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+  return std::string(PYX_TEST_DATA_DIR) + "/astro/" + name;
+}
+
+double Tt(double utcJd) {
+  QoErr err;
+  return QoUtDateJDToJED(utcJd, err);
+}
+
+constexpr double kArcsec = 4.84813681109536e-6;
+constexpr double kLeapJd = 2457754.5;  // 2017-01-01, TAI-UTC 36 -> 37 s
+
+using EopTest = EarthTest;
+
+TEST_F(EopTest, UT1StepsAtTheLeapSecond) {
+  QoErr err;
+  QoAsReadEopFile(Fixture("eop_leap.dat").c_str(), err);
+  ASSERT_EQ(err, 0u);
+  // nine records and the copy that carries the step
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 10);
+  // the leap record's installed date: its TT date less one second
+  double leapTt = Tt(kLeapJd) - QO_DAY_PER_SEC;
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(leapTt - 1e-6, err), -0.408, 2e-3);
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(leapTt + 1e-6, err), 0.5913, 1e-3);
+  // halfway through the day before the leap, the tabulated values are interpolated
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(kLeapJd - 0.5), err), (-0.4077492 + 0.5912977 - 1) / 2,
+              1e-6);
+  // on a record after the leap: that record's values
+  double x, y;
+  QoAsEopPolarMotion(Tt(2457757.5), &x, &y, err);
+  EXPECT_NEAR(x, 0.080085 * kArcsec, 1e-15);
+  EXPECT_NEAR(y, 0.264248 * kArcsec, 1e-15);
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(2457757.5), err), 0.5875560, 1e-12);
+  // outside the table: the end records' values
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457700.5), err), -0.4052887);
+  QoAsEopPolarMotion(Tt(2457700.5), &x, &y, err);
+  EXPECT_EQ(x, 0.086769 * kArcsec);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457800.5), err), 0.5860113);
+  QoAsEopPolarMotion(Tt(2457800.5), &x, &y, err);
+  EXPECT_EQ(y, 0.264771 * kArcsec);
+  // walking back after a late lookup still brackets correctly
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(2457751.5), err), -0.4060978, 1e-12);
+  QoErr code;
+  QoAsEopLocate(Tt(2457751.75), code);
+  EXPECT_EQ(code, QO_EOP_BRACKETED);
+  QoAsEopLocate(Tt(2457600.5), code);
+  EXPECT_EQ(code, QO_EOP_BEFORE);
+  QoAsEopLocate(Tt(2457900.5), code);
+  EXPECT_EQ(code, QO_EOP_AFTER);
+}
+
+TEST_F(EopTest, EmptyBadAndMissingFiles) {
+  QoErr err;
+  QoAsReadEopFile(Fixture("eop_empty.dat").c_str(), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(2458000.5, err), 0.0);
+  double x = 1, y = 1;
+  QoAsEopPolarMotion(2458000.5, &x, &y, err);
+  EXPECT_EQ(x, 0.0);
+  EXPECT_EQ(y, 0.0);
+  QoErr code;
+  QoAsEopLocate(2458000.5, code);
+  EXPECT_EQ(code, QO_EOP_TOO_FEW);
+
+  // a short record: the records before it are kept, the short one is not
+  std::string bad = Fixture("eop_bad.dat");
+  QoAsReadEopFile(bad.c_str(), err);
+  EXPECT_EQ(err, QO_AS_ERR_FORMAT);
+  EXPECT_TRUE(Posted(QO_AS_ERR_FORMAT, "QoAsJCrdOps"));
+  EXPECT_TRUE(Posted(QO_AS_ERR_FORMAT, bad.c_str()));
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457751.5), err), -0.4060978);
+
+  QoAsReadEopFile("/nonexistent/EOP.dat", err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "/nonexistent/EOP.dat"));
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);  // the list stays
+  QoAsReadEopFile(nullptr, err);
+  EXPECT_EQ(err, QO_ERR_NULL_ARG);
+}
+
+TEST_F(EopTest, ShippedFileReadsWhole) {
+  QoErr err;
+  std::string path = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat";
+  QoAsReadEopFile(path.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_GT(QoUtListNumEntries(QoAsEopGetList(), err), 22000);
+  // 2017-01-05, IERS C04
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(2457758.5), err), 0.5860113, 1e-9);
+  // no jump of a whole second at the fractional step of 1972-01-01
+  double before = QoAsEopUt1MinusUtc(Tt(2441317.5) - 0.25, err);
+  EXPECT_GT(before, -0.16);
+  EXPECT_LT(before, -0.04);
+}
+
+}  // namespace
