@@ -7,17 +7,16 @@
 #pragma once
 #include <cstdint>
 
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoTypes.h"
 
-// Astrodynamics error codes shared by the ephemeris and the Earth orientation code.
+// Astrodynamics error codes of the ephemeris, the Earth orientation and the Earth
+// constants (the others are with the central bodies).
 enum : QoErr {
-  QO_AS_ERR_NULL_ARG = 1000,
-  QO_AS_ERR_NULL_OUT = 1001,
   QO_AS_ERR_FORMAT = 1002,
   QO_AS_ERR_OPEN = 1006,
   QO_AS_ERR_CONST_TYPE = 1007,
   QO_AS_ERR_EQ_RADIUS = 1009,
-  QO_AS_ERR_FLATTENING = 1010,
   QO_AS_ERR_GM = 1011,
   QO_AS_ERR_POLAR_RADIUS = 1012,
   QO_AS_ERR_NUT_TERMS = 1013,
