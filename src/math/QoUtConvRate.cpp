@@ -58,8 +58,10 @@ double QoUtUnitsConvertDerived(int32_t dimId, QoTList* fromSet, const double* in
   return factor;
 }
 
-double QoUtConvRate(int32_t fromUnit, int32_t fromTimeUnit, const double* in, int32_t toUnit,
-                    int32_t toTimeUnit, double* out, QoErr& err) {
+double QoUtUnitsConvertOverTime(int32_t derivedDim, int32_t compDim, int32_t fromUnit,
+                                int32_t fromTimeUnit, const double* in, int32_t toUnit,
+                                int32_t toTimeUnit, double* out, const char* source,
+                                QoErr& err) {
   err = 0;
   QoErr e = 0;
   QoTList* a = QoUtUnitsCreateInternalSet(e);
@@ -67,25 +69,33 @@ double QoUtConvRate(int32_t fromUnit, int32_t fromTimeUnit, const double* in, in
   if (!a || !b) {
     QoUtListDelete(a, e);
     err = QO_ERR_UNITS_CONV;
+    QoUtErrorPost(err, source, __LINE__, 0, e);
+    if (out) *out = kNaN;
+    return 1.0;
+  }
+  QoUtUnitsSetUnitInSet(a, compDim, fromUnit, e);
+  QoUtUnitsSetUnitInSet(a, 1, fromTimeUnit, e);
+  QoUtUnitsSetUnitInSet(b, compDim, toUnit, e);
+  QoUtUnitsSetUnitInSet(b, 1, toTimeUnit, e);
+  double factor = QoUtUnitsConvertDerived(derivedDim, a, in, b, out, err);
+  QoUtListDelete(a, e);
+  QoUtListDelete(b, e);
+  return factor;
+}
+
+double QoUtConvRate(int32_t fromUnit, int32_t fromTimeUnit, const double* in, int32_t toUnit,
+                    int32_t toTimeUnit, double* out, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  QoTUtDimension* d = QoUtUnitsFindDimensionOfUnit(fromUnit, e);
+  int32_t dimId = d ? d->id : -1;
+  if (dimId != 0 && dimId != 3) {
+    err = QO_ERR_UNITS_NO_DIM;
     Post(err, __LINE__);
     if (out) *out = kNaN;
     return 1.0;
   }
-  double factor = 1.0;
-  QoTUtDimension* d = QoUtUnitsFindDimensionOfUnit(fromUnit, e);
-  int32_t dimId = d ? d->id : -1;
-  if (dimId == 0 || dimId == 3) {
-    QoUtUnitsSetUnitInSet(a, dimId, fromUnit, e);
-    QoUtUnitsSetUnitInSet(a, 1, fromTimeUnit, e);
-    QoUtUnitsSetUnitInSet(b, dimId, toUnit, e);
-    QoUtUnitsSetUnitInSet(b, 1, toTimeUnit, e);
-    factor = QoUtUnitsConvertDerived(dimId == 0 ? 4 : 7, a, in, b, out, err);
-  } else {
-    err = QO_ERR_UNITS_NO_DIM;
-    Post(err, __LINE__);
-    if (out) *out = kNaN;
-  }
-  QoUtListDelete(a, e);
-  QoUtListDelete(b, e);
-  return factor;
+  // distance per time, or angle per time
+  return QoUtUnitsConvertOverTime(dimId == 0 ? 4 : 7, dimId, fromUnit, fromTimeUnit, in, toUnit,
+                                  toTimeUnit, out, "QoUtConvRate", err);
 }

@@ -292,29 +292,29 @@ void QoUtUnitsAddUnit(int32_t dimId, int32_t unitId, const char* abbrev, const c
   if (isDefault) d->defaultUnit = u;
 }
 
-QoTUtUnit* QoUtUnitsSetParameter(int32_t dimId, int32_t unitId, const double* value, QoErr& err) {
+namespace {
+
+QoTUtUnit* ParameterUnit(int32_t dimId, int32_t unitId, QoErr& err) {
   err = 0;
   QoErr e = 0;
   QoTUtDimension* d = QoUtUnitsFindDimension(dimId, e);
   QoTUtUnit* u = d ? UnitIn(unitId, d) : nullptr;
-  if (!u) {
-    err = QO_ERR_UNITS_CONV;
-    return nullptr;
-  }
-  if (value) u->paramValue = *value;
+  if (!u) err = QO_ERR_UNITS_CONV;
+  return u;
+}
+
+}  // namespace
+
+QoTUtUnit* QoUtUnitsSetParameter(int32_t dimId, int32_t unitId, const double* value, QoErr& err) {
+  QoTUtUnit* u = ParameterUnit(dimId, unitId, err);
+  if (u && value) u->paramValue = *value;
   return u;
 }
 
 QoTUtUnit* QoUtUnitsSetParameterText(int32_t dimId, int32_t unitId, const char* text,
                                      QoErr& err) {
-  err = 0;
-  QoErr e = 0;
-  QoTUtDimension* d = QoUtUnitsFindDimension(dimId, e);
-  QoTUtUnit* u = d ? UnitIn(unitId, d) : nullptr;
-  if (!u) {
-    err = QO_ERR_UNITS_CONV;
-    return nullptr;
-  }
+  QoTUtUnit* u = ParameterUnit(dimId, unitId, err);
+  if (!u) return nullptr;
   char* copy = nullptr;
   if (text) {
     size_t n = std::strlen(text) + 1;
@@ -322,6 +322,7 @@ QoTUtUnit* QoUtUnitsSetParameterText(int32_t dimId, int32_t unitId, const char* 
     if (!copy) return nullptr;
     std::memcpy(copy, text, n);
   }
+  QoErr e;
   QoMMemFree(u->paramText, e);
   u->paramText = copy;
   return u;

@@ -174,6 +174,12 @@ double QoUtUnitsConvertText(const char* in, int32_t fromUnit, char* out, int32_t
                             QoErr& err);
 double QoUtUnitsConvertDerived(int32_t dimId, QoTList* fromSet, const double* in, QoTList* toSet,
                                double* out, QoErr& err);
+// Converts a value of a derived dimension made of compDim and time between (unit, time unit)
+// pairs, through two internal unit sets; posts with the given source name when the sets
+// cannot be made.
+double QoUtUnitsConvertOverTime(int32_t derivedDim, int32_t compDim, int32_t fromUnit,
+                                int32_t fromTimeUnit, const double* in, int32_t toUnit,
+                                int32_t toTimeUnit, double* out, const char* source, QoErr& err);
 double QoUtConvRate(int32_t fromUnit, int32_t fromTimeUnit, const double* in, int32_t toUnit,
                     int32_t toTimeUnit, double* out, QoErr& err);
 

@@ -124,13 +124,10 @@ char* QoUtUnitsGetSetAbbrev(int32_t dimId, QoTList* set, QoErr& err) {
     std::string s = sub ? sub : "";
     QoMMemFree(sub, e);
     double ex = c->exponent;
-    if (ex > 0) {
-      num += s;
-      if (ex > 1.9) num += "^" + std::to_string(static_cast<int>(std::lround(ex)));
-    } else {
-      den += s;
-      if (ex < -1.9) den += "^" + std::to_string(static_cast<int>(std::lround(-ex)));
-    }
+    char power[24] = "";
+    if (std::fabs(ex) > 1.9) std::snprintf(power, sizeof power, "^%ld", std::lround(std::fabs(ex)));
+    std::string& side = ex > 0 ? num : den;
+    side.append(s).append(power);
   }
   return NewText(den.empty() ? num : num + "/" + den, err);
 }

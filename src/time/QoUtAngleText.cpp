@@ -194,33 +194,29 @@ void QoUtFormatHMS(char* text, int32_t hours, int32_t minutes, double seconds) {
                 hours, minutes, seconds);
 }
 
-double* QoUtAngleFromTextDMS(const char* text, QoErr& err) {
-  static double value;
-  err = 0;
+bool QoUtReadSexagesimal(const char* text, int32_t firstWidth, double* value) {
   double a = 0, m = 0, s = 0;
   int32_t neg = 0, bad = 1;
-  QoUtUnitsParseDMS(text, &a, &m, &s, 3, &neg, &bad);
-  if (bad) {
-    err = QO_ERR_UNITS_CONV;
-    return &value;
-  }
+  QoUtUnitsParseDMS(text, &a, &m, &s, firstWidth, &neg, &bad);
+  if (bad) return false;
   double v = std::fabs(a) + m / 60.0 + s / 3600.0;
-  value = (neg ? -v : v) * kDegToRad;
+  *value = neg ? -v : v;
+  return true;
+}
+
+double* QoUtAngleFromTextDMS(const char* text, QoErr& err) {
+  static double value;
+  double deg = 0;
+  err = QoUtReadSexagesimal(text, 3, &deg) ? 0 : QO_ERR_UNITS_CONV;
+  if (!err) value = deg * kDegToRad;
   return &value;
 }
 
 double* QoUtAngleFromTextHMS(const char* text, QoErr& err) {
   static double value;
-  err = 0;
-  double a = 0, m = 0, s = 0;
-  int32_t neg = 0, bad = 1;
-  QoUtUnitsParseDMS(text, &a, &m, &s, 2, &neg, &bad);
-  if (bad) {
-    err = QO_ERR_UNITS_CONV;
-    return &value;
-  }
-  double v = (std::fabs(a) + m / 60.0 + s / 3600.0) * 15.0;
-  value = (neg ? -v : v) * kDegToRad;
+  double hours = 0;
+  err = QoUtReadSexagesimal(text, 2, &hours) ? 0 : QO_ERR_UNITS_CONV;
+  if (!err) value = hours * 15.0 * kDegToRad;
   return &value;
 }
 

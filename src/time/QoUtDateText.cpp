@@ -909,24 +909,11 @@ double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
 
 double* QoUtDateFromTextMisElap(const char* text, QoErr& err) {
   static double v;
-  err = 0;
-  v = 0.0;
-  if (!text) {
-    err = QO_ERR_NULL_ARG;
-    DATE_POST(err);
-    return &v;
-  }
-  Cal c;
-  QoErr e = 0;
-  if (QoUtDateParseKeyword(text, &c.r, e)) {
-    v = QoUtDateCalToEpSec(&c.r, e);
-    return &v;
-  }
-  double start = 0;
-  if (!MissionStart(g_readStart, start, err)) return &v;
-  double x = QoUtDateParseElapsed(text, err);
-  if (!err) v = start + x;
-  return &v;
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
+    double start = 0;
+    if (!MissionStart(g_readStart, start, e)) return 0.0;
+    return start + QoUtDateParseElapsed(t, e);
+  });
 }
 
 int32_t QoUtDateToTextEpSec(const double* value, char* text, QoErr& err) {
@@ -1032,16 +1019,9 @@ double* QoUtDurationFromTextSec(const char* text, QoErr& err) {
 
 double* QoUtDurationFromTextHMS(const char* text, QoErr& err) {
   static double v;
-  err = 0;
-  double h = 0, m = 0, s = 0;
-  int32_t neg = 0, bad = 1;
-  QoUtUnitsParseDMS(text, &h, &m, &s, 2, &neg, &bad);
-  if (bad) {
-    err = QO_ERR_UNITS_CONV;
-    return &v;
-  }
-  double x = std::fabs(h) * 3600.0 + m * 60.0 + s;
-  v = neg ? -x : x;
+  double hours = 0;
+  err = QoUtReadSexagesimal(text, 2, &hours) ? 0 : QO_ERR_UNITS_CONV;
+  if (!err) v = hours * 3600.0;
   return &v;
 }
 

@@ -41,6 +41,8 @@ int32_t QoUtAngleToTextHMS(const double* radians, char* text, QoErr& err);
 // malformed text, which leaves the outputs alone.
 void QoUtUnitsParseDMS(const char* text, double* first, double* minutes, double* seconds,
                        int32_t firstWidth, int32_t* negative, int32_t* bad);
+// The signed value of a sexagesimal text in units of its first field; false when malformed.
+bool QoUtReadSexagesimal(const char* text, int32_t firstWidth, double* value);
 // Degrees (negative for a negative angle), minutes and seconds; a rounding that raises the
 // seconds or minutes to 60 carries upward.
 void QoUtRadToDMS(double radians, int32_t* degrees, int32_t* minutes, double* seconds);
