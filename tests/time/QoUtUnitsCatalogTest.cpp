@@ -422,3 +422,53 @@ TEST_F(Catalog, RatesThroughTheCatalogue) {
   QoUtConvAccel(3, 40, &in, 0, 41, &out, err);  // 1 m/s^2 in ft/min^2
   EXPECT_NEAR(out, 3600.0 / 0.3048, 1e-4);
 }
+
+TEST_F(Catalog, ConverterUnitsRoundTripBetweenEveryPair) {
+  // dimensions whose units meet through numeric converters (decibels, temperatures)
+  QoErr err;
+  int pairs = 0;
+  for (int32_t dimId : {9, 22, 24, 25, 29}) {
+    QoTUtDimension* d = QoUtUnitsFindDimension(dimId, err);
+    for (int32_t i = 0; i < d->units->count; ++i) {
+      for (int32_t j = 0; j < d->units->count; ++j) {
+        auto* a = static_cast<QoTUtUnit*>(d->units->entries[i]);
+        auto* b = static_cast<QoTUtUnit*>(d->units->entries[j]);
+        double v = Conv(3.25, a->id, b->id);
+        EXPECT_TRUE(std::isfinite(v)) << a->id << "->" << b->id;
+        EXPECT_NEAR(Conv(v, b->id, a->id), 3.25, 1e-9) << a->id << "<->" << b->id;
+        std::string t = Text("3.25", a->id, b->id);
+        EXPECT_NEAR(std::atof(t.c_str()), v, 1e-9 * std::max(1.0, std::fabs(v))) << t;
+        // "%.12f" keeps too few digits of tiny values (3.25 dBW in GW) to come back exactly
+        if (std::fabs(v) >= 1e-3)
+          EXPECT_NEAR(std::atof(Text(t.c_str(), b->id, a->id).c_str()), 3.25, 1e-8) << t;
+        ++pairs;
+      }
+    }
+  }
+  EXPECT_EQ(pairs, 49 + 9 + 4 + 4 + 4);
+}
+
+TEST_F(Catalog, AngleUnitsRoundTripByTextBetweenEveryPair) {
+  // every angle, latitude, longitude and duration unit, sexagesimal texts included
+  QoErr err;
+  int pairs = 0;
+  for (int32_t dimId : {3, 19, 20, 21}) {
+    QoTUtDimension* d = QoUtUnitsFindDimension(dimId, err);
+    int32_t internal = d->internal->id;
+    char base[QO_UT_TEXT_SIZE];
+    std::snprintf(base, sizeof base, "%.12f", dimId == 21 ? 45296.25 : -0.7330382858376184);
+    for (int32_t i = 0; i < d->units->count; ++i) {
+      auto* a = static_cast<QoTUtUnit*>(d->units->entries[i]);
+      std::string inA = Text(base, internal, a->id);
+      for (int32_t j = 0; j < d->units->count; ++j) {
+        auto* b = static_cast<QoTUtUnit*>(d->units->entries[j]);
+        std::string inB = Text(inA.c_str(), a->id, b->id);
+        std::string back = Text(inB.c_str(), b->id, internal);
+        EXPECT_NEAR(std::atof(back.c_str()), std::atof(base), 1e-9)
+            << a->abbrev << " '" << inA << "' -> " << b->abbrev << " '" << inB << "'";
+        ++pairs;
+      }
+    }
+  }
+  EXPECT_EQ(pairs, 49 + 16 + 16 + 4);
+}
