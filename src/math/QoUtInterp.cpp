@@ -9,6 +9,22 @@
 
 namespace {
 
+// Argument checks with a post from the caller's line: 4 for a missing output,
+// then 3 for a missing input.
+bool Checked(bool outOk, bool inOk, int line, QoErr& err) {
+  err = 0;
+  if (!outOk) {
+    err = QO_ERR_NULL_OUT;
+  } else if (!inOk) {
+    err = QO_ERR_NULL_ARG;
+  } else {
+    return true;
+  }
+  QoErr e = 0;
+  QoUtErrorPost(err, __FILE__, line, 0, e);
+  return false;
+}
+
 // Linear form shared by the scalar and vector interpolators; answers 29 for
 // coincident abscissae with the mean of the two values.
 inline QoErr Lin(double x, double x1, double y1, double x2, double y2, double& out) {
@@ -42,17 +58,7 @@ inline QoErr Quad(double x, double x1, double y1, double x2, double y2, double x
 
 void LinVec(double x, double x1, const double* f1, double x2, const double* f2, int32_t n,
             double* out, QoErr& err) {
-  err = 0;
-  if (!f1 || !f2) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return;
-  }
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
+  if (!Checked(out, f1 && f2, __LINE__, err)) return;
   QoErr e = 0;
   for (int32_t k = 0; k < n; ++k) e = Lin(x, x1, f1[k], x2, f2[k], out[k]);
   if (e) {
@@ -63,17 +69,7 @@ void LinVec(double x, double x1, const double* f1, double x2, const double* f2, 
 
 void QuadVec(double x, double x1, const double* f1, double x2, const double* f2, double x3,
              const double* f3, int32_t n, double* out, QoErr& err) {
-  err = 0;
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
-  if (!f1 || !f2 || !f3) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return;
-  }
+  if (!Checked(out, f1 && f2 && f3, __LINE__, err)) return;
   QoErr e = 0;
   for (int32_t k = 0; k < n; ++k) e = Quad(x, x1, f1[k], x2, f2[k], x3, f3[k], out[k]);
   if (e) {
@@ -213,12 +209,7 @@ void Accumulate(const double* wts, const double* values, int32_t cnt, int32_t m,
 
 void QoUtInterpLinear(double x, double x1, double y1, double x2, double y2, double* out,
                       QoErr& err) {
-  err = 0;
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
+  if (!Checked(out, true, __LINE__, err)) return;
   err = Lin(x, x1, y1, x2, y2, *out);
   if (err) QO_POST(err);
 }
@@ -240,12 +231,7 @@ void QoUtInterpLinearN(double x, double x1, const double* f1, double x2, const d
 
 void QoUtInterpQuadratic(double x, double x1, double y1, double x2, double y2, double x3, double y3,
                          double* out, QoErr& err) {
-  err = 0;
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
+  if (!Checked(out, true, __LINE__, err)) return;
   err = Quad(x, x1, y1, x2, y2, x3, y3, *out);
   if (err) QO_POST(err);
 }
@@ -338,17 +324,7 @@ double QoUtInterpAngle(double a1, double a2, double t, QoErr& err) {
 
 void QoUtInterpTriangle(const double* p, const double* p1, double f1, const double* p2, double f2,
                         const double* p3, double f3, double* out, QoErr& err) {
-  err = 0;
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
-  if (!p || !p1 || !p2 || !p3) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return;
-  }
+  if (!Checked(out, p && p1 && p2 && p3, __LINE__, err)) return;
   // The plane through the three points holds for every triangle, whatever the
   // lengths or directions of its legs.
   double ax = p2[0] - p1[0], ay = p2[1] - p1[1];
@@ -368,17 +344,7 @@ void QoUtInterpTriangle(const double* p, const double* p1, double f1, const doub
 void QoUtInterpRectangle(const double* p, const double* c1, double f1, const double* c2,
                          double f2, const double* c3, double f3, const double* c4, double f4,
                          double* out, QoErr& err) {
-  err = 0;
-  if (!out) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
-  if (!p || !c1 || !c2 || !c3 || !c4) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
-    return;
-  }
+  if (!Checked(out, p && c1 && c2 && c3 && c4, __LINE__, err)) return;
   // Sides c1->c2 and c1->c4; the shape must close with c3 = c2 + c4 - c1
   // (opposite sides equal and parallel).
   double ex = c2[0] - c1[0], ey = c2[1] - c1[1];

@@ -29,24 +29,10 @@ int32_t QoUtOblGeomLineIntersect(const double* p, const double* d, double R, dou
 
 void QoUtOblGeomTangent(const double* p, const double* n, double R, double f, double* first,
                         double* second, QoErr& err) {
-  err = 0;
-  if (!p || !n) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+  if (!qo_surf::TangentArgs(p, n, first, false, 1e-24, true, 1e-12, __FILE__, __LINE__, err))
     return;
-  }
   QoErr e = 0;
   double nm = QoUtVecMag(n, e);
-  if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] < 1e-24 || nm < 1e-12) {
-    err = QO_ERR_SHORT_VECTOR;
-    QO_POST(err);
-    return;
-  }
-  if (!first) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
   double ns[3] = {n[0] * R / nm, n[1] * R / nm, n[2] * R / nm};
   double polar = R * (1.0 - f);
   const double w[3] = {1.0 / (R * R), 1.0 / (R * R), 1.0 / (polar * polar)};

@@ -20,6 +20,25 @@ int GammaIterations(double a) {
 // precision where the six-term Lanczos sum stops at about 1e-10.
 double LnGamma(double a) { return std::lgamma(a); }
 
+// Shared checks of the table searches: clears the flag, answers false on a bad table.
+bool TableArgs(const double* t, int32_t n, int32_t* outOfRange, QoErr& err) {
+  err = 0;
+  if (!outOfRange) {
+    err = QO_ERR_NULL_OUT;
+    return false;
+  }
+  *outOfRange = 0;
+  if (!t) {
+    err = QO_ERR_NULL_ARG;
+    return false;
+  }
+  if (n < 1) {
+    err = QO_ERR_BAD_COUNT;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void QoUtRoundToPower10(double value, int32_t n, double* out, QoErr& err) {
@@ -128,7 +147,9 @@ void QoUtGammaContFrac(double* out, double a, double x, double* gln, QoErr& err)
   if (i > itmax) err = QO_ERR_NO_CONVERGE;
 }
 
-double QoUtGammaP(double a, double x, QoErr& err) {
+namespace {
+// P(a, x) or Q(a, x): the series below a + 1, the continued fraction above.
+double GammaPQ(double a, double x, bool upper, QoErr& err) {
   err = 0;
   if (x < 0.0 || a <= 0.0) {
     err = QO_ERR_DOMAIN;
@@ -137,26 +158,16 @@ double QoUtGammaP(double a, double x, QoErr& err) {
   double r = 0.0;
   if (x < a + 1.0) {
     QoUtGammaSeries(&r, a, x, nullptr, err);
-    return r;
+    return upper ? 1.0 - r : r;
   }
   QoUtGammaContFrac(&r, a, x, nullptr, err);
-  return 1.0 - r;
+  return upper ? r : 1.0 - r;
 }
+}  // namespace
 
-double QoUtGammaQ(double a, double x, QoErr& err) {
-  err = 0;
-  if (x < 0.0 || a <= 0.0) {
-    err = QO_ERR_DOMAIN;
-    return 0.0;
-  }
-  double r = 0.0;
-  if (x < a + 1.0) {
-    QoUtGammaSeries(&r, a, x, nullptr, err);
-    return 1.0 - r;
-  }
-  QoUtGammaContFrac(&r, a, x, nullptr, err);
-  return r;
-}
+double QoUtGammaP(double a, double x, QoErr& err) { return GammaPQ(a, x, false, err); }
+
+double QoUtGammaQ(double a, double x, QoErr& err) { return GammaPQ(a, x, true, err); }
 
 double QoUtErfc(double x) {
   QoErr err = 0;
@@ -213,20 +224,7 @@ void QoUtShortestPath(const double* const* rows, int32_t n, int32_t start, const
 }
 
 int32_t QoUtTableSearch(double x, const double* t, int32_t n, int32_t* outOfRange, QoErr& err) {
-  err = 0;
-  if (!outOfRange) {
-    err = QO_ERR_NULL_OUT;
-    return 0;
-  }
-  *outOfRange = 0;
-  if (!t) {
-    err = QO_ERR_NULL_ARG;
-    return 0;
-  }
-  if (n < 1) {
-    err = QO_ERR_BAD_COUNT;
-    return 0;
-  }
+  if (!TableArgs(t, n, outOfRange, err)) return 0;
   if (x < t[0]) {
     *outOfRange = 1;
     return 0;
@@ -253,20 +251,7 @@ int32_t QoUtTableSearch(double x, const double* t, int32_t n, int32_t* outOfRang
 }
 
 int32_t QoUtTableScan(double x, const double* t, int32_t n, int32_t* outOfRange, QoErr& err) {
-  err = 0;
-  if (!outOfRange) {
-    err = QO_ERR_NULL_OUT;
-    return 0;
-  }
-  *outOfRange = 0;
-  if (!t) {
-    err = QO_ERR_NULL_ARG;
-    return 0;
-  }
-  if (n < 1) {
-    err = QO_ERR_BAD_COUNT;
-    return 0;
-  }
+  if (!TableArgs(t, n, outOfRange, err)) return 0;
   if (n == 1) {
     if (x != t[0]) *outOfRange = 1;
     return 0;

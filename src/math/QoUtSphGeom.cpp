@@ -63,6 +63,28 @@ bool Tangent(const double* p, const double* n, const double* w, bool orderByM, d
   return true;
 }
 
+bool TangentArgs(const double* p, const double* n, const double* first, bool outputFirst,
+                 double pMin, bool pSquared, double nMin, const char* file, int line, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  if (!p || !n) {
+    err = QO_ERR_NULL_ARG;
+  } else if (outputFirst && !first) {
+    err = QO_ERR_NULL_OUT;
+  } else {
+    double pl = pSquared ? p[0] * p[0] + p[1] * p[1] + p[2] * p[2] : QoUtVecMag(p, e);
+    if (pl < pMin || QoUtVecMag(n, e) < nMin) {
+      err = QO_ERR_SHORT_VECTOR;
+    } else if (!first) {
+      err = QO_ERR_NULL_OUT;
+    } else {
+      return true;
+    }
+  }
+  QoUtErrorPost(err, file, line, 0, e);
+  return false;
+}
+
 }  // namespace qo_surf
 
 int32_t QoUtSphGeomLineIntersect(const double* p, const double* d, double r, double* nearPt,
@@ -86,23 +108,8 @@ int32_t QoUtSphGeomLineIntersect(const double* p, const double* d, double r, dou
 
 void QoUtSphGeomTangent(const double* p, const double* n, double r, double* first, double* second,
                         QoErr& err) {
-  err = 0;
-  if (!p || !n) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+  if (!qo_surf::TangentArgs(p, n, first, true, 1e-9, false, 1e-9, __FILE__, __LINE__, err))
     return;
-  }
-  if (!first) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
-  QoErr e = 0;
-  if (QoUtVecMag(p, e) < 1e-9 || QoUtVecMag(n, e) < 1e-9) {
-    err = QO_ERR_SHORT_VECTOR;
-    QO_POST(err);
-    return;
-  }
   double w = 1.0 / (r * r);
   const double ws[3] = {w, w, w};
   if (!qo_surf::Tangent(p, n, ws, true, first, second)) err = QO_ERR_DOMAIN;

@@ -46,4 +46,9 @@ int32_t FinishIntersect(const double* p, const double* d, double A, double B, do
 // Tangent points for the surface sum w_i x_i^2 = 1; false when there are none.
 bool Tangent(const double* p, const double* n, const double* w, bool orderByM, double* first,
              double* second);
+// Argument checks of the tangent routines, posted with the caller's file and
+// line: 3 null p or n; 4 null first output (tested before the lengths when
+// outputFirst); 6 |p| (|p|^2 when pSquared) below pMin or |n| below nMin.
+bool TangentArgs(const double* p, const double* n, const double* first, bool outputFirst,
+                 double pMin, bool pSquared, double nMin, const char* file, int line, QoErr& err);
 }  // namespace qo_surf

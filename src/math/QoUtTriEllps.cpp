@@ -31,23 +31,8 @@ int32_t QoUtTriEllpsLineIntersect(const double* p, const double* d, double a, do
 
 void QoUtTriEllpsTangent(const double* p, const double* n, double a, double b, double c,
                          double* first, double* second, QoErr& err) {
-  err = 0;
-  if (!p || !n) {
-    err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+  if (!qo_surf::TangentArgs(p, n, first, false, 1e-12, false, 1e-12, __FILE__, __LINE__, err))
     return;
-  }
-  QoErr e = 0;
-  if (QoUtVecMag(p, e) < 1e-12 || QoUtVecMag(n, e) < 1e-12) {
-    err = QO_ERR_SHORT_VECTOR;
-    QO_POST(err);
-    return;
-  }
-  if (!first) {
-    err = QO_ERR_NULL_OUT;
-    QO_POST(err);
-    return;
-  }
   const double w[3] = {1.0 / (a * a), 1.0 / (b * b), 1.0 / (c * c)};
   if (!qo_surf::Tangent(p, n, w, false, first, second)) err = QO_ERR_DOMAIN;
 }

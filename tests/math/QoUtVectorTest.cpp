@@ -278,7 +278,9 @@ TEST(Mat, PrintAndRead) {
   EXPECT_STREQ(word, "after");  // the reader stops after the closing bracket
   std::fclose(f);
   // brackets standing alone and touching
-  const char* texts[] = {"[ 1 2 3 4 5 6 7 8 9 ]", "[1 2 3 4 5 6 7 8 9]", "[ 1 2 3\n4 5 6\n7 8 9]"};
+  // (a text without the opening bracket keeps its first number)
+  const char* texts[] = {"[ 1 2 3 4 5 6 7 8 9 ]", "[1 2 3 4 5 6 7 8 9]", "[ 1 2 3\n4 5 6\n7 8 9]",
+                         "1 2 3 4 5 6 7 8 9 ]"};
   for (const char* t : texts) {
     FILE* g = std::tmpfile();
     std::fputs(t, g);
