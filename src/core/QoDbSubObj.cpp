@@ -1,0 +1,435 @@
+// SubObjects and Extensions blocks: the recursive loading and saving of an object tree.
+#include "core/QoDbSubObj.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/QoDbParser.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtString.h"
+#include "platform/PxConfig.h"
+#include "platform/PxPath.h"
+
+namespace px = pyx::platform;
+
+namespace {
+
+constexpr const char* kFile = "QoDbSubObj";
+
+void Post(QoErr code, int line, const std::string& more = {}) {
+  QoErr e;
+  QoUtErrorPost(code, kFile, line, 0, e);
+  if (!more.empty()) QoUtErrorPost(code, more.c_str(), 0, 0, e);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Begins(const std::string& word, const char* prefix) { return word.rfind(prefix, 0) == 0; }
+
+void SkipLine(FILE* s) {
+  int c;
+  do c = std::getc(s);
+  while (c != EOF && c != '\n');
+}
+
+// Words of the blocks; a word beginning with '#' comments out the rest of its line.
+bool NextWord(FILE* s, std::string& w) {
+  while (QoDbReadWord(s, w)) {
+    if (w[0] != '#') return true;
+    SkipLine(s);
+  }
+  return false;
+}
+
+QoErr Send(const std::string& path, int32_t dir, const char* msg, QoWord arg,
+           QoWord* result = nullptr) {
+  QoErr e;
+  QoWord r = ExecFirst(path.c_str(), dir, msg, arg, e);
+  if (result) *result = r;
+  return e;
+}
+
+bool IsDir(const std::string& path) {
+  int32_t kind = -1;
+  return QoUtFileIsReadable(path.c_str(), &kind) == 1 && kind == QO_FILE_KIND_DIR;
+}
+
+// Children whose files failed to load, kept so that their parent's next save lists them.
+struct KeptEntry {
+  std::string cls;
+  std::string name;
+};
+struct KeptList {
+  QoWord parentData = 0;
+  std::vector<KeptEntry> entries;
+};
+std::map<std::string, KeptList>& Kept() {
+  static std::map<std::string, KeptList> kept;
+  return kept;
+}
+
+// The kept entries of a parent, when the same object still holds that path.
+const std::vector<KeptEntry>* KeptOf(const char* parentPath) {
+  auto it = Kept().find(parentPath);
+  if (it == Kept().end()) return nullptr;
+  QoErr e;
+  if (QoUtGetInstData(parentPath, e) != it->second.parentData || e) {
+    Kept().erase(it);
+    return nullptr;
+  }
+  return &it->second.entries;
+}
+
+void Keep(const char* parentPath, const std::string& cls, const std::string& name) {
+  QoErr e;
+  KeptList& k = Kept()[parentPath];
+  k.parentData = QoUtGetInstData(parentPath, e);
+  k.entries.push_back({cls, name});
+}
+
+struct Loader {
+  FILE* s;
+  std::string parent;
+  std::string parentDir;
+  QoErr last = 0;
+
+  QoErr Load(const std::string& child, const std::string& dir) {
+    QoTDbLoadRequest req{child.c_str(), dir.c_str(), 0, 0};
+    return last = Send(child, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req));
+  }
+  void MakeLink(const std::string& child, const std::string& dir, const std::string& rel) {
+    QoTDbLinkRequest link{child.c_str(), dir.c_str(), rel.c_str()};
+    last = Send(child, QO_UPLOCAL, "MakeLink", reinterpret_cast<QoWord>(&link));
+  }
+  void Announce(const std::string& child) {
+    QoWord arg = reinterpret_cast<QoWord>(child.c_str());
+    Send(child, QO_LOCAL, "InitGfx", arg);
+    last = Send(child, QO_UPLOCAL, "UiInitClassInfo", arg);
+  }
+  // Loads a linked child from its folder, else from its folder taken relative to the
+  // parent's; `dir` becomes the folder it was loaded from.
+  QoErr LoadLinked(const std::string& child, std::string& dir, const std::string& rel) {
+    QoErr e = Load(child, dir);
+    if (e == 0 || e == QO_ERR_DB_GENERIC_CLASS) {
+      MakeLink(child, dir, rel);
+      return e;
+    }
+    QoErr re;
+    char* resolved = QoUtFilePathResolve(parentDir.c_str(), rel.c_str(), re);
+    if (resolved) {
+      std::string r = resolved;
+      QoMMemFree(resolved, re);
+      if (IsDir(r)) {
+        MakeLink(child, r, rel);
+        dir = r;
+        e = Load(child, dir);
+      }
+    }
+    return e;
+  }
+
+  void Child(const std::string& cls, const std::string& entry) {
+    const bool linked = entry[0] == '>';
+    const std::string name = linked ? entry.substr(1) : entry;
+    std::string linkDir, relDir;
+    if (linked) {
+      int c;
+      do c = std::getc(s);
+      while (c != EOF && c != '>');
+      linkDir = QoUtStrReadLine(s);
+      do c = std::getc(s);
+      while (c != EOF && c != '>');
+      relDir = QoUtStrReadLine(s);
+    }
+    const std::string classPath = parent + "/" + cls;
+    QoErr e;
+    QoUtCreateInst(classPath.c_str(), name.c_str(), e);
+    if (e) {
+      last = e;
+      Post(e, __LINE__, classPath + "/" + name);
+      return;
+    }
+    std::string child = classPath + "/" + name;
+    Announce(child);
+    e = linked ? LoadLinked(child, linkDir, relDir) : Load(child, parentDir);
+    if (e == QO_ERR_DB_GENERIC_CLASS) {
+      QoWord r = 0;
+      QoErr pe = Send(child, QO_LOCAL, "LoadPP", 0, &r);
+      char* newPath = reinterpret_cast<char*>(r);
+      if (pe == 0 && newPath) {
+        std::string old = child;
+        child = newPath;
+        QoMMemFree(newPath, pe);
+        if (linked) Send(old, QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(old.c_str()));
+        Send(old, QO_LOCAL, "RemoveGfx", 0);
+        QoUtUnloadInst(old.c_str(), pe);
+        Announce(child);
+        e = linked ? LoadLinked(child, linkDir, relDir) : Load(child, parentDir);
+      } else {
+        if (newPath) QoMMemFree(newPath, pe);
+        e = pe ? pe : e;
+      }
+    }
+    if (e == 0) {
+      last = Send(child, QO_LOCAL, "DrawGfx", 0);
+      return;
+    }
+    if (linked) {
+      Send(child, QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(child.c_str()));
+      QoErr ue;
+      QoUtUnloadInst(child.c_str(), ue);
+      QoTDbInvalidLink bad{parent.c_str(), name.c_str(), linkDir.c_str()};
+      last = Send(parent, QO_UPLOCAL, "InvalidLinkDir", reinterpret_cast<QoWord>(&bad));
+      return;
+    }
+    // Only the child that failed goes; its entry stays for the next save.
+    Post(e, __LINE__, child);
+    Send(child, QO_LOCAL, "RemoveGfx", 0);
+    QoErr ue;
+    QoUtUnloadInst(child.c_str(), ue);
+    last = ue;
+    Keep(parent.c_str(), cls, name);
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, e, kFile, __LINE__,
+                "%s could not be loaded from %s; it stays listed in its parent's file.",
+                child.c_str(), parentDir.c_str());
+  }
+
+  // One Class group; false at the end of the stream.
+  bool Group() {
+    std::string cls, entry;
+    if (!QoDbReadWord(s, cls) || !QoDbReadWord(s, entry)) return false;
+    while (Upper(entry) != "END") {
+      if (entry[0] == '#') SkipLine(s);
+      else Child(cls, entry);
+      if (!QoDbReadWord(s, entry)) return false;
+    }
+    std::string after;
+    return QoDbReadWord(s, after);
+  }
+};
+
+// Whether the child lies in a linked folder, and that folder in both forms.
+bool LinkOf(const std::string& child, const char** dir, const char** rel) {
+  QoTDbGetLinkRequest q{child.c_str(), dir, rel};
+  QoErr e;
+  QoWord linked = ExecFirst(child.c_str(), QO_UPLOCAL, "GetLinkDir", reinterpret_cast<QoWord>(&q), e);
+  return e == 0 && linked == 1;
+}
+
+// Both writers; `save` carries the children's request when children are saved.
+void WriteBlock(FILE* s, const char* path, const QoTDbSaveRequest* save, QoErr& err) {
+  int32_t nc = 0;
+  QoErr e;
+  char** classes = QoUtGetChildClassNames(path, &nc, e);
+  if (!classes || nc == 0) {
+    QoUtFreeNames(classes, nc);
+    return;
+  }
+  const std::vector<KeptEntry>* kept = KeptOf(path);
+  std::string dir = save && save->dir ? save->dir : "";
+  std::fputs("\nBEGIN SubObjects\n", s);
+  for (int32_t c = 0; c < nc; ++c) {
+    const std::string cls = classes[c];
+    const std::string classPath = std::string(path) + "/" + cls;
+    if (!save && cls == "Inview") continue;
+    if (save && !QoUtHasHandler(classPath.c_str(), QO_LOCAL, "Save", e)) continue;
+    int32_t ni = 0;
+    char** names = QoUtGetInstNames(classPath.c_str(), &ni, e);
+    std::vector<std::string> extra;
+    if (kept)
+      for (const KeptEntry& k : *kept) {
+        bool present = k.cls != cls;
+        for (int32_t i = 0; !present && i < ni; ++i) present = k.name == names[i];
+        if (!present) extra.push_back(k.name);
+      }
+    if (ni == 0 && extra.empty()) {
+      QoUtFreeNames(names, ni);
+      continue;
+    }
+    std::fprintf(s, "\nClass %s\n\n", cls.c_str());
+    const bool cst = save && QoUtHasHandler(path, QO_UP, "IsCst", e);
+    for (int32_t i = 0; i < ni; ++i) {
+      const std::string child = classPath + "/" + names[i];
+      const char* ldir = nullptr;
+      const char* lrel = nullptr;
+      if (LinkOf(child, &ldir, &lrel)) {
+        // a constellation's file leaves its linked members out
+        if (!cst)
+          std::fprintf(s, "\t>%s\n\t\t>%s\n\t\t>%s\n", names[i], ldir ? ldir : "",
+                       lrel ? lrel : "");
+        continue;
+      }
+      std::fprintf(s, "\t%s\n", names[i]);
+      if (save && save->childrenOnly == 0) {
+        QoTDbSaveRequest creq{child.c_str(), dir.c_str(), save->word3, save->childrenOnly,
+                              save->noChildren, save->word6};
+        err = Send(child, QO_LOCAL, "Save", reinterpret_cast<QoWord>(&creq));
+      }
+    }
+    for (const std::string& n : extra) std::fprintf(s, "\t%s\n", n.c_str());
+    std::fputs("\nEND Class\n", s);
+    QoUtFreeNames(names, ni);
+  }
+  std::fputs("\nEND SubObjects\n", s);
+  QoUtFreeNames(classes, nc);
+}
+
+}  // namespace
+
+void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest* req,
+                    QoErr& err) {
+  err = 0;
+  if (!stream || !parentPath || !req) {
+    err = QO_ERR_DB_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (req->skip == 1) return;
+  Kept().erase(parentPath);
+  Loader l{stream, parentPath, req->dir ? req->dir : ""};
+  std::string w;
+  while (NextWord(stream, w)) {
+    std::string up = Upper(w);
+    if (Begins(up, "END")) {
+      if (!QoDbReadWord(stream, w) || Begins(Upper(w), "SUBOBJECTS")) break;
+    } else if (Begins(up, "CLASS")) {
+      if (!l.Group()) break;
+    }
+  }
+  err = l.last;
+}
+
+void QoDbSubObjSaveTree(FILE* stream, const char* path, const QoTDbSaveRequest* req,
+                        QoErr& err) {
+  err = 0;
+  if (!stream || !path || !req) {
+    err = QO_ERR_DB_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  if (req->noChildren) return;
+  WriteBlock(stream, path, req, err);
+}
+
+void QoDbSubObjSave(FILE* stream, const char* path, QoWord, QoErr& err) {
+  err = 0;
+  if (!stream || !path) {
+    err = QO_ERR_DB_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  WriteBlock(stream, path, nullptr, err);
+}
+
+QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(loadRequest);
+  if (!stream || !req || !req->path || !req->dir) {
+    err = QO_ERR_DB_ARG;
+    return 0;
+  }
+  int32_t n = 0;
+  QoErr e;
+  char** names = QoUtGetClassExtNames(req->path, &n, e);
+  QoTDbExtLoadRequest xr{req->path, req->dir, stream, req->extra};
+  bool sawEbo = false;
+  std::string w;
+  while (QoDbReadWord(stream, w)) {
+    std::string up = Upper(w);
+    if (n > 0 && up == "BEGIN") {
+      if (!QoDbReadWord(stream, w)) break;
+      std::string ext = Upper(w);
+      if (ext == "EBO") sawEbo = true;
+      std::string msg = "Load" + ext + "Ext";
+      // a block whose extension has no loader is passed over word by word
+      e = Send(req->path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&xr));
+      if (e != QO_ERR_NO_HANDLER) err = e;
+    } else if (up == "END") {
+      if (!QoDbReadWord(stream, w) || Upper(w) == "EXTENSIONS") break;
+    }
+  }
+  QoUtFreeNames(names, n);
+  if (n > 0 && !sawEbo && ExecFirst(req->path, QO_UPLOCAL, "EboIsActive", 0, e) != 0 && e == 0) {
+    long pos = std::ftell(stream);
+    err = Send(req->path, QO_LOCAL, "LoadEboExt", reinterpret_cast<QoWord>(&xr));
+    if (pos >= 0) std::fseek(stream, pos, SEEK_SET);
+  }
+  return 0;
+}
+
+void QoDbExtSave(const QoTDbSaveRequest* req, FILE* stream, QoErr& err) {
+  err = 0;
+  if (!stream || !req || !req->path || !req->dir) {
+    err = QO_ERR_DB_ARG;
+    return;
+  }
+  int32_t n = 0;
+  QoErr e;
+  char** names = QoUtGetClassExtNames(req->path, &n, e);
+  if (!names || n == 0) {
+    QoUtFreeNames(names, n);
+    return;
+  }
+  QoTDbExtSaveRequest xr{req->path, req->dir, stream, req->word3, req->noChildren};
+  std::fputs("\nBEGIN Extensions\n", stream);
+  for (int32_t i = 0; i < n; ++i) {
+    std::fprintf(stream, "    \n    BEGIN %s\n", names[i]);
+    std::string msg = std::string("Save") + names[i] + "Ext";
+    e = Send(req->path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&xr));
+    if (e != QO_ERR_NO_HANDLER) err = e;
+    std::fprintf(stream, "    END %s\n", names[i]);
+  }
+  std::fputs("\nEND Extensions\n", stream);
+  QoUtFreeNames(names, n);
+}
+
+int32_t QoDbSubObjKeptCount(const char* parentPath) {
+  if (!parentPath) return 0;
+  const std::vector<KeptEntry>* k = KeptOf(parentPath);
+  return k ? static_cast<int32_t>(k->size()) : 0;
+}
+
+void QoDbSubObjResetForTest() { Kept().clear(); }
+
+void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& write, QoErr& err) {
+  err = 0;
+  if (!path || !write) {
+    err = QO_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* mem = ::open_memstream(&buf, &size);
+  if (!mem) {
+    err = QO_ERR_NO_MEMORY;
+    Post(err, __LINE__, path);
+    return;
+  }
+  write(mem, err);
+  bool bad = std::ferror(mem) != 0;
+  if (std::fclose(mem) != 0) bad = true;
+  std::string text = buf ? std::string(buf, size) : std::string();
+  std::free(buf);
+  if (err) return;
+  if (bad) {
+    err = QO_ERR_FILE_READ;
+    Post(err, __LINE__, path);
+    return;
+  }
+  if (px::saveFileAtomically(px::resolveForWrite(path), text) != 0) {
+    err = QO_ERR_OPEN_FILE;
+    Post(err, __LINE__, path);
+  }
+}

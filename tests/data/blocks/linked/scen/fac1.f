@@ -1,0 +1,4 @@
+pyx.v.4.0
+BEGIN Body
+    Value plain
+END Body
