@@ -1,0 +1,89 @@
+// Blocks shared by many object files: the Epoch block, the Units block in its keyword form
+// (a QoTUnitsRec) and its line form (a unit set), the DisplayIntvls block with the messages
+// that turn an access-based display choice into times, and the interval-list file.
+#pragma once
+#include <cstdio>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// Five unit choices and their abbreviations (owned texts).
+struct QoTUnitsRec {
+  int32_t distUnit;   // 0 ft, 1 sm, 2 nm, 3 m, 4 km
+  int32_t timeUnit;   // 40 sec, 41 min, 42 hr, 43 day
+  int32_t dateUnit;   // 300, 304, 305, 306, 307
+  int32_t angleUnit;  // 60 deg, 61 rad
+  int32_t massUnit;   // 80 kg, 81 lb
+  char* distAbbrev;
+  char* timeAbbrev;
+  char* dateAbbrev;
+  char* angleAbbrev;
+  char* massAbbrev;
+};
+
+// ---- Epoch block ----
+// The epoch text as written (a new text freed with QoMMemFree; empty without an Epoch line).
+// 9000 for a null stream.
+char* QoDbEpochLoad(FILE* stream, QoErr& err);
+void QoDbEpochSave(FILE* stream, const char* epoch, QoErr& err);
+
+// ---- Units block ----
+// Copies the source's ids and new copies of its texts, or the defaults without a source.
+// The destination's old texts are not freed. 9000 (posted) for a null destination.
+void QoDbUnitsCopy(QoTUnitsRec* dst, const QoTUnitsRec* src, QoErr& err);
+void QoDbUnitsRecFree(QoTUnitsRec* rec, QoErr& err);
+// Keyword form. A value that names no unit leaves the field as it was and warns.
+void QoDbUnitsRecLoad(FILE* stream, QoTUnitsRec* rec, QoErr& err);
+// Line form: dimension and unit keyword per line, into a unit set of the units framework.
+void QoDbUnitsLoad(FILE* stream, QoTList* set, QoErr& err);
+// Writes the lines of the line form (not BEGIN and END). 3 (posted) for a null argument.
+void QoDbUnitsSave(FILE* stream, QoTList* set, QoErr& err);
+
+// ---- Display intervals ----
+enum : int32_t {
+  QO_DISPLAY_INTERVAL = 0,
+  QO_DISPLAY_ALWAYS_ON = 1,
+  QO_DISPLAY_ALWAYS_OFF = 2,
+  QO_DISPLAY_ACCESS = 3,
+  QO_DISPLAY_CONSTRAINT = 4,
+};
+
+struct QoTDisplayIntvls {
+  QoTList* intervals;  // QoTUtInterval sorted by start, or null
+  int32_t word1;
+  int32_t word2;
+  int32_t displayType;
+  int32_t gtDisplayType;
+  // After reading: owned names relative to the scenario (Satellite/sat1); after
+  // LoadPostDisplayTm: the objects' data records, not owned.
+  QoTList* accessObjects;
+  // Names read from the file whose objects were not found (owned), so that a save keeps
+  // the user's list; fallback bit 1: the display type fell back from access to always on,
+  // bit 2: the same for the ground track.
+  QoTList* missingObjects;
+  int32_t accessFallback;
+};
+
+// DisplayIntvls section handler; 9000 (posted) for a null argument.
+void QoDbDisplayIntvlsLoad(FILE* stream, QoTDisplayIntvls* rec, QoErr& err);
+// Writes the whole block; 3 (posted) for a null argument.
+void QoDbDisplayIntvlsSave(FILE* stream, const QoTDisplayIntvls* rec, QoErr& err);
+// Frees the record's lists (not the record).
+void QoDbDisplayIntvlsFree(QoTDisplayIntvls* rec, QoErr& err);
+// Methods of the classes that carry display intervals.
+QoWord RecalcDisplayTm(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord LoadPostDisplayTm(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// The argument of Access: the other object, flags, a third word, the temporary-access flag
+// and a status out-pointer or null.
+struct QoTDbAccessRequest {
+  const char* otherPath;
+  QoWord flags;
+  QoWord third;
+  QoWord temporary;
+  QoWord status;
+};
+
+// Reads interval lines into the list (created sorted by the caller) up to END Intervals or
+// END IntervalList.
+void QoDbIntervalListLoad(FILE* stream, QoTList* list, QoErr& err);
