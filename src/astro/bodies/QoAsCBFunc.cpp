@@ -11,6 +11,7 @@
 #include "astro/bodies/QoAsTriEllps.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "math/QoUtInteg.h"
 #include "math/QoUtVector.h"
 
 namespace {
@@ -562,16 +563,6 @@ void SurfaceNormalC(QoTAsCentBody* cb, double lat, double lon, double* out, QoEr
   SurfaceNormalD(cb, lla[0], lla[1], out, err);
 }
 
-double QoAsGaussLegendre10(double (*f)(double x, void* data), double a, double b, void* data) {
-  static const double x[5] = {0.1488743389, 0.4333953941, 0.6794095682, 0.8650633666,
-                              0.9739065285};
-  static const double w[5] = {0.2955242247, 0.2692667193, 0.2190863625, 0.1494513491,
-                              0.0666713443};
-  double m = (a + b) / 2, r = (b - a) / 2, s = 0;
-  for (int j = 0; j < 5; ++j) s += w[j] * (f(m + r * x[j], data) + f(m - r * x[j], data));
-  return s * r;
-}
-
 namespace {
 struct ArcData {
   QoTAsCentBody* cb;
@@ -615,7 +606,7 @@ double SurfaceDistanceC(QoTAsCentBody* cb, double lat1, double lon1, double lat2
     hm = Mag(ad.h);
   }
   for (double& x : ad.h) x /= hm;
-  return QoAsGaussLegendre10(RadiusAlongArc, 0.0, theta, &ad);
+  return QoUtIntegGaussLegendre(RadiusAlongArc, 0.0, theta, &ad, e);
 }
 
 double SurfaceDistanceD(QoTAsCentBody* cb, double lat1, double lon1, double lat2, double lon2,

@@ -67,6 +67,3 @@ void SurfaceNormalD(QoTAsCentBody* cb, double lat, double lon, double* out, QoEr
 // the line nearest the surface, ending when the slope is within tol (radians).
 double QoAsGrazingAltSearch(QoTAsCentBody* cb, const double* a, const double* b, double* point,
                             int32_t* flag, double tol, QoTAsCb1PtCartToLLAFn toLLA, QoErr& err);
-
-// The 10-point Gauss-Legendre rule over [a, b] on one interval.
-double QoAsGaussLegendre10(double (*f)(double x, void* data), double a, double b, void* data);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "astro/bodies/QoAsCBFunc.h"
-#include "astro/bodies/QoAsShapeGeom.h"
+#include "math/QoUtSurfGeom.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "core/QoUtError.h"
@@ -439,12 +439,12 @@ int32_t OblObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t
   sh.tangent = [](const QoTAsObstructShape& s, const double* p, const double* n, double* t1,
                   double* t2, QoErr& e) {
     Shape o(s.cb);
-    qo_as_geom::OblTangent(p, n, o.a, o.f, t1, t2, e);
+    QoUtOblGeomTangent(p, n, o.a, o.f, t1, t2, e);
   };
   sh.intersect = [](const QoTAsObstructShape& s, const double* p, const double* d, double* tn,
                     double* tf, QoErr& e) {
     Shape o(s.cb);
-    return qo_as_geom::OblLineIntersect(p, d, o.a, o.f, nullptr, nullptr, tn, tf, e);
+    return QoUtOblGeomLineIntersect(p, d, o.a, o.f, nullptr, nullptr, tn, tf, e);
   };
   sh.cartToLLA = Obl1PtCartToLLA;
   return QoAsShapeObstruct(sh, A, B, bg, space, kSource, err);
@@ -478,7 +478,7 @@ int32_t OblTangent(QoTAsCentBody* cb, const double* point, const double* normal,
                    double* t2, QoErr& err) {
   Shape sh(cb);
   QoErr e;
-  qo_as_geom::OblTangent(point, normal, sh.a, sh.f, t1, t2, e);
+  QoUtOblGeomTangent(point, normal, sh.a, sh.f, t1, t2, e);
   err = e == 5 ? QO_AS_ERR_NO_TANGENT : e;
   return static_cast<int32_t>(e);
 }
@@ -486,7 +486,7 @@ int32_t OblTangent(QoTAsCentBody* cb, const double* point, const double* normal,
 int32_t OblIntersect(QoTAsCentBody* cb, const double* point, const double* dir, double* nearPt,
                      double* farPt, double* nearT, double* farT, QoErr& err) {
   Shape sh(cb);
-  return qo_as_geom::OblLineIntersect(point, dir, sh.a, sh.f, nearPt, farPt, nearT, farT, err);
+  return QoUtOblGeomLineIntersect(point, dir, sh.a, sh.f, nearPt, farPt, nearT, farT, err);
 }
 
 void OblCbChangeRad(QoTAsCentBody* cb, double change, QoErr& err) {

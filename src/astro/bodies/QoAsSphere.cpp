@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "astro/bodies/QoAsCBFunc.h"
-#include "astro/bodies/QoAsShapeGeom.h"
+#include "math/QoUtSurfGeom.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "core/QoMMem.h"
@@ -263,14 +263,14 @@ double SphSurfDist(QoTAsCentBody* cb, double lat1, double lon1, double lat2, dou
 
 int32_t SphIntersect(QoTAsCentBody* cb, const double* point, const double* dir, double* nearPt,
                      double* farPt, double* nearT, double* farT, QoErr& err) {
-  return qo_as_geom::SphLineIntersect(point, dir, cb->RefDistance, nearPt, farPt, nearT, farT,
+  return QoUtSphGeomLineIntersect(point, dir, cb->RefDistance, nearPt, farPt, nearT, farT,
                                       err);
 }
 
 int32_t SphTangent(QoTAsCentBody* cb, const double* point, const double* normal, double* t1,
                    double* t2, QoErr& err) {
   QoErr e;
-  qo_as_geom::SphTangent(point, normal, cb->RefDistance, t1, t2, e);
+  QoUtSphGeomTangent(point, normal, cb->RefDistance, t1, t2, e);
   err = e == 5 ? QO_AS_ERR_NO_TANGENT : e;
   return static_cast<int32_t>(e);
 }
@@ -403,11 +403,11 @@ int32_t SphObstruct(QoTAsCentBody* cb, const double* A, const double* B, int32_t
   sh.R = cb->RefDistance;
   sh.tangent = [](const QoTAsObstructShape& s, const double* p, const double* n, double* t1,
                   double* t2, QoErr& e) {
-    qo_as_geom::SphTangent(p, n, s.R, t1, t2, e);
+    QoUtSphGeomTangent(p, n, s.R, t1, t2, e);
   };
   sh.intersect = [](const QoTAsObstructShape& s, const double* p, const double* d, double* tn,
                     double* tf, QoErr& e) {
-    return qo_as_geom::SphLineIntersect(p, d, s.R, nullptr, nullptr, tn, tf, e);
+    return QoUtSphGeomLineIntersect(p, d, s.R, nullptr, nullptr, tn, tf, e);
   };
   sh.cartToLLA = Sph1PtCartToLLA;
   return QoAsShapeObstruct(sh, A, B, bg, space, kSource, err);

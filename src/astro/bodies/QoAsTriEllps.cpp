@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "astro/bodies/QoAsCBFunc.h"
-#include "astro/bodies/QoAsShapeGeom.h"
+#include "math/QoUtSurfGeom.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "core/QoUtError.h"
@@ -74,6 +74,50 @@ void LLAToCart(const Axes& ax, const double* lla, const double* rt, double* pos,
   }
 }
 
+// Foot point of p as the root t of sum (a_i p_i / (a_i^2 + t))^2 = 1, which
+// falls monotonically above -min(a_i^2), found by bisection. Leaves lla as it is
+// when the root cannot be bracketed (a point on a symmetry plane deep inside).
+void FootPoint(const Axes& ax, const double* p, double* lla) {
+  const double a2[3] = {ax.A * ax.A, ax.B * ax.B, ax.C * ax.C};
+  auto g = [&](double t) {
+    double s = 0;
+    for (int i = 0; i < 3; ++i) {
+      double q = std::sqrt(a2[i]) * p[i] / (a2[i] + t);
+      s += q * q;
+    }
+    return s - 1;
+  };
+  double lo, hi;
+  if (g(0.0) >= 0) {
+    lo = 0.0, hi = a2[0] > a2[1] ? a2[0] : a2[1];
+    hi = hi > a2[2] ? hi : a2[2];
+    for (int i = 0; i < 200 && g(hi) > 0; ++i) hi *= 2;
+  } else {
+    double m = a2[0] < a2[1] ? a2[0] : a2[1];
+    m = m < a2[2] ? m : a2[2];
+    lo = -m * (1 - 1e-15), hi = 0.0;
+    if (g(lo) < 0) return;
+  }
+  for (int i = 0; i < 2000; ++i) {
+    double mid = 0.5 * (lo + hi);
+    if (mid <= lo || mid >= hi) break;
+    (g(mid) > 0 ? lo : hi) = mid;
+  }
+  double t = 0.5 * (lo + hi), x[3], n[3], d[3];
+  for (int i = 0; i < 3; ++i) {
+    x[i] = a2[i] * p[i] / (a2[i] + t);
+    n[i] = x[i] / a2[i];
+    d[i] = p[i] - x[i];
+  }
+  double nm = Mag(n);
+  for (double& v : n) v /= nm;
+  double h = Mag(d);
+  if (n[0] * d[0] + n[1] * d[1] + n[2] * d[2] < 0) h = -h;
+  lla[0] = std::asin(n[2] > 1 ? 1 : (n[2] < -1 ? -1 : n[2]));
+  lla[1] = Wrap2Pi(std::atan2(n[1], n[0]));
+  lla[2] = h;
+}
+
 // Planetodetic coordinates of a point by correcting the surface point until the
 // normal through it passes through the point.
 void CartToLLA(const Axes& ax, const double* p, double* lla) {
@@ -121,6 +165,12 @@ void CartToLLA(const Axes& ax, const double* p, double* lla) {
     ++passes;
   }
   lla[0] = lat, lla[1] = lon, lla[2] = h;
+  // On strongly tri-axial bodies the corrections can circle the pole without
+  // settling, or settle on the normal through the far side of the body; the
+  // foot point is then found from its Lagrange parameter instead.
+  bool outside = (p[0] * p[0]) / A2 + (p[1] * p[1]) / B2 + (p[2] * p[2]) / C2 >= 1;
+  if (residual > 1e-11 || std::fabs(lat) > M_PI / 2 || (outside ? h < 0 : h > 0))
+    FootPoint(ax, p, lla);
 }
 
 struct Named {
@@ -304,7 +354,7 @@ int32_t TriTangent(QoTAsCentBody* cb, const double* point, const double* normal,
                    double* t2, QoErr& err) {
   Axes ax(cb);
   QoErr e;
-  qo_as_geom::TriTangent(point, normal, ax.A, ax.B, ax.C, t1, t2, e);
+  QoUtTriEllpsTangent(point, normal, ax.A, ax.B, ax.C, t1, t2, e);
   err = e == 5 ? QO_AS_ERR_NO_TANGENT : e;
   return static_cast<int32_t>(e);
 }
@@ -312,7 +362,7 @@ int32_t TriTangent(QoTAsCentBody* cb, const double* point, const double* normal,
 int32_t TriIntersect(QoTAsCentBody* cb, const double* point, const double* dir, double* nearPt,
                      double* farPt, double* nearT, double* farT, QoErr& err) {
   Axes ax(cb);
-  return qo_as_geom::TriLineIntersect(point, dir, ax.A, ax.B, ax.C, nearPt, farPt, nearT, farT,
+  return QoUtTriEllpsLineIntersect(point, dir, ax.A, ax.B, ax.C, nearPt, farPt, nearT, farT,
                                       err);
 }
 
