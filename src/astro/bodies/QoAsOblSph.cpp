@@ -42,7 +42,6 @@ struct Shape {
     double c = std::cos(psiS);
     return a * std::sqrt((1 - e2) / (1 - e2 * c * c));
   }
-  double PhiOf(double psiS) const { return std::atan2(std::tan(psiS) / k, 1.0); }
   double PsiOf(double phi) const {
     double psiS = std::atan2(std::tan(phi) * k, 1.0);
     if ((phi < 0) != (psiS < 0) && phi != 0 && psiS != 0) psiS = phi;
@@ -79,14 +78,19 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
     return true;
   }
   double psi = std::atan2(p[2], rho), lon = std::atan2(p[1], p[0]);
-  double psiS = psi, phiS = 0, delta = 0, Rs = 0, h = 0, next = psi, firstRs = 0;
+  double psiS = psi, phiS = 0, Rs = 0, h = 0, next = psi, firstRs = 0;
   bool converged = true, rootCase = false;
+  // One pass of the fixed point from a surface latitude; the normal's angle with
+  // the radius comes from tan(phiS) = tan(psiS) / k without inverse functions.
+  double sd = 0, cd = 1, cs = 1, ss = 0;
   auto pass = [&](double from, bool first) {
-    phiS = sh.PhiOf(from);
-    delta = phiS - from;
-    Rs = sh.Rs(from);
+    cs = std::cos(from), ss = std::sin(from);
+    double kc = sh.k * cs, nrm = std::sqrt(kc * kc + ss * ss);
+    double cphi = kc / nrm, sphi = ss / nrm;
+    sd = sphi * cs - cphi * ss;
+    cd = cphi * cs + sphi * ss;
+    Rs = sh.a * std::sqrt((1 - sh.e2) / (1 - sh.e2 * cs * cs));
     if (first) firstRs = Rs;
-    double sd = std::sin(delta);
     double disc = r * r - Rs * Rs * sd * sd;
     if (disc < 0) {
       rootCase = true;
@@ -94,7 +98,7 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
       next = psi;
     } else {
       rootCase = false;
-      h = std::sqrt(disc) - Rs * std::cos(delta);
+      h = std::sqrt(disc) - Rs * cd;
       next = psi - std::asin(h * sd / r);
     }
   };
@@ -112,6 +116,7 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
     psiS = next;
     pass(psiS, false);
   }
+  phiS = std::atan2(ss, sh.k * cs);
   lla[0] = phiS;
   lla[1] = lon;
   lla[2] = h;
@@ -123,7 +128,6 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
   double londot = (v[1] * std::cos(lon) - v[0] * std::sin(lon)) / rho;
   double psiSdot = psidot, hdot = rdot;
   if (!rootCase) {
-    double sd = std::sin(delta), cd = std::cos(delta);
     double Q = std::sqrt(r * r - Rs * Rs * sd * sd);
     double dPhi = sh.DPhiDPsi(phiS, psiS), dRs = sh.DRsDPsi(psiS, Rs);
     double dDelta = dPhi - 1;
@@ -143,7 +147,7 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
     }
     hdot = dhdr * rdot + dhdpsi * psiSdot;
   }
-  double cp = std::cos(phiS), cs = std::cos(psiS);
+  double cp = std::cos(phiS);
   rates[0] = cs == 0 ? psiSdot / sh.k : psiSdot * cp * cp / (sh.k * cs * cs);
   rates[1] = londot;
   rates[2] = hdot;
