@@ -5,6 +5,7 @@ PYX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev
   ghostscript
+  shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
 )
 
