@@ -539,8 +539,9 @@ double QoAsEquinoctialKepler(double lambda, double h, double k, QoErr& err) {
   for (int i = 0; i < QO_ORB_KEPLER_MAX_STEPS; ++i) {
     double sF = std::sin(F), cF = std::cos(F);
     double step = (F + h * cF - k * sF - lambda) / (1.0 - h * sF - k * cF);
-    if (std::fabs(step) <= kKeplerTol) return F;
+    // The last, smallest step is kept too: it is what brings F to full precision.
     F -= step;
+    if (std::fabs(step) <= kKeplerTol) return F;
   }
   err = QO_ORB_ERR_NO_CONVERGE;
   return F;
