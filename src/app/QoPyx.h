@@ -1,0 +1,214 @@
+// The Application object: the root of the object tree ("/Application/PYX") and the holder of
+// the settings that hold for the whole run (folders, print commands, colours, auto-save and
+// remote-command settings, defaults for new scenarios, the propagator registry). Objects
+// reach it by sending messages up their parent chain; a few functions are called directly.
+#pragma once
+#include <cstdio>
+
+#include "app/QoUtAnimAttr.h"
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtPrinterInfo.h"
+
+// Error codes of the Application.
+enum : QoErr {
+  QO_ERR_APP_NO_RECORD = 13000,  // no Application record, or no propagator list
+  QO_ERR_APP_NULL_ARG = 13001,
+  QO_ERR_APP_NO_HIRES = 13003,   // high-resolution maps not available
+  QO_ERR_APP_DUP_PROP = 13004,   // propagator name taken
+  QO_ERR_APP_NO_PATH = 14000,    // Application path not set yet
+  QO_ERR_APP_PATH_ARG = 14001,   // null argument to the path functions, or to LOAD
+  QO_ERR_APP_PREFS_FILE = 14003, // preferences file cannot be opened, read or written
+};
+
+constexpr const char* QO_APP_CLASS_PATH = "/Application";
+constexpr const char* QO_APP_NAME = "PYX";
+constexpr const char* QO_APP_PATH = "/Application/PYX";
+constexpr const char* QO_APP_REG_KEY = "SOFTWARE\\QRV\\PYX\\4.0";
+constexpr const char* QO_APP_VERSION_TEXT = "PYX v4.0.5a";
+constexpr const char* QO_APP_DEFAULT_EPOCH = "1 January 1992 00:00:00.0";
+constexpr int QO_APP_DSP_FLAGS = 28;
+
+// Auto-save preferences.
+struct QoTAutoSavePrefs {
+  double period;  // seconds
+  char* dir;      // the Directory setting, owned
+  char* dirInUse; // owned or null; set by the auto-save
+  int32_t autoSave;
+  int32_t recover;
+  int32_t saveEphemeris;
+  int32_t saveBinary;
+  int32_t saveAccesses;
+};
+
+// Settings of the remote command interface.
+struct QoTRmhInfo {
+  int32_t connectType;  // 0 UNIX socket, 1 TCP socket, 5 command file
+  int32_t pollPeriod;   // milliseconds
+  int32_t maxConnections;
+  int32_t rmhField1;
+  int32_t maxConnectionPoll;
+  int32_t maxWriteRetries;
+  int32_t allowConnect;
+  int32_t allowAsync;
+  int32_t verbose;
+  int32_t echo;
+  int32_t acknowledge;
+  int32_t rmhField2;
+  char* ackString;  // owned
+  int32_t ackLength;
+  char* nackString;  // owned
+  int32_t nackLength;
+  char* handlerPath;  // stored by the remote command interface when it starts
+  int32_t error;
+  int32_t versionMajor;
+  int32_t versionMinor;
+  int32_t rmhField3;
+  char* socketName;  // socket name, or the command file for type 5; owned
+  int32_t rmhField4;
+  char* outputFile;  // owned
+  void* block;       // owned by the record
+  // Address a TCP listener binds to: loopback unless the user's settings name another.
+  char* listenAddress;  // owned
+};
+
+constexpr const char* QO_RMH_DEFAULT_LISTEN = "127.0.0.1";
+
+// Browser attributes.
+struct QoTBrowserAttr {
+  int32_t oneWinPerInst;
+  char* dblClickPage;  // owned
+  int32_t maxLastLoaded;
+  int32_t advancedMenuItems;
+  char* onlineManExe;  // owned or null
+  char* disableColor;  // owned
+  int32_t changeDatabase;
+  int32_t showWizAtStartUp;
+  int32_t showWizAtScClose;
+  int32_t wizardPageFlag;  // not carried by the preferences file
+};
+
+// An external application {name, command}.
+struct QoTExtApp {
+  char* name;
+  char* command;
+};
+
+// One propagator of the registry. The functions' contracts belong to the propagators.
+using QoTPropagatorFn = void (*)();
+struct QoTPropagator {
+  const char* name;  // owned by the registering code
+  int32_t kind;      // 0 route, 1 launch trajectory, 2 orbit, 3 long-term orbit, 4 dead reckoning
+  QoTPropagatorFn load, save, propagate, free, compare, copy;
+};
+
+// The Application record; one per process.
+struct QoTPyxApp {
+  char* path;
+  char* home;
+  char* mapDir;
+  char* database;
+  char* msgp4Dir;
+  char* facTleDir;
+  QoTPrintSettings* printInfo;
+  char* printCmd;
+  char* gfxPrintCmd;
+  char* defaultScenario;
+  char* centralBody;
+  int32_t monochrome;
+  char** colorNames;  // null-ended
+  QoTList* fontList;
+  QoTList* markerList;
+  QoTAutoSavePrefs autoSave;
+  QoTRmhInfo rmh;
+  char* epoch;
+  QoTAnimAttr anim;
+  void* mapAttr;
+  QoTList* extApps;      // QoTExtApp by name, then command
+  QoTList* propagators;  // QoTPropagator by name
+  int32_t dspFlags[QO_APP_DSP_FLAGS];
+  int32_t prefsRead;
+  QoTBrowserAttr browser;
+  char* userDir;
+  void* online;
+  int32_t hiResMapLoc;  // 0 none, 1 data folder, 2 optical disc, 3 network
+  char* hiResMapDir;
+  char* dataDir;
+  QoTList* extModules;
+};
+
+// ---- the record and the class
+// The process-wide record, or null.
+QoTPyxApp* QoPyxGetApp();
+// The Application's method table, in its order.
+const QoTMethod* QoPyxAppMethods(int32_t* count);
+const QoTMethod* QoPyxAppGfxMethods(int32_t* count);
+const QoTMethod* QoPyxAppUiMethods(int32_t* count);
+// Handlers reached directly.
+QoWord QoPyxNew(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoPyxUnload(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// Registry helpers (the config store under QO_APP_REG_KEY). A helper frees the field's old
+// text and leaves it empty (null) when the value is missing; answers 0, or ENOENT.
+int32_t QoPyxRegGetHome(char** field);
+int32_t QoPyxRegGetHiResMapLoc(int32_t* field);
+int32_t QoPyxRegGetHiResMapDB(char** field);
+int32_t QoPyxRegGetDatabase(char** field);
+int32_t QoPyxRegGetMsgp4(char** field);
+int32_t QoPyxRegGetFacTle(char** field);
+int32_t QoPyxRegSetDatabase(const char* text);
+
+// Per-class copies of the report styles of the Vehicle folder.
+void QoPyxMakeVehicleStyles(const char* userDir);
+
+// The default unit set that NEW made for the Application's Units extension, which takes it.
+QoTList* QoPyxTakeDefaultUnitSet();
+
+// ---- path, timers, commands, propagators, exit
+void QoAppGetPath(char** out, QoErr& err);
+void QoAppSetPath(const char* path, QoErr& err);
+QoWord QoAppGetWinInfo();
+uint32_t QoAppSetTimer(uint32_t periodMs, void (*proc)(uint32_t id), QoWord ignored, QoErr& err);
+int32_t QoAppKillTimer(uint32_t id, QoErr& err);
+QoWord QoAppSystem(QoWord ignored, const char* cmdLine);
+void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropagatorFn load, QoTPropagatorFn save,
+                        QoTPropagatorFn propagate, QoTPropagatorFn free, QoTPropagatorFn compare,
+                        QoTPropagatorFn copy, QoErr& err);
+void QoPyxAppExit(const char* appPath, QoErr& err);
+// 1 once MapDir fell back from the high-resolution maps to the normal ones.
+int32_t QoPyxHiResFallback();
+
+// Arguments of the link messages.
+struct QoTLinkArg {
+  const char* path;
+  const char* dir;
+  const char* file;
+};
+struct QoTLinkDirArg {
+  const char* path;
+  const char** dir;
+  const char** file;
+};
+
+// Load and save requests of the classes.
+struct QoTLoadRequest {
+  const char* path;
+  const char* dir;
+  QoWord skip;
+  QoWord passOn;
+};
+struct QoTSaveRequest {
+  const char* path;
+  const char* dir;
+  QoWord flag;
+  QoWord passOn;
+  QoWord children;
+  QoWord noChildren;
+};
+
+// Empties the process-wide state of the Application (tests).
+void QoPyxResetForTest();
+void QoAppResetForTest();

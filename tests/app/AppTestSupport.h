@@ -1,0 +1,257 @@
+// A small world for the Application tests: an installation folder (PYX_HOME), the user's
+// XDG folders and config store in a fresh temporary folder, and a class tree
+// Application / Scenario / Satellite whose Scenario and Satellite record what they are sent.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/QoPyx.h"
+#include "app/QoPyxPrefs.h"
+#include "app/QoPyxServices.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtPrinterInfo.h"
+#include "math/QoUtUnits.h"
+#include "platform/PxConfig.h"
+#include "platform/PyxEventLoop.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+struct Post {
+  QoErr code;
+  std::string text;
+  int line;
+};
+inline std::vector<Post>& Posts() {
+  static std::vector<Post> posts;
+  return posts;
+}
+inline int32_t Catch(QoErr code, const char* text, int line, QoWord) {
+  Posts().push_back({code, text ? text : "", line});
+  return 0;
+}
+inline bool Posted(const std::string& text) {
+  for (auto& p : Posts())
+    if (p.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+struct ObjRec {
+  int id;
+  std::string loadedDir;
+};
+
+inline QoWord ObjNew(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  Log().push_back(std::string("NEW ") + path);
+  auto* r = new ObjRec{static_cast<int>(Log().size()), ""};
+  return reinterpret_cast<QoWord>(r);
+}
+inline QoWord ObjUnload(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  Log().push_back(std::string("UNLOAD ") + path);
+  delete reinterpret_cast<ObjRec*>(data);
+  return 0;
+}
+// Records the message and its path; LOAD/Load remember the folder and what the file said.
+inline QoWord ObjLogH(const char* name, const char* path, QoWord data, QoWord arg) {
+  std::string line = std::string(name) + " " + path;
+  std::string n = name;
+  if ((n == "LOAD" || n == "Load") && arg) {
+    auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
+    std::string obj = path;
+    std::string file = std::string(req->dir) + "/" + obj.substr(obj.rfind('/') + 1) + ".sc";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    line += " [" + text + "]";
+    if (data) reinterpret_cast<ObjRec*>(data)->loadedDir = req->dir;
+  }
+  Log().push_back(line);
+  return 0;
+}
+#define APPTEST_LOGGER(msg)                                             \
+  inline QoWord Log_##msg(const char* p, QoWord d, QoWord a, QoErr& e) { \
+    e = 0;                                                              \
+    return ObjLogH(#msg, p, d, a);                                      \
+  }
+APPTEST_LOGGER(LOAD)
+APPTEST_LOGGER(LoadPP)
+APPTEST_LOGGER(InitGfx)
+APPTEST_LOGGER(DrawGfx)
+APPTEST_LOGGER(UpdateGfx)
+APPTEST_LOGGER(RestoreMap)
+APPTEST_LOGGER(QUIT)
+APPTEST_LOGGER(PyxExiting)
+APPTEST_LOGGER(SAVE)
+APPTEST_LOGGER(SaveAsPP)
+#undef APPTEST_LOGGER
+
+inline QoWord ScSuffixes(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static const char* const s[] = {".sc", nullptr};
+  return reinterpret_cast<QoWord>(s);
+}
+inline QoWord SaSuffixes(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static const char* const s[] = {".sa", nullptr};
+  return reinterpret_cast<QoWord>(s);
+}
+
+inline const QoTMethod kScenario[] = {
+    {"NEW", ObjNew, 0},          {"UNLOAD", ObjUnload, 0},      {"LOAD", Log_LOAD, 0},
+    {"LoadPP", Log_LoadPP, 0},     {"InitGfx", Log_InitGfx, 0},
+    {"DrawGfx", Log_DrawGfx, 0}, {"UpdateGfx", Log_UpdateGfx, 0}, {"RestoreMap", Log_RestoreMap, 0},
+    {"QUIT", Log_QUIT, 0},       {"PyxExiting", Log_PyxExiting, 0},
+    {"FILELOADSUFFIXES", ScSuffixes, 1}, {"FILESAVESUFFIXES", ScSuffixes, 1},
+    {"SAVE", Log_SAVE, 0},       {"SaveAsPP", Log_SaveAsPP, 0},
+};
+inline const QoTMethod kSatellite[] = {
+    {"NEW", ObjNew, 0},          {"UNLOAD", ObjUnload, 0},      {"LOAD", Log_LOAD, 0},
+    {"LoadPP", Log_LoadPP, 0},   {"UpdateGfx", Log_UpdateGfx, 0}, {"QUIT", Log_QUIT, 0},
+    {"PyxExiting", Log_PyxExiting, 0},
+    {"FILELOADSUFFIXES", SaSuffixes, 1}, {"FILESAVESUFFIXES", SaSuffixes, 1},
+    {"SAVE", Log_SAVE, 0},       {"SaveAsPP", Log_SaveAsPP, 0},
+};
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The folders and the object system; the Application object is made by Start().
+class AppWorld : public ::testing::Test {
+ protected:
+  std::string root, install, dataHome, configHome;
+
+  void SetUp() override {
+    std::string t = (fs::temp_directory_path() / "pyxappXXXXXX").string();
+    root = ::mkdtemp(t.data());
+    install = root + "/install";
+    dataHome = root + "/data";
+    configHome = root + "/config";
+    fs::create_directories(install + "/PyxData/Defaults");
+    fs::create_directories(dataHome);
+    fs::create_directories(configHome);
+    saved_ = {Env("PYX_HOME"), Env("XDG_DATA_HOME"), Env("XDG_CONFIG_HOME"), Env("TMPDIR")};
+    setenv("PYX_HOME", install.c_str(), 1);
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    fs::create_directories(root + "/tmp");
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    QoUtFileResetForTest();
+    pyx::platform::configStoreSetFilesForTest(root + "/system.ini", configHome + "/pyx/registry.ini");
+    Log().clear();
+    Posts().clear();
+    QoTErrorOutput out{nullptr, Catch, 0};
+    QoErr err;
+    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+    QoPyxServicesResetForTest();
+    QoPyxServices().cdromRoots = nullptr;
+    QoPyxPrefsResetForTest();
+  }
+  void TearDown() override {
+    QoErr err;
+    QoUtObjectShutdown(err);
+    QoPyxResetForTest();
+    QoUtPrinterInfoFree(err);
+    QoPyxPrefsResetForTest();
+    QoPyxServicesResetForTest();
+    QoUtUnitsResetForTest();
+    pyx::ResetEventLoopForTest();
+    pyx::platform::configStoreResetForTest();
+    QoUtErrorResetForTest();
+    QoUtFileResetForTest();
+    Restore("PYX_HOME", saved_[0]);
+    Restore("XDG_DATA_HOME", saved_[1]);
+    Restore("XDG_CONFIG_HOME", saved_[2]);
+    Restore("TMPDIR", saved_[3]);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  // Defines the classes and their tree; with `create` also makes /Application/PYX.
+  void Start(bool create = true) {
+    QoErr err;
+    QoUtObjectInit(err);
+    ASSERT_EQ(err, 0u);
+    int32_t n = 0;
+    const QoTMethod* t = QoPyxAppMethods(&n);
+    QoUtDefineClass("Application", t, n, err);
+    ASSERT_EQ(err, 0u);
+    t = QoPyxAppGfxMethods(&n);
+    QoUtAddClassMethods("Application", t, n, err);
+    t = QoPyxAppUiMethods(&n);
+    QoUtAddClassMethods("Application", t, n, err);
+    ExtraAppClass();
+    QoUtDefineClass("Scenario", kScenario, static_cast<int32_t>(std::size(kScenario)), err);
+    QoUtDefineClass("Satellite", kSatellite, static_cast<int32_t>(std::size(kSatellite)), err);
+    QoTHandle top = QoUtCreateGroup(1, err);
+    QoUtAddToGroup(QoUtCreateClass("Application", err), err);
+    QoUtCreateGroup(1, err);
+    QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
+    QoUtCreateGroup(1, err);
+    QoUtAddToGroup(QoUtCreateClass("Satellite", err), err);
+    QoUtPopGroup(err);
+    QoUtPopGroup(err);
+    QoUtPopGroup(err);
+    QoUtBuildClassTree(top, err);
+    ASSERT_EQ(err, 0u);
+    if (create) {
+      QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
+      ASSERT_EQ(err, 0u);
+      QoAppSetPath(QO_APP_PATH, err);
+    }
+  }
+  // Hook for tests that add methods to the Application class before the tree is built.
+  virtual void ExtraAppClass() {}
+
+  QoTPyxApp* App() { return QoPyxGetApp(); }
+  QoWord Send(const char* msg, QoWord arg, QoErr& err, const char* path = QO_APP_PATH) {
+    return ExecFirst(path, QO_UPLOCAL, msg, arg, err);
+  }
+  std::string SendText(const char* msg, const char* path = QO_APP_PATH) {
+    QoErr err;
+    auto* t = reinterpret_cast<const char*>(Send(msg, 0, err, path));
+    return t ? t : "<null>";
+  }
+  void Make(const std::string& classPath, const std::string& name) {
+    QoErr err;
+    QoUtCreateInst(classPath.c_str(), name.c_str(), err);
+    ASSERT_EQ(err, 0u) << classPath << "/" << name;
+  }
+  std::string UserDir() const { return dataHome + "/pyx"; }
+
+ private:
+  struct Saved {
+    bool set;
+    std::string value;
+  };
+  static Saved Env(const char* n) {
+    const char* v = getenv(n);
+    return {v != nullptr, v ? v : ""};
+  }
+  static void Restore(const char* n, const Saved& s) {
+    if (s.set) setenv(n, s.value.c_str(), 1);
+    else unsetenv(n);
+  }
+  std::vector<Saved> saved_;
+};
+
+}  // namespace apptest
