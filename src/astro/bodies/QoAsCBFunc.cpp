@@ -1,6 +1,7 @@
 #include "astro/bodies/QoAsCBFunc.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -91,12 +92,7 @@ const QoTAsCbFuncTable& QoAsCbDefaultFuncTable() {
 }
 
 void QoAsCbRegisterGenericFuncs(QoErr& err) {
-  struct Entry {
-    int32_t slot;
-    const char* name;
-    QoTAsCbAnyFn fn;
-  };
-  const Entry entries[] = {
+  static const QoTAsNamedSlot entries[] = {
       {6, "Def1PtCartToLLA", QoAsCbAnyFn(Def1PtCartToLLA)},
       {7, "1PtCartToLLASurface", QoAsCbAnyFn(QoAs1PtCartToLLASurface)},
       {29, "AsCbChangeRad", QoAsCbAnyFn(AsCbChangeRad)},
@@ -118,12 +114,7 @@ void QoAsCbRegisterGenericFuncs(QoErr& err) {
       {34, "SurfaceNormalD", QoAsCbAnyFn(SurfaceNormalD)},
       {17, "Xform", QoAsCbAnyFn(Xform)},
   };
-  err = 0;
-  for (const Entry& en : entries) {
-    QoErr e;
-    QoAsCbRegisterFunc(en.slot, en.name, en.fn, e);
-    if (e && e != QO_AS_ERR_ALREADY_REGISTERED) err = e;
-  }
+  QoAsCbRegisterNamedSlots(entries, std::size(entries), err);
 }
 
 void QoAsCbRegisterShapeFuncs(QoErr& err) {
@@ -238,15 +229,8 @@ void Def1PtLLRToLLA(QoTAsCentBody* cb, const double* llr, const double* rates, d
 
 void CartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
                int32_t flags, double** lla, double** rates, QoErr& err) {
-  err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  if (!pos || (wantRates && !vel) || !cb) {
-    err = QO_AS_ERR_NULL_ARG;
-  } else if ((wantPos && !lla) || (wantRates && !rates)) {
-    err = QO_AS_ERR_NULL_OUT;
-  } else if (!wantPos && !wantRates) {
-    err = QO_AS_ERR_NOTHING_ASKED;
-  }
+  err = !cb ? QO_AS_ERR_NULL_ARG : QoAsArrayArgsError(pos, vel, flags, lla, rates);
   if (err) {
     Post(err, __LINE__);
     return;
@@ -269,15 +253,8 @@ void CartToLLASurface(QoTAsCentBody* cb, const double* pos, int32_t count, doubl
 
 void LLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int32_t count,
                int32_t flags, double** pos, double** vel, QoErr& err) {
-  err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  if (!lla || (wantVel && !rates) || !cb) {
-    err = QO_AS_ERR_NULL_ARG;
-  } else if ((wantPos && !pos) || (wantVel && !vel)) {
-    err = QO_AS_ERR_NULL_OUT;
-  } else if (!wantPos && !wantVel) {
-    err = QO_AS_ERR_NOTHING_ASKED;
-  }
+  err = !cb ? QO_AS_ERR_NULL_ARG : QoAsArrayArgsError(lla, rates, flags, pos, vel);
   if (err) {
     Post(err, __LINE__);
     return;

@@ -116,6 +116,15 @@ void QoAsCbRegisterFunc(int32_t slot, const char* name, QoTAsCbAnyFn fn, QoErr& 
   QoUtListAddEntry(entry, gFuncs, err);
 }
 
+void QoAsCbRegisterNamedSlots(const QoTAsNamedSlot* names, size_t count, QoErr& err) {
+  err = 0;
+  for (size_t i = 0; i < count; ++i) {
+    QoErr e;
+    QoAsCbRegisterFunc(names[i].slot, names[i].name, names[i].fn, e);
+    if (e && e != QO_AS_ERR_ALREADY_REGISTERED) err = e;
+  }
+}
+
 QoTAsCbAnyFn QoAsCbFindFunc(int32_t slot, const char* name) {
   QoTAsNamedFunc key;
   if (!gFuncs || !name || !MakeKey(slot, name, key)) return nullptr;

@@ -113,6 +113,13 @@ struct QoTAsNamedFunc {
   QoTAsCbAnyFn fn;
 };
 
+// A (slot, name, function) triple of a shape's or module's registrations.
+struct QoTAsNamedSlot {
+  int32_t slot;
+  const char* name;
+  QoTAsCbAnyFn fn;
+};
+
 // Stored slot names, the keywords of central-body files ("FuncCbInit" ... "FuncTangent").
 const char* QoAsCbSlotName(int32_t slot);
 
@@ -126,6 +133,9 @@ template <class F>
 inline void QoAsCbRegisterFunc(int32_t slot, const char* name, F fn, QoErr& err) {
   QoAsCbRegisterFunc(slot, name, QoAsCbAnyFn(fn), err);
 }
+// Registers each triple; a pair registered before keeps its first function and is
+// no error here.
+void QoAsCbRegisterNamedSlots(const QoTAsNamedSlot* names, size_t count, QoErr& err);
 // The function registered as (slot, name), compared case-blind; null when none.
 QoTAsCbAnyFn QoAsCbFindFunc(int32_t slot, const char* name);
 void QoAsCbBindFunc(QoTAsCentBody* cb, int32_t slot, const char* name, QoErr& err);

@@ -1,6 +1,7 @@
 #include "astro/bodies/QoAsOblSph.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "astro/bodies/QoAsCBFunc.h"
@@ -219,13 +220,7 @@ void SurfaceLLA(const Shape& sh, const double* p, double* out) {
   out[2] = 0.0;
 }
 
-struct Named {
-  int32_t slot;
-  const char* name;
-  QoTAsCbAnyFn fn;
-};
-
-const Named kNames[] = {
+const QoTAsNamedSlot kNames[] = {
     {6, "Obl1PtCartToLLA", QoAsCbAnyFn(Obl1PtCartToLLA)},
     {7, "Obl1PtCartToLLASurface", QoAsCbAnyFn(Obl1PtCartToLLASurface)},
     {9, "Obl1PtLLAToCart", QoAsCbAnyFn(Obl1PtLLAToCart)},
@@ -244,43 +239,17 @@ const Named kNames[] = {
     {29, "OblCbChangeRad", QoAsCbAnyFn(OblCbChangeRad)},
 };
 
-struct Binding {
-  int32_t slot;
-  const char* name;
-};
-const Binding kBindings[] = {
-    {29, "OblCbChangeRad"}, {6, "Obl1PtCartToLLA"}, {7, "Obl1PtCartToLLASurface"},
-    {8, "OblEclipse"},      {9, "Obl1PtLLAToCart"}, {10, "Obl1PtLLAToLLR"},
-    {14, "OblCartToLLA"},   {15, "OblCartToLLASurface"}, {22, "OblGrazingAlt"},
-    {23, "OblGrazingAng"},  {25, "OblIntersect"},   {26, "OblLLAToCart"},
-    {28, "OblLclRadD"},     {27, "OblLclRadC"},     {30, "OblObstruct"},
-    {35, "OblTangent"},
-};
+const int32_t kBindOrder[] = {29, 6, 7, 8, 9, 10, 14, 15, 22, 23, 25, 26, 28, 27, 30, 35};
 
 }  // namespace
 
 void QoAsOblSphRegisterFuncs(QoErr& err) {
-  err = 0;
-  for (const Named& n : kNames) {
-    QoErr e;
-    QoAsCbRegisterFunc(n.slot, n.name, n.fn, e);
-    if (e && e != QO_AS_ERR_ALREADY_REGISTERED) err = e;
-  }
+  QoAsCbRegisterNamedSlots(kNames, std::size(kNames), err);
 }
 
 void QoAsOblSphBind(QoTAsCentBody* cb, QoErr& err) {
-  err = 0;
-  if (!cb) {
-    err = QO_AS_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  QoAsCbPrepareShapeTable(cb, err);
-  if (err || !cb->Name) return;
-  cb->ShapeCode = QO_AS_SHAPE_OBLATE;
-  QoErr e;
-  QoAsOblSphRegisterFuncs(e);
-  for (const Binding& b : kBindings) QoAsCbBindFunc(cb, b.slot, b.name, err);
+  QoAsCbBindShape(cb, QO_AS_SHAPE_OBLATE, kNames, std::size(kNames), kBindOrder, std::size(kBindOrder),
+                  kSource, err);
 }
 
 QoTAsCentBody* QoAsOblSphCreateBody(const char* name, const char* parentName, double gm,
@@ -370,11 +339,8 @@ void Obl1PtLLAToLLR(QoTAsCentBody* cb, const double* lla, const double* rates, d
 
 void OblCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
                   int32_t flags, double** lla, double** rates, QoErr& err) {
-  err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  if (!pos || (wantRates && !vel)) err = QO_AS_ERR_NULL_ARG;
-  else if ((wantPos && !lla) || (wantRates && !rates)) err = QO_AS_ERR_NULL_OUT;
-  else if (!wantPos && !wantRates) err = QO_AS_ERR_NOTHING_ASKED;
+  err = QoAsArrayArgsError(pos, vel, flags, lla, rates);
   if (err) {
     Post(err, __LINE__);
     return;
@@ -393,11 +359,8 @@ void OblCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32
 
 void OblLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int32_t count,
                   int32_t flags, double** pos, double** vel, QoErr& err) {
-  err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  if (!lla || (wantVel && !rates)) err = QO_AS_ERR_NULL_ARG;
-  else if ((wantPos && !pos) || (wantVel && !vel)) err = QO_AS_ERR_NULL_OUT;
-  else if (!wantPos && !wantVel) err = QO_AS_ERR_NOTHING_ASKED;
+  err = QoAsArrayArgsError(lla, rates, flags, pos, vel);
   if (err) {
     Post(err, __LINE__);
     return;

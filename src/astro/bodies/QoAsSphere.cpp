@@ -1,6 +1,7 @@
 #include "astro/bodies/QoAsSphere.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "astro/bodies/QoAsCBFunc.h"
@@ -39,13 +40,7 @@ double Angle(const double* a, const double* b) {
   return QoUtVecAngle(a, b, e);
 }
 
-struct Named {
-  int32_t slot;
-  const char* name;
-  QoTAsCbAnyFn fn;
-};
-
-const Named kNames[] = {
+const QoTAsNamedSlot kNames[] = {
     {6, "Sph1PtCartToLLA", QoAsCbAnyFn(Sph1PtCartToLLA)},
     {7, "Sph1PtCartToLLASurface", QoAsCbAnyFn(Sph1PtCartToLLASurface)},
     {9, "Sph1PtLLAToCart", QoAsCbAnyFn(Sph1PtLLAToCart)},
@@ -67,35 +62,40 @@ const Named kNames[] = {
     {29, "SphCbChangeRad", QoAsCbAnyFn(SphCbChangeRad)},
 };
 
-struct Binding {
-  int32_t slot;
-  const char* name;
-};
-const Binding kBindings[] = {
-    {6, "Sph1PtCartToLLA"},  {7, "Sph1PtCartToLLASurface"}, {8, "SphEclipse"},
-    {9, "Sph1PtLLAToCart"},  {10, "Sph1PtLLAToLLR"},         {11, "Sph1PtLLRToLLA"},
-    {14, "SphCartToLLA"},    {15, "SphCartToLLASurface"},    {18, "SphSurfDist"},
-    {19, "SphSurfDist"},     {22, "SphGrazingAlt"},          {23, "SphGrazingAng"},
-    {25, "SphIntersect"},    {26, "SphLLAToCart"},           {28, "SphRadius"},
-    {27, "SphRadius"},       {30, "SphObstruct"},            {35, "SphTangent"},
-    {29, "SphCbChangeRad"},
-};
+const int32_t kBindOrder[] = {6, 7, 8, 9, 10, 11, 14, 15, 18, 19, 22, 23, 25, 26, 28, 27, 30, 35, 29};
 
 }  // namespace
 
 void QoAsSphereRegisterFuncs(QoErr& err) {
-  err = 0;
-  for (const Named& n : kNames) {
-    QoErr e;
-    QoAsCbRegisterFunc(n.slot, n.name, n.fn, e);
-    if (e && e != QO_AS_ERR_ALREADY_REGISTERED) err = e;
-  }
+  QoAsCbRegisterNamedSlots(kNames, std::size(kNames), err);
 }
 
 void QoAsCbPrepareShapeTable(QoTAsCentBody* cb, QoErr& err) {
   err = 0;
   if (!cb->FuncTable) QoAsCbInstallDefaultFuncs(cb, err);
   else QoAsCbResetShapeFuncs(cb, err);
+}
+
+void QoAsCbBindShape(QoTAsCentBody* cb, int32_t shape, const QoTAsNamedSlot* names,
+                     size_t nNames, const int32_t* order, size_t nOrder, const char* source,
+                     QoErr& err) {
+  err = 0;
+  if (!cb) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(source, err, __LINE__);
+    return;
+  }
+  QoAsCbPrepareShapeTable(cb, err);
+  if (err || !cb->Name) return;
+  cb->ShapeCode = shape;
+  QoErr e;
+  QoAsCbRegisterNamedSlots(names, nNames, e);
+  for (size_t i = 0; i < nOrder; ++i) {
+    const char* name = nullptr;
+    for (size_t j = 0; j < nNames && !name; ++j)
+      if (names[j].slot == order[i]) name = names[j].name;
+    QoAsCbBindFunc(cb, order[i], name, err);
+  }
 }
 
 QoTAsCentBody* QoAsCbNewShapeBody(const char* name, const char* parentName, double gm,
@@ -123,18 +123,8 @@ QoTAsCentBody* QoAsCbNewShapeBody(const char* name, const char* parentName, doub
 }
 
 void QoAsSphereBind(QoTAsCentBody* cb, QoErr& err) {
-  err = 0;
-  if (!cb) {
-    err = QO_AS_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  QoAsCbPrepareShapeTable(cb, err);
-  if (err || !cb->Name) return;
-  cb->ShapeCode = QO_AS_SHAPE_SPHERE;
-  QoErr e;
-  QoAsSphereRegisterFuncs(e);
-  for (const Binding& b : kBindings) QoAsCbBindFunc(cb, b.slot, b.name, err);
+  QoAsCbBindShape(cb, QO_AS_SHAPE_SPHERE, kNames, std::size(kNames), kBindOrder, std::size(kBindOrder),
+                  kSource, err);
 }
 
 QoTAsCentBody* QoAsSphereCreateBody(const char* name, const char* parentName, double gm,
@@ -194,11 +184,8 @@ void Sph1PtLLRToLLA(QoTAsCentBody* cb, const double* llr, const double* rates, d
 
 void SphCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
                   int32_t flags, double** lla, double** rates, QoErr& err) {
-  err = 0;
-  bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  if (!pos || (wantRates && !vel)) err = QO_AS_ERR_NULL_ARG;
-  else if ((wantPos && !lla) || (wantRates && !rates)) err = QO_AS_ERR_NULL_OUT;
-  else if (!wantPos && !wantRates) err = QO_AS_ERR_NOTHING_ASKED;
+  bool wantPos = flags & QO_AS_ARRAY_POS;
+  err = QoAsArrayArgsError(pos, vel, flags, lla, rates);
   if (err) {
     Post(err, __LINE__);
     return;

@@ -12,6 +12,12 @@ void QoAsSphereRegisterFuncs(QoErr& err);
 // Makes a body's table ready for a shape: a fresh default table, or the default
 // shape slots put back into the one it has.
 void QoAsCbPrepareShapeTable(QoTAsCentBody* cb, QoErr& err);
+// The binder of every shape: the table prepared as above; then, for a body with a
+// name, the shape code, the shape's names registered and the slots bound in the
+// given order, each to the name registered for it. The error is the last binding's.
+void QoAsCbBindShape(QoTAsCentBody* cb, int32_t shape, const QoTAsNamedSlot* names,
+                     size_t nNames, const int32_t* order, size_t nOrder, const char* source,
+                     QoErr& err);
 // Allocates a zeroed body with a copy of the name, the parent's name and record,
 // Gm and identity transforms; shared by the shape creators.
 QoTAsCentBody* QoAsCbNewShapeBody(const char* name, const char* parentName, double gm,

@@ -88,6 +88,15 @@ void SphToCart(const double* s, const double* rt, double* p, double* v) {
 
 }  // namespace
 
+QoErr QoAsArrayArgsError(const double* in, const double* inRates, int32_t flags, double** out,
+                         double** outRates) {
+  bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
+  if (!in || (wantRates && !inRates)) return QO_AS_ERR_NULL_ARG;
+  if ((wantPos && !out) || (wantRates && !outRates)) return QO_AS_ERR_NULL_OUT;
+  if (!wantPos && !wantRates) return QO_AS_ERR_NOTHING_ASKED;
+  return 0;
+}
+
 bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err) {
   err = 0;
   if (*holder) return true;
@@ -115,15 +124,8 @@ void QoAsCartToSpherical(const double* pos, const double* vel, double* sph, doub
 
 void QoAsCartToSphericalArray(const double* pos, const double* vel, int32_t count, int32_t flags,
                               double** sph, double** rates, QoErr& err) {
-  err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  if (!pos || (wantRates && !vel)) {
-    err = QO_AS_ERR_NULL_ARG;
-  } else if ((wantPos && !sph) || (wantRates && !rates)) {
-    err = QO_AS_ERR_NULL_OUT;
-  } else if (!wantPos && !wantRates) {
-    err = QO_AS_ERR_NOTHING_ASKED;
-  }
+  err = QoAsArrayArgsError(pos, vel, flags, sph, rates);
   if (err) {
     Post(err, __LINE__);
     return;
@@ -155,15 +157,8 @@ void QoAsSphericalToCart(const double* sph, const double* rates, double* pos, do
 
 void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count,
                               int32_t flags, double** pos, double** vel, QoErr& err) {
-  err = 0;
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  if (!sph || (wantVel && !rates)) {
-    err = QO_AS_ERR_NULL_ARG;
-  } else if ((wantPos && !pos) || (wantVel && !vel)) {
-    err = QO_AS_ERR_NULL_OUT;
-  } else if (!wantPos && !wantVel) {
-    err = QO_AS_ERR_NOTHING_ASKED;
-  }
+  err = QoAsArrayArgsError(sph, rates, flags, pos, vel);
   if (err) {
     Post(err, __LINE__);
     return;

@@ -19,5 +19,11 @@ void QoAsCbCentricToDetic(QoTAsCentBody* cb, const double* centric, double* deti
 void QoAsCbDeticToCentric(QoTAsCentBody* cb, const double* detic, double* centric, QoErr& err);
 double QoAsCbAltOfRadius(QoTAsCentBody* cb, double lat, double lon, double radius, QoErr& err);
 
+// The argument checks of the array conversions, in their order: a null input, or
+// null input rates with bit 1, 1000; a missing holder of a requested output, 1001;
+// no flag, 1014. Returns the code, not posted.
+QoErr QoAsArrayArgsError(const double* in, const double* inRates, int32_t flags, double** out,
+                         double** outRates);
+
 // Array of count records of three doubles in *holder, allocated when it holds null.
 bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err);

@@ -1,6 +1,7 @@
 #include "astro/bodies/QoAsTriEllps.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <initializer_list>
 
@@ -173,13 +174,7 @@ void CartToLLA(const Axes& ax, const double* p, double* lla) {
     FootPoint(ax, p, lla);
 }
 
-struct Named {
-  int32_t slot;
-  const char* name;
-  QoTAsCbAnyFn fn;
-};
-
-const Named kNames[] = {
+const QoTAsNamedSlot kNames[] = {
     {6, "Tri1PtCartToLLA", QoAsCbAnyFn(Tri1PtCartToLLA)},
     {7, "Tri1PtCartToLLASurface", QoAsCbAnyFn(Tri1PtCartToLLASurface)},
     {9, "Tri1PtLLAToCart", QoAsCbAnyFn(Tri1PtLLAToCart)},
@@ -192,16 +187,7 @@ const Named kNames[] = {
     {29, "TriCbChangeRad", QoAsCbAnyFn(TriCbChangeRad)},
 };
 
-struct Binding {
-  int32_t slot;
-  const char* name;
-};
-const Binding kBindings[] = {
-    {29, "TriCbChangeRad"}, {6, "Tri1PtCartToLLA"},     {7, "Tri1PtCartToLLASurface"},
-    {8, "TriEclipse"},      {9, "Tri1PtLLAToCart"},     {15, "TriCartToLLASurface"},
-    {25, "TriIntersect"},   {28, "TriLclRadD"},         {27, "TriLclRadC"},
-    {35, "TriTangent"},
-};
+const int32_t kBindOrder[] = {29, 6, 7, 8, 9, 15, 25, 28, 27, 35};
 
 void SurfaceLLA(const Axes& ax, const double* p, double* out) {
   double g[3] = {p[0] / (ax.A * ax.A), p[1] / (ax.B * ax.B), p[2] / (ax.C * ax.C)};
@@ -214,27 +200,12 @@ void SurfaceLLA(const Axes& ax, const double* p, double* out) {
 }  // namespace
 
 void QoAsTriEllpsRegisterFuncs(QoErr& err) {
-  err = 0;
-  for (const Named& n : kNames) {
-    QoErr e;
-    QoAsCbRegisterFunc(n.slot, n.name, n.fn, e);
-    if (e && e != QO_AS_ERR_ALREADY_REGISTERED) err = e;
-  }
+  QoAsCbRegisterNamedSlots(kNames, std::size(kNames), err);
 }
 
 void QoAsTriEllpsBind(QoTAsCentBody* cb, QoErr& err) {
-  err = 0;
-  if (!cb) {
-    err = QO_AS_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  QoAsCbPrepareShapeTable(cb, err);
-  if (err || !cb->Name) return;
-  cb->ShapeCode = QO_AS_SHAPE_TRIAXIAL;
-  QoErr e;
-  QoAsTriEllpsRegisterFuncs(e);
-  for (const Binding& b : kBindings) QoAsCbBindFunc(cb, b.slot, b.name, err);
+  QoAsCbBindShape(cb, QO_AS_SHAPE_TRIAXIAL, kNames, std::size(kNames), kBindOrder, std::size(kBindOrder),
+                  kSource, err);
 }
 
 QoTAsCentBody* QoAsTriEllpsCreateBody(const char* name, const char* parentName, double gm,
