@@ -11,11 +11,17 @@
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsTriEllps.h"
 #include "core/QoMMem.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
 #include "math/QoUtInteg.h"
 #include "math/QoUtVector.h"
 
 namespace {
+
+using qo_as_vec::Mag;
+using qo_as_vec::Dot;
+using qo_as_vec::Cross;
+using qo_as_vec::Coincident;
 
 constexpr const char* kSource = "QoAsCBFunc";
 
@@ -24,16 +30,6 @@ void Post(QoErr code, int line) {
   QoUtErrorPost(code, kSource, line, 0, e);
 }
 
-double Mag(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void Cross(const double* a, const double* b, double* o) {
-  double x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
-  o[0] = x, o[1] = y, o[2] = z;
-}
-bool Coincident(const double* a, const double* b) {
-  return std::fabs(a[0] - b[0]) < 1e-8 && std::fabs(a[1] - b[1]) < 1e-8 &&
-         std::fabs(a[2] - b[2]) < 1e-8;
-}
 void Identity(double* m) {
   for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0 : 0.0;
 }

@@ -8,10 +8,13 @@
 #include "math/QoUtSurfGeom.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
 
 namespace {
+
+using qo_as_vec::Mag;
 
 constexpr const char* kSource = "QoAsOblSph";
 
@@ -20,7 +23,6 @@ void Post(QoErr code, int line) {
   QoUtErrorPost(code, kSource, line, 0, e);
 }
 
-double Mag(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // The spheroid of a body: a and f from the parameter block, RefDistance and
 // MinRadius when the body has none.
@@ -425,8 +427,7 @@ double OblGrazingAlt(QoTAsCentBody* cb, const double* A, const double* B, double
     Post(err, __LINE__);
     return 0.0;
   }
-  if (std::fabs(A[0] - B[0]) < 1e-8 && std::fabs(A[1] - B[1]) < 1e-8 &&
-      std::fabs(A[2] - B[2]) < 1e-8) {
+  if (qo_as_vec::Coincident(A, B)) {
     double lla[3];
     Obl1PtCartToLLA(cb, A, nullptr, lla, nullptr, err);
     if (flag) *flag = 1;

@@ -9,9 +9,12 @@
 #include "math/QoUtSurfGeom.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/bodies/QoAsSpherical.h"
+#include "astro/bodies/QoAsShapeVec.h"
 #include "core/QoUtError.h"
 
 namespace {
+
+using qo_as_vec::Mag;
 
 constexpr const char* kSource = "QoAsTriEllps";
 constexpr double kTwoPi = 2 * M_PI;
@@ -21,7 +24,6 @@ void Post(QoErr code, int line) {
   QoUtErrorPost(code, kSource, line, 0, e);
 }
 
-double Mag(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 struct Axes {
   double A, B, C;
