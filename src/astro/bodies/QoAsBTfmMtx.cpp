@@ -142,6 +142,19 @@ void EpochToFixed(int kind, double t, double epoch, int32_t terms, double* m, do
   c.e = epoch;
 }
 
+// N (withPrecession false) or N P at the time, with the angles.
+void NutOut(bool withPrecession, double t, int32_t terms, double* m, double* dpsi,
+            double* meanObl, double* trueObl, QoErr& err) {
+  err = 0;
+  if (NullOut(m, __LINE__, err)) return;
+  Nut n;
+  Evaluate(t, terms, n, err);
+  std::memcpy(m, withPrecession ? n.NP : n.N, sizeof n.N);
+  if (dpsi) *dpsi = n.dpsi;
+  if (meanObl) *meanObl = n.e0;
+  if (trueObl) *trueObl = n.e;
+}
+
 }  // namespace
 
 void QoAsPrecessionB50Mtx(double t, double* m, QoErr& err) {
@@ -161,14 +174,7 @@ void QoAsMeanOfDateToB1950Mtx(double t, double* m, QoErr& err) {
 
 void QoAsNutationB50Mtx(double t, int32_t terms, double* m, double* dpsi, double* meanObl,
                         double* trueObl, QoErr& err) {
-  err = 0;
-  if (NullOut(m, __LINE__, err)) return;
-  Nut n;
-  Evaluate(t, terms, n, err);
-  std::memcpy(m, n.N, sizeof n.N);
-  if (dpsi) *dpsi = n.dpsi;
-  if (meanObl) *meanObl = n.e0;
-  if (trueObl) *trueObl = n.e;
+  NutOut(false, t, terms, m, dpsi, meanObl, trueObl, err);
 }
 
 void QoAsTrueToMeanOfDateB50Mtx(double t, int32_t terms, double* m, double* dpsi,
@@ -179,14 +185,7 @@ void QoAsTrueToMeanOfDateB50Mtx(double t, int32_t terms, double* m, double* dpsi
 
 void QoAsB1950ToTrueOfDateMtx(double t, int32_t terms, double* m, double* dpsi,
                               double* meanObl, double* trueObl, QoErr& err) {
-  err = 0;
-  if (NullOut(m, __LINE__, err)) return;
-  Nut n;
-  Evaluate(t, terms, n, err);
-  std::memcpy(m, n.NP, sizeof n.NP);
-  if (dpsi) *dpsi = n.dpsi;
-  if (meanObl) *meanObl = n.e0;
-  if (trueObl) *trueObl = n.e;
+  NutOut(true, t, terms, m, dpsi, meanObl, trueObl, err);
 }
 
 void QoAsTrueOfDateToB1950Mtx(double t, int32_t terms, double* m, double* dpsi,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "astro/bodies/QoAsAttitude.h"
 #include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFile.h"
@@ -44,15 +45,13 @@ bool Librations(double time, double* ang, double* rate) {
   return !e && inside;
 }
 
-// Rotation of sequence 3-1-3 by (phi, theta, psi): R3(psi) R1(theta) R3(phi).
-void Euler313(const double* a, double* m) {
+bool CheckBody(const QoTAsCentBody* cb, int line, QoErr& err) {
+  err = 0;
+  if (cb) return true;
+  err = QO_AS_ERR_NULL_ARG;
   QoErr e;
-  double r1[9], r2[9], r3[9], t[9];
-  QoUtMatRotZ(a[0], r1, e);
-  QoUtMatRotX(a[1], r2, e);
-  QoUtMatRotZ(a[2], r3, e);
-  QoUtMatMult(r2, r1, t, e);
-  QoUtMatMult(r3, t, m, e);
+  QoUtErrorPost(err, kSrc, line, 0, e);
+  return false;
 }
 
 void CommonSphere(QoTAsCentBody* cb, double gm, double r, const char* desc, const char* type,
@@ -141,13 +140,7 @@ QoTAsCentBody* QoAsSunCreate(const char* folder, QoErr& err) {
 }
 
 void MoonInit(QoTAsCentBody* cb, QoErr& err) {
-  err = 0;
-  if (!cb) {
-    err = QO_AS_ERR_NULL_ARG;
-    QoUtErrorPost(err, kSrc, __LINE__, 0, err);
-    err = QO_AS_ERR_NULL_ARG;
-    return;
-  }
+  if (!CheckBody(cb, __LINE__, err)) return;
   CommonSphere(cb, 4.90280295e12, 1738200.0, "Blue Moon", "Natural Satellite", "Luni", err);
   QoAsCbSetText(cb->ParentName, "Earth");
   Bind(cb, 12, "MoonAngularAcc", QoAsCbAnyFn(MoonAngularAcc), err);
@@ -160,13 +153,7 @@ void MoonInit(QoTAsCentBody* cb, QoErr& err) {
 }
 
 void SunInit(QoTAsCentBody* cb, QoErr& err) {
-  err = 0;
-  if (!cb) {
-    err = QO_AS_ERR_NULL_ARG;
-    QoUtErrorPost(err, kSrc, __LINE__, 0, err);
-    err = QO_AS_ERR_NULL_ARG;
-    return;
-  }
+  if (!CheckBody(cb, __LINE__, err)) return;
   CommonSphere(cb, 1.327122e20, 6.96e8, "Sol", "Sun", "Helio", err);
   QoErr e;
   QoUtListDelete(cb->CoordSystems, e);
@@ -231,7 +218,7 @@ void MoonInertialToFixed(QoTAsCentBody*, double time, double* m, QoErr& err) {
     QoUtMatIdentity(m, err);
     return;
   }
-  Euler313(a, m);
+  QoAsEulerRotMtx(a, 313, m, err);
 }
 
 void MoonFixedToInertial(QoTAsCentBody* cb, double time, double* m, QoErr& err) {
