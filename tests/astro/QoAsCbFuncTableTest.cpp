@@ -6,9 +6,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
 
 namespace {
 
@@ -231,6 +234,74 @@ TEST_F(FuncTable, SlotNamesAreTheFileKeywords) {
   EXPECT_STREQ(QoAsCbSlotName(29), "FuncCBChangeRad");
   EXPECT_STREQ(QoAsCbSlotName(35), "FuncTangent");
   EXPECT_EQ(QoAsCbSlotName(36), nullptr);
+}
+
+// Posts seen through the error callback, as "code text line".
+std::vector<std::string>* gPosts = nullptr;
+int32_t Collect(QoErr code, const char* text, int line, QoWord) {
+  if (gPosts) gPosts->push_back(std::to_string(code) + " " + text + " " + std::to_string(line > 0));
+  return 0;
+}
+
+TEST_F(FuncTable, FailedBindingsAndRegistrationsArePosted) {
+  std::vector<std::string> posts;
+  gPosts = &posts;
+  QoTErrorOutput out{nullptr, Collect, 0};
+  QoErr err;
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+  QoAsCbRegisterShapeFuncs(err);
+  QoAsCbBindFunc(cb, 29, "NoSuchFunc", err);
+  EXPECT_EQ(err, QO_AS_ERR_FUNC_NOT_REGISTERED);
+  QoAsCbRegister(nullptr, err);
+  QoUtErrorResetForTest();
+  gPosts = nullptr;
+  ASSERT_EQ(posts.size(), 4u);
+  EXPECT_EQ(posts[0], "1050 QoAsCentBody 1");
+  EXPECT_EQ(posts[1], "1050 NoSuchFunc 0");
+  EXPECT_EQ(posts[2], "1046 QoAsCentBody 1");
+  EXPECT_EQ(posts[3], "1046 Nothing to Register 0");
+}
+
+TEST_F(FuncTable, BodyFunctionsOfEveryKindAreBoundByName) {
+  static int calls[6];
+  for (int& c : calls) c = 0;
+  QoErr err;
+  QoAsCbRegisterFunc(0, "TInit", QoAsCbAnyFn(+[](QoTAsCentBody*, QoErr& e) { ++calls[0], e = 0; }), err);
+  QoAsCbRegisterFunc(1, "TFree", QoAsCbAnyFn(+[](QoTAsCentBody* b, QoErr& e) {
+    ++calls[1], e = 0;
+    QoMMemFree(b->BodyData, e);
+    b->BodyData = nullptr;
+  }), err);
+  QoAsCbRegisterFunc(2, "TLoad", QoAsCbAnyFn(+[](QoTAsCentBody*, FILE*, const char*, QoErr& e) {
+    ++calls[2], e = 0;
+  }), err);
+  QoAsCbRegisterFunc(3, "TSave", QoAsCbAnyFn(+[](QoTAsCentBody*, FILE*, QoErr& e) { ++calls[3], e = 0; }), err);
+  QoAsCbRegisterFunc(4, "TCopy", QoAsCbAnyFn(+[](const QoTAsCentBody*, QoTAsCentBody* c, QoErr& e) {
+    ++calls[4], e = 0;
+    c->BodyData = QoMMemAlloc(1, 8, e);
+  }), err);
+  QoAsCbRegisterFunc(5, "TSet", QoAsCbAnyFn(+[](QoTAsCentBody*, QoErr& e) { ++calls[5], e = 0; }), err);
+  const char* names[6] = {"tinit", "TFREE", "TLoad", "TSave", "TCopy", "TSet"};
+  for (int k = 0; k < 6; ++k) {
+    QoAsCbBindBodyFunc(cb, k, names[k], err);
+    ASSERT_EQ(err, 0u) << k;
+  }
+  QoAsCbBindBodyFunc(cb, 1, "TInit", err);  // registered under another kind only
+  EXPECT_EQ(err, QO_AS_ERR_FUNC_NOT_REGISTERED);
+  cb->CbInit(cb, err);
+  cb->CbLoad(cb, nullptr, "folder", err);
+  cb->CbSave(cb, nullptr, err);
+  cb->BodyData = QoMMemAlloc(1, 8, err);
+  QoAsCbRegister(cb, err);
+  QoAsCbSetDefault("PROBE", err);
+  QoTAsCentBody* copy = QoAsCbCopy(cb, err);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->BodyData, nullptr);
+  QoAsCbFree(copy, err);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(calls[k], 1) << k;
+  QoAsCbFreeRegistry(err);  // frees the body and its data through TFree
+  EXPECT_EQ(calls[1], 2);
+  cb = nullptr;
 }
 
 }  // namespace
