@@ -175,7 +175,11 @@ void QoAsArcSampleLLA(QoTAsCentBody* cb, const double* lla1, const double* lla2,
     std::memcpy(out, p1, sizeof p1);
     std::memcpy(out + 3, p2, sizeof p2);
   } else {
-    for (int64_t j = 0; j < n; ++j) {
+    // The ends are the given points themselves: on a non-spherical body a
+    // rotated end point would miss the second one by its change of latitude.
+    std::memcpy(out, p1, sizeof p1);
+    std::memcpy(out + 3 * (n - 1), p2, sizeof p2);
+    for (int64_t j = 1; j < n - 1; ++j) {
       double f = static_cast<double>(j) / static_cast<double>(n - 1);
       QoAsArcPointAtFraction(cb, f, 0, l1, p1, l2, p2, axis, &angle, nullptr, out + 3 * j, err);
       if (err) return;
