@@ -1,4 +1,5 @@
 // SubObjects and Extensions blocks: the recursive loading and saving of an object tree.
+#include "core/QoDbWords.h"
 #include "core/QoDbSubObj.h"
 
 #include <cctype>
@@ -30,27 +31,10 @@ void Post(QoErr code, int line, const std::string& more = {}) {
   if (!more.empty()) QoUtErrorPost(code, more.c_str(), 0, 0, e);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Begins(const std::string& word, const char* prefix) { return word.rfind(prefix, 0) == 0; }
 
-void SkipLine(FILE* s) {
-  int c;
-  do c = std::getc(s);
-  while (c != EOF && c != '\n');
-}
 
-// Words of the blocks; a word beginning with '#' comments out the rest of its line.
-bool NextWord(FILE* s, std::string& w) {
-  while (QoDbReadWord(s, w)) {
-    if (w[0] != '#') return true;
-    SkipLine(s);
-  }
-  return false;
-}
 
 QoErr Send(const std::string& path, int32_t dir, const char* msg, QoWord arg,
            QoWord* result = nullptr) {
@@ -209,8 +193,8 @@ struct Loader {
   bool Group() {
     std::string cls, entry;
     if (!QoDbReadWord(s, cls) || !QoDbReadWord(s, entry)) return false;
-    while (Upper(entry) != "END") {
-      if (entry[0] == '#') SkipLine(s);
+    while (QoDbUpper(entry) != "END") {
+      if (entry[0] == '#') QoDbSkipLine(s);
       else Child(cls, entry);
       if (!QoDbReadWord(s, entry)) return false;
     }
@@ -299,10 +283,10 @@ void QoDbSubObjLoad(FILE* stream, const char* parentPath, const QoTDbLoadRequest
   Kept().erase(parentPath);
   Loader l{stream, parentPath, req->dir ? req->dir : ""};
   std::string w;
-  while (NextWord(stream, w)) {
-    std::string up = Upper(w);
+  while (QoDbNextWord(stream, w)) {
+    std::string up = QoDbUpper(w);
     if (Begins(up, "END")) {
-      if (!QoDbReadWord(stream, w) || Begins(Upper(w), "SUBOBJECTS")) break;
+      if (!QoDbReadWord(stream, w) || Begins(QoDbUpper(w), "SUBOBJECTS")) break;
     } else if (Begins(up, "CLASS")) {
       if (!l.Group()) break;
     }
@@ -346,17 +330,17 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
   bool sawEbo = false;
   std::string w;
   while (QoDbReadWord(stream, w)) {
-    std::string up = Upper(w);
+    std::string up = QoDbUpper(w);
     if (n > 0 && up == "BEGIN") {
       if (!QoDbReadWord(stream, w)) break;
-      std::string ext = Upper(w);
+      std::string ext = QoDbUpper(w);
       if (ext == "EBO") sawEbo = true;
       std::string msg = "Load" + ext + "Ext";
       // a block whose extension has no loader is passed over word by word
       e = Send(req->path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&xr));
       if (e != QO_ERR_NO_HANDLER) err = e;
     } else if (up == "END") {
-      if (!QoDbReadWord(stream, w) || Upper(w) == "EXTENSIONS") break;
+      if (!QoDbReadWord(stream, w) || QoDbUpper(w) == "EXTENSIONS") break;
     }
   }
   QoUtFreeNames(names, n);

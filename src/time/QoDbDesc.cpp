@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/QoDbWords.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
@@ -16,15 +17,10 @@ namespace {
 
 constexpr const char* kFile = "QoDbDesc";
 
-char* NewText(const std::string& s, QoErr& err) {
-  char* t = static_cast<char*>(QoMMemAlloc(s.size() + 1, 1, err));
-  if (t) QoMMemCopy(s.data(), t, s.size());
-  return t;
-}
 
 void Set(char*& field, const char* text) {
   QoErr e;
-  char* t = text ? NewText(text, e) : nullptr;
+  char* t = text ? QoDbNewText(text, e) : nullptr;
   QoMMemFree(field, e);
   field = t;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtUnits.h"
@@ -45,11 +46,6 @@ namespace {
 
 constexpr size_t kMaxNotesText = 1022;
 
-char* NewText(const std::string& s, QoErr& err) {
-  char* t = static_cast<char*>(QoMMemAlloc(s.size() + 1, 1, err));
-  if (t) QoMMemCopy(s.data(), t, s.size());
-  return t;
-}
 
 void FreeNote(void* entry, QoErr& err) {
   auto* n = static_cast<QoTLblNote*>(entry);
@@ -113,15 +109,9 @@ struct Args {
   }
 };
 
-std::string UpperWord(const std::string& w) {
-  std::string u = w;
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 // INTERVAL, ON or OFF as a mode; -1 for any other word.
 int32_t ModeWord(const std::string& w) {
-  const std::string u = UpperWord(w);
+  const std::string u = QoDbUpper(w);
   if (u == "INTERVAL") return QO_NOTE_INTERVALS;
   if (u == "ON") return QO_NOTE_ALWAYS;
   if (u == "OFF") return QO_NOTE_NEVER;
@@ -200,7 +190,7 @@ bool Command(const char* path, QoTList* l, QoTRmtMsg* m, const std::string& cmd,
     long n = 0;
     if (!a.Number(&n)) return false;
     QoTLblNote* note = NoteAt(l, n);
-    std::string w = UpperWord(a.Word());
+    std::string w = QoDbUpper(a.Word());
     if (!note) return false;
     if (label) {
       if (w != "ON" && w != "OFF") return false;
@@ -227,7 +217,7 @@ bool Command(const char* path, QoTList* l, QoTRmtMsg* m, const std::string& cmd,
   }
   if (begins("GETNUMNOTES")) {
     QoMMemFree(m->reply, e);
-    m->reply = NewText(std::to_string(l->count) + "\n", e);
+    m->reply = QoDbNewText(std::to_string(l->count) + "\n", e);
     return true;
   }
   if (begins("REGISTERNOTE")) {
@@ -240,7 +230,7 @@ bool Command(const char* path, QoTList* l, QoTRmtMsg* m, const std::string& cmd,
     QoTLblNote* note = NoteOrNew(l, n, &created);
     if (!note) return false;
     QoMMemFree(note->text, e);
-    note->text = NewText(text, e);
+    note->text = QoDbNewText(text, e);
     return true;
   }
   *known = false;
@@ -281,7 +271,7 @@ QoWord RetrieveLblNotes(const char*, QoWord data, QoWord, QoErr& err) {
   }
   if (!any) return 0;
   if (out.size() > kMaxNotesText) out.resize(kMaxNotesText);
-  return reinterpret_cast<QoWord>(NewText(out, err));
+  return reinterpret_cast<QoWord>(QoDbNewText(out, err));
 }
 
 QoWord SuppressLblWNotes(const char*, QoWord, QoWord, QoErr& err) {
@@ -316,7 +306,7 @@ QoWord RemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   if (!l) {
     if (std::strncmp(m->command, "GETNUMNOTES", 11) == 0) {
-      m->reply = NewText("0\n", err);
+      m->reply = QoDbNewText("0\n", err);
       m->status = QO_RMT_OK;
     }
     return data;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QoDbWords.h"
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -26,37 +27,15 @@ void Post(QoErr code, int line) {
   QoUtErrorPost(code, kFile, line, 0, e);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Begins(const std::string& w, const char* prefix) { return w.rfind(prefix, 0) == 0; }
 
-void SkipLine(FILE* s) {
-  int c;
-  do c = std::getc(s);
-  while (c != EOF && c != '\n');
-}
 
-// The next word that is not a comment; '#' comments out the rest of its line.
-bool NextWord(FILE* s, std::string& w) {
-  while (QoDbReadWord(s, w)) {
-    if (w[0] != '#') return true;
-    SkipLine(s);
-  }
-  return false;
-}
 
-char* NewText(const std::string& s, QoErr& err) {
-  char* t = static_cast<char*>(QoMMemAlloc(s.size() + 1, 1, err));
-  if (t) QoMMemCopy(s.data(), t, s.size());
-  return t;
-}
 
 void Replace(char*& field, const char* text, QoErr& err) {
   QoErr e;
-  char* t = NewText(text, err);
+  char* t = QoDbNewText(text, err);
   if (!t) return;
   QoMMemFree(field, e);
   field = t;
@@ -91,7 +70,7 @@ double DateToEpSec(const char* text, int32_t unit, QoErr& err) {
 }
 
 // The text after "END": true when it closes the given names.
-bool ReadEnd(FILE* s, std::string& w) { return QoDbReadWord(s, w) && (w = Upper(w), true); }
+bool ReadEnd(FILE* s, std::string& w) { return QoDbReadWord(s, w) && (w = QoDbUpper(w), true); }
 
 }  // namespace
 
@@ -105,10 +84,10 @@ char* QoDbEpochLoad(FILE* stream, QoErr& err) {
   }
   std::string epoch;
   std::string w;
-  while (NextWord(stream, w)) {
-    std::string up = Upper(w);
+  while (QoDbNextWord(stream, w)) {
+    std::string up = QoDbUpper(w);
     if (Begins(up, "END")) {
-      if (!QoDbReadWord(stream, w) || Upper(w) == "EPOCH") break;
+      if (!QoDbReadWord(stream, w) || QoDbUpper(w) == "EPOCH") break;
     } else if (Begins(up, "EPOCH")) {
       int c;
       do c = std::getc(stream);
@@ -122,7 +101,7 @@ char* QoDbEpochLoad(FILE* stream, QoErr& err) {
       if (!line.empty()) epoch = line;
     }
   }
-  return NewText(epoch, err);
+  return QoDbNewText(epoch, err);
 }
 
 void QoDbEpochSave(FILE* stream, const char* epoch, QoErr& err) {
@@ -189,7 +168,7 @@ void QoDbUnitsCopy(QoTUnitsRec* dst, const QoTUnitsRec* src, QoErr& err) {
   const QoTUnitsRec& s = src ? *src : def;
   for (const UnitField& f : kFields) {
     dst->*f.id = s.*f.id;
-    dst->*f.abbrev = NewText(s.*f.abbrev ? s.*f.abbrev : "", err);
+    dst->*f.abbrev = QoDbNewText(s.*f.abbrev ? s.*f.abbrev : "", err);
     if (err) return;
   }
 }
@@ -213,17 +192,17 @@ void QoDbUnitsRecLoad(FILE* stream, QoTUnitsRec* rec, QoErr& err) {
     return;
   }
   std::string w;
-  while (NextWord(stream, w)) {
-    std::string up = Upper(w);
+  while (QoDbNextWord(stream, w)) {
+    std::string up = QoDbUpper(w);
     if (Begins(up, "END")) {
-      if (!QoDbReadWord(stream, w) || Begins(Upper(w), "UNITS")) break;
+      if (!QoDbReadWord(stream, w) || Begins(QoDbUpper(w), "UNITS")) break;
       continue;
     }
     for (const UnitField& f : kFields) {
       if (!Begins(up, f.keyword)) continue;
       std::string value;
       if (!QoDbReadWord(stream, value)) return;
-      const std::string uv = Upper(value);
+      const std::string uv = QoDbUpper(value);
       const UnitChoice* hit = nullptr;
       for (size_t i = 0; i < f.count && !hit; ++i)
         if (Begins(uv, f.choices[i].word)) hit = &f.choices[i];
@@ -249,7 +228,7 @@ namespace {
 QoTUtUnit* FindUnit(const QoTUtDimension* d, const std::string& upKeyword) {
   for (int32_t i = 0; d->units && i < d->units->count; ++i) {
     auto* u = static_cast<QoTUtUnit*>(d->units->entries[i]);
-    if (u->keyword && Upper(u->keyword) == upKeyword) return u;
+    if (u->keyword && QoDbUpper(u->keyword) == upKeyword) return u;
   }
   return nullptr;
 }
@@ -264,19 +243,19 @@ void QoDbUnitsLoad(FILE* stream, QoTList* set, QoErr& err) {
     return;
   }
   std::string dimName, unit;
-  while (NextWord(stream, dimName)) {
-    if (Upper(dimName) == "END") {
+  while (QoDbNextWord(stream, dimName)) {
+    if (QoDbUpper(dimName) == "END") {
       QoDbReadWord(stream, unit);
       break;
     }
     if (!QoDbReadWord(stream, unit)) break;
-    const std::string upDim = Upper(dimName);
-    std::string upUnit = Upper(unit);
+    const std::string upDim = QoDbUpper(dimName);
+    std::string upUnit = QoDbUpper(unit);
     const QoTList* reg = QoUtUnitsGetRegistry();
     const QoTUtDimension* dim = nullptr;
     for (int32_t i = 0; reg && i < reg->count && !dim; ++i) {
       auto* d = static_cast<const QoTUtDimension*>(reg->entries[i]);
-      if (d->name && Upper(d->name) == upDim) dim = d;
+      if (d->name && QoDbUpper(d->name) == upDim) dim = d;
     }
     if (!dim) continue;
     QoTUtUnit* u = FindUnit(dim, upUnit);
@@ -453,7 +432,7 @@ bool IsNameList(const QoTDisplayIntvls* rec) {
 bool ReadIntervalLines(FILE* s, QoTList* list, double offset, QoErr& err) {
   std::string w;
   while (QoDbReadWord(s, w)) {
-    if (Upper(w) == "END") {
+    if (QoDbUpper(w) == "END") {
       std::string after;
       return ReadEnd(s, after) && after == "DISPLAYINTVLS";
     }
@@ -471,7 +450,7 @@ bool ReadObjectNames(FILE* s, QoTList* list, QoErr& err) {
       std::string after;
       return ReadEnd(s, after) && after == "DISPLAYINTVLS";
     }
-    QoUtListAddEntry(NewText(w, err), list, err);
+    QoUtListAddEntry(QoDbNewText(w, err), list, err);
   }
   return false;
 }
@@ -488,8 +467,8 @@ void QoDbDisplayIntvlsLoad(FILE* stream, QoTDisplayIntvls* rec, QoErr& err) {
   double offset = 0.0;
   std::string w;
   QoErr e;
-  while (NextWord(stream, w)) {
-    std::string up = Upper(w);
+  while (QoDbNextWord(stream, w)) {
+    std::string up = QoDbUpper(w);
     if (up == "END") {
       std::string after;
       if (!ReadEnd(stream, after) || after == "DISPLAYINTVLS") return;
@@ -502,7 +481,7 @@ void QoDbDisplayIntvlsLoad(FILE* stream, QoTDisplayIntvls* rec, QoErr& err) {
       const int32_t bit = up == "DISPLAYTYPE" ? 1 : 2;
       std::string v;
       if (!QoDbReadWord(stream, v)) return;
-      v = Upper(v);
+      v = QoDbUpper(v);
       bool ended = false;
       if (v == "ALWAYSON") type = QO_DISPLAY_ALWAYS_ON;
       else if (v == "ALWAYSOFF") type = QO_DISPLAY_ALWAYS_OFF;
@@ -571,7 +550,7 @@ QoWord LoadPostDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
       QoErr ge;
       QoWord data = QoUtGetInstData(full.c_str(), ge);
       if (!ge && data) QoUtListAddEntry(reinterpret_cast<void*>(data), found, e);
-      else QoUtListAddEntry(NewText(name, e), missing, e);
+      else QoUtListAddEntry(QoDbNewText(name, e), missing, e);
     }
     QoUtListDelete(rec->accessObjects, e);
     rec->accessObjects = found;
@@ -655,10 +634,10 @@ void QoDbIntervalListLoad(FILE* stream, QoTList* list, QoErr& err) {
     char first[1024] = {};
     char second[1024] = {};
     if (std::sscanf(line.c_str(), "%1023s", first) != 1 || first[0] == '#') continue;
-    const std::string up = Upper(first);
+    const std::string up = QoDbUpper(first);
     if (up == "END") {
       if (std::sscanf(line.c_str(), "%*s %1023s", second) == 1) {
-        std::string s = Upper(second);
+        std::string s = QoDbUpper(second);
         if (s == "INTERVALS" || s == "INTERVALLIST") return;
       }
       continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/QoDbWords.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
@@ -26,24 +27,8 @@ void Post(int line) {
   QoUtErrorPost(QO_ERR_GENDB, kFile, line, 0, e);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
-void SkipLine(FILE* s) {
-  int c;
-  do c = std::getc(s);
-  while (c != EOF && c != '\n');
-}
 
-bool NextWord(FILE* s, std::string& w) {
-  while (QoDbReadWord(s, w)) {
-    if (w[0] != '#') return true;
-    SkipLine(s);
-  }
-  return false;
-}
 
 void Set(char*& field, const std::string& text) {
   QoErr e;
@@ -72,7 +57,7 @@ QoTGdDatabase* Find(QoTList* l, const char* type) {
 
 // USEMYDB takes a yes: the whole words YES, TRUE and ON.
 int32_t YesWord(const std::string& w) {
-  const std::string u = Upper(w);
+  const std::string u = QoDbUpper(w);
   return u == "YES" || u == "TRUE" || u == "ON" ? 1 : 0;
 }
 
@@ -98,10 +83,10 @@ QoWord GenDbUnload(const char*, QoWord data, QoWord, QoErr& err) {
 void LoadGroup(FILE* s, QoTList* l) {
   QoTGdDatabase* d = nullptr;
   std::string w, v;
-  while (NextWord(s, w)) {
-    const std::string k = Upper(w);
+  while (QoDbNextWord(s, w)) {
+    const std::string k = QoDbUpper(w);
     if (k == "END") {
-      if (!QoDbReadWord(s, v) || Upper(v) == "DATABASE") return;
+      if (!QoDbReadWord(s, v) || QoDbUpper(v) == "DATABASE") return;
       continue;
     }
     if (k == "DBTYPE") {
@@ -140,10 +125,10 @@ QoWord GenDbLoad(const char*, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   std::string w;
-  while (NextWord(req->stream, w)) {
-    const std::string k = Upper(w);
+  while (QoDbNextWord(req->stream, w)) {
+    const std::string k = QoDbUpper(w);
     if (k == "END") {
-      if (!QoDbReadWord(req->stream, w) || Upper(w) == "GENDB") break;
+      if (!QoDbReadWord(req->stream, w) || QoDbUpper(w) == "GENDB") break;
     } else if (k == "DATABASE") {
       LoadGroup(req->stream, l);
     }

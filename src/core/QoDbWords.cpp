@@ -1,0 +1,32 @@
+// Word-level helpers of the block readers.
+#include "core/QoDbWords.h"
+
+#include <cctype>
+
+#include "core/QoDbParser.h"
+#include "core/QoMMem.h"
+
+std::string QoDbUpper(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+void QoDbSkipLine(FILE* stream) {
+  int c;
+  do c = std::getc(stream);
+  while (c != EOF && c != '\n');
+}
+
+bool QoDbNextWord(FILE* stream, std::string& word) {
+  while (QoDbReadWord(stream, word)) {
+    if (word[0] != '#') return true;
+    QoDbSkipLine(stream);
+  }
+  return false;
+}
+
+char* QoDbNewText(const std::string& s, QoErr& err) {
+  char* t = static_cast<char*>(QoMMemAlloc(s.size() + 1, 1, err));
+  if (t) QoMMemCopy(s.data(), t, s.size());
+  return t;
+}

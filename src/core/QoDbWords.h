@@ -1,0 +1,15 @@
+// Word-level helpers of the block readers: the keyword blocks compare words in upper case
+// and let '#' comment out the rest of a line.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "core/QoTypes.h"
+
+std::string QoDbUpper(std::string word);
+// Consumes the rest of the current line and its line end.
+void QoDbSkipLine(FILE* stream);
+// The next word that does not begin with '#'; a '#' word comments out the rest of its line.
+bool QoDbNextWord(FILE* stream, std::string& word);
+// A new text (QoMMemAlloc, freed by the caller) holding a copy of s; null when memory fails.
+char* QoDbNewText(const std::string& s, QoErr& err);
