@@ -126,8 +126,8 @@ QoWord QoAppMakeLink(const char* path, QoWord data, QoWord arg, QoErr& err) {
   (void)path;
   (void)data;
   err = 0;
-  auto* a = reinterpret_cast<const QoTLinkArg*>(arg);
-  if (!a || !a->path || !a->dir || !a->file) {
+  auto* a = reinterpret_cast<const QoTDbLinkRequest*>(arg);
+  if (!a || !a->path || !a->dir || !a->relDir) {
     err = QO_ERR_NULL_ARG;
     Post(err, __LINE__);
     return 0;
@@ -148,7 +148,7 @@ QoWord QoAppMakeLink(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (err) return 0;
   l->data = obj;
   l->dir = QoUtFileNewText(a->dir);
-  l->file = QoUtFileNewText(a->file);
+  l->file = QoUtFileNewText(a->relDir);
   if (!l->dir || !l->file) {
     FreeLink(l, e);
     err = QO_ERR_NO_MEMORY;
@@ -205,7 +205,7 @@ QoWord QoAppUnLinkChildren(const char* path, QoWord data, QoWord arg, QoErr& err
 QoWord QoAppGetLinkDir(const char* path, QoWord data, QoWord arg, QoErr& err) {
   (void)path;
   (void)data;
-  auto* a = reinterpret_cast<const QoTLinkDirArg*>(arg);
+  auto* a = reinterpret_cast<const QoTDbGetLinkRequest*>(arg);
   QoWord obj;
   if (!LinkStart(a ? a->path : nullptr, true, obj, err)) return 0;
   QoErr e;
@@ -214,7 +214,7 @@ QoWord QoAppGetLinkDir(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (i < 0) continue;
     auto* l = static_cast<Link*>(g_links->entries[i]);
     if (a->dir) *a->dir = l->dir;
-    if (a->file) *a->file = l->file;
+    if (a->relDir) *a->relDir = l->file;
     return 1;
   }
   return 0;

@@ -23,7 +23,9 @@
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
 #include "platform/PyxEventLoop.h"
+#include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
 
 namespace px = pyx::platform;
 
@@ -216,6 +218,10 @@ void SetDefaults(QoTPyxApp* a) {
   }
   SetText(a->defaultScenario, "");
   SetText(a->epoch, QO_APP_DEFAULT_EPOCH);
+  QoTUtDate epoch{};
+  QoUtDateParseGregorian(a->epoch, &epoch, e);
+  if (!e) QoUtDateSetEpoch(&epoch, e);
+  QoUtDateFreeZone(&epoch);
   char* zone = nullptr;
   int32_t daylight = 0;
   QoUtDateGetSystemZone(&zone, &daylight, e);
@@ -227,6 +233,8 @@ void SetDefaults(QoTPyxApp* a) {
   SetText(a->printCmd, "lpr");
   SetText(a->gfxPrintCmd, "lpr");
   if (QoPyxServices().onlineNew) a->online = QoPyxServices().onlineNew(QO_APP_VERSION_TEXT, e);
+  QoDbUnitsRecFree(&a->units, e);
+  QoDbUnitsCopy(&a->units, nullptr, e);
   if (!g_defaultUnitSet) g_defaultUnitSet = QoUtUnitsCreateDefaultSet(e);
   SetText(a->centralBody, "Earth");
   if (!a->propagators)
@@ -387,7 +395,7 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
     if (IsReadableFile(Join(d, "_Default.ap"))) prefsDir = d;
   }
   if (!prefsDir.empty()) {
-    QoTLoadRequest req{path, prefsDir.c_str(), 0, 0};
+    QoTDbLoadRequest req{path, prefsDir.c_str(), 0, 0};
     // a bad file is reported by LOAD; the object must come up with the defaults anyway,
     // since a failing NEW would unload it again
     QoPyxLoad(path, W(a), W(&req), e);
@@ -427,6 +435,7 @@ QoWord QoPyxUnload(const char*, QoWord data, QoWord, QoErr& err) {
                    &r.listenAddress})
     FreeText(*f);
   QoMMemFree(r.block, e);
+  QoDbUnitsRecFree(&a->units, e);
   FreeText(a->epoch);
   FreeText(a->anim.startTimeText);
   FreeText(a->anim.endTimeText);
@@ -468,6 +477,7 @@ QO_APP_GETTER(FacTLEDBH, a->facTleDir)
 QO_APP_GETTER(PyxDirH, a->userDir)
 QO_APP_GETTER(CentralBodyNameH, a->centralBody)
 QO_APP_GETTER(EpochH, a->epoch)
+QO_APP_GETTER(UnitsH, &a->units)
 QO_APP_GETTER(AnimAttrH, &a->anim)
 QO_APP_GETTER(GetAutoSaveH, &a->autoSave)
 QO_APP_GETTER(GetRMHInfoH, &a->rmh)
@@ -769,7 +779,7 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
     err = QO_ERR_OPEN_FILE;
     return 0;
   }
-  QoTLoadRequest req{objPath, stage.c_str(), 0, 0};
+  QoTDbLoadRequest req{objPath, stage.c_str(), 0, 0};
   ExecFirst(objPath, QO_LOCAL, "LOAD", W(&req), e);
   QoUtDirRemoveTree(stage.c_str(), e);
   ExecFirst(objPath, QO_LOCAL, "LoadPP", 0, e);
@@ -815,7 +825,7 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(p, QO_LOCAL, "InitGfx", win, nullptr, e);
   ExecFirst(p, QO_UPLOCAL, "SetBusy", 0, e);
   std::string db = Str(a->database);
-  QoTLoadRequest req{p, db.c_str(), 0, 0};
+  QoTDbLoadRequest req{p, db.c_str(), 0, 0};
   Exec(p, QO_LOCAL, "Load", W(&req), nullptr, err);
   Exec(p, QO_DOWN, "LoadPP", 0, nullptr, e);
   Exec(p, QO_LOCAL, "LoadPP", 0, nullptr, e);
@@ -832,6 +842,41 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
+
+// The Application's units record follows a unit set: ids and new abbreviations of the
+// distance, time, date, angle and mass dimensions.
+QoWord SetUnitsH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTPyxApp* a = App(data);
+  if (!path || !a) {
+    err = QO_ERR_APP_NULL_ARG;
+    Post(err, __LINE__);
+    return 0;
+  }
+  auto* set = reinterpret_cast<QoTList*>(arg);
+  if (!set) return data;
+  QoTUnitsRec& u = a->units;
+  struct Slot {
+    int32_t dim;
+    int32_t* id;
+    char** abbrev;
+  };
+  const Slot slots[] = {{0, &u.distUnit, &u.distAbbrev},
+                        {1, &u.timeUnit, &u.timeAbbrev},
+                        {2, &u.dateUnit, &u.dateAbbrev},
+                        {3, &u.angleUnit, &u.angleAbbrev},
+                        {8, &u.massUnit, &u.massAbbrev}};
+  for (const Slot& s : slots) {
+    QoErr e;
+    int32_t id = QoUtUnitsGetUnitInSet(s.dim, set, e);
+    if (e) continue;
+    char* abbrev = QoUtUnitsGetSetAbbrev(s.dim, set, e);
+    *s.id = id;
+    FreeText(*s.abbrev);
+    *s.abbrev = abbrev;
+  }
+  return data;
+}
 
 QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return QoPyxLoad(path, data, arg, err);
@@ -878,6 +923,8 @@ const QoTMethod kMethods[] = {
     {"PrintFile", nullptr, 0},
     {"PrintGraphFile", nullptr, 0},
     {"PrintInfo", PrintInfoH, 0},
+    {"Units", UnitsH, 0},
+    {"SetUnits", SetUnitsH, 0},
     {"SystemCall", SystemCallH, 0},
     {"OnlineManCmd", OnlineManCmdH, 1},
     {"LOADDEFAULT", LoadDefaultH, 1},

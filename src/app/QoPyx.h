@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "app/QoUtAnimAttr.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtPrinterInfo.h"
+#include "time/QoDbLoadOps.h"
 
 // Error codes of the Application.
 enum : QoErr {
@@ -122,6 +124,7 @@ struct QoTPyxApp {
   QoTList* markerList;
   QoTAutoSavePrefs autoSave;
   QoTRmhInfo rmh;
+  QoTUnitsRec units;
   char* epoch;
   QoTAnimAttr anim;
   void* mapAttr;
@@ -180,34 +183,6 @@ void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropagatorFn load, Qo
 void QoPyxAppExit(const char* appPath, QoErr& err);
 // 1 once MapDir fell back from the high-resolution maps to the normal ones.
 int32_t QoPyxHiResFallback();
-
-// Arguments of the link messages.
-struct QoTLinkArg {
-  const char* path;
-  const char* dir;
-  const char* file;
-};
-struct QoTLinkDirArg {
-  const char* path;
-  const char** dir;
-  const char** file;
-};
-
-// Load and save requests of the classes.
-struct QoTLoadRequest {
-  const char* path;
-  const char* dir;
-  QoWord skip;
-  QoWord passOn;
-};
-struct QoTSaveRequest {
-  const char* path;
-  const char* dir;
-  QoWord flag;
-  QoWord passOn;
-  QoWord children;
-  QoWord noChildren;
-};
 
 // Empties the process-wide state of the Application (tests).
 void QoPyxResetForTest();

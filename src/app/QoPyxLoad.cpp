@@ -464,7 +464,7 @@ void QoPyxPrefsResetForTest() {
 QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
-  auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
   QoErr e;
   if (!path || !a || !req || !req->dir) {
     err = QO_ERR_APP_PATH_ARG;

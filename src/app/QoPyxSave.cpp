@@ -159,7 +159,7 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
 QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
-  auto* req = reinterpret_cast<const QoTSaveRequest*>(arg);
+  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
   QoErr e;
   if (!path || !a || !req || !req->dir) {
     err = QO_ERR_APP_PATH_ARG;

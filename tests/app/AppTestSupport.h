@@ -21,6 +21,7 @@
 #include "math/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
+#include "time/QoUtDate.h"
 
 namespace apptest {
 
@@ -71,7 +72,7 @@ inline QoWord ObjLogH(const char* name, const char* path, QoWord data, QoWord ar
   std::string line = std::string(name) + " " + path;
   std::string n = name;
   if ((n == "LOAD" || n == "Load") && arg) {
-    auto* req = reinterpret_cast<const QoTLoadRequest*>(arg);
+    auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
     std::string obj = path;
     std::string file = std::string(req->dir) + "/" + obj.substr(obj.rfind('/') + 1) + ".sc";
     std::ifstream in(file);
@@ -174,6 +175,7 @@ class AppWorld : public ::testing::Test {
     QoPyxPrefsResetForTest();
     QoPyxServicesResetForTest();
     QoUtUnitsResetForTest();
+    QoUtDateResetForTest();
     pyx::ResetEventLoopForTest();
     pyx::platform::configStoreResetForTest();
     QoUtErrorResetForTest();
@@ -199,9 +201,9 @@ class AppWorld : public ::testing::Test {
     QoUtAddClassMethods("Application", t, n, err);
     t = QoPyxAppUiMethods(&n);
     QoUtAddClassMethods("Application", t, n, err);
-    ExtraAppClass();
     QoUtDefineClass("Scenario", kScenario, static_cast<int32_t>(std::size(kScenario)), err);
     QoUtDefineClass("Satellite", kSatellite, static_cast<int32_t>(std::size(kSatellite)), err);
+    ExtraClasses();
     QoTHandle top = QoUtCreateGroup(1, err);
     QoUtAddToGroup(QoUtCreateClass("Application", err), err);
     QoUtCreateGroup(1, err);
@@ -219,8 +221,8 @@ class AppWorld : public ::testing::Test {
       QoAppSetPath(QO_APP_PATH, err);
     }
   }
-  // Hook for tests that add methods to the Application class before the tree is built.
-  virtual void ExtraAppClass() {}
+  // Hook for tests that add methods or extensions to the classes before the tree is built.
+  virtual void ExtraClasses() {}
 
   QoTPyxApp* App() { return QoPyxGetApp(); }
   QoWord Send(const char* msg, QoWord arg, QoErr& err, const char* path = QO_APP_PATH) {

@@ -19,7 +19,7 @@ class PrefsTest : public AppWorld {
   }
   std::string Save(const std::string& dir) {
     fs::create_directories(dir);
-    QoTSaveRequest req{QO_APP_PATH, dir.c_str(), 0, 0, 0, 0};
+    QoTDbSaveRequest req{QO_APP_PATH, dir.c_str(), 0, 0, 0, 0};
     QoErr err;
     Send("SAVE", reinterpret_cast<QoWord>(&req), err);
     EXPECT_EQ(err, 0u);
@@ -252,7 +252,7 @@ TEST_F(PrefsTest, UnknownVersionLeavesTheDefaults) {
   EXPECT_TRUE(code);
   // LOAD of a folder without the file
   std::string none = root + "/none";
-  QoTLoadRequest req{QO_APP_PATH, none.c_str(), 0, 0};
+  QoTDbLoadRequest req{QO_APP_PATH, none.c_str(), 0, 0};
   QoErr err;
   Send("LOAD", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, QO_ERR_APP_PREFS_FILE);
@@ -304,7 +304,7 @@ QoWord LoadSensorPrefs(const char*, QoWord, QoWord arg, QoErr& err) {
 
 class ClassPrefsTest : public PrefsTest {
  protected:
-  void ExtraAppClass() override {
+  void ExtraClasses() override {
     static const QoTMethod m[] = {{"LoadSensorPrefs", LoadSensorPrefs, 1}};
     QoErr err;
     QoUtAddClassMethods("Application", m, 1, err);
@@ -321,7 +321,7 @@ TEST_F(ClassPrefsTest, ClassBlocksReachTheirLoadersAndAreWrittenBack) {
                      Section("PrinterCmd", "    PrinterCmd  lp\n") + "END Application\n";
   WriteFile(root + "/p/_Default.ap", file);
   std::string dir = root + "/p";
-  QoTLoadRequest req{QO_APP_PATH, dir.c_str(), 0, 0};
+  QoTDbLoadRequest req{QO_APP_PATH, dir.c_str(), 0, 0};
   QoErr err;
   Send("LOAD", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, 0u);
@@ -365,7 +365,7 @@ TEST_F(PrefsTest, SaveReplacesTheFileWhole) {
   EXPECT_EQ(files, 1u);
   // a folder that does not exist
   std::string missing = root + "/missing";
-  QoTSaveRequest req{QO_APP_PATH, missing.c_str(), 0, 0, 0, 0};
+  QoTDbSaveRequest req{QO_APP_PATH, missing.c_str(), 0, 0, 0, 0};
   QoErr err;
   Send("SAVE", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, QO_ERR_APP_PREFS_FILE);

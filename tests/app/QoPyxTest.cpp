@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AppTestSupport.h"
+#include "time/QoUtDate.h"
 
 using namespace apptest;
 
@@ -65,6 +66,14 @@ TEST_F(AppTest, DefaultsOfTheRecord) {
   EXPECT_EQ(a->colorNames[2], nullptr);
   EXPECT_STREQ(a->defaultScenario, "");
   EXPECT_STREQ(a->epoch, "1 January 1992 00:00:00.0");
+  QoTUtDate ep{};
+  QoErr de;
+  QoUtDateGetEpoch(&ep, de);
+  EXPECT_EQ(ep.year, 1992);
+  EXPECT_EQ(ep.month, 0);
+  QoUtDateFreeZone(&ep);
+  EXPECT_EQ(a->units.distUnit, 3);  // the keyword-form defaults until a unit set is applied
+  EXPECT_STREQ(a->units.dateAbbrev, "UTC");
   EXPECT_STREQ(a->printCmd, "lpr");
   EXPECT_STREQ(a->gfxPrintCmd, "lpr");
   EXPECT_STREQ(a->centralBody, "Earth");
@@ -356,26 +365,26 @@ TEST_F(AppTest, Links) {
   EXPECT_EQ(Send("IsLink", P(sat), err), 0);
   EXPECT_EQ(err, static_cast<QoErr>(-1));  // no link list yet
 
-  QoTLinkArg link{sc, "/links", "s1.sc"};
+  QoTDbLinkRequest link{sc, "/links", "s1.sc"};
   EXPECT_EQ(Send("MakeLink", reinterpret_cast<QoWord>(&link), err), 0);
-  QoTLinkArg again{sc, "/other", "x.sc"};
+  QoTDbLinkRequest again{sc, "/other", "x.sc"};
   EXPECT_EQ(Send("MakeLink", reinterpret_cast<QoWord>(&again), err), 1);
-  QoTLinkArg bad{"/Application/PYX/Scenario/nope", "/d", "f"};
+  QoTDbLinkRequest bad{"/Application/PYX/Scenario/nope", "/d", "f"};
   Send("MakeLink", reinterpret_cast<QoWord>(&bad), err);
   EXPECT_EQ(err, QO_ERR_NO_PATH);
 
   const char* dir = nullptr;
   const char* file = nullptr;
-  QoTLinkDirArg q{sat, &dir, &file};
+  QoTDbGetLinkRequest q{sat, &dir, &file};
   EXPECT_EQ(Send("GetLinkDir", reinterpret_cast<QoWord>(&q), err), 1);
   EXPECT_STREQ(dir, "/links");
   EXPECT_STREQ(file, "s1.sc");
   EXPECT_EQ(Send("IsLink", P(sat), err), 1);
   EXPECT_EQ(Send("IsLink", P("/Application/PYX/Scenario/s1/Satellite/none"), err), 0);
 
-  QoTLinkArg satLink{sat, "/sats", "sat1.sa"};
+  QoTDbLinkRequest satLink{sat, "/sats", "sat1.sa"};
   Send("MakeLink", reinterpret_cast<QoWord>(&satLink), err);
-  QoTLinkArg sat2Link{"/Application/PYX/Scenario/s1/Satellite/sat2", "/sats", "sat2.sa"};
+  QoTDbLinkRequest sat2Link{"/Application/PYX/Scenario/s1/Satellite/sat2", "/sats", "sat2.sa"};
   Send("MakeLink", reinterpret_cast<QoWord>(&sat2Link), err);
   EXPECT_EQ(Send("GetLinkDir", reinterpret_cast<QoWord>(&q), err), 1);
   EXPECT_STREQ(dir, "/sats");
@@ -394,7 +403,7 @@ TEST_F(AppTest, LinkOfAnUnloadedObjectDoesNotPassToItsSuccessor) {
   Make("/Application/PYX/Scenario", "s1");
   Make("/Application/PYX/Scenario/s1/Satellite", "old");
   QoErr err;
-  QoTLinkArg link{"/Application/PYX/Scenario/s1/Satellite/old", "/d", "old.sa"};
+  QoTDbLinkRequest link{"/Application/PYX/Scenario/s1/Satellite/old", "/d", "old.sa"};
   Send("MakeLink", reinterpret_cast<QoWord>(&link), err);
   QoUtUnloadInst("/Application/PYX/Scenario/s1/Satellite/old", err);
   // whatever address the next object gets, it is not linked
@@ -533,7 +542,7 @@ class ExitTest : public AppWorld {
   static QoWord Rmh(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("RMHClean"); }
   static QoWord Exiting(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("PyxExiting"); }
   static QoWord Uif(const char*, QoWord, QoWord, QoErr& e) { e = 0; return Rec("AppShutdownUif"); }
-  void ExtraAppClass() override {
+  void ExtraClasses() override {
     static const QoTMethod extra[] = {{"QUIT", Quit, 0},
                                       {"AutoSaveClean", Clean, 0},
                                       {"RMHClean", Rmh, 0},
