@@ -1,0 +1,179 @@
+// Application / Scenario tree for the clock tests: the scenario logs the clock's messages
+// and answers Units; hooks let a test act inside a cycle.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
+#include "platform/PyxEventLoop.h"
+#include "time/QoUiPyxSystem.h"
+#include "time/QoUtAnim.h"
+
+namespace animtest {
+
+struct Units {
+  int32_t ids[5];
+  char* abbrev[5];
+};
+
+inline std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+inline std::function<void(double)>& CycleHook() {
+  static std::function<void(double)> h;
+  return h;
+}
+inline std::vector<int32_t>& Jumps() {
+  static std::vector<int32_t> j;
+  return j;
+}
+inline Units& TheUnits() {
+  static char sec[] = "sec", min[] = "min";
+  static Units u{{3, 40, 305, 60, 80}, {nullptr, sec, nullptr, nullptr, nullptr}};
+  (void)min;
+  return u;
+}
+inline bool& AnswerUnits() {
+  static bool b = true;
+  return b;
+}
+
+inline QoWord NewH(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemAlloc(1, 16, err));
+}
+inline QoWord UnloadH(const char*, QoWord data, QoWord, QoErr& err) {
+  QoMMemFree(reinterpret_cast<void*>(data), err);
+  return 0;
+}
+inline QoWord Logger(const char* path, const char* what) {
+  std::string p(path);
+  Log().push_back(std::string(what) + (p.find("Scenario") != std::string::npos ? " scen" : " app"));
+  return 1;
+}
+inline QoWord DisplayH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  EXPECT_EQ(arg, reinterpret_cast<QoWord>(QoUtAnimGetAttr()));
+  return Logger(path, "UiDisplayAnimTime");
+}
+inline QoWord CycleH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  double t = *reinterpret_cast<double*>(arg);
+  Jumps().push_back(QoUtAnimGetTimeJump());
+  Logger(path, ("AnimCycle " + std::to_string(static_cast<long long>(t))).c_str());
+  if (CycleHook()) CycleHook()(t);
+  return 1;
+}
+inline QoWord CycleEndH(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return Logger(path, "AnimCycleEnd");
+}
+inline QoWord StopH(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return Logger(path, "AnimStop");
+}
+inline QoWord StopCompleteH(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return Logger(path, "AnimStopComplete");
+}
+inline QoWord InfoH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  return Logger(path, (std::string("Info ") + reinterpret_cast<const char*>(arg)).c_str());
+}
+inline QoWord UnitsH(const char*, QoWord, QoWord, QoErr& err) {
+  err = AnswerUnits() ? 0 : 42;
+  return AnswerUnits() ? reinterpret_cast<QoWord>(&TheUnits()) : 0;
+}
+
+constexpr const char* kApp = "/Application/PYX";
+constexpr const char* kScen = "/Application/PYX/Scenario/s1";
+
+// The object tree with the clock's root on the scenario, on an event loop whose clock
+// (and the animation's wall clock) the test steps by hand.
+class AnimTree : public ::testing::Test {
+ protected:
+  static int64_t& NowMs() {
+    static int64_t now = 0;
+    return now;
+  }
+  static double Wall() { return 1.0e8 + NowMs() / 1000.0; }
+
+  void SetUp() override {
+    QoErr err;
+    Log().clear();
+    Jumps().clear();
+    CycleHook() = nullptr;
+    AnswerUnits() = true;
+    TheUnits().ids[1] = 40;
+    NowMs() = 0;
+    loop_ = std::make_unique<pyx::PollEventLoop>([] { return NowMs(); });
+    pyx::SetCurrentEventLoop(loop_.get());
+    QoUtAnimResetForTest();
+    QoUtAnimSetNowFn(Wall);
+    QoUtUnitsResetForTest();
+    QoUtUnitsAddDimension(1, "TimeUnit", 2, nullptr, nullptr, err);
+    QoUtUnitsAddUnit(1, 40, "sec", "Seconds", "%.3f", 1.0, 1.0, nullptr, nullptr, nullptr,
+                     nullptr, -1, nullptr, 1, 1, 1, 1, err);
+    QoUtUnitsAddUnit(1, 41, "min", "Minutes", "%.3f", 60.0, 1.0 / 60.0, nullptr, nullptr,
+                     nullptr, nullptr, -1, nullptr, 0, 0, 1, 1, err);
+    ASSERT_EQ(err, 0u);
+    QoUtObjectInit(err);
+    static const QoTMethod app[] = {{"NEW", NewH, 0},
+                                    {"UNLOAD", UnloadH, 0},
+                                    {"UiDisplayAnimTime", DisplayH, 0},
+                                    {"AnimCycleEnd", CycleEndH, 0},
+                                    {"AnimStopComplete", StopCompleteH, 0},
+                                    {"UiSetInfoMsg", InfoH, 0}};
+    static const QoTMethod scen[] = {{"NEW", NewH, 0},         {"UNLOAD", UnloadH, 0},
+                                     {"AnimCycle", CycleH, 0}, {"AnimCycleEnd", CycleEndH, 0},
+                                     {"AnimStop", StopH, 0},   {"Units", UnitsH, 0}};
+    QoUtDefineClass("Application", app, 6, err);
+    QoUtDefineClass("Scenario", scen, 6, err);
+    int32_t n = 0;
+    const QoTMethod* ui = QoUtAnimUiMethods(&n);
+    QoUtAddClassMethods("Scenario", ui, n, err);
+    QoTHandle top = QoUtCreateGroup(1, err);
+    QoUtAddToGroup(QoUtCreateClass("Application", err), err);
+    QoUtCreateGroup(1, err);
+    QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
+    QoUtPopGroup(err);
+    QoUtPopGroup(err);
+    QoUtBuildClassTree(top, err);
+    ASSERT_EQ(err, 0u);
+    QoUtCreateInst("/Application", "PYX", err);
+    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+    ASSERT_EQ(err, 0u);
+    QoUtAnimSetRootObject(QoUtGetInstData(kScen, err));
+    Log().clear();
+  }
+  void TearDown() override {
+    QoErr err;
+    QoUtAnimResetForTest();
+    QoUiPyxSystemResetForTest();
+    QoUtObjectShutdown(err);
+    QoUtUnitsResetForTest();
+    pyx::SetCurrentEventLoop(nullptr);
+    loop_.reset();
+    CycleHook() = nullptr;
+  }
+  // Moves both clocks on and runs what fell due.
+  int Advance(int64_t ms) {
+    NowMs() += ms;
+    return loop_->PumpPending();
+  }
+  static size_t Count(const std::string& entry) {
+    size_t n = 0;
+    for (auto& l : Log()) n += l == entry;
+    return n;
+  }
+
+  std::unique_ptr<pyx::PollEventLoop> loop_;
+};
+
+}  // namespace animtest
