@@ -1,6 +1,7 @@
 #include "core/QoUtList.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -332,9 +333,11 @@ void* QoUtListRemoveNthEntry(int32_t n, QoTList* list, QoErr& err) {
 
 void QoUtListAppendList(QoTList* dst, const QoTList* src, QoErr& err) {
   if (Check(dst, err) != 1 || Check(src, err) != 1) return;
-  int32_t n = src->count;  // the source may be the destination itself
-  for (int32_t i = 0; i < n; ++i) {
-    QoUtListAddEntry(src->entries[i], dst, err);
+  // Take the entries first: the source may be the destination itself, whose entries
+  // move (sorted and front-inserting lists) or are reallocated as entries are added.
+  std::vector<void*> entries(src->entries, src->entries + src->count);
+  for (void* e : entries) {
+    QoUtListAddEntry(e, dst, err);
     if (err) return;
   }
 }

@@ -255,3 +255,79 @@ TEST(Stack, GrowPopTopErrors) {
   QoUtStackDelete(s, err);
   QoUtErrorResetForTest();
 }
+
+namespace {
+
+TEST(List, AppendListKeepsTheDestinationsOrderAndSharesEntries) {
+  QoErr err = 0;
+  auto unowned = [](uint32_t type, std::initializer_list<const char*> items) {
+    QoErr e = 0;
+    QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, type, e);
+    for (const char* s : items) QoUtListAddEntry(const_cast<char*>(s), l, e);
+    return l;
+  };
+  QoTList* dst = unowned(QO_LIST_SORTED, {"b", "d"});
+  QoTList* src = unowned(QO_LIST_APPEND, {"e", "a", "c"});
+  QoUtListAppendList(dst, src, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Contents(dst), "a,b,c,d,e");
+  EXPECT_EQ(QoUtListGetNthEntry(1, dst, err), QoUtListGetNthEntry(2, src, err));  // shared
+  QoUtListDelete(dst, err);
+  QoUtListDelete(src, err);
+
+  // a list appended to itself doubles every entry, whatever its type
+  struct {
+    uint32_t type;
+    const char* doubled;
+  } cases[] = {{QO_LIST_APPEND, "a,b,c,a,b,c"}, {QO_LIST_PREPEND, "c,b,a,a,b,c"},
+               {QO_LIST_SORTED, "a,a,b,b,c,c"}};
+  for (const auto& c : cases) {
+    QoTList* l = c.type == QO_LIST_PREPEND ? unowned(c.type, {"c", "b", "a"})
+                                           : unowned(c.type, {"a", "b", "c"});
+    QoUtListAppendList(l, l, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(Contents(l), c.doubled) << c.type;
+    QoUtListDelete(l, err);
+  }
+}
+
+TEST(List, NthRemovalResetAndDoubles) {
+  QoErr err = 0;
+  g_freed = 0;
+  QoTList* l = QoUtListCreate(CountFree, nullptr, QO_LIST_APPEND, err);
+  for (const char* s : {"a", "b", "c", "d"}) QoUtListAddEntry(Str(s), l, err);
+  // 0 is the last entry; out of range gives nothing and changes nothing
+  void* d = QoUtListRemoveNthEntry(0, l, err);
+  EXPECT_STREQ(static_cast<char*>(d), "d");
+  EXPECT_EQ(g_freed, 0);
+  EXPECT_EQ(QoUtListRemoveNthEntry(4, l, err), nullptr);
+  EXPECT_EQ(QoUtListDeleteNthEntry(-1, l, err), nullptr);
+  EXPECT_NE(QoUtListDeleteNthEntry(2, l, err), nullptr);
+  EXPECT_EQ(g_freed, 1);
+  EXPECT_EQ(Contents(l), "a,c");
+  // reset drops without freeing and starts a fresh array of 20
+  for (int i = 0; i < 30; ++i) QoUtListAddEntry(Str("x"), l, err);
+  EXPECT_GE(l->capacity, 32);
+  QoTList* keep = QoUtListCopyShallow(l, err);
+  QoUtListReset(l, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(g_freed, 1);
+  EXPECT_EQ(QoUtListNumEntries(l, err), 0);
+  EXPECT_EQ(l->capacity, 20);
+  QoUtListAddEntry(d, l, err);
+  EXPECT_EQ(Contents(l), "d");
+  g_freed = 0;
+  QoUtListDelete(l, err);
+  keep->shallow = 0;  // the copy now owns what the reset list let go
+  QoUtListDelete(keep, err);
+  EXPECT_EQ(g_freed, 32 + 1);  // a, c and the x's, then d with the reset list before
+
+  double x = 1.5, y = 2.5, z = 1.5;
+  EXPECT_EQ(QoUtListCmpDouble(&x, &y), -1);
+  EXPECT_EQ(QoUtListCmpDouble(&y, &x), 1);
+  EXPECT_EQ(QoUtListCmpDouble(&x, &z), 0);
+  EXPECT_LT(QoUtListCmpString("abc", "abd"), 0);
+  EXPECT_EQ(QoUtListCmpString("abc", "abc"), 0);
+}
+
+}  // namespace
