@@ -149,19 +149,93 @@ void QoUtUnitsDimensionFree(void* p, QoErr& err) {
   QoMMemFree(d, err);
 }
 
+namespace {
+
+// A new block holding a copy of bytes (null stays null).
+template <class T>
+T* DupRecord(const T* src, QoErr& err) {
+  if (!src || err) return nullptr;
+  T* c = QoMMemNew<T>(err);
+  if (c) *c = *src;
+  return c;
+}
+
+char* DupText(const char* src, QoErr& err) {
+  if (!src || err) return nullptr;
+  size_t n = std::strlen(src) + 1;
+  auto* c = static_cast<char*>(QoMMemAlloc(1, n, err));
+  if (c) std::memcpy(c, src, n);
+  return c;
+}
+
+void* ComponentCopy(const void* p, QoErr& err) {
+  err = 0;
+  return DupRecord(static_cast<const QoTUtDimComponent*>(p), err);
+}
+
+}  // namespace
+
+// The copies own their own keyword, converter pairs, label and parameter text, so that
+// the matching free callbacks release a copy without touching the original; the texts
+// that no unit owns (abbreviation, long name, format) stay shared.
 void* QoUtUnitsUnitCopy(const void* p, QoErr& err) {
   err = 0;
-  auto* u = QoMMemNew<QoTUtUnit>(err);
+  const auto* src = static_cast<const QoTUtUnit*>(p);
+  if (!src) {
+    err = QO_ERR_NULL_ARG;
+    return nullptr;
+  }
+  auto* u = DupRecord(src, err);
   if (!u) return nullptr;
-  *u = *static_cast<const QoTUtUnit*>(p);
+  u->keyword = DupText(src->keyword, err);
+  u->num = DupRecord(src->num, err);
+  u->text = DupRecord(src->text, err);
+  u->paramLabel = DupText(src->paramLabel, err);
+  u->paramText = DupText(src->paramText, err);
+  if (err) {
+    QoErr e;
+    QoUtUnitsUnitFree(u, e);
+    return nullptr;
+  }
   return u;
 }
 
 void* QoUtUnitsDimensionCopy(const void* p, QoErr& err) {
   err = 0;
-  auto* d = QoMMemNew<QoTUtDimension>(err);
+  const auto* src = static_cast<const QoTUtDimension*>(p);
+  if (!src) {
+    err = QO_ERR_NULL_ARG;
+    return nullptr;
+  }
+  auto* d = DupRecord(src, err);
   if (!d) return nullptr;
-  *d = *static_cast<const QoTUtDimension*>(p);
+  d->units = nullptr;
+  d->derived = nullptr;
+  d->internal = nullptr;
+  d->defaultUnit = nullptr;
+  if (src->units) {
+    d->units = QoUtListCopyDeep(src->units, QoUtUnitsUnitCopy, err);
+    // the copy's internal and default units are its own records of the same ids
+    for (int32_t i = 0; d->units && i < d->units->count; ++i) {
+      auto* u = static_cast<QoTUtUnit*>(d->units->entries[i]);
+      if (src->internal && u->id == src->internal->id) d->internal = u;
+      if (src->defaultUnit && u->id == src->defaultUnit->id) d->defaultUnit = u;
+    }
+  }
+  if (!err && src->derived) {
+    d->derived = DupRecord(src->derived, err);
+    if (d->derived) {
+      d->derived->components = nullptr;
+      if (src->derived->components)
+        d->derived->components = QoUtListCopyDeep(src->derived->components, ComponentCopy, err);
+    }
+  }
+  if (err) {
+    QoErr e;
+    // a copy that is not registered: its units were never indexed
+    QoUtUnitsDimensionFree(d, e);
+    return nullptr;
+  }
   return d;
 }
 
@@ -271,9 +345,8 @@ void QoUtUnitsAddUnit(int32_t dimId, int32_t unitId, const char* abbrev, const c
     if ((ok = u->text != nullptr)) *u->text = {textToBase, baseToText};
   }
   if (ok && paramKind != -1 && paramLabel) {
-    size_t n = std::strlen(paramLabel) + 1;
-    u->paramLabel = static_cast<char*>(QoMMemAlloc(1, n, err));
-    if ((ok = u->paramLabel != nullptr)) std::memcpy(u->paramLabel, paramLabel, n);
+    u->paramLabel = DupText(paramLabel, err);
+    ok = u->paramLabel != nullptr;
   }
   if (!ok) {
     QoUtUnitsUnitFree(u, e);
@@ -315,13 +388,8 @@ QoTUtUnit* QoUtUnitsSetParameterText(int32_t dimId, int32_t unitId, const char* 
                                      QoErr& err) {
   QoTUtUnit* u = ParameterUnit(dimId, unitId, err);
   if (!u) return nullptr;
-  char* copy = nullptr;
-  if (text) {
-    size_t n = std::strlen(text) + 1;
-    copy = static_cast<char*>(QoMMemAlloc(1, n, err));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text, n);
-  }
+  char* copy = DupText(text, err);
+  if (text && !copy) return nullptr;
   QoErr e;
   QoMMemFree(u->paramText, e);
   u->paramText = copy;

@@ -440,3 +440,110 @@ TEST(UnitsHelpers, NumberTexts) {
   EXPECT_STREQ(QoUtRealToIntString(1e12), "1000000000000");
   EXPECT_EQ(QoUtIsBigEndian(), 0);
 }
+
+namespace {
+
+TEST_F(Units, CopiesAreFreedWithoutTouchingTheRegistry) {
+  QoErr e = 99;
+  QoTUtDimension* time = QoUtUnitsFindDimension(1, e);
+  QoTUtDimension* power = QoUtUnitsFindDimension(9, e);
+  QoTUtDimension* vel = QoUtUnitsFindDimension(4, e);
+  // a parameter text and label of its own on one unit
+  QoUtUnitsAddUnit(1, 45, "ms", "Mission Seconds", "%.3f", 1, 1, nullptr, nullptr, nullptr,
+                   nullptr, 2, "Mission Start:", 0, 0, 1, 1, e);
+  ASSERT_EQ(e, 0u);
+  QoUtUnitsSetParameterText(1, 45, "1 Jan 1992 00:00:00.00", e);
+  ASSERT_EQ(e, 0u);
+
+  // deep copies of whole dimensions, freed with the registry's own callbacks
+  for (QoTUtDimension* d : {time, power, vel}) {
+    auto* c = static_cast<QoTUtDimension*>(QoUtUnitsDimensionCopy(d, e));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(e, 0u);
+    EXPECT_EQ(c->id, d->id);
+    if (d->units) {
+      EXPECT_NE(c->units, d->units);
+      EXPECT_EQ(QoUtListNumEntries(c->units, e), QoUtListNumEntries(d->units, e));
+      ASSERT_NE(c->internal, nullptr);
+      EXPECT_EQ(c->internal->id, d->internal->id);
+      EXPECT_EQ(QoUtListFindEntry(&c->internal->id, c->units, nullptr, e), c->internal);
+    } else {
+      ASSERT_NE(c->derived, nullptr);
+      EXPECT_NE(c->derived, d->derived);
+      EXPECT_EQ(QoUtListNumEntries(c->derived->components, e), 2);
+      EXPECT_STREQ(c->derived->format, "%.6f");
+    }
+    QoUtUnitsDimensionFree(c, e);
+  }
+  // a unit copy owns its keyword, converters, label and parameter text
+  int32_t id = 45;
+  auto* u = static_cast<QoTUtUnit*>(QoUtListGetEntry(&id, time->units, e));
+  auto* uc = static_cast<QoTUtUnit*>(QoUtUnitsUnitCopy(u, e));
+  ASSERT_NE(uc, nullptr);
+  EXPECT_NE(uc->keyword, u->keyword);
+  EXPECT_STREQ(uc->keyword, "MissionSeconds");
+  EXPECT_STREQ(uc->paramLabel, "Mission Start:");
+  EXPECT_STREQ(uc->paramText, "1 Jan 1992 00:00:00.00");
+  QoUtUnitsUnitFree(uc, e);
+  id = 106;
+  auto* dbw = static_cast<QoTUtUnit*>(QoUtListGetEntry(&id, power->units, e));
+  uc = static_cast<QoTUtUnit*>(QoUtUnitsUnitCopy(dbw, e));
+  ASSERT_NE(uc->num, nullptr);
+  EXPECT_NE(uc->num, dbw->num);
+  EXPECT_EQ(uc->num->toBase, dbw->num->toBase);
+  QoUtUnitsUnitFree(uc, e);
+
+  // the registry is whole afterwards
+  double in = 1, out = 0;
+  EXPECT_DOUBLE_EQ(QoUtUnitsConvert(&in, 42, &out, 40, e), 3600.0);
+  EXPECT_EQ(out, 3600.0);
+  EXPECT_STREQ(u->paramText, "1 Jan 1992 00:00:00.00");
+  QoUtUnitsFreeAll(e);
+  EXPECT_EQ(e, 0u);
+}
+
+TEST_F(Units, NamesAliasesAndSetEntries) {
+  QoErr e = 99;
+  QoTUtUnitSetEntry key{3, 60, nullptr};
+  EXPECT_STREQ(QoUtUnitsGetDimensionName(&key, e), "AngleUnit");
+  key.dimId = 4;
+  EXPECT_EQ(QoUtUnitsGetDimensionName(&key, e), nullptr);  // derived: no name
+  EXPECT_EQ(e, 0u);
+  key.dimId = 77;
+  EXPECT_EQ(QoUtUnitsGetDimensionName(&key, e), nullptr);
+  EXPECT_EQ(e, QO_ERR_UNITS_NO_DIM);
+  EXPECT_STREQ(QoUtUnitsGetAngleAbbrev(60, e), "deg");
+  EXPECT_EQ(QoUtUnitsGetAngleAbbrev(40, e), nullptr);
+  EXPECT_EQ(e, QO_ERR_UNITS_NO_UNIT);
+
+  EXPECT_EQ(QoUtUnitsMatchHourAlias(42, "HOUR"), 1);
+  EXPECT_EQ(QoUtUnitsMatchHourAlias(42, "HOURS"), 1);
+  EXPECT_EQ(QoUtUnitsMatchHourAlias(42, "hours"), 0);  // the caller upper-cases
+  EXPECT_EQ(QoUtUnitsMatchHourAlias(41, "HOUR"), 0);
+
+  int32_t a[2] = {3, 9}, b[2] = {4, 0};
+  EXPECT_EQ(QoUtUnitsCompareId(a, b), -1);
+  EXPECT_EQ(QoUtUnitsCompareId(b, a), 1);
+  EXPECT_EQ(QoUtIntCompare(a, a), 0);
+
+  QoTList* set = QoUtUnitsCreateInternalSet(e);
+  ASSERT_NE(set, nullptr);
+  QoTUtUnitSetEntry* t = QoUtUnitsSetFindEntry(1, set, e);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->unitId, 40);
+  EXPECT_STREQ(t->abbrev, "sec");
+  EXPECT_EQ(QoUtUnitsSetFindEntry(8, set, e), nullptr);
+  EXPECT_EQ(e, 0u);
+  int before = Posts::count;
+  EXPECT_EQ(QoUtUnitsSetFindEntry(1, nullptr, e), nullptr);
+  EXPECT_EQ(e, QO_ERR_NULL_ARG);
+  EXPECT_EQ(Posts::count, before + 1);
+  QoTList* copy = QoUtListCopyDeep(set, QoUtUnitsSetEntryCopy, e);
+  QoUtUnitsSetUnitInSet(copy, 1, 42, e);
+  EXPECT_EQ(QoUtUnitsGetUnitInSet(1, copy, e), 42);
+  EXPECT_EQ(QoUtUnitsGetUnitInSet(1, set, e), 40);
+  QoUtListDelete(copy, e);
+  QoUtListDelete(set, e);
+}
+
+}  // namespace
