@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/QoPyxServices.h"
+#include "app/QoUiLastLoaded.h"
 #include "core/QoMMem.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
@@ -945,6 +946,11 @@ const QoTMethod kGfxMethods[] = {
 const QoTMethod kUiMethods[] = {
     {"SetBusy", SetBusyH, 0},
     {"SetNotBusy", SetNotBusyH, 0},
+    {"UiLLInit", UiLLInit, 0},
+    {"UiGetLastLoaded", UiGetLastLoaded, 0},
+    {"UiInitClassInfo", UiInitClassInfo, 0},
+    // the clipboard forgets a copied object that is unloaded
+    {"REFNOTIFY", QoUiClipboardRefNotify, 0},
 };
 
 }  // namespace
@@ -1066,4 +1072,6 @@ void QoPyxResetForTest() {
   g_hiResFallback = 0;
   g_viewBusy = 0;
   QoAppResetForTest();
+  QoUiLastLoadedResetForTest();
+  QoUiEditResetForTest();
 }

@@ -57,6 +57,8 @@ struct QoTPyxServices {
   // Rewrites the Name line of a saved object file dir/oldName.suffix into dir/newName.suffix.
   void (*editRenameFile)(const char* dir, const char* newName, const char* oldName,
                          const char* suffix, QoErr& err);
+  // The browser's selected object and the tree items of it and of its parent.
+  void (*browserSelection)(std::string& path, QoWord& item, QoWord& parentItem);
   // Wait cursor on (1) or off (0).
   void (*waitCursor)(int on);
 };

@@ -80,6 +80,15 @@ inline QoWord ObjLogH(const char* name, const char* path, QoWord data, QoWord ar
     line += " [" + text + "]";
     if (data) reinterpret_cast<ObjRec*>(data)->loadedDir = req->dir;
   }
+  if (n == "SAVE" && arg) {
+    // writes dir/<name><suffix> with its Name line, as the object files do
+    auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
+    std::string obj = path;
+    std::string name = obj.substr(obj.rfind('/') + 1);
+    std::string ext = obj.find("/Satellite/") != std::string::npos ? ".sa" : ".sc";
+    std::ofstream(std::string(req->dir) + "/" + name + ext) << "Name        " << name << "\n";
+    line += std::string(" ") + req->dir;
+  }
   Log().push_back(line);
   return 0;
 }
