@@ -793,15 +793,19 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// The record of the handlers that need both a path and the record (13001, posted).
+QoTPyxApp* NeedApp(const char* path, QoWord data, QoErr& err) {
+  err = 0;
+  if (path && App(data)) return App(data);
+  err = QO_ERR_APP_NULL_ARG;
+  Post(err, __LINE__);
+  return nullptr;
+}
+
 // ---- the scenario
 QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTPyxApp* a = App(data);
-  if (!path || !a) {
-    err = QO_ERR_APP_NULL_ARG;
-    Post(err, __LINE__);
-    return 0;
-  }
+  QoTPyxApp* a = NeedApp(path, data, err);
+  if (!a) return 0;
   QoErr e;
   std::string slot = std::string(path) + "/Scenario";
   int32_t n = QoUtGetNumInst(slot.c_str(), e);
@@ -847,13 +851,8 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 // The Application's units record follows a unit set: ids and new abbreviations of the
 // distance, time, date, angle and mass dimensions.
 QoWord SetUnitsH(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTPyxApp* a = App(data);
-  if (!path || !a) {
-    err = QO_ERR_APP_NULL_ARG;
-    Post(err, __LINE__);
-    return 0;
-  }
+  QoTPyxApp* a = NeedApp(path, data, err);
+  if (!a) return 0;
   auto* set = reinterpret_cast<QoTList*>(arg);
   if (!set) return data;
   QoTUnitsRec& u = a->units;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdio>
 
-#include "app/QoUtAnimAttr.h"
+#include "time/QoUtAnim.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"

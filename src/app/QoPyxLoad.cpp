@@ -80,6 +80,12 @@ bool ReadSection(FILE* f, const char* upperName, Fn on) {
   return false;
 }
 
+// The same for the sections whose missing END makes the whole parse fail.
+template <class Fn>
+void ReadEndedSection(FILE* f, const char* upperName, QoErr& err, Fn on) {
+  if (!ReadSection(f, upperName, on)) err = QO_ERR_DB_PARSE;
+}
+
 std::string Word(FILE* f) {
   std::string w;
   QoDbReadWord(f, w);
@@ -251,11 +257,10 @@ QoWord PrinterCmdLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   if (!a) return 0;
-  bool ended = ReadSection(f, "PRINTERCMD", [&](const std::string& key) {
+  ReadEndedSection(f, "PRINTERCMD", err, [&](const std::string& key) {
     if (key == "PRINTERCMD") SetText(a->printCmd, QoUtStrReadLine(f));
     else if (key == "GFXPRINTERCMD") SetText(a->gfxPrintCmd, QoUtStrReadLine(f));
   });
-  if (!ended) err = QO_ERR_DB_PARSE;
   return 0;
 }
 
@@ -263,10 +268,9 @@ QoWord DefaultScenarioLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   if (!a) return 0;
-  bool ended = ReadSection(f, "DEFAULTSCENARIO", [&](const std::string& key) {
+  ReadEndedSection(f, "DEFAULTSCENARIO", err, [&](const std::string& key) {
     if (key == "SCENARIO") SetText(a->defaultScenario, Word(f));
   });
-  if (!ended) err = QO_ERR_DB_PARSE;
   return 0;
 }
 
@@ -274,13 +278,12 @@ QoWord DefaultCentralBodyLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   if (!a) return 0;
-  bool ended = ReadSection(f, "DEFAULTCENTRALBODY", [&](const std::string& key) {
+  ReadEndedSection(f, "DEFAULTCENTRALBODY", err, [&](const std::string& key) {
     if (key == "CENTRALBODY") {
       std::string w = Word(f);
       if (!w.empty()) SetText(a->centralBody, w);
     }
   });
-  if (!ended) err = QO_ERR_DB_PARSE;
   return 0;
 }
 
@@ -288,7 +291,7 @@ QoWord BrowserAttributesLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* b = reinterpret_cast<QoTBrowserAttr*>(data);
   if (!b) return 0;
-  bool ended = ReadSection(f, "BROWSERATTRIBUTES", [&](const std::string& key) {
+  ReadEndedSection(f, "BROWSERATTRIBUTES", err, [&](const std::string& key) {
     int32_t n;
     if (key == "ISONEWINPERINST") b->oneWinPerInst = Flag(Word(f));
     else if (key == "DBLCLICKPROPSHEET") SetText(b->dblClickPage, Word(f));
@@ -302,7 +305,6 @@ QoWord BrowserAttributesLoad(FILE* f, QoWord data, QoErr& err) {
     else if (key == "SHOWSCWIZATSTRTUP") b->showWizAtStartUp = Flag(Word(f));
     else if (key == "SHOWSCWIZATSCCLOSE") b->showWizAtScClose = Flag(Word(f));
   });
-  if (!ended) err = QO_ERR_DB_PARSE;
   return 0;
 }
 
@@ -451,6 +453,19 @@ QoWord GenericDbLoad(FILE* f, QoWord data, QoErr& err) {
 
 }  // namespace
 
+std::string QoPyxPrefsFile(const char* postName, const char* path, const QoTPyxApp* app,
+                           const char* dir, const std::string& name, QoErr& err) {
+  if (!path || !app || !dir) {
+    err = QO_ERR_APP_PATH_ARG;
+    QoErr e;
+    QoUtErrorPost(err, postName, __LINE__, 0, e);
+    return "";
+  }
+  std::string file = dir;
+  if (!file.empty() && !px::isSeparator(file.back())) file += '/';
+  return file + name;
+}
+
 QoTPyxKeptSection& QoPyxKeptClassPrefs() { return g_classPrefs; }
 QoTPyxKeptSection& QoPyxKeptOnline() { return g_online; }
 QoTPyxKeptSection& QoPyxKeptGenericDb() { return g_genericDb; }
@@ -466,14 +481,8 @@ QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
   QoErr e;
-  if (!path || !a || !req || !req->dir) {
-    err = QO_ERR_APP_PATH_ARG;
-    QoUtErrorPost(err, kFile, __LINE__, 0, e);
-    return data;
-  }
-  std::string file = req->dir;
-  if (!file.empty() && !px::isSeparator(file.back())) file += '/';
-  file += "_Default.ap";
+  std::string file = QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, "_Default.ap", err);
+  if (file.empty()) return data;
   FILE* f = px::openFile(file, "rb");
   a->prefsRead = 1;
   int32_t version = 0;

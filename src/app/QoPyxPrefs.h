@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "core/QoTypes.h"
+
 struct QoTPyxKeptSection {
   bool present = false;
   std::string text;  // from the line after "BEGIN <name>" up to and including the END line
@@ -13,3 +15,9 @@ QoTPyxKeptSection& QoPyxKeptClassPrefs();
 QoTPyxKeptSection& QoPyxKeptOnline();
 QoTPyxKeptSection& QoPyxKeptGenericDb();
 void QoPyxPrefsResetForTest();
+
+struct QoTPyxApp;
+// dir/name for LOAD and SAVE; empty with 14001 (posted under `postName`) when the path, the
+// record or the folder is missing.
+std::string QoPyxPrefsFile(const char* postName, const char* path, const QoTPyxApp* app,
+                           const char* dir, const std::string& name, QoErr& err);

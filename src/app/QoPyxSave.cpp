@@ -161,14 +161,8 @@ QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
   QoErr e;
-  if (!path || !a || !req || !req->dir) {
-    err = QO_ERR_APP_PATH_ARG;
-    QoUtErrorPost(err, kFile, __LINE__, 0, e);
-    return data;
-  }
-  std::string file = req->dir;
-  if (!file.empty() && !px::isSeparator(file.back())) file += '/';
-  file += AppName(path) + ".ap";
+  std::string file = QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, AppName(path) + ".ap", err);
+  if (file.empty()) return data;
   std::string target = px::resolveForWrite(file);
   std::string tmpl = target + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());

@@ -574,3 +574,84 @@ TEST_F(ExitTest, ExitSequence) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the map and graphics services NEW relies on
+struct FakeMap {
+  int proj = 7, resolution = 8, images = 9;
+  std::string layersFrom, hiResFrom, imagesHome;
+};
+std::vector<std::string> g_markerDirs;
+
+class MapServicesTest : public AppWorld {
+ protected:
+  static QoWord GridPath(const char*, QoWord, QoWord arg, QoErr& err) {
+    err = 0;
+    Log().push_back(std::string("Grid ") + reinterpret_cast<const char*>(arg));
+    return 0;
+  }
+  void ExtraClasses() override {
+    static const QoTMethod m[] = {{"UiSetRWDB2GridFilePath", GridPath, 0}};
+    QoErr err;
+    QoUtAddClassMethods("Application", m, 1, err);
+  }
+  void SetUp() override {
+    AppWorld::SetUp();
+    g_markerDirs.clear();
+    QoTPyxServices& s = QoPyxServices();
+    s.markerListLoad = [](const char* const* dirs, QoTList** list) {
+      for (; *dirs; ++dirs) g_markerDirs.push_back(*dirs);
+      QoErr e;
+      if (!*list) *list = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    };
+    s.mapAttrNew = [](QoErr& e) -> void* {
+      e = 0;
+      return new FakeMap;
+    };
+    s.mapAttrFree = [](void* m, QoErr& e) {
+      e = 0;
+      delete static_cast<FakeMap*>(m);
+    };
+    s.mapProj = [](void* m) { return reinterpret_cast<QoWord>(&static_cast<FakeMap*>(m)->proj); };
+    s.mapResolution = [](void* m) {
+      return reinterpret_cast<QoWord>(&static_cast<FakeMap*>(m)->resolution);
+    };
+    s.mapImageList = [](void* m) {
+      return reinterpret_cast<QoWord>(&static_cast<FakeMap*>(m)->images);
+    };
+    s.mapLayersBuild = [](void* m, const char* dir, const char* hi, QoErr& e) {
+      e = 0;
+      static_cast<FakeMap*>(m)->layersFrom = dir;
+      static_cast<FakeMap*>(m)->hiResFrom = hi;
+    };
+    s.mapLoadCbImages = [](const char* home, void* m, QoErr& e) {
+      e = 0;
+      static_cast<FakeMap*>(m)->imagesHome = home;
+    };
+  }
+};
+
+TEST_F(MapServicesTest, CreationBuildsTheMapDefaults) {
+  Start();
+  QoTPyxApp* a = App();
+  ASSERT_NE(a->mapAttr, nullptr);
+  auto* m = static_cast<FakeMap*>(a->mapAttr);
+  EXPECT_EQ(g_markerDirs, (std::vector<std::string>{install + "/PyxData/Pixmaps/MarkersWin",
+                                                    std::string(a->database) + "/Pixmaps/MarkersWin"}));
+  EXPECT_EQ(m->layersFrom, install + "/PyxData/CentralBodies/Earth/maps");
+  EXPECT_EQ(m->hiResFrom, m->layersFrom);  // no high-resolution place: the normal maps
+  EXPECT_EQ(m->imagesHome, install);
+  EXPECT_EQ(Log(), std::vector<std::string>{"Grid " + install});
+  QoErr err;
+  EXPECT_EQ(Send("MapAttr", 0, err), reinterpret_cast<QoWord>(m));
+  EXPECT_EQ(Send("MapProj", 0, err), reinterpret_cast<QoWord>(&m->proj));
+  EXPECT_EQ(Send("MapResolution", 0, err), reinterpret_cast<QoWord>(&m->resolution));
+  EXPECT_EQ(Send("GetImageList", 0, err), reinterpret_cast<QoWord>(&m->images));
+  EXPECT_EQ(Send("MarkerList", 0, err), reinterpret_cast<QoWord>(a->markerList));
+  EXPECT_NE(a->markerList, nullptr);
+  EXPECT_EQ(Send("GfxFontList", 0, err), 0);  // nothing here makes the font list
+  EXPECT_EQ(err, 0u);
+}
+
+}  // namespace
