@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AppTestSupport.h"
+#include "platform/PxProcess.h"
 #include "time/QoUtDate.h"
 
 using namespace apptest;
@@ -652,6 +653,41 @@ TEST_F(MapServicesTest, CreationBuildsTheMapDefaults) {
   EXPECT_NE(a->markerList, nullptr);
   EXPECT_EQ(Send("GfxFontList", 0, err), 0);  // nothing here makes the font list
   EXPECT_EQ(err, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+int g_ticks = 0;
+void Tick(uint32_t) { ++g_ticks; }
+
+TEST_F(AppTest, TimersAndCommands) {
+  Start();
+  int64_t now = 0;
+  pyx::PollEventLoop loop([&now] { return now; });
+  pyx::SetCurrentEventLoop(&loop);
+  QoErr err;
+  g_ticks = 0;
+  uint32_t id = QoAppSetTimer(100, Tick, 0, err);
+  EXPECT_NE(id, 0u);
+  now = 250;
+  loop.PumpPending();
+  EXPECT_GE(g_ticks, 1);
+  EXPECT_EQ(QoAppKillTimer(id, err), 1);
+  EXPECT_EQ(QoAppKillTimer(id, err), 0);
+  pyx::SetCurrentEventLoop(nullptr);
+
+  pyx::platform::RecordingLauncher rec;
+  pyx::platform::setLauncherForTest(&rec);
+  EXPECT_EQ(Send("SystemCall", reinterpret_cast<QoWord>("xterm -e \"top -d 1\""), err),
+            reinterpret_cast<QoWord>(App()));
+  EXPECT_EQ(QoAppSystem(0, "true now"), 0);
+  rec.result = ENOENT;
+  EXPECT_NE(QoAppSystem(0, "missing-program"), 0);
+  ASSERT_EQ(rec.calls.size(), 3u);
+  EXPECT_EQ(rec.calls[0], (std::vector<std::string>{"xterm", "-e", "top -d 1"}));
+  pyx::platform::setLauncherForTest(nullptr);
 }
 
 }  // namespace
