@@ -1,8 +1,22 @@
 // The pyx program.
 #include <cstdio>
 
+#include "app/QoPyxInit.h"
 #include "core/QoUtError.h"
-#include "core/QoUtObject.h"
+
+namespace {
+
+const char* StatusText(int32_t status) {
+  switch (status) {
+    case QO_STEP_DONE: return "done";
+    case QO_STEP_FAILED: return "FAILED";
+    case QO_STEP_ABSENT: return "not built yet";
+    case QO_STEP_SKIPPED: return "skipped";
+    default: return "not run";
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QoErr err = 0;
@@ -10,14 +24,23 @@ int main(int argc, char** argv) {
   QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 starting");
 
-  QoUtObjectInit(err);
-  if (err) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__, "The object services did not start");
-    return 1;
+  QoErr stop = QoPyxInit();
+  for (const QoTPyxStepResult& r : QoPyxInitReport()) {
+    QoUtMsgPost(r.status == QO_STEP_FAILED ? QO_MSG_WARNING : QO_MSG_INFO, 1, 0, r.code, __FILE__,
+                __LINE__, "Start-up step %2d, %s: %s%s%s", r.number, r.name.c_str(),
+                StatusText(r.status), r.note.empty() ? "" : " - ", r.note.c_str());
   }
-  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Object services started");
+  size_t failures = QoPyxRegFailures().size();
+  if (stop) {
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, __FILE__, __LINE__,
+                "Pyx cannot start: the %s failed (error %u)", QoPyxInitStoppedAt().c_str(),
+                static_cast<unsigned>(stop));
+  } else {
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 started (%zu %s)", failures,
+                failures == 1 ? "registration failed" : "registrations failed");
+  }
 
-  QoUtObjectShutdown(err);
+  QoPyxStop(err);
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 stopped");
-  return err ? 1 : 0;
+  return stop || err ? 1 : 0;
 }

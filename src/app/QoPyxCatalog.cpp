@@ -1,0 +1,95 @@
+// The tables of what start-up registers. The class tree is complete; the other tables hold
+// the rows whose handlers are part of the build, and a subsystem that lands adds its rows
+// here: its class to kClasses, its extension, graphics and page tables to their tables,
+// its bodies and named functions to kBodies and kFuncs.
+#include <vector>
+
+#include "app/QoPyxRegister.h"
+#include "astro/bodies/QoAsCBFunc.h"
+
+namespace {
+
+// Parents of each class, in the order their groups receive the class's group.
+constexpr const char* kScenarioParent[] = {"Application"};
+constexpr const char* kUnderScenario[] = {"Scenario"};
+constexpr const char* kMissileParents[] = {"MissileSystem", "Scenario"};
+constexpr const char* kFomParents[] = {"CoverageDefinition"};
+constexpr const char* kSensorParents[] = {"Aircraft",      "Facility", "GroundVehicle",
+                                          "LaunchVehicle", "Missile",  "Satellite",
+                                          "Ship",          "Target"};
+constexpr const char* kRadarParents[] = {"Aircraft",  "Facility", "GroundVehicle",
+                                         "LaunchVehicle", "Missile",  "Satellite",
+                                         "Sensor",    "Ship",     "Target"};
+constexpr const char* kRadioParents[] = {"Aircraft", "Facility",  "GroundVehicle", "LaunchVehicle",
+                                         "Missile",  "Planet",    "Satellite",     "Ship",
+                                         "Sensor",   "Target"};
+
+// Registration order is binding: a parent's group exists before a child's joins it.
+const std::vector<QoTPyxClassRow> kClassTree = {
+    {"Application", {}},
+    {"Scenario", kScenarioParent},
+    {"Access", kUnderScenario},
+    {"Chain", kUnderScenario},
+    {"Constellation", kUnderScenario},
+    {"Aircraft", kUnderScenario},
+    {"GroundVehicle", kUnderScenario},
+    {"LaunchVehicle", kUnderScenario},
+    {"Satellite", kUnderScenario},
+    {"Ship", kUnderScenario},
+    {"Vehicle", kUnderScenario},
+    {"AreaTarget", kUnderScenario},
+    {"Facility", kUnderScenario},
+    {"Target", kUnderScenario},
+    {"Planet", kUnderScenario},
+    {"Star", kUnderScenario},
+    {"MissileSystem", kUnderScenario},
+    {"Missile", kMissileParents},
+    {"CoverageDefinition", kUnderScenario},
+    {"FigureOfMerit", kFomParents},
+    {"Sensor", kSensorParents},
+    {"Radar", kRadarParents},
+    {"Receiver", kRadioParents},
+    {"Transmitter", kRadioParents},
+};
+
+// ---- the rows of the build, one table per registry
+const std::vector<QoTPyxClassImpl> kClasses = {};
+const std::vector<QoTPyxTableRow> kExtensions = {};
+const std::vector<QoTPyxTableRow> kGfx = {};
+const std::vector<QoTPyxTableRow> kDis = {};
+const std::vector<QoTPyxTableRow> kKelm = {};
+const std::vector<QoTPyxTableRow> kAsyncIpc = {};
+const std::vector<QoTPyxTableRow> kPages = {};
+const std::vector<QoTPyxBodyRow> kBodies = {};
+const std::vector<QoTPyxFuncRow> kFuncs = {};
+const std::vector<QoTPyxRegistrarFn> kFuncRegistrars = {QoAsCbRegisterShapeFuncs};
+
+QoTPyxCatalog MakeBuiltIn() {
+  QoTPyxCatalog c{};
+  c.classTree = kClassTree;
+  c.classes = kClasses;
+  c.extensions = kExtensions;
+  c.gfx = kGfx;
+  c.dis = kDis;
+  c.kelm = kKelm;
+  c.asyncIpc = kAsyncIpc;
+  c.pages = kPages;
+  c.bodies = kBodies;
+  c.funcs = kFuncs;
+  c.funcRegistrars = kFuncRegistrars;
+  c.cbStartup = nullptr;
+  c.app = {};
+  return c;
+}
+
+}  // namespace
+
+const QoTPyxCatalog& QoPyxBuiltInCatalog() {
+  static const QoTPyxCatalog builtIn = MakeBuiltIn();
+  return builtIn;
+}
+
+QoTPyxCatalog& QoPyxCatalog() {
+  static QoTPyxCatalog current = QoPyxBuiltInCatalog();
+  return current;
+}

@@ -1,0 +1,349 @@
+// The master start-up: 24 steps in a fixed order, each checked. The object services, the
+// class tree and the Application object are foundational: when one of them fails nothing
+// after it could work, so start-up stops there. Every other step that fails is logged and
+// start-up goes on, as it does past steps whose subsystem is not part of this build.
+#include "app/QoPyxInit.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/QoPyxInitUi.h"
+#include "app/QoPyxRegister.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
+#include "platform/PxDirs.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtUnitsCatalog.h"
+
+namespace {
+
+constexpr const char* kAppClassPath = "/Application";
+constexpr const char* kAppName = "PYX";  // fixed: the root of every object path
+constexpr const char* kAppPath = "/Application/PYX";
+
+struct InitState {
+  std::vector<QoTPyxStepResult> report;
+  std::vector<QoTPyxRegFailure> failures;
+  std::string stoppedAt;
+  std::string home;
+  bool appUp = false;
+  bool registriesUp = false;
+};
+
+InitState& State() {
+  static InitState s;
+  return s;
+}
+
+struct Outcome {
+  int32_t status;
+  QoErr code;
+  std::string note;
+};
+
+Outcome Done(std::string note = {}) { return {QO_STEP_DONE, 0, std::move(note)}; }
+Outcome Absent(std::string note) { return {QO_STEP_ABSENT, 0, std::move(note)}; }
+Outcome Failed(QoErr code, std::string note) { return {QO_STEP_FAILED, code, std::move(note)}; }
+
+bool AppInBuild() {
+  for (const QoTPyxClassImpl& c : QoPyxCatalog().classes)
+    if (std::strcmp(c.name, "Application") == 0) return true;
+  return false;
+}
+
+// A table step: absent while its table is empty.
+Outcome Tables(std::span<const QoTPyxTableRow> rows, void (*reg)(), const char* what) {
+  if (rows.empty()) return Absent(std::string("no ") + what + " tables in this build yet");
+  reg();
+  return Done(std::to_string(rows.size()) + " tables");
+}
+
+Outcome StepObjectServices() {
+  QoErr err = 0;
+  QoUtObjectInit(err);
+  if (err) return Failed(err, "the object services did not start");
+  return Done();
+}
+
+Outcome StepClasses() {
+  if (QoPyxCatalog().classes.empty()) return Absent("no object classes in this build yet");
+  int32_t n = QoPyxRegisterClasses();
+  if (AppInBuild() && !QoPyxClassHandles("Application"))
+    return Failed(QO_ERR_NO_CLASS, "the Application class did not register");
+  return Done(std::to_string(n) + " of " + std::to_string(QoPyxCatalog().classTree.size()) +
+              " classes");
+}
+
+Outcome StepExtensions() {
+  return Tables(QoPyxCatalog().extensions, QoPyxRegisterExtensions, "extension");
+}
+
+Outcome StepGfx() { return Tables(QoPyxCatalog().gfx, QoPyxRegisterGfxTables, "graphics"); }
+
+Outcome StepUnits() {
+  QoErr err = 0;
+  QoPyxInitUnits(err);
+  if (err) return Failed(err, "the unit catalogue is incomplete");
+  return Done();
+}
+
+Outcome StepDis() {
+  if (QoPyxCatalog().dis.empty()) return Absent("no DIS tables in this build yet");
+  QoErr err = 0;
+  QoPyxRegisterDisExt(err);
+  return Done();
+}
+
+Outcome StepUi() {
+  QoPyxInitUi();
+  return Done("sheets, menus, flags, sub-panels, query pages and icons");
+}
+
+Outcome StepKelm() {
+  QoPyxRegisterKelmExt();
+  QoPyxRegisterKelmSheets();
+  return Done(QoPyxCatalog().kelm.empty() ? "sheets only; no extension tables in this build yet"
+                                          : "");
+}
+
+Outcome StepAsync() {
+  if (QoPyxCatalog().asyncIpc.empty())
+    return Absent("no asynchronous-command tables in this build yet");
+  QoErr err = 0;
+  QoPyxRegisterAsyncIpc(err);
+  return Done();
+}
+
+Outcome StepClassTree() {
+  if (!AppInBuild()) return Absent("the Application class is not in this build yet");
+  QoTHandle root = QoPyxRootGroup();
+  if (!root.ptr) return Failed(QO_ERR_NO_TREE, "there is no Application class to root the tree");
+  QoErr err = 0;
+  QoUtBuildClassTree(root, err);
+  if (err) return Failed(err, "the class tree could not be built");
+  return Done();
+}
+
+Outcome StepApplication() {
+  if (!AppInBuild()) return Absent("the Application class is not in this build yet");
+  QoErr err = 0;
+  QoUtCreateInst(kAppClassPath, kAppName, err);
+  if (err) return Failed(err, "the Application object could not be created");
+  State().appUp = true;
+  const QoTPyxAppHooks& hooks = QoPyxCatalog().app;
+  if (hooks.setPath) {
+    hooks.setPath(kAppPath, err);
+    QoPyxRegCheck(err, "path of the Application");
+  }
+  if (hooks.installShutdown) hooks.installShutdown(QoPyxShutdown);
+  auto home = reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "Home", 0, err));
+  if (err || !home || !*home) {
+    QoPyxRegCheck(err ? err : QO_ERR_NULL_OUT, "home folder of the Application");
+    return Done("the Application has no home folder; the data folder is used");
+  }
+  State().home = home;
+  return Done(std::string(kAppPath) + ", home " + home);
+}
+
+Outcome StepModules() { return Absent("external modules are not in this build yet"); }
+
+Outcome StepLeapSeconds() {
+  QoErr err = 0;
+  QoUtDateReadDefaultLeapSecondFile(err);
+  if (err) return Failed(err, "the built-in leap-second table stays in force");
+  return Done();
+}
+
+Outcome StepDatabases() { return Absent("catalogue databases are not in this build yet"); }
+Outcome StepProviders() { return Absent("report data providers are not in this build yet"); }
+Outcome StepPropagators() { return Absent("propagators are not in this build yet"); }
+
+Outcome StepCentralBodies() {
+  QoWord propagators = 0;
+  const char* defaultBody = nullptr;
+  if (State().appUp) {
+    QoErr err = 0;
+    propagators = ExecFirst(kAppPath, QO_LOCAL, "Propagators", 0, err);
+    QoPyxRegCheck(err, "propagator list of the Application");
+    defaultBody = reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "CentralBodyName", 0, err));
+    QoPyxRegCheck(err, "default central body of the Application");
+  }
+  QoPyxInitCentralBodies(State().home.c_str(), propagators, defaultBody);
+  QoErr err = 0;
+  QoTAsCentBody* body = QoAsCbGetDefault(err);
+  return Done(std::string("default body ") + (body && body->Name ? body->Name : "none") +
+              (QoAsJplIsOpen() ? ", planetary ephemeris open" : ", no planetary ephemeris"));
+}
+
+Outcome StepConstraints() { return Absent("the access-constraint catalogue is not in this build yet"); }
+
+Outcome StepAvailTypes() {
+  if (!std::getenv("CHAINS30")) return {QO_STEP_SKIPPED, 0, "CHAINS30 is not set"};
+  return Absent("chain availability types are not in this build yet");
+}
+
+Outcome StepAntennas() { return Absent("antenna types are not in this build yet"); }
+Outcome StepLossModels() { return Absent("propagation-loss models are not in this build yet"); }
+Outcome StepRadar() { return Absent("radar constraints are not in this build yet"); }
+Outcome StepModulations() { return Absent("modulations are not in this build yet"); }
+Outcome StepCoverage() { return Absent("coverage registries are not in this build yet"); }
+
+struct Step {
+  const char* name;
+  Outcome (*run)();
+  bool foundational;
+};
+
+const Step kSteps[] = {
+    {"object services", StepObjectServices, true},
+    {"object classes", StepClasses, true},
+    {"common extensions", StepExtensions, false},
+    {"graphics tables", StepGfx, false},
+    {"dimensions and units", StepUnits, false},
+    {"DIS extension", StepDis, false},
+    {"user interface", StepUi, false},
+    {"orbit-determination extension", StepKelm, false},
+    {"asynchronous-command extension", StepAsync, false},
+    {"class tree", StepClassTree, true},
+    {"Application object", StepApplication, true},
+    {"external modules", StepModules, false},
+    {"leap seconds", StepLeapSeconds, false},
+    {"catalogue databases", StepDatabases, false},
+    {"report data providers", StepProviders, false},
+    {"propagators", StepPropagators, false},
+    {"central bodies", StepCentralBodies, false},
+    {"access constraints", StepConstraints, false},
+    {"chain availability types", StepAvailTypes, false},
+    {"antenna types", StepAntennas, false},
+    {"propagation-loss and refraction models", StepLossModels, false},
+    {"radar constraints and surveillance criteria", StepRadar, false},
+    {"modulations", StepModulations, false},
+    {"coverage registries", StepCoverage, false},
+};
+
+}  // namespace
+
+bool QoPyxRegCheck(QoErr err, const std::string& what) {
+  if (!err) return false;
+  State().failures.push_back({what, err});
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__, "Start-up: %s failed (error %u)",
+              what.c_str(), static_cast<unsigned>(err));
+  return true;
+}
+
+const std::vector<QoTPyxRegFailure>& QoPyxRegFailures() { return State().failures; }
+const std::vector<QoTPyxStepResult>& QoPyxInitReport() { return State().report; }
+const std::string& QoPyxInitStoppedAt() { return State().stoppedAt; }
+const std::string& QoPyxInitHome() { return State().home; }
+
+QoErr QoPyxInit() {
+  InitState& s = State();
+  s.report.clear();
+  s.failures.clear();
+  s.stoppedAt.clear();
+  s.home = pyx::platform::homeDir();
+  s.appUp = false;
+  QoErr stop = 0;
+  int32_t number = 0;
+  for (const Step& step : kSteps) {
+    ++number;
+    if (stop) {
+      s.report.push_back({number, step.name, QO_STEP_NOT_RUN, 0, ""});
+      continue;
+    }
+    size_t failuresBefore = s.failures.size();
+    Outcome o = step.run();
+    if (o.status == QO_STEP_DONE && s.failures.size() > failuresBefore) {
+      // The step ran, but some of what it registers did not take.
+      size_t n = s.failures.size() - failuresBefore;
+      o = Failed(s.failures[failuresBefore].code,
+                 std::to_string(n) + (n == 1 ? " registration" : " registrations") +
+                     " failed" + (o.note.empty() ? "" : "; " + o.note));
+    }
+    if (o.status == QO_STEP_FAILED && step.foundational) {
+      stop = o.code ? o.code : QO_ERR_NO_CLASS;
+      s.stoppedAt = step.name;
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, __FILE__, __LINE__,
+                  "Start-up stopped at step %d (%s): %s (error %u)", number, step.name,
+                  o.note.c_str(), static_cast<unsigned>(stop));
+    }
+    if (number >= 2) s.registriesUp = true;
+    s.report.push_back({number, step.name, o.status, o.code, o.note});
+  }
+  return stop;
+}
+
+void QoPyxShutdown(QoErr& err) {
+  err = 0;
+  InitState& s = State();
+  s.registriesUp = false;
+  struct Free {
+    const char* what;
+    void (*fn)(QoErr&);
+  };
+  // The other registries of the add-on subsystems join this list as they are built; the
+  // classes, tables, sheets, menus and propagators live until the process ends.
+  const Free steps[] = {
+      {"central bodies", QoPyxCbShutdown},
+      {"dimensions and units", QoUtUnitsFreeAll},
+  };
+  for (const Free& f : steps) {
+    QoErr e = 0;
+    f.fn(e);
+    if (e) {
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, e, __FILE__, __LINE__, "Shutdown: freeing the %s failed (error %u)",
+                  f.what, static_cast<unsigned>(e));
+      if (!err) err = e;
+    }
+  }
+}
+
+void QoPyxStop(QoErr& err) {
+  err = 0;
+  InitState& s = State();
+  QoErr e = 0;
+  if (s.appUp) {
+    // The Application's UNLOAD unloads the scenarios, closes the ephemeris and frees the
+    // registries.
+    QoUtUnloadInst(kAppPath, e);
+    if (e) err = e;
+    s.appUp = false;
+  }
+  if (s.registriesUp) {
+    QoAsJplClose(e);
+    QoPyxShutdown(e);
+    if (e && !err) err = e;
+  }
+  QoUtObjectShutdown(e);
+  if (e && !err) err = e;
+  QoPyxInitUiFree();
+  QoPyxClassHandlesClear();
+}
+
+int QoUiIsValidName(const char* name) {
+  if (!name || !*name) return 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+    unsigned char c = *p;
+    if (c >= 0x80) continue;  // outside 7-bit ASCII: part of a UTF-8 name
+    if (std::isalnum(c) || c == '-' || c == '_') continue;
+    // White space, other punctuation and control characters end up in file names and
+    // command paths, where they change what the text means.
+    return 0;
+  }
+  return 1;
+}
+
+int QoUiCompareInt(const void* a, const void* b) {
+  int32_t x = *static_cast<const int32_t*>(a);
+  int32_t y = *static_cast<const int32_t*>(b);
+  return x > y ? 1 : (x < y ? -1 : 0);
+}
+
+void QoPyxInitResetForTest() {
+  InitState& s = State();
+  s = InitState{};
+  QoPyxRegisterResetForTest();
+}

@@ -1,0 +1,125 @@
+// What start-up registers, as tables: the classes of the class tree with their method
+// tables, the extension and method tables added to them, the built-in central bodies and
+// named functions. Each table holds the rows whose classes and handlers are part of the
+// build; a subsystem that lands adds its rows to its tables in QoPyxCatalog.cpp.
+#pragma once
+#include <span>
+#include <string>
+
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "core/QoTypes.h"
+#include "core/QoUtObject.h"
+
+// A method table and its entry count, answered by the subsystem that owns the handlers.
+using QoTPyxMethodsFn = const QoTMethod* (*)(int32_t* count);
+
+// One class of the class tree: the classes under whose objects its objects may live (in
+// order; none for the root).
+struct QoTPyxClassRow {
+  const char* name;
+  std::span<const char* const> parents;
+};
+
+// A class whose handlers are part of the build: its method table and what is registered
+// right after its group is placed (the class families of Facility and Vehicle, the sensor
+// registries of Sensor).
+struct QoTPyxClassImpl {
+  const char* name;
+  QoTPyxMethodsFn methods;
+  void (*after)(QoErr& err);
+};
+
+using QoTPyxRegistrarFn = void (*)(QoErr& err);
+
+// A table added to a class: an extension table when `ext` is set and `addExt` is clear
+// (QoUtAddClassExt), methods of an existing extension with `addExt` (QoUtAddExtMethods),
+// or class methods when `ext` is null (QoUtAddClassMethods).
+struct QoTPyxTableRow {
+  const char* className;
+  const char* ext;
+  int32_t addExt;
+  QoTPyxMethodsFn methods;
+};
+
+// A built-in central body and its six body functions.
+struct QoTPyxBodyRow {
+  const char* name;
+  QoTAsCbInitFn init;
+  QoTAsCbLoadFn load;
+  QoTAsCbSaveFn save;
+  QoTAsCbFreeFn free;
+  QoTAsCbCopyFn copy;
+  QoTAsCbSetFn set;
+};
+
+// A named central-body function.
+struct QoTPyxFuncRow {
+  int32_t slot;
+  const char* name;
+  QoTAsCbAnyFn fn;
+};
+
+// What the Application offers start-up once its class is part of the build.
+struct QoTPyxAppHooks {
+  void (*setPath)(const char* path, QoErr& err);      // keeps the Application's path
+  void (*installShutdown)(void (*shutdown)(QoErr&));  // its UNLOAD then frees the registries
+};
+
+struct QoTPyxCatalog {
+  std::span<const QoTPyxClassRow> classTree;   // every class, parents first
+  std::span<const QoTPyxClassImpl> classes;    // the classes of this build
+  std::span<const QoTPyxTableRow> extensions;  // common extension tables
+  std::span<const QoTPyxTableRow> gfx;         // graphics method tables
+  std::span<const QoTPyxTableRow> dis;         // DIS extension tables
+  std::span<const QoTPyxTableRow> kelm;        // orbit-determination extension tables
+  std::span<const QoTPyxTableRow> asyncIpc;    // asynchronous-command extension tables
+  std::span<const QoTPyxTableRow> pages;       // page method tables of the property pages
+  std::span<const QoTPyxBodyRow> bodies;       // built-in central bodies, in order
+  std::span<const QoTPyxFuncRow> funcs;        // named central-body functions, in order
+  // Registration routines of the astrodynamics library that add named functions of
+  // their own (the shape functions), called after `funcs`.
+  std::span<const QoTPyxRegistrarFn> funcRegistrars;
+  // Loads the bodies of the data folders and the Earth-orientation data; null until the
+  // astrodynamics library offers it.
+  void (*cbStartup)(const char* home, QoWord propagators, QoErr& err);
+  QoTPyxAppHooks app;
+};
+
+// The tables in force; tests may replace any of them.
+QoTPyxCatalog& QoPyxCatalog();
+// The tables of this build.
+const QoTPyxCatalog& QoPyxBuiltInCatalog();
+
+// Handles kept for each registered class.
+struct QoTPyxClassHandles {
+  QoTHandle def;
+  QoTHandle group;
+};
+// The handles of a registered class, or none.
+const QoTPyxClassHandles* QoPyxClassHandles(const char* className);
+
+// ---- the registration routines of start-up (each logs what did not take)
+// Registers the classes of the build in class-tree order; answers the number registered.
+int32_t QoPyxRegisterClasses();
+// Adds the rows of a table; answers the number added. `what` names the table in the log.
+int32_t QoPyxRegisterTables(std::span<const QoTPyxTableRow> rows, const char* what);
+void QoPyxRegisterExtensions();
+void QoPyxRegisterGfxTables();
+void QoPyxRegisterDisExt(QoErr& err);
+void QoPyxRegisterKelmExt();
+void QoPyxRegisterAsyncIpc(QoErr& err);
+// The root group of the class tree: the Application class's group, or none.
+QoTHandle QoPyxRootGroup();
+
+// The central bodies, their named functions, the planetary ephemeris and the default body.
+void QoPyxInitCentralBodies(const char* home, QoWord propagators, const char* defaultBody);
+// Frees the central bodies and the named functions.
+void QoPyxCbShutdown(QoErr& err);
+// Path of the planetary ephemeris file below a home folder.
+std::string QoPyxJplPath(const char* home);
+
+// Forgets the class handles (the object services have stopped).
+void QoPyxClassHandlesClear();
+// Forgets the class handles and restores the built-in catalogue (tests).
+void QoPyxRegisterResetForTest();
