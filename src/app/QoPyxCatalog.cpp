@@ -1,11 +1,10 @@
 // The tables of what start-up registers. The class tree is complete; the other tables hold
 // the rows whose handlers are part of the build, and a subsystem that lands adds its rows
-// here: its class to kClasses, its extension, graphics and page tables to their tables,
-// its bodies and named functions to kBodies and kFuncs.
+// here: its class to kClasses, its extension, graphics and page tables to their tables.
 #include <vector>
 
 #include "app/QoPyxRegister.h"
-#include "astro/bodies/QoAsCBFunc.h"
+#include "app/QoPyx.h"
 
 namespace {
 
@@ -53,16 +52,24 @@ const std::vector<QoTPyxClassRow> kClassTree = {
 };
 
 // ---- the rows of the build, one table per registry
-const std::vector<QoTPyxClassImpl> kClasses = {};
+const std::vector<QoTPyxClassImpl> kClasses = {
+    {"Application", QoPyxAppMethods, nullptr},
+};
 const std::vector<QoTPyxTableRow> kExtensions = {};
-const std::vector<QoTPyxTableRow> kGfx = {};
+const std::vector<QoTPyxTableRow> kGfx = {
+    {"Application", nullptr, 0, QoPyxAppGfxMethods},
+};
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};
 const std::vector<QoTPyxTableRow> kAsyncIpc = {};
-const std::vector<QoTPyxTableRow> kPages = {};
-const std::vector<QoTPyxBodyRow> kBodies = {};
-const std::vector<QoTPyxFuncRow> kFuncs = {};
-const std::vector<QoTPyxRegistrarFn> kFuncRegistrars = {QoAsCbRegisterShapeFuncs};
+const std::vector<QoTPyxTableRow> kPages = {
+    {"Application", nullptr, 0, QoPyxAppUiMethods},
+};
+// Sorted by name in the Application's list, so the order here carries no meaning.
+const std::vector<QoTPyxPropagatorRow> kPropagators = {
+    {"UnknownProp", 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+const std::vector<QoTPyxTableRow> kPropagatorEpochs = {};
 
 QoTPyxCatalog MakeBuiltIn() {
   QoTPyxCatalog c{};
@@ -74,11 +81,8 @@ QoTPyxCatalog MakeBuiltIn() {
   c.kelm = kKelm;
   c.asyncIpc = kAsyncIpc;
   c.pages = kPages;
-  c.bodies = kBodies;
-  c.funcs = kFuncs;
-  c.funcRegistrars = kFuncRegistrars;
-  c.cbStartup = nullptr;
-  c.app = {};
+  c.propagators = kPropagators;
+  c.propagatorEpochs = kPropagatorEpochs;
   return c;
 }
 

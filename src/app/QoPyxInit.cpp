@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/QoPyx.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegister.h"
+#include "app/QoPyxServices.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "astro/bodies/QoPyxInitCb.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
@@ -133,12 +137,11 @@ Outcome StepApplication() {
   QoUtCreateInst(kAppClassPath, kAppName, err);
   if (err) return Failed(err, "the Application object could not be created");
   State().appUp = true;
-  const QoTPyxAppHooks& hooks = QoPyxCatalog().app;
-  if (hooks.setPath) {
-    hooks.setPath(kAppPath, err);
-    QoPyxRegCheck(err, "path of the Application");
-  }
-  if (hooks.installShutdown) hooks.installShutdown(QoPyxShutdown);
+  // The Application's UNLOAD closes the ephemeris and frees the registries through these.
+  QoPyxServices().jplClose = QoAsJplClose;
+  QoPyxServices().shutdownRegistries = QoPyxShutdown;
+  QoAppSetPath(kAppPath, err);
+  QoPyxRegCheck(err, "path of the Application");
   auto home = reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "Home", 0, err));
   if (err || !home || !*home) {
     QoPyxRegCheck(err ? err : QO_ERR_NULL_OUT, "home folder of the Application");
@@ -159,7 +162,28 @@ Outcome StepLeapSeconds() {
 
 Outcome StepDatabases() { return Absent("catalogue databases are not in this build yet"); }
 Outcome StepProviders() { return Absent("report data providers are not in this build yet"); }
-Outcome StepPropagators() { return Absent("propagators are not in this build yet"); }
+Outcome StepPropagators() {
+  if (!State().appUp) return Absent("there is no Application to hold the propagators");
+  QoPyxRegisterPropagators();
+  return Done(std::to_string(QoPyxCatalog().propagators.size()) + " propagators" +
+              (QoPyxCatalog().propagatorEpochs.empty() ? "; no epoch tables in this build yet" : ""));
+}
+
+// The unit catalogue's body-radius unit follows the default central body.
+int32_t DefaultBodyForUnits(const char** name, double* refDistance) {
+  if (!QoAsCbGetRegistry()) return 0;
+  QoErr err = 0;
+  QoTAsCentBody* body = QoAsCbGetDefault(err);
+  if (err || !body || !body->Name) return 0;
+  *name = body->Name;
+  *refDistance = QoAsCbGetRefDistance(body, err);
+  return err ? 0 : 1;
+}
+
+void FreeCentralBodies(QoErr& err) {
+  QoUtUnitsSetCentralBodyHook(nullptr);
+  QoPyxFreeCentralBodies(err);
+}
 
 Outcome StepCentralBodies() {
   QoWord propagators = 0;
@@ -171,9 +195,12 @@ Outcome StepCentralBodies() {
     defaultBody = reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "CentralBodyName", 0, err));
     QoPyxRegCheck(err, "default central body of the Application");
   }
-  QoPyxInitCentralBodies(State().home.c_str(), propagators, defaultBody);
+  QoPyxInitCentralBodies(State().home.c_str(), reinterpret_cast<QoTList*>(propagators),
+                         defaultBody);
+  QoUtUnitsSetCentralBodyHook(DefaultBodyForUnits);
   QoErr err = 0;
   QoTAsCentBody* body = QoAsCbGetDefault(err);
+  if (err || !body) return Failed(err ? err : QO_AS_ERR_NOT_REGISTERED, "there is no default central body");
   return Done(std::string("default body ") + (body && body->Name ? body->Name : "none") +
               (QoAsJplIsOpen() ? ", planetary ephemeris open" : ", no planetary ephemeris"));
 }
@@ -287,7 +314,7 @@ void QoPyxShutdown(QoErr& err) {
   // The other registries of the add-on subsystems join this list as they are built; the
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
-      {"central bodies", QoPyxCbShutdown},
+      {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},
   };
   for (const Free& f : steps) {

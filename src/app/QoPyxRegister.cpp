@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegister.h"
 #include "core/QoUtError.h"
@@ -30,6 +31,8 @@ void AddToGroupOf(QoTHandle group, QoTHandle member, QoErr& err) {
   QoUtAddToGroup(member, addErr);
   QoErr popErr = 0;
   QoUtPopGroup(popErr);
+  // An empty group stack means no group was current before: that is what is restored.
+  if (popErr == QO_ERR_STACK_EMPTY) popErr = 0;
   err = addErr ? addErr : popErr;
 }
 
@@ -142,6 +145,16 @@ void QoPyxRegisterAsyncIpc(QoErr& err) {
   std::span<const QoTPyxTableRow> rows = QoPyxCatalog().asyncIpc;
   if (QoPyxRegisterTables(rows, "asynchronous command") < static_cast<int32_t>(rows.size()))
     err = QO_ERR_NO_CLASS;
+}
+
+void QoPyxRegisterPropagators() {
+  for (const QoTPyxPropagatorRow& p : QoPyxCatalog().propagators) {
+    QoErr err = 0;
+    QoPyxAddPropagator(p.name, p.kind, p.load, p.save, p.propagate, p.free, p.compare, p.copy,
+                       err);
+    QoPyxRegCheck(err, std::string("propagator ") + p.name);
+  }
+  QoPyxRegisterTables(QoPyxCatalog().propagatorEpochs, "propagator epoch");
 }
 
 void QoPyxClassHandlesClear() { Handles().clear(); }

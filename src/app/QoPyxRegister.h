@@ -1,13 +1,11 @@
 // What start-up registers, as tables: the classes of the class tree with their method
-// tables, the extension and method tables added to them, the built-in central bodies and
-// named functions. Each table holds the rows whose classes and handlers are part of the
-// build; a subsystem that lands adds its rows to its tables in QoPyxCatalog.cpp.
+// tables and the extension and method tables added to them. Each table holds the rows
+// whose classes and handlers are part of the build; a subsystem that lands adds its rows
+// to its tables in QoPyxCatalog.cpp.
 #pragma once
 #include <span>
 #include <string>
 
-#include "astro/bodies/QoAsCentBody.h"
-#include "astro/bodies/QoAsCbFuncTable.h"
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 
@@ -30,7 +28,6 @@ struct QoTPyxClassImpl {
   void (*after)(QoErr& err);
 };
 
-using QoTPyxRegistrarFn = void (*)(QoErr& err);
 
 // A table added to a class: an extension table when `ext` is set and `addExt` is clear
 // (QoUtAddClassExt), methods of an existing extension with `addExt` (QoUtAddExtMethods),
@@ -42,28 +39,11 @@ struct QoTPyxTableRow {
   QoTPyxMethodsFn methods;
 };
 
-// A built-in central body and its six body functions.
-struct QoTPyxBodyRow {
+// A propagator of the Application's propagator list; the functions are the propagator's.
+struct QoTPyxPropagatorRow {
   const char* name;
-  QoTAsCbInitFn init;
-  QoTAsCbLoadFn load;
-  QoTAsCbSaveFn save;
-  QoTAsCbFreeFn free;
-  QoTAsCbCopyFn copy;
-  QoTAsCbSetFn set;
-};
-
-// A named central-body function.
-struct QoTPyxFuncRow {
-  int32_t slot;
-  const char* name;
-  QoTAsCbAnyFn fn;
-};
-
-// What the Application offers start-up once its class is part of the build.
-struct QoTPyxAppHooks {
-  void (*setPath)(const char* path, QoErr& err);      // keeps the Application's path
-  void (*installShutdown)(void (*shutdown)(QoErr&));  // its UNLOAD then frees the registries
+  int32_t kind;  // 0 route, 1 launch trajectory, 2 orbit, 3 long-term orbit, 4 dead reckoning
+  void (*load)(), (*save)(), (*propagate)(), (*free)(), (*compare)(), (*copy)();
 };
 
 struct QoTPyxCatalog {
@@ -75,15 +55,8 @@ struct QoTPyxCatalog {
   std::span<const QoTPyxTableRow> kelm;        // orbit-determination extension tables
   std::span<const QoTPyxTableRow> asyncIpc;    // asynchronous-command extension tables
   std::span<const QoTPyxTableRow> pages;       // page method tables of the property pages
-  std::span<const QoTPyxBodyRow> bodies;       // built-in central bodies, in order
-  std::span<const QoTPyxFuncRow> funcs;        // named central-body functions, in order
-  // Registration routines of the astrodynamics library that add named functions of
-  // their own (the shape functions), called after `funcs`.
-  std::span<const QoTPyxRegistrarFn> funcRegistrars;
-  // Loads the bodies of the data folders and the Earth-orientation data; null until the
-  // astrodynamics library offers it.
-  void (*cbStartup)(const char* home, QoWord propagators, QoErr& err);
-  QoTPyxAppHooks app;
+  std::span<const QoTPyxPropagatorRow> propagators;
+  std::span<const QoTPyxTableRow> propagatorEpochs;  // epoch tables of the vehicle classes
 };
 
 // The tables in force; tests may replace any of them.
@@ -109,15 +82,10 @@ void QoPyxRegisterGfxTables();
 void QoPyxRegisterDisExt(QoErr& err);
 void QoPyxRegisterKelmExt();
 void QoPyxRegisterAsyncIpc(QoErr& err);
+// Adds the propagators to the Application's list and the epoch tables to the vehicles.
+void QoPyxRegisterPropagators();
 // The root group of the class tree: the Application class's group, or none.
 QoTHandle QoPyxRootGroup();
-
-// The central bodies, their named functions, the planetary ephemeris and the default body.
-void QoPyxInitCentralBodies(const char* home, QoWord propagators, const char* defaultBody);
-// Frees the central bodies and the named functions.
-void QoPyxCbShutdown(QoErr& err);
-// Path of the planetary ephemeris file below a home folder.
-std::string QoPyxJplPath(const char* home);
 
 // Forgets the class handles (the object services have stopped).
 void QoPyxClassHandlesClear();
