@@ -283,6 +283,9 @@ QoErr QoPyxInit() {
     }
     size_t failuresBefore = s.failures.size();
     Outcome o = step.run();
+    // Only the step's own failure stops start-up; a class or table of it that did not
+    // take is logged and leaves the rest standing.
+    bool stepFailed = o.status == QO_STEP_FAILED;
     if (o.status == QO_STEP_DONE && s.failures.size() > failuresBefore) {
       // The step ran, but some of what it registers did not take.
       size_t n = s.failures.size() - failuresBefore;
@@ -290,7 +293,7 @@ QoErr QoPyxInit() {
                  std::to_string(n) + (n == 1 ? " registration" : " registrations") +
                      " failed" + (o.note.empty() ? "" : "; " + o.note));
     }
-    if (o.status == QO_STEP_FAILED && step.foundational) {
+    if (stepFailed && step.foundational) {
       stop = o.code ? o.code : QO_ERR_NO_CLASS;
       s.stoppedAt = step.name;
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, __FILE__, __LINE__,

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxInitUi.h"
+#include "app/QoPyxRegister.h"
+#include "app/QoUiRegistry.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "core/QoUtDir.h"
+#include "time/QoUtDate.h"
+
+namespace {
+
+using apptest::Posted;
+using apptest::Posts;
+
+// Start-up in the Application test world: an installation with the leap-second file, the
+// user's folders in a temporary folder.
+class Startup : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
+                       apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
+                                         "/PyxData/Astro/LeapSecond.dat"));
+    unsetenv("CHAINS30");
+    unsetenv("PYX_IMPORT_TOOL");
+    QoPyxInitResetForTest();
+  }
+  void TearDown() override {
+    QoErr err = 0;
+    QoPyxStop(err);
+    QoPyxInitResetForTest();
+    QoAsCbResetForTest();
+    QoAsCbFolderResetForTest();
+    QoAsCbBuiltinResetForTest();
+    QoAsJplResetForTest();
+    QoUtDateResetForTest();
+    unsetenv("CHAINS30");
+    unsetenv("PYX_IMPORT_TOOL");
+    AppWorld::TearDown();
+  }
+
+  static const QoTPyxStepResult& Step(int number) { return QoPyxInitReport().at(number - 1); }
+  static bool Failed(const std::string& what) {
+    for (const QoTPyxRegFailure& f : QoPyxRegFailures())
+      if (f.what.find(what) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// ---- a small catalogue of fake classes for the registration machinery
+
+QoWord FakeNew(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static int record;
+  return reinterpret_cast<QoWord>(&record);
+}
+QoWord FakeHome(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(PYX_SOURCE_DATA_DIR);
+}
+QoWord FakeMoon(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>("Moon");
+}
+const QoTMethod kFakeApp[] = {{"NEW", FakeNew, 0}, {"Home", FakeHome, 0}, {"CentralBodyName", FakeMoon, 0}};
+const QoTMethod kFakeAppNoNew[] = {{"Home", FakeHome, 0}};
+const QoTMethod kFakeObj[] = {{"NEW", FakeNew, 0}};
+const QoTMethod* FakeAppTable(int32_t* n) { *n = 3; return kFakeApp; }
+const QoTMethod* FakeAppNoNewTable(int32_t* n) { *n = 1; return kFakeAppNoNew; }
+const QoTMethod* FakeObjTable(int32_t* n) { *n = 1; return kFakeObj; }
+
+TEST(ObjectNames, LettersDigitsHyphensAndUnderscoresOnly) {
+  struct Case {
+    const char* name;
+    int valid;
+  };
+  const Case cases[] = {
+      {"Sat_1-a", 1},    {"ISS", 1},         {"42", 1},
+      {"Sat\xc3\xa9lite", 1},  // outside 7-bit ASCII: accepted
+      {"", 0},           {"a b", 0},         {"a\tb", 0},      {"a\nb", 0},
+      {"a.b", 0},        {"a/b", 0},         {"..", 0},        {"a;rm", 0},
+      {"a\x01", 0},      {"a\x1b[2J", 0},    {"a\x7f", 0},     {"\x08", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QoUiIsValidName(c.name), c.valid) << c.name;
+  EXPECT_EQ(QoUiIsValidName(nullptr), 0);
+}
+
+TEST(ObjectNames, IntegerCompare) {
+  int32_t a = -5, b = 7, c = 7;
+  EXPECT_EQ(QoUiCompareInt(&a, &b), -1);
+  EXPECT_EQ(QoUiCompareInt(&b, &a), 1);
+  EXPECT_EQ(QoUiCompareInt(&b, &c), 0);
+  int32_t lo = INT32_MIN, hi = INT32_MAX;
+  EXPECT_EQ(QoUiCompareInt(&lo, &hi), -1);
+}
+
+TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  const auto& report = QoPyxInitReport();
+  ASSERT_EQ(report.size(), 24u);
+  for (size_t i = 0; i < report.size(); ++i) EXPECT_EQ(report[i].number, static_cast<int>(i) + 1);
+  EXPECT_EQ(Step(1).status, QO_STEP_DONE);
+  EXPECT_EQ(Step(2).status, QO_STEP_DONE);
+  EXPECT_EQ(Step(5).status, QO_STEP_DONE) << Step(5).note;
+  EXPECT_EQ(Step(10).status, QO_STEP_DONE);
+  EXPECT_EQ(Step(11).status, QO_STEP_DONE) << Step(11).note;
+  EXPECT_EQ(Step(13).status, QO_STEP_DONE) << Step(13).note;
+  EXPECT_EQ(Step(17).status, QO_STEP_DONE) << Step(17).note;
+  EXPECT_EQ(Step(19).status, QO_STEP_SKIPPED);  // CHAINS30 unset
+  EXPECT_EQ(Step(18).status, QO_STEP_ABSENT);
+  EXPECT_TRUE(QoPyxInitStoppedAt().empty());
+  EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
+
+  // The Application lives at its fixed path, whatever the preferences say.
+  QoErr err = 0;
+  EXPECT_NE(QoUtGetInstData("/Application/PYX", err), 0);
+  EXPECT_EQ(err, 0u);
+  char* path = nullptr;
+  QoAppGetPath(&path, err);
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "/Application/PYX");
+  QoMMemFree(path, err);
+  EXPECT_EQ(QoPyxInitHome(), install);
+
+  // The propagators of the build are in the Application's list.
+  auto* props = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "Propagators", 0, err));
+  ASSERT_NE(props, nullptr);
+  QoTPropagator key{};
+  key.name = "UnknownProp";
+  EXPECT_NE(QoUtListGetEntry(&key, props, err), nullptr);
+
+  // Central bodies: the Earth by default; no ephemeris file in this installation, so
+  // three posts name the missing file.
+  QoTAsCentBody* body = QoAsCbGetDefault(err);
+  ASSERT_NE(body, nullptr);
+  EXPECT_STREQ(body->Name, "Earth");
+  EXPECT_TRUE(Posted("The JPL planetary ephemeris file was not found"));
+  bool pathPosted = false;
+  for (const auto& p : Posts())
+    pathPosted = pathPosted || p.text.ends_with("PlanetEphem/lendian/plneph.403");
+  EXPECT_TRUE(pathPosted);
+
+  // The Application's unload frees the registries; nothing is left afterwards.
+  QoPyxStop(err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
+  EXPECT_EQ(QoPyxBrowser().menuBar, nullptr);
+  QoUtGetInstData("/Application/PYX", err);
+  EXPECT_NE(err, 0u);
+}
+
+TEST_F(Startup, ChainsSettingTurnsOnTheAvailabilityStepAndTheLargerConstraintsTab) {
+  setenv("CHAINS30", "", 1);  // set to any value, even an empty one
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(19).status, QO_STEP_ABSENT);
+  const QoTUiSheetTab* tabs = QoUiGetPropSheet("Constellation");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_STREQ(tabs[1].name, "Constraints");
+  EXPECT_EQ(tabs[1].width, 750);
+  EXPECT_EQ(tabs[1].height, 485);
+  EXPECT_EQ(tabs[1].pageCount, 3);
+}
+
+TEST_F(Startup, FailingObjectCreationStopsStartUp) {
+  const QoTPyxClassImpl classes[] = {{"Application", FakeAppNoNewTable, nullptr}};
+  QoPyxCatalog().classes = classes;
+  QoErr stop = QoPyxInit();
+  EXPECT_EQ(stop, QO_ERR_NO_NEW);
+  EXPECT_EQ(QoPyxInitStoppedAt(), "Application object");
+  EXPECT_EQ(Step(10).status, QO_STEP_DONE);
+  EXPECT_EQ(Step(11).status, QO_STEP_FAILED);
+  for (int n = 12; n <= 24; ++n) EXPECT_EQ(Step(n).status, QO_STEP_NOT_RUN) << n;
+  // nothing after the Application ran on nothing
+  EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
+}
+
+TEST_F(Startup, ApplicationThatDoesNotRegisterStopsAtTheClasses) {
+  // Defined beforehand, the second definition of the class fails.
+  QoErr err = 0;
+  QoUtObjectInit(err);
+  const QoTPyxClassImpl classes[] = {{"Application", FakeAppTable, nullptr}};
+  QoPyxCatalog().classes = classes;
+  QoUtDefineClass("Application", kFakeApp, 3, err);
+  ASSERT_EQ(err, 0u);
+  QoErr stop = QoPyxInit();
+  EXPECT_NE(stop, 0u);
+  EXPECT_EQ(QoPyxInitStoppedAt(), "object classes");
+  EXPECT_TRUE(Failed("class Application"));
+  EXPECT_EQ(Step(3).status, QO_STEP_NOT_RUN);
+}
+
+TEST_F(Startup, FailedRegistrationsAreCollectedEachWithItsOwnCode) {
+  const QoTPyxClassImpl classes[] = {
+      {"Application", FakeAppTable, nullptr},
+      {"Scenario", FakeObjTable, nullptr},
+      {"Missile", FakeObjTable, nullptr},
+      {"Rocket", FakeObjTable, nullptr},  // not in the class tree
+  };
+  const QoTPyxTableRow pages[] = {
+      {"Satellite", nullptr, 0, FakeObjTable},  // a class that is not there
+      {"Scenario", "Nope", 1, FakeObjTable},    // an extension the class does not carry
+      {"Scenario", nullptr, 0, nullptr},        // no table
+  };
+  QoPyxCatalog().classes = classes;
+  QoPyxCatalog().pages = pages;
+  ASSERT_EQ(QoPyxInit(), 0u);  // none of these is foundational
+  EXPECT_EQ(Step(2).status, QO_STEP_FAILED);
+  EXPECT_EQ(Step(7).status, QO_STEP_FAILED);
+  EXPECT_EQ(Step(11).status, QO_STEP_DONE);
+  EXPECT_TRUE(Failed("class Rocket"));
+  EXPECT_TRUE(Failed("page methods of Satellite"));
+  EXPECT_TRUE(Failed("page Nope of Scenario"));
+  EXPECT_TRUE(Failed("page methods of Scenario"));
+  EXPECT_GE(QoPyxRegFailures().size(), 4u);
+  std::vector<QoErr> codes;
+  for (const auto& f : QoPyxRegFailures()) codes.push_back(f.code);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), QO_ERR_NO_CLASS), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), QO_ERR_NULL_ARG), codes.end());
+
+  // Missile has two parents; the missile system is not in the build, so missiles live
+  // directly under the scenario.
+  QoErr err = 0;
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  ASSERT_EQ(err, 0u);
+  QoUtCreateInst("/Application/PYX/Scenario/s1/Missile", "m1", err);
+  EXPECT_EQ(err, 0u);
+  // The home folder and the default body come from the Application.
+  EXPECT_EQ(QoPyxInitHome(), PYX_SOURCE_DATA_DIR);
+  QoTAsCentBody* body = QoAsCbGetDefault(err);
+  ASSERT_NE(body, nullptr);
+  EXPECT_STREQ(body->Name, "Moon");
+}
+
+TEST_F(Startup, WithoutTheLeapSecondFileStartUpGoesOn) {
+  std::filesystem::remove(install + "/PyxData/Astro/LeapSecond.dat");
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(13).status, QO_STEP_FAILED);
+  EXPECT_EQ(Step(17).status, QO_STEP_DONE);
+}
+
+TEST_F(Startup, PropertySheetsTabsInRegistrationOrder) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  auto names = [](const char* cls) {
+    std::vector<std::string> out;
+    for (const QoTUiSheetTab* t = QoUiGetPropSheet(cls); t && t->name; ++t) out.push_back(t->name);
+    return out;
+  };
+  EXPECT_EQ(names("Scenario"),
+            (std::vector<std::string>{"MapPropSheets", "Basic", "Graphics", "DIS", "KELM"}));
+  EXPECT_EQ(names("Satellite"), (std::vector<std::string>{"Basic", "Graphics", "Constraints",
+                                                          "Orbit Wizard", "DIS", "KELM"}));
+  EXPECT_EQ(names("Constellation"), (std::vector<std::string>{"Basic", "Constraints"}));
+  EXPECT_EQ(QoUiGetPropSheet("Constellation")[1].pageCount, 1);
+  EXPECT_EQ(QoUiGetPropSheet("Vehicle"), nullptr);
+  const QoTUiSheetTab* sat = QoUiGetPropSheet("Satellite");
+  EXPECT_EQ(sat[3].pageCount, 10);
+  EXPECT_STREQ(sat[3].pages[9].name, "Circular");
+  const QoTUiSheetTab* rep = QoUiGetPropSheet("Report");
+  ASSERT_NE(rep, nullptr);
+  EXPECT_STREQ(rep[2].name, "Report Style");
+  EXPECT_EQ(rep[2].pageCount, 3);
+}
+
+TEST_F(Startup, BrowserFlagsPanelsQueriesAndIcons) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(QoUiGetBrowserFlags("Access"), 1);
+  EXPECT_EQ(QoUiGetBrowserFlags("Vehicle"), 3);
+  EXPECT_EQ(QoUiGetBrowserFlags("Satellite"), 0);
+
+  const auto* sat = QoUiGetPropagators("Satellite");
+  ASSERT_NE(sat, nullptr);
+  ASSERT_EQ(sat->size(), 8u);
+  EXPECT_EQ((*sat)[7].name, "KELM");
+  EXPECT_EQ((*sat)[7].position, 8);
+  EXPECT_EQ((*sat)[4].kind, 2);  // MSGP4
+  const auto* ship = QoUiGetPropagators("Ship");
+  ASSERT_NE(ship, nullptr);
+  ASSERT_EQ(ship->size(), 2u);
+  EXPECT_EQ((*ship)[1].name, "ExternalArc");
+  EXPECT_EQ((*ship)[1].flags, 16);
+  // a second registration of a name is not added
+  QoErr err = 0;
+  QoUiRegPropagator("GreatArc", 9, "Ship", 0, err);
+  EXPECT_EQ(ship->size(), 2u);
+
+  const auto& queries = QoUiGdQueryPages();
+  ASSERT_EQ(queries.size(), 4u);
+  EXPECT_EQ(queries[0].page, "GdSatDb");
+  EXPECT_EQ(queries[0].flag, 1);
+  EXPECT_EQ(queries[3].database, "City");
+
+  QoTList* icons = QoPyxBrowser().classIcons;
+  ASSERT_NE(icons, nullptr);
+  ASSERT_EQ(QoUtListNumEntries(icons, err), 23);
+  bool radar = false, vehicle = false;
+  for (int32_t i = 1; i <= 23; ++i) {
+    auto* icon = static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i, icons, err));
+    EXPECT_STREQ(icon->library, "pyxres.dll");
+    if (std::strcmp(icon->className, "Radar") == 0) radar = icon->bitmap == 312;
+    vehicle = vehicle || std::strcmp(icon->className, "Vehicle") == 0;
+  }
+  EXPECT_TRUE(radar);
+  EXPECT_FALSE(vehicle);
+}
+
+// ---- menus
+
+std::vector<QoTUiMenuItem*> Children(const QoTUiMenuItem* menu) {
+  std::vector<QoTUiMenuItem*> out;
+  QoErr e = 0;
+  int32_t n = menu && menu->subItems ? QoUtListNumEntries(menu->subItems, e) : 0;
+  for (int32_t i = 1; i <= n; ++i)
+    out.push_back(static_cast<QoTUiMenuItem*>(QoUtListGetNthEntry(i, menu->subItems, e)));
+  return out;
+}
+std::vector<std::string> Labels(const QoTUiMenuItem* menu) {
+  std::vector<std::string> out;
+  for (auto* c : Children(menu)) out.push_back(c->label ? c->label : "");
+  return out;
+}
+QoTUiMenuItem* Find(const QoTUiMenuItem* menu, const char* label) {
+  for (auto* c : Children(menu))
+    if (c->label && std::strcmp(c->label, label) == 0) return c;
+  return nullptr;
+}
+int Count(const std::vector<std::string>& labels, const char* label) {
+  return static_cast<int>(std::count(labels.begin(), labels.end(), label));
+}
+
+TEST_F(Startup, MenuBarPopupsAndFileItems) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(Labels(bar),
+            (std::vector<std::string>{"File", "Edit", "Properties", "Tools", "Window", "Help"}));
+  QoTUiMenuItem* help = Find(bar, "Help");
+  EXPECT_EQ(help->rootSwitch, 1);
+  EXPECT_EQ(Find(bar, "Tools")->placement, 5);
+
+  QoTUiMenuItem* file = Find(bar, "File");
+  EXPECT_EQ(Labels(file),
+            (std::vector<std::string>{"New", "Open/Insert", "Insert Link...", "Sep1", "Close/Remove",
+                                      "Sep2", "Save", "Save As...", "Sep3", "Save (No Children)",
+                                      "Save As... (No Children)", "Sep3.1", "Set as Default",
+                                      "Sep4", "Last Loaded", "Print Setup", "Print Map", "Sep5",
+                                      "Advanced Menu Items", "Sep6"}));
+  QoTUiMenuItem* printMap = Find(file, "Print Map");
+  EXPECT_EQ(printMap->ctrlLetter, 0);
+  EXPECT_EQ(printMap->commandData, 0x1000000);
+  QoTUiMenuItem* closeRemove = Find(file, "Close/Remove");
+  EXPECT_EQ(closeRemove->mnemonic, 0);
+  EXPECT_EQ(closeRemove->ctrlLetter, 0);
+  const QoTUiMenuClass* sc = QoUiMenuItemFindClass(closeRemove, "Scenario");
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->flag, 3);
+  for (const char* adv : {"Insert Link...", "Save (No Children)", "Save As... (No Children)", "Sep3.1"})
+    EXPECT_EQ(Find(file, adv)->advanced, 1) << adv;
+  EXPECT_EQ(Find(file, "Save")->advanced, 0);
+  EXPECT_EQ(Labels(Find(file, "Print Setup")),
+            (std::vector<std::string>{"2D Map & Graphs", "Reports"}));
+  EXPECT_EQ(Find(file, "Advanced Menu Items")->type, QO_MENU_CHECK);
+  EXPECT_EQ(Find(Find(bar, "Edit"), "Paste")->ctrlLetter, 'V');
+}
+
+TEST_F(Startup, PropertiesToolsHelpAndTheContextMenu) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
+  QoTUiMenuItem* props = Find(bar, "Properties");
+  EXPECT_EQ(Labels(props), (std::vector<std::string>{"Basic", "Graphics", "Constraints", "DIS", "KELM"}));
+  QoTUiMenuItem* graphics = Find(props, "Graphics");
+  EXPECT_EQ(QoUiMenuItemFindClass(graphics, "CoverageDefinition")->flag, 0);
+  EXPECT_EQ(QoUiMenuItemFindClass(graphics, "Satellite")->flag, 1);
+  EXPECT_EQ(graphics->mnemonic, 'G');
+  EXPECT_EQ(QoUiMenuItemFindClass(Find(props, "KELM"), "Facility")->flag, 1);
+
+  QoTUiMenuItem* tools = Find(bar, "Tools");
+  std::vector<std::string> t = Labels(tools);
+  EXPECT_EQ(t.back(), "Determine Orbit");
+  EXPECT_EQ(Count(t, "Import Data"), 0);      // PYX_IMPORT_TOOL unset
+  EXPECT_EQ(Count(t, "Set Central Body"), 0);  // no registry value
+  QoTUiMenuItem* graph = Find(tools, "Graph");
+  EXPECT_EQ(QoUiMenuItemFindClass(graph, "Chain")->flag, 3);
+  EXPECT_EQ(QoUiMenuItemFindClass(graph, "Scenario")->flag, 0);
+  EXPECT_EQ(reinterpret_cast<const char*>(Find(tools, "Report")->commandData),
+            std::string("PYX Report Tool"));
+
+  std::vector<std::string> h = Labels(Find(bar, "Help"));
+  EXPECT_EQ(Count(h, "Sep2"), 2);
+  EXPECT_EQ(h.back(), "About PYX...");
+  EXPECT_EQ(Find(Find(bar, "Help"), "DIS Help")->commandData, 12);
+
+  std::vector<std::string> ctx = Labels(QoPyxBrowser().contextMenu);
+  EXPECT_EQ(Count(ctx, "KELM"), 1);
+  EXPECT_EQ(Count(ctx, "Determine Orbit"), 1);
+  EXPECT_EQ(Count(ctx, "popUpSep"), 1);
+  EXPECT_EQ(ctx.front(), "Basic");
+}
+
+TEST_F(Startup, OptionalToolsFollowTheirSettings) {
+  setenv("PYX_IMPORT_TOOL", "1", 1);
+  QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL", "yes");
+  ASSERT_EQ(QoPyxInit(), 0u);
+  std::vector<std::string> t = Labels(Find(QoPyxBrowser().menuBar, "Tools"));
+  EXPECT_EQ(t.front(), "Set Central Body");
+  auto at = std::find(t.begin(), t.end(), "Import Data");
+  ASSERT_NE(at, t.end());
+  EXPECT_EQ(*(at + 1), "Import Data Sep");
+}
+
+TEST_F(Startup, ShutdownFreesTheRegistriesEvenWhenCalledTwice) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  QoPyxShutdown(err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
+  QoPyxShutdown(err);
+  EXPECT_EQ(err, 0u);
+}
+
+}  // namespace
