@@ -5,6 +5,8 @@
 
 #include "app/QoPyxRegister.h"
 #include "app/QoPyx.h"
+#include "app/QoPyxExternal.h"
+#include "app/QoUnits.h"
 
 namespace {
 
@@ -55,7 +57,15 @@ const std::vector<QoTPyxClassRow> kClassTree = {
 const std::vector<QoTPyxClassImpl> kClasses = {
     {"Application", QoPyxAppMethods, nullptr},
 };
-const std::vector<QoTPyxTableRow> kExtensions = {};
+const std::vector<QoTPyxTableRow> kExtensions = {
+    // the module messages of the Application, beside its own table
+    {"Application", nullptr, 0, QoPyxExtModuleMethods},
+};
+constexpr QoTPyxExtCheck kUnitsExts[] = {
+    {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
+const std::vector<QoTPyxRegistrarRow> kExtensionRegistrars = {
+    {"units extensions", QoPyxRegisterUnitsExts, kUnitsExts},
+};
 const std::vector<QoTPyxTableRow> kGfx = {
     {"Application", nullptr, 0, QoPyxAppGfxMethods},
 };
@@ -76,6 +86,7 @@ QoTPyxCatalog MakeBuiltIn() {
   c.classTree = kClassTree;
   c.classes = kClasses;
   c.extensions = kExtensions;
+  c.extensionRegistrars = kExtensionRegistrars;
   c.gfx = kGfx;
   c.dis = kDis;
   c.kelm = kKelm;

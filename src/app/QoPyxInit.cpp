@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/QoPyx.h"
+#include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
@@ -82,7 +83,12 @@ Outcome StepClasses() {
 }
 
 Outcome StepExtensions() {
-  return Tables(QoPyxCatalog().extensions, QoPyxRegisterExtensions, "extension");
+  const QoTPyxCatalog& c = QoPyxCatalog();
+  if (c.extensions.empty() && c.extensionRegistrars.empty())
+    return Absent("no extension tables in this build yet");
+  QoPyxRegisterExtensions();
+  return Done(std::to_string(c.extensions.size() + c.extensionRegistrars.size()) +
+              " tables and registrations");
 }
 
 Outcome StepGfx() { return Tables(QoPyxCatalog().gfx, QoPyxRegisterGfxTables, "graphics"); }
@@ -151,7 +157,11 @@ Outcome StepApplication() {
   return Done(std::string(kAppPath) + ", home " + home);
 }
 
-Outcome StepModules() { return Absent("external modules are not in this build yet"); }
+Outcome StepModules() {
+  if (!State().appUp) return Absent("there is no Application to hold the modules");
+  QoPyxLoadExtModules();
+  return Done();
+}
 
 Outcome StepLeapSeconds() {
   QoErr err = 0;

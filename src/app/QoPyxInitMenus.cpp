@@ -7,6 +7,7 @@
 
 #include "app/QoPyxInit.h"
 #include "app/QoPyxInitUi.h"
+#include "app/QoUiLastLoaded.h"
 #include "core/QoUtDir.h"
 
 namespace {
@@ -136,12 +137,8 @@ void FileItems(QoTUiMenuItem* m, const QoTPyxMenuRoutines& r) {
   s = Spec{"Last Loaded"};
   s.type = QO_MENU_POPUP;
   s.update = r.updateLastLoaded;
-  QoTUiMenuItem* last = Add(m, s, kAll, 0);
-  if (last && r.lastLoadedSetMenu) {
-    QoErr err = 0;
-    r.lastLoadedSetMenu(last, err);
-    QoPyxRegCheck(err, "recent-file menu");
-  }
+  // The recent-file list fills this sub-menu.
+  if (QoTUiMenuItem* last = Add(m, s, kAll, 0)) QoUiLastLoadedSetMenu(last);
 
   s = Spec{"Print Setup"};
   s.type = QO_MENU_POPUP;

@@ -21,8 +21,6 @@ struct QoTPyxMenuRoutines {
       orbitWizard, help, webSite, quickStart, cascade, toolBar, toggleAdvanced, toggleOneWin;
   QoTUiMenuUpdateFn updateNew, updateOpenInsert, updateCloseRemove, updateLastLoaded,
       updateAdvanced, updateOneWin;
-  // Hands the "Last Loaded" sub-menu to the recent-file list.
-  void (*lastLoadedSetMenu)(QoTUiMenuItem* menu, QoErr& err);
 };
 QoTPyxMenuRoutines& QoPyxMenuRoutines();
 

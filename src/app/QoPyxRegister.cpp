@@ -128,7 +128,26 @@ int32_t QoPyxRegisterTables(std::span<const QoTPyxTableRow> rows, const char* wh
   return added;
 }
 
-void QoPyxRegisterExtensions() { QoPyxRegisterTables(QoPyxCatalog().extensions, "extension"); }
+void QoPyxRunRegistrars(std::span<const QoTPyxRegistrarRow> rows) {
+  for (const QoTPyxRegistrarRow& row : rows) {
+    QoErr err = 0;
+    if (row.fn) row.fn(err);
+    // The routine's own code says only that something did not take; a class that is not
+    // part of the build yet is not a failure, a class that is there and lacks the table is.
+    for (const QoTPyxExtCheck& c : row.leaves) {
+      if (!QoPyxClassHandles(c.className)) continue;
+      QoErr e = 0;
+      if (QoUtClassHasExt(c.className, c.ext, e) != 1)
+        QoPyxRegCheck(err ? err : QO_ERR_NO_EXTS,
+                      std::string(row.what) + ": extension " + c.ext + " of " + c.className);
+    }
+  }
+}
+
+void QoPyxRegisterExtensions() {
+  QoPyxRegisterTables(QoPyxCatalog().extensions, "extension");
+  QoPyxRunRegistrars(QoPyxCatalog().extensionRegistrars);
+}
 
 void QoPyxRegisterGfxTables() { QoPyxRegisterTables(QoPyxCatalog().gfx, "graphics"); }
 

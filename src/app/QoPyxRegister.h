@@ -39,6 +39,18 @@ struct QoTPyxTableRow {
   QoTPyxMethodsFn methods;
 };
 
+// A registration routine of another subsystem that adds its tables itself, and the
+// extensions it is meant to leave on each class; each is checked on the classes present.
+struct QoTPyxExtCheck {
+  const char* className;
+  const char* ext;
+};
+struct QoTPyxRegistrarRow {
+  const char* what;
+  void (*fn)(QoErr& err);
+  std::span<const QoTPyxExtCheck> leaves;
+};
+
 // A propagator of the Application's propagator list; the functions are the propagator's.
 struct QoTPyxPropagatorRow {
   const char* name;
@@ -50,6 +62,7 @@ struct QoTPyxCatalog {
   std::span<const QoTPyxClassRow> classTree;   // every class, parents first
   std::span<const QoTPyxClassImpl> classes;    // the classes of this build
   std::span<const QoTPyxTableRow> extensions;  // common extension tables
+  std::span<const QoTPyxRegistrarRow> extensionRegistrars;
   std::span<const QoTPyxTableRow> gfx;         // graphics method tables
   std::span<const QoTPyxTableRow> dis;         // DIS extension tables
   std::span<const QoTPyxTableRow> kelm;        // orbit-determination extension tables
@@ -75,6 +88,9 @@ const QoTPyxClassHandles* QoPyxClassHandles(const char* className);
 // ---- the registration routines of start-up (each logs what did not take)
 // Registers the classes of the build in class-tree order; answers the number registered.
 int32_t QoPyxRegisterClasses();
+// Runs the registration routines and logs each extension they did not leave on a class
+// of the build.
+void QoPyxRunRegistrars(std::span<const QoTPyxRegistrarRow> rows);
 // Adds the rows of a table; answers the number added. `what` names the table in the log.
 int32_t QoPyxRegisterTables(std::span<const QoTPyxTableRow> rows, const char* what);
 void QoPyxRegisterExtensions();

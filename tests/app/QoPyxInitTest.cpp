@@ -122,6 +122,11 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   EXPECT_TRUE(QoPyxInitStoppedAt().empty());
   EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
 
+  // The extensions and module messages other subsystems add to the Application.
+  QoErr e = 0;
+  EXPECT_EQ(QoUtClassHasExt("Application", "Units", e), 1);
+  EXPECT_EQ(QoUtHasHandler("/Application/PYX", QO_LOCAL, "HaveExtModule", e), 1);
+
   // The Application lives at its fixed path, whatever the preferences say.
   QoErr err = 0;
   EXPECT_NE(QoUtGetInstData("/Application/PYX", err), 0);
@@ -240,6 +245,21 @@ TEST_F(Startup, FailedRegistrationsAreCollectedEachWithItsOwnCode) {
   QoTAsCentBody* body = QoAsCbGetDefault(err);
   ASSERT_NE(body, nullptr);
   EXPECT_STREQ(body->Name, "Moon");
+}
+
+void AddsNothing(QoErr& err) { err = 7; }
+
+TEST_F(Startup, RegistrarsAreCheckedOnTheClassesOfTheBuild) {
+  const QoTPyxClassImpl classes[] = {{"Application", FakeAppTable, nullptr}};
+  const QoTPyxExtCheck leaves[] = {{"Application", "Units"}, {"Scenario", "Units"}};
+  const QoTPyxRegistrarRow registrars[] = {{"units extensions", AddsNothing, leaves}};
+  QoPyxCatalog().classes = classes;
+  QoPyxCatalog().extensionRegistrars = registrars;
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(3).status, QO_STEP_FAILED);
+  EXPECT_TRUE(Failed("extension Units of Application"));
+  // the Scenario is not in this build: not a failure
+  EXPECT_FALSE(Failed("extension Units of Scenario"));
 }
 
 TEST_F(Startup, WithoutTheLeapSecondFileStartUpGoesOn) {
