@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,7 +10,9 @@
 #include "core/QoUtError.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUiPyxSystem.h"
+#include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -33,17 +36,14 @@ uint32_t g_timerId = 0;
 int32_t g_isNT = -1;
 QoTAnimNowFn g_now = nullptr;
 
-// The leading fields of the units record a scenario answers to "Units": five unit ids
-// (distance, time, date format, angle, mass), then their five abbreviations.
-struct UnitsView {
-  int32_t ids[5];
-  char* abbrev[5];
-};
-
-const UnitsView* UnitsOf(const char* path) {
-  QoErr err = 0;
+const QoTUnitsRec* UnitsOf(const char* path, QoErr& err) {
+  err = 0;
   QoWord r = ExecFirst(path, QO_UPLOCAL, "Units", 0, err);
-  return err ? nullptr : reinterpret_cast<const UnitsView*>(r);
+  return err ? nullptr : reinterpret_cast<const QoTUnitsRec*>(r);
+}
+const QoTUnitsRec* UnitsOf(const char* path) {
+  QoErr err = 0;
+  return UnitsOf(path, err);
 }
 
 void KillTimer() {
@@ -447,18 +447,18 @@ int32_t QoUtAnimShowStepInfo() {
   QoErr err = 0;
   char* path = QoUtGetInstPath(g_clock.root, err);
   if (!path) return 0;
-  const UnitsView* units = UnitsOf(path);
+  const QoTUnitsRec* units = UnitsOf(path);
   if (units) {
     char text[160];
-    const char* abbrev = units->abbrev[1] ? units->abbrev[1] : "";
+    const char* abbrev = units->timeAbbrev ? units->timeAbbrev : "";
     if (g_clock.mode & QO_ANIM_REALTIME) {
       std::snprintf(text, sizeof text, "Real Time Offset: %.2lf %s",
-                    FromSeconds(g_clock.realTimeOffset, units->ids[1]), abbrev);
+                    FromSeconds(g_clock.realTimeOffset, units->timeUnit), abbrev);
     } else if (g_clock.mode & QO_ANIM_XREALTIME) {
       std::snprintf(text, sizeof text, "X Real Time Mulitplier: %.2lf", g_clock.xRealTime);
     } else {
       std::snprintf(text, sizeof text, "Time Step: %.2lf %s",
-                    FromSeconds(g_clock.timeStep, units->ids[1]), abbrev);
+                    FromSeconds(g_clock.timeStep, units->timeUnit), abbrev);
     }
     ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(text), err);
     ExecFirst(path, QO_UPLOCAL, "UiSetAnimTimeStep", reinterpret_cast<QoWord>(text), err);
@@ -557,10 +557,10 @@ bool SecondsFromText(const char* path, const char* text, double* seconds, QoErr&
     return false;
   }
   *seconds = v;
-  const UnitsView* units = UnitsOf(path);
-  if (units && units->ids[1] != kSecondsUnit) {
+  const QoTUnitsRec* units = UnitsOf(path);
+  if (units && units->timeUnit != kSecondsUnit) {
     QoErr e = 0;
-    QoUtUnitsConvert(&v, units->ids[1], seconds, kSecondsUnit, e);
+    QoUtUnitsConvert(&v, units->timeUnit, seconds, kSecondsUnit, e);
     if (e) {
       err = e;
       return false;
@@ -593,6 +593,46 @@ QoWord UiSetTimeStep(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+// A date text in the object's date unit as epoch seconds (its text in `out`).
+bool EpochSecondsFromDate(const char* path, const char* text, char* out, double* seconds,
+                          QoErr& err) {
+  const QoTUnitsRec* units = UnitsOf(path, err);
+  if (!units) {
+    if (!err) err = QO_ERR_NULL_OUT;
+    return false;
+  }
+  QoUtDateConvert(text, units->dateUnit, out, QO_DATE_EPSEC, err);
+  if (err) return false;
+  *seconds = std::atof(out);
+  return true;
+}
+
+QoWord UiSetEndTime(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  char out[QO_UT_TEXT_SIZE];
+  double t = 0;
+  if (EpochSecondsFromDate(path, reinterpret_cast<const char*>(arg), out, &t, err)) {
+    g_clock.endTime = t;
+    QoUtAnimSetEndTimeStr(out);
+  }
+  return data;
+}
+QoWord UiSetStartTime(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  char out[QO_UT_TEXT_SIZE];
+  double t = 0;
+  if (EpochSecondsFromDate(path, reinterpret_cast<const char*>(arg), out, &t, err)) {
+    g_clock.startTime = t;
+    QoUtAnimSetStartTimeStr(out);
+  }
+  return data;
+}
+QoWord UiSetTime(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  char out[QO_UT_TEXT_SIZE];
+  double t = 0;
+  if (EpochSecondsFromDate(path, reinterpret_cast<const char*>(arg), out, &t, err))
+    g_clock.currentTime = t;
+  return data;
+}
+
 QoWord UiReset(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!g_clock.root) {
@@ -613,6 +653,9 @@ const QoTMethod kUiMethods[] = {
     {"UiAnimState", UiState, 0},
     {"UiAnimTime", UiTime, 0},
     {"UiAnimTimeStep", UiTimeStep, 0},
+    {"UiAnimSetEndTime", UiSetEndTime, 0},
+    {"UiAnimSetStartTime", UiSetStartTime, 0},
+    {"UiAnimSetTime", UiSetTime, 0},
     {"UiAnimSetTimeSec", UiSetTimeSec, 0},
     {"UiAnimSetHighSpeed", UiSetHighSpeed, 0},
     {"UiAnimSetLoop", UiSetLoop, 0},

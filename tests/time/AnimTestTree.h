@@ -11,16 +11,15 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "time/QoDbLoadOps.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtUnitsCatalog.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUiPyxSystem.h"
 #include "time/QoUtAnim.h"
 
 namespace animtest {
-
-struct Units {
-  int32_t ids[5];
-  char* abbrev[5];
-};
 
 inline std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -34,10 +33,9 @@ inline std::vector<int32_t>& Jumps() {
   static std::vector<int32_t> j;
   return j;
 }
-inline Units& TheUnits() {
-  static char sec[] = "sec", min[] = "min";
-  static Units u{{3, 40, 305, 60, 80}, {nullptr, sec, nullptr, nullptr, nullptr}};
-  (void)min;
+inline QoTUnitsRec& TheUnits() {
+  static char sec[] = "sec";
+  static QoTUnitsRec u{3, 40, 305, 60, 80, nullptr, sec, nullptr, nullptr, nullptr};
   return u;
 }
 inline bool& AnswerUnits() {
@@ -110,19 +108,19 @@ class AnimTree : public ::testing::Test {
     Jumps().clear();
     CycleHook() = nullptr;
     AnswerUnits() = true;
-    TheUnits().ids[1] = 40;
+    TheUnits().timeUnit = 40;
+    TheUnits().dateUnit = 300;
     NowMs() = 0;
     loop_ = std::make_unique<pyx::PollEventLoop>([] { return NowMs(); });
     pyx::SetCurrentEventLoop(loop_.get());
     QoUtAnimResetForTest();
     QoUtAnimSetNowFn(Wall);
     QoUtUnitsResetForTest();
-    QoUtUnitsAddDimension(1, "TimeUnit", 2, nullptr, nullptr, err);
-    QoUtUnitsAddUnit(1, 40, "sec", "Seconds", "%.3f", 1.0, 1.0, nullptr, nullptr, nullptr,
-                     nullptr, -1, nullptr, 1, 1, 1, 1, err);
-    QoUtUnitsAddUnit(1, 41, "min", "Minutes", "%.3f", 60.0, 1.0 / 60.0, nullptr, nullptr,
-                     nullptr, nullptr, -1, nullptr, 0, 0, 1, 1, err);
+    QoUtDateResetForTest();
+    QoUtDateTextResetForTest();
+    QoPyxInitUnits(err);
     ASSERT_EQ(err, 0u);
+    QoUtDateSetLocalZone("Z", 0, err);
     QoUtObjectInit(err);
     static const QoTMethod app[] = {{"NEW", NewH, 0},
                                     {"UNLOAD", UnloadH, 0},
@@ -158,6 +156,8 @@ class AnimTree : public ::testing::Test {
     QoUiPyxSystemResetForTest();
     QoUtObjectShutdown(err);
     QoUtUnitsResetForTest();
+    QoUtDateTextResetForTest();
+    QoUtDateResetForTest();
     pyx::SetCurrentEventLoop(nullptr);
     loop_.reset();
     CycleHook() = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -407,10 +408,10 @@ TEST_F(AnimTree, NoRootCannotCycleAndARunningClockStops) {
 }
 
 TEST_F(AnimTree, StepInfoInTheScenarioTimeUnit) {
-  TheUnits().ids[1] = 41;
+  TheUnits().timeUnit = 41;
   static char min[] = "min";
-  char* old = TheUnits().abbrev[1];
-  TheUnits().abbrev[1] = min;
+  char* old = TheUnits().timeAbbrev;
+  TheUnits().timeAbbrev = min;
   QoUtAnimSetMode(QO_ANIM_NORMAL);
   QoUtAnimSetTimeStep(90);
   EXPECT_EQ(QoUtAnimShowStepInfo(), 1);
@@ -423,7 +424,7 @@ TEST_F(AnimTree, StepInfoInTheScenarioTimeUnit) {
   EXPECT_EQ(QoUtAnimShowStepInfo(), 1);
   EXPECT_EQ(Log(), (Strings{"Info Time Step: 1.50 min app", "Info X Real Time Mulitplier: 1.00 app",
                             "Info Real Time Offset: -0.50 min app"}));
-  TheUnits().abbrev[1] = old;
+  TheUnits().timeAbbrev = old;
 }
 
 TEST_F(AnimTree, UiAnimMessages) {
@@ -444,7 +445,7 @@ TEST_F(AnimTree, UiAnimMessages) {
   EXPECT_EQ(err, 28u);
   EXPECT_EQ(QoUtAnimGetTimeStep(), 30);
   // numbers are in the scenario's time unit
-  TheUnits().ids[1] = 41;
+  TheUnits().timeUnit = 41;
   Send("UiAnimSetTimeStep", reinterpret_cast<QoWord>("2"));
   EXPECT_EQ(QoUtAnimGetTimeStep(), 120);
   Send("UiAnimSetRefreshDelta", reinterpret_cast<QoWord>("0.5"));
@@ -455,7 +456,7 @@ TEST_F(AnimTree, UiAnimMessages) {
   std::string longText(200, '7');
   Send("UiAnimSetTimeStep", reinterpret_cast<QoWord>(longText.c_str()));
   EXPECT_EQ(err, 0u);
-  TheUnits().ids[1] = 40;
+  TheUnits().timeUnit = 40;
 
   QoUtAnimSetTimeStep(60);
 
@@ -496,4 +497,43 @@ TEST_F(AnimTree, UiAnimMessages) {
   Send("UiAnimStop");
   EXPECT_EQ(Send("UiAnimState"), QO_ANIM_STOPPED);
   EXPECT_EQ(*reinterpret_cast<double*>(Send("UiAnimGetFrameRate")), 0);
+}
+
+TEST_F(AnimTree, UiAnimDateTextsInTheScenarioDateUnit) {
+  QoErr err;
+  auto Send = [&](const char* msg, const char* text) {
+    return ExecFirst(kScen, QO_LOCAL, msg, reinterpret_cast<QoWord>(text), err);
+  };
+  TheUnits().dateUnit = 305;  // Gregorian UTC
+  QoUtAnimSetEndTimeStr("old");
+  Send("UiAnimSetEndTime", "1 Jan 1990 00:00:00.00");
+  ASSERT_EQ(err, 0u);
+  double jan1990 = QoUtAnimGetEndTime();
+  Send("UiAnimSetStartTime", "1 Jan 1990 01:00:00.00");
+  ASSERT_EQ(err, 0u);
+  EXPECT_DOUBLE_EQ(QoUtAnimGetStartTime() - jan1990, 3600);
+  EXPECT_DOUBLE_EQ(std::atof(QoUtAnimGetStartTimeStr()), QoUtAnimGetStartTime());
+  EXPECT_DOUBLE_EQ(std::atof(QoUtAnimGetEndTimeStr()), jan1990);
+  Send("UiAnimSetTime", "1 Jan 1990 00:00:30.00");
+  ASSERT_EQ(err, 0u);
+  EXPECT_DOUBLE_EQ(QoUtAnimGetTime() - jan1990, 30);
+
+  // a text that is no date returns the conversion's error and changes nothing
+  std::string before = QoUtAnimGetEndTimeStr();
+  Send("UiAnimSetEndTime", "the day after");
+  EXPECT_NE(err, 0u);
+  EXPECT_EQ(QoUtAnimGetEndTime(), jan1990);
+  EXPECT_EQ(QoUtAnimGetEndTimeStr(), before);
+  Send("UiAnimSetTime", "soon");
+  EXPECT_NE(err, 0u);
+  EXPECT_DOUBLE_EQ(QoUtAnimGetTime() - jan1990, 30);
+  // epoch seconds are taken as they are
+  TheUnits().dateUnit = 300;
+  Send("UiAnimSetTime", "1234.5");
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUtAnimGetTime(), 1234.5);
+  AnswerUnits() = false;
+  Send("UiAnimSetTime", "99");
+  EXPECT_NE(err, 0u);
+  EXPECT_EQ(QoUtAnimGetTime(), 1234.5);
 }
