@@ -8,6 +8,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUiPyxSystem.h"
 #include "time/QoDbLoadOps.h"
@@ -51,14 +52,7 @@ void KillTimer() {
   g_timerId = 0;
 }
 
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  QoErr err = 0;
-  size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(QoMMemAlloc(n + 1, 1, err));
-  if (copy) std::memcpy(copy, text, n + 1);
-  return copy;
-}
+char* CopyText(const char* text) { return text ? QoUtFileNewText(text) : nullptr; }
 
 void ReplaceText(char*& field, const char* text) {
   char* copy = CopyText(text);
