@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/QoPyxRegister.h"
+#include "app/QoApAutoSv.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoUnits.h"
@@ -58,8 +59,9 @@ const std::vector<QoTPyxClassImpl> kClasses = {
     {"Application", QoPyxAppMethods, nullptr},
 };
 const std::vector<QoTPyxTableRow> kExtensions = {
-    // the module messages of the Application, beside its own table
+    // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
+    {"Application", nullptr, 0, QoApAutoSvAppMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

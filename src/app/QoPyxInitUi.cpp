@@ -7,6 +7,7 @@
 
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegister.h"
+#include "app/QoUiLastLoaded.h"
 #include "app/QoUiRegistry.h"
 
 namespace {
@@ -248,6 +249,8 @@ void QoPyxInitUi() {
     QoPyxRegCheck(err, std::string("query page ") + q.page);
   }
 
+  // 12. (the sensor types offered by the sensor pages come with the sensor registries)
+
   // 13. class icons, kept in the browser record
   QoTPyxBrowserRec& browser = QoPyxBrowser();
   if (browser.classIcons) QoUiClassIconListFree(browser.classIcons, err);
@@ -258,10 +261,12 @@ void QoPyxInitUi() {
 void QoPyxInitUiFree() {
   QoTPyxBrowserRec& browser = QoPyxBrowser();
   QoErr err = 0;
+  QoUiLastLoadedSetMenu(nullptr);  // its sub-menu goes with the menu bar
   if (browser.menuBar) QoUiMenuItemFree(browser.menuBar, err);
   if (browser.contextMenu) QoUiMenuItemFree(browser.contextMenu, err);
   if (browser.classIcons) QoUiClassIconListFree(browser.classIcons, err);
   browser = QoTPyxBrowserRec{};
+  // the pop-up list and the command map point into the freed menus
   QoUiMenuResetForTest();
   QoUiRegistryFree();
 }

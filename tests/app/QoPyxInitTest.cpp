@@ -126,6 +126,7 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   QoErr e = 0;
   EXPECT_EQ(QoUtClassHasExt("Application", "Units", e), 1);
   EXPECT_EQ(QoUtHasHandler("/Application/PYX", QO_LOCAL, "HaveExtModule", e), 1);
+  EXPECT_EQ(QoUtHasHandler("/Application/PYX", QO_LOCAL, "AutoSaveInit", e), 1);
 
   // The Application lives at its fixed path, whatever the preferences say.
   QoErr err = 0;
