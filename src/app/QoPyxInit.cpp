@@ -100,11 +100,9 @@ Outcome StepUnits() {
   return Done();
 }
 
+// What the DIS and asynchronous-command routines do not add is in the registration log.
 Outcome StepDis() {
-  if (QoPyxCatalog().dis.empty()) return Absent("no DIS tables in this build yet");
-  QoErr err = 0;
-  QoPyxRegisterDisExt(err);
-  return Done();
+  return Tables(QoPyxCatalog().dis, [] { QoErr e = 0; QoPyxRegisterDisExt(e); }, "DIS");
 }
 
 Outcome StepUi() {
@@ -120,11 +118,8 @@ Outcome StepKelm() {
 }
 
 Outcome StepAsync() {
-  if (QoPyxCatalog().asyncIpc.empty())
-    return Absent("no asynchronous-command tables in this build yet");
-  QoErr err = 0;
-  QoPyxRegisterAsyncIpc(err);
-  return Done();
+  return Tables(QoPyxCatalog().asyncIpc, [] { QoErr e = 0; QoPyxRegisterAsyncIpc(e); },
+                "asynchronous-command");
 }
 
 Outcome StepClassTree() {

@@ -248,6 +248,23 @@ TEST_F(Startup, FailedRegistrationsAreCollectedEachWithItsOwnCode) {
   EXPECT_STREQ(body->Name, "Moon");
 }
 
+TEST_F(Startup, ExtensionTablesAndTheirLaterMethodsGoOnTheClass) {
+  const QoTPyxClassImpl classes[] = {{"Application", FakeAppTable, nullptr},
+                                     {"Scenario", FakeObjTable, nullptr}};
+  const QoTPyxTableRow dis[] = {{"Scenario", "DIS", 0, FakeObjTable},
+                                {"Scenario", "DIS", 1, FakeObjTable}};
+  QoPyxCatalog().classes = classes;
+  QoPyxCatalog().dis = dis;
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(6).status, QO_STEP_DONE) << Step(6).note;
+  QoErr err = 0;
+  EXPECT_EQ(QoUtClassHasExt("Scenario", "DIS", err), 1);
+  EXPECT_EQ(QoUtClassHasExt("Application", "DIS", err), 0);
+  EXPECT_FALSE(Failed("DIS"));
+  // the units routine reaches the Scenario of this build too
+  EXPECT_EQ(QoUtClassHasExt("Scenario", "ReportUnits", err), 1);
+}
+
 void AddsNothing(QoErr& err) { err = 7; }
 
 TEST_F(Startup, RegistrarsAreCheckedOnTheClassesOfTheBuild) {
