@@ -1,0 +1,282 @@
+#include "astro/terrain/QoDbDted.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+
+QoTList* gFormats = nullptr;
+QoTList* gSources = nullptr;
+
+int CmpFormat(const void* a, const void* b) {
+  return std::strcmp(static_cast<const QoTDbDtedFormat*>(a)->shortName,
+                     static_cast<const QoTDbDtedFormat*>(b)->shortName);
+}
+
+void FreeFormat(void* f, QoErr& err) { QoMMemFree(f, err); }
+
+template <size_t N>
+void Copy(char (&dst)[N], const char* src) {
+  std::strncpy(dst, src, N - 1);
+  dst[N - 1] = '\0';
+}
+
+int32_t Count(const QoTList* l) {
+  QoErr e = 0;
+  return l ? QoUtListNumEntries(l, e) : 0;
+}
+
+template <class T>
+T* Nth(const QoTList* l, int32_t i) {
+  QoErr e = 0;
+  return static_cast<T*>(QoUtListGetNthEntry(i, l, e));
+}
+
+}  // namespace
+
+double QoDbDtedNormalizeLon(double lon) {
+  if (!std::isfinite(lon)) return lon;
+  while (lon < -kPi - 1e-10) lon += kTwoPi;
+  if (lon < -kPi) lon = -kPi;
+  while (lon > kPi + 1e-10) lon -= kTwoPi;
+  if (lon > kPi) lon = kPi;
+  return lon;
+}
+
+QoTDbDtedGrid* QoDbDtedGridCreate(int32_t nLat, int32_t nLon, QoErr& err) {
+  err = 0;
+  if (nLat < 1 || nLon < 1) return err = QO_AS_ERR_NULL_ARG, nullptr;
+  auto* g = static_cast<QoTDbDtedGrid*>(QoMMemAlloc(1, sizeof(QoTDbDtedGrid), err));
+  if (!g) return nullptr;
+  g->posts = static_cast<int16_t*>(
+      QoMMemAlloc(static_cast<size_t>(nLat) * static_cast<size_t>(nLon), sizeof(int16_t), err));
+  if (!g->posts) {
+    QoErr e;
+    QoMMemFree(g, e);
+    return nullptr;
+  }
+  g->nLat = nLat;
+  g->nLon = nLon;
+  return g;
+}
+
+void QoDbDtedGridFree(QoTDbDtedGrid* tile, QoErr& err) {
+  err = 0;
+  if (!tile) return;
+  QoMMemFree(tile->posts, err);
+  QoMMemFree(tile, err);
+}
+
+double QoDbDtedGridHeight(const QoTDbDtedGrid* g, double lat, double lon, QoErr& err) {
+  err = 0;
+  if (!g || !g->posts || g->nLat < 1 || g->nLon < 1 || !(g->dLat > 0) || !(g->dLon > 0))
+    return err = QO_AS_ERR_NULL_ARG, 0.0;
+  double y = (lat - g->originLat) / g->dLat, x = (lon - g->originLon) / g->dLon;
+  const double tol = 0.0002;
+  if (!(y >= -tol && y <= g->nLat - 1 + tol && x >= -tol && x <= g->nLon - 1 + tol))
+    return err = QO_AS_ERR_NULL_ARG, 0.0;
+  y = std::fmin(std::fmax(y, 0.0), g->nLat - 1.0);
+  x = std::fmin(std::fmax(x, 0.0), g->nLon - 1.0);
+  int32_t i = std::min(static_cast<int32_t>(y), std::max(g->nLat - 2, 0));
+  int32_t j = std::min(static_cast<int32_t>(x), std::max(g->nLon - 2, 0));
+  const double fy = g->nLat > 1 ? y - i : 0.0, fx = g->nLon > 1 ? x - j : 0.0;
+  auto post = [&](int32_t r, int32_t c) {
+    r = std::min(r, g->nLat - 1);
+    c = std::min(c, g->nLon - 1);
+    return static_cast<double>(g->posts[static_cast<size_t>(r) * g->nLon + c]);
+  };
+  return (1 - fy) * ((1 - fx) * post(i, j) + fx * post(i, j + 1)) +
+         fy * ((1 - fx) * post(i + 1, j) + fx * post(i + 1, j + 1));
+}
+
+int QoDbDtedCompareSources(const void* pa, const void* pb) {
+  auto* a = static_cast<const QoTDbDtedSource*>(pa);
+  auto* b = static_cast<const QoTDbDtedSource*>(pb);
+  if (std::fabs(a->resolution - b->resolution) > 1e-6) return a->resolution < b->resolution ? -1 : 1;
+  if (a->code != b->code) return a->code < b->code ? -1 : 1;
+  const double areaA = (a->bounds[2] - a->bounds[0]) * (a->bounds[3] - a->bounds[1]);
+  const double areaB = (b->bounds[2] - b->bounds[0]) * (b->bounds[3] - b->bounds[1]);
+  if (areaA != areaB) return areaA > areaB ? -1 : 1;  // larger first
+  return 0;
+}
+
+void QoDbDtedSourceFree(void* p, QoErr& err) {
+  err = 0;
+  auto* s = static_cast<QoTDbDtedSource*>(p);
+  if (!s) return;
+  QoMMemFree(s->path, err);
+  QoMMemFree(s, err);
+}
+
+void QoDbDtedRegisterFormats(QoErr& err) {
+  err = 0;
+  if (gFormats || gSources) return;
+  gFormats = QoUtListCreate(FreeFormat, CmpFormat, QO_LIST_APPEND, err);
+  gSources = QoUtListCreate(QoDbDtedSourceFree, QoDbDtedCompareSources, QO_LIST_SORTED, err);
+  struct Def {
+    int32_t code;
+    const char *shortName, *longName, *fileName, *ext;
+  };
+  static const Def kDefs[] = {{1, "MUSE", "MUSE Raster File", "", "dte"},
+                              {4, "DEM", "Digital Elevation Map", "", "dem"},
+                              {2, "NIMA", "NIMA Dmed Header", "DMED", ""},
+                              {3, "QRV", "QRV World Terrain", "", "hdr"}};
+  for (const Def& d : kDefs) {
+    auto* f = static_cast<QoTDbDtedFormat*>(QoMMemAlloc(1, sizeof(QoTDbDtedFormat), err));
+    if (!f) return;
+    f->code = d.code;
+    Copy(f->shortName, d.shortName);
+    Copy(f->longName, d.longName);
+    Copy(f->fileName, d.fileName);
+    Copy(f->extension, d.ext);
+    QoUtListAddEntry(f, gFormats, err);
+  }
+  err = 0;
+}
+
+void QoDbDtedSetReaders(int32_t code, QoTDbDtedReadHeaderFn header, QoTDbDtedReadDataFn data,
+                        QoErr& err) {
+  QoTDbDtedFormat* f = QoDbDtedFindFormat(nullptr, code, err);
+  if (!f) return;
+  f->readHeader = header;
+  f->readData = data;
+}
+
+void QoDbDtedFreeAll(QoTAsCentBody*, QoErr& err) {
+  err = 0;
+  QoUtListDelete(gSources, err);
+  QoUtListDelete(gFormats, err);
+  gSources = gFormats = nullptr;
+  err = 0;
+}
+
+QoTDbDtedFormat* QoDbDtedFindFormat(QoTAsCentBody*, int32_t code, QoErr& err) {
+  err = 0;
+  for (int32_t i = 1; i <= Count(gFormats); ++i) {
+    auto* f = Nth<QoTDbDtedFormat>(gFormats, i);
+    if (f && f->code == code) return f;
+  }
+  err = QO_AS_ERR_NULL_ARG;
+  return nullptr;
+}
+
+void QoDbDtedAddSource(QoTAsCentBody* cb, int32_t code, const char* path, QoErr& err) {
+  err = 0;
+  int32_t kind = 0;
+  if (code == QO_DTED_NONE || !path || !QoUtFileIsReadable(path, &kind) || kind != 1)
+    return void(err = QO_AS_ERR_NULL_ARG);
+  for (int32_t i = 1; i <= Count(gSources); ++i)
+    if (std::strcmp(Nth<QoTDbDtedSource>(gSources, i)->path, path) == 0)
+      return void(err = QO_AS_ERR_NULL_OUT);
+  QoTDbDtedFormat* f = QoDbDtedFindFormat(cb, code, err);
+  if (!f) return void(err = QO_AS_ERR_NULL_ARG);
+  if (!f->readHeader) return void(err = QO_AS_ERR_NULL_ARG);  // its reader is not installed
+  auto* s = static_cast<QoTDbDtedSource*>(QoMMemAlloc(1, sizeof(QoTDbDtedSource), err));
+  if (!s) return;
+  const size_t n = std::strlen(path) + 1;
+  s->path = static_cast<char*>(QoMMemAlloc(n, 1, err));
+  if (!s->path) {
+    QoErr e;
+    QoMMemFree(s, e);
+    return;
+  }
+  std::memcpy(s->path, path, n);
+  s->code = code;
+  s->format = f;
+  QoErr he = 0;
+  f->readHeader(path, s->bounds, &s->resolution, he);
+  if (he) {
+    QoErr e;
+    QoDbDtedSourceFree(s, e);
+    return void(err = QO_AS_ERR_NULL_ARG);
+  }
+  QoUtListAddEntry(s, gSources, err);
+  err = 0;
+}
+
+QoTDbDtedSource* QoDbDtedRemoveSource(QoTAsCentBody*, const char* path, QoErr& err) {
+  err = 0;
+  if (!path) return nullptr;
+  for (int32_t i = 1; i <= Count(gSources); ++i) {
+    if (std::strcmp(Nth<QoTDbDtedSource>(gSources, i)->path, path) == 0)
+      return static_cast<QoTDbDtedSource*>(QoUtListRemoveNthEntry(i, gSources, err));
+  }
+  return nullptr;
+}
+
+int32_t QoDbDtedFormatCode(QoTAsCentBody*, const char* shortName, QoErr& err) {
+  err = 0;
+  for (int32_t i = 1; shortName && i <= Count(gFormats); ++i) {
+    auto* f = Nth<QoTDbDtedFormat>(gFormats, i);
+    if (std::strcmp(f->shortName, shortName) == 0) return f->code;
+  }
+  err = QO_AS_ERR_NULL_OUT;
+  return QO_DTED_NONE;
+}
+
+char* QoDbDtedFormatName(int32_t code, QoErr& err) {
+  QoTDbDtedFormat* f = QoDbDtedFindFormat(nullptr, code, err);
+  if (!f) {
+    err = QO_AS_ERR_NULL_OUT;
+    return nullptr;
+  }
+  char* s = static_cast<char*>(QoMMemAlloc(16, 1, err));
+  if (s) std::memcpy(s, f->shortName, sizeof f->shortName);
+  return s;
+}
+
+QoTList* QoDbDtedGetFormats(QoTAsCentBody*, QoErr& err) {
+  err = 0;
+  return gFormats ? QoUtListCopyShallow(gFormats, err) : nullptr;
+}
+
+QoTList* QoDbDtedGetSources(QoTAsCentBody*, QoErr& err) {
+  err = 0;
+  return gSources ? QoUtListCopyShallow(gSources, err) : nullptr;
+}
+
+QoTDbDtedSource* QoDbDtedFindSource(QoTAsCentBody*, double* region, QoErr& err) {
+  err = 0;
+  if (!region) return err = QO_AS_ERR_NULL_ARG, nullptr;
+  region[1] = QoDbDtedNormalizeLon(region[1]);
+  region[3] = QoDbDtedNormalizeLon(region[3]);
+  for (int32_t i = 1; i <= Count(gSources); ++i) {
+    auto* s = Nth<QoTDbDtedSource>(gSources, i);
+    // strict on every side: a tile's own edge is not covered by it
+    if (s->bounds[3] > region[1] && s->bounds[2] > region[0] && s->bounds[1] < region[3] &&
+        s->bounds[0] < region[2])
+      return s;
+  }
+  err = QO_AS_ERR_NULL_ARG;
+  return nullptr;
+}
+
+QoTDbDtedGrid* QoDbDtedGetTile(QoTAsCentBody* cb, double* region, QoErr& err) {
+  QoTDbDtedSource* s = QoDbDtedFindSource(cb, region, err);
+  if (!s) return nullptr;
+  if (!s->format || !s->format->readData) return err = QO_AS_ERR_NULL_ARG, nullptr;
+  return s->format->readData(s->path, region, err);
+}
+
+void QoAsCbTerrainHeight(QoTAsCentBody* cb, double* lla, QoErr& err) {
+  err = 0;
+  if (!lla) return void(err = QO_AS_ERR_NULL_ARG);
+  lla[2] = 0.0;
+  lla[1] = QoDbDtedNormalizeLon(lla[1]);
+  double region[4] = {lla[0], lla[1], lla[0], lla[1]};
+  QoTDbDtedGrid* tile = QoDbDtedGetTile(cb, region, err);
+  if (!tile) {
+    err = QO_AS_ERR_NULL_ARG;
+    return;
+  }
+  lla[2] = QoDbDtedGridHeight(tile, lla[0], lla[1], err);
+  QoErr e;
+  QoDbDtedGridFree(tile, e);
+}
