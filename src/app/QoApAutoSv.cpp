@@ -267,14 +267,16 @@ QoWord QoApAutoRecover(const char* path, QoWord, QoWord arg, QoErr& err) {
         if (IsWorkFolder(name.c_str())) continue;
         std::string objDir = Join(classDir, name);
         std::string found = cls + " " + name + " has been found";
-        if (!Ask(1, found.c_str(), "Do you want to restore it?")) {
+        int answer = Ask(1, found.c_str(), "Do you want to restore it?");
+        if (answer < 0) continue;  // nobody to ask: keep the copy for a later start
+        if (answer == 0) {
           // Only this object's copy goes: the others are still to be asked about.
           QoUtDirRemoveTree(objDir.c_str(), e);
           err = QO_ERR_AUTOSAVE_DECLINED;
           continue;
         }
         int propagate = Ask(1, "Auto-saved vehicles are stored without ephemeris data.",
-                            "Do you wish to propagate them?  (This may take a while)");
+                            "Do you wish to propagate them?  (This may take a while)") > 0;
         std::string classPath = std::string(path) + "/" + cls;
         QoErr ce = 0;
         QoUtCreateInst(classPath.c_str(), name.c_str(), ce);

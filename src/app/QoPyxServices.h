@@ -48,7 +48,8 @@ struct QoTPyxServices {
   // ---- the shell
   // Roots of the mounted optical discs, in drive order.
   void (*cdromRoots)(std::vector<std::string>& roots);
-  // A message box: type 0 acknowledge, 1 confirm; 1 when the user answers OK.
+  // A message box: type 0 acknowledge, 1 confirm; 1 when the user answers OK, 0 when not,
+  // -1 when there is nobody to ask (no window).
   int (*askUser)(int type, const char* text1, const char* text2);
   // The browser's object loader; on success `newPath` receives the new object's path.
   void (*loadObjectFile)(const char* name, const char* className, const char* file,

@@ -334,6 +334,17 @@ TEST_F(AutoSave, DecliningAllLeavesTheError) {
   EXPECT_FALSE(exists(as + "/b"));
 }
 
+TEST_F(AutoSave, WithoutAWindowRecoveryKeepsTheCopies) {
+  std::string as = db_ + "/AutoSave/Scenario";
+  WriteFile(as + "/a/a.sc", "copy of a");
+  QoPyxServicesResetForTest();  // the default service: nobody to ask
+  QoErr err = 99;
+  EXPECT_EQ(ExecFirst(QO_APP_PATH, QO_LOCAL, "AutoRecover", 1, err), 0);
+  EXPECT_EQ(err, 0u);
+  EXPECT_TRUE(exists(as + "/a/a.sc"));
+  EXPECT_FALSE(Exists("/Application/PYX/Scenario/a"));
+}
+
 TEST_F(AutoSave, RecoveryNeedsItsFlagAndArgument) {
   WriteFile(db_ + "/AutoSave/Scenario/a/a.sc", "copy of a");
   QoErr err;
