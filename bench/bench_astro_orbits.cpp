@@ -73,32 +73,26 @@ struct EarthStates {
   }
 };
 
-void BM_FixedToInertial(benchmark::State& state) {
+using EarthArrayFn = void (*)(QoTAsCentBody*, const double*, const double*, const double*, int32_t,
+                             int32_t, double**, double**, QoErr&);
+
+void RunEarthArray(benchmark::State& state, EarthArrayFn fn) {
   EarthStates s;
   std::vector<double> po(3 * kFixed), vo(3 * kFixed);
   double* p = po.data();
   double* v = vo.data();
   QoErr err;
   for (auto _ : state) {
-    QoAsCbFixedToInertialArray(s.earth, s.r.data(), s.v.data(), s.t.data(), kFixed, 3, &p, &v, err);
+    fn(s.earth, s.r.data(), s.v.data(), s.t.data(), kFixed, 3, &p, &v, err);
     benchmark::DoNotOptimize(p[0]);
   }
   state.SetItemsProcessed(state.iterations() * kFixed);
 }
+
+void BM_FixedToInertial(benchmark::State& state) { RunEarthArray(state, QoAsCbFixedToInertialArray); }
 BENCHMARK(BM_FixedToInertial)->Unit(benchmark::kMillisecond);
 
-void BM_InertialToFixed(benchmark::State& state) {
-  EarthStates s;
-  std::vector<double> po(3 * kFixed), vo(3 * kFixed);
-  double* p = po.data();
-  double* v = vo.data();
-  QoErr err;
-  for (auto _ : state) {
-    QoAsCbInertialToFixedArray(s.earth, s.r.data(), s.v.data(), s.t.data(), kFixed, 3, &p, &v, err);
-    benchmark::DoNotOptimize(p[0]);
-  }
-  state.SetItemsProcessed(state.iterations() * kFixed);
-}
+void BM_InertialToFixed(benchmark::State& state) { RunEarthArray(state, QoAsCbInertialToFixedArray); }
 BENCHMARK(BM_InertialToFixed)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QoAsEarthTestSupport.h"
+#include "QoAsBodyTestSupport.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -65,26 +65,8 @@ void ExpectVecNear(const double* got, const double* want, double rel, const std:
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], tol) << what << " [" << k << "]";
 }
 
-class ConvTest : public EarthTest {
+class ConvTest : public BuiltinBodiesTest {
  protected:
-  void SetUp() override {
-    EarthTest::SetUp();
-    Reset();
-  }
-  void TearDown() override {
-    Reset();
-    EarthTest::TearDown();
-  }
-  static void Reset() {
-    QoErr e;
-    QoAsCbShutdown(e);
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsEarthValuesResetForTest();
-    QoAsCbSetMoonFallback(nullptr);
-  }
   QoTAsCentBody* Earth() {
     QoErr err;
     QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);

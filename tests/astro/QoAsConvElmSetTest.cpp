@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string>
 
-#include "QoAsEarthTestSupport.h"
+#include "QoAsBodyTestSupport.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -13,28 +13,14 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-class ElmSetTest : public EarthTest {
+class ElmSetTest : public BuiltinBodiesTest {
  protected:
   void SetUp() override {
-    EarthTest::SetUp();
-    Reset();
+    BuiltinBodiesTest::SetUp();
     QoErr err;
     earth_ = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_NE(earth_, nullptr);
     t_ = EpSec(2458000.25);
-  }
-  void TearDown() override {
-    Reset();
-    EarthTest::TearDown();
-  }
-  static void Reset() {
-    QoErr e;
-    QoAsCbShutdown(e);
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsEarthValuesResetForTest();
   }
   QoTAsCentBody* earth_ = nullptr;
   double t_ = 0;

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "QoAsEarthTestSupport.h"
+#include "QoAsBodyTestSupport.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -9,25 +9,8 @@
 
 namespace {
 
-class DefaultBodyTest : public EarthTest {
+class DefaultBodyTest : public BuiltinBodiesTest {
  protected:
-  void SetUp() override {
-    EarthTest::SetUp();
-    Reset();
-  }
-  void TearDown() override {
-    Reset();
-    EarthTest::TearDown();
-  }
-  static void Reset() {
-    QoErr e;
-    QoAsCbShutdown(e);
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsEarthValuesResetForTest();
-  }
   static int32_t Bodies() {
     QoErr e;
     QoTList* reg = QoAsCbGetRegistry();

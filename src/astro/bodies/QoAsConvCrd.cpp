@@ -20,7 +20,6 @@ namespace {
 
 constexpr char kSource[] = "QoAsConvCrd";
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 
 QoErr Post(QoErr code, int line, QoErr& err) {
   QoErr e;
@@ -59,6 +58,24 @@ void AccTerms(const double* r, const double* v, const double* w, const double* w
   Cross(w, wr, wwr);
   Cross(wd, r, wdr);
   for (int k = 0; k < 3; ++k) out[k] = 2.0 * wv[k] + wwr[k] + wdr[k];
+}
+
+// The velocity in the target system: v' = M (v + w x r) when w is given in
+// the source system, else v' = M v - w x r'; plain M v without relative rotation.
+void SystemVelocity(const double* M, const double* w, int32_t frame, int32_t fromCode,
+                    const double* r, const double* rOut, const double* v, double* vOut) {
+  if (IsZero(w)) {
+    Mul(M, v, vOut);
+  } else if (frame == fromCode) {
+    double t[3];
+    AddRate(r, v, w, t);
+    Mul(M, t, vOut);
+  } else {
+    double mv[3], wr[3];
+    Mul(M, v, mv);
+    Cross(w, rOut, wr);
+    for (int k = 0; k < 3; ++k) vOut[k] = mv[k] - wr[k];
+  }
 }
 
 bool Ensure(double** holder, int32_t count, QoErr& err) {
@@ -490,20 +507,7 @@ void QoAsCbConvCoordSys(QoTAsCentBody* cb, int32_t fromCode, double fromEpoch, c
   if (err) return;
   double r[3];
   Mul(M, pos, r);
-  if (vel && velOut) {
-    if (IsZero(w)) {
-      Mul(M, vel, velOut);
-    } else if (frame == fromCode) {
-      double t[3];
-      AddRate(pos, vel, w, t);
-      Mul(M, t, velOut);
-    } else {
-      double mv[3], wr[3];
-      Mul(M, vel, mv);
-      Cross(w, r, wr);
-      for (int k = 0; k < 3; ++k) velOut[k] = mv[k] - wr[k];
-    }
-  }
+  if (vel && velOut) SystemVelocity(M, w, frame, fromCode, pos, r, vel, velOut);
   if (posOut) std::memcpy(posOut, r, sizeof r);
   err = 0;
 }
@@ -528,22 +532,7 @@ void QoAsCbConvCoordSysArray(QoTAsCentBody* cb, int32_t count, int32_t fromCode,
     const double* p = pos + 3 * i;
     double r[3];
     Mul(M, p, r);
-    if (doVel) {
-      const double* v = vel + 3 * i;
-      double* vo = velOut + 3 * i;
-      if (IsZero(w)) {
-        Mul(M, v, vo);
-      } else if (frame == fromCode) {
-        double t[3];
-        AddRate(p, v, w, t);
-        Mul(M, t, vo);
-      } else {
-        double mv[3], wr[3];
-        Mul(M, v, mv);
-        Cross(w, r, wr);
-        for (int k = 0; k < 3; ++k) vo[k] = mv[k] - wr[k];
-      }
-    }
+    if (doVel) SystemVelocity(M, w, frame, fromCode, p, r, vel + 3 * i, velOut + 3 * i);
     if (posOut) std::memcpy(posOut + 3 * i, r, sizeof r);
   }
 }
@@ -637,22 +626,23 @@ void QoAsPosAddScaledVel(const double* a, const double* b, double t, double* out
 
 // Earth-only rotations
 
-void QoAsEarthFixedToInertialPos(const double* pos, double time, double* out, QoErr& err) {
+namespace {
+void EarthPoint(EarthMtxFn fn, const double* pos, double time, double* out, int line, QoErr& err) {
   err = 0;
-  if (!pos) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
-  if (!out) return void(Post(QO_AS_ERR_NULL_OUT, __LINE__, err));
+  if (!pos) return void(Post(QO_AS_ERR_NULL_ARG, line, err));
+  if (!out) return void(Post(QO_AS_ERR_NULL_OUT, line, err));
   double M[9];
-  EarthF2I(time, M, err);
+  fn(time, M, err);
   if (!err) Mul(M, pos, out);
+}
+}  // namespace
+
+void QoAsEarthFixedToInertialPos(const double* pos, double time, double* out, QoErr& err) {
+  EarthPoint(EarthF2I, pos, time, out, __LINE__, err);
 }
 
 void QoAsEarthInertialToFixedPos(const double* pos, double time, double* out, QoErr& err) {
-  err = 0;
-  if (!pos) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
-  if (!out) return void(Post(QO_AS_ERR_NULL_OUT, __LINE__, err));
-  double M[9];
-  EarthI2F(time, M, err);
-  if (!err) Mul(M, pos, out);
+  EarthPoint(EarthI2F, pos, time, out, __LINE__, err);
 }
 
 void QoAsEarthFixedToInertialArray(const double* pos, const double* times, int32_t count,
@@ -746,12 +736,11 @@ double QoAsCbConvNodeAngleInv(QoTAsCentBody* cb, double angle, double t, double 
   double d = std::remainder(angle - image(alpha), kTwoPi);
   int steps = 0;
   while (std::fabs(d) > 1e-10 && steps < 20) {
-    double slope = (image(alpha + 1e-6) - image(alpha)) * 1000000.0;
+    double slope = std::remainder(image(alpha + 1e-6) - image(alpha), kTwoPi) * 1000000.0;
     alpha += d / slope;
     d = std::remainder(angle - image(alpha), kTwoPi);
     ++steps;
   }
   if (std::fabs(d) > 1e-10) err = QO_AS_ERR_NO_CONVERGE;
   return Wrap2Pi(alpha);
-  (void)kPi;
 }

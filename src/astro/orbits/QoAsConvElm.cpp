@@ -1,4 +1,5 @@
 #include "astro/orbits/QoAsConvElm.h"
+#include "astro/orbits/QoAsConvElmP.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,23 +11,15 @@
 
 namespace {
 
-constexpr char kSource[] = "QoAsConvElm";
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kCircular = 1e-8;
 constexpr double kEquatorial = 1e-10;
 constexpr double kNegative = -1e-15;
 
-void Post(QoErr code, int line) {
-  QoErr e;
-  QoUtErrorPost(code, kSource, line, 0, e);
-}
+using qo_elm::kPi;
+using qo_elm::kTwoPi;
+using qo_elm::Post;
+using qo_elm::Reduce2Pi;
 
-double Reduce2Pi(double x) {
-  double r = std::fmod(x, kTwoPi);
-  if (r < 0.0) r += kTwoPi;
-  return r >= kTwoPi ? 0.0 : r;
-}
 
 double Dot(const double* a, const double* b) {
   QoErr e;

@@ -6,25 +6,18 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/orbits/QoAsConvElm.h"
+#include "astro/orbits/QoAsConvElmP.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
 
 namespace {
 
-constexpr char kSource[] = "QoAsConvElm";
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
-void Post(QoErr code, int line) {
-  QoErr e;
-  QoUtErrorPost(code, kSource, line, 0, e);
-}
+using qo_elm::kPi;
+using qo_elm::kTwoPi;
+using qo_elm::Post;
+using qo_elm::Reduce2Pi;
 
-double Reduce2Pi(double x) {
-  double r = std::fmod(x, kTwoPi);
-  if (r < 0.0) r += kTwoPi;
-  return r >= kTwoPi ? 0.0 : r;
-}
 
 int SetSize(int32_t type) { return type == QO_AS_ELM_EQUINOCTIAL ? 7 : 6; }
 
