@@ -75,6 +75,17 @@ double Series(double jd, int32_t terms, int which) {
   return sum * kDegToRad;
 }
 
+// One nutation, which = 0 longitude, 1 obliquity: the ephemeris file's when it holds them,
+// else the series; a term count out of range is clamped and reported.
+double Nutation(double jd, int32_t terms, int which, int line, QoErr& err) {
+  err = 0;
+  int32_t n = ClampTerms(terms, line);
+  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
+  double nut[2];
+  if (FileNutation(jd, &nut[0], &nut[1])) return nut[which];
+  return Series(jd, n, which);
+}
+
 // ---- Earth orientation list ----
 struct EopState {
   QoTList* list = nullptr;
@@ -142,21 +153,11 @@ double QoAsMeanObliquity(double jd, QoErr& err) {
 }
 
 double QoAsNutationLongitude(double jd, int32_t terms, QoErr& err) {
-  err = 0;
-  int32_t n = ClampTerms(terms, __LINE__);
-  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
-  double dpsi, deps;
-  if (FileNutation(jd, &dpsi, &deps)) return dpsi;
-  return Series(jd, n, 0);
+  return Nutation(jd, terms, 0, __LINE__, err);
 }
 
 double QoAsNutationObliquity(double jd, int32_t terms, QoErr& err) {
-  err = 0;
-  int32_t n = ClampTerms(terms, __LINE__);
-  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
-  double dpsi, deps;
-  if (FileNutation(jd, &dpsi, &deps)) return deps;
-  return Series(jd, n, 1);
+  return Nutation(jd, terms, 1, __LINE__, err);
 }
 
 double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err) {
