@@ -241,12 +241,7 @@ QoTAsCentBody* QoAsCbCreateEarth(const char* folder, int32_t constType, QoErr& e
     cb->Children = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, e);
     QoUtListAddEntry(moon, cb->Children, e);
   }
-  if (parent) {
-    QoUtListDeleteShallow(cb->RelatedBodiesSelf, e);
-    QoUtListDeleteShallow(cb->RelatedBodies, e);
-    cb->RelatedBodiesSelf = QoAsCbGetRelatedBodies(cb, 1, e);
-    cb->RelatedBodies = QoAsCbGetRelatedBodies(cb, 0, e);
-  }
+  if (parent) QoAsCbRefreshRelated(cb, e);
   return cb;
 }
 

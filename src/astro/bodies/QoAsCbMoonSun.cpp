@@ -111,12 +111,7 @@ QoTAsCentBody* QoAsMoonCreate(const char* folder, QoErr& err) {
   QoTAsCentBody* parent = QoAsCbFind(cb->ParentName, e);
   if (!parent) parent = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
   cb->Parent = parent;
-  if (parent) {
-    QoUtListDeleteShallow(cb->RelatedBodies, e);
-    QoUtListDeleteShallow(cb->RelatedBodiesSelf, e);
-    cb->RelatedBodies = QoAsCbGetRelatedBodies(cb, 0, e);
-    cb->RelatedBodiesSelf = QoAsCbGetRelatedBodies(cb, 1, e);
-  }
+  if (parent) QoAsCbRefreshRelated(cb, e);
   return cb;
 }
 

@@ -348,6 +348,15 @@ QoTList* QoAsCbGetRelatedBodies(QoTAsCentBody* body, int32_t includeSelf, QoErr&
   return list;
 }
 
+void QoAsCbRefreshRelated(QoTAsCentBody* body, QoErr& err) {
+  err = 0;
+  if (!body) return;
+  QoUtListDeleteShallow(body->RelatedBodies, err);
+  QoUtListDeleteShallow(body->RelatedBodiesSelf, err);
+  body->RelatedBodies = QoAsCbGetRelatedBodies(body, 0, err);
+  body->RelatedBodiesSelf = QoAsCbGetRelatedBodies(body, 1, err);
+}
+
 void QoAsCbLinkBodies(QoErr& err) {
   err = 0;
   if (!gRegistry) return;
@@ -369,11 +378,7 @@ void QoAsCbLinkBodies(QoErr& err) {
   // Related lists read the children of other bodies, so they follow once every
   // children list is rebuilt.
   for (int32_t i = 1; i <= n; ++i) {
-    auto* b = static_cast<QoTAsCentBody*>(QoUtListGetNthEntry(i, outer, e));
-    QoUtListDeleteShallow(b->RelatedBodies, e);
-    QoUtListDeleteShallow(b->RelatedBodiesSelf, e);
-    b->RelatedBodies = QoAsCbGetRelatedBodies(b, 0, e);
-    b->RelatedBodiesSelf = QoAsCbGetRelatedBodies(b, 1, e);
+    QoAsCbRefreshRelated(static_cast<QoTAsCentBody*>(QoUtListGetNthEntry(i, outer, e)), e);
   }
   QoUtListDeleteShallow(outer, e);
 }

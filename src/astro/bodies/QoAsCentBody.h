@@ -119,6 +119,8 @@ void QoAsCbFree(void* body, QoErr& err);
 QoTAsCentBody* QoAsCbCopy(const QoTAsCentBody* body, QoErr& err);
 void QoAsCbIsReadOnly(const QoTAsCentBody* body, int32_t* value, QoErr& err);
 QoTList* QoAsCbGetRelatedBodies(QoTAsCentBody* body, int32_t includeSelf, QoErr& err);
+// Both related lists made again from the body's present parent and children.
+void QoAsCbRefreshRelated(QoTAsCentBody* body, QoErr& err);
 void QoAsCbLinkBodies(QoErr& err);
 void QoAsCbShiftEpochs(double offset, QoErr& err);
 void QoAsCoordSysCopy(const QoTAsCoordSys* source, QoTAsCoordSys* dest, QoErr& err);
