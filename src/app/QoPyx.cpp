@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/QoPyxPrefs.h"
 #include "app/QoPyxServices.h"
 #include "app/QoUiLastLoaded.h"
 #include "core/QoMMem.h"
@@ -212,11 +213,7 @@ void SetDefaults(QoTPyxApp* a) {
   r.connectType = 0;
   a->monochrome = 0;
   FreeColorNames(a);
-  a->colorNames = static_cast<char**>(QoMMemAlloc(3, sizeof(char*), e));
-  if (a->colorNames) {
-    a->colorNames[0] = QoUtFileNewText("white");
-    a->colorNames[1] = QoUtFileNewText("black");
-  }
+  QoPyxSetColorNames(a, {"white", "black"});
   SetText(a->defaultScenario, "");
   SetText(a->epoch, QO_APP_DEFAULT_EPOCH);
   QoTUtDate epoch{};
@@ -297,6 +294,15 @@ void BuildMapDefaults(const char* path, QoTPyxApp* a, QoErr& err) {
 }
 
 }  // namespace
+
+void QoPyxSetColorNames(QoTPyxApp* a, const std::vector<std::string>& names) {
+  QoErr e;
+  auto** arr = static_cast<char**>(QoMMemAlloc(names.size() + 1, sizeof(char*), e));
+  if (!arr) return;
+  for (size_t i = 0; i < names.size(); ++i) arr[i] = QoUtFileNewText(names[i].c_str());
+  FreeColorNames(a);
+  a->colorNames = arr;
+}
 
 QoTPyxApp* QoPyxGetApp() { return g_app; }
 

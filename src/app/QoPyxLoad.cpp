@@ -206,18 +206,6 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
-void SetColorArray(QoTPyxApp* a, const std::vector<std::string>& names) {
-  QoErr e;
-  auto** arr = static_cast<char**>(QoMMemAlloc(names.size() + 1, sizeof(char*), e));
-  if (!arr) return;
-  for (size_t i = 0; i < names.size(); ++i) arr[i] = QoUtFileNewText(names[i].c_str());
-  if (a->colorNames) {
-    for (char** c = a->colorNames; *c; ++c) QoMMemFree(*c, e);
-    QoMMemFree(a->colorNames, e);
-  }
-  a->colorNames = arr;
-}
-
 QoWord ColorsLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
@@ -248,8 +236,8 @@ QoWord ColorsLoad(FILE* f, QoWord data, QoErr& err) {
     return 0;
   }
   a->monochrome = mono;
-  if (!names.empty() && !mono) SetColorArray(a, names);
-  else SetColorArray(a, {"black", "white"});
+  if (!names.empty() && !mono) QoPyxSetColorNames(a, names);
+  else QoPyxSetColorNames(a, {"black", "white"});
   return 0;
 }
 

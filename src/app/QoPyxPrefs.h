@@ -3,6 +3,7 @@
 // not there).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 
@@ -19,5 +20,8 @@ void QoPyxPrefsResetForTest();
 struct QoTPyxApp;
 // dir/name for LOAD and SAVE; empty with 14001 (posted under `postName`) when the path, the
 // record or the folder is missing.
+// The Application's colour names become copies of `names`; the old ones stay when no new
+// array can be had.
+void QoPyxSetColorNames(QoTPyxApp* a, const std::vector<std::string>& names);
 std::string QoPyxPrefsFile(const char* postName, const char* path, const QoTPyxApp* app,
                            const char* dir, const std::string& name, QoErr& err);
