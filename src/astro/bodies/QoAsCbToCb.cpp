@@ -7,7 +7,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsEarthValues.h"
-#include "core/QoMMem.h"
+#include "astro/bodies/QoAsSpherical.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
 
@@ -123,15 +123,6 @@ void GeomOne(Geom how, QoTAsCentBody* obs, QoTAsCentBody* tgt, double time, doub
   }
 }
 
-// Array holders: allocated when they hold null.
-bool Ensure(double** holder, int32_t count, QoErr& err) {
-  if (!*holder) {
-    *holder = static_cast<double*>(
-        QoMMemAlloc(count > 0 ? static_cast<size_t>(count) : 1, 3 * sizeof(double), err));
-  }
-  return *holder != nullptr;
-}
-
 bool CheckArray(const QoTAsCentBody* a, const QoTAsCentBody* b, const double* times,
                 int32_t count, double** pos, int line, QoErr& err) {
   if (!a || !b || (!times && count > 0) || count < 0)
@@ -153,8 +144,8 @@ void QoAsCbToCbPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double* ti
                         int32_t count, double** pos, double** vel, QoErr& err) {
   err = 0;
   if (!CheckArray(obs, tgt, times, count, pos, __LINE__, err)) return;
-  if (!Ensure(pos, count, err)) return;
-  if (vel && !Ensure(vel, count, err)) return;
+  if (!QoAsHoldTriples(pos, count, err)) return;
+  if (vel && !QoAsHoldTriples(vel, count, err)) return;
   double L = 0.0;
   for (int32_t i = 0; i < count; ++i) {
     // warm start from the previous time's light time
@@ -174,8 +165,8 @@ void QoAsCbToCbGeomPosArray(QoTAsCentBody* obs, QoTAsCentBody* tgt, const double
                             int32_t count, double** pos, double** vel, QoErr& err) {
   err = 0;
   if (!CheckArray(obs, tgt, times, count, pos, __LINE__, err)) return;
-  if (!Ensure(pos, count, err)) return;
-  if (vel && !Ensure(vel, count, err)) return;
+  if (!QoAsHoldTriples(pos, count, err)) return;
+  if (vel && !QoAsHoldTriples(vel, count, err)) return;
   const Geom how = Choose(obs, tgt);
   for (int32_t i = 0; i < count; ++i)
     GeomOne(how, obs, tgt, times[i], *pos + 3 * i, vel ? *vel + 3 * i : nullptr, err);

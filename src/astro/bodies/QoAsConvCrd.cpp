@@ -8,10 +8,10 @@
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
+#include "astro/bodies/QoAsSpherical.h"
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "astro/bodies/QoAsTfmMtx.h"
-#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
 #include "time/QoUtDate.h"
@@ -76,14 +76,6 @@ void SystemVelocity(const double* M, const double* w, int32_t frame, int32_t fro
     Cross(w, rOut, wr);
     for (int k = 0; k < 3; ++k) vOut[k] = mv[k] - wr[k];
   }
-}
-
-bool Ensure(double** holder, int32_t count, QoErr& err) {
-  if (!*holder) {
-    *holder = static_cast<double*>(
-        QoMMemAlloc(count > 0 ? static_cast<size_t>(count) : 1, 3 * sizeof(double), err));
-  }
-  return *holder != nullptr;
 }
 
 QoTAsCentBody* DefaultBody(QoErr& err) { return QoAsCbGetDefault(err); }
@@ -171,7 +163,9 @@ void PointArray(Dir dir, QoTAsCentBody* cb, const double* pos, const double* vel
     Post(QO_AS_ERR_NOTHING_ASKED, line, err);
     return;
   }
-  if ((wantPos && !Ensure(posOut, count, err)) || (wantVel && !Ensure(velOut, count, err))) return;
+  if ((wantPos && !QoAsHoldTriples(posOut, count, err)) ||
+      (wantVel && !QoAsHoldTriples(velOut, count, err)))
+    return;
   for (int32_t i = 0; i < count; ++i) {
     double p[3];
     OnePoint(dir, cb, pos + 3 * i, wantVel ? vel + 3 * i : nullptr, nullptr, times[i], p,
@@ -234,7 +228,9 @@ void RatesArray(Dir dir, const double* r, const double* v, const double* a, cons
     Post(QO_AS_ERR_NULL_OUT, line, err);
     return;
   }
-  if ((wantVel && !Ensure(vOut, count, err)) || (wantAcc && !Ensure(aOut, count, err))) return;
+  if ((wantVel && !QoAsHoldTriples(vOut, count, err)) ||
+      (wantAcc && !QoAsHoldTriples(aOut, count, err)))
+    return;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t j = perEntry ? 3 * i : 0;
     RatesPoint(dir, r + 3 * i, v + 3 * i, wantAcc ? a + 3 * i : nullptr, w + j,
@@ -304,7 +300,9 @@ void BaseArray(bool toBase, QoTAsCentBody* cb, const double* pos, const double* 
     Post(QO_AS_ERR_NULL_OUT, line, err);
     return;
   }
-  if ((wantPos && !Ensure(posOut, count, err)) || (wantVel && !Ensure(velOut, count, err))) return;
+  if ((wantPos && !QoAsHoldTriples(posOut, count, err)) ||
+      (wantVel && !QoAsHoldTriples(velOut, count, err)))
+    return;
   for (int32_t i = 0; i < count; ++i) {
     BaseOne(toBase, cb, wantPos ? pos + 3 * i : nullptr, wantVel ? vel + 3 * i : nullptr, times[i],
             wantPos ? *posOut + 3 * i : nullptr, wantVel ? *velOut + 3 * i : nullptr, line, err);
@@ -326,7 +324,7 @@ void EarthArray(EarthMtxFn fn, const double* pos, const double* times, int32_t c
     Post(QO_AS_ERR_NULL_OUT, line, err);
     return;
   }
-  if (!Ensure(out, count, err)) return;
+  if (!QoAsHoldTriples(out, count, err)) return;
   for (int32_t i = 0; i < count; ++i) {
     double M[9];
     fn(times[i], M, err);
@@ -362,7 +360,7 @@ void MeTeArray(bool toFixed, const double* pos, double epoch, const double* time
     Post(QO_AS_ERR_NULL_OUT, line, err);
     return;
   }
-  if (!Ensure(out, count, err)) return;
+  if (!QoAsHoldTriples(out, count, err)) return;
   double base[9];
   QoErr e = 0;
   const double w0 = QoAsGetEarthRotRate(e);

@@ -105,6 +105,14 @@ bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err) {
   return *holder != nullptr;
 }
 
+bool QoAsHoldTriples(double** holder, int32_t count, QoErr& err) {
+  if (!*holder) {
+    *holder = static_cast<double*>(
+        QoMMemAlloc(count > 0 ? static_cast<size_t>(count) : 1, 3 * sizeof(double), err));
+  }
+  return *holder != nullptr;
+}
+
 void QoAsCartToSpherical(const double* pos, const double* vel, double* sph, double* rates,
                          QoErr& err) {
   err = 0;

@@ -27,3 +27,6 @@ QoErr QoAsArrayArgsError(const double* in, const double* inRates, int32_t flags,
 
 // Array of count records of three doubles in *holder, allocated when it holds null.
 bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err);
+// The same for the frame and body-to-body conversions, whose holders get room for one
+// triple even when count is 0; err is left as it is when a holder is there already.
+bool QoAsHoldTriples(double** holder, int32_t count, QoErr& err);

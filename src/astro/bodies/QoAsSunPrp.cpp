@@ -6,8 +6,8 @@
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "astro/bodies/QoAsSpherical.h"
 #include "astro/orbits/QoAsConvElm.h"
-#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "time/QoUtDate.h"
 
@@ -86,8 +86,7 @@ double* QoAsSunPosFromEarthArray(const double* times, int32_t count, QoErr& err)
     QoAsCbSunPosArray(earth, times, count, &out, nullptr, err);
     return out;
   }
-  out = static_cast<double*>(QoMMemAlloc(count > 0 ? count : 1, 3 * sizeof(double), err));
-  if (!out) return nullptr;
+  if (!QoAsHoldTriples(&out, count, err)) return nullptr;
   for (int32_t k = 0; k < count; ++k) {
     double jd = 0.0;
     if (!FromFile(times[k], QO_JPL_SUN, out + 3 * k, &jd, err)) QoAsSunLowPrecision(jd, out + 3 * k);
