@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/QoPyx.h"
+#include "app/QoUiLastLoaded.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -45,16 +46,12 @@ std::string PathOfData(QoWord data) {
   return s;
 }
 
-// Link entries are matched by the paths of their objects, so that an entry left behind by
-// an unloaded object never matches whatever now lives at its old address.
+// Entries of unloaded objects are purged when the object goes (the Application is a
+// referrer of every linked object), so a record address matches only its own object.
 int32_t FindLink(QoWord data) {
   if (!g_links || !data) return -1;
-  std::string path = PathOfData(data);
-  if (path.empty()) return -1;
-  for (int32_t i = 0; i < g_links->count; ++i) {
-    auto* l = static_cast<Link*>(g_links->entries[i]);
-    if (l->data == data && PathOfData(l->data) == path) return i;
-  }
+  for (int32_t i = 0; i < g_links->count; ++i)
+    if (static_cast<Link*>(g_links->entries[i])->data == data) return i;
   return -1;
 }
 
@@ -155,7 +152,20 @@ QoWord QoAppMakeLink(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   QoUtListAddEntry(l, g_links, err);
+  if (!err && g_haveAppPath) QoUtAddReferrer(g_appPath.c_str(), a->path, 0, e);
   return 0;
+}
+
+int32_t QoAppHasLinkOf(QoWord data) { return FindLink(data) >= 0; }
+
+QoWord QoAppRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* n = reinterpret_cast<const QoTRefNotify*>(arg);
+  if (n && n->event == QO_REF_UNLOAD) {
+    QoErr e;
+    for (int32_t i; (i = FindLink(n->objData)) >= 0;) QoUtListDeleteNthEntry(i + 1, g_links, e);
+  }
+  return QoUiClipboardRefNotify(path, data, arg, err);
 }
 
 QoWord QoAppIsLink(const char* path, QoWord data, QoWord arg, QoErr& err) {

@@ -954,8 +954,8 @@ const QoTMethod kUiMethods[] = {
     {"UiLLInit", UiLLInit, 0},
     {"UiGetLastLoaded", UiGetLastLoaded, 0},
     {"UiInitClassInfo", UiInitClassInfo, 0},
-    // the clipboard forgets a copied object that is unloaded
-    {"REFNOTIFY", QoUiClipboardRefNotify, 0},
+    // the clipboard and the link list forget an object that is unloaded
+    {"REFNOTIFY", QoAppRefNotify, 0},
 };
 
 }  // namespace

@@ -173,6 +173,10 @@ QoTList* QoPyxTakeDefaultUnitSet();
 // ---- path, timers, commands, propagators, exit
 void QoAppGetPath(char** out, QoErr& err);
 void QoAppSetPath(const char* path, QoErr& err);
+// 1 when the object with this record is in the link list.
+int32_t QoAppHasLinkOf(QoWord data);
+// The Application's REFNOTIFY: an unloaded object leaves the link list and the clipboard.
+QoWord QoAppRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoAppGetWinInfo();
 uint32_t QoAppSetTimer(uint32_t periodMs, void (*proc)(uint32_t id), QoWord ignored, QoErr& err);
 int32_t QoAppKillTimer(uint32_t id, QoErr& err);

@@ -62,7 +62,9 @@ void ForgetCopySource() {
   if (g_clip.copySource && g_clip.watching) {
     std::string src = PathOf(g_clip.copySource);
     QoErr e;
-    if (!src.empty()) QoUtRemoveReferrer(AppPath().c_str(), src.c_str(), e);
+    // a linked object keeps the Application as its referrer for the link list
+    if (!src.empty() && !QoAppHasLinkOf(g_clip.copySource))
+      QoUtRemoveReferrer(AppPath().c_str(), src.c_str(), e);
   }
   g_clip.copySource = 0;
   g_clip.watching = false;

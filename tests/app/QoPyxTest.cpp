@@ -406,7 +406,10 @@ TEST_F(AppTest, LinkOfAnUnloadedObjectDoesNotPassToItsSuccessor) {
   QoErr err;
   QoTDbLinkRequest link{"/Application/PYX/Scenario/s1/Satellite/old", "/d", "old.sa"};
   Send("MakeLink", reinterpret_cast<QoWord>(&link), err);
+  QoWord oldData = QoUtGetInstData("/Application/PYX/Scenario/s1/Satellite/old", err);
+  EXPECT_EQ(QoAppHasLinkOf(oldData), 1);
   QoUtUnloadInst("/Application/PYX/Scenario/s1/Satellite/old", err);
+  EXPECT_EQ(QoAppHasLinkOf(oldData), 0);  // purged with the object
   // whatever address the next object gets, it is not linked
   for (int i = 0; i < 4; ++i) Make("/Application/PYX/Scenario/s1/Satellite", "n" + std::to_string(i));
   for (int i = 0; i < 4; ++i) {
