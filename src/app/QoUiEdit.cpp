@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/QoPyx.h"
+#include "app/QoPyxInit.h"
 #include "app/QoPyxServices.h"
 #include "app/QoUiLastLoaded.h"
 #include "core/QoMMem.h"
@@ -82,17 +83,6 @@ std::string FirstSuffix(const char* path, const char* msg) {
   return !e && s && s[0] ? s[0] : "";
 }
 
-// Letters, digits, '-', '_' and characters of no class; no blanks, no other punctuation.
-bool ValidName(const char* name) {
-  if (!name || !*name) return false;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
-    if (std::isalnum(*c)) continue;
-    if (std::isspace(*c)) return false;
-    if (std::ispunct(*c) && *c != '-' && *c != '_') return false;
-  }
-  return true;
-}
-
 int Ask(const std::string& t1, const char* t2) {
   if (QoPyxServices().askUser) return QoPyxServices().askUser(0, t1.c_str(), t2);
   return 0;
@@ -130,7 +120,7 @@ int32_t QoUiSaveObjectTo(const char* folder, const char* name, const QoTUiSaveTo
   if (!folder || !req) return -1;
   std::string path = PathOf(req->objData);
   if (path.empty()) return -1;
-  if (!ValidName(name)) {
+  if (!QoUiIsValidName(name)) {
     Ask("Instance name '" + Str(name) + "' is invalid!",
         "Press 'Acknowledge' to continue, then specify a different file name.");
     return -1;
