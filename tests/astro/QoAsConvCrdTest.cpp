@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "QoAsBodyTestSupport.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
@@ -486,6 +488,62 @@ TEST(SunPrp, LowPrecisionSunAndLunarSeries) {
   EXPECT_EQ(err, 0u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(p1[k], p2[k]);
   EXPECT_NEAR(Mag(p1), 1.5e11 * (1 - 0.0167 * std::cos(2.5 - 1.8)), 1e-3 * 1.5e11);
+}
+
+}  // namespace
+
+namespace {
+
+// With the planetary ephemeris file made at set-up (skipped without it).
+class De405Test : public BuiltinBodiesTest {
+ protected:
+  void SetUp() override {
+    BuiltinBodiesTest::SetUp();
+    path_ = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+    if (access(path_.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path_;
+    setenv("PYX_JPL_EPH_FILE", path_.c_str(), 1);
+  }
+  std::string path_;
+};
+
+TEST_F(De405Test, SunFromTheEarthWithLightTime) {
+  QoErr err;
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  ASSERT_NE(earth, nullptr);
+  const double t = EpSec(2458000.25);
+  double app[3], geo[3], r1[3], v1[3];
+  double L = QoAsCbSunPos(earth, t, app, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_GT(L, 490.0);
+  EXPECT_LT(L, 510.0);
+  EXPECT_NEAR(L, Mag(app) / kC, 0.01);
+  QoAsCbSunGeomPos(earth, t, geo, nullptr, err);
+  QoAsCbEphemeris(earth, t, r1, v1, err);
+  // the difference is the aberration L v of the Earth (the Sun's own motion
+  // about the barycentre adds some metres per second)
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(app[k] - geo[k], L * v1[k], 2e4) << k;
+  // the analytic forms stay close to the file
+  QoTAsCentBody* moon = QoAsCbFind("Moon", err);
+  if (!moon) moon = QoAsMoonCreate(nullptr, err);
+  double fileMoon[3], series[3], fileSun[3], lowSun[3];
+  QoAsCbToCbGeomPos(earth, moon, t, fileMoon, nullptr, err);
+  double jd = QoUtDateEpSecToJD(t, err);
+  QoAsMoonSeries(jd, series);
+  double d[3] = {series[0] - fileMoon[0], series[1] - fileMoon[1], series[2] - fileMoon[2]};
+  // the short series and its 1950 equator: a few tenths of a degree
+  EXPECT_LT(Mag(d) / Mag(fileMoon), 0.02);
+  QoAsSunLowPrecision(jd, lowSun);
+  QoAsCbSunGeomPos(earth, t, fileSun, nullptr, err);
+  double ds[3] = {lowSun[0] - fileSun[0], lowSun[1] - fileSun[1], lowSun[2] - fileSun[2]};
+  // of date against J2000: 17 years of precession, about 4e-3 rad
+  EXPECT_LT(Mag(ds) / Mag(fileSun), 6e-3);
+  // local solar time under the Sun's meridian
+  double M[9], sf[3];
+  QoAsCbInertialToFixed(earth, t, M, err);
+  MatVec(M, app, sf);
+  const double lon = std::atan2(sf[1], sf[0]);
+  const double site[3] = {6378137.0 * std::cos(lon), 6378137.0 * std::sin(lon), 0.0};
+  EXPECT_NEAR(QoAsLocalSolarTime(earth, t, site, err), 43200.0, 1e-3);
 }
 
 }  // namespace
