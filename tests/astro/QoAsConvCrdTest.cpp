@@ -547,3 +547,37 @@ TEST_F(De405Test, SunFromTheEarthWithLightTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConvTest, CoordSysArrayMatchesThePointForm) {
+  QoTAsCentBody* earth = Earth();
+  QoErr err;
+  const double t = EpSec(2458000.25);
+  const double pos[6] = {7e6, 1e6, -2e5, -3e6, 5e6, 2e6};
+  const double vel[6] = {-800, 7300, 1200, 100, -200, 7000};
+  const double to[2] = {t, t + 5000};
+  double po[6], vo[6];
+  QoAsCbConvCoordSysArray(earth, 2, QO_AS_CS_J2000, t, nullptr, pos, vel, QO_AS_CS_FIXED, t, to,
+                          po, vo, err);
+  ASSERT_EQ(err, 0u);
+  for (int i = 0; i < 2; ++i) {
+    double p[3], v[3];
+    QoAsCbConvCoordSys(earth, QO_AS_CS_J2000, t, pos + 3 * i, vel + 3 * i, QO_AS_CS_FIXED, to[i], p,
+                       v, err);
+    ExpectVecNear(po + 3 * i, p, 1e-15, "position " + std::to_string(i));
+    ExpectVecNear(vo + 3 * i, v, 1e-15, "velocity " + std::to_string(i));
+  }
+  QoAsCbConvCoordSysArray(earth, 0, QO_AS_CS_J2000, t, nullptr, pos, vel, QO_AS_CS_FIXED, t,
+                          nullptr, po, vo, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_NULL_ARG));
+  QoAsCbConvCoordSysArray(earth, 2, QO_AS_CS_J2000, t, nullptr, pos, vel, QO_AS_CS_FIXED, t,
+                          nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_NULL_OUT));
+  // a system the Earth does not have stops the conversion
+  QoAsCbConvCoordSysArray(earth, 2, 99, t, nullptr, pos, vel, QO_AS_CS_FIXED, t, nullptr, po, vo,
+                          err);
+  EXPECT_NE(err, 0u);
+}
+
+}  // namespace
