@@ -223,23 +223,34 @@ void Def1PtLLRToLLA(QoTAsCentBody* cb, const double* llr, const double* rates, d
   if (!err && lla) memcpy(lla, out, sizeof out);
 }
 
-void CartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
-               int32_t flags, double** lla, double** rates, QoErr& err) {
+namespace {
+
+// An array form over the body's one-point conversion; stops at the first point that fails.
+void EachPoint(QoTAsCb1PtConvertFn one, QoTAsCentBody* cb, const double* in,
+               const double* inRates, int32_t count, int32_t flags, double** out,
+               double** outRates, int line, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  err = !cb ? QO_AS_ERR_NULL_ARG : QoAsArrayArgsError(pos, vel, flags, lla, rates);
+  err = !cb ? QO_AS_ERR_NULL_ARG : QoAsArrayArgsError(in, inRates, flags, out, outRates);
   if (err) {
-    Post(err, __LINE__);
+    Post(err, line);
     return;
   }
-  if (wantPos && !QoAsEnsureTriples(lla, count, err)) return;
-  if (wantRates && !QoAsEnsureTriples(rates, count, err)) return;
+  if (wantPos && !QoAsEnsureTriples(out, count, err)) return;
+  if (wantRates && !QoAsEnsureTriples(outRates, count, err)) return;
   for (int32_t i = 0; i < count; ++i) {
-    double out[3];
-    QoAsCb1PtCartToLLA(cb, pos + 3 * i, wantRates ? vel + 3 * i : nullptr, out,
-                       wantRates ? *rates + 3 * i : nullptr, err);
+    double o[3];
+    one(cb, in + 3 * i, wantRates ? inRates + 3 * i : nullptr, o,
+        wantRates ? *outRates + 3 * i : nullptr, err);
     if (err) return;
-    if (wantPos) memcpy(*lla + 3 * i, out, sizeof out);
+    if (wantPos) memcpy(*out + 3 * i, o, sizeof o);
   }
+}
+
+}  // namespace
+
+void CartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
+               int32_t flags, double** lla, double** rates, QoErr& err) {
+  EachPoint(QoAsCb1PtCartToLLA, cb, pos, vel, count, flags, lla, rates, __LINE__, err);
 }
 
 void CartToLLASurface(QoTAsCentBody* cb, const double* pos, int32_t count, double** lla,
@@ -249,21 +260,7 @@ void CartToLLASurface(QoTAsCentBody* cb, const double* pos, int32_t count, doubl
 
 void LLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int32_t count,
                int32_t flags, double** pos, double** vel, QoErr& err) {
-  bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  err = !cb ? QO_AS_ERR_NULL_ARG : QoAsArrayArgsError(lla, rates, flags, pos, vel);
-  if (err) {
-    Post(err, __LINE__);
-    return;
-  }
-  if (wantPos && !QoAsEnsureTriples(pos, count, err)) return;
-  if (wantVel && !QoAsEnsureTriples(vel, count, err)) return;
-  for (int32_t i = 0; i < count; ++i) {
-    double p[3];
-    QoAsCb1PtLLAToCart(cb, lla + 3 * i, wantVel ? rates + 3 * i : nullptr, p,
-                       wantVel ? *vel + 3 * i : nullptr, err);
-    if (err) return;
-    if (wantPos) memcpy(*pos + 3 * i, p, sizeof p);
-  }
+  EachPoint(QoAsCb1PtLLAToCart, cb, lla, rates, count, flags, pos, vel, __LINE__, err);
 }
 
 // Shadow and line of sight
