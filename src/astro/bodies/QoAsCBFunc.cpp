@@ -230,13 +230,12 @@ void EachPoint(QoTAsCb1PtConvertFn one, QoTAsCentBody* cb, const double* in,
                const double* inRates, int32_t count, int32_t flags, double** out,
                double** outRates, int line, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  err = !cb ? QO_AS_ERR_NULL_ARG : QoAsArrayArgsError(in, inRates, flags, out, outRates);
-  if (err) {
+  if (!cb) {
+    err = QO_AS_ERR_NULL_ARG;
     Post(err, line);
     return;
   }
-  if (wantPos && !QoAsEnsureTriples(out, count, err)) return;
-  if (wantRates && !QoAsEnsureTriples(outRates, count, err)) return;
+  if (!QoAsArrayStart(in, inRates, count, flags, out, outRates, kSource, line, err)) return;
   for (int32_t i = 0; i < count; ++i) {
     double o[3];
     one(cb, in + 3 * i, wantRates ? inRates + 3 * i : nullptr, o,

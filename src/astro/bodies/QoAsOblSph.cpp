@@ -342,13 +342,7 @@ void Obl1PtLLAToLLR(QoTAsCentBody* cb, const double* lla, const double* rates, d
 void OblCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count,
                   int32_t flags, double** lla, double** rates, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  err = QoAsArrayArgsError(pos, vel, flags, lla, rates);
-  if (err) {
-    Post(err, __LINE__);
-    return;
-  }
-  if (wantPos && !QoAsEnsureTriples(lla, count, err)) return;
-  if (wantRates && !QoAsEnsureTriples(rates, count, err)) return;
+  if (!QoAsArrayStart(pos, vel, count, flags, lla, rates, kSource, __LINE__, err)) return;
   Shape sh(cb);
   for (int32_t i = 0; i < count; ++i) {
     double out[3];
@@ -362,13 +356,7 @@ void OblCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32
 void OblLLAToCart(QoTAsCentBody* cb, const double* lla, const double* rates, int32_t count,
                   int32_t flags, double** pos, double** vel, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  err = QoAsArrayArgsError(lla, rates, flags, pos, vel);
-  if (err) {
-    Post(err, __LINE__);
-    return;
-  }
-  if (wantPos && !QoAsEnsureTriples(pos, count, err)) return;
-  if (wantVel && !QoAsEnsureTriples(vel, count, err)) return;
+  if (!QoAsArrayStart(lla, rates, count, flags, pos, vel, kSource, __LINE__, err)) return;
   Shape sh(cb);
   for (int32_t i = 0; i < count; ++i) {
     LLAToCart(sh, lla + 3 * i, wantVel ? rates + 3 * i : nullptr,

@@ -105,6 +105,18 @@ bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err) {
   return *holder != nullptr;
 }
 
+bool QoAsArrayStart(const double* in, const double* inRates, int32_t count, int32_t flags,
+                    double** out, double** outRates, const char* source, int line, QoErr& err) {
+  err = QoAsArrayArgsError(in, inRates, flags, out, outRates);
+  if (err) {
+    QoErr e;
+    QoUtErrorPost(err, source, line, 0, e);
+    return false;
+  }
+  if ((flags & QO_AS_ARRAY_POS) && !QoAsEnsureTriples(out, count, err)) return false;
+  return !(flags & QO_AS_ARRAY_RATES) || QoAsEnsureTriples(outRates, count, err);
+}
+
 bool QoAsHoldTriples(double** holder, int32_t count, QoErr& err) {
   if (!*holder) {
     *holder = static_cast<double*>(
@@ -133,13 +145,7 @@ void QoAsCartToSpherical(const double* pos, const double* vel, double* sph, doub
 void QoAsCartToSphericalArray(const double* pos, const double* vel, int32_t count, int32_t flags,
                               double** sph, double** rates, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
-  err = QoAsArrayArgsError(pos, vel, flags, sph, rates);
-  if (err) {
-    Post(err, __LINE__);
-    return;
-  }
-  if (wantPos && !QoAsEnsureTriples(sph, count, err)) return;
-  if (wantRates && !QoAsEnsureTriples(rates, count, err)) return;
+  if (!QoAsArrayStart(pos, vel, count, flags, sph, rates, kSource, __LINE__, err)) return;
   for (int32_t i = 0; i < count; ++i) {
     CartToSph(pos + 3 * i, wantRates ? vel + 3 * i : nullptr, wantPos ? *sph + 3 * i : nullptr,
               wantRates ? *rates + 3 * i : nullptr);
@@ -166,13 +172,7 @@ void QoAsSphericalToCart(const double* sph, const double* rates, double* pos, do
 void QoAsSphericalToCartArray(const double* sph, const double* rates, int32_t count,
                               int32_t flags, double** pos, double** vel, QoErr& err) {
   bool wantPos = flags & QO_AS_ARRAY_POS, wantVel = flags & QO_AS_ARRAY_RATES;
-  err = QoAsArrayArgsError(sph, rates, flags, pos, vel);
-  if (err) {
-    Post(err, __LINE__);
-    return;
-  }
-  if (wantPos && !QoAsEnsureTriples(pos, count, err)) return;
-  if (wantVel && !QoAsEnsureTriples(vel, count, err)) return;
+  if (!QoAsArrayStart(sph, rates, count, flags, pos, vel, kSource, __LINE__, err)) return;
   for (int32_t i = 0; i < count; ++i) {
     SphToCart(sph + 3 * i, wantVel ? rates + 3 * i : nullptr, wantPos ? *pos + 3 * i : nullptr,
               wantVel ? *vel + 3 * i : nullptr);

@@ -30,3 +30,7 @@ bool QoAsEnsureTriples(double** holder, int32_t count, QoErr& err);
 // The same for the frame and body-to-body conversions, whose holders get room for one
 // triple even when count is 0; err is left as it is when a holder is there already.
 bool QoAsHoldTriples(double** holder, int32_t count, QoErr& err);
+// The start of an array conversion: the argument checks above (a failure is posted under
+// `source` at `line`), then the holders of the requested outputs; false when it ends there.
+bool QoAsArrayStart(const double* in, const double* inRates, int32_t count, int32_t flags,
+                    double** out, double** outRates, const char* source, int line, QoErr& err);
