@@ -185,9 +185,8 @@ double* ReadDate(double& value, const char* text, QoErr& err, Parse parse) {
   return &value;
 }
 
-double ReadGregorian(const char* text, QoTUtDate& r, bool local, QoErr& err) {
-  QoUtDateParseGregorian(text, &r, err);
-  if (err) return 0.0;
+// Epoch seconds of a date just read, taken in the local zone when asked.
+double ReadInZone(QoTUtDate& r, bool local, QoErr& err) {
   if (local) {
     QoUtDateFreeZone(&r);
     QoErr e;
@@ -196,15 +195,14 @@ double ReadGregorian(const char* text, QoTUtDate& r, bool local, QoErr& err) {
   return QoUtDateCalToEpSec(&r, err);
 }
 
+double ReadGregorian(const char* text, QoTUtDate& r, bool local, QoErr& err) {
+  QoUtDateParseGregorian(text, &r, err);
+  return err ? 0.0 : ReadInZone(r, local, err);
+}
+
 double ReadJulian(const char* text, QoTUtDate& r, bool local, bool four, QoErr& err) {
   ParseJulian(text, &r, four, err);
-  if (err) return 0.0;
-  if (local) {
-    QoUtDateFreeZone(&r);
-    QoErr e;
-    QoUtDateGetLocalZone(&r.zone, &r.daylight, e);
-  }
-  return QoUtDateCalToEpSec(&r, err);
+  return err ? 0.0 : ReadInZone(r, local, err);
 }
 
 // Epoch minutes, hours or days, range-checked so that the seconds stay within 1e10.
@@ -226,27 +224,25 @@ int32_t WriteEpochMultiple(const double* value, char* text, double divisor, QoEr
   return 0;
 }
 
-int32_t WriteGregorian(const double* value, char* text, bool local, QoErr& err) {
+// A value written through one of the calendar formatters; the text is touched only on success.
+int32_t WriteCalendar(const double* value, char* text, bool local,
+                      void (*format)(QoTUtDate*, char*, QoErr&), QoErr& err) {
   err = 0;
   if (!value || !text) return 0;
   Cal c;
   if (!ToCal(*value, local, c, err)) return 0;
   char buf[QO_UT_TEXT_SIZE];
-  QoUtDateFormatGregorian(&c.r, buf, err);
+  format(&c.r, buf, err);
   if (!err) std::memcpy(text, buf, sizeof buf);
   return 0;
 }
 
+int32_t WriteGregorian(const double* value, char* text, bool local, QoErr& err) {
+  return WriteCalendar(value, text, local, QoUtDateFormatGregorian, err);
+}
+
 int32_t WriteJulian(const double* value, char* text, bool local, bool four, QoErr& err) {
-  err = 0;
-  if (!value || !text) return 0;
-  Cal c;
-  if (!ToCal(*value, local, c, err)) return 0;
-  char buf[QO_UT_TEXT_SIZE];
-  if (four) QoUtDateFormatUTCJ4(&c.r, buf, err);
-  else QoUtDateFormatUTCJ(&c.r, buf, err);
-  if (!err) std::memcpy(text, buf, sizeof buf);
-  return 0;
+  return WriteCalendar(value, text, local, four ? QoUtDateFormatUTCJ4 : QoUtDateFormatUTCJ, err);
 }
 
 void FormatJulian(QoTUtDate* rec, char* out, bool four, QoErr& err) {
