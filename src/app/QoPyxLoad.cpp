@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/QoPyx.h"
@@ -60,7 +61,8 @@ bool Integer(const std::string& word, int32_t& out) {
 }
 
 // Reads the words of a keyword section. `on(keyword)` handles one upper-cased keyword
-// (reading its value from the stream); answers true when the section's END was found.
+// (reading its value from the stream), `on(keyword, word)` gets the word as written too;
+// answers true when the section's END was found.
 template <class Fn>
 bool ReadSection(FILE* f, const char* upperName, Fn on) {
   std::string w;
@@ -75,7 +77,8 @@ bool ReadSection(FILE* f, const char* upperName, Fn on) {
       if (Upper(w) == upperName) return true;
       continue;
     }
-    on(key);
+    if constexpr (std::is_invocable_v<Fn&, const std::string&, const std::string&>) on(key, w);
+    else on(key);
   }
   return false;
 }
@@ -212,24 +215,10 @@ QoWord ColorsLoad(FILE* f, QoWord data, QoErr& err) {
   if (!a) return 0;
   std::vector<std::string> names;
   int32_t mono = a->monochrome;
-  std::string w;
-  bool ended = false;
-  while (!ended && QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      SkipLine(f);
-      continue;
-    }
-    std::string key = Upper(w);
-    if (key == "END") {
-      std::string n;
-      if (!QoDbReadWord(f, n)) break;
-      ended = Upper(n) == "COLORS";
-    } else if (key == "MONOCHROME") {
-      mono = Flag(Word(f));
-    } else {
-      names.push_back(w);
-    }
-  }
+  bool ended = ReadSection(f, "COLORS", [&](const std::string& key, const std::string& word) {
+    if (key == "MONOCHROME") mono = Flag(Word(f));
+    else names.push_back(word);
+  });
   // Without the END nothing is replaced: the colours in use stay valid.
   if (!ended) {
     err = QO_ERR_DB_PARSE;
@@ -390,27 +379,15 @@ QoWord ClassPreferencesLoad(FILE* f, QoWord data, QoErr& err) {
     err = QO_ERR_DB_PARSE;
     return 0;
   }
-  std::string w;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      SkipLine(f);
-      continue;
-    }
-    std::string key = Upper(w);
-    if (key == "END") {
-      if (!QoDbReadWord(f, w)) break;
-      if (Upper(w) == "CLASSPREFERENCES") return 0;
-    } else if (key == "CLASS") {
-      std::string cls;
-      if (!QoDbReadWord(f, cls)) break;
-      if (appPath) {
-        std::string msg = "Load" + cls + "Prefs";
-        QoErr e;
-        ExecFirst(appPath, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(f), e);
-      }
-    }
-  }
-  err = QO_ERR_DB_PARSE;
+  // a CLASS without its name is at the end of the stream, and so without the END
+  bool ended = ReadSection(f, "CLASSPREFERENCES", [&](const std::string& key) {
+    std::string cls;
+    if (key != "CLASS" || !QoDbReadWord(f, cls) || !appPath) return;
+    std::string msg = "Load" + cls + "Prefs";
+    QoErr e;
+    ExecFirst(appPath, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(f), e);
+  });
+  if (!ended) err = QO_ERR_DB_PARSE;
   return 0;
 }
 
