@@ -207,7 +207,7 @@ bool QoUtReadSexagesimal(const char* text, int32_t firstWidth, double* value) {
 double* QoUtAngleFromTextDMS(const char* text, QoErr& err) {
   static double value;
   double deg = 0;
-  err = QoUtReadSexagesimal(text, 3, &deg) ? 0 : QO_ERR_UNITS_CONV;
+  err = QoUtReadSexagesimal(text, 3, &deg) ? QoErr{0} : QoErr{QO_ERR_UNITS_CONV};
   if (!err) value = deg * kDegToRad;
   return &value;
 }
@@ -215,7 +215,7 @@ double* QoUtAngleFromTextDMS(const char* text, QoErr& err) {
 double* QoUtAngleFromTextHMS(const char* text, QoErr& err) {
   static double value;
   double hours = 0;
-  err = QoUtReadSexagesimal(text, 2, &hours) ? 0 : QO_ERR_UNITS_CONV;
+  err = QoUtReadSexagesimal(text, 2, &hours) ? QoErr{0} : QoErr{QO_ERR_UNITS_CONV};
   if (!err) value = hours * 15.0 * kDegToRad;
   return &value;
 }

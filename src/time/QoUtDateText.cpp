@@ -1016,7 +1016,7 @@ double* QoUtDurationFromTextSec(const char* text, QoErr& err) {
 double* QoUtDurationFromTextHMS(const char* text, QoErr& err) {
   static double v;
   double hours = 0;
-  err = QoUtReadSexagesimal(text, 2, &hours) ? 0 : QO_ERR_UNITS_CONV;
+  err = QoUtReadSexagesimal(text, 2, &hours) ? QoErr{0} : QoErr{QO_ERR_UNITS_CONV};
   if (!err) v = hours * 3600.0;
   return &v;
 }

@@ -219,7 +219,9 @@ TEST_F(ArcRoute, TurnedRouteKeepsSpeedAndRadius) {
   int onCircle = 0;
   for (int j = 0; j < r.n; ++j) {
     EXPECT_NEAR(Norm(r.v + 3 * j), v, 1e-6) << j;
-    if (j) EXPECT_GT(r.t[j], r.t[j - 1]);
+    if (j) {
+      EXPECT_GT(r.t[j], r.t[j - 1]);
+    }
     double d[3] = {r.p[3 * j] - o[0], r.p[3 * j + 1] - o[1], r.p[3 * j + 2] - o[2]};
     if (std::fabs(Norm(d) - R) < 1.0) ++onCircle;
   }

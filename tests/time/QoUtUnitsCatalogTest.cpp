@@ -341,8 +341,11 @@ TEST_F(Catalog, VerifyReal) {
     double v = -1;
     QoUtVerifyReal(c.text, c.lo, c.hi, &v, err);
     EXPECT_EQ(err, c.err) << c.text;
-    if (!c.err) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-    else if (c.err != 20) EXPECT_EQ(v, 0.0) << c.text;
+    if (!c.err) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    } else if (c.err != 20) {
+      EXPECT_EQ(v, 0.0) << c.text;
+    }
   }
   // texts longer than 256 characters are judged like any other
   std::string longBad = std::string(300, ' ') + "12x";
@@ -439,8 +442,9 @@ TEST_F(Catalog, ConverterUnitsRoundTripBetweenEveryPair) {
         std::string t = Text("3.25", a->id, b->id);
         EXPECT_NEAR(std::atof(t.c_str()), v, 1e-9 * std::max(1.0, std::fabs(v))) << t;
         // "%.12f" keeps too few digits of tiny values (3.25 dBW in GW) to come back exactly
-        if (std::fabs(v) >= 1e-3)
+        if (std::fabs(v) >= 1e-3) {
           EXPECT_NEAR(std::atof(Text(t.c_str(), b->id, a->id).c_str()), 3.25, 1e-8) << t;
+        }
         ++pairs;
       }
     }
