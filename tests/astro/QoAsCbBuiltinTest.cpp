@@ -613,6 +613,13 @@ TEST_F(BodyTest, StartupWithoutEphemeris) {
   EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, (home_ + "/PyxData/Astro/PlanetEphem/lendian/plneph.403").c_str()));
   EXPECT_NE(QoAsCbFindFunc(31, "MoonFromEarthEph"), nullptr);
   EXPECT_NE(QoAsCbFindFunc(27, "SphRadius"), nullptr);
+  {  // no ephemeris file: the Moon still stands at its distance from the Earth
+    double pos[3], vel[3];
+    QoAsCbRelEphemeris(Find("Moon"), 0.0, pos, vel, err);
+    double r = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]);
+    EXPECT_GT(r, 3.5e8);
+    EXPECT_LT(r, 4.1e8);
+  }
   QoPyxFreeCentralBodies(err);
   QoAsCbResetForTest();
   QoPyxInitCentralBodies(home_.c_str(), nullptr, "Nowhere");

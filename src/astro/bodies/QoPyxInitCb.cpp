@@ -11,6 +11,7 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "astro/bodies/QoAsSunPrp.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtil.h"
@@ -170,6 +171,8 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
     QoMMemFree(h, e);
   }
   QoAsCbSetEarthMaker(EarthMaker);
+  // Without the ephemeris file the Moon comes from the analytic series.
+  QoAsCbSetMoonFallback(QoAsMoonPosFromEarth);
   // The built-in bodies. A planet is made when the planet models have registered its
   // initialisation; without them the planets come from their central-body files.
   auto planet = [](const char* name, const char* init) {
