@@ -313,18 +313,24 @@ void BaseArray(bool toBase, QoTAsCentBody* cb, const double* pos, const double* 
 // Earth arrays: one matrix function per entry.
 using EarthMtxFn = void (*)(double t, double* m, QoErr& err);
 
-void EarthArray(EarthMtxFn fn, const double* pos, const double* times, int32_t count,
-                double** out, int line, QoErr& err) {
+// The checks and the holder of the Earth arrays; false when the conversion ends there.
+bool EarthArrayStart(const double* pos, const double* times, int32_t count, double** out,
+                     int line, QoErr& err) {
   err = 0;
   if (!pos || !times || count < 0) {
     Post(QO_AS_ERR_NULL_ARG, line, err);
-    return;
+    return false;
   }
   if (!out) {
     Post(QO_AS_ERR_NULL_OUT, line, err);
-    return;
+    return false;
   }
-  if (!QoAsHoldTriples(out, count, err)) return;
+  return QoAsHoldTriples(out, count, err);
+}
+
+void EarthArray(EarthMtxFn fn, const double* pos, const double* times, int32_t count,
+                double** out, int line, QoErr& err) {
+  if (!EarthArrayStart(pos, times, count, out, line, err)) return;
   for (int32_t i = 0; i < count; ++i) {
     double M[9];
     fn(times[i], M, err);
@@ -351,16 +357,7 @@ void EarthArrayWithInterval(EarthMtxFn fn, const double* pos, const double* time
 
 void MeTeArray(bool toFixed, const double* pos, double epoch, const double* times, int32_t count,
                int32_t perTime, double** out, int line, QoErr& err) {
-  err = 0;
-  if (!pos || !times || count < 0) {
-    Post(QO_AS_ERR_NULL_ARG, line, err);
-    return;
-  }
-  if (!out) {
-    Post(QO_AS_ERR_NULL_OUT, line, err);
-    return;
-  }
-  if (!QoAsHoldTriples(out, count, err)) return;
+  if (!EarthArrayStart(pos, times, count, out, line, err)) return;
   double base[9];
   QoErr e = 0;
   const double w0 = QoAsGetEarthRotRate(e);
