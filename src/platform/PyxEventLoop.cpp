@@ -1,7 +1,8 @@
 #include "platform/PyxEventLoop.h"
 
+#include "platform/PxClock.h"
+
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,11 +10,7 @@
 
 namespace pyx {
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t MonotonicMs() { return static_cast<int64_t>(platform::monotonicMillis()); }
 
 struct PollEventLoop::Impl {
   struct Timer {
