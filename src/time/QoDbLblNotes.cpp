@@ -132,6 +132,8 @@ bool SetIntervals(QoTList* l, Args& a, const QoTRmtMsg* m) {
   char* end = nullptr;
   count = std::strtol(c.c_str(), &end, 10);
   if (c.empty() || *end) return false;
+  // nothing to add: no empty note is appended
+  if (count < 1) return NoteAt(l, n) || (n >= 1 && n == l->count + 1);
   bool created = false;
   QoTLblNote* note = NoteOrNew(l, n, &created);
   if (!note) return false;
@@ -223,9 +225,7 @@ bool Command(const char* path, QoTList* l, QoTRmtMsg* m, const std::string& cmd,
   if (begins("REGISTERNOTE")) {
     long n = 0;
     std::string text;
-    if (!a.Number(&n)) return false;
-    if (n < 1 || n > l->count + 1) return false;
-    if (!a.Quoted(&text)) return false;
+    if (!a.Number(&n) || !a.Quoted(&text)) return false;
     bool created = false;
     QoTLblNote* note = NoteOrNew(l, n, &created);
     if (!note) return false;

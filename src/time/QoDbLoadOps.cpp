@@ -98,7 +98,8 @@ char* QoDbEpochLoad(FILE* stream, QoErr& err) {
         c = std::getc(stream);
       }
       while (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) epoch = line;
+      // the epoch field holds 30 characters; the rest of a longer line is dropped
+      if (!line.empty()) epoch = line.substr(0, 30);
     }
   }
   return QoDbNewText(epoch, err);
@@ -653,8 +654,9 @@ void QoDbIntervalListLoad(FILE* stream, QoTList* list, QoErr& err) {
       continue;
     }
     if (up == "SCENARIOEPOCH") {
-      size_t blank = line.find(' ');
-      if (blank == std::string::npos) blank = line.find('\t');
+      // the date follows the keyword, whether a blank or a tab separates them
+      size_t kw = line.find_first_not_of(" \t");
+      size_t blank = line.find_first_of(" \t", kw);
       if (blank == std::string::npos) continue;
       std::string t = line.substr(blank + 1);
       size_t b = t.find_first_not_of(" \t");

@@ -202,9 +202,11 @@ TEST_F(CommonExt, LabelNoteCommands) {
   EXPECT_EQ(Cmd("GetNumNotes", "", &reply), QO_RMT_OK);
   EXPECT_EQ(reply, "0\n");
   EXPECT_EQ(Send(kSat, "RetrieveLblNotes"), 0);
+  EXPECT_EQ(Cmd("RegisterNote", "0 \"no last note yet\""), QO_RMT_FAIL);
   EXPECT_EQ(Cmd("RegisterNote", "1 \"first note\""), QO_RMT_OK);
   EXPECT_EQ(Cmd("RegisterNote", "3 \"too far\""), QO_RMT_FAIL);
-  EXPECT_EQ(Cmd("RegisterNote", "2 \"B\""), QO_RMT_OK);
+  EXPECT_EQ(Cmd("RegisterNote", "2 \"first B\""), QO_RMT_OK);
+  EXPECT_EQ(Cmd("RegisterNote", "0 \"B\""), QO_RMT_OK);  // 0 names the last note
   EXPECT_EQ(Cmd("SetNote", "1 On", nullptr, 1), QO_RMT_OK);
   EXPECT_EQ(Log(), (std::vector<std::string>{kSat, "/Application/PYX"}));  // DrawGfx, UpdateGfx
 
@@ -229,6 +231,11 @@ TEST_F(CommonExt, LabelNoteCommands) {
                                    "\"1 Jun 2004 13:00:00.00\" \"1 Jun 2004 13:00:10.00\""),
             QO_RMT_OK);
   EXPECT_EQ(Cmd("SetNoteInterval", "2 1 \"1 Jun 2004 14:00:00.00\""), QO_RMT_FAIL);
+  // a count of 0 adds nothing, not even the new note it names
+  EXPECT_EQ(Cmd("SetNoteInterval", "3 0"), QO_RMT_OK);
+  EXPECT_EQ(Cmd("SetNoteInterval", "5 0"), QO_RMT_FAIL);
+  EXPECT_EQ(Cmd("GetNumNotes", "", &reply), QO_RMT_OK);
+  EXPECT_EQ(reply, "2\n");
   EXPECT_EQ(Cmd("SetNote", "1 Off"), QO_RMT_OK);
   g_now = 90;
   shown = reinterpret_cast<char*>(Send(kSat, "RetrieveLblNotes"));

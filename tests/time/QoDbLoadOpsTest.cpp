@@ -77,6 +77,12 @@ TEST_F(LoadOps, EpochBlock) {
   EXPECT_STREQ(e, "2 Jan 2000 00:00:00");
   QoMMemFree(e, err);
   std::fclose(f);
+  // the field holds 30 characters
+  f = Stream("Epoch 1 Jan 2000 00:00:00.000000000000 UTCG\nEND Epoch\n");
+  e = QoDbEpochLoad(f, err);
+  EXPECT_STREQ(e, "1 Jan 2000 00:00:00.0000000000");
+  QoMMemFree(e, err);
+  std::fclose(f);
   EXPECT_EQ(QoDbEpochLoad(nullptr, err), nullptr);
   EXPECT_EQ(err, 9000u);
   QoDbEpochSave(nullptr, "x", err);
@@ -286,15 +292,18 @@ TEST_F(LoadOps, IntervalListFile) {
   EXPECT_NEAR(iv->stop, 7200, 1e-3);
   QoUtListDelete(l, err);
 
-  // plain numbers get the offset of the saved scenario epoch; long date texts are read whole
-  l = Intervals({});
-  f = Stream("ScenarioEpoch 31 May 2004 12:00:00.00\nBEGIN Intervals\n  10 20\n  bad\n"
-             "END Intervals\n");
-  QoDbIntervalListLoad(f, l, err);
-  std::fclose(f);
-  ASSERT_EQ(l->count, 1);
-  EXPECT_DOUBLE_EQ(static_cast<QoTUtInterval*>(l->entries[0])->start, 10 - 86400.0);
-  QoUtListDelete(l, err);
+  // plain numbers get the offset of the saved scenario epoch, whether a blank or a tab
+  // follows the keyword; long date texts are read whole
+  for (const char* epochLine : {"ScenarioEpoch 31 May 2004 12:00:00.00\n",
+                                "  ScenarioEpoch\t31 May 2004 12:00:00.00\r\n"}) {
+    l = Intervals({});
+    f = Stream(std::string(epochLine) + "BEGIN Intervals\n  10 20\n  bad\nEND Intervals\n");
+    QoDbIntervalListLoad(f, l, err);
+    std::fclose(f);
+    ASSERT_EQ(l->count, 1);
+    EXPECT_DOUBLE_EQ(static_cast<QoTUtInterval*>(l->entries[0])->start, 10 - 86400.0) << epochLine;
+    QoUtListDelete(l, err);
+  }
 
   l = Intervals({});
   f = Stream("DateUnitAbrv UTCG\n\"  1 Jun 2004 12:00:30.000000000000  \" "
