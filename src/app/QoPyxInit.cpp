@@ -160,7 +160,16 @@ Outcome StepModules() {
 
 Outcome StepLeapSeconds() {
   QoErr err = 0;
-  QoUtDateReadDefaultLeapSecondFile(err);
+  // The file belongs to the installation the Application found, which its settings may
+  // place elsewhere than the program's own data folder.
+  if (!State().home.empty()) {
+    std::string path = State().home;
+    if (path.back() != '/') path += '/';
+    path += "PyxData/Astro/LeapSecond.dat";
+    QoUtDateReadLeapSecondFile(path.c_str(), err);
+  } else {
+    QoUtDateReadDefaultLeapSecondFile(err);
+  }
   if (err) return Failed(err, "the built-in leap-second table stays in force");
   return Done();
 }

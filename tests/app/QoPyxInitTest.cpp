@@ -287,6 +287,20 @@ TEST_F(Startup, WithoutTheLeapSecondFileStartUpGoesOn) {
   EXPECT_EQ(Step(17).status, QO_STEP_DONE);
 }
 
+// The leap seconds come from the installation the Application found, even when its settings
+// put that elsewhere than the program's data folder.
+TEST_F(Startup, LeapSecondsAreReadFromTheApplicationsHome) {
+  const std::string other = root + "/other";
+  apptest::WriteFile(other + "/PyxData/Astro/LeapSecond.dat",
+                     apptest::ReadFile(install + "/PyxData/Astro/LeapSecond.dat"));
+  std::filesystem::remove(install + "/PyxData/Astro/LeapSecond.dat");
+  apptest::WriteFile(root + "/system.ini",
+                     std::string("[") + QO_APP_REG_KEY + "]\nPyxHome=" + other + "\n");
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_NE(Step(11).note.find(other), std::string::npos);
+  EXPECT_EQ(Step(13).status, QO_STEP_DONE);
+}
+
 TEST_F(Startup, PropertySheetsTabsInRegistrationOrder) {
   ASSERT_EQ(QoPyxInit(), 0u);
   auto names = [](const char* cls) {
