@@ -475,10 +475,16 @@ void QoUtParsePath(const char* path, QoTStack* stack, QoErr& err) {
 
 // ---- creation and unloading
 
+namespace {
+// Object names become path components and file names; a separator inside a name (from a
+// file or a command) would make the object unreachable and its file land elsewhere.
+bool NameHasSeparator(const char* name) { return std::strpbrk(name, "/\\") != nullptr; }
+}  // namespace
+
 void QoUtCreateInst(const char* classPath, const char* name, QoErr& err) {
   err = 0;
   QoTObjState& s = QoObjState();
-  if (!name || !*name) {
+  if (!name || !*name || NameHasSeparator(name)) {
     err = QO_ERR_NO_NAME;
     return;
   }
@@ -746,7 +752,7 @@ int32_t QoUtHasAncestorOfClass(const char* path, const char* className, QoErr& e
 void QoUtRenameInst(const char* path, const char* newName, QoErr& err) {
   QoTInst* inst = QoObjResolveInst(path, err);
   if (err) return;
-  if (!newName || !*newName) {
+  if (!newName || !*newName || NameHasSeparator(newName)) {
     err = QO_ERR_NO_NAME;
     return;
   }

@@ -74,6 +74,14 @@ TEST_F(ObjectTree, CreationRules) {
   EXPECT_EQ(err, QO_ERR_NO_NAME);
   QoUtCreateInst(In("Satellite").c_str(), nullptr, err);
   EXPECT_EQ(err, QO_ERR_NO_NAME);
+  // names become path components and file names: no separators in them
+  for (const char* bad : {"../../etc/x", "a/b", "..\\x"}) {
+    QoUtCreateInst(In("Satellite").c_str(), bad, err);
+    EXPECT_EQ(err, QO_ERR_NO_NAME) << bad;
+    QoUtRenameInst(In("Satellite/sat1").c_str(), bad, err);
+    EXPECT_EQ(err, QO_ERR_NO_NAME) << bad;
+  }
+  EXPECT_TRUE(Exists(In("Satellite/sat1")));
   QoUtCreateInst(In("Sensor").c_str(), "x", err);  // no Sensor below a scenario
   EXPECT_EQ(err, QO_ERR_NO_PATH);
   // an object path is taken as its slot
