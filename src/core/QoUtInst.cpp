@@ -314,9 +314,9 @@ QoTInst* QoObjFindInst(const QoTList* insts, const char* name, size_t len) {
 
 QoTHandle QoObjResolveTop(const char* path, QoErr& err) {
   QoTObjState& s = QoObjState();
-  if (!s.resolver) {
-    s.resolver = QoUtStackCreate(sizeof(QoTHandle), err);
-    if (err) return {0, nullptr};
+  if (!s.resolver) {  // the object services are not running: nothing to resolve against
+    err = QO_ERR_NO_TREE;
+    return {0, nullptr};
   }
   QoUtParsePath(path, s.resolver, err);
   if (err || s.resolver->count == 0) return {0, nullptr};
