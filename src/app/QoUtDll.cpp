@@ -29,8 +29,7 @@ void* QoUtDllLoad(const char* path) { return QoUtDllLoadOrReport(path); }
 
 int32_t QoUtDllFree(void* library) {
   if (!library) return 0;
-  pyx::LibraryClose(library);
-  return 1;
+  return pyx::LibraryClose(library) ? 1 : 0;
 }
 
 void* QoUtDllGetProcAddr(void* library, const char* name) {

@@ -6,7 +6,7 @@
 // The library's handle, or null after the failure was posted as a user message.
 void* QoUtDllLoad(const char* path);
 void* QoUtDllLoadOrReport(const char* path);
-// 1 when a library was closed, 0 for a null handle.
+// 1 when a library was closed, 0 for a null handle or when the loader refused.
 int32_t QoUtDllFree(void* library);
 void* QoUtDllGetProc(void* library, const char* name);
 void* QoUtDllGetProcAddr(void* library, const char* name);

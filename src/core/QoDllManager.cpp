@@ -69,7 +69,7 @@ QoDllManager::~QoDllManager() {
         break;
       }
       if (!rec) break;
-      pyx::LibraryClose(rec->module);
+      if (!pyx::LibraryClose(rec->module)) PostError("FreeLibrary returned 0");
     }
   }
   QoUtListDelete(list_, err);

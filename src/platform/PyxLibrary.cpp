@@ -20,8 +20,6 @@ void* LibrarySymbol(void* library, const char* name) {
   return dlsym(library, name);
 }
 
-void LibraryClose(void* library) {
-  if (library) dlclose(library);
-}
+bool LibraryClose(void* library) { return !library || dlclose(library) == 0; }
 
 }  // namespace pyx

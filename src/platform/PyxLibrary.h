@@ -8,7 +8,7 @@ namespace pyx {
 void* LibraryOpen(const std::string& path, std::string* error);
 // The address of an exported symbol, or null.
 void* LibrarySymbol(void* library, const char* name);
-// Closes a library opened by LibraryOpen; null is ignored.
-void LibraryClose(void* library);
+// Closes a library opened by LibraryOpen; false when the loader refused. Null is ignored.
+bool LibraryClose(void* library);
 
 }  // namespace pyx

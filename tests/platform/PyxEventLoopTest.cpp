@@ -105,6 +105,6 @@ TEST(Library, OpenFailureSaysWhy) {
   ASSERT_NE(self, nullptr);
   EXPECT_NE(LibrarySymbol(self, "strlen"), nullptr);
   EXPECT_EQ(LibrarySymbol(self, "NoSuchSymbolAnywhere"), nullptr);
-  LibraryClose(self);
-  LibraryClose(nullptr);
+  EXPECT_TRUE(LibraryClose(self));
+  EXPECT_TRUE(LibraryClose(nullptr));
 }
