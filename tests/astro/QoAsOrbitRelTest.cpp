@@ -43,6 +43,81 @@ TEST(OrbitRel, SizeAndShapeRoundTrips) {
   EXPECT_EQ(err, 0u);
 }
 
+// Each relation against its closed form, so that a slip in one formula cannot hide
+// behind a round trip through its partner.
+TEST(OrbitRel, EveryRelationFollowsItsClosedForm) {
+  const double e = 0.2, ha = 2.0e6, hp = 4.0e5, ra = kRe + ha, rp = kRe + hp, a = 9.0e6;
+  const double n = 1.1e-3, T = 6000.0;
+  const double aN = std::pow(kMu / (n * n), 1.0 / 3), aT = std::cbrt(T * T * kMu / (4 * kPi * kPi));
+  auto nOf = [](double sma) { return std::sqrt(kMu / (sma * sma * sma)); };
+  auto tOf = [](double sma) { return kTwoPi * std::sqrt(sma * sma * sma / kMu); };
+  struct Case {
+    const char* name;
+    double got, want;
+  };
+  QoErr err = 0, worst = 0;
+  auto r = [&](double v) {
+    if (err) worst = err;
+    return v;
+  };
+  const Case cases[] = {
+      {"HaToRa", r(QoAsHaToRa(ha, kRe, err)), kRe + ha},
+      {"HaToHp", r(QoAsHaToHp(ha, e, kRe, err)), (1 - e) * ra / (1 + e) - kRe},
+      {"HaToRp", r(QoAsHaToRp(ha, e, kRe, err)), (1 - e) * ra / (1 + e)},
+      {"HaToSma", r(QoAsHaToSma(ha, e, kRe, err)), ra / (1 + e)},
+      {"HaToMeanMotion", r(QoAsHaToMeanMotion(ha, e, kRe, kMu, err)), nOf(ra / (1 + e))},
+      {"HaToPeriod", r(QoAsHaToPeriod(ha, e, kRe, kMu, err)), tOf(ra / (1 + e))},
+      {"RaToHa", r(QoAsRaToHa(ra, kRe, err)), ha},
+      {"RaToHp", r(QoAsRaToHp(ra, e, kRe, err)), (1 - e) * ra / (1 + e) - kRe},
+      {"RaToRp", r(QoAsRaToRp(ra, e, err)), (1 - e) * ra / (1 + e)},
+      {"RaToSma", r(QoAsRaToSma(ra, e, err)), ra / (1 + e)},
+      {"RaToMeanMotion", r(QoAsRaToMeanMotion(ra, e, kMu, err)), nOf(ra / (1 + e))},
+      {"RaToPeriod", r(QoAsRaToPeriod(ra, e, kMu, err)), tOf(ra / (1 + e))},
+      {"HpToHa", r(QoAsHpToHa(hp, e, kRe, err)), (1 + e) * rp / (1 - e) - kRe},
+      {"HpToRa", r(QoAsHpToRa(hp, e, kRe, err)), (1 + e) * rp / (1 - e)},
+      {"HpToRp", r(QoAsHpToRp(hp, kRe, err)), rp},
+      {"HpToSma", r(QoAsHpToSma(hp, e, kRe, err)), rp / (1 - e)},
+      {"HpToMeanMotion", r(QoAsHpToMeanMotion(hp, e, kRe, kMu, err)), nOf(rp / (1 - e))},
+      {"HpToPeriod", r(QoAsHpToPeriod(hp, e, kRe, kMu, err)), tOf(rp / (1 - e))},
+      {"RpToHa", r(QoAsRpToHa(rp, e, kRe, err)), (1 + e) * rp / (1 - e) - kRe},
+      {"RpToRa", r(QoAsRpToRa(rp, e, err)), (1 + e) * rp / (1 - e)},
+      {"RpToHp", r(QoAsRpToHp(rp, kRe, err)), hp},
+      {"RpToSma", r(QoAsRpToSma(rp, e, err)), rp / (1 - e)},
+      {"RpToMeanMotion", r(QoAsRpToMeanMotion(rp, e, kMu, err)), nOf(rp / (1 - e))},
+      {"RpToPeriod", r(QoAsRpToPeriod(rp, e, kMu, err)), tOf(rp / (1 - e))},
+      {"SmaToHa", r(QoAsSmaToHa(a, e, kRe, err)), (1 + e) * a - kRe},
+      {"SmaToRa", r(QoAsSmaToRa(a, e, err)), (1 + e) * a},
+      {"SmaToHp", r(QoAsSmaToHp(a, e, kRe, err)), (1 - e) * a - kRe},
+      {"SmaToRp", r(QoAsSmaToRp(a, e, err)), (1 - e) * a},
+      {"MeanMotionToSma", r(QoAsMeanMotionToSma(n, kMu, err)), aN},
+      {"MeanMotionToHa", r(QoAsMeanMotionToHa(n, e, kRe, kMu, err)), (1 + e) * aN - kRe},
+      {"MeanMotionToRa", r(QoAsMeanMotionToRa(n, e, kMu, err)), (1 + e) * aN},
+      {"MeanMotionToHp", r(QoAsMeanMotionToHp(n, e, kRe, kMu, err)), (1 - e) * aN - kRe},
+      {"MeanMotionToRp", r(QoAsMeanMotionToRp(n, e, kMu, err)), (1 - e) * aN},
+      {"PeriodToSma", r(QoAsPeriodToSma(T, kMu, err)), aT},
+      {"PeriodToHa", r(QoAsPeriodToHa(T, e, kRe, kMu, err)), (1 + e) * aT - kRe},
+      {"PeriodToRa", r(QoAsPeriodToRa(T, e, kMu, err)), (1 + e) * aT},
+      {"PeriodToHp", r(QoAsPeriodToHp(T, e, kRe, kMu, err)), (1 - e) * aT - kRe},
+      {"PeriodToRp", r(QoAsPeriodToRp(T, e, kMu, err)), (1 - e) * aT},
+  };
+  EXPECT_EQ(worst, 0u);
+  for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-9 * std::fabs(c.want)) << c.name;
+
+  // the times: M sqrt(a^3 / mu) since periapsis, and past the node the time of nu
+  // plus the time of the argument of periapsis taken in [0, 2 pi)
+  const double nu = 1.3, w = -0.7, wr = w + kTwoPi;
+  const double E = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
+  const double Ew = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(wr / 2)) + kTwoPi;
+  const double s = std::sqrt(a * a * a / kMu);
+  const double tNu = (E - e * std::sin(E)) * s, tW = (Ew - e * std::sin(Ew)) * s;
+  EXPECT_NEAR(QoAsMeanAnomToTimeSincePeriapsis(0.4, a, kMu, err), 0.4 * s, 1e-9);
+  EXPECT_NEAR(QoAsTimeSincePeriapsis(nu, a, e, kMu, err), tNu, 1e-6);
+  EXPECT_NEAR(QoAsTimePastAN(nu, w, a, e, kMu, err), tNu + tW, 1e-6);
+  EXPECT_NEAR(QoAsTimePastANToTimeSincePeriapsis(tNu + tW, w, a, e, kMu, err), tNu, 1e-6);
+  EXPECT_NEAR(QoAsTimeSincePeriapsisToMeanAnom(100.0, a, kMu, err), 100.0 / s, 1e-15);
+  EXPECT_EQ(err, 0u);
+}
+
 TEST(OrbitRel, GuardedInputs) {
   struct Case {
     double got, want;
