@@ -30,6 +30,7 @@ function(pyx_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
       PYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")

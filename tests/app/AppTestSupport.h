@@ -21,6 +21,7 @@
 #include "math/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestPosts.h"
 #include "time/QoUtDate.h"
 
 namespace apptest {
@@ -31,24 +32,9 @@ inline std::vector<std::string>& Log() {
   static std::vector<std::string> log;
   return log;
 }
-struct Post {
-  QoErr code;
-  std::string text;
-  int line;
-};
-inline std::vector<Post>& Posts() {
-  static std::vector<Post> posts;
-  return posts;
-}
-inline int32_t Catch(QoErr code, const char* text, int line, QoWord) {
-  Posts().push_back({code, text ? text : "", line});
-  return 0;
-}
-inline bool Posted(const std::string& text) {
-  for (auto& p : Posts())
-    if (p.text.find(text) != std::string::npos) return true;
-  return false;
-}
+using pyxtest::Post;
+using pyxtest::Posted;
+using pyxtest::Posts;
 
 struct ObjRec {
   int id;
@@ -168,10 +154,7 @@ class AppWorld : public ::testing::Test {
     QoUtFileResetForTest();
     pyx::platform::configStoreSetFilesForTest(root + "/system.ini", configHome + "/pyx/registry.ini");
     Log().clear();
-    Posts().clear();
-    QoTErrorOutput out{nullptr, Catch, 0};
-    QoErr err;
-    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+    pyxtest::CapturePosts(false);
     QoPyxServicesResetForTest();
     QoPyxServices().cdromRoots = nullptr;
     QoPyxPrefsResetForTest();

@@ -17,30 +17,22 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "platform/PxTemp.h"
+#include "support/PyxTestPosts.h"
 
 namespace fs = std::filesystem;
+using pyxtest::Posts;
 using pyxtest::TempFolder;
 
 namespace {
 
-std::vector<std::pair<QoErr, std::string>> g_posts;
-int32_t Catch(QoErr code, const char* text, int line, QoWord) {
-  g_posts.emplace_back(code, text ? text : "");
-  return 0;
-}
-
-class FileUtil : public testing::Test {
+class FileUtil : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
-    QoUtErrorResetForTest();
-    QoTErrorOutput out{nullptr, Catch, 0};
-    QoErr e;
-    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, e);
-    g_posts.clear();
+    PostsTest::SetUp();
     QoUtFileResetForTest();
   }
   void TearDown() override {
-    QoUtErrorResetForTest();
+    PostsTest::TearDown();
     QoUtFileResetForTest();
   }
   TempFolder t;
@@ -228,15 +220,15 @@ TEST_F(FileUtil, RelativePaths) {
     EXPECT_EQ(got, c.want ? c.want : "<null>") << c.base << " " << c.target;
     EXPECT_EQ(err, 0u);
   }
-  EXPECT_TRUE(g_posts.empty());
+  EXPECT_TRUE(Posts().empty());
   QoErr err;
   EXPECT_EQ(QoUtFilePathRelative("C:", "C:\\x", 2, err), nullptr);
   EXPECT_EQ(err, 9004u);
   EXPECT_EQ(QoUtFilePathRelative(nullptr, "x", 2, err), nullptr);
   EXPECT_EQ(err, 3u);
-  ASSERT_EQ(g_posts.size(), 2u);
-  EXPECT_EQ(g_posts[0].first, 9004u);
-  EXPECT_NE(g_posts[0].second.find("QoUtFile"), std::string::npos);
+  ASSERT_EQ(Posts().size(), 2u);
+  EXPECT_EQ(Posts()[0].code, 9004u);
+  EXPECT_NE(Posts()[0].text.find("QoUtFile"), std::string::npos);
 }
 
 TEST_F(FileUtil, ResolvingRelativePaths) {
@@ -259,7 +251,7 @@ TEST_F(FileUtil, ResolvingRelativePaths) {
   QoErr err;
   EXPECT_EQ(QoUtFilePathResolve("/a/", nullptr, err), nullptr);
   EXPECT_EQ(err, 3u);
-  EXPECT_EQ(g_posts.size(), 1u);
+  EXPECT_EQ(Posts().size(), 1u);
 }
 
 TEST_F(FileUtil, Searches) {

@@ -13,35 +13,22 @@
 #include "core/QoUtil.h"
 #include "platform/PxClock.h"
 #include "platform/PxProcess.h"
+#include "support/PyxTestPosts.h"
 
 namespace px = pyx::platform;
+using pyxtest::Posts;
 using pyxtest::TempFolder;
 
 namespace {
 
-struct Post {
-  QoErr code;
-  std::string text;
-  int line;
-};
-std::vector<Post> g_posts;
-int32_t Catch(QoErr code, const char* text, int line, QoWord) {
-  g_posts.push_back({code, text ? text : "", line});
-  return 0;
-}
-
-class SysUtil : public testing::Test {
+class SysUtil : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
-    QoUtErrorResetForTest();
-    QoTErrorOutput out{nullptr, Catch, 0};
-    QoErr e;
-    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, e);
-    g_posts.clear();
+    PostsTest::SetUp();
     QoUtilResetForTest();
   }
   void TearDown() override {
-    QoUtErrorResetForTest();
+    PostsTest::TearDown();
     QoUtilResetForTest();
     px::setLauncherForTest(nullptr);
   }
@@ -86,7 +73,7 @@ TEST_F(SysUtil, RunCommandStartsArgumentVectorsWithoutAShell) {
   ASSERT_EQ(fake.calls.size(), 1u);
   EXPECT_EQ(fake.calls[0], (std::vector<std::string>{"lpr", "-P", "LaserA", "/tmp/my report.ps;",
                                                      "rm", "-rf", "x"}));
-  EXPECT_TRUE(g_posts.empty());
+  EXPECT_TRUE(Posts().empty());
 }
 
 TEST_F(SysUtil, RunCommandReportsStartFailures) {
@@ -101,29 +88,29 @@ TEST_F(SysUtil, RunCommandReportsStartFailures) {
       {"", 2, "The specified file was not found"},
   };
   for (const Case& c : cases) {
-    g_posts.clear();
+    Posts().clear();
     QoErr err = 0;
     QoUtRunCommand(c.cmd, err);
     EXPECT_EQ(err, c.code) << c.cmd;
-    ASSERT_EQ(g_posts.size(), 2u) << c.cmd;
-    EXPECT_EQ(g_posts[0].code, c.code);
-    EXPECT_EQ(g_posts[0].text, c.text);
-    EXPECT_EQ(g_posts[0].line, 0);
-    EXPECT_EQ(g_posts[1].code, 0u);
-    EXPECT_EQ(g_posts[1].text, c.cmd);
+    ASSERT_EQ(Posts().size(), 2u) << c.cmd;
+    EXPECT_EQ(Posts()[0].code, c.code);
+    EXPECT_EQ(Posts()[0].text, c.text);
+    EXPECT_EQ(Posts()[0].line, 0);
+    EXPECT_EQ(Posts()[1].code, 0u);
+    EXPECT_EQ(Posts()[1].text, c.cmd);
   }
   px::RecordingLauncher fake;
   fake.result = ENOMEM;
   px::setLauncherForTest(&fake);
-  g_posts.clear();
+  Posts().clear();
   QoErr err;
   QoUtRunCommand("big", err);
   EXPECT_EQ(err, 13u);
-  EXPECT_EQ(g_posts.at(0).text, "The system is out of memory or resources");
+  EXPECT_EQ(Posts().at(0).text, "The system is out of memory or resources");
   fake.result = ELOOP;
-  g_posts.clear();
+  Posts().clear();
   QoUtRunCommand("odd", err);
-  EXPECT_EQ(g_posts.at(0).text, "Know ERROR");
+  EXPECT_EQ(Posts().at(0).text, "Know ERROR");
   EXPECT_NE(err, 0u);
 }
 
@@ -179,8 +166,8 @@ TEST_F(SysUtil, ElevationWeightedRange) {
   EXPECT_NEAR(QoUtElevWeightedRange(u, p30, p2, 1.0, err), 2.0 / std::sqrt(0.5), 1e-12);
   EXPECT_EQ(QoUtElevWeightedRange(nullptr, up, p2, 1.0, err), 1.0e10);
   EXPECT_EQ(err, 3u);
-  ASSERT_EQ(g_posts.size(), 1u);
-  EXPECT_NE(g_posts[0].text.find("QoUtil"), std::string::npos);
+  ASSERT_EQ(Posts().size(), 1u);
+  EXPECT_NE(Posts()[0].text.find("QoUtil"), std::string::npos);
   QoUtElevWeightedRange(u, p2, p2, 1.0, err);
   EXPECT_EQ(err, 6u);
 }

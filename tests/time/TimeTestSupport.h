@@ -6,27 +6,13 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "support/PyxTestPosts.h"
 #include "time/QoUtDate.h"
 
-struct CapturedPost {
-  QoErr code;
-  std::string text;
-  int line;
-};
-
-inline std::vector<CapturedPost>& Posts() {
-  static std::vector<CapturedPost> posts;
-  return posts;
-}
-
-inline int32_t CapturePost(QoErr code, const char* text, int line, QoWord) {
-  Posts().push_back({code, text ? text : "(null)", line});
-  return 0;
-}
+using pyxtest::Posts;
 
 class TimeTest : public ::testing::Test {
  protected:
@@ -34,10 +20,7 @@ class TimeTest : public ::testing::Test {
     QoUtErrorResetForTest();
     QoUtMsgResetForTest();
     QoUtDateResetForTest();
-    Posts().clear();
-    QoTErrorOutput out{nullptr, CapturePost, 0};
-    QoErr err;
-    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+    pyxtest::CapturePosts(false);
   }
   void TearDown() override {
     QoUtDateResetForTest();

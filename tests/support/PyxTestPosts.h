@@ -1,0 +1,52 @@
+// Records what the error system posts, so tests can check the code, text and line of each.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/QoUtError.h"
+
+namespace pyxtest {
+
+struct Post {
+  QoErr code;
+  std::string text;
+  int line;
+};
+
+inline std::vector<Post>& Posts() {
+  static std::vector<Post> posts;
+  return posts;
+}
+
+inline int32_t RecordPost(QoErr code, const char* text, int line, QoWord) {
+  Posts().push_back({code, text ? text : "", line});
+  return 0;
+}
+
+// True when some post contains `part`.
+inline bool Posted(const std::string& part) {
+  for (const auto& p : Posts())
+    if (p.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Sends every post to RecordPost and starts with an empty list; `reset` first clears the
+// error system so no earlier output setting leaks in.
+inline void CapturePosts(bool reset = true) {
+  if (reset) QoUtErrorResetForTest();
+  Posts().clear();
+  QoTErrorOutput out{nullptr, RecordPost, 0};
+  QoErr err;
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+}
+
+// A fixture whose posts are recorded; derived fixtures call these first and add their own resets.
+class PostsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CapturePosts(); }
+  void TearDown() override { QoUtErrorResetForTest(); }
+};
+
+}  // namespace pyxtest
