@@ -22,6 +22,7 @@
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
 
 namespace apptest {
@@ -132,7 +133,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // The folders and the object system; the Application object is made by Start().
-class AppWorld : public ::testing::Test {
+class AppWorld : public pyxtest::ObjectTest {
  protected:
   std::string root, install, dataHome, configHome;
 
@@ -196,17 +197,7 @@ class AppWorld : public ::testing::Test {
     QoUtDefineClass("Scenario", kScenario, static_cast<int32_t>(std::size(kScenario)), err);
     QoUtDefineClass("Satellite", kSatellite, static_cast<int32_t>(std::size(kSatellite)), err);
     ExtraClasses();
-    QoTHandle top = QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Application", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Satellite", err), err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtBuildClassTree(top, err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}});
     if (create) {
       QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
       ASSERT_EQ(err, 0u);
@@ -224,11 +215,6 @@ class AppWorld : public ::testing::Test {
     QoErr err;
     auto* t = reinterpret_cast<const char*>(Send(msg, 0, err, path));
     return t ? t : "<null>";
-  }
-  void Make(const std::string& classPath, const std::string& name) {
-    QoErr err;
-    QoUtCreateInst(classPath.c_str(), name.c_str(), err);
-    ASSERT_EQ(err, 0u) << classPath << "/" << name;
   }
   std::string UserDir() const { return dataHome + "/pyx"; }
 

@@ -155,11 +155,6 @@ class AutoSave : public apptest::AppWorld {
     now_ += ms;
     return loop_->PumpPending();
   }
-  static bool Exists(const std::string& path) {
-    QoErr err;
-    QoUtGetInstData(path.c_str(), err);
-    return err == 0;
-  }
   std::string Saved(const std::string& name) {
     return ReadFile(db_ + "/AutoSave/Scenario/" + name + "/" + name + ".sc");
   }

@@ -21,6 +21,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxPath.h"
+#include "support/PyxTestTree.h"
 
 namespace qodbtest {
 
@@ -236,7 +237,7 @@ inline const QoTMethod kAppMethods[] = {
 
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 
-class DbTree : public ::testing::Test {
+class DbTree : public pyxtest::ObjectTest {
  protected:
   // Extra classes and extensions a test wants, before the tree is built.
   virtual void Extend() {}
@@ -256,16 +257,16 @@ class DbTree : public ::testing::Test {
     QoUtDefineClass("Vehicle", kGenericMethods, 6, err);
     Extend();
     QoTHandle top = QoUtCreateGroup(1, err);
-    Add("Application");
+    pyxtest::AddClass("Application");
     QoUtCreateGroup(1, err);
-    Add("Scenario");
+    pyxtest::AddClass("Scenario");
     QoUtCreateGroup(1, err);
-    Add("Satellite");
+    pyxtest::AddClass("Satellite");
     QoUtCreateGroup(1, err);
-    Add("Sensor");
+    pyxtest::AddClass("Sensor");
     QoUtPopGroup(err);
-    Add("Facility");
-    Add("Vehicle");
+    pyxtest::AddClass("Facility");
+    pyxtest::AddClass("Vehicle");
     QoUtPopGroup(err);
     QoUtPopGroup(err);
     QoUtPopGroup(err);
@@ -277,21 +278,6 @@ class DbTree : public ::testing::Test {
     QoErr err;
     QoUtObjectShutdown(err);
     QoDbSubObjResetForTest();
-  }
-  static void Add(const char* c) {
-    QoErr err;
-    QoUtAddToGroup(QoUtCreateClass(c, err), err);
-    ASSERT_EQ(err, 0u) << c;
-  }
-  static void Make(const std::string& classPath, const std::string& name) {
-    QoErr err;
-    QoUtCreateInst(classPath.c_str(), name.c_str(), err);
-    ASSERT_EQ(err, 0u) << classPath << " " << name;
-  }
-  static bool Exists(const std::string& path) {
-    QoErr err;
-    QoUtGetInstData(path.c_str(), err);
-    return err == 0;
   }
   static Obj* Data(const std::string& path) {
     QoErr err;

@@ -14,6 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "support/PyxTestTree.h"
 
 namespace qotest {
 
@@ -88,18 +89,14 @@ inline void Define(const char* name) {
   QoUtDefineClass(name, kCommon, 4, err);
   ASSERT_EQ(err, 0u) << name;
 }
-inline void AddClass(const char* name) {
-  QoErr err;
-  QoUtAddToGroup(QoUtCreateClass(name, err), err);
-  ASSERT_EQ(err, 0u) << name;
-}
+using pyxtest::AddClass;
 
 constexpr const char* kApp = "/Application/PYX";
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
 
 inline std::string In(const std::string& rel) { return std::string(kScen) + "/" + rel; }
 
-class ObjectTree : public ::testing::Test {
+class ObjectTree : public pyxtest::ObjectTest {
  protected:
   void SetUp() override {
     QoErr err;
@@ -140,16 +137,6 @@ class ObjectTree : public ::testing::Test {
     PingHook() = nullptr;
     NewHook() = nullptr;
     RefHook() = nullptr;
-  }
-  static void Make(const std::string& classPath, const std::string& name) {
-    QoErr err;
-    QoUtCreateInst(classPath.c_str(), name.c_str(), err);
-    ASSERT_EQ(err, 0u) << classPath << " " << name;
-  }
-  static bool Exists(const std::string& path) {
-    QoErr err;
-    QoUtGetInstData(path.c_str(), err);
-    return err == 0;
   }
   // The object record a path resolves to.
   static QoTInst* InstOf(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -136,14 +137,7 @@ class AnimTree : public ::testing::Test {
     int32_t n = 0;
     const QoTMethod* ui = QoUtAnimUiMethods(&n);
     QoUtAddClassMethods("Scenario", ui, n, err);
-    QoTHandle top = QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Application", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtBuildClassTree(top, err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     ASSERT_EQ(err, 0u);

@@ -10,6 +10,7 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "support/PyxTestTree.h"
 #include "time/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -99,16 +100,7 @@ class CommonExt : public TimeTest {
     t = QoDbDynDataExtMethods(&n);
     QoUtAddClassExt(h, "DynData", t, n, err);
     ASSERT_EQ(err, 0u);
-    QoTHandle top = QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Application", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Satellite", err), err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtBuildClassTree(top, err);
+    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);

@@ -7,6 +7,7 @@
 #include "core/QoDbParser.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "support/PyxTestTree.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -422,18 +423,7 @@ class DisplayTimes : public LoadOps {
     QoUtDefineClass("Scenario", plain, 2, err);
     QoUtDefineClass("Satellite", sat, 7, err);
     QoUtDefineClass("Access", acc, 3, err);
-    QoTHandle top = QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Application", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
-    QoUtCreateGroup(1, err);
-    QoUtAddToGroup(QoUtCreateClass("Satellite", err), err);
-    QoUtAddToGroup(QoUtCreateClass("Access", err), err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtBuildClassTree(top, err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite", "Access"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     for (const char* n : {"sat0", "sat1", "sat2", "sat3"})

@@ -1,0 +1,52 @@
+// Class trees and objects for tests that drive the object system.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+#include "core/QoUtObject.h"
+
+namespace pyxtest {
+
+// Adds a class to the group being built.
+inline void AddClass(const char* name) {
+  QoErr err;
+  QoUtAddToGroup(QoUtCreateClass(name, err), err);
+  ASSERT_EQ(err, 0u) << name;
+}
+
+// Builds and installs a tree of nested groups, one per level, each under the last class of the
+// level before: {{"Application"}, {"Scenario"}, {"Satellite"}} is the usual application tree.
+inline void BuildClassChain(std::initializer_list<std::initializer_list<const char*>> levels) {
+  QoErr err;
+  QoTHandle top{};
+  bool first = true;
+  for (const auto& level : levels) {
+    QoTHandle group = QoUtCreateGroup(1, err);
+    if (first) top = group;
+    first = false;
+    for (const char* c : level) AddClass(c);
+  }
+  for (std::size_t i = 0; i < levels.size(); ++i) QoUtPopGroup(err);
+  QoUtBuildClassTree(top, err);
+  ASSERT_EQ(err, 0u);
+}
+
+// A fixture with the object helpers most object-system tests use.
+class ObjectTest : public ::testing::Test {
+ protected:
+  static void Make(const std::string& classPath, const std::string& name) {
+    QoErr err;
+    QoUtCreateInst(classPath.c_str(), name.c_str(), err);
+    ASSERT_EQ(err, 0u) << classPath << " " << name;
+  }
+  static bool Exists(const std::string& path) {
+    QoErr err;
+    QoUtGetInstData(path.c_str(), err);
+    return err == 0;
+  }
+};
+
+}  // namespace pyxtest
