@@ -7,6 +7,7 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
+#include "support/PyxTestPosts.h"
 
 namespace {
 
@@ -33,33 +34,16 @@ QoWord ReadSection(FILE* stream, QoWord data, QoErr& err) {
   return 5;
 }
 
-struct Posts {
-  std::vector<std::string> texts;
-  std::vector<QoErr> codes;
-} g_posts;
-
-int32_t Capture(QoErr code, const char* text, int line, QoWord) {
-  if (line >= 1) {
-    g_posts.codes.push_back(code);
-    g_posts.texts.push_back(text ? text : "");
-  }
-  return 0;
-}
-
-class Parser : public testing::Test {
+class Parser : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
-    QoUtErrorResetForTest();
-    g_posts = {};
-    QoTErrorOutput out{nullptr, Capture, 0};
-    QoErr e;
-    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, e);
+    PostsTest::SetUp();
     table_ = QoDbParserCreate(err_);
   }
   void TearDown() override {
     QoDbParserDelete(table_, err_);
     if (file_) std::fclose(file_);
-    QoUtErrorResetForTest();
+    PostsTest::TearDown();
   }
   // Registers a section whose handler logs into log_.
   void Add(const char* name, QoErr errToSet = 0) {
@@ -118,10 +102,11 @@ TEST_F(Parser, NullArgumentsPostWithTheParserName) {
   EXPECT_EQ(e, 9000u);
   EXPECT_EQ(QoDbParserParse(f, nullptr, nullptr, e), 1);
   EXPECT_EQ(e, 9000u);
-  ASSERT_EQ(g_posts.codes.size(), 4u);
-  for (size_t i = 0; i < g_posts.codes.size(); ++i) {
-    EXPECT_EQ(g_posts.codes[i], 9000u);
-    EXPECT_NE(g_posts.texts[i].find("QoDbParser"), std::string::npos) << g_posts.texts[i];
+  const auto posts = pyxtest::FirstPosts();
+  ASSERT_EQ(posts.size(), 4u);
+  for (size_t i = 0; i < posts.size(); ++i) {
+    EXPECT_EQ(posts[i].code, 9000u);
+    EXPECT_NE(posts[i].text.find("QoDbParser"), std::string::npos) << posts[i].text;
   }
   EXPECT_EQ(std::ftell(f), 0);  // nothing read
 }
@@ -233,7 +218,7 @@ TEST_F(Parser, HandlerAbortStopsOtherHandlerErrorsDoNot) {
   EXPECT_EQ(err_, 9003u);
   EXPECT_EQ(log_, (std::vector<std::string>{"Bad=1", "Epoch=2", "Abort=3"}));
   EXPECT_EQ(Rest(), "BEGIN Epoch Value 4 END Epoch END Scenario");
-  EXPECT_TRUE(g_posts.codes.empty());  // 9003 is not posted
+  EXPECT_TRUE(pyxtest::FirstPosts().empty());  // 9003 is not posted
 }
 
 TEST_F(Parser, LongWordsAreNeitherCutNorOverrun) {
@@ -298,6 +283,7 @@ TEST_F(Parser, VersionNullStreamPostsWithItsName) {
   EXPECT_EQ(version, 5);
   QoDbVersionWrite(nullptr, err);
   EXPECT_EQ(err, 9000u);
-  ASSERT_EQ(g_posts.texts.size(), 2u);
-  for (const auto& t : g_posts.texts) EXPECT_NE(t.find("QoDbVersnOps"), std::string::npos) << t;
+  const auto posts = pyxtest::FirstPosts();
+  ASSERT_EQ(posts.size(), 2u);
+  for (const auto& p : posts) EXPECT_NE(p.text.find("QoDbVersnOps"), std::string::npos) << p.text;
 }

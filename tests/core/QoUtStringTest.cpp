@@ -8,6 +8,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
+#include "support/PyxTestPosts.h"
 
 namespace {
 
@@ -99,24 +100,16 @@ TEST(StrNextToken, CutsAtBlankCrOrLineEndNotTab) {
 }
 
 TEST(StrNullTexts, PostedAsNullArgument) {
-  QoUtErrorResetForTest();
-  static std::vector<std::string> posts;
-  posts.clear();
-  QoTErrorOutput out{nullptr,
-                     [](QoErr, const char* text, int line, QoWord) -> int32_t {
-                       if (line >= 1) posts.push_back(text);
-                       return 0;
-                     },
-                     0};
+  pyxtest::CapturePosts();
   QoErr err;
-  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
   const char *s, *e;
   QoUtStrNextToken(nullptr, &s, &e, err);
   EXPECT_EQ(err, 3u);
   EXPECT_EQ(QoUtStrLastChar(static_cast<const char*>(nullptr), err), nullptr);
   EXPECT_EQ(err, 3u);
+  const auto posts = pyxtest::FirstPosts();
   ASSERT_EQ(posts.size(), 2u);
-  for (const auto& p : posts) EXPECT_NE(p.find("QoUtString"), std::string::npos) << p;
+  for (const auto& p : posts) EXPECT_NE(p.text.find("QoUtString"), std::string::npos) << p.text;
   QoUtErrorResetForTest();
 }
 

@@ -11,6 +11,7 @@
 #include "math/QoUtCompress.h"
 #include "math/QoUtDecibel.h"
 #include "math/QoUtUnits.h"
+#include "support/PyxTestPosts.h"
 
 namespace {
 
@@ -74,28 +75,14 @@ QoTList* TempRate(QoErr& err) {
 }
 QoTList* Nested(QoErr& err) { return QoUtUnitsAddComponent(nullptr, 4, 1, err); }
 
-struct Posts {
-  static inline int count = 0;
-  static inline QoErr last = 0;
-  static int32_t Cb(QoErr code, const char*, int line, QoWord) {
-    if (line > 0) {
-      ++count;
-      last = code;
-    }
-    return 0;
-  }
-};
+// How many errors were posted (first posts only).
+int FirstPostCount() { return static_cast<int>(pyxtest::FirstPosts().size()); }
 
 class Units : public testing::Test {
  protected:
   void SetUp() override {
     QoUtUnitsResetForTest();
-    QoUtErrorResetForTest();
-    QoTErrorOutput o{nullptr, Posts::Cb, 0};
-    QoErr e;
-    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &o, e);
-    Posts::count = 0;
-    Posts::last = 0;
+    pyxtest::CapturePosts();
     Register();
   }
   void TearDown() override {
@@ -279,13 +266,13 @@ TEST_F(Units, FailedConversionLeavesNoStaleValue) {
   QoUtUnitsConvert(&neg, 101, &out, 106, e);
   EXPECT_EQ(e, QO_ERR_NULL_OUT);
   EXPECT_TRUE(std::isnan(out));
-  int before = Posts::count;
+  int before = FirstPostCount();
   QoUtUnitsResetForTest();
   out = 123;
   EXPECT_EQ(QoUtUnitsConvert(&in, 41, &out, 41, e), 1.0);
   EXPECT_EQ(e, QO_ERR_NULL_ARG);
   EXPECT_TRUE(std::isnan(out));
-  EXPECT_EQ(Posts::count, before + 1);
+  EXPECT_EQ(FirstPostCount(), before + 1);
 }
 
 TEST_F(Units, ConvertTextUsesNumbersOrTextConverters) {
@@ -534,10 +521,10 @@ TEST_F(Units, NamesAliasesAndSetEntries) {
   EXPECT_STREQ(t->abbrev, "sec");
   EXPECT_EQ(QoUtUnitsSetFindEntry(8, set, e), nullptr);
   EXPECT_EQ(e, 0u);
-  int before = Posts::count;
+  int before = FirstPostCount();
   EXPECT_EQ(QoUtUnitsSetFindEntry(1, nullptr, e), nullptr);
   EXPECT_EQ(e, QO_ERR_NULL_ARG);
-  EXPECT_EQ(Posts::count, before + 1);
+  EXPECT_EQ(FirstPostCount(), before + 1);
   QoTList* copy = QoUtListCopyDeep(set, QoUtUnitsSetEntryCopy, e);
   QoUtUnitsSetUnitInSet(copy, 1, 42, e);
   EXPECT_EQ(QoUtUnitsGetUnitInSet(1, copy, e), 42);

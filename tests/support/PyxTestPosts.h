@@ -25,6 +25,14 @@ inline int32_t RecordPost(QoErr code, const char* text, int line, QoWord) {
   return 0;
 }
 
+// The first posts only (line >= 1), one per error; continuations name the file or object.
+inline std::vector<Post> FirstPosts() {
+  std::vector<Post> first;
+  for (const auto& p : Posts())
+    if (p.line >= 1) first.push_back(p);
+  return first;
+}
+
 // True when some post contains `part`.
 inline bool Posted(const std::string& part) {
   for (const auto& p : Posts())
