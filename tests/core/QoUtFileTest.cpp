@@ -18,9 +18,11 @@
 #include "core/QoUtList.h"
 #include "platform/PxTemp.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestText.h"
 
 namespace fs = std::filesystem;
 using pyxtest::Posts;
+using pyxtest::Take;
 using pyxtest::TempFolder;
 
 namespace {
@@ -37,13 +39,6 @@ class FileUtil : public pyxtest::PostsTest {
   }
   TempFolder t;
 };
-
-std::string Take(char* text) {
-  std::string s = text ? text : "<null>";
-  QoErr e;
-  if (text) QoMMemFree(text, e);
-  return s;
-}
 
 }  // namespace
 

@@ -4,17 +4,13 @@
 #include <cstring>
 
 #include "QoObjTestTree.h"
+#include "support/PyxTestText.h"
 
 using namespace qotest;
 
 namespace {
 
-std::string Take(char* s) {
-  QoErr e;
-  std::string out = s ? s : "(none)";
-  QoMMemFree(s, e);
-  return out;
-}
+std::string Take(char* s) { return pyxtest::Take(s, "(none)"); }
 
 TEST_F(ObjectTree, ResolutionAndItsCache) {
   QoErr err;

@@ -9,6 +9,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestText.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ FILE* Stream(const std::string& text) {
   return f;
 }
 
-std::string Take(char* p) {
-  std::string s = p ? p : "<null>";
-  QoErr e;
-  QoMMemFree(p, e);
-  return s;
-}
+using pyxtest::Take;
 
 int32_t Match(const char* pattern, const char* text) {
   std::string p = pattern, t = text;

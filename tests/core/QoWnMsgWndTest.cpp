@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/QoUtError.h"
@@ -10,6 +11,7 @@
 #include "core/QoWnReg.h"
 #include "platform/PxClock.h"
 #include "platform/PxConfig.h"
+#include "support/PyxTestText.h"
 
 namespace fs = std::filesystem;
 namespace px = pyx::platform;
@@ -230,21 +232,15 @@ TEST_F(MessageWnd, NothingWithoutWindowOrWhileSuspended) {
 }
 
 TEST_F(MessageWnd, CreationTextAndDefaultPlacement) {
-  const char* oldTz = getenv("TZ");
-  std::string savedTz = oldTz ? oldTz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  // UTC only while the window writes its start time
+  std::optional<pyxtest::ScopedTZ> utc(std::in_place, "UTC");
   px::setFixedClockForTest(0, 1709647620.0);  // 2024-03-05 14:07:00 UTC
   CMessageWnd w;
   FakeView v;
   w.SetView(&v);
   EXPECT_EQ(w.OnCreate(), 0);
   px::clearFixedClockForTest();
-  if (oldTz)
-    setenv("TZ", savedTz.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
+  utc.reset();
 
   EXPECT_EQ(v.text, "PYX v4.0.5a\r\nStarted on Tuesday March 05, 2024 at 02:07PM\r\n");
   EXPECT_EQ(v.title, "Messages = 0");

@@ -2,14 +2,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestText.h"
 #include "time/QoUtDate.h"
 
 using pyxtest::Posts;
@@ -34,26 +33,7 @@ inline QoTUtDate Utc(int y, int month1, double dom1, double h = 0, double mi = 0
   return QoTUtDate{y, month1 - 1, dom1 - 1, h, mi, s, nullptr, 0};
 }
 
-// Runs a block with the given TZ, restoring the old one after.
-class ScopedTZ {
- public:
-  explicit ScopedTZ(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTZ() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using pyxtest::ScopedTZ;
 
 // A zone name the way records own them.
 inline char* NewText(const char* s) {

@@ -1,0 +1,44 @@
+// Texts and settings tests borrow: library-owned texts taken back, and a time zone for a block.
+#pragma once
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "core/QoMMem.h"
+
+namespace pyxtest {
+
+// Copies a text the library allocated and frees it; `ifNull` stands for a null result.
+inline std::string Take(char* text, const char* ifNull = "<null>") {
+  std::string s = text ? text : ifNull;
+  QoErr e;
+  if (text) QoMMemFree(text, e);
+  return s;
+}
+
+// Runs a block with the given TZ, restoring the old one after.
+class ScopedTZ {
+ public:
+  explicit ScopedTZ(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ScopedTZ() {
+    if (had_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  ScopedTZ(const ScopedTZ&) = delete;
+  ScopedTZ& operator=(const ScopedTZ&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace pyxtest
