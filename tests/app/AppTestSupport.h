@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
 #include "app/QoPyxServices.h"
@@ -134,12 +135,14 @@ inline std::string ReadFile(const std::string& path) {
 
 // The folders and the object system; the Application object is made by Start().
 class AppWorld : public pyxtest::ObjectTest {
+ private:
+  pyxtest::TempFolder tmp_;  // removed after TearDown has restored the environment
+
  protected:
   std::string root, install, dataHome, configHome;
 
   void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "pyxappXXXXXX").string();
-    root = ::mkdtemp(t.data());
+    root = tmp_.path();
     install = root + "/install";
     dataHome = root + "/data";
     configHome = root + "/config";
@@ -177,8 +180,6 @@ class AppWorld : public pyxtest::ObjectTest {
     Restore("XDG_DATA_HOME", saved_[1]);
     Restore("XDG_CONFIG_HOME", saved_[2]);
     Restore("TMPDIR", saved_[3]);
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 
   // Defines the classes and their tree; with `create` also makes /Application/PYX.

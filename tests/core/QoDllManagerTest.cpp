@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "core/QoDllManager.h"
 #include "core/QoUtError.h"
 #include "platform/PyxLibrary.h"
@@ -29,15 +30,11 @@ int32_t Collect(int severity, int, int, QoErr, const char*, int, const char* tex
 class DllManager : public testing::Test {
  protected:
   void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "pyxdllXXXXXX").string();
-    dir_ = ::mkdtemp(t.data());
     QoUtMsgResetForTest();
     QoUtMsgSetHandler(0, 0, Collect);
     g_errors.clear();
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     QoUtMsgResetForTest();
   }
   // A copy of the test library under the given name in the temporary folder.
@@ -46,7 +43,8 @@ class DllManager : public testing::Test {
     fs::copy_file(PYX_TEST_RESOURCE_LIB, p);
     return p;
   }
-  std::string dir_;
+  pyxtest::TempFolder tmp_;
+  std::string dir_ = tmp_.path();
 };
 
 std::string Thrown(QoDllManager& m, const char* name) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "../platform/TempFolder.h"
 #include "core/QoUtError.h"
 #include "core/QoWnMsgWnd.h"
 #include "core/QoWnReg.h"
@@ -65,8 +66,6 @@ class FakeView : public CMessageWndView {
 class MessageWnd : public testing::Test {
  protected:
   void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "pyxmsgwXXXXXX").string();
-    dir_ = ::mkdtemp(t.data());
     px::configStoreSetFilesForTest(dir_ + "/system.ini", dir_ + "/user.ini");
     QoUtErrorResetForTest();
     QoUtMsgResetForTest();
@@ -76,8 +75,6 @@ class MessageWnd : public testing::Test {
     QoUtErrorResetForTest();
     QoUtMsgResetForTest();
     px::configStoreResetForTest();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   // A created window on a fake view, kept in the process-wide pointer.
   void Open(CMessageWnd& w, FakeView& v) {
@@ -103,7 +100,8 @@ class MessageWnd : public testing::Test {
     std::fputs(s.c_str(), f);
     std::fclose(f);
   }
-  std::string dir_;
+  pyxtest::TempFolder tmp_;
+  std::string dir_ = tmp_.path();
 };
 
 int32_t Get(const char* name) {
