@@ -267,11 +267,7 @@ class DbTree : public pyxtest::ObjectTest {
     QoUtPopGroup(err);
     pyxtest::AddClass("Facility");
     pyxtest::AddClass("Vehicle");
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtBuildClassTree(top, err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::FinishClassTree(top, 3);
     Make("/Application", "PYX");
   }
   void TearDown() override {

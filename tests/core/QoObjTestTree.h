@@ -122,11 +122,7 @@ class ObjectTree : public pyxtest::ObjectTest {
     QoUtPopGroup(err);
     QoUtCreateGroup(1, err);
     for (const char* c : kLeafClasses) AddClass(c);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtPopGroup(err);
-    QoUtBuildClassTree(top, err);
-    ASSERT_EQ(err, 0u);
+    pyxtest::FinishClassTree(top, 3);
     Make("/Application", "PYX");
     Make("/Application/PYX/Scenario", "s1");
     Log().clear();

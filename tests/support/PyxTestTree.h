@@ -2,7 +2,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -17,6 +16,14 @@ inline void AddClass(const char* name) {
   ASSERT_EQ(err, 0u) << name;
 }
 
+// Closes the `open` groups still being built and installs the tree under `top`.
+inline void FinishClassTree(QoTHandle top, int open) {
+  QoErr err;
+  for (int i = 0; i < open; ++i) QoUtPopGroup(err);
+  QoUtBuildClassTree(top, err);
+  ASSERT_EQ(err, 0u);
+}
+
 // Builds and installs a tree of nested groups, one per level, each under the last class of the
 // level before: {{"Application"}, {"Scenario"}, {"Satellite"}} is the usual application tree.
 inline void BuildClassChain(std::initializer_list<std::initializer_list<const char*>> levels) {
@@ -29,9 +36,7 @@ inline void BuildClassChain(std::initializer_list<std::initializer_list<const ch
     first = false;
     for (const char* c : level) AddClass(c);
   }
-  for (std::size_t i = 0; i < levels.size(); ++i) QoUtPopGroup(err);
-  QoUtBuildClassTree(top, err);
-  ASSERT_EQ(err, 0u);
+  FinishClassTree(top, static_cast<int>(levels.size()));
 }
 
 // A fixture with the object helpers most object-system tests use.
