@@ -195,7 +195,7 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
   planet("Venus", "VenusInit");
   QoPyxRegisterCbFuncs(e);
   QoAsCbStartup(homeDir.empty() ? nullptr : homeDir.c_str(), propagators, e);
-  QoAsCbLinkBodies(e);
+  QoAsCbLinkTree(e);
   std::string path = homeDir;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "PyxData/Astro/PlanetEphem/";
