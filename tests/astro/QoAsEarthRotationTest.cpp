@@ -50,9 +50,8 @@ TEST_F(RotationTest, AnglesAgreeWithErfa) {
   for (const RotRef& r : rows) {
     QoErr err;
     std::string at = " at UTC JD " + std::to_string(r.utc);
-    // The rotation rate of the constant set stands in for the sidereal rate of the
-    // 1982 expression: up to 6.1e-7 rad apart at the end of a day.
-    EXPECT_NEAR(AngleDiff(QoAsGmst(r.utc, err), r.gmst), 0, 6.5e-7) << at;
+    // the angle advances from midnight at the sidereal rate, not the inertial one
+    EXPECT_NEAR(AngleDiff(QoAsGmst(r.utc, err), r.gmst), 0, 5e-9) << at;
     EXPECT_NEAR(QoAsMeanObliquity(r.tt, err), r.obl, 1e-10) << at;
     EXPECT_NEAR(QoAsNutationLongitude(r.tt, 106, err), r.dpsi, 1e-11) << at;
     EXPECT_EQ(err, 0u);
@@ -60,7 +59,7 @@ TEST_F(RotationTest, AnglesAgreeWithErfa) {
     EXPECT_NEAR(QoAsTrueObliquity(r.tt, 106, err), r.obl + r.deps, 1e-10) << at;
     // the 1994 equation adds two small terms of the node (at most 1.3e-8 rad)
     EXPECT_NEAR(QoAsEquationOfEquinoxes(r.tt, err), r.eqeq, 1.5e-8) << at;
-    EXPECT_NEAR(AngleDiff(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 6.7e-7) << at;
+    EXPECT_NEAR(AngleDiff(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 1.5e-8) << at;
   }
 }
 
@@ -77,7 +76,7 @@ TEST_F(RotationTest, PrecessionAndJ2000ToFixedAgreeWithErfa) {
     ExpectMatNear(P, r.P, 1e-11, "precession" + at);
     QoAsEarthInertialToFixedMtx(t, 106, M, &dpsi, &e0, &e, err);
     EXPECT_EQ(err, 0u);
-    ExpectMatNear(M, r.M, 1e-6, "J2000 to fixed" + at);
+    ExpectMatNear(M, r.M, 1.5e-8, "J2000 to fixed" + at);
     EXPECT_NEAR(dpsi, r.dpsi, 1e-11);
     EXPECT_NEAR(e0, r.obl, 1e-10);
     // without the sidereal angle the rotation is exact to the nutation and precession
@@ -95,6 +94,43 @@ TEST_F(RotationTest, PrecessionAndJ2000ToFixedAgreeWithErfa) {
   }
 }
 
+// Angle of the rotation that takes b into a.
+double RotationAngle(const double* a, const double* b) {
+  QoErr err;
+  double bt[9], d[9];
+  QoUtMatTranspose(b, bt, err);
+  QoUtMatMult(a, bt, d, err);
+  double x = (d[5] - d[7]) / 2, y = (d[6] - d[2]) / 2, z = (d[1] - d[3]) / 2;
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+TEST_F(RotationTest, J2000ToFixedOnTheHourGridAgreesWithErfa) {
+  QoErr err;
+  ASSERT_EQ(QoAsEarth.nutInterval, 1.0 / 24);
+  int checked = 0;
+  for (const RotRef& r : ReadRotationTable()) {
+    if (r.utc < 2441317.5) continue;
+    std::string at = " at UTC JD " + std::to_string(r.utc);
+    double M[9];
+    QoAsEarthInertialToFixedMtx(EpSec(r.utc), 106, M, nullptr, nullptr, nullptr, err);
+    // ERFA's rotation with the 1980 equation of the equinoxes: the precession and
+    // nutation held for up to half an hour account for all of the difference
+    double ee80 = std::atan(std::tan(r.dpsi) * std::cos(r.obl + r.deps));
+    double R[9], Rt[9], NP[9], ref80[9];
+    QoUtMatRotZ(r.gmst + r.eqeq, R, err);
+    QoUtMatTranspose(R, Rt, err);
+    QoUtMatMult(Rt, r.M, NP, err);
+    QoUtMatRotZ(r.gmst + ee80, R, err);
+    QoUtMatMult(R, NP, ref80, err);
+    EXPECT_LT(RotationAngle(M, ref80), 1.5e-8) << at;
+    // with gst94, its two node terms (up to 1.3e-8 rad) come on top
+    EXPECT_LT(RotationAngle(M, r.M), 2.5e-8) << at;
+    ExpectMatNear(M, r.M, 2.5e-8, "hour grid" + at);
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
 TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
   QoErr err;
   double d0 = -0.5;
@@ -103,7 +139,7 @@ TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
   EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.5, err), std::fmod(cubic, 2 * M_PI));
   EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.9, err), QoAsGmstMidnight(2451544.5, err));
   EXPECT_NEAR(QoAsGmst(2451544.75, err) - QoAsGmstMidnight(2451544.5, err),
-              0.25 * 86400 * 7.2921151467e-05, 1e-9);
+              0.25 * 86400 * 7.29211585531e-05, 1e-9);
   EXPECT_EQ(QoAsMeanObliquity(2451545.0, err), 0.4090928042);
   // term counts are clamped and reported
   QoAsPosts().clear();
@@ -263,7 +299,7 @@ TEST_F(RotationTest, ConstantAndEclipticMatrices) {
   double S[9];
   double ref = EpSec(2458000.5);
   QoAsMeanSiderealToFixedMtx(ref + 3600, ref, S, err);
-  EXPECT_NEAR(AngleDiff(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.2921151467e-05),
+  EXPECT_NEAR(AngleDiff(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.29211585531e-05),
               0, 5e-9);
   // the equinox rotation
   double Q[9], dpsi, e;

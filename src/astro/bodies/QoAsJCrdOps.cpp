@@ -129,11 +129,19 @@ double QoAsGmstMidnight(double jd, QoErr& err) {
                    kTwoPi);
 }
 
+double QoAsSiderealRate() {
+  // The midnight polynomial gains 0.01720279180530707 rad a day on the Earth's turn; the
+  // equinox moves against the stars by what that exceeds the inertial rate.
+  constexpr double kRate1982 = (kTwoPi + 0.01720279180530707) / 86400.0;
+  constexpr double kPrecessionInRa = kRate1982 - 7.2921151467e-05;
+  return QoAsEarth.rotRate + kPrecessionInRa;
+}
+
 double QoAsGmst(double jd, QoErr& err) {
   err = 0;
   QoErr e;
   double jd0 = QoUtDateJDToMidnight(jd, e);
-  return QoAsGmstMidnight(jd, e) + (jd - jd0) * 86400.0 * QoAsEarth.rotRate;
+  return QoAsGmstMidnight(jd, e) + (jd - jd0) * 86400.0 * QoAsSiderealRate();
 }
 
 double QoAsGast(double jd, QoErr& err) {

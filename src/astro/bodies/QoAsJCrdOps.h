@@ -17,6 +17,10 @@ struct QoTAsEopEntry {
 constexpr int32_t QO_AS_NUT80_TERMS = 106;
 
 double QoAsGmstMidnight(double jd, QoErr& err);
+// Rate of the mean sidereal angle, rad per second of UT: the Earth's rotation rate of the
+// current constants plus the precession of the equinox in right ascension (the 1982
+// expression's 7.29211585531e-5 with the WGS84 rate).
+double QoAsSiderealRate();
 double QoAsGmst(double jd, QoErr& err);
 double QoAsGast(double jd, QoErr& err);
 double QoAsMeanObliquity(double jd, QoErr& err);

@@ -129,7 +129,7 @@ double Theta(double d, double u) {
   double g0 = std::fmod(QoAsGmstMidnight(m, e), 2 * M_PI);
   if (g0 < 0) g0 += 2 * M_PI;
   double s = (u - m) * 86400.0;
-  return (QoAsEopUt1MinusUtc(d, e) + s) * QoAsEarth.rotRate + g0 + g.s.eqeq;
+  return (QoAsEopUt1MinusUtc(d, e) + s) * QoAsSiderealRate() + g0 + g.s.eqeq;
 }
 
 void Angles(double* dpsi, double* meanObl, double* trueObl) {
@@ -390,7 +390,7 @@ void QoAsMeanSiderealToFixedMtx(double t, double ref, double* m, QoErr& err) {
     return;
   }
   double mid = QoUtDateJDToMidnight(u2, e);
-  double angle = (u1 - mid) * 86400.0 * QoAsEarth.rotRate + QoAsGmstMidnight(mid, e);
+  double angle = (u1 - mid) * 86400.0 * QoAsSiderealRate() + QoAsGmstMidnight(mid, e);
   RotZ(angle, m);
   std::memcpy(g.ms, m, sizeof g.ms);
   g.msKey1 = u1;
