@@ -1,11 +1,17 @@
 // Sidereal angles, obliquity, nutation, precession and the Earth rotations, against
 // python3-erfa (tests/data/astro/erfa_earth_rotation.txt, tools/make_erfa_earth_tables.py).
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "QoAsBodyTestSupport.h"
 #include "QoAsEarthTestSupport.h"
 #include "astro/bodies/QoAsBCrdOps.h"
 #include "core/QoMMem.h"
@@ -215,7 +221,6 @@ TEST_F(RotationTest, EpochFramesAndPoleWander) {
   double t = EpSec(2458000.4);
   double M[9], off[9], W[9], WM[9], P[9], Pt[9], NP[9], NPt[9], X[9];
   QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
-  QoAsJTfmMtxResetForTest();
   QoAsSetEarthPoleWander(0, err);
   QoAsEarthInertialToFixedMtx(t, 106, off, nullptr, nullptr, nullptr, err);
   double u;
@@ -224,7 +229,6 @@ TEST_F(RotationTest, EpochFramesAndPoleWander) {
   QoUtMatMult(W, off, WM, err);
   ExpectMatNear(M, WM, 1e-15, "pole wander");
   QoAsSetEarthPoleWander(1, err);
-  QoAsJTfmMtxResetForTest();  // a switch does not clear the cached matrices
   QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
 
   // with the epoch at the time: mean of date and true of date to fixed
@@ -270,6 +274,126 @@ TEST_F(RotationTest, EpochFramesAndPoleWander) {
   QoAsFixedToTrueOfEpochMtx(t, epoch, 106, back, nullptr, nullptr, err);
   QoUtMatTranspose(X, expect, err);
   ExpectMatNear(back, expect, 0, "fixed to true of epoch");
+}
+
+// Every change of what the rotation is made of reaches a repeated question at the same
+// time: the answer equals a fresh computation under the new inputs.
+class StaleCacheTest : public BuiltinBodiesTest {
+ protected:
+  static void InstallEop(double ut1, double x) {
+    QoErr err;
+    QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
+    for (int i = 0; i < 3; ++i) {
+      auto* e = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
+      *e = {2457990.5 + 20 * i, x * (1 + i), 2e-6, ut1};
+      QoUtListAddEntry(e, list, err);
+    }
+    QoAsEopInstall(list, err);
+    QoUtListDelete(list, err);
+  }
+  static void ForgetCaches() {
+    QoAsJTfmMtxResetForTest();
+    QoAsBTfmMtxResetForTest();
+    QoAsSAOTfmResetForTest();
+  }
+};
+
+TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
+  QoErr err;
+  const double t = EpSec(2458000.3) + 1020;  // 17 minutes off the hour grid
+  const double epoch = EpSec(2457995.5);
+  // an EOP file with another UT1-UTC and pole
+  char eop[] = "/tmp/pyx_eopXXXXXX";
+  int fd = mkstemp(eop);
+  ASSERT_GE(fd, 0);
+  const char text[] =
+      "3\n57990 0.5 0 0.4 0 -0.3 0\n58010 0.6 0 0.4 0 -0.3 0\n58030 0.7 0 0.4 0 -0.3 0\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
+  close(fd);
+
+  struct Query {
+    const char* name;
+    std::function<void(double*)> ask;
+  };
+  const std::vector<Query> queries = {
+      {"J2000 to fixed",
+       [&](double* m) { QoAsEarthInertialToFixedMtx(t, 106, m, nullptr, nullptr, nullptr, err); }},
+      {"mean of epoch",
+       [&](double* m) { QoAsMeanOfEpochToFixedMtx(t, epoch, 106, m, nullptr, nullptr, err); }},
+      {"true of epoch",
+       [&](double* m) { QoAsTrueOfEpochToFixedMtx(t, epoch, 106, m, nullptr, nullptr, err); }},
+      {"mean sidereal", [&](double* m) { QoAsMeanSiderealToFixedMtx(t, t - 3e4, m, err); }},
+      {"precession", [&](double* m) {
+         QoAsEarthPrecNutUpdate(QoUtDateEpSecToJED(t, nullptr, err));
+         QoAsPrecessionMtx(t, m, err);
+       }},
+      {"polar motion", [&](double* m) {
+         double jed = QoUtDateEpSecToJED(t, nullptr, err);
+         QoAsEarthPrecNutUpdate(jed);
+         QoAsPolarMotionMtx(jed, m, err);
+       }},
+      {"B1950 to fixed",
+       [&](double* m) { QoAsB1950ToFixedMtx(t, 70, m, nullptr, nullptr, nullptr, err); }},
+      {"B1950 mean of epoch",
+       [&](double* m) { QoAsMeanOfEpochB50ToFixedMtx(t, epoch, 70, m, nullptr, nullptr, err); }},
+      {"mean equinox true equator", [&](double* m) { QoAsMeTeToEarthFixedMtx(t, t, m, err); }},
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    std::vector<std::string> moves;  // the queries whose answer the change moves
+  };
+  const std::vector<Change> changes = {
+      {"pole wander off", [&] { QoAsSetEarthPoleWander(0, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch"}},
+      {"EOP file read", [&] { QoAsReadEopFile(eop, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
+      {"EOP list installed", [&] { InstallEop(0.1, 3e-6); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
+      {"EOP list freed", [&] { QoAsEopFree(err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
+      {"rotation rate", [&] { QoAsSetEarthRotRate(7.2921e-5, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "mean sidereal", "B1950 to fixed",
+        "B1950 mean of epoch", "mean equinox true equator"}},
+      {"nutation interval", [&] { QoAsSetEarthNutInterval(600, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "precession"}},
+  };
+  for (const Change& c : changes) {
+    for (const Query& q : queries) {
+      ResetBodies();
+      ResetAll();
+      QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+      InstallEop(0.25, 1e-6);
+      double before[9], after[9], fresh[9];
+      q.ask(before);
+      c.apply();
+      q.ask(after);
+      ForgetCaches();
+      q.ask(fresh);
+      std::string what = std::string(q.name) + " after " + c.name;
+      ExpectMatNear(after, fresh, 0, what);
+      bool moves = std::find(c.moves.begin(), c.moves.end(), q.name) != c.moves.end();
+      if (moves) EXPECT_GT(RotationAngle(fresh, before), 1e-9) << what << " must change";
+    }
+  }
+  std::remove(eop);
+}
+
+TEST_F(StaleCacheTest, B1950RotationsFollowTheTermCount) {
+  QoErr err;
+  double t = EpSec(2458000.25), epoch = EpSec(2457990.5);
+  double all[9], few[9], fresh[9];
+  QoAsB1950ToFixedMtx(t, 70, all, nullptr, nullptr, nullptr, err);
+  QoAsB1950ToFixedMtx(t, 1, few, nullptr, nullptr, nullptr, err);
+  ForgetCaches();
+  QoAsB1950ToFixedMtx(t, 1, fresh, nullptr, nullptr, nullptr, err);
+  ExpectMatNear(few, fresh, 0, "B1950 to fixed with one term");
+  EXPECT_GT(RotationAngle(all, few), 1e-7);
+  QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 70, all, nullptr, nullptr, err);
+  QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 1, few, nullptr, nullptr, err);
+  ForgetCaches();
+  QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 1, fresh, nullptr, nullptr, err);
+  ExpectMatNear(few, fresh, 0, "true of epoch with one term");
 }
 
 TEST_F(RotationTest, ConstantAndEclipticMatrices) {

@@ -222,6 +222,7 @@ void QoAsEopFree(QoErr& err) {
   QoErr e;
   if (g_eop.list) QoUtListDelete(g_eop.list, e);
   g_eop = EopState{};
+  QoAsEarthOrientChanged();
 }
 
 void QoAsReadEopFile(const char* path, QoErr& err) {
@@ -346,6 +347,7 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
     g_eop.first = Nth(1)->date;
     g_eop.last = Nth(count)->date;
   }
+  QoAsEarthOrientChanged();
 }
 
 void QoAsEopLocate(double jd, QoErr& code) {

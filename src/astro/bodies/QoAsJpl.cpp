@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "astro/bodies/QoAsEarthValues.h"
 #include "core/QoUtError.h"
 #include "platform/PxDirs.h"
 
@@ -159,6 +160,7 @@ QoErr OpenFile(const char* path, Reader& r) {
     return QO_AS_ERR_OPEN;
   }
   r.file = f;
+  QoAsEarthOrientChanged();  // the nutations now come from the file
   return 0;
 }
 
@@ -256,7 +258,10 @@ void QoAsJplOpen(const char* path, int32_t* recordSize, QoErr& err) {
 void QoAsJplClose(QoErr& err) {
   err = 0;
   Reader& r = R();
-  if (r.file) std::fclose(r.file);
+  if (r.file) {
+    std::fclose(r.file);
+    QoAsEarthOrientChanged();
+  }
   r.file = nullptr;
   r.nrl = -1;
 }
@@ -554,6 +559,7 @@ void QoAsJplGetPosVel(double jed, int32_t target, int32_t centre, double* pos, d
 int64_t QoAsJplRecordReadsForTest() { return g_r ? g_r->reads : 0; }
 
 void QoAsJplResetForTest() {
+  QoAsEarthOrientChanged();
   if (g_r && g_r->file) std::fclose(g_r->file);
   delete g_r;
   g_r = nullptr;
