@@ -254,8 +254,11 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     double v[7] = {0, 0, 0, 0, 0, 0, 0};
     int got = std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
                           &v[5], &v[6]);
-    // A short record would shift every later number into the wrong field.
-    if (got != 7) {
+    // A short record would shift every later number into the wrong field; "nan" and "inf"
+    // read as numbers but are none.
+    bool finite = true;
+    for (double x : v) finite = finite && std::isfinite(x);
+    if (got != 7 || !finite) {
       err = QO_AS_ERR_FORMAT;
       Post(err, __LINE__);
       QoUtErrorPost(err, path, i + 1, 0, e);
@@ -287,11 +290,12 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
     int32_t n = list ? QoUtListNumEntries(list, e) : 0;
     for (int32_t i = 1; i <= n; ++i) {
       auto* src = static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(i, list, e));
-      auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
-      if (!src || !rec) {
-        QoMMemFree(rec, e);
+      // a record without finite values cannot be placed in date order or interpolated
+      if (!src || !std::isfinite(src->date) || !std::isfinite(src->x) ||
+          !std::isfinite(src->y) || !std::isfinite(src->ut1MinusUtc))
         continue;
-      }
+      auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+      if (!rec) continue;
       *rec = *src;
       QoUtListAddEntry(rec, g_eop.list, e);
     }
@@ -383,6 +387,9 @@ void QoAsEopLocate(double jd, QoErr& code) {
     i = g_eop.b2;
   }
   while (i < n - 1 && Nth(i + 1)->date < jd) ++i;
+  // the walk never leaves a bracket past the last record
+  if (i > n - 1) i = n - 1;
+  if (i < 1) i = 1;
   g_eop.b1 = i;
   g_eop.b2 = i + 1;
 }
