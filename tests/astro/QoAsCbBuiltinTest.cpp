@@ -629,6 +629,21 @@ TEST_F(BodyTest, StartupWithoutEphemeris) {
   QoPyxFreeCentralBodies(err);
 }
 
+// A file that is there but no ephemeris is reported for what it is, once.
+TEST_F(BodyTest, StartupWithAnUnreadableEphemeris) {
+  QoErr err;
+  std::string path = home_ + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+  Write("PyxData/Astro/PlanetEphem/lendian/plneph.403", std::string(20000, 'x'));
+  QoAsPosts().clear();
+  QoPyxInitCentralBodies(home_.c_str(), nullptr, nullptr);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "Not a planetary ephemeris file"));
+  EXPECT_FALSE(Posted(QO_AS_ERR_OPEN, "The JPL planetary ephemeris file was not found"));
+  int naming = 0;
+  for (const auto& p : QoAsPosts()) naming += p.text == path;
+  EXPECT_EQ(naming, 1);
+  QoPyxFreeCentralBodies(err);
+}
+
 TEST_F(BodyTest, StartupWithTheShippedData) {
   std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
   QoErr err;

@@ -308,6 +308,89 @@ TEST_F(JplTest, OpenConstantsAndOtherByteOrder) {
   std::remove(bad);
 }
 
+// Headers whose span and dates do not fit the file: refused when opened, with a post that
+// names the file, and no request reads past it.
+TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
+  struct Case {
+    const char* name;
+    double start, end, span;
+    long keepBytes;  // 0: the whole file
+    const char* why;
+  };
+  const long whole = long(QO_JPL_RECORD_BYTES) * (2 + kRecords);
+  const Case cases[] = {
+      {"tiny span", kStart, kStart + kSpan * kRecords, 1e-300, 0, nullptr},
+      {"short span", kStart, kStart + kSpan * kRecords, kSpan / 4, 0, "cut short"},
+      {"negative span", kStart, kStart + kSpan * kRecords, -kSpan, 0, nullptr},
+      {"span not a number", kStart, kStart + kSpan * kRecords, std::nan(""), 0, nullptr},
+      {"infinite end", kStart, INFINITY, kSpan, 0, nullptr},
+      {"last record missing", kStart, kStart + kSpan * kRecords, kSpan,
+       whole - QO_JPL_RECORD_BYTES, "cut short"},
+      {"cut to a third", kStart, kStart + kSpan * kRecords, kSpan, whole / 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    std::string path = SyntheticFile();
+    {
+      FILE* f = std::fopen(path.c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      double ss[3] = {c.start, c.end, c.span};
+      std::fseek(f, 2652, SEEK_SET);
+      std::fwrite(ss, sizeof ss, 1, f);
+      std::fclose(f);
+      if (c.keepBytes) ASSERT_EQ(truncate(path.c_str(), c.keepBytes), 0);
+    }
+    QoErr err;
+    int32_t size = 0;
+    QoAsJplOpen(path.c_str(), &size, err);
+    EXPECT_EQ(err, QO_AS_ERR_OPEN) << c.name;
+    EXPECT_EQ(QoAsJplIsOpen(), 0) << c.name;
+    EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, path.c_str())) << c.name;
+    EXPECT_EQ(QoAsJplOpenRefusalPosted(), 1) << c.name;
+    bool said = false;
+    for (const auto& p : QoAsPosts())
+      said = said || p.text.find(c.why ? c.why : "Not a planetary ephemeris file") !=
+                         std::string::npos;
+    EXPECT_TRUE(said) << c.name;
+    // requests through the environment: the first fails to open, the later ones find
+    // every date outside
+    ResetAll();
+    setenv("PYX_JPL_EPH_FILE", path.c_str(), 1);
+    double pos[3];
+    int32_t inside = 1;
+    QoAsJplGetPosVel(kStart + 1, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+    EXPECT_EQ(err, QO_AS_ERR_OPEN) << c.name;
+    for (double jed : {kStart + 1, kStart + 40, kStart + 63.9}) {
+      QoAsJplGetPosVel(jed, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+      EXPECT_EQ(err, 0u) << c.name;
+      EXPECT_EQ(inside, 0) << c.name;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(EarthTest, De405CutToAThirdIsRefused) {
+  std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+  if (access(de.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << de;
+  std::ifstream in(de, std::ios::binary | std::ios::ate);
+  std::string bytes(size_t(in.tellg()) / 3, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  std::string cut = ::testing::TempDir() + "/pyx_de405_third.403";
+  std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  QoErr err;
+  int32_t size;
+  QoAsJplOpen(cut.c_str(), &size, err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_EQ(QoAsJplIsOpen(), 0);
+  bool said = false;
+  for (const auto& p : QoAsPosts())
+    said = said || p.text.find("cut short: its header names 1143 data records") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, cut.c_str()));
+  std::remove(cut.c_str());
+}
+
 TEST_F(EarthTest, MissingFileMakesEveryDateOutside) {
   double pos[3];
   int32_t inside = 1;

@@ -47,8 +47,10 @@ struct Reader {
   double au = 0, emrat = 0;
   int32_t ipt[13][3] = {};  // 0-11 from the header, 12 the librations
   int32_t denum = 0;
+  int64_t records = 0;  // data records the header names, all in the file
   double cval[QO_JPL_MAX_CONST] = {};
   bool headerRead = false;
+  bool refusedPosted = false;  // the last failed open posted its own reason
   // path
   std::string path;
   bool pathKnown = false;
@@ -102,10 +104,16 @@ bool DescriptorsValid(const Reader& r) {
   return true;
 }
 
+constexpr const char* kNotEphemeris = "Not a planetary ephemeris file";
+
 // Reads header and constants from an open file into the reader; false when the file is not
-// an ephemeris file (short, or values that make no sense in either byte order).
-bool ReadHeader(FILE* f, Reader& r) {
+// an ephemeris file (short, or values that make no sense in either byte order), with the
+// reason in `why`.
+bool ReadHeader(FILE* f, Reader& r, std::string& why) {
+  why = kNotEphemeris;
   unsigned char rec[QO_JPL_RECORD_BYTES];
+  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  off_t size = ftello(f);
   if (std::fseek(f, 0, SEEK_SET) != 0) return false;
   if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return false;
   bool swap = false;
@@ -131,6 +139,22 @@ bool ReadHeader(FILE* f, Reader& r) {
   if (!(h.ss[2] > 0) || !(h.ss[1] > h.ss[0]) || !std::isfinite(h.ss[0]) ||
       !std::isfinite(h.ss[1]) || !(h.emrat > 0) || !DescriptorsValid(h))
     return false;
+  // The span and the dates must name no more data records than the file holds, which also
+  // keeps every record number and offset well inside their integers.
+  int64_t held = size / QO_JPL_RECORD_BYTES - 2;
+  double named = std::ceil((h.ss[1] - h.ss[0]) / h.ss[2] - 1e-9);
+  if (held < 1 || !(named >= 1) || named > double(held)) {
+    if (held >= 1 && named > double(held) && named < 1e12) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Planetary ephemeris file cut short: its header names %.0f data records, "
+                    "it holds %lld",
+                    named, static_cast<long long>(held));
+      why = text;
+    }
+    return false;
+  }
+  h.records = int64_t(named);
   if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return false;
   for (int i = 0; i < QO_JPL_MAX_CONST; ++i) h.cval[i] = Take<double>(rec + 8 * i, swap);
   r.swap = h.swap;
@@ -141,6 +165,7 @@ bool ReadHeader(FILE* f, Reader& r) {
   r.emrat = h.emrat;
   std::memcpy(r.ipt, h.ipt, sizeof r.ipt);
   r.denum = h.denum;
+  r.records = h.records;
   std::memcpy(r.cval, h.cval, sizeof r.cval);
   r.headerRead = true;
   r.nrl = -1;
@@ -148,15 +173,18 @@ bool ReadHeader(FILE* f, Reader& r) {
 }
 
 // Opens a file and reads its header; 0, or 1006 when it cannot be opened or is no
-// ephemeris file.
+// ephemeris file. A file that is there but refused is posted with the reason.
 QoErr OpenFile(const char* path, Reader& r) {
+  r.refusedPosted = false;
   FILE* f = std::fopen(path, "rb");
   if (!f) return QO_AS_ERR_OPEN;
-  if (!ReadHeader(f, r)) {
+  std::string why;
+  if (!ReadHeader(f, r, why)) {
     std::fclose(f);
     Post(QO_AS_ERR_OPEN, __LINE__);
-    PostMore(QO_AS_ERR_OPEN, "Not a planetary ephemeris file");
+    PostMore(QO_AS_ERR_OPEN, why.c_str());
     PostMore(QO_AS_ERR_OPEN, path);
+    r.refusedPosted = true;
     return QO_AS_ERR_OPEN;
   }
   r.file = f;
@@ -166,8 +194,8 @@ QoErr OpenFile(const char* path, Reader& r) {
 
 bool ReadRecord(Reader& r, int64_t n) {
   unsigned char rec[QO_JPL_RECORD_BYTES];
-  if (!r.file) return false;
-  if (std::fseek(r.file, long(n * QO_JPL_RECORD_BYTES), SEEK_SET) != 0) return false;
+  if (!r.file || n < 2 || n >= r.records + 2) return false;
+  if (fseeko(r.file, off_t(n) * QO_JPL_RECORD_BYTES, SEEK_SET) != 0) return false;
   if (std::fread(rec, 1, sizeof rec, r.file) != sizeof rec) return false;
   for (int i = 0; i < QO_JPL_NCOEFF; ++i) r.buf[i] = Take<double>(rec + 8 * i, r.swap);
   r.nrl = n;
@@ -268,6 +296,8 @@ void QoAsJplClose(QoErr& err) {
 
 int32_t QoAsJplIsOpen() { return g_r && g_r->file ? 1 : 0; }
 
+int32_t QoAsJplOpenRefusalPosted() { return g_r && !g_r->file && g_r->refusedPosted ? 1 : 0; }
+
 void QoAsJplConst(const char* path, char* names, double* values, double* span, int32_t* count,
                   QoErr& err) {
   err = 0;
@@ -287,7 +317,8 @@ void QoAsJplConst(const char* path, char* names, double* values, double* span, i
     if (!f) {
       err = QO_AS_ERR_OPEN;
     } else {
-      if (!ReadHeader(f, r)) err = QO_AS_ERR_OPEN;
+      std::string why;
+      if (!ReadHeader(f, r, why)) err = QO_AS_ERR_OPEN;
       std::fclose(f);
     }
   }
