@@ -290,8 +290,8 @@ TEST_F(BodyTest, MoonAndSunWithoutTheEphemeris) {
 }
 
 TEST_F(BodyTest, MoonFromTheEphemerisFile) {
-  std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-  if (access(de.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << de;
+  std::string de = QoAsDe405Path();
+  QO_AS_NEED_GENERATED_FILE(de);
   setenv("PYX_JPL_EPH_FILE", de.c_str(), 1);
   QoErr err;
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
@@ -645,7 +645,7 @@ TEST_F(BodyTest, StartupWithAnUnreadableEphemeris) {
 }
 
 TEST_F(BodyTest, StartupWithTheShippedData) {
-  std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+  std::string de = QoAsDe405Path();
   QoErr err;
   setenv("PYX_HOME", PYX_SOURCE_DATA_DIR, 1);
   QoPyxInitCentralBodies(PYX_SOURCE_DATA_DIR, nullptr, nullptr);

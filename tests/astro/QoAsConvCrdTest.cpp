@@ -494,13 +494,13 @@ TEST(SunPrp, LowPrecisionSunAndLunarSeries) {
 
 namespace {
 
-// With the planetary ephemeris file made at set-up (skipped without it).
+// With the planetary ephemeris file made at set-up (skipped without it, failed under CI).
 class De405Test : public BuiltinBodiesTest {
  protected:
   void SetUp() override {
     BuiltinBodiesTest::SetUp();
-    path_ = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-    if (access(path_.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path_;
+    path_ = QoAsDe405Path();
+    QO_AS_NEED_GENERATED_FILE(path_);
     setenv("PYX_JPL_EPH_FILE", path_.c_str(), 1);
   }
   std::string path_;

@@ -370,8 +370,8 @@ TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
 }
 
 TEST_F(EarthTest, De405CutToAThirdIsRefused) {
-  std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-  if (access(de.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << de;
+  std::string de = QoAsDe405Path();
+  QO_AS_NEED_GENERATED_FILE(de);
   std::ifstream in(de, std::ios::binary | std::ios::ate);
   std::string bytes(size_t(in.tellg()) / 3, '\0');
   in.seekg(0);
@@ -404,9 +404,7 @@ TEST_F(EarthTest, MissingFileMakesEveryDateOutside) {
 
 // ---------------------------------------------------------------- DE405 against erfa
 
-std::string De405Path() {
-  return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-}
+std::string De405Path() { return QoAsDe405Path(); }
 
 struct Ref {
   double tt;
@@ -430,7 +428,7 @@ std::vector<Ref> ReadEphemerisTable() {
 }
 
 TEST_F(EarthTest, De405AgreesWithAnalyticEphemerides) {
-  if (access(De405Path().c_str(), R_OK) != 0) GTEST_SKIP() << "no " << De405Path();
+  QO_AS_NEED_GENERATED_FILE(De405Path());
   setenv("PYX_JPL_EPH_FILE", De405Path().c_str(), 1);
   auto rows = ReadEphemerisTable();
   ASSERT_GT(rows.size(), 100u);
