@@ -3,6 +3,7 @@
 // is checked against python3-erfa's analytic ephemerides.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -338,7 +339,9 @@ TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
       std::fseek(f, 2652, SEEK_SET);
       std::fwrite(ss, sizeof ss, 1, f);
       std::fclose(f);
-      if (c.keepBytes) ASSERT_EQ(truncate(path.c_str(), c.keepBytes), 0);
+      if (c.keepBytes) {
+        ASSERT_EQ(truncate(path.c_str(), c.keepBytes), 0);
+      }
     }
     QoErr err;
     int32_t size = 0;
@@ -425,6 +428,95 @@ std::vector<Ref> ReadEphemerisTable() {
     rows.push_back(r);
   }
   return rows;
+}
+
+// The reader against the file's own coefficients, evaluated from the definition
+// T_k(cos a) = cos(k a), T_k'(cos a) = k sin(k a) / sin a rather than by recurrence, for
+// every item at dates spread over the file and its sub-intervals.
+TEST_F(EarthTest, De405StatesAreTheFileCoefficients) {
+  QO_AS_NEED_GENERATED_FILE(De405Path());
+  setenv("PYX_JPL_EPH_FILE", De405Path().c_str(), 1);
+  std::ifstream in(De405Path(), std::ios::binary);
+  auto readAt = [&](std::streamoff off, void* out, size_t n) {
+    in.seekg(off);
+    in.read(static_cast<char*>(out), std::streamsize(n));
+  };
+  double ss[3];
+  int32_t ipt[13][3];
+  double emrat;
+  readAt(2652, ss, sizeof ss);
+  readAt(2688, &emrat, 8);
+  readAt(2696, ipt, 12 * 3 * 4);
+  readAt(2844, ipt[12], 3 * 4);
+  // item, number of components, and the request that answers it unchanged
+  const struct {
+    int item, ncm, target, centre;
+    double scale;
+  } items[] = {{0, 3, QO_JPL_MERCURY, QO_JPL_SSB, 1000}, {1, 3, QO_JPL_VENUS, QO_JPL_SSB, 1000},
+               {2, 3, QO_JPL_EMB, QO_JPL_SSB, 1000},     {3, 3, QO_JPL_MARS, QO_JPL_SSB, 1000},
+               {4, 3, QO_JPL_JUPITER, QO_JPL_SSB, 1000}, {5, 3, QO_JPL_SATURN, QO_JPL_SSB, 1000},
+               {6, 3, QO_JPL_URANUS, QO_JPL_SSB, 1000},  {7, 3, QO_JPL_NEPTUNE, QO_JPL_SSB, 1000},
+               {8, 3, QO_JPL_PLUTO, QO_JPL_SSB, 1000},   {9, 3, QO_JPL_MOON, QO_JPL_EARTH, 1000},
+               {10, 3, QO_JPL_SUN, QO_JPL_SSB, 1000},    {11, 2, QO_JPL_NUTATIONS, -1, 1},
+               {12, 3, QO_JPL_LIBRATIONS, -1, 1}};
+  int checked = 0;
+  for (double f : {0.0137, 0.2, 0.31416, 0.5003, 0.77, 0.9999}) {
+    // none on a sub-interval boundary, where sin a = 0
+    for (double within : {0.01, 0.27, 0.55, 0.93}) {
+      int64_t rec = int64_t(f * ((ss[1] - ss[0]) / ss[2]));
+      double jed = ss[0] + (double(rec) + within) * ss[2];
+      std::vector<double> c(QO_JPL_NCOEFF);
+      readAt(std::streamoff(rec + 2) * QO_JPL_RECORD_BYTES, c.data(), c.size() * 8);
+      double t = (jed - (ss[0] + double(rec) * ss[2])) / ss[2];
+      for (const auto& it : items) {
+        int first = ipt[it.item][0], ncf = ipt[it.item][1], na = ipt[it.item][2];
+        ASSERT_GT(ncf, 0) << it.item;
+        int l = std::min(int(t * na), na - 1);
+        double x = 2 * (t * na - l) - 1, a = std::acos(x);
+        double want[6];
+        for (int k = 0; k < it.ncm; ++k) {
+          double v = 0, d = 0;
+          for (int j = 0; j < ncf; ++j) {
+            double cf = c[size_t(first - 1 + (l * it.ncm + k) * ncf + j)];
+            v += cf * std::cos(j * a);
+            d += cf * j * std::sin(j * a) / std::sin(a);
+          }
+          want[k] = v * it.scale;
+          want[it.ncm + k] = d * 2.0 * na / (ss[2] * 86400.0) * it.scale;
+        }
+        double pos[3] = {}, vel[3] = {};
+        int32_t inside = 0;
+        QoErr err;
+        QoAsJplGetPosVel(jed, it.target, it.centre, pos, vel, &inside, err);
+        ASSERT_EQ(err, 0u);
+        ASSERT_EQ(inside, 1);
+        double got[6];
+        if (it.ncm == 2) {  // nutations: both angles, then their rates
+          got[0] = pos[0];
+          got[1] = pos[1];
+          got[2] = pos[2];
+          got[3] = vel[0];
+        } else {
+          for (int k = 0; k < 3; ++k) {
+            got[k] = pos[k];
+            got[3 + k] = vel[k];
+          }
+        }
+        double size = 0, rate = 0;
+        for (int k = 0; k < it.ncm; ++k) {
+          size = std::max(size, std::fabs(want[k]));
+          rate = std::max(rate, std::fabs(want[it.ncm + k]));
+        }
+        for (int k = 0; k < it.ncm; ++k) {
+          EXPECT_NEAR(got[k], want[k], 1e-13 * size) << "item " << it.item << " at " << jed;
+          EXPECT_NEAR(got[it.ncm + k], want[it.ncm + k], 1e-11 * rate)
+              << "rate of item " << it.item << " at " << jed;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 6 * 4 * 13);
 }
 
 TEST_F(EarthTest, De405AgreesWithAnalyticEphemerides) {
