@@ -72,6 +72,7 @@ void BM_PrecNutGridSeries(benchmark::State& state) {
   QoAsJplResetForTest();
   setenv("PYX_JPL_EPH_FILE", "/nonexistent/plneph.403", 1);
   constexpr int kSteps = 10000;
+  QoAsEarthPrecNutUpdate(2451545.0);  // the first request looks for the file
   long before = g_allocs;
   for (auto _ : state) {
     QoAsJTfmMtxResetForTest();

@@ -165,6 +165,24 @@ TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
             QoAsNutationLongitude(QoUtDateJDToJED(utc, err), 106, err));
 }
 
+// Both nutations in one pass are the two single ones, term counts clamped alike.
+TEST_F(RotationTest, NutationAnglesAreTheTwoNutations) {
+  for (double jd : {2433282.5, 2451545.0, 2455000.123, 2470000.9}) {
+    for (int32_t terms : {0, 1, 17, 106, 200}) {
+      QoErr err, e1, e2;
+      double dpsi = 9, deps = 9;
+      QoAsNutationAngles(jd, terms, &dpsi, &deps, err);
+      EXPECT_EQ(dpsi, QoAsNutationLongitude(jd, terms, e1)) << jd << " " << terms;
+      EXPECT_EQ(deps, QoAsNutationObliquity(jd, terms, e2)) << jd << " " << terms;
+      EXPECT_EQ(err, e1);
+      EXPECT_EQ(err, terms >= 1 && terms <= 106 ? 0u : QO_AS_ERR_NUT_TERMS);
+    }
+    QoErr err;
+    EXPECT_EQ(QoAsEquationOfEquinoxes(jd, err),
+              QoAsNutationLongitude(jd, 106, err) * std::cos(QoAsTrueObliquity(jd, 106, err)));
+  }
+}
+
 TEST_F(RotationTest, StateMovesOnTheGrid) {
   QoAsEarth.nutInterval = 0.0625;  // a binary fraction: half of it is exact
   const double I = QoAsEarth.nutInterval;
@@ -373,7 +391,9 @@ TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
       std::string what = std::string(q.name) + " after " + c.name;
       ExpectMatNear(after, fresh, 0, what);
       bool moves = std::find(c.moves.begin(), c.moves.end(), q.name) != c.moves.end();
-      if (moves) EXPECT_GT(RotationAngle(fresh, before), 1e-9) << what << " must change";
+      if (moves) {
+        EXPECT_GT(RotationAngle(fresh, before), 1e-9) << what << " must change";
+      }
     }
   }
   std::remove(eop);

@@ -59,31 +59,37 @@ bool FileNutation(double jd, double* dpsi, double* deps) {
   return true;
 }
 
-// Sums of the series: which = 0 longitude (sines), 1 obliquity (cosines).
-double Series(double jd, int32_t terms, int which) {
+// Both sums of the series in one pass: the longitude (sines) and the obliquity (cosines)
+// of each term share its argument.
+void Series(double jd, int32_t terms, double* dpsi, double* deps) {
   double d = jd - kJ2000;
   double t = d / 36525.0;
-  double sum = 0;
+  double sp = 0, se = 0;
   for (int32_t i = 0; i < terms; ++i) {
     const NutTerm& n = kNut80[i];
     double arg = (((n.c[3] * d + n.c[2]) * d + n.c[1]) * d + n.c[0]) * kDegToRad;
-    if (which == 0)
-      sum += (n.a[0] + n.a[1] * t) * std::sin(arg);
-    else
-      sum += (n.a[2] + n.a[3] * t) * std::cos(arg);
+    sp += (n.a[0] + n.a[1] * t) * std::sin(arg);
+    se += (n.a[2] + n.a[3] * t) * std::cos(arg);
   }
-  return sum * kDegToRad;
+  *dpsi = sp * kDegToRad;
+  *deps = se * kDegToRad;
 }
 
-// One nutation, which = 0 longitude, 1 obliquity: the ephemeris file's when it holds them,
-// else the series; a term count out of range is clamped and reported.
+// Both nutations: the ephemeris file's when it holds them, else the series.
+void Nutations(double jd, int32_t terms, double* dpsi, double* deps) {
+  if (FileNutation(jd, dpsi, deps)) return;
+  Series(jd, terms, dpsi, deps);
+}
+
+// One nutation, which = 0 longitude, 1 obliquity; a term count out of range is clamped and
+// reported.
 double Nutation(double jd, int32_t terms, int which, int line, QoErr& err) {
   err = 0;
   int32_t n = ClampTerms(terms, line);
   if (n != terms) err = QO_AS_ERR_NUT_TERMS;
   double nut[2];
-  if (FileNutation(jd, &nut[0], &nut[1])) return nut[which];
-  return Series(jd, n, which);
+  Nutations(jd, n, &nut[0], &nut[1]);
+  return nut[which];
 }
 
 // ---- Earth orientation list ----
@@ -176,11 +182,22 @@ double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err) {
   return QoAsNutationObliquity(jd, n, e) + QoAsMeanObliquity(jd, e);
 }
 
+void QoAsNutationAngles(double jd, int32_t terms, double* dpsi, double* deps, QoErr& err) {
+  err = 0;
+  int32_t n = ClampTerms(terms, __LINE__);
+  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
+  double p, e;
+  Nutations(jd, n, &p, &e);
+  if (dpsi) *dpsi = p;
+  if (deps) *deps = e;
+}
+
 double QoAsEquationOfEquinoxes(double jd, QoErr& err) {
   err = 0;
+  double dpsi, deps;
+  Nutations(jd, QO_AS_NUT80_TERMS, &dpsi, &deps);
   QoErr e;
-  return QoAsNutationLongitude(jd, QO_AS_NUT80_TERMS, e) *
-         std::cos(QoAsTrueObliquity(jd, QO_AS_NUT80_TERMS, e));
+  return dpsi * std::cos(deps + QoAsMeanObliquity(jd, e));
 }
 
 double QoAsMeanObliquityUtc(double utcJd, QoErr& err) {

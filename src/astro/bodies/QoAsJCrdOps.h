@@ -27,6 +27,9 @@ double QoAsMeanObliquity(double jd, QoErr& err);
 double QoAsNutationLongitude(double jd, int32_t terms, QoErr& err);
 double QoAsNutationObliquity(double jd, int32_t terms, QoErr& err);
 double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err);
+// The nutation in longitude and in obliquity together, as the two functions above give
+// them, at the cost of one of them. Either output may be null.
+void QoAsNutationAngles(double jd, int32_t terms, double* dpsi, double* deps, QoErr& err);
 double QoAsEquationOfEquinoxes(double jd, QoErr& err);
 double QoAsMeanObliquityUtc(double utcJd, QoErr& err);
 double QoAsNutationLongitudeUtc(double utcJd, QoErr& err);

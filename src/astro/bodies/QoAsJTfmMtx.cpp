@@ -255,16 +255,10 @@ int32_t QoAsEarthPrecNutUpdate(double d) {
   double gd = GridDate(d);
   QoErr e;
   s.meanObl = QoAsMeanObliquity(gd, e);
-  double pos[3] = {0, 0, 0};
-  int32_t inside = 0;
-  QoAsJplGetPosVel(gd, QO_JPL_NUTATIONS, -1, pos, nullptr, &inside, e);
-  if (!e && inside) {
-    s.dpsi = pos[0];
-    s.trueObl = s.meanObl + pos[1];
-  } else {
-    s.dpsi = QoAsNutationLongitude(gd, QO_AS_NUT80_TERMS, e);
-    s.trueObl = QoAsTrueObliquity(gd, QO_AS_NUT80_TERMS, e);
-  }
+  // the ephemeris file's nutations when it holds them, else one pass of the series
+  double deps = 0;
+  QoAsNutationAngles(gd, QO_AS_NUT80_TERMS, &s.dpsi, &deps, e);
+  s.trueObl = s.meanObl + deps;
   s.eqeq = std::atan(std::tan(s.dpsi) * std::cos(s.trueObl));
   PrecAt(gd, s.P);
   QoAsNutAnglesToMtx(s.dpsi, s.meanObl, s.trueObl, s.N);

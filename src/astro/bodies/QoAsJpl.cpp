@@ -1,7 +1,9 @@
-// Reader of the binary planetary ephemeris. One data record is kept; the Chebyshev values
-// are kept while the normalised time does not change, so several bodies at one time cost
-// one record read and one polynomial evaluation.
+// Reader of the binary planetary ephemeris. One data record is kept, so several bodies at
+// one time, and a sweep of times, cost one record read; a request interpolates only the
+// items its pair of bodies needs.
 #include "astro/bodies/QoAsJpl.h"
+
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -9,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "astro/bodies/QoAsEarthValues.h"
 #include "core/QoUtError.h"
