@@ -17,31 +17,12 @@
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "platform/PxDirs.h"
+#include "bench_allocs.h"
 #include "time/QoUtDate.h"
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
-namespace {
-long g_allocs = 0;
-}
-
-extern "C" void* malloc(size_t n) {
-  ++g_allocs;
-  return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m) {
-  ++g_allocs;
-  return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n) {
-  ++g_allocs;
-  return __libc_realloc(p, n);
-}
-
 namespace {
 
+using pyx_bench::g_allocs;
 constexpr int kTimes = 100000;
 
 std::string EphemerisPath() {

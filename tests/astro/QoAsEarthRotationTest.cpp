@@ -224,17 +224,23 @@ TEST_F(RotationTest, CachedMatricesAndGridSharing) {
   EXPECT_TRUE(Posted(QO_AS_ERR_NULL_OUT, "QoAsJTfmMtx"));
 }
 
-TEST_F(RotationTest, EpochFramesAndPoleWander) {
+// Installs an Earth orientation list of three records 20 days apart from 2457990.5 with a
+// displaced pole (x growing from x0, y 2e-6) and a constant UT1-UTC.
+void InstallPoleList(double ut1, double x0) {
   QoErr err;
-  // an Earth orientation list with a displaced pole
   QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
   for (int i = 0; i < 3; ++i) {
     auto* e = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
-    *e = {2457990.5 + 20 * i, 1e-6 * (1 + i), 2e-6, 0.25};
+    *e = {2457990.5 + 20 * i, x0 * (1 + i), 2e-6, ut1};
     QoUtListAddEntry(e, list, err);
   }
   QoAsEopInstall(list, err);
   QoUtListDelete(list, err);
+}
+
+TEST_F(RotationTest, EpochFramesAndPoleWander) {
+  QoErr err;
+  InstallPoleList(0.25, 1e-6);
 
   double t = EpSec(2458000.4);
   double M[9], off[9], W[9], WM[9], P[9], Pt[9], NP[9], NPt[9], X[9];
@@ -298,17 +304,6 @@ TEST_F(RotationTest, EpochFramesAndPoleWander) {
 // time: the answer equals a fresh computation under the new inputs.
 class StaleCacheTest : public BuiltinBodiesTest {
  protected:
-  static void InstallEop(double ut1, double x) {
-    QoErr err;
-    QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
-    for (int i = 0; i < 3; ++i) {
-      auto* e = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
-      *e = {2457990.5 + 20 * i, x * (1 + i), 2e-6, ut1};
-      QoUtListAddEntry(e, list, err);
-    }
-    QoAsEopInstall(list, err);
-    QoUtListDelete(list, err);
-  }
   static void ForgetCaches() {
     QoAsJTfmMtxResetForTest();
     QoAsBTfmMtxResetForTest();
@@ -366,7 +361,7 @@ TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
        {"J2000 to fixed", "mean of epoch", "true of epoch"}},
       {"EOP file read", [&] { QoAsReadEopFile(eop, err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
-      {"EOP list installed", [&] { InstallEop(0.1, 3e-6); },
+      {"EOP list installed", [&] { InstallPoleList(0.1, 3e-6); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
       {"EOP list freed", [&] { QoAsEopFree(err); },
        {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
@@ -381,7 +376,7 @@ TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
       ResetBodies();
       ResetAll();
       QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
-      InstallEop(0.25, 1e-6);
+      InstallPoleList(0.25, 1e-6);
       double before[9], after[9], fresh[9];
       q.ask(before);
       c.apply();
