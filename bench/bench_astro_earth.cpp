@@ -36,6 +36,8 @@ void BM_J2000ToFixed(benchmark::State& state) {
   QoAsReadEopFile(eop.c_str(), err);
   double t0 = QoUtDateJDToEpSec(2458000.5, err);
   double m[9];
+  QoAsEarthInertialToFixedMtx(t0, 106, m, nullptr, nullptr, nullptr, err);  // opens the file
+  long before = g_allocs;
   for (auto _ : state) {
     QoAsJTfmMtxResetForTest();
     for (int i = 0; i < kTimes; ++i) {
@@ -43,6 +45,8 @@ void BM_J2000ToFixed(benchmark::State& state) {
       benchmark::DoNotOptimize(m[0]);
     }
   }
+  state.counters["allocs"] = benchmark::Counter(
+      double(g_allocs - before) / kTimes, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kTimes);
 }
 BENCHMARK(BM_J2000ToFixed)->Unit(benchmark::kMillisecond);
