@@ -195,7 +195,7 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
   planet("Venus", "VenusInit");
   QoPyxRegisterCbFuncs(e);
   QoAsCbStartup(homeDir.empty() ? nullptr : homeDir.c_str(), propagators, e);
-  QoAsCbLinkBodies(e);
+  QoAsCbLinkTree(e);
   std::string path = homeDir;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "PyxData/Astro/PlanetEphem/";
@@ -204,7 +204,7 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
   int32_t size = 0;
   QoErr je = 0;
   QoAsJplOpen(path.c_str(), &size, je);
-  if (je) {
+  if (je && !QoAsJplOpenRefusalPosted()) {
     QoUtErrorPost(je, kSrc, 478, 0, e);
     QoUtErrorPost(je, "The JPL planetary ephemeris file was not found", 0, 0, e);
     QoUtErrorPost(je, path.c_str(), 0, 0, e);
