@@ -12,8 +12,13 @@
 namespace {
 
 constexpr double kCircular = 1e-8;
-constexpr double kEquatorial = 1e-10;
+// The node is taken from h wherever h has an equatorial part above its rounding:
+// counting a plane inclined by 1e-5 as the equator moves a GEO state by 600 m.
+constexpr double kEquatorial = 1e-15;
 constexpr double kNegative = -1e-15;
+// Below this 1 + I hz the equinoctial p and q have lost their digits (and are
+// infinite at i = pi with the prograde-only set).
+constexpr double kEquinoctialPole = 1e-12;
 
 using qo_elm::kPi;
 using qo_elm::kTwoPi;
@@ -67,12 +72,12 @@ void MakePlane(const double* r, const double* v, double mu, Plane& P) {
     P.hUnit[0] = P.hUnit[1] = 0.0;
     P.hUnit[2] = 1.0;
   }
-  P.equatorial = std::fabs(1.0 - std::fabs(P.hUnit[2])) <= kEquatorial;
+  const double m = std::hypot(P.hUnit[0], P.hUnit[1]);
+  P.equatorial = m <= kEquatorial;
   if (P.equatorial) {
     P.node[0] = 1.0;
     P.node[1] = P.node[2] = 0.0;
   } else {
-    double m = std::hypot(P.hUnit[0], P.hUnit[1]);
     P.node[0] = -P.hUnit[1] / m;
     P.node[1] = P.hUnit[0] / m;
     P.node[2] = 0.0;
@@ -270,6 +275,10 @@ void QoAsCartToEquinoctial(const double* pos, const double* vel, double mu, doub
   double I = 1.0;
   if (QoAsGetEquinoctialPrograde() == 0 && P.hUnit[2] < 0.0) I = -1.0;
   out[6] = I;
+  if (1.0 + I * P.hUnit[2] < kEquinoctialPole) {
+    err = QO_ORB_ERR_INCL;
+    return;
+  }
   double p = P.hUnit[0] / (1.0 + I * P.hUnit[2]);
   double q = -P.hUnit[1] / (1.0 + I * P.hUnit[2]);
   double f[3], g[3];
@@ -355,6 +364,10 @@ void QoAsClassicalToEquinoctial(const QoTAsClassical* set, double* out, QoErr& e
   }
   double I = (QoAsGetEquinoctialPrograde() != 0 || set->i <= kPi / 2) ? 1.0 : -1.0;
   out[6] = I;
+  if (1.0 + I * std::cos(set->i) < kEquinoctialPole) {
+    err = QO_ORB_ERR_INCL;
+    return;
+  }
   out[0] = set->rp / (1.0 - set->e);
   double M = QoAsTrueToMeanAnom(set->nu, set->e, err);
   double P = I * set->node + set->w;
