@@ -61,11 +61,11 @@ struct Shape {
   }
 };
 
-// Planetodetic latitude, as its cosine and sine, of a point at distance rho from
-// the axis and z along it, of a point well inside the body: the nearest surface
-// point (a^2 rho / (a^2 + t), b^2 z / (b^2 + t)) has the one root t = u - b^2 in
-// (-b^2, 0] of (a rho / (a^2 + t))^2 + (b z / (b^2 + t))^2 = 1. Within a e^2 of the
-// centre several normals meet at the point, and this root still picks the nearest.
+// Planetodetic latitude (cosine and sine) of a point well inside the body, at
+// distance rho from the axis and z along it. Its nearest surface point is
+// (a^2 rho / (a^2 + t), b^2 z / (b^2 + t)) for the one root t = u - b^2 in (-b^2, 0]
+// of (a rho / (a^2 + t))^2 + (b z / (b^2 + t))^2 = 1. Within about a e^2 of the
+// centre several normals meet at the point; this root still picks the nearest.
 void InteriorLatitude(const Shape& sh, double rho, double z, double& c, double& s) {
   const double a = sh.a, b = a * (1 - sh.f), c0 = sh.e2 * a * a;
   const double A = a * rho, B = b * std::fabs(z);
