@@ -25,8 +25,10 @@ struct Points {
   std::vector<double> xyz, llaRad, llaDeg;
 };
 
+const GeographicLib::Geocentric& Peer();
+
 Points MakeSet(int which) {
-  const GeographicLib::Geocentric& g = GeographicLib::Geocentric::WGS84();
+  const GeographicLib::Geocentric& g = Peer();
   std::mt19937_64 rng(7 + which);
   std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
   std::uniform_real_distribution<double> alt(which == 0 ? -500 : 2e5, which == 0 ? 1e4 : 4e7);
@@ -54,105 +56,71 @@ QoTAsCentBody* Earth() {
   return cb;
 }
 
-double OursRoundTrip(const Points& p) {
+// Worst component error, in metres, of `trip` (Cartesian -> geodetic -> Cartesian).
+template <class Trip>
+double RoundTrip(const Points& p, Trip trip) {
   double worst = 0;
-  QoErr err;
   for (int i = 0; i < kPoints; ++i) {
-    double lla[3], back[3];
-    QoAsCb1PtCartToLLA(Earth(), &p.xyz[3 * i], nullptr, lla, nullptr, err);
-    QoAsCb1PtLLAToCart(Earth(), lla, nullptr, back, nullptr, err);
+    double back[3];
+    trip(&p.xyz[3 * i], back);
     for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(back[k] - p.xyz[3 * i + k]));
   }
   return worst;
 }
 
-double PeerRoundTrip(const Points& p) {
-  const GeographicLib::Geocentric& g = GeographicLib::Geocentric::WGS84();
-  double worst = 0;
-  for (int i = 0; i < kPoints; ++i) {
-    double la = 0, lo = 0, h = 0, x = 0, y = 0, z = 0;
-    g.Reverse(p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2], la, lo, h);
-    g.Forward(la, lo, h, x, y, z);
-    const double back[3] = {x, y, z};
-    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(back[k] - p.xyz[3 * i + k]));
-  }
-  return worst;
-}
+const GeographicLib::Geocentric& Peer() { return GeographicLib::Geocentric::WGS84(); }
 
 void BM_CartToGeodetic(benchmark::State& state) {
   const Points& p = Set(static_cast<int>(state.range(0)));
   QoTAsCentBody* cb = Earth();
-  double sum = 0;
-  long long allocs = 0;
-  for (auto _ : state) {
-    const long long a0 = pyx_bench::Allocs();
+  pyx_bench::TimeItems(state, kPoints, [&](int i) {
     QoErr err;
     double lla[3];
-    for (int i = 0; i < kPoints; ++i) {
-      QoAsCb1PtCartToLLA(cb, &p.xyz[3 * i], nullptr, lla, nullptr, err);
-      sum += lla[0] + lla[2];
-    }
-    benchmark::DoNotOptimize(sum);
-    allocs += pyx_bench::Allocs() - a0;
-  }
-  pyx_bench::Finish(state, allocs, kPoints);
-  state.counters["roundtrip_m"] = OursRoundTrip(p);
+    QoAsCb1PtCartToLLA(cb, &p.xyz[3 * i], nullptr, lla, nullptr, err);
+    return lla[0] + lla[2];
+  });
+  state.counters["roundtrip_m"] = RoundTrip(p, [&](const double* xyz, double* back) {
+    QoErr err;
+    double lla[3];
+    QoAsCb1PtCartToLLA(cb, xyz, nullptr, lla, nullptr, err);
+    QoAsCb1PtLLAToCart(cb, lla, nullptr, back, nullptr, err);
+  });
 }
 
 void BM_CartToGeodeticPeer(benchmark::State& state) {
   const Points& p = Set(static_cast<int>(state.range(0)));
-  const GeographicLib::Geocentric& g = GeographicLib::Geocentric::WGS84();
-  double sum = 0;
-  long long allocs = 0;
-  for (auto _ : state) {
-    const long long a0 = pyx_bench::Allocs();
-    for (int i = 0; i < kPoints; ++i) {
-      double la = 0, lo = 0, h = 0;
-      g.Reverse(p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2], la, lo, h);
-      sum += la + h;
-    }
-    benchmark::DoNotOptimize(sum);
-    allocs += pyx_bench::Allocs() - a0;
-  }
-  pyx_bench::Finish(state, allocs, kPoints);
-  state.counters["roundtrip_m"] = PeerRoundTrip(p);
+  const GeographicLib::Geocentric& g = Peer();
+  pyx_bench::TimeItems(state, kPoints, [&](int i) {
+    double la = 0, lo = 0, h = 0;
+    g.Reverse(p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2], la, lo, h);
+    return la + h;
+  });
+  state.counters["roundtrip_m"] = RoundTrip(p, [&](const double* xyz, double* back) {
+    double la = 0, lo = 0, h = 0;
+    g.Reverse(xyz[0], xyz[1], xyz[2], la, lo, h);
+    g.Forward(la, lo, h, back[0], back[1], back[2]);
+  });
 }
 
 void BM_GeodeticToCart(benchmark::State& state) {
   const Points& p = Set(static_cast<int>(state.range(0)));
   QoTAsCentBody* cb = Earth();
-  double sum = 0;
-  long long allocs = 0;
-  for (auto _ : state) {
-    const long long a0 = pyx_bench::Allocs();
+  pyx_bench::TimeItems(state, kPoints, [&](int i) {
     QoErr err;
     double xyz[3];
-    for (int i = 0; i < kPoints; ++i) {
-      QoAsCb1PtLLAToCart(cb, &p.llaRad[3 * i], nullptr, xyz, nullptr, err);
-      sum += xyz[0] + xyz[2];
-    }
-    benchmark::DoNotOptimize(sum);
-    allocs += pyx_bench::Allocs() - a0;
-  }
-  pyx_bench::Finish(state, allocs, kPoints);
+    QoAsCb1PtLLAToCart(cb, &p.llaRad[3 * i], nullptr, xyz, nullptr, err);
+    return xyz[0] + xyz[2];
+  });
 }
 
 void BM_GeodeticToCartPeer(benchmark::State& state) {
   const Points& p = Set(static_cast<int>(state.range(0)));
-  const GeographicLib::Geocentric& g = GeographicLib::Geocentric::WGS84();
-  double sum = 0;
-  long long allocs = 0;
-  for (auto _ : state) {
-    const long long a0 = pyx_bench::Allocs();
-    for (int i = 0; i < kPoints; ++i) {
-      double x = 0, y = 0, z = 0;
-      g.Forward(p.llaDeg[3 * i], p.llaDeg[3 * i + 1], p.llaDeg[3 * i + 2], x, y, z);
-      sum += x + z;
-    }
-    benchmark::DoNotOptimize(sum);
-    allocs += pyx_bench::Allocs() - a0;
-  }
-  pyx_bench::Finish(state, allocs, kPoints);
+  const GeographicLib::Geocentric& g = Peer();
+  pyx_bench::TimeItems(state, kPoints, [&](int i) {
+    double x = 0, y = 0, z = 0;
+    g.Forward(p.llaDeg[3 * i], p.llaDeg[3 * i + 1], p.llaDeg[3 * i + 2], x, y, z);
+    return x + z;
+  });
 }
 
 BENCHMARK(BM_CartToGeodetic)->Arg(0)->Arg(1);

@@ -121,48 +121,30 @@ double RoundTrip(Fn toClassical) {
   return worst;
 }
 
-void BM_CartToClassicalPoint(benchmark::State& state) {
+// Times a Cartesian -> classical conversion over the states, then its round trip.
+template <class Fn>
+void RunToClassical(benchmark::State& state, Fn toClassical) {
   const std::vector<double>& s = PointStates();
-  auto ours = [](const double* r, const double* v, QoTAsClassical* c) {
+  pyx_bench::TimeItems(state, kPointStates, [&](int k) {
+    QoTAsClassical c;
+    toClassical(&s[6 * k], &s[6 * k + 3], &c);
+    return c.nu + c.w;
+  });
+  state.counters["roundtrip_m"] = RoundTrip(toClassical);
+}
+
+void BM_CartToClassicalPoint(benchmark::State& state) {
+  RunToClassical(state, [](const double* r, const double* v, QoTAsClassical* c) {
     QoErr err;
     QoAsCartToClassical(r, v, kMu, c, err);
-  };
-  double sum = 0;
-  long long allocs = 0;
-  for (auto _ : state) {
-    const long long a0 = pyx_bench::Allocs();
-    QoTAsClassical c;
-    for (int k = 0; k < kPointStates; ++k) {
-      ours(&s[6 * k], &s[6 * k + 3], &c);
-      sum += c.nu + c.w;
-    }
-    benchmark::DoNotOptimize(sum);
-    allocs += pyx_bench::Allocs() - a0;
-  }
-  pyx_bench::Finish(state, allocs, kPointStates);
-  state.counters["roundtrip_m"] = RoundTrip(ours);
+  });
 }
 BENCHMARK(BM_CartToClassicalPoint);
 
 void BM_CartToClassicalTextbook(benchmark::State& state) {
-  const std::vector<double>& s = PointStates();
-  auto textbook = [](const double* r, const double* v, QoTAsClassical* c) {
+  RunToClassical(state, [](const double* r, const double* v, QoTAsClassical* c) {
     TextbookCartToClassical(r, v, kMu, c);
-  };
-  double sum = 0;
-  long long allocs = 0;
-  for (auto _ : state) {
-    const long long a0 = pyx_bench::Allocs();
-    QoTAsClassical c;
-    for (int k = 0; k < kPointStates; ++k) {
-      textbook(&s[6 * k], &s[6 * k + 3], &c);
-      sum += c.nu + c.w;
-    }
-    benchmark::DoNotOptimize(sum);
-    allocs += pyx_bench::Allocs() - a0;
-  }
-  pyx_bench::Finish(state, allocs, kPointStates);
-  state.counters["roundtrip_m"] = RoundTrip(textbook);
+  });
 }
 BENCHMARK(BM_CartToClassicalTextbook);
 

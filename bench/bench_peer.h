@@ -33,6 +33,21 @@ inline void Finish(benchmark::State& state, long long allocs, long long itemsPer
       items > 0 ? static_cast<double>(allocs) / static_cast<double>(items) : 0.0;
 }
 
+// Times one(i) for i = 0 .. n-1 in each iteration (one returns a value that is
+// summed, so that the work is kept), counting the allocations of that work.
+template <class One>
+void TimeItems(benchmark::State& state, int n, One one) {
+  double sum = 0;
+  long long allocs = 0;
+  for (auto _ : state) {
+    const long long before = Allocs();
+    for (int i = 0; i < n; ++i) sum += one(i);
+    benchmark::DoNotOptimize(sum);
+    allocs += Allocs() - before;
+  }
+  Finish(state, allocs, n);
+}
+
 struct Pair {
   std::string label, ours, peerLabel, peer;
 };
