@@ -90,11 +90,15 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 inline void PrintPairs(const Collector& c) {
-  std::printf("\n%-34s %12s %12s %8s  %s\n", "median ns per item", "ours", "peer", "ratio",
-              "allocs per item (ours / peer)");
+  bool header = false;
   for (const Pair& p : Pairs()) {
     auto a = c.medians.find(p.ours), b = c.medians.find(p.peer);
     if (a == c.medians.end() || b == c.medians.end()) continue;  // filtered out
+    if (!header) {
+      header = true;
+      std::printf("\n%-34s %12s %12s %8s  %s\n", "median ns per item", "ours", "peer", "ratio",
+                  "allocs per item (ours / peer)");
+    }
     const double ratio = b->second.nsPerItem > 0 ? a->second.nsPerItem / b->second.nsPerItem : 0;
     std::printf("%-34s %12.2f %12.2f %8.2f  %g / %g   (peer: %s)\n", p.label.c_str(),
                 a->second.nsPerItem, b->second.nsPerItem, ratio, a->second.allocsPerItem,
