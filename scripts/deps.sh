@@ -3,6 +3,7 @@
 PYX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgeographiclib-dev
   zlib1g-dev
   ghostscript
   shapelib gdal-bin
