@@ -6,10 +6,6 @@
 
 #include "AppTestSupport.h"
 #include "app/QoPyxInit.h"
-#include "astro/bodies/QoAsCbEarth.h"
-#include "astro/bodies/QoAsCbFolder.h"
-#include "astro/bodies/QoAsCentBody.h"
-#include "astro/bodies/QoAsJpl.h"
 #include "core/QoDbParser.h"
 #include "platform/PxProcess.h"
 
@@ -97,15 +93,16 @@ TEST_F(RefusedInput, StartUpSweepsTheTemporariesOfKilledSaves) {
   const std::string user = configHome + "/pyx/notes.txt";
   WriteFile(stale, "half");
   WriteFile(user, "kept");
-  QoPyxInitResetForTest();
-  QoPyxInit();
-  QoErr err = 0;
-  QoPyxStop(err);
-  QoPyxInitResetForTest();
-  QoAsCbResetForTest();
-  QoAsCbFolderResetForTest();
-  QoAsCbBuiltinResetForTest();
-  QoAsJplResetForTest();
+  // start-up in a child of its own, so nothing it registers outlives the test
+  pid_t run = fork();
+  if (run == 0) {
+    QoPyxInitResetForTest();
+    QoPyxInit();
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(run, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(user));
 }

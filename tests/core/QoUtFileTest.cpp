@@ -27,6 +27,24 @@ using pyxtest::TempFolder;
 
 namespace {
 
+// Runs `op` in a child whose files cannot grow past `limit` bytes; true when it failed
+// with the file operations' error.
+template <class Op>
+bool FailsWithFileSizeLimit(rlim_t limit, Op op) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    QoErr err = 0;
+    op(err);
+    _exit(err == QO_ERR_FILE_OP ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class FileUtil : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
@@ -181,18 +199,9 @@ TEST_F(FileUtil, TruncatedCopyNeverRemovesTheSource) {
   // old destination
   std::string src = t.write("big", std::string(100000, 'b'));
   std::string dst = t.write("dst", "old");
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    QoErr err;
+  EXPECT_TRUE(FailsWithFileSizeLimit(4096, [&](QoErr& err) {
     QoUtFileMove(src.c_str(), dst.c_str(), err);
-    _exit(err == QO_ERR_FILE_OP ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }));
   EXPECT_EQ(fs::file_size(src), 100000u);
   EXPECT_EQ(TempFolder::read(dst), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 2);
@@ -299,18 +308,9 @@ TEST_F(FileUtil, ConcatThatFailsWhileWritingKeepsTheOldResult) {
   std::string a = t.write("a", std::string(4000, 'a')), b = t.write("b", std::string(4000, 'b'));
   std::string result = t.write("ab", "old result\n");
   // room for the first file but not for both
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{6000, 6000};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    QoErr e;
-    QoUtFileConcat(a.c_str(), b.c_str(), result.c_str(), e);
-    _exit(e == QO_ERR_FILE_OP ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(FailsWithFileSizeLimit(6000, [&](QoErr& err) {
+    QoUtFileConcat(a.c_str(), b.c_str(), result.c_str(), err);
+  }));
   EXPECT_EQ(TempFolder::read(result), "old result\n");
   // and leaves no temporary behind
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 3);
