@@ -19,6 +19,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtUnitsCatalog.h"
@@ -287,6 +288,8 @@ QoErr QoPyxInit() {
   s.stoppedAt.clear();
   s.home = pyx::platform::homeDir();
   s.appUp = false;
+  // temporaries of saves that a killed run left behind
+  pyx::platform::sweepStaleSavesInUserFolders();
   QoErr stop = 0;
   int32_t number = 0;
   for (const Step& step : kSteps) {

@@ -382,7 +382,7 @@ QoWord ClassPreferencesLoad(FILE* f, QoWord data, QoErr& err) {
   // a CLASS without its name is at the end of the stream, and so without the END
   bool ended = ReadSection(f, "CLASSPREFERENCES", [&](const std::string& key) {
     std::string cls;
-    if (key != "CLASS" || !QoDbReadWord(f, cls) || !appPath) return;
+    if (key != "CLASS" || QoDbReadName(f, cls) != 1 || !appPath) return;
     std::string msg = "Load" + cls + "Prefs";
     QoErr e;
     ExecFirst(appPath, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(f), e);

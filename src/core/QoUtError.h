@@ -35,6 +35,18 @@ int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, Qo
     QoUtErrorPost((code), (text), 0, 0, qo_post_e_); \
   } while (0)
 
+// Posts the code and place, then a continuation naming the file or object concerned and
+// one with the reason, each only when given (null or empty leaves it out), so that a
+// reader sees what failed, where, and why.
+int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char* subject,
+                            const char* reason);
+#define QO_POST_WHY(code, subject, reason) \
+  QoUtErrorPostReason((code), __FILE__, __LINE__, (subject), (reason))
+// Posts with the caller's own file and line and the code's own reason text.
+#define QO_POST_EXPLAINED(code) QO_POST_WHY((code), nullptr, QoUtErrorText(code))
+// The reason of the codes that have a text of their own ("file not found" ...), else null.
+const char* QoUtErrorText(QoErr code);
+
 // Severity of user messages.
 enum : int {
   QO_MSG_DEBUG = 0,

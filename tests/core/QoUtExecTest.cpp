@@ -166,7 +166,8 @@ TEST_F(Exec, UnloadWaitsForBusyDescendants) {
     EXPECT_EQ(Count("UNLOAD"), 0u);
     return reinterpret_cast<Rec*>(data)->id + (Exists(path) ? 0 : 1000);
   };
-  EXPECT_EQ(ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err), Id(Sen()));
+  const auto id = Id(Sen());  // before the send unloads it, whatever the compiler's order
+  EXPECT_EQ(ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err), id);
   EXPECT_FALSE(Exists(Sat()));
   EXPECT_FALSE(Exists(Sen()));
   EXPECT_EQ(Log().back(), "UNLOAD " + Sat());
