@@ -5,6 +5,7 @@ PYX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev
   ghostscript
+  liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
 )
