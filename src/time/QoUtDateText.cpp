@@ -573,8 +573,7 @@ void QoUtDateYYDDDValueToCal(double yyddd, QoTUtDate* rec, QoErr& err) {
   QoUtDateParseYYDDD(buf, rec, err);
   if (err) return;
   QoUtDateFreeZone(rec);
-  rec->zone = static_cast<char*>(QoMMemAlloc(1, 2, err));
-  if (rec->zone) rec->zone[0] = 'Z';
+  rec->zone = QoUtDateUtcZone();
 }
 
 // ---- YYYYDDD ----
