@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -872,8 +872,22 @@ void QoUtDateGetLeapSecondTable(int32_t* count, double** jd, double** deltaAT, Q
 
 namespace {
 
-constexpr int32_t kMaxLeapRows = 10000;
-constexpr std::streamoff kMaxLeapFileBytes = 1 << 20;
+// Longest field a row may hold; the month is one token of at most 23 characters.
+constexpr size_t kMaxLeapToken = 64;
+constexpr size_t kMaxLeapMonth = 23;
+
+// The next blank-separated token, refused when longer than a field can be.
+bool NextToken(std::istream& in, std::string& tok) {
+  tok.clear();
+  int c;
+  while ((c = in.get()) != EOF && std::isspace(c)) {
+  }
+  for (; c != EOF && !std::isspace(c); c = in.get()) {
+    if (tok.size() >= kMaxLeapToken) return false;
+    tok += static_cast<char>(c);
+  }
+  return !tok.empty();
+}
 
 bool ParseInt(const std::string& t, long& v) {
   char* end = nullptr;
@@ -888,30 +902,32 @@ bool ParseReal(const std::string& t, double& v) {
   return end && *end == 0 && end != t.c_str() && std::isfinite(v);
 }
 
-// Reads the whole table or reports why not; nothing is installed here.
-bool ParseLeapFile(const std::string& text, std::vector<double>& jd, std::vector<double>& dat) {
-  std::istringstream in(text);
+enum class LeapRead { kTable, kNoRows, kBad };
+
+// Reads the count and that many rows; whatever follows them is not read. Nothing is
+// installed here.
+LeapRead ParseLeapFile(std::istream& in, std::vector<double>& jd, std::vector<double>& dat) {
   std::string tok;
   long n = 0;
-  if (!(in >> tok) || !ParseInt(tok, n) || n < 1 || n > kMaxLeapRows) return false;
-  jd.reserve(n);
-  dat.reserve(n);
+  if (!NextToken(in, tok) || !ParseInt(tok, n)) return LeapRead::kBad;
+  if (n < 1) return LeapRead::kNoRows;
+  if (n > std::numeric_limits<int32_t>::max()) return LeapRead::kBad;  // no table holds it
   for (long i = 0; i < n; ++i) {
     std::string f[7];
-    for (auto& s : f)
-      if (!(in >> s)) return false;
+    for (auto& t : f)
+      if (!NextToken(in, t)) return LeapRead::kBad;
     long year, day;
     double j, d, x1, x2;
-    if (!ParseInt(f[0], year) || f[1].size() > 23 || !ParseInt(f[2], day) ||
+    if (!ParseInt(f[0], year) || f[1].size() > kMaxLeapMonth || !ParseInt(f[2], day) ||
         !ParseReal(f[3], j) || !ParseReal(f[4], d) || !ParseReal(f[5], x1) ||
         !ParseReal(f[6], x2))
-      return false;
-    if (!jd.empty() && !(j > jd.back())) return false;
+      return LeapRead::kBad;
+    // Lookups bisect the dates: rows out of order make the table unusable.
+    if (!jd.empty() && !(j > jd.back())) return LeapRead::kBad;
     jd.push_back(j);
     dat.push_back(d);
   }
-  // More rows than the count says: the count is wrong, so the table cannot be trusted.
-  return !(in >> tok);
+  return LeapRead::kTable;
 }
 
 }  // namespace
@@ -930,22 +946,16 @@ void QoUtDateReadLeapSecondFile(const char* path, QoErr& err) {
     QO_POST_MORE(err, path);
     return;
   }
-  f.seekg(0, std::ios::end);
-  std::streamoff size = f.tellg();
-  f.seekg(0, std::ios::beg);
   std::vector<double> jd, dat;
-  bool ok = size >= 0 && size <= kMaxLeapFileBytes;
-  if (ok) {
-    std::string text(static_cast<size_t>(size), '\0');
-    f.read(text.data(), size);
-    ok = f.good() && ParseLeapFile(text, jd, dat);
-  }
-  if (!ok) {
+  LeapRead got = ParseLeapFile(f, jd, dat);
+  if (got == LeapRead::kBad) {
     err = QO_ERR_DATE_LEAPFILE;
     QO_POST(err);
     QO_POST_MORE(err, path);
     return;
   }
+  // A count below 1 leaves the table in force.
+  if (got == LeapRead::kNoRows) return;
   QoUtDateSetLeapSecondTable(static_cast<int32_t>(jd.size()), jd.data(), dat.data(), err);
 }
 
