@@ -673,8 +673,18 @@ void QoUtDateCalToYYMMDD(const QoTUtDate* rec, int32_t* yymmdd, QoErr& err) {
     err = QO_ERR_DATE_COMPACT;
     return;
   }
-  int32_t yy = rec->year >= 2000 ? rec->year - 2000 : rec->year - 1900;
-  *yymmdd = yy * 10000 + (rec->month + 1) * 100 + (static_cast<int32_t>(rec->day) + 1);
+  // The record's fields may hold anything: the integer is made only when it holds them.
+  if (!(rec->day > -2147483649.0 && rec->day < 2147483648.0)) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  int64_t yy = rec->year >= 2000 ? int64_t{rec->year} - 2000 : int64_t{rec->year} - 1900;
+  int64_t v = yy * 10000 + (int64_t{rec->month} + 1) * 100 + (static_cast<int64_t>(rec->day) + 1);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  *yymmdd = static_cast<int32_t>(v);
 }
 
 // ================================================================ time scales
