@@ -17,44 +17,19 @@
 
 #include <unistd.h>
 
+#include "BenchAllocs.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtInterval.h"
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
 namespace {
-long g_allocs = 0;
-}
-
-extern "C" void* malloc(size_t n) {
-  ++g_allocs;
-  return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m) {
-  ++g_allocs;
-  return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n) {
-  ++g_allocs;
-  return __libc_realloc(p, n);
-}
-
-namespace {
-
-void CountAllocs(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocs - before),
-                                                benchmark::Counter::kAvgIterations);
-}
 
 // ---------------------------------------------------------------- calendar and Julian date
 
 constexpr int kDates = 1024;
 
-// UTC dates from 1950 to 2049 with a time of day, as the conversions write them.
+// UTC dates from 1950 to 2089 with a time of day, as the conversions write them.
 struct Dates {
   std::vector<QoTUtDate> recs;
   std::vector<double> jds;
@@ -74,67 +49,57 @@ const Dates& TheDates() {
   return d;
 }
 
-void BM_CalToJD(benchmark::State& state) {
-  const Dates& d = TheDates();
-  QoErr err;
-  benchmark::DoNotOptimize(QoUtDateCalToJD(&d.recs[0], err));
+// Runs fn over the dates in turn, after one warming call, and counts the allocations.
+template <class Fn>
+void OverDates(benchmark::State& state, Fn fn) {
+  fn(TheDates(), 0);
   long before = g_allocs;
   int i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QoUtDateCalToJD(&d.recs[i], err));
+    fn(TheDates(), i);
     i = (i + 1) & (kDates - 1);
   }
   CountAllocs(state, before);
+}
+
+void BM_CalToJD(benchmark::State& state) {
+  QoErr err;
+  OverDates(state, [&](const Dates& d, int i) {
+    benchmark::DoNotOptimize(QoUtDateCalToJD(&d.recs[i], err));
+  });
 }
 BENCHMARK(BM_CalToJD);
 
 // The same calendar dates through ERFA, the time of day added as a fraction.
 void BM_Erfa_Cal2jd(benchmark::State& state) {
-  const Dates& d = TheDates();
-  long before = g_allocs;
-  int i = 0;
-  for (auto _ : state) {
+  OverDates(state, [](const Dates& d, int i) {
     const QoTUtDate& r = d.recs[i];
     double djm0, djm;
     eraCal2jd(r.year, r.month + 1, static_cast<int>(r.day) + 1, &djm0, &djm);
-    double jd = djm0 + djm + (r.hour * 3600.0 + r.minute * 60.0 + r.second) / 86400.0;
-    benchmark::DoNotOptimize(jd);
-    i = (i + 1) & (kDates - 1);
-  }
-  CountAllocs(state, before);
+    benchmark::DoNotOptimize(djm0 + djm + (r.hour * 3600.0 + r.minute * 60.0 + r.second) / 86400.0);
+  });
 }
 BENCHMARK(BM_Erfa_Cal2jd);
 
 void BM_JDToCal(benchmark::State& state) {
-  const Dates& d = TheDates();
   QoErr err;
   QoTUtDate out{};
-  QoUtDateJDToCal(d.jds[0], &out, err);
-  long before = g_allocs;
-  int i = 0;
-  for (auto _ : state) {
+  OverDates(state, [&](const Dates& d, int i) {
     QoUtDateJDToCal(d.jds[i], &out, err);
     benchmark::DoNotOptimize(out.second);
-    i = (i + 1) & (kDates - 1);
-  }
-  CountAllocs(state, before);
+  });
   QoUtDateFreeZone(&out);
 }
 BENCHMARK(BM_JDToCal);
 
 void BM_Erfa_Jd2cal(benchmark::State& state) {
-  const Dates& d = TheDates();
-  long before = g_allocs;
-  int i = 0;
-  for (auto _ : state) {
+  OverDates(state, [](const Dates& d, int i) {
     int y, m, dd;
     double fd;
     eraJd2cal(d.jds[i], 0.0, &y, &m, &dd, &fd);
     benchmark::DoNotOptimize(fd);
     benchmark::DoNotOptimize(y);
-    i = (i + 1) & (kDates - 1);
-  }
-  CountAllocs(state, before);
+  });
 }
 BENCHMARK(BM_Erfa_Jd2cal);
 
