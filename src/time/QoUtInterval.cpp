@@ -79,6 +79,7 @@ struct ListView {
   size_t size() const { return n; }
   const QoTUtInterval& At(size_t i) const { return *static_cast<const QoTUtInterval*>(e[i]); }
   Seg operator[](size_t i) const { return SegOf(At(i)); }
+  double start(size_t i) const { return At(i).start; }
   double stop(size_t i) const { return At(i).stop; }
 };
 struct SpanView {
@@ -87,12 +88,14 @@ struct SpanView {
   explicit SpanView(const Segs& v) : p(v.data()), n(v.size()) {}
   size_t size() const { return n; }
   Seg operator[](size_t i) const { return p[i]; }
+  double start(size_t i) const { return p[i].s; }
   double stop(size_t i) const { return p[i].e; }
 };
 struct OneView {
   Seg g;
   size_t size() const { return 1; }
   Seg operator[](size_t) const { return g; }
+  double start(size_t) const { return g.s; }
   double stop(size_t) const { return g.e; }
 };
 
@@ -227,6 +230,9 @@ void Intersect(VA A, VB B, Segs& out) {
     while (p < nb && B.stop(p) < a.s) ++p;
     bool firstOverlap = true;
     for (size_t i = p; i < nb; ++i) {
+      // An element wholly after this one ends the walk (the test below, read for elements
+      // whose start does not pass their stop, without the cost of the whole element).
+      if (B.start(i) > a.e && a.e >= a.s && B.stop(i) >= B.start(i)) break;
       const Seg b = B[i];
       bool overlap = (b.s >= a.s && b.s <= a.e) || (b.e >= a.s && b.e <= a.e) ||
                      (b.s <= a.s && b.e >= a.e);
@@ -293,44 +299,43 @@ class Joiner {
   bool has_ = false;
 };
 
-// Inputs in start order with no element that a union leaves out.
-bool Clean(ListView v) {
-  double last = -HUGE_VAL;
-  for (size_t i = 0; i < v.n; ++i) {
-    const QoTUtInterval& e = v.At(i);
-    if (e.start < last || HoldsNoTime(e)) return false;
-    last = e.start;
-  }
-  return true;
-}
-bool Clean(SpanView v) {
-  double last = -HUGE_VAL;
-  for (size_t i = 0; i < v.n; ++i) {
-    if (v.p[i].s < last || HoldsNoTime(v.p[i])) return false;
-    last = v.p[i].s;
-  }
-  return true;
-}
-
-// Two clean inputs merged by start, A first among equal starts, and joined in one pass.
+// Two inputs merged by start (A first among equal starts) and joined in one pass; false
+// when an input holds an element out of start order or one that a union leaves out.
 template <class VA, class VB>
-void MergeJoin(VA A, VB B, Segs& out) {
+bool MergeJoin(VA A, VB B, Segs& out) {
   Joiner j(out);
   const size_t na = A.size(), nb = B.size();
   size_t ia = 0, ib = 0;
+  Seg a{}, b{};
+  // Reads element i of a view into g, whose start it must not precede.
+  auto next = [](auto V, size_t i, Seg& g) {
+    if (HoldsNoTime(V, i)) return false;
+    const Seg n = V[i];
+    if (i > 0 && n.s < g.s) return false;
+    g = n;
+    return true;
+  };
+  if (na > 0 && !next(A, 0, a)) return false;
+  if (nb > 0 && !next(B, 0, b)) return false;
   while (ia < na && ib < nb) {
-    const Seg a = A[ia], b = B[ib];
     if (b.s < a.s) {
       j.Add(b);
-      ++ib;
+      if (++ib < nb && !next(B, ib, b)) return false;
     } else {
       j.Add(a);
-      ++ia;
+      if (++ia < na && !next(A, ia, a)) return false;
     }
   }
-  for (; ia < na; ++ia) j.Add(A[ia]);
-  for (; ib < nb; ++ib) j.Add(B[ib]);
+  while (ia < na) {
+    j.Add(a);
+    if (++ia < na && !next(A, ia, a)) return false;
+  }
+  while (ib < nb) {
+    j.Add(b);
+    if (++ib < nb && !next(B, ib, b)) return false;
+  }
   j.Finish();
+  return true;
 }
 
 // A ∪ B into out. Elements that hold no time are left out first; inputs out of start
@@ -338,7 +343,8 @@ void MergeJoin(VA A, VB B, Segs& out) {
 template <class VA, class VB>
 void Union(VA A, VB B, Segs& out) {
   out.clear();
-  if (Clean(A) && Clean(B)) return MergeJoin(A, B, out);
+  if (MergeJoin(A, B, out)) return;
+  out.clear();
   Scratch a, b;
   for (size_t i = 0; i < A.size(); ++i)
     if (!HoldsNoTime(A, i)) a.v.push_back(A[i]);
@@ -346,8 +352,10 @@ void Union(VA A, VB B, Segs& out) {
     if (!HoldsNoTime(B, i)) b.v.push_back(B[i]);
   auto byStart = [](const Seg& x, const Seg& y) { return x.s < y.s; };
   if (std::is_sorted(a.v.begin(), a.v.end(), byStart) &&
-      std::is_sorted(b.v.begin(), b.v.end(), byStart))
-    return MergeJoin(SpanView(a.v), SpanView(b.v), out);
+      std::is_sorted(b.v.begin(), b.v.end(), byStart)) {
+    MergeJoin(SpanView(a.v), SpanView(b.v), out);
+    return;
+  }
   a.v.insert(a.v.end(), b.v.begin(), b.v.end());
   std::stable_sort(a.v.begin(), a.v.end(), byStart);
   Joiner j(out);
