@@ -93,7 +93,7 @@ bool PrepareOutput(const QoTUtDate* rec, QoTUtDate* out, bool post, QoErr& err) 
 }
 
 // Proleptic Gregorian day counts from 1970-01-01, closed form for any year (month 1-12).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   int64_t era = (y >= 0 ? y : y - 399) / 400;
   int64_t yoe = y - era * 400;
@@ -140,7 +140,7 @@ int32_t DaysIn(int64_t year, int32_t month) {
 }
 
 // floor() through a truncation where that is exact: the fields of a record are mostly
-// small whole numbers, and the library call costs more than the rest of a conversion.
+// small whole numbers, and floor() is a library call on the baseline instruction set.
 double Floor(double x) {
   if (x > 0.0 && x < 2147483648.0) return static_cast<double>(static_cast<int32_t>(x));
   if (x == 0.0) return x;
@@ -235,13 +235,14 @@ bool NormalizeFieldsFast(QoTUtDate& r) {
 // each month.
 constexpr int32_t kTableFirstYear = 1900, kTableLastYear = 2100;
 struct YearTable {
-  int32_t start[kTableLastYear - kTableFirstYear + 1];
-  YearTable() {
+  int32_t start[kTableLastYear - kTableFirstYear + 1]{};
+  constexpr YearTable() {
     for (int32_t y = kTableFirstYear; y <= kTableLastYear; ++y)
       start[y - kTableFirstYear] = static_cast<int32_t>(DaysFromCivil(y, 1, 1));
   }
 };
-const YearTable kYears;
+// Built by the compiler, so that conversions made while other files are initialised see it.
+constexpr YearTable kYears;
 constexpr int32_t kDaysBefore[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
                                         {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 

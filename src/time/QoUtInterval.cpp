@@ -230,8 +230,8 @@ void Intersect(VA A, VB B, Segs& out) {
     while (p < nb && B.stop(p) < a.s) ++p;
     bool firstOverlap = true;
     for (size_t i = p; i < nb; ++i) {
-      // An element wholly after this one ends the walk (the test below, read for elements
-      // whose start does not pass their stop, without the cost of the whole element).
+      // An element that starts after this one's stop, neither of them reversed, ends the walk
+      // as the test below would, without reading the whole element.
       if (B.start(i) > a.e && a.e >= a.s && B.stop(i) >= B.start(i)) break;
       const Seg b = B[i];
       bool overlap = (b.s >= a.s && b.s <= a.e) || (b.e >= a.s && b.e <= a.e) ||
