@@ -17,12 +17,11 @@
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "platform/PxDirs.h"
-#include "bench_allocs.h"
+#include "BenchAllocs.h"
 #include "time/QoUtDate.h"
 
 namespace {
 
-using pyx_bench::g_allocs;
 constexpr int kTimes = 100000;
 
 std::string EphemerisPath() {

@@ -6,29 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchAllocs.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
-namespace {
-long g_allocs = 0;
-}
-
-extern "C" void* malloc(size_t n) {
-  ++g_allocs;
-  return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m) {
-  ++g_allocs;
-  return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n) {
-  ++g_allocs;
-  return __libc_realloc(p, n);
-}
 
 namespace {
 

@@ -6,6 +6,7 @@ PYX_PACKAGES=(
   libgeographiclib-dev
   zlib1g-dev
   ghostscript
+  liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
 )
