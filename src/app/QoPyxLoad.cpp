@@ -119,9 +119,8 @@ QoWord AutoSaveLoad(FILE* f, QoWord data, QoErr& err) {
       std::string v = Word(f);
       char* end = nullptr;
       double d = std::strtod(v.c_str(), &end);
-      if (end == v.c_str() || *end) return;
       // 0 switches auto-save off; a negative or endless period means nothing
-      if (!std::isfinite(d) || d < 0) {
+      if (end == v.c_str() || *end || !std::isfinite(d) || d < 0) {
         QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
                     "SavePeriod %s in %s is not a number of seconds; the period stays %g s",
                     v.c_str(), g_loading.c_str(), p->period);
