@@ -261,7 +261,8 @@ Outcome CentralBodiesOutcome(const QoTPyxCbReport& r) {
     if (!r.missing.empty() || !r.unread.empty())
       failures.back() += "; a body without its file keeps its built-in values or is not there";
   }
-  std::string fallback = "the Moon and the Sun come from the analytic series, the planets have no positions";
+  const std::string fallback =
+      "the Moon and the Sun come from the analytic series, the planets have no positions";
   if (r.ephemerisError && r.ephemerisFound) {
     code = code ? code : r.ephemerisError;
     failures.push_back("the planetary ephemeris file " + r.ephemeris + " cannot be read (error " +
