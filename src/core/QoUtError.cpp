@@ -15,6 +15,7 @@ struct ErrorOutput {
   QoWord userData = 0;
   FILE* stream = nullptr;
   bool ownsStream = false;
+  QoTErrorTap tap{};
 } g_out;
 
 void CloseStream() {
@@ -68,8 +69,32 @@ void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& e
   if (!g_out.stream && !g_out.callback) g_out.stream = stderr;
 }
 
+QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap) {
+  QoTErrorTap old = g_out.tap;
+  g_out.tap = tap;
+  return old;
+}
+
+QoUtErrorRecorder::QoUtErrorRecorder()
+    : previous_(QoUtErrorSetTap({Take, reinterpret_cast<QoWord>(this)})) {}
+
+QoUtErrorRecorder::~QoUtErrorRecorder() { QoUtErrorSetTap(previous_); }
+
+int32_t QoUtErrorRecorder::errors() const {
+  return static_cast<int32_t>(
+      std::count_if(posts_.begin(), posts_.end(), [](const Post& p) { return p.line >= 1; }));
+}
+
+int32_t QoUtErrorRecorder::Take(QoErr code, const char* text, int line, QoWord self) {
+  auto* r = reinterpret_cast<QoUtErrorRecorder*>(self);
+  r->posts_.push_back({code, text ? text : "", line});
+  if (r->previous_.fn) r->previous_.fn(code, text, line, r->previous_.userData);
+  return 0;
+}
+
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
   err = 0;
+  if (g_out.tap.fn) g_out.tap.fn(code, text, line, g_out.tap.userData);
   if (!g_out.on) return 0;
   if (g_out.callback) return g_out.callback(code, text, line, g_out.userData);
   if (!g_out.stream) return 0;
