@@ -58,10 +58,13 @@ QoWord FacNew(const char* path, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(fa);
 }
 
-QoWord FacUnload(const char*, QoWord data, QoWord, QoErr& err) {
+QoWord FacUnload(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTFacility* fa = QoFaRec(data);
   if (!fa) return 0;
+  // An object unloaded with its graphics still up takes them along.
+  QoErr e = 0;
+  if (fa->gfx) ExecFirst(path, QO_LOCAL, "RemoveGfx", 0, e);
   QoFaFreeMask(fa);
   QoMMemFree(fa, err);
   return 0;
