@@ -138,6 +138,20 @@ inline QoWord SatStates(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(t);
 }
 
+// The imaging constants a sensor-carrying end answers.
+inline QoWord Focal(const char*, QoWord, QoWord, QoErr& err) {
+  static double v = 2.0;
+  return err = 0, reinterpret_cast<QoWord>(&v);
+}
+inline QoWord IqConstant(const char*, QoWord, QoWord, QoErr& err) {
+  static double v = 10.0;
+  return err = 0, reinterpret_cast<QoWord>(&v);
+}
+inline QoWord IqCoef(const char*, QoWord, QoWord, QoErr& err) {
+  static double v = 1.0;
+  return err = 0, reinterpret_cast<QoWord>(&v);
+}
+
 // A stand-in area target for the polygon conversion.
 inline QoWord AtNew(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoMMemNew<SatRec>(err));
@@ -176,9 +190,10 @@ class PlacesTree : public pyxtest::PostsTest {
         QoUtAddClassMethods(cls, m, n, err);
       }
     }
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0},
-                                    {"DynStateData", SatStates, 0}};
-    QoUtDefineClass("Satellite", sat, 3, err);
+    static const QoTMethod sat[] = {{"NEW", SatNew, 0},           {"UNLOAD", SatUnload, 0},
+                                    {"DynStateData", SatStates, 0}, {"FocalConstant", Focal, 0},
+                                    {"IQConstant", IqConstant, 0},  {"IQGsdCoef", IqCoef, 0}};
+    QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
     static const QoTMethod at[] = {{"NEW", AtNew, 0}, {"UNLOAD", SatUnload, 0}};
     QoUtDefineClass("AreaTarget", at, 2, err);
     ASSERT_EQ(err, 0u);

@@ -400,12 +400,14 @@ double QoFaLocalTimeIntervals(const char* path, QoTList* considered, QoTIvEvalAr
   double w0 = t0 - (s - lim->min);
   if (!(lim->max > s)) w0 += 86400.0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-  for (double w = w0; w <= end; w += 86400.0) {
+  // Windows follow daily until one starts a day or less before the end.
+  for (double w = w0;; w += 86400.0) {
     auto* iv = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), e));
     if (!iv) break;
     iv->start = w;
     iv->stop = w + width;
     QoUtListAddEntry(iv, windows, e);
+    if (w >= end - 86400.0) break;
   }
   // Windows that began the day before the first one may still reach into the span.
   if (w0 - 86400.0 + width > t0) {
