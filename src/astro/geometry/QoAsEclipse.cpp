@@ -193,8 +193,9 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
   QoTList* result = QoUtListCreate(QoAsEclipseFree, QoAsEclipseCompare, QO_LIST_SORTED, err);
   if (err) return nullptr;
   QoErr e = 0;
-  QoTList* related = QoAsCbGetRelatedBodies(cb, 1, e);
-  if (!related || e) return result;
+  // the body's own list of related bodies, itself included
+  QoTList* related = cb->RelatedBodiesSelf;
+  if (!related) return result;
   QoTList* sunlight = nullptr;
   double* inertial = nullptr;
   QoErr e2 = 0;
