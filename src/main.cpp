@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/QoPyxInit.h"
+#include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
 
 namespace {
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
   } else {
     QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 started (%zu %s)", failures,
                 failures == 1 ? "registration failed" : "registrations failed");
+    QoErr scErr = 0;
+    for (const std::string& line : QoPyxStartScenario(scErr))
+      QoUtMsgPost(scErr ? QO_MSG_WARNING : QO_MSG_INFO, 1, 0, scErr, __FILE__, __LINE__, "%s",
+                  line.c_str());
+    QoPyxRunSession();
   }
 
   QoPyxStop(err);

@@ -8,6 +8,8 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoUnits.h"
+#include "objects/scenario/QoScen.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -57,11 +59,13 @@ const std::vector<QoTPyxClassRow> kClassTree = {
 // ---- the rows of the build, one table per registry
 const std::vector<QoTPyxClassImpl> kClasses = {
     {"Application", QoPyxAppMethods, nullptr},
+    {"Scenario", QoScenMethods, nullptr},
 };
 const std::vector<QoTPyxTableRow> kExtensions = {
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
     {"Application", nullptr, 0, QoApAutoSvAppMethods},
+    {"Scenario", nullptr, 0, QoApAutoSvScenarioMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -70,6 +74,9 @@ const std::vector<QoTPyxRegistrarRow> kExtensionRegistrars = {
 };
 const std::vector<QoTPyxTableRow> kGfx = {
     {"Application", nullptr, 0, QoPyxAppGfxMethods},
+    {"Scenario", nullptr, 0, QoScGfxMethods},
+    {"Scenario", nullptr, 0, QoUtAnimUiMethods},
+    {"Scenario", nullptr, 0, QoScMapCtrlMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

@@ -436,6 +436,9 @@ QoWord QoScLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
     }
     int32_t version = 0;
     QoDbVersionRead(f, &version, e);
+    std::string versionWord;
+    // the version check only peeks: the accesses start after the version word
+    if (!e) QoDbReadWord(f, versionWord);
     if (!e && g_accessLoader) g_accessLoader(f, e);
     if (e) {
       err = e;
