@@ -3,17 +3,10 @@
 
 #include <cstring>
 
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 
 namespace {
-
-char* NewText(const char* text, QoErr& err) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* out = static_cast<char*>(QoMMemAlloc(n, 1, err));
-  if (out) std::memcpy(out, text, n);
-  return out;
-}
 
 // Every record compares by the text that heads it.
 int CmpFirst(const void* a, const void* b) {
@@ -132,7 +125,7 @@ void QoRpGroupEntryFree(void* p, QoErr& err) {
 
 QoTRpDataGroup* QoRpDataGroupNew(const char* name, QoErr& err) {
   auto* g = static_cast<QoTRpDataGroup*>(QoMMemAlloc(1, sizeof(QoTRpDataGroup), err));
-  if (g) g->name = NewText(name, err);
+  if (g && name) g->name = QoDbNewText(name, err);
   return g;
 }
 
@@ -141,9 +134,9 @@ QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char
                                QoErr& err) {
   auto* el = static_cast<QoTRpDataElem*>(QoMMemAlloc(1, sizeof(QoTRpDataElem), err));
   if (!el) return nullptr;
-  el->name = NewText(name, err);
+  el->name = name ? QoDbNewText(name, err) : nullptr;
   el->independent = independent;
-  el->title = NewText(title ? title : name, err);
+  el->title = QoDbNewText(title ? title : (name ? name : ""), err);
   el->statistics = statistics;
   el->dataType = dataType;
   el->unitType = unitType;

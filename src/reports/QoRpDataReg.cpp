@@ -7,17 +7,11 @@
 
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "reports/QoRpData.h"
 
 namespace {
-
-char* NewText(const char* text, QoErr& err) {
-  size_t n = std::strlen(text) + 1;
-  auto* out = static_cast<char*>(QoMMemAlloc(n, 1, err));
-  if (out) std::memcpy(out, text, n);
-  return out;
-}
 
 QoTList* Reg(QoWord data) { return reinterpret_cast<QoTList*>(data); }
 
@@ -77,7 +71,7 @@ QoWord GroupUnload(const char*, QoWord data, QoWord, QoErr& err) {
 void AddName(QoTList* list, const char* name, QoErr& err) {
   auto* g = static_cast<GroupEntry*>(QoMMemAlloc(1, sizeof(GroupEntry), err));
   if (!g) return;
-  g->name = NewText(name, err);
+  g->name = QoDbNewText(name, err);
   QoUtListAddEntry(g, list, err);
 }
 
@@ -93,7 +87,7 @@ QoWord FindGroup(const char* path, QoWord data, QoWord arg, QoErr& err) {
   GroupEntry key{reinterpret_cast<char*>(arg)};
   if (!QoUtListGetEntry(&key, Groups(data), err)) return 0;
   const char* name = QoUtGetInstName(path, err);
-  return name ? reinterpret_cast<QoWord>(NewText(name, err)) : 0;
+  return name ? reinterpret_cast<QoWord>(QoDbNewText(name, err)) : 0;
 }
 
 QoWord EmptyGroup(const char*, QoWord data, QoWord, QoErr& err) {
@@ -168,7 +162,7 @@ QoWord QoRpDataRegAddService(const char* className, const char* displayName, con
   if (!c) {
     c = static_cast<QoTRpDataClass*>(QoMMemAlloc(1, sizeof(QoTRpDataClass), e));
     if (!c) return 0;
-    c->name = NewText(className, e);
+    c->name = QoDbNewText(className, e);
     c->providers = QoUtListCreate(QoRpDataProviderFree, QoRpDataProviderCompare, QO_LIST_SORTED, e);
     QoUtListAddEntry(c, reg, e);
   }
@@ -176,8 +170,8 @@ QoWord QoRpDataRegAddService(const char* className, const char* displayName, con
   if (auto* p = QoUtListGetEntry(&key, c->providers, e)) return reinterpret_cast<QoWord>(p);
   auto* p = static_cast<QoTRpDataProvider*>(QoMMemAlloc(1, sizeof(QoTRpDataProvider), e));
   if (!p) return 0;
-  p->displayName = NewText(displayName, e);
-  p->service = NewText(service, e);
+  p->displayName = QoDbNewText(displayName, e);
+  p->service = QoDbNewText(service, e);
   p->flags = flags;
   return QoUtListAddEntry(p, c->providers, e);
 }

@@ -9,6 +9,7 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/geometry/QoAsPosVel.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtInterp.h"
@@ -38,14 +39,6 @@ double SunRadius(QoTAsCentBody** sunOut) {
   }
   if (sunOut) *sunOut = sun;
   return sun ? sun->RefDistance : kDefaultSunRadius;
-}
-
-char* NewText(const char* text) {
-  QoErr e = 0;
-  size_t n = std::strlen(text) + 1;
-  auto* out = static_cast<char*>(QoMMemAlloc(n, 1, e));
-  if (out) std::memcpy(out, text, n);
-  return out;
 }
 
 void Post(QoErr code, int line, QoErr& err) {
@@ -279,7 +272,7 @@ void QoAsEclipseSelect(QoTList* eclipses, int32_t state, QoTList** out, QoErr& e
     iv->start = r->start;
     iv->stop = r->stop;
     iv->kind = QO_INTERVAL_CLOSED;
-    iv->extra = r->body ? NewText(r->body) : nullptr;
+    iv->extra = r->body ? QoDbNewText(r->body, e) : nullptr;
     QoUtListAddEntry(iv, *out, e);
   }
   if (!*out) err = QO_AS_ERR_NO_STATE;

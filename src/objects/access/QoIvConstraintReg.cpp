@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 
@@ -17,13 +18,6 @@ struct ClassEntry {
 QoTList*& Registry() {
   static QoTList* registry = nullptr;
   return registry;
-}
-
-char* NewText(const char* text, QoErr& err) {
-  size_t n = std::strlen(text) + 1;
-  auto* out = static_cast<char*>(QoMMemAlloc(n, 1, err));
-  if (out) std::memcpy(out, text, n);
-  return out;
 }
 
 int ClassCompare(const void* a, const void* b) {
@@ -75,7 +69,7 @@ QoTIvObjConstraint* QoIvObjConstraintCopy(const QoTIvObjConstraint* src, QoErr& 
   auto* c = static_cast<QoTIvObjConstraint*>(QoMMemAlloc(1, sizeof(QoTIvObjConstraint), err));
   if (!c) return nullptr;
   *c = *src;
-  c->name = src->name ? NewText(src->name, err) : nullptr;
+  c->name = src->name ? QoDbNewText(src->name, err) : nullptr;
   c->value = nullptr;
   if (src->valueCopy && src->value) src->valueCopy(src->value, &c->value, err);
   return c;
@@ -103,7 +97,7 @@ void QoIvRegisterConstraintType(const char* name, const char* className, QoTIvEv
   if (!entry) {
     entry = static_cast<ClassEntry*>(QoMMemAlloc(1, sizeof(ClassEntry), err));
     if (!entry) return;
-    entry->name = NewText(className, err);
+    entry->name = QoDbNewText(className, err);
     entry->types = QoUtListCreate(QoIvObjConstraintFree, QoIvConstraintNameCompare, QO_LIST_SORTED, err);
     if (err) {
       QoErr e;
@@ -114,7 +108,7 @@ void QoIvRegisterConstraintType(const char* name, const char* className, QoTIvEv
   }
   auto* t = static_cast<QoTIvConstraintType*>(QoMMemAlloc(1, sizeof(QoTIvConstraintType), err));
   if (!t) return;
-  t->name = NewText(name, err);
+  t->name = QoDbNewText(name, err);
   t->kind = kind;
   t->keepBoth = keepBoth;
   t->defaultPresent = defaultPresent;

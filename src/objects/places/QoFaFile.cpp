@@ -89,6 +89,28 @@ bool EndOf(FILE* f, const std::string& word, const char* section) {
   return Begins(Upper(next), section);
 }
 
+// The next keyword of a section, upper-cased; false at the section's END or the stream's.
+bool NextKey(FILE* f, const char* section, std::string& key) {
+  std::string w;
+  while (QoDbReadWord(f, w)) {
+    if (w[0] == '#') {
+      SkipLine(f);
+      continue;
+    }
+    key = Upper(w);
+    return !EndOf(f, key, section);
+  }
+  return false;
+}
+
+// A section reader called without its stream or record.
+QoWord Refuse(QoErr& err) {
+  QoErr e;
+  QoUtErrorPost(QO_FA_ERR_NULL, kLoadSrc, __LINE__, 0, e);
+  err = QO_FA_ERR_NULL;
+  return 0;
+}
+
 void Post2(QoErr code, const char* source, int line, const std::string& second) {
   QoErr e;
   QoUtErrorPost(code, source, line, 0, e);
@@ -128,12 +150,7 @@ void ReadMaskNamed(QoTFacility* fa, const std::string& given) {
 QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   QoTFacility* fa = QoFaRec(data);
-  if (!f || !fa) {
-    QoErr e;
-    QoUtErrorPost(QO_FA_ERR_NULL, kLoadSrc, __LINE__, 0, e);
-    err = QO_FA_ERR_NULL;
-    return 0;
-  }
+  if (!f || !fa) return Refuse(err);
   // Everything before the display attributes starts again from its loading default.
   QoFaFreeMask(fa);
   std::memset(fa, 0, offsetof(QoTFacility, markerColor));
@@ -143,14 +160,8 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
   fa->centralBody = QoAsCbGetDefault(e);
   bool polygonShown = false;
   int32_t polygonCount = 0;
-  std::string w;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      SkipLine(f);
-      continue;
-    }
-    const std::string u = Upper(w);
-    if (EndOf(f, u, "CENTROIDPOSITION")) break;
+  std::string u;
+  while (NextKey(f, "CENTROIDPOSITION", u)) {
     std::string value;
     if (Begins(u, "CENTRALBODY")) {
       if (QoDbReadWord(f, value)) {
@@ -226,20 +237,9 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
 QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   QoTFacility* fa = QoFaRec(data);
-  if (!f || !fa) {
-    QoErr e;
-    QoUtErrorPost(QO_FA_ERR_NULL, kLoadSrc, __LINE__, 0, e);
-    err = QO_FA_ERR_NULL;
-    return 0;
-  }
-  std::string w;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      SkipLine(f);
-      continue;
-    }
-    const std::string u = Upper(w);
-    if (EndOf(f, u, "ATTRIBUTES")) break;
+  if (!f || !fa) return Refuse(err);
+  std::string u;
+  while (NextKey(f, "ATTRIBUTES", u)) {
     if (u == "MARKERCOLOR") {
       if (ReadInt(f, fa->markerColor)) fa->labelColor = fa->markerColor;
     } else if (u == "LABELCOLOR") {
@@ -259,14 +259,8 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* g = reinterpret_cast<QoTFaGfx*>(data);
   if (!f || !g) return err = QO_FA_ERR_NULL, 0;
-  std::string w, value;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      SkipLine(f);
-      continue;
-    }
-    const std::string u = Upper(w);
-    if (EndOf(f, u, "GRAPHICS")) break;
+  std::string u, value;
+  while (NextKey(f, "GRAPHICS", u)) {
     auto flag = [&](int32_t& field) {
       if (QoDbReadWord(f, value)) field = Boolean(value);
     };
