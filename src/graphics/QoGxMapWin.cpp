@@ -115,6 +115,17 @@ void WriteTimeDisplay(FILE* f, const QoTGxMapTimeDisplay* t) {
   std::fprintf(f, "        END TimeDisplay\n");
 }
 
+// The next word; a word beginning with '#' passes over the rest of its line.
+bool NextWord(FILE* f, std::string& w) {
+  while (QoDbReadWord(f, w)) {
+    if (w[0] != '#') return true;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {
+    }
+  }
+  return false;
+}
+
 bool ReadInt(FILE* f, int32_t& v) {
   std::string w;
   if (!QoDbReadWord(f, w)) return false;
@@ -128,13 +139,7 @@ bool ReadInt(FILE* f, int32_t& v) {
 template <class Fn>
 QoErr ReadBlock(FILE* f, const char* name, Fn keyword) {
   std::string w;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-      continue;
-    }
+  while (NextWord(f, w)) {
     std::string u = Upper(w);
     if (Starts(u, "END")) {
       std::string next;
@@ -187,13 +192,7 @@ const int32_t kFlagOrder[QO_DSP_FLAG_COUNT] = {
 
 QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
   std::string w;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-      continue;
-    }
+  while (NextWord(f, w)) {
     std::string u = Upper(w);
     if (u == "MAPNUM") {
       int32_t n = -1;
@@ -596,13 +595,7 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
   }
   int32_t mapsRead = 0;
   std::string w;
-  while (QoDbReadWord(f, w)) {
-    if (w[0] == '#') {
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-      continue;
-    }
+  while (NextWord(f, w)) {
     std::string u = Upper(w);
     if (u == "END") {
       if (!QoDbReadWord(f, w)) break;

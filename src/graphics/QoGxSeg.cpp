@@ -358,13 +358,9 @@ bool Place(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos, in
   return true;
 }
 
-QoTGxElement* AddMapMarkerRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
-                              QoWord frame, int32_t usePos, int32_t style, int32_t globeOnly) {
-  MapPlace p;
-  if (!Place(body, latLon, pos, usePos, p)) return nullptr;
-  auto* r = NewRec<QoTGxMapMarkerRec>("GMMK");
-  if (!r) return nullptr;
-  r->style = style;
+// The placement fields that the map marker and the map text records share.
+template <class R>
+void Fill(R* r, const MapPlace& p, QoWord frame, int32_t globeOnly) {
   r->hasPos = p.hasPos;
   std::memcpy(r->pos, p.pos, sizeof r->pos);
   r->hasLatLon = p.hasLatLon;
@@ -374,6 +370,16 @@ QoTGxElement* AddMapMarkerRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, co
   r->w2 = p.w2;
   r->frame = frame;
   r->globeOnly = globeOnly;
+}
+
+QoTGxElement* AddMapMarkerRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
+                              QoWord frame, int32_t usePos, int32_t style, int32_t globeOnly) {
+  MapPlace p;
+  if (!Place(body, latLon, pos, usePos, p)) return nullptr;
+  auto* r = NewRec<QoTGxMapMarkerRec>("GMMK");
+  if (!r) return nullptr;
+  r->style = style;
+  Fill(r, p, frame, globeOnly);
   return Append(QO_GX_GMMK, r);
 }
 
@@ -386,15 +392,7 @@ QoTGxElement* AddMapTextRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, cons
   if (!r) return nullptr;
   r->text = CopyText(text ? text : "");
   r->placement = placement;
-  r->hasPos = p.hasPos;
-  std::memcpy(r->pos, p.pos, sizeof r->pos);
-  r->hasLatLon = p.hasLatLon;
-  r->lat = p.lat;
-  r->lon = p.lon;
-  r->w1 = p.w1;
-  r->w2 = p.w2;
-  r->frame = frame;
-  r->globeOnly = globeOnly;
+  Fill(r, p, frame, globeOnly);
   return Append(QO_GX_GMRE, r);
 }
 

@@ -2,7 +2,7 @@
 // the animation time.
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "TimeTestSupport.h"
+#include "../time/TimeTestSupport.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
 #include "support/PyxTestTree.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "time/QoUtUnitsCatalog.h"
