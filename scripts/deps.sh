@@ -7,6 +7,7 @@ PYX_PACKAGES=(
   ghostscript
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
+  python3-erfa
 )
 
 pyx_install_deps() {

@@ -17,6 +17,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "core/QoUtDir.h"
 #include "time/QoUtDate.h"
+#include "objects/access/QoIvConstraintReg.h"
 
 namespace {
 
@@ -118,7 +119,11 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   EXPECT_EQ(Step(13).status, QO_STEP_DONE) << Step(13).note;
   EXPECT_EQ(Step(17).status, QO_STEP_DONE) << Step(17).note;
   EXPECT_EQ(Step(19).status, QO_STEP_SKIPPED);  // CHAINS30 unset
-  EXPECT_EQ(Step(18).status, QO_STEP_ABSENT);
+  EXPECT_EQ(Step(15).status, QO_STEP_DONE) << Step(15).note;
+  EXPECT_EQ(Step(18).status, QO_STEP_DONE) << Step(18).note;
+  EXPECT_NE(QoIvFindConstraintType("Facility", "AzElMask"), nullptr);
+  EXPECT_NE(QoIvFindConstraintType("Target", "GSD"), nullptr);
+  EXPECT_EQ(QoIvFindConstraintType("Facility", "GSD"), nullptr);
   EXPECT_TRUE(QoPyxInitStoppedAt().empty());
   EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
 
@@ -161,6 +166,7 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   QoPyxStop(err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
+  EXPECT_EQ(QoIvConstraintTypesOf("Facility"), nullptr);
   EXPECT_EQ(QoPyxBrowser().menuBar, nullptr);
   QoUtGetInstData("/Application/PYX", err);
   EXPECT_NE(err, 0u);
