@@ -183,7 +183,7 @@ double* QoAsMaskAltPoints(QoTAsCentBody* cb, const double* site, const QoTAzElMa
       d = sphereGuess(u);
     } else {
       int32_t j = pt.count - 1;
-      double Pj[3], Pprev[3];
+      double Pj[3], Pprev[3] = {0, 0, 0};
       bool found = false;
       for (; j >= 0; --j) {
         dir(pt.elevations[j], pt.azimuth, u);
