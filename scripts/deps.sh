@@ -10,6 +10,7 @@ PYX_PACKAGES=(
   liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
+  python3-erfa
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

@@ -13,6 +13,7 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
+#include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
 #include "astro/bodies/QoAsCbFolder.h"
@@ -215,7 +216,13 @@ Outcome StepLeapSeconds() {
 }
 
 Outcome StepDatabases() { return Absent("catalogue databases are not in this build yet"); }
-Outcome StepProviders() { return Absent("report data providers are not in this build yet"); }
+Outcome StepProviders() {
+  if (!State().appUp) return Absent("there is no Application to hold the provider registry");
+  QoErr err = 0;
+  std::string note = QoPyxRegisterDataProviders(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 Outcome StepPropagators() {
   if (!State().appUp) return Absent("there is no Application to hold the propagators");
   QoPyxRegisterPropagators();
@@ -307,7 +314,12 @@ Outcome StepCentralBodies() {
   return CentralBodiesOutcome(QoPyxInitCbReport());
 }
 
-Outcome StepConstraints() { return Absent("the access-constraint catalogue is not in this build yet"); }
+Outcome StepConstraints() {
+  QoErr err = 0;
+  std::string note = QoPyxRegisterConstraints(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 
 Outcome StepAvailTypes() {
   if (!std::getenv("CHAINS30")) return {QO_STEP_SKIPPED, 0, "CHAINS30 is not set"};
@@ -452,6 +464,7 @@ void QoPyxShutdown(QoErr& err) {
   // The other registries of the add-on subsystems join this list as they are built; the
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
+      {"access constraints", QoPyxFreeConstraints},
       {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},
   };

@@ -18,6 +18,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "core/QoUtDir.h"
 #include "time/QoUtDate.h"
+#include "objects/access/QoIvConstraintReg.h"
 
 namespace {
 
@@ -151,7 +152,11 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   EXPECT_TRUE(Has(Step(17), "default body Earth")) << Step(17).note;
   EXPECT_TRUE(QoPyxInitFailures().empty());
   EXPECT_EQ(Step(19).status, QO_STEP_SKIPPED);  // CHAINS30 unset
-  EXPECT_EQ(Step(18).status, QO_STEP_ABSENT);
+  EXPECT_EQ(Step(15).status, QO_STEP_DONE) << Step(15).note;
+  EXPECT_EQ(Step(18).status, QO_STEP_DONE) << Step(18).note;
+  EXPECT_NE(QoIvFindConstraintType("Facility", "AzElMask"), nullptr);
+  EXPECT_NE(QoIvFindConstraintType("Target", "GSD"), nullptr);
+  EXPECT_EQ(QoIvFindConstraintType("Facility", "GSD"), nullptr);
   EXPECT_TRUE(QoPyxInitStoppedAt().empty());
   EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
 
@@ -194,6 +199,7 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   QoPyxStop(err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
+  EXPECT_EQ(QoIvConstraintTypesOf("Facility"), nullptr);
   EXPECT_EQ(QoPyxBrowser().menuBar, nullptr);
   QoUtGetInstData("/Application/PYX", err);
   EXPECT_NE(err, 0u);

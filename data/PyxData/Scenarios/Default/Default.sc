@@ -33,4 +33,25 @@ BEGIN CentralBody
 
 END CentralBody
 
+BEGIN SubObjects
+
+Class Facility
+
+	Canberra
+	Goldstone
+	Kourou
+	Madrid
+	Svalbard
+
+END Class
+
+Class Target
+
+	Greenwich
+	MaunaKea
+
+END Class
+
+END SubObjects
+
 END Scenario
