@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   }
 
   QoErr scErr = 0;
-  if (!stop) {
+  // A broken installation loads no scenario: its objects would stand on the failed steps.
+  if (!stop && failed.empty()) {
     for (const std::string& line : QoPyxStartScenario(scErr))
       QoUtMsgPost(scErr ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, scErr, nullptr, 0, "%s", line.c_str());
     QoPyxRunSession();

@@ -105,8 +105,13 @@ std::vector<std::string> QoPyxStartScenario(QoErr& err) {
   if (QoUtGetNumInst(slot.c_str(), e) <= 0) {
     auto* app = reinterpret_cast<QoTPyxApp*>(QoUtGetInstData(kApp, e));
     std::string scName = app && app->defaultScenario ? app->defaultScenario : "";
+    const char* dbFolder = Answer("Database");
     if (scName.empty()) {
       lines.push_back("No default scenario is set");
+    } else if (!dbFolder || !*dbFolder) {
+      // the scenario is loaded from and saved to the user's folder, which start-up could not make
+      lines.push_back("The default scenario " + scName +
+                      " is not loaded: the user's Database folder is not available");
     } else {
       SeedDefaultScenario(scName, lines);
       QoErr le = 0;

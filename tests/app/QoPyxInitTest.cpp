@@ -661,7 +661,10 @@ TEST_F(Startup, AStepThatPostsErrorsIsNotDone) {
   const QoTPyxClassImpl classes[] = {{"Application", FakeAppTable, nullptr}};
   const QoTPyxRegistrarRow registrars[] = {{"noisy tables", PostsButSucceeds, {}}};
   QoPyxCatalog().classes = classes;
+  // only the noisy registrar: the other tables name classes this test leaves out
+  QoPyxCatalog().extensions = {};
   QoPyxCatalog().extensionRegistrars = registrars;
+  QoPyxCatalog().gfx = {};
   ASSERT_EQ(QoPyxInit(), 0u);
   EXPECT_EQ(Step(3).status, QO_STEP_WARNING);
   EXPECT_TRUE(Has(Step(3), "1 error posted")) << Step(3).note;
