@@ -167,31 +167,31 @@ void BM_ExecFirstLocal(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecFirstLocal)->MinTime(0.2);
 
-void BM_FloorHashCall(benchmark::State& state) {
+// Runs a floor's send on the target path, counting allocations as the sends do.
+template <class Fn>
+void RunFloor(benchmark::State& state, Fn send) {
   const Floor& f = TheFloor();
   QoErr err;
   long before = g_allocs;
   for (auto _ : state) {
     const char* p = kTarget.c_str();
     benchmark::DoNotOptimize(p);
-    const FloorObj* o = f.Find(p);
-    benchmark::DoNotOptimize(o);
-    benchmark::DoNotOptimize(o->ping(o->path.c_str(), reinterpret_cast<QoWord>(&o->rec), 0, err));
+    benchmark::DoNotOptimize(send(f, p, err));
   }
   Count(state, before);
+}
+
+void BM_FloorHashCall(benchmark::State& state) {
+  RunFloor(state, [](const Floor& f, const char* p, QoErr& err) {
+    const FloorObj* o = f.Find(p);
+    benchmark::DoNotOptimize(o);
+    return o->ping(o->path.c_str(), reinterpret_cast<QoWord>(&o->rec), 0, err);
+  });
 }
 BENCHMARK(BM_FloorHashCall)->MinTime(0.2);
 
 void BM_FloorResolveByName(benchmark::State& state) {
-  const Floor& f = TheFloor();
-  QoErr err;
-  long before = g_allocs;
-  for (auto _ : state) {
-    const char* p = kTarget.c_str();
-    benchmark::DoNotOptimize(p);
-    benchmark::DoNotOptimize(f.Send(p, "Ping", err));
-  }
-  Count(state, before);
+  RunFloor(state, [](const Floor& f, const char* p, QoErr& err) { return f.Send(p, "Ping", err); });
 }
 BENCHMARK(BM_FloorResolveByName)->MinTime(0.2);
 

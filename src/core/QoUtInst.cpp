@@ -608,14 +608,18 @@ void QoUtCreateInst(const char* classPath, const char* name, QoErr& err) {
   auto* inst = QoMMemNew<QoTInst>(err);
   if (err) return;
   inst->name = NewText(name, 0, err);
+  inst->slot = slot;
+  inst->parent = parent;
   auto* handle = err ? nullptr : QoMMemNew<QoTHandle>(err);
   if (!err) inst->slots = QoUtListCreate(QoUtListNoFree, QoObjCmpSlot, QO_LIST_SORTED, err);
   if (!err) inst->exts = QoUtListCreate(QoMMemFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
+  if (!err) inst->path = MakePath(inst, err);
   if (err) {
     QoErr e;
     QoUtListDeleteShallow(inst->slots, e);
     QoUtListDelete(inst->exts, e);
     QoMMemFree(handle, e);
+    QoMMemFree(inst->path, e);
     QoMMemFree(inst->name, e);
     QoMMemFree(inst, e);
     err = QO_ERR_NO_MEMORY;
@@ -623,19 +627,6 @@ void QoUtCreateInst(const char* classPath, const char* name, QoErr& err) {
   }
   std::string path = ChildPath(cp, name);
   *handle = QoTHandle{QO_HANDLE_OBJECT, inst};
-  inst->slot = slot;
-  inst->parent = parent;
-  inst->path = MakePath(inst, err);
-  if (err) {
-    QoErr e;
-    QoUtListDeleteShallow(inst->slots, e);
-    QoUtListDelete(inst->exts, e);
-    QoMMemFree(handle, e);
-    QoMMemFree(inst->name, e);
-    QoMMemFree(inst, e);
-    err = QO_ERR_NO_MEMORY;
-    return;
-  }
   QoUtListAddEntry(handle, slot->insts, err);
   QoErr e = 0;
   for (int32_t i = 0; def->childClasses && i < def->childClasses->count; ++i) {
