@@ -304,7 +304,7 @@ char* QoRptMakeStyleDir(const char* className, int32_t create, QoErr& err) {
   const std::string dir = Join(user, cls);
   for (const std::string& d : {user, dir}) {
     if (IsDir(d)) continue;
-    err = ::mkdir(px::resolveForWrite(d).c_str(), 0777) == 0 ? 0 : static_cast<QoErr>(-1);
+    err = px::makeDirs(px::resolveForWrite(d)) == 0 ? 0 : static_cast<QoErr>(-1);
   }
   return NewText(dir);
 }
