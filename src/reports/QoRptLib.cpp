@@ -246,10 +246,22 @@ bool Qualifies(const std::string& file, QoTList* registry, int32_t kind, int32_t
   return !seen || accepted;
 }
 
-int WriteWhole(const std::string& file, const std::vector<Exclude>& entries) {
+// Writes the whole file and renames it over the old one, so a failed write keeps it.
+void WriteWhole(const std::string& file, const std::vector<Exclude>& entries, QoErr& err) {
   std::string text;
   for (const auto& x : entries) text += x.kind + " " + x.cls + " " + x.name + "\n";
-  return px::saveFileAtomically(px::resolveForWrite(file), text);
+  if (int rc = px::saveFileAtomically(px::resolveForWrite(file), text)) {
+    err = QO_RPT_ERR_OPEN;
+    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
+  }
+}
+
+// The class of the object, or 11000 for a missing object or name.
+std::string ExcludeClass(QoWord objectData, const char* name, QoErr& err) {
+  err = 0;
+  std::string cls = ClassOf(objectData, nullptr);
+  if (cls.empty() || !name) err = QO_RPT_ERR_MISSING;
+  return cls;
 }
 
 }  // namespace
@@ -421,12 +433,8 @@ QoTList* QoRptListStyles(QoWord objectData, int32_t kind, int32_t filter, QoErr&
 // ---- exclusions
 
 void QoRptWriteExcludes(QoWord objectData, int32_t kind, const char* name, QoErr& err) {
-  err = 0;
-  const std::string cls = ClassOf(objectData, nullptr);
-  if (cls.empty() || !name) {
-    err = QO_RPT_ERR_MISSING;
-    return;
-  }
+  const std::string cls = ExcludeClass(objectData, name, err);
+  if (err) return;
   QoErr e = 0;
   const std::string systemDir = QoRptGetSystemStyleDir(0, e);
   const std::string userDir = UserStyleDirCached();
@@ -442,19 +450,12 @@ void QoRptWriteExcludes(QoWord objectData, int32_t kind, const char* name, QoErr
     return;
   }
   entries.push_back(x);
-  if (int rc = WriteWhole(file, entries)) {
-    err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
-  }
+  WriteWhole(file, entries, err);
 }
 
 void QoRptRemoveExclude(QoWord objectData, int32_t kind, const char* name, QoErr& err) {
-  err = 0;
-  const std::string cls = ClassOf(objectData, nullptr);
-  if (cls.empty() || !name) {
-    err = QO_RPT_ERR_MISSING;
-    return;
-  }
+  const std::string cls = ExcludeClass(objectData, name, err);
+  if (err) return;
   const std::string display = ToDisplay(name);
   const std::string file = ExcludesFile(UserStyleDirCached());
   if (!FileExists(file)) return;
@@ -464,11 +465,7 @@ void QoRptRemoveExclude(QoWord objectData, int32_t kind, const char* name, QoErr
     if (x.kind == QoRptKindWord(kind) && x.cls == cls && x.name == display) removed = true;
     else kept.push_back(std::move(x));
   }
-  if (!removed) return;
-  if (int rc = WriteWhole(file, kept)) {
-    err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
-  }
+  if (removed) WriteWhole(file, kept, err);
 }
 
 // ---- files and names
