@@ -157,6 +157,22 @@ TEST_F(StyleLib, NewClassFoldersAreMadeInTheUsersTreeOnly) {
   for (char* p : {sys, made, cls}) QoMMemFree(p, err);
 }
 
+TEST_F(StyleLib, AUserFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
+  // the per-user folder is a plain file, so nothing can be made below it
+  rpttest::AppFolders().user = tmp.write("not-a-folder", "x");
+  QoRptLibResetForTest();
+  QoErr err;
+  char* dir = QoRptMakeStyleDir("Satellite", 1, err);
+  EXPECT_EQ(err, static_cast<QoErr>(-1));
+  pyxtest::Posts().clear();
+  QoRptWriteExcludes(DataOf(kSat), QO_RPT_KIND_REPORT, "Best Orbit", err);
+  EXPECT_EQ(err, QO_RPT_ERR_OPEN);
+  EXPECT_TRUE(pyxtest::Posted(UserDir()));
+  EXPECT_EQ(pyxtest::TempFolder::read(rpttest::AppFolders().user), "x");
+  EXPECT_FALSE(fs::exists(rpttest::AppFolders().home));
+  QoMMemFree(dir, err);
+}
+
 TEST_F(StyleLib, DeletingRemovesAUserStyleButNeverOneOfTheInstallation) {
   const std::string text = StyleText("Satellite", {"CartPos"});
   Write(SystemDir() + "/Satellite/Best_Orbit.rst", text);
