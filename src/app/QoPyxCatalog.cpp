@@ -10,6 +10,7 @@
 #include "app/QoUnits.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
+#include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtAnim.h"
@@ -78,6 +79,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", "Group", 0, QoRpGroupMethods},
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
+    {"Scenario", "Sun", 0, QoSunSvcsMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
