@@ -66,6 +66,30 @@ inline QoWord TimePeriod(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&iv);
 }
 
+// Frees what the tests' objects leave in the process-wide registries.
+inline void ResetServices() {
+  QoErr e;
+  QoGxDeviceFree(e);
+  QoGxSegResetForTest();
+  QoPlResetForTest();
+  QoAsEclipseForgetSun();
+  QoDbSubObjResetForTest();
+  QoAsCbResetForTest();
+  QoAsCbBuiltinResetForTest();
+  QoAsSetConstResetForTest();
+  QoAsEarthValuesResetForTest();
+  QoAsJplResetForTest();
+}
+
+// Elements drawn into a segment of the current window.
+inline int32_t Elements(int32_t seg) {
+  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
+  int32_t n = 0;
+  if (s && s->elements)
+    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
+  return n;
+}
+
 class PlanetTree : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
@@ -112,19 +136,7 @@ class PlanetTree : public pyxtest::PostsTest {
     Reset();
     PostsTest::TearDown();
   }
-  static void Reset() {
-    QoErr e;
-    QoGxDeviceFree(e);
-    QoGxSegResetForTest();
-    QoPlResetForTest();
-    QoAsEclipseForgetSun();
-    QoDbSubObjResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsEarthValuesResetForTest();
-    QoAsJplResetForTest();
-  }
+  static void Reset() { ResetServices(); }
   static bool HaveEphemeris() {
     QoErr e = 0;
     int32_t inside = 0;

@@ -11,13 +11,7 @@ namespace {
 using pltest::kPlSlot;
 using pltest::kStSlot;
 
-int32_t Elements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
-}
+using pltest::Elements;
 
 class PlanetGfxTest : public pltest::PlanetTree {
  protected:

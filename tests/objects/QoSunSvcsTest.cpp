@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PlanetTestTree.h"
 #include "../platform/TempFolder.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsEarthValues.h"
@@ -34,13 +35,7 @@ QoWord MapAttr(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(&gAttr);
 }
 
-int32_t Elements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
-}
+using pltest::Elements;
 
 class SunSvcsTest : public pyxtest::PostsTest {
  protected:
@@ -75,17 +70,7 @@ class SunSvcsTest : public pyxtest::PostsTest {
     Reset();
     PostsTest::TearDown();
   }
-  static void Reset() {
-    QoErr e;
-    QoGxDeviceFree(e);
-    QoGxSegResetForTest();
-    QoDbSubObjResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsSetConstResetForTest();
-    QoAsEarthValuesResetForTest();
-    QoAsJplResetForTest();
-  }
+  static void Reset() { pltest::ResetServices(); }
   static QoWord Send(const char* msg, QoWord arg, QoErr& err) {
     return ExecFirst(kScen, QO_LOCAL, msg, arg, err);
   }

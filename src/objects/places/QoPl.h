@@ -113,6 +113,8 @@ double QoStLineOfSight(double time, QoTIvEvalArgs* args);
 void QoStDirection(const QoTStar* st, QoTAsCentBody* body, double time, double* unit, QoErr& err);
 
 // ---- handlers shared between the planet's files
+// CentralBody of planets and stars: the body registered as "Sun".
+QoWord QoPlCentralBody(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoPlLoad(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoPlSave(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoPlLoadExtEph(const char* path, QoWord data, QoWord arg, QoErr& err);

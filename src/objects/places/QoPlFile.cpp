@@ -221,19 +221,8 @@ QoWord QoPlLoadExtEph(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::string given = name;
   std::string file = QoDbFileFind(path, 1, 0, nullptr, nullptr, given);
   if (file.empty()) file = name;
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
-    Post2(QO_PL_ERR_FILE, kLoadSrc, __LINE__, file);
-    return err = QO_PL_ERR_FILE, 0;
-  }
-  int32_t version = 0;
-  QoErr ve = 0;
-  QoDbVersionRead(f, &version, ve);
-  if (ve) {
-    Post2(QO_PL_ERR_FILE, kLoadSrc, __LINE__, file);
-    std::fclose(f);
-    return err = QO_PL_ERR_FILE, 0;
-  }
+  FILE* f = OpenTextFile(file, QO_PL_ERR_FILE, kLoadSrc, __LINE__, err);
+  if (!f) return 0;
   double posFactor = 1.0, velFactor = 1.0;
   int32_t n = 0;
   Samples s;
@@ -297,23 +286,9 @@ QoWord QoPlLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   S().path = path;
+  FILE* f = OpenTextFile(ObjectFile(req->dir, path, ".pl"), QO_PL_ERR_FILE, kLoadSrc, __LINE__, err);
+  if (!f) return data;
   QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  const std::string file = std::string(req->dir ? req->dir : ".") + "/" + (name ? name : "") + ".pl";
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
-    Post2(QO_PL_ERR_FILE, kLoadSrc, __LINE__, file);
-    err = QO_PL_ERR_FILE;
-    return data;
-  }
-  int32_t version = 0;
-  QoDbVersionRead(f, &version, e);
-  if (e) {
-    Post2(QO_PL_ERR_FILE, kLoadSrc, __LINE__, file);
-    std::fclose(f);
-    err = QO_PL_ERR_FILE;
-    return data;
-  }
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "PathDescription", PathDescription, data, e);
   QoDbParserAddKeyword(table, "PhysicalData", PhysicalData, data, e);
@@ -340,7 +315,7 @@ QoWord QoPlSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const char* n = QoUtGetInstName(path, e);
   const std::string name = n ? n : "";
-  const std::string file = std::string(req->dir ? req->dir : ".") + "/" + name + ".pl";
+  const std::string file = ObjectFile(req->dir, path, ".pl");
   S().shortSave = req->noChildren ? 1 : 0;
   QoErr pathErr = 0;
   QoDbSaveFile(

@@ -303,6 +303,45 @@ constexpr QoTMethod kStGfx[] = {
 
 }  // namespace
 
+namespace {
+
+// What a step draws at the point under the object.
+struct Marks {
+  bool subPoint, globePoint, subLabel, globeLabel;
+};
+
+// Draws the marks into the object's segment at the step's time and passes the step down.
+void Redraw(const char* path, const QoTAnimCycleData* in, int32_t segment, int16_t& drawn,
+            int32_t color, int32_t marker, int32_t font, const Marks& m) {
+  QoErr e = 0;
+  QoTAsCentBody* body = QoAsCbGetDefault(e);
+  QoGxSetSegDynamicMode(1);
+  QoGxSegOpen(segment);
+  double fixed[6] = {0, 0, 0, 0, 0, 0};
+  auto* ecf = reinterpret_cast<const double*>(
+      ExecFirst(path, QO_LOCAL, "ECFPosition", reinterpret_cast<QoWord>(&in->time), e));
+  if (ecf) std::memcpy(fixed, ecf, sizeof fixed);
+  double lla[3] = {0, 0, 0};
+  QoAsCb1PtCartToLLA(body, fixed, nullptr, lla, nullptr, e);
+  QoTGxLatLon ll{lla[0], lla[1], 0, 0};
+  QoGxSetLineStyle(0);
+  QoGxSetMarkerColor(color);
+  const bool globe = in->projKind == 1 || in->projKind == 2;
+  const char* name = QoUtGetInstName(path, e);
+  if (m.subPoint) QoGxAddMapMarker(body, &ll, fixed, 0, 1, marker);
+  if (globe && m.globePoint) QoGxAddMapMarkerGlobe(body, &ll, fixed, 0, marker);
+  if (m.subLabel && name) QoGxAddMapLabel(body, &ll, fixed, 0, 1, name, font);
+  if (globe && m.globeLabel && name) QoGxAddMapLabelGlobeEx(body, &ll, fixed, 0, name, font);
+  QoGxSetLineStyle(0);
+  QoGxSetLineWidth(1.0);
+  QoGxSegClose(segment);
+  QoGxSetSegDynamicMode(0);
+  drawn = 1;
+  SendDown(path, in, fixed, segment, body);
+}
+
+}  // namespace
+
 QoWord QoPlAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* in = reinterpret_cast<const QoTAnimCycleData*>(arg);
@@ -318,31 +357,9 @@ QoWord QoPlAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!g->show && !g->showLabel && !g->showPlanetPoint && !g->showSubPlanetPoint &&
       !g->showSubPlanetLabel)
     return data;
-  QoErr e = 0;
-  QoTAsCentBody* body = QoAsCbGetDefault(e);
-  QoGxSetSegDynamicMode(1);
-  QoGxSegOpen(g->segment);
-  double fixed[6] = {0, 0, 0, 0, 0, 0};
-  auto* ecf = reinterpret_cast<const double*>(
-      ExecFirst(path, QO_LOCAL, "ECFPosition", reinterpret_cast<QoWord>(&in->time), e));
-  if (ecf) std::memcpy(fixed, ecf, sizeof fixed);
-  double lla[3] = {0, 0, 0};
-  QoAsCb1PtCartToLLA(body, fixed, nullptr, lla, nullptr, e);
-  QoTGxLatLon ll{lla[0], lla[1], 0, 0};
-  QoGxSetLineStyle(0);
-  QoGxSetMarkerColor(pl->markerColor);
-  const bool globe = in->projKind == 1 || in->projKind == 2;
-  const char* name = QoUtGetInstName(path, e);
-  if (g->showSubPlanetPoint) QoGxAddMapMarker(body, &ll, fixed, 0, 1, pl->markerStyle);
-  if (globe && g->showPlanetPoint) QoGxAddMapMarkerGlobe(body, &ll, fixed, 0, pl->markerStyle);
-  if (g->showSubPlanetLabel && name) QoGxAddMapLabel(body, &ll, fixed, 0, 1, name, pl->fontStyle);
-  if (globe && g->showLabel && name) QoGxAddMapLabelGlobeEx(body, &ll, fixed, 0, name, pl->fontStyle);
-  QoGxSetLineStyle(0);
-  QoGxSetLineWidth(1.0);
-  QoGxSegClose(g->segment);
-  QoGxSetSegDynamicMode(0);
-  g->drawn = 1;
-  SendDown(path, in, fixed, g->segment, body);
+  const Marks m{g->showSubPlanetPoint != 0, g->showPlanetPoint != 0, g->showSubPlanetLabel != 0,
+                g->showLabel != 0};
+  Redraw(path, in, g->segment, g->drawn, pl->markerColor, pl->markerStyle, pl->fontStyle, m);
   return data;
 }
 
@@ -367,28 +384,9 @@ QoWord QoStAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!g) return 0;
   if (g->drawn) QoGxSegClear(g->segment);
   if (!g->show && !g->showLabel) return data;
-  QoErr e = 0;
-  QoTAsCentBody* body = QoAsCbGetDefault(e);
-  QoGxSetSegDynamicMode(1);
-  QoGxSegOpen(g->segment);
-  double fixed[6] = {0, 0, 0, 0, 0, 0};
-  auto* ecf = reinterpret_cast<const double*>(
-      ExecFirst(path, QO_LOCAL, "ECFPosition", reinterpret_cast<QoWord>(&in->time), e));
-  if (ecf) std::memcpy(fixed, ecf, sizeof fixed);
-  double lla[3] = {0, 0, 0};
-  QoAsCb1PtCartToLLA(body, fixed, nullptr, lla, nullptr, e);
-  QoTGxLatLon ll{lla[0], lla[1], 0, 0};
-  QoGxSetLineStyle(0);
-  QoGxSetMarkerColor(st->markerColor);
-  QoGxAddMapMarker(body, &ll, fixed, 0, 1, st->markerStyle);
-  const char* name = QoUtGetInstName(path, e);
-  if (g->showLabel && name) QoGxAddMapLabel(body, &ll, fixed, 0, 1, name, st->fontStyle);
-  QoGxSetLineStyle(0);
-  QoGxSetLineWidth(1.0);
-  QoGxSegClose(g->segment);
-  QoGxSetSegDynamicMode(0);
-  g->drawn = 1;
-  SendDown(path, in, fixed, g->segment, body);
+  // The marker shows whenever the star does; stars have no globe marks.
+  const Marks m{true, false, g->showLabel != 0, false};
+  Redraw(path, in, g->segment, g->drawn, st->markerColor, st->markerStyle, st->fontStyle, m);
   return data;
 }
 

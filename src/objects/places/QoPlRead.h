@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/QoDbParser.h"
+#include "core/QoDbVersnOps.h"
+#include "core/QoUtObject.h"
 #include "core/QoUtError.h"
 
 namespace qopl {
@@ -75,6 +77,35 @@ inline void Post2(QoErr code, const char* source, int line, const std::string& s
   QoErr e;
   QoUtErrorPost(code, source, line, 0, e);
   QoUtErrorPost(code, second.c_str(), 0, 0, e);
+}
+
+// The object's own file: "<folder>/<object name><suffix>".
+inline std::string ObjectFile(const char* dir, const char* path, const char* suffix) {
+  QoErr e = 0;
+  const char* name = QoUtGetInstName(path, e);
+  return std::string(dir ? dir : ".") + "/" + (name ? name : "") + suffix;
+}
+
+// Opens a text file for reading past its version line; null, with the code posted twice
+// (source, file), when it cannot be opened or has no valid version line.
+inline FILE* OpenTextFile(const std::string& file, QoErr code, const char* source, int line,
+                          QoErr& err) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    Post2(code, source, line, file);
+    err = code;
+    return nullptr;
+  }
+  int32_t version = 0;
+  QoErr e = 0;
+  QoDbVersionRead(f, &version, e);
+  if (e) {
+    Post2(code, source, line, file);
+    std::fclose(f);
+    err = code;
+    return nullptr;
+  }
+  return f;
 }
 
 }  // namespace qopl

@@ -259,6 +259,10 @@ double QoPlLineOfSight(double, QoTIvEvalArgs* a) {
 
 double QoStLineOfSight(double time, QoTIvEvalArgs* a) { return QoPlLineOfSight(time, a); }
 
+QoWord QoPlCentralBody(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoAsCbFind("Sun", err));
+}
+
 namespace {
 
 QoWord PlNew(const char*, QoWord, QoWord, QoErr& err) {
@@ -287,10 +291,6 @@ QoWord PlUnload(const char* path, QoWord data, QoWord, QoErr& err) {
 QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(kSuffixes);
-}
-
-QoWord CentralBody(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoAsCbFind("Sun", err));
 }
 
 // The apparent state seen from the default body, inertial or fixed.
@@ -432,7 +432,7 @@ constexpr QoTMethod kMethods[] = {
     {"LOAD", QoPlLoad, 0},
     {"UNLOAD", PlUnload, 0},
     {"SAVE", QoPlSave, 0},
-    {"CentralBody", CentralBody, 1},
+    {"CentralBody", QoPlCentralBody, 1},
     {"ECFPosition", ECFPosition, 0},
     {"ECIPosition", ECIPosition, 0},
     {"CBFPosVelAcc", CBFPosVelAcc, 0},

@@ -72,10 +72,6 @@ QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(kSuffixes);
 }
 
-QoWord CentralBody(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoAsCbFind("Sun", err));
-}
-
 QoWord EpochUpdate(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
 // The unit vector in the inertial axes of the default body.
@@ -308,7 +304,7 @@ constexpr QoTMethod kMethods[] = {
     {"LOAD", QoStLoad, 0},
     {"UNLOAD", StUnload, 0},
     {"SAVE", QoStSave, 0},
-    {"CentralBody", CentralBody, 1},
+    {"CentralBody", QoPlCentralBody, 1},
     {"ECFPosition", ECFPosition, 0},
     {"ECIPosition", ECIPosition, 0},
     {"EpochUpdate", EpochUpdate, 0},
@@ -363,23 +359,9 @@ QoWord QoStLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   gPath = path;
+  FILE* f = OpenTextFile(ObjectFile(req->dir, path, ".st"), QO_ST_ERR_FILE, kLoadSrc, __LINE__, err);
+  if (!f) return data;
   QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  const std::string file = std::string(req->dir ? req->dir : ".") + "/" + (name ? name : "") + ".st";
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
-    Post2(QO_ST_ERR_FILE, kLoadSrc, __LINE__, file);
-    err = QO_ST_ERR_FILE;
-    return data;
-  }
-  int32_t version = 0;
-  QoDbVersionRead(f, &version, e);
-  if (e) {
-    Post2(QO_ST_ERR_FILE, kLoadSrc, __LINE__, file);
-    std::fclose(f);
-    err = QO_ST_ERR_FILE;
-    return data;
-  }
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "PathDescription", PathDescription, data, e);
   QoDbParserAddKeyword(table, "PhysicalData", PhysicalData, data, e);
@@ -404,7 +386,7 @@ QoWord QoStSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const char* n = QoUtGetInstName(path, e);
   const std::string name = n ? n : "";
-  const std::string file = std::string(req->dir ? req->dir : ".") + "/" + name + ".st";
+  const std::string file = ObjectFile(req->dir, path, ".st");
   const bool shortSave = req->noChildren != 0;
   QoDbSaveFile(
       file.c_str(),
