@@ -9,6 +9,8 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoUnits.h"
 #include "objects/places/QoFac.h"
+#include "objects/places/QoPl.h"
+#include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtAnim.h"
@@ -64,6 +66,8 @@ const std::vector<QoTPyxClassImpl> kClasses = {
     {"Scenario", QoScenMethods, nullptr},
     {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
     {"Target", QoFaTargetMethods, nullptr},
+    {"Planet", QoPlMethods, nullptr},
+    {"Star", QoStMethods, nullptr},
 };
 const std::vector<QoTPyxTableRow> kExtensions = {
     // the module and auto-save messages of the Application, beside its own table
@@ -75,6 +79,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", "Group", 0, QoRpGroupMethods},
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
+    {"Scenario", "Sun", 0, QoSunSvcsMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -88,6 +93,8 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Scenario", nullptr, 0, QoUtAnimUiMethods},
     {"Target", nullptr, 0, QoFaGfxMethods},
     {"Scenario", nullptr, 0, QoScMapCtrlMethods},
+    {"Planet", nullptr, 0, QoPlGfxMethods},
+    {"Star", nullptr, 0, QoStGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

@@ -14,6 +14,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegPlaces.h"
+#include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
 #include "astro/bodies/QoAsCbFolder.h"
@@ -220,6 +221,7 @@ Outcome StepProviders() {
   if (!State().appUp) return Absent("there is no Application to hold the provider registry");
   QoErr err = 0;
   std::string note = QoPyxRegisterDataProviders(err);
+  if (!err) note += "; " + QoPyxRegisterPlanetProviders(err);
   if (err) return Failed(err, note);
   return Done(note);
 }
@@ -317,6 +319,7 @@ Outcome StepCentralBodies() {
 Outcome StepConstraints() {
   QoErr err = 0;
   std::string note = QoPyxRegisterConstraints(err);
+  if (!err) note += "; " + QoPyxRegisterPlanetConstraints(err);
   if (err) return Failed(err, note);
   return Done(note);
 }
@@ -465,6 +468,7 @@ void QoPyxShutdown(QoErr& err) {
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
       {"access constraints", QoPyxFreeConstraints},
+      {"planet and star observers", QoPyxFreePlanetConstraints},
       {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},
   };
