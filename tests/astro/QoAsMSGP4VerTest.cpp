@@ -150,14 +150,17 @@ bool* Opt(QoTMsgp4Options& o, int k) {
                &o.revInclination, &o.revFailures};
   return f[k];
 }
+// The steps where this model differs: kSidereal the 1980 sidereal angle and the days since
+// 1950 read from the epoch text (the revision: the 1982 angle, and the days from a Julian
+// date sum good to 5e-10 day); kChoice SDP4 on the mean motion as read; kClamps the floors
+// on eccentricity and inclination; kKepler the 1e-6 tolerance; kLyddane the node shift;
+// kIncl the epoch inclination in the deep-space periodic terms; kFail the failure tests.
 enum : unsigned {
   kSidereal = 1, kChoice = 2, kClamps = 4, kKepler = 8, kLyddane = 16, kIncl = 32, kFail = 64
 };
 const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
 
-// The one case that misses 1 mm under the revision's algorithm: at its epoch, in perigee
-// of a 0.97 eccentricity orbit (4.1 mm along the track, 2e-6 m/s).
-double Tolerance(int32_t cat) { return cat == 23333 ? 5e-3 : 1e-3; }
+constexpr double kMm = 1e-3;
 
 // The reference run stops at the same step as ours, or (an element set that fails at its
 // first state) prints the state of the case before it, which is not compared.
@@ -181,7 +184,7 @@ TEST_F(Msgp4Ver, RevisionAlgorithmAgreesToAMillimetre) {
     Outcome g = RunCase(c, c.start, c.stop, c.step);
     ExpectSameStates(c, g, what);
     if (g.err) ++errorCases;
-    EXPECT_LE(g.dr, Tolerance(c.cat)) << what << " at " << g.worstT << " min";
+    EXPECT_LE(g.dr, kMm) << what << " at " << g.worstT << " min";
     EXPECT_LE(g.dv, 1e-3) << what;
     if (c.start != 0.0) {  // the printed epoch state
       Outcome e = RunCase(c, 0.0, 0.0, c.step);
@@ -215,7 +218,7 @@ const Miss kMisses[] = {
     {22312, kKepler | kFail, 4.57},
     {22674, kSidereal | kKepler | kIncl, 7.29},
     {23177, kKepler | kLyddane | kIncl, 2.638e3},
-    {23333, kKepler | kIncl, 5.076e4},
+    {23333, kSidereal | kKepler | kIncl, 5.076e4},
     {23599, kKepler | kIncl, 12.7},
     {24208, kSidereal | kKepler | kIncl, 4.23},
     {25954, kSidereal | kClamps | kIncl, 3.958e3},
@@ -264,7 +267,7 @@ TEST_F(Msgp4Ver, EveryDifferenceFromTheRevisionIsTraced) {
     QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &o);
     Outcome h = RunCase(c, c.start, c.stop, c.step);
     ExpectSameStates(c, h, what);
-    EXPECT_LE(h.dr, Tolerance(c.cat)) << what;
+    EXPECT_LE(h.dr, kMm) << what;
     EXPECT_LE(h.dv, 1e-3) << what;
     // and each listed step matters on its own
     for (int k = 0; k < 7; ++k) {
@@ -273,7 +276,7 @@ TEST_F(Msgp4Ver, EveryDifferenceFromTheRevisionIsTraced) {
       *Opt(one, k) = false;
       QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &one);
       Outcome u = RunCase(c, c.start, c.stop, c.step);
-      EXPECT_TRUE(u.dr > Tolerance(c.cat) || u.dv > 1e-3 || u.compared != h.compared)
+      EXPECT_TRUE(u.dr > kMm || u.dv > 1e-3 || u.compared != h.compared)
           << what << " step " << k;
     }
   }

@@ -562,8 +562,13 @@ void Init(QoTMsgp4State* s) {
   if (w.deep) {
     w.isimp = 1;
     if (g_opt.revSidereal) {
+      // the revision holds the epoch as a Julian date, whole days plus fraction, and takes
+      // the days since 1950 from their sum, which keeps only 5e-10 day
       QoAsMSGP4ThetaG(s, s->epochNum);
-      w.gsto = Gstime1982(s->ds50 + 2433281.5);
+      const double whole = std::floor(s->ds50);
+      const double jd = (2433281.5 + whole) + (s->ds50 - whole);
+      s->ds50 = jd - 2433281.5;
+      w.gsto = Gstime1982(jd);
     } else {
       w.gsto = QoAsMSGP4ThetaG(s, s->epochNum);
     }

@@ -46,7 +46,7 @@ struct QoTMsgp4Consts {
 // Where this model settles a point differently from the 2006 revision of the published
 // code; all false is this model. The tests set them to trace each difference.
 struct QoTMsgp4Options {
-  bool revSidereal;    // sidereal time at epoch by the 1982 formula from the Julian date
+  bool revSidereal;    // epoch as a Julian date, sidereal time by the 1982 formula
   bool revModelChoice; // deep space chosen on the recovered (Brouwer) mean motion
   bool noClamps;       // no floor on eccentricity and inclination at the start
   bool revKepler;      // 1e-12 tolerance, steps limited to 0.95 rad
