@@ -7,7 +7,7 @@ second over 1 440 times (one day at a minute) per set, near Earth and deep space
 python3-sgp4 (Debian) is timed on its own Satrec API (the C++ accelerated module when the
 package has it, else pure Python); satellite.js (npm) under nodejs when `npm` can install
 it into build/peers. Pure Python is slow, so by default 200 sets of each kind are timed:
-the rate per state does not depend on the number of sets."""
+the rate per state does not depend on the number of sets. Medians of five runs."""
 import json
 import os
 import re
@@ -95,19 +95,30 @@ console.log(n / dt);
     return float(r.stdout.strip()), "satellite.js"
 
 
+REPS = 5
+
+
+def median(xs):
+    xs = sorted(xs)
+    return xs[len(xs) // 2]
+
+
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 200
     for name, label in (("kSgp4NearEarth", "near Earth"), ("kSgp4DeepSpace", "deep space")):
         b = bases()[name]
         sets = [mix_set(b[k % len(b)], k) for k in range(count)]
-        rate, acc = python_sgp4(sets)
-        print("python3-sgp4 %-10s %12.0f states/s (%s)" %
-              (label, rate, "C++ accelerated module" if acc else "pure Python, no accelerated module"))
-        rate, what = satellite_js(sets)
-        if rate is None:
-            print("satellite.js %-10s not timed: %s" % (label, what))
+        runs = [python_sgp4(sets) for _ in range(REPS)]
+        acc = runs[0][1]
+        print("python3-sgp4 %-10s %12.0f states/s, median of %d (%s)" %
+              (label, median([r for r, _ in runs]), REPS,
+               "C++ accelerated module" if acc else "pure Python, no accelerated module"))
+        js = [satellite_js(sets) for _ in range(REPS)]
+        if js[0][0] is None:
+            print("satellite.js %-10s not timed: %s" % (label, js[0][1]))
         else:
-            print("satellite.js %-10s %12.0f states/s" % (label, rate))
+            print("satellite.js %-10s %12.0f states/s, median of %d" %
+                  (label, median([r for r, _ in js]), REPS))
 
 
 if __name__ == "__main__":

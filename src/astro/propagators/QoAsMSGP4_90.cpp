@@ -87,7 +87,8 @@ void DpCom(double epoch, double ep, double argpp, double tc, double inclp, doubl
            double np, Com& o) {
   const QoTMsgp4Consts& c = *g_c;
   const double twopi = c.twoPi;
-  double s6, s7, ss6, ss7, sz2, sz12, sz22, sz32, z2, z12, z22, z32;
+  double s6 = 0, s7 = 0, ss6 = 0, ss7 = 0, sz2 = 0, sz12 = 0, sz22 = 0, sz32 = 0, z2 = 0, z12 = 0,
+         z22 = 0, z32 = 0;
   o.nm = np;
   o.em = ep;
   const double snodm = sin(nodep), cnodm = cos(nodep);
@@ -572,7 +573,7 @@ void Init(QoTMsgp4State* s) {
     } else {
       w.gsto = QoAsMSGP4ThetaG(s, s->epochNum);
     }
-    Com o;
+    Com o{};
     DpCom(s->ds50, ecco, argpo, 0.0, inclo, nodeo, w.no, o);
     DpInit(o, argpo, mo, nodeo, ecco, eccsq, inclo);
   }
