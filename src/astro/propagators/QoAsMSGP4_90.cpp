@@ -62,7 +62,7 @@ struct Work {
   bool deep;
   double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
       t3cof, t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf, no, j3oj2,
-      cosio, sinio;
+      cosio, sinio, aoPow;
   // deep space
   int irez;
   double gsto, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2,
@@ -71,6 +71,10 @@ struct Work {
       del2, del3, didt, dmdt, dnodt, domdt, xfact, xlamo, atime, xli, xni;
 };
 Work w;
+
+// fmod's sign and range, without its exact (and slow) long division: a few units of the
+// last place on angles of a few thousand radians
+inline double Reduce(double x, double y) { return x - y * std::trunc(x / y); }
 
 void Post(QoErr code, int line) {
   QoErr e;
@@ -334,7 +338,7 @@ void DpInit(const Com& o, double argpo, double mo, double nodeo, double ecco, do
 void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
            double& nodem, double& nm) {
   const QoTMsgp4Consts& c = *g_c;
-  const double theta = fmod(w.gsto + t * c.rptim, c.twoPi);
+  const double theta = Reduce(w.gsto + t * c.rptim, c.twoPi);
   em += w.dedt * t;
   inclm += w.didt * t;
   argpm += w.domdt * t;
@@ -437,7 +441,7 @@ void DpPer(double t, bool init, double& ep, double& inclp, double& nodep, double
   double betdp = sinip * cosop;
   alfdp += ph * cosop + pinc * cosip * sinop;
   betdp += -ph * sinop + pinc * cosip * cosop;
-  double xnoh = fmod(nodep, c.twoPi);
+  double xnoh = Reduce(nodep, c.twoPi);
   const double xnew = atan2(alfdp, betdp);
   double xls, dls;
   if (g_opt.revLyddane) {
@@ -493,6 +497,7 @@ void Init(QoTMsgp4State* s) {
   del = d1 / (adel * adel);
   w.no = s->mmotion / (1.0 + del);
   const double ao = pow(c.ke / w.no, x2o3);
+  w.aoPow = ao;
   const double sinio = sin(inclo);
   const double po = ao * omeosq;
   const double con42 = 1.0 - 5.0 * cosio2;
@@ -673,8 +678,9 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   double em = s->ecc;
   double inclm = s->incl;
   if (w.deep) DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm);
-  const double am = pow(c.ke / nm, x2o3) * tempa * tempa;
-  nm = c.ke / pow(am, 1.5);
+  // without resonance the mean motion is the epoch's, and so is its power
+  const double am = (nm == w.no ? w.aoPow : pow(c.ke / nm, x2o3)) * tempa * tempa;
+  nm = c.ke / (am * sqrt(am));
   em -= tempe;
   if (g_opt.revFailures) {
     if (em >= 1.0 || em < -0.001 || !(nm > 0.0)) {
@@ -688,10 +694,10 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   }
   mm += w.no * templ;
   double xlm = mm + argpm + nodem;
-  nodem = fmod(nodem, twopi);
-  argpm = fmod(argpm, twopi);
-  xlm = fmod(xlm, twopi);
-  mm = fmod(xlm - argpm - nodem, twopi);
+  nodem = Reduce(nodem, twopi);
+  argpm = Reduce(argpm, twopi);
+  xlm = Reduce(xlm, twopi);
+  mm = Reduce(xlm - argpm - nodem, twopi);
 
   double ep = em, xincp = inclm, argpp = argpm, nodep = nodem, mp = mm;
   double sinip = w.sinio, cosip = w.cosio;
@@ -731,7 +737,7 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
     return;
   }
   // Kepler's equation
-  const double u = fmod(xl - nodep, twopi);
+  const double u = Reduce(xl - nodep, twopi);
   double eo1 = u;
   double sineo1 = 0.0, coseo1 = 1.0;
   if (g_opt.revKepler) {
