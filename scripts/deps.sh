@@ -11,6 +11,7 @@ PYX_PACKAGES=(
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
   python3-erfa
+  python3-sgp4  # tools only: the verification set and the benchmark peer
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
