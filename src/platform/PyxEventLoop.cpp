@@ -87,7 +87,7 @@ struct PollEventLoop::Impl {
     int ran = 0;
     for (auto [fd, ev] : ready) {
       auto it = std::find_if(watches.begin(), watches.end(),
-                             [fd](const Watch& w) { return w.fd == fd; });
+                             [fd = fd](const Watch& w) { return w.fd == fd; });
       if (it == watches.end()) continue;
       auto fn = it->fn;
       (*fn)(fd, ev);
