@@ -30,8 +30,15 @@ std::vector<std::string> Inputs(int argc, char** argv) {
     std::error_code ec;
     if (fs::is_directory(argv[i], ec)) {
       std::vector<std::string> here;
-      for (const auto& e : fs::directory_iterator(argv[i], ec))
-        if (e.is_regular_file(ec)) here.push_back(e.path().string());
+      for (const auto& e : fs::directory_iterator(argv[i], ec)) {
+        if (e.is_regular_file(ec)) {
+          here.push_back(e.path().string());
+        } else if (e.is_symlink(ec)) {
+          // a seed taken from the test data whose file has gone
+          std::fprintf(stderr, "replay: broken link: %s\n", e.path().c_str());
+          std::exit(2);
+        }
+      }
       std::sort(here.begin(), here.end());
       files.insert(files.end(), here.begin(), here.end());
     } else if (fs::is_regular_file(argv[i], ec)) {

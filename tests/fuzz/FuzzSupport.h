@@ -30,6 +30,13 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Writes the input as the scratch folder's file `name` and answers its path.
+inline std::string InputFile(const std::string& name, const uint8_t* data, size_t size) {
+  std::string path = Scratch() + "/" + name;
+  WriteFile(path, Bytes(data, size));
+  return path;
+}
+
 inline std::string ReadFile(const std::string& path) {
   return pyxtest::TempFolder::read(path);
 }

@@ -8,9 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
-  const std::string path = pyxfuzz::Scratch() + "/Field.grv";
+  const std::string path = pyxfuzz::InputFile("Field.grv", data, size);
   const std::string copy = pyxfuzz::Scratch() + "/Copy.grv";
-  pyxfuzz::WriteFile(path, pyxfuzz::Bytes(data, size));
   for (auto [degree, order] : {std::pair{1000, 1000}, std::pair{21, 21}, std::pair{2, 0}}) {
     QoTAsGravModel* g = nullptr;
     QoErr err;

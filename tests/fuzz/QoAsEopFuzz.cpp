@@ -1,14 +1,12 @@
 // The Earth orientation file: the input is read as EOP.dat, then its values are looked up
-// on and between its own records and outside them, alone and through the Earth-fixed
-// rotation that uses them.
-#include <cmath>
-
+// on and between its own records and outside them, and the Earth-fixed rotation that uses
+// them is asked for at a few times.
 #include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
 
 namespace {
 
-void LookUp(double jed) {
+void LookUp(double jed, bool rotation = false) {
   QoErr err;
   QoAsEopUt1MinusUtc(jed, err);
   double x, y;
@@ -16,8 +14,7 @@ void LookUp(double jed) {
   QoAsEopLocate(jed, err);
   double m[9];
   QoAsPolarMotionMtx(jed, m, err);
-  // the rotation is asked for at times a scenario can have
-  if (!std::isfinite(jed) || std::fabs(jed - 2451545.0) > 1e6) return;
+  if (!rotation) return;
   QoAsEarthInertialToFixedMtx(QoUtDateJEDToEpSec(jed, err), 106, m, nullptr, nullptr, nullptr,
                               err);
 }
@@ -27,8 +24,7 @@ void LookUp(double jed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   pyxfuzz::ResetAstro();
-  const std::string path = pyxfuzz::Scratch() + "/EOP.dat";
-  pyxfuzz::WriteFile(path, pyxfuzz::Bytes(data, size));
+  const std::string path = pyxfuzz::InputFile("EOP.dat", data, size);
   QoErr err;
   QoAsReadEopFile(path.c_str(), err);
   QoTList* list = QoAsEopGetList();
@@ -41,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i > 1) LookUp((r->date + last) / 2);
     last = r->date;
   }
-  for (double jed : {2400000.5, 2451545.0, 2457754.5, 2500000.5}) LookUp(jed);
+  // the rotation is asked for at times a scenario can have
+  for (double jed : {2400000.5, 2451545.0, 2457754.5, 2500000.5}) LookUp(jed, true);
   pyxfuzz::ResetAstro();
   QoUtErrorResetForTest();
   return 0;

@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   pyxfuzz::ResetAstro();
-  const std::string path = pyxfuzz::Scratch() + "/plneph.403";
-  pyxfuzz::WriteFile(path, pyxfuzz::Bytes(data, size));
+  const std::string path = pyxfuzz::InputFile("plneph.403", data, size);
   QoErr err;
   int32_t recordSize = 0;
   QoAsJplOpen(path.c_str(), &recordSize, err);

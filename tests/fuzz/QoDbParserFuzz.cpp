@@ -4,6 +4,7 @@
 // SubObjects block). The same text is the file of the one satellite a SubObjects block
 // can name, so the child's road is read too. The tree is then saved to another folder.
 #include <filesystem>
+#include <utility>
 
 #include "FuzzSupport.h"
 #include "ObjectFuzzSupport.h"
@@ -88,33 +89,29 @@ std::string FileOf(const char* path, const char* dir) {
   return std::string(dir) + "/" + QoUtGetInstName(path, e) + (cls == "Scenario" ? ".sc" : ".sa");
 }
 
+// The object's own sections; the data of each is the object's record.
+const std::pair<const char*, QoTKeywordHandler> kSections[] = {
+    {"Epoch", EpochH}, {"Units", UnitsH}, {"DisplayIntvls", DisplayH}, {"IntervalList", IntervalsH}};
+
 QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
   auto* req = reinterpret_cast<QoTDbLoadRequest*>(arg);
   FILE* f = pyx::platform::openFile(FileOf(path, req->dir), "rb");
-  if (!f) {
-    err = QO_ERR_OPEN_FILE;
-    return 0;
-  }
   int32_t version = 0;
-  QoDbVersionRead(f, &version, err);
-  if (err) {
-    std::fclose(f);
-    return 0;
+  err = f ? QoErr{0} : QoErr{QO_ERR_OPEN_FILE};
+  if (f) QoDbVersionRead(f, &version, err);
+  QoTList* t = err ? nullptr : QoDbParserCreate(err);
+  if (t) {
+    QoErr e;
+    for (const auto& [name, handler] : kSections) QoDbParserAddKeyword(t, name, handler, data, e);
+    QoDbParserAddKeyword(t, "Extensions", QoDbExtLoad, arg, e);
+    SubCtx ctx{path, req};
+    QoDbParserAddKeyword(t, "SubObjects", SubH, reinterpret_cast<QoWord>(&ctx), e);
+    // a class reads up to the END of its own name
+    const std::string cls = QoUtGetClassName(path, e);
+    QoDbParserParse(f, t, cls.c_str(), err);
+    QoDbParserDelete(t, e);
   }
-  QoTList* t = QoDbParserCreate(err);
-  SubCtx ctx{path, req};
-  QoErr e;
-  QoDbParserAddKeyword(t, "Epoch", EpochH, data, e);
-  QoDbParserAddKeyword(t, "Units", UnitsH, data, e);
-  QoDbParserAddKeyword(t, "DisplayIntvls", DisplayH, data, e);
-  QoDbParserAddKeyword(t, "IntervalList", IntervalsH, data, e);
-  QoDbParserAddKeyword(t, "Extensions", QoDbExtLoad, arg, e);
-  QoDbParserAddKeyword(t, "SubObjects", SubH, reinterpret_cast<QoWord>(&ctx), e);
-  const std::string cls = QoUtGetClassName(path, e);
-  QoDbParserParse(f, t, cls.c_str(), err);
-  QoDbParserDelete(t, e);
-  std::fclose(f);
+  if (f) std::fclose(f);
   return 0;
 }
 
@@ -143,15 +140,16 @@ const QoTMethod kObj[] = {
 void DefineClasses() {
   QoErr err;
   QoUtDefineClass("Application", kApp, 1, err);
+  using Table = const QoTMethod* (*)(int32_t*);
+  const std::pair<const char*, Table> extensions[] = {
+      {"Desc", QoDbDescExtMethods}, {"LblNotes", QoDbLblNotesExtMethods}, {"GenDb", QoGenDbExtMethods}};
   for (const char* c : {"Scenario", "Satellite"}) {
     QoTHandle h = QoUtDefineClass(c, kObj, 4, err);
-    int32_t n = 0;
-    const QoTMethod* t = QoDbDescExtMethods(&n);
-    QoUtAddClassExt(h, "Desc", t, n, err);
-    t = QoDbLblNotesExtMethods(&n);
-    QoUtAddClassExt(h, "LblNotes", t, n, err);
-    t = QoGenDbExtMethods(&n);
-    QoUtAddClassExt(h, "GenDb", t, n, err);
+    for (const auto& [name, table] : extensions) {
+      int32_t n = 0;
+      const QoTMethod* t = table(&n);
+      QoUtAddClassExt(h, name, t, n, err);
+    }
   }
   QoPyxRegisterUnitsExts(err);
   pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Satellite"}});

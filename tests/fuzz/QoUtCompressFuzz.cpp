@@ -7,10 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
-  const std::string plain = pyxfuzz::Scratch() + "/stream.dat";
-  const std::string gz = plain + ".gz";
+  const std::string gz = pyxfuzz::InputFile("stream.dat.gz", data, size);
+  const std::string plain = gz.substr(0, gz.size() - 3);
   std::remove(plain.c_str());
-  pyxfuzz::WriteFile(gz, pyxfuzz::Bytes(data, size));
   QoErr err;
   QoUtUncompressFile(gz.c_str(), err);
   if (!err) {

@@ -29,10 +29,7 @@ void ParseAndFormat(const char* text, Parse parse, Format format) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::UnitChoice c;
-  if (!pyxfuzz::Choose(QO_DIM_TEXT, data, size, c)) return 0;
-  pyxfuzz::QuietPosts();
-  pyxfuzz::ResetUnitTexts();
-  pyxfuzz::ConvertBothWays(c);
+  if (!pyxfuzz::StartText(QO_DIM_TEXT, data, size, c)) return 0;
   const char* t = c.text.c_str();
   QoErr err;
   // every time is a finite number of seconds: a text that is not one is refused

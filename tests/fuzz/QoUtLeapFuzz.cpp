@@ -7,8 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
   QoUtDateResetForTest();
-  const std::string path = pyxfuzz::Scratch() + "/LeapSecond.dat";
-  pyxfuzz::WriteFile(path, pyxfuzz::Bytes(data, size));
+  const std::string path = pyxfuzz::InputFile("LeapSecond.dat", data, size);
   QoErr err;
   QoUtDateReadLeapSecondFile(path.c_str(), err);
   int32_t n = 0;

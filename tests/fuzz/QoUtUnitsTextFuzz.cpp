@@ -4,9 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::UnitChoice c;
-  if (!pyxfuzz::Choose(QO_DIM_NUMERIC, data, size, c)) return 0;
-  pyxfuzz::QuietPosts();
-  pyxfuzz::ConvertBothWays(c);
+  if (!pyxfuzz::StartText(QO_DIM_NUMERIC, data, size, c)) return 0;
   const char* t = c.text.c_str();
   QoErr err;
   QoUtUnitsFindByAbbrev(c.dim, t, err);

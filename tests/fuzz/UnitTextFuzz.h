@@ -90,4 +90,13 @@ inline void ResetUnitTexts() {
   QoUtDateResetForTest();
 }
 
+// Reads the input's units and converts its text both ways; false for an input too short.
+inline bool StartText(int32_t kind, const uint8_t* data, size_t size, UnitChoice& c) {
+  if (!Choose(kind, data, size, c)) return false;
+  QuietPosts();
+  ResetUnitTexts();
+  ConvertBothWays(c);
+  return true;
+}
+
 }  // namespace pyxfuzz
