@@ -1,13 +1,21 @@
 # Sourced by the other scripts: installs the Debian packages the build needs
-# when any is missing. Every dependency of the project is listed here.
+# when any is missing, and holds the helpers the scripts share. Every dependency of the
+# project is listed here.
 PYX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgeographiclib-dev
   zlib1g-dev
   ghostscript
+  liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
+  python3-erfa
 )
+
+# Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
+# the package lock for minutes) before giving up.
+PYX_APT_LOCK_WAIT=${PYX_APT_LOCK_WAIT:-900}
 
 pyx_install_deps() {
   local missing=()
@@ -22,19 +30,72 @@ pyx_install_deps() {
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q </dev/null
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+    pyx_apt_update $sudo || return
+    $sudo apt-get -o DPkg::Lock::Timeout="$PYX_APT_LOCK_WAIT" install -y -q \
+      --no-install-recommends "${missing[@]}" </dev/null || return
   fi
   pyx_make_ephemeris
 }
 
+# apt-get update that waits while another apt-get holds the lists' lock (which update does
+# not wait for by itself) and tries once more after a failure of the archive or the network.
+pyx_apt_update() {
+  local sudo=${1:-}
+  local log rc waited=0 retried=0
+  log=$(mktemp)
+  while :; do
+    rc=0
+    $sudo apt-get -o DPkg::Lock::Timeout="$PYX_APT_LOCK_WAIT" update -q </dev/null >"$log" 2>&1 || rc=$?
+    if [ "$rc" -ne 0 ] && grep -q -e 'Could not get lock' -e 'Unable to lock' "$log" &&
+      [ "$waited" -lt "$PYX_APT_LOCK_WAIT" ]; then
+      if [ "$waited" -eq 0 ]; then
+        echo "Waiting up to $PYX_APT_LOCK_WAIT s for another apt-get to let go of the package lock"
+      fi
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    cat "$log"
+    if [ "$rc" -ne 0 ] && [ "$retried" -eq 0 ] && ! grep -q -e 'Could not get lock' "$log"; then
+      retried=1
+      echo "apt-get update failed; trying once more in 10 seconds"
+      sleep 10
+      continue
+    fi
+    rm -f "$log"
+    if [ "$rc" -ne 0 ]; then
+      echo "error: apt-get update failed (status $rc)" >&2
+    fi
+    return "$rc"
+  done
+}
+
 # The planetary ephemeris file is made from the packaged DE405 table, not checked in.
+# Without it the ephemeris tests are skipped, which CI must not allow.
 pyx_make_ephemeris() {
   local out="data/PyxData/Astro/PlanetEphem/lendian/plneph.403"
   [ "$(printf '\1\0' | od -An -tu2 | tr -d ' ')" = "1" ] || out="${out/lendian/bendian}"
-  if [ ! -s "$out" ] && [ -x /usr/bin/python3 ]; then
-    /usr/bin/python3 tools/make_plneph.py "$out" || echo "warning: could not make $out"
+  [ -s "$out" ] && return 0
+  if [ -x /usr/bin/python3 ]; then
+    /usr/bin/python3 tools/make_plneph.py "$out" || true
   fi
+  [ -s "$out" ] && return 0
+  if [ "${CI:-}" = "true" ]; then
+    echo "error: could not make $out from the DE405 table of casacore-data-jpl-de405" \
+      "(read with python3-casacore)" >&2
+    return 1
+  fi
+  echo "warning: could not make $out; pyx runs without the planetary ephemeris and" \
+    "its tests are skipped" >&2
+}
+
+# ctest lists the tests it skipped without their reasons; the reasons are in its log.
+pyx_show_skips() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  awk '/^\[ RUN      \] /{name=$4}
+       /: Skipped$/{getline why; if (why ~ /^\[  SKIPPED/) why = "(no reason given)";
+                    printf "Skipped %s: %s\n", name, why}' "$log"
 }
 
 pyx_jobs() {

@@ -1,46 +1,71 @@
 // The pyx program.
 #include <cstdio>
+#include <string>
 
+#include "app/QoPyx.h"
+#include "app/QoPyxCmdLine.h"
+#include "app/QoPyxConsole.h"
 #include "app/QoPyxInit.h"
+#include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
-
-namespace {
-
-const char* StatusText(int32_t status) {
-  switch (status) {
-    case QO_STEP_DONE: return "done";
-    case QO_STEP_FAILED: return "FAILED";
-    case QO_STEP_ABSENT: return "not built yet";
-    case QO_STEP_SKIPPED: return "skipped";
-    default: return "not run";
-  }
-}
-
-}  // namespace
+#include "core/QoUtil.h"
 
 int main(int argc, char** argv) {
-  QoErr err = 0;
-  // Until the message window exists, errors go to standard error.
-  QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
-  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 starting");
-
-  QoErr stop = QoPyxInit();
-  for (const QoTPyxStepResult& r : QoPyxInitReport()) {
-    QoUtMsgPost(r.status == QO_STEP_FAILED ? QO_MSG_WARNING : QO_MSG_INFO, 1, 0, r.code, __FILE__,
-                __LINE__, "Start-up step %2d, %s: %s%s%s", r.number, r.name.c_str(),
-                StatusText(r.status), r.note.empty() ? "" : " - ", r.note.c_str());
+  QoTPyxCmdLine cmd = QoPyxParseCmdLine(argc, argv);
+  switch (cmd.action) {
+    case QoTPyxCmdLine::kHelp:
+      std::fputs(QoPyxUsage().c_str(), stdout);
+      return 0;
+    case QoTPyxCmdLine::kVersion:
+      std::printf("%s\n", QO_APP_VERSION_TEXT);
+      return 0;
+    case QoTPyxCmdLine::kError:
+      std::fprintf(stderr, "%s\n%s\n", cmd.error.c_str(), QO_PYX_USAGE_HINT);
+      return 2;
+    case QoTPyxCmdLine::kRun:
+      break;
   }
-  size_t failures = QoPyxRegFailures().size();
+
+  // Until the message window exists, posts and messages go to standard error.
+  QoPyxConsoleStart();
+  QoUtArgListFromArgv(argc, argv);
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "Pyx 4.0 starting");
+
+  QoErr stop = QoPyxInit(QoPyxConsoleWatch());
+  QoErr err = 0;
+  if (!stop && cmd.port) {
+    QoPyxSetCommandPort(cmd.port, err);
+    QoUtMsgPost(err ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, err, nullptr, 0,
+                err ? "Remote commands: TCP port %d could not be set (error %u)"
+                    : "Remote commands: TCP port %d, from the command line",
+                cmd.port, static_cast<unsigned>(err));
+  }
+  std::vector<const QoTPyxStepResult*> failed = QoPyxInitFailures();
   if (stop) {
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, __FILE__, __LINE__,
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, nullptr, 0,
                 "Pyx cannot start: the %s failed (error %u)", QoPyxInitStoppedAt().c_str(),
                 static_cast<unsigned>(stop));
+  } else if (!failed.empty()) {
+    std::string names;
+    for (const QoTPyxStepResult* r : failed) names += (names.empty() ? "" : ", ") + r->name;
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, failed.front()->code, nullptr, 0,
+                "Pyx 4.0 started, but %zu %s failed: %s", failed.size(),
+                failed.size() == 1 ? "step" : "steps", names.c_str());
   } else {
-    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 started (%zu %s)", failures,
-                failures == 1 ? "registration failed" : "registrations failed");
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "Pyx 4.0 started");
   }
 
-  QoPyxStop(err);
-  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__, "Pyx 4.0 stopped");
-  return stop || err ? 1 : 0;
+  QoErr scErr = 0;
+  // A broken installation loads no scenario: its objects would stand on the failed steps.
+  if (!stop && failed.empty()) {
+    for (const std::string& line : QoPyxStartScenario(scErr))
+      QoUtMsgPost(scErr ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, scErr, nullptr, 0, "%s", line.c_str());
+    QoPyxRunSession();
+  }
+
+  QoErr stopErr = 0;
+  QoPyxStop(stopErr);
+  QoUtArgListFree();
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "Pyx 4.0 stopped");
+  return stop || !failed.empty() || err || scErr || stopErr ? 1 : 0;
 }

@@ -101,6 +101,18 @@ def main(path):
         pts = [p for p in pts if math.sqrt(sum(v * v for v in p)) > 0.5 * a]
         for p, g in zip(pts, cart_convert(a, f, pts, reverse=True)):
             out.append("OBL %r %r %.15f %.15f %.9f %r %r %r" % (a, f, g[0], g[1], g[2], *p))
+        # Deep inside, down to the region around the centre (within a e^2) where
+        # several normals meet and the nearest surface point is the answer.
+        deep_rnd = random.Random(43)
+        deep = []
+        for r in (100.0, 5e3, 2e4, 0.8 * a * f * (2 - f), 4.5e4, 6e4, 2e5, 1e6, 3e6):
+            for ang in (-89.0, -60.0, -20.0, -1e-3, 0.0, 1e-3, 10.0, 45.0, 80.0, 89.99):
+                lo = deep_rnd.uniform(-math.pi, math.pi)
+                t = math.radians(ang)
+                deep.append([r * math.cos(t) * math.cos(lo), r * math.cos(t) * math.sin(lo),
+                             r * math.sin(t)])
+        for p, g in zip(deep, cart_convert(a, f, deep, reverse=True)):
+            out.append("OBL %r %r %.15f %.15f %.9f %r %r %r" % (a, f, g[0], g[1], g[2], *p))
     for A, B, C in ELLIPSOIDS:
         tri_lats = [-89.9, -60, -30, 0, 15, 30, 45, 75, 89.9]
         tri_lons = [0, 10, 45, 90, 135, 200, 300]

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,11 @@
 namespace {
 
 constexpr const char* kFile = "QoApAutoSv";
+
+// The timer's period stays within these: shorter would save without pause, longer is no
+// protection (and past 49 days does not fit the timer's milliseconds).
+constexpr double kMinPeriod = 1.0;
+constexpr double kMaxPeriod = 86400.0;
 
 uint32_t g_timer = 0;
 QoTAutoSavePrefs* g_rec = nullptr;
@@ -77,6 +83,11 @@ void TimerTick(uint32_t) {
   QoApAutoSaveTimerProc(0, 0, g_timer, 0);
 }
 
+uint32_t TimerMs(double period) {
+  double s = period >= kMinPeriod ? (period <= kMaxPeriod ? period : kMaxPeriod) : kMinPeriod;
+  return static_cast<uint32_t>(std::lround(s * 1000.0));
+}
+
 void KillTimer() {
   QoErr e;
   if (g_timer) QoAppKillTimer(g_timer, e);
@@ -101,8 +112,7 @@ void SaveNow() {
   QoApAutoSaveFindDir(g_appPath.c_str(), g_rec, QO_AUTOSAVE_WRITABLE, err);
   if (err) return;
   Exec(g_appPath.c_str(), QO_DOWN, "AutoSave", 0, nullptr, err);
-  if (!g_timer)
-    g_timer = QoAppSetTimer(static_cast<uint32_t>(g_rec->period * 1000.0), TimerTick, 0, err);
+  if (!g_timer) g_timer = QoAppSetTimer(TimerMs(g_rec->period), TimerTick, 0, err);
 }
 
 // Makes the saved folder the new object folder in one step; the old copy goes away only
@@ -192,6 +202,17 @@ QoWord QoApAutoSaveInit(const char* path, QoWord, QoWord, QoErr& err) {
     err = QO_ERR_AUTOSAVE_OFF;
     return 0;
   }
+  if (!std::isfinite(rec->period) || rec->period < 0) {
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_ERR_AUTOSAVE_OFF, kFile, __LINE__,
+                "The auto-save period %g s is not a number of seconds; auto-save stays off",
+                rec->period);
+    err = QO_ERR_AUTOSAVE_OFF;
+    return 0;
+  }
+  if (rec->period < kMinPeriod || rec->period > kMaxPeriod)
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
+                "The auto-save period %g s is outside %g s to %g s; saving every %g s",
+                rec->period, kMinPeriod, kMaxPeriod, TimerMs(rec->period) / 1000.0);
   QoApAutoSaveFindDir(path, rec, QO_AUTOSAVE_WRITABLE, err);
   if (err) return 0;
   SetText(rec->dirInUse, nullptr);  // always choose afresh, so that the folder is created

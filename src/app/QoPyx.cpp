@@ -109,12 +109,29 @@ int CmpPropagator(const void* a, const void* b) {
 }
 void FreePropagator(void* entry, QoErr& err) { QoMMemFree(entry, err); }
 
+std::vector<std::string> g_newProblems;
+
 // ---- folders
+// Creates a folder of the user's; on failure the post names the folder and the reason.
+// `without` says what the run does without it.
+bool MakeFolder(const std::string& dir, int line, const char* without) {
+  int rc = px::makeDirs(dir);
+  if (rc == 0 && !IsDir(dir)) rc = EEXIST;  // a file of that name is in the way
+  if (rc == 0) return true;
+  std::string why = "cannot create " + dir + ": " + std::strerror(rc);
+  Post(1, line);
+  PostMore(1, why);
+  g_newProblems.push_back(why + "; " + without);
+  return false;
+}
+
 void MakeUserDir(QoTPyxApp* a) {
   // The per-user folder is the platform's place for the user's files, never a folder of
   // the installation.
   std::string dir = px::userDataDir();
-  if (!dir.empty() && px::makeDirs(dir) == 0) SetText(a->userDir, dir.c_str());
+  if (!dir.empty() &&
+      MakeFolder(dir, __LINE__, "the user's own preferences, styles and recent files are not used"))
+    SetText(a->userDir, dir.c_str());
 }
 
 void CopyUserStyles(QoTPyxApp* a) {
@@ -180,7 +197,9 @@ void ReportMissing(QoTPyxApp* a) {
   };
   bool any = false;
   for (const Item& it : items) any |= Empty(*it.field);
-  if (!any) return;
+  // A user folder that could not be created was reported with its name already; the
+  // settings that would have named another are no news then.
+  if (!any || !g_newProblems.empty()) return;
   QoErr e;
   QoUtErrorPost(1, "Unable to find the following initialization data:", 1, 0, e);
   for (const Item& it : items) {
@@ -306,6 +325,22 @@ void QoPyxSetColorNames(QoTPyxApp* a, const std::vector<std::string>& names) {
 
 QoTPyxApp* QoPyxGetApp() { return g_app; }
 
+const std::vector<std::string>& QoPyxNewProblems() { return g_newProblems; }
+
+void QoPyxSetCommandPort(int32_t port, QoErr& err) {
+  err = 0;
+  if (!g_app) {
+    err = QO_ERR_APP_NO_RECORD;
+    return;
+  }
+  if (port < QO_APP_PORT_MIN || port > QO_APP_PORT_MAX) {
+    err = QO_ERR_APP_NULL_ARG;
+    return;
+  }
+  g_app->rmh.connectType = 1;
+  SetText(g_app->rmh.socketName, std::to_string(port).c_str());
+}
+
 QoTList* QoPyxTakeDefaultUnitSet() {
   QoTList* s = g_defaultUnitSet;
   g_defaultUnitSet = nullptr;
@@ -367,6 +402,7 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
   }
   QoTPyxApp* a = g_app;
   SetText(a->path, path);
+  g_newProblems.clear();
 
   QoPyxRegGetHome(&a->home);
   QoPyxRegGetHiResMapLoc(&a->hiResMapLoc);
@@ -380,7 +416,7 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
   MakeUserDir(a);
   if (Empty(a->database) && !Empty(a->userDir)) {
     std::string db = Join(a->userDir, "UserData");
-    if (px::makeDirs(db) == 0) SetText(a->database, db.c_str());
+    if (MakeFolder(db, __LINE__, "there is no user data folder")) SetText(a->database, db.c_str());
   }
   if (Empty(a->msgp4Dir) && !Empty(a->database))
     SetText(a->msgp4Dir, Join(a->database, "tce").c_str());
@@ -406,6 +442,9 @@ QoWord QoPyxNew(const char* path, QoWord, QoWord, QoErr& err) {
     // a bad file is reported by LOAD; the object must come up with the defaults anyway,
     // since a failing NEW would unload it again
     QoPyxLoad(path, W(a), W(&req), e);
+    if (!QoPyxLoadProblem().empty())
+      g_newProblems.push_back(Join(prefsDir, "_Default.ap") + ": " + QoPyxLoadProblem() +
+                              "; the defaults stand for the settings not read");
   }
 
   ReportMissing(a);
@@ -1076,6 +1115,7 @@ void QoPyxResetForTest() {
   g_shuttingDown = 0;
   g_hiResFallback = 0;
   g_viewBusy = 0;
+  g_newProblems.clear();
   QoAppResetForTest();
   QoUiLastLoadedResetForTest();
   QoUiEditResetForTest();

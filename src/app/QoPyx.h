@@ -4,6 +4,8 @@
 // reach it by sending messages up their parent chain; a few functions are called directly.
 #pragma once
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "time/QoUtAnim.h"
 #include "core/QoDbSubObj.h"
@@ -144,6 +146,14 @@ struct QoTPyxApp {
 // ---- the record and the class
 // The process-wide record, or null.
 QoTPyxApp* QoPyxGetApp();
+// What the last NEW could not do, one line each: a user folder it could not create, a
+// preferences file it could not read to its end. Each was posted as it happened.
+const std::vector<std::string>& QoPyxNewProblems();
+// The command line's port: remote commands come over a TCP listener on that port, whatever
+// the preferences file says. 13000 without the record, 13001 for a port outside the range.
+constexpr int32_t QO_APP_PORT_MIN = 5000;
+constexpr int32_t QO_APP_PORT_MAX = 32000;
+void QoPyxSetCommandPort(int32_t port, QoErr& err);
 // The Application's method table, in its order.
 const QoTMethod* QoPyxAppMethods(int32_t* count);
 const QoTMethod* QoPyxAppGfxMethods(int32_t* count);

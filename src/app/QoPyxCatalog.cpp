@@ -8,6 +8,10 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoUnits.h"
+#include "objects/places/QoFac.h"
+#include "objects/scenario/QoScen.h"
+#include "reports/QoRpData.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -57,11 +61,20 @@ const std::vector<QoTPyxClassRow> kClassTree = {
 // ---- the rows of the build, one table per registry
 const std::vector<QoTPyxClassImpl> kClasses = {
     {"Application", QoPyxAppMethods, nullptr},
+    {"Scenario", QoScenMethods, nullptr},
+    {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
+    {"Target", QoFaTargetMethods, nullptr},
 };
 const std::vector<QoTPyxTableRow> kExtensions = {
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
     {"Application", nullptr, 0, QoApAutoSvAppMethods},
+    {"Scenario", nullptr, 0, QoApAutoSvScenarioMethods},
+    {"Application", "Registry", 0, QoRpRegistryMethods},
+    {"Facility", "Group", 0, QoRpGroupMethods},
+    {"Target", "Group", 0, QoRpGroupMethods},
+    {"Facility", nullptr, 0, QoFaCoverageMethods},
+    {"Target", nullptr, 0, QoFaCoverageMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -70,6 +83,11 @@ const std::vector<QoTPyxRegistrarRow> kExtensionRegistrars = {
 };
 const std::vector<QoTPyxTableRow> kGfx = {
     {"Application", nullptr, 0, QoPyxAppGfxMethods},
+    {"Facility", nullptr, 0, QoFaGfxMethods},
+    {"Scenario", nullptr, 0, QoScGfxMethods},
+    {"Scenario", nullptr, 0, QoUtAnimUiMethods},
+    {"Target", nullptr, 0, QoFaGfxMethods},
+    {"Scenario", nullptr, 0, QoScMapCtrlMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

@@ -4,6 +4,8 @@
 // start-up goes on, as it does past steps whose subsystem is not part of this build.
 #include "app/QoPyxInit.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +13,17 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
+#include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
+#include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtUnitsCatalog.h"
@@ -47,11 +52,38 @@ struct Outcome {
   int32_t status;
   QoErr code;
   std::string note;
+  bool goesOn = false;  // a failure that leaves the later steps something to work with
 };
 
 Outcome Done(std::string note = {}) { return {QO_STEP_DONE, 0, std::move(note)}; }
 Outcome Absent(std::string note) { return {QO_STEP_ABSENT, 0, std::move(note)}; }
 Outcome Failed(QoErr code, std::string note) { return {QO_STEP_FAILED, code, std::move(note)}; }
+Outcome Broken(QoErr code, std::string note) {
+  return {QO_STEP_FAILED, code, std::move(note), true};
+}
+Outcome Warned(std::string note) { return {QO_STEP_WARNING, 0, std::move(note)}; }
+
+std::string JoinAll(const std::vector<std::string>& parts, const char* sep = "; ") {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
+  return out;
+}
+
+bool IsDir(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Where the home folder came from, for a message that tells the user what to change.
+std::string HomeOrigin(const std::string& home) {
+  const char* env = std::getenv("PYX_HOME");
+  if (env && home == env) return " (PYX_HOME)";
+  return "";
+}
 
 bool AppInBuild() {
   for (const QoTPyxClassImpl& c : QoPyxCatalog().classes)
@@ -149,7 +181,13 @@ Outcome StepApplication() {
     return Done("the Application has no home folder; the data folder is used");
   }
   State().home = home;
-  return Done(std::string(kAppPath) + ", home " + home);
+  // Without its installation folder no data file of the later steps can be found.
+  if (!IsDir(home))
+    return Broken(QO_ERR_OPEN_FILE, std::string("the installation folder ") + home +
+                                        HomeOrigin(home) + " does not exist");
+  std::string done = std::string(kAppPath) + ", home " + home;
+  if (!QoPyxNewProblems().empty()) return Warned(done + "; " + JoinAll(QoPyxNewProblems()));
+  return Done(done);
 }
 
 Outcome StepModules() {
@@ -162,20 +200,29 @@ Outcome StepLeapSeconds() {
   QoErr err = 0;
   // The file belongs to the installation the Application found, which its settings may
   // place elsewhere than the program's own data folder.
+  std::string path;
   if (!State().home.empty()) {
-    std::string path = State().home;
+    path = State().home;
     if (path.back() != '/') path += '/';
     path += "PyxData/Astro/LeapSecond.dat";
     QoUtDateReadLeapSecondFile(path.c_str(), err);
   } else {
     QoUtDateReadDefaultLeapSecondFile(err);
   }
-  if (err) return Failed(err, "the built-in leap-second table stays in force");
-  return Done();
+  if (!err) return Done();
+  std::string what = path.empty() ? std::string("the leap-second file")
+                                  : (Exists(path) ? "cannot read " : "no file ") + path;
+  return Failed(err, what + "; the built-in leap-second table stays in force");
 }
 
 Outcome StepDatabases() { return Absent("catalogue databases are not in this build yet"); }
-Outcome StepProviders() { return Absent("report data providers are not in this build yet"); }
+Outcome StepProviders() {
+  if (!State().appUp) return Absent("there is no Application to hold the provider registry");
+  QoErr err = 0;
+  std::string note = QoPyxRegisterDataProviders(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 Outcome StepPropagators() {
   if (!State().appUp) return Absent("there is no Application to hold the propagators");
   QoPyxRegisterPropagators();
@@ -192,6 +239,55 @@ int32_t DefaultBodyForUnits(const char** name, double* refDistance) {
   *name = body->Name;
   *refDistance = QoAsCbGetRefDistance(body, err);
   return err ? 0 : 1;
+}
+
+// What the central-body start-up found: failed when the folder or a file of it is missing
+// or could not be read, or the ephemeris file is there but cannot be read; with warnings
+// when the ephemeris file is not there or the asked-for default body is not.
+Outcome CentralBodiesOutcome(const QoTPyxCbReport& r) {
+  std::vector<std::string> failures, warnings;
+  QoErr code = 0;
+  if (r.folder.empty()) {
+    code = QO_AS_ERR_NO_FOLDER;
+    failures.push_back("no central-body folder " + r.folderExpected +
+                       "; only the built-in bodies are there");
+  } else {
+    if (!r.missing.empty()) {
+      code = QO_AS_ERR_NOT_REGISTERED;
+      failures.push_back("missing in " + r.folder + ": " + JoinAll(r.missing, ", "));
+    }
+    if (!r.unread.empty()) {
+      code = code ? code : QO_AS_ERR_NOT_REGISTERED;
+      failures.push_back("could not be read in " + r.folder + ": " + JoinAll(r.unread, ", "));
+    }
+    if (r.otherErrors > 0) {
+      code = code ? code : QO_AS_ERR_NOT_REGISTERED;
+      failures.push_back(std::to_string(r.otherErrors) +
+                         (r.otherErrors == 1 ? " error" : " errors") + " while reading " +
+                         r.folder);
+    }
+    if (!r.missing.empty() || !r.unread.empty())
+      failures.back() += "; a body without its file keeps its built-in values or is not there";
+  }
+  const std::string fallback =
+      "the Moon and the Sun come from the analytic series, the planets have no positions";
+  if (r.ephemerisError && r.ephemerisFound) {
+    code = code ? code : r.ephemerisError;
+    failures.push_back("the planetary ephemeris file " + r.ephemeris + " cannot be read (error " +
+                       std::to_string(r.ephemerisError) + "); " + fallback);
+  } else if (r.ephemerisError) {
+    warnings.push_back("no planetary ephemeris file " + r.ephemeris + "; " + fallback);
+  }
+  if (!r.defaultAsked.empty() && r.defaultAsked != r.defaultBody)
+    warnings.push_back("the default central body " + r.defaultAsked + " is not registered; " +
+                       r.defaultBody + " stands in");
+  std::vector<std::string> all = failures;
+  all.insert(all.end(), warnings.begin(), warnings.end());
+  all.push_back("default body " + r.defaultBody +
+                (r.ephemerisError ? "" : ", planetary ephemeris open"));
+  if (!failures.empty()) return Broken(code, JoinAll(all));
+  if (!warnings.empty()) return Warned(JoinAll(all));
+  return Done(all.back());
 }
 
 void FreeCentralBodies(QoErr& err) {
@@ -215,11 +311,15 @@ Outcome StepCentralBodies() {
   QoErr err = 0;
   QoTAsCentBody* body = QoAsCbGetDefault(err);
   if (err || !body) return Failed(err ? err : QO_AS_ERR_NOT_REGISTERED, "there is no default central body");
-  return Done(std::string("default body ") + (body && body->Name ? body->Name : "none") +
-              (QoAsJplIsOpen() ? ", planetary ephemeris open" : ", no planetary ephemeris"));
+  return CentralBodiesOutcome(QoPyxInitCbReport());
 }
 
-Outcome StepConstraints() { return Absent("the access-constraint catalogue is not in this build yet"); }
+Outcome StepConstraints() {
+  QoErr err = 0;
+  std::string note = QoPyxRegisterConstraints(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 
 Outcome StepAvailTypes() {
   if (!std::getenv("CHAINS30")) return {QO_STEP_SKIPPED, 0, "CHAINS30 is not set"};
@@ -267,6 +367,24 @@ const Step kSteps[] = {
 
 }  // namespace
 
+const char* QoPyxStepStatusText(int32_t status) {
+  switch (status) {
+    case QO_STEP_DONE: return "done";
+    case QO_STEP_WARNING: return "done with warnings";
+    case QO_STEP_FAILED: return "FAILED";
+    case QO_STEP_ABSENT: return "not built yet";
+    case QO_STEP_SKIPPED: return "skipped";
+    default: return "not run";
+  }
+}
+
+std::vector<const QoTPyxStepResult*> QoPyxInitFailures() {
+  std::vector<const QoTPyxStepResult*> out;
+  for (const QoTPyxStepResult& r : State().report)
+    if (r.status == QO_STEP_FAILED) out.push_back(&r);
+  return out;
+}
+
 bool QoPyxRegCheck(QoErr err, const std::string& what) {
   if (!err) return false;
   State().failures.push_back({what, err});
@@ -280,23 +398,33 @@ const std::vector<QoTPyxStepResult>& QoPyxInitReport() { return State().report; 
 const std::string& QoPyxInitStoppedAt() { return State().stoppedAt; }
 const std::string& QoPyxInitHome() { return State().home; }
 
-QoErr QoPyxInit() {
+QoErr QoPyxInit(const QoTPyxInitWatch* watch) {
   InitState& s = State();
   s.report.clear();
   s.failures.clear();
   s.stoppedAt.clear();
   s.home = pyx::platform::homeDir();
   s.appUp = false;
+  // temporaries of saves that a killed run left behind
+  pyx::platform::sweepStaleSavesInUserFolders();
   QoErr stop = 0;
   int32_t number = 0;
   for (const Step& step : kSteps) {
     ++number;
     if (stop) {
       s.report.push_back({number, step.name, QO_STEP_NOT_RUN, 0, ""});
+      if (watch && watch->end) watch->end(s.report.back());
       continue;
     }
+    if (watch && watch->begin) watch->begin(number, step.name);
     size_t failuresBefore = s.failures.size();
-    Outcome o = step.run();
+    int32_t posted = 0;
+    Outcome o;
+    {
+      QoUtErrorRecorder posts;
+      o = step.run();
+      posted = posts.errors();
+    }
     // Only the step's own failure stops start-up; a class or table of it that did not
     // take is logged and leaves the rest standing.
     bool stepFailed = o.status == QO_STEP_FAILED;
@@ -307,7 +435,11 @@ QoErr QoPyxInit() {
                  std::to_string(n) + (n == 1 ? " registration" : " registrations") +
                      " failed" + (o.note.empty() ? "" : "; " + o.note));
     }
-    if (stepFailed && step.foundational) {
+    // Errors the step posted without failing itself: whatever they concern is not done.
+    if (o.status == QO_STEP_DONE && posted > 0)
+      o = Warned(std::to_string(posted) + (posted == 1 ? " error" : " errors") + " posted" +
+                 (o.note.empty() ? "" : "; " + o.note));
+    if (stepFailed && step.foundational && !o.goesOn) {
       stop = o.code ? o.code : QO_ERR_NO_CLASS;
       s.stoppedAt = step.name;
       QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, __FILE__, __LINE__,
@@ -316,6 +448,7 @@ QoErr QoPyxInit() {
     }
     if (number >= 2) s.registriesUp = true;
     s.report.push_back({number, step.name, o.status, o.code, o.note});
+    if (watch && watch->end) watch->end(s.report.back());
   }
   return stop;
 }
@@ -331,6 +464,7 @@ void QoPyxShutdown(QoErr& err) {
   // The other registries of the add-on subsystems join this list as they are built; the
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
+      {"access constraints", QoPyxFreeConstraints},
       {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},
   };

@@ -9,12 +9,15 @@
 
 // How a start-up step went.
 enum : int32_t {
-  QO_STEP_DONE = 0,     // ran; failures inside it, if any, are in the registration log
-  QO_STEP_FAILED = 1,   // ran and failed
+  QO_STEP_DONE = 0,     // ran and did its work
+  QO_STEP_FAILED = 1,   // ran and failed: something it needs is missing or broken
   QO_STEP_ABSENT = 2,   // what it registers is not part of this build yet
   QO_STEP_SKIPPED = 3,  // its condition does not hold (such as CHAINS30 unset)
   QO_STEP_NOT_RUN = 4,  // start-up stopped before it
+  QO_STEP_WARNING = 5,  // did its work, but something stands in for what is missing
 };
+// The word of the report for a status ("done", "FAILED" ...).
+const char* QoPyxStepStatusText(int32_t status);
 
 struct QoTPyxStepResult {
   int32_t number;  // 1 to 24
@@ -30,10 +33,21 @@ struct QoTPyxRegFailure {
   QoErr code;
 };
 
-// Runs the 24 steps in order. A foundational step that fails (the object services, the
-// class tree, the Application object) stops start-up: the answer is its error, the later
-// steps are marked not run. Any other failure is logged and start-up goes on. 0 on success.
-QoErr QoPyxInit();
+// Told of each step as it begins and ends, so its report line can stand above what the
+// step posts.
+struct QoTPyxInitWatch {
+  void (*begin)(int32_t number, const char* name);
+  void (*end)(const QoTPyxStepResult& result);
+};
+
+// Runs the 24 steps in order. A foundational step that cannot do its work (the object
+// services, the classes, the class tree, the Application object) stops start-up: the
+// answer is its error, the later steps are marked not run. Any other failure is reported
+// and start-up goes on. A step that posts errors but reports no failure of its own ends
+// with warnings. 0 when start-up went through.
+QoErr QoPyxInit(const QoTPyxInitWatch* watch = nullptr);
+// The steps of the last QoPyxInit that failed, in order.
+std::vector<const QoTPyxStepResult*> QoPyxInitFailures();
 // The outcome of every step of the last QoPyxInit, in order.
 const std::vector<QoTPyxStepResult>& QoPyxInitReport();
 // The name of the foundational step that stopped the last start-up, or empty.

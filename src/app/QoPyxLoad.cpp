@@ -1,6 +1,8 @@
 // Reader of the preferences file "_Default.ap": the Application's LOAD and the handlers of
 // its sections.
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +28,13 @@ namespace {
 constexpr const char* kFile = "QoPyxLoad";
 
 QoTPyxKeptSection g_classPrefs, g_online, g_genericDb;
+
+// The file being read and the last section begun, so that a refusal or a stop can name
+// them; the reason the last LOAD stopped.
+std::string g_loading;
+std::string g_section;
+std::string g_failedSection;
+std::string g_problem;
 
 void SetText(char*& field, const std::string& text) {
   char* copy = QoUtFileNewText(text.c_str());
@@ -110,7 +119,14 @@ QoWord AutoSaveLoad(FILE* f, QoWord data, QoErr& err) {
       std::string v = Word(f);
       char* end = nullptr;
       double d = std::strtod(v.c_str(), &end);
-      if (end != v.c_str() && !*end && d == d) p->period = d;
+      // 0 switches auto-save off; a negative or endless period means nothing
+      if (end == v.c_str() || *end || !std::isfinite(d) || d < 0) {
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
+                    "SavePeriod %s in %s is not a number of seconds; the period stays %g s",
+                    v.c_str(), g_loading.c_str(), p->period);
+        return;
+      }
+      p->period = d;
     } else if (key == "RECOVER") p->recover = Flag(Word(f));
   });
   return 0;
@@ -382,7 +398,7 @@ QoWord ClassPreferencesLoad(FILE* f, QoWord data, QoErr& err) {
   // a CLASS without its name is at the end of the stream, and so without the END
   bool ended = ReadSection(f, "CLASSPREFERENCES", [&](const std::string& key) {
     std::string cls;
-    if (key != "CLASS" || !QoDbReadWord(f, cls) || !appPath) return;
+    if (key != "CLASS" || QoDbReadName(f, cls) != 1 || !appPath) return;
     std::string msg = "Load" + cls + "Prefs";
     QoErr e;
     ExecFirst(appPath, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(f), e);
@@ -416,7 +432,32 @@ QoWord GenericDbLoad(FILE* f, QoWord data, QoErr& err) {
   return KeepSection(f, g_genericDb, "GenericDatabase", "GENERICDATABASE", err);
 }
 
+// Runs a section's reader, remembering the section for the report of a stop.
+struct SectionReader {
+  const char* name;
+  QoTKeywordHandler fn;
+  QoWord data;
+};
+QoWord ReadTracked(FILE* f, QoWord data, QoErr& err) {
+  auto* r = reinterpret_cast<const SectionReader*>(data);
+  g_section = r->name;
+  QoWord result = r->fn(f, r->data, err);
+  if (err == QO_ERR_DB_PARSE && g_failedSection.empty()) g_failedSection = r->name;
+  return result;
+}
+
+// Posts why the file was not read to its end: the code and place, the file, the reason.
+void PostProblem(QoErr code, int line, const std::string& file, const std::string& reason) {
+  QoErr e;
+  QoUtErrorPost(code, kFile, line, 0, e);
+  QoUtErrorPost(code, file.c_str(), 0, 0, e);
+  QoUtErrorPost(code, reason.c_str(), 0, 0, e);
+  g_problem = reason;
+}
+
 }  // namespace
+
+const std::string& QoPyxLoadProblem() { return g_problem; }
 
 std::string QoPyxPrefsFile(const char* postName, const char* path, const QoTPyxApp* app,
                            const char* dir, const std::string& name, QoErr& err) {
@@ -436,6 +477,7 @@ QoTPyxKeptSection& QoPyxKeptOnline() { return g_online; }
 QoTPyxKeptSection& QoPyxKeptGenericDb() { return g_genericDb; }
 
 void QoPyxPrefsResetForTest() {
+  g_problem.clear();
   g_classPrefs = {};
   g_online = {};
   g_genericDb = {};
@@ -446,19 +488,25 @@ QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<QoTPyxApp*>(data);
   auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
   QoErr e;
+  g_problem.clear();
   std::string file = QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, "_Default.ap", err);
   if (file.empty()) return data;
   FILE* f = px::openFile(file, "rb");
+  int openErrno = errno;
   a->prefsRead = 1;
   int32_t version = 0;
   if (f) QoDbVersionRead(f, &version, e);
   if (!f || e || version == 0) {
     if (f) std::fclose(f);
     err = QO_ERR_APP_PREFS_FILE;
-    QoUtErrorPost(err, kFile, __LINE__, 0, e);
-    QoUtErrorPost(err, file.c_str(), 0, 0, e);
+    PostProblem(err, __LINE__, file,
+                f ? "not a preferences file: it does not begin with a known version line"
+                  : std::string("cannot be opened: ") + std::strerror(openErrno));
     return data;
   }
+  g_loading = file;
+  g_section.clear();
+  g_failedSection.clear();
 
   char* appPath = nullptr;
   QoAppGetPath(&appPath, e);
@@ -476,23 +524,37 @@ QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return data;
   }
   auto W = [](auto* p) { return reinterpret_cast<QoWord>(p); };
-  QoDbParserAddKeyword(table, "AutoSave", AutoSaveLoad, W(save), e);
-  QoDbParserAddKeyword(table, "Ephemeris", EphemerisLoad, W(save), e);
-  QoDbParserAddKeyword(table, "Access", AccessLoad, W(&save->saveAccesses), e);
-  QoDbParserAddKeyword(table, "Ipc", IpcLoad, W(rmh), e);
-  QoDbParserAddKeyword(table, "Colors", ColorsLoad, W(a), e);
-  QoDbParserAddKeyword(table, "Online", OnlineLoad, W(a->online), e);
-  QoDbParserAddKeyword(table, "GenericDatabase", GenericDbLoad, 0, e);
-  QoDbParserAddKeyword(table, "PrinterCmd", PrinterCmdLoad, W(a), e);
-  QoDbParserAddKeyword(table, "PrinterInfo", QoUtPrinterInfoLoad, W(&printerErr), e);
-  QoDbParserAddKeyword(table, "DefaultScenario", DefaultScenarioLoad, W(a), e);
-  QoDbParserAddKeyword(table, "DefaultCentralBody", DefaultCentralBodyLoad, W(a), e);
-  QoDbParserAddKeyword(table, "BrowserAttributes", BrowserAttributesLoad, W(&a->browser), e);
-  QoDbParserAddKeyword(table, "ExternalApps", ExternalAppsLoad, W(&a->extApps), e);
-  QoDbParserAddKeyword(table, "ClassPreferences", ClassPreferencesLoad, W(target), e);
+  const SectionReader sections[] = {
+      {"AutoSave", AutoSaveLoad, W(save)},
+      {"Ephemeris", EphemerisLoad, W(save)},
+      {"Access", AccessLoad, W(&save->saveAccesses)},
+      {"Ipc", IpcLoad, W(rmh)},
+      {"Colors", ColorsLoad, W(a)},
+      {"Online", OnlineLoad, W(a->online)},
+      {"GenericDatabase", GenericDbLoad, 0},
+      {"PrinterCmd", PrinterCmdLoad, W(a)},
+      {"PrinterInfo", QoUtPrinterInfoLoad, W(&printerErr)},
+      {"DefaultScenario", DefaultScenarioLoad, W(a)},
+      {"DefaultCentralBody", DefaultCentralBodyLoad, W(a)},
+      {"BrowserAttributes", BrowserAttributesLoad, W(&a->browser)},
+      {"ExternalApps", ExternalAppsLoad, W(&a->extApps)},
+      {"ClassPreferences", ClassPreferencesLoad, W(target)},
+  };
+  for (const SectionReader& r : sections) QoDbParserAddKeyword(table, r.name, ReadTracked, W(&r), e);
   QoDbParserParse(f, table, "Application", err);
   QoDbParserDelete(table, e);
   std::fclose(f);
   QoMMemFree(appPath, e);
+  if (err) {
+    std::string reason;
+    if (!g_failedSection.empty())
+      reason = "the section " + g_failedSection + " has no END " + g_failedSection;
+    else if (!g_section.empty())
+      reason = "the file ends before END Application; the last section read was " + g_section;
+    else
+      reason = "the file ends before END Application; no section was read";
+    PostProblem(err, __LINE__, file, reason);
+  }
+  g_loading.clear();
   return data;
 }

@@ -16,6 +16,8 @@ QoTPyxKeptSection& QoPyxKeptClassPrefs();
 QoTPyxKeptSection& QoPyxKeptOnline();
 QoTPyxKeptSection& QoPyxKeptGenericDb();
 void QoPyxPrefsResetForTest();
+// Why the last LOAD of the preferences file did not read it to its end; empty when it did.
+const std::string& QoPyxLoadProblem();
 
 struct QoTPyxApp;
 // dir/name for LOAD and SAVE; empty with 14001 (posted under `postName`) when the path, the

@@ -19,7 +19,7 @@ void RunPrint(const char* cmd, const char* printer, const char* file, QoErr& err
   std::vector<std::string> argv = px::splitCommandLine(cmd);
   if (argv.empty() || !file) return;
   if (printer && *printer) argv.back() += printer;
-  argv.push_back(file);
+  px::appendFileOperand(argv, file);
   int rc = px::launcher().start(argv);
   if (rc) {
     err = static_cast<QoErr>(rc);

@@ -2,6 +2,7 @@
 // classes allowed below each class.
 #include "app/QoUiLastLoaded.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -65,10 +66,38 @@ QoTUiLastLoaded* Find(const std::string& name, const std::string& dir) {
   return nullptr;
 }
 
+// The file keeps one entry per line, its fields parted by tabs: a field holding a tab or
+// a line end (or any other control byte) would turn into other entries at the next start.
+bool Storable(const std::string& field) {
+  for (unsigned char c : field)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+bool Storable(const std::string& cls, const std::string& name, const std::string& dir,
+              const std::string& ext) {
+  return Storable(cls) && Storable(name) && Storable(dir) && Storable(ext);
+}
+
+// The text with its control bytes shown as escapes, for a message.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else out += static_cast<char>(c);
+  }
+  return out;
+}
+
 // Keeps the entry only when its file exists (a satellite also under ".v").
 void Put(const std::string& cls, const std::string& name, const std::string& dir,
          std::string ext) {
-  if (!g_recent) return;
+  if (!g_recent || !Storable(cls, name, dir, ext)) return;
   if (!QoAppFileExists(dir.c_str(), name.c_str(), ext.c_str())) {
     if (cls != "Satellite" || !QoAppFileExists(dir.c_str(), name.c_str(), ".v")) return;
     ext = ".v";
@@ -190,7 +219,15 @@ void QoUiLastLoadedAdd(const char* objPath, const char* dir, const char* classNa
   std::string name = Str(QoUtGetInstName(objPath, e));
   if (e || name.empty() || Find(name, d)) return;
   const char* const* s = Suffixes(objPath, "FILELOADSUFFIXES");
-  Put(className, name, d, s && s[0] ? s[0] : "");
+  std::string ext = s && s[0] ? s[0] : "";
+  if (!Storable(className, name, d, ext)) {
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoUiLastLoaded", __LINE__,
+                "%s in %s is not kept among the recent files: the folder's name holds a "
+                "tab, a line end or another control character",
+                name.c_str(), Shown(d).c_str());
+    return;
+  }
+  Put(className, name, d, ext);
   WriteFile();
 }
 

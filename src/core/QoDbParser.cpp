@@ -5,6 +5,9 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "platform/PxPath.h"
+
+namespace px = pyx::platform;
 
 namespace {
 
@@ -35,17 +38,62 @@ void SkipLine(FILE* stream) {
 
 }  // namespace
 
+bool QoDbIsControlByte(int c) {
+  return ((c >= 0 && c < 0x20) || c == 0x7f) && !std::isspace(c);
+}
+
+void QoDbRefuseControlByte(FILE* stream, int c) {
+  char reason[96];
+  std::snprintf(reason, sizeof reason,
+                "the text holds the control byte 0x%02x; the rest of the file is not read", c);
+  QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(stream).c_str(), reason);
+  // every reader stops here as at the end of the file
+  if (std::fseek(stream, 0, SEEK_END) == 0) return;
+  while (std::getc(stream) != EOF) {
+  }
+}
+
+std::string QoDbStreamPlace(FILE* stream) {
+  if (!stream) return {};
+  std::string where = px::streamPath(stream);
+  if (where.empty()) where = "(stream)";
+  long pos = std::ftell(stream);
+  if (pos < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return where;
+  long line = 1;
+  for (long i = 0; i < pos; ++i) {
+    int c = std::getc(stream);
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  std::fseek(stream, pos, SEEK_SET);
+  return where + ": line " + std::to_string(line);
+}
+
 bool QoDbReadWord(FILE* stream, std::string& word) {
   word.clear();
   int c;
   do c = std::getc(stream);
   while (c != EOF && std::isspace(c));
   while (c != EOF && !std::isspace(c)) {
+    if (QoDbIsControlByte(c)) {
+      QoDbRefuseControlByte(stream, c);
+      word.clear();
+      return false;
+    }
     word.push_back(static_cast<char>(c));
     c = std::getc(stream);
   }
   if (c != EOF) std::ungetc(c, stream);
   return !word.empty();
+}
+
+int QoDbReadName(FILE* stream, std::string& name, size_t maxLen) {
+  if (!QoDbReadWord(stream, name)) return 0;
+  if (name.size() <= maxLen) return 1;
+  std::string reason = "the name " + name.substr(0, 24) + "... is longer than " +
+                       std::to_string(maxLen) + " characters";
+  QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(stream).c_str(), reason.c_str());
+  return -1;
 }
 
 QoTList* QoDbParserCreate(QoErr& err) {
@@ -57,7 +105,7 @@ int32_t QoDbParserAddKeyword(QoTList* table, const char* keyword, QoTKeywordHand
   err = 0;
   if (!table || !keyword || !handler) {
     err = QO_ERR_DB_ARG;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return 0;
   }
   auto* kw = QoMMemNew<QoTKeyword>(err);
@@ -87,7 +135,7 @@ int32_t QoDbParserParse(FILE* stream, QoTList* table, const char* enclosing, QoE
   err = 0;
   if (!stream || !table) {
     err = QO_ERR_DB_ARG;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return 1;
   }
   QoErr e = 0;

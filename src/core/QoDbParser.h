@@ -41,4 +41,27 @@ int32_t QoDbParserParse(FILE* stream, QoTList* table, const char* enclosing, QoE
 
 // Reads the next white-space delimited word of any length (the "%s" rule: leading white
 // space skipped, the delimiter after the word left unread). False at the end of the stream.
+// A word holding a NUL or another control byte is refused: 9003 is posted with the file
+// and line, the stream is put at its end and the answer is false, so that no reader builds
+// a name from it or reads on after it.
 bool QoDbReadWord(FILE* stream, std::string& word);
+
+// Longest class or extension name that the message names built from it ("Load%sExt",
+// "Load%sPrefs") leave room for.
+constexpr size_t QO_DB_NAME_MAX = 70;
+// Reads a word that becomes part of a message name: 1 with the name, 0 at the end of the
+// stream (or a refused word), -1 for a name longer than maxLen, posted (9003) with the
+// file and line; the word is then consumed.
+int QoDbReadName(FILE* stream, std::string& name, size_t maxLen = QO_DB_NAME_MAX);
+
+// NUL and the other control bytes that are not white space: no text of ours holds them,
+// and a name built from a text that does is cut or changed (a NUL ends "Load" + word +
+// "Ext" early).
+bool QoDbIsControlByte(int c);
+// Refuses the control byte just read from the stream: posts 9003 with the file and line
+// and puts the stream at its end.
+void QoDbRefuseControlByte(FILE* stream, int c);
+
+// "<file>: line <n>" for the stream's current position, the file as the system names it
+// ("(stream)" when it has none); for the reasons of the readers' error posts.
+std::string QoDbStreamPlace(FILE* stream);

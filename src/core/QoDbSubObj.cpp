@@ -25,10 +25,11 @@ namespace {
 
 constexpr const char* kFile = "QoDbSubObj";
 
-void Post(QoErr code, int line, const std::string& more = {}) {
-  QoErr e;
-  QoUtErrorPost(code, kFile, line, 0, e);
-  if (!more.empty()) QoUtErrorPost(code, more.c_str(), 0, 0, e);
+// The code and place, the file or object concerned, and the reason: the given one, else
+// the code's own text.
+void Post(QoErr code, int line, const std::string& more = {}, const std::string& reason = {}) {
+  QoUtErrorPostReason(code, kFile, line, more.c_str(),
+                      reason.empty() ? QoUtErrorText(code) : reason.c_str());
 }
 
 
@@ -332,7 +333,11 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
   while (QoDbReadWord(stream, w)) {
     std::string up = QoDbUpper(w);
     if (n > 0 && up == "BEGIN") {
-      if (!QoDbReadWord(stream, w)) break;
+      // the name becomes part of a message name: a refused one is passed over like a
+      // block without a loader
+      int r = QoDbReadName(stream, w);
+      if (r == 0) break;
+      if (r < 0) continue;
       std::string ext = QoDbUpper(w);
       if (ext == "EBO") sawEbo = true;
       std::string msg = "Load" + ext + "Ext";
@@ -398,7 +403,7 @@ void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& wr
   FILE* mem = ::open_memstream(&buf, &size);
   if (!mem) {
     err = QO_ERR_NO_MEMORY;
-    Post(err, __LINE__, path);
+    Post(err, __LINE__, path, "out of memory while writing the file");
     return;
   }
   write(mem, err);
@@ -409,11 +414,11 @@ void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& wr
   if (err) return;
   if (bad) {
     err = QO_ERR_FILE_READ;
-    Post(err, __LINE__, path);
+    Post(err, __LINE__, path, "the text of the file could not be made");
     return;
   }
-  if (px::saveFileAtomically(px::resolveForWrite(path), text) != 0) {
+  if (int e = px::saveFileAtomically(px::resolveForWrite(path), text)) {
     err = QO_ERR_OPEN_FILE;
-    Post(err, __LINE__, path);
+    Post(err, __LINE__, path, std::string("cannot be written: ") + std::strerror(e));
   }
 }

@@ -9,7 +9,7 @@ void QoDbVersionWrite(FILE* stream, QoErr& err) {
   err = 0;
   if (!stream) {
     err = QO_ERR_DB_ARG;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return;
   }
   std::fputs("pyx.v.4.0\n", stream);
@@ -19,12 +19,12 @@ void QoDbVersionRead(FILE* stream, int32_t* version, QoErr& err) {
   err = 0;
   if (!stream) {
     err = QO_ERR_DB_ARG;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return;
   }
   if (!version) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return;
   }
   // The loader parses from the start afterwards, so the position is put back.

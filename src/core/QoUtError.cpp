@@ -15,6 +15,7 @@ struct ErrorOutput {
   QoWord userData = 0;
   FILE* stream = nullptr;
   bool ownsStream = false;
+  QoTErrorTap tap{};
 } g_out;
 
 void CloseStream() {
@@ -68,8 +69,32 @@ void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& e
   if (!g_out.stream && !g_out.callback) g_out.stream = stderr;
 }
 
+QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap) {
+  QoTErrorTap old = g_out.tap;
+  g_out.tap = tap;
+  return old;
+}
+
+QoUtErrorRecorder::QoUtErrorRecorder()
+    : previous_(QoUtErrorSetTap({Take, reinterpret_cast<QoWord>(this)})) {}
+
+QoUtErrorRecorder::~QoUtErrorRecorder() { QoUtErrorSetTap(previous_); }
+
+int32_t QoUtErrorRecorder::errors() const {
+  return static_cast<int32_t>(
+      std::count_if(posts_.begin(), posts_.end(), [](const Post& p) { return p.line >= 1; }));
+}
+
+int32_t QoUtErrorRecorder::Take(QoErr code, const char* text, int line, QoWord self) {
+  auto* r = reinterpret_cast<QoUtErrorRecorder*>(self);
+  r->posts_.push_back({code, text ? text : "", line});
+  if (r->previous_.fn) r->previous_.fn(code, text, line, r->previous_.userData);
+  return 0;
+}
+
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
   err = 0;
+  if (g_out.tap.fn) g_out.tap.fn(code, text, line, g_out.tap.userData);
   if (!g_out.on) return 0;
   if (g_out.callback) return g_out.callback(code, text, line, g_out.userData);
   if (!g_out.stream) return 0;
@@ -81,6 +106,33 @@ int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err
   }
   std::fflush(g_out.stream);
   return 0;
+}
+
+int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char* subject,
+                            const char* reason) {
+  QoErr e;
+  int32_t r = QoUtErrorPost(code, source, line < 1 ? 1 : line, 0, e);
+  if (subject && *subject) QoUtErrorPost(code, subject, 0, 0, e);
+  if (reason && *reason) QoUtErrorPost(code, reason, 0, 0, e);
+  return r;
+}
+
+const char* QoUtErrorText(QoErr code) {
+  switch (code) {
+    case 3: return "a required argument is missing";
+    case 4: return "there is no place for the answer";
+    case 13: return "out of memory";
+    case 16: return "the file cannot be opened";
+    case 20: return "bad count or size";
+    case 40: return "no object has that path";
+    case 42: return "no handler answers the message";
+    case 71: return "the file could not be read completely";
+    case 9000: return "nothing to read or write: no stream, table or name";
+    case 9002: return "not a section file: the first word is no known version";
+    case 9003: return "the file ends before the END of its section";
+    case 9004: return "file not found";
+    default: return nullptr;
+  }
 }
 
 void QoUtErrorResetForTest() {

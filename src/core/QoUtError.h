@@ -1,5 +1,8 @@
 // Error posting and user messages.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "core/QoTypes.h"
 
 // Callback that receives error posts: (code, text, line, user data) -> result.
@@ -19,6 +22,34 @@ enum : uint32_t {
 };
 
 void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& err);
+// A second receiver of every post, called before the output (also while the output is off),
+// so a caller can learn what a routine posted; answers the tap it replaces, to be put back.
+struct QoTErrorTap {
+  QoTErrorCallback fn;
+  QoWord userData;
+};
+QoTErrorTap QoUtErrorSetTap(QoTErrorTap tap);
+// Keeps the posts made while it lives, handing each on to the tap it replaced.
+class QoUtErrorRecorder {
+ public:
+  struct Post {
+    QoErr code;
+    std::string text;
+    int line;  // >= 1 for a first post, < 1 for a continuation
+  };
+  QoUtErrorRecorder();
+  ~QoUtErrorRecorder();
+  QoUtErrorRecorder(const QoUtErrorRecorder&) = delete;
+  QoUtErrorRecorder& operator=(const QoUtErrorRecorder&) = delete;
+  const std::vector<Post>& posts() const { return posts_; }
+  // The number of errors posted: first posts only.
+  int32_t errors() const;
+
+ private:
+  static int32_t Take(QoErr code, const char* text, int line, QoWord self);
+  std::vector<Post> posts_;
+  QoTErrorTap previous_;
+};
 // Posts an error: line >= 1 is a first post naming the caller's source file,
 // line < 1 a continuation naming the offending file or object.
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, QoErr& err);
@@ -34,6 +65,18 @@ int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, Qo
     QoErr qo_post_e_;                              \
     QoUtErrorPost((code), (text), 0, 0, qo_post_e_); \
   } while (0)
+
+// Posts the code and place, then a continuation naming the file or object concerned and
+// one with the reason, each only when given (null or empty leaves it out), so that a
+// reader sees what failed, where, and why.
+int32_t QoUtErrorPostReason(QoErr code, const char* source, int line, const char* subject,
+                            const char* reason);
+#define QO_POST_WHY(code, subject, reason) \
+  QoUtErrorPostReason((code), __FILE__, __LINE__, (subject), (reason))
+// Posts with the caller's own file and line and the code's own reason text.
+#define QO_POST_EXPLAINED(code) QO_POST_WHY((code), nullptr, QoUtErrorText(code))
+// The reason of the codes that have a text of their own ("file not found" ...), else null.
+const char* QoUtErrorText(QoErr code);
 
 // Severity of user messages.
 enum : int {

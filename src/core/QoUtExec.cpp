@@ -16,8 +16,7 @@ namespace {
 // kept for reuse so that steady-state sending does not allocate.
 struct ExecCtx {
   QoTStack* stack = nullptr;
-  std::string key;   // upper-case message name
-  std::string path;  // working path
+  std::string path;  // working path of a class slot
   std::vector<QoTInst*> pins;
   QoErr firstFail = 0;
 };
@@ -26,15 +25,14 @@ std::vector<ExecCtx*>& Contexts() {
   static std::vector<ExecCtx*> ctx;
   return ctx;
 }
-int32_t g_level = 0;  // dispatcher nesting
-
 struct Send {
   ExecCtx* ctx;
   int32_t direction;
   bool all;  // Exec: go on after a handler answered
   QoWord arg;
   QoTList* results;
-  int32_t keyLen;
+  const char* msg;  // as passed: names are matched case-blind
+  int32_t msgLen;
 };
 
 struct Outcome {
@@ -43,10 +41,8 @@ struct Outcome {
   bool Handled() const { return classHandler || extsHandled > 0; }
 };
 
-QoTHandle* Items(const QoTStack* st) { return reinterpret_cast<QoTHandle*>(st->elems); }
-
 QoTMethodEntry* Lookup(QoTMethodTable* t, const Send& s) {
-  return QoObjLookup(t, s.ctx->key.data(), s.keyLen);
+  return QoObjLookupMsg(t, s.msg, s.msgLen);
 }
 
 void Keep(const Send& s, QoWord r) {
@@ -106,13 +102,6 @@ void ReleaseFrom(ExecCtx* ctx, size_t from) {
   for (size_t k = from; k < ctx->pins.size(); ++k) QoObjRelease(ctx->pins[k]);
 }
 
-void AppendChild(std::string& path, const QoTInst* o) {
-  if (path.empty() || path.back() != '/') path += '/';
-  path += o->slot->def->name;
-  path += '/';
-  path += o->name;
-}
-
 QoErr DownWalk(const Send& s, QoTInst* parent, QoWord& result) {
   ExecCtx* ctx = s.ctx;
   QoErr err = 0;
@@ -124,12 +113,9 @@ QoErr DownWalk(const Send& s, QoTInst* parent, QoWord& result) {
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (!err && !o->unloadPending) {  // skip what a handler asked to unload
-        size_t len = ctx->path.size();
-        AppendChild(ctx->path, o);
-        Outcome out = Visit(s, o, ctx->path.c_str(), m, result, err);
+        Outcome out = Visit(s, o, o->path, m, result, err);
         if (out.Handled() && err && !ctx->firstFail) ctx->firstFail = err;
         if (s.all || !out.Handled()) err = DownWalk(s, o, result);
-        ctx->path.resize(len);
       }
       QoObjRelease(o);
     }
@@ -159,11 +145,8 @@ void BottomUpWalk(const Send& s, QoTInst* parent, QoWord& result) {
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (!o->unloadPending) {
-        size_t len = ctx->path.size();
-        AppendChild(ctx->path, o);
         BottomUpWalk(s, o, result);
-        BottomUpVisit(s, o, ctx->path.c_str(), result);
-        ctx->path.resize(len);
+        BottomUpVisit(s, o, o->path, result);
       }
       QoObjRelease(o);
     }
@@ -171,36 +154,34 @@ void BottomUpWalk(const Send& s, QoTInst* parent, QoWord& result) {
   }
 }
 
-void CanonicalPath(ExecCtx* ctx, QoTInst* o) {
-  ctx->path.clear();
-  QoObjAppendPath(o, ctx->path);
-  if (ctx->path.empty()) ctx->path = "/";
+// The path of a class slot: its owner's path, "/" and the class name.
+const char* SlotPath(ExecCtx* ctx, const QoTInst* owner, const QoTClass* slot) {
+  ctx->path.assign(QoObjPathText(owner));
+  ctx->path += '/';
+  ctx->path += slot->def->name;
+  return ctx->path.c_str();
 }
 
-QoWord Upward(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
+QoWord Upward(const Send& s, const QoTResolved& r, QoErr& err) {
   ExecCtx* ctx = s.ctx;
   QoTObjState& st = QoObjState();
   QoWord result = 0;
   QoTInst* cur = nullptr;
   bool skip = s.direction == QO_UP;
-  if (top.kind == QO_HANDLE_CLASS) {
-    auto* slot = static_cast<QoTClass*>(top.ptr);
-    cur = static_cast<QoTInst*>(Items(ctx->stack)[depth - 2].ptr);
+  if (r.top.kind == QO_HANDLE_CLASS) {
+    auto* slot = static_cast<QoTClass*>(r.top.ptr);
+    cur = static_cast<QoTInst*>(r.up1.ptr);
     if (!skip) {
-      CanonicalPath(ctx, cur);
-      if (ctx->path.size() == 1) ctx->path.clear();
-      ctx->path += '/';
-      ctx->path += slot->def->name;
       QoTMethodEntry* m = Lookup(&slot->def->table, s);
       if (m && m->handler && m->flag == 1) {
-        result = m->handler(ctx->path.c_str(), 0, s.arg, err);
+        result = m->handler(SlotPath(ctx, cur, slot), 0, s.arg, err);
         Keep(s, result);
       }
       if ((m && !s.all) || err) return result;
     }
     skip = false;
   } else {
-    cur = static_cast<QoTInst*>(top.ptr);
+    cur = static_cast<QoTInst*>(r.top.ptr);
   }
   if (!cur || cur == &st.rootInst) {
     err = QO_ERR_NO_PATH;
@@ -210,9 +191,8 @@ QoWord Upward(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
   for (;;) {
     bool found = false;
     if (!skip) {
-      CanonicalPath(ctx, cur);
       QoTMethodEntry* m = Lookup(&cur->slot->def->table, s);
-      found = Visit(s, cur, ctx->path.c_str(), m, result, err).Handled();
+      found = Visit(s, cur, cur->path, m, result, err).Handled();
     }
     skip = false;
     QoTInst* next = cur->parent;
@@ -229,19 +209,16 @@ QoWord Upward(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
   return result;
 }
 
-QoWord Local(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
+QoWord Local(const Send& s, const QoTResolved& r, QoErr& err) {
   ExecCtx* ctx = s.ctx;
   QoTObjState& st = QoObjState();
   QoWord result = 0;
+  QoTHandle top = r.top;
   if (top.kind == QO_HANDLE_CLASS) {
     auto* slot = static_cast<QoTClass*>(top.ptr);
     QoTMethodEntry* m = Lookup(&slot->def->table, s);
     if (m && m->handler && m->flag == 1) {
-      CanonicalPath(ctx, static_cast<QoTInst*>(Items(ctx->stack)[depth - 2].ptr));
-      if (ctx->path.size() == 1) ctx->path.clear();
-      ctx->path += '/';
-      ctx->path += slot->def->name;
-      result = m->handler(ctx->path.c_str(), 0, s.arg, err);
+      result = m->handler(SlotPath(ctx, static_cast<QoTInst*>(r.up1.ptr), slot), 0, s.arg, err);
       Keep(s, result);
     } else {
       err = QO_ERR_NO_HANDLER;
@@ -254,32 +231,22 @@ QoWord Local(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
   }
   if (top.ptr) {
     auto* o = static_cast<QoTInst*>(top.ptr);
-    CanonicalPath(ctx, o);
     QoObjPin(o);
-    Visit(s, o, ctx->path.c_str(), Lookup(&o->slot->def->table, s), result, err);
+    Visit(s, o, o->path, Lookup(&o->slot->def->table, s), result, err);
     QoObjRelease(o);
     return result;
   }
   // wildcard: every object of the slot
-  auto* slot = static_cast<QoTClass*>(Items(ctx->stack)[depth - 2].ptr);
-  auto* owner = static_cast<QoTInst*>(Items(ctx->stack)[depth - 3].ptr);
+  auto* slot = static_cast<QoTClass*>(r.up1.ptr);
   QoTMethodEntry* m = Lookup(&slot->def->table, s);
   size_t base = PinSlot(ctx, slot);
   size_t end = ctx->pins.size();
-  CanonicalPath(ctx, owner);
-  if (ctx->path.size() == 1) ctx->path.clear();
-  ctx->path += '/';
-  ctx->path += slot->def->name;
-  size_t len = ctx->path.size();
   if (m && m->handler && end > base) {
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (o->unloadPending) continue;
-      ctx->path += '/';
-      ctx->path += o->name;
-      result = m->handler(ctx->path.c_str(), o->data, s.arg, err);
+      result = m->handler(o->path, o->data, s.arg, err);
       Keep(s, result);
-      ctx->path.resize(len);
     }
   } else {
     err = QO_ERR_NO_HANDLER;
@@ -290,11 +257,8 @@ QoWord Local(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (o->unloadPending) continue;
-      ctx->path += '/';
-      ctx->path += o->name;
-      int32_t n = VisitExts(s, o, ctx->path.c_str(), result, err);
+      int32_t n = VisitExts(s, o, o->path, result, err);
       if (n == 0 && !m) err = QO_ERR_NO_HANDLER;
-      ctx->path.resize(len);
     }
   }
   ReleaseFrom(ctx, base);
@@ -304,19 +268,13 @@ QoWord Local(const Send& s, QoTHandle top, uint32_t depth, QoErr& err) {
 
 ExecCtx* Acquire() {
   auto& all = Contexts();
-  size_t level = static_cast<size_t>(g_level);
+  size_t level = static_cast<size_t>(QoObjState().level);
   while (all.size() <= level) all.push_back(new ExecCtx);
   ExecCtx* ctx = all[level];
   QoErr e = 0;
   if (!ctx->stack) ctx->stack = QoUtStackCreate(sizeof(QoTHandle), e);
   ctx->firstFail = 0;
   return ctx;
-}
-
-void MakeKey(ExecCtx* ctx, const char* message) {
-  ctx->key.assign(message);
-  for (char& c : ctx->key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
 double TickSeconds() {
@@ -379,28 +337,26 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
     err = QO_ERR_NO_MEMORY;
     return 0;
   }
-  ++g_level;
-  QoUtParsePath(path, ctx->stack, err);
+  QoTObjState& st = QoObjState();
+  ++st.level;
+  QoTResolved r;
+  QoObjResolve(path, ctx->stack, r, err);
   QoWord result = 0;
   if (!err) {
-    MakeKey(ctx, message);
-    Send s{ctx, direction, all != 0, arg, results, static_cast<int32_t>(ctx->key.size())};
-    uint32_t depth = ctx->stack->count;
-    QoTHandle top = Items(ctx->stack)[depth - 1];
+    Send s{ctx, direction, all != 0, arg, results, message,
+           static_cast<int32_t>(std::strlen(message))};
     switch (direction) {
       case QO_UPLOCAL:
       case QO_UP:
-        result = Upward(s, top, depth, err);
+        result = Upward(s, r, err);
         break;
       case QO_LOCAL:
-        result = Local(s, top, depth, err);
+        result = Local(s, r, err);
         break;
       case QO_DOWN:
       case QO_BOTTOMUP: {
-        if (top.kind != QO_HANDLE_OBJECT || !top.ptr) break;
-        auto* target = static_cast<QoTInst*>(top.ptr);
-        CanonicalPath(ctx, target);
-        if (ctx->path.size() == 1) ctx->path.clear();
+        if (r.top.kind != QO_HANDLE_OBJECT || !r.top.ptr) break;
+        auto* target = static_cast<QoTInst*>(r.top.ptr);
         QoObjPin(target);
         if (direction == QO_DOWN) {
           err = DownWalk(s, target, result);
@@ -408,10 +364,7 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
           if (!err && ctx->firstFail) err = ctx->firstFail;
         } else {
           BottomUpWalk(s, target, result);
-          if (target != &QoObjState().rootInst) {
-            CanonicalPath(ctx, target);
-            BottomUpVisit(s, target, ctx->path.c_str(), result);
-          }
+          if (target != &st.rootInst) BottomUpVisit(s, target, target->path, result);
           err = 0;
         }
         QoObjRelease(target);
@@ -421,7 +374,7 @@ QoWord QoUtExecCore(const char* path, int32_t direction, const char* message, in
         err = QO_ERR_NO_PATH;
     }
   }
-  --g_level;
+  if (--st.level == 0 && !st.retiredPaths.empty()) QoObjFreeRetiredPaths();
   return result;
 }
 
@@ -451,13 +404,12 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
     err = QO_ERR_NO_MEMORY;
     return nullptr;
   }
-  QoUtParsePath(path, ctx->stack, err);
+  QoTResolved r;
+  QoObjResolve(path, ctx->stack, r, err);
   if (err) return nullptr;
-  MakeKey(ctx, message);
-  Send s{ctx, direction, false, 0, nullptr, static_cast<int32_t>(ctx->key.size())};
+  Send s{ctx, direction, false, 0, nullptr, message, static_cast<int32_t>(std::strlen(message))};
   QoTObjState& st = QoObjState();
-  uint32_t depth = ctx->stack->count;
-  QoTHandle top = Items(ctx->stack)[depth - 1];
+  QoTHandle top = r.top;
   auto classHandler = [&](QoTClassDef* def) -> QoTHandlerFn {
     QoTMethodEntry* m = Lookup(&def->table, s);
     return m ? m->handler : nullptr;
@@ -466,7 +418,7 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
     QoTClassDef* def = nullptr;
     if (top.kind == QO_HANDLE_CLASS) def = static_cast<QoTClass*>(top.ptr)->def;
     else if (top.kind == QO_HANDLE_OBJECT && !top.ptr)
-      def = static_cast<QoTClass*>(Items(ctx->stack)[depth - 2].ptr)->def;
+      def = static_cast<QoTClass*>(r.up1.ptr)->def;
     else if (top.kind == QO_HANDLE_OBJECT && top.ptr != &st.rootInst)
       def = static_cast<QoTInst*>(top.ptr)->slot->def;
     if (!def) {
@@ -484,7 +436,7 @@ QoTHandlerFn QoUtFindHandler(const char* path, int32_t direction, const char* me
     if (!skip)
       if (QoTHandlerFn h = classHandler(static_cast<QoTClass*>(top.ptr)->def)) return h;
     skip = false;
-    cur = static_cast<QoTInst*>(Items(ctx->stack)[depth - 2].ptr);
+    cur = static_cast<QoTInst*>(r.up1.ptr);
   } else {
     cur = static_cast<QoTInst*>(top.ptr);
   }
@@ -522,5 +474,5 @@ void QoObjExecShutdown() {
     delete c;
   }
   Contexts().clear();
-  g_level = 0;
+  QoObjState().level = 0;
 }

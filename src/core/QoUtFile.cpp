@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "platform/PxTemp.h"
 
@@ -23,16 +26,6 @@ namespace {
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
 char* NewText(const std::string& s) { return QoUtFileNewText(s.c_str()); }
-
-// Appends all of `in` to `out`; false on a read or write error.
-bool CopyStream(FILE* in, FILE* out) {
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, out) != n) return false;
-  }
-  return !std::ferror(in);
-}
 
 std::string Native(std::string s) {
   for (char& c : s)
@@ -62,39 +55,29 @@ int Kind(const char* path, int32_t* kind, int accessMode) {
   return px::accessPath(path, accessMode) == 0 ? 1 : 0;
 }
 
-// Copies src into a new file in dst's folder and renames it over dst; false on any read,
-// write or rename failure, with nothing left behind.
-bool CopyAtomically(const char* src, const char* dst) {
-  FILE* in = px::openFile(src, "rb");
-  if (!in) return false;
-  std::string target = px::resolveForWrite(dst);
-  size_t slash = target.rfind('/');
-  std::string tmp = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) +
-                    "/.pyxcopyXXXXXX";
-  if (slash == 0) tmp = "/.pyxcopyXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    std::fclose(in);
-    return false;
+// Writes the sources one after the other into a new file that replaces dst only once every
+// byte is on disk; false, with dst as it was and nothing left behind, on any failure.
+bool WriteJoined(std::initializer_list<const char*> sources, const char* dst) {
+  std::vector<FILE*> in;
+  bool ok = true;
+  for (const char* src : sources) {
+    FILE* f = src ? px::openFile(src, "rb") : nullptr;
+    if (!f) ok = false;
+    in.push_back(f);
   }
-  // the new file gets the usual permissions of a file the program creates
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  FILE* out = ::fdopen(fd, "wb");
-  if (!out) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    std::fclose(in);
-    return false;
+  px::AtomicFile out;
+  if (ok) ok = out.open(px::resolveForWrite(dst)) == 0;
+  char buf[65536];
+  for (FILE* f : in) {
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+      ok = out.write(std::string_view(buf, n)) == 0;
+    if (ok && std::ferror(f)) ok = false;
   }
-  bool ok = CopyStream(in, out);
-  std::fclose(in);
-  if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  for (FILE* f : in)
+    if (f) std::fclose(f);
+  if (!ok) return false;
+  return out.commit() == 0;
 }
 
 void CutTrailingSeps(QoTList* dirs) {
@@ -216,7 +199,7 @@ char* QoUtFileReadAll(const char* path, QoErr& err) {
 void QoUtFileCopy(const char* src, const char* dst, QoErr& err) {
   err = QO_ERR_FILE_OP;
   if (!src || !dst) return;
-  if (CopyAtomically(src, dst)) err = 0;
+  if (WriteJoined({src}, dst)) err = 0;
 }
 
 void QoUtFileMove(const char* path, const char* newPath, QoErr& err) {
@@ -236,23 +219,8 @@ void QoUtFileDelete(const char* path, QoErr& err) {
 
 void QoUtFileConcat(const char* first, const char* second, const char* result, QoErr& err) {
   err = QO_ERR_FILE_OP;
-  QoUtFileCopy(first, result, err);
-  if (err != 0) {
-    err = QO_ERR_FILE_OP;
-    return;
-  }
-  err = QO_ERR_FILE_OP;
-  FILE* out = px::openFile(result, "ab+");
-  FILE* in = second ? px::openFile(second, "rb") : nullptr;
-  if (!out || !in) {
-    if (out) std::fclose(out);
-    if (in) std::fclose(in);
-    return;
-  }
-  bool ok = CopyStream(in, out);
-  std::fclose(in);
-  if (std::fclose(out) != 0) ok = false;
-  if (ok) err = 0;
+  if (!first || !second || !result) return;
+  if (WriteJoined({first, second}, result)) err = 0;
 }
 
 void QoUtFileGetShortPath(const char* path, char* buffer, QoErr& err) {
@@ -268,7 +236,7 @@ char* QoUtFilePathRelative(const char* base, const char* target, int32_t maxUp, 
   err = 0;
   if (!base || !target) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return nullptr;
   }
   // the drive (empty for a POSIX path) must be the same
@@ -276,7 +244,7 @@ char* QoUtFilePathRelative(const char* base, const char* target, int32_t maxUp, 
   for (; !IsSep(base[i]); ++i) {
     if (!base[i] || !target[i]) {
       err = QO_ERR_FILE_MISSING;
-      QO_POST(err);
+      QO_POST_WHY(err, base, "the base and target paths do not both name a folder");
       return nullptr;
     }
     if (base[i] != target[i]) return nullptr;
@@ -306,7 +274,7 @@ char* QoUtFilePathResolve(const char* baseDir, const char* relative, QoErr& err)
   err = 0;
   if (!baseDir || !relative) {
     err = QO_ERR_NULL_ARG;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return nullptr;
   }
   std::string out = baseDir;
@@ -333,7 +301,7 @@ char* QoUtFilePathResolve(const char* baseDir, const char* relative, QoErr& err)
   return NewText(Native(out));
 }
 
-int QoUtFileFindInPath(const char* name, char* fullPath, QoErr& err) {
+int QoUtFileFindInPath(const char* name, std::string* fullPath, QoErr& err) {
   err = 0;
   const char* path = std::getenv("PATH");
   if (!path || !name) {
@@ -351,7 +319,7 @@ int QoUtFileFindInPath(const char* name, char* fullPath, QoErr& err) {
     cand += name;
     int32_t kind;
     if (QoUtFileIsReadable(cand.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE) {
-      if (fullPath) std::strcpy(fullPath, cand.c_str());
+      if (fullPath) *fullPath = std::move(cand);
       return 1;
     }
     if (j == std::string::npos) return 0;

@@ -4,6 +4,8 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <string>
+
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -45,6 +47,8 @@ void QoUtFileCopy(const char* src, const char* dst, QoErr& err);
 // Copy, then removes the source; the source stays when the copy failed.
 void QoUtFileMove(const char* path, const char* newPath, QoErr& err);
 void QoUtFileDelete(const char* path, QoErr& err);
+// The first file followed by the second, written the same way: a failure leaves any old
+// result as it was.
 void QoUtFileConcat(const char* first, const char* second, const char* result, QoErr& err);
 // There are no short names here: the path as the file system spells it (at most 511
 // characters and a terminator).
@@ -54,8 +58,8 @@ void QoUtFileGetShortPath(const char* path, char* buffer, QoErr& err);
 char* QoUtFilePathRelative(const char* base, const char* target, int32_t maxUp, QoErr& err);
 char* QoUtFilePathResolve(const char* baseDir, const char* relative, QoErr& err);
 
-// Looks along PATH (':'-separated); copies the full path into `fullPath` when given.
-int QoUtFileFindInPath(const char* name, char* fullPath, QoErr& err);
+// Looks along PATH (':'-separated); 1 with the full path in `fullPath` when given.
+int QoUtFileFindInPath(const char* name, std::string* fullPath, QoErr& err);
 char* QoUtFileFindInDirs(const char* name, QoTList* dirs);
 const char* QoUtFileNameInDirs(const char* path, QoTList* dirs);
 

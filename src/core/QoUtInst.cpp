@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -19,7 +20,37 @@ struct QoTPathCacheRec {
   char* path;
   int32_t length;
   QoTStack* stack;
+  QoTResolved res;  // what a send needs, so that it need not copy the stack
 };
+
+// Hash index over the cache records' texts; the sorted list stays the owner.
+using PathIndex = std::unordered_map<std::string_view, QoTPathCacheRec*>;
+
+PathIndex* IndexOf(QoTObjState& s) { return static_cast<PathIndex*>(s.pathIndex); }
+
+// The cache record of exactly this text (a trailing '/' is never served).
+QoTPathCacheRec* CacheFind(QoTObjState& s, const char* path) {
+  if (!s.pathCache || s.pathCache->count == 0) return nullptr;
+  size_t n = std::strlen(path);
+  auto* last = static_cast<const QoTPathCacheRec*>(s.lastPath);
+  if (last && static_cast<size_t>(last->length) == n && std::memcmp(last->path, path, n) == 0)
+    return const_cast<QoTPathCacheRec*>(last);
+  PathIndex* index = IndexOf(s);
+  if (!index) return nullptr;
+  auto it = index->find(std::string_view(path, n));
+  if (it == index->end()) return nullptr;
+  s.lastPath = it->second;
+  return it->second;
+}
+
+QoTResolved TopItems(const QoTStack* st) {
+  auto* items = reinterpret_cast<const QoTHandle*>(st->elems);
+  QoTResolved r{st->count, {0, nullptr}, {0, nullptr}, {0, nullptr}};
+  if (r.depth >= 1) r.top = items[r.depth - 1];
+  if (r.depth >= 2) r.up1 = items[r.depth - 2];
+  if (r.depth >= 3) r.up2 = items[r.depth - 3];
+  return r;
+}
 
 int CmpCacheRec(const void* a, const void* b) {
   return std::strcmp(static_cast<const QoTPathCacheRec*>(a)->path,
@@ -182,6 +213,7 @@ void UnloadNow(QoTInst* inst) {
   RemoveHandle(inst);
   FreeSlots(inst);
   QoMMemFree(inst->name, e);
+  QoMMemFree(inst->path, e);
   QoMMemFree(inst, e);
   RunPending(parent);
 }
@@ -333,19 +365,51 @@ QoTInst* QoObjResolveInst(const char* path, QoErr& err) {
   return static_cast<QoTInst*>(top.ptr);
 }
 
-void QoObjAppendPath(const QoTInst* inst, std::string& out) {
-  if (!inst || inst == &QoObjState().rootInst || !inst->slot) return;
-  QoObjAppendPath(inst->parent, out);
-  out += '/';
-  out += inst->slot->def->name;
-  out += '/';
-  out += inst->name;
+std::string QoObjInstPath(const QoTInst* inst) { return QoObjPathText(inst); }
+
+namespace {
+// The parent's path, "/", the class and the name.
+char* MakePath(const QoTInst* inst, QoErr& err) {
+  std::string p = QoObjPathText(inst->parent);
+  p += '/';
+  p += inst->slot->def->name;
+  p += '/';
+  p += inst->name;
+  return NewText(p, 0, err);
+}
+}  // namespace
+
+void QoObjRefreshPaths(QoTInst* inst, QoErr& err) {
+  err = 0;
+  char* path = MakePath(inst, err);
+  if (err) return;
+  if (inst->path) QoObjState().retiredPaths.push_back(inst->path);
+  inst->path = path;
+  for (int32_t i = 0; inst->slots && i < inst->slots->count; ++i) {
+    auto* slot = static_cast<QoTClass*>(inst->slots->entries[i]);
+    for (int32_t k = 0; slot->insts && k < slot->insts->count && !err; ++k)
+      QoObjRefreshPaths(static_cast<QoTInst*>(static_cast<QoTHandle*>(slot->insts->entries[k])->ptr), err);
+  }
 }
 
-std::string QoObjInstPath(const QoTInst* inst) {
-  std::string p;
-  QoObjAppendPath(inst, p);
-  return p;
+void QoObjFreeRetiredPaths() {
+  QoTObjState& s = QoObjState();
+  if (s.level > 0) return;
+  QoErr e;
+  for (char* p : s.retiredPaths) QoMMemFree(p, e);
+  s.retiredPaths.clear();
+}
+
+void QoObjPathCacheShutdown() {
+  QoTObjState& s = QoObjState();
+  QoErr e;
+  QoUtClearPathCache();
+  QoUtListDeleteShallow(s.pathCache, e);
+  s.pathCache = nullptr;
+  delete IndexOf(s);
+  s.pathIndex = nullptr;
+  s.level = 0;
+  QoObjFreeRetiredPaths();
 }
 
 QoTInst* QoObjInstOfData(QoWord data) {
@@ -383,8 +447,11 @@ void QoObjRequestUnload(QoTInst* inst) {
 }
 
 void QoUtClearPathCache() {
+  QoTObjState& s = QoObjState();
   QoErr e;
-  QoUtListClear(QoObjState().pathCache, e);
+  s.lastPath = nullptr;
+  if (PathIndex* index = IndexOf(s)) index->clear();
+  QoUtListClear(s.pathCache, e);
 }
 
 int32_t QoUtPathCacheSize() {
@@ -394,26 +461,10 @@ int32_t QoUtPathCacheSize() {
 
 // ---- resolution
 
-void QoUtParsePath(const char* path, QoTStack* stack, QoErr& err) {
-  err = 0;
-  QoTObjState& s = QoObjState();
-  if (!path || !stack) {
-    err = QO_ERR_NULL_ARG;
-    return;
-  }
-  if (!s.rootClasses) {
-    err = QO_ERR_NO_TREE;
-    return;
-  }
-  stack->count = 0;
-  if (s.pathCache && s.pathCache->count > 0) {
-    QoTPathCacheRec key{QO_PATHCACHE_TAG, const_cast<char*>(path), 0, nullptr};
-    auto* rec = static_cast<QoTPathCacheRec*>(QoUtListGetEntry(&key, s.pathCache, err));
-    if (rec) {
-      QoUtStackAssign(rec->stack, stack, err);
-      return;
-    }
-  }
+namespace {
+
+// Resolves the path from the root into the stack, one item per component.
+void ResolveWalk(QoTObjState& s, const char* path, QoTStack* stack, QoErr& err) {
   Push(stack, QO_HANDLE_OBJECT, &s.rootInst, err);
   if (err) return;
   const QoTList* slots = s.rootClasses;
@@ -449,28 +500,77 @@ void QoUtParsePath(const char* path, QoTStack* stack, QoErr& err) {
     wantClass = !wantClass;
     p = q;
   }
-  // remember the resolution under its text less one trailing '/'
+}
+
+// Remembers a successful resolution under its text less one trailing '/'.
+void CacheAdd(QoTObjState& s, const char* path, const QoTStack* stack) {
   QoErr e = 0;
   if (!s.pathCache) {
     s.pathCache = QoUtListCreate(FreeCacheRec, CmpCacheRec, QO_LIST_SORTED, e);
     if (e) return;
   }
+  if (!s.pathIndex) s.pathIndex = new PathIndex;
   size_t n = std::strlen(path);
   if (n > 1 && path[n - 1] == '/') --n;
-  std::string key(path, n);
-  QoTPathCacheRec probe{QO_PATHCACHE_TAG, key.data(), 0, nullptr};
-  if (QoUtListGetEntry(&probe, s.pathCache, e)) return;
+  PathIndex* index = IndexOf(s);
+  if (index->count(std::string_view(path, n))) return;
   auto* rec = QoMMemNew<QoTPathCacheRec>(e);
   if (e) return;
   rec->tag = QO_PATHCACHE_TAG;
-  rec->path = NewText(key, 0, e);
+  rec->path = NewText(std::string_view(path, n), 0, e);
   rec->length = static_cast<int32_t>(n);
   if (!e) rec->stack = QoUtStackCopy(stack, e);
   if (e) {
     FreeCacheRec(rec, e);
     return;
   }
+  rec->res = TopItems(stack);
   QoUtListAddEntry(rec, s.pathCache, e);
+  if (e) {
+    FreeCacheRec(rec, e);
+    return;
+  }
+  index->emplace(std::string_view(rec->path, n), rec);
+}
+
+bool ResolveStart(QoTObjState& s, const char* path, const QoTStack* stack, QoErr& err) {
+  err = 0;
+  if (!path || !stack) {
+    err = QO_ERR_NULL_ARG;
+    return false;
+  }
+  if (!s.rootClasses) {
+    err = QO_ERR_NO_TREE;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void QoUtParsePath(const char* path, QoTStack* stack, QoErr& err) {
+  QoTObjState& s = QoObjState();
+  if (!ResolveStart(s, path, stack, err)) return;
+  stack->count = 0;
+  if (QoTPathCacheRec* rec = CacheFind(s, path)) {
+    QoUtStackAssign(rec->stack, stack, err);
+    return;
+  }
+  ResolveWalk(s, path, stack, err);
+  if (!err) CacheAdd(s, path, stack);
+}
+
+void QoObjResolve(const char* path, QoTStack* scratch, QoTResolved& out, QoErr& err) {
+  QoTObjState& s = QoObjState();
+  if (!ResolveStart(s, path, scratch, err)) return;
+  if (QoTPathCacheRec* rec = CacheFind(s, path)) {
+    out = rec->res;
+    return;
+  }
+  scratch->count = 0;
+  ResolveWalk(s, path, scratch, err);
+  out = TopItems(scratch);
+  if (!err) CacheAdd(s, path, scratch);
 }
 
 // ---- creation and unloading
@@ -508,14 +608,18 @@ void QoUtCreateInst(const char* classPath, const char* name, QoErr& err) {
   auto* inst = QoMMemNew<QoTInst>(err);
   if (err) return;
   inst->name = NewText(name, 0, err);
+  inst->slot = slot;
+  inst->parent = parent;
   auto* handle = err ? nullptr : QoMMemNew<QoTHandle>(err);
   if (!err) inst->slots = QoUtListCreate(QoUtListNoFree, QoObjCmpSlot, QO_LIST_SORTED, err);
   if (!err) inst->exts = QoUtListCreate(QoMMemFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
+  if (!err) inst->path = MakePath(inst, err);
   if (err) {
     QoErr e;
     QoUtListDeleteShallow(inst->slots, e);
     QoUtListDelete(inst->exts, e);
     QoMMemFree(handle, e);
+    QoMMemFree(inst->path, e);
     QoMMemFree(inst->name, e);
     QoMMemFree(inst, e);
     err = QO_ERR_NO_MEMORY;
@@ -523,8 +627,6 @@ void QoUtCreateInst(const char* classPath, const char* name, QoErr& err) {
   }
   std::string path = ChildPath(cp, name);
   *handle = QoTHandle{QO_HANDLE_OBJECT, inst};
-  inst->slot = slot;
-  inst->parent = parent;
   QoUtListAddEntry(handle, slot->insts, err);
   QoErr e = 0;
   for (int32_t i = 0; def->childClasses && i < def->childClasses->count; ++i) {
@@ -773,6 +875,9 @@ void QoUtRenameInst(const char* path, const char* newName, QoErr& err) {
   inst->name = name;
   if (handle) QoUtListAddEntry(handle, l, e);
   QoUtClearPathCache();
+  // the object and everything below it are known by new paths now
+  QoObjRefreshPaths(inst, err);
+  QoObjFreeRetiredPaths();
 }
 
 void QoUtStripObjectName(char* path) {

@@ -49,6 +49,7 @@ void FreeTable(QoTMethodTable& t) {
   QoUtListDelete(t.methods, e);
   QoUtListDelete(t.cache, e);  // records share the names of the method list
   t.methods = t.cache = nullptr;
+  t.last = nullptr;
 }
 
 int CmpDefName(const void* a, const void* b) {
@@ -192,11 +193,6 @@ void BuildTree(QoTGroup* g, int depth, QoTList* parent) {
 
 }  // namespace
 
-QoTObjState& QoObjState() {
-  static QoTObjState state;
-  return state;
-}
-
 void QoUtObjectInit(QoErr& err) {
   err = 0;
   QoTObjState& s = QoObjState();
@@ -238,9 +234,7 @@ void QoUtObjectShutdown(QoErr& err) {
   }
   err = 0;
   QoObjExecShutdown();
-  QoUtClearPathCache();
-  QoUtListDeleteShallow(s.pathCache, err);
-  s.pathCache = nullptr;
+  QoObjPathCacheShutdown();
   QoUtStackDelete(s.resolver, err);
   QoUtStackDelete(s.groupStack, err);
   s.resolver = s.groupStack = nullptr;
@@ -330,6 +324,42 @@ QoTMethodEntry* QoObjLookup(QoTMethodTable* table, const char* upper, int32_t le
   *rec = *hit;
   QoUtListAddEntry(rec, cache, e);
   return rec;
+}
+
+namespace {
+// Order of a stored upper-case entry against a message in any case (CmpMethod's order).
+int CmpEntryMsg(const QoTMethodEntry* m, const char* msg, int32_t len) {
+  if (m->length != len) return m->length < len ? -1 : 1;
+  for (int32_t i = 0; i < len; ++i) {
+    auto a = static_cast<unsigned char>(m->name[i]);
+    auto b = static_cast<unsigned char>(UpperAscii(msg[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+}  // namespace
+
+QoTMethodEntry* QoObjLookupMsgSlow(QoTMethodTable* table, const char* msg, int32_t len) {
+  if (!table->methods) return nullptr;
+  QoTList* cache = table->cache;
+  for (int32_t i = 0; cache && i < cache->count; ++i) {
+    auto* c = static_cast<QoTMethodEntry*>(cache->entries[i]);
+    if (c->length == len && QoObjSameName(c->name, msg, len)) return table->last = c;
+  }
+  QoTList* l = table->methods;
+  QoTMethodEntry* hit = nullptr;
+  for (int32_t lo = 0, hi = l->count - 1; lo <= hi && !hit;) {
+    int32_t mid = lo + (hi - lo) / 2;
+    auto* m = static_cast<QoTMethodEntry*>(l->entries[mid]);
+    int c = CmpEntryMsg(m, msg, len);
+    if (c == 0) hit = m;
+    else if (c < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  if (!hit) return nullptr;
+  // the cache keeps the ten most recent as an exact-key lookup does
+  QoTMethodEntry* rec = QoObjLookup(table, hit->name, hit->length);
+  return table->last = rec ? rec : hit;
 }
 
 QoTMethodEntry* QoUtFindMethod(QoTMethodKey* key, QoTMethodTable* table, QoErr& err) {

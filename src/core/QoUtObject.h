@@ -77,8 +77,9 @@ struct QoTMethodKey {
 
 // Method table of a class or an extension: sorted entries plus a small lookup cache.
 struct QoTMethodTable {
-  QoTList* methods;  // QoTMethodEntry, by length then bytes
-  QoTList* cache;    // at most 10 QoTMethodEntry copies, oldest first
+  QoTList* methods;      // QoTMethodEntry, by length then bytes
+  QoTList* cache;        // at most 10 QoTMethodEntry copies, oldest first
+  QoTMethodEntry* last;  // the entry the last send found (an entry of methods or cache)
 };
 
 struct QoTClassDef {
@@ -124,6 +125,7 @@ struct QoTInst {
   QoTInst* parent;     // the root for a top-level object
   int32_t unloading;   // set while the object is being unloaded
   int32_t refersTo;    // records it registered in other objects' referrer lists
+  char* path;          // its full path, kept current across renames of it and its ancestors
 };
 
 struct QoTExtInst {

@@ -18,14 +18,23 @@ struct QoTObjState {
   QoTInst rootInst{};
   QoTList* objects = nullptr;    // every live object in creation order (not owned)
   QoTList* pathCache = nullptr;  // QoTPathCacheRec by path text
+  void* pathIndex = nullptr;     // hash index over the path cache (QoUtInst.cpp)
+  const void* lastPath = nullptr;  // the cache record found last
   int32_t pending = 0;           // objects waiting for their unload
+  int32_t level = 0;             // dispatcher nesting
+  // Paths replaced by a rename while a handler may still hold them; freed when no
+  // dispatcher runs any more.
+  std::vector<char*> retiredPaths;
   // What the registries made, so that shutdown can give it back.
   std::vector<QoTGroup*> groups;
   std::vector<QoTClass*> globalSlots;
   std::vector<QoTList*> childLists;
 };
 
-QoTObjState& QoObjState();
+// Constant-initialised, so it is usable from any static initialiser and the accessor is
+// a plain address on the hot path.
+constinit inline QoTObjState g_qoObjState;
+inline QoTObjState& QoObjState() { return g_qoObjState; }
 
 // Name of the object, slot or class definition a path item stands for.
 const char* QoObjSlotName(const QoTClass* slot);
@@ -36,12 +45,30 @@ QoTInst* QoObjFindInst(const QoTList* insts, const char* name, size_t len);
 int QoObjCmpSlot(const void* a, const void* b);
 int QoObjCmpInstHandle(const void* a, const void* b);
 
+// What a send needs of a resolution: the depth and the top three items (top first).
+struct QoTResolved {
+  uint32_t depth;
+  QoTHandle top, up1, up2;
+};
+// Resolution for the dispatcher: a cached path answers its items without copying the
+// stack; otherwise scratch receives the resolution (partial on failure).
+void QoObjResolve(const char* path, QoTStack* scratch, QoTResolved& out, QoErr& err);
+
 // Resolves with the shared resolver and answers the item the path ends with.
 QoTHandle QoObjResolveTop(const char* path, QoErr& err);
 QoTInst* QoObjResolveInst(const char* path, QoErr& err);
-// Appends the path of an object ("/Class/Name/..."; nothing for the root).
-void QoObjAppendPath(const QoTInst* inst, std::string& out);
+// The path of an object ("/Class/Name/..."; empty for the root).
+inline const char* QoObjPathText(const QoTInst* inst) {
+  return inst && inst->path ? inst->path : "";
+}
 std::string QoObjInstPath(const QoTInst* inst);
+// Gives the object and its descendants their paths anew (after a rename); the old
+// texts are retired, not freed, since running handlers may hold them.
+void QoObjRefreshPaths(QoTInst* inst, QoErr& err);
+// Frees the retired paths once no dispatcher runs.
+void QoObjFreeRetiredPaths();
+// Frees the path cache, its index and the retired paths (shutdown).
+void QoObjPathCacheShutdown();
 QoTInst* QoObjInstOfData(QoWord data);
 
 // Busy bookkeeping: Release lowers the count and carries out pending unloads.
@@ -56,5 +83,22 @@ void QoObjPurgeReferrer(QoWord referrerData);
 
 // Method lookup with a key already upper-cased.
 QoTMethodEntry* QoObjLookup(QoTMethodTable* table, const char* upper, int32_t len);
+
+// Message names match stored upper-case names with only the 26 ASCII letters folded.
+inline bool QoObjSameName(const char* upper, const char* msg, int32_t len) {
+  for (int32_t i = 0; i < len; ++i) {
+    char c = msg[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+QoTMethodEntry* QoObjLookupMsgSlow(QoTMethodTable* table, const char* msg, int32_t len);
+// Method lookup for a message name in any letter case, without building a key.
+inline QoTMethodEntry* QoObjLookupMsg(QoTMethodTable* table, const char* msg, int32_t len) {
+  QoTMethodEntry* m = table->last;
+  if (m && m->length == len && QoObjSameName(m->name, msg, len)) return m;
+  return QoObjLookupMsgSlow(table, msg, len);
+}
 // Dispatcher contexts are per nesting depth; shutdown frees them.
 void QoObjExecShutdown();

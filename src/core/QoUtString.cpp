@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/QoDbParser.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 
@@ -19,7 +20,7 @@ char* NewText(const std::string& s, QoErr& err) {
 bool NullArg(const void* p, QoErr& err) {
   if (p) return false;
   err = QO_ERR_NULL_ARG;
-  QO_POST(err);
+  QO_POST_EXPLAINED(err);
   return true;
 }
 
@@ -39,6 +40,10 @@ std::string QoUtStrReadLine(FILE* stream) {
   do c = std::getc(stream);
   while (c == ' ' || c == '\t');
   while (c != EOF && c != '\n') {
+    if (QoDbIsControlByte(c)) {
+      QoDbRefuseControlByte(stream, c);
+      return {};
+    }
     line.push_back(static_cast<char>(c));
     c = std::getc(stream);
   }
@@ -68,7 +73,7 @@ void QoUtStrNextToken(const char* text, const char** start, const char** end, Qo
   if (NullArg(text, err)) return;
   if (!start || !end) {
     err = QO_ERR_NULL_OUT;
-    QO_POST(err);
+    QO_POST_EXPLAINED(err);
     return;
   }
   const char* s = text;
@@ -104,7 +109,7 @@ void QoUtStrAlignNumber(char* number, int intWidth, int fracWidth, size_t size, 
   if (back > 0) s.append(static_cast<size_t>(back), ' ');
   if (s.size() + 1 > size) {
     err = QO_ERR_BAD_COUNT;
-    QO_POST(err);
+    QO_POST_WHY(err, number, "the aligned number does not fit its buffer");
     return;
   }
   QoMMemCopy(s.c_str(), number, s.size() + 1);

@@ -9,8 +9,9 @@
 
 // Reads the rest of the current line, leading blanks and tabs skipped and trailing white
 // space removed, and consumes the line end (CR LF or LF). An empty rest of line gives an
-// empty text. The buffer form stores at most size - 1 characters and discards the rest of
-// a longer line.
+// empty text. A line holding a NUL or another control byte is refused as QoDbReadWord
+// refuses a word (an empty text). The buffer form stores at most size - 1 characters and
+// discards the rest of a longer line.
 std::string QoUtStrReadLine(FILE* stream);
 void QoUtStrReadLine(FILE* stream, char* buffer, size_t size);
 

@@ -1,16 +1,21 @@
 #include "platform/PxConfig.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/PxDirs.h"
 #include "platform/PxPath.h"
+#include "platform/PxTemp.h"
 
 namespace pyx::platform {
 
@@ -191,30 +196,150 @@ void configStoreSetFilesForTest(const std::string& systemFile, const std::string
 
 void configStoreResetForTest() { configStoreSetFilesForTest("", ""); }
 
-int saveFileAtomically(const std::string& path, std::string_view text) {
-  std::string tmp = folderOf(path) + "/.pyxsaveXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return errno;
-  int err = 0;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0 && !err) {
-    ssize_t n = ::write(fd, p, left);
+AtomicFile::~AtomicFile() { abandon(); }
+
+int AtomicFile::open(const std::string& path) {
+  abandon();
+  err_ = 0;
+  path_ = path;
+  std::string folder = folderOf(path);
+  tmp_ = (folder == "/" ? std::string() : folder) + "/.pyxsave-" + std::to_string(::getpid()) +
+         "-XXXXXX";
+  fd_ = ::mkstemp(tmp_.data());
+  if (fd_ < 0) {
+    tmp_.clear();
+    return errno;
+  }
+  // a save killed by a fault takes its temporary with it
+  rememberTempFile(tmp_);
+  return 0;
+}
+
+int AtomicFile::write(std::string_view bytes) {
+  if (fd_ < 0 && !err_) err_ = EBADF;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0 && !err_) {
+    ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
-      if (errno != EINTR) err = errno;
+      if (errno != EINTR) err_ = errno;
       continue;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  // keep the permissions of the file being replaced
-  struct stat st;
-  if (!err && ::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) ::unlink(tmp.c_str());
-  return err;
+  return err_;
+}
+
+int AtomicFile::commit() {
+  if (fd_ < 0 && !err_) err_ = EBADF;
+  if (!err_ && ::fsync(fd_) != 0) err_ = errno;
+  if (!err_) {
+    // mkstemp makes 0600: a replaced file keeps its mode, a new one gets the umask's
+    struct stat st;
+    mode_t mode;
+    if (::stat(path_.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_, mode) != 0) err_ = errno;
+  }
+  if (fd_ >= 0 && ::close(fd_) != 0 && !err_) err_ = errno;
+  fd_ = -1;
+  if (!err_ && ::rename(tmp_.c_str(), path_.c_str()) != 0) err_ = errno;
+  if (!err_) {
+    // the rename itself reaches the disk with the folder
+    int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    forgetTempFile(tmp_);
+    tmp_.clear();
+  }
+  int e = err_;
+  abandon();
+  return e;
+}
+
+void AtomicFile::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tmp_.empty()) {
+    ::unlink(tmp_.c_str());
+    forgetTempFile(tmp_);
+    tmp_.clear();
+  }
+}
+
+int saveFileAtomically(const std::string& path, std::string_view text) {
+  AtomicFile f;
+  if (int e = f.open(path)) return e;
+  f.write(text);
+  return f.commit();
+}
+
+bool isSaveTempName(std::string_view name, long& pid) {
+  pid = 0;
+  auto suffix = [](std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+      if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+  };
+  for (std::string_view old : {".pyxsave", ".pyxcopy"})
+    if (name.size() == old.size() + 6 && name.substr(0, old.size()) == old &&
+        suffix(name.substr(old.size())))
+      return true;
+  constexpr std::string_view head = ".pyxsave-";
+  if (name.substr(0, head.size()) != head) return false;
+  std::string_view rest = name.substr(head.size());
+  size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 10 || !suffix(rest.substr(dash + 1)))
+    return false;
+  long p = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return false;
+    p = p * 10 + (c - '0');
+  }
+  pid = p;
+  return p > 0;
+}
+
+int sweepStaleSaves(const std::string& folder, int depth) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const uid_t me = ::getuid();
+  const time_t now = ::time(nullptr);
+  std::vector<std::string> below;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string full = folder + "/" + e->d_name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) below.push_back(std::move(full));
+      continue;
+    }
+    long pid = 0;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me || !isSaveTempName(name, pid)) continue;
+    const bool old = now - st.st_mtime >= kStaleSaveSeconds;
+    const bool writerGone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    if ((old || writerGone) && ::unlink(full.c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  for (const std::string& sub : below) removed += sweepStaleSaves(sub, depth - 1);
+  return removed;
+}
+
+int sweepStaleSavesInUserFolders() {
+  // the per-user data holds the auto-save folders, four levels down
+  return sweepStaleSaves(userConfigDir(), 0) + sweepStaleSaves(userDataDir(), 4);
 }
 
 }  // namespace pyx::platform

@@ -38,8 +38,47 @@ ConfigStore& configStore();
 void configStoreSetFilesForTest(const std::string& systemFile, const std::string& userFile);
 void configStoreResetForTest();
 
-// Writes `text` to `path` through a new file in the same folder that is renamed over the
-// old one: on any failure the old file stays as it was. 0 or an errno.
+// A save written beside its destination under a temporary name of our own pattern
+// (".pyxsave-<pid>-XXXXXX", see isSaveTempName) and renamed over the destination by
+// commit() once every byte is on disk: on any failure, or when dropped uncommitted, the old
+// file stays as it was and the temporary is removed. A new file gets 0666 less the umask,
+// a replaced one keeps its mode.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Makes the temporary beside `path`; 0 or an errno.
+  int open(const std::string& path);
+  // Appends bytes; 0 or an errno (the first failure is kept and answered by commit()).
+  int write(std::string_view bytes);
+  // fsync, mode, rename; 0 or an errno. The temporary is gone afterwards in every case.
+  int commit();
+  // Removes the temporary; the destination is not touched.
+  void abandon();
+  const std::string& tempPath() const { return tmp_; }
+
+ private:
+  std::string path_, tmp_;
+  int fd_ = -1;
+  int err_ = 0;
+};
+
+// Writes `text` to `path` with an AtomicFile. 0 or an errno.
 int saveFileAtomically(const std::string& path, std::string_view text);
+
+// Temporaries older than this, untouched, count as left by a save that never finished.
+constexpr int kStaleSaveSeconds = 300;
+// A name of our save temporaries; `pid` receives the writer's process id (0 for the
+// names of older builds, ".pyxsaveXXXXXX" and ".pyxcopyXXXXXX", which carry none).
+bool isSaveTempName(std::string_view name, long& pid);
+// Removes the save temporaries in `folder` (and `depth` levels of sub-folders below it,
+// links not followed) whose writer is gone or that were not touched for kStaleSaveSeconds;
+// only regular files of this user. Answers the number removed.
+int sweepStaleSaves(const std::string& folder, int depth = 0);
+// The sweep over the user's own folders (configuration and per-user data), at start-up.
+int sweepStaleSavesInUserFolders();
 
 }  // namespace pyx::platform

@@ -110,6 +110,16 @@ int lstatPath(std::string_view path, struct stat& st) {
 
 int accessPath(std::string_view path, int mode) { return ::access(resolve(path).c_str(), mode); }
 
+std::string streamPath(FILE* f) {
+  int fd = f ? ::fileno(f) : -1;
+  if (fd < 0) return {};
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char buf[4096];
+  ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buf || buf[0] != '/') return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
 bool readLine(FILE* f, std::string& line) {
   line.clear();
   int c;

@@ -31,6 +31,10 @@ int statPath(std::string_view path, struct stat& st);
 int lstatPath(std::string_view path, struct stat& st);
 int accessPath(std::string_view path, int mode);
 
+// The path of the file an open stream reads or writes, as the system names it; empty for
+// a stream without a file (memory streams, pipes).
+std::string streamPath(FILE* f);
+
 // Reads one line without its line end; accepts LF and CR LF. False at the end of the file.
 bool readLine(FILE* f, std::string& line);
 

@@ -52,6 +52,11 @@ Launcher& launcher() { return g_launcher ? *g_launcher : g_spawn; }
 
 void setLauncherForTest(Launcher* l) { g_launcher = l; }
 
+void appendFileOperand(std::vector<std::string>& argv, const std::string& file) {
+  if (!file.empty() && file[0] == '-') argv.emplace_back("--");
+  argv.push_back(file);
+}
+
 std::vector<std::string> splitCommandLine(std::string_view line) {
   std::vector<std::string> words;
   std::string cur;

@@ -42,6 +42,10 @@ class RecordingLauncher : public Launcher {
 Launcher& launcher();
 void setLauncherForTest(Launcher* l);
 
+// Appends a file name as an operand of a program: behind "--" when it begins with '-', so
+// that the program does not read it as one of its options.
+void appendFileOperand(std::vector<std::string>& argv, const std::string& file);
+
 // Splits a command line into words at blanks; double or single quotes keep blanks inside a
 // word, and a backslash before a quote or another backslash inside double quotes takes it
 // literally.

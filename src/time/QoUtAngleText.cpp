@@ -28,7 +28,14 @@ bool TempArgs(const double* in, double* out, QoErr& err) {
 
 // The steps shared by DMS and HMS: whole units, minutes and seconds of v >= 0, with the
 // rounding near a whole minute or unit carried upward.
-void QoUtSplitSexagesimal(double v, int32_t* whole, int32_t* minutes, double* seconds) {
+bool QoUtSplitSexagesimal(double v, int32_t* whole, int32_t* minutes, double* seconds) {
+  // The whole units are an integer field of the text: a value beyond it (or not a number)
+  // has no sexagesimal form.
+  if (!(v >= 0.0 && v < 2147483647.0)) {
+    *whole = *minutes = 0;
+    *seconds = 0.0;
+    return false;
+  }
   double d = std::trunc(v);
   double f = v - d;
   double m = 0.0, s = 0.0;
@@ -46,24 +53,27 @@ void QoUtSplitSexagesimal(double v, int32_t* whole, int32_t* minutes, double* se
     m -= 60.0;
     d += 1.0;
   }
-  *whole = d > 2147483647.0 ? 2147483647 : static_cast<int32_t>(d);
+  *whole = static_cast<int32_t>(d);
   *minutes = static_cast<int32_t>(m);
   *seconds = s;
+  return true;
 }
 
 namespace {
 
-void Sexagesimal(double units, char* text, void (*format)(char*, int32_t, int32_t, double)) {
+// Writes the text; false, with the text untouched, when the value has no such form.
+bool Sexagesimal(double units, char* text, void (*format)(char*, int32_t, int32_t, double)) {
   int32_t w, m;
   double s;
   bool negative = units < 0;
-  QoUtSplitSexagesimal(std::fabs(units), &w, &m, &s);
+  if (!QoUtSplitSexagesimal(std::fabs(units), &w, &m, &s)) return false;
   if (negative) {
     text[0] = '-';
     format(text + 1, w, m, s);
   } else {
     format(text, w, m, s);
   }
+  return true;
 }
 
 }  // namespace
@@ -222,13 +232,15 @@ double* QoUtAngleFromTextHMS(const char* text, QoErr& err) {
 
 int32_t QoUtAngleToTextDMS(const double* radians, char* text, QoErr& err) {
   err = 0;
-  if (radians && text) Sexagesimal(*radians * kRadToDeg, text, QoUtFormatDMS);
+  if (radians && text && !Sexagesimal(*radians * kRadToDeg, text, QoUtFormatDMS))
+    err = QO_ERR_UNITS_CONV;
   return 0;
 }
 
 int32_t QoUtAngleToTextHMS(const double* radians, char* text, QoErr& err) {
   err = 0;
-  if (radians && text) Sexagesimal(*radians * kRadToDeg / 15.0, text, QoUtFormatHMS);
+  if (radians && text && !Sexagesimal(*radians * kRadToDeg / 15.0, text, QoUtFormatHMS))
+    err = QO_ERR_UNITS_CONV;
   return 0;
 }
 

@@ -17,7 +17,8 @@ enum : QoErr {
 // The compact-integer forms report this code.
 constexpr QoErr QO_ERR_DATE_COMPACT = static_cast<QoErr>(-1);
 
-// Calendar record. The record owns its zone name (QoMMemAlloc'ed); null counts as UTC.
+// Calendar record. The record owns its zone name (QoMMemAlloc'ed, or the shared UTC name);
+// null counts as UTC.
 struct QoTUtDate {
   int32_t year;
   int32_t month;   // 0 = January
@@ -54,8 +55,11 @@ void QoUtDateFromTm(const struct tm* tm, int32_t systemZone, const char* zone, i
                     int32_t defaultFlag, QoTUtDate* rec, QoErr& err);
 void QoUtDateYYMMDDToCal(int32_t yymmdd, QoTUtDate* rec, QoErr& err);
 void QoUtDateCalToYYMMDD(const QoTUtDate* rec, int32_t* yymmdd, QoErr& err);
-// Frees the record's zone name and clears the pointer.
+// Frees the record's zone name and clears the pointer. Free a record's zone only this way:
+// records in UTC share one zone name (QoUtDateUtcZone), which is never freed.
 void QoUtDateFreeZone(QoTUtDate* rec);
+// The shared "Z" that the conversions give records in UTC; it must not be written to.
+char* QoUtDateUtcZone();
 
 // ---- time scales ----
 double QoUtDateGetDeltaAT(double jd, QoErr& err);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -23,10 +23,14 @@
 
 namespace {
 
+// The zone name of records in UTC, shared by all of them and never freed.
+char gUtcZone[] = "Z";
+
 // ---------------------------------------------------------------- small helpers
 
 char* DupText(const char* s) {
   if (!s) return nullptr;
+  if (s == gUtcZone) return gUtcZone;
   QoErr e = 0;
   size_t n = std::strlen(s);
   char* t = static_cast<char*>(QoMMemAlloc(n + 1, 1, e));
@@ -36,8 +40,16 @@ char* DupText(const char* s) {
 
 void FreeText(char*& s) {
   QoErr e;
-  if (s) QoMMemFree(s, e);
+  if (s && s != gUtcZone) QoMMemFree(s, e);
   s = nullptr;
+}
+
+// Gives the record the shared UTC zone name.
+void SetUtcZone(QoTUtDate& r) {
+  if (r.zone != gUtcZone) {
+    FreeText(r.zone);
+    r.zone = gUtcZone;
+  }
 }
 
 // Rounds to a multiple of 10^n, halves away from zero.
@@ -81,7 +93,7 @@ bool PrepareOutput(const QoTUtDate* rec, QoTUtDate* out, bool post, QoErr& err) 
 }
 
 // Proleptic Gregorian day counts from 1970-01-01, closed form for any year (month 1-12).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   int64_t era = (y >= 0 ? y : y - 399) / 400;
   int64_t yoe = y - era * 400;
@@ -122,26 +134,49 @@ int32_t DaysIn(int64_t year, int32_t month) {
   static const int32_t kDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                        {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
   int64_t n = year < 0 ? -year : year;
-  int leap = (n % 4 == 0 && (n % 100 != 0 || n % 400 == 0)) ? 1 : 0;
+  // divisible by 4, and not by 100 unless by 400 (by 16, then, as 25 divides the rest)
+  int leap = ((n & 3) == 0 && (n % 25 != 0 || (n & 15) == 0)) ? 1 : 0;
   return kDays[leap][month];
+}
+
+// floor() through a truncation where that is exact: the fields of a record are mostly
+// small whole numbers, and floor() is a library call on the baseline instruction set.
+double Floor(double x) {
+  if (x > 0.0 && x < 2147483648.0) return static_cast<double>(static_cast<int32_t>(x));
+  if (x == 0.0) return x;
+  return std::floor(x);
 }
 
 // Brings the six date fields into canonical form; false when they cannot be (non-finite,
 // or a year that does not fit the record).
-bool NormalizeFields(QoTUtDate& r) {
-  double span = std::fabs(r.day) + std::fabs(r.hour) / 24.0 + std::fabs(r.minute) / 1440.0 +
-                std::fabs(r.second) / 86400.0;
-  if (!std::isfinite(span) || span > kMaxDaySpan) return false;
-
-  double d = std::floor(r.day);
+// The first step of the normalisation, fractions carried down; true when that leaves the
+// fields in range (the usual case), which is then their canonical form: the later steps
+// would give them back unchanged, apart from a day of -0, which they make 0.
+bool CarryDownInRange(QoTUtDate& r) {
+  double d = Floor(r.day);
   r.hour += (r.day - d) * 24.0;
   r.day = d;
-  double h = std::floor(r.hour);
+  double h = Floor(r.hour);
   r.minute += (r.hour - h) * 60.0;
   r.hour = h;
-  double m = std::floor(r.minute);
+  double m = Floor(r.minute);
   r.second += (r.minute - m) * 60.0;
   r.minute = m;
+
+  if (r.second >= 0.0 && r.second < 59.9999 && r.minute >= 0.0 && r.minute < 60.0 &&
+      r.hour >= 0.0 && r.hour < 24.0 && r.month >= 0 && r.month <= 11 && r.day >= 0.0 &&
+      r.day < DaysIn(r.year, r.month)) {
+    r.day = r.day + 0.0;
+    return true;
+  }
+  return false;
+}
+
+bool NormalizeFields(QoTUtDate& r) {
+  double span = std::fabs(r.day) + std::fabs(r.hour) * (1.0 / 24.0) +
+                std::fabs(r.minute) * (1.0 / 1440.0) + std::fabs(r.second) * QO_DAY_PER_SEC;
+  if (!std::isfinite(span) || span > kMaxDaySpan) return false;
+  if (CarryDownInRange(r)) return true;
 
   // Seconds: a value within 0.0001 s of the next minute rolls over.
   if (r.second >= 59.9999) {
@@ -185,9 +220,63 @@ bool NormalizeFields(QoTUtDate& r) {
   return true;
 }
 
+// Fields that hold their canonical form after the carry-down hold it before as well, so the
+// normalisation's bound (which only such fields pass) need not be checked for them first.
+bool NormalizeFieldsFast(QoTUtDate& r) {
+  QoTUtDate c = r;
+  if (CarryDownInRange(c)) {
+    r = c;
+    return true;
+  }
+  return NormalizeFields(r);
+}
+
+// Day numbers (from 1970) of the first days of the years of the table, and the days before
+// each month.
+constexpr int32_t kTableFirstYear = 1900, kTableLastYear = 2100;
+struct YearTable {
+  int32_t start[kTableLastYear - kTableFirstYear + 1]{};
+  constexpr YearTable() {
+    for (int32_t y = kTableFirstYear; y <= kTableLastYear; ++y)
+      start[y - kTableFirstYear] = static_cast<int32_t>(DaysFromCivil(y, 1, 1));
+  }
+};
+// Built by the compiler, so that conversions made while other files are initialised see it.
+constexpr YearTable kYears;
+constexpr int32_t kDaysBefore[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+
+// Day number of the first day of a canonical record's month.
+int64_t MonthStart(const QoTUtDate& r) {
+  if (r.year >= kTableFirstYear && r.year <= kTableLastYear)
+    return kYears.start[r.year - kTableFirstYear] + kDaysBefore[DaysIn(r.year, 1) == 29][r.month];
+  return DaysFromCivil(r.year, r.month + 1, 1);
+}
+
 // Julian date of the first day of the record's (canonical) month at 0h, minus one day.
-double MonthBase(const QoTUtDate& r) {
-  return JDOfDayNumber(DaysFromCivil(r.year, r.month + 1, 1)) - 1.0;
+double MonthBase(const QoTUtDate& r) { return JDOfDayNumber(MonthStart(r)) - 1.0; }
+
+// The UTC Julian date of a canonical record, in the order of sums of the day-count tables,
+// so that values match them to the last bit.
+double SumToJD(const QoTUtDate& r) {
+  double jd = MonthBase(r);
+  jd += r.day;
+  jd += 1.0;
+  jd += r.hour / 24.0;
+  jd += r.minute / 1440.0;
+  jd += r.second / 86400.0;
+  return jd;
+}
+
+bool Whole(double x) { return static_cast<double>(static_cast<int32_t>(x)) == x; }
+
+// Fields in range with whole days, hours and minutes: normalising would change nothing that
+// the Julian date depends on (at most a zero's sign).
+bool InCanonicalForm(const QoTUtDate& r) {
+  return r.month >= 0 && r.month <= 11 && r.day >= 0.0 && r.day < 31.0 && r.hour >= 0.0 &&
+         r.hour < 24.0 && r.minute >= 0.0 && r.minute < 60.0 && r.second >= 0.0 &&
+         r.second < 59.9999 && Whole(r.day) && Whole(r.hour) && Whole(r.minute) &&
+         r.day < DaysIn(r.year, r.month);
 }
 
 // ---------------------------------------------------------------- zones
@@ -208,6 +297,7 @@ const ZoneRow kZones[] = {
 };
 
 const ZoneRow* FindZone(const char* name) {
+  if (name == gUtcZone) return &kZones[0];
   std::string up(name);
   for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const ZoneRow& z : kZones)
@@ -279,6 +369,8 @@ bool Ascending(const double* v, int32_t n) {
 void QoUtDateFreeZone(QoTUtDate* rec) {
   if (rec) FreeText(rec->zone);
 }
+
+char* QoUtDateUtcZone() { return gUtcZone; }
 
 void QoUtDateCopy(const QoTUtDate* src, QoTUtDate* dst, QoErr& err) {
   err = 0;
@@ -372,19 +464,25 @@ double QoUtDateCalToJD(const QoTUtDate* rec, QoErr& err) {
     QO_POST(err);
     return 0.0;
   }
-  QoTUtDate r{};
-  QoUtDateCopy(rec, &r, err);
-  QoUtDateCalToUTC(&r, &r, err);
-  FreeText(r.zone);
-  if (err == QO_ERR_DATE_RANGE) return 0.0;
-  // Same order of sums as the day-count tables gave, so values match to the last bit.
-  double jd = MonthBase(r);
-  jd += r.day;
-  jd += 1.0;
-  jd += r.hour / 24.0;
-  jd += r.minute / 1440.0;
-  jd += r.second / 86400.0;
-  return jd;
+  // A record in UTC and in canonical form (the usual one) is summed as it stands.
+  if ((!rec->zone || (rec->zone == gUtcZone && rec->daylight != 1)) && InCanonicalForm(*rec))
+    return SumToJD(*rec);
+  // Otherwise the record expressed in UTC, as QoUtDateCalToUTC does, on a copy of its fields.
+  QoTUtDate r = *rec;
+  r.zone = nullptr;
+  QoErr zerr = 0;
+  if (rec->zone && !(rec->zone == gUtcZone && rec->daylight != 1)) {
+    int32_t h = 0;
+    QoUtDateZoneOffset(rec->zone, rec->daylight, &h, nullptr, zerr);
+    r.hour += h;
+  }
+  if (!NormalizeFieldsFast(r)) {
+    err = QO_ERR_DATE_RANGE;
+    QO_POST(err);
+    return 0.0;
+  }
+  err = zerr;
+  return SumToJD(r);
 }
 
 void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
@@ -393,8 +491,7 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
     err = QO_ERR_NULL_OUT;
     return;
   }
-  FreeText(rec->zone);
-  rec->zone = DupText("Z");
+  SetUtcZone(*rec);
   rec->daylight = 0;
   rec->hour = rec->minute = rec->second = 0.0;
   if (!(jd >= kJDMin && jd <= kJDMax)) {
@@ -404,13 +501,13 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
     jd = jd > kJDMax ? kJDMax : kJDMin;
   }
   // Closed form: the civil day of the date, then the month's start as the base.
-  int64_t jdn = static_cast<int64_t>(std::floor(jd + 0.5));
+  int64_t z = static_cast<int64_t>(Floor(jd + 0.5)) - 2440588;
   int64_t y, m, d;
-  CivilFromDays(jdn - 2440588, y, m, d);
+  CivilFromDays(z, y, m, d);
   QoTUtDate r{static_cast<int32_t>(y), static_cast<int32_t>(m - 1), 0.0, 0.0, 0.0, 0.0,
               nullptr, 0};
-  r.day = jd - (MonthBase(r) + 1.0);
-  if (!NormalizeFields(r)) {
+  r.day = jd - JDOfDayNumber(z - (d - 1));
+  if (!NormalizeFieldsFast(r)) {
     err = QO_ERR_DATE_RANGE;
     QO_POST(err);
     r.day = 0.0;
@@ -445,13 +542,12 @@ void QoUtDateCalToUTC(const QoTUtDate* rec, QoTUtDate* out, QoErr& err) {
   err = 0;
   if (!PrepareOutput(rec, out, false, err)) return;
   QoErr zerr = 0;
-  if (out->zone) {
+  if (out->zone && !(out->zone == gUtcZone && out->daylight != 1)) {
     int32_t h = 0;
     QoUtDateZoneOffset(out->zone, out->daylight, &h, nullptr, zerr);
     out->hour += h;
-    FreeText(out->zone);
   }
-  out->zone = DupText("Z");
+  SetUtcZone(*out);
   out->daylight = 0;
   QoUtDateNormalize(out, out, err);
   if (!err) err = zerr;
@@ -547,10 +643,10 @@ void QoUtDateFromTm(const struct tm* tm, int32_t systemZone, const char* zone, i
     QoErr e = 0;
     char* name = nullptr;
     QoUtDateGetSystemZone(&name, nullptr, e);
-    rec->zone = (e || !name) ? DupText("Z") : name;
+    rec->zone = (e || !name) ? gUtcZone : name;
     if (e) FreeText(name);
   } else {
-    rec->zone = DupText(zone ? zone : "Z");
+    rec->zone = zone ? DupText(zone) : gUtcZone;
   }
 }
 
@@ -578,8 +674,18 @@ void QoUtDateCalToYYMMDD(const QoTUtDate* rec, int32_t* yymmdd, QoErr& err) {
     err = QO_ERR_DATE_COMPACT;
     return;
   }
-  int32_t yy = rec->year >= 2000 ? rec->year - 2000 : rec->year - 1900;
-  *yymmdd = yy * 10000 + (rec->month + 1) * 100 + (static_cast<int32_t>(rec->day) + 1);
+  // The record's fields may hold anything: the integer is made only when it holds them.
+  if (!(rec->day > -2147483649.0 && rec->day < 2147483648.0)) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  int64_t yy = rec->year >= 2000 ? int64_t{rec->year} - 2000 : int64_t{rec->year} - 1900;
+  int64_t v = yy * 10000 + (int64_t{rec->month} + 1) * 100 + (static_cast<int64_t>(rec->day) + 1);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    err = QO_ERR_DATE_COMPACT;
+    return;
+  }
+  *yymmdd = static_cast<int32_t>(v);
 }
 
 // ================================================================ time scales
@@ -777,8 +883,22 @@ void QoUtDateGetLeapSecondTable(int32_t* count, double** jd, double** deltaAT, Q
 
 namespace {
 
-constexpr int32_t kMaxLeapRows = 10000;
-constexpr std::streamoff kMaxLeapFileBytes = 1 << 20;
+// Longest field a row may hold; the month is one token of at most 23 characters.
+constexpr size_t kMaxLeapToken = 64;
+constexpr size_t kMaxLeapMonth = 23;
+
+// The next blank-separated token, refused when longer than a field can be.
+bool NextToken(std::istream& in, std::string& tok) {
+  tok.clear();
+  int c;
+  while ((c = in.get()) != EOF && std::isspace(c)) {
+  }
+  for (; c != EOF && !std::isspace(c); c = in.get()) {
+    if (tok.size() >= kMaxLeapToken) return false;
+    tok += static_cast<char>(c);
+  }
+  return !tok.empty();
+}
 
 bool ParseInt(const std::string& t, long& v) {
   char* end = nullptr;
@@ -793,30 +913,32 @@ bool ParseReal(const std::string& t, double& v) {
   return end && *end == 0 && end != t.c_str() && std::isfinite(v);
 }
 
-// Reads the whole table or reports why not; nothing is installed here.
-bool ParseLeapFile(const std::string& text, std::vector<double>& jd, std::vector<double>& dat) {
-  std::istringstream in(text);
+enum class LeapRead { kTable, kNoRows, kBad };
+
+// Reads the count and that many rows; whatever follows them is not read. Nothing is
+// installed here.
+LeapRead ParseLeapFile(std::istream& in, std::vector<double>& jd, std::vector<double>& dat) {
   std::string tok;
   long n = 0;
-  if (!(in >> tok) || !ParseInt(tok, n) || n < 1 || n > kMaxLeapRows) return false;
-  jd.reserve(n);
-  dat.reserve(n);
+  if (!NextToken(in, tok) || !ParseInt(tok, n)) return LeapRead::kBad;
+  if (n < 1) return LeapRead::kNoRows;
+  if (n > std::numeric_limits<int32_t>::max()) return LeapRead::kBad;  // no table holds it
   for (long i = 0; i < n; ++i) {
     std::string f[7];
-    for (auto& s : f)
-      if (!(in >> s)) return false;
+    for (auto& t : f)
+      if (!NextToken(in, t)) return LeapRead::kBad;
     long year, day;
     double j, d, x1, x2;
-    if (!ParseInt(f[0], year) || f[1].size() > 23 || !ParseInt(f[2], day) ||
+    if (!ParseInt(f[0], year) || f[1].size() > kMaxLeapMonth || !ParseInt(f[2], day) ||
         !ParseReal(f[3], j) || !ParseReal(f[4], d) || !ParseReal(f[5], x1) ||
         !ParseReal(f[6], x2))
-      return false;
-    if (!jd.empty() && !(j > jd.back())) return false;
+      return LeapRead::kBad;
+    // Lookups bisect the dates: rows out of order make the table unusable.
+    if (!jd.empty() && !(j > jd.back())) return LeapRead::kBad;
     jd.push_back(j);
     dat.push_back(d);
   }
-  // More rows than the count says: the count is wrong, so the table cannot be trusted.
-  return !(in >> tok);
+  return LeapRead::kTable;
 }
 
 }  // namespace
@@ -835,22 +957,16 @@ void QoUtDateReadLeapSecondFile(const char* path, QoErr& err) {
     QO_POST_MORE(err, path);
     return;
   }
-  f.seekg(0, std::ios::end);
-  std::streamoff size = f.tellg();
-  f.seekg(0, std::ios::beg);
   std::vector<double> jd, dat;
-  bool ok = size >= 0 && size <= kMaxLeapFileBytes;
-  if (ok) {
-    std::string text(static_cast<size_t>(size), '\0');
-    f.read(text.data(), size);
-    ok = f.good() && ParseLeapFile(text, jd, dat);
-  }
-  if (!ok) {
+  LeapRead got = ParseLeapFile(f, jd, dat);
+  if (got == LeapRead::kBad) {
     err = QO_ERR_DATE_LEAPFILE;
     QO_POST(err);
     QO_POST_MORE(err, path);
     return;
   }
+  // A count below 1 leaves the table in force.
+  if (got == LeapRead::kNoRows) return;
   QoUtDateSetLeapSecondTable(static_cast<int32_t>(jd.size()), jd.data(), dat.data(), err);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "core/QoMMem.h"
@@ -181,6 +182,8 @@ double* ReadDate(double& value, const char* text, QoErr& err, Parse parse) {
     return &value;
   }
   double v = parse(text, c.r, err);
+  // A number too large for a double (a long digit string) reads as infinite: no date.
+  if (!err && !std::isfinite(v)) err = QO_ERR_VERIFY_RANGE;
   value = err ? 0.0 : v;
   return &value;
 }
@@ -501,8 +504,14 @@ double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
   }
   double n = std::atof(text);
   double yy = std::trunc(n / 1000.0);
+  double year = yy < 50 ? 2000 + yy : 1900 + yy;
+  // Only a value whose year a record can hold (a finite one) names a date.
+  if (!(year >= std::numeric_limits<int32_t>::min() && year <= std::numeric_limits<int32_t>::max())) {
+    err = QO_ERR_DATE_YYDDD;
+    return 0.0;
+  }
   Cal c;
-  c.r.year = static_cast<int32_t>(yy < 50 ? 2000 + yy : 1900 + yy);
+  c.r.year = static_cast<int32_t>(year);
   double d = n - 1000.0 * yy;
   c.r.month = 0;
   c.r.day = std::trunc(d) - 1.0;
@@ -528,9 +537,13 @@ void QoUtDateParseYYDDD(const char* text, QoTUtDate* rec, QoErr& err) {
   QoErr e = 0;
   // the last day of a leap year 99 is 99366.x; beyond that nothing is a day of a year
   QoUtVerifyReal(tok.c_str(), 0, 99367, &v, e);
+  if (e) {
+    err = QO_ERR_DATE_YYDDD;
+    return;
+  }
   int yy = static_cast<int>(std::trunc(v / 1000.0));
   double d = v - 1000.0 * yy;
-  if (e || d < 1.0) {
+  if (d < 1.0) {
     err = QO_ERR_DATE_YYDDD;
     return;
   }
@@ -573,8 +586,7 @@ void QoUtDateYYDDDValueToCal(double yyddd, QoTUtDate* rec, QoErr& err) {
   QoUtDateParseYYDDD(buf, rec, err);
   if (err) return;
   QoUtDateFreeZone(rec);
-  rec->zone = static_cast<char*>(QoMMemAlloc(1, 2, err));
-  if (rec->zone) rec->zone[0] = 'Z';
+  rec->zone = QoUtDateUtcZone();
 }
 
 // ---- YYYYDDD ----
@@ -696,6 +708,11 @@ char* QoUtDateFormatElapsed(double seconds, QoErr& err) {
   // to the millisecond first, so that 59.9996 s is written as the next minute, not 60.000
   double x = std::round(std::fabs(seconds) * 1000.0) / 1000.0;
   double days = std::floor(x / 86400.0);
+  // The day count is a whole number of the text's integer field.
+  if (!(days <= std::numeric_limits<int32_t>::max())) {
+    err = QO_ERR_DATE_RANGE;
+    return nullptr;
+  }
   double r = x - days * 86400.0;
   int hours = static_cast<int>(std::floor(r / 3600.0));
   int minutes = static_cast<int>(std::floor(std::fmod(r, 3600.0) / 60.0));
@@ -1033,7 +1050,10 @@ int32_t QoUtDurationToHMS(const double* value, char* text, QoErr& err) {
   int32_t h, m;
   double s;
   // a negative duration is written with a leading '-', as the reader takes it
-  QoUtSplitSexagesimal(std::fabs(*value) / 3600.0, &h, &m, &s);
+  if (!QoUtSplitSexagesimal(std::fabs(*value) / 3600.0, &h, &m, &s)) {
+    err = QO_ERR_UNITS_CONV;
+    return 0;
+  }
   if (*value < 0) {
     text[0] = '-';
     QoUtFormatDMS(text + 1, h, m, s);

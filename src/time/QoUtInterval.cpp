@@ -1,13 +1,15 @@
 // Interval lists and their set operations.
 //
-// The operations read their inputs into plain arrays, work on those in one pass each and
-// move the result into the output at the end, so every operation is linear in its inputs
-// (the union merges its two sorted inputs) and an output may also be an input.
+// The operations read their inputs in place, work in one pass each into scratch vectors that
+// are kept from call to call, and move the result into the output at the end, taking over
+// the output's old records; so every operation is linear in its inputs (the union merges its
+// two sorted inputs), allocates nothing once warm, and an output may also be an input.
 #include "time/QoUtInterval.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/QoMMem.h"
@@ -15,17 +17,41 @@
 
 namespace {
 
-struct Seg {
-  double s, e;
-  bool so, eo;  // start open, stop open
-};
-using Segs = std::vector<Seg>;
-
 bool StartOpen(int32_t kind) { return kind == 1 || kind == 2; }
 bool EndOpen(int32_t kind) { return kind == 1 || kind == 3; }
 int32_t KindOf(bool so, bool eo) { return so ? (eo ? 1 : 2) : (eo ? 3 : 0); }
 
-Seg SegOf(const QoTUtInterval& v) { return {v.start, v.stop, StartOpen(v.kind), EndOpen(v.kind)}; }
+// The ends' openness is one full word, so that a piece built field by field is copied
+// without narrow stores feeding wide loads.
+enum : uint64_t { kStartOpen = 1, kStopOpen = 2 };
+
+struct Seg {
+  double s, e;
+  uint64_t ends;
+  bool so() const { return ends & kStartOpen; }
+  bool eo() const { return ends & kStopOpen; }
+  int32_t kind() const {
+    static constexpr int32_t kKinds[4] = {0, 2, 3, 1};
+    return kKinds[ends & 3];
+  }
+};
+using Segs = std::vector<Seg>;
+
+Seg MakeSeg(double s, double e, bool so, bool eo) {
+  return {s, e, (so ? uint64_t{kStartOpen} : 0) | (eo ? uint64_t{kStopOpen} : 0)};
+}
+
+// Kinds other than 0 to 3 count as closed.
+Seg SegOf(const QoTUtInterval& v) {
+  static constexpr uint64_t kEnds[4] = {0, kStartOpen | kStopOpen, kStartOpen, kStopOpen};
+  return {v.start, v.stop, static_cast<uint32_t>(v.kind) <= 3 ? kEnds[v.kind] : 0};
+}
+
+// Zero-length elements that hold no time at all are left out of a union.
+bool HoldsNoTime(const QoTUtInterval& v) {
+  return v.start == v.stop && (v.kind == 1 || v.kind > 3);
+}
+bool HoldsNoTime(const Seg& g) { return g.s == g.e && g.so() && g.eo(); }
 
 bool IsList(const QoTList* l) { return l && l->tag == QO_LIST_TAG; }
 
@@ -44,19 +70,122 @@ const QoTUtInterval& At(const QoTList* l, int32_t i) {
   return *static_cast<const QoTUtInterval*>(l->entries[i]);
 }
 
-Segs Collect(const QoTList* l) {
-  Segs v;
-  int32_t n = Count(l);
-  v.reserve(n);
-  for (int32_t i = 0; i < n; ++i) v.push_back(SegOf(At(l, i)));
-  return v;
+// The operations read their inputs in place through these views, passed by value so that
+// their fields stay in registers: a list's elements, a scratch vector, a single element.
+struct ListView {
+  void* const* e;
+  size_t n;
+  explicit ListView(const QoTList* l) : e(IsList(l) ? l->entries : nullptr), n(size_t(Count(l))) {}
+  size_t size() const { return n; }
+  const QoTUtInterval& At(size_t i) const { return *static_cast<const QoTUtInterval*>(e[i]); }
+  Seg operator[](size_t i) const { return SegOf(At(i)); }
+  double start(size_t i) const { return At(i).start; }
+  double stop(size_t i) const { return At(i).stop; }
+};
+struct SpanView {
+  const Seg* p;
+  size_t n;
+  explicit SpanView(const Segs& v) : p(v.data()), n(v.size()) {}
+  size_t size() const { return n; }
+  Seg operator[](size_t i) const { return p[i]; }
+  double start(size_t i) const { return p[i].s; }
+  double stop(size_t i) const { return p[i].e; }
+};
+struct OneView {
+  Seg g;
+  size_t size() const { return 1; }
+  Seg operator[](size_t) const { return g; }
+  double start(size_t) const { return g.s; }
+  double stop(size_t) const { return g.e; }
+};
+
+// Scratch vectors kept from call to call, so that steady use allocates nothing. They are
+// taken and given back in stack order; nested operations take the next one.
+class ScratchPool {
+ public:
+  Segs& Take() {
+    if (depth_ == store_.size()) store_.push_back(std::make_unique<Segs>());
+    Segs& v = *store_[depth_++];
+    v.clear();
+    return v;
+  }
+  void Give() {
+    Segs& v = *store_[--depth_];
+    // A rare huge operation does not pin its memory for the rest of the run.
+    if (v.capacity() > kKeep) Segs().swap(v);
+  }
+
+ private:
+  static constexpr size_t kKeep = size_t{1} << 20;
+  std::vector<std::unique_ptr<Segs>> store_;
+  size_t depth_ = 0;
+};
+thread_local ScratchPool gPool;
+
+struct Scratch {
+  Segs& v;
+  Scratch() : v(gPool.Take()) {}
+  ~Scratch() { gPool.Give(); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
+// Records of the output that can take new values in place: those of lists that own plain
+// interval elements (the extras are released as the free function would) and take new
+// elements at the end.
+bool OwnsPlainElements(const QoTList* out) {
+  return !out->shallow && (out->sorted || out->type == QO_LIST_APPEND) &&
+         (out->freeFn == QoUtIntervalFree || out->freeFn == QoUtIntervalFreeWithList);
 }
 
-bool ByStart(const Seg& a, const Seg& b) { return a.s < b.s; }
+void ReleaseExtra(QoTUtInterval* v, QoTListFreeFn freeFn) {
+  if (!v->extra) return;
+  QoErr e = 0;
+  if (freeFn == QoUtIntervalFreeWithList) QoUtListDelete(static_cast<QoTList*>(v->extra), e);
+  else QoMMemFree(v->extra, e);
+  v->extra = nullptr;
+}
+
+// Moves the result into the output, the old records first, then new ones at the end; the
+// new records are made and appended before anything is overwritten, so a failed allocation
+// leaves the output as it was.
+void EmitInPlace(const Segs& v, QoTList* out, QoErr& err) {
+  const int32_t n = static_cast<int32_t>(v.size());
+  const int32_t m = out->count;
+  for (int32_t i = m; i < n; ++i) {
+    auto* e = QoMMemNew<QoTUtInterval>(err);
+    if (e) {
+      const Seg& g = v[static_cast<size_t>(i)];
+      *e = {g.s, g.e, g.kind(), nullptr};
+      QoUtListInsertEntry(e, 0, out, err);
+    }
+    if (err) {
+      QoErr f = 0;
+      if (e && out->count == i) QoMMemFree(e, f);
+      while (out->count > m) QoUtListDeleteNthEntry(0, out, f);
+      return;
+    }
+  }
+  for (int32_t i = 0; i < std::min(n, m); ++i) {
+    auto* e = static_cast<QoTUtInterval*>(out->entries[i]);
+    ReleaseExtra(e, out->freeFn);
+    const Seg& g = v[static_cast<size_t>(i)];
+    e->start = g.s;
+    e->stop = g.e;
+    e->kind = g.kind();
+  }
+  QoErr f = 0;
+  while (out->count > n) QoUtListDeleteNthEntry(0, out, f);
+  out->cursor = out->step > 0 ? -1 : 0;  // as emptying the list leaves it
+}
 
 // Moves the result into the output: new elements are made first, so a failed allocation
 // leaves the output as it was; then the old elements go with the output's free function.
 void Emit(const Segs& v, QoTList* out, QoErr& err) {
+  if (OwnsPlainElements(out)) {
+    EmitInPlace(v, out, err);
+    return;
+  }
   std::vector<QoTUtInterval*> made;
   made.reserve(v.size());
   for (const Seg& g : v) {
@@ -66,7 +195,7 @@ void Emit(const Segs& v, QoTList* out, QoErr& err) {
       for (QoTUtInterval* m : made) QoMMemFree(m, f);
       return;
     }
-    *e = {g.s, g.e, KindOf(g.so, g.eo), nullptr};
+    *e = {g.s, g.e, g.kind(), nullptr};
     made.push_back(e);
   }
   QoUtListClear(out, err);
@@ -78,126 +207,187 @@ void Emit(const Segs& v, QoTList* out, QoErr& err) {
   }
 }
 
+void EmitEmpty(QoTList* out, QoErr& err) {
+  Scratch none;
+  Emit(none.v, out, err);
+}
+
 bool Contains(const QoTUtInterval& v, double t) {
   bool afterStart = StartOpen(v.kind) ? v.start < t : v.start <= t;
   bool beforeStop = EndOpen(v.kind) ? t < v.stop : t <= v.stop;
   return afterStart && beforeStop;
 }
 
-Segs Intersect(const Segs& A, const Segs& B) {
-  Segs out;
+// Appends the pieces of A ∩ B to out; pieces already in out are not compared with them.
+template <class VA, class VB>
+void Intersect(VA A, VB B, Segs& out) {
+  const size_t first = out.size();
+  const size_t nb = B.size();
   size_t p = 0;
-  for (const Seg& a : A) {
+  for (size_t ia = 0; ia < A.size(); ++ia) {
+    const Seg a = A[ia];
     // Elements of B that end before this one starts cannot meet any later element of A.
-    while (p < B.size() && B[p].e < a.s) ++p;
-    bool first = true;
-    for (size_t i = p; i < B.size(); ++i) {
-      const Seg& b = B[i];
+    while (p < nb && B.stop(p) < a.s) ++p;
+    bool firstOverlap = true;
+    for (size_t i = p; i < nb; ++i) {
+      // An element that starts after this one's stop, neither of them reversed, ends the walk
+      // as the test below would, without reading the whole element.
+      if (B.start(i) > a.e && a.e >= a.s && B.stop(i) >= B.start(i)) break;
+      const Seg b = B[i];
       bool overlap = (b.s >= a.s && b.s <= a.e) || (b.e >= a.s && b.e <= a.e) ||
                      (b.s <= a.s && b.e >= a.e);
       if (!overlap) {
         if (b.s > a.e) break;
         continue;
       }
-      if (first) {
+      if (firstOverlap) {
         p = i;
-        first = false;
+        firstOverlap = false;
       }
-      Seg g;
-      g.s = std::max(a.s, b.s);
-      g.so = a.s > b.s ? a.so : (b.s > a.s ? b.so : (a.so || b.so));
-      g.e = std::min(a.e, b.e);
-      g.eo = a.e < b.e ? a.eo : (b.e < a.e ? b.eo : (a.eo || b.eo));
-      if (g.s > g.e || (g.s == g.e && (g.so || g.eo))) continue;
-      if (!out.empty()) {
+      // Each end is the later start and the earlier stop, open when its owner has it open,
+      // or either has it open where the two are equal.
+      uint64_t so = a.s > b.s ? a.ends : (b.s > a.s ? b.ends : (a.ends | b.ends));
+      uint64_t eo = a.e < b.e ? a.ends : (b.e < a.e ? b.ends : (a.ends | b.ends));
+      Seg g{std::max(a.s, b.s), std::min(a.e, b.e), (so & kStartOpen) | (eo & kStopOpen)};
+      if (g.s > g.e || (g.s == g.e && g.ends != 0)) continue;
+      if (out.size() > first) {
         // A piece that adds nothing beyond the last one is dropped; a closed stop equal to
         // the last piece's open stop still adds that time.
         const Seg& last = out.back();
-        bool covered = g.e < last.e || (g.e == last.e && (g.eo || !last.eo));
+        bool covered = g.e < last.e || (g.e == last.e && (g.eo() || !last.eo()));
         if (covered || g.s < last.e) continue;
       }
       out.push_back(g);
     }
   }
-  return out;
 }
 
-// Zero-length elements that hold no time at all are left out of a union.
-void AddForUnion(const QoTList* l, Segs& v) {
-  int32_t n = Count(l);
-  for (int32_t i = 0; i < n; ++i) {
-    const QoTUtInterval& e = At(l, i);
-    if (e.start == e.stop && (e.kind == 1 || e.kind > 3)) continue;
-    v.push_back(SegOf(e));
-  }
-}
+bool HoldsNoTime(ListView v, size_t i) { return HoldsNoTime(v.At(i)); }
+bool HoldsNoTime(SpanView v, size_t i) { return HoldsNoTime(v[i]); }
 
-Segs UnionSorted(const Segs& in) {
-  Segs out;
-  if (in.empty()) return out;
-  Seg cur = in[0];
-  for (size_t i = 1; i < in.size(); ++i) {
-    const Seg& e = in[i];
-    if (e.s > cur.e || (e.s == cur.e && cur.eo && e.so)) {
-      out.push_back(cur);
-      cur = e;
-      continue;
+// Joins elements taken in start order into the union's intervals.
+class Joiner {
+ public:
+  explicit Joiner(Segs& out) : out_(out) {}
+  void Add(Seg e) {
+    if (!has_) {
+      cur_ = e;
+      has_ = true;
+      return;
+    }
+    if (e.s > cur_.e || (e.s == cur_.e && cur_.eo() && e.so())) {
+      out_.push_back(cur_);
+      cur_ = e;
+      return;
     }
     // A closed start equal to the run's start puts that time in the union.
-    if (e.s == cur.s && !e.so) cur.so = false;
-    if (e.e > cur.e) {
-      cur.e = e.e;
-      cur.eo = e.eo;
-    } else if (e.e == cur.e && !e.eo) {
-      cur.eo = false;
+    if (e.s == cur_.s && !e.so()) cur_.ends &= ~uint64_t{kStartOpen};
+    if (e.e > cur_.e) {
+      cur_.e = e.e;
+      cur_.ends = (cur_.ends & ~uint64_t{kStopOpen}) | (e.ends & kStopOpen);
+    } else if (e.e == cur_.e && !e.eo()) {
+      cur_.ends &= ~uint64_t{kStopOpen};
     }
   }
-  out.push_back(cur);
-  return out;
-}
-
-Segs Union(const QoTList* a, const QoTList* b) {
-  Segs va, vb;
-  AddForUnion(a, va);
-  AddForUnion(b, vb);
-  Segs all;
-  all.reserve(va.size() + vb.size());
-  if (std::is_sorted(va.begin(), va.end(), ByStart) &&
-      std::is_sorted(vb.begin(), vb.end(), ByStart)) {
-    std::merge(va.begin(), va.end(), vb.begin(), vb.end(), std::back_inserter(all), ByStart);
-  } else {
-    all = va;
-    all.insert(all.end(), vb.begin(), vb.end());
-    std::stable_sort(all.begin(), all.end(), ByStart);
+  void Finish() {
+    if (has_) out_.push_back(cur_);
   }
-  return UnionSorted(all);
+
+ private:
+  Segs& out_;
+  Seg cur_{};
+  bool has_ = false;
+};
+
+// Two inputs merged by start (A first among equal starts) and joined in one pass; false
+// when an input holds an element out of start order or one that a union leaves out.
+template <class VA, class VB>
+bool MergeJoin(VA A, VB B, Segs& out) {
+  Joiner j(out);
+  const size_t na = A.size(), nb = B.size();
+  size_t ia = 0, ib = 0;
+  Seg a{}, b{};
+  // Reads element i of a view into g, whose start it must not precede.
+  auto next = [](auto V, size_t i, Seg& g) {
+    if (HoldsNoTime(V, i)) return false;
+    const Seg n = V[i];
+    if (i > 0 && n.s < g.s) return false;
+    g = n;
+    return true;
+  };
+  if (na > 0 && !next(A, 0, a)) return false;
+  if (nb > 0 && !next(B, 0, b)) return false;
+  while (ia < na && ib < nb) {
+    if (b.s < a.s) {
+      j.Add(b);
+      if (++ib < nb && !next(B, ib, b)) return false;
+    } else {
+      j.Add(a);
+      if (++ia < na && !next(A, ia, a)) return false;
+    }
+  }
+  while (ia < na) {
+    j.Add(a);
+    if (++ia < na && !next(A, ia, a)) return false;
+  }
+  while (ib < nb) {
+    j.Add(b);
+    if (++ib < nb && !next(B, ib, b)) return false;
+  }
+  j.Finish();
+  return true;
 }
 
-Segs Union(const Segs& a, const Segs& b) {
-  Segs all;
-  all.reserve(a.size() + b.size());
-  std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all), ByStart);
-  return UnionSorted(all);
+// A ∪ B into out. Elements that hold no time are left out first; inputs out of start
+// order are brought into it, keeping A's elements first among equal starts.
+template <class VA, class VB>
+void Union(VA A, VB B, Segs& out) {
+  out.clear();
+  if (MergeJoin(A, B, out)) return;
+  out.clear();
+  Scratch a, b;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (!HoldsNoTime(A, i)) a.v.push_back(A[i]);
+  for (size_t i = 0; i < B.size(); ++i)
+    if (!HoldsNoTime(B, i)) b.v.push_back(B[i]);
+  auto byStart = [](const Seg& x, const Seg& y) { return x.s < y.s; };
+  if (std::is_sorted(a.v.begin(), a.v.end(), byStart) &&
+      std::is_sorted(b.v.begin(), b.v.end(), byStart)) {
+    MergeJoin(SpanView(a.v), SpanView(b.v), out);
+    return;
+  }
+  a.v.insert(a.v.end(), b.v.begin(), b.v.end());
+  std::stable_sort(a.v.begin(), a.v.end(), byStart);
+  Joiner j(out);
+  for (const Seg& g : a.v) j.Add(g);
+  j.Finish();
 }
 
-Segs Complement(const Segs& L, double s, double e) {
+template <class V>
+void Complement(V L, double s, double e, Segs& out) {
   if (s > e) std::swap(s, e);
-  if (L.empty()) return {{s, e, false, false}};
-  Segs gaps;
-  const Seg& first = L.front();
-  const Seg& last = L.back();
-  if (s < first.s) gaps.push_back({s, first.s, false, !first.so});
-  else if (s == first.s && first.so) gaps.push_back({s, s, false, false});
-  for (size_t i = 1; i < L.size(); ++i) {
-    const Seg& p = L[i - 1];
-    const Seg& q = L[i];
-    if (q.s > p.e) gaps.push_back({p.e, q.s, !p.eo, !q.so});
-    else if (q.s == p.e && p.eo && q.so) gaps.push_back({p.e, p.e, false, false});
+  out.clear();
+  if (L.size() == 0) {
+    out.push_back(MakeSeg(s, e, false, false));
+    return;
   }
-  if (e > last.e) gaps.push_back({last.e, e, !last.eo, false});
-  else if (e == last.e && last.eo) gaps.push_back({e, e, false, false});
-  if (s <= first.s && e >= last.e) return gaps;
-  return Intersect(gaps, Segs{{s, e, false, false}});
+  const Seg first = L[0];
+  const Seg last = L[L.size() - 1];
+  const bool clip = !(s <= first.s && e >= last.e);
+  Scratch gapsScratch;
+  Segs& gaps = clip ? gapsScratch.v : out;
+  if (s < first.s) gaps.push_back(MakeSeg(s, first.s, false, !first.so()));
+  else if (s == first.s && first.so()) gaps.push_back(MakeSeg(s, s, false, false));
+  Seg p = first;
+  for (size_t i = 1; i < L.size(); ++i) {
+    const Seg q = L[i];
+    if (q.s > p.e) gaps.push_back(MakeSeg(p.e, q.s, !p.eo(), !q.so()));
+    else if (q.s == p.e && p.eo() && q.so()) gaps.push_back(MakeSeg(p.e, p.e, false, false));
+    p = q;
+  }
+  if (e > last.e) gaps.push_back(MakeSeg(last.e, e, !last.eo(), false));
+  else if (e == last.e && last.eo()) gaps.push_back(MakeSeg(e, e, false, false));
+  if (clip) Intersect(SpanView(gaps), OneView{MakeSeg(s, e, false, false)}, out);
 }
 
 // Null input: 3, null output: 4, both posted.
@@ -340,7 +530,9 @@ int32_t QoUtIntervalListOverlaps(const QoTUtInterval* element, const QoTList* li
     return 0;
   }
   if (BadHandle(list, err)) return 0;
-  return Intersect(Segs{SegOf(*element)}, Collect(list)).empty() ? 0 : 1;
+  Scratch r;
+  Intersect(OneView{SegOf(*element)}, ListView{list}, r.v);
+  return r.v.empty() ? 0 : 1;
 }
 
 // ================================================================ set operations
@@ -350,11 +542,13 @@ void QoUtIntervalListIntersect(const QoTList* a, const QoTList* b, QoTList* out,
   if (!CheckArgs(a, b, out, true, err)) return;
   if (!a || !b) {
     QoErr e = 0;
-    Emit({}, out, e);
+    EmitEmpty(out, e);
     err = QO_ERR_NOT_LIST;
     return;
   }
-  Emit(Intersect(Collect(a), Collect(b)), out, err);
+  Scratch r;
+  Intersect(ListView{a}, ListView{b}, r.v);
+  Emit(r.v, out, err);
 }
 
 void QoUtIntervalListIntersectEach(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err) {
@@ -367,27 +561,26 @@ void QoUtIntervalListIntersectEach(const QoTList* a, const QoTList* b, QoTList* 
     return;
   }
   if (!IsList(out)) return;
-  Segs va = Collect(a), vb = Collect(b);
   if (!IsList(a) || !IsList(b)) {
-    Emit({}, out, e);
+    EmitEmpty(out, e);
     return;
   }
+  ListView va{a}, vb{b};
+  Scratch all;
   if (va.size() == 1) {
-    Emit(Intersect(va, vb), out, e);
-    return;
+    Intersect(va, vb, all.v);
+  } else {
+    for (size_t i = 0; i < va.size(); ++i) Intersect(OneView{va[i]}, vb, all.v);
   }
-  Segs all;
-  for (const Seg& g : va) {
-    Segs piece = Intersect(Segs{g}, vb);
-    all.insert(all.end(), piece.begin(), piece.end());
-  }
-  Emit(all, out, e);
+  Emit(all.v, out, e);
 }
 
 void QoUtIntervalListUnion(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err) {
   err = 0;
   if (!CheckArgs(a, b, out, false, err)) return;
-  Emit(Union(a, b), out, err);
+  Scratch r;
+  Union(ListView{a}, ListView{b}, r.v);
+  Emit(r.v, out, err);
 }
 
 void QoUtIntervalListComplement(const QoTList* list, double start, double stop, QoTList* out,
@@ -396,51 +589,63 @@ void QoUtIntervalListComplement(const QoTList* list, double start, double stop, 
   if (!list) err = QO_ERR_NULL_ARG;
   else if (!out) err = QO_ERR_NULL_OUT;
   if (err || BadHandle(list, err) || BadHandle(out, err)) return;
-  Emit(Complement(Collect(list), start, stop), out, err);
+  Scratch r;
+  Complement(ListView{list}, start, stop, r.v);
+  Emit(r.v, out, err);
 }
 
 void QoUtIntervalListSubtract(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err) {
   err = 0;
   if (!CheckArgs(a, b, out, false, err)) return;
+  Scratch r;
   if (Count(a) == 0) {
-    Emit({}, out, err);
   } else if (Count(b) == 0) {
-    Emit(Union(a, nullptr), out, err);
+    Union(ListView{a}, ListView{nullptr}, r.v);
   } else {
-    Emit(Intersect(Collect(a), Complement(Collect(b), -DBL_MAX, DBL_MAX)), out, err);
+    Scratch notB;
+    Complement(ListView{b}, -DBL_MAX, DBL_MAX, notB.v);
+    Intersect(ListView{a}, SpanView(notB.v), r.v);
   }
+  Emit(r.v, out, err);
 }
 
 void QoUtIntervalListXor(const QoTList* a, const QoTList* b, QoTList* out, QoErr& err) {
   err = 0;
   if (!CheckArgs(a, b, out, false, err)) return;
   int32_t na = Count(a), nb = Count(b);
+  Scratch r;
   if (na == 0 && nb == 0) {
-    Emit({}, out, err);
   } else if (na == 0 || nb == 0) {
-    Emit(Union(na ? a : b, nullptr), out, err);
+    Union(ListView{na ? a : b}, ListView{nullptr}, r.v);
   } else {
-    Segs va = Collect(a), vb = Collect(b);
-    double lo = std::min(va.front().s, vb.front().s);
-    double hi = std::max(va.back().e, vb.back().e);
-    Segs both = Complement(Intersect(va, vb), lo, hi);
-    Emit(Intersect(Union(a, b), both), out, err);
+    ListView va{a}, vb{b};
+    double lo = std::min(va[0].s, vb[0].s);
+    double hi = std::max(va[va.size() - 1].e, vb[vb.size() - 1].e);
+    Scratch both, notBoth, either;
+    Intersect(va, vb, both.v);
+    Complement(SpanView(both.v), lo, hi, notBoth.v);
+    Union(va, vb, either.v);
+    Intersect(SpanView(either.v), SpanView(notBoth.v), r.v);
   }
+  Emit(r.v, out, err);
 }
 
 void QoUtIntervalListMerge(const QoTList* list, QoTList* out, QoErr& err) {
   err = 0;
   if (!CheckInOut(list, out, err)) return;
   if (BadHandle(list, err) || BadHandle(out, err)) return;
-  Segs in = Collect(list), res;
-  for (const Seg& e : in) {
+  Scratch r;
+  Segs& res = r.v;
+  ListView in{list};
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Seg e = in[i];
     if (!res.empty() && e.s <= res.back().e) {
       Seg& cur = res.back();
       if (e.e > cur.e) {
         cur.e = e.e;
-        cur.eo = e.eo;
-      } else if (e.e == cur.e && !e.eo) {
-        cur.eo = false;  // the shared stop belongs to one of them
+        cur.ends = (cur.ends & ~uint64_t{kStopOpen}) | (e.ends & kStopOpen);
+      } else if (e.e == cur.e && !e.eo()) {
+        cur.ends &= ~uint64_t{kStopOpen};  // the shared stop belongs to one of them
       }
       continue;
     }
@@ -503,8 +708,10 @@ void QoUtIntervalLevelsAdd(const QoTList* a, QoTList* levels, int32_t maxLevels,
     return static_cast<QoTList*>(levels->entries[j - 1]);
   };
   int32_t k = levels->count;
+  Scratch r;
   if (k == 0) {
-    newLevel(Union(a, nullptr));
+    Union(ListView{a}, ListView{nullptr}, r.v);
+    newLevel(r.v);
     return;
   }
   for (int32_t j = 1; j <= k; ++j)
@@ -512,18 +719,25 @@ void QoUtIntervalLevelsAdd(const QoTList* a, QoTList* levels, int32_t maxLevels,
       err = QO_ERR_NOT_LIST;
       return;
     }
-  Segs va = Collect(a);
-  Segs top = Collect(level(k));
+  // A copy of A for the intersections, read before any level is written.
+  Scratch va;
+  ListView av{a};
+  for (size_t i = 0; i < av.size(); ++i) va.v.push_back(av[i]);
   if (k < maxLevels) {
-    newLevel(Intersect(va, top));
+    Intersect(SpanView(va.v), ListView{level(k)}, r.v);
+    newLevel(r.v);
     if (err) return;
   }
+  Scratch piece;
   for (int32_t j = k; j >= 2; --j) {
-    Segs below = Collect(level(j - 1));
-    Emit(Union(j == k ? top : Collect(level(j)), Intersect(va, below)), level(j), err);
+    piece.v.clear();
+    Intersect(SpanView(va.v), ListView{level(j - 1)}, piece.v);
+    Union(ListView{level(j)}, SpanView(piece.v), r.v);
+    Emit(r.v, level(j), err);
     if (err) return;
   }
-  Emit(Union(level(1), a), level(1), err);
+  Union(ListView{level(1)}, av, r.v);
+  Emit(r.v, level(1), err);
 }
 
 // ================================================================ sampling

@@ -44,12 +44,12 @@ void QoUtUnitsParseDMS(const char* text, double* first, double* minutes, double*
 // The signed value of a sexagesimal text in units of its first field; false when malformed.
 bool QoUtReadSexagesimal(const char* text, int32_t firstWidth, double* value);
 // Degrees (negative for a negative angle), minutes and seconds; a rounding that raises the
-// seconds or minutes to 60 carries upward.
+// seconds or minutes to 60 carries upward. An angle with no such form gives zeros.
 void QoUtRadToDMS(double radians, int32_t* degrees, int32_t* minutes, double* seconds);
 void QoUtRadToHMS(double radians, int32_t* hours, int32_t* minutes, double* seconds);
 // Whole units, minutes and seconds of v >= 0 (degrees or hours), the rounding near a whole
-// minute carried upward.
-void QoUtSplitSexagesimal(double v, int32_t* whole, int32_t* minutes, double* seconds);
+// minute carried upward; false (and zeros) for a value whose whole units no integer holds.
+bool QoUtSplitSexagesimal(double v, int32_t* whole, int32_t* minutes, double* seconds);
 void QoUtFormatDMS(char* text, int32_t degrees, int32_t minutes, double seconds);
 void QoUtFormatHMS(char* text, int32_t hours, int32_t minutes, double seconds);
 

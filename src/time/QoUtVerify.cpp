@@ -83,8 +83,13 @@ void QoUtVerifyReal(const char* text, double minimum, double maximum, double* va
     return;
   }
   if (negative) v = -v;
+  // Out of range, or too large for a double (twenty digits and a large exponent): the
+  // value stays 0, as on every other error.
+  if (!std::isfinite(v) || v < minimum || v > maximum) {
+    err = QO_ERR_VERIFY_RANGE;
+    return;
+  }
   if (value) *value = v;
-  if (v < minimum || v > maximum) err = QO_ERR_VERIFY_RANGE;
 }
 
 void QoUtVerifyInt(const char* text, int32_t minimum, int32_t maximum, int32_t* value,

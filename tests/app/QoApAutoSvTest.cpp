@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -259,6 +260,44 @@ TEST_F(AutoSave, InitRefusesWhenOffAndChoosesTheDirectorySetting) {
   EXPECT_TRUE(apptest::Posted("QoApAutoSv"));
   QoApAutoSaveFindDir(QO_APP_PATH, nullptr, 1, err);
   EXPECT_EQ(err, 14001u);
+}
+
+// A period that is no number of seconds starts nothing; one outside the timer's range is
+// held to it (a save every fraction of a millisecond, or a milliseconds count that overflows).
+TEST_F(AutoSave, PeriodIsCheckedAndHeldToTheTimersRange) {
+  struct Case {
+    double period;
+    QoErr init;
+    int64_t firstTickMs;  // 0: no timer
+  };
+  const Case cases[] = {
+      {-5.0, 14000, 0},
+      {std::nan(""), 14000, 0},
+      {INFINITY, 14000, 0},
+      {4.0e-04, 0, 1000},
+      {0.5, 0, 1000},
+      {4294967.297, 0, 86400000},
+      {1e300, 0, 86400000},
+      {2.5, 0, 2500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    QoApAutoSvResetForTest();
+    SaveCount() = 0;
+    Prefs().period = c.period;
+    EXPECT_EQ(Init(), c.init);
+    if (!c.firstTickMs) {
+      EXPECT_EQ(QoApAutoSaveTimerId(), 0u);
+      EXPECT_EQ(loop_->TimerCount(), 0u);
+      EXPECT_EQ(SaveCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(SaveCount(), 1);  // the first save comes at once
+    Advance(c.firstTickMs - 1);
+    EXPECT_EQ(SaveCount(), 1);
+    Advance(1);
+    EXPECT_EQ(SaveCount(), 2);
+  }
 }
 
 TEST_F(AutoSave, NoUsableFolderSwitchesAutoSaveOff) {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "core/QoUtDir.h"
 #include "time/QoUtDate.h"
+#include "objects/access/QoIvConstraintReg.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ class Startup : public apptest::AppWorld {
     apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
                        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
                                          "/PyxData/Astro/LeapSecond.dat"));
+    std::filesystem::create_directory_symlink(
+        std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies", Bodies());
     unsetenv("CHAINS30");
     unsetenv("PYX_IMPORT_TOOL");
     QoPyxInitResetForTest();
@@ -51,6 +55,32 @@ class Startup : public apptest::AppWorld {
   }
 
   static const QoTPyxStepResult& Step(int number) { return QoPyxInitReport().at(number - 1); }
+
+ public:  // for the cases' lambdas
+  std::string Bodies() const { return install + "/PyxData/CentralBodies"; }
+  // A central-body folder of its own with the Earth and the Moon, for tests that spoil it.
+  void OwnBodies() {
+    std::filesystem::remove(Bodies());
+    for (const char* b : {"Earth", "Moon"})
+      apptest::WriteFile(Bodies() + "/" + b + "/" + b + ".cb",
+                         apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) +
+                                           "/PyxData/CentralBodies/" + b + "/" + b + ".cb"));
+  }
+  std::string Prefs() const { return install + "/PyxData/Defaults/_Default.ap"; }
+  std::string Ephemeris() const {
+    return install + "/PyxData/Astro/PlanetEphem/" +
+           (std::endian::native == std::endian::big ? "bendian" : "lendian") + "/plneph.403";
+  }
+ protected:
+  // Starts again in an empty world (for tables of cases).
+  void Fresh() {
+    TearDown();
+    for (const auto& e : std::filesystem::directory_iterator(root)) std::filesystem::remove_all(e.path());
+    SetUp();
+  }
+  static bool Has(const QoTPyxStepResult& r, const std::string& part) {
+    return r.note.find(part) != std::string::npos;
+  }
   static bool Failed(const std::string& what) {
     for (const QoTPyxRegFailure& f : QoPyxRegFailures())
       if (f.what.find(what) != std::string::npos) return true;
@@ -116,9 +146,17 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   EXPECT_EQ(Step(10).status, QO_STEP_DONE);
   EXPECT_EQ(Step(11).status, QO_STEP_DONE) << Step(11).note;
   EXPECT_EQ(Step(13).status, QO_STEP_DONE) << Step(13).note;
-  EXPECT_EQ(Step(17).status, QO_STEP_DONE) << Step(17).note;
+  // no ephemeris file in this installation: the analytic series stand in
+  EXPECT_EQ(Step(17).status, QO_STEP_WARNING) << Step(17).note;
+  EXPECT_TRUE(Has(Step(17), "no planetary ephemeris file " + Ephemeris())) << Step(17).note;
+  EXPECT_TRUE(Has(Step(17), "default body Earth")) << Step(17).note;
+  EXPECT_TRUE(QoPyxInitFailures().empty());
   EXPECT_EQ(Step(19).status, QO_STEP_SKIPPED);  // CHAINS30 unset
-  EXPECT_EQ(Step(18).status, QO_STEP_ABSENT);
+  EXPECT_EQ(Step(15).status, QO_STEP_DONE) << Step(15).note;
+  EXPECT_EQ(Step(18).status, QO_STEP_DONE) << Step(18).note;
+  EXPECT_NE(QoIvFindConstraintType("Facility", "AzElMask"), nullptr);
+  EXPECT_NE(QoIvFindConstraintType("Target", "GSD"), nullptr);
+  EXPECT_EQ(QoIvFindConstraintType("Facility", "GSD"), nullptr);
   EXPECT_TRUE(QoPyxInitStoppedAt().empty());
   EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
 
@@ -161,6 +199,7 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
   QoPyxStop(err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
+  EXPECT_EQ(QoIvConstraintTypesOf("Facility"), nullptr);
   EXPECT_EQ(QoPyxBrowser().menuBar, nullptr);
   QoUtGetInstData("/Application/PYX", err);
   EXPECT_NE(err, 0u);
@@ -284,7 +323,10 @@ TEST_F(Startup, WithoutTheLeapSecondFileStartUpGoesOn) {
   std::filesystem::remove(install + "/PyxData/Astro/LeapSecond.dat");
   ASSERT_EQ(QoPyxInit(), 0u);
   EXPECT_EQ(Step(13).status, QO_STEP_FAILED);
-  EXPECT_EQ(Step(17).status, QO_STEP_DONE);
+  EXPECT_TRUE(Has(Step(13), "no file " + install + "/PyxData/Astro/LeapSecond.dat")) << Step(13).note;
+  EXPECT_EQ(Step(17).status, QO_STEP_WARNING) << Step(17).note;
+  ASSERT_EQ(QoPyxInitFailures().size(), 1u);
+  EXPECT_EQ(QoPyxInitFailures()[0]->number, 13);
 }
 
 // The leap seconds come from the installation the Application found, even when its settings
@@ -478,6 +520,189 @@ TEST_F(Startup, ShutdownFreesTheRegistriesEvenWhenCalledTwice) {
   EXPECT_EQ(QoAsCbGetRegistry(), nullptr);
   QoPyxShutdown(err);
   EXPECT_EQ(err, 0u);
+}
+
+// ---- what start-up says about a broken installation
+
+TEST_F(Startup, CentralBodyProblemsAreReportedAtTheirStep) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Startup&);
+    int32_t status;
+    std::vector<std::string> notes;  // each with the folder for %F and the ephemeris for %E
+  };
+  const Case cases[] = {
+      {"no folder", [](Startup& t) { std::filesystem::remove(t.Bodies()); }, QO_STEP_FAILED,
+       {"no central-body folder %F"}},
+      {"missing Earth.cb",
+       [](Startup& t) {
+         t.OwnBodies();
+         std::filesystem::remove(t.Bodies() + "/Earth/Earth.cb");
+       },
+       QO_STEP_FAILED, {"missing in %F: Earth/Earth.cb"}},
+      {"Earth.cb cut after its name",
+       [](Startup& t) {
+         t.OwnBodies();
+         apptest::WriteFile(t.Bodies() + "/Earth/Earth.cb",
+                            "pyx.v.4.0\nBEGIN CentralBody\n    Name  Earth\n    Gm 3.9");
+       },
+       QO_STEP_FAILED, {"1 error while reading %F"}},
+      {"ephemeris that is no ephemeris",
+       [](Startup& t) { apptest::WriteFile(t.Ephemeris(), std::string(5000, 'x')); },
+       QO_STEP_FAILED, {"the planetary ephemeris file %E cannot be read"}},
+      {"no ephemeris", [](Startup&) {}, QO_STEP_WARNING, {"no planetary ephemeris file %E"}},
+      {"default body not there",
+       [](Startup& t) {
+         apptest::WriteFile(t.Prefs(),
+                            "pyx.v.4.0\nBEGIN Application\nBEGIN DefaultCentralBody\n"
+                            "    CentralBody Nowhere\nEND DefaultCentralBody\nEND Application\n");
+       },
+       QO_STEP_WARNING, {"the default central body Nowhere is not registered; Earth stands in"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    c.spoil(*this);
+    ASSERT_EQ(QoPyxInit(), 0u);  // none of these stops start-up
+    const QoTPyxStepResult& r = Step(17);
+    EXPECT_EQ(r.status, c.status) << r.note;
+    for (std::string n : c.notes) {
+      if (size_t at = n.find("%F"); at != std::string::npos) n.replace(at, 2, Bodies());
+      if (size_t at = n.find("%E"); at != std::string::npos) n.replace(at, 2, Ephemeris());
+      EXPECT_TRUE(Has(r, n)) << r.note << "\n  lacks: " << n;
+    }
+    EXPECT_EQ(r.status == QO_STEP_FAILED, QoPyxInitFailures().size() == 1);
+    // the steps after it ran
+    EXPECT_EQ(Step(19).status, QO_STEP_SKIPPED);
+    // a file that is there is never called missing
+    if (std::filesystem::exists(Ephemeris())) {
+      EXPECT_FALSE(Posted("was not found"));
+    }
+  }
+}
+
+TEST_F(Startup, PreferencesCutShortAreReportedWithTheApplication) {
+  std::string prefs = apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Defaults/_Default.ap");
+  ASSERT_GT(prefs.size(), 700u);
+  const std::string file = install + "/PyxData/Defaults/_Default.ap";
+  apptest::WriteFile(file, prefs.substr(0, 700));  // inside the Ipc section
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(11).status, QO_STEP_WARNING);
+  EXPECT_TRUE(Has(Step(11), file + ": the file ends before END Application; the last section read was Ipc"))
+      << Step(11).note;
+  EXPECT_TRUE(Posted(file));
+  EXPECT_TRUE(Posted("the file ends before END Application"));
+  // what was read before the cut is in force
+  EXPECT_EQ(QoPyxGetApp()->rmh.pollPeriod, 1000);
+
+  // a section that must end but does not is named
+  Fresh();
+  apptest::WriteFile(file, "pyx.v.4.0\nBEGIN Application\nBEGIN PrinterCmd\n    PrinterCmd lp\n");
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_TRUE(Has(Step(11), "the section PrinterCmd has no END PrinterCmd")) << Step(11).note;
+  EXPECT_TRUE(QoPyxInitFailures().empty());
+}
+
+TEST_F(Startup, AMissingInstallationFolderFailsTheApplicationStepButStartUpGoesOn) {
+  const std::string gone = root + "/gone";
+  setenv("PYX_HOME", gone.c_str(), 1);
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(11).status, QO_STEP_FAILED);
+  EXPECT_TRUE(Has(Step(11), "the installation folder " + gone + " (PYX_HOME) does not exist"))
+      << Step(11).note;
+  EXPECT_TRUE(QoPyxInitStoppedAt().empty());
+  EXPECT_EQ(Step(13).status, QO_STEP_FAILED);
+  EXPECT_EQ(Step(17).status, QO_STEP_FAILED);
+  EXPECT_TRUE(Has(Step(17), "no central-body folder " + gone + "/PyxData/CentralBodies"));
+  std::vector<int32_t> failed;
+  for (const QoTPyxStepResult* r : QoPyxInitFailures()) failed.push_back(r->number);
+  EXPECT_EQ(failed, (std::vector<int32_t>{11, 13, 17}));
+}
+
+TEST_F(Startup, AUserFolderThatCannotBeMadeIsNamed) {
+  struct Case {
+    const char* what;
+    bool dataHomeIsAFile;  // else a file stands where the user data folder goes
+    std::string why;
+  };
+  const std::string file = root + "/a-file";
+  const Case cases[] = {
+      {"per-user folder", true, "cannot create " + file + "/pyx: Not a directory"},
+      {"user data folder", false, "cannot create " + dataHome + "/pyx/UserData: File exists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    // root may write anywhere, but makes no folder out of a file
+    if (c.dataHomeIsAFile) {
+      apptest::WriteFile(file, "x");
+      setenv("XDG_DATA_HOME", file.c_str(), 1);
+    } else {
+      apptest::WriteFile(dataHome + "/pyx/UserData", "x");
+    }
+    ASSERT_EQ(QoPyxInit(), 0u);
+    EXPECT_TRUE(Posted(c.why)) << c.why;
+    EXPECT_EQ(Step(11).status, QO_STEP_WARNING);
+    EXPECT_TRUE(Has(Step(11), c.why)) << Step(11).note;
+    // the folder is named, not the setting that could have named another
+    EXPECT_FALSE(Posted("Expected to find it"));
+    EXPECT_FALSE(Posted(QO_APP_REG_KEY));
+  }
+}
+
+void PostsButSucceeds(QoErr& err) {
+  err = 0;
+  QoUtErrorPost(16, "PyxTest", 1, 0, err);
+  QoUtErrorPost(16, "/some/file", 0, 0, err);
+  err = 0;
+}
+
+TEST_F(Startup, AStepThatPostsErrorsIsNotDone) {
+  const QoTPyxClassImpl classes[] = {{"Application", FakeAppTable, nullptr}};
+  const QoTPyxRegistrarRow registrars[] = {{"noisy tables", PostsButSucceeds, {}}};
+  QoPyxCatalog().classes = classes;
+  // only the noisy registrar: the other tables name classes this test leaves out
+  QoPyxCatalog().extensions = {};
+  QoPyxCatalog().extensionRegistrars = registrars;
+  QoPyxCatalog().gfx = {};
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_EQ(Step(3).status, QO_STEP_WARNING);
+  EXPECT_TRUE(Has(Step(3), "1 error posted")) << Step(3).note;
+  EXPECT_EQ(Step(5).status, QO_STEP_DONE);  // the steps after it are no worse for it
+}
+
+// The watch hears of each step before what it posts and of its end after.
+std::vector<std::string>& Heard() {
+  static std::vector<std::string> h;
+  return h;
+}
+int32_t HearPost(QoErr, const char* text, int line, QoWord) {
+  if (line >= 1) Heard().push_back(std::string("post ") + (text ? text : ""));
+  return 0;
+}
+
+TEST_F(Startup, TheWatchFramesWhatEachStepPosts) {
+  Heard().clear();
+  QoTErrorOutput out{nullptr, HearPost, 0};
+  QoErr err = 0;
+  QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_CALLBACK, &out, err);
+  std::filesystem::remove(install + "/PyxData/Astro/LeapSecond.dat");
+  const QoTPyxInitWatch watch{
+      [](int32_t n, const char*) { Heard().push_back("begin " + std::to_string(n)); },
+      [](const QoTPyxStepResult& r) {
+        Heard().push_back("end " + std::to_string(r.number) + " " + QoPyxStepStatusText(r.status));
+      }};
+  ASSERT_EQ(QoPyxInit(&watch), 0u);
+  auto at = [](const std::string& h) {
+    return std::find(Heard().begin(), Heard().end(), h) - Heard().begin();
+  };
+  auto post = std::find_if(Heard().begin(), Heard().end(),
+                           [](const std::string& h) { return h.rfind("post ", 0) == 0; });
+  ASSERT_NE(post, Heard().end());
+  EXPECT_LT(at("begin 13"), post - Heard().begin());
+  EXPECT_GT(at("end 13 FAILED"), post - Heard().begin());
+  EXPECT_LT(at("end 12 done"), at("begin 13"));
+  EXPECT_EQ(at("end 24 not built yet"), static_cast<long>(Heard().size()) - 1);
 }
 
 }  // namespace

@@ -169,6 +169,39 @@ TEST_F(PrefsTest, MonochromeIsWrittenAndReadBack) {
   EXPECT_EQ(App()->monochrome, 1);
 }
 
+std::vector<std::string>& Warnings() {
+  static std::vector<std::string> w;
+  return w;
+}
+int32_t TakeWarning(int severity, int, int, QoErr, const char*, int, const char* text) {
+  if (severity == QO_MSG_WARNING) Warnings().push_back(text ? text : "");
+  return 0;
+}
+
+// 0 switches auto-save off; a negative or endless period is refused and the one in force
+// stays; a tiny one is read as it stands (the timer holds it to its range).
+TEST_F(PrefsTest, SavePeriodMustBeANumberOfSeconds) {
+  const std::pair<const char*, double> cases[] = {
+      {"120", 120.0}, {"0", 0.0}, {"4.0e-04", 4.0e-04}, {"-5", 300.0},
+      {"nan", 300.0}, {"inf", 300.0}, {"1e999", 300.0}, {"12s", 300.0}};
+  QoUtMsgSetHandler(0, 0, TakeWarning);
+  for (auto& [word, want] : cases) {
+    Warnings().clear();
+    Restart("pyx.v.4.0\nBEGIN Application\n" +
+            Section("AutoSave", std::string("    SavePeriod   ") + word + "\n") + "END Application\n");
+    EXPECT_EQ(App()->autoSave.period, want) << word;
+    bool refused = want == 300.0;
+    EXPECT_EQ(Warnings().size(), refused ? 1u : 0u) << word;
+    if (refused && !Warnings().empty()) {
+      EXPECT_NE(Warnings()[0].find(std::string("SavePeriod ") + word + " in " + UserDir() +
+                                   "/Defaults/_Default.ap"),
+                std::string::npos)
+          << Warnings()[0];
+    }
+  }
+  QoUtMsgResetForTest();
+}
+
 TEST_F(PrefsTest, FlagsAreWholeWords) {
   const std::pair<const char*, int32_t> cases[] = {
       {"yes", 1}, {"True", 1}, {"ON", 1},  {"1", 1},   {"enabled", 0}, {"N", 0},

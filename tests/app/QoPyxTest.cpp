@@ -40,6 +40,26 @@ TEST_F(AppTest, CreationFindsTheFoldersAndWritesNothingIntoTheInstallation) {
   EXPECT_FALSE(Posted("Unable to find the following initialization data:"));
 }
 
+// The command line's port overrides the preferences file's remote-command settings.
+TEST_F(AppTest, CommandPortMakesATcpListenerOnThatPort) {
+  WriteFile(UserDir() + "/Defaults/_Default.ap",
+            "pyx.v.4.0\nBEGIN Application\nBEGIN Ipc\n    ConnectType  File\n"
+            "    CommandFile  /cmds.txt\nEND Ipc\nEND Application\n");
+  Start();
+  QoTPyxApp* a = App();
+  ASSERT_EQ(a->rmh.connectType, 5);
+  QoErr err = 99;
+  QoPyxSetCommandPort(5001, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(a->rmh.connectType, 1);
+  EXPECT_STREQ(a->rmh.socketName, "5001");
+  for (int32_t bad : {4999, 32001, 0, -1}) {
+    QoPyxSetCommandPort(bad, err);
+    EXPECT_EQ(err, QO_ERR_APP_NULL_ARG) << bad;
+  }
+  EXPECT_STREQ(a->rmh.socketName, "5001");
+}
+
 TEST_F(AppTest, DefaultsOfTheRecord) {
   Start();
   QoTPyxApp* a = App();

@@ -140,6 +140,37 @@ TEST_F(BrowserTest, RecentFileReadAtStartUp) {
   EXPECT_EQ(Log().back(), "UpdateGfx /Application/PYX/Scenario/s1/Satellite/Sat1");
 }
 
+// The file keeps one entry per line with tab-parted fields: a folder whose name holds a
+// tab or a line end must not turn into other entries at the next start.
+TEST_F(BrowserTest, FoldersWithTabsOrLineEndsAreNotKept) {
+  Scenario("plain", Dir("ok"));
+  Scenario("Evil", Dir("etc"));  // what a crafted folder name would point the next start at
+  const std::string cases[] = {
+      Dir("tab\tin"),
+      Dir("x\nEvil\tScenario\t" + Dir("etc") + "\t.sc\nrest"),
+      Dir("cr\rin"),
+  };
+  StartBrowser();
+  QoErr err;
+  Send("UiLLInit", 0, err);
+  Make("/Application/PYX/Scenario", "plain");
+  QoUiLastLoadedAdd("/Application/PYX/Scenario/plain", Dir("ok").c_str(), "Scenario");
+  for (const std::string& dir : cases) {
+    Scenario("s1", dir);
+    QoUiLastLoadedAdd(kSc, dir.c_str(), "Scenario");
+  }
+  EXPECT_EQ(Recent(), (std::vector<std::string>{"plain.sc"}));
+  EXPECT_EQ(ReadFile(UserDir() + "/LastLoaded"), "plain\tScenario\t" + Dir("ok") + "\t.sc\n");
+
+  // the next start reads the same list back; an old file's entries still read
+  QoUiLastLoadedResetForTest();
+  WriteFile(UserDir() + "/LastLoaded", ReadFile(UserDir() + "/LastLoaded") +
+                                           "Evil\tScenario\t" + Dir("etc") + "\t.sc\r\n");
+  QoUiLastLoadedSetMenu(menu);
+  Send("UiLLInit", 0, err);
+  EXPECT_EQ(Recent(), (std::vector<std::string>{"Evil.sc", "plain.sc"}));
+}
+
 TEST_F(BrowserTest, NothingWithoutTheMenuItem) {
   Start();
   QoErr err;

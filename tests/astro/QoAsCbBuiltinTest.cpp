@@ -290,8 +290,8 @@ TEST_F(BodyTest, MoonAndSunWithoutTheEphemeris) {
 }
 
 TEST_F(BodyTest, MoonFromTheEphemerisFile) {
-  std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-  if (access(de.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << de;
+  std::string de = QoAsDe405Path();
+  QO_AS_NEED_GENERATED_FILE(de);
   setenv("PYX_JPL_EPH_FILE", de.c_str(), 1);
   QoErr err;
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
@@ -429,6 +429,97 @@ TEST_F(BodyTest, CentralBodyFileReading) {
   EXPECT_EQ(err, QO_AS_ERR_NOT_REGISTERED);
 }
 
+// Name lines that would rename a registered body, free it, or make a path: refused, the
+// registry stays as it was, and a file that names no body leaves nothing behind.
+TEST_F(BodyTest, NameLinesThatWouldBreakTheRegistry) {
+  QoErr err;
+  const struct {
+    const char* name;
+    const char* text;
+    const char* reads;  // the body returned, or null for none
+    const char* refused;  // the part of the post that says what was refused, or null
+  } cases[] = {
+      {"a second Name of another registered body", "Name Earth\nName Moon\n", "Earth",
+       "Name Moon"},
+      {"a second Name of a new body", "Name Earth\nName Terra\n", "Earth", "Name Terra"},
+      {"the same Name again", "Name Earth\nName EARTH\n", "Earth", "Name EARTH"},
+      {"a Name that walks out of the folder", "Name ../../evil\n", nullptr, "Name ../../evil"},
+      {"a Name with a back slash", "Name ..\\evil\nName Vesta\n", "Vesta", "Name ..\\evil"},
+      {"no Name at all", "Prefix Lost\nBEGIN AstroDefinition\nCoordSystem A 1 1 0\n"
+                         "END AstroDefinition\n", nullptr, "without a Name"},
+      {"two Names of new bodies", "Name Ceres\nName Pallas\n", "Pallas", nullptr},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+    QoTAsCentBody* moon = Find("Moon");
+    ASSERT_NE(moon, nullptr);
+    QoAsPosts().clear();
+    FILE* f = Text(std::string("BEGIN CentralBody\n") + c.text + "END CentralBody\n");
+    QoTAsCentBody* read = QoAsCbReadStream(nullptr, f, nullptr, err);
+    std::fclose(f);
+    if (c.reads) {
+      ASSERT_NE(read, nullptr) << c.name;
+      EXPECT_STREQ(read->Name, c.reads) << c.name;
+    } else {
+      EXPECT_EQ(read, nullptr) << c.name;
+      EXPECT_EQ(err, QO_AS_ERR_FORMAT) << c.name;
+    }
+    if (c.refused) {
+      bool said = false;
+      for (const auto& p : QoAsPosts()) said = said || p.text.find(c.refused) != std::string::npos;
+      EXPECT_TRUE(said) << c.name;
+    }
+    // the registered bodies keep their names and places
+    EXPECT_EQ(Find("Earth"), earth) << c.name;
+    EXPECT_STREQ(earth->Name, "Earth") << c.name;
+    EXPECT_EQ(Find("Moon"), moon) << c.name;
+    EXPECT_STREQ(moon->Name, "Moon") << c.name;
+    EXPECT_EQ(Find("Terra"), nullptr) << c.name;
+    // a new body is the caller's: registered, it is freed once at shut-down
+    if (read && read != earth) QoAsCbRegister(read, err);
+  }
+}
+
+// The gravity writer replaces its file through a new one of its own: a planted link at
+// the old fixed temporary name is not followed, and nothing is left beside the file.
+TEST_F(BodyTest, GravityWriterReplacesItsFileWhole) {
+  QoErr err;
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  std::string dir = home_ + "/grv";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  std::string out = dir + "/Earth.grv";
+  std::string target = home_ + "/target";
+  std::ofstream(target) << "keep\n";
+  ASSERT_EQ(symlink(target.c_str(), (out + ".tmp").c_str()), 0);
+  QoAsCbWriteGravFile(earth->GravModel, out.c_str(), err);
+  EXPECT_EQ(err, 0u);
+  std::ifstream t(target);
+  std::string kept;
+  std::getline(t, kept);
+  EXPECT_EQ(kept, "keep");
+  QoTAsGravModel* back = nullptr;
+  QoAsCbReadGravFile(&back, out.c_str(), 10, 10, err);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->zonals[2], earth->GravModel->zonals[2]);
+  QoAsGravModelFree(back, err);
+  unlink((out + ".tmp").c_str());
+  // a folder that cannot take the file: 1061 with the path, and no file
+  std::string none = home_ + "/no/such/folder/Earth.grv";
+  QoAsCbWriteGravFile(earth->GravModel, none.c_str(), err);
+  EXPECT_EQ(err, QO_AS_ERR_GRAV_FILE);
+  EXPECT_TRUE(Posted(QO_AS_ERR_GRAV_FILE, none.c_str()));
+  std::string listing;
+  {
+    std::string cmd = "ls -A '" + dir + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256];
+    while (p && std::fgets(buf, sizeof buf, p)) listing += buf;
+    if (p) pclose(p);
+  }
+  EXPECT_EQ(listing, "Earth.grv\n");
+}
+
 TEST_F(BodyTest, CentralBodyFileRoundTrip) {
   QoErr err;
   QoPyxRegisterCbFuncs(err);
@@ -554,6 +645,42 @@ std::string Body(const char* name, const char* extra = "") {
   return buf;
 }
 
+// Gravity models and their files stay in the central-body folders.
+TEST_F(BodyTest, GravityModelsStayInTheirFolders) {
+  QoErr err;
+  Write("PyxData/CentralBodies/Alpha/Alpha.cb", Body("Alpha", "GravityModel ../Outside"));
+  Write("PyxData/CentralBodies/Outside.grv", KeyedGravity(4, 4));
+  Write("PyxData/CentralBodies/Beta/Beta.cb", Body("Beta", "GravityModel Inside"));
+  Write("PyxData/CentralBodies/Beta/Inside.grv", KeyedGravity(4, 4));
+  QoAsPosts().clear();
+  QoAsCbStartup(home_.c_str(), nullptr, err);
+  ASSERT_NE(Find("Alpha"), nullptr);
+  EXPECT_EQ(Find("Alpha")->GravModel, nullptr);
+  EXPECT_TRUE(Posted(QO_AS_ERR_FORMAT, "GravityModel ../Outside: a model is named, not a path"));
+  ASSERT_NE(Find("Beta"), nullptr);
+  EXPECT_NE(Find("Beta")->GravModel, nullptr);
+  EXPECT_EQ(QoAsCbFindFile("../Outside.grv", err), nullptr);
+
+  // a body whose name holds a path and spaces writes its model inside the folder, under
+  // a name that reads back as one word
+  QoTAsCentBody* beta = Find("Beta");
+  QoTAsCentBody* copy = QoAsCbCopy(beta, err);
+  QoAsCbRename(copy, "../Far away", err);
+  QoAsCbSetText(copy->GravModel->name, nullptr);
+  std::string folder = home_ + "/out";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  FILE* f = tmpfile();
+  QoAsCbWriteStream(folder.c_str(), f, copy, err);
+  std::rewind(f);
+  std::string text(1 << 16, 0);
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  EXPECT_NE(text.find("GravityModel        .._Far_away\n"), std::string::npos);
+  EXPECT_EQ(access((folder + "/.._Far_away.grv").c_str(), R_OK), 0);
+  EXPECT_NE(access((home_ + "/Far away.grv").c_str(), F_OK), 0);
+  QoAsCbFree(copy, err);
+}
+
 TEST_F(BodyTest, CentralBodyFolder) {
   QoErr err;
   Write("PyxData/CentralBodies/Alpha/Alpha.cb", Body("Alpha", "GravityModel Field"));
@@ -629,8 +756,23 @@ TEST_F(BodyTest, StartupWithoutEphemeris) {
   QoPyxFreeCentralBodies(err);
 }
 
+// A file that is there but no ephemeris is reported for what it is, once.
+TEST_F(BodyTest, StartupWithAnUnreadableEphemeris) {
+  QoErr err;
+  std::string path = home_ + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+  Write("PyxData/Astro/PlanetEphem/lendian/plneph.403", std::string(20000, 'x'));
+  QoAsPosts().clear();
+  QoPyxInitCentralBodies(home_.c_str(), nullptr, nullptr);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "Not a planetary ephemeris file"));
+  EXPECT_FALSE(Posted(QO_AS_ERR_OPEN, "The JPL planetary ephemeris file was not found"));
+  int naming = 0;
+  for (const auto& p : QoAsPosts()) naming += p.text == path;
+  EXPECT_EQ(naming, 1);
+  QoPyxFreeCentralBodies(err);
+}
+
 TEST_F(BodyTest, StartupWithTheShippedData) {
-  std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+  std::string de = QoAsDe405Path();
   QoErr err;
   setenv("PYX_HOME", PYX_SOURCE_DATA_DIR, 1);
   QoPyxInitCentralBodies(PYX_SOURCE_DATA_DIR, nullptr, nullptr);

@@ -90,7 +90,7 @@ TEST_F(CentBody, RegisteringAgainKeepsEveryReferenceUsable) {
   QoAsCbSetDefault("earth", err);
   ASSERT_EQ(err, 0u);
   QoTAsCentBody* moon = Reg("Moon", "Earth");
-  QoAsCbLinkBodies(err);
+  QoAsCbLinkTree(err);
   ASSERT_EQ(moon->Parent, old);
 
   QoTAsCentBody* fresh = Make("EARTH", "Sun");
@@ -226,7 +226,7 @@ TEST_F(CentBody, RelatedBodiesFollowTheTree) {
   Reg("Lagrange", "Earth");
   Reg("Phobos", "Mars");
   Reg("Mars", "Sun");
-  QoAsCbLinkBodies(err);
+  QoAsCbLinkTree(err);
   ASSERT_EQ(moon->Parent, earth);
   EXPECT_EQ(Names(earth->Children), (std::vector<std::string>{"Lagrange", "Moon"}));
 

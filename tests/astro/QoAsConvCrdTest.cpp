@@ -112,10 +112,10 @@ TEST_F(ConvTest, FixedAndInertialAgreeWithErfaInEveryEarthSystem) {
     double p[3], v[3], a[3];
     QoAsCbFixedToInertialAcc(earth, f.r, f.v, f.a, t, p, v, a, err);
     ASSERT_EQ(err, 0u);
-    // the sidereal model matches erfa's to about 1e-6 rad
-    ExpectVecNear(p, ri, 2e-6, "position" + at);
-    ExpectVecNear(v, vi, 2e-6, "velocity" + at);
-    ExpectVecNear(a, ai, 2e-6, "acceleration" + at);
+    // the sidereal model matches erfa's gst94 but for its two node terms (1.3e-8 rad)
+    ExpectVecNear(p, ri, 2e-8, "position" + at);
+    ExpectVecNear(v, vi, 2e-8, "velocity" + at);
+    ExpectVecNear(a, ai, 2e-8, "acceleration" + at);
     double r2[3], v2[3], a2[3];
     QoAsCbInertialToFixedAcc(earth, p, v, a, t, r2, v2, a2, err);
     ASSERT_EQ(err, 0u);
@@ -125,11 +125,11 @@ TEST_F(ConvTest, FixedAndInertialAgreeWithErfaInEveryEarthSystem) {
     // Fixed through the coordinate-system conversion, both ways
     QoAsCbConvCoordSys(earth, QO_AS_CS_J2000, t, ri, vi, QO_AS_CS_FIXED, t, r2, v2, err);
     ASSERT_EQ(err, 0u);
-    ExpectVecNear(r2, f.r, 2e-6, "J2000 to Fixed" + at);
-    ExpectVecNear(v2, f.v, 2e-3, "J2000 to Fixed velocity" + at);
+    ExpectVecNear(r2, f.r, 2e-8, "J2000 to Fixed" + at);
+    ExpectVecNear(v2, f.v, 1e-7, "J2000 to Fixed velocity" + at);
     QoAsCbConvCoordSys(earth, QO_AS_CS_FIXED, t, f.r, f.v, QO_AS_CS_J2000, t, r2, v2, err);
-    ExpectVecNear(r2, ri, 2e-6, "Fixed to J2000" + at);
-    ExpectVecNear(v2, vi, 2e-6, "Fixed to J2000 velocity" + at);
+    ExpectVecNear(r2, ri, 2e-8, "Fixed to J2000" + at);
+    ExpectVecNear(v2, vi, 2e-8, "Fixed to J2000 velocity" + at);
     // the inertial systems of the date and of an epoch equal to it
     struct Sys {
       int32_t code;
@@ -151,7 +151,7 @@ TEST_F(ConvTest, FixedAndInertialAgreeWithErfaInEveryEarthSystem) {
       ExpectVecNear(got, want, s.code == QO_AS_CS_MEAN_EQ_TRUE_EQ ? 1e-5 : 1e-9,
                     std::string(s.name) + at);
       QoAsCbConvCoordSys(earth, s.code, t, got, nullptr, QO_AS_CS_FIXED, t, back, nullptr, err);
-      ExpectVecNear(back, f.r, 2e-6, std::string(s.name) + " to Fixed" + at);
+      ExpectVecNear(back, f.r, 2e-8, std::string(s.name) + " to Fixed" + at);
     }
   }
 }
@@ -494,13 +494,13 @@ TEST(SunPrp, LowPrecisionSunAndLunarSeries) {
 
 namespace {
 
-// With the planetary ephemeris file made at set-up (skipped without it).
+// With the planetary ephemeris file made at set-up (skipped without it, failed under CI).
 class De405Test : public BuiltinBodiesTest {
  protected:
   void SetUp() override {
     BuiltinBodiesTest::SetUp();
-    path_ = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-    if (access(path_.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path_;
+    path_ = QoAsDe405Path();
+    QO_AS_NEED_GENERATED_FILE(path_);
     setenv("PYX_JPL_EPH_FILE", path_.c_str(), 1);
   }
   std::string path_;

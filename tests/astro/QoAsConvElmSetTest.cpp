@@ -138,23 +138,42 @@ TEST_F(ElmSetTest, EpochsThatDifferGoThroughTheSystems) {
 }
 
 TEST_F(ElmSetTest, SphericalElementsAndThePole) {
-  // over the pole the azimuth comes from atan2(vy, -vx)
-  const double pos[3] = {0, 0, 7e6}, vel[3] = {-100, 7000, 50};
-  double sph[6], p[3], v[3];
-  QoErr err;
-  QoAsCartToSphericalElm(pos, vel, sph, err);
-  EXPECT_NEAR(sph[4], std::atan2(7000.0, 100.0), 1e-15);
-  EXPECT_NEAR(sph[1], kPi / 2, 1e-15);
-  QoAsSphericalElmToCart(sph, p, v, err);
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(p[k], pos[k], 1e-6);
-    EXPECT_NEAR(v[k], vel[k], 1e-9);
+  struct Case {
+    const char* name;
+    double pos[3], vel[3];
+    double dec, fpa, az;
+    bool roundTrip;  // a zero position keeps no direction of the velocity
+  };
+  const double v1 = std::hypot(-100.0, 7000.0, 50.0);
+  const Case cases[] = {
+      // over the pole the azimuth comes from atan2(vy, -vx)
+      {"over the pole", {0, 0, 7e6}, {-100, 7000, 50}, kPi / 2, std::asin(50 / v1),
+       std::atan2(7000.0, 100.0), true},
+      {"heading north, climbing", {7e6, 0, 0}, {100, 0, 7000}, 0, std::atan2(100.0, 7000.0), 0,
+       true},
+      {"at rest (a fixed place)", {3e6, 0, 4e6}, {0, 0, 0}, std::asin(0.8), 0, 0, true},
+      {"at the centre", {0, 0, 0}, {100, 200, 300}, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    double sph[6], p[3], v[3];
+    QoErr err;
+    QoAsCartToSphericalElm(c.pos, c.vel, sph, err);
+    EXPECT_EQ(err, 0u) << c.name;
+    EXPECT_NEAR(sph[1], c.dec, 1e-15) << c.name;
+    EXPECT_NEAR(sph[3], c.fpa, 1e-15) << c.name;
+    EXPECT_NEAR(sph[4], c.az, 1e-15) << c.name;
+    EXPECT_NEAR(sph[5], std::hypot(c.vel[0], c.vel[1], c.vel[2]), 1e-12) << c.name;
+    QoAsSphericalElmToCart(sph, p, v, err);
+    EXPECT_EQ(err, 0u) << c.name;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(p[k], c.pos[k], 1e-6) << c.name;
+      if (c.roundTrip) {
+        EXPECT_NEAR(v[k], c.vel[k], 1e-9) << c.name;
+      }
+      EXPECT_TRUE(std::isfinite(v[k])) << c.name;
+    }
   }
-  // a flight-path angle and azimuth of an ordinary state
-  const double r2[3] = {7e6, 0, 0}, v2[3] = {100, 0, 7000};  // heading north, climbing
-  QoAsCartToSphericalElm(r2, v2, sph, err);
-  EXPECT_NEAR(sph[4], 0.0, 1e-15);
-  EXPECT_NEAR(sph[3], std::atan2(100.0, 7000.0), 1e-15);
+  QoErr err;
   // mixed spherical keeps the body-fixed longitude
   const double s[6] = {7.0e6, 1.0e6, -2.0e5, -800.0, 7300.0, 1200.0};
   double mx[6], f[3], lla[3];

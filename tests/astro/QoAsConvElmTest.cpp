@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +51,10 @@ const Orbit kOrbits[] = {
     {"parabolic", 7000e3, 1.0, 0.6, 2.0, 1.0, 1.5},
     {"hyperbolic", 7000e3, 2.5, 0.6, 2.0, 1.0, -1.0 + kTwoPi},
     {"hyperbolic equatorial", 7000e3, 1.5, 0.0, 0.0, 2.0, 0.5},
+    // inclined by less than the equatorial test of |hz| / |h| once allowed
+    {"near-equatorial geostationary", 42164e3, 2e-4, 1.4e-5, 1.9, 0.8, 2.2},
+    {"near-equatorial low", 7000e3, 0.01, 1e-6, 4.1, 2.7, 0.3},
+    {"near-equatorial circular", 7000e3, 0.0, 1e-6, 4.1, 0.0, 0.3},
 };
 
 void ToCart(const Orbit& o, double* r, double* v) {
@@ -140,12 +145,19 @@ TEST(ConvElm, MatchesSkyfieldOsculatingElements) {
   EXPECT_EQ(rows, 56);
 }
 
+// H = G cos i carries a small inclination only to about 1e-16 / i, so the Delaunay
+// set itself rounds the state of a plane tilted by micro-radians by that much.
+double DelaunayRel(double i) {
+  const double s = std::sin(i);
+  return s > 1e-9 ? std::max(1e-12, 4e-16 / s) : 1e-12;
+}
+
 TEST(ConvElm, DelaunayAndEquinoctialRoundTrips) {
   for (int prograde : {1, 0}) {
     QoAsSetEquinoctialPrograde(prograde);
     for (const Orbit& o : kOrbits) {
       if (o.e >= 1.0) continue;
-      // the prograde-only equinoctial set is singular at i = pi
+      // the prograde-only equinoctial set has no value at i = pi
       bool eqSingular = prograde && o.i > 3.1;
       double r[3], v[3];
       ToCart(o, r, v);
@@ -156,7 +168,7 @@ TEST(ConvElm, DelaunayAndEquinoctialRoundTrips) {
       double r2[3], v2[3];
       QoAsDelaunayToCart(d, kMu, r2, v2, err);
       ASSERT_EQ(err, 0u);
-      ExpectState(r2, v2, r, v, 1e-12, std::string("Delaunay ") + o.name);
+      ExpectState(r2, v2, r, v, DelaunayRel(o.i), std::string("Delaunay ") + o.name);
       QoTAsClassical c, c2;
       QoAsCartToClassical(r, v, kMu, &c, err);
       double d2[6];
@@ -165,10 +177,17 @@ TEST(ConvElm, DelaunayAndEquinoctialRoundTrips) {
         EXPECT_NEAR(d2[k], d[k], 1e-12 * (k < 3 ? d[2] : 1.0)) << o.name << " " << k;
       QoAsDelaunayToClassical(d2, kMu, &c2, err);
       QoAsClassicalToCart(&c2, kMu, r2, v2, nullptr, err);
-      ExpectState(r2, v2, r, v, 1e-12, std::string("Delaunay classical ") + o.name);
-      if (eqSingular) continue;
-      double q[7];
+      ExpectState(r2, v2, r, v, DelaunayRel(o.i), std::string("Delaunay classical ") + o.name);
+      double q[7] = {};
       QoAsCartToEquinoctial(r, v, kMu, q, err);
+      if (eqSingular) {
+        EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_INCL)) << o.name;
+        EXPECT_EQ(q[6], 1.0);
+        QoAsClassicalToEquinoctial(&c, q, err);
+        EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_INCL)) << o.name;
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(q[k], 0.0) << o.name << " " << k;  // nothing written
+        continue;
+      }
       ASSERT_EQ(err, 0u) << o.name;
       EXPECT_EQ(q[6], (!prograde && o.i > kPi / 2) ? -1.0 : 1.0) << o.name;
       QoAsEquinoctialToCart(q, kMu, r2, v2, err);

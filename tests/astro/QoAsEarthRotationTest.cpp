@@ -1,11 +1,17 @@
 // Sidereal angles, obliquity, nutation, precession and the Earth rotations, against
 // python3-erfa (tests/data/astro/erfa_earth_rotation.txt, tools/make_erfa_earth_tables.py).
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "QoAsBodyTestSupport.h"
 #include "QoAsEarthTestSupport.h"
 #include "astro/bodies/QoAsBCrdOps.h"
 #include "core/QoMMem.h"
@@ -50,9 +56,8 @@ TEST_F(RotationTest, AnglesAgreeWithErfa) {
   for (const RotRef& r : rows) {
     QoErr err;
     std::string at = " at UTC JD " + std::to_string(r.utc);
-    // The rotation rate of the constant set stands in for the sidereal rate of the
-    // 1982 expression: up to 6.1e-7 rad apart at the end of a day.
-    EXPECT_NEAR(AngleDiff(QoAsGmst(r.utc, err), r.gmst), 0, 6.5e-7) << at;
+    // the angle advances from midnight at the sidereal rate, not the inertial one
+    EXPECT_NEAR(AngleDiff(QoAsGmst(r.utc, err), r.gmst), 0, 5e-9) << at;
     EXPECT_NEAR(QoAsMeanObliquity(r.tt, err), r.obl, 1e-10) << at;
     EXPECT_NEAR(QoAsNutationLongitude(r.tt, 106, err), r.dpsi, 1e-11) << at;
     EXPECT_EQ(err, 0u);
@@ -60,7 +65,7 @@ TEST_F(RotationTest, AnglesAgreeWithErfa) {
     EXPECT_NEAR(QoAsTrueObliquity(r.tt, 106, err), r.obl + r.deps, 1e-10) << at;
     // the 1994 equation adds two small terms of the node (at most 1.3e-8 rad)
     EXPECT_NEAR(QoAsEquationOfEquinoxes(r.tt, err), r.eqeq, 1.5e-8) << at;
-    EXPECT_NEAR(AngleDiff(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 6.7e-7) << at;
+    EXPECT_NEAR(AngleDiff(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 1.5e-8) << at;
   }
 }
 
@@ -77,7 +82,7 @@ TEST_F(RotationTest, PrecessionAndJ2000ToFixedAgreeWithErfa) {
     ExpectMatNear(P, r.P, 1e-11, "precession" + at);
     QoAsEarthInertialToFixedMtx(t, 106, M, &dpsi, &e0, &e, err);
     EXPECT_EQ(err, 0u);
-    ExpectMatNear(M, r.M, 1e-6, "J2000 to fixed" + at);
+    ExpectMatNear(M, r.M, 1.5e-8, "J2000 to fixed" + at);
     EXPECT_NEAR(dpsi, r.dpsi, 1e-11);
     EXPECT_NEAR(e0, r.obl, 1e-10);
     // without the sidereal angle the rotation is exact to the nutation and precession
@@ -95,6 +100,43 @@ TEST_F(RotationTest, PrecessionAndJ2000ToFixedAgreeWithErfa) {
   }
 }
 
+// Angle of the rotation that takes b into a.
+double RotationAngle(const double* a, const double* b) {
+  QoErr err;
+  double bt[9], d[9];
+  QoUtMatTranspose(b, bt, err);
+  QoUtMatMult(a, bt, d, err);
+  double x = (d[5] - d[7]) / 2, y = (d[6] - d[2]) / 2, z = (d[1] - d[3]) / 2;
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+TEST_F(RotationTest, J2000ToFixedOnTheHourGridAgreesWithErfa) {
+  QoErr err;
+  ASSERT_EQ(QoAsEarth.nutInterval, 1.0 / 24);
+  int checked = 0;
+  for (const RotRef& r : ReadRotationTable()) {
+    if (r.utc < 2441317.5) continue;
+    std::string at = " at UTC JD " + std::to_string(r.utc);
+    double M[9];
+    QoAsEarthInertialToFixedMtx(EpSec(r.utc), 106, M, nullptr, nullptr, nullptr, err);
+    // ERFA's rotation with the 1980 equation of the equinoxes: the precession and
+    // nutation held for up to half an hour account for all of the difference
+    double ee80 = std::atan(std::tan(r.dpsi) * std::cos(r.obl + r.deps));
+    double R[9], Rt[9], NP[9], ref80[9];
+    QoUtMatRotZ(r.gmst + r.eqeq, R, err);
+    QoUtMatTranspose(R, Rt, err);
+    QoUtMatMult(Rt, r.M, NP, err);
+    QoUtMatRotZ(r.gmst + ee80, R, err);
+    QoUtMatMult(R, NP, ref80, err);
+    EXPECT_LT(RotationAngle(M, ref80), 1.5e-8) << at;
+    // with gst94, its two node terms (up to 1.3e-8 rad) come on top
+    EXPECT_LT(RotationAngle(M, r.M), 2.5e-8) << at;
+    ExpectMatNear(M, r.M, 2.5e-8, "hour grid" + at);
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
 TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
   QoErr err;
   double d0 = -0.5;
@@ -103,7 +145,7 @@ TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
   EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.5, err), std::fmod(cubic, 2 * M_PI));
   EXPECT_DOUBLE_EQ(QoAsGmstMidnight(2451544.9, err), QoAsGmstMidnight(2451544.5, err));
   EXPECT_NEAR(QoAsGmst(2451544.75, err) - QoAsGmstMidnight(2451544.5, err),
-              0.25 * 86400 * 7.2921151467e-05, 1e-9);
+              0.25 * 86400 * 7.29211585531e-05, 1e-9);
   EXPECT_EQ(QoAsMeanObliquity(2451545.0, err), 0.4090928042);
   // term counts are clamped and reported
   QoAsPosts().clear();
@@ -121,6 +163,24 @@ TEST_F(RotationTest, SiderealAndObliquityEdgeValues) {
             QoAsTrueObliquity(QoUtDateJDToJED(utc, err), 106, err));
   EXPECT_EQ(QoAsNutationLongitudeUtc(utc, err),
             QoAsNutationLongitude(QoUtDateJDToJED(utc, err), 106, err));
+}
+
+// Both nutations in one pass are the two single ones, term counts clamped alike.
+TEST_F(RotationTest, NutationAnglesAreTheTwoNutations) {
+  for (double jd : {2433282.5, 2451545.0, 2455000.123, 2470000.9}) {
+    for (int32_t terms : {0, 1, 17, 106, 200}) {
+      QoErr err, e1, e2;
+      double dpsi = 9, deps = 9;
+      QoAsNutationAngles(jd, terms, &dpsi, &deps, err);
+      EXPECT_EQ(dpsi, QoAsNutationLongitude(jd, terms, e1)) << jd << " " << terms;
+      EXPECT_EQ(deps, QoAsNutationObliquity(jd, terms, e2)) << jd << " " << terms;
+      EXPECT_EQ(err, e1);
+      EXPECT_EQ(err, terms >= 1 && terms <= 106 ? 0u : QO_AS_ERR_NUT_TERMS);
+    }
+    QoErr err;
+    EXPECT_EQ(QoAsEquationOfEquinoxes(jd, err),
+              QoAsNutationLongitude(jd, 106, err) * std::cos(QoAsTrueObliquity(jd, 106, err)));
+  }
 }
 
 TEST_F(RotationTest, StateMovesOnTheGrid) {
@@ -164,22 +224,27 @@ TEST_F(RotationTest, CachedMatricesAndGridSharing) {
   EXPECT_TRUE(Posted(QO_AS_ERR_NULL_OUT, "QoAsJTfmMtx"));
 }
 
-TEST_F(RotationTest, EpochFramesAndPoleWander) {
+// Installs an Earth orientation list of three records 20 days apart from 2457990.5 with a
+// displaced pole (x growing from x0, y 2e-6) and a constant UT1-UTC.
+void InstallPoleList(double ut1, double x0) {
   QoErr err;
-  // an Earth orientation list with a displaced pole
   QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
   for (int i = 0; i < 3; ++i) {
     auto* e = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
-    *e = {2457990.5 + 20 * i, 1e-6 * (1 + i), 2e-6, 0.25};
+    *e = {2457990.5 + 20 * i, x0 * (1 + i), 2e-6, ut1};
     QoUtListAddEntry(e, list, err);
   }
   QoAsEopInstall(list, err);
   QoUtListDelete(list, err);
+}
+
+TEST_F(RotationTest, EpochFramesAndPoleWander) {
+  QoErr err;
+  InstallPoleList(0.25, 1e-6);
 
   double t = EpSec(2458000.4);
   double M[9], off[9], W[9], WM[9], P[9], Pt[9], NP[9], NPt[9], X[9];
   QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
-  QoAsJTfmMtxResetForTest();
   QoAsSetEarthPoleWander(0, err);
   QoAsEarthInertialToFixedMtx(t, 106, off, nullptr, nullptr, nullptr, err);
   double u;
@@ -188,7 +253,6 @@ TEST_F(RotationTest, EpochFramesAndPoleWander) {
   QoUtMatMult(W, off, WM, err);
   ExpectMatNear(M, WM, 1e-15, "pole wander");
   QoAsSetEarthPoleWander(1, err);
-  QoAsJTfmMtxResetForTest();  // a switch does not clear the cached matrices
   QoAsEarthInertialToFixedMtx(t, 106, M, nullptr, nullptr, nullptr, err);
 
   // with the epoch at the time: mean of date and true of date to fixed
@@ -236,6 +300,117 @@ TEST_F(RotationTest, EpochFramesAndPoleWander) {
   ExpectMatNear(back, expect, 0, "fixed to true of epoch");
 }
 
+// Every change of what the rotation is made of reaches a repeated question at the same
+// time: the answer equals a fresh computation under the new inputs.
+class StaleCacheTest : public BuiltinBodiesTest {
+ protected:
+  static void ForgetCaches() {
+    QoAsJTfmMtxResetForTest();
+    QoAsBTfmMtxResetForTest();
+    QoAsSAOTfmResetForTest();
+  }
+};
+
+TEST_F(StaleCacheTest, EverySetterReachesARepeatedQuestion) {
+  QoErr err;
+  const double t = EpSec(2458000.3) + 1020;  // 17 minutes off the hour grid
+  const double epoch = EpSec(2457995.5);
+  // an EOP file with another UT1-UTC and pole
+  char eop[] = "/tmp/pyx_eopXXXXXX";
+  int fd = mkstemp(eop);
+  ASSERT_GE(fd, 0);
+  const char text[] =
+      "3\n57990 0.5 0 0.4 0 -0.3 0\n58010 0.6 0 0.4 0 -0.3 0\n58030 0.7 0 0.4 0 -0.3 0\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
+  close(fd);
+
+  struct Query {
+    const char* name;
+    std::function<void(double*)> ask;
+  };
+  const std::vector<Query> queries = {
+      {"J2000 to fixed",
+       [&](double* m) { QoAsEarthInertialToFixedMtx(t, 106, m, nullptr, nullptr, nullptr, err); }},
+      {"mean of epoch",
+       [&](double* m) { QoAsMeanOfEpochToFixedMtx(t, epoch, 106, m, nullptr, nullptr, err); }},
+      {"true of epoch",
+       [&](double* m) { QoAsTrueOfEpochToFixedMtx(t, epoch, 106, m, nullptr, nullptr, err); }},
+      {"mean sidereal", [&](double* m) { QoAsMeanSiderealToFixedMtx(t, t - 3e4, m, err); }},
+      {"precession", [&](double* m) {
+         QoAsEarthPrecNutUpdate(QoUtDateEpSecToJED(t, nullptr, err));
+         QoAsPrecessionMtx(t, m, err);
+       }},
+      {"polar motion", [&](double* m) {
+         double jed = QoUtDateEpSecToJED(t, nullptr, err);
+         QoAsEarthPrecNutUpdate(jed);
+         QoAsPolarMotionMtx(jed, m, err);
+       }},
+      {"B1950 to fixed",
+       [&](double* m) { QoAsB1950ToFixedMtx(t, 70, m, nullptr, nullptr, nullptr, err); }},
+      {"B1950 mean of epoch",
+       [&](double* m) { QoAsMeanOfEpochB50ToFixedMtx(t, epoch, 70, m, nullptr, nullptr, err); }},
+      {"mean equinox true equator", [&](double* m) { QoAsMeTeToEarthFixedMtx(t, t, m, err); }},
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    std::vector<std::string> moves;  // the queries whose answer the change moves
+  };
+  const std::vector<Change> changes = {
+      {"pole wander off", [&] { QoAsSetEarthPoleWander(0, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch"}},
+      {"EOP file read", [&] { QoAsReadEopFile(eop, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
+      {"EOP list installed", [&] { InstallPoleList(0.1, 3e-6); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
+      {"EOP list freed", [&] { QoAsEopFree(err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "polar motion"}},
+      {"rotation rate", [&] { QoAsSetEarthRotRate(7.2921e-5, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "mean sidereal", "B1950 to fixed",
+        "B1950 mean of epoch", "mean equinox true equator"}},
+      {"nutation interval", [&] { QoAsSetEarthNutInterval(600, err); },
+       {"J2000 to fixed", "mean of epoch", "true of epoch", "precession"}},
+  };
+  for (const Change& c : changes) {
+    for (const Query& q : queries) {
+      ResetBodies();
+      ResetAll();
+      QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+      InstallPoleList(0.25, 1e-6);
+      double before[9], after[9], fresh[9];
+      q.ask(before);
+      c.apply();
+      q.ask(after);
+      ForgetCaches();
+      q.ask(fresh);
+      std::string what = std::string(q.name) + " after " + c.name;
+      ExpectMatNear(after, fresh, 0, what);
+      bool moves = std::find(c.moves.begin(), c.moves.end(), q.name) != c.moves.end();
+      if (moves) {
+        EXPECT_GT(RotationAngle(fresh, before), 1e-9) << what << " must change";
+      }
+    }
+  }
+  std::remove(eop);
+}
+
+TEST_F(StaleCacheTest, B1950RotationsFollowTheTermCount) {
+  QoErr err;
+  double t = EpSec(2458000.25), epoch = EpSec(2457990.5);
+  double all[9], few[9], fresh[9];
+  QoAsB1950ToFixedMtx(t, 70, all, nullptr, nullptr, nullptr, err);
+  QoAsB1950ToFixedMtx(t, 1, few, nullptr, nullptr, nullptr, err);
+  ForgetCaches();
+  QoAsB1950ToFixedMtx(t, 1, fresh, nullptr, nullptr, nullptr, err);
+  ExpectMatNear(few, fresh, 0, "B1950 to fixed with one term");
+  EXPECT_GT(RotationAngle(all, few), 1e-7);
+  QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 70, all, nullptr, nullptr, err);
+  QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 1, few, nullptr, nullptr, err);
+  ForgetCaches();
+  QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 1, fresh, nullptr, nullptr, err);
+  ExpectMatNear(few, fresh, 0, "true of epoch with one term");
+}
+
 TEST_F(RotationTest, ConstantAndEclipticMatrices) {
   QoErr err;
   double B[9], Bt[9], Bp[9];
@@ -263,7 +438,7 @@ TEST_F(RotationTest, ConstantAndEclipticMatrices) {
   double S[9];
   double ref = EpSec(2458000.5);
   QoAsMeanSiderealToFixedMtx(ref + 3600, ref, S, err);
-  EXPECT_NEAR(AngleDiff(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.2921151467e-05),
+  EXPECT_NEAR(AngleDiff(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.29211585531e-05),
               0, 5e-9);
   // the equinox rotation
   double Q[9], dpsi, e;

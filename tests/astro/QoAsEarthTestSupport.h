@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,24 @@
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "core/QoUtError.h"
 #include "time/QoUtDate.h"
+
+// The planetary ephemeris file that set-up makes from the packaged DE405 table.
+inline std::string QoAsDe405Path() {
+  return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
+}
+
+// A test that needs a data file made at set-up skips without it, but under CI=true a
+// missing generated file is a failure: the checks must not drop out silently there.
+#define QO_AS_NEED_GENERATED_FILE(path)                                                    \
+  do {                                                                                     \
+    const std::string qoAsNeeded = (path);                                                 \
+    if (access(qoAsNeeded.c_str(), R_OK) != 0) {                                           \
+      const char* ci = std::getenv("CI");                                                  \
+      if (ci && std::strcmp(ci, "true") == 0)                                              \
+        FAIL() << "generated data file missing under CI: " << qoAsNeeded;                  \
+      GTEST_SKIP() << "no " << qoAsNeeded << " (made at set-up by scripts/deps.sh)";       \
+    }                                                                                      \
+  } while (0)
 
 struct QoAsPost {
   QoErr code;

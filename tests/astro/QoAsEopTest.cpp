@@ -1,8 +1,10 @@
 // Earth orientation file: reading, the leap-second step of UT1-UTC, and the lookups.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "QoAsEarthTestSupport.h"
+#include "core/QoMMem.h"
 
 namespace {
 
@@ -85,6 +87,74 @@ TEST_F(EopTest, EmptyBadAndMissingFiles) {
   EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);  // the list stays
   QoAsReadEopFile(nullptr, err);
   EXPECT_EQ(err, QO_ERR_NULL_ARG);
+}
+
+// Words that scan as numbers but are none: the record is bad, those before it stay, and
+// every lookup still answers from them.
+TEST_F(EopTest, NonFiniteFieldsEndTheReading) {
+  const struct {
+    const char* name;
+    const char* third;  // the record that is refused
+  } cases[] = {
+      {"nan UT1-UTC", "57752 0.08 0 0.26 0 nan 0\n"},
+      {"infinite pole", "57752 inf 0 0.26 0 -0.4 0\n"},
+      {"nan date", "nan 0.08 0 0.26 0 -0.4 0\n"},
+      {"nan sigma", "57752 0.08 nan 0.26 0 -0.4 0\n"},
+      {"negative infinity", "57752 0.08 0 -inf 0 -0.4 0\n"},
+  };
+  for (const auto& c : cases) {
+    ResetAll();
+    std::string path = ::testing::TempDir() + "/pyx_eop_nonfinite.dat";
+    {
+      FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("4\n57750 0.086769 0 0.264747 0 -0.4052887 0\n"
+                 "57751 0.084557 0 0.264197 0 -0.4060978 0\n", f);
+      std::fputs(c.third, f);
+      std::fputs("57753 0.08 0 0.26 0 -0.41 0\n", f);
+      std::fclose(f);
+    }
+    QoErr err;
+    QoAsReadEopFile(path.c_str(), err);
+    EXPECT_EQ(err, QO_AS_ERR_FORMAT) << c.name;
+    bool named = false;
+    for (const auto& p : QoAsPosts()) named = named || (p.text == path && p.line == 3);
+    EXPECT_TRUE(named) << c.name << ": the post names the file and the record";
+    EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2) << c.name;
+    for (double jd : {2457700.5, 2457750.5, 2457751.25, 2457751.5, 2457760.5, 2457800.5,
+                      2457751.5, 2457900.5, 2457600.5}) {
+      double ut1 = QoAsEopUt1MinusUtc(Tt(jd), err);
+      double x = 9, y = 9;
+      QoAsEopPolarMotion(Tt(jd), &x, &y, err);
+      EXPECT_TRUE(std::isfinite(ut1) && std::isfinite(x) && std::isfinite(y)) << c.name << jd;
+      EXPECT_GE(ut1, -0.4060978) << c.name << " at " << jd;
+      EXPECT_LE(ut1, -0.4052887) << c.name << " at " << jd;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// A list handed over with records that hold no finite values installs the others only.
+TEST_F(EopTest, InstallSkipsNonFiniteRecords) {
+  QoErr err;
+  QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
+  const double nan = std::nan("");
+  const QoTAsEopEntry recs[] = {{2457750.5, 1e-6, 1e-6, -0.2},
+                                {2457751.5, 1e-6, 1e-6, -0.3},
+                                {nan, 1e-6, 1e-6, -0.4},
+                                {2457752.5, nan, 1e-6, -0.5}};
+  for (const QoTAsEopEntry& r : recs) {
+    auto* e = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
+    *e = r;
+    QoUtListAddEntry(e, list, err);
+  }
+  QoAsEopInstall(list, err);
+  QoUtListDelete(list, err);
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);
+  // lookups past the end, twice, stay on the last two records
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457760.5), err), -0.3);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457761.5), err), -0.3);
+  EXPECT_NEAR(QoAsEopUt1MinusUtc(Tt(2457751.0), err), -0.25, 1e-9);
 }
 
 TEST_F(EopTest, ShippedFileReadsWhole) {

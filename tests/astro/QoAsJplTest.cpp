@@ -3,6 +3,7 @@
 // is checked against python3-erfa's analytic ephemerides.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -308,6 +309,91 @@ TEST_F(JplTest, OpenConstantsAndOtherByteOrder) {
   std::remove(bad);
 }
 
+// Headers whose span and dates do not fit the file: refused when opened, with a post that
+// names the file, and no request reads past it.
+TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
+  struct Case {
+    const char* name;
+    double start, end, span;
+    long keepBytes;  // 0: the whole file
+    const char* why;
+  };
+  const long whole = long(QO_JPL_RECORD_BYTES) * (2 + kRecords);
+  const Case cases[] = {
+      {"tiny span", kStart, kStart + kSpan * kRecords, 1e-300, 0, nullptr},
+      {"short span", kStart, kStart + kSpan * kRecords, kSpan / 4, 0, "cut short"},
+      {"negative span", kStart, kStart + kSpan * kRecords, -kSpan, 0, nullptr},
+      {"span not a number", kStart, kStart + kSpan * kRecords, std::nan(""), 0, nullptr},
+      {"infinite end", kStart, INFINITY, kSpan, 0, nullptr},
+      {"last record missing", kStart, kStart + kSpan * kRecords, kSpan,
+       whole - QO_JPL_RECORD_BYTES, "cut short"},
+      {"cut to a third", kStart, kStart + kSpan * kRecords, kSpan, whole / 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    std::string path = SyntheticFile();
+    {
+      FILE* f = std::fopen(path.c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      double ss[3] = {c.start, c.end, c.span};
+      std::fseek(f, 2652, SEEK_SET);
+      std::fwrite(ss, sizeof ss, 1, f);
+      std::fclose(f);
+      if (c.keepBytes) {
+        ASSERT_EQ(truncate(path.c_str(), c.keepBytes), 0);
+      }
+    }
+    QoErr err;
+    int32_t size = 0;
+    QoAsJplOpen(path.c_str(), &size, err);
+    EXPECT_EQ(err, QO_AS_ERR_OPEN) << c.name;
+    EXPECT_EQ(QoAsJplIsOpen(), 0) << c.name;
+    EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, path.c_str())) << c.name;
+    EXPECT_EQ(QoAsJplOpenRefusalPosted(), 1) << c.name;
+    bool said = false;
+    for (const auto& p : QoAsPosts())
+      said = said || p.text.find(c.why ? c.why : "Not a planetary ephemeris file") !=
+                         std::string::npos;
+    EXPECT_TRUE(said) << c.name;
+    // requests through the environment: the first fails to open, the later ones find
+    // every date outside
+    ResetAll();
+    setenv("PYX_JPL_EPH_FILE", path.c_str(), 1);
+    double pos[3];
+    int32_t inside = 1;
+    QoAsJplGetPosVel(kStart + 1, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+    EXPECT_EQ(err, QO_AS_ERR_OPEN) << c.name;
+    for (double jed : {kStart + 1, kStart + 40, kStart + 63.9}) {
+      QoAsJplGetPosVel(jed, QO_JPL_MERCURY, QO_JPL_SSB, pos, nullptr, &inside, err);
+      EXPECT_EQ(err, 0u) << c.name;
+      EXPECT_EQ(inside, 0) << c.name;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(EarthTest, De405CutToAThirdIsRefused) {
+  std::string de = QoAsDe405Path();
+  QO_AS_NEED_GENERATED_FILE(de);
+  std::ifstream in(de, std::ios::binary | std::ios::ate);
+  std::string bytes(size_t(in.tellg()) / 3, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  std::string cut = ::testing::TempDir() + "/pyx_de405_third.403";
+  std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  QoErr err;
+  int32_t size;
+  QoAsJplOpen(cut.c_str(), &size, err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_EQ(QoAsJplIsOpen(), 0);
+  bool said = false;
+  for (const auto& p : QoAsPosts())
+    said = said || p.text.find("cut short: its header names 1143 data records") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, cut.c_str()));
+  std::remove(cut.c_str());
+}
+
 TEST_F(EarthTest, MissingFileMakesEveryDateOutside) {
   double pos[3];
   int32_t inside = 1;
@@ -321,9 +407,7 @@ TEST_F(EarthTest, MissingFileMakesEveryDateOutside) {
 
 // ---------------------------------------------------------------- DE405 against erfa
 
-std::string De405Path() {
-  return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-}
+std::string De405Path() { return QoAsDe405Path(); }
 
 struct Ref {
   double tt;
@@ -346,8 +430,97 @@ std::vector<Ref> ReadEphemerisTable() {
   return rows;
 }
 
+// The reader against the file's own coefficients, evaluated from the definition
+// T_k(cos a) = cos(k a), T_k'(cos a) = k sin(k a) / sin a rather than by recurrence, for
+// every item at dates spread over the file and its sub-intervals.
+TEST_F(EarthTest, De405StatesAreTheFileCoefficients) {
+  QO_AS_NEED_GENERATED_FILE(De405Path());
+  setenv("PYX_JPL_EPH_FILE", De405Path().c_str(), 1);
+  std::ifstream in(De405Path(), std::ios::binary);
+  auto readAt = [&](std::streamoff off, void* out, size_t n) {
+    in.seekg(off);
+    in.read(static_cast<char*>(out), std::streamsize(n));
+  };
+  double ss[3];
+  int32_t ipt[13][3];
+  double emrat;
+  readAt(2652, ss, sizeof ss);
+  readAt(2688, &emrat, 8);
+  readAt(2696, ipt, 12 * 3 * 4);
+  readAt(2844, ipt[12], 3 * 4);
+  // item, number of components, and the request that answers it unchanged
+  const struct {
+    int item, ncm, target, centre;
+    double scale;
+  } items[] = {{0, 3, QO_JPL_MERCURY, QO_JPL_SSB, 1000}, {1, 3, QO_JPL_VENUS, QO_JPL_SSB, 1000},
+               {2, 3, QO_JPL_EMB, QO_JPL_SSB, 1000},     {3, 3, QO_JPL_MARS, QO_JPL_SSB, 1000},
+               {4, 3, QO_JPL_JUPITER, QO_JPL_SSB, 1000}, {5, 3, QO_JPL_SATURN, QO_JPL_SSB, 1000},
+               {6, 3, QO_JPL_URANUS, QO_JPL_SSB, 1000},  {7, 3, QO_JPL_NEPTUNE, QO_JPL_SSB, 1000},
+               {8, 3, QO_JPL_PLUTO, QO_JPL_SSB, 1000},   {9, 3, QO_JPL_MOON, QO_JPL_EARTH, 1000},
+               {10, 3, QO_JPL_SUN, QO_JPL_SSB, 1000},    {11, 2, QO_JPL_NUTATIONS, -1, 1},
+               {12, 3, QO_JPL_LIBRATIONS, -1, 1}};
+  int checked = 0;
+  for (double f : {0.0137, 0.2, 0.31416, 0.5003, 0.77, 0.9999}) {
+    // none on a sub-interval boundary, where sin a = 0
+    for (double within : {0.01, 0.27, 0.55, 0.93}) {
+      int64_t rec = int64_t(f * ((ss[1] - ss[0]) / ss[2]));
+      double jed = ss[0] + (double(rec) + within) * ss[2];
+      std::vector<double> c(QO_JPL_NCOEFF);
+      readAt(std::streamoff(rec + 2) * QO_JPL_RECORD_BYTES, c.data(), c.size() * 8);
+      double t = (jed - (ss[0] + double(rec) * ss[2])) / ss[2];
+      for (const auto& it : items) {
+        int first = ipt[it.item][0], ncf = ipt[it.item][1], na = ipt[it.item][2];
+        ASSERT_GT(ncf, 0) << it.item;
+        int l = std::min(int(t * na), na - 1);
+        double x = 2 * (t * na - l) - 1, a = std::acos(x);
+        double want[6];
+        for (int k = 0; k < it.ncm; ++k) {
+          double v = 0, d = 0;
+          for (int j = 0; j < ncf; ++j) {
+            double cf = c[size_t(first - 1 + (l * it.ncm + k) * ncf + j)];
+            v += cf * std::cos(j * a);
+            d += cf * j * std::sin(j * a) / std::sin(a);
+          }
+          want[k] = v * it.scale;
+          want[it.ncm + k] = d * 2.0 * na / (ss[2] * 86400.0) * it.scale;
+        }
+        double pos[3] = {}, vel[3] = {};
+        int32_t inside = 0;
+        QoErr err;
+        QoAsJplGetPosVel(jed, it.target, it.centre, pos, vel, &inside, err);
+        ASSERT_EQ(err, 0u);
+        ASSERT_EQ(inside, 1);
+        double got[6];
+        if (it.ncm == 2) {  // nutations: both angles, then their rates
+          got[0] = pos[0];
+          got[1] = pos[1];
+          got[2] = pos[2];
+          got[3] = vel[0];
+        } else {
+          for (int k = 0; k < 3; ++k) {
+            got[k] = pos[k];
+            got[3 + k] = vel[k];
+          }
+        }
+        double size = 0, rate = 0;
+        for (int k = 0; k < it.ncm; ++k) {
+          size = std::max(size, std::fabs(want[k]));
+          rate = std::max(rate, std::fabs(want[it.ncm + k]));
+        }
+        for (int k = 0; k < it.ncm; ++k) {
+          EXPECT_NEAR(got[k], want[k], 1e-13 * size) << "item " << it.item << " at " << jed;
+          EXPECT_NEAR(got[it.ncm + k], want[it.ncm + k], 1e-11 * rate)
+              << "rate of item " << it.item << " at " << jed;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 6 * 4 * 13);
+}
+
 TEST_F(EarthTest, De405AgreesWithAnalyticEphemerides) {
-  if (access(De405Path().c_str(), R_OK) != 0) GTEST_SKIP() << "no " << De405Path();
+  QO_AS_NEED_GENERATED_FILE(De405Path());
   setenv("PYX_JPL_EPH_FILE", De405Path().c_str(), 1);
   auto rows = ReadEphemerisTable();
   ASSERT_GT(rows.size(), 100u);

@@ -84,18 +84,21 @@ TEST_F(Shapes, ReferenceTableIsThere) {
 }
 
 TEST_F(Shapes, OblateSpheroidMatchesTheReference) {
-  double worstPos = 0, worstLat = 0, worstLon = 0, worstH = 0;
+  double worstPos = 0, worstLat = 0, worstLon = 0, worstH = 0, worstTrip = 0;
   for (const Row& r : LoadTable()) {
     if (r.kind != "OBL") continue;
     QoTAsCentBody* cb = Obl(r.p[0], r.p[1]);
     QoErr err;
-    double xyz[3], lla[3];
+    double xyz[3], lla[3], back[3];
     QoAsCb1PtLLAToCart(cb, r.lla, nullptr, xyz, nullptr, err);
     ASSERT_EQ(err, 0u);
-    double rr = std::hypot(r.xyz[0], r.xyz[1], r.xyz[2]);
+    // near the centre the point is the difference of two lengths of the radius's size
+    double rr = std::max(std::hypot(r.xyz[0], r.xyz[1], r.xyz[2]), std::fabs(r.lla[2]));
     for (int i = 0; i < 3; ++i) worstPos = std::max(worstPos, std::fabs(xyz[i] - r.xyz[i]) / rr);
     QoAsCb1PtCartToLLA(cb, r.xyz, nullptr, lla, nullptr, err);
-    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(err, 0u) << r.xyz[0] << " " << r.xyz[1] << " " << r.xyz[2];
+    QoAsCb1PtLLAToCart(cb, lla, nullptr, back, nullptr, err);
+    for (int i = 0; i < 3; ++i) worstTrip = std::max(worstTrip, std::fabs(back[i] - r.xyz[i]));
     worstLat = std::max(worstLat, std::fabs(lla[0] - r.lla[0]));
     // east-west error in metres: the longitude of points near the axis is only
     // as good as their distance from it
@@ -106,10 +109,11 @@ TEST_F(Shapes, OblateSpheroidMatchesTheReference) {
     QoAsCbFree(cb, err);
     bodies.pop_back();
   }
-  EXPECT_LT(worstPos, 1e-14);
-  EXPECT_LT(worstLat, 1e-10);
-  EXPECT_LT(worstLon, 1e-6);
-  EXPECT_LT(worstH, 1e-6);
+  EXPECT_LT(worstPos, 2e-15);
+  EXPECT_LT(worstLat, 1e-14);
+  EXPECT_LT(worstLon, 1e-7);
+  EXPECT_LT(worstH, 1e-7);
+  EXPECT_LT(worstTrip, 1e-7);  // metres, Cartesian -> planetodetic -> Cartesian
 }
 
 TEST_F(Shapes, TriaxialEllipsoidMatchesTheReference) {
@@ -201,11 +205,29 @@ TEST_F(Shapes, OblateEdgeCases) {
   QoAsCb1PtCartToLLA(cb, centre, nullptr, lla, nullptr, err);
   EXPECT_DOUBLE_EQ(lla[0], M_PI / 2);
   EXPECT_NEAR(lla[2], -b, 1e-6);
-  // deep inside, where the normal relation has no root
-  double deep[3] = {1000, 0, 1000};
-  QoAsCb1PtCartToLLA(cb, deep, nullptr, lla, nullptr, err);
-  EXPECT_TRUE(std::isfinite(lla[0]) && std::isfinite(lla[2]));
-  EXPECT_LT(lla[2], -6.3e6);
+  // Deep inside, near the centre, where several normals meet: the answer is the
+  // nearest surface point, and it converts back to the point.
+  const double deep[][3] = {{1000, 0, 1000}, {3e4, 0, 0}, {0.5, 0.5, -3}, {4e4, 1e3, 5},
+                            {2e5, -3e5, 1e5}};
+  for (const auto& d : deep) {
+    double back[3], surf[3];
+    QoAsCb1PtCartToLLA(cb, d, nullptr, lla, nullptr, err);
+    EXPECT_EQ(err, 0u);
+    QoAsCb1PtLLAToCart(cb, lla, nullptr, back, nullptr, err);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], d[i], 1e-8) << d[0] << " " << d[2];
+    // the nearest surface point lies in the point's meridian plane, on either side
+    double best = 1e300;
+    for (double side : {0.0, M_PI}) {
+      for (double lat = -M_PI / 2; lat <= M_PI / 2; lat += 2e-4) {
+        const double s3[3] = {lat, lla[1] + side, 0};
+        QoAsCb1PtLLAToCart(cb, s3, nullptr, surf, nullptr, err);
+        best = std::min(best, std::hypot(surf[0] - d[0], surf[1] - d[1], surf[2] - d[2]));
+      }
+    }
+    EXPECT_GE(best, -lla[2] - 1e-6) << d[0] << " " << d[2];
+    EXPECT_LT(best, -lla[2] + 0.1) << d[0] << " " << d[2];
+    EXPECT_GE(best, -lla[2] - 1e-6) << d[0] << " " << d[2];
+  }
 
   double surf[3] = {45 * kDeg, 10 * kDeg, 0}, p[3], back[3];
   QoAsCb1PtLLAToCart(cb, surf, nullptr, p, nullptr, err);

@@ -7,7 +7,10 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
+#include "../platform/TempFolder.h"
 #include "support/PyxTestPosts.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -54,7 +57,7 @@ class Parser : public pyxtest::PostsTest {
   }
   FILE* Open(const std::string& text) {
     file_ = std::tmpfile();
-    std::fputs(text.c_str(), file_);
+    std::fwrite(text.data(), 1, text.size(), file_);
     std::rewind(file_);
     return file_;
   }
@@ -286,4 +289,98 @@ TEST_F(Parser, VersionNullStreamPostsWithItsName) {
   const auto posts = pyxtest::FirstPosts();
   ASSERT_EQ(posts.size(), 2u);
   for (const auto& p : posts) EXPECT_NE(p.text.find("QoDbVersnOps"), std::string::npos) << p.text;
+}
+
+// Words that would cut or change a name built from them stop the reading of the file, with
+// the file and the line in the post.
+TEST_F(Parser, WordsWithControlBytesAreRefusedWithFileAndLine) {
+  pyxtest::TempFolder t;
+  struct Case {
+    std::string text;
+    const char* line;
+    const char* byte;
+  } cases[] = {
+      {"BEGIN Epoch\n  Value ab\0cd\nEND Epoch\n"s, ": line 2", "0x00"},
+      {"first\nsecond\n\0Sensor\n"s, ": line 3", "0x00"},
+      {"a\x01" "b", ": line 1", "0x01"},
+      {"word\n\n\nx\x1b[31m", ": line 4", "0x1b"},
+      {"del\x7f", ": line 1", "0x7f"},
+  };
+  for (const auto& c : cases) {
+    pyxtest::Posts().clear();
+    std::string path = t.write("bad.sc", c.text);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string w, all;
+    while (QoDbReadWord(f, w)) all += w + " ";
+    // nothing after the refused word is read, and no part of it comes back
+    EXPECT_TRUE(std::feof(f) || std::fgetc(f) == EOF) << c.line;
+    EXPECT_EQ(all.find('\0'), std::string::npos);
+    std::fclose(f);
+    const auto& posts = pyxtest::Posts();
+    ASSERT_EQ(posts.size(), 3u) << c.line;
+    EXPECT_EQ(posts[0].code, 9003u);
+    EXPECT_NE(posts[0].text.find("QoDbParser"), std::string::npos);
+    EXPECT_EQ(posts[1].text, path + c.line);
+    EXPECT_NE(posts[2].text.find(c.byte), std::string::npos) << posts[2].text;
+  }
+  // blanks of every kind still only separate words, and bytes above 127 belong to them
+  pyxtest::Posts().clear();
+  std::string path = t.write("good.sc", "Name\tS\xc3\xa4t\v\f\r\nX");
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::string w, all;
+  while (QoDbReadWord(f, w)) all += w + "|";
+  std::fclose(f);
+  EXPECT_EQ(all, "Name|S\xc3\xa4t|X|");
+  EXPECT_TRUE(pyxtest::Posts().empty());
+}
+
+TEST_F(Parser, ParseOfAFileWithARefusedWordFails) {
+  Add("Epoch");
+  Add("Units");
+  Open("BEGIN Epoch Value 1 END Epoch\nBEGIN \0Units Value 2 END Units\nEND Scenario\n"s);
+  EXPECT_EQ(QoDbParserParse(file_, table_, "Scenario", err_), 1);
+  EXPECT_EQ(err_, 9003u);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Epoch=1"}));
+}
+
+TEST_F(Parser, NamesLongerThanMessageNamesAllowAreRefused) {
+  pyxtest::TempFolder t;
+  std::string ok(QO_DB_NAME_MAX, 'N'), tooLong(QO_DB_NAME_MAX + 1, 'L');
+  std::string path = t.write("x.sa", "BEGIN\n" + ok + "\n" + tooLong + " next");
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::string name;
+  ASSERT_TRUE(QoDbReadWord(f, name));
+  EXPECT_EQ(QoDbReadName(f, name), 1);
+  EXPECT_EQ(name, ok);
+  EXPECT_TRUE(pyxtest::Posts().empty());
+  EXPECT_EQ(QoDbReadName(f, name), -1);
+  const auto& posts = pyxtest::Posts();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[0].code, 9003u);
+  EXPECT_EQ(posts[1].text, path + ": line 3");
+  EXPECT_NE(posts[2].text.find("longer than 70 characters"), std::string::npos);
+  // the refused name is consumed and reading goes on after it
+  EXPECT_EQ(QoDbReadName(f, name), 1);
+  EXPECT_EQ(name, "next");
+  EXPECT_EQ(QoDbReadName(f, name), 0);
+  std::fclose(f);
+}
+
+TEST(StreamPlace, FileAndLineOfThePosition) {
+  pyxtest::TempFolder t;
+  std::string path = t.write("p.sc", "a\nb\r\nc d");
+  FILE* f = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(QoDbStreamPlace(f), path + ": line 1");
+  std::string w;
+  for (int i = 0; i < 3; ++i) QoDbReadWord(f, w);
+  long pos = std::ftell(f);
+  EXPECT_EQ(QoDbStreamPlace(f), path + ": line 3");
+  EXPECT_EQ(std::ftell(f), pos);  // the place is found without moving the reader
+  std::fclose(f);
+  char buf[8] = "x y";
+  FILE* m = fmemopen(buf, 3, "rb");
+  EXPECT_EQ(QoDbStreamPlace(m), "(stream): line 1");
+  std::fclose(m);
+  EXPECT_EQ(QoDbStreamPlace(nullptr), "");
 }

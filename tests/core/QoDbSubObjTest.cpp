@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "QoDbTestTree.h"
+#include "support/PyxTestPosts.h"
 
 using namespace qodbtest;
 namespace fs = std::filesystem;
@@ -166,6 +167,34 @@ TEST_F(SubObjTest, GenericVehicleTakesItsConcreteClass) {
   EXPECT_EQ(Count("MSG " + v1), 3u);
 }
 
+// A NUL at the start of an extension name once made the message "Load" + name + "Ext" read
+// as plain "Load", and the object loaded its own file again and again.
+TEST_F(SubObjTest, ExtensionNameWithANulStopsTheFile) {
+  pyxtest::CapturePosts(false);
+  fs::copy_file(std::string(PYX_TEST_DATA_DIR) + "/core/NulExtensionName.sc", a / "s1.sc");
+  LoadScenario(a.path());
+  EXPECT_EQ(Count("LOAD "), 1u);
+  const auto& posts = pyxtest::Posts();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[0].code, 9003u);
+  EXPECT_EQ(posts[1].text, a / "s1.sc" + ": line 3");
+  QoUtErrorResetForTest();
+}
+
+TEST_F(SubObjTest, OverlongExtensionNameIsPassedOver) {
+  pyxtest::CapturePosts(false);
+  const std::string name(QO_DB_NAME_MAX + 1, 'N');
+  a.write("s1.sc", "pyx.v.4.0\nBEGIN Extensions\n  BEGIN " + name + "\n    Text lost\n  END " +
+                       name + "\n  BEGIN Note\n    Text kept\n  END Note\nEND Extensions\n");
+  ASSERT_EQ(LoadScenario(a.path()), 0u);
+  EXPECT_EQ(Note(kScen), "kept");
+  const auto first = pyxtest::FirstPosts();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].code, 9003u);
+  EXPECT_TRUE(pyxtest::Posted(a / "s1.sc" + ": line 3"));
+  QoUtErrorResetForTest();
+}
+
 TEST_F(SubObjTest, NullArguments) {
   QoErr err;
   QoTDbLoadRequest req{kScen, "/tmp", 0, 0};
@@ -195,9 +224,14 @@ TEST(QoDbSaveFile, FailedWriteKeepsTheOldFile) {
   }, err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(pyxtest::TempFolder::read(p), "new\n");
-  // a folder that does not exist: nothing written, an error
+  // a folder that does not exist: nothing written, an error that names the file and why
+  pyxtest::CapturePosts();
   QoDbSaveFile((t / "no/such/x.sc").c_str(), [](FILE*, QoErr& e) { e = 0; }, err);
   EXPECT_EQ(err, 16u);
+  ASSERT_EQ(pyxtest::Posts().size(), 3u);
+  EXPECT_EQ(pyxtest::Posts()[1].text, t / "no/such/x.sc");
+  EXPECT_EQ(pyxtest::Posts()[2].text, "cannot be written: No such file or directory");
+  QoUtErrorResetForTest();
   size_t files = 0;
   for (auto& e : fs::directory_iterator(t.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);

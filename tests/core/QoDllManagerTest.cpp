@@ -78,7 +78,8 @@ TEST(Exception, TextsAndCopies) {
   EXPECT_STREQ(copy.GetMessage(), "temporary text");
   EXPECT_STREQ(assigned.GetMessage(), "temporary text");
 
-  assigned = assigned;  // self-assignment keeps the text
+  QoException& same = assigned;
+  assigned = same;  // self-assignment keeps the text
   EXPECT_STREQ(assigned.GetMessage(), "temporary text");
   assigned = none;
   EXPECT_EQ(assigned.GetMessage(), nullptr);

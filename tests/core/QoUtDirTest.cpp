@@ -151,7 +151,7 @@ TEST_F(DirUtil, TreesAndLinksOutOfThem) {
 }
 
 TEST_F(DirUtil, RemoveTreeStopsAtAFileItCannotDelete) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may delete anything";
+  if (geteuid() == 0) GTEST_SKIP() << "runs as root, and root may delete a read-only file";
   fs::create_directories(t / "ro/sub");
   t.write("ro/sub/locked", "x");
   fs::permissions(t / "ro/sub/locked", fs::perms::owner_read);

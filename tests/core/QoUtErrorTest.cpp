@@ -140,6 +140,39 @@ TEST_F(ErrorPost, StreamFormatAndContinuation) {
             "PYX Error: 00000007 (null): 1\n");
 }
 
+TEST_F(ErrorPost, ReasonFollowsCodePlaceAndFile) {
+  QoErr err = 0;
+  QoUtErrorSetOutput(QO_ERROUT_ON, nullptr, err);
+  CaptureStderr();
+  QoUtErrorPostReason(9004, "src/core/QoDbFile.cpp", 12, "/data/x.sa", "file not found");
+  QoUtErrorPostReason(9003, "src/core/QoDbParser.cpp", 7, nullptr, "bad number on line 4");
+  QoUtErrorPostReason(16, "src/core/QoUtFile.cpp", 3, "", nullptr);
+  QoUtErrorPostReason(20, "src/core/QoUtString.cpp", 0, nullptr, "");
+  EXPECT_EQ(GetCapturedStderr(),
+            "PYX Error: 00009004 src/core/QoDbFile.cpp: 12\n"
+            "    /data/x.sa\n"
+            "    file not found\n"
+            "PYX Error: 00009003 src/core/QoDbParser.cpp: 7\n"
+            "    bad number on line 4\n"
+            "PYX Error: 00000016 src/core/QoUtFile.cpp: 3\n"
+            // a first post always has a line, else it would read as a continuation
+            "PYX Error: 00000020 src/core/QoUtString.cpp: 1\n");
+}
+
+TEST_F(ErrorPost, CodesWithTextsOfTheirOwn) {
+  struct Case {
+    QoErr code;
+    const char* part;
+  } cases[] = {{3, "argument"}, {13, "memory"},  {16, "opened"},    {71, "read"},
+               {9002, "not a section file"},    {9003, "END"},     {9004, "file not found"}};
+  for (const auto& c : cases) {
+    ASSERT_NE(QoUtErrorText(c.code), nullptr) << c.code;
+    EXPECT_NE(std::string(QoUtErrorText(c.code)).find(c.part), std::string::npos) << c.code;
+  }
+  EXPECT_EQ(QoUtErrorText(0), nullptr);
+  EXPECT_EQ(QoUtErrorText(12345), nullptr);
+}
+
 TEST_F(ErrorPost, LogFileAndCallback) {
   QoErr err = 0;
   std::string log = testing::TempDir() + "pyx_err.log";

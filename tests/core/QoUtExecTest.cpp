@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "QoObjTestTree.h"
 
@@ -166,7 +168,8 @@ TEST_F(Exec, UnloadWaitsForBusyDescendants) {
     EXPECT_EQ(Count("UNLOAD"), 0u);
     return reinterpret_cast<Rec*>(data)->id + (Exists(path) ? 0 : 1000);
   };
-  EXPECT_EQ(ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err), Id(Sen()));
+  const auto id = Id(Sen());  // before the send unloads it, whatever the compiler's order
+  EXPECT_EQ(ExecFirst(Sen().c_str(), QO_LOCAL, "Ping", 0, err), id);
   EXPECT_FALSE(Exists(Sat()));
   EXPECT_FALSE(Exists(Sen()));
   EXPECT_EQ(Log().back(), "UNLOAD " + Sat());
@@ -279,6 +282,133 @@ TEST_F(Exec, HandlerTest) {
   EXPECT_EQ(err, 0u);
   EXPECT_TRUE(Log().empty());  // nothing was called
   EXPECT_EQ(ExecFirst(kScen, QO_LOCAL, "IsThing", 0, err), 1);
+}
+
+// Sends that were answered before a change of the tree reach the right object after it:
+// nothing that the cached resolutions, kept paths or the last-found method remember may
+// outlive the change.
+TEST_F(Exec, SendsResolveAfterTreeChanges) {
+  struct Probe {
+    int32_t direction;
+    std::string path;
+    const char* message;
+    QoErr err;
+    std::string calledWith;  // the path the handler sees, "" for no call
+    const char* wasAt;       // where the answering object was before, none for a new one
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<Probe> probes;
+  };
+  const std::string sat2 = In("Satellite/sat2");
+  const std::string sen2 = In("Facility/fac1/Sensor/sen2");
+  const std::string moved = In("Facility/fac1/Sensor/sen1");
+  auto rename = [](const std::string& path, const char* name) {
+    QoErr e;
+    QoUtRenameInst(path.c_str(), name, e);
+    ASSERT_EQ(e, 0u) << path;
+  };
+  auto unload = [](const std::string& path) {
+    QoErr e;
+    QoUtUnloadInst(path.c_str(), e);
+    ASSERT_EQ(e, 0u) << path;
+  };
+  const std::vector<Case> cases = {
+      {"rename of an ancestor",
+       [&] { rename(Sat(), "sat2"); },
+       {{QO_LOCAL, sat2 + "/Sensor/sen1", "Ping", 0, sat2 + "/Sensor/sen1", "sen1"},
+        {QO_LOCAL, Sen(), "Ping", QO_ERR_NO_PATH, "", nullptr},
+        {QO_UP, sat2 + "/Sensor/sen1", "Ping", 0, sat2, "sat1"},
+        {QO_DOWN, sat2, "Ping", 0, sat2 + "/Sensor/sen1", "sen1"}}},
+      {"rename, then a new object under the old name",
+       [&] {
+         rename(Sat(), "sat2");
+         Make(In("Satellite"), "sat1");
+       },
+       {{QO_LOCAL, Sat(), "Ping", 0, Sat(), nullptr},
+        {QO_LOCAL, Sen(), "Ping", QO_ERR_NO_PATH, "", nullptr},
+        {QO_LOCAL, sat2, "Ping", 0, sat2, "sat1"}}},
+      {"unload and re-create at the same path",
+       [&] {
+         unload(Sat());
+         Make(In("Satellite"), "sat1");
+         Make(In("Satellite/sat1/Sensor"), "sen1");
+       },
+       {{QO_LOCAL, Sen(), "Ping", 0, Sen(), nullptr},
+        {QO_UPLOCAL, Sen(), "Ping", 0, Sen(), nullptr},
+        {QO_UP, Sen(), "Ping", 0, Sat(), nullptr}}},
+      {"moved to another parent",
+       [&] {
+         unload(Sen());
+         Make(In("Facility/fac1/Sensor"), "sen1");
+       },
+       {{QO_LOCAL, Sen(), "Ping", QO_ERR_NO_PATH, "", nullptr},
+        {QO_LOCAL, moved, "Ping", 0, moved, nullptr},
+        {QO_UP, moved, "Ping", 0, In("Facility/fac1"), "fac1"}}},
+      {"message names in any letter case",
+       [] {},
+       {{QO_LOCAL, Sat(), "PING", 0, Sat(), "sat1"},
+        {QO_LOCAL, Sat(), "pInG", 0, Sat(), "sat1"},
+        {QO_LOCAL, Sat(), "Pin", QO_ERR_NO_HANDLER, "", nullptr},
+        {QO_LOCAL, Sat(), "Pings", QO_ERR_NO_HANDLER, "", nullptr},
+        {QO_LOCAL, Sat(), "Pinh", QO_ERR_NO_HANDLER, "", nullptr},
+        // only the 26 letters fold: '`' is not '@' in another case
+        {QO_LOCAL, Sat(), "pi`g", QO_ERR_NO_HANDLER, "", nullptr},
+        {QO_LOCAL, Sat(), "pi@g", 0, Sat(), "sat1"},
+        {QO_LOCAL, sen2, "ping", 0, sen2, "sen2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    QoErr err;
+    QoTMethod odd[] = {{"Pi@g", PingH, 0}};
+    QoUtAddClassMethods("Satellite", odd, 1, err);
+    // fill every cache with the tree as it is
+    std::map<std::string, int> idOf;
+    for (const std::string& p : {Sat(), Sen(), In("Facility/fac1"), sen2}) {
+      ExecFirst(p.c_str(), QO_LOCAL, "Ping", 0, err);
+      ExecFirst(p.c_str(), QO_UP, "ping", 0, err);
+      ASSERT_EQ(err, 0u) << p;
+      idOf[p.substr(p.rfind('/') + 1)] = Id(p);
+    }
+    ::Exec(kScen, QO_DOWN, "Ping", 0, nullptr, err);
+    int newest = NextId();
+    c.change();
+    for (const Probe& p : c.probes) {
+      SCOPED_TRACE(p.path + " " + p.message + " direction " + std::to_string(p.direction));
+      Log().clear();
+      QoWord r = ExecFirst(p.path.c_str(), p.direction, p.message, 0, err);
+      EXPECT_EQ(err, p.err);
+      if (p.calledWith.empty()) {
+        EXPECT_TRUE(Log().empty());
+        continue;
+      }
+      ASSERT_EQ(Log(), std::vector<std::string>{"PING " + p.calledWith});
+      if (p.wasAt) EXPECT_EQ(r, idOf.at(p.wasAt));
+      else EXPECT_GT(r, newest);  // a new object, not the one that was there
+    }
+  }
+}
+
+// A handler that renames its own object keeps the path it was called with intact.
+TEST_F(Exec, ARenameInsideAHandlerLeavesItsPathArgumentIntact) {
+  QoErr err;
+  PingHook() = [](const char* path, QoWord, QoWord, QoErr& e) -> QoWord {
+    std::string before = path;
+    QoUtRenameInst(path, "satR", e);
+    EXPECT_EQ(e, 0u);
+    EXPECT_EQ(before, path);
+    return 1;
+  };
+  ::Exec(In("Satellite/*").c_str(), QO_LOCAL, "Ping", 0, nullptr, err);
+  PingHook() = nullptr;
+  EXPECT_FALSE(Exists(Sat()));
+  Log().clear();
+  ExecFirst(In("Satellite/satR/Sensor/sen1").c_str(), QO_UP, "Ping", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Log(), std::vector<std::string>{"PING " + In("Satellite/satR")});
 }
 
 TEST_F(Exec, TraceLines) {

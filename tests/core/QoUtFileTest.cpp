@@ -27,6 +27,24 @@ using pyxtest::TempFolder;
 
 namespace {
 
+// Runs `op` in a child whose files cannot grow past `limit` bytes; true when it failed
+// with the file operations' error.
+template <class Op>
+bool FailsWithFileSizeLimit(rlim_t limit, Op op) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    QoErr err = 0;
+    op(err);
+    _exit(err == QO_ERR_FILE_OP ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class FileUtil : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
@@ -148,9 +166,13 @@ TEST_F(FileUtil, CopyMoveDeleteConcat) {
   QoUtFileConcat(a.c_str(), b.c_str(), (t / "ab").c_str(), err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(TempFolder::read(t / "ab"), "first\nsecond\n");
+  // a concatenation that fails writes nothing under the result's name
   QoUtFileConcat(a.c_str(), (t / "none").c_str(), (t / "a2").c_str(), err);
   EXPECT_EQ(err, QO_ERR_FILE_OP);
-  EXPECT_EQ(TempFolder::read(t / "a2"), "first\n");
+  EXPECT_FALSE(fs::exists(t / "a2"));
+  QoUtFileConcat(a.c_str(), (t / "none").c_str(), (t / "ab").c_str(), err);
+  EXPECT_EQ(err, QO_ERR_FILE_OP);
+  EXPECT_EQ(TempFolder::read(t / "ab"), "first\nsecond\n");
   // a missing source leaves an existing destination alone
   QoUtFileCopy((t / "none").c_str(), (t / "c").c_str(), err);
   EXPECT_EQ(err, QO_ERR_FILE_OP);
@@ -177,18 +199,9 @@ TEST_F(FileUtil, TruncatedCopyNeverRemovesTheSource) {
   // old destination
   std::string src = t.write("big", std::string(100000, 'b'));
   std::string dst = t.write("dst", "old");
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    QoErr err;
+  EXPECT_TRUE(FailsWithFileSizeLimit(4096, [&](QoErr& err) {
     QoUtFileMove(src.c_str(), dst.c_str(), err);
-    _exit(err == QO_ERR_FILE_OP ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }));
   EXPECT_EQ(fs::file_size(src), 100000u);
   EXPECT_EQ(TempFolder::read(dst), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 2);
@@ -221,9 +234,14 @@ TEST_F(FileUtil, RelativePaths) {
   EXPECT_EQ(err, 9004u);
   EXPECT_EQ(QoUtFilePathRelative(nullptr, "x", 2, err), nullptr);
   EXPECT_EQ(err, 3u);
-  ASSERT_EQ(Posts().size(), 2u);
+  ASSERT_EQ(pyxtest::FirstPosts().size(), 2u);
+  ASSERT_EQ(Posts().size(), 5u);
   EXPECT_EQ(Posts()[0].code, 9004u);
   EXPECT_NE(Posts()[0].text.find("QoUtFile"), std::string::npos);
+  // the base concerned and why, then the null argument's reason
+  EXPECT_EQ(Posts()[1].text, "C:");
+  EXPECT_NE(Posts()[2].text.find("folder"), std::string::npos);
+  EXPECT_EQ(Posts()[4].text, QoUtErrorText(3));
 }
 
 TEST_F(FileUtil, ResolvingRelativePaths) {
@@ -246,7 +264,8 @@ TEST_F(FileUtil, ResolvingRelativePaths) {
   QoErr err;
   EXPECT_EQ(QoUtFilePathResolve("/a/", nullptr, err), nullptr);
   EXPECT_EQ(err, 3u);
-  EXPECT_EQ(Posts().size(), 1u);
+  EXPECT_EQ(pyxtest::FirstPosts().size(), 1u);
+  EXPECT_EQ(Posts().back().text, QoUtErrorText(3));
 }
 
 TEST_F(FileUtil, Searches) {
@@ -274,13 +293,42 @@ TEST_F(FileUtil, Searches) {
 
   std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", ("::" + t.path() + "/d1:" + t.path() + "/d2").c_str(), 1);
-  char full[512];
-  EXPECT_EQ(QoUtFileFindInPath("f.dat", full, err), 1);
-  EXPECT_EQ(std::string(full), t / "d2/f.dat");
-  EXPECT_EQ(QoUtFileFindInPath("none.dat", full, err), 0);
+  std::string full;
+  EXPECT_EQ(QoUtFileFindInPath("f.dat", &full, err), 1);
+  EXPECT_EQ(full, t / "d2/f.dat");
+  EXPECT_EQ(QoUtFileFindInPath("f.dat", nullptr, err), 1);
+  EXPECT_EQ(QoUtFileFindInPath("none.dat", &full, err), 0);
   unsetenv("PATH");
-  EXPECT_EQ(QoUtFileFindInPath("f.dat", full, err), 0);
+  EXPECT_EQ(QoUtFileFindInPath("f.dat", &full, err), 0);
   EXPECT_EQ(err, QO_ERR_FILE_OP);
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(FileUtil, ConcatThatFailsWhileWritingKeepsTheOldResult) {
+  std::string a = t.write("a", std::string(4000, 'a')), b = t.write("b", std::string(4000, 'b'));
+  std::string result = t.write("ab", "old result\n");
+  // room for the first file but not for both
+  EXPECT_TRUE(FailsWithFileSizeLimit(6000, [&](QoErr& err) {
+    QoUtFileConcat(a.c_str(), b.c_str(), result.c_str(), err);
+  }));
+  EXPECT_EQ(TempFolder::read(result), "old result\n");
+  // and leaves no temporary behind
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 3);
+}
+
+TEST_F(FileUtil, FindInPathAnswersPathsOfAnyLength) {
+  // a PATH entry far longer than any fixed buffer a caller could have sized
+  std::string deep = t.path();
+  for (int i = 0; i < 12; ++i) deep += "/" + std::string(40, char('a' + i));
+  fs::create_directories(deep);
+  std::ofstream(deep + "/tool") << "x";
+  std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", ("/nonexistent:" + deep).c_str(), 1);
+  std::string full;
+  QoErr err;
+  EXPECT_EQ(QoUtFileFindInPath("tool", &full, err), 1);
+  EXPECT_EQ(full, deep + "/tool");
+  EXPECT_GT(full.size(), 512u);
   setenv("PATH", oldPath.c_str(), 1);
 }
 

@@ -11,6 +11,8 @@
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestText.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 FILE* Stream(const std::string& text) {
@@ -62,6 +64,33 @@ TEST(StrReadLine, EmptyRestOfLineClearsTheBufferAndMovesOn) {
   QoUtStrReadLine(f, buf, sizeof buf);
   EXPECT_STREQ(buf, "Name2 second");
   std::fclose(f);
+}
+
+TEST(StrReadLine, LineWithAControlByteIsRefused) {
+  pyxtest::CapturePosts();
+  for (const std::string& text : {"Dir  /good\0/../elsewhere\nnext\n"s, "Dir \x01x\nnext\n"s}) {
+    pyxtest::Posts().clear();
+    FILE* f = Stream(text);
+    char key[8];
+    ASSERT_EQ(std::fscanf(f, "%7s", key), 1);
+    char buf[64] = "old";
+    QoUtStrReadLine(f, buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(std::fgetc(f), EOF);  // the rest of the file is not read
+    ASSERT_EQ(pyxtest::Posts().size(), 3u);
+    EXPECT_EQ(pyxtest::Posts()[0].code, 9003u);
+    EXPECT_NE(pyxtest::Posts()[1].text.find(": line 1"), std::string::npos);
+    std::fclose(f);
+  }
+  // a tab inside the line and a carriage return at its end are no control bytes here
+  pyxtest::Posts().clear();
+  FILE* f = Stream("Key a\tb\r\n");
+  char key[8];
+  ASSERT_EQ(std::fscanf(f, "%7s", key), 1);
+  EXPECT_EQ(QoUtStrReadLine(f), "a\tb");
+  EXPECT_TRUE(pyxtest::Posts().empty());
+  std::fclose(f);
+  QoUtErrorResetForTest();
 }
 
 TEST(StrReadLine, LongLineIsBoundedByTheBuffer) {

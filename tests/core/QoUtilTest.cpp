@@ -166,7 +166,7 @@ TEST_F(SysUtil, ElevationWeightedRange) {
   EXPECT_NEAR(QoUtElevWeightedRange(u, p30, p2, 1.0, err), 2.0 / std::sqrt(0.5), 1e-12);
   EXPECT_EQ(QoUtElevWeightedRange(nullptr, up, p2, 1.0, err), 1.0e10);
   EXPECT_EQ(err, 3u);
-  ASSERT_EQ(Posts().size(), 1u);
+  ASSERT_EQ(pyxtest::FirstPosts().size(), 1u);
   EXPECT_NE(Posts()[0].text.find("QoUtil"), std::string::npos);
   QoUtElevWeightedRange(u, p2, p2, 1.0, err);
   EXPECT_EQ(err, 6u);

@@ -268,8 +268,8 @@ TEST_F(MessageWnd, MissingOrBadPlacementValueMeansDefaults) {
       "[Software\\QRV\\PYX\\4.0\\MessageWindow]\nLeft = 10\nRight = 410\nTop = 20\n",
       "[Software\\QRV\\PYX\\4.0\\MessageWindow]\nRight = 410\nTop = 20\nBottom = 220\n",
       "[Software\\QRV\\PYX\\4.0\\MessageWindow]\nLeft = ten\nRight = 410\nTop = 20\nBottom = 220\n",
-      "[Software\\QRV\\PYX\\4.0\\MessageWindow]\nLeft = 10\nRight = 99999999999\nTop = 20\n"
-      "Bottom = 220\n",
+      ("[Software\\QRV\\PYX\\4.0\\MessageWindow]\nLeft = 10\nRight = 99999999999\nTop = 20\n"
+       "Bottom = 220\n"),
   };
   for (const char* file : files) {
     WriteUserIni(file);

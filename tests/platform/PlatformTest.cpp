@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 
 #include "TempFolder.h"
@@ -149,6 +152,177 @@ TEST(AtomicSave, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(TempFolder::read(p), "old contents\n");
   EXPECT_EQ(px::saveFileAtomically(p, "new"), 0);
   EXPECT_EQ(TempFolder::read(p), "new");
+}
+
+// Saves get the mode any new file of the program gets, and keep the mode of the file they
+// replace.
+TEST(AtomicSave, ModeFromTheUmaskOrTheReplacedFile) {
+  TempFolder t;
+  mode_t old = umask(022);
+  EXPECT_EQ(px::saveFileAtomically(t / "new.ini", "a"), 0);
+  umask(077);
+  EXPECT_EQ(px::saveFileAtomically(t / "private.ini", "b"), 0);
+  std::string kept = t.write("kept.ini", "old");
+  chmod(kept.c_str(), 0640);
+  umask(022);
+  EXPECT_EQ(px::saveFileAtomically(kept, "new"), 0);
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat((t / "new.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(stat((t / "private.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(TempFolder::read(kept), "new");
+}
+
+TEST(AtomicSave, TemporaryBesideTheFileUnderOurOwnName) {
+  TempFolder t;
+  std::string p = t / "scen.sc";
+  {
+    px::AtomicFile f;
+    ASSERT_EQ(f.open(p), 0);
+    fs::path tmp = f.tempPath();
+    EXPECT_EQ(tmp.parent_path(), fs::path(t.path()));
+    long pid = 0;
+    EXPECT_TRUE(px::isSaveTempName(tmp.filename().string(), pid));
+    EXPECT_EQ(pid, long(getpid()));
+    EXPECT_EQ(f.write("part"), 0);
+    EXPECT_TRUE(fs::exists(tmp));
+    EXPECT_FALSE(fs::exists(p));
+    // dropped without commit: nothing stays
+  }
+  EXPECT_TRUE(fs::is_empty(t.path()));
+  // two saves of one file at once do not share a temporary
+  px::AtomicFile a, b;
+  ASSERT_EQ(a.open(p), 0);
+  ASSERT_EQ(b.open(p), 0);
+  EXPECT_NE(a.tempPath(), b.tempPath());
+  a.write("first");
+  b.write("second");
+  EXPECT_EQ(a.commit(), 0);
+  EXPECT_EQ(b.commit(), 0);
+  EXPECT_EQ(TempFolder::read(p), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicSave, NamesOfOurTemporaries) {
+  struct Case {
+    const char* name;
+    bool ours;
+    long pid;
+  } cases[] = {
+      {".pyxsave-4242-Ab12Cd", true, 4242}, {".pyxsaveAb12Cd", true, 0},
+      {".pyxcopyQ1w2E3", true, 0},          {".pyxsave-4242-Ab12C", false, 0},
+      {".pyxsave--Ab12Cd", false, 0},       {".pyxsave-42x-Ab12Cd", false, 0},
+      {"pyxsave-4242-Ab12Cd", false, 0},    {".pyxsave-4242-Ab12Cd.sc", false, 0},
+      {"scenario.sc", false, 0},            {".pyxsave-0-Ab12Cd", false, 0},
+  };
+  for (const auto& c : cases) {
+    long pid = -1;
+    EXPECT_EQ(px::isSaveTempName(c.name, pid), c.ours) << c.name;
+    if (c.ours) {
+      EXPECT_EQ(pid, c.pid) << c.name;
+    }
+  }
+}
+
+TEST(AtomicSave, SweepRemovesOnlyStaleTemporariesOfOurs) {
+  TempFolder t;
+  auto age = [](const std::string& p, int seconds) {
+    struct timespec ts[2];
+    clock_gettime(CLOCK_REALTIME, &ts[0]);
+    ts[0].tv_sec -= seconds;
+    ts[1] = ts[0];
+    utimensat(AT_FDCWD, p.c_str(), ts, 0);
+  };
+  // a writer that is gone: a child that has ended and been waited for
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string me = std::to_string(getpid());
+  std::string deadWriter = t.write(".pyxsave-" + std::to_string(gone) + "-aaaaaa", "x");
+  std::string liveFresh = t.write(".pyxsave-" + me + "-bbbbbb", "x");
+  std::string liveOld = t.write(".pyxsave-" + me + "-cccccc", "x");
+  age(liveOld, px::kStaleSaveSeconds + 5);
+  std::string oldBuild = t.write(".pyxcopyddddddd", "x");  // not our pattern: 7 characters
+  std::string oldBuildOurs = t.write(".pyxcopyeeeeee", "x");
+  age(oldBuildOurs, px::kStaleSaveSeconds + 5);
+  std::string oldBuildFresh = t.write(".pyxsaveffffff", "x");
+  std::string user = t.write("scenario.sc", "x");
+  age(user, 100000);
+  fs::create_directories(t / "AutoSave/Satellite/sat1");
+  std::string deep = t.write("AutoSave/Satellite/sat1/.pyxsave-" + std::to_string(gone) + "-gggggg", "x");
+  fs::create_directories(t / "a/b/c/d/e");
+  std::string tooDeep = t.write("a/b/c/d/e/.pyxsave-" + std::to_string(gone) + "-hhhhhh", "x");
+  // a link to another folder is not followed
+  TempFolder other;
+  std::string outside = other.write(".pyxsave-" + std::to_string(gone) + "-iiiiii", "x");
+  fs::create_directory_symlink(other.path(), t / "link");
+
+  EXPECT_EQ(px::sweepStaleSaves(t.path(), 4), 4);
+  EXPECT_FALSE(fs::exists(deadWriter));
+  EXPECT_TRUE(fs::exists(liveFresh));
+  EXPECT_FALSE(fs::exists(liveOld));
+  EXPECT_TRUE(fs::exists(oldBuild));
+  EXPECT_FALSE(fs::exists(oldBuildOurs));
+  EXPECT_TRUE(fs::exists(oldBuildFresh));
+  EXPECT_TRUE(fs::exists(user));
+  EXPECT_FALSE(fs::exists(deep));
+  EXPECT_TRUE(fs::exists(tooDeep));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_EQ(px::sweepStaleSaves(t / "missing"), 0);
+}
+
+TEST(AtomicSave, UserFoldersAreSweptAtStartUp) {
+  TempFolder t;
+  setenv("XDG_CONFIG_HOME", (t / "cfg").c_str(), 1);
+  setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
+  fs::create_directories(t / "cfg/pyx");
+  fs::create_directories(t / "data/pyx/UserData/AutoSave/Scenario/s1");
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string name = "/.pyxsave-" + std::to_string(gone) + "-zzzzzz";
+  std::string a = t.write("cfg/pyx" + name, "x");
+  std::string b = t.write("data/pyx/UserData/AutoSave/Scenario/s1" + name, "x");
+  EXPECT_EQ(px::sweepStaleSavesInUserFolders(), 2);
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Launcher, FileNamesThatLookLikeOptionsComeAfterTheirEnd) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"-report.txt", {"lpr", "-PLaser", "--", "-report.txt"}},
+      {"--help", {"lpr", "-PLaser", "--", "--help"}},
+      {"/tmp/-x.ps", {"lpr", "-PLaser", "/tmp/-x.ps"}},
+      {"report.txt", {"lpr", "-PLaser", "report.txt"}},
+      {"", {"lpr", "-PLaser", ""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{"lpr", "-PLaser"};
+    px::appendFileOperand(argv, c.file);
+    EXPECT_EQ(argv, c.argv) << c.file;
+  }
+}
+
+TEST(PathLayer, PathOfAnOpenStream) {
+  TempFolder t;
+  std::string p = t.write("f.txt", "x");
+  FILE* f = std::fopen(p.c_str(), "rb");
+  EXPECT_EQ(px::streamPath(f), fs::canonical(p).string());
+  std::fclose(f);
+  char buf[4] = "abc";
+  FILE* m = fmemopen(buf, 3, "rb");
+  EXPECT_EQ(px::streamPath(m), "");
+  std::fclose(m);
+  EXPECT_EQ(px::streamPath(nullptr), "");
 }
 
 TEST(Launcher, SplitsCommandLinesWithQuotes) {

@@ -156,6 +156,47 @@ TEST_F(CalendarTest, ZonedRecordsConvertToUtc) {
   ExpectRecord(j.r, 2000, 1, 1, 12, 0, 0);
 }
 
+// Records in UTC share one zone name: copying, converting and freeing them in any order
+// frees nothing twice (the sanitizer run checks), and "Z" still counts the daylight flag.
+TEST_F(CalendarTest, UtcRecordsShareTheirZoneName) {
+  QoErr err;
+  RecordGuard a, b, c;
+  QoUtDateJDToCal(2451545.0, &a.r, err);
+  EXPECT_EQ(a.r.zone, QoUtDateUtcZone());
+  QoUtDateCopy(&a.r, &b.r, err);
+  QoUtDateCalToUTC(&b.r, &c.r, err);
+  QoUtDateFreeZone(&a.r);
+  EXPECT_STREQ(b.r.zone, "Z");
+  EXPECT_STREQ(c.r.zone, "Z");
+  QoUtDateJDToCal(2451545.0, &b.r, err);  // over the shared name
+  c.r.zone = NewText("EST");
+  QoUtDateJDToCal(2451545.0, &c.r, err);  // over an owned name, which goes
+  EXPECT_EQ(c.r.zone, QoUtDateUtcZone());
+
+  struct {
+    char* zone;
+    int32_t daylight;
+    double jd;
+  } cases[] = {
+      {QoUtDateUtcZone(), 0, 2451545.0},
+      {QoUtDateUtcZone(), 2, 2451545.0},
+      {QoUtDateUtcZone(), 1, 2451545.0 - 1.0 / 24},  // one hour off, as any zone letter
+      {NewText("Z"), 1, 2451545.0 - 1.0 / 24},
+      {nullptr, 1, 2451545.0},  // no zone is UTC, whatever the flag
+  };
+  for (auto& k : cases) {
+    RecordGuard g;
+    g.r = Utc(2000, 1, 1, 12);
+    g.r.zone = k.zone;
+    g.r.daylight = k.daylight;
+    EXPECT_DOUBLE_EQ(QoUtDateCalToJD(&g.r, err), k.jd) << k.daylight;
+    RecordGuard u;
+    QoUtDateCalToUTC(&g.r, &u.r, err);
+    EXPECT_DOUBLE_EQ(QoUtDateCalToJD(&u.r, err), k.jd) << k.daylight;
+    EXPECT_EQ(u.r.daylight, 0);
+  }
+}
+
 TEST_F(CalendarTest, LocalZoneIsSetReadAndUsed) {
   QoErr err;
   char* name = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -385,6 +386,120 @@ TEST_F(DateText, Durations) {
   QoUtUnitsConvertString("01:30", 171, out, 170, err);
   EXPECT_EQ(err, 1u);
   EXPECT_STREQ(out, "");
+}
+
+// Values that no field of their text or record can hold: too large, infinite or not a
+// number. Each is refused with its reader's or writer's error and leaves nothing behind (no
+// value, no text), where before some became dates or texts of undefined conversions.
+TEST_F(DateText, ValuesBeyondTheirFieldsAreRefused) {
+  const std::string digits5000 = "1" + std::string(5000, '0');
+  using Run = std::function<QoErr(bool& clean)>;
+  auto reader = [](double* (*fn)(const char*, QoErr&), std::string text) -> Run {
+    return [=](bool& clean) {
+      QoErr e = 0;
+      double* v = fn(text.c_str(), e);
+      clean = *v == 0.0;
+      return e;
+    };
+  };
+  auto converted = [](std::string text, int32_t from, int32_t to) -> Run {
+    return [=](bool& clean) {
+      QoErr e = 0;
+      char out[QO_UT_TEXT_SIZE] = "stale";
+      QoUtDateConvert(text.c_str(), from, out, to, e);
+      clean = out[0] == 0;
+      return e;
+    };
+  };
+  auto elapsed = [](double x) -> Run {
+    return [=](bool& clean) {
+      QoErr e = 0, f;
+      char* t = QoUtDateFormatElapsed(x, e);
+      clean = t == nullptr;
+      QoMMemFree(t, f);
+      return e;
+    };
+  };
+  auto written = [](int32_t (*fn)(const double*, char*, QoErr&), double x) -> Run {
+    return [=](bool& clean) {
+      QoErr e = 0;
+      char out[QO_UT_TEXT_SIZE] = "stale";
+      fn(&x, out, e);
+      clean = std::strcmp(out, "stale") == 0;
+      return e;
+    };
+  };
+  auto yyddd = [](double x) -> Run {
+    return [=](bool& clean) {
+      QoErr e = 0;
+      QoTUtDate r = Utc(2000, 1, 1);
+      QoUtDateYYDDDValueToCal(x, &r, e);
+      clean = r.year == 2000 && r.zone == nullptr;
+      return e;
+    };
+  };
+  auto verified = [](const char* text, double lo, double hi) -> Run {
+    return [=](bool& clean) {
+      QoErr e = 0;
+      double v = -1;
+      QoUtVerifyReal(text, lo, hi, &v, e);
+      clean = v == 0.0;
+      return e;
+    };
+  };
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    QoErr want;
+    Run run;
+  } cases[] = {
+      {"EpSec of 5000 digits", 20, reader(QoUtDateFromTextEpSec, digits5000)},
+      {"EpSec nan", 20, reader(QoUtDateFromTextEpSec, "nan")},
+      {"EpSec -inf", 20, reader(QoUtDateFromTextEpSec, "-inf")},
+      {"JDate 1e306", 20, reader(QoUtDateFromTextJDate, "1e306")},
+      {"EpSec to UTCG, 5000 digits", 20, converted(digits5000, 300, 305)},
+      {"YYDDD 1e300", 28, converted("1e300", 308, 300)},
+      {"YYDDD -1e300", 28, converted("-1e300", 308, 300)},
+      {"YYDDD nan", 28, converted("nan", 308, 300)},
+      {"YYDDD of 5000 digits", 28, converted(digits5000, 308, 300)},
+      {"YYDDD value nan", 28, yyddd(nan)},
+      {"YYDDD value 1e307", 28, yyddd(1e307)},
+      {"elapsed nan", 20, elapsed(nan)},
+      {"elapsed inf", 20, elapsed(inf)},
+      {"elapsed -1e307", 20, elapsed(-1e307)},
+      {"elapsed beyond the day count", 20, elapsed(86400.0 * 3e9)},
+      {"MisElap of 1e307", 20, converted("1e307", 300, 314)},
+      {"DMS nan", 1, written(QoUtAngleToTextDMS, nan)},
+      {"DMS 1e307", 1, written(QoUtAngleToTextDMS, 1e307)},
+      {"DMS 1e10 degrees", 1, written(QoUtAngleToTextDMS, 1e10 * M_PI / 180)},
+      {"HMS -inf", 1, written(QoUtAngleToTextHMS, -inf)},
+      {"HMS 1e307", 1, written(QoUtAngleToTextHMS, 1e307)},
+      {"duration HMS nan", 1, written(QoUtDurationToHMS, nan)},
+      {"duration HMS 1e20 s", 1, written(QoUtDurationToHMS, 1e20)},
+      {"verify above the maximum", 20, verified("1e3", 0, 100)},
+      {"verify beyond a double", 20, verified("99999999999999999999e307", -HUGE_VAL, HUGE_VAL)},
+  };
+  for (const Case& c : cases) {
+    bool clean = false;
+    EXPECT_EQ(c.run(clean), c.want) << c.what;
+    EXPECT_TRUE(clean) << c.what;
+  }
+  QoTUtDate r = Utc(2000, 1, 1);
+  r.day = 1e300;
+  int32_t yymmdd = 7;
+  QoErr err = 0;
+  QoUtDateCalToYYMMDD(&r, &yymmdd, err);
+  EXPECT_EQ(err, QO_ERR_DATE_COMPACT);
+  EXPECT_EQ(yymmdd, 7);
+  // the largest values that do fit are still written
+  char* t = QoUtDateFormatElapsed(86400.0 * 2e9, err);
+  EXPECT_STREQ(t, "2000000000/00:00:00.000");
+  QoMMemFree(t, err);
+  char out[QO_UT_TEXT_SIZE];
+  double deg = 2e9 * M_PI / 180;
+  QoUtAngleToTextDMS(&deg, out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(std::string(out).substr(0, 11), "2000000000:");
 }
 
 TEST_F(DateText, FormatAbbreviations) {

@@ -196,6 +196,58 @@ TEST_F(IntervalTest, UnionEnds) {
   EXPECT_TRUE(Posts().empty());
 }
 
+// Inputs out of start order are still joined in start order, and with elements that hold
+// no time left out; a list that keeps insertion order takes the result in start order.
+TEST_F(IntervalTest, UnionOfUnorderedInputs) {
+  QoErr err;
+  List a({{20, 30, C}, {0, 5, C}, {7, 7, O}}, QO_LIST_APPEND);
+  List b({{4, 10, CO}, {25, 40, OC}}, QO_LIST_APPEND);
+  List out({}, QO_LIST_APPEND);
+  QoUtIntervalListUnion(a, b, out, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(out.Items(), (V{{0, 10, CO}, {20, 40, C}}));
+  QoUtIntervalListUnion(a, nullptr, out, err);
+  EXPECT_EQ(out.Items(), (V{{0, 5, C}, {20, 30, C}}));
+}
+
+// Outputs whose old elements carry extras, of either free function, growing and shrinking:
+// the extras go (the sanitizer run reports any leak) and the elements hold the result.
+TEST_F(IntervalTest, OutputsWithExtrasTakeTheResult) {
+  QoErr err;
+  List a{{0, 1, C}, {2, 3, C}, {4, 5, C}}, b{{0.5, 2.5, OC}};
+  for (QoTListFreeFn freeFn : {QoUtIntervalFree, QoUtIntervalFreeWithList}) {
+    QoTList* out = QoUtListCreate(freeFn, QoUtIntervalCompare, QO_LIST_SORTED, err);
+    for (int i = 0; i < 4; ++i) {
+      auto* e = QoMMemNew<QoTUtInterval>(err);
+      *e = {10.0 + i, 10.5 + i, C, nullptr};
+      if (freeFn == QoUtIntervalFree) {
+        e->extra = QoMMemAlloc(16, 1, err);
+        std::strcpy(static_cast<char*>(e->extra), "note");
+      } else {
+        e->extra = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+      }
+      QoUtListAddEntry(e, out, err);
+    }
+    auto items = [&] {
+      V v;
+      for (int32_t i = 0; i < out->count; ++i) {
+        auto* e = static_cast<QoTUtInterval*>(out->entries[i]);
+        EXPECT_EQ(e->extra, nullptr);
+        v.push_back({e->start, e->stop, e->kind});
+      }
+      return v;
+    };
+    QoUtIntervalListIntersect(a, b, out, err);  // four old elements, two pieces
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(items(), (V{{0.5, 1, OC}, {2, 2.5, C}}));
+    QoUtIntervalListComplement(a, -10, 10, out, err);  // fewer old elements than pieces
+    EXPECT_EQ(items(), (V{{-10, 0, CO}, {1, 2, O}, {3, 4, O}, {5, 10, OC}}));
+    QoUtIntervalListUnion(a, b, out, err);
+    EXPECT_EQ(items(), (V{{0, 3, C}, {4, 5, C}}));
+    QoUtListDelete(out, err);
+  }
+}
+
 TEST_F(IntervalTest, Complement) {
   struct Case {
     V list;

@@ -135,9 +135,8 @@ TEST_F(TimeScaleTest, BadLeapFilesChangeNothing) {
     QoErr code;
   } cases[] = {
       {"leap_count_too_big.dat", 28},  // count says 24, 23 rows
-      {"leap_descending.dat", 28},     {"leap_extra_rows.dat", 28},
-      {"leap_long_month.dat", 28},     {"leap_short_row.dat", 28},
-      {"no_such_file.dat", 16},
+      {"leap_descending.dat", 28},     {"leap_long_month.dat", 28},
+      {"leap_short_row.dat", 28},      {"no_such_file.dat", 16},
   };
   for (const Case& c : cases) {
     QoUtDateSetLeapSecondTable(2, jds, dats, err);
@@ -155,6 +154,32 @@ TEST_F(TimeScaleTest, BadLeapFilesChangeNothing) {
   }
   QoUtDateReadLeapSecondFile(nullptr, err);
   EXPECT_EQ(err, 3u);
+}
+
+// The count says how many rows are read; what follows them is not, and a count below 1
+// installs nothing, without an error.
+TEST_F(TimeScaleTest, LeapFileRowsFollowTheCount) {
+  QoErr err;
+  double jds[] = {2441317.5, 2441499.5};
+  double dats[] = {1.0, 2.0};
+  struct Case {
+    const char* file;
+    double before1973, after1973;  // TAI-UTC on either side of 1973-01-01
+  } cases[] = {
+      {"leap_extra_rows.dat", 11.0, 11.0},     // 2 rows counted, 3 in the file
+      {"leap_trailing_text.dat", 11.0, 11.0},  // a note after the rows
+      {"leap_count_zero.dat", 2.0, 2.0},       // the table in force stays
+      {"leap_count_negative.dat", 2.0, 2.0},
+  };
+  for (const Case& c : cases) {
+    QoUtDateSetLeapSecondTable(2, jds, dats, err);
+    Posts().clear();
+    QoUtDateReadLeapSecondFile(Fixture(c.file).c_str(), err);
+    EXPECT_EQ(err, 0u) << c.file;
+    EXPECT_TRUE(Posts().empty()) << c.file;
+    EXPECT_EQ(QoUtDateGetDeltaAT(JD(1972, 12, 1), err), c.before1973) << c.file;
+    EXPECT_EQ(QoUtDateGetDeltaAT(JD(1974, 1, 1), err), c.after1973) << c.file;
+  }
 }
 
 TEST_F(TimeScaleTest, LeapFileWithCrLfTabsAndAFutureStepIsRead) {

@@ -326,7 +326,7 @@ TEST_F(Catalog, VerifyReal) {
       {"0", 0, 100, 0, 0},
       {"-2.5e-1", -1, 1, 0, -0.25},
       {"+1E2", 0, 100, 0, 100},
-      {"1e3", 0, 100, 20, 1000},
+      {"1e3", 0, 100, 20, 0},
       {"1e308", -1e300, 1e300, 20, 0},
       {"1e1000", 0, 1, 18, 0},
       {"12a", 0, 100, 19, 0},
@@ -341,11 +341,7 @@ TEST_F(Catalog, VerifyReal) {
     double v = -1;
     QoUtVerifyReal(c.text, c.lo, c.hi, &v, err);
     EXPECT_EQ(err, c.err) << c.text;
-    if (!c.err) {
-      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-    } else if (c.err != 20) {
-      EXPECT_EQ(v, 0.0) << c.text;
-    }
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;  // 0 on every error
   }
   // texts longer than 256 characters are judged like any other
   std::string longBad = std::string(300, ' ') + "12x";

@@ -14,8 +14,10 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kPerCentury = 2.7378507871321012e-05;  // 1 / 36525
 
 // c0 c1 c2 c3 (degrees, d in days from B1950.0), As Bs (longitude), Ac Bc (obliquity),
-// degrees and degrees per Julian century. Only the node terms and the last term of the
-// series are held; the rows between them are zero and add nothing.
+// degrees and degrees per Julian century. Only the first four rows and the last are held;
+// rows 5 to 68 are missing and stand as zeros. Without them the nutation in longitude is
+// off by up to about 1.7e-6 rad (0.35"), the obliquity by up to 4e-7 rad, and the B1950
+// true-of-date and Earth-fixed frames lose as much.
 struct Row {
   int index;  // 0-based row of the series
   double v[8];

@@ -63,20 +63,37 @@ double Angle(double t, double eqeq, bool reduce) {
 
 double IntervalSec() { return QoAsEarth.nutInterval * 86400.0; }
 
+// What a cached value was made under: the Earth-orientation generation (rotation rate,
+// nutation interval) and the term count of the series.
+struct Made {
+  uint64_t gen = 0;
+  int32_t terms = -1;
+  bool Holds(int32_t n) const { return gen == QoAsEarthOrientGen && terms == n; }
+  void Set(int32_t n) {
+    gen = QoAsEarthOrientGen;
+    terms = n;
+  }
+};
+
 struct FixedCache {
   double t = kUnset;
+  Made made;
   double m[9] = {};
   double nutT = kUnset;
+  Made nutMade;
   Nut n;
 };
 FixedCache g_b2f;
 
 struct EpochCache {
   double t = kUnset, e = kUnset;
+  Made made;
   double m[9] = {};
   double nutT = kUnset;
+  Made nutMade;
   Nut n;
   double epochT = kUnset;
+  Made epochMade;
   double E[9] = {};
   double F[9] = {};
 };
@@ -96,7 +113,7 @@ void Transpose(double* m) {
 void EpochToFixed(int kind, double t, double epoch, int32_t terms, double* m, double* dpsi,
                   double* trueObl, QoErr& err) {
   EpochCache& c = kind == 0 ? g_moe : g_toe;
-  if (std::fabs(t - c.t) < 1e-6 && std::fabs(epoch - c.e) < 1e-6) {
+  if (c.made.Holds(terms) && std::fabs(t - c.t) < 1e-6 && std::fabs(epoch - c.e) < 1e-6) {
     std::memcpy(m, c.m, sizeof c.m);
     if (dpsi) *dpsi = c.n.dpsi;
     if (trueObl) *trueObl = c.n.e;
@@ -104,9 +121,10 @@ void EpochToFixed(int kind, double t, double epoch, int32_t terms, double* m, do
   }
   double I = IntervalSec();
   bool changed = false;
-  if (std::fabs(t - c.nutT) > I) {
+  if (!c.nutMade.Holds(terms) || std::fabs(t - c.nutT) > I) {
     Evaluate(t, terms, c.n, err);
     c.nutT = t;
+    c.nutMade.Set(terms);
     changed = true;
   }
   double R[9];
@@ -118,12 +136,13 @@ void EpochToFixed(int kind, double t, double epoch, int32_t terms, double* m, do
     else
       std::memcpy(m, R, sizeof R);
   } else {
-    if (std::fabs(epoch - c.epochT) > I) {
+    if (!c.epochMade.Holds(terms) || std::fabs(epoch - c.epochT) > I) {
       if (kind == 0)
         QoAsMeanOfDateToB1950Mtx(epoch, c.E, e);
       else
         QoAsTrueOfDateToB1950Mtx(epoch, terms, c.E, nullptr, nullptr, nullptr, e);
       c.epochT = epoch;
+      c.epochMade.Set(terms);
       changed = true;
     }
     if (changed) Mult(kind == 0 ? c.n.P : c.n.NP, c.E, c.F);
@@ -140,6 +159,7 @@ void EpochToFixed(int kind, double t, double epoch, int32_t terms, double* m, do
   std::memcpy(c.m, m, sizeof c.m);
   c.t = t;
   c.e = epoch;
+  c.made.Set(terms);
 }
 
 // N (withPrecession false) or N P at the time, with the angles.
@@ -219,16 +239,18 @@ void QoAsB1950ToFixedMtx(double t, int32_t terms, double* m, double* dpsi, doubl
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   FixedCache& c = g_b2f;
-  if (std::fabs(t - c.t) >= 1e-6) {
-    if (std::fabs(t - c.nutT) > IntervalSec()) {
+  if (!c.made.Holds(terms) || std::fabs(t - c.t) >= 1e-6) {
+    if (!c.nutMade.Holds(terms) || std::fabs(t - c.nutT) > IntervalSec()) {
       Evaluate(t, terms, c.n, err);
       c.nutT = t;
+      c.nutMade.Set(terms);
     }
     double R[9];
     QoErr e;
     QoUtMatRotZ(Angle(t, c.n.eqeq, false), R, e);
     Mult(R, c.n.NP, c.m);
     c.t = t;
+    c.made.Set(terms);
   }
   std::memcpy(m, c.m, sizeof c.m);
   if (dpsi) *dpsi = c.n.dpsi;

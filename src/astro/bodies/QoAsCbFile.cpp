@@ -21,7 +21,11 @@
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
 #include "math/QoUtVector.h"
+#include "platform/PxConfig.h"
+#include "platform/PxPath.h"
 #include "time/QoUtDate.h"
+
+namespace px = pyx::platform;
 
 namespace {
 
@@ -34,6 +38,26 @@ void Post(QoErr code, int line) {
 void PostMore(QoErr code, const char* text) {
   QoErr e;
   QoUtErrorPost(code, text, 0, 0, e);
+}
+
+// Names and model names from a file become file names in the body's folder: they may not
+// name another folder.
+bool PlainName(const std::string& s) {
+  return !s.empty() && s.find_first_of("/\\") == std::string::npos;
+}
+
+// A value the reader refuses: posted with the keyword and the value, reading goes on.
+void Refuse(const char* keyword, const std::string& value, const char* why, int line) {
+  Post(QO_AS_ERR_FORMAT, line);
+  PostMore(QO_AS_ERR_FORMAT, (std::string(keyword) + " " + value + ": " + why).c_str());
+}
+
+// Frees a record the reader made, with all it holds (a record without a name would
+// otherwise be freed alone).
+void FreeWhole(QoTAsCentBody* cb) {
+  QoErr e;
+  if (!cb->Name) cb->Name = QoAsCbDup("");
+  QoAsCbFree(cb, e);
 }
 
 // A number word; a word that is not a number reads as 0.
@@ -138,6 +162,10 @@ void AddPathGenerator(QoTAsCentBody* cb, QoTList* props, const std::string& name
 
 void ReadGravityModel(QoTAsCentBody* cb, const std::string& base) {
   QoErr e;
+  if (!PlainName(base)) {
+    Refuse("GravityModel", base, "a model is named, not a path", __LINE__);
+    return;
+  }
   std::string file = base + ".grv";
   char* dir = QoAsCbFindFile(file.c_str(), e);
   if (!dir) return;
@@ -229,6 +257,7 @@ QoTAsCentBody* QoAsCbReadFile(const char* folder, const char* name, QoTList* pro
   }
   QoTAsCentBody* cb = QoAsCbReadStream(folder, f, propagators, err);
   std::fclose(f);
+  if (!cb && err) PostMore(err, path.c_str());
   return cb;
 }
 
@@ -247,6 +276,7 @@ QoTAsCentBody* QoAsCbReadStream(const char* folder, FILE* f, QoTList* propagator
   }
   cb->FuncTable = QoAsCbFuncTableCreate(e);
   std::string block;  // the body's own block name, upper case
+  bool switched = false;  // the rest of the file goes to a registered body
   bool ended = false;
   std::string w;
   while (!ended && QoAsCbReadWord(f, w)) {
@@ -272,12 +302,21 @@ QoTAsCentBody* QoAsCbReadStream(const char* folder, FILE* f, QoTList* propagator
       if (QoAsCbUpper(b) == "CENTRALBODY") ended = true;
     } else if (u == "NAME") {
       std::string name = QoUtStrReadLine(f);
-      QoTAsCentBody* known = name.empty() ? nullptr : QoAsCbFind(name.c_str(), e);
+      if (switched) {
+        // a registered body is neither renamed nor left for another by its file
+        Refuse("Name", name, "the file has named its body already", __LINE__);
+        continue;
+      }
+      if (!PlainName(name)) {
+        Refuse("Name", name, "a body name cannot be empty or hold a path", __LINE__);
+        continue;
+      }
+      QoTAsCentBody* known = QoAsCbFind(name.c_str(), e);
       if (known && known != cb) {
         // what came before the name is dropped; the rest goes to the registered body
-        if (!cb->Name) cb->Name = QoAsCbDup(name.c_str());
-        QoAsCbFree(cb, e);
+        FreeWhole(cb);
         cb = known;
+        switched = true;
       } else {
         QoAsCbSetText(cb->Name, name.c_str());
       }
@@ -309,6 +348,14 @@ QoTAsCentBody* QoAsCbReadStream(const char* folder, FILE* f, QoTList* propagator
   if (!ended) {
     err = QO_AS_ERR_EOF;
     Post(err, __LINE__);
+  }
+  if (!cb->Name) {
+    // such a body could never be registered or found again
+    FreeWhole(cb);
+    err = QO_AS_ERR_FORMAT;
+    Post(err, __LINE__);
+    PostMore(err, "Central body file without a Name");
+    return nullptr;
   }
   return cb;
 }
@@ -475,7 +522,11 @@ void QoAsCbWriteAstroDef(const char* folder, FILE* f, QoTAsCentBody* cb, QoErr& 
   std::fprintf(f, "\n");
   if (QoTAsGravModel* g = cb->GravModel) {
     if (!g->name) {
-      g->name = QoAsCbDup(cb->Name ? cb->Name : "Body");
+      // the model's name is a word of the file and a file name in the folder
+      std::string name = cb->Name && *cb->Name ? cb->Name : "Body";
+      for (char& c : name)
+        if (c == '/' || c == '\\' || std::isspace(static_cast<unsigned char>(c))) c = '_';
+      g->name = QoAsCbDup(name.c_str());
       std::string path = folder ? folder : "";
       if (!path.empty() && path.back() != '/') path += '/';
       path += std::string(g->name) + ".grv";
@@ -651,9 +702,7 @@ void QoAsCbWriteGravFile(const QoTAsGravModel* g, const char* path, QoErr& err) 
     err = QO_AS_ERR_REFUSED;
     return;
   }
-  std::string tmp = std::string(path ? path : "") + ".tmp";
-  FILE* f = path ? std::fopen(tmp.c_str(), "w") : nullptr;
-  if (!f) {
+  if (!path || !*path) {
     err = QO_AS_ERR_GRAV_FILE;
     Post(err, __LINE__);
     PostMore(err, path ? path : "");
@@ -662,26 +711,25 @@ void QoAsCbWriteGravFile(const QoTAsGravModel* g, const char* path, QoErr& err) 
   // A model with more zonal than tesseral terms is written with the larger degree, so that
   // reading it back keeps its zonal terms.
   int degree = std::max(g->tesseralDegree, g->zonals ? g->zonalDegree : 0);
-  std::fprintf(f, "%s\n", g->name ? g->name : "");
-  std::fprintf(f, "%d %d\n", degree, g->order);
-  std::fprintf(f, "%.14g\n", g->GM);
-  std::fprintf(f, "%.14g\n", g->RefDistance);
-  std::fprintf(f, g->normalized == 1 ? "Normalized\n" : "UnNormalized\n");
+  std::string text;
+  char row[96];  // the longest row, two "%.14g" numbers and two indices, fits
+  auto add = [&](int n) { text.append(row, size_t(std::clamp(n, 0, int(sizeof row) - 1))); };
+  text += std::string(g->name ? g->name : "") + "\n";
+  add(std::snprintf(row, sizeof row, "%d %d\n", degree, g->order));
+  add(std::snprintf(row, sizeof row, "%.14g\n", g->GM));
+  add(std::snprintf(row, sizeof row, "%.14g\n", g->RefDistance));
+  text += g->normalized == 1 ? "Normalized\n" : "UnNormalized\n";
   for (int n = 2; n <= g->zonalDegree && g->zonals; ++n) {
     // all digits: six decimals would keep two of J4
-    std::fprintf(f, "%d %d ", n, 0);
-    std::fprintf(f, "%.14g\n", -g->zonals[n]);
+    add(std::snprintf(row, sizeof row, "%d %d %.14g\n", n, 0, -g->zonals[n]));
   }
   for (int n = 1; n <= g->tesseralDegree && g->C && g->S; ++n)
     for (int m = 1; m <= std::min(n, g->order); ++m) {
       size_t i = size_t(n) * (n - 1) / 2 + size_t(m) - 1;
-      std::fprintf(f, "%d %d ", n, m);
-      std::fprintf(f, "%.14g %.14g\n", g->C[i], g->S[i]);
+      add(std::snprintf(row, sizeof row, "%d %d %.14g %.14g\n", n, m, g->C[i], g->S[i]));
     }
-  bool ok = std::fflush(f) == 0 && !std::ferror(f);
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path) != 0) {
-    std::remove(tmp.c_str());
+  // a new file in the folder, renamed over the old one once it is complete
+  if (px::saveFileAtomically(px::resolveForWrite(path), text) != 0) {
     err = QO_AS_ERR_GRAV_FILE;
     Post(err, __LINE__);
     PostMore(err, path);

@@ -2,6 +2,7 @@
 // start-up, and freeing the central-body state at shut-down.
 #include "astro/bodies/QoAsCbFolder.h"
 
+#include <cstring>
 #include <string>
 
 #include "astro/bodies/QoAsCbEarth.h"
@@ -83,7 +84,8 @@ char* QoAsCbGetFolder(const char* home, QoErr& err) {
 
 char* QoAsCbFindFile(const char* fileName, QoErr& err) {
   err = 0;
-  if (!fileName) return nullptr;
+  // a name, not a path: the search stays inside the sub-folders
+  if (!fileName || !*fileName || std::strpbrk(fileName, "/\\")) return nullptr;
   QoErr e;
   char* tops[2] = {QoAsCbGetUserFolder(e), QoAsCbGetSysFolder(nullptr, e)};
   char* result = nullptr;
@@ -117,14 +119,8 @@ void QoAsCbLoadFolder(const char* folder, QoTList* propagators, QoErr& err) {
     std::string dir = Join(folder, sub);
     QoErr re;
     QoTAsCentBody* cb = QoAsCbReadFile(dir.c_str(), sub, propagators, re);
-    if (cb && !cb->Name) {
-      // a file without a Name line gives a body that cannot be found again
-      QoAsCbFree(cb, e);
-      cb = nullptr;
-      Post(QO_AS_ERR_NOT_REGISTERED, __LINE__);
-      QoUtErrorPost(QO_AS_ERR_NOT_REGISTERED, dir.c_str(), 0, 0, e);
-      continue;
-    }
+    // a file the reader refused whole (no Name) has been posted with its path
+    if (!cb && re && re != QO_AS_ERR_NOT_REGISTERED) continue;
     QoAsCbRegister(cb, e);
     if (re == QO_AS_ERR_NOT_REGISTERED) {
       err = re;

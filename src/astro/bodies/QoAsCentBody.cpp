@@ -357,7 +357,7 @@ void QoAsCbRefreshRelated(QoTAsCentBody* body, QoErr& err) {
   body->RelatedBodiesSelf = QoAsCbGetRelatedBodies(body, 1, err);
 }
 
-void QoAsCbLinkBodies(QoErr& err) {
+void QoAsCbLinkTree(QoErr& err) {
   err = 0;
   if (!gRegistry) return;
   QoErr e;

@@ -9,10 +9,12 @@ constexpr QoTAsEarthValues kStartup = {
 }  // namespace
 
 QoTAsEarthValues QoAsEarth = kStartup;
+uint64_t QoAsEarthOrientGen = 1;
 
 void QoAsSetEarthPoleWander(int32_t on, QoErr& err) {
   err = 0;
   QoAsEarth.applyPoleWander = on;
+  QoAsEarthOrientChanged();
 }
 
 void QoAsSetSpeedOfLight(double c, QoErr& err) {
@@ -25,4 +27,7 @@ double QoAsGetSpeedOfLight(QoErr& err) {
   return QoAsEarth.speedOfLight;
 }
 
-void QoAsEarthValuesResetForTest() { QoAsEarth = kStartup; }
+void QoAsEarthValuesResetForTest() {
+  QoAsEarth = kStartup;
+  QoAsEarthOrientChanged();
+}

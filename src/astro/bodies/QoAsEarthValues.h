@@ -24,6 +24,13 @@ struct QoTAsEarthValues {
 // The one record; read its fields directly, write it only through the setters.
 extern QoTAsEarthValues QoAsEarth;
 
+// Generation of what the Earth rotation is made of: the rotation rate, the nutation
+// interval, the pole-wander switch, the Earth-orientation list and the source of the
+// nutations. Every change moves it on, and each rotation cache keeps the generation it was
+// made under, so that a repeated question after a change is answered anew.
+extern uint64_t QoAsEarthOrientGen;
+inline void QoAsEarthOrientChanged() { ++QoAsEarthOrientGen; }
+
 void QoAsSetEarthPoleWander(int32_t on, QoErr& err);
 void QoAsSetSpeedOfLight(double c, QoErr& err);
 double QoAsGetSpeedOfLight(QoErr& err);

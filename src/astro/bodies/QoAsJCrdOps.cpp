@@ -59,31 +59,37 @@ bool FileNutation(double jd, double* dpsi, double* deps) {
   return true;
 }
 
-// Sums of the series: which = 0 longitude (sines), 1 obliquity (cosines).
-double Series(double jd, int32_t terms, int which) {
+// Both sums of the series in one pass: the longitude (sines) and the obliquity (cosines)
+// of each term share its argument.
+void Series(double jd, int32_t terms, double* dpsi, double* deps) {
   double d = jd - kJ2000;
   double t = d / 36525.0;
-  double sum = 0;
+  double sp = 0, se = 0;
   for (int32_t i = 0; i < terms; ++i) {
     const NutTerm& n = kNut80[i];
     double arg = (((n.c[3] * d + n.c[2]) * d + n.c[1]) * d + n.c[0]) * kDegToRad;
-    if (which == 0)
-      sum += (n.a[0] + n.a[1] * t) * std::sin(arg);
-    else
-      sum += (n.a[2] + n.a[3] * t) * std::cos(arg);
+    sp += (n.a[0] + n.a[1] * t) * std::sin(arg);
+    se += (n.a[2] + n.a[3] * t) * std::cos(arg);
   }
-  return sum * kDegToRad;
+  *dpsi = sp * kDegToRad;
+  *deps = se * kDegToRad;
 }
 
-// One nutation, which = 0 longitude, 1 obliquity: the ephemeris file's when it holds them,
-// else the series; a term count out of range is clamped and reported.
+// Both nutations: the ephemeris file's when it holds them, else the series.
+void Nutations(double jd, int32_t terms, double* dpsi, double* deps) {
+  if (FileNutation(jd, dpsi, deps)) return;
+  Series(jd, terms, dpsi, deps);
+}
+
+// One nutation, which = 0 longitude, 1 obliquity; a term count out of range is clamped and
+// reported.
 double Nutation(double jd, int32_t terms, int which, int line, QoErr& err) {
   err = 0;
   int32_t n = ClampTerms(terms, line);
   if (n != terms) err = QO_AS_ERR_NUT_TERMS;
   double nut[2];
-  if (FileNutation(jd, &nut[0], &nut[1])) return nut[which];
-  return Series(jd, n, which);
+  Nutations(jd, n, &nut[0], &nut[1]);
+  return nut[which];
 }
 
 // ---- Earth orientation list ----
@@ -129,11 +135,19 @@ double QoAsGmstMidnight(double jd, QoErr& err) {
                    kTwoPi);
 }
 
+double QoAsSiderealRate() {
+  // The midnight polynomial gains 0.01720279180530707 rad a day on the Earth's turn; the
+  // equinox moves against the stars by what that exceeds the inertial rate.
+  constexpr double kRate1982 = (kTwoPi + 0.01720279180530707) / 86400.0;
+  constexpr double kPrecessionInRa = kRate1982 - 7.2921151467e-05;
+  return QoAsEarth.rotRate + kPrecessionInRa;
+}
+
 double QoAsGmst(double jd, QoErr& err) {
   err = 0;
   QoErr e;
   double jd0 = QoUtDateJDToMidnight(jd, e);
-  return QoAsGmstMidnight(jd, e) + (jd - jd0) * 86400.0 * QoAsEarth.rotRate;
+  return QoAsGmstMidnight(jd, e) + (jd - jd0) * 86400.0 * QoAsSiderealRate();
 }
 
 double QoAsGast(double jd, QoErr& err) {
@@ -168,11 +182,22 @@ double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err) {
   return QoAsNutationObliquity(jd, n, e) + QoAsMeanObliquity(jd, e);
 }
 
+void QoAsNutationAngles(double jd, int32_t terms, double* dpsi, double* deps, QoErr& err) {
+  err = 0;
+  int32_t n = ClampTerms(terms, __LINE__);
+  if (n != terms) err = QO_AS_ERR_NUT_TERMS;
+  double p, e;
+  Nutations(jd, n, &p, &e);
+  if (dpsi) *dpsi = p;
+  if (deps) *deps = e;
+}
+
 double QoAsEquationOfEquinoxes(double jd, QoErr& err) {
   err = 0;
+  double dpsi, deps;
+  Nutations(jd, QO_AS_NUT80_TERMS, &dpsi, &deps);
   QoErr e;
-  return QoAsNutationLongitude(jd, QO_AS_NUT80_TERMS, e) *
-         std::cos(QoAsTrueObliquity(jd, QO_AS_NUT80_TERMS, e));
+  return dpsi * std::cos(deps + QoAsMeanObliquity(jd, e));
 }
 
 double QoAsMeanObliquityUtc(double utcJd, QoErr& err) {
@@ -214,6 +239,7 @@ void QoAsEopFree(QoErr& err) {
   QoErr e;
   if (g_eop.list) QoUtListDelete(g_eop.list, e);
   g_eop = EopState{};
+  QoAsEarthOrientChanged();
 }
 
 void QoAsReadEopFile(const char* path, QoErr& err) {
@@ -245,8 +271,11 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     double v[7] = {0, 0, 0, 0, 0, 0, 0};
     int got = std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
                           &v[5], &v[6]);
-    // A short record would shift every later number into the wrong field.
-    if (got != 7) {
+    // A short record would shift every later number into the wrong field; "nan" and "inf"
+    // read as numbers but are none.
+    bool finite = true;
+    for (double x : v) finite = finite && std::isfinite(x);
+    if (got != 7 || !finite) {
       err = QO_AS_ERR_FORMAT;
       Post(err, __LINE__);
       QoUtErrorPost(err, path, i + 1, 0, e);
@@ -278,11 +307,12 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
     int32_t n = list ? QoUtListNumEntries(list, e) : 0;
     for (int32_t i = 1; i <= n; ++i) {
       auto* src = static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(i, list, e));
-      auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
-      if (!src || !rec) {
-        QoMMemFree(rec, e);
+      // a record without finite values cannot be placed in date order or interpolated
+      if (!src || !std::isfinite(src->date) || !std::isfinite(src->x) ||
+          !std::isfinite(src->y) || !std::isfinite(src->ut1MinusUtc))
         continue;
-      }
+      auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+      if (!rec) continue;
       *rec = *src;
       QoUtListAddEntry(rec, g_eop.list, e);
     }
@@ -338,6 +368,7 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
     g_eop.first = Nth(1)->date;
     g_eop.last = Nth(count)->date;
   }
+  QoAsEarthOrientChanged();
 }
 
 void QoAsEopLocate(double jd, QoErr& code) {
@@ -373,6 +404,9 @@ void QoAsEopLocate(double jd, QoErr& code) {
     i = g_eop.b2;
   }
   while (i < n - 1 && Nth(i + 1)->date < jd) ++i;
+  // the walk never leaves a bracket past the last record
+  if (i > n - 1) i = n - 1;
+  if (i < 1) i = 1;
   g_eop.b1 = i;
   g_eop.b2 = i + 1;
 }

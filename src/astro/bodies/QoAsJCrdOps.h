@@ -17,12 +17,19 @@ struct QoTAsEopEntry {
 constexpr int32_t QO_AS_NUT80_TERMS = 106;
 
 double QoAsGmstMidnight(double jd, QoErr& err);
+// Rate of the mean sidereal angle, rad per second of UT: the Earth's rotation rate of the
+// current constants plus the precession of the equinox in right ascension (the 1982
+// expression's 7.29211585531e-5 with the WGS84 rate).
+double QoAsSiderealRate();
 double QoAsGmst(double jd, QoErr& err);
 double QoAsGast(double jd, QoErr& err);
 double QoAsMeanObliquity(double jd, QoErr& err);
 double QoAsNutationLongitude(double jd, int32_t terms, QoErr& err);
 double QoAsNutationObliquity(double jd, int32_t terms, QoErr& err);
 double QoAsTrueObliquity(double jd, int32_t terms, QoErr& err);
+// The nutation in longitude and in obliquity together, as the two functions above give
+// them, at the cost of one of them. Either output may be null.
+void QoAsNutationAngles(double jd, int32_t terms, double* dpsi, double* deps, QoErr& err);
 double QoAsEquationOfEquinoxes(double jd, QoErr& err);
 double QoAsMeanObliquityUtc(double utcJd, QoErr& err);
 double QoAsNutationLongitudeUtc(double utcJd, QoErr& err);

@@ -27,6 +27,8 @@ bool NullOut(const double* m, int line, QoErr& err) {
 
 struct PrecNut {
   double grid = kUnset;
+  uint64_t gen = 0;     // Earth-orientation generation it was computed under
+  uint64_t serial = 0;  // counts recomputations
   double meanObl = 0, dpsi = 0, trueObl = 0, eqeq = 0;
   double P[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double N[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -36,24 +38,33 @@ struct PrecNut {
 
 struct EpochCache {
   double keyT = kUnset, keyE = kUnset;
+  uint64_t gen = 0;
   double M[9] = {};
   double epochGrid = kUnset;
+  uint64_t epochGen = 0;
   double E[9] = {};
   double F[9] = {};
-  double fGrid = kUnset;  // state grid date that F was formed with
+  uint64_t fSerial = 0;  // the state that F was formed with
 };
 
 struct Caches {
   PrecNut s;
   double i2fKey = kUnset;
+  uint64_t i2fGen = 0;
   double i2f[9] = {};
   EpochCache moe, toe;
   double msKey1 = kUnset, msKey2 = kUnset;
+  uint64_t msGen = 0;
   double ms[9] = {};
 };
 Caches g;
 
 double Interval() { return QoAsEarth.nutInterval; }
+
+// The state holds for the date: computed under the current inputs, within half an interval.
+bool StateHolds(double d) {
+  return g.s.gen == QoAsEarthOrientGen && std::fabs(d - g.s.grid) <= Interval() / 2;
+}
 
 double GridDate(double d) {
   double I = Interval();
@@ -129,7 +140,7 @@ double Theta(double d, double u) {
   double g0 = std::fmod(QoAsGmstMidnight(m, e), 2 * M_PI);
   if (g0 < 0) g0 += 2 * M_PI;
   double s = (u - m) * 86400.0;
-  return (QoAsEopUt1MinusUtc(d, e) + s) * QoAsEarth.rotRate + g0 + g.s.eqeq;
+  return (QoAsEopUt1MinusUtc(d, e) + s) * QoAsSiderealRate() + g0 + g.s.eqeq;
 }
 
 void Angles(double* dpsi, double* meanObl, double* trueObl) {
@@ -170,7 +181,8 @@ void EpochToFixed(int kind, double t, double epoch, double* m, double* dpsi, dou
   double u;
   double d = Jed(t, &u);
   double de = Jed(epoch, nullptr);
-  if (std::fabs(d - c.keyT) < kKeyTol && std::fabs(de - c.keyE) < kKeyTol) {
+  if (c.gen == QoAsEarthOrientGen && std::fabs(d - c.keyT) < kKeyTol &&
+      std::fabs(de - c.keyE) < kKeyTol) {
     std::memcpy(m, c.M, sizeof c.M);
     if (dpsi || trueObl) {
       QoAsEarthPrecNutUpdate(d);
@@ -184,8 +196,10 @@ void EpochToFixed(int kind, double t, double epoch, double* m, double* dpsi, dou
   } else {
     double I = Interval();
     bool changed = false;
-    if (std::fabs(de - c.epochGrid) > I / 2 || c.epochGrid == kUnset) {
+    if (std::fabs(de - c.epochGrid) > I / 2 || c.epochGrid == kUnset ||
+        c.epochGen != QoAsEarthOrientGen) {
       c.epochGrid = I > 0 ? GridDate(de) : de;
+      c.epochGen = QoAsEarthOrientGen;
       QoErr e;
       if (kind == 0)
         QoAsMeanOfDateToJ2000Mtx(EpSec(c.epochGrid), c.E, e);
@@ -196,9 +210,9 @@ void EpochToFixed(int kind, double t, double epoch, double* m, double* dpsi, dou
     }
     if (QoAsEarthPrecNutUpdate(d)) changed = true;
     // F also goes stale when another rotation moved the shared state meanwhile.
-    if (changed || c.fGrid != g.s.grid) {
+    if (changed || c.fSerial != g.s.serial) {
       Mult(kind == 0 ? g.s.P : g.s.NP, c.E, c.F);
-      c.fGrid = g.s.grid;
+      c.fSerial = g.s.serial;
     }
   }
   double R[9];
@@ -221,6 +235,7 @@ void EpochToFixed(int kind, double t, double epoch, double* m, double* dpsi, dou
   std::memcpy(c.M, m, sizeof c.M);
   c.keyT = d;
   c.keyE = de;
+  c.gen = QoAsEarthOrientGen;
 }
 
 // R1 by the mean (0) or true (1) obliquity at the time, sign +1 or -1.
@@ -236,27 +251,23 @@ void EclipticMtx(int kind, double sign, double t, double* m, QoErr& err) {
 
 int32_t QoAsEarthPrecNutUpdate(double d) {
   PrecNut& s = g.s;
-  double I = Interval();
-  if (std::fabs(d - s.grid) <= I / 2) return 0;
+  if (StateHolds(d)) return 0;
   double gd = GridDate(d);
   QoErr e;
   s.meanObl = QoAsMeanObliquity(gd, e);
-  double pos[3] = {0, 0, 0};
-  int32_t inside = 0;
-  QoAsJplGetPosVel(gd, QO_JPL_NUTATIONS, -1, pos, nullptr, &inside, e);
-  if (!e && inside) {
-    s.dpsi = pos[0];
-    s.trueObl = s.meanObl + pos[1];
-  } else {
-    s.dpsi = QoAsNutationLongitude(gd, QO_AS_NUT80_TERMS, e);
-    s.trueObl = QoAsTrueObliquity(gd, QO_AS_NUT80_TERMS, e);
-  }
+  // the ephemeris file's nutations when it holds them, else one pass of the series
+  double deps = 0;
+  QoAsNutationAngles(gd, QO_AS_NUT80_TERMS, &s.dpsi, &deps, e);
+  s.trueObl = s.meanObl + deps;
   s.eqeq = std::atan(std::tan(s.dpsi) * std::cos(s.trueObl));
   PrecAt(gd, s.P);
   QoAsNutAnglesToMtx(s.dpsi, s.meanObl, s.trueObl, s.N);
   Mult(s.N, s.P, s.NP);
   PolarAt(gd, s.W);
   s.grid = gd;
+  // read after the work: a first request may have opened the ephemeris file meanwhile
+  s.gen = QoAsEarthOrientGen;
+  ++s.serial;
   return 1;
 }
 
@@ -268,7 +279,7 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   if (NullOut(m, __LINE__, err)) return;
   double u;
   double d = Jed(t, &u);
-  if (std::fabs(d - g.i2fKey) < kKeyTol) {
+  if (g.i2fGen == QoAsEarthOrientGen && std::fabs(d - g.i2fKey) < kKeyTol) {
     std::memcpy(m, g.i2f, sizeof g.i2f);
     if (dpsi || meanObl || trueObl) {
       QoAsEarthPrecNutUpdate(d);
@@ -288,6 +299,7 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   Angles(dpsi, meanObl, trueObl);
   std::memcpy(g.i2f, m, sizeof g.i2f);
   g.i2fKey = d;
+  g.i2fGen = QoAsEarthOrientGen;
 }
 
 void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi,
@@ -320,7 +332,7 @@ void QoAsPrecessionMtx(double t, double* m, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
   double d = Jed(t, nullptr);
-  if (std::fabs(d - g.s.grid) <= Interval() / 2) {
+  if (StateHolds(d)) {
     std::memcpy(m, g.s.P, sizeof g.s.P);
     return;
   }
@@ -385,16 +397,18 @@ void QoAsMeanSiderealToFixedMtx(double t, double ref, double* m, QoErr& err) {
   QoErr e;
   double u1 = QoUtDateEpSecToJD(t, e);
   double u2 = QoUtDateEpSecToJD(ref, e);
-  if (std::fabs(u1 - g.msKey1) < kKeyTol && std::fabs(u2 - g.msKey2) < kKeyTol) {
+  if (g.msGen == QoAsEarthOrientGen && std::fabs(u1 - g.msKey1) < kKeyTol &&
+      std::fabs(u2 - g.msKey2) < kKeyTol) {
     std::memcpy(m, g.ms, sizeof g.ms);
     return;
   }
   double mid = QoUtDateJDToMidnight(u2, e);
-  double angle = (u1 - mid) * 86400.0 * QoAsEarth.rotRate + QoAsGmstMidnight(mid, e);
+  double angle = (u1 - mid) * 86400.0 * QoAsSiderealRate() + QoAsGmstMidnight(mid, e);
   RotZ(angle, m);
   std::memcpy(g.ms, m, sizeof g.ms);
   g.msKey1 = u1;
   g.msKey2 = u2;
+  g.msGen = QoAsEarthOrientGen;
 }
 
 void QoAsFixedToMeanSiderealMtx(double t, double ref, double* m, QoErr& err) {
@@ -405,7 +419,7 @@ void QoAsFixedToMeanSiderealMtx(double t, double ref, double* m, QoErr& err) {
 void QoAsPolarMotionMtx(double jed, double* m, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
-  if (std::fabs(jed - g.s.grid) <= Interval() / 2) {
+  if (StateHolds(jed)) {
     std::memcpy(m, g.s.W, sizeof g.s.W);
     return;
   }

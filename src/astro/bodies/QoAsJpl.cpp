@@ -1,7 +1,9 @@
-// Reader of the binary planetary ephemeris. One data record is kept; the Chebyshev values
-// are kept while the normalised time does not change, so several bodies at one time cost
-// one record read and one polynomial evaluation.
+// Reader of the binary planetary ephemeris. One data record is kept, so several bodies at
+// one time, and a sweep of times, cost one record read; a request interpolates only the
+// items its pair of bodies needs.
 #include "astro/bodies/QoAsJpl.h"
+
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "astro/bodies/QoAsEarthValues.h"
 #include "core/QoUtError.h"
 #include "platform/PxDirs.h"
 
@@ -46,8 +49,10 @@ struct Reader {
   double au = 0, emrat = 0;
   int32_t ipt[13][3] = {};  // 0-11 from the header, 12 the librations
   int32_t denum = 0;
+  int64_t records = 0;  // data records the header names, all in the file
   double cval[QO_JPL_MAX_CONST] = {};
   bool headerRead = false;
+  bool refusedPosted = false;  // the last failed open posted its own reason
   // path
   std::string path;
   bool pathKnown = false;
@@ -55,17 +60,13 @@ struct Reader {
   // record
   double buf[QO_JPL_NCOEFF] = {};
   int64_t nrl = -1;
+  double recStart = 0, recNext = 0;  // the dates the record held covers
+  double perSpan = 0;                // 1 / span
   int64_t reads = 0;
-  // Chebyshev caches
-  double pc[kMaxCheb] = {1, 0};
-  double vc[kMaxCheb] = {0, 1};
-  int np = 2, nv = 3;
-  double twot = 0, lastTc = 2.0;
   // combination step
   bool plephFirst = true;
   bool stateFirst = true;
-  bool bary = false;
-  bool sunWanted = false;  // the Sun is part of the request
+  bool bary = false;  // the reading step's states barycentric (else heliocentric planets)
   double fac = 0, emratFac = 0;
 };
 
@@ -101,10 +102,16 @@ bool DescriptorsValid(const Reader& r) {
   return true;
 }
 
+constexpr const char* kNotEphemeris = "Not a planetary ephemeris file";
+
 // Reads header and constants from an open file into the reader; false when the file is not
-// an ephemeris file (short, or values that make no sense in either byte order).
-bool ReadHeader(FILE* f, Reader& r) {
+// an ephemeris file (short, or values that make no sense in either byte order), with the
+// reason in `why`.
+bool ReadHeader(FILE* f, Reader& r, std::string& why) {
+  why = kNotEphemeris;
   unsigned char rec[QO_JPL_RECORD_BYTES];
+  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  off_t size = ftello(f);
   if (std::fseek(f, 0, SEEK_SET) != 0) return false;
   if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return false;
   bool swap = false;
@@ -130,6 +137,22 @@ bool ReadHeader(FILE* f, Reader& r) {
   if (!(h.ss[2] > 0) || !(h.ss[1] > h.ss[0]) || !std::isfinite(h.ss[0]) ||
       !std::isfinite(h.ss[1]) || !(h.emrat > 0) || !DescriptorsValid(h))
     return false;
+  // The span and the dates must name no more data records than the file holds, which also
+  // keeps every record number and offset well inside their integers.
+  int64_t held = size / QO_JPL_RECORD_BYTES - 2;
+  double named = std::ceil((h.ss[1] - h.ss[0]) / h.ss[2] - 1e-9);
+  if (held < 1 || !(named >= 1) || named > double(held)) {
+    if (held >= 1 && named > double(held) && named < 1e12) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Planetary ephemeris file cut short: its header names %.0f data records, "
+                    "it holds %lld",
+                    named, static_cast<long long>(held));
+      why = text;
+    }
+    return false;
+  }
+  h.records = int64_t(named);
   if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return false;
   for (int i = 0; i < QO_JPL_MAX_CONST; ++i) h.cval[i] = Take<double>(rec + 8 * i, swap);
   r.swap = h.swap;
@@ -140,6 +163,8 @@ bool ReadHeader(FILE* f, Reader& r) {
   r.emrat = h.emrat;
   std::memcpy(r.ipt, h.ipt, sizeof r.ipt);
   r.denum = h.denum;
+  r.records = h.records;
+  r.perSpan = 1.0 / h.ss[2];
   std::memcpy(r.cval, h.cval, sizeof r.cval);
   r.headerRead = true;
   r.nrl = -1;
@@ -147,30 +172,163 @@ bool ReadHeader(FILE* f, Reader& r) {
 }
 
 // Opens a file and reads its header; 0, or 1006 when it cannot be opened or is no
-// ephemeris file.
+// ephemeris file. A file that is there but refused is posted with the reason.
 QoErr OpenFile(const char* path, Reader& r) {
+  r.refusedPosted = false;
   FILE* f = std::fopen(path, "rb");
   if (!f) return QO_AS_ERR_OPEN;
-  if (!ReadHeader(f, r)) {
+  std::string why;
+  if (!ReadHeader(f, r, why)) {
     std::fclose(f);
     Post(QO_AS_ERR_OPEN, __LINE__);
-    PostMore(QO_AS_ERR_OPEN, "Not a planetary ephemeris file");
+    PostMore(QO_AS_ERR_OPEN, why.c_str());
     PostMore(QO_AS_ERR_OPEN, path);
+    r.refusedPosted = true;
     return QO_AS_ERR_OPEN;
   }
   r.file = f;
+  QoAsEarthOrientChanged();  // the nutations now come from the file
   return 0;
 }
 
 bool ReadRecord(Reader& r, int64_t n) {
   unsigned char rec[QO_JPL_RECORD_BYTES];
-  if (!r.file) return false;
-  if (std::fseek(r.file, long(n * QO_JPL_RECORD_BYTES), SEEK_SET) != 0) return false;
-  if (std::fread(rec, 1, sizeof rec, r.file) != sizeof rec) return false;
-  for (int i = 0; i < QO_JPL_NCOEFF; ++i) r.buf[i] = Take<double>(rec + 8 * i, r.swap);
+  if (!r.file || n < 2 || n >= r.records + 2) return false;
+  // one positioned read, past the stream's buffer
+  static_assert(sizeof r.buf == sizeof rec);
+  unsigned char* into = r.swap ? rec : reinterpret_cast<unsigned char*>(r.buf);
+  if (::pread(fileno(r.file), into, sizeof rec, off_t(n) * QO_JPL_RECORD_BYTES) !=
+      ssize_t(sizeof rec)) {
+    r.nrl = -1;  // the buffer may be half overwritten
+    return false;
+  }
+  if (r.swap)
+    for (int i = 0; i < QO_JPL_NCOEFF; ++i) r.buf[i] = Take<double>(rec + 8 * i, true);
   r.nrl = n;
+  r.recStart = double(n - 2) * r.ss[2] + r.ss[0];
+  r.recNext = double(n - 1) * r.ss[2] + r.ss[0];
   ++r.reads;
   return true;
+}
+
+// The largest integer not above x; dates and normalised times take the integer
+// conversion, far faster than the library call.
+inline double Floor(double x) {
+  if (!(std::fabs(x) < 4.5e15)) return std::floor(x);
+  double f = double(int64_t(x));
+  return f > x ? f - 1.0 : f;
+}
+
+// Chebyshev interpolation of one item: coef its coefficients in the record, t1 the
+// normalised time in the record (0 to 1), comps 1 (values) or 2 (values and rates per
+// second). The polynomials live in local arrays, so that they stay in registers; the
+// derivatives come from the polynomials of the second kind (T'k = k Uk-1), whose
+// recurrence runs beside that of the values, and all components are summed in one pass.
+template <int NCM>
+inline void ChebN(const double* coef, double t1, double seconds, int ncf, int na, int comps,
+                  double* out) {
+  double dna = na;
+  double dt1 = t1 >= 1.0 ? 1.0 : 0.0;  // its integer part
+  double temp = dna * t1;
+  int l = int(temp - dt1);
+  if (l < 0) l = 0;
+  if (l >= na) l = na - 1;
+  double tc = 2.0 * ((temp - Floor(temp)) + dt1) - 1.0;
+  double twot = tc + tc;
+  const double* c = coef + size_t(l) * NCM * ncf;
+  double T[kMaxCheb];
+  T[0] = 1.0;
+  T[1] = tc;
+  if (comps <= 1) {
+    for (int k = 2; k < ncf; ++k) T[k] = twot * T[k - 1] - T[k - 2];
+    double s[NCM] = {};
+    for (int j = ncf - 1; j >= 0; --j)
+      for (int i = 0; i < NCM; ++i) s[i] += T[j] * c[i * ncf + j];
+    for (int i = 0; i < NCM; ++i) out[i] = s[i];
+    return;
+  }
+  double V[kMaxCheb];  // V[k] = T'k
+  double u1 = 1.0, u2 = twot;  // U0, U1
+  V[0] = 0.0;
+  V[1] = 1.0;
+  for (int k = 2; k < ncf; ++k) {
+    T[k] = twot * T[k - 1] - T[k - 2];
+    V[k] = k * u2;
+    double u = twot * u2 - u1;
+    u1 = u2;
+    u2 = u;
+  }
+  double s[NCM] = {}, v[NCM] = {};
+  for (int j = ncf - 1; j >= 1; --j)
+    for (int i = 0; i < NCM; ++i) {
+      double cij = c[i * ncf + j];
+      s[i] += T[j] * cij;
+      v[i] += V[j] * cij;
+    }
+  double vfac = (dna + dna) / seconds;
+  for (int i = 0; i < NCM; ++i) {
+    out[i] = s[i] + c[i * ncf];
+    out[i + NCM] = v[i] * vfac;
+  }
+}
+
+// ncm is 1 to 3: the file's items have 3 or 2 components, QoAsJplInterp refuses others.
+inline void Cheb(const double* coef, double t1, double seconds, int ncf, int ncm, int na,
+                 int comps, double* out) {
+  if (ncm == 3)
+    ChebN<3>(coef, t1, seconds, ncf, na, comps, out);
+  else if (ncm == 2)
+    ChebN<2>(coef, t1, seconds, ncf, na, comps, out);
+  else
+    ChebN<1>(coef, t1, seconds, ncf, na, comps, out);
+}
+
+// The record and normalised time of an integer-plus-half date p and its fraction, the
+// record read when it is not held: 0, or 1021 / 1022 (posted) for a date outside the file
+// or a record that cannot be read.
+inline QoErr Place(Reader& r, double p, double frac, double* t1) {
+  if (p + frac < r.ss[0]) {
+    Post(QO_AS_ERR_BEFORE_DATA, __LINE__);
+    return QO_AS_ERR_BEFORE_DATA;
+  }
+  if (p + frac > r.ss[1] || !r.headerRead) {
+    Post(QO_AS_ERR_AFTER_DATA, __LINE__);
+    return QO_AS_ERR_AFTER_DATA;
+  }
+  // a date in the record held needs no division to find it
+  if (!(r.nrl >= 2 && p >= r.recStart && p < r.recNext)) {
+    int64_t nr = 2 + int64_t((p - r.ss[0]) / r.ss[2]);
+    if (p == r.ss[1]) --nr;
+    if (nr != r.nrl && !ReadRecord(r, nr)) {
+      Post(QO_AS_ERR_AFTER_DATA, __LINE__);
+      return QO_AS_ERR_AFTER_DATA;
+    }
+  }
+  *t1 = ((p - r.recStart) + frac) * r.perSpan;
+  return 0;
+}
+
+// A date given as two doubles whose sum is the date (the reading step's form).
+QoErr Locate(Reader& r, double d1, double d2, double* t1) {
+  double a = d1 - 0.5, b = d2;
+  double ai = Floor(a), bi = Floor(b);
+  double p = ai + bi + 0.5;
+  double frac = (a - ai) + (b - bi);
+  double fi = Floor(frac);
+  return Place(r, p + fi, frac - fi, t1);
+}
+
+// One date: the same split with nothing in the second part.
+inline QoErr Locate(Reader& r, double jed, double* t1) {
+  double a = jed - 0.5;
+  double ai = Floor(a);
+  return Place(r, ai + 0.5, a - ai, t1);
+}
+
+// Interpolates item i (descriptor index) of the record held.
+inline void Item(const Reader& r, int i, int ncm, int comps, double t1, double* out) {
+  Cheb(r.buf + r.ipt[i][0] - 1, t1, r.ss[2] * 86400.0, r.ipt[i][1], ncm, r.ipt[i][2], comps,
+       out);
 }
 
 }  // namespace
@@ -193,47 +351,13 @@ void QoAsJplInterp(const double* coef, const double* time, int32_t ncf, int32_t 
     Post(err, __LINE__);
     return;
   }
-  Reader& r = R();
-  if (ncf < 1 || ncf > kMaxCheb || na < 1 || ncm < 1) {
+  // an item has at most 18 coefficients and 3 components (bodies, librations)
+  if (ncf < 1 || ncf > kMaxCheb || na < 1 || ncm < 1 || ncm > 3) {
     err = QO_AS_ERR_NULL_ARG;
     Post(err, __LINE__);
     return;
   }
-  double t1 = time[0];
-  double dna = na;
-  double dt1 = std::trunc(t1);
-  double temp = dna * t1;
-  int l = int(temp - dt1);
-  if (l < 0) l = 0;
-  if (l >= na) l = na - 1;
-  double tc = 2.0 * (std::fmod(temp, 1.0) + dt1) - 1.0;
-  if (tc != r.lastTc) {
-    r.lastTc = tc;
-    r.np = 2;
-    r.nv = 3;
-    r.pc[0] = 1.0;
-    r.pc[1] = tc;
-    r.twot = tc + tc;
-    r.vc[0] = 0.0;
-    r.vc[1] = 1.0;
-    r.vc[2] = r.twot + r.twot;
-  }
-  for (; r.np < ncf; ++r.np) r.pc[r.np] = r.twot * r.pc[r.np - 1] - r.pc[r.np - 2];
-  const double* c = coef + size_t(l) * ncm * ncf;
-  for (int i = 0; i < ncm; ++i) {
-    double s = 0;
-    for (int j = ncf - 1; j >= 0; --j) s += r.pc[j] * c[i * ncf + j];
-    out[i] = s;
-  }
-  if (components <= 1) return;
-  double vfac = (dna + dna) / time[1];
-  for (; r.nv < ncf; ++r.nv)
-    r.vc[r.nv] = r.twot * r.vc[r.nv - 1] + r.pc[r.nv - 1] + r.pc[r.nv - 1] - r.vc[r.nv - 2];
-  for (int i = 0; i < ncm; ++i) {
-    double s = 0;
-    for (int j = ncf - 1; j >= 1; --j) s += r.vc[j] * c[i * ncf + j];
-    out[i + ncm] = s * vfac;
-  }
+  Cheb(coef, time[0], time[1], ncf, ncm, na, components, out);
 }
 
 void QoAsJplOpen(const char* path, int32_t* recordSize, QoErr& err) {
@@ -256,12 +380,17 @@ void QoAsJplOpen(const char* path, int32_t* recordSize, QoErr& err) {
 void QoAsJplClose(QoErr& err) {
   err = 0;
   Reader& r = R();
-  if (r.file) std::fclose(r.file);
+  if (r.file) {
+    std::fclose(r.file);
+    QoAsEarthOrientChanged();
+  }
   r.file = nullptr;
   r.nrl = -1;
 }
 
 int32_t QoAsJplIsOpen() { return g_r && g_r->file ? 1 : 0; }
+
+int32_t QoAsJplOpenRefusalPosted() { return g_r && !g_r->file && g_r->refusedPosted ? 1 : 0; }
 
 void QoAsJplConst(const char* path, char* names, double* values, double* span, int32_t* count,
                   QoErr& err) {
@@ -282,7 +411,8 @@ void QoAsJplConst(const char* path, char* names, double* values, double* span, i
     if (!f) {
       err = QO_AS_ERR_OPEN;
     } else {
-      if (!ReadHeader(f, r)) err = QO_AS_ERR_OPEN;
+      std::string why;
+      if (!ReadHeader(f, r, why)) err = QO_AS_ERR_OPEN;
       std::fclose(f);
     }
   }
@@ -316,39 +446,11 @@ void QoAsJplState(const char* path, const double* jed2, int32_t* request, double
       }
     }
   }
-  double s[2], t[2];
-  QoAsJplSplit(jed2[0] - 0.5, s);
-  QoAsJplSplit(jed2[1], t);
-  double p = s[0] + t[0] + 0.5;
-  double frac = s[1] + t[1];
-  QoAsJplSplit(frac, s);
-  p += s[0];
-  frac = s[1];
-  if (p + frac < r.ss[0]) {
-    err = QO_AS_ERR_BEFORE_DATA;
-    Post(err, __LINE__);
-    return;
-  }
-  if (p + frac > r.ss[1] || !r.headerRead) {
-    err = QO_AS_ERR_AFTER_DATA;
-    Post(err, __LINE__);
-    return;
-  }
-  int64_t nr = 2 + int64_t((p - r.ss[0]) / r.ss[2]);
-  if (p == r.ss[1]) --nr;
-  double tt[2];
-  tt[0] = ((p - (double(nr - 2) * r.ss[2] + r.ss[0])) + frac) / r.ss[2];
-  tt[1] = r.ss[2] * 86400.0;
-  if (nr != r.nrl && !ReadRecord(r, nr)) {
-    // a file shorter than its header claims
-    err = QO_AS_ERR_AFTER_DATA;
-    Post(err, __LINE__);
-    return;
-  }
+  double t1;
+  err = Locate(r, jed2[0], jed2[1], &t1);
+  if (err) return;
   auto interp = [&](int item, int ncm, int comps, double* out) {
-    QoErr e;
-    QoAsJplInterp(r.buf + r.ipt[item][0] - 1, tt, r.ipt[item][1], ncm, r.ipt[item][2], comps,
-                  out, e);
+    Item(r, item, ncm, comps, t1, out);
   };
   if (request[10] > 0 && r.ipt[11][1] > 0) {
     interp(11, 2, request[10], nut);
@@ -359,7 +461,7 @@ void QoAsJplState(const char* path, const double* jed2, int32_t* request, double
     return;
   }
   double sun[6] = {0, 0, 0, 0, 0, 0};
-  if (r.ipt[10][1] > 0 && (!r.bary || r.sunWanted)) interp(10, 3, 2, sun);
+  if (r.ipt[10][1] > 0 && !r.bary) interp(10, 3, 2, sun);
   for (int i = 0; i < 10; ++i) {
     if (request[i] <= 0) continue;
     if (r.ipt[i][1] <= 0) {
@@ -374,15 +476,12 @@ void QoAsJplState(const char* path, const double* jed2, int32_t* request, double
   std::memcpy(states + 6 * 10, sun, sizeof sun);
 }
 
-void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
+namespace {
+
+// The combination step behind QoAsJplPleph and QoAsJplGetPosVel; outputs not null.
+inline void Pleph(Reader& r, const char* path, double jed, int32_t target, int32_t centre,
                   int32_t components, double* result, int32_t* inside, QoErr& err) {
   err = 0;
-  if (!result || !inside) {
-    err = QO_AS_ERR_NULL_OUT;
-    Post(err, __LINE__);
-    return;
-  }
-  Reader& r = R();
   *inside = 0;
   if (r.plephFirst) {
     r.plephFirst = false;
@@ -406,35 +505,24 @@ void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
   if (!(r.ss[0] < jed && jed <= r.ss[1]) || !r.file) return;
   *inside = 1;
   int comps = components >= 2 ? 2 : 1;
-  int32_t list[12] = {};
-  double states[13 * 6] = {};
-  double nut[4] = {};
-  double jd2[2] = {jed, 0.0};
   int n = 3 * comps;
-  if (target == QO_JPL_NUTATIONS) {
-    if (r.ipt[11][1] <= 0) {
-      err = QO_AS_ERR_NO_ITEM;
-      Post(err, __LINE__);
-      return;
-    }
-    list[10] = comps;
-    QoAsJplState(path, jd2, list, states, nut, err);
+  double t1 = 0;
+  // Only the items the pair needs are interpolated, into local states.
+  auto need = [&](int item, int line) {
+    if (r.ipt[item][1] > 0) return true;
+    err = QO_AS_ERR_NO_ITEM;
+    Post(err, line);
+    return false;
+  };
+  if (target == QO_JPL_NUTATIONS || target == QO_JPL_LIBRATIONS) {
+    bool nutations = target == QO_JPL_NUTATIONS;
+    int item = nutations ? 11 : 12;
+    if (!need(item, __LINE__)) return;
+    err = Locate(r, jed, &t1);
     if (err) return;
-    for (int i = 0; i < 6; ++i) result[i] = 0;
-    for (int i = 0; i < 2 * comps; ++i) result[i] = nut[i];
-    return;
-  }
-  if (target == QO_JPL_LIBRATIONS) {
-    if (r.ipt[12][1] <= 0) {
-      err = QO_AS_ERR_NO_ITEM;
-      Post(err, __LINE__);
-      return;
-    }
-    list[11] = comps;
-    QoAsJplState(path, jd2, list, states, nut, err);
-    if (err) return;
-    for (int i = 0; i < 6; ++i) result[i] = 0;
-    for (int i = 0; i < n; ++i) result[i] = states[60 + i];
+    double out[6] = {0, 0, 0, 0, 0, 0};
+    Item(r, item, nutations ? 2 : 3, comps, t1, out);
+    std::memcpy(result, out, sizeof out);
     return;
   }
   if (target < 0 || target > 12 || centre < 0 || centre > 12) {
@@ -445,54 +533,83 @@ void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
   }
   for (int i = 0; i < 6; ++i) result[i] = 0;
   if (target == centre) return;
-  bool wasBary = r.bary;
-  r.bary = true;
-  for (int k : {target, centre}) {
-    if (k <= 9) list[k] = comps;
-    if (k == QO_JPL_MOON) list[2] = comps;  // the barycentre, then the Earth's own state
-    if (k == QO_JPL_EARTH) list[9] = comps;
-    if (k == QO_JPL_EMB) list[2] = comps;
-  }
-  r.sunWanted = target == QO_JPL_SUN || centre == QO_JPL_SUN;
-  // Earth and Moon together need only the geocentric Moon.
   bool earthMoon = (target == QO_JPL_EARTH && centre == QO_JPL_MOON) ||
                    (target == QO_JPL_MOON && centre == QO_JPL_EARTH);
   bool withEmb = (target == QO_JPL_EMB || centre == QO_JPL_EMB) &&
                  (target == QO_JPL_EARTH || target == QO_JPL_MOON ||
                   centre == QO_JPL_EARTH || centre == QO_JPL_MOON);
-  if (earthMoon || withEmb) {
-    std::memset(list, 0, sizeof list);
-    list[9] = comps;
+  // What the pair needs: the geocentric Moon for the Earth or the Moon, with the Earth-Moon
+  // barycentre unless they stand alone or against it; the Sun; a planet itself.
+  bool moonAsked = false, embAsked = false, sunAsked = false;
+  bool missing = false;
+  for (int k : {target, centre}) {
+    if (k == QO_JPL_EARTH || k == QO_JPL_MOON) {
+      moonAsked = true;
+      if (!earthMoon && !withEmb) embAsked = true;
+    } else if (k == QO_JPL_EMB) {
+      if (!withEmb) embAsked = true;
+    } else if (k == QO_JPL_SUN) {
+      sunAsked = true;
+    }
   }
-  QoAsJplState(path, jd2, list, states, nut, err);
-  r.bary = wasBary;
-  r.sunWanted = false;
+  if (moonAsked && !need(9, __LINE__)) missing = true;
+  if (embAsked && !need(2, __LINE__)) missing = true;
+  for (int k : {target, centre})
+    if (k <= 8 && k != QO_JPL_EARTH && !need(k, __LINE__)) missing = true;
+  if (missing) return;
+  err = Locate(r, jed, &t1);
   if (err) return;
-  const double* moon = states + 6 * 9;
+  double moon[6] = {}, emb[6] = {}, sun[6] = {};
+  if (moonAsked) Item(r, 9, 3, comps, t1, moon);
   if (earthMoon) {
-    double s = target == QO_JPL_MOON ? 1.0 : -1.0;
-    for (int i = 0; i < n; ++i) result[i] = s * moon[i];
+    double sg = target == QO_JPL_MOON ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i) result[i] = sg * moon[i];
     return;
   }
   if (withEmb) {
     int other = target == QO_JPL_EMB ? centre : target;
     double f = other == QO_JPL_EARTH ? -r.fac : r.emratFac;
-    double s = centre == QO_JPL_EMB ? 1.0 : -1.0;
-    for (int i = 0; i < n; ++i) result[i] = s * f * moon[i];
+    double sg = centre == QO_JPL_EMB ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i) result[i] = sg * f * moon[i];
     return;
   }
-  double emb[6];
-  std::memcpy(emb, states + 6 * 2, sizeof emb);
-  std::memcpy(states + 6 * 12, emb, sizeof emb);
-  for (int i = 0; i < 6; ++i) states[6 * 11 + i] = 0;
-  double earth[6], moonB[6];
-  for (int i = 0; i < 6; ++i) {
-    earth[i] = emb[i] - r.fac * moon[i];
-    moonB[i] = emb[i] + r.emratFac * moon[i];
+  if (embAsked) Item(r, 2, 3, comps, t1, emb);
+  // the Sun with its rates, as the reading step has it; a file without it leaves zeros
+  if (sunAsked && r.ipt[10][1] > 0) Item(r, 10, 3, 2, t1, sun);
+  // the barycentric state of one item of the pair
+  auto state = [&](int k, double* out) {
+    switch (k) {
+      case QO_JPL_EARTH:
+        for (int i = 0; i < n; ++i) out[i] = emb[i] - r.fac * moon[i];
+        break;
+      case QO_JPL_MOON:
+        for (int i = 0; i < n; ++i) out[i] = emb[i] + r.emratFac * moon[i];
+        break;
+      case QO_JPL_EMB: std::memcpy(out, emb, sizeof emb); break;
+      case QO_JPL_SUN: std::memcpy(out, sun, sizeof sun); break;
+      case QO_JPL_SSB:
+        for (int i = 0; i < 6; ++i) out[i] = 0;
+        break;
+      default: Item(r, k, 3, comps, t1, out); break;
+    }
+  };
+  double a[6] = {}, b[6] = {};
+  state(target, a);
+  state(centre, b);
+  for (int i = 0; i < n; ++i) result[i] = a[i] - b[i];
+}
+
+}  // namespace
+
+void QoAsJplPleph(const char* path, double jed, int32_t target, int32_t centre,
+                  int32_t components, double* result, int32_t* inside, QoErr& err) {
+  err = 0;
+  if (!result || !inside) {
+    err = QO_AS_ERR_NULL_OUT;
+    Post(err, __LINE__);
+    return;
   }
-  std::memcpy(states + 6 * 2, earth, sizeof earth);
-  std::memcpy(states + 6 * 9, moonB, sizeof moonB);
-  for (int i = 0; i < n; ++i) result[i] = states[6 * target + i] - states[6 * centre + i];
+  Pleph(R(), path, jed, target, centre, components, result, inside, err);
 }
 
 void QoAsJplGetPosVel(double jed, int32_t target, int32_t centre, double* pos, double* vel,
@@ -532,7 +649,7 @@ void QoAsJplGetPosVel(double jed, int32_t target, int32_t centre, double* pos, d
   int comps = vel ? 2 : 1;
   double res[6] = {0, 0, 0, 0, 0, 0};
   int32_t in = 0;
-  QoAsJplPleph(r.path.c_str(), jed, target, centre, comps, res, &in, err);
+  Pleph(r, r.path.c_str(), jed, target, centre, comps, res, &in, err);
   if (err) return;
   *inside = in;
   if (!in) return;
@@ -554,6 +671,7 @@ void QoAsJplGetPosVel(double jed, int32_t target, int32_t centre, double* pos, d
 int64_t QoAsJplRecordReadsForTest() { return g_r ? g_r->reads : 0; }
 
 void QoAsJplResetForTest() {
+  QoAsEarthOrientChanged();
   if (g_r && g_r->file) std::fclose(g_r->file);
   delete g_r;
   g_r = nullptr;

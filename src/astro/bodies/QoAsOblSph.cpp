@@ -61,13 +61,86 @@ struct Shape {
   }
 };
 
+// Planetodetic latitude (cosine and sine) of a point well inside the body, at
+// distance rho from the axis and z along it. Its nearest surface point is
+// (a^2 rho / (a^2 + t), b^2 z / (b^2 + t)) for the one root t = u - b^2 in (-b^2, 0]
+// of (a rho / (a^2 + t))^2 + (b z / (b^2 + t))^2 = 1. Within about a e^2 of the
+// centre several normals meet at the point; this root still picks the nearest.
+void InteriorLatitude(const Shape& sh, double rho, double z, double& c, double& s) {
+  const double a = sh.a, b = a * (1 - sh.f), c0 = sh.e2 * a * a;
+  const double A = a * rho, B = b * std::fabs(z);
+  double nc, ns;
+  if (B == 0) {
+    if (A >= c0) {
+      c = 1, s = 0;
+      return;
+    }
+    // In the equator nearer the centre than the evolute the nearest points lie
+    // north and south alike; the north one is taken, as on the axis.
+    const double x = a * A / c0, q = x / a;
+    nc = x * b * b;
+    ns = b * std::sqrt(std::fmax(0.0, 1 - q * q)) * a * a;
+  } else {
+    // g falls and is convex in u, and g(max(A - c0, B)) >= 0 (one term is 1 there):
+    // Newton's steps from there rise to the root without passing it.
+    double u = std::fmax(A - c0, B);
+    for (int i = 0; i < 100; ++i) {
+      const double d = c0 + u, t1 = A / d, t2 = B / u;
+      const double step = (t1 * t1 + t2 * t2 - 1) / (2 * (t1 * t1 / d + t2 * t2 / u));
+      u += step;
+      if (!(step > 4e-16 * u)) break;
+    }
+    nc = rho * u;
+    ns = z * (c0 + u);
+  }
+  const double m = std::sqrt(nc * nc + ns * ns);
+  c = nc / m, s = ns / m;
+}
+
+// Planetodetic latitude (cosine and sine) and height off the axis. Bowring's
+// iteration on the parametric latitude beta, from his start tan beta = a z / (b rho),
+// converges about cubically: two or three passes reach rounding, so stopping when a
+// pass moves beta by at most tol leaves the latitude far inside tol. Returns false
+// when 1000 passes did not get there (the last values are kept).
+bool DeticLatitude(const Shape& sh, double rho, double z, double tol, double& c, double& s,
+                   double& h) {
+  const double a = sh.a, f = sh.f, e2 = sh.e2, b = a * (1 - f), ep2 = e2 / sh.k;
+  bool converged = true;
+  if ((rho * rho) / (a * a) + (z * z) / (b * b) < 0.01) {
+    InteriorLatitude(sh, rho, z, c, s);
+  } else {
+    double cb = b * rho, sb = a * z, m = std::sqrt(cb * cb + sb * sb);
+    cb /= m, sb /= m;
+    double num = 0, den = 1;
+    for (int pass = 1;; ++pass) {
+      num = z + ep2 * b * sb * sb * sb;
+      den = rho - e2 * a * cb * cb * cb;
+      double nc = den, ns = (1 - f) * num;
+      m = std::sqrt(nc * nc + ns * ns);
+      nc /= m, ns /= m;
+      const double moved = std::fabs(ns * cb - nc * sb);
+      cb = nc, sb = ns;
+      if (moved <= tol * (1 - f)) break;
+      if (pass >= 1000) {
+        converged = false;
+        break;
+      }
+    }
+    m = std::sqrt(den * den + num * num);
+    c = den / m, s = num / m;
+  }
+  // The height along the normal, exact for any latitude and free of 1 / cos.
+  h = rho * c + z * s - a * std::sqrt(1 - e2 * s * s);
+  return converged;
+}
+
 // The planetodetic conversion of one point; returns false when the latitude
 // search did not converge within 1000 passes (the last values are written).
 bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, double* rates,
                double tol) {
   double rho = std::sqrt(p[0] * p[0] + p[1] * p[1]);
-  double r = Mag(p);
   if (rho < 1e-8) {
+    double r = Mag(p);
     lla[0] = p[2] < 0 ? -M_PI / 2 : M_PI / 2;
     lla[1] = rates ? std::atan2(v[1], v[0]) : 0.0;
     lla[2] = r - sh.a * (1 - sh.f);
@@ -80,58 +153,32 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
     }
     return true;
   }
-  double psi = std::atan2(p[2], rho), lon = std::atan2(p[1], p[0]);
-  double psiS = psi, phiS = 0, Rs = 0, h = 0, next = psi, firstRs = 0;
-  bool converged = true, rootCase = false;
-  // One pass of the fixed point from a surface latitude; the normal's angle with
-  // the radius comes from tan(phiS) = tan(psiS) / k without inverse functions.
-  double sd = 0, cd = 1, cs = 1, ss = 0;
-  auto pass = [&](double from, bool first) {
-    cs = std::cos(from), ss = std::sin(from);
-    double kc = sh.k * cs, nrm = std::sqrt(kc * kc + ss * ss);
-    double cphi = kc / nrm, sphi = ss / nrm;
-    sd = sphi * cs - cphi * ss;
-    cd = cphi * cs + sphi * ss;
-    Rs = sh.a * std::sqrt((1 - sh.e2) / (1 - sh.e2 * cs * cs));
-    if (first) firstRs = Rs;
-    double disc = r * r - Rs * Rs * sd * sd;
-    if (disc < 0) {
-      rootCase = true;
-      h = r - firstRs;
-      next = psi;
-    } else {
-      rootCase = false;
-      h = std::sqrt(disc) - Rs * cd;
-      next = psi - std::asin(h * sd / r);
-    }
-  };
-  pass(psiS, true);
-  int count = 1;
-  while (std::fabs(next - psiS) > tol) {
-    psiS = next;
-    pass(psiS, false);
-    if (++count > 1000) {
-      converged = false;
-      break;
-    }
-  }
-  if (next != psiS) {
-    psiS = next;
-    pass(psiS, false);
-  }
-  phiS = std::atan2(ss, sh.k * cs);
+  double cp, sp, h;
+  bool converged = DeticLatitude(sh, rho, p[2], tol, cp, sp, h);
+  double lon = std::atan2(p[1], p[0]);
+  double phiS = std::atan2(sp, cp);
   lla[0] = phiS;
   lla[1] = lon;
   lla[2] = h;
   if (!rates) return converged;
-  // Time derivatives of psiS = psi - asin(h sin(delta) / r) and of h.
+  // Time derivatives of psiS = psi - asin(h sin(delta) / r) and of h, with the
+  // surface point's planetocentric latitude psiS and the normal's angle delta with
+  // its radius taken from the latitude found.
+  double r = Mag(p);
+  double cs = cp, ss = (1 - sh.e2) * sp, nrm = std::sqrt(cs * cs + ss * ss);
+  cs /= nrm, ss /= nrm;
+  double psiS = std::atan2(ss, cs);
+  double Rs = sh.a / std::sqrt(1 - sh.e2 * sp * sp) * nrm;
+  double sd = sp * cs - cp * ss, cd = cp * cs + sp * ss;
+  // Q = sqrt(r^2 - Rs^2 sin^2 delta) where the normal relation holds, and with its
+  // sign deep inside, where the point lies beyond the centre of curvature.
+  double Q = h + Rs * cd;
   double rdot = (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / r;
   double rhodot = (p[0] * v[0] + p[1] * v[1]) / rho;
   double psidot = (rho * v[2] - p[2] * rhodot) / (r * r);
   double londot = (v[1] * std::cos(lon) - v[0] * std::sin(lon)) / rho;
   double psiSdot = psidot, hdot = rdot;
-  if (!rootCase) {
-    double Q = std::sqrt(r * r - Rs * Rs * sd * sd);
+  if (Q != 0) {
     double dPhi = sh.DPhiDPsi(phiS, psiS), dRs = sh.DRsDPsi(psiS, Rs);
     double dDelta = dPhi - 1;
     double dhdr = r / Q;
@@ -150,7 +197,6 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
     }
     hdot = dhdr * rdot + dhdpsi * psiSdot;
   }
-  double cp = std::cos(phiS);
   rates[0] = cs == 0 ? psiSdot / sh.k : psiSdot * cp * cp / (sh.k * cs * cs);
   rates[1] = londot;
   rates[2] = hdot;
@@ -190,27 +236,35 @@ void LLAToLLR(const Shape& sh, const double* lla, const double* rt, double* llr,
   llrRates[2] = rdot;
 }
 
+// The point at height h on the normal through latitude phi: with the radius of
+// curvature in the prime vertical N = a / sqrt(1 - e^2 sin^2 phi) it is
+// ((N + h) cos phi cos lon, (N + h) cos phi sin lon, (N (1 - e^2) + h) sin phi);
+// the velocity is its time derivative.
 void LLAToCart(const Shape& sh, const double* lla, const double* rt, double* pos, double* vel) {
-  double llr[3], llrRates[3];
-  LLAToLLR(sh, lla, vel ? rt : nullptr, llr, vel ? llrRates : nullptr);
-  double psi = llr[0], lon = llr[1], r = llr[2];
-  double cp = std::cos(psi), sp = std::sin(psi), cl = std::cos(lon), sl = std::sin(lon);
+  const double sp = std::sin(lla[0]), cp = std::cos(lla[0]);
+  const double sl = std::sin(lla[1]), cl = std::cos(lla[1]), h = lla[2];
+  const double w2 = 1 - sh.e2 * sp * sp, N = sh.a / std::sqrt(w2);
+  const double rho = (N + h) * cp, z = (N * (1 - sh.e2) + h) * sp;
   if (pos) {
-    pos[0] = r * cp * cl;
-    pos[1] = r * cp * sl;
-    pos[2] = r * sp;
+    pos[0] = rho * cl;
+    pos[1] = rho * sl;
+    pos[2] = z;
   }
   if (!vel) return;
-  if (r * cp < 1e-8) {
+  if (std::fabs(rho) < 1e-8) {
+    // on the axis the longitude rate stands for the angular speed away from it
+    const double r = std::sqrt(rho * rho + z * z);
     vel[0] = rt[1] * r * cl;
     vel[1] = rt[1] * r * sl;
-    vel[2] = rt[2] * std::sin(lla[0]);
+    vel[2] = rt[2] * sp;
     return;
   }
-  double psidot = llrRates[0], londot = llrRates[1], rdot = llrRates[2];
-  vel[0] = rdot * cp * cl - r * sp * psidot * cl - r * cp * sl * londot;
-  vel[1] = rdot * cp * sl - r * sp * psidot * sl + r * cp * cl * londot;
-  vel[2] = rdot * sp + r * cp * psidot;
+  const double phidot = rt[0], londot = rt[1], hdot = rt[2];
+  const double dN = N * sh.e2 * sp * cp / w2 * phidot;  // dN/dt
+  const double rhodot = (dN + hdot) * cp - (N + h) * sp * phidot;
+  vel[0] = rhodot * cl - rho * sl * londot;
+  vel[1] = rhodot * sl + rho * cl * londot;
+  vel[2] = (dN * (1 - sh.e2) + hdot) * sp + (N * (1 - sh.e2) + h) * cp * phidot;
 }
 
 void SurfaceLLA(const Shape& sh, const double* p, double* out) {

@@ -24,6 +24,7 @@ bool Refuse(const void* p, QoErr code, int line, QoErr& err) {
 
 struct MeTeCache {
   bool set = false;
+  uint64_t gen = 0;  // Earth-orientation generation (the rotation rate)
   double t = 0, r = 0;
   double m[9] = {};
 };
@@ -41,7 +42,8 @@ double SaoAngle(double t) {
 void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err) {
   err = 0;
   if (Refuse(m, QO_AS_ERR_NULL_OUT, __LINE__, err)) return;
-  if (g_mete.set && std::fabs(t - g_mete.t) < 1e-6 && std::fabs(ref - g_mete.r) < 1e-6) {
+  if (g_mete.set && g_mete.gen == QoAsEarthOrientGen && std::fabs(t - g_mete.t) < 1e-6 &&
+      std::fabs(ref - g_mete.r) < 1e-6) {
     std::memcpy(m, g_mete.m, sizeof g_mete.m);
     return;
   }
@@ -54,6 +56,7 @@ void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err) {
   std::memcpy(g_mete.m, m, sizeof g_mete.m);
   g_mete.t = t;
   g_mete.r = ref;
+  g_mete.gen = QoAsEarthOrientGen;
   g_mete.set = true;
 }
 

@@ -126,6 +126,7 @@ void QoAsSetEarthRotRate(double w, QoErr& err) {
   QoTAsCentBody* cb = QoAsCbEarth(err);
   QoAsEarth.rotRate = w;
   QoAsEarth.siderealDay = 2 * M_PI / w;
+  QoAsEarthOrientChanged();
   if (QoTAsEarthConst* k = Consts(cb)) k->rotRate = w;
 }
 
@@ -138,6 +139,7 @@ void QoAsSetEarthConstTypeCode(int32_t type, QoErr& err) {
 void QoAsSetEarthNutInterval(double seconds, QoErr& err) {
   QoTAsCentBody* cb = QoAsCbEarth(err);
   QoAsEarth.nutInterval = seconds / 86400.0;
+  QoAsEarthOrientChanged();
   if (QoTAsEarthConst* k = Consts(cb)) k->nutInterval = seconds;
 }
 

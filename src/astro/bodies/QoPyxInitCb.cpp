@@ -13,7 +13,9 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsSunPrp.h"
 #include "core/QoMMem.h"
+#include "core/QoUtDir.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtil.h"
 
 namespace {
@@ -133,7 +135,72 @@ F Named(int32_t slot, const char* name) {
   return reinterpret_cast<F>(QoAsCbFindFunc(slot, name));
 }
 
+QoTPyxCbReport g_report;
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool IsReadableFile(const std::string& path) {
+  int32_t kind = 0;
+  return QoUtFileIsReadable(path.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE;
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// The file of the central-body folder that a post names ("Earth/Earth.cb"): a post naming
+// a body's sub-folder stands for its central-body file. Empty when it names none.
+std::string FileOfPost(const std::string& folder, const std::string& text) {
+  std::string prefix = folder + "/";
+  if (text.compare(0, prefix.size(), prefix) != 0) return "";
+  std::string rest = text.substr(prefix.size());
+  if (rest.empty()) return "";
+  size_t slash = rest.find('/');
+  if (slash == std::string::npos) return rest + "/" + rest + ".cb";
+  return rest;
+}
+
+// Which files of the folder are missing, and which posted errors while start-up read them.
+void TraceFolder(const std::string& folder, const QoUtErrorRecorder& posts, QoTPyxCbReport& r) {
+  QoErr e;
+  if (QoTList* subs = QoUtDirListSubdirs(folder.c_str(), e)) {
+    int32_t n = QoUtListNumEntries(subs, e);
+    for (int32_t i = 1; i <= n; ++i) {
+      std::string sub = static_cast<const char*>(QoUtListGetNthEntry(i, subs, e));
+      if (strcasecmp(sub.c_str(), "PlanetEphem") == 0) continue;
+      if (!IsReadableFile(Join(Join(folder, sub), sub + ".cb"))) r.missing.push_back(sub + "/" + sub + ".cb");
+    }
+    QoUtListDelete(subs, e);
+  }
+  // Each error is a first post and the continuations after it. Errors that name no file
+  // come with those that do (what could not be registered after a file was refused), so
+  // they count apart only when none names a file.
+  const auto& all = posts.posts();
+  int32_t anonymous = 0;
+  bool named = !r.missing.empty();
+  for (size_t i = 0; i < all.size();) {
+    size_t end = i + 1;
+    while (end < all.size() && all[end].line < 1) ++end;
+    std::string file;
+    for (size_t k = i; k < end && file.empty(); ++k) file = FileOfPost(folder, all[k].text);
+    if (file.empty()) {
+      if (all[i].line >= 1) ++anonymous;
+    } else {
+      named = true;
+      if (std::find(r.missing.begin(), r.missing.end(), file) == r.missing.end())
+        AddOnce(r.unread, file);
+    }
+    i = end;
+  }
+  if (!named) r.otherErrors = anonymous;
+}
+
 }  // namespace
+
+const QoTPyxCbReport& QoPyxInitCbReport() { return g_report; }
 
 void QoPyxRegisterCbFuncs(QoErr& err) {
   err = 0;
@@ -194,23 +261,44 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
   planet("Uranus", "UranusInit");
   planet("Venus", "VenusInit");
   QoPyxRegisterCbFuncs(e);
-  QoAsCbStartup(homeDir.empty() ? nullptr : homeDir.c_str(), propagators, e);
-  QoAsCbLinkBodies(e);
+  QoTPyxCbReport& report = g_report;
+  report = QoTPyxCbReport{};
+  report.folderExpected = Join(Join(homeDir, "PyxData"), "CentralBodies");
+  {
+    const char* h = homeDir.empty() ? nullptr : homeDir.c_str();
+    if (char* sys = QoAsCbGetSysFolder(h, e)) {
+      report.folder = sys;
+      QoMMemFree(sys, e);
+    }
+    QoUtErrorRecorder posts;
+    QoAsCbStartup(h, propagators, e);
+    if (!report.folder.empty()) TraceFolder(report.folder, posts, report);
+  }
+  QoAsCbLinkTree(e);
   std::string path = homeDir;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "PyxData/Astro/PlanetEphem/";
   path += std::endian::native == std::endian::big ? "bendian" : "lendian";
   path += "/plneph.403";
+  report.ephemeris = path;
+  report.ephemerisFound = IsReadableFile(path);
   int32_t size = 0;
   QoErr je = 0;
   QoAsJplOpen(path.c_str(), &size, je);
-  if (je) {
+  report.ephemerisError = je;
+  // A file that is there but not an ephemeris was reported by the reader already.
+  if (je && !report.ephemerisFound) {
     QoUtErrorPost(je, kSrc, 478, 0, e);
     QoUtErrorPost(je, "The JPL planetary ephemeris file was not found", 0, 0, e);
     QoUtErrorPost(je, path.c_str(), 0, 0, e);
   }
   QoTAsCentBody* chosen = defaultName ? QoAsCbFind(defaultName, e) : nullptr;
   QoAsCbSetDefault(chosen ? defaultName : "Earth", e);
+  report.defaultAsked = defaultName ? defaultName : "";
+  if (QoAsCbGetRegistry()) {
+    QoTAsCentBody* body = QoAsCbGetDefault(e);
+    if (!e && body && body->Name) report.defaultBody = body->Name;
+  }
 }
 
 void QoPyxFreeCentralBodies(QoErr& err) { QoAsCbShutdown(err); }

@@ -8,45 +8,35 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
+#include "math/QoUtVectorInline.h"
 
 namespace {
 
 constexpr double kCircular = 1e-8;
-constexpr double kEquatorial = 1e-10;
+// The node is taken from h wherever h has an equatorial part above its rounding:
+// counting a plane inclined by 1e-5 as the equator moves a GEO state by 600 m.
+constexpr double kEquatorial = 1e-15;
 constexpr double kNegative = -1e-15;
+// Below this 1 + I hz the equinoctial p and q have lost their digits (and are
+// infinite at i = pi with the prograde-only set).
+constexpr double kEquinoctialPole = 1e-12;
 
 using qo_elm::kPi;
 using qo_elm::kTwoPi;
 using qo_elm::Post;
 using qo_elm::Reduce2Pi;
-
-
-double Dot(const double* a, const double* b) {
-  QoErr e;
-  return QoUtVecDot(a, b, e);
-}
-void Cross(const double* a, const double* b, double* o) {
-  QoErr e;
-  QoUtVecCross(a, b, o, e);
-}
-double Mag(const double* a) {
-  QoErr e;
-  return QoUtVecMag(a, e);
-}
-
-// The angle in [0, pi] between two vectors, taken from both the dot and the cross product so that it keeps full
-// precision near 0 and pi, where an arc cosine loses half the digits.
-double UnitAngle(const double* u, const double* v) {
-  double x[3];
-  Cross(u, v, x);
-  return std::atan2(Mag(x), Dot(u, v));
-}
+using qo_vec::Cross;
+using qo_vec::Dot;
+using qo_vec::Mag;
+using qo_vec::UnitAngle;
+using qo_vec::UnitPairAngle;
 
 // Geometry shared by the Cartesian-to-element conversions.
 struct Plane {
   double h[3];      // r x v
   double hMag;
   double hUnit[3];  // unchanged (0, 0, 1) when r x v is too short to normalise
+  double hxy;       // |(h^x, h^y)|, the sine of the inclination
   bool equatorial;
   double node[3];   // unit node vector
   double ecc[3];    // eccentricity vector
@@ -61,30 +51,38 @@ void MakePlane(const double* r, const double* v, double mu, Plane& P) {
   Cross(r, v, P.h);
   P.hMag = Mag(P.h);
   if (P.hMag >= 1e-13) {
-    for (int k = 0; k < 3; ++k) P.hUnit[k] = P.h[k] / P.hMag;
+    const double inv = 1.0 / P.hMag;
+    for (int k = 0; k < 3; ++k) P.hUnit[k] = P.h[k] * inv;
   } else {
     // A rectilinear state spans no plane: it is taken in the equator.
     P.hUnit[0] = P.hUnit[1] = 0.0;
     P.hUnit[2] = 1.0;
   }
-  P.equatorial = std::fabs(1.0 - std::fabs(P.hUnit[2])) <= kEquatorial;
+  const double m = std::sqrt(P.hUnit[0] * P.hUnit[0] + P.hUnit[1] * P.hUnit[1]);
+  P.hxy = m;
+  P.equatorial = m <= kEquatorial;
   if (P.equatorial) {
     P.node[0] = 1.0;
     P.node[1] = P.node[2] = 0.0;
   } else {
-    double m = std::hypot(P.hUnit[0], P.hUnit[1]);
-    P.node[0] = -P.hUnit[1] / m;
-    P.node[1] = P.hUnit[0] / m;
+    const double inv = 1.0 / m;
+    P.node[0] = -P.hUnit[1] * inv;
+    P.node[1] = P.hUnit[0] * inv;
     P.node[2] = 0.0;
   }
-  double rm = Mag(r);
-  for (int k = 0; k < 3; ++k) P.rUnit[k] = r[k] / rm;
-  double s = Dot(v, v) / mu - 1.0 / rm;
-  P.c = Dot(r, v) / mu;
+  const double rm = Mag(r), invR = 1.0 / rm, invMu = 1.0 / mu;
+  for (int k = 0; k < 3; ++k) P.rUnit[k] = r[k] * invR;
+  const double s = Dot(v, v) * invMu - invR;
+  P.c = Dot(r, v) * invMu;
   for (int k = 0; k < 3; ++k) P.ecc[k] = s * r[k] - P.c * v[k];
   P.e = Mag(P.ecc);
   P.circular = P.e < kCircular;
-  for (int k = 0; k < 3; ++k) P.eUnit[k] = P.circular ? P.node[k] : P.ecc[k] / P.e;
+  if (P.circular) {
+    for (int k = 0; k < 3; ++k) P.eUnit[k] = P.node[k];
+  } else {
+    const double inv = 1.0 / P.e;
+    for (int k = 0; k < 3; ++k) P.eUnit[k] = P.ecc[k] * inv;
+  }
 }
 
 double ArgPeriapsis(const Plane& P) {
@@ -99,7 +97,7 @@ double ArgPeriapsis(const Plane& P) {
 }
 
 double Node(const Plane& P) {
-  double n = std::atan2(std::fabs(P.node[1]), P.node[0]);
+  double n = UnitPairAngle(P.node[0], std::fabs(P.node[1]));
   return P.node[1] < kNegative ? kTwoPi - n : n;
 }
 
@@ -112,7 +110,7 @@ double TrueAnomaly(const Plane& P) {
 }
 
 double Inclination(const Plane& P) {
-  return std::atan2(std::hypot(P.hUnit[0], P.hUnit[1]), P.hUnit[2]);
+  return UnitPairAngle(P.hUnit[2], P.hxy);
 }
 
 // Position and velocity from the perifocal frame.
@@ -124,11 +122,11 @@ void FromPerifocal(double w, double i, double node, double R, double nu, double 
   double cn = std::cos(nu), sn = std::sin(nu);
   if (pos) {
     double pf[3] = {R * cn, R * sn, 0.0};
-    QoUtMatVecMult(Q, pf, pos, e2);
+    qo_vec::MatVec(Q, pf, pos);
   }
   if (vel) {
     double vf[3] = {-vScale * sn, vScale * (e + cn), 0.0};
-    QoUtMatVecMult(Q, vf, vel, e2);
+    qo_vec::MatVec(Q, vf, vel);
   }
 }
 
@@ -270,6 +268,10 @@ void QoAsCartToEquinoctial(const double* pos, const double* vel, double mu, doub
   double I = 1.0;
   if (QoAsGetEquinoctialPrograde() == 0 && P.hUnit[2] < 0.0) I = -1.0;
   out[6] = I;
+  if (1.0 + I * P.hUnit[2] < kEquinoctialPole) {
+    err = QO_ORB_ERR_INCL;
+    return;
+  }
   double p = P.hUnit[0] / (1.0 + I * P.hUnit[2]);
   double q = -P.hUnit[1] / (1.0 + I * P.hUnit[2]);
   double f[3], g[3];
@@ -355,6 +357,10 @@ void QoAsClassicalToEquinoctial(const QoTAsClassical* set, double* out, QoErr& e
   }
   double I = (QoAsGetEquinoctialPrograde() != 0 || set->i <= kPi / 2) ? 1.0 : -1.0;
   out[6] = I;
+  if (1.0 + I * std::cos(set->i) < kEquinoctialPole) {
+    err = QO_ORB_ERR_INCL;
+    return;
+  }
   out[0] = set->rp / (1.0 - set->e);
   double M = QoAsTrueToMeanAnom(set->nu, set->e, err);
   double P = I * set->node + set->w;

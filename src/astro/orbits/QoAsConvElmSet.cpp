@@ -38,11 +38,16 @@ bool Offered(const QoTAsCoordSys& s, int32_t type) {
                        type == QO_AS_ELM_GEODETIC);
 }
 
-// Flight-path angle and azimuth of a state; polar when the test says so.
+// Flight-path angle and azimuth of a state; polar when the test says so. A state
+// at rest (any fixed place) or at the centre has neither: both are 0.
 void PathAngles(const double* r, const double* v, bool polar, double* fpa, double* az,
                 QoErr& err) {
   QoErr e = 0;
   double rm = QoUtVecMag(r, e), vm = QoUtVecMag(v, e);
+  if (!(rm * vm > 0.0)) {
+    *fpa = *az = 0.0;
+    return;
+  }
   *fpa = kPi / 2 - QoUtSafeAcos(QoUtVecDot(r, v, e) / (rm * vm), err);
   double h[3];
   QoUtVecCross(r, v, h, e);
@@ -232,7 +237,7 @@ void QoAsCartToSphericalElm(const double* pos, const double* vel, double* out, Q
   const double r = QoUtVecMag(pos, e);
   out[2] = r;
   out[5] = QoUtVecMag(vel, e);
-  const double dec = QoUtSafeAsin(pos[2] / r, err);
+  const double dec = r > 0.0 ? QoUtSafeAsin(pos[2] / r, err) : 0.0;
   out[1] = dec;
   out[0] = Reduce2Pi(std::atan2(pos[1], pos[0]));
   QoErr e2 = 0;

@@ -11,7 +11,7 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 
 namespace {
 

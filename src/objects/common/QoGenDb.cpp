@@ -11,7 +11,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtString.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 
 namespace {
 

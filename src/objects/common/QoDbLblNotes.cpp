@@ -9,7 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtUnits.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 

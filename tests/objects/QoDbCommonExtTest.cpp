@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "TimeTestSupport.h"
+#include "../time/TimeTestSupport.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
 #include "support/PyxTestTree.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "time/QoUtUnitsCatalog.h"
@@ -364,6 +364,42 @@ TEST_F(CommonExt, DynamicDisplaysFollowTheClock) {
   Send(kSat, "DynDataDynTRemInst", reinterpret_cast<QoWord>(&t));
   EXPECT_EQ(rec->graphs->count, 0);
   EXPECT_EQ(rec->tables->count, 0);
+}
+
+// Windows that close during an update leave the list: the graph after one that closed
+// itself is still updated, and one closed by an earlier update is not called again.
+struct ClosingGraph {
+  FakeGraph g;
+  std::string name;
+  ClosingGraph* closes = nullptr;  // the window this one's update closes
+};
+void ClosingUpdate(QoTDynGraph* g, double t, QoErr& err) {
+  err = 0;
+  auto* c = reinterpret_cast<ClosingGraph*>(g);
+  Log().push_back(c->name);
+  QoErr e;
+  ExecFirst(kSat, QO_LOCAL, "DynDataDynGRemInst", reinterpret_cast<QoWord>(c->closes), e);
+}
+
+TEST_F(CommonExt, GraphsThatCloseDuringTheCycle) {
+  ClosingGraph a{{{GraphLast, ClosingUpdate, GraphRebuild}, {0}, 0}, "a"};
+  ClosingGraph b{{{GraphLast, ClosingUpdate, GraphRebuild}, {0}, 0}, "b"};
+  ClosingGraph c{{{GraphLast, ClosingUpdate, GraphRebuild}, {0}, 0}, "c"};
+  ClosingGraph d{{{GraphLast, GraphUpdate, GraphRebuild}, {0}, 0}, "d"};
+  a.closes = &a;  // closes itself
+  b.closes = &c;  // closes the next one
+  c.closes = &c;
+  for (ClosingGraph* w : {&a, &b, &c, &d})
+    Send(kSat, "DynDataDynGAddInst", reinterpret_cast<QoWord>(&w->g));
+  double now = 10;
+  Send(kSat, "AnimCycle", reinterpret_cast<QoWord>(&now));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"a", "b", "graph 10"}));
+  auto* rec = reinterpret_cast<QoTDynDataRec*>(Send(kSat, "DynDataInst"));
+  ASSERT_EQ(rec->graphs->count, 2);
+  EXPECT_EQ(rec->graphs->entries[0], &b.g);
+  EXPECT_EQ(rec->graphs->entries[1], &d.g);
+  Send(kSat, "DynDataDynGRemInst", reinterpret_cast<QoWord>(&b.g));
+  Send(kSat, "DynDataDynGRemInst", reinterpret_cast<QoWord>(&d.g));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // DynData extension: the dynamic tables and graphs that show an object's report values at
 // the animation time.
+#include <algorithm>
+#include <vector>
+
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 
 namespace {
 
@@ -59,12 +62,36 @@ QoWord RemGraph(const char*, QoWord data, QoWord arg, QoErr& err) {
   return Remove(Rec(data) ? Rec(data)->graphs : nullptr, data, arg, err);
 }
 
+// Calls fn on every window of the list as it stood when the walk began. A window's update
+// may close windows (its own or others), which leave the list: the walk goes over a copy
+// and passes over those no longer in the list, so none is skipped and none is called after
+// it went.
+template <class T, class Fn>
+void ForEachWindow(QoTList* list, Fn fn) {
+  const int32_t n = list ? list->count : 0;
+  if (n == 0) return;
+  constexpr int32_t kInline = 16;
+  void* inlineCopy[kInline];
+  std::vector<void*> heapCopy;
+  void** copy = inlineCopy;
+  if (n > kInline) {
+    heapCopy.assign(list->entries, list->entries + n);
+    copy = heapCopy.data();
+  } else {
+    std::copy(list->entries, list->entries + n, copy);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    QoErr e = 0;
+    if (!QoUtListGetEntry(copy[i], list, e)) continue;
+    fn(static_cast<T*>(copy[i]));
+  }
+}
+
 void UpdateTables(QoTDynDataRec* r, double t) {
-  for (int32_t i = 0; i < r->tables->count; ++i) {
-    auto* tab = static_cast<QoTDynTable*>(r->tables->entries[i]);
+  ForEachWindow<QoTDynTable>(r->tables, [t](QoTDynTable* tab) {
     QoErr e;
     if (tab->update) tab->update(tab, t, e);
-  }
+  });
 }
 
 QoWord AnimCycle(const char*, QoWord data, QoWord arg, QoErr& err) {
@@ -73,15 +100,14 @@ QoWord AnimCycle(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!r || !arg) return 0;
   const double t = *reinterpret_cast<const double*>(arg);
   const bool jumped = QoDbExtAnimTimeJump() != 0;
-  for (int32_t i = 0; i < r->graphs->count; ++i) {
-    auto* g = static_cast<QoTDynGraph*>(r->graphs->entries[i]);
+  ForEachWindow<QoTDynGraph>(r->graphs, [t, jumped](QoTDynGraph* g) {
     double last = 0.0;
     const bool hasTimes = g->lastTime && g->lastTime(g, &last);
     // a graph only moves forward, unless the clock jumped
-    if (!jumped && (!hasTimes || t < last)) continue;
+    if (!jumped && (!hasTimes || t < last)) return;
     QoErr e;
     if (g->update) g->update(g, t, e);
-  }
+  });
   UpdateTables(r, t);
   return 0;
 }
@@ -91,11 +117,10 @@ QoWord RefNotify(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTDynDataRec* r = Rec(data);
   auto* n = reinterpret_cast<const QoTRefNotify*>(arg);
   if (!r || !n || (n->event != QO_REF_DATA && n->event != QO_REF_CONSTRAINTS)) return data;
-  for (int32_t i = 0; i < r->graphs->count; ++i) {
-    auto* g = static_cast<QoTDynGraph*>(r->graphs->entries[i]);
+  ForEachWindow<QoTDynGraph>(r->graphs, [](QoTDynGraph* g) {
     QoErr e;
     if (g->rebuild) g->rebuild(g, e);
-  }
+  });
   UpdateTables(r, QoDbExtAnimTime());
   return data;
 }

@@ -1,0 +1,33 @@
+pyx.v.4.0
+
+BEGIN Facility
+
+Name        Madrid
+
+BEGIN CentroidPosition
+
+    CentralBody            Earth
+    DisplayCoords          Geodetic
+    EcfLatitude            40.43130000
+    EcfLongitude           -4.24800000
+    EcfAltitude            865.000
+    UseTerrainInfo         Off
+    HeightAdjustment       0.000
+
+END CentroidPosition
+
+BEGIN Graphics
+
+    Inherit                 On
+    ShowLabel               On
+    ShowAzElMask            Off
+    ShowMaskAsRange         Off
+    AzElMaskTranslucency    0.7000
+    MinDisplayAlt           0.000
+    MaxDisplayAlt           10000000.000
+    NumAzElMaskSteps        1
+
+END Graphics
+
+END Facility
+

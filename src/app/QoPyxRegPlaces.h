@@ -1,0 +1,13 @@
+// Start-up rows of the places: the access-constraint catalogue of facilities and targets
+// with their access tables, and the report data providers with their service tables.
+#pragma once
+#include <string>
+
+#include "core/QoTypes.h"
+
+// Registers the constraint types whose evaluators are in the build and adds the access
+// method tables; answers a note of what was registered and what is not built yet.
+std::string QoPyxRegisterConstraints(QoErr& err);
+void QoPyxFreeConstraints(QoErr& err);
+// Registers the providers whose services are in the build and adds their handler tables.
+std::string QoPyxRegisterDataProviders(QoErr& err);

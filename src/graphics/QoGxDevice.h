@@ -1,0 +1,107 @@
+// The graphics device: every drawing window, the renderer table and the shared part of
+// the display list. All display-list operations act on the current window. Without any
+// window the device makes one that stands for the shell's drawing window, so that objects
+// can build their graphics before (or without) a map window.
+#pragma once
+#include <map>
+#include <vector>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "graphics/QoGxSeg.h"
+
+struct QoTGxMapEntry;
+struct QoTGxMapGfx;
+
+// One renderer per element type; it draws the element on the current window.
+using QoTGxRenderFn = void (*)(QoTGxWindow* window, QoTGxSegment* seg, QoTGxElement* elem);
+
+// An event slot of a drawing window: fn(map point, data).
+using QoTGxEventFn = void (*)(const QoTGxMapPoint* point, QoWord data);
+struct QoTGxEventSlot {
+  QoTGxEventFn fn;
+  QoWord data;
+  int32_t flag;
+};
+
+// A pick group: a pickable segment and its pick records of the last paint.
+struct QoTGxPickGroup {
+  QoTGxSegment* seg;
+  QoTList* records;
+};
+
+struct QoTGxWindow {
+  QoWord handle;
+  int32_t dynamicMode;
+  int32_t sharedMode;
+  int32_t forceRedraw;
+  int32_t variableAspect;
+  int32_t highlight;
+  int32_t minimised;
+  QoTGxSegment* open;
+  QoTGxSegment* root;
+  QoTGxSegment* drawing;
+  std::map<int32_t, QoTGxSegment*> local;  // window-local segments by id (not owned by map)
+  int32_t clientWidth, clientHeight;
+  double viewport[4];  // left, right, bottom, top (pixels)
+  double world[4];     // xmin, xmax, ymin, ymax
+  double xScale, xOffset, yScale, yOffset;
+  QoTGxEventSlot slots[5];
+  std::vector<QoTGxEventSlot> slot1Stack;
+  std::vector<QoTGxEventSlot> slot0Stack;
+  int32_t mapWindow;
+  QoTList* currentPicks;  // the pick list being filled (static or dynamic)
+  QoTList* staticPicks;   // QoTGxPickGroup
+  QoTList* dynamicPicks;
+  QoTList* pickResults;
+  int32_t hit;
+  int32_t pickRect[4];  // x1, y1, x2, y2
+  QoTGxMapEntry* mapEntry;
+  QoTGxMapGfx* mapGfx;
+  int32_t staticRebuilds;  // how often the static layer was rebuilt
+};
+
+struct QoTGxDevice {
+  int32_t bitsPerPixel;
+  std::vector<QoTGxWindow*> windows;  // owned
+  QoTGxRenderFn renderers[QO_GX_ELEM_TYPES];
+  QoTGxWindow* current;
+  std::map<int32_t, QoTGxSegment*> shared;
+  int32_t sharedRootId;  // 0 until made
+  int32_t hasShared;
+};
+
+// Creates the device on first use and answers it; its first window is made current.
+QoTGxDevice* QoGxDeviceInit(QoWord handle);
+// The device, or null when none was made.
+QoTGxDevice* QoGxDeviceGet();
+// Frees every window, the shared segments and the device.
+void QoGxDeviceFree(QoErr& err);
+// The window of that handle (made current), or a new one.
+QoTGxWindow* QoGxWinForHandle(QoWord handle);
+QoTGxWindow* QoGxWinNew(QoWord handle);
+// Frees a window and takes it out of the device (the current window becomes the first one).
+void QoGxWinFree(QoTGxWindow* window, QoErr& err);
+void QoGxSetCurrentWindow(QoTGxWindow* window);
+// The current window; made (with the device) when there is none.
+QoTGxWindow* QoGxCurrentWindow();
+void QoGxWinSetClientSize(QoTGxWindow* window, int32_t width, int32_t height);
+void QoGxSetViewport(double left, double top, double right, double bottom);
+void QoGxSetWorldWindow(double xmin, double ymin, double xmax, double ymax);
+// 1 when the float box lies wholly outside the current world window.
+int32_t QoGxRectOutsideWorld(float xmin, float xmax, float ymin, float ymax);
+
+// Installs a renderer (null: the type draws nothing).
+void QoGxSetRenderer(int32_t type, QoTGxRenderFn fn);
+
+void QoGxSetForceRedraw(int32_t flag);
+void QoGxWinSetForceRedraw(QoTGxWindow* window, int32_t flag);
+int32_t QoGfxAnyWindowShown();
+
+void QoGxWinSetEventHandler(QoTGxWindow* window, int32_t kind, QoTGxEventFn fn, QoWord data,
+                            int32_t flag);
+void QoGxWinRemoveEventHandler(QoTGxWindow* window, int32_t kind);
+void QoGxRemoveEventHandler(int32_t kind);
+
+// Drops the pick groups of a segment that is being freed.
+void QoGxDeviceForgetSegment(QoTGxSegment* seg);

@@ -1,0 +1,633 @@
+// The map system and the MapData section.
+#include "graphics/QoGxMapWin.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/QoDbParser.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+
+namespace {
+
+QoTGxMapSystem* g_sys = nullptr;
+QoTGxImageWriter g_writer = nullptr;
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, "QoGxMapWin", line, 0, e);
+}
+
+char* Dup(const char* t) { return t ? QoUtFileNewText(t) : nullptr; }
+void SetText(char*& field, const char* t) {
+  QoErr e;
+  QoMMemFree(field, e);
+  field = Dup(t);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+bool Starts(const std::string& word, const char* key) {
+  return word.compare(0, std::strlen(key), key) == 0;
+}
+
+void FreeCallback(void* entry, QoErr& err) {
+  auto* cb = static_cast<QoTGxMapCallback*>(entry);
+  if (!cb) return;
+  QoMMemFree(cb->name, err);
+  QoMMemFree(cb, err);
+}
+
+void FreeGfx(QoTGxMapGfx* g) {
+  QoErr e;
+  if (!g) return;
+  QoGxSegDelete(g->rootSeg);
+  QoMMemFree(g->attr, e);
+  QoGxMapFreeDisplayFlags(g->flags);
+  QoUtListDelete(g->callbacks, e);
+  QoMMemFree(g, e);
+}
+
+void FreeEntry(QoTGxMapEntry* m) {
+  QoErr e;
+  if (!m) return;
+  if (m->window) QoGxSetCurrentWindow(m->window);
+  if (m->gfx) {
+    for (int32_t i = 1; m->gfx->callbacks && i <= m->gfx->callbacks->count; ++i) {
+      auto* cb = static_cast<QoTGxMapCallback*>(QoUtListGetNthEntry(i, m->gfx->callbacks, e));
+      QoGxWinRemoveEventHandler(m->window, cb->kind);
+    }
+  }
+  if (m->timeDisplay && m->timeDisplay->segMade) QoGxSegDelete(m->timeDisplay->segId);
+  FreeGfx(m->gfx);
+  if (m->softVtr) {
+    QoMMemFree(m->softVtr->directory, e);
+    QoMMemFree(m->softVtr->baseName, e);
+    QoMMemFree(m->softVtr, e);
+  }
+  QoMMemFree(m->timeDisplay, e);
+  if (m->window) QoGxWinFree(m->window, e);
+  QoMMemFree(m, e);
+}
+
+// The segment tree of one map; the objects hang below the device's shared root.
+void MakeSegments(QoTGxMapGfx* g) {
+  for (int32_t* id : {&g->rootSeg, &g->linesSeg, &g->overlaySeg, &g->gridGroupSeg, &g->terrainSeg,
+                      &g->gridSeg, &g->imagesSeg, &g->annotSeg, &g->outlinesSeg, &g->spareSeg})
+    *id = QoGxSegNewId();
+  g->objectSeg = QoGxSharedRootSegId();
+  QoGxSegAddChild(g->rootSeg, g->imagesSeg);
+  QoGxSegAddChild(g->rootSeg, g->linesSeg);
+  QoGxSegAddChild(g->rootSeg, g->annotSeg);
+  QoGxSegAddChild(g->rootSeg, g->overlaySeg);
+  QoGxSegAddChild(g->overlaySeg, g->gridGroupSeg);
+  QoGxSegAddChild(g->overlaySeg, g->objectSeg);
+  for (int32_t id : {g->gridSeg, g->terrainSeg, g->outlinesSeg, g->spareSeg})
+    QoGxSegAddChild(g->gridGroupSeg, id);
+}
+
+void WriteSoftVtr(FILE* f, const QoTGxMapSoftVtr* v) {
+  if (!v || !v->directory || !v->baseName) return;
+  std::fprintf(f, "\n        BEGIN SoftVTR\n");
+  std::fprintf(f, "            Enabled          %d\n", v->enabled);
+  std::fprintf(f, "            Directory        %s\n", v->directory);
+  std::fprintf(f, "            BaseName         %s\n", v->baseName);
+  std::fprintf(f, "            Frame            %d\n", v->frame);
+  std::fprintf(f, "            OutputFormat     %d\n", v->format);
+  std::fprintf(f, "        END SoftVTR\n");
+}
+
+void WriteTimeDisplay(FILE* f, const QoTGxMapTimeDisplay* t) {
+  if (!t) return;
+  std::fprintf(f, "\n        BEGIN TimeDisplay\n");
+  std::fprintf(f, "            Show             %d\n", t->show);
+  std::fprintf(f, "            TextColor        %d\n", t->textColor);
+  std::fprintf(f, "            Transparent      %d\n", t->transparent);
+  std::fprintf(f, "            BackColor        %d\n", t->backColor);
+  std::fprintf(f, "            XPosition        %d\n", t->xPosition);
+  std::fprintf(f, "            YPosition        %d\n", t->yPosition);
+  std::fprintf(f, "        END TimeDisplay\n");
+}
+
+// The next word; a word beginning with '#' passes over the rest of its line.
+bool NextWord(FILE* f, std::string& w) {
+  while (QoDbReadWord(f, w)) {
+    if (w[0] != '#') return true;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {
+    }
+  }
+  return false;
+}
+
+bool ReadInt(FILE* f, int32_t& v) {
+  std::string w;
+  if (!QoDbReadWord(f, w)) return false;
+  char* end = nullptr;
+  long n = std::strtol(w.c_str(), &end, 10);
+  if (end != w.c_str()) v = static_cast<int32_t>(n);
+  return true;
+}
+
+// Reads words up to "END <name>"; answers 9003 at the end of the stream.
+template <class Fn>
+QoErr ReadBlock(FILE* f, const char* name, Fn keyword) {
+  std::string w;
+  while (NextWord(f, w)) {
+    std::string u = Upper(w);
+    if (Starts(u, "END")) {
+      std::string next;
+      if (!QoDbReadWord(f, next)) break;
+      if (Upper(next) == name) return 0;
+      continue;
+    }
+    keyword(u);
+  }
+  return QO_ERR_DB_PARSE;
+}
+
+QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
+  return ReadBlock(f, "SOFTVTR", [&](const std::string& u) {
+    std::string w;
+    if (Starts(u, "ENABLED")) ReadInt(f, v->enabled);
+    else if (Starts(u, "DIRECTORY") && QoDbReadWord(f, w)) SetText(v->directory, w.c_str());
+    else if (Starts(u, "BASENAME") && QoDbReadWord(f, w)) SetText(v->baseName, w.c_str());
+    else if (Starts(u, "FRAME")) ReadInt(f, v->frame);
+    else if (Starts(u, "OUTPUTFORMAT")) ReadInt(f, v->format);
+  });
+}
+
+QoErr ReadTimeDisplay(FILE* f, QoTGxMapTimeDisplay* t) {
+  return ReadBlock(f, "TIMEDISPLAY", [&](const std::string& u) {
+    if (Starts(u, "SHOW")) ReadInt(f, t->show);
+    else if (Starts(u, "TEXTCOLOR")) ReadInt(f, t->textColor);
+    else if (Starts(u, "TRANSPARENT")) ReadInt(f, t->transparent);
+    else if (Starts(u, "BACKCOLOR")) ReadInt(f, t->backColor);
+    else if (Starts(u, "XPOSITION")) ReadInt(f, t->xPosition);
+    else if (Starts(u, "YPOSITION")) ReadInt(f, t->yPosition);
+  });
+}
+
+const char* const kFlagNames[QO_DSP_FLAG_COUNT] = {
+    "ShowLabels",      "ShowGndTracks",  "ShowPassLabel",    "ShowElsetNum",
+    "ShowSensors",     "ShowTurnMarkers", "ShowOrbits",      "ShowDtedRegions",
+    "ShowToolBar",     "ShowStatusBar",  "BlinkOnSelect",    "ShowScrollBars",
+    "AccShowLine",     "AccAnimHigh",    "AccStatHigh",      "ShowPrintButton",
+    "ShowAnimButtons", "ShowAnimModeButtons", "ShowZoomMsrButtons"};
+// The writing order.
+const int32_t kFlagOrder[QO_DSP_FLAG_COUNT] = {
+    QO_DSP_SHOWLABELS,      QO_DSP_SHOWPASSLABEL,     QO_DSP_SHOWELSETNUM,
+    QO_DSP_SHOWGNDTRACKS,   QO_DSP_SHOWSENSORS,       QO_DSP_SHOWTURNMARKERS,
+    QO_DSP_SHOWORBITS,      QO_DSP_SHOWDTEDREGIONS,   QO_DSP_SHOWTOOLBAR,
+    QO_DSP_SHOWSTATUSBAR,   QO_DSP_BLINKONSELECT,     QO_DSP_SHOWSCROLLBARS,
+    QO_DSP_ACCSHOWLINE,     QO_DSP_ACCANIMHIGH,       QO_DSP_ACCSTATHIGH,
+    QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS,   QO_DSP_SHOWANIMMODEBUTTONS,
+    QO_DSP_SHOWZOOMMSRBUTTONS};
+
+QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
+  std::string w;
+  while (NextWord(f, w)) {
+    std::string u = Upper(w);
+    if (u == "MAPNUM") {
+      int32_t n = -1;
+      ReadInt(f, n);
+      m->mapNum = -1;
+      if (QoGxMapNumberIsFree(n)) m->mapNum = n;
+    } else if (u == "END") {
+      if (!QoDbReadWord(f, w)) break;
+      if (Upper(w) == "MAP") return 0;
+    } else if (u == "BEGIN") {
+      if (!QoDbReadWord(f, w)) break;
+      std::string b = Upper(w);
+      QoErr e = 0;
+      if (b == "DISPLAYFLAGS") QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
+      else if (b == "SOFTVTR") ReadSoftVtr(f, m->softVtr);
+      else if (b == "TIMEDISPLAY") ReadTimeDisplay(f, m->timeDisplay);
+    }
+  }
+  return QO_ERR_DB_PARSE;
+}
+
+}  // namespace
+
+QoTGxMapSystem* QoGxMapSystemFind() { return g_sys; }
+
+QoTGxMapSystem* QoGxMapSystemGet() {
+  if (g_sys) return g_sys;
+  QoErr e;
+  g_sys = QoMMemNew<QoTGxMapSystem>(e);
+  if (!g_sys) return nullptr;
+  g_sys->defaultAttr = QoMMemNew<QoTGxMapAttributes>(e);
+  g_sys->defaultFlags = QoGxMapNewDisplayFlags(e);
+  return g_sys;
+}
+
+void QoGxMapSystemFree(QoErr& err) {
+  err = 0;
+  if (!g_sys) return;
+  for (int32_t i = 0; i < g_sys->count; ++i) FreeEntry(g_sys->maps[i]);
+  QoMMemFree(g_sys->maps, err);
+  QoMMemFree(g_sys->defaultAttr, err);
+  QoGxMapFreeDisplayFlags(g_sys->defaultFlags);
+  QoMMemFree(g_sys, err);
+  g_sys = nullptr;
+}
+
+QoTGxMapDisplayFlags* QoGxMapNewDisplayFlags(QoErr& err) {
+  return QoMMemNew<QoTGxMapDisplayFlags>(err);
+}
+
+void QoGxMapFreeDisplayFlags(QoTGxMapDisplayFlags* flags) {
+  QoErr e;
+  if (!flags) return;
+  QoMMemFree(flags->text[0], e);
+  QoMMemFree(flags->text[1], e);
+  QoMMemFree(flags, e);
+}
+
+QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err) {
+  auto* a = QoMMemNew<QoTGxMapAttributes>(err);
+  if (a && attr) *a = *attr;
+  return a;
+}
+
+QoTGxMapEntry* QoGxMapAdd(QoWord owner, QoWord windowHandle, QoErr& err) {
+  err = 0;
+  QoTGxMapSystem* sys = QoGxMapSystemGet();
+  if (!sys) {
+    err = QO_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  auto* m = QoMMemNew<QoTGxMapEntry>(err);
+  if (!m) return nullptr;
+  m->owner = owner;
+  m->mapNum = QoGxMapNextNumber(err);
+  err = 0;
+  m->window = QoGxWinNew(windowHandle);
+  m->window->mapWindow = 1;
+  m->gfx = QoMMemNew<QoTGxMapGfx>(err);
+  m->softVtr = QoMMemNew<QoTGxMapSoftVtr>(err);
+  m->timeDisplay = QoMMemNew<QoTGxMapTimeDisplay>(err);
+  if (!m->gfx || !m->softVtr || !m->timeDisplay) {
+    FreeEntry(m);
+    err = QO_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  m->softVtr->digits = 4;
+  *m->timeDisplay = {0, 1, 0, 0, 20, -20, 0, -1};
+  m->gfx->attr = QoGxMapAttrCopy(sys->defaultAttr, err);
+  m->gfx->flags = QoGxMapNewDisplayFlags(err);
+  if (m->gfx->flags && sys->defaultFlags)
+    std::memcpy(m->gfx->flags->flag, sys->defaultFlags->flag, sizeof m->gfx->flags->flag);
+  m->gfx->callbacks = QoUtListCreate(FreeCallback, nullptr, QO_LIST_APPEND, err);
+  m->window->mapEntry = m;
+  m->window->mapGfx = m->gfx;
+  QoGxSetWorldWindow(-180, -90, 180, 90);
+  MakeSegments(m->gfx);
+  QoErr e;
+  auto** maps = static_cast<QoTGxMapEntry**>(
+      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), e));
+  if (!maps) {
+    FreeEntry(m);
+    err = QO_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  for (int32_t i = 0; i < sys->count; ++i) maps[i] = sys->maps[i];
+  maps[sys->count] = m;
+  QoMMemFree(sys->maps, e);
+  sys->maps = maps;
+  ++sys->count;
+  QoGxMapUpdateProjectionKind();
+  return m;
+}
+
+void QoGxMapRemove(QoTGxMapEntry* entry, QoErr& err) {
+  err = 0;
+  if (!g_sys || !entry) return;
+  QoTGxMapEntry** end = g_sys->maps + g_sys->count;
+  QoTGxMapEntry** it = std::find(g_sys->maps, end, entry);
+  if (it == end) return;
+  std::copy(it + 1, end, it);
+  --g_sys->count;
+  FreeEntry(entry);
+  QoGxMapUpdateProjectionKind();
+}
+
+QoTGxMapEntry* QoGxMapFind(int32_t number, QoErr& err) {
+  err = 0;
+  if (!g_sys || g_sys->count == 0) {
+    err = QO_GX_ERR;
+    return nullptr;
+  }
+  for (int32_t i = 0; i < g_sys->count; ++i)
+    if (g_sys->maps[i]->mapNum == number) return g_sys->maps[i];
+  return nullptr;
+}
+
+QoTGxMapEntry* QoGxMapFindByNumber(int32_t number, QoErr& err) { return QoGxMapFind(number, err); }
+
+QoTGxMapEntry* QoGxMapFirst() { return g_sys && g_sys->count > 0 ? g_sys->maps[0] : nullptr; }
+
+int32_t QoGxMapNextNumber(QoErr& err) {
+  err = 0;
+  if (!g_sys) {
+    err = QO_GX_ERR;
+    return 1;
+  }
+  int32_t top = 0;
+  for (int32_t i = 0; i < g_sys->count; ++i) top = std::max(top, g_sys->maps[i]->mapNum);
+  return top + 1;
+}
+
+int32_t QoGxMapNumberIsFree(int32_t number) {
+  if (number < 1) return 0;
+  for (int32_t i = 0; g_sys && i < g_sys->count; ++i)
+    if (g_sys->maps[i]->mapNum == number) return 0;
+  return 1;
+}
+
+int32_t QoGxMapGetProjectionKind() { return g_sys ? g_sys->projKind : 0; }
+
+void QoGxMapUpdateProjectionKind() {
+  if (!g_sys || g_sys->count == 0) return;
+  bool globe = false, flat = false;
+  for (int32_t i = 0; i < g_sys->count; ++i) {
+    const QoTGxMapGfx* g = g_sys->maps[i]->gfx;
+    int32_t code = g && g->attr ? g->attr->proj.code : 0;
+    (code == QO_GX_PROJ_ORTHO || code == QO_GX_PROJ_PERSPECTIVE ? globe : flat) = true;
+  }
+  g_sys->projKind = globe && flat ? 2 : globe ? 1 : 0;
+}
+
+void QoGxMapSetDefaultAttributes(const QoTGxMapAttributes* attr) {
+  QoTGxMapSystem* sys = QoGxMapSystemGet();
+  if (!sys || !attr) return;
+  QoErr e;
+  QoTGxMapAttributes* copy = QoGxMapAttrCopy(attr, e);
+  if (!copy) return;
+  QoMMemFree(sys->defaultAttr, e);
+  sys->defaultAttr = copy;
+}
+
+QoTGxMapAttributes* QoGxMapGetDefaultAttributes() { return g_sys ? g_sys->defaultAttr : nullptr; }
+
+void QoGxMapSetDefaultDspFlags(const QoTGxMapDisplayFlags* flags) {
+  QoTGxMapSystem* sys = QoGxMapSystemGet();
+  if (!sys || !flags) return;
+  QoErr e;
+  if (!sys->defaultFlags) sys->defaultFlags = QoGxMapNewDisplayFlags(e);
+  if (!sys->defaultFlags) return;
+  for (int32_t i = 0; i < QO_DSP_FLAG_COUNT; ++i)
+    if (i != QO_DSP_SHOWELSETNUM) sys->defaultFlags->flag[i] = flags->flag[i];
+}
+
+void QoGxMapSetDefaultWindowFlags(const QoTGxMapDisplayFlags* flags) {
+  QoTGxMapSystem* sys = QoGxMapSystemGet();
+  if (!sys || !flags) return;
+  QoErr e;
+  if (!sys->defaultFlags) sys->defaultFlags = QoGxMapNewDisplayFlags(e);
+  if (!sys->defaultFlags) return;
+  for (int32_t i : {QO_DSP_SHOWTOOLBAR, QO_DSP_SHOWSTATUSBAR, QO_DSP_BLINKONSELECT,
+                    QO_DSP_SHOWSCROLLBARS, QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS,
+                    QO_DSP_SHOWANIMMODEBUTTONS, QO_DSP_SHOWZOOMMSRBUTTONS})
+    sys->defaultFlags->flag[i] = flags->flag[i];
+}
+
+void QoGxMapRedraw(QoTGxMapEntry* m) {
+  if (!m || !m->gfx || !m->window) return;
+  QoGxSetCurrentWindow(m->window);
+  const QoTGxProjection& p = m->gfx->attr->proj;
+  if ((p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE) && p.coordSys == QO_GX_CS_ECI)
+    QoGxWinSetForceRedraw(m->window, 1);
+  QoGxSegRedraw(m->gfx->rootSeg);
+}
+
+void QoGxMapRedrawAll() {
+  if (!g_sys) return;
+  for (int32_t i = 0; i < g_sys->count; ++i) QoGxMapRedraw(g_sys->maps[i]);
+  // shared segments are clean only once every window has painted them
+  if (g_sys->count > 0) {
+    QoTGxMapEntry* last = g_sys->maps[g_sys->count - 1];
+    QoGxSegClearModified(QoGxSegFind(last->window, last->gfx->rootSeg));
+  }
+}
+
+void QoGxMapRefreshAll(const char*, QoErr& err) {
+  err = 0;
+  if (!g_sys) return;
+  for (int32_t i = 0; i < g_sys->count; ++i) {
+    QoTGxMapEntry* m = g_sys->maps[i];
+    QoGxSetCurrentWindow(m->window);
+    const double* z = m->gfx->attr->zoom;
+    if (z[2] > z[0] && z[3] > z[1]) QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
+    QoGxWinSetForceRedraw(m->window, 1);
+  }
+  QoGxMapUpdateProjectionKind();
+}
+
+void QoGxMapsUpdateGlobeViews(double, int32_t kind, QoErr& err) {
+  err = 0;
+  if (!g_sys || (kind != 1 && kind != 2)) return;
+  for (int32_t i = 0; i < g_sys->count; ++i) {
+    QoTGxMapEntry* m = g_sys->maps[i];
+    const QoTGxProjection& p = m->gfx->attr->proj;
+    if ((p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE) &&
+        p.coordSys == QO_GX_CS_ECI)
+      QoGxWinSetForceRedraw(m->window, 1);
+  }
+}
+
+void QoGxMapSetImageWriter(QoTGxImageWriter writer) { g_writer = writer; }
+
+QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
+  if (!path || !entry) return QO_GX_ERR;
+  if (!g_writer) {
+    Post(QO_GX_ERR, __LINE__);
+    QO_POST_MORE(QO_GX_ERR, "No image writer for the map window");
+    return QO_GX_ERR;
+  }
+  QoGxSetCurrentWindow(entry->window);
+  return g_writer(path, entry, format);
+}
+
+const char* QoGxImageExtension(int32_t format) {
+  static const char* const ext[] = {".bmp", ".ras", ".rgb", ".tif"};
+  return format >= 0 && format < 4 ? ext[format] : nullptr;
+}
+
+QoWord MapUpdateProjGfx(const char*, QoWord data, QoWord entry, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTGxMapEntry*>(entry);
+  if (!m || !m->gfx) return data;
+  QoGxSetCurrentWindow(m->window);
+  const double* z = m->gfx->attr->zoom;
+  if (z[2] > z[0] && z[3] > z[1]) QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
+  QoGxWinSetForceRedraw(m->window, 1);
+  QoGxMapUpdateProjectionKind();
+  return data;
+}
+
+QoWord MapUpdateGfx(const char*, QoWord data, QoWord entry, QoErr& err) {
+  err = 0;
+  QoGxMapRedraw(reinterpret_cast<QoTGxMapEntry*>(entry));
+  return data;
+}
+
+QoWord ForceRedraw(const char*, QoWord, QoWord flag, QoErr& err) {
+  err = 0;
+  QoGxSetForceRedraw(static_cast<int32_t>(flag));
+  return 0;
+}
+
+QoTGxMapEntry* QoGxMapAddCallback(const char* owner, QoTGxMapEntry* m, const QoTGxMapCallback* cb,
+                                  QoErr& err) {
+  err = 0;
+  if (!m || !m->gfx || !m->gfx->callbacks || !cb) {
+    err = QO_GX_ERR;
+    return m;
+  }
+  QoGxMapRemoveCallback(owner, m, cb, err);
+  auto* copy = QoMMemNew<QoTGxMapCallback>(err);
+  if (!copy) return m;
+  *copy = *cb;
+  copy->name = Dup(cb->name);
+  QoUtListAddEntry(copy, m->gfx->callbacks, err);
+  QoGxWinSetEventHandler(m->window, cb->kind, cb->fn, cb->data, 1);
+  return m;
+}
+
+QoTGxMapEntry* QoGxMapRemoveCallback(const char*, QoTGxMapEntry* m, const QoTGxMapCallback* cb,
+                                     QoErr& err) {
+  err = 0;
+  if (!m || !m->gfx || !m->gfx->callbacks || !cb) {
+    err = QO_GX_ERR;
+    return m;
+  }
+  QoTList* l = m->gfx->callbacks;
+  for (int32_t i = l->count; i >= 1; --i) {
+    auto* c = static_cast<QoTGxMapCallback*>(QoUtListGetNthEntry(i, l, err));
+    if (c && c->id == cb->id && c->name && cb->name && std::strcmp(c->name, cb->name) == 0) {
+      QoGxWinRemoveEventHandler(m->window, c->kind);
+      QoUtListDeleteNthEntry(i, l, err);
+    }
+  }
+  return m;
+}
+
+QoTGxMapEntry* QoGxMapClearCallbacks(const char*, QoTGxMapEntry* m, QoErr& err) {
+  err = 0;
+  if (!m || !m->gfx || !m->gfx->callbacks) {
+    err = QO_GX_ERR;
+    return m;
+  }
+  QoTList* l = m->gfx->callbacks;
+  for (int32_t i = 1; i <= l->count; ++i) {
+    auto* c = static_cast<QoTGxMapCallback*>(QoUtListGetNthEntry(i, l, err));
+    QoGxWinRemoveEventHandler(m->window, c->kind);
+  }
+  QoUtListClear(l, err);
+  return m;
+}
+
+void QoGxDisplayFlagsSave(FILE* f, const QoTGxMapDisplayFlags* flags, QoErr& err) {
+  err = 0;
+  if (!f || !flags) {
+    err = QO_ERR_FILE_OP;
+    return;
+  }
+  std::fprintf(f, "\n        BEGIN DisplayFlags\n");
+  for (int32_t i : kFlagOrder)
+    std::fprintf(f, "            %-20s%s\n", kFlagNames[i], flags->flag[i] ? "On" : "Off");
+  std::fprintf(f, "        END DisplayFlags\n");
+}
+
+QoWord QoGxDspFlagsLoad(FILE* f, QoWord data, QoErr& err) {
+  err = 0;
+  auto* flags = reinterpret_cast<QoTGxMapDisplayFlags*>(data);
+  if (!f || !flags) {
+    err = QO_ERR_DB_ARG;
+    return 0;
+  }
+  err = ReadBlock(f, "DISPLAYFLAGS", [&](const std::string& u) {
+    for (int32_t i = 0; i < QO_DSP_FLAG_COUNT; ++i) {
+      if (u.compare(0, std::strlen(kFlagNames[i]), Upper(kFlagNames[i])) != 0) continue;
+      std::string v;
+      if (!QoDbReadWord(f, v)) return;
+      std::string uv = Upper(v);
+      if (Starts(uv, "ON")) flags->flag[i] = 1;
+      else if (Starts(uv, "OFF")) flags->flag[i] = 0;
+      return;
+    }
+  });
+  return 0;
+}
+
+void QoGxMapDataSave(FILE* f, const char*, int32_t noMapNum, QoErr& err) {
+  err = 0;
+  if (!f || !g_sys) return;
+  std::fprintf(f, "\nBEGIN MapData\n");
+  QoGxDisplayFlagsSave(f, g_sys->defaultFlags, err);
+  for (int32_t i = 0; i < g_sys->count; ++i) {
+    QoTGxMapEntry* m = g_sys->maps[i];
+    std::fprintf(f, "\n    BEGIN Map\n\n");
+    if (!noMapNum) std::fprintf(f, "        MapNum         %d\n", m->mapNum);
+    QoGxDisplayFlagsSave(f, m->gfx->flags, err);
+    WriteSoftVtr(f, m->softVtr);
+    WriteTimeDisplay(f, m->timeDisplay);
+    std::fprintf(f, "\n    END Map\n");
+  }
+  std::fprintf(f, "\nEND MapData\n");
+  err = 0;
+}
+
+QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
+  err = 0;
+  if (!f || !g_sys || !g_sys->maps) {
+    err = QO_GX_ERR;
+    Post(err, __LINE__);
+    return 0;
+  }
+  int32_t mapsRead = 0;
+  std::string w;
+  while (NextWord(f, w)) {
+    std::string u = Upper(w);
+    if (u == "END") {
+      if (!QoDbReadWord(f, w)) break;
+      if (Upper(w) != "MAPDATA") continue;
+      for (int32_t i = 0; i < g_sys->count; ++i) {
+        QoErr e;
+        if (g_sys->maps[i]->mapNum == -1) g_sys->maps[i]->mapNum = QoGxMapNextNumber(e);
+      }
+      return 0;
+    }
+    if (u != "BEGIN" || !QoDbReadWord(f, w)) continue;
+    std::string b = Upper(w);
+    if (b == "MAP") {
+      QoTGxMapEntry* m = nullptr;
+      if (mapsRead == 0) {
+        m = g_sys->maps[0];
+      } else if (data) {
+        // further windows come from the owner, which knows how to open one
+        QoErr e;
+        char* owner = QoUtGetInstPath(data, e);
+        g_sys->suppressPlacement = 1;
+        if (owner) m = reinterpret_cast<QoTGxMapEntry*>(
+                       ExecFirst(owner, QO_UPLOCAL, "UiCreateNewMapWindow", 0, e));
+        g_sys->suppressPlacement = 0;
+        QoMMemFree(owner, e);
+      }
+      ++mapsRead;
+      if (m) ReadMap(f, m);
+    } else if (b == "DISPLAYFLAGS") {
+      QoErr e;
+      QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(g_sys->defaultFlags), e);
+    }
+  }
+  return 0;
+}

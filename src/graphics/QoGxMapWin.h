@@ -1,0 +1,175 @@
+// The map system: the registry of the scenario's 2-D map windows, each with its number,
+// map attributes, display flags, segment tree, named mouse callbacks, frame capture and
+// time display; the MapData section of the scenario file that keeps them.
+//
+// The frame window itself belongs to the shell: QoGxMapAdd makes an entry with a drawing
+// window of the graphics device, which the shell's frame window shows when there is one.
+#pragma once
+#include <cstdio>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "graphics/QoGxDevice.h"
+
+struct QoTAsCentBody;
+
+// Projection codes of the globe views.
+enum : int32_t { QO_GX_PROJ_EQCYL = 1, QO_GX_PROJ_ORTHO = 5, QO_GX_PROJ_PERSPECTIVE = 8 };
+enum : int32_t { QO_GX_CS_ECF = 0, QO_GX_CS_ECI = 1 };
+
+struct QoTGxProjection {
+  int32_t code;
+  double centerLat, centerLon;  // deg
+  double altitude;              // m
+  double eqRadius;              // m
+  int32_t coordSys;             // 0 ECF, 1 ECI (globe views)
+  QoTAsCentBody* body;          // not owned
+};
+
+struct QoTGxMapAttributes {
+  QoTGxProjection proj;
+  double zoom[4];  // min lat, min lon, max lat, max lon
+  int32_t resolution;
+  int32_t solarTerminator;
+  int32_t subSolarPoint;
+  int32_t showGrid;
+};
+
+// Display switches, as 28 words (the flags below, the rest spare) and two optional texts.
+enum : int32_t {
+  QO_DSP_SHOWLABELS = 0,
+  QO_DSP_SHOWGNDTRACKS,
+  QO_DSP_SHOWPASSLABEL,
+  QO_DSP_SHOWELSETNUM,
+  QO_DSP_SHOWSENSORS,
+  QO_DSP_SHOWTURNMARKERS,
+  QO_DSP_SHOWORBITS,
+  QO_DSP_SHOWDTEDREGIONS,
+  QO_DSP_SHOWTOOLBAR,
+  QO_DSP_SHOWSTATUSBAR,
+  QO_DSP_BLINKONSELECT,
+  QO_DSP_SHOWSCROLLBARS,
+  QO_DSP_ACCSHOWLINE,
+  QO_DSP_ACCANIMHIGH,
+  QO_DSP_ACCSTATHIGH,
+  QO_DSP_SHOWPRINTBUTTON,
+  QO_DSP_SHOWANIMBUTTONS,
+  QO_DSP_SHOWANIMMODEBUTTONS,
+  QO_DSP_SHOWZOOMMSRBUTTONS,
+  QO_DSP_FLAG_COUNT,
+  QO_DSP_WORDS = 28,
+};
+struct QoTGxMapDisplayFlags {
+  int32_t flag[QO_DSP_WORDS];
+  char* text[2];  // owned or null
+};
+
+// Frame capture of a map window.
+struct QoTGxMapSoftVtr {
+  int32_t enabled;
+  char* directory;  // owned or null
+  char* baseName;   // owned or null
+  int32_t frame;    // next frame number
+  int32_t format;   // 0 .bmp, 1 .ras, 2 .rgb, 3 .tif
+  int32_t digits;   // minimum width of the frame number
+};
+using QoTGxFrameCapture = QoTGxMapSoftVtr;
+
+struct QoTGxMapTimeDisplay {
+  int32_t show, textColor, transparent, backColor, xPosition, yPosition;
+  int32_t segMade, segId;
+};
+
+// A named mouse callback of one map window.
+struct QoTGxMapCallback {
+  char* name;
+  int32_t id;
+  int32_t kind;  // 0..4, the window's event slots
+  QoTGxEventFn fn;
+  QoWord data;
+};
+
+struct QoTGxMapGfx {
+  QoTGxMapAttributes* attr;  // owned
+  QoTGxMapDisplayFlags* flags;  // owned
+  int32_t rootSeg, imagesSeg, linesSeg, annotSeg, overlaySeg;
+  int32_t gridGroupSeg, gridSeg, terrainSeg, outlinesSeg, spareSeg;
+  int32_t objectSeg;     // the device's shared root, where every object hangs
+  QoTList* callbacks;    // QoTGxMapCallback, insertion order, owned
+};
+
+struct QoTGxMapEntry {
+  int32_t mapNum;  // -1 while unassigned
+  QoWord owner;    // data record of the scenario
+  QoTGxMapGfx* gfx;
+  QoTGxWindow* window;
+  QoTGxMapSoftVtr* softVtr;
+  QoTGxMapTimeDisplay* timeDisplay;
+};
+
+struct QoTGxMapSystem {
+  int32_t count;
+  QoTGxMapEntry** maps;
+  QoTGxMapAttributes* defaultAttr;
+  QoTGxMapDisplayFlags* defaultFlags;
+  int32_t projKind;  // 0 flat only, 1 globes only, 2 both
+  int32_t suppressPlacement;
+};
+
+// ---- the system
+QoTGxMapSystem* QoGxMapSystemGet();
+// The system, or null when none was made.
+QoTGxMapSystem* QoGxMapSystemFind();
+void QoGxMapSystemFree(QoErr& err);
+// Adds a map window with the default attributes and flags; answers its entry.
+QoTGxMapEntry* QoGxMapAdd(QoWord owner, QoWord windowHandle, QoErr& err);
+void QoGxMapRemove(QoTGxMapEntry* entry, QoErr& err);
+// The entry with that number or null; 10000 without a system or a map.
+QoTGxMapEntry* QoGxMapFind(int32_t number, QoErr& err);
+QoTGxMapEntry* QoGxMapFindByNumber(int32_t number, QoErr& err);
+// The first map window, or null.
+QoTGxMapEntry* QoGxMapFirst();
+int32_t QoGxMapNextNumber(QoErr& err);
+int32_t QoGxMapNumberIsFree(int32_t number);
+int32_t QoGxMapGetProjectionKind();
+void QoGxMapUpdateProjectionKind();
+void QoGxMapSetDefaultAttributes(const QoTGxMapAttributes* attr);
+QoTGxMapAttributes* QoGxMapGetDefaultAttributes();
+// Copies every flag except ShowElsetNum into the defaults.
+void QoGxMapSetDefaultDspFlags(const QoTGxMapDisplayFlags* flags);
+void QoGxMapSetDefaultWindowFlags(const QoTGxMapDisplayFlags* flags);
+QoTGxMapDisplayFlags* QoGxMapNewDisplayFlags(QoErr& err);
+void QoGxMapFreeDisplayFlags(QoTGxMapDisplayFlags* flags);
+QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err);
+
+// ---- drawing
+void QoGxMapRedraw(QoTGxMapEntry* entry);
+void QoGxMapRedrawAll();
+void QoGxMapRefreshAll(const char* ownerPath, QoErr& err);
+void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err);
+// Writes the map window's picture; the shell installs the writer (0 when written).
+using QoTGxImageWriter = QoErr (*)(const char* path, QoTGxMapEntry* entry, int32_t format);
+void QoGxMapSetImageWriter(QoTGxImageWriter writer);
+QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format);
+// The extension of an image format (".bmp", ".ras", ".rgb", ".tif"), or null.
+const char* QoGxImageExtension(int32_t format);
+
+// Handlers of the scenario's map-control table (argument: the map entry).
+QoWord MapUpdateProjGfx(const char* path, QoWord data, QoWord entry, QoErr& err);
+QoWord MapUpdateGfx(const char* path, QoWord data, QoWord entry, QoErr& err);
+QoWord ForceRedraw(const char* path, QoWord data, QoWord flag, QoErr& err);
+
+// ---- callbacks
+QoTGxMapEntry* QoGxMapAddCallback(const char* owner, QoTGxMapEntry* entry,
+                                  const QoTGxMapCallback* cb, QoErr& err);
+QoTGxMapEntry* QoGxMapRemoveCallback(const char* owner, QoTGxMapEntry* entry,
+                                     const QoTGxMapCallback* cb, QoErr& err);
+QoTGxMapEntry* QoGxMapClearCallbacks(const char* owner, QoTGxMapEntry* entry, QoErr& err);
+
+// ---- the MapData section
+void QoGxMapDataSave(FILE* stream, const char* ownerPath, int32_t noMapNum, QoErr& err);
+// Section handler of MapData (data: unused; the maps are the system's).
+QoWord QoGxMapDataLoad(FILE* stream, QoWord data, QoErr& err);
+// Section handler of DisplayFlags and of the old Gfx section (data: the flags).
+QoWord QoGxDspFlagsLoad(FILE* stream, QoWord flags, QoErr& err);
+void QoGxDisplayFlagsSave(FILE* stream, const QoTGxMapDisplayFlags* flags, QoErr& err);

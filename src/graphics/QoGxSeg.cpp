@@ -1,0 +1,969 @@
+// The segment display list: segments, elements, builders, walking, painting and picking.
+#include "graphics/QoGxSeg.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "astro/bodies/QoAsCentBody.h"
+#include "core/QoMMem.h"
+#include "graphics/QoGxDevice.h"
+
+namespace {
+
+int32_t g_nextId = 1;
+int32_t g_colorCurrent = 0;
+int32_t g_colorCount = 8;
+bool g_makingRoot = false;
+
+constexpr double kDeg = 180.0 / M_PI;
+
+QoTGxWindow* Win() { return QoGxCurrentWindow(); }
+QoTGxDevice* Dev() {
+  QoGxCurrentWindow();
+  return QoGxDeviceGet();
+}
+
+char* CopyText(const char* text) {
+  QoErr e;
+  if (!text) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  auto* t = static_cast<char*>(QoMMemAllocNoZero(n, 1, e));
+  if (t) std::memcpy(t, text, n);
+  return t;
+}
+
+double* CopyDoubles(const double* src, int32_t n) {
+  QoErr e;
+  if (!src || n <= 0) return nullptr;
+  auto* d = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(n), sizeof(double), e));
+  if (d) std::memcpy(d, src, sizeof(double) * static_cast<size_t>(n));
+  return d;
+}
+
+void FreePickRecord(void* entry, QoErr& err) {
+  auto* r = static_cast<QoTGxPickRecord*>(entry);
+  if (r) QoMMemFree(r->points, err);
+  QoMMemFree(r, err);
+}
+
+void FreePolyline(void* entry, QoErr& err) {
+  auto* p = static_cast<QoTGxPolyline*>(entry);
+  if (!p) return;
+  QoMMemFree(p->x, err);
+  QoMMemFree(p->y, err);
+  QoMMemFree(p, err);
+}
+
+void FreeMapLine(void* entry, QoErr& err) {
+  auto* m = static_cast<QoTGxMapLineRec*>(entry);
+  if (!m) return;
+  QoMMemFree(m->lat, err);
+  QoMMemFree(m->lon, err);
+  QoMMemFree(m->fixed, err);
+  QoMMemFree(m, err);
+}
+
+void FreeData(int32_t type, void* data) {
+  QoErr e;
+  if (!data) return;
+  switch (type) {
+    case QO_GX_GPLN:
+    case QO_GX_GPGN: {
+      auto* p = static_cast<QoTGxPolyRec*>(data);
+      QoMMemFree(p->x, e);
+      QoMMemFree(p->y, e);
+      break;
+    }
+    case QO_GX_GPLG: QoUtListDelete(static_cast<QoTGxPolyListRec*>(data)->lines, e); break;
+    case QO_GX_GTXT: QoMMemFree(static_cast<QoTGxTextRec*>(data)->text, e); break;
+    case QO_GX_GTXL: {
+      auto* t = static_cast<QoTGxTextListRec*>(data);
+      for (int32_t i = 0; i < t->count; ++i) QoMMemFree(t->entries[i].text, e);
+      QoMMemFree(t->entries, e);
+      break;
+    }
+    case QO_GX_GMRE: QoMMemFree(static_cast<QoTGxMapTextRec*>(data)->text, e); break;
+    case QO_GX_GMPG: {
+      auto* p = static_cast<QoTGxMapPolygonRec*>(data);
+      QoMMemFree(p->first, e);
+      QoMMemFree(p->second, e);
+      QoMMemFree(p->third, e);
+      break;
+    }
+    case QO_GX_GMLN: FreeMapLine(data, e); return;
+    case QO_GX_GMLG: QoUtListDelete(static_cast<QoTGxMapLineGroupRec*>(data)->lines, e); break;
+    default: break;
+  }
+  QoMMemFree(data, e);
+}
+
+void FreeElements(QoTGxSegment* seg) {
+  if (!seg->elements) return;
+  QoTGxElement* el = seg->elements->first;
+  while (el) {
+    QoTGxElement* next = el->next;
+    QoGxElemFree(el);
+    el = next;
+  }
+  QoErr e;
+  QoMMemFree(seg->elements, e);
+  seg->elements = nullptr;
+}
+
+void Unlink(QoTGxSegment* seg) {
+  QoTGxSegment* p = seg->parent;
+  if (!p) return;
+  for (QoTGxSegment** link = &p->firstChild; *link; link = &(*link)->next) {
+    if (*link == seg) {
+      *link = seg->next;
+      break;
+    }
+  }
+  seg->parent = nullptr;
+  seg->next = nullptr;
+}
+
+void DetachChildren(QoTGxSegment* seg) {
+  QoTGxSegment* c = seg->firstChild;
+  while (c) {
+    QoTGxSegment* next = c->next;
+    c->parent = nullptr;
+    c->next = nullptr;
+    c = next;
+  }
+  seg->firstChild = nullptr;
+}
+
+QoTGxSegment* Create(int32_t id) {
+  QoTGxWindow* w = Win();
+  QoTGxDevice* d = Dev();
+  if (w->sharedMode && !d->hasShared && !g_makingRoot) {
+    // the shared list comes with its root
+    d->hasShared = 1;
+    int32_t saved = w->sharedMode;
+    QoGxSharedRootSegId();
+    w->sharedMode = saved;
+  }
+  QoErr e;
+  auto* seg = QoMMemNew<QoTGxSegment>(e);
+  if (!seg) return nullptr;
+  seg->tag = QO_GX_SEG_TAG;
+  seg->id = id;
+  seg->isStatic = w->dynamicMode ? 0 : 1;
+  seg->shared = w->sharedMode ? 1 : 0;
+  seg->visible = 1;
+  if (seg->shared) {
+    d->hasShared = 1;
+    d->shared[id] = seg;
+  } else {
+    w->local[id] = seg;
+  }
+  return seg;
+}
+
+void InnerDelete(QoTGxSegment* seg);
+
+void InnerClear(QoTGxSegment* seg) {
+  if (seg->shared && !Win()->sharedMode) return;
+  FreeElements(seg);
+  QoTGxSegment* c = seg->firstChild;
+  while (c) {
+    // a shared child stays unless shared mode is on: other windows still show it
+    QoTGxSegment* next = c->next;
+    InnerDelete(c);
+    c = next;
+  }
+  seg->modified = 1;
+}
+
+void DropSharedList();
+
+void InnerDelete(QoTGxSegment* seg) {
+  QoTGxWindow* w = Win();
+  QoTGxDevice* d = Dev();
+  if (seg->shared && !w->sharedMode) return;
+  bool isRoot = seg->shared && seg->id == d->sharedRootId;
+  InnerClear(seg);
+  if (seg->parent) seg->parent->modified = 1;
+  Unlink(seg);
+  DetachChildren(seg);
+  if (seg->shared) {
+    d->shared.erase(seg->id);
+  } else {
+    auto it = w->local.find(seg->id);
+    if (it != w->local.end() && it->second == seg) {
+      w->local.erase(it);
+    } else {
+      for (QoTGxWindow* other : d->windows) {
+        auto o = other->local.find(seg->id);
+        if (o != other->local.end() && o->second == seg) other->local.erase(o);
+      }
+    }
+  }
+  QoGxSegFreeRecord(seg);
+  if (isRoot) DropSharedList();
+}
+
+void DropSharedList() {
+  QoTGxDevice* d = Dev();
+  auto segs = d->shared;
+  d->shared.clear();
+  for (auto& [id, s] : segs) {
+    Unlink(s);
+    DetachChildren(s);
+  }
+  for (auto& [id, s] : segs) QoGxSegFreeRecord(s);
+  d->sharedRootId = 0;
+  d->hasShared = 0;
+}
+
+QoTGxElement* Append(int32_t type, void* data) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* seg = w->open;
+  if (!seg) {
+    FreeData(type, data);
+    return nullptr;
+  }
+  QoErr e;
+  if (!seg->elements) {
+    seg->elements = QoMMemNew<QoTGxElemList>(e);
+    if (!seg->elements) {
+      FreeData(type, data);
+      return nullptr;
+    }
+    seg->elements->tag = QO_GX_LIST_TAG;
+  }
+  auto* el = QoMMemNew<QoTGxElement>(e);
+  if (!el) {
+    FreeData(type, data);
+    return nullptr;
+  }
+  el->tag = QO_GX_ELEM_TAG;
+  el->type = type;
+  el->data = data;
+  if (seg->elements->last)
+    seg->elements->last->next = el;
+  else
+    seg->elements->first = el;
+  seg->elements->last = el;
+  seg->modified = 1;
+  return el;
+}
+
+template <class T>
+T* NewRec(const char (&code)[5]) {
+  QoErr e;
+  T* r = QoMMemNew<T>(e);
+  if (r) r->code = QoGxCode(code);
+  return r;
+}
+
+QoTGxElement* AddPoly(int32_t type, const char (&code)[5], const double* x, const double* y,
+                      int32_t count, int32_t pixel) {
+  auto* r = NewRec<QoTGxPolyRec>(code);
+  if (!r) return nullptr;
+  r->count = count;
+  r->xmin = r->ymin = 1e9f;
+  r->xmax = r->ymax = -1e9f;
+  r->x = CopyDoubles(x, count);
+  r->y = CopyDoubles(y, count);
+  r->pixel = pixel;
+  for (int32_t i = 0; x && y && i < count; ++i) {
+    r->xmin = std::fmin(r->xmin, static_cast<float>(x[i]));
+    r->xmax = std::fmax(r->xmax, static_cast<float>(x[i]));
+    r->ymin = std::fmin(r->ymin, static_cast<float>(y[i]));
+    r->ymax = std::fmax(r->ymax, static_cast<float>(y[i]));
+  }
+  return Append(type, r);
+}
+
+QoTGxElement* AddSplitPolyline(const double* x, const double* y, int32_t count, int32_t pixel) {
+  if (!x || !y || count <= 0) return nullptr;
+  // Consecutive pieces share their end point, so the line stays unbroken.
+  while (count >= QO_GX_MAX_POLY_POINTS) {
+    if (!AddPoly(QO_GX_GPLN, "GPLN", x, y, QO_GX_MAX_POLY_POINTS, pixel)) return nullptr;
+    x += QO_GX_MAX_POLY_POINTS - 1;
+    y += QO_GX_MAX_POLY_POINTS - 1;
+    count -= QO_GX_MAX_POLY_POINTS - 1;
+  }
+  return AddPoly(QO_GX_GPLN, "GPLN", x, y, count, pixel);
+}
+
+QoTGxElement* AddTextRec(double x, double y, const char* text, int32_t placement, int32_t pixel) {
+  auto* r = NewRec<QoTGxTextRec>("GTXT");
+  if (!r) return nullptr;
+  r->placement = placement;
+  r->x = x;
+  r->y = y;
+  r->text = CopyText(text ? text : "");
+  r->pixel = pixel;
+  return Append(QO_GX_GTXT, r);
+}
+
+QoTGxElement* AddInt(int32_t type, const char (&code)[5], int32_t value) {
+  auto* r = NewRec<QoTGxIntRec>(code);
+  if (!r) return nullptr;
+  r->value = value;
+  return Append(type, r);
+}
+
+// The point of the body's surface in the direction of pos (the z axis for a zero vector).
+void SurfacePoint(const QoTAsCentBody* body, const double* pos, double* out) {
+  double u[3] = {pos[0], pos[1], pos[2]};
+  double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  if (n == 0.0) {
+    u[0] = u[1] = 0.0;
+    u[2] = 1.0;
+  } else {
+    for (double& c : u) c /= n;
+  }
+  double a = body->RefDistance;
+  double b = body->MinRadius > 0.0 ? body->MinRadius : a;
+  double sinLat = u[2];
+  double cosLat = std::sqrt(std::fmax(0.0, 1.0 - sinLat * sinLat));
+  double r = a;
+  if (a != b) r = a * b / std::sqrt(b * b * cosLat * cosLat + a * a * sinLat * sinLat);
+  for (int i = 0; i < 3; ++i) out[i] = u[i] * r;
+}
+
+// The placement part shared by the map marker and the map text.
+struct MapPlace {
+  int32_t hasPos = 0;
+  double pos[3] = {0, 0, 0};
+  int32_t hasLatLon = 0;
+  double lat = 0, lon = 0;
+  QoWord w1 = 0, w2 = 0;
+};
+
+bool Place(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos, int32_t usePos,
+           MapPlace& p) {
+  if (!latLon && !pos) return false;
+  if (latLon) {
+    p.hasLatLon = 1;
+    p.lat = latLon->lat * kDeg;
+    p.lon = latLon->lon * kDeg;
+    if (!(body && usePos)) {
+      p.w1 = latLon->w1;
+      p.w2 = latLon->w2;
+    }
+  }
+  if (pos) {
+    p.hasPos = 1;
+    if (body && usePos)
+      SurfacePoint(body, pos, p.pos);
+    else
+      std::memcpy(p.pos, pos, sizeof p.pos);
+  }
+  return true;
+}
+
+// The placement fields that the map marker and the map text records share.
+template <class R>
+void Fill(R* r, const MapPlace& p, QoWord frame, int32_t globeOnly) {
+  r->hasPos = p.hasPos;
+  std::memcpy(r->pos, p.pos, sizeof r->pos);
+  r->hasLatLon = p.hasLatLon;
+  r->lat = p.lat;
+  r->lon = p.lon;
+  r->w1 = p.w1;
+  r->w2 = p.w2;
+  r->frame = frame;
+  r->globeOnly = globeOnly;
+}
+
+QoTGxElement* AddMapMarkerRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
+                              QoWord frame, int32_t usePos, int32_t style, int32_t globeOnly) {
+  MapPlace p;
+  if (!Place(body, latLon, pos, usePos, p)) return nullptr;
+  auto* r = NewRec<QoTGxMapMarkerRec>("GMMK");
+  if (!r) return nullptr;
+  r->style = style;
+  Fill(r, p, frame, globeOnly);
+  return Append(QO_GX_GMMK, r);
+}
+
+QoTGxElement* AddMapTextRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
+                            QoWord frame, int32_t usePos, const char* text, int32_t placement,
+                            int32_t globeOnly) {
+  MapPlace p;
+  if (!Place(body, latLon, pos, usePos, p)) return nullptr;
+  auto* r = NewRec<QoTGxMapTextRec>("GMRE");
+  if (!r) return nullptr;
+  r->text = CopyText(text ? text : "");
+  r->placement = placement;
+  Fill(r, p, frame, globeOnly);
+  return Append(QO_GX_GMRE, r);
+}
+
+QoTGxMapLineRec* NewMapLine(const double* lat, const double* lon, const double* fixed,
+                            int32_t count) {
+  auto* r = NewRec<QoTGxMapLineRec>("GMLN");
+  if (!r) return nullptr;
+  r->count = count;
+  r->lat = CopyDoubles(lat, count);
+  r->lon = CopyDoubles(lon, count);
+  r->fixed = CopyDoubles(fixed, 3 * count);
+  return r;
+}
+
+void RenderElem(QoTGxSegment* seg, QoTGxElement* elem, QoWord data) {
+  auto* w = reinterpret_cast<QoTGxWindow*>(data);
+  QoTGxRenderFn fn = QoGxDeviceGet()->renderers[elem->type];
+  if (fn) fn(w, seg, elem);
+}
+
+bool TreeNeedsRedraw(const QoTGxSegment* s, bool siblings) {
+  for (; s; s = siblings ? s->next : nullptr) {
+    if (s->isStatic && s->modified) return true;
+    if (TreeNeedsRedraw(s->firstChild, true)) return true;
+    if (!siblings) break;
+  }
+  return false;
+}
+
+// Cohen-Sutherland outcode against the pick rectangle.
+int OutCode(double x, double y, const int32_t* r) {
+  int c = 0;
+  if (x < r[0]) c |= 1;
+  if (x > r[2]) c |= 2;
+  if (y < r[1]) c |= 4;
+  if (y > r[3]) c |= 8;
+  return c;
+}
+
+bool SegmentHits(double x1, double y1, double x2, double y2, const int32_t* r) {
+  int c1 = OutCode(x1, y1, r), c2 = OutCode(x2, y2, r);
+  for (int guard = 0; guard < 8; ++guard) {
+    if (!(c1 | c2)) return true;
+    if (c1 & c2) return false;
+    int c = c1 ? c1 : c2;
+    double x = 0, y = 0;
+    if (c & 8) {
+      x = x1 + (x2 - x1) * (r[3] - y1) / (y2 - y1);
+      y = r[3];
+    } else if (c & 4) {
+      x = x1 + (x2 - x1) * (r[1] - y1) / (y2 - y1);
+      y = r[1];
+    } else if (c & 2) {
+      y = y1 + (y2 - y1) * (r[2] - x1) / (x2 - x1);
+      x = r[2];
+    } else {
+      y = y1 + (y2 - y1) * (r[0] - x1) / (x2 - x1);
+      x = r[0];
+    }
+    if (c == c1) {
+      x1 = x;
+      y1 = y;
+      c1 = OutCode(x1, y1, r);
+    } else {
+      x2 = x;
+      y2 = y;
+      c2 = OutCode(x2, y2, r);
+    }
+  }
+  return false;
+}
+
+bool RecordHits(const QoTGxPickRecord* rec, const int32_t* r) {
+  if (OutCode(rec->xmin, rec->ymin, r) & OutCode(rec->xmax, rec->ymax, r)) return false;
+  if (!rec->points || rec->count <= 0) return true;
+  if (rec->count == 1) return !OutCode(rec->points[0], rec->points[1], r);
+  for (int32_t i = 0; i + 1 < rec->count; ++i)
+    if (SegmentHits(rec->points[2 * i], rec->points[2 * i + 1], rec->points[2 * i + 2],
+                    rec->points[2 * i + 3], r))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void QoGxElemFree(QoTGxElement* elem) {
+  if (!elem) return;
+  FreeData(elem->type, elem->data);
+  QoErr e;
+  QoMMemFree(elem, e);
+}
+
+void QoGxSegFreeRecord(QoTGxSegment* seg) {
+  if (!seg) return;
+  QoGxDeviceForgetSegment(seg);
+  FreeElements(seg);
+  QoErr e;
+  QoUtListDelete(seg->pickList, e);
+  QoMMemFree(seg, e);
+}
+
+int32_t QoGxSegNewId() { return g_nextId++; }
+
+void QoGxSetSegDynamicMode(int32_t flag) { Win()->dynamicMode = flag; }
+int32_t QoGxGetSegDynamicMode() { return Win()->dynamicMode; }
+void QoGxSetSegSharedMode(int32_t flag) { Win()->sharedMode = flag; }
+int32_t QoGxGetSegSharedMode() { return Win()->sharedMode; }
+
+int32_t QoGxSharedRootSegId() {
+  QoTGxDevice* d = Dev();
+  if (d->sharedRootId && d->shared.count(d->sharedRootId)) return d->sharedRootId;
+  QoTGxWindow* w = Win();
+  d->hasShared = 1;
+  int32_t savedDynamic = w->dynamicMode;
+  w->sharedMode = 1;
+  w->dynamicMode = 0;
+  g_makingRoot = true;
+  int32_t id = QoGxSegNewId();
+  if (Create(id)) d->sharedRootId = id;
+  g_makingRoot = false;
+  w->dynamicMode = savedDynamic;
+  w->sharedMode = 0;
+  return d->sharedRootId;
+}
+
+QoTGxSegment* QoGxSegFind(QoTGxWindow* w, int32_t id) {
+  if (!w) w = Win();
+  auto it = w->local.find(id);
+  if (it != w->local.end()) return it->second;
+  QoTGxDevice* d = Dev();
+  auto s = d->shared.find(id);
+  return s != d->shared.end() ? s->second : nullptr;
+}
+
+QoTGxSegment* QoGxSegFindOrCreate(int32_t id) {
+  QoTGxSegment* s = QoGxSegFind(Win(), id);
+  return s ? s : Create(id);
+}
+
+QoTGxSegment* QoGxSegOpen(int32_t id) {
+  QoTGxSegment* s = QoGxSegFindOrCreate(id);
+  Win()->open = s;
+  return s;
+}
+
+QoTGxSegment* QoGxSegClose(int32_t id) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* s = QoGxSegFind(w, id);
+  if (s && w->open == s) w->open = nullptr;
+  return s;
+}
+
+void QoGxSegClear(int32_t id) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* s = QoGxSegFind(w, id);
+  if (!s) return;
+  int32_t saved = w->sharedMode;
+  w->sharedMode = s->shared;
+  InnerClear(s);
+  w->sharedMode = saved;
+}
+
+void QoGxSegDelete(int32_t id) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* s = QoGxSegFind(w, id);
+  if (!s) return;
+  int32_t saved = w->sharedMode;
+  w->sharedMode = s->shared;
+  if (w->open == s) w->open = nullptr;
+  InnerDelete(s);
+  w->sharedMode = saved;
+}
+
+void QoGxSegAddChild(int32_t parentId, int32_t childId) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* p = QoGxSegFindOrCreate(parentId);
+  QoTGxSegment* c = QoGxSegFindOrCreate(childId);
+  if (!p || !c || p == c) return;
+  if (p->shared && !c->shared) {
+    // a shared parent is shown in every window: its children must be too
+    Unlink(c);
+    w->local.erase(childId);
+    if (w->open == c) w->open = nullptr;
+    QoGxSegFreeRecord(c);
+    int32_t saved = w->sharedMode;
+    w->sharedMode = 1;
+    c = Create(childId);
+    w->sharedMode = saved;
+    if (!c) return;
+  }
+  Unlink(c);
+  QoTGxSegment** link = &p->firstChild;
+  while (*link) link = &(*link)->next;
+  *link = c;
+  c->parent = p;
+  p->modified = 1;
+}
+
+void QoGxSegSetVisible(int32_t id, int32_t flag) {
+  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) s->visible = flag;
+}
+
+void QoGxSegSetModified(int32_t id, int32_t flag) {
+  if (QoTGxSegment* s = QoGxSegFind(Win(), id)) s->modified = flag;
+}
+
+void QoGxSegSetPickHandler(int32_t id, const QoTGxPickHandler* handler) {
+  QoTGxSegment* s = QoGxSegFind(Win(), id);
+  if (!s) return;
+  s->pickFn = handler ? handler->fn : nullptr;
+  s->pickData = handler ? handler->data : 0;
+}
+
+void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
+  QoTGxWindow* w = Win();
+  QoErr e;
+  for (; seg; seg = seg->next) {
+    if (!seg->visible) continue;
+    bool selected = mode == QO_GX_WALK_ALL || (mode == QO_GX_WALK_STATIC && seg->isStatic) ||
+                    (mode == QO_GX_WALK_DYNAMIC && !seg->isStatic);
+    if (selected) {
+      if (seg->pickFn) {
+        if (seg->pickList)
+          QoUtListClear(seg->pickList, e);
+        else
+          seg->pickList = QoUtListCreate(FreePickRecord, nullptr, QO_LIST_APPEND, e);
+      }
+      w->drawing = seg;
+      for (QoTGxElement* el = seg->elements ? seg->elements->first : nullptr; el; el = el->next)
+        if (fn) fn(seg, el, data);
+      w->drawing = nullptr;
+      if (!seg->shared) seg->modified = 0;
+      if (seg->pickList && seg->pickList->count > 0 && w->currentPicks) {
+        auto* g = QoMMemNew<QoTGxPickGroup>(e);
+        if (g) {
+          g->seg = seg;
+          g->records = seg->pickList;
+          seg->pickList = nullptr;
+          QoUtListAddEntry(g, w->currentPicks, e);
+        }
+      }
+    }
+    QoGxSegWalk(seg->firstChild, mode, fn, data);
+  }
+}
+
+int32_t QoGxSegNeedsRedraw(QoTGxSegment* seg, int32_t withSiblings) {
+  if (Win()->forceRedraw) return 1;
+  return TreeNeedsRedraw(seg, withSiblings != 0) ? 1 : 0;
+}
+
+void QoGxSegClearModified(QoTGxSegment* seg) {
+  for (; seg; seg = seg->next) {
+    seg->modified = 0;
+    QoGxSegClearModified(seg->firstChild);
+  }
+}
+
+QoTGxSegment* QoGxSegDrawing() { return Win()->drawing; }
+
+void QoGxSegRedraw(int32_t id) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* root = QoGxSegFind(w, id);
+  if (!root) return;
+  w->root = root;
+  QoErr e;
+  // Only the root and what hangs below it are painted; its siblings are not.
+  QoTGxSegment* savedNext = root->next;
+  root->next = nullptr;
+  if (QoGxSegNeedsRedraw(root, 0)) {
+    QoUtListClear(w->staticPicks, e);
+    w->currentPicks = w->staticPicks;
+    QoGxSegWalk(root, QO_GX_WALK_STATIC, RenderElem, reinterpret_cast<QoWord>(w));
+    ++w->staticRebuilds;
+  }
+  QoUtListClear(w->dynamicPicks, e);
+  w->currentPicks = w->dynamicPicks;
+  QoGxSegWalk(root, QO_GX_WALK_DYNAMIC, RenderElem, reinterpret_cast<QoWord>(w));
+  w->currentPicks = nullptr;
+  root->next = savedNext;
+  w->forceRedraw = 0;
+}
+
+void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
+                       const int32_t* points, int32_t count) {
+  QoTGxSegment* s = Win()->drawing;
+  if (!s || !s->pickFn || !s->pickList) return;
+  QoErr e;
+  auto* r = QoMMemNew<QoTGxPickRecord>(e);
+  if (!r) return;
+  *r = {xmin, ymin, xmax, ymax, 0, nullptr};
+  if (points && count > 0) {
+    r->points = static_cast<int32_t*>(QoMMemAlloc(2 * static_cast<size_t>(count), sizeof(int32_t), e));
+    if (r->points) {
+      std::memcpy(r->points, points, 2 * sizeof(int32_t) * static_cast<size_t>(count));
+      r->count = count;
+    }
+  }
+  QoUtListAddEntry(r, s->pickList, e);
+}
+
+QoWord* QoGxPick(const QoTGxMapPoint* point, int32_t* count, QoErr& err) {
+  err = 0;
+  if (count) *count = 0;
+  QoTGxWindow* w = Win();
+  std::vector<QoWord> words;
+  QoErr e;
+  for (QoTList* groups : {w->dynamicPicks, w->staticPicks}) {
+    for (int32_t i = 1; groups && i <= groups->count; ++i) {
+      auto* g = static_cast<QoTGxPickGroup*>(QoUtListGetNthEntry(i, groups, e));
+      if (!g || !g->seg) continue;
+      w->hit = 0;
+      for (int32_t k = 1; g->records && k <= g->records->count && !w->hit; ++k) {
+        auto* rec = static_cast<QoTGxPickRecord*>(QoUtListGetNthEntry(k, g->records, e));
+        if (rec && RecordHits(rec, w->pickRect)) w->hit = 1;
+      }
+      if (w->hit && g->seg->pickFn) {
+        QoTGxPickArg arg{g->seg->id, point ? *point : QoTGxMapPoint{}};
+        g->seg->pickFn(&arg, g->seg->pickData);
+        words.push_back(arg.word);
+      }
+    }
+  }
+  if (words.empty()) return nullptr;
+  auto* out = static_cast<QoWord*>(QoMMemAlloc(words.size(), sizeof(QoWord), err));
+  if (!out) return nullptr;
+  std::memcpy(out, words.data(), words.size() * sizeof(QoWord));
+  if (count) *count = static_cast<int32_t>(words.size());
+  return out;
+}
+
+// ---- builders
+QoTGxElement* QoGxAddPolyline(const double* x, const double* y, int32_t count) {
+  return AddSplitPolyline(x, y, count, 0);
+}
+QoTGxElement* QoGxAddPixelPolyline(const double* x, const double* y, int32_t count) {
+  return AddSplitPolyline(x, y, count, 1);
+}
+
+QoTList* QoGxPolylineListNew(QoErr& err) {
+  return QoUtListCreate(FreePolyline, nullptr, QO_LIST_APPEND, err);
+}
+
+void QoGxPolylineListAdd(const double* x, const double* y, int32_t count, QoTList* lines) {
+  if (!lines || !x || !y || count <= 0) return;
+  QoErr e;
+  auto* p = QoMMemNew<QoTGxPolyline>(e);
+  if (!p) return;
+  p->x = CopyDoubles(x, count);
+  p->y = CopyDoubles(y, count);
+  p->count = count;
+  QoUtListAddEntry(p, lines, e);
+}
+
+QoTGxElement* QoGxAddPolylineList(QoTList* lines) {
+  auto* r = NewRec<QoTGxPolyListRec>("GPLG");
+  if (!r) return nullptr;
+  r->lines = lines;
+  return Append(QO_GX_GPLG, r);
+}
+
+QoTGxElement* QoGxAddPolygon(const double* x, const double* y, int32_t count) {
+  return AddPoly(QO_GX_GPGN, "GPGN", x, y, count, 0);
+}
+QoTGxElement* QoGxAddPixelPolygon(const double* x, const double* y, int32_t count) {
+  return AddPoly(QO_GX_GPGN, "GPGN", x, y, count, 1);
+}
+
+QoTGxElement* QoGxAddMarker(double x, double y, int32_t style) {
+  auto* r = NewRec<QoTGxMarkerRec>("GMRK");
+  if (!r) return nullptr;
+  r->style = style;
+  r->x = x;
+  r->y = y;
+  return Append(QO_GX_GMRK, r);
+}
+
+QoTGxElement* QoGxAddText(double x, double y, const char* text) {
+  return AddTextRec(x, y, text, 0, 0);
+}
+QoTGxElement* QoGxAddTextEx(double x, double y, const char* text, int32_t placement) {
+  return AddTextRec(x, y, text, placement, 0);
+}
+QoTGxElement* QoGxAddPixelText(double x, double y, const char* text) {
+  return AddTextRec(x, y, text, 0, 1);
+}
+QoTGxElement* QoGxAddPixelTextEx(double x, double y, const char* text, int32_t placement) {
+  return AddTextRec(x, y, text, placement, 1);
+}
+
+QoTGxElement* QoGxAddTextList(const QoTGxTextEntry* entries, int32_t count, int32_t font) {
+  auto* r = NewRec<QoTGxTextListRec>("GTXL");
+  if (!r) return nullptr;
+  r->font = font;
+  QoErr e;
+  if (entries && count > 0) {
+    r->entries = static_cast<QoTGxTextEntry*>(
+        QoMMemAlloc(static_cast<size_t>(count), sizeof(QoTGxTextEntry), e));
+    if (r->entries) {
+      r->count = count;
+      for (int32_t i = 0; i < count; ++i) {
+        r->entries[i] = entries[i];
+        r->entries[i].text = CopyText(entries[i].text);
+      }
+    }
+  }
+  return Append(QO_GX_GTXL, r);
+}
+
+QoTGxElement* QoGxAddMapMarker(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
+                               QoWord frame, int32_t usePos, int32_t style) {
+  return AddMapMarkerRec(body, latLon, pos, frame, usePos, style, 0);
+}
+QoTGxElement* QoGxAddMapMarkerGlobe(QoTAsCentBody* body, const QoTGxLatLon* latLon,
+                                    const double* pos, QoWord frame, int32_t style) {
+  return AddMapMarkerRec(body, latLon, latLon ? nullptr : pos, frame, 0, style, 1);
+}
+QoTGxElement* QoGxAddMapLabel(QoTAsCentBody* body, const QoTGxLatLon* latLon, const double* pos,
+                              QoWord frame, int32_t usePos, const char* text, int32_t placement) {
+  return AddMapTextRec(body, latLon, pos, frame, usePos, text, placement, 0);
+}
+QoTGxElement* QoGxAddMapLabelGlobeEx(QoTAsCentBody* body, const QoTGxLatLon* latLon,
+                                     const double* pos, QoWord frame, const char* text,
+                                     int32_t placement) {
+  return AddMapTextRec(body, latLon, latLon ? nullptr : pos, frame, 0, text, placement, 1);
+}
+
+QoTGxElement* QoGxAddMapPolygonElem(double* first, double* second, double* third, int32_t count,
+                                    QoWord value, const QoTGxLatLon* latLon, const double* pos,
+                                    QoWord last) {
+  auto* r = NewRec<QoTGxMapPolygonRec>("GMPG");
+  QoErr e;
+  if (!r) {
+    QoMMemFree(first, e);
+    QoMMemFree(second, e);
+    QoMMemFree(third, e);
+    return nullptr;
+  }
+  r->value = value;
+  r->xmin = r->ymin = 1e9f;
+  r->xmax = r->ymax = -1e9f;
+  r->count = count;
+  r->first = first;
+  r->second = second;
+  r->third = third;
+  if (pos) {
+    r->hasPos = 1;
+    std::memcpy(r->pos, pos, sizeof r->pos);
+  }
+  if (latLon) {
+    r->hasLatLon = 1;
+    r->lat = latLon->lat * kDeg;
+    r->lon = latLon->lon * kDeg;
+  }
+  r->last = last;
+  return Append(QO_GX_GMPG, r);
+}
+
+QoTGxElement* QoGxAddMapLineElem(const double* lat, const double* lon, const double* fixed,
+                                 int32_t count, int32_t flags) {
+  if (count <= 0 || (!fixed && (!lat || !lon))) return nullptr;
+  QoTGxMapLineRec* r = NewMapLine(lat, lon, fixed, count);
+  if (!r) return nullptr;
+  r->fixedFlag = flags;
+  return Append(QO_GX_GMLN, r);
+}
+
+QoTGxElement* QoGxAddMapLineSegElem(const double* fixed, int32_t count, QoWord value1,
+                                    QoWord value2, QoWord last) {
+  if (!fixed || count <= 0) return nullptr;
+  QoTGxMapLineRec* r = NewMapLine(nullptr, nullptr, fixed, count);
+  if (!r) return nullptr;
+  r->fixedFlag = 1;
+  r->value1 = value1;
+  r->value2 = value2;
+  r->last = last;
+  return Append(QO_GX_GMLN, r);
+}
+
+QoTGxElement* QoGxAddMapLineGroupElem(QoTList* lines) {
+  auto* r = NewRec<QoTGxMapLineGroupRec>("GMLG");
+  if (!r) return nullptr;
+  if (lines) lines->freeFn = FreeMapLine;
+  r->lines = lines;
+  return Append(QO_GX_GMLG, r);
+}
+
+QoTGxElement* QoGxSetLineColor(int32_t index) { return AddInt(QO_GX_GCOL, "GCOL", index); }
+QoTGxElement* QoGxSetMarkerColor(int32_t index) { return AddInt(QO_GX_GCOL, "GCOL", index); }
+QoTGxElement* QoGxSetFillColor(int32_t index) { return AddInt(QO_GX_GCOL, "GCOL", index); }
+QoTGxElement* QoGxSetTextColor(int32_t index) { return AddInt(QO_GX_GCOL, "GCOL", index); }
+QoTGxElement* QoGxSetLineStyle(int32_t index) { return AddInt(QO_GX_GLNS, "GLNS", index); }
+QoTGxElement* QoGxSetFillStyle(int32_t index) { return AddInt(QO_GX_GFIS, "GFIS", index); }
+QoTGxElement* QoGxSetHighlight(int32_t flag) { return AddInt(QO_GX_GHLS, "GHLS", flag); }
+QoTGxElement* QoGxSetLineWidth(double width) {
+  auto* r = NewRec<QoTGxFloatRec>("GLNW");
+  if (!r) return nullptr;
+  r->value = static_cast<float>(width);
+  return Append(QO_GX_GLNW, r);
+}
+
+void QoGxPolylinesJoin(QoTList** lines, double tolerance, QoErr& err) {
+  err = 0;
+  if (!lines || !*lines) {
+    err = QO_GX_ERR;
+    return;
+  }
+  QoTList* in = *lines;
+  QoTList* out = QoGxPolylineListNew(err);
+  if (!out) return;
+  QoErr e;
+  double tol2 = tolerance * tolerance;
+  auto d2 = [](double x1, double y1, double x2, double y2) {
+    return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
+  };
+  while (in->count > 0) {
+    auto* a = static_cast<QoTGxPolyline*>(QoUtListRemoveNthEntry(1, in, e));
+    bool joined = true;
+    while (joined) {
+      joined = false;
+      for (int32_t i = 1; i <= in->count; ++i) {
+        auto* b = static_cast<QoTGxPolyline*>(QoUtListGetNthEntry(i, in, e));
+        int na = a->count, nb = b->count;
+        std::vector<double> x, y;
+        auto push = [&](const QoTGxPolyline* p, bool rev, bool skipFirst) {
+          for (int k = skipFirst ? 1 : 0; k < p->count; ++k) {
+            int j = rev ? p->count - 1 - k : k;
+            x.push_back(p->x[j]);
+            y.push_back(p->y[j]);
+          }
+        };
+        if (d2(a->x[na - 1], a->y[na - 1], b->x[0], b->y[0]) < tol2) {
+          push(a, false, false);
+          push(b, false, true);
+        } else if (d2(a->x[0], a->y[0], b->x[nb - 1], b->y[nb - 1]) < tol2) {
+          push(b, false, false);
+          push(a, false, true);
+        } else if (d2(a->x[0], a->y[0], b->x[0], b->y[0]) < tol2) {
+          push(b, true, false);
+          push(a, false, true);
+        } else if (d2(a->x[na - 1], a->y[na - 1], b->x[nb - 1], b->y[nb - 1]) < tol2) {
+          push(a, false, false);
+          push(b, true, true);
+        } else {
+          continue;
+        }
+        QoUtListDeleteNthEntry(i, in, e);
+        QoMMemFree(a->x, e);
+        QoMMemFree(a->y, e);
+        a->count = static_cast<int32_t>(x.size());
+        a->x = CopyDoubles(x.data(), a->count);
+        a->y = CopyDoubles(y.data(), a->count);
+        joined = true;
+        break;
+      }
+    }
+    QoUtListAddEntry(a, out, e);
+  }
+  QoUtListDelete(in, e);
+  *lines = out;
+}
+
+int32_t QoGxNextDefaultColor() {
+  g_colorCurrent = (g_colorCount > 0 ? g_colorCurrent % g_colorCount : 0) + 1;
+  return g_colorCurrent;
+}
+int32_t QoGxGetDefaultColorCount() { return g_colorCount; }
+void QoGxSetDefaultColorCount(int32_t n) { g_colorCount = n; }
+
+void QoGxSegResetForTest() {
+  g_nextId = 1;
+  g_colorCurrent = 0;
+  g_colorCount = 8;
+}

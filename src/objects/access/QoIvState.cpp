@@ -1,0 +1,221 @@
+#include "objects/access/QoIvState.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsEarthValues.h"
+#include "astro/bodies/QoAsQuat.h"
+#include "astro/geometry/QoAsPosVel.h"
+#include "core/QoMMem.h"
+#include "math/QoUtScalar.h"
+
+namespace {
+
+void Set3(double* d, const double* s) { std::memcpy(d, s, 3 * sizeof(double)); }
+
+// Position and velocity of a table at t; fails only beyond 1 s after the table's end.
+void StateAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoErr& err) {
+  if (tab->posCount < 2 || !tab->posTimes) {
+    Set3(c->position, tab->positions);
+    if (tab->velocities) Set3(c->velocity, tab->velocities);
+    else c->velocity[0] = c->velocity[1] = c->velocity[2] = 0;
+    return;
+  }
+  QoErr e = 0;
+  double* vel = tab->velocities ? c->velocity : nullptr;
+  c->posHint = QoAsPosVelInterp(t, tab->posTimes, tab->positions, tab->velocities, tab->posCount,
+                                c->posHint, tab->order, c->position, vel, e);
+  if (!vel) c->velocity[0] = c->velocity[1] = c->velocity[2] = 0;
+  if (e && t > tab->posTimes[tab->posCount - 1] + 1.0) err = e;
+}
+
+void AttitudeAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoErr& err) {
+  if (!tab->attitudes || tab->attCount < 1) return;
+  if (tab->attCount < 2 || !tab->attTimes) {
+    std::memcpy(c->attitude, tab->attitudes, 4 * sizeof(double));
+    if (tab->angVels) Set3(c->angVel, tab->angVels);
+    return;
+  }
+  const int32_t n = tab->attCount;
+  if (t > tab->attTimes[n - 1] + 1.0) return void(err = QO_AS_ERR_AFTER_TABLE);
+  int32_t out = 0;
+  QoErr e = 0;
+  int32_t i = QoUtTableSearch(t, tab->attTimes, n, &out, e);
+  if (i < 0) i = 0;
+  if (i >= n - 1) i = n - 2;
+  const double t0 = tab->attTimes[i], t1 = tab->attTimes[i + 1];
+  const double f = t1 > t0 ? (t - t0) / (t1 - t0) : 0.0;
+  QoTAsQuat q0, q1, q;
+  std::memcpy(&q0, tab->attitudes + 4 * i, sizeof q0);
+  std::memcpy(&q1, tab->attitudes + 4 * (i + 1), sizeof q1);
+  QoAsQuatSlerp(f, 0, &q0, &q1, &q, e);
+  std::memcpy(c->attitude, &q, sizeof q);
+  if (tab->angVels)
+    for (int k = 0; k < 3; ++k)
+      c->angVel[k] = tab->angVels[3 * i + k] + f * (tab->angVels[3 * (i + 1) + k] - tab->angVels[3 * i + k]);
+  c->attHint = i;
+}
+
+// A state of the cache's table into the body's inertial frame.
+void ToInertial(const QoTIvStateCache* c, double t, double* p, double* v, QoErr& err) {
+  if (c->frame == 0) {
+    QoAsCbFixedToInertial1Pt(c->centralBody, c->position, c->velocity, t, p, v, err);
+  } else {
+    Set3(p, c->position);
+    Set3(v, c->velocity);
+  }
+}
+
+// Relative vectors from the inertial frame back into the cache's own frame.
+void FromInertial(QoTIvStateCache* c, double t, const double* rp, const double* rv, QoErr& err) {
+  if (c->frame == 0) {
+    // Directions and differences of states: rotate without the frame's rotation rate.
+    double m[9];
+    QoAsCbInertialToFixed(c->centralBody, t, m, err);
+    for (int i = 0; i < 3; ++i) {
+      c->relPosition[i] = m[3 * i] * rp[0] + m[3 * i + 1] * rp[1] + m[3 * i + 2] * rp[2];
+      c->relVelocity[i] = m[3 * i] * rv[0] + m[3 * i + 1] * rv[1] + m[3 * i + 2] * rv[2];
+    }
+    // The relative velocity seen in a rotating frame loses the frame's carriage of r.
+    double w[3];
+    QoErr e = 0;
+    QoAsCbAngularVel(c->centralBody, t, w, e);
+    if (!e) {
+      const double* r = c->relPosition;
+      double wx[3] = {w[1] * r[2] - w[2] * r[1], w[2] * r[0] - w[0] * r[2], w[0] * r[1] - w[1] * r[0]};
+      for (int i = 0; i < 3; ++i) c->relVelocity[i] -= wx[i];
+    }
+  } else {
+    Set3(c->relPosition, rp);
+    Set3(c->relVelocity, rv);
+  }
+}
+
+}  // namespace
+
+void QoIvStateCacheClear(QoTIvStateCache* cache, QoErr& err) {
+  err = 0;
+  if (cache) std::memset(cache, 0, sizeof(*cache));
+}
+
+void QoIvStateTableFree(QoTIvDynStateData* t, QoErr& err) {
+  err = 0;
+  if (!t) return;
+  QoErr e;
+  auto drop = [&](double*& a, int32_t owns) {
+    if (owns) QoMMemFree(a, e);
+    a = nullptr;
+  };
+  drop(t->posTimes, t->ownsPosTimes);
+  drop(t->attTimes, t->ownsAttTimes);
+  drop(t->extraTimes, t->ownsExtraTimes);
+  drop(t->positions, t->ownsPositions);
+  drop(t->velocities, t->ownsVelocities);
+  drop(t->angVels, t->ownsAngVels);
+  drop(t->attitudes, t->ownsAttitudes);
+}
+
+void QoIvStateDataFree(QoTIvDynStateData* t, QoErr& err) {
+  QoIvStateTableFree(t, err);
+  QoErr e;
+  QoMMemFree(t, e);
+}
+
+void QoIvRelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
+                       int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb, QoErr& err) {
+  err = 0;
+  if (!a || !b || !ca || !cb || !a->positions || !b->positions)
+    return void(err = QO_IV_ERR_NULL_ARG);
+  auto copyInfo = [](const QoTIvDynStateData* tab, QoTIvStateCache* c) {
+    c->frame = tab->frame;
+    c->centralBody = tab->centralBody;
+    c->directionOnly = tab->directionOnly;
+    c->attFrame = tab->hasAttitude ? 1 : 0;
+  };
+  copyInfo(a, ca);
+  copyInfo(b, cb);
+  QoErr e = 0;
+  const double c = QoAsGetSpeedOfLight(e);
+  double d = cb->lightTime;
+  double ta = t, tb = t;
+  for (int pass = 0; pass < 20; ++pass) {
+    ta = tb = t;
+    if (d > 0) {
+      if (mode == 1) tb = t + d;
+      else ta = t + d;
+    }
+    StateAt(a, ca, ta, err);
+    if (!err) StateAt(b, cb, tb, err);
+    if (err) return;
+    const bool dirA = a->directionOnly, dirB = b->directionOnly;
+    if (dirA || dirB) {
+      QoTIvStateCache* dir = dirB ? cb : ca;
+      QoTIvStateCache* obj = dirB ? ca : cb;
+      double u[3];
+      Set3(u, dir->position);
+      if (d >= 1.0 || a->centralBody != b->centralBody)
+        for (int k = 0; k < 3; ++k) u[k] += obj->velocity[k] / c;
+      Set3(obj->relPosition, u);
+      for (int k = 0; k < 3; ++k) dir->relPosition[k] = -dir->position[k];
+      std::memset(obj->relVelocity, 0, sizeof obj->relVelocity);
+      std::memset(dir->relVelocity, 0, sizeof dir->relVelocity);
+      ca->range = cb->range = 1.0;
+      ca->lightTime = cb->lightTime = 0;
+      break;
+    }
+    const bool sameBody = a->centralBody == b->centralBody;
+    if (sameBody && a->frame == b->frame && d < 1.0) {
+      for (int k = 0; k < 3; ++k) {
+        ca->relPosition[k] = cb->position[k] - ca->position[k];
+        ca->relVelocity[k] = cb->velocity[k] - ca->velocity[k];
+        cb->relPosition[k] = -ca->relPosition[k];
+        cb->relVelocity[k] = -ca->relVelocity[k];
+      }
+    } else {
+      double pa[3], va[3], pb[3], vb[3];
+      ToInertial(ca, ta, pa, va, err);
+      if (!err) ToInertial(cb, tb, pb, vb, err);
+      if (err) return;
+      if (!sameBody) {
+        double qa[3], wa[3], qb[3], wb[3];
+        QoAsCbToBaseFrame(a->centralBody, pa, va, ta, qa, wa, err);
+        if (!err) QoAsCbToBaseFrame(b->centralBody, pb, vb, tb, qb, wb, err);
+        if (err) return;
+        Set3(pa, qa), Set3(va, wa), Set3(pb, qb), Set3(vb, wb);
+      }
+      double ra[3], rb[3], wa[3], wb[3];
+      for (int k = 0; k < 3; ++k) {
+        ra[k] = pb[k] - pa[k] + d * va[k];
+        rb[k] = pa[k] - pb[k] + d * vb[k];
+        wa[k] = vb[k] - va[k];
+        wb[k] = va[k] - vb[k];
+      }
+      if (!sameBody) {
+        // From the common frame back into each body's inertial axes.
+        auto rotate = [](const QoTAsCentBody* body, double* v) {
+          const double* B = body->BaseTransform;
+          double o[3];
+          for (int i = 0; i < 3; ++i) o[i] = B[i] * v[0] + B[3 + i] * v[1] + B[6 + i] * v[2];
+          Set3(v, o);
+        };
+        rotate(a->centralBody, ra), rotate(a->centralBody, wa);
+        rotate(b->centralBody, rb), rotate(b->centralBody, wb);
+      }
+      FromInertial(ca, ta, ra, wa, err);
+      if (!err) FromInertial(cb, tb, rb, wb, err);
+      if (err) return;
+    }
+    const double range = std::sqrt(ca->relPosition[0] * ca->relPosition[0] +
+                                   ca->relPosition[1] * ca->relPosition[1] +
+                                   ca->relPosition[2] * ca->relPosition[2]);
+    ca->range = cb->range = range;
+    const double nd = c > 0 ? range / c : 0.0;
+    ca->lightTime = cb->lightTime = nd;
+    if (std::fabs(nd - d) <= 0.01) break;
+    d = nd;
+  }
+  AttitudeAt(a, ca, ta, err);
+  if (!err) AttitudeAt(b, cb, tb, err);
+}

@@ -1,0 +1,114 @@
+// The state tables every object hands to the access search, the request for them, and the
+// relative state of two objects at one time with light time.
+#pragma once
+#include "astro/bodies/QoAsCentBody.h"
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+enum : QoErr {
+  QO_IV_ERR_NULL_ARG = 2000,
+  QO_IV_ERR_NO_STATE_DATA = 2012,
+  QO_IV_ERR_TABLE_SHORT = 2016,
+};
+
+// Bits of the request.
+enum : int32_t { QO_IV_STATE_POS = 1, QO_IV_STATE_VEL = 2, QO_IV_STATE_ATT = 4 };
+
+// The argument of DynStateData; owned by the sender.
+struct QoTIvDynStateReq {
+  int32_t flags;
+  QoTList* intervals;   // QoTUtInterval
+  QoWord observer;      // data record of the other end, or 0
+  int32_t reserved;
+  double attitudeStep;  // rad; 0: the object's own default
+};
+
+// An object's sampled states in one body's frame. Arrays whose ownership flag is 0 are lent
+// by the answering object and never freed through the record.
+struct QoTIvDynStateData {
+  double* posTimes;
+  double* attTimes;
+  double* extraTimes;
+  double* positions;   // count x 3
+  double* velocities;  // count x 3, or null (zero)
+  double* angVels;     // attCount x 3
+  double* attitudes;   // attCount x 4, scalar last: body fixed frame to the object's axes
+  QoTAsCentBody* centralBody;
+  int32_t frame;       // 0 fixed, otherwise an inertial system (1 J2000)
+  int32_t hasAttitude;
+  int32_t order;
+  int32_t posCount;
+  int32_t attCount;
+  int32_t extraCount;
+  int32_t directionOnly;
+  int32_t ownsPosTimes, ownsAttTimes, ownsPositions, ownsVelocities, ownsAngVels, ownsAttitudes,
+      ownsExtraTimes;
+};
+
+// One object's state at the last evaluated time of a pair.
+struct QoTIvStateCache {
+  double position[3];
+  double velocity[3];
+  double relPosition[3];  // from this object to the other, in this object's frame
+  double relVelocity[3];
+  double angVel[3];
+  double range;
+  double lightTime;
+  double attitude[4];
+  int32_t frame;
+  int32_t attFrame;
+  int32_t directionOnly;
+  QoTAsCentBody* centralBody;
+  int32_t posHint;
+  int32_t attHint;
+  // Set by the search for an end whose mask obstructions do not apply (its exemption word).
+  int32_t exempt;
+};
+
+// One object's record during a computation; the evaluators read its cache.
+struct QoTIvObjState {
+  QoWord data;
+  double* gridTimes;
+  double* gridRanges;
+  double* positions;
+  double* velocities;
+  double* relPositions;
+  double* relVelocities;
+  double* angVels;
+  double* attitudes;
+  QoTAsCentBody* centralBody;
+  int32_t frame;
+  int32_t gridCount;
+  int32_t attFrame;
+  QoTIvStateCache cache;
+  QoTIvDynStateData* stateData;
+  char* path;
+};
+
+// The argument of every constraint evaluator.
+struct QoTIvEvalArgs {
+  QoTIvObjState* own;
+  QoTIvObjState* other;
+  QoWord ownData;
+  QoWord otherData;
+  void* value;  // min/max: {min, max, useMin (int32), useMax (int32)}
+  void* prepared;
+  uint32_t statesNeeded;
+  int32_t raw;
+  int32_t fromFlag;
+};
+
+// The value record of min/max constraints.
+struct QoTIvMinMax {
+  double min, max;
+  int32_t useMin, useMax;
+};
+
+void QoIvStateCacheClear(QoTIvStateCache* cache, QoErr& err);
+// Frees the arrays whose ownership flags are set and clears their pointers; not the record.
+void QoIvStateTableFree(QoTIvDynStateData* tables, QoErr& err);
+// Frees the arrays and the record.
+void QoIvStateDataFree(QoTIvDynStateData* tables, QoErr& err);
+// Both objects' states at the time (mode 1: the first at t, the second at t + light time).
+void QoIvRelativeState(double time, const QoTIvDynStateData* first, const QoTIvDynStateData* second,
+                       int32_t mode, QoTIvStateCache* c1, QoTIvStateCache* c2, QoErr& err);

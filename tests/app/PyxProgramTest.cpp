@@ -1,0 +1,208 @@
+// The pyx program itself, run as a user runs it: its command line, its exit status and
+// what it says on standard error about a broken installation.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../platform/TempFolder.h"
+#include "AppRun.h"
+#include "AppTestSupport.h"
+#include "app/QoPyxCmdLine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::ReadFile;
+using apptest::WriteFile;
+
+using Result = apptest::RunResult;
+
+// An installation, a user's home and XDG folders of its own, and a way to run pyx there.
+class Program : public ::testing::Test {
+ public:  // for the cases' lambdas
+  pyxtest::TempFolder tmp;
+  std::string install = tmp / "install";
+  std::string dataHome = tmp / "data";
+  std::vector<std::pair<std::string, std::string>> env;
+
+  static std::string Source(const std::string& rel) {
+    return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/" + rel;
+  }
+  std::string Ephemeris() const {
+    return install + "/PyxData/Astro/PlanetEphem/" +
+           (std::endian::native == std::endian::big ? "bendian" : "lendian") + "/plneph.403";
+  }
+  std::string Prefs() const { return install + "/PyxData/Defaults/_Default.ap"; }
+  std::string Bodies() const { return install + "/PyxData/CentralBodies"; }
+
+ protected:
+  void SetUp() override {
+    WriteFile(install + "/PyxData/Astro/LeapSecond.dat", ReadFile(Source("Astro/LeapSecond.dat")));
+    WriteFile(Prefs(), ReadFile(Source("Defaults/_Default.ap")));
+    fs::create_directory_symlink(Source("CentralBodies"), Bodies());
+    fs::create_directory_symlink(Source("Scenarios"), install + "/PyxData/Scenarios");
+    std::string eph = Source("Astro/PlanetEphem/lendian/plneph.403");
+    if (std::endian::native == std::endian::big) eph = Source("Astro/PlanetEphem/bendian/plneph.403");
+    fs::create_directories(fs::path(Ephemeris()).parent_path());
+    if (fs::exists(eph)) fs::create_symlink(eph, Ephemeris());
+    unsetenv("CHAINS30");  // the children inherit the rest of the environment
+    env = {{"PYX_HOME", install},
+           {"HOME", tmp / "home"},
+           {"XDG_DATA_HOME", dataHome},
+           {"XDG_CONFIG_HOME", tmp / "config"},
+           {"TMPDIR", tmp.path()}};
+  }
+ public:
+  void SetEnv(const std::string& name, const std::string& value) {
+    for (auto& [n, v] : env)
+      if (n == name) v = value;
+  }
+
+ protected:
+  Result Run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{PYX_TEST_PYX_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return apptest::RunProgram(argv, env, tmp.path());
+  }
+  static size_t LineOf(const std::string& text, const std::string& part) {
+    size_t at = text.find(part);
+    if (at == std::string::npos) return std::string::npos;
+    size_t n = 0;
+    for (size_t i = 0; i < at; ++i) n += text[i] == '\n';
+    return n;
+  }
+};
+
+TEST_F(Program, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // what standard output holds (all of it when `exact`)
+    std::string err;
+    bool exact;
+  };
+  const std::string hint = std::string(QO_PYX_USAGE_HINT) + "\n";
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: pyx [-p PORT]\n", "", false},
+      {{"--version"}, 0, "PYX v4.0.5a\n", "", true},
+      {{"--bogus"}, 2, "", "pyx: unrecognized option '--bogus'\n" + hint, true},
+      {{"--help=me"}, 2, "", "pyx: unrecognized option '--help=me'\n" + hint, true},
+      {{"-p"}, 2, "", "pyx: option '-p' needs a port number\n" + hint, true},
+      {{"-p", "99"}, 2, "", "pyx: the port of '-p' must be a number from 5000 to 32000, not '99'\n" + hint, true},
+      {{"-p", "32001"}, 2, "", "not '32001'", false},
+      {{"-p", "5001x"}, 2, "", "not '5001x'", false},
+      {{"-p", "5001"}, 0, "", "Remote commands: TCP port 5001, from the command line", false},
+      {{"-p", "32000", "scenario.sc"}, 0, "", "TCP port 32000", false},  // other words pass
+      {{"--", "--bogus"}, 0, "", "Pyx 4.0 started\n", false},
+      {{"-x"}, 0, "", "Pyx 4.0 started\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.exact) {
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    // answering the command line runs no start-up
+    if (c.status == 2 || c.args[0] == "--help" || c.args[0] == "--version") {
+      EXPECT_EQ(r.err.find("starting"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Program, HealthyStartUpEndsWell) {
+  Result r = Run({});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find("FAILED"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("I Pyx 4.0 started\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("I Start-up step 19, chain availability types: skipped - CHAINS30 is not set"),
+            std::string::npos);
+}
+
+// Each broken installation is reported at its step, naming what is missing, and a failed
+// step makes the run end with status 1.
+TEST_F(Program, BrokenInstallationsSayWhatIsWrong) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Program&);
+    int status;
+    std::vector<std::string> says;  // %I stands for the installation folder
+  };
+  const Case cases[] = {
+      {"no central-body folder", [](Program& p) { fs::remove(p.Bodies()); }, 1,
+       {"E Start-up step 17, central bodies: FAILED - no central-body folder %I/PyxData/CentralBodies",
+        "E Pyx 4.0 started, but 1 step failed: central bodies"}},
+      {"ephemeris cut short",
+       [](Program& p) {
+         std::string head = ReadFile(p.Ephemeris()).substr(0, 5000);
+         fs::remove(p.Ephemeris());
+         WriteFile(p.Ephemeris(), head.empty() ? std::string(5000, 'x') : head);
+       },
+       1,
+       {"E Start-up step 17, central bodies: FAILED - the planetary ephemeris file %I/PyxData/Astro/PlanetEphem/"}},
+      {"preferences cut short",
+       [](Program& p) { WriteFile(p.Prefs(), ReadFile(p.Prefs()).substr(0, 700)); }, 0,
+       {"W Start-up step 11, Application object: done with warnings",
+        "%I/PyxData/Defaults/_Default.ap: the file ends before END Application"}},
+      {"installation folder missing", [](Program& p) { p.SetEnv("PYX_HOME", p.install + "/gone"); }, 1,
+       {"E Start-up step 11, Application object: FAILED - the installation folder %I/gone (PYX_HOME) does not exist",
+        "E Start-up step 13, leap seconds: FAILED - no file %I/gone/PyxData/Astro/LeapSecond.dat",
+        "no central-body folder %I/gone/PyxData/CentralBodies",
+        "3 steps failed: Application object, leap seconds, central bodies"}},
+      {"user folder cannot be made",
+       [](Program& p) {
+         WriteFile(p.tmp / "a-file", "x");
+         p.SetEnv("XDG_DATA_HOME", p.tmp / "a-file");
+       },
+       0, {"    cannot create %T/a-file/pyx: Not a directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    for (const auto& e : fs::directory_iterator(tmp.path())) fs::remove_all(e.path());
+    SetUp();
+    c.spoil(*this);
+    Result r = Run({});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (std::string s : c.says) {
+      if (size_t at = s.find("%I"); at != std::string::npos) s.replace(at, 2, install);
+      if (size_t at = s.find("%T"); at != std::string::npos) s.replace(at, 2, tmp.path());
+      EXPECT_NE(r.err.find(s), std::string::npos) << r.err << "\n  lacks: " << s;
+    }
+  }
+}
+
+// What a step posts stands under that step's line, not above the whole list.
+TEST_F(Program, MessagesStandUnderTheStepThatRaisedThem) {
+  fs::remove(Bodies());
+  for (const char* b : {"Earth", "Moon"}) fs::create_directories(Bodies() + "/" + b);
+  WriteFile(Bodies() + "/Moon/Moon.cb", ReadFile(Source("CentralBodies/Moon/Moon.cb")));
+  Result r = Run({});
+  EXPECT_EQ(r.status, 1) << r.err;
+  size_t before = LineOf(r.err, "I Start-up step 16, propagators:");
+  size_t head = LineOf(r.err, "I Start-up step 17, central bodies:\n");
+  size_t post = LineOf(r.err, Bodies() + "/Earth/Earth.cb\n");
+  size_t result = LineOf(r.err, "E Start-up step 17, central bodies: FAILED - missing in " + Bodies() +
+                                    ": Earth/Earth.cb");
+  ASSERT_NE(post, std::string::npos) << r.err;
+  ASSERT_NE(result, std::string::npos) << r.err;
+  EXPECT_LT(before, head) << r.err;
+  EXPECT_LT(head, post) << r.err;
+  EXPECT_LT(post, result) << r.err;
+  // a step that posts nothing keeps its one line
+  EXPECT_EQ(LineOf(r.err, "Start-up step 16"), LineOf(r.err, "I Start-up step 16, propagators: done"));
+}
+
+}  // namespace

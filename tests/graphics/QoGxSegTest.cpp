@@ -1,0 +1,352 @@
+// The display list: segment trees, creation modes, builders, painting through the
+// recording device, and picking.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "astro/bodies/QoAsCentBody.h"
+#include "core/QoMMem.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxRecord.h"
+#include "graphics/QoGxSeg.h"
+
+namespace {
+
+class DisplayList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QoErr e;
+    QoGxDeviceFree(e);
+    QoGxSegResetForTest();
+    QoGxDeviceInit(7);
+    QoGxRecordInstall();
+    QoGxRecordClear();
+  }
+  void TearDown() override {
+    QoErr e;
+    QoGxDeviceFree(e);
+    QoGxRecordClear();
+  }
+  static std::vector<int32_t> Counts(int32_t id) {
+    std::vector<int32_t> n;
+    QoTGxSegment* s = QoGxSegFind(nullptr, id);
+    for (QoTGxElement* el = s && s->elements ? s->elements->first : nullptr; el; el = el->next)
+      n.push_back(static_cast<QoTGxPolyRec*>(el->data)->count);
+    return n;
+  }
+  static std::vector<int32_t> DrawnSegments() {
+    std::vector<int32_t> ids;
+    for (const QoTGxDrawn& d : QoGxRecorded()) ids.push_back(d.segment);
+    return ids;
+  }
+};
+
+TEST_F(DisplayList, LongPolylinesSplitIntoPiecesThatShareTheirEnds) {
+  struct Case {
+    int32_t points;
+    std::vector<int32_t> pieces;
+  };
+  for (const Case& c : {Case{64000, {31998, 31998, 6}}, Case{31998, {31998, 1}},
+                        Case{31997, {31997}}, Case{2, {2}}}) {
+    std::vector<double> x(c.points), y(c.points);
+    for (int32_t i = 0; i < c.points; ++i) x[i] = i, y[i] = -i;
+    int32_t id = QoGxSegNewId();
+    QoGxSegOpen(id);
+    ASSERT_NE(QoGxAddPolyline(x.data(), y.data(), c.points), nullptr);
+    QoGxSegClose(id);
+    EXPECT_EQ(Counts(id), c.pieces) << c.points;
+    // every piece starts where the one before ended
+    QoTGxSegment* s = QoGxSegFind(nullptr, id);
+    double lastX = 0;
+    bool first = true;
+    for (QoTGxElement* el = s->elements->first; el; el = el->next) {
+      auto* p = static_cast<QoTGxPolyRec*>(el->data);
+      EXPECT_EQ(p->code, QoGxCode("GPLN"));
+      if (!first) {
+        EXPECT_EQ(p->x[0], lastX);
+      }
+      lastX = p->x[p->count - 1];
+      first = false;
+    }
+  }
+}
+
+TEST_F(DisplayList, BuildersWithoutAnOpenSegmentAddNothing) {
+  double x[] = {0, 1}, y[] = {0, 1};
+  EXPECT_EQ(QoGxAddPolyline(x, y, 2), nullptr);
+  EXPECT_EQ(QoGxAddText(0, 0, "t"), nullptr);
+  EXPECT_EQ(QoGxSetLineColor(3), nullptr);
+}
+
+TEST_F(DisplayList, HidingASegmentHidesItsChildrenButNotItsLaterSiblings) {
+  int32_t root = QoGxSegNewId(), a = QoGxSegNewId(), a1 = QoGxSegNewId(), b = QoGxSegNewId();
+  QoGxSegAddChild(root, a);
+  QoGxSegAddChild(a, a1);
+  QoGxSegAddChild(root, b);
+  for (int32_t id : {a, a1, b}) {
+    QoGxSegOpen(id);
+    QoGxAddMarker(0, 0, 1);
+    QoGxSegClose(id);
+  }
+  QoGxSegSetVisible(a, 0);
+  QoGxSegRedraw(root);
+  EXPECT_EQ(DrawnSegments(), std::vector<int32_t>{b});
+  QoGxRecordClear();
+  QoGxSegSetVisible(a, 1);
+  QoGxSetForceRedraw(1);
+  QoGxSegRedraw(root);
+  EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{a, a1, b}));
+}
+
+TEST_F(DisplayList, ALocalChildOfASharedParentBecomesShared) {
+  int32_t parent = QoGxSharedRootSegId();
+  int32_t child = QoGxSegNewId();
+  QoGxSegOpen(child);  // local: shared mode is 0
+  QoGxSegClose(child);
+  QoTGxWindow* w = QoGxCurrentWindow();
+  ASSERT_EQ(w->local.count(child), 1u);
+  QoGxSegAddChild(parent, child);
+  EXPECT_EQ(w->local.count(child), 0u);
+  QoTGxDevice* d = QoGxDeviceGet();
+  ASSERT_EQ(d->shared.count(child), 1u);
+  EXPECT_EQ(d->shared[child]->parent, d->shared[parent]);
+  // it is seen from any other window too
+  QoGxWinNew(8);
+  EXPECT_EQ(QoGxSegFind(nullptr, child), d->shared[child]);
+}
+
+TEST_F(DisplayList, DeletingTheOpenSegmentOrTheSharedRoot) {
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoGxSegDelete(id);
+  EXPECT_EQ(QoGxCurrentWindow()->open, nullptr);
+  EXPECT_EQ(QoGxSegFind(nullptr, id), nullptr);
+
+  int32_t root = QoGxSharedRootSegId();
+  QoGxSetSegSharedMode(1);
+  int32_t obj = QoGxSegNewId();
+  QoGxSegAddChild(root, obj);
+  QoGxSetSegSharedMode(0);
+  QoGxSegDelete(root);
+  EXPECT_TRUE(QoGxDeviceGet()->shared.empty());
+  EXPECT_EQ(QoGxSegFind(nullptr, obj), nullptr);
+  int32_t again = QoGxSharedRootSegId();
+  EXPECT_NE(again, root);
+  EXPECT_NE(QoGxSegFind(nullptr, again), nullptr);
+}
+
+TEST_F(DisplayList, ASharedSegmentIsLeftAloneByAnInnerClearWithoutSharedMode) {
+  // a local group holding the shared root (as a map's overlay group does)
+  int32_t group = QoGxSegNewId();
+  int32_t root = QoGxSharedRootSegId();
+  QoGxSegAddChild(group, root);
+  QoGxSegClear(group);
+  EXPECT_NE(QoGxSegFind(nullptr, root), nullptr);
+  QoGxSegDelete(group);
+  ASSERT_NE(QoGxSegFind(nullptr, root), nullptr);
+  EXPECT_EQ(QoGxSegFind(nullptr, root)->parent, nullptr);
+}
+
+TEST_F(DisplayList, NewSegmentsTakeTheCurrentModes) {
+  QoGxSetSegDynamicMode(1);
+  QoGxSetSegSharedMode(1);
+  QoTGxSegment* s = QoGxSegOpen(QoGxSegNewId());
+  QoGxSetSegDynamicMode(0);
+  QoGxSetSegSharedMode(0);
+  EXPECT_EQ(s->isStatic, 0);
+  EXPECT_EQ(s->shared, 1);
+  EXPECT_EQ(s->visible, 1);
+  EXPECT_EQ(s->tag, QO_GX_SEG_TAG);
+  QoTGxSegment* t = QoGxSegOpen(QoGxSegNewId());
+  EXPECT_EQ(t->isStatic, 1);
+  EXPECT_EQ(t->shared, 0);
+}
+
+TEST_F(DisplayList, TheStaticLayerIsRebuiltOnlyWhenAStaticSegmentChanged) {
+  int32_t root = QoGxSegNewId(), still = QoGxSegNewId();
+  QoGxSegAddChild(root, still);
+  QoGxSetSegDynamicMode(1);
+  int32_t anim = QoGxSegNewId();
+  QoGxSegAddChild(root, anim);
+  QoGxSetSegDynamicMode(0);
+  QoGxSegOpen(still);
+  QoGxAddMarker(1, 1, 2);
+  QoGxSegClose(still);
+  QoGxSegOpen(anim);
+  QoGxAddMarker(2, 2, 3);
+  QoGxSegClose(anim);
+  QoTGxWindow* w = QoGxCurrentWindow();
+  QoGxSegRedraw(root);
+  EXPECT_EQ(w->staticRebuilds, 1);
+  EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{still, anim}));
+  QoGxRecordClear();
+  // only the animation changes: the dynamic layer alone is drawn again
+  QoGxSegClear(anim);
+  QoGxSegOpen(anim);
+  QoGxAddMarker(3, 3, 3);
+  QoGxSegClose(anim);
+  QoGxSegRedraw(root);
+  EXPECT_EQ(w->staticRebuilds, 1);
+  EXPECT_EQ(DrawnSegments(), std::vector<int32_t>{anim});
+  QoGxRecordClear();
+  QoGxSegSetModified(still, 1);
+  QoGxSegRedraw(root);
+  EXPECT_EQ(w->staticRebuilds, 2);
+}
+
+TEST_F(DisplayList, ColourElementsChangeTheStateOfWhatFollows) {
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoGxSetLineColor(4);
+  QoGxAddText(0, 0, "first");
+  QoGxSetTextColor(6);
+  QoGxAddText(0, 0, "second");
+  QoGxSegClose(id);
+  QoGxSegRedraw(id);
+  std::vector<std::pair<std::string, int32_t>> texts;
+  for (const QoTGxDrawn& d : QoGxRecorded())
+    if (d.type == QO_GX_GTXT) texts.emplace_back(d.text, d.color);
+  EXPECT_EQ(texts, (std::vector<std::pair<std::string, int32_t>>{{"first", 4}, {"second", 6}}));
+}
+
+struct PickLog {
+  std::vector<int32_t> ids;
+};
+void OnPick(QoTGxPickArg* arg, QoWord data) {
+  reinterpret_cast<PickLog*>(data)->ids.push_back(static_cast<int32_t>(arg->word));
+  arg->word = 1000 + arg->word;
+}
+
+TEST_F(DisplayList, PickingAsksTheSegmentsHitNearThePoint) {
+  QoTGxWindow* w = QoGxCurrentWindow();
+  QoGxWinSetClientSize(w, 360, 180);
+  QoGxSetWorldWindow(-180, -90, 180, 90);
+  PickLog log;
+  QoTGxPickHandler h{OnPick, reinterpret_cast<QoWord>(&log)};
+  int32_t root = QoGxSegNewId(), marker = QoGxSegNewId(), line = QoGxSegNewId();
+  QoGxSegAddChild(root, marker);
+  QoGxSegAddChild(root, line);
+  QoGxSegSetPickHandler(marker, &h);
+  QoGxSegSetPickHandler(line, &h);
+  QoGxSegOpen(marker);
+  QoGxAddMarker(0, 0, 1);  // pixel (180, 90)
+  QoGxSegClose(marker);
+  double x[] = {-100, -100}, y[] = {-80, 80};  // a vertical line at pixel x 80
+  QoGxSegOpen(line);
+  QoGxAddPolyline(x, y, 2);
+  QoGxSegClose(line);
+  QoGxSegRedraw(root);
+
+  struct Case {
+    int32_t px, py;
+    std::vector<int32_t> hits;
+  };
+  for (const Case& c : {Case{183, 88, {marker}}, Case{75, 20, {line}}, Case{300, 20, {}}}) {
+    log.ids.clear();
+    w->pickRect[0] = c.px - 7, w->pickRect[1] = c.py - 7;
+    w->pickRect[2] = c.px + 7, w->pickRect[3] = c.py + 7;
+    int32_t n = 0;
+    QoErr err = 1;
+    QoWord* words = QoGxPick(nullptr, &n, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(log.ids, c.hits) << c.px;
+    ASSERT_EQ(n, static_cast<int32_t>(c.hits.size()));
+    if (n) {
+      EXPECT_EQ(words[0], 1000 + c.hits[0]);
+    }
+    QoMMemFree(words, err);
+  }
+  // a segment deleted after the paint is not reached through the pick lists
+  QoGxSegDelete(marker);
+  log.ids.clear();
+  w->pickRect[0] = 176, w->pickRect[1] = 83, w->pickRect[2] = 190, w->pickRect[3] = 97;
+  int32_t n = 0;
+  QoErr err;
+  QoMMemFree(QoGxPick(nullptr, &n, err), err);
+  EXPECT_TRUE(log.ids.empty());
+}
+
+TEST_F(DisplayList, PolylinesWhoseEndsMeetAreJoined) {
+  QoErr err;
+  QoTList* lines = QoGxPolylineListNew(err);
+  double ax[] = {0, 1}, ay[] = {0, 0};
+  double bx[] = {3, 2}, by[] = {0, 0};    // meets nothing yet
+  double cx[] = {1, 2}, cy[] = {0, 0};    // joins a to b
+  double dx[] = {10, 11}, dy[] = {5, 5};  // alone
+  QoGxPolylineListAdd(ax, ay, 2, lines);
+  QoGxPolylineListAdd(bx, by, 2, lines);
+  QoGxPolylineListAdd(cx, cy, 2, lines);
+  QoGxPolylineListAdd(dx, dy, 2, lines);
+  QoGxPolylinesJoin(&lines, 1e-6, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(lines->count, 2);
+  auto* joined = static_cast<QoTGxPolyline*>(QoUtListGetNthEntry(1, lines, err));
+  ASSERT_EQ(joined->count, 4);  // the meeting points occur once
+  std::vector<double> xs(joined->x, joined->x + 4);
+  EXPECT_EQ(xs, (std::vector<double>{0, 1, 2, 3}));
+  QoUtListDelete(lines, err);
+  QoTList* none = nullptr;
+  QoGxPolylinesJoin(&none, 1.0, err);
+  EXPECT_EQ(err, 10000u);
+}
+
+TEST_F(DisplayList, TheDefaultColourCycleWrapsAtTheTableSize) {
+  QoGxSetDefaultColorCount(8);  // a table of 9 colours
+  std::vector<int32_t> got;
+  for (int i = 0; i < 10; ++i) got.push_back(QoGxNextDefaultColor());
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 1, 2}));
+}
+
+TEST_F(DisplayList, MapMarkersKeepDegreesAndSnapPositionsToTheSurface) {
+  QoTAsCentBody body{};
+  body.RefDistance = 1000.0;
+  body.MinRadius = 1000.0;
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  EXPECT_EQ(QoGxAddMapMarker(&body, nullptr, nullptr, 0, 1, 2), nullptr);
+  QoTGxLatLon ll{M_PI / 4, -M_PI / 2, 11, 12};
+  double pos[] = {3000.0, 0.0, 4000.0};
+  QoTGxElement* el = QoGxAddMapMarker(&body, &ll, pos, 5, 1, -3);
+  ASSERT_NE(el, nullptr);
+  auto* m = static_cast<QoTGxMapMarkerRec*>(el->data);
+  EXPECT_EQ(m->code, QoGxCode("GMMK"));
+  EXPECT_DOUBLE_EQ(m->lat, 45.0);
+  EXPECT_DOUBLE_EQ(m->lon, -90.0);
+  EXPECT_EQ(m->w1, 0);  // cleared when the position is used
+  EXPECT_DOUBLE_EQ(m->pos[0], 600.0);
+  EXPECT_DOUBLE_EQ(m->pos[2], 800.0);
+  EXPECT_EQ(m->style, -3);
+  // without the use-position flag the caller's words and position stay
+  el = QoGxAddMapLabel(&body, &ll, pos, 5, 0, "site", 2);
+  auto* t = static_cast<QoTGxMapTextRec*>(el->data);
+  EXPECT_STREQ(t->text, "site");
+  EXPECT_EQ(t->w1, 11);
+  EXPECT_DOUBLE_EQ(t->pos[0], 3000.0);
+  double zero[] = {0, 0, 0};
+  el = QoGxAddMapMarker(&body, nullptr, zero, 0, 1, 1);
+  EXPECT_DOUBLE_EQ(static_cast<QoTGxMapMarkerRec*>(el->data)->pos[2], 1000.0);
+  QoGxSegClose(id);
+}
+
+TEST_F(DisplayList, EventSlotOneRestoresTheHandlerBeforeIt) {
+  QoTGxWindow* w = QoGxCurrentWindow();
+  auto f1 = [](const QoTGxMapPoint*, QoWord) {};
+  auto f2 = [](const QoTGxMapPoint*, QoWord) {};
+  QoGxWinSetEventHandler(w, 1, f1, 1, 1);
+  QoGxWinSetEventHandler(w, 1, f2, 2, 1);
+  QoGxWinRemoveEventHandler(w, 1);
+  EXPECT_EQ(w->slots[1].data, 1);
+  QoGxWinRemoveEventHandler(w, 1);
+  EXPECT_EQ(w->slots[1].fn, nullptr);
+}
+
+TEST_F(DisplayList, WorldToPixelScale) {
+  QoTGxWindow* w = QoGxCurrentWindow();
+  QoGxWinSetClientSize(w, 400, 300);
+  QoGxSetWorldWindow(-180, -90, 180, 90);
+  EXPECT_DOUBLE_EQ(w->xScale, 400.0 / 360.0);
+  EXPECT_DOUBLE_EQ(w->yScale, -300.0 / 180.0);
+}
+
+}  // namespace
