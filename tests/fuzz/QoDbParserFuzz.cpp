@@ -15,7 +15,7 @@
 #include "core/QoMMem.h"
 #include "math/QoUtUnits.h"
 #include "platform/PxPath.h"
-#include "time/QoDbCommonExt.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
