@@ -107,3 +107,13 @@ pyx_jobs() {
 pyx_generator() {
   if command -v ninja >/dev/null 2>&1; then echo "-GNinja"; fi
 }
+
+# Only scripts/fuzz needs these: clang with its fuzzer and sanitizer runtimes, and the
+# symbolizer that turns the fuzzer's stacks into file names and lines.
+PYX_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
+
+pyx_install_fuzz_deps() {
+  # the installer reads PYX_PACKAGES, here the fuzzing list
+  local -a PYX_PACKAGES=("${PYX_FUZZ_PACKAGES[@]}")
+  pyx_install_deps
+}
