@@ -43,6 +43,9 @@ void QoVeSetSuffixTables(const QoTVeSuffixTables* tables, int32_t mask, QoErr& e
 // ".v" when the class is not in the tables or none was set.
 const char* QoVeClassSuffix(const char* className);
 
+// Reads the start-stop pairs of a display-time file into the list; answers how many.
+int32_t QoVeReadDisplayTimes(FILE* stream, QoTList* list, const char* fileName);
+
 // ---- class handlers (object path, vehicle record, argument, &err)
 QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err);
