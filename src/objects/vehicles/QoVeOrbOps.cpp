@@ -167,7 +167,6 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
     total += r.count;
     // a soft status of the solution (1015) is carried to the end
     if (e) err = e;
-    QoVePropProgressUpdate(path, 80.0 * static_cast<double>(k + 1) / static_cast<double>(sets.size()), msg, handle, &state);
   }
   if (state == QO_VE_ERR_CANCELLED) return cancel(sets.empty() ? nullptr : sets.back());
   const QoErr soft = err;

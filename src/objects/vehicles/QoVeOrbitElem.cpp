@@ -51,12 +51,16 @@ void WriteCode(FILE* s, const char* keyword, const char* const (&words)[N], int3
 }  // namespace
 
 double QoVeDateToEpSec(const std::string& text, QoErr& err) {
+  return QoVeDateToEpSecWithin(text, kEpSecLimit, err);
+}
+
+double QoVeDateToEpSecWithin(const std::string& text, double limit, QoErr& err) {
   err = 0;
   char out[QO_UT_TEXT_SIZE] = {0};
   QoUtDateConvert(text.c_str(), QO_DATE_UTCG, out, QO_DATE_EPSEC, err);
   if (err) return 0.0;
   double v = 0.0;
-  QoUtVerifyReal(out, -kEpSecLimit, kEpSecLimit, &v, err);
+  QoUtVerifyReal(out, -limit, limit, &v, err);
   return err ? 0.0 : v;
 }
 
@@ -80,7 +84,9 @@ int QoVeOrbitElemCompare(const void* a, const void* b) {
   if (x->startTime.empty() || y->startTime.empty()) return -1;
   // by the instants themselves: texts of two-digit years do not sort across centuries
   QoErr ex = 0, ey = 0;
-  const double tx = QoVeDateToEpSec(x->startTime, ex), ty = QoVeDateToEpSec(y->startTime, ey);
+  constexpr double kAny = 1e300;
+  const double tx = QoVeDateToEpSecWithin(x->startTime, kAny, ex);
+  const double ty = QoVeDateToEpSecWithin(y->startTime, kAny, ey);
   if (ex || ey) return ex && ey ? 0 : ex ? 1 : -1;  // unreadable dates go last
   return tx < ty ? -1 : tx > ty ? 1 : 0;
 }
@@ -125,7 +131,6 @@ void QoVeOrbitElemChain(QoTList* sets, QoErr& err) {
       prev->startTime = prev->stopTime;
     }
   }
-  QoUtListReset(sets, e);
 }
 
 QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {

@@ -56,6 +56,8 @@ struct QoTVeOrbitElem {
 
 // A UTCG date text as epoch seconds, through the strict number check (its error in err).
 double QoVeDateToEpSec(const std::string& text, QoErr& err);
+// The same with the number check's bounds at +-limit.
+double QoVeDateToEpSecWithin(const std::string& text, double limit, QoErr& err);
 // Epoch seconds as a UTCG date text ("%.4f" first); empty on failure.
 std::string QoVeEpSecToDate(double epSec, QoErr& err);
 
