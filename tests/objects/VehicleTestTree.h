@@ -204,7 +204,7 @@ class VehicleTree : public pyxtest::PostsTest {
     Log().clear();
     Messages().clear();
     Count() = Counters{};
-    QoUtMsgSetHandler(0, 7, RecordMessage);
+    QoUtMsgSetHandler(0, 0, RecordMessage);
     TheApp().database = tmp_.path();
     TheApp().epoch = kEpoch;
     QoDbUnitsCopy(&TheApp().units, nullptr, err);
@@ -271,7 +271,7 @@ class VehicleTree : public pyxtest::PostsTest {
     QoAsSetConstResetForTest();
     QoAsEarthValuesResetForTest();
     QoDbUnitsRecFree(&TheApp().units, err);
-    QoUtMsgSetHandler(2, 7, nullptr);
+    QoUtMsgResetForTest();
     PostsTest::TearDown();
   }
   static void ResetServices() {

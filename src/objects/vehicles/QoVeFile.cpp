@@ -273,9 +273,7 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   // template vehicle "_Default".
   if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName) {
     QoErr ie = 0;
-    auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, ie));
-    ie = 0;
-    ExecFirst(path, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(iv), ie);
+    ExecFirst(path, QO_LOCAL, "IntervalUpdate", 0, ie);
     if (ie && ie != QO_VE_ERR_CANCELLED && !QoVeStateOk(ie)) {
       Post2(ie, kLoadSrc, __LINE__, path);
     }
