@@ -8,6 +8,7 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegister.h"
+#include "app/QoPyxRegVehicles.h"
 #include "core/QoUtError.h"
 
 namespace {
@@ -173,6 +174,7 @@ void QoPyxRegisterPropagators() {
                        err);
     QoPyxRegCheck(err, std::string("propagator ") + p.name);
   }
+  QoPyxRegisterVehiclePropagators();
   QoPyxRegisterTables(QoPyxCatalog().propagatorEpochs, "propagator epoch");
 }
 

@@ -273,9 +273,7 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   // template vehicle "_Default".
   if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName) {
     QoErr ie = 0;
-    auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, ie));
-    ie = 0;
-    ExecFirst(path, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(iv), ie);
+    ExecFirst(path, QO_LOCAL, "IntervalUpdate", 0, ie);
     if (ie && ie != QO_VE_ERR_CANCELLED && !QoVeStateOk(ie)) {
       Post2(ie, kLoadSrc, __LINE__, path);
     }
@@ -407,7 +405,7 @@ QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // The concrete class a generic vehicle continues as.
-static const char* ChooseClass(QoTVehicle* veh) {
+const char* QoVeGenericClassOf(QoTVehicle* veh) {
   QoTVePath& p = veh->path;
   const QoTVeEphem& ep = p.ephem;
   if (p.propName && std::strcmp(p.propName, "PyxExternal") == 0 && ep.times && ep.positions &&
@@ -451,7 +449,7 @@ QoWord QoVeGenericLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   if (slash == std::string::npos) return 0;
   classPath.resize(slash);  // .../Vehicle
   slash = classPath.find_last_of('/');
-  classPath = classPath.substr(0, slash + 1) + ChooseClass(veh);
+  classPath = classPath.substr(0, slash + 1) + QoVeGenericClassOf(veh);
   if (QoUtIsInstNameFree(classPath.c_str(), name.c_str(), e)) {
     QoUtCreateInst(classPath.c_str(), name.c_str(), err);
     if (err) return 0;

@@ -46,6 +46,9 @@ const char* QoVeClassSuffix(const char* className);
 // Reads the start-stop pairs of a display-time file into the list; answers how many.
 int32_t QoVeReadDisplayTimes(FILE* stream, QoTList* list, const char* fileName);
 
+// The concrete class a generic vehicle continues as, from its path.
+const char* QoVeGenericClassOf(QoTVehicle* veh);
+
 // ---- class handlers (object path, vehicle record, argument, &err)
 QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -257,10 +257,17 @@ QoWord QoVeIntervalUpdate(const char* path, QoWord data, QoWord arg, QoErr& err)
   }
   QoTVePath& p = veh->path;
   if (p.kind == QO_VE_PATH_DEADRECKON || !p.propName) return data;
-  auto* iv = reinterpret_cast<const QoTUtInterval*>(arg);
+  // Senders hand an interval whose first two words are its start and stop (the scenario's
+  // carries its texts after them): only those are taken.
+  QoTUtInterval iv{};
+  if (arg) {
+    const double* t = reinterpret_cast<const double*>(arg);
+    iv.start = t[0];
+    iv.stop = t[1];
+  }
   // The name is copied: a propagator may replace the path's text.
   std::string name = p.propName;
-  QoVePathPropagate(&p, iv, p.kind, name.c_str(), err);
+  QoVePathPropagate(&p, arg ? &iv : nullptr, p.kind, name.c_str(), err);
   if (err == QO_VE_ERR_CANCELLED) return data;
   QoErr e = 0;
   ExecFirst(path, QO_LOCAL, "ClearAnimGfx", 0, e);
