@@ -7,6 +7,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
 
 namespace {
@@ -45,7 +46,7 @@ struct Driver {
   const char* what;
   void (*attach)(QoErr& err);
 };
-constexpr Driver kDrivers[] = {{"no", nullptr}};
+constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows}};
 
 }  // namespace
 

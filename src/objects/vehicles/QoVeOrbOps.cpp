@@ -399,4 +399,12 @@ void QoVeRegisterOrbitRows(QoErr& err) {
                          QoVeExtEphemCopy};
   QoVeRegisterPropagator("PyxExternal", QO_VE_PATH_ORBIT, ext, err);
   if (!err) QoVeRegisterPropagator("ExternalArc", QO_VE_PATH_ROUTE, ext, err);
+  if (err) return;
+  // the epoch messages go to the classes that are defined (a program may leave some out)
+  int32_t n = 0;
+  const QoTMethod* m = QoVeOrbEpochMethods(&n);
+  for (const char* cls : {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile"}) {
+    QoErr e = 0;
+    QoUtAddClassMethods(cls, m, n, e);
+  }
 }
