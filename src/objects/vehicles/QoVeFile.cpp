@@ -67,12 +67,6 @@ std::string FileOf(const char* dir, const std::string& name, const char* suffix)
   return pyx::platform::toNative(f + name + suffix);
 }
 
-QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
-  QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
-  return 0;
-}
-
 // Parses a vehicle file with the sections of a full load or of LoadState.
 void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool stateOnly,
                QoErr& err) {
@@ -81,7 +75,7 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
   QoDbParserAddKeyword(table, "VehiclePath", QoVeLoadVehiclePath, reinterpret_cast<QoWord>(veh), e);
   if (!stateOnly) {
     QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, req, e);
-    QoDbParserAddKeyword(table, "SubObjects", SubObjects, req, e);
+    QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -147,6 +141,12 @@ bool QoVeCutText(std::string& text, size_t limit, const char* field) {
               text.c_str(), limit, text.substr(0, limit).c_str());
   text.resize(limit);
   return true;
+}
+
+QoWord QoVeLoadSubObjects(FILE* f, QoWord data, QoErr& err) {
+  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
+  return 0;
 }
 
 // ---- suffixes

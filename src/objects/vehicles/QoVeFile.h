@@ -33,6 +33,9 @@ std::string QoVeResolveFileName(const char* name);
 // when it was longer. Answers whether it was cut.
 bool QoVeCutText(std::string& text, size_t limit, const char* field);
 
+// SubObjects section handler of the vehicle readers; the handler data is the load request.
+QoWord QoVeLoadSubObjects(FILE* stream, QoWord loadRequest, QoErr& err);
+
 // ---- class suffixes
 struct QoTVeSuffixTables {
   const char* const* classNames;  // null-ended
