@@ -102,15 +102,15 @@ FILE* OpenVehicleFile(const std::string& file, QoErr& err) {
   return f;
 }
 
-bool ParseNumber(const std::string& w, double& v) {
+}  // namespace
+
+bool QoVeParseNumber(const std::string& w, double& v) {
   if (w.empty()) return false;
   char* end = nullptr;
   errno = 0;
   v = std::strtod(w.c_str(), &end);
   return end && *end == '\0' && errno == 0 && std::isfinite(v);
 }
-
-}  // namespace
 
 const QoTVeLoadContext& QoVeLoadContext() { return LoadCtx(); }
 void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version) {
@@ -191,7 +191,7 @@ int32_t QoVeReadDisplayTimes(FILE* f, QoTList* list, const char* fileName) {
   QoErr e = 0;
   while (QoDbReadWord(f, a)) {
     double start = 0.0, stop = 0.0;
-    if (!ParseNumber(a, start) || !QoDbReadWord(f, b) || !ParseNumber(b, stop)) {
+    if (!QoVeParseNumber(a, start) || !QoDbReadWord(f, b) || !QoVeParseNumber(b, stop)) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
                   "Display times of %s end at \"%s\": not a pair of numbers.", Str(fileName).c_str(),
                   a.c_str());
@@ -461,28 +461,9 @@ QoWord QoVeGenericLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
 
 namespace {
 
-const QoTMethod kConcrete[] = {
-    {"NEW", QoVeNew, 0},
-    {"UNLOAD", QoVeUnload, 0},
-    {"LOAD", QoVeLoad, 0},
-    {"LOADPP", QoVeLoadPP, 0},
-    {"SAVE", QoVeSave, 0},
-    {"LoadState", QoVeLoadState, 0},
-    {"FILELOADSUFFIXES", QoVeFileLoadSuffixes, 1},
-    {"FILESAVESUFFIXES", QoVeFileSaveSuffixes, 1},
-    {"ClassType", QoVeClassType, 0},
-    {"DelState", QoVeDelState, 0},
-    {"DelAttitude", QoVeDelAttitude, 0},
-    {"IntervalUpdate", QoVeIntervalUpdate, 0},
-    {"EpochUpdate", QoVeEpochUpdate, 0},
-    {"REFNOTIFY", QoVeRefNotify, 0},
-    {"StateData", QoVeStateData, 0},
-    {"StateInterval", QoVeStateInterval, 0},
-    {"HasEphemeris", QoVeHasEphemeris, 0},
-    {"TimePeriod", QoVeTimePeriod, 0},
-};
-// Launch vehicles, missiles and satellites also answer their step.
-const QoTMethod kStepped[] = {
+// One table for the six classes; launch vehicles, missiles and satellites also answer their
+// step, the last entry.
+const QoTMethod kVehicle[] = {
     {"NEW", QoVeNew, 0},
     {"UNLOAD", QoVeUnload, 0},
     {"LOAD", QoVeLoad, 0},
@@ -503,6 +484,7 @@ const QoTMethod kStepped[] = {
     {"TimePeriod", QoVeTimePeriod, 0},
     {"StepSize", QoVeStepSize, 0},
 };
+constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {
     {"FILELOADSUFFIXES", QoVeFileLoadSuffixes, 1},
     {"LOAD", QoVeGenericLoad, 0},
@@ -512,18 +494,25 @@ const QoTMethod kGeneric[] = {
     {"RemoveVehicle", QoVeRemoveVehicle, 0},
 };
 
-template <size_t N>
-const QoTMethod* Table(const QoTMethod (&t)[N], int32_t* count) {
-  if (count) *count = static_cast<int32_t>(N);
-  return t;
+
+const QoTMethod* Stepped(int32_t* count) {
+  if (count) *count = kVehicleCount;
+  return kVehicle;
+}
+const QoTMethod* Unstepped(int32_t* count) {
+  if (count) *count = kVehicleCount - 1;
+  return kVehicle;
 }
 
 }  // namespace
 
-const QoTMethod* QoVeSatelliteMethods(int32_t* count) { return Table(kStepped, count); }
-const QoTMethod* QoVeLaunchVehicleMethods(int32_t* count) { return Table(kStepped, count); }
-const QoTMethod* QoVeMissileMethods(int32_t* count) { return Table(kStepped, count); }
-const QoTMethod* QoVeAircraftMethods(int32_t* count) { return Table(kConcrete, count); }
-const QoTMethod* QoVeShipMethods(int32_t* count) { return Table(kConcrete, count); }
-const QoTMethod* QoVeGroundVehicleMethods(int32_t* count) { return Table(kConcrete, count); }
-const QoTMethod* QoVeGenericMethods(int32_t* count) { return Table(kGeneric, count); }
+const QoTMethod* QoVeSatelliteMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeLaunchVehicleMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeMissileMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeAircraftMethods(int32_t* count) { return Unstepped(count); }
+const QoTMethod* QoVeShipMethods(int32_t* count) { return Unstepped(count); }
+const QoTMethod* QoVeGroundVehicleMethods(int32_t* count) { return Unstepped(count); }
+const QoTMethod* QoVeGenericMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof kGeneric / sizeof kGeneric[0]);
+  return kGeneric;
+}
