@@ -81,9 +81,12 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
   QoDbParserDelete(table, e);
 }
 
-// Opens and checks the version line; 4001 posted with the file's name on failure.
-FILE* OpenVehicleFile(const std::string& file, QoErr& err) {
+// Opens the file (or, when it is missing, the fallback) and reads its version line; 4001
+// posted with the file's name on failure.
+FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoErr& err) {
+  std::string opened = file;
   FILE* f = pyx::platform::openFile(file, "rb");
+  if (!f && !fallback.empty() && (f = pyx::platform::openFile(fallback, "rb"))) opened = fallback;
   if (!f) {
     Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
     err = QO_VE_ERR_FILE;
@@ -94,7 +97,7 @@ FILE* OpenVehicleFile(const std::string& file, QoErr& err) {
   QoDbVersionRead(f, &version, ve);
   if (ve) {
     std::fclose(f);
-    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
+    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, opened);
     err = QO_VE_ERR_FILE;
     return nullptr;
   }
@@ -248,24 +251,9 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const std::string name = Str(QoUtGetInstName(path, e));
   const std::string cls = Str(QoUtGetClassName(path, e));
-  const std::string file = FileOf(req->dir, name, QoVeClassSuffix(cls.c_str()));
-  FILE* f = pyx::platform::openFile(file, "rb");
-  if (!f) f = pyx::platform::openFile(FileOf(req->dir, name, ".v"), "rb");
-  if (!f) {
-    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
-    err = QO_VE_ERR_FILE;
-    return data;
-  }
-  int32_t version = 0;
-  QoErr ve = 0;
-  QoDbVersionRead(f, &version, ve);
-  if (ve) {
-    std::fclose(f);
-    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
-    err = QO_VE_ERR_FILE;
-    return data;
-  }
-  LoadCtx().version = version;
+  FILE* f = OpenVehicleFile(FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())),
+                            FileOf(req->dir, name, ".v"), err);
+  if (!f) return data;
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), false, pe);
   std::fclose(f);
@@ -293,7 +281,7 @@ QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const std::string name = Str(QoUtGetInstName(path, e));
   const std::string cls = Str(QoUtGetClassName(path, e));
-  FILE* f = OpenVehicleFile(FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())), err);
+  FILE* f = OpenVehicleFile(FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())), "", err);
   if (!f) return data;
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), true, pe);
@@ -387,7 +375,7 @@ QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoVeSetLoadContext(path, req->dir, 0);
   QoErr e = 0;
   const std::string name = Str(QoUtGetInstName(path, e));
-  FILE* f = OpenVehicleFile(FileOf(req->dir, name, ".v"), err);
+  FILE* f = OpenVehicleFile(FileOf(req->dir, name, ".v"), "", err);
   if (!f) return data;
   QoErr pe = 0;
   ParseFile(f, veh, arg, "Vehicle", false, pe);
