@@ -309,8 +309,8 @@ TEST_F(QoVeFileTest, GenericVehicleContinuesAsItsClass) {
   Write(File("veh1.vdt"), "0 60 120 180\n");
   QoTVehicle* g = Make("Vehicle", "veh1");
   EXPECT_EQ(Load("Vehicle", "veh1"), QO_VE_ERR_GENERIC);
-  EXPECT_EQ(QoUtListNumEntries(g->path.ephem.displayIntervals, *new QoErr(0)), 2);
   QoErr err = 0;
+  EXPECT_EQ(QoUtListNumEntries(g->path.ephem.displayIntervals, err), 2);
   const std::string path = PathOf("Vehicle", "veh1");
   auto* out = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_LOCAL, "LOADPP", 0, err));
   ASSERT_NE(out, nullptr);
