@@ -7,6 +7,7 @@
 #include "app/QoApAutoSv.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
+#include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -61,14 +62,18 @@ const std::vector<QoTPyxClassRow> kClassTree = {
 };
 
 // ---- the rows of the build, one table per registry
-const std::vector<QoTPyxClassImpl> kClasses = {
-    {"Application", QoPyxAppMethods, nullptr},
-    {"Scenario", QoScenMethods, nullptr},
-    {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
-    {"Target", QoFaTargetMethods, nullptr},
-    {"Planet", QoPlMethods, nullptr},
-    {"Star", QoStMethods, nullptr},
-};
+const std::vector<QoTPyxClassImpl> kClasses = [] {
+  std::vector<QoTPyxClassImpl> rows = {
+      {"Application", QoPyxAppMethods, nullptr},
+      {"Scenario", QoScenMethods, nullptr},
+      {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
+      {"Target", QoFaTargetMethods, nullptr},
+      {"Planet", QoPlMethods, nullptr},
+      {"Star", QoStMethods, nullptr},
+  };
+  for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
+  return rows;
+}();
 const std::vector<QoTPyxTableRow> kExtensions = {
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
@@ -103,9 +108,8 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
-const std::vector<QoTPyxPropagatorRow> kPropagators = {
-    {"UnknownProp", 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-};
+// The vehicles' rows are added by QoPyxRegisterVehiclePropagators.
+const std::vector<QoTPyxPropagatorRow> kPropagators = {};
 const std::vector<QoTPyxTableRow> kPropagatorEpochs = {};
 
 QoTPyxCatalog MakeBuiltIn() {
