@@ -5,12 +5,14 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "astro/geometry/QoAsDeadReckon.h"
 #include "core/QoDbFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePathBlock.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -362,6 +364,177 @@ QoErr QoVeExtEphemSave(FILE* s, const void* record, QoErr& err) {
     const char* rel = QoDbFileRelName(QoVeSaveContext().objectPath.c_str(), 1, 0, nullptr, nullptr,
                                       r->fileName.c_str());
     std::fprintf(s, "    Filename            %s\n", rel ? rel : r->fileName.c_str());
+  }
+  if (std::ferror(s)) err = QO_VE_ERR_FILE;
+  return err;
+}
+
+// ---- DeadReckon
+
+void QoVeDeadReckonFree(void* record, QoErr& err) {
+  err = 0;
+  auto* r = static_cast<QoTVeDeadReckon*>(record);
+  if (!r) return;
+  if (r->segments) QoUtListDestroy(r->segments, err);
+  delete r;
+}
+
+int QoVeDeadReckonCompare(const void* a, const void* b) {
+  if (!a || !b) return 0;
+  QoTVeOrbitElem x, y;
+  x.startTime = static_cast<const QoTVeDeadReckon*>(a)->startTime;
+  y.startTime = static_cast<const QoTVeDeadReckon*>(b)->startTime;
+  return QoVeOrbitElemCompare(&x, &y);
+}
+
+void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err) {
+  err = 0;
+  if (!record || !copy) {
+    NullArg("QoVeOrbOps", __LINE__, err);
+    return;
+  }
+  auto* src = static_cast<const QoTVeDeadReckon*>(record);
+  auto* c = new (std::nothrow) QoTVeDeadReckon(*src);
+  if (!c) {
+    err = 13;
+    return;
+  }
+  c->segments = nullptr;
+  if (src->segments) {
+    c->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+    QoErr e = 0;
+    const int32_t n = c->segments ? QoUtListNumEntries(src->segments, e) : 0;
+    for (int32_t k = 1; k <= n && !err; ++k) {
+      auto* seg = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, src->segments, e));
+      auto* dup = QoMMemNew<QoTDeadReckonSeg>(err);
+      if (!dup) break;
+      *dup = *seg;
+      QoUtListAddEntry(dup, c->segments, err);
+    }
+  }
+  if (err) {
+    QoErr fe;
+    QoVeDeadReckonFree(c, fe);
+    return;
+  }
+  *copy = c;
+}
+
+QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* s, double offset, QoErr& err) {
+  err = 0;
+  auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
+  if (!seg) return nullptr;
+  auto three = [&](double* v) {
+    double a, b, c;
+    if (std::fscanf(s, "%lf %lf %lf", &a, &b, &c) == 3) v[0] = a, v[1] = b, v[2] = c;
+  };
+  for (;;) {
+    std::string w = QoVeReadUpperWord(s);
+    if (w.empty()) {
+      // cut off by the end of the file: nothing is added
+      QoErr fe;
+      QoMMemFree(seg, fe);
+      return nullptr;
+    }
+    if (w[0] == '#') {
+      QoVeSkipLine(s);
+    } else if (w == "END") {
+      if (QoVeReadUpperWord(s) == "DEADRECKONING") break;
+    } else if (w == "NOTACTIVE") {
+      seg->endFlag = 1;
+    } else if (w == "EPOCH") {
+      double t;
+      if (std::fscanf(s, "%lf", &t) == 1) seg->time = t + offset;
+    } else if (w == "ALGORITHM") {
+      QoVeReadInt(s, seg->algorithm);
+    } else if (w == "POSITION") {
+      three(seg->position);
+    } else if (w == "VELOCITY") {
+      three(seg->velocity);
+    } else if (w == "ACCELERATION") {
+      three(seg->acceleration);
+    } else if (w == "EULERANGLES") {
+      three(seg->orientation);
+    } else if (w == "ANGVELOCITY") {
+      three(seg->angVelocity);
+    }
+  }
+  QoAsDeadReckonInit(seg, err);
+  return seg;
+}
+
+QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
+  QoTVeDeadReckon* r = Record<QoTVeDeadReckon>(record, err);
+  if (!r) return err;
+  if (r->segments) QoUtListClear(r->segments, err);
+  else r->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+  if (err) return err;
+  double offset = 0.0;
+  for (;;) {
+    std::string w = QoVeReadUpperWord(s);
+    if (w.empty()) break;
+    if (w[0] == '#') {
+      QoVeSkipLine(s);
+      continue;
+    }
+    if (w == "END") {
+      if (QoVeReadUpperWord(s) == "DEADRECKON") break;
+      continue;
+    }
+    if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
+    else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
+    else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
+    else if (w == "TIMECONSTANT") QoVeReadReal(s, r->timeConstant);
+    else if (w == "MAXENTRIES") QoVeReadInt(s, r->maxEntries);
+    else if (w == "SCENARIOEPOCH") {
+      std::string t = QoUtStrReadLine(s);
+      QoErr e = 0;
+      const double v = QoVeDateToEpSecWithin(t, 1e300, e);
+      if (!e) offset = v;
+    } else if (w == "BEGIN") {
+      // any other sub-block is dropped and its keywords read at this level
+      if (QoVeReadUpperWord(s) != "DEADRECKONING") continue;
+      QoErr e = 0;
+      QoTDeadReckonSeg* seg = QoVeDeadReckonSegLoad(s, offset, e);
+      if (seg) QoUtListAddEntry(seg, r->segments, e);
+    }
+  }
+  return err;
+}
+
+QoErr QoVeDeadReckonSave(FILE* s, const void* record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
+  auto* r = static_cast<const QoTVeDeadReckon*>(record);
+  std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
+  std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
+  std::fprintf(s, "    TimeStep            %lf\n", r->timeStep);
+  std::fprintf(s, "    TimeConstant        %lf\n", r->timeConstant);
+  std::fprintf(s, "    MaxEntries          %d\n", r->maxEntries);
+  QoErr e = 0;
+  auto epoch = reinterpret_cast<const char*>(
+      ExecFirst(QoVeSaveContext().objectPath.c_str(), QO_UPLOCAL, "Epoch", 0, e));
+  std::fprintf(s, "    ScenarioEpoch       %s\n\n", !e && epoch ? epoch : "");
+  const int32_t n = r->segments ? QoUtListNumEntries(r->segments, e) : 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    auto* g = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, r->segments, e));
+    if (!g) continue;
+    auto line = [&](const char* key, const double* v) {
+      std::fprintf(s, "        %-16s%16.12le  %16.12le  %16.12le\n", key, v[0], v[1], v[2]);
+    };
+    std::fprintf(s, "    Begin DeadReckoning\n");
+    if (g->endFlag) std::fprintf(s, "        NotActive\n");
+    std::fprintf(s, "        Algorithm       %d\n", g->algorithm);
+    std::fprintf(s, "        Epoch           %-15.9lf\n", g->time);
+    line("Position", g->position);
+    if (g->algorithm != 1) line("Velocity", g->velocity);
+    const int a = g->algorithm;
+    if (a == 4 || a == 5 || a == 8 || a == 9) line("Acceleration", g->acceleration);
+    line("EulerAngles", g->orientation);
+    if (a == 3 || a == 4 || a == 7 || a == 8) line("AngVelocity", g->angVelocity);
+    std::fprintf(s, "    End DeadReckoning\n");
   }
   if (std::ferror(s)) err = QO_VE_ERR_FILE;
   return err;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/QoTypes.h"
+#include "core/QoUtList.h"
 
 // ---- reading rules shared by the blocks
 // The next white-space separated word, upper-cased; empty at the end of the file.
@@ -68,3 +69,21 @@ void QoVeExtEphemFree(void* record, QoErr& err);
 void QoVeExtEphemCopy(const void* record, void** copy, QoErr& err);
 QoErr QoVeExtEphemLoad(FILE* stream, void** record, QoErr& err);
 QoErr QoVeExtEphemSave(FILE* stream, const void* record, QoErr& err);
+
+// ---- DeadReckon
+struct QoTVeDeadReckon {
+  std::string startTime, stopTime;
+  double timeStep = 0;
+  double timeConstant = 0;
+  int32_t maxEntries = 0;
+  QoTList* segments = nullptr;  // owned QoTDeadReckonSeg, sorted by time
+};
+
+void QoVeDeadReckonFree(void* record, QoErr& err);
+// By start time, as the analytic element sets.
+int QoVeDeadReckonCompare(const void* a, const void* b);
+void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err);
+QoErr QoVeDeadReckonLoad(FILE* stream, void** record, QoErr& err);
+// One "Begin DeadReckoning" segment block, up to its END line; null when the file ends first.
+struct QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* stream, double epochOffset, QoErr& err);
+QoErr QoVeDeadReckonSave(FILE* stream, const void* record, QoErr& err);
