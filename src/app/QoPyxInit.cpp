@@ -226,8 +226,9 @@ Outcome StepProviders() {
 Outcome StepPropagators() {
   if (!State().appUp) return Absent("there is no Application to hold the propagators");
   QoPyxRegisterPropagators();
-  return Done(std::to_string(QoPyxCatalog().propagators.size()) + " propagators" +
-              (QoPyxCatalog().propagatorEpochs.empty() ? "; no epoch tables in this build yet" : ""));
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(kAppPath, QO_LOCAL, "Propagators", 0, e));
+  return Done(std::to_string(list ? QoUtListNumEntries(list, e) : 0) + " propagators");
 }
 
 // The unit catalogue's body-radius unit follows the default central body.

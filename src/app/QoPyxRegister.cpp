@@ -170,8 +170,8 @@ void QoPyxRegisterAsyncIpc(QoErr& err) {
 void QoPyxRegisterPropagators() {
   for (const QoTPyxPropagatorRow& p : QoPyxCatalog().propagators) {
     QoErr err = 0;
-    QoPyxAddPropagator(p.name, p.kind, p.load, p.save, p.propagate, p.free, p.compare, p.copy,
-                       err);
+    QoPyxAddPropagator(p.name, p.kind, p.fns.load, p.fns.save, p.fns.propagate, p.fns.free,
+                       p.fns.compare, p.fns.copy, err);
     QoPyxRegCheck(err, std::string("propagator ") + p.name);
   }
   QoPyxRegisterVehiclePropagators();

@@ -56,12 +56,7 @@ struct QoTPyxRegistrarRow {
 struct QoTPyxPropagatorRow {
   const char* name;
   int32_t kind;  // 0 route, 1 launch trajectory, 2 orbit, 3 long-term orbit, 4 dead reckoning
-  QoTPropLoadFn load;
-  QoTPropSaveFn save;
-  QoTPropPropagateFn propagate;
-  QoTPropFreeFn free;
-  QoTPropCompareFn compare;
-  QoTPropCopyFn copy;
+  QoTVePropFns fns;
 };
 
 struct QoTPyxCatalog {

@@ -5,6 +5,8 @@
 
 #include "objects/VehicleTestTree.h"
 #include "core/QoDbParser.h"
+#include "objects/vehicles/QoVeOrbOps.h"
+#include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePathBlock.h"
 
 using namespace vetest;
@@ -426,6 +428,64 @@ TEST_F(QoVeFileTest, SuffixesOfTheFamily) {
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list[0], ".sh");
   EXPECT_EQ(list[1], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A satellite of two J2Perturbation sets loads, propagates over both spans, and comes back
+// the same from its saved file.
+TEST_F(QoVeFileTest, TwoJ2SetsLoadPropagateAndSaveAgain) {
+  QoErr err = 0;
+  QoVeRegisterOrbitRows(err);
+  ASSERT_EQ(err, 0u);
+  const std::string fixture = std::string(PYX_TEST_DATA_DIR) + "/vehicles/j2sat.sa";
+  Write(File("j2sat.sa"), Slurp(fixture));
+  QoTVehicle* v = Make("Satellite", "j2sat");
+  ASSERT_EQ(Load("Satellite", "j2sat"), 0u);
+  EXPECT_STREQ(v->path.propName, "J2Perturbation");
+  ASSERT_EQ(QoUtListNumEntries(v->path.elemSets, err), 2);
+  EXPECT_EQ(v->path.elemIndex, 1);
+  ASSERT_NE(v->tleSel, nullptr);
+  EXPECT_EQ(v->tleSel->maxTle, 3);
+  ASSERT_NE(v->path.passDefn, nullptr);
+  EXPECT_EQ(QoUtListNumEntries(v->path.passDefn->periodList, err), 1);
+  ASSERT_GT(v->path.ephem.count, 0);
+  EXPECT_EQ(v->path.ephem.times[0], 0.0);
+  EXPECT_EQ(v->path.ephem.times[v->path.ephem.count - 1], 86400.0);
+  // inside each set's span (the second set starts on another orbit)
+  for (double t : {100.0, 21500.0, 21700.0, 80000.0}) {
+    double r[3], w[3];
+    QoVePathGetState(t, &v->path, r, w, err);
+    EXPECT_TRUE(QoVeStateOk(err)) << t;
+    EXPECT_NEAR(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), 7078137.0, 30e3) << t;
+  }
+  ASSERT_EQ(Save("Satellite", "j2sat"), 0u);
+  const std::string first = Slurp(File("j2sat.sa"));
+  std::string text = first;
+  text.replace(text.find("j2sat"), 5, "j2bis");
+  Write(File("j2bis.sa"), text);
+  QoTVehicle* b = Make("Satellite", "j2bis");
+  ASSERT_EQ(Load("Satellite", "j2bis"), 0u);
+  ASSERT_EQ(QoUtListNumEntries(b->path.elemSets, err), 2);
+  for (int32_t n = 1; n <= 2; ++n) {
+    auto* x = static_cast<QoTVeOrbitElem*>(QoUtListGetNthEntry(n, v->path.elemSets, err));
+    auto* y = static_cast<QoTVeOrbitElem*>(QoUtListGetNthEntry(n, b->path.elemSets, err));
+    EXPECT_EQ(x->startTime, y->startTime);
+    EXPECT_EQ(x->stopTime, y->stopTime);
+    EXPECT_EQ(x->epoch, y->epoch);
+    EXPECT_EQ(x->perigeeRad, y->perigeeRad);
+    EXPECT_EQ(x->eccentricity, y->eccentricity);
+    EXPECT_EQ(x->inclination, y->inclination);
+    EXPECT_EQ(x->raan, y->raan);
+    EXPECT_EQ(x->timeStep, y->timeStep);
+  }
+  EXPECT_EQ(b->path.ephem.count, v->path.ephem.count);
+  ASSERT_EQ(Save("Satellite", "j2bis"), 0u);
+  std::string second = Slurp(File("j2bis.sa"));
+  second.replace(second.find("j2bis"), 5, "j2sat");
+  EXPECT_EQ(second, first);
 }
 
 }  // namespace

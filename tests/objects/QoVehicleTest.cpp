@@ -141,14 +141,20 @@ TEST_F(QoVehicleTest, CancelledIntervalUpdateKeepsTheEphemerisAndSkipsTheRedraw)
   QoTVehicle* v = Make("Satellite", "sat");
   const std::string path = PathOf("Satellite", "sat");
   QoErr err = 0;
+  // A ship that refers to the satellite hears of each change of its data.
+  Make("Ship", "watcher");
+  const std::string watcher = PathOf("Ship", "watcher");
+  QoUtAddReferrer(watcher.c_str(), path.c_str(), 0, err);
+  ASSERT_EQ(err, 0u);
   QoVePathSetProp(&v->path, 2, "TestProp", NewSet(0, 600, 60, 2.0), 1, err);
   QoTUtInterval iv{0, 600, 0, nullptr};
   ExecFirst(path.c_str(), QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(&iv), err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(v->path.ephem.count, 11);
-  ASSERT_EQ(Log().size(), 2u);
-  EXPECT_EQ(Log()[0], "ClearAnimGfx " + path);
-  EXPECT_EQ(Log()[1], "DrawGfx " + path);
+  ASSERT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log()[0], "RecalcDisplayTm " + watcher);
+  EXPECT_EQ(Log()[1], "ClearAnimGfx " + path);
+  EXPECT_EQ(Log()[2], "DrawGfx " + path);
   Log().clear();
   double* times = v->path.ephem.times;
   Count().cancel = true;

@@ -67,12 +67,6 @@ std::string FileOf(const char* dir, const std::string& name, const char* suffix)
   return pyx::platform::toNative(f + name + suffix);
 }
 
-QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
-  QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
-  return 0;
-}
-
 // Parses a vehicle file with the sections of a full load or of LoadState.
 void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool stateOnly,
                QoErr& err) {
@@ -81,15 +75,18 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
   QoDbParserAddKeyword(table, "VehiclePath", QoVeLoadVehiclePath, reinterpret_cast<QoWord>(veh), e);
   if (!stateOnly) {
     QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, req, e);
-    QoDbParserAddKeyword(table, "SubObjects", SubObjects, req, e);
+    QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
 }
 
-// Opens and checks the version line; 4001 posted with the file's name on failure.
-FILE* OpenVehicleFile(const std::string& file, QoErr& err) {
+// Opens the file (or, when it is missing, the fallback) and reads its version line; 4001
+// posted with the file's name on failure.
+FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoErr& err) {
+  std::string opened = file;
   FILE* f = pyx::platform::openFile(file, "rb");
+  if (!f && !fallback.empty() && (f = pyx::platform::openFile(fallback, "rb"))) opened = fallback;
   if (!f) {
     Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
     err = QO_VE_ERR_FILE;
@@ -100,7 +97,7 @@ FILE* OpenVehicleFile(const std::string& file, QoErr& err) {
   QoDbVersionRead(f, &version, ve);
   if (ve) {
     std::fclose(f);
-    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
+    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, opened);
     err = QO_VE_ERR_FILE;
     return nullptr;
   }
@@ -108,15 +105,15 @@ FILE* OpenVehicleFile(const std::string& file, QoErr& err) {
   return f;
 }
 
-bool ParseNumber(const std::string& w, double& v) {
+}  // namespace
+
+bool QoVeParseNumber(const std::string& w, double& v) {
   if (w.empty()) return false;
   char* end = nullptr;
   errno = 0;
   v = std::strtod(w.c_str(), &end);
   return end && *end == '\0' && errno == 0 && std::isfinite(v);
 }
-
-}  // namespace
 
 const QoTVeLoadContext& QoVeLoadContext() { return LoadCtx(); }
 void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version) {
@@ -147,6 +144,12 @@ bool QoVeCutText(std::string& text, size_t limit, const char* field) {
               text.c_str(), limit, text.substr(0, limit).c_str());
   text.resize(limit);
   return true;
+}
+
+QoWord QoVeLoadSubObjects(FILE* f, QoWord data, QoErr& err) {
+  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(data);
+  QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
+  return 0;
 }
 
 // ---- suffixes
@@ -191,7 +194,7 @@ int32_t QoVeReadDisplayTimes(FILE* f, QoTList* list, const char* fileName) {
   QoErr e = 0;
   while (QoDbReadWord(f, a)) {
     double start = 0.0, stop = 0.0;
-    if (!ParseNumber(a, start) || !QoDbReadWord(f, b) || !ParseNumber(b, stop)) {
+    if (!QoVeParseNumber(a, start) || !QoDbReadWord(f, b) || !QoVeParseNumber(b, stop)) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
                   "Display times of %s end at \"%s\": not a pair of numbers.", Str(fileName).c_str(),
                   a.c_str());
@@ -248,24 +251,9 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const std::string name = Str(QoUtGetInstName(path, e));
   const std::string cls = Str(QoUtGetClassName(path, e));
-  const std::string file = FileOf(req->dir, name, QoVeClassSuffix(cls.c_str()));
-  FILE* f = pyx::platform::openFile(file, "rb");
-  if (!f) f = pyx::platform::openFile(FileOf(req->dir, name, ".v"), "rb");
-  if (!f) {
-    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
-    err = QO_VE_ERR_FILE;
-    return data;
-  }
-  int32_t version = 0;
-  QoErr ve = 0;
-  QoDbVersionRead(f, &version, ve);
-  if (ve) {
-    std::fclose(f);
-    Post2(QO_VE_ERR_FILE, kLoadSrc, __LINE__, file);
-    err = QO_VE_ERR_FILE;
-    return data;
-  }
-  LoadCtx().version = version;
+  FILE* f = OpenVehicleFile(FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())),
+                            FileOf(req->dir, name, ".v"), err);
+  if (!f) return data;
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), false, pe);
   std::fclose(f);
@@ -293,7 +281,7 @@ QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const std::string name = Str(QoUtGetInstName(path, e));
   const std::string cls = Str(QoUtGetClassName(path, e));
-  FILE* f = OpenVehicleFile(FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())), err);
+  FILE* f = OpenVehicleFile(FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())), "", err);
   if (!f) return data;
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), true, pe);
@@ -387,7 +375,7 @@ QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoVeSetLoadContext(path, req->dir, 0);
   QoErr e = 0;
   const std::string name = Str(QoUtGetInstName(path, e));
-  FILE* f = OpenVehicleFile(FileOf(req->dir, name, ".v"), err);
+  FILE* f = OpenVehicleFile(FileOf(req->dir, name, ".v"), "", err);
   if (!f) return data;
   QoErr pe = 0;
   ParseFile(f, veh, arg, "Vehicle", false, pe);
@@ -461,28 +449,9 @@ QoWord QoVeGenericLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
 
 namespace {
 
-const QoTMethod kConcrete[] = {
-    {"NEW", QoVeNew, 0},
-    {"UNLOAD", QoVeUnload, 0},
-    {"LOAD", QoVeLoad, 0},
-    {"LOADPP", QoVeLoadPP, 0},
-    {"SAVE", QoVeSave, 0},
-    {"LoadState", QoVeLoadState, 0},
-    {"FILELOADSUFFIXES", QoVeFileLoadSuffixes, 1},
-    {"FILESAVESUFFIXES", QoVeFileSaveSuffixes, 1},
-    {"ClassType", QoVeClassType, 0},
-    {"DelState", QoVeDelState, 0},
-    {"DelAttitude", QoVeDelAttitude, 0},
-    {"IntervalUpdate", QoVeIntervalUpdate, 0},
-    {"EpochUpdate", QoVeEpochUpdate, 0},
-    {"REFNOTIFY", QoVeRefNotify, 0},
-    {"StateData", QoVeStateData, 0},
-    {"StateInterval", QoVeStateInterval, 0},
-    {"HasEphemeris", QoVeHasEphemeris, 0},
-    {"TimePeriod", QoVeTimePeriod, 0},
-};
-// Launch vehicles, missiles and satellites also answer their step.
-const QoTMethod kStepped[] = {
+// One table for the six classes; launch vehicles, missiles and satellites also answer their
+// step, the last entry.
+const QoTMethod kVehicle[] = {
     {"NEW", QoVeNew, 0},
     {"UNLOAD", QoVeUnload, 0},
     {"LOAD", QoVeLoad, 0},
@@ -503,6 +472,7 @@ const QoTMethod kStepped[] = {
     {"TimePeriod", QoVeTimePeriod, 0},
     {"StepSize", QoVeStepSize, 0},
 };
+constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {
     {"FILELOADSUFFIXES", QoVeFileLoadSuffixes, 1},
     {"LOAD", QoVeGenericLoad, 0},
@@ -512,18 +482,25 @@ const QoTMethod kGeneric[] = {
     {"RemoveVehicle", QoVeRemoveVehicle, 0},
 };
 
-template <size_t N>
-const QoTMethod* Table(const QoTMethod (&t)[N], int32_t* count) {
-  if (count) *count = static_cast<int32_t>(N);
-  return t;
+
+const QoTMethod* Stepped(int32_t* count) {
+  if (count) *count = kVehicleCount;
+  return kVehicle;
+}
+const QoTMethod* Unstepped(int32_t* count) {
+  if (count) *count = kVehicleCount - 1;
+  return kVehicle;
 }
 
 }  // namespace
 
-const QoTMethod* QoVeSatelliteMethods(int32_t* count) { return Table(kStepped, count); }
-const QoTMethod* QoVeLaunchVehicleMethods(int32_t* count) { return Table(kStepped, count); }
-const QoTMethod* QoVeMissileMethods(int32_t* count) { return Table(kStepped, count); }
-const QoTMethod* QoVeAircraftMethods(int32_t* count) { return Table(kConcrete, count); }
-const QoTMethod* QoVeShipMethods(int32_t* count) { return Table(kConcrete, count); }
-const QoTMethod* QoVeGroundVehicleMethods(int32_t* count) { return Table(kConcrete, count); }
-const QoTMethod* QoVeGenericMethods(int32_t* count) { return Table(kGeneric, count); }
+const QoTMethod* QoVeSatelliteMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeLaunchVehicleMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeMissileMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeAircraftMethods(int32_t* count) { return Unstepped(count); }
+const QoTMethod* QoVeShipMethods(int32_t* count) { return Unstepped(count); }
+const QoTMethod* QoVeGroundVehicleMethods(int32_t* count) { return Unstepped(count); }
+const QoTMethod* QoVeGenericMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof kGeneric / sizeof kGeneric[0]);
+  return kGeneric;
+}

@@ -29,9 +29,14 @@ void QoVeSetSaveContext(const char* objectPath, int32_t reducedSave);
 // relative name (either separator) is taken in the folder of the vehicle file being read;
 // an absolute one is used as it is. Separators come out as '/'.
 std::string QoVeResolveFileName(const char* name);
+// A whole word that is a finite number (no trailing characters).
+bool QoVeParseNumber(const std::string& word, double& value);
 // Cuts a text read from a file to `limit` characters, posting a warning naming the field
 // when it was longer. Answers whether it was cut.
 bool QoVeCutText(std::string& text, size_t limit, const char* field);
+
+// SubObjects section handler of the vehicle readers; the handler data is the load request.
+QoWord QoVeLoadSubObjects(FILE* stream, QoWord loadRequest, QoErr& err);
 
 // ---- class suffixes
 struct QoTVeSuffixTables {

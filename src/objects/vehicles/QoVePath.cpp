@@ -3,6 +3,7 @@
 #include "objects/vehicles/QoVePath.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
+#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -369,4 +372,31 @@ QoWord QoVeStepSize(const char*, QoWord data, QoWord, QoErr& err) {
   auto* out = QoMMemNew<double>(err);
   if (out) *out = step;
   return reinterpret_cast<QoWord>(out);
+}
+
+std::string QoVeDescribePath(const char* objectPath) {
+  if (!objectPath) return {};
+  QoErr e = 0;
+  if (!ExecFirst(objectPath, QO_LOCAL, "HasEphemeris", 0, e) || e) return {};
+  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(objectPath, e));
+  if (!veh || e) return {};
+  QoTVePath& p = veh->path;
+  if (!p.propName) return "no propagator";
+  std::string out = p.propName;
+  const QoTVeEphem& ep = p.ephem;
+  if (ep.count <= 0 || !ep.times) return out + ", not propagated";
+  auto date = [](double t) {
+    char buf[QO_UT_TEXT_SIZE] = {0};
+    QoErr de = 0;
+    QoUtDateToTextUTCG(&t, buf, de);
+    return de ? std::to_string(t) + " s" : std::string(buf);
+  };
+  double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+  QoErr se = 0;
+  QoVePathGetState(ep.times[0], &p, pos, vel, se);
+  char state[160];
+  std::snprintf(state, sizeof state, "%.3f %.3f %.3f km, %.6f %.6f %.6f km/s", pos[0] / 1000,
+                pos[1] / 1000, pos[2] / 1000, vel[0] / 1000, vel[1] / 1000, vel[2] / 1000);
+  return out + ", " + std::to_string(ep.count) + " points from " + date(ep.times[0]) + " to " +
+         date(ep.times[ep.count - 1]) + "; body-fixed state at the start " + state;
 }

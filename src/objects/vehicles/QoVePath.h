@@ -2,6 +2,8 @@
 // propagator through its row, and the state of the path at a time; the class handlers
 // that move or expose the path as a whole.
 #pragma once
+#include <string>
+
 #include "core/QoTypes.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -35,6 +37,10 @@ void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double*
                           double* velocities, QoErr& err);
 // The object path of the vehicle owning a path record (new text the caller frees), or null.
 char* QoVePathObjectPath(const QoTVePath* path, QoErr& err);
+
+// One line on the path of a vehicle object: its propagator, points, span and state at the
+// start; empty for an object that is not a vehicle.
+std::string QoVeDescribePath(const char* objectPath);
 
 // ---- class handlers (object path, vehicle record, argument, &err)
 QoWord QoVeIntervalUpdate(const char* path, QoWord data, QoWord arg, QoErr& err);

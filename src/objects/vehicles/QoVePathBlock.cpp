@@ -2,7 +2,6 @@
 // pass definition, and one block per element set read and written by the path's row.
 #include "objects/vehicles/QoVePathBlock.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,14 +76,6 @@ std::string AskDir(const char* objectPath, const char* message) {
   QoErr e = 0;
   auto* d = reinterpret_cast<const char*>(ExecFirst(objectPath, QO_UPLOCAL, message, 0, e));
   return (!e && d) ? std::string(d) : std::string();
-}
-
-bool ParseNumber(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && errno == 0 && std::isfinite(v);
 }
 
 QoTList* RowsFor(const QoTVehicle* veh) {
@@ -252,12 +243,12 @@ std::string ReadPeriods(FILE* f, QoTPassDefn* d, double offset) {
       return {};
     }
     double number = 0.0, start = 0.0, stop = 0.0;
-    if (!ParseNumber(w, number) || !QoDbReadWord(f, a) || !ParseNumber(a, start) ||
-        !QoDbReadWord(f, b) || !ParseNumber(b, stop)) {
+    if (!QoVeParseNumber(w, number) || !QoDbReadWord(f, a) || !QoVeParseNumber(a, start) ||
+        !QoDbReadWord(f, b) || !QoVeParseNumber(b, stop)) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, __FILE__, __LINE__,
                   "Pass periods end at \"%s\", which is not a number (%s).", w.c_str(),
                   QoDbStreamPlace(f).c_str());
-      return ParseNumber(w, number) ? std::string() : w;
+      return QoVeParseNumber(w, number) ? std::string() : w;
     }
     auto* iv = QoMMemNew<QoTUtInterval>(e);
     if (!iv) return {};
