@@ -127,6 +127,15 @@ void QoVeReadReal(FILE* s, double& value) {
   if (std::fscanf(s, "%lf", &v) == 1) value = v;
 }
 
+bool QoVeBlockEnds(FILE* s, const std::string& word, std::initializer_list<const char*> ends) {
+  if (word != "END") return false;
+  const std::string name = QoVeReadUpperWord(s);
+  if (name.empty()) return true;  // the end of the file ends the block too
+  for (const char* e : ends)
+    if (name == e) return true;
+  return false;
+}
+
 void QoVeMsgp4ReloadReset() { g_msgp4Reload = false; }
 bool QoVeMsgp4ReloadRequested() { return g_msgp4Reload; }
 
@@ -150,25 +159,15 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
                      {"INCLINATION", &r->inclination}, {"RIGHTASCENOFNODE", &r->raan},
                      {"ECCENTRICITY", &r->eccentricity}, {"ARGOFPERIGEE", &r->argOfPerigee},
                      {"MEANANOMALY", &r->meanAnomaly}, {"MEANMOTION", &r->meanMotion}};
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      if (QoVeReadUpperWord(s) == "MSGP4") break;
-      continue;
-    }
-    if (Msgp4Common(s, w, r)) continue;
+  QoVeReadBlock(s, {"MSGP4"}, [&](const std::string& w) {
+    if (Msgp4Common(s, w, r)) return;
     bool done = false;
     for (const auto& k : reals)
       if (w == k.key) {
         QoVeReadReal(s, *k.field);
         done = true;
       }
-    if (done) continue;
+    if (done) return;
     if (w == "IEXP") QoVeReadInt(s, r->iexp);
     else if (w == "IBEXP") QoVeReadInt(s, r->ibexp);
     else if (w == "SWITCHMETHOD") QoVeReadInt(s, r->switchMethod);
@@ -177,7 +176,7 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
       ReadText(s, r->line1, QO_VE_TLE_LINE_MAX, "TLE line 1");
       ReadText(s, r->line2, QO_VE_TLE_LINE_MAX, "TLE line 2");
     }
-  }
+  });
   r->external = 0;
   return err;
 }
@@ -216,18 +215,8 @@ QoErr QoVeExtMsgp4Load(FILE* s, void** record, QoErr& err) {
   QoTMsgp4Elem* r = Record<QoTMsgp4Elem>(record, err);
   if (!r) return err;
   r->module = 0;
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      if (QoVeReadUpperWord(s) == "EXTERNALMSGP4") break;
-      continue;
-    }
-    if (Msgp4Common(s, w, r)) continue;
+  QoVeReadBlock(s, {"EXTERNALMSGP4"}, [&](const std::string& w) {
+    if (Msgp4Common(s, w, r)) return;
     if (w == "EXTERNALTLE") {
       std::string name = QoUtStrReadLine(s);
       QoErr e = 0;
@@ -239,7 +228,7 @@ QoErr QoVeExtMsgp4Load(FILE* s, void** record, QoErr& err) {
         QoMMemFree(full, fe);
       }
     }
-  }
+  });
   r->external = 1;
   return err;
 }
@@ -299,23 +288,12 @@ QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
   if (!r) return err;
   const QoTVeLoadContext& ctx = QoVeLoadContext();
   bool gotName = false;
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      std::string n = QoVeReadUpperWord(s);
-      if (n == "PYXEXTERNAL" || n == "EXTERNALARC") break;
-      continue;
-    }
+  QoVeReadBlock(s, {"PYXEXTERNAL", "EXTERNALARC"}, [&](const std::string& w) {
     if (w == "FORMAT") {
       r->format = QoVeReadWord(s);
     } else if (w == "FILENAME") {
       std::string name = QoUtStrReadLine(s);
-      if (name.empty()) continue;
+      if (name.empty()) return;
       if (BaseName(name) == name.c_str() + name.size() || !std::strchr(BaseName(name), '.'))
         name += ".e";
       // the vehicle's folder first, then the database folder; a name found in neither is
@@ -329,7 +307,7 @@ QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
       r->fileName = found.empty() ? QoVeResolveFileName(name.c_str()) : found;
       gotName = true;
     }
-  }
+  });
   if (r->format.empty() || !gotName) return err;
   const std::string msg = "Load" + r->format + "Ephem";
   const std::string& full = r->fileName;
@@ -472,17 +450,7 @@ QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
   else r->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
   if (err) return err;
   double offset = 0.0;
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      if (QoVeReadUpperWord(s) == "DEADRECKON") break;
-      continue;
-    }
+  QoVeReadBlock(s, {"DEADRECKON"}, [&](const std::string& w) {
     if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
     else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
     else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
@@ -495,12 +463,12 @@ QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
       if (!e) offset = v;
     } else if (w == "BEGIN") {
       // any other sub-block is dropped and its keywords read at this level
-      if (QoVeReadUpperWord(s) != "DEADRECKONING") continue;
+      if (QoVeReadUpperWord(s) != "DEADRECKONING") return;
       QoErr e = 0;
       QoTDeadReckonSeg* seg = QoVeDeadReckonSegLoad(s, offset, e);
       if (seg) QoUtListAddEntry(seg, r->segments, e);
     }
-  }
+  });
   return err;
 }
 
