@@ -20,6 +20,8 @@
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVePropBlocks.h"
+#include "astro/geometry/QoAsDeadReckon.h"
 #include "objects/vehicles/QoVeTimeGrid.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
@@ -499,6 +501,69 @@ TEST_F(VehTest, OverLongTextsAreCutWithAWarning) {
       Load("    StartTime 1 Jul 2007 12:00:00.000 and a long tail of words\n    END TwoBody\n"));
   EXPECT_EQ(r->startTime.size(), 30u);
   EXPECT_EQ(r->startTime, std::string("1 Jul 2007 12:00:00.000 and a long tail of words").substr(0, 30));
+}
+
+// The DeadReckon block: the scenario-epoch offset applies to the segments read after it.
+TEST_F(VehTest, DeadReckonBlockShiftsLaterSegmentsAndWritesWhatEachAlgorithmCarries) {
+  FILE* f = std::tmpfile();
+  std::fputs(
+      "    StartTime 1 Jul 2007 12:00:00.000\n"
+      "    TimeStep 10\n    MaxEntries 5\n"
+      "    Begin DeadReckoning\n        Algorithm 1\n        Epoch 100\n"
+      "        Position 1 2 3\n    End DeadReckoning\n"
+      "    ScenarioEpoch 2 Jul 2007 12:00:00.000\n"
+      "    Begin Other\n    TimeConstant 4\n"
+      "    Begin DeadReckoning\n        NotActive\n        Algorithm 4\n        Epoch 5\n"
+      "        Position 1 2 3\n        Velocity 4 5 6\n        Acceleration 0 0 1\n"
+      "        AngVelocity 0 0 0.5\n    End DeadReckoning\n"
+      "    END DeadReckon\n",
+      f);
+  std::rewind(f);
+  void* rec = nullptr;
+  QoErr err;
+  QoVeDeadReckonLoad(f, &rec, err);
+  std::fclose(f);
+  ASSERT_EQ(err, 0u);
+  auto* r = static_cast<QoTVeDeadReckon*>(rec);
+  EXPECT_EQ(r->timeConstant, 4.0);
+  EXPECT_EQ(r->maxEntries, 5);
+  ASSERT_EQ(QoUtListNumEntries(r->segments, err), 2);
+  auto* a = static_cast<QoTDeadReckonSeg*>(QoUtListGetNthEntry(1, r->segments, err));
+  auto* b = static_cast<QoTDeadReckonSeg*>(QoUtListGetNthEntry(2, r->segments, err));
+  EXPECT_EQ(a->time, 100.0);            // before the ScenarioEpoch line: not shifted
+  EXPECT_NEAR(b->time, 86405.0, 1e-6);  // a day after the epoch
+  EXPECT_EQ(b->endFlag, 1);
+  EXPECT_EQ(b->prepared, 1);
+  EXPECT_EQ(b->rate, 0.5);
+  // a copy owns its own segments
+  void* copy = nullptr;
+  QoVeDeadReckonCopy(r, &copy, err);
+  ASSERT_EQ(err, 0u);
+  QoVeDeadReckonFree(r, err);
+  FILE* out = std::tmpfile();
+  QoVeDeadReckonSave(out, copy, err);
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::getc(out)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(out);
+  const size_t second = text.find("        Algorithm       4");
+  ASSERT_NE(second, std::string::npos) << text;
+  const std::string one = text.substr(0, second), four = text.substr(second);
+  EXPECT_EQ(one.find("Velocity"), std::string::npos) << one;
+  EXPECT_NE(four.find("        Velocity        4.000000000000e+00"), std::string::npos) << four;
+  EXPECT_NE(four.find("        Acceleration    "), std::string::npos);
+  EXPECT_NE(four.find("        AngVelocity     "), std::string::npos);
+  EXPECT_NE(text.find("        NotActive\n"), std::string::npos);
+  QoVeDeadReckonFree(copy, err);
+  // a segment cut off by the end of the file adds nothing
+  f = std::tmpfile();
+  std::fputs("    Begin DeadReckoning\n        Epoch 5\n", f);
+  std::rewind(f);
+  rec = nullptr;
+  QoVeDeadReckonLoad(f, &rec, err);
+  std::fclose(f);
+  EXPECT_EQ(QoUtListNumEntries(static_cast<QoTVeDeadReckon*>(rec)->segments, err), 0);
+  QoVeDeadReckonFree(rec, err);
 }
 
 }  // namespace

@@ -399,6 +399,11 @@ void QoVeRegisterOrbitRows(QoErr& err) {
                          QoVeExtEphemCopy};
   QoVeRegisterPropagator("PyxExternal", QO_VE_PATH_ORBIT, ext, err);
   if (!err) QoVeRegisterPropagator("ExternalArc", QO_VE_PATH_ROUTE, ext, err);
+  if (!err)
+    QoVeRegisterPropagator("DeadReckon", QO_VE_PATH_DEADRECKON,
+                           {QoVeDeadReckonLoad, QoVeDeadReckonSave, nullptr, QoVeDeadReckonFree,
+                            QoVeDeadReckonCompare, QoVeDeadReckonCopy},
+                           err);
   if (err) return;
   // the epoch messages go to the classes that are defined (a program may leave some out)
   int32_t n = 0;

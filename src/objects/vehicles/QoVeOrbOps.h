@@ -33,6 +33,7 @@ QoWord QoVeOrbitElemCrdSysEpoch(const char* path, QoWord data, QoWord arg, QoErr
 // KelmCrdSysEpoch. Entry count in *count.
 const QoTMethod* QoVeOrbEpochMethods(int32_t* count);
 // Attaches the load, save, propagate, free, compare and copy functions of the TwoBody,
-// J2Perturbation, J4Perturbation, MSGP4, ExternalMSGP4, PyxExternal and ExternalArc rows,
+// J2Perturbation, J4Perturbation, MSGP4, ExternalMSGP4, PyxExternal, ExternalArc and DeadReckon
+// rows,
 // and adds the epoch messages to the six vehicle classes that are defined.
 void QoVeRegisterOrbitRows(QoErr& err);

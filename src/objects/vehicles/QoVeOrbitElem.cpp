@@ -165,24 +165,12 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
       {"LONGASCENNODE", &r->lonAscNode, kDegToRad}, {"RIGHTASCENSION", &r->raan, kDegToRad},
       {"TRUEANOMALY", &r->trueAnomaly, kDegToRad}, {"MEANANOMALY", &r->meanAnomaly, kDegToRad},
   };
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;  // end of file
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      std::string name = QoVeReadUpperWord(s);
-      if (name == "TWOBODY" || name == "J2PERTURBATION" || name == "J4PERTURBATION" || name.empty())
-        break;
-      continue;
-    }
+  QoVeReadBlock(s, {"TWOBODY", "J2PERTURBATION", "J4PERTURBATION"}, [&](const std::string& w) {
     if (w == "EPHEMEPOCH" || w == "STARTTIME" || w == "STOPTIME") {
       std::string& t = w == "EPHEMEPOCH" ? r->epoch : w == "STARTTIME" ? r->startTime : r->stopTime;
       t = QoUtStrReadLine(s);
       QoVeCutText(t, QO_VE_DATE_TEXT_MAX, w.c_str());
-      continue;
+      return;
     }
     bool done = false;
     for (const Real& k : reals)
@@ -192,7 +180,7 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
         done = true;
         break;
       }
-    if (done) continue;
+    if (done) return;
     if (w == "NUMBEROFPASSES") {
       QoVeReadInt(s, r->numberOfPasses);
     } else if (w == "SIZESHAPETYPE") {
@@ -218,7 +206,7 @@ QoErr QoVeOrbitElemLoad(FILE* s, void** record, QoErr& err) {
       }
     }
     // any other word is passed over by itself
-  }
+  });
   return err;
 }
 

@@ -5,12 +5,14 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "astro/geometry/QoAsDeadReckon.h"
 #include "core/QoDbFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePathBlock.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -125,6 +127,15 @@ void QoVeReadReal(FILE* s, double& value) {
   if (std::fscanf(s, "%lf", &v) == 1) value = v;
 }
 
+bool QoVeBlockEnds(FILE* s, const std::string& word, std::initializer_list<const char*> ends) {
+  if (word != "END") return false;
+  const std::string name = QoVeReadUpperWord(s);
+  if (name.empty()) return true;  // the end of the file ends the block too
+  for (const char* e : ends)
+    if (name == e) return true;
+  return false;
+}
+
 void QoVeMsgp4ReloadReset() { g_msgp4Reload = false; }
 bool QoVeMsgp4ReloadRequested() { return g_msgp4Reload; }
 
@@ -148,25 +159,15 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
                      {"INCLINATION", &r->inclination}, {"RIGHTASCENOFNODE", &r->raan},
                      {"ECCENTRICITY", &r->eccentricity}, {"ARGOFPERIGEE", &r->argOfPerigee},
                      {"MEANANOMALY", &r->meanAnomaly}, {"MEANMOTION", &r->meanMotion}};
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      if (QoVeReadUpperWord(s) == "MSGP4") break;
-      continue;
-    }
-    if (Msgp4Common(s, w, r)) continue;
+  QoVeReadBlock(s, {"MSGP4"}, [&](const std::string& w) {
+    if (Msgp4Common(s, w, r)) return;
     bool done = false;
     for (const auto& k : reals)
       if (w == k.key) {
         QoVeReadReal(s, *k.field);
         done = true;
       }
-    if (done) continue;
+    if (done) return;
     if (w == "IEXP") QoVeReadInt(s, r->iexp);
     else if (w == "IBEXP") QoVeReadInt(s, r->ibexp);
     else if (w == "SWITCHMETHOD") QoVeReadInt(s, r->switchMethod);
@@ -175,7 +176,7 @@ QoErr QoVeMsgp4Load(FILE* s, void** record, QoErr& err) {
       ReadText(s, r->line1, QO_VE_TLE_LINE_MAX, "TLE line 1");
       ReadText(s, r->line2, QO_VE_TLE_LINE_MAX, "TLE line 2");
     }
-  }
+  });
   r->external = 0;
   return err;
 }
@@ -214,18 +215,8 @@ QoErr QoVeExtMsgp4Load(FILE* s, void** record, QoErr& err) {
   QoTMsgp4Elem* r = Record<QoTMsgp4Elem>(record, err);
   if (!r) return err;
   r->module = 0;
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      if (QoVeReadUpperWord(s) == "EXTERNALMSGP4") break;
-      continue;
-    }
-    if (Msgp4Common(s, w, r)) continue;
+  QoVeReadBlock(s, {"EXTERNALMSGP4"}, [&](const std::string& w) {
+    if (Msgp4Common(s, w, r)) return;
     if (w == "EXTERNALTLE") {
       std::string name = QoUtStrReadLine(s);
       QoErr e = 0;
@@ -237,7 +228,7 @@ QoErr QoVeExtMsgp4Load(FILE* s, void** record, QoErr& err) {
         QoMMemFree(full, fe);
       }
     }
-  }
+  });
   r->external = 1;
   return err;
 }
@@ -297,23 +288,12 @@ QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
   if (!r) return err;
   const QoTVeLoadContext& ctx = QoVeLoadContext();
   bool gotName = false;
-  for (;;) {
-    std::string w = QoVeReadUpperWord(s);
-    if (w.empty()) break;
-    if (w[0] == '#') {
-      QoVeSkipLine(s);
-      continue;
-    }
-    if (w == "END") {
-      std::string n = QoVeReadUpperWord(s);
-      if (n == "PYXEXTERNAL" || n == "EXTERNALARC") break;
-      continue;
-    }
+  QoVeReadBlock(s, {"PYXEXTERNAL", "EXTERNALARC"}, [&](const std::string& w) {
     if (w == "FORMAT") {
       r->format = QoVeReadWord(s);
     } else if (w == "FILENAME") {
       std::string name = QoUtStrReadLine(s);
-      if (name.empty()) continue;
+      if (name.empty()) return;
       if (BaseName(name) == name.c_str() + name.size() || !std::strchr(BaseName(name), '.'))
         name += ".e";
       // the vehicle's folder first, then the database folder; a name found in neither is
@@ -327,7 +307,7 @@ QoErr QoVeExtEphemLoad(FILE* s, void** record, QoErr& err) {
       r->fileName = found.empty() ? QoVeResolveFileName(name.c_str()) : found;
       gotName = true;
     }
-  }
+  });
   if (r->format.empty() || !gotName) return err;
   const std::string msg = "Load" + r->format + "Ephem";
   const std::string& full = r->fileName;
@@ -362,6 +342,167 @@ QoErr QoVeExtEphemSave(FILE* s, const void* record, QoErr& err) {
     const char* rel = QoDbFileRelName(QoVeSaveContext().objectPath.c_str(), 1, 0, nullptr, nullptr,
                                       r->fileName.c_str());
     std::fprintf(s, "    Filename            %s\n", rel ? rel : r->fileName.c_str());
+  }
+  if (std::ferror(s)) err = QO_VE_ERR_FILE;
+  return err;
+}
+
+// ---- DeadReckon
+
+void QoVeDeadReckonFree(void* record, QoErr& err) {
+  err = 0;
+  auto* r = static_cast<QoTVeDeadReckon*>(record);
+  if (!r) return;
+  if (r->segments) QoUtListDestroy(r->segments, err);
+  delete r;
+}
+
+int QoVeDeadReckonCompare(const void* a, const void* b) {
+  if (!a || !b) return 0;
+  QoTVeOrbitElem x, y;
+  x.startTime = static_cast<const QoTVeDeadReckon*>(a)->startTime;
+  y.startTime = static_cast<const QoTVeDeadReckon*>(b)->startTime;
+  return QoVeOrbitElemCompare(&x, &y);
+}
+
+void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err) {
+  err = 0;
+  if (!record || !copy) {
+    NullArg("QoVeOrbOps", __LINE__, err);
+    return;
+  }
+  auto* src = static_cast<const QoTVeDeadReckon*>(record);
+  auto* c = new (std::nothrow) QoTVeDeadReckon(*src);
+  if (!c) {
+    err = 13;
+    return;
+  }
+  c->segments = nullptr;
+  if (src->segments) {
+    c->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+    QoErr e = 0;
+    const int32_t n = c->segments ? QoUtListNumEntries(src->segments, e) : 0;
+    for (int32_t k = 1; k <= n && !err; ++k) {
+      auto* seg = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, src->segments, e));
+      auto* dup = QoMMemNew<QoTDeadReckonSeg>(err);
+      if (!dup) break;
+      *dup = *seg;
+      QoUtListAddEntry(dup, c->segments, err);
+    }
+  }
+  if (err) {
+    QoErr fe;
+    QoVeDeadReckonFree(c, fe);
+    return;
+  }
+  *copy = c;
+}
+
+QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* s, double offset, QoErr& err) {
+  err = 0;
+  auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
+  if (!seg) return nullptr;
+  auto three = [&](double* v) {
+    double a, b, c;
+    if (std::fscanf(s, "%lf %lf %lf", &a, &b, &c) == 3) v[0] = a, v[1] = b, v[2] = c;
+  };
+  for (;;) {
+    std::string w = QoVeReadUpperWord(s);
+    if (w.empty()) {
+      // cut off by the end of the file: nothing is added
+      QoErr fe;
+      QoMMemFree(seg, fe);
+      return nullptr;
+    }
+    if (w[0] == '#') {
+      QoVeSkipLine(s);
+    } else if (w == "END") {
+      if (QoVeReadUpperWord(s) == "DEADRECKONING") break;
+    } else if (w == "NOTACTIVE") {
+      seg->endFlag = 1;
+    } else if (w == "EPOCH") {
+      double t;
+      if (std::fscanf(s, "%lf", &t) == 1) seg->time = t + offset;
+    } else if (w == "ALGORITHM") {
+      QoVeReadInt(s, seg->algorithm);
+    } else if (w == "POSITION") {
+      three(seg->position);
+    } else if (w == "VELOCITY") {
+      three(seg->velocity);
+    } else if (w == "ACCELERATION") {
+      three(seg->acceleration);
+    } else if (w == "EULERANGLES") {
+      three(seg->orientation);
+    } else if (w == "ANGVELOCITY") {
+      three(seg->angVelocity);
+    }
+  }
+  QoAsDeadReckonInit(seg, err);
+  return seg;
+}
+
+QoErr QoVeDeadReckonLoad(FILE* s, void** record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
+  QoTVeDeadReckon* r = Record<QoTVeDeadReckon>(record, err);
+  if (!r) return err;
+  if (r->segments) QoUtListClear(r->segments, err);
+  else r->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
+  if (err) return err;
+  double offset = 0.0;
+  QoVeReadBlock(s, {"DEADRECKON"}, [&](const std::string& w) {
+    if (w == "STARTTIME") ReadText(s, r->startTime, 30, "StartTime");
+    else if (w == "STOPTIME") ReadText(s, r->stopTime, 30, "StopTime");
+    else if (w == "TIMESTEP") QoVeReadReal(s, r->timeStep);
+    else if (w == "TIMECONSTANT") QoVeReadReal(s, r->timeConstant);
+    else if (w == "MAXENTRIES") QoVeReadInt(s, r->maxEntries);
+    else if (w == "SCENARIOEPOCH") {
+      std::string t = QoUtStrReadLine(s);
+      QoErr e = 0;
+      const double v = QoVeDateToEpSecWithin(t, 1e300, e);
+      if (!e) offset = v;
+    } else if (w == "BEGIN") {
+      // any other sub-block is dropped and its keywords read at this level
+      if (QoVeReadUpperWord(s) != "DEADRECKONING") return;
+      QoErr e = 0;
+      QoTDeadReckonSeg* seg = QoVeDeadReckonSegLoad(s, offset, e);
+      if (seg) QoUtListAddEntry(seg, r->segments, e);
+    }
+  });
+  return err;
+}
+
+QoErr QoVeDeadReckonSave(FILE* s, const void* record, QoErr& err) {
+  err = 0;
+  if (!s || !record) return NullArg("QoVeSave", __LINE__, err);
+  auto* r = static_cast<const QoTVeDeadReckon*>(record);
+  std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
+  std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
+  std::fprintf(s, "    TimeStep            %lf\n", r->timeStep);
+  std::fprintf(s, "    TimeConstant        %lf\n", r->timeConstant);
+  std::fprintf(s, "    MaxEntries          %d\n", r->maxEntries);
+  QoErr e = 0;
+  auto epoch = reinterpret_cast<const char*>(
+      ExecFirst(QoVeSaveContext().objectPath.c_str(), QO_UPLOCAL, "Epoch", 0, e));
+  std::fprintf(s, "    ScenarioEpoch       %s\n\n", !e && epoch ? epoch : "");
+  const int32_t n = r->segments ? QoUtListNumEntries(r->segments, e) : 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    auto* g = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, r->segments, e));
+    if (!g) continue;
+    auto line = [&](const char* key, const double* v) {
+      std::fprintf(s, "        %-16s%16.12le  %16.12le  %16.12le\n", key, v[0], v[1], v[2]);
+    };
+    std::fprintf(s, "    Begin DeadReckoning\n");
+    if (g->endFlag) std::fprintf(s, "        NotActive\n");
+    std::fprintf(s, "        Algorithm       %d\n", g->algorithm);
+    std::fprintf(s, "        Epoch           %-15.9lf\n", g->time);
+    line("Position", g->position);
+    if (g->algorithm != 1) line("Velocity", g->velocity);
+    const int a = g->algorithm;
+    if (a == 4 || a == 5 || a == 8 || a == 9) line("Acceleration", g->acceleration);
+    line("EulerAngles", g->orientation);
+    if (a == 3 || a == 4 || a == 7 || a == 8) line("AngVelocity", g->angVelocity);
+    std::fprintf(s, "    End DeadReckoning\n");
   }
   if (std::ferror(s)) err = QO_VE_ERR_FILE;
   return err;

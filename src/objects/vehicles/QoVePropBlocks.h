@@ -3,9 +3,11 @@
 // references, and the reading rules every propagator block shares.
 #pragma once
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "core/QoTypes.h"
+#include "core/QoUtList.h"
 
 // ---- reading rules shared by the blocks
 // The next white-space separated word, upper-cased; empty at the end of the file.
@@ -17,6 +19,27 @@ void QoVeSkipLine(FILE* stream);
 // "%d" into value; the value is kept when no number follows.
 void QoVeReadInt(FILE* stream, int32_t& value);
 void QoVeReadReal(FILE* stream, double& value);
+// True when `word` (upper case) is END and the word after it names one of `ends`; END
+// followed by any other word reads on.
+bool QoVeBlockEnds(FILE* stream, const std::string& word, std::initializer_list<const char*> ends);
+// Reads a block's keywords up to its END line or the end of the file, skipping the rest of a
+// line after a word that begins with '#'; every other word goes, upper-cased, to keyword.
+template <class F>
+void QoVeReadBlock(FILE* stream, std::initializer_list<const char*> ends, F&& keyword) {
+  for (;;) {
+    std::string w = QoVeReadUpperWord(stream);
+    if (w.empty()) return;
+    if (w[0] == '#') {
+      QoVeSkipLine(stream);
+      continue;
+    }
+    if (w == "END") {
+      if (QoVeBlockEnds(stream, w, ends)) return;
+      continue;
+    }
+    keyword(w);
+  }
+}
 
 // ---- MSGP4 and ExternalMSGP4
 inline constexpr size_t QO_VE_TLE_LINE_MAX = 79;
@@ -68,3 +91,21 @@ void QoVeExtEphemFree(void* record, QoErr& err);
 void QoVeExtEphemCopy(const void* record, void** copy, QoErr& err);
 QoErr QoVeExtEphemLoad(FILE* stream, void** record, QoErr& err);
 QoErr QoVeExtEphemSave(FILE* stream, const void* record, QoErr& err);
+
+// ---- DeadReckon
+struct QoTVeDeadReckon {
+  std::string startTime, stopTime;
+  double timeStep = 0;
+  double timeConstant = 0;
+  int32_t maxEntries = 0;
+  QoTList* segments = nullptr;  // owned QoTDeadReckonSeg, sorted by time
+};
+
+void QoVeDeadReckonFree(void* record, QoErr& err);
+// By start time, as the analytic element sets.
+int QoVeDeadReckonCompare(const void* a, const void* b);
+void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err);
+QoErr QoVeDeadReckonLoad(FILE* stream, void** record, QoErr& err);
+// One "Begin DeadReckoning" segment block, up to its END line; null when the file ends first.
+struct QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* stream, double epochOffset, QoErr& err);
+QoErr QoVeDeadReckonSave(FILE* stream, const void* record, QoErr& err);
