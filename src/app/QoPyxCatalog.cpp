@@ -8,6 +8,7 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoUnits.h"
+#include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoRpData.h"
@@ -64,6 +65,7 @@ const std::vector<QoTPyxClassImpl> kClasses = {
     {"Scenario", QoScenMethods, nullptr},
     {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
     {"Target", QoFaTargetMethods, nullptr},
+    {"AreaTarget", QoAtMethods, nullptr},
 };
 const std::vector<QoTPyxTableRow> kExtensions = {
     // the module and auto-save messages of the Application, beside its own table
@@ -73,6 +75,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", "Registry", 0, QoRpRegistryMethods},
     {"Facility", "Group", 0, QoRpGroupMethods},
     {"Target", "Group", 0, QoRpGroupMethods},
+    {"AreaTarget", "Group", 0, QoRpGroupMethods},
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
 };
@@ -88,6 +91,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Scenario", nullptr, 0, QoUtAnimUiMethods},
     {"Target", nullptr, 0, QoFaGfxMethods},
     {"Scenario", nullptr, 0, QoScMapCtrlMethods},
+    {"AreaTarget", nullptr, 0, QoAtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

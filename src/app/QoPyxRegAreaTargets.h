@@ -1,0 +1,11 @@
+// Start-up rows of the area targets: their two access-constraint types and their access
+// method table.
+#pragma once
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// Registers LineOfSight (other objects of set B) and ElevationAngle (set A) for the
+// AreaTarget class and adds its access table; answers a note of what was registered.
+std::string QoPyxRegisterAreaTargetConstraints(QoTList* setA, QoTList* setB, QoErr& err);
