@@ -194,14 +194,19 @@ class PlacesTree : public pyxtest::PostsTest {
                                     {"DynStateData", SatStates, 0}, {"FocalConstant", Focal, 0},
                                     {"IQConstant", IqConstant, 0},  {"IQGsdCoef", IqCoef, 0}};
     QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    static const QoTMethod at[] = {{"NEW", AtNew, 0}, {"UNLOAD", SatUnload, 0}};
-    QoUtDefineClass("AreaTarget", at, 2, err);
+    DefineAreaTarget(err);
     ASSERT_EQ(err, 0u);
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Target", "Satellite", "AreaTarget"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     ASSERT_EQ(err, 0u);
     QoFaRegisterFamily(err);
+  }
+  // A stand-in area target, enough for the polygon conversion; the area-target tests
+  // define the real class here.
+  virtual void DefineAreaTarget(QoErr& err) {
+    static const QoTMethod at[] = {{"NEW", AtNew, 0}, {"UNLOAD", SatUnload, 0}};
+    QoUtDefineClass("AreaTarget", at, 2, err);
   }
   void TearDown() override {
     QoErr err;

@@ -153,9 +153,11 @@ QoWord BoundaryPoints(const char* path, QoWord data, QoWord arg, int32_t mode, Q
   if (!req || !req->other) return 0;
   if (!at) return err = QO_AT_ERR_NULL, 0;
   QoErr e = 0;
-  auto* root = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
-  if (!root || e) return err = static_cast<QoErr>(-1), 0;
-  const std::string classPath = std::string(root) + "/Target";
+  auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+  const std::string rootPath = root && !e ? root : "";
+  QoMMemFree(root, e);
+  if (rootPath.empty()) return err = static_cast<QoErr>(-1), 0;
+  const std::string classPath = rootPath + "/Target";
   const std::string name = FreeTargetName(classPath);
   if (name.empty()) return err = static_cast<QoErr>(-1), 0;
   QoUtCreateInst(classPath.c_str(), name.c_str(), e);
