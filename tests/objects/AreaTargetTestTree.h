@@ -11,8 +11,12 @@ namespace attest {
 using platest::kDeg;
 constexpr const char* kAtSlot = "/Application/PYX/Scenario/s1/AreaTarget";
 
-inline QoWord RootPath(const char*, QoWord data, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoUtGetInstPath(data, err));
+// The scenario's path as a new text (the stand-in scenarios share one data word).
+inline QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
+  const size_t n = std::strlen(platest::kScen) + 1;
+  auto* out = static_cast<char*>(QoMMemAlloc(n, 1, err));
+  if (out) std::memcpy(out, platest::kScen, n);
+  return reinterpret_cast<QoWord>(out);
 }
 
 class AreaTree : public platest::PlacesTree {
