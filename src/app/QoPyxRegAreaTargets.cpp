@@ -3,6 +3,8 @@
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoAt.h"
+#include "objects/scenario/QoScReport.h"
+#include "reports/QoRpData.h"
 
 std::string QoPyxRegisterAreaTargetConstraints(QoTList* setA, QoTList* setB, QoErr& err) {
   err = 0;
@@ -36,4 +38,22 @@ std::string QoPyxRegisterAreaTargetConstraints(QoTList* setA, QoTList* setB, QoE
   QoUtAddClassMethods("AreaTarget", m, n, e);
   if (e) err = e;
   return std::to_string(count) + " area-target types";
+}
+
+std::string QoPyxRegisterScenarioProviders(QoErr& err) {
+  err = 0;
+  int32_t n = 0, count = 0;
+  const QoTScReportProvider* rows = QoScReportProviders(&n);
+  for (int32_t i = 0; i < n; ++i) {
+    QoErr e = 0;
+    QoRpDataRegAddService("Scenario", rows[i].display, rows[i].service, rows[i].flags, e);
+    if (e) err = e;
+    else ++count;
+  }
+  const QoTMethod* m = QoScReportMethods(&n);
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", m, n, e);
+  if (e) err = e;
+  return std::to_string(count) + " scenario providers (\"Out Of Date TLE\" needs the element-set "
+         "reader, not in this build yet)";
 }

@@ -208,6 +208,9 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
-  return std::to_string(count) + " providers of facilities and targets; the providers of the "
-         "other classes are not in this build yet";
+  QoErr scErr = 0;
+  const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
+  if (scErr) err = scErr;
+  return std::to_string(count) + " providers of facilities and targets, " + scenarioNote +
+         "; the providers of the other classes are not in this build yet";
 }
