@@ -157,6 +157,15 @@ inline QoWord AtNew(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoMMemNew<SatRec>(err));
 }
 
+// The number of elements drawn into a segment of the current window.
+inline int32_t SegElements(int32_t seg) {
+  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
+  int32_t n = 0;
+  if (s && s->elements)
+    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
+  return n;
+}
+
 class PlacesTree : public pyxtest::PostsTest {
  protected:
   void SetUp() override {

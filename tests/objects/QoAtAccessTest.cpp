@@ -55,13 +55,7 @@ QoWord AccessTimes(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(E().times);
 }
 
-int32_t Elements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
-}
+int32_t Elements(int32_t seg) { return platest::SegElements(seg); }
 
 class AtAccessTest : public attest::AreaTree {
  protected:

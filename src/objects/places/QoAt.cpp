@@ -2,6 +2,8 @@
 // boundary points and the area definition built from the ring.
 #include "objects/places/QoAt.h"
 
+#include "objects/places/QoFac.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -370,16 +372,8 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   QoTAreaTarget* at = QoAtRec(data);
   bool recalc = note->event == QO_REF_DATA || note->event == QO_REF_CONSTRAINTS;
-  if (note->event == QO_REF_UNLOAD && at && at->gfx && at->gfx->display.accessObjects) {
-    QoTList* objs = at->gfx->display.accessObjects;
-    QoErr e = 0;
-    for (int32_t i = QoUtListNumEntries(objs, e); i >= 1; --i) {
-      if (reinterpret_cast<QoWord>(QoUtListGetNthEntry(i, objs, e)) == note->objData) {
-        QoUtListDeleteNthEntry(i, objs, e);
-        recalc = true;
-      }
-    }
-  }
+  if (note->event == QO_REF_UNLOAD && at && at->gfx && QoFaForgetUnloaded(&at->gfx->display, note->objData))
+    recalc = true;
   if (recalc) ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, err);
   return 0;
 }
@@ -561,20 +555,7 @@ QoWord GetDisplayList(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord SetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTAreaTarget* at = QoAtRec(data);
-  if (!at || !at->gfx) return 0;
-  auto* src = reinterpret_cast<QoTList*>(arg);
-  QoTList* copy = nullptr;
-  if (src) {
-    copy = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
-    if (err) return 0;
-    QoErr e = 0;
-    QoUtListIterate(src, e);
-    while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(src, e)))
-      if (QoTUtInterval* c = QoUtIntervalCopy(iv, err)) QoUtListAddEntry(c, copy, e);
-  }
-  QoErr e;
-  QoUtListDelete(at->gfx->display.intervals, e);
-  at->gfx->display.intervals = copy;
+  if (at && at->gfx) QoFaSetDisplayIntervals(&at->gfx->display, reinterpret_cast<const QoTList*>(arg), err);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoAt.h"
+#include "objects/places/QoFac.h"
 #include "objects/scenario/QoScen.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtInterval.h"
@@ -91,13 +92,6 @@ void Draw(const char* path, QoTAreaTarget* at) {
   Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
 }
 
-void Pick(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path) return;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
 
 void SaveFlags(QoTAreaTarget* at) {
   const QoTAtGfx* g = at->gfx;
@@ -135,7 +129,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->topSeg, g->boundarySeg);
   QoGxSegAddChild(g->topSeg, g->markerSeg);
   QoGxSetSegSharedMode(0);
-  QoTGxPickHandler handler{Pick, data};
+  QoTGxPickHandler handler{QoFaPickToObject, data};
   QoGxSegSetPickHandler(g->markerSeg, &handler);
   QoGxSegSetPickHandler(g->boundarySeg, &handler);
   at->gfx = g;
@@ -258,21 +252,6 @@ QoWord ParentSeg(const char*, QoWord data, QoWord, QoErr& err) {
   return at->gfx->childSeg;
 }
 
-QoWord ObjectPicked(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* pick = reinterpret_cast<QoTGxPickArg*>(arg);
-  if (!pick) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(name), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (pick->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-  }
-  return 0;
-}
 
 // A pending blink: the shown and restored pictures still to come, a second apart, without
 // holding up the event loop in between.
@@ -370,7 +349,7 @@ constexpr QoTMethod kGfxMethods[] = {
     {"BlinkGfx", BlinkGfx, 0},
     {"SetDspFlgs", SetDspFlgs, 0},
     {"Line", Line, 0},
-    {"ObjectPicked", ObjectPicked, 0},
+    {"ObjectPicked", QoFaObjectPicked, 0},
     {"SetLabelFlag", SetLabelFlag, 0},
     {"IsViewBase", QoUtAnswerZero, 1},
     {"IsViewDest", QoUtAnswerZero, 1},
