@@ -9,6 +9,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
+#include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
@@ -70,6 +71,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Target", QoFaTargetMethods, nullptr},
       {"Planet", QoPlMethods, nullptr},
       {"Star", QoStMethods, nullptr},
+      {"AreaTarget", QoAtMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   return rows;
@@ -82,6 +84,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", "Registry", 0, QoRpRegistryMethods},
     {"Facility", "Group", 0, QoRpGroupMethods},
     {"Target", "Group", 0, QoRpGroupMethods},
+    {"AreaTarget", "Group", 0, QoRpGroupMethods},
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
@@ -100,6 +103,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Scenario", nullptr, 0, QoScMapCtrlMethods},
     {"Planet", nullptr, 0, QoPlGfxMethods},
     {"Star", nullptr, 0, QoStGfxMethods},
+    {"AreaTarget", nullptr, 0, QoAtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

@@ -1,5 +1,7 @@
 #include "app/QoPyxRegPlaces.h"
 
+#include "app/QoPyxRegAreaTargets.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -141,6 +143,9 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
   // The area target shares the places' apparent and local time.
   reg(places[1], "AreaTarget");
   reg(places[8], "AreaTarget");
+  QoErr atErr = 0;
+  const std::string areaNote = QoPyxRegisterAreaTargetConstraints(Lists().A, Lists().B, atErr);
+  if (atErr) err = atErr;
   // Their access tables.
   int32_t n = 0;
   const QoTMethod* m = QoFaAccessMethods(&n);
@@ -149,7 +154,8 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
-  return std::to_string(count) + " constraint types of facilities, targets and area targets; "
+  return std::to_string(count) + " constraint types of facilities, targets and area targets and " +
+         areaNote + "; "
          "AngularRate, Duration, GMT, Intervals, LunarExclusion, PropagationDelay, Range, "
          "RangeRate, SunExclusion and ThirdBodyObstruction, and the other classes' types, are "
          "not in this build yet";
@@ -202,6 +208,9 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
-  return std::to_string(count) + " providers of facilities and targets; the providers of the "
-         "other classes are not in this build yet";
+  QoErr scErr = 0;
+  const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
+  if (scErr) err = scErr;
+  return std::to_string(count) + " providers of facilities and targets, " + scenarioNote +
+         "; the providers of the other classes are not in this build yet";
 }
