@@ -91,6 +91,13 @@ TEST_F(GeometryTest, LocalTimeOffsetsByZoneAndExactly) {
   QoErr err;
   EXPECT_EQ(QoAsLocalTimeOffset(nullptr, 0, err), -1.0);
   EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
+  // a damaged position (NaN) has no longitude and so no zone
+  const double nan = std::nan("");
+  const double lost[3] = {nan, 1.0, 0.0};
+  for (int zone : {0, 1}) {
+    EXPECT_EQ(QoAsLocalTimeOffset(lost, zone, err), -1.0);
+    EXPECT_EQ(err, QO_AS_ERR_NO_DIRECTION);
+  }
 }
 
 TEST_F(GeometryTest, AzimuthElevationRangeInANorthEastDownFrame) {

@@ -57,6 +57,8 @@ double QoAsLocalTimeOffset(const double* pos, int32_t zone, QoErr& err) {
   err = 0;
   if (!pos) return Fail(QO_AS_ERR_NULL_ARG, __LINE__, -1.0, err);
   double lon = std::atan2(pos[1], pos[0]) * kDeg;
+  // a position read from a damaged file can be NaN: it has no longitude, and no zone
+  if (!std::isfinite(lon)) return Fail(QO_AS_ERR_NO_DIRECTION, __LINE__, -1.0, err);
   if (!zone) return lon / 15.0 * 3600.0;
   double w = lon <= 0 ? lon - 7.5 : lon + 7.5;
   int32_t whole = static_cast<int32_t>(std::trunc(w));

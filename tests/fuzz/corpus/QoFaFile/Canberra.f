@@ -1,0 +1,1 @@
+../../../../data/PyxData/Scenarios/Default/Canberra.f
