@@ -14,6 +14,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegPlaces.h"
+#include "app/QoPyxRegReports.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
 #include "astro/bodies/QoAsCbFolder.h"
