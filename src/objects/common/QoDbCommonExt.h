@@ -51,6 +51,7 @@ struct QoTRmtMsg {
   char* reply;               // new text (QoMMemAlloc) the connection layer sends and frees
   int32_t redraw;            // the connection asks for graphics updates after commands
   const QoTUnitsRec* units;  // the connection's units; its date format converts dates
+  QoTList* replies = nullptr;  // texts a handler answers as the reply list, owned; or null
 };
 
 // The animation clock as these extensions see it.
