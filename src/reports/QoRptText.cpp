@@ -496,10 +496,13 @@ void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* sec
       if (!el->SumRequestMask || !*el->SumRequestMask) continue;
       for (uint32_t bit = 1; bit <= 128; bit <<= 1) {
         if (!(*el->SumRequestMask & bit) || !StatLabel(bit)) continue;
+        if (bit == QO_RPT_STAT_STDDEV && !piece && sec->PieceCount > 1) continue;  // per piece only
         const char* recLabel = nullptr;
         if (Count(el->Data) >= p1 && At<QoTRptElemData>(el->Data, p1 - 1)->label)
           recLabel = At<QoTRptElemData>(el->Data, p1 - 1)->label;
-        std::string label = std::string(StatLabel(bit)) + (recLabel ? recLabel : el->Title ? el->Title : "");
+        // The percentages stand alone: their label width leaves no room for a title.
+        const bool pct = bit & (QO_RPT_STAT_PCT_IN | QO_RPT_STAT_PCT_OUT);
+        std::string label = std::string(StatLabel(bit)) + (pct ? "" : recLabel ? recLabel : el->Title ? el->Title : "");
         std::string statField = exportForm ? label : Left(label, std::max(lay.statWidth - 4, 0)) + "    ";
         if (!exportForm) statField = Left(statField, lay.statWidth);
         double value = 0;
@@ -625,7 +628,18 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
   lay.statWidth = statWidth;
   lay.hasStats = HasStats(sec);
   if (!pieces) {
-    Add(text, Count(sec->SetNames) ? std::string(At<char>(sec->SetNames, 0)) : std::string("Data Unavailable"));
+    if (!Count(sec->SetNames)) {
+      Add(text, "Data Unavailable");
+    } else {
+      const std::string all = At<char>(sec->SetNames, 0);
+      size_t at = 0;
+      while (at < all.size()) {
+        const size_t nl = all.find('\n', at);
+        Add(text, all.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+      }
+    }
   }
   // Elements that ask only for statistics hide the rows when every one of them does.
   bool summaryOnly = false;
@@ -699,6 +713,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
     if (insert && Count(sec->SetNames) >= p) {
       Add(text, "");
       const std::string name = At<char>(sec->SetNames, p - 1);
+      if (name.empty()) goto headers;  // a further piece of the set above
       size_t at = 0, longest = 0;
       while (true) {
         size_t nl = name.find('\n', at);
@@ -710,6 +725,7 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
       }
       if (!exportForm) Add(text, std::string(longest, '-'));
     }
+  headers:
     // Column headers.
     const bool statsField = lay.hasStats && (rows > 1 || pieces > 1);
     bool header = true;
