@@ -577,9 +577,10 @@ std::string WriteNamedOrTemp(const char* fileName, const std::string& content, c
   return tmp;
 }
 
-std::string ToText(FILE* mem, char* buf, size_t size) {
+// The memory stream's buffer and size are only current after a flush.
+std::string ToText(FILE* mem, char* const& buf, const size_t& size) {
   std::fflush(mem);
-  return std::string(buf, size);
+  return std::string(buf ? buf : "", size);
 }
 
 }  // namespace

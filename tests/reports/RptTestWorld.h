@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
@@ -17,6 +18,7 @@
 #include "reports/QoReportOps.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptIpc.h"
+#include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtInterval.h"
@@ -329,6 +331,23 @@ inline QoWord Plain(const char*, QoWord, QoWord, QoErr& err) {
   static int32_t rec;
   return reinterpret_cast<QoWord>(&rec);
 }
+// The installation (Home) and the user's folder (PyxDir) of the world, in a temporary folder.
+inline std::string& HomeDir() {
+  static std::string d;
+  return d;
+}
+inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static std::string h;
+  h = HomeDir() + "/install";
+  return reinterpret_cast<QoWord>(h.c_str());
+}
+inline QoWord PyxDir(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static std::string h;
+  h = HomeDir() + "/user";
+  return reinterpret_cast<QoWord>(h.c_str());
+}
 inline QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>("/Application/PYX/Scenario/Scn");
@@ -344,8 +363,12 @@ class RptWorld : public pyxtest::ObjectTest {
     W() = World{};
     QoErr err = 0;
     QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Plain, 0}};
-    QoUtDefineClass("Application", app, 1, err);
+    HomeDir() = tmp_.path();
+    std::filesystem::create_directories(tmp_.path() + "/install/PyxData/Styles/TestSat");
+    std::filesystem::create_directories(tmp_.path() + "/user/Styles/TestSat");
+    QoRptLibResetForTest();
+    static const QoTMethod app[] = {{"NEW", Plain, 0}, {"Home", Home, 0}, {"PyxDir", PyxDir, 0}};
+    QoUtDefineClass("Application", app, 3, err);
     static const QoTMethod scn[] = {{"NEW", Plain, 0}, {"RootPath", RootPath, 0}};
     QoUtDefineClass("Scenario", scn, 2, err);
     static const QoTMethod sat[] = {
@@ -374,7 +397,11 @@ class RptWorld : public pyxtest::ObjectTest {
     QoUtObjectShutdown(err);
     QoRptSetClockForTest(nullptr);
     QoRptExportOptionsResetForTest();
+    QoRptDefaultFormatResetForTest();
+    QoRptLibResetForTest();
   }
+  // The installation's rptrc.
+  void Rptrc(const std::string& text) const { tmp_.write("install/PyxData/Styles/rptrc", text); }
 
   static QoWord Obj(const char* path) {
     QoErr e = 0;
@@ -485,6 +512,7 @@ class RptWorld : public pyxtest::ObjectTest {
   }
 
   std::vector<QoTRptStyle*> styles_;
+  pyxtest::TempFolder tmp_;
 };
 
 }  // namespace rpttest
