@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbWords.h"
@@ -163,26 +164,39 @@ std::vector<std::string> StyleNames(const std::string& dir, const char* suffix) 
   return names;
 }
 
-// Reads the keyword and value words of each line ("#" lines are comments). The callback
-// answers false to end the scan.
+// Hands the keyword and value words of each line to the callback ("#" lines are
+// comments); the callback answers false to end the scan.
 template <typename Fn>
-void ScanKeywords(FILE* f, Fn&& fn) {
-  std::string line;
-  int c = 0;
-  while (c != EOF) {
-    line.clear();
-    while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    size_t i = 0;
+void ScanKeywords(const std::string& text, Fn&& fn) {
+  const size_t n = text.size();
+  size_t i = 0;
+  auto space = [&](size_t k) { return std::isspace(static_cast<unsigned char>(text[k])) != 0; };
+  while (i < n) {
+    const size_t eol = std::min(text.find('\n', i), n);
     auto word = [&]() {
-      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      while (i < eol && space(i)) ++i;
       const size_t b = i;
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-      return line.substr(b, i - b);
+      while (i < eol && !space(i)) ++i;
+      return std::string_view(text).substr(b, i - b);
     };
-    const std::string key = word();
-    if (key.empty() || key[0] == '#') continue;
-    if (!fn(QoDbUpper(key), word())) return;
+    const std::string_view key = word();
+    if (!key.empty() && key[0] != '#') {
+      const std::string_view value = word();
+      if (!fn(QoDbUpper(std::string(key)), value)) return;
+    }
+    i = eol + 1;
   }
+}
+
+bool ReadWhole(const std::string& file, std::string& text) {
+  FILE* f = px::openFile(file, "rb");
+  if (!f) return false;
+  char buf[8192];
+  size_t got;
+  text.clear();
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  std::fclose(f);
+  return true;
 }
 
 bool ClassOffersService(QoTList* registry, const std::string& cls, const std::string& service) {
@@ -201,45 +215,53 @@ bool ClassOffersService(QoTList* registry, const std::string& cls, const std::st
 
 // A style qualifies when its file opens and every service it names is one its class offers.
 bool Qualifies(const std::string& file, QoTList* registry, int32_t kind, int32_t filter) {
-  FILE* f = px::openFile(file, "rb");
-  if (!f) return false;
+  std::string text;
+  if (!ReadWhole(file, text)) return false;
   bool ok = true;
   std::string cls;
-  ScanKeywords(f, [&](const std::string& key, const std::string& value) {
+  ScanKeywords(text, [&](const std::string& key, std::string_view value) {
     if (key == "CLASS" || key == "CLASSNAME") {
       cls = value;
     } else if (key == "SERVICE") {
-      ok = ClassOffersService(registry, cls, value);
+      ok = ClassOffersService(registry, cls, std::string(value));
     }
     return ok;
   });
-  if (ok && filter) {
-    std::rewind(f);
-    bool seen = false, accepted = false;
-    ScanKeywords(f, [&](const std::string& key, const std::string& value) {
-      if (kind == QO_RPT_KIND_REPORT && key == "PROPMASK") {
-        seen = true;
-        const unsigned long v = std::strtoul(value.c_str(), nullptr, 10);
-        accepted = (v & 2u) && !(v & 256u);
-        return !accepted;
-      }
-      if (kind != QO_RPT_KIND_REPORT && key == "STYLETYPE") {
-        seen = true;
-        accepted = std::strtol(value.c_str(), nullptr, 10) == 1;
-        return false;
-      }
-      return true;
-    });
-    ok = !seen || accepted;
-  }
-  std::fclose(f);
-  return ok;
+  if (!ok || !filter) return ok;
+  bool seen = false, accepted = false;
+  ScanKeywords(text, [&](const std::string& key, std::string_view value) {
+    if (kind == QO_RPT_KIND_REPORT && key == "PROPMASK") {
+      seen = true;
+      const unsigned long v = std::strtoul(std::string(value).c_str(), nullptr, 10);
+      accepted = (v & 2u) && !(v & 256u);
+      return !accepted;
+    }
+    if (kind != QO_RPT_KIND_REPORT && key == "STYLETYPE") {
+      seen = true;
+      accepted = std::strtol(std::string(value).c_str(), nullptr, 10) == 1;
+      return false;
+    }
+    return true;
+  });
+  return !seen || accepted;
 }
 
-int WriteWhole(const std::string& file, const std::vector<Exclude>& entries) {
+// Writes the whole file and renames it over the old one, so a failed write keeps it.
+void WriteWhole(const std::string& file, const std::vector<Exclude>& entries, QoErr& err) {
   std::string text;
   for (const auto& x : entries) text += x.kind + " " + x.cls + " " + x.name + "\n";
-  return px::saveFileAtomically(px::resolveForWrite(file), text);
+  if (int rc = px::saveFileAtomically(px::resolveForWrite(file), text)) {
+    err = QO_RPT_ERR_OPEN;
+    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
+  }
+}
+
+// The class of the object, or 11000 for a missing object or name.
+std::string ExcludeClass(QoWord objectData, const char* name, QoErr& err) {
+  err = 0;
+  std::string cls = ClassOf(objectData, nullptr);
+  if (cls.empty() || !name) err = QO_RPT_ERR_MISSING;
+  return cls;
 }
 
 }  // namespace
@@ -304,7 +326,7 @@ char* QoRptMakeStyleDir(const char* className, int32_t create, QoErr& err) {
   const std::string dir = Join(user, cls);
   for (const std::string& d : {user, dir}) {
     if (IsDir(d)) continue;
-    err = ::mkdir(px::resolveForWrite(d).c_str(), 0777) == 0 ? 0 : static_cast<QoErr>(-1);
+    err = px::makeDirs(px::resolveForWrite(d)) == 0 ? 0 : static_cast<QoErr>(-1);
   }
   return NewText(dir);
 }
@@ -411,12 +433,8 @@ QoTList* QoRptListStyles(QoWord objectData, int32_t kind, int32_t filter, QoErr&
 // ---- exclusions
 
 void QoRptWriteExcludes(QoWord objectData, int32_t kind, const char* name, QoErr& err) {
-  err = 0;
-  const std::string cls = ClassOf(objectData, nullptr);
-  if (cls.empty() || !name) {
-    err = QO_RPT_ERR_MISSING;
-    return;
-  }
+  const std::string cls = ExcludeClass(objectData, name, err);
+  if (err) return;
   QoErr e = 0;
   const std::string systemDir = QoRptGetSystemStyleDir(0, e);
   const std::string userDir = UserStyleDirCached();
@@ -432,19 +450,12 @@ void QoRptWriteExcludes(QoWord objectData, int32_t kind, const char* name, QoErr
     return;
   }
   entries.push_back(x);
-  if (int rc = WriteWhole(file, entries)) {
-    err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
-  }
+  WriteWhole(file, entries, err);
 }
 
 void QoRptRemoveExclude(QoWord objectData, int32_t kind, const char* name, QoErr& err) {
-  err = 0;
-  const std::string cls = ClassOf(objectData, nullptr);
-  if (cls.empty() || !name) {
-    err = QO_RPT_ERR_MISSING;
-    return;
-  }
+  const std::string cls = ExcludeClass(objectData, name, err);
+  if (err) return;
   const std::string display = ToDisplay(name);
   const std::string file = ExcludesFile(UserStyleDirCached());
   if (!FileExists(file)) return;
@@ -454,11 +465,7 @@ void QoRptRemoveExclude(QoWord objectData, int32_t kind, const char* name, QoErr
     if (x.kind == QoRptKindWord(kind) && x.cls == cls && x.name == display) removed = true;
     else kept.push_back(std::move(x));
   }
-  if (!removed) return;
-  if (int rc = WriteWhole(file, kept)) {
-    err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
-  }
+  if (removed) WriteWhole(file, kept, err);
 }
 
 // ---- files and names

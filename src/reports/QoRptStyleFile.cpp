@@ -201,36 +201,27 @@ std::string RestOfLine(FILE* f) {
   return s;
 }
 
+// A number word; a word that is no number leaves the value as it was.
+template <typename T, typename Parse>
+bool ReadNumber(FILE* f, T& v, Parse parse) {
+  std::string w;
+  if (!QoDbReadWord(f, w)) return false;
+  char* end = nullptr;
+  errno = 0;
+  const auto x = parse(w.c_str(), &end);
+  if (end == w.c_str() || errno == ERANGE) return false;
+  v = static_cast<T>(x);
+  return true;
+}
+
 bool ReadInt(FILE* f, int32_t& v) {
-  std::string w;
-  if (!QoDbReadWord(f, w)) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long x = std::strtol(w.c_str(), &end, 10);
-  if (end == w.c_str() || errno) return false;
-  v = static_cast<int32_t>(x);
-  return true;
+  return ReadNumber(f, v, [](const char* s, char** e) { return std::strtol(s, e, 10); });
 }
-
 bool ReadUInt(FILE* f, uint32_t& v) {
-  std::string w;
-  if (!QoDbReadWord(f, w)) return false;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long x = std::strtoull(w.c_str(), &end, 10);
-  if (end == w.c_str() || errno) return false;
-  v = static_cast<uint32_t>(x);
-  return true;
+  return ReadNumber(f, v, [](const char* s, char** e) { return std::strtoull(s, e, 10); });
 }
-
 bool ReadDouble(FILE* f, double& v) {
-  std::string w;
-  if (!QoDbReadWord(f, w)) return false;
-  char* end = nullptr;
-  const double x = std::strtod(w.c_str(), &end);
-  if (end == w.c_str()) return false;
-  v = x;
-  return true;
+  return ReadNumber(f, v, [](const char* s, char** e) { return std::strtod(s, e); });
 }
 
 void ReadFlag(FILE* f, int32_t& flag) {

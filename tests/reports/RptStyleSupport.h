@@ -45,6 +45,14 @@ inline QoWord Data(const char*, QoWord, QoWord, QoErr& err) {
 }
 inline QoWord Self(const char*, QoWord data, QoWord, QoErr& err) { return err = 0, data; }
 inline QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+// Each object its own record, so that its path is found from it.
+inline QoWord ObjNew(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
+}
+inline QoWord ObjUnload(const char*, QoWord data, QoWord, QoErr& err) {
+  QoMMemFree(reinterpret_cast<void*>(data), err);
+  return 0;
+}
 inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(AppFolders().home.c_str());
 }
@@ -101,7 +109,7 @@ class StyleWorld : public pyxtest::ObjectTest {
                                        {"LoadRptStyle", LoadRptStyle, 0},
                                        {"UNLOAD", QoRptStyleUNLOAD, 0},
                                        {"TestStyleRecord", Self, 0}};
-    static const QoTMethod obj[] = {{"NEW", Data, 0}, {"UNLOAD", Zero, 0}, {"CartPos", CartPos, 0}};
+    static const QoTMethod obj[] = {{"NEW", ObjNew, 0}, {"UNLOAD", ObjUnload, 0}, {"CartPos", CartPos, 0}};
     for (const char* cls : {"Satellite", "Facility"}) {
       QoTHandle d = QoUtDefineClass(cls, obj, 3, err);
       QoUtAddClassExt(d, "Report", report, 5, err);
