@@ -11,6 +11,7 @@ PYX_PACKAGES=(
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
   python3-erfa
+  python3  # the report export reader test (standard library only)
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

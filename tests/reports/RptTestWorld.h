@@ -353,6 +353,40 @@ inline QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>("/Application/PYX/Scenario/Scn");
 }
 
+// What the stand-ins of the report windows were asked.
+struct WindowCall {
+  std::string message, path, style, file;
+  int32_t mode;
+  bool interval, step;
+  int32_t objects;
+};
+inline std::vector<WindowCall>& WindowCalls() {
+  static std::vector<WindowCall> calls;
+  return calls;
+}
+inline QoWord WindowStandIn(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* r = reinterpret_cast<const QoTRptIpcRequest*>(arg);
+  WindowCalls().push_back({"", path, r->styleName ? r->styleName : "", r->fileName ? r->fileName : "",
+                           r->mode, r->interval != nullptr, r->step != nullptr,
+                           r->objects ? r->objects->count : -1});
+  return data ? data : 1;
+}
+// The access a GRAPH command asks for: the path of the object it names.
+inline QoWord AccessName(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  struct Arg {
+    const char* to;
+    int32_t flags;
+  };
+  return reinterpret_cast<QoWord>(Text(reinterpret_cast<const Arg*>(arg)->to));
+}
+inline QoWord NotBusy(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  WindowCalls().push_back({"SetNotBusy", "", "", "", 0, false, false, 0});
+  return 0;
+}
+
 constexpr const char* kSat1 = "/Application/PYX/Scenario/Scn/TestSat/Sat1";
 constexpr const char* kSat2 = "/Application/PYX/Scenario/Scn/TestSat/Sat2";
 constexpr const char* kSat3 = "/Application/PYX/Scenario/Scn/TestSat/Sat3";
@@ -361,6 +395,7 @@ class RptWorld : public pyxtest::ObjectTest {
  protected:
   void SetUp() override {
     W() = World{};
+    WindowCalls().clear();
     QoErr err = 0;
     QoUtObjectInit(err);
     HomeDir() = tmp_.path();
@@ -382,10 +417,23 @@ class RptWorld : public pyxtest::ObjectTest {
     const QoTMethod* m = QoRptReportMethods(&n);
     QoUtAddClassExt(def, "Report", m, n, err);
     ASSERT_EQ(err, 0u);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"TestSat"}});
+    // WinSat: the same class with stand-ins of the report windows' handlers.
+    static std::vector<QoTMethod> win;
+    win.assign(m, m + n);
+    for (QoTMethod& wm : win)
+      if (std::strcmp(wm.name, "DisplayRptIPC") == 0 || std::strcmp(wm.name, "DisplayGraphIPC") == 0 ||
+          std::strcmp(wm.name, "CreateGraphIPC") == 0)
+        wm.handler = WindowStandIn;
+    QoTHandle winDef = QoUtDefineClass("WinSat", sat, static_cast<int32_t>(std::size(sat)), err);
+    QoUtAddClassExt(winDef, "Report", win.data(), static_cast<int32_t>(win.size()), err);
+    static const QoTMethod access[] = {{"Access", AccessName, 0}, {"SetNotBusy", NotBusy, 0}};
+    QoUtAddClassMethods("WinSat", access, 2, err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"TestSat", "WinSat"}});
     Make("/Application", "PYX");
     Make("/Application/PYX/Scenario", "Scn");
     for (const char* s : {"Sat1", "Sat2", "Sat3"}) Make("/Application/PYX/Scenario/Scn/TestSat", s);
+    Make("/Application/PYX/Scenario/Scn/WinSat", "Win");
     QoRptExportOptionsResetForTest();
     QoRptDefaultFormatResetForTest();
     QoRptSetClockForTest(nullptr);
