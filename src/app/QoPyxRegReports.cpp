@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "core/QoUtObject.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "objects/places/QoFac.h"
 #include "reports/QoRpData.h"
+#include "reports/QoRptProgress.h"
 
 namespace {
 
@@ -254,6 +256,10 @@ bool Set(const char* variable) { return std::getenv(variable) != nullptr; }
 
 std::string QoPyxRegisterDataProviders(QoErr& err) {
   err = 0;
+  // Report building shows its progress in the percent-complete display.
+  static const QoTRptProgressFns kProgress{&QoUtPctCmpltBegin, &QoUtPctCmpltUpdate,
+                                           &QoUtPctCmpltEnd};
+  QoRptSetProgress(&kProgress);
   Counter c;
   c.Add("Access", kAccess);
   if (Set("QRVSHOWSTAGES")) c.Add("Access", kAccessStages);

@@ -16,7 +16,7 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtUnits.h"
-#include "objects/common/QoUtPctCmplt.h"
+#include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -95,7 +95,7 @@ bool Progress(QoWord progress, int32_t k, int32_t total, const char* format, QoE
   char msg[96];
   std::snprintf(msg, sizeof msg, format, k, total);
   QoErr state = 0;
-  QoUtPctCmpltUpdate(total ? k * 100.0 / total : 100.0, msg, progress, state);
+  QoRptProgressUpdate(total ? k * 100.0 / total : 100.0, msg, progress, state);
   if (state == QO_RPT_ERR_CANCELLED) {
     err = QO_RPT_ERR_CANCELLED;
     return false;

@@ -6,7 +6,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
-#include "objects/common/QoDbCommonExt.h"
+#include "core/QoUtObject.h"
+#include "time/QoRmtMsg.h"
 
 // Modes of a request.
 enum : int32_t {

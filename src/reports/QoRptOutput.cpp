@@ -20,7 +20,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
-#include "objects/common/QoUtPctCmplt.h"
+#include "reports/QoRptProgress.h"
 #include "platform/PxConfig.h"
 #include "platform/PxProcess.h"
 #include "platform/PxTemp.h"
@@ -371,10 +371,10 @@ char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, in
     return nullptr;
   }
   QoErr ps = 0;
-  QoWord progress = QoUtPctCmpltBegin("Creating Report", 0, ps);
+  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
   struct End {
     QoWord h;
-    ~End() { QoUtPctCmpltEnd(h); }
+    ~End() { QoRptProgressEnd(h); }
   } end{progress};
   if (!Passes(style, refetch, progress, err)) return nullptr;
   QoTRptText* text = QoRptTextNew(0, linesPerPage, err);
@@ -599,10 +599,10 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
   if (mode == QO_RPT_OUT_BUILD)
     return reinterpret_cast<QoWord>(QoRptBuildReport(path, style, refetch, linesPerPage, err));
   QoErr ps = 0;
-  QoWord progress = QoUtPctCmpltBegin("Creating Report", 0, ps);
+  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
   struct End {
     QoWord h;
-    ~End() { QoUtPctCmpltEnd(h); }
+    ~End() { QoRptProgressEnd(h); }
   } end{progress};
   switch (mode) {
     case QO_RPT_OUT_PRINT: {
@@ -701,7 +701,7 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
           char msg[64];
           std::snprintf(msg, sizeof msg, "Writing line %d of %d...", i + 1, n);
           QoErr state = 0;
-          QoUtPctCmpltUpdate((i + 1) * 100.0 / n, msg, progress, state);
+          QoRptProgressUpdate((i + 1) * 100.0 / n, msg, progress, state);
           if (state == QO_RPT_ERR_CANCELLED) {
             err = QO_RPT_ERR_CANCELLED;
             break;

@@ -14,7 +14,7 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtUnits.h"
-#include "objects/common/QoUtPctCmplt.h"
+#include "reports/QoRptProgress.h"
 #include "reports/QoReportOps.h"
 #include "time/QoUtInterval.h"
 
@@ -833,7 +833,7 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
       char msg[64];
       std::snprintf(msg, sizeof msg, "Building section %d of %d...", s + 1, n);
       QoErr state = 0;
-      QoUtPctCmpltUpdate((s + 1) * 100.0 / n, msg, progress, state);
+      QoRptProgressUpdate((s + 1) * 100.0 / n, msg, progress, state);
       if (state == QO_RPT_ERR_CANCELLED) {
         err = QO_RPT_ERR_CANCELLED;
         break;

@@ -264,7 +264,7 @@ TEST_F(Engine, CancelStopsAPassWith1001) {
   static const QoTPctView view{[](const char*, int32_t) {},
                                [](double, const char*, int32_t) -> int32_t { return ++calls >= 2; },
                                [](int32_t) {}};
-  QoUtPctCmpltSetView(&view);
+  UsePctDisplay(&view);
   QoTRptStyle* s = NewStyle();
   QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT));
   AddElement(l, {"Values", "v", "v"});
@@ -277,7 +277,7 @@ TEST_F(Engine, CancelStopsAPassWith1001) {
   EXPECT_EQ(err, 1001u);
   QoUtPctCmpltEnd(h);
   QoUtListDelete(req, err);
-  QoUtPctCmpltResetForTest();
+  UsePctDisplay(nullptr);
 }
 
 TEST_F(Engine, NullArgumentsGive11000) {

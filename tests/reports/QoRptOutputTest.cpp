@@ -248,11 +248,11 @@ TEST_F(Output, ACancelledExportKeepsTheOldFile) {
   static const QoTPctView view{[](const char*, int32_t) {},
                                [](double, const char* m, int32_t) -> int32_t { return std::strncmp(m, "Writing line", 12) == 0; },
                                [](int32_t) {}};
-  QoUtPctCmpltSetView(&view);
+  UsePctDisplay(&view);
   QoErr err = 0;
   EXPECT_EQ(QoRptOutput(kSat1, s, 5, 0, file.c_str(), 0, &err), 0);
   EXPECT_EQ(err, 1001u);
-  QoUtPctCmpltResetForTest();
+  UsePctDisplay(nullptr);
   EXPECT_EQ(ReadFile(file), "old contents\n");
 }
 

@@ -19,11 +19,21 @@
 #include "reports/QoRpData.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
+#include "reports/QoRptProgress.h"
 #include "reports/QoRptStyle.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtInterval.h"
 
 namespace rpttest {
+
+// Puts the percent-complete display behind the reports' progress, as start-up does; null
+// view: none. The tests that cancel install it and take it away again.
+inline void UsePctDisplay(const QoTPctView* view) {
+  static const QoTRptProgressFns fns{&QoUtPctCmpltBegin, &QoUtPctCmpltUpdate, &QoUtPctCmpltEnd};
+  QoUtPctCmpltSetView(view);
+  QoRptSetProgress(view ? &fns : nullptr);
+  if (!view) QoUtPctCmpltResetForTest();
+}
 
 struct SatRec {
   double start = 0, stop = 10, step = 1;
