@@ -103,7 +103,7 @@ TEST_F(Ipc, SyntaxErrorsAreRefused) {
   }
 }
 
-TEST_F(Ipc, DISABLED_PathsAndFileNamesOfAnyLengthParseWhole) {
+TEST_F(Ipc, PathsAndFileNamesOfAnyLengthParseWhole) {
   const std::string longName(3000, 'f');
   const std::string longPath = "*/TestSat/" + std::string(2000, 'p');
   setenv("PYX_RPT_TEST_DIR", "/tmp/reports", 1);
@@ -124,7 +124,7 @@ TEST_F(Ipc, DISABLED_PathsAndFileNamesOfAnyLengthParseWhole) {
   unsetenv("PYX_RPT_TEST_DIR");
 }
 
-TEST_F(Ipc, DISABLED_ExportSaveAsAndGetReportOnOneObject) {
+TEST_F(Ipc, ExportSaveAsAndGetReportOnOneObject) {
   const std::string csv = tmp_.path() + "/one.csv";
   EXPECT_EQ(Send(kSat1, "report", "EXPORT \"Two Values\" " + csv).status, QO_RMT_OK);
   EXPECT_EQ(ReadFile(csv), "v,txt\n1.0,\"a\"\n2.0,\"b\"\n\n");
@@ -139,7 +139,7 @@ TEST_F(Ipc, DISABLED_ExportSaveAsAndGetReportOnOneObject) {
   EXPECT_EQ(got.replies, (std::vector<std::string>{"v,txt", "1.0,\"a\"", "2.0,\"b\"", ""}));
 }
 
-TEST_F(Ipc, DISABLED_ReportsOverTwoPathsCoverBothObjects) {
+TEST_F(Ipc, ReportsOverTwoPathsCoverBothObjects) {
   Sent got = Send(kSat1, "GETREPORT", "\"Two Values\" */TestSat/Sat2 */TestSat/Sat3");
   EXPECT_EQ(got.status, QO_RMT_OK);
   // one section per object, each followed by an empty entry
@@ -158,7 +158,7 @@ TEST_F(Ipc, DISABLED_ReportsOverTwoPathsCoverBothObjects) {
   EXPECT_EQ(Send(kSat1, "GETREPORT", "\"Two Values\" */TestSat/Sat2").status, QO_RMT_FAIL);
 }
 
-TEST_F(Ipc, DISABLED_FailuresOfTheStyleAndTheFileGive14010) {
+TEST_F(Ipc, FailuresOfTheStyleAndTheFileGive14010) {
   const std::string nowhere = tmp_.path() + "/no/such/dir/out.csv";
   EXPECT_EQ(Send(kSat1, "REPORT", "EXPORT \"Two Values\" " + nowhere).status, QO_RMT_FAIL);
   EXPECT_FALSE(std::filesystem::exists(nowhere));

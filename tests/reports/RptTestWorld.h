@@ -346,13 +346,13 @@ inline std::string& HomeDir() {
   static std::string d;
   return d;
 }
-inline QoWord Home(const char*, QoWord, QoWord, QoErr& err) {
+inline QoWord WorldHome(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   static std::string h;
   h = HomeDir() + "/install";
   return reinterpret_cast<QoWord>(h.c_str());
 }
-inline QoWord PyxDir(const char*, QoWord, QoWord, QoErr& err) {
+inline QoWord WorldPyxDir(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   static std::string h;
   h = HomeDir() + "/user";
@@ -412,7 +412,7 @@ class RptWorld : public pyxtest::ObjectTest {
     std::filesystem::create_directories(tmp_.path() + "/install/PyxData/Styles/TestSat");
     std::filesystem::create_directories(tmp_.path() + "/user/Styles/TestSat");
     QoRptLibResetForTest();
-    static const QoTMethod app[] = {{"NEW", Plain, 0}, {"Home", Home, 0}, {"PyxDir", PyxDir, 0}};
+    static const QoTMethod app[] = {{"NEW", Plain, 0}, {"Home", WorldHome, 0}, {"PyxDir", WorldPyxDir, 0}};
     QoUtDefineClass("Application", app, 3, err);
     static const QoTMethod scn[] = {{"NEW", Plain, 0}, {"RootPath", RootPath, 0}};
     QoUtDefineClass("Scenario", scn, 2, err);
