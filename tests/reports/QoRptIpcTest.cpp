@@ -108,7 +108,7 @@ TEST_F(Ipc, PathsAndFileNamesOfAnyLengthParseWhole) {
   const std::string longPath = "*/TestSat/" + std::string(2000, 'p');
   setenv("PYX_RPT_TEST_DIR", "/tmp/reports", 1);
   QoTRptIpcParsed p;
-  ASSERT_EQ(QoRptIpcParse("report", ("exportc \"My Style\" ${PYX_RPT_TEST_DIR}/" + longName + " " + longPath +
+  ASSERT_EQ(QoRptIpcParse("report", ("exportcomplete \"My Style\" ${PYX_RPT_TEST_DIR}/" + longName + " " + longPath +
                                      " */TestSat/Sat2 \"1 Jan 2025 00:00:00.00\" \"2 Jan 2025 00:00:00.00\" 60").c_str(),
                           p),
             0);
@@ -125,9 +125,10 @@ TEST_F(Ipc, PathsAndFileNamesOfAnyLengthParseWhole) {
 }
 
 TEST_F(Ipc, ExportSaveAsAndGetReportOnOneObject) {
+  // Export defaults: header labels in quotes, text values in quotes.
   const std::string csv = tmp_.path() + "/one.csv";
   EXPECT_EQ(Send(kSat1, "report", "EXPORT \"Two Values\" " + csv).status, QO_RMT_OK);
-  EXPECT_EQ(ReadFile(csv), "v,txt\n1.0,\"a\"\n2.0,\"b\"\n\n");
+  EXPECT_EQ(ReadFile(csv), "\"v\",\"txt\"\n1.0,\"a\"\n2.0,\"b\"\n\n");
   const std::string txt = tmp_.path() + "/one.txt";
   EXPECT_EQ(Send(kSat1, "Report", "saveas \"Two Values\" " + txt).status, QO_RMT_OK);
   EXPECT_EQ(ReadFile(txt), " v     txt\n---    ---\n1.0    a  \n2.0    b  \n");
@@ -136,14 +137,14 @@ TEST_F(Ipc, ExportSaveAsAndGetReportOnOneObject) {
   EXPECT_EQ(ReadFile(lay), "\"v\",\"txt\",\n1.0,\"a\",\n2.0,\"b\",\n");
   Sent got = Send(kSat1, "GETREPORT", "\"Two Values\"");
   EXPECT_EQ(got.status, QO_RMT_OK);
-  EXPECT_EQ(got.replies, (std::vector<std::string>{"v,txt", "1.0,\"a\"", "2.0,\"b\"", ""}));
+  EXPECT_EQ(got.replies, (std::vector<std::string>{"\"v\",\"txt\"", "1.0,\"a\"", "2.0,\"b\"", ""}));
 }
 
 TEST_F(Ipc, ReportsOverTwoPathsCoverBothObjects) {
   Sent got = Send(kSat1, "GETREPORT", "\"Two Values\" */TestSat/Sat2 */TestSat/Sat3");
   EXPECT_EQ(got.status, QO_RMT_OK);
   // one section per object, each followed by an empty entry
-  EXPECT_EQ(got.replies, (std::vector<std::string>{"v,txt", "1.0,\"a\"", "2.0,\"b\"", "", "v,txt", "1.0,\"a\"",
+  EXPECT_EQ(got.replies, (std::vector<std::string>{"\"v\",\"txt\"", "1.0,\"a\"", "2.0,\"b\"", "", "\"v\",\"txt\"", "1.0,\"a\"",
                                                     "2.0,\"b\"", ""}));
   W().frames.clear();
   const std::string csv = tmp_.path() + "/two.csv";

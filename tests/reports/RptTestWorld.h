@@ -413,7 +413,11 @@ class RptWorld : public pyxtest::ObjectTest {
     std::filesystem::create_directories(tmp_.path() + "/user/Styles/TestSat");
     QoRptLibResetForTest();
     static const QoTMethod app[] = {{"NEW", Plain, 0}, {"Home", WorldHome, 0}, {"PyxDir", WorldPyxDir, 0}};
-    QoUtDefineClass("Application", app, 3, err);
+    QoTHandle appDef = QoUtDefineClass("Application", app, 3, err);
+    // The data-provider registry: styles list only when their class offers their services.
+    int32_t rn = 0;
+    const QoTMethod* rm = QoRpRegistryMethods(&rn);
+    QoUtAddClassExt(appDef, "Registry", rm, rn, err);
     static const QoTMethod scn[] = {{"NEW", Plain, 0}, {"RootPath", RootPath, 0}};
     QoUtDefineClass("Scenario", scn, 2, err);
     static const QoTMethod sat[] = {
@@ -444,6 +448,10 @@ class RptWorld : public pyxtest::ObjectTest {
     Make("/Application/PYX/Scenario", "Scn");
     for (const char* s : {"Sat1", "Sat2", "Sat3"}) Make("/Application/PYX/Scenario/Scn/TestSat", s);
     Make("/Application/PYX/Scenario/Scn/WinSat", "Win");
+    for (const char* cls : {"TestSat", "WinSat"})
+      for (const char* svc : {"Sine", "Half", "Durations", "Values", "Sets", "Free", "Labelled"})
+        QoRpDataRegAddService(cls, svc, svc, 2, err);
+    ASSERT_EQ(err, 0u);
     QoRptExportOptionsResetForTest();
     QoRptDefaultFormatResetForTest();
     QoRptSetClockForTest(nullptr);
