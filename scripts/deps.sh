@@ -12,6 +12,7 @@ PYX_PACKAGES=(
   casacore-data-jpl-de405 python3-casacore
   python3-erfa
   python3  # the report export reader test (standard library only)
+  python3-sgp4  # tools only: the verification set and the benchmark peer
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
@@ -106,4 +107,14 @@ pyx_jobs() {
 
 pyx_generator() {
   if command -v ninja >/dev/null 2>&1; then echo "-GNinja"; fi
+}
+
+# Only scripts/fuzz needs these: clang with its fuzzer and sanitizer runtimes, and the
+# symbolizer that turns the fuzzer's stacks into file names and lines.
+PYX_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
+
+pyx_install_fuzz_deps() {
+  # the installer reads PYX_PACKAGES, here the fuzzing list
+  local -a PYX_PACKAGES=("${PYX_FUZZ_PACKAGES[@]}")
+  pyx_install_deps
 }

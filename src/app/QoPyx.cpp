@@ -1057,9 +1057,9 @@ QoWord QoAppSystem(QoWord, const char* cmdLine) {
   return static_cast<QoWord>(e);
 }
 
-void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropagatorFn load, QoTPropagatorFn save,
-                        QoTPropagatorFn propagate, QoTPropagatorFn free, QoTPropagatorFn compare,
-                        QoTPropagatorFn copy, QoErr& err) {
+void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropLoadFn load, QoTPropSaveFn save,
+                        QoTPropPropagateFn propagate, QoTPropFreeFn free, QoTPropCompareFn compare,
+                        QoTPropCopyFn copy, QoErr& err) {
   err = 0;
   char* app = nullptr;
   QoErr e;

@@ -14,6 +14,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtPrinterInfo.h"
 #include "time/QoDbLoadOps.h"
+#include "objects/vehicles/QoVeRegistry.h"
 
 // Error codes of the Application.
 enum : QoErr {
@@ -99,13 +100,6 @@ struct QoTExtApp {
   char* command;
 };
 
-// One propagator of the registry. The functions' contracts belong to the propagators.
-using QoTPropagatorFn = void (*)();
-struct QoTPropagator {
-  const char* name;  // owned by the registering code
-  int32_t kind;      // 0 route, 1 launch trajectory, 2 orbit, 3 long-term orbit, 4 dead reckoning
-  QoTPropagatorFn load, save, propagate, free, compare, copy;
-};
 
 // The Application record; one per process.
 struct QoTPyxApp {
@@ -191,9 +185,9 @@ QoWord QoAppGetWinInfo();
 uint32_t QoAppSetTimer(uint32_t periodMs, void (*proc)(uint32_t id), QoWord ignored, QoErr& err);
 int32_t QoAppKillTimer(uint32_t id, QoErr& err);
 QoWord QoAppSystem(QoWord ignored, const char* cmdLine);
-void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropagatorFn load, QoTPropagatorFn save,
-                        QoTPropagatorFn propagate, QoTPropagatorFn free, QoTPropagatorFn compare,
-                        QoTPropagatorFn copy, QoErr& err);
+void QoPyxAddPropagator(const char* name, int32_t kind, QoTPropLoadFn load, QoTPropSaveFn save,
+                        QoTPropPropagateFn propagate, QoTPropFreeFn free, QoTPropCompareFn compare,
+                        QoTPropCopyFn copy, QoErr& err);
 void QoPyxAppExit(const char* appPath, QoErr& err);
 // 1 once MapDir fell back from the high-resolution maps to the normal ones.
 int32_t QoPyxHiResFallback();

@@ -7,8 +7,12 @@
 #include "app/QoApAutoSv.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
+#include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
+#include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
+#include "objects/places/QoPl.h"
+#include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtAnim.h"
@@ -59,12 +63,19 @@ const std::vector<QoTPyxClassRow> kClassTree = {
 };
 
 // ---- the rows of the build, one table per registry
-const std::vector<QoTPyxClassImpl> kClasses = {
-    {"Application", QoPyxAppMethods, nullptr},
-    {"Scenario", QoScenMethods, nullptr},
-    {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
-    {"Target", QoFaTargetMethods, nullptr},
-};
+const std::vector<QoTPyxClassImpl> kClasses = [] {
+  std::vector<QoTPyxClassImpl> rows = {
+      {"Application", QoPyxAppMethods, nullptr},
+      {"Scenario", QoScenMethods, nullptr},
+      {"Facility", QoFaFacilityMethods, QoFaRegisterFamily},
+      {"Target", QoFaTargetMethods, nullptr},
+      {"Planet", QoPlMethods, nullptr},
+      {"Star", QoStMethods, nullptr},
+      {"AreaTarget", QoAtMethods, nullptr},
+  };
+  for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
+  return rows;
+}();
 const std::vector<QoTPyxTableRow> kExtensions = {
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
@@ -73,8 +84,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", "Registry", 0, QoRpRegistryMethods},
     {"Facility", "Group", 0, QoRpGroupMethods},
     {"Target", "Group", 0, QoRpGroupMethods},
+    {"AreaTarget", "Group", 0, QoRpGroupMethods},
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
+    {"Scenario", "Sun", 0, QoSunSvcsMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -88,6 +101,9 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Scenario", nullptr, 0, QoUtAnimUiMethods},
     {"Target", nullptr, 0, QoFaGfxMethods},
     {"Scenario", nullptr, 0, QoScMapCtrlMethods},
+    {"Planet", nullptr, 0, QoPlGfxMethods},
+    {"Star", nullptr, 0, QoStGfxMethods},
+    {"AreaTarget", nullptr, 0, QoAtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};
@@ -96,9 +112,8 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
-const std::vector<QoTPyxPropagatorRow> kPropagators = {
-    {"UnknownProp", 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-};
+// The vehicles' rows are added by QoPyxRegisterVehiclePropagators.
+const std::vector<QoTPyxPropagatorRow> kPropagators = {};
 const std::vector<QoTPyxTableRow> kPropagatorEpochs = {};
 
 QoTPyxCatalog MakeBuiltIn() {

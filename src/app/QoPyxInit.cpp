@@ -14,6 +14,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegPlaces.h"
+#include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegReports.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
@@ -221,14 +222,16 @@ Outcome StepProviders() {
   if (!State().appUp) return Absent("there is no Application to hold the provider registry");
   QoErr err = 0;
   std::string note = QoPyxRegisterDataProviders(err);
+  if (!err) note += "; " + QoPyxRegisterPlanetProviders(err);
   if (err) return Failed(err, note);
   return Done(note);
 }
 Outcome StepPropagators() {
   if (!State().appUp) return Absent("there is no Application to hold the propagators");
   QoPyxRegisterPropagators();
-  return Done(std::to_string(QoPyxCatalog().propagators.size()) + " propagators" +
-              (QoPyxCatalog().propagatorEpochs.empty() ? "; no epoch tables in this build yet" : ""));
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(kAppPath, QO_LOCAL, "Propagators", 0, e));
+  return Done(std::to_string(list ? QoUtListNumEntries(list, e) : 0) + " propagators");
 }
 
 // The unit catalogue's body-radius unit follows the default central body.
@@ -318,6 +321,7 @@ Outcome StepCentralBodies() {
 Outcome StepConstraints() {
   QoErr err = 0;
   std::string note = QoPyxRegisterConstraints(err);
+  if (!err) note += "; " + QoPyxRegisterPlanetConstraints(err);
   if (err) return Failed(err, note);
   return Done(note);
 }
@@ -466,6 +470,7 @@ void QoPyxShutdown(QoErr& err) {
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
       {"access constraints", QoPyxFreeConstraints},
+      {"planet and star observers", QoPyxFreePlanetConstraints},
       {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},
   };

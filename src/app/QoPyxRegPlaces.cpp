@@ -1,5 +1,7 @@
 #include "app/QoPyxRegPlaces.h"
 
+#include "app/QoPyxRegAreaTargets.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -140,6 +142,9 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
   // The area target shares the places' apparent and local time.
   reg(places[1], "AreaTarget");
   reg(places[8], "AreaTarget");
+  QoErr atErr = 0;
+  const std::string areaNote = QoPyxRegisterAreaTargetConstraints(Lists().A, Lists().B, atErr);
+  if (atErr) err = atErr;
   // Their access tables.
   int32_t n = 0;
   const QoTMethod* m = QoFaAccessMethods(&n);
@@ -148,7 +153,8 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
-  return std::to_string(count) + " constraint types of facilities, targets and area targets; "
+  return std::to_string(count) + " constraint types of facilities, targets and area targets and " +
+         areaNote + "; "
          "AngularRate, Duration, GMT, Intervals, LunarExclusion, PropagationDelay, Range, "
          "RangeRate, SunExclusion and ThirdBodyObstruction, and the other classes' types, are "
          "not in this build yet";

@@ -1,5 +1,7 @@
 #include "app/QoPyxRegReports.h"
 
+#include "app/QoPyxRegAreaTargets.h"
+
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
@@ -298,6 +300,12 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
-  return std::to_string(c.calls) + " providers registered; the service handlers of facilities "
-         "and targets are in the build, those of the other classes are not in this build yet";
+  // The scenario's handlers; its providers are in the table above already, so registering
+  // them again changes nothing.
+  QoErr scErr = 0;
+  const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
+  if (scErr) err = scErr;
+  return std::to_string(c.calls) + " providers registered; the service handlers of facilities, "
+         "targets and the scenario (" + scenarioNote + ") are in the build, those of the other "
+         "classes are not in this build yet";
 }

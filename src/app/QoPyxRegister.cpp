@@ -8,6 +8,7 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegister.h"
+#include "app/QoPyxRegVehicles.h"
 #include "core/QoUtError.h"
 
 namespace {
@@ -169,10 +170,11 @@ void QoPyxRegisterAsyncIpc(QoErr& err) {
 void QoPyxRegisterPropagators() {
   for (const QoTPyxPropagatorRow& p : QoPyxCatalog().propagators) {
     QoErr err = 0;
-    QoPyxAddPropagator(p.name, p.kind, p.load, p.save, p.propagate, p.free, p.compare, p.copy,
-                       err);
+    QoPyxAddPropagator(p.name, p.kind, p.fns.load, p.fns.save, p.fns.propagate, p.fns.free,
+                       p.fns.compare, p.fns.copy, err);
     QoPyxRegCheck(err, std::string("propagator ") + p.name);
   }
+  QoPyxRegisterVehiclePropagators();
   QoPyxRegisterTables(QoPyxCatalog().propagatorEpochs, "propagator epoch");
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVeRegistry.h"
 
 // A method table and its entry count, answered by the subsystem that owns the handlers.
 using QoTPyxMethodsFn = const QoTMethod* (*)(int32_t* count);
@@ -55,7 +56,7 @@ struct QoTPyxRegistrarRow {
 struct QoTPyxPropagatorRow {
   const char* name;
   int32_t kind;  // 0 route, 1 launch trajectory, 2 orbit, 3 long-term orbit, 4 dead reckoning
-  void (*load)(), (*save)(), (*propagate)(), (*free)(), (*compare)(), (*copy)();
+  QoTVePropFns fns;
 };
 
 struct QoTPyxCatalog {

@@ -15,6 +15,7 @@
 #include "core/QoUtObject.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVePath.h"
 #include "platform/PyxEventLoop.h"
 
 // The scenario reads the Application's settings record through its own view of it.
@@ -73,7 +74,11 @@ void Describe(const std::string& scPath, std::vector<std::string>& lines) {
     std::string slot = scPath + "/" + classes[c];
     int32_t n = 0;
     char** names = QoUtGetInstNames(slot.c_str(), &n, e);
-    for (int32_t i = 0; i < n; ++i) lines.push_back(std::string("  ") + classes[c] + " " + names[i]);
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string path = slot + "/" + names[i];
+      const std::string state = QoVeDescribePath(path.c_str());
+      lines.push_back(std::string("  ") + classes[c] + " " + names[i] + (state.empty() ? "" : ": " + state));
+    }
     QoUtFreeNames(names, n);
   }
   QoUtFreeNames(classes, nc);

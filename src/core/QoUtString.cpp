@@ -34,15 +34,25 @@ void PrepareForMatch(char* s) {
 
 }  // namespace
 
-std::string QoUtStrReadLine(FILE* stream) {
-  std::string line;
+namespace {
+
+// The rest of the line, false when there is none: then nothing is read past the blanks and
+// the line end stays for the caller's next read.
+bool ReadRest(FILE* stream, std::string& line) {
+  line.clear();
   int c;
   do c = std::getc(stream);
   while (c == ' ' || c == '\t');
+  if (c == EOF) return false;
+  if (c == '\n') {
+    std::ungetc(c, stream);
+    return false;
+  }
   while (c != EOF && c != '\n') {
     if (QoDbIsControlByte(c)) {
       QoDbRefuseControlByte(stream, c);
-      return {};
+      line.clear();  // refused: an empty value
+      return true;
     }
     line.push_back(static_cast<char>(c));
     c = std::getc(stream);
@@ -52,17 +62,21 @@ std::string QoUtStrReadLine(FILE* stream) {
   while (n > 1 && std::isspace(static_cast<unsigned char>(line[n - 1]))) --n;
   line.resize(n);
   if (n == 1 && std::isspace(static_cast<unsigned char>(line[0]))) line.clear();
+  return true;
+}
+
+}  // namespace
+
+std::string QoUtStrReadLine(FILE* stream) {
+  std::string line;
+  ReadRest(stream, line);
   return line;
 }
 
 void QoUtStrReadLine(FILE* stream, char* buffer, size_t size) {
-  if (!buffer || size == 0) {
-    if (stream) QoUtStrReadLine(stream);
-    return;
-  }
-  buffer[0] = '\0';
   if (!stream) return;
-  std::string line = QoUtStrReadLine(stream);
+  std::string line;
+  if (!ReadRest(stream, line) || !buffer || size == 0) return;
   const size_t n = std::min(line.size(), size - 1);
   QoMMemCopy(line.data(), buffer, n);
   buffer[n] = '\0';

@@ -8,10 +8,12 @@
 #include "core/QoTypes.h"
 
 // Reads the rest of the current line, leading blanks and tabs skipped and trailing white
-// space removed, and consumes the line end (CR LF or LF). An empty rest of line gives an
-// empty text. A line holding a NUL or another control byte is refused as QoDbReadWord
-// refuses a word (an empty text). The buffer form stores at most size - 1 characters and
-// discards the rest of a longer line.
+// space removed, and consumes the line end (CR LF or LF). When the rest of the line is
+// empty (or only blanks and tabs) nothing is stored and the line end stays unread: the
+// text form gives an empty text, the buffer keeps what it held. A caller that reads line
+// after line must consume that line end itself. A line holding a NUL or another control
+// byte is refused as QoDbReadWord refuses a word (an empty text). The buffer form stores at
+// most size - 1 characters and discards the rest of a longer line.
 std::string QoUtStrReadLine(FILE* stream);
 void QoUtStrReadLine(FILE* stream, char* buffer, size_t size);
 

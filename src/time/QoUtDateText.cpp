@@ -1027,6 +1027,11 @@ double* QoUtDurationFromTextSec(const char* text, QoErr& err) {
   static double v;
   err = 0;
   v = text ? std::atof(text) : 0.0;
+  // "nan", "inf" or a digit string beyond a double is no duration
+  if (!std::isfinite(v)) {
+    err = QO_ERR_VERIFY_RANGE;
+    v = 0.0;
+  }
   return &v;
 }
 

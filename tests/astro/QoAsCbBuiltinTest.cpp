@@ -633,6 +633,66 @@ TEST_F(BodyTest, GravityFieldFiles) {
   EXPECT_EQ(err, QO_AS_ERR_REFUSED);
 }
 
+TEST_F(BodyTest, GravitySizesTooLargeForAnIntegerAreRefusedNamingTheFile) {
+  auto degree = [](const char* d) {
+    std::string s = KeyedGravity(5, 5);
+    return s.replace(s.find("Degree 5"), 8, std::string("Degree ") + d);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"keyed degree 1e10", "pyx.v.4.0\nDegree 1e10\n", "Degree 1e10 is too large"},
+      {"keyed order nan", "pyx.v.4.0\nDegree 5\nOrder nan\n", "Order nan is too large"},
+      {"keyed order -inf", "pyx.v.4.0\nOrder -inf\n", "Order -inf is too large"},
+      {"keyed degree 2^31", degree("2147483648"),
+       "Degree 2147483648 is too large"},
+      {"unkeyed degree 2^32+5", "Field\n4294967301 4\n1\n1\nNormalized\n",
+       "degree 4294967301 and order 4 must be sizes"},
+  };
+  for (const auto& c : cases) {
+    Write("big.grv", c.text);
+    const std::string path = home_ + "/big.grv";
+    QoErr err;
+    auto* g = QoMMemNew<QoTAsGravModel>(err);  // the model held goes too
+    QoAsPosts().clear();
+    QoAsCbReadGravFile(&g, path.c_str(), 1000, 1000, err);
+    EXPECT_EQ(err, QO_AS_ERR_GRAV_SIZE) << c.name;
+    EXPECT_EQ(g, nullptr) << c.name;
+    EXPECT_TRUE(Posted(QO_AS_ERR_GRAV_SIZE, path.c_str())) << c.name;
+    bool said = false;
+    for (const auto& p : QoAsPosts()) said = said || p.text.find(c.why) != std::string::npos;
+    EXPECT_TRUE(said) << c.name;
+  }
+  // the largest size an integer holds is a size: the caps apply
+  Write("big.grv", degree("2147483647"));
+  QoTAsGravModel* g = nullptr;
+  QoErr err;
+  QoAsCbReadGravFile(&g, (home_ + "/big.grv").c_str(), 10, 10, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->zonalDegree, 10);
+  QoAsGravModelFree(g, err);
+}
+
+TEST_F(BodyTest, UnkeyedGravityRowsReadThroughBlankLines) {
+  // blank and blank-only lines between rows, and a last row without its line end
+  Write("rows.grv", "Field\n4 2\n3.9e14\n6.4e6\nNormalized\n\n2 0 -0.001\n  \n\n"
+                    "2 1 1e-9 2e-9\n\t\n3 0 0.002\n4 2 3e-7 4e-7");
+  QoTAsGravModel* g = nullptr;
+  QoErr err;
+  QoAsCbReadGravFile(&g, (home_ + "/rows.grv").c_str(), 10, 10, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->zonals[2], 0.001);
+  EXPECT_EQ(g->zonals[3], -0.002);
+  EXPECT_EQ(g->C[2 * 1 / 2 + 1 - 1], 1e-9);
+  EXPECT_EQ(g->S[2 * 1 / 2 + 1 - 1], 2e-9);
+  EXPECT_EQ(g->C[4 * 3 / 2 + 2 - 1], 3e-7);
+  QoAsGravModelFree(g, err);
+}
+
 // ---------------------------------------------------------------- folders and start-up
 
 const char* kBody =

@@ -324,6 +324,7 @@ TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
       {"short span", kStart, kStart + kSpan * kRecords, kSpan / 4, 0, "cut short"},
       {"negative span", kStart, kStart + kSpan * kRecords, -kSpan, 0, nullptr},
       {"span not a number", kStart, kStart + kSpan * kRecords, std::nan(""), 0, nullptr},
+      {"infinite span", kStart, kStart + kSpan * kRecords, INFINITY, 0, nullptr},
       {"infinite end", kStart, INFINITY, kSpan, 0, nullptr},
       {"last record missing", kStart, kStart + kSpan * kRecords, kSpan,
        whole - QO_JPL_RECORD_BYTES, "cut short"},
@@ -349,7 +350,9 @@ TEST_F(JplTest, HeadersThatDoNotFitTheFileAreRefused) {
     EXPECT_EQ(err, QO_AS_ERR_OPEN) << c.name;
     EXPECT_EQ(QoAsJplIsOpen(), 0) << c.name;
     EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, path.c_str())) << c.name;
-    EXPECT_EQ(QoAsJplOpenRefusalPosted(), 1) << c.name;
+    int pathPosts = 0;
+    for (const auto& p : QoAsPosts()) pathPosts += p.text == path;
+    EXPECT_EQ(pathPosts, 1) << c.name;  // once, with its reason
     bool said = false;
     for (const auto& p : QoAsPosts())
       said = said || p.text.find(c.why ? c.why : "Not a planetary ephemeris file") !=

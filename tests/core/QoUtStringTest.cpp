@@ -34,35 +34,62 @@ int32_t Match(const char* pattern, const char* text) {
 
 }  // namespace
 
-TEST(StrReadLine, TrimsAndConsumesTheLineEnd) {
-  FILE* f = Stream("Name  My Name  \r\nNext\tvalue with\ttab\t\n\t \r\n   \nlast");
-  char key[16];
-  ASSERT_EQ(std::fscanf(f, "%15s", key), 1);
-  char buf[64] = "old";
-  QoUtStrReadLine(f, buf, sizeof buf);
-  EXPECT_STREQ(buf, "My Name");
-  ASSERT_EQ(std::fscanf(f, "%15s", key), 1);
-  QoUtStrReadLine(f, buf, sizeof buf);
-  EXPECT_STREQ(buf, "value with\ttab");
-  // a lone carriage return is no value
-  QoUtStrReadLine(f, buf, sizeof buf);
-  EXPECT_STREQ(buf, "");
-  EXPECT_EQ(QoUtStrReadLine(f), "");
-  EXPECT_EQ(QoUtStrReadLine(f), "last");
-  EXPECT_EQ(QoUtStrReadLine(f), "");  // end of stream
-  std::fclose(f);
+// Each case reads a key word (when given), then the rest of the line into a buffer that
+// held "old"; then the character the next read meets. An empty rest stores nothing and
+// leaves its line end for the next read.
+TEST(StrReadLine, RestOfTheLineTable) {
+  constexpr int kEnd = EOF;
+  const struct Case {
+    const char* text;
+    bool key;
+    const char* stored;  // the buffer afterwards
+    int next;
+  } cases[] = {
+      {"Name  My Name  \r\nNext", true, "My Name", 'N'},
+      {"Next\tvalue with\ttab\t\nx", true, "value with\ttab", 'x'},
+      {"Key value", true, "value", kEnd},               // last line without its line end
+      {"Key x\n", true, "x", kEnd},                     // a one-character value stays
+      {"Name\nNext", true, "old", '\n'},                // empty rest: nothing stored
+      {"Name   \nNext", true, "old", '\n'},             // blanks only: the same
+      {"Name \t \nNext", true, "old", '\n'},
+      {"Name", true, "old", kEnd},                      // end of the stream
+      {"Name   ", true, "old", kEnd},
+      {"\nNext", false, "old", '\n'},                   // at the line end already
+      {"", false, "old", kEnd},
+      {"Name\r\nNext", true, "", 'N'},                  // a lone carriage return is read, no value
+      {"Name \t \r\nNext", true, "", 'N'},
+      {"Name\f\nNext", true, "", 'N'},                  // one white-space character is empty
+      {"Name\r\r\nNext", true, "", 'N'},
+      {"Name  \xe9t\xe9  \nNext", true, "\xe9t\xe9", 'N'},  // bytes above 127 are text
+  };
+  for (const Case& c : cases) {
+    for (bool textForm : {false, true}) {
+      FILE* f = Stream(c.text);
+      char key[16];
+      if (c.key) {
+        ASSERT_EQ(std::fscanf(f, "%15s", key), 1) << c.text;
+      }
+      if (textForm) {
+        EXPECT_EQ(QoUtStrReadLine(f), std::strcmp(c.stored, "old") ? c.stored : "") << c.text;
+      } else {
+        char buf[64] = "old";
+        QoUtStrReadLine(f, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.stored) << c.text;
+      }
+      EXPECT_EQ(std::fgetc(f), c.next) << c.text << (textForm ? " (text form)" : "");
+      std::fclose(f);
+    }
+  }
 }
 
-TEST(StrReadLine, EmptyRestOfLineClearsTheBufferAndMovesOn) {
-  FILE* f = Stream("Name\r\nName2 second\n");
+// Readers of "keyword value" lines meet an empty value's line end as the blank before their
+// next word.
+TEST(StrReadLine, KeywordLinesWithEmptyValues) {
+  FILE* f = Stream("A first\nB\nC   \n\nD last");
+  std::vector<std::string> got;
   char key[16];
-  ASSERT_EQ(std::fscanf(f, "%15s", key), 1);
-  char buf[32] = "previous contents";
-  QoUtStrReadLine(f, buf, sizeof buf);
-  EXPECT_STREQ(buf, "");
-  // the next read starts on the following line
-  QoUtStrReadLine(f, buf, sizeof buf);
-  EXPECT_STREQ(buf, "Name2 second");
+  while (std::fscanf(f, "%15s", key) == 1) got.push_back(key + ("=" + QoUtStrReadLine(f)));
+  EXPECT_EQ(got, (std::vector<std::string>{"A=first", "B=", "C=", "D=last"}));
   std::fclose(f);
 }
 

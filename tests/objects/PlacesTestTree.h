@@ -157,6 +157,15 @@ inline QoWord AtNew(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(QoMMemNew<SatRec>(err));
 }
 
+// The number of elements drawn into a segment of the current window.
+inline int32_t SegElements(int32_t seg) {
+  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
+  int32_t n = 0;
+  if (s && s->elements)
+    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
+  return n;
+}
+
 class PlacesTree : public pyxtest::PostsTest {
  protected:
   void SetUp() override {
@@ -194,14 +203,19 @@ class PlacesTree : public pyxtest::PostsTest {
                                     {"DynStateData", SatStates, 0}, {"FocalConstant", Focal, 0},
                                     {"IQConstant", IqConstant, 0},  {"IQGsdCoef", IqCoef, 0}};
     QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    static const QoTMethod at[] = {{"NEW", AtNew, 0}, {"UNLOAD", SatUnload, 0}};
-    QoUtDefineClass("AreaTarget", at, 2, err);
+    DefineAreaTarget(err);
     ASSERT_EQ(err, 0u);
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Target", "Satellite", "AreaTarget"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     ASSERT_EQ(err, 0u);
     QoFaRegisterFamily(err);
+  }
+  // A stand-in area target, enough for the polygon conversion; the area-target tests
+  // define the real class here.
+  virtual void DefineAreaTarget(QoErr& err) {
+    static const QoTMethod at[] = {{"NEW", AtNew, 0}, {"UNLOAD", SatUnload, 0}};
+    QoUtDefineClass("AreaTarget", at, 2, err);
   }
   void TearDown() override {
     QoErr err;

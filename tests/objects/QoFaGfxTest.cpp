@@ -12,13 +12,7 @@ namespace {
 using platest::kDeg;
 using platest::kFacSlot;
 
-int32_t Elements(int32_t seg) {
-  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-  int32_t n = 0;
-  if (s && s->elements)
-    for (QoTGxElement* e = s->elements->first; e; e = e->next) ++n;
-  return n;
-}
+int32_t Elements(int32_t seg) { return platest::SegElements(seg); }
 
 class GfxTest : public platest::PlacesTree {
  protected:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -593,9 +594,11 @@ void QoAsCbReadGravFile(QoTAsGravModel** holder, const char* path, int32_t maxDe
     err = e;
     return;
   }
-  auto fail = [&](QoErr code, int line) {
+  // posted with the file and the reason when there is one; the holder is left empty
+  auto fail = [&](QoErr code, int line, const std::string& why = {}) {
     err = code;
-    Post(code, line);
+    if (why.empty()) Post(code, line);
+    else QoUtErrorPostReason(code, kSrc, line, path, why.c_str());
     QoAsGravModelFree(*holder, e);
     *holder = nullptr;
   };
@@ -607,12 +610,22 @@ void QoAsCbReadGravFile(QoTAsGravModel** holder, const char* path, int32_t maxDe
     QoAsCbReadWord(f, name);
     QoAsCbSkipLine(f);
     r.g->name = QoAsCbDup(name.c_str());
-    if (std::fscanf(f, "%d %d", &r.fileDegree, &r.fileOrder) != 2 || r.fileDegree < 0 ||
-        r.fileOrder < 0) {
+    long long degree = 0, order = 0;
+    const int got = std::fscanf(f, "%lld %lld", &degree, &order);
+    if (got != 2 || degree < 0 || order < 0) {
       fail(QO_AS_ERR_GRAV_SIZE, __LINE__);
       std::fclose(f);
       return;
     }
+    if (degree > INT32_MAX || order > INT32_MAX) {
+      fail(QO_AS_ERR_GRAV_SIZE, __LINE__,
+           "degree " + std::to_string(degree) + " and order " + std::to_string(order) +
+               " must be sizes from 0 to " + std::to_string(INT32_MAX));
+      std::fclose(f);
+      return;
+    }
+    r.fileDegree = int32_t(degree);
+    r.fileOrder = int32_t(order);
     SetSizes(r, maxDegree, maxOrder);
     r.g->GM = Number(f);
     r.g->RefDistance = Number(f);
@@ -624,12 +637,9 @@ void QoAsCbReadGravFile(QoTAsGravModel** holder, const char* path, int32_t maxDe
       std::fclose(f);
       return;
     }
-    for (;;) {
-      std::string line = QoUtStrReadLine(f);
-      if (line.empty()) {
-        if (std::feof(f)) break;
-        continue;
-      }
+    // rows are whole lines, blank ones included
+    std::string line;
+    while (px::readLine(f, line)) {
       int n = 0, m = 0;
       double c = 0, s = 0;
       int got = std::sscanf(line.c_str(), "%d %d %lf %lf", &n, &m, &c, &s);
@@ -658,10 +668,19 @@ void QoAsCbReadGravFile(QoTAsGravModel** holder, const char* path, int32_t maxDe
         StoreRow(r, n, m, c, s);
       } else if (u == "MODEL") {
         QoAsCbSetText(r.g->name, QoUtStrReadLine(f).c_str());
-      } else if (u == "DEGREE") {
-        r.fileDegree = int32_t(Number(f));
-      } else if (u == "ORDER") {
-        r.fileOrder = int32_t(Number(f));
+      } else if (u == "DEGREE" || u == "ORDER") {
+        std::string v;
+        QoAsCbReadWord(f, v);
+        char* end = nullptr;
+        const double d = std::strtod(v.c_str(), &end);
+        // a size the model's integers cannot hold is refused here; a small one at the
+        // coefficient block
+        if (end != v.c_str() && !(d >= double(INT32_MIN) && d <= double(INT32_MAX))) {
+          fail(QO_AS_ERR_GRAV_SIZE, __LINE__, w + " " + v + " is too large for a size");
+          std::fclose(f);
+          return;
+        }
+        (u == "DEGREE" ? r.fileDegree : r.fileOrder) = end == v.c_str() ? 0 : int32_t(d);
       } else if (u == "GM") {
         r.g->GM = Number(f);
       } else if (u == "REFDISTANCE") {

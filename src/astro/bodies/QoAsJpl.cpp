@@ -52,7 +52,6 @@ struct Reader {
   int64_t records = 0;  // data records the header names, all in the file
   double cval[QO_JPL_MAX_CONST] = {};
   bool headerRead = false;
-  bool refusedPosted = false;  // the last failed open posted its own reason
   // path
   std::string path;
   bool pathKnown = false;
@@ -134,7 +133,7 @@ bool ReadHeader(FILE* f, Reader& r, std::string& why) {
     for (int j = 0; j < 3; ++j) h.ipt[i][j] = Take<int32_t>(rec + kOffIpt + 4 * (3 * i + j), swap);
   h.denum = denum;
   for (int j = 0; j < 3; ++j) h.ipt[12][j] = Take<int32_t>(rec + kOffLpt + 4 * j, swap);
-  if (!(h.ss[2] > 0) || !(h.ss[1] > h.ss[0]) || !std::isfinite(h.ss[0]) ||
+  if (!(h.ss[2] > 0) || !std::isfinite(h.ss[2]) || !(h.ss[1] > h.ss[0]) || !std::isfinite(h.ss[0]) ||
       !std::isfinite(h.ss[1]) || !(h.emrat > 0) || !DescriptorsValid(h))
     return false;
   // The span and the dates must name no more data records than the file holds, which also
@@ -174,7 +173,6 @@ bool ReadHeader(FILE* f, Reader& r, std::string& why) {
 // Opens a file and reads its header; 0, or 1006 when it cannot be opened or is no
 // ephemeris file. A file that is there but refused is posted with the reason.
 QoErr OpenFile(const char* path, Reader& r) {
-  r.refusedPosted = false;
   FILE* f = std::fopen(path, "rb");
   if (!f) return QO_AS_ERR_OPEN;
   std::string why;
@@ -183,7 +181,6 @@ QoErr OpenFile(const char* path, Reader& r) {
     Post(QO_AS_ERR_OPEN, __LINE__);
     PostMore(QO_AS_ERR_OPEN, why.c_str());
     PostMore(QO_AS_ERR_OPEN, path);
-    r.refusedPosted = true;
     return QO_AS_ERR_OPEN;
   }
   r.file = f;
@@ -389,8 +386,6 @@ void QoAsJplClose(QoErr& err) {
 }
 
 int32_t QoAsJplIsOpen() { return g_r && g_r->file ? 1 : 0; }
-
-int32_t QoAsJplOpenRefusalPosted() { return g_r && !g_r->file && g_r->refusedPosted ? 1 : 0; }
 
 void QoAsJplConst(const char* path, char* names, double* values, double* span, int32_t* count,
                   QoErr& err) {

@@ -56,9 +56,6 @@ void QoAsJplGetPosVel(double jed, int32_t target, int32_t centre, double* pos, d
 void QoAsJplOpen(const char* path, int32_t* recordSize, QoErr& err);
 void QoAsJplClose(QoErr& err);
 int32_t QoAsJplIsOpen();
-// 1 when the last open failed on a file that is there but is no ephemeris file (or is cut
-// short), and that failure has been posted with its reason; callers then post nothing more.
-int32_t QoAsJplOpenRefusalPosted();
 // names: room for count x 6 characters (not terminated); values: count doubles;
 // span: start, end and days per record.
 void QoAsJplConst(const char* path, char* names, double* values, double* span, int32_t* count,

@@ -15,34 +15,9 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/places/QoFac.h"
+#include "objects/places/QoFaWords.h"
 
-namespace {
-
-constexpr char kLoadSrc[] = "QoFaLoad";
-constexpr char kSaveSrc[] = "QoFaSave";
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
-
-struct LoaderState {
-  std::string path;  // the object being loaded
-  std::string dir;   // the folder of its file
-  bool polygonPending = false;
-  int32_t shortSave = 0;
-};
-
-LoaderState& State() {
-  static LoaderState s;
-  return s;
-}
-
-struct Suffixes {
-  std::vector<std::string> classes, suffixes;
-};
-
-Suffixes& SuffixRegistry() {
-  static Suffixes s;
-  return s;
-}
+namespace qofa {
 
 std::string Upper(std::string w) {
   for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -53,7 +28,6 @@ bool Begins(const std::string& word, const char* key) {
   return word.compare(0, std::strlen(key), key) == 0;
 }
 
-// True for the words that mean yes; a word must be one of them, not merely a piece of one.
 bool Boolean(const std::string& word) {
   const std::string u = Upper(word);
   return u == "YES" || u == "Y" || u == "ON" || u == "TRUE";
@@ -81,7 +55,6 @@ std::string RestOfLine(FILE* f) {
 bool ReadDouble(FILE* f, double& v) { return std::fscanf(f, "%lf", &v) == 1; }
 bool ReadInt(FILE* f, int32_t& v) { return std::fscanf(f, "%d", &v) == 1; }
 
-// The section ends at END followed by its own name.
 bool EndOf(FILE* f, const std::string& word, const char* section) {
   if (!Begins(word, "END")) return false;
   std::string next;
@@ -89,7 +62,6 @@ bool EndOf(FILE* f, const std::string& word, const char* section) {
   return Begins(Upper(next), section);
 }
 
-// The next keyword of a section, upper-cased; false at the section's END or the stream's.
 bool NextKey(FILE* f, const char* section, std::string& key) {
   std::string w;
   while (QoDbReadWord(f, w)) {
@@ -101,6 +73,38 @@ bool NextKey(FILE* f, const char* section, std::string& key) {
     return !EndOf(f, key, section);
   }
   return false;
+}
+
+}  // namespace qofa
+
+using namespace qofa;
+
+namespace {
+
+constexpr char kLoadSrc[] = "QoFaLoad";
+constexpr char kSaveSrc[] = "QoFaSave";
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+
+struct LoaderState {
+  std::string path;  // the object being loaded
+  std::string dir;   // the folder of its file
+  bool polygonPending = false;
+  int32_t shortSave = 0;
+};
+
+LoaderState& State() {
+  static LoaderState s;
+  return s;
+}
+
+struct Suffixes {
+  std::vector<std::string> classes, suffixes;
+};
+
+Suffixes& SuffixRegistry() {
+  static Suffixes s;
+  return s;
 }
 
 // A section reader called without its stream or record.

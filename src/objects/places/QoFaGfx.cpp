@@ -87,13 +87,6 @@ void Draw(const char* path, QoTFacility* fa) {
   }
 }
 
-void Pick(QoTGxPickArg* arg, QoWord data) {
-  QoErr e = 0;
-  char* path = QoUtGetInstPath(data, e);
-  if (!path) return;
-  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
-  QoMMemFree(path, e);
-}
 
 QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -130,7 +123,7 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoGxSegAddChild(g->objectSeg, g->markerSeg);
   QoGxSegAddChild(g->objectSeg, g->maskSeg);
   QoGxSetSegSharedMode(0);
-  QoTGxPickHandler handler{Pick, data};
+  QoTGxPickHandler handler{QoFaPickToObject, data};
   QoGxSegSetPickHandler(g->markerSeg, &handler);
   fa->gfx = g;
   if (!fa->savedFlags) fa->savedFlags = static_cast<int32_t*>(QoMMemAlloc(7, sizeof(int32_t), e));
@@ -335,21 +328,6 @@ QoWord BlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
-QoWord ObjectPicked(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* pick = reinterpret_cast<QoTGxPickArg*>(arg);
-  if (!pick) return 0;
-  QoErr e = 0;
-  const char* name = QoUtGetInstName(path, e);
-  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(name), e);
-  e = 0;
-  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
-  if (pick->point.button == 3) {
-    e = 0;
-    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
-  }
-  return 0;
-}
 
 // The reserved words of the cycle record as a facility fills them for its children.
 struct FacAnimWords {
@@ -401,7 +379,7 @@ constexpr QoTMethod kGfxMethods[] = {
     {"HideGfx", HideGfx, 0},
     {"Line", Line, 0},
     {"LastAnimData", LastAnimData, 0},
-    {"ObjectPicked", ObjectPicked, 0},
+    {"ObjectPicked", QoFaObjectPicked, 0},
     {"SetLabelFlag", SetLabelFlag, 0},
     {"IsViewBase", IsView, 1},
     {"IsViewDest", IsView, 1},
@@ -480,4 +458,28 @@ QoWord QoFaInviewAnimateGfx(const char*, QoWord data, QoWord arg, QoErr& err) {
 const QoTMethod* QoFaGfxMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kGfxMethods));
   return kGfxMethods;
+}
+
+void QoFaPickToObject(QoTGxPickArg* arg, QoWord data) {
+  QoErr e = 0;
+  char* path = QoUtGetInstPath(data, e);
+  if (!path) return;
+  ExecFirst(path, QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(arg), e);
+  QoMMemFree(path, e);
+}
+
+QoWord QoFaObjectPicked(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* pick = reinterpret_cast<QoTGxPickArg*>(arg);
+  if (!pick) return 0;
+  QoErr e = 0;
+  const char* name = QoUtGetInstName(path, e);
+  ExecFirst(path, QO_UPLOCAL, "UiSetInfoMsg", reinterpret_cast<QoWord>(name), e);
+  e = 0;
+  ExecFirst(path, QO_UP, "BrowserSelect", reinterpret_cast<QoWord>(path), e);
+  if (pick->point.button == 3) {
+    e = 0;
+    ExecFirst(path, QO_UP, "ContextMenu", arg, e);
+  }
+  return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/QoMMem.h"
 #include "objects/places/QoFac.h"
 #include "reports/QoRpData.h"
+#include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -22,106 +23,13 @@ namespace {
 // Unit types.
 enum : int32_t { kDist = 0, kDuration = 1, kTime = 2, kAngle = 3, kPlain = 6, kLat = 19, kLon = 20 };
 
-struct ElemDef {
-  const char* name;
-  int32_t independent;
-  int32_t unit;
-  uint32_t code;
-  const char* title = nullptr;
-  int32_t dataType = QO_RP_REAL;
-};
-
-QoTRpDataAnswer* Describe(const ElemDef* defs, size_t n, const char* const* groups, size_t ng,
-                          QoErr& err) {
-  auto* a = static_cast<QoTRpDataAnswer*>(QoMMemAlloc(1, sizeof(QoTRpDataAnswer), err));
-  if (!a) return nullptr;
-  if (ng) {
-    QoTList* gl = QoUtListCreate(QoRpDataGroupFree, QoRpDataGroupCompare, QO_LIST_APPEND, err);
-    for (size_t i = 0; i < ng; ++i) QoUtListAddEntry(QoRpDataGroupNew(groups[i], err), gl, err);
-    a->head = reinterpret_cast<QoWord>(gl);
-  }
-  a->list = QoUtListCreate(QoRpDataElemFree, QoRpDataElemCompare, QO_LIST_APPEND, err);
-  for (size_t i = 0; i < n; ++i)
-    QoUtListAddEntry(QoRpDataElemNew(defs[i].name, defs[i].independent, defs[i].title,
-                                     defs[i].dataType, defs[i].unit, defs[i].code, err),
-                     a->list, err);
-  return a;
-}
-
-// The data answer {0, pieces}.
-struct Data {
-  QoTRpDataAnswer* answer = nullptr;
-  QoErr& err;
-  explicit Data(QoErr& e) : err(e) {
-    answer = static_cast<QoTRpDataAnswer*>(QoMMemAlloc(1, sizeof(QoTRpDataAnswer), err));
-    if (answer)
-      answer->list = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
-  }
-  // A piece with its own row list.
-  QoTList* Piece(double start, double stop) {
-    if (!answer) return nullptr;
-    auto* iv = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), err));
-    if (!iv) return nullptr;
-    iv->start = start;
-    iv->stop = stop;
-    QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
-    iv->extra = rows;
-    QoUtListAddEntry(iv, answer->list, err);
-    return rows;
-  }
-  QoWord Done() {
-    if (answer && QoUtListNumEntries(answer->list, err) == 0) {
-      QoErr e;
-      QoRpDataAnswerFree(answer, 0, e);
-      return 0;
-    }
-    return reinterpret_cast<QoWord>(answer);
-  }
-};
-
-// One row per requested element, values by the element's name.
-template <class Value>
-void Rows(QoTList* rows, QoTList* names, int32_t count, Value value, QoErr& err) {
-  QoErr e = 0;
-  QoUtListIterate(names, e);
-  while (auto* name = static_cast<const char*>(QoUtListNextEntry(names, e))) {
-    QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, count, err);
-    if (!r) return;
-    auto* v = static_cast<double*>(r->values);
-    for (int32_t i = 0; i < count; ++i) v[i] = value(name, i);
-    QoUtListAddEntry(r, rows, e);
-  }
-}
-
-void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err) {
-  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, 0, err);
-  if (!r) return;
-  // The pointers and the texts in one block, so that the row's free takes them all.
-  size_t bytes = texts.size() * sizeof(char*);
-  for (const std::string& t : texts) bytes += t.size() + 1;
-  if (!texts.empty()) {
-    r->values = QoMMemAlloc(bytes, 1, err);
-    if (!r->values) {
-      QoErr e;
-      QoRpDataRowFree(r, e);
-      return;
-    }
-    auto* ptrs = static_cast<char**>(r->values);
-    char* at = reinterpret_cast<char*>(ptrs + texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      std::memcpy(at, texts[i].c_str(), texts[i].size() + 1);
-      ptrs[i] = at;
-      at += texts[i].size() + 1;
-    }
-  }
-  r->count = static_cast<int32_t>(texts.size());
-  QoErr e = 0;
-  QoUtListAddEntry(r, rows, e);
-}
-
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-const QoTRpDataRequest* Req(QoWord arg) { return reinterpret_cast<const QoTRpDataRequest*>(arg); }
+using ElemDef = QoTRpElemDef;
+using Data = QoTRpDataBuilder;
+using qorp::Describe;
+using qorp::Is;
+using qorp::Req;
+using qorp::Rows;
+using qorp::TextRow;
 
 // ---- static providers
 constexpr ElemDef kCart[] = {{"x", 0, kDist, 0}, {"y", 0, kDist, 0}, {"z", 0, kDist, 0}};

@@ -210,22 +210,7 @@ QoWord GetDisplayList(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord SetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTFacility* fa = QoFaRec(data);
-  if (!fa || !fa->gfx) return 0;
-  auto* src = reinterpret_cast<QoTList*>(arg);
-  QoTList* copy = nullptr;
-  if (src) {
-    copy = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
-    if (err) return 0;
-    QoErr e = 0;
-    QoUtListIterate(src, e);
-    while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(src, e))) {
-      QoTUtInterval* c = QoUtIntervalCopy(iv, err);
-      if (c) QoUtListAddEntry(c, copy, e);
-    }
-  }
-  QoErr e;
-  QoUtListDelete(fa->gfx->display.intervals, e);
-  fa->gfx->display.intervals = copy;
+  if (fa && fa->gfx) QoFaSetDisplayIntervals(&fa->gfx->display, reinterpret_cast<const QoTList*>(arg), err);
   return 0;
 }
 
@@ -268,15 +253,8 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   bool recompute = false;
   if (note->event == QO_REF_DATA || note->event == QO_REF_CONSTRAINTS) {
     recompute = true;
-  } else if (note->event == QO_REF_UNLOAD && fa && fa->gfx && fa->gfx->display.accessObjects) {
-    QoTList* objs = fa->gfx->display.accessObjects;
-    QoErr e = 0;
-    for (int32_t i = QoUtListNumEntries(objs, e); i >= 1; --i) {
-      if (reinterpret_cast<QoWord>(QoUtListGetNthEntry(i, objs, e)) == note->objData) {
-        QoUtListDeleteNthEntry(i, objs, e);
-        recompute = true;
-      }
-    }
+  } else if (note->event == QO_REF_UNLOAD && fa && fa->gfx) {
+    recompute = QoFaForgetUnloaded(&fa->gfx->display, note->objData);
   }
   if (recompute) ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, err);
   return 0;
@@ -321,6 +299,36 @@ void QoFaSetPosition(QoTFacility* fa, double* lla, QoErr& err) {
   QoErr e = 0;
   QoFaDerive(fa, e);
   if (e && !err) err = e;
+}
+
+void QoFaSetDisplayIntervals(QoTDisplayIntvls* display, const QoTList* src, QoErr& err) {
+  err = 0;
+  QoTList* copy = nullptr;
+  if (src) {
+    copy = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+    if (err) return;
+    QoErr e = 0;
+    QoUtListIterate(const_cast<QoTList*>(src), e);
+    while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(const_cast<QoTList*>(src), e)))
+      if (QoTUtInterval* c = QoUtIntervalCopy(iv, err)) QoUtListAddEntry(c, copy, e);
+  }
+  QoErr e;
+  QoUtListDelete(display->intervals, e);
+  display->intervals = copy;
+}
+
+bool QoFaForgetUnloaded(QoTDisplayIntvls* display, QoWord objData) {
+  QoTList* objs = display ? display->accessObjects : nullptr;
+  if (!objs) return false;
+  bool removed = false;
+  QoErr e = 0;
+  for (int32_t i = QoUtListNumEntries(objs, e); i >= 1; --i) {
+    if (reinterpret_cast<QoWord>(QoUtListGetNthEntry(i, objs, e)) == objData) {
+      QoUtListDeleteNthEntry(i, objs, e);
+      removed = true;
+    }
+  }
+  return removed;
 }
 
 void QoFaRegisterFamily(QoErr& err) {

@@ -114,5 +114,14 @@ QoWord QoFaLoadDbAzElMask(const char* path, QoWord data, QoWord arg, QoErr& err)
 QoWord QoFaInviewGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoFaInviewAnimateGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 
+// Shared with the area targets: the display list replaced by a deep copy (null clears it),
+// an unloaded object dropped from the display-time objects (true when it was there), and
+// the map pick that reaches the picked object.
+void QoFaSetDisplayIntervals(QoTDisplayIntvls* display, const QoTList* src, QoErr& err);
+bool QoFaForgetUnloaded(QoTDisplayIntvls* display, QoWord objData);
+struct QoTGxPickArg;
+void QoFaPickToObject(QoTGxPickArg* arg, QoWord data);
+QoWord QoFaObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err);
+
 // Forgets the loader's and the blocks' process-wide state (tests).
 void QoFaResetForTest();

@@ -52,6 +52,12 @@ Class Target
 
 END Class
 
+Class Satellite
+
+	Sat1
+
+END Class
+
 END SubObjects
 
 END Scenario

@@ -1,0 +1,74 @@
+#include "app/QoPyxRegVehicles.h"
+
+#include <string>
+#include <vector>
+
+#include "app/QoPyx.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeOrbOps.h"
+#include "objects/vehicles/QoVeRegistry.h"
+
+namespace {
+
+// A missile system's record: nothing of its flight specification is kept yet.
+struct MissileSystem {
+  int32_t reserved;
+};
+
+QoWord MsNew(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(QoMMemNew<MissileSystem>(err));
+}
+QoWord MsUnload(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoMMemFree(reinterpret_cast<void*>(data), err);
+  return 0;
+}
+
+constexpr QoTMethod kMissileSystem[] = {{"NEW", MsNew, 0}, {"UNLOAD", MsUnload, 0}};
+
+// Constant-initialised: the class catalogue reads it during static initialisation.
+constexpr QoTPyxClassImpl kRows[] = {
+    {"Aircraft", QoVeAircraftMethods, nullptr},
+    {"GroundVehicle", QoVeGroundVehicleMethods, nullptr},
+    {"LaunchVehicle", QoVeLaunchVehicleMethods, nullptr},
+    {"Satellite", QoVeSatelliteMethods, nullptr},
+    {"Ship", QoVeShipMethods, nullptr},
+    {"Vehicle", QoVeGenericMethods, QoVeRegisterFamily},
+    {"MissileSystem", QoPyxMissileSystemMethods, nullptr},
+    {"Missile", QoVeMissileMethods, nullptr},
+};
+
+// The drivers that attach their functions to the rows, in this order.
+struct Driver {
+  const char* what;
+  void (*attach)(QoErr& err);
+};
+constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows}};
+
+}  // namespace
+
+const QoTMethod* QoPyxMissileSystemMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof kMissileSystem / sizeof kMissileSystem[0]);
+  return kMissileSystem;
+}
+
+std::span<const QoTPyxClassImpl> QoPyxVehicleClassRows() { return kRows; }
+
+void QoPyxRegisterVehiclePropagators() {
+  for (const Driver& d : kDrivers) {
+    if (!d.attach) continue;
+    QoErr err = 0;
+    d.attach(err);
+    if (err) QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
+                         "The %s propagators did not attach their functions (error %u).", d.what, err);
+  }
+  for (const QoTPropagator& r : QoVePropagatorRows()) {
+    QoErr err = 0;
+    QoPyxAddPropagator(r.name, r.kind, r.load, r.save, r.propagate, r.free, r.compare, r.copy, err);
+    if (err) QoUtMsgPost(QO_MSG_WARNING, 1, 0, err, __FILE__, __LINE__,
+                         "Propagator %s was not registered (error %u).", r.name, err);
+  }
+}

@@ -1,0 +1,266 @@
+#include "astro/propagators/QoAsMSGP4Ops.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "platform/PxPath.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+constexpr const char* kFile = "QoAsMSGP4Ops";
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, kFile, line, 0, e);
+}
+
+// Columns first..last (1-based) of a stored line into buf, NUL-terminated; columns past
+// the line's end are left out.
+void Cut(const char* line, int first, int last, char* buf) {
+  const size_t len = strnlen(line, 79);
+  int n = 0;
+  for (int c = first; c <= last && static_cast<size_t>(c) <= len; ++c) buf[n++] = line[c - 1];
+  buf[n] = '\0';
+}
+
+double Num(const char* line, int first, int last) {
+  char buf[32];
+  Cut(line, first, last, buf);
+  return atof(buf);
+}
+
+int32_t Int(const char* line, int first, int last) {
+  char buf[32];
+  Cut(line, first, last, buf);
+  return static_cast<int32_t>(strtol(buf, nullptr, 10));
+}
+
+// A sign column, an assumed decimal point and five digits ("-12345" is -0.12345).
+double Mantissa(const char* line, int signCol) {
+  char field[16];
+  Cut(line, signCol + 1, signCol + 5, field);
+  char buf[24];
+  const size_t len = strnlen(line, 79);
+  const char sign = static_cast<size_t>(signCol) <= len ? line[signCol - 1] : ' ';
+  snprintf(buf, sizeof buf, "%c.%s", sign, field);
+  return atof(buf);
+}
+
+void Store(char* dst, const std::string& src) {
+  const size_t n = src.size() < 79 ? src.size() : 79;
+  memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+bool Opens(const std::string& line, char first) {
+  return line.size() >= 2 && line[0] == first && line[1] == ' ';
+}
+
+void Warn(const char* path, long lineNo, const char* what) {
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__, "%s line %ld: %s", path, lineNo, what);
+}
+
+void CheckSum(const char* path, long lineNo, const char* line) {
+  if (strnlen(line, 79) < 69 || !isdigit(static_cast<unsigned char>(line[68]))) return;
+  const int32_t want = line[68] - '0';
+  const int32_t got = QoAsMSGP4CheckSum(line);
+  if (want != got) {
+    char text[96];
+    snprintf(text, sizeof text, "check sum %d does not match the line's %d; the set is kept",
+             got, want);
+    Warn(path, lineNo, text);
+  }
+}
+}  // namespace
+
+int32_t QoAsMSGP4CatalogNumber(const char* line) {
+  char buf[8];
+  Cut(line, 3, 7, buf);
+  const char* p = buf;
+  while (*p == ' ') ++p;
+  const char c = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  if (c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && p == buf) {
+    // Alpha-5: A is 10, the letters I and O are not used
+    int32_t lead = c - 'A' + 10;
+    if (c > 'I') --lead;
+    if (c > 'O') --lead;
+    for (int k = 1; k <= 4; ++k)
+      if (!isdigit(static_cast<unsigned char>(p[k]))) return 0;
+    return lead * 10000 + static_cast<int32_t>(strtol(p + 1, nullptr, 10));
+  }
+  return static_cast<int32_t>(strtol(buf, nullptr, 10));
+}
+
+int32_t QoAsMSGP4CheckSum(const char* line) {
+  int32_t sum = 0;
+  for (int c = 0; c < 68 && line[c] != '\0'; ++c) {
+    if (isdigit(static_cast<unsigned char>(line[c])))
+      sum += line[c] - '0';
+    else if (line[c] == '-')
+      sum += 1;
+  }
+  return sum % 10;
+}
+
+double QoAsMSGP4FullEpoch(const char* line1) {
+  const double e = Num(line1, 19, 32);
+  const double yy = static_cast<double>(static_cast<int32_t>((e + 2e-7) * 0.001));
+  const double day = e - 1000.0 * yy;
+  return (yy < 50 ? 2000.0 + yy : 1900.0 + yy) * 1000.0 + day;
+}
+
+void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err) {
+  err = 0;
+  if (!path || !listOut) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  FILE* f = pyx::platform::openFile(path, "rb");
+  if (!f) {
+    err = QO_AS_ERR_TLE_FILE;
+    Post(err, __LINE__);
+    QO_POST_MORE(err, path);
+    return;
+  }
+  QoTList* list = QoUtListCreate(QoAsMSGP4TleFree, QoAsMSGP4TleCompare, QO_LIST_SORTED, err);
+  if (err) {
+    fclose(f);
+    Post(err, __LINE__);
+    return;
+  }
+  *listOut = list;
+  std::string line;
+  std::string next;
+  long lineNo = 0;
+  bool pending = false;  // `next` already holds the line after a refused set
+  for (;;) {
+    if (pending) {
+      line.swap(next);
+      pending = false;
+    } else if (!pyx::platform::readLine(f, line)) {
+      break;
+    } else {
+      ++lineNo;
+    }
+    if (!Opens(line, '1')) continue;
+    const long line1No = lineNo;
+    QoTTle* tle = new QoTTle{};
+    Store(tle->line1, line);
+    for (int c = 21; c <= 23 && static_cast<size_t>(c) <= line.size(); ++c)
+      if (tle->line1[c - 1] == ' ') tle->line1[c - 1] = '0';
+    if (!pyx::platform::readLine(f, next)) {
+      Warn(path, line1No, "the element set has no second line; it is skipped");
+      delete tle;
+      break;
+    }
+    ++lineNo;
+    if (!Opens(next, '2') || next.size() < 7) {
+      Warn(path, lineNo, "not the second line of the element set above it; the set is skipped");
+      delete tle;
+      pending = true;
+      continue;
+    }
+    Store(tle->line2, next);
+    if (QoAsMSGP4CatalogNumber(tle->line2) != QoAsMSGP4CatalogNumber(tle->line1)) {
+      Warn(path, lineNo,
+           "the second line names another catalogue number than its first; the set is skipped");
+      delete tle;
+      continue;
+    }
+    CheckSum(path, line1No, tle->line1);
+    CheckSum(path, lineNo, tle->line2);
+    char cat[8];
+    Cut(tle->line1, 3, 7, cat);
+    const char* digits = cat;
+    while (*digits == ' ') ++digits;
+    tle->name = std::string(prefix ? prefix : "") + digits;
+    QoErr e = 0;
+    QoUtListAddEntry(tle, list, e);
+    if (e) {
+      delete tle;
+      err = e;
+      Post(err, __LINE__);
+      break;
+    }
+  }
+  fclose(f);
+}
+
+void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {
+  err = 0;
+  if (!tle || !elem) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  const char* l1 = tle->line1;
+  const char* l2 = tle->line2;
+  char text[32];
+  Cut(l1, 19, 32, text);
+  elem->epochNum = atof(text);
+  elem->epoch = 0.0;
+  if (elem->epochNum != 0.0) {
+    QoErr e = 0;
+    elem->epoch = QoUtDateYYDDDToEpSec(text, e);
+  }
+  elem->nDot = Num(l1, 34, 43);
+  elem->nDdotMant = Mantissa(l1, 45);
+  elem->nDdotExp = Int(l1, 51, 52);
+  elem->bstarMant = Mantissa(l1, 54);
+  elem->bstarExp = Int(l1, 60, 61);
+  elem->incl = Num(l2, 9, 16);
+  elem->node = Num(l2, 18, 25);
+  char ecc[16];
+  Cut(l2, 27, 33, ecc);
+  for (char* p = ecc; *p; ++p)
+    if (*p == ' ') *p = '0';
+  char eccText[24];
+  snprintf(eccText, sizeof eccText, ".%s", ecc);
+  elem->ecc = atof(eccText);
+  elem->argp = Num(l2, 35, 42);
+  elem->manom = Num(l2, 44, 51);
+  elem->mmotion = Num(l2, 53, 63);
+  elem->revNum = Int(l2, 64, 68);
+}
+
+QoTTle* QoAsMSGP4CopyTle(const QoTTle* tle, QoErr& err) {
+  err = 0;
+  if (!tle) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return nullptr;
+  }
+  return new QoTTle(*tle);
+}
+
+void QoAsMSGP4TleFree(void* tle, QoErr& err) {
+  err = 0;
+  delete static_cast<QoTTle*>(tle);
+}
+
+int QoAsMSGP4TleCompare(const void* a, const void* b) {
+  const auto* ta = static_cast<const QoTTle*>(a);
+  const auto* tb = static_cast<const QoTTle*>(b);
+  const int32_t ca = QoAsMSGP4CatalogNumber(ta->line1);
+  const int32_t cb = QoAsMSGP4CatalogNumber(tb->line1);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  const double ea = QoAsMSGP4FullEpoch(ta->line1);
+  const double eb = QoAsMSGP4FullEpoch(tb->line1);
+  if (ea == eb) return 0;
+  return ea > eb ? 1 : -1;
+}
+
+void* QoAsMSGP4ExtFunction(const char* key) {
+  QoErr err = 0;
+  const char* k = key;
+  const QoWord r = ExecFirst("/Application/PYX", QO_UPLOCAL, "ExtModFunction",
+                             reinterpret_cast<QoWord>(&k), err);
+  if (err) return nullptr;
+  return reinterpret_cast<void*>(r);
+}

@@ -1,0 +1,65 @@
+// Two-line element sets: the record that keeps one set as text, its file reader, the
+// parse into the element block the SGP4/SDP4 model takes, and the list functions.
+#pragma once
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+enum : QoErr {
+  QO_AS_ERR_MISSING_INPUT = 1000,
+  QO_AS_ERR_MISSING_OUTPUT = 1001,
+  QO_AS_ERR_SGP4 = 1005,
+  QO_AS_ERR_TLE_FILE = 1006,
+};
+
+// One element set as text. Lines hold at most 79 characters, NUL-terminated, without
+// their line end.
+struct QoTTle {
+  std::string name;  // prefix and catalogue text without its leading blanks
+  char line1[80];    // blanks of columns 21-23 (day of year) already made zeros
+  char line2[80];
+  char line3[80];  // reserved for a three-line layout; never filled here
+};
+
+// The parsed element block. The first three doubles are the caller's: before a run they
+// carry start, stop and step in seconds from the element epoch.
+struct QoTTleElem {
+  double epoch;     // epoch seconds; exactly 0 when the epoch text reads as 0
+  double second;    // run stop (not written by the parser)
+  double third;     // run step (not written by the parser)
+  double epochNum;  // two-digit year * 1000 + day of year with fraction
+  double nDot;      // rev/day^2 (already halved in the file)
+  double nDdotMant;
+  int32_t nDdotExp;
+  double bstarMant;
+  int32_t bstarExp;
+  double incl;  // deg
+  double node;  // deg
+  double ecc;
+  double argp;   // deg
+  double manom;  // deg
+  double mmotion;  // rev/day
+  int32_t revNum;
+};
+
+// Reads every element set of the file into a new sorted list. 1006 when the file cannot
+// be opened (the list out is then untouched). A set whose second line is not a "2 " line
+// of the same catalogue number is skipped with a warning naming file and line; a check
+// sum that does not match is warned about and the set kept.
+void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err);
+void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err);
+QoTTle* QoAsMSGP4CopyTle(const QoTTle* tle, QoErr& err);
+void QoAsMSGP4TleFree(void* tle, QoErr& err);
+// Catalogue number, then the full epoch (two-digit years below 50 are 20yy).
+int QoAsMSGP4TleCompare(const void* a, const void* b);
+// An external module's propagation function offered under the key, or null.
+void* QoAsMSGP4ExtFunction(const char* key);
+
+// Catalogue number of columns 3-7 of a line 1 or 2: digits after any blanks, or a letter
+// (not I or O) and four digits for the numbers from 100000; 0 when unreadable.
+int32_t QoAsMSGP4CatalogNumber(const char* line);
+// Check sum of columns 1-68: the digits and 1 for each minus sign, modulo 10.
+int32_t QoAsMSGP4CheckSum(const char* line);
+// The epoch of a line 1 as year * 1000 + day of year (four-digit year).
+double QoAsMSGP4FullEpoch(const char* line1);

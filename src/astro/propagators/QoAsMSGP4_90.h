@@ -1,0 +1,87 @@
+// SGP4 and SDP4: one parsed element set with a start, stop and step fills caller-owned
+// tables of times, positions and velocities in the model's true-equator, mean-equinox
+// frame (metres, metres per second).
+//
+// The model's intermediate quantities are module-wide and rebuilt at the first step of
+// every run: one run at a time.
+#pragma once
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "core/QoTypes.h"
+
+// The working record of one run, built from the element block.
+struct QoTMsgp4State {
+  double start, stop, step;  // minutes from epoch after conversion
+  double epochNum;
+  double nDot;       // rad/min^2 after conversion
+  double nDdotMant;  // rad/min^3 after conversion
+  int32_t nDdotExp;
+  double bstarMant;  // B* after conversion
+  int32_t bstarExp;
+  double incl, node;
+  double ecc;
+  double argp, manom;
+  double mmotion;  // rad/min
+  double pos[3];   // Earth radii
+  double vel[3];   // Earth radii per minute
+  double ds50;     // days since 1950, set by the deep-space initialisation
+};
+
+// The model's numbers in one table, so that a run can use another set (the tests run
+// the published full-precision set against the stored one).
+struct QoTMsgp4Consts {
+  double twoThirds, j2, j3, j4, ke, radiusKm, minPerDay, distUnit, deg2rad;
+  double pi, pio2, twoPi, x3pio2;
+  double s0Km, q0Km;
+  double mPerRadius, mpsPerRadiusMin;
+  // deep space
+  double zns, zes, znl, zel, c1ss, c1l, zsinis, zcosis, zcosgs, zsings;
+  double lnode0, lnode1, lcosi0, lcosi1, lsinh, lgam0, lgam1, lmol0, lmol1, smos0, smos1;
+  double incShs;  // below it (and above pi minus it) the node terms are dropped
+  double q22, q31, q33, root22, root32, root44, root52, root54;
+  double rptim, fasx2, fasx4, fasx6, g22, g32, g44, g52, g54;
+  double res1Lo, res1Hi, res2Lo, res2Hi;
+  double stepp, step2;
+};
+
+// Where this model settles a point differently from the 2006 revision of the published
+// code; all false is this model. The tests set them to trace each difference.
+struct QoTMsgp4Options {
+  bool revSidereal;    // epoch as a Julian date, sidereal time by the 1982 formula
+  bool revModelChoice; // deep space chosen on the recovered (Brouwer) mean motion
+  bool noClamps;       // no floor on eccentricity and inclination at the start
+  bool revKepler;      // 1e-12 tolerance, steps limited to 0.95 rad
+  bool revLyddane;     // earlier node not shifted before the longitude terms
+  bool revInclination; // deep-space periodic terms use the perturbed inclination
+  bool revFailures;    // the revision's failure tests (e < -0.001, floor 1e-6, e > 1)
+};
+
+const QoTMsgp4Consts& QoAsMSGP4StoredConsts();
+const QoTMsgp4Consts& QoAsMSGP4Wgs72Consts();
+// The table and options the next runs use; null puts back the stored ones.
+void QoAsMSGP4SetModel(const QoTMsgp4Consts* consts, const QoTMsgp4Options* options);
+
+// The percent-complete display the runs report to: answers 1001 once the user cancelled.
+// The display belongs to the program above this library, which installs it; null: none.
+using QoTAsProgressFn = QoErr (*)(int32_t percent, int32_t reserved);
+void QoAsMSGP4SetProgress(QoTAsProgressFn fn);
+
+// The number of states a run over [start, stop] at the step writes (seconds); 0 for a
+// step that is not positive or not finite. Callers size their tables by it.
+int32_t QoAsMSGP4GridCount(double start, double stop, double step);
+
+// The element block's first three doubles are start, stop and step in seconds from the
+// epoch. count: in, the room of the tables (at least QoAsMSGP4GridCount); out, the states
+// written. 1000 null input or a step not positive, 1001 no tables or too little room or
+// cancelled, 1005 model failure or a state inside the Earth (the states before it kept).
+void QoAsMSGP4StateAt(const QoTTleElem* elem, double* times, double* pos, double* vel,
+                      int32_t* count, QoErr& err);
+void QoAsMSGP4Eval(const QoTTleElem* elem, double* times, double* pos, double* vel,
+                   int32_t* count, int32_t reserved, QoErr& err);
+void QoAsMSGP4Run(QoTMsgp4State* state, double* times, double* pos, double* vel,
+                  int32_t* count, int32_t reserved, QoErr& err);
+// One evaluation at tsince minutes; initialises first when *init is set (and clears it).
+void QoAsMSGP4Model(QoTMsgp4State* state, int32_t* init, double tsince, int32_t* failed);
+
+double QoAsMSGP4Actan(double sinx, double cosx);
+double QoAsMSGP4Fmod2p(double x);
+double QoAsMSGP4ThetaG(QoTMsgp4State* state, double epochNum);

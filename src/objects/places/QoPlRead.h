@@ -1,0 +1,111 @@
+// Word readers shared by the planet and star files.
+#pragma once
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/QoDbParser.h"
+#include "core/QoDbVersnOps.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtError.h"
+
+namespace qopl {
+
+inline std::string Upper(std::string w) {
+  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return w;
+}
+
+inline bool Begins(const std::string& word, const char* key) {
+  return word.compare(0, std::strlen(key), key) == 0;
+}
+
+// Yes, On and True (any case) switch a flag on; a word must be one of them, not a piece.
+inline int32_t Flag(const std::string& word) {
+  const std::string u = Upper(word);
+  return u == "YES" || u == "ON" || u == "TRUE" ? 1 : 0;
+}
+
+inline const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
+
+inline void SkipLine(FILE* f) {
+  int c;
+  while ((c = std::getc(f)) != EOF && c != '\n') {
+  }
+}
+
+inline bool ReadDouble(FILE* f, double& v) {
+  std::string w;
+  if (!QoDbReadWord(f, w)) return false;
+  char* end = nullptr;
+  const double d = std::strtod(w.c_str(), &end);
+  if (end == w.c_str() || *end) return false;
+  v = d;
+  return true;
+}
+
+inline bool ReadInt(FILE* f, int32_t& v) {
+  std::string w;
+  if (!QoDbReadWord(f, w)) return false;
+  char* end = nullptr;
+  const long n = std::strtol(w.c_str(), &end, 10);
+  if (end == w.c_str() || *end || n < INT32_MIN || n > INT32_MAX) return false;
+  v = static_cast<int32_t>(n);
+  return true;
+}
+
+// The next keyword of a block, upper-cased; false at END and the block's name, or at the
+// end of the stream. END followed by another word is passed over.
+inline bool NextKey(FILE* f, const char* block, std::string& key) {
+  std::string w;
+  while (QoDbReadWord(f, w)) {
+    if (w[0] == '#') {
+      SkipLine(f);
+      continue;
+    }
+    key = Upper(w);
+    if (key != "END") return true;
+    std::string next;
+    if (!QoDbReadWord(f, next) || Begins(Upper(next), block)) return false;
+  }
+  return false;
+}
+
+// A file failure: posted with the source and line, then with the file.
+inline void Post2(QoErr code, const char* source, int line, const std::string& second) {
+  QoErr e;
+  QoUtErrorPost(code, source, line, 0, e);
+  QoUtErrorPost(code, second.c_str(), 0, 0, e);
+}
+
+// The object's own file: "<folder>/<object name><suffix>".
+inline std::string ObjectFile(const char* dir, const char* path, const char* suffix) {
+  QoErr e = 0;
+  const char* name = QoUtGetInstName(path, e);
+  return std::string(dir ? dir : ".") + "/" + (name ? name : "") + suffix;
+}
+
+// Opens a text file for reading past its version line; null, with the code posted twice
+// (source, file), when it cannot be opened or has no valid version line.
+inline FILE* OpenTextFile(const std::string& file, QoErr code, const char* source, int line,
+                          QoErr& err) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    Post2(code, source, line, file);
+    err = code;
+    return nullptr;
+  }
+  int32_t version = 0;
+  QoErr e = 0;
+  QoDbVersionRead(f, &version, e);
+  if (e) {
+    Post2(code, source, line, file);
+    std::fclose(f);
+    err = code;
+    return nullptr;
+  }
+  return f;
+}
+
+}  // namespace qopl

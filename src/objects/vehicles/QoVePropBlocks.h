@@ -1,0 +1,111 @@
+// Propagator blocks of the vehicle file other than the analytic element set (QoVeOrbitElem.h):
+// the MSGP4 and ExternalMSGP4 element sets, the PyxExternal and ExternalArc ephemeris-file
+// references, and the reading rules every propagator block shares.
+#pragma once
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// ---- reading rules shared by the blocks
+// The next white-space separated word, upper-cased; empty at the end of the file.
+std::string QoVeReadUpperWord(FILE* stream);
+// The next word as it stands; empty at the end of the file.
+std::string QoVeReadWord(FILE* stream);
+// Skips the rest of the line (after a '#' word).
+void QoVeSkipLine(FILE* stream);
+// "%d" into value; the value is kept when no number follows.
+void QoVeReadInt(FILE* stream, int32_t& value);
+void QoVeReadReal(FILE* stream, double& value);
+// True when `word` (upper case) is END and the word after it names one of `ends`; END
+// followed by any other word reads on.
+bool QoVeBlockEnds(FILE* stream, const std::string& word, std::initializer_list<const char*> ends);
+// Reads a block's keywords up to its END line or the end of the file, skipping the rest of a
+// line after a word that begins with '#'; every other word goes, upper-cased, to keyword.
+template <class F>
+void QoVeReadBlock(FILE* stream, std::initializer_list<const char*> ends, F&& keyword) {
+  for (;;) {
+    std::string w = QoVeReadUpperWord(stream);
+    if (w.empty()) return;
+    if (w[0] == '#') {
+      QoVeSkipLine(stream);
+      continue;
+    }
+    if (w == "END") {
+      if (QoVeBlockEnds(stream, w, ends)) return;
+      continue;
+    }
+    keyword(w);
+  }
+}
+
+// ---- MSGP4 and ExternalMSGP4
+inline constexpr size_t QO_VE_TLE_LINE_MAX = 79;
+inline constexpr size_t QO_VE_SSC_MAX = 7;
+
+struct QoTMsgp4Elem {
+  std::string line1, line2;  // element lines
+  std::string startTime, stopTime;
+  double timeStep = 0;
+  double epoch = 0;  // YYDDD.ddd as in the element set
+  double meanMotionDot = 0, meanMotionDotDot = 0;
+  int32_t iexp = 0;
+  double bstar = 0;
+  int32_t ibexp = 0;
+  double inclination = 0, raan = 0, eccentricity = 0, argOfPerigee = 0, meanAnomaly = 0,
+         meanMotion = 0;  // element-set units (degrees, revolutions per day)
+  std::string externalFile;  // full path of the element-set file
+  std::string sscNumber;
+  int32_t external = 0;  // 0 MSGP4, 1 ExternalMSGP4
+  int32_t switchMethod = 0;
+  QoWord module = 0;  // external module, 0 for the built-in model
+};
+
+void QoVeMsgp4Free(void* record, QoErr& err);
+QoErr QoVeMsgp4Load(FILE* stream, void** record, QoErr& err);
+QoErr QoVeMsgp4Save(FILE* stream, const void* record, QoErr& err);
+QoErr QoVeExtMsgp4Load(FILE* stream, void** record, QoErr& err);
+QoErr QoVeExtMsgp4Save(FILE* stream, const void* record, QoErr& err);
+
+// A SharedLibrary line asks for one more propagation of an MSGP4 path once its file is read.
+// The request belongs to the file being read: the vehicle reader clears it before each file.
+void QoVeMsgp4ReloadReset();
+bool QoVeMsgp4ReloadRequested();
+
+// ---- PyxExternal and ExternalArc
+struct QoTVeExtEphem {
+  std::string format;    // as read, e.g. "PyxPL"
+  std::string fileName;  // resolved full name
+  int32_t exportFlag = 0;
+};
+
+// The argument of "Load%sEphem".
+struct QoTVeEphemFileArg {
+  const char* dir;
+  const char* name;
+};
+
+void QoVeExtEphemFree(void* record, QoErr& err);
+void QoVeExtEphemCopy(const void* record, void** copy, QoErr& err);
+QoErr QoVeExtEphemLoad(FILE* stream, void** record, QoErr& err);
+QoErr QoVeExtEphemSave(FILE* stream, const void* record, QoErr& err);
+
+// ---- DeadReckon
+struct QoTVeDeadReckon {
+  std::string startTime, stopTime;
+  double timeStep = 0;
+  double timeConstant = 0;
+  int32_t maxEntries = 0;
+  QoTList* segments = nullptr;  // owned QoTDeadReckonSeg, sorted by time
+};
+
+void QoVeDeadReckonFree(void* record, QoErr& err);
+// By start time, as the analytic element sets.
+int QoVeDeadReckonCompare(const void* a, const void* b);
+void QoVeDeadReckonCopy(const void* record, void** copy, QoErr& err);
+QoErr QoVeDeadReckonLoad(FILE* stream, void** record, QoErr& err);
+// One "Begin DeadReckoning" segment block, up to its END line; null when the file ends first.
+struct QoTDeadReckonSeg* QoVeDeadReckonSegLoad(FILE* stream, double epochOffset, QoErr& err);
+QoErr QoVeDeadReckonSave(FILE* stream, const void* record, QoErr& err);

@@ -1,0 +1,123 @@
+// The vehicles at start-up: their classes under the scenario (missiles also under missile
+// systems), the propagator rows with the other spellings of three names, and the bundled
+// default scenario's satellite, propagated at load.
+#include <cmath>
+#include <cstring>
+
+#include "AppTestSupport.h"
+#include "app/QoApAutoSv.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxStartScen.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "core/QoDbSubObj.h"
+#include "objects/vehicles/QoVehicle.h"
+
+namespace {
+
+constexpr const char* kApp = "/Application/PYX";
+constexpr const char* kSat = "/Application/PYX/Scenario/Default/Satellite/Sat1";
+
+class VehicleStartUp : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc",
+                          "Scenarios/Default/Sat1.sa"})
+      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
+                       "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
+                       "BEGIN DefaultScenario\n    Scenario Default\nEND DefaultScenario\n"
+                       "END Application\n");
+    QoPyxInitResetForTest();
+  }
+  void TearDown() override {
+    QoErr err = 0;
+    QoPyxStop(err);
+    QoApAutoSvResetForTest();
+    QoPyxInitResetForTest();
+    QoAsCbResetForTest();
+    QoAsCbFolderResetForTest();
+    QoAsCbBuiltinResetForTest();
+    QoAsJplResetForTest();
+    AppWorld::TearDown();
+  }
+};
+
+TEST_F(VehicleStartUp, RowsAndClassesAreRegistered) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
+  QoErr err = 0;
+  auto* rows = reinterpret_cast<QoTList*>(ExecFirst(kApp, QO_LOCAL, "Propagators", 0, err));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(QoUtListNumEntries(rows, err), 16);
+  struct Row {
+    const char* name;
+    int32_t kind;
+  };
+  for (const Row& r : {Row{"GreatArc", 0}, Row{"TwoBody", 2}, Row{"J2Perturbation", 2},
+                       Row{"J4Perturbation", 2}, Row{"MSGP4", 2}, Row{"KELM", 2},
+                       Row{"KelmPropagator", 2}, Row{"ExternalMSGP4", 2}, Row{"VORL", 2},
+                       Row{"TOLVIK", 3}, Row{"Rocket", 1}, Row{"SimpleAscent", 1},
+                       Row{"PyxExternal", 2}, Row{"ExternalArc", 0}, Row{"DeadReckon", 4},
+                       Row{"UnknownProp", 2}})
+    EXPECT_NE(QoVeFindPropagator(rows, r.name, r.kind), nullptr) << r.name;
+  for (const char* other : {"Vorl", "Tolvik", "KELMPropagator"})
+    EXPECT_EQ(QoVeFindPropagatorByName(rows, other), nullptr) << other;
+  const QoTPropagator* j2 = QoVeFindPropagator(rows, "J2Perturbation", 2);
+  EXPECT_NE(j2->propagate, nullptr);
+  EXPECT_NE(j2->load, nullptr);
+  const QoTPropagator* unknown = QoVeFindPropagator(rows, "UnknownProp", 2);
+  EXPECT_EQ(unknown->load, nullptr);
+  EXPECT_EQ(unknown->propagate, nullptr);
+  // A missile lives under a missile system or directly under the scenario.
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  ASSERT_EQ(err, 0u);
+  for (const char* slot : {"/Application/PYX/Scenario/s1/Satellite", "/Application/PYX/Scenario/s1/Ship",
+                           "/Application/PYX/Scenario/s1/MissileSystem", "/Application/PYX/Scenario/s1/Missile",
+                           "/Application/PYX/Scenario/s1/MissileSystem/ms/Missile"}) {
+    QoUtCreateInst(slot, slot[std::strlen(slot) - 1] == 'm' ? "ms" : "v", err);
+    EXPECT_EQ(err, 0u) << slot;
+  }
+}
+
+TEST_F(VehicleStartUp, TheDefaultScenariosSatelliteIsPropagatedAtLoad) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  std::vector<std::string> lines = QoPyxStartScenario(err);
+  EXPECT_EQ(err, 0u);
+  bool said = false;
+  for (const auto& l : lines)
+    said = said || l.find("Satellite Sat1: J2Perturbation, 1441 points from 1 Jul 2007 12:00:00") != std::string::npos;
+  EXPECT_TRUE(said);
+  auto* sat = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat, err));
+  ASSERT_NE(sat, nullptr);
+  ASSERT_EQ(sat->path.ephem.count, 1441);
+  EXPECT_EQ(sat->path.ephem.times[0], 0.0);
+  EXPECT_EQ(sat->path.ephem.times[1440], 86400.0);
+  // Near-circular at 700 km: the radius stays within the ellipse's ends (and J2's short
+  // terms), the body-fixed speed near 7.5 km/s give or take the Earth's turning.
+  for (double t : {0.0, 1234.5, 43200.0, 86400.0}) {
+    double r[3], v[3];
+    QoVePathGetState(t, &sat->path, r, v, err);
+    EXPECT_EQ(err, 0u);
+    const double radius = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    EXPECT_GT(radius, 7078137.0 * 0.999 - 20e3) << t;
+    EXPECT_LT(radius, 7078137.0 * 1.001 + 20e3) << t;
+    const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    EXPECT_GT(speed, 7350.0) << t;
+    EXPECT_LT(speed, 7700.0) << t;
+  }
+  // The saved scenario writes the satellite's file back with its J2 set.
+  const std::string sat1 = App()->database + std::string("/Sat1.sa");
+  QoTDbSaveRequest req{kSat, App()->database, 0, 0, 0, 0};
+  ExecFirst(kSat, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NE(apptest::ReadFile(sat1).find("BEGIN J2Perturbation"), std::string::npos);
+}
+
+}  // namespace

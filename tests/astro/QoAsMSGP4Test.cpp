@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
+#include "core/QoUtError.h"
+#include "core/QoUtList.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+
+// A line with its check sum put in column 69.
+std::string WithSum(std::string line) {
+  line.resize(68, ' ');
+  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
+}
+
+const std::string kIssL1 =
+    WithSum("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  292");
+const std::string kIssL2 =
+    WithSum("2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.7212539156353");
+
+std::string Write(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::vector<QoTTle*> Entries(QoTList* list) {
+  std::vector<QoTTle*> out;
+  QoErr e = 0;
+  for (int32_t i = 1; i <= QoUtListNumEntries(list, e); ++i)
+    out.push_back(static_cast<QoTTle*>(QoUtListGetNthEntry(i, list, e)));
+  return out;
+}
+
+class Msgp4Ops : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    QoErr e = 0;
+    if (list_) QoUtListDelete(list_, e);
+    QoUtMsgResetForTest();
+  }
+  std::vector<QoTTle*> Read(const std::string& text, const char* prefix = "tle-") {
+    QoErr err = 0;
+    QoAsMSGP4ReadTleFile(Write("sets.tle", text).c_str(), prefix, &list_, err);
+    EXPECT_EQ(err, 0u);
+    return Entries(list_);
+  }
+  int Warnings() const { return warnings_; }
+  static int32_t CountWarnings(int severity, int, int, QoErr, const char*, int, const char* text) {
+    if (severity == QO_MSG_WARNING) {
+      ++warnings_;
+      lastWarning_ = text;
+    }
+    return 0;
+  }
+  void SetUp() override {
+    warnings_ = 0;
+    QoUtMsgResetForTest();
+    QoUtMsgSetHandler(0, 0, &CountWarnings);
+  }
+  QoTList* list_ = nullptr;
+  QoUtErrorRecorder posts_;
+  static inline int warnings_ = 0;
+  static inline std::string lastWarning_;
+};
+
+struct FieldCase {
+  const char* what;
+  std::string l1, l2;
+  double QoTTleElem::*field;
+  double want;
+};
+
+TEST_F(Msgp4Ops, ParsesTheColumnsOfBothLines) {
+  auto l1With = [](const char* epoch, const char* nddot, const char* bstar) {
+    std::string l = kIssL1;
+    l.replace(18, 14, epoch);
+    l.replace(44, 8, nddot);
+    l.replace(53, 8, bstar);
+    return l;
+  };
+  auto l2Ecc = [](const char* ecc) {
+    std::string l = kIssL2;
+    l.replace(26, 7, ecc);
+    return l;
+  };
+  const FieldCase cases[] = {
+      {"eccentricity 0001234", kIssL1, l2Ecc("0001234"), &QoTTleElem::ecc, 0.0001234},
+      {"eccentricity with blanks", kIssL1, l2Ecc(" 12 4  "), &QoTTleElem::ecc, 0.01204},
+      {"second derivative -12345-5", l1With("08264.51782528", "-12345-5", " 00000+0"), kIssL2,
+       &QoTTleElem::nDdotMant, -0.12345},
+      {"drag term 00000+0", l1With("08264.51782528", " 00000-0", " 00000+0"), kIssL2,
+       &QoTTleElem::bstarMant, 0.0},
+      {"drag term -11606-4", kIssL1, kIssL2, &QoTTleElem::bstarMant, -0.11606},
+      {"first derivative", kIssL1, kIssL2, &QoTTleElem::nDot, -0.00002182},
+      {"inclination", kIssL1, kIssL2, &QoTTleElem::incl, 51.6416},
+      {"node", kIssL1, kIssL2, &QoTTleElem::node, 247.4627},
+      {"argument of perigee", kIssL1, kIssL2, &QoTTleElem::argp, 130.5360},
+      {"mean anomaly", kIssL1, kIssL2, &QoTTleElem::manom, 325.0288},
+      {"mean motion", kIssL1, kIssL2, &QoTTleElem::mmotion, 15.72125391},
+      {"epoch of zeros", l1With("00000.00000000", " 00000-0", " 00000+0"), kIssL2,
+       &QoTTleElem::epoch, 0.0},
+  };
+  for (const FieldCase& c : cases) {
+    QoTTle tle{};
+    strncpy(tle.line1, c.l1.c_str(), 79);
+    strncpy(tle.line2, c.l2.c_str(), 79);
+    QoTTleElem e{};
+    QoErr err = 0;
+    QoAsMSGP4ParseTle(&tle, &e, err);
+    EXPECT_EQ(err, 0u) << c.what;
+    EXPECT_DOUBLE_EQ(e.*c.field, c.want) << c.what;
+  }
+  QoTTle tle{};
+  strncpy(tle.line1, l1With("08264.51782528", "-12345-5", " 00000+0").c_str(), 79);
+  strncpy(tle.line2, kIssL2.c_str(), 79);
+  QoTTleElem e{};
+  QoErr err = 0;
+  QoAsMSGP4ParseTle(&tle, &e, err);
+  EXPECT_EQ(e.nDdotExp, -5);
+  EXPECT_EQ(e.revNum, 56353);
+}
+
+TEST_F(Msgp4Ops, BlanksOfTheDayOfYearReadAsZeros) {
+  std::string l1 = kIssL1;
+  l1.replace(18, 14, "98  1.5       ");
+  const auto tles = Read(WithSum(l1) + "\n" + kIssL2 + "\n");
+  ASSERT_EQ(tles.size(), 1u);
+  EXPECT_EQ(std::string(tles[0]->line1, 18, 14), "98001.5       ");
+  QoTTleElem e{};
+  QoErr err = 0;
+  QoAsMSGP4ParseTle(tles[0], &e, err);
+  EXPECT_DOUBLE_EQ(e.epochNum, 98001.5);
+}
+
+TEST_F(Msgp4Ops, EpochYearsBelowFiftyAreThisCentury) {
+  struct {
+    const char* epoch;
+    double want;
+  } cases[] = {{"49001.00000000", 0}, {"50001.00000000", 0}};
+  QoErr e = 0;
+  cases[0].want = QoUtDateYYDDDToEpSec("49001.0", e);
+  cases[1].want = QoUtDateYYDDDToEpSec("50001.0", e);
+  ASSERT_GT(cases[0].want, cases[1].want);  // 2049 after 1950
+  for (const auto& c : cases) {
+    QoTTle tle{};
+    std::string l1 = kIssL1;
+    l1.replace(18, 14, c.epoch);
+    strncpy(tle.line1, l1.c_str(), 79);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(&tle, &el, e);
+    EXPECT_DOUBLE_EQ(el.epoch, c.want) << c.epoch;
+  }
+  EXPECT_DOUBLE_EQ(QoAsMSGP4FullEpoch("1 00001U          49001.00000000"), 2049001.0);
+  EXPECT_DOUBLE_EQ(QoAsMSGP4FullEpoch("1 00001U          50001.00000000"), 1950001.0);
+}
+
+TEST_F(Msgp4Ops, ReadsNamesOrderAndLineEnds) {
+  auto set = [](const char* cat, const char* epoch) {
+    std::string a = kIssL1, b = kIssL2;
+    a.replace(2, 5, cat);
+    a.replace(18, 14, epoch);
+    b.replace(2, 5, cat);
+    return WithSum(a) + "\r\n" + WithSum(b) + "\r\n";
+  };
+  // CR LF, name lines, catalogue 10 before 9 in the file, 2001 before 1999
+  const auto tles = Read("SAT TEN\r\n" + set("   10", "01010.50000000") + "SAT NINE\r\n" +
+                         set("    9", "99010.50000000") + "\r\n" + set("   10", "99300.00000000") +
+                         set("   25", "08264.51782528"));
+  ASSERT_EQ(tles.size(), 4u);
+  EXPECT_EQ(tles[0]->name, "tle-9");
+  EXPECT_EQ(tles[1]->name, "tle-10");
+  EXPECT_EQ(std::string(tles[1]->line1, 18, 14), "99300.00000000");
+  EXPECT_EQ(std::string(tles[2]->line1, 18, 14), "01010.50000000");
+  EXPECT_EQ(tles[3]->name, "tle-25");
+  for (QoTTle* t : tles) {
+    EXPECT_EQ(strchr(t->line1, '\r'), nullptr);
+    EXPECT_EQ(strchr(t->line2, '\n'), nullptr);
+  }
+  EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(Msgp4Ops, RefusesSetsWithoutTheirSecondLine) {
+  std::string other = kIssL2;
+  other.replace(2, 5, "25545");
+  std::string longL1 = kIssL1 + std::string(20, 'x');  // 89 characters: one line still
+  const auto tles = Read(kIssL1 + "\nSOME NAME\n" +  // name line in place of line 2
+                         kIssL1 + "\n" + WithSum(other) + "\n" +  // another satellite's line 2
+                         longL1 + "\n" + kIssL2 + "\n" +  // kept: the rest is not a line 2
+                         kIssL1 + "\n");                  // a "1 " line ending the file
+  ASSERT_EQ(tles.size(), 1u);
+  EXPECT_EQ(std::string(tles[0]->line2), kIssL2);
+  EXPECT_EQ(Warnings(), 3);
+  EXPECT_NE(lastWarning_.find("sets.tle line 7"), std::string::npos) << lastWarning_;
+}
+
+TEST_F(Msgp4Ops, WarnsOfABadCheckSumAndKeepsTheSet) {
+  std::string bad = kIssL2;
+  bad[68] = static_cast<char>('0' + (bad[68] - '0' + 1) % 10);
+  const auto tles = Read(kIssL1 + "\n" + bad + "\n");
+  ASSERT_EQ(tles.size(), 1u);
+  EXPECT_EQ(Warnings(), 1);
+  EXPECT_NE(lastWarning_.find("line 2"), std::string::npos) << lastWarning_;
+}
+
+TEST_F(Msgp4Ops, DecodesAlphaFiveCatalogueNumbers) {
+  const struct {
+    const char* field;
+    int32_t want;
+  } cases[] = {{"25544", 25544}, {"   25", 25}, {"A0000", 100000}, {"H9999", 179999},
+               {"J0001", 180001}, {"P1234", 231234}, {"Z9999", 339999}};
+  for (const auto& c : cases) {
+    std::string l = kIssL1;
+    l.replace(2, 5, c.field);
+    EXPECT_EQ(QoAsMSGP4CatalogNumber(l.c_str()), c.want) << c.field;
+  }
+  std::string a = kIssL1, b = kIssL2, a2 = kIssL1, b2 = kIssL2;
+  a.replace(2, 5, "B1234");
+  b.replace(2, 5, "B1234");
+  a2.replace(2, 5, "A1234");
+  b2.replace(2, 5, "A1234");
+  const auto tles = Read(WithSum(a) + "\n" + WithSum(b) + "\n" + WithSum(a2) + "\n" +
+                             WithSum(b2) + "\n",
+                         "a-very-long-prefix-of-many-characters-");
+  ASSERT_EQ(tles.size(), 2u);  // two satellites, not one merged as number 0
+  EXPECT_EQ(tles[0]->name, "a-very-long-prefix-of-many-characters-A1234");
+  EXPECT_EQ(tles[1]->name, "a-very-long-prefix-of-many-characters-B1234");
+}
+
+TEST_F(Msgp4Ops, ErrorsOfTheReaderParserAndCopy) {
+  QoTList* untouched = reinterpret_cast<QoTList*>(0x1234);
+  QoErr err = 0;
+  QoAsMSGP4ReadTleFile("/nonexistent/none.tle", nullptr, &untouched, err);
+  EXPECT_EQ(err, QO_AS_ERR_TLE_FILE);
+  EXPECT_EQ(untouched, reinterpret_cast<QoTList*>(0x1234));
+  QoTTleElem e{};
+  QoAsMSGP4ParseTle(nullptr, &e, err);
+  EXPECT_EQ(err, QO_AS_ERR_MISSING_INPUT);
+  EXPECT_EQ(QoAsMSGP4CopyTle(nullptr, err), nullptr);
+  EXPECT_EQ(err, QO_AS_ERR_MISSING_INPUT);
+  QoAsMSGP4TleFree(nullptr, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(posts_.errors(), 3);
+  QoTTle t{};
+  t.name = "x";
+  strcpy(t.line1, kIssL1.c_str());
+  QoTTle* c = QoAsMSGP4CopyTle(&t, err);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->name, "x");
+  EXPECT_STREQ(c->line1, t.line1);
+  QoAsMSGP4TleFree(c, err);
+}
+
+// ---- the run
+
+QoTTleElem Elements(const std::string& l1, const std::string& l2, double start, double stop,
+                    double step) {
+  QoTTle t{};
+  strncpy(t.line1, l1.c_str(), 79);
+  strncpy(t.line2, l2.c_str(), 79);
+  QoTTleElem e{};
+  QoErr err = 0;
+  QoAsMSGP4ParseTle(&t, &e, err);
+  e.epoch = start;
+  e.second = stop;
+  e.third = step;
+  return e;
+}
+
+struct States {
+  std::vector<double> t, r, v;
+  int32_t count = 0;
+  QoErr err = 0;
+};
+
+States Eval(QoTTleElem e, int32_t room) {
+  States o;
+  o.t.assign(room + 4, -7.0);  // guard slots beyond the room
+  o.r.assign(3 * (room + 4), -7.0);
+  o.v.assign(3 * (room + 4), -7.0);
+  o.count = room;
+  QoAsMSGP4Eval(&e, o.t.data(), o.r.data(), o.v.data(), &o.count, 0, o.err);
+  return o;
+}
+
+class Msgp4Run : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    QoAsMSGP4SetModel(nullptr, nullptr);
+    QoAsMSGP4SetProgress(nullptr);
+  }
+  QoUtErrorRecorder posts_;
+};
+
+TEST_F(Msgp4Run, TimeGrids) {
+  const struct {
+    const char* what;
+    double start, stop, step;
+    std::vector<double> times;
+  } cases[] = {
+      {"start equal to stop", 60, 60, 60, {60}},
+      {"last step shortened", 0, 150, 60, {0, 60, 120, 150}},
+      {"landing within 1e-6 min of the stop", 0, 120.00000003, 60, {0, 60, 120}},
+      {"start after stop", 200, 100, 60, {200, 100}},
+  };
+  for (const auto& c : cases) {
+    const int32_t n = QoAsMSGP4GridCount(c.start, c.stop, c.step);
+    EXPECT_EQ(n, static_cast<int32_t>(c.times.size())) << c.what;
+    States o = Eval(Elements(kIssL1, kIssL2, c.start, c.stop, c.step), n);
+    EXPECT_EQ(o.err, 0u) << c.what;
+    ASSERT_EQ(o.count, n) << c.what;
+    for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(o.t[i], c.times[i], 1e-9) << c.what;
+    EXPECT_EQ(o.t[n], -7.0) << c.what;
+  }
+}
+
+TEST_F(Msgp4Run, RefusesBadStepsAndTooLittleRoom) {
+  const struct {
+    const char* what;
+    double start, stop, step;
+    int32_t room;
+    QoErr err;
+  } cases[] = {
+      {"zero step", 0, 600, 0, 100, QO_AS_ERR_MISSING_INPUT},
+      {"negative step", 0, 600, -60, 100, QO_AS_ERR_MISSING_INPUT},
+      {"negative step, start after stop", 600, 0, -60, 100, QO_AS_ERR_MISSING_INPUT},
+      {"not a number", 0, NAN, 60, 100, QO_AS_ERR_MISSING_INPUT},
+      // the old rule, (stop - start) / step + 2, gives 0 here while the run writes two
+      {"start after stop, room by the old rule", 600, 0, 60, 0, QO_AS_ERR_MISSING_OUTPUT},
+      {"room one short", 0, 600, 60, 10, QO_AS_ERR_MISSING_OUTPUT},
+  };
+  for (const auto& c : cases) {
+    States o = Eval(Elements(kIssL1, kIssL2, c.start, c.stop, c.step), c.room);
+    EXPECT_EQ(o.err, c.err) << c.what;
+    EXPECT_EQ(o.t[0], -7.0) << c.what;  // nothing written
+  }
+  EXPECT_EQ(posts_.errors(), 6);
+  States o;
+  int32_t n = 1;
+  QoErr err = 0;
+  QoAsMSGP4Run(nullptr, o.t.data(), o.r.data(), o.v.data(), &n, 0, err);
+  EXPECT_EQ(err, QO_AS_ERR_MISSING_INPUT);  // posted, no box
+  EXPECT_EQ(posts_.errors(), 7);
+}
+
+TEST_F(Msgp4Run, EveryStateIsTestedForLyingInsideTheEarth) {
+  // a heavy-drag set that falls below the surface after its first state
+  std::string l1 = WithSum("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395");
+  std::string l2 = WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878");
+  const int32_t n = QoAsMSGP4GridCount(0, 86400, 600);
+  States o = Eval(Elements(l1, l2, 0, 86400, 600), n);
+  EXPECT_EQ(o.err, QO_AS_ERR_SGP4);
+  ASSERT_GT(o.count, 1);
+  ASSERT_LT(o.count, n);
+  for (int32_t i = 0; i < o.count; ++i) {
+    const double r = std::hypot(o.r[3 * i], o.r[3 * i + 1], o.r[3 * i + 2]);
+    EXPECT_GE(r, 6378135.0) << i;
+    EXPECT_TRUE(std::isfinite(o.v[3 * i])) << i;
+  }
+  EXPECT_EQ(o.t[o.count], -7.0);
+  EXPECT_EQ(posts_.errors(), 1);
+  // the first state inside: no states
+  std::string low = l2;
+  low.replace(52, 11, "17.50000000");
+  States first = Eval(Elements(l1, WithSum(low), 0, 600, 60), 11);
+  EXPECT_EQ(first.err, QO_AS_ERR_SGP4);
+  EXPECT_EQ(first.count, 0);
+}
+
+TEST_F(Msgp4Run, ModelChoiceClampsAndUnits) {
+  // 6.4 rev/day is a period of exactly 225 minutes by the mean motion as read
+  std::string deep = kIssL2;
+  deep.replace(52, 11, " 6.40000000");
+  deep.replace(26, 7, "0000000");
+  QoTTleElem e = Elements(kIssL1, WithSum(deep), 0, 0, 60);
+  States stored = Eval(e, 1);
+  ASSERT_EQ(stored.err, 0u);
+  QoTMsgp4Options o{};
+  o.revModelChoice = true;  // chosen on the recovered mean motion instead: near Earth
+  QoAsMSGP4SetModel(nullptr, &o);
+  States nearEarth = Eval(e, 1);
+  EXPECT_GT(std::fabs(nearEarth.r[0] - stored.r[0]), 1.0);
+  // zero eccentricity runs with 1e-5
+  QoAsMSGP4SetModel(nullptr, nullptr);
+  QoTTleElem e5 = e;
+  e5.ecc = 1e-5;
+  States clamped = Eval(e5, 1);
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(stored.r[k], clamped.r[k]);
+  // inclination 0 runs with 1e-4 rad, 180 degrees with pi - 1e-4
+  const struct {
+    double incl, same;
+  } incl[] = {{0.0, 0.0001 / 0.0174532925}, {180.0, 3.141492653589793 / 0.0174532925}};
+  for (const auto& c : incl) {
+    QoTTleElem a = e, b = e;
+    a.incl = c.incl;
+    b.incl = c.same;
+    States ra = Eval(a, 1), rb = Eval(b, 1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ra.r[k], rb.r[k], 1e-6) << c.incl;
+  }
+  // metres: the radius of a near-circular orbit of 15.72 rev/day is about 6725 km
+  States iss = Eval(Elements(kIssL1, kIssL2, 0, 0, 60), 1);
+  const double r = std::hypot(iss.r[0], iss.r[1], iss.r[2]);
+  EXPECT_NEAR(r, 6.72e6, 0.03e6);
+  EXPECT_NEAR(std::hypot(iss.v[0], iss.v[1], iss.v[2]), 7.7e3, 0.1e3);
+}
+
+TEST_F(Msgp4Run, SiderealAngleAndItsYears) {
+  QoTMsgp4State s{};
+  // 1970 January 1, 0h: 7306 days since 1950 January 0
+  QoAsMSGP4ThetaG(&s, 70001.0);
+  EXPECT_DOUBLE_EQ(s.ds50, 7306.0);
+  QoAsMSGP4ThetaG(&s, 49001.0);
+  const double y2049 = s.ds50;
+  QoAsMSGP4ThetaG(&s, 50001.0);
+  EXPECT_DOUBLE_EQ(s.ds50, 1.0);
+  EXPECT_DOUBLE_EQ(y2049, 1.0 + 99 * 365 + 25);  // 2049 Jan 1; 25 leap days 1952-2048
+  const double th = QoAsMSGP4ThetaG(&s, 0.0 + 00001.0);
+  EXPECT_GE(th, 0.0);
+  EXPECT_LT(th, 6.283185307176);
+  EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(0.0, 0.0), 0.0);
+  EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(1.0, 0.0), 1.5707963268);
+  EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(-1.0, 0.0), 4.7123889804);
+  EXPECT_NEAR(QoAsMSGP4Actan(-1.0, -1.0), 1.25 * M_PI, 1e-9);
+  EXPECT_NEAR(QoAsMSGP4Fmod2p(-0.5), 6.2831853072 - 0.5, 1e-12);
+}
+
+int g_calls = 0;
+int g_cancelAt = 0;
+QoErr Progress(int32_t percent, int32_t reserved) {
+  EXPECT_EQ(reserved, 0);
+  EXPECT_LE(percent, 80);
+  return ++g_calls == g_cancelAt ? 1001 : 0;
+}
+
+TEST_F(Msgp4Run, ReportsProgressAndStopsOnCancel) {
+  QoAsMSGP4SetProgress(&Progress);
+  g_calls = 0;
+  g_cancelAt = 0;
+  States o = Eval(Elements(kIssL1, kIssL2, 0, 600, 60), 11);
+  EXPECT_EQ(o.err, 0u);
+  EXPECT_EQ(g_calls, 11);  // before the first state and after each but the last
+  g_calls = 0;
+  g_cancelAt = 3;
+  States c = Eval(Elements(kIssL1, kIssL2, 0, 600, 60), 11);
+  EXPECT_EQ(c.err, QO_AS_ERR_MISSING_OUTPUT);
+  EXPECT_EQ(c.count, 11);  // count out not set
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The process-wide state of the astrodynamics readers, put back at its start between inputs
+// so that every input is read as at start-up.
+#pragma once
+#include <cstdlib>
+
+#include "astro/bodies/QoAsBTfmMtx.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsEarthValues.h"
+#include "astro/bodies/QoAsJCrdOps.h"
+#include "astro/bodies/QoAsJTfmMtx.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "astro/bodies/QoAsSAOTfm.h"
+#include "time/QoUtDate.h"
+
+namespace pyxfuzz {
+
+inline void ResetAstro() {
+  static const bool once = [] {
+    // the nutation series, not an ephemeris file, answers what the file would
+    setenv("PYX_JPL_EPH_FILE", "/nonexistent/plneph.403", 1);
+    return true;
+  }();
+  (void)once;
+  QoErr e;
+  QoAsCbShutdown(e);
+  QoAsCbResetForTest();
+  QoAsCbBuiltinResetForTest();
+  QoAsSetConstResetForTest();
+  QoAsCbFolderResetForTest();
+  QoAsCbSetMoonFallback(nullptr);
+  QoAsJplResetForTest();
+  QoAsEopFree(e);
+  QoAsJTfmMtxResetForTest();
+  QoAsBTfmMtxResetForTest();
+  QoAsSAOTfmResetForTest();
+  QoAsEarthValuesResetForTest();
+  QoUtDateResetForTest();
+}
+
+}  // namespace pyxfuzz

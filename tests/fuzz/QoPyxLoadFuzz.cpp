@@ -1,0 +1,94 @@
+// The preferences file: the input is the user's _Default.ap, which the Application reads
+// when it is made at start-up and again when it is sent LOAD once it stands; the
+// preferences are then saved as the program saves them.
+#include <cstdlib>
+#include <filesystem>
+
+#include "FuzzSupport.h"
+#include "ObjectFuzzSupport.h"
+#include "app/QoPyx.h"
+#include "app/QoPyxPrefs.h"
+#include "app/QoPyxServices.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtPrinterInfo.h"
+#include "math/QoUtUnits.h"
+#include "platform/PxConfig.h"
+#include "platform/PyxEventLoop.h"
+#include "time/QoUtDate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folders {
+  std::string root, install, data, config, saves;
+};
+
+// The installation, the user's folders and the config store, all inside the scratch folder.
+const Folders& World() {
+  static const Folders f = [] {
+    Folders w;
+    w.root = pyxfuzz::Scratch() + "/app";
+    w.install = w.root + "/install";
+    w.data = w.root + "/data";
+    w.config = w.root + "/config";
+    w.saves = w.root + "/saves";
+    for (const std::string& d : {w.install + "/PyxData/Defaults", w.data, w.config, w.saves,
+                                 w.root + "/tmp"})
+      fs::create_directories(d);
+    setenv("PYX_HOME", w.install.c_str(), 1);
+    setenv("XDG_DATA_HOME", w.data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", w.config.c_str(), 1);
+    setenv("TMPDIR", (w.root + "/tmp").c_str(), 1);
+    return w;
+  }();
+  return f;
+}
+
+void Reset() {
+  QoErr err;
+  QoUtObjectShutdown(err);
+  QoPyxResetForTest();
+  QoUtPrinterInfoFree(err);
+  QoPyxPrefsResetForTest();
+  QoPyxServicesResetForTest();
+  QoUtUnitsResetForTest();
+  QoUtDateResetForTest();
+  pyx::ResetEventLoopForTest();
+  pyx::platform::configStoreResetForTest();
+  QoUtFileResetForTest();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Folders& w = World();
+  pyxfuzz::QuietPosts();
+  Reset();
+  pyx::platform::configStoreSetFilesForTest(w.root + "/system.ini", w.config + "/pyx/registry.ini");
+  QoPyxServices().cdromRoots = nullptr;
+  const std::string defaults = w.data + "/pyx/Defaults";
+  pyxfuzz::WriteFile(defaults + "/_Default.ap", pyxfuzz::Bytes(data, size));
+
+  QoErr err;
+  QoUtObjectInit(err);
+  int32_t n = 0;
+  const QoTMethod* t = QoPyxAppMethods(&n);
+  QoUtDefineClass("Application", t, n, err);
+  t = QoPyxAppGfxMethods(&n);
+  QoUtAddClassMethods("Application", t, n, err);
+  t = QoPyxAppUiMethods(&n);
+  QoUtAddClassMethods("Application", t, n, err);
+  pyxfuzz::InstallClassTree({{"Application"}});
+  QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
+  if (!err) {
+    QoAppSetPath(QO_APP_PATH, err);
+    QoTDbLoadRequest load{QO_APP_PATH, defaults.c_str(), 0, 0};
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+    QoTDbSaveRequest save{QO_APP_PATH, w.saves.c_str(), 0, 0, 0, 0};
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  }
+  Reset();
+  QoUtErrorResetForTest();
+  return 0;
+}

@@ -1,0 +1,1 @@
+../../../data/core/RepeatedSectionCrLf.sc

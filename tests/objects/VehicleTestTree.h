@@ -1,0 +1,330 @@
+// An Application / Scenario / vehicle tree for the vehicle tests: a stand-in Application that
+// answers the propagator list and what the vehicles ask of it, the real Scenario class and
+// the real vehicle classes, and a small "TestProp" propagator row whose element set is
+// {start, stop, step, rate} and whose path runs along x at `rate` metres per second.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/TempFolder.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsEarthValues.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
+#include "objects/common/QoUtPctCmplt.h"
+#include "objects/scenario/QoScAnim.h"
+#include "objects/scenario/QoScFile.h"
+#include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "support/PyxTestPosts.h"
+#include "support/PyxTestTree.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtUnitsCatalog.h"
+
+namespace vetest {
+
+constexpr const char* kApp = "/Application/PYX";
+constexpr const char* kScen = "/Application/PYX/Scenario/s1";
+constexpr const char* kEpoch = "1 Jul 2007 12:00:00.000";
+
+struct TestSet {
+  double start, stop, step, rate;
+};
+
+struct Counters {
+  int frees = 0;
+  int propagations = 0;
+  bool cancel = false;
+};
+inline Counters& Count() {
+  static Counters c;
+  return c;
+}
+
+inline QoErr TestLoad(FILE* f, void** data, QoErr& err) {
+  err = 0;
+  if (!*data) *data = QoMMemNew<TestSet>(err);
+  auto* s = static_cast<TestSet*>(*data);
+  std::string w;
+  while (QoDbNextWord(f, w)) {
+    const std::string u = QoDbUpper(w);
+    if (u == "END") {
+      if (QoDbNextWord(f, w) && QoDbUpper(w) == "TESTPROP") break;
+      continue;
+    }
+    double v = 0;
+    if (std::fscanf(f, "%lf", &v) != 1) continue;
+    if (u == "START") s->start = v;
+    else if (u == "STOP") s->stop = v;
+    else if (u == "STEP") s->step = v;
+    else if (u == "RATE") s->rate = v;
+  }
+  return err;
+}
+inline QoErr TestSave(FILE* f, const void* data, QoErr& err) {
+  err = 0;
+  auto* s = static_cast<const TestSet*>(data);
+  std::fprintf(f, "    Start               %.17g\n    Stop                %.17g\n", s->start, s->stop);
+  std::fprintf(f, "    Step                %.17g\n    Rate                %.17g\n", s->step, s->rate);
+  return 0;
+}
+inline void TestFree(void* data, QoErr& err) {
+  ++Count().frees;
+  QoMMemFree(data, err);
+}
+inline int TestCompare(const void* a, const void* b) {
+  const double x = static_cast<const TestSet*>(a)->start, y = static_cast<const TestSet*>(b)->start;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+inline void TestCopy(const void* data, void** copy, QoErr& err) {
+  auto* c = QoMMemNew<TestSet>(err);
+  if (c) *c = *static_cast<const TestSet*>(data);
+  *copy = c;
+}
+inline void TestPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err) {
+  err = 0;
+  ++Count().propagations;
+  if (Count().cancel) {
+    err = QO_VE_ERR_CANCELLED;
+    return;
+  }
+  auto* s = static_cast<TestSet*>(path->propData);
+  if (!s) return;
+  const double a = requested ? requested->start : s->start;
+  const double b = requested ? requested->stop : s->stop;
+  const double step = s->step > 0 ? s->step : 60.0;
+  if (b < a) return;
+  const int32_t n = static_cast<int32_t>((b - a) / step) + 1;
+  auto* t = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  auto* p = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+  auto* v = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+  for (int32_t i = 0; i < n; ++i) {
+    t[i] = a + i * step;
+    p[3 * i] = 7.0e6 + s->rate * t[i];
+    v[3 * i] = s->rate;
+  }
+  QoVePathInstallEphem(path, n, t, p, v, err);
+}
+
+inline const QoTVePropFns& TestFns() {
+  static const QoTVePropFns f{TestLoad, TestSave, TestPropagate, TestFree, TestCompare, TestCopy};
+  return f;
+}
+
+struct App {
+  std::string database;
+  std::string epoch = kEpoch;
+  QoTUnitsRec units{};
+  QoTList* rows = nullptr;
+  std::vector<QoTPropagator> owned;
+};
+inline App& TheApp() {
+  static App a;
+  return a;
+}
+inline std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+inline std::vector<std::string>& Messages() {
+  static std::vector<std::string> m;
+  return m;
+}
+inline int32_t RecordMessage(int severity, int, int, QoErr, const char*, int, const char* text) {
+  Messages().push_back(std::string(1, "DQIWE"[severity < 0 || severity > 4 ? 4 : severity]) +
+                       " " + (text ? text : ""));
+  return 0;
+}
+inline bool Said(const std::string& part) {
+  for (const auto& m : Messages())
+    if (m.find(part) != std::string::npos) return true;
+  return false;
+}
+
+inline QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
+inline QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&TheApp());
+}
+inline QoWord AppUnload(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+inline QoWord AppDatabase(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return Text(TheApp().database);
+}
+inline QoWord AppEpoch(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return Text(TheApp().epoch);
+}
+inline QoWord AppUnits(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&TheApp().units);
+}
+inline QoWord AppRows(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(TheApp().rows);
+}
+inline QoWord Logged(const char* path, const char* what) {
+  Log().push_back(std::string(what) + " " + path);
+  return 0;
+}
+inline QoWord LogClearAnim(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "ClearAnimGfx"); }
+inline QoWord LogDraw(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "DrawGfx"); }
+inline QoWord LogRecalc(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "RecalcDisplayTm"); }
+
+inline std::string Slurp(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+inline void Write(const std::string& file, const std::string& text) {
+  std::ofstream(file) << text;
+}
+
+class VehicleTree : public pyxtest::PostsTest {
+ protected:
+  void SetUp() override {
+    PostsTest::SetUp();
+    QoErr err;
+    Log().clear();
+    Messages().clear();
+    Count() = Counters{};
+    QoUtMsgSetHandler(0, 0, RecordMessage);
+    TheApp().database = tmp_.path();
+    TheApp().epoch = kEpoch;
+    QoDbUnitsCopy(&TheApp().units, nullptr, err);
+    ResetServices();
+    QoPyxInitUnits(err);
+    QoUtDateSetLocalZone("Z", 0, err);
+    QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+    ASSERT_EQ(err, 0u);
+    // The rows as start-up adds them, TestProp among them.
+    QoVePropagatorRowsResetForTest();
+    QoVeRegisterPropagator("TestProp", 2, TestFns(), err);
+    ASSERT_EQ(err, 0u);
+    TheApp().rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+    for (const QoTPropagator& r : QoVePropagatorRows())
+      QoUtListAddEntry(const_cast<QoTPropagator*>(&r), TheApp().rows, err);
+    QoVeRegisterFamily(err);
+    QoUtObjectInit(err);
+    static const QoTMethod app[] = {
+        {"NEW", AppNew, 0},           {"UNLOAD", AppUnload, 0},   {"Database", AppDatabase, 0},
+        {"Msgp4DB", AppDatabase, 0},  {"Epoch", AppEpoch, 0},     {"Units", AppUnits, 0},
+        {"Propagators", AppRows, 0}};
+    QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
+    int32_t n = 0;
+    const QoTMethod* m = QoScenMethods(&n);
+    QoUtDefineClass("Scenario", m, n, err);
+    static const QoTMethod gfx[] = {{"ClearAnimGfx", LogClearAnim, 0},
+                                    {"DrawGfx", LogDraw, 0},
+                                    {"RecalcDisplayTm", LogRecalc, 0}};
+    struct Cls {
+      const char* name;
+      const QoTMethod* (*methods)(int32_t*);
+    };
+    const Cls classes[] = {{"Satellite", QoVeSatelliteMethods},
+                           {"Aircraft", QoVeAircraftMethods},
+                           {"Ship", QoVeShipMethods},
+                           {"GroundVehicle", QoVeGroundVehicleMethods},
+                           {"LaunchVehicle", QoVeLaunchVehicleMethods},
+                           {"Missile", QoVeMissileMethods},
+                           {"Vehicle", QoVeGenericMethods}};
+    for (const Cls& c : classes) {
+      m = c.methods(&n);
+      QoUtDefineClass(c.name, m, n, err);
+      ASSERT_EQ(err, 0u) << c.name;
+      QoUtAddClassMethods(c.name, gfx, 3, err);
+    }
+    pyxtest::BuildClassChain({{"Application"},
+                              {"Scenario"},
+                              {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle",
+                               "Missile", "Vehicle"}});
+    QoUtCreateInst("/Application", "PYX", err);
+    ASSERT_EQ(err, 0u);
+    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+    ASSERT_EQ(err, 0u);
+  }
+  void TearDown() override {
+    QoErr err;
+    QoUtObjectShutdown(err);
+    if (TheApp().rows) QoUtListDeleteShallow(TheApp().rows, err);
+    TheApp().rows = nullptr;
+    QoVePropagatorRowsResetForTest();
+    ResetServices();
+    QoAsCbResetForTest();
+    QoAsCbBuiltinResetForTest();
+    QoAsSetConstResetForTest();
+    QoAsEarthValuesResetForTest();
+    QoDbUnitsRecFree(&TheApp().units, err);
+    QoUtMsgResetForTest();
+    PostsTest::TearDown();
+  }
+  static void ResetServices() {
+    QoErr e;
+    QoGxMapSystemFree(e);
+    QoGxDeviceFree(e);
+    QoScResetForTest();
+    QoScFileResetForTest();
+    QoScAnimResetForTest();
+    QoUtPctCmpltResetForTest();
+    QoUtDateResetForTest();
+    QoUtDateTextResetForTest();
+    QoDbSubObjResetForTest();
+  }
+
+  // A new object of a vehicle class under the scenario, and its record.
+  static QoTVehicle* Make(const std::string& cls, const std::string& name) {
+    QoErr err;
+    const std::string slot = std::string(kScen) + "/" + cls;
+    QoUtCreateInst(slot.c_str(), name.c_str(), err);
+    EXPECT_EQ(err, 0u) << cls << " " << name;
+    return Rec(slot + "/" + name);
+  }
+  static QoTVehicle* Rec(const std::string& path) {
+    QoErr err;
+    return reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path.c_str(), err));
+  }
+  static std::string PathOf(const std::string& cls, const std::string& name) {
+    return std::string(kScen) + "/" + cls + "/" + name;
+  }
+  static TestSet* NewSet(double start, double stop, double step, double rate) {
+    QoErr err;
+    auto* s = QoMMemNew<TestSet>(err);
+    *s = TestSet{start, stop, step, rate};
+    return s;
+  }
+  QoErr Load(const std::string& cls, const std::string& name) {
+    QoErr err = 0;
+    const std::string path = PathOf(cls, name);
+    QoTDbLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
+    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
+    return err;
+  }
+  QoErr Save(const std::string& cls, const std::string& name) {
+    QoErr err = 0;
+    const std::string path = PathOf(cls, name);
+    QoTDbSaveRequest req{path.c_str(), tmp_.path().c_str(), 0, 0, 0, 0};
+    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
+    return err;
+  }
+  std::string File(const std::string& name) const { return tmp_.path() + "/" + name; }
+
+  pyxtest::TempFolder tmp_;
+};
+
+}  // namespace vetest
