@@ -11,6 +11,7 @@ PYX_PACKAGES=(
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
   python3-erfa
+  python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
 )
 

@@ -15,6 +15,7 @@
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegPlanets.h"
+#include "app/QoPyxRegReports.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
 #include "astro/bodies/QoAsCbFolder.h"

@@ -12,7 +12,6 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
-#include "reports/QoRpData.h"
 
 namespace {
 
@@ -174,43 +173,4 @@ void QoPyxFreeConstraints(QoErr& err) {
   }
   l = ClassLists{};
   QoIvFreeConstraintTypes(err);
-}
-
-std::string QoPyxRegisterDataProviders(QoErr& err) {
-  err = 0;
-  struct Provider {
-    const char* display;
-    const char* service;
-    uint32_t flags;
-  };
-  // In registration order; the other providers of these classes belong to the access,
-  // radar and orbit-determination subsystems.
-  const Provider places[] = {
-      {"Cartesian Position", "CartPos", 17}, {"LLR State", "LLRState", 17},
-      {"Lighting Times", "LightingData", 4}, {"Eclipse Times", "EclipseData", 4},
-      {"Azimuth Elevation Mask", "AzElMaskData", 1}, {"Solar Intensity", "SolarIntensity", 2},
-      {"LLA State", "LLAState", 17}, {"Lighting AER", "SolarAER", 2},
-      {"All Position", "AllPosition", 17},
-  };
-  int32_t count = 0;
-  for (const char* cls : {"Facility", "Target"}) {
-    for (const Provider& p : places) {
-      QoErr e = 0;
-      QoRpDataRegAddService(cls, p.display, p.service, p.flags, e);
-      if (e) err = e;
-      else ++count;
-    }
-  }
-  int32_t n = 0;
-  const QoTMethod* m = QoFaReportMethods(&n);
-  for (const char* cls : {"Facility", "Target"}) {
-    QoErr e = 0;
-    QoUtAddClassMethods(cls, m, n, e);
-    if (e) err = e;
-  }
-  QoErr scErr = 0;
-  const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
-  if (scErr) err = scErr;
-  return std::to_string(count) + " providers of facilities and targets, " + scenarioNote +
-         "; the providers of the other classes are not in this build yet";
 }

@@ -1,5 +1,5 @@
 // Start-up rows of the places: the access-constraint catalogue of facilities and targets
-// with their access tables, and the report data providers with their service tables.
+// with their access tables.
 #pragma once
 #include <string>
 
@@ -9,5 +9,3 @@
 // method tables; answers a note of what was registered and what is not built yet.
 std::string QoPyxRegisterConstraints(QoErr& err);
 void QoPyxFreeConstraints(QoErr& err);
-// Registers the providers whose services are in the build and adds their handler tables.
-std::string QoPyxRegisterDataProviders(QoErr& err);

@@ -31,13 +31,30 @@ struct QoTRpDataProvider {
   uint32_t flags;
 };
 
+// What relates a request to a second object: nothing, the path of an access's other end, or
+// an object's data record that a PreGetSvc handler chose. Tagged, so that no provider takes a
+// path for a record or the other way round.
+enum : int32_t { QO_RP_SECOND_NONE = 0, QO_RP_SECOND_PATH = 1, QO_RP_SECOND_RECORD = 2 };
+struct QoTRpSecondObject {
+  int32_t kind;
+  const char* path;  // kind 1
+  QoWord record;     // kind 2
+};
+// The second object's path or record, or none when it is of the other kind.
+inline const char* QoRpSecondPath(const QoTRpSecondObject& s) {
+  return s.kind == QO_RP_SECOND_PATH ? s.path : nullptr;
+}
+inline QoWord QoRpSecondRecord(const QoTRpSecondObject& s) {
+  return s.kind == QO_RP_SECOND_RECORD ? s.record : 0;
+}
+
 struct QoTRpDataRequest {
   int32_t wantData;     // 0 describe, 1 data
   QoTList* intervals;   // QoTUtInterval, or null
   double* step;         // s, or null
   const char* group;
   QoTList* elements;    // element names
-  QoWord second;
+  QoTRpSecondObject second;
 };
 
 struct QoTRpDataAnswer {

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <strings.h>
 
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -75,9 +77,26 @@ void AddName(QoTList* list, const char* name, QoErr& err) {
   QoUtListAddEntry(g, list, err);
 }
 
-QoWord AddGroup(const char*, QoWord data, QoWord arg, QoErr& err) {
+// The block is read back word by word and ends at END in any case, so a name with a blank
+// or a name "end" would split or close the block on reload.
+bool StorableGroupName(const char* name) {
+  if (!*name) return false;
+  for (const char* c = name; *c; ++c)
+    if (std::isspace(static_cast<unsigned char>(*c))) return false;
+  return strcasecmp(name, "END") != 0;
+}
+
+QoWord AddGroup(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  if (Groups(data) && arg) AddName(Groups(data), reinterpret_cast<const char*>(arg), err);
+  if (!Groups(data) || !arg) return data;
+  const char* name = reinterpret_cast<const char*>(arg);
+  if (!StorableGroupName(name)) {
+    err = 10000;
+    QO_POST_WHY(err, path, (std::string("group name \"") + name +
+                            "\" cannot be stored: it holds a blank or is END").c_str());
+    return 0;
+  }
+  AddName(Groups(data), name, err);
   return data;
 }
 

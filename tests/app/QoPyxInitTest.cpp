@@ -19,6 +19,7 @@
 #include "core/QoUtDir.h"
 #include "time/QoUtDate.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "reports/QoRpData.h"
 
 namespace {
 
@@ -703,6 +704,76 @@ TEST_F(Startup, TheWatchFramesWhatEachStepPosts) {
   EXPECT_GT(at("end 13 FAILED"), post - Heard().begin());
   EXPECT_LT(at("end 12 done"), at("begin 13"));
   EXPECT_EQ(at("end 24 not built yet"), static_cast<long>(Heard().size()) - 1);
+}
+
+// The provider registry start-up fills: counts per class, the optional Access and Chain
+// providers by their variables, byte order and the first registration kept.
+TEST_F(Startup, ReportDataProvidersFollowTheirVariables) {
+  struct Case {
+    bool stages, chains;
+    int32_t access, chain;
+  };
+  const Case cases[] = {{false, false, 23, 13}, {true, false, 26, 13}, {false, true, 23, 16}, {true, true, 26, 16}};
+  for (const Case& c : cases) {
+    Fresh();
+    if (c.stages) setenv("QRVSHOWSTAGES", "", 1);  // any value, even an empty one
+    else unsetenv("QRVSHOWSTAGES");
+    if (c.chains) setenv("CHAINS30", "1", 1);
+    ASSERT_EQ(QoPyxInit(), 0u);
+    unsetenv("QRVSHOWSTAGES");
+    EXPECT_EQ(Step(15).status, QO_STEP_DONE) << Step(15).note;
+    QoErr err = 0;
+    auto count = [&](const char* cls) {
+      return QoUtListNumEntries(reinterpret_cast<QoTList*>(ExecFirst(
+                                    "/Application/PYX", QO_UPLOCAL, "ClassDataRegistry",
+                                    reinterpret_cast<QoWord>(cls), err)),
+                                err);
+    };
+    EXPECT_EQ(count("Access"), c.access) << c.stages;
+    EXPECT_EQ(count("Chain"), c.chain) << c.chains;
+    const std::pair<const char*, int32_t> others[] = {
+        {"Aircraft", 16}, {"GroundVehicle", 15}, {"Ship", 15}, {"LaunchVehicle", 27},
+        {"Missile", 27}, {"Satellite", 44}, {"Facility", 15}, {"Planet", 14}, {"Scenario", 17},
+        {"Sensor", 3}, {"Star", 2}, {"Target", 11}, {"Receiver", 3}, {"Transmitter", 3},
+        {"CoverageDefinition", 8}, {"FigureOfMerit", 14}, {"Radar", 5}, {"AreaTarget", 0}};
+    for (const auto& [cls, n] : others) EXPECT_EQ(count(cls), n) << cls;
+    EXPECT_TRUE(Has(Step(15), std::to_string(c.access + c.chain + 239) + " providers")) << Step(15).note;
+  }
+  QoErr err = 0;
+  auto* reg = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_LOCAL, "AppDataRegistry", 0, err));
+  ASSERT_NE(reg, nullptr);
+  std::vector<std::string> classes;
+  QoUtListIterate(reg, err);
+  while (auto* cls = static_cast<QoTRpDataClass*>(QoUtListNextEntry(reg, err))) {
+    classes.push_back(cls->name);
+    std::vector<std::string> names;
+    QoUtListIterate(cls->providers, err);
+    while (auto* p = static_cast<QoTRpDataProvider*>(QoUtListNextEntry(cls->providers, err)))
+      names.push_back(p->displayName);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << cls->name;
+  }
+  EXPECT_TRUE(std::is_sorted(classes.begin(), classes.end()));
+  EXPECT_EQ(classes.front(), "Access");
+  auto find = [&](const char* cls, const char* display) -> const QoTRpDataProvider* {
+    auto* list = reinterpret_cast<QoTList*>(ExecFirst("/Application/PYX", QO_UPLOCAL, "ClassDataRegistry",
+                                                      reinterpret_cast<QoWord>(cls), err));
+    QoTRpDataProvider key{const_cast<char*>(display), nullptr, 0};
+    return static_cast<const QoTRpDataProvider*>(QoUtListGetEntry(&key, list, err));
+  };
+  QoRpDataRegAddService("Facility", "Cartesian Position", "X", 1, err);
+  ASSERT_NE(find("Facility", "Cartesian Position"), nullptr);
+  EXPECT_STREQ(find("Facility", "Cartesian Position")->service, "CartPos");
+  EXPECT_EQ(find("Facility", "Cartesian Position")->flags, 17u);
+  EXPECT_STREQ(find("Star", "J2000 Cartesian Position")->service, "CartPos");
+  EXPECT_EQ(find("Ship", "Swath Points"), nullptr);
+  EXPECT_EQ(find("Ship", "Classical Elements"), nullptr);
+  EXPECT_NE(find("Aircraft", "Swath Points"), nullptr);
+  EXPECT_EQ(find("Aircraft", "Beta Angle"), nullptr);
+  EXPECT_EQ(find("Satellite", "LaunchBlackout"), nullptr);
+  EXPECT_NE(find("Missile", "LaunchBlackout"), nullptr);
+  EXPECT_EQ(find("Chain", "Link Information")->flags, 2u);
+  EXPECT_STREQ(find("Receiver", "Basic Properties")->service, "BasicProps");
+  EXPECT_STREQ(find("Transmitter", "Basic Properties")->service, "BasicProps");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class ReportTest : public platest::PlacesTree {
     QoUtListDelete(names_, err);
     names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
     for (const char* n : elements) QoUtListAddEntry(const_cast<char*>(n), names_, err);
-    QoTRpDataRequest req{describe ? 0 : 1, intervals_, step, group, names_, 0};
+    QoTRpDataRequest req{describe ? 0 : 1, intervals_, step, group, names_, {}};
     auto* a = reinterpret_cast<QoTRpDataAnswer*>(Send(f_, service, reinterpret_cast<QoWord>(&req), err));
     EXPECT_EQ(err, 0u) << service;
     return a;

@@ -44,7 +44,7 @@ class PlanetReportTest : public pltest::PlanetTree {
       QoUtListAddEntry(iv, ivs_, err);
     }
     static double step = 60;
-    QoTRpDataRequest req{1, ivs_, &step, "", names_, 0};
+    QoTRpDataRequest req{1, ivs_, &step, "", names_, {}};
     return reinterpret_cast<QoTRpDataAnswer*>(
         Send(Path(kPlSlot, name), service, reinterpret_cast<QoWord>(&req), err));
   }
@@ -104,7 +104,7 @@ TEST_F(PlanetReportTest, RowsFollowTheRequest) {
 TEST_F(PlanetReportTest, DescribeListsTheBodysSystems) {
   Make(kPlSlot, "p");
   QoErr err;
-  QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, 0};
+  QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, {}};
   auto* a = reinterpret_cast<QoTRpDataAnswer*>(
       Send(Path(kPlSlot, "p"), "CartVel", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);

@@ -55,14 +55,14 @@ class ScReportTest : public platest::PlacesTree {
     names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), names_, e);
     step_ = step;
-    QoTRpDataRequest req{1, intervals_, &step_, group, names_, 0};
+    QoTRpDataRequest req{1, intervals_, &step_, group, names_, {}};
     QoErr err;
     auto* a = reinterpret_cast<QoTRpDataAnswer*>(Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
     if (a) answers_.push_back(a);
     return a;
   }
   QoTRpDataAnswer* Describe(const char* service) {
-    QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, 0};
+    QoTRpDataRequest req{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr err;
     return reinterpret_cast<QoTRpDataAnswer*>(Handler(service)(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
   }

@@ -135,7 +135,7 @@ TEST_F(StarTest, RightAscensionReportsIntoAFullTurn) {
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   QoUtListAddEntry(const_cast<char*>("Right Ascension"), names, err);
   QoUtListAddEntry(const_cast<char*>("Declination"), names, err);
-  QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names, 0};
+  QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names, {}};
   auto* a = reinterpret_cast<QoTRpDataAnswer*>(
       Send(Path(kStSlot, "s"), "J2000Pos", reinterpret_cast<QoWord>(&req), err));
   ASSERT_NE(a, nullptr);

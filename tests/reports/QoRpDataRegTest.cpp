@@ -11,6 +11,7 @@
 #include "../platform/TempFolder.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "reports/QoRpData.h"
 #include "support/PyxTestTree.h"
@@ -137,6 +138,46 @@ TEST_F(RegistryTest, GroupNamesLoadInByteOrderWithDuplicatesAndSaveBack) {
   name = reinterpret_cast<char*>(ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("alpha"), err));
   EXPECT_NE(name, nullptr);  // one of the two entries is left
   QoMMemFree(name, err);
+}
+
+// Names that the block could not carry back are refused; storable ones still go in.
+TEST_F(RegistryTest, AddGroupRefusesNamesTheBlockCannotCarry) {
+  struct Case {
+    const char* name;
+    bool kept;
+  };
+  const Case cases[] = {{"End", false}, {"END", false}, {"end", false}, {"two words", false},
+                        {"tab\there", false}, {"", false}, {"Ending", true}, {"Blue_Team", true}};
+  for (const Case& c : cases) {
+    QoUtErrorRecorder posts;
+    QoErr err = 0;
+    QoWord r = ExecFirst(kSat, QO_LOCAL, "AddGroup", reinterpret_cast<QoWord>(c.name), err);
+    EXPECT_EQ(r != 0, c.kept) << c.name;
+    EXPECT_EQ(err, c.kept ? 0u : 10000u) << c.name;
+    EXPECT_EQ(posts.errors(), c.kept ? 0 : 1) << c.name;
+  }
+  // What was kept saves and reloads as the same names.
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* out = ::open_memstream(&buf, &size);
+  QoErr err;
+  QoTDbExtSaveRequest save{kSat, "", out, 0, 0};
+  ExecFirst(kSat, QO_LOCAL, "SaveGroupExt", reinterpret_cast<QoWord>(&save), err);
+  std::fprintf(out, "    END Group\n");
+  std::fclose(out);
+  const std::string saved(buf, size);
+  std::free(buf);
+  EXPECT_EQ(saved, "        Blue_Team\n        Ending\n    END Group\n");
+  ExecFirst(kSat, QO_LOCAL, "EmptyGroup", 0, err);
+  FILE* in = ::fmemopen(const_cast<char*>(saved.data()), saved.size(), "r");
+  QoTDbExtLoadRequest req{kSat, "", in, 0};
+  ExecFirst(kSat, QO_LOCAL, "LoadGroupExt", reinterpret_cast<QoWord>(&req), err);
+  std::fclose(in);
+  for (const char* name : {"Blue_Team", "Ending"}) {
+    auto* found = reinterpret_cast<char*>(ExecFirst(kSat, QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>(name), err));
+    EXPECT_NE(found, nullptr) << name;
+    QoMMemFree(found, err);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "time/QoDbLoadOps.h"
+#include "time/QoRmtMsg.h"
 
 // ---- method tables (handlers of the usual form) ----
 const QoTMethod* QoDbDescExtMethods(int32_t* count);
@@ -38,19 +39,6 @@ struct QoTLblNote {
   int32_t suppressLabel;  // non-zero: the object's own label is hidden while the note shows
   char* text;             // owned, or null
   QoTList* intervals;     // QoTUtInterval sorted by start (epoch seconds), owned, or null
-};
-
-// Remote command status words.
-enum : int32_t { QO_RMT_FAIL = 14010, QO_RMT_OK = 14011 };
-
-// The fields of a remote command that object handlers use.
-struct QoTRmtMsg {
-  char* command;             // upper-cased in place by the handler
-  char* args;                // the argument text
-  int32_t status;            // preset to 14010 by the connection layer
-  char* reply;               // new text (QoMMemAlloc) the connection layer sends and frees
-  int32_t redraw;            // the connection asks for graphics updates after commands
-  const QoTUnitsRec* units;  // the connection's units; its date format converts dates
 };
 
 // The animation clock as these extensions see it.

@@ -1,0 +1,793 @@
+// The report engine's passes: requests, provider calls, filling the elements from the answers,
+// converting and formatting the values; the statistics and the value at one instant.
+#include "reports/QoReportOps.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "math/QoUtOptimize.h"
+#include "math/QoUtUnits.h"
+#include "reports/QoRptProgress.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+constexpr const char* kSource = "QoReportOps.cpp";
+
+void Post(QoErr code, int line) {
+  QoErr e = 0;
+  QoUtErrorPost(code, kSource, line, 0, e);
+}
+
+void Free(void* p) {
+  QoErr e = 0;
+  QoMMemFree(p, e);
+}
+
+char* NewText(const char* s) {
+  QoErr e = 0;
+  return QoDbNewText(s ? s : "", e);
+}
+
+bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+template <class T>
+T* At(const QoTList* l, int32_t i) {
+  return static_cast<T*>(l->entries[i]);
+}
+int32_t Count(const QoTList* l) { return l ? l->count : 0; }
+
+// Every element of the style, with its section, in line and element order.
+template <class F>
+void ForEachElement(QoTRptStyle* style, F f) {
+  for (int32_t s = 0; s < Count(style->Sections); ++s) {
+    auto* sec = At<QoTRptSection>(style->Sections, s);
+    for (int32_t l = 0; l < Count(sec->Lines); ++l) {
+      auto* line = At<QoTRptLine>(sec->Lines, l);
+      for (int32_t k = 0; k < Count(line->Elements); ++k)
+        if (!f(sec, At<QoTRptElement>(line->Elements, k))) return;
+    }
+  }
+}
+
+QoTRpSvcRequest* ServiceRequest(const QoTRptStyle* style, const char* service) {
+  for (int32_t i = 0; style && i < Count(style->ServiceRequests); ++i) {
+    auto* r = At<QoTRpSvcRequest>(style->ServiceRequests, i);
+    if (Same(r->service, service)) return r;
+  }
+  return nullptr;
+}
+
+std::string PathOf(QoWord object) {
+  if (!object) return {};
+  QoErr e = 0;
+  char* p = QoUtGetInstPath(object, e);
+  if (!p) return {};
+  std::string s = p;
+  Free(p);
+  return s;
+}
+
+QoTRptRequest* FindRequest(QoTList* requests, const std::string& path, const char* service,
+                           const char* group, const char* key) {
+  for (int32_t i = 0; i < Count(requests); ++i) {
+    auto* r = At<QoTRptRequest>(requests, i);
+    if (r->path != path || !Same(r->service, service)) continue;
+    if (!Same(r->key ? r->key : "", key ? key : "")) continue;
+    if (r->group && group && std::strcmp(r->group, group) != 0) continue;
+    return r;
+  }
+  return nullptr;
+}
+
+// A progress step; false once the user cancelled.
+bool Progress(QoWord progress, int32_t k, int32_t total, const char* format, QoErr& err) {
+  if (progress == static_cast<QoWord>(-1) || !progress) return true;
+  char msg[96];
+  std::snprintf(msg, sizeof msg, format, k, total);
+  QoErr state = 0;
+  QoRptProgressUpdate(total ? k * 100.0 / total : 100.0, msg, progress, state);
+  if (state == QO_RPT_ERR_CANCELLED) {
+    err = QO_RPT_ERR_CANCELLED;
+    return false;
+  }
+  return true;
+}
+
+QoTList* CopyIntervals(const QoTList* from) {
+  QoErr e = 0;
+  QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  for (int32_t i = 0; i < Count(from); ++i)
+    QoUtListAddEntry(QoUtIntervalCopy(At<QoTUtInterval>(from, i), e), out, e);
+  return out;
+}
+
+QoTList* TimePeriodOf(const char* path) {
+  QoErr e = 0;
+  auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  if (!iv) return nullptr;
+  QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  QoUtListAddEntry(iv, out, e);
+  return out;
+}
+
+double* StepOf(const char* path) {
+  QoErr e = 0;
+  auto* s = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "StepSize", 0, e));
+  return s;
+}
+
+}  // namespace
+
+void QoRptRequestFree(void* entry, QoErr& err) {
+  err = 0;
+  auto* r = static_cast<QoTRptRequest*>(entry);
+  if (!r) return;
+  QoErr e = 0;
+  if (r->intervals) QoUtListDelete(r->intervals, e);
+  Free(r->step);
+  Free(r->path);
+  Free(r->secondPath);
+  if (r->elements) QoUtListDeleteShallow(r->elements, e);
+  if (r->answer) QoRpDataAnswerFree(r->answer, 0, e);
+  Free(r);
+}
+
+// ---------------------------------------------------------------- pass 1
+
+QoTList* QoRptProcessElements(QoTRptStyle* style, QoWord progress, QoErr& err) {
+  err = 0;
+  if (!style) {
+    err = QO_RPT_ERR_MISSING;
+    Post(err, __LINE__);
+    return nullptr;
+  }
+  QoErr e = 0;
+  QoTList* requests = QoUtListCreate(QoRptRequestFree, nullptr, QO_LIST_APPEND, e);
+  const int32_t total = QoRptCountElements(style, e);
+  for (int32_t s = 0; s < Count(style->Sections); ++s)
+    QoRptAlignIndepVarService(At<QoTRptSection>(style->Sections, s), e);
+  int32_t k = 0;
+  ForEachElement(style, [&](QoTRptSection* sec, QoTRptElement* el) {
+    if (!Progress(progress, ++k, total, "Processing element %d of %d...", err)) return false;
+    if (!el->Object) return true;
+    const std::string path = PathOf(el->Object);
+    if (path.empty()) return true;
+    const bool sampled = sec->PropMask & QO_RP_TIME_SAMPLED;
+    QoTRptRequest* r = FindRequest(requests, path, el->Service, el->Type, sec->Name);
+    if (!r) {
+      r = QoMMemNew<QoTRptRequest>(e);
+      if (!r) return false;
+      r->key = sec->Name;
+      r->path = NewText(path.c_str());
+      r->service = el->Service;
+      r->group = el->Type;
+      r->elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+      if (QoTRpSvcRequest* sr = ServiceRequest(style, el->Service); sr && sr->data) {
+        r->second = {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(sr->data)};
+      } else if (el->OtherObject) {
+        const std::string other = PathOf(el->OtherObject);
+        if (!other.empty()) {
+          r->secondPath = NewText(other.c_str());
+          r->second = {QO_RP_SECOND_PATH, r->secondPath, 0};
+        }
+      }
+      if (sampled) {
+        if (sec->Granularity) {
+          r->step = QoMMemNew<double>(e);
+          if (r->step) *r->step = *sec->Granularity;
+        } else {
+          QoErr he = 0;
+          auto* eph = reinterpret_cast<int32_t*>(ExecFirst(r->path, QO_LOCAL, "HasEphemeris", 0, he));
+          if (!(eph && *eph)) r->step = StepOf(r->path);
+        }
+      }
+      if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS))
+        r->intervals = sec->Intervals ? CopyIntervals(sec->Intervals) : TimePeriodOf(r->path);
+      if (sampled && el->IndepVarName) QoUtListAddEntry(el->IndepVarName, r->elements, e);
+      QoUtListAddEntry(r, requests, e);
+    }
+    if (!sampled) {
+      if (el->Element) QoUtListAddEntry(el->Element, r->elements, e);
+    } else if (el->Element &&
+               !(el->IsIndepVar && (!el->IndepVarName || Same(el->Element, el->IndepVarName)))) {
+      QoUtListAddEntry(el->Element, r->elements, e);
+    }
+    return true;
+  });
+  return requests;
+}
+
+// ---------------------------------------------------------------- pass 2
+
+void QoRptCallServices(QoTList* requests, QoErr& err) {
+  err = 0;
+  if (!requests) {
+    err = QO_RPT_ERR_MISSING;
+    Post(err, __LINE__);
+    return;
+  }
+  for (int32_t i = 0; i < Count(requests); ++i) {
+    auto* r = At<QoTRptRequest>(requests, i);
+    if (!r->service) continue;
+    QoTRpDataRequest frame{1, r->intervals, r->step, r->group, r->elements, r->second};
+    QoErr e = 0;
+    r->answer = reinterpret_cast<QoTRpDataAnswer*>(
+        ExecFirst(r->path, QO_LOCAL, r->service, reinterpret_cast<QoWord>(&frame), e));
+  }
+}
+
+// ---------------------------------------------------------------- pass 3
+
+namespace {
+
+// Whether the provider describes the element as real: the engine takes independent values
+// only from real rows. Asked once per (object, service, element) in a fill.
+struct DescribeCache {
+  std::map<std::string, bool> real;
+  bool IsReal(const std::string& path, const char* service, const char* name) {
+    const std::string key = path + '\n' + (service ? service : "") + '\n' + name;
+    auto it = real.find(key);
+    if (it != real.end()) return it->second;
+    bool isReal = false;
+    QoTRpDataRequest frame{0, nullptr, nullptr, nullptr, nullptr, {}};
+    QoErr e = 0;
+    auto* a = service ? reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(
+                            path.c_str(), QO_UPLOCAL, service, reinterpret_cast<QoWord>(&frame), e))
+                      : nullptr;
+    if (a) {
+      for (int32_t i = 0; i < Count(a->list); ++i) {
+        auto* d = At<QoTRpDataElem>(a->list, i);
+        if (Same(d->name, name)) {
+          isReal = d->dataType == QO_RP_REAL;
+          break;
+        }
+      }
+      QoRpDataAnswerFree(a, 1, e);
+    }
+    real[key] = isReal;
+    return isReal;
+  }
+};
+
+QoTRpDataRow* FindRow(QoTList* rows, const char* name) {
+  for (int32_t i = 0; i < Count(rows); ++i)
+    if (Same(At<QoTRpDataRow>(rows, i)->name, name)) return At<QoTRpDataRow>(rows, i);
+  return nullptr;
+}
+
+size_t ValueSize(int32_t type) {
+  return type == QO_RP_REAL ? sizeof(double) : type == QO_RP_INTEGER ? sizeof(int32_t) : sizeof(char*);
+}
+
+void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
+                    DescribeCache& cache, bool& labelled) {
+  QoErr e = 0;
+  for (int32_t p = 0; p < Count(pieces); ++p) {
+    auto* piece = At<QoTUtInterval>(pieces, p);
+    auto* rows = static_cast<QoTList*>(piece->extra);
+    QoTRpDataRow* row = el->Element ? FindRow(rows, el->Element) : nullptr;
+    if (!row) continue;
+    const double* indep = nullptr;
+    int32_t indepCount = 0;
+    if (el->IndepVarName) {
+      if (QoTRpDataRow* iv = FindRow(rows, el->IndepVarName)) {
+        const bool real = iv->dataTypeOverride ? *iv->dataTypeOverride == QO_RP_REAL
+                                               : cache.IsReal(path, el->Service, el->IndepVarName);
+        if (real) {
+          indep = static_cast<const double*>(iv->values);
+          indepCount = iv->count;
+        }
+      }
+    }
+    auto* d = QoMMemNew<QoTRptElemData>(e);
+    if (!d) return;
+    d->count = row->count;
+    d->exclusions = row->extra;
+    row->extra = nullptr;
+    if (row->label) {
+      d->label = NewText(el->Title ? (std::string(el->Title) + " " + row->label).c_str() : row->label);
+      el->LabelWidth = std::max<int32_t>(el->LabelWidth, static_cast<int32_t>(std::strlen(d->label)));
+      labelled = true;
+    }
+    if (row->dataTypeOverride) el->DataType = *row->dataTypeOverride;
+    if (row->unitTypeOverride) {
+      el->UnitType = *row->unitTypeOverride;
+      d->unitTypeOverride = QoMMemNew<int32_t>(e);
+      if (d->unitTypeOverride) *d->unitTypeOverride = *row->unitTypeOverride;
+    }
+    const bool isIndep = indep && Same(el->Element, el->IndepVarName);
+    if (isIndep) {
+      d->count = indepCount;
+      d->values = QoMMemAlloc(static_cast<size_t>(std::max(indepCount, 1)), sizeof(double), e);
+      if (d->values && indepCount) std::memcpy(d->values, indep, sizeof(double) * indepCount);
+    } else {
+      d->values = row->values;
+      row->values = nullptr;
+    }
+    if (indep && d->count) {
+      const int32_t n = std::min(d->count, indepCount);
+      d->indepValues = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
+      if (d->indepValues) std::memcpy(d->indepValues, indep, sizeof(double) * n);
+    }
+    if (!isIndep) {
+      QoUtListRemoveEntry(row, rows, e);
+      QoErr fe = 0;
+      QoRpDataRowFree(row, fe);
+    }
+    if (d->count == 0) {
+      QoErr fe = 0;
+      QoRptElemDataFreeText(d, fe);
+      continue;
+    }
+    (void)ValueSize;
+    QoUtListAddEntry(d, el->Data, e);
+  }
+}
+
+QoTList* NewDataList(int32_t dataType) {
+  QoErr e = 0;
+  return QoUtListCreate(dataType >= QO_RP_TEXT ? QoRptElemDataFreeText : QoRptElemDataFree, nullptr,
+                        QO_LIST_APPEND, e);
+}
+
+QoTList* NewTextList() {
+  QoErr e = 0;
+  return QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+}
+
+}  // namespace
+
+void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, QoErr& err) {
+  err = 0;
+  if (!style || !requests) {
+    err = QO_RPT_ERR_MISSING;
+    Post(err, __LINE__);
+    return;
+  }
+  QoErr e = 0;
+  DescribeCache cache;
+  const int32_t total = QoRptCountElements(style, e);
+  int32_t k = 0;
+  ForEachElement(style, [&](QoTRptSection* sec, QoTRptElement* el) {
+    if (!Progress(progress, ++k, total, "Filling element %d of %d...", err)) return false;
+    el->LabelWidth = 0;
+    if (!el->Object) return true;
+    const std::string path = PathOf(el->Object);
+    QoTRptRequest* r = FindRequest(requests, path, el->Service, el->Type, sec->Name);
+    bool labelled = false;
+    if (r && r->answer) {
+      if (el->Data) {
+        QoErr fe = 0;
+        QoUtListDelete(el->Data, fe);
+      }
+      // Text values may arrive under an override; the text callback frees either kind.
+      el->Data = NewDataList(QO_RP_TEXT);
+      QoTRpDataAnswer* a = r->answer;
+      if (a->head == 0 && !sec->SetNames) {
+        FillFromPieces(el, path, a->list, cache, labelled);
+      } else if (a->head == 1) {
+        if (!sec->SetNames) sec->SetNames = NewTextList();
+        for (int32_t i = 0; i < Count(a->list); ++i) {
+          auto* set = At<QoTRpDataSet>(a->list, i);
+          if (set->name) {
+            QoUtListAddEntry(set->name, sec->SetNames, e);
+            set->name = nullptr;  // the section owns it now; the next elements add nothing
+            for (int32_t p = 1; p < Count(set->list); ++p) QoUtListAddEntry(NewText(""), sec->SetNames, e);
+          }
+          FillFromPieces(el, path, set->list, cache, labelled);
+        }
+      } else if (a->head == 2 && !sec->SetNames) {
+        std::string joined;
+        joined.reserve(1024);
+        for (int32_t i = 0; i < Count(a->list); ++i) {
+          const char* line = At<char>(a->list, i);
+          joined += line ? line : "";
+          joined += '\n';
+        }
+        sec->SetNames = NewTextList();
+        QoUtListAddEntry(NewText(joined.c_str()), sec->SetNames, e);
+      }
+    }
+    const int32_t titleWidth = el->Title ? static_cast<int32_t>(std::strlen(el->Title)) : 0;
+    if (el->LabelWidth == 0 || !labelled || Count(el->Data) == 0)
+      el->LabelWidth = std::max(el->LabelWidth, titleWidth);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- pass 4
+
+int32_t QoRptClassifyNumberText(const char* t) {
+  if (!t || !*t) return QO_RP_TEXT;
+  if (!t[1] && !(t[0] >= '0' && t[0] <= '9')) return QO_RP_TEXT;
+  bool digit = false, other = false;
+  for (const char* p = t; *p; ++p) {
+    if (*p >= '0' && *p <= '9') digit = true;
+    else if (*p != '-' && *p != '.' && *p != '+' && *p != 'e' && *p != 'E') return QO_RP_TEXT;
+    else if (*p != '-' || p != t) other = true;
+  }
+  if (!digit) return QO_RP_TEXT;
+  char* end = nullptr;
+  errno = 0;
+  if (!other) {
+    long v = std::strtol(t, &end, 10);
+    if (*end == 0 && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) return QO_RP_INTEGER;
+  }
+  std::strtod(t, &end);
+  return *end == 0 ? QO_RP_REAL : QO_RP_TEXT;
+}
+
+std::string QoRptFitColumn(const std::string& text, int32_t width, int32_t isText,
+                           const char* format) {
+  if (width <= 0 || static_cast<int32_t>(text.size()) <= width) return text;
+  if (isText) return text.substr(0, static_cast<size_t>(width));
+  // Only the fraction gives way: a number never loses an integer digit or its exponent.
+  const bool expo = text.find_first_of("eE") != std::string::npos ||
+                    (format && std::strpbrk(format, "eE"));
+  size_t e = expo ? text.find_first_of("eE") : std::string::npos;
+  std::string mantissa = e == std::string::npos ? text : text.substr(0, e);
+  const std::string exponent = e == std::string::npos ? "" : text.substr(e);
+  const size_t dot = mantissa.find('.');
+  if (dot == std::string::npos) return text;
+  const size_t room = static_cast<size_t>(width) > exponent.size() ? width - exponent.size() : 0;
+  if (mantissa.size() > room) mantissa.resize(std::max(room, dot + 1));
+  if (mantissa.size() == dot + 1 && mantissa.size() + exponent.size() > static_cast<size_t>(width))
+    mantissa.resize(dot);
+  return mantissa + exponent;
+}
+
+namespace {
+
+std::string Printf(const char* format, double x) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, format, x);
+  return buf;
+}
+
+bool ValidRealFormat(const char* f) {
+  if (!f) return false;
+  const char* p = std::strchr(f, '%');
+  int conversions = 0;
+  while (p) {
+    if (p[1] == '%') {
+      p = std::strchr(p + 2, '%');
+      continue;
+    }
+    ++conversions;
+    const char* q = p + 1;
+    while (*q && std::strchr("-+ #0123456789.l", *q)) ++q;
+    if (!*q || !std::strchr("eEfFgGaA", *q)) return false;
+    p = std::strchr(q, '%');
+  }
+  return conversions == 1;
+}
+
+}  // namespace
+
+// The format of an element's numbers in a unit set.
+std::string QoRptElementFormat(const char* path, const QoTRptElement* el, QoTList* units) {
+  QoErr e = 0;
+  const int32_t kind = QoUtUnitsGetDimensionKind(el->UnitType, e);
+  if (kind == 3 && units) {
+    if (QoTUtUnitSetEntry* u = QoUtUnitsSetFindEntry(el->UnitType, units, e))
+      if (const char* f = QoUtUnitsGetFormat(u, e)) return f;
+  }
+  if (el->DataType != QO_RP_REAL && el->DataType != QO_RP_NUMBER_TEXT) return "";
+  if (ValidRealFormat(el->Format)) return el->Format;
+  char* f = QoRptDefaultFormat(path, el->UnitType, units, e);
+  std::string s = f ? f : "%.6f";
+  Free(f);
+  return ValidRealFormat(s.c_str()) ? s : "%.6f";
+}
+
+namespace {
+
+QoTList* UnitsOf(const char* path, const QoTRptElement* el) {
+  if (!el->UseScenUnits && el->Units) return el->Units;
+  QoErr e = 0;
+  return reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e));
+}
+
+// A number in display units and its text.
+void ConvertNumber(double x, int32_t unitType, QoTList* units, const std::string& format,
+                   double* converted, std::string* text) {
+  QoErr e = 0;
+  const int32_t kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
+  const char* fmt = format.empty() ? "%.6f" : format.c_str();
+  if (std::isnan(x)) {
+    *converted = x;
+    *text = "N/A";
+    return;
+  }
+  switch (kind) {
+    case 2: {
+      const int32_t from = QoUtUnitsGetInternalUnit(unitType, e);
+      const int32_t to = QoUtUnitsGetUnitInSet(unitType, units, e);
+      double out = x;
+      if (from >= 0 && to >= 0) QoUtUnitsConvert(&x, from, &out, to, e);
+      *converted = out;
+      *text = Printf(fmt, out);
+      return;
+    }
+    case 1: {
+      QoErr ie = 0;
+      QoTList* internal = QoUtUnitsCreateInternalSet(ie);
+      double out = x;
+      if (internal) {
+        QoUtUnitsConvertDerived(unitType, internal, &x, units, &out, e);
+        QoUtListDelete(internal, ie);
+      }
+      *converted = out;
+      *text = Printf(fmt, out);
+      return;
+    }
+    case 3:
+    case 4: {
+      const int32_t from = QoUtUnitsGetInternalUnit(unitType, e);
+      const int32_t to = QoUtUnitsGetUnitInSet(unitType, units, e);
+      char in[64], out[256] = "";
+      std::snprintf(in, sizeof in, "%.12f", x);
+      if (from >= 0 && to >= 0) QoUtUnitsConvertText(in, from, out, to, e);
+      else std::snprintf(out, sizeof out, "%s", in);
+      std::string s = out;
+      if (kind == 4) {
+        if (QoRptClassifyNumberText(out) != QO_RP_TEXT) {
+          *converted = std::atof(out);
+          *text = Printf(fmt, *converted);
+        } else {
+          *converted = 0;
+          *text = s;
+        }
+        return;
+      }
+      *converted = x;
+      if (format.empty() || format == "%.6f") {
+        const size_t dot = s.rfind('.');
+        if (dot != std::string::npos && s.size() > dot + 4) s.resize(dot + 4);
+        *text = s;
+      } else {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%s", s.c_str());
+        *text = buf;
+      }
+      return;
+    }
+    default:
+      *converted = x;
+      *text = Printf(fmt, x);
+  }
+}
+
+}  // namespace
+
+void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
+  err = 0;
+  if (!path || !el) {
+    err = QO_RPT_ERR_MISSING;
+    Post(err, __LINE__);
+    return;
+  }
+  QoErr e = 0;
+  for (int32_t i = 0; i < Count(el->Data); ++i) {
+    auto* d = At<QoTRptElemData>(el->Data, i);
+    QoTRptElement view = *el;
+    if (d->unitTypeOverride) view.UnitType = *d->unitTypeOverride;
+    QoTList* units = UnitsOf(path, &view);
+    const std::string format = QoRptElementFormat(path, &view, units);
+    QoErr re = 0;
+    QoRptElemDataRelease(d, re);
+    d->converted = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
+    d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(char*), e));
+    if (!d->converted || !d->texts) return;
+    for (int32_t j = 0; j < d->count; ++j) {
+      std::string text;
+      double conv = 0;
+      bool isText = false;
+      switch (el->DataType) {
+        case QO_RP_REAL:
+          ConvertNumber(static_cast<double*>(d->values)[j], view.UnitType, units, format, &conv, &text);
+          break;
+        case QO_RP_INTEGER: {
+          const int32_t v = static_cast<int32_t*>(d->values)[j];
+          text = std::to_string(v);
+          conv = v;
+          break;
+        }
+        case QO_RP_NUMBER_TEXT: {
+          const char* t = static_cast<char**>(d->values)[j];
+          const int32_t kind = QoRptClassifyNumberText(t);
+          if (kind == QO_RP_REAL) {
+            ConvertNumber(std::atof(t), view.UnitType, units, format, &conv, &text);
+          } else if (kind == QO_RP_INTEGER) {
+            conv = std::atof(t);
+            text = std::to_string(std::atol(t));
+          } else {
+            text = t ? t : "";
+            conv = 1e308;
+            isText = true;
+          }
+          break;
+        }
+        default: {
+          const char* t = static_cast<char**>(d->values)[j];
+          text = t ? t : "";
+          conv = 1e308;
+          isText = true;
+        }
+      }
+      if (el->ColumnWidth)
+        text = QoRptFitColumn(text, *el->ColumnWidth, isText, format.c_str());
+      el->DisplayWidth = std::max<int32_t>(el->DisplayWidth, static_cast<int32_t>(text.size()));
+      d->converted[j] = conv;
+      d->texts[j] = NewText(text.c_str());
+    }
+  }
+}
+
+void QoRptConvertElements(QoTRptStyle* style, QoWord progress, QoErr& err) {
+  err = 0;
+  if (!style) {
+    err = QO_RPT_ERR_MISSING;
+    Post(err, __LINE__);
+    return;
+  }
+  QoErr e = 0;
+  const int32_t total = QoRptCountElements(style, e);
+  int32_t k = 0;
+  ForEachElement(style, [&](QoTRptSection*, QoTRptElement* el) {
+    if (!Progress(progress, ++k, total, "Converting element %d of %d...", err)) return false;
+    if (!el->Object || !el->Data) return true;
+    const std::string path = PathOf(el->Object);
+    QoErr fe = 0;
+    QoRptFormatElementValues(path.c_str(), el, fe);
+    return true;
+  });
+}
+
+void QoRptClearElementData(QoTRptStyle* style, QoErr& err) {
+  err = 0;
+  if (!style) {
+    err = QO_RPT_ERR_MISSING;
+    return;
+  }
+  ForEachElement(style, [](QoTRptSection*, QoTRptElement* el) {
+    el->DisplayWidth = 0;
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- statistics
+
+int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_t p2,
+                       uint32_t requestMask, double span, double* value, int32_t* piece,
+                       int32_t* row) {
+  if (!el || !el->Data || !value) return 0;
+  const bool real = el->DataType == QO_RP_REAL;
+  if ((bit & (QO_RPT_STAT_MEAN | QO_RPT_STAT_TOTAL | QO_RPT_STAT_STDDEV | QO_RPT_STAT_PCT_IN |
+              QO_RPT_STAT_PCT_OUT)) && !real)
+    return 0;
+  if ((bit & (QO_RPT_STAT_MIN | QO_RPT_STAT_MAX)) && el->DataType != QO_RP_REAL &&
+      el->DataType != QO_RP_INTEGER)
+    return 0;
+  double sum = 0, sum2 = 0;
+  int64_t n = 0;
+  bool found = false;
+  double best = 0;
+  for (int32_t p = std::max(p1, 1); p <= p2 && p <= Count(el->Data); ++p) {
+    auto* d = At<QoTRptElemData>(el->Data, p - 1);
+    for (int32_t j = 0; j < d->count; ++j) {
+      const double x = d->converted ? d->converted[j]
+                       : real       ? static_cast<double*>(d->values)[j]
+                                    : static_cast<int32_t*>(d->values)[j];
+      if (std::isnan(x)) continue;  // a missing value takes no part
+      if (bit == QO_RPT_STAT_MIN || bit == QO_RPT_STAT_MAX) {
+        if ((requestMask & QO_RPT_STAT_SKIP_LISTED) && d->exclusions) {
+          bool listed = false;
+          for (int32_t q = 0; q < d->exclusions->count && !listed; ++q)
+            listed = static_cast<int32_t>(reinterpret_cast<intptr_t>(d->exclusions->entries[q])) == j;
+          if (listed) continue;
+        }
+        const bool better = !found || (bit == QO_RPT_STAT_MIN ? x < best : x > best);
+        if (better) {
+          best = x;
+          found = true;
+          if (piece) *piece = p;
+          if (row) *row = j;
+        }
+        continue;
+      }
+      sum += x;
+      sum2 += x * x;
+      ++n;
+    }
+  }
+  switch (bit) {
+    case QO_RPT_STAT_MIN:
+    case QO_RPT_STAT_MAX:
+      if (!found) return 0;
+      *value = best;
+      return 1;
+    case QO_RPT_STAT_MEAN:
+      if (!n) return 0;
+      *value = sum / static_cast<double>(n);
+      return 1;
+    case QO_RPT_STAT_TOTAL:
+      if (!n) return 0;
+      *value = sum;
+      return 1;
+    case QO_RPT_STAT_STDDEV: {
+      if (n < 2) return 0;
+      const double dn = static_cast<double>(n);
+      const double v = (dn * sum2 - sum * sum) / (dn * (dn - 1));
+      *value = std::sqrt(std::max(v, 0.0));
+      return 1;
+    }
+    case QO_RPT_STAT_PCT_IN:
+    case QO_RPT_STAT_PCT_OUT:
+      if (!(span > 0) || !n) return 0;
+      *value = bit == QO_RPT_STAT_PCT_IN ? 100.0 * sum / span : 100.0 - 100.0 * sum / span;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+double QoRptEvalAtTime(double t, void* context) {
+  auto* c = static_cast<QoTRptEvalContext*>(context);
+  if (!c || !c->element || !c->path || !c->element->Service) {
+    if (c) c->failed = 1;
+    return 0;
+  }
+  QoErr e = 0;
+  if (!c->intervals) c->intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  else QoUtListClear(c->intervals, e);
+  auto* iv = QoMMemNew<QoTUtInterval>(e);
+  if (!iv) {
+    c->failed = 1;
+    return 0;
+  }
+  iv->start = iv->stop = t;
+  QoUtListAddEntry(iv, c->intervals, e);
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(c->element->Element, names, e);
+  double* step = StepOf(c->path);
+  QoTRpSecondObject second{};
+  if (QoTRpSvcRequest* sr = ServiceRequest(c->style, c->element->Service); sr && sr->data)
+    second = {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(sr->data)};
+  QoTRpDataRequest frame{1, c->intervals, step, c->element->Type, names, second};
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+      ExecFirst(c->path, QO_LOCAL, c->element->Service, reinterpret_cast<QoWord>(&frame), e));
+  Free(step);
+  QoUtListDeleteShallow(names, e);
+  QoTList* pieces = nullptr;
+  if (a && a->head == 0) pieces = a->list;
+  else if (a && a->head == 1 && c->setName)
+    for (int32_t i = 0; i < Count(a->list); ++i)
+      if (Same(At<QoTRpDataSet>(a->list, i)->name, c->setName)) pieces = At<QoTRpDataSet>(a->list, i)->list;
+  double result = 0;
+  bool ok = false;
+  if (Count(pieces) == 1) {
+    auto* rows = static_cast<QoTList*>(At<QoTUtInterval>(pieces, 0)->extra);
+    if (Count(rows) == 1) {
+      auto* r = At<QoTRpDataRow>(rows, 0);
+      const int32_t type = r->dataTypeOverride ? *r->dataTypeOverride : c->element->DataType;
+      if (r->count == 1 && type == QO_RP_REAL) {
+        result = static_cast<double*>(r->values)[0];
+        ok = !std::isnan(result);
+      }
+    }
+  }
+  if (!ok) c->failed = 1;
+  if (a) QoRpDataAnswerFree(a, 0, e);
+  return result;
+}

@@ -1,0 +1,163 @@
+// The report engine: the four passes that turn an expanded style into data (requests,
+// provider calls, filling, conversion and formatting), the statistics, section expansion and
+// service linking, the text layout and the outputs.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "reports/QoRpData.h"
+#include "reports/QoRptStyle.h"
+
+// One service request of a build.
+struct QoTRptRequest {
+  const char* key;       // the section name, borrowed
+  QoTList* intervals;    // QoTUtInterval copies, or null
+  double* step;          // owned, or null
+  char* path;            // owned
+  const char* service;   // borrowed from the element
+  QoTRpSecondObject second;
+  char* secondPath;      // owned text the second object points to, when a path
+  const char* group;     // borrowed from the element's Type
+  QoTList* elements;     // element names, borrowed
+  QoTRpDataAnswer* answer;
+};
+void QoRptRequestFree(void* entry, QoErr& err);
+
+// Statistic bits of SumRequestMask / SumAllowedMask.
+enum : uint32_t {
+  QO_RPT_STAT_MIN = 1,
+  QO_RPT_STAT_MAX = 2,
+  QO_RPT_STAT_MEAN = 4,
+  QO_RPT_STAT_TOTAL = 8,
+  QO_RPT_STAT_STDDEV = 16,
+  QO_RPT_STAT_NO_REFINE = 32,
+  QO_RPT_STAT_PCT_IN = 64,
+  QO_RPT_STAT_PCT_OUT = 128,
+  QO_RPT_STAT_SKIP_LISTED = 256,
+};
+
+// ---- the passes (progress: a display handle, or -1 for none)
+QoTList* QoRptProcessElements(QoTRptStyle* style, QoWord progress, QoErr& err);
+void QoRptCallServices(QoTList* requests, QoErr& err);
+void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, QoErr& err);
+void QoRptConvertElements(QoTRptStyle* style, QoWord progress, QoErr& err);
+void QoRptFormatElementValues(const char* path, QoTRptElement* element, QoErr& err);
+void QoRptClearElementData(QoTRptStyle* style, QoErr& err);
+
+// ---- value texts
+// 0 real, 1 integer, 2 text: a text is a number only when it parses whole.
+int32_t QoRptClassifyNumberText(const char* text);
+// Fits a formatted number into a column width by dropping fraction digits only (the
+// exponent kept); texts (data type 2) are cut to the width.
+std::string QoRptFitColumn(const std::string& text, int32_t width, int32_t isText,
+                           const char* format);
+
+// ---- statistics
+// The value of one element at one instant, for the extremum search. The context carries
+// what the fetch needs; `failed` is set when a fetch gives other than exactly one value.
+struct QoTRptEvalContext {
+  const char* path;
+  const QoTRptElement* element;
+  QoTRptStyle* style;
+  const char* setName;  // of a kind-1 answer, or null
+  QoTList* intervals;   // scratch [t, t]
+  int32_t failed;
+};
+double QoRptEvalAtTime(double t, void* context);
+
+// One statistic over pieces p1..p2 (1-based) of an element; answers 0 when it has no value
+// (no samples, one sample for Std Dev, a zero span), else 1. For Min and Max `row` and
+// `piece` get where the extremum lies.
+int32_t QoRptStatistic(const QoTRptElement* element, uint32_t bit, int32_t p1, int32_t p2,
+                       uint32_t requestMask, double span, double* value, int32_t* piece,
+                       int32_t* row);
+
+// ---- section expansion and service linking
+void QoRptLinkServiceData(QoTRptStyle* style, QoErr& err);
+void QoRptExpandSections(QoTRptStyle* style, QoTList* objects, QoErr& err);
+void QoRptAlignIndepVarService(QoTRptSection* section, QoErr& err);
+int32_t QoRptCountElements(const QoTRptStyle* style, QoErr& err);
+// "%s-To-%s" for an access, else the object's name.
+std::string QoRptObjectLabel(const char* path);
+
+// ---- report text
+struct QoTRptText {
+  QoTList* lines;   // texts, owned
+  QoTList* pages;   // lists of texts: "Page %d" and the header lines of that page
+  int32_t width;
+  int32_t linesPerPage;
+  int32_t linesOnPage;
+  int32_t page;
+  QoTList* header;  // texts repeated on every page, or null
+};
+QoTRptText* QoRptTextNew(int32_t width, int32_t linesPerPage, QoErr& err);
+void QoRptTextAddLine(QoTRptText* text, char* line, QoErr& err);
+void QoRptTextSetHeader(QoTRptText* text, QoTList* lines, QoErr& err);
+void QoRptTextNewPage(QoTRptText* text, QoErr& err);
+void QoRptTextFree(QoTRptText* text, QoErr& err);
+
+// The clock of the heading's date line (tests put their own in place; null: the system's).
+void QoRptSetClockForTest(long long (*clock)());
+
+void QoRptWriteHeader(const char* path, QoTRptStyle* style, QoTRptText* text, QoErr& err);
+void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
+                        const char* separator, QoWord progress, QoErr& err);
+void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* section,
+                       int32_t insert, QoTList* serviceRequests, const char* separator,
+                       int32_t exportForm, QoErr& err);
+void QoRptWriteStatistics(QoTRptText* text, const char* path, QoTRptSection* section,
+                          int32_t piece, QoTList* serviceRequests, const char* separator,
+                          int32_t exportForm, QoErr& err);
+
+// ---- outputs
+enum : int32_t {
+  QO_RPT_OUT_BUILD = 0,
+  QO_RPT_OUT_PRINT = 1,
+  QO_RPT_OUT_SAVE = 2,
+  QO_RPT_OUT_EXPORT = 3,
+  QO_RPT_OUT_LINES = 4,
+  QO_RPT_OUT_LAYOUT = 5,
+};
+QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t linesPerPage,
+                   const char* fileName, int32_t refetch, QoErr* err);
+char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch,
+                       int32_t linesPerPage, QoErr& err);
+
+// ---- export options ("rptrc")
+enum : int32_t { QO_RPT_HEADERS_ALL = 0, QO_RPT_HEADERS_ONE = 1, QO_RPT_HEADERS_NONE = 2 };
+struct QoTRptExportOptions {
+  std::string delimiter = ",";
+  int32_t showStartStop = 0;
+  int32_t charQuotes = 1;
+  int32_t allQuotes = 0;
+  int32_t headerQuotes = 1;
+  int32_t keepReportLines = 0;
+  int32_t headers = QO_RPT_HEADERS_ALL;
+};
+// The settings every export shares (reset by tests).
+QoTRptExportOptions& QoRptExportOptions();
+void QoRptExportOptionsResetForTest();
+// Reads rptrc from the installation's styles folder, else the user's.
+void QoRptReadExportOptions(const char* path, QoErr& err);
+// Reads the options from one open file (the same rules).
+void QoRptReadExportOptionsFrom(FILE* file);
+// True for YES, Y, ON, TRUE and 1 in any case.
+int32_t QoRptOptionTrue(const std::string& word);
+// A field quoted as delimited files carry it: in double quotes, inner quotes doubled.
+std::string QoRptQuoteField(const std::string& field);
+// Quotes when asked, and always when the field holds the delimiter, a quote or a line end.
+std::string QoRptDelimitedField(const std::string& field, int32_t quote,
+                                const std::string& delimiter);
+void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTList* lines,
+                          QoErr& err);
+char* QoRptDefaultFormat(const char* path, int32_t dimension, QoTList* unitSet, QoErr& err);
+void QoRptDefaultFormatResetForTest();
+
+// ---- post-processors
+// Runs the destination's script on the file when its entry is in use: from an argument
+// vector (script, file), no shell. With wait, waits (bounded, pumping events) and answers the
+// exit status; else 0 once started. -1 when it could not start or did not end in time.
+int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std::string& file,
+                              int32_t wait, QoErr& err);

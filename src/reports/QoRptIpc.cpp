@@ -1,0 +1,434 @@
+// REPORT, GRAPH and GETREPORT: parsing the arguments, finding the style, expanding it over
+// the objects and producing the report, file or lines the client asked for.
+#include "reports/QoRptIpc.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptLib.h"
+#include "reports/QoRptStyle.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+constexpr const char* kSource = "QoRptIpc.cpp";
+QoTRptAccessFinder gAccessFinder = nullptr;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+void SkipBlanks(const std::string& s, size_t& i) {
+  while (i < s.size() && Blank(s[i])) ++i;
+}
+std::string Word(const std::string& s, size_t& i) {
+  SkipBlanks(s, i);
+  const size_t b = i;
+  while (i < s.size() && !Blank(s[i])) ++i;
+  return s.substr(b, i - b);
+}
+// A text in double quotes; false when it does not begin with one or never closes.
+bool Quoted(const std::string& s, size_t& i, std::string& out) {
+  SkipBlanks(s, i);
+  if (i >= s.size() || s[i] != '"') return false;
+  const size_t close = s.find('"', i + 1);
+  if (close == std::string::npos) return false;
+  out = s.substr(i + 1, close - i - 1);
+  i = close + 1;
+  return true;
+}
+bool Number(const std::string& w, double& out) {
+  if (w.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(w.c_str(), &end);
+  return end && *end == 0;
+}
+void Free(void* p) {
+  QoErr e = 0;
+  QoMMemFree(p, e);
+}
+
+}  // namespace
+
+void QoRptSetAccessFinder(QoTRptAccessFinder finder) { gAccessFinder = finder; }
+
+std::string QoRptExpandEnvVars(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+      const size_t close = text.find('}', i + 2);
+      if (close != std::string::npos) {
+        const char* v = std::getenv(text.substr(i + 2, close - i - 2).c_str());
+        out += v ? v : "";
+        i = close;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+int32_t QoRptIpcParse(const char* command, const char* argText, QoTRptIpcParsed& out) {
+  out = QoTRptIpcParsed{};
+  if (!command || !argText) return -1;
+  const std::string cmd = Upper(command);
+  const std::string s = argText;
+  size_t i = 0;
+  bool needFile = false;
+  if (cmd == "REPORT" || cmd == "GRAPH") {
+    const std::string w = Upper(Word(s, i));
+    auto is = [&](const char* k) { return !w.empty() && w.rfind(k, 0) == 0; };
+    if (cmd == "REPORT" && is("EXPORTCOMPLETE")) out.mode = QO_RPT_IPC_EXPORTCOMPLETE;
+    else if (cmd == "REPORT" && is("EXPORT")) out.mode = QO_RPT_IPC_EXPORT;
+    else if (is("SAVEAS")) out.mode = QO_RPT_IPC_SAVEAS;
+    else if (is("DISPLAY")) out.mode = QO_RPT_IPC_DISPLAY;
+    else return -1;
+    needFile = out.mode != QO_RPT_IPC_DISPLAY;
+  } else if (cmd == "GETREPORT") {
+    out.mode = QO_RPT_IPC_LINES;
+  } else {
+    return -1;
+  }
+  if (!Quoted(s, i, out.style)) return -1;
+  if (needFile) {
+    out.file = Word(s, i);
+    if (out.file.empty()) return -1;
+    out.hasFile = true;
+  }
+  SkipBlanks(s, i);
+  // Object paths up to the first quote, then at most the times.
+  while (i < s.size() && s[i] != '"') {
+    std::string p = Word(s, i);
+    const size_t q = p.find('"');
+    if (q != std::string::npos) return -1;  // a quote glued to a path
+    out.paths.push_back(p);
+    SkipBlanks(s, i);
+  }
+  if (i < s.size()) {
+    if (!Quoted(s, i, out.start) || !Quoted(s, i, out.stop)) return -1;
+    const std::string stepWord = Word(s, i);
+    if (!Number(stepWord, out.step)) return -1;
+    out.hasTimes = true;
+    SkipBlanks(s, i);
+    if (i < s.size()) return -1;  // nothing may follow the times
+  }
+  if (cmd == "GRAPH" && out.paths.size() > 1) return -1;
+  if (out.hasFile) out.file = QoRptExpandEnvVars(out.file);
+  return 0;
+}
+
+namespace {
+
+// A path of a command completed against the commanding object: "*" stands for the
+// scenario; other relative paths are taken under the scenario.
+std::string Resolve(const char* path, const std::string& text) {
+  QoErr e = 0;
+  std::string full;
+  if (text.rfind("/Application", 0) == 0) {
+    full = text;
+  } else {
+    auto* root = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+    if (!root) return {};
+    std::string rest = text[0] == '*' ? text.substr(1) : text;
+    if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
+    full = std::string(root) + rest;
+  }
+  e = 0;
+  QoUtGetInstData(full.c_str(), e);
+  return e ? std::string() : full;
+}
+
+bool ToEpSec(const std::string& text, const QoTUnitsRec* units, double& out) {
+  if (!units || !QoUtUnitsGetRegistry()) return Number(text, out);
+  char buf[256] = "";
+  QoErr e = 0;
+  QoUtUnitsConvertText(text.c_str(), units->dateUnit, buf, 300, e);
+  if (e) return false;
+  return std::sscanf(buf, "%lf", &out) == 1;
+}
+
+struct Prepared {
+  QoTRptIpcParsed parsed;
+  std::string target;
+  double interval[2] = {0, 0};
+  double step = 0;
+  QoTList* objects = nullptr;  // shallow
+  ~Prepared() {
+    QoErr e = 0;
+    if (objects) QoUtListDeleteShallow(objects, e);
+  }
+  QoTRptIpcRequest Request() {
+    return {parsed.style.c_str(), parsed.hasFile ? parsed.file.c_str() : nullptr, parsed.mode,
+            parsed.hasTimes ? interval : nullptr, parsed.hasTimes ? &step : nullptr, objects};
+  }
+};
+
+// Parses and resolves a command; the report target and its objects.
+bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepared& p, bool graph) {
+  if (QoRptIpcParse(command, msg->args ? msg->args : "", p.parsed) != 0) return false;
+  p.target = path;
+  if (p.parsed.hasTimes) {
+    if (!ToEpSec(p.parsed.start, msg->units, p.interval[0]) || !ToEpSec(p.parsed.stop, msg->units, p.interval[1]))
+      return false;
+    p.step = p.parsed.step;
+  }
+  QoErr e = 0;
+  for (const std::string& text : p.parsed.paths) {
+    const std::string other = Resolve(path, text);
+    if (other.empty()) return false;
+    if (graph) {
+      struct {
+        const char* to;
+        int32_t flags;
+      } arg{other.c_str(), 0};
+      auto* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&arg), e));
+      if (!access) return false;
+      p.target = access;
+      Free(access);
+      continue;
+    }
+    if (!gAccessFinder) {
+      QoUtErrorPostReason(QO_RPT_ERR_MISSING, kSource, __LINE__, other.c_str(),
+                          "reports over accesses need the access computation, which is not in this build");
+      return false;
+    }
+    QoErr ae = 0;
+    QoWord access = gAccessFinder(path, other.c_str(), ae);
+    if (!access || ae) return false;
+    if (!p.objects) p.objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    QoUtListAddEntry(reinterpret_cast<void*>(access), p.objects, e);
+    char* ap = QoUtGetInstPath(access, e);
+    if (ap) {
+      p.target = ap;
+      Free(ap);
+    }
+  }
+  return true;
+}
+
+QoWord Send(const std::string& target, const char* message, QoTRptIpcRequest& req, QoErr& err) {
+  err = 0;
+  return ExecFirst(target.c_str(), QO_LOCAL, message, reinterpret_cast<QoWord>(&req), err);
+}
+
+QoWord ProcessRptIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* msg = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!path || !msg) return err = QO_RPT_ERR_MISSING, 0;
+  Prepared p;
+  if (!Prepare(path, "REPORT", msg, p, false)) return err = static_cast<QoErr>(-1), 0;
+  QoTRptIpcRequest req = p.Request();
+  return Send(p.target, p.parsed.mode == QO_RPT_IPC_DISPLAY ? "DisplayRptIPC" : "CreateRptIPC", req, err);
+}
+
+QoWord ReturnRptIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* msg = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!path || !msg) return err = QO_RPT_ERR_MISSING, 0;
+  Prepared p;
+  if (!Prepare(path, "GETREPORT", msg, p, false)) return err = static_cast<QoErr>(-1), 0;
+  QoTRptIpcRequest req = p.Request();
+  return Send(p.target, "CreateRptIPC", req, err);
+}
+
+QoWord ProcessGphIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* msg = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!path || !msg) return err = QO_RPT_ERR_MISSING, 0;
+  Prepared p;
+  if (!Prepare(path, "GRAPH", msg, p, true)) return err = static_cast<QoErr>(-1), 0;
+  QoTRptIpcRequest req = p.Request();
+  req.objects = nullptr;
+  return Send(p.target, p.parsed.mode == QO_RPT_IPC_DISPLAY ? "DisplayGraphIPC" : "CreateGraphIPC", req, err);
+}
+
+// Report and graph windows answer these once they exist; until then nothing is shown.
+QoWord NoWindows(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  QoUtErrorPostReason(QO_RPT_ERR_MISSING, kSource, __LINE__, path,
+                      "report and graph windows are not in this build");
+  return 0;
+}
+
+void ApplyTimes(QoTRptStyle* style, const QoTRptIpcRequest* req) {
+  QoErr e = 0;
+  for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
+    auto* sec = static_cast<QoTRptSection*>(style->Sections->entries[s]);
+    if (req->interval && (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS))) {
+      if (sec->Intervals) QoUtListDelete(sec->Intervals, e);
+      sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+      auto* iv = QoMMemNew<QoTUtInterval>(e);
+      if (iv) {
+        iv->start = req->interval[0];
+        iv->stop = req->interval[1];
+        QoUtListAddEntry(iv, sec->Intervals, e);
+      }
+    }
+    if (req->step && (sec->PropMask & QO_RP_TIME_SAMPLED)) {
+      if (!sec->Granularity) sec->Granularity = QoMMemNew<double>(e);
+      if (sec->Granularity) *sec->Granularity = *req->step;
+    }
+  }
+}
+
+bool RunPasses(QoTRptStyle* style, QoErr& err) {
+  QoTList* requests = QoRptProcessElements(style, static_cast<QoWord>(-1), err);
+  if (!err) QoRptCallServices(requests, err);
+  if (!err) QoRptFillElements(style, requests, static_cast<QoWord>(-1), err);
+  QoErr e = 0;
+  if (requests) QoUtListDelete(requests, e);
+  if (!err) QoRptConvertElements(style, static_cast<QoWord>(-1), err);
+  return !err;
+}
+
+}  // namespace
+
+QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* style = reinterpret_cast<QoTRptStyle*>(data);
+  auto* req = reinterpret_cast<QoTRptIpcRequest*>(arg);
+  if (!path || !style || !req) {
+    err = QO_RPT_ERR_MISSING;
+    QoErr e = 0;
+    QoUtErrorPost(err, kSource, __LINE__, 0, e);
+    return 0;
+  }
+  QoErr e = 0;
+  QoWord self = QoUtGetInstData(path, e);
+  QoTList* objects = req->objects;
+  QoTList* own = nullptr;
+  if (!objects) {
+    own = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    QoUtListAddEntry(reinterpret_cast<void*>(self), own, e);
+    objects = own;
+  }
+  struct Cleanup {
+    QoTList* own;
+    QoTList* styles = nullptr;
+    ~Cleanup() {
+      QoErr e = 0;
+      if (own) QoUtListDeleteShallow(own, e);
+      if (styles) QoUtListDelete(styles, e);
+    }
+  } cleanup{own};
+  QoErr le = 0;
+  QoTList* styles = QoRptListStyles(self, QO_RPT_KIND_REPORT, 0, le);
+  cleanup.styles = styles;
+  if (!styles || !styles->count) {
+    err = QO_RPT_ERR_CLASS;
+    return 0;
+  }
+  const QoTRptStyleRef* found = nullptr;
+  for (int32_t i = 0; i < styles->count && !found; ++i) {
+    auto* ref = static_cast<const QoTRptStyleRef*>(styles->entries[i]);
+    if (ref->Name && req->styleName && std::strcmp(ref->Name, req->styleName) == 0) found = ref;
+  }
+  if (found) {
+    QoErr lde = 0;
+    ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(found), lde);
+  }
+  if (!found || !style->Name) {
+    err = QO_RPT_ERR_NOT_FOUND;
+    return 0;
+  }
+  ApplyTimes(style, req);
+  QoRptClearElementData(style, e);
+  QoRptExpandSections(style, objects, e);
+  auto named = [&](QoWord result) -> QoWord {
+    char* written = reinterpret_cast<char*>(result);
+    const bool same = written && req->fileName && std::strcmp(written, req->fileName) == 0;
+    Free(written);
+    if (!same) {
+      err = QO_RPT_ERR_NOT_FOUND;
+      return 0;
+    }
+    return data;
+  };
+  switch (req->mode) {
+    case QO_RPT_IPC_SAVEAS: {
+      char* text = QoRptBuildReport(path, style, 1, 0, err);
+      Free(text);
+      if (err) return 0;
+      return named(QoRptOutput(path, style, QO_RPT_OUT_SAVE, 0, req->fileName, 0, &err));
+    }
+    case QO_RPT_IPC_EXPORT:
+    case QO_RPT_IPC_EXPORTCOMPLETE: {
+      if (!RunPasses(style, err)) return 0;
+      const int32_t mode = req->mode == QO_RPT_IPC_EXPORT ? QO_RPT_OUT_EXPORT : QO_RPT_OUT_LAYOUT;
+      return named(QoRptOutput(path, style, mode, 0, req->fileName, 0, &err));
+    }
+    case QO_RPT_IPC_LINES: {
+      if (!RunPasses(style, err)) return 0;
+      return QoRptOutput(path, style, QO_RPT_OUT_LINES, 0, nullptr, 0, &err);
+    }
+    default:
+      return 0;
+  }
+}
+
+QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* msg = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!msg) return data;
+  msg->status = QO_RMT_FAIL;
+  if (!msg->command) return data;
+  for (char* c = msg->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  QoErr he = 0;
+  if (std::strcmp(msg->command, "REPORT") == 0) {
+    QoWord r = ExecFirst(path, QO_LOCAL, "ProcessRptIPC", arg, he);
+    msg->status = r && !he ? QO_RMT_OK : QO_RMT_FAIL;
+  } else if (std::strcmp(msg->command, "GRAPH") == 0) {
+    QoWord r = ExecFirst(path, QO_LOCAL, "ProcessGphIPC", arg, he);
+    QoErr be = 0;
+    ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, be);
+    msg->status = r && !he ? QO_RMT_OK : QO_RMT_FAIL;
+  } else if (std::strcmp(msg->command, "GETREPORT") == 0) {
+    QoWord r = ExecFirst(path, QO_LOCAL, "ReturnRptIPC", arg, he);
+    if (r && !he) {
+      if (msg->replies) QoUtListDelete(msg->replies, he);
+      msg->replies = reinterpret_cast<QoTList*>(r);
+      msg->status = QO_RMT_OK;
+    } else if (r) {
+      QoErr fe = 0;
+      QoUtListDelete(reinterpret_cast<QoTList*>(r), fe);
+    }
+  }
+  err = 0;
+  return data;
+}
+
+namespace {
+
+constexpr QoTMethod kReportMethods[] = {
+    {"NEW", QoRptStyleNEW, 0},
+    {"SaveRptStyle", SaveRptStyle, 0},
+    {"LoadRptStyle", LoadRptStyle, 0},
+    {"UNLOAD", QoRptStyleUNLOAD, 0},
+    {"CreateRptIPC", QoRptCreateRptIPC, 0},
+    {"ProcessRptIPC", ProcessRptIPC, 0},
+    {"ReturnRptIPC", ReturnRptIPC, 0},
+    {"DisplayRptIPC", NoWindows, 0},
+    {"DisplayGraphIPC", NoWindows, 0},
+    {"CreateGraphIPC", NoWindows, 0},
+    {"ProcessGphIPC", ProcessGphIPC, 0},
+    {"RemoteMessage", QoRptRemoteMessage, 0},
+};
+
+}  // namespace
+
+const QoTMethod* QoRptReportMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kReportMethods));
+  return kReportMethods;
+}

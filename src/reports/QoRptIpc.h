@@ -1,0 +1,55 @@
+// The report and graph commands of the remote command interface (REPORT, GRAPH, GETREPORT)
+// and the Report extension's handlers behind them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "core/QoUtObject.h"
+#include "time/QoRmtMsg.h"
+
+// Modes of a request.
+enum : int32_t {
+  QO_RPT_IPC_DISPLAY = 0,
+  QO_RPT_IPC_SAVEAS = 2,
+  QO_RPT_IPC_EXPORT = 3,
+  QO_RPT_IPC_LINES = 4,
+  QO_RPT_IPC_EXPORTCOMPLETE = 5,
+};
+
+struct QoTRptIpcRequest {
+  const char* styleName;
+  const char* fileName;  // environment references expanded, or null
+  int32_t mode;
+  double* interval;      // {start, stop} epoch seconds, or null
+  double* step;          // s, or null
+  QoTList* objects;      // object data records, or null
+};
+
+// What a command's arguments say, before anything is sent.
+struct QoTRptIpcParsed {
+  int32_t mode = 0;
+  std::string style;
+  std::string file;
+  bool hasFile = false;
+  std::vector<std::string> paths;
+  bool hasTimes = false;
+  std::string start, stop;
+  double step = 0;
+};
+// command: "REPORT", "GRAPH" or "GETREPORT". 0 on success, -1 for a syntax error.
+int32_t QoRptIpcParse(const char* command, const char* args, QoTRptIpcParsed& out);
+// Expands ${NAME} references of the environment; unknown names become empty.
+std::string QoRptExpandEnvVars(const std::string& text);
+
+// Finds or creates the (temporary, computed) access between two objects and answers its data
+// record; installed by the access subsystem. Without one, commands over object paths fail.
+using QoTRptAccessFinder = QoWord (*)(const char* fromPath, const char* toPath, QoErr& err);
+void QoRptSetAccessFinder(QoTRptAccessFinder finder);
+
+// The Report extension: NEW, SaveRptStyle, LoadRptStyle, UNLOAD, CreateRptIPC, ProcessRptIPC,
+// ReturnRptIPC, DisplayRptIPC, DisplayGraphIPC, CreateGraphIPC, ProcessGphIPC, RemoteMessage.
+const QoTMethod* QoRptReportMethods(int32_t* count);
+QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -1,0 +1,727 @@
+// Report outputs: the built text, the paged print file, the saved text, delimited export to a
+// file or to lines, laid-out export; the export options file "rptrc", the default number
+// formats and the post-processor scripts.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
+#include "reports/QoRptProgress.h"
+#include "platform/PxConfig.h"
+#include "platform/PxProcess.h"
+#include "platform/PxTemp.h"
+#include "platform/PyxEventLoop.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptLib.h"
+#include "time/QoUtInterval.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kSource = "QoReportOps.cpp";
+
+int32_t Count(const QoTList* l) { return l ? l->count : 0; }
+template <class T>
+T* At(const QoTList* l, int32_t i) {
+  return static_cast<T*>(l->entries[i]);
+}
+void Free(void* p) {
+  QoErr e = 0;
+  QoMMemFree(p, e);
+}
+char* NewText(const std::string& s) {
+  QoErr e = 0;
+  return QoDbNewText(s, e);
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void PostWhy(QoErr code, int line, const std::string& subject, const std::string& why) {
+  QoUtErrorPostReason(code, kSource, line, subject.empty() ? nullptr : subject.c_str(), why.c_str());
+}
+
+// The rptrc files in search order: the installation's styles folder, then the user's.
+std::vector<std::string> RptrcFiles(const char* path) {
+  std::vector<std::string> out;
+  QoErr e = 0;
+  if (const char* sys = QoRptGetSystemStyleDir(0, e)) out.push_back(std::string(sys) + "/rptrc");
+  e = 0;
+  if (const char* user = QoRptGetUserStyleDir(path, e)) out.push_back(std::string(user) + "/rptrc");
+  return out;
+}
+
+FILE* OpenRptrc(const char* path) {
+  for (const std::string& f : RptrcFiles(path))
+    if (FILE* file = std::fopen(f.c_str(), "rb")) return file;
+  return nullptr;
+}
+
+// Words of a file, with "#" comments skipped to the end of their line; no length limit.
+struct WordReader {
+  FILE* f;
+  bool Next(std::string& w) {
+    w.clear();
+    int c;
+    while (true) {
+      c = std::fgetc(f);
+      if (c == EOF) return false;
+      if (std::isspace(c)) continue;
+      break;
+    }
+    while (c != EOF && !std::isspace(c)) {
+      w += static_cast<char>(c);
+      c = std::fgetc(f);
+    }
+    if (c != EOF) std::ungetc(c, f);
+    if (!w.empty() && w[0] == '#') {
+      RestOfLine();
+      return Next(w);
+    }
+    return true;
+  }
+  std::string RestOfLine() {
+    std::string s;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') s += static_cast<char>(c);
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    return s;
+  }
+};
+
+bool Begins(const std::string& word, const char* keyword) {
+  return Upper(word).rfind(keyword, 0) == 0;
+}
+
+}  // namespace
+
+QoTRptExportOptions& QoRptExportOptions() {
+  static QoTRptExportOptions options;
+  return options;
+}
+
+void QoRptExportOptionsResetForTest() { QoRptExportOptions() = QoTRptExportOptions{}; }
+
+int32_t QoRptOptionTrue(const std::string& word) {
+  const std::string u = Upper(word);
+  return u == "YES" || u == "Y" || u == "ON" || u == "TRUE" || u == "1";
+}
+
+void QoRptReadExportOptionsFrom(FILE* file) {
+  QoTRptExportOptions& o = QoRptExportOptions();
+  o.delimiter.clear();
+  WordReader r{file};
+  std::string w, v;
+  while (r.Next(w)) {
+    // Longer keywords first: a word is taken by the first keyword it begins with.
+    if (Begins(w, "FIELDDELIMITER")) {
+      std::string rest = r.RestOfLine();
+      const size_t b = rest.find_first_not_of(" \t");
+      rest = b == std::string::npos ? "" : rest.substr(b);
+      if (!rest.empty() && rest[0] == '"') {
+        const size_t q = rest.find('"', 1);
+        o.delimiter = rest.substr(1, q == std::string::npos ? std::string::npos : q - 1);
+      } else {
+        std::string word = Upper(rest.substr(0, rest.find_first_of(" \t")));
+        if (word == "COMMA") o.delimiter = ",";
+        else if (word == "SEMICOLON") o.delimiter = ";";
+        else if (word == "TAB") o.delimiter = "\t";
+        else if (word == "SPACE") o.delimiter = " ";
+        else if (word == "TWOSPACE") o.delimiter = "  ";
+      }
+      continue;
+    }
+    int32_t* flag = nullptr;
+    if (Begins(w, "SHOWSTARTSTOP")) flag = &o.showStartStop;
+    else if (Begins(w, "SHOWQUOTES") || Begins(w, "CHARACTERQUOTES")) flag = &o.charQuotes;
+    else if (Begins(w, "ALLQUOTES")) flag = &o.allQuotes;
+    else if (Begins(w, "HEADERINQUOTES")) flag = &o.headerQuotes;
+    else if (Begins(w, "KEEPREPORTLINES")) flag = &o.keepReportLines;
+    if (flag) {
+      if (r.Next(v)) *flag = QoRptOptionTrue(v);
+      continue;
+    }
+    if (Begins(w, "QUOTES")) {
+      if (!r.Next(v)) break;
+      v = Upper(v);
+      if (v == "ALL") o.allQuotes = 1, o.charQuotes = 0;
+      else if (v == "NONE") o.allQuotes = 0, o.charQuotes = 0;
+      else if (v == "CHAR") o.allQuotes = 0, o.charQuotes = 1;
+      continue;
+    }
+    if (Begins(w, "HEADERS")) {
+      if (!r.Next(v)) break;
+      v = Upper(v);
+      if (v == "ONE") o.headers = QO_RPT_HEADERS_ONE;
+      else if (v == "NONE") o.headers = QO_RPT_HEADERS_NONE;
+      else if (v == "ALL") o.headers = QO_RPT_HEADERS_ALL;
+    }
+  }
+  if (o.delimiter.empty()) o.delimiter = ",";
+}
+
+void QoRptReadExportOptions(const char* path, QoErr& err) {
+  err = 0;
+  FILE* f = OpenRptrc(path);
+  if (!f) {
+    QoRptExportOptions().delimiter = ",";
+    return;
+  }
+  QoRptReadExportOptionsFrom(f);
+  std::fclose(f);
+}
+
+std::string QoRptQuoteField(const std::string& field) {
+  std::string out = "\"";
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string QoRptDelimitedField(const std::string& field, int32_t quote, const std::string& delimiter) {
+  const bool must = field.find('"') != std::string::npos || field.find('\n') != std::string::npos ||
+                    field.find('\r') != std::string::npos ||
+                    (!delimiter.empty() && field.find(delimiter) != std::string::npos);
+  return quote || must ? QoRptQuoteField(field) : field;
+}
+
+// ---------------------------------------------------------------- number formats
+
+namespace {
+
+struct Formats {
+  bool read = false;
+  std::map<int32_t, std::string> byDimension;
+};
+Formats& TheFormats() {
+  static Formats f;
+  return f;
+}
+
+}  // namespace
+
+void QoRptDefaultFormatResetForTest() { TheFormats() = Formats{}; }
+
+char* QoRptDefaultFormat(const char* path, int32_t dimension, QoTList* unitSet, QoErr& err) {
+  err = 0;
+  Formats& f = TheFormats();
+  if (!f.read) {
+    f.read = true;
+    if (FILE* file = OpenRptrc(path)) {
+      static const std::pair<const char*, int32_t> kKeys[] = {
+          {"ANGLERATEFMT", 7}, {"ANGLEFMT", 3}, {"DISTFMT", 0}, {"TIMEFMT", 1},
+          {"RATEFMT", 4},      {"MASSFMT", 8},  {"ACCELFMT", 11}};
+      WordReader r{file};
+      std::string w, v;
+      while (r.Next(w)) {
+        for (const auto& [key, dim] : kKeys) {
+          if (!Begins(w, key)) continue;
+          if (r.Next(v)) f.byDimension[dim] = v;
+          break;
+        }
+      }
+      std::fclose(file);
+    }
+  }
+  auto it = f.byDimension.find(dimension);
+  if (it != f.byDimension.end()) return NewText(it->second);
+  if (unitSet) {
+    QoErr e = 0;
+    if (QoTUtUnitSetEntry* u = QoUtUnitsSetFindEntry(dimension, unitSet, e))
+      if (const char* fmt = QoUtUnitsGetFormat(u, e)) return NewText(fmt);
+  }
+  return NewText("%.6f");
+}
+
+// ---------------------------------------------------------------- post-processors
+
+int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std::string& file,
+                              int32_t wait, QoErr& err) {
+  err = 0;
+  QoTRptPostProc* pp = style ? QoRptStyleGetPostProc(style, destination) : nullptr;
+  if (!pp || !pp->Use || !pp->ScriptName || !*pp->ScriptName) return 0;
+  // The script name comes from a style file that may be shared: it is one program, never a
+  // shell line.
+  std::vector<std::string> argv{pp->ScriptName};
+  pyx::platform::appendFileOperand(argv, file);
+  if (!wait) {
+    const int rc = pyx::platform::launcher().start(argv);
+    if (rc) {
+      err = static_cast<QoErr>(rc);
+      PostWhy(err, __LINE__, pp->ScriptName, "the report post-processor could not be started");
+      return -1;
+    }
+    return 0;
+  }
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = std::strchr(pp->ScriptName, '/')
+                     ? posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ)
+                     : posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc) {
+    err = static_cast<QoErr>(rc);
+    PostWhy(err, __LINE__, pp->ScriptName, "the report post-processor could not be started");
+    return -1;
+  }
+  // Bounded wait that keeps the program answering.
+  const int64_t deadline = pyx::MonotonicMs() + 60000;
+  int status = 0;
+  while (true) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0) {
+      err = 1;
+      return -1;
+    }
+    if (pyx::MonotonicMs() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      err = 1;
+      PostWhy(err, __LINE__, pp->ScriptName, "the report post-processor did not end within 60 s");
+      return -1;
+    }
+    pyx::CurrentEventLoop().PumpPending();
+    usleep(2000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    err = 1;
+    PostWhy(err, __LINE__, pp->ScriptName,
+            "the report post-processor failed (exit status " +
+                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
+                "); the report is shown as built");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- building
+
+namespace {
+
+std::string Join(const QoTList* lines, bool dateRight, int32_t width) {
+  std::string out;
+  for (int32_t i = 0; i < Count(lines); ++i) {
+    std::string l = At<char>(lines, i);
+    if (i == 0 && dateRight && static_cast<int32_t>(l.size()) < width)
+      l = std::string(static_cast<size_t>(width) - l.size(), ' ') + l;
+    out += l;
+    out += '\n';
+  }
+  return out;
+}
+
+bool ReadWhole(const std::string& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+// A temporary file of the platform's own (removed at exit); the suffix is not kept.
+std::string TempFile(const char*) {
+  std::string path;
+  if (pyx::platform::makeTempFile(pyx::platform::tempDir(), path) != 0) return {};
+  return path;
+}
+
+bool Passes(QoTRptStyle* style, int32_t refetch, QoWord progress, QoErr& err) {
+  if (refetch) {
+    QoTList* requests = QoRptProcessElements(style, progress, err);
+    if (!err) QoRptCallServices(requests, err);
+    if (!err) QoRptFillElements(style, requests, progress, err);
+    QoErr e = 0;
+    if (requests) QoUtListDelete(requests, e);
+    if (err) return false;
+  }
+  QoRptConvertElements(style, progress, err);
+  return !err;
+}
+
+}  // namespace
+
+char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage,
+                       QoErr& err) {
+  err = 0;
+  if (!path || !style) {
+    err = QO_RPT_ERR_MISSING;
+    QoUtErrorPost(err, kSource, __LINE__, 0, err);
+    err = QO_RPT_ERR_MISSING;
+    return nullptr;
+  }
+  QoErr ps = 0;
+  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
+  struct End {
+    QoWord h;
+    ~End() { QoRptProgressEnd(h); }
+  } end{progress};
+  if (!Passes(style, refetch, progress, err)) return nullptr;
+  QoTRptText* text = QoRptTextNew(0, linesPerPage, err);
+  if (!text) return nullptr;
+  QoRptWriteHeader(path, style, text, err);
+  QoRptWriteSections(path, style, text, "    ", progress, err);
+  if (err == QO_RPT_ERR_CANCELLED) {
+    QoErr e = 0;
+    QoUtListDelete(text->pages, e);
+    QoRptTextFree(text, e);
+    return nullptr;
+  }
+  err = 0;
+  std::string report = Join(text->lines, style->Date != 0, text->width);
+  Free(style->ReportText);
+  style->ReportText = report.empty() ? nullptr : NewText(report);
+  // A post-processor of the built report gets it in a file and may rewrite it.
+  if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT);
+      pp && pp->Use && pp->ScriptName && *pp->ScriptName && !report.empty()) {
+    const std::string tmp = TempFile(".txt");
+    if (!tmp.empty() && pyx::platform::saveFileAtomically(tmp, report) == 0) {
+      QoErr pe = 0;
+      const int32_t rc = QoRptRunPostProcessor(style, QO_RPT_DEST_REPORT, tmp, 1, pe);
+      std::string back;
+      if (rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty()) report = back;
+    }
+    if (!tmp.empty()) std::remove(tmp.c_str());
+  }
+  if (style->EngineList) {
+    QoErr e = 0;
+    QoUtListDelete(style->EngineList, e);
+  }
+  style->EngineList = text->pages;
+  text->pages = nullptr;
+  QoRptTextFree(text, err);
+  return NewText(report.empty() ? "Data Unavailable" : report);
+}
+
+// ---------------------------------------------------------------- delimited export
+
+namespace {
+
+std::string Trimmed(const char* s) {
+  std::string t = s ? s : "";
+  const size_t b = t.find_first_not_of(' ');
+  return b == std::string::npos ? "" : t.substr(b);
+}
+
+std::string DateText(double t, QoTList* units) {
+  char in[64], out[256] = "";
+  std::snprintf(in, sizeof in, "%.12f", t);
+  QoErr e = 0;
+  const int32_t from = QoUtUnitsGetInternalUnit(2, e);
+  const int32_t to = units ? QoUtUnitsGetUnitInSet(2, units, e) : -1;
+  if (from >= 0 && to >= 0) QoUtUnitsConvertText(in, from, out, to, e);
+  else std::snprintf(out, sizeof out, "%s", in);
+  return out;
+}
+
+}  // namespace
+
+void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTList* lines, QoErr& err) {
+  err = 0;
+  if (!path || !style) {
+    err = QO_RPT_ERR_MISSING;
+    return;
+  }
+  QoRptReadExportOptions(path, err);
+  const QoTRptExportOptions& o = QoRptExportOptions();
+  const std::string& d = o.delimiter;
+  QoErr e = 0;
+  QoTList* units = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e));
+  auto emit = [&](const std::string& line) {
+    if (file) {
+      std::fputs(line.c_str(), file);
+      std::fputc('\n', file);
+    }
+    if (lines) QoUtListAddEntry(NewText(line), lines, e);
+  };
+  auto header = [&](const std::string& s) { return QoRptDelimitedField(s, o.headerQuotes, d); };
+  if (o.showStartStop && o.headers != QO_RPT_HEADERS_NONE && file) {
+    double a = 0, b = 0;
+    bool have = false;
+    if (Count(style->Sections)) {
+      auto* s0 = At<QoTRptSection>(style->Sections, 0);
+      if (Count(s0->Intervals)) {
+        a = At<QoTUtInterval>(s0->Intervals, 0)->start;
+        b = At<QoTUtInterval>(s0->Intervals, 0)->stop;
+        have = true;
+      }
+    }
+    if (!have) {
+      if (auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e))) {
+        a = iv->start;
+        b = iv->stop;
+        have = true;
+        QoUtIntervalFree(iv, e);
+      }
+    }
+    if (have) {
+      emit(header("Start") + d + header("Stop") + d);
+      emit(QoRptDelimitedField(DateText(a, units), o.allQuotes, d) + d +
+           QoRptDelimitedField(DateText(b, units), o.allQuotes, d));
+    }
+  }
+  bool headerWritten = false;
+  for (int32_t s = 0; s < Count(style->Sections); ++s) {
+    auto* sec = At<QoTRptSection>(style->Sections, s);
+    int32_t pieces = 0;
+    for (int32_t l = 0; l < Count(sec->Lines); ++l) {
+      QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+      for (int32_t k = 0; k < Count(els); ++k) {
+        auto* el = At<QoTRptElement>(els, k);
+        pieces = std::max(pieces, Count(el->Data));
+        Free(el->UnitLabel);
+        el->UnitLabel = nullptr;
+        if (units && el->Name && el->UnitType != 6) {
+          char* a = QoUtUnitsGetSetAbbrev(el->UnitType, (!el->UseScenUnits && el->Units) ? el->Units : units, e);
+          if (a && *a) el->UnitLabel = NewText(std::string(" (") + a + ")");
+          Free(a);
+        }
+      }
+    }
+    const int32_t nLines = Count(sec->Lines);
+    for (int32_t p = 1; p <= pieces; ++p) {
+      if (p == 1 && (o.headers == QO_RPT_HEADERS_ALL || (o.headers == QO_RPT_HEADERS_ONE && !headerWritten))) {
+        std::vector<std::string> fields;
+        for (int32_t l = 0; l < nLines; ++l) {
+          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+          for (int32_t k = 0; k < Count(els); ++k) {
+            auto* el = At<QoTRptElement>(els, k);
+            if (!Count(el->Data)) continue;
+            auto* first = At<QoTRptElemData>(el->Data, 0);
+            std::string label = first->label ? first->label : el->Title ? el->Title : "";
+            fields.push_back(header(label + (el->UnitLabel ? el->UnitLabel : "")));
+          }
+        }
+        std::string line;
+        for (size_t i = 0; i < fields.size(); ++i) line += (i ? d : "") + fields[i];
+        emit(line);
+        headerWritten = true;
+      }
+      int32_t rows = 0;
+      for (int32_t l = 0; l < nLines; ++l) {
+        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+        for (int32_t k = 0; k < Count(els); ++k) {
+          auto* el = At<QoTRptElement>(els, k);
+          if (Count(el->Data) >= p) rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
+        }
+      }
+      for (int32_t r = 0; r < rows; ++r) {
+        std::string out;
+        for (int32_t l = 0; l < nLines; ++l) {
+          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+          for (int32_t k = 0; k < Count(els); ++k) {
+            auto* el = At<QoTRptElement>(els, k);
+            std::string t;
+            if (Count(el->Data) >= p) {
+              auto* dd = At<QoTRptElemData>(el->Data, p - 1);
+              if (r < dd->count && dd->texts) t = Trimmed(dd->texts[r]);
+            }
+            const bool quote = o.allQuotes || (el->DataType == QO_RP_TEXT && o.charQuotes);
+            out += QoRptDelimitedField(t, quote, d);
+            const bool lastOfLine = k + 1 == Count(els);
+            const bool lastOfAll = lastOfLine && l + 1 == nLines;
+            if (!(lastOfAll || (o.keepReportLines && lastOfLine))) out += d;
+          }
+          if (o.keepReportLines) {
+            emit(out);
+            out.clear();
+          }
+        }
+        if (!o.keepReportLines) emit(out);
+      }
+    }
+    if (file && o.headers == QO_RPT_HEADERS_ALL) emit("");
+    else if (lines && !file) QoUtListAddEntry(NewText(""), lines, e);
+  }
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+namespace {
+
+// Writes a file whole and renames it over the named one; when the named file cannot be
+// written, a temporary file takes the output and an error names both.
+std::string WriteNamedOrTemp(const char* fileName, const std::string& content, const char* suffix) {
+  if (fileName && *fileName) {
+    if (pyx::platform::saveFileAtomically(fileName, content) == 0) return fileName;
+  }
+  const std::string tmp = TempFile(suffix);
+  if (tmp.empty() || pyx::platform::saveFileAtomically(tmp, content) != 0) {
+    PostWhy(QO_RPT_ERR_NOT_FOUND, __LINE__, fileName ? fileName : "",
+            "the report could not be written, nor a temporary file");
+    return {};
+  }
+  if (fileName && *fileName)
+    PostWhy(QO_RPT_ERR_NOT_FOUND, __LINE__, fileName,
+            "the report could not be written there; it was written to " + tmp + " instead");
+  return tmp;
+}
+
+// The memory stream's buffer and size are only current after a flush.
+std::string ToText(FILE* mem, char* const& buf, const size_t& size) {
+  std::fflush(mem);
+  return std::string(buf ? buf : "", size);
+}
+
+}  // namespace
+
+QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t linesPerPage,
+                   const char* fileName, int32_t refetch, QoErr* errp) {
+  if (!errp) return 0;
+  QoErr& err = *errp;
+  err = 0;
+  if (!path || !style) {
+    err = QO_RPT_ERR_MISSING;
+    QoErr e = 0;
+    QoUtErrorPost(QO_RPT_ERR_MISSING, kSource, __LINE__, 0, e);
+    return 0;
+  }
+  if (mode == QO_RPT_OUT_BUILD)
+    return reinterpret_cast<QoWord>(QoRptBuildReport(path, style, refetch, linesPerPage, err));
+  QoErr ps = 0;
+  QoWord progress = QoRptProgressBegin("Creating Report", 0, ps);
+  struct End {
+    QoWord h;
+    ~End() { QoRptProgressEnd(h); }
+  } end{progress};
+  switch (mode) {
+    case QO_RPT_OUT_PRINT: {
+      if (!style->ReportText) return 0;
+      std::vector<std::string> lines;
+      {
+        std::string s = style->ReportText;
+        size_t at = 0;
+        while (at < s.size()) {
+          size_t nl = s.find('\n', at);
+          lines.push_back(s.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+          if (nl == std::string::npos) break;
+          at = nl + 1;
+        }
+      }
+      size_t longest = 0;
+      for (auto& l : lines) longest = std::max(longest, l.size());
+      std::string out;
+      size_t next = 0;
+      for (int32_t p = 0; p < Count(style->EngineList); ++p) {
+        QoTList* page = At<QoTList>(style->EngineList, p);
+        int32_t onPage = 0;
+        for (int32_t i = 0; i < Count(page); ++i, ++onPage) {
+          std::string h = At<char>(page, i);
+          if (i == 0 && h.size() < longest) h = std::string(longest - h.size(), ' ') + h;
+          out += h + "\n";
+        }
+        while (next < lines.size() && (linesPerPage <= 0 || onPage < linesPerPage)) {
+          out += lines[next++] + "\n";
+          ++onPage;
+        }
+      }
+      while (next < lines.size()) out += lines[next++] + "\n";
+      const std::string tmp = TempFile(".prn");
+      if (tmp.empty() || pyx::platform::saveFileAtomically(tmp, out) != 0) return 0;
+      return reinterpret_cast<QoWord>(NewText(tmp));
+    }
+    case QO_RPT_OUT_SAVE: {
+      if (!fileName || !*fileName) {
+        err = QO_RPT_ERR_MISSING;
+        return 0;
+      }
+      const int rc = pyx::platform::saveFileAtomically(fileName, style->ReportText ? style->ReportText : "");
+      if (rc) {
+        err = static_cast<QoErr>(rc);
+        PostWhy(err, __LINE__, fileName, std::string("the report could not be saved: ") + std::strerror(rc));
+        return 0;
+      }
+      QoErr pe = 0;
+      QoRptRunPostProcessor(style, QO_RPT_DEST_SAVE, fileName, 0, pe);
+      return reinterpret_cast<QoWord>(NewText(fileName));
+    }
+    case QO_RPT_OUT_EXPORT: {
+      char* buf = nullptr;
+      size_t size = 0;
+      FILE* mem = open_memstream(&buf, &size);
+      if (!mem) return 0;
+      QoRptExportDelimited(path, style, mem, nullptr, err);
+      std::string content = ToText(mem, buf, size);
+      std::fclose(mem);
+      std::free(buf);
+      const std::string written = WriteNamedOrTemp(fileName, content, ".csv");
+      if (written.empty()) return 0;
+      QoErr pe = 0;
+      QoRptRunPostProcessor(style, QO_RPT_DEST_EXPORT, written, 0, pe);
+      return reinterpret_cast<QoWord>(NewText(written));
+    }
+    case QO_RPT_OUT_LINES: {
+      QoTList* lines = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+      QoRptExportDelimited(path, style, nullptr, lines, err);
+      return reinterpret_cast<QoWord>(lines);
+    }
+    case QO_RPT_OUT_LAYOUT: {
+      QoRptReadExportOptions(path, err);
+      const std::string sep = QoRptExportOptions().delimiter;
+      QoTRptText* text = QoRptTextNew(0, 0, err);
+      if (!text) return 0;
+      for (int32_t s = 0; s < Count(style->Sections); ++s) {
+        auto* sec = At<QoTRptSection>(style->Sections, s);
+        for (int32_t l = 0; l < Count(sec->Lines); ++l) {
+          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+          for (int32_t k = 0; k < Count(els); ++k)
+            for (int32_t p = 0; p < Count(At<QoTRptElement>(els, k)->Data); ++p)
+              At<QoTRptElemData>(At<QoTRptElement>(els, k)->Data, p)->rowCursor = 0;
+        }
+        QoRptWriteSection(path, text, sec, 1, style->ServiceRequests, sep.c_str(), 1, err);
+        if (s + 1 < Count(style->Sections)) {
+          QoRptTextAddLine(text, NewText(""), err);
+          QoRptTextAddLine(text, NewText(""), err);
+        }
+      }
+      std::string content;
+      const int32_t n = Count(text->lines);
+      for (int32_t i = 0; i < n; ++i) {
+        if (progress && (i % 1000 == 0 || i + 1 == n)) {
+          char msg[64];
+          std::snprintf(msg, sizeof msg, "Writing line %d of %d...", i + 1, n);
+          QoErr state = 0;
+          QoRptProgressUpdate((i + 1) * 100.0 / n, msg, progress, state);
+          if (state == QO_RPT_ERR_CANCELLED) {
+            err = QO_RPT_ERR_CANCELLED;
+            break;
+          }
+        }
+        content += At<char>(text->lines, i);
+        content += '\n';
+      }
+      QoErr e = 0;
+      QoUtListDelete(text->pages, e);
+      QoRptTextFree(text, e);
+      if (err == QO_RPT_ERR_CANCELLED) return 0;
+      const std::string written = WriteNamedOrTemp(fileName, content, ".csv");
+      if (written.empty()) return 0;
+      QoErr pe = 0;
+      QoRptRunPostProcessor(style, QO_RPT_DEST_LAYOUT_EXPORT, written, 0, pe);
+      return reinterpret_cast<QoWord>(NewText(written));
+    }
+    default:
+      err = QO_RPT_ERR_MISSING;
+      return 0;
+  }
+}

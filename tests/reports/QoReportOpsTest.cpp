@@ -1,0 +1,296 @@
+// The report engine's passes on synthetic providers: shared requests, steps, merged rows,
+// pieces, named sets, free text, value texts and the statistics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "RptTestWorld.h"
+#include "core/QoUtError.h"
+
+namespace {
+
+using namespace rpttest;
+
+class Engine : public RptWorld {};
+
+TEST_F(Engine, ElementsOfOneServiceShareOneRequestWithTheIndependentVariableFirst) {
+  QoTRptStyle* s = NewStyle();
+  const double step = 2;
+  QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 4}}, &step);
+  QoTRptLine* l = AddLine(sec);
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.1f", 0, true});
+  AddElement(l, {"Sine", "s", "s"});
+  AddElement(l, {"Sine", "c", "c"});
+  AddElement(l, {"Half", "h", "h"});
+  EXPECT_EQ(Run(s), 2);
+  ASSERT_EQ(W().frames.size(), 2u);
+  EXPECT_EQ(W().frames[0], std::string(kSat1) + " Sine step=2.000000 second=0 names=Time,s,c");
+  EXPECT_EQ(W().frames[1], std::string(kSat1) + " Half step=2.000000 second=0 names=Time,h");
+  QoErr ge = 0;
+  auto* t = QoRptStyleGetElement(s->Sections, 1, 1, 1, ge);
+  EXPECT_EQ(Texts(t), (std::vector<std::string>{"0.0", "2.0", "4.0"}));
+}
+
+TEST_F(Engine, TheStepComesFromGranularityElseFromAnObjectWithoutEphemeris) {
+  struct Case {
+    bool granularity;
+    int32_t ephemeris;
+    const char* expect;
+  };
+  const Case cases[] = {{true, 1, "step=0.500000"}, {false, 0, "step=1.000000"}, {false, 1, "step=none"}};
+  for (const Case& c : cases) {
+    W().frames.clear();
+    Sat(kSat1)->ephemeris = c.ephemeris;
+    QoTRptStyle* s = NewStyle();
+    const double step = 0.5;
+    QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {}, c.granularity ? &step : nullptr);
+    AddElement(AddLine(sec), {"Sine", "s", "s"});
+    Run(s);
+    ASSERT_EQ(W().frames.size(), 1u);
+    EXPECT_NE(W().frames[0].find(c.expect), std::string::npos) << W().frames[0];
+  }
+}
+
+TEST_F(Engine, AnAccessElementSendsTheOtherEndsPathAndAServiceRequestSendsItsRecord) {
+  QoTRptStyle* s = NewStyle();
+  QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_INDEPENDENT);
+  QoTRptElement* a = AddElement(AddLine(sec), {"Values", "v", "v"});
+  a->OtherObject = Obj(kSat2);
+  QoTRptSection* sec2 = AddSection(s, "T", QO_RP_TIME_INDEPENDENT);
+  AddElement(AddLine(sec2), {"Labelled", "v", "v"});
+  QoErr e = 0;
+  s->ServiceRequests = QoUtListCreate(QoRpSvcRequestFree, QoRpSvcRequestCompare, QO_LIST_APPEND, e);
+  auto* sr = QoMMemNew<QoTRpSvcRequest>(e);
+  sr->service = Text("Labelled");
+  sr->data = QoMMemNew<int32_t>(e);
+  sr->elements = QoUtListCreate(QoRpSvcElemFree, QoRpSvcElemCompare, QO_LIST_APPEND, e);
+  QoUtListAddEntry(sr, s->ServiceRequests, e);
+  QoErr err = 0;
+  QoTList* req = QoRptProcessElements(s, static_cast<QoWord>(-1), err);
+  ASSERT_EQ(req->count, 2);
+  auto* r1 = static_cast<QoTRptRequest*>(req->entries[0]);
+  auto* r2 = static_cast<QoTRptRequest*>(req->entries[1]);
+  EXPECT_EQ(r1->second.kind, QO_RP_SECOND_PATH);
+  EXPECT_STREQ(QoRpSecondPath(r1->second), kSat2);
+  EXPECT_EQ(QoRpSecondRecord(r1->second), 0);
+  EXPECT_EQ(r2->second.kind, QO_RP_SECOND_RECORD);
+  EXPECT_EQ(QoRpSecondRecord(r2->second), reinterpret_cast<QoWord>(sr->data));
+  EXPECT_EQ(QoRpSecondPath(r2->second), nullptr);
+  EXPECT_EQ(r1->intervals, nullptr);  // time-independent: no intervals, no step
+  EXPECT_EQ(r1->step, nullptr);
+  QoUtListDelete(req, err);
+}
+
+TEST_F(Engine, SampledColumnsMergeOnTheIndependentValues) {
+  QoTRptStyle* s = NewStyle();
+  QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 2}});
+  QoTRptLine* l = AddLine(sec);
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.1f", 0, true});
+  AddElement(l, {"Sine", "n", "n", 1});
+  AddElement(l, {"Half", "h", "h", 0, "%.1f"});
+  const std::string text = Build(s);
+  // rows at 0, 0.5, 1, 1.5, 2: "Sine" has no value at the half steps, "Half" none at 0, 1, 2
+  EXPECT_EQ(text,
+            "Time    n     h \n"
+            "----    -    ---\n"
+            " 0.0    0       \n"
+            "             0.5\n"
+            " 1.0    1       \n"
+            "             1.5\n"
+            " 2.0    2       \n");
+}
+
+
+TEST_F(Engine, PiecesFollowTheRequestIntervalsAndAPieceWithoutDataIsDropped) {
+  QoTRptStyle* s = NewStyle();
+  QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 1}, {20, 30}, {9, 10}});
+  QoTRptLine* l = AddLine(sec);
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.0f", 0, true});
+  QoTRptElement* c = AddElement(l, {"Sine", "c", "cos"});
+  Run(s);
+  ASSERT_EQ(c->Data->count, 2);  // [20, 30] lies outside the object's span
+  EXPECT_EQ(Texts(c, 1), (std::vector<std::string>{"1.000", "0.540"}));
+  EXPECT_EQ(Texts(c, 2), (std::vector<std::string>{"-0.911", "-0.839"}));
+  auto* d = static_cast<QoTRptElemData*>(c->Data->entries[1]);
+  ASSERT_NE(d->indepValues, nullptr);
+  EXPECT_EQ(d->indepValues[1], 10.0);
+}
+
+TEST_F(Engine, NamedSetsNameThePiecesAndFreeTextBecomesTheSectionsText) {
+  QoTRptStyle* s = NewStyle();
+  QoTRptSection* sets = AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 10}});
+  QoTRptLine* l = AddLine(sets);
+  AddElement(l, {"Sets", "Time", "Time", 0, "%.0f", 0, true});
+  QoTRptElement* x = AddElement(l, {"Sets", "x", "x", 0, "%.0f"});
+  QoTRptSection* text = AddSection(s, "T", QO_RP_TIME_INDEPENDENT);
+  AddElement(AddLine(text), {"Free", "text", nullptr, 2});
+  Run(s);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < sets->SetNames->count; ++i) names.push_back(static_cast<char*>(sets->SetNames->entries[i]));
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "", "B"}));
+  ASSERT_EQ(x->Data->count, 3);
+  EXPECT_EQ(Texts(x, 3), (std::vector<std::string>{"2", "3"}));
+  ASSERT_NE(text->SetNames, nullptr);
+  ASSERT_EQ(text->SetNames->count, 1);
+  EXPECT_STREQ(static_cast<char*>(text->SetNames->entries[0]), "first line\nsecond line\n");
+}
+
+TEST_F(Engine, NumberTextsAreNumbersOnlyWhenTheyParseWhole) {
+  struct Case {
+    const char* text;
+    int32_t kind;
+  };
+  const Case cases[] = {{"12", QO_RP_INTEGER}, {"-7", QO_RP_INTEGER}, {"1.25", QO_RP_REAL},
+                        {"-0.5", QO_RP_REAL},  {"1.2.3", QO_RP_TEXT}, {"1-2", QO_RP_TEXT},
+                        {"-", QO_RP_TEXT},     {".", QO_RP_TEXT},     {"7", QO_RP_INTEGER},
+                        {"", QO_RP_TEXT},      {"abc", QO_RP_TEXT},   {"12a", QO_RP_TEXT},
+                        {"1e5", QO_RP_REAL},   {"--1", QO_RP_TEXT}};
+  for (const Case& c : cases) EXPECT_EQ(QoRptClassifyNumberText(c.text), c.kind) << c.text;
+  // In a column: numbers take the format and keep their value, text stays as given.
+  W().texts = {"12", "1.5", "1.2.3", "1-2"};
+  QoTRptStyle* s = NewStyle();
+  QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "t3", "t3", 3, "%.2f"});
+  Run(s);
+  EXPECT_EQ(Texts(el), (std::vector<std::string>{"12", "1.50", "1.2.3", "1-2"}));
+  auto* d = static_cast<QoTRptElemData*>(el->Data->entries[0]);
+  EXPECT_EQ(d->converted[0], 12.0);
+  EXPECT_EQ(d->converted[1], 1.5);
+  EXPECT_EQ(d->converted[2], 1e308);
+  EXPECT_EQ(d->converted[3], 1e308);
+}
+
+TEST_F(Engine, AColumnWidthCutsFractionDigitsOnly) {
+  struct Case {
+    const char* text;
+    int32_t width;
+    int32_t isText;
+    const char* format;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"12345.678", 4, 0, "%.3f", "12345"},   // never an integer digit
+      {"12345.678", 7, 0, "%.3f", "12345.6"},
+      {"3.14159", 4, 0, "%.5f", "3.14"},
+      {"2.5000e+10", 6, 0, "%.4e", "2.e+10"},
+      {"2.5000e+10", 7, 0, "%.4e", "2.5e+10"},
+      {"-123", 2, 0, "%.0f", "-123"},
+      {"abcdef", 3, 1, nullptr, "abc"},        // text is cut to the width
+      {"1.5", 8, 0, "%.1f", "1.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QoRptFitColumn(c.text, c.width, c.isText, c.format), c.expect) << c.text;
+}
+
+// Statistics against closed forms; a value that cannot be had shows "N/A", NaN takes no part.
+TEST_F(Engine, StatisticsOfClosedForms) {
+  struct Case {
+    std::vector<double> values;
+    uint32_t bit;
+    int32_t has;
+    double value;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {{1, 2, 3}, QO_RPT_STAT_STDDEV, 1, 1.0},
+      {{1, 2, 3}, QO_RPT_STAT_MEAN, 1, 2.0},
+      {{1, 2, 3}, QO_RPT_STAT_TOTAL, 1, 6.0},
+      {{5}, QO_RPT_STAT_STDDEV, 0, 0},        // one value has no spread
+      {{1, nan, 3}, QO_RPT_STAT_MEAN, 1, 2.0},
+      {{1, nan, 3}, QO_RPT_STAT_STDDEV, 1, std::sqrt(2.0)},
+      {{nan, nan}, QO_RPT_STAT_MAX, 0, 0},
+      {{3, 1, 1}, QO_RPT_STAT_MIN, 1, 1.0},
+      {{}, QO_RPT_STAT_TOTAL, 0, 0},
+  };
+  for (const Case& c : cases) {
+    W().values = c.values;
+    QoTRptStyle* s = NewStyle();
+    QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "v", "v"});
+    Run(s);
+    double v = -1;
+    int32_t piece = 0, row = -1;
+    EXPECT_EQ(QoRptStatistic(el, c.bit, 1, 1, c.bit, 0, &v, &piece, &row), c.has) << c.bit;
+    if (c.has) {
+      EXPECT_NEAR(v, c.value, 1e-12) << c.bit;
+    }
+    if (c.bit == QO_RPT_STAT_MIN && c.has) {
+      EXPECT_EQ(row, 1);  // the first of equal extremes
+    }
+  }
+  // % Of Interval: durations 30 and 30 over 120 s; a zero span has no percentage.
+  QoTRptStyle* s = NewStyle();
+  QoTRptElement* d = AddElement(AddLine(AddSection(s, "S", QO_RP_INTERVALS, {{0, 120}})), {"Durations", "Duration", "Duration"});
+  Run(s);
+  double v = 0;
+  EXPECT_EQ(QoRptStatistic(d, QO_RPT_STAT_PCT_IN, 1, 1, 0, 120, &v, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(v, 50.0);
+  EXPECT_EQ(QoRptStatistic(d, QO_RPT_STAT_PCT_OUT, 1, 1, 0, 120, &v, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(v, 50.0);
+  EXPECT_EQ(QoRptStatistic(d, QO_RPT_STAT_PCT_IN, 1, 1, 0, 0, &v, nullptr, nullptr), 0);
+}
+
+TEST_F(Engine, NaNValuesPrintNotAvailable) {
+  W().values = {1, std::numeric_limits<double>::quiet_NaN(), 3};
+  QoTRptStyle* s = NewStyle();
+  QoTRptElement* el = AddElement(AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT)), {"Values", "v", "v"});
+  Run(s);
+  EXPECT_EQ(Texts(el), (std::vector<std::string>{"1.000", "N/A", "3.000"}));
+}
+
+// A one-instant fetch that gives other than one value is a failure, not a zero.
+TEST_F(Engine, EvalAtTimeFlagsAFetchOfOtherThanOneValue) {
+  QoErr e = 0;
+  QoTRptElement* el = QoRptElementNewEmpty(e);
+  el->Service = Text("Sine");
+  el->Element = Text("s");
+  QoTRptEvalContext ctx{kSat1, el, nullptr, nullptr, nullptr, 0};
+  EXPECT_NEAR(QoRptEvalAtTime(1.0, &ctx), std::sin(1.0), 1e-15);
+  EXPECT_EQ(ctx.failed, 0);
+  W().evalPieces = 2;
+  EXPECT_EQ(QoRptEvalAtTime(1.0, &ctx), 0.0);
+  EXPECT_EQ(ctx.failed, 1);
+  W().evalPieces = 1;
+  ctx.failed = 0;
+  QoRptEvalAtTime(50.0, &ctx);  // outside the span: no answer
+  EXPECT_EQ(ctx.failed, 1);
+  if (ctx.intervals) QoUtListDelete(ctx.intervals, e);
+  QoRptElementFree(el, e);
+}
+
+TEST_F(Engine, CancelStopsAPassWith1001) {
+  static int32_t calls;
+  calls = 0;
+  static const QoTPctView view{[](const char*, int32_t) {},
+                               [](double, const char*, int32_t) -> int32_t { return ++calls >= 2; },
+                               [](int32_t) {}};
+  UsePctDisplay(&view);
+  QoTRptStyle* s = NewStyle();
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT));
+  AddElement(l, {"Values", "v", "v"});
+  AddElement(l, {"Values", "k", "k", 1});
+  AddElement(l, {"Values", "v", "v2"});
+  QoErr st = 0;
+  QoWord h = QoUtPctCmpltBegin("Creating Report", 0, st);
+  QoErr err = 0;
+  QoTList* req = QoRptProcessElements(s, h, err);
+  EXPECT_EQ(err, 1001u);
+  QoUtPctCmpltEnd(h);
+  QoUtListDelete(req, err);
+  UsePctDisplay(nullptr);
+}
+
+TEST_F(Engine, NullArgumentsGive11000) {
+  QoUtErrorRecorder posts;
+  QoErr err = 0;
+  EXPECT_EQ(QoRptProcessElements(nullptr, static_cast<QoWord>(-1), err), nullptr);
+  EXPECT_EQ(err, 11000u);
+  QoRptFillElements(nullptr, nullptr, static_cast<QoWord>(-1), err);
+  EXPECT_EQ(err, 11000u);
+  EXPECT_EQ(QoRptOutput(kSat1, nullptr, 0, 0, nullptr, 0, &err), 0);
+  EXPECT_EQ(err, 11000u);
+  EXPECT_EQ(QoRptOutput(kSat1, nullptr, 0, 0, nullptr, 0, nullptr), 0);
+  EXPECT_GE(posts.errors(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Report text: paging, the heading with an injected clock, section layout with headers,
+// rules, pieces, statistics (refined extremes included), sets and free text, against
+// checked-in expected texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "RptTestWorld.h"
+#include "support/PyxTestText.h"
+
+namespace {
+
+using namespace rpttest;
+
+std::string Expected(const std::string& name) {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/reports/" + name, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Set PYX_RPT_WRITE_EXPECTED to write the texts anew (then read them before checking in).
+void Compare(const std::string& text, const std::string& name) {
+  if (std::getenv("PYX_RPT_WRITE_EXPECTED")) {
+    std::ofstream(std::string(PYX_TEST_DATA_DIR) + "/reports/" + name, std::ios::binary) << text;
+  }
+  EXPECT_EQ(text, Expected(name)) << name;
+}
+
+long long FixedClock() { return 1765803600; }  // 15 Dec 2025 13:00:00 UTC
+
+class Layout : public RptWorld {
+ protected:
+  // A report of every kind of section on Sat1.
+  QoTRptStyle* Full() {
+    QoTRptStyle* s = NewStyle();
+    s->Date = 1;
+    s->ShowName = 1;
+    s->Title = Text("Closed forms");
+    const double step = 1;
+    QoTRptSection* a = AddSection(s, "Sampled", QO_RP_TIME_SAMPLED, {{0, 3}, {6, 8}}, &step);
+    a->Title = Text("Sine and cosine");
+    QoTRptLine* l = AddLine(a);
+    AddElement(l, {"Sine", "Time", "Time", 0, "%.2f", 0, true});
+    AddElement(l, {"Sine", "s", "Sine", 0, "%.4f",
+                   QO_RPT_STAT_MIN | QO_RPT_STAT_MAX | QO_RPT_STAT_MEAN | QO_RPT_STAT_STDDEV});
+    AddElement(l, {"Sine", "c", "Cosine", 0, "%.4f"});
+    QoTRptSection* b = AddSection(s, "Intervals", QO_RP_INTERVALS, {{0, 120}});
+    b->Title = Text("Accesses");
+    QoTRptLine* m = AddLine(b);
+    AddElement(m, {"Durations", "Start", "Start Time", 0, "%.1f"});
+    AddElement(m, {"Durations", "Stop", "Stop Time", 0, "%.1f"});
+    AddElement(m, {"Durations", "Duration", "Duration", 0, "%.1f",
+                   QO_RPT_STAT_TOTAL | QO_RPT_STAT_PCT_IN | QO_RPT_STAT_PCT_OUT});
+    QoTRptSection* c = AddSection(s, "Sets", QO_RP_TIME_SAMPLED, {{0, 10}});
+    QoTRptLine* n = AddLine(c);
+    AddElement(n, {"Sets", "Time", "Time", 0, "%.0f", 0, true});
+    AddElement(n, {"Sets", "x", "x", 0, "%.1f"});
+    QoTRptSection* d = AddSection(s, "Free", QO_RP_TIME_INDEPENDENT);
+    AddElement(AddLine(d), {"Free", "text", nullptr, 2});
+    QoTRptSection* e = AddSection(s, "Empty", QO_RP_TIME_SAMPLED, {{50, 60}});
+    e->Title = Text("Nothing here");
+    AddElement(AddLine(e), {"Sine", "s", "Sine"});
+    return s;
+  }
+};
+
+TEST_F(Layout, TextRecordPagesRepeatTheirHeaders) {
+  QoErr err = 0;
+  QoTRptText* t = QoRptTextNew(0, 4, err);
+  QoTList* hdr = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  QoUtListAddEntry(Text("H"), hdr, err);
+  QoRptTextSetHeader(t, hdr, err);
+  for (int i = 0; i < 5; ++i) QoRptTextAddLine(t, Text("line " + std::to_string(i)), err);
+  QoUtListDelete(hdr, err);
+  // page 1: "Page 1" + H + copy of H + line 0; page 2: "Page 2", H, lines 1-2; page 3 ...
+  EXPECT_EQ(t->page, 3);
+  ASSERT_EQ(t->pages->count, 3);
+  auto* p2 = static_cast<QoTList*>(t->pages->entries[1]);
+  ASSERT_EQ(p2->count, 2);
+  EXPECT_STREQ(static_cast<char*>(p2->entries[0]), "Page 2");
+  EXPECT_STREQ(static_cast<char*>(p2->entries[1]), "H");
+  EXPECT_EQ(t->lines->count, 6);  // the header copy and five lines; page headers stay apart
+  EXPECT_EQ(t->width, 6);
+  QoUtListDelete(t->pages, err);
+  QoRptTextFree(t, err);
+}
+
+TEST_F(Layout, AReportOfEveryKindOfSectionMatchesItsExpectedText) {
+  pyxtest::ScopedTZ tz("UTC");
+  QoRptSetClockForTest(FixedClock);
+  Compare(Build(Full()), "full.txt");
+}
+
+TEST_F(Layout, AHeaderIsCentredInItsColumn) {
+  QoTRptStyle* s = NewStyle();
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT));
+  W().values = {1234567.5};
+  AddElement(l, {"Values", "v", "Time", 0, "%.1f"});  // width 9 of the value: 2 + Time + 3
+  AddElement(l, {"Values", "k", "k", 1});
+  // (9 - 4) / 2 = 2 blanks on the right, the rest on the left
+  EXPECT_EQ(Build(s), "   Time         k   \n---------    -------\n1234567.5    1234567\n");
+}
+
+// The refined Max of sin t sampled at whole seconds lies at pi/2, between the samples.
+TEST_F(Layout, ARefinedMaximumIsFetchedAtItsOwnTime) {
+  QoTRptStyle* s = NewStyle();
+  const double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 3}}, &step));
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.6f", 0, true});
+  AddElement(l, {"Sine", "s", "Sine", 0, "%.9f", QO_RPT_STAT_MAX});
+  const std::string text = Build(s);
+  const std::string expect = "Max Sine";
+  const size_t at = text.find(expect);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string row = text.substr(at, text.find('\n', at) - at);
+  EXPECT_NE(row.find("1.5707"), std::string::npos) << row;
+  EXPECT_NE(row.find("1.000000000"), std::string::npos) << row;
+  // Without refinement (the element says so) the sampled maximum at t = 2 is shown.
+  QoTRptStyle* s2 = NewStyle();
+  QoTRptLine* l2 = AddLine(AddSection(s2, "S", QO_RP_TIME_SAMPLED, {{0, 3}}, &step));
+  AddElement(l2, {"Sine", "Time", "Time", 0, "%.6f", 0, true});
+  QoTRptElement* el = AddElement(l2, {"Sine", "s", "Sine", 0, "%.9f", QO_RPT_STAT_MAX});
+  el->SumAllowedMask |= QO_RPT_STAT_NO_REFINE;
+  const std::string t2 = Build(s2);
+  const size_t at2 = t2.find("Max Sine");
+  ASSERT_NE(at2, std::string::npos);
+  const std::string row2 = t2.substr(at2, t2.find('\n', at2) - at2);
+  EXPECT_NE(row2.find("2.000000"), std::string::npos) << row2;
+  EXPECT_NE(row2.find(std::to_string(std::sin(2.0)).substr(0, 8)), std::string::npos) << row2;
+}
+
+// When the instant cannot be fetched again the sampled extremum stands.
+TEST_F(Layout, ARefinedExtremumThatCannotBeFetchedFallsBackToTheSample) {
+  W().evalPieces = 2;
+  QoTRptStyle* s = NewStyle();
+  const double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 3}}, &step));
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.6f", 0, true});
+  AddElement(l, {"Sine", "s", "Sine", 0, "%.6f", QO_RPT_STAT_MAX});
+  const std::string text = Build(s);
+  const size_t at = text.find("Max Sine");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string row = text.substr(at, text.find('\n', at) - at);
+  EXPECT_NE(row.find("2.000000"), std::string::npos) << row;
+  EXPECT_NE(row.find("0.909297"), std::string::npos) << row;
+}
+
+TEST_F(Layout, SingleValuesAndZeroSpansShowNotAvailable) {
+  // Over [0, 1] "Sine" samples 0 and 1, "Half" only 0.5: three rows, one value of h.
+  QoTRptStyle* s = NewStyle();
+  const double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 1}}, &step));
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.1f", 0, true});
+  AddElement(l, {"Sine", "s", "s", 0, "%.1f"});
+  AddElement(l, {"Half", "h", "h", 0, "%.1f", QO_RPT_STAT_STDDEV | QO_RPT_STAT_MEAN});
+  QoTRptStyle* s2 = NewStyle();
+  QoTRptSection* sec = AddSection(s2, "S", QO_RP_INTERVALS, {{5, 5}});
+  AddElement(AddLine(sec), {"Durations", "Duration", "Duration", 0, "%.1f", QO_RPT_STAT_PCT_IN});
+  W().accesses = {{5, 5}, {5, 5}};
+  const std::string a = Build(s);
+  const std::string b = Build(s2);
+  auto row = [](const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_NE(row(a, "Std Dev h").find("N/A"), std::string::npos) << a;
+  EXPECT_NE(row(a, "Mean h").find("0.5"), std::string::npos) << a;
+  EXPECT_NE(row(b, "% Of Interval").find("N/A"), std::string::npos) << b;
+}
+
+}  // namespace
