@@ -12,7 +12,7 @@
 
 namespace {
 
-// A missile system's record: nothing of its flight specification is kept yet.
+// A missile system's record: it holds no flight data yet, only its place in the tree.
 struct MissileSystem {
   int32_t reserved;
 };
