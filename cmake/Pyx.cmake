@@ -29,6 +29,14 @@ function(pyx_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Test programs are mostly assertions and fixtures, and their compilation is most of a
+  # cold build: compile them unoptimised under the sanitizers and lightly optimised in the
+  # release build. The libraries they test keep the build type's flags.
+  if(PYX_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
