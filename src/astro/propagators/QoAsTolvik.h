@@ -53,3 +53,37 @@ int32_t QoAsTolvikJ2ShortPeriod(const double* re, const double* mu, const double
 // in the mean-of-epoch frame of frameEpoch.
 void QoAsTolvikMeanElements(QoTAsCentBody* cb, const double* pos, const double* vel,
                             double frameEpoch, double stateTime, double* mean, QoErr& err);
+
+// ---- drag and solar radiation pressure ----
+
+// Orbit-averaged rates; 4014 when the orbit reaches the atmosphere radius.
+int32_t QoAsTolvikDragRates(QoTTolvikRun* run, const double* y, double* rates);
+int32_t QoAsTolvikDragIntegrand(void* run, double u, double* values);
+int32_t QoAsTolvikSrpRates(QoTTolvikRun* run, const double* y, const double* sun, double* rates);
+int32_t QoAsTolvikSrpIntegrand(void* run, double u, double* values);
+// The arc of the cylindrical shadow: shadow 1 with the entry (first) and exit (second)
+// arguments of latitude, or 0. 4014 when the orbit reaches the radius R.
+int32_t QoAsTolvikShadowArc(QoTTolvikRun* run, double sunRa, double sunDec, const double* y,
+                            double e, double i, double node, double w, double R, double* first,
+                            double* second, int32_t* shadow);
+int32_t QoAsTolvikShadowRadius(double u, double p, double e, double w, double R,
+                               double* rootFactor, double* radius);
+double QoAsTolvikShadowFunc(double u, double A, double B, double C);
+
+// ---- the entry ----
+
+// Fills the zonal and tesseral tables (when still null) and J2 from the body's field.
+void QoAsTolvikGravitySetup(QoTAsCentBody* cb, QoTTolvikRun* run, QoErr& err);
+// elements: osculating {a m, e, i, Omega, omega, M} at the element epoch (field 3). On
+// success *pos and *vel hold new tables (count rows of 3, fixed frame) that the caller
+// owns; a run ended by a rate-function code (4014: decayed) keeps the samples made, lowers
+// *count and shrinks the three tables, so *times may move. progress: the display handle.
+void QoAsTolvikPropagate(QoTAsCentBody* cb, QoTTolvikRun* run, const double* elements,
+                         double** times, int32_t* count, double** pos, double** vel,
+                         QoWord progress, QoErr& err);
+int32_t QoAsTolvikOutputState(QoTAsCentBody* cb, QoTTolvikRun* run, double time,
+                              const double* y, double* pos, double* vel);
+int32_t QoAsTolvikAutoTruncation(double tol, double e, int32_t N, int32_t M, int32_t NP,
+                                 int32_t NQ, int32_t* iqmax, int32_t* nk);
+int32_t QoAsTolvikThirdBodyTruncation(double tol, const double* sat, const double* body,
+                                      double bodyEcc, int32_t* degreeLimit, int32_t* limits);
