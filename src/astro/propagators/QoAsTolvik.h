@@ -12,6 +12,11 @@
 
 // ---- averaged equations of motion and geopotential ----
 
+// n! from the run's table (any run or table may be null) and the binomial a over b (0
+// outside 0 <= b <= a).
+double QoAsTolvikFactorial(const QoTTolvikRun* run, int32_t n);
+double QoAsTolvikBinomial(const QoTTolvikRun* run, int32_t a, int32_t b);
+
 // The integrator's rate function (context: the run record; t: Julian date).
 int32_t QoAsTolvikRates(void* run, double t, const double* y, double* rates);
 // Partials (d/da, d/dh, d/di, d/dk, d/dOmega, d/dphi) of the averaged geopotential.

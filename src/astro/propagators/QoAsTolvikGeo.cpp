@@ -7,16 +7,8 @@
 
 namespace {
 
-double Fact(const QoTTolvikRun* run, int32_t n) {
-  if (n < 0) return 0.0;
-  if (run && run->FactTable && n <= 170) return run->FactTable[n];
-  return std::tgamma(n + 1.0);
-}
-
-double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) {
-  if (b < 0 || a < 0 || b > a) return 0.0;
-  return Fact(run, a) / (Fact(run, b) * Fact(run, a - b));
-}
+double Fact(const QoTTolvikRun* run, int32_t n) { return QoAsTolvikFactorial(run, n); }
+double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) { return QoAsTolvikBinomial(run, a, b); }
 
 // Generalised binomial x (x - 1) ... (x - r + 1) / r! for any real x.
 double GenBinom(double x, int32_t r) {
@@ -33,6 +25,17 @@ double IPow(double x, int32_t n) {
 }
 
 }  // namespace
+
+double QoAsTolvikFactorial(const QoTTolvikRun* run, int32_t n) {
+  if (n < 0) return 0.0;
+  if (run && run->FactTable && n <= 170) return run->FactTable[n];
+  return std::tgamma(n + 1.0);
+}
+
+double QoAsTolvikBinomial(const QoTTolvikRun* run, int32_t a, int32_t b) {
+  if (b < 0 || a < 0 || b > a) return 0.0;
+  return Fact(run, a) / (Fact(run, b) * Fact(run, a - b));
+}
 
 int32_t QoAsTolvikEccPowers(QoTTolvikRun*, int32_t n, double h, double k, double* out) {
   const int32_t N = n < 0 ? -n : n;

@@ -26,17 +26,23 @@ void ToCartesian(const double* set, double muSi, double* pos, double* vel) {
   QoAsClassicalToCartArray(cl, muSi, 1, 3, &pos, &vel, nullptr, err);
 }
 
-void ToElements(const double* pos, const double* vel, double muSi, double* set) {
+// Classical {rp m, e, i, Omega, omega, nu} into {a km, e, i, Omega, omega, M}.
+void FromClassical(const double* cl, double* set) {
   QoErr err = 0;
-  double cl[6];
-  double* out = cl;
-  QoAsCartToClassicalArray(pos, vel, muSi, 1, &out, err);
   set[0] = QoAsRpToSma(cl[0], cl[1], err) * 0.001;
   set[1] = cl[1];
   set[2] = cl[2];
   set[3] = cl[3];
   set[4] = cl[4];
   set[5] = QoAsTrueToMeanAnom(cl[5], cl[1], err);
+}
+
+void ToElements(const double* pos, const double* vel, double muSi, double* set) {
+  QoErr err = 0;
+  double cl[6];
+  double* out = cl;
+  QoAsCartToClassicalArray(pos, vel, muSi, 1, &out, err);
+  FromClassical(cl, set);
 }
 
 }  // namespace
@@ -149,12 +155,7 @@ void QoAsTolvikMeanElements(QoTAsCentBody* cb, const double* pos, const double* 
   if (err) return;
   QoErr e2 = 0;
   double set[6];
-  set[0] = QoAsRpToSma(cl[0], cl[1], e2) * 0.001;
-  set[1] = cl[1];
-  set[2] = cl[2];
-  set[3] = cl[3];
-  set[4] = cl[4];
-  set[5] = QoAsTrueToMeanAnom(cl[5], cl[1], e2);
+  FromClassical(cl, set);
   const double mu = QoAsCbGetGm(cb, e2) * 1e-9 * 7464960000.0;
   const double re = QoAsCbGetRefDistance(cb, e2) * 0.001;
   const double j2 = -QoAsCbGravCoef(cb, 0, 2, 0, 0, e2);

@@ -8,15 +8,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
-double Fact(const QoTTolvikRun* run, int32_t n) {
-  if (n < 0) return 0.0;
-  if (run && run->FactTable && n <= 170) return run->FactTable[n];
-  return std::tgamma(n + 1.0);
-}
-double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) {
-  if (b < 0 || a < 0 || b > a) return 0.0;
-  return Fact(run, a) / (Fact(run, b) * Fact(run, a - b));
-}
+double Fact(const QoTTolvikRun* run, int32_t n) { return QoAsTolvikFactorial(run, n); }
+double Binom(const QoTTolvikRun* run, int32_t a, int32_t b) { return QoAsTolvikBinomial(run, a, b); }
 }  // namespace
 
 int32_t QoAsTolvikSunMoonEpoch(QoTTolvikRun* run, double* sun, double* moon) {
