@@ -13,6 +13,8 @@ PYX_PACKAGES=(
   python3-erfa
   python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
+  python3-scipy  # tools only: density tables and reference integrals
+  python3-mpmath  # tools only: the inclination-function reference
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
