@@ -2,6 +2,7 @@
 #include "reports/QoRptStyle.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -678,5 +679,10 @@ int32_t QoRptNumberTextKind(const char* text) {
     if (*p == '.') dot = true;
     else if (!(*p >= '0' && *p <= '9') && *p != '-') return 2;
   }
+  // Only a text that reads whole is a number: "1.2.3" or "1-2" stay texts.
+  char* end = nullptr;
+  if (dot) std::strtod(text, &end);
+  else std::strtoll(text, &end, 10);
+  if (end == text || *end) return 2;
   return dot ? 0 : 1;
 }
