@@ -3,6 +3,8 @@
 // and the delimited export to a file.
 #include <benchmark/benchmark.h>
 
+#include "BenchRptWorld.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,21 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSat = "/Application/PYX/Scenario/Scn/TestSat/Sat";
-std::string g_home, g_user;
-
-QoWord NewH(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-QoWord UnloadH(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
-QoWord HomeH(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, reinterpret_cast<QoWord>(g_home.c_str());
-}
-QoWord PyxDirH(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, reinterpret_cast<QoWord>(g_user.c_str());
-}
+using namespace benchrpt;
 QoWord RootPathH(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>("/Application/PYX/Scenario/Scn");
 }
