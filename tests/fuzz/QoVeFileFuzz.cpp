@@ -51,7 +51,6 @@ QoWord Units(const char*, QoWord, QoWord, QoErr& err) {
 QoWord Rows(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(TheApp().rows); }
 
 void Reset() {
-  QoErr e;
   QoScResetForTest();
   QoScFileResetForTest();
   QoScAnimResetForTest();
@@ -119,24 +118,14 @@ QoErr Load(const std::string& slot, const char* name, const std::string& dir) {
   return err;
 }
 
-QoErr Save(const std::string& slot, const char* name, const std::string& dir) {
-  QoErr err;
-  const std::string p = slot + "/" + name;
-  QoTDbSaveRequest req{p.c_str(), dir.c_str(), 0, 0, 0, 0};
-  ExecFirst(p.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
-  return err;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
-  const std::string in = pyxfuzz::Scratch() + "/in";
-  const std::string out = pyxfuzz::Scratch() + "/out";
+  const pyxfuzz::InOut dirs;
+  const std::string& in = dirs.in;
+  const std::string& out = dirs.out;
   std::error_code ec;
-  fs::remove_all(in, ec);
-  fs::remove_all(out, ec);
-  fs::create_directories(out, ec);
   const std::string text = pyxfuzz::Bytes(data, size);
   pyxfuzz::WriteFile(in + "/sv.sa", text);
   pyxfuzz::WriteFile(in + "/ac.ac", text);
@@ -150,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& v : vehicles) {
     const std::string slot = std::string(kScen) + "/" + v.cls;
     if (Load(slot, v.name, in) != 0) continue;
-    if (Save(slot, v.name, out) != 0) continue;
+    if (pyxfuzz::SaveObject(slot + "/" + v.name, out) != 0) continue;
     fs::rename(out + "/" + v.name + v.suffix, out + "/" + v.back + v.suffix, ec);
     if (!ec) Load(slot, v.back, out);
   }
