@@ -3,6 +3,8 @@
 // without the filter.
 #include <benchmark/benchmark.h>
 
+#include "BenchRptWorld.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,21 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string g_home, g_user;
-
-QoWord NewH(const char*, QoWord, QoWord, QoErr& err) {
-  return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err));
-}
-QoWord UnloadH(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
-QoWord HomeH(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, reinterpret_cast<QoWord>(g_home.c_str());
-}
-QoWord PyxDirH(const char*, QoWord, QoWord, QoErr& err) {
-  return err = 0, reinterpret_cast<QoWord>(g_user.c_str());
-}
+using namespace benchrpt;
 
 std::string StyleText(int i) {
   std::string t = "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tStyle " + std::to_string(i) +

@@ -15,6 +15,7 @@
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoRpData.h"
+#include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
 
 namespace {
@@ -81,6 +82,18 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
     {"Application", nullptr, 0, QoApAutoSvAppMethods},
     {"Scenario", nullptr, 0, QoApAutoSvScenarioMethods},
+    {"Facility", "Report", 0, QoRptReportMethods},
+    {"Planet", "Report", 0, QoRptReportMethods},
+    {"Star", "Report", 0, QoRptReportMethods},
+    {"Target", "Report", 0, QoRptReportMethods},
+    {"AreaTarget", "Report", 0, QoRptReportMethods},
+    {"Satellite", "Report", 0, QoRptReportMethods},
+    {"Missile", "Report", 0, QoRptReportMethods},
+    {"LaunchVehicle", "Report", 0, QoRptReportMethods},
+    {"Aircraft", "Report", 0, QoRptReportMethods},
+    {"Ship", "Report", 0, QoRptReportMethods},
+    {"GroundVehicle", "Report", 0, QoRptReportMethods},
+    {"Scenario", "Report", 0, QoRptReportMethods},
     {"Application", "Registry", 0, QoRpRegistryMethods},
     {"Facility", "Group", 0, QoRpGroupMethods},
     {"Target", "Group", 0, QoRpGroupMethods},

@@ -13,6 +13,7 @@
 #include "app/QoPyxPrefs.h"
 #include "app/QoPyxServices.h"
 #include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -56,8 +57,7 @@ void SkipLine(FILE* f) {
 
 // Whole words only: a piece of "YES" such as "E" is no flag.
 int32_t Flag(const std::string& word) {
-  std::string w = Upper(word);
-  return w == "YES" || w == "TRUE" || w == "ON" || w == "1" ? 1 : 0;
+  return QoDbYesWord(word) ? 1 : 0;
 }
 
 bool Integer(const std::string& word, int32_t& out) {

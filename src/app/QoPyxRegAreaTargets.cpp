@@ -54,6 +54,5 @@ std::string QoPyxRegisterScenarioProviders(QoErr& err) {
   QoErr e = 0;
   QoUtAddClassMethods("Scenario", m, n, e);
   if (e) err = e;
-  return std::to_string(count) + " scenario providers (\"Out Of Date TLE\" needs the element-set "
-         "reader, not in this build yet)";
+  return std::to_string(count) + " scenario providers";
 }

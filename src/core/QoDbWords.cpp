@@ -11,6 +11,11 @@ std::string QoDbUpper(std::string word) {
   return word;
 }
 
+bool QoDbYesWord(const std::string& word) {
+  const std::string u = QoDbUpper(word);
+  return u == "YES" || u == "Y" || u == "ON" || u == "TRUE" || u == "1";
+}
+
 void QoDbSkipLine(FILE* stream) {
   int c;
   do c = std::getc(stream);

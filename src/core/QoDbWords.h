@@ -11,5 +11,7 @@ std::string QoDbUpper(std::string word);
 void QoDbSkipLine(FILE* stream);
 // The next word that does not begin with '#'; a '#' word comments out the rest of its line.
 bool QoDbNextWord(FILE* stream, std::string& word);
+// The yes words of every reader's flags: YES, Y, ON, TRUE or 1, in any case and whole.
+bool QoDbYesWord(const std::string& word);
 // A new text (QoMMemAlloc, freed by the caller) holding a copy of s; null when memory fails.
 char* QoDbNewText(const std::string& s, QoErr& err);

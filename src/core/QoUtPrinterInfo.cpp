@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "platform/PxPath.h"
@@ -419,8 +420,7 @@ void QoUtRptPrinterInfoLoad(FILE* stream, QoErr& err) {
     if (RecordKeyword(in, key, r, true)) return;
     if (Starts(key, "LINEWRAP")) {
       if (in.word(v)) {
-        std::string u = Upper(v);
-        r->lineWrap = (u == "YES" || u == "ON" || u == "TRUE") ? 1 : 0;
+        r->lineWrap = QoDbYesWord(v) ? 1 : 0;
       }
     } else if (Starts(key, "FONTSTYLE")) {
       if (in.word(v)) SetText(r->fontName, v.c_str());

@@ -366,10 +366,8 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
     QoTRptRequest* r = FindRequest(requests, path, el->Service, el->Type, sec->Name);
     bool labelled = false;
     if (r && r->answer) {
-      if (el->Data) {
-        QoErr fe = 0;
-        QoUtListDelete(el->Data, fe);
-      }
+      QoErr fe = 0;
+      QoRptElementDataDelete(el, fe);
       // Text values may arrive under an override; the text callback frees either kind.
       el->Data = NewDataList(QO_RP_TEXT);
       QoTRpDataAnswer* a = r->answer;

@@ -81,6 +81,15 @@ void QoRptAlignIndepVarService(QoTRptSection* section, QoErr& err);
 int32_t QoRptCountElements(const QoTRptStyle* style, QoErr& err);
 // "%s-To-%s" for an access, else the object's name.
 std::string QoRptObjectLabel(const char* path);
+// For an access (an object that answers FromPath and ToPath): true, with its two ends in the
+// order it shows them (swapped when it answers OrderReversed non-zero).
+bool QoRptAccessEnds(const char* path, std::string& from, std::string& to);
+// The readable label of the access between two objects, as the access subsystem makes it
+// ("Facility-fac1-To-Satellite-sat1"); installed by that subsystem. Without one, each end is
+// named by its class and name.
+using QoTRptAccessLabeler = std::string (*)(const char* fromPath, const char* toPath);
+void QoRptSetAccessLabeler(QoTRptAccessLabeler labeler);
+std::string QoRptAccessLabel(const char* fromPath, const char* toPath);
 
 // ---- report text
 struct QoTRptText {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/QoDbWords.h"
@@ -48,6 +49,8 @@ bool Reversed(const char* path) {
   return !e && r;
 }
 
+QoTRptAccessLabeler gLabeler = nullptr;
+
 struct Obj {
   QoWord data;
   std::string path;
@@ -63,13 +66,9 @@ Obj Describe(QoWord data) {
   if (!p) return o;
   o.path = p;
   Free(p);
-  const std::string from = PathAnswer(o.path.c_str(), "FromPath");
-  const std::string to = PathAnswer(o.path.c_str(), "ToPath");
-  if (!from.empty() && !to.empty()) {
+  std::string first, second;
+  if (QoRptAccessEnds(o.path.c_str(), first, second)) {
     o.access = true;
-    const bool rev = Reversed(o.path.c_str());
-    const std::string& first = rev ? to : from;
-    const std::string& second = rev ? from : to;
     QoErr ne = 0;
     std::string a = QoUtGetInstName(first.c_str(), ne) ? QoUtGetInstName(first.c_str(), ne) : "";
     std::string b = QoUtGetInstName(second.c_str(), ne) ? QoUtGetInstName(second.c_str(), ne) : "";
@@ -95,6 +94,27 @@ void Place(QoTRptElement* el, const Obj& o, size_t objectCount) {
 }
 
 }  // namespace
+
+bool QoRptAccessEnds(const char* path, std::string& from, std::string& to) {
+  from = PathAnswer(path, "FromPath");
+  to = PathAnswer(path, "ToPath");
+  if (from.empty() || to.empty()) return false;
+  if (Reversed(path)) std::swap(from, to);
+  return true;
+}
+
+void QoRptSetAccessLabeler(QoTRptAccessLabeler labeler) { gLabeler = labeler; }
+
+std::string QoRptAccessLabel(const char* fromPath, const char* toPath) {
+  if (gLabeler) return gLabeler(fromPath, toPath);
+  auto named = [](const char* p) {
+    QoErr e = 0;
+    const char* c = QoUtGetClassName(p, e);
+    const char* n = QoUtGetInstName(p, e);
+    return std::string(c ? c : "") + "-" + (n ? n : "");
+  };
+  return named(fromPath) + "-To-" + named(toPath);
+}
 
 std::string QoRptObjectLabel(const char* path) {
   QoErr e = 0;

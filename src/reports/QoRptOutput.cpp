@@ -119,8 +119,7 @@ QoTRptExportOptions& QoRptExportOptions() {
 void QoRptExportOptionsResetForTest() { QoRptExportOptions() = QoTRptExportOptions{}; }
 
 int32_t QoRptOptionTrue(const std::string& word) {
-  const std::string u = Upper(word);
-  return u == "YES" || u == "Y" || u == "ON" || u == "TRUE" || u == "1";
+  return QoDbYesWord(word) ? 1 : 0;
 }
 
 void QoRptReadExportOptionsFrom(FILE* file) {

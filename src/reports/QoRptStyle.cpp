@@ -2,6 +2,7 @@
 #include "reports/QoRptStyle.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -240,11 +241,8 @@ void QoRptElementFree(void* entry, QoErr& err) {
   FreeText(el->UnitLabel);
   FreePtr(el->ColumnWidth);
   DeleteList(el->Units);
-  if (el->Data) {
-    // A partial release may have left its own callback on the list.
-    el->Data->freeFn = IsTextType(el->DataType) ? QoRptElemDataFreeText : QoRptElemDataFree;
-    DeleteList(el->Data);
-  }
+  QoErr de = 0;
+  QoRptElementDataDelete(el, de);
   QoMMemFree(el, err);
 }
 
@@ -277,6 +275,15 @@ void QoRptElemDataFreeText(void* entry, QoErr& err) {
   if (!d) return;
   FreeDataParts(d, true);
   QoMMemFree(d, err);
+}
+
+void QoRptElementDataDelete(QoTRptElement* el, QoErr& err) {
+  err = 0;
+  if (!el || !el->Data) return;
+  // The list's callback is the one the values were made for: whatever callback a fill or a
+  // partial release left on it, doubles are never freed as texts.
+  el->Data->freeFn = IsTextType(el->DataType) ? QoRptElemDataFreeText : QoRptElemDataFree;
+  DeleteList(el->Data);
 }
 
 void QoRptElemDataRelease(void* entry, QoErr& err) {
@@ -622,8 +629,7 @@ void QoRptStyleClearData(QoTRptStyle* style, int32_t all, QoErr& err) {
         auto* el = static_cast<QoTRptElement*>(l->Elements->entries[k]);
         if (!el->Data) continue;
         if (all == 1) {
-          el->Data->freeFn = IsTextType(el->DataType) ? QoRptElemDataFreeText : QoRptElemDataFree;
-          DeleteList(el->Data);
+          QoRptElementDataDelete(el, err);
         } else {
           for (int32_t q = 0; q < el->Data->count; ++q) QoRptElemDataRelease(el->Data->entries[q], err);
           el->Data->freeFn = QoRptElemDataRelease;
@@ -678,5 +684,10 @@ int32_t QoRptNumberTextKind(const char* text) {
     if (*p == '.') dot = true;
     else if (!(*p >= '0' && *p <= '9') && *p != '-') return 2;
   }
+  // Only a text that reads whole is a number: "1.2.3" or "1-2" stay texts.
+  char* end = nullptr;
+  if (dot) std::strtod(text, &end);
+  else std::strtoll(text, &end, 10);
+  if (end == text || *end) return 2;
   return dot ? 0 : 1;
 }

@@ -194,6 +194,8 @@ int32_t QoRptNoDataSwitch();
 
 // ---- fetched data
 void QoRptStyleClearData(QoTRptStyle* style, int32_t all, QoErr& err);
+// Deletes an element's data with the free callback of its data type, and clears it.
+void QoRptElementDataDelete(QoTRptElement* element, QoErr& err);
 
 // ---- counting and queries
 int32_t QoRptSectionCountElements(const QoTRptSection* section, QoErr& err);

@@ -776,4 +776,17 @@ TEST_F(Startup, ReportDataProvidersFollowTheirVariables) {
   EXPECT_STREQ(find("Transmitter", "Basic Properties")->service, "BasicProps");
 }
 
+// Every class of the build that reports carries the Report extension; the Application and
+// the missile system do not.
+TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  for (const char* cls : {"Facility", "Planet", "Star", "Target", "AreaTarget", "Satellite", "Missile",
+                          "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario"})
+    EXPECT_EQ(QoUtClassHasExt(cls, "Report", err), 1) << cls;
+  EXPECT_EQ(QoUtClassHasExt("Application", "Report", err), 0);
+  EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Report", err), 0);
+  EXPECT_FALSE(Failed("Report"));
+}
+
 }  // namespace

@@ -23,24 +23,14 @@ QoErr Load(const char* slot, const char* name, const std::string& dir) {
   return err;
 }
 
-QoErr Save(const char* slot, const char* name, const std::string& dir) {
-  QoErr err;
-  const std::string p = std::string(slot) + "/" + name;
-  QoTDbSaveRequest req{p.c_str(), dir.c_str(), 0, 0, 0, 0};
-  pyxfuzz::Send(p, "SAVE", reinterpret_cast<QoWord>(&req), err);
-  return err;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::QuietPosts();
-  const std::string in = pyxfuzz::Scratch() + "/in";
-  const std::string out = pyxfuzz::Scratch() + "/out";
+  const pyxfuzz::InOut dirs;
+  const std::string& in = dirs.in;
+  const std::string& out = dirs.out;
   std::error_code ec;
-  fs::remove_all(in, ec);
-  fs::remove_all(out, ec);
-  fs::create_directories(out, ec);
   const std::string text = pyxfuzz::Bytes(data, size);
   pyxfuzz::WriteFile(in + "/gs.f", text);
   pyxfuzz::WriteFile(in + "/tg.t", text);
@@ -53,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } places[] = {{pyxfuzz::kFacSlot, "gs", "gs2", ".f"}, {pyxfuzz::kTgtSlot, "tg", "tg2", ".t"}};
   for (const auto& p : places) {
     if (Load(p.slot, p.name, in) != 0) continue;
-    if (Save(p.slot, p.name, out) != 0) continue;
+    if (pyxfuzz::SaveObject(std::string(p.slot) + "/" + p.name, out) != 0) continue;
     fs::rename(out + "/" + p.name + p.suffix, out + "/" + p.back + p.suffix, ec);
     if (!ec) Load(p.slot, p.back, out);
   }

@@ -141,7 +141,9 @@ TEST_F(AtFileTest, ReaderKeywordRules) {
     const char* word;
     int32_t expected;
   };
-  const Case cases[] = {{"Yes", 1}, {"on", 1}, {"T", 1}, {"TRUE", 1}, {"No", 0}, {"Off", 0}, {"false", 0}};
+  // only whole yes words: "N", "E" and "T" are pieces of YES, ON or TRUE and read as no
+  const Case cases[] = {{"Yes", 1}, {"on", 1}, {"y", 1}, {"1", 1}, {"TRUE", 1}, {"T", 0},
+                        {"N", 0},   {"E", 0},  {"No", 0}, {"Off", 0}, {"false", 0}};
   int i = 0;
   for (const Case& c : cases) {
     const std::string name = "k" + std::to_string(i++);

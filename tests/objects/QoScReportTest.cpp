@@ -222,4 +222,130 @@ TEST_F(ScReportTest, EopRowsOnlyForEntriesInsideTheInterval) {
   EXPECT_EQ(V(Row(a, 3), 0), 0.1);
 }
 
+// "Out Of Date TLE": the scenario's handlers of the test tree are stand-ins for the epoch,
+// the satellite database and the busy state.
+const char* gDbDir = nullptr;
+int32_t gBusy = 0;
+QoWord ScEpoch(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>("1 Jan 2010 00:00:00.000");
+}
+QoWord DbDir(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  return std::strcmp(reinterpret_cast<const char*>(arg), "Satellite") == 0 ? reinterpret_cast<QoWord>(gDbDir) : 0;
+}
+QoWord DefDb(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>("sats.sd"); }
+QoWord Busy(const char*, QoWord, QoWord, QoErr& err) { return err = 0, ++gBusy, 0; }
+QoWord NotBusy(const char*, QoWord, QoWord, QoErr& err) { return err = 0, --gBusy, 0; }
+
+class OldTleTest : public ScReportTest {
+ protected:
+  void SetUp() override {
+    ScReportTest::SetUp();
+    QoScOldTleCriteriaResetForTest();
+    dir_ = tmp_.path();
+    gDbDir = dir_.c_str();
+    gBusy = 0;
+    static const QoTMethod m[] = {{"Epoch", ScEpoch, 0}, {"GenDbGetDir", DbDir, 0}, {"GenDbGetDefDb", DefDb, 0},
+                                  {"SetBusy", Busy, 0}, {"SetNotBusy", NotBusy, 0}};
+    QoErr err = 0;
+    QoUtAddClassMethods("Scenario", m, 5, err);
+    // five sets: 2000, mid-2005, 42 and 17 days before the scenario epoch, and after it
+    const std::string text =
+        "1 00005U 58002B   00001.00000000  .00000023  00000-0  28098-4 0  4756\n"
+        "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667\n"
+        "1 00011U 58002B   05182.50000000  .00000023  00000-0  28098-4 0  4753\r\n"
+        "2 00011  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413664\r\n"
+        "1 00022U 58002B   09324.00000000  .00000023  00000-0  28098-4 0  4752\n"
+        "2 00022  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413666\n"
+        "1 00033U 58002B   09349.00000000  .00000023  00000-0  28098-4 0  4751\n"
+        "2 00033  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413668\n"
+        "1 00044U 58002B   10032.00000000  .00000023  00000-0  28098-4 0  4754\n"
+        "2 00044  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413660\n";
+    FILE* f = std::fopen((dir_ + "/sats.tce").c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  // The prepared request, as the report engine hands its data to the provider.
+  QoTRpDataAnswer* Fetch(QoTRpSvcRequest& svc) {
+    QoErr err = 0;
+    Handler("PreGetSvcOldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&svc), err);
+    EXPECT_EQ(err, 0u);
+    QoErr e;
+    QoUtListDeleteShallow(names_, e);
+    names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* n : {"TLE Epoch", "SSC", "Other"}) QoUtListAddEntry(const_cast<char*>(n), names_, e);
+    QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names_, {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)}};
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
+    if (a) answers_.push_back(a);
+    return a;
+  }
+  std::string dir_;
+};
+
+TEST_F(OldTleTest, SetsOlderThanThirtyDaysBeforeTheEpochInTheirOrder) {
+  QoTRpDataAnswer* d = Describe("OldTle");
+  ASSERT_NE(d, nullptr);
+  QoErr e;
+  ASSERT_EQ(QoUtListNumEntries(d->list, e), 2);
+  auto* ssc = static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(1, d->list, e));
+  EXPECT_STREQ(ssc->name, "SSC");
+  EXPECT_EQ(ssc->dataType, QO_RP_TEXT);
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(2, d->list, e))->name, "TLE Epoch");
+  QoRpDataAnswerFree(d, 1, e);
+
+  QoTRpSvcRequest svc{};
+  svc.instances = 4;
+  QoTRpDataAnswer* a = Fetch(svc);
+  ASSERT_NE(svc.data, nullptr);
+  EXPECT_EQ(svc.instances, 0);
+  EXPECT_EQ(static_cast<QoTRpOldTleCriteria*>(svc.data)->file, dir_ + "/sats.tce");
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(QoUtListNumEntries(a->list, e), 1);
+  ASSERT_EQ(QoUtListNumEntries(Rows(a), e), 3);
+  const QoTRpDataRow* epochs = Row(a, 1);
+  ASSERT_EQ(epochs->count, 3);
+  EXPECT_NEAR(V(epochs, 0), Ep(2451544.5), 1e-3);  // 2000 Jan 1 0h
+  EXPECT_NEAR(V(epochs, 1), Ep(2453553.0), 1e-3);  // 2005 Jul 1 12h
+  EXPECT_NEAR(V(epochs, 2), Ep(2455155.5), 1e-3);  // 2009 Nov 20 0h
+  const QoTRpDataRow* numbers = Row(a, 2);
+  ASSERT_EQ(numbers->count, 3);
+  auto* texts = static_cast<char* const*>(numbers->values);
+  EXPECT_STREQ(texts[0], "00005");
+  EXPECT_STREQ(texts[1], "00011");
+  EXPECT_STREQ(texts[2], "00022");
+  EXPECT_EQ(Row(a, 3)->count, 0);  // a name the provider does not know
+  EXPECT_EQ(gBusy, 0);              // busy while reading, and no longer afterwards
+}
+
+TEST_F(OldTleTest, TheFileChosenLastIsKeptAndNothingOldAnswersNull) {
+  QoTRpSvcRequest svc{};
+  ASSERT_NE(Fetch(svc), nullptr);
+  auto* c = static_cast<QoTRpOldTleCriteria*>(svc.data);
+  const double cut = c->criteriaTime;
+  // the user picks another file and date; the next report starts at the epoch again
+  c->file = dir_ + "/none.tce";
+  c->criteriaTime = 0;
+  QoTRpSvcRequest again{};
+  EXPECT_EQ(Fetch(again), nullptr);  // not readable
+  EXPECT_EQ(again.data, svc.data);
+  EXPECT_EQ(c->criteriaTime, cut);
+  EXPECT_EQ(c->file, dir_ + "/none.tce");
+  c->file = dir_ + "/sats.tce";
+  c->criteriaTime = Ep(2451544.5);  // nothing before 2000 Jan 1 0h
+  QoTRpDataRequest req{1, nullptr, nullptr, nullptr, nullptr, {QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(c)}};
+  QoErr err = 0;
+  EXPECT_EQ(Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err), 0);
+  // a request without prepared criteria, or with a path in their place, answers nothing
+  QoTRpDataRequest bare{1, nullptr, nullptr, nullptr, nullptr, {QO_RP_SECOND_PATH, "/x", 0}};
+  EXPECT_EQ(Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&bare), err), 0);
+}
+
+TEST_F(OldTleTest, WithoutADefaultSatelliteDatabaseTheFileStartsEmpty) {
+  gDbDir = nullptr;
+  QoTRpSvcRequest svc{};
+  EXPECT_EQ(Fetch(svc), nullptr);
+  ASSERT_NE(svc.data, nullptr);
+  EXPECT_TRUE(static_cast<QoTRpOldTleCriteria*>(svc.data)->file.empty());
+}
+
 }  // namespace

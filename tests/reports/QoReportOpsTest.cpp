@@ -293,4 +293,22 @@ TEST_F(Engine, NullArgumentsGive11000) {
   EXPECT_GE(posts.errors(), 3);
 }
 
+// Fetching a report again replaces its data: the real values of the first fill are freed as
+// doubles, not as texts (which freed the bits of 1.0 as a pointer).
+TEST_F(Engine, ARefetchReplacesTheDataOfTheFirstFill) {
+  QoTRptStyle* s = NewStyle();
+  const double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 3}}, &step));
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.1f", 0, true});
+  QoTRptElement* c = AddElement(l, {"Sine", "c", "c"});
+  AddElement(l, {"Values", "t3", "t3", QO_RP_NUMBER_TEXT});
+  W().texts = {"1.5", "x"};
+  Run(s);
+  const std::vector<std::string> first = Texts(c);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(first[0], "1.000");
+  Run(s);
+  EXPECT_EQ(Texts(c), first);
+}
+
 }  // namespace

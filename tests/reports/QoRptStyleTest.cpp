@@ -297,8 +297,10 @@ TEST(StyleRecord, NumberTextKinds) {
     const char* text;
     int32_t kind;
   };
+  // a number only when the whole text reads as one
   for (Case c : {Case{"-12", 1}, Case{"3.5", 0}, Case{"1e5", 2}, Case{"", 2}, Case{nullptr, 2},
-                 Case{"12 3", 2}}) {
+                 Case{"12 3", 2}, Case{"1.2.3", 2}, Case{"1-2", 2}, Case{"-", 2}, Case{".", 2},
+                 Case{"--1", 2}, Case{"-.5", 0}, Case{"7.", 0}, Case{"0", 1}}) {
     EXPECT_EQ(QoRptNumberTextKind(c.text), c.kind) << (c.text ? c.text : "(none)");
   }
 }

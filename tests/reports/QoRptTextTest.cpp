@@ -172,4 +172,66 @@ TEST_F(Layout, SingleValuesAndZeroSpansShowNotAvailable) {
   EXPECT_NE(row(b, "% Of Interval").find("N/A"), std::string::npos) << b;
 }
 
+// Accesses of the test world: Sat3 joins Sat1 to Sat2 and Win joins Sat1 to Sat3; the
+// others answer no ends. gReversed turns Sat3's shown order round.
+constexpr const char* kWin = "/Application/PYX/Scenario/Scn/WinSat/Win";
+bool gReversed = false;
+QoWord End(const char* path, bool from) {
+  std::string p = path;
+  const char* end = p == kSat3 ? (from ? kSat1 : kSat2) : p == kWin ? (from ? kSat1 : kSat3) : nullptr;
+  return end ? reinterpret_cast<QoWord>(Text(end)) : 0;
+}
+QoWord FromPath(const char* path, QoWord, QoWord, QoErr& err) { return err = 0, End(path, true); }
+QoWord ToPath(const char* path, QoWord, QoWord, QoErr& err) { return err = 0, End(path, false); }
+QoWord OrderReversed(const char* path, QoWord, QoWord, QoErr& err) {
+  return err = 0, gReversed && std::string(path) == kSat3 ? 1 : 0;
+}
+std::string TestLabel(const char* from, const char* to) {
+  return std::string("label(") + from + ", " + to + ")";
+}
+
+class AccessHeading : public Layout {
+ protected:
+  void SetUp() override {
+    Layout::SetUp();
+    gReversed = false;
+    static const QoTMethod ends[] = {{"FromPath", FromPath, 0}, {"ToPath", ToPath, 0}, {"OrderReversed", OrderReversed, 0}};
+    QoErr err = 0;
+    QoUtAddClassMethods("TestSat", ends, 3, err);
+    QoUtAddClassMethods("WinSat", ends, 3, err);
+  }
+  void TearDown() override {
+    QoRptSetAccessLabeler(nullptr);
+    Layout::TearDown();
+  }
+  // The name line of a report on the access at `path` whose elements belong to `objects`.
+  std::string NameLine(const char* path, std::vector<const char*> objects) {
+    QoTRptStyle* s = NewStyle();
+    s->ShowName = 1;
+    QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_INDEPENDENT));
+    for (const char* o : objects) AddElement(l, {"Values", "v", "v"}, o);
+    QoErr err = 0;
+    QoTRptText* t = QoRptTextNew(0, 0, err);
+    QoRptWriteHeader(path, s, t, err);
+    EXPECT_EQ(err, 0u);
+    std::string first = t->lines && t->lines->count ? static_cast<char*>(t->lines->entries[0]) : "";
+    if (t->pages) QoUtListDelete(t->pages, err);
+    QoRptTextFree(t, err);
+    return first;
+  }
+};
+
+TEST_F(AccessHeading, TheLineNamesTheFromEndWithTheOtherEndOfEachAccess) {
+  EXPECT_EQ(NameLine(kSat3, {kSat3}), "TestSat-Sat1-To-TestSat-Sat2");
+  EXPECT_EQ(NameLine(kSat3, {kSat3, kWin, kSat3}), "TestSat-Sat1-To-TestSat-Sat2, TestSat-Sat3");
+  gReversed = true;
+  EXPECT_EQ(NameLine(kSat3, {kSat3}), "TestSat-Sat2-To-TestSat-Sat1");
+  // the access subsystem's own label, once installed, names the pair
+  gReversed = false;
+  QoRptSetAccessLabeler(TestLabel);
+  EXPECT_EQ(NameLine(kSat3, {kSat3}), std::string("label(") + kSat1 + ", " + kSat2 + ")");
+  // an object that is no access keeps the ordinary line
+  EXPECT_EQ(NameLine(kSat1, {kSat1, kSat2}), "TestSat-Sat1, Sat2");
+}
+
 }  // namespace

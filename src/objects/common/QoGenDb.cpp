@@ -55,12 +55,6 @@ QoTGdDatabase* Find(QoTList* l, const char* type) {
   return nullptr;
 }
 
-// USEMYDB takes a yes: the whole words YES, TRUE and ON.
-int32_t YesWord(const std::string& w) {
-  const std::string u = QoDbUpper(w);
-  return u == "YES" || u == "TRUE" || u == "ON" ? 1 : 0;
-}
-
 QoWord GenDbNew(const char* path, QoWord, QoWord, QoErr& err) {
   QoTList* l = QoUtListCreate(QoUtListNoFree, CmpType, QO_LIST_APPEND, err);
   if (!l) return 0;
@@ -104,7 +98,7 @@ void LoadGroup(FILE* s, QoTList* l) {
     if (k == "DEFDB") Set(d->defDb, v);
     else if (k == "DEFDBDIR") Set(d->defDbDir, v);
     else if (k == "MYDB") Set(d->myDb, v);
-    else if (k == "USEMYDB") d->useMyDb = YesWord(v);
+    else if (k == "USEMYDB") d->useMyDb = QoDbYesWord(v) ? 1 : 0;
     else if (k == "MAXMATCHES") d->maxMatches = std::atoi(v.c_str());
     else if (k == "LOADFILE") {
       if (!d->loaded) d->loaded = QoMMemNew<QoTGdLoadedFile>(e);

@@ -3,6 +3,7 @@
 #include "objects/places/QoAt.h"
 
 #include "objects/places/QoFac.h"
+#include "objects/places/QoPlaceDisplay.h"
 
 #include <cerrno>
 #include <cmath>
@@ -362,6 +363,8 @@ QoWord LoadPP(const char* path, QoWord, QoWord, QoErr& err) {
   return 0;
 }
 
+QoTDisplayIntvls* Display(QoWord data);
+
 QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* note = reinterpret_cast<QoTRefNotify*>(arg);
@@ -370,12 +373,7 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoUtErrorPost(QO_AT_ERR_NULL, kSource, __LINE__, 0, e);
     return Fail(QO_AT_ERR_NULL, err);
   }
-  QoTAreaTarget* at = QoAtRec(data);
-  bool recalc = note->event == QO_REF_DATA || note->event == QO_REF_CONSTRAINTS;
-  if (note->event == QO_REF_UNLOAD && at && at->gfx && QoFaForgetUnloaded(&at->gfx->display, note->objData))
-    recalc = true;
-  if (recalc) ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, err);
-  return 0;
+  return qoplace::RecalcOnRefNotify(path, Display(data), *note, err);
 }
 
 QoWord Boundary(const char*, QoWord data, QoWord, QoErr& err) {
@@ -546,37 +544,15 @@ QoWord GetShapeType(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&gAns.shapeType);
 }
 
-QoWord GetDisplayList(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
+QoTDisplayIntvls* Display(QoWord data) {
   QoTAreaTarget* at = QoAtRec(data);
-  return at && at->gfx ? reinterpret_cast<QoWord>(at->gfx->display.intervals) : 0;
+  return at && at->gfx ? &at->gfx->display : nullptr;
 }
-
-QoWord SetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTAreaTarget* at = QoAtRec(data);
-  if (at && at->gfx) QoFaSetDisplayIntervals(&at->gfx->display, reinterpret_cast<const QoTList*>(arg), err);
-  return 0;
-}
-
-QoWord GetDisplayCmd(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTAreaTarget* at = QoAtRec(data);
-  return at && at->gfx ? at->gfx->display.displayType : 0;
-}
-
-QoWord SetDisplayCmd(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTAreaTarget* at = QoAtRec(data);
-  if (at && at->gfx) at->gfx->display.displayType = static_cast<int32_t>(arg);
-  return 0;
-}
-
-QoWord GetDisplayData(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTAreaTarget* at = QoAtRec(data);
-  return at && at->gfx ? reinterpret_cast<QoWord>(&at->gfx->display) : 0;
-}
+constexpr auto GetDisplayList = qoplace::GetDisplayList<Display>;
+constexpr auto SetDisplayList = qoplace::SetDisplayList<Display>;
+constexpr auto GetDisplayCmd = qoplace::GetDisplayCmd<Display>;
+constexpr auto SetDisplayCmd = qoplace::SetDisplayCmd<Display>;
+constexpr auto GetDisplayData = qoplace::GetDisplayData<Display>;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -21,6 +22,7 @@
 #include "math/QoUtVector.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFaWords.h"
+#include "objects/places/QoPlRead.h"
 
 using namespace qofa;
 
@@ -42,12 +44,6 @@ struct LoaderState {
 LoaderState& State() {
   static LoaderState s;
   return s;
-}
-
-// A yes word of the area target file: any non-empty part of "YESONTRUE".
-bool Yes(const std::string& word) {
-  const std::string u = Upper(word);
-  return !u.empty() && std::string("YESONTRUE").find(u) != std::string::npos;
 }
 
 bool Number(const std::string& w, double& v) {
@@ -121,7 +117,7 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
   double v;
   while (NextKey(f, "CENTROIDPOSITION", u)) {
     if (u == "AUTOCENTROID") {
-      if (QoDbReadWord(f, value)) at->autoCentroid = Yes(value);
+      if (QoDbReadWord(f, value)) at->autoCentroid = QoDbYesWord(value);
     } else if (Begins(u, "ECFLATITUDE")) {
       if (ReadDouble(f, v)) at->latitude = v * kDegToRad;
     } else if (Begins(u, "ECFLONGITUDE")) {
@@ -211,24 +207,8 @@ QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTAtAttributes*>(data);
   if (!f || !a) return Refuse(err);
-  std::string u;
-  while (NextKey(f, "ATTRIBUTES", u)) {
-    if (u == "MARKERCOLOR") {
-      if (ReadInt(f, a->markerColor)) a->polygonColor = a->labelColor = a->markerColor;
-    } else if (u == "POLYGONCOLOR") {
-      ReadInt(f, a->polygonColor);
-    } else if (u == "LABELCOLOR") {
-      ReadInt(f, a->labelColor);
-    } else if (u == "LINESTYLE") {
-      ReadInt(f, a->lineStyle);
-    } else if (u == "MARKERSTYLE") {
-      ReadInt(f, a->markerStyle);
-    } else if (u == "FONTSTYLE") {
-      ReadInt(f, a->fontStyle);
-    } else if (u == "LINEWIDTH") {
-      ReadDouble(f, a->lineWidth);
-    }
-  }
+  ReadAttributes(f, {&a->markerColor, &a->labelColor, &a->polygonColor, &a->lineStyle, &a->markerStyle,
+                     &a->fontStyle, &a->lineWidth});
   return 0;
 }
 
@@ -240,13 +220,8 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
   while (NextKey(f, "GRAPHICS", u)) {
     int32_t* field = u == "INHERIT" ? &g->inherit : u == "SHOWLABEL" ? &g->showLabel
                      : u == "FILLED"  ? &g->filled : nullptr;
-    if (field && QoDbReadWord(f, value)) *field = Yes(value);
+    if (field && QoDbReadWord(f, value)) *field = QoDbYesWord(value);
   }
-  return 0;
-}
-
-QoWord DisplayIntvls(FILE* f, QoWord data, QoErr& err) {
-  QoDbDisplayIntvlsLoad(f, reinterpret_cast<QoTDisplayIntvls*>(data), err);
   return 0;
 }
 
@@ -260,12 +235,6 @@ std::string FileName(const char* dir, const char* name) {
   std::snprintf(buf, sizeof buf, "%s", dir ? dir : "");
   QoUtPathMake(buf, name, ".at");
   return buf;
-}
-
-void Post2(QoErr code, const char* source, int line, const std::string& file) {
-  QoErr e;
-  QoUtErrorPost(code, source, line, 0, e);
-  QoUtErrorPost(code, file.c_str(), 0, 0, e);
 }
 
 const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
@@ -288,34 +257,16 @@ QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr e = 0;
   const char* name = QoUtGetInstName(path, e);
   s.file = FileName(req->dir, name ? name : "");
-  FILE* f = std::fopen(s.file.c_str(), "rb");
-  if (!f) {
-    Post2(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file);
-    err = QO_AT_ERR_FILE;
-    return data;
-  }
-  int32_t version = 0;
-  QoDbVersionRead(f, &version, e);
-  if (e) {
-    Post2(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file);
-    std::fclose(f);
-    err = QO_AT_ERR_FILE;
-    return data;
-  }
-  QoTList* table = QoDbParserCreate(e);
-  QoDbParserAddKeyword(table, "CentroidPosition", CentroidPosition, data, e);
-  QoDbParserAddKeyword(table, "Attributes", Attributes, reinterpret_cast<QoWord>(&at->attr), e);
-  if (at->gfx) {
-    QoDbParserAddKeyword(table, "Graphics", Graphics, reinterpret_cast<QoWord>(at->gfx), e);
-    QoDbParserAddKeyword(table, "DisplayIntvls", DisplayIntvls,
-                         reinterpret_cast<QoWord>(&at->gfx->display), e);
-  }
-  QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
-  QoDbParserAddKeyword(table, "SubObjects", SubObjects, arg, e);
+  FILE* f = qopl::OpenTextFile(s.file, QO_AT_ERR_FILE, kLoadSrc, __LINE__, err);
+  if (!f) return data;
   QoErr parseErr = 0;
-  QoDbParserParse(f, table, "AreaTarget", parseErr);
-  QoDbParserDelete(table, e);
-  std::fclose(f);
+  QoTAtGfx* g = at->gfx;
+  qopl::ParseObjectFile(f, "AreaTarget",
+                        {{"CentroidPosition", CentroidPosition, data},
+                         {"Attributes", Attributes, reinterpret_cast<QoWord>(&at->attr)},
+                         {"Graphics", g ? Graphics : nullptr, reinterpret_cast<QoWord>(g)},
+                         {"DisplayIntvls", g ? LoadDisplayIntvls : nullptr, g ? reinterpret_cast<QoWord>(&g->display) : 0}},
+                        SubObjects, arg, parseErr);
   QoErr buildErr = 0;
   QoAtBuildAreaDefinition(at, buildErr);
   err = buildErr ? buildErr : parseErr;
@@ -407,7 +358,7 @@ QoWord QoAtSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
       },
       err);
   if (err == QO_ERR_OPEN_FILE) {
-    Post2(QO_AT_ERR_FILE, kSaveSrc, __LINE__, file);
+    qopl::Post2(QO_AT_ERR_FILE, kSaveSrc, __LINE__, file);
     err = QO_AT_ERR_FILE;
   }
   return data;

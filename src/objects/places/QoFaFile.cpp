@@ -11,11 +11,13 @@
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoFaWords.h"
+#include "objects/places/QoPlRead.h"
 
 namespace qofa {
 
@@ -26,11 +28,6 @@ std::string Upper(std::string w) {
 
 bool Begins(const std::string& word, const char* key) {
   return word.compare(0, std::strlen(key), key) == 0;
-}
-
-bool Boolean(const std::string& word) {
-  const std::string u = Upper(word);
-  return u == "YES" || u == "Y" || u == "ON" || u == "TRUE";
 }
 
 void SkipLine(FILE* f) {
@@ -75,6 +72,31 @@ bool NextKey(FILE* f, const char* section, std::string& key) {
   return false;
 }
 
+QoWord LoadDisplayIntvls(FILE* f, QoWord data, QoErr& err) {
+  QoDbDisplayIntvlsLoad(f, reinterpret_cast<QoTDisplayIntvls*>(data), err);
+  return 0;
+}
+
+void ReadAttributes(FILE* f, const AttributeFields& a) {
+  std::string u;
+  while (NextKey(f, "ATTRIBUTES", u)) {
+    int32_t* field = u == "MARKERCOLOR"    ? a.markerColor
+                     : u == "LABELCOLOR"   ? a.labelColor
+                     : u == "POLYGONCOLOR" ? a.polygonColor
+                     : u == "LINESTYLE"    ? a.lineStyle
+                     : u == "MARKERSTYLE"  ? a.markerStyle
+                     : u == "FONTSTYLE"    ? a.fontStyle
+                                           : nullptr;
+    if (field) {
+      if (!ReadInt(f, *field) || field != a.markerColor) continue;
+      if (a.labelColor) *a.labelColor = *field;
+      if (a.polygonColor) *a.polygonColor = *field;
+    } else if (u == "LINEWIDTH" && a.lineWidth) {
+      ReadDouble(f, *a.lineWidth);
+    }
+  }
+}
+
 }  // namespace qofa
 
 using namespace qofa;
@@ -115,11 +137,7 @@ QoWord Refuse(QoErr& err) {
   return 0;
 }
 
-void Post2(QoErr code, const char* source, int line, const std::string& second) {
-  QoErr e;
-  QoUtErrorPost(code, source, line, 0, e);
-  QoUtErrorPost(code, second.c_str(), 0, 0, e);
-}
+using qopl::Post2;
 
 // A mask or terrain file named in an object file: found in the Database or Home folders, or
 // relative to the object file's own folder; only a readable regular file is taken.
@@ -209,7 +227,7 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
       fa->maskMode = QO_FA_MASK_FILE;
       ReadMaskNamed(fa, RestOfLine(f));
     } else if (Begins(u, "USETERRAININFO")) {
-      if (QoDbReadWord(f, value)) fa->useTerrain = Boolean(value);
+      if (QoDbReadWord(f, value)) fa->useTerrain = QoDbYesWord(value);
     } else if (Begins(u, "HEIGHTADJUSTMENT")) {
       ReadDouble(f, fa->heightAdjust);
     } else if (Begins(u, "AZELMASK")) {
@@ -242,20 +260,8 @@ QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   QoTFacility* fa = QoFaRec(data);
   if (!f || !fa) return Refuse(err);
-  std::string u;
-  while (NextKey(f, "ATTRIBUTES", u)) {
-    if (u == "MARKERCOLOR") {
-      if (ReadInt(f, fa->markerColor)) fa->labelColor = fa->markerColor;
-    } else if (u == "LABELCOLOR") {
-      ReadInt(f, fa->labelColor);
-    } else if (u == "LINESTYLE") {
-      ReadInt(f, fa->lineStyle);
-    } else if (u == "MARKERSTYLE") {
-      ReadInt(f, fa->markerStyle);
-    } else if (u == "FONTSTYLE") {
-      ReadInt(f, fa->fontStyle);
-    }
-  }
+  ReadAttributes(f, {&fa->markerColor, &fa->labelColor, nullptr, &fa->lineStyle, &fa->markerStyle,
+                     &fa->fontStyle, nullptr});
   return 0;
 }
 
@@ -266,7 +272,7 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
   std::string u, value;
   while (NextKey(f, "GRAPHICS", u)) {
     auto flag = [&](int32_t& field) {
-      if (QoDbReadWord(f, value)) field = Boolean(value);
+      if (QoDbReadWord(f, value)) field = QoDbYesWord(value);
     };
     if (u == "INHERIT") flag(g->inherit);
     else if (u == "SHOWLABEL") flag(g->showLabel);
@@ -277,11 +283,6 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
     else if (u == "MAXDISPLAYALT") ReadDouble(f, g->maxDisplayAlt);
     else if (u == "NUMAZELMASKSTEPS") ReadInt(f, g->maskSteps);
   }
-  return 0;
-}
-
-QoWord DisplayIntvls(FILE* f, QoWord data, QoErr& err) {
-  QoDbDisplayIntvlsLoad(f, reinterpret_cast<QoTDisplayIntvls*>(data), err);
   return 0;
 }
 
@@ -347,19 +348,13 @@ QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     err = QO_FA_ERR_FILE;
     return data;
   }
-  QoTList* table = QoDbParserCreate(e);
-  QoDbParserAddKeyword(table, "CentroidPosition", CentroidPosition, data, e);
-  QoDbParserAddKeyword(table, "Attributes", Attributes, data, e);
-  if (fa->gfx) {
-    QoDbParserAddKeyword(table, "Graphics", Graphics, reinterpret_cast<QoWord>(fa->gfx), e);
-    QoDbParserAddKeyword(table, "DisplayIntvls", DisplayIntvls,
-                         reinterpret_cast<QoWord>(&fa->gfx->display), e);
-  }
-  QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
-  QoDbParserAddKeyword(table, "SubObjects", SubObjects, arg, e);
-  QoDbParserParse(f, table, cls.c_str(), err);
-  QoDbParserDelete(table, e);
-  std::fclose(f);
+  QoTFaGfx* g = fa->gfx;
+  qopl::ParseObjectFile(f, cls.c_str(),
+                        {{"CentroidPosition", CentroidPosition, data},
+                         {"Attributes", Attributes, data},
+                         {"Graphics", g ? Graphics : nullptr, reinterpret_cast<QoWord>(g)},
+                         {"DisplayIntvls", g ? LoadDisplayIntvls : nullptr, g ? reinterpret_cast<QoWord>(&g->display) : 0}},
+                        SubObjects, arg, err);
   if (fa->maskMode == QO_FA_MASK_TERRAIN && !fa->mask) {
     QoErr me = 0;
     QoFaUpdateAzElMask(fa, me);

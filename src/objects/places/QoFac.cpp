@@ -16,6 +16,7 @@
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtVector.h"
 #include "objects/places/QoFac.h"
+#include "objects/places/QoPlaceDisplay.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -201,37 +202,15 @@ QoWord GetShapeType(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&gShapeType);
 }
 
-QoWord GetDisplayList(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
+QoTDisplayIntvls* Display(QoWord data) {
   QoTFacility* fa = QoFaRec(data);
-  return fa && fa->gfx ? reinterpret_cast<QoWord>(fa->gfx->display.intervals) : 0;
+  return fa && fa->gfx ? &fa->gfx->display : nullptr;
 }
-
-QoWord SetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTFacility* fa = QoFaRec(data);
-  if (fa && fa->gfx) QoFaSetDisplayIntervals(&fa->gfx->display, reinterpret_cast<const QoTList*>(arg), err);
-  return 0;
-}
-
-QoWord GetDisplayCmd(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTFacility* fa = QoFaRec(data);
-  return fa && fa->gfx ? fa->gfx->display.displayType : 0;
-}
-
-QoWord SetDisplayCmd(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  QoTFacility* fa = QoFaRec(data);
-  if (fa && fa->gfx) fa->gfx->display.displayType = static_cast<int32_t>(arg);
-  return 0;
-}
-
-QoWord GetDisplayData(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTFacility* fa = QoFaRec(data);
-  return fa && fa->gfx ? reinterpret_cast<QoWord>(&fa->gfx->display) : 0;
-}
+constexpr auto GetDisplayList = qoplace::GetDisplayList<Display>;
+constexpr auto SetDisplayList = qoplace::SetDisplayList<Display>;
+constexpr auto GetDisplayCmd = qoplace::GetDisplayCmd<Display>;
+constexpr auto SetDisplayCmd = qoplace::SetDisplayCmd<Display>;
+constexpr auto GetDisplayData = qoplace::GetDisplayData<Display>;
 
 QoWord EpochUpdate(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
@@ -249,15 +228,7 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoUtErrorPost(QO_FA_ERR_NULL, kSource, __LINE__, 0, e);
     return Fail(QO_FA_ERR_NULL, err);
   }
-  QoTFacility* fa = QoFaRec(data);
-  bool recompute = false;
-  if (note->event == QO_REF_DATA || note->event == QO_REF_CONSTRAINTS) {
-    recompute = true;
-  } else if (note->event == QO_REF_UNLOAD && fa && fa->gfx) {
-    recompute = QoFaForgetUnloaded(&fa->gfx->display, note->objData);
-  }
-  if (recompute) ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, err);
-  return 0;
+  return qoplace::RecalcOnRefNotify(path, Display(data), *note, err);
 }
 
 }  // namespace

@@ -288,17 +288,12 @@ QoWord QoPlLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   S().path = path;
   FILE* f = OpenTextFile(ObjectFile(req->dir, path, ".pl"), QO_PL_ERR_FILE, kLoadSrc, __LINE__, err);
   if (!f) return data;
-  QoErr e = 0;
-  QoTList* table = QoDbParserCreate(e);
-  QoDbParserAddKeyword(table, "PathDescription", PathDescription, data, e);
-  QoDbParserAddKeyword(table, "PhysicalData", PhysicalData, data, e);
-  QoDbParserAddKeyword(table, "Attributes", Attributes, data, e);
-  if (pl->gfx) QoDbParserAddKeyword(table, "Graphics", Graphics, reinterpret_cast<QoWord>(pl->gfx), e);
-  QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
-  QoDbParserAddKeyword(table, "SubObjects", SubObjects, arg, e);
-  QoDbParserParse(f, table, "Planet", err);
-  QoDbParserDelete(table, e);
-  std::fclose(f);
+  ParseObjectFile(f, "Planet",
+                  {{"PathDescription", PathDescription, data},
+                   {"PhysicalData", PhysicalData, data},
+                   {"Attributes", Attributes, data},
+                   {"Graphics", pl->gfx ? Graphics : nullptr, reinterpret_cast<QoWord>(pl->gfx)}},
+                  SubObjects, arg, err);
   return data;
 }
 

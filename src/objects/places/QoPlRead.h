@@ -3,10 +3,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/QoDbParser.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
+#include "core/QoDbWords.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtError.h"
 
@@ -21,11 +24,7 @@ inline bool Begins(const std::string& word, const char* key) {
   return word.compare(0, std::strlen(key), key) == 0;
 }
 
-// Yes, On and True (any case) switch a flag on; a word must be one of them, not a piece.
-inline int32_t Flag(const std::string& word) {
-  const std::string u = Upper(word);
-  return u == "YES" || u == "ON" || u == "TRUE" ? 1 : 0;
-}
+inline int32_t Flag(const std::string& word) { return QoDbYesWord(word) ? 1 : 0; }
 
 inline const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
 
@@ -106,6 +105,28 @@ inline FILE* OpenTextFile(const std::string& file, QoErr code, const char* sourc
     return nullptr;
   }
   return f;
+}
+
+// One section reader of an object file; a null handler leaves the section unread.
+struct Section {
+  const char* keyword;
+  QoTKeywordHandler handler;
+  QoWord data;
+};
+
+// Parses the sections of an opened object file under its top block, with the Extensions and
+// SubObjects blocks every object file may hold (both take the load request), and closes it.
+inline void ParseObjectFile(FILE* f, const char* block, std::initializer_list<Section> sections,
+                            QoTKeywordHandler subObjects, QoWord request, QoErr& err) {
+  QoErr e = 0;
+  QoTList* table = QoDbParserCreate(e);
+  for (const Section& s : sections)
+    if (s.handler) QoDbParserAddKeyword(table, s.keyword, s.handler, s.data, e);
+  QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, request, e);
+  QoDbParserAddKeyword(table, "SubObjects", subObjects, request, e);
+  QoDbParserParse(f, table, block, err);
+  QoDbParserDelete(table, e);
+  std::fclose(f);
 }
 
 }  // namespace qopl

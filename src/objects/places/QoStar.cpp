@@ -361,17 +361,12 @@ QoWord QoStLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   gPath = path;
   FILE* f = OpenTextFile(ObjectFile(req->dir, path, ".st"), QO_ST_ERR_FILE, kLoadSrc, __LINE__, err);
   if (!f) return data;
-  QoErr e = 0;
-  QoTList* table = QoDbParserCreate(e);
-  QoDbParserAddKeyword(table, "PathDescription", PathDescription, data, e);
-  QoDbParserAddKeyword(table, "PhysicalData", PhysicalData, data, e);
-  QoDbParserAddKeyword(table, "Attributes", Attributes, data, e);
-  if (st->gfx) QoDbParserAddKeyword(table, "Graphics", Graphics, reinterpret_cast<QoWord>(st->gfx), e);
-  QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
-  QoDbParserAddKeyword(table, "SubObjects", SubObjects, arg, e);
-  QoDbParserParse(f, table, "Star", err);
-  QoDbParserDelete(table, e);
-  std::fclose(f);
+  ParseObjectFile(f, "Star",
+                  {{"PathDescription", PathDescription, data},
+                   {"PhysicalData", PhysicalData, data},
+                   {"Attributes", Attributes, data},
+                   {"Graphics", st->gfx ? Graphics : nullptr, reinterpret_cast<QoWord>(st->gfx)}},
+                  SubObjects, arg, err);
   return data;
 }
 

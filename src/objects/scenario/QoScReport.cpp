@@ -1,9 +1,10 @@
-// Report data of the scenario: the leap-second table, the central body's inertial-to-fixed
-// quaternions, the Earth's precession, nutation and rotation matrices, its orientation
+// Report data of the scenario: the leap-second table, the element sets of a file older than
+// a date, the central body's inertial-to-fixed quaternions, the Earth's precession, nutation and rotation matrices, its orientation
 // angles and the rows of the Earth-orientation table.
 #include "objects/scenario/QoScReport.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -14,9 +15,13 @@
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/orbits/QoAsConvElm.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+#include "math/QoUtUnits.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -80,6 +85,103 @@ QoWord LeapSec(const char*, QoWord, QoWord arg, QoErr& err) {
   QoErr e;
   QoMMemFree(jd, e);
   QoMMemFree(dat, e);
+  return d.Done();
+}
+
+// ---- OldTle
+constexpr QoTRpElemDef kOldTle[] = {{"SSC", 0, kPlain, 0, nullptr, QO_RP_TEXT}, {"TLE Epoch", 0, kDate, 0}};
+constexpr double kThirtyDays = 2592000.0;
+
+void NoFree(void*, QoErr& err) { err = 0; }
+
+// The element-set file of the default satellite database: its folder and its name up to the
+// first "." with ".tce"; empty when the scenario names either not.
+std::string DefaultTleFile(const char* path) {
+  QoErr e = 0;
+  const QoWord cls = reinterpret_cast<QoWord>("Satellite");
+  const auto* dir = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GenDbGetDir", cls, e));
+  e = 0;
+  const auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "GenDbGetDefDb", cls, e));
+  if (!dir || !db || !*dir || !*db) return "";
+  std::string name(db);
+  name = name.substr(0, name.find('.')) + ".tce";
+  std::string folder(dir);
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + name;
+}
+
+// Prepares an "Out Of Date TLE" request: the criteria go into the request's data, the cut-off
+// again at thirty days before the scenario epoch, the file kept from the last time.
+QoWord PreGetSvcOldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<QoTRpSvcRequest*>(arg);
+  QoTRpOldTleCriteria& c = QoScOldTleCriteria();
+  if (!c.made) {
+    c.file = DefaultTleFile(path);
+    c.made = 1;
+  }
+  QoErr e = 0;
+  const auto* epoch = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "Epoch", 0, e));
+  char out[QO_UT_TEXT_SIZE] = "";
+  if (epoch && !e) {
+    QoUtUnitsConvertString(epoch, QO_DATE_UTCG, out, QO_DATE_EPSEC, e);
+    if (!e) c.criteriaTime = std::atof(out) - kThirtyDays;
+  }
+  if (rq) {
+    if (rq->data && rq->freeData) rq->freeData(rq->data, e);
+    rq->data = &c;
+    rq->freeData = NoFree;
+    rq->instances = 0;
+  }
+  return 0;
+}
+
+QoWord OldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) return reinterpret_cast<QoWord>(Describe(kOldTle, std::size(kOldTle), nullptr, 0, err));
+  const auto* c = reinterpret_cast<const QoTRpOldTleCriteria*>(QoRpSecondRecord(rq->second));
+  if (!c || c->file.empty()) return 0;
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
+  std::vector<std::string> numbers;
+  std::vector<double> epochs;
+  int32_t kind = 0;
+  QoTList* sets = nullptr;
+  e = 0;
+  if (QoUtFileIsReadable(c->file.c_str(), &kind) && kind == 1) QoAsMSGP4ReadTleFile(c->file.c_str(), nullptr, &sets, e);
+  QoUtListIterate(sets, e);
+  while (auto* tle = static_cast<const QoTTle*>(QoUtListNextEntry(sets, e))) {
+    if (std::strlen(tle->line1) < 32) continue;
+    const std::string text(tle->line1 + 18, 14);
+    char out[QO_UT_TEXT_SIZE] = "";
+    QoErr ce = 0;
+    QoUtUnitsConvertString(text.c_str(), QO_DATE_YYDDD, out, QO_DATE_EPSEC, ce);
+    if (ce) continue;
+    const double t = std::atof(out);
+    if (!(t < c->criteriaTime)) continue;
+    numbers.emplace_back(tle->line1 + 2, 5);
+    epochs.push_back(t);
+  }
+  if (sets) QoUtListDelete(sets, e);
+  QoTRpDataBuilder d(err);
+  if (!numbers.empty()) {
+    QoTList* rows = d.Piece(0, 0);
+    QoUtListIterate(rq->elements, e);
+    while (auto* name = static_cast<const char*>(QoUtListNextEntry(rq->elements, e))) {
+      if (Is(name, "SSC")) {
+        qorp::TextRow(rows, name, numbers, err);
+        continue;
+      }
+      const int32_t n = static_cast<int32_t>(epochs.size());
+      QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, Is(name, "TLE Epoch") ? n : 0, err);
+      if (!r) break;
+      for (int32_t i = 0; Is(name, "TLE Epoch") && i < n; ++i) static_cast<double*>(r->values)[i] = epochs[i];
+      QoUtListAddEntry(r, rows, e);
+    }
+  }
+  ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
   return d.Done();
 }
 
@@ -290,11 +392,19 @@ QoWord EopTable(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 constexpr QoTMethod kMethods[] = {
+    {"PreGetSvcOldTle", PreGetSvcOldTle, 0}, {"OldTle", OldTle, 0},
     {"CbAttitude", CbAttitude, 0}, {"LeapSec", LeapSec, 0},   {"PNRMatrices", PnrMatrices, 0},
     {"J2000Angles", J2000Angles, 0}, {"EOPTable", EopTable, 0},
 };
 
 }  // namespace
+
+QoTRpOldTleCriteria& QoScOldTleCriteria() {
+  static QoTRpOldTleCriteria criteria;
+  return criteria;
+}
+
+void QoScOldTleCriteriaResetForTest() { QoScOldTleCriteria() = QoTRpOldTleCriteria{}; }
 
 const QoTMethod* QoScReportMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kMethods));
@@ -303,6 +413,7 @@ const QoTMethod* QoScReportMethods(int32_t* count) {
 
 const QoTScReportProvider* QoScReportProviders(int32_t* count) {
   static const QoTScReportProvider kProviders[] = {
+      {"Out Of Date TLE", "OldTle", 1},
       {"CB Inertial To Fixed Quaternions", "CbAttitude", 2},
       {"Leap Second Database", "LeapSec", 1},
       {"Transformation Matrices", "PNRMatrices", 2},

@@ -1,6 +1,7 @@
 // Report data providers of the scenario.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
@@ -10,6 +11,16 @@ struct QoTScReportProvider {
   const char* service;
   uint32_t flags;
 };
+
+// What "Out Of Date TLE" reports on: the sets of the file whose epoch lies before the time.
+// One per process; a request carries it as its data and never frees it.
+struct QoTRpOldTleCriteria {
+  std::string file;
+  double criteriaTime = 0;  // epoch seconds
+  int32_t made = 0;         // the file has been given its default
+};
+QoTRpOldTleCriteria& QoScOldTleCriteria();
+void QoScOldTleCriteriaResetForTest();
 
 // The handlers of the providers in the build, for the Scenario class.
 const QoTMethod* QoScReportMethods(int32_t* count);

@@ -235,16 +235,16 @@ void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel
   QoErr e = 0;
   const int32_t sets = path->elemSets ? QoUtListNumEntries(path->elemSets, e) : 0;
   const int32_t order = sets > 1 ? 1 : 5;
-  ep.cachedIndex = QoAsPosVelInterp(time, ep.times, ep.positions, ep.velocities, ep.count,
-                                    ep.cachedIndex, order, pos, vel, err);
-  if (acc && QoVeStateOk(err)) {
-    // The velocity's rate from a second lookup one second later.
-    double p2[3], v2[3];
-    QoErr e2 = 0;
-    QoAsPosVelInterp(time + 1.0, ep.times, ep.positions, ep.velocities, ep.count, ep.cachedIndex,
-                     order, p2, v2, e2);
-    for (int i = 0; i < 3; ++i) acc[i] = QoVeStateOk(e2) ? v2[i] - vel[i] : 0.0;
+  if (!acc) {
+    ep.cachedIndex = QoAsPosVelInterp(time, ep.times, ep.positions, ep.velocities, ep.count,
+                                      ep.cachedIndex, order, pos, vel, err);
+    return;
   }
+  // The acceleration is the derivative of the interpolated velocity; no table of it is kept.
+  double a[3];
+  ep.cachedIndex = QoAsPosVelAccInterp(time, ep.times, ep.positions, ep.velocities, nullptr,
+                                       ep.count, ep.cachedIndex, order, pos, vel, a, err);
+  for (int i = 0; i < 3; ++i) acc[i] = QoVeStateOk(err) ? a[i] : 0.0;
 }
 
 // ---- class handlers

@@ -34,10 +34,6 @@ void PostNull(const char* src, int line, QoErr& err) {
   err = QO_VE_ERR_NULL;
 }
 
-bool Truth(const std::string& upper) {
-  return !upper.empty() && std::string("YESONTRUE").find(upper) != std::string::npos;
-}
-
 // Reads the word after END; true when it names the block.
 bool EndsBlock(FILE* f, const char* block) {
   std::string w;
@@ -170,7 +166,7 @@ void QoVeLoadTleSelection(FILE* f, QoTVeTleSelection* sel, QoErr& err) {
     if (u == "END") {
       if (EndsBlock(f, "TLESELECTION")) return;
     } else if (u == "FILESEL" || u == "APPLYTOALL") {
-      if (QoDbReadWord(f, v)) (u == "FILESEL" ? sel->fileSel : sel->applyToAll) = Truth(QoDbUpper(v));
+      if (QoDbReadWord(f, v)) (u == "FILESEL" ? sel->fileSel : sel->applyToAll) = QoDbYesWord(v);
     } else if (u == "SELTYPE" || u == "MAXTLE" || u == "SWITCHMETHOD" || u == "ONLINEMAXDAYS") {
       if (!QoDbReadWord(f, v)) continue;
       const int32_t n = std::atoi(v.c_str());
