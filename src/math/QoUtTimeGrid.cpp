@@ -42,12 +42,10 @@ void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* co
   if (!times) return;
   double* t = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), err));
   if (err) return;
-  // a running sum in extended precision keeps the grid from drifting over long spans
-  long double sum = t0;
-  for (int32_t i = 0; i < n - 1; ++i) {
-    t[i] = static_cast<double>(sum);
-    sum += step;
-  }
+  // each time from its own index, in extended precision, so long grids do not drift
+  for (int32_t i = 0; i < n - 1; ++i)
+    t[i] = static_cast<double>(static_cast<long double>(t0) +
+                               static_cast<long double>(i) * static_cast<long double>(step));
   t[n - 1] = t1;
   *times = t;
 }
