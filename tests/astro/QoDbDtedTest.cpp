@@ -167,7 +167,7 @@ TEST_F(Terrain, EdgesAreNotCovered) {
   QoTDbDtedGrid* tile = QoDbDtedGetTile(nullptr, region, err);
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(QoDbDtedGridHeight(tile, 6 * kDeg, 1 * kDeg, err), 0.0);  // outside the tile
-  EXPECT_EQ(err, 1000u);
+  EXPECT_EQ(err, QO_DB_ERR_DTED_OUTSIDE);
   QoDbDtedGridFree(tile, err);
 }
 
