@@ -11,6 +11,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/geometry/QoAsLambert.h"
+#include "QoAsSphereTestSupport.h"
 #include "core/QoMMem.h"
 #include "math/QoUtTimeGrid.h"
 
@@ -32,12 +33,7 @@ class StillSphere : public ::testing::Test {
  protected:
   void SetUp() override {
     QoAsCbResetForTest();
-    QoErr err;
-    cb = QoAsCbCreate("Ball", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
-    QoAsCbInstallDefaultFuncs(cb, err);
-    cb->Gm = kMu;
-    cb->RefDistance = kR;
-    cb->MinRadius = kR;
+    cb = QoAsTestSphere("Ball", kR, kMu);
   }
   void TearDown() override {
     QoErr err;

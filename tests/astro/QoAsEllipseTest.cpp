@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "QoAsSphereTestSupport.h"
 #include "core/QoMMem.h"
 
 namespace {
@@ -17,11 +18,7 @@ class EllipseOnSphere : public ::testing::Test {
  protected:
   void SetUp() override {
     QoAsCbResetForTest();
-    QoErr err;
-    cb = QoAsCbCreate("Round", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
-    QoAsCbInstallDefaultFuncs(cb, err);
-    cb->RefDistance = kR;
-    cb->MinRadius = kR;
+    cb = QoAsTestSphere("Round", kR, 0.0);
   }
   void TearDown() override {
     QoErr err;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "astro/bodies/QoAsCbFuncTable.h"
+#include "QoAsSphereTestSupport.h"
 #include "astro/geometry/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
@@ -188,11 +188,7 @@ class TerrainMask : public Terrain {
   void SetUp() override {
     Terrain::SetUp();
     QoAsCbResetForTest();
-    QoErr err;
-    cb = QoAsCbCreate("Flat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, err);
-    QoAsCbInstallDefaultFuncs(cb, err);
-    cb->RefDistance = 6378137.0;
-    cb->MinRadius = 6378137.0;
+    cb = QoAsTestSphere("Flat", 6378137.0, 3.986004418e14);
   }
   void TearDown() override {
     QoErr err;

@@ -88,38 +88,44 @@ double QoAsPeriodJ2(double a, double e, double i, double mu, double j2, double R
   return kTwoPi / (nbar + wdot);
 }
 
-double QoAsSmaFromMeanMotionJ2(double n, double e, double i, double mu, double j2, double R,
-                               QoErr& err) {
+namespace {
+// a from a mean motion (two-body start) or a period (QoAsPeriodToSma's start and error).
+double FromMotion(Forward f, double n, double e, double i, double mu, double j2, double R,
+                  QoErr& err) {
   err = 0;
   if (!(n > 0)) return err = QO_AS_ERR_MEAN_MOTION, 0;
   if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
-  return Invert(QoAsMeanMotionJ2, n, std::cbrt(mu / (n * n)), false, e, i, mu, j2, R, err);
+  return Invert(f, n, std::cbrt(mu / (n * n)), false, e, i, mu, j2, R, err);
+}
+
+double FromPeriod(Forward f, double T, double e, double i, double mu, double j2, double R,
+                  QoErr& err) {
+  err = 0;
+  const double a0 = QoAsPeriodToSma(T, mu, err);
+  if (err) return err = QO_AS_ERR_PERIOD, 0;
+  if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
+  return Invert(f, T, a0, true, e, i, mu, j2, R, err);
+}
+}  // namespace
+
+double QoAsSmaFromMeanMotionJ2(double n, double e, double i, double mu, double j2, double R,
+                               QoErr& err) {
+  return FromMotion(QoAsMeanMotionJ2, n, e, i, mu, j2, R, err);
 }
 
 double QoAsSmaFromNodalMeanMotionJ2(double n, double e, double i, double mu, double j2, double R,
                                     QoErr& err) {
-  err = 0;
-  if (!(n > 0)) return err = QO_AS_ERR_MEAN_MOTION, 0;
-  if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
-  return Invert(QoAsNodalMeanMotionJ2, n, std::cbrt(mu / (n * n)), false, e, i, mu, j2, R, err);
+  return FromMotion(QoAsNodalMeanMotionJ2, n, e, i, mu, j2, R, err);
 }
 
 double QoAsSmaFromAnomPeriodJ2(double T, double e, double i, double mu, double j2, double R,
                                QoErr& err) {
-  err = 0;
-  const double a0 = QoAsPeriodToSma(T, mu, err);
-  if (err) return 0;
-  if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
-  return Invert(QoAsAnomPeriodJ2, T, a0, true, e, i, mu, j2, R, err);
+  return FromPeriod(QoAsAnomPeriodJ2, T, e, i, mu, j2, R, err);
 }
 
 double QoAsSmaFromPeriodJ2(double T, double e, double i, double mu, double j2, double R,
                            QoErr& err) {
-  err = 0;
-  if (!(T > 0)) return err = QO_AS_ERR_PERIOD, 0;
-  if (!(e >= 0 && e < 1)) return err = QO_AS_ERR_ECC_RANGE, 0;
-  return Invert(QoAsPeriodJ2, T, std::cbrt(mu * T * T / (kTwoPi * kTwoPi)), true, e, i, mu, j2,
-                R, err);
+  return FromPeriod(QoAsPeriodJ2, T, e, i, mu, j2, R, err);
 }
 
 double QoAsPeriodFromMeanMotion(double n, QoErr& err) {
