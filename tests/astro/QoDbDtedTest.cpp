@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "QoAsSphereTestSupport.h"
+#include "astro/geometry/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
 
@@ -167,8 +169,48 @@ TEST_F(Terrain, EdgesAreNotCovered) {
   QoTDbDtedGrid* tile = QoDbDtedGetTile(nullptr, region, err);
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(QoDbDtedGridHeight(tile, 6 * kDeg, 1 * kDeg, err), 0.0);  // outside the tile
-  EXPECT_EQ(err, 1000u);
+  EXPECT_EQ(err, QO_DB_ERR_DTED_OUTSIDE);
   QoDbDtedGridFree(tile, err);
+}
+
+}  // namespace
+
+namespace {
+
+QoTDbDtedGrid* FlatSpacing(const char* path, const double* region, QoErr& err) {
+  QoTDbDtedGrid* g = Data3x3(path, region, err);
+  if (g) g->dLat = 0.0;
+  return g;
+}
+
+class TerrainMask : public Terrain {
+ protected:
+  void SetUp() override {
+    Terrain::SetUp();
+    QoAsCbResetForTest();
+    cb = QoAsTestSphere("Flat", 6378137.0, 3.986004418e14);
+  }
+  void TearDown() override {
+    QoErr err;
+    QoAsCbFree(cb, err);
+    QoAsCbResetForTest();
+    Terrain::TearDown();
+  }
+  QoTAsCentBody* cb = nullptr;
+};
+
+TEST_F(TerrainMask, RefusesATileWithoutSpacingAndSitesNearThePolesOrDateLine) {
+  QoErr err;
+  QoDbDtedSetReaders(3, Header, FlatSpacing, err);
+  QoDbDtedAddSource(nullptr, 3, Data("terrain_coarse.hdr").c_str(), err);
+  double site[3] = {0.0, 0.0, 0.0};
+  EXPECT_EQ(QoAsDtedComputeMask(cb, site, 2.0, 0, 0, err), nullptr);
+  EXPECT_EQ(err, QO_AS_ERR_NO_TERRAIN);
+  for (auto far : {std::pair{89.0, 0.0}, std::pair{0.0, 179.0}, std::pair{-88.5, 10.0}}) {
+    double s[3] = {far.first * kDeg, far.second * kDeg, 0.0};
+    EXPECT_EQ(QoAsDtedComputeMask(cb, s, 2.0, 0, 0, err), nullptr);
+    EXPECT_EQ(err, QO_AS_ERR_NO_TERRAIN) << far.first << " " << far.second;
+  }
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   while (lon < -kPi - 1e-10) lon += kTwoPi;
   lon = std::fmin(std::fmax(lon, -kPi), kPi);
   const double lat = site[0];
-  if (std::fabs(lat) > kLatLimit || std::fabs(lon) > kLonLimit) return nullptr;
+  // the walk's region would cross a pole or the date line
+  if (!(std::fabs(lat) <= kLatLimit) || !(std::fabs(lon) <= kLonLimit))
+    return Post(QO_AS_ERR_NO_TERRAIN, __LINE__, err), nullptr;
   const int32_t n = coarse ? 72 : 360;
   const double azStep = kTwoPi / n;
   const double maxAngle = kHalfWidth / std::cos(lat);
@@ -73,8 +75,14 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   const double R = QoAsCbRadiusDetic(cb, lat, lon, e);
   const double r0 = R + sensorHeight + site[2];
   double step = std::sqrt(tile->dLat * tile->dLon);
+  if (!(step > 0) || !std::isfinite(step)) {
+    // a tile without post spacing would make the walk endless
+    QoErr f;
+    QoDbDtedGridFree(tile, f);
+    return Post(QO_AS_ERR_NO_TERRAIN, __LINE__, err), nullptr;
+  }
   if (coarse) step *= 2;
-  if (step > kMaxStep || !(step > 0)) step = kMaxStep;
+  if (step > kMaxStep) step = kMaxStep;
   const size_t room = static_cast<size_t>(std::ceil(maxAngle / step)) + 10;
   std::vector<double> ranges, elevs;
   ranges.reserve(room);

@@ -25,8 +25,8 @@ using QoTAsDtedMask = QoTAzElMask;
 
 // The mask of the terrain around site {lat, lon, alt}; with useTerrainAlt the site's
 // altitude (in the caller's record too) becomes the terrain height. Null with 55 when no
-// terrain covers the site, 3 (posted) for null arguments, 13 (posted) out of memory; null
-// without error beyond 88 degrees of latitude or 178 of longitude.
+// terrain covers the site, when its tile has no post spacing, or beyond 88 degrees of
+// latitude or 178 of longitude; 3 (posted) for null arguments, 13 (posted) out of memory.
 QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double sensorHeight,
                                    int32_t useTerrainAlt, int32_t coarse, QoErr& err);
 // Frees both profiles of every point, the points and the record; null is ignored.

@@ -28,6 +28,12 @@ QoErr Fail(QoErr code, int line, QoErr& err) {
   return err = code;
 }
 
+// A sweep reports its first hard failure; running off the end of a table is no failure.
+void Fold(QoErr& worst, QoErr e) {
+  if (!e || e == QO_AS_ERR_BEFORE_TABLE || e == QO_AS_ERR_AFTER_TABLE) return;
+  if (!worst) worst = e;
+}
+
 void Set3(double* dst, const double* src) { std::memcpy(dst, src, 3 * sizeof(double)); }
 
 // One object of a sweep: a table, or a fixed state when it has no times.
@@ -274,14 +280,14 @@ void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obs
       Set3(ov, obsVel + 3 * i);
     } else {
       obs.At(t, op, ov, e);
-      if (e) last = e;
+      Fold(last, e);
     }
     if (!obsDrives && i >= 0 && tgtTimes) {
       Set3(tp, tgtPos + 3 * i);
     } else {
       e = 0;
       tgt.At(t, tp, nullptr, e);
-      if (e) last = e;
+      Fold(last, e);
     }
     double m[9];
     if (fixedObserver) {
@@ -290,7 +296,7 @@ void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obs
       QoAsInertialToLvlhMtx(op, ov, m, e);
     }
     QoAsAzElRange(op, m, tp, tri, e);
-    if (e) last = e;
+    Fold(last, e);
   };
   (void)other;
   Sweep(windows, drive, other, 0, result, ext, sample, err);
@@ -317,7 +323,7 @@ void QoAsRelAERRate(QoTList* windows, const double* obsPos, const double* obsVel
       Set3(ov, obsVel + 3 * i);
     } else {
       obs.At(t, op, ov, e);
-      if (e) last = e;
+      Fold(last, e);
     }
     if (!obsDrives && i >= 0 && tgtTimes) {
       Set3(tp, tgtPos + 3 * i);
@@ -325,7 +331,7 @@ void QoAsRelAERRate(QoTList* windows, const double* obsPos, const double* obsVel
     } else {
       e = 0;
       tgt.At(t, tp, tv, e);
-      if (e) last = e;
+      Fold(last, e);
     }
     QoAsRelAERRangeRate(op, ov, tp, tv, tri, e);
   };

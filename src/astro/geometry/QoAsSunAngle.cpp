@@ -72,3 +72,16 @@ double QoAsLocalTimeOfDay(double time, const double* pos, int32_t zone, QoErr& e
   double offset = QoAsLocalTimeOffset(pos, zone, err);
   return QoUtDateEpSecToSecOfDay(time + offset, err);
 }
+
+double QoAsLocalSolarDayFraction(const double* pos, double time, QoErr& err) {
+  err = 0;
+  if (!pos) return Fail(QO_AS_ERR_NULL_ARG, __LINE__, time, err);
+  const double offset = QoAsLocalTimeOffset(pos, 0, err);
+  if (err) return time;
+  // straight from the time, so that every year has a fraction (an epoch text has two digits)
+  const double sec = QoUtDateEpSecToSecOfDay(time + offset, err);
+  if (err) return time;
+  double f = sec / 86400.0;
+  if (f >= 1.0) f -= std::floor(f);  // the leap second at the end of a day
+  return f;
+}

@@ -17,3 +17,6 @@ double QoAsSunElevation(QoTAsCentBody* cb, const double* pos, const double* loca
 double QoAsLocalTimeOffset(const double* pos, int32_t zone, QoErr& err);
 // Seconds since local midnight.
 double QoAsLocalTimeOfDay(double time, const double* pos, int32_t zone, QoErr& err);
+// Local mean solar time as a fraction of a day, 0 <= value < 1; the time itself with 1000
+// for a missing position.
+double QoAsLocalSolarDayFraction(const double* pos, double time, QoErr& err);

@@ -81,7 +81,7 @@ double QoDbDtedGridHeight(const QoTDbDtedGrid* g, double lat, double lon, QoErr&
   double y = (lat - g->originLat) / g->dLat, x = (lon - g->originLon) / g->dLon;
   const double tol = 0.0002;
   if (!(y >= -tol && y <= g->nLat - 1 + tol && x >= -tol && x <= g->nLon - 1 + tol))
-    return err = QO_AS_ERR_NULL_ARG, 0.0;
+    return err = QO_DB_ERR_DTED_OUTSIDE, 0.0;
   y = std::fmin(std::fmax(y, 0.0), g->nLat - 1.0);
   x = std::fmin(std::fmax(x, 0.0), g->nLon - 1.0);
   int32_t i = std::min(static_cast<int32_t>(y), std::max(g->nLat - 2, 0));

@@ -18,8 +18,11 @@ struct QoTDbDtedGrid {
   int16_t* posts;    // nLat x nLon, row by row; owned
 };
 
-// Height by bilinear interpolation of the four posts around the point; a
-// point more than 0.0002 steps outside the tile gives 1000 and 0.
+// A height asked for outside the tile.
+enum : QoErr { QO_DB_ERR_DTED_OUTSIDE = 80000003 };
+
+// Height by bilinear interpolation of the four posts around the point; a point more than
+// 0.0002 steps outside the tile gives 80000003 and 0, a missing or malformed tile 1000.
 double QoDbDtedGridHeight(const QoTDbDtedGrid* tile, double lat, double lon, QoErr& err);
 // A new tile with zeroed posts (QoMMemAlloc); null for counts below 1.
 QoTDbDtedGrid* QoDbDtedGridCreate(int32_t nLat, int32_t nLon, QoErr& err);
