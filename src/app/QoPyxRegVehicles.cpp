@@ -11,6 +11,7 @@
 #include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeRocket.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ struct Driver {
 };
 constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
                                {"great-arc", QoVeRegisterGtArcRow},
-                               {"dead-reckoning", QoVeRegisterDeadReckonRow}};
+                               {"dead-reckoning", QoVeRegisterDeadReckonRow},
+                               {"launch", QoVeRegisterLaunchRows}};
 
 }  // namespace
 
