@@ -20,6 +20,13 @@ void Post(QoErr code, int line) {
   QoUtErrorPost(code, kSource, line, 0, e);
 }
 
+// 1000 without the inputs, else 1001 without the output; both posted.
+bool Inputs(bool in, bool out, int line, QoErr& err) {
+  err = in ? (out ? QoErr{0} : QoErr{QO_AS_ERR_NULL_OUT}) : QoErr{QO_AS_ERR_NULL_ARG};
+  if (err) Post(err, line);
+  return err == 0;
+}
+
 // out = a * v for a row-major 3 x 3 matrix.
 void MulVec(const double* a, const double* v, double* out) {
   for (int i = 0; i < 3; ++i) out[i] = a[3 * i] * v[0] + a[3 * i + 1] * v[1] + a[3 * i + 2] * v[2];
@@ -65,15 +72,6 @@ void R2Vec(const QoTDeadReckonSeg* s, double dt, const double* a, double* x) {
   const double wt = w * dt;
   Combine(s, (w2 * dt * dt / 2.0 - c - wt * sn + 1.0) / (w2 * w2), (c + wt * sn - 1.0) / w2,
           (sn - wt * c) / (w2 * w), a, x);
-}
-
-// DR v.
-void DRVec(const QoTDeadReckonSeg* s, const double* v, double* x) {
-  if (!(s->rate > 0.0)) {
-    for (int i = 0; i < 3; ++i) x[i] = v[i];
-    return;
-  }
-  Combine(s, (1.0 - s->cosine) / s->rateSquared, s->cosine, -s->sine / s->rate, v, x);
 }
 
 QoTDeadReckonSeg* Nth(QoTList* list, int32_t n) {
@@ -272,17 +270,7 @@ void QoAsDeadReckonState(QoTList* list, double window, int32_t* cursor, double t
 
 void QoAsDeadReckonStates(QoTList* list, double window, const double* times, int32_t count,
                           double** positions, double** velocities, QoErr& err) {
-  err = 0;
-  if (!list || !times || count <= 0) {
-    err = QO_AS_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  if (!positions) {
-    err = QO_AS_ERR_NULL_OUT;
-    Post(err, __LINE__);
-    return;
-  }
+  if (!Inputs(list && times && count > 0, positions != nullptr, __LINE__, err)) return;
   const size_t n = static_cast<size_t>(count);
   QoErr e = 0;
   const bool ownPos = !*positions;
@@ -338,17 +326,7 @@ void QoAsDeadReckonSegFree(void* seg, QoErr& err) { QoMMemFree(seg, err); }
 
 void QoAsDeadReckonSegAttitude(QoTAsCentBody* cb, QoTDeadReckonSeg* seg, double dt, QoTAsQuat* q,
                                QoErr& err) {
-  err = 0;
-  if (!cb || !seg) {
-    err = QO_AS_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  if (!q) {
-    err = QO_AS_ERR_NULL_OUT;
-    Post(err, __LINE__);
-    return;
-  }
+  if (!Inputs(cb && seg, q != nullptr, __LINE__, err)) return;
   SegAttitudeAt(cb, seg, seg->time + dt, q, err);
 }
 
@@ -368,17 +346,7 @@ void QoAsDeadReckonAttBlend(QoTAsCentBody* cb, double time, double dt, double wi
 
 void QoAsDeadReckonAttitude(QoTAsCentBody* cb, QoTList* list, double window, int32_t* cursor,
                             double time, QoTAsQuat* q, QoErr& err) {
-  err = 0;
-  if (!cb || !list || !cursor) {
-    err = QO_AS_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  if (!q) {
-    err = QO_AS_ERR_NULL_OUT;
-    Post(err, __LINE__);
-    return;
-  }
+  if (!Inputs(cb && list && cursor, q != nullptr, __LINE__, err)) return;
   QoTDeadReckonSeg* seg = QoAsDeadReckonFindSeg(time, list, cursor, err);
   if (!seg) return;
   const QoErr found = err;

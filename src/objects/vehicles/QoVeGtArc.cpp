@@ -22,12 +22,7 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr const char* kMethods[] = {"DetTimeFromVelAcc", "DetTimeAccFromVel", "DetVelFromTime",
                                     "CubicSpline"};
 
-QoErr NullArg(const char* source, int line, QoErr& err) {
-  err = QO_VE_ERR_NULL;
-  QoErr e;
-  QoUtErrorPost(err, source, line, 0, e);
-  return err;
-}
+QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
 
 // One whole line (without its line end); false at the end of the file with nothing read.
 bool ReadLine(FILE* s, std::string& line) {

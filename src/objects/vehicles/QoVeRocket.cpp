@@ -25,26 +25,8 @@ constexpr char kSource[] = "QoVeRocket";
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
-QoErr NullArg(const char* source, int line, QoErr& err) {
-  err = QO_VE_ERR_NULL;
-  QoErr e;
-  QoUtErrorPost(err, source, line, 0, e);
-  return err;
-}
+QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
 
-template <class T>
-T* Record(void** record, QoErr& err) {
-  auto* r = static_cast<T*>(*record);
-  if (!r) {
-    r = new (std::nothrow) T();
-    if (!r) {
-      err = 13;
-      return nullptr;
-    }
-    *record = r;
-  }
-  return r;
-}
 
 void ReadThree(FILE* s, double* v) {
   double a, b, c;
@@ -166,7 +148,7 @@ void QoVeRocketFree(void* record, QoErr& err) {
 QoErr QoVeRocketLoad(FILE* s, void** record, QoErr& err) {
   err = 0;
   if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
-  QoTVeRocket* r = Record<QoTVeRocket>(record, err);
+  QoTVeRocket* r = QoVeBlockRecord<QoTVeRocket>(record, err);
   if (!r) return err;
   r->granularity = 60.0;
   r->launchType = 0;
@@ -335,7 +317,7 @@ void QoVeAscentFree(void* record, QoErr& err) {
 QoErr QoVeAscentLoad(FILE* s, void** record, QoErr& err) {
   err = 0;
   if (!s || !record) return NullArg("QoVeLoad", __LINE__, err);
-  QoTVeAscent* r = Record<QoTVeAscent>(record, err);
+  QoTVeAscent* r = QoVeBlockRecord<QoTVeAscent>(record, err);
   if (!r) return err;
   r->granularity = 60.0;
   struct {
