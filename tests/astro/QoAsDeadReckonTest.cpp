@@ -286,7 +286,9 @@ TEST(DeadReckon, UnknownCodeHoldsStillWithZeroVelocityAndWarnsOnce) {
   QoMMemFree(P, e);
   QoMMemFree(V, e);
   EXPECT_EQ(g_warnings.size(), 1u);
-  if (!g_warnings.empty()) EXPECT_NE(g_warnings[0].find("12"), std::string::npos) << g_warnings[0];
+  if (!g_warnings.empty()) {
+    EXPECT_NE(g_warnings[0].find("12"), std::string::npos) << g_warnings[0];
+  }
   QoUtMsgResetForTest();
 }
 
