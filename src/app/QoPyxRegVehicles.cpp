@@ -6,9 +6,12 @@
 #include "app/QoPyx.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeRocket.h"
 
 namespace {
 
@@ -46,7 +49,10 @@ struct Driver {
   const char* what;
   void (*attach)(QoErr& err);
 };
-constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows}};
+constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
+                               {"great-arc", QoVeRegisterGtArcRow},
+                               {"dead-reckoning", QoVeRegisterDeadReckonRow},
+                               {"launch", QoVeRegisterLaunchRows}};
 
 }  // namespace
 

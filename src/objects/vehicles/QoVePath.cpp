@@ -172,6 +172,9 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
     QoMMemFree(obj, e);
     return;
   }
+  // Referrers hear of changed data only when the row installed a new ephemeris.
+  const double* oldTimes = path->ephem.times;
+  const int32_t oldCount = path->ephem.count;
   row->propagate(path, requested, err);
   if (err) {
     QoMMemFree(obj, e);
@@ -197,7 +200,8 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
       if (l) QoUtListClear(l, e);
     veh->eclipse->computed = 0;
   }
-  if (obj) QoUtRefNotify(obj, QO_REF_DATA, e);
+  if (obj && (path->ephem.times != oldTimes || path->ephem.count != oldCount))
+    QoUtRefNotify(obj, QO_REF_DATA, e);
   QoMMemFree(obj, e);
 }
 

@@ -20,25 +20,11 @@ namespace {
 
 bool g_msgp4Reload = false;
 
-QoErr NullArg(const char* source, int line, QoErr& err) {
-  err = QO_VE_ERR_NULL;
-  QoErr e;
-  QoUtErrorPost(err, source, line, 0, e);
-  return err;
-}
+QoErr NullArg(const char* source, int line, QoErr& err) { return QoVeBlockNullArg(source, line, err); }
 
 template <class T>
 T* Record(void** record, QoErr& err) {
-  auto* r = static_cast<T*>(*record);
-  if (!r) {
-    r = new (std::nothrow) T();
-    if (!r) {
-      err = 13;
-      return nullptr;
-    }
-    *record = r;
-  }
-  return r;
+  return QoVeBlockRecord<T>(record, err);
 }
 
 void ReadText(FILE* s, std::string& field, size_t limit, const char* name) {
@@ -91,6 +77,13 @@ void SaveModule(FILE* s, const QoTMsgp4Elem* r) {
 }
 
 }  // namespace
+
+QoErr QoVeBlockNullArg(const char* source, int line, QoErr& err) {
+  err = QO_VE_ERR_NULL;
+  QoErr e;
+  QoUtErrorPost(err, source, line, 0, e);
+  return err;
+}
 
 std::string QoVeReadWord(FILE* s) {
   std::string w;

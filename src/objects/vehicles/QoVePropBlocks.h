@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 #include "core/QoTypes.h"
@@ -39,6 +40,24 @@ void QoVeReadBlock(FILE* stream, std::initializer_list<const char*> ends, F&& ke
     }
     keyword(w);
   }
+}
+
+// A null stream or record holder: 4000, posted with the source name and line.
+QoErr QoVeBlockNullArg(const char* source, int line, QoErr& err);
+// The record a load fills: the one held, or a new one stored through the holder (13 when
+// none can be made).
+template <class T>
+T* QoVeBlockRecord(void** record, QoErr& err) {
+  auto* r = static_cast<T*>(*record);
+  if (!r) {
+    r = new (std::nothrow) T();
+    if (!r) {
+      err = 13;
+      return nullptr;
+    }
+    *record = r;
+  }
+  return r;
 }
 
 // ---- MSGP4 and ExternalMSGP4

@@ -1,0 +1,19 @@
+// The DeadReckon propagator row: fills (or extends) a dead-reckoning path's ephemeris from
+// its segments on the time grid of its element set, and answers the intervals over which
+// the track is active.
+#pragma once
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "objects/vehicles/QoVehicle.h"
+
+// Propagate of DeadReckon: the grid of the first element set (its start and stop texts, or
+// the requested interval) is evaluated from the segments. States the path already holds on
+// the same grid are kept and only the rest is evaluated. 4000 for a null path or data; the
+// evaluation's code otherwise (1021 when a grid time lies outside the track).
+void QoVeDeadReckonPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err);
+// The intervals over which the current dead-reckoning data is active: each opens at the
+// first segment after a closed one and closes at a not-active segment, or at the last
+// segment. A new QoTUtInterval list ordered by start (the caller's); null without data.
+QoTList* QoVeDeadReckonAvailTimes(QoTVePath* path, QoTVehicle* vehicle, void* unused, QoErr& err);
+// Attaches the DeadReckon row's functions.
+void QoVeRegisterDeadReckonRow(QoErr& err);

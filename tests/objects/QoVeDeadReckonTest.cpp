@@ -1,0 +1,185 @@
+// The DeadReckon row: growing a path on its grid, the active intervals of its track, and a
+// dead-reckoning vehicle's file read and written again.
+#include "objects/VehicleTestTree.h"
+#include "astro/geometry/QoAsDeadReckon.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
+#include "objects/vehicles/QoVePropBlocks.h"
+
+using namespace vetest;
+
+namespace {
+
+class DeadReckonRow : public VehicleTree {
+ protected:
+  void SetUp() override {
+    VehicleTree::SetUp();
+    QoErr err = 0;
+    QoVeRegisterDeadReckonRow(err);
+    ASSERT_EQ(err, 0u);
+  }
+  static QoTDeadReckonSeg* Seg(double t, double vx, int32_t notActive = 0) {
+    QoErr e = 0;
+    auto* s = QoMMemNew<QoTDeadReckonSeg>(e);
+    s->time = t;
+    s->algorithm = 2;
+    s->velocity[0] = vx;
+    s->endFlag = notActive;
+    QoAsDeadReckonInit(s, e);
+    return s;
+  }
+  static QoTVeDeadReckon* Data(double step, std::initializer_list<QoTDeadReckonSeg*> segs) {
+    auto* d = new QoTVeDeadReckon();
+    d->timeStep = step;
+    QoErr e = 0;
+    d->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+    for (QoTDeadReckonSeg* s : segs) QoUtListAddEntry(s, d->segments, e);
+    return d;
+  }
+  // The element set the driver runs: the first of the path's list.
+  static QoTVeDeadReckon* First(QoTVehicle* v) {
+    QoErr e = 0;
+    return static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(1, v->path.elemSets, e));
+  }
+  static QoErr Propagate(QoTVehicle* v, double a, double b) {
+    QoTUtInterval iv{a, b, 0, nullptr};
+    QoErr err = 0;
+    QoVePathPropagate(&v->path, &iv, QO_VE_PATH_DEADRECKON, "DeadReckon", err);
+    return err;
+  }
+};
+
+TEST_F(DeadReckonRow, LongerSpanOnTheSameGridKeepsTheOldPoints) {
+  QoTVehicle* v = Make("Ship", "dr1");
+  QoErr err = 0;
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(0, 1)}), 1, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(Propagate(v, 0, 100), 0u);
+  ASSERT_EQ(v->path.ephem.count, 11);
+  EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * 10], 100.0);
+  // the track changes; a longer span keeps the ten points before the old last one
+  auto* s = static_cast<QoTDeadReckonSeg*>(QoUtListGetNthEntry(1, First(v)->segments, err));
+  s->velocity[0] = 2;
+  ASSERT_EQ(Propagate(v, 0, 150), 0u);
+  ASSERT_EQ(v->path.ephem.count, 16);
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_DOUBLE_EQ(v->path.ephem.times[k], 10.0 * k);
+    EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * k], (k < 10 ? 1.0 : 2.0) * 10 * k) << "point " << k;
+  }
+  // another step: every point is new
+  First(v)->timeStep = 5;
+  s->velocity[0] = 3;
+  ASSERT_EQ(Propagate(v, 0, 150), 0u);
+  ASSERT_EQ(v->path.ephem.count, 31);
+  for (int k = 0; k < 31; ++k) EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * k], 15.0 * k);
+}
+
+TEST_F(DeadReckonRow, GridShiftedAgainstTheOldOneSharesNoPoint) {
+  QoTVehicle* v = Make("Ship", "dr2");
+  QoErr err = 0;
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(0, 1)}), 1, err);
+  ASSERT_EQ(Propagate(v, 0, 100), 0u);
+  auto* s = static_cast<QoTDeadReckonSeg*>(QoUtListGetNthEntry(1, First(v)->segments, err));
+  s->velocity[0] = 2;
+  // starting between two old points: no old state belongs to the new grid's times
+  ASSERT_EQ(Propagate(v, 5, 150), 0u);
+  ASSERT_EQ(v->path.ephem.count, 16);
+  for (int k = 0; k < 16; ++k) {
+    const double t = v->path.ephem.times[k];
+    EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * k], 2.0 * t) << "t " << t;
+  }
+}
+
+TEST_F(DeadReckonRow, NullPathOrDataIs4000) {
+  QoErr err = 0;
+  QoVeDeadReckonPropagate(nullptr, nullptr, err);
+  EXPECT_EQ(err, 4000u);
+  QoTVehicle* v = Make("Ship", "dr3");
+  QoVeDeadReckonPropagate(&v->path, nullptr, err);
+  EXPECT_EQ(err, 4000u);
+  EXPECT_EQ(QoVeDeadReckonAvailTimes(&v->path, v, nullptr, err), nullptr);
+  EXPECT_EQ(err, 4000u);
+}
+
+TEST_F(DeadReckonRow, NotActiveSegmentsCloseTheAvailableIntervals) {
+  QoTVehicle* v = Make("Ship", "dr4");
+  QoErr err = 0;
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon",
+                  Data(10, {Seg(30, 1), Seg(0, 1), Seg(20, 1, 1), Seg(10, 1), Seg(40, 1)}), 1, err);
+  QoTList* list = QoVeDeadReckonAvailTimes(&v->path, v, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(QoUtListNumEntries(list, err), 2);
+  const double want[2][2] = {{0, 20}, {30, 40}};
+  for (int k = 0; k < 2; ++k) {
+    auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(k + 1, list, err));
+    EXPECT_EQ(iv->start, want[k][0]);
+    EXPECT_EQ(iv->stop, want[k][1]);
+  }
+  QoUtListDestroy(list, err);
+}
+
+TEST_F(DeadReckonRow, VehicleFileRoundTrip) {
+  const std::string block =
+      "    BEGIN DeadReckon\n\n"
+      "    StartTime           1 Jul 2007 12:00:00.000\n"
+      "    StopTime            1 Jul 2007 12:01:00.000\n"
+      "    TimeStep            10\n    TimeConstant        2.5\n    MaxEntries          7\n"
+      "    ScenarioEpoch       1 Jul 2007 12:00:00.000\n"
+      "    Begin DeadReckoning\n        Algorithm 4\n        Epoch 0.5\n"
+      "        Position 6378137.25 1.5 -2.125\n        Velocity 100 0.1 0.01\n"
+      "        Acceleration 1 2 3\n        EulerAngles 0.1 0.2 0.3\n"
+      "        AngVelocity 0.01 0.02 0.03\n    End DeadReckoning\n"
+      "    Begin DeadReckoning\n        NotActive\n        Algorithm 1\n        Epoch 30\n"
+      "        Position 6378200 0 0\n        EulerAngles 0 0 0\n    End DeadReckoning\n"
+      "    END DeadReckon\n";
+  Write(File("dr5.sh"), "pyx.v.4.0\n\nBEGIN Ship\n\nName\t\tdr5\n\nBEGIN VehiclePath\n"
+                        "\tCentralBody\t\t\t\tEarth\n\n" + block + "\nEND VehiclePath\n\nEND Ship\n");
+  QoTVehicle* a = Make("Ship", "dr5");
+  ASSERT_EQ(Load("Ship", "dr5"), 0u);
+  EXPECT_STREQ(a->path.propName, "DeadReckon");
+  EXPECT_EQ(a->path.kind, QO_VE_PATH_DEADRECKON);
+  ASSERT_EQ(Save("Ship", "dr5"), 0u);
+  std::string text = Slurp(File("dr5.sh"));
+  EXPECT_NE(text.find("        Acceleration    1.000000000000e+00  2.000000000000e+00  3.000000000000e+00\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("        NotActive\n"), std::string::npos);
+  text.replace(text.find("dr5"), 3, "dr6");
+  Write(File("dr6.sh"), text);
+  QoTVehicle* b = Make("Ship", "dr6");
+  ASSERT_EQ(Load("Ship", "dr6"), 0u);
+  auto* da = static_cast<QoTVeDeadReckon*>(a->path.propData);
+  auto* db = static_cast<QoTVeDeadReckon*>(b->path.propData);
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db->startTime, da->startTime);
+  EXPECT_EQ(db->stopTime, da->stopTime);
+  EXPECT_EQ(db->timeConstant, 2.5);
+  EXPECT_EQ(db->maxEntries, 7);
+  QoErr err = 0;
+  ASSERT_EQ(QoUtListNumEntries(db->segments, err), 2);
+  for (int32_t k = 1; k <= 2; ++k) {
+    auto* x = static_cast<QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, da->segments, err));
+    auto* y = static_cast<QoTDeadReckonSeg*>(QoUtListGetNthEntry(k, db->segments, err));
+    EXPECT_EQ(y->time, x->time);
+    EXPECT_EQ(y->algorithm, x->algorithm);
+    EXPECT_EQ(y->endFlag, x->endFlag);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(y->position[i], x->position[i]);
+      EXPECT_DOUBLE_EQ(y->velocity[i], x->velocity[i]);
+      EXPECT_DOUBLE_EQ(y->acceleration[i], x->acceleration[i]);
+      EXPECT_DOUBLE_EQ(y->angVelocity[i], x->angVelocity[i]);
+      EXPECT_DOUBLE_EQ(y->orientation[i], x->orientation[i]);
+    }
+  }
+  // the loaded track propagates over its own span and is available up to its ending segment
+  QoVePathPropagate(&b->path, nullptr, QO_VE_PATH_DEADRECKON, "DeadReckon", err);
+  EXPECT_EQ(err, 1021u);  // the span starts before the first report
+  ASSERT_EQ(b->path.ephem.count, 7);
+  QoTList* avail = QoVeDeadReckonAvailTimes(&b->path, b, nullptr, err);
+  ASSERT_EQ(QoUtListNumEntries(avail, err), 1);
+  auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, avail, err));
+  EXPECT_EQ(iv->start, 0.5);
+  EXPECT_EQ(iv->stop, 30.0);
+  QoUtListDestroy(avail, err);
+}
+
+}  // namespace
