@@ -13,6 +13,7 @@ PYX_PACKAGES=(
   python3-erfa
   python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
+  python3-scipy python3-skyfield  # tools only: pass, eclipse and attitude reference tables
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
