@@ -286,14 +286,14 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
     if (body != cb) {
       if (!inertial) QoAsCbFixedToInertialArray(cb, positions, nullptr, times, count, QO_AS_CRD_POS,
                                                 &inertial, nullptr, e);
-      double *helio = nullptr, *binert = nullptr, *bfixed = nullptr;
-      QoAsCbToBaseFrameArray(cb, inertial, nullptr, times, count, QO_AS_CRD_POS, &helio, nullptr, e);
-      if (!e) QoAsBaseFrameToCbArray(body, helio, nullptr, times, count, QO_AS_CRD_POS, &binert, nullptr, e);
-      if (!e) QoAsCbInertialToFixedArray(body, binert, nullptr, times, count, QO_AS_CRD_POS, &bfixed, nullptr, e);
+      // moved to the other body's centre and axes: its inertial frame, then its fixed frame
+      std::vector<double> binert(3 * static_cast<size_t>(count));
+      for (int32_t i = 0; i < count && !e; ++i)
+        QoAsCbToCbState(cb, body, times[i], inertial + 3 * i, nullptr, &binert[3 * i], nullptr, e);
+      double* bfixed = nullptr;
+      if (!e) QoAsCbInertialToFixedArray(body, binert.data(), nullptr, times, count, QO_AS_CRD_POS, &bfixed, nullptr, e);
       if (!e) own.assign(bfixed, bfixed + 3 * static_cast<size_t>(count));
       QoErr f;
-      QoMMemFree(helio, f);
-      QoMMemFree(binert, f);
       QoMMemFree(bfixed, f);
       if (e) {
         err = e;
