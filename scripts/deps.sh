@@ -16,6 +16,7 @@ PYX_PACKAGES=(
   python3-scipy  # tools only: density tables and reference integrals
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
+  python3-skyfield  # tools only: pass, eclipse and access reference tables
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

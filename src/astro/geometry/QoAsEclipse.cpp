@@ -1,10 +1,14 @@
 #include "astro/geometry/QoAsEclipse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCBFunc.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSpherical.h"
@@ -55,15 +59,31 @@ void SunFixed(QoTAsCentBody* cb, double t, double* out, QoErr& err) {
   QoAsCbInertialToFixed1Pt(cb, s, nullptr, t, out, nullptr, err);
 }
 
+// A Sun or centre table of fewer than two entries is one fixed position; longer ones are
+// interpolated at order 5.
+struct Track {
+  const double* pos;
+  const double* times;
+  int32_t count;
+  int32_t hint = 0;
+  void At(double t, double* out) {
+    if (count < 2) {
+      std::memcpy(out, pos, sizeof(double) * 3);
+      return;
+    }
+    QoErr e = 0;
+    hint = QoAsPosVelInterp(t, times, pos, nullptr, count, hint, 5, out, nullptr, e);
+  }
+};
+
 struct Search {
   const double* pos;
   const double* times;
   int32_t count;
-  const double* sun;  // per time
+  Track sun;
   double sunRadius;
+  Track centre;
   QoTAsCentBody* body;
-  int32_t sunHint = 0;
-  const double origin[3] = {0, 0, 0};
 
   void PosAt(double t, int32_t i, double* out) const {
     if (i + 1 >= count || t <= times[i]) {
@@ -74,16 +94,42 @@ struct Search {
     QoUtInterpLinearVec(t, times[i], pos + 3 * i, times[i + 1], pos + 3 * (i + 1), out, e);
   }
   int32_t StateAt(double t, int32_t i) {
-    double p[3], s[3];
+    double p[3], s[3], c[3];
     PosAt(t, i, p);
+    sun.At(t, s);
+    centre.At(t, c);
     QoErr e = 0;
-    if (count < 2) {
-      std::memcpy(s, sun, sizeof s);
-    } else {
-      sunHint = QoAsPosVelInterp(t, times, sun, nullptr, count, sunHint, 5, s, nullptr, e);
-    }
-    e = 0;
-    return QoAsCb1PtEclipse(body, p, s, sunRadius, origin, e);
+    return QoAsCb1PtEclipse(body, p, s, sunRadius, c, e);
+  }
+  // Angle by which the object misses the nearer shadow cone edge at sample i: the
+  // separation of the two discs against the sum and difference of their radii.
+  double Margin(int32_t i) {
+    const double* p = pos + 3 * i;
+    double s[3], c[3];
+    sun.At(times[i], s);
+    centre.At(times[i], c);
+    const double toSun[3] = {s[0] - p[0], s[1] - p[1], s[2] - p[2]};
+    const double toBody[3] = {c[0] - p[0], c[1] - p[1], c[2] - p[2]};
+    QoErr e = 0;
+    const double ds = QoUtVecMag(toSun, e), db = QoUtVecMag(toBody, e);
+    if (ds <= 0 || db <= 0) return 0.0;
+    const double as = QoUtSafeAsin(sunRadius / ds, e);
+    const double ab = QoUtSafeAsin(body->RefDistance / db, e);
+    const double sep = QoUtSafeAcos(QoUtVecDot(toSun, toBody, e) / (ds * db), e);
+    return std::min(std::fabs(sep - (ab + as)), std::fabs(sep - std::fabs(ab - as)));
+  }
+  // Angle the object sweeps about the body's centre between two samples.
+  double Sweep(int32_t i) {
+    double c[3];
+    centre.At(times[i], c);
+    const double* a = pos + 3 * (i - 1);
+    const double* b = pos + 3 * i;
+    const double u[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+    const double v[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    QoErr e = 0;
+    const double nu = QoUtVecMag(u, e), nv = QoUtVecMag(v, e);
+    if (nu <= 0 || nv <= 0) return 0.0;
+    return QoUtSafeAcos(QoUtVecDot(u, v, e) / (nu * nv), e);
   }
   // The change time between lo (state a) and hi (state b).
   double Bisect(double lo, double hi, int32_t b, int32_t i) {
@@ -116,13 +162,19 @@ void Run(Search& s, QoTList* list, QoErr& err) {
     open->stopIndex = idx;
     QoUtListAddEntry(open, list, e);
     open = static_cast<QoTAsEclipseRec*>(QoMMemAlloc(1, sizeof(QoTAsEclipseRec), e));
-    start(open, to, t, i - 1, idx);
+    if (open) start(open, to, t, i - 1, idx);
     cur = to;
   };
+  double prevMargin = s.Margin(0);
   for (int32_t i = 1; i < s.count && open; ++i) {
     const double t0 = s.times[i - 1], t1 = s.times[i];
     int32_t si = s.StateAt(t1, i);
-    if (si == cur) continue;
+    const double margin = s.Margin(i);
+    // A shadow entered and left within one step shows the same state at both ends: the
+    // step is scanned too when the object came near enough to a cone to reach it.
+    const bool grazing = si == cur && prevMargin < s.Sweep(i) && margin < s.Sweep(i);
+    prevMargin = margin;
+    if (si == cur && !grazing) continue;
     double dt = std::fabs(t1 - t0) / (kTrials + 1);
     int32_t mid = -1;
     double tm = 0;
@@ -135,11 +187,12 @@ void Run(Search& s, QoTList* list, QoErr& err) {
         break;
       }
     }
+    if (si == cur && mid < 0) continue;
     if (mid < 0) {
       change(s.Bisect(t0, t1, si, i - 1), i, si);
     } else {
       change(s.Bisect(t0, tm, mid, i - 1), i, mid);
-      change(s.Bisect(tm, t1, si, i - 1), i, si);
+      if (open) change(s.Bisect(tm, t1, si, i - 1), i, si);
     }
   }
   if (!open) return void(err = QO_ERR_NO_MEMORY);
@@ -157,13 +210,32 @@ void EclipseBody(const double* pos, const double* times, int32_t count, QoTAsCen
     SunFixed(body, times[i], &sun[3 * i], err);
     if (err) return;
   }
-  Search s{pos, times, count, sun.data(), SunRadius(nullptr), body};
-  Run(s, list, err);
+  const double origin[3] = {0, 0, 0};
+  QoAsEclipseSearch(pos, times, count, sun.data(), times, count, SunRadius(nullptr), origin,
+                    times, 1, body, &list, err);
 }
 
 }  // namespace
 
 void QoAsEclipseForgetSun() { KeptSun() = nullptr; }
+
+void QoAsEclipseSearch(const double* positions, const double* times, int32_t count,
+                       const double* sunPos, const double* sunTimes, int32_t sunCount,
+                       double sunRadius, const double* centrePos, const double* centreTimes,
+                       int32_t centreCount, QoTAsCentBody* body, QoTList** list, QoErr& err) {
+  err = 0;
+  if (!positions || !times || !sunPos || !sunTimes || !centrePos || !centreTimes || !body ||
+      count < 1)
+    return Post(QO_AS_ERR_NULL_ARG, __LINE__, err);
+  if (!list) return Post(QO_AS_ERR_NULL_OUT, __LINE__, err);
+  if (!*list) {
+    *list = QoUtListCreate(QoAsEclipseFree, QoAsEclipseCompare, QO_LIST_SORTED, err);
+    if (err) return;
+  }
+  Search s{positions, times, count, Track{sunPos, sunTimes, sunCount}, sunRadius,
+           Track{centrePos, centreTimes, centreCount}, body};
+  Run(s, *list, err);
+}
 
 int QoAsEclipseCompare(const void* pa, const void* pb) {
   auto* a = static_cast<const QoTAsEclipseRec*>(pa);
@@ -188,7 +260,20 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
   QoErr e = 0;
   // the body's own list of related bodies, itself included
   QoTList* related = cb->RelatedBodiesSelf;
-  if (!related) return result;
+  if (!related) {
+    // nothing can shadow the object: sunlight over the whole span
+    auto* r = static_cast<QoTAsEclipseRec*>(QoMMemAlloc(1, sizeof(QoTAsEclipseRec), err));
+    if (!r) return result;
+    r->state = QO_AS_SUNLIGHT;
+    r->body = cb->Name;
+    r->start = times[0];
+    r->stop = times[count - 1];
+    std::memcpy(r->startPos, positions, sizeof r->startPos);
+    std::memcpy(r->stopPos, positions + 3 * (count - 1), sizeof r->stopPos);
+    r->stopIndex = count - 1;
+    QoUtListAddEntry(r, result, e);
+    return result;
+  }
   QoTList* sunlight = nullptr;
   double* inertial = nullptr;
   QoErr e2 = 0;
@@ -201,14 +286,14 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
     if (body != cb) {
       if (!inertial) QoAsCbFixedToInertialArray(cb, positions, nullptr, times, count, QO_AS_CRD_POS,
                                                 &inertial, nullptr, e);
-      double *helio = nullptr, *binert = nullptr, *bfixed = nullptr;
-      QoAsCbToBaseFrameArray(cb, inertial, nullptr, times, count, QO_AS_CRD_POS, &helio, nullptr, e);
-      if (!e) QoAsBaseFrameToCbArray(body, helio, nullptr, times, count, QO_AS_CRD_POS, &binert, nullptr, e);
-      if (!e) QoAsCbInertialToFixedArray(body, binert, nullptr, times, count, QO_AS_CRD_POS, &bfixed, nullptr, e);
+      // moved to the other body's centre and axes: its inertial frame, then its fixed frame
+      std::vector<double> binert(3 * static_cast<size_t>(count));
+      for (int32_t i = 0; i < count && !e; ++i)
+        QoAsCbToCbState(cb, body, times[i], inertial + 3 * i, nullptr, &binert[3 * i], nullptr, e);
+      double* bfixed = nullptr;
+      if (!e) QoAsCbInertialToFixedArray(body, binert.data(), nullptr, times, count, QO_AS_CRD_POS, &bfixed, nullptr, e);
       if (!e) own.assign(bfixed, bfixed + 3 * static_cast<size_t>(count));
       QoErr f;
-      QoMMemFree(helio, f);
-      QoMMemFree(binert, f);
       QoMMemFree(bfixed, f);
       if (e) {
         err = e;
@@ -295,10 +380,18 @@ double QoAsSolarIntensity(const double* pos, QoTAsCentBody* cb, double time, QoE
   err = 0;
   if (!pos || !cb) return Post(QO_AS_ERR_NULL_ARG, __LINE__, err), 0.0;
   QoErr e = 0;
-  const double rs = SunRadius(nullptr);
+  const double rs = QoAsGetSunRadius(e);
   double s[3];
   SunFixed(cb, time, s, err);
   if (err) return 0.0;
+  return QoAsSolarIntensityFrom(pos, s, rs, cb, err);
+}
+
+double QoAsSolarIntensityFrom(const double* pos, const double* s, double rs, QoTAsCentBody* cb,
+                              QoErr& err) {
+  err = 0;
+  if (!pos || !s || !cb) return Post(QO_AS_ERR_NULL_ARG, __LINE__, err), 0.0;
+  QoErr e = 0;
   const double origin[3] = {0, 0, 0};
   int32_t state = QoAsCb1PtEclipse(cb, pos, s, rs, origin, err);
   if (state == QO_AS_UMBRA) return 0.0;
@@ -327,4 +420,72 @@ double QoAsSolarIntensity(const double* pos, QoTAsCentBody* cb, double time, QoE
     covered = segS + segB;
   }
   return 100.0 - 100.0 * covered / As;
+}
+
+void QoAsSwathEdgePoints(QoTAsCentBody* cb, const double* pos, const double* refDir,
+                         double target, double clock, int32_t mode, double* left,
+                         double* right, QoErr& err) {
+  err = 0;
+  if (!cb || !pos || !refDir || !left || !right) return;
+  QoErr e = 0;
+  double lla[3];
+  QoAsCb1PtCartToLLA(cb, pos, nullptr, lla, nullptr, e);
+  if (lla[2] < 0.1) {
+    std::memcpy(left, pos, sizeof(double) * 3);
+    std::memcpy(right, pos, sizeof(double) * 3);
+    return;
+  }
+  const double ground[3] = {lla[0], lla[1], 0.0};
+  double sub[3], llr[3], subNormal[3];
+  QoAsCb1PtLLAToCart(cb, ground, nullptr, sub, nullptr, e);
+  QoAsCb1PtLLAToLLR(cb, ground, nullptr, llr, nullptr, e);
+  SurfaceNormalC(cb, llr[0], llr[1], subNormal, e);
+  double n[3] = {sub[0], sub[1], sub[2]};
+  QoUtVecNormalize(n, e);
+  double v[3] = {refDir[0], refDir[1], refDir[2]};
+  QoUtVecNormalize(v, e);
+  double c[3], c2[3], d[3];
+  QoUtVecCross(n, v, c, e);
+  QoUtVecNormalize(c, e);
+  QoUtVecCross(c, n, c2, e);
+  for (int k = 0; k < 3; ++k) d[k] = c[k] * std::cos(clock) - c2[k] * std::sin(clock);
+  for (int side = 1; side >= -1; side -= 2) {
+    double* out = side > 0 ? left : right;
+    double theta = 0.0, step = 2e-6, prevE = 3.141592653589793 / 2, prevA = 0.0, prevG = 0.0;
+    std::memcpy(out, sub, sizeof(double) * 3);
+    for (int it = 0; it < 100 && std::fabs(step) >= 1e-6; ++it) {
+      if (theta + step < 0) step = -theta;
+      theta += step;
+      double P[3];
+      for (int k = 0; k < 3; ++k) P[k] = n[k] * std::cos(theta) + side * d[k] * std::sin(theta);
+      const double lat = std::asin(std::max(-1.0, std::min(1.0, P[2]))),
+                   lon = std::atan2(P[1], P[0]);
+      const double sph[3] = {lat, lon, QoAsCbRadiusCentric(cb, lat, lon, e)};
+      QoAsSphericalToCart(sph, nullptr, out, nullptr, e);
+      double normal[3];
+      SurfaceNormalC(cb, lat, lon, normal, e);
+      const double el = QoAsElevationAngle(pos, out, normal, e);
+      const double de = (el - prevE) / step;
+      double f = 0, df = de;
+      if (mode == QO_AS_SWATH_ELEVATION) {
+        f = target - el;
+      } else if (mode == QO_AS_SWATH_OFF_NADIR) {
+        double u[3] = {pos[0] - out[0], pos[1] - out[1], pos[2] - out[2]};
+        QoUtVecNormalize(u, e);
+        const double a = QoUtSafeAcos(QoUtVecDot(subNormal, u, e), e);
+        f = target - a;
+        df = (a - prevA) / step;
+        prevA = a;
+      } else {
+        const double g = QoAsCbDistanceCentric(cb, llr[0], llr[1], lat, lon, e);
+        f = target - g;
+        df = (g - prevG) / step;
+        prevG = g;
+      }
+      step = df != 0 ? f / df : 0.0;
+      // never past the horizon
+      if (de != 0 && -el / de < step) step = -el / de;
+      prevE = el;
+    }
+  }
 }

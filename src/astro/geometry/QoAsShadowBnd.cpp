@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCbToCb.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -85,4 +88,23 @@ void QoAsShadowBoundary(const double* sunPos, double sunRadius, const double* ce
     OnShell(limb, firstSameSide ? t2 : t1, shellRadius, ref, *penumbra + 3 * i);
   }
   if (status && Dot(*umbra + 3 * (count - 1), r) < 0) *status = 3;
+}
+
+void QoAsShadowBoundaryAt(QoTAsCentBody* cb, double time, double shellRadius, int32_t count,
+                          double** umbra, double** penumbra, int32_t* status, QoErr& err) {
+  err = 0;
+  if (!cb || !umbra || !penumbra) {
+    err = 1000;
+    QoErr e;
+    QoUtErrorPost(err, "QoAsEclipse", __LINE__, 0, e);
+    return;
+  }
+  double s[3], sf[3];
+  QoAsCbSunPos(cb, time, s, nullptr, err);
+  if (err) return;
+  QoAsCbInertialToFixed1Pt(cb, s, nullptr, time, sf, nullptr, err);
+  if (err) return;
+  QoErr e = 0;
+  QoAsShadowBoundary(sf, QoAsGetSunRadius(e), nullptr, cb, shellRadius, count, umbra, penumbra,
+                     status, err);
 }

@@ -10,3 +10,7 @@
 void QoAsShadowBoundary(const double* sunPos, double sunRadius, const double* centre,
                         QoTAsCentBody* cb, double shellRadius, int32_t count, double** umbra,
                         double** penumbra, int32_t* status, QoErr& err);
+// The same for the Sun at a time (its position relative to the body, in the fixed frame) and
+// the body's centre at the origin.
+void QoAsShadowBoundaryAt(QoTAsCentBody* cb, double time, double shellRadius, int32_t count,
+                          double** umbra, double** penumbra, int32_t* status, QoErr& err);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePathBlock.h"
 #include "platform/PxPath.h"
@@ -76,6 +79,7 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
   if (!stateOnly) {
     QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, req, e);
     QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
+    QoDbParserAddKeyword(table, "Eclipse", QoVeEclipseLoadBlock, reinterpret_cast<QoWord>(veh), e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -320,6 +324,7 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "\nBEGIN %s\n", cls.c_str());
         std::fprintf(f, "\nName\t\t%s\n", name.c_str());
         QoVeSaveVehiclePath(f, path, veh, we);
+        QoVeEclipseSave(f, veh, we);
         QoDbExtSave(req, f, we);
         if (!reduced) QoDbSubObjSaveTree(f, path, req, we);
         std::fprintf(f, "\nEND %s\n\n", cls.c_str());
@@ -470,7 +475,16 @@ const QoTMethod kVehicle[] = {
     {"StateInterval", QoVeStateInterval, 0},
     {"HasEphemeris", QoVeHasEphemeris, 0},
     {"TimePeriod", QoVeTimePeriod, 0},
+    {"CalcEclipse", QoVeCalcEclipse, 0},
+    {"EclipseInst", QoVeEclipseInst, 0},
+    {"GetEclipseInfo", QoVeGetEclipseInfo, 0},
+    {"DisplayPeriod", QoVeDisplayPeriod, 0},
     {"StepSize", QoVeStepSize, 0},
+};
+// Satellites also answer their pass at a time.
+const QoTMethod kSatelliteOnly[] = {
+    {"DeterminePassNumber", QoVeDeterminePassNumberMsg, 0},
+    {"PassDecimal", QoVePassDecimalMsg, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {
@@ -494,7 +508,15 @@ const QoTMethod* Unstepped(int32_t* count) {
 
 }  // namespace
 
-const QoTMethod* QoVeSatelliteMethods(int32_t* count) { return Stepped(count); }
+const QoTMethod* QoVeSatelliteMethods(int32_t* count) {
+  static const std::vector<QoTMethod> table = [] {
+    std::vector<QoTMethod> t(kVehicle, kVehicle + kVehicleCount);
+    t.insert(t.end(), std::begin(kSatelliteOnly), std::end(kSatelliteOnly));
+    return t;
+  }();
+  if (count) *count = static_cast<int32_t>(table.size());
+  return table.data();
+}
 const QoTMethod* QoVeLaunchVehicleMethods(int32_t* count) { return Stepped(count); }
 const QoTMethod* QoVeMissileMethods(int32_t* count) { return Stepped(count); }
 const QoTMethod* QoVeAircraftMethods(int32_t* count) { return Unstepped(count); }

@@ -13,6 +13,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/QoVePass.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
@@ -175,6 +177,11 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
   // Referrers hear of changed data only when the row installed a new ephemeris.
   const double* oldTimes = path->ephem.times;
   const int32_t oldCount = path->ephem.count;
+  // passes of the old ephemeris first, so that their numbers are at hand
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum) {
+    QoErr pe = 0;
+    QoVePathCalcPasses(path, pe);
+  }
   row->propagate(path, requested, err);
   if (err) {
     QoMMemFree(obj, e);
@@ -193,12 +200,19 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
       }
     }
   }
+  // The numbering carries over from the old passes when the definition keeps it.
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn && path->passDefn->maintainPassNum &&
+      ep.available) {
+    QoErr pe = 0;
+    const int32_t n = QoVeDeterminePassNumber(path, ep.available->start, pe);
+    if (n != -1) path->passDefn->firstPass = n;
+  }
   // Eclipses are recomputed on demand from the new ephemeris.
   QoTVehicle* veh = QoVeOfPath(path);
-  if (obj && veh->eclipse) {
-    for (QoTList* l : veh->eclipse->lists)
-      if (l) QoUtListClear(l, e);
-    veh->eclipse->computed = 0;
+  if (obj && veh->eclipse) QoVeEclipseClear(veh, e);
+  if (path->kind == QO_VE_PATH_ORBIT && path->passDefn) {
+    QoErr pe = 0;
+    QoVePathCalcPasses(path, pe);
   }
   if (obj && (path->ephem.times != oldTimes || path->ephem.count != oldCount))
     QoUtRefNotify(obj, QO_REF_DATA, e);
@@ -306,13 +320,11 @@ QoWord QoVeEpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (QoTPassDefn* pd = veh->path.passDefn) {
     pd->periodStart += d;
     pd->periodStop += d;
-    if (pd->passList) QoUtListApply(pd->passList, QoUtIntervalShift, arg, e);
+    QoVePassEpochShift(&veh->path, d, e);
     if (pd->periodList) QoUtListApply(pd->periodList, QoUtIntervalShift, arg, e);
     if (pd->displayRanges) QoUtListApply(pd->displayRanges, QoUtIntervalShift, arg, e);
   }
-  if (veh->eclipse)
-    for (QoTList* l : veh->eclipse->lists)
-      if (l) QoUtListApply(l, QoUtIntervalShift, arg, e);
+  QoVeEclipseShift(veh, d);
   if (veh->massProps) veh->massProps->time += d;
   if (veh->tleSel) {
     veh->tleSel->onlineStart += d;

@@ -134,6 +134,15 @@ struct QoTVeAttr {
 struct QoTVeEclipse {
   QoTList* lists[4];
   int32_t computed;
+  // drawing settings: segments (id, drawn flag) of the penumbra, sunlight and umbra pieces
+  // and of the sunlight-penumbra and penumbra-umbra boundary lines
+  int32_t segment[5][2];
+  int32_t PenumbraColor, PenumbraLineStyle;
+  int32_t SunlightColor, SunlightLineStyle;
+  int32_t UmbraColor, UmbraLineStyle;
+  double PenumbraLineWidth, SunlightLineWidth, UmbraLineWidth;
+  int32_t lightingOn;
+  int32_t Penumbra, Sunlight, Umbra, SunlightPenumbraLine, PenumbraUmbraLine;
 };
 
 struct QoTVeMassProps {

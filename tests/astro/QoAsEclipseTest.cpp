@@ -1,0 +1,298 @@
+// Lighting intervals, solar intensity and swath edge points on a spherical Earth, against the
+// closed-form cone and cylinder shadows and the tables of tools/make_eclipse_reference.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsSphere.h"
+#include "astro/geometry/QoAsEclipse.h"
+#include "core/QoMMem.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kMu = 3.986004418e14, kR = 6378137.0, kRs = 6.96e8, kAu = 1.495978707e11;
+
+struct Reference {
+  std::map<std::string, double> cone;
+  std::vector<double> sunTimes, sunPos;
+  std::vector<std::pair<double, int>> lit;
+  std::vector<std::vector<double>> disc;
+};
+
+Reference Read() {
+  Reference r;
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/eclipse/reference.txt");
+  std::string line, kind;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    ls >> kind;
+    if (kind == "cone") {
+      std::string k;
+      double t;
+      ls >> k >> t;
+      r.cone[k] = t;
+    } else if (kind == "sun") {
+      double t, x, y, z;
+      ls >> t >> x >> y >> z;
+      r.sunTimes.push_back(t);
+      r.sunPos.insert(r.sunPos.end(), {x, y, z});
+    } else if (kind == "lit") {
+      double t;
+      int after;
+      ls >> t >> after;
+      r.lit.emplace_back(t, after);
+    } else if (kind == "disc") {
+      std::vector<double> v(4);
+      ls >> v[0] >> v[1] >> v[2] >> v[3];
+      r.disc.push_back(v);
+    }
+  }
+  return r;
+}
+
+class EclipseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QoErr e;
+    QoAsCbResetForTest();
+    QoAsCbBuiltinResetForTest();
+    QoAsEclipseForgetSun();
+    body = QoAsSphereCreateBody("Ball", nullptr, kMu, kR, e);
+    ASSERT_NE(body, nullptr);
+  }
+  void TearDown() override {
+    QoErr e;
+    if (list) QoUtListDelete(list, e);
+    QoAsCbFree(body, e);
+    QoAsCbResetForTest();
+    QoAsCbBuiltinResetForTest();
+    QoAsEclipseForgetSun();
+  }
+  // Circular equatorial orbit of radius r, phase phi0 at 0.
+  void Equatorial(double r, double phi0, double span, double step) {
+    const double n = std::sqrt(kMu / (r * r * r));
+    times.clear();
+    pos.clear();
+    for (double t = 0; t <= span + 1e-9; t += step) {
+      times.push_back(t);
+      pos.insert(pos.end(), {r * std::cos(n * t + phi0), r * std::sin(n * t + phi0), 0.0});
+    }
+  }
+  void Search(const double* sun, double sunRadius, const double* sunTimes = nullptr,
+              int32_t sunCount = 1) {
+    const double origin[3] = {0, 0, 0};
+    const double zero = 0;
+    QoErr err = 0;
+    QoAsEclipseSearch(pos.data(), times.data(), static_cast<int32_t>(times.size()), sun,
+                      sunTimes ? sunTimes : &zero, sunCount, sunRadius, origin, &zero, 1, body,
+                      &list, err);
+    ASSERT_EQ(err, 0u);
+  }
+  std::vector<QoTAsEclipseRec> Records() {
+    std::vector<QoTAsEclipseRec> out;
+    QoErr e = 0;
+    QoUtListIterate(list, e);
+    while (auto* r = static_cast<QoTAsEclipseRec*>(QoUtListNextEntry(list, e))) out.push_back(*r);
+    return out;
+  }
+
+  QoTAsCentBody* body = nullptr;
+  QoTList* list = nullptr;
+  std::vector<double> times, pos;
+};
+
+TEST_F(EclipseTest, ConeShadowsOfACircularOrbitAgreeWithTheClosedForm) {
+  const Reference ref = Read();
+  ASSERT_EQ(ref.cone.size(), 4u);
+  Equatorial(7000e3, 0.0, 5000, 2.0);
+  const double sun[3] = {kAu, 0, 0};
+  Search(sun, kRs);
+  const auto recs = Records();
+  ASSERT_EQ(recs.size(), 5u);
+  const int32_t states[] = {0, 2, 1, 2, 0};
+  const double edges[] = {0, ref.cone.at("penumbra_in"), ref.cone.at("umbra_in"),
+                          ref.cone.at("umbra_out"), ref.cone.at("penumbra_out"), 5000};
+  for (size_t k = 0; k < recs.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(recs[k].state, states[k]);
+    EXPECT_NEAR(recs[k].start, edges[k], 0.01);
+    EXPECT_NEAR(recs[k].stop, edges[k + 1], 0.01);
+    EXPECT_STREQ(recs[k].body, "Ball");
+  }
+  // a change between samples carries the index of the sample before it
+  EXPECT_EQ(recs[1].startIndex, static_cast<int32_t>(std::floor(recs[1].start / 2.0)));
+}
+
+TEST_F(EclipseTest, CylinderShadowOfAPointSunAtInfinity) {
+  const double r = 7000e3, n = std::sqrt(kMu / (r * r * r));
+  Equatorial(r, 0.0, 5000, 2.0);
+  const double sun[3] = {1e22, 0, 0};
+  Search(sun, 0.0);
+  const auto recs = Records();
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[1].state, QO_AS_UMBRA);
+  EXPECT_NEAR(recs[1].start, (kPi - std::asin(kR / r)) / n, 0.01);
+  EXPECT_NEAR(recs[1].stop, (kPi + std::asin(kR / r)) / n, 0.01);
+}
+
+// A high orbit sampled every three hours, its shadow falling wholly between two samples.
+TEST_F(EclipseTest, ShadowBetweenTwoSunlitSamplesIsFound) {
+  const double r = 42164e3, n = std::sqrt(kMu / (r * r * r));
+  // the anti-solar point half-way between the samples at 10800 s and 21600 s
+  Equatorial(r, kPi - n * 16200, 86400, 10800);
+  const double sun[3] = {kAu, 0, 0};
+  Search(sun, kRs);
+  const auto recs = Records();
+  ASSERT_GE(recs.size(), 3u);
+  bool shadow = false;
+  for (const auto& rec : recs) {
+    if (rec.state == QO_AS_SUNLIGHT) continue;
+    shadow = true;
+    EXPECT_NEAR(0.5 * (rec.start + rec.stop), 16200, 120);
+  }
+  EXPECT_TRUE(shadow);
+}
+
+TEST_F(EclipseTest, SkyfieldSunlitChangesLieInsidePenumbraAtHalfIntensity) {
+  const Reference ref = Read();
+  ASSERT_GT(ref.lit.size(), 20u);
+  const double r = 6778e3, n = std::sqrt(kMu / (r * r * r)), inc = 51.6 * kPi / 180,
+               node = 20 * kPi / 180;
+  auto at = [&](double t, double* p) {
+    const double x = r * std::cos(n * t), y = r * std::sin(n * t);
+    p[0] = x * std::cos(node) - y * std::cos(inc) * std::sin(node);
+    p[1] = x * std::sin(node) + y * std::cos(inc) * std::cos(node);
+    p[2] = y * std::sin(inc);
+  };
+  for (double t = 0; t <= 86400; t += 30) {
+    times.push_back(t);
+    pos.resize(pos.size() + 3);
+    at(t, &pos[pos.size() - 3]);
+  }
+  Search(ref.sunPos.data(), kRs, ref.sunTimes.data(), static_cast<int32_t>(ref.sunTimes.size()));
+  const auto recs = Records();
+  for (auto [t, after] : ref.lit) {
+    SCOPED_TRACE(t);
+    bool inside = false;
+    for (const auto& rec : recs)
+      if (rec.state == QO_AS_PENUMBRA && rec.start <= t && t <= rec.stop) inside = true;
+    EXPECT_TRUE(inside);
+    // the Sun's centre on the body's limb: about half its disc hidden
+    double p[3], s[3];
+    at(t, p);
+    const size_t k = static_cast<size_t>(t / 600);
+    const double f = (t - ref.sunTimes[k]) / 600;
+    for (int c = 0; c < 3; ++c) s[c] = ref.sunPos[3 * k + c] * (1 - f) + ref.sunPos[3 * k + 3 + c] * f;
+    QoErr e = 0;
+    EXPECT_NEAR(QoAsSolarIntensityFrom(p, s, kRs, body, e), 50.0, 1.0);
+  }
+}
+
+TEST_F(EclipseTest, SolarIntensityOfTheDiscOverlapAgreesWithTheIntegral) {
+  const Reference ref = Read();
+  ASSERT_GE(ref.disc.size(), 6u);
+  // object at distance R / sin(ab) from the centre, the Sun at Rs / sin(as) from the object
+  // seen at the separation from the body's direction
+  auto intensity = [&](double as, double ab, double sep) {
+    const double db = kR / std::sin(ab), ds = kRs / std::sin(as);
+    const double p[3] = {db, 0, 0};
+    const double s[3] = {db - ds * std::cos(sep), ds * std::sin(sep), 0};
+    QoErr e = 0;
+    return QoAsSolarIntensityFrom(p, s, kRs, body, e);
+  };
+  for (const auto& c : ref.disc) {
+    SCOPED_TRACE(c[2]);
+    EXPECT_NEAR(intensity(c[0], c[1], c[2]), c[3], 1e-6);
+  }
+  // full sun, umbra, and the body's disc inside the Sun's (antumbra)
+  EXPECT_EQ(intensity(4.65e-3, 0.5, 0.6), 100.0);
+  EXPECT_EQ(intensity(4.65e-3, 0.5, 0.1), 0.0);
+  const double as = 4.65e-3, ab = 0.002;
+  EXPECT_NEAR(intensity(as, ab, 0.001), 100 * (1 - ab * ab / (as * as)), 1e-9);
+}
+
+TEST_F(EclipseTest, ListsWithoutShadowingBodiesOneSampleAndSelect) {
+  Equatorial(7000e3, 0.0, 3000, 60);
+  QoErr err = 0;
+  // a body without related bodies: nothing shadows, sunlight over the span
+  list = QoAsEclipseCompute(times.data(), pos.data(), static_cast<int32_t>(times.size()), body,
+                            err);
+  ASSERT_NE(list, nullptr);
+  auto recs = Records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].state, QO_AS_SUNLIGHT);
+  EXPECT_EQ(recs[0].start, 0);
+  EXPECT_EQ(recs[0].stop, 3000);
+  QoTList* sel = reinterpret_cast<QoTList*>(1);
+  QoAsEclipseSelect(list, QO_AS_UMBRA, &sel, err);
+  EXPECT_EQ(err, 1028u);
+  EXPECT_EQ(sel, nullptr);
+  QoAsEclipseSelect(list, QO_AS_SUNLIGHT, &sel, err);
+  ASSERT_EQ(err, 0u);
+  QoErr e;
+  auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, sel, e));
+  EXPECT_STREQ(static_cast<const char*>(iv->extra), "Ball");
+  QoUtListDelete(sel, e);
+  QoUtListDelete(list, e);
+  list = nullptr;
+  // one sample: one record with equal start and stop
+  times.resize(1);
+  pos.resize(3);
+  const double sun[3] = {kAu, 0, 0};
+  Search(sun, kRs);
+  recs = Records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].start, recs[0].stop);
+  EXPECT_EQ(QoAsEclipseCompute(nullptr, pos.data(), 1, body, err), nullptr);
+  EXPECT_EQ(err, 1000u);
+}
+
+TEST_F(EclipseTest, SwathEdgePointsOnASphereAgreeWithTheClosedForms) {
+  const double r = kR + 700e3;
+  const double pos1[3] = {r, 0, 0}, vel[3] = {0, 7500, 0};
+  const double deg = kPi / 180;
+  auto central = [&](double eps) { return std::acos(kR * std::cos(eps) / r) - eps; };
+  struct Case {
+    int32_t mode;
+    double target, angle;
+  } cases[] = {
+      {QO_AS_SWATH_ELEVATION, 10 * deg, central(10 * deg)},
+      {QO_AS_SWATH_ELEVATION, 45 * deg, central(45 * deg)},
+      // off-nadir 30 degrees: the elevation eps with sin 30 = R cos eps / r
+      {QO_AS_SWATH_OFF_NADIR, 30 * deg, kPi / 2 - 30 * deg - std::acos(r * 0.5 / kR)},
+      {QO_AS_SWATH_DISTANCE, 500e3, 500e3 / kR},
+      // below the horizon: the horizon point
+      {QO_AS_SWATH_ELEVATION, -5 * deg, std::acos(kR / r)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    double left[3], right[3];
+    QoErr err = 1;
+    QoAsSwathEdgePoints(body, pos1, vel, c.target, 0.0, c.mode, left, right, err);
+    EXPECT_EQ(err, 0u);
+    // left of the motion seen from above (+z), right below it, on the surface
+    EXPECT_NEAR(std::atan2(left[2], left[0]), c.angle, 2e-5);
+    EXPECT_NEAR(std::atan2(right[2], right[0]), -c.angle, 2e-5);
+    EXPECT_NEAR(std::hypot(left[0], left[1], left[2]), kR, 1e-3);
+    EXPECT_NEAR(left[1], 0, 1e-3);
+  }
+  const double ground[3] = {kR + 0.05, 0, 0};
+  double left[3], right[3];
+  QoErr err = 0;
+  QoAsSwathEdgePoints(body, ground, vel, 10 * deg, 0.0, 1, left, right, err);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(left[k], ground[k]);
+    EXPECT_EQ(right[k], ground[k]);
+  }
+}
+
+}  // namespace
