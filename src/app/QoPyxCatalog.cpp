@@ -14,6 +14,7 @@
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtAnim.h"
 
@@ -88,6 +89,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
+    {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

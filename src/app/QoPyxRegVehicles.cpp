@@ -7,6 +7,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
 
@@ -46,7 +47,7 @@ struct Driver {
   const char* what;
   void (*attach)(QoErr& err);
 };
-constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows}};
+constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows}, {"SGP4", QoVeRegisterMsgp4Rows}};
 
 }  // namespace
 
