@@ -15,6 +15,7 @@
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
+#include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtAnim.h"
 
@@ -90,6 +91,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
+    {"Scenario", nullptr, 0, QoScSDbaseMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

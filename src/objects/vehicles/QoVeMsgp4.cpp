@@ -528,8 +528,12 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
       return cancel(set);
     }
     if (me && me != QO_VE_ERR_SGP4) return fail(me);
+    const bool whole = r.n == QoAsMSGP4GridCount(start - epoch, stop - epoch, set->timeStep);
     if (used.size() > 1 && !isLast && r.n > 0) --r.n;
     for (int32_t i = 0; i < r.n; ++i) r.t[i] += epoch;
+    // the ends are the span's own times, not their round trip through the set's epoch
+    if (r.n > 0) r.t[0] = start;
+    if (whole && isLast && r.n > 1) r.t[r.n - 1] = stop;
     QoErr fe = 0;
     ToFixed(epoch, r.t.data(), r.n, r.p.data(), r.v.data(), fe);
     if (fe) return fail(fe);
