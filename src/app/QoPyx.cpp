@@ -879,6 +879,8 @@ QoWord LoadScenH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   Exec(p, QO_LOCAL, "Load", W(&req), nullptr, err);
   Exec(p, QO_DOWN, "LoadPP", 0, nullptr, e);
   Exec(p, QO_LOCAL, "LoadPP", 0, nullptr, e);
+  // the element sets that satellites asked for while their files were read
+  ExecFirst(p, QO_LOCAL, "LoadMsgp4List", 0, e);
   Exec(p, QO_DOWN, "DrawGfx", 0, nullptr, e);
   Exec(p, QO_LOCAL, "DrawGfx", 0, nullptr, e);
   Exec(p, QO_LOCAL, "UpdateGfx", 0, nullptr, e);

@@ -14,6 +14,8 @@
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeMsgp4Ext.h"
+#include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
@@ -101,6 +103,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", nullptr, 0, QoFaCoverageMethods},
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
+    {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
+    {"Scenario", nullptr, 0, QoScSDbaseMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -9,6 +9,7 @@
 #include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeGtArc.h"
+#include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVeRocket.h"
@@ -50,6 +51,7 @@ struct Driver {
   void (*attach)(QoErr& err);
 };
 constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
+                               {"SGP4", QoVeRegisterMsgp4Rows},
                                {"great-arc", QoVeRegisterGtArcRow},
                                {"dead-reckoning", QoVeRegisterDeadReckonRow},
                                {"launch", QoVeRegisterLaunchRows}};

@@ -27,7 +27,8 @@ class VehicleStartUp : public apptest::AppWorld {
     AppWorld::SetUp();
     const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
     for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc",
-                          "Scenarios/Default/Sat1.sa"})
+                          "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
+                          "Scenarios/Default/Cbers2.tce"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
                        "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
@@ -118,6 +119,45 @@ TEST_F(VehicleStartUp, TheDefaultScenariosSatelliteIsPropagatedAtLoad) {
   ExecFirst(kSat, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
   EXPECT_EQ(err, 0u);
   EXPECT_NE(apptest::ReadFile(sat1).find("BEGIN J2Perturbation"), std::string::npos);
+}
+
+TEST_F(VehicleStartUp, TheDefaultScenariosElementSetSatelliteLoadsItsSetsAndPropagates) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  auto* rows = reinterpret_cast<QoTList*>(ExecFirst(kApp, QO_LOCAL, "Propagators", 0, err));
+  for (const char* name : {"MSGP4", "ExternalMSGP4"}) {
+    const QoTPropagator* row = QoVeFindPropagator(rows, name, 2);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_NE(row->propagate, nullptr) << name;
+    EXPECT_NE(row->compare, nullptr) << name;
+    EXPECT_NE(row->copy, nullptr) << name;
+  }
+  EXPECT_EQ(QoUtClassHasExt("Scenario", "Msgp4Ext", err), 1);
+  std::vector<std::string> lines = QoPyxStartScenario(err);
+  EXPECT_EQ(err, 0u);
+  bool said = false;
+  for (const auto& l : lines)
+    said = said || l.find("Satellite Cbers2: ExternalMSGP4, 1441 points from 1 Jul 2007 12:00:00") !=
+                       std::string::npos;
+  EXPECT_TRUE(said);
+  const char* path = "/Application/PYX/Scenario/Default/Satellite/Cbers2";
+  auto* sat = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path, err));
+  ASSERT_NE(sat, nullptr);
+  ASSERT_EQ(sat->path.ephem.count, 1441);
+  EXPECT_EQ(sat->path.ephem.times[0], 0.0);
+  EXPECT_EQ(sat->path.ephem.times[1440], 86400.0);
+  // a near-circular sun-synchronous orbit near 778 km
+  for (double t : {0.0, 43200.0, 86400.0}) {
+    double r[3], v[3];
+    QoVePathGetState(t, &sat->path, r, v, err);
+    EXPECT_EQ(err, 0u);
+    const double radius = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    EXPECT_NEAR(radius, 6378137.0 + 778e3, 30e3) << t;
+  }
+  // the path's set came from the file, its epoch that of the file's set
+  QoWord a = ExecFirst(path, QO_LOCAL, "GetEpoch", 0, err);
+  ASSERT_NE(a, 0);
+  EXPECT_NEAR(*reinterpret_cast<const double*>(a), -(365.0 - 177.78615833 + 182.5) * 86400.0, 1e-3);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePathBlock.h"
+#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/QoVeMsgp4.h"
 #include "platform/PxPath.h"
 
 namespace {
@@ -259,11 +261,13 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                             FileOf(req->dir, name, ".v"), err);
   if (!f) return data;
   QoErr pe = 0;
+  QoVeMsgp4ReloadReset();
   ParseFile(f, veh, arg, cls.c_str(), false, pe);
   std::fclose(f);
+  const bool extSets = QoVeMsgp4LoadStep(path, veh, req->dir);
   // A path without points is propagated over the scenario's interval, but not the
   // template vehicle "_Default".
-  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName) {
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName && !extSets) {
     QoErr ie = 0;
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", 0, ie);
     if (ie && ie != QO_VE_ERR_CANCELLED && !QoVeStateOk(ie)) {

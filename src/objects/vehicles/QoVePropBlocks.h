@@ -80,6 +80,9 @@ struct QoTMsgp4Elem {
   int32_t external = 0;  // 0 MSGP4, 1 ExternalMSGP4
   int32_t switchMethod = 0;
   QoWord module = 0;  // external module, 0 for the built-in model
+  std::string line3;     // kept, not interpreted
+  double epochSec = 0;   // the epoch as epoch seconds, 0 when the epoch field is 0
+  int32_t revNum = 0;    // revolution number of the second line
 };
 
 void QoVeMsgp4Free(void* record, QoErr& err);

@@ -55,6 +55,7 @@ END Class
 Class Satellite
 
 	Sat1
+	Cbers2
 
 END Class
 

@@ -1,0 +1,160 @@
+#include "objects/vehicles/QoVeMsgp4Ext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "objects/common/QoUtPctCmplt.h"
+#include "objects/vehicles/QoVehicle.h"
+
+namespace {
+
+constexpr char kSource[] = "QoVeMsgp4Ext";
+
+QoTMsgp4Ext* Ext(QoWord data) { return reinterpret_cast<QoTMsgp4Ext*>(data); }
+
+void PostNull(int line, QoErr& err) {
+  err = QO_VE_ERR_NULL;
+  QoErr e;
+  QoUtErrorPost(err, kSource, line, 0, e);
+}
+
+// Sources without a name sort first; named ones by name.
+bool Before(const QoTMsgp4Source& s, int32_t kind, bool named, const std::string& name) {
+  if (s.named != named) return !s.named;
+  if (!named) return s.kind < kind;
+  return s.name < name;
+}
+
+bool Same(const QoTMsgp4Source& s, int32_t kind, bool named, const std::string& name) {
+  if (!named && !s.named) return s.kind == kind;
+  return named && s.named && s.name == name;
+}
+
+std::string PathOf(QoWord satellite) {
+  QoErr e = 0;
+  char* p = QoUtGetInstPath(satellite, e);
+  std::string s = p ? p : "";
+  if (p) QoMMemFree(p, e);
+  return s;
+}
+
+}  // namespace
+
+QoWord QoVeMsgp4ExtNew(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(new QoTMsgp4Ext());
+}
+
+QoWord QoVeMsgp4ExtUnload(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  delete Ext(data);
+  return 0;
+}
+
+QoWord QoVeAddMsgp4ExtInst(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* inst = reinterpret_cast<const QoTMsgp4ExtInst*>(arg);
+  if (!inst) return data;
+  QoTMsgp4Ext* x = Ext(data);
+  if (!path || !x) {
+    PostNull(__LINE__, err);
+    return data;
+  }
+  if (x->sources.empty()) {
+    QoErr e = 0;
+    Exec(path, QO_DOWN, "PreMultiObjUpdate", 0, nullptr, e);
+  }
+  const bool named = inst->name && *inst->name;
+  const std::string name = named ? inst->name : "";
+  auto it = std::find_if(x->sources.begin(), x->sources.end(),
+                         [&](const QoTMsgp4Source& s) { return Same(s, inst->kind, named, name); });
+  if (it == x->sources.end()) {
+    auto at = std::find_if(x->sources.begin(), x->sources.end(),
+                           [&](const QoTMsgp4Source& s) { return !Before(s, inst->kind, named, name); });
+    QoTMsgp4Source src;
+    src.kind = inst->kind;
+    src.name = name;
+    src.named = named;
+    it = x->sources.insert(at, std::move(src));
+  }
+  it->satellites.push_back(inst->satellite);
+  return data;
+}
+
+QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTMsgp4Ext* x = Ext(data);
+  if (!path || !x) {
+    PostNull(__LINE__, err);
+    return data;
+  }
+  size_t total = 0;
+  for (const QoTMsgp4Source& s : x->sources) total += s.satellites.size();
+  QoWord handle = 0;
+  QoErr state = 0;
+  if (total > 0) {
+    handle = QoUtPctCmpltBegin("Retrieving updated TLE's...", 0, state);
+    if (state != QO_PCT_CANCELLED) QoUtPctCmpltUpdate(2, "Retrieving updated TLE's...", handle, state);
+  }
+  size_t processed = 0;
+  for (const QoTMsgp4Source& s : x->sources) {
+    if (state == QO_PCT_CANCELLED) break;
+    QoErr work = 0;
+    QoTList* sets = nullptr;
+    if (s.kind == QO_VE_MSGP4_SRC_FILE) {
+      QoAsMSGP4ReadTleFile(s.name.c_str(), nullptr, &sets, work);
+      if (work) {
+        QoErr e;
+        QoUtErrorPost(QO_VE_ERR_FILE, kSource, __LINE__, 0, e);
+        QoUtErrorPost(QO_VE_ERR_FILE,
+                      ("The element sets of " + std::to_string(s.satellites.size()) +
+                       " satellite(s) were not refreshed: cannot read " + s.name)
+                          .c_str(),
+                      0, 0, e);
+      }
+    } else {
+      // This build has no online element-set client: say so rather than keep quiet.
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+                  "The element sets of %zu satellite(s) were not refreshed: fetching element sets "
+                  "from the online server is not available.",
+                  s.satellites.size());
+    }
+    processed += s.satellites.size();
+    QoUtPctCmpltUpdate(static_cast<double>(static_cast<int64_t>(100.0 * processed / total)),
+                       "Retrieving updated TLE's...", handle, state);
+    if (state == QO_PCT_CANCELLED) {
+      if (sets) QoUtListDelete(sets, work);
+      break;
+    }
+    if (sets) {
+      for (QoWord sat : s.satellites) {
+        const std::string satPath = PathOf(sat);
+        if (satPath.empty()) continue;
+        QoErr e = 0;
+        ExecFirst(satPath.c_str(), QO_LOCAL, "LoadExternMsgp4", reinterpret_cast<QoWord>(sets), e);
+        if (e) err = e;
+      }
+      QoErr e = 0;
+      QoUtListDelete(sets, e);
+    }
+  }
+  if (handle) QoUtPctCmpltEnd(handle);
+  x->sources.clear();
+  if (state == QO_PCT_CANCELLED) err = QO_VE_ERR_CANCELLED;
+  return data;
+}
+
+const QoTMethod* QoVeMsgp4ExtMethods(int32_t* count) {
+  static const QoTMethod methods[] = {
+      {"NEW", QoVeMsgp4ExtNew, 0},
+      {"UNLOAD", QoVeMsgp4ExtUnload, 0},
+      {"AddMsgp4ExtInst", QoVeAddMsgp4ExtInst, 0},
+      {"LoadMsgp4List", QoVeLoadMsgp4List, 0},
+  };
+  if (count) *count = static_cast<int32_t>(sizeof methods / sizeof methods[0]);
+  return methods;
+}

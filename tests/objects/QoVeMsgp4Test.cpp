@@ -1,0 +1,457 @@
+// The SGP4 driver: where element sets hand over, which sets a span uses, the joined
+// body-fixed ephemeris, failures and cancels, how a satellite takes element sets, and the
+// scenario's element-set refresh at load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "PctRecorder.h"
+#include "VehicleTestTree.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
+#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/QoVeMsgp4Ext.h"
+#include "objects/vehicles/QoVeOrbOps.h"
+#include "objects/vehicles/QoVeOrbitElem.h"
+
+namespace {
+
+using vetest::VehicleTree;
+
+std::string WithSum(std::string line) {
+  line.resize(68, ' ');
+  return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
+}
+
+// A near-Earth set of the published verification cases (catalogue 06251) with the epoch,
+// catalogue number and mean anomaly given.
+QoTTle Tle(const char* epoch, const char* cat = "06251", const char* manom = "221.1854",
+          const char* node = "054.0425", const char* argp = "139.1568",
+          const char* mm = "15.56387291") {
+  std::string l1 = "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  398";
+  std::string l2 = "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  677";
+  l1.replace(2, 5, cat);
+  l2.replace(2, 5, cat);
+  l1.replace(18, 14, epoch);
+  l2.replace(43, 8, manom);
+  l2.replace(17, 8, node);
+  l2.replace(34, 8, argp);
+  l2.replace(52, 11, mm);
+  QoTTle t{};
+  t.name = cat;
+  const std::string a = WithSum(l1), b = WithSum(l2);
+  std::snprintf(t.line1, sizeof t.line1, "%s", a.c_str());
+  std::snprintf(t.line2, sizeof t.line2, "%s", b.c_str());
+  return t;
+}
+
+double Ep(const std::string& text) {
+  QoErr e = 0;
+  const double t = QoVeDateToEpSec(text, e);
+  EXPECT_EQ(e, 0u) << text;
+  return t;
+}
+
+double YyDddSec(const char* text) {
+  QoErr e = 0;
+  return QoUtDateYYDDDToEpSec(text, e);
+}
+
+class Msgp4 : public VehicleTree {
+ protected:
+  void SetUp() override {
+    VehicleTree::SetUp();
+    QoErr err = 0;
+    QoVeRegisterOrbitRows(err);
+    ASSERT_EQ(err, 0u);
+    QoVeRegisterMsgp4Rows(err);
+    ASSERT_EQ(err, 0u);
+    // the scenario gets its element-set refresh before it is made again
+    QoUtUnloadInst(vetest::kScen, err);
+    int32_t n = 0;
+    const QoTMethod* m = QoVeMsgp4ExtMethods(&n);
+    QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef("Scenario")}, "Msgp4Ext", m, n, err);
+    ASSERT_EQ(err, 0u);
+    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+    ASSERT_EQ(err, 0u);
+    sat_ = Make("Satellite", "sat1");
+  }
+  void TearDown() override {
+    QoAsMSGP4SetProgress(nullptr);
+    VehicleTree::TearDown();
+  }
+  static QoErr Send(const std::string& path, const char* msg, QoWord arg, QoWord* answer = nullptr) {
+    QoErr err = 0;
+    QoWord r = ExecFirst(path.c_str(), QO_LOCAL, msg, arg, err);
+    if (answer) *answer = r;
+    return err;
+  }
+  std::string Sat() const { return PathOf("Satellite", "sat1"); }
+  // Installs the sets as the satellite's list, in the order the list sorts them.
+  void Give(std::initializer_list<QoTTle> tles, std::initializer_list<int32_t> methods = {}) {
+    auto m = methods.begin();
+    bool first = true;
+    for (const QoTTle& t : tles) {
+      ASSERT_EQ(Send(Sat(), first ? "SetMsgp4" : "UpdateMsgp4", reinterpret_cast<QoWord>(&t)), 0u);
+      first = false;
+    }
+    for (QoTMsgp4Elem* s : Sets()) s->switchMethod = m != methods.end() ? *m++ : 0;
+  }
+  std::vector<QoTMsgp4Elem*> Sets() {
+    std::vector<QoTMsgp4Elem*> out;
+    QoErr e = 0;
+    const int32_t n = sat_->path.elemSets ? QoUtListNumEntries(sat_->path.elemSets, e) : 0;
+    for (int32_t k = 1; k <= n; ++k)
+      out.push_back(static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(k, sat_->path.elemSets, e)));
+    return out;
+  }
+  // The model's state of one set at an epoch second, turned Earth-fixed as the path holds it.
+  static void Expected(const QoTTle& tle, double t, double r[3], double v[3]) {
+    QoTTleElem el{};
+    QoErr err = 0;
+    QoAsMSGP4ParseTle(&tle, &el, err);
+    const double epoch = el.epoch;
+    el.epoch = t - epoch;
+    el.second = t - epoch;
+    el.third = 60;
+    double tt = 0, p[3], w[3];
+    int32_t n = 1;
+    QoAsMSGP4StateAt(&el, &tt, p, w, &n, err);
+    ASSERT_EQ(err, 0u);
+    double *fp = nullptr, *fv = nullptr, *out = v;
+    QoAsMeTeToFixedArray(p, epoch, &t, 1, 0, &fp, err);
+    QoAsMeTeToFixedArray(w, epoch, &t, 1, 0, &fv, err);
+    QoAsInertialRatesToFixedArray(fp, fv, nullptr, 1, QO_AS_CRD_VEL, &out, nullptr, err);
+    for (int k = 0; k < 3; ++k) r[k] = fp[k];
+    QoMMemFree(fp, err);
+    QoMMemFree(fv, err);
+  }
+  QoTVehicle* sat_ = nullptr;
+};
+
+TEST_F(Msgp4, ChainSwitchesByEachMethod) {
+  const double e1 = YyDddSec("06176.50000000"), e2 = YyDddSec("06177.50000000"),
+               e3 = YyDddSec("06178.50000000");
+  const struct {
+    const char* what;
+    int32_t m2, m3;
+    double start2, stop1, start3, stop2;
+  } cases[] = {
+      {"epoch", 0, 0, e2, e2, e3, e3},
+      {"midpoint: 12 hours after the first epoch", 1, 1, e1 + 43200, e1 + 43200, e2 + 43200,
+       e2 + 43200},
+      // the middle set is never used: the first hands over to the third at its epoch
+      {"skipped in the middle", 4, 0, e2, e3, e3, e2},
+  };
+  for (const auto& c : cases) {
+    Give({Tle("06176.50000000"), Tle("06177.50000000"), Tle("06178.50000000")}, {0, c.m2, c.m3});
+    QoErr err = 0;
+    QoVeMsgp4Chain(sat_->path.elemSets, err);
+    ASSERT_EQ(err, 0u);
+    std::vector<QoTMsgp4Elem*> s = Sets();
+    ASSERT_EQ(s.size(), 3u) << c.what;
+    EXPECT_NEAR(Ep(s[0]->startTime), e1, 1e-3) << c.what;
+    EXPECT_NEAR(Ep(s[0]->stopTime), c.stop1, 1e-3) << c.what;
+    EXPECT_NEAR(Ep(s[1]->startTime), c.start2, 1e-3) << c.what;
+    EXPECT_NEAR(Ep(s[1]->stopTime), c.stop2, 1e-3) << c.what;
+    EXPECT_NEAR(Ep(s[2]->startTime), c.start3, 1e-3) << c.what;
+  }
+}
+
+TEST_F(Msgp4, SetsOrderByTheFullEpoch) {
+  // 1999 before 2001, though 01xxx reads smaller than 99xxx
+  Give({Tle("01010.00000000"), Tle("99350.00000000"), Tle("00100.00000000")});
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_DOUBLE_EQ(s[0]->epoch, 99350.0);
+  EXPECT_DOUBLE_EQ(s[1]->epoch, 100.0);
+  EXPECT_DOUBLE_EQ(s[2]->epoch, 1010.0);
+}
+
+TEST_F(Msgp4, TwoSetsJoinAtTheMidpointIntoABodyFixedEphemeris) {
+  const QoTTle a = Tle("06176.50000000"), b = Tle("06177.50000000", "06251", "100.0000");
+  Give({a, b}, {0, 1});
+  const double e1 = YyDddSec("06176.50000000");
+  QoTUtInterval req{e1, e1 + 86400, 0, nullptr};
+  QoErr err = 0;
+  QoVePathPropagate(&sat_->path, &req, QO_VE_PATH_ORBIT, "MSGP4", err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& eph = sat_->path.ephem;
+  // 0 .. 43200 s less its last point from the first set, 43200 .. 86400 s from the second
+  ASSERT_EQ(eph.count, 720 + 721);
+  EXPECT_DOUBLE_EQ(eph.times[0], e1);
+  EXPECT_NEAR(eph.times[720], e1 + 43200, 1e-6);
+  EXPECT_NEAR(eph.times[eph.count - 1], e1 + 86400, 1e-6);
+  for (int32_t i : {0, 719, 720, 1440}) {
+    double r[3], v[3];
+    Expected(i < 720 ? a : b, eph.times[i], r, v);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(eph.positions[3 * i + k], r[k], 1e-6) << i;
+      EXPECT_NEAR(eph.velocities[3 * i + k], v[k], 1e-9) << i;
+    }
+  }
+  // Earth-fixed: the velocity is the inertial one less the rotation, about 0.46 km/s here
+  const double vr = std::hypot(eph.velocities[0], eph.velocities[1], eph.velocities[2]);
+  EXPECT_LT(vr, 7.5e3);
+  EXPECT_GT(vr, 6.9e3);
+}
+
+TEST_F(Msgp4, ALoneSelectedSkippedSetIsStillPropagated) {
+  Give({Tle("06176.50000000")}, {QO_VE_SWITCH_SKIP});
+  const double e1 = YyDddSec("06176.50000000");
+  QoTUtInterval req{e1, e1 + 600, 0, nullptr};
+  QoErr err = 0;
+  QoVeMsgp4Propagate(&sat_->path, &req, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(sat_->path.ephem.count, 11);
+}
+
+TEST_F(Msgp4, ASingleSetWithoutIntervalTakesThePathsAvailableInterval) {
+  Give({Tle("06176.50000000")});
+  const double e1 = YyDddSec("06176.50000000");
+  QoErr err = 0;
+  sat_->path.ephem.available = QoMMemNew<QoTUtInterval>(err);
+  sat_->path.ephem.available->start = e1 - 300;
+  sat_->path.ephem.available->stop = e1 + 300;
+  QoVeMsgp4Propagate(&sat_->path, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(sat_->path.ephem.count, 11);
+  EXPECT_DOUBLE_EQ(sat_->path.ephem.times[0], e1 - 300);
+}
+
+TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
+  // a later set of the same orbit a quarter of a day on, its angles moved by the J2 rates and
+  // its along-track error crossing the first's half way (the predictions come within 0.4 km)
+  const QoTTle a = Tle("06176.50000000"),
+               b = Tle("06176.75000000", "06251", "181.8846", "052.9763", "139.5594", "15.56287291");
+  Give({a, b}, {0, QO_VE_SWITCH_CLOSEST});
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  double t = 0;
+  QoErr err = 0;
+  QoVeMsgp4SwitchTime(s[0], s[1], &t, err);
+  ASSERT_EQ(err, 0u);
+  // brute force: both predictions each second over the span, then the best second refined
+  QoTTleElem ea{}, eb{};
+  QoAsMSGP4ParseTle(&a, &ea, err);
+  QoAsMSGP4ParseTle(&b, &eb, err);
+  auto dist2 = [&](double at) {
+    double ra[3], rb[3], va[3], tt;
+    int32_t n = 1;
+    QoErr e = 0;
+    QoTTleElem x = ea, y = eb;
+    x.epoch = x.second = at - ea.epoch;
+    y.epoch = y.second = at - eb.epoch;
+    x.third = y.third = 1;
+    QoAsMSGP4StateAt(&x, &tt, ra, va, &n, e);
+    n = 1;
+    QoAsMSGP4StateAt(&y, &tt, rb, va, &n, e);
+    return std::pow(ra[0] - rb[0], 2) + std::pow(ra[1] - rb[1], 2) + std::pow(ra[2] - rb[2], 2);
+  };
+  double best = ea.epoch, bestD = dist2(best);
+  for (double at = ea.epoch; at <= eb.epoch; at += 1.0)
+    if (double d = dist2(at); d < bestD) best = at, bestD = d;
+  double lo = best - 1, hi = best + 1;
+  for (int i = 0; i < 80; ++i) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    (dist2(m1) < dist2(m2) ? hi : lo) = dist2(m1) < dist2(m2) ? m2 : m1;
+  }
+  EXPECT_NEAR(t, (lo + hi) / 2, 1e-3);
+  // the chain puts the switch there, and the gap at the switch is the closest distance
+  QoVeMsgp4Chain(sat_->path.elemSets, err);
+  EXPECT_NEAR(Ep(s[1]->startTime), t, 1e-2);  // as the date text holds it
+  double gap = 0;
+  QoVeMsgp4SwitchGap(s[0], s[1], &gap, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_NEAR(gap, std::sqrt(dist2((lo + hi) / 2)), 1e-2);
+}
+
+TEST_F(Msgp4, FailuresCancelsAndRefusals) {
+  Give({Tle("06176.50000000")});
+  const double e1 = YyDddSec("06176.50000000");
+  QoTUtInterval ok{e1, e1 + 600, 0, nullptr};
+  QoErr err = 0;
+  QoVeMsgp4Propagate(&sat_->path, &ok, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(sat_->path.ephem.count, 11);
+  // a stop before the start is refused; the old points stay
+  QoTUtInterval back{e1 + 600, e1, 0, nullptr};
+  const size_t before = pyxtest::Posts().size();
+  QoVeMsgp4Propagate(&sat_->path, &back, err);
+  EXPECT_EQ(err, QO_VE_ERR_NULL);
+  EXPECT_GT(pyxtest::Posts().size(), before);
+  EXPECT_EQ(sat_->path.ephem.count, 11);
+  // a cancel from the display keeps them too, and is shown
+  pcttest::Install(3);
+  QoTUtInterval day{e1, e1 + 86400, 0, nullptr};
+  QoVeMsgp4Propagate(&sat_->path, &day, err);
+  EXPECT_EQ(err, QO_VE_ERR_CANCELLED);
+  EXPECT_EQ(sat_->path.ephem.count, 11);
+  ASSERT_FALSE(pcttest::Rec().titles.empty());
+  EXPECT_EQ(pcttest::Rec().titles[0], "Processing Satellite sat1");
+  EXPECT_NE(pcttest::Rec().updates[0].message.find("Performing MSGP4 Propagation..."), std::string::npos);
+  // the model's own progress reaches the display: a whole day shows more than the driver's steps
+  pcttest::Install(0);
+  QoVeMsgp4Propagate(&sat_->path, &day, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_GT(pcttest::Rec().updates.size(), 8u);
+  for (size_t i = 1; i < pcttest::Rec().updates.size(); ++i)
+    EXPECT_GE(pcttest::Rec().updates[i].percent, pcttest::Rec().updates[i - 1].percent) << i;
+  // no sets: 4000
+  QoTVePath empty{};
+  QoVeMsgp4Propagate(&empty, nullptr, err);
+  EXPECT_EQ(err, QO_VE_ERR_NULL);
+}
+
+TEST_F(Msgp4, ADecayedSetEndsWith1005AndKeepsThePointsMade) {
+  QoTTle t{};
+  const std::string l1 = WithSum("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395");
+  const std::string l2 = WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878");
+  std::snprintf(t.line1, sizeof t.line1, "%s", l1.c_str());
+  std::snprintf(t.line2, sizeof t.line2, "%s", l2.c_str());
+  ASSERT_EQ(Send(Sat(), "SetMsgp4", reinterpret_cast<QoWord>(&t)), 0u);
+  const double e = YyDddSec("06094.46235912");
+  QoTUtInterval req{e, e + 86400, 0, nullptr};
+  vetest::Messages().clear();
+  QoErr err = 0;
+  QoVeMsgp4Propagate(&sat_->path, &req, err);
+  EXPECT_EQ(err, QO_VE_ERR_SGP4);
+  EXPECT_GT(sat_->path.ephem.count, 1);
+  EXPECT_LT(sat_->path.ephem.count, 1441);
+  EXPECT_TRUE(pyxtest::Posted("MSGP4 has failed for /Application/PYX/Scenario/s1/Satellite/sat1"));
+  EXPECT_TRUE(pyxtest::Posted("The most likely cause is orbit decay due to an out of date element set"));
+  EXPECT_TRUE(pyxtest::Posted("The start time is 0.000000 days past the tle epoch"));
+  EXPECT_TRUE(pyxtest::Posted("The stop time is 1.000000 days past the tle epoch"));
+}
+
+TEST_F(Msgp4, SetUpdateAndTheQuestions) {
+  // 15 rev/day: one revolution is 5760 s
+  QoTTle t = Tle("06176.50000000");
+  std::string l2 = t.line2;
+  l2.replace(52, 11, "15.00000000");
+  std::snprintf(t.line2, sizeof t.line2, "%s", WithSum(l2.substr(0, 68)).c_str());
+  ASSERT_EQ(Send(Sat(), "SetMsgp4", reinterpret_cast<QoWord>(&t)), 0u);
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  ASSERT_EQ(s.size(), 1u);
+  const double e1 = YyDddSec("06176.50000000");
+  EXPECT_NEAR(Ep(s[0]->startTime), e1, 1e-3);
+  EXPECT_NEAR(Ep(s[0]->stopTime), e1 + 5760, 1e-3);
+  EXPECT_EQ(s[0]->sscNumber, "06251");
+  EXPECT_EQ(s[0]->line1, std::string(t.line1));
+  // UpdateMsgp4 adds; SetMsgp4 replaces the list
+  const QoTTle u = Tle("06177.50000000");
+  ASSERT_EQ(Send(Sat(), "UpdateMsgp4", reinterpret_cast<QoWord>(&u)), 0u);
+  EXPECT_EQ(Sets().size(), 2u);
+  ASSERT_EQ(Send(Sat(), "SetMsgp4", reinterpret_cast<QoWord>(&u)), 0u);
+  EXPECT_EQ(Sets().size(), 1u);
+  // the epoch of the current set, also through GetEpoch
+  QoWord a = 0;
+  ASSERT_EQ(Send(Sat(), "MSGP4Epoch", 0, &a), 0u);
+  EXPECT_NEAR(*reinterpret_cast<double*>(a), YyDddSec("06177.50000000"), 1e-3);
+  ASSERT_EQ(Send(Sat(), "GetEpoch", 0, &a), 0u);
+  EXPECT_NEAR(*reinterpret_cast<double*>(a), YyDddSec("06177.50000000"), 1e-3);
+  const struct {
+    const char* prop;
+    int32_t msgp4, external;
+  } cases[] = {{"MSGP4", 1, 0}, {"ExternalMSGP4", 0, 1}, {"J2Perturbation", 0, 0}};
+  for (const auto& c : cases) {
+    QoErr e = 0;
+    QoMMemFree(sat_->path.propName, e);
+    sat_->path.propName = QoDbNewText(c.prop, e);
+    ASSERT_EQ(Send(Sat(), "IsMSGP4", 0, &a), 0u);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(a), c.msgp4) << c.prop;
+    ASSERT_EQ(Send(Sat(), "IsExternalMSGP4", 0, &a), 0u);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(a), c.external) << c.prop;
+  }
+  // without data: 4000 posted, 0.0
+  QoTVehicle bare{};
+  QoErr e = 0;
+  EXPECT_EQ(*reinterpret_cast<double*>(QoVeMsgp4Epoch(Sat().c_str(), reinterpret_cast<QoWord>(&bare), 0, e)),
+            0.0);
+  EXPECT_EQ(e, QO_VE_ERR_NULL);
+}
+
+std::string TleFileText(std::initializer_list<QoTTle> sets) {
+  std::string s;
+  for (const QoTTle& t : sets) s += std::string(t.line1) + "\r\n" + t.line2 + "\r\n";
+  return s;
+}
+
+TEST_F(Msgp4, LoadExternKeepsTheLastMaxTleSetsOfItsSatellite) {
+  vetest::Write(File("sets.tce"), TleFileText({Tle("06178.50000000"), Tle("06176.50000000"),
+                                               Tle("06177.00000000", "11111"), Tle("06177.50000000"),
+                                               Tle("06179.50000000")}));
+  Give({Tle("06176.50000000")});
+  QoErr err = 0;
+  sat_->tleSel = QoMMemNew<QoTVeTleSelection>(err);
+  sat_->tleSel->maxTle = 2;
+  QoTList* list = nullptr;
+  QoAsMSGP4ReadTleFile(File("sets.tce").c_str(), nullptr, &list, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(Send(Sat(), "LoadExternMsgp4", reinterpret_cast<QoWord>(list)), 0u);
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_DOUBLE_EQ(s[0]->epoch, 6178.5);
+  EXPECT_DOUBLE_EQ(s[1]->epoch, 6179.5);
+  // and propagated over the scenario's interval
+  EXPECT_GT(sat_->path.ephem.count, 0);
+  // no set of its number: said, and the path keeps no sets
+  QoTMsgp4Elem* cur = static_cast<QoTMsgp4Elem*>(sat_->path.propData);
+  cur->sscNumber = "22222";
+  vetest::Messages().clear();
+  Send(Sat(), "LoadExternMsgp4", reinterpret_cast<QoWord>(list));
+  EXPECT_TRUE(pyxtest::Posted("Auto Load TLE - No Element Sets Found "));
+  EXPECT_TRUE(Sets().empty());
+  QoUtListDelete(list, err);
+}
+
+TEST_F(Msgp4, TwoSatellitesOfOneFileShareOneSourceAndLoadAtLoadTime) {
+  vetest::Write(File("sets.tce"),
+                TleFileText({Tle("07182.40000000"), Tle("07182.45000000", "11111")}));
+  auto sa = [&](const char* name, const char* ssc) {
+    vetest::Write(File(std::string(name) + ".sa"),
+                  std::string("pyx.v.4.0\n\nBEGIN Satellite\n\nName\t\t") + name +
+                      "\n\nBEGIN VehiclePath\n\tCentralBody\t\tEarth\n\n    BEGIN ExternalMSGP4\n\n"
+                      "    ExternalTLE         sets.tce\n    SSCNumber           " + ssc +
+                      "\n    TimeStep            60.000000\n\n    END ExternalMSGP4\n\nEND VehiclePath\n\nEND "
+                      "Satellite\n");
+  };
+  sa("sat1", "06251");
+  sa("sat2", "11111");
+  Make("Satellite", "sat2");
+  ASSERT_EQ(Load("Satellite", "sat1"), 0u);
+  ASSERT_EQ(Load("Satellite", "sat2"), 0u);
+  // registered, not yet propagated
+  EXPECT_EQ(sat_->path.ephem.count, 0);
+  QoErr err = 0;
+  // the extension's data: one file source with both satellites
+  QoTMsgp4Ext probe;
+  const std::string file = File("sets.tce");
+  QoTMsgp4ExtInst a{QO_VE_MSGP4_SRC_FILE, file.c_str(), 1};
+  QoTMsgp4ExtInst b{QO_VE_MSGP4_SRC_FILE, file.c_str(), 2};
+  QoTMsgp4ExtInst online{QO_VE_MSGP4_SRC_ONLINE, nullptr, 3};
+  for (const auto* i : {&a, &online, &b}) QoVeAddMsgp4ExtInst(vetest::kScen, reinterpret_cast<QoWord>(&probe),
+                                                             reinterpret_cast<QoWord>(i), err);
+  ASSERT_EQ(probe.sources.size(), 2u);
+  EXPECT_FALSE(probe.sources[0].named);  // the unnamed source first
+  EXPECT_EQ(probe.sources[1].satellites.size(), 2u);
+  // the scenario's refresh reads the file and propagates both over the scenario interval
+  ASSERT_EQ(Send(vetest::kScen, "LoadMsgp4List", 0), 0u);
+  QoTVehicle* sat2 = Rec(PathOf("Satellite", "sat2"));
+  ASSERT_GT(sat_->path.ephem.count, 0);
+  ASSERT_GT(sat2->path.ephem.count, 0);
+  EXPECT_EQ(Sets().size(), 1u);
+  EXPECT_STREQ(sat_->path.propName, "ExternalMSGP4");
+  EXPECT_EQ(static_cast<QoTMsgp4Elem*>(sat_->path.propData)->external, 1);
+  const double t0 = Ep(vetest::kEpoch);
+  EXPECT_NEAR(sat_->path.ephem.times[0], t0, 1e-6);
+  // the list is empty again: a second refresh does nothing
+  const int32_t n = sat_->path.ephem.count;
+  ASSERT_EQ(Send(vetest::kScen, "LoadMsgp4List", 0), 0u);
+  EXPECT_EQ(sat_->path.ephem.count, n);
+}
+
+}  // namespace
