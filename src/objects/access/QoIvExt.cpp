@@ -373,6 +373,7 @@ static void BuildClassList(const char* root, QoErr& err) {
     }
     QoUtListAddEntry(QoDbNewText(names[i], e), ClassList(), err);
   }
+  QoMMemFree(names, fe);
   ClassListChecked() = root != nullptr;
 }
 
