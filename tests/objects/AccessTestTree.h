@@ -39,6 +39,13 @@ constexpr const char* kFacSlot = "/Application/PYX/Scenario/s1/Facility";
 constexpr const char* kSatSlot = "/Application/PYX/Scenario/s1/Satellite";
 constexpr const char* kAccSlot = "/Application/PYX/Scenario/s1/Access";
 constexpr double kDeg = 0.017453292519943295;
+inline double kPi() { return 3.14159265358979323846; }
+
+inline bool PostedCode(QoErr code) {
+  for (const auto& p : pyxtest::Posts())
+    if (p.code == code) return true;
+  return false;
+}
 
 // A table the test satellites answer; arrays lent (never freed through the answer).
 struct Table {

@@ -222,21 +222,28 @@ QoTList* QoIvMinMaxCrossings(const double* t, const double* v, int32_t n, QoTIvS
     if (err) return Fail(out, err, err);
     const Buffers& b = Buf();
     const double past = t[n - 1] + 1.0;
+    // a crossing counts only in the direction that enters or leaves: a first sample on a
+    // limit that then goes the wrong way is reported as a crossing, and must not open
+    enum { kInside, kBelow, kAbove } where =
+        inside ? kInside : (useMin && v[0] <= lim->min) ? kBelow : kAbove;
     int32_t i = 0, j = 0;
     while (i < nMin || j < nMax) {
       const double tMin = i < nMin ? b.times[0][i] : past;
       const double tMax = j < nMax ? b.times[1][j] : past;
-      double at;
-      if (tMax <= tMin) at = tMax, ++j;
-      else at = tMin, ++i;
-      if (inside) {
-        QoIvAddInterval(out, open, at, err);
-        inside = false;
-      } else {
+      const bool isMax = tMax <= tMin;
+      const double at = isMax ? tMax : tMin;
+      const int32_t dir = isMax ? b.dirs[1][j++] : b.dirs[0][i++];
+      if (where == kInside) {
+        if (isMax ? dir > 0 : dir < 0) {
+          QoIvAddInterval(out, open, at, err);
+          where = isMax ? kAbove : kBelow;
+        }
+      } else if ((where == kBelow && !isMax && dir > 0) || (where == kAbove && isMax && dir < 0)) {
         open = at;
-        inside = true;
+        where = kInside;
       }
     }
+    inside = where == kInside;
   }
   if (inside) QoIvAddInterval(out, open, t[n - 1], err);
   return out;

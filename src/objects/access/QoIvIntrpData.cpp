@@ -98,19 +98,30 @@ struct Builder {
     QoIvRelativeState(t, from->stateData, to->stateData, 1, &from->cache, &to->cache, e);
     return e == 0;
   }
-  // Stores a point at t; a failed state moves it to e minus the delay, and ends the build
-  // when that is no later than 1 s after the last point or fails as well.
+  // Stores a point at t. Where the states fail, the point moves to e minus the delay; when
+  // that fails too, the build ends at the last time the states answer (found to 0.5 s
+  // between the last point and t), so the grid reaches an ephemeris end.
   bool Point(double t, double e, double* stored, QoErr& err) {
     if (ended) return false;
     if (!Eval(t)) {
       status = QO_IV_ERR_TABLE_SHORT;
       const double moved = e - from->cache.lightTime;
       const double last = count > 0 ? from->gridTimes[count - 1] : -kInf;
-      if (moved - last <= 1.0 || moved >= t || !Eval(moved)) {
+      if (moved < t && moved - last > 1.0 && Eval(moved)) {
+        t = moved;
+      } else {
         ended = true;
+        if (!(last > -kInf)) return false;
+        double good = last, bad = t;
+        while (bad - good > 0.5) {
+          const double mid = 0.5 * (good + bad);
+          if (Eval(mid)) good = mid;
+          else bad = mid;
+        }
+        if (good - last <= 0.0 || !Eval(good) || !Ensure(err)) return false;
+        StorePoint(count++, good, from, to);
         return false;
       }
-      t = moved;
     }
     if (!Ensure(err)) {
       ended = true;
