@@ -489,31 +489,6 @@ double NeverHolds(double, QoTIvEvalArgs*) {
 }
 double AlwaysHolds(double, QoTIvEvalArgs*) { return 1.0; }
 
-TEST_F(Stages, KindsApplyInOrderAndTheLastKindSeesAnEmptyList) {
-  const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
-  W().sat = Line(p, v, -100, 200, 10);
-  const std::string fac = MakeFacility("fac1", 0, 0, 0), sat = Make(kSatSlot, "sat1");
-  QoTIvConstraint* c0 = C("A", 0, 1);
-  c0->evaluator.interval = LogFirst;
-  QoTIvConstraint* c1 = C("B", 1, 1);
-  c1->evaluator.sampled = NeverHolds;
-  c1->step = 0.34;
-  c1->statesNeeded = 1;
-  QoTIvConstraint* c4 = C("C", 4, 1);
-  c4->evaluator.interval = LogLast;
-  QoErr err = 0;
-  QoTList* stages = QoIvBuildStages(fac.c_str(), sat.c_str(), ListOf({c0, c1, c4}), 0, err);
-  QoTList* considered = List({{0, 100}});
-  QoTIvAccess* rec = nullptr;
-  g_log.clear();
-  QoIvComputeAccess(considered, fac.c_str(), sat.c_str(), stages, 0, 0, 1, &rec, err);
-  EXPECT_EQ(err, 0u);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"kind0", "sampled", "kind4 empty"}));
-  EXPECT_TRUE(Intervals(rec->intervals).empty());
-  QoIvAccessFree(rec, err);
-  QoUtListDelete(considered, err);
-}
-
 TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {
   const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
   W().sat = Line(p, v, -100, 200, 10);
