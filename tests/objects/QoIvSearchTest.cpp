@@ -1,0 +1,532 @@
+// Crossing searches, the time grid of the state tables, light time between two objects and
+// the stages of a computation.
+#include <cstdlib>
+#include <functional>
+
+#include "AccessTestTree.h"
+#include "astro/bodies/QoAsCbToCb.h"
+
+namespace ivtest {
+namespace {
+
+// The function the test evaluator answers, and how often it was called.
+std::function<double(double)> g_fn;
+int g_calls = 0;
+double Fn(double t, QoTIvEvalArgs*) {
+  ++g_calls;
+  return g_fn(t);
+}
+
+// Two static objects for the searches' own relative-state calls.
+struct SearchArgs {
+  double origin[3] = {0, 0, 0}, far[3] = {7e6, 0, 0};
+  QoTIvDynStateData a{}, b{};
+  QoTIvObjState own{}, other{};
+  QoTIvMinMax limits{};
+  QoTIvEvalArgs args{};
+  SearchArgs() {
+    QoErr e;
+    for (QoTIvDynStateData* d : {&a, &b}) {
+      d->posCount = 1;
+      d->centralBody = QoAsCbGetDefault(e);
+    }
+    a.positions = origin;
+    b.positions = far;
+    own.stateData = &a;
+    other.stateData = &b;
+    args.own = &own;
+    args.other = &other;
+    args.fromFlag = 1;
+    args.value = &limits;
+  }
+};
+
+struct Samples {
+  std::vector<double> t, v;
+};
+Samples Sample(double t0, double t1, double step) {
+  Samples s;
+  for (double x = t0; x <= t1 + 1e-9; x += step) {
+    s.t.push_back(x);
+    s.v.push_back(g_fn(x));
+  }
+  return s;
+}
+
+class Crossings : public AccessTree {};
+
+TEST_F(Crossings, BooleanEdges) {
+  SearchArgs sa;
+  QoErr err = 0;
+  g_fn = [](double) { return 1.0; };
+  Samples s = Sample(0, 10, 1);
+  g_calls = 0;
+  QoTList* l = QoIvBooleanCrossings(s.t.data(), s.v.data(), 11, Fn, &sa.args, err);
+  EXPECT_EQ(Intervals(l), (std::vector<std::pair<double, double>>{{0, 10}}));
+  EXPECT_EQ(g_calls, 0);  // nothing to refine
+  QoUtListDelete(l, err);
+  // a rise between samples 0.004 s apart needs no bisection: the middle of the two
+  const double t[] = {0, 1, 1.004, 2}, v[] = {0, 0, 1, 1};
+  l = QoIvBooleanCrossings(t, v, 4, Fn, &sa.args, err);
+  ASSERT_EQ(Intervals(l).size(), 1u);
+  EXPECT_DOUBLE_EQ(Intervals(l)[0].first, 1.002);
+  EXPECT_EQ(g_calls, 0);
+  QoUtListDelete(l, err);
+  // a rise at 3.3 and a fall at 7.25 within the 0.01 s bracket
+  g_fn = [](double x) { return x >= 3.3 && x < 7.25 ? 1.0 : 0.0; };
+  s = Sample(0, 10, 1);
+  l = QoIvBooleanCrossings(s.t.data(), s.v.data(), 11, Fn, &sa.args, err);
+  ASSERT_EQ(Intervals(l).size(), 1u);
+  EXPECT_NEAR(Intervals(l)[0].first, 3.3, 0.005);
+  EXPECT_NEAR(Intervals(l)[0].second, 7.25, 0.005);
+  QoUtListDelete(l, err);
+}
+
+TEST_F(Crossings, SignAndLimitsAtTheirEdgeCases) {
+  SearchArgs sa;
+  QoErr err = 0;
+  struct Case {
+    const char* what;
+    std::function<double(double)> fn;
+    int kind;
+    QoTIvMinMax limits;
+    std::vector<std::pair<double, double>> expected;
+  } cases[] = {
+      {"sign exactly 0 at the first sample starts inside", [](double x) { return x; }, 2, {},
+       {{0, 10}}},
+      {"sign falls through 0 at 4", [](double x) { return 4 - x; }, 2, {}, {{0, 4}}},
+      {"no limit holds throughout", [](double x) { return x * x; }, 3, {0, 0, 0, 0}, {{0, 10}}},
+      {"min on the first sample, then below: never inside", [](double x) { return 1 - x; }, 3,
+       {1, 0, 1, 0}, {}},
+      {"min on the first sample, then above: inside", [](double x) { return 1 + x; }, 3, {1, 0, 1, 0},
+       {{0, 10}}},
+      {"window between min 2 and max 5", [](double x) { return x; }, 3, {2, 5, 1, 1}, {{2, 5}}},
+      {"max crossed twice", [](double x) { return std::sin(x); }, 3, {0, 0.5, 0, 1},
+       {{0, std::asin(0.5)},
+        {kPi() - std::asin(0.5), 2 * kPi() + std::asin(0.5)},
+        {3 * kPi() - std::asin(0.5), 10}}},
+  };
+  for (const Case& c : cases) {
+    g_fn = c.fn;
+    sa.limits = c.limits;
+    Samples s = Sample(0, 10, 0.5);
+    const int32_t n = static_cast<int32_t>(s.t.size());
+    QoTList* l = c.kind == 2 ? QoIvSignCrossings(s.t.data(), s.v.data(), n, Fn, &sa.args, err)
+                             : QoIvMinMaxCrossings(s.t.data(), s.v.data(), n, Fn, &sa.args, err);
+    EXPECT_EQ(err, 0u) << c.what;
+    auto got = Intervals(l);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-4) << c.what;
+      EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-4) << c.what;
+    }
+    QoUtListDelete(l, err);
+  }
+}
+
+TEST_F(Crossings, MoreThanTenThousandCrossingsAreAllKept) {
+  SearchArgs sa;
+  QoErr err = 0;
+  g_fn = [](double x) { return std::sin(10 * x); };
+  Samples s = Sample(0, 4000, 0.05);
+  QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), static_cast<int32_t>(s.t.size()), Fn,
+                                 &sa.args, err);
+  ASSERT_EQ(err, 0u);
+  // sin(10 t) >= 0 on [k pi / 5, (k + 1/2) pi / 5)
+  const size_t expected = static_cast<size_t>(std::ceil(4000 / (kPi() / 5)));
+  EXPECT_EQ(Intervals(l).size(), expected);
+  EXPECT_GT(QoIvCrossingCapacity(), 10000);
+  EXPECT_NEAR(Intervals(l).back().first, (expected - 1) * kPi() / 5, 1e-6);
+  QoUtListDelete(l, err);
+}
+
+TEST_F(Crossings, StatesThatRunOutStopTheRefinement) {
+  SearchArgs sa;
+  // the owner's table ends at 5 s: refining a crossing at 8 s cannot use its states
+  double times[] = {0, 5}, pos[] = {0, 0, 0, 0, 0, 0};
+  sa.a.posTimes = times;
+  sa.a.positions = pos;
+  sa.a.posCount = 2;
+  sa.a.order = 1;
+  g_fn = [](double x) { return 8 - x; };
+  Samples s = Sample(0, 10, 1);
+  QoErr err = 0;
+  QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), 11, Fn, &sa.args, err);
+  EXPECT_EQ(err, QO_IV_ERR_TABLE_SHORT);
+  EXPECT_EQ(l, nullptr);
+}
+
+// ---- the time grid
+
+class Grid : public AccessTree {
+ protected:
+  void SetUp() override {
+    AccessTree::SetUp();
+    fac_ = MakeFacility("fac1", 0, 0, 0);
+    sat_ = Make(kSatSlot, "sat1");
+    for (QoTIvObjState** r : {&from_, &to_}) *r = QoMMemNew<QoTIvObjState>(err_);
+    from_->path = QoDbNewText(fac_, err_);
+    to_->path = QoDbNewText(sat_, err_);
+    from_->data = QoUtGetInstData(fac_.c_str(), err_);
+    to_->data = QoUtGetInstData(sat_.c_str(), err_);
+  }
+  void TearDown() override {
+    QoErr e;
+    QoIvObjGridFree(from_, to_, e);
+    for (QoTIvObjState* r : {from_, to_}) {
+      if (r->stateData) QoIvStateDataFree(r->stateData, e);
+      QoMMemFree(r->path, e);
+      QoMMemFree(r, e);
+    }
+    AccessTree::TearDown();
+  }
+  // The satellite sits still; its attitude turns at w rad/s (the grid's only rate).
+  static void Turning(double w, double t0, double t1) {
+    const double p[3] = {7e6, 0, 0}, v[3] = {0, 0, 0};
+    W().sat = Line(p, v, t0, t1, (t1 - t0) / 4);
+    W().sat.attTimes = {t0, t1};
+    W().sat.att = {0, 0, 0, 1, 0, 0, 0, 1};
+    W().sat.angVel = {0, 0, w, 0, 0, w};
+  }
+  std::vector<double> Build(std::initializer_list<std::pair<double, double>> working, uint32_t toStates,
+                            double step, QoErr& err) {
+    QoTList* l = List(working);
+    QoTIvStage st{};
+    st.toStates = toStates;
+    st.step = step;
+    QoIvBuildStateTables(l, &st, from_, to_, err);
+    QoErr e;
+    QoUtListDelete(l, e);
+    return std::vector<double>(from_->gridTimes, from_->gridTimes + from_->gridCount);
+  }
+  std::string fac_, sat_;
+  QoTIvObjState *from_ = nullptr, *to_ = nullptr;
+  QoErr err_ = 0;
+};
+
+void ExpectTimes(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+}
+
+TEST_F(Grid, ShortIntervalsAndTheEndGuard) {
+  QoErr err = 0;
+  Turning(0.51 / 0.03, -10, 10);  // a constant 0.03 s step
+  ExpectTimes(Build({{0, 0.08}}, QO_IV_STATE_ATT, 0.51, err), {0, 0.03, 0.06, 0.07, 0.08});
+  EXPECT_EQ(err, 0u);
+  Turning(0.51 / 0.2, -10, 10);  // 0.2 s: the ends only
+  ExpectTimes(Build({{0, 0.08}}, QO_IV_STATE_ATT, 0.51, err), {0, 0.08});
+}
+
+TEST_F(Grid, TouchingIntervalsShareTheirCommonPoint) {
+  QoErr err = 0;
+  Turning(0.51 / 0.25, -10, 10);
+  std::vector<double> t = Build({{0, 1}, {1, 2}}, QO_IV_STATE_ATT, 0.51, err);
+  EXPECT_EQ(std::count(t.begin(), t.end(), 1.0), 1);
+  EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
+  EXPECT_EQ(t.front(), 0.0);
+  EXPECT_EQ(t.back(), 2.0);
+}
+
+TEST_F(Grid, SpecialTimesAreVisited) {
+  QoErr err = 0;
+  Turning(0.0, -10, 2000);  // 300 s steps
+  W().sat.special = {1000.0};
+  std::vector<double> t = Build({{0, 2000}}, QO_IV_STATE_ATT, 0.51, err);
+  for (double ts : {999.99, 1000.0, 1000.01})
+    EXPECT_TRUE(std::any_of(t.begin(), t.end(), [&](double x) { return std::fabs(x - ts) < 1e-9; })) << ts;
+  EXPECT_LE(t.size(), 14u);
+}
+
+TEST_F(Grid, StepsOfCloseObjects) {
+  QoTIvStateCache a{}, b{};
+  QoErr err = 0;
+  a.range = 0.5;
+  EXPECT_EQ(QoIvGridStep(0, 1, 1, &a, &b, 0.34, err), 300.0);
+  a.relVelocity[1] = 1.0;
+  EXPECT_EQ(QoIvGridStep(0, 1, 1, &a, &b, 0.34, err), 10.0);
+  // far apart, a line of sight turning at 0.01 rad/s: A / rate
+  a.range = 1e6;
+  a.relPosition[0] = 1e6;
+  a.relVelocity[1] = 1e4;
+  EXPECT_NEAR(QoIvGridStep(0, 1, 0, &a, &b, 0.34, err), 34.0, 1e-9);
+  // a direction-only partner (range exactly 1) counts as infinitely far
+  a.range = 1.0;
+  EXPECT_EQ(QoIvGridStep(0, 1, 0, &a, &b, 0.34, err), 300.0);
+}
+
+TEST_F(Grid, AnEphemerisEndingInsideTheIntervalGivesPartialTables) {
+  const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
+  W().sat = Line(p, v, 0, 500, 10);
+  QoErr err = 0;
+  std::vector<double> t = Build({{0, 1000}}, QO_IV_STATE_POS, 0.34, err);
+  EXPECT_EQ(err, QO_IV_ERR_TABLE_SHORT);
+  ASSERT_FALSE(t.empty());
+  EXPECT_GT(t.back(), 500.0 - 1.0);
+  EXPECT_LE(t.back(), 501.0);
+}
+
+TEST_F(Grid, NoStatesIsRefused) {
+  QoErr err = 0;
+  QoUtUnloadInst(sat_.c_str(), err);
+  Build({{0, 10}}, QO_IV_STATE_POS, 0.34, err);
+  EXPECT_EQ(err, QO_IV_ERR_NO_STATE_DATA);
+  EXPECT_TRUE(PostedCode(QO_IV_ERR_NO_STATE_DATA));
+}
+
+// ---- light time
+
+class LightTime : public AccessTree {};
+
+QoTIvDynStateData Static(double* pos, int32_t frame, QoTAsCentBody* body) {
+  QoTIvDynStateData d{};
+  d.positions = pos;
+  d.posCount = 1;
+  d.frame = frame;
+  d.centralBody = body;
+  return d;
+}
+
+TEST_F(LightTime, PlacesOnOneBodyArePlainDifferences) {
+  QoErr err = 0;
+  double p1[3] = {6378137, 0, 0}, p2[3] = {6378137, 1000, 2000};
+  QoTIvDynStateData a = Static(p1, 0, QoAsCbGetDefault(err)), b = Static(p2, 0, QoAsCbGetDefault(err));
+  QoTIvStateCache c1{}, c2{};
+  for (int pass = 0; pass < 2; ++pass) {
+    QoIvRelativeState(100.0, &a, &b, 1, &c1, &c2, err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_DOUBLE_EQ(c1.relPosition[1], 1000);
+    EXPECT_DOUBLE_EQ(c1.relPosition[2], 2000);
+    EXPECT_DOUBLE_EQ(c2.relPosition[1], -1000);
+    EXPECT_DOUBLE_EQ(c1.range, std::sqrt(5e6));
+    EXPECT_LT(c1.lightTime, 1e-5);
+  }
+}
+
+TEST_F(LightTime, FourHundredThousandKilometresAway) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  double p1[3] = {0, 0, 0};
+  QoTIvDynStateData a = Static(p1, 1, earth);
+  // the far object moves along y at 1 km/s, inertial
+  const double p0[3] = {4e8, 0, 0}, v[3] = {0, 1000, 0};
+  Table far = Line(p0, v, -100, 100, 1);
+  QoTIvDynStateData b{};
+  b.posTimes = far.times.data();
+  b.positions = far.pos.data();
+  b.velocities = far.vel.data();
+  b.posCount = static_cast<int32_t>(far.times.size());
+  b.order = 1;
+  b.frame = 1;
+  b.centralBody = earth;
+  QoTIvStateCache c1{}, c2{};
+  QoIvRelativeState(0.0, &a, &b, 1, &c1, &c2, err);
+  ASSERT_EQ(err, 0u);
+  const double c = 299792458.0;
+  EXPECT_NEAR(c1.lightTime, 4e8 / c, 0.01);
+  EXPECT_GT(c1.lightTime, 1.3);
+  // the second object is taken about 1.33 s later
+  EXPECT_NEAR(c2.position[1], 1000 * c1.lightTime, 10.0);
+  EXPECT_NEAR(c1.relPosition[1], c2.position[1], 1e-6);
+  // mode 0: the first object is the later one, the second at the time itself
+  QoTIvStateCache d1{}, d2{};
+  d2.lightTime = c1.lightTime;
+  QoIvRelativeState(0.0, &a, &b, 0, &d1, &d2, err);
+  EXPECT_NEAR(d2.position[1], 0.0, 1e-6);
+}
+
+TEST_F(LightTime, AcrossCentralBodies) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  QoTAsCentBody* moon = QoAsCbFind("Moon", err);
+  double probe[3] = {0, 0, 0}, probeV[3];
+  if (moon) QoAsCbToCbGeomPos(earth, moon, 0.0, probe, probeV, err);
+  if (!moon || probe[0] == 0.0) GTEST_SKIP() << "the Moon has no ephemeris in this test world";
+  err = 0;
+  double zero[3] = {0, 0, 0}, zero2[3] = {0, 0, 0};
+  QoTIvDynStateData a = Static(zero, 1, earth), b = Static(zero2, 1, moon);
+  QoTIvStateCache c1{}, c2{};
+  QoIvRelativeState(0.0, &a, &b, 1, &c1, &c2, err);
+  ASSERT_EQ(err, 0u);
+  double pos[3], vel[3];
+  QoAsCbToCbGeomPos(earth, moon, c1.lightTime, pos, vel, err);
+  EXPECT_NEAR(c1.range, std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]), 1.0);
+  EXPECT_GT(c1.lightTime, 1.1);
+}
+
+TEST_F(LightTime, DirectionOnlyPartner) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  QoTAsCentBody* sun = QoAsCbFind("Sun", err);
+  double p[3] = {7e6, 0, 0}, vv[3] = {0, 7000, 0}, u[3] = {0, 0, 1};
+  QoTIvDynStateData a = Static(p, 1, earth), b = Static(u, 1, earth);
+  a.velocities = vv;
+  b.directionOnly = 1;
+  QoTIvStateCache c1{}, c2{};
+  QoIvRelativeState(0.0, &a, &b, 1, &c1, &c2, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(c1.range, 1.0);
+  EXPECT_DOUBLE_EQ(c1.relPosition[2], 1.0);
+  EXPECT_DOUBLE_EQ(c1.relPosition[1], 0.0);  // no light time on one body: no tilt
+  EXPECT_DOUBLE_EQ(c2.relPosition[2], -1.0);
+  EXPECT_EQ(c1.relVelocity[0] + c1.relVelocity[1] + c1.relVelocity[2], 0.0);
+  if (sun) {
+    b.centralBody = sun;  // across bodies the direction tilts by v / c
+    QoIvRelativeState(0.0, &a, &b, 1, &c1, &c2, err);
+    EXPECT_NEAR(c1.relPosition[1], 7000 / 299792458.0, 1e-12);
+  }
+}
+
+TEST_F(LightTime, BothEndsOfATableAreTreatedAlike) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  double p1[3] = {0, 0, 0};
+  QoTIvDynStateData a = Static(p1, 0, earth);
+  const double p0[3] = {7e6, 0, 0}, v[3] = {0, 1, 0};
+  Table t = Line(p0, v, 100, 200, 10);
+  QoTIvDynStateData b{};
+  b.posTimes = t.times.data();
+  b.positions = t.pos.data();
+  b.velocities = t.vel.data();
+  b.posCount = static_cast<int32_t>(t.times.size());
+  b.order = 1;
+  b.centralBody = earth;
+  struct Case {
+    double time;
+    bool fails;
+  } cases[] = {{99.5, false}, {98.0, true}, {200.5, false}, {202.0, true}, {150, false}};
+  for (const Case& c : cases) {
+    QoTIvStateCache c1{}, c2{};
+    QoIvRelativeState(c.time, &a, &b, 1, &c1, &c2, err);
+    EXPECT_EQ(err != 0, c.fails) << c.time;
+  }
+}
+
+// ---- stages
+
+class Stages : public AccessTree {
+ protected:
+  static QoTIvConstraint* C(const char* name, int32_t kind, int32_t priority) {
+    QoErr e = 0;
+    auto* c = QoMMemNew<QoTIvConstraint>(e);
+    c->name = QoDbNewText(name, e);
+    c->kind = kind;
+    c->priority = priority;
+    c->fromFlag = 1;
+    return c;
+  }
+  static QoTList* ListOf(std::initializer_list<QoTIvConstraint*> cs) {
+    QoErr e = 0;
+    QoTList* l = QoUtListCreate(QoIvConstraintFree, QoIvConstraintCompare, QO_LIST_SORTED, e);
+    for (QoTIvConstraint* c : cs) QoUtListAddEntry(c, l, e);
+    return l;
+  }
+  static std::vector<std::vector<std::string>> Names(QoTList* stages) {
+    std::vector<std::vector<std::string>> out;
+    for (int32_t i = 0; i < stages->count; ++i) {
+      auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
+      out.emplace_back();
+      for (int32_t j = 0; j < st->constraints->count; ++j)
+        out.back().push_back(static_cast<QoTIvConstraint*>(st->constraints->entries[j])->name);
+    }
+    return out;
+  }
+  void TearDown() override {
+    unsetenv("QRV_FAST_ACCESS");
+    AccessTree::TearDown();
+  }
+};
+
+TEST_F(Stages, ModesAndTheFastAccessSwitch) {
+  using N = std::vector<std::vector<std::string>>;
+  auto build = [](int32_t mode) {
+    QoErr e = 0;
+    QoTList* l = ListOf({C("GMT", 0, 0), C("Lighting", 0, 1), C("ApparentTime", 2, 0),
+                         C("LocalTime", 0, 0), C("Range", 3, 1)});
+    QoTList* s = QoIvBuildStages("a", "b", l, mode, e);
+    N names = Names(s);
+    QoUtListDelete(s, e);
+    return names;
+  };
+  // priority 0 interval entries share the first stage; everything else is a stage of its own
+  const N ordered = {{"ApparentTime"}, {"GMT", "LocalTime"}, {"Lighting"}, {"Range"}};
+  const N single = {{"ApparentTime", "GMT", "LocalTime", "Lighting", "Range"}};
+  EXPECT_EQ(build(1), ordered);
+  EXPECT_EQ(build(0), single);
+  setenv("QRV_FAST_ACCESS", "0", 1);
+  QoIvStagesResetForTest();
+  EXPECT_EQ(build(1), single);
+  setenv("QRV_FAST_ACCESS", "1", 1);
+  QoIvStagesResetForTest();
+  EXPECT_EQ(build(0), ordered);
+  setenv("QRV_FAST_ACCESS", "yes", 1);
+  QoIvStagesResetForTest();
+  EXPECT_EQ(build(1), single);
+  // read once: a later change of the environment changes nothing
+  setenv("QRV_FAST_ACCESS", "1", 1);
+  EXPECT_EQ(build(1), single);
+}
+
+// Interval evaluators that log their order; the sampled one logs too.
+std::vector<std::string> g_log;
+double LogFirst(const char*, QoTList* w, QoTIvEvalArgs*, QoTList* out) {
+  g_log.push_back("kind0");
+  QoErr e = 0;
+  for (auto [a, b] : Intervals(w)) {
+    auto* c = QoMMemNew<QoTUtInterval>(e);
+    c->start = a, c->stop = b;
+    QoUtListAddEntry(c, out, e);
+  }
+  return 0;
+}
+double LogLast(const char*, QoTList* w, QoTIvEvalArgs*, QoTList* out) {
+  g_log.push_back(w->count ? "kind4" : "kind4 empty");
+  return LogFirst(nullptr, w, nullptr, out), 0;
+}
+double NeverHolds(double, QoTIvEvalArgs*) {
+  if (g_log.empty() || g_log.back() != "sampled") g_log.push_back("sampled");
+  return 0.0;
+}
+double AlwaysHolds(double, QoTIvEvalArgs*) { return 1.0; }
+
+TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {
+  const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
+  W().sat = Line(p, v, -100, 200, 10);
+  W().sat.attTimes = {-100, 200};
+  W().sat.att = {0, 0, 0, 1, 0, 0, 0, 1};
+  W().sat.angVel = {0, 0, 0, 0, 0, 0};
+  const std::string fac = MakeFacility("fac1", 0, 0, 0), sat = Make(kSatSlot, "sat1");
+  auto run = [&](std::vector<std::pair<uint32_t, double>> needs) {
+    std::vector<QoTIvConstraint*> cs;
+    int prio = 1;
+    for (auto [states, step] : needs) {
+      QoTIvConstraint* c = C(("S" + std::to_string(prio)).c_str(), 2, prio);
+      ++prio;
+      c->evaluator.sampled = AlwaysHolds;
+      c->statesNeeded = states;
+      c->step = step;
+      c->fromFlag = 0;
+      cs.push_back(c);
+    }
+    QoErr err = 0;
+    QoTList* l = QoUtListCreate(QoIvConstraintFree, QoIvConstraintCompare, QO_LIST_SORTED, err);
+    for (auto* c : cs) QoUtListAddEntry(c, l, err);
+    QoTList* stages = QoIvBuildStages(fac.c_str(), sat.c_str(), l, 1, err);
+    QoTList* considered = List({{0, 100}});
+    QoTIvAccess* rec = nullptr;
+    W().dynStateCalls = 0;
+    QoIvComputeAccess(considered, fac.c_str(), sat.c_str(), stages, 0, 1, 1, &rec, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(Intervals(rec->intervals), (std::vector<std::pair<double, double>>{{0, 100}}));
+    QoIvAccessFree(rec, err);
+    QoUtListDelete(considered, err);
+    return W().dynStateCalls;
+  };
+  EXPECT_EQ(run({{1, 0.34}, {1, 0.34}}), 1);   // the same needs: narrowed
+  EXPECT_EQ(run({{1, 0.17}, {1, 0.34}}), 1);   // a coarser step: narrowed
+  EXPECT_EQ(run({{1, 0.34}, {1, 0.17}}), 2);   // a finer step: built again
+  EXPECT_EQ(run({{1, 0.34}, {5, 0.34}}), 2);   // attitude needed: built again
+}
+
+}  // namespace
+}  // namespace ivtest
