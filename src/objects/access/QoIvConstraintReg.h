@@ -20,8 +20,12 @@ using QoTIvIntervalFn = double (*)(const char* path, QoTList* considered, QoTIvE
                                    QoTList* result);
 using QoTIvPrepareFn = void* (*)(QoWord ownData, QoWord otherData, QoErr& err);
 using QoTIvCleanupFn = void (*)(void* prepared, QoErr& err);
-using QoTIvPrintFn = char* (*)(void* value, FILE* context, QoErr& err);
-using QoTIvReadFn = void* (*)(FILE* context, QoErr& err);
+struct QoTDbExtLoadRequest;
+struct QoTDbExtSaveRequest;
+// The reader reads the rest of the current line of the context's stream; the printer's
+// context (or null) makes file names relative to the file being written.
+using QoTIvPrintFn = char* (*)(void* value, const QoTDbExtSaveRequest* context, QoErr& err);
+using QoTIvReadFn = void* (*)(const QoTDbExtLoadRequest* context, QoErr& err);
 using QoTIvValueFreeFn = void (*)(void* value, QoErr& err);
 using QoTIvValueCopyFn = void (*)(const void* source, void** dest, QoErr& err);
 

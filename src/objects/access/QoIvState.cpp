@@ -28,7 +28,8 @@ void StateAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoErr& 
   c->posHint = QoAsPosVelInterp(t, tab->posTimes, tab->positions, tab->velocities, tab->posCount,
                                 c->posHint, tab->order, c->position, vel, e);
   if (!vel) c->velocity[0] = c->velocity[1] = c->velocity[2] = 0;
-  if (e && t > tab->posTimes[tab->posCount - 1] + 1.0) err = e;
+  // both ends alike: the end sample stands in only within 1 s of the table
+  if (e && (t > tab->posTimes[tab->posCount - 1] + 1.0 || t < tab->posTimes[0] - 1.0)) err = e;
 }
 
 void AttitudeAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoErr& err) {
@@ -40,6 +41,7 @@ void AttitudeAt(const QoTIvDynStateData* tab, QoTIvStateCache* c, double t, QoEr
   }
   const int32_t n = tab->attCount;
   if (t > tab->attTimes[n - 1] + 1.0) return void(err = QO_AS_ERR_AFTER_TABLE);
+  if (t < tab->attTimes[0] - 1.0) return void(err = QO_AS_ERR_BEFORE_TABLE);
   int32_t out = 0;
   QoErr e = 0;
   int32_t i = QoUtTableSearch(t, tab->attTimes, n, &out, e);
@@ -125,6 +127,12 @@ void QoIvStateDataFree(QoTIvDynStateData* t, QoErr& err) {
 
 void QoIvRelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
                        int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb, QoErr& err) {
+  QoIvRelativeStateTol(t, a, b, mode, ca, cb, 0.01, err);
+}
+
+void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,
+                          int32_t mode, QoTIvStateCache* ca, QoTIvStateCache* cb,
+                          double tolerance, QoErr& err) {
   err = 0;
   if (!a || !b || !ca || !cb || !a->positions || !b->positions)
     return void(err = QO_IV_ERR_NULL_ARG);
@@ -213,7 +221,7 @@ void QoIvRelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynState
     ca->range = cb->range = range;
     const double nd = c > 0 ? range / c : 0.0;
     ca->lightTime = cb->lightTime = nd;
-    if (std::fabs(nd - d) <= 0.01) break;
+    if (std::fabs(nd - d) <= tolerance) break;
     d = nd;
   }
   AttitudeAt(a, ca, ta, err);

@@ -83,6 +83,9 @@ struct QoTIvObjState {
   QoTIvStateCache cache;
   QoTIvDynStateData* stateData;
   char* path;
+  int32_t capacity;      // points the arrays have room for
+  int32_t attTabulated;  // attitude stored per grid point
+  int32_t moving;        // positions stored per grid point
 };
 
 // The argument of every constraint evaluator.
@@ -110,5 +113,10 @@ void QoIvStateTableFree(QoTIvDynStateData* tables, QoErr& err);
 // Frees the arrays and the record.
 void QoIvStateDataFree(QoTIvDynStateData* tables, QoErr& err);
 // Both objects' states at the time (mode 1: the first at t, the second at t + light time).
+// A time more than 1 s outside either end of a table fails with the interpolator's status.
 void QoIvRelativeState(double time, const QoTIvDynStateData* first, const QoTIvDynStateData* second,
                        int32_t mode, QoTIvStateCache* c1, QoTIvStateCache* c2, QoErr& err);
+// The same, iterating the light time until it changes by no more than tolerance (s).
+void QoIvRelativeStateTol(double time, const QoTIvDynStateData* first,
+                          const QoTIvDynStateData* second, int32_t mode, QoTIvStateCache* c1,
+                          QoTIvStateCache* c2, double tolerance, QoErr& err);

@@ -1,0 +1,235 @@
+// The computation driver of one access, the pair's constraint list and available times.
+#include <cstring>
+#include <string>
+
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "objects/access/QoIv.h"
+#include "objects/access/QoIvIntrpData.h"
+#include "objects/access/QoIvLists.h"
+#include "objects/access/QoIvOps.h"
+
+namespace {
+
+constexpr char kSource[] = "QoInview";
+
+QoErr Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, kSource, line, 0, e);
+  return code;
+}
+
+bool InList(const QoTList* classes, const char* cls) {
+  for (int32_t i = 0; classes && cls && i < classes->count; ++i)
+    if (std::strcmp(static_cast<const char*>(classes->entries[i]), cls) == 0) return true;
+  return false;
+}
+
+std::string ParentPath(const std::string& p) {
+  size_t a = p.find_last_of('/');
+  if (a == std::string::npos || a == 0) return "";
+  size_t b = p.find_last_of('/', a - 1);
+  if (b == std::string::npos) return "";
+  return p.substr(0, b);
+}
+
+const QoTIvObjConstraint* FindByName(const QoTList* list, const char* name) {
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]);
+    if (c->name && name && std::strcmp(c->name, name) == 0) return c;
+  }
+  return nullptr;
+}
+
+// Releases what one computation built; the stages' results stay with the record.
+void Release(QoTIvAccess* r) {
+  QoErr e;
+  for (int32_t i = 0; r->stages && i < r->stages->count; ++i) {
+    auto* st = static_cast<QoTIvStage*>(r->stages->entries[i]);
+    for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j) {
+      auto* c = static_cast<QoTIvConstraint*>(st->constraints->entries[j]);
+      if (c->prepared) {
+        if (c->cleanup) c->cleanup(c->prepared, e);
+        else QoMMemFree(c->prepared, e);
+      }
+      c->prepared = nullptr;
+      c->own = c->other = nullptr;
+    }
+  }
+  QoIvObjGridFree(r->fromState, r->toState, e);
+  for (QoTIvObjState** s : {&r->fromState, &r->toState}) {
+    if (!*s) continue;
+    if ((*s)->stateData) QoIvStateDataFree((*s)->stateData, e);
+    QoMMemFree((*s)->path, e);
+    QoMMemFree(*s, e);
+    *s = nullptr;
+  }
+  r->fromTableStates = r->toTableStates = 0;
+  QoIvLastGridStep() = 1e20;
+}
+
+}  // namespace
+
+void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* toPath,
+                       QoTList* stages, int32_t first, int32_t stageMode, int32_t noReferrer,
+                       QoTIvAccess** record, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  if (!fromPath || !toPath || !stages || !record) return void(err = Post(QO_IV_ERR_NULL_ARG, __LINE__));
+  if (!*record) {
+    *record = static_cast<QoTIvAccess*>(QoMMemAlloc(1, sizeof(QoTIvAccess), err));
+    if (!*record) return;
+  }
+  QoTIvAccess* r = *record;
+  r->stageMode = stageMode;
+  e = 0;
+  r->fromData = QoUtGetInstData(fromPath, e);
+  e = 0;
+  r->toData = QoUtGetInstData(toPath, e);
+  r->fromTableStates = r->toTableStates = -1;
+  char* self = nullptr;
+  if (r->typeWord == QO_IV_ACCESS_TAG) {
+    e = 0;
+    self = QoUtGetInstPath(reinterpret_cast<QoWord>(r), e);
+  }
+  if (self && !noReferrer) {
+    QoUtAddReferrer(self, fromPath, 0, e);
+    QoUtAddReferrer(self, toPath, 0, e);
+  }
+  if (!considered) considered = r->considered;
+  if (r->considered != considered) {
+    QoUtListDelete(r->considered, e);
+    r->considered = QoIvCopyIntervals(considered, err);
+  }
+  QoTList* working = nullptr;
+  if (first >= 1 && r->stages && first - 1 < r->stages->count &&
+      static_cast<QoTIvStage*>(r->stages->entries[first - 1])->output) {
+    working = QoIvNewIntervals(err);
+    QoUtIntervalListIntersect(static_cast<QoTIvStage*>(r->stages->entries[first - 1])->output,
+                              r->considered, working, err);
+  } else {
+    working = QoIvCopyIntervals(r->considered, err);
+  }
+  QoIvPrepareStages(fromPath, toPath, working, r, stages, first, err);
+  if (err) {
+    Release(r);
+    QoUtListDelete(working, e);
+    QoMMemFree(self, e);
+    return;
+  }
+  const QoTList* input = r->considered;
+  for (int32_t i = first; i < stages->count; ++i) {
+    auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
+    st->input = const_cast<QoTList*>(input);
+    QoIvEvaluateStage(st, r, working, err);
+    if (err) break;
+    QoUtListDelete(st->output, e);
+    st->output = QoIvCopyIntervals(working, e);
+    input = st->output;
+  }
+  if (!err)
+    for (int32_t i = first; i < stages->count; ++i)
+      if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete) err = QO_IV_ERR_TABLE_SHORT;
+  QoUtListDelete(r->intervals, e);
+  r->intervals = working;
+  Release(r);
+  if (self) QoUtRefNotify(self, 2, e);
+  QoMMemFree(self, e);
+}
+
+QoTList* QoIvBuildConstraintList(const char* fromPath, const char* toPath, QoErr& err) {
+  err = 0;
+  if (!fromPath || !toPath) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
+  const char* paths[2] = {fromPath, toPath};
+  QoTList* lists[2];
+  QoWord bodies[2];
+  QoWord data[2];
+  for (int i = 0; i < 2; ++i) {
+    QoErr e = 0;
+    lists[i] = reinterpret_cast<QoTList*>(
+        ExecFirst(paths[i], QO_LOCAL, "Constraints", reinterpret_cast<QoWord>(paths[1 - i]), e));
+    e = 0;
+    bodies[i] = ExecFirst(paths[i], QO_UPLOCAL, "CentralBody", 0, e);
+    e = 0;
+    data[i] = QoUtGetInstData(paths[i], e);
+  }
+  QoTList* out = QoUtListCreate(QoIvConstraintFree, QoIvConstraintCompare, QO_LIST_SORTED, err);
+  if (!out) return nullptr;
+  for (int i = 0; i < 2 && !err; ++i) {
+    const int j = 1 - i;
+    for (int32_t k = 0; lists[i] && k < lists[i]->count && !err; ++k) {
+      auto* c = static_cast<const QoTIvObjConstraint*>(lists[i]->entries[k]);
+      QoErr e = 0;
+      if (!QoIvConstraintApplies(paths[j], c, e)) continue;
+      if (!c->keepBoth && bodies[0] == bodies[1]) {
+        const QoTIvObjConstraint* d = FindByName(lists[j], c->name);
+        e = 0;
+        if (d && QoIvConstraintApplies(paths[i], d, e) &&
+            (d->keepBoth == 1 || d->priority < c->priority))
+          continue;  // the other end's entry stands for the pair
+      }
+      auto* n = static_cast<QoTIvConstraint*>(QoMMemAlloc(1, sizeof(QoTIvConstraint), err));
+      if (!n) break;
+      n->name = QoDbNewText(c->name ? c->name : "", err);
+      n->kind = c->kind;
+      n->statesNeeded = c->statesNeeded;
+      n->priority = c->priority;
+      n->step = c->step;
+      n->evaluator = c->evaluator;
+      n->prepare = c->prepare;
+      n->cleanup = c->cleanup;
+      n->value = c->value;
+      n->ownData = data[i];
+      n->otherData = data[j];
+      n->scratch = c->scratch;
+      n->fromFlag = i == 0 ? 1 : 0;
+      QoUtListAddEntry(n, out, err);
+    }
+  }
+  return out;
+}
+
+int32_t QoIvConstraintApplies(const char* otherPath, const QoTIvObjConstraint* c, QoErr& err) {
+  err = 0;
+  if (!otherPath || !c) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), 0;
+  std::string p = otherPath;
+  QoErr e = 0;
+  if (InList(c->classes, QoUtGetClassName(p.c_str(), e))) return 1;
+  for (p = ParentPath(p); !p.empty(); p = ParentPath(p)) {
+    e = 0;
+    if (!(ExecFirst(p.c_str(), QO_LOCAL, "AccessAllowed", 0, e) != 0 && e == 0)) return 0;
+    e = 0;
+    if (InList(c->classes, QoUtGetClassName(p.c_str(), e))) return 1;
+  }
+  return 0;
+}
+
+QoTList* QoIvGetAvailableTimes(const char* fromPath, const char* toPath, QoErr& err) {
+  err = 0;
+  if (!fromPath || !toPath) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
+  QoErr e = 0;
+  auto* a = reinterpret_cast<QoTList*>(
+      ExecFirst(fromPath, QO_UPLOCAL, "AvailableTimes", reinterpret_cast<QoWord>(toPath), e));
+  e = 0;
+  auto* b = reinterpret_cast<QoTList*>(
+      ExecFirst(toPath, QO_UPLOCAL, "AvailableTimes", reinterpret_cast<QoWord>(fromPath), e));
+  if (a && b) {
+    QoUtIntervalListIntersect(a, b, a, err);
+    QoUtListDelete(b, e);
+    return a;
+  }
+  if (a || b) return a ? a : b;
+  e = 0;
+  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(fromPath, QO_UP, "GetInterval", 0, e));
+  if (!iv || e) return nullptr;
+  QoTList* out = QoIvNewIntervals(err);
+  if (!out) return nullptr;
+  auto* c = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), err));
+  if (!c) return out;
+  *c = *iv;
+  c->extra = nullptr;
+  QoUtListAddEntry(c, out, err);
+  return out;
+}

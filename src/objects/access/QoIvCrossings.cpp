@@ -1,0 +1,203 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/QoUtError.h"
+#include "math/QoUtOptimize.h"
+#include "objects/access/QoIv.h"
+#include "objects/access/QoIvLists.h"
+
+namespace {
+
+constexpr char kSource[] = "QoIv";
+constexpr double kBooleanWidth = 0.01;
+constexpr double kTimeTol = 0.005;
+constexpr double kValueTol = 1e-8;
+constexpr int32_t kWindow = 3;
+constexpr int32_t kFirstCapacity = 10000;
+// Refinement iterates the light time to this (s): the grid's 0.01 s would shift a LEO
+// crossing by milliseconds.
+constexpr double kRefineLightTol = 1e-7;
+
+struct Buffers {
+  std::vector<double> times[2];
+  std::vector<int32_t> dirs[2];
+};
+Buffers& Buf() {
+  static Buffers b;
+  return b;
+}
+
+QoTIvSampledFn& Current() {
+  static QoTIvSampledFn fn = nullptr;
+  return fn;
+}
+QoErr& EvalStatus() {
+  static QoErr e = 0;
+  return e;
+}
+
+// Every crossing of the threshold over the samples into buffer k, growing it until the
+// finder reports fewer crossings than it had room for.
+int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTIvEvalArgs* args,
+                  double threshold, QoErr& err) {
+  Buffers& b = Buf();
+  if (b.times[k].empty()) {
+    b.times[k].resize(kFirstCapacity);
+    b.dirs[k].resize(kFirstCapacity);
+  }
+  for (;;) {
+    int32_t count = 0;
+    const int32_t cap = static_cast<int32_t>(b.times[k].size());
+    QoErr e = 0;
+    QoUtOptimizeFindCrossings(t, v, n, 0, n - 1, cap, QoIvEvalAtTime, args, kWindow, &threshold,
+                              kTimeTol, kValueTol, &count, b.times[k].data(), b.dirs[k].data(), e);
+    if (EvalStatus()) return err = EvalStatus(), 0;
+    if (e) return err = e, 0;
+    if (count < cap) return count;
+    b.times[k].resize(2 * cap);
+    b.dirs[k].resize(2 * cap);
+  }
+}
+
+bool CheckArgs(const double* t, const double* v, int32_t n, QoTIvSampledFn fn, QoTIvEvalArgs* a,
+               QoErr& err) {
+  err = 0;
+  EvalStatus() = 0;
+  if (!t || !v || n < 1 || !fn || !a) {
+    err = QO_IV_ERR_NULL_ARG;
+    QoErr e;
+    QoUtErrorPost(err, kSource, __LINE__, 0, e);
+    return false;
+  }
+  return true;
+}
+
+QoTList* Fail(QoTList* list, QoErr code, QoErr& err) {
+  QoErr e;
+  QoUtListDelete(list, e);
+  err = code;
+  return nullptr;
+}
+
+}  // namespace
+
+QoErr QoIvEvalStatus() { return EvalStatus(); }
+
+int32_t QoIvCrossingCapacity() { return static_cast<int32_t>(Buf().times[0].size()); }
+
+double QoIvEvalAtTime(double time, void* p) {
+  auto* a = static_cast<QoTIvEvalArgs*>(p);
+  if (EvalStatus()) return std::numeric_limits<double>::quiet_NaN();
+  QoErr e = 0;
+  QoIvRelativeStateTol(time, a->own->stateData, a->other->stateData, a->fromFlag,
+                       &a->own->cache, &a->other->cache, kRefineLightTol, e);
+  if (e) {
+    // the caches are stale: no value may be taken from them
+    EvalStatus() = QO_IV_ERR_TABLE_SHORT;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return Current() ? Current()(time, a) : 0.0;
+}
+
+QoTList* QoIvBooleanCrossings(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
+                              QoTIvEvalArgs* a, QoErr& err) {
+  if (!CheckArgs(t, v, n, fn, a, err)) return nullptr;
+  Current() = fn;
+  QoTList* out = QoIvNewIntervals(err);
+  if (!out) return nullptr;
+  double open = 0.0;
+  bool inside = v[0] != 0.0;
+  if (inside) open = t[0];
+  for (int32_t i = 1; i < n; ++i) {
+    const bool falling = v[i - 1] == 1.0 && v[i] == 0.0;
+    const bool rising = v[i - 1] == 0.0 && v[i] == 1.0;
+    if (!falling && !rising) continue;
+    double lo = t[i - 1], hi = t[i];
+    while (hi - lo > kBooleanWidth) {
+      const double mid = 0.5 * (lo + hi);
+      const double f = QoIvEvalAtTime(mid, a);
+      if (EvalStatus()) return Fail(out, EvalStatus(), err);
+      if (falling ? f != 0.0 : f == 0.0) lo = mid;
+      else hi = mid;
+    }
+    const double at = 0.5 * (lo + hi);
+    if (falling) {
+      if (inside) QoIvAddInterval(out, open, at, err);
+      inside = false;
+    } else {
+      open = at;
+      inside = true;
+    }
+  }
+  if (inside && v[n - 1] != 0.0) QoIvAddInterval(out, open, t[n - 1], err);
+  return out;
+}
+
+QoTList* QoIvSignCrossings(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
+                           QoTIvEvalArgs* a, QoErr& err) {
+  if (!CheckArgs(t, v, n, fn, a, err)) return nullptr;
+  Current() = fn;
+  QoTList* out = QoIvNewIntervals(err);
+  if (!out) return nullptr;
+  bool inside = v[0] >= 0.0;
+  double open = t[0];
+  if (n >= 2) {
+    const int32_t count = Crossings(0, t, v, n, a, 0.0, err);
+    if (err) return Fail(out, err, err);
+    const Buffers& b = Buf();
+    for (int32_t i = 0; i < count; ++i) {
+      if (inside) {
+        if (b.dirs[0][i] < 0) {
+          QoIvAddInterval(out, open, b.times[0][i], err);
+          inside = false;
+        }
+      } else {
+        open = b.times[0][i];
+        inside = true;
+      }
+    }
+  }
+  if (inside) QoIvAddInterval(out, open, t[n - 1], err);
+  return out;
+}
+
+QoTList* QoIvMinMaxCrossings(const double* t, const double* v, int32_t n, QoTIvSampledFn fn,
+                             QoTIvEvalArgs* a, QoErr& err) {
+  if (!CheckArgs(t, v, n, fn, a, err)) return nullptr;
+  Current() = fn;
+  QoTList* out = QoIvNewIntervals(err);
+  if (!out) return nullptr;
+  const auto* lim = static_cast<const QoTIvMinMax*>(a->value);
+  const bool useMin = lim && lim->useMin, useMax = lim && lim->useMax;
+  bool inside = true;
+  double open = t[0];
+  if (useMin && v[0] <= lim->min) inside = false;
+  else if (useMax && v[0] >= lim->max) inside = false;
+  if (n >= 2) {
+    int32_t nMin = 0, nMax = 0;
+    // the maximum's crossings go to buffer 1, so both lists live at once
+    if (useMin) nMin = Crossings(0, t, v, n, a, lim->min, err);
+    if (!err && useMax) nMax = Crossings(1, t, v, n, a, lim->max, err);
+    if (err) return Fail(out, err, err);
+    const Buffers& b = Buf();
+    const double past = t[n - 1] + 1.0;
+    int32_t i = 0, j = 0;
+    while (i < nMin || j < nMax) {
+      const double tMin = i < nMin ? b.times[0][i] : past;
+      const double tMax = j < nMax ? b.times[1][j] : past;
+      double at;
+      if (tMax <= tMin) at = tMax, ++j;
+      else at = tMin, ++i;
+      if (inside) {
+        QoIvAddInterval(out, open, at, err);
+        inside = false;
+      } else {
+        open = at;
+        inside = true;
+      }
+    }
+  }
+  if (inside) QoIvAddInterval(out, open, t[n - 1], err);
+  return out;
+}

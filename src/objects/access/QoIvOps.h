@@ -1,0 +1,95 @@
+// Access between two objects: the access record, the constraints of one computation, the
+// find-or-create of the access object of a pair and the computation driver.
+#pragma once
+#include <cstddef>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvState.h"
+
+enum : QoErr {
+  QO_IV_ERR_NO_OUTPUT = 2001,
+  QO_IV_ERR_OUTSIDE_TIMES = 2002,
+  QO_IV_ERR_NOT_USABLE = 2011,
+  QO_IV_ERR_VALUE = 2013,
+  QO_IV_ERR_NOT_ALLOWED = 2014,
+  QO_IV_ERR_NO_GRAZING = 2015,
+};
+
+// Written by the Access class's NEW into its records.
+constexpr uint32_t QO_IV_ACCESS_TAG = 0x01000011u;
+
+struct QoTIvAccessGfx;
+
+// One access of an ordered object pair: the data record of an Access object, or a record
+// of the compute operation's own.
+struct QoTIvAccess {
+  uint32_t typeWord;
+  int32_t stageMode;
+  void* owned;
+  QoWord fromData;
+  int32_t fromTableStates;  // -1 before the first build, 0 after the computation
+  QoTIvObjState* fromState;
+  double fromAnimPos[3];
+  int32_t fromPosValid;
+  QoWord toData;
+  int32_t toTableStates;
+  QoTIvObjState* toState;
+  double toAnimPos[3];
+  int32_t toPosValid;
+  QoTList* stages;      // QoTIvStage
+  QoTList* intervals;   // the access intervals
+  QoTList* considered;  // the intervals the computation started from
+  int32_t updateOnReference;
+  int32_t dupIsDifferent;
+  int32_t uiOrderReversed;
+  QoTIvAccessGfx* gfx;
+};
+
+// One constraint of one computation, copied from an object's active constraint.
+struct QoTIvConstraint {
+  char* name;  // owned
+  int32_t kind;
+  uint32_t statesNeeded;
+  int32_t priority;
+  double step;
+  QoTIvEvaluator evaluator;
+  QoTIvPrepareFn prepare;
+  QoTIvCleanupFn cleanup;
+  double* sampleTimes;   // the stage's, not owned
+  double* sampleValues;  // owned while a stage runs
+  QoTIvObjState* own;
+  QoTIvObjState* other;
+  QoWord ownData;
+  QoWord otherData;
+  void* value;  // not owned
+  void* prepared;
+  QoTList* intervals;  // where the constraint holds, over the whole computation
+  int32_t scratch;
+  int32_t fromFlag;
+};
+
+// Slot path "<root>/Access" and the pair's unique object name; either output may be null,
+// not both. Texts longer than their buffers fail with 2001 and leave the buffer empty.
+void QoIvAccessPath(const char* fromPath, const char* toPath, char* slotPath, size_t slotSize,
+                    char* name, size_t nameSize, QoErr& err);
+// The same slot path and a readable label such as "Facility-fac1-To-Satellite-sat1".
+void QoIvAccessLabel(const char* fromPath, const char* toPath, char* slotPath, size_t slotSize,
+                     char* label, size_t labelSize, QoErr& err);
+// Finds or creates the pair's access object and computes it. The record belongs to the
+// object. A failed computation answers the record and its status.
+QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTList* considered,
+                           int32_t stageMode, int32_t temporary, int32_t reuse, QoErr& err);
+// Computes into *record (a zeroed record of its own when null); takes the stage list over.
+void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* toPath,
+                       QoTList* stages, int32_t firstStage, int32_t stageMode, int32_t noReferrer,
+                       QoTIvAccess** record, QoErr& err);
+QoTList* QoIvBuildConstraintList(const char* fromPath, const char* toPath, QoErr& err);
+int32_t QoIvConstraintApplies(const char* otherPath, const QoTIvObjConstraint* c, QoErr& err);
+QoTList* QoIvGetAvailableTimes(const char* fromPath, const char* toPath, QoErr& err);
+void QoIvAccessFree(QoTIvAccess* record, QoErr& err);
+
+int QoIvConstraintCompare(const void* a, const void* b);
+QoTIvConstraint* QoIvConstraintCopy(const QoTIvConstraint* c, QoErr& err);
+void QoIvConstraintFree(void* c, QoErr& err);
