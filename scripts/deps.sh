@@ -14,6 +14,7 @@ PYX_PACKAGES=(
   python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
   python3-skyfield python3-scipy  # tools only: the access reference and its benchmark peer
+  socat netcat-openbsd  # the remote command tests pipe a transcript through both
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

@@ -9,6 +9,7 @@
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
+#include "core/QoUtObject.h"
 #include "core/QoUtil.h"
 #include "app/QoPyxRunFile.h"
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     for (const std::string& line : QoPyxStartScenario(scErr))
       QoUtMsgPost(scErr ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, scErr, nullptr, 0, "%s", line.c_str());
     QoPyxRunSession();
+    QoErr re = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHClean", 0, re);  // closes what is still connected
   }
 
   QoErr stopErr = 0;

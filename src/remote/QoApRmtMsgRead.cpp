@@ -341,9 +341,10 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(false);
     QoApRmtMsgSendAck(c, &m, g_ackHeader);
   }
-  if (c->echo && c->active && n > 0) {
+  // the echo carries the commands taken from this read
+  if (c->echo && c->active && n > 0 && text && *text) {
     QoErr e;
-    QoApRmtMsgWrite(c, text, n, e);
+    QoApRmtMsgWrite(c, text, static_cast<long>(std::strlen(text)), e);
   }
   char* rest = text;
   while (rest && *rest && c->active) {
