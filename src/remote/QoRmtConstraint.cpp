@@ -13,6 +13,7 @@
 #include "core/QoUtList.h"
 #include "math/QoUtUnits.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ std::string Upper(const char* t) {
   return s;
 }
 
-struct Request {
-  char* name;
-  void* value;
-  QoWord zero;
-};
 
 // The type entry of that name in a list of constraint entries (name first), or null.
 void* FindNamed(QoTList* list, const char* name) {
@@ -59,11 +55,9 @@ const void* Current(const char* path, const char* name) {
 }
 
 void Send(const char* path, const char* message, const char* name, void* value, QoErr& err) {
-  Request r{QoUtFileNewText(name), value, 0};
+  QoTIvConstraintEdit r{name, value, 0};
   err = 0;
   ExecFirst(path, QO_LOCAL, message, W(&r), err);
-  QoErr e;
-  QoMMemFree(r.name, e);
 }
 
 // A number of the whole word (blanks after it aside); false for anything else.
