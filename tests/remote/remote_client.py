@@ -413,6 +413,56 @@ def transcript_socat_nc(p):
         r = subprocess.run(tool, input=script, capture_output=True, timeout=20)
         assert r.stdout == want, (tool[0], r.stdout)
 
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "remote")
+
+def run_file(p, path):
+    r = subprocess.run([PYX, "--run", path], env=p.env, capture_output=True, timeout=120, cwd=p.tmp)
+    return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+@case
+def command_files(p):
+    work = os.path.join(p.tmp, "cmds")
+    os.makedirs(work)
+    good = shutil.copy(os.path.join(FIXTURES, "good.cmd"), work)
+    code, out, err = run_file(p, good)
+    assert code == 0, (code, err[-800:])
+    # comments and blank lines are skipped; each reply line is printed and kept in FILE.out
+    want = ["DOESOBJEXIST 1".ljust(HDR), "1",
+            "ALLINSTANCENAMES 45".ljust(HDR), " /Scenario/run1 /Scenario/run1/Facility/fac1", ""]
+    assert out.splitlines() == want, out
+    assert open(good + ".out").read().splitlines() == want
+    bad = shutil.copy(os.path.join(FIXTURES, "failing.cmd"), work)
+    code, out, err = run_file(p, bad)
+    assert code == 1 and "cmd: 'NEW / */Nothing x' failed" in err, (code, err[-800:])
+    assert out.splitlines() == ["CHECKSCENARIO 2".ljust(HDR), "1", ""], out
+    # replies that cannot be written are dropped; the commands still run
+    ro = os.path.join(p.tmp, "ro")
+    os.makedirs(ro)
+    shutil.copy(os.path.join(FIXTURES, "good.cmd"), ro)
+    os.chmod(ro, 0o555)
+    try:
+        code, out, err = run_file(p, os.path.join(ro, "good.cmd"))
+        if os.geteuid() != 0:
+            assert "Cannot write the replies to" in err, err[-800:]
+        assert code == 0 and "1" in out.splitlines(), (code, out)
+    finally:
+        os.chmod(ro, 0o755)
+    code, out, err = run_file(p, os.path.join(work, "missing.cmd"))
+    assert code == 2 and "cannot read the command file" in err, (code, err)
+    # IPCFILE over a connection runs the file one line per poll
+    s = p.connect()
+    s.sendall(b"IPCFILE / ${PYX_HOME}/../cmds/good.cmd\n")
+    assert recv_exact(s, 3) == b"ACK"
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        s.sendall(b"DOESOBJEXIST / */Facility/fac1\n")
+        assert recv_exact(s, 3) == b"ACK"
+        if reply(s, "DOESOBJEXIST") == b"1":
+            break
+        time.sleep(0.05)
+    else:
+        raise AssertionError("IPCFILE did not run")
+
 SETTINGS = {"connections": dict(MaxConnections="2", MaxConnectionPoll="1"),
             "async_packets": dict(AllowAsync="On"), "async_ten_packets": dict(AllowAsync="On"),
             "numbers_wrap": dict(AllowAsync="On", PollPeriod="1"),
