@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -37,6 +38,40 @@ QoErr& EvalStatus() {
   return e;
 }
 
+// The finder stops within its 0.005 s time tolerance; a few regula falsi steps (Illinois)
+// in a bracket of that width take the crossing to a microsecond.
+constexpr double kPolishHalfWidth = 0.005;
+constexpr double kPolishTol = 1e-6;
+
+double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
+  double a = std::max(lo, t - kPolishHalfWidth), b = std::min(hi, t + kPolishHalfWidth);
+  if (!(b > a)) return t;
+  double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
+  if (!(fa * fb < 0)) return t;  // no sign change near it (a touch, or NaN): keep it
+  int side = 0;
+  double c = t;
+  for (int i = 0; i < 30 && b - a > kPolishTol; ++i) {
+    c = b - fb * (b - a) / (fb - fa);
+    if (!(c > a && c < b)) c = 0.5 * (a + b);
+    const double fc = QoIvEvalAtTime(c, args) - thr;
+    if (!(fc == fc)) return t;
+    if (fc == 0) return c;
+    if (fc * fb < 0) {
+      a = b, fa = fb;
+      b = c, fb = fc;
+      if (side == -1) fa *= 0.5;
+      side = -1;
+    } else {
+      b = c, fb = fc;
+      fa *= 0.5;
+      if (side == 1) fa *= 0.5;
+      side = 1;
+    }
+    if (std::fabs(b - a) <= kPolishTol) break;
+  }
+  return c;
+}
+
 // Every crossing of the threshold over the samples into buffer k, growing it until the
 // finder reports fewer crossings than it had room for.
 int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTIvEvalArgs* args,
@@ -54,7 +89,12 @@ int32_t Crossings(int k, const double* t, const double* v, int32_t n, QoTIvEvalA
                               kTimeTol, kValueTol, &count, b.times[k].data(), b.dirs[k].data(), e);
     if (EvalStatus()) return err = EvalStatus(), 0;
     if (e) return err = e, 0;
-    if (count < cap) return count;
+    if (count < cap) {
+      for (int32_t i = 0; i < count && !EvalStatus(); ++i)
+        b.times[k][i] = Polish(b.times[k][i], t[0], t[n - 1], args, threshold);
+      if (EvalStatus()) return err = EvalStatus(), 0;
+      return count;
+    }
     b.times[k].resize(2 * cap);
     b.dirs[k].resize(2 * cap);
   }

@@ -169,7 +169,8 @@ QoWord AccessAllowed(const char* path, QoWord, QoWord, QoErr& err) {
   if (!QoIvIsAccessClass(QoUtGetClassName(path, e), e)) return 0;
   e = 0;
   const QoWord invalid = ExecFirst(path, QO_UPLOCAL, "InvalidAccessObject", 0, e);
-  if (e == QO_ERR_NO_HANDLER) e = 0;
+  // nobody on the way answers: the object is not refused
+  if (e == QO_ERR_NO_HANDLER || e == QO_ERR_NO_PATH) e = 0;
   err = e;
   return invalid == 0 ? 1 : 0;
 }
@@ -373,6 +374,7 @@ static void BuildClassList(const char* root, QoErr& err) {
     }
     QoUtListAddEntry(QoDbNewText(names[i], e), ClassList(), err);
   }
+  QoMMemFree(names, fe);
   ClassListChecked() = root != nullptr;
 }
 

@@ -39,6 +39,7 @@ void SetFlags(QoTIvObjState* r, uint32_t states) {
 
 // One point of both records' tables from their caches.
 void StorePoint(int32_t k, double t, QoTIvObjState* from, QoTIvObjState* to) {
+  ++QoIvGridPointCount();
   from->gridTimes[k] = t;
   from->gridRanges[k] = from->cache.range;
   for (QoTIvObjState* r : {from, to}) {
@@ -125,6 +126,11 @@ struct Builder {
 };
 
 }  // namespace
+
+int64_t& QoIvGridPointCount() {
+  static int64_t count = 0;
+  return count;
+}
 
 double QoIvGridStep(double, uint32_t fromStates, uint32_t toStates, const QoTIvStateCache* from,
                     const QoTIvStateCache* to, double angleStep, QoErr& err) {

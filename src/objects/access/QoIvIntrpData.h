@@ -19,3 +19,5 @@ void QoIvObjTablesAlloc(int32_t capacity, QoTIvObjState* from, QoTIvObjState* to
 void QoIvObjTablesFree(QoTIvObjState* record, QoErr& err);
 // The shared times and ranges too, and the capacity.
 void QoIvObjGridFree(QoTIvObjState* from, QoTIvObjState* to, QoErr& err);
+// Grid points stored by the table builds and narrowings since the caller last zeroed it.
+int64_t& QoIvGridPointCount();
