@@ -161,7 +161,11 @@ QoWord ProcessAsync(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const int32_t ne = QoUtListNumEntries(list, e);
   for (int32_t i = 1; i <= ne; ++i) {
     auto* en = static_cast<Entry*>(QoUtListGetNthEntry(i, list, e));
-    if (!en || !en->conn || !en->conn->active) continue;
+    // only a connection still in its table entry is written to
+    int32_t tn = 0;
+    QoTRmtConnection* t = QoApRmtMsgTable(&tn);
+    if (!en || en->number < 0 || en->number >= tn || &t[en->number] != en->conn || !en->conn->active)
+      continue;
     const int32_t nr = QoUtListNumEntries(en->regs, e);
     for (int32_t k = 1; k <= nr; ++k) {
       auto* r = static_cast<QoTRmtAsyncReg*>(QoUtListGetNthEntry(k, en->regs, e));

@@ -66,6 +66,8 @@ class Remote : public apptest::AppWorld {
   }
   void TearDown() override {
     if (peer >= 0) ::close(peer);
+    QoErr ce = 0;
+    ExecFirst(kApp, QO_LOCAL, "RMHClean", 0, ce);
     QoApRmtMsgResetForTest();
     QoRmtAsyncResetForTest();
     QoErr err = 0;
@@ -159,6 +161,26 @@ TEST_F(Remote, AReplyWithTextAndListSendsTheTextAndFreesBoth) {
   EXPECT_EQ(m.reply, nullptr);
   EXPECT_EQ(m.replies, nullptr);  // a leak of either fails the sanitized run
   EXPECT_EQ(Say(""), std::string("X 1").append(37, ' ') + "t");
+}
+
+TEST_F(Remote, RenameNoticesNameBothPathsAndOnlyForARealRename) {
+  ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f1\n"), "ACKACK");
+  ASSERT_EQ(Say("ZEPCONTROL / ASYNCON\n").size(), 52u);
+  // the registration's dump of what exists, then the acknowledgement
+  std::string got = Say("ASYNCCONTROL {r} / PROVIDE PRESENCE\n");
+  ASSERT_NE(got.find("INIT /Scenario/sc1 /Scenario/sc1/Facility/f1"), std::string::npos) << got;
+  const std::string old = "/Application/PYX/Scenario/sc1/Facility/f1";
+  const std::string now = "/Application/PYX/Scenario/sc1/Facility/f2";
+  QoErr e = 0;
+  Exec(old.c_str(), QO_LOCAL, "RENAME", reinterpret_cast<QoWord>(old.c_str()), nullptr, e);
+  EXPECT_EQ(Say(""), "");  // the same name: nothing to tell
+  QoUtRenameInst(old.c_str(), "f2", e);
+  ASSERT_EQ(e, 0u);
+  Exec(now.c_str(), QO_LOCAL, "RENAME", reinterpret_cast<QoWord>(now.c_str()), nullptr, e);
+  const std::string text = "RENAME " + old + " " + now;
+  char header[43];
+  QoApRmtMsgFormatAsyncHeader(header, "ASYNCCONTROL", "R", 1, 1, static_cast<int32_t>(text.size()));
+  EXPECT_EQ(Say(""), std::string(header, 42) + text);
 }
 
 // ---- the setters on a facility whose constraint messages are recorded here
