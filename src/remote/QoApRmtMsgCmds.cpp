@@ -17,6 +17,7 @@
 #include "core/QoUtString.h"
 #include "platform/PxClock.h"
 #include "remote/QoApRmtMsg.h"
+#include "remote/QoIvRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 
@@ -97,16 +98,9 @@ void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
   QoErr e = 0;
   ExecFirst(path, dir, msg, arg, e);
 }
-int StringCmp(const void* a, const void* b) {
-  return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
-}
-void FreeText(void* t, QoErr& err) {
-  err = 0;
-  if (t) QoMMemFree(t, err);
-}
 QoTList* SortedTextList() {
   QoErr e = 0;
-  return QoUtListCreate(FreeText, StringCmp, 4, e);
+  return QoRmtSortedTextList(e);
 }
 QoTRmtConnection* Conn(const QoTRmtMsg* m) { return m->connection; }
 
@@ -140,22 +134,9 @@ std::string Hms(double v) {
   return t;
 }
 
-struct AccessRequest {
-  QoTList* result;
-  int32_t one;
-  int32_t elimDups;
-  int32_t create;
-};
-struct FormatRequest {
-  QoTList* paths;
-  const QoTUnitsRec* units;
-};
-struct ListingRequest {
-  char* text;
-  int32_t word;
-  QoWord unused;
-  const QoTUnitsRec* units;
-};
+using AccessRequest = QoTRmtAccessRequest;
+using FormatRequest = QoTRmtFormatRequest;
+using ListingRequest = QoTRmtListingRequest;
 
 void Listing(const char* app, QoTRmtMsg* m, const char* message) {
   ListingRequest req{nullptr, 0, 0, m->units};

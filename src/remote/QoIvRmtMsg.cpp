@@ -43,13 +43,6 @@ void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
   QoErr e = 0;
   ExecFirst(path, dir, msg, arg, e);
 }
-int StringCmp(const void* a, const void* b) {
-  return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
-}
-void FreeText(void* t, QoErr& err) {
-  err = 0;
-  if (t) QoMMemFree(t, err);
-}
 std::string PathOf(QoWord data) {
   QoErr e = 0;
   char* p = data ? QoUtGetInstPath(data, e) : nullptr;
@@ -58,22 +51,9 @@ std::string PathOf(QoWord data) {
   return s;
 }
 
-struct AccessRequest {
-  QoTList* result;
-  int32_t one;
-  int32_t elimDups;
-  int32_t create;
-};
-struct FormatRequest {
-  QoTList* paths;
-  const QoTUnitsRec* units;
-};
-struct ListingRequest {
-  char* text;
-  int32_t word;
-  QoWord unused;
-  const QoTUnitsRec* units;
-};
+using AccessRequest = QoTRmtAccessRequest;
+using FormatRequest = QoTRmtFormatRequest;
+using ListingRequest = QoTRmtListingRequest;
 
 void ShowFlags(const char* accessPath, bool line, bool hilite, bool iv) {
   int32_t f[3] = {line, hilite, iv};
@@ -207,6 +187,18 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
   return QoUtFileNewText(reply.c_str());
 }
 
+QoTList* QoRmtSortedTextList(QoErr& err) {
+  return QoUtListCreate(
+      [](void* t, QoErr& e) {
+        e = 0;
+        if (t) QoMMemFree(t, e);
+      },
+      [](const void* a, const void* b) {
+        return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+      },
+      4, err);
+}
+
 QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -290,7 +282,7 @@ QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) 
   const char* cls = QoUtGetClassName(path, e);
   QoErr ce = 0;
   const bool accessClass = cls && QoIvIsAccessClass(cls, ce);
-  QoTList* result = QoUtListCreate(FreeText, StringCmp, 4, e);
+  QoTList* result = QoRmtSortedTextList(e);
   std::vector<std::string> seen;
   const int32_t n = QoUtListNumEntries(f->paths, e);
   for (int32_t i = 1; i <= n; ++i) {
@@ -391,14 +383,9 @@ const QoTMethod kCnstr[] = {{"RemoteMessage", QoIvRmtMsgRemoteMessage, 0},
 const QoTMethod kScen[] = {{"FormatAccess", QoIvRmtMsgFormatAccess, 0}};
 const QoTMethod kAccess[] = {{"GetAccesses", QoIvRmtMsgGetAccesses, 0}};
 const QoTMethod kStar[] = {{"RemoteMessage", QoStRmtMsgRemoteMessage, 0}};
-template <size_t N>
-const QoTMethod* Table(const QoTMethod (&t)[N], int32_t* count) {
-  if (count) *count = static_cast<int32_t>(N);
-  return t;
-}
 }  // namespace
 
-const QoTMethod* QoIvRmtMsgConstraintMethods(int32_t* c) { return Table(kCnstr, c); }
-const QoTMethod* QoIvRmtMsgScenarioMethods(int32_t* c) { return Table(kScen, c); }
-const QoTMethod* QoIvRmtMsgAccessMethods(int32_t* c) { return Table(kAccess, c); }
-const QoTMethod* QoStRmtMsgMethods(int32_t* c) { return Table(kStar, c); }
+const QoTMethod* QoIvRmtMsgConstraintMethods(int32_t* c) { return QoRmtMethodTable(kCnstr, c); }
+const QoTMethod* QoIvRmtMsgScenarioMethods(int32_t* c) { return QoRmtMethodTable(kScen, c); }
+const QoTMethod* QoIvRmtMsgAccessMethods(int32_t* c) { return QoRmtMethodTable(kAccess, c); }
+const QoTMethod* QoStRmtMsgMethods(int32_t* c) { return QoRmtMethodTable(kStar, c); }

@@ -1,4 +1,5 @@
 #include "remote/QoRmtConstraint.h"
+#include "remote/QoIvRmtMsg.h"
 
 #include <cctype>
 #include <cerrno>
@@ -491,16 +492,11 @@ const QoTMethod kSnT[] = {{"SetBscConstraintIPC", SetBscConstraintIPC, 0},
                           {"SetAdvConstraintIPC", SetAdvConstraintIPC, 0},
                           {"SetRslConstraintIPC", SetRslConstraintIPC, 0},
                           {"SetTgtConstraintIPC", SetTgtConstraintIPC, 0}};
-template <size_t N>
-const QoTMethod* Table(const QoTMethod (&t)[N], int32_t* count) {
-  if (count) *count = static_cast<int32_t>(N);
-  return t;
-}
 }  // namespace
 
-const QoTMethod* QoRmtCnstrBscMethods(int32_t* c) { return Table(kBscT, c); }
-const QoTMethod* QoRmtCnstrPlaceMethods(int32_t* c) { return Table(kPlaceT, c); }
-const QoTMethod* QoRmtCnstrAreaMethods(int32_t* c) { return Table(kAreaT, c); }
-const QoTMethod* QoRmtCnstrVehicleMethods(int32_t* c) { return Table(kVehT, c); }
-const QoTMethod* QoRmtCnstrSensorMethods(int32_t* c) { return Table(kSnT, c); }
-const QoTMethod* QoRmtCnstrRadioMethods(int32_t* c) { return Table(kPlaceT, c); }
+const QoTMethod* QoRmtCnstrBscMethods(int32_t* c) { return QoRmtMethodTable(kBscT, c); }
+const QoTMethod* QoRmtCnstrPlaceMethods(int32_t* c) { return QoRmtMethodTable(kPlaceT, c); }
+const QoTMethod* QoRmtCnstrAreaMethods(int32_t* c) { return QoRmtMethodTable(kAreaT, c); }
+const QoTMethod* QoRmtCnstrVehicleMethods(int32_t* c) { return QoRmtMethodTable(kVehT, c); }
+const QoTMethod* QoRmtCnstrSensorMethods(int32_t* c) { return QoRmtMethodTable(kSnT, c); }
+const QoTMethod* QoRmtCnstrRadioMethods(int32_t* c) { return QoRmtMethodTable(kPlaceT, c); }
