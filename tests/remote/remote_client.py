@@ -383,7 +383,10 @@ def stalled_peer(p):
     assert recv_exact(o, 15) == b"Pyx is aliveACK"
     assert time.time() - t0 < 1.0
     # with MaxWriteRetries 0 the stalled peer is dropped after a second without progress
-    time.sleep(3)
+    deadline = time.time() + 30
+    while time.time() < deadline and "takes no data, connection closed" not in p.stderr():
+        time.sleep(0.2)
+    assert "takes no data, connection closed" in p.stderr()
     s.settimeout(2)
     got = b""
     try:
@@ -394,7 +397,7 @@ def stalled_peer(p):
             got += d
     except (ConnectionResetError, socket.timeout):
         pass
-    assert len(got) < 5000000, len(got)
+    assert len(got) < 3000000, len(got)  # of about 6 MB: cut off, not served
     o.sendall(b"ZEPCONTROL / PING\n")
     assert recv_exact(o, 15) == b"Pyx is aliveACK"
 
