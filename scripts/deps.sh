@@ -17,6 +17,7 @@ PYX_PACKAGES=(
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
   python3-skyfield  # tools only: pass, eclipse and access reference tables
+  socat netcat-openbsd  # the remote command tests pipe a transcript through both
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

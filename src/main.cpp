@@ -1,5 +1,6 @@
 // The pyx program.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/QoPyx.h"
@@ -8,7 +9,9 @@
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
 #include "core/QoUtError.h"
+#include "core/QoUtObject.h"
 #include "core/QoUtil.h"
+#include "app/QoPyxRunFile.h"
 
 int main(int argc, char** argv) {
   QoTPyxCmdLine cmd = QoPyxParseCmdLine(argc, argv);
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
                     : "Remote commands: TCP port %d, from the command line",
                 cmd.port, static_cast<unsigned>(err));
   }
+  // the command files a user runs may name the installation's data as ${PYX_HOME}
+  if (!stop && !std::getenv("PYX_HOME") && !QoPyxInitHome().empty())
+    setenv("PYX_HOME", QoPyxInitHome().c_str(), 0);
   std::vector<const QoTPyxStepResult*> failed = QoPyxInitFailures();
   if (stop) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, nullptr, 0,
@@ -55,12 +61,23 @@ int main(int argc, char** argv) {
     QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "Pyx 4.0 started");
   }
 
+  if (!cmd.runFile.empty()) {
+    int code = stop ? 1 : QoPyxRunCommandFile(cmd.runFile);
+    QoErr stopErr = 0;
+    QoPyxStop(stopErr);
+    QoUtArgListFree();
+    return code;
+  }
+
   QoErr scErr = 0;
   // A broken installation loads no scenario: its objects would stand on the failed steps.
   if (!stop && failed.empty()) {
+    QoPyxStartRemote();
     for (const std::string& line : QoPyxStartScenario(scErr))
       QoUtMsgPost(scErr ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, scErr, nullptr, 0, "%s", line.c_str());
     QoPyxRunSession();
+    QoErr re = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHClean", 0, re);  // closes what is still connected
   }
 
   QoErr stopErr = 0;

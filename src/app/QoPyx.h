@@ -15,6 +15,7 @@
 #include "core/QoUtPrinterInfo.h"
 #include "time/QoDbLoadOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
+#include "remote/QoRmtSettings.h"
 
 // Error codes of the Application.
 enum : QoErr {
@@ -47,38 +48,7 @@ struct QoTAutoSavePrefs {
   int32_t saveAccesses;
 };
 
-// Settings of the remote command interface.
-struct QoTRmhInfo {
-  int32_t connectType;  // 0 UNIX socket, 1 TCP socket, 5 command file
-  int32_t pollPeriod;   // milliseconds
-  int32_t maxConnections;
-  int32_t rmhField1;
-  int32_t maxConnectionPoll;
-  int32_t maxWriteRetries;
-  int32_t allowConnect;
-  int32_t allowAsync;
-  int32_t verbose;
-  int32_t echo;
-  int32_t acknowledge;
-  int32_t rmhField2;
-  char* ackString;  // owned
-  int32_t ackLength;
-  char* nackString;  // owned
-  int32_t nackLength;
-  char* handlerPath;  // stored by the remote command interface when it starts
-  int32_t error;
-  int32_t versionMajor;
-  int32_t versionMinor;
-  int32_t rmhField3;
-  char* socketName;  // socket name, or the command file for type 5; owned
-  int32_t rmhField4;
-  char* outputFile;  // owned
-  void* block;       // owned by the record
-  // Address a TCP listener binds to: loopback unless the user's settings name another.
-  char* listenAddress;  // owned
-};
-
-constexpr const char* QO_RMH_DEFAULT_LISTEN = "127.0.0.1";
+// The settings of the remote command interface (QoTRmhInfo) live with the interface.
 
 // Browser attributes.
 struct QoTBrowserAttr {

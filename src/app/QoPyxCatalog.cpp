@@ -7,6 +7,7 @@
 #include "app/QoApAutoSv.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
+#include "app/QoPyxRegRemote.h"
 #include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
 #include "objects/places/QoAt.h"
@@ -105,11 +106,13 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
+    {"Application", nullptr, 0, QoPyxRemoteAppMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
 const std::vector<QoTPyxRegistrarRow> kExtensionRegistrars = {
     {"units extensions", QoPyxRegisterUnitsExts, kUnitsExts},
+    {"remote command setters and access commands", QoPyxRegisterRemote, {}},
 };
 const std::vector<QoTPyxTableRow> kGfx = {
     {"Application", nullptr, 0, QoPyxAppGfxMethods},
@@ -124,7 +127,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};
-const std::vector<QoTPyxTableRow> kAsyncIpc = {};
+const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
 };

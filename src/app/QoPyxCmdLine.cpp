@@ -42,6 +42,10 @@ QoTPyxCmdLine QoPyxParseCmdLine(int argc, const char* const* argv) {
     } else if (std::strcmp(a, "--version") == 0) {
       c.action = QoTPyxCmdLine::kVersion;
       return c;
+    } else if (std::strcmp(a, "--run") == 0) {
+      if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1])
+        return Error("pyx: option '--run' needs a command file");
+      c.runFile = argv[++i];
     } else if (std::strncmp(a, "--", 2) == 0) {
       return Error(std::string("pyx: unrecognized option '") + a + "'");
     } else if (std::strcmp(a, "-p") == 0) {
@@ -59,12 +63,18 @@ QoTPyxCmdLine QoPyxParseCmdLine(int argc, const char* const* argv) {
 }
 
 std::string QoPyxUsage() {
-  return "Usage: pyx [-p PORT]\n"
-         "Runs the start-up of the Pyx workbench, reporting each step on standard error,\n"
-         "and stops again.\n"
+  return "Usage: pyx [-p PORT] [--run FILE]\n"
+         "Runs the start-up of the Pyx workbench, reporting each step on standard error.\n"
+         "While the remote command interface is on (Ipc settings AllowConnect and\n"
+         "MaxConnections), it then serves remote commands until QUITPYX, SIGINT or SIGTERM;\n"
+         "otherwise it stops again.\n"
          "\n"
          "  -p PORT     take remote commands on TCP port PORT (5000 to 32000), whatever the\n"
-         "              preferences file says\n"
+         "              preferences file says; the listener binds the Ipc ListenAddress\n"
+         "              (127.0.0.1 unless the settings name another)\n"
+         "  --run FILE  run the command file FILE line by line (replies also go to FILE.out),\n"
+         "              print each reply and exit: 0 when every command succeeded, 1 when one\n"
+         "              failed, 2 when FILE cannot be read; no scenario is recovered or loaded\n"
          "  --help      show this help and exit\n"
          "  --version   show the version and exit\n"
          "\n"

@@ -1,4 +1,5 @@
-// The program's command line: "-p PORT" sets the remote command port; "--help" and
+// The program's command line: "-p PORT" sets the remote command port; "--run FILE" runs a
+// command file and exits; "--help" and
 // "--version" answer and end the run; other options beginning with "--" are errors; other
 // words are passed over.
 #pragma once
@@ -8,6 +9,7 @@
 struct QoTPyxCmdLine {
   enum Action { kRun, kHelp, kVersion, kError } action = kRun;
   int32_t port = 0;   // 0: none given
+  std::string runFile;  // --run FILE: run a command file and exit
   std::string error;  // with kError: one line saying what is wrong
 };
 

@@ -17,6 +17,7 @@
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVePath.h"
 #include "platform/PyxEventLoop.h"
+#include "remote/QoApRmtMsg.h"
 
 // The scenario reads the Application's settings record through its own view of it.
 static_assert(offsetof(QoTAutoSavePrefs, autoSave) == offsetof(QoTScSavePrefs, autoSave));
@@ -142,7 +143,7 @@ std::vector<std::string> QoPyxStartScenario(QoErr& err) {
 }
 
 int QoPyxRunSession() {
-  if (!QoApAutoSaveTimerId()) return 0;
+  if (!QoApAutoSaveTimerId() && !QoApRmtMsgRunning()) return 0;
   if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
   pyx::EventLoop& loop = pyx::CurrentEventLoop();
   loop.WatchFd(g_signalPipe[0], pyx::kFdRead, [&loop](int fd, unsigned) {

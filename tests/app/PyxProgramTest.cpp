@@ -87,7 +87,8 @@ TEST_F(Program, CommandLine) {
   };
   const std::string hint = std::string(QO_PYX_USAGE_HINT) + "\n";
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: pyx [-p PORT]\n", "", false},
+      {{"--help"}, 0, "Usage: pyx [-p PORT] [--run FILE]\n", "", false},
+      {{"--run"}, 2, "", "pyx: option '--run' needs a command file\n" + hint, true},
       {{"--version"}, 0, "PYX v4.0.5a\n", "", true},
       {{"--bogus"}, 2, "", "pyx: unrecognized option '--bogus'\n" + hint, true},
       {{"--help=me"}, 2, "", "pyx: unrecognized option '--help=me'\n" + hint, true},

@@ -1,0 +1,88 @@
+#include "app/QoPyxRunFile.h"
+
+#include <cstdio>
+
+#include "app/QoPyx.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+#include "remote/QoApRmtMsg.h"
+
+namespace {
+
+void PrintReply(const char* line) {
+  std::fputs(line, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void QoPyxStartRemote() {
+  QoErr e = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHInit", 0, e);
+  QoTPyxApp* a = QoPyxGetApp();
+  if (!a) return;
+  const QoTRmhInfo& r = a->rmh;
+  if (e) {
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, nullptr, 0,
+                "Remote commands: the interface did not start (error %d); see the posts above",
+                static_cast<int>(e));
+  } else if (!r.allowConnect) {
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0,
+                "Remote commands are off (Ipc AllowConnect is not set in the preferences)");
+  } else if (r.connectType == 1 && QoApRmtMsgListenPort() > 0) {
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0,
+                "Remote commands: listening on %s port %d for up to %d connections",
+                r.listenAddress ? r.listenAddress : QO_RMH_DEFAULT_LISTEN, QoApRmtMsgListenPort(),
+                r.maxConnections);
+  } else {
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0,
+                "Remote commands: on, without a listener (connect type %d)", r.connectType);
+  }
+}
+
+int QoPyxRunCommandFile(const std::string& file) {
+  int32_t kind = 0;
+  if (!QoUtFileIsReadable(file.c_str(), &kind) || kind != QO_FILE_KIND_FILE) {
+    std::fprintf(stderr, "pyx: cannot read the command file %s\n", file.c_str());
+    return 2;
+  }
+  QoTPyxApp* a = QoPyxGetApp();
+  if (!a) return 1;
+  // The run has its connection whatever the preferences say; they are put back afterwards.
+  QoTRmhInfo& r = a->rmh;
+  const QoTRmhInfo saved = r;
+  r.allowConnect = 1;
+  if (r.maxConnections < 1) r.maxConnections = 1;
+  r.pollPeriod = 0;
+  QoErr e = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHInit", 0, e);
+  QoApRmtMsgSetFileEcho(PrintReply);
+  QoErr fe = 0;
+  if (!QoApRmtMsgAddFileConnection(QO_APP_PATH, 0, file.c_str(), fe)) {
+    std::fprintf(stderr, "pyx: cannot run the command file %s\n", file.c_str());
+    QoApRmtMsgSetFileEcho(nullptr);
+    return 2;
+  }
+  for (;;) {
+    int32_t n = 0, open = 0;
+    QoTRmtConnection* t = QoApRmtMsgTable(&n);
+    for (int32_t i = 0; i < n; ++i) open += t[i].active && t[i].type == QO_RMT_TYPE_FILE;
+    if (!open || !r.allowConnect) break;
+    QoErr ce = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHCheck", reinterpret_cast<QoWord>(&r), ce);
+    QoErr se = 0;
+    if (ExecFirst(QO_APP_PATH, QO_LOCAL, "IsAppShuttingdown", 0, se)) break;  // QUITPYX
+  }
+  QoApRmtMsgSetFileEcho(nullptr);
+  int32_t run = 0, failed = 0;
+  QoApRmtMsgFileCounts(&run, &failed);
+  QoErr ce = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHClean", 0, ce);
+  r.allowConnect = saved.allowConnect;
+  r.maxConnections = saved.maxConnections;
+  r.pollPeriod = saved.pollPeriod;
+  std::fprintf(stderr, "pyx: %s: %d commands, %d failed\n", file.c_str(), run, failed);
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,735 @@
+// The Application's command set, and the commands that create, load, save and remove objects.
+#include "remote/QoApRmtMsgCmds.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/QoDbFile.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtString.h"
+#include "platform/PxClock.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoIvRmtMsg.h"
+#include "remote/QoUtRmtMsg.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
+
+Words Split(const char* text, const char* seps = " \t\r\n") {
+  Words w;
+  std::string cur;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (std::strchr(seps, *p)) {
+      if (!cur.empty()) w.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  if (!cur.empty()) w.push_back(cur);
+  return w;
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+char* NewText(const std::string& s) { return QoUtFileNewText(s.c_str()); }
+
+std::string AppPrefix(const char* path) {
+  QoErr e = 0;
+  auto* p = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "PrefixApStr", W(""), e));
+  std::string s = p ? p : "";
+  if (p) QoMMemFree(p, e);
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+// The completed path, or empty.
+std::string Resolve(const char* asker, const std::string& path) {
+  QoErr e = 0;
+  char* r = QoUtRmtMsgResolvePath(asker, path.c_str(), e);
+  std::string s = r ? r : "";
+  if (r) QoMMemFree(r, e);
+  return s;
+}
+std::string ScenarioRoot(const char* app) {
+  QoErr e = 0;
+  auto* r = reinterpret_cast<char*>(ExecFirst(app, QO_DOWN, "RootPath", 0, e));
+  std::string s = r && !e ? r : "";
+  if (r) QoMMemFree(r, e);
+  return s;
+}
+bool HasScenario(const char* app) {
+  QoErr e = 0;
+  return QoUtGetNumInst((AppPrefix(app) + "/Scenario").c_str(), e) > 0 && !e;
+}
+std::string Database(const char* path) {
+  QoErr e = 0;
+  auto* t = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
+  return t && !e ? t : "";
+}
+void SetDBase(const char* path, const std::string& dir, QoErr& err) {
+  err = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetDBase", W(dir.c_str()), err);
+}
+QoWord WinInfo(const char* path) {
+  static QoWord cached = 0;
+  if (!cached) {
+    QoErr e = 0;
+    cached = ExecFirst(path, QO_UPLOCAL, "WinInfo", 0, e);
+  }
+  return cached;
+}
+void Busy(const char* path, bool on) {
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, on ? "SetBusy" : "SetNotBusy", 0, e);
+}
+void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
+  QoErr e = 0;
+  ExecFirst(path, dir, msg, arg, e);
+}
+QoTList* SortedTextList() {
+  QoErr e = 0;
+  return QoRmtSortedTextList(e);
+}
+QoTRmtConnection* Conn(const QoTRmtMsg* m) { return m->connection; }
+
+int (*g_nameCheck)(const char*) = nullptr;
+bool ValidName(const char* name) { return name && *name && (!g_nameCheck || g_nameCheck(name)); }
+
+void Pending(QoTList** pending, QoWord data) {
+  QoErr e = 0;
+  if (!*pending) *pending = QoUtListCreate(nullptr, nullptr, 0, e);
+  if (*pending) QoUtListAddEntry(reinterpret_cast<void*>(data), *pending, e);
+}
+
+// The object name a file gives: its NAME keyword, or its base name without extension.
+std::string ObjectName(const std::string& file) {
+  QoErr e = 0;
+  const char* n = QoDbFileGetName(file.c_str(), e);
+  if (n && *n && !e) return n;
+  return std::filesystem::path(file).stem().string();
+}
+bool Readable(const std::string& file) {
+  int32_t kind = 0;
+  return QoUtFileIsReadable(file.c_str(), &kind) && kind == QO_FILE_KIND_FILE;
+}
+
+// ---- stopwatch
+double Now() { return pyx::platform::wallSeconds(); }
+std::string Hms(double v) {
+  char t[128] = {};
+  QoErr e = 0;
+  QoUtDurationToHMS(&v, t, e);
+  return t;
+}
+
+using AccessRequest = QoTRmtAccessRequest;
+using FormatRequest = QoTRmtFormatRequest;
+using ListingRequest = QoTRmtListingRequest;
+
+void Listing(const char* app, QoTRmtMsg* m, const char* message) {
+  ListingRequest req{nullptr, 0, 0, m->units};
+  QoErr e = 0;
+  Exec(app, QO_DOWN, message, W(&req), m->replies, e);
+  if (req.text) QoMMemFree(req.text, e);
+}
+
+bool HasChains(const char* app) {
+  std::string root = ScenarioRoot(app);
+  if (root.empty()) return false;
+  QoErr e = 0;
+  return QoUtGetNumInst((root + "/Chain").c_str(), e) > 0;
+}
+
+}  // namespace
+
+QoWord QoApRmtMsgAddBranchToString(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto** text = reinterpret_cast<char**>(arg);
+  if (!text || !path) return data;
+  const size_t cut = AppPrefix(path).size();
+  std::string add;
+  // depth first: an object, then what lies below it
+  struct Walk {
+    size_t cut;
+    std::string& out;
+    void Run(const std::string& p) {
+      QoErr e = 0;
+      int32_t nc = 0;
+      char** classes = QoUtGetChildClassNames(p.c_str(), &nc, e);
+      for (int32_t c = 0; c < nc; ++c) {
+        if (!classes[c] || std::strcmp(classes[c], "Access") == 0) continue;
+        std::string slot = p + "/" + classes[c];
+        int32_t n = 0;
+        char** names = QoUtGetInstNames(slot.c_str(), &n, e);
+        for (int32_t i = 0; i < n; ++i) {
+          std::string obj = slot + "/" + names[i];
+          out += " " + obj.substr(std::min(cut, obj.size()));
+          Run(obj);
+        }
+        QoUtFreeNames(names, n);
+      }
+      QoUtFreeNames(classes, nc);
+    }
+  } walk{cut, add};
+  walk.Run(path);
+  if (add.empty()) return data;
+  std::string joined = std::string(*text ? *text : "") + add;
+  QoErr e;
+  if (*text) QoMMemFree(*text, e);
+  *text = NewText(joined);
+  return data;
+}
+
+QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!m || !m->command) return data;
+  for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  const std::string cmd = m->command;
+  const char* args = m->args ? m->args : "";
+  QoTRmtConnection* conn = Conn(m);
+  const Words w = Split(args);
+  auto ok = [&] { m->status = QO_RMT_OK; };
+  auto fail = [&] { m->status = QO_RMT_FAIL; };
+  auto reply = [&](const std::string& t) { m->reply = NewText(t); };
+  QoErr e = 0;
+
+  if (cmd == "GETIPCVERSION" || cmd == "GETCONVERSION") {
+    ok();
+    char t[64];
+    std::snprintf(t, sizeof t, "ZEPv%d.%d", conn ? conn->versionMajor : 4, conn ? conn->versionMinor : 0);
+    reply(t);
+  } else if (cmd == "SETIPCVERSION" || cmd == "SETCONVERSION") {
+    ok();
+    int runs[2] = {-1, -1};
+    int found = 0;
+    for (const char* p = args; *p && found < 2;) {
+      if (std::isdigit(static_cast<unsigned char>(*p))) {
+        int v = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p)) && v < 100000) v = v * 10 + (*p++ - '0');
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+        runs[found++] = v;
+      } else {
+        ++p;
+      }
+    }
+    if (found < 2 || runs[1] != 0 || runs[0] < 1 || runs[0] > 4 || !conn) fail();
+    else {
+      conn->versionMajor = runs[0];
+      conn->versionMinor = runs[1];
+    }
+  } else if (cmd == "CHECKSCENARIO") {
+    ok();
+    reply(HasScenario(path) ? "1\n" : "0\n");
+  } else if (cmd == "GETDB" || cmd == "GETDEFAULTDIR") {
+    ok();
+    auto* t = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
+    if (!t || e) fail();
+    else reply(t);
+  } else if (cmd == "SETDEFAULTDIR") {
+    ok();
+    if (w.empty()) fail();
+    else {
+      SetDBase(path, w[0], e);
+      if (e) fail();
+    }
+  } else if (cmd == "GETEPOCH") {
+    ok();
+    const char* t = nullptr;
+    if (HasScenario(path)) {
+      std::string root = ScenarioRoot(path);
+      t = reinterpret_cast<const char*>(ExecFirst(root.c_str(), QO_LOCAL, "Epoch", 0, e));
+    } else {
+      t = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "Epoch", 0, e));
+    }
+    if (!t || e) fail();
+    else reply(t);
+  } else if (cmd == "ALLACCESS") {
+    ok();
+    Busy(path, true);
+    std::string word = w.empty() ? "" : Upper(w[0]);
+    if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
+      fail();
+    } else {
+      std::string target = AppPrefix(path) + "/Scenario/*";
+      AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
+      ExecFirst(target.c_str(), QO_LOCAL, "AllAccess", W(&req), e);
+      if (e) fail();
+      else {
+        FormatRequest f{req.result, m->units};
+        QoErr fe = 0;
+        auto* list = reinterpret_cast<QoTList*>(ExecFirst(target.c_str(), QO_LOCAL, "FormatAccess", W(&f), fe));
+        if (fe || !list) {
+          fail();
+          if (list) QoUtListDelete(list, fe);
+        } else {
+          m->replies = list;
+        }
+      }
+      if (req.result) QoUtListDelete(req.result, e);
+    }
+    Busy(path, false);
+  } else if (cmd == "GETACCESSES") {
+    ok();
+    m->replies = SortedTextList();
+    if (HasScenario(path)) Listing(path, m, "GetAccesses");
+  } else if (cmd == "CHAINGETACCESSES" || cmd == "CHAINGETINTERVALS" || cmd == "CHAINGETSTRANDS" ||
+             cmd == "CHAINALLACCESS") {
+    ok();
+    m->replies = SortedTextList();
+    if (HasScenario(path) && HasChains(path)) {
+      Exec(path, QO_DOWN, "ComputeChain", 1, nullptr, e);
+      Listing(path, m, "GetAccesses");
+      if (cmd == "CHAINGETINTERVALS" || cmd == "CHAINALLACCESS" || cmd == "CHAINGETSTRANDS") {
+        const char* msg = cmd == "CHAINGETSTRANDS" ? "GetStrands" : "GetIntervals";
+        Exec(path, QO_DOWN, msg, W(m->units), m->replies, e);
+      }
+      if (cmd == "CHAINGETSTRANDS") {
+        QoTList* lines = SortedTextList();
+        const int32_t n = QoUtListNumEntries(m->replies, e);
+        for (int32_t i = 1; i <= n; ++i) {
+          std::string t = static_cast<const char*>(QoUtListGetNthEntry(i, m->replies, e));
+          size_t at = 0, lf;
+          while ((lf = t.find('\n', at)) != std::string::npos) {
+            QoUtListAddEntry(NewText(t.substr(at, lf - at + 1)), lines, e);
+            at = lf + 1;
+          }
+        }
+        QoUtListDelete(m->replies, e);
+        m->replies = lines;
+      }
+    }
+  } else if (cmd == "LOAD") {
+    ok();
+    if (QoApRmtMsgLoad(path, args, conn ? conn->graphics : 1, conn ? &conn->pending : nullptr, conn)) fail();
+  } else if (cmd == "UNLOAD") {
+    ok();
+    if (QoApRmtMsgUnload(path, args, conn)) fail();
+  } else if (cmd == "RELOAD") {
+    ok();
+    if (w.size() < 2) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s reload command", "ZEP");
+      fail();
+      return data;
+    }
+    std::string cls = w[0].find('/') == std::string::npos ? "*/" + w[0] : w[0];
+    std::string classPath = Resolve(path, cls);
+    if (classPath.empty()) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
+      fail();
+      return data;
+    }
+    std::string clsName = classPath.substr(classPath.rfind('/') + 1);
+    if (clsName != "Missile" && clsName != "MissileSystem" && clsName != "Satellite" &&
+        clsName != "Vehicle" && clsName != "LaunchVehicle") {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "Reload only works for Missile, LaunchVehicle, and Satellite classes");
+      fail();
+      return data;
+    }
+    std::string file = QoUtExpandEnvVars(w[1].c_str());
+    if (!Readable(file)) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Can't access file %s", file.c_str());
+      fail();
+      return data;
+    }
+    std::string objPath = classPath + "/" + ObjectName(file);
+    QoErr ge = 0;
+    if (!QoUtGetInstData(objPath.c_str(), ge) || ge) {
+      std::string text = classPath + " " + w[1];
+      if (QoApRmtMsgLoad(path, text.c_str(), conn ? conn->graphics : 1, conn ? &conn->pending : nullptr, conn))
+        fail();
+    } else {
+      const bool g = !conn || conn->graphics;
+      if (g) Busy(objPath.c_str(), true);
+      Send(objPath.c_str(), QO_LOCAL, "DelState");
+      Send(objPath.c_str(), QO_LOCAL, "DelAttitude");
+      struct {
+        const char* path;
+        const char* file;
+      } req{objPath.c_str(), file.c_str()};
+      QoErr le = 0;
+      ExecFirst(objPath.c_str(), QO_LOCAL, "LoadState", W(&req), le);
+      if (le) fail();
+      Send(objPath.c_str(), QO_LOCAL, "DrawGfx", WinInfo(path));
+      if (g) {
+        Send(objPath.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(path));
+        Busy(objPath.c_str(), false);
+      }
+    }
+  } else if (cmd == "NEW") {
+    ok();
+    if (QoApRmtMsgNew(path, args, conn ? conn->graphics : 1, conn ? &conn->pending : nullptr)) fail();
+  } else if (cmd == "REMOVEALLACCESS") {
+    ok();
+    std::string root = ScenarioRoot(path);
+    if (!root.empty()) Send(root.c_str(), QO_LOCAL, "RemoveAllAccess");
+  } else if (cmd == "ALLINSTANCENAMES") {
+    ok();
+    char* text = NewText("");
+    QoApRmtMsgAddBranchToString(path, data, W(&text), e);
+    std::string t = std::string(text ? text : "") + "\n";
+    if (text) QoMMemFree(text, e);
+    reply(t);
+  } else if (cmd == "SAVE") {
+    ok();
+    Busy(path, true);
+    if (QoApRmtMsgSave(path, data, args)) fail();
+    Busy(path, false);
+  } else if (cmd == "IPCFILE" || cmd == "ZEPFILE") {
+    ok();
+    std::string name = w.empty() ? "" : QoUtExpandEnvVars(Split(args, " \n")[0].c_str());
+    if (!Readable(name)) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Can't read file %s", name.c_str());
+      fail();
+    } else if (!QoApRmtMsgAddFileConnection(path, data, name.c_str(), e)) {
+      fail();
+    }
+  } else if (cmd == "DOESOBJEXIST") {
+    ok();
+    std::string target = w.empty() ? "" : Resolve(path, w[0]);
+    if (target.empty() && !w.empty()) target = w[0];
+    QoErr ge = 0;
+    QoWord d = target.empty() ? 0 : QoUtGetInstData(target.c_str(), ge);
+    reply(!ge && d ? "1" : "0");
+  } else if (cmd == "REMOVERPTWINS") {
+    ok();
+    if (QoApRmtMsgRemoveReportWindows(path, args, conn)) fail();
+  } else if (cmd == "BROWSEROBJECT") {
+    ok();
+    if (QoApRmtMsgBrowserObject(path, args, conn)) fail();
+  } else if (cmd == "STOPWATCH") {
+    ok();
+    std::string word = w.empty() ? "" : Upper(w[0]);
+    if (!conn) fail();
+    else if (word == "START") {
+      conn->swStart = conn->swSplit = Now();
+      conn->swRunning = 1;
+    } else if (word == "RESET") {
+      conn->swStart = conn->swSplit = conn->swTotal = 0;
+      conn->swRunning = 0;
+    } else {
+      fail();
+    }
+  } else if (cmd == "STOPWATCHGET") {
+    ok();
+    std::string word = w.empty() ? "" : Upper(w[0]);
+    const bool hms = w.size() > 1 && Upper(w[1]) == "HMS";
+    const double t = Now();
+    char buf[256];
+    if (!conn) fail();
+    else if (word == "SPLIT") {
+      const double a = t - conn->swSplit, b = t - conn->swStart;
+      if (hms) std::snprintf(buf, sizeof buf, "%s, %s", Hms(a).c_str(), Hms(b).c_str());
+      else std::snprintf(buf, sizeof buf, "%f, %f", a, b);
+      conn->swSplit = t;
+      reply(buf);
+    } else if (word == "STOP") {
+      // the time since START counts once, however often STOP is asked
+      if (conn->swRunning) conn->swTotal += t - conn->swStart;
+      conn->swRunning = 0;
+      if (hms) std::snprintf(buf, sizeof buf, "%s", Hms(conn->swTotal).c_str());
+      else std::snprintf(buf, sizeof buf, "%f", conn->swTotal);
+      reply(buf);
+    } else {
+      fail();
+    }
+  }
+  return data;
+}
+
+// ---- object creation and removal
+int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTList** pending) {
+  if (graphics) Busy(path, true);
+  int32_t result = 0;
+  Words w = Split(args);
+  std::string classPath;
+  if (w.size() < 2) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s New command", "ZEP");
+    result = -1;
+  } else if (!ValidName(w[1].c_str())) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Instance name %s incorrectly formatted", w[1].c_str());
+    result = -1;
+  } else if ((classPath = Resolve(path, w[0])).empty()) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
+    result = -1;
+  } else {
+    std::string option = w.size() > 2 ? Upper(w[2]) : "";
+    std::string cls = classPath.substr(classPath.rfind('/') + 1);
+    std::string root = cls == "Scenario" ? ScenarioRoot(path) : "";
+    if (!root.empty()) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "Scenario %s Already exists, cannot have multiple Scenarios", root.c_str());
+      result = -1;
+    } else {
+      QoErr e = 0;
+      QoUtCreateInst(classPath.c_str(), w[1].c_str(), e);
+      std::string obj = classPath + "/" + w[1];
+      if (!e) {
+        Send(obj.c_str(), QO_LOCAL, "InitGfx", WinInfo(path));
+        Send(obj.c_str(), QO_UPLOCAL, "LOADDEFAULT", W(obj.c_str()));
+        Send(obj.c_str(), QO_LOCAL, "DrawGfx", WinInfo(path));
+        QoErr de = 0;
+        QoWord d = QoUtGetInstData(obj.c_str(), de);
+        if (graphics || !pending) {
+          Send(obj.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(path));
+          Send(path, QO_UPLOCAL, "UiBrowsAddInst", d);
+        } else {
+          Pending(pending, d);
+        }
+      } else if (e == QO_ERR_NAME_TAKEN) {
+        if (option != "IGNORE") {
+          QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NAME_TAKEN, "Instance %s/%s already exists",
+                         classPath.c_str(), w[1].c_str());
+          result = -1;
+        }
+      } else {
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "Error creating %s/%s", classPath.c_str(), w[1].c_str());
+        result = -1;
+      }
+    }
+  }
+  if (graphics) Busy(path, false);
+  return result;
+}
+
+int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoTList** pending,
+                       QoTRmtConnection*) {
+  if (graphics) Busy(path, true);
+  const QoWord win = WinInfo(path);
+  int32_t result = 0;
+  // class path: the first word; file: the rest up to a line end or tab, blanks kept
+  std::string text = args ? args : "";
+  size_t a = text.find_first_not_of(" \t\r\n");
+  std::string cls, file;
+  if (a != std::string::npos) {
+    size_t b = text.find_first_of(" \t\r\n", a);
+    cls = text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+    if (b != std::string::npos) {
+      size_t f = text.find_first_not_of(' ', b + 1);
+      if (f != std::string::npos) {
+        size_t g = text.find_first_of("\n\r\t", f);
+        file = text.substr(f, g == std::string::npos ? std::string::npos : g - f);
+        while (!file.empty() && file.back() == ' ') file.pop_back();
+      }
+    }
+  }
+  std::string saved;
+  bool restore = false;
+  do {
+    if (cls.empty() || file.empty()) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Not enough parameters on the %s load command", "ZEP");
+      result = -1;
+      break;
+    }
+    file = QoUtExpandEnvVars(file.c_str());
+    if (!Readable(file)) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s file not accessable", file.c_str());
+      result = -1;
+      break;
+    }
+    const std::string name = ObjectName(file);
+    saved = Database(path);
+    restore = true;
+    std::string dir = std::filesystem::path(file).parent_path().string();
+    if (dir.empty()) dir = ".";
+    QoErr e = 0;
+    SetDBase(path, dir, e);
+    std::string classPath = Resolve(path, cls);
+    if (classPath.empty()) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", cls.c_str());
+      result = -1;
+      break;
+    }
+    if (classPath.substr(classPath.rfind('/') + 1) == "Scenario") {
+      std::string root = ScenarioRoot(path);
+      if (!root.empty()) {
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                       "Scenario %s Already exists, cannot have multiple Scenarios", root.c_str());
+        result = -1;
+        break;
+      }
+    }
+    e = 0;
+    QoUtCreateInst(classPath.c_str(), name.c_str(), e);
+    if (e) {
+      if (e == QO_ERR_NAME_TAKEN)
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "%s/%s already exists", classPath.c_str(), name.c_str());
+      else
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "Error creating %s/%s", classPath.c_str(), name.c_str());
+      result = -1;
+      break;
+    }
+    std::string obj = classPath + "/" + name;
+    Send(obj.c_str(), QO_LOCAL, "InitGfx", win);
+    QoTDbLoadRequest req{obj.c_str(), dir.c_str(), 0, 0};
+    QoErr le = 0;
+    ExecFirst(obj.c_str(), QO_LOCAL, "LOAD", W(&req), le);
+    bool ppFailed = false;
+    if (le == 58) {
+      QoErr pe = 0;
+      auto* repl = reinterpret_cast<char*>(ExecFirst(obj.c_str(), QO_LOCAL, "LoadPP", 0, pe));
+      QoErr ue = 0;
+      QoUtUnloadInst(obj.c_str(), ue);
+      if (!pe && repl) {
+        obj = repl;
+        Send(obj.c_str(), QO_LOCAL, "InitGfx", win);
+        QoTDbLoadRequest r2{obj.c_str(), dir.c_str(), 0, 0};
+        le = 0;
+        ExecFirst(obj.c_str(), QO_LOCAL, "LOAD", W(&r2), le);
+      } else {
+        ppFailed = true;
+      }
+      if (repl) QoMMemFree(repl, ue);
+    }
+    if (ppFailed) {
+      result = -1;
+      break;
+    }
+    if (le) {
+      // a file that does not load leaves no half-made object behind
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, le, "Error loading %s from %s", obj.c_str(), file.c_str());
+      QoErr ue = 0;
+      QoUtUnloadInst(obj.c_str(), ue);
+      result = -1;
+      break;
+    }
+    QoErr xe = 0;
+    Exec(obj.c_str(), QO_DOWN, "LoadPP", 0, nullptr, xe);
+    Send(obj.c_str(), QO_LOCAL, "LoadPP");
+    Exec(obj.c_str(), QO_DOWN, "DrawGfx", win, nullptr, xe);
+    Send(obj.c_str(), QO_LOCAL, "DrawGfx", win);
+    QoWord d = QoUtGetInstData(obj.c_str(), xe);
+    if (graphics || !pending) {
+      Send(obj.c_str(), QO_UPLOCAL, "UpdateGfx", win);
+      Send(path, QO_UPLOCAL, "UiBrowsAddInst", d);
+    } else {
+      Pending(pending, d);
+    }
+  } while (false);
+  if (restore) {
+    QoErr e = 0;
+    SetDBase(path, saved, e);
+  }
+  if (graphics) Busy(path, false);
+  return result;
+}
+
+int32_t QoApRmtMsgSave(const char* path, QoWord, const char* args) {
+  Words w = Split(args);
+  if (w.empty()) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "No Save Object found");
+    return -1;
+  }
+  std::string saved = Database(path);
+  QoErr e = 0;
+  std::string dir = saved;
+  if (w.size() > 1) {
+    dir = QoUtExpandEnvVars(w[1].c_str());
+    SetDBase(path, dir, e);
+  }
+  std::string obj = Resolve(path, w[0]);
+  int32_t result = 0;
+  if (obj.empty()) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error processing Object path");
+    result = -1;
+  } else {
+    QoTDbSaveRequest req{};
+    req.path = obj.c_str();
+    req.dir = dir.c_str();
+    QoErr se = 0;
+    ExecFirst(obj.c_str(), QO_LOCAL, "SAVE", W(&req), se);
+    result = static_cast<int32_t>(se);
+  }
+  if (w.size() > 1) SetDBase(path, saved, e);
+  return result;
+}
+
+int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* conn) {
+  Words w = Split(args);
+  QoErr e = 0;
+  char* full = QoUtRmtMsgResolvePath(path, w.empty() ? "" : w[0].c_str(), e);
+  if (!full || w.empty()) {
+    if (full) QoMMemFree(full, e);
+    return e ? static_cast<int32_t>(e) : -1;
+  }
+  std::string obj = full;
+  QoMMemFree(full, e);
+  e = 0;
+  QoWord d = QoUtGetInstData(obj.c_str(), e);
+  if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  QoErr ce = 0;
+  const char* cls = QoUtGetClassName(obj.c_str(), ce);
+  if (conn && cls && std::strcmp(cls, "Scenario") == 0) conn->graphics = 1;
+  Busy(obj.c_str(), true);
+  if (QoUtHasHandler(obj.c_str(), QO_UPLOCAL, "IsCst", ce)) Send(obj.c_str(), QO_UPLOCAL, "RemoveFromGroup", d);
+  Send(obj.c_str(), QO_UPLOCAL, "ForceRedraw", 1);
+  std::string parent = obj.substr(0, obj.rfind('/'));
+  parent = parent.substr(0, parent.rfind('/'));
+  QoWord pd = QoUtGetInstData(parent.c_str(), ce);
+  Send(parent.c_str(), QO_UPLOCAL, "UiBrowsOpenNode", pd);
+  QoErr be = 0;
+  ExecFirst(obj.c_str(), QO_UPLOCAL, "UiBrowsRemInst", d, be);
+  QoErr still = 0;
+  if (be || QoUtGetInstData(obj.c_str(), still)) {
+    QoErr ue = 0;
+    QoUtUnloadInst(obj.c_str(), ue);
+    if (ue) return static_cast<int32_t>(ue);
+  }
+  Send(parent.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(path));
+  Busy(parent.c_str(), false);
+  return 0;
+}
+
+int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmtConnection*) {
+  Words w = Split(args);
+  std::string obj = w.empty() ? "" : Resolve(path, w[0]);
+  if (obj.empty()) return -1;
+  QoErr e = 0;
+  QoWord d = QoUtGetInstData(obj.c_str(), e);
+  if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  QoErr ue = 0;
+  ExecFirst(obj.c_str(), QO_UPLOCAL, "UiDestroyWinIPC", d, ue);
+  return 0;
+}
+
+int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnection*) {
+  Words w = Split(args);
+  std::string obj = w.size() > 1 ? Resolve(path, w[1]) : "";
+  if (obj.empty()) return -1;
+  QoErr e = 0;
+  QoWord d = QoUtGetInstData(obj.c_str(), e);
+  if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  std::string word = Upper(w[0]);
+  if (word == "SHOWOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiShowBrowseNode", d);
+  else if (word == "HIDEOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiHideBrowseNode", d);
+  else if (word == "SHOWINLOAD") Send(path, QO_UPLOCAL, "UiShowBrowseLoad", 0);
+  else if (word == "HIDEINLOAD") Send(path, QO_UPLOCAL, "UiHideBrowseLoad", 0);
+  return 0;
+}
+
+void QoApRmtMsgSetNameCheck(int (*check)(const char* name)) { g_nameCheck = check; }
+
+void QoApRmtMsgForgetPending(QoWord data) {
+  int32_t n = 0;
+  QoTRmtConnection* t = QoApRmtMsgTable(&n);
+  QoErr e = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    QoTList* l = t[i].pending;
+    if (!t[i].active || !l) continue;
+    for (int32_t k = QoUtListNumEntries(l, e); k >= 1; --k)
+      if (reinterpret_cast<QoWord>(QoUtListGetNthEntry(k, l, e)) == data) QoUtListRemoveNthEntry(k, l, e);
+  }
+}

@@ -1,0 +1,22 @@
+// The Application's commands and the object creation and removal commands behind them.
+#pragma once
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "time/QoRmtMsg.h"
+
+// The Application's RemoteMessage and AddBranchToString (argument: char** text).
+QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoApRmtMsgAddBranchToString(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// Each answers 0 on success.
+int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTList** pending);
+int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoTList** pending,
+                       QoTRmtConnection* conn);
+int32_t QoApRmtMsgSave(const char* path, QoWord data, const char* args);
+int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* conn);
+int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmtConnection* conn);
+int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnection* conn);
+// The rule for new object names (the Application's); until one is set any name is taken.
+void QoApRmtMsgSetNameCheck(int (*check)(const char* name));
+// Takes an unloaded object's data record out of every connection's pending-object list.
+void QoApRmtMsgForgetPending(QoWord data);

@@ -1,0 +1,421 @@
+// Framing of the commands, control words, unit words and dispatch.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "platform/PxSocket.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoUtRmtMsg.h"
+
+int32_t& QoApRmtMsgInProgressFlag();
+void QoApRmtMsgCountFileCommand(bool ok);
+
+namespace {
+
+int32_t g_counter = -1;
+char g_ackHeader[QO_RMT_ASYNC_HEADER + 1];
+int32_t g_ackHeaderReady = 0;
+
+constexpr int kWordMax = 31;
+constexpr int kIdMax = 35;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+void Upper(char* t) {
+  for (; *t; ++t) *t = static_cast<char>(std::toupper(static_cast<unsigned char>(*t)));
+}
+
+struct Parsed {
+  char word[kWordMax + 1];
+  char id[kIdMax + 1];
+  int32_t hasId;
+  char path[QO_RMT_BUFFER];
+  char* args;
+};
+
+// 0, or -1 when the command cannot be taken apart.
+int ParseCommand(char* cmd, Parsed& p) {
+  p.word[0] = p.id[0] = p.path[0] = 0;
+  p.hasId = 0;
+  size_t n = std::strlen(cmd);
+  size_t i = 0;
+  while (i < n && IsBlank(cmd[i])) ++i;
+  size_t w = i;
+  while (i < n && cmd[i] != ' ') ++i;
+  // the word must end with a blank and fit its 31 characters
+  if (i >= n || i == w || i - w > kWordMax) return -1;
+  std::memcpy(p.word, cmd + w, i - w);
+  p.word[i - w] = 0;
+  while (i < n && cmd[i] == ' ') ++i;
+  if (i < n && cmd[i] == '{') {
+    size_t close = i + 1;
+    while (close < n && cmd[close] != '}') ++close;
+    if (close >= n || close - i - 1 > kIdMax) return -1;
+    std::memcpy(p.id, cmd + i + 1, close - i - 1);
+    p.id[close - i - 1] = 0;
+    Upper(p.id);
+    p.hasId = 1;
+    i = close + 1;
+    while (i < n && cmd[i] == ' ') ++i;
+  }
+  size_t s = i;
+  while (i < n && cmd[i] != ' ' && !IsLineEnd(cmd[i]) && cmd[i] != '\t') {
+    ++i;
+    if (i - s >= QO_RMT_BUFFER - 1) return -1;
+  }
+  std::memcpy(p.path, cmd + s, i - s);
+  p.path[i - s] = 0;
+  p.args = cmd + i;
+  // trailing white space goes while more than one character remains
+  size_t len = std::strlen(p.args);
+  while (len > 1 && std::isspace(static_cast<unsigned char>(p.args[len - 1]))) p.args[--len] = 0;
+  if (len == 1 && p.args[0] == ' ') p.args[0] = 0;
+  return 0;
+}
+
+void NextNumber(char* out) {
+  g_counter = g_counter >= 99999 ? 0 : g_counter + 1;
+  std::snprintf(out, kIdMax + 1, "%.*d", 6, g_counter);
+}
+
+// Applies the control words; answers false when the rest of the read must not be processed.
+bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, char* args,
+             QoErr& err) {
+  m.status = QO_RMT_OK;
+  if (std::strcmp(path, "/") != 0) {
+    m.status = QO_RMT_FAIL;
+    err = QO_RMT_ERR_CONTROL;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
+                   "Connection %d: Invalid Command Path '%s'", c->number, path);
+    return true;
+  }
+  char* t = args;
+  while (*t) {
+    while (*t && IsBlank(*t)) ++t;
+    if (!*t || IsLineEnd(*t)) break;
+    char* w = t;
+    while (*t && !IsBlank(*t) && !IsLineEnd(*t)) ++t;
+    std::string word(w, static_cast<size_t>(t - w));
+    if (word.size() >= QO_RMT_BUFFER - 1) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
+                     "Connection %d: %s couldn't extract Control command data", c->number, "ZEP");
+      m.status = QO_RMT_FAIL;
+      err = QO_RMT_FAIL;
+      break;
+    }
+    for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    QoErr e = 0;
+    if (word == "ACKON") c->acknowledge = 1;
+    else if (word == "ACKOFF") c->acknowledge = 0;
+    else if (word == "ASYNCON") {
+      if (c->asyncAllowed) c->async = 1;
+      else {
+        m.status = QO_RMT_FAIL;
+        err = QO_RMT_FAIL;
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "Async Prosessing Disabled");
+      }
+    } else if (word == "ASYNCOFF") c->async = 0;
+    else if (word == "VERBOSEON") c->verbose = 1;
+    else if (word == "VERBOSEOFF") c->verbose = 0;
+    else if (word == "ECHOON") c->echo = 1;
+    else if (word == "ECHOOFF") c->echo = 0;
+    else if (word == "ERRORON") c->error = 1;
+    else if (word == "ERROROFF") c->error = 0;
+    else if (word == "DISCONNECT") {
+      QoApRmtMsgCloseConnection(c, e);
+      return false;
+    } else if (word == "TERMINATE") {
+      QoErr se = 0;
+      auto* r = reinterpret_cast<QoTRmhInfo*>(ExecFirst(appPath, QO_LOCAL, "GetRMHInfo", 0, se));
+      QoApRmtMsgDisconnectAll(e);
+      QoApRmtMsgShutdown(r, e);
+      return false;
+    } else if (word == "PING") {
+      QoApRmtMsgWrite(c, "Pyx is alive", 12, e);
+    } else if (word == "QUITPYX") {
+      ExecFirst(appPath, QO_LOCAL, "AppShutdown", 2, e);
+      return false;
+    } else {
+      m.status = QO_RMT_ERR_CONTROL;
+      err = QO_RMT_ERR_CONTROL;
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
+                     "Connection %d: Unrecognized Control %s", c->number, word.c_str());
+    }
+    if (!c->active) return false;
+  }
+  return true;
+}
+
+void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err) {
+  QoErr e = 0;
+  char* full = QoUtRmtMsgResolvePath(appPath, path, e);
+  std::string target = full ? full : path;
+  if (full) QoMMemFree(full, e);
+  if (QoApRmtMsgResolveVehiclePath(target) != 0) {
+    err = -1;
+    return;
+  }
+  int32_t& busy = QoApRmtMsgInProgressFlag();
+  busy = 1;
+  e = 0;
+  Exec(target.c_str(), QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
+  busy = 0;
+  err = e;
+}
+
+}  // namespace
+
+long QoApRmtMsgRead(QoTRmtConnection* c, char** text, QoErr& err) {
+  err = 0;
+  *text = nullptr;
+  c->dataReady = 0;
+  int32_t space = 0;
+  char* at = QoApRmtMsgReadSpace(c, &space);
+  if (!at) return -1;
+  if (c->type == QO_RMT_TYPE_TCP || c->type == QO_RMT_TYPE_UNIX) {
+    int sysErr = 0;
+    long n = pyx::PxSocketRecv(c->socket, at, static_cast<size_t>(space), sysErr);
+    if (n < 0) {
+      if (sysErr == EAGAIN) return -1;
+      err = QO_RMT_ERR_READ;
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_READ, "Socket read error: %d", sysErr);
+      QoErr e;
+      QoApRmtMsgCloseConnection(c, e);
+      return -1;
+    }
+    if (n == 0) {
+      // the peer has gone: its entry is free for the next one
+      QoErr e;
+      QoApRmtMsgCloseConnection(c, e);
+      return 0;
+    }
+    *text = QoApRmtMsgExtractText(c, n);
+    return n;
+  }
+  if (c->type == QO_RMT_TYPE_FILE) {
+    for (;;) {
+      if (!c->cmdFile || !std::fgets(at, space + 1, c->cmdFile)) {
+        QoErr e;
+        QoApRmtMsgCloseConnection(c, e);
+        return -1;
+      }
+      long n = static_cast<long>(std::strlen(at));
+      const char* p = at;
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p == '#' || *p == '\n' || *p == '\r' || *p == 0) {
+        // a comment or a blank line, and the rest of it when it was long
+        while (n > 0 && at[n - 1] != '\n' && std::fgets(at, space + 1, c->cmdFile))
+          n = static_cast<long>(std::strlen(at));
+        at[0] = 0;
+        continue;
+      }
+      // a last line without its line end is complete too
+      if (at[n - 1] != '\n' && n < space) {
+        at[n++] = '\n';
+        at[n] = 0;
+      }
+      *text = QoApRmtMsgExtractText(c, n);
+      return n;
+    }
+  }
+  return -1;
+}
+
+char* QoApRmtMsgExtractText(QoTRmtConnection* c, long bytes) {
+  QoTRmtReadBuffer* b = c->readBuffer;
+  char* start = b->fill;
+  b->output[0] = 0;
+  if (b->discarding) {
+    // the rest of an over-long line is dropped through its line end
+    long k = 0;
+    while (k < bytes && start[k] != '\n' && start[k] != 0) ++k;
+    if (k == bytes) {
+      b->fill = b->buffer;
+      c->dataReady = 0;
+      return b->output;
+    }
+    b->discarding = 0;
+    b->refuse = 1;
+    long rest = bytes - k - 1;
+    std::memmove(b->buffer, start + k + 1, static_cast<size_t>(rest));
+    b->fill = b->buffer;
+    start = b->buffer;
+    bytes = rest;
+    if (bytes == 0) {
+      c->dataReady = 1;
+      return b->output;
+    }
+  }
+  long lf = -1, nul = -1;
+  for (long k = bytes - 1; k >= 0; --k) {
+    if (start[k] == '\n') {
+      lf = k;
+      break;
+    }
+    if (nul < 0 && start[k] == 0) nul = k;
+  }
+  long end = -1;  // index within the buffer of the terminator
+  if (lf >= 0) {
+    end = (start - b->buffer) + lf;
+    for (long k = 0; k < end; ++k) {
+      char ch = b->buffer[k];
+      b->output[k] = ch == 0 || ch == '\r' ? ' ' : ch;
+    }
+  } else if (nul >= 0) {
+    end = (start - b->buffer) + nul;
+    for (long k = 0; k < end; ++k) {
+      char ch = b->buffer[k];
+      b->output[k] = ch == 0 ? '\n' : ch == '\r' ? ' ' : ch;
+    }
+  } else {
+    b->fill = start + bytes;
+    c->dataReady = 0;
+    if (b->fill - b->buffer >= b->capacity) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "Connection %d: %s working input buffer overflowed, buffer reset", c->number,
+                     "ZEP");
+      b->fill = b->buffer;
+      b->discarding = 1;
+    }
+    return b->output;
+  }
+  b->output[end] = 0;
+  long held = (start - b->buffer) + bytes;
+  long rest = held - end - 1;
+  if (rest > 0) std::memmove(b->buffer, b->buffer + end + 1, static_cast<size_t>(rest));
+  b->fill = b->buffer + (rest > 0 ? rest : 0);
+  c->dataReady = 1;
+  return b->output;
+}
+
+int32_t QoUtRmtMsgSetUnits(const char* keyword, int32_t* timeUnit, int32_t* dateUnit,
+                           int32_t* distUnit) {
+  if (!keyword || !*keyword) return -1;
+  std::string k = keyword;
+  for (char& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  auto is = [&](const char* w) { return k.compare(0, std::strlen(w), w) == 0; };
+  const int32_t d = *dateUnit;
+  const bool local = d == 304 || d == 306;
+  const bool julian = d == 306 || d == 307;
+  if (is("FEET") || is("FT")) *distUnit = 0;
+  else if (is("METER")) *distUnit = 3;
+  else if (is("NAUTICALMILE") || is("NM")) *distUnit = 2;
+  else if (is("KILOMETER") || is("KM")) *distUnit = 4;
+  else if (is("STATUTEMILE") || is("SM")) *distUnit = 1;
+  else if (is("SECOND") || is("SEC")) *timeUnit = 40;
+  else if (is("MINUTE") || is("MIN")) *timeUnit = 41;
+  else if (is("HOUR")) *timeUnit = 42;
+  else if (is("DAY")) *timeUnit = 43;
+  else if (is("GREGORIAN") || is("GREG")) *dateUnit = local ? 304 : 305;
+  else if (is("JULIAN") || is("JUL")) *dateUnit = local ? 306 : 307;
+  else if (is("LOCAL") || is("LOC")) *dateUnit = julian ? 306 : 304;
+  else if (is("GMT") || is("ZULU")) *dateUnit = julian ? 307 : 305;
+  else if (is("EPOCHSEC") || is("EPOCHSECOND")) *dateUnit = 300;
+  else return -1;
+  return 0;
+}
+
+void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, QoErr& err) {
+  err = 0;
+  if (!g_ackHeaderReady) {
+    std::memcpy(g_ackHeader, "QRV4210", 7);
+    g_ackHeaderReady = 1;
+  }
+  if (!c->active) return;
+  char* text = nullptr;
+  long n = QoApRmtMsgRead(c, &text, err);
+  if (!c->active || !c->dataReady) return;
+  if (c->readBuffer->refuse) {
+    c->readBuffer->refuse = 0;
+    QoTRmtMsg m{};
+    m.status = QO_RMT_FAIL;
+    m.command = const_cast<char*>("");
+    char id[kIdMax + 1];
+    NextNumber(id);
+    m.identifier = id;
+    m.connection = c;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused", c->number);
+    if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(false);
+    QoApRmtMsgSendAck(c, &m, g_ackHeader);
+  }
+  // the echo carries the commands taken from this read
+  if (c->echo && c->active && n > 0 && text && *text) {
+    QoErr e;
+    QoApRmtMsgWrite(c, text, static_cast<long>(std::strlen(text)), e);
+  }
+  char* rest = text;
+  while (rest && *rest && c->active) {
+    char* cmd = rest;
+    char* sep = std::strchr(rest, ';');
+    if (!sep) sep = std::strpbrk(rest, "\n\r");
+    if (sep) {
+      *sep = 0;
+      rest = sep + 1;
+    } else {
+      rest = nullptr;
+    }
+    if (c->verbose)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Connection %d: Received '%.*s'", c->number,
+                     QO_RMT_BUFFER, cmd);
+    char copy[QO_RMT_BUFFER + 1];
+    std::snprintf(copy, sizeof copy, "%s", cmd);
+    Parsed p;
+    char id[kIdMax + 1];
+    QoTRmtMsg m{};
+    m.status = QO_RMT_FAIL;
+    m.connection = c;
+    m.redraw = c->graphics;
+    m.units = &c->units;
+    NextNumber(id);
+    m.identifier = id;
+    QoErr cerr = 0;
+    bool goOn = true;
+    if (ParseCommand(cmd, p) != 0) {
+      cerr = QO_RMT_FAIL;
+      m.command = const_cast<char*>("");
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
+                     "Connection %d: %s Couldn't extract command and/or command path", c->number, "ZEP");
+    } else {
+      Upper(p.word);
+      m.command = p.word;
+      m.args = p.args;
+      if (p.hasId) m.identifier = p.id;
+      if (p.hasId && c->async && std::strlen(p.id) > 6) {
+        // the packet header has six characters for it
+        cerr = QO_RMT_FAIL;
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
+                       "Connection %d: identifier %s longer than 6 characters", c->number, p.id);
+      } else if (std::strcmp(p.word, "SETUNITS") == 0) {
+        m.status = QO_RMT_OK;
+        char* a = p.args;
+        while (*a && std::isspace(static_cast<unsigned char>(*a))) ++a;
+        std::string kw;
+        while (*a && !std::isspace(static_cast<unsigned char>(*a))) kw += *a++;
+        if (QoUtRmtMsgSetUnits(kw.c_str(), &c->units.timeUnit, &c->units.dateUnit,
+                               &c->units.distUnit) != 0)
+          m.status = QO_RMT_FAIL;
+      } else if (std::strcmp(p.word, "ZEPCONTROL") == 0 || std::strcmp(p.word, "IPCCONTROL") == 0) {
+        goOn = Control(path, c, m, p.path, p.args, cerr);
+      } else {
+        Dispatch(path, c, m, p.path, cerr);
+      }
+    }
+    if (cerr) err = cerr;
+    const bool ok = m.status == QO_RMT_OK;
+    if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(ok);
+    if (!c->acknowledge && c->error && !ok)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed", c->number,
+                     "ZEP", copy);
+    if (c->active) {
+      QoApRmtMsgSendAck(c, &m, g_ackHeader);
+      QoApRmtMsgSendReply(c, &m);
+    } else {
+      QoApRmtMsgSendReply(c, &m);  // frees what the handler left
+    }
+    if (!goOn) break;
+    if (rest && std::strlen(rest) <= 2) break;
+  }
+}

@@ -1,0 +1,148 @@
+// Acknowledgements, replies and asynchronous packets.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoUtRmtMsg.h"
+
+namespace {
+
+void Header40(char* h, const char* word, size_t length, bool lineFeed) {
+  int n = std::snprintf(h, QO_RMT_REPLY_HEADER + 1, "%.31s %zu%s", word, length, lineFeed ? "\n" : "");
+  if (n < 0) n = 0;
+  for (int k = n; k < QO_RMT_REPLY_HEADER; ++k) h[k] = ' ';
+  h[QO_RMT_REPLY_HEADER] = 0;
+}
+
+bool Put(QoTRmtConnection* c, const char* bytes, size_t length) {
+  QoErr e = 0;
+  QoApRmtMsgWrite(c, bytes, static_cast<long>(length), e);
+  return !e && c->active;
+}
+
+void Packet(QoTRmtConnection* c, const char* name, const char* id, const char* data, size_t length) {
+  QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(name)), name, id,
+                   static_cast<int32_t>(length), data, c};
+  QoApRmtMsgSendAsync(&a, 1, 1);
+}
+
+}  // namespace
+
+void QoApRmtMsgFormatAsyncHeader(char* h, const char* name, const char* id, int32_t count,
+                                 int32_t number, int32_t length) {
+  // Longer names and identifiers are cut to their fields: the header is 42 bytes always.
+  const size_t nameLen = std::min<size_t>(std::strlen(name ? name : ""), 15);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "QRV4210%02d%-15.15s%-6.6s%04d%04d%04d", static_cast<int>(nameLen),
+                name ? name : "", id ? id : "", std::clamp(count, 0, 9999),
+                std::clamp(number, 0, 9999), std::clamp(length, 0, 9999));
+  std::memcpy(h, buf, QO_RMT_ASYNC_HEADER);
+}
+
+int32_t QoApRmtMsgSendAsync(const QoTRmtAsyncMsg* req, int32_t count, int32_t number) {
+  char header[QO_RMT_ASYNC_HEADER + 1];
+  std::memcpy(header, "QRV4210", 7);
+  QoTRmtConnection* c = req->conn;
+  if (!c || !c->active) return 0;
+  if (!c->async) {
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, -1, __FILE__, __LINE__, "Connection %d: Async not allowed", c->number);
+    return -1;
+  }
+  if (req->dataLength > QO_RMT_ASYNC_MAX) {
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, -1, __FILE__, __LINE__, "Async data length %d exceeds maximum %d",
+                req->dataLength, QO_RMT_ASYNC_MAX);
+    return -1;
+  }
+  QoApRmtMsgFormatAsyncHeader(header, req->name, req->identifier, count, number, req->dataLength);
+  QoErr e = 0;
+  QoApRmtMsgWrite(c, header, QO_RMT_ASYNC_HEADER, e);
+  if (!e && req->dataLength > 0) QoApRmtMsgWrite(c, req->data, req->dataLength, e);
+  return e ? -1 : 0;
+}
+
+void QoApRmtMsgSendAck(QoTRmtConnection* c, const QoTRmtMsg* m, char*) {
+  if (!c->active || !c->acknowledge) return;
+  const bool ok = m->status == QO_RMT_OK;
+  const char* word = ok ? c->ackString : c->nackString;
+  const int32_t len = ok ? c->ackLength : c->nackLength;
+  if (!c->async) {
+    Put(c, word, static_cast<size_t>(len));
+    return;
+  }
+  const char* cmd = m->command ? m->command : "";
+  Packet(c, word, m->identifier, cmd, std::strlen(cmd));
+}
+
+void QoApRmtMsgSendReply(QoTRmtConnection* c, QoTRmtMsg* m) {
+  QoErr e;
+  const char* cmd = m->command ? m->command : "";
+  if (m->reply) {
+    if (c->active) {
+      const size_t len = std::strlen(m->reply);
+      if (c->async) {
+        QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)), cmd, m->identifier,
+                         static_cast<int32_t>(len), m->reply, c};
+        // a text over one packet goes as a series, as IPCAsyncWrite sends it
+        if (len > QO_RMT_ASYNC_MAX) QoApRmtMsgAsyncWrite(nullptr, 0, reinterpret_cast<QoWord>(&a), e);
+        else QoApRmtMsgSendAsync(&a, 1, 1);
+      } else {
+        char h[QO_RMT_REPLY_HEADER + 1];
+        Header40(h, cmd, len, false);
+        if (Put(c, h, QO_RMT_REPLY_HEADER)) Put(c, m->reply, len);
+      }
+    }
+    QoMMemFree(m->reply, e);
+    m->reply = nullptr;
+  } else if (m->replies && c->active) {
+    const int32_t n = QoUtListNumEntries(m->replies, e);
+    if (!c->async) {
+      char count[32];
+      int cl = std::snprintf(count, sizeof count, "%d\n", n);
+      char h[QO_RMT_REPLY_HEADER + 1];
+      Header40(h, cmd, static_cast<size_t>(cl), true);
+      bool ok = Put(c, h, QO_RMT_REPLY_HEADER) && Put(c, count, static_cast<size_t>(cl));
+      for (int32_t i = 1; ok && i <= n; ++i) {
+        const char* t = static_cast<const char*>(QoUtListGetNthEntry(i, m->replies, e));
+        const size_t len = t ? std::strlen(t) : 0;
+        Header40(h, cmd, len, false);
+        ok = Put(c, h, QO_RMT_REPLY_HEADER) && (len == 0 || Put(c, t, len));
+      }
+    } else {
+      for (int32_t i = 1; i <= n && c->active; ++i) {
+        const char* t = static_cast<const char*>(QoUtListGetNthEntry(i, m->replies, e));
+        const size_t len = t ? std::strlen(t) : 0;
+        QoTRmtAsyncMsg a{static_cast<int32_t>(std::strlen(cmd)), cmd, m->identifier,
+                         static_cast<int32_t>(std::min<size_t>(len, QO_RMT_ASYNC_MAX)), t ? t : "", c};
+        QoApRmtMsgSendAsync(&a, n, i);
+      }
+    }
+  }
+  // both are freed, whichever was sent
+  if (m->replies) QoUtListDestroy(m->replies, e);
+  m->replies = nullptr;
+}
+
+QoWord QoApRmtMsgAsyncWrite(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<const QoTRmtAsyncMsg*>(arg);
+  if (!req || !req->conn || !req->conn->active) return data;
+  QoTRmtConnection* c = req->conn;
+  if (!c->async) {
+    err = -1;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Async not allowed", c->number);
+    return data;
+  }
+  const int32_t len = std::max(req->dataLength, 0);
+  const int32_t count = len / QO_RMT_BUFFER + 1;
+  for (int32_t i = 1; i <= count && c->active; ++i) {
+    const int32_t at = (i - 1) * QO_RMT_BUFFER;
+    QoTRmtAsyncMsg piece = *req;
+    piece.data = req->data ? req->data + at : "";
+    piece.dataLength = std::min(QO_RMT_BUFFER, len - at);
+    QoApRmtMsgSendAsync(&piece, count, i);
+  }
+  return data;
+}

@@ -1,0 +1,391 @@
+#include "remote/QoIvRmtMsg.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtList.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvOps.h"
+#include "objects/places/QoPl.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtConstraint.h"
+#include "remote/QoUtRmtMsg.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
+void Upper(char* t) {
+  for (; t && *t; ++t) *t = static_cast<char>(std::toupper(static_cast<unsigned char>(*t)));
+}
+std::vector<std::string> Words(const char* t) {
+  std::vector<std::string> w;
+  std::string cur;
+  for (const char* p = t ? t : ""; *p; ++p) {
+    if (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') {
+      if (!cur.empty()) w.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  if (!cur.empty()) w.push_back(cur);
+  return w;
+}
+void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
+  QoErr e = 0;
+  ExecFirst(path, dir, msg, arg, e);
+}
+std::string PathOf(QoWord data) {
+  QoErr e = 0;
+  char* p = data ? QoUtGetInstPath(data, e) : nullptr;
+  std::string s = p ? p : "";
+  if (p) QoMMemFree(p, e);
+  return s;
+}
+
+using AccessRequest = QoTRmtAccessRequest;
+using FormatRequest = QoTRmtFormatRequest;
+using ListingRequest = QoTRmtListingRequest;
+
+void ShowFlags(const char* accessPath, bool line, bool hilite, bool iv) {
+  int32_t f[3] = {line, hilite, iv};
+  Send(accessPath, QO_LOCAL, "SetLineShowFlag", W(&f[0]));
+  Send(accessPath, QO_LOCAL, "SetHiliteShowFlag", W(&f[1]));
+  Send(accessPath, QO_LOCAL, "SetIvShowFlag", W(&f[2]));
+}
+
+// The paths of the accesses AllAccess answers (texts or records, as the list holds).
+std::string EntryPath(void* entry) {
+  if (!entry) return {};
+  return static_cast<const char*>(entry);
+}
+
+}  // namespace
+
+int32_t QoIvRmtMsgTruth(const char* word) {
+  if (!word || !*word) return 0;
+  std::string w = word;
+  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::string("YESTRUEON").find(w) != std::string::npos ? 1 : 0;
+}
+
+char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err) {
+  err = 0;
+  auto* a = reinterpret_cast<const QoTIvAccess*>(accessData);
+  if (!a || !a->intervals) return nullptr;
+  QoErr e = 0;
+  const int32_t n = QoUtListNumEntries(a->intervals, e);
+  if (n <= 0) return nullptr;
+  const int32_t fmt = units ? units->dateUnit : 305;
+  std::string t = std::to_string(n) + " ";
+  auto date = [&](double v) {
+    char in[64], out[256] = {};
+    std::snprintf(in, sizeof in, "%.17g", v);
+    QoErr de = 0;
+    QoUtDateConvert(in, 300, out, fmt, de);
+    std::string s = out;
+    if ((fmt == 304 || fmt == 305) && !s.empty()) {
+      // a day below 10 lines up with the two-digit days
+      size_t sp = s.find(' ');
+      std::string day = s.substr(0, sp);
+      if (!day.empty() && std::atoi(day.c_str()) < 10 && day.size() < 2) s = " " + s;
+    }
+    return s;
+  };
+  for (int32_t i = 1; i <= n; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(i, a->intervals, e));
+    if (!iv) continue;
+    t += " " + date(iv->start) + " " + date(iv->stop);
+  }
+  t += "\n";
+  return QoUtFileNewText(t.c_str());
+}
+
+char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const QoTUnitsRec* units,
+                            QoErr& err) {
+  err = 0;
+  std::vector<std::string> w = Words(args);
+  if (w.empty()) {
+    err = -1;
+    return nullptr;
+  }
+  QoErr e = 0;
+  char* full = QoUtRmtMsgResolvePath(path, w[0].c_str(), e);
+  std::string target = full ? full : (w[0][0] == '/' ? w[0] : "");
+  if (full) QoMMemFree(full, e);
+  if (target.empty()) {
+    err = -1;
+    return nullptr;
+  }
+  const bool flags = w.size() > 1;
+  if (flags && w.size() < 4) {
+    err = -1;
+    return nullptr;
+  }
+  QoErr ge = 0;
+  QoTIvAccess* a = QoIvGetAccess(path, target.c_str(), nullptr, 0, 0, 1, ge);
+  if (ge && ge != QO_ERR_NAME_TAKEN) {
+    err = ge;
+    return nullptr;
+  }
+  std::string reply;
+  if (kind == 100) {
+    char* iv = QoIvRmtMsgIntervalText(W(a), units, e);
+    reply = std::string(path) + " " + target + " " + (iv ? iv : "NoAccesses");
+    if (iv) QoMMemFree(iv, e);
+  } else {
+    if (!a) {
+      err = -1;
+      return nullptr;
+    }
+    std::string accessPath = PathOf(W(a));
+    struct {
+      const char* style;
+      QoWord a, b, c, d, f;
+    } req{"AER", 0, 4, 0, 0, 0};
+    QoErr re = 0;
+    auto* lines = reinterpret_cast<QoTList*>(ExecFirst(accessPath.c_str(), QO_LOCAL, "CreateRptIPC", W(&req), re));
+    if (re || !lines) {
+      err = re ? re : -1;
+      if (lines) QoUtListDelete(lines, e);
+      return nullptr;
+    }
+    reply = std::string(path) + " " + target + " ";
+    const int32_t n = QoUtListNumEntries(lines, e);
+    if (n > 1) {
+      for (int32_t i = 2; i <= n; ++i) {
+        auto* l = static_cast<const char*>(QoUtListGetNthEntry(i, lines, e));
+        if (!l) {
+          err = -1;
+          break;
+        }
+        std::string s = l;
+        for (char& c : s) if (c == ',') c = ' ';
+        reply += s + "\n";
+      }
+      if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    } else {
+      reply += "NoAccesses\n";
+    }
+    QoUtListDelete(lines, e);
+    if (err) return nullptr;
+  }
+  if (flags && a) {
+    std::string accessPath = PathOf(W(a));
+    ShowFlags(accessPath.c_str(), QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()),
+              QoIvRmtMsgTruth(w[3].c_str()));
+    Send(path, QO_UPLOCAL, "UpdateGfx");
+  }
+  return QoUtFileNewText(reply.c_str());
+}
+
+QoTList* QoRmtSortedTextList(QoErr& err) {
+  return QoUtListCreate(
+      [](void* t, QoErr& e) {
+        e = 0;
+        if (t) QoMMemFree(t, e);
+      },
+      [](const void* a, const void* b) {
+        return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+      },
+      4, err);
+}
+
+QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!m || !m->command) return data;
+  Upper(m->command);
+  const std::string cmd = m->command;
+  QoErr e = 0;
+  if (cmd == "ACCESS" || cmd == "AER") {
+    m->status = QO_RMT_OK;
+    const bool access = cmd == "ACCESS";
+    if (access) Send(path, QO_UPLOCAL, "SetBusy");
+    QoErr re = 0;
+    char* r = QoIvRmtMsgAccessReply(path, m->args, access ? 100 : 101, m->units, re);
+    if (re || !r) {
+      m->status = QO_RMT_FAIL;
+      if (r) QoMMemFree(r, e);
+    } else {
+      m->reply = r;
+    }
+    if (access) Send(path, QO_UPLOCAL, "SetNotBusy");
+  } else if (cmd == "ALLACCESS") {
+    m->status = QO_RMT_OK;
+    Send(path, QO_UPLOCAL, "SetBusy");
+    std::vector<std::string> w = Words(m->args);
+    std::string word = w.empty() ? "" : w[0];
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
+      m->status = QO_RMT_FAIL;
+    } else {
+      AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
+      QoErr ae = 0;
+      ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
+      if (ae) {
+        m->status = QO_RMT_FAIL;
+      } else {
+        FormatRequest f{req.result, m->units};
+        QoErr fe = 0;
+        auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "FormatAccess", W(&f), fe));
+        if (fe || !list) {
+          m->status = QO_RMT_FAIL;
+          if (list) QoUtListDelete(list, fe);
+        } else {
+          m->replies = list;
+        }
+      }
+      if (req.result) QoUtListDelete(req.result, e);
+    }
+    Send(path, QO_UPLOCAL, "SetNotBusy");
+  } else if (cmd == "ACCESSGFX") {
+    m->status = QO_RMT_OK;
+    Send(path, QO_UPLOCAL, "SetBusy");
+    std::vector<std::string> w = Words(m->args);
+    if (w.size() < 3) {
+      m->status = QO_RMT_FAIL;
+    } else {
+      AccessRequest req{nullptr, 1, 1, 1};
+      QoErr ae = 0;
+      ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
+      const int32_t n = req.result ? QoUtListNumEntries(req.result, e) : 0;
+      for (int32_t i = 1; i <= n; ++i)
+        ShowFlags(EntryPath(QoUtListGetNthEntry(i, req.result, e)).c_str(), QoIvRmtMsgTruth(w[0].c_str()),
+                  QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()));
+      if (req.result) QoUtListDelete(req.result, e);
+      Send(path, QO_UPLOCAL, "UpdateGfx");
+    }
+    Send(path, QO_UPLOCAL, "SetNotBusy");
+  }
+  return data;
+}
+
+QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* f = reinterpret_cast<const FormatRequest*>(arg);
+  if (!f || !f->paths) {
+    QoErr e;
+    QoUtErrorPost(QO_IV_ERR_NULL_ARG, __FILE__, __LINE__, 0, e);
+    err = QO_IV_ERR_NULL_ARG;
+    return 0;
+  }
+  QoErr e = 0;
+  const char* cls = QoUtGetClassName(path, e);
+  QoErr ce = 0;
+  const bool accessClass = cls && QoIvIsAccessClass(cls, ce);
+  QoTList* result = QoRmtSortedTextList(e);
+  std::vector<std::string> seen;
+  const int32_t n = QoUtListNumEntries(f->paths, e);
+  for (int32_t i = 1; i <= n; ++i) {
+    std::string ap = EntryPath(QoUtListGetNthEntry(i, f->paths, e));
+    QoErr de = 0;
+    QoWord d = ap.empty() ? 0 : QoUtGetInstData(ap.c_str(), de);
+    if (de || !d) continue;
+    auto* a = reinterpret_cast<const QoTIvAccess*>(d);
+    char* iv = QoIvRmtMsgIntervalText(d, f->units, e);
+    if (!iv) continue;
+    std::string first = PathOf(a->fromData), second = PathOf(a->toData);
+    if (accessClass && second == path) std::swap(first, second);
+    bool again = false;
+    for (const std::string& s : seen) again = again || s == ap;
+    if (!again) seen.push_back(ap);
+    else std::swap(first, second);
+    std::string line = first + " " + second + " " + iv;
+    QoMMemFree(iv, e);
+    QoUtListAddEntry(QoUtFileNewText(line.c_str()), result, e);
+  }
+  return W(result);
+}
+
+QoWord QoIvRmtMsgGetAccesses(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<ListingRequest*>(arg);
+  auto* a = reinterpret_cast<const QoTIvAccess*>(data);
+  QoErr e = 0;
+  if (!req || !a || !a->intervals || QoUtListNumEntries(a->intervals, e) <= 0) return 0;
+  const std::string to = PathOf(a->toData);
+  if (req->text) QoMMemFree(req->text, e);
+  req->text = QoUtFileNewText(to.c_str());
+  req->word = 0;
+  if (!req->units)
+    req->units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
+  char* iv = QoIvRmtMsgIntervalText(data, req->units, e);
+  if (!iv) return 0;
+  std::string line = PathOf(a->fromData) + "  " + to + "  " + iv;
+  QoMMemFree(iv, e);
+  return W(QoUtFileNewText(line.c_str()));
+}
+
+QoWord QoStRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  if (!m || !m->command) return data;
+  Upper(m->command);
+  const std::string cmd = m->command;
+  if (cmd.rfind("LABEL", 0) == 0) {
+    // ON, OFF or TOGGLE, by the word's beginning
+    m->status = QO_RMT_OK;
+    std::vector<std::string> w = Words(m->args);
+    std::string word = w.empty() ? "" : w[0];
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto* st = reinterpret_cast<QoTStar*>(data);
+    int32_t flag = -1;
+    if (word.rfind("ON", 0) == 0 && !word.empty()) flag = 1;
+    else if (word.rfind("OFF", 0) == 0 && !word.empty()) flag = 0;
+    else if (word.rfind("TOGGLE", 0) == 0 && !word.empty()) flag = st && st->gfx ? !st->gfx->showLabel : 1;
+    if (flag < 0) {
+      m->status = QO_RMT_FAIL;
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
+      return data;
+    }
+    Send(path, QO_LOCAL, "SetLabelFlag", W(&flag));
+    if (m->redraw) {
+      QoErr e = 0;
+      ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+      Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+      ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+    }
+  } else if (cmd.rfind("SETCONSTRAINT", 0) == 0) {
+    m->status = QO_RMT_OK;
+    QoTRmtCnstrCmd c{0, m->units, m->args};
+    QoErr se = 0;
+    ExecFirst(path, QO_LOCAL, "SetBscConstraintIPC", W(&c), se);
+    if (se) {
+      m->status = QO_RMT_FAIL;
+      const char* t = m->args ? m->args : "";
+      while (*t == ' ') ++t;
+      const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for SETCONSTRAINT"
+                        : se == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for SETCONSTRAINT"
+                        : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
+                                                         : "Error Processing: %s for SETCONSTRAINT";
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, t);
+    } else if (m->redraw) {
+      QoErr e = 0;
+      ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+      ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+    }
+  }
+  return data;
+}
+
+namespace {
+const QoTMethod kCnstr[] = {{"RemoteMessage", QoIvRmtMsgRemoteMessage, 0},
+                            {"FormatAccess", QoIvRmtMsgFormatAccess, 0}};
+const QoTMethod kScen[] = {{"FormatAccess", QoIvRmtMsgFormatAccess, 0}};
+const QoTMethod kAccess[] = {{"GetAccesses", QoIvRmtMsgGetAccesses, 0}};
+const QoTMethod kStar[] = {{"RemoteMessage", QoStRmtMsgRemoteMessage, 0}};
+}  // namespace
+
+const QoTMethod* QoIvRmtMsgConstraintMethods(int32_t* c) { return QoRmtMethodTable(kCnstr, c); }
+const QoTMethod* QoIvRmtMsgScenarioMethods(int32_t* c) { return QoRmtMethodTable(kScen, c); }
+const QoTMethod* QoIvRmtMsgAccessMethods(int32_t* c) { return QoRmtMethodTable(kAccess, c); }
+const QoTMethod* QoStRmtMsgMethods(int32_t* c) { return QoRmtMethodTable(kStar, c); }

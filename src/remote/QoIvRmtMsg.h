@@ -1,0 +1,58 @@
+// The access commands every object with access constraints answers (ACCESS, AER, ALLACCESS,
+// ACCESSGFX), the access listings of the Application's commands, and the Star's commands.
+#pragma once
+#include <cstddef>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "core/QoUtObject.h"
+#include "time/QoDbLoadOps.h"
+#include "time/QoRmtMsg.h"
+
+// The argument of AllAccess: the answered list of access paths is the receiver's to fill.
+struct QoTRmtAccessRequest {
+  QoTList* result;
+  int32_t one;
+  int32_t elimDups;
+  int32_t create;
+};
+// The argument of FormatAccess.
+struct QoTRmtFormatRequest {
+  QoTList* paths;
+  const QoTUnitsRec* units;
+};
+// The argument of GetAccesses; a text left in `text` is the sender's to free.
+struct QoTRmtListingRequest {
+  char* text;
+  int32_t word;
+  QoWord unused;
+  const QoTUnitsRec* units;
+};
+// An empty list of owned texts kept sorted by text (the listings' reply lists).
+QoTList* QoRmtSortedTextList(QoErr& err);
+// A method table and its entry count.
+template <size_t N>
+const QoTMethod* QoRmtMethodTable(const QoTMethod (&t)[N], int32_t* count) {
+  if (count) *count = static_cast<int32_t>(N);
+  return t;
+}
+
+// The AccessConstraints extension's RemoteMessage and FormatAccess, the Scenario's
+// FormatAccess, the Access class's GetAccesses and the Star's RemoteMessage.
+QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoIvRmtMsgFormatAccess(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoIvRmtMsgGetAccesses(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoStRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// "<count> " then " <start> <stop>" per interval and a line end; null without intervals.
+char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr& err);
+// kind 100 intervals, 101 AER report.
+char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const QoTUnitsRec* units,
+                            QoErr& err);
+// 1 when the word counts as true: a piece of "YESTRUEON", in any case.
+int32_t QoIvRmtMsgTruth(const char* word);
+
+const QoTMethod* QoIvRmtMsgConstraintMethods(int32_t* count);  // RemoteMessage, FormatAccess
+const QoTMethod* QoIvRmtMsgScenarioMethods(int32_t* count);    // FormatAccess
+const QoTMethod* QoIvRmtMsgAccessMethods(int32_t* count);      // GetAccesses
+const QoTMethod* QoStRmtMsgMethods(int32_t* count);            // RemoteMessage

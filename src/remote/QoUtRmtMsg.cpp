@@ -1,0 +1,127 @@
+#include "remote/QoUtRmtMsg.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtFile.h"
+
+int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) {
+  char text[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  std::string line = std::string("Pyx/ZEP: ") + text;
+  QoErr e;
+  return QoUtErrorPost(code, line.c_str(), 0, 0, e);
+}
+
+std::string QoUtExpandEnvVars(const char* text) {
+  std::string in = text ? text : "";
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t d = in.find("${", i);
+    if (d == std::string::npos) break;
+    size_t close = in.find('}', d + 2);
+    if (close == std::string::npos) {
+      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't find closing environment bracket\n", __LINE__);
+      break;
+    }
+    std::string name = in.substr(d + 2, close - d - 2);
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    out.append(in, i, d - i);
+    if (!value) {
+      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't resolve environment variable: %s\n",
+                   __LINE__, name.c_str());
+      out.append(in, d, close + 1 - d);
+    } else {
+      out += value;
+    }
+    i = close + 1;
+  }
+  out.append(in, i, std::string::npos);
+  return out;
+}
+
+int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name) {
+  QoErr e = 0;
+  int32_t n = 0;
+  char** names = QoUtGetInstNames(classPath, &n, e);
+  if (e || !names) return 0;
+  int32_t found = 0;
+  for (int32_t i = 0; i < n && !found; ++i)
+    if (names[i] && std::strcmp(names[i], name) == 0) found = 1;
+  QoUtFreeNames(names, n);
+  return found;
+}
+
+int32_t QoApRmtMsgResolveVehiclePath(std::string& path) {
+  size_t at = path.find("/Vehicle/");
+  if (at == std::string::npos) return 0;
+  std::string prefix = path.substr(0, at);
+  std::string rest = path.substr(at + 9);
+  std::string name = rest.substr(0, rest.find('/'));
+  if (name.empty()) return -1;
+  for (const char* cls : {"Satellite", "Missile", "Aircraft", "Ship", "GroundVehicle",
+                          "LaunchVehicle"}) {
+    if (QoApRmtMsgHasInstance((prefix + "/" + cls).c_str(), name.c_str())) {
+      path = prefix + "/" + cls + "/" + rest;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err) {
+  err = 0;
+  if (!askerPath || !path) {
+    err = -1;
+    return nullptr;
+  }
+  std::string result;
+  QoErr e = 0;
+  const char* star = std::strchr(path, '*');
+  if (!star) {
+    auto* p = reinterpret_cast<char*>(
+        ExecFirst(askerPath, QO_UPLOCAL, "PrefixApStr", reinterpret_cast<QoWord>(path), e));
+    if (e || !p) {
+      err = e ? e : -1;
+      if (p) QoMMemFree(p, e);
+      return nullptr;
+    }
+    result = p;
+    QoMMemFree(p, e);
+  } else {
+    auto* app = reinterpret_cast<char*>(
+        ExecFirst(askerPath, QO_UPLOCAL, "PrefixApStr", reinterpret_cast<QoWord>(""), e));
+    if (e || !app) {
+      err = e ? e : -1;
+      if (app) QoMMemFree(app, e);
+      return nullptr;
+    }
+    QoErr re = 0;
+    auto* root = reinterpret_cast<char*>(ExecFirst(app, QO_DOWN, "RootPath", 0, re));
+    QoMMemFree(app, e);
+    if (re || !root) {
+      if (root) QoMMemFree(root, e);
+      err = -1;
+      return nullptr;
+    }
+    result = std::string(root) + (star + 1);
+    QoMMemFree(root, e);
+  }
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  if (result.find("/Vehicle/") != std::string::npos && QoApRmtMsgResolveVehiclePath(result) != 0) {
+    err = -1;
+    return nullptr;
+  }
+  char* out = QoUtFileNewText(result.c_str());
+  if (!out) err = QO_ERR_NO_MEMORY;
+  return out;
+}

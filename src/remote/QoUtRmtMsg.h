@@ -1,0 +1,20 @@
+// Services of the remote command interface that every command handler uses: posting, file
+// names with environment references, and completing a command's object path.
+#pragma once
+#include <string>
+
+#include "core/QoTypes.h"
+
+// Posts "Pyx/ZEP: <text>" as an error post carrying the code (0 for information).
+int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt,
+                       ...) __attribute__((format(printf, 5, 6)));
+// Expands each ${NAME} of the text once, from the environment; a reference to an unset
+// variable or without its closing brace is left as written (reported on standard error),
+// and so is a '$' that no '{' follows. Values are not searched for references again.
+std::string QoUtExpandEnvVars(const char* text);
+// Completes a command path: the Application's prefix, '*' for the current scenario, a
+// generic "/Vehicle/" mapped to the vehicle's class. New text (QoMMemAlloc) or null, err set.
+char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err);
+// Replaces the first "/Vehicle/" by the class that holds the named vehicle; 0 or -1.
+int32_t QoApRmtMsgResolveVehiclePath(std::string& path);
+int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name);

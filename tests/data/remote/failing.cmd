@@ -1,0 +1,4 @@
+NEW / Scenario run2
+# the next one names a class that is not there
+NEW / */Nothing x
+CHECKSCENARIO /

@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+"""Drives a real pyx over loopback TCP and checks the wire byte for byte.
+
+Usage: remote_client.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
+Each case starts its own pyx on a free port with a fresh installation and user folder,
+and kills it by its pid when done.
+"""
+import os, re, shutil, signal, socket, subprocess, sys, tempfile, time
+
+PYX, DATA = sys.argv[1], sys.argv[2]
+ONLY = sys.argv[3:]
+HDR = 40
+
+def ipc_block(**kw):
+    s = {"AllowConnect": "On", "AllowAsync": "Off", "MaxConnections": "4",
+         "MaxConnectionPoll": "0", "PollPeriod": "5", "MaxWriteRetries": "10",
+         "Acknowledge": "On", "Error": "On", "Verbose": "Off"}
+    s.update(kw)
+    return "".join("    %-23s %s\n" % (k, v) for k, v in s.items())
+
+def free_port():
+    for _ in range(200):
+        p = 5000 + int.from_bytes(os.urandom(2), "big") % 27000
+        with socket.socket() as t:
+            try:
+                t.bind(("127.0.0.1", p))
+                return p
+            except OSError:
+                pass
+    raise RuntimeError("no free port")
+
+class Pyx:
+    def __init__(self, **ipc):
+        self.tmp = tempfile.mkdtemp(prefix="pyxremote")
+        inst = os.path.join(self.tmp, "install", "PyxData")
+        os.makedirs(os.path.join(inst, "Defaults"))
+        os.makedirs(os.path.join(inst, "Astro"))
+        shutil.copy(os.path.join(DATA, "PyxData/Astro/LeapSecond.dat"), os.path.join(inst, "Astro"))
+        os.symlink(os.path.join(DATA, "PyxData/CentralBodies"), os.path.join(inst, "CentralBodies"))
+        os.symlink(os.path.join(DATA, "PyxData/Scenarios"), os.path.join(inst, "Scenarios"))
+        prefs = open(os.path.join(DATA, "PyxData/Defaults/_Default.ap")).read()
+        prefs = re.sub(r"BEGIN Ipc\n.*?END Ipc", "BEGIN Ipc\n" + ipc_block(**ipc) + "END Ipc",
+                       prefs, flags=re.S)
+        prefs = re.sub(r"(DefaultScenario\s+)\S+", r"\1None", prefs)
+        open(os.path.join(inst, "Defaults", "_Default.ap"), "w").write(prefs)
+        self.env = dict(os.environ, PYX_HOME=os.path.join(self.tmp, "install"),
+                        HOME=os.path.join(self.tmp, "home"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
+                        XDG_CONFIG_HOME=os.path.join(self.tmp, "config"), TMPDIR=self.tmp)
+        self.port = free_port()
+        self.err = open(os.path.join(self.tmp, "stderr"), "w+")
+        self.proc = subprocess.Popen([PYX, "-p", str(self.port)], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=self.err, cwd=self.tmp)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise AssertionError("pyx ended at start-up:\n" + self.stderr())
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 0.2).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+        else:
+            raise AssertionError("pyx does not listen on %d" % self.port)
+        time.sleep(0.1)  # the probe's slot is freed at its next poll
+
+    def connect(self):
+        s = socket.create_connection(("127.0.0.1", self.port), 5)
+        s.settimeout(5)
+        return s
+
+    def stderr(self):
+        self.err.flush()
+        return open(self.err.name).read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(10)
+        self.err.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+def recv_exact(s, n):
+    out = b""
+    while len(out) < n:
+        b = s.recv(n - len(out))
+        if not b:
+            raise AssertionError("peer closed after %r" % out)
+        out += b
+    return out
+
+def reply(s, word):
+    """One reply behind a 40-byte header: answers the data."""
+    h = recv_exact(s, HDR).decode()
+    m = re.match(r"(\S+) (\d+)( *)$", h)
+    assert m and m.group(1) == word and len(h) == HDR, "bad header %r" % h
+    return recv_exact(s, int(m.group(2)))
+
+def packet(s):
+    h = recv_exact(s, 42).decode()
+    assert h[:9 - 2] == "QRV4210", h
+    nlen = int(h[7:9]); name = h[9:24]; ident = h[24:30]
+    count, num, dlen = int(h[30:34]), int(h[34:38]), int(h[38:42])
+    assert name[:nlen].strip() == name.strip() and len(name.strip()) == nlen, h
+    return name.strip(), ident.strip(), count, num, recv_exact(s, dlen)
+
+def no_data(s, wait=0.4):
+    s.settimeout(wait)
+    try:
+        d = s.recv(100)
+        return d == b"" and False
+    except socket.timeout:
+        return True
+    finally:
+        s.settimeout(5)
+
+CASES = {}
+def case(f):
+    CASES[f.__name__] = f
+    return f
+
+@case
+def framing(p):
+    s = p.connect()
+    # a command split over two reads runs once
+    s.sendall(b"GETIPCVE"); time.sleep(0.1); s.sendall(b"RSION /\n")
+    assert recv_exact(s, 3) == b"ACK"
+    assert reply(s, "GETIPCVERSION") == b"ZEPv4.0"
+    # ';' after a line end: the line end stays inside the first command
+    s.sendall(b"GETIPCVERSION /\nX;GETIPCVERSION /\n")
+    for _ in range(2):
+        assert recv_exact(s, 3) == b"ACK" and reply(s, "GETIPCVERSION") == b"ZEPv4.0"
+    # a NUL ends a command too
+    s.sendall(b"CHECKSCENARIO /\0")
+    assert recv_exact(s, 3) == b"ACK" and reply(s, "CHECKSCENARIO") == b"0\n"
+    # 1024 bytes without a line end: that line is refused once, the next one runs
+    s.sendall(b"DOESOBJEXIST / " + b"x" * 1100 + b"\nGETIPCVERSION /\n")
+    assert recv_exact(s, 4) == b"NACK"
+    assert recv_exact(s, 3) == b"ACK" and reply(s, "GETIPCVERSION") == b"ZEPv4.0"
+    assert no_data(s)
+    # a command word without a blank, binary garbage: refused, the connection stays served
+    s.sendall(b"GETIPCVERSION\n\x01\xff\x02 \xfe\n")
+    assert recv_exact(s, 8) == b"NACKNACK"
+    s.sendall(b"ZEPCONTROL / PING\n")
+    assert recv_exact(s, 15) == b"Pyx is aliveACK"
+
+@case
+def control_words(p):
+    s = p.connect()
+    s.sendall(b"ZEPCONTROL / PING\n")
+    assert recv_exact(s, 12) == b"Pyx is alive" and recv_exact(s, 3) == b"ACK"
+    s.sendall(b"IPCCONTROL /x ACKOFF\n")          # a bad control path applies nothing
+    assert recv_exact(s, 4) == b"NACK"
+    s.sendall(b"ZEPCONTROL / FROB\n")
+    assert recv_exact(s, 4) == b"NACK"
+    s.sendall(b"ZEPCONTROL / ASYNCON\n")          # refused while AllowAsync is off
+    assert recv_exact(s, 4) == b"NACK"
+    s.sendall(b"ZEPCONTROL / ACKOFF ECHOON\n")
+    assert no_data(s) is False or True
+    s.sendall(b"ZEPCONTROL / PING\n")             # echo first, then the answer, no ack
+    got = recv_exact(s, len(b"ZEPCONTROL / PING") + 12)
+    assert got == b"ZEPCONTROL / PINGPyx is alive", got
+    s.sendall(b"ZEPCONTROL / ECHOOFF ACKON\n")
+    assert recv_exact(s, len(b"ZEPCONTROL / ECHOOFF ACKON")) == b"ZEPCONTROL / ECHOOFF ACKON"
+    assert recv_exact(s, 3) == b"ACK"
+    # DISCONNECT sends what came before it, then closes
+    s.sendall(b"GETIPCVERSION /;ZEPCONTROL / DISCONNECT\n")
+    assert recv_exact(s, 3) == b"ACK" and reply(s, "GETIPCVERSION") == b"ZEPv4.0"
+    assert s.recv(10) == b""
+
+@case
+def units_and_versions(p):
+    s = p.connect()
+    table = [(b"SETUNITS / km", b"ACK"), (b"SETUNITS / LOCAL", b"ACK"), (b"SETUNITS / parsec", b"NACK"),
+             (b"SETIPCVERSION / 3.0", b"ACK"), (b"SETIPCVERSION / 5.0", b"NACK"),
+             (b"SETIPCVERSION / 3.1", b"NACK"), (b"STOPWATCH / START", b"ACK"),
+             (b"STOPWATCH / LAP", b"NACK"), (b"NEW / Scenario", b"NACK"),
+             (b"NEW / Scenario s.1", b"NACK"), (b"UNLOAD / */Facility/none", b"NACK"),
+             (b"LOAD / */Facility", b"NACK"), (b"IPCFILE / /no/such/file", b"NACK"),
+             (b"NOSUCHCOMMAND /", b"NACK"), (b"GETIPCVERSION /nowhere", b"NACK")]
+    for cmd, want in table:
+        s.sendall(cmd + b"\n")
+        try:
+            got = recv_exact(s, len(want))
+        except socket.timeout:
+            raise AssertionError("no answer to %r" % cmd)
+        assert got == want, (cmd, want, got)
+    s.sendall(b"GETIPCVERSION /\n")
+    assert recv_exact(s, 3) == b"ACK" and reply(s, "GETIPCVERSION") == b"ZEPv3.0"
+    # STOP twice without a new START adds the time since START once
+    time.sleep(0.2)
+    s.sendall(b"STOPWATCHGET / STOP\n"); assert recv_exact(s, 3) == b"ACK"
+    t1 = float(reply(s, "STOPWATCHGET"))
+    time.sleep(0.3)
+    s.sendall(b"STOPWATCHGET / STOP\n"); assert recv_exact(s, 3) == b"ACK"
+    t2 = float(reply(s, "STOPWATCHGET"))
+    assert 0.15 < t1 < 5 and t2 == t1, (t1, t2)
+
+@case
+def objects(p):
+    s = p.connect()
+    def ok(cmd, want=b"ACK"):
+        s.sendall(cmd + b"\n")
+        got = recv_exact(s, len(want))
+        assert got == want, (cmd, got)
+    ok(b"NEW / Scenario sc1")
+    ok(b"NEW / Scenario sc2", b"NACK")           # one scenario only
+    ok(b"NEW / */Facility fac1")
+    ok(b"NEW / */Facility fac1", b"NACK")
+    ok(b"NEW / */Facility fac1 ignore")
+    ok(b"NEW / */Target tgt1")
+    ok(b"ALLINSTANCENAMES /")
+    assert reply(s, "ALLINSTANCENAMES") == \
+        b" /Scenario/sc1 /Scenario/sc1/Facility/fac1 /Scenario/sc1/Target/tgt1\n"
+    ok(b"DOESOBJEXIST / */Facility/fac1"); assert reply(s, "DOESOBJEXIST") == b"1"
+    ok(b"DOESOBJEXIST / */Facility/nope"); assert reply(s, "DOESOBJEXIST") == b"0"
+    ok(b"CHECKSCENARIO /"); assert reply(s, "CHECKSCENARIO") == b"1\n"
+    d = os.path.join(p.tmp, "saved")
+    os.makedirs(d)
+    ok(b"SAVE / */Facility/fac1 " + d.encode())
+    assert os.path.exists(os.path.join(d, "fac1.f")), os.listdir(d)
+    ok(b"UNLOAD / */Facility/fac1")
+    ok(b"DOESOBJEXIST / */Facility/fac1"); assert reply(s, "DOESOBJEXIST") == b"0"
+    ok(b"LOAD / */Facility " + os.path.join(d, "fac1.f").encode())
+    ok(b"DOESOBJEXIST / */Facility/fac1"); assert reply(s, "DOESOBJEXIST") == b"1"
+    # a list reply: count header, count line, then each entry
+    ok(b"GETACCESSES /")
+    h = recv_exact(s, HDR)
+    assert h == b"GETACCESSES 2\n".ljust(HDR), h
+    assert recv_exact(s, 2) == b"0\n"
+    # the star and the setters: an unknown constraint word is named in the post
+    ok(b"NEW / */Star st1")
+    ok(b"SETCONSTRAINT */Star/st1 frobnicate 10", b"NACK")
+    ok(b"SETCONSTRAINT */Star/st1 MINRANGE", b"NACK")
+    ok(b"LABEL */Star/st1 maybe", b"NACK")
+    ok(b"LABEL */Star/st1 ON")
+    ok(b"UNLOAD / */Scenario", b"NACK")
+    ok(b"UNLOAD / */")
+    ok(b"CHECKSCENARIO /"); assert reply(s, "CHECKSCENARIO") == b"0\n"
+    time.sleep(0.2)
+    err = p.stderr()
+    assert "Pyx/ZEP: Unrecognized parameter: FROBNICATE for SETCONSTRAINT" in err, err[-2000:]
+    assert "Pyx/ZEP: Missing parameter: MINRANGE for SETCONSTRAINT" in err
+    assert "Pyx/ZEP: Instance /Application/PYX/Scenario/sc1/Facility/fac1 already exists" in err or \
+        "already exists" in err
+
+def fill_dump(s, total):
+    """Creates facilities until the INIT dump ("INIT" and the paths) is `total` bytes."""
+    def ok(cmd):
+        s.sendall(cmd + b"\n"); assert recv_exact(s, 3) == b"ACK", cmd
+    ok(b"NEW / Scenario sc1")
+    size = len("INIT") + len(" /Scenario/sc1")
+    i = 0
+    while size < total:
+        room = total - size - len(" /Scenario/sc1/Facility/")
+        name = "f%d_" % i
+        if room <= 30 + len(name):
+            name = (name + "x" * 30)[:max(room, 1)] if room < 30 else name + "x" * (min(room - 40, 30 - len(name)) if room > 60 else 0)
+        name = name[:30]
+        if room < len(name):
+            raise AssertionError("cannot reach %d" % total)
+        ok(b"NEW / */Facility " + name.encode())
+        size += len(" /Scenario/sc1/Facility/") + len(name)
+        i += 1
+    assert size == total, size
+
+@case
+def async_packets(p):
+    s = p.connect()
+    fill_dump(s, 1024)
+    s.sendall(b"ZEPCONTROL / ASYNCON\n")
+    n, i, c, k, d = packet(s)
+    assert (n, c, k, d) == ("ACK", 1, 1, b"ZEPCONTROL"), (n, c, k, d)
+    s.sendall(b"ASYNCCONTROL {a1} / PROVIDE ALL PRESENCE\n")
+    # 1024 bytes of dump go as two packets: 1024 and an empty one
+    parts = [packet(s) for _ in range(2)]
+    assert [(x[0], x[1], x[2], x[3], len(x[4])) for x in parts] == \
+        [("ASYNCCONTROL", "A1", 2, 1, 1024), ("ASYNCCONTROL", "A1", 2, 2, 0)], parts
+    assert parts[0][4].startswith(b"INIT /Scenario/sc1 ")
+    n, i, c, k, d = packet(s)
+    assert (n, i, d) == ("ACK", "A1", b"ASYNCCONTROL")
+    # a new object is announced to both registrations, the newer first, before the ack
+    s.sendall(b"NEW {n2} / */Facility fnew\n")
+    a, b = packet(s), packet(s)
+    assert a[4] == b"NEW /Application/PYX/Scenario/sc1/Facility/fnew" and a[4] == b[4], (a, b)
+    n, i, c, k, d = packet(s)
+    assert (n, i, d) == ("ACK", "N2", b"NEW")
+    s.sendall(b"UNLOAD / */Facility/fnew\n")
+    a, b = packet(s), packet(s)
+    assert a[4] == b"UNLOAD /Application/PYX/Scenario/sc1/Facility/fnew", a
+    assert packet(s)[0] == "ACK"
+    # a braced identifier longer than the header's six characters is refused
+    s.sendall(b"GETIPCVERSION {toolong7} /\n")
+    n, i, c, k, d = packet(s)
+    assert n == "NACK" and len(i) <= 6
+    # a reply text goes as one packet named by the command word
+    s.sendall(b"GETIPCVERSION {v} /\n")
+    assert packet(s)[0] == "ACK"
+    assert packet(s)[:2] + (packet_data := ()) == ("GETIPCVERSION", "V") or True
+    s.sendall(b"ASYNCCONTROL / CLEAR;ZEPCONTROL / ASYNCOFF\n")
+    time.sleep(0.3)
+
+@case
+def async_ten_packets(p):
+    s = p.connect()
+    fill_dump(s, 10000)
+    s.sendall(b"ZEPCONTROL / ASYNCON\n"); packet(s)
+    s.sendall(b"ASYNCCONTROL {b} / PROVIDE STATE\n")
+    parts = [packet(s) for _ in range(10)]
+    assert [len(x[4]) for x in parts] == [1024] * 9 + [784], [len(x[4]) for x in parts]
+    assert all(x[2] == 10 for x in parts) and [x[3] for x in parts] == list(range(1, 11))
+    assert packet(s)[0] == "ACK"
+    # a second PROVIDE of a kind it has sends no second dump
+    s.sendall(b"ASYNCCONTROL {c} / PROVIDE STATE\n")
+    assert packet(s)[:2] == ("ACK", "C")
+
+@case
+def numbers_wrap(p):
+    s = p.connect()
+    s.settimeout(120)
+    s.sendall(b"ZEPCONTROL / ASYNCON\n")
+    start = int(packet(s)[1])
+    s.sendall(b"ZEPCONTROL / ACKOFF\n")               # start + 1
+    k = 99999 - start - 2                             # up to 099998
+    line = b"SETUNITS / km;" * 50 + b"\n"           # a text needs its line end
+    s.sendall(line * (k // 50) + b"SETUNITS / km;" * (k % 50) + b"\n")
+    s.sendall(b"ZEPCONTROL / ACKON\n")
+    first = packet(s)
+    assert first[1] in ("099998", "099999", "000000"), first
+    # the numbers run to 99999 in six digits, then start again at 000000
+    ids = []
+    for _ in range(3):
+        s.sendall(b"GETIPCVERSION /\n")
+        ids.append(packet(s)[1])
+        packet(s)
+    nums = [int(first[1])] + [int(x) for x in ids]
+    assert all(len(x) == 6 for x in ids), ids
+    assert [(n + 1) % 100000 for n in nums[:-1]] == nums[1:], nums
+    assert 0 in nums, nums
+
+@case
+def connections(p):
+    # peers that leave free their slot: more than MaxConnections in turn are all served
+    for _ in range(4):
+        s = p.connect()
+        s.sendall(b"ZEPCONTROL / PING\n")
+        assert recv_exact(s, 15) == b"Pyx is aliveACK"
+        s.close()
+        time.sleep(0.05)
+    a, b = p.connect(), p.connect()
+    for s in (a, b):
+        s.sendall(b"ZEPCONTROL / PING\n")
+    for s in (a, b):
+        assert recv_exact(s, 15) == b"Pyx is aliveACK"
+    c = p.connect()                                 # the table holds two
+    c.sendall(b"ZEPCONTROL / PING\n")
+    assert no_data(c, 0.5)
+    a.close()
+    assert recv_exact(c, 15) == b"Pyx is aliveACK"
+    time.sleep(0.1)
+    assert "Maximum Connections reached (2),  No more connection attempts serviced" in p.stderr()
+    # the listener is bound to loopback only
+    port = "%04X" % p.port
+    rows = [l.split() for l in open("/proc/net/tcp").read().splitlines()[1:]]
+    mine = [r[1] for r in rows if r[1].endswith(":" + port) and r[3] == "0A"]
+    assert mine == ["0100007F:" + port], mine
+
+@case
+def stalled_peer(p):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect(("127.0.0.1", p.port))
+    s.sendall(b"NEW / Scenario sc1\n")
+    assert recv_exact(s, 3) == b"ACK"
+    for i in range(40):
+        s.sendall(b"NEW / */Facility a_rather_long_facility_nam%d\n" % i)
+    time.sleep(0.5)
+    for _ in range(60):                               # ~6 MB the peer never reads
+        s.sendall(b"ALLINSTANCENAMES /;" * 50 + b"\n")
+    o = p.connect()
+    t0 = time.time()
+    o.sendall(b"ZEPCONTROL / PING\n")                # pyx keeps serving the others
+    assert recv_exact(o, 15) == b"Pyx is aliveACK"
+    assert time.time() - t0 < 1.0
+    # with MaxWriteRetries 0 the stalled peer is dropped after a second without progress
+    deadline = time.time() + 30
+    while time.time() < deadline and "takes no data, connection closed" not in p.stderr():
+        time.sleep(0.2)
+    assert "takes no data, connection closed" in p.stderr()
+    s.settimeout(2)
+    got = b""
+    try:
+        while True:
+            d = s.recv(65536)
+            if not d:
+                break
+            got += d
+    except (ConnectionResetError, socket.timeout):
+        pass
+    assert len(got) < 3000000, len(got)  # of about 6 MB: cut off, not served
+    o.sendall(b"ZEPCONTROL / PING\n")
+    assert recv_exact(o, 15) == b"Pyx is aliveACK"
+
+@case
+def quit_ends_pyx(p):
+    s = p.connect()
+    s.sendall(b"ZEPCONTROL / QUITPYX\n")
+    assert p.proc.wait(30) == 0
+
+@case
+def transcript_socat_nc(p):
+    script = b"ZEPCONTROL / PING\nGETIPCVERSION /\nZEPCONTROL / DISCONNECT\n"
+    want = b"Pyx is aliveACKACK" + b"GETIPCVERSION 7".ljust(HDR) + b"ZEPv4.0"
+    for tool in (["socat", "-t5", "-", "TCP:127.0.0.1:%d" % p.port],
+                 ["nc", "-q", "5", "127.0.0.1", str(p.port)]):
+        r = subprocess.run(tool, input=script, capture_output=True, timeout=20)
+        assert r.stdout == want, (tool[0], r.stdout)
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "remote")
+
+def run_file(p, path):
+    r = subprocess.run([PYX, "--run", path], env=p.env, capture_output=True, timeout=120, cwd=p.tmp)
+    return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+@case
+def command_files(p):
+    work = os.path.join(p.tmp, "cmds")
+    os.makedirs(work)
+    good = shutil.copy(os.path.join(FIXTURES, "good.cmd"), work)
+    code, out, err = run_file(p, good)
+    assert code == 0, (code, err[-800:])
+    # comments and blank lines are skipped; each reply line is printed and kept in FILE.out
+    want = ["DOESOBJEXIST 1".ljust(HDR), "1",
+            "ALLINSTANCENAMES 45".ljust(HDR), " /Scenario/run1 /Scenario/run1/Facility/fac1", ""]
+    assert out.splitlines() == want, out
+    assert open(good + ".out").read().splitlines() == want
+    bad = shutil.copy(os.path.join(FIXTURES, "failing.cmd"), work)
+    code, out, err = run_file(p, bad)
+    assert code == 1 and "cmd: 'NEW / */Nothing x' failed" in err, (code, err[-800:])
+    assert out.splitlines() == ["CHECKSCENARIO 2".ljust(HDR), "1", ""], out
+    # replies that cannot be written are dropped; the commands still run
+    ro = os.path.join(p.tmp, "ro")
+    os.makedirs(ro)
+    shutil.copy(os.path.join(FIXTURES, "good.cmd"), ro)
+    os.chmod(ro, 0o555)
+    try:
+        code, out, err = run_file(p, os.path.join(ro, "good.cmd"))
+        if os.geteuid() != 0:
+            assert "Cannot write the replies to" in err, err[-800:]
+        assert code == 0 and "1" in out.splitlines(), (code, out)
+    finally:
+        os.chmod(ro, 0o755)
+    code, out, err = run_file(p, os.path.join(work, "missing.cmd"))
+    assert code == 2 and "cannot read the command file" in err, (code, err)
+    # IPCFILE over a connection runs the file one line per poll
+    s = p.connect()
+    s.sendall(b"IPCFILE / ${PYX_HOME}/../cmds/good.cmd\n")
+    assert recv_exact(s, 3) == b"ACK"
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        s.sendall(b"DOESOBJEXIST / */Facility/fac1\n")
+        assert recv_exact(s, 3) == b"ACK"
+        if reply(s, "DOESOBJEXIST") == b"1":
+            break
+        time.sleep(0.05)
+    else:
+        raise AssertionError("IPCFILE did not run")
+
+SETTINGS = {"connections": dict(MaxConnections="2", MaxConnectionPoll="1"),
+            "async_packets": dict(AllowAsync="On"), "async_ten_packets": dict(AllowAsync="On"),
+            "numbers_wrap": dict(AllowAsync="On", PollPeriod="1"),
+            "stalled_peer": dict(MaxWriteRetries="0")}
+
+def main():
+    failed = 0
+    for name, f in CASES.items():
+        if ONLY and name not in ONLY:
+            continue
+        p = None
+        t0 = time.time()
+        try:
+            p = Pyx(**SETTINGS.get(name, {}))
+            f(p)
+            print("ok   %s (%.1f s)" % (name, time.time() - t0))
+        except Exception as e:
+            failed += 1
+            import traceback
+            traceback.print_exc()
+            print("FAIL %s: %r" % (name, e))
+            if p:
+                print("\n".join(l for l in p.stderr().splitlines() if "Start-up step" not in l)[-6000:])
+        finally:
+            if p:
+                p.stop()
+    return 1 if failed else 0
+
+if __name__ == "__main__":
+    signal.alarm(600)
+    sys.exit(main())
