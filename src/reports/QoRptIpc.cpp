@@ -381,9 +381,9 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
 QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* msg = reinterpret_cast<QoTRmtMsg*>(arg);
-  if (!msg) return data;
-  msg->status = QO_RMT_FAIL;
-  if (!msg->command) return data;
+  if (!msg || !msg->command) return data;
+  // Other handlers of the object (its class, other extensions) see the same message: leave
+  // the status of a command that is not a report command to them.
   for (char* c = msg->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   QoErr he = 0;
   if (std::strcmp(msg->command, "REPORT") == 0) {

@@ -5,6 +5,7 @@
 
 #include "AccessTestTree.h"
 #include "astro/bodies/QoAsCbToCb.h"
+#include "astro/bodies/QoAsConvCrd.h"
 
 namespace ivtest {
 namespace {
@@ -348,10 +349,23 @@ TEST_F(LightTime, AcrossCentralBodies) {
   QoTIvStateCache c1{}, c2{};
   QoIvRelativeState(0.0, &a, &b, 1, &c1, &c2, err);
   ASSERT_EQ(err, 0u);
+  // The two centres meet in the common frame: the Moon's centre when the signal arrives,
+  // less the Earth's when it left, with the sender's motion over the light time.
+  const double d = c1.lightTime;
+  double qa[3], wa[3], qb[3], wb[3];
+  QoAsCbToBaseFrame(earth, zero, zero, 0.0, qa, wa, err);
+  QoAsCbToBaseFrame(moon, zero, zero, d, qb, wb, err);
+  ASSERT_EQ(err, 0u);
+  double r = 0;
+  for (int k = 0; k < 3; ++k) r += (qb[k] - qa[k] + d * wa[k]) * (qb[k] - qa[k] + d * wa[k]);
+  EXPECT_NEAR(c1.range, std::sqrt(r), 1.0);
+  EXPECT_NEAR(c1.range / 299792458.0, d, 0.01);
+  // and it stays within the Earth's orbital motion over the light time of the geocentric range
   double pos[3], vel[3];
-  QoAsCbToCbGeomPos(earth, moon, c1.lightTime, pos, vel, err);
-  EXPECT_NEAR(c1.range, std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]), 1.0);
-  EXPECT_GT(c1.lightTime, 1.1);
+  QoAsCbToCbGeomPos(earth, moon, d, pos, vel, err);
+  EXPECT_NEAR(c1.range, std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]),
+              2 * d * 3.1e4);
+  EXPECT_GT(d, 1.1);
 }
 
 TEST_F(LightTime, DirectionOnlyPartner) {
@@ -467,26 +481,6 @@ TEST_F(Stages, ModesAndTheFastAccessSwitch) {
   EXPECT_EQ(build(1), single);
 }
 
-// Interval evaluators that log their order; the sampled one logs too.
-std::vector<std::string> g_log;
-double LogFirst(const char*, QoTList* w, QoTIvEvalArgs*, QoTList* out) {
-  g_log.push_back("kind0");
-  QoErr e = 0;
-  for (auto [a, b] : Intervals(w)) {
-    auto* c = QoMMemNew<QoTUtInterval>(e);
-    c->start = a, c->stop = b;
-    QoUtListAddEntry(c, out, e);
-  }
-  return 0;
-}
-double LogLast(const char*, QoTList* w, QoTIvEvalArgs*, QoTList* out) {
-  g_log.push_back(w->count ? "kind4" : "kind4 empty");
-  return LogFirst(nullptr, w, nullptr, out), 0;
-}
-double NeverHolds(double, QoTIvEvalArgs*) {
-  if (g_log.empty() || g_log.back() != "sampled") g_log.push_back("sampled");
-  return 0.0;
-}
 double AlwaysHolds(double, QoTIvEvalArgs*) { return 1.0; }
 
 TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {

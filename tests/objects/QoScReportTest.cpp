@@ -9,8 +9,11 @@
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "objects/scenario/QoScReport.h"
 #include "reports/QoRpData.h"
+#include "math/QoUtUnits.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
+#include "time/QoUtUnitsCatalog.h"
 
 namespace {
 
@@ -241,6 +244,12 @@ class OldTleTest : public ScReportTest {
  protected:
   void SetUp() override {
     ScReportTest::SetUp();
+    // the provider reads the scenario epoch and the sets' epochs through the date units
+    QoUtUnitsResetForTest();
+    QoUtDateTextResetForTest();
+    QoErr ue = 0;
+    QoPyxInitUnits(ue);
+    ASSERT_EQ(ue, 0u);
     QoScOldTleCriteriaResetForTest();
     dir_ = tmp_.path();
     gDbDir = dir_.c_str();
@@ -278,6 +287,11 @@ class OldTleTest : public ScReportTest {
     auto* a = reinterpret_cast<QoTRpDataAnswer*>(Handler("OldTle")(platest::kScen, 0, reinterpret_cast<QoWord>(&req), err));
     if (a) answers_.push_back(a);
     return a;
+  }
+  void TearDown() override {
+    QoUtUnitsResetForTest();
+    QoUtDateTextResetForTest();
+    ScReportTest::TearDown();
   }
   std::string dir_;
 };
