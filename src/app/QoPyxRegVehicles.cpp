@@ -9,6 +9,7 @@
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeTolvik.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ struct Driver {
   const char* what;
   void (*attach)(QoErr& err);
 };
-constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows}};
+constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
+                               {"long-term", QoVeRegisterTolvikRow}};
 
 }  // namespace
 
