@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "PctRecorder.h"
 #include "astro/propagators/QoAsTolvikRun.h"
 #include "objects/VehicleTestTree.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
@@ -198,6 +201,10 @@ class TolvikDriver : public VehicleTree {
     QoMMemFree(veh_->massProps, err);
     veh_->massProps = nullptr;
   }
+  void TearDown() override {
+    QoUtPctCmpltResetForTest();
+    VehicleTree::TearDown();
+  }
   static QoTTolvikConfig* Config(const char* start, const char* stop, double perigee) {
     auto* c = new QoTTolvikConfig();
     c->StartTime = start;
@@ -357,6 +364,43 @@ TEST_F(TolvikDriver, AFailureKeepsTheOldEphemeris) {
   EXPECT_EQ(veh_->path.ephem.count, n);
   QoVeTolvikPropagate(nullptr, nullptr, err);
   EXPECT_EQ(err, 4000u);
+}
+
+TEST_F(TolvikDriver, AFieldOfZonalTermsOnlyStillGetsAResonance) {
+  QoTTolvikConfig* c = Config("1 Jul 2007 12:00:00.000", "1 Jul 2007 18:00:00.000", 6778137.0);
+  c->MaxDegree = 0;
+  SetConfigs({c});
+  QoErr err = 0;
+  QoVeTolvikPropagate(&veh_->path, nullptr, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(veh_->path.ephem.count, 7);
+}
+
+TEST_F(TolvikDriver, ProgressTextsAndACancelThatKeepsTheOldEphemeris) {
+  SetConfigs({Config("1 Jul 2007 12:00:00.000", "1 Jul 2007 18:00:00.000", 6778137.0)});
+  pcttest::Install();
+  QoErr err = 0;
+  QoVeTolvikPropagate(&veh_->path, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  const std::vector<pcttest::Update> u = pcttest::Rec().updates;
+  ASSERT_FALSE(u.empty());
+  EXPECT_EQ(u.front().message, "Satellite lt: Performing Long-Term Orbit Prediction...");
+  std::vector<std::pair<double, std::string>> tail;
+  for (const pcttest::Update& x : u)
+    if (!x.message.empty() && x.percent >= 80) tail.push_back({x.percent, x.message});
+  const std::vector<std::pair<double, std::string>> expected = {
+      {80, "Satellite lt: Copying Propagated Ephemeris..."},
+      {84, "Satellite lt: Copying Propagated Ephemeris..."},
+      {87, "Satellite lt: Copying Propagated Ephemeris..."},
+      {89, "Satellite lt: Post Processing..."}};
+  EXPECT_EQ(tail, expected);
+  const double* old = veh_->path.ephem.times;
+  // cancelled while the predictor runs
+  pcttest::Install(3);
+  QoVeTolvikPropagate(&veh_->path, nullptr, err);
+  EXPECT_EQ(err, 1001u);
+  EXPECT_EQ(veh_->path.ephem.times, old);
+  EXPECT_EQ(QoUtPctCmpltDepth(), 0);
 }
 
 TEST_F(TolvikDriver, SatelliteFileLoadsPropagatesAndSavesBackEqual) {
