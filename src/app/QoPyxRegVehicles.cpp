@@ -13,6 +13,7 @@
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVeRocket.h"
+#include "objects/vehicles/QoVeTolvik.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
                                {"SGP4", QoVeRegisterMsgp4Rows},
                                {"great-arc", QoVeRegisterGtArcRow},
                                {"dead-reckoning", QoVeRegisterDeadReckonRow},
-                               {"launch", QoVeRegisterLaunchRows}};
+                               {"launch", QoVeRegisterLaunchRows},
+                               {"long-term", QoVeRegisterTolvikRow}};
 
 }  // namespace
 
