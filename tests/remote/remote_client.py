@@ -397,7 +397,14 @@ def stalled_peer(p):
             got += d
     except (ConnectionResetError, socket.timeout):
         pass
-    assert len(got) < 3000000, len(got)  # of about 6 MB: cut off, not served
+    # Of about 6 MB, the peer gets at most what the kernel had already taken into pyx's
+    # send buffer (autotuned up to tcp_wmem's maximum) and its own small receive buffer.
+    try:
+        with open("/proc/sys/net/ipv4/tcp_wmem") as f:
+            wmem = int(f.read().split()[2])
+    except (OSError, ValueError, IndexError):
+        wmem = 4 * 1024 * 1024
+    assert len(got) < min(5500000, wmem + 512 * 1024), (len(got), wmem)  # cut off, not served
     o.sendall(b"ZEPCONTROL / PING\n")
     assert recv_exact(o, 15) == b"Pyx is aliveACK"
 
