@@ -7,12 +7,9 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "app/QoApAutoSv.h"
+#include "StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
-#include "astro/bodies/QoAsCbEarth.h"
-#include "astro/bodies/QoAsCbFolder.h"
-#include "astro/bodies/QoAsJpl.h"
 #include "objects/access/QoIvAllAccess.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
@@ -34,21 +31,11 @@ class AccessStartUp : public apptest::AppWorld {
     for (const auto& f : std::filesystem::directory_iterator(src + "Scenarios/Default"))
       apptest::WriteFile(install + "/PyxData/Scenarios/Default/" + f.path().filename().string(),
                          apptest::ReadFile(f.path().string()));
-    apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
-                       "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
-                       "BEGIN DefaultScenario\n    Scenario Default\nEND DefaultScenario\n"
-                       "END Application\n");
+    apptest::WriteDefaultScenarioPrefs(install);
     QoPyxInitResetForTest();
   }
   void TearDown() override {
-    QoErr err = 0;
-    QoPyxStop(err);
-    QoApAutoSvResetForTest();
-    QoPyxInitResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsJplResetForTest();
+    apptest::StopAndResetStartUp();
     AppWorld::TearDown();
   }
   void StartScenario() {
