@@ -7,9 +7,11 @@
 #include "app/QoApAutoSv.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
+#include "app/QoPyxRegAccess.h"
 #include "app/QoPyxRegRemote.h"
 #include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
+#include "objects/access/QoIvAccess.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -76,6 +78,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Planet", QoPlMethods, nullptr},
       {"Star", QoStMethods, nullptr},
       {"AreaTarget", QoAtMethods, nullptr},
+      {"Access", QoIvAccessMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   return rows;
@@ -112,6 +115,7 @@ constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
 const std::vector<QoTPyxRegistrarRow> kExtensionRegistrars = {
     {"units extensions", QoPyxRegisterUnitsExts, kUnitsExts},
+    {"access constraints extensions", QoPyxRegisterAccessExts, {}},
     {"remote command setters and access commands", QoPyxRegisterRemote, {}},
 };
 const std::vector<QoTPyxTableRow> kGfx = {

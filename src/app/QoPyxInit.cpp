@@ -13,6 +13,7 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
+#include "app/QoPyxRegAccess.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegReports.h"
@@ -322,6 +323,7 @@ Outcome StepConstraints() {
   QoErr err = 0;
   std::string note = QoPyxRegisterConstraints(err);
   if (!err) note += "; " + QoPyxRegisterPlanetConstraints(err);
+  if (!err) note += "; " + QoPyxRegisterAccessConstraints(err);
   if (err) return Failed(err, note);
   return Done(note);
 }
@@ -470,6 +472,7 @@ void QoPyxShutdown(QoErr& err) {
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
       {"access constraints", QoPyxFreeConstraints},
+      {"access-capable classes", QoPyxFreeAccess},
       {"planet and star observers", QoPyxFreePlanetConstraints},
       {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},

@@ -207,3 +207,28 @@ TEST_F(Program, MessagesStandUnderTheStepThatRaisedThem) {
 }
 
 }  // namespace
+
+TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
+  for (const auto& f : fs::directory_iterator(Source("Demo")))
+    WriteFile(tmp / f.path().filename().string(), ReadFile(f.path().string()));
+  // run where the command file is, as its relative names expect
+  auto runHere = [&](const char* file) {
+    return apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", file}, env, tmp.path(), tmp.path());
+  };
+  Result r = runHere("Demo");
+  const std::string all = r.out + r.err;
+  EXPECT_EQ(r.status, 0) << all;
+  EXPECT_NE(all.find("Demo: 4 commands, 0 failed"), std::string::npos) << all;
+  // the single access and the same pair in the bulk listing, with their passes
+  const std::string pair = "Satellite/Sat28057 /Application/PYX/Scenario/Default/Facility/Canberra ";
+  const size_t at = all.find(pair);
+  ASSERT_NE(at, std::string::npos) << all;
+  EXPECT_GT(std::atoi(all.c_str() + at + pair.size()), 0) << all.substr(at, 200);
+  EXPECT_NE(all.find("ALLACCESS"), std::string::npos);
+  // an access to an object that is not there fails and is counted
+  WriteFile(tmp / "Bad", "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+                         "ACCESS */Facility/Canberra */Facility/Nowhere\n");
+  Result bad = runHere("Bad");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE((bad.out + bad.err).find("2 commands, 1 failed"), std::string::npos) << bad.out + bad.err;
+}

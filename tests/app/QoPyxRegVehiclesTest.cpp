@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AppTestSupport.h"
+#include "StartUpReset.h"
 #include "app/QoApAutoSv.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
@@ -30,21 +31,11 @@ class VehicleStartUp : public apptest::AppWorld {
                           "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
                           "Scenarios/Default/Cbers2.tce"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
-    apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
-                       "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
-                       "BEGIN DefaultScenario\n    Scenario Default\nEND DefaultScenario\n"
-                       "END Application\n");
+    apptest::WriteDefaultScenarioPrefs(install);
     QoPyxInitResetForTest();
   }
   void TearDown() override {
-    QoErr err = 0;
-    QoPyxStop(err);
-    QoApAutoSvResetForTest();
-    QoPyxInitResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsJplResetForTest();
+    apptest::StopAndResetStartUp();
     AppWorld::TearDown();
   }
 };

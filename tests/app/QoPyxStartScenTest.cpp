@@ -1,6 +1,7 @@
 // After start-up: the bundled default scenario is loaded (or an auto-saved one recovered)
 // with the Scenario's own tables in place, and auto-save runs on the event loop.
 #include "AppTestSupport.h"
+#include "StartUpReset.h"
 #include "app/QoApAutoSv.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
@@ -24,14 +25,7 @@ class StartScenario : public apptest::AppWorld {
     QoPyxInitResetForTest();
   }
   void TearDown() override {
-    QoErr err = 0;
-    QoPyxStop(err);
-    QoApAutoSvResetForTest();
-    QoPyxInitResetForTest();
-    QoAsCbResetForTest();
-    QoAsCbFolderResetForTest();
-    QoAsCbBuiltinResetForTest();
-    QoAsJplResetForTest();
+    apptest::StopAndResetStartUp();
     AppWorld::TearDown();
   }
   void Prefs(const std::string& autoSave) {

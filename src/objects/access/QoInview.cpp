@@ -124,7 +124,11 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
     auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
     st->input = const_cast<QoTList*>(input);
     QoIvEvaluateStage(st, r, working, err);
-    if (err) break;
+    if (err) {
+      // A stage that could not run leaves no result: what is stored must not read as access.
+      QoUtListClear(working, e);
+      break;
+    }
     QoUtListDelete(st->output, e);
     st->output = QoIvCopyIntervals(working, e);
     input = st->output;

@@ -185,7 +185,8 @@ QoWord Access(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   QoTIvAccess* r = QoIvGetAccess(path, req->toPath, req->considered, req->stageMode,
                                  req->temporary, req->reuse, err);
-  if (!r) return 0;
+  // a failed computation answers no access path: the bulk listings must not show it
+  if (!r || err) return 0;
   QoErr e = 0;
   return reinterpret_cast<QoWord>(QoUtGetInstPath(reinterpret_cast<QoWord>(r), e));
 }

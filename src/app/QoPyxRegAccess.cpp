@@ -1,0 +1,76 @@
+#include "app/QoPyxRegAccess.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/QoPyxInit.h"
+#include "app/QoPyxRegister.h"
+#include "objects/access/QoIvAllAccess.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/vehicles/QoVeAccessStates.h"
+
+namespace {
+
+// The classes that carry the extension; the equipment among them takes its own variant.
+struct ExtRow {
+  const char* cls;
+  bool equipment;
+};
+constexpr ExtRow kExtClasses[] = {
+    {"AreaTarget", false}, {"Constellation", false}, {"Facility", false},
+    {"Planet", false},     {"Sensor", true},         {"Star", false},
+    {"Target", false},     {"Satellite", false},     {"Missile", false},
+    {"MissileSystem", false}, {"LaunchVehicle", false}, {"Aircraft", false},
+    {"Ship", false},       {"GroundVehicle", false}, {"Radar", false},
+    {"Receiver", true},    {"Transmitter", true},
+};
+
+// The vehicles answer the access search with their path's states.
+constexpr const char* kVehicleClasses[] = {"Aircraft", "GroundVehicle", "LaunchVehicle",
+                                           "Missile",  "Satellite",     "Ship"};
+
+bool HasImpl(const char* cls) {
+  for (const QoTPyxClassImpl& c : QoPyxCatalog().classes)
+    if (std::strcmp(c.name, cls) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string QoPyxRegisterAccessConstraints(QoErr& err) {
+  err = 0;
+  int32_t types = 0;
+  for (const ExtRow& r : kExtClasses) {
+    QoTList* l = QoIvConstraintTypesOf(r.cls);
+    if (l) types += l->count;
+  }
+  return std::to_string(types) +
+         " constraint types registered for the access-capable classes; the common types "
+         "(Range, RangeRate, Duration, GMT, Intervals and the others) are not registered in this "
+         "build yet";
+}
+
+void QoPyxRegisterAccessExts(QoErr& err) {
+  err = 0;
+  std::vector<QoTPyxTableRow> rows;
+  for (const ExtRow& r : kExtClasses) {
+    // Only the classes of this build: a class without its own table has no objects.
+    if (!HasImpl(r.cls) || !QoPyxClassHandles(r.cls)) continue;
+    rows.push_back({r.cls, "AccessConstraints", 0, r.equipment ? QoIvExtEquipmentMethods : QoIvExtMethods});
+    rows.push_back({r.cls, "AccessConstraints", 1, QoIvAllAccessMethods});
+  }
+  for (const char* cls : kVehicleClasses)
+    if (HasImpl(cls) && QoPyxClassHandles(cls)) rows.push_back({cls, nullptr, 0, QoVeAccessStateMethods});
+  if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvScenarioAccessMethods});
+  const size_t before = QoPyxRegFailures().size();
+  QoPyxRegisterTables(rows, "access");
+  if (QoPyxRegFailures().size() > before) err = QoPyxRegFailures()[before].code;
+  // The shared list of access-capable classes is built from the extensions just added.
+  QoIvExtReset();
+}
+
+void QoPyxFreeAccess(QoErr& err) {
+  err = 0;
+  QoIvExtReset();
+}

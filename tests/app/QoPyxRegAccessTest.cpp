@@ -1,0 +1,182 @@
+// Access at start-up: the Access class and the AccessConstraints extension are registered,
+// and the bundled default scenario computes accesses one by one and in bulk.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "StartUpReset.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxStartScen.h"
+#include "objects/access/QoIvAllAccess.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvOps.h"
+#include "objects/access/QoIvState.h"
+
+namespace {
+
+constexpr const char* kScen = "/Application/PYX/Scenario/Default";
+const std::string kSat1 = std::string(kScen) + "/Satellite/Sat1";
+const std::string kCanberra = std::string(kScen) + "/Facility/Canberra";
+
+class AccessStartUp : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
+                       apptest::ReadFile(src + "Astro/LeapSecond.dat"));
+    for (const auto& f : std::filesystem::directory_iterator(src + "Scenarios/Default"))
+      apptest::WriteFile(install + "/PyxData/Scenarios/Default/" + f.path().filename().string(),
+                         apptest::ReadFile(f.path().string()));
+    apptest::WriteDefaultScenarioPrefs(install);
+    QoPyxInitResetForTest();
+  }
+  void TearDown() override {
+    apptest::StopAndResetStartUp();
+    AppWorld::TearDown();
+  }
+  void StartScenario() {
+    ASSERT_EQ(QoPyxInit(), 0u);
+    QoErr err = 0;
+    QoPyxStartScenario(err);
+    ASSERT_EQ(err, 0u);
+  }
+  // AllAccess sent to `path` with a list made by the receiver.
+  std::vector<std::string> AllAccess(const std::string& path, bool elimDups, QoErr& err) {
+    QoTIvAllAccessRequest req{nullptr, 1, elimDups ? 1 : 0, 1};
+    err = 0;
+    ExecFirst(path.c_str(), QO_LOCAL, "AllAccess", reinterpret_cast<QoWord>(&req), err);
+    std::vector<std::string> out;
+    QoErr e = 0;
+    for (int32_t i = 1; req.result && i <= QoUtListNumEntries(req.result, e); ++i)
+      out.push_back(static_cast<const char*>(QoUtListGetNthEntry(i, req.result, e)));
+    if (req.result) QoUtListDelete(req.result, e);
+    EXPECT_EQ(req.createList, 0);
+    return out;
+  }
+};
+
+TEST_F(AccessStartUp, RegistersTheExtensionTheClassAndTheirNote) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  EXPECT_TRUE(QoPyxRegFailures().empty()) << QoPyxRegFailures().front().what;
+  const QoTPyxStepResult* step = nullptr;
+  for (const QoTPyxStepResult& r : QoPyxInitReport())
+    if (r.name == "access constraints") step = &r;
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->status, QO_STEP_DONE) << step->note;
+  const size_t at = step->note.find(" constraint types registered for the access-capable classes");
+  ASSERT_NE(at, std::string::npos) << step->note;
+  const size_t from = step->note.rfind("; ", at);
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_GT(std::stoi(step->note.substr(from + 2, at - from - 2)), 0);
+  // what is not built is said, not passed over
+  EXPECT_NE(step->note.find("not registered in this build yet"), std::string::npos);
+  QoErr err = 0;
+  for (const char* cls : {"Facility", "Target", "AreaTarget", "Planet", "Star", "Satellite",
+                          "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile",
+                          "MissileSystem"}) {
+    EXPECT_EQ(QoUtClassHasExt(cls, "AccessConstraints", err), 1) << cls;
+    EXPECT_EQ(QoIvIsAccessClass(cls, err), 1) << cls;
+  }
+  for (const char* cls : {"Scenario", "Access", "Application"})
+    EXPECT_EQ(QoIvIsAccessClass(cls, err), 0) << cls;
+}
+
+TEST_F(AccessStartUp, AccessClassAnswersNewAndUnload) {
+  StartScenario();
+  const std::string slot = std::string(kScen) + "/Access";
+  QoErr err = 0;
+  QoUtCreateInst(slot.c_str(), "Made", err);
+  ASSERT_EQ(err, 0u);
+  const std::string made = slot + "/Made";
+  EXPECT_NE(QoUtGetInstData(made.c_str(), err), 0u);
+  EXPECT_EQ(err, 0u);
+  QoUtUnloadInst(made.c_str(), err);
+  EXPECT_EQ(err, 0u);
+  QoErr e = 0;
+  EXPECT_EQ(QoUtGetInstData(made.c_str(), e), 0u);
+}
+
+TEST_F(AccessStartUp, SatelliteToFacilityGivesPassesInsideTheScenario) {
+  StartScenario();
+  QoErr err = 0;
+  QoTIvAccess* a = QoIvGetAccess(kSat1.c_str(), kCanberra.c_str(), nullptr, 0, 0, 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(a, nullptr);
+  const int32_t n = QoUtListNumEntries(a->intervals, err);
+  // a low orbiter over one site for a day: a handful of passes, none longer than 20 min
+  EXPECT_GE(n, 2);
+  EXPECT_LE(n, 12);
+  double last = -1e300, first = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(i, a->intervals, err));
+    if (i == 1) first = iv->start;
+    EXPECT_GT(iv->stop, iv->start);
+    EXPECT_LT(iv->stop - iv->start, 1200.0);
+    EXPECT_GT(iv->start, last);
+    last = iv->stop;
+  }
+  EXPECT_LE(last - first, 86400.0);
+}
+
+TEST_F(AccessStartUp, AllAccessListsEveryPairOnceAndOnlyTheObjectsOwn) {
+  StartScenario();
+  QoErr err = 0;
+  std::vector<std::string> all = AllAccess(kScen, true, err);
+  ASSERT_EQ(err, 0u);
+  std::set<std::string> unique(all.begin(), all.end());
+  EXPECT_EQ(unique.size(), all.size());
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+  QoTIvAccess* a = QoIvGetAccess(kSat1.c_str(), kCanberra.c_str(), nullptr, 0, 0, 0, err);
+  ASSERT_NE(a, nullptr);
+  char* pair = QoUtGetInstPath(reinterpret_cast<QoWord>(a), err);
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(unique.count(pair), 1u) << pair;
+  QoMMemFree(pair, err);
+  // from one object: only accesses that have it at one end
+  std::vector<std::string> mine = AllAccess(kCanberra, true, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_FALSE(mine.empty());
+  const QoWord canberra = QoUtGetInstData(kCanberra.c_str(), err);
+  for (const std::string& p : mine) {
+    auto* r = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(p.c_str(), err));
+    ASSERT_NE(r, nullptr) << p;
+    EXPECT_TRUE(r->fromData == canberra || r->toData == canberra) << p;
+  }
+  EXPECT_LT(mine.size(), all.size());
+  // without duplicate removal the reused pairs come back twice
+  std::vector<std::string> again = AllAccess(kScen, false, err);
+  EXPECT_GT(again.size(), all.size());
+}
+
+TEST_F(AccessStartUp, AFailedComputationStoresNoAccess) {
+  StartScenario();
+  QoErr err = 0;
+  // a satellite without ephemeris has no states to search
+  QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "Bare", err);
+  ASSERT_EQ(err, 0u);
+  const std::string bare = std::string(kScen) + "/Satellite/Bare";
+  QoTIvAccess* a = QoIvGetAccess(bare.c_str(), kCanberra.c_str(), nullptr, 0, 0, 0, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_IV_ERR_NO_STATE_DATA));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(QoUtListNumEntries(a->intervals, err), 0);
+  // listed again later (the record is reused), the pair still shows no access
+  const QoWord bareData = QoUtGetInstData(bare.c_str(), err);
+  const QoWord canberra = QoUtGetInstData(kCanberra.c_str(), err);
+  int32_t seen = 0;
+  for (const std::string& p : AllAccess(bare, true, err)) {
+    auto* r = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(p.c_str(), err));
+    ASSERT_NE(r, nullptr) << p;
+    if (!(r->fromData == bareData && r->toData == canberra) &&
+        !(r->toData == bareData && r->fromData == canberra))
+      continue;
+    ++seen;
+    EXPECT_EQ(QoUtListNumEntries(r->intervals, err), 0) << p;
+  }
+  EXPECT_LE(seen, 1);
+}
+
+}  // namespace
