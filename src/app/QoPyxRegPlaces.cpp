@@ -153,11 +153,30 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
+  // the shared types and what the catalogue still lacks are told by the access step
   return std::to_string(count) + " constraint types of facilities, targets and area targets and " +
-         areaNote + "; "
-         "AngularRate, Duration, GMT, Intervals, LunarExclusion, PropagationDelay, Range, "
-         "RangeRate, SunExclusion and ThirdBodyObstruction, and the other classes' types, are "
-         "not in this build yet";
+         areaNote;
+}
+
+QoTList* QoPyxConstraintClassSet(char set) {
+  ClassLists& l = Lists();
+  switch (set) {
+    case 'A': return l.A;
+    case 'B': return l.B;
+    case 'C': return l.C;
+    case 'D': return l.D;
+    case 'E': return l.E;
+    case 'F': return l.F;
+    case 'G': return l.G;
+    case 'H': return l.H;
+    case 'I': return l.I;
+    case 'J': return l.J;
+    case 'K': return l.K;
+    case 'L': return l.L;
+    case 'M': return l.M;
+    case '-': return l.none;
+    default: return nullptr;
+  }
 }
 
 void QoPyxFreeConstraints(QoErr& err) {
