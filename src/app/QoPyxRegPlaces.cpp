@@ -9,6 +9,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
@@ -124,10 +125,12 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
   int32_t count = 0;
   auto reg = [&](const TypeRow& r, const char* cls) {
     QoErr e = 0;
+    // the limits are read, printed, copied and freed in the catalogue's value form
+    const QoTIvValueForms f = QoIvCatalogueForms(cls, r.name);
     QoIvRegisterConstraintType(r.name, cls, r.evaluator, r.kind, r.dimension,
                                r.prepared ? QoFaConstraintPrepare : nullptr,
-                               r.prepared ? QoFaConstraintCleanup : nullptr, nullptr, nullptr,
-                               nullptr, nullptr, r.priority, r.step, r.keepBoth, r.defaultPresent,
+                               r.prepared ? QoFaConstraintCleanup : nullptr, f.reader, f.printer,
+                               f.copy, f.free, r.priority, r.step, r.keepBoth, r.defaultPresent,
                                nullptr, r.states, Lists().*(r.set), e);
     if (e) err = e;
     else ++count;

@@ -37,113 +37,117 @@ const char* const kClassNames[] = {"Facility",  "Target",    "AreaTarget", "Airc
                                    "Radar",     "Receiver",  "Transmitter"};
 constexpr int kClassCount = sizeof kClassNames / sizeof kClassNames[0];
 
+// The value forms of the limits; a class's own form is its evaluator owner's business.
+enum Form { kNone, kRange, kAngleRange, kAngle, kBody, kIntervals, kLighting, kOwn };
+
 struct NameRow {
   const char* name;
   uint32_t classes;
   bool imageQualityOnly;  // registered only when the environment asks for it
+  Form form;
 };
 
 // Every definition of the catalogue with the classes that carry it.
 const NameRow kNames[] = {
-    {"LineOfSight", kPlaces, false},
-    {"AngularRate", kPlaces, false},
-    {"ApparentTime", kPlaces | kAt, false},
-    {"AzElMask", kPlaces, false},
-    {"AzimuthAngle", kPlaces, false},
-    {"AzimuthRate", kPlaces, false},
-    {"Duration", kPlaces | kAt | kVeh, false},
-    {"ElevationAngle", kPlaces, false},
-    {"ElevationRate", kPlaces, false},
-    {"GeoExclusion", kFac, false},
-    {"GMT", kPlaces | kAt | kVeh, false},
-    {"Intervals", kPlaces | kAt | kVeh, false},
-    {"Lighting", kPlaces, false},
-    {"LocalTime", kPlaces | kAt, false},
-    {"LunarElevationAngle", kPlaces, false},
-    {"LunarExclusion", kPlaces, false},
-    {"PropagationDelay", kPlaces | kVeh, false},
-    {"Range", kPlaces | kVeh, false},
-    {"RangeRate", kPlaces | kVeh, false},
-    {"SunElevationAngle", kPlaces, false},
-    {"SunExclusion", kPlaces, false},
-    {"ThirdBodyObstruction", kPlaces, false},
-    {"Altitude", kPlaces, false},
-    {"GSD", kTgt, false},
-    {"ImageQuality", kTgt, false},
-    {"LineOfSight", kAt, false},
-    {"ElevationAngle", kAt, false},
-    {"LineOfSight", kVeh, false},
-    {"AngularRate", kVeh, false},
-    {"ApparentTime", kVeh, false},
-    {"AzimuthAngle", kVeh, false},
-    {"ElevationAngle", kVeh, false},
-    {"Latitude", kVeh, false},
-    {"Lighting", kVeh, false},
-    {"LocalTime", kVeh, false},
-    {"LunarElevationAngle", kVeh, false},
-    {"LunarExclusion", kVeh, false},
-    {"SunElevationAngle", kVeh, false},
-    {"SunGroundElevAngle", kVeh, false},
-    {"SunExclusion", kVeh, false},
-    {"ThirdBodyObstruction", kVeh, false},
-    {"TimeSlipRange", kVeh, false},
-    {"CrossRange", kVeh, false},
-    {"InTrackRange", kVeh, false},
-    {"SquintAngle", kVeh, false},
-    {"Altitude", kFlying, false},
-    {"Background", kSpace, false},
+    {"LineOfSight", kPlaces, false, kNone},
+    {"AngularRate", kPlaces, false, kAngleRange},
+    {"ApparentTime", kPlaces | kAt, false, kRange},
+    {"AzElMask", kPlaces, false, kNone},
+    {"AzimuthAngle", kPlaces, false, kAngleRange},
+    {"AzimuthRate", kPlaces, false, kAngleRange},
+    {"Duration", kPlaces | kAt | kVeh, false, kRange},
+    {"ElevationAngle", kPlaces, false, kAngleRange},
+    {"ElevationRate", kPlaces, false, kAngleRange},
+    {"GeoExclusion", kFac, false, kAngle},
+    {"GMT", kPlaces | kAt | kVeh, false, kRange},
+    {"Intervals", kPlaces | kAt | kVeh, false, kIntervals},
+    {"Lighting", kPlaces, false, kLighting},
+    {"LocalTime", kPlaces | kAt, false, kRange},
+    {"LunarElevationAngle", kPlaces, false, kAngleRange},
+    {"LunarExclusion", kPlaces, false, kAngle},
+    {"PropagationDelay", kPlaces | kVeh, false, kRange},
+    {"Range", kPlaces | kVeh, false, kRange},
+    {"RangeRate", kPlaces | kVeh, false, kRange},
+    {"SunElevationAngle", kPlaces, false, kAngleRange},
+    {"SunExclusion", kPlaces, false, kAngle},
+    {"ThirdBodyObstruction", kPlaces, false, kBody},
+    {"Altitude", kPlaces, false, kRange},
+    {"GSD", kTgt, false, kRange},
+    {"ImageQuality", kTgt, false, kRange},
+    {"LineOfSight", kAt, false, kNone},
+    {"ElevationAngle", kAt, false, kAngle},
+    {"LineOfSight", kVeh, false, kNone},
+    {"AngularRate", kVeh, false, kAngleRange},
+    {"ApparentTime", kVeh, false, kRange},
+    {"AzimuthAngle", kVeh, false, kAngleRange},
+    {"ElevationAngle", kVeh, false, kAngleRange},
+    {"Latitude", kVeh, false, kAngleRange},
+    {"Lighting", kVeh, false, kLighting},
+    {"LocalTime", kVeh, false, kRange},
+    {"LunarElevationAngle", kVeh, false, kAngleRange},
+    {"LunarExclusion", kVeh, false, kAngle},
+    {"SunElevationAngle", kVeh, false, kAngleRange},
+    {"SunGroundElevAngle", kVeh, false, kAngleRange},
+    {"SunExclusion", kVeh, false, kAngle},
+    {"ThirdBodyObstruction", kVeh, false, kBody},
+    {"TimeSlipRange", kVeh, false, kOwn},
+    {"CrossRange", kVeh, false, kRange},
+    {"InTrackRange", kVeh, false, kRange},
+    {"SquintAngle", kVeh, false, kAngleRange},
+    {"Altitude", kFlying, false, kRange},
+    {"Background", kSpace, false, kOwn},
     // the aircraft has no beta angle: it follows the vehicles' own catalogue
-    {"BetaAngle", kSpace, false},
-    {"ExclusionZone", kFlying, false},
-    {"GrazingAngle", kFlying, false},
-    {"GrazingAlt", kFlying, false},
-    {"GroundElevAngle", kFlying, false},
-    {"GroundTrack", kSpace, false},
-    {"FieldOfView", kSn, false},
-    {"AtFieldOfView", kSn, false},
-    {"GSD", kSn, false},
-    {"HorizonCrossing", kSn, false},
-    {"ImageQuality", kSn, true},
-    {"LunarExclusion", kSn, false},
-    {"SunExclusion", kSn, false},
-    {"SnAzElMask", kSn, false},
-    {"LineOfSight", kPl, false},
-    {"LineOfSight", kSt, false},
-    {"RdrXmtTgtAccess", kRdr, false},
-    {"RdrXmtRdrAccess", kRdr, false},
-    {"RadarAccess", kRdr, false},
-    {"BistaticAngle", kRdr, false},
-    {"SrchTrkSinglePulseSNR", kRdr, false},
-    {"SrchTrkIntegratedSNR", kRdr, false},
-    {"SrchTrkIntegratedPulses", kRdr, false},
-    {"SrchTrkIntegrationTime", kRdr, false},
-    {"SrchTrkDwellTime", kRdr, false},
-    {"SrchTrkMLCFilter", kRdr, false},
-    {"SrchTrkSLCFilter", kRdr, false},
-    {"SrchTrkClearDoppler", kRdr, false},
-    {"SrchTrkUnambigRange", kRdr, false},
-    {"SrchTrkUnambigDoppler", kRdr, false},
-    {"RefractedElevation", kRdr, false},
-    {"RefractedXmtrElevation", kRdr, false},
-    {"RefractedLineOfSight", kRdr, false},
-    {"RefractedXmtrLineOfSight", kRdr, false},
-    {"SarSNR", kRdr, false},
-    {"SarCNR", kRdr, false},
-    {"SarSCR", kRdr, false},
-    {"SarSigN", kRdr, false},
-    {"SarPTCR", kRdr, false},
-    {"SarIntTime", kRdr, false},
-    {"SarAzRes", kRdr, false},
-    {"SarAreaRate", kRdr, false},
-    {"Frequency", kRcv, false},
-    {"Doppler", kRcv, false},
-    {"RcvdIsoPwr", kRcv, false},
-    {"FluxDensity", kRcv, false},
-    {"C/No", kRcv, false},
-    {"C/N", kRcv, false},
-    {"Eb/No", kRcv, false},
-    {"BitErrorRate", kRcv, false},
-    {"Null", kXmt, false},
+    {"BetaAngle", kSpace, false, kAngleRange},
+    {"ExclusionZone", kFlying, false, kOwn},
+    {"GrazingAngle", kFlying, false, kAngleRange},
+    {"GrazingAlt", kFlying, false, kRange},
+    {"GroundElevAngle", kFlying, false, kAngleRange},
+    {"GroundTrack", kSpace, false, kOwn},
+    {"FieldOfView", kSn, false, kNone},
+    {"AtFieldOfView", kSn, false, kNone},
+    {"GSD", kSn, false, kRange},
+    {"HorizonCrossing", kSn, false, kNone},
+    {"ImageQuality", kSn, true, kRange},
+    {"LunarExclusion", kSn, false, kAngle},
+    {"SunExclusion", kSn, false, kAngle},
+    {"SnAzElMask", kSn, false, kNone},
+    {"LineOfSight", kPl, false, kNone},
+    {"LineOfSight", kSt, false, kNone},
+    {"RdrXmtTgtAccess", kRdr, false, kNone},
+    {"RdrXmtRdrAccess", kRdr, false, kNone},
+    {"RadarAccess", kRdr, false, kNone},
+    {"BistaticAngle", kRdr, false, kAngleRange},
+    {"SrchTrkSinglePulseSNR", kRdr, false, kRange},
+    {"SrchTrkIntegratedSNR", kRdr, false, kRange},
+    {"SrchTrkIntegratedPulses", kRdr, false, kRange},
+    {"SrchTrkIntegrationTime", kRdr, false, kRange},
+    {"SrchTrkDwellTime", kRdr, false, kRange},
+    {"SrchTrkMLCFilter", kRdr, false, kNone},
+    {"SrchTrkSLCFilter", kRdr, false, kNone},
+    {"SrchTrkClearDoppler", kRdr, false, kNone},
+    {"SrchTrkUnambigRange", kRdr, false, kNone},
+    {"SrchTrkUnambigDoppler", kRdr, false, kNone},
+    {"RefractedElevation", kRdr, false, kRange},
+    {"RefractedXmtrElevation", kRdr, false, kRange},
+    {"RefractedLineOfSight", kRdr, false, kNone},
+    {"RefractedXmtrLineOfSight", kRdr, false, kNone},
+    {"SarSNR", kRdr, false, kRange},
+    {"SarCNR", kRdr, false, kRange},
+    {"SarSCR", kRdr, false, kRange},
+    {"SarSigN", kRdr, false, kRange},
+    {"SarPTCR", kRdr, false, kRange},
+    {"SarIntTime", kRdr, false, kRange},
+    {"SarAzRes", kRdr, false, kRange},
+    {"SarAreaRate", kRdr, false, kRange},
+    {"Frequency", kRcv, false, kRange},
+    {"Doppler", kRcv, false, kRange},
+    {"RcvdIsoPwr", kRcv, false, kRange},
+    {"FluxDensity", kRcv, false, kRange},
+    {"C/No", kRcv, false, kRange},
+    {"C/N", kRcv, false, kRange},
+    {"Eb/No", kRcv, false, kRange},
+    {"BitErrorRate", kRcv, false, kRange},
+    {"Null", kXmt, false, kNone},
 };
 
 uint32_t BitOf(const char* cls) {
@@ -152,8 +156,6 @@ uint32_t BitOf(const char* cls) {
   return 0;
 }
 
-// The value forms of the limits.
-enum Form { kNone, kRange, kAngleRange, kAngle, kBody, kIntervals };
 
 struct CommonRow {
   const char* name;
@@ -187,14 +189,7 @@ const CommonRow kCommon[] = {
     {"ThirdBodyObstruction", kVeh, QoIvThirdBodyEval, nullptr, 2, 3, kBody, 5, 0.34, 1, 0, 1, 'H'},
 };
 
-struct FormFns {
-  QoTIvReadFn reader;
-  QoTIvPrintFn printer;
-  QoTIvValueCopyFn copy;
-  QoTIvValueFreeFn free;
-};
-
-FormFns FnsOf(Form f) {
+QoTIvValueForms FnsOf(Form f) {
   switch (f) {
     case kRange: return {QoIvReadRange, QoIvPrintRange, QoIvCopyRange, nullptr};
     case kAngleRange: return {QoIvReadAngleRange, QoIvPrintAngleRange, QoIvCopyRange, nullptr};
@@ -202,7 +197,9 @@ FormFns FnsOf(Form f) {
     // a body is the registered one: copies share it and nothing frees it
     case kBody: return {QoIvReadBody, QoIvPrintBody, QoIvCopyBody, QoIvFreeNothing};
     case kIntervals: return {QoIvReadIntervals, QoIvPrintIntervals, QoIvCopyIntervals, QoIvFreeIntervals};
-    case kNone: break;
+    case kLighting: return {QoIvReadLighting, QoIvPrintLighting, QoIvCopyInt, nullptr};
+    case kNone:
+    case kOwn: break;
   }
   return {nullptr, nullptr, nullptr, nullptr};
 }
@@ -230,6 +227,13 @@ const std::vector<std::string>& QoIvCatalogueClasses() {
   return names;
 }
 
+QoTIvValueForms QoIvCatalogueForms(const char* cls, const char* name) {
+  const uint32_t bit = BitOf(cls);
+  for (const NameRow& r : kNames)
+    if ((r.classes & bit) && name && std::strcmp(r.name, name) == 0) return FnsOf(r.form);
+  return {nullptr, nullptr, nullptr, nullptr};
+}
+
 int32_t QoIvRegisterCommonTypes(QoTIvClassSetFn sets, QoTIvClassBuiltFn built, QoErr& err) {
   err = 0;
   int32_t count = 0;
@@ -241,7 +245,7 @@ int32_t QoIvRegisterCommonTypes(QoTIvClassSetFn sets, QoTIvClassBuiltFn built, Q
       QoTIvEvaluator ev{};
       if (r.sampled) ev.sampled = r.sampled;
       else ev.interval = r.interval;
-      const FormFns f = FnsOf(r.form);
+      const QoTIvValueForms f = FnsOf(r.form);
       QoErr e = 0;
       QoIvRegisterConstraintType(r.name, cls, ev, r.kind, r.dimension, nullptr, nullptr, f.reader,
                                  f.printer, f.copy, f.free, r.priority, r.step, r.keepBoth,

@@ -6,6 +6,7 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "objects/access/QoIvConstraintReg.h"
 
 // The class-name set a type offers itself for, by the catalogue's letter ('A' .. 'M', or
 // '-' for the empty set); null when the caller has none.
@@ -20,6 +21,17 @@ int32_t QoIvCatalogueCount(bool imageQuality);
 std::vector<std::string> QoIvCatalogueNames(const char* className, bool imageQuality);
 // The classes the catalogue names, in registration order.
 const std::vector<std::string>& QoIvCatalogueClasses();
+
+// The reader, printer, copy and free functions of a limit's value form.
+struct QoTIvValueForms {
+  QoTIvReadFn reader;
+  QoTIvPrintFn printer;
+  QoTIvValueCopyFn copy;
+  QoTIvValueFreeFn free;
+};
+// The value form the catalogue gives the class's type of that name; all null for a type
+// without a value, or one whose form is its own class's.
+QoTIvValueForms QoIvCatalogueForms(const char* className, const char* name);
 
 // Registers the types with common evaluators for every class of the build that carries them;
 // answers how many were registered. The first failing registration's status is kept.
