@@ -167,6 +167,26 @@ TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
   ASSERT_NE(ivs, nullptr);
   EXPECT_EQ(ivs->valueFree, &QoIvFreeIntervals);
   EXPECT_EQ(ivs->priority, 10);
+  // every type reads, prints, copies and frees its limits in the catalogue's value form
+  const struct {
+    const char* cls;
+    const char* name;
+    QoTIvReadFn reader;
+    QoTIvValueCopyFn copy;
+  } forms[] = {{"Facility", "ElevationAngle", QoIvReadAngleRange, QoIvCopyRange},
+               {"Target", "Lighting", QoIvReadLighting, QoIvCopyInt},
+               {"Facility", "GeoExclusion", QoIvReadAngle, QoIvCopyDouble},
+               {"Target", "LocalTime", QoIvReadRange, QoIvCopyRange},
+               {"AreaTarget", "ElevationAngle", QoIvReadAngle, QoIvCopyDouble},
+               {"Facility", "LineOfSight", nullptr, nullptr},
+               {"Star", "LineOfSight", nullptr, nullptr}};
+  for (const auto& f : forms) {
+    const QoTIvConstraintType* t = QoIvFindConstraintType(f.cls, f.name);
+    ASSERT_NE(t, nullptr) << f.cls << " " << f.name;
+    EXPECT_EQ(t->reader, f.reader) << f.cls << " " << f.name;
+    EXPECT_EQ(t->valueCopy, f.copy) << f.cls << " " << f.name;
+    EXPECT_EQ(t->printer != nullptr, f.reader != nullptr) << f.cls << " " << f.name;
+  }
   // the note counts what is registered and names what is not
   int32_t total = 0;
   for (const std::string& cls : QoIvCatalogueClasses()) total += static_cast<int32_t>(Registered(cls.c_str()).size());
