@@ -180,3 +180,46 @@ TEST_F(Bodies, AnIntervalPastThePartialTablesGivesNoAccess) {
 
 }  // namespace
 }  // namespace ivtest
+
+namespace ivtest {
+namespace {
+
+class Registry : public AccessTree {};
+
+TEST_F(Registry, StepsAreClampedClassesMadeAndAllFreed) {
+  QoErr err = 0;
+  QoTList* all = Classes({"Facility"});
+  const struct {
+    const char* name;
+    double step, stored;
+  } steps[] = {{"Fine", 0.0005, 0.001}, {"Coarse", 0.6, 0.51}, {"Edge", 0.51, 0.51}, {"Mid", 0.2, 0.2}};
+  for (const auto& s : steps) {
+    QoIvRegisterConstraintType(s.name, "NewClass", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, 1, s.step, 1, 0, nullptr, 1, all, err);
+    ASSERT_EQ(err, 0u);
+    const QoTIvConstraintType* t = QoIvFindConstraintType("NewClass", s.name);
+    ASSERT_NE(t, nullptr) << s.name;
+    EXPECT_DOUBLE_EQ(t->step, s.stored) << s.name;
+  }
+  // a second record of one name is kept beside the first; the list stays sorted by name
+  QoIvRegisterConstraintType("Mid", "NewClass", Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, 2, 0.3, 1, 0, nullptr, 1, all, err);
+  QoTList* types = QoIvConstraintTypesOf("NewClass");
+  ASSERT_NE(types, nullptr);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < types->count; ++i)
+    names.emplace_back(static_cast<const QoTIvConstraintType*>(types->entries[i])->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Coarse", "Edge", "Fine", "Mid", "Mid"}));
+  // no class name: refused and posted, nothing registered
+  QoIvRegisterConstraintType("Lost", nullptr, Sampled(QoIvRangeEval), 3, 0, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, 1, 0.3, 1, 0, nullptr, 1, all, err);
+  EXPECT_EQ(err, QO_IV_ERR_NULL_ARG);
+  EXPECT_TRUE(PostedCode(QO_IV_ERR_NULL_ARG));
+  // after teardown nothing is found
+  QoIvFreeConstraintTypes(err);
+  EXPECT_EQ(QoIvConstraintTypesOf("NewClass"), nullptr);
+  EXPECT_EQ(QoIvFindConstraintType("Facility", "Range"), nullptr);
+}
+
+}  // namespace
+}  // namespace ivtest
