@@ -43,12 +43,6 @@ void MatVec(const double* m, const double* v, double* o) {
   const double z = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
   o[0] = x, o[1] = y, o[2] = z;
 }
-void MatTVec(const double* m, const double* v, double* o) {
-  const double x = m[0] * v[0] + m[3] * v[1] + m[6] * v[2];
-  const double y = m[1] * v[0] + m[4] * v[1] + m[7] * v[2];
-  const double z = m[2] * v[0] + m[5] * v[1] + m[8] * v[2];
-  o[0] = x, o[1] = y, o[2] = z;
-}
 
 // align(A to a; B to b): a turned onto A, then about A until b lies in the plane of A and B.
 void Align(const double* A, const double* a, const double* B, const double* b, QoTAsQuat* q) {
