@@ -927,3 +927,79 @@ TEST_F(Attitude, TorqueFileDropsRepeatedTimesAndChecksItsCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Attitude, DataFileNamesAreNotCutAndTheTableTravelsWithTheSave) {
+  // a directory longer than any fixed buffer (outside the save folder), then the file name
+  pyxtest::TempFolder other;
+  const std::string dir = other.path() + "/" + std::string(300, 'd');
+  const std::string block = "  BEGIN DataFile\n    Directory " + dir + "\n    FileName far.a\n    Format 2\n"
+                            "    Epoch 1 Jul 2007 12:01:00.000\n  END DataFile\nEND Attitude\n";
+  Write(File("df.txt"), block);
+  QoTVehicle* v = Sat("df");
+  QoVeSetLoadContext(PathOf("Satellite", "df").c_str(), tmp_.path().c_str(), 40);
+  FILE* f = std::fopen(File("df.txt").c_str(), "r");
+  QoErr e = 0;
+  QoVeLoadAttitude(f, reinterpret_cast<QoWord>(v), e);
+  std::fclose(f);
+  auto* df = static_cast<QoTVeAttDataFile*>(v->attitude.dataFile);
+  ASSERT_TRUE(df);
+  EXPECT_EQ(std::string(df->fileName), dir + "/far.a");
+  EXPECT_EQ(df->format, 2);
+  EXPECT_NEAR(df->epochOffset, 60, 1e-6);
+  // the file lies outside the save folder: the sub-block names its last component and the
+  // table is exported beside the vehicle file
+  Table(v, {0, 10}, {{0, 0, 0, 1}, {0, 0, 1, 0}}, 0);
+  QoTDbSaveRequest req{PathOf("Satellite", "df").c_str(), tmp_.path().c_str(), 0, 0, 0, 0};
+  f = std::fopen(File("out.txt").c_str(), "w");
+  QoVeSaveAttDataFile(f, PathOf("Satellite", "df").c_str(), v, &req, e);
+  std::fclose(f);
+  const std::string text = Slurp(File("out.txt"));
+  EXPECT_NE(text.find("FileName    far.a\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Use         1\n"), std::string::npos);
+  const std::string exported = Slurp(File("far.a"));
+  EXPECT_NE(exported.find("NumberOfAttitudePoints\t\t2"), std::string::npos) << exported;
+  // a file kept in the save folder is neither written nor exported again
+  QoErr te = 0;
+  QoMMemFree(df->fileName, te);
+  df->fileName = QoDbNewText(File("far.a"), te);
+  df->inSaveDir = 1;
+  f = std::fopen(File("out2.txt").c_str(), "w");
+  QoVeSaveAttDataFile(f, PathOf("Satellite", "df").c_str(), v, &req, e);
+  std::fclose(f);
+  EXPECT_EQ(Slurp(File("out2.txt")), "");
+}
+
+TEST_F(Targeting, LoadPostProcessingResolvesAssignedTargets) {
+  QoTVehicle* v = Sat("lpp");
+  MakeTarget("t1", 7.0e6, 3.0e6, 1.0e6);
+  AccessPlan()[PathOf("Ship", "t1")] = {{100, 200}};
+  const std::string block =
+      "  BEGIN AssignedTargets\n    Ship/t1\n    Ship/gone\n  END AssignedTargets\n"
+      "  BEGIN TargetSchedule\n    Ship/t1 07182.5 07182.6\n  END TargetSchedule\nEND Attitude\n";
+  Write(File("lpp.txt"), block);
+  QoVeSetLoadContext(PathOf("Satellite", "lpp").c_str(), tmp_.path().c_str(), 40);
+  FILE* f = std::fopen(File("lpp.txt").c_str(), "r");
+  QoErr e = 0;
+  QoVeLoadAttitude(f, reinterpret_cast<QoWord>(v), e);
+  std::fclose(f);
+  auto* tg = static_cast<QoTVeTargeting*>(v->attitude.targeting);
+  ASSERT_TRUE(tg);
+  ASSERT_EQ(QoUtListNumEntries(tg->assignedTargets, e), 2);
+  ExecFirst(PathOf("Satellite", "lpp").c_str(), QO_LOCAL, "LOADPP", 0, e);
+  ASSERT_EQ(QoUtListNumEntries(tg->assignedTargets, e), 1);
+  auto* r = static_cast<QoTVeTargetRef*>(QoUtListGetNthEntry(1, tg->assignedTargets, e));
+  EXPECT_EQ(r->instance, reinterpret_cast<void*>(QoUtGetInstData(PathOf("Ship", "t1").c_str(), e)));
+  EXPECT_EQ(QoUtListNumEntries(tg->targetIntervals, e), 1);  // AssignTarget was sent
+  EXPECT_TRUE(pyxtest::Posted("Pointing target Ship/gone not loaded."));
+  auto* s = static_cast<QoTVeSchedEntry*>(QoUtListGetNthEntry(1, tg->schedule, e));
+  EXPECT_TRUE(static_cast<QoTVeTargetRef*>(s->extra)->instance);
+  // saving writes the targets back relative to the scenario
+  ASSERT_EQ(Save("Satellite", "lpp"), 0u);
+  const std::string text = Slurp(File("lpp.sa"));
+  EXPECT_NE(text.find("BEGIN AssignedTargets\n        Ship/t1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("        Ship/t1  07182.5"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -62,11 +62,18 @@ void ReadAzimuth(FILE* f, QoTVehicle* veh, int32_t type, const char* key) {
   veh->attitude.params = az;
   veh->attitude.type = type;
   std::string w;
+  bool azimuthRead = false;
   while (Word(f, w)) {
     const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, key)) return;
-    if (u == "AZIMUTH" && az) SetAzimuth(az, ReadNumber(f, az->azimuth / kDeg));
+    if (EndOf(f, u, key)) break;
+    if (u == "AZIMUTH" && az) {
+      SetAzimuth(az, ReadNumber(f, az->azimuth / kDeg));
+      azimuthRead = true;
+    }
   }
+  // ECFVVLH's azimuth is optional: a block without one (as a vehicle without parameters
+  // writes it) reads back without parameters, so that a load and save leave the file as it was
+  if (type == ECFVVLH && !azimuthRead) QoVeAttParamsFree(veh);
 }
 
 void ReadSpin(FILE* f, QoTVehicle* veh, int32_t type, const char* key, double epoch) {
@@ -488,7 +495,12 @@ QoWord QoVeLoadAttitude(FILE* f, QoWord data, QoErr& err) {
       if (row->kind == 0) ReadAzimuth(f, veh, row->code, row->keyword);
       else if (row->kind == 1) ReadSpin(f, veh, row->code, row->keyword, sc);
       else if (row->kind == 2) ReadFixed(f, veh, row->code, row->keyword);
-      else att.type = DEADRECKONATT;
+      else {
+        // the law borrows the path's data from its first evaluation on: an owned record
+        // left here would never be freed
+        QoVeAttParamsFree(veh);
+        att.type = DEADRECKONATT;
+      }
       continue;
     }
     if (u == "ASSIGNEDTARGETS") ReadAssignedTargets(f, veh);
