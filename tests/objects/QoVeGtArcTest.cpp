@@ -82,6 +82,17 @@ class GtArcRow : public VehicleTree {
     for (const std::string& l : Log()) n += l.rfind("RecalcDisplayTm", 0) == 0;
     return n;
   }
+  // A CubicSpline route record without waypoints, its first waypoint's time in t0.
+  static QoTVeArc* SplineRoute(double granularityDeg, double& t0) {
+    auto* r = new QoTVeArc();
+    r->method = QO_AS_ROUTE_CUBIC_SPLINE;
+    r->arcGranularity = granularityDeg * kDeg;
+    r->timeOfFirstWaypoint = "1 Jul 2007 12:00:00.000";
+    r->hasTimeText = true;
+    QoErr err = 0;
+    t0 = QoVeDateToEpSec(r->timeOfFirstWaypoint, err);
+    return r;
+  }
   // The record propagation runs: the path's propagator data.
   static QoTVeArc* Current(QoTVehicle* v) { return static_cast<QoTVeArc*>(v->path.propData); }
   QoTAsCentBody* ball_ = nullptr;
@@ -283,13 +294,9 @@ TEST_F(GtArcRow, CubicSplineRunsTheMonotoneCurveThroughTheTimes) {
     const double f = t / 10.0 - double(i);
     return tab[i] + f * (tab[i + 1] - tab[i]);
   };
-  auto* r = new QoTVeArc();
-  r->method = QO_AS_ROUTE_CUBIC_SPLINE;
-  r->arcGranularity = 0.1 * kDeg;
+  double t0 = 0;
+  QoTVeArc* r = SplineRoute(0.1, t0);
   QoErr err = 0;
-  r->timeOfFirstWaypoint = "1 Jul 2007 12:00:00.000";
-  r->hasTimeText = true;
-  const double t0 = QoVeDateToEpSec(r->timeOfFirstWaypoint, err);
   const double given[4] = {0, 4000, 6000, 7000};
   const double pts[4][2] = {{10, 20}, {12, 25}, {15, 22}, {15.5, 21}};
   for (int k = 0; k < 4; ++k) r->waypoints.push_back(Wp(t0 + given[k], pts[k][0], pts[k][1], 1.0));
@@ -326,13 +333,9 @@ TEST_F(GtArcRow, CubicSplineRunsTheMonotoneCurveThroughTheTimes) {
 
 // A spline route cannot cover a leg in no time.
 TEST_F(GtArcRow, CubicSplineRefusesALegWithoutTime) {
-  auto* r = new QoTVeArc();
-  r->method = QO_AS_ROUTE_CUBIC_SPLINE;
-  r->arcGranularity = 0.5 * kDeg;
+  double t0 = 0;
+  QoTVeArc* r = SplineRoute(0.5, t0);
   QoErr err = 0;
-  r->timeOfFirstWaypoint = "1 Jul 2007 12:00:00.000";
-  r->hasTimeText = true;
-  const double t0 = QoVeDateToEpSec(r->timeOfFirstWaypoint, err);
   r->waypoints = {Wp(t0, 10, 20, 1), Wp(t0 + 100, 11, 20, 1), Wp(t0 + 100, 12, 20, 1)};
   r->numWaypoints = 3;
   QoTVehicle* veh = Route("nospline", r);

@@ -63,9 +63,11 @@ QoWord QoVeAvailableTimes(const char*, QoWord data, QoWord, QoErr& err) {
   QoTVePath& p = ve->path;
   if (p.kind == QO_VE_PATH_DEADRECKON)
     return reinterpret_cast<QoWord>(QoVeDeadReckonAvailTimes(&p, ve, nullptr, err));
+  // Without points there is no answer, so that the search falls back to the scenario's
+  // interval and reports the missing states rather than finding nothing.
+  if (p.kind != QO_VE_PATH_LONGTERM && (!p.ephem.times || p.ephem.count < 1)) return 0;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
-  if (!out || p.kind == QO_VE_PATH_LONGTERM || !p.ephem.times || p.ephem.count < 1)
-    return reinterpret_cast<QoWord>(out);
+  if (!out || p.kind == QO_VE_PATH_LONGTERM) return reinterpret_cast<QoWord>(out);
   if (auto* iv = QoMMemNew<QoTUtInterval>(err)) {
     iv->start = p.ephem.times[0];
     iv->stop = p.ephem.times[p.ephem.count - 1];
