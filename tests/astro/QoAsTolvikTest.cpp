@@ -291,7 +291,7 @@ Drifts RunDrifts(QoTAsCentBody* cb, QoTTolvikRun& run, const double* set,
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(out.count, 31);
   if (err || out.count != 31 || ref.size() != 31) return d;
-  double p0[6], r0[6];
+  double p0[6] = {}, r0[6] = {};
   auto drift = [](const double* m, const double* m0) {
     std::array<double, 6> x = {m[0] - m0[0], m[1] - m0[1], m[2] - m0[2], m[3] - m0[3], m[4] - m0[4],
                                (m[3] + m[4] + m[5]) - (m0[3] + m0[4] + m0[5])};
