@@ -306,8 +306,13 @@ TEST_F(ArcRoute, BadArguments) {
   QoAsArcBuildRoute(cb_, wps_.data(), 1, 0, &r.t, &r.p, &r.v, 0.1, 0, &r.n, err);
   EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_NULL_ARG));
   wps_ = {Wp(0, 0, 0, 10), Wp(0, 1, 0, 10)};
-  QoAsArcBuildRoute(cb_, wps_.data(), 2, 3, &r.t, &r.p, &r.v, 0.1, 0, &r.n, err);
+  QoAsArcBuildRoute(cb_, wps_.data(), 2, 4, &r.t, &r.p, &r.v, 0.1, 0, &r.n, err);
   EXPECT_EQ(err, QO_AS_ERR_ROUTE_METHOD);
+  EXPECT_EQ(r.n, 0);
+  // the spline method keeps the times: a leg of 1 degree in no time cannot be run
+  QoAsArcBuildRoute(cb_, wps_.data(), 2, QO_AS_ROUTE_CUBIC_SPLINE, &r.t, &r.p, &r.v, 0.1, 0, &r.n,
+                    err);
+  EXPECT_EQ(err, QO_AS_ERR_ROUTE_STEP);
   EXPECT_EQ(r.n, 0);
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "QoAsEarthTestSupport.h"
@@ -189,6 +191,33 @@ TEST_F(BodyTest, EarthGravityAndEphemerisFallbacks) {
   EXPECT_EQ(w[2], 7.2921151467e-5);
   EarthEphemeris(earth, 0, nullptr, nullptr, err);
   EXPECT_EQ(err, QO_AS_ERR_NULL_OUT);
+}
+
+// Without the ephemeris file the analytic Sun stands in for it, so it must come in the file's
+// J2000 axes: against ERFA's heliocentric Earth from 1962 to 2050 (away from 2000 the axes of
+// date differ from J2000 by up to 0.7 degree of precession).
+TEST_F(BodyTest, AnalyticSunIsInTheFilesAxes) {
+  QoErr err;
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  ASSERT_EQ(QoAsJplIsOpen(), 0);
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/erfa_ephemeris.txt");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    double tt, r[3];
+    std::string body;
+    if (line[0] == '#' || !(s >> tt >> body >> r[0] >> r[1] >> r[2]) || body != "EarthSun") continue;
+    double pos[3];
+    QoAsCbRelEphemeris(earth, QoUtDateJEDToEpSec(tt, err), pos, nullptr, err);
+    const double c = (pos[0] * r[0] + pos[1] * r[1] + pos[2] * r[2]) /
+                     (std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]) *
+                      std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]));
+    // the formula's own error (a hundredth of a degree) and the aberration it holds
+    EXPECT_LT(std::acos(std::min(1.0, c)) * 57.29577951308232, 0.015) << std::fixed << tt;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 19);
 }
 
 TEST_F(BodyTest, EarthCoordinateConversions) {

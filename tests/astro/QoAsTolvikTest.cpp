@@ -2,10 +2,14 @@
 // integration of the osculating motion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -241,6 +245,181 @@ TEST(Tolvik, J2DriftsMatchADirectIntegration) {
   EXPECT_NEAR(dNode, nodeRate - 2 * kPi * std::round((nodeRate - dNode) * span / (2 * kPi)) / span,
               bound * std::fabs(nodeRate));
   EXPECT_NEAR(dPeri, periRate, bound * std::fabs(periRate));
+  Free(run);
+}
+
+// ---------------------------------------------------------------- end to end
+
+// tests/data/astro/tolvik_end_to_end.txt (tools/make_tolvik_end_to_end.py): 30 days of the
+// osculating motion integrated with scipy's DOP853 under the zonal field, the Sun and the
+// Moon on the predictor's polynomials, and drag (LEO) or the sectorial C22, S22 (GEO).
+constexpr double kRefStartJd = 2454282.5;
+constexpr double kC22 = 1.5745e-6, kS22 = -0.90387e-6;
+
+std::vector<std::array<double, 6>> Reference(const std::string& which) {
+  std::ifstream in(PYX_TEST_DATA_DIR "/astro/tolvik_end_to_end.txt");
+  std::vector<std::array<double, 6>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string name;
+    int day;
+    std::array<double, 6> el;
+    s >> name >> day;
+    for (double& v : el) s >> v;
+    if (s && name == which) rows.push_back(el);
+  }
+  return rows;
+}
+
+// The drifts since the first day of the predictor's mean elements and of the reference's,
+// both taken to mean elements by the same conversion: per day, a (m), e, i, node, perigee and
+// mean longitude (rad), for the predictor (pred) and the reference (ref).
+struct Drifts {
+  std::vector<std::array<double, 6>> pred, ref;
+};
+
+Drifts RunDrifts(QoTAsCentBody* cb, QoTTolvikRun& run, const double* set,
+                 const std::vector<std::array<double, 6>>& ref) {
+  Drifts d;
+  QoErr err;
+  const double t0 = QoUtDateJDToEpSec(kRefStartJd, err);
+  Out out(31, 86400.0);
+  for (int32_t k = 0; k < 31; ++k) out.times[k] += t0;
+  QoAsTolvikPropagate(cb, &run, set, &out.times, &out.count, &out.pos, &out.vel, 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(out.count, 31);
+  if (err || out.count != 31 || ref.size() != 31) return d;
+  double p0[6] = {}, r0[6] = {};
+  auto drift = [](const double* m, const double* m0) {
+    std::array<double, 6> x = {m[0] - m0[0], m[1] - m0[1], m[2] - m0[2], m[3] - m0[3], m[4] - m0[4],
+                               (m[3] + m[4] + m[5]) - (m0[3] + m0[4] + m0[5])};
+    for (int i = 3; i < 6; ++i) x[i] = std::remainder(x[i], 2 * kPi);
+    return x;
+  };
+  for (int32_t k = 0; k < 31; ++k) {
+    double mp[6], mr[6], state[6];
+    QoAsTolvikMeanElements(cb, out.pos + 3 * k, out.vel + 3 * k, t0, out.times[k], mp, err);
+    EXPECT_EQ(err, 0u);
+    Cartesian(cb, ref[k].data(), t0, out.times[k], state);
+    QoAsTolvikMeanElements(cb, state, state + 3, t0, out.times[k], mr, err);
+    EXPECT_EQ(err, 0u);
+    if (k == 0) {
+      std::copy(mp, mp + 6, p0);
+      std::copy(mr, mr + 6, r0);
+    }
+    d.pred.push_back(drift(mp, p0));
+    d.ref.push_back(drift(mr, r0));
+  }
+  return d;
+}
+
+// Least-squares polynomial coefficients (degree 1 or 2) of one element's drift over the days.
+std::vector<double> Fit(const std::vector<std::array<double, 6>>& rows, int element, int degree) {
+  const int n = degree + 1;
+  double A[3][4] = {};
+  for (size_t k = 0; k < rows.size(); ++k) {
+    double p[3] = {1.0, double(k), double(k) * double(k)};
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) A[r][c] += p[r] * p[c];
+      A[r][n] += p[r] * rows[k][element];
+    }
+  }
+  for (int c = 0; c < n; ++c)
+    for (int r = c + 1; r < n; ++r) {
+      const double f = A[r][c] / A[c][c];
+      for (int j = c; j <= n; ++j) A[r][j] -= f * A[c][j];
+    }
+  std::vector<double> x(n);
+  for (int r = n - 1; r >= 0; --r) {
+    double v = A[r][n];
+    for (int c = r + 1; c < n; ++c) v -= A[r][c] * x[c];
+    x[r] = v / A[r][r];
+  }
+  return x;
+}
+
+TEST(Tolvik, LeoWithSunMoonAndDragFollowsADirectIntegration) {
+  const auto ref = Reference("LEO");
+  ASSERT_EQ(ref.size(), 31u);
+  Earth earth;
+  QoTTolvikRun run = Record(earth.cb, kRefStartJd, 4);
+  run.UseSunGravity = run.UseMoonGravity = 1;
+  run.DragMode = 1;
+  run.DensityModel = 0;
+  const double set[6] = {6928137.0, 0.01, 0.9, 0.4, 1.2, 0.3};
+  const Drifts d = RunDrifts(earth.cb, run, set, ref);
+  ASSERT_EQ(d.pred.size(), 31u);
+  std::array<double, 6> gap{};
+  for (size_t k = 0; k < 31; ++k)
+    for (int i = 0; i < 6; ++i) gap[i] = std::max(gap[i], std::fabs(d.pred[k][i] - d.ref[k][i]));
+  // Over 30 days drag takes about 1 km off a, J2 turns the node by about 130 degrees and
+  // the perigee by about 100. The averaged theory is first order: its rates miss terms of
+  // relative size J2 (R/p)^2 (1e-3, a tenth of a degree of node here), its mean elements
+  // carry the second-order short-period terms (J2^2 a, some metres), and its drag follows
+  // the J2-corrected mean radius (1.7 % of the decay). The bounds are a few times what is
+  // seen (17 m, 4e-6, 3e-7, 2e-3, 2.4e-3) and below what a missing force gives: without
+  // the Moon i drifts apart by 3e-5 rad, without the Sun by 2e-5, without drag a by 1 km
+  // and e by 7e-5.
+  EXPECT_LT(gap[0], 60.0);    // a, m
+  EXPECT_LT(gap[1], 5e-6);    // e
+  EXPECT_LT(gap[2], 5e-6);    // i
+  EXPECT_LT(gap[3], 3e-3);    // node
+  EXPECT_LT(gap[4], 8e-3);    // perigee
+  Free(run);
+}
+
+TEST(Tolvik, ResonantGeoFollowsADirectIntegration) {
+  const auto ref = Reference("GEO");
+  ASSERT_EQ(ref.size(), 31u);
+  Earth earth;
+  QoErr err;
+  auto* g = QoMMemNew<QoTAsGravModel>(err);
+  g->name = static_cast<char*>(QoMMemAlloc(8, 1, err));
+  std::strcpy(g->name, "Sect");
+  g->zonalDegree = 4;
+  g->tesseralDegree = g->order = 2;
+  g->RefDistance = 6378137.0;
+  g->GM = QoAsCbGetGm(earth.cb, err);
+  g->zonals = static_cast<double*>(QoMMemAlloc(5, sizeof(double), err));
+  const double zon[5] = {1.0, 0.0, 1.08263e-3, 0.0, -1.61e-6};
+  std::copy(zon, zon + 5, g->zonals);
+  g->C = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
+  g->S = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
+  g->C[2] = kC22;
+  g->S[2] = kS22;
+  QoAsCbSetGravModel(earth.cb, g, err);
+  ASSERT_EQ(QoAsCbGravCoef(earth.cb, 0, 2, 2, 0, err), kC22);
+  QoTTolvikRun run = Record(earth.cb, kRefStartJd, 4);
+  run.MaxOrder = 2;
+  run.NP = run.NQ = 1;
+  run.UseSunGravity = run.UseMoonGravity = 1;
+  const double set[6] = {42166300.0, 0.001, 0.05, 0.3, 0.5, 0.0};
+  const Drifts d = RunDrifts(earth.cb, run, set, ref);
+  ASSERT_EQ(d.pred.size(), 31u);
+  // Started 45 degrees from the stable longitude, the sectorial term drives a up by some
+  // 120 m a day and bends the mean longitude by 2.5e-5 rad/day^2; without it both are nil.
+  // The reference's osculating a also swings by a kilometre or two with the Moon's
+  // short-period terms, which the averaged theory leaves out, so the trends are compared:
+  // the curvature of the longitude to a tenth, and the slope of a to a quarter (sampled once
+  // a day, the Moon's semi-diurnal swing aliases into a slow wave that tilts the fitted
+  // slope of the reference by some 20 m/day). The linear drift of the longitude is not
+  // compared: the input set's short-period lunar terms go into the mean a at the epoch (some
+  // hundred metres), a first-order error that shifts the mean motion by 1e-4 rad/day.
+  const double slopeP = Fit(d.pred, 0, 1)[1], slopeR = Fit(d.ref, 0, 1)[1];
+  EXPECT_GT(slopeR, 60.0);
+  EXPECT_NEAR(slopeP, slopeR, 0.25 * slopeR);
+  const double bendP = Fit(d.pred, 5, 2)[2], bendR = Fit(d.ref, 5, 2)[2];
+  EXPECT_GT(std::fabs(bendR), 5e-6);
+  EXPECT_NEAR(bendP, bendR, 0.1 * std::fabs(bendR));
+  // the third bodies on i and the node, and e
+  std::array<double, 6> gap{};
+  for (size_t k = 0; k < 31; ++k)
+    for (int i = 0; i < 6; ++i) gap[i] = std::max(gap[i], std::fabs(d.pred[k][i] - d.ref[k][i]));
+  EXPECT_LT(gap[1], 1e-4);    // e
+  EXPECT_LT(gap[2], 2e-5);    // i
+  EXPECT_LT(gap[3], 5e-4);    // node
   Free(run);
 }
 

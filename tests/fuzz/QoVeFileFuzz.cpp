@@ -15,9 +15,13 @@
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScFile.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeRocket.h"
+#include "objects/vehicles/QoVeTolvik.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
@@ -71,6 +75,10 @@ void Install(const std::string& dir) {
   QoUtDateSetLocalZone("Z", 0, err);
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoVeRegisterOrbitRows(err);
+  QoVeRegisterGtArcRow(err);
+  QoVeRegisterDeadReckonRow(err);
+  QoVeRegisterLaunchRows(err);
+  QoVeRegisterTolvikRow(err);
   a.rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   for (const QoTPropagator& r : QoVePropagatorRows()) QoUtListAddEntry(const_cast<QoTPropagator*>(&r), a.rows, err);
   QoVeRegisterFamily(err);

@@ -156,7 +156,8 @@ TEST_F(ReportTest, LightingAzimuthElevationAgreesWithTheReference) {
     daz -= 360.0 * std::round(daz / 360.0);
     EXPECT_NEAR(daz * std::cos(ref[i].el * kDeg), 0.0, tol) << i;
     EXPECT_NEAR(Value(Row(a, 3), i) / kDeg, ref[i].el, tol) << i;
-    EXPECT_NEAR(Value(Row(a, 4), i) / ref[i].range, 1.0, 1e-5) << i;
+    // the analytic Sun's distance has five figures
+    EXPECT_NEAR(Value(Row(a, 4), i) / ref[i].range, 1.0, QoAsJplIsOpen() ? 1e-5 : 5e-5) << i;
   }
   Free(a);
 }

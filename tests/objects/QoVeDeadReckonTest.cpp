@@ -2,6 +2,7 @@
 // dead-reckoning vehicle's file read and written again.
 #include "objects/VehicleTestTree.h"
 #include "astro/geometry/QoAsDeadReckon.h"
+#include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 
@@ -180,6 +181,71 @@ TEST_F(DeadReckonRow, VehicleFileRoundTrip) {
   EXPECT_EQ(iv->start, 0.5);
   EXPECT_EQ(iv->stop, 30.0);
   QoUtListDestroy(avail, err);
+}
+
+// Grid times before the first report answer 1021, a soft code: the states stand, the path
+// takes its available span and its referrers hear of the new data.
+TEST_F(DeadReckonRow, TimesBeforeTheFirstReportAreSoft) {
+  QoTVehicle* v = Make("Ship", "dr7");
+  Make("Ship", "dr7w");
+  QoErr err = 0;
+  QoUtAddReferrer(PathOf("Ship", "dr7w").c_str(), PathOf("Ship", "dr7").c_str(), 0, err);
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(20, 1)}), 1, err);
+  Log().clear();
+  EXPECT_EQ(Propagate(v, 0, 60), static_cast<QoErr>(QO_AS_ERR_DR_OUTSIDE));
+  ASSERT_EQ(v->path.ephem.count, 7);
+  EXPECT_DOUBLE_EQ(v->path.ephem.positions[3 * 6], 40.0);
+  ASSERT_NE(v->path.ephem.available, nullptr);
+  EXPECT_EQ(v->path.ephem.available->start, 0.0);
+  EXPECT_EQ(v->path.ephem.available->stop, 60.0);
+  int notices = 0;
+  for (const std::string& l : Log()) notices += l.rfind("RecalcDisplayTm", 0) == 0;
+  EXPECT_EQ(notices, 1);
+}
+
+// The vehicle's AvailableTimes: the active spans of a dead-reckoning track; first to last
+// point for other paths; nothing for a long-term prediction.
+TEST_F(DeadReckonRow, VehicleAvailableTimesFollowTheTrack) {
+  QoTVehicle* v = Make("Ship", "dr8");
+  QoErr err = 0;
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon",
+                  Data(10, {Seg(0, 1), Seg(10, 1), Seg(20, 1, 1), Seg(30, 1), Seg(40, 1)}), 1, err);
+  int32_t n = 0;
+  const QoTMethod* table = QoVeAccessStateMethods(&n);
+  const QoTMethod* row = nullptr;
+  for (int32_t k = 0; k < n; ++k)
+    if (std::string(table[k].name) == "AvailableTimes") row = &table[k];
+  ASSERT_NE(row, nullptr);
+  auto ask = [&](QoTVehicle* ve) {
+    std::vector<std::pair<double, double>> out;
+    auto* l = reinterpret_cast<QoTList*>(row->handler("/dr", reinterpret_cast<QoWord>(ve), 0, err));
+    EXPECT_EQ(err, 0u);
+    if (!l) return out;
+    QoErr e = 0;
+    for (int32_t k = 1; k <= QoUtListNumEntries(l, e); ++k) {
+      auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(k, l, e));
+      out.emplace_back(iv->start, iv->stop);
+    }
+    QoUtListDestroy(l, e);
+    return out;
+  };
+  using Spans = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(ask(v), (Spans{{0, 20}, {30, 40}}));
+  QoTVehicle* w = Make("Ship", "dr9");
+  double times[2] = {5, 50}, pos[6] = {}, vel[6] = {};
+  w->path.kind = QO_VE_PATH_ORBIT;
+  w->path.ephem.times = times;
+  w->path.ephem.positions = pos;
+  w->path.ephem.velocities = vel;
+  w->path.ephem.count = 2;
+  EXPECT_EQ(ask(w), (Spans{{5, 50}}));
+  w->path.kind = QO_VE_PATH_LONGTERM;
+  EXPECT_EQ(ask(w), Spans{});
+  w->path.ephem = {};
+  w->path.kind = QO_VE_PATH_ORBIT;
+  // no points: no answer, the search takes the scenario's interval and finds no states
+  EXPECT_EQ(row->handler("/dr", reinterpret_cast<QoWord>(w), 0, err), 0u);
+  EXPECT_EQ(err, 0u);
 }
 
 }  // namespace

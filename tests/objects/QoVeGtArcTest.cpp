@@ -1,6 +1,7 @@
 // The GreatArc row: its block in both waypoint-line forms, the timing methods against leg
 // lengths from an independent geodesic (tests/data/vehicles/gtarc_legs.txt,
 // tools/make_route_reference.py), and what propagation tells the referrers.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -80,6 +81,17 @@ class GtArcRow : public VehicleTree {
     int n = 0;
     for (const std::string& l : Log()) n += l.rfind("RecalcDisplayTm", 0) == 0;
     return n;
+  }
+  // A CubicSpline route record without waypoints, its first waypoint's time in t0.
+  static QoTVeArc* SplineRoute(double granularityDeg, double& t0) {
+    auto* r = new QoTVeArc();
+    r->method = QO_AS_ROUTE_CUBIC_SPLINE;
+    r->arcGranularity = granularityDeg * kDeg;
+    r->timeOfFirstWaypoint = "1 Jul 2007 12:00:00.000";
+    r->hasTimeText = true;
+    QoErr err = 0;
+    t0 = QoVeDateToEpSec(r->timeOfFirstWaypoint, err);
+    return r;
   }
   // The record propagation runs: the path's propagator data.
   static QoTVeArc* Current(QoTVehicle* v) { return static_cast<QoTVeArc*>(v->path.propData); }
@@ -261,6 +273,77 @@ TEST_F(GtArcRow, TimingMethodsFollowTheLegLengths) {
   }
 }
 
+// CubicSpline: the waypoint times are kept and the distance run follows a monotone cubic
+// through them, so the speed is continuous across the waypoints; against scipy's
+// PchipInterpolator of the geodesic leg lengths (tests/data/vehicles/gtarc_spline.txt).
+TEST_F(GtArcRow, CubicSplineRunsTheMonotoneCurveThroughTheTimes) {
+  std::ifstream in(PYX_TEST_DATA_DIR "/vehicles/gtarc_spline.txt");
+  ASSERT_TRUE(in);
+  std::vector<double> run, speed;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    double t, d, v;
+    std::sscanf(line.c_str(), "%lf %lf %lf", &t, &d, &v);
+    run.push_back(d);
+    speed.push_back(v);
+  }
+  ASSERT_EQ(run.size(), 701u);
+  auto at = [](const std::vector<double>& tab, double t) {  // the table is every 10 s
+    const size_t i = std::min<size_t>(tab.size() - 2, static_cast<size_t>(t / 10.0));
+    const double f = t / 10.0 - double(i);
+    return tab[i] + f * (tab[i + 1] - tab[i]);
+  };
+  double t0 = 0;
+  QoTVeArc* r = SplineRoute(0.1, t0);
+  QoErr err = 0;
+  const double given[4] = {0, 4000, 6000, 7000};
+  const double pts[4][2] = {{10, 20}, {12, 25}, {15, 22}, {15.5, 21}};
+  for (int k = 0; k < 4; ++k) r->waypoints.push_back(Wp(t0 + given[k], pts[k][0], pts[k][1], 1.0));
+  r->numWaypoints = 4;
+  QoTVehicle* veh = Route("spline", r);
+  QoVePathPropagate(&veh->path, nullptr, QO_VE_PATH_ROUTE, "GreatArc", err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeArc* done = Current(veh);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(done->waypoints[k].time - t0, given[k], 1e-9) << k;
+    EXPECT_NEAR(done->waypoints[k].speed, at(speed, given[k]), 1e-3) << k;
+  }
+  const QoTVeEphem& ep = veh->path.ephem;
+  ASSERT_GT(ep.count, 60);
+  EXPECT_NEAR(ep.times[ep.count - 1] - t0, 7000.0, 1e-9);
+  double covered = 0.0;
+  for (int32_t k = 0; k < ep.count; ++k) {
+    const double* p = ep.positions + 3 * k;
+    if (k > 0) {
+      const double* q = p - 3;
+      const double c = (p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) /
+                       (std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) *
+                        std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]));
+      covered += 6378137.0 * std::acos(std::min(1.0, c));
+    }
+    const double t = ep.times[k] - t0;
+    ASSERT_GE(t, k ? ep.times[k - 1] - t0 : 0.0) << k;
+    const double* v = ep.velocities + 3 * k;
+    EXPECT_NEAR(covered, at(run, t), 5.0) << "sample " << k << " at " << t;
+    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), at(speed, t), 0.02)
+        << "sample " << k << " at " << t;
+  }
+}
+
+// A spline route cannot cover a leg in no time.
+TEST_F(GtArcRow, CubicSplineRefusesALegWithoutTime) {
+  double t0 = 0;
+  QoTVeArc* r = SplineRoute(0.5, t0);
+  QoErr err = 0;
+  r->waypoints = {Wp(t0, 10, 20, 1), Wp(t0 + 100, 11, 20, 1), Wp(t0 + 100, 12, 20, 1)};
+  r->numWaypoints = 3;
+  QoTVehicle* veh = Route("nospline", r);
+  QoVePathPropagate(&veh->path, nullptr, QO_VE_PATH_ROUTE, "GreatArc", err);
+  EXPECT_EQ(err, QO_AS_ERR_ROUTE_STEP);
+  EXPECT_EQ(veh->path.ephem.count, 0);
+}
+
 TEST_F(GtArcRow, ReferrersHearOnlyOfANewRoute) {
   auto* r = new QoTVeArc();
   QoErr err = 0;
@@ -284,7 +367,7 @@ TEST_F(GtArcRow, ReferrersHearOnlyOfANewRoute) {
   EXPECT_EQ(v->path.ephem.count, count);
   // the builder's error is returned, and the old route stays
   Current(v)->numWaypoints = 2;
-  Current(v)->method = QO_VE_ARC_CUBIC_SPLINE;
+  Current(v)->method = 7;  // no such method
   QoVePathPropagate(&v->path, nullptr, QO_VE_PATH_ROUTE, "GreatArc", err);
   EXPECT_EQ(err, 1056u);
   EXPECT_EQ(Notices(), 1);

@@ -454,4 +454,58 @@ TEST_F(Msgp4, TwoSatellitesOfOneFileShareOneSourceAndLoadAtLoadTime) {
   EXPECT_EQ(sat_->path.ephem.count, n);
 }
 
+// A generic ".v" file of an ExternalMSGP4 path reads its sets straight from the element-set
+// file at LOAD, as LoadState of a satellite does again; a missing file ends the LOAD with
+// 4001, a file without its number is said.
+TEST_F(Msgp4, GenericLoadAndLoadStateReadTheElementSetFile) {
+  vetest::Write(File("sets.tce"), TleFileText({Tle("07182.40000000"), Tle("07182.45000000", "11111"),
+                                               Tle("07182.50000000"), Tle("07182.60000000")}));
+  auto file = [&](const char* cls, const char* name, const char* tle) {
+    return std::string("pyx.v.4.0\n\nBEGIN ") + cls + "\n\nName\t\t" + name +
+           "\n\nBEGIN VehiclePath\n\tCentralBody\t\tEarth\n\n    BEGIN ExternalMSGP4\n\n"
+           "    ExternalTLE         " + tle + "\n    SSCNumber           06251\n"
+           "    TimeStep            120.000000\n\n    END ExternalMSGP4\n\nEND VehiclePath\n\nEND " +
+           cls + "\n";
+  };
+  vetest::Write(File("veh1.v"), file("Vehicle", "veh1", "sets.tce"));
+  QoTVehicle* g = Make("Vehicle", "veh1");
+  EXPECT_EQ(Load("Vehicle", "veh1"), static_cast<QoErr>(QO_VE_ERR_GENERIC));
+  QoErr err = 0;
+  ASSERT_NE(g->path.elemSets, nullptr);
+  EXPECT_EQ(QoUtListNumEntries(g->path.elemSets, err), 3);
+  EXPECT_STREQ(g->path.propName, "ExternalMSGP4");
+  auto* first = static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(1, g->path.elemSets, err));
+  EXPECT_EQ(first->external, 1);
+  EXPECT_EQ(first->timeStep, 120.0);
+  EXPECT_EQ(first->sscNumber, "06251");
+  // no such file: 4001 naming it, and no conversion
+  vetest::Write(File("veh2.v"), file("Vehicle", "veh2", "gone.tce"));
+  QoTVehicle* g2 = Make("Vehicle", "veh2");
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Load("Vehicle", "veh2"), static_cast<QoErr>(QO_VE_ERR_FILE));
+  EXPECT_TRUE(pyxtest::Posted("gone.tce"));
+  EXPECT_EQ(g2->path.ephem.count, 0);
+
+  // LoadState of a satellite: the last MaxTLE sets of its number
+  vetest::Write(File("sat1.sa"), file("Satellite", "sat1", "sets.tce"));
+  sat_->tleSel = QoMMemNew<QoTVeTleSelection>(err);
+  sat_->tleSel->maxTle = 2;
+  const std::string path = Sat();
+  QoTDbLoadRequest req{path.c_str(), tmp_.path().c_str(), 0, 0};
+  ExecFirst(path.c_str(), QO_LOCAL, "LoadState", reinterpret_cast<QoWord>(&req), err);
+  EXPECT_EQ(err, 0u);
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_NEAR(s[0]->epoch, 7182.5, 1e-9);
+  EXPECT_NEAR(s[1]->epoch, 7182.6, 1e-9);
+  EXPECT_GT(sat_->path.ephem.count, 0);
+  // a file without sets of its number: said, without the trailing blank
+  vetest::Write(File("sets.tce"), TleFileText({Tle("07182.45000000", "11111")}));
+  pyxtest::Posts().clear();
+  ExecFirst(path.c_str(), QO_LOCAL, "LoadState", reinterpret_cast<QoWord>(&req), err);
+  EXPECT_TRUE(pyxtest::Posted("Auto Load TLE - No Element Sets Found"));
+  EXPECT_FALSE(pyxtest::Posted("Auto Load TLE - No Element Sets Found "));
+  EXPECT_TRUE(Sets().empty());
+}
+
 }  // namespace

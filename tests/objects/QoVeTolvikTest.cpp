@@ -133,6 +133,27 @@ TEST_F(TolvikBlock, LoadReadsEveryFormAndSaveLoadGivesTheSameRecord) {
   for (void* p : {rec, static_cast<void*>(again), copy}) QoVeTolvikFree(p, err);
 }
 
+// The block ends at a word beginning with END followed by one beginning with TOLVIK; any
+// other pair is passed over whole.
+TEST_F(TolvikBlock, EndWordsCompareByTheirBeginning) {
+  struct Case {
+    const char* end;
+    bool ends;
+  } cases[] = {{"END TOLVIK", true},     {"end tolvik", true},   {"END TOLVIK_2", true},
+               {"ENDS TOLVIKS", true},   {"END Interval", false}, {"END TOLVI", false},
+               {"ENDTOLVIK x", false}};
+  for (const Case& c : cases) {
+    QoErr err = 0;
+    Text src(std::string("    MaxDegree 7\n    ") + c.end + "\n    MaxDegree 9\nEND TOLVIK\nafter\n");
+    void* rec = nullptr;
+    ASSERT_EQ(QoVeTolvikLoad(src.f, &rec, err), 0u) << c.end;
+    auto* r = static_cast<QoTTolvikConfig*>(rec);
+    EXPECT_EQ(r->MaxDegree, c.ends ? 7 : 9) << c.end;
+    EXPECT_EQ(src.Rest(), c.ends ? "\n    MaxDegree 9\nEND TOLVIK\nafter\n" : "\nafter\n") << c.end;
+    QoVeTolvikFree(rec, err);
+  }
+}
+
 TEST_F(TolvikBlock, SwitchWordsAndUnknownWords) {
   struct Case {
     const char* word;

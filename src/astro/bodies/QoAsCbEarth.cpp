@@ -18,6 +18,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsSAOTfm.h"
+#include "astro/bodies/QoAsSunPrp.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr const char* kSrc = "QoAsCbEarth";
-constexpr double kTwoPi = 6.283185307179586;
 
 void Post(QoErr code, int line) {
   QoErr e;
@@ -56,20 +56,16 @@ bool Begins(const std::string& word, const char* key) {
   return word.compare(0, std::strlen(key), key) == 0;
 }
 
-// The low-precision Sun, seen from the Earth (m, mean equator of date near J2000).
+// The low-precision Sun, seen from the Earth (m). The formula gives it in the axes of date;
+// it stands in for the ephemeris file, so it is turned into the file's J2000 axes.
 void AnalyticSunFromEarth(double time, double* pos) {
   QoErr e;
   double u = 0;
   QoUtDateEpSecToJED(time, &u, e);
-  double d = u - 2451545.0;
-  double L = std::fmod(4.89495 + 0.017202792 * d, kTwoPi);
-  double g = std::fmod(6.24004 + 0.01720197 * d, kTwoPi);
-  double lambda = L + 0.033423 * std::sin(g) + 0.000349 * std::sin(2 * g);
-  double eps = QoAsTrueObliquityUtc(u, e);
-  double r = 1.496198e11 - 2.499797e9 * std::cos(g) - 2.094e7 * std::cos(2 * g);
-  pos[0] = r * std::cos(lambda);
-  pos[1] = r * std::cos(eps) * std::sin(lambda);
-  pos[2] = r * std::sin(eps) * std::sin(lambda);
+  double ofDate[3], M[9];
+  QoAsSunLowPrecision(u, ofDate);
+  QoAsMeanOfDateToJ2000Mtx(time, M, e);
+  QoUtMatVecMult(M, ofDate, pos, e);
 }
 
 void EphemerisOf(int target, int centre, double time, double* pos, double* vel, QoErr& err) {

@@ -70,6 +70,81 @@ double WpArcLength(QoTAsCentBody* cb, const QoTAsArcWaypoint& a, const QoTAsArcW
   return QoAsArcLength(cb, l1, l2, nullptr, nullptr);
 }
 
+// Distance run along the route against time for the CubicSpline method: the monotone
+// piecewise-cubic (Fritsch-Carlson) curve through the route points' times and the distances
+// run to them. Monotone, so the speed is never negative and never overshoots between points
+// that the vehicle passes at the same pace; its slope is continuous across the waypoints.
+struct DistanceSpline {
+  std::vector<double> t, s, m;  // times, distances run, slopes (speeds) at the points
+
+  static int Sign(double x) { return (x > 0.0) - (x < 0.0); }
+
+  void Slopes() {
+    const size_t n = t.size();
+    m.assign(n, 0.0);
+    if (n < 2) return;
+    std::vector<double> h(n - 1), d(n - 1);
+    for (size_t k = 0; k + 1 < n; ++k) {
+      h[k] = t[k + 1] - t[k];
+      d[k] = h[k] > 0.0 ? (s[k + 1] - s[k]) / h[k] : 0.0;
+    }
+    if (n == 2) {
+      m[0] = m[1] = d[0];
+      return;
+    }
+    for (size_t k = 1; k + 1 < n; ++k) {
+      if (Sign(d[k - 1]) != Sign(d[k]) || d[k - 1] == 0.0 || d[k] == 0.0) continue;
+      const double w1 = 2.0 * h[k] + h[k - 1], w2 = h[k] + 2.0 * h[k - 1];
+      m[k] = (w1 + w2) / (w1 / d[k - 1] + w2 / d[k]);
+    }
+    m[0] = Edge(h[0], h[1], d[0], d[1]);
+    m[n - 1] = Edge(h[n - 2], h[n - 3], d[n - 2], d[n - 3]);
+  }
+  // The one-sided three-point slope at an end, kept from overshooting.
+  static double Edge(double h0, double h1, double d0, double d1) {
+    if (!(h0 + h1 > 0.0)) return d0;
+    double v = ((2.0 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
+    if (Sign(v) != Sign(d0)) return 0.0;
+    if (Sign(d0) != Sign(d1) && std::fabs(v) > 3.0 * std::fabs(d0)) return 3.0 * d0;
+    return v;
+  }
+  // Distance run and speed at a time u after the start of leg j.
+  void At(size_t j, double u, double* dist, double* speed) const {
+    const double h = t[j + 1] - t[j];
+    if (!(h > 0.0)) {
+      if (dist) *dist = s[j];
+      if (speed) *speed = 0.0;
+      return;
+    }
+    const double x = u / h, x2 = x * x, x3 = x2 * x;
+    if (dist)
+      *dist = (2 * x3 - 3 * x2 + 1) * s[j] + (x3 - 2 * x2 + x) * h * m[j] +
+              (-2 * x3 + 3 * x2) * s[j + 1] + (x3 - x2) * h * m[j + 1];
+    if (speed)
+      *speed = (6 * x2 - 6 * x) * (s[j] - s[j + 1]) / h + (3 * x2 - 4 * x + 1) * m[j] +
+               (3 * x2 - 2 * x) * m[j + 1];
+  }
+  // Acceleration just after the start of leg j.
+  double StartAccel(size_t j) const {
+    const double h = t[j + 1] - t[j];
+    if (!(h > 0.0)) return 0.0;
+    return (6.0 * (s[j + 1] - s[j]) / h - 4.0 * m[j] - 2.0 * m[j + 1]) / h;
+  }
+  // Time after the start of leg j at which the distance run reaches dist (bisection: the
+  // curve is monotone on the leg).
+  double TimeAt(size_t j, double dist) const {
+    double lo = 0.0, hi = t[j + 1] - t[j];
+    if (!(hi > 0.0)) return 0.0;
+    for (int it = 0; it < 200 && hi - lo > 1e-12 * (1.0 + hi); ++it) {
+      const double mid = 0.5 * (lo + hi);
+      double d;
+      At(j, mid, &d, nullptr);
+      (d < dist ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+  }
+};
+
 QoTAsArcWaypoint PlainCopy(const QoTAsArcWaypoint& w, int32_t index) {
   QoTAsArcWaypoint c = w;
   c.turnEntry = c.turnCentre = c.turnExit = nullptr;
@@ -329,6 +404,57 @@ void QoAsArcFillTimes(QoTAsCentBody* cb, QoTAsArcWaypoint* route, int32_t count,
   }
 }
 
+namespace {
+
+// The samples of the leg from P to Q (body-fixed positions); their count.
+int32_t SampleLeg(QoTAsCentBody* cb, const QoTAsArcWaypoint& P, const QoTAsArcWaypoint& Q,
+                  double granularity, std::vector<double>& legPts, QoErr& err) {
+  const double l1[3] = {P.lat, P.lon, P.alt}, l2[3] = {Q.lat, Q.lon, Q.alt};
+  double* pts = nullptr;
+  int32_t n = 0;
+  QoAsArcSample(cb, l1, l2, granularity, &pts, &n, 0, err);
+  if (err) return 0;
+  legPts.assign(pts, pts + 3 * n);
+  QoErr e2;
+  QoMMemFree(pts, e2);
+  return n;
+}
+
+void SampleLla(QoTAsCentBody* cb, const std::vector<double>& legPts, int32_t n,
+               std::vector<double>& lla, QoErr& err) {
+  lla.resize(3 * n);
+  for (int32_t k = 0; k < n && !err; ++k)
+    QoAsCb1PtCartToLLA(cb, &legPts[3 * k], nullptr, &lla[3 * k], nullptr, err);
+}
+
+// The spline of the CubicSpline method over the route points, the distance of each leg
+// summed over its sampling steps as the builder walks them.
+void BuildSpline(QoTAsCentBody* cb, const std::vector<QoTAsArcWaypoint>& route,
+                 double granularity, DistanceSpline& sp, QoErr& err) {
+  std::vector<double> pts, lla;
+  sp.t.assign(1, route[0].time);
+  sp.s.assign(1, 0.0);
+  for (size_t leg = 0; leg + 1 < route.size(); ++leg) {
+    const int32_t n = SampleLeg(cb, route[leg], route[leg + 1], granularity, pts, err);
+    if (!err) SampleLla(cb, pts, n, lla, err);
+    if (err) return;
+    double len = 0.0;
+    for (int32_t k = 0; k + 1 < n; ++k)
+      len += QoAsArcLength(cb, &lla[3 * k], &lla[3 * k + 3], &pts[3 * k], &pts[3 * k + 3]);
+    const double dt = route[leg + 1].time - route[leg].time;
+    if (!std::isfinite(route[leg + 1].time) || (len > 0.0 && !(dt > 0.0)) || dt < 0.0) {
+      // a leg with length but no time to cover it, or time running back
+      err = QO_AS_ERR_ROUTE_STEP;
+      return;
+    }
+    sp.t.push_back(route[leg + 1].time);
+    sp.s.push_back(sp.s.back() + len);
+  }
+  sp.Slopes();
+}
+
+}  // namespace
+
 void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, int32_t method,
                        double** times, double** positions, double** velocities,
                        double granularity, double startTime, int32_t* sampleCount, QoErr& err) {
@@ -339,7 +465,7 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
   if (!cb) return Post(err = QO_AS_ERR_NULL_ARG, __LINE__);
   if (!times || !positions || !velocities || !sampleCount)
     return Post(err = QO_AS_ERR_NULL_OUT, __LINE__);
-  if (method < 0 || method > 2) return Post(err = QO_AS_ERR_ROUTE_METHOD, __LINE__);
+  if (method < 0 || method > 3) return Post(err = QO_AS_ERR_ROUTE_METHOD, __LINE__);
 
   QoTAsArcWaypoint* rp = nullptr;
   int32_t rc = 0;
@@ -348,9 +474,16 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
   std::vector<QoTAsArcWaypoint> route(rp, rp + rc);
   QoErr e2;
   QoMMemFree(rp, e2);
-  if (method == QO_AS_ROUTE_VEL_FROM_TIME && rc > count)
+  const bool spline = method == QO_AS_ROUTE_CUBIC_SPLINE;
+  if ((method == QO_AS_ROUTE_VEL_FROM_TIME || spline) && rc > count)
     QoAsArcFillTimes(cb, route.data(), rc, err);
   if (err) return;
+  DistanceSpline sp;
+  if (spline) {
+    if (!std::isfinite(route[0].time)) return void(err = QO_AS_ERR_ROUTE_STEP);
+    BuildSpline(cb, route, granularity, sp, err);
+    if (err) return;
+  }
 
   std::vector<double> outT, outP, outV;
   double running = startTime;
@@ -360,12 +493,8 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
     QoTAsArcWaypoint& P = route[leg];
     QoTAsArcWaypoint& Q = route[leg + 1];
     const double l1[3] = {P.lat, P.lon, P.alt}, l2[3] = {Q.lat, Q.lon, Q.alt};
-    double* pts = nullptr;
-    int32_t n = 0;
-    QoAsArcSample(cb, l1, l2, granularity, &pts, &n, 0, err);
+    int32_t n = SampleLeg(cb, P, Q, granularity, legPts, err);
     if (err) break;
-    legPts.assign(pts, pts + 3 * n);
-    QoMMemFree(pts, e2);
     double normal[3];
     UnitCross(&legPts[0], &legPts[3 * (n - 1)], normal);
     double elapsed = 0.0;
@@ -384,18 +513,29 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
       }
       P.speed = s > 0.0 ? s / dt : 0.0;
       P.accel = 0.0;
+    } else if (spline) {
+      running = P.time;
+      P.speed = sp.m[leg];
+      P.accel = sp.StartAccel(leg);
     }
     P.time = running;
     // lat/lon/alt of the samples
-    std::vector<double> lla(3 * n);
-    for (int32_t k = 0; k < n && !err; ++k)
-      QoAsCb1PtCartToLLA(cb, &legPts[3 * k], nullptr, &lla[3 * k], nullptr, err);
+    std::vector<double> lla;
+    SampleLla(cb, legPts, n, lla, err);
     if (err) break;
+    double run = sp.s.empty() ? 0.0 : sp.s[leg];  // spline: distance run at the step's start
     const bool firstLeg = leg == 0;
     for (int32_t k = 0; k + 1 < n; ++k) {
       double d = QoAsArcLength(cb, &lla[3 * k], &lla[3 * k + 3], &legPts[3 * k], &legPts[3 * k + 3]);
       double v = 0.0, dur = 0.0;
-      if (method != QO_AS_ROUTE_VEL_FROM_TIME) {
+      if (spline) {
+        sp.At(leg, elapsed, nullptr, &v);
+        run += d;
+        // the leg's last step ends on the waypoint's own time
+        const double until = k + 2 == n ? Q.time - P.time : sp.TimeAt(leg, run);
+        dur = std::fmax(0.0, until - elapsed);
+        elapsed += dur;
+      } else if (method != QO_AS_ROUTE_VEL_FROM_TIME) {
         if (d == 0.0) {
           double wait = Q.time - P.time;
           dur = (std::isfinite(wait) && wait >= 0.01) ? wait : 0.0;
@@ -441,7 +581,9 @@ void QoAsArcBuildRoute(QoTAsCentBody* cb, QoTAsArcWaypoint* wps, int32_t count, 
     }
     if (err) break;
     std::memcpy(lastNormal, normal, sizeof normal);
-    lastSpeed = method == QO_AS_ROUTE_VEL_FROM_TIME ? P.speed : P.speed + P.accel * elapsed;
+    lastSpeed = method == QO_AS_ROUTE_VEL_FROM_TIME ? P.speed
+                : spline                             ? sp.m[leg + 1]
+                                                     : P.speed + P.accel * elapsed;
     // the leg's last sample; the next leg overwrites its time and velocity
     outT.push_back(running);
     outP.insert(outP.end(), &legPts[3 * (n - 1)], &legPts[3 * (n - 1)] + 3);

@@ -26,6 +26,7 @@ enum : int32_t {
   QO_AS_ROUTE_TIME_FROM_VEL_ACC = 0,  // "DetTimeFromVelAcc"
   QO_AS_ROUTE_TIME_ACC_FROM_VEL = 1,  // "DetTimeAccFromVel"
   QO_AS_ROUTE_VEL_FROM_TIME = 2,      // "DetVelFromTime"
+  QO_AS_ROUTE_CUBIC_SPLINE = 3,       // "CubicSpline": times given, speed smooth across them
 };
 
 // A step of a route that cannot be covered (-1).

@@ -5,6 +5,8 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/access/QoIvState.h"
+#include "time/QoUtInterval.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -13,7 +15,8 @@ namespace {
 constexpr const char* kSource = "QoVeAccessStates";
 
 const QoTMethod kTable[] = {{"DynStateData", QoVeDynStateData, 0},
-                            {"InvalidAccessObject", QoVeInvalidAccessObject, 0}};
+                            {"InvalidAccessObject", QoVeInvalidAccessObject, 0},
+                            {"AvailableTimes", QoVeAvailableTimes, 0}};
 
 }  // namespace
 
@@ -51,6 +54,27 @@ QoWord QoVeInvalidAccessObject(const char*, QoWord data, QoWord, QoErr& err) {
   auto* ve = reinterpret_cast<const QoTVehicle*>(data);
   if (!ve) return err = QO_ERR_NULL_ARG, 0;
   return ve->path.kind == QO_VE_PATH_LONGTERM ? 1 : 0;
+}
+
+QoWord QoVeAvailableTimes(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* ve = reinterpret_cast<QoTVehicle*>(data);
+  if (!ve) return err = QO_ERR_NULL_ARG, 0;
+  QoTVePath& p = ve->path;
+  if (p.kind == QO_VE_PATH_DEADRECKON)
+    return reinterpret_cast<QoWord>(QoVeDeadReckonAvailTimes(&p, ve, nullptr, err));
+  // Without points there is no answer, so that the search falls back to the scenario's
+  // interval and reports the missing states rather than finding nothing.
+  if (p.kind != QO_VE_PATH_LONGTERM && (!p.ephem.times || p.ephem.count < 1)) return 0;
+  QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  if (!out || p.kind == QO_VE_PATH_LONGTERM) return reinterpret_cast<QoWord>(out);
+  if (auto* iv = QoMMemNew<QoTUtInterval>(err)) {
+    iv->start = p.ephem.times[0];
+    iv->stop = p.ephem.times[p.ephem.count - 1];
+    iv->kind = QO_INTERVAL_CLOSED;
+    QoUtListAddEntry(iv, out, err);
+  }
+  return reinterpret_cast<QoWord>(out);
 }
 
 const QoTMethod* QoVeAccessStateMethods(int32_t* count) {

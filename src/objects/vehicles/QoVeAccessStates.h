@@ -8,5 +8,9 @@
 QoWord QoVeDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err);
 // InvalidAccessObject: 1 for a long-term-prediction path, else 0.
 QoWord QoVeInvalidAccessObject(const char* path, QoWord data, QoWord arg, QoErr& err);
-// The two handlers as one table for the vehicle classes.
+// AvailableTimes: a new interval list the caller owns; a dead-reckoning path answers the
+// active spans of its track, a long-term one an empty list, any other path its first to last
+// time, and no list (0) while it has no points.
+QoWord QoVeAvailableTimes(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The handlers as one table for the vehicle classes.
 const QoTMethod* QoVeAccessStateMethods(int32_t* count);

@@ -297,6 +297,14 @@ QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), true, pe);
   std::fclose(f);
+  if (veh->path.propName && std::strcmp(veh->path.propName, "ExternalMSGP4") == 0) {
+    QoVeMsgp4AutoLoad(path, veh, req->dir, true, err);
+    if (err) return data;
+  }
+  if (veh->path.passDefn) {
+    QoErr ce = 0;
+    QoVePathCalcPasses(&veh->path, ce);
+  }
   return data;
 }
 
@@ -394,6 +402,7 @@ QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   FILE* f = OpenVehicleFile(FileOf(req->dir, name, ".v"), "", err);
   if (!f) return data;
   QoErr pe = 0;
+  QoVeMsgp4ReloadReset();
   ParseFile(f, veh, arg, "Vehicle", false, pe);
   std::fclose(f);
   QoVeAttLoadFileStep(path, veh, req->dir);
@@ -404,6 +413,13 @@ QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     ep.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
     QoVeReadDisplayTimes(d, ep.displayIntervals, vdt.c_str());
     std::fclose(d);
+  }
+  // An external element-set path reads its sets itself; without them no conversion follows.
+  if (veh->path.propName && std::strcmp(veh->path.propName, "ExternalMSGP4") == 0) {
+    QoVeMsgp4AutoLoad(path, veh, req->dir, false, err);
+    if (err) return data;
+  } else {
+    QoVeMsgp4LoadStep(path, veh, req->dir);
   }
   err = QO_VE_ERR_GENERIC;
   return data;

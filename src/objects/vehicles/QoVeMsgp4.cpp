@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
+#include "core/QoUtFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtOptimize.h"
@@ -692,6 +694,78 @@ QoWord QoVeMsgp4Epoch(const char*, QoWord data, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&answer);
 }
 
+namespace {
+
+// Replaces the path's element sets by those of the list that carry the template's catalogue
+// number, the last maxTle of them (all with 0); each takes the template's file name, number,
+// time step and, with withModule, its propagation module and switch method.
+void InstallSets(QoTVePath& p, const QoTList* list, const QoTMsgp4Elem& tmpl, int32_t maxTle,
+                 const char* name, int32_t external, bool withModule) {
+  QoErr e = 0;
+  if (p.elemSets) QoUtListDelete(p.elemSets, e);
+  p.elemSets = nullptr;
+  p.elemIndex = 0;
+  const int32_t want = QoVeMsgp4CatalogOf(tmpl.sscNumber.c_str());
+  // The reader sorts by catalogue number and epoch: the last ones kept are the latest.
+  std::vector<const QoTTle*> picked;
+  const int32_t n = QoUtListNumEntries(const_cast<QoTList*>(list), e);
+  for (int32_t k = 1; k <= n; ++k) {
+    auto* t = static_cast<const QoTTle*>(QoUtListGetNthEntry(k, const_cast<QoTList*>(list), e));
+    if (!t || QoAsMSGP4CatalogNumber(t->line1) != want) continue;
+    picked.push_back(t);
+    if (maxTle > 0 && static_cast<int32_t>(picked.size()) > maxTle) picked.erase(picked.begin());
+  }
+  bool firstSet = true;
+  for (const QoTTle* t : picked) {
+    QoErr be = 0;
+    QoTMsgp4Elem* r = QoVeMsgp4FromTle(t, be);
+    if (!r) continue;
+    r->externalFile = tmpl.externalFile;
+    r->sscNumber = tmpl.sscNumber;
+    r->timeStep = tmpl.timeStep;
+    if (withModule) {
+      r->module = tmpl.module;
+      r->switchMethod = tmpl.switchMethod;
+    }
+    r->external = external;
+    if (firstSet) QoVePathSetProp(&p, QO_VE_PATH_ORBIT, name, r, 1, be);
+    else QoVePathAddElemSet(&p, QO_VE_PATH_ORBIT, name, r, be);
+    if (be) {
+      if (p.propData != r) delete r;
+      continue;
+    }
+    firstSet = false;
+  }
+}
+
+bool HasSets(const QoTVePath& p) {
+  QoErr e = 0;
+  return p.elemSets && QoUtListNumEntries(p.elemSets, e) > 0;
+}
+
+// IntervalUpdate (Local) with the interval given, or without one.
+void UpdateOver(const char* path, QoWord iv, QoErr& err) {
+  QoTUtInterval span{};
+  if (iv) {
+    const double* t = reinterpret_cast<const double*>(iv);
+    span.start = t[0];
+    span.stop = t[1];
+  }
+  ExecFirst(path, QO_LOCAL, "IntervalUpdate", iv ? reinterpret_cast<QoWord>(&span) : 0, err);
+}
+
+// The element-set file a set names, joined to the load folder when it holds no folder.
+std::string SetFileIn(const char* dir, std::string name) {
+  if (!name.empty() && name.find_first_of("\\/]") == std::string::npos && dir && *dir) {
+    std::string d = dir;
+    if (d.back() != '/' && d.back() != '\\') d += '/';
+    name = d + name;
+  }
+  return name;
+}
+
+}  // namespace
+
 QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTVehicle* veh = VehicleOf(path, data, err);
@@ -704,42 +778,10 @@ QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err
     return data;
   }
   const QoTMsgp4Elem tmpl = *static_cast<const QoTMsgp4Elem*>(p.propData);
-  QoErr e = 0;
-  if (p.elemSets) QoUtListDelete(p.elemSets, e);
-  p.elemSets = nullptr;
-  p.elemIndex = 0;
-  const int32_t want = QoVeMsgp4CatalogOf(tmpl.sscNumber.c_str());
   const int32_t maxTle = veh->tleSel && veh->tleSel->maxTle > 0 ? veh->tleSel->maxTle : 0;
-  // The reader sorts by catalogue number and epoch: the last ones kept are the latest.
-  std::vector<const QoTTle*> picked;
-  const int32_t n = QoUtListNumEntries(list, e);
-  for (int32_t k = 1; k <= n; ++k) {
-    auto* t = static_cast<const QoTTle*>(QoUtListGetNthEntry(k, list, e));
-    if (!t || QoAsMSGP4CatalogNumber(t->line1) != want) continue;
-    picked.push_back(t);
-    if (maxTle > 0 && static_cast<int32_t>(picked.size()) > maxTle) picked.erase(picked.begin());
-  }
-  const char* name = tmpl.external ? "ExternalMSGP4" : "MSGP4";
-  bool firstSet = true;
-  for (const QoTTle* t : picked) {
-    QoErr be = 0;
-    QoTMsgp4Elem* r = QoVeMsgp4FromTle(t, be);
-    if (!r) continue;
-    r->externalFile = tmpl.externalFile;
-    r->sscNumber = tmpl.sscNumber;
-    r->timeStep = tmpl.timeStep;
-    r->module = tmpl.module;
-    r->switchMethod = tmpl.switchMethod;
-    r->external = tmpl.external;
-    if (firstSet) QoVePathSetProp(&p, QO_VE_PATH_ORBIT, name, r, 1, be);
-    else QoVePathAddElemSet(&p, QO_VE_PATH_ORBIT, name, r, be);
-    if (be) {
-      if (p.propData != r) delete r;
-      continue;
-    }
-    firstSet = false;
-  }
-  if (!p.elemSets || QoUtListNumEntries(p.elemSets, e) == 0) {
+  InstallSets(p, list, tmpl, maxTle, tmpl.external ? "ExternalMSGP4" : "MSGP4", tmpl.external, true);
+  QoErr e = 0;
+  if (!HasSets(p)) {
     QoErr pe;
     QoUtErrorPost(QO_VE_ERR_NULL, kSource, __LINE__, 0, pe);
     QoUtErrorPost(QO_VE_ERR_NULL, "Auto Load TLE - No Element Sets Found ", 0, 0, pe);
@@ -747,14 +789,47 @@ QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err
   QoWord iv = 0;
   if (tmpl.external || !p.ephem.available) iv = ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e);
   else iv = reinterpret_cast<QoWord>(p.ephem.available);
-  QoTUtInterval span{};
-  if (iv) {
-    const double* t = reinterpret_cast<const double*>(iv);
-    span.start = t[0];
-    span.stop = t[1];
-  }
-  ExecFirst(path, QO_LOCAL, "IntervalUpdate", iv ? reinterpret_cast<QoWord>(&span) : 0, err);
+  UpdateOver(path, iv, err);
   return data;
+}
+
+void QoVeMsgp4AutoLoad(const char* path, QoTVehicle* veh, const char* dir, bool stateOnly,
+                       QoErr& err) {
+  err = 0;
+  if (!path || !veh || !veh->path.propData) {
+    err = QO_VE_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  QoTVePath& p = veh->path;
+  const QoTMsgp4Elem tmpl = *static_cast<const QoTMsgp4Elem*>(p.propData);
+  const std::string file = SetFileIn(dir, tmpl.externalFile);
+  int32_t kind = 0;
+  QoTList* sets = nullptr;
+  if (!file.empty() && QoUtFileIsReadable(file.c_str(), &kind) && kind == 1)
+    QoAsMSGP4ReadTleFile(file.c_str(), nullptr, &sets, err);
+  if (!sets) {
+    QoErr pe;
+    err = QO_VE_ERR_FILE;
+    QoUtErrorPost(err, kSource, __LINE__, 0, pe);
+    QoUtErrorPost(err, ("Element-set file " + file + " cannot be read.").c_str(), 0, 0, pe);
+    return;
+  }
+  err = 0;
+  const int32_t maxTle = veh->tleSel && veh->tleSel->maxTle > 0 ? veh->tleSel->maxTle : 0;
+  InstallSets(p, sets, tmpl, maxTle, "ExternalMSGP4", 1, !stateOnly);
+  QoErr e = 0;
+  QoUtListDelete(sets, e);
+  if (!HasSets(p)) {
+    QoErr pe;
+    QoUtErrorPost(QO_VE_ERR_NULL, kSource, __LINE__, 0, pe);
+    QoUtErrorPost(QO_VE_ERR_NULL,
+                  stateOnly ? "Auto Load TLE - No Element Sets Found"
+                            : "Auto Load TLE - No Element Sets Found ",
+                  0, 0, pe);
+  }
+  QoErr ue = 0;
+  UpdateOver(path, ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e), ue);
 }
 
 // ---- registration
@@ -810,12 +885,7 @@ bool QoVeMsgp4LoadStep(const char* objectPath, QoTVehicle* veh, const char* dir)
   QoTVePath& p = veh->path;
   if (std::strcmp(p.propName, "ExternalMSGP4") == 0) {
     auto* set = static_cast<const QoTMsgp4Elem*>(p.propData);
-    std::string name = set ? set->externalFile : std::string();
-    if (!name.empty() && name.find_first_of("\\/]") == std::string::npos && dir && *dir) {
-      std::string d = dir;
-      if (d.back() != '/' && d.back() != '\\') d += '/';
-      name = d + name;
-    }
+    const std::string name = SetFileIn(dir, set ? set->externalFile : std::string());
     QoTMsgp4ExtInst inst{name.empty() ? QO_VE_MSGP4_SRC_ONLINE : QO_VE_MSGP4_SRC_FILE,
                          name.empty() ? nullptr : name.c_str(), reinterpret_cast<QoWord>(veh)};
     QoErr e = 0;

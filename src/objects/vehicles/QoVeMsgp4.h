@@ -78,3 +78,11 @@ void QoVeRegisterMsgp4Rows(QoErr& err);
 // registers with the scenario's element-set refresh (true: the refresh propagates it); an
 // MSGP4 path whose block asked for it is propagated at once.
 bool QoVeMsgp4LoadStep(const char* objectPath, QoTVehicle* veh, const char* dir);
+// The automatic element-set load of a generic vehicle's LOAD and of LoadState, for an
+// ExternalMSGP4 path: its sets are read from the element-set file its set names (joined to
+// dir when it names no folder), those of its number kept (the last MaxTLE), and the path is
+// propagated over the scenario interval. 4001 when that file cannot be read (nothing
+// changes); a file without sets of its number is said and leaves no sets. stateOnly
+// (LoadState) copies the time step but not the propagation module.
+void QoVeMsgp4AutoLoad(const char* objectPath, QoTVehicle* veh, const char* dir, bool stateOnly,
+                       QoErr& err);

@@ -9,6 +9,7 @@
 
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsArcRoute.h"
+#include "astro/geometry/QoAsDeadReckon.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -183,7 +184,10 @@ void QoVePathPropagate(QoTVePath* path, const QoTUtInterval* requested, QoVePath
     QoVePathCalcPasses(path, pe);
   }
   row->propagate(path, requested, err);
-  if (err) {
+  // A dead-reckoning track answers 1021 for grid times before its first report or after it
+  // ended; the states it installed stand, so the path is brought up to date and the code kept.
+  const bool soft = err == QO_AS_ERR_DR_OUTSIDE && path->kind == QO_VE_PATH_DEADRECKON;
+  if (err && !soft) {
     QoMMemFree(obj, e);
     return;
   }

@@ -120,12 +120,13 @@ void QoVeReadReal(FILE* s, double& value) {
   if (std::fscanf(s, "%lf", &v) == 1) value = v;
 }
 
-bool QoVeBlockEnds(FILE* s, const std::string& word, std::initializer_list<const char*> ends) {
-  if (word != "END") return false;
+bool QoVeBlockEnds(FILE* s, const std::string& word, std::initializer_list<const char*> ends,
+                   bool byPrefix) {
+  if (byPrefix ? word.compare(0, 3, "END") != 0 : word != "END") return false;
   const std::string name = QoVeReadUpperWord(s);
   if (name.empty()) return true;  // the end of the file ends the block too
   for (const char* e : ends)
-    if (name == e) return true;
+    if (byPrefix ? name.compare(0, std::strlen(e), e) == 0 : name == e) return true;
   return false;
 }
 

@@ -21,12 +21,15 @@ void QoVeSkipLine(FILE* stream);
 void QoVeReadInt(FILE* stream, int32_t& value);
 void QoVeReadReal(FILE* stream, double& value);
 // True when `word` (upper case) is END and the word after it names one of `ends`; END
-// followed by any other word reads on.
-bool QoVeBlockEnds(FILE* stream, const std::string& word, std::initializer_list<const char*> ends);
+// followed by any other word reads on. With byPrefix, a word that begins with END followed
+// by a word that begins with one of `ends` ends the block.
+bool QoVeBlockEnds(FILE* stream, const std::string& word, std::initializer_list<const char*> ends,
+                   bool byPrefix = false);
 // Reads a block's keywords up to its END line or the end of the file, skipping the rest of a
 // line after a word that begins with '#'; every other word goes, upper-cased, to keyword.
 template <class F>
-void QoVeReadBlock(FILE* stream, std::initializer_list<const char*> ends, F&& keyword) {
+void QoVeReadBlock(FILE* stream, std::initializer_list<const char*> ends, F&& keyword,
+                   bool byPrefix = false) {
   for (;;) {
     std::string w = QoVeReadUpperWord(stream);
     if (w.empty()) return;
@@ -34,8 +37,8 @@ void QoVeReadBlock(FILE* stream, std::initializer_list<const char*> ends, F&& ke
       QoVeSkipLine(stream);
       continue;
     }
-    if (w == "END") {
-      if (QoVeBlockEnds(stream, w, ends)) return;
+    if (byPrefix ? w.compare(0, 3, "END") == 0 : w == "END") {
+      if (QoVeBlockEnds(stream, w, ends, byPrefix)) return;
       continue;
     }
     keyword(w);

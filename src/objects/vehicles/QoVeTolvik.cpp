@@ -231,7 +231,7 @@ QoErr QoVeTolvikLoad(FILE* s, void** record, QoErr& err) {
     }
     if (Begins(w, "DENSITYMODEL")) return ReadCode(s, kDensityWords, r->DensityModel);
     // any other word is passed over by itself
-  });
+  }, /*byPrefix=*/true);
   return err;
 }
 
