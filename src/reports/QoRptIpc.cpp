@@ -189,10 +189,15 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
     const std::string other = Resolve(path, text);
     if (other.empty()) return false;
     if (graph) {
+      // the whole request the access entry reads: to path, stage mode, reuse, temporary,
+      // considered intervals
       struct {
         const char* to;
         int32_t flags;
-      } arg{other.c_str(), 0};
+        int32_t reuse;
+        int32_t temporary;
+        void* considered;
+      } arg{other.c_str(), 0, 0, 0, nullptr};
       auto* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&arg), e));
       if (!access) return false;
       p.target = access;
