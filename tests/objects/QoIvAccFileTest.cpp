@@ -175,6 +175,22 @@ TEST_F(AccFile, ABlockCutShortIsAFailure) {
   EXPECT_NE(Load("v\nBEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n ShowIV"), 0u);
 }
 
+// Words of any length are read whole: a long path is a path that names nothing.
+TEST_F(AccFile, LongWordsAreReadWhole) {
+  const std::string a = Sat("a"), b = Sat("b");
+  const std::string longPath = "Scenario/s1/Satellite/" + std::string(5000, 'x');
+  const std::string text = "v\nBEGIN Access\n " + longPath + " Scenario/s1/Satellite/b\n ShowIV " +
+                           std::string(3000, 'Y') + "\nEND Access\n"
+                           "BEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n LineWidth " +
+                           std::string(2000, '9') + "\nEND Access\n";
+  EXPECT_NE(Load(text), 0u);
+  EXPECT_EQ(AccessCount(), 1);
+  QoTIvAccess* r = Find(a, b);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->gfx, nullptr);
+  EXPECT_GT(r->gfx->lineWidth, 1e300);
+}
+
 TEST_F(AccFile, ChangesOfAnEnd) {
   const std::string a = Sat("a"), b = Sat("b");
   QoTIvAccess* r = Get(a, b);

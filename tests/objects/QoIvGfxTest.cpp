@@ -145,6 +145,24 @@ TEST_F(AccGfx, AnEndWithoutPositionSkipsTheStepOnly) {
   EXPECT_EQ(Count(r_->gfx->animSeg, QO_GX_GMLN), 1);
 }
 
+// Ends on another body than the map's draw nothing there, and keep their settings.
+TEST_F(AccGfx, EndsOffTheMapsBodyAreNotDrawn) {
+  QoErr err = 0;
+  Do("InitGfx", 0, err);
+  QoTAsCentBody* other = QoAsCbCopy(QoAsCbGetDefault(err), err);
+  ASSERT_NE(other, nullptr);
+  QoTAnimCycleData rec{};
+  rec.time = 200;
+  rec.mapBody = other;
+  Do("AnimCycle", reinterpret_cast<QoWord>(&rec), err);
+  EXPECT_EQ(Count(r_->gfx->animSeg, QO_GX_GMLN), 0);
+  EXPECT_EQ(r_->fromPosValid, 0);
+  EXPECT_EQ(r_->gfx->showLineGfx, 1);
+  QoIvAnimEndPositions(r_, a_.c_str(), b_.c_str(), 200, nullptr, err);
+  EXPECT_EQ(err, QO_IV_ERR_NULL_ARG);
+  QoAsCbFree(other, err);
+}
+
 TEST_F(AccGfx, SettersAndGetters) {
   QoErr err = 0;
   // no display record: reading fails, switching off fails and makes none
