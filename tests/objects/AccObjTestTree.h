@@ -158,7 +158,12 @@ class AccObjTree : public AccessTree {
     QoUtAddClassMethods("Sensor", sn, 1, err);
     ASSERT_EQ(err, 0u);
   }
-  // Two satellites on straight lines: a in view of b only while |x| of a is small.
+  // Every test satellite on one straight line over a scenario of 1000 s.
+  static void LineWorld() {
+    const double p0[3] = {7.0e6, 0, 0}, v[3] = {0, 7000, 0};
+    W().sat = Line(p0, v, 0, 1000, 10);
+    W().interval = {0, 1000, 0, nullptr};
+  }
   static std::string Sat(const char* name) { return Make(kSatSlot, name); }
   static std::string AccessPath(const QoTIvAccess* r) {
     QoErr e = 0;

@@ -13,9 +13,7 @@ class AccFile : public AccObjTree {
  protected:
   void SetUp() override {
     AccObjTree::SetUp();
-    const double p0[3] = {7.0e6, 0, 0}, v[3] = {0, 7000, 0};
-    W().sat = Line(p0, v, 0, 1000, 10);
-    W().interval = {0, 1000, 0, nullptr};
+    LineWorld();
   }
   static QoTIvAccess* Get(const std::string& from, const std::string& to) {
     QoErr err = 0;

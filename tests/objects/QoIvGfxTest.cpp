@@ -10,9 +10,7 @@ class AccGfx : public AccObjTree {
  protected:
   void SetUp() override {
     AccObjTree::SetUp();
-    const double p0[3] = {7.0e6, 0, 0}, v[3] = {0, 7000, 0};
-    W().sat = Line(p0, v, 0, 1000, 10);
-    W().interval = {0, 1000, 0, nullptr};
+    LineWorld();
     W().satAvailable = {{100, 300, 0, nullptr}};
     E().parentSeg = QoGxSegNewId();
     E().flags[14] = 1, E().flags[15] = 1, E().flags[16] = 0;

@@ -16,9 +16,7 @@ class ObjConstr : public AccObjTree {
  protected:
   void SetUp() override {
     AccObjTree::SetUp();
-    const double p0[3] = {7.0e6, 0, 0}, v[3] = {0, 7000, 0};
-    W().sat = Line(p0, v, 0, 1000, 10);
-    W().interval = {0, 1000, 0, nullptr};
+    LineWorld();
   }
   void RegisterTypes() override {
     AccessTree::RegisterTypes();

@@ -137,9 +137,7 @@ TEST_F(OnePoint, ViolatedNamesAndStopAtFirst) {
 }
 
 TEST_F(OnePoint, KindsLimitsAndRefusedPreparation) {
-  const double p0[3] = {7.0e6, 0, 0}, v[3] = {0, 7000, 0};
-  W().sat = Line(p0, v, 0, 1000, 10);
-  W().interval = {0, 1000, 0, nullptr};
+  LineWorld();
   const std::string a = Sat("a"), b = Sat("b");
   struct Case {
     const char* name;
@@ -169,8 +167,7 @@ TEST_F(OnePoint, KindsLimitsAndRefusedPreparation) {
 }
 
 TEST_F(OnePoint, NoQuestionAndUnavailableTimes) {
-  const double p0[3] = {7.0e6, 0, 0}, v[3] = {0, 7000, 0};
-  W().sat = Line(p0, v, 0, 1000, 10);
+  LineWorld();
   const std::string a = Sat("a"), b = Sat("b");
   QoErr err = 0;
   EXPECT_EQ(ExecFirst(a.c_str(), QO_LOCAL, "1PtAccess", 0, err), 0u);

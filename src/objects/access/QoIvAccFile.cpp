@@ -123,23 +123,30 @@ QoWord RecomputeH(const char* path, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-QoWord TimePeriod(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTIvAccess* r = Rec(data);
-  if (!r) return 0;
-  QoTUtInterval* ends[2] = {nullptr, nullptr};
+// Both ends' answers to a message sent UpLocal (each new, or null).
+template <class T>
+void AskEnds(const QoTIvAccess* r, const char* message, T* out[2]) {
   const QoWord datas[2] = {r->fromData, r->toData};
   for (int i = 0; i < 2; ++i) {
+    out[i] = nullptr;
     QoErr e = 0;
     Text p(QoUtGetInstPath(datas[i], e));
     if (!p.p) continue;
     e = 0;
-    ends[i] = reinterpret_cast<QoTUtInterval*>(ExecFirst(p.p, QO_UPLOCAL, "TimePeriod", 0, e));
-    if (e && ends[i]) {
-      QoMMemFree(ends[i], e);
-      ends[i] = nullptr;
+    out[i] = reinterpret_cast<T*>(ExecFirst(p.p, QO_UPLOCAL, message, 0, e));
+    if (e && out[i]) {
+      QoMMemFree(out[i], e);
+      out[i] = nullptr;
     }
   }
+}
+
+QoWord TimePeriod(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTIvAccess* r = Rec(data);
+  if (!r) return 0;
+  QoTUtInterval* ends[2];
+  AskEnds(r, "TimePeriod", ends);
   QoTUtInterval* out = nullptr;
   if (ends[0] && ends[1]) {
     out = static_cast<QoTUtInterval*>(QoMMemAlloc(1, sizeof(QoTUtInterval), err));
@@ -159,15 +166,8 @@ QoWord StepSize(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTIvAccess* r = Rec(data);
   if (!r) return 0;
-  double* steps[2] = {nullptr, nullptr};
-  const QoWord datas[2] = {r->fromData, r->toData};
-  for (int i = 0; i < 2; ++i) {
-    QoErr e = 0;
-    Text p(QoUtGetInstPath(datas[i], e));
-    if (!p.p) continue;
-    e = 0;
-    steps[i] = reinterpret_cast<double*>(ExecFirst(p.p, QO_UPLOCAL, "StepSize", 0, e));
-  }
+  double* steps[2];
+  AskEnds(r, "StepSize", steps);
   double* out = nullptr;
   if (steps[0] && steps[1]) {
     out = static_cast<double*>(QoMMemAlloc(1, sizeof(double), err));
