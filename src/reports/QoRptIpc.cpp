@@ -139,11 +139,12 @@ std::string Resolve(const char* path, const std::string& text) {
   if (text.rfind("/Application", 0) == 0) {
     full = text;
   } else {
-    auto* root = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+    auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
     if (!root) return {};
     std::string rest = text[0] == '*' ? text.substr(1) : text;
     if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
     full = std::string(root) + rest;
+    Free(root);  // the answer is the caller's
   }
   e = 0;
   QoUtGetInstData(full.c_str(), e);

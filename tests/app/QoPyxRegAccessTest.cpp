@@ -17,6 +17,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/scenario/QoScen.h"
 #include "reports/QoReportOps.h"
+#include "time/QoRmtMsg.h"
 
 namespace {
 
@@ -233,6 +234,33 @@ TEST_F(AccessStartUp, TheScenarioSavesAndReloadsItsAccesses) {
   }
   // the reports name an access pair as the access services do
   EXPECT_EQ(QoRptAccessLabel(kSat1.c_str(), kCanberra.c_str()), "Satellite-Sat1-To-Facility-Canberra");
+}
+
+// A report command over an object path reports on the computed access of the pair.
+TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
+  StartScenario();
+  const std::string slot = std::string(kScen) + "/Access";
+  QoErr err = 0;
+  int32_t before = 0;
+  char** names = QoUtGetInstNames(slot.c_str(), &before, err);
+  if (names) QoUtFreeNames(names, before);
+  std::string command = "GETREPORT", args = "\"Access\" */Facility/Canberra";
+  QoTRmtMsg msg{command.data(), args.data(), 0, nullptr, 0, nullptr};
+  ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&msg), err);
+  EXPECT_FALSE(apptest::Posted("reports over accesses need the access computation"));
+  int32_t after = 0;
+  names = QoUtGetInstNames(slot.c_str(), &after, err);
+  EXPECT_EQ(after, before + 1);
+  bool found = false;
+  const QoWord sat = QoUtGetInstData(kSat1.c_str(), err), fac = QoUtGetInstData(kCanberra.c_str(), err);
+  for (int32_t i = 0; names && i < after; ++i) {
+    auto* r = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData((slot + "/" + names[i]).c_str(), err));
+    if (r && r->fromData == sat && r->toData == fac) found = r->intervals && r->intervals->count > 0;
+  }
+  if (names) QoUtFreeNames(names, after);
+  EXPECT_TRUE(found);
+  QoMMemFree(msg.reply, err);
+  QoUtListDelete(msg.replies, err);
 }
 
 }  // namespace
