@@ -10,6 +10,7 @@
 
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "core/QoDbParser.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
