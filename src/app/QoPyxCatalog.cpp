@@ -12,6 +12,7 @@
 #include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
+#include "objects/access/QoIvGfx.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -128,6 +129,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Planet", nullptr, 0, QoPlGfxMethods},
     {"Star", nullptr, 0, QoStGfxMethods},
     {"AreaTarget", nullptr, 0, QoAtGfxMethods},
+    {"Access", nullptr, 0, QoIvGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

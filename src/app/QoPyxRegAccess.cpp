@@ -7,10 +7,16 @@
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegister.h"
+#include "objects/access/QoIvAccFile.h"
 #include "objects/access/QoIvAllAccess.h"
 #include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvGfx.h"
+#include "objects/access/QoIvObjConstr.h"
+#include "objects/scenario/QoScFile.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptIpc.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 
 namespace {
@@ -80,9 +86,17 @@ void QoPyxRegisterAccessExts(QoErr& err) {
   for (const ExtRow& r : kExtClasses) {
     // Only the classes of this build: a class without its own table has no objects.
     if (!HasImpl(r.cls) || !QoPyxClassHandles(r.cls)) continue;
-    rows.push_back({r.cls, "AccessConstraints", 0, r.equipment ? QoIvExtEquipmentMethods : QoIvExtMethods});
-    rows.push_back({r.cls, "AccessConstraints", 1, QoIvAllAccessMethods});
+    const bool radar = std::strcmp(r.cls, "Radar") == 0;
+    rows.push_back({r.cls, "AccessConstraints", 0,
+                    r.equipment ? QoIvObjConstrEquipmentMethods
+                                : radar ? QoIvObjConstrRadarMethods : QoIvObjConstrMethods});
+    rows.push_back({r.cls, "AccessConstraints", 1, QoIvRemoveAllAccessMethods});
   }
+  if (QoPyxClassHandles("Access")) {
+    rows.push_back({"Access", nullptr, 0, QoIvAccFileMethods});
+    rows.push_back({"Access", nullptr, 0, QoIvAnimMethods});
+  }
+  if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvRemoveAllAccessMethods});
   for (const char* cls : kVehicleClasses)
     if (HasImpl(cls) && QoPyxClassHandles(cls)) rows.push_back({cls, nullptr, 0, QoVeAccessStateMethods});
   if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvScenarioAccessMethods});
@@ -91,9 +105,17 @@ void QoPyxRegisterAccessExts(QoErr& err) {
   if (QoPyxRegFailures().size() > before) err = QoPyxRegFailures()[before].code;
   // The shared list of access-capable classes is built from the extensions just added.
   QoIvExtReset();
+  // the scenario's access file, and the report commands over object paths
+  QoScSetAccessLoader(QoIvAccessFileLoad);
+  QoRptSetAccessFinder(QoIvAccessFinder);
+  QoRptSetAccessLabeler(QoIvAccessLabeler);
 }
 
 void QoPyxFreeAccess(QoErr& err) {
   err = 0;
   QoIvExtReset();
+  QoIvObjConstrReset();
+  QoScSetAccessLoader(nullptr);
+  QoRptSetAccessFinder(nullptr);
+  QoRptSetAccessLabeler(nullptr);
 }

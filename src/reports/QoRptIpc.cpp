@@ -139,11 +139,12 @@ std::string Resolve(const char* path, const std::string& text) {
   if (text.rfind("/Application", 0) == 0) {
     full = text;
   } else {
-    auto* root = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+    auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
     if (!root) return {};
     std::string rest = text[0] == '*' ? text.substr(1) : text;
     if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
     full = std::string(root) + rest;
+    Free(root);  // the answer is the caller's
   }
   e = 0;
   QoUtGetInstData(full.c_str(), e);
@@ -189,10 +190,15 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
     const std::string other = Resolve(path, text);
     if (other.empty()) return false;
     if (graph) {
+      // the whole request the access entry reads: to path, stage mode, reuse, temporary,
+      // considered intervals
       struct {
         const char* to;
         int32_t flags;
-      } arg{other.c_str(), 0};
+        int32_t reuse;
+        int32_t temporary;
+        void* considered;
+      } arg{other.c_str(), 0, 0, 0, nullptr};
       auto* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&arg), e));
       if (!access) return false;
       p.target = access;

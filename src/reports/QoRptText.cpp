@@ -206,8 +206,9 @@ void QoRptWriteHeader(const char* path, QoTRptStyle* style, QoTRptText* text, Qo
       line = QoRptAccessLabel(from.c_str(), others[0].c_str());
       for (size_t i = 1; i < others.size(); ++i) line += ", " + cls(others[i]) + "-" + name(others[i]);
     } else if (classes.size() > 1) {
-      auto* root = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+      auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
       if (root) line = cls(root) + "-" + name(root);
+      QoMMemFree(root, e);  // the answer is the caller's
     } else {
       line = cls(objects[0]) + "-" + name(objects[0]);
       for (size_t i = 1; i < objects.size(); ++i) line += ", " + name(objects[i]);

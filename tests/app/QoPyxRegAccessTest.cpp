@@ -16,7 +16,11 @@
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/access/QoIvGfx.h"
 #include "objects/access/QoIvState.h"
+#include "objects/scenario/QoScen.h"
+#include "reports/QoReportOps.h"
+#include "time/QoRmtMsg.h"
 
 namespace {
 
@@ -295,6 +299,86 @@ TEST_F(AccessStartUp, AFailedComputationStoresNoAccess) {
     EXPECT_EQ(QoUtListNumEntries(r->intervals, err), 0) << p;
   }
   EXPECT_LE(seen, 1);
+}
+
+// The scenario's save writes its accesses beside the scenario file, and its load reads them
+// back, computed again, with their settings.
+TEST_F(AccessStartUp, TheScenarioSavesAndReloadsItsAccesses) {
+  StartScenario();
+  QoErr err = 0;
+  QoTIvAccess* a = QoIvGetAccess(kSat1.c_str(), kCanberra.c_str(), nullptr, 1, 0, 0, err);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(err, 0u);
+  char* ap = QoUtGetInstPath(reinterpret_cast<QoWord>(a), err);
+  ASSERT_NE(ap, nullptr);
+  const std::string path = ap;
+  QoMMemFree(ap, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "SetLineShowFlag", 1, err);
+  ASSERT_NE(a->gfx, nullptr);
+  a->gfx->lineWidth = 2.0 / 3.0;
+  a->dupIsDifferent = 1;
+  std::vector<std::pair<double, double>> before;
+  for (int32_t i = 0; i < a->intervals->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(a->intervals->entries[i]);
+    before.emplace_back(iv->start, iv->stop);
+  }
+  ASSERT_FALSE(before.empty());
+  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(kScen, err));
+  ASSERT_NE(sc, nullptr);
+  ASSERT_NE(sc->fileDir, nullptr);
+  const std::string dir = sc->fileDir;
+  App()->autoSave.saveAccesses = 1;
+  App()->autoSave.autoSave = 0;
+  QoTDbSaveRequest req{kScen, dir.c_str(), 0, 0, 0, 0};
+  ExecFirst(kScen, QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), err);
+  EXPECT_EQ(err, 0u);
+  const std::string sca = apptest::ReadFile(dir + "/Default.sca");
+  EXPECT_NE(sca.find("        Scenario/Default/Satellite/Sat1\n"), std::string::npos) << sca;
+  ExecFirst(kScen, QO_LOCAL, "RemoveAllAccess", 0, err);
+  EXPECT_EQ(QoUtGetInstData(path.c_str(), err), 0u);
+  ExecFirst(kScen, QO_LOCAL, "LOADPP", 0, err);
+  EXPECT_EQ(err, 0u);
+  auto* back = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(path.c_str(), err));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->gfx, nullptr);
+  EXPECT_EQ(back->gfx->lineWidth, 2.0 / 3.0);
+  EXPECT_EQ(back->gfx->showLineGfx, 1);
+  EXPECT_EQ(back->dupIsDifferent, 1);
+  ASSERT_EQ(back->intervals->count, static_cast<int32_t>(before.size()));
+  for (size_t i = 0; i < before.size(); ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(back->intervals->entries[i]);
+    EXPECT_EQ(iv->start, before[i].first);
+    EXPECT_EQ(iv->stop, before[i].second);
+  }
+  // the reports name an access pair as the access services do
+  EXPECT_EQ(QoRptAccessLabel(kSat1.c_str(), kCanberra.c_str()), "Satellite-Sat1-To-Facility-Canberra");
+}
+
+// A report command over an object path reports on the computed access of the pair.
+TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
+  StartScenario();
+  const std::string slot = std::string(kScen) + "/Access";
+  QoErr err = 0;
+  int32_t before = 0;
+  char** names = QoUtGetInstNames(slot.c_str(), &before, err);
+  if (names) QoUtFreeNames(names, before);
+  std::string command = "GETREPORT", args = "\"Access\" */Facility/Canberra";
+  QoTRmtMsg msg{command.data(), args.data(), 0, nullptr, 0, nullptr};
+  ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&msg), err);
+  EXPECT_FALSE(apptest::Posted("reports over accesses need the access computation"));
+  int32_t after = 0;
+  names = QoUtGetInstNames(slot.c_str(), &after, err);
+  EXPECT_EQ(after, before + 1);
+  bool found = false;
+  const QoWord sat = QoUtGetInstData(kSat1.c_str(), err), fac = QoUtGetInstData(kCanberra.c_str(), err);
+  for (int32_t i = 0; names && i < after; ++i) {
+    auto* r = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData((slot + "/" + names[i]).c_str(), err));
+    if (r && r->fromData == sat && r->toData == fac) found = r->intervals && r->intervals->count > 0;
+  }
+  if (names) QoUtFreeNames(names, after);
+  EXPECT_TRUE(found);
+  QoMMemFree(msg.reply, err);
+  QoUtListDelete(msg.replies, err);
 }
 
 }  // namespace

@@ -243,12 +243,13 @@ class AccessTree : public pyxtest::PostsTest {
     static const QoTMethod sensor[] = {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0}};
     QoTHandle snDef = QoUtDefineClass("Sensor", sensor, 2, err);
     ASSERT_EQ(err, 0u);
-    m = QoIvExtMethods(&n);
+    m = PlainExt(&n);
     QoUtAddClassExt(fac, "AccessConstraints", m, n, err);
     QoUtAddClassExt(satDef, "AccessConstraints", m, n, err);
-    m = QoIvExtEquipmentMethods(&n);
+    m = EquipmentExt(&n);
     QoUtAddClassExt(snDef, "AccessConstraints", m, n, err);
     ASSERT_EQ(err, 0u);
+    MoreMethods();
     RegisterTypes();
     pyxtest::BuildClassChain(
         {{"Application"}, {"Scenario"}, {"Access", "Facility", "Satellite"}, {"Sensor"}});
@@ -287,6 +288,10 @@ class AccessTree : public pyxtest::PostsTest {
     Lists().push_back(l);
     return l;
   }
+  // The extension's tables, and methods added to the classes before the tree is built.
+  virtual const QoTMethod* PlainExt(int32_t* n) { return QoIvExtMethods(n); }
+  virtual const QoTMethod* EquipmentExt(int32_t* n) { return QoIvExtEquipmentMethods(n); }
+  virtual void MoreMethods() {}
   // The rows of the catalogue the tests use.
   virtual void RegisterTypes() {
     QoErr e = 0;

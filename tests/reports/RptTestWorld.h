@@ -359,8 +359,8 @@ inline QoWord WorldPyxDir(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(h.c_str());
 }
 inline QoWord RootPath(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>("/Application/PYX/Scenario/Scn");
+  // a new text, as the scenario answers
+  return reinterpret_cast<QoWord>(QoDbNewText("/Application/PYX/Scenario/Scn", err));
 }
 
 // What the stand-ins of the report windows were asked.

@@ -88,14 +88,18 @@ void* ReadLimits(const QoTDbExtLoadRequest* ctx, double scale, QoErr& err) {
   return v;
 }
 
-char* PrintLimits(void* value, double scale, QoErr& err) {
+// Written into a file every digit counts, so that a reload gives the same limit; shown
+// elsewhere, the short form.
+const char* NumberForm(const QoTDbExtSaveRequest* ctx) { return ctx ? "%.16le" : "%16.10le"; }
+
+char* PrintLimits(void* value, double scale, const QoTDbExtSaveRequest* ctx, QoErr& err) {
   err = 0;
   if (!value) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
   auto* v = static_cast<const QoTIvMinMax*>(value);
   std::string s;
-  if (v->useMin) s = "Min  " + Fmt("%16.10le", v->min * scale);
+  if (v->useMin) s = "Min  " + Fmt(NumberForm(ctx), v->min * scale);
   if (v->useMin && v->useMax) s += "    ";
-  if (v->useMax) s += "Max  " + Fmt("%16.10le", v->max * scale);
+  if (v->useMax) s += "Max  " + Fmt(NumberForm(ctx), v->max * scale);
   return Text(s, err);
 }
 
@@ -381,8 +385,10 @@ void* QoIvReadIntervals(const QoTDbExtLoadRequest* c, QoErr& err) {
   if (!c || !c->stream) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
   const std::string line = RestOfLine(c->stream);
   size_t end = 0;
-  const std::string name = FirstWord(line, &end);
-  const std::string mode = name.empty() ? "" : FirstWord(line.substr(end));
+  std::string name = FirstWord(line, &end);
+  std::string mode = name.empty() ? "" : FirstWord(line.substr(end));
+  // the printer writes the mode first ("Include file"); files name the file first too
+  if (Upper(name) == "INCLUDE" || Upper(name) == "EXCLUDE") std::swap(name, mode);
   if (mode.empty()) return err = Post(QO_IV_ERR_VALUE, __LINE__), nullptr;
   std::string found, file = name;
   found = QoDbFileFind(c->path, 0, 0, nullptr, nullptr, file, c->dir);
@@ -406,15 +412,17 @@ void* QoIvReadIntervals(const QoTDbExtLoadRequest* c, QoErr& err) {
   return v;
 }
 
-char* QoIvPrintRange(void* v, const QoTDbExtSaveRequest*, QoErr& err) { return PrintLimits(v, 1.0, err); }
-char* QoIvPrintAngleRange(void* v, const QoTDbExtSaveRequest*, QoErr& err) {
-  return PrintLimits(v, kRad, err);
+char* QoIvPrintRange(void* v, const QoTDbExtSaveRequest* ctx, QoErr& err) {
+  return PrintLimits(v, 1.0, ctx, err);
+}
+char* QoIvPrintAngleRange(void* v, const QoTDbExtSaveRequest* ctx, QoErr& err) {
+  return PrintLimits(v, kRad, ctx, err);
 }
 
-char* QoIvPrintAngle(void* v, const QoTDbExtSaveRequest*, QoErr& err) {
+char* QoIvPrintAngle(void* v, const QoTDbExtSaveRequest* ctx, QoErr& err) {
   err = 0;
   if (!v) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
-  return Text(Fmt("%16.10le", *static_cast<const double*>(v) * kRad), err);
+  return Text(Fmt(NumberForm(ctx), *static_cast<const double*>(v) * kRad), err);
 }
 
 char* QoIvPrintLighting(void* v, const QoTDbExtSaveRequest*, QoErr& err) {
