@@ -164,15 +164,7 @@ TEST(OrbitDesign, GoalsNoOrbitHasStopWithAnError) {
   EXPECT_EQ(err, QO_AS_ERR_PERIOD);
 }
 
-class NodeLongitude : public EarthTest {
- protected:
-  void TearDown() override {
-    QoErr e;
-    QoAsCbShutdown(e);
-    QoAsCbResetForTest();
-    EarthTest::TearDown();
-  }
-};
+class NodeLongitude : public EarthBodiesTest {};
 
 // A node longitude and its right ascension, both ways, with the node's drift taken from the
 // body's own J2, mu and radius.

@@ -45,20 +45,14 @@ TEST(RelAERSweep, RunningOffTheTargetTableIsNoFailure) {
   QoUtListDelete(out, err);
 }
 
-class RelAERTest : public EarthTest {
+class RelAERTest : public EarthBodiesTest {
  protected:
   void SetUp() override {
-    EarthTest::SetUp();
+    EarthBodiesTest::SetUp();
     QoErr e;
     QoAsCbResetForTest();
     earth_ = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
     ASSERT_NE(earth_, nullptr);
-  }
-  void TearDown() override {
-    QoErr e;
-    QoAsCbShutdown(e);
-    QoAsCbResetForTest();
-    EarthTest::TearDown();
   }
   static QoTAsRelAER* First(QoTList* out) {
     QoErr e;

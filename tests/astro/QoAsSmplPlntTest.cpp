@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "QoAsEarthTestSupport.h"
@@ -400,6 +401,71 @@ TEST_F(PlanetTest, StartupRowsMakeTheBuiltInPlanets) {
   EXPECT_STREQ(QoPyxCbFuncName(QoAsCbAnyFn(SimpleFromSunEphemeris), &slot), "SimpleFromSunEph");
   EXPECT_EQ(slot, 31);
   QoPyxFreeCentralBodies(err);
+}
+
+// The simple-model Earth: a sphere spinning from its offset about a pole precessing at the
+// IAU rates; its inertial systems carry the epoch in epoch seconds.
+TEST_F(PlanetTest, SimpleEarth) {
+  QoErr err;
+  QoTAsCentBody* cb = Make("SimpleEarth", QoAsSmplEarthInit);
+  EXPECT_EQ(cb->RefDistance, 6378137.0);
+  EXPECT_EQ(cb->ShapeCode, QO_AS_SHAPE_SPHERE);
+  EXPECT_EQ(cb->Gm, 3.986004418e14);
+  auto* cs = static_cast<QoTAsCoordSys*>(QoUtListGetNthEntry(2, cb->CoordSystems, err));
+  EXPECT_STREQ(cs->name, "Inertial");
+  EXPECT_EQ(cs->epoch, QoUtDateJEDToEpSec(2451545.0, err));
+  const Elements e{"Earth", QoAsSmplEarthInit, 2, 0, -0.641, 90, -0.557,
+                   3.318918105592417 / kDeg, 7.2921151467e-5 * 86400 / kDeg};
+  for (double utc : {2451545.0, 2458849.5 + 0.3}) {
+    const double t = EpSec(utc);
+    double want[9], got[9], B[9], viaB[9];
+    ClosedForm(e, QoUtDateEpSecToJED(t, nullptr, err), want);
+    QoAsCbGetBaseTransform(cb, B, err);
+    QoUtMatMult(want, B, viaB, err);
+    SimpleInertialToFixed(cb, t, got, err);
+    // the rate in degrees differs from rad/s in its last digits only
+    EXPECT_LT(MaxDiff(got, viaB), 1e-8);
+  }
+  EXPECT_NEAR(-0.641 * kDeg, -0.011187560505283653, 1e-6);
+  EXPECT_NEAR(-0.557 * kDeg, -0.009721483933608416, 1e-6);
+}
+
+TEST_F(PlanetTest, CreateByName) {
+  QoErr err;
+  QoAsPosts().clear();
+  EXPECT_EQ(QoAsSmplPlntCreate("/nonexistent", "Vulcan", err), nullptr);
+  EXPECT_EQ(err, QO_AS_ERR_NOT_REGISTERED);
+  EXPECT_TRUE(Posted(QO_AS_ERR_NOT_REGISTERED, "QoAsSmplPlnt"));
+  QoTAsCentBody* mars = QoAsSmplPlntCreate("/nonexistent", "mars", err);
+  ASSERT_NE(mars, nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_STREQ(mars->Name, "Mars");
+  EXPECT_EQ(QoAsCbFind("Mars", err), mars);
+  EXPECT_STREQ(mars->ParentName, "Sun");
+  QoTAsCentBody* sun = QoAsCbFind("Sun", err);
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(mars->Parent, sun);
+  EXPECT_NE(QoUtListFindEntry(mars, sun->Children, nullptr, err), nullptr);
+  ASSERT_NE(mars->RelatedBodiesSelf, nullptr);
+  EXPECT_NE(QoUtListFindEntry(mars, mars->RelatedBodiesSelf, nullptr, err), nullptr);
+  QoTAsCentBody* earth = QoAsSmplPlntCreate(nullptr, "Earth", err);
+  ASSERT_NE(earth, nullptr);
+  EXPECT_EQ(earth, QoAsCbFind("Earth", err));
+  // the planet's own file from the folder
+  char dir[] = "/tmp/pyx_plXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string sub = std::string(dir) + "/Venus";
+  ASSERT_EQ(std::system(("mkdir -p '" + sub + "'").c_str()), 0);
+  FILE* f = std::fopen((sub + "/Venus.cb").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("pyx.v.4.0\nBEGIN CentralBody\n Name Venus\n BEGIN AstroDefinition\n"
+             "  Gm 3.2486e14\n END AstroDefinition\nEND CentralBody\n", f);
+  std::fclose(f);
+  QoTAsCentBody* venus = QoAsSmplPlntCreate(dir, "Venus", err);
+  ASSERT_NE(venus, nullptr);
+  EXPECT_EQ(venus->Gm, 3.2486e14);
+  EXPECT_EQ(venus->FuncTable->slot[24], QoAsCbAnyFn(SimpleInertialToFixed));
+  ASSERT_EQ(std::system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -57,15 +57,7 @@ TEST_F(LocalTime, TimeOfDayAndDayFraction) {
 // The Sun elevation of sites and the beta angle of orbits over a year, against the table
 // that tools/make_sun_angle_reference.py made with ERFA (same Sun corrections, the
 // program's EOP.dat for UT1 and the pole).
-class SunAngleReference : public EarthTest {
- protected:
-  void TearDown() override {
-    QoErr e;
-    QoAsCbShutdown(e);
-    QoAsCbResetForTest();
-    EarthTest::TearDown();
-  }
-};
+class SunAngleReference : public EarthBodiesTest {};
 
 TEST_F(SunAngleReference, ElevationAndBetaAgainstErfa) {
   QO_AS_NEED_GENERATED_FILE(QoAsDe405Path());

@@ -317,33 +317,33 @@ double BodyNodeDrift(QoTAsCentBody* cb, double dt, double a, double e, double i,
   return err ? 0.0 : odot * dt;
 }
 
-bool NodeArgs(QoTAsCentBody* cb, int line, QoErr& err) {
+// The node angle turned between the body's system (code, epoch) and its Fixed system, the
+// drift over dt added on the inertial side.
+double NodeAngle(bool toRaan, QoTAsCentBody* cb, int32_t code, double epoch, double angle,
+                 double dt, double a, double e, double i, int line, QoErr& err) {
   err = 0;
-  if (cb) return true;
-  err = QO_AS_ERR_NULL_ARG;
-  QoErr e;
-  QoUtErrorPost(err, "QoAsOrbitDesign", line, 0, e);
-  return false;
+  if (!cb) {
+    err = QO_AS_ERR_NULL_ARG;
+    QoErr pe;
+    QoUtErrorPost(err, "QoAsOrbitDesign", line, 0, pe);
+    return 0;
+  }
+  const double drift = BodyNodeDrift(cb, dt, a, e, i, err);
+  if (err) return 0;
+  const double turned = toRaan ? QoAsCbConvNodeAngleInv(cb, angle, epoch, 0.0, code, epoch, err)
+                               : QoAsCbConvNodeAngle(cb, angle, epoch, 0.0, code, epoch, err);
+  if (err) return 0;
+  return toRaan ? turned + drift : turned - drift;
 }
 
 }  // namespace
 
 double QoAsRaanForNodeLonJ2(QoTAsCentBody* cb, int32_t code, double epoch, double nodeLon,
                             double dt, double a, double e, double i, QoErr& err) {
-  if (!NodeArgs(cb, __LINE__, err)) return 0;
-  const double drift = BodyNodeDrift(cb, dt, a, e, i, err);
-  if (err) return 0;
-  const double raan = QoAsCbConvNodeAngleInv(cb, nodeLon, epoch, 0.0, code, epoch, err);
-  if (err) return 0;
-  return raan + drift;
+  return NodeAngle(true, cb, code, epoch, nodeLon, dt, a, e, i, __LINE__, err);
 }
 
 double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan,
                             double dt, double a, double e, double i, QoErr& err) {
-  if (!NodeArgs(cb, __LINE__, err)) return 0;
-  const double drift = BodyNodeDrift(cb, dt, a, e, i, err);
-  if (err) return 0;
-  const double lon = QoAsCbConvNodeAngle(cb, raan, epoch, 0.0, code, epoch, err);
-  if (err) return 0;
-  return lon - drift;
+  return NodeAngle(false, cb, code, epoch, raan, dt, a, e, i, __LINE__, err);
 }

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <strings.h>
 
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFile.h"
+#include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCbText.h"
 #include "astro/bodies/QoAsJpl.h"
@@ -480,6 +484,71 @@ QO_AS_PLANET_INIT(PlutoInit, "The Bringer of Mickey", 8, 1.009076e12, 0, 0, 0, 1
                   311.63, 0, 4.18, 0, 252.66, 56.364)
 
 #undef QO_AS_PLANET_INIT
+
+void QoAsSmplEarthInit(QoTAsCentBody* cb, QoErr& err) {
+  // The pole of date moves at -0.641 degrees per century in right ascension and -0.557 in
+  // declination.
+  QoAsSmplPlntInit(cb, QO_JPL_EARTH, "Earth", "Earth", 3.986004418e14, 0, 0, QO_AS_SHAPE_SPHERE,
+                   6378137.0, 6378137.0, 6378137.0, 0.0, kPi / 2, -0.011187560505283653,
+                   -0.009721483933608416, 3.318918105592417, 7.2921151467e-5, err);
+}
+
+QoTAsCentBody* QoAsSmplPlntCreate(const char* folder, const char* name, QoErr& err) {
+  err = 0;
+  if (!name) {
+    err = QO_AS_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return nullptr;
+  }
+  if (strcasecmp(name, "Earth") == 0) return QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  const struct {
+    const char* name;
+    QoTAsCbInitFn init;
+  } planets[] = {{"Mercury", MercuryInit}, {"Venus", VenusInit},     {"Mars", MarsInit},
+                 {"Jupiter", JupiterInit}, {"Saturn", SaturnInit},   {"Uranus", UranusInit},
+                 {"Neptune", NeptuneInit}, {"Pluto", PlutoInit}};
+  QoTAsCbInitFn init = nullptr;
+  const char* canonical = nullptr;
+  for (const auto& p : planets) {
+    if (strcasecmp(name, p.name) == 0) {
+      init = p.init;
+      canonical = p.name;
+    }
+  }
+  if (!init) {
+    err = QO_AS_ERR_NOT_REGISTERED;
+    Post(err, __LINE__);
+    return nullptr;
+  }
+  QoErr e = 0;
+  QoTAsCentBody* cb =
+      QoAsCbCreate(canonical, init, PlanetLoad, PlanetSave, PlanetFree, PlanetCopy, PlanetSet, err);
+  if (!cb) return nullptr;
+  QoAsCbRegister(cb, err);
+  if (err) return nullptr;
+  char* top = folder ? nullptr : QoAsCbGetFolder(nullptr, e);
+  if (const char* base = folder ? folder : top) {
+    const std::string sub = std::string(base) + "/" + canonical;
+    QoErr re = 0;
+    QoTAsCentBody* read = QoAsCbReadFile(sub.c_str(), canonical, nullptr, re);
+    if (read && read != cb) QoAsCbRegister(read, e);
+  }
+  QoMMemFree(top, e);
+  QoTAsCentBody* body = QoAsCbFind(canonical, e);
+  if (!body) body = cb;
+  QoAsCbSetText(body->ParentName, "Sun");
+  QoTAsCentBody* sun = QoAsCbFind("Sun", e);
+  if (!sun) sun = QoAsSunCreate(folder, e);
+  body->Parent = sun;
+  if (sun) {
+    if (!sun->Children)
+      sun->Children = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, e);
+    if (sun->Children && !QoUtListFindEntry(body, sun->Children, nullptr, e))
+      QoUtListAddEntry(body, sun->Children, e);
+  }
+  QoAsCbRefreshRelated(body, e);
+  return body;
+}
 
 void QoAsSmplPlntRegister(QoErr& err) {
   err = 0;

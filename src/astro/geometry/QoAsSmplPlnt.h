@@ -52,6 +52,14 @@ void SimpleFixedToInertial(QoTAsCentBody* cb, double time, double* m, QoErr& err
 int32_t SimpleCoordXforms(QoTAsCentBody* cb, int32_t from, double fromTime, int32_t to,
                           double toTime, double* m, double* angVel, int32_t* code, QoErr& err);
 
+// A simple-model Earth: a sphere of 6378137 m turning at 7.2921151467e-5 rad/s about a
+// pole that precesses linearly, with the seven Simple functions.
+void QoAsSmplEarthInit(QoTAsCentBody* cb, QoErr& err);
+// Makes, registers and returns the planet of that name (Earth: the built-in Earth), reads its
+// central-body file from the folder's sub-folder of its name (null folder: the central-body
+// folder) and links it under the Sun; 1046 for a name that is no planet.
+QoTAsCentBody* QoAsSmplPlntCreate(const char* folder, const char* name, QoErr& err);
+
 // Start-up rows: the planets' init and body functions and the Simple functions (slot 31
 // under both of its names). Pairs registered before stay as they are.
 void QoAsSmplPlntRegister(QoErr& err);
