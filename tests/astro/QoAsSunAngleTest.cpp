@@ -104,7 +104,9 @@ TEST_F(SunAngleReference, ElevationAndBetaAgainstErfa) {
   }
   EXPECT_EQ(els, 200);
   EXPECT_EQ(betas, 120);
-  RecordProperty("worst", std::to_string(worst));
+  std::ostringstream w;
+  w << std::scientific << worst;
+  RecordProperty("worst", w.str());
 }
 
 }  // namespace
