@@ -23,6 +23,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
+#include "astro/geometry/QoAsSmplPlnt.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
@@ -310,6 +311,10 @@ Outcome StepCentralBodies() {
     defaultBody = reinterpret_cast<const char*>(ExecFirst(kAppPath, QO_LOCAL, "CentralBodyName", 0, err));
     QoPyxRegCheck(err, "default central body of the Application");
   }
+  // The planet models' names must be there before the built-in planets are made.
+  QoErr planetErr = 0;
+  QoAsSmplPlntRegister(planetErr);
+  QoPyxRegCheck(planetErr, "central-body functions of the planet models");
   QoPyxInitCentralBodies(State().home.c_str(), reinterpret_cast<QoTList*>(propagators),
                          defaultBody);
   QoUtUnitsSetCentralBodyHook(DefaultBodyForUnits);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "astro/bodies/QoAsBTfmMtx.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsJTfmMtx.h"
@@ -87,5 +89,17 @@ class EarthTest : public ::testing::Test {
   static double EpSec(double utcJd) {
     QoErr err;
     return QoUtDateJDToEpSec(utcJd, err);
+  }
+};
+
+// The same with the central-body registry emptied after each test, for tests that make
+// bodies.
+class EarthBodiesTest : public EarthTest {
+ protected:
+  void TearDown() override {
+    QoErr e;
+    QoAsCbShutdown(e);
+    QoAsCbResetForTest();
+    EarthTest::TearDown();
   }
 };

@@ -9,8 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "astro/bodies/QoAsSunPrp.h"
+#include "core/QoUtError.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "core/QoMMem.h"
@@ -293,6 +301,78 @@ TEST_F(EclipseTest, SwathEdgePointsOnASphereAgreeWithTheClosedForms) {
     EXPECT_EQ(left[k], ground[k]);
     EXPECT_EQ(right[k], ground[k]);
   }
+}
+
+std::vector<std::string>& Warnings() {
+  static std::vector<std::string> w;
+  return w;
+}
+
+int32_t CaptureWarning(int severity, int, int, QoErr, const char*, int, const char* text) {
+  if (severity == QO_MSG_WARNING) Warnings().push_back(text ? text : "");
+  return 0;
+}
+
+// Without the ephemeris file and without the analytic Moon the Moon has no position: it
+// stood at the Earth's centre and shadowed the Earth's own shadow. Now it casts none, and
+// says why; with the analytic Moon it is placed and searched.
+TEST(EclipseMoon, AMoonWithoutAPositionCastsNoShadow) {
+  setenv("PYX_JPL_EPH_FILE", "/nonexistent/plneph.403", 1);
+  QoErr err;
+  QoAsJplResetForTest();
+  QoAsCbResetForTest();
+  QoAsCbBuiltinResetForTest();
+  QoAsEclipseForgetSun();
+  QoUtMsgSetHandler(0, 0, CaptureWarning);  // the message window's place
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  ASSERT_NE(earth, nullptr);
+  QoAsCbLinkTree(err);
+  QoAsCbRefreshRelated(earth, err);
+  QoTAsCentBody* moon = QoAsCbFind("Moon", err);
+  ASSERT_NE(moon, nullptr);
+  ASSERT_NE(earth->RelatedBodiesSelf, nullptr);
+  // an object on the night side, 7000 km from the centre on the line away from the Sun
+  std::vector<double> times, pos;
+  for (int k = 0; k < 3; ++k) {
+    const double t = 7.3e8 + 60.0 * k;
+    double s[3], sf[3];
+    QoAsCbSunPos(earth, t, s, nullptr, err);
+    QoAsCbInertialToFixed1Pt(earth, s, nullptr, t, sf, nullptr, err);
+    const double n = std::sqrt(sf[0] * sf[0] + sf[1] * sf[1] + sf[2] * sf[2]);
+    times.push_back(t);
+    for (int c = 0; c < 3; ++c) pos.push_back(-7.0e6 * sf[c] / n);
+  }
+  auto bodies = [&](QoTList* l) {
+    std::vector<std::string> names;
+    QoErr e = 0;
+    QoUtListIterate(l, e);
+    while (auto* r = static_cast<QoTAsEclipseRec*>(QoUtListNextEntry(l, e)))
+      names.push_back(std::to_string(r->state) + " " + (r->body ? r->body : ""));
+    return names;
+  };
+  Warnings().clear();
+  QoTList* l = QoAsEclipseCompute(times.data(), pos.data(), 3, earth, err);
+  ASSERT_NE(l, nullptr);
+  const std::vector<std::string> without = bodies(l);
+  EXPECT_EQ(without, std::vector<std::string>{"1 Earth"});
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_NE(Warnings()[0].find("Moon"), std::string::npos);
+  QoUtListDelete(l, err);
+
+  QoAsCbSetMoonFallback(QoAsMoonPosFromEarth);
+  Warnings().clear();
+  l = QoAsEclipseCompute(times.data(), pos.data(), 3, earth, err);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(bodies(l), std::vector<std::string>{"1 Earth"});
+  EXPECT_TRUE(Warnings().empty());
+  QoUtListDelete(l, err);
+
+  QoUtMsgResetForTest();
+  QoAsCbShutdown(err);
+  QoAsCbResetForTest();
+  QoAsCbBuiltinResetForTest();
+  QoAsEclipseForgetSun();
+  unsetenv("PYX_JPL_EPH_FILE");
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 
 #include <cmath>
 
+#include "QoAsEarthTestSupport.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsConvCrd.h"
+
 namespace {
 
 constexpr double kMu = 3.986004418e14;
@@ -157,6 +162,46 @@ TEST(OrbitDesign, GoalsNoOrbitHasStopWithAnError) {
   EXPECT_EQ(err, QO_AS_ERR_MEAN_MOTION);
   QoAsMeanMotionFromPeriod(0.0, err);
   EXPECT_EQ(err, QO_AS_ERR_PERIOD);
+}
+
+class NodeLongitude : public EarthBodiesTest {};
+
+// A node longitude and its right ascension, both ways, with the node's drift taken from the
+// body's own J2, mu and radius.
+TEST_F(NodeLongitude, BetweenRightAscensionAndLongitudeWithTheBodysDrift) {
+  QoErr err;
+  QoAsCbResetForTest();
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  ASSERT_NE(earth, nullptr);
+  const double epoch = EpSec(2459000.3), a = 7.1e6, e = 0.001, i = 98 * kPi / 180;
+  // the closed form of the drift, with the Earth's built-in constants
+  const double j2 = 1.08263e-3, p = a * (1 - e * e), q = 1.5 * j2 * (kR / p) * (kR / p);
+  const double nbar = std::sqrt(kMu / (a * a * a)) *
+                      (1 + q * std::sqrt(1 - e * e) * (1 - 1.5 * std::sin(i) * std::sin(i)));
+  const double odot = -q * nbar * std::cos(i);
+  for (double lon : {0.3, 2.0, 5.9}) {
+    SCOPED_TRACE(lon);
+    const double raan = QoAsRaanForNodeLonJ2(earth, 1, epoch, lon, 0.0, a, e, i, err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_NEAR(QoAsCbConvNodeAngle(earth, raan, epoch, 0.0, 1, epoch, err), lon, 1e-9);
+    EXPECT_NEAR(QoAsNodeLonForRaanJ2(earth, 1, epoch, raan, 0.0, a, e, i, err), lon, 1e-9);
+    const double dt = 3 * 86400.0;
+    const double later = QoAsRaanForNodeLonJ2(earth, 1, epoch, lon, dt, a, e, i, err);
+    EXPECT_NEAR(later - raan, odot * dt, 1e-12);
+    // the drift is added to the right ascension and taken from the longitude: the two
+    // agree to the tilt of the equator of date against the J2000 one
+    EXPECT_NEAR(QoAsNodeLonForRaanJ2(earth, 1, epoch, later, dt, a, e, i, err),
+                QoAsCbConvNodeAngle(earth, later, epoch, 0.0, 1, epoch, err) - odot * dt, 1e-12);
+    EXPECT_NEAR(QoAsNodeLonForRaanJ2(earth, 1, epoch, later, dt, a, e, i, err), lon, 1e-6);
+  }
+  // the drift of a sun-synchronous orbit is about a degree a day eastward
+  EXPECT_NEAR(odot * 86400 * 180 / kPi, 0.9856, 0.05);
+  QoAsRaanForNodeLonJ2(earth, 1, epoch, 1.0, 0.0, a, 1.5, i, err);
+  EXPECT_EQ(err, QO_AS_ERR_ECC_RANGE);
+  QoAsPosts().clear();
+  EXPECT_EQ(QoAsNodeLonForRaanJ2(nullptr, 1, epoch, 1.0, 0.0, a, e, i, err), 0.0);
+  EXPECT_EQ(err, 1000u);
+  EXPECT_TRUE(Posted(1000, "QoAsOrbitDesign"));
 }
 
 }  // namespace

@@ -135,12 +135,11 @@ TEST_F(PassTest, J2PassEventsAgreeWithTheRootFoundClosedForm) {
       if (ev->status != QO_AS_PASS_FOUND) continue;
       EXPECT_NEAR(ev->time, Nearest(ref, kind, ev->time), 1e-3) << kind;
     }
-    // the extremes are found on the fixed-frame velocity, whose z axis (the true pole of
-    // date) is some 0.15 degrees off the inertial one through precession since J2000; that
-    // moves them by about 3 s against the inertial closed form
+    // the extremes of the inertial latitude, as sharp as the other events
     for (auto [ev, kind] : {std::pair{p->maxLat, "north"}, std::pair{p->minLat, "south"}}) {
       if (ev->status != QO_AS_PASS_FOUND) continue;
-      EXPECT_NEAR(ev->time, Nearest(ref, kind, ev->time), 4.0) << kind;
+      EXPECT_NEAR(ev->time, Nearest(ref, kind, ev->time), 1e-3) << kind;
+      EXPECT_NEAR(ev->inertialVel[2], 0.0, 1e-2) << kind;
     }
     if (n > 1 && n < Count()) {
       EXPECT_EQ(p->maxLat->status, QO_AS_PASS_FOUND);

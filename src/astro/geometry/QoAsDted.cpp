@@ -30,6 +30,55 @@ void Post(QoErr code, int line, QoErr& err) {
   err = code;
 }
 
+constexpr int kNewtonPasses = 20;
+constexpr int kBisections = 100;
+constexpr double kAltTol = 0.01;  // m
+
+// The distance d >= 0 along the line at which its altitude a(d) is h, from the guess in d.
+// Newton's steps with a numerical slope, while they stay on the line ahead and inside the
+// known bracket; otherwise bisection between 0 and a distance above h (reach, or one found
+// by doubling). False when the line does not reach h ahead of its start: d is then 0.
+template <class Alt>
+bool MaskAltRefine(const Alt& a, double h, double reach, double& d) {
+  const double guess = d;
+  for (int pass = 0; pass < kNewtonPasses; ++pass) {
+    const double ad = a(d);
+    if (std::fabs(ad - h) <= kAltTol) {
+      if (d >= 0 && (reach <= 0 || d <= reach)) return true;
+      break;
+    }
+    const double slope = 2 * (a(d + 0.5) - ad);
+    // a flat altitude sends the step far off the line
+    if (!(std::fabs(slope) > 1e-9)) break;
+    const double next = d + (h - ad) / slope;
+    if (!std::isfinite(next)) break;
+    d = next;
+  }
+  double lo = 0, hi = reach;
+  if (!(a(lo) <= h + kAltTol)) {
+    d = 0;
+    return false;
+  }
+  if (hi <= 0) {
+    hi = std::fmax(std::isfinite(guess) ? guess : 0.0, 1.0);
+    for (int k = 0; a(hi) < h; ++k) {
+      if (k == 64) {
+        d = 0;
+        return false;
+      }
+      hi *= 2;
+    }
+  }
+  for (int k = 0; k < kBisections; ++k) {
+    d = 0.5 * (lo + hi);
+    const double ad = a(d);
+    if (std::fabs(ad - h) <= kAltTol) return true;
+    if (ad < h) lo = d;
+    else hi = d;
+  }
+  return true;
+}
+
 }  // namespace
 
 void QoAsDtedFreeMask(QoTAsDtedMask* mask, QoErr& err) {
@@ -183,28 +232,34 @@ double* QoAsMaskAltPoints(QoTAsCentBody* cb, const double* site, const QoTAzElMa
     double g = -2 * R * ((u[0] * F[0] + u[1] * F[1] + u[2] * F[2]) / R);
     return (g + std::sqrt(g * g + 4 * k)) / 2;
   };
+  bool failed = false;
   for (int32_t i = 0; i < count; ++i) {
     const QoTAzElMaskPoint& pt = pts[i];
     double u[3], S[3] = {F[0], F[1], F[2]}, d;
+    double reach = 0;  // a distance along u known to lie above h; 0 when none is known
     if (pt.count <= 0 || !pt.ranges || !pt.elevations) {
       dir(pt.elevation, pt.azimuth, u);
       d = sphereGuess(u);
     } else {
       int32_t j = pt.count - 1;
       double Pj[3], Pprev[3] = {0, 0, 0};
-      bool found = false;
-      for (; j >= 0; --j) {
+      for (; j > 0; --j) {
         dir(pt.elevations[j], pt.azimuth, u);
         for (int c = 0; c < 3; ++c) Pj[c] = F[c] + pt.ranges[j] * u[c];
-        if (altOf(Pj) <= h) {
-          found = true;
-          break;
-        }
+        if (altOf(Pj) <= h) break;
         std::memcpy(Pprev, Pj, sizeof Pj);
       }
-      if (!found || j == pt.count - 1) {
-        // No sample low enough, or the last one is: the line grazing the highest obstruction.
-        dir(found ? pt.elevations[j] : pt.elevation, pt.azimuth, u);
+      bool low = true;
+      if (j == 0) {
+        // the walk stops at the first sample, whether or not it lies at or below h
+        dir(pt.elevations[0], pt.azimuth, u);
+        for (int c = 0; c < 3; ++c) Pj[c] = F[c] + pt.ranges[0] * u[c];
+        low = altOf(Pj) <= h;
+        if (!low) reach = pt.ranges[0];
+      }
+      if (!low || j == pt.count - 1) {
+        // No sample low enough (the line to the first sample crosses h), or the last one
+        // is: the line of sight from the site.
         d = sphereGuess(u);
       } else {
         double diff[3] = {Pprev[0] - Pj[0], Pprev[1] - Pj[1], Pprev[2] - Pj[2]};
@@ -214,6 +269,7 @@ double* QoAsMaskAltPoints(QoTAsCentBody* cb, const double* site, const QoTAzElMa
           u[c] = len > 0 ? diff[c] / len : 0;
         }
         d = len / 2;
+        reach = len;
       }
     }
     double P[3];
@@ -221,13 +277,7 @@ double* QoAsMaskAltPoints(QoTAsCentBody* cb, const double* site, const QoTAzElMa
       double q[3] = {S[0] + dd * u[0], S[1] + dd * u[1], S[2] + dd * u[2]};
       return altOf(q);
     };
-    for (int iter = 0; iter < 100; ++iter) {
-      double a = at(d);
-      if (std::fabs(a - h) <= 0.01) break;
-      double slope = 2 * (at(d + 0.5) - a);
-      if (slope == 0) break;
-      d += (h - a) / slope;
-    }
+    if (!MaskAltRefine(at, h, reach, d)) failed = true;
     for (int c = 0; c < 3; ++c) P[c] = S[c] + d * u[c];
     if (h < 9000.0) {
       double lla[3];
@@ -237,5 +287,6 @@ double* QoAsMaskAltPoints(QoTAsCentBody* cb, const double* site, const QoTAzElMa
     }
     std::memcpy(out + 3 * i, P, sizeof P);
   }
+  if (failed) Post(QO_AS_ERR_NO_CONVERGE, __LINE__, err);
   return out;
 }

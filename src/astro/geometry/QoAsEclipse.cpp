@@ -248,6 +248,21 @@ void QoAsEclipseFree(void* rec, QoErr& err) {
   QoMMemFree(rec, err);
 }
 
+namespace {
+
+// Whether the body stands apart from the central body at the time: two bodies that overlap
+// mean an ephemeris that answered nothing.
+bool Placed(QoTAsCentBody* cb, QoTAsCentBody* body, double t) {
+  double r[3];
+  QoErr e = 0;
+  QoAsCbToCbGeomPos(cb, body, t, r, nullptr, e);
+  if (e) return false;
+  const double d = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  return std::isfinite(d) && d > cb->RefDistance + body->RefDistance;
+}
+
+}  // namespace
+
 QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_t count,
                             QoTAsCentBody* cb, QoErr& err) {
   err = 0;
@@ -280,6 +295,14 @@ QoTList* QoAsEclipseCompute(const double* times, const double* positions, int32_
   for (int32_t n = 1; n <= QoUtListNumEntries(related, e2); ++n) {
     auto* body = static_cast<QoTAsCentBody*>(QoUtListGetNthEntry(n, related, e2));
     if (!body || (body->Name && std::strcmp(body->Name, "Sun") == 0)) continue;
+    if (body != cb && !Placed(cb, body, times[0])) {
+      // A body whose ephemeris gave no position stands at the central body's centre: it
+      // would cast a shadow it does not cast.
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+                  "Eclipses: %s has no position relative to %s; its shadow is left out",
+                  body->Name ? body->Name : "a related body", cb->Name ? cb->Name : "the body");
+      continue;
+    }
     QoTList* recs = QoUtListCreate(QoUtListNoFree, QoAsEclipseCompare, QO_LIST_SORTED, e);
     std::vector<double> own;
     const double* bodyPos = positions;

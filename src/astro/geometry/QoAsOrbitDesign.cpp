@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "core/QoUtError.h"
 
 namespace {
 
@@ -299,4 +302,48 @@ double QoAsRepeatGroundTrackSma(int32_t revs, double e, double i, double* revsPe
   }
   *revsPerDay = n / w;
   return a;
+}
+
+namespace {
+
+// The node's drift over dt with the body's own constants.
+double BodyNodeDrift(QoTAsCentBody* cb, double dt, double a, double e, double i, QoErr& err) {
+  QoErr e2 = 0;
+  const double j2 = -QoAsCbGravCoef(cb, 0, 2, 0, 0, e2);
+  // a body without a degree-2 zonal drifts as a point mass
+  const double J2 = e2 ? 0.0 : j2;
+  const double R = QoAsCbGetRefDistance(cb, e2);
+  const double odot = QoAsNodeRateJ2(a, e, i, QoAsCbGetGm(cb, e2), J2, R, err);
+  return err ? 0.0 : odot * dt;
+}
+
+// The node angle turned between the body's system (code, epoch) and its Fixed system, the
+// drift over dt added on the inertial side.
+double NodeAngle(bool toRaan, QoTAsCentBody* cb, int32_t code, double epoch, double angle,
+                 double dt, double a, double e, double i, int line, QoErr& err) {
+  err = 0;
+  if (!cb) {
+    err = QO_AS_ERR_NULL_ARG;
+    QoErr pe;
+    QoUtErrorPost(err, "QoAsOrbitDesign", line, 0, pe);
+    return 0;
+  }
+  const double drift = BodyNodeDrift(cb, dt, a, e, i, err);
+  if (err) return 0;
+  const double turned = toRaan ? QoAsCbConvNodeAngleInv(cb, angle, epoch, 0.0, code, epoch, err)
+                               : QoAsCbConvNodeAngle(cb, angle, epoch, 0.0, code, epoch, err);
+  if (err) return 0;
+  return toRaan ? turned + drift : turned - drift;
+}
+
+}  // namespace
+
+double QoAsRaanForNodeLonJ2(QoTAsCentBody* cb, int32_t code, double epoch, double nodeLon,
+                            double dt, double a, double e, double i, QoErr& err) {
+  return NodeAngle(true, cb, code, epoch, nodeLon, dt, a, e, i, __LINE__, err);
+}
+
+double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan,
+                            double dt, double a, double e, double i, QoErr& err) {
+  return NodeAngle(false, cb, code, epoch, raan, dt, a, e, i, __LINE__, err);
 }

@@ -7,6 +7,7 @@
 // revolution, 1042 fewer revolutions than revolutions per day, 1043 no sun-synchronous
 // solution, 1015 an iteration that did not settle. On an error the result is 0 unless said.
 #pragma once
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoTypes.h"
 
 enum : QoErr {
@@ -72,3 +73,12 @@ double QoAsSunSyncAlt(double i, double e, double mu, double j2, double R, double
 // and overwritten with the revolutions per day found. w: the body's rotation rate (rad/s).
 double QoAsRepeatGroundTrackSma(int32_t revs, double e, double i, double* revsPerDay, double mu,
                                 double j2, double R, double w, QoErr& err);
+
+// Node longitude and right ascension of the ascending node, between the body's coordinate
+// system (code, epoch) and its Fixed system at the epoch; mu, J2 and R come from the body.
+// The right ascension whose Fixed image is the node longitude, plus the node's drift over dt.
+double QoAsRaanForNodeLonJ2(QoTAsCentBody* cb, int32_t code, double epoch, double nodeLon,
+                            double dt, double a, double e, double i, QoErr& err);
+// The node longitude of the right ascension, less the node's drift over dt.
+double QoAsNodeLonForRaanJ2(QoTAsCentBody* cb, int32_t code, double epoch, double raan,
+                            double dt, double a, double e, double i, QoErr& err);

@@ -334,7 +334,13 @@ void LatExtreme(QoTAsCentBody* cb, const double* positions, const double* veloci
     return;
   }
   Ephem E{cb, positions, velocities, times, count, order};
-  auto vz = [](double, const double*, const double* v) { return v[2]; };
+  // The extremes of the inertial latitude, as the nodes are inertial: the body-fixed z axis
+  // (the pole of date) lies far enough off the inertial one to move them by seconds.
+  auto vz = [&](double t, const double* p, const double* v) {
+    double pi[3], vi[3];
+    Inertial(cb, t, p, v, pi, vi);
+    return vi[2];
+  };
   auto adjust = [&](double val, const double*, const double* v) {
     const double s = Norm(v);
     if (north ? (val < 0 && -val / s < 1e-10) : (val > 0 && val / s < 1e-10)) return 0.0;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "astro/bodies/QoAsDefaultBody.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
@@ -21,6 +23,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kHuge = 5.519370365123705e23;
 constexpr int32_t kOrder = 5;
+constexpr QoErr QO_AS_ERR_ATT_BRACKET = 1058;
 
 QoErr Fail(QoErr code, int line, QoErr& err) {
   QoErr e;
@@ -252,7 +255,7 @@ void QoAsRelAERUpdateExtremes(const double* t3, double time, QoTAsRelAERExtremes
 void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obsVel,
                        const double* obsTimes, int32_t obsCount, const double* tgtPos,
                        const double* tgtTimes, int32_t tgtCount, QoTList** result,
-                       QoTAsRelAERExtremes* ext, QoErr& err) {
+                       QoTAsRelAERExtremes* ext, QoTAsCentBody* body, QoErr& err) {
   err = 0;
   if (!obsPos || !tgtPos || (!obsTimes && !tgtTimes))
     return void(Fail(QO_AS_ERR_NULL_ARG, __LINE__, err));
@@ -264,8 +267,13 @@ void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obs
   if (fixedObserver) {
     double lla[3];
     QoErr e = 0;
-    QoAsCartToLLADefault(obsPos, nullptr, lla, nullptr, e);
-    QoAsTopoMtxDefault(lla[0], lla[1], topo, e);
+    if (body) {
+      QoAsCb1PtCartToLLA(body, obsPos, nullptr, lla, nullptr, e);
+      QoAsCbLclTopoMtx(body, lla[0], lla[1], topo, e);
+    } else {
+      QoAsCartToLLADefault(obsPos, nullptr, lla, nullptr, e);
+      QoAsTopoMtxDefault(lla[0], lla[1], topo, e);
+    }
   }
   const bool obsDrives = !fixedObserver && obsTimes && tgtCount <= obsCount;
   Table& drive = obsDrives ? obs : tgt;
@@ -295,6 +303,83 @@ void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obs
     } else {
       QoAsInertialToLvlhMtx(op, ov, m, e);
     }
+    QoAsAzElRange(op, m, tp, tri, e);
+    Fold(last, e);
+  };
+  (void)other;
+  Sweep(windows, drive, other, 0, result, ext, sample, err);
+}
+
+void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obsVel,
+                       const double* obsTimes, int32_t obsCount, const double* tgtPos,
+                       const double* tgtTimes, int32_t tgtCount, QoTList** result,
+                       QoTAsRelAERExtremes* ext, QoErr& err) {
+  QoAsRelAERCompute(windows, obsPos, obsVel, obsTimes, obsCount, tgtPos, tgtTimes, tgtCount,
+                    result, ext, nullptr, err);
+}
+
+void QoAsRelAERBodyFixed(QoTList* windows, const double* obsPos, const double* obsQuats,
+                         const double* obsTimes, int32_t obsCount, const double* tgtPos,
+                         const double* tgtTimes, int32_t tgtCount, QoTList** result,
+                         QoTAsRelAERExtremes* ext, QoErr& err) {
+  err = 0;
+  if (!obsPos || !obsQuats || !obsTimes || !tgtPos || !tgtTimes)
+    return void(Fail(QO_AS_ERR_NULL_ARG, __LINE__, err));
+  if (!result) return void(Fail(QO_AS_ERR_NULL_OUT, __LINE__, err));
+  Table obs{obsPos, nullptr, obsTimes, obsCount};
+  Table tgt{tgtPos, nullptr, tgtTimes, tgtCount};
+  const bool obsDrives = tgtCount <= obsCount;
+  Table& drive = obsDrives ? obs : tgt;
+  Table& other = obsDrives ? tgt : obs;
+  auto quat = [&](int32_t k) {
+    const double* q = obsQuats + 4 * static_cast<size_t>(k);
+    return QoTAsQuat{q[0], q[1], q[2], q[3]};
+  };
+  int32_t bracket = 0;
+  auto attitude = [&](double t, int32_t i, double* m) {
+    QoErr e = 0;
+    QoTAsQuat q;
+    if (obsDrives && i >= 0 && !windows) {
+      q = quat(i);
+    } else if (obsCount < 2) {
+      q = quat(0);
+    } else {
+      // the bracket of the last sample first: the sweep moves forward
+      int32_t k = bracket;
+      if (!(k + 1 < obsCount && obsTimes[k] <= t && t <= obsTimes[k + 1])) {
+        int32_t out = 0;
+        k = QoUtTableSearch(t, obsTimes, obsCount, &out, e);
+      }
+      if (k < 0) k = 0;
+      if (k > obsCount - 2) k = obsCount - 2;
+      bracket = k;
+      const double t0 = obsTimes[k], t1 = obsTimes[k + 1];
+      if (t < t0 || t > t1) {
+        QoErr f;
+        Fail(QO_AS_ERR_ATT_BRACKET, __LINE__, f);
+      }
+      const QoTAsQuat q0 = quat(k), q1 = quat(k + 1);
+      QoAsQuatSlerp((t - t0) / (t1 - t0), 0, &q0, &q1, &q, e);
+    }
+    QoAsQuatToMtx(&q, m, e);
+  };
+  auto sample = [&](double t, int32_t i, double* tri, QoErr& last) {
+    double op[3], tp[3], m[9];
+    QoErr e = 0;
+    if (obsDrives && i >= 0) {
+      Set3(op, obsPos + 3 * i);
+    } else {
+      obs.At(t, op, nullptr, e);
+      Fold(last, e);
+    }
+    if (!obsDrives && i >= 0) {
+      Set3(tp, tgtPos + 3 * i);
+    } else {
+      e = 0;
+      tgt.At(t, tp, nullptr, e);
+      Fold(last, e);
+    }
+    attitude(t, i, m);
     QoAsAzElRange(op, m, tp, tri, e);
     Fold(last, e);
   };

@@ -1,6 +1,7 @@
 // Relative azimuth, elevation and range of one object seen from another, sampled over
 // time windows with the extremes and means of each window.
 #pragma once
+#include "astro/bodies/QoAsCentBody.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -30,13 +31,24 @@ void QoAsRelAERUpdateExtremes(const double* triple, double time, QoTAsRelAERExtr
 // Extremes preset before the first sample; the rate form presets the angle extremes to 0.
 void QoAsRelAERInitExtremes(QoTAsRelAERExtremes* ext, int32_t rates);
 
-// Observer without velocities: fixed at its first position, in the topocentric frame of the
-// default body there. The result list (sorted, QoAsRelAERCompare, QoAsRelAERFree) is made
-// when *result holds null.
+// Observer without velocities: fixed at its first position, in the topocentric frame of
+// its body there (body null: the default body). The result list (sorted,
+// QoAsRelAERCompare, QoAsRelAERFree) is made when *result holds null.
+void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obsVel,
+                       const double* obsTimes, int32_t obsCount, const double* tgtPos,
+                       const double* tgtTimes, int32_t tgtCount, QoTList** result,
+                       QoTAsRelAERExtremes* ext, QoTAsCentBody* body, QoErr& err);
 void QoAsRelAERCompute(QoTList* windows, const double* obsPos, const double* obsVel,
                        const double* obsTimes, int32_t obsCount, const double* tgtPos,
                        const double* tgtTimes, int32_t tgtCount, QoTList** result,
                        QoTAsRelAERExtremes* ext, QoErr& err);
+// In the observer's body axes: its attitude quaternions (scalar last) interpolated by slerp
+// between the table entries around each time; positions only. 1058 is posted for a time
+// outside the attitude bracket, and the sweep goes on.
+void QoAsRelAERBodyFixed(QoTList* windows, const double* obsPos, const double* obsQuats,
+                         const double* obsTimes, int32_t obsCount, const double* tgtPos,
+                         const double* tgtTimes, int32_t tgtCount, QoTList** result,
+                         QoTAsRelAERExtremes* ext, QoErr& err);
 // (0, 0, range rate) per sample; an object whose times are null is fixed at its first state.
 void QoAsRelAERRate(QoTList* windows, const double* obsPos, const double* obsVel,
                     const double* obsTimes, int32_t obsCount, const double* tgtPos,

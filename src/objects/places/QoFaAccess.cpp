@@ -137,7 +137,8 @@ QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) 
     }
     if (ok) {
       QoTList* part = nullptr;
-      QoAsRelAERCompute(nullptr, fa->fixedPos, nullptr, nullptr, 1, pos, times, n, &part, nullptr, err);
+      QoAsRelAERCompute(nullptr, fa->fixedPos, nullptr, nullptr, 1, pos, times, n, &part, nullptr,
+                        fa->centralBody, err);
       result = MergeInto(result, part, err);
     }
     QoErr f;
