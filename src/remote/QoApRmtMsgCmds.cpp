@@ -721,6 +721,7 @@ int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnec
 }
 
 void QoApRmtMsgSetNameCheck(int (*check)(const char* name)) { g_nameCheck = check; }
+int32_t QoApRmtMsgValidName(const char* name) { return ValidName(name) ? 1 : 0; }
 
 void QoApRmtMsgForgetPending(QoWord data) {
   int32_t n = 0;

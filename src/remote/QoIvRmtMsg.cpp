@@ -15,6 +15,7 @@
 #include "objects/places/QoPl.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtConstraint.h"
+#include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -354,6 +355,8 @@ QoWord QoStRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
       Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
       ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
     }
+  } else if (cmd == "RENAME") {
+    QoRmtRename(path, m);
   } else if (cmd.rfind("SETCONSTRAINT", 0) == 0) {
     m->status = QO_RMT_OK;
     QoTRmtCnstrCmd c{0, m->units, m->args};
