@@ -200,6 +200,58 @@ QoTList* QoRmtSortedTextList(QoErr& err) {
       4, err);
 }
 
+void QoIvRmtMsgAllAccess(const char* path, QoTRmtMsg* m) {
+  QoErr e = 0;
+  m->status = QO_RMT_OK;
+  Send(path, QO_UPLOCAL, "SetBusy");
+  std::vector<std::string> w = Words(m->args);
+  std::string word = w.empty() ? "" : w[0];
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
+    m->status = QO_RMT_FAIL;
+  } else {
+    AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
+    QoErr ae = 0;
+    ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
+    if (ae) {
+      m->status = QO_RMT_FAIL;
+    } else {
+      FormatRequest f{req.result, m->units};
+      QoErr fe = 0;
+      auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "FormatAccess", W(&f), fe));
+      if (fe || !list) {
+        m->status = QO_RMT_FAIL;
+        if (list) QoUtListDelete(list, fe);
+      } else {
+        m->replies = list;
+      }
+    }
+    if (req.result) QoUtListDelete(req.result, e);
+  }
+  Send(path, QO_UPLOCAL, "SetNotBusy");
+}
+
+void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
+  QoErr e = 0;
+  m->status = QO_RMT_OK;
+  Send(path, QO_UPLOCAL, "SetBusy");
+  std::vector<std::string> w = Words(m->args);
+  if (w.size() < 3) {
+    m->status = QO_RMT_FAIL;
+  } else {
+    AccessRequest req{nullptr, 1, 1, 1};
+    QoErr ae = 0;
+    ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
+    const int32_t n = req.result ? QoUtListNumEntries(req.result, e) : 0;
+    for (int32_t i = 1; i <= n; ++i)
+      ShowFlags(EntryPath(QoUtListGetNthEntry(i, req.result, e)).c_str(), QoIvRmtMsgTruth(w[0].c_str()),
+                QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()));
+    if (req.result) QoUtListDelete(req.result, e);
+    Send(path, QO_UPLOCAL, "UpdateGfx");
+  }
+  Send(path, QO_UPLOCAL, "SetNotBusy");
+}
+
 QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -221,51 +273,9 @@ QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
     }
     if (access) Send(path, QO_UPLOCAL, "SetNotBusy");
   } else if (cmd == "ALLACCESS") {
-    m->status = QO_RMT_OK;
-    Send(path, QO_UPLOCAL, "SetBusy");
-    std::vector<std::string> w = Words(m->args);
-    std::string word = w.empty() ? "" : w[0];
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
-      m->status = QO_RMT_FAIL;
-    } else {
-      AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
-      QoErr ae = 0;
-      ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
-      if (ae) {
-        m->status = QO_RMT_FAIL;
-      } else {
-        FormatRequest f{req.result, m->units};
-        QoErr fe = 0;
-        auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "FormatAccess", W(&f), fe));
-        if (fe || !list) {
-          m->status = QO_RMT_FAIL;
-          if (list) QoUtListDelete(list, fe);
-        } else {
-          m->replies = list;
-        }
-      }
-      if (req.result) QoUtListDelete(req.result, e);
-    }
-    Send(path, QO_UPLOCAL, "SetNotBusy");
+    QoIvRmtMsgAllAccess(path, m);
   } else if (cmd == "ACCESSGFX") {
-    m->status = QO_RMT_OK;
-    Send(path, QO_UPLOCAL, "SetBusy");
-    std::vector<std::string> w = Words(m->args);
-    if (w.size() < 3) {
-      m->status = QO_RMT_FAIL;
-    } else {
-      AccessRequest req{nullptr, 1, 1, 1};
-      QoErr ae = 0;
-      ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
-      const int32_t n = req.result ? QoUtListNumEntries(req.result, e) : 0;
-      for (int32_t i = 1; i <= n; ++i)
-        ShowFlags(EntryPath(QoUtListGetNthEntry(i, req.result, e)).c_str(), QoIvRmtMsgTruth(w[0].c_str()),
-                  QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()));
-      if (req.result) QoUtListDelete(req.result, e);
-      Send(path, QO_UPLOCAL, "UpdateGfx");
-    }
-    Send(path, QO_UPLOCAL, "SetNotBusy");
+    QoIvRmtMsgAccessGfx(path, m);
   }
   return data;
 }

@@ -512,6 +512,70 @@ def star_rename(p):
     assert os.listdir(d) == ["st2.st"], os.listdir(d)
     assert "st2" in open(os.path.join(d, "st2.st")).read()
 
+@case
+def scenario_commands(p):
+    s = p.connect()
+    def ok(cmd, want=b"ACK"):
+        s.sendall(cmd + b"\n")
+        got = recv_exact(s, len(want))
+        assert got == want, (cmd, want, got)
+    def text(cmd, word):
+        ok(cmd)
+        return reply(s, word)
+    ok(b"LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc")
+    sc = b"*/"
+    # the epoch in the connection's date format, without quotes
+    got = text(b"GETEPOCH " + sc, "GETEPOCH")
+    assert got == b"1 Jul 2007 12:00:00.00", got
+    ok(b"SETUNITS / EPOCHSEC")
+    got = text(b"GETEPOCH " + sc, "GETEPOCH")
+    assert got == b"0.000000", got
+    ok(b"SETUNITS / GREG")
+    # the connection's own units, byte for byte
+    got = text(b"SHOWUNITS " + sc + b" CONNECT", "SHOWUNITS")
+    assert got == b" \nDistanceUnit  Meter;\nTimeUnit      Second;\nDateFormat    Gregorian;\n", got
+    ok(b"SETUNITS / FEET")
+    got = text(b"SHOWUNITS " + sc + b" connect", "SHOWUNITS")
+    assert got.split(b"\n")[1] == b"DistanceUnit  Feet", got
+    ok(b"SHOWUNITS " + sc + b" NOTHING")                      # succeeds, no reply
+    # SETGUIUNITS: the keyword table, prefixes where it has them; SHOWUNITS GUI shows each
+    for cmd, want, line in [(b"DISTANCE METERS", b"ACK", b"DistanceUnit   Meters; "),
+                            (b"DISTANCE KILOMETERS", b"ACK", b"DistanceUnit   Kilometers; "),
+                            (b"DISTANCE KILOMETRE", b"NACK", b"DistanceUnit   Kilometers; "),
+                            (b"POWER MW", b"ACK", b"PowerUnit   Milliwatts; "),
+                            (b"POWER MGW", b"ACK", b"PowerUnit   Megawatts; "),
+                            (b"DATE EPOCHSEC", b"ACK", b"DateFormat   EpochSeconds; "),
+                            (b"DATE GMT", b"ACK", b"DateFormat   GregorianUTC; "),
+                            (b"TIME", b"NACK", None), (b"FROB KM", b"NACK", None)]:
+        ok(b"SETGUIUNITS " + sc + b" " + cmd, want)
+        if line:
+            gui = text(b"SHOWUNITS " + sc + b" GUI", "SHOWUNITS")
+            assert gui.startswith(b" \n") and line in gui.split(b"\n"), (cmd, gui)
+    # SETREPORTUNITS changes the report set only
+    ok(b"SETREPORTUNITS " + sc + b" TIME HOURS")
+    assert b"TimeUnit   Hours; " in text(b"SHOWUNITS " + sc + b" REPORT", "SHOWUNITS").split(b"\n")
+    assert b"TimeUnit   Hours; " not in text(b"SHOWUNITS " + sc + b" GUI", "SHOWUNITS").split(b"\n")
+    # the access listing of the scenario; a word other than ELIMDUPS... fails
+    ok(b"ALLACCESS " + sc + b" ELIMDUPSX")
+    got = list_reply(s, "ALLACCESS")
+    assert got and all(l.startswith(b"/Application/PYX/Scenario/Default/") for l in got), got
+    ok(b"ALLACCESS " + sc + b" FROB", b"NACK")
+    ok(b"ACCESSGFX " + sc + b" YES OFF", b"NACK")
+    ok(b"ACCESSGFX " + sc + b" YES OFF TRUE")
+    # batch mode: a second ON keeps what the first gathered
+    ok(b"BATCHGRAPHICS " + sc + b" ON")
+    ok(b"NEW / */Facility b1")
+    ok(b"BATCHGRAPHICS " + sc + b" on")
+    ok(b"NEW / */Facility b2")
+    ok(b"BATCHGRAPHICS " + sc + b" OFF")
+    ok(b"BATCHGRAPHICS " + sc + b" MAYBE", b"NACK")
+    # RENAME: the scenario and what is below it are known by the new path
+    ok(b"RENAME " + sc + b" Renamed")
+    ok(b"DOESOBJEXIST / /Scenario/Renamed/Facility/Goldstone"); assert reply(s, "DOESOBJEXIST") == b"1"
+    ok(b"RENAME " + sc + b" bad.name", b"NACK")
+    ok(b"NOSUCHWORD " + sc, b"NACK")
+    ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
+
 def list_reply(s, word):
     """A reply list: the count header and line, then one header and entry each."""
     h = recv_exact(s, HDR).decode()
