@@ -26,20 +26,7 @@ QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
 void Upper(char* t) {
   for (; t && *t; ++t) *t = static_cast<char>(std::toupper(static_cast<unsigned char>(*t)));
 }
-std::vector<std::string> Words(const char* t) {
-  std::vector<std::string> w;
-  std::string cur;
-  for (const char* p = t ? t : ""; *p; ++p) {
-    if (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') {
-      if (!cur.empty()) w.push_back(cur);
-      cur.clear();
-    } else {
-      cur += *p;
-    }
-  }
-  if (!cur.empty()) w.push_back(cur);
-  return w;
-}
+std::vector<std::string> Words(const char* t) { return QoRmtArgWords(t); }
 void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
   QoErr e = 0;
   ExecFirst(path, dir, msg, arg, e);

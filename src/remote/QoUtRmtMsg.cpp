@@ -126,11 +126,11 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
   return out;
 }
 
-std::vector<std::string> QoRmtArgWords(const char* text) {
+std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {
   std::vector<std::string> words;
   std::string cur;
   for (const char* p = text ? text : ""; *p; ++p) {
-    if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+    if (std::strchr(separators, *p)) {
       if (!cur.empty()) words.push_back(cur);
       cur.clear();
     } else {

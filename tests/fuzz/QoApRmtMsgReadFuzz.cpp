@@ -19,6 +19,7 @@
 #include "core/QoUtObject.h"
 #include "platform/PyxEventLoop.h"
 #include "remote/QoApRmtMsg.h"
+#include "remote/RmtSocketConnection.h"
 
 namespace {
 
@@ -202,22 +203,8 @@ void OverSocket(const uint8_t* data, size_t size) {
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) pyxfuzz::Fault("no socket pair");
   ::fcntl(sv[0], F_SETFL, ::fcntl(sv[0], F_GETFL) | O_NONBLOCK);
   ::fcntl(sv[1], F_SETFL, ::fcntl(sv[1], F_GETFL) | O_NONBLOCK);
-  QoTRmtConnection c{};
-  c.active = 1;
+  QoTRmtConnection c = rmttest::SocketConnection(sv[0]);
   c.asyncAllowed = 1;
-  c.acknowledge = 1;
-  c.error = 1;
-  c.writeRetries = 10;
-  c.graphics = 1;
-  c.type = QO_RMT_TYPE_TCP;
-  c.ackString = QoUtFileNewText("ACK");
-  c.ackLength = 3;
-  c.nackString = QoUtFileNewText("NACK");
-  c.nackLength = 4;
-  c.units.distUnit = 3;
-  c.units.timeUnit = 40;
-  c.units.dateUnit = 305;
-  c.socket = sv[0];
   QoApRmtMsgAddConnection(&Settings(), &c);
   g_peer = sv[1];
   const size_t piece = 1 + ((size > 1 ? data[1] : 0) * 7 % 1100);

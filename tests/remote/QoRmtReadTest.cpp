@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RemoteWorld.h"
+#include "RmtSocketConnection.h"
 
 namespace {
 
@@ -20,21 +21,7 @@ TEST_F(Remote, CommandsAfterAFailedWriteOfTheSameReadAreNotRun) {
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   ::fcntl(sv[0], F_SETFL, ::fcntl(sv[0], F_GETFL) | O_NONBLOCK);
-  QoTRmtConnection c{};
-  c.active = 1;
-  c.acknowledge = 1;
-  c.error = 1;
-  c.writeRetries = 10;
-  c.graphics = 1;
-  c.type = QO_RMT_TYPE_TCP;
-  c.ackString = QoUtFileNewText("ACK");
-  c.ackLength = 3;
-  c.nackString = QoUtFileNewText("NACK");
-  c.nackLength = 4;
-  c.units.distUnit = 3;
-  c.units.timeUnit = 40;
-  c.units.dateUnit = 305;
-  c.socket = sv[0];
+  QoTRmtConnection c = rmttest::SocketConnection(sv[0]);
   QoApRmtMsgAddConnection(rmh, &c);
   const std::string text = "NEW / */Facility f1;NEW / */Facility f2;NEW / */Facility f3\n";
   ASSERT_EQ(::send(sv[1], text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
