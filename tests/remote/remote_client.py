@@ -473,13 +473,16 @@ def command_files(p):
     else:
         raise AssertionError("IPCFILE did not run")
 
+def expect(s, cmd, want=b"ACK"):
+    """Sends one command and checks the bytes that come back first."""
+    s.sendall(cmd + b"\n")
+    got = recv_exact(s, len(want))
+    assert got == want, (cmd, want, got)
+
 @case
 def star_rename(p):
     s = p.connect()
-    def ok(cmd, want=b"ACK"):
-        s.sendall(cmd + b"\n")
-        got = recv_exact(s, len(want))
-        assert got == want, (cmd, want, got)
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
     def exists(path):
         ok(b"DOESOBJEXIST / " + path)
         return reply(s, "DOESOBJEXIST") == b"1"
@@ -515,10 +518,7 @@ def star_rename(p):
 @case
 def scenario_commands(p):
     s = p.connect()
-    def ok(cmd, want=b"ACK"):
-        s.sendall(cmd + b"\n")
-        got = recv_exact(s, len(want))
-        assert got == want, (cmd, want, got)
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
     def text(cmd, word):
         ok(cmd)
         return reply(s, word)
@@ -591,10 +591,7 @@ def reports(p):
     os.makedirs(styles)
     shutil.copy(os.path.join(FIXTURES, "Fac_Pos.rst"), styles)
     s = p.connect()
-    def ok(cmd, want=b"ACK"):
-        s.sendall(cmd + b"\n")
-        got = recv_exact(s, len(want))
-        assert got == want, (cmd, want, got)
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
     ok(b"LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc")
     gold = b"*/Facility/Goldstone"
     rows = [b'"Lat (deg)","Lon (deg)"', b"35.4259,-116.8895", b""]
