@@ -10,6 +10,7 @@
 #include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtConstraint.h"
+#include "remote/QoScRmtMsg.h"
 
 namespace {
 
@@ -95,4 +96,5 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Scenario")) Add("Scenario", nullptr, QoIvRmtMsgScenarioMethods, err);
   if (QoPyxClassHandles("Access")) Add("Access", nullptr, QoIvRmtMsgAccessMethods, err);
   if (QoPyxClassHandles("Star")) Add("Star", nullptr, QoStRmtMsgMethods, err);
+  if (QoPyxClassHandles("Scenario")) Add("Scenario", nullptr, QoScRmtMsgMethods, err);
 }

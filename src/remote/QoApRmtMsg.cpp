@@ -13,6 +13,7 @@
 #include "core/QoUtObject.h"
 #include "platform/PxSocket.h"
 #include "platform/PyxEventLoop.h"
+#include "remote/QoScRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 
 namespace {
@@ -610,4 +611,5 @@ void QoApRmtMsgResetForTest() {
   if (s.listener >= 0) pyx::PxSocketClose(s.listener);
   if (s.settings) s.settings->rmhField1 = s.settings->rmhField2 = 0;
   s = State{};
+  QoScRmtMsgResetForTest();
 }

@@ -26,20 +26,7 @@ namespace {
 using Words = std::vector<std::string>;
 QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
 
-Words Split(const char* text, const char* seps = " \t\r\n") {
-  Words w;
-  std::string cur;
-  for (const char* p = text ? text : ""; *p; ++p) {
-    if (std::strchr(seps, *p)) {
-      if (!cur.empty()) w.push_back(cur);
-      cur.clear();
-    } else {
-      cur += *p;
-    }
-  }
-  if (!cur.empty()) w.push_back(cur);
-  return w;
-}
+Words Split(const char* text, const char* seps = " \t\r\n") { return QoRmtArgWords(text, seps); }
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -721,6 +708,7 @@ int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnec
 }
 
 void QoApRmtMsgSetNameCheck(int (*check)(const char* name)) { g_nameCheck = check; }
+int32_t QoApRmtMsgValidName(const char* name) { return ValidName(name) ? 1 : 0; }
 
 void QoApRmtMsgForgetPending(QoWord data) {
   int32_t n = 0;

@@ -18,5 +18,7 @@ int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmt
 int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnection* conn);
 // The rule for new object names (the Application's); until one is set any name is taken.
 void QoApRmtMsgSetNameCheck(int (*check)(const char* name));
+// 1 when the name passes that rule.
+int32_t QoApRmtMsgValidName(const char* name);
 // Takes an unloaded object's data record out of every connection's pending-object list.
 void QoApRmtMsgForgetPending(QoWord data);

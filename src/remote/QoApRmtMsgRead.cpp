@@ -328,6 +328,10 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
   char* text = nullptr;
   long n = QoApRmtMsgRead(c, &text, err);
   if (!c->active || !c->dataReady) return;
+  // The commands are served from a copy: a write that fails on the way closes the
+  // connection, and its buffers go with it.
+  char work[QO_RMT_BUFFER + 1];
+  std::snprintf(work, sizeof work, "%s", text ? text : "");
   if (c->readBuffer->refuse) {
     c->readBuffer->refuse = 0;
     QoTRmtMsg m{};
@@ -342,12 +346,12 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     QoApRmtMsgSendAck(c, &m, g_ackHeader);
   }
   // the echo carries the commands taken from this read
-  if (c->echo && c->active && n > 0 && text && *text) {
+  if (c->echo && c->active && n > 0 && *work) {
     QoErr e;
-    QoApRmtMsgWrite(c, text, static_cast<long>(std::strlen(text)), e);
+    QoApRmtMsgWrite(c, work, static_cast<long>(std::strlen(work)), e);
   }
-  char* rest = text;
-  while (rest && *rest && c->active) {
+  char* rest = work;
+  while (rest && c->active && *rest) {
     char* cmd = rest;
     char* sep = std::strchr(rest, ';');
     if (!sep) sep = std::strpbrk(rest, "\n\r");
@@ -415,7 +419,7 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     } else {
       QoApRmtMsgSendReply(c, &m);  // frees what the handler left
     }
-    if (!goOn) break;
+    if (!goOn || !c->active) break;
     if (rest && std::strlen(rest) <= 2) break;
   }
 }

@@ -15,6 +15,7 @@
 #include "objects/places/QoPl.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoRmtConstraint.h"
+#include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -25,20 +26,7 @@ QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
 void Upper(char* t) {
   for (; t && *t; ++t) *t = static_cast<char>(std::toupper(static_cast<unsigned char>(*t)));
 }
-std::vector<std::string> Words(const char* t) {
-  std::vector<std::string> w;
-  std::string cur;
-  for (const char* p = t ? t : ""; *p; ++p) {
-    if (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') {
-      if (!cur.empty()) w.push_back(cur);
-      cur.clear();
-    } else {
-      cur += *p;
-    }
-  }
-  if (!cur.empty()) w.push_back(cur);
-  return w;
-}
+std::vector<std::string> Words(const char* t) { return QoRmtArgWords(t); }
 void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
   QoErr e = 0;
   ExecFirst(path, dir, msg, arg, e);
@@ -199,6 +187,58 @@ QoTList* QoRmtSortedTextList(QoErr& err) {
       4, err);
 }
 
+void QoIvRmtMsgAllAccess(const char* path, QoTRmtMsg* m) {
+  QoErr e = 0;
+  m->status = QO_RMT_OK;
+  Send(path, QO_UPLOCAL, "SetBusy");
+  std::vector<std::string> w = Words(m->args);
+  std::string word = w.empty() ? "" : w[0];
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
+    m->status = QO_RMT_FAIL;
+  } else {
+    AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
+    QoErr ae = 0;
+    ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
+    if (ae) {
+      m->status = QO_RMT_FAIL;
+    } else {
+      FormatRequest f{req.result, m->units};
+      QoErr fe = 0;
+      auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "FormatAccess", W(&f), fe));
+      if (fe || !list) {
+        m->status = QO_RMT_FAIL;
+        if (list) QoUtListDelete(list, fe);
+      } else {
+        m->replies = list;
+      }
+    }
+    if (req.result) QoUtListDelete(req.result, e);
+  }
+  Send(path, QO_UPLOCAL, "SetNotBusy");
+}
+
+void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* m) {
+  QoErr e = 0;
+  m->status = QO_RMT_OK;
+  Send(path, QO_UPLOCAL, "SetBusy");
+  std::vector<std::string> w = Words(m->args);
+  if (w.size() < 3) {
+    m->status = QO_RMT_FAIL;
+  } else {
+    AccessRequest req{nullptr, 1, 1, 1};
+    QoErr ae = 0;
+    ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
+    const int32_t n = req.result ? QoUtListNumEntries(req.result, e) : 0;
+    for (int32_t i = 1; i <= n; ++i)
+      ShowFlags(EntryPath(QoUtListGetNthEntry(i, req.result, e)).c_str(), QoIvRmtMsgTruth(w[0].c_str()),
+                QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()));
+    if (req.result) QoUtListDelete(req.result, e);
+    Send(path, QO_UPLOCAL, "UpdateGfx");
+  }
+  Send(path, QO_UPLOCAL, "SetNotBusy");
+}
+
 QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
@@ -220,51 +260,9 @@ QoWord QoIvRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
     }
     if (access) Send(path, QO_UPLOCAL, "SetNotBusy");
   } else if (cmd == "ALLACCESS") {
-    m->status = QO_RMT_OK;
-    Send(path, QO_UPLOCAL, "SetBusy");
-    std::vector<std::string> w = Words(m->args);
-    std::string word = w.empty() ? "" : w[0];
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!word.empty() && word.rfind("ELIMDUPS", 0) != 0) {
-      m->status = QO_RMT_FAIL;
-    } else {
-      AccessRequest req{nullptr, 1, word.empty() ? 0 : 1, 1};
-      QoErr ae = 0;
-      ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
-      if (ae) {
-        m->status = QO_RMT_FAIL;
-      } else {
-        FormatRequest f{req.result, m->units};
-        QoErr fe = 0;
-        auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "FormatAccess", W(&f), fe));
-        if (fe || !list) {
-          m->status = QO_RMT_FAIL;
-          if (list) QoUtListDelete(list, fe);
-        } else {
-          m->replies = list;
-        }
-      }
-      if (req.result) QoUtListDelete(req.result, e);
-    }
-    Send(path, QO_UPLOCAL, "SetNotBusy");
+    QoIvRmtMsgAllAccess(path, m);
   } else if (cmd == "ACCESSGFX") {
-    m->status = QO_RMT_OK;
-    Send(path, QO_UPLOCAL, "SetBusy");
-    std::vector<std::string> w = Words(m->args);
-    if (w.size() < 3) {
-      m->status = QO_RMT_FAIL;
-    } else {
-      AccessRequest req{nullptr, 1, 1, 1};
-      QoErr ae = 0;
-      ExecFirst(path, QO_LOCAL, "AllAccess", W(&req), ae);
-      const int32_t n = req.result ? QoUtListNumEntries(req.result, e) : 0;
-      for (int32_t i = 1; i <= n; ++i)
-        ShowFlags(EntryPath(QoUtListGetNthEntry(i, req.result, e)).c_str(), QoIvRmtMsgTruth(w[0].c_str()),
-                  QoIvRmtMsgTruth(w[1].c_str()), QoIvRmtMsgTruth(w[2].c_str()));
-      if (req.result) QoUtListDelete(req.result, e);
-      Send(path, QO_UPLOCAL, "UpdateGfx");
-    }
-    Send(path, QO_UPLOCAL, "SetNotBusy");
+    QoIvRmtMsgAccessGfx(path, m);
   }
   return data;
 }
@@ -354,6 +352,8 @@ QoWord QoStRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
       Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
       ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
     }
+  } else if (cmd == "RENAME") {
+    QoRmtRename(path, m);
   } else if (cmd.rfind("SETCONSTRAINT", 0) == 0) {
     m->status = QO_RMT_OK;
     QoTRmtCnstrCmd c{0, m->units, m->args};

@@ -49,6 +49,10 @@ char* QoIvRmtMsgIntervalText(QoWord accessData, const QoTUnitsRec* units, QoErr&
 // kind 100 intervals, 101 AER report.
 char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const QoTUnitsRec* units,
                             QoErr& err);
+// ALLACCESS [ELIMDUPS] and ACCESSGFX <line> <highlight> <intervals> of the object; they set
+// the command's status and reply.
+void QoIvRmtMsgAllAccess(const char* path, QoTRmtMsg* msg);
+void QoIvRmtMsgAccessGfx(const char* path, QoTRmtMsg* msg);
 // 1 when the word counts as true: a piece of "YESTRUEON", in any case.
 int32_t QoIvRmtMsgTruth(const char* word);
 

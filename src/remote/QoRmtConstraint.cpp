@@ -10,10 +10,12 @@
 #include <string>
 
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "math/QoUtUnits.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
 
 namespace {
@@ -218,13 +220,19 @@ void Intervals(const char* path, char* value, char* file, QoErr& err) {
     err = -1;
     return;
   }
-  // The file is checked before anything changes: an unreadable one keeps the old setting.
-  FILE* f = std::fopen(file, "rb");
-  if (!f) {
+  // The file is read first, as the constraint reads it: one it cannot use keeps the old
+  // setting.
+  QoTIvIntervalsValue probe{file, nullptr, exclude};
+  QoErr re = 0;
+  QoIvLoadIntervalsFile(&probe, re);
+  const bool usable = !re && probe.list;
+  QoErr de;
+  if (probe.list) QoUtListDelete(probe.list, de);
+  if (!usable) {
+    if (!re) QO_POST_WHY(QO_RMT_ERR_CNSTR_FILE, file, "no BEGIN IntervalList block");
     err = QO_RMT_ERR_CNSTR_FILE;
     return;
   }
-  std::fclose(f);
   QoTRmtCnstrIntervals block{QoUtFileNewText(file), nullptr, exclude};
   Send(path, "SetConstraint", "Intervals", &block, err);
   QoErr e;

@@ -125,3 +125,18 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
   if (!out) err = QO_ERR_NO_MEMORY;
   return out;
 }
+
+std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {
+  std::vector<std::string> words;
+  std::string cur;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (std::strchr(separators, *p)) {
+      if (!cur.empty()) words.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  if (!cur.empty()) words.push_back(cur);
+  return words;
+}

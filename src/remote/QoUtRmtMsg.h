@@ -2,6 +2,7 @@
 // names with environment references, and completing a command's object path.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 
@@ -18,3 +19,6 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
 // Replaces the first "/Vehicle/" by the class that holds the named vehicle; 0 or -1.
 int32_t QoApRmtMsgResolveVehiclePath(std::string& path);
 int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name);
+// The words of a command's argument text; blanks, tabs and line ends separate them unless
+// other separators are named.
+std::vector<std::string> QoRmtArgWords(const char* text, const char* separators = " \t\r\n");

@@ -317,15 +317,34 @@ int32_t QoRptRunPostProcessor(QoTRptStyle* style, int32_t destination, const std
 
 namespace {
 
-std::string Join(const QoTList* lines, bool dateRight, int32_t width) {
-  std::string out;
-  for (int32_t i = 0; i < Count(lines); ++i) {
-    std::string l = At<char>(lines, i);
-    if (i == 0 && dateRight && static_cast<int32_t>(l.size()) < width)
-      l = std::string(static_cast<size_t>(width) - l.size(), ' ') + l;
-    out += l;
-    out += '\n';
+// The lines as one text, each followed by a line end, in a block sized before it is filled
+// (the report can be megabytes: no growing copies). The first line is pushed to the right
+// edge when the date stands there. Null for no lines.
+char* Join(const QoTList* lines, bool dateRight, int32_t width, size_t& length) {
+  length = 0;
+  const int32_t n = Count(lines);
+  if (!n) return nullptr;
+  std::vector<size_t> sizes(static_cast<size_t>(n));
+  size_t total = 0, pad = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sizes[static_cast<size_t>(i)] = std::strlen(At<char>(lines, i));
+    total += sizes[static_cast<size_t>(i)] + 1;
   }
+  if (dateRight && static_cast<int64_t>(sizes[0]) < width) pad = static_cast<size_t>(width) - sizes[0];
+  total += pad;
+  QoErr e = 0;
+  auto* out = static_cast<char*>(QoMMemAllocNoZero(total + 1, 1, e));
+  if (!out) return nullptr;
+  char* at = out;
+  std::memset(at, ' ', pad);
+  at += pad;
+  for (int32_t i = 0; i < n; ++i) {
+    std::memcpy(at, At<char>(lines, i), sizes[static_cast<size_t>(i)]);
+    at += sizes[static_cast<size_t>(i)];
+    *at++ = '\n';
+  }
+  *at = 0;
+  length = total;
   return out;
 }
 
@@ -387,18 +406,27 @@ char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, in
     return nullptr;
   }
   err = 0;
-  std::string report = Join(text->lines, style->Date != 0, text->width);
+  size_t length = 0;
+  char* report = Join(text->lines, style->Date != 0, text->width, length);
   Free(style->ReportText);
-  style->ReportText = report.empty() ? nullptr : NewText(report);
+  style->ReportText = nullptr;
+  if (report) {
+    QoErr ce = 0;
+    style->ReportText = static_cast<char*>(QoMMemAllocNoZero(length + 1, 1, ce));
+    if (style->ReportText) std::memcpy(style->ReportText, report, length + 1);
+  }
   // A post-processor of the built report gets it in a file and may rewrite it.
   if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT);
-      pp && pp->Use && pp->ScriptName && *pp->ScriptName && !report.empty()) {
+      pp && pp->Use && pp->ScriptName && *pp->ScriptName && report) {
     const std::string tmp = TempFile(".txt");
-    if (!tmp.empty() && pyx::platform::saveFileAtomically(tmp, report) == 0) {
+    if (!tmp.empty() && pyx::platform::saveFileAtomically(tmp, std::string(report, length)) == 0) {
       QoErr pe = 0;
       const int32_t rc = QoRptRunPostProcessor(style, QO_RPT_DEST_REPORT, tmp, 1, pe);
       std::string back;
-      if (rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty()) report = back;
+      if (rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty()) {
+        Free(report);
+        report = NewText(back);
+      }
     }
     if (!tmp.empty()) std::remove(tmp.c_str());
   }
@@ -409,7 +437,7 @@ char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, in
   style->EngineList = text->pages;
   text->pages = nullptr;
   QoRptTextFree(text, err);
-  return NewText(report.empty() ? "Data Unavailable" : report);
+  return report ? report : NewText("Data Unavailable");
 }
 
 // ---------------------------------------------------------------- delimited export

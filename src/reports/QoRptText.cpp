@@ -783,14 +783,16 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
     QoRptTextSetHeader(text, headerLines, e);
     QoUtListDelete(headerLines, e);
     if (!summaryOnly) {
+      // one row buffer for all the rows: a long report is many short lines
+      std::string out, t;
       for (int32_t r = 0; r < rows; ++r) {
         for (int32_t l = 0; l < nLines; ++l) {
           auto* line = At<QoTRptLine>(sec->Lines, l);
           QoTList* els = line->Elements;
-          std::string out = Lead(lay, statsField, "", line->Title ? line->Title : "");
+          out = Lead(lay, statsField, "", line->Title ? line->Title : "");
           for (int32_t k = 0; k < Count(els); ++k) {
             auto* el = At<QoTRptElement>(els, k);
-            std::string t;
+            t.clear();
             if (Count(el->Data) >= p) {
               auto* d = At<QoTRptElemData>(el->Data, p - 1);
               if (lay.sampled && !rowsAt.empty() && d->indepValues) {

@@ -473,10 +473,163 @@ def command_files(p):
     else:
         raise AssertionError("IPCFILE did not run")
 
+def expect(s, cmd, want=b"ACK"):
+    """Sends one command and checks the bytes that come back first."""
+    s.sendall(cmd + b"\n")
+    got = recv_exact(s, len(want))
+    assert got == want, (cmd, want, got)
+
+@case
+def star_rename(p):
+    s = p.connect()
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
+    def exists(path):
+        ok(b"DOESOBJEXIST / " + path)
+        return reply(s, "DOESOBJEXIST") == b"1"
+    ok(b"NEW / Scenario sc1")
+    ok(b"NEW / */Star st1")
+    ok(b"NEW / */Star st3")
+    s.sendall(b"ZEPCONTROL / ASYNCON\n")
+    assert packet(s)[0] == "ACK"
+    s.sendall(b"ASYNCCONTROL {r} / PROVIDE PRESENCE\n")
+    while packet(s)[0] != "ACK":                  # the dump of what exists, then the ack
+        pass
+    # a rename is told to the registration before it is acknowledged
+    s.sendall(b"RENAME */Star/st1 st2 more words\n")
+    n, i, c, k, d = packet(s)
+    assert (n, i) == ("ASYNCCONTROL", "R") and \
+        d == b"RENAME /Application/PYX/Scenario/sc1/Star/st1 /Application/PYX/Scenario/sc1/Star/st2", d
+    n, i, c, k, d = packet(s)
+    assert (n, d) == ("ACK", b"RENAME"), (n, d)
+    s.sendall(b"ASYNCCONTROL / CLEAR;ZEPCONTROL / ASYNCOFF\n")
+    assert packet(s)[0] == "ACK" and recv_exact(s, 3) == b"ACK"
+    assert exists(b"*/Star/st2") and not exists(b"*/Star/st1")
+    # refused: no name, a name with a period, a name in use; nothing changes
+    for bad in [b"RENAME */Star/st2", b"RENAME */Star/st2 a.b", b"RENAME */Star/st2 st3",
+                b"RENAME */Star/none st4"]:
+        ok(bad, b"NACK")
+    assert exists(b"*/Star/st2") and exists(b"*/Star/st3") and not exists(b"*/Star/st4")
+    d = os.path.join(p.tmp, "saved")
+    os.makedirs(d)
+    ok(b"SAVE / */Star/st2 " + d.encode())
+    assert os.listdir(d) == ["st2.st"], os.listdir(d)
+    assert "st2" in open(os.path.join(d, "st2.st")).read()
+
+@case
+def scenario_commands(p):
+    s = p.connect()
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
+    def text(cmd, word):
+        ok(cmd)
+        return reply(s, word)
+    ok(b"LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc")
+    sc = b"*/"
+    # the epoch in the connection's date format, without quotes
+    got = text(b"GETEPOCH " + sc, "GETEPOCH")
+    assert got == b"1 Jul 2007 12:00:00.00", got
+    ok(b"SETUNITS / EPOCHSEC")
+    got = text(b"GETEPOCH " + sc, "GETEPOCH")
+    assert got == b"0.000000", got
+    ok(b"SETUNITS / GREG")
+    # the connection's own units, byte for byte
+    got = text(b"SHOWUNITS " + sc + b" CONNECT", "SHOWUNITS")
+    assert got == b" \nDistanceUnit  Meter;\nTimeUnit      Second;\nDateFormat    Gregorian;\n", got
+    ok(b"SETUNITS / FEET")
+    got = text(b"SHOWUNITS " + sc + b" connect", "SHOWUNITS")
+    assert got.split(b"\n")[1] == b"DistanceUnit  Feet", got
+    ok(b"SHOWUNITS " + sc + b" NOTHING")                      # succeeds, no reply
+    # SETGUIUNITS: the keyword table, prefixes where it has them; SHOWUNITS GUI shows each
+    for cmd, want, line in [(b"DISTANCE METERS", b"ACK", b"DistanceUnit   Meters; "),
+                            (b"DISTANCE KILOMETERS", b"ACK", b"DistanceUnit   Kilometers; "),
+                            (b"DISTANCE KILOMETRE", b"NACK", b"DistanceUnit   Kilometers; "),
+                            (b"POWER MW", b"ACK", b"PowerUnit   Milliwatts; "),
+                            (b"POWER MGW", b"ACK", b"PowerUnit   Megawatts; "),
+                            (b"DATE EPOCHSEC", b"ACK", b"DateFormat   EpochSeconds; "),
+                            (b"DATE GMT", b"ACK", b"DateFormat   GregorianUTC; "),
+                            (b"TIME", b"NACK", None), (b"FROB KM", b"NACK", None)]:
+        ok(b"SETGUIUNITS " + sc + b" " + cmd, want)
+        if line:
+            gui = text(b"SHOWUNITS " + sc + b" GUI", "SHOWUNITS")
+            assert gui.startswith(b" \n") and line in gui.split(b"\n"), (cmd, gui)
+    # SETREPORTUNITS changes the report set only
+    ok(b"SETREPORTUNITS " + sc + b" TIME HOURS")
+    assert b"TimeUnit   Hours; " in text(b"SHOWUNITS " + sc + b" REPORT", "SHOWUNITS").split(b"\n")
+    assert b"TimeUnit   Hours; " not in text(b"SHOWUNITS " + sc + b" GUI", "SHOWUNITS").split(b"\n")
+    # the access listing of the scenario; a word other than ELIMDUPS... fails
+    ok(b"ALLACCESS " + sc + b" ELIMDUPSX")
+    got = list_reply(s, "ALLACCESS")
+    assert got and all(l.startswith(b"/Application/PYX/Scenario/Default/") for l in got), got
+    ok(b"ALLACCESS " + sc + b" FROB", b"NACK")
+    ok(b"ACCESSGFX " + sc + b" YES OFF", b"NACK")
+    ok(b"ACCESSGFX " + sc + b" YES OFF TRUE")
+    # batch mode: a second ON keeps what the first gathered
+    ok(b"BATCHGRAPHICS " + sc + b" ON")
+    ok(b"NEW / */Facility b1")
+    ok(b"BATCHGRAPHICS " + sc + b" on")
+    ok(b"NEW / */Facility b2")
+    ok(b"BATCHGRAPHICS " + sc + b" OFF")
+    ok(b"BATCHGRAPHICS " + sc + b" MAYBE", b"NACK")
+    # RENAME: the scenario and what is below it are known by the new path
+    ok(b"RENAME " + sc + b" Renamed")
+    ok(b"DOESOBJEXIST / /Scenario/Renamed/Facility/Goldstone"); assert reply(s, "DOESOBJEXIST") == b"1"
+    ok(b"RENAME " + sc + b" bad.name", b"NACK")
+    ok(b"NOSUCHWORD " + sc, b"NACK")
+    ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
+
+def list_reply(s, word):
+    """A reply list: the count header and line, then one header and entry each."""
+    h = recv_exact(s, HDR).decode()
+    m = re.match(r"(\S+) (\d+)\n( *)$", h)
+    assert m and m.group(1) == word, "bad count header %r" % h
+    n = int(recv_exact(s, int(m.group(2))).decode())
+    return [reply(s, word) for _ in range(n)]
+
+@case
+def reports(p):
+    # a style of the installation's library, for facilities
+    styles = os.path.join(p.tmp, "install", "PyxData", "Styles", "Facility")
+    os.makedirs(styles)
+    shutil.copy(os.path.join(FIXTURES, "Fac_Pos.rst"), styles)
+    s = p.connect()
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
+    ok(b"LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc")
+    gold = b"*/Facility/Goldstone"
+    rows = [b'"Lat (deg)","Lon (deg)"', b"35.4259,-116.8895", b""]
+    ok(b'GETREPORT ' + gold + b' "Fac Pos"')
+    got = list_reply(s, "GETREPORT")
+    assert got == rows, got
+    out = os.path.join(p.tmp, "out")
+    os.makedirs(out)
+    csv = os.path.join(out, "gold.csv").encode()
+    ok(b'REPORT ' + gold + b' EXPORT "Fac Pos" ' + csv)
+    assert open(csv, "rb").read() == b"\n".join(rows) + b"\n", open(csv, "rb").read()
+    laid = os.path.join(out, "gold-laid.csv").encode()
+    ok(b'REPORT ' + gold + b' exportcomplete "Fac Pos" ' + laid)
+    assert open(laid, "rb").read().splitlines()[:2] == [b'"Lat (deg)","Lon (deg)",', b"35.4259,-116.8895,"]
+    txt = os.path.join(out, "gold.txt").encode()
+    ok(b'REPORT ' + gold + b' SaveAs "Fac Pos" ' + txt)
+    text = open(txt, "rb").read().decode().splitlines()
+    assert [l.split() for l in text if l.strip()][-1] == ["35.4259", "-116.8895"], text
+    # refused, and the connection stays served: syntax, style, file, windows not in this build
+    for bad in [b'REPORT ' + gold + b' EXPORT Fac Pos ' + csv,
+                b'REPORT ' + gold + b' EXPORT "Fac Pos"',
+                b'REPORT ' + gold + b' FROB "Fac Pos" ' + csv,
+                b'REPORT ' + gold + b' EXPORT "No Such" ' + csv,
+                b'REPORT ' + gold + b' EXPORT "Fac Pos" ' + os.path.join(out, "no", "dir", "x.csv").encode(),
+                b'GETREPORT ' + gold + b' "Fac Pos" "1 Jan 2000 00:00:00.00"',
+                b'REPORT ' + gold + b' DISPLAY "Fac Pos"',
+                b'GRAPH ' + gold + b' DISPLAY "Fac Pos"',
+                b'GRAPH ' + gold + b' SAVEAS "Fac Pos" ' + os.path.join(out, "g.png").encode()]:
+        ok(bad, b"NACK")
+    assert not os.path.exists(os.path.join(out, "g.png"))
+    assert open(csv, "rb").read() == b"\n".join(rows) + b"\n"  # a refused export keeps the file
+    ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
+
 SETTINGS = {"connections": dict(MaxConnections="2", MaxConnectionPoll="1"),
             "async_packets": dict(AllowAsync="On"), "async_ten_packets": dict(AllowAsync="On"),
             "numbers_wrap": dict(AllowAsync="On", PollPeriod="1"),
-            "stalled_peer": dict(MaxWriteRetries="0")}
+            "stalled_peer": dict(MaxWriteRetries="0"),
+            "star_rename": dict(AllowAsync="On")}
 
 def main():
     failed = 0

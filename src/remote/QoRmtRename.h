@@ -1,0 +1,8 @@
+// Procedures the class command handlers share: renaming the object a command names.
+#pragma once
+#include "time/QoRmtMsg.h"
+
+// RENAME <name>: the first word of the arguments becomes the object's name, through the
+// browser's UiRenameInstance when a browser answers it, else in the object system with the
+// messages a rename sends. Sets the command's status.
+void QoRmtRename(const char* path, QoTRmtMsg* msg);
