@@ -79,6 +79,7 @@ double QoVorlTaiToUtc(double taiSince1970);
 struct QoTVorlBodies {
   double day = 0, secs = 0;  // Julian day number and TAI seconds from its noon
   double jed = 0;
+  double p[9] = {};    // J2000 to mean of date
   double np[9] = {};   // J2000 to true of date
   double rnp[9] = {};  // J2000 to Earth fixed (no polar motion)
   double sun[3] = {}, sunVel[3] = {}, moon[3] = {}, moonVel[3] = {};
@@ -89,6 +90,8 @@ const QoTVorlBodies& QoVorlBodies();
 int32_t QoVorlUpdateBodies(double t);
 // The orientation alone for the day number and seconds held.
 void QoVorlEarthOrientation();
+// Sets the time (day number, seconds, JED) and the orientation, without the bodies.
+void QoVorlSetTime(double t);
 // Splits propagator time into a Julian day number and seconds from that day's noon.
 void QoVorlSplitTime(double t, double* day, double* secs);
 

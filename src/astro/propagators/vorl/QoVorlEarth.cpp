@@ -107,6 +107,7 @@ void QoVorlEarthOrientation() {
   const double N[9] = {cp,      -cm * sp,                  -sm * sp,
                        ce * sp, cp * cm * ce + sm * se,     -sde - omc * sm * ce,
                        se * sp, sde - omc * cm * se,        cp * sm * se + cm * ce};
+  for (int i = 0; i < 9; ++i) b.p[i] = P[i];
   Mul(N, P, b.np);
   // apparent sidereal time from UT1
   const double utc = b.secs - QoVorlTaiMinusUtc(b.secs + 86400.0 * (b.day - 2440588.0) + 43200.0);
@@ -124,11 +125,16 @@ void QoVorlEarthOrientation() {
   b.gast = gast;
 }
 
-int32_t QoVorlUpdateBodies(double t) {
+void QoVorlSetTime(double t) {
   QoTVorlBodies& b = g_b;
   QoVorlSplitTime(t, &b.day, &b.secs);
   b.jed = b.day + (b.secs + kTtTai) / 86400.0;
   QoVorlEarthOrientation();
+}
+
+int32_t QoVorlUpdateBodies(double t) {
+  QoTVorlBodies& b = g_b;
+  QoVorlSetTime(t);
   double e[3], ev[3], s[3], sv[3], m[3], mv[3];
   int32_t st = QoVorlEphemState(b.jed, 3, 1, e, ev);
   if (st == QO_VORL_OK) st = QoVorlEphemState(b.jed, 10, 1, s, sv);
