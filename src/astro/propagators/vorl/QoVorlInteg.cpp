@@ -37,6 +37,9 @@ constexpr double kErr = 41.0 / 840;
 
 QoTVorlInteg g_s{};
 double g_kv[13][3], g_ka[13][3];
+// Time is carried as the epoch plus the time since it: seconds since 1970 in a double
+// resolve 1e-7 s, which at orbital speed is a millimetre per step.
+double g_base = 0, g_tau = 0;
 
 }  // namespace
 
@@ -51,6 +54,8 @@ const QoTVorlInteg& QoVorlIntegState() { return g_s; }
 void QoVorlIntegInit(double epoch, const double* r, const double* v) {
   g_s = QoTVorlInteg{};
   g_s.t = epoch;
+  g_base = epoch;
+  g_tau = 0;
   for (int i = 0; i < 3; ++i) {
     g_s.r[i] = r[i];
     g_s.v[i] = v[i];
@@ -87,7 +92,7 @@ void QoVorlStep() {
       ri[c] = s.r[c] + h * sr;
       vi[c] = s.v[c] + h * sv;
     }
-    const int32_t st = QoVorlAccel(s.t + kC[i] * h, ri, vi, g_ka[i]);
+    const int32_t st = QoVorlAccel(g_base + (g_tau + kC[i] * h), ri, vi, g_ka[i]);
     if (st != QO_VORL_OK) {
       s.status = st;
       return;
@@ -111,7 +116,8 @@ void QoVorlStep() {
     E = std::fmax(E, std::fmax(er, ev));
   }
   if (E <= 1.0) {
-    s.t += h;
+    g_tau += h;
+    s.t = g_base + g_tau;
     for (int c = 0; c < 3; ++c) {
       s.r[c] = rn[c];
       s.v[c] = vn[c];
@@ -125,19 +131,23 @@ void QoVorlStep() {
 
 namespace {
 
-// One step; a step that reaches the target lands on it exactly.
-void Land(double T) {
+// One step; a step that reaches the target (tau, from the epoch) lands on it exactly.
+void Land(double tauT, double T) {
   QoTVorlInteg& s = g_s;
-  const double before = s.t;
-  const bool reaches = s.h > 0 ? before + s.h >= T : before + s.h <= T;
+  const double before = g_tau;
+  const bool reaches = s.h > 0 ? before + s.h >= tauT : before + s.h <= tauT;
   QoVorlStep();
-  if (reaches && s.t != before && s.status != QO_VORL_CANCELLED) s.t = T;
+  if (reaches && g_tau != before && s.status != QO_VORL_CANCELLED) {
+    g_tau = tauT;
+    s.t = T;
+  }
 }
 
 void Run(double* target, double* r, double* v, int32_t* status, double span, QoWord progress,
          bool report) {
   QoTVorlInteg& s = g_s;
   const double T = *target;
+  const double tauT = T - g_base;
   const double t0 = s.t;
   auto tick = [&]() {
     if (!report) return true;
@@ -149,19 +159,21 @@ void Run(double* target, double* r, double* v, int32_t* status, double span, QoW
     }
     return true;
   };
-  if (s.t <= T) {
+  if (s.t == T) {
+    // already there
+  } else if (g_tau <= tauT) {
     s.h = std::fabs(s.h);
-    while (s.t < T && s.status == QO_VORL_OK) {
-      if (s.t + s.h > T) s.h = T - s.t;
+    while (g_tau < tauT && s.status == QO_VORL_OK) {
+      if (g_tau + s.h > tauT) s.h = tauT - g_tau;
       if (!tick()) break;
-      Land(T);
+      Land(tauT, T);
     }
   } else {
     s.h = -std::fabs(s.h);
-    while (s.t > T && s.status == QO_VORL_OK) {
-      if (s.t + s.h < T) s.h = T - s.t;
+    while (g_tau > tauT && s.status == QO_VORL_OK) {
+      if (g_tau + s.h < tauT) s.h = tauT - g_tau;
       if (!tick()) break;
-      Land(T);
+      Land(tauT, T);
     }
   }
   if (s.status != QO_VORL_OK) *target = s.t;
