@@ -268,6 +268,13 @@ struct Chunks {
   }
 };
 
+// The last row that holds a coefficient (0 when none).
+int32_t SeriesLength(const QoTVorlSegment& q) {
+  for (int r = kRows; r >= 1; --r)
+    if (std::fabs(q.coef[r][1]) + std::fabs(q.coef[r][2]) + std::fabs(q.coef[r][3]) >= 1e-14) return r;
+  return 0;
+}
+
 }  // namespace
 
 int32_t QoVorlDecodeWords(const int32_t* words, int32_t nWords, double u, QoTVorlSegment* seg,
@@ -346,12 +353,7 @@ int32_t QoVorlDecodeWords(const int32_t* words, int32_t nWords, double u, QoTVor
   if (!ch.ok) return QO_VORL_NO_FILE;
   at += tailWords;
   if (used) *used = at;
-  seg->count = 0;
-  for (int r = kRows; r >= 1; --r)
-    if (std::fabs(seg->coef[r][1]) + std::fabs(seg->coef[r][2]) + std::fabs(seg->coef[r][3]) >= 1e-14) {
-      seg->count = r;
-      break;
-    }
+  seg->count = SeriesLength(*seg);
   return QO_VORL_OK;
 }
 
@@ -445,12 +447,7 @@ int32_t Decode(State& s, const Pack& p, int32_t b, double t, const std::string& 
     q.coef[k][2] = Y;
     q.coef[k][3] = Z;
   }
-  q.count = 0;
-  for (int r = kRows; r >= 1; --r)
-    if (std::fabs(q.coef[r][1]) + std::fabs(q.coef[r][2]) + std::fabs(q.coef[r][3]) >= 1e-14) {
-      q.count = r;
-      break;
-    }
+  q.count = SeriesLength(q);
   q.start = start;
   q.length = length;
   return QO_VORL_OK;
