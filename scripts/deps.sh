@@ -10,6 +10,7 @@ PYX_PACKAGES=(
   liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
   casacore-data-jpl-de405 python3-casacore
+  python3-numpy  # tools only: packing the propagator's solar-lunar ephemeris
   python3-erfa
   python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
@@ -42,6 +43,7 @@ pyx_install_deps() {
       --no-install-recommends "${missing[@]}" </dev/null || return
   fi
   pyx_make_ephemeris
+  pyx_make_vorl_ephemeris
 }
 
 # apt-get update that waits while another apt-get holds the lists' lock (which update does
@@ -94,6 +96,26 @@ pyx_make_ephemeris() {
   fi
   echo "warning: could not make $out; pyx runs without the planetary ephemeris and" \
     "its tests are skipped" >&2
+}
+
+# The high-precision propagator's packed solar-lunar ephemeris (PARAMETERS.DAT and 24 block
+# files) is packed from the same DE405 table, not checked in. Without it VORL runs and their
+# tests are skipped, which CI must not allow.
+pyx_make_vorl_ephemeris() {
+  local dir="data/VORL"
+  local sub="lendian"
+  [ "$(printf '\1\0' | od -An -tu2 | tr -d ' ')" = "1" ] || sub="bendian"
+  [ -s "$dir/PARAMETERS.DAT" ] && [ -s "$dir/$sub/eph24.dat" ] && return 0
+  if [ -x /usr/bin/python3 ]; then
+    /usr/bin/python3 tools/make_vorl_ephem.py "$dir" || true
+  fi
+  [ -s "$dir/$sub/eph24.dat" ] && return 0
+  if [ "${CI:-}" = "true" ]; then
+    echo "error: could not pack $dir from the DE405 table of casacore-data-jpl-de405" \
+      "(read with python3-casacore and python3-numpy)" >&2
+    return 1
+  fi
+  echo "warning: could not pack $dir; VORL propagation and its tests are skipped" >&2
 }
 
 # ctest lists the tests it skipped without their reasons; the reasons are in its log.

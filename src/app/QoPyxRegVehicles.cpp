@@ -14,6 +14,7 @@
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVeRocket.h"
 #include "objects/vehicles/QoVeTolvik.h"
+#include "objects/vehicles/QoVeVorl.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
                                {"great-arc", QoVeRegisterGtArcRow},
                                {"dead-reckoning", QoVeRegisterDeadReckonRow},
                                {"launch", QoVeRegisterLaunchRows},
-                               {"long-term", QoVeRegisterTolvikRow}};
+                               {"long-term", QoVeRegisterTolvikRow},
+                               {"high-precision", QoVeRegisterVorlRow}};
 
 }  // namespace
 

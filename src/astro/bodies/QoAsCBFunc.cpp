@@ -623,6 +623,16 @@ double NormFactor(int32_t n, int32_t m, NormCache& cache) {
 }
 }  // namespace
 
+double QoAsGravCoefNormalize(double coef, int32_t n, int32_t m, QoErr& err) {
+  err = 0;
+  if (n < 0 || m < 0 || m > n) {
+    err = QO_AS_ERR_NO_GRAV_COEF;
+    return coef;
+  }
+  NormCache cache;
+  return coef / NormFactor(n, m, cache);
+}
+
 double GravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_t normalized,
                 QoErr& err) {
   static NormCache toNormalized, toUnnormalized;

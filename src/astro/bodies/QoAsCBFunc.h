@@ -48,6 +48,9 @@ double SurfaceDistanceD(QoTAsCentBody* cb, double lat1, double lon1, double lat2
                         QoErr& err);
 void QoAsCbDefFixedToInertial(QoTAsCentBody* cb, double time, double* matrix, QoErr& err);
 void QoAsCbDefInertialToFixed(QoTAsCentBody* cb, double time, double* matrix, QoErr& err);
+// An unnormalised coefficient of degree n and order m fully normalised: divided by
+// sqrt((2 - d(m,0)) (2n + 1) (n - m)! / (n + m)!).
+double QoAsGravCoefNormalize(double coef, int32_t n, int32_t m, QoErr& err);
 double GravCoef(QoTAsCentBody* cb, int32_t kind, int32_t n, int32_t m, int32_t normalized,
                 QoErr& err);
 double GrazingAlt(QoTAsCentBody* cb, const double* a, const double* b, double* point,
