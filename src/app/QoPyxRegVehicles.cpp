@@ -7,6 +7,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/vehicles/QoVeDeadReckon.h"
+#include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeMsgp4.h"
@@ -56,7 +57,8 @@ constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
                                {"great-arc", QoVeRegisterGtArcRow},
                                {"dead-reckoning", QoVeRegisterDeadReckonRow},
                                {"launch", QoVeRegisterLaunchRows},
-                               {"long-term", QoVeRegisterTolvikRow}};
+                               {"long-term", QoVeRegisterTolvikRow},
+                               {"external-ephemeris", QoVeRegisterExtEphemRows}};
 
 }  // namespace
 

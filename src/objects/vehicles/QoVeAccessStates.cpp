@@ -5,6 +5,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/access/QoIvState.h"
+#include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -13,7 +14,8 @@ namespace {
 constexpr const char* kSource = "QoVeAccessStates";
 
 const QoTMethod kTable[] = {{"DynStateData", QoVeDynStateData, 0},
-                            {"InvalidAccessObject", QoVeInvalidAccessObject, 0}};
+                            {"InvalidAccessObject", QoVeInvalidAccessObject, 0},
+                            {"AvailableTimes", QoVeAvailableTimes, 0}};
 
 }  // namespace
 
