@@ -22,6 +22,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVePass.h"
@@ -84,6 +85,7 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
     QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, req, e);
     QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
     QoDbParserAddKeyword(table, "Eclipse", QoVeEclipseLoadBlock, reinterpret_cast<QoWord>(veh), e);
+    QoVeAttAddSections(table, veh, e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -266,6 +268,7 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoVeMsgp4ReloadReset();
   ParseFile(f, veh, arg, cls.c_str(), false, pe);
   std::fclose(f);
+  QoVeAttLoadFileStep(path, veh, req->dir);
   const bool extSets = QoVeMsgp4LoadStep(path, veh, req->dir);
   // A path without points is propagated over the scenario's interval, but not the
   // template vehicle "_Default".
@@ -336,11 +339,14 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "\nName\t\t%s\n", name.c_str());
         QoVeSaveVehiclePath(f, path, veh, we);
         if (QoVeEphemBlockWanted(path, veh, req)) QoVeSaveEphemBlock(f, &veh->path, veh, path, req->dir, we);
+        QoErr attErr = 0;
+        QoVeAttSaveBlocks(f, path, veh, req, attErr);
         QoVeEclipseSave(f, veh, we);
         QoDbExtSave(req, f, we);
         if (!reduced) QoDbSubObjSaveTree(f, path, req, we);
         std::fprintf(f, "\nEND %s\n\n", cls.c_str());
         werr = 0;
+        if (attErr) werr = attErr;
       },
       se);
   if (se) {
@@ -358,6 +364,7 @@ QoWord QoVeLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
     return data;
   }
   QoErr e = 0;
+  QoVeAttLoadPP(path, veh);
   const int32_t t = QoVeClassTypeOf(QoUtGetClassName(path, e));
   if (t == 1 || t == 2) {
     const int32_t at = veh->attitude.type;
@@ -397,6 +404,7 @@ QoWord QoVeGenericLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr pe = 0;
   ParseFile(f, veh, arg, "Vehicle", false, pe);
   std::fclose(f);
+  QoVeAttLoadFileStep(path, veh, req->dir);
   const std::string vdt = FileOf(req->dir, name, ".vdt");
   if (FILE* d = pyx::platform::openFile(vdt, "rb")) {
     QoTVeEphem& ep = veh->path.ephem;
@@ -492,6 +500,7 @@ const QoTMethod kVehicle[] = {
     {"GetEclipseInfo", QoVeGetEclipseInfo, 0},
     {"DisplayPeriod", QoVeDisplayPeriod, 0},
     {"LoadPyxPLEphem", QoVeLoadPyxPLEphem, 0},
+    {"InqAttitude", QoVeInqAttitude, 0},
     {"StepSize", QoVeStepSize, 0},
 };
 // Satellites also answer their pass at a time.
@@ -499,6 +508,8 @@ const QoTMethod kSatelliteOnly[] = {
     {"DeterminePassNumber", QoVeDeterminePassNumberMsg, 0},
     {"PassDecimal", QoVePassDecimalMsg, 0},
     {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
+    {"AssignTarget", QoVeAssignTarget, 0},
+    {"RemoveTarget", QoVeRemoveTarget, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {

@@ -8,6 +8,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/vehicles/QoVeAttitude.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ void QoVeAttitudeFree(QoTVehicle* veh, int32_t withParams, QoErr& err) {
     return;
   }
   QoErr e;
-  // The table, data-file, targeting and integrated records are the attitude services';
-  // none is made by this build, so there is nothing of theirs to release.
+  // The table, data-file, targeting and integrated records are the attitude services'.
+  QoVeAttFreeParts(veh);
   if (withParams && veh->attitude.type != QO_VE_ATT_DEADRECKON) {
     QoMMemFree(veh->attitude.params, e);
     veh->attitude.params = nullptr;
