@@ -891,6 +891,10 @@ TEST_F(Attitude, MissingAttitudeFileClearsTheUseFlag) {
   auto* tb = static_cast<QoTVeAttTable*>(v->attitude.table);
   EXPECT_EQ(tb->use, 0);
   EXPECT_EQ(tb->count, 2);
+  // a device named as the data file is refused rather than read without end
+  QoVeLoadAttitudeFile("/dev/zero", PathOf("Satellite", "miss").c_str(), v, &n, e);
+  EXPECT_EQ(e, 4001u);
+  EXPECT_EQ(tb->count, 2);
 }
 
 TEST_F(Attitude, FileBesideTheVehicleIsReadOnLoadAndExportedOnSave) {
@@ -1000,6 +1004,38 @@ TEST_F(Targeting, LoadPostProcessingResolvesAssignedTargets) {
   const std::string text = Slurp(File("lpp.sa"));
   EXPECT_NE(text.find("BEGIN AssignedTargets\n        Ship/t1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("        Ship/t1  07182.5"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Targeting, RereadTargetsLeaveNoIntervalPointingAtTheOldList) {
+  QoTVehicle* v = Sat("rr");
+  MakeTarget("t1", 7.0e6, 3.0e6, 1.0e6);
+  Arm(v, {{100, 200}}, {"t1"});
+  Write(File("rr.txt"), "  BEGIN AssignedTargets\n    Ship/t1\n  END AssignedTargets\nEND Attitude\n");
+  QoVeSetLoadContext(PathOf("Satellite", "rr").c_str(), tmp_.path().c_str(), 40);
+  FILE* f = std::fopen(File("rr.txt").c_str(), "r");
+  QoErr e = 0;
+  QoVeLoadAttitude(f, reinterpret_cast<QoWord>(v), e);
+  std::fclose(f);
+  // the old references are gone with their intervals: the law alone until AssignTarget
+  EXPECT_LT(QuatAngle(At(v, 150), Untargeted(v, 150)), 1e-15);
+}
+
+TEST_F(Attitude, BlockingFactorBelowOneIsRefused) {
+  QoTVehicle* v = Sat("bf");
+  Write(File("bf.txt"), "  BlockingFactor 0\nEND Attitude\n");
+  FILE* f = std::fopen(File("bf.txt").c_str(), "r");
+  QoErr e = 0;
+  QoVeLoadAttitude(f, reinterpret_cast<QoWord>(v), e);
+  std::fclose(f);
+  EXPECT_EQ(v->attitude.blocking, 20);
+  Write(File("bf.a"), "0 0 0 0 1\n");
+  int32_t n = 0;
+  QoVeLoadAttitudeFile(File("bf.a").c_str(), PathOf("Satellite", "bf").c_str(), v, &n, e);
+  EXPECT_EQ(static_cast<QoTVeAttTable*>(v->attitude.table)->capacity, 20);
 }
 
 }  // namespace

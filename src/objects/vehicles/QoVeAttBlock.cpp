@@ -41,6 +41,22 @@ bool EndOf(FILE* f, const std::string& u, const char* key) {
   return Word(f, w) && QoDbUpper(w) == key;
 }
 
+// The words of a sub-block up to "END <key>", upper-cased, '#' commenting out a line;
+// each is handed to `word`, which reads the values it needs.
+template <typename Fn>
+void ForEachWord(FILE* f, const char* key, Fn word) {
+  std::string w;
+  while (Word(f, w)) {
+    if (w[0] == '#') {
+      QoDbSkipLine(f);
+      continue;
+    }
+    const std::string u = QoDbUpper(w);
+    if (EndOf(f, u, key)) break;
+    word(u, w);
+  }
+}
+
 double EpochOfLine(FILE* f, double keep) {
   const std::string text = QoUtStrReadLine(f);
   QoErr e = 0;
@@ -87,14 +103,7 @@ void ReadSpin(FILE* f, QoTVehicle* veh, int32_t type, const char* key, double ep
   s->uiSequence = 321;
   s->uiCoordType = 2;
   const bool full = type == SPINNING;
-  std::string w;
-  while (Word(f, w)) {
-    if (w[0] == '#') {
-      QoDbSkipLine(f);
-      continue;
-    }
-    const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, key)) break;
+  ForEachWord(f, key, [&](const std::string& u, const std::string&) {
     if (u == "SPINRATE") s->spinRate = ReadNumber(f, s->spinRate / kRpm) * kRpm;
     else if (u == "OFFSET") s->offset = ReadNumber(f, s->offset / kDeg) * kDeg;
     else if (u == "ATTEPOCH") s->epoch = EpochOfLine(f, s->epoch);
@@ -102,7 +111,7 @@ void ReadSpin(FILE* f, QoTVehicle* veh, int32_t type, const char* key, double ep
     else if (full && u == "ROLL") s->roll = ReadNumber(f, s->roll / kDeg) * kDeg;
     else if (full && u == "UISEQUENCE") s->uiSequence = ReadInt(f, s->uiSequence);
     else if (full && u == "UICOORDTYPE") s->uiCoordType = ReadInt(f, s->uiCoordType);
-  }
+  });
   if (full) QoVeEuler123ToQuat(0, s->pitch, s->roll, &s->baseQuat, s->baseMatrix, s->spinAxis, e);
 }
 
@@ -116,20 +125,13 @@ void ReadFixed(FILE* f, QoTVehicle* veh, int32_t type, const char* key) {
   p->uiSequence = 321;
   p->uiCoordType = 2;
   const bool ypr = type == YPRFIXEDECI;
-  std::string w;
-  while (Word(f, w)) {
-    if (w[0] == '#') {
-      QoDbSkipLine(f);
-      continue;
-    }
-    const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, key)) break;
+  ForEachWord(f, key, [&](const std::string& u, const std::string&) {
     if (ypr && u == "YAW") p->yaw = ReadNumber(f, p->yaw / kDeg) * kDeg;
     else if (u == "PITCH") p->pitch = ReadNumber(f, p->pitch / kDeg) * kDeg;
     else if (u == "ROLL") p->roll = ReadNumber(f, p->roll / kDeg) * kDeg;
     else if (u == "UISEQUENCE") p->uiSequence = ReadInt(f, p->uiSequence);
     else if (u == "UICOORDTYPE") p->uiCoordType = ReadInt(f, p->uiCoordType);
-  }
+  });
   QoVeEuler123ToQuat(ypr ? p->yaw : 0.0, p->pitch, p->roll, &p->fixedQuat, p->fixedMatrix, p->bodyZ, e);
 }
 
@@ -189,15 +191,8 @@ void ReadAssignedTargets(FILE* f, QoTVehicle* veh) {
   tg->targetIntervals = nullptr;
   if (tg->assignedTargets) QoUtListDelete(tg->assignedTargets, e);
   tg->assignedTargets = QoUtListCreate(QoVeTargetRefFree, nullptr, QO_LIST_APPEND, e);
-  std::string w;
-  while (Word(f, w)) {
-    if (w[0] == '#') {
-      QoDbSkipLine(f);
-      continue;
-    }
-    const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, "ASSIGNEDTARGETS")) break;
-    if (TargetSetting(f, u, tg)) continue;
+  ForEachWord(f, "ASSIGNEDTARGETS", [&](const std::string& u, const std::string& w) {
+    if (TargetSetting(f, u, tg)) return;
     QoTVeTargetRef key{const_cast<char*>(w.c_str()), nullptr, 0};
     bool have = false;
     for (int32_t k = 1; k <= QoUtListNumEntries(tg->assignedTargets, e) && !have; ++k)
@@ -214,7 +209,7 @@ void ReadAssignedTargets(FILE* f, QoTVehicle* veh) {
     double a = 0, b = 0;
     if (tg->schedule && std::sscanf(rest.c_str(), "%lf %lf", &a, &b) == 2)
       if (auto* s = NewEntry(a, b, w.c_str())) QoUtListAddEntry(s, tg->schedule, e);
-  }
+  });
   tg->useSchedule = tg->schedule && QoUtListNumEntries(tg->schedule, e) > 0 ? 1 : 0;
 }
 
@@ -224,16 +219,9 @@ void ReadTargetAttitude(FILE* f, QoTVehicle* veh) {
   QoTVeTargeting* tg = QoVeTargetingNew(e);
   veh->attitude.targeting = tg;
   if (tg) tg->targetIntervals = QoUtListCreate(QoVeTgtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-  std::string w;
-  while (Word(f, w)) {
-    if (w[0] == '#') {
-      QoDbSkipLine(f);
-      continue;
-    }
-    const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, "TARGETATTITUDE")) break;
+  ForEachWord(f, "TARGETATTITUDE", [&](const std::string& u, const std::string& w) {
     if (tg) TargetSetting(f, u, tg);
-  }
+  });
 }
 
 // "Facility/f1" of "/Application/PYX/Scenario/s1/Facility/f1": cut after the fifth '/'.
@@ -321,14 +309,7 @@ void ReadDataFile(FILE* f, QoTVehicle* veh, double scEpoch) {
     if (field) QoMMemFree(field, te);
     field = QoDbNewText(v, te);
   };
-  std::string w;
-  while (Word(f, w)) {
-    if (w[0] == '#') {
-      QoDbSkipLine(f);
-      continue;
-    }
-    const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, "DATAFILE")) break;
+  ForEachWord(f, "DATAFILE", [&](const std::string& u, const std::string& w) {
     if (u == "FILENAME") {
       name = QoUtStrReadLine(f);
       haveName = true;
@@ -363,7 +344,7 @@ void ReadDataFile(FILE* f, QoTVehicle* veh, double scEpoch) {
     } else if (u == "USE") {
       if (tb) tb->use = ReadInt(f, tb->use);
     }
-  }
+  });
 }
 
 void ReadInteg(FILE* f, QoTVehicle* veh) {
@@ -522,14 +503,7 @@ QoWord QoVeLoadMassProps(FILE* f, QoWord data, QoErr& err) {
   if (!m) return 0;
   m->mass = 1000.0;
   m->inertia[0] = m->inertia[4] = m->inertia[8] = 4500.0;
-  std::string w;
-  while (Word(f, w)) {
-    if (w[0] == '#') {
-      QoDbSkipLine(f);
-      continue;
-    }
-    const std::string u = QoDbUpper(w);
-    if (EndOf(f, u, "MASSPROPERTIES")) break;
+  ForEachWord(f, "MASSPROPERTIES", [&](const std::string& u, const std::string& w) {
     double* i = m->inertia;
     if (u == "MASS") m->mass = ReadNumber(f, m->mass);
     else if (u == "INERTIAXX") i[0] = ReadNumber(f, i[0]);
@@ -538,7 +512,7 @@ QoWord QoVeLoadMassProps(FILE* f, QoWord data, QoErr& err) {
     else if (u == "INERTIAYX") i[3] = i[1] = ReadNumber(f, i[3]);
     else if (u == "INERTIAZX") i[6] = i[2] = ReadNumber(f, i[6]);
     else if (u == "INERTIAZY") i[7] = i[5] = ReadNumber(f, i[7]);
-  }
+  });
   return 0;
 }
 

@@ -83,16 +83,20 @@ void LineNumbers(const std::string& line, std::vector<double>& out) {
   }
 }
 
-bool ReadLine(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+
+// Opens a file for reading; 4001 posted with its name when it cannot be opened.
+// Only regular files: a data-file name in a vehicle file may name a device or a pipe,
+// whose reading would never end.
+FILE* OpenOrPost(const char* fileName, const char* src, int line, QoErr& err) {
+  struct stat st{};
+  const bool regular = pyx::platform::statPath(fileName, st) == 0 && S_ISREG(st.st_mode);
+  FILE* f = regular ? pyx::platform::openFile(fileName, "rb") : nullptr;
+  if (!f) {
+    err = QO_VE_ERR_FILE;
+    Post(err, src, line);
+    PostMore(err, fileName);
   }
-  return any;
+  return f;
 }
 
 int32_t CapacityFor(int32_t n, int32_t blocking) {
@@ -229,7 +233,7 @@ void LoadPlainForm(FILE* f, QoTVehicle* veh, int32_t* numPoints, QoErr& err) {
   std::vector<double> times, nums;
   std::vector<QoTAsQuat> quats;
   std::string line;
-  while (ReadLine(f, line)) {
+  while (pyx::platform::readLine(f, line)) {
     LineNumbers(line, nums);
     if (nums.size() < 5) continue;
     QoTAsQuat q{nums[1], nums[2], nums[3], nums[4]};
@@ -244,7 +248,7 @@ void LoadPlainForm(FILE* f, QoTVehicle* veh, int32_t* numPoints, QoErr& err) {
 
 bool FileExists(const std::string& p) {
   struct stat st{};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return pyx::platform::statPath(p, st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -362,12 +366,9 @@ void QoVeLoadAttitudeFile(const char* fileName, const char* path, QoTVehicle* ve
     Post(err, kLoadSrc, __LINE__);
     return;
   }
-  FILE* f = pyx::platform::openFile(fileName, "rb");
+  FILE* f = OpenOrPost(fileName, kLoadSrc, __LINE__, err);
   if (!f) {
     if (auto* tb = static_cast<QoTVeAttTable*>(veh->attitude.table)) tb->use = 0;
-    err = QO_VE_ERR_FILE;
-    Post(err, kLoadSrc, __LINE__);
-    PostMore(err, fileName);
     return;
   }
   int32_t version = 0;
@@ -473,13 +474,8 @@ void QoVeLoadTorqueFile(const char* fileName, QoTVeTorqueTable* table, QoErr& er
     Post(err, kAttSrc, __LINE__);
     return;
   }
-  FILE* f = pyx::platform::openFile(fileName, "rb");
-  if (!f) {
-    err = QO_VE_ERR_FILE;
-    Post(err, kAttSrc, __LINE__);
-    PostMore(err, fileName);
-    return;
-  }
+  FILE* f = OpenOrPost(fileName, kAttSrc, __LINE__, err);
+  if (!f) return;
   int32_t version = 0;
   QoErr ve = 0;
   QoDbVersionRead(f, &version, ve);
@@ -601,76 +597,57 @@ void QoVeAttLoadPP(const char* path, QoTVehicle* veh) {
   char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
   const std::string rootPath = Str(root);
   if (root) QoMMemFree(root, e);
-  auto resolve = [&](const char* rel, std::string& full) -> QoWord {
-    QoErr re = 0;
-    char* fp = QoUtPathToFull(rel, rootPath.c_str(), re);
-    full = fp ? fp : Str(rel);
-    if (fp) QoMMemFree(fp, re);
-    QoErr ge = 0;
-    const QoWord data = QoUtGetInstData(full.c_str(), ge);
-    return ge ? 0 : data;
-  };
-  for (int32_t k = 1; k <= QoUtListNumEntries(tg->assignedTargets, e);) {
-    auto* ref = static_cast<QoTVeTargetRef*>(QoUtListGetNthEntry(k, tg->assignedTargets, e));
-    if (!ref || ref->instance) {
+  // Each entry's path, relative to the root, becomes its object; an entry whose object is
+  // not loaded is posted with `missing` and removed. `found` finishes a resolved entry.
+  auto resolveAll = [&](QoTList* list, bool scheduled, auto found) {
+    for (int32_t k = 1; k <= QoUtListNumEntries(list, e);) {
+      void* entry = QoUtListGetNthEntry(k, list, e);
+      auto* ref = static_cast<QoTVeTargetRef*>(
+          scheduled && entry ? static_cast<QoTVeSchedEntry*>(entry)->extra : entry);
+      if (!ref || ref->instance) {
+        ++k;
+        continue;
+      }
+      QoErr re = 0;
+      char* fp = ref->path ? QoUtPathToFull(ref->path, rootPath.c_str(), re) : nullptr;
+      const std::string full = fp ? fp : Str(ref->path);
+      if (fp) QoMMemFree(fp, re);
+      QoErr ge = 0;
+      const QoWord data = ref->path ? QoUtGetInstData(full.c_str(), ge) : 0;
+      if (!data || ge) {
+        Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__);
+        PostMore(QO_VE_ERR_FILE, path);
+        PostMore(QO_VE_ERR_FILE, std::string(scheduled ? "Scheduled Pointing target " : "Pointing target ") +
+                                     Str(ref->path) + " not loaded.");
+        QoErr de = 0;
+        QoUtListDeleteNthEntry(k, list, de);
+        continue;
+      }
+      ref->instance = reinterpret_cast<void*>(data);
+      found(ref, full);
       ++k;
-      continue;
     }
-    std::string full;
-    const QoWord data = ref->path ? resolve(ref->path, full) : 0;
-    if (!data) {
-      Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__);
-      PostMore(QO_VE_ERR_FILE, path);
-      char text[1200];
-      std::snprintf(text, sizeof text, "Pointing target %s not loaded.", Str(ref->path).c_str());
-      PostMore(QO_VE_ERR_FILE, text);
-      QoErr de = 0;
-      QoUtListDeleteNthEntry(k, tg->assignedTargets, de);
-      continue;
-    }
-    ref->instance = reinterpret_cast<void*>(data);
+  };
+  resolveAll(tg->assignedTargets, false, [&](QoTVeTargetRef* ref, const std::string& full) {
     FreeText(ref->path);
     QoErr ae = 0;
     QoUtAddReferrer(path, full.c_str(), 0, ae);
     ae = 0;
     ExecFirst(path, QO_LOCAL, "AssignTarget", reinterpret_cast<QoWord>(ref), ae);
-    ++k;
-  }
+  });
   if (QoUtListNumEntries(tg->assignedTargets, e) == 0) {
     tg->targetingOn = 0;
     return;
   }
   if (!tg->schedule) return;
-  for (int32_t k = 1; k <= QoUtListNumEntries(tg->schedule, e);) {
-    auto* s = static_cast<QoTVeSchedEntry*>(QoUtListGetNthEntry(k, tg->schedule, e));
-    auto* ref = s ? static_cast<QoTVeTargetRef*>(s->extra) : nullptr;
-    if (!ref || ref->instance) {
-      ++k;
-      continue;
-    }
-    std::string full;
-    const QoWord data = ref->path ? resolve(ref->path, full) : 0;
-    if (!data) {
-      Post(QO_VE_ERR_FILE, kLoadSrc, __LINE__);
-      PostMore(QO_VE_ERR_FILE, path);
-      char text[1200];
-      std::snprintf(text, sizeof text, "Scheduled Pointing target %s not loaded.",
-                    Str(ref->path).c_str());
-      PostMore(QO_VE_ERR_FILE, text);
-      QoErr de = 0;
-      QoUtListDeleteNthEntry(k, tg->schedule, de);
-      continue;
-    }
-    ref->instance = reinterpret_cast<void*>(data);
+  resolveAll(tg->schedule, true, [&](QoTVeTargetRef* ref, const std::string& full) {
     QoErr re = 0;
     char* rel = QoUtPathToRelative(full.c_str(), rootPath.c_str(), re);
-    if (rel) {
-      FreeText(ref->path);
-      ref->path = QoDbNewText(rel, re);
-      QoMMemFree(rel, re);
-    }
-    ++k;
-  }
+    if (!rel) return;
+    FreeText(ref->path);
+    ref->path = QoDbNewText(rel, re);
+    QoMMemFree(rel, re);
+  });
 }
 
 // ---- targeting services
