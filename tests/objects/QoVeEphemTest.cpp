@@ -430,3 +430,26 @@ TEST_F(EphemTest, DeadReckoningAppendsSetStepAndTimeConstant) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EphemTest, PyxExternalSaveExportsThePointsWhenAsked) {
+  QoTVehicle* v = Make("Satellite", "ex");
+  const std::string path = PathOf("Satellite", "ex");
+  ASSERT_EQ(LoadFile(path, "LoadPyxPLEphem", kFixtures, "ecf.e"), 0u);
+  auto* rec = new QoTVeExtEphem();
+  rec->format = "PyxPL";
+  rec->fileName = File("export.e");
+  rec->exportFlag = 1;
+  QoErr err = 0;
+  QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "PyxExternal", rec, 1, err);
+  ASSERT_EQ(Save("Satellite", "ex"), 0u);
+  // the file-ephemeris points stay out of the vehicle file but go to the export
+  EXPECT_EQ(Slurp(File("ex.sa")).find("EphemerisEcfTimePosVel"), std::string::npos);
+  QoTVehicle* w = Make("Satellite", "ex2");
+  ASSERT_EQ(LoadFile(PathOf("Satellite", "ex2"), "LoadPyxPLEphem", tmp_.path(), "export.e"), 0u);
+  ASSERT_EQ(w->path.ephem.count, 41);
+  EXPECT_EQ(w->path.ephem.positions[40 * 3 + 2], v->path.ephem.positions[40 * 3 + 2]);
+}
+
+}  // namespace
