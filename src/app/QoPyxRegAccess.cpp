@@ -1,11 +1,14 @@
 #include "app/QoPyxRegAccess.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "app/QoPyxInit.h"
+#include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegister.h"
 #include "objects/access/QoIvAllAccess.h"
+#include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/vehicles/QoVeAccessStates.h"
@@ -36,19 +39,39 @@ bool HasImpl(const char* cls) {
   return false;
 }
 
+// What of the catalogue is registered, and what is not, class by class.
+std::string CatalogueNote(int32_t common) {
+  const bool iq = std::getenv("PYX_IQ_COEFF") != nullptr;
+  int32_t registered = 0;
+  std::string missing;
+  for (const std::string& cls : QoIvCatalogueClasses()) {
+    const std::vector<std::string> names = QoIvCatalogueNames(cls.c_str(), iq);
+    QoTList* types = QoIvConstraintTypesOf(cls.c_str());
+    int32_t absent = 0;
+    for (const std::string& n : names)
+      if (!QoIvFindConstraintType(cls.c_str(), n.c_str())) ++absent;
+    registered += types ? types->count : 0;
+    if (absent == 0) continue;
+    missing += (missing.empty() ? "" : ", ") + cls + " " + std::to_string(absent) + " of " +
+               std::to_string(names.size());
+  }
+  std::string note = std::to_string(registered) +
+                     " constraint types registered for the access-capable classes (" +
+                     std::to_string(common) + " with the common evaluators) of the catalogue's " +
+                     std::to_string(QoIvCatalogueCount(iq));
+  if (missing.empty()) return note + "; every type of the catalogue is registered";
+  return note + "; not registered in this build yet: " + missing;
+}
+
 }  // namespace
 
 std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   err = 0;
-  int32_t types = 0;
-  for (const ExtRow& r : kExtClasses) {
-    QoTList* l = QoIvConstraintTypesOf(r.cls);
-    if (l) types += l->count;
-  }
-  return std::to_string(types) +
-         " constraint types registered for the access-capable classes; the common types "
-         "(Range, RangeRate, Duration, GMT, Intervals and the others) are not registered in this "
-         "build yet";
+  QoErr e = 0;
+  const int32_t common = QoIvRegisterCommonTypes(QoPyxConstraintClassSet, HasImpl, e);
+  if (e) err = e;
+  // The classes' own types come after the common ones.
+  return CatalogueNote(common);
 }
 
 void QoPyxRegisterAccessExts(QoErr& err) {

@@ -1,6 +1,7 @@
 #include "app/QoPyxRegAreaTargets.h"
 
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoAt.h"
 #include "objects/scenario/QoScReport.h"
@@ -26,8 +27,9 @@ std::string QoPyxRegisterAreaTargetConstraints(QoTList* setA, QoTList* setB, QoE
     QoTIvEvaluator ev{};
     ev.sampled = r.fn;
     QoErr e = 0;
+    const QoTIvValueForms f = QoIvCatalogueForms("AreaTarget", r.name);
     QoIvRegisterConstraintType(r.name, "AreaTarget", ev, r.kind, r.dimension, QoAtConstraintPrepare,
-                               QoAtConstraintCleanup, nullptr, nullptr, nullptr, nullptr, r.priority,
+                               QoAtConstraintCleanup, f.reader, f.printer, f.copy, f.free, r.priority,
                                r.step, r.keepBoth, r.defaultPresent, nullptr, r.states, r.set, e);
     if (e) err = e;
     else ++count;

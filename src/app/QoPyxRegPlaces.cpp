@@ -9,6 +9,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
@@ -124,10 +125,12 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
   int32_t count = 0;
   auto reg = [&](const TypeRow& r, const char* cls) {
     QoErr e = 0;
+    // the limits are read, printed, copied and freed in the catalogue's value form
+    const QoTIvValueForms f = QoIvCatalogueForms(cls, r.name);
     QoIvRegisterConstraintType(r.name, cls, r.evaluator, r.kind, r.dimension,
                                r.prepared ? QoFaConstraintPrepare : nullptr,
-                               r.prepared ? QoFaConstraintCleanup : nullptr, nullptr, nullptr,
-                               nullptr, nullptr, r.priority, r.step, r.keepBoth, r.defaultPresent,
+                               r.prepared ? QoFaConstraintCleanup : nullptr, f.reader, f.printer,
+                               f.copy, f.free, r.priority, r.step, r.keepBoth, r.defaultPresent,
                                nullptr, r.states, Lists().*(r.set), e);
     if (e) err = e;
     else ++count;
@@ -153,11 +156,30 @@ std::string QoPyxRegisterConstraints(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
+  // the shared types and what the catalogue still lacks are told by the access step
   return std::to_string(count) + " constraint types of facilities, targets and area targets and " +
-         areaNote + "; "
-         "AngularRate, Duration, GMT, Intervals, LunarExclusion, PropagationDelay, Range, "
-         "RangeRate, SunExclusion and ThirdBodyObstruction, and the other classes' types, are "
-         "not in this build yet";
+         areaNote;
+}
+
+QoTList* QoPyxConstraintClassSet(char set) {
+  ClassLists& l = Lists();
+  switch (set) {
+    case 'A': return l.A;
+    case 'B': return l.B;
+    case 'C': return l.C;
+    case 'D': return l.D;
+    case 'E': return l.E;
+    case 'F': return l.F;
+    case 'G': return l.G;
+    case 'H': return l.H;
+    case 'I': return l.I;
+    case 'J': return l.J;
+    case 'K': return l.K;
+    case 'L': return l.L;
+    case 'M': return l.M;
+    case '-': return l.none;
+    default: return nullptr;
+  }
 }
 
 void QoPyxFreeConstraints(QoErr& err) {

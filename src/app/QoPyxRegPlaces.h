@@ -9,3 +9,7 @@
 // method tables; answers a note of what was registered and what is not built yet.
 std::string QoPyxRegisterConstraints(QoErr& err);
 void QoPyxFreeConstraints(QoErr& err);
+// The class-name set of the catalogue's letter ('A' .. 'M', '-' the empty one), made by
+// QoPyxRegisterConstraints; null before it ran or for another letter.
+struct QoTList;
+QoTList* QoPyxConstraintClassSet(char set);

@@ -11,6 +11,9 @@
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
 #include "objects/access/QoIvAllAccess.h"
+#include "objects/access/QoIvCatalogue.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvState.h"
@@ -83,6 +86,121 @@ TEST_F(AccessStartUp, RegistersTheExtensionTheClassAndTheirNote) {
   }
   for (const char* cls : {"Scenario", "Access", "Application"})
     EXPECT_EQ(QoIvIsAccessClass(cls, err), 0) << cls;
+}
+
+std::vector<std::string> Registered(const char* cls) {
+  std::vector<std::string> out;
+  QoTList* l = QoIvConstraintTypesOf(cls);
+  for (int32_t i = 0; l && i < l->count; ++i)
+    out.emplace_back(static_cast<const QoTIvConstraintType*>(l->entries[i])->name);
+  return out;
+}
+
+bool Offers(const QoTIvConstraintType* t, const char* cls) {
+  for (int32_t i = 0; t && t->classes && i < t->classes->count; ++i)
+    if (std::strcmp(static_cast<const char*>(t->classes->entries[i]), cls) == 0) return true;
+  return false;
+}
+
+TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
+  // the whole catalogue: the sensor's image quality only under its environment variable
+  EXPECT_EQ(QoIvCatalogueCount(true), 272);
+  EXPECT_EQ(QoIvCatalogueCount(false), 271);
+  const struct {
+    const char* cls;
+    size_t with, without;
+  } sizes[] = {{"Facility", 23, 23},      {"Target", 24, 24},        {"AreaTarget", 7, 7},
+               {"Aircraft", 29, 29},      {"LaunchVehicle", 32, 32}, {"Missile", 32, 32},
+               {"Satellite", 32, 32},     {"GroundVehicle", 24, 24}, {"Ship", 24, 24},
+               {"Sensor", 8, 7},          {"Planet", 1, 1},          {"Star", 1, 1},
+               {"Radar", 26, 26},         {"Receiver", 8, 8},        {"Transmitter", 1, 1}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(QoIvCatalogueNames(s.cls, true).size(), s.with) << s.cls;
+    EXPECT_EQ(QoIvCatalogueNames(s.cls, false).size(), s.without) << s.cls;
+  }
+  const std::vector<std::string> aircraft = QoIvCatalogueNames("Aircraft", true);
+  EXPECT_EQ(std::count(aircraft.begin(), aircraft.end(), "BetaAngle"), 0);
+
+  ASSERT_EQ(QoPyxInit(), 0u);
+  // the places, planets and stars carry every type the catalogue gives them, once
+  for (const char* cls : {"Facility", "Target", "AreaTarget", "Planet", "Star"})
+    EXPECT_EQ(Registered(cls), QoIvCatalogueNames(cls, false)) << cls;
+  // the vehicles carry the common types; whatever they carry is in the catalogue
+  const char* const common[] = {"Duration", "GMT",          "Intervals",
+                                "LunarExclusion", "PropagationDelay", "Range",
+                                "RangeRate", "SunExclusion", "ThirdBodyObstruction"};
+  for (const char* cls : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"}) {
+    const std::vector<std::string> names = QoIvCatalogueNames(cls, false);
+    for (const std::string& n : Registered(cls))
+      EXPECT_TRUE(std::binary_search(names.begin(), names.end(), n)) << cls << " " << n;
+    for (const char* n : common) EXPECT_NE(QoIvFindConstraintType(cls, n), nullptr) << cls << " " << n;
+  }
+  // rows as the catalogue gives them, with the classes they are offered against
+  const QoTIvConstraintType* range = QoIvFindConstraintType("Satellite", "Range");
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->kind, 3);
+  EXPECT_EQ(range->priority, 1);
+  EXPECT_EQ(range->statesNeeded, 1u);
+  EXPECT_EQ(range->evaluator.sampled, &QoIvRangeEval);
+  EXPECT_EQ(range->reader, &QoIvReadRange);
+  EXPECT_TRUE(Offers(range, "Radar"));
+  EXPECT_FALSE(Offers(range, "AreaTarget"));
+  const QoTIvConstraintType* facSun = QoIvFindConstraintType("Facility", "SunExclusion");
+  const QoTIvConstraintType* satSun = QoIvFindConstraintType("Satellite", "SunExclusion");
+  ASSERT_NE(facSun, nullptr);
+  ASSERT_NE(satSun, nullptr);
+  EXPECT_EQ(facSun->priority, 5);
+  EXPECT_EQ(satSun->priority, 4);
+  EXPECT_FALSE(Offers(facSun, "AreaTarget"));
+  EXPECT_TRUE(Offers(satSun, "AreaTarget"));
+  const QoTIvConstraintType* third = QoIvFindConstraintType("Target", "ThirdBodyObstruction");
+  ASSERT_NE(third, nullptr);
+  EXPECT_TRUE(Offers(third, "Planet"));
+  EXPECT_FALSE(Offers(third, "Satellite"));
+  EXPECT_EQ(third->valueCopy, &QoIvCopyBody);
+  const QoTIvConstraintType* gmt = QoIvFindConstraintType("AreaTarget", "GMT");
+  ASSERT_NE(gmt, nullptr);
+  EXPECT_EQ(gmt->kind, 0);
+  EXPECT_EQ(gmt->statesNeeded, 0u);
+  EXPECT_EQ(gmt->evaluator.interval, &QoIvGmtEval);
+  const QoTIvConstraintType* ivs = QoIvFindConstraintType("Ship", "Intervals");
+  ASSERT_NE(ivs, nullptr);
+  EXPECT_EQ(ivs->valueFree, &QoIvFreeIntervals);
+  EXPECT_EQ(ivs->priority, 10);
+  // every type reads, prints, copies and frees its limits in the catalogue's value form
+  const struct {
+    const char* cls;
+    const char* name;
+    QoTIvReadFn reader;
+    QoTIvValueCopyFn copy;
+  } forms[] = {{"Facility", "ElevationAngle", QoIvReadAngleRange, QoIvCopyRange},
+               {"Target", "Lighting", QoIvReadLighting, QoIvCopyInt},
+               {"Facility", "GeoExclusion", QoIvReadAngle, QoIvCopyDouble},
+               {"Target", "LocalTime", QoIvReadRange, QoIvCopyRange},
+               {"AreaTarget", "ElevationAngle", QoIvReadAngle, QoIvCopyDouble},
+               {"Facility", "LineOfSight", nullptr, nullptr},
+               {"Star", "LineOfSight", nullptr, nullptr}};
+  for (const auto& f : forms) {
+    const QoTIvConstraintType* t = QoIvFindConstraintType(f.cls, f.name);
+    ASSERT_NE(t, nullptr) << f.cls << " " << f.name;
+    EXPECT_EQ(t->reader, f.reader) << f.cls << " " << f.name;
+    EXPECT_EQ(t->valueCopy, f.copy) << f.cls << " " << f.name;
+    EXPECT_EQ(t->printer != nullptr, f.reader != nullptr) << f.cls << " " << f.name;
+  }
+  // the note counts what is registered and names what is not
+  int32_t total = 0;
+  for (const std::string& cls : QoIvCatalogueClasses()) total += static_cast<int32_t>(Registered(cls.c_str()).size());
+  const QoTPyxStepResult* step = nullptr;
+  for (const QoTPyxStepResult& r : QoPyxInitReport())
+    if (r.name == "access constraints") step = &r;
+  ASSERT_NE(step, nullptr);
+  EXPECT_NE(step->note.find("; " + std::to_string(total) + " constraint types registered"), std::string::npos)
+      << step->note;
+  EXPECT_NE(step->note.find("of the catalogue's 271"), std::string::npos) << step->note;
+  if (Registered("Satellite").size() < 32) {
+    const std::string absent = std::to_string(32 - Registered("Satellite").size());
+    EXPECT_NE(step->note.find("Satellite " + absent + " of 32"), std::string::npos) << step->note;
+  }
 }
 
 TEST_F(AccessStartUp, AccessClassAnswersNewAndUnload) {

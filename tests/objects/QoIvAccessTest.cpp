@@ -82,6 +82,35 @@ TEST_F(Find, TheComputationsStatusIsReturned) {
   for (auto [s, e] : Intervals(a->intervals)) EXPECT_LE(e, 40001.0) << s;
 }
 
+TEST_F(Find, AFailedRecordIsComputedAgainWhenFound) {
+  const Table good = W().sat;
+  W().sat = Table{};  // no states yet
+  for (bool reversed : {false, true}) {
+    W().sat = Table{};
+    QoErr err = 0;
+    QoTIvAccess* a = QoIvGetAccess(fac_.c_str(), sat_.c_str(), nullptr, 1, 0, 0, err);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(err, QO_IV_ERR_NO_STATE_DATA);
+    EXPECT_TRUE(Intervals(a->intervals).empty());
+    // the states arrive: the same pair, asked again (either way round), is searched again
+    W().sat = good;
+    const int calls = W().dynStateCalls;
+    QoTIvAccess* b = reversed ? QoIvGetAccess(sat_.c_str(), fac_.c_str(), nullptr, 1, 0, 0, err)
+                              : QoIvGetAccess(fac_.c_str(), sat_.c_str(), nullptr, 1, 0, 0, err);
+    EXPECT_EQ(b, a) << reversed;
+    EXPECT_EQ(err, 0u) << reversed;
+    EXPECT_GT(W().dynStateCalls, calls) << reversed;
+    EXPECT_FALSE(Intervals(a->intervals).empty()) << reversed;
+    // and once it succeeded it is kept as it is
+    const int after = W().dynStateCalls;
+    EXPECT_EQ(QoIvGetAccess(fac_.c_str(), sat_.c_str(), nullptr, 1, 0, 0, err), a);
+    EXPECT_EQ(W().dynStateCalls, after);
+    char* path = QoUtGetInstPath(reinterpret_cast<QoWord>(a), err);
+    QoUtUnloadInst(path, err);
+    QoMMemFree(path, err);
+  }
+}
+
 TEST_F(Find, ACreationFailureGivesNoOrphanRecord) {
   W().rootAnswer = "/Application/PYX/Scenario/nothere";
   QoErr err = 0;

@@ -254,6 +254,10 @@ TEST_F(Grid, StepsOfCloseObjects) {
   // a direction-only partner (range exactly 1) counts as infinitely far
   a.range = 1.0;
   EXPECT_EQ(QoIvGridStep(0, 1, 0, &a, &b, 0.34, err), 300.0);
+  // an angle step of nothing still moves on, at the smallest step a type may have
+  a.range = 1e6;
+  EXPECT_NEAR(QoIvGridStep(0, 1, 0, &a, &b, 0.0, err), 0.1, 1e-12);
+  EXPECT_NEAR(QoIvGridStep(0, 1, 0, &a, &b, std::nan(""), err), 0.1, 1e-12);
 }
 
 TEST_F(Grid, AnEphemerisEndingInsideTheIntervalGivesPartialTables) {
@@ -481,7 +485,59 @@ TEST_F(Stages, ModesAndTheFastAccessSwitch) {
   EXPECT_EQ(build(1), single);
 }
 
+// Interval evaluators that log their order; the sampled one logs too.
+std::vector<std::string> g_log;
+void CopyInto(QoTList* w, QoTList* out) {
+  QoErr e = 0;
+  for (auto [a, b] : Intervals(w)) {
+    auto* c = QoMMemNew<QoTUtInterval>(e);
+    c->start = a, c->stop = b;
+    QoUtListAddEntry(c, out, e);
+  }
+}
+double LogFirst(const char*, QoTList* w, QoTIvEvalArgs*, QoTList* out) {
+  g_log.push_back("kind0");
+  CopyInto(w, out);
+  return 0;
+}
+double LogLast(const char*, QoTList* w, QoTIvEvalArgs*, QoTList* out) {
+  g_log.push_back(w->count ? "kind4" : "kind4 empty");
+  CopyInto(w, out);
+  return 0;
+}
+double NeverHolds(double, QoTIvEvalArgs*) {
+  if (g_log.empty() || g_log.back() != "sampled") g_log.push_back("sampled");
+  return 0.0;
+}
 double AlwaysHolds(double, QoTIvEvalArgs*) { return 1.0; }
+
+TEST_F(Stages, KindsApplyInOrderAndTheLastKindSeesAnEmptyList) {
+  const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};
+  W().sat = Line(p, v, -100, 200, 10);
+  const std::string fac = MakeFacility("fac1", 0, 0, 0), sat = Make(kSatSlot, "sat1");
+  QoTIvConstraint* c0 = C("A", 0, 1);
+  c0->evaluator.interval = LogFirst;
+  QoTIvConstraint* c1 = C("B", 1, 1);
+  c1->evaluator.sampled = NeverHolds;
+  c1->step = 0.34;
+  c1->statesNeeded = 1;
+  QoTIvConstraint* c4 = C("C", 4, 1);
+  c4->evaluator.interval = LogLast;
+  QoErr err = 0;
+  QoTList* stages = QoIvBuildStages(fac.c_str(), sat.c_str(), ListOf({c0, c1, c4}), 0, err);
+  QoTList* considered = List({{0, 100}});
+  QoTIvAccess* rec = nullptr;
+  g_log.clear();
+  QoIvComputeAccess(considered, fac.c_str(), sat.c_str(), stages, 0, 0, 1, &rec, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"kind0", "sampled", "kind4 empty"}));
+  EXPECT_TRUE(Intervals(rec->intervals).empty());
+  // the interval kinds do not set the grid's angle step
+  ASSERT_EQ(rec->stages->count, 1);
+  EXPECT_DOUBLE_EQ(static_cast<QoTIvStage*>(rec->stages->entries[0])->step, 0.34);
+  QoIvAccessFree(rec, err);
+  QoUtListDelete(considered, err);
+}
 
 TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {
   const double p[3] = {7e6, 0, 0}, v[3] = {0, 7e3, 0};

@@ -16,6 +16,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "core/QoUtFile.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
@@ -183,55 +184,27 @@ TEST_F(Remote, RenameNoticesNameBothPathsAndOnlyForARealRename) {
   EXPECT_EQ(Say(""), std::string(header, 42) + text);
 }
 
-// ---- the setters on a facility whose constraint messages are recorded here
-struct Sent {
-  std::string message, name;
-  QoTRmtCnstrRange range{};
-  double value = 0;
-  int32_t enumValue = -1;
-};
-std::vector<Sent>& SentLog() {
-  static std::vector<Sent> s;
-  return s;
-}
-QoWord Avail(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
+// ---- the setters on a facility, through its AccessConstraints extension
+const QoTIvObjConstraint* Entry(const char* path, const char* name) {
   QoErr e = 0;
-  QoTList* l = QoUtListCreate(nullptr, nullptr, 0, e);
-  static QoTIvConstraintType types[8];
-  const char* names[] = {"Range", "ElevationAngle", "Lighting", "LineOfSight", "LocalTime", "Intervals"};
-  for (int i = 0; i < 6; ++i) {
-    types[i].name = const_cast<char*>(names[i]);
-    QoUtListAddEntry(&types[i], l, e);
+  auto* l = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
+  for (int32_t i = 0; l && i < l->count; ++i) {
+    auto* c = static_cast<const QoTIvObjConstraint*>(l->entries[i]);
+    if (std::strcmp(c->name, name) == 0) return c;
   }
-  l->shallow = 1;
-  return reinterpret_cast<QoWord>(l);
+  return nullptr;
 }
-QoWord NoCurrent(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 0;
-}
-QoWord Record(const char* message, QoWord arg) {
-  auto* r = reinterpret_cast<const QoTIvConstraintEdit*>(arg);
-  Sent s{message, r->name ? r->name : ""};
-  if (r->value && (s.name == "Range" || s.name == "ElevationAngle" || s.name == "LocalTime"))
-    s.range = *static_cast<const QoTRmtCnstrRange*>(r->value);
-  if (r->value && s.name == "Lighting") s.enumValue = *static_cast<const int32_t*>(r->value);
-  SentLog().push_back(s);
-  return 0;
-}
-QoWord SetC(const char*, QoWord, QoWord arg, QoErr& err) { err = 0; return Record("SetConstraint", arg); }
-QoWord DelC(const char*, QoWord, QoWord arg, QoErr& err) { err = 0; return Record("DelConstraint", arg); }
-const QoTMethod kRecorder[] = {{"GetAvailConstraints", Avail, 0}, {"Constraints", NoCurrent, 0},
-                               {"SetConstraint", SetC, 0}, {"DelConstraint", DelC, 0}};
 
-// The recorder stood in for the constraint messages before start-up registered the real
-// AccessConstraints extension, which now answers first; the setters are to be checked against
-// that extension once start-up registers the common constraint types (Range among them).
-TEST_F(Remote, DISABLED_ConstraintSettersReadValuesInTheConnectionsUnits) {
-  QoErr e = 0;
-  QoUtAddClassMethods("Facility", kRecorder, 4, e);
-  ASSERT_EQ(e, 0u);
+QoErr Set(const char* path, const char* message, const char* text, const QoTUnitsRec* units) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%s", text);
+  QoTRmtCnstrCmd cmd{0, units, buf};
+  QoErr se = 0;
+  ExecFirst(path, QO_LOCAL, message, reinterpret_cast<QoWord>(&cmd), se);
+  return se;
+}
+
+TEST_F(Remote, ConstraintSettersReadValuesInTheConnectionsUnits) {
   ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f1\n"), "ACKACK");
   const char* fac = "/Application/PYX/Scenario/sc1/Facility/f1";
   QoTUnitsRec km{};
@@ -241,76 +214,83 @@ TEST_F(Remote, DISABLED_ConstraintSettersReadValuesInTheConnectionsUnits) {
   struct Case {
     const char* text;
     QoErr err;
-    const char* message;  // what reached the object, or "" for nothing
+    bool present;  // a Range entry afterwards
   } cases[] = {
-      {"MINRANGE 10", 0, "SetConstraint"},
-      {"MINRANGE abc", QO_RMT_ERR_CNSTR_VALUE, ""},  // not read as 0
-      {"MINRANGE", QO_RMT_ERR_CNSTR_MISSING, ""},
-      {"MAXRANGE OFF", 0, "DelConstraint"},
-      {"MINELEVATION 100", QO_RMT_ERR_CNSTR_VALUE, ""},
-      {"FROBNICATE 1", QO_RMT_ERR_CNSTR_WORD, ""},
-      {"LINEOFSIGHT maybe", static_cast<QoErr>(-1), ""},
-      {"MINALTITUDE 5", static_cast<QoErr>(-1), ""},  // not available to this object
+      {"MINRANGE 10", 0, true},
+      {"MINRANGE abc", QO_RMT_ERR_CNSTR_VALUE, true},  // not read as 0, nothing changed
+      {"MINRANGE", QO_RMT_ERR_CNSTR_MISSING, true},
+      {"MAXRANGE 2000", 0, true},
+      {"MAXRANGE OFF", 0, true},
+      {"MINALTITUDE 5", 0, true},
+      {"MINRANGE OFF", 0, false},  // neither limit left: the constraint goes, and no other
+      {"MINELEVATION 100", QO_RMT_ERR_CNSTR_VALUE, false},
+      {"FROBNICATE 1", QO_RMT_ERR_CNSTR_WORD, false},
+      {"LINEOFSIGHT maybe", static_cast<QoErr>(-1), false},
+      {"FIELDOFVIEW ON", static_cast<QoErr>(-1), false},  // not available to this object
   };
   for (const Case& c : cases) {
-    SentLog().clear();
-    char text[128];
-    std::snprintf(text, sizeof text, "%s", c.text);
-    QoTRmtCnstrCmd cmd{0, &km, text};
-    QoErr se = 0;
-    ExecFirst(fac, QO_LOCAL, "SetBscConstraintIPC", reinterpret_cast<QoWord>(&cmd), se);
-    EXPECT_EQ(se, c.err) << c.text;
-    if (*c.message) {
-      ASSERT_EQ(SentLog().size(), 1u) << c.text;
-      EXPECT_EQ(SentLog()[0].message, c.message) << c.text;
-    } else {
-      EXPECT_TRUE(SentLog().empty()) << c.text;
-    }
-    if (std::string(c.text) == "MINRANGE 10") {
-      EXPECT_DOUBLE_EQ(SentLog()[0].range.min, 10000.0);
-      EXPECT_EQ(SentLog()[0].range.minOn, 1);
-      EXPECT_DOUBLE_EQ(SentLog()[0].range.max, 4e7);
-      EXPECT_EQ(SentLog()[0].range.maxOn, 0);
+    EXPECT_EQ(Set(fac, "SetBscConstraintIPC", c.text, &km), c.err) << c.text;
+    const QoTIvObjConstraint* range = Entry(fac, "Range");
+    EXPECT_EQ(range != nullptr, c.present) << c.text;
+    if (!range) continue;
+    auto* v = static_cast<const QoTIvMinMax*>(range->value);
+    ASSERT_NE(v, nullptr) << c.text;
+    // the value is the object's own copy, in metres
+    EXPECT_DOUBLE_EQ(v->min, 10000.0) << c.text;
+    EXPECT_EQ(v->useMin, 1) << c.text;
+    const bool maxOn = std::strcmp(c.text, "MAXRANGE 2000") == 0;
+    EXPECT_EQ(v->useMax, maxOn ? 1 : 0) << c.text;
+    if (maxOn) {
+      EXPECT_DOUBLE_EQ(v->max, 2e6);
     }
   }
+  EXPECT_EQ(Entry(fac, "ElevationAngle"), nullptr);
+  EXPECT_NE(Entry(fac, "LineOfSight"), nullptr);
+  ASSERT_NE(Entry(fac, "Altitude"), nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<const QoTIvMinMax*>(Entry(fac, "Altitude")->value)->min, 5000.0);
   struct EnumCase {
     const char* text;
     int32_t value;
   } lighting[] = {{"LIGHTING UMBRA", 1}, {"LIGHTING penumbraumbra", 2}, {"LIGHTING PENUMBRAXYZ", 3},
                   {"LIGHTING DIRECTSUN", 5}, {"LIGHTING nothing", -2}};
   for (const EnumCase& c : lighting) {
-    SentLog().clear();
-    char text[64];
-    std::snprintf(text, sizeof text, "%s", c.text);
-    QoTRmtCnstrCmd cmd{0, &km, text};
-    QoErr se = 0;
-    ExecFirst(fac, QO_LOCAL, "SetSunConstraintIPC", reinterpret_cast<QoWord>(&cmd), se);
+    const QoErr se = Set(fac, "SetSunConstraintIPC", c.text, &km);
+    const QoTIvObjConstraint* l = Entry(fac, "Lighting");
+    ASSERT_NE(l, nullptr) << c.text;
+    ASSERT_NE(l->value, nullptr) << c.text;
     if (c.value == -2) {
       EXPECT_EQ(se, QO_RMT_ERR_CNSTR_VALUE);
-      EXPECT_TRUE(SentLog().empty());
+      EXPECT_EQ(*static_cast<const int32_t*>(l->value), 5);  // the last setting stays
     } else {
-      ASSERT_EQ(SentLog().size(), 1u) << c.text;
-      EXPECT_EQ(SentLog()[0].enumValue, c.value) << c.text;
+      EXPECT_EQ(se, 0u) << c.text;
+      EXPECT_EQ(*static_cast<const int32_t*>(l->value), c.value) << c.text;
     }
   }
   // time windows and interval files
+  const std::string file = root + "/ok.int";
+  apptest::WriteFile(file, "pyx.v.4.0\nBEGIN IntervalList\n  BEGIN Intervals\n  100 200\n"
+                           "  END Intervals\nEND IntervalList\n");
   struct TmpCase {
-    const char* text;
+    std::string text;
     QoErr err;
-    size_t sent;
-  } tmp[] = {{"LOCALTIME 3600", QO_RMT_ERR_CNSTR_MISSING, 0}, {"LOCALTIME OFF", 0, 1},
-             {"INTERVALS INCLUDE", static_cast<QoErr>(-1), 0},
-             {"INTERVALS EXCLUDE /no/such/intervals.int", QO_RMT_ERR_CNSTR_FILE, 0},
-             {"INTERVALS MAYBE x", QO_RMT_ERR_CNSTR_VALUE, 0}};
+    bool present;  // an Intervals entry afterwards
+  } tmp[] = {{"LOCALTIME 3600", QO_RMT_ERR_CNSTR_MISSING, false},
+             {"INTERVALS INCLUDE", static_cast<QoErr>(-1), false},
+             {"INTERVALS EXCLUDE " + file, 0, true},
+             {"INTERVALS EXCLUDE /no/such/intervals.int", QO_RMT_ERR_CNSTR_FILE, true},
+             {"INTERVALS MAYBE x", QO_RMT_ERR_CNSTR_VALUE, true},
+             {"INTERVALS OFF", 0, false}};
   for (const TmpCase& c : tmp) {
-    SentLog().clear();
-    char text[128];
-    std::snprintf(text, sizeof text, "%s", c.text);
-    QoTRmtCnstrCmd cmd{0, &km, text};
-    QoErr se = 0;
-    ExecFirst(fac, QO_LOCAL, "SetTmpConstraintIPC", reinterpret_cast<QoWord>(&cmd), se);
-    EXPECT_EQ(se, c.err) << c.text;
-    EXPECT_EQ(SentLog().size(), c.sent) << c.text;  // an unreadable file keeps the old setting
+    EXPECT_EQ(Set(fac, "SetTmpConstraintIPC", c.text.c_str(), &km), c.err) << c.text;
+    const QoTIvObjConstraint* iv = Entry(fac, "Intervals");
+    EXPECT_EQ(iv != nullptr, c.present) << c.text;
+    // an unreadable file keeps the old setting, held in the object's own copy
+    if (iv) {
+      auto* v = static_cast<const QoTIvIntervalsValue*>(iv->value);
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(v->exclude, 1);
+      EXPECT_STREQ(v->file, file.c_str());
+    }
   }
 }
 

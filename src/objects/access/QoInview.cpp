@@ -114,6 +114,7 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
   }
   QoIvPrepareStages(fromPath, toPath, working, r, stages, first, err);
   if (err) {
+    r->lastStatus = err;
     Release(r);
     QoUtListDelete(working, e);
     QoMMemFree(self, e);
@@ -138,6 +139,7 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
       if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete) err = QO_IV_ERR_TABLE_SHORT;
   QoUtListDelete(r->intervals, e);
   r->intervals = working;
+  r->lastStatus = err;
   Release(r);
   if (self) QoUtRefNotify(self, 2, e);
   QoMMemFree(self, e);

@@ -119,7 +119,15 @@ double BodyAngle(const QoTIvEvalArgs* a, double t, const double* inertialPos, Qo
   }
   double dir[3];
   for (int i = 0; i < 3; ++i) dir[i] = body[i] - c->position[i];
-  return QoUtVecAngle(dir, c->relPosition, err);
+  // from the sine and the cosine: a line of sight straight at the body is 0, not a domain
+  // error that would read as the body being farthest away
+  const double* r = c->relPosition;
+  const double x[3] = {dir[1] * r[2] - dir[2] * r[1], dir[2] * r[0] - dir[0] * r[2],
+                       dir[0] * r[1] - dir[1] * r[0]};
+  const double sine = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+  const double cosine = dir[0] * r[0] + dir[1] * r[1] + dir[2] * r[2];
+  if (sine == 0.0 && cosine == 0.0) return err = QO_ERR_SHORT_VECTOR, kPi;
+  return std::atan2(sine, cosine);
 }
 
 double Exclusion(const QoTIvEvalArgs* a, double angle) {

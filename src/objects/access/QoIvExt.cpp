@@ -289,7 +289,7 @@ QoWord DelConstraint(const char*, QoWord data, QoWord arg, QoErr& err) {
   for (int32_t i = 0; i < r->constraints->count; ++i) {
     auto* c = static_cast<QoTIvObjConstraint*>(r->constraints->entries[i]);
     if (std::strcmp(c->name, name) == 0) {
-      QoUtListDeleteNthEntry(i, r->constraints, err);
+      QoUtListDeleteNthEntry(i + 1, r->constraints, err);  // counted from 1
       break;
     }
   }

@@ -148,6 +148,8 @@ double QoIvGridStep(double, uint32_t fromStates, uint32_t toStates, const QoTIvS
   err = 0;
   double step = 300.0;
   if (!from || !to) return step;
+  // a step of nothing would never leave the grid point (the registry's smallest step)
+  if (!(angleStep >= 0.001)) angleStep = 0.001;
   double R = from->range == 1.0 ? 1e20 : from->range;
   const double* r = from->relPosition;
   const double* v = from->relVelocity;

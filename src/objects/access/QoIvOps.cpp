@@ -95,6 +95,29 @@ bool Allowed(const char* path) {
   return ExecFirst(path, QO_LOCAL, "AccessAllowed", 0, e) != 0 && e == 0;
 }
 
+// The pair's constraints, stages and considered times, computed into the record.
+void Compute(QoTIvAccess* rec, const char* fromPath, const char* toPath, const QoTList* considered,
+             int32_t stageMode, int32_t temporary, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  QoTList* list = QoIvBuildConstraintList(fromPath, toPath, err);
+  if (err) {
+    QoUtListDelete(list, e);
+    rec->lastStatus = err;
+    return;
+  }
+  QoTList* stages = QoIvBuildStages(fromPath, toPath, list, stageMode, err);
+  if (err) {
+    rec->lastStatus = err;
+    return;
+  }
+  QoTList* consideredCopy = considered ? QoIvCopyIntervals(considered, err)
+                                       : QoIvGetAvailableTimes(fromPath, toPath, err);
+  if (!consideredCopy) consideredCopy = QoIvNewIntervals(e);
+  QoIvComputeAccess(consideredCopy, fromPath, toPath, stages, 0, stageMode, temporary, &rec, err);
+  if (rec->considered != consideredCopy) QoUtListDelete(consideredCopy, e);
+}
+
 }  // namespace
 
 void QoIvAccessPath(const char* fromPath, const char* toPath, char* slotPath, size_t slotSize,
@@ -142,8 +165,11 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
     QoErr e = 0;
     auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(reversed.c_str(), e));
     if (rec && !e && !rec->dupIsDifferent &&
-        (reuse || rec->stageMode == stageMode || rec->stageMode == 0))
+        (reuse || rec->stageMode == stageMode || rec->stageMode == 0)) {
+      // a failed computation is no answer to keep: it is tried again in its own order
+      if (rec->lastStatus) Compute(rec, toPath, fromPath, considered, stageMode, 0, err);
       return rec;
+    }
   }
   std::string name = HandleName(fromPath) + "-To-" + HandleName(toPath);
   QoErr ce = 0;
@@ -151,7 +177,9 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
   if (ce == QO_ERR_NAME_TAKEN) {
     if (!temporary) {
       QoErr e = 0;
-      return reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + "/" + name).c_str(), e));
+      auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + "/" + name).c_str(), e));
+      if (rec && rec->lastStatus) Compute(rec, fromPath, toPath, considered, stageMode, 0, err);
+      return rec;
     }
     for (int32_t k = 0; ce == QO_ERR_NAME_TAKEN; ++k) {
       name = k == 0 ? std::string("Temp") : "Temp" + std::to_string(k);
@@ -165,18 +193,7 @@ QoTIvAccess* QoIvGetAccess(const char* fromPath, const char* toPath, const QoTLi
   QoErr e = 0;
   auto* rec = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(path.c_str(), e));
   if (!rec) return err = e ? e : QO_IV_ERR_NULL_ARG, nullptr;
-  QoTList* list = QoIvBuildConstraintList(fromPath, toPath, err);
-  if (err) {
-    QoUtListDelete(list, e);
-    return rec;
-  }
-  QoTList* stages = QoIvBuildStages(fromPath, toPath, list, stageMode, err);
-  if (err) return rec;
-  QoTList* consideredCopy = considered ? QoIvCopyIntervals(considered, err)
-                                       : QoIvGetAvailableTimes(fromPath, toPath, err);
-  if (!consideredCopy) consideredCopy = QoIvNewIntervals(e);
-  QoIvComputeAccess(consideredCopy, fromPath, toPath, stages, 0, stageMode, temporary, &rec, err);
-  if (rec->considered != consideredCopy) QoUtListDelete(consideredCopy, e);
+  Compute(rec, fromPath, toPath, considered, stageMode, temporary, err);
   return rec;
 }
 

@@ -45,6 +45,7 @@ struct QoTIvAccess {
   int32_t dupIsDifferent;
   int32_t uiOrderReversed;
   QoTIvAccessGfx* gfx;
+  QoErr lastStatus;  // of the last computation; a failed record is computed again when found
 };
 
 // One constraint of one computation, copied from an object's active constraint.

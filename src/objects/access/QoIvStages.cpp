@@ -209,7 +209,9 @@ void QoIvPrepareStages(const char* fromPath, const char* toPath, QoTList* workin
         QoErr pe = 0;
         c->prepared = c->prepare(c->ownData, c->otherData, pe);
       }
-      if (c->kind != QO_IV_KIND_INTERVAL) st->step = std::min(st->step, c->step);
+      // only what is sampled sets the grid's angle step
+      if (c->kind >= QO_IV_KIND_BOOLEAN && c->kind <= QO_IV_KIND_MINMAX)
+        st->step = std::min(st->step, c->step);
       if (st->number == 0 && c->kind == QO_IV_KIND_INTERVAL && working) {
         ApplyInterval(c, working, err);
         if (err) return;
