@@ -12,6 +12,7 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/vehicles/QoVeAccessStates.h"
+#include "objects/vehicles/QoVeConstr.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   const int32_t common = QoIvRegisterCommonTypes(QoPyxConstraintClassSet, HasImpl, e);
   if (e) err = e;
   // The classes' own types come after the common ones.
+  if (QoErr ve = 0; QoVeRegisterConstraints(ve), ve && !err) err = ve;
   return CatalogueNote(common);
 }
 
