@@ -208,6 +208,20 @@ FILE* OpenEphemFile(const QoTVeEphemFileArg* arg, std::string& file, QoErr& err)
   return f;
 }
 
+// The vehicle and the opened file of a "Load...Ephem" handler; null (4000 or 4001 posted)
+// when either is missing.
+FILE* OpenHandlerFile(QoWord data, QoWord arg, QoTVehicle*& veh, std::string& file, QoErr& err) {
+  err = 0;
+  veh = reinterpret_cast<QoTVehicle*>(data);
+  const auto* fa = reinterpret_cast<const QoTVeEphemFileArg*>(arg);
+  if (!veh || !fa || !fa->name) {
+    Post(QO_VE_ERR_NULL, kLoadSrc, __LINE__);
+    err = QO_VE_ERR_NULL;
+    return nullptr;
+  }
+  return OpenEphemFile(fa, file, err);
+}
+
 // The formats that have a reader; the word is compared without regard to case.
 const char* KnownFormat(const std::string& word) {
   static const char* const kFormats[] = {"PyxPL", "RuvovEzav", "GtArc"};
@@ -445,16 +459,9 @@ void GeodeticLlr(QoTAsCentBody* cb, const double* r, double* pos, double* vel) {
 }  // namespace
 
 QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  const auto* fa = reinterpret_cast<const QoTVeEphemFileArg*>(arg);
-  if (!veh || !fa || !fa->name) {
-    Post(QO_VE_ERR_NULL, kLoadSrc, __LINE__);
-    err = QO_VE_ERR_NULL;
-    return data;
-  }
+  QoTVehicle* veh = nullptr;
   std::string file;
-  FILE* f = OpenEphemFile(fa, file, err);
+  FILE* f = OpenHandlerFile(data, arg, veh, file, err);
   if (!f) return data;
   int32_t version = 0;
   QoErr ve = 0;
@@ -613,16 +620,9 @@ QoWord QoVeLoadPyxPLEphem(const char* objectPath, QoWord data, QoWord arg, QoErr
 }
 
 QoWord QoVeLoadRuvovEzavEphem(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  const auto* fa = reinterpret_cast<const QoTVeEphemFileArg*>(arg);
-  if (!veh || !fa || !fa->name) {
-    Post(QO_VE_ERR_NULL, kLoadSrc, __LINE__);
-    err = QO_VE_ERR_NULL;
-    return data;
-  }
+  QoTVehicle* veh = nullptr;
   std::string file;
-  FILE* f = OpenEphemFile(fa, file, err);
+  FILE* f = OpenHandlerFile(data, arg, veh, file, err);
   if (!f) return data;
   QoTVePath& path = veh->path;
   Points pts;
@@ -814,9 +814,12 @@ QoWord QoVeAvailableTimes(const char*, QoWord data, QoWord, QoErr& err) {
   QoTVePath& p = veh->path;
   if (p.kind == QO_VE_PATH_DEADRECKON)
     return reinterpret_cast<QoWord>(QoVeDeadReckonAvailTimes(&p, veh, nullptr, err));
+  const QoTVeEphem& ep = p.ephem;
+  // a path without points answers no list (4008): the access search then fails on its
+  // missing states instead of finding an empty span and reporting no access as success
+  if (!ep.times || ep.count < 1) return err = QO_VE_ERR_NO_POINTS, 0;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
   if (!out) return 0;
-  const QoTVeEphem& ep = p.ephem;
   if (ep.times && ep.count > 0 && p.kind != QO_VE_PATH_LONGTERM) {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     if (iv) {

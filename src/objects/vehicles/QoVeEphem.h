@@ -45,5 +45,5 @@ void QoVeRegisterExtEphemRows(QoErr& err);
 // argument QoTVeEphemFileArg {folder, file name}
 QoWord QoVeLoadPyxPLEphem(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeLoadRuvovEzavEphem(const char* path, QoWord data, QoWord arg, QoErr& err);
-// A new interval list the caller owns.
+// A new interval list the caller owns; null with 4008 for a path without points.
 QoWord QoVeAvailableTimes(const char* path, QoWord data, QoWord arg, QoErr& err);
