@@ -18,6 +18,7 @@
 #include "reports/QoReportOps.h"
 #include "reports/QoRptIpc.h"
 #include "objects/vehicles/QoVeAccessStates.h"
+#include "objects/vehicles/QoVeConstr.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   const int32_t common = QoIvRegisterCommonTypes(QoPyxConstraintClassSet, HasImpl, e);
   if (e) err = e;
   // The classes' own types come after the common ones.
+  if (QoErr ve = 0; QoVeRegisterConstraints(ve), ve && !err) err = ve;
   return CatalogueNote(common);
 }
 

@@ -7,6 +7,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/vehicles/QoVeDeadReckon.h"
+#include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeMsgp4.h"
@@ -58,7 +59,8 @@ constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
                                {"dead-reckoning", QoVeRegisterDeadReckonRow},
                                {"launch", QoVeRegisterLaunchRows},
                                {"long-term", QoVeRegisterTolvikRow},
-                               {"high-precision", QoVeRegisterVorlRow}};
+                               {"high-precision", QoVeRegisterVorlRow},
+                               {"external-ephemeris", QoVeRegisterExtEphemRows}};
 
 }  // namespace
 

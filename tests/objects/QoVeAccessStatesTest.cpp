@@ -1,5 +1,5 @@
 // A vehicle's answers to the access search: state tables lending the path's arrays, the
-// refusal of attitude tables it cannot make yet, and the long-term path left out.
+// refusal of attitude tables without intervals, and the long-term path left out.
 #include <gtest/gtest.h>
 
 #include "objects/access/QoIvState.h"

@@ -243,9 +243,9 @@ TEST_F(DeadReckonRow, VehicleAvailableTimesFollowTheTrack) {
   EXPECT_EQ(ask(w), Spans{});
   w->path.ephem = {};
   w->path.kind = QO_VE_PATH_ORBIT;
-  // no points: no answer, the search takes the scenario's interval and finds no states
+  // no points: no answer, so the search reports the missing states instead of no access
   EXPECT_EQ(row->handler("/dr", reinterpret_cast<QoWord>(w), 0, err), 0u);
-  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(err, QO_VE_ERR_NO_POINTS);
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ struct App {
   QoTUnitsRec units{};
   QoTList* rows = nullptr;
   std::vector<QoTPropagator> owned;
+  void* savePrefs = nullptr;  // answered to GetSavePrefs when set
 };
 inline App& TheApp() {
   static App a;
@@ -173,6 +174,10 @@ inline QoWord AppEpoch(const char*, QoWord, QoWord, QoErr& err) {
 inline QoWord AppUnits(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(&TheApp().units);
+}
+inline QoWord AppSavePrefs(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(TheApp().savePrefs);
 }
 inline QoWord AppRows(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
@@ -225,7 +230,7 @@ class VehicleTree : public pyxtest::PostsTest {
     static const QoTMethod app[] = {
         {"NEW", AppNew, 0},           {"UNLOAD", AppUnload, 0},   {"Database", AppDatabase, 0},
         {"Msgp4DB", AppDatabase, 0},  {"Epoch", AppEpoch, 0},     {"Units", AppUnits, 0},
-        {"Propagators", AppRows, 0}};
+        {"Propagators", AppRows, 0},  {"GetSavePrefs", AppSavePrefs, 0}};
     QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
     int32_t n = 0;
     const QoTMethod* m = QoScenMethods(&n);
@@ -264,6 +269,7 @@ class VehicleTree : public pyxtest::PostsTest {
     QoUtObjectShutdown(err);
     if (TheApp().rows) QoUtListDeleteShallow(TheApp().rows, err);
     TheApp().rows = nullptr;
+    TheApp().savePrefs = nullptr;
     QoVePropagatorRowsResetForTest();
     ResetServices();
     QoAsCbResetForTest();

@@ -24,6 +24,7 @@
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePathBlock.h"
@@ -79,6 +80,7 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
   QoErr e = 0;
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "VehiclePath", QoVeLoadVehiclePath, reinterpret_cast<QoWord>(veh), e);
+  QoDbParserAddKeyword(table, "Ephemeris", QoVeLoadEphemBlock, req, e);
   if (!stateOnly) {
     QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, req, e);
     QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
@@ -270,6 +272,11 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const bool extSets = QoVeMsgp4LoadStep(path, veh, req->dir);
   // A path without points is propagated over the scenario's interval, but not the
   // template vehicle "_Default".
+  // points read from the Ephemeris block get their passes here; a propagation makes its own
+  if (veh->path.ephem.count > 0 && veh->path.passDefn) {
+    QoErr ce = 0;
+    QoVePathCalcPasses(&veh->path, ce);
+  }
   if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName && !extSets) {
     QoErr ie = 0;
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", 0, ie);
@@ -339,6 +346,7 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "\nBEGIN %s\n", cls.c_str());
         std::fprintf(f, "\nName\t\t%s\n", name.c_str());
         QoVeSaveVehiclePath(f, path, veh, we);
+        if (QoVeEphemBlockWanted(path, veh, req)) QoVeSaveEphemBlock(f, &veh->path, veh, path, req->dir, we);
         QoErr attErr = 0;
         QoVeAttSaveBlocks(f, path, veh, req, attErr);
         QoVeEclipseSave(f, veh, we);
@@ -507,6 +515,7 @@ const QoTMethod kVehicle[] = {
     {"EclipseInst", QoVeEclipseInst, 0},
     {"GetEclipseInfo", QoVeGetEclipseInfo, 0},
     {"DisplayPeriod", QoVeDisplayPeriod, 0},
+    {"LoadPyxPLEphem", QoVeLoadPyxPLEphem, 0},
     {"InqAttitude", QoVeInqAttitude, 0},
     {"StepSize", QoVeStepSize, 0},
 };
@@ -514,6 +523,7 @@ const QoTMethod kVehicle[] = {
 const QoTMethod kSatelliteOnly[] = {
     {"DeterminePassNumber", QoVeDeterminePassNumberMsg, 0},
     {"PassDecimal", QoVePassDecimalMsg, 0},
+    {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
     {"AssignTarget", QoVeAssignTarget, 0},
     {"RemoveTarget", QoVeRemoveTarget, 0},
 };
@@ -525,6 +535,8 @@ const QoTMethod kGeneric[] = {
     {"NEW", QoVeNew, 0},
     {"UNLOAD", QoVeUnload, 0},
     {"RemoveVehicle", QoVeRemoveVehicle, 0},
+    {"LoadPyxPLEphem", QoVeLoadPyxPLEphem, 0},
+    {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
 };
 
 

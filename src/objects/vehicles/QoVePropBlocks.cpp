@@ -11,6 +11,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
+#include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePathBlock.h"
@@ -336,6 +337,13 @@ QoErr QoVeExtEphemSave(FILE* s, const void* record, QoErr& err) {
     const char* rel = QoDbFileRelName(QoVeSaveContext().objectPath.c_str(), 1, 0, nullptr, nullptr,
                                       r->fileName.c_str());
     std::fprintf(s, "    Filename            %s\n", rel ? rel : r->fileName.c_str());
+  }
+  if (r->exportFlag && !r->fileName.empty()) {
+    // the vehicle being saved writes its points to the file it names
+    const std::string& obj = QoVeSaveContext().objectPath;
+    QoErr e = 0;
+    auto* veh = obj.empty() ? nullptr : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(obj.c_str(), e));
+    if (veh) QoVeWriteEphemFile(obj.c_str(), veh, r->fileName.c_str(), e);
   }
   if (std::ferror(s)) err = QO_VE_ERR_FILE;
   return err;
