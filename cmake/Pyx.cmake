@@ -39,8 +39,11 @@ function(pyx_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test file includes the GoogleTest header, whose parsing is a large share of a
-  # test file's compile time: parse it once per program.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  # test file's unoptimised compile time: parse it once per program. Not in the optimised
+  # build, where g++ 12 then reports false array bounds inside std::string.
+  if(PYX_SANITIZE)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
       PYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
