@@ -45,20 +45,6 @@ std::string Who(QoTVePath* path) {
 
 enum class Model { TwoBody, J2, J4 };
 
-struct SetRun {
-  double* times = nullptr;
-  double* pos = nullptr;
-  double* vel = nullptr;
-  int32_t count = 0;
-};
-
-void Release(std::vector<SetRun>& runs) {
-  QoErr fe;
-  for (SetRun& r : runs)
-    for (double* t : {r.times, r.pos, r.vel})
-      if (t) QoMMemFree(t, fe);
-  runs.clear();
-}
 
 // The sets a driver runs: the path's list, or its current set when it has none.
 std::vector<QoTVeOrbitElem*> SetsOf(QoTVePath* path) {
@@ -89,11 +75,11 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
   if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1) QoVeOrbitElemChain(path->elemSets, err);
   err = 0;
   std::vector<QoTVeOrbitElem*> sets = SetsOf(path);
-  std::vector<SetRun> runs;
+  std::vector<QoTVePropRun> runs;
   int64_t total = 0;
   // Restores the span of the set being worked on and ends with the cancel.
   auto cancel = [&](QoTVeOrbitElem* set) {
-    Release(runs);
+    QoVePropRunsRelease(runs);
     if (path->ephem.available && set) {
       QoErr e = 0;
       std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
@@ -108,7 +94,7 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
   };
   // Any other failure: the old ephemeris stays.
   auto fail = [&](QoErr code) {
-    Release(runs);
+    QoVePropRunsRelease(runs);
     QoVePropProgressEnd(handle);
     err = code;
   };
@@ -134,11 +120,11 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
     }
     const double epoch = QoVeDateToEpSec(set->epoch, e);
     if (e) return fail(e);
-    SetRun run;
+    QoTVePropRun run;
     QoVeTimeGrid(start, stop, set->timeStep, &run.times, &run.count, e);
     if (e) return fail(e);
     runs.push_back(run);
-    SetRun& r = runs.back();
+    QoTVePropRun& r = runs.back();
     const double gm = QoAsCbGetGm(cb, e);
     const double R = cb->RefDistance;
     const QoTAsClassical el{set->perigeeRad, set->eccentricity, set->inclination,
@@ -186,14 +172,7 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
     return fail(e);
   }
   QoVePropProgressUpdate(path, 84, "Copying Propagated Ephemeris...", handle, &state);
-  size_t at = 0;
-  for (const SetRun& r : runs) {
-    std::copy(r.times, r.times + r.count, times + at);
-    std::copy(r.pos, r.pos + 3 * r.count, pos + 3 * at);
-    std::copy(r.vel, r.vel + 3 * r.count, vel + 3 * at);
-    at += static_cast<size_t>(r.count);
-  }
-  Release(runs);
+  QoVePropRunsJoin(runs, times, pos, vel);
   QoVePropProgressUpdate(path, 87, "Copying Propagated Ephemeris...", handle, &state);
   double *fixedPos = nullptr, *fixedVel = nullptr;
   QoAsCbInertialToFixedArray(cb, pos, vel, times, static_cast<int32_t>(n), QO_AS_CRD_POS | QO_AS_CRD_VEL,
@@ -272,6 +251,25 @@ void QoVePropProgressUpdate(QoTVePath* path, double percent, const char* message
   QoErr st = 0;
   QoUtPctCmpltUpdate(percent, text.c_str(), handle, st);
   if (state) *state = st;
+}
+
+void QoVePropRunsRelease(std::vector<QoTVePropRun>& runs) {
+  QoErr fe;
+  for (QoTVePropRun& r : runs)
+    for (double* t : {r.times, r.pos, r.vel})
+      if (t) QoMMemFree(t, fe);
+  runs.clear();
+}
+
+void QoVePropRunsJoin(std::vector<QoTVePropRun>& runs, double* times, double* pos, double* vel) {
+  size_t at = 0;
+  for (const QoTVePropRun& r : runs) {
+    std::copy(r.times, r.times + r.count, times + at);
+    std::copy(r.pos, r.pos + 3 * r.count, pos + 3 * at);
+    std::copy(r.vel, r.vel + 3 * r.count, vel + 3 * at);
+    at += static_cast<size_t>(r.count);
+  }
+  QoVePropRunsRelease(runs);
 }
 
 void QoVePropProgressEnd(QoWord handle) {

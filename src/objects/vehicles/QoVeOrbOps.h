@@ -2,6 +2,8 @@
 // progress protocol every propagation driver shares, and the messages that answer a
 // vehicle's orbital period and the epoch of its current element set.
 #pragma once
+#include <vector>
+
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -13,6 +15,18 @@ void QoVePropProgressBegin(QoTVePath* path, const char* message, QoWord* handle,
 void QoVePropProgressUpdate(QoTVePath* path, double percent, const char* message, QoWord handle,
                             QoErr* state);
 void QoVePropProgressEnd(QoWord handle);
+
+// One element set's or segment's propagated points, owned until joined or released.
+struct QoTVePropRun {
+  double* times = nullptr;
+  double* pos = nullptr;
+  double* vel = nullptr;
+  int32_t count = 0;
+};
+void QoVePropRunsRelease(std::vector<QoTVePropRun>& runs);
+// Copies the runs one after the other into the joined arrays (room for all their points),
+// then releases them.
+void QoVePropRunsJoin(std::vector<QoTVePropRun>& runs, double* times, double* pos, double* vel);
 
 // Propagate functions of the three analytic rows. The ephemeris is replaced only at the end:
 // a failure or a cancel (1001) leaves the old one.

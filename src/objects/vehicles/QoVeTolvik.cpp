@@ -114,20 +114,6 @@ void FreeRunTables(QoTTolvikRun& r) {
   r.FactTable = r.Zonal = r.TessAmplitude = r.TessPhase = nullptr;
 }
 
-struct SetRun {
-  double* times = nullptr;
-  double* pos = nullptr;
-  double* vel = nullptr;
-  int32_t count = 0;
-};
-
-void Release(std::vector<SetRun>& runs) {
-  QoErr fe;
-  for (SetRun& r : runs)
-    for (double* t : {r.times, r.pos, r.vel})
-      if (t) QoMMemFree(t, fe);
-  runs.clear();
-}
 
 // UTC Julian date of an epoch-seconds instant.
 double UtcJd(double epSec, QoErr& err) { return QoUtDateEpSecToJD(epSec, err); }
@@ -393,10 +379,10 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
       if (auto* s = static_cast<QoTTolvikConfig*>(QoUtListGetNthEntry(k, path->elemSets, e))) sets.push_back(s);
     if (sets.empty()) sets.push_back(static_cast<QoTTolvikConfig*>(path->propData));
   }
-  std::vector<SetRun> runs;
+  std::vector<QoTVePropRun> runs;
   int64_t total = 0;
   auto cancel = [&](QoTTolvikConfig* set, QoErr code) {
-    Release(runs);
+    QoVePropRunsRelease(runs);
     if (path->ephem.available && set) {
       QoErr e = 0;
       std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
@@ -410,7 +396,7 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
     err = code;
   };
   auto fail = [&](QoErr code) {
-    Release(runs);
+    QoVePropRunsRelease(runs);
     QoVePropProgressEnd(handle);
     err = code;
   };
@@ -449,11 +435,11 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
     const double M = QoAsTrueToMeanAnom(moe[5], ecc, e);
     if (e) return fail(e);
     const double elements[6] = {a, ecc, moe[2], moe[3], moe[4], M};
-    SetRun run;
+    QoTVePropRun run;
     QoVeTimeGrid(start, stop, set->TimeStep, &run.times, &run.count, e);
     if (e) return fail(e);
     runs.push_back(run);
-    SetRun& r = runs.back();
+    QoTVePropRun& r = runs.back();
     // the vehicle's mass properties rule
     if (veh->massProps && veh->massProps->mass != set->Mass) set->Mass = veh->massProps->mass;
     const double R = cb->RefDistance;
@@ -520,14 +506,7 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
     return fail(e);
   }
   QoVePropProgressUpdate(path, 84, "Copying Propagated Ephemeris...", handle, &state);
-  size_t at = 0;
-  for (const SetRun& r : runs) {
-    std::copy(r.times, r.times + r.count, times + at);
-    std::copy(r.pos, r.pos + 3 * r.count, pos + 3 * at);
-    std::copy(r.vel, r.vel + 3 * r.count, vel + 3 * at);
-    at += static_cast<size_t>(r.count);
-  }
-  Release(runs);
+  QoVePropRunsJoin(runs, times, pos, vel);
   QoVePropProgressUpdate(path, 87, "Copying Propagated Ephemeris...", handle, &state);
   QoVePropProgressUpdate(path, 89, "Post Processing...", handle, &state);
   QoVePathInstallEphem(path, static_cast<int32_t>(n), times, pos, vel, e);

@@ -103,20 +103,6 @@ std::string ObjectPathOf(QoTVePath* path) {
   return s;
 }
 
-struct SegRun {
-  double* times = nullptr;
-  double* pos = nullptr;
-  double* vel = nullptr;
-  int32_t count = 0;
-};
-
-void Release(std::vector<SegRun>& runs) {
-  QoErr fe;
-  for (SegRun& r : runs)
-    for (double* t : {r.times, r.pos, r.vel})
-      if (t) QoMMemFree(t, fe);
-  runs.clear();
-}
 
 double g_epochAnswer = 0.0;
 
@@ -508,10 +494,10 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
     if (segs.empty()) segs.push_back(static_cast<QoTVorlConfig*>(path->propData));
   }
   const std::string obj = ObjectPathOf(path);
-  std::vector<SegRun> runs;
+  std::vector<QoTVePropRun> runs;
   int64_t total = 0;
   auto failed = [&](QoTVorlConfig* seg, QoErr code) {
-    Release(runs);
+    QoVePropRunsRelease(runs);
     if (path->ephem.available && seg) {
       QoErr e = 0;
       std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
@@ -547,11 +533,11 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
     if (e) return failed(seg, e);
     QoVeDateToEpSec(seg->EphemEpoch, e);
     if (e) return failed(seg, e);
-    SegRun run;
+    QoTVePropRun run;
     QoVorlTimeGrid(start, stop, seg->TimeStep, &run.times, &run.count, e);
     if (e) return failed(seg, e);
     runs.push_back(run);
-    SegRun& r = runs.back();
+    QoTVePropRun& r = runs.back();
     QoVorlRun(seg, r.count, QO_VORL_RUN_POS | QO_VORL_RUN_VEL, &r.pos, &r.vel, r.times, handle, obj.c_str(), e);
     if (e) {
       if (e == QO_VE_ERR_CANCELLED) {
@@ -575,20 +561,13 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
   };
   if (e) {
     freeAll();
-    Release(runs);
+    QoVePropRunsRelease(runs);
     QoVePropProgressEnd(handle);
     err = e;
     return;
   }
   QoVePropProgressUpdate(path, 84, "Copying Propagated Ephemeris...", handle, &state);
-  size_t at = 0;
-  for (const SegRun& r : runs) {
-    std::copy(r.times, r.times + r.count, times + at);
-    std::copy(r.pos, r.pos + 3 * r.count, pos + 3 * at);
-    std::copy(r.vel, r.vel + 3 * r.count, vel + 3 * at);
-    at += static_cast<size_t>(r.count);
-  }
-  Release(runs);
+  QoVePropRunsJoin(runs, times, pos, vel);
   QoVePropProgressUpdate(path, 87, "Copying Propagated Ephemeris...", handle, &state);
   // inertial to Earth-fixed: positions and velocities rotated, then the rotation term
   QoErr ce = 0;
