@@ -18,6 +18,7 @@
 #include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeOrbOps.h"
+#include "objects/vehicles/QoVeSegChain.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
@@ -294,12 +295,7 @@ int QoVeTolvikCompare(const void* a, const void* b) {
   auto* x = static_cast<const QoTTolvikConfig*>(a);
   auto* y = static_cast<const QoTTolvikConfig*>(b);
   if (x->StartTime.empty() || y->StartTime.empty()) return -1;
-  QoErr ex = 0, ey = 0;
-  constexpr double kAny = 1e300;
-  const double tx = QoVeDateToEpSecWithin(x->StartTime, kAny, ex);
-  const double ty = QoVeDateToEpSecWithin(y->StartTime, kAny, ey);
-  if (ex || ey) return ex && ey ? 0 : ex ? 1 : -1;  // unreadable dates go last
-  return tx < ty ? -1 : tx > ty ? 1 : 0;
+  return QoVeCompareStarts(*x, *y);
 }
 
 void QoVeTolvikCopy(const void* record, void** copy, QoErr& err) {
@@ -308,38 +304,12 @@ void QoVeTolvikCopy(const void* record, void** copy, QoErr& err) {
     Post(err = QO_VE_ERR_NULL, "QoVeOrbOps", __LINE__);
     return;
   }
-  auto* c = new (std::nothrow) QoTTolvikConfig(*static_cast<const QoTTolvikConfig*>(record));
-  if (!c) {
-    err = QO_ERR_NO_MEMORY;
-    return;
-  }
-  *copy = c;
+  QoVeCopyRecord<QoTTolvikConfig>(record, copy, err);
 }
 
 void QoVeTolvikElemChain(QoTList* sets, QoErr& err) {
-  err = 0;
-  if (!sets) return;
-  QoErr e = 0;
-  const int32_t n = QoUtListNumEntries(sets, e);
-  for (int32_t k = 2; k <= n; ++k) {
-    auto* prev = static_cast<QoTTolvikConfig*>(QoUtListGetNthEntry(k - 1, sets, e));
-    auto* next = static_cast<QoTTolvikConfig*>(QoUtListGetNthEntry(k, sets, e));
-    if (!prev || !next) continue;
-    const double gap = prev->TimeStep > 0 ? prev->TimeStep : kDefaultGap;
-    QoErr ea = 0, eb = 0;
-    const double a = QoVeDateToEpSec(prev->StartTime, ea);
-    const double b = QoVeDateToEpSec(next->StartTime, eb);
-    if (ea || eb) {
-      err = ea ? ea : eb;
-      continue;
-    }
-    if (b > a) {
-      std::string stop = QoVeEpSecToDate(b - gap, e);
-      if (!e) prev->StopTime = stop;
-    } else {
-      prev->StartTime = prev->StopTime;
-    }
-  }
+  QoVeChainStarts<QoTTolvikConfig>(
+      sets, [](const QoTTolvikConfig& r) { return r.TimeStep > 0 ? r.TimeStep : kDefaultGap; }, err);
 }
 
 void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {

@@ -19,6 +19,7 @@
 #include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeOrbOps.h"
+#include "objects/vehicles/QoVeSegChain.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
@@ -324,14 +325,7 @@ void QoVeVorlFree(void* record, QoErr& err) {
 
 int QoVeVorlCompare(const void* a, const void* b) {
   if (!a || !b) return 0;
-  auto* x = static_cast<const QoTVorlConfig*>(a);
-  auto* y = static_cast<const QoTVorlConfig*>(b);
-  QoErr ex = 0, ey = 0;
-  constexpr double kAny = 1e300;
-  const double tx = QoVeDateToEpSecWithin(x->StartTime, kAny, ex);
-  const double ty = QoVeDateToEpSecWithin(y->StartTime, kAny, ey);
-  if (ex || ey) return ex && ey ? 0 : ex ? 1 : -1;  // unreadable dates go last
-  return tx < ty ? -1 : tx > ty ? 1 : 0;
+  return QoVeCompareStarts(*static_cast<const QoTVorlConfig*>(a), *static_cast<const QoTVorlConfig*>(b));
 }
 
 void QoVeVorlCopy(const void* record, void** copy, QoErr& err) {
@@ -340,37 +334,11 @@ void QoVeVorlCopy(const void* record, void** copy, QoErr& err) {
     err = QO_VE_ERR_NULL;
     return;
   }
-  auto* c = new (std::nothrow) QoTVorlConfig(*static_cast<const QoTVorlConfig*>(record));
-  if (!c) {
-    err = QO_ERR_NO_MEMORY;
-    return;
-  }
-  *copy = c;
+  QoVeCopyRecord<QoTVorlConfig>(record, copy, err);
 }
 
 void QoVeVorlTrimSegments(QoTList* segs, QoErr& err) {
-  err = 0;
-  if (!segs) return;
-  QoErr e = 0;
-  const int32_t n = QoUtListNumEntries(segs, e);
-  for (int32_t k = 2; k <= n; ++k) {
-    auto* prev = static_cast<QoTVorlConfig*>(QoUtListGetNthEntry(k - 1, segs, e));
-    auto* next = static_cast<QoTVorlConfig*>(QoUtListGetNthEntry(k, segs, e));
-    if (!prev || !next) continue;
-    QoErr ea = 0, eb = 0;
-    const double a = QoVeDateToEpSec(prev->StartTime, ea);
-    const double b = QoVeDateToEpSec(next->StartTime, eb);
-    if (ea || eb) {
-      err = ea ? ea : eb;
-      continue;
-    }
-    if (b > a) {
-      std::string stop = QoVeEpSecToDate(b - prev->TimeStep, e);
-      if (!e) prev->StopTime = stop;
-    } else {
-      prev->StartTime = prev->StopTime;
-    }
-  }
+  QoVeChainStarts<QoTVorlConfig>(segs, [](const QoTVorlConfig& r) { return r.TimeStep; }, err);
 }
 
 void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** positions,
