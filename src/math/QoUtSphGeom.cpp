@@ -136,20 +136,38 @@ double QoUtSphGeomCentralAngle(double lon1, double lat1, double lon2, double lat
                       e);
 }
 
+void QoUtSphGeomOrigin(const double* start, QoTUtSphOrigin* o) {
+  const double lat = start[0], lon = start[1];
+  UnitVec(lat, lon, o->u);
+  o->north[0] = -std::sin(lat) * std::cos(lon);
+  o->north[1] = -std::sin(lat) * std::sin(lon);
+  o->north[2] = std::cos(lat);
+  o->east[0] = -std::sin(lon);
+  o->east[1] = std::cos(lon);
+  o->east[2] = 0.0;
+}
+
+void QoUtSphGeomHeading(const QoTUtSphOrigin& o, double azimuth, double* dir) {
+  const double c = std::cos(azimuth), s = std::sin(azimuth);
+  for (int i = 0; i < 3; ++i) dir[i] = o.north[i] * c + o.east[i] * s;
+}
+
+void QoUtSphGeomDestinationAlong(const QoTUtSphOrigin& o, const double* dir, double cosDist,
+                                 double sinDist, double* latOut, double* lonOut) {
+  double x[3];
+  for (int i = 0; i < 3; ++i) x[i] = o.u[i] * cosDist + dir[i] * sinDist;
+  if (latOut) *latOut = std::atan(x[2] / std::sqrt(x[0] * x[0] + x[1] * x[1]));
+  if (lonOut) *lonOut = std::atan2(x[1], x[0]);
+}
+
 void QoUtSphGeomDestination(const double* start, double azimuth, double distance, double* latOut,
                             double* lonOut) {
   if (!start) return;
-  double lat = start[0], lon = start[1];
-  double u[3];
-  UnitVec(lat, lon, u);
-  double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
-  double east[3] = {-std::sin(lon), std::cos(lon), 0.0};
-  double x[3];
-  for (int i = 0; i < 3; ++i)
-    x[i] = u[i] * std::cos(distance) +
-           (north[i] * std::cos(azimuth) + east[i] * std::sin(azimuth)) * std::sin(distance);
-  if (latOut) *latOut = std::atan(x[2] / std::sqrt(x[0] * x[0] + x[1] * x[1]));
-  if (lonOut) *lonOut = std::atan2(x[1], x[0]);
+  QoTUtSphOrigin o;
+  QoUtSphGeomOrigin(start, &o);
+  double dir[3];
+  QoUtSphGeomHeading(o, azimuth, dir);
+  QoUtSphGeomDestinationAlong(o, dir, std::cos(distance), std::sin(distance), latOut, lonOut);
 }
 
 double QoUtSphGeomAzimuth(const double* a, const double* b, QoErr& err) {

@@ -35,6 +35,16 @@ double QoUtSphGeomLonDiff(double lon1, double lon2);
 // Places are {latitude, longitude} in radians.
 void QoUtSphGeomDestination(const double* start, double azimuth, double distance, double* latOut,
                             double* lonOut);
+// For many destinations from one place: its unit vector and its north and east directions.
+struct QoTUtSphOrigin {
+  double u[3], north[3], east[3];
+};
+void QoUtSphGeomOrigin(const double* start, QoTUtSphOrigin* origin);
+// The heading `azimuth` from the origin as a direction, and the destination along it at the
+// distance whose cosine and sine are given: QoUtSphGeomDestination without its trigonometry.
+void QoUtSphGeomHeading(const QoTUtSphOrigin& origin, double azimuth, double* dir);
+void QoUtSphGeomDestinationAlong(const QoTUtSphOrigin& origin, const double* dir, double cosDist,
+                                 double sinDist, double* latOut, double* lonOut);
 double QoUtSphGeomAzimuth(const double* a, const double* b, QoErr& err);
 double QoUtSphGeomAsinRatio(double x, double y);
 

@@ -153,9 +153,19 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   double lla[3] = {lat, lon, mask->siteAlt};
   QoAsCb1PtLLAToCart(cb, lla, nullptr, mask->sitePos, nullptr, e);
   const double start[2] = {lat, lon};
-  auto heightAt = [&](double psi, double az, QoErr& he) {
+  // Every azimuth walks the same central angles: their cosines and sines once for all.
+  struct Walk {
+    double cos, sin;
+  };
+  std::vector<Walk> walk;
+  for (double psi = kFirstAngle; psi <= maxAngle; psi += step) walk.push_back({std::cos(psi), std::sin(psi)});
+  const Walk first{std::cos(kFirstAngle), std::sin(kFirstAngle)};
+  QoTUtSphOrigin origin;
+  QoUtSphGeomOrigin(start, &origin);
+  double dir[3];
+  auto heightAt = [&](const Walk& w, QoErr& he) {
     double plat, plon;
-    QoUtSphGeomDestination(start, az, psi, &plat, &plon);
+    QoUtSphGeomDestinationAlong(origin, dir, w.cos, w.sin, &plat, &plon);
     he = 0;
     return QoDbDtedGridHeight(tile, plat, plon, he);
   };
@@ -163,22 +173,23 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   for (double az = 0; az <= kTwoPi + 1e-6 && k <= n; az = (++k) * azStep) {
     ranges.clear();
     elevs.clear();
+    QoUtSphGeomHeading(origin, az, dir);
     QoErr he;
-    double h = heightAt(kFirstAngle, az, he);
+    double h = heightAt(first, he);
     if (he) h = 0;
     double r = R + h;
-    double d = std::sqrt(r * r + r0 * r0 - 2 * r0 * r * std::cos(kFirstAngle));
-    double el = std::fabs(r - r0) < 0.5 ? 0.0 : std::asin((r * std::cos(kFirstAngle) - r0) / d);
+    double d = std::sqrt(r * r + r0 * r0 - 2 * r0 * r * first.cos);
+    double el = std::fabs(r - r0) < 0.5 ? 0.0 : std::asin((r * first.cos - r0) / d);
     ranges.push_back(d);
     elevs.push_back(el);
     double highest = el, lastRange = d;
-    for (double psi = kFirstAngle; psi <= maxAngle; psi += step) {
-      h = heightAt(psi, az, he);
+    for (const Walk& w : walk) {
+      h = heightAt(w, he);
       if (he) break;
       r = R + h;
-      d = std::sqrt(r * r + r0 * r0 - 2 * r0 * r * std::cos(psi));
+      d = std::sqrt(r * r + r0 * r0 - 2 * r0 * r * w.cos);
       lastRange = d;
-      double e2 = std::asin((r * std::cos(psi) - r0) / d);
+      double e2 = std::asin((r * w.cos - r0) / d);
       if (e2 > highest) {
         highest = e2;
         ranges.push_back(d);
