@@ -52,7 +52,15 @@ class DepsScript : public ::testing::Test {
     Tool("sudo", "exec \"$@\"\n");
     Tool("sleep", "echo \"sleep $*\" >>\"$FAKE_LOG\"\n");
   }
-  void Made() { std::ofstream(eph) << "made"; }
+  // The generated data files are there already, so set-up makes none of them.
+  void Made() {
+    std::ofstream(eph) << "made";
+    for (const char* f : {"PARAMETERS.DAT", "lendian/eph24.dat", "bendian/eph24.dat"}) {
+      const fs::path p = fs::path(project) / "data/VORL" / f;
+      fs::create_directories(p.parent_path());
+      std::ofstream(p) << "made";
+    }
+  }
   void Tool(const std::string& name, const std::string& body) {
     std::string p = tmp.write("bin/" + name, "#!/bin/bash\n" + body);
     ::chmod(p.c_str(), 0755);
