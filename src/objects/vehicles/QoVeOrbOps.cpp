@@ -17,6 +17,7 @@
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/QoVeSegChain.h"
 #include "objects/vehicles/QoVeTimeGrid.h"
 
 namespace {
@@ -46,18 +47,6 @@ std::string Who(QoTVePath* path) {
 enum class Model { TwoBody, J2, J4 };
 
 
-// The sets a driver runs: the path's list, or its current set when it has none.
-std::vector<QoTVeOrbitElem*> SetsOf(QoTVePath* path) {
-  std::vector<QoTVeOrbitElem*> sets;
-  QoErr e = 0;
-  const int32_t n = path->elemSets ? QoUtListNumEntries(path->elemSets, e) : 0;
-  for (int32_t k = 1; k <= n; ++k)
-    if (auto* s = static_cast<QoTVeOrbitElem*>(QoUtListGetNthEntry(k, path->elemSets, e)))
-      sets.push_back(s);
-  if (sets.empty() && path->propData) sets.push_back(static_cast<QoTVeOrbitElem*>(path->propData));
-  return sets;
-}
-
 void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& err) {
   err = 0;
   if (!path || !path->propData) {
@@ -74,21 +63,13 @@ void Drive(QoTVePath* path, const QoTUtInterval* requested, Model model, QoErr& 
   QoTAsCentBody* cb = path->ephem.cb;
   if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1) QoVeOrbitElemChain(path->elemSets, err);
   err = 0;
-  std::vector<QoTVeOrbitElem*> sets = SetsOf(path);
+  std::vector<QoTVeOrbitElem*> sets = QoVeRecordsOf<QoTVeOrbitElem>(path);
   std::vector<QoTVePropRun> runs;
   int64_t total = 0;
   // Restores the span of the set being worked on and ends with the cancel.
   auto cancel = [&](QoTVeOrbitElem* set) {
     QoVePropRunsRelease(runs);
-    if (path->ephem.available && set) {
-      QoErr e = 0;
-      std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
-      std::string b = e ? std::string() : QoVeEpSecToDate(path->ephem.available->stop, e);
-      if (!e) {
-        set->startTime = a;
-        set->stopTime = b;
-      }
-    }
+    if (set) QoVePropAvailableDates(path, set->startTime, set->stopTime);
     QoVePropProgressEnd(handle);
     err = QO_VE_ERR_CANCELLED;
   };
@@ -270,6 +251,17 @@ void QoVePropRunsJoin(std::vector<QoTVePropRun>& runs, double* times, double* po
     at += static_cast<size_t>(r.count);
   }
   QoVePropRunsRelease(runs);
+}
+
+bool QoVePropAvailableDates(const QoTVePath* path, std::string& start, std::string& stop) {
+  if (!path->ephem.available) return false;
+  QoErr e = 0;
+  std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
+  std::string b = e ? std::string() : QoVeEpSecToDate(path->ephem.available->stop, e);
+  if (e) return false;
+  start = std::move(a);
+  stop = std::move(b);
+  return true;
 }
 
 void QoVePropProgressEnd(QoWord handle) {

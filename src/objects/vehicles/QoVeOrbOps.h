@@ -2,6 +2,7 @@
 // progress protocol every propagation driver shares, and the messages that answer a
 // vehicle's orbital period and the epoch of its current element set.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -27,6 +28,9 @@ void QoVePropRunsRelease(std::vector<QoTVePropRun>& runs);
 // Copies the runs one after the other into the joined arrays (room for all their points),
 // then releases them.
 void QoVePropRunsJoin(std::vector<QoTVePropRun>& runs, double* times, double* pos, double* vel);
+// The path's available span as date texts, for a cancelled run to give back to the record it
+// was working on; false when there is none or it cannot be written.
+bool QoVePropAvailableDates(const QoTVePath* path, std::string& start, std::string& stop);
 
 // Propagate functions of the three analytic rows. The ephemeris is replaced only at the end:
 // a failure or a cancel (1001) leaves the old one.

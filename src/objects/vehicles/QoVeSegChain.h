@@ -3,10 +3,12 @@
 #pragma once
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
+#include "objects/vehicles/QoVehicle.h"
 
 // Orders two records by their start times; an unreadable date goes last.
 template <class T>
@@ -57,4 +59,16 @@ void QoVeChainStarts(QoTList* list, Gap gap, QoErr& err) {
       prev->StartTime = prev->StopTime;
     }
   }
+}
+
+// The records a driver runs: the path's list, or its current record when the list is empty.
+template <class T>
+std::vector<T*> QoVeRecordsOf(QoTVePath* path) {
+  std::vector<T*> out;
+  QoErr e = 0;
+  const int32_t n = path->elemSets ? QoUtListNumEntries(path->elemSets, e) : 0;
+  for (int32_t k = 1; k <= n; ++k)
+    if (auto* r = static_cast<T*>(QoUtListGetNthEntry(k, path->elemSets, e))) out.push_back(r);
+  if (out.empty() && path->propData) out.push_back(static_cast<T*>(path->propData));
+  return out;
 }

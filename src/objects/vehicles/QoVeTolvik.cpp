@@ -341,27 +341,12 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
   QoTAsCentBody* cb = path->ephem.cb;
   if (path->elemSets && QoUtListNumEntries(path->elemSets, err) > 1) QoVeTolvikElemChain(path->elemSets, err);
   err = 0;
-  std::vector<QoTTolvikConfig*> sets;
-  {
-    QoErr e = 0;
-    const int32_t n = path->elemSets ? QoUtListNumEntries(path->elemSets, e) : 0;
-    for (int32_t k = 1; k <= n; ++k)
-      if (auto* s = static_cast<QoTTolvikConfig*>(QoUtListGetNthEntry(k, path->elemSets, e))) sets.push_back(s);
-    if (sets.empty()) sets.push_back(static_cast<QoTTolvikConfig*>(path->propData));
-  }
+  std::vector<QoTTolvikConfig*> sets = QoVeRecordsOf<QoTTolvikConfig>(path);
   std::vector<QoTVePropRun> runs;
   int64_t total = 0;
   auto cancel = [&](QoTTolvikConfig* set, QoErr code) {
     QoVePropRunsRelease(runs);
-    if (path->ephem.available && set) {
-      QoErr e = 0;
-      std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
-      std::string b = e ? std::string() : QoVeEpSecToDate(path->ephem.available->stop, e);
-      if (!e) {
-        set->StartTime = a;
-        set->StopTime = b;
-      }
-    }
+    if (set) QoVePropAvailableDates(path, set->StartTime, set->StopTime);
     QoVePropProgressEnd(handle);
     err = code;
   };

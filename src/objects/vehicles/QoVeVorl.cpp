@@ -452,29 +452,17 @@ void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& e
   QoWord handle = 0;
   QoErr state = 0;
   QoVePropProgressBegin(path, "Performing VORL Propagation...", &handle, &state);
-  std::vector<QoTVorlConfig*> segs;
   {
     QoErr e = 0;
-    const int32_t n = path->elemSets ? QoUtListNumEntries(path->elemSets, e) : 0;
-    if (n > 1) QoVeVorlTrimSegments(path->elemSets, e);
-    for (int32_t k = 1; k <= n; ++k)
-      if (auto* s = static_cast<QoTVorlConfig*>(QoUtListGetNthEntry(k, path->elemSets, e))) segs.push_back(s);
-    if (segs.empty()) segs.push_back(static_cast<QoTVorlConfig*>(path->propData));
+    if (path->elemSets && QoUtListNumEntries(path->elemSets, e) > 1) QoVeVorlTrimSegments(path->elemSets, e);
   }
+  std::vector<QoTVorlConfig*> segs = QoVeRecordsOf<QoTVorlConfig>(path);
   const std::string obj = ObjectPathOf(path);
   std::vector<QoTVePropRun> runs;
   int64_t total = 0;
   auto failed = [&](QoTVorlConfig* seg, QoErr code) {
     QoVePropRunsRelease(runs);
-    if (path->ephem.available && seg) {
-      QoErr e = 0;
-      std::string a = QoVeEpSecToDate(path->ephem.available->start, e);
-      std::string b = e ? std::string() : QoVeEpSecToDate(path->ephem.available->stop, e);
-      if (!e) {
-        seg->StartTime = a;
-        seg->StopTime = b;
-      }
-    }
+    if (seg) QoVePropAvailableDates(path, seg->StartTime, seg->StopTime);
     QoVePropProgressEnd(handle);
     err = code;
   };
