@@ -419,8 +419,9 @@ void QoVeMsgp4SwitchTime(const QoTMsgp4Elem* a, const QoTMsgp4Elem* b, double* t
   if (oe || search.err) {
     // the best sample stands when the refinement cannot run
     bestX = x[0];
+    bestY = y[0];
     for (int32_t i = 1; i < n; ++i)
-      if (y[i] < y[0]) bestX = x[i];
+      if (y[i] < bestY) bestX = x[i], bestY = y[i];
   }
   *time = Polish(search, bestX, step) + ea;
 }
