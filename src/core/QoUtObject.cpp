@@ -299,6 +299,16 @@ void QoUtIndexMethods(const QoTMethod* table, int32_t count, QoTMethodTable* met
   }
 }
 
+namespace {
+// Cached entries copy the indexed ones and the remembered entry may be one of them: after the
+// table changes both are dropped, so no freed copy is read and lookups see the new entries.
+void ForgetLookups(QoTMethodTable& t) {
+  QoErr e;
+  if (t.cache) QoUtListClear(t.cache, e);
+  t.last = nullptr;
+}
+}  // namespace
+
 QoTMethodEntry* QoObjLookup(QoTMethodTable* table, const char* upper, int32_t len) {
   if (!table || !table->methods) return nullptr;
   QoTList* cache = table->cache;
@@ -420,8 +430,7 @@ void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t 
     return;
   }
   QoUtIndexMethods(table, count, &d->table, err);
-  // Cached entries copy the indexed ones; a new handler of a cached name must win.
-  QoUtListClear(d->table.cache, err);
+  ForgetLookups(d->table);
 }
 
 QoTClassExt* QoUtAddClassExt(QoTHandle def, const char* extName, const QoTMethod* table,
@@ -463,7 +472,7 @@ void QoUtAddExtMethods(QoTHandle def, const char* extName, const QoTMethod* tabl
     return;
   }
   QoUtIndexMethods(table, count, &x->table, err);
-  QoUtListClear(x->table.cache, err);
+  ForgetLookups(x->table);
 }
 
 int32_t QoUtClassHasExt(const char* className, const char* extName, QoErr& err) {
