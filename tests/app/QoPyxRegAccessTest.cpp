@@ -244,6 +244,48 @@ TEST_F(AccessStartUp, SatelliteToFacilityGivesPassesInsideTheScenario) {
   EXPECT_LE(last - first, 86400.0);
 }
 
+// An epoch change keeps a computed access valid: its shifted times are those a computation
+// after the change gives (the satellite's states name the same dates throughout).
+TEST_F(AccessStartUp, EpochChangeShiftsTheAccessAsARecomputationWould) {
+  StartScenario();
+  QoErr err = 0;
+  QoTIvAccess* a = QoIvGetAccess(kSat1.c_str(), kCanberra.c_str(), nullptr, 1, 0, 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(a, nullptr);
+  auto times = [](const QoTList* l) {
+    std::vector<std::pair<double, double>> out;
+    for (int32_t i = 0; l && i < l->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+      out.emplace_back(iv->start, iv->stop);
+    }
+    return out;
+  };
+  const auto considered = times(a->considered), result = times(a->intervals);
+  ASSERT_GE(result.size(), 2u);
+  ExecFirst(kScen, QO_LOCAL, "SetEpoch", reinterpret_cast<QoWord>("1 Jul 2007 13:00:00.000"), err);
+  ASSERT_EQ(err, 0u);
+  const auto shiftedConsidered = times(a->considered), shifted = times(a->intervals);
+  ASSERT_EQ(shifted.size(), result.size());
+  for (size_t i = 0; i < result.size(); ++i) {
+    EXPECT_NEAR(shifted[i].first, result[i].first - 3600.0, 1e-9);
+    EXPECT_NEAR(shifted[i].second, result[i].second - 3600.0, 1e-9);
+  }
+  QoTIvAccess* again = QoIvGetAccess(kSat1.c_str(), kCanberra.c_str(), nullptr, 1, 0, 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(again, nullptr);
+  const auto recomputedConsidered = times(again->considered), recomputed = times(again->intervals);
+  ASSERT_EQ(recomputedConsidered.size(), shiftedConsidered.size());
+  for (size_t i = 0; i < recomputedConsidered.size(); ++i) {
+    EXPECT_NEAR(recomputedConsidered[i].first, shiftedConsidered[i].first, 1e-3);
+    EXPECT_NEAR(recomputedConsidered[i].second, shiftedConsidered[i].second, 1e-3);
+  }
+  ASSERT_EQ(recomputed.size(), shifted.size());
+  for (size_t i = 0; i < recomputed.size(); ++i) {
+    EXPECT_NEAR(recomputed[i].first, shifted[i].first, 1e-3) << "access " << i + 1;
+    EXPECT_NEAR(recomputed[i].second, shifted[i].second, 1e-3) << "access " << i + 1;
+  }
+}
+
 TEST_F(AccessStartUp, AllAccessListsEveryPairOnceAndOnlyTheObjectsOwn) {
   StartScenario();
   QoErr err = 0;
