@@ -30,26 +30,49 @@ function(pyx_test name)
   endif()
   add_executable(${name} ${srcs})
   # Test programs are mostly assertions and fixtures, and their compilation is most of a
-  # cold build: compile them unoptimised under the sanitizers and lightly optimised in the
-  # release build. The libraries they test keep the build type's flags.
-  if(PYX_SANITIZE)
+  # cold build: compile them unoptimised in both builds. The libraries they test keep the
+  # build type's flags, so the optimised pass still runs optimised code.
+  if(PYX_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${name} PRIVATE -O0)
-  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${name} PRIVATE -O1)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test file includes the GoogleTest header, whose parsing is a large share of a
-  # test file's unoptimised compile time: parse it once per program. Not in the optimised
-  # build, where g++ 12 then reports false array bounds inside std::string.
-  if(PYX_SANITIZE)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
-  endif()
+  # test file's unoptimised compile time: parse it once per program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
       PYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "PYX_HOME=${PYX_SOURCE_DATA_DIR}")
+  pyx_add_suites(${name} "${srcs}")
+endfunction()
+
+# One CTest test per GoogleTest suite of a program, the suites read from its sources: a
+# process per test made the sanitizer pass mostly process start-up. A last test runs
+# whatever the suite names missed (tests made by macros, say), so no test goes unrun.
+function(pyx_add_suites name srcs)
+  set(suites "")
+  foreach(f ${srcs})
+    file(STRINGS ${f} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\( *[A-Za-z_][A-Za-z0-9_]*")
+    foreach(l ${lines})
+      string(REGEX REPLACE "^[A-Z_]+\\( *([A-Za-z_][A-Za-z0-9_]*).*" "\\1" s "${l}")
+      list(APPEND suites ${s})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  list(SORT suites)
+  set(covered "")
+  foreach(s ${suites})
+    # a parameterised suite's tests are named <instantiation>/<suite>.<test>/<n>
+    set(filter "${s}.*:*/${s}.*")
+    add_test(NAME ${name}.${s} COMMAND ${name} --gtest_filter=${filter})
+    set_tests_properties(${name}.${s} PROPERTIES ENVIRONMENT "PYX_HOME=${PYX_SOURCE_DATA_DIR}")
+    string(APPEND covered ":${filter}")
+  endforeach()
+  if(covered)
+    string(SUBSTRING "${covered}" 1 -1 covered)
+  endif()
+  add_test(NAME ${name}.others COMMAND ${name} --gtest_filter=-${covered})
+  set_tests_properties(${name}.others PROPERTIES ENVIRONMENT "PYX_HOME=${PYX_SOURCE_DATA_DIR}")
 endfunction()
 
 # Adds every direct sub-folder of <dir> that has a CMakeLists.txt, and the

@@ -118,7 +118,8 @@ pyx_make_vorl_ephemeris() {
   echo "warning: could not pack $dir; VORL propagation and its tests are skipped" >&2
 }
 
-# ctest lists the tests it skipped without their reasons; the reasons are in its log.
+# ctest runs a suite per test, and a suite with a skipped test passes: the skipped tests and
+# their reasons are in its log.
 pyx_show_skips() {
   local log="$1/Testing/Temporary/LastTest.log"
   [ -f "$log" ] || return 0

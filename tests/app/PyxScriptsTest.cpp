@@ -159,7 +159,7 @@ TEST_F(DepsScript, AnEphemerisThatCannotBeMadeFailsOnlyUnderCI) {
   EXPECT_EQ(TempFolder::read(eph), "made");
 }
 
-// ctest names the tests it skipped, not why; the scripts show the reasons from its log.
+// ctest shows no skipped test inside a suite that passes; the scripts list them from its log.
 TEST_F(DepsScript, SkippedTestsAreShownWithTheirReasons) {
   fs::create_directories(tmp / "build/Testing/Temporary");
   tmp.write("build/Testing/Temporary/LastTest.log",
