@@ -9,6 +9,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/QoVeGfx.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void DestroyList(QoTList*& list) {
 }
 
 // The shared marker style of new vehicles, once the vehicle graphics defaults exist.
-int32_t DefaultMarkerStyle() { return 4; }
+int32_t DefaultMarkerStyle() { return QoVeDefaultMarkerStyle(); }
 
 }  // namespace
 
