@@ -9,6 +9,7 @@
 
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsSphere.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "platform/PyxEventLoop.h"
@@ -681,6 +682,86 @@ TEST_F(VeGfxTest, GraphicsBlocksTravelWithTheVehicleFile) {
   EXPECT_EQ(QoVeSaveContext().noColors, 1);
   ASSERT_EQ(Save("Satellite", "sat1"), 0u);
   EXPECT_NE(Slurp(File("sat1.sa")).find("MarkerColor"), std::string::npos);
+}
+
+TEST_F(VeGfxTest, SwathEdgesOnASphereAgreeWithTheClosedForms) {
+  QoTVehicle* veh = Orbiting("sat", 50);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  QoErr err;
+  const double R = 6.3e6;
+  QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, R, err);
+  ASSERT_NE(ball, nullptr);
+  QoTAsCentBody* earth = veh->path.ephem.cb;
+  veh->path.ephem.cb = ball;
+  auto central = [&](double eps) { return std::acos(R * std::cos(eps) / kR) - eps; };
+  const double eta = 40 * kRad;
+  const struct {
+    int32_t type;
+    double value, angle;
+  } cases[] = {
+      {QO_VE_SWATH_ELEV, 10 * kRad, central(10 * kRad)},
+      {QO_VE_SWATH_ELEV, 60 * kRad, central(60 * kRad)},
+      {QO_VE_SWATH_HALFANGLE, eta, M_PI / 2 - eta - std::acos(kR * std::sin(eta) / R)},
+      {QO_VE_SWATH_DISTANCE, 800e3, 800e3 / R},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    veh->swath = QoTVeSwath{c.type, QO_VE_EDGESWATH, 0, 0, 0, 0};
+    (c.type == QO_VE_SWATH_ELEV ? veh->swath.elevAngle : c.type == QO_VE_SWATH_HALFANGLE ? veh->swath.halfAngle
+                                                                                       : veh->swath.distance) = c.value;
+    QoVeSwathDraw(veh, err);
+    auto lines = Lines(g->seg[QO_VE_SEG_SWATH].id);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(veh->swath.pointCount, 50);
+    for (const QoTGxMapLineRec* l : lines) {
+      ASSERT_EQ(l->count, 50);
+      for (int32_t i = 0; i < 50; i += 7) {
+        const double* p = veh->path.ephem.positions + 3 * i;
+        const double la = l->lat[i] * kRad, lo = l->lon[i] * kRad;
+        const double u[3] = {std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la)};
+        const double c0 = (u[0] * p[0] + u[1] * p[1] + u[2] * p[2]) / kR;
+        EXPECT_NEAR(std::acos(c0), c.angle, 1e-6) << i;
+      }
+    }
+  }
+  // FilledSwath: a cross line of three points at every point, then the two edges.
+  veh->swath.representation = QO_VE_FILLEDSWATH;
+  QoVeSwathDraw(veh, err);
+  auto lines = Lines(g->seg[QO_VE_SEG_SWATH].id);
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[0]->count, 3);
+  EXPECT_EQ(lines[50]->count, 50);
+  EXPECT_EQ(lines[51]->count, 50);
+  // A display interval from before the first sample starts at it; its stop between two
+  // samples is interpolated; one from the last sample on draws nothing.
+  veh->swath.representation = QO_VE_EDGESWATH;
+  veh->path.ephem.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  for (const auto& ab : {std::array<double, 2>{-100, 95}, std::array<double, 2>{490, 600}}) {
+    auto* iv = QoMMemNew<QoTUtInterval>(err);
+    iv->start = ab[0], iv->stop = ab[1];
+    QoUtListAddEntry(iv, veh->path.ephem.displayIntervals, err);
+  }
+  QoVeSwathDraw(veh, err);
+  lines = Lines(g->seg[QO_VE_SEG_SWATH].id);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->count, 11);  // 0 .. 90 and 95
+  // NoSwath, the swath flag off and a long-term path keep the segment empty.
+  const std::function<void()> offs[] = {[&] { veh->swath.representation = QO_VE_NOSWATH; },
+                                        [&] { g->swathShown = 0; },
+                                        [&] { veh->path.kind = QO_VE_PATH_LONGTERM; }};
+  for (const auto& off : offs) {
+    veh->swath.representation = QO_VE_EDGESWATH, g->swathShown = 1, veh->path.kind = QO_VE_PATH_ORBIT;
+    QoVeSwathDraw(veh, err);
+    ASSERT_EQ(Lines(g->seg[QO_VE_SEG_SWATH].id).size(), 2u);
+    off();
+    QoVeSwathDraw(veh, err);
+    EXPECT_EQ(Lines(g->seg[QO_VE_SEG_SWATH].id).size(), 0u);
+    EXPECT_EQ(g->seg[QO_VE_SEG_SWATH].drawn, 0);
+  }
+  veh->path.ephem.cb = earth;
+  QoVeDrawSwath(ball, nullptr, nullptr, 3, 0.1, 1, 1, err);
+  EXPECT_EQ(err, QO_VE_ERR_NULL);
+  QoAsCbFree(ball, err);
 }
 
 }  // namespace

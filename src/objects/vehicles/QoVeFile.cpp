@@ -525,6 +525,8 @@ const QoTMethod kVehicle[] = {
     {"LoadPyxPLEphem", QoVeLoadPyxPLEphem, 0},
     {"InqAttitude", QoVeInqAttitude, 0},
     {"StepSize", QoVeStepSize, 0},
+    {"SetGTGfx", QoVeSetGTGfx, 0},
+    {"LastAnimData", QoVeLastAnimData, 0},
 };
 // Satellites also answer their pass at a time.
 const QoTMethod kSatelliteOnly[] = {

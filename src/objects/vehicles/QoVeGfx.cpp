@@ -128,18 +128,6 @@ void SetWindow(QoTUtInterval** w, double start, double stop) {
   (*w)->stop = stop;
 }
 
-// Map line of latitude-longitude (rad) and/or body-fixed points.
-void AddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind) {
-  if (n < 2) return;
-  if (viewKind != 1 && lla) {
-    std::vector<double> lat(n), lon(n);
-    for (int32_t i = 0; i < n; ++i) lat[i] = lla[3 * i] * kDeg, lon[i] = lla[3 * i + 1] * kDeg;
-    QoGxAddMapLineElem(lat.data(), lon.data(), viewKind == 2 ? fixed : nullptr, n, 0);
-  } else if (fixed) {
-    QoGxAddMapLineElem(nullptr, nullptr, fixed, n, 0);
-  }
-}
-
 QoTList* NewIntervalList(QoErr& err) {
   return QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
 }
@@ -164,6 +152,49 @@ void StopBlink(QoTVeGfx* g) {
 }
 
 }  // namespace
+
+void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind) {
+  if (n < 2) return;
+  if (viewKind != 1 && lla) {
+    std::vector<double> lat(n), lon(n);
+    for (int32_t i = 0; i < n; ++i) lat[i] = lla[3 * i] * kDeg, lon[i] = lla[3 * i + 1] * kDeg;
+    QoGxAddMapLineElem(lat.data(), lon.data(), viewKind == 2 ? fixed : nullptr, n, 0);
+  } else if (fixed) {
+    QoGxAddMapLineElem(nullptr, nullptr, fixed, n, 0);
+  }
+}
+
+bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const double* vel, int32_t count,
+                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel) {
+  outPos.clear();
+  if (outVel) outVel->clear();
+  if (count <= 0 || start > times[count - 1] || stop < times[0] || stop < start) return false;
+  QoErr e = 0;
+  int32_t oor = 0;
+  auto push = [&](const double* p, const double* v) {
+    outPos.insert(outPos.end(), p, p + 3);
+    if (outVel) outVel->insert(outVel->end(), v, v + 3);
+  };
+  auto interpolated = [&](double t) {
+    double p[3], v[3];
+    QoErr se = 0;
+    QoVePathGetState(t, path, p, v, se);
+    push(p, v);
+  };
+  static const double kZero[3] = {0, 0, 0};
+  auto sample = [&](int32_t i) { push(pos + 3 * i, vel ? vel + 3 * i : kZero); };
+  int32_t i = start <= times[0] ? 0 : QoUtTableSearch(start, times, count, &oor, e);
+  if (i < 0) i = 0;
+  int32_t first = i;
+  if (start > times[0] && times[i] != start) {
+    interpolated(start);
+    first = i + 1;
+  }
+  const int32_t j = stop >= times[count - 1] ? count - 1 : QoUtTableSearch(stop, times, count, &oor, e);
+  for (int32_t s = first; s <= j; ++s) sample(s);
+  if (times[j] < stop && j < count - 1) interpolated(stop);
+  return outPos.size() >= 6;
+}
 
 // ---- defaults
 
@@ -277,42 +308,19 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
     QoGxSetLineWidth(width);
   }
   const bool wantLla = viewKind == 0 || viewKind == 2;
-  bool bigPiece = false;
-  std::vector<double> pf, pl;
+  std::vector<double> pf;
   const int32_t n = QoUtListNumEntries(draw, e);
   for (int32_t k = 1; k <= n; ++k) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, draw, e));
     if (!iv || iv->start > times[count - 1] || iv->stop < times[0] || iv->stop < iv->start) continue;
-    pf.clear();
-    int32_t oor = 0;
-    int32_t i = iv->start <= times[0] ? 0 : QoUtTableSearch(iv->start, times, count, &oor, e);
-    if (i < 0) i = 0;
-    int32_t first = i;
-    auto push = [&](const double* p) { pf.insert(pf.end(), p, p + 3); };
-    if (times[i] != iv->start && iv->start > times[0]) {
-      double p[3], v[3];
-      QoErr se = 0;
-      QoVePathGetState(iv->start, &veh->path, p, v, se);
-      push(p);
-      first = i + 1;
-    }
-    int32_t j = iv->stop >= times[count - 1] ? count - 1 : QoUtTableSearch(iv->stop, times, count, &oor, e);
-    for (int32_t s = first; s <= j; ++s) push(pos + 3 * s);
-    if (times[j] < iv->stop && j < count - 1) {
-      double p[3], v[3];
-      QoErr se = 0;
-      QoVePathGetState(iv->stop, &veh->path, p, v, se);
-      push(p);
-    }
+    QoVeGfxPiece(&veh->path, times, pos, nullptr, count, iv->start, iv->stop, pf, nullptr);
     const int32_t m = static_cast<int32_t>(pf.size() / 3);
     if (m < 2) continue;
-    if (m > 200) bigPiece = true;
     double* llaOut = nullptr;
     if (wantLla) QoAsCbCartToLLA(cb, pf.data(), nullptr, m, 1, &llaOut, nullptr, e);
-    AddPath(llaOut, pf.data(), m, viewKind);
+    QoVeGfxAddPath(llaOut, pf.data(), m, viewKind);
     QoMMemFree(llaOut, e);
   }
-  (void)bigPiece;
   if (slot) {
     QoGxSegClose(slot->id);
     slot->drawn = 1;
@@ -571,6 +579,8 @@ QoWord QoVeDrawGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoVeGndTrkDraw(path, veh, &anim, e);
   if (veh->path.kind == QO_VE_PATH_ROUTE && veh->path.propName && std::strcmp(veh->path.propName, "PyxExternal") != 0)
     TurnMarkers(veh, g);
+  e = 0;
+  QoVeSwathDraw(veh, e);
   PassLabels(veh, g);
   return data;
 }
@@ -913,7 +923,8 @@ constexpr QoTMethod kGfx[] = {
     {"SaveGfxFlags", QoVeSaveGfxFlags, 0},
     {"RestoreGfxFlags", QoVeRestoreGfxFlags, 0},
     {"HideAllGfx", QoVeHideAllGfx, 0},
-    {"SetGTGfx", QoVeSetGTGfx, 0},
+    {"DisplayPeriod", QoVeDisplayPeriod, 0},
+    {"DrawSwath", QoVeDrawSwathMsg, 0},
     {"IsViewBase", QoVeIsView, 0},
     {"IsViewDest", QoVeIsView, 0},
 };

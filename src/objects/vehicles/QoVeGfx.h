@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
@@ -150,7 +151,24 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
                              const double* pos, const double* lla, const double* times, int32_t count,
                              QoTVeGfxSeg* slot, int32_t viewKind, int32_t color, int32_t style,
                              double width, QoErr& err);
+// The piece of a sampled path over [start, stop]: the samples inside, with the ends
+// interpolated where they fall between samples. False when fewer than two points result.
+bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const double* vel, int32_t count,
+                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel);
+// Appends a map line: latitude-longitude-altitude points (rad) for flat views (kinds 0 and
+// 2), body-fixed points for globe views (1 and 2). Nothing for fewer than two points.
+void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind);
 void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim, QoErr& err);
+
+// ---- swath
+// Draws one piece into the open segment: edge points at the value by the type, as edge
+// lines, and for FilledSwath a cross line at every point. 4000 posted without positions.
+void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count, double value,
+                   int32_t type, int32_t representation, QoErr& err);
+// Redraws the swath segment over the display intervals (nothing, or a cleared segment, when
+// the swath is not shown).
+void QoVeSwathDraw(QoTVehicle* veh, QoErr& err);
+QoWord QoVeDrawSwathMsg(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // ---- graphics blocks of the vehicle file
 void QoVeAttrLoad(FILE* f, QoTVeAttr* attr, QoErr& err);
@@ -178,6 +196,8 @@ QoWord QoVeDrawGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeClearAnimGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeClearGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeBlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeSetGTGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeLastAnimData(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err);
 void QoVeGfxPicked(struct QoTGxPickArg* arg, QoWord data);
 
