@@ -11,7 +11,10 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/QoVePropBlocks.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtAnim.h"
 
@@ -762,6 +765,215 @@ TEST_F(VeGfxTest, SwathEdgesOnASphereAgreeWithTheClosedForms) {
   QoVeDrawSwath(ball, nullptr, nullptr, 3, 0.1, 1, 1, err);
   EXPECT_EQ(err, QO_VE_ERR_NULL);
   QoAsCbFree(ball, err);
+}
+
+// ---- the animation step
+
+QoTVeGfxSeg* Seg(QoTVehicle* veh, int32_t i) { return &QoVeGfxOf(veh)->seg[i]; }
+
+TEST_F(VeGfxTest, TheElementSetLabelNumbersTheSetInUse) {
+  QoTVehicle* veh = Orbiting("sat", 10);
+  QoErr err;
+  veh->path.propName = QoDbNewText("MSGP4", err);
+  veh->path.elemSets = QoUtListCreate(QoVeMsgp4ElemFree, nullptr, QO_LIST_APPEND, err);
+  const char* spans[][2] = {{"1 Jul 2007 12:00:00.000", "2 Jul 2007 12:00:00.000"},
+                            {"2 Jul 2007 12:00:00.000", "3 Jul 2007 12:00:00.000"}};
+  for (const auto& sp : spans) {
+    auto* set = new (QoMMemNew<QoTMsgp4Elem>(err)) QoTMsgp4Elem();
+    set->startTime = sp[0], set->stopTime = sp[1];
+    QoUtListAddEntry(set, veh->path.elemSets, err);
+  }
+  const std::string p = PathOf("Satellite", "sat");
+  const struct {
+    double t;
+    int32_t n;
+  } cases[] = {{1000, 1}, {90000, 2}, {200000, 2}, {-5000, 1}};
+  for (const auto& c : cases) EXPECT_EQ(QoVeElsetNumber(veh, c.t), c.n) << c.t;
+  EXPECT_EQ(QoVeAnimLabel(p.c_str(), veh, 90000), "sat");
+  QoVeGfxOf(veh)->ShowElsetNum = 1;
+  EXPECT_EQ(QoVeAnimLabel(p.c_str(), veh, 90000), "sat-2");
+  EXPECT_EQ(QoVeAnimLabel(p.c_str(), veh, 200000), "sat-2");
+  // A skipped set keeps its place in the numbering.
+  static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(1, veh->path.elemSets, err))->switchMethod = 4;
+  EXPECT_EQ(QoVeElsetNumber(veh, 1000), 2);
+}
+
+class AnimTest : public VeGfxTest {
+ protected:
+  void SetUp() override {
+    VeGfxTest::SetUp();
+    veh_ = Orbiting("sat", 500);
+    g_ = QoVeGfxOf(veh_);
+    g_->ShowLabel = 1;
+    QoGxCurrentWindow()->mapWindow = 1;
+  }
+  void TearDown() override {
+    unsetenv("PYX_DISPLAY_TLE_SET");
+    VeGfxTest::TearDown();
+  }
+  QoErr Cycle(double t, int32_t kind = 0) {
+    QoTAnimCycleData rec{};
+    rec.time = t;
+    rec.projKind = kind;
+    QoErr err = 0;
+    Send(p_, "AnimCycle", reinterpret_cast<QoWord>(&rec), err);
+    return err;
+  }
+  std::vector<std::string> Labels(int32_t seg) {
+    std::vector<std::string> out;
+    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
+    if (s && s->elements)
+      for (QoTGxElement* e = s->elements->first; e; e = e->next)
+        if (e->type == QO_GX_GMRE) out.push_back(static_cast<QoTGxMapTextRec*>(e->data)->text);
+    return out;
+  }
+  QoTVehicle* veh_ = nullptr;
+  QoTVeGfx* g_ = nullptr;
+  const std::string p_ = PathOf("Satellite", "sat");
+};
+
+TEST_F(AnimTest, TheMarkerAndLabelFollowTheTimeAndTheLastDataIsKept) {
+  EXPECT_EQ(Cycle(1234.5), 0u);
+  const int32_t marker = Seg(veh_, QO_VE_SEG_MARKER)->id;
+  EXPECT_EQ(Count(marker, QO_GX_GMMK), 1);
+  EXPECT_EQ(Labels(marker), std::vector<std::string>{"sat"});
+  double pos[3], vel[3];
+  State(1234.5, pos, vel);
+  EXPECT_EQ(g_->last.time, 1234.5);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(g_->last.pos[k], pos[k], 1.0);
+  const double* a = g_->last.att;
+  EXPECT_NEAR(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3], 1.0, 1e-9);
+  QoTVeAnimData out{};
+  QoErr err;
+  Send(p_, "LastAnimData", reinterpret_cast<QoWord>(&out), err);
+  EXPECT_EQ(out.time, 1234.5);
+  // Globe views: a globe marker and label; the label takes the element-set number only
+  // when the environment asks for it.
+  veh_->path.propName = QoDbNewText("MSGP4", err);
+  g_->ShowElsetNum = 1, g_->ShowOrbit = 1;
+  Cycle(100, 2);
+  EXPECT_EQ(Labels(marker), (std::vector<std::string>{"sat-1", "sat"}));
+  setenv("PYX_DISPLAY_TLE_SET", "1", 1);
+  Cycle(100, 2);
+  EXPECT_EQ(Labels(marker), (std::vector<std::string>{"sat-1", "sat-1"}));
+  unsetenv("PYX_DISPLAY_TLE_SET");
+  Cycle(100, 2);
+  EXPECT_EQ(Labels(marker)[1], "sat");
+  QoMMemFree(veh_->path.propName, err);
+  veh_->path.propName = nullptr;
+}
+
+TEST_F(AnimTest, WithNoMapWindowTheDataIsStillKeptAndContoursDrawn) {
+  QoGxCurrentWindow()->mapWindow = 0;
+  QoErr err;
+  auto* lv = QoMMemNew<QoTVeContourLevel>(err);
+  *lv = QoTVeContourLevel{10 * kRad, 4, 0, 1.0, 1, nullptr};
+  QoUtListAddEntry(lv, g_->contours, err);
+  g_->ShowContours = 1;
+  Cycle(600);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 0);
+  EXPECT_EQ(g_->last.time, 600.0);
+  ASSERT_NE(lv->ring, nullptr);
+  // The ring closes on its first point and lies at 10 degrees of elevation.
+  EXPECT_EQ(std::memcmp(lv->ring, lv->ring + 180, 3 * sizeof(double)), 0);
+  auto lines = Lines(Seg(veh_, QO_VE_SEG_CONTOURS)->id);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->count, 61);
+  EXPECT_EQ(Labels(Seg(veh_, QO_VE_SEG_CONTOURS)->id), std::vector<std::string>{"10.000"});
+  double pos[3], vel[3];
+  State(600, pos, vel);
+  for (int i = 0; i < 60; i += 13) {
+    const double* q = lv->ring + 3 * i;
+    const double d[3] = {pos[0] - q[0], pos[1] - q[1], pos[2] - q[2]};
+    const double up = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / std::hypot(d[0], d[1], d[2]) /
+                      std::hypot(q[0], q[1], q[2]);
+    EXPECT_NEAR(std::asin(up) / kRad, 10.0, 0.3) << i;  // geocentric up on the ellipsoid
+  }
+}
+
+TEST_F(AnimTest, OnePassLeadTrailStaysWhileTheTimeIsInThePassAndTheOrbitMovesInGlobes) {
+  QoErr err;
+  veh_->path.passDefn = QoMMemNew<QoTPassDefn>(err);
+  veh_->path.passDefn->passList = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  for (double a : {0.0, 2500.0}) {
+    auto* iv = QoMMemNew<QoTUtInterval>(err);
+    iv->start = a, iv->stop = a + 2500;
+    QoUtListAddEntry(iv, veh_->path.passDefn->passList, err);
+  }
+  QoTVeLeadTrail& lt = g_->leadTrail;
+  lt.GtLeadingType = lt.GtTrailingType = QO_VE_LT_ONEPASS;
+  const int32_t seg = Seg(veh_, QO_VE_SEG_GT_LT)->id;
+  Cycle(100);
+  auto lines = Lines(seg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->count, 251);  // 0 .. 2500
+  const QoTGxMapLineRec* first = lines[0];
+  Cycle(2000);
+  lines = Lines(seg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], first);  // not drawn again
+  Cycle(2600);
+  lines = Lines(seg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0]->lon[0], first->lon[0]);  // the next pass, 2500 .. 4990
+  EXPECT_EQ(lines[0]->count, 250);
+  // The orbit lead/trail needs a globe view.
+  g_->ShowOrbit = 1;
+  Cycle(2700, 0);
+  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id).size(), 0u);
+  Cycle(2800, 1);
+  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id).size(), 1u);
+}
+
+TEST_F(AnimTest, AnotherCentralBodyOrAHiddenObjectDrawsNoMarker) {
+  QoErr err;
+  QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, 6.3e6, err);
+  QoTAsCentBody* earth = veh_->path.ephem.cb;
+  veh_->path.ephem.cb = ball;
+  g_->gtOn = 0;
+  Cycle(300);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 0);
+  EXPECT_EQ(g_->last.time, 0.0);  // nothing kept
+  veh_->path.ephem.cb = earth;
+  QoAsCbFree(ball, err);
+  // Hidden by its display command: no marker; with the ground track on, only the lead/trail.
+  g_->displayList = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  iv->start = 1000, iv->stop = 2000;
+  QoUtListAddEntry(iv, g_->displayList, err);
+  g_->dspCmd = 0, g_->gtDspCmd = 1, g_->gtOn = 1;
+  g_->leadTrail.GtLeadingType = g_->leadTrail.GtTrailingType = QO_VE_LT_TIME;
+  Cycle(500);
+  EXPECT_EQ(g_->shownInAnim, 0);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 0);
+  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_GT_LT)->id).size(), 1u);
+  Cycle(1500);
+  EXPECT_EQ(g_->shownInAnim, 1);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 1);
+  // The ground-track display command follows the list too.
+  g_->gtDspCmd = 3;
+  Cycle(2500);
+  EXPECT_EQ(g_->gtOn, 0);
+  EXPECT_EQ(g_->ShowGndTrack, 0);
+  Cycle(1500);
+  EXPECT_EQ(g_->gtOn, 1);
+}
+
+TEST_F(AnimTest, HorizonAndBoresight) {
+  QoErr err;
+  const double t = 700;
+  Send(p_, "ProjectHorizon", reinterpret_cast<QoWord>(&t), err);
+  auto lines = Lines(Seg(veh_, QO_VE_SEG_HORIZON)->id);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->count, 61);
+  EXPECT_EQ(lines[0]->lat[0], lines[0]->lat[60]);
+  const double point[3] = {6.4e6, 0, 0};
+  Send(p_, "ProjectBoresight", reinterpret_cast<QoWord>(point), err);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_BORESIGHT)->id, QO_GX_GMMK), 2);
+  Send(p_, "RemoveBoresight", 0, err);
+  Send(p_, "RemoveHorizon", 0, err);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_BORESIGHT)->id, QO_GX_GMMK), 0);
+  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_HORIZON)->id).size(), 0u);
 }
 
 }  // namespace

@@ -527,6 +527,7 @@ const QoTMethod kVehicle[] = {
     {"StepSize", QoVeStepSize, 0},
     {"SetGTGfx", QoVeSetGTGfx, 0},
     {"LastAnimData", QoVeLastAnimData, 0},
+    {"AnimCycle", QoVeAnimCycle, 0},
 };
 // Satellites also answer their pass at a time.
 const QoTMethod kSatelliteOnly[] = {
@@ -535,6 +536,10 @@ const QoTMethod kSatelliteOnly[] = {
     {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
     {"AssignTarget", QoVeAssignTarget, 0},
     {"RemoveTarget", QoVeRemoveTarget, 0},
+    {"ProjectHorizon", QoVeProjectHorizon, 0},
+    {"RemoveHorizon", QoVeRemoveHorizon, 0},
+    {"ProjectBoresight", QoVeProjectBoresight, 0},
+    {"RemoveBoresight", QoVeRemoveBoresight, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {

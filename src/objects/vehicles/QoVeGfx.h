@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -169,6 +170,25 @@ void QoVeDrawSwath(QoTAsCentBody* cb, const double* pos, const double* vel, int3
 // the swath is not shown).
 void QoVeSwathDraw(QoTVehicle* veh, QoErr& err);
 QoWord QoVeDrawSwathMsg(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// ---- animation
+// The number, from 1 in list order, of the element set in use at t (skip sets keep their
+// place in the numbering).
+int32_t QoVeElsetNumber(const QoTVehicle* veh, double t);
+// The marker label at t: the name, or "name-n" with the element-set number when asked.
+std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t);
+// The ring of 61 ground points at the elevation around the vehicle: the left points of 30
+// clock angles 6 degrees apart, the right points in the same order, the first again.
+void QoVeHorizonRing(QoTAsCentBody* cb, const double* pos, const double* vel, double elevation, double* ring,
+                     QoErr& err);
+void QoVeContoursDraw(QoTVehicle* veh, const double* pos, const double* vel, QoErr& err);
+// Clears the contour segment when ShowContours is off.
+void QoVeContoursClear(QoTVehicle* veh);
+QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeProjectHorizon(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeRemoveHorizon(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeProjectBoresight(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeRemoveBoresight(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // ---- graphics blocks of the vehicle file
 void QoVeAttrLoad(FILE* f, QoTVeAttr* attr, QoErr& err);
