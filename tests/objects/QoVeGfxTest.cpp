@@ -11,7 +11,9 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "graphics/QoGxSeg.h"
+#include "astro/geometry/QoAsEclipse.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVePropBlocks.h"
@@ -974,6 +976,108 @@ TEST_F(AnimTest, HorizonAndBoresight) {
   Send(p_, "RemoveHorizon", 0, err);
   EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_BORESIGHT)->id, QO_GX_GMMK), 0);
   EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_HORIZON)->id).size(), 0u);
+}
+
+// ---- lighting
+
+class LightTest : public AnimTest {
+ protected:
+  void SetUp() override {
+    AnimTest::SetUp();
+    QoErr err = 0;
+    QoAsEclipseForgetSun();
+    QoAsSunCreate(nullptr, err);
+    QoAsCbLinkTree(err);
+    QoTAsCentBody* earth = QoAsCbFind("Earth", err);
+    if (QoTAsCentBody* moon = QoAsCbFind("Moon", err); moon && earth && earth->RelatedBodiesSelf)
+      QoUtListRemoveEntry(moon, earth->RelatedBodiesSelf, err);
+  }
+  void TearDown() override {
+    QoAsEclipseForgetSun();
+    AnimTest::TearDown();
+  }
+};
+
+TEST_F(LightTest, LightingPiecesAndShadowBoundaryRings) {
+  QoTVeEclipse* ec = veh_->eclipse;
+  EXPECT_EQ(ec->SunlightLineWidth, 3.0);  // the drawing defaults
+  EXPECT_EQ(ec->SunlightColor, veh_->attr.GroundTrackColor);
+  ec->Sunlight = 1, ec->Umbra = 1;
+  QoErr err;
+  Send(p_, "DrawGfx", 0, err);
+  const size_t sun = Lines(ec->segment[1][0]).size(), umbra = Lines(ec->segment[2][0]).size();
+  EXPECT_GE(sun, 1u);
+  EXPECT_EQ(Lines(ec->segment[0][0]).size(), 0u);  // penumbra not shown
+  EXPECT_EQ(ec->segment[1][1], 1);
+  // Sunlight and umbra pieces together never hold more points than the track and a few ends.
+  int32_t points = 0;
+  for (int i : {1, 2})
+    for (auto* l : Lines(ec->segment[i][0])) points += l->count;
+  EXPECT_LE(points, 500 + 4 * static_cast<int32_t>(sun + umbra));
+  EXPECT_GE(points, 400);
+  // The boundary rings follow the animation.
+  ec->SunlightPenumbraLine = 1, ec->PenumbraUmbraLine = 1;
+  Cycle(1000);
+  for (int i : {3, 4}) {
+    auto lines = Lines(ec->segment[i][0]);
+    ASSERT_EQ(lines.size(), 1u) << i;
+    EXPECT_EQ(lines[0]->count, 361);
+    EXPECT_EQ(ec->segment[i][1], 1);
+  }
+  Send(p_, "ClearGfx", 0, err);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Lines(ec->segment[i][0]).size(), 0u) << i;
+}
+
+// ---- event lines
+
+TEST_F(AnimTest, EventLinesBesideTheTrack) {
+  QoErr err;
+  EXPECT_TRUE(QoVeEventCreate(p_.c_str(), veh_, "CREATE 7 100 400 50000 5 2.0 1", err));
+  // Refused: short, identifier 0, start not before stop, offset not above 0.
+  for (const char* bad : {"CREATE 8 100 400 50000 5 2.0", "CREATE 0 100 400 50000 5 2.0 1",
+                          "CREATE 9 400 400 50000 5 2.0 1", "CREATE 9 100 400 0 5 2.0 1"})
+    EXPECT_FALSE(QoVeEventCreate(p_.c_str(), veh_, bad, err)) << bad;
+  EXPECT_TRUE(QoVeEventCreate(p_.c_str(), veh_, "CREATE 8 100 200 1000 6 1.0 0", err));
+  EXPECT_TRUE(QoVeEventCreate(p_.c_str(), veh_, "CREATE 9 10000 20000 1000 6 1.0 0", err));
+  ASSERT_EQ(QoUtListNumEntries(veh_->events, err), 3);
+  auto ev = [&](int k) {
+    return static_cast<QoTVeEvent*>(static_cast<QoTUtInterval*>(QoUtListGetNthEntry(k, veh_->events, err))->extra);
+  };
+  EXPECT_EQ(ev(1)->identifier, 7);  // equal starts keep their order
+  EXPECT_EQ(ev(2)->identifier, 8);
+  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), ev(1)->segment);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->parent, QoGxSegFind(QoGxCurrentWindow(), Seg(veh_, QO_VE_SEG_EVENTS)->id));
+  auto lines = Lines(ev(1)->segment);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0]->count, 31);
+  ASSERT_NE(lines[0]->fixed, nullptr);
+  // 50 km to the right of the sub-vehicle point.
+  for (int i = 0; i < 31; i += 10) {
+    double p[3], v[3];
+    State(100 + 10 * i, p, v);
+    const double* q = lines[0]->fixed + 3 * i;
+    const double c = (p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) / kR / std::hypot(q[0], q[1], q[2]);
+    EXPECT_NEAR(std::acos(c) * 6.371e6, 50000, 600) << i;
+    const double side = (p[1] * v[2] - p[2] * v[1]) * q[0] + (p[2] * v[0] - p[0] * v[2]) * q[1] +
+                        (p[0] * v[1] - p[1] * v[0]) * q[2];
+    EXPECT_LT(side, 0) << i;  // right of the motion
+  }
+  EXPECT_EQ(Lines(ev(3)->segment).size(), 0u);  // outside the ephemeris
+  // The pick names the event by its own identifier.
+  pyxtest::Posts().clear();
+  QoVeEventPicked(nullptr, reinterpret_cast<QoWord>(QoUtListGetNthEntry(1, veh_->events, err)));
+  ASSERT_FALSE(pyxtest::Posts().empty());
+  const std::string said = pyxtest::Posts().back().text;
+  EXPECT_EQ(said.rfind("Event 0x00000007 - Start = ", 0), 0u) << said;
+  EXPECT_NE(said.find(", Stop = "), std::string::npos);
+  EXPECT_EQ(said.substr(said.size() - 2), "\r\n");
+  // DESTROYALL, then a redraw: no event line is left.
+  const int32_t gone = ev(1)->segment;
+  QoVeEventDestroyAll(veh_);
+  Send(p_, "DrawGfx", 0, err);
+  EXPECT_EQ(QoUtListNumEntries(veh_->events, err), 0);
+  EXPECT_EQ(QoGxSegFind(QoGxCurrentWindow(), gone), nullptr);
 }
 
 }  // namespace

@@ -81,19 +81,11 @@ void ClearAnim(QoTVeGfx* g) {
   ForgetWindows(g->leadTrail);
 }
 
-void ClearEclipseSegs(QoTVehicle* veh) {
-  if (!veh->eclipse) return;
-  for (auto& s : veh->eclipse->segment) {
-    if (s[0]) QoGxSegClear(s[0]);
-    s[1] = 0;
-  }
-}
-
 void ClearAll(QoTVehicle* veh, QoTVeGfx* g) {
   ClearAnim(g);
   for (int32_t s : {QO_VE_SEG_GNDTRACK, QO_VE_SEG_PASSLABELS, QO_VE_SEG_SWATH, QO_VE_SEG_TURNMARKERS})
     ClearSeg(g->seg[s]);
-  ClearEclipseSegs(veh);
+  QoVeEclipseClearGfx(veh);
 }
 
 double Duration(int32_t type, double frac, double time, double period, bool orbit) {
@@ -501,20 +493,12 @@ QoWord QoVeInitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   for (int32_t s : {QO_VE_SEG_MARKER, QO_VE_SEG_GNDTRACK, QO_VE_SEG_CONTOURS, QO_VE_SEG_HORIZON,
                     QO_VE_SEG_BORESIGHT, QO_VE_SEG_GT_LT})
     QoGxSegSetPickHandler(id(s), &handler);
-  // Lighting pieces hang with the children, the boundary lines with the animated items.
-  if (veh->eclipse) {
-    for (int32_t i = 0; i < 5; ++i) {
-      veh->eclipse->segment[i][0] = QoGxSegNewId();
-      veh->eclipse->segment[i][1] = 0;
-      if (i >= 3) QoGxSetSegDynamicMode(1);
-      QoGxSegAddChild(id(i < 3 ? QO_VE_SEG_CHILDREN : QO_VE_SEG_ANIM), veh->eclipse->segment[i][0]);
-    }
-    QoGxSetSegDynamicMode(0);
-  }
-  g->shownInAnim = g->gtOn = g->dspCmd = g->gtDspCmd = 1;
-  g->seg[QO_VE_SEG_EVENTS].id = QoGxSegNewId();
-  QoGxSegAddChild(id(QO_VE_SEG_ROOT), id(QO_VE_SEG_EVENTS));
   QoGxSetSegSharedMode(0);
+  QoVeEclipseInitGfx(veh, id(QO_VE_SEG_CHILDREN), id(QO_VE_SEG_ANIM));
+  QoGxSetSegSharedMode(1);
+  g->shownInAnim = g->gtOn = g->dspCmd = g->gtDspCmd = 1;
+  QoGxSetSegSharedMode(0);
+  QoVeEventInitGfx(g, id(QO_VE_SEG_ROOT));
   return data;
 }
 
@@ -525,15 +509,11 @@ QoWord QoVeRemoveGfx(const char*, QoWord data, QoWord, QoErr& err) {
   if (!g) return data;
   QoErr e = 0;
   StopBlink(g);
-  if (veh->eclipse)
-    for (auto& s : veh->eclipse->segment) {
-      if (s[0]) QoGxSegDelete(s[0]);
-      s[0] = s[1] = 0;
-    }
+  QoVeEclipseRemoveGfx(veh);
   QoMMemFree(veh->savedGfxFlags, e);
   veh->savedGfxFlags = nullptr;
-  QoGxSegDelete(g->seg[QO_VE_SEG_EVENTS].id);
   QoGxSegDelete(g->seg[QO_VE_SEG_ROOT].id);
+  QoVeEventRemoveGfx(veh);
   if (g->contours) QoUtListDelete(g->contours, e);
   ForgetWindows(g->leadTrail);
   if (g->displayList) QoUtListDelete(g->displayList, e);
@@ -581,7 +561,13 @@ QoWord QoVeDrawGfx(const char* path, QoWord data, QoWord, QoErr& err) {
     TurnMarkers(veh, g);
   e = 0;
   QoVeSwathDraw(veh, e);
+  if (veh->eclipse && (veh->eclipse->Penumbra || veh->eclipse->Sunlight || veh->eclipse->Umbra)) {
+    QoErr ce = 0;
+    QoVeEclipseCalc(veh, ce);
+  }
+  QoVeEclipseDrawGfx(path, veh);
   PassLabels(veh, g);
+  QoVeEventDrawGfx(veh);
   return data;
 }
 

@@ -190,6 +190,44 @@ QoWord QoVeRemoveHorizon(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeProjectBoresight(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeRemoveBoresight(const char* path, QoWord data, QoWord arg, QoErr& err);
 
+// ---- lighting
+// The five lighting segments: the penumbra, sunlight and umbra pieces under the children's
+// parent, the two boundary lines (dynamic) under the animation parent; with the defaults.
+void QoVeEclipseInitGfx(QoTVehicle* veh, int32_t childrenSeg, int32_t animSeg);
+void QoVeEclipseRemoveGfx(QoTVehicle* veh);
+void QoVeEclipseClearGfx(QoTVehicle* veh);
+void QoVeEclipseClearLines(QoTVehicle* veh);
+// The umbra and penumbra boundaries (361 points each) at the distance from the centre.
+void QoVeEclipseDrawLines(QoTVehicle* veh, double distance, double time, int32_t viewKind, QoErr& err);
+// The lighting pieces of the ground track (computing the lighting when it is missing).
+void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh);
+
+// ---- event lines
+struct QoTVeEvent {
+  int32_t identifier;  // the number its EVENT command gave
+  double offset;       // ground distance from the track, m, above 0
+  int32_t color;
+  double lineWidth;
+  int32_t lineStyle;
+  int32_t segment;
+  QoTVehicle* vehicle;  // the owner
+};
+// The vehicle's event list: QoTUtInterval entries by start, extra the event.
+void QoVeEventListNew(QoTVehicle* veh, QoErr& err);
+void QoVeEventListFree(QoTVehicle* veh, QoErr& err);
+void QoVeEventFree(void* entry, QoErr& err);
+void QoVeEventInitGfx(QoTVeGfx* g, int32_t parentSeg);
+void QoVeEventRemoveGfx(QoTVehicle* veh);
+void QoVeEventDrawGfx(QoTVehicle* veh);
+void QoVeEventDrawLine(double offset, QoTAsCentBody* cb, const double* pos, const double* vel, int32_t count);
+void QoVeEventPicked(struct QoTGxPickArg* arg, QoWord entry);
+// The values of EVENT CREATE, "%s %d %lf %lf %lf %d %lf %d" (action, identifier, start,
+// stop, ground offset, colour, line width, line style): false, adding nothing, unless all
+// eight are read, the identifier is not 0, start is before stop and the offset above 0.
+bool QoVeEventCreate(const char* path, QoTVehicle* veh, const char* values, QoErr& err);
+// EVENT DESTROYALL.
+void QoVeEventDestroyAll(QoTVehicle* veh);
+
 // ---- graphics blocks of the vehicle file
 void QoVeAttrLoad(FILE* f, QoTVeAttr* attr, QoErr& err);
 void QoVeAttrSave(FILE* f, const QoTVeAttr* attr, QoErr& err);

@@ -262,6 +262,7 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (lt.gtWindow || lt.orbitWindow) {
       if (se == QO_VE_ERR_BEFORE || se == QO_VE_ERR_AFTER) {
         for (int32_t s : {QO_VE_SEG_CONTOURS, QO_VE_SEG_ORBIT_LT, QO_VE_SEG_GT_LT}) Clear(g->seg[s]);
+        QoVeEclipseClearLines(veh);
         Forget(lt.gtWindow);
         Forget(lt.orbitWindow);
       }
@@ -276,6 +277,7 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         Clear(g->seg[QO_VE_SEG_ORBIT_LT]);
         if (lt.orbitWindow && !Inside(t, lt.orbitWindow)) Forget(lt.orbitWindow);
       }
+      QoVeEclipseClearLines(veh);
     }
     SendZero(path, "RemoveAnimGfx", rec);
     err = se;
@@ -300,6 +302,7 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (OnDefaultBody(veh) && g->shownInAnim) {
     if (QoGfxAnyWindowShown()) {
       LeadTrailDraw(veh, g, t, kind);
+      QoVeEclipseDrawLines(veh, std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]), t, kind, e);
       if (g->shown) {
         QoTAsCentBody* cb = eph.cb;
         double lla[3];

@@ -95,7 +95,7 @@ QoWord QoVeNew(const char* path, QoWord data, QoWord, QoErr& err) {
     veh->massProps->mass = 1000.0;
     veh->massProps->inertia[0] = veh->massProps->inertia[4] = veh->massProps->inertia[8] = 4500.0;
   }
-  if (!err) veh->events = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  if (!err) QoVeEventListNew(veh, err);
   if (err) {
     QoErr ue = 0;
     QoVeUnload(path, reinterpret_cast<QoWord>(veh), 0, ue);
