@@ -641,6 +641,17 @@ TEST_F(VeGfxTest, DisplayFlagsAttributesAndSavedFlags) {
   Send(p, "SetShowFlag", 0, err);
   EXPECT_EQ(g->shown + g->swathShown + g->further[0] + g->further[1], 0);
   EXPECT_EQ(g->ShowGndTrack, 1);
+  // The parent's display flags apply while the record follows them.
+  const int32_t words[7] = {0, 0, 0, 1, 0, 0, 0};
+  Send(p, "SetDspFlgs", reinterpret_cast<QoWord>(words), err);
+  EXPECT_EQ(g->ShowGndTrack + g->ShowLabel + g->ShowOrbit, 0);
+  EXPECT_EQ(g->ShowElsetNum, 1);
+  const int32_t on = 1;
+  Send(p, "SetLabelFlag", reinterpret_cast<QoWord>(&on), err);
+  EXPECT_EQ(g->ShowLabel, 1);
+  EXPECT_EQ(g->Inherit, 0);
+  Send(p, "SetDspFlgs", reinterpret_cast<QoWord>(words), err);
+  EXPECT_EQ(g->ShowLabel, 1);
   Send(p, "HideGfx", 0, err);
   EXPECT_EQ(g->shownInAnim, 0);
   Send(p, "ShowGfx", 0, err);

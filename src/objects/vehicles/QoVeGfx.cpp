@@ -884,6 +884,26 @@ QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 QoWord QoVeIsView(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
+QoWord QoVeSetDspFlgs(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTVeGfx* g = QoVeGfxOf(Veh(data));
+  auto* f = reinterpret_cast<const int32_t*>(arg);
+  if (!g || !f || g->Inherit != 1) return data;
+  g->ShowLabel = f[0], g->ShowGndTrack = f[1], g->ShowPassLabel = f[2];
+  g->ShowTurnMarkers = f[5], g->ShowOrbit = f[6], g->ShowElsetNum = f[3];
+  return data;
+}
+
+QoWord QoVeSetLabelFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTVeGfx* g = QoVeGfxOf(Veh(data));
+  auto* v = reinterpret_cast<const int32_t*>(arg);
+  if (!g || !v) return data;
+  g->ShowLabel = *v;
+  g->Inherit = 0;
+  return data;
+}
+
 // ---- tables
 
 namespace {
@@ -911,6 +931,8 @@ constexpr QoTMethod kGfx[] = {
     {"HideAllGfx", QoVeHideAllGfx, 0},
     {"DisplayPeriod", QoVeDisplayPeriod, 0},
     {"DrawSwath", QoVeDrawSwathMsg, 0},
+    {"SetDspFlgs", QoVeSetDspFlgs, 0},
+    {"SetLabelFlag", QoVeSetLabelFlag, 0},
     {"IsViewBase", QoVeIsView, 0},
     {"IsViewDest", QoVeIsView, 0},
 };
