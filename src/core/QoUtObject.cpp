@@ -422,6 +422,7 @@ void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t 
   QoUtIndexMethods(table, count, &d->table, err);
   // Cached entries copy the indexed ones; a new handler of a cached name must win.
   QoUtListClear(d->table.cache, err);
+  d->table.last = nullptr;  // pointed into the cache just emptied
 }
 
 QoTClassExt* QoUtAddClassExt(QoTHandle def, const char* extName, const QoTMethod* table,

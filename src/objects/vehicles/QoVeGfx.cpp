@@ -495,9 +495,7 @@ QoWord QoVeInitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
     QoGxSegSetPickHandler(id(s), &handler);
   QoGxSetSegSharedMode(0);
   QoVeEclipseInitGfx(veh, id(QO_VE_SEG_CHILDREN), id(QO_VE_SEG_ANIM));
-  QoGxSetSegSharedMode(1);
   g->shownInAnim = g->gtOn = g->dspCmd = g->gtDspCmd = 1;
-  QoGxSetSegSharedMode(0);
   QoVeEventInitGfx(g, id(QO_VE_SEG_ROOT));
   return data;
 }

@@ -202,6 +202,8 @@ QoWord QoVeUnload(const char* path, QoWord data, QoWord, QoErr& err) {
     return 0;
   }
   QoErr e = 0;
+  // Graphics still held (no RemoveGfx came first) go with the vehicle.
+  if (veh->gfx) QoVeRemoveGfx(path, data, 0, e);
   QoVeAttitudeFree(veh, 1, e);
   QoVePathFreeEphem(&veh->path.ephem, e);
   QoVePassDefnFree(veh, e);
