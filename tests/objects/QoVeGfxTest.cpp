@@ -16,6 +16,8 @@
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeMsgp4.h"
+#include "astro/geometry/QoAsPass.h"
+#include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "platform/PyxEventLoop.h"
 #include "time/QoUtAnim.h"
@@ -1102,6 +1104,43 @@ TEST_F(AnimTest, EventLinesBesideTheTrack) {
   Send(p_, "DrawGfx", 0, err);
   EXPECT_EQ(QoUtListNumEntries(veh_->events, err), 0);
   EXPECT_EQ(QoGxSegFind(QoGxCurrentWindow(), gone), nullptr);
+}
+
+// ---- pass labels
+
+TEST_F(VeGfxTest, PassNumbersStandJustWestOfEachPassStart) {
+  QoTVehicle* veh = Orbiting("sat", 1500);
+  QoErr err;
+  QoVePassDefnInit(&veh->path, err);
+  QoVePathCalcPasses(&veh->path, err);
+  ASSERT_NE(veh->path.passDefn, nullptr);
+  QoTList* passes = veh->path.passDefn->passList;
+  ASSERT_NE(passes, nullptr);
+  Send(PathOf("Satellite", "sat"), "DrawGfx", 0, err);
+  std::vector<const QoTGxMapTextRec*> labels;
+  QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), QoVeGfxOf(veh)->seg[QO_VE_SEG_PASSLABELS].id);
+  ASSERT_NE(s, nullptr);
+  for (QoTGxElement* e = s->elements ? s->elements->first : nullptr; e; e = e->next)
+    if (e->type == QO_GX_GMRE) labels.push_back(static_cast<const QoTGxMapTextRec*>(e->data));
+  std::vector<std::pair<std::string, double>> want;
+  for (int32_t k = 1; k <= QoUtListNumEntries(passes, err); ++k) {
+    auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, passes, err));
+    auto* pass = static_cast<const QoTAsPass*>(iv->extra);
+    if (!pass || pass->passNumber <= 0 || !pass->start) continue;
+    double lla[3];
+    QoAsCb1PtCartToLLA(veh->path.ephem.cb, pass->start->fixedPos, nullptr, lla, nullptr, err);
+    want.emplace_back(std::to_string(pass->passNumber), lla[1] / kRad - 0.005);
+  }
+  ASSERT_GE(want.size(), 2u);
+  ASSERT_EQ(labels.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(labels[i]->text, want[i].first);
+    EXPECT_NEAR(labels[i]->lon, want[i].second, 1e-7) << i;
+  }
+  // Without ShowPassLabel the segment stays empty.
+  QoVeGfxOf(veh)->ShowPassLabel = 0;
+  Send(PathOf("Satellite", "sat"), "DrawGfx", 0, err);
+  EXPECT_EQ(Count(QoVeGfxOf(veh)->seg[QO_VE_SEG_PASSLABELS].id, QO_GX_GMRE), 0);
 }
 
 }  // namespace
