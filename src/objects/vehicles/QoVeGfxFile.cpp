@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/vehicles/QoVeFile.h"
@@ -24,18 +25,10 @@ void PostNull(int line, QoErr& err) {
 
 // The next word, upper-cased; '#' words skip their line.
 bool Next(FILE* f, std::string& u) {
-  char buf[256];
-  for (;;) {
-    if (std::fscanf(f, "%255s", buf) != 1) return false;
-    if (buf[0] == '#') {
-      if (std::fscanf(f, "%*[^\n]") < 0) return false;
-      std::fgetc(f);
-      continue;
-    }
-    u = buf;
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return true;
-  }
+  std::string w;
+  if (!QoDbNextWord(f, w)) return false;
+  u = QoDbUpper(w);
+  return true;
 }
 
 bool Begins(const std::string& w, const char* key) { return w.compare(0, std::strlen(key), key) == 0; }
