@@ -18,6 +18,7 @@
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
@@ -130,6 +131,13 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Star", nullptr, 0, QoStGfxMethods},
     {"AreaTarget", nullptr, 0, QoAtGfxMethods},
     {"Access", nullptr, 0, QoIvGfxMethods},
+    {"Vehicle", nullptr, 0, QoVeGenericGfxMethods},
+    {"Satellite", nullptr, 0, QoVeGfxMethods},
+    {"Missile", nullptr, 0, QoVeGfxMethods},
+    {"LaunchVehicle", nullptr, 0, QoVeGfxMethods},
+    {"Aircraft", nullptr, 0, QoVeGfxMethods},
+    {"Ship", nullptr, 0, QoVeGfxMethods},
+    {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

@@ -27,6 +27,7 @@ struct QoTDbSaveRequest {
   QoWord childrenOnly; // non-zero: children are listed but not saved
   QoWord noChildren;   // non-zero: no SubObjects block at all
   QoWord word6;        // handed to the children
+  QoWord noColors = 0; // non-zero: colour lines are left out of the graphics blocks
 };
 
 // The argument of the "Load%sExt" messages.

@@ -12,6 +12,7 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "core/QoDbSubObj.h"
@@ -75,6 +76,28 @@ TEST_F(VehicleStartUp, RowsAndClassesAreRegistered) {
     QoUtCreateInst(slot, slot[std::strlen(slot) - 1] == 'm' ? "ms" : "v", err);
     EXPECT_EQ(err, 0u) << slot;
   }
+}
+
+TEST_F(VehicleStartUp, TheSixClassesShareTheGraphicsTableAndVehicleHasTwoEntries) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  QoUtCreateInst("/Application/PYX/Scenario", "g1", err);
+  ASSERT_EQ(err, 0u);
+  for (const char* cls : {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"}) {
+    const std::string slot = std::string("/Application/PYX/Scenario/g1/") + cls;
+    QoUtCreateInst(slot.c_str(), "v", err);
+    ASSERT_EQ(err, 0u) << cls;
+    const std::string p = slot + "/v";
+    for (const char* m : {"InitGfx", "RemoveGfx", "DrawGfx", "BlinkGfx", "DrawSwath", "ObjectPicked", "IsViewDest"})
+      EXPECT_TRUE(QoUtHasHandler(p.c_str(), QO_LOCAL, m, err)) << cls << " " << m;
+  }
+  int32_t n = 0;
+  QoVeGfxMethods(&n);
+  EXPECT_EQ(n, 26);
+  const QoTMethod* generic = QoVeGenericGfxMethods(&n);
+  ASSERT_EQ(n, 2);
+  EXPECT_STREQ(generic[0].name, "InitGfx");
+  EXPECT_STREQ(generic[1].name, "RemoveGfx");
 }
 
 TEST_F(VehicleStartUp, TheDefaultScenariosSatelliteIsPropagatedAtLoad) {

@@ -65,6 +65,16 @@ TEST_F(Exec, UpLocalFirstStopsAtTheFirstHandler) {
   EXPECT_EQ(err, QO_ERR_NO_PATH);
 }
 
+TEST_F(Exec, AHandlerAddedAfterALookupWinsAndTheOldEntryIsNotUsed) {
+  QoErr err;
+  EXPECT_EQ(ExecFirst(Sat().c_str(), QO_UP, "Ping", 0, err), Id(kScen));
+  QoTMethod t[] = {{"Ping", Answer7, 0}};
+  QoUtAddClassMethods("Scenario", t, 1, err);
+  Log().clear();
+  EXPECT_EQ(ExecFirst(Sat().c_str(), QO_UP, "Ping", 0, err), 7);
+  EXPECT_EQ(Log(), std::vector<std::string>{"ANSWER " + std::string(kScen) + " data"});
+}
+
 TEST_F(Exec, CollectingUpLocalReportsPassingTheTop) {
   QoErr err;
   QoTList* results = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);

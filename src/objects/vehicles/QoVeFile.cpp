@@ -24,6 +24,7 @@
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePath.h"
@@ -86,6 +87,9 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
     QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
     QoDbParserAddKeyword(table, "Eclipse", QoVeEclipseLoadBlock, reinterpret_cast<QoWord>(veh), e);
     QoVeAttAddSections(table, veh, e);
+    QoDbParserAddKeyword(table, "Attributes", QoVeAttrLoadBlock, reinterpret_cast<QoWord>(veh), e);
+    QoDbParserAddKeyword(table, "Graphics", QoVeGfxLoadBlock, reinterpret_cast<QoWord>(veh), e);
+    QoDbParserAddKeyword(table, "Swath", QoVeSwathLoadBlock, reinterpret_cast<QoWord>(veh), e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -136,6 +140,7 @@ void QoVeSetSaveContext(const char* objectPath, int32_t reducedSave) {
   SaveCtx().objectPath = Str(objectPath);
   SaveCtx().reducedSave = reducedSave;
 }
+void QoVeSetSaveNoColors(int32_t noColors) { SaveCtx().noColors = noColors; }
 
 std::string QoVeResolveFileName(const char* name) {
   std::string n = pyx::platform::toNative(Str(name));
@@ -337,6 +342,7 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   const int32_t reduced = req->noChildren ? 1 : 0;
   QoVeSetSaveContext(path, reduced);
+  QoVeSetSaveNoColors(req->noColors ? 1 : 0);
   QoErr se = 0;
   QoDbSaveFile(
       file.c_str(),
@@ -349,6 +355,7 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         if (QoVeEphemBlockWanted(path, veh, req)) QoVeSaveEphemBlock(f, &veh->path, veh, path, req->dir, we);
         QoErr attErr = 0;
         QoVeAttSaveBlocks(f, path, veh, req, attErr);
+        QoVeGfxSaveBlocks(f, veh, we);
         QoVeEclipseSave(f, veh, we);
         QoDbExtSave(req, f, we);
         if (!reduced) QoDbSubObjSaveTree(f, path, req, we);
@@ -518,6 +525,9 @@ const QoTMethod kVehicle[] = {
     {"LoadPyxPLEphem", QoVeLoadPyxPLEphem, 0},
     {"InqAttitude", QoVeInqAttitude, 0},
     {"StepSize", QoVeStepSize, 0},
+    {"SetGTGfx", QoVeSetGTGfx, 0},
+    {"LastAnimData", QoVeLastAnimData, 0},
+    {"AnimCycle", QoVeAnimCycle, 0},
 };
 // Satellites also answer their pass at a time.
 const QoTMethod kSatelliteOnly[] = {
@@ -526,6 +536,10 @@ const QoTMethod kSatelliteOnly[] = {
     {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
     {"AssignTarget", QoVeAssignTarget, 0},
     {"RemoveTarget", QoVeRemoveTarget, 0},
+    {"ProjectHorizon", QoVeProjectHorizon, 0},
+    {"RemoveHorizon", QoVeRemoveHorizon, 0},
+    {"ProjectBoresight", QoVeProjectBoresight, 0},
+    {"RemoveBoresight", QoVeRemoveBoresight, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {

@@ -19,11 +19,13 @@ struct QoTVeLoadContext {
 struct QoTVeSaveContext {
   std::string objectPath;
   int32_t reducedSave = 0;
+  int32_t noColors = 0;  // the save request's no-colours flag
 };
 const QoTVeLoadContext& QoVeLoadContext();
 void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version);
 const QoTVeSaveContext& QoVeSaveContext();
 void QoVeSetSaveContext(const char* objectPath, int32_t reducedSave);
+void QoVeSetSaveNoColors(int32_t noColors);
 
 // A data-file name written in a vehicle file, as a path to open: a plain name or a
 // relative name (either separator) is taken in the folder of the vehicle file being read;

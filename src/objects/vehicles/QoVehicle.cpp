@@ -9,6 +9,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/QoVeGfx.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void DestroyList(QoTList*& list) {
 }
 
 // The shared marker style of new vehicles, once the vehicle graphics defaults exist.
-int32_t DefaultMarkerStyle() { return 4; }
+int32_t DefaultMarkerStyle() { return QoVeDefaultMarkerStyle(); }
 
 }  // namespace
 
@@ -94,7 +95,7 @@ QoWord QoVeNew(const char* path, QoWord data, QoWord, QoErr& err) {
     veh->massProps->mass = 1000.0;
     veh->massProps->inertia[0] = veh->massProps->inertia[4] = veh->massProps->inertia[8] = 4500.0;
   }
-  if (!err) veh->events = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  if (!err) QoVeEventListNew(veh, err);
   if (err) {
     QoErr ue = 0;
     QoVeUnload(path, reinterpret_cast<QoWord>(veh), 0, ue);
@@ -201,6 +202,8 @@ QoWord QoVeUnload(const char* path, QoWord data, QoWord, QoErr& err) {
     return 0;
   }
   QoErr e = 0;
+  // Graphics still held (no RemoveGfx came first) go with the vehicle.
+  if (veh->gfx) QoVeRemoveGfx(path, data, 0, e);
   QoVeAttitudeFree(veh, 1, e);
   QoVePathFreeEphem(&veh->path.ephem, e);
   QoVePassDefnFree(veh, e);

@@ -112,11 +112,14 @@ struct QoTVeAttitude {
   int32_t blocking;   // attitude-file blocking factor, 20
 };
 
+// The swath settings (drawn by the vehicle graphics); all zero at creation.
 struct QoTVeSwath {
-  int32_t mode;
-  double value;
-  int32_t showFlag;
-  int32_t color;
+  int32_t type;            // 1 elevation angle, 2 half angle, 3 distance; 0 none
+  int32_t representation;  // 0 NoSwath, 1 EdgeSwath, 2 FilledSwath
+  int32_t pointCount;      // points of the last piece drawn
+  double elevAngle;        // rad
+  double halfAngle;        // rad
+  double distance;         // m
 };
 
 struct QoTVeAttr {
