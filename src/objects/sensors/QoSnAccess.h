@@ -1,0 +1,35 @@
+// The sensor in access: its field-of-view test, the set-up records of its constraints, their
+// evaluators and the angular step of its attitude sampling.
+#pragma once
+#include "core/QoUtObject.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/sensors/QoSn.h"
+
+struct QoTSnFovData {
+  int32_t handedness;
+  const QoTSnPattern* pattern;  // borrowed
+};
+
+struct QoTSnGsdData {
+  double cbfToLocal[9];  // of the other object
+  double focal, iqConstant, iqGsdCoef;
+};
+
+// Fixed frame to sensor axes from a state cache's attitude.
+void QoSnBodyRotation(const QoTIvStateCache* cache, double* b, double time);
+// The pattern's margin (positive inside) of the fixed-frame direction e of length len.
+double QoSnFovOfDirection(const QoTSnFovData* fov, const double* b, const double* e, double len);
+
+void* QoSnFovPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void* QoSnGsdPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void QoSnPreparedFree(void* prepared, QoErr& err);
+double QoSnFovValue(double time, QoTIvEvalArgs* args);
+double QoSnGsdValue(double time, QoTIvEvalArgs* args);
+
+// Sensor access-table handlers.
+QoWord QoSnFovAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+const QoTMethod* QoSnAccessMethods(int32_t* count);
+
+// The angular step of the attitude sampling: the request's own when set, else from the
+// pattern's half angle and type.
+double QoSnAngularStep(const QoTSensor* sensor, double requested);

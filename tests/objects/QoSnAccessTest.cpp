@@ -1,0 +1,183 @@
+// The sensor's field-of-view constraint on state caches against the angle off the boresight,
+// the GSD worked example and the attitude sampling step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/QoMMem.h"
+#include "core/QoUtList.h"
+#include "objects/access/QoIvOps.h"
+#include "objects/sensors/QoSnAccess.h"
+#include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnTypes.h"
+#include "support/PyxTestPosts.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180.0;
+
+class SnAccessTest : public pyxtest::PostsTest {
+ protected:
+  void SetUp() override {
+    PostsTest::SetUp();
+    QoErr e;
+    QoSnPatternTypesFree(e);
+    QoSnRegisterConical(e);
+    QoSnRegisterRectangular(e);
+    QoSnRegisterSimpleCone(e);
+  }
+  void TearDown() override {
+    QoErr e;
+    QoSnPatternFree(pattern, e);
+    QoSnPatternTypesFree(e);
+    PostsTest::TearDown();
+  }
+  void* Use(const char* name) {
+    QoErr e = 0;
+    QoSnPatternFree(pattern, e);
+    pattern = QoMMemNew<QoTSnPattern>(e);
+    pattern->type = QoSnFindPatternType(name, e);
+    pattern->type->newData(nullptr, nullptr, &pattern->data, e);
+    return pattern->data;
+  }
+  QoTSnPattern* pattern = nullptr;
+};
+
+// Unit quaternion (scalar last) turning the fixed frame into axes whose +z is `z`.
+QoTAsQuat AxesWithZ(const double* z, const double* hintX) {
+  double x[3] = {hintX[0], hintX[1], hintX[2]};
+  const double d = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
+  for (int i = 0; i < 3; ++i) x[i] -= d * z[i];
+  const double n = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+  for (double& v : x) v /= n;
+  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+  const double m[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+  QoTAsQuat q;
+  QoErr e;
+  QoAsMtxToQuat(m, &q, e);
+  return q;
+}
+
+TEST_F(SnAccessTest, FieldOfViewOfANadirPatternFollowsTheAngleOffTheBoresight) {
+  const double R = 6378137.0, h = 700000.0;
+  const double sat[3] = {R + h, 0, 0};
+  const double nadir[3] = {-1, 0, 0};
+  const double east[3] = {0, 1, 0};
+  const QoTAsQuat q = AxesWithZ(nadir, east);  // sensor +x east, +y south, +z down
+  struct Case {
+    const char* type;
+    double lat, lon;  // ground point, degrees
+    int handedness;
+  };
+  const Case cases[] = {
+      {"SimpleCone", 0, 0, 1},   {"SimpleCone", 3, 0, 1},  {"SimpleCone", 0, 5, 0},
+      {"SimpleCone", -4, 2, 1},  {"SimpleCone", 20, 0, 1}, {"Rectangular", 1, 2, 1},
+      {"Rectangular", 1, 2, 0},  {"Rectangular", -6, 3, 1}, {"Conical", 2, -2, 1},
+  };
+  for (const Case& c : cases) {
+    void* d = Use(c.type);
+    if (std::string(c.type) == "SimpleCone") static_cast<QoTSnSimpleCone*>(d)->cone = 20 * kDeg;
+    if (std::string(c.type) == "Rectangular") {
+      auto* r = static_cast<QoTSnRect*>(d);
+      r->upDown = 30 * kDeg;
+      r->sideToSide = 50 * kDeg;
+      QoErr re = 0;
+      QoSnRectHalfAngle(r, re);
+    }
+    if (std::string(c.type) == "Conical") {
+      auto* k = static_cast<QoTSnConic*>(d);
+      *k = QoTSnConic{5 * kDeg, 25 * kDeg, 0, 2 * kPi, 0, 0};
+      QoSnConicDerive(k);
+    }
+    const double g[3] = {R * std::cos(c.lat * kDeg) * std::cos(c.lon * kDeg),
+                         R * std::cos(c.lat * kDeg) * std::sin(c.lon * kDeg), R * std::sin(c.lat * kDeg)};
+    QoTIvObjState own{};
+    QoTIvStateCache& cache = own.cache;
+    for (int i = 0; i < 3; ++i) {
+      cache.position[i] = sat[i];
+      cache.relPosition[i] = g[i] - sat[i];
+    }
+    cache.range = std::sqrt(cache.relPosition[0] * cache.relPosition[0] + cache.relPosition[1] * cache.relPosition[1] +
+                            cache.relPosition[2] * cache.relPosition[2]);
+    cache.attitude[0] = q.q1;
+    cache.attitude[1] = q.q2;
+    cache.attitude[2] = q.q3;
+    cache.attitude[3] = q.q4;
+    cache.attFrame = 1;
+    QoTSnFovData fov{c.handedness, pattern};
+    QoTIvEvalArgs args{};
+    args.own = &own;
+    args.prepared = &fov;
+    const double v = QoSnFovValue(0.0, &args);
+    // independent: the ground direction in sensor axes (x east, y south, z down)
+    const double u[3] = {cache.relPosition[0] / cache.range, cache.relPosition[1] / cache.range,
+                         cache.relPosition[2] / cache.range};
+    double s[3] = {u[1], -u[2], -u[0]};
+    if (c.handedness == 0) s[1] = -s[1];
+    const double off = std::acos(s[2]);
+    double want;
+    if (std::string(c.type) == "SimpleCone") want = 20 * kDeg - off;
+    else if (std::string(c.type) == "Rectangular")
+      want = std::min(25 * kDeg - std::fabs(std::atan2(s[0], s[2])), 15 * kDeg - std::fabs(std::atan2(s[1], s[2])));
+    else want = (std::cos(5 * kDeg) - s[2]) * (s[2] - std::cos(25 * kDeg));
+    EXPECT_NEAR(v, want, 1e-12) << c.type << " " << c.lat << " " << c.lon << " " << c.handedness;
+  }
+  // closer than 0.1 m: tested as on the boresight, the pattern's largest value
+  Use("SimpleCone");
+  QoTSnFovData fov{1, pattern};
+  const double b[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double tiny[3] = {0.05, 0, 0};
+  EXPECT_DOUBLE_EQ(QoSnFovOfDirection(&fov, b, tiny, 0.05), kPi / 4);
+}
+
+TEST_F(SnAccessTest, GsdWorkedExample) {
+  // target at (R, 0, 0), local frame rows north, east, down; the sensor 500 km away at 30 deg
+  const double R = 6378137.0, rho = 500000.0;
+  QoTSnGsdData g{};
+  const double m[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+  for (int i = 0; i < 9; ++i) g.cbfToLocal[i] = m[i];
+  g.focal = 1.0e-6;
+  QoTIvObjState own{};
+  const double dir[3] = {std::sin(30 * kDeg), std::cos(30 * kDeg), 0};  // up, east
+  for (int i = 0; i < 3; ++i) {
+    own.cache.position[i] = (i == 0 ? R : 0.0) + rho * dir[i];
+    own.cache.relPosition[i] = -rho * dir[i];
+  }
+  own.cache.range = rho;
+  QoTIvEvalArgs args{};
+  args.own = &own;
+  args.prepared = &g;
+  EXPECT_NEAR(QoSnGsdValue(0, &args), 0.5 * std::sqrt(2.0), 1e-9);
+  g.focal = 0;
+  EXPECT_EQ(QoSnGsdValue(0, &args), 1.0e10);
+}
+
+TEST_F(SnAccessTest, AngularStepFromThePattern) {
+  QoTSensor sn{};
+  struct { double cone, requested, want; } cases[] = {
+      {45, 0, 0.34906586},        // wide: the base step
+      {30, 0, 30 * kDeg * 0.34906586 * 1.2732395447351628},
+      {1, 0, 0.008726646},        // raised to half a degree
+      {1, 0.1, 0.1},              // a given step is kept
+  };
+  for (auto c : cases) {
+    static_cast<QoTSnSimpleCone*>(Use("SimpleCone"))->cone = c.cone * kDeg;
+    sn.pattern = pattern;
+    EXPECT_NEAR(QoSnAngularStep(&sn, c.requested), c.want, 1e-15) << c.cone;
+  }
+  sn.pattern = nullptr;
+  // the custom type's base: only the flag matters
+  QoErr e;
+  QoTSnPatternType custom{};
+  custom.flag = 0;
+  custom.halfAngle = [](const void*, QoErr& err) { return err = 0, kPi / 2; };
+  QoTSnPattern p{&custom, &custom};
+  sn.pattern = &p;
+  EXPECT_NEAR(QoSnAngularStep(&sn, 0), 0.11635528666666667, 1e-15);
+  (void)e;
+}
+
+}  // namespace
