@@ -1,5 +1,5 @@
 // The Sensor class on a stand-in parent: the record NEW makes, the parent's answers it takes,
-// the body quaternions, the az-el setter and REFNOTIFY.
+// the body quaternions, the az-el setter, REFNOTIFY, and the sensor file with its mask files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +14,14 @@
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "../platform/TempFolder.h"
+#include "objects/sensors/QoSnFile.h"
+#include "astro/geometry/QoAsDted.h"
+#include "core/QoDbSubObj.h"
 #include "support/PyxTestPosts.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include "support/PyxTestTree.h"
 
 namespace {
@@ -234,6 +241,216 @@ TEST_F(SnObjectTest, RefNotifyFromParentClearsAnimationAndForwardsToTheParts) {
   EXPECT_EQ(sn->display.trackAtAlt, 0);
   EXPECT_EQ(sn->display.trackPath, nullptr);
   EXPECT_EQ(sn->display.trackData, 0u);
+}
+
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+void WriteAll(const std::string& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+}
+
+class SnFileTest : public SnObjectTest {
+ protected:
+  void Save(QoTSensor* sn, int defaults = 0) {
+    QoTDbSaveRequest req{kSn, dir.path().c_str(), 0, 0, static_cast<QoWord>(defaults), 0};
+    QoErr err = 0;
+    QoSnSave(kSn, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
+    EXPECT_EQ(err, 0u);
+  }
+  void Load(QoTSensor* sn, QoErr& err) {
+    QoTDbLoadRequest req{kSn, dir.path().c_str(), 0, 0};
+    QoSnLoad(kSn, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
+  }
+  // A sensor file of the given body under the Sensor block.
+  void File(const std::string& body) {
+    WriteAll(dir / "sn1.sn", "pyx.v.4.0\n\nBEGIN Sensor\n    Name sn1\n" + body + "\nEND Sensor\n");
+  }
+  pyxtest::TempFolder dir;
+};
+
+TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
+  QoTSensor* sn = MakeSensor();
+  QoErr err = 0;
+  QoTSnPattern want{QoSnFindPatternType("Rectangular", err), nullptr};
+  QoTSnRect r{12.5 * kDeg, 33.0 * kDeg, 0};
+  want.data = &r;
+  ExecFirst(kSn, QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err);
+  QoSnPatternTypeFree(want.type, err);
+  const double ae[2] = {-75 * kDeg, 12 * kDeg};
+  ExecFirst(kSn, QO_LOCAL, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
+  sn->optics.iqEq1[2] = 0.125;
+  sn->optics.iqEq2[7] = -3.5;
+  sn->attr.lineWidth = 1.0 / 3.0;
+  sn->display.showStatic = 1;
+  sn->display.projDisplay = 2;
+  sn->display.minAlt = 1234.5;
+  Save(sn);
+  const std::string first = ReadAll(dir / "sn1.sn");
+  Save(sn);
+  EXPECT_EQ(ReadAll(dir / "sn1.sn"), first);
+  for (const char* line : {"    IQEQ1CONSTANT3          1.250000000000e-01\n", "    IQEQ2CONSTANT8          -3.500000000000e+00\n",
+                           "    ProjDisplay             CentralBody\n", "    ShowStaticDisplay       Yes\n",
+                           "\nBEGIN Pointing\n\n    BEGIN Fixed\n", "    BEGIN Rectangular\n"})
+    EXPECT_NE(first.find(line), std::string::npos) << line;
+
+  // into a fresh sensor, then saved again: the same file
+  QoTSensor other{};
+  other.orient.handedness = sn->orient.handedness;
+  other.orient.o.mounting = sn->orient.o.mounting;
+  Load(&other, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_NE(other.pattern, nullptr);
+  EXPECT_STREQ(other.pattern->type->name, "Rectangular");
+  EXPECT_NEAR(static_cast<QoTSnRect*>(other.pattern->data)->upDown, 12.5 * kDeg, 1e-14);
+  EXPECT_NEAR(other.orient.o.azimuth, -75 * kDeg, 1e-10);
+  EXPECT_NEAR(other.orient.o.elevation, 12 * kDeg, 1e-10);
+  EXPECT_EQ(other.optics.iqEq1[2], 0.125);
+  EXPECT_EQ(other.optics.iqEq2[7], -3.5);
+  EXPECT_EQ(other.attr.lineWidth, 1.0 / 3.0);  // full precision
+  EXPECT_EQ(other.display.minAlt, 1234.5);
+  EXPECT_EQ(other.display.projDisplay, 2);
+  Save(&other);
+  EXPECT_EQ(ReadAll(dir / "sn1.sn"), first);
+  QoSnPatternFree(other.pattern, err);
+  if (other.outlines) QoUtListDelete(other.outlines, err);
+  QoSnPointingFree(other.orient.pointing, err);
+
+  // as the class's default object: no Pointing block, no PatternColor
+  Save(sn, 1);
+  const std::string defaults = ReadAll(dir / "sn1.sn");
+  EXPECT_EQ(defaults.find("BEGIN Pointing"), std::string::npos);
+  EXPECT_EQ(defaults.find("PatternColor"), std::string::npos);
+}
+
+TEST_F(SnFileTest, KeywordComparesPrefixOrExactAndBoreSightAliases) {
+  QoTSensor* sn = MakeSensor();
+  File("BEGIN BoreSight\n BEGIN Fixed\n PointingMethod AzEl\n Sequence 323\n"
+       " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\n END Fixed\nEND BoreSight\n"
+       "BEGIN Pattern\n BEGIN Rectangle\n UpDownAngle 20\n END Rectangle\nEND Pattern\n"
+       "BEGIN Display\n ShowStaticDisplayNow YESPLEASE\n FOVHalfAngle yes\n FOV on\n"
+       " NumberOfPatternsX 4\n TrackAtAltitude Satellite/sat2\nEND DisplayX\n"
+       "BEGIN Attributes\n LineStyleX 5\n LineWidth 2.5\n PatternColor 9\nEND Attributes\n"
+       "BEGIN Optics\n FocalLengthMM 250\n IQEQ1CONSTANT6 7\nEND Optics\n");
+  QoErr err = 0;
+  Load(sn, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_STREQ(sn->pattern->type->name, "Rectangular");
+  EXPECT_NEAR(static_cast<QoTSnRect*>(sn->pattern->data)->upDown, 20 * kDeg, 1e-15);
+  EXPECT_EQ(sn->display.showStatic, 1);     // prefix keyword, prefix value
+  EXPECT_EQ(sn->display.showHalfAngle, 1);  // FOVHALFANGLE before FOV
+  EXPECT_EQ(sn->display.fovShown, 1);
+  EXPECT_EQ(sn->display.numPatterns, 4);
+  EXPECT_EQ(sn->display.trackAtAlt, 1);
+  EXPECT_STREQ(sn->display.trackPath, "Satellite/sat2");
+  // LineStyleX is not LINESTYLE: skipped, its value read as the next keyword
+  EXPECT_EQ(sn->attr.lineStyle, 3);
+  EXPECT_EQ(sn->attr.lineWidth, 2.5);
+  EXPECT_EQ(sn->attr.color, 9);
+  EXPECT_EQ(sn->optics.focalLength, 250.0);
+  EXPECT_EQ(sn->optics.iqEq1[5], 7.0);
+  // the BoreSight block, read through the mounting
+  EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
+  QoTAsQuat want;
+  const QoTAsQuat read{0, 0, 0.38268343236508978, 0.92387953251128674};
+  QoAsQuatMult(&read, &P().mounting, &want, err);
+  EXPECT_NEAR(sn->orient.o.quat.q3, want.q3, 1e-12);
+  EXPECT_NEAR(sn->orient.o.quat.q4, want.q4, 1e-12);
+
+  // the track target is not loaded: posted, and tracking off
+  pyxtest::Posts().clear();
+  QoSnLoadPP(kSn, reinterpret_cast<QoWord>(sn), 0, err);
+  EXPECT_TRUE(pyxtest::Posted("Track At Altitude target Satellite/sat2 not loaded."));
+  ASSERT_FALSE(pyxtest::FirstPosts().empty());
+  EXPECT_EQ(pyxtest::FirstPosts()[0].code, 7003u);
+  EXPECT_EQ(sn->display.trackAtAlt, 0);
+  EXPECT_EQ(sn->display.trackPath, nullptr);
+}
+
+TEST_F(SnFileTest, MissingFileLeavesTheSensorAndSaysWhichFile) {
+  QoTSensor* sn = MakeSensor();
+  QoErr err = 0;
+  Load(sn, err);
+  EXPECT_EQ(err, 7002u);
+  EXPECT_TRUE(pyxtest::Posted("sn1.sn"));
+  EXPECT_STREQ(sn->pattern->type->name, "Conical");
+}
+
+TEST_F(SnFileTest, MaskFilesPlainFullAndRefused) {
+  QoTSnMask mask{};
+  mask.boresightAxis = 2;
+  QoErr err = 0;
+  WriteAll(dir / "plain.aem", "NUMPOINTS 3\nBEGIN AzElMaskData\n0 5\n120 10\n240 15\nEND AzElMaskData\n");
+  // a relative name is the sensor file's folder's, whichever separator it uses
+  std::filesystem::create_directories(dir / "masks");
+  WriteAll(dir / "masks/full.aem",
+           "FullMask\nNumberOfPoints 3\nMaxRange 0\nLatitude 10\n"
+           "BEGIN AzElMaskData\n0 5 2 1 100 2 200\n120 10 0\n240 15 1 3 50\nEND AzElMaskData\n");
+  QoSnReadMaskFile(&mask, "plain.aem", dir.path().c_str(), err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_NE(mask.data, nullptr);
+  EXPECT_EQ(mask.data->count, 3);
+  EXPECT_EQ(mask.use, 2);
+  EXPECT_NEAR(mask.data->points[1].azimuth, 120 * kDeg, 1e-15);
+  EXPECT_EQ(mask.data->maxRange, 200000.0);
+
+  mask.azOffset = 0.5;
+  QoSnReadMaskFile(&mask, "masks\\full.aem", dir.path().c_str(), err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_EQ(mask.data->count, 4);  // the first row again, a turn later
+  EXPECT_NEAR(mask.data->points[3].azimuth, 0.5 + 2 * kPi, 1e-14);
+  ASSERT_EQ(mask.data->points[3].count, 2);
+  EXPECT_NEAR(mask.data->points[3].elevations[1], 2 * kDeg, 1e-15);
+  EXPECT_EQ(mask.data->points[3].ranges[1], 200.0);
+  EXPECT_NE(mask.data->points[3].ranges, mask.data->points[0].ranges);
+  EXPECT_NEAR(mask.data->siteLat, 10 * kDeg, 1e-15);
+
+  // refused: no rows, fewer rows than counted, a count beyond reason, a folder
+  const struct { const char* name; const char* text; QoErr code; } bad[] = {
+      {"none.aem", "NUMPOINTS 0\nBEGIN AzElMaskData\nEND AzElMaskData\n", 1000},
+      {"short.aem", "NUMPOINTS 4\nBEGIN AzElMaskData\n0 1\n10 2\nEND AzElMaskData\n", 7002},
+      {"huge.aem", "NUMPOINTS 2000000000\nBEGIN AzElMaskData\n0 1\n", 7002},
+      {"fullshort.aem", "FULLMASK\nNUMPOINTS 1\nBEGIN AzElMaskData\n0 1 3 1 2\n", 7002},
+  };
+  QoTAzElMask* kept = mask.data;
+  for (auto b : bad) {
+    WriteAll(dir / b.name, b.text);
+    QoSnReadMaskFile(&mask, b.name, dir.path().c_str(), err);
+    EXPECT_EQ(err, b.code) << b.name;
+    EXPECT_EQ(mask.data, kept) << b.name;  // the mask read before stays
+  }
+  QoSnReadMaskFile(&mask, "masks", dir.path().c_str(), err);
+  EXPECT_EQ(err, 7002u);
+  QoSnReadMaskFile(&mask, "", dir.path().c_str(), err);
+  EXPECT_EQ(err, 1000u);
+  QoErr e;
+  QoAsDtedFreeMask(mask.data, e);
+  QoMMemFree(mask.fileName, e);
+}
+
+TEST_F(SnFileTest, MaskDataBlockRoundTrip) {
+  QoTSensor* sn = MakeSensor();
+  WriteAll(dir / "m.aem", "NUMPOINTS 2\nBEGIN AzElMaskData\n0 5\n180 10\nEND AzElMaskData\n");
+  File("BEGIN MaskData\n AzimuthOffset 0.1\n BoresightAxis Y\n AzElMask AzElMaskFile: m.aem\nEND MaskData\n");
+  QoErr err = 0;
+  Load(sn, err);
+  ASSERT_NE(sn->mask, nullptr);
+  ASSERT_NE(sn->mask->data, nullptr);
+  EXPECT_EQ(sn->mask->boresightAxis, 1);
+  EXPECT_NEAR(sn->mask->data->points[1].azimuth, kPi + 0.1, 1e-15);
+  sn->mask->azOffset = 0.1 + 1e-13;
+  Save(sn);
+  const std::string text = ReadAll(dir / "sn1.sn");
+  EXPECT_NE(text.find("    AzElMask               AzElMaskFile: m.aem\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    BoresightAxis          Y\n"), std::string::npos);
+  const size_t at = text.find("AzimuthOffset");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::stod(text.substr(at + 13)), 0.1 + 1e-13);
 }
 
 }  // namespace
