@@ -38,11 +38,12 @@ struct Row {
   char set;
 };
 
-// In catalogue order; HorizonCrossing, AtFieldOfView, the exclusions, the mask and
-// ImageQuality join when their evaluators land.
+// In catalogue order; AtFieldOfView, HorizonCrossing, the exclusions and ImageQuality join
+// when their evaluators land.
 const Row kTypes[] = {
     {"FieldOfView", QoSnFovValue, 2, 6, QoSnFovPrepare, 4, 0.17, 1, 1, 5, 'A'},
     {"GSD", QoSnGsdValue, 3, 0, QoSnGsdPrepare, 3, 0.34, 1, 0, 1, 'I'},
+    {"SnAzElMask", QoSnAzElMaskValue, 2, 3, QoSnAzElMaskPrepare, 5, 0.017, 1, 0, 5, 'A'},
 };
 
 bool Starts(const std::string& u, const char* k) { return u.compare(0, std::strlen(k), k) == 0; }

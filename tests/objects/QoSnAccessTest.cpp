@@ -9,7 +9,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/access/QoIvOps.h"
+#include "astro/geometry/QoAsDted.h"
 #include "objects/sensors/QoSnAccess.h"
+#include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "support/PyxTestPosts.h"
@@ -178,6 +180,83 @@ TEST_F(SnAccessTest, AngularStepFromThePattern) {
   sn.pattern = &p;
   EXPECT_NEAR(QoSnAngularStep(&sn, 0), 0.11635528666666667, 1e-15);
   (void)e;
+}
+
+
+// Plain mask at 30, 120, 300 degrees with elevations 10, 20, 40; the second point carries a
+// range table in a full mask.
+struct MaskFixture {
+  QoTAzElMaskPoint pts[3]{};
+  double ranges[2] = {1000, 5000};
+  double elevs[2] = {1 * kDeg, 3 * kDeg};
+  QoTAzElMask mask{};
+  MaskFixture() {
+    const double az[3] = {30, 120, 300}, el[3] = {10, 20, 40};
+    for (int i = 0; i < 3; ++i) {
+      pts[i].azimuth = az[i] * kDeg;
+      pts[i].elevation = el[i] * kDeg;
+    }
+    mask.points = pts;
+    mask.count = 3;
+    mask.maxRange = 200000;
+  }
+};
+
+TEST(SnMask, ElevationInterpolatesAndWrapsBetweenLastAndFirst) {
+  MaskFixture f;
+  const struct { double az, want; } cases[] = {
+      {30, 10}, {75, 15}, {120, 20}, {210, 30},
+      {330, 40 + (10 - 40) * 30.0 / 90.0},  // past the last point: towards the first
+      {0, 40 + (10 - 40) * 60.0 / 90.0},    // before the first: the same gap
+      {15, 40 + (10 - 40) * 75.0 / 90.0},
+  };
+  for (auto c : cases) EXPECT_NEAR(QoSnMaskElevation(&f.mask, c.az * kDeg, 1e6), c.want * kDeg, 1e-12) << c.az;
+  // range tables: used only when both points of the pair have one and the range lies within
+  f.pts[0].count = f.pts[1].count = 2;
+  f.pts[0].ranges = f.pts[1].ranges = f.ranges;
+  f.pts[0].elevations = f.pts[1].elevations = f.elevs;
+  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 3000), 1 * kDeg, 1e-12);    // last range below 3000
+  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 5000), 1 * kDeg, 1e-12);    // 5000 is not below 5000
+  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 75 * kDeg, 6000), 15 * kDeg, 1e-12);   // beyond the tables
+  EXPECT_NEAR(QoSnMaskElevation(&f.mask, 210 * kDeg, 3000), 30 * kDeg, 1e-12);  // one point without
+}
+
+TEST(SnMask, ConstraintAnswersElevationAboveTheMaskWithoutALimit) {
+  MaskFixture f;
+  QoErr e = 0;
+  QoSnPointingMethodsFree(e);
+  QoSnRegisterFixed(e);
+  QoTSensor sn{};
+  sn.orient.handedness = 1;
+  sn.orient.o.mounting = QoTAsQuat{0, 0, 0, 1};
+  QoTSnPointing* b = QoMMemNew<QoTSnPointing>(e);
+  b->method = QoSnFindPointingMethod("Fixed", e);
+  QoSnPtFixedNew(nullptr, &sn, &b->data, e);
+  sn.orient.pointing = b;
+  QoSnPtFixedActivate(&sn, b->data, e);
+  QoTSnAemData d{2, &f.mask, &sn, 1};
+  QoTIvObjState own{};
+  own.cache.attitude[3] = 1.0;  // parent and sensor axes agree
+  QoTIvEvalArgs args{};
+  args.own = &own;
+  args.prepared = &d;
+  const struct { double az, el; } dirs[] = {{75, 5}, {75, 25}, {330, 20}, {0, 35}};
+  for (auto c : dirs) {
+    const double r = 1e5;
+    own.cache.relPosition[0] = r * std::cos(c.el * kDeg) * std::cos(c.az * kDeg);
+    own.cache.relPosition[1] = r * std::cos(c.el * kDeg) * std::sin(c.az * kDeg);
+    own.cache.relPosition[2] = r * std::sin(c.el * kDeg);
+    own.cache.range = r;
+    const double want = c.el * kDeg - QoSnMaskElevation(&f.mask, c.az * kDeg, r);
+    EXPECT_NEAR(QoSnAzElMaskValue(0, &args), want, 1e-12) << c.az << " " << c.el;
+  }
+  // below the mask is negative: the constraint can fail
+  own.cache.relPosition[2] = -1e4;
+  EXPECT_LT(QoSnAzElMaskValue(0, &args), 0.0);
+  d.mask = nullptr;
+  EXPECT_EQ(QoSnAzElMaskValue(0, &args), 1.0);
+  QoSnPointingFree(b, e);
+  QoSnPointingMethodsFree(e);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsQuat.h"
+#include "astro/geometry/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtil.h"
+#include "objects/sensors/QoSensor.h"
 
 namespace {
 
@@ -132,9 +134,117 @@ double QoSnAngularStep(const QoTSensor* sn, double requested) {
   return s < 0.008726646 ? 0.008726646 : s;
 }
 
+QoWord QoSnAemAccessInit(const char*, QoWord sensor, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTSensor* sn = Rec(sensor);
+  auto* d = reinterpret_cast<QoTSnAemData*>(arg);
+  if (!sn || !d) {
+    err = QO_SN_ERR_NULL;
+    return 0;
+  }
+  if (sn->mask && sn->mask->data) {
+    d->boresightAxis = sn->mask->boresightAxis;
+    d->mask = sn->mask->data;
+  }
+  d->sensor = sn;
+  d->handedness = sn->orient.handedness;
+  return arg;
+}
+
+void* QoSnAzElMaskPrepare(QoWord ownData, QoWord, QoErr& err) {
+  err = 0;
+  auto* d = QoMMemNew<QoTSnAemData>(err);
+  if (!d) return nullptr;
+  QoErr e = 0;
+  char* path = QoUtGetInstPath(ownData, e);
+  if (path) ExecFirst(path, QO_UPLOCAL, "SnAEMAccessInit", reinterpret_cast<QoWord>(d), err);
+  else err = QO_SN_ERR_NULL;
+  QoMMemFree(path, e);
+  return d;
+}
+
+namespace {
+
+// The entry of a point's range table for range r: that of the last range below r, the
+// first entry when none is below it.
+double TableElevation(const QoTAzElMaskPoint& p, double r) {
+  int32_t k = 0;
+  while (k + 1 < p.count && p.ranges[k + 1] < r) ++k;
+  return p.elevations[k];
+}
+
+}  // namespace
+
+double QoSnMaskElevation(const QoTAzElMask* m, double az, double range) {
+  if (!m || m->count < 1) return 0.0;
+  const int32_t n = m->count;
+  const QoTAzElMaskPoint* p = m->points;
+  int32_t i1 = 0;
+  while (i1 < n && !(p[i1].azimuth > az)) ++i1;
+  const QoTAzElMaskPoint* a;
+  const QoTAzElMaskPoint* b;
+  double az0, az1;
+  if (i1 > 0 && i1 < n) {
+    a = &p[i1 - 1];
+    b = &p[i1];
+    az0 = a->azimuth;
+    az1 = b->azimuth;
+  } else {
+    // past the last point or before the first: the gap that closes the circle
+    a = &p[n - 1];
+    b = &p[0];
+    az0 = a->azimuth;
+    az1 = b->azimuth + 2.0 * kPi;
+    if (az < az0) az += 2.0 * kPi;
+  }
+  double e0 = a->elevation, e1 = b->elevation;
+  if (range <= m->maxRange && a->count > 0 && b->count > 0 && range <= a->ranges[a->count - 1] &&
+      range <= b->ranges[b->count - 1]) {
+    e0 = TableElevation(*a, range);
+    e1 = TableElevation(*b, range);
+  }
+  if (!(az1 > az0)) return e0;
+  return e0 + (e1 - e0) * (az - az0) / (az1 - az0);
+}
+
+double QoSnAzElMaskValue(double time, QoTIvEvalArgs* a) {
+  const auto* d = static_cast<const QoTSnAemData*>(a->prepared);
+  if (!d || !d->mask || !d->sensor) return 1.0;
+  QoErr e = 0;
+  if (!QoSnUpdateAtTime(d->sensor, &time, e)) return 1.0;
+  const QoTIvStateCache& c = a->own->cache;
+  const QoTAsQuat& sq = d->sensor->orient.o.quat;
+  const QoTAsQuat conj{-sq.q1, -sq.q2, -sq.q3, sq.q4};
+  const QoTAsQuat att{c.attitude[0], c.attitude[1], c.attitude[2], c.attitude[3]};
+  QoTAsQuat parent;
+  QoAsQuatMult(&conj, &att, &parent, e);
+  double m[9];
+  QoAsQuatToMtx(&parent, m, e);
+  double v[3];
+  for (int i = 0; i < 3; ++i) v[i] = m[3 * i] * c.relPosition[0] + m[3 * i + 1] * c.relPosition[1] + m[3 * i + 2] * c.relPosition[2];
+  const double R = c.range > 0.0 ? c.range : 1.0;
+  const double s = d->handedness == 0 ? -1.0 : 1.0;
+  auto clampAsin = [](double x) { return std::asin(x > 1.0 ? 1.0 : x < -1.0 ? -1.0 : x); };
+  double el, az;
+  if (d->boresightAxis == 0) {
+    el = clampAsin(v[0] / R);
+    az = std::atan2(v[2], v[1]);
+  } else if (d->boresightAxis == 1) {
+    el = clampAsin(v[1] / R);
+    az = std::atan2(v[0], v[2]);
+  } else {
+    el = clampAsin(s * v[2] / R);
+    az = std::atan2(v[1], v[0]);
+  }
+  if (az < 0.0) az += 2.0 * kPi;
+  // the elevation above the mask, whether a limit is set or not: the azimuth is no margin
+  return el - QoSnMaskElevation(d->mask, az, c.range);
+}
+
 namespace {
 const QoTMethod kAccess[] = {
     {"SnFovAccessInit", QoSnFovAccessInit, 0},
+    {"SnAEMAccessInit", QoSnAemAccessInit, 0},
 };
 }  // namespace
 

@@ -15,6 +15,18 @@ struct QoTSnGsdData {
   double focal, iqConstant, iqGsdCoef;
 };
 
+struct QoTAzElMask;
+struct QoTSnAemData {
+  int32_t boresightAxis;  // 0 X, 1 Y, 2 Z
+  const QoTAzElMask* mask;  // borrowed, null without a mask
+  QoTSensor* sensor;
+  int32_t handedness;
+};
+
+// Elevation of a mask at an azimuth (both rad), wrapping between the last and the first
+// point; range selects a full mask's range tables when it lies within them.
+double QoSnMaskElevation(const QoTAzElMask* mask, double azimuth, double range);
+
 // Fixed frame to sensor axes from a state cache's attitude.
 void QoSnBodyRotation(const QoTIvStateCache* cache, double* b, double time);
 // The pattern's margin (positive inside) of the fixed-frame direction e of length len.
@@ -22,12 +34,15 @@ double QoSnFovOfDirection(const QoTSnFovData* fov, const double* b, const double
 
 void* QoSnFovPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void* QoSnGsdPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void* QoSnAzElMaskPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void QoSnPreparedFree(void* prepared, QoErr& err);
+double QoSnAzElMaskValue(double time, QoTIvEvalArgs* args);
 double QoSnFovValue(double time, QoTIvEvalArgs* args);
 double QoSnGsdValue(double time, QoTIvEvalArgs* args);
 
 // Sensor access-table handlers.
 QoWord QoSnFovAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnAemAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 const QoTMethod* QoSnAccessMethods(int32_t* count);
 
 // The angular step of the attitude sampling: the request's own when set, else from the
