@@ -38,11 +38,13 @@ struct Row {
   char set;
 };
 
-// In catalogue order; AtFieldOfView, HorizonCrossing, the exclusions and ImageQuality join
-// when their evaluators land.
+// In catalogue order; AtFieldOfView, HorizonCrossing and ImageQuality join when their
+// evaluators land.
 const Row kTypes[] = {
     {"FieldOfView", QoSnFovValue, 2, 6, QoSnFovPrepare, 4, 0.17, 1, 1, 5, 'A'},
     {"GSD", QoSnGsdValue, 3, 0, QoSnGsdPrepare, 3, 0.34, 1, 0, 1, 'I'},
+    {"LunarExclusion", QoSnLunarExclusionValue, 2, 3, nullptr, 5, 0.17, 1, 0, 5, 'B'},
+    {"SunExclusion", QoSnSunExclusionValue, 2, 3, nullptr, 5, 0.17, 1, 0, 5, 'B'},
     {"SnAzElMask", QoSnAzElMaskValue, 2, 3, QoSnAzElMaskPrepare, 5, 0.017, 1, 0, 5, 'A'},
 };
 
@@ -59,7 +61,8 @@ void QoPyxRegisterSensorConstraints(QoErr& err) {
     QoTIvEvaluator ev{};
     ev.sampled = r.evaluator;
     const QoTIvValueForms f = QoIvCatalogueForms("Sensor", r.name);
-    QoIvRegisterConstraintType(r.name, "Sensor", ev, r.kind, r.dimension, r.prepare, QoSnPreparedFree,
+    QoIvRegisterConstraintType(r.name, "Sensor", ev, r.kind, r.dimension, r.prepare,
+                               r.prepare ? QoSnPreparedFree : nullptr,
                                f.reader, f.printer, f.copy, f.free, r.priority, r.step, r.keepBoth,
                                r.defaultPresent, nullptr, r.states, QoPyxConstraintClassSet(r.set), e);
     if (e && !err) err = e;

@@ -9,6 +9,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/access/QoIvOps.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoPyxInitCb.h"
 #include "astro/geometry/QoAsDted.h"
 #include "objects/sensors/QoSnAccess.h"
 #include "objects/sensors/QoSnPointing.h"
@@ -257,6 +260,34 @@ TEST(SnMask, ConstraintAnswersElevationAboveTheMaskWithoutALimit) {
   EXPECT_EQ(QoSnAzElMaskValue(0, &args), 1.0);
   QoSnPointingFree(b, e);
   QoSnPointingMethodsFree(e);
+}
+
+
+TEST(SnExclusion, LunarExclusionIsPiAwayFromTheEarthWhateverTheLimit) {
+  QoAsCbResetForTest();
+  QoAsCbBuiltinResetForTest();
+  QoPyxInitCentralBodies(PYX_SOURCE_DATA_DIR, nullptr, nullptr);
+  QoErr e = 0;
+  QoTAsCentBody* moon = QoAsCbFind("Moon", e);
+  ASSERT_NE(moon, nullptr);
+  ASSERT_NE(QoAsCbFind("Earth", e), nullptr);
+  QoTIvObjState own{};
+  double att[4] = {0, 0, 0, 1};
+  own.attitudes = att;
+  own.cache.centralBody = moon;
+  own.cache.attitude[3] = 1;
+  own.cache.attFrame = 1;
+  QoTIvEvalArgs args{};
+  args.own = &own;
+  for (double limit : {0.0, 0.5, 3.0}) {
+    args.value = &limit;
+    EXPECT_DOUBLE_EQ(QoSnLunarExclusionValue(0, &args), kPi) << limit;
+  }
+  args.value = nullptr;
+  EXPECT_DOUBLE_EQ(QoSnLunarExclusionValue(0, &args), kPi);
+  EXPECT_EQ(QoSnSunExclusionValue(0, nullptr), -1.0);
+  QoAsCbResetForTest();
+  QoAsCbBuiltinResetForTest();
 }
 
 }  // namespace

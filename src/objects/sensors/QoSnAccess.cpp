@@ -4,11 +4,15 @@
 #include <cstring>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCbToCb.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtil.h"
+#include "math/QoUtVector.h"
+#include "objects/access/QoIvConstrnt.h"
 #include "objects/sensors/QoSensor.h"
 
 namespace {
@@ -239,6 +243,56 @@ double QoSnAzElMaskValue(double time, QoTIvEvalArgs* a) {
   if (az < 0.0) az += 2.0 * kPi;
   // the elevation above the mask, whether a limit is set or not: the azimuth is no margin
   return el - QoSnMaskElevation(d->mask, az, c.range);
+}
+
+namespace {
+
+// The body at inertial position `inertial` (relative to the sensor's central body): its angle
+// from the boresight, less the limit (0 when unset).
+double BoresightAngle(double time, const QoTIvEvalArgs* a, const double* inertial) {
+  const QoTIvStateCache& c = a->own->cache;
+  const double limit = a->value ? *static_cast<const double*>(a->value) : 0.0;
+  double i2f[9], b[9];
+  QoErr e = 0;
+  QoAsCbInertialToFixed(c.centralBody, time, i2f, e);
+  double fixed[3];
+  for (int i = 0; i < 3; ++i) fixed[i] = i2f[3 * i] * inertial[0] + i2f[3 * i + 1] * inertial[1] + i2f[3 * i + 2] * inertial[2];
+  QoSnBodyRotation(&c, b, time);
+  const double d[3] = {fixed[0] - c.position[0], fixed[1] - c.position[1], fixed[2] - c.position[2]};
+  double v[3];
+  for (int i = 0; i < 3; ++i) v[i] = b[3 * i] * d[0] + b[3 * i + 1] * d[1] + b[3 * i + 2] * d[2];
+  const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(len > 0.0)) return -limit;
+  return QoUtSafeAcos(v[2] / len, e) - limit;
+}
+
+}  // namespace
+
+double QoSnSunExclusionValue(double time, QoTIvEvalArgs* a) {
+  if (!a || !a->own) return -1.0;
+  if (!a->own->attitudes) return QoIvSunExclusion(time, a);
+  if (!a->own->cache.centralBody) return -1.0;
+  double pos[3], vel[3];
+  QoErr e = 0;
+  QoAsCbSunPos(a->own->cache.centralBody, time, pos, vel, e);
+  if (e) return -1.0;
+  return BoresightAngle(time, a, pos);
+}
+
+double QoSnLunarExclusionValue(double time, QoTIvEvalArgs* a) {
+  if (!a || !a->own) return -1.0;
+  QoErr e = 0;
+  QoTAsCentBody* earth = QoAsCbFind("Earth", e);
+  e = 0;
+  QoTAsCentBody* moon = QoAsCbFind("Moon", e);
+  // away from the Earth the Moon is no one's exclusion
+  if (!earth || !moon || a->own->cache.centralBody != earth) return kPi;
+  if (!a->own->attitudes) return QoIvLunarExclusion(time, a);
+  double pos[3], vel[3];
+  e = 0;
+  QoAsCbRelEphemeris(moon, time, pos, vel, e);
+  if (e) return kPi;
+  return BoresightAngle(time, a, pos);
 }
 
 namespace {

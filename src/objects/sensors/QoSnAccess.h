@@ -37,6 +37,9 @@ void* QoSnGsdPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void* QoSnAzElMaskPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void QoSnPreparedFree(void* prepared, QoErr& err);
 double QoSnAzElMaskValue(double time, QoTIvEvalArgs* args);
+// The Sun's and the Moon's angle from the boresight minus the limit.
+double QoSnSunExclusionValue(double time, QoTIvEvalArgs* args);
+double QoSnLunarExclusionValue(double time, QoTIvEvalArgs* args);
 double QoSnFovValue(double time, QoTIvEvalArgs* args);
 double QoSnGsdValue(double time, QoTIvEvalArgs* args);
 
