@@ -10,7 +10,11 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvState.h"
 #include "objects/sensors/QoSensor.h"
+#include "objects/sensors/QoSnAccess.h"
+#include "time/QoUtInterval.h"
+#include <cstring>
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
@@ -38,6 +42,7 @@ struct Parent {
   double defPointing[2] = {30 * kDeg, -60 * kDeg};
   QoTAsQuat cbf{std::sin(0.1), 0, 0, std::cos(0.1)};
   std::vector<std::string> log;
+  double seenStep = -1;
 };
 Parent& P() {
   static Parent p;
@@ -71,6 +76,43 @@ QoWord Cbf(const char*, QoWord, QoWord, QoErr& err) {
 QoWord Color(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 7) : Refuse(err); }
 QoWord Line(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 3) : Refuse(err); }
 QoWord Static(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 1) : Refuse(err); }
+// Two attitude samples a minute apart, turning about z at 0.01 rad/s, fixed-frame quaternions.
+QoWord States(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  P().seenStep = reinterpret_cast<const QoTIvDynStateReq*>(arg)->attitudeStep;
+  auto* d = QoMMemNew<QoTIvDynStateData>(err);
+  d->attCount = 2;
+  d->attTimes = static_cast<double*>(QoMMemAlloc(2, sizeof(double), err));
+  d->attitudes = static_cast<double*>(QoMMemAlloc(8, sizeof(double), err));
+  d->angVels = static_cast<double*>(QoMMemAlloc(6, sizeof(double), err));
+  d->attTimes[0] = 0;
+  d->attTimes[1] = 60;
+  const double q1[4] = {0, 0, 0, 1}, q2[4] = {0, 0, std::sin(0.3), std::cos(0.3)};
+  std::memcpy(d->attitudes, q1, sizeof q1);
+  std::memcpy(d->attitudes + 4, q2, sizeof q2);
+  d->angVels[2] = d->angVels[5] = 0.01;
+  d->hasAttitude = 1;
+  d->ownsAttTimes = d->ownsAttitudes = d->ownsAngVels = 1;
+  return reinterpret_cast<QoWord>(d);
+}
+QoWord Times(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  iv->start = -5;
+  iv->stop = 500;
+  QoUtListAddEntry(iv, l, err);
+  return reinterpret_cast<QoWord>(l);
+}
+// A pointing turning about the boresight at 0.05 rad/s: its samples must follow the turn.
+int32_t SpinUpdate(QoTSensor* sn, double t, void*, QoErr& err) {
+  err = 0;
+  sn->orient.o.type = 1;
+  sn->orient.o.quat = QoTAsQuat{0, 0, std::sin(0.025 * t), std::cos(0.025 * t)};
+  sn->orient.o.angVel[2] = 0.05;
+  QoSnComputeOrientation(&sn->orient, err);
+  return 1;
+}
 QoWord Log(const char* path, const char* what) {
   P().log.push_back(std::string(what) + " " + path);
   return 0;
@@ -93,7 +135,8 @@ class SnObjectTest : public pyxtest::PostsTest {
                                     {"SensorHandedness", Hand, 0}, {"LocalOffset", Mount, 0},
                                     {"SensorDefPointing", DefPointing, 0}, {"CBFToBodyQuat", Cbf, 0},
                                     {"Color", Color, 0},        {"Line", Line, 0},
-                                    {"PosIsStatic", Static, 0}};
+                                    {"PosIsStatic", Static, 0},    {"DynStateData", States, 0},
+                                    {"AvailableTimes", Times, 0}};
     QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
     int32_t n = 0;
     const QoTMethod* m = QoSnMethods(&n);
@@ -104,6 +147,8 @@ class SnObjectTest : public pyxtest::PostsTest {
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Sensor"}});
     QoSnRegisterFamily(err);
     ASSERT_EQ(err, 0u);
+    m = QoSnAccessMethods(&n);
+    QoUtAddClassMethods("Sensor", m, n, err);
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
@@ -243,6 +288,75 @@ TEST_F(SnObjectTest, RefNotifyFromParentClearsAnimationAndForwardsToTheParts) {
   EXPECT_EQ(sn->display.trackData, 0u);
 }
 
+
+TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
+  QoTSensor* sn = MakeSensor();
+  QoErr err = 0;
+  QoTList* spans = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  iv->start = 0;
+  iv->stop = 60;
+  QoUtListAddEntry(iv, spans, err);
+  QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_ATT, spans, 0, 0, 0.0};
+  auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(d, nullptr);
+  // Fixed answers: each parent sample turned by the sensor
+  ASSERT_EQ(d->attCount, 2);
+  const QoTAsQuat p2{0, 0, std::sin(0.3), std::cos(0.3)};
+  QoTAsQuat want;
+  QoAsQuatMult(&sn->orient.o.quat, &p2, &want, err);
+  EXPECT_NEAR(d->attitudes[4], want.q1, 1e-15);
+  EXPECT_NEAR(d->attitudes[7], want.q4, 1e-15);
+  const double* m = sn->orient.o.matrix;
+  EXPECT_NEAR(d->angVels[3], m[2] * 0.01, 1e-15);
+  EXPECT_NEAR(d->angVels[5], m[8] * 0.01, 1e-15);
+  EXPECT_NEAR(req.attitudeStep, 0.34906586, 1e-15);  // the 90 degree default cone: 20 degrees
+  QoIvStateDataFree(d, err);
+
+  // a given step is kept after a call answered by the parent, which is asked at twice it
+  QoTIvDynStateReq pos{QO_IV_STATE_POS, spans, 0, 0, 0.1};
+  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&pos), err));
+  EXPECT_EQ(pos.attitudeStep, 0.1);
+  EXPECT_EQ(P().seenStep, 0.2);
+  QoIvStateDataFree(d, err);
+
+  // a turning pointing without tables of its own: the sensor samples the turn
+  QoSnAddPointingMethod("TestSpin", 1, SpinUpdate, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, "Spin", err);
+  QoTSnPointing spin{QoSnFindPointingMethod("TestSpin", err), nullptr};
+  ExecFirst(kSn, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&spin), err);
+  QoSnPointingMethodFree(spin.method, err);
+  QoTIvDynStateReq att{QO_IV_STATE_ATT, spans, 0, 0, 0.05};
+  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
+  ASSERT_NE(d, nullptr);
+  ASSERT_GT(d->attCount, 10);
+  EXPECT_EQ(d->attTimes[0], 0.0);
+  EXPECT_EQ(d->attTimes[d->attCount - 1], 60.0);
+  EXPECT_EQ(d->hasAttitude, 1);
+  for (int32_t i = 1; i < d->attCount; ++i) {
+    EXPECT_GT(d->attTimes[i], d->attTimes[i - 1]);
+    const double* a = d->attitudes + 4 * (i - 1);
+    const double* b = d->attitudes + 4 * i;
+    const double dot = std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
+    EXPECT_GE(dot, std::cos(0.6 * 0.05) - 1e-12) << i;  // never more than 1.2 steps of turn
+  }
+  QoIvStateDataFree(d, err);
+  // an interval of no length: one sample
+  iv->stop = 0;
+  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->attCount, 1);
+  QoIvStateDataFree(d, err);
+  QoUtListDelete(spans, err);
+
+  // the sensor's times: its parent's, as Fixed has none of its own
+  auto* times = reinterpret_cast<QoTList*>(ExecFirst(kSn, QO_LOCAL, "AvailableTimes", 0, err));
+  ASSERT_NE(times, nullptr);
+  ASSERT_EQ(times->count, 1);
+  EXPECT_EQ(static_cast<QoTUtInterval*>(times->entries[0])->stop, 500.0);
+  QoUtListDelete(times, err);
+}
 
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);

@@ -296,9 +296,14 @@ double QoSnLunarExclusionValue(double time, QoTIvEvalArgs* a) {
 }
 
 namespace {
+// The sensor's access table, in its order; the targeted, external and spinning methods' rows
+// come with those methods.
 const QoTMethod kAccess[] = {
+    {"AvailableTimes", QoSnAvailableTimes, 0},
+    {"DynStateData", QoSnDynStateData, 0},
     {"SnFovAccessInit", QoSnFovAccessInit, 0},
     {"SnAEMAccessInit", QoSnAemAccessInit, 0},
+    {"FixedDynStateData", QoSnFixedDynStateData, 0},
 };
 }  // namespace
 

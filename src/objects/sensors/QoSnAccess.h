@@ -46,6 +46,9 @@ double QoSnGsdValue(double time, QoTIvEvalArgs* args);
 // Sensor access-table handlers.
 QoWord QoSnFovAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnAemAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnAvailableTimes(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnFixedDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 const QoTMethod* QoSnAccessMethods(int32_t* count);
 
 // The angular step of the attitude sampling: the request's own when set, else from the
