@@ -10,6 +10,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -182,14 +183,6 @@ TEST_F(SnPointingTest, FixedDefaultsSetAndCompare) {
   QoSnPtFixedFree(d, e);
 }
 
-std::string Text(FILE* f) {
-  std::rewind(f);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
-  return s;
-}
-
 TEST_F(SnPointingTest, PointingBlockRoundTripWithMounting) {
   QoErr e = 0;
   // mounted 30 degrees about x
@@ -206,7 +199,7 @@ TEST_F(SnPointingTest, PointingBlockRoundTripWithMounting) {
   QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
   FILE* f = std::tmpfile();
   QoSnSavePointing(f, &ctx, e);
-  const std::string text = Text(f);
+  const std::string text = SensorStreamText(f);
   EXPECT_NE(text.find("\nBEGIN Pointing\n\n    BEGIN Fixed\n\n    PointingMethod          Euler\n"
                       "    Sequence                321\n    Qx                      "), std::string::npos) << text;
   EXPECT_NE(text.find("\n    END Fixed\n\nEND Pointing\n"), std::string::npos);

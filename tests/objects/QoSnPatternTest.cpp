@@ -11,6 +11,7 @@
 #include "core/QoUtList.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -325,14 +326,6 @@ TEST_F(SnPatternTest, SetPatternTypeReplacesDataOrInstanceOnlyOnChange) {
   QoSnPatternTypeFree(other.type, e);
 }
 
-std::string Text(FILE* f) {
-  std::rewind(f);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
-  return s;
-}
-
 TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   QoErr e = 0;
   auto* k = static_cast<QoTSnConic*>(Use("Conical"));
@@ -341,7 +334,7 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   FILE* f = std::tmpfile();
   QoSnSavePattern(f, &ctx, e);
   EXPECT_EQ(e, 0);
-  const std::string saved = Text(f);
+  const std::string saved = SensorStreamText(f);
   EXPECT_NE(saved.find("\nBEGIN Pattern\n\n    BEGIN Conical\n\n        InnerConeAngle         5.000000000000e+00\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\n    END Conical\n\nEND Pattern\n"), std::string::npos);
   QoSnPatternFree(sensor.pattern, e);

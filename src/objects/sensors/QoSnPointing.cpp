@@ -1,7 +1,5 @@
 #include "objects/sensors/QoSnPointing.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "objects/sensors/QoSnRegistry.h"
 
 namespace {
 
@@ -22,19 +21,8 @@ QoTList*& Registry() {
   return list;
 }
 
-int CmpName(const void* a, const void* b) {
-  return strcasecmp(static_cast<const QoTSnPointingMethod*>(a)->name,
-                    static_cast<const QoTSnPointingMethod*>(b)->name);
-}
-
 QoTSnPointingMethod* Lookup(const char* name) {
-  QoTList* reg = Registry();
-  if (!reg || !name) return nullptr;
-  for (int32_t i = 0; i < reg->count; ++i) {
-    auto* m = static_cast<QoTSnPointingMethod*>(reg->entries[i]);
-    if (strcasecmp(m->name, name) == 0) return m;
-  }
-  return nullptr;
+  return QoSnLookupEntry<QoTSnPointingMethod>(Registry(), name);
 }
 
 void FreeData(const QoTSnPointingMethod* m, void* data) {
@@ -57,20 +45,8 @@ void QoSnAddPointingMethod(const char* name, int32_t flag, QoTSnUpdateFn update,
     err = QO_SN_ERR_NULL;
     return;
   }
-  if (!Registry()) {
-    Registry() = QoUtListCreate(QoSnPointingMethodFree, CmpName, QO_LIST_APPEND, err);
-    if (err) return;
-  }
-  QoTSnPointingMethod* m = Lookup(name);
-  const bool fresh = m == nullptr;
-  if (fresh) {
-    m = QoMMemNew<QoTSnPointingMethod>(err);
-    if (!m) return;
-    m->name = QoDbNewText(name, err);
-  } else {
-    QoErr e;
-    QoMMemFree(m->displayName, e);
-  }
+  QoTSnPointingMethod* m = QoSnRegisterEntry<QoTSnPointingMethod>(Registry(), name, QoSnPointingMethodFree, err);
+  if (!m) return;
   m->flag = flag;
   m->update = update;
   m->activate = activate;
@@ -81,7 +57,6 @@ void QoSnAddPointingMethod(const char* name, int32_t flag, QoTSnUpdateFn update,
   m->copyData = copyData;
   m->compare = compare;
   m->displayName = QoDbNewText(displayName ? displayName : name, err);
-  if (fresh) QoUtListAddEntry(m, Registry(), err);
 }
 
 QoTSnPointingMethod* QoSnFindPointingMethod(const char* name, QoErr& err) {
@@ -108,21 +83,11 @@ QoTSnPointingMethod* QoSnPointingMethodCopy(const QoTSnPointingMethod* m, QoErr&
     QoUtErrorPost(err, "QoSnPtMethod", __LINE__, 0, e);
     return nullptr;
   }
-  auto* c = QoMMemNew<QoTSnPointingMethod>(err);
-  if (!c) return nullptr;
-  *c = *m;
-  c->name = QoDbNewText(m->name, err);
-  c->displayName = QoDbNewText(m->displayName ? m->displayName : "", err);
-  return c;
+  return QoSnCopyEntry(m, err);
 }
 
 void QoSnPointingMethodFree(void* entry, QoErr& err) {
-  err = 0;
-  auto* m = static_cast<QoTSnPointingMethod*>(entry);
-  if (!m) return;
-  QoMMemFree(m->name, err);
-  QoMMemFree(m->displayName, err);
-  QoMMemFree(m, err);
+  QoSnFreeEntry(static_cast<QoTSnPointingMethod*>(entry), err);
 }
 
 void QoSnPointingFree(QoTSnPointing* b, QoErr& err) {

@@ -1,7 +1,5 @@
 #include "objects/sensors/QoSnTypes.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
+#include "objects/sensors/QoSnRegistry.h"
 
 namespace {
 
@@ -19,25 +18,12 @@ QoTList*& Registry() {
   return list;
 }
 
-int CmpName(const void* a, const void* b) {
-  return strcasecmp(static_cast<const QoTSnPatternType*>(a)->name,
-                    static_cast<const QoTSnPatternType*>(b)->name);
-}
-
 void Post(QoErr code, const char* source, int line) {
   QoErr e;
   QoUtErrorPost(code, source, line, 0, e);
 }
 
-QoTSnPatternType* Lookup(const char* name) {
-  QoTList* reg = Registry();
-  if (!reg || !name) return nullptr;
-  for (int32_t i = 0; i < reg->count; ++i) {
-    auto* t = static_cast<QoTSnPatternType*>(reg->entries[i]);
-    if (strcasecmp(t->name, name) == 0) return t;
-  }
-  return nullptr;
-}
+QoTSnPatternType* Lookup(const char* name) { return QoSnLookupEntry<QoTSnPatternType>(Registry(), name); }
 
 void FreeData(const QoTSnPatternType* type, void* data) {
   if (!data) return;
@@ -63,20 +49,8 @@ void QoSnAddPatternType(const char* name, int32_t flag, QoTSnOutlineFn outline, 
     err = QO_SN_ERR_NULL;
     return;
   }
-  if (!Registry()) {
-    Registry() = QoUtListCreate(QoSnPatternTypeFree, CmpName, QO_LIST_APPEND, err);
-    if (err) return;
-  }
-  QoTSnPatternType* t = Lookup(name);
-  const bool fresh = t == nullptr;
-  if (fresh) {
-    t = QoMMemNew<QoTSnPatternType>(err);
-    if (!t) return;
-    t->name = QoDbNewText(name, err);
-  } else {
-    QoErr e;
-    QoMMemFree(t->displayName, e);
-  }
+  QoTSnPatternType* t = QoSnRegisterEntry<QoTSnPatternType>(Registry(), name, QoSnPatternTypeFree, err);
+  if (!t) return;
   t->flag = flag;
   t->outline = outline;
   t->fov = fov;
@@ -89,7 +63,6 @@ void QoSnAddPatternType(const char* name, int32_t flag, QoTSnOutlineFn outline, 
   t->copyData = copyData;
   t->compare = compare;
   t->displayName = QoDbNewText(displayName ? displayName : name, err);
-  if (fresh) QoUtListAddEntry(t, Registry(), err);
 }
 
 QoTSnPatternType* QoSnFindPatternType(const char* name, QoErr& err) {
@@ -119,7 +92,7 @@ QoTSnPatternType* QoSnFirstPatternType(QoErr& err) {
 QoTList* QoSnPatternTypeList(QoErr& err) {
   err = 0;
   if (!Registry() || Registry()->count == 0) return nullptr;
-  QoTList* l = QoUtListCreate(QoSnPatternTypeFree, CmpName, QO_LIST_APPEND, err);
+  QoTList* l = QoUtListCreate(QoSnPatternTypeFree, QoSnCmpEntryName<QoTSnPatternType>, QO_LIST_APPEND, err);
   if (!l) return nullptr;
   for (int32_t i = 0; i < Registry()->count; ++i)
     QoUtListAddEntry(QoSnPatternTypeCopy(static_cast<QoTSnPatternType*>(Registry()->entries[i]), err), l, err);
@@ -133,21 +106,11 @@ QoTSnPatternType* QoSnPatternTypeCopy(const QoTSnPatternType* type, QoErr& err) 
     Post(err, kSource, __LINE__);
     return nullptr;
   }
-  auto* c = QoMMemNew<QoTSnPatternType>(err);
-  if (!c) return nullptr;
-  *c = *type;
-  c->name = QoDbNewText(type->name, err);
-  c->displayName = QoDbNewText(type->displayName ? type->displayName : "", err);
-  return c;
+  return QoSnCopyEntry(type, err);
 }
 
 void QoSnPatternTypeFree(void* type, QoErr& err) {
-  err = 0;
-  auto* t = static_cast<QoTSnPatternType*>(type);
-  if (!t) return;
-  QoMMemFree(t->name, err);
-  QoMMemFree(t->displayName, err);
-  QoMMemFree(t, err);
+  QoSnFreeEntry(static_cast<QoTSnPatternType*>(type), err);
 }
 
 void QoSnPatternTypesFree(QoErr& err) {
