@@ -9,6 +9,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxRegAccess.h"
 #include "app/QoPyxRegRemote.h"
+#include "app/QoPyxRegSensors.h"
 #include "app/QoPyxRegVehicles.h"
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
@@ -83,6 +84,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Access", QoIvAccessMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
+  for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
   return rows;
 }();
 const std::vector<QoTPyxTableRow> kExtensions = {
@@ -112,6 +114,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
+    {"Application", nullptr, 0, QoPyxSensorAppMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -27,6 +27,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "objects/sensors/QoSensor.h"
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
@@ -479,6 +480,7 @@ void QoPyxShutdown(QoErr& err) {
       {"access constraints", QoPyxFreeConstraints},
       {"access-capable classes", QoPyxFreeAccess},
       {"planet and star observers", QoPyxFreePlanetConstraints},
+      {"sensor pattern types and pointing methods", QoSnFreeFamily},
       {"central bodies", FreeCentralBodies},
       {"dimensions and units", QoUtUnitsFreeAll},
   };

@@ -7,6 +7,7 @@
 #include "app/QoPyxInit.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegister.h"
+#include "app/QoPyxRegSensors.h"
 #include "objects/access/QoIvAccFile.h"
 #include "objects/access/QoIvAllAccess.h"
 #include "objects/access/QoIvCatalogue.h"
@@ -79,6 +80,7 @@ std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   if (e) err = e;
   // The classes' own types come after the common ones.
   if (QoErr ve = 0; QoVeRegisterConstraints(ve), ve && !err) err = ve;
+  if (QoErr se = 0; QoPyxRegisterSensorConstraints(se), se && !err) err = se;
   return CatalogueNote(common);
 }
 

@@ -1,0 +1,154 @@
+// The sensor's data record and the records of its pattern types and pointing methods.
+#pragma once
+#include <cstdio>
+
+#include "astro/bodies/QoAsQuat.h"
+#include "astro/geometry/QoAsProjPat.h"
+#include "core/QoTypes.h"
+
+struct QoTList;
+struct QoTAsCentBody;
+struct QoTSensor;
+
+// Sensor error codes.
+enum : QoErr {
+  QO_SN_ERR_NULL = 7000,
+  QO_SN_ERR_FILE = 7002,
+  QO_SN_ERR_NOT_LOADED = 7003,
+  QO_SN_ERR_NO_TYPES = 7005,
+  QO_SN_ERR_UNKNOWN_TYPE = 7006,
+  QO_SN_ERR_NO_METHODS = 7007,
+  QO_SN_ERR_UNKNOWN_METHOD = 7008,
+  QO_SN_ERR_NO_ATTITUDE = 7009,
+  QO_SN_ERR_NOT_TARGETED = 7010,
+};
+
+// What the file readers and writers of a sensor's blocks receive: the sensor first.
+struct QoTSnFileCtx {
+  QoTSensor* sensor;
+  const char* path;  // the sensor's object path
+  const char* dir;   // folder of the file being read or written
+};
+
+// ---- Pattern types
+using QoTSnOutlineFn = void (*)(void* data, QoTList* outlines, QoErr& err);
+using QoTSnFovFn = double (*)(const void* data, const double* v, QoErr& err);
+using QoTSnHalfAngleFn = double (*)(const void* data, QoErr& err);
+using QoTSnInterpFn = void (*)(QoTList* outlines, int32_t index, int32_t i, int32_t j, double f,
+                               double* out, QoErr& err);
+using QoTSnBlockIoFn = void (*)(FILE* stream, void* ctx, QoErr& err);
+using QoTSnFreeFn = void (*)(void* data, QoErr& err);
+using QoTSnNewFn = void (*)(const char* path, QoTSensor* sensor, void** data, QoErr& err);
+using QoTSnCopyFn = void* (*)(const void* data, QoErr& err);
+using QoTSnCompareFn = int32_t (*)(const void* a, const void* b, QoErr& err);
+
+struct QoTSnPatternType {
+  char* name;
+  int32_t flag;  // 1 analytic shapes, 0 "Custom"
+  QoTSnOutlineFn outline;
+  QoTSnFovFn fov;
+  QoTSnHalfAngleFn halfAngle;
+  QoTSnInterpFn interp;
+  QoTSnBlockIoFn save;
+  QoTSnBlockIoFn load;
+  QoTSnFreeFn freeData;
+  QoTSnNewFn newData;
+  QoTSnCopyFn copyData;
+  QoTSnCompareFn compare;
+  char* displayName;
+};
+
+struct QoTSnPattern {
+  QoTSnPatternType* type;
+  void* data;
+};
+
+// ---- Pointing methods
+using QoTSnUpdateFn = int32_t (*)(QoTSensor* sensor, double time, void* data, QoErr& err);
+using QoTSnActivateFn = void (*)(QoTSensor* sensor, void* data, QoErr& err);
+
+struct QoTSnPointingMethod {
+  char* name;
+  int32_t flag;  // 1 the pointing varies with time
+  QoTSnUpdateFn update;
+  QoTSnActivateFn activate;
+  QoTSnBlockIoFn save;
+  QoTSnBlockIoFn load;
+  QoTSnFreeFn freeData;
+  QoTSnNewFn newData;
+  QoTSnCopyFn copyData;
+  QoTSnCompareFn compare;
+  char* displayName;
+};
+
+struct QoTSnPointing {
+  QoTSnPointingMethod* method;
+  void* data;
+};
+
+// The orientation fields every pointing method writes. From `type` to `angVel` they are also
+// the exchange block of SetOrientation and GetOrientation.
+struct QoTSnOrientExchange {
+  int32_t type;  // 0 az-el, 1 quaternion, 2 Euler, 3 yaw-pitch-roll
+  double azimuth, elevation;
+  QoTAsQuat quat;  // parent body axes to sensor axes, mounting included
+  double matrix[9];
+  int32_t sequence;
+  QoTAsQuat mounting;
+  double angVel[3];
+};
+
+struct QoTSnOrientation {
+  QoTSnPointing* pointing;
+  double boresight[3];
+  double xAxis[3];
+  double direction[3];
+  double upVector[3];
+  int32_t handedness;
+  QoTSnOrientExchange o;
+};
+
+struct QoTSnDisplay {
+  int32_t showStatic, showAnim, eboActive, numPatterns, parentStatic;
+  double persistence, minAlt, maxAlt, spaceLength, tgtExtLength;
+  int32_t showHalfAngle;
+  double halfAngle;
+  int32_t fovShown, projDisplay;
+  QoTList* radii;  // double*, owned
+  int32_t trackAtAlt;
+  char* trackPath;
+  QoWord trackData;
+};
+
+struct QoTSnOptics {
+  double focalLength, detectorPitch, iqConstant, gsdCoef;
+  double iqEq1[6];
+  double iqEq2[8];
+};
+
+struct QoTSnAttributes {
+  int32_t lineStyle, color;
+  double lineWidth;
+};
+
+struct QoTAzElMask;
+
+struct QoTSnMask {
+  int32_t use;           // 2 once a mask file was read
+  int32_t boresightAxis;  // 0 X, 1 Y, 2 Z
+  double azOffset;
+  char* fileName;
+  QoTAzElMask* data;  // owned, freed by QoAsDtedFreeMask
+};
+
+struct QoTSensor {
+  QoTAsCentBody* cb;
+  QoTList* outlines;  // QoTSnOutline
+  QoTSnOrientation orient;
+  QoTSnDisplay display;
+  QoTSnOptics optics;
+  QoTSnAttributes attr;
+  void* gfx;
+  QoTSnPattern* pattern;
+  QoTSnMask* mask;
+};

@@ -1,0 +1,56 @@
+// The sensor in access: its field-of-view test, the set-up records of its constraints, their
+// evaluators and the angular step of its attitude sampling.
+#pragma once
+#include "core/QoUtObject.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/sensors/QoSn.h"
+
+struct QoTSnFovData {
+  int32_t handedness;
+  const QoTSnPattern* pattern;  // borrowed
+};
+
+struct QoTSnGsdData {
+  double cbfToLocal[9];  // of the other object
+  double focal, iqConstant, iqGsdCoef;
+};
+
+struct QoTAzElMask;
+struct QoTSnAemData {
+  int32_t boresightAxis;  // 0 X, 1 Y, 2 Z
+  const QoTAzElMask* mask;  // borrowed, null without a mask
+  QoTSensor* sensor;
+  int32_t handedness;
+};
+
+// Elevation of a mask at an azimuth (both rad), wrapping between the last and the first
+// point; range selects a full mask's range tables when it lies within them.
+double QoSnMaskElevation(const QoTAzElMask* mask, double azimuth, double range);
+
+// Fixed frame to sensor axes from a state cache's attitude.
+void QoSnBodyRotation(const QoTIvStateCache* cache, double* b, double time);
+// The pattern's margin (positive inside) of the fixed-frame direction e of length len.
+double QoSnFovOfDirection(const QoTSnFovData* fov, const double* b, const double* e, double len);
+
+void* QoSnFovPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void* QoSnGsdPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void* QoSnAzElMaskPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void QoSnPreparedFree(void* prepared, QoErr& err);
+double QoSnAzElMaskValue(double time, QoTIvEvalArgs* args);
+// The Sun's and the Moon's angle from the boresight minus the limit.
+double QoSnSunExclusionValue(double time, QoTIvEvalArgs* args);
+double QoSnLunarExclusionValue(double time, QoTIvEvalArgs* args);
+double QoSnFovValue(double time, QoTIvEvalArgs* args);
+double QoSnGsdValue(double time, QoTIvEvalArgs* args);
+
+// Sensor access-table handlers.
+QoWord QoSnFovAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnAemAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnAvailableTimes(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnFixedDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+const QoTMethod* QoSnAccessMethods(int32_t* count);
+
+// The angular step of the attitude sampling: the request's own when set, else from the
+// pattern's half angle and type.
+double QoSnAngularStep(const QoTSensor* sensor, double requested);

@@ -1,0 +1,41 @@
+// The analytic pattern types: the simple cone, the complex conic and the rectangle.
+#pragma once
+#include "objects/sensors/QoSn.h"
+
+struct QoTSnSimpleCone {
+  double cone;
+};
+
+struct QoTSnConic {
+  double inner, outer, minClock, maxClock;
+  double cosInner, cosOuter;  // derived
+};
+
+struct QoTSnRect {
+  double upDown, sideToSide;  // full widths
+  double halfAngle;           // derived: cone angle of the corner
+};
+
+double QoSnSimpleConeFov(const void* data, const double* v, QoErr& err);
+double QoSnConicFov(const void* data, const double* v, QoErr& err);
+double QoSnRectFov(const void* data, const double* v, QoErr& err);
+void QoSnSimpleConeOutline(void* data, QoTList* outlines, QoErr& err);
+void QoSnConicOutline(void* data, QoTList* outlines, QoErr& err);
+void QoSnRectOutline(void* data, QoTList* outlines, QoErr& err);
+void QoSnSimpleConeInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, double f,
+                          double* out, QoErr& err);
+void QoSnConicInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, double f, double* out,
+                     QoErr& err);
+void QoSnRectInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, double f, double* out,
+                    QoErr& err);
+
+void QoSnRectHalfAngle(QoTSnRect* data, QoErr& err);
+void QoSnRectCorner(double s, double u, QoTSnOutlinePt* out);
+void QoSnOutlinePointFromDir(double x, double y, double z, QoTSnOutlinePt* out);
+// Recomputes the two cosines of a conic.
+void QoSnConicDerive(QoTSnConic* data);
+
+// Registers the types of this build (start-up; their registry places are kept by name).
+void QoSnRegisterConical(QoErr& err);
+void QoSnRegisterRectangular(QoErr& err);
+void QoSnRegisterSimpleCone(QoErr& err);
