@@ -150,7 +150,6 @@ class ReportReference : public AccessTree {
       c->stop = w.stop;
       QoUtListAddEntry(c, l, e_);
     }
-    Lists().push_back(l);
     return l;
   }
   Ref ref;
@@ -186,9 +185,11 @@ TEST_F(ReportReference, AccessDataTimesAndReasons) {
 
 TEST_F(ReportReference, AERAgainstSkyfieldUnderTheSameLightTime) {
   double step = 60;
-  const Rows r = Fetch(access, "InviewAER", Windows(), &step,
+  QoTList* windows = Windows();
+  const Rows r = Fetch(access, "InviewAER", windows, &step,
                        {"Time", "Azimuth", "Elevation", "Range", "RangeRate", "Path Delay"},
                        {false, false, false, false, false, false});
+  QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> want;
   for (const Ref::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
@@ -231,8 +232,10 @@ TEST_F(ReportReference, EventTimesAgainstRefinedCulminations) {
 
 TEST_F(ReportReference, ConstraintDataRawValues) {
   double step = 60;
-  const Rows r = Fetch(access, "InviewConstraints", Windows(), &step,
+  QoTList* windows = Windows();
+  const Rows r = Fetch(access, "InviewConstraints", windows, &step,
                        {"Time", "FromRange", "FromElevationAngle"}, {false, false, false});
+  QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> want;
   for (const Ref::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());

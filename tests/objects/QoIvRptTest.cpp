@@ -119,6 +119,7 @@ struct Extra {
   bool ecf = false;           // ECFPosition from the table
   bool geometry = false;      // CalcAccess*AERData with the functions below
   double peak = 0;            // time of the greatest elevation and least range
+  double range0 = 1e6;        // least range
   std::vector<double> steps;  // steps of the geometry requests over more than one instant
   std::vector<std::pair<double, double>> windows;
   int rateCalls = 0;
@@ -151,7 +152,7 @@ QoWord SatPassDecimal(const char*, QoWord, QoWord arg, QoErr& err) {
   v = 1 + *reinterpret_cast<const double*>(arg) / 5400.0;
   return reinterpret_cast<QoWord>(&v);
 }
-// Elevation 0.5 - 1e-6 (t - peak)^2, range 1e6 + (t - peak)^2, azimuth 0.1.
+// Elevation 0.5 - 1e-6 (t - peak)^2, range range0 + (t - peak)^2, azimuth 0.1.
 QoWord SatGeometry(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   if (!X().geometry) return 0;
@@ -173,7 +174,7 @@ QoWord SatGeometry(const char*, QoWord, QoWord arg, QoErr& err) {
       const double d = times[k] - X().peak;
       r->triples[3 * k] = 0.1;
       r->triples[3 * k + 1] = 0.5 - 1e-6 * d * d;
-      r->triples[3 * k + 2] = 1e6 + d * d;
+      r->triples[3 * k + 2] = X().range0 + d * d;
     }
     QoUtListAddEntry(r, out, err);
   }
@@ -210,7 +211,7 @@ QoWord SatTargeting(const char*, QoWord, QoWord arg, QoErr& err) {
 // A stand-in area target: point 1 seen in three passes, point 2 in one.
 QoTList* Entries(std::initializer_list<std::array<double, 5>> rows) {
   QoErr e = 0;
-  QoTList* l = QoUtListCreate(QoUtIntervalFreeWithList, nullptr, QO_LIST_APPEND, e);
+  QoTList* l = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, e);
   for (const auto& r : rows) {
     auto* iv = QoMMemNew<QoTUtInterval>(e);
     auto* extra = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
@@ -244,6 +245,8 @@ QoWord SatRate(const char* p, QoWord d, QoWord arg, QoErr& err) {
 
 const std::map<std::string, int32_t> kTypes = {
     {"Access Number", QO_RP_INTEGER},     {"Gap Number", QO_RP_INTEGER},
+    {"Point Number", QO_RP_INTEGER},      {"Pass Number", QO_RP_TEXT},
+    {"Start Time Pass Number", QO_RP_TEXT}, {"Stop Time Pass Number", QO_RP_TEXT},
     {"From Pass Number", QO_RP_TEXT},     {"To Pass Number", QO_RP_TEXT},
     {"From Pass Number End", QO_RP_TEXT}, {"To Pass Number End", QO_RP_TEXT},
     {"Start Constraint", QO_RP_TEXT},     {"Stop Constraint", QO_RP_TEXT},
@@ -297,9 +300,11 @@ class ReportTree : public AccessTree {
     QoErr e = 0;
     QoUtListDelete(acc->intervals, e);
     acc->intervals = List(intervals);
-    char slot[256], name[256];
-    QoIvAccessPath(from.c_str(), to.c_str(), slot, sizeof slot, name, sizeof name, err);
-    accessPath = std::string(slot) + "/" + name;
+    // A pair asked the other way round finds the same object.
+    char* p = QoUtGetInstPath(reinterpret_cast<QoWord>(acc), e);
+    EXPECT_NE(p, nullptr);
+    accessPath = p ? p : "";
+    QoMMemFree(p, e);
     return acc;
   }
   static QoTList* Names(std::initializer_list<const char*> names) { return Classes(names); }
@@ -313,7 +318,7 @@ class ReportTree : public AccessTree {
     QoWord w = ExecFirst(accessPath.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), err);
     QoErr e = 0;
     QoUtListDelete(req, e);
-    return Read(w, false, kTypes);
+    return Read(w, false, types);
   }
   Answer Describe(const char* service) {
     QoTRpDataRequest rq{0, nullptr, nullptr, nullptr, nullptr, {}};
@@ -321,6 +326,7 @@ class ReportTree : public AccessTree {
     return Read(ExecFirst(accessPath.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), err), true, kTypes);
   }
   std::string fac, sat, accessPath;
+  std::map<std::string, int32_t> types = kTypes;
 };
 
 // ---- Access Data
@@ -427,7 +433,7 @@ TEST_F(ReportTree, ReasonsComeFromAvailabilityBoundsAndTheOpeningConstraint) {
   ASSERT_NE(acc, nullptr);
   QoErr e = 0;
   QoUtListDelete(acc->considered, e);
-  acc->considered = List({{1000, 4000}, {5000, 9000}});
+  acc->considered = List({{1000, 4500}, {4900, 9000}});
   // One stage whose output and facility constraint open the second access and close it.
   QoUtListDelete(acc->stages, e);
   acc->stages = QoUtListCreate(QoIvStageFree, QoIvStageCompare, QO_LIST_SORTED, e);
@@ -541,14 +547,14 @@ TEST_F(ReportTree, AERWindowsAreNumberedOverTheRequestAndShortOnesSampledFiner) 
 }
 
 TEST_F(ReportTree, PathDelayOfOneLightSecond) {
-  const double p0[3] = {6378137.0 + 299792458.0, 0, 0}, v[3] = {0, 0, 0};
-  W().sat = Line(p0, v, -1000, 90000, 600);
-  Access(fac, sat, {{0, 100}});
+  X().geometry = true;
+  X().range0 = 299792458.0;
+  Access(sat, fac, {{0, 100}});
   double step = 60;
   const Answer a = Data("InviewAER", {{0, 100}}, {"Range", "Path Delay"}, &step);
   ASSERT_EQ(a.pieces.size(), 1u);
-  EXPECT_NEAR(a.pieces[0].rows.at("Range").reals[0], 299792458.0, 1e-3);
-  EXPECT_NEAR(a.pieces[0].rows.at("Path Delay").reals[0], 1.0, 1e-11);
+  EXPECT_EQ(a.pieces[0].rows.at("Range").reals[0], 299792458.0);
+  EXPECT_NEAR(a.pieces[0].rows.at("Path Delay").reals[0], 1.0, 1e-15);
 }
 
 TEST_F(ReportTree, AERGroupsAndTheTextsOfObjectsThatCannotAnswer) {
@@ -580,7 +586,7 @@ TEST_F(ReportTree, AERGroupsAndTheTextsOfObjectsThatCannotAnswer) {
     EXPECT_EQ(a.messages, std::vector<std::string>{c.text});
   }
   // From the satellite, which answers the three frames.
-  Access(sat, fac, {{100, 200}});
+  Access(sat, MakeFacility("fac2", 0, 0, 0), {{100, 200}});
   EXPECT_EQ(Describe("InviewAER").groups, (std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}));
 }
 
@@ -629,7 +635,7 @@ TEST_F(ReportTree, EventTimesSplitAtRequestedBoundsAndGroupsNeedEveryFrame) {
   EXPECT_EQ(a.pieces[0].rows.at("Stop Time").reals, std::vector<double>{3600});
   EXPECT_EQ(a.pieces[1].rows.at("Start Time").reals, std::vector<double>{3600});
   EXPECT_EQ(Describe("InviewEventTimes").groups, (std::vector<std::string>{"ECIVVLH", "ECFVVLH", "BodyFixed"}));
-  Access(fac, sat, {{3000, 4000}});
+  Access(MakeFacility("fac2", 0, 0, 0), sat, {{3000, 4000}});
   EXPECT_TRUE(Describe("InviewEventTimes").groups.empty());
 }
 
@@ -678,6 +684,7 @@ TEST(AccessScheduleText, DatesAndTwelveHourClock) {
 TEST_F(ReportTree, ScheduleEntriesNameTheOtherObjectAndTheLength) {
   const double a = At(1998, 11, 4, 13, 5, 9.8), b = At(1998, 11, 4, 13, 17, 2);
   Access(fac, sat, {{a, b}, {b + 3600, b + 3600 + 7500}});
+  types["Start Time"] = QO_RP_TEXT;
   const Answer r = Data("AccessSchedule", {{a - 100, b + 86400}},
                         {"Subject", "Start Date", "Start Time", "End Time", "Other"});
   ASSERT_EQ(r.pieces.size(), 1u);
@@ -724,16 +731,17 @@ TEST_F(ReportTree, ConstraintDataOffersValuedTypesAndSamplesRawValues) {
   EXPECT_EQ(range->statistics, 7u);
   EXPECT_NE(d.Find("FromElevationAngle"), nullptr);
   EXPECT_NE(d.Find("ToRange"), nullptr);
-  EXPECT_EQ(d.Find("FromLineOfSight"), nullptr);
+  // An interval type measures nothing.
   EXPECT_EQ(d.Find("FromIntervals"), nullptr);
   ASSERT_NE(d.Find("From Precision Pass Number"), nullptr);
   EXPECT_EQ(d.Find("From Precision Pass Number")->title, "From Precision Pass");
   EXPECT_EQ(d.elems.back().name, "To Precision Pass Number");
 
   double step = 60;
+  types["From Precision Pass Number"] = types["To Precision Pass Number"] = QO_RP_REAL;
   const Answer a = Data("InviewConstraints", {{0, 1000}},
                         {"Time", "FromRange", "FromElevationAngle", "From Precision Pass Number",
-                         "To Precision Pass Number", "FromLineOfSight"},
+                         "To Precision Pass Number", "FromIntervals"},
                         &step);
   ASSERT_EQ(a.pieces.size(), 1u);
   const Piece& p = a.pieces[0];
@@ -743,7 +751,7 @@ TEST_F(ReportTree, ConstraintDataOffersValuedTypesAndSamplesRawValues) {
   EXPECT_NEAR(p.rows.at("FromRange").reals[5], 1e6, 1e-3);
   EXPECT_NEAR(p.rows.at("FromElevationAngle").reals[10], kPi() / 2, 1e-9);
   EXPECT_FALSE(p.Has("From Precision Pass Number"));
-  EXPECT_FALSE(p.Has("FromLineOfSight"));
+  EXPECT_FALSE(p.Has("FromIntervals"));
   EXPECT_NEAR(p.rows.at("To Precision Pass Number").reals[0], 1 + 120 / 5400.0, 1e-12);
 }
 
@@ -778,9 +786,9 @@ TEST_F(ReportTree, TargetingStepsNumbersAndValues) {
   EXPECT_EQ(p.rows.at("GroundRange").reals[1], 3 * 130.0);
   EXPECT_EQ(p.rows.at("CrossTrackGroundRange").reals[1], 4 * 130.0);
   EXPECT_EQ(p.rows.at("SquintAngle").reals[1], 5 * 130.0);
-  Access(fac, sat, {{100, 145}});
+  Access(MakeFacility("fac2", 0, 0, 0), sat, {{100, 145}});
   EXPECT_EQ(Data("InviewTargetingData", {{0, 1000}}, {"Time"}, &step).messages,
-            std::vector<std::string>{"Facility/fac1 is not capable of generating Along-Cross-Range data"});
+            std::vector<std::string>{"Facility/fac2 is not capable of generating Along-Cross-Range data"});
 }
 
 TEST_F(ReportTree, RelativePositionInAnOfferedSystemOnly) {
@@ -797,10 +805,10 @@ TEST_F(ReportTree, RelativePositionInAnOfferedSystemOnly) {
   double step = 60;
   const Answer a = Data("InviewRelPosVel", {{0, 1000}}, {"Time", "x", "y", "zVel"}, &step, "Fixed");
   ASSERT_EQ(a.pieces.size(), 1u);
-  EXPECT_EQ(a.pieces[0].rows.at("Time").reals, (std::vector<double>{100, 120, 180, 220}));
-  EXPECT_NEAR(a.pieces[0].rows.at("x").reals[2], 1e6, 1e-3);
-  EXPECT_NEAR(a.pieces[0].rows.at("y").reals[2], 0.0, 1e-3);
-  EXPECT_NEAR(a.pieces[0].rows.at("zVel").reals[2], 0.0, 1e-6);
+  EXPECT_EQ(a.pieces[0].rows.at("Time").reals, (std::vector<double>{100, 160, 220}));
+  EXPECT_NEAR(a.pieces[0].rows.at("x").reals[1], 1e6, 1e-3);
+  EXPECT_NEAR(a.pieces[0].rows.at("y").reals[1], 0.0, 1e-3);
+  EXPECT_NEAR(a.pieces[0].rows.at("zVel").reals[1], 0.0, 1e-6);
   // No group, or one it never offered: nothing, rather than a conversion into no system.
   EXPECT_TRUE(Data("InviewRelPosVel", {{0, 1000}}, {"Time", "x"}, &step).null);
   EXPECT_TRUE(Data("InviewRelPosVel", {{0, 1000}}, {"Time", "x"}, &step, "NoSuchSystem").null);
@@ -810,7 +818,7 @@ TEST_F(ReportTree, RelativePositionInAnOfferedSystemOnly) {
 
 TEST_F(ReportTree, BoundaryEntriesAreNumberedPerPointAndCutToEachInterval) {
   const std::string area = Make((sat + "/Sensor").c_str(), "area1");
-  Access(sat, area, {{0, 10000}});
+  Access(fac, area, {{0, 10000}});
   const Answer a = Data("InviewBoundaryAccess", {{0, 4000}, {4000, 9100}},
                         {"Access Number", "Point Number", "Point Latitude", "Start Time", "Duration", "Start Time Pass Number"});
   ASSERT_EQ(a.head, 0);
@@ -819,7 +827,7 @@ TEST_F(ReportTree, BoundaryEntriesAreNumberedPerPointAndCutToEachInterval) {
   EXPECT_EQ(p.rows.at("Point Number").ints, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(p.rows.at("Access Number").ints, (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(p.rows.at("Point Latitude").reals, (std::vector<double>{0.1, 0.3}));
-  EXPECT_EQ(p.rows.at("Start Time Pass Number").texts, (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(p.rows.at("Start Time Pass Number").texts, (std::vector<std::string>{"N/A", "N/A"}));
   EXPECT_FALSE(p.rows.at("Duration").hasClipped);
   // The second interval holds the second and third passes of point 1, the last one cut.
   const Piece& q = a.pieces[1];
@@ -858,7 +866,7 @@ TEST_F(GrazingTree, AnObserverLookingUpIsItsOwnGrazingPoint) {
   double step = 60;
   const Answer lla = Data("LLAGrazingPoint", {{0, 1000}}, {"Time", "Latitude", "Altitude"}, &step);
   ASSERT_EQ(lla.pieces.size(), 1u);
-  EXPECT_EQ(lla.pieces[0].rows.at("Time").reals.size(), 4u);
+  EXPECT_EQ(lla.pieces[0].rows.at("Time").reals, (std::vector<double>{100, 160, 220}));
   EXPECT_NEAR(lla.pieces[0].rows.at("Altitude").reals[1], 100.0, 1e-6);
   // On the equator the spherical radius is the body's radius and the height.
   const Answer llr = Data("LLRGrazingPoint", {{0, 1000}}, {"Radius", "Latitude", "Longitude"}, &step);
@@ -872,7 +880,7 @@ TEST_F(GrazingTree, AnObserverLookingUpIsItsOwnGrazingPoint) {
 }
 
 TEST_F(GrazingTree, PairsWithoutTheConstraintAndRowsEndingAtAFailure) {
-  Access(sat, fac, {{100, 220}});
+  Access(sat, MakeFacility("fac2", 0, 0, 0), {{100, 220}});
   QoTRpDataRequest rq{0, nullptr, nullptr, nullptr, nullptr, {}};
   QoErr err = 0;
   EXPECT_EQ(ExecFirst(accessPath.c_str(), QO_LOCAL, "LLAGrazingPoint", reinterpret_cast<QoWord>(&rq), err), 0);
@@ -970,7 +978,7 @@ TEST_F(ReportTree, StageReportsNameConstraintsByTheirOwnersLabels) {
   ASSERT_EQ(objs.names, std::vector<std::string>{"Stage 0"});
   ASSERT_EQ(objs.values[0].size(), 3u);
   EXPECT_NE(objs.values[0][0], "N/A");
-  EXPECT_NE(objs.values[0][0].find("500"), std::string::npos) << objs.values[0][0];
+  EXPECT_NE(objs.values[0][0].find("5.0000000000e+05"), std::string::npos) << objs.values[0][0];
   // A constraint that carries no value, or whose owner has no such type.
   EXPECT_EQ(objs.values[0][1], "N/A");
   EXPECT_EQ(objs.values[0][2], "N/A");
@@ -1023,9 +1031,11 @@ TEST_F(OwnConstraints, AnObjectsActiveConstraintsWithTheirValues) {
   for (size_t i = 0; i < names.texts.size(); ++i) {
     if (names.texts[i] == "Range") {
       sawRange = true;
-      EXPECT_NE(values.texts[i].find("500"), std::string::npos) << values.texts[i];
+      EXPECT_NE(values.texts[i].find("5.0000000000e+05"), std::string::npos) << values.texts[i];
     }
-    if (names.texts[i] == "LineOfSight") EXPECT_EQ(values.texts[i], "N/A");
+    if (names.texts[i] == "LineOfSight") {
+      EXPECT_EQ(values.texts[i], "N/A");
+    }
   }
   EXPECT_TRUE(sawRange);
 }

@@ -209,7 +209,7 @@ QoWord QoIvInviewConstraints(const char* path, QoWord data, QoWord arg, QoErr& e
     for (int32_t k = 0; k < n; ++k) {
       if (k == 0 || k == n - 1) first.cache.lightTime = second.cache.lightTime = -1.0;
       QoErr re = 0;
-      QoIvRelativeState(t[k], fromTables, toTables, 1, &first.cache, &second.cache, re);
+      QoIvRelativeStateTol(t[k], fromTables, toTables, 1, &first.cache, &second.cache, kLightTimeTol, re);
       if (re) err = re;
       for (size_t j = 0; j < cols.size(); ++j) {
         if (!v[j]) continue;

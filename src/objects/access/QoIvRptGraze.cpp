@@ -44,7 +44,7 @@ bool Grazing(const std::string& from, const std::string& to) {
 // The grazing point at t (body-fixed), or false when the states or the body fail.
 bool Point(double t, const QoTIvDynStateData* ft, const QoTIvDynStateData* tt, QoTIvStateCache& c1,
            QoTIvStateCache& c2, double* out, QoErr& err) {
-  QoIvRelativeState(t, ft, tt, 1, &c1, &c2, err);
+  QoIvRelativeStateTol(t, ft, tt, 1, &c1, &c2, kLightTimeTol, err);
   QoTAsCentBody* cb = c1.centralBody;
   if (err || !cb) return false;
   double p1[3], p2[3];

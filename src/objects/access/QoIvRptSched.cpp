@@ -1,5 +1,6 @@
 // Access Schedule and Access Gaps: dated entries per access interval, and the stretches
 // between accesses.
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ QoTUtDate Calendar(double t) {
   QoTUtDate d{};
   QoErr e = 0;
   QoUtDateEpSecToCal(t, &d, e);
+  // The calendar conversion is good to some microseconds: a time within a millisecond of a
+  // whole second is that second, not the one before.
+  if (d.second - std::floor(d.second) > 1.0 - 1e-3) {
+    QoTUtDate n{};
+    QoUtDateEpSecToCal(t + 1e-3, &n, e);
+    return n;
+  }
   return d;
 }
 

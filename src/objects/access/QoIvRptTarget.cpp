@@ -179,7 +179,7 @@ QoWord QoIvInviewRelPosVel(const char* path, QoWord data, QoWord arg, QoErr& err
     std::vector<double> state(6 * static_cast<size_t>(n), 0.0);
     for (int32_t k = 0; k < n; ++k) {
       QoErr re = 0;
-      QoIvRelativeState(t[k], fromTables, toTables, 1, &c1, &c2, re);
+      QoIvRelativeStateTol(t[k], fromTables, toTables, 1, &c1, &c2, kLightTimeTol, re);
       if (re) err = re;
       const double in[6] = {c1.relPosition[0], c1.relPosition[1], c1.relPosition[2],
                             c1.relVelocity[0], c1.relVelocity[1], c1.relVelocity[2]};
