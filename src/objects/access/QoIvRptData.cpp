@@ -191,11 +191,7 @@ QoWord QoIvInviewData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTRpDataBuilder d(err);
   for (int32_t r = 0; r < rq->intervals->count; ++r) {
     const QoTUtInterval* R = Iv(rq->intervals, r);
-    QoTList* one = NewIntervals(e);
-    QoTList* w = NewIntervals(e);
-    QoUtListAddEntry(QoUtIntervalCopy(R, e), one, e);
-    QoUtIntervalListIntersect(one, times, w, e);
-    DeleteList(one);
+    QoTList* w = PiecesOf(R, times, e);
     const int32_t n = w ? w->count : 0;
     if (n == 0) {
       DeleteList(w);

@@ -75,11 +75,7 @@ QoWord QoIvAccessSchedule(const char* path, QoWord data, QoWord arg, QoErr& err)
   QoTRpDataBuilder d(err);
   for (int32_t r = 0; r < rq->intervals->count; ++r) {
     const auto* R = static_cast<const QoTUtInterval*>(rq->intervals->entries[r]);
-    QoTList* one = NewIntervals(e);
-    QoTList* pieces = NewIntervals(e);
-    QoUtListAddEntry(QoUtIntervalCopy(R, e), one, e);
-    QoUtIntervalListIntersect(one, times, pieces, e);
-    DeleteList(one);
+    QoTList* pieces = PiecesOf(R, times, e);
     const int32_t n = pieces ? pieces->count : 0;
     QoTList* rows = n ? d.Piece(R->start, R->stop) : nullptr;
     if (!rows) {

@@ -44,7 +44,6 @@ QoTList* IntervalPieces(const QoTList* list, QoTList* names, QoErr& err) {
   QoTList* rows = d.Piece(0, 0);
   if (!rows) return nullptr;
   const int32_t n = Count(list);
-  QoErr e = 0;
   for (int32_t j = 0; names && j < names->count; ++j) {
     auto* name = static_cast<const char*>(names->entries[j]);
     if (Is(name, "Access Number")) {
@@ -59,11 +58,7 @@ QoTList* IntervalPieces(const QoTList* list, QoTList* names, QoErr& err) {
              : Is(name, "Duration") ? iv->stop - iv->start : 0.0;
     }
   }
-  QoTList* pieces = d.answer->list;
-  d.answer->list = nullptr;
-  QoMMemFree(d.answer, e);
-  d.answer = nullptr;
-  return pieces;
+  return TakePieces(d.answer);
 }
 
 // "Satellite-sat1-Sensor-s1" of the constraint's owner.
@@ -212,13 +207,7 @@ QoWord QoIvObjectConstraints(const char*, QoWord data, QoWord arg, QoErr& err) {
     if (Count(st->constraints)) {
       QoTRpDataBuilder d(err);
       if (QoTList* rows = d.Piece(0, 0)) ConstraintRows(rows, rq->elements, StageRows(st), err);
-      if (d.answer) {
-        pieces = d.answer->list;
-        d.answer->list = nullptr;
-        QoErr e = 0;
-        QoMMemFree(d.answer, e);
-        d.answer = nullptr;
-      }
+      pieces = TakePieces(d.answer);
     }
     AddSet(a, Format("Stage %d", s), pieces, err);
   }

@@ -102,6 +102,26 @@ void DeleteList(QoTList* list) {
   if (list) QoUtListDelete(list, e);
 }
 
+QoTList* PiecesOf(const QoTUtInterval* requested, const QoTList* accessTimes, QoErr& err) {
+  QoTList* one = NewIntervals(err);
+  QoTList* out = NewIntervals(err);
+  QoErr e = 0;
+  QoUtListAddEntry(QoUtIntervalCopy(requested, e), one, e);
+  QoUtIntervalListIntersect(one, accessTimes, out, e);
+  DeleteList(one);
+  return out;
+}
+
+QoTList* TakePieces(QoTRpDataAnswer*& answer) {
+  if (!answer) return nullptr;
+  QoTList* pieces = answer->list;
+  answer->list = nullptr;
+  QoErr e = 0;
+  QoMMemFree(answer, e);
+  answer = nullptr;
+  return pieces;
+}
+
 double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err, QoTRpDataRow** out) {
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, count, err);
   if (out) *out = r;

@@ -8,6 +8,7 @@
 #include "core/QoUtList.h"
 #include "objects/access/QoIvOps.h"
 #include "reports/QoRpData.h"
+#include "time/QoUtInterval.h"
 
 namespace qoivrpt {
 
@@ -46,6 +47,10 @@ QoTList* AccessTimes(const char* accessPath, int32_t direction);
 // A new sorted interval list owning its entries.
 QoTList* NewIntervals(QoErr& err);
 void DeleteList(QoTList* list);
+// The access intervals clipped to one requested interval, in start order (a new list).
+QoTList* PiecesOf(const QoTUtInterval* requested, const QoTList* accessTimes, QoErr& err);
+// Takes the piece list out of a builder's answer and frees the rest of it.
+QoTList* TakePieces(QoTRpDataAnswer*& answer);
 
 // Rows appended to a row list; values zeroed.
 double* RealRow(QoTList* rows, const char* name, int32_t count, QoErr& err,
