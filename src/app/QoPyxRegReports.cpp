@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvRpt.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/places/QoFac.h"
 #include "reports/QoRpData.h"
@@ -300,12 +301,19 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     QoUtAddClassMethods(cls, m, n, e);
     if (e) err = e;
   }
+  // The access providers' handlers.
+  {
+    QoErr e = 0;
+    const QoTMethod* am = QoIvRptMethods(&n);
+    QoUtAddClassMethods("Access", am, n, e);
+    if (e) err = e;
+  }
   // The scenario's handlers; its providers are in the table above already, so registering
   // them again changes nothing.
   QoErr scErr = 0;
   const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
   if (scErr) err = scErr;
   return std::to_string(c.calls) + " providers registered; the service handlers of facilities, "
-         "targets and the scenario (" + scenarioNote + ") are in the build, those of the other "
+         "targets, accesses and the scenario (" + scenarioNote + ") are in the build, those of the other "
          "classes are not in this build yet";
 }

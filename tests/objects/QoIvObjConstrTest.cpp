@@ -180,10 +180,11 @@ TEST_F(ObjConstr, TablesHoldTheirMethodsInOrder) {
   for (auto fn : {QoIvObjConstrMethods, QoIvObjConstrEquipmentMethods, QoIvObjConstrRadarMethods}) {
     int32_t n = 0;
     const QoTMethod* m = fn(&n);
-    ASSERT_EQ(n, 19);
+    ASSERT_EQ(n, 20);
     EXPECT_STREQ(m[0].name, "NEW");
     EXPECT_STREQ(m[4].name, "1PtAccess");
     EXPECT_STREQ(m[18].name, "SetConstraints");
+    EXPECT_STREQ(m[19].name, "ConstraintData");
     for (int32_t i = 0; i < n; ++i) EXPECT_NE(m[i].handler, nullptr) << m[i].name;
   }
 }

@@ -101,13 +101,16 @@ bool ClassIn(const QoTList* classes, const char* cls) {
 
 void Available(const char* path, const char* other, bool top, QoTList* out, QoErr& err) {
   QoErr e = 0;
-  const char* cls = QoUtGetClassName(path, e);
+  // The class name comes in a buffer the next call reuses: keep a copy of each.
+  const char* c = QoUtGetClassName(path, e);
+  const std::string cls = c ? c : "";
   e = 0;
-  const char* otherCls = other ? QoUtGetClassName(other, e) : nullptr;
-  QoTList* types = QoIvConstraintTypesOf(cls);
+  const char* oc = other ? QoUtGetClassName(other, e) : nullptr;
+  const std::string otherCls = oc ? oc : "";
+  QoTList* types = QoIvConstraintTypesOf(cls.c_str());
   for (int32_t i = 0; types && i < types->count; ++i) {
     auto* t = static_cast<QoTIvConstraintType*>(types->entries[i]);
-    if (other && !ClassIn(t->classes, otherCls)) continue;
+    if (other && !ClassIn(t->classes, otherCls.c_str())) continue;
     if (!ListHas(out, t->name)) QoUtListAddEntry(t, out, err);
   }
   if (other) {

@@ -16,6 +16,7 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOnePoint.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/access/QoIvRpt.h"
 
 namespace {
 
@@ -254,7 +255,8 @@ QoWord OnePoint(const char* path, QoWord data, QoWord arg, QoErr& err) {
       {"DelConstraint", PlainBase("DelConstraint"), 0},                                       \
       {"DelConstraints", PlainBase("DelConstraints"), 0},                                     \
       {"GetAvailConstraints", AVAILFN, 0}, {"GetConstraint", PlainBase("GetConstraint"), 0},  \
-      {"SetConstraint", SetConstraint, 0}, {"SetConstraints", PlainBase("SetConstraints"), 0},
+      {"SetConstraint", SetConstraint, 0}, {"SetConstraints", PlainBase("SetConstraints"), 0}, \
+      {"ConstraintData", QoIvObjConstraintData, 0},
 
 template <size_t N>
 const QoTMethod* Table(const QoTMethod (&t)[N], int32_t* count) {

@@ -128,7 +128,7 @@ QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) 
     auto* pos = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(n), sizeof(double), err));
     bool ok = pos != nullptr;
     for (int32_t i = 0; ok && i < n; ++i) {
-      QoIvRelativeState(times[i], own, them, 1, &c1, &c2, err);
+      QoIvRelativeStateTol(times[i], own, them, 1, &c1, &c2, 1e-9, err);
       if (err) {
         ok = false;
         break;
