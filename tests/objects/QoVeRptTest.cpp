@@ -175,19 +175,13 @@ class VeRptTest : public VehicleTree {
   // An ephemeris from inertial (J2000) states, stored in the Fixed system as paths keep it.
   static void InstallInertial(QoTVehicle* v, const std::vector<double>& t,
                               const std::vector<std::array<double, 6>>& s) {
-    const int32_t n = static_cast<int32_t>(t.size());
+    std::vector<std::array<double, 6>> fixed(s.size());
     QoErr err = 0;
-    auto* tt = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
-    auto* fp = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
-    auto* fv = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
-    for (int32_t i = 0; i < n; ++i) {
-      tt[i] = t[i];
-      QoAsCbInertialToFixed1Pt(v->path.ephem.cb, s[i].data(), s[i].data() + 3, t[i], fp + 3 * i,
-                               fv + 3 * i, err);
-    }
+    for (size_t i = 0; i < s.size(); ++i)
+      QoAsCbInertialToFixed1Pt(v->path.ephem.cb, s[i].data(), s[i].data() + 3, t[i], fixed[i].data(),
+                               fixed[i].data() + 3, err);
     v->path.kind = QO_VE_PATH_ORBIT;
-    QoVePathInstallEphem(&v->path, n, tt, fp, fv, err);
-    ASSERT_EQ(err, 0u);
+    InstallFixed(v, t, fixed);
   }
   static void InstallFixed(QoTVehicle* v, const std::vector<double>& t,
                            const std::vector<std::array<double, 6>>& s) {

@@ -266,6 +266,17 @@ QoWord SampledOverSpan(const Frame& f, const QoTRpElemDef* defs, size_t n, FillF
   return Sampled(f, eph.times[0], eph.times[eph.count - 1], defs, n, fill, user, text, err);
 }
 
+QoWord Provide(const char* service, const char* path, QoWord data, QoWord arg, int32_t elemType,
+               const QoTRpElemDef* defs, size_t n, FillFn fill, void* user, TextFn text, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) return Describe(reinterpret_cast<QoTVehicle*>(data), elemType, defs, n, err);
+  Frame f;
+  if (!Open(service, path, data, arg, elemType, f)) return 0;
+  return SampledOverSpan(f, defs, n, fill, user, text, err);
+}
+
 }  // namespace qovr
 
 namespace {
@@ -284,16 +295,7 @@ bool Wanted(const Frame& f, const char* name) {
 template <size_t N>
 QoWord Provider(const char* service, const char* path, QoWord data, QoWord arg, int32_t type,
                 const ElemDef (&defs)[N], qovr::FillFn fill, void* user, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = qorp::Req(arg);
-  if (!rq) return 0;
-  auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  if (!rq->wantData) return qovr::Describe(veh, type, defs, N, err);
-  Frame f;
-  if (!qovr::Open(service, path, data, arg, type, f) || !rq->intervals) return 0;
-  const QoTVeEphem& eph = veh->path.ephem;
-  return qovr::Sampled(f, eph.times[0], eph.times[eph.count - 1], defs, N, fill, user, nullptr,
-                       err);
+  return qovr::Provide(service, path, data, arg, type, defs, N, fill, user, nullptr, err);
 }
 
 // ---- Cartesian

@@ -77,6 +77,10 @@ using TextFn = const char* (*)(double value);
 QoWord Sampled(const Frame& f, double lo, double hi, const QoTRpElemDef* defs, size_t n,
                FillFn fill, void* user, TextFn text, QoErr& err);
 
+// A provider of the frame over the ephemeris span: the describe answer with the groups of the
+// element type, else the data answer of Sampled.
+QoWord Provide(const char* service, const char* path, QoWord data, QoWord arg, int32_t elemType,
+               const QoTRpElemDef* defs, size_t n, FillFn fill, void* user, TextFn text, QoErr& err);
 // The path's state in the body's Fixed system; false when the path cannot give it.
 bool State(QoTVehicle* veh, double t, double pos[3], double vel[3]);
 // The state converted to the frame's element type and system; false on failure.

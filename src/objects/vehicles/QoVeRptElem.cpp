@@ -27,15 +27,7 @@ template <size_t N>
 QoWord Provider(const char* service, const char* path, QoWord data, QoWord arg, int32_t type,
                 const ElemDef (&defs)[N], qovr::FillFn fill, void* user, qovr::TextFn text,
                 QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = qorp::Req(arg);
-  if (!rq) return 0;
-  auto* veh = reinterpret_cast<QoTVehicle*>(data);
-  if (!rq->wantData) return qovr::Describe(veh, type, defs, N, err);
-  Frame f;
-  if (!qovr::Open(service, path, data, arg, type, f) || !rq->intervals) return 0;
-  const QoTVeEphem& eph = veh->path.ephem;
-  return qovr::Sampled(f, eph.times[0], eph.times[eph.count - 1], defs, N, fill, user, text, err);
+  return qovr::Provide(service, path, data, arg, type, defs, N, fill, user, text, err);
 }
 
 bool Elements(const Frame& f, double t, double* out) {
