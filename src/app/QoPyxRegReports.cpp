@@ -10,6 +10,7 @@
 #include "objects/access/QoIvRpt.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/places/QoFac.h"
+#include "objects/vehicles/QoVeRpt.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptProgress.h"
 
@@ -308,12 +309,25 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     QoUtAddClassMethods("Access", am, n, e);
     if (e) err = e;
   }
+  // The vehicles' handlers: one table per kind of vehicle class.
+  const struct {
+    const char* cls;
+    const QoTMethod* (*table)(int32_t*);
+  } vehicles[] = {{"Satellite", QoVeRptSatelliteMethods},  {"LaunchVehicle", QoVeRptLaunchMethods},
+                  {"Missile", QoVeRptLaunchMethods},       {"Aircraft", QoVeRptGroundMethods},
+                  {"Ship", QoVeRptGroundMethods},          {"GroundVehicle", QoVeRptGroundMethods}};
+  for (const auto& v : vehicles) {
+    QoErr e = 0;
+    const QoTMethod* vm = v.table(&n);
+    QoUtAddClassMethods(v.cls, vm, n, e);
+    if (e) err = e;
+  }
   // The scenario's handlers; its providers are in the table above already, so registering
   // them again changes nothing.
   QoErr scErr = 0;
   const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
   if (scErr) err = scErr;
   return std::to_string(c.calls) + " providers registered; the service handlers of facilities, "
-         "targets, accesses and the scenario (" + scenarioNote + ") are in the build, those of the other "
-         "classes are not in this build yet";
+         "targets, vehicles, accesses and the scenario (" + scenarioNote + ") are in the build, those "
+         "of the other classes are not in this build yet";
 }
