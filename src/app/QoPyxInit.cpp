@@ -14,6 +14,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegAccess.h"
+#include "app/QoPyxRegAvail.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegReports.h"
@@ -335,7 +336,10 @@ Outcome StepConstraints() {
 
 Outcome StepAvailTypes() {
   if (!std::getenv("CHAINS30")) return {QO_STEP_SKIPPED, 0, "CHAINS30 is not set"};
-  return Absent("chain availability types are not in this build yet");
+  QoErr err = 0;
+  std::string note = QoPyxRegisterAvailTypes(err);
+  if (err) return Failed(err, note);
+  return Done(note);
 }
 
 Outcome StepAntennas() { return Absent("antenna types are not in this build yet"); }
@@ -480,6 +484,7 @@ void QoPyxShutdown(QoErr& err) {
       {"access-capable classes", QoPyxFreeAccess},
       {"planet and star observers", QoPyxFreePlanetConstraints},
       {"central bodies", FreeCentralBodies},
+      {"chain availability types", QoPyxFreeAvailTypes},
       {"dimensions and units", QoUtUnitsFreeAll},
   };
   for (const Free& f : steps) {
