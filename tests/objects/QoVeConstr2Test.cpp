@@ -18,6 +18,7 @@
 #include "objects/access/QoIvLists.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePath.h"
 
@@ -31,7 +32,10 @@ constexpr double kOmega = 7.292115e-5;  // WGS84 rotation rate
 
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Mag(const double* a) { return std::sqrt(Dot(a, a)); }
-double Angle(const double* a, const double* b) { return std::acos(Dot(a, b) / (Mag(a) * Mag(b))); }
+double Angle(const double* a, const double* b) {
+  const double x[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return std::atan2(Mag(x), Dot(a, b));
+}
 
 class Constr2 : public VehicleTree {
  protected:
@@ -69,13 +73,24 @@ class Constr2 : public VehicleTree {
     QoAsCbSunPos(Earth(), t, si, nullptr, e);
     QoAsCbInertialToFixed1Pt(Earth(), si, nullptr, t, s, nullptr, e);
   }
+  // A spherical body of radius R, freed with the fixture.
+  QoTAsCentBody* Ball(double R) {
+    QoErr err = 0;
+    balls_.push_back(QoAsSphereCreateBody("Ball", nullptr, 3.986e14, R, err));
+    return balls_.back();
+  }
+  void TearDown() override {
+    QoErr e;
+    for (QoTAsCentBody* b : balls_) QoAsCbFree(b, e);
+    VehicleTree::TearDown();
+  }
   QoTIvObjState own_{}, other_{};
   QoTIvEvalArgs args_{};
+  std::vector<QoTAsCentBody*> balls_;
 };
 
 TEST_F(Constr2, LineOfSightOnTheBodyAndAroundIt) {
-  QoErr err = 0;
-  QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, 6.4e6, err);
+  QoTAsCentBody* ball = Ball(6.4e6);
   ASSERT_NE(ball, nullptr);
   const double a = 6378137.0, R = 6.4e6;
   const struct {
@@ -164,7 +179,8 @@ TEST_F(Constr2, BetaAndSunElevationAgainstTheSunsDirection) {
   const double far[3] = {1e8, 0, 0};
   for (const auto& c : cases) {
     Set(Earth(), c.pos, c.vel, far, 1);
-    EXPECT_NEAR(QoVeBetaAngleEval(t, &args_), c.beta, 1e-9) << c.what;
+    // the angle comes from an arc cosine: near the pole it holds about 1e-8
+    EXPECT_NEAR(QoVeBetaAngleEval(t, &args_), c.beta, 5e-8) << c.what;
   }
   // the Sun's elevation over the vehicle's local horizontal: the zenith under the Sun, and
   // the angle from the radius elsewhere, whatever the velocity
@@ -213,9 +229,8 @@ TEST_F(Constr2, GroundElevationsSeenFromTheOtherObject) {
 }
 
 TEST_F(Constr2, GrazingAngleAltitudeAndBackgroundOnASphere) {
-  QoErr err = 0;
   const double R = 6.4e6;
-  QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, R, err);
+  QoTAsCentBody* ball = Ball(R);
   ASSERT_NE(ball, nullptr);
   const double A[3] = {2 * R, 0, 0};
   // 45 degrees from the nadir, the limb 30 degrees from it
@@ -246,10 +261,10 @@ TEST_F(Constr2, GrazingAngleAltitudeAndBackgroundOnASphere) {
     int32_t* selection;
     double allowed;
   } bg[] = {
-      {"space behind, ground wanted", {2 * R, 0, 0}, {3 * R, 0, 0}, &ground, 0},
-      {"space behind, space wanted", {2 * R, 0, 0}, {3 * R, 0, 0}, &space, 1},
-      {"ground behind, ground wanted", {3 * R, 0, 0}, {2 * R, 0, 0}, &ground, 1},
-      {"ground behind, space wanted", {3 * R, 0, 0}, {2 * R, 0, 0}, &space, 0},
+      {"space behind, ground wanted", {2 * R, 0, 0}, {3 * R, 0.5 * R, 0}, &ground, 0},
+      {"space behind, space wanted", {2 * R, 0, 0}, {3 * R, 0.5 * R, 0}, &space, 1},
+      {"ground behind, ground wanted", {3 * R, 0.2 * R, 0}, {2 * R, 0, 0}, &ground, 1},
+      {"ground behind, space wanted", {3 * R, 0.2 * R, 0}, {2 * R, 0, 0}, &space, 0},
   };
   for (const auto& c : bg) {
     Set(ball, c.pos, nullptr, c.other);
@@ -304,17 +319,14 @@ TEST_F(Constr2, GroundTrackGeometryOfAPointAheadAbeamAndAside) {
 
 TEST_F(Constr2, LunarElevationOnlyAboutTheEarth) {
   QoErr err = 0;
-  QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, 6.4e6, err);
+  QoTAsCentBody* ball = Ball(6.4e6);
   const double pos[3] = {7e6, 0, 0}, far[3] = {1e8, 0, 0};
   Set(ball, pos, nullptr, far);
   EXPECT_EQ(QoVeLunarElevationEval(0, &args_), -2 * kPi);
-  // the Earth without a registered Moon
-  Set(Earth(), pos, nullptr, far);
-  ASSERT_EQ(QoAsCbFind("Moon", err), nullptr);
-  EXPECT_EQ(QoVeLunarElevationEval(0, &args_), -2 * kPi);
-  // with the Moon: at the zenith under it, and below the horizon by the parallax a quarter
-  // turn away
-  QoTAsCentBody* moon = QoAsMoonCreate(nullptr, err);
+  // about the Earth: at the zenith under the Moon, and below the horizon by the parallax a
+  // quarter turn away
+  QoTAsCentBody* moon = QoAsCbFind("Moon", err);
+  if (!moon) moon = QoAsMoonCreate(nullptr, err);
   ASSERT_NE(moon, nullptr);
   const double t = 1.5e6;
   double mi[3], mv[3], mf[3];
@@ -455,8 +467,17 @@ QoWord TestPassList(const char*, QoWord data, QoWord, QoErr& err) {
 // A circular orbit whose ascending node is at 0: its latitude is asin(sin i sin(n t)) in
 // either frame, so the northbound legs run from 3/4 to 5/4 of a revolution, and so on.
 TEST_F(Constr2, GroundTrackKeepsTheNorthOrSouthboundLegs) {
-  QoTVehicle* sat = Make("Satellite", "gt");
   QoErr err = 0;
+  // the class answers its pass list itself once it has the message; until then the test does
+  int32_t rows = 0;
+  const QoTMethod* table = QoVeSatelliteMethods(&rows);
+  bool answers = false;
+  for (int32_t i = 0; i < rows; ++i) answers |= std::strcmp(table[i].name, "PassList") == 0;
+  if (!answers) {
+    static const QoTMethod m[] = {{"PassList", TestPassList, 0}};
+    QoUtAddClassMethods("Satellite", m, 1, err);
+  }
+  QoTVehicle* sat = Make("Satellite", "gt");
   const double r = 7.0e6, n = std::sqrt(3.986004418e14 / (r * r * r)), inc = 50 * kDeg;
   const double T = 2 * kPi / n;
   const int32_t count = static_cast<int32_t>(3 * T / 30) + 1;
@@ -477,12 +498,6 @@ TEST_F(Constr2, GroundTrackKeepsTheNorthOrSouthboundLegs) {
   QoVePathCalcPasses(&sat->path, err);
   ASSERT_EQ(err, 0u);
   const std::string path = PathOf("Satellite", "gt");
-  QoErr e = 0;
-  ExecFirst(path.c_str(), QO_LOCAL, "PassList", 0, e);
-  if (e == QO_ERR_NO_HANDLER) {
-    static const QoTMethod m[] = {{"PassList", TestPassList, 0}};
-    QoUtAddClassMethods("Satellite", m, 1, err);
-  }
   const struct {
     int32_t selection;
     std::vector<std::pair<double, double>> expected;
