@@ -14,6 +14,7 @@
 #include "app/QoPyxExternal.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegAccess.h"
+#include "app/QoPyxRegAvail.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegReports.h"
@@ -336,7 +337,10 @@ Outcome StepConstraints() {
 
 Outcome StepAvailTypes() {
   if (!std::getenv("CHAINS30")) return {QO_STEP_SKIPPED, 0, "CHAINS30 is not set"};
-  return Absent("chain availability types are not in this build yet");
+  QoErr err = 0;
+  std::string note = QoPyxRegisterAvailTypes(err);
+  if (err) return Failed(err, note);
+  return Done(note);
 }
 
 Outcome StepAntennas() { return Absent("antenna types are not in this build yet"); }
@@ -482,6 +486,7 @@ void QoPyxShutdown(QoErr& err) {
       {"planet and star observers", QoPyxFreePlanetConstraints},
       {"sensor pattern types and pointing methods", QoSnFreeFamily},
       {"central bodies", FreeCentralBodies},
+      {"chain availability types", QoPyxFreeAvailTypes},
       {"dimensions and units", QoUtUnitsFreeAll},
   };
   for (const Free& f : steps) {

@@ -79,7 +79,7 @@ std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   const int32_t common = QoIvRegisterCommonTypes(QoPyxConstraintClassSet, HasImpl, e);
   if (e) err = e;
   // The classes' own types come after the common ones.
-  if (QoErr ve = 0; QoVeRegisterConstraints(ve), ve && !err) err = ve;
+  if (QoErr ve = 0; QoVeRegisterConstraints(QoPyxConstraintClassSet, ve), ve && !err) err = ve;
   if (QoErr se = 0; QoPyxRegisterSensorConstraints(se), se && !err) err = se;
   return CatalogueNote(common);
 }
@@ -103,6 +103,8 @@ void QoPyxRegisterAccessExts(QoErr& err) {
   if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvRemoveAllAccessMethods});
   for (const char* cls : kVehicleClasses)
     if (HasImpl(cls) && QoPyxClassHandles(cls)) rows.push_back({cls, nullptr, 0, QoVeAccessStateMethods});
+  for (const char* cls : kVehicleClasses)
+    if (HasImpl(cls) && QoPyxClassHandles(cls)) rows.push_back({cls, nullptr, 0, QoVeConstrMethods});
   if (QoPyxClassHandles("Scenario")) rows.push_back({"Scenario", nullptr, 0, QoIvScenarioAccessMethods});
   const size_t before = QoPyxRegFailures().size();
   QoPyxRegisterTables(rows, "access");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "addons/chains/QoChAvailType.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegister.h"
@@ -209,7 +210,13 @@ TEST_F(Startup, RunsEveryStepInOrderAndStopsCleanly) {
 TEST_F(Startup, ChainsSettingTurnsOnTheAvailabilityStepAndTheLargerConstraintsTab) {
   setenv("CHAINS30", "", 1);  // set to any value, even an empty one
   ASSERT_EQ(QoPyxInit(), 0u);
-  EXPECT_EQ(Step(19).status, QO_STEP_ABSENT);
+  EXPECT_EQ(Step(19).status, QO_STEP_DONE) << Step(19).note;
+  EXPECT_TRUE(Has(Step(19), "not in this build yet: Intervals")) << Step(19).note;
+  const QoTChAvailType* lat = QoChFindAvailType("latbounds");
+  ASSERT_NE(lat, nullptr);
+  EXPECT_EQ(lat->code, 8);
+  EXPECT_EQ(lat->mask, 2);
+  EXPECT_NE(lat->intervals, nullptr);
   const QoTUiSheetTab* tabs = QoUiGetPropSheet("Constellation");
   ASSERT_NE(tabs, nullptr);
   EXPECT_STREQ(tabs[1].name, "Constraints");

@@ -19,6 +19,7 @@
 #include "math/QoUtOptimize.h"
 #include "objects/access/QoIvCatalogue.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvConstrnt.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {
@@ -347,19 +348,47 @@ struct Row {
   const char* name;
   uint32_t classes;
   QoTIvSampledFn eval;
+  QoTIvIntervalFn interval;
   int32_t kind, dimension, priority;
   double step;
   int32_t flags[4];
+  bool localFrame;          // with the other object's local matrix prepared
+  QoTIvValueForms own;      // the type's own value forms; all null: the catalogue's
+  char set;                 // the classes of the other objects it applies to
 };
 
-// The vehicles' own types this build evaluates, in registration order.
+constexpr QoTIvValueForms kShared{nullptr, nullptr, nullptr, nullptr};
+constexpr QoTIvValueForms kChoice(QoTIvReadFn r, QoTIvPrintFn p) { return {r, p, QoIvCopyInt, nullptr}; }
+
+// The vehicles' own types, in registration order; the shared ones are the access module's.
 const Row kRows[] = {
-    {"ApparentTime", kAll, QoVeApparentTimeEval, 2, 1, 0, 0.34, {1, 0, 0, 0}},
-    {"ElevationAngle", kAll, QoVeElevationEval, 3, 3, 3, 0.34, {1, 0, 0, 1}},
-    {"Latitude", kAll, QoVeLatitudeEval, 3, 3, 3, 0.34, {1, 0, 0, 1}},
-    {"LocalTime", kAll, QoVeLocalTimeEval, 2, 1, 2, 0.34, {1, 0, 0, 1}},
-    {"Altitude", kFlying, QoVeAltitudeEval, 3, 0, 3, 0.34, {1, 0, 0, 1}},
-    {"ExclusionZone", kFlying, QoVeExclZoneEval, 2, 0, 5, 0.34, {1, 0, 0, 1}},
+    {"LineOfSight", kAll, QoVeLineOfSightEval, nullptr, 1, 0, 3, 0.17, {0, 1, 0, 1}, false, kShared, 'D'},
+    {"AngularRate", kAll, QoVeAngularRateEval, nullptr, 3, 7, 2, 0.34, {1, 0, 0, 1}, false, kShared, 'A'},
+    {"ApparentTime", kAll, QoVeApparentTimeEval, nullptr, 2, 1, 0, 0.34, {1, 0, 0, 0}, false, kShared, 'B'},
+    {"AzimuthAngle", kAll, QoVeAzimuthEval, nullptr, 2, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'A'},
+    {"ElevationAngle", kAll, QoVeElevationEval, nullptr, 3, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'A'},
+    {"Latitude", kAll, QoVeLatitudeEval, nullptr, 3, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
+    {"Lighting", kAll, nullptr, QoVeLightingEval, 0, 0, 0, 0.34, {1, 0, 0, 0}, false, kShared, 'B'},
+    {"LocalTime", kAll, QoVeLocalTimeEval, nullptr, 2, 1, 2, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
+    {"LunarElevationAngle", kAll, QoVeLunarElevationEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
+    {"SunElevationAngle", kAll, QoVeSunElevationEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
+    {"SunGroundElevAngle", kAll, QoVeSunGroundElevEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, true, kShared, 'I'},
+    {"TimeSlipRange", kAll, QoVeTimeSlipRangeEval, nullptr, 2, 0, 8, 0.34, {0, 0, 0, 1}, false,
+     {QoVeTimeSlipRead, QoVeTimeSlipPrint, QoVeTimeSlipCopy, nullptr}, 'A'},
+    {"CrossRange", kAll, QoVeCrossRangeEval, nullptr, 3, 0, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'C'},
+    {"InTrackRange", kAll, QoVeInTrackRangeEval, nullptr, 3, 0, 5, 0.34, {1, 0, 0, 1}, false, kShared, 'C'},
+    {"SquintAngle", kAll, QoVeSquintEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, false, kShared, 'C'},
+    {"Altitude", kFlying, QoVeAltitudeEval, nullptr, 3, 0, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
+    {"Background", kSpace, QoVeBackgroundEval, nullptr, 1, 0, 4, 0.17, {1, 0, 0, 1}, false,
+     kChoice(QoVeBackgroundRead, QoVeBackgroundPrint), 'F'},
+    {"BetaAngle", kSpace, QoVeBetaAngleEval, nullptr, 3, 3, 3, 0.34, {1, 0, 0, 1}, false, kShared, 'B'},
+    {"ExclusionZone", kFlying, QoVeExclZoneEval, nullptr, 2, 0, 5, 0.34, {1, 0, 0, 1}, false,
+     {QoVeExclZoneRead, QoVeExclZonePrint, QoVeExclZoneCopy, QoVeExclZoneFree}, 'B'},
+    {"GrazingAngle", kFlying, QoVeGrazingAngleEval, nullptr, 3, 3, 5, 0.34, {1, 0, 0, 1}, false, kShared, 'G'},
+    {"GrazingAlt", kFlying, QoVeGrazingAltEval, nullptr, 3, 0, 5, 0.34, {1, 0, 0, 1}, false, kShared, 'G'},
+    {"GroundElevAngle", kFlying, QoVeGroundElevEval, nullptr, 3, 3, 4, 0.34, {1, 0, 0, 1}, true, kShared, 'I'},
+    {"GroundTrack", kSpace, nullptr, QoVeGroundTrackEval, 0, 5, 2, 0.34, {1, 0, 0, 0}, false,
+     kChoice(QoVeGroundTrackRead, QoVeGroundTrackPrint), 'B'},
 };
 
 uint32_t ClassBits(const char* cls) {
@@ -371,7 +400,7 @@ uint32_t ClassBits(const char* cls) {
 
 }  // namespace
 
-void QoVeRegisterConstraints(QoErr& err) {
+void QoVeRegisterConstraints(QoTIvClassSetFn sets, QoErr& err) {
   err = 0;
   static const char* const kClasses[] = {"Aircraft", "GroundVehicle", "LaunchVehicle",
                                          "Missile",  "Satellite",     "Ship"};
@@ -379,18 +408,24 @@ void QoVeRegisterConstraints(QoErr& err) {
     const uint32_t bits = ClassBits(cls);
     for (const Row& r : kRows) {
       if (!(r.classes & bits)) continue;
-      QoTIvEvaluator ev;
-      ev.sampled = r.eval;
+      QoTIvEvaluator ev{};
+      if (r.eval) ev.sampled = r.eval;
+      else ev.interval = r.interval;
       QoErr e = 0;
-      const bool zone = std::strcmp(r.name, "ExclusionZone") == 0;
-      const QoTIvValueForms f = QoIvCatalogueForms(cls, r.name);
-      QoIvRegisterConstraintType(r.name, cls, ev, r.kind, r.dimension, nullptr, nullptr,
-                                 zone ? QoVeExclZoneRead : f.reader,
-                                 zone ? QoVeExclZonePrint : f.printer,
-                                 zone ? QoVeExclZoneCopy : f.copy, zone ? QoVeExclZoneFree : f.free,
-                                 r.priority, r.step, r.flags[0], r.flags[1], nullptr,
-                                 static_cast<uint32_t>(r.flags[3]), nullptr, e);
+      const QoTIvValueForms f = r.own.reader ? r.own : QoIvCatalogueForms(cls, r.name);
+      QoIvRegisterConstraintType(r.name, cls, ev, r.kind, r.dimension,
+                                 r.localFrame ? QoVeLocalFramePrepare : nullptr,
+                                 r.localFrame ? QoVeLocalFrameCleanup : nullptr, f.reader,
+                                 f.printer, f.copy, f.free, r.priority, r.step, r.flags[0],
+                                 r.flags[1], nullptr, static_cast<uint32_t>(r.flags[3]),
+                                 sets ? sets(r.set) : nullptr, e);
       if (e && !err) err = e;
     }
   }
+}
+
+const QoTMethod* QoVeConstrMethods(int32_t* count) {
+  static const QoTMethod kTable[] = {{"SetExclZoneConstraint", QoVeSetExclZoneConstraint, 0}};
+  if (count) *count = 1;
+  return kTable;
 }
