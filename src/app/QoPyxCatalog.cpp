@@ -18,6 +18,7 @@
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeLifetime.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
@@ -109,6 +110,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
+    {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
 };

@@ -19,6 +19,19 @@ double Interp(double lo, double hi, double slo, double shi) {
   return den != 0.0 ? lo + (hi - lo) * slo / den : lo;
 }
 
+// Perigee axis, the axis 90 degrees ahead in the plane, and the orbit normal.
+void Axes(const QoTVeLtState& s, double* P, double* Q, double* W) {
+  P[0] = s.cw * s.cO - s.sw * s.sO * s.ci;
+  P[1] = s.cw * s.sO + s.sw * s.cO * s.ci;
+  P[2] = s.sw * s.si;
+  Q[0] = -s.sw * s.cO - s.cw * s.sO * s.ci;
+  Q[1] = -s.sw * s.sO + s.cw * s.cO * s.ci;
+  Q[2] = s.cw * s.si;
+  W[0] = s.sO * s.si;
+  W[1] = -s.cO * s.si;
+  W[2] = s.ci;
+}
+
 // Row of changes per orbit from a third body of factor F with unit direction (P, Q, W).
 void ThirdBodyRow(const QoTVeLtState& s, double F, double bP, double bQ, double bW, double* row) {
   const double e2 = s.e * s.e, ome2 = 1.0 - e2;
@@ -47,9 +60,8 @@ int32_t QoVeLtShadow() {
   s.si = std::sin(s.i);
   const double L = s.sunLon;
   const double sun[3] = {std::cos(L), std::sin(L) * s.cosEps, std::sin(L) * s.sinEps};
-  const double P[3] = {s.cw * s.cO - s.sw * s.sO * s.ci, s.cw * s.sO + s.sw * s.cO * s.ci, s.sw * s.si};
-  const double Q[3] = {-s.sw * s.cO - s.cw * s.sO * s.ci, -s.sw * s.sO + s.cw * s.cO * s.ci, s.cw * s.si};
-  const double W[3] = {s.sO * s.si, -s.cO * s.si, s.ci};
+  double P[3], Q[3], W[3];
+  Axes(s, P, Q, W);
   s.sP = sun[0] * P[0] + sun[1] * P[1] + sun[2] * P[2];
   s.sQ = sun[0] * Q[0] + sun[1] * Q[1] + sun[2] * Q[2];
   s.sW = sun[0] * W[0] + sun[1] * W[1] + sun[2] * W[2];
@@ -314,9 +326,8 @@ int32_t QoVeLtLunarRates() {
   const double H1 = G1 * cnu - G2 * snu;
   const double H2 = G2 * cnu + G1 * snu;
   const double m[3] = {H1 * F1 - cn * F2 * H2, cn * F1 * H2 + H1 * F2, H2 * sn};
-  const double P[3] = {s.cw * s.cO - s.sw * s.sO * s.ci, s.cw * s.sO + s.sw * s.cO * s.ci, s.sw * s.si};
-  const double Q[3] = {-s.sw * s.cO - s.cw * s.sO * s.ci, -s.sw * s.sO + s.cw * s.cO * s.ci, s.cw * s.si};
-  const double W[3] = {s.sO * s.si, -s.cO * s.si, s.ci};
+  double P[3], Q[3], W[3];
+  Axes(s, P, Q, W);
   s.mP = m[0] * P[0] + m[1] * P[1] + m[2] * P[2];
   s.mQ = m[0] * Q[0] + m[1] * Q[1] + m[2] * Q[2];
   s.mW = m[0] * W[0] + m[1] * W[1] + m[2] * W[2];
