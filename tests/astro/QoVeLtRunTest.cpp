@@ -547,3 +547,25 @@ TEST(QoVeLtSgp4, StatusesAtTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+bool g_sawRunning = false;
+void UpdateSeesRun(double, const char*, QoWord, QoErr&) { g_sawRunning = g_sawRunning || QoVeLtRunning(); }
+
+TEST(QoVeLtRun, ARunIsMarkedUnderWayWhileItsProgressShows) {
+  // the progress display pumps events, so callers must be able to see a run in progress
+  Earth earth;
+  auto flux = Table(1999, 1, 250);
+  const QoTVeLtProgress progress{nullptr, UpdateSeesRun, nullptr};
+  QoVeLtSetProgress(&progress);
+  g_sawRunning = false;
+  RunInputs in;
+  in.limit = 20;
+  RunLt(earth, in, *flux);
+  QoVeLtSetProgress(nullptr);
+  EXPECT_TRUE(g_sawRunning);
+  EXPECT_FALSE(QoVeLtRunning());
+}
+
+}  // namespace
