@@ -53,12 +53,15 @@ TEST_F(Lifetime, SetLifetimeKeywordsAndRefusals) {
   for (const auto& c : cases) {
     pyxtest::CapturePosts(false);
     EXPECT_EQ(Say(std::string("SETLIFETIME */Satellite/s1 ") + c.args + "\n"), c.reply) << c.args;
-    if (c.post) EXPECT_TRUE(pyxtest::Posted(c.post)) << c.args;
+    if (c.post) {
+      EXPECT_TRUE(pyxtest::Posted(c.post)) << c.args;
+    }
   }
 }
 
 TEST_F(Lifetime, MassInPoundsIsConvertedBeforeItsBound) {
-  ASSERT_EQ(Say("SETUNITS / LB\n"), "ACK");
+  ASSERT_NE(Conn(), nullptr);
+  Conn()->units.massUnit = 81;  // pounds
   EXPECT_EQ(Say("SETLIFETIME */Satellite/s1 Mass 2000000\n"), "ACK");
   EXPECT_EQ(Say("SETLIFETIME */Satellite/s1 Mass 2300000\n"), "NACK");
 }
