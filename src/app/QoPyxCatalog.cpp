@@ -20,6 +20,7 @@
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/QoVeLifetime.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
@@ -112,6 +113,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
+    {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},

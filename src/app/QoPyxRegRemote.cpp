@@ -11,6 +11,7 @@
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoScRmtMsg.h"
+#include "remote/QoVeLtRmtMsg.h"
 
 namespace {
 
@@ -97,4 +98,9 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Access")) Add("Access", nullptr, QoIvRmtMsgAccessMethods, err);
   if (QoPyxClassHandles("Star")) Add("Star", nullptr, QoStRmtMsgMethods, err);
   if (QoPyxClassHandles("Scenario")) Add("Scenario", nullptr, QoScRmtMsgMethods, err);
+  {
+    QoErr e = 0;
+    if (QoPyxClassHandles("Satellite") && QoUtClassHasExt("Satellite", "Lifetime", e) == 1)
+      Add("Satellite", "Lifetime", QoVeLtRmtMsgMethods, err);
+  }
 }

@@ -1,0 +1,89 @@
+// The LIFETIME and SETLIFETIME commands of a satellite inside a started program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "RemoteWorld.h"
+#include "support/PyxTestPosts.h"
+
+namespace {
+
+using rmttest::Remote;
+
+class Lifetime : public Remote {
+ protected:
+  void SetUp() override {
+    Remote::SetUp();
+    ASSERT_EQ(Say("NEW / Scenario sc1\n"), "ACK");
+    ASSERT_EQ(Say("NEW / */Satellite s1\n"), "ACK");
+  }
+};
+
+TEST_F(Lifetime, SetLifetimeKeywordsAndRefusals) {
+  const struct {
+    const char* args;
+    const char* reply;
+    const char* post;  // the refusal's text, or null
+  } cases[] = {
+      {"DragCoeff 2.5", "ACK", nullptr},
+      {"DragCoeff 11", "NACK", "Value for DragCoeff must be between 0.0 and 10.0."},
+      {"ReflectCoeff 1.3", "ACK", nullptr},
+      {"ReflectCoeff 1.4", "NACK", "Value for ReflectCoeff must be between 0.0 and 1.333333."},
+      {"DragArea 20000000", "NACK", "Value for DragArea must be between 0.0 and 1.0e+07."},
+      {"SunArea -1", "NACK", nullptr},
+      {"Mass 0", "NACK", "Value for Mass must be between 0.000000 and 1.0e+06 kilograms."},
+      {"Mass 500", "ACK", nullptr},
+      {"Mass", "NACK", "Invalid parameters."},
+      {"SolarFluxData sigma1", "ACK", nullptr},
+      {"SolarFluxData SIGMA3", "NACK", "Invalid value for parameter SOLARFLUXDATA."},
+      {"OrbitLimit 1", "ACK", nullptr},
+      {"OrbitLimit 0", "NACK", "Value for OrbitLimit must be greater than 1."},
+      {"OrbPerCalc 101", "NACK", "Value for OrbPerCalc must be between 1 and 100."},
+      {"GaussianQuad 0", "NACK", "Value for GausianQuad must be between 1 and 100."},
+      {"DecayAltitude 2000000", "NACK", "Value for DecayAltitude must be between 0.0 and 1000000 meters."},
+      {"2ndOrder off", "ACK", nullptr},
+      {"Rotate maybe", "NACK", "Invalid value for parameter ROTATE."},
+      {"Graphics On", "ACK", nullptr},
+      {"SolarFluxFile ${PYX_LT_SURELY_UNSET}/f.dat", "NACK", "Invalid value for parameter SOLARFLUXFILE."},
+      {"SolarFluxFile /tmp/f.dat", "ACK", nullptr},
+      {"Colour red", "NACK", "Invalid parameter COLOUR for Lifetime command."},
+  };
+  ::unsetenv("PYX_LT_SURELY_UNSET");
+  for (const auto& c : cases) {
+    pyxtest::CapturePosts(false);
+    EXPECT_EQ(Say(std::string("SETLIFETIME */Satellite/s1 ") + c.args + "\n"), c.reply) << c.args;
+    if (c.post) {
+      EXPECT_TRUE(pyxtest::Posted(c.post)) << c.args;
+    }
+  }
+}
+
+TEST_F(Lifetime, MassInPoundsIsConvertedBeforeItsBound) {
+  ASSERT_NE(Conn(), nullptr);
+  Conn()->units.massUnit = 81;  // pounds
+  EXPECT_EQ(Say("SETLIFETIME */Satellite/s1 Mass 2000000\n"), "ACK");
+  EXPECT_EQ(Say("SETLIFETIME */Satellite/s1 Mass 2300000\n"), "NACK");
+}
+
+TEST_F(Lifetime, LifetimeRepliesAndTheirStatus) {
+  const struct {
+    const char* args;
+    const char* ack;
+    const char* text;
+  } cases[] = {
+      {"", "ACK", "A satellite must be propagated before its lifetime can be computed."},
+      {"standard", "ACK", "A satellite must be propagated before its lifetime can be computed."},
+      {"SGP4", "ACK", "A satellite must be propagated before its lifetime can be computed."},
+      {"Fast", "NACK", "Invalid Lifetime parameter."},
+  };
+  for (const auto& c : cases) {
+    const std::string got = Say(std::string("LIFETIME */Satellite/s1 ") + c.args + "\n");
+    EXPECT_EQ(got.rfind(c.ack, 0), 0u) << c.args << ": " << got;
+    EXPECT_NE(got.find(c.text), std::string::npos) << c.args << ": " << got;
+  }
+  // another command word is not the extension's
+  EXPECT_EQ(Say("LIFETIME2 */Satellite/s1\n").rfind("NACK", 0), 0u);
+}
+
+}  // namespace
