@@ -409,27 +409,39 @@ void AlongCrossRows(QoTAsRelAER* r) {
   Reextreme(r);
 }
 
-QoWord AccessGeometry(const char* path, QoWord data, QoWord arg, Geom g, QoErr& err) {
+// Samples every window of a geometry request in the frame the answer needs and hands each
+// window's states to `fn` (false stops); both state tables are released at the end.
+template <class Fn>
+void EachWindow(const char* path, QoWord data, QoWord arg, Geom g, QoErr& err, Fn fn) {
   err = 0;
   auto* ve = reinterpret_cast<QoTVehicle*>(data);
   auto* a = reinterpret_cast<const QoTIvAERRequest*>(arg);
-  if (NullRequest(ve, a, __LINE__, err)) return 0;
+  if (NullRequest(ve, a, __LINE__, err)) return;
   QoTIvDynStateData *own, *them;
-  if (!QoIvPairStateData(path, a->other, a->intervals, &own, &them, err)) return 0;
-  QoTList* result = nullptr;
+  if (!QoIvPairStateData(path, a->other, a->intervals, &own, &them, err)) return;
   WindowStates w;
   QoErr e = 0;
   QoUtListIterate(a->intervals, e);
   while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(a->intervals, e))) {
     if (!SampleWindow(ve, iv, *a->step, own, them, g, w, err)) break;
+    if (!fn(w, own->centralBody)) break;
+  }
+  QoErr f;
+  QoIvStateDataFree(own, f);
+  QoIvStateDataFree(them, f);
+}
+
+QoWord AccessGeometry(const char* path, QoWord data, QoWord arg, Geom g, QoErr& err) {
+  QoTList* result = nullptr;
+  EachWindow(path, data, arg, g, err, [&](WindowStates& w, QoTAsCentBody* cb) {
     const int32_t n = static_cast<int32_t>(w.times.size());
-    if (n < 1) continue;
+    if (n < 1) return true;
     QoTList* part = nullptr;
     switch (g) {
       case Geom::Inertial:
       case Geom::Fixed:
         QoAsRelAERCompute(nullptr, w.op.data(), w.ov.data(), w.times.data(), n, w.tp.data(),
-                          w.times.data(), n, &part, nullptr, own->centralBody, err);
+                          w.times.data(), n, &part, nullptr, cb, err);
         break;
       case Geom::Body:
         QoAsRelAERBodyFixed(nullptr, w.op.data(), w.quats.data(), w.times.data(), n, w.tp.data(),
@@ -442,10 +454,8 @@ QoWord AccessGeometry(const char* path, QoWord data, QoWord arg, Geom g, QoErr& 
         break;
     }
     result = QoAsRelAERListAppend(result, part, err);
-  }
-  QoErr f;
-  QoIvStateDataFree(own, f);
-  QoIvStateDataFree(them, f);
+    return true;
+  });
   return reinterpret_cast<QoWord>(result);
 }
 
@@ -514,41 +524,29 @@ void QoVeTargetingRowFree(void* p, QoErr& err) {
 }
 
 QoWord QoVeCalcAccessTargetingData(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* ve = reinterpret_cast<QoTVehicle*>(data);
-  auto* a = reinterpret_cast<const QoTIvAERRequest*>(arg);
-  if (NullRequest(ve, a, __LINE__, err)) return 0;
-  QoTIvDynStateData *own, *them;
-  if (!QoIvPairStateData(path, a->other, a->intervals, &own, &them, err)) return 0;
   QoTList* result = nullptr;
-  WindowStates w;
-  QoErr e = 0;
-  QoUtListIterate(a->intervals, e);
-  while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(a->intervals, e))) {
-    if (!SampleWindow(ve, iv, *a->step, own, them, Geom::Fixed, w, err)) break;
+  EachWindow(path, data, arg, Geom::Fixed, err, [&](WindowStates& w, QoTAsCentBody* cb) {
     const int32_t n = static_cast<int32_t>(w.times.size());
+    QoErr e = 0;
     auto* row = QoMMemNew<QoTVeTargetingRow>(err);
-    if (!row) break;
+    if (!row) return false;
     row->values = static_cast<double*>(QoMMemAlloc(5 * static_cast<size_t>(n ? n : 1), sizeof(double), err));
     row->times = static_cast<double*>(QoMMemAlloc(n ? n : 1, sizeof(double), err));
     row->count = n;
     if (err) {
       QoVeTargetingRowFree(row, e);
-      break;
+      return false;
     }
     std::copy(w.times.begin(), w.times.end(), row->times);
     for (int32_t i = 0; i < n && !err; ++i)
-      TargetingSample(own->centralBody, &w.op[3 * i], &w.ov[3 * i], &w.tp[3 * i],
-                      row->values + 5 * i, err);
+      TargetingSample(cb, &w.op[3 * i], &w.ov[3 * i], &w.tp[3 * i], row->values + 5 * i, err);
     if (!result && !err) result = QoUtListCreate(QoVeTargetingRowFree, nullptr, QO_LIST_APPEND, err);
     if (err || !result) {
       QoVeTargetingRowFree(row, e);
-      break;
+      return false;
     }
     QoUtListAddEntry(row, result, err);
-  }
-  QoErr f;
-  QoIvStateDataFree(own, f);
-  QoIvStateDataFree(them, f);
+    return true;
+  });
   return reinterpret_cast<QoWord>(result);
 }

@@ -110,14 +110,22 @@ QoWord QoVeECIPosition(const char*, QoWord data, QoWord arg, QoErr& err) {
   return Word(answer);
 }
 
+namespace {
+
+// The fixed position, velocity and acceleration of a service's vehicle at its time.
+bool StateAcc(QoWord data, QoWord arg, QoTVehicle*& ve, double& t, double* s, QoErr& err) {
+  if (!VehAndTime(data, arg, ve, t, err)) return false;
+  QoVePathGetStateAcc(t, &ve->path, s, s + 3, s + 6, err);
+  return QoVeStateOk(err);
+}
+
+}  // namespace
+
 QoWord QoVeCBFPosVelAcc(const char*, QoWord data, QoWord arg, QoErr& err) {
   static double answer[9];
   QoTVehicle* ve;
-  double t;
-  if (!VehAndTime(data, arg, ve, t, err)) return 0;
-  double s[9];
-  QoVePathGetStateAcc(t, &ve->path, s, s + 3, s + 6, err);
-  if (!QoVeStateOk(err)) return 0;
+  double t, s[9];
+  if (!StateAcc(data, arg, ve, t, s, err)) return 0;
   std::memcpy(answer, s, sizeof s);
   return Word(answer);
 }
@@ -125,11 +133,8 @@ QoWord QoVeCBFPosVelAcc(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord QoVeCBIPosVelAcc(const char*, QoWord data, QoWord arg, QoErr& err) {
   static double answer[9];
   QoTVehicle* ve;
-  double t;
-  if (!VehAndTime(data, arg, ve, t, err)) return 0;
-  double s[9];
-  QoVePathGetStateAcc(t, &ve->path, s, s + 3, s + 6, err);
-  if (!QoVeStateOk(err)) return 0;
+  double t, s[9];
+  if (!StateAcc(data, arg, ve, t, s, err)) return 0;
   QoErr e = 0;
   QoAsCbFixedToInertialAcc(ve->path.ephem.cb, s, s + 3, s + 6, t, answer, answer + 3, answer + 6, e);
   if (e) return err = e, 0;
