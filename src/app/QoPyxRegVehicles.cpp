@@ -14,6 +14,7 @@
 #include "objects/vehicles/QoVeOrbOps.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVeRocket.h"
+#include "objects/vehicles/QoVeSvc.h"
 #include "objects/vehicles/QoVeTolvik.h"
 #include "objects/vehicles/QoVeVorl.h"
 
@@ -38,14 +39,14 @@ constexpr QoTMethod kMissileSystem[] = {{"NEW", MsNew, 0}, {"UNLOAD", MsUnload, 
 
 // Constant-initialised: the class catalogue reads it during static initialisation.
 constexpr QoTPyxClassImpl kRows[] = {
-    {"Aircraft", QoVeAircraftMethods, nullptr},
-    {"GroundVehicle", QoVeGroundVehicleMethods, nullptr},
-    {"LaunchVehicle", QoVeLaunchVehicleMethods, nullptr},
-    {"Satellite", QoVeSatelliteMethods, nullptr},
-    {"Ship", QoVeShipMethods, nullptr},
-    {"Vehicle", QoVeGenericMethods, QoVeRegisterFamily},
+    {"Aircraft", QoVeAircraftMethods, QoVeSvcAddAircraft},
+    {"GroundVehicle", QoVeGroundVehicleMethods, QoVeSvcAddGroundVehicle},
+    {"LaunchVehicle", QoVeLaunchVehicleMethods, QoVeSvcAddLaunchVehicle},
+    {"Satellite", QoVeSatelliteMethods, QoVeSvcAddSatellite},
+    {"Ship", QoVeShipMethods, QoVeSvcAddShip},
+    {"Vehicle", QoVeGenericMethods, QoVeSvcAddVehicle},
     {"MissileSystem", QoPyxMissileSystemMethods, nullptr},
-    {"Missile", QoVeMissileMethods, nullptr},
+    {"Missile", QoVeMissileMethods, QoVeSvcAddMissile},
 };
 
 // The drivers that attach their functions to the rows, in this order.

@@ -423,6 +423,19 @@ void QoAsRelAERRate(QoTList* windows, const double* obsPos, const double* obsVel
   Sweep(windows, drive, other, 1, result, ext, sample, err);
 }
 
+QoTList* QoAsRelAERListAppend(QoTList* result, QoTList* part, QoErr& err) {
+  if (!part) return result;
+  QoErr e = 0;
+  if (!result) {
+    result = QoUtListCreate(QoAsRelAERFree, QoAsRelAERCompare, QO_LIST_SORTED, e);
+    if (e) return err = e, result;
+  }
+  QoUtListIterate(part, e);
+  while (void* r = QoUtListNextEntry(part, e)) QoUtListAddEntry(r, result, e);
+  QoUtListDeleteShallow(part, e);
+  return result;
+}
+
 int QoAsRelAERCompare(const void* pa, const void* pb) {
   auto* a = static_cast<const QoTAsRelAER*>(pa);
   auto* b = static_cast<const QoTAsRelAER*>(pb);

@@ -54,5 +54,7 @@ void QoAsRelAERRate(QoTList* windows, const double* obsPos, const double* obsVel
                     const double* obsTimes, int32_t obsCount, const double* tgtPos,
                     const double* tgtVel, const double* tgtTimes, int32_t tgtCount,
                     QoTList** result, QoTAsRelAERExtremes* ext, QoErr& err);
+// Moves the records of part into result (made on first use) and deletes part's list.
+QoTList* QoAsRelAERListAppend(QoTList* result, QoTList* part, QoErr& err);
 int QoAsRelAERCompare(const void* a, const void* b);
 void QoAsRelAERFree(void* record, QoErr& err);

@@ -9,6 +9,7 @@
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
+#include "core/QoUtObject.h"
 #include "math/QoUtScalar.h"
 
 namespace {
@@ -123,6 +124,26 @@ void QoIvStateDataFree(QoTIvDynStateData* t, QoErr& err) {
   QoIvStateTableFree(t, err);
   QoErr e;
   QoMMemFree(t, e);
+}
+
+bool QoIvPairStateData(const char* path, const char* other, QoTList* intervals,
+                       QoTIvDynStateData** own, QoTIvDynStateData** them, QoErr& err) {
+  QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL, intervals, 0, 0, 0.0};
+  *own = nullptr;
+  *them = nullptr;
+  auto ask = [&](const char* p, QoTIvDynStateData** out) {
+    *out = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(p, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+    if (!err && *out) return true;
+    if (!err) err = QO_IV_ERR_NO_STATE_DATA;
+    QoErr e;
+    QoIvStateDataFree(*own, e);
+    if (out != own) QoIvStateDataFree(*them, e);
+    *own = *them = nullptr;
+    return false;
+  };
+  if (path && !ask(path, own)) return false;
+  return ask(other, them);
 }
 
 void QoIvRelativeState(double t, const QoTIvDynStateData* a, const QoTIvDynStateData* b,

@@ -107,7 +107,18 @@ struct QoTIvMinMax {
   int32_t useMin, useMax;
 };
 
+// The argument of the relative-geometry messages (CalcAccessAERData and its kin).
+struct QoTIvAERRequest {
+  const char* other;    // the other object's path
+  QoTList* intervals;   // QoTUtInterval windows
+  double* step;         // sample step, s
+};
+
 void QoIvStateCacheClear(QoTIvStateCache* cache, QoErr& err);
+// Position and velocity tables of both ends over the intervals, asked UpLocal (own skipped
+// when path is null). On failure both are null, the one received freed, err the status.
+bool QoIvPairStateData(const char* path, const char* other, QoTList* intervals,
+                       QoTIvDynStateData** own, QoTIvDynStateData** them, QoErr& err);
 // Frees the arrays whose ownership flags are set and clears their pointers; not the record.
 void QoIvStateTableFree(QoTIvDynStateData* tables, QoErr& err);
 // Frees the arrays and the record.

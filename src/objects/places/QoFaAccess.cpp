@@ -58,55 +58,7 @@ QoWord DynStateData(const char*, QoWord data, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(t);
 }
 
-// The argument of both relative-geometry handlers.
-struct AerArg {
-  const char* other;
-  QoTList* intervals;
-  double* step;
-};
-
-// Both ends' tables, or null with the failing status (the other one freed).
-bool Tables(const char* path, const char* other, QoTList* intervals, QoTIvDynStateData** own,
-            QoTIvDynStateData** them, bool both, QoErr& err) {
-  QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL, intervals, 0, 0, 0.0};
-  *own = nullptr;
-  *them = nullptr;
-  if (both) {
-    *own = reinterpret_cast<QoTIvDynStateData*>(
-        ExecFirst(path, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
-    if (err || !*own) {
-      if (!err) err = QO_IV_ERR_NO_STATE_DATA;
-      QoErr e;
-      QoIvStateDataFree(*own, e);
-      *own = nullptr;
-      return false;
-    }
-  }
-  *them = reinterpret_cast<QoTIvDynStateData*>(
-      ExecFirst(other, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
-  if (err || !*them) {
-    if (!err) err = QO_IV_ERR_NO_STATE_DATA;
-    QoErr e;
-    QoIvStateDataFree(*own, e);
-    QoIvStateDataFree(*them, e);
-    *own = *them = nullptr;
-    return false;
-  }
-  return true;
-}
-
-QoTList* MergeInto(QoTList* result, QoTList* part, QoErr& err) {
-  if (!part) return result;
-  QoErr e = 0;
-  if (!result) {
-    result = QoUtListCreate(QoAsRelAERFree, QoAsRelAERCompare, QO_LIST_SORTED, e);
-    if (e) return err = e, result;
-  }
-  QoUtListIterate(part, e);
-  while (void* r = QoUtListNextEntry(part, e)) QoUtListAddEntry(r, result, e);
-  QoUtListDeleteShallow(part, e);
-  return result;
-}
+using AerArg = QoTIvAERRequest;
 
 QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
@@ -114,7 +66,7 @@ QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) 
   auto* a = reinterpret_cast<const AerArg*>(arg);
   if (!fa || !a || !a->other || !a->intervals || !a->step) return err = QO_FA_ERR_NULL, 0;
   QoTIvDynStateData *own, *them;
-  if (!Tables(path, a->other, a->intervals, &own, &them, true, err)) return 0;
+  if (!QoIvPairStateData(path, a->other, a->intervals, &own, &them, err)) return 0;
   QoTIvStateCache c1, c2;
   QoErr e = 0;
   QoIvStateCacheClear(&c1, e);
@@ -139,7 +91,7 @@ QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) 
       QoTList* part = nullptr;
       QoAsRelAERCompute(nullptr, fa->fixedPos, nullptr, nullptr, 1, pos, times, n, &part, nullptr,
                         fa->centralBody, err);
-      result = MergeInto(result, part, err);
+      result = QoAsRelAERListAppend(result, part, err);
     }
     QoErr f;
     QoMMemFree(times, f);
@@ -158,7 +110,7 @@ QoWord CalcAccessAERRate(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* a = reinterpret_cast<const AerArg*>(arg);
   if (!fa || !a || !a->other || !a->intervals || !a->step) return err = QO_FA_ERR_NULL, 0;
   QoTIvDynStateData *own, *t;
-  if (!Tables(nullptr, a->other, a->intervals, &own, &t, false, err)) return 0;
+  if (!QoIvPairStateData(nullptr, a->other, a->intervals, &own, &t, err)) return 0;
   QoTList* result = nullptr;
   QoErr e = 0;
   const double zero[3] = {0, 0, 0};
@@ -201,7 +153,7 @@ QoWord CalcAccessAERRate(const char*, QoWord data, QoWord arg, QoErr& err) {
     if (ok) {
       QoTList* part = nullptr;
       QoAsRelAERRate(nullptr, fa->fixedPos, zero, nullptr, 1, pos, vel, times, n, &part, nullptr, err);
-      result = MergeInto(result, part, err);
+      result = QoAsRelAERListAppend(result, part, err);
     }
     QoErr f;
     QoMMemFree(times, f);

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsQuat.h"
+#include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/geometry/QoAsRelAER.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtOptimize.h"
+#include "math/QoUtVector.h"
+#include "objects/access/QoIvState.h"
+#include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "time/QoUtInterval.h"
@@ -271,4 +279,274 @@ QoTList* QoVeLatBoundsCompute(QoTVehicle* from, QoTVehicle* to, const QoTVeLatBo
   Destroy(a);
   Destroy(b);
   return out;
+}
+
+// ---- relative geometry over access windows
+
+namespace {
+
+constexpr char kGeomSource[] = "QoVeAccData";
+constexpr double kPi = 3.141592653589793;
+
+enum class Geom { Inertial, Fixed, Body, Rate };
+
+// The states of both ends at the samples of one window, in the frame the answer needs.
+struct WindowStates {
+  std::vector<double> times, op, ov, tp, tv, quats;
+};
+
+bool NullRequest(QoTVehicle* ve, const QoTIvAERRequest* a, int line, QoErr& err) {
+  if (ve && a && a->other && a->intervals && a->step) return false;
+  QoErr e;
+  QoUtErrorPost(QO_VE_ERR_NULL, kGeomSource, line, 0, e);
+  err = QO_VE_ERR_NULL;
+  return true;
+}
+
+// Samples the window at the step and fills both ends' states; false on a failed state.
+bool SampleWindow(QoTVehicle* ve, QoTUtInterval* iv, double step, const QoTIvDynStateData* own,
+                  const QoTIvDynStateData* them, Geom g, WindowStates& w, QoErr& err) {
+  int32_t n = 0;
+  double* times = QoUtIntervalSampleTimes(iv, step, &n, err);
+  if (!times || err) return false;
+  w.times.assign(times, times + n);
+  QoErr f;
+  QoMMemFree(times, f);
+  const size_t m = static_cast<size_t>(n);
+  w.op.resize(3 * m);
+  w.ov.resize(3 * m);
+  w.tp.resize(3 * m);
+  w.tv.resize(3 * m);
+  if (g == Geom::Body) w.quats.resize(4 * m);
+  QoTIvStateCache c1, c2;
+  QoErr e = 0;
+  QoIvStateCacheClear(&c1, e);
+  QoIvStateCacheClear(&c2, e);
+  QoTAsCentBody* cb = own->centralBody;
+  for (size_t i = 0; i < m; ++i) {
+    const double t = w.times[i];
+    QoIvRelativeState(t, own, them, 1, &c1, &c2, err);
+    if (err) return false;
+    double p[3], v[3], o[3], u[3];
+    for (int k = 0; k < 3; ++k) {
+      p[k] = c1.position[k];
+      v[k] = c1.velocity[k];
+      o[k] = p[k] + c1.relPosition[k];
+      u[k] = v[k] + c1.relVelocity[k];
+    }
+    double* op = &w.op[3 * i];
+    double* ov = &w.ov[3 * i];
+    double* tp = &w.tp[3 * i];
+    double* tv = &w.tv[3 * i];
+    if (g == Geom::Fixed) {
+      std::copy(p, p + 3, op);
+      std::copy(v, v + 3, ov);
+      std::copy(o, o + 3, tp);
+      std::copy(u, u + 3, tv);
+    } else {
+      QoAsCbFixedToInertial1Pt(cb, p, v, t, op, ov, err);
+      if (!err) QoAsCbFixedToInertial1Pt(cb, o, u, t, tp, tv, err);
+      if (err) return false;
+    }
+    if (g == Geom::Body) {
+      QoTAsQuat q{0, 0, 0, 1};
+      QoVeAttitudeAt(ve, t, p, v, &q, e);
+      double* dq = &w.quats[4 * i];
+      dq[0] = q.q1;
+      dq[1] = q.q2;
+      dq[2] = q.q3;
+      dq[3] = q.q4;
+    }
+  }
+  return true;
+}
+
+// Extremes and means of a record whose rows were rewritten, seeded from its first row (the
+// rewritten angles may be negative).
+void Reextreme(QoTAsRelAER* r) {
+  if (!r || r->count < 1) return;
+  QoTAsRelAERExtremes& x = r->extremes;
+  const double* first = r->triples;
+  for (double* d : {x.maxAz, x.minAz, x.maxEl, x.minEl, x.maxRange, x.minRange})
+    std::copy(first, first + 3, d);
+  std::fill(std::begin(x.times), std::end(x.times), r->times[0]);
+  double sums[3] = {0, 0, 0};
+  for (int32_t i = 0; i < r->count; ++i) {
+    QoErr e;
+    QoAsRelAERUpdateExtremes(r->triples + 3 * i, r->times[i], &x, e);
+    for (int k = 0; k < 3; ++k) sums[k] += r->triples[3 * i + k];
+  }
+  for (int k = 0; k < 3; ++k) x.means[k] = sums[k] / r->count;
+}
+
+void ForEachRecord(QoTList* l, void (*fn)(QoTAsRelAER*)) {
+  if (!l) return;
+  QoErr e = 0;
+  QoUtListIterate(l, e);
+  while (auto* r = static_cast<QoTAsRelAER*>(QoUtListNextEntry(l, e))) fn(r);
+}
+
+void BodyFrameRows(QoTAsRelAER* r) {
+  for (int32_t i = 0; i < r->count; ++i) {
+    double* t3 = r->triples + 3 * i;
+    if (t3[0] > kPi + 1e-10) t3[0] -= 2 * kPi;
+    t3[0] = std::clamp(t3[0], -kPi, kPi);
+    t3[1] = -t3[1];
+  }
+  Reextreme(r);
+}
+
+void AlongCrossRows(QoTAsRelAER* r) {
+  for (int32_t i = 0; i < r->count; ++i) {
+    double* t3 = r->triples + 3 * i;
+    const double az = t3[0], el = t3[1];
+    QoErr e = 0;
+    const double along = QoUtSafeAsin(std::cos(az) * std::cos(el), e);
+    const double cross = QoUtSafeAtan2(std::sin(az) * std::cos(el), -std::sin(el), e);
+    t3[0] = along;
+    t3[1] = cross;
+  }
+  Reextreme(r);
+}
+
+// Samples every window of a geometry request in the frame the answer needs and hands each
+// window's states to `fn` (false stops); both state tables are released at the end.
+template <class Fn>
+void EachWindow(const char* path, QoWord data, QoWord arg, Geom g, QoErr& err, Fn fn) {
+  err = 0;
+  auto* ve = reinterpret_cast<QoTVehicle*>(data);
+  auto* a = reinterpret_cast<const QoTIvAERRequest*>(arg);
+  if (NullRequest(ve, a, __LINE__, err)) return;
+  QoTIvDynStateData *own, *them;
+  if (!QoIvPairStateData(path, a->other, a->intervals, &own, &them, err)) return;
+  WindowStates w;
+  QoErr e = 0;
+  QoUtListIterate(a->intervals, e);
+  while (auto* iv = static_cast<QoTUtInterval*>(QoUtListNextEntry(a->intervals, e))) {
+    if (!SampleWindow(ve, iv, *a->step, own, them, g, w, err)) break;
+    if (!fn(w, own->centralBody)) break;
+  }
+  QoErr f;
+  QoIvStateDataFree(own, f);
+  QoIvStateDataFree(them, f);
+}
+
+QoWord AccessGeometry(const char* path, QoWord data, QoWord arg, Geom g, QoErr& err) {
+  QoTList* result = nullptr;
+  EachWindow(path, data, arg, g, err, [&](WindowStates& w, QoTAsCentBody* cb) {
+    const int32_t n = static_cast<int32_t>(w.times.size());
+    if (n < 1) return true;
+    QoTList* part = nullptr;
+    switch (g) {
+      case Geom::Inertial:
+      case Geom::Fixed:
+        QoAsRelAERCompute(nullptr, w.op.data(), w.ov.data(), w.times.data(), n, w.tp.data(),
+                          w.times.data(), n, &part, nullptr, cb, err);
+        break;
+      case Geom::Body:
+        QoAsRelAERBodyFixed(nullptr, w.op.data(), w.quats.data(), w.times.data(), n, w.tp.data(),
+                            w.times.data(), n, &part, nullptr, err);
+        ForEachRecord(part, BodyFrameRows);
+        break;
+      case Geom::Rate:
+        QoAsRelAERRate(nullptr, w.op.data(), w.ov.data(), w.times.data(), n, w.tp.data(),
+                       w.tv.data(), w.times.data(), n, &part, nullptr, err);
+        break;
+    }
+    result = QoAsRelAERListAppend(result, part, err);
+    return true;
+  });
+  return reinterpret_cast<QoWord>(result);
+}
+
+// Targeting geometry of one sample from the fixed-frame states of both ends.
+void TargetingSample(QoTAsCentBody* cb, const double* p, const double* v, const double* o,
+                     double* out, QoErr& err) {
+  double m[9];
+  QoAsInertialToLvlhMtx(p, v, m, err);
+  if (err) return;
+  QoErr e = 0;
+  const double rp = QoUtVecMag(p, e), ro = QoUtVecMag(o, e);
+  if (rp <= 0.0 || ro <= 0.0) return void(err = QO_VE_ERR_NULL);
+  double up[3], uo[3];
+  for (int k = 0; k < 3; ++k) {
+    up[k] = p[k] / rp;
+    uo[k] = o[k] / ro;
+  }
+  // the ground points at the mean of the two surface radii
+  const double radius = 0.5 * (QoAsCbRadiusCentric(cb, std::asin(up[2]), std::atan2(up[1], up[0]), e) +
+                               QoAsCbRadiusCentric(cb, std::asin(uo[2]), std::atan2(uo[1], uo[0]), e));
+  double d[3], l[3];
+  for (int k = 0; k < 3; ++k) d[k] = radius * (uo[k] - up[k]);
+  QoUtMatVecMult(m, d, l, e);
+  const double az = std::atan2(l[1], l[0]);
+  const double c = QoUtSafeAcos(QoUtVecDot(up, uo, e), e);
+  const double x = QoUtSafeAsin(std::sin(c) * std::sin(az), e);
+  const double a = std::fabs(az);
+  double down = c * radius;
+  if (a > 1e-8 && kPi - a > 1e-8) down = QoUtSafeAsin(std::tan(x) / std::tan(az), e) * radius;
+  double rel[3] = {o[0] - p[0], o[1] - p[1], o[2] - p[2]};
+  out[0] = down;
+  out[1] = QoUtVecMag(rel, e);
+  out[2] = c * radius;
+  out[3] = std::fabs(x) * radius;
+  out[4] = a;
+}
+
+}  // namespace
+
+QoWord QoVeCalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return AccessGeometry(path, data, arg, Geom::Inertial, err);
+}
+QoWord QoVeCalcAccessCBFAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return AccessGeometry(path, data, arg, Geom::Fixed, err);
+}
+QoWord QoVeCalcAccessBFAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return AccessGeometry(path, data, arg, Geom::Body, err);
+}
+QoWord QoVeCalcAccessAERRate(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return AccessGeometry(path, data, arg, Geom::Rate, err);
+}
+QoWord QoVeCalcAccessAlgCrsRngData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  QoWord l = AccessGeometry(path, data, arg, Geom::Inertial, err);
+  ForEachRecord(reinterpret_cast<QoTList*>(l), AlongCrossRows);
+  return l;
+}
+
+void QoVeTargetingRowFree(void* p, QoErr& err) {
+  err = 0;
+  auto* r = static_cast<QoTVeTargetingRow*>(p);
+  if (!r) return;
+  QoErr e;
+  QoMMemFree(r->values, e);
+  QoMMemFree(r->times, e);
+  QoMMemFree(r, e);
+}
+
+QoWord QoVeCalcAccessTargetingData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  QoTList* result = nullptr;
+  EachWindow(path, data, arg, Geom::Fixed, err, [&](WindowStates& w, QoTAsCentBody* cb) {
+    const int32_t n = static_cast<int32_t>(w.times.size());
+    QoErr e = 0;
+    auto* row = QoMMemNew<QoTVeTargetingRow>(err);
+    if (!row) return false;
+    row->values = static_cast<double*>(QoMMemAlloc(5 * static_cast<size_t>(n ? n : 1), sizeof(double), err));
+    row->times = static_cast<double*>(QoMMemAlloc(n ? n : 1, sizeof(double), err));
+    row->count = n;
+    if (err) {
+      QoVeTargetingRowFree(row, e);
+      return false;
+    }
+    std::copy(w.times.begin(), w.times.end(), row->times);
+    for (int32_t i = 0; i < n && !err; ++i)
+      TargetingSample(cb, &w.op[3 * i], &w.ov[3 * i], &w.tp[3 * i], row->values + 5 * i, err);
+    if (!result && !err) result = QoUtListCreate(QoVeTargetingRowFree, nullptr, QO_LIST_APPEND, err);
+    if (err || !result) {
+      QoVeTargetingRowFree(row, e);
+      return false;
+    }
+    QoUtListAddEntry(row, result, err);
+    return true;
+  });
+  return reinterpret_cast<QoWord>(result);
 }

@@ -41,3 +41,28 @@ QoTList* QoVeLatBoundsCompute(QoTVehicle* from, QoTVehicle* to, const QoTVeLatBo
 QoTList* QoVeBandIntervals(const double* times, const double* values, int32_t count,
                            double minimum, double maximum, QoTUtScalarFn fn, void* fnData,
                            QoErr& err);
+
+// ---- relative geometry over access windows. Handlers (object path, vehicle, request, &err);
+// the request is a QoTIvAERRequest {other object's path, windows, pointer to the step}.
+// Each answers a new list of QoTAsRelAER records, one per window, or null with no record.
+// Inertial frame, in the vehicle's local vertical axes.
+QoWord QoVeCalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The central body's fixed frame, in the local vertical axes of the fixed state.
+QoWord QoVeCalcAccessCBFAERData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The vehicle's body axes: azimuths in [-pi, pi], elevations negated.
+QoWord QoVeCalcAccessBFAERData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The inertial records as {along-track angle, cross-track angle, range}.
+QoWord QoVeCalcAccessAlgCrsRngData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// Range rates, inertial frame.
+QoWord QoVeCalcAccessAERRate(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// One window of targeting geometry: per sample five doubles {down-track ground range, slant
+// range, ground range, cross-track ground range, squint angle}; values and times owned.
+struct QoTVeTargetingRow {
+  double* values;
+  double* times;
+  int32_t count;
+};
+void QoVeTargetingRowFree(void* row, QoErr& err);
+// A new list of QoTVeTargetingRow, one per window (freed with the list); null without one.
+QoWord QoVeCalcAccessTargetingData(const char* path, QoWord data, QoWord arg, QoErr& err);

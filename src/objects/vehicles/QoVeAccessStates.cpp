@@ -1,5 +1,6 @@
 #include "objects/vehicles/QoVeAccessStates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -10,7 +11,9 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "objects/access/QoIvState.h"
+#include "objects/vehicles/QoVeAccData.h"
 #include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVeRegistry.h"
@@ -22,7 +25,13 @@ constexpr const char* kSource = "QoVeAccessStates";
 
 const QoTMethod kTable[] = {{"DynStateData", QoVeDynStateData, 0},
                             {"InvalidAccessObject", QoVeInvalidAccessObject, 0},
-                            {"AvailableTimes", QoVeAvailableTimes, 0}};
+                            {"AvailableTimes", QoVeAvailableTimes, 0},
+                            {"CalcAccessAERData", QoVeCalcAccessAERData, 0},
+                            {"CalcAccessAERRate", QoVeCalcAccessAERRate, 0},
+                            {"CalcAccessAlgCrsRngData", QoVeCalcAccessAlgCrsRngData, 0},
+                            {"CalcAccessBFAERData", QoVeCalcAccessBFAERData, 0},
+                            {"CalcAccessCBFAERData", QoVeCalcAccessCBFAERData, 0},
+                            {"CalcAccessTargetingData", QoVeCalcAccessTargetingData, 0}};
 
 }  // namespace
 
@@ -38,21 +47,9 @@ void MatMul(const double* a, const double* b, double* out) {
       out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
 }
 
-// The rotation from the central body's fixed axes to the body axes at t.
 bool FixedToBody(QoTVehicle* ve, double t, QoTAsQuat* out) {
-  double pos[3], vel[3];
   QoErr e = 0;
-  QoVePathGetState(t, &ve->path, pos, vel, e);
-  if (!QoVeStateOk(e)) return false;
-  QoTAsQuat q{0, 0, 0, 1};
-  e = 0;
-  QoVeAttitudeAt(ve, t, pos, vel, &q, e);
-  double mib[9], mfi[9], mfb[9];
-  QoAsQuatToMtx(&q, mib, e);
-  QoAsCbFixedToInertial(ve->path.ephem.cb, t, mfi, e);
-  MatMul(mib, mfi, mfb);
-  QoAsMtxToQuat(mfb, out, e);
-  return e == 0;
+  return QoVeFixedToBodyQuat(ve, t, out, e);
 }
 
 // The scalar part of the rotation taking a to b.
@@ -71,13 +68,17 @@ struct AttSamples {
 
 // Samples the attitude over [a, b]: steps of at most `stepAngle` of rotation relative to the
 // fixed frame, halved until the rotation since the last sample is within 0.6 of it.
-void SampleInterval(QoTVehicle* ve, double a, double b, double stepAngle, AttSamples& out) {
+// Route samples never step over an interior waypoint (`waypoints` ascending): they land on it
+// when it is within 0.1 s of the last sample, else 0.02 s before it.
+void SampleInterval(QoTVehicle* ve, double a, double b, double stepAngle,
+                    const std::vector<double>& waypoints, AttSamples& out) {
   if (b < a) return;
   const double accept = std::cos(0.6 * stepAngle);
   QoTAsQuat prev{0, 0, 0, 1};
   double prevT = a, dt = 0.0;
   bool first = true;
   double t = a;
+  size_t wp = 0;
   for (int guard = 0; guard < 10000000; ++guard) {
     QoTAsQuat q;
     if (!FixedToBody(ve, t, &q)) return;
@@ -103,9 +104,30 @@ void SampleInterval(QoTVehicle* ve, double a, double b, double stepAngle, AttSam
     double next = t + dt;
     // the sampler needs increasing times: a step lost to rounding moves at most 1 s on
     if (!(next > t)) next = t + std::min(1.0, b - t);
+    while (wp < waypoints.size() && waypoints[wp] < prevT) ++wp;
+    if (wp < waypoints.size() && waypoints[wp] <= next) {
+      double at = waypoints[wp] - prevT <= 0.1 ? waypoints[wp] : waypoints[wp] - 0.02;
+      // a waypoint on the last sample itself is passed: the next sample at most 1 s on
+      if (!(at > prevT)) at = std::min(next, prevT + 1.0);
+      if (waypoints[wp] <= at) ++wp;
+      next = at;
+    }
     t = std::min(next, b);
     dt = t - prevT;
   }
+}
+
+// The times of a route's interior waypoints, ascending.
+std::vector<double> RouteWaypointTimes(const QoTVehicle* ve) {
+  std::vector<double> out;
+  if (!ve->path.propName || std::strcmp(ve->path.propName, "GreatArc") != 0 || !ve->path.propData)
+    return out;
+  const auto* r = static_cast<const QoTVeArc*>(ve->path.propData);
+  const size_t n = std::min(r->waypoints.size(), static_cast<size_t>(std::max(r->numWaypoints, 0)));
+  for (size_t i = 1; i + 1 < n; ++i)
+    if (std::isfinite(r->waypoints[i].time)) out.push_back(r->waypoints[i].time);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 template <class T>
@@ -116,6 +138,22 @@ T* Own(const std::vector<T>& v, QoErr& err) {
 }
 
 }  // namespace
+
+bool QoVeFixedToBodyQuat(QoTVehicle* ve, double t, QoTAsQuat* out, QoErr& err) {
+  double pos[3], vel[3];
+  err = 0;
+  QoVePathGetState(t, &ve->path, pos, vel, err);
+  if (!QoVeStateOk(err)) return false;
+  QoTAsQuat q{0, 0, 0, 1};
+  QoErr e = 0;
+  QoVeAttitudeAt(ve, t, pos, vel, &q, e);
+  double mib[9], mfi[9], mfb[9];
+  QoAsQuatToMtx(&q, mib, e);
+  QoAsCbFixedToInertial(ve->path.ephem.cb, t, mfi, e);
+  MatMul(mib, mfi, mfb);
+  QoAsMtxToQuat(mfb, out, e);
+  return e == 0;
+}
 
 QoWord QoVeDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
@@ -138,14 +176,18 @@ QoWord QoVeDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   t->order = coarse ? 1 : 5;
   if (!req || !(req->flags & QO_IV_STATE_ATT)) return reinterpret_cast<QoWord>(t);
   double step = req->attitudeStep > 0.0 ? req->attitudeStep : kDefaultStepAngle;
-  if (ve->path.kind == QO_VE_PATH_ROUTE) step *= 0.25;
+  std::vector<double> waypoints;
+  if (ve->path.kind == QO_VE_PATH_ROUTE) {
+    step *= 0.25;
+    waypoints = RouteWaypointTimes(ve);
+  }
   AttSamples s;
   s.t.reserve(eph.count);
   QoErr e = 0;
   const int32_t n = req->intervals ? QoUtListNumEntries(req->intervals, e) : 0;
   for (int32_t i = 1; i <= n; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(i, req->intervals, e));
-    if (iv) SampleInterval(ve, iv->start, iv->stop, step, s);
+    if (iv) SampleInterval(ve, iv->start, iv->stop, step, waypoints, s);
   }
   if (s.t.empty()) {
     QoErr pe;
@@ -158,6 +200,11 @@ QoWord QoVeDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   t->attitudes = Own(s.q, err);
   t->angVels = Own(s.w, err);
   t->attCount = static_cast<int32_t>(s.t.size());
+  if (!waypoints.empty()) {
+    t->extraTimes = Own(waypoints, err);
+    t->extraCount = static_cast<int32_t>(waypoints.size());
+    t->ownsExtraTimes = 1;
+  }
   t->hasAttitude = 1;
   t->ownsAttTimes = t->ownsAttitudes = t->ownsAngVels = 1;
   if (err) {

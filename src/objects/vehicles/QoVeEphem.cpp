@@ -911,6 +911,15 @@ void QoVeDeadReckonAddState(QoTVehicle* veh, const QoTDeadReckonSeg* state, QoEr
   iv->stop = span.stop;
 }
 
+FILE* QoVeOpenEphemFile(const QoTVeEphemFileArg* arg, std::string& file, QoErr& err) {
+  err = 0;
+  if (!arg || !arg->name) {
+    Post(QO_VE_ERR_NULL, kLoadSrc, __LINE__);
+    return err = QO_VE_ERR_NULL, nullptr;
+  }
+  return OpenEphemFile(arg, file, err);
+}
+
 void QoVeExtEphemPropagate(QoTVePath* path, const QoTUtInterval*, QoErr& err) {
   err = 0;
   auto* rec = path ? static_cast<const QoTVeExtEphem*>(path->propData) : nullptr;

@@ -4,6 +4,7 @@
 // outside.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "core/QoDbSubObj.h"
 #include "core/QoTypes.h"
@@ -47,3 +48,8 @@ QoWord QoVeLoadPyxPLEphem(const char* path, QoWord data, QoWord arg, QoErr& err)
 QoWord QoVeLoadRuvovEzavEphem(const char* path, QoWord data, QoWord arg, QoErr& err);
 // A new interval list the caller owns; null with 4008 for a path without points.
 QoWord QoVeAvailableTimes(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// Opens the file an argument names (a relative name in its folder), for the readers of
+// ephemeris files; null with 4001 posted, naming it, when it is not a readable regular file.
+struct QoTVeEphemFileArg;
+FILE* QoVeOpenEphemFile(const QoTVeEphemFileArg* arg, std::string& file, QoErr& err);

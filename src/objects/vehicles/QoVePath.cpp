@@ -16,6 +16,8 @@
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVePass.h"
+#include "objects/vehicles/QoVeSvc.h"
+#include "objects/vehicles/QoVeAttitude.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 
@@ -350,6 +352,16 @@ QoWord QoVeRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (rn->event == QO_REF_DATA || rn->event == QO_REF_CONSTRAINTS) {
     QoErr e = 0;
     ExecFirst(path, QO_LOCAL, "RecalcDisplayTm", 0, e);
+  }
+  // a target that moved, went or changed its constraints changes when it can be tracked
+  auto* tg = static_cast<QoTVeTargeting*>(reinterpret_cast<QoTVehicle*>(data)->attitude.targeting);
+  static bool recomputing = false;  // the access objects it makes notify in turn
+  if (tg && tg->targetIntervals && !recomputing &&
+      (rn->event == QO_REF_DATA || rn->event == QO_REF_UNLOAD || rn->event == QO_REF_CONSTRAINTS)) {
+    recomputing = true;
+    QoErr e = 0;
+    QoVeTargetTimesFromAccess(path, reinterpret_cast<QoTVehicle*>(data), e);
+    recomputing = false;
   }
   return data;
 }
