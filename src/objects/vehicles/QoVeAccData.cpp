@@ -325,7 +325,8 @@ bool SampleWindow(QoTVehicle* ve, QoTUtInterval* iv, double step, const QoTIvDyn
   QoTAsCentBody* cb = own->centralBody;
   for (size_t i = 0; i < m; ++i) {
     const double t = w.times[i];
-    QoIvRelativeState(t, own, them, 1, &c1, &c2, err);
+    // the search's 0.01 s light-time tolerance would carry the last sample's delay over
+    QoIvRelativeStateTol(t, own, them, 1, &c1, &c2, 1e-9, err);
     if (err) return false;
     double p[3], v[3], o[3], u[3];
     for (int k = 0; k < 3; ++k) {
