@@ -1,6 +1,7 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
 // Vehicle of ".v" files, the class suffixes and the load and save contexts.
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeWalker.h"
 
 #include <cerrno>
 #include <cmath>
@@ -526,6 +527,7 @@ const QoTMethod kSatelliteOnly[] = {
     {"LoadRuvovEzavEphem", QoVeLoadRuvovEzavEphem, 0},
     {"AssignTarget", QoVeAssignTarget, 0},
     {"RemoveTarget", QoVeRemoveTarget, 0},
+    {"UnloadWalker", QoVeUnloadWalker, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {
