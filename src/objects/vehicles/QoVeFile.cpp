@@ -2,6 +2,7 @@
 // Vehicle of ".v" files, the class suffixes and the load and save contexts.
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeWalker.h"
+#include "objects/vehicles/QoVeWizard.h"
 
 #include <cerrno>
 #include <cmath>
@@ -87,6 +88,7 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
     QoDbParserAddKeyword(table, "SubObjects", QoVeLoadSubObjects, req, e);
     QoDbParserAddKeyword(table, "Eclipse", QoVeEclipseLoadBlock, reinterpret_cast<QoWord>(veh), e);
     QoVeAttAddSections(table, veh, e);
+    QoDbParserAddKeyword(table, "OrbitWizard", QoVeOrbWizLoadSection, reinterpret_cast<QoWord>(veh), e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -351,6 +353,7 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoErr attErr = 0;
         QoVeAttSaveBlocks(f, path, veh, req, attErr);
         QoVeEclipseSave(f, veh, we);
+        QoVeOrbWizSave(f, veh, we);
         QoDbExtSave(req, f, we);
         if (!reduced) QoDbSubObjSaveTree(f, path, req, we);
         std::fprintf(f, "\nEND %s\n\n", cls.c_str());
