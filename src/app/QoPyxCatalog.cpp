@@ -18,6 +18,7 @@
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoMsSystem.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
@@ -130,6 +131,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Star", nullptr, 0, QoStGfxMethods},
     {"AreaTarget", nullptr, 0, QoAtGfxMethods},
     {"Access", nullptr, 0, QoIvGfxMethods},
+    {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};
