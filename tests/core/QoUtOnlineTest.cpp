@@ -105,7 +105,9 @@ TEST_F(Online, FailuresGiveTheirCodes) {
     QoErr err = 0;
     QoTUtOnlineReply* r = Ask(server.port(), c.expected, err);
     EXPECT_EQ(err, c.code);
-    if (r) EXPECT_EQ(r->data, nullptr);
+    if (r) {
+      EXPECT_EQ(r->data, nullptr);
+    }
     QoUtOnlineFreeReply(r);
     EXPECT_EQ(!pyxtest::Posts().empty(), c.posted);
   }
@@ -141,7 +143,7 @@ void StageMessage(const char* text, QoWord handle, QoErr& status) {
 }
 void StageUpdate(double pct, const char* text, QoWord handle, QoErr& status) {
   Stages().push_back(std::to_string(int(pct)) + " " + text);
-  status = handle == 99 ? QO_ONLINE_CANCELLED : 0;
+  status = handle == 99 ? QoErr{QO_ONLINE_CANCELLED} : QoErr{0};
 }
 
 TEST_F(Online, StagesAreShownAndACancelWhileReceivingGivesNoData) {

@@ -1,5 +1,6 @@
 #include "objects/vehicles/QoVeWalker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,8 @@ QoWord QoVeUnloadWalker(const char*, QoWord data, QoWord, QoErr& err) {
   }
   if (!veh->walker) return 0;
   if (veh->walker->seed) {
+    // The seed may have been unloaded since: only a record that still names an object is used.
+    if (PathOfRecord(veh->walker->seed).empty()) return 0;
     veh = veh->walker->seed;
     if (!veh->walker) return 0;
   }
