@@ -246,7 +246,7 @@ TEST_F(MissileSystem, ForwardsAnimationAndDrawingAndIsNeverAvailable) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(QoUtListNumEntries(l, err), 0);
   QoUtListDelete(l, err);
-  auto** sfx = reinterpret_cast<const char* const*>(ExecFirst(kMs, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
+  auto* sfx = reinterpret_cast<const char* const*>(ExecFirst(kMs, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
   ASSERT_NE(sfx, nullptr);
   EXPECT_STREQ(sfx[0], ".ms");
   EXPECT_EQ(sfx[1], nullptr);

@@ -32,7 +32,9 @@ class OrbWiz : public VehicleTree {
     EXPECT_EQ(err, 0u);
     std::string s(size_t(std::ftell(f)), '\0');
     std::rewind(f);
-    if (!s.empty()) EXPECT_EQ(std::fread(s.data(), 1, s.size(), f), s.size());
+    if (!s.empty()) {
+      EXPECT_EQ(std::fread(s.data(), 1, s.size(), f), s.size());
+    }
     std::fclose(f);
     return s;
   }

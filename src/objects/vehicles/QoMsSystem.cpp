@@ -106,8 +106,12 @@ QoWord AttrSection(FILE* f, QoWord data, QoErr& err) {
   QoMSLoadAttributes(f, reinterpret_cast<QoTMSAttributes*>(data), err);
   return 0;
 }
+// What a block reader refused; the section parser does not pass it on.
+QoErr g_sectionErr = 0;
+
 QoWord JoxSection(FILE* f, QoWord data, QoErr& err) {
   QoMSLoadJoxSpec(f, Rec(data), err);
+  if (err) g_sectionErr = err;
   return 0;
 }
 QoWord SubObjSection(FILE* f, QoWord data, QoErr& err) {
@@ -272,6 +276,7 @@ QoWord QoMSLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   FILE* f = Open(file, err);
   if (!f) return data;
   CurrentPath() = path;
+  g_sectionErr = 0;
   QoErr e = 0;
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "Attributes", AttrSection, reinterpret_cast<QoWord>(&ms->attr), e);
@@ -281,6 +286,7 @@ QoWord QoMSLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoDbParserParse(f, table, "MissileSystem", err);
   QoDbParserDelete(table, e);
   std::fclose(f);
+  if (!err) err = g_sectionErr;
   if (err) {
     QoErr pe;
     QoUtErrorPost(err, file.c_str(), 0, 0, pe);
@@ -300,12 +306,18 @@ QoWord QoMSLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   FILE* f = Open(file, err);
   if (!f) return data;
   CurrentPath() = path;
+  g_sectionErr = 0;
   QoErr e = 0;
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "JoxSpec", JoxSection, data, e);
   QoDbParserParse(f, table, "MissileSystem", err);
   QoDbParserDelete(table, e);
   std::fclose(f);
+  if (!err) err = g_sectionErr;
+  if (err) {
+    QoErr pe;
+    QoUtErrorPost(err, file.c_str(), 0, 0, pe);
+  }
   Forward(path, "LoadState", arg);
   return data;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/QoTypes.h"
+#include "core/QoUtObject.h"
 
 struct QoTMSAttributes {
   int32_t MarkerColor;

@@ -15,6 +15,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
@@ -268,7 +269,7 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
     return nullptr;
   }
   QoErr xe = 0;
-  auto** suffixes = reinterpret_cast<const char* const*>(ExecFirst(seedPath, QO_LOCAL, "FILELOADSUFFIXES", 0, xe));
+  auto* suffixes = reinterpret_cast<const char* const*>(ExecFirst(seedPath, QO_LOCAL, "FILELOADSUFFIXES", 0, xe));
   const std::string suffix = suffixes && suffixes[0] ? suffixes[0] : ".sa";
   const std::string seedName = Str(QoUtGetInstName(seedPath, e));
 
@@ -305,10 +306,15 @@ QoTList* QoVeWalkerCreate(const char* seedPath, int32_t P, int32_t S, int32_t mo
   QoUtStripObjectName(classPath.data());
   classPath.resize(std::strlen(classPath.c_str()));
   double interval[2] = {0, 0};
-  const bool haveInterval = seed->path.ephem.available != nullptr;
-  if (haveInterval) {
-    interval[0] = seed->path.ephem.available->start;
-    interval[1] = seed->path.ephem.available->stop;
+  // The seed's span: its available interval, else what its ephemeris covers.
+  const QoTVeEphem& sep = seed->path.ephem;
+  const bool haveInterval = sep.available != nullptr || (sep.count > 0 && sep.times);
+  if (sep.available) {
+    interval[0] = sep.available->start;
+    interval[1] = sep.available->stop;
+  } else if (haveInterval) {
+    interval[0] = sep.times[0];
+    interval[1] = sep.times[sep.count - 1];
   }
   std::string prev = seedName;
   for (int32_t i = 0; i < P; ++i) {
