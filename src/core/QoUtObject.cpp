@@ -422,6 +422,7 @@ void QoUtAddClassMethods(const char* className, const QoTMethod* table, int32_t 
   QoUtIndexMethods(table, count, &d->table, err);
   // Cached entries copy the indexed ones; a new handler of a cached name must win.
   QoUtListClear(d->table.cache, err);
+  d->table.last = nullptr;  // it may point into the cache just emptied
 }
 
 QoTClassExt* QoUtAddClassExt(QoTHandle def, const char* extName, const QoTMethod* table,
@@ -464,6 +465,7 @@ void QoUtAddExtMethods(QoTHandle def, const char* extName, const QoTMethod* tabl
   }
   QoUtIndexMethods(table, count, &x->table, err);
   QoUtListClear(x->table.cache, err);
+  x->table.last = nullptr;
 }
 
 int32_t QoUtClassHasExt(const char* className, const char* extName, QoErr& err) {

@@ -253,15 +253,12 @@ TEST_F(MissileSystem, ForwardsAnimationAndDrawingAndIsNeverAvailable) {
 }
 
 TEST_F(MissileSystem, SaveReplacesTheFileWholeAndMissingFilesSayWhich) {
-  // a file that cannot be replaced keeps what it held
-  dir_.write("ms.ms", "old");
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0500), 0);
-  const QoErr err = Save();
-  ::chmod(dir_.path().c_str(), 0700);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(err, 4001u);
-    EXPECT_EQ(Slurp(File()), "old");
-  }
+  // a new file renamed over the old name: another name of the old file keeps its bytes
+  const std::string other = dir_.write("other.ms", "old");
+  ASSERT_EQ(::link(other.c_str(), File().c_str()), 0);
+  ASSERT_EQ(Save(), 0u);
+  EXPECT_EQ(Slurp(other), "old");
+  EXPECT_NE(Slurp(File()).find("BEGIN JoxSpec"), std::string::npos);
   std::remove(File().c_str());
   pyxtest::Posts().clear();
   EXPECT_EQ(Load(), 4001u);

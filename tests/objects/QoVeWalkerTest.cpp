@@ -240,6 +240,23 @@ TEST_F(Walker, RunsThatCannotStartCreateNothing) {
   EXPECT_FALSE(Exists("other11"));
 }
 
+// A seed whose save fails keeps no Walker record, which would refuse every later run. A name
+// longer than a file name may be makes the save fail.
+TEST_F(Walker, AFailedSeedSaveLeavesTheSeedFree) {
+  const std::string name(300, 's');
+  QoTVehicle* seed = J2Seed(name);
+  QoErr err = 0;
+  QoTList* l = Run(name, 2, 2, 1, err);
+  EXPECT_EQ(err, QO_VE_ERR_FILE);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(seed->walker, nullptr);
+  Free(l);
+  l = Run(name, 2, 2, 1, err);
+  EXPECT_EQ(err, QO_VE_ERR_FILE);  // the save again, not 4011
+  Free(l);
+  EXPECT_FALSE(std::filesystem::exists(QoVeWalkerLastScratch()));
+}
+
 TEST_F(Walker, ASecondRunLeavesOnlyItsOwnCopies) {
   QoTVehicle* seed = J2Seed("seed");
   QoErr err = 0;
