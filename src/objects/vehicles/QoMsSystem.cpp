@@ -264,25 +264,27 @@ QoWord QoMSUnload(const char* path, QoWord data, QoWord, QoErr& err) {
   return 0;
 }
 
-QoWord QoMSLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
+namespace {
+// Reads the object's .ms file: every block, or with stateOnly the JoxSpec alone. False when
+// the file was not read at all.
+bool ReadFile(const char* path, QoWord data, QoWord arg, bool stateOnly, QoErr& err) {
   err = 0;
   auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
   QoTMSSystem* ms = Rec(data);
-  if (!path || !ms || !req) {
-    PostNull(kFileSrc, __LINE__, err);
-    return data;
-  }
+  if (!path || !ms || !req) return PostNull(kFileSrc, __LINE__, err), false;
   const std::string file = FileOf(path, req->dir);
   FILE* f = Open(file, err);
-  if (!f) return data;
+  if (!f) return false;
   CurrentPath() = path;
   g_sectionErr = 0;
   QoErr e = 0;
   QoTList* table = QoDbParserCreate(e);
-  QoDbParserAddKeyword(table, "Attributes", AttrSection, reinterpret_cast<QoWord>(&ms->attr), e);
   QoDbParserAddKeyword(table, "JoxSpec", JoxSection, data, e);
-  QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
-  QoDbParserAddKeyword(table, "SubObjects", SubObjSection, arg, e);
+  if (!stateOnly) {
+    QoDbParserAddKeyword(table, "Attributes", AttrSection, reinterpret_cast<QoWord>(&ms->attr), e);
+    QoDbParserAddKeyword(table, "Extensions", QoDbExtLoad, arg, e);
+    QoDbParserAddKeyword(table, "SubObjects", SubObjSection, arg, e);
+  }
   QoDbParserParse(f, table, "MissileSystem", err);
   QoDbParserDelete(table, e);
   std::fclose(f);
@@ -291,34 +293,17 @@ QoWord QoMSLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoErr pe;
     QoUtErrorPost(err, file.c_str(), 0, 0, pe);
   }
+  return true;
+}
+}  // namespace
+
+QoWord QoMSLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  ReadFile(path, data, arg, false, err);
   return data;
 }
 
 QoWord QoMSLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
-  QoTMSSystem* ms = Rec(data);
-  if (!path || !ms || !req) {
-    PostNull(kFileSrc, __LINE__, err);
-    return data;
-  }
-  const std::string file = FileOf(path, req->dir);
-  FILE* f = Open(file, err);
-  if (!f) return data;
-  CurrentPath() = path;
-  g_sectionErr = 0;
-  QoErr e = 0;
-  QoTList* table = QoDbParserCreate(e);
-  QoDbParserAddKeyword(table, "JoxSpec", JoxSection, data, e);
-  QoDbParserParse(f, table, "MissileSystem", err);
-  QoDbParserDelete(table, e);
-  std::fclose(f);
-  if (!err) err = g_sectionErr;
-  if (err) {
-    QoErr pe;
-    QoUtErrorPost(err, file.c_str(), 0, 0, pe);
-  }
-  Forward(path, "LoadState", arg);
+  if (ReadFile(path, data, arg, true, err)) Forward(path, "LoadState", arg);
   return data;
 }
 
