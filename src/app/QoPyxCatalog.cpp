@@ -21,6 +21,7 @@
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeLifetime.h"
+#include "objects/vehicles/QoMsSystem.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
@@ -143,6 +144,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Aircraft", nullptr, 0, QoVeGfxMethods},
     {"Ship", nullptr, 0, QoVeGfxMethods},
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
+    {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};

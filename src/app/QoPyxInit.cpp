@@ -25,6 +25,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "astro/geometry/QoAsSmplPlnt.h"
+#include "core/QoUtOnline.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
@@ -173,6 +174,11 @@ Outcome StepClassTree() {
 Outcome StepApplication() {
   if (!AppInBuild()) return Absent("the Application class is not in this build yet");
   QoErr err = 0;
+  // The Online settings are made by the Application's NEW and read with its preferences.
+  QoPyxServices().onlineNew = [](const char* v, QoErr& e) -> void* { return QoUtOnlineInit(v, e); };
+  QoPyxServices().onlineFree = [](void*, QoErr& e) { QoUtOnlineFree(e); };
+  QoPyxServices().onlineLoad = QoUtOnlineLoad;
+  QoPyxServices().onlineSave = QoUtOnlineSave;
   QoUtCreateInst(kAppClassPath, kAppName, err);
   if (err) return Failed(err, "the Application object could not be created");
   State().appUp = true;

@@ -6,6 +6,7 @@
 #include "app/QoPyx.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "objects/vehicles/QoMsSystem.h"
 #include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVeFile.h"
@@ -19,23 +20,6 @@
 #include "objects/vehicles/QoVeVorl.h"
 
 namespace {
-
-// A missile system's record: it holds no flight data yet, only its place in the tree.
-struct MissileSystem {
-  int32_t reserved;
-};
-
-QoWord MsNew(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(QoMMemNew<MissileSystem>(err));
-}
-QoWord MsUnload(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
-
-constexpr QoTMethod kMissileSystem[] = {{"NEW", MsNew, 0}, {"UNLOAD", MsUnload, 0}};
 
 // Constant-initialised: the class catalogue reads it during static initialisation.
 constexpr QoTPyxClassImpl kRows[] = {
@@ -65,10 +49,7 @@ constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
 
 }  // namespace
 
-const QoTMethod* QoPyxMissileSystemMethods(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(sizeof kMissileSystem / sizeof kMissileSystem[0]);
-  return kMissileSystem;
-}
+const QoTMethod* QoPyxMissileSystemMethods(int32_t* count) { return QoMSSystemMethods(count); }
 
 std::span<const QoTPyxClassImpl> QoPyxVehicleClassRows() { return kRows; }
 

@@ -12,5 +12,5 @@ std::span<const QoTPyxClassImpl> QoPyxVehicleClassRows();
 // Attaches the drivers' functions to the propagator rows and adds every row to the
 // Application's list; each row that does not take is logged.
 void QoPyxRegisterVehiclePropagators();
-// The method table of MissileSystem: its record's life cycle only.
+// The method table of MissileSystem.
 const QoTMethod* QoPyxMissileSystemMethods(int32_t* count);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QoObjTestTree.h"
+#include "core/QoUtObjectState.h"
 
 using namespace qotest;
 
@@ -65,6 +66,25 @@ TEST_F(ObjectServices, LookupIgnoresCaseAndCachesTheTenMostRecent) {
   QoTMethodKey miss{"NOPE", 0};
   EXPECT_EQ(QoUtFindMethod(&miss, &def->table, err), nullptr);
   EXPECT_EQ(CacheNames(def->table), cached);
+}
+
+// Adding methods empties the lookup cache; the entry the last lookup found must not survive
+// it (a dangling entry is what the sanitizer build would catch here).
+TEST_F(ObjectServices, AddingMethodsForgetsTheLastFoundEntry) {
+  const QoTMethod table[] = {{"NEW", H1, 0}, {"MsgA", H1, 0}};
+  QoErr err;
+  QoTHandle h = QoUtDefineClass("K", table, 2, err);
+  auto* def = static_cast<QoTClassDef*>(h.ptr);
+  QoTMethodKey a{"MSGA", 0};
+  ASSERT_NE(QoUtFindMethod(&a, &def->table, err), nullptr);
+  ASSERT_NE(QoObjLookupMsg(&def->table, "MSGA", 4), nullptr);
+  const QoTMethod more[] = {{"MsgB", H1, 0}};
+  QoUtAddClassMethods("K", more, 1, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(def->table.last, nullptr);
+  QoTMethodEntry* again = QoObjLookupMsg(&def->table, "MSGA", 4);
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again->name, "MSGA");
 }
 
 TEST_F(ObjectServices, RegistrationErrors) {

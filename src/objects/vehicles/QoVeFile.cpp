@@ -1,6 +1,8 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
 // Vehicle of ".v" files, the class suffixes and the load and save contexts.
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeWalker.h"
+#include "objects/vehicles/QoVeWizard.h"
 
 #include <cerrno>
 #include <cmath>
@@ -90,6 +92,7 @@ void ParseFile(FILE* f, QoTVehicle* veh, QoWord req, const char* enclosing, bool
     QoDbParserAddKeyword(table, "Attributes", QoVeAttrLoadBlock, reinterpret_cast<QoWord>(veh), e);
     QoDbParserAddKeyword(table, "Graphics", QoVeGfxLoadBlock, reinterpret_cast<QoWord>(veh), e);
     QoDbParserAddKeyword(table, "Swath", QoVeSwathLoadBlock, reinterpret_cast<QoWord>(veh), e);
+    QoDbParserAddKeyword(table, "OrbitWizard", QoVeOrbWizLoadSection, reinterpret_cast<QoWord>(veh), e);
   }
   QoDbParserParse(f, table, enclosing, err);
   QoDbParserDelete(table, e);
@@ -357,6 +360,7 @@ QoWord QoVeSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoVeAttSaveBlocks(f, path, veh, req, attErr);
         QoVeGfxSaveBlocks(f, veh, we);
         QoVeEclipseSave(f, veh, we);
+        QoVeOrbWizSave(f, veh, we);
         QoDbExtSave(req, f, we);
         if (!reduced) QoDbSubObjSaveTree(f, path, req, we);
         std::fprintf(f, "\nEND %s\n\n", cls.c_str());
@@ -540,6 +544,7 @@ const QoTMethod kSatelliteOnly[] = {
     {"RemoveHorizon", QoVeRemoveHorizon, 0},
     {"ProjectBoresight", QoVeProjectBoresight, 0},
     {"RemoveBoresight", QoVeRemoveBoresight, 0},
+    {"UnloadWalker", QoVeUnloadWalker, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
 const QoTMethod kGeneric[] = {

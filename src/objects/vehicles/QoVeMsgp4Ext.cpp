@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtOnline.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/vehicles/QoVeOnline.h"
+#include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
 
 namespace {
@@ -116,12 +120,32 @@ QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
                           .c_str(),
                       0, 0, e);
       }
-    } else {
-      // This build has no online element-set client: say so rather than keep quiet.
+    } else if (QoUtOnlineSettings() && !QoUtOnlineSettings()->AllowOnline) {
       QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
-                  "The element sets of %zu satellite(s) were not refreshed: fetching element sets "
-                  "from the online server is not available.",
+                  "The element sets of %zu satellite(s) were not refreshed from the online "
+                  "server: online requests are off (AllowOnline).",
                   s.satellites.size());
+    } else {
+      // the latest sets of these satellites, by their current catalogue numbers
+      std::vector<int32_t> numbers;
+      for (QoWord sat : s.satellites) {
+        auto* veh = reinterpret_cast<QoTVehicle*>(sat);
+        auto* rec = veh ? static_cast<const QoTMsgp4Elem*>(veh->path.propData) : nullptr;
+        if (rec && veh->path.propName && std::string(veh->path.propName) == "MSGP4")
+          numbers.push_back(QoAsMSGP4CatalogNumber(rec->line1.c_str()));
+      }
+      QoErr le = 0;
+      QoTList* list = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, le);
+      for (int32_t& n : numbers) QoUtListAddEntry(&n, list, le);
+      QoTVeOnlineRequest req{0, list, 0, nullptr, nullptr, nullptr, nullptr};
+      sets = QoVeOnlineFetch(0, handle, &req, work);
+      QoUtListDelete(list, le);
+      if (work) {
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, work, kSource, __LINE__,
+                    "The element sets of %zu satellite(s) were not refreshed from the online "
+                    "server (error %u).",
+                    s.satellites.size(), work);
+      }
     }
     processed += s.satellites.size();
     QoUtPctCmpltUpdate(static_cast<double>(static_cast<int64_t>(100.0 * processed / total)),

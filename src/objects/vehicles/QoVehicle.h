@@ -168,11 +168,26 @@ struct QoTVeTleSelection {
 };
 
 struct QoTVeOrbWiz {
-  void* block;  // owned
+  void* block;  // owned design parameters of the kind
+  int32_t kind;       // 0 SunSynchronous, 1 Geostationary, 2 Molniya, 3 GroundTrace, 6 Circular
+  double start;       // epoch seconds
+  double stop;
+  double step;        // seconds
 };
 
+struct QoTVehicle;
+// A satellite's part in a Walker constellation: a seed keeps its copies, a copy its seed.
 struct QoTVeWalker {
-  QoTList* list;
+  QoTList* list;          // the seed's copies (not owned); null on a copy
+  QoTVehicle* seed;       // not owned; null on a seed
+  int32_t seedMarker;     // 1 on a seed once its run has finished
+  int32_t colorByPlane;
+  int32_t planes;         // P on a seed, plane number from 1 on a copy
+  int32_t satsPerPlane;   // S on a seed, satellite number from 1 on a copy
+  int32_t phasing;        // F
+  double nodeValue;       // radians
+  double phaseValue;      // radians
+  int32_t mode;
 };
 
 struct QoTVehicle {
