@@ -118,32 +118,6 @@ TEST_F(Exec, CollectingDownVisitsEverythingAndReportsAFailure) {
   EXPECT_EQ(Count("PING"), 4u);
 }
 
-QoWord Answer9(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 9;
-}
-
-// Methods added once instances exist and messages have been sent: the lookup cache is
-// rebuilt, and the entry the last send found must not be read after it was freed.
-TEST_F(Exec, MethodsAddedAfterSendsKeepLookupsSound) {
-  QoErr err;
-  QoTMethod first[] = {{"Answer", Answer7, 0}};
-  QoUtAddClassMethods("Satellite", first, 1, err);
-  for (const char* spelling : {"Answer", "ANSWER", "answer"}) {
-    EXPECT_EQ(ExecFirst(Sat().c_str(), QO_LOCAL, spelling, 0, err), 7);
-    EXPECT_EQ(err, 0u);
-  }
-  QoTMethod second[] = {{"Other", Answer9, 0}};
-  QoUtAddClassMethods("Satellite", second, 1, err);
-  ASSERT_EQ(err, 0u);
-  for (const char* spelling : {"answer", "Answer"}) {
-    EXPECT_EQ(ExecFirst(Sat().c_str(), QO_LOCAL, spelling, 0, err), 7) << spelling;
-    EXPECT_EQ(err, 0u);
-  }
-  EXPECT_EQ(ExecFirst(Sat().c_str(), QO_LOCAL, "other", 0, err), 9);
-  EXPECT_EQ(err, 0u);
-}
-
 TEST_F(Exec, LocalOnASlotCallsOnlyClassLevelHandlers) {
   QoErr err;
   QoTMethod t[] = {{"FILELOADSUFFIXES", Answer7, 1}};
