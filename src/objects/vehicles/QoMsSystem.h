@@ -1,4 +1,4 @@
-// The MissileSystem class: a group of missiles with their flight specification (JoxSpec),
+// The MissileSystem class: a group of missiles with their launch and impact settings (JoxSpec),
 // read from and written to its .ms file. It has no path of its own: it forwards animation
 // and drawing to its missiles and is never available for access itself.
 #pragma once
