@@ -5,7 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
+#include <execinfo.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PYX_HAVE_SANITIZER_TRACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PYX_HAVE_SANITIZER_TRACE 1
+#endif
+#endif
+#ifdef PYX_HAVE_SANITIZER_TRACE
+extern "C" void __sanitizer_print_stack_trace();
+#endif
 
 namespace pyx::platform {
 
@@ -19,9 +31,40 @@ volatile sig_atomic_t g_used[kSlots];
 bool g_atexit = false;
 bool g_handler = false;
 
-void onFatal(int) {
+void say(const char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0) {
+    const ssize_t w = ::write(STDERR_FILENO, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGFPE: return "SIGFPE (arithmetic fault)";
+    case SIGSEGV: return "SIGSEGV (invalid memory access)";
+    case SIGBUS: return "SIGBUS (invalid memory access)";
+    case SIGILL: return "SIGILL (illegal instruction)";
+    default: return "a fatal signal";
+  }
+}
+
+// Only async-signal-safe calls: unlink, write, and the stack walk loaded before any fault.
+void onFatal(int sig) {
   for (int i = 0; i < kSlots; ++i)
     if (g_used[i]) ::unlink(g_names[i]);
+  say("Pyx stopped on ");
+  say(signalName(sig));
+  say("; its temporary files were removed. Call stack:\n");
+#ifdef PYX_HAVE_SANITIZER_TRACE
+  __sanitizer_print_stack_trace();
+#else
+  void* frames[64];
+  const int n = ::backtrace(frames, 64);
+  ::backtrace_symbols_fd(frames, n, STDERR_FILENO);
+#endif
   ::_exit(129);
 }
 
@@ -91,6 +134,9 @@ int makeTempFile(const std::string& dir, std::string& path) {
 void installFatalSignalHandler() {
   if (g_handler) return;
   g_handler = true;
+  // The first stack walk loads its unwinder, which must not happen inside the handler.
+  void* frame[1];
+  (void)::backtrace(frame, 1);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = onFatal;

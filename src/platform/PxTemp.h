@@ -18,7 +18,8 @@ void forgetTempFile(std::string_view path);
 void removeTempFiles();
 // Number of names held for the signal handler (tests).
 int rememberedTempFileCount();
-// SIGFPE, SIGSEGV, SIGBUS and SIGILL: unlink the remembered files, then _exit(129).
+// SIGFPE, SIGSEGV, SIGBUS and SIGILL: unlink the remembered files, name the signal and
+// print the call stack on stderr, then _exit(129).
 // Installed by the first makeTempFile; safe to call again.
 void installFatalSignalHandler();
 

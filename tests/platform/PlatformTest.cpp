@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -381,8 +382,12 @@ TEST(TempFiles, CreatedAtomicallyAndRemoved) {
 TEST(TempFiles, FatalSignalRemovesThemAndExits129) {
   TempFolder t;
   std::string kept = t / "kept";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], STDERR_FILENO);
     std::string p;
     if (px::makeTempFile(t.path(), p) != 0) _exit(3);
     rename(p.c_str(), kept.c_str());
@@ -391,11 +396,19 @@ TEST(TempFiles, FatalSignalRemovesThemAndExits129) {
     raise(SIGSEGV);
     _exit(4);
   }
+  close(out[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 129);
   EXPECT_FALSE(fs::exists(kept));
+  // The user learns what stopped the program, and where.
+  EXPECT_NE(said.find("Pyx stopped on SIGSEGV (invalid memory access)"), std::string::npos) << said;
+  EXPECT_GT(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 
 TEST(Clock, FixedClockForTestsAndNoWrap) {
