@@ -22,6 +22,20 @@ static_assert(offsetof(QoTVeGfx, gtDspCmd) - kAt == offsetof(QoTDisplayIntvls, g
 
 QoTVeGfx* Gfx(QoWord data) { return QoVeGfxOf(reinterpret_cast<const QoTVehicle*>(data)); }
 
+// The command words: the word itself is the setter's argument.
+template <int32_t QoTVeGfx::*Word>
+QoWord GetWord(QoWord data, QoErr& err) {
+  err = 0;
+  QoTVeGfx* g = Gfx(data);
+  return g ? g->*Word : 0;
+}
+template <int32_t QoTVeGfx::*Word>
+QoWord SetWord(QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  if (QoTVeGfx* g = Gfx(data)) g->*Word = static_cast<int32_t>(arg);
+  return 0;
+}
+
 }  // namespace
 
 QoWord QoVeGetDisplayData(const char*, QoWord data, QoWord, QoErr& err) {
@@ -49,25 +63,14 @@ QoWord QoVeSetDisplayList(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 
 QoWord QoVeGetDisplayCmd(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTVeGfx* g = Gfx(data);
-  return g ? g->dspCmd : 0;
+  return GetWord<&QoTVeGfx::dspCmd>(data, err);
 }
-
 QoWord QoVeSetDisplayCmd(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  if (QoTVeGfx* g = Gfx(data)) g->dspCmd = static_cast<int32_t>(arg);
-  return 0;
+  return SetWord<&QoTVeGfx::dspCmd>(data, arg, err);
 }
-
 QoWord QoVeGetGTDspCmd(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  QoTVeGfx* g = Gfx(data);
-  return g ? g->gtDspCmd : 0;
+  return GetWord<&QoTVeGfx::gtDspCmd>(data, err);
 }
-
 QoWord QoVeSetGTDspCmd(const char*, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  if (QoTVeGfx* g = Gfx(data)) g->gtDspCmd = static_cast<int32_t>(arg);
-  return 0;
+  return SetWord<&QoTVeGfx::gtDspCmd>(data, arg, err);
 }
