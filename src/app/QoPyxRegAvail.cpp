@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "addons/chains/QoChAvailIntvl.h"
 #include "addons/chains/QoChAvailType.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -89,6 +90,8 @@ std::string QoPyxRegisterAvailTypes(QoErr& err) {
       {"Access", 2, 6, AccessIntervals, nullptr, nullptr, nullptr, nullptr, nullptr},
       {"Lat Bounds", 8, 2, LatBoundsIntervals, LatBoundsNew, LatBoundsFree, LatBoundsLoad,
        LatBoundsSave, LatBoundsCopy},
+      {"Intervals", 4, 1, QoChIntvlAvailIntervals, QoChIntvlAvailNew, QoChIntvlAvailFree,
+       QoChIntvlAvailLoad, QoChIntvlAvailSave, QoChIntvlAvailCopy},
   };
   int32_t n = 0;
   for (const Row& r : rows) {
@@ -98,7 +101,7 @@ std::string QoPyxRegisterAvailTypes(QoErr& err) {
     if (e && !err) err = e;
     if (!e) ++n;
   }
-  return std::to_string(n) + " of the 5 chain availability types registered; not in this build yet: Intervals";
+  return std::to_string(n) + " of the 5 chain availability types registered";
 }
 
 void QoPyxFreeAvailTypes(QoErr& err) { QoChFreeAvailTypes(err); }

@@ -4,7 +4,6 @@
 
 #include "core/QoTypes.h"
 
-// Registers the availability types this build has; answers a note of what was registered
-// and what is not built yet.
+// Registers the five availability types; answers a note of how many were registered.
 std::string QoPyxRegisterAvailTypes(QoErr& err);
 void QoPyxFreeAvailTypes(QoErr& err);

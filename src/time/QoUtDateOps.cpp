@@ -778,7 +778,15 @@ double QoUtDateJDToMidnight(double jd, QoErr& err) {
 
 double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err) {
   double x = QoUtDateEpSecToJD(epSec, err);
-  return (x - QoUtDateJDToMidnight(x, err)) * QO_SEC_PER_DAY;
+  const double m = QoUtDateJDToMidnight(x, err);
+  const double rough = (x - m) * QO_SEC_PER_DAY;
+  // A Julian date holds the seconds to some 20 microseconds only; the epoch's distance to
+  // that midnight, the epoch seconds and the leap seconds between keep them whole. Within a
+  // leap second the date's own count stands.
+  QoErr e = 0;
+  const double leap = gEpoch.deltaAT - QoUtDateGetDeltaAT(x, e);
+  const double s = (gEpoch.jd - m) * QO_SEC_PER_DAY + epSec + leap;
+  return std::fabs(s - rough) < 1e-3 ? s : rough;
 }
 
 // ================================================================ epoch

@@ -211,7 +211,11 @@ TEST_F(Startup, ChainsSettingTurnsOnTheAvailabilityStepAndTheLargerConstraintsTa
   setenv("CHAINS30", "", 1);  // set to any value, even an empty one
   ASSERT_EQ(QoPyxInit(), 0u);
   EXPECT_EQ(Step(19).status, QO_STEP_DONE) << Step(19).note;
-  EXPECT_TRUE(Has(Step(19), "not in this build yet: Intervals")) << Step(19).note;
+  EXPECT_TRUE(Has(Step(19), "5 of the 5 chain availability types registered")) << Step(19).note;
+  const QoTChAvailType* intervals = QoChFindAvailType("Intervals");
+  ASSERT_NE(intervals, nullptr);
+  EXPECT_EQ(intervals->code, 4);
+  EXPECT_EQ(intervals->mask, 1);
   const QoTChAvailType* lat = QoChFindAvailType("latbounds");
   ASSERT_NE(lat, nullptr);
   EXPECT_EQ(lat->code, 8);

@@ -139,3 +139,93 @@ TEST_F(Constr, ElevationLatitudeAndAltitude) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the zone message asks of the access side: the names it offers, and the requests.
+struct ZoneLog {
+  std::vector<std::string> sent;  // message and, for SetConstraint, the box in degrees
+};
+ZoneLog& Zones() {
+  static ZoneLog l;
+  return l;
+}
+QoTList* NameList(std::initializer_list<const char*> names) {
+  QoErr e = 0;
+  QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), l, e);
+  return l;
+}
+QoWord SatNames(const char*, QoWord, QoWord, QoErr& err) {
+  static QoTList* l = NameList({"Range", "ExclusionZone"});
+  return err = 0, reinterpret_cast<QoWord>(l);
+}
+QoWord ShipNames(const char*, QoWord, QoWord, QoErr& err) {
+  static QoTList* l = NameList({"Range"});
+  return err = 0, reinterpret_cast<QoWord>(l);
+}
+struct ZoneRequest {
+  const char* name;
+  void* value;
+  QoWord zero;
+};
+QoWord SetC(const char*, QoWord, QoWord arg, QoErr& err) {
+  auto* r = reinterpret_cast<const ZoneRequest*>(arg);
+  auto* z = static_cast<const QoTVeExclZone*>(r->value);
+  char text[160];
+  std::snprintf(text, sizeof text, "SetConstraint %s %.6g %.6g %.6g %.6g", r->name,
+                z->corners[0][0] / kDeg, z->corners[0][1] / kDeg, z->corners[2][0] / kDeg,
+                z->corners[2][1] / kDeg);
+  Zones().sent.push_back(text);
+  return err = 0, 0;
+}
+QoWord DelC(const char*, QoWord, QoWord arg, QoErr& err) {
+  Zones().sent.push_back(std::string("DelConstraint ") + reinterpret_cast<const ZoneRequest*>(arg)->name);
+  return err = 0, 0;
+}
+
+// The message on a vehicle that offers the zone and on one that does not: its words, its
+// codes and the requests it sends.
+TEST_F(Constr, ZoneMessageSendsTheConstraintRequests) {
+  QoErr err = 0;
+  int32_t n = 0;
+  const QoTMethod* m = QoVeConstrMethods(&n);
+  static const QoTMethod sat[] = {{"GetAvailConstraints", SatNames, 0}, {"SetConstraint", SetC, 0},
+                                  {"DelConstraint", DelC, 0}};
+  static const QoTMethod ship[] = {{"GetAvailConstraints", ShipNames, 0}, {"SetConstraint", SetC, 0}};
+  QoUtAddClassMethods("Satellite", m, n, err);
+  QoUtAddClassMethods("Satellite", sat, 3, err);
+  QoUtAddClassMethods("Ship", m, n, err);
+  QoUtAddClassMethods("Ship", ship, 2, err);
+  ASSERT_EQ(err, 0u);
+  Make("Satellite", "z");
+  Make("Ship", "b");
+  const std::string s = PathOf("Satellite", "z"), b = PathOf("Ship", "b");
+  struct Case {
+    std::string path;
+    const char* text;
+    QoWord answer;
+    const char* sent;  // null: nothing
+  };
+  const Case cases[] = {
+      {s, "ExclusionZone on", 0, "SetConstraint ExclusionZone 0 0 20 20"},
+      {s, "ExclusionZone -10 170 5 190", 0, "SetConstraint ExclusionZone -10 170 5 190"},
+      {s, "ExclusionZone Off", 0, "DelConstraint ExclusionZone"},
+      {s, "ExclusionZone 10 0 5 20", 15003, nullptr},
+      {s, "ExclusionZone 10 0", 15002, nullptr},
+      {b, "ExclusionZone on", static_cast<QoWord>(-1), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Zones().sent.clear();
+    std::string text = c.text;
+    err = 0;
+    const QoWord answer =
+        ExecFirst(c.path.c_str(), QO_LOCAL, "SetExclZoneConstraint", reinterpret_cast<QoWord>(text.data()), err);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(err, static_cast<QoErr>(c.answer));
+    EXPECT_EQ(Zones().sent, c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+  }
+}
+
+}  // namespace

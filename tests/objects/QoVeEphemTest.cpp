@@ -2,6 +2,7 @@
 // tools/make_ephem_fixtures.py (pyproj and erfa), the RuvovEzav file, the Ephemeris block
 // in text and binary, the PyxPL export, available times and dead-reckoning appends.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -91,15 +92,12 @@ struct FormCase {
   double posTol;  // m
   double velTol;  // m/s; derived velocities carry the interpolation's error
 };
-// The inertial forms go through the program's sidereal angle, which sits within 1.5e-9 rad
-// of erfa's two-part-date angle: a centimetre at this radius.
-constexpr double kInertialTol = 1.5e-2;
 
 TEST_F(EphemTest, EveryPyxPLFormGivesTheEarthFixedTrajectory) {
   const Truth& truth = TheTruth();
   ASSERT_EQ(truth.t.size(), 41u);
   const FormCase cases[] = {
-      {"ecf.e", 1e-3, 1e-3},     {"eci.e", kInertialTol, 1e-3},  {"j2000.e", kInertialTol, 1e-3},
+      {"ecf.e", 1e-3, 1e-3},     {"eci.e", 1e-3, 1e-3},          {"j2000.e", 1e-3, 1e-3},
       {"llr.e", 1e-3, 1e-3},     {"lla.e", 1e-3, 1e-3},          {"gllr.e", 1e-3, 1e-3},
       {"llrpos.e", 1e-3, 0.05},  {"llapos.e", 1e-3, 0.05},       {"gllrpos.e", 1e-3, 0.05},
   };
@@ -182,6 +180,11 @@ TEST_F(EphemTest, EphemerisFormVelocitiesArePerSecond) {
   EXPECT_DOUBLE_EQ(v->path.ephem.velocities[3], 10.0);
   EXPECT_DOUBLE_EQ(v->path.ephem.velocities[6], 10.0);  // the last repeats the one before
   ASSERT_EQ(LoadFile(PathOf("Satellite", "x"), "LoadPyxPLEphem", tmp_.path(), "one.e"), 0u);
+  ASSERT_EQ(v->path.ephem.count, 1);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(v->path.ephem.velocities[k], 0.0);
+  // a single RuvovEzav point stands still too
+  Fixture("one.rv", "BEGIN Ephemeris\nEphemeris 1\n0 10 20 100\nEND Ephemeris\n");
+  ASSERT_EQ(LoadFile(PathOf("Satellite", "x"), "LoadRuvovEzavEphem", tmp_.path(), "one.rv"), 0u);
   ASSERT_EQ(v->path.ephem.count, 1);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(v->path.ephem.velocities[k], 0.0);
   // the fixture trajectory in this form: differences over the 60 s between points
@@ -376,6 +379,19 @@ TEST_F(EphemTest, WrittenEphemerisFileReadsBack) {
   }
   QoVeWriteEphemFile(path.c_str(), v, File("no/such/dir/out.e").c_str(), err);
   EXPECT_EQ(err, QO_VE_ERR_FILE);
+  // a new file takes the old one's name: another name of the old file keeps what it held
+  const std::string out = File("out.e"), other = File("other.e");
+  const std::string before = Slurp(out);
+  ASSERT_EQ(::link(out.c_str(), other.c_str()), 0);
+  w->path.ephem.positions[0] += 1.0;
+  QoVeWriteEphemFile(PathOf("Satellite", "w2").c_str(), w, out.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(Slurp(other), before);
+  EXPECT_NE(Slurp(out), before);
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat(out.c_str(), &a), 0);
+  ASSERT_EQ(::stat(other.c_str(), &b), 0);
+  EXPECT_NE(a.st_ino, b.st_ino);
 }
 
 TEST_F(EphemTest, AvailableTimesFollowThePathKind) {
@@ -399,6 +415,14 @@ TEST_F(EphemTest, AvailableTimesFollowThePathKind) {
     }
     QoUtListDestroy(l, err);
   }
+  // a path without points answers no list, so that an access search cannot take it for a
+  // span without access
+  Make("Satellite", "empty");
+  QoErr err = 0;
+  EXPECT_EQ(QoVeAvailableTimes(PathOf("Satellite", "empty").c_str(),
+                               reinterpret_cast<QoWord>(Rec(PathOf("Satellite", "empty"))), 0, err),
+            0);
+  EXPECT_EQ(err, 4008u);
 }
 
 TEST_F(EphemTest, DeadReckoningAppendsSetStepAndTimeConstant) {

@@ -200,6 +200,14 @@ TEST_F(VeSvc, PassDecimalInTheMiddleOfPassSeven) {
                                                  reinterpret_cast<QoWord>(&mid), err));
   ASSERT_NE(d, nullptr);
   EXPECT_NEAR(*d, 7.5, 0.01);
+  // no points, so no pass definition: no list, and 0.0 with the pass number's 4003
+  Make("Satellite", "none");
+  const std::string none = PathOf("Satellite", "none");
+  EXPECT_EQ(Send(none, "PassList", 0, err), 0);
+  d = reinterpret_cast<const double*>(Send(none, "PassDecimal", reinterpret_cast<QoWord>(&mid), err));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(*d, 0.0);
+  EXPECT_EQ(err, 4003u);
 }
 
 // Neighbouring target accesses share the slew time in proportion to their lengths.

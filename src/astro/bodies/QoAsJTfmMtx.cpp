@@ -133,13 +133,15 @@ void QoAsNutAnglesToMtx(double dpsi, double e0, double e, double* N) {
 
 namespace {
 
-// Sidereal angle of the three time-dependent Earth-fixed rotations.
-double Theta(double d, double u) {
+// Sidereal angle of the three time-dependent Earth-fixed rotations at epoch seconds t, with
+// Julian ephemeris date d and UTC Julian date u. The seconds since midnight come from t: u
+// alone holds them to some 20 microseconds, a centimetre in low orbit.
+double Theta(double d, double t, double u) {
   QoErr e;
   double m = QoUtDateJDToMidnight(u, e);
   double g0 = std::fmod(QoAsGmstMidnight(m, e), 2 * M_PI);
   if (g0 < 0) g0 += 2 * M_PI;
-  double s = (u - m) * 86400.0;
+  double s = QoUtDateEpSecToSecOfDay(t, e);
   return (QoAsEopUt1MinusUtc(d, e) + s) * QoAsSiderealRate() + g0 + g.s.eqeq;
 }
 
@@ -216,7 +218,7 @@ void EpochToFixed(int kind, double t, double epoch, double* m, double* dpsi, dou
     }
   }
   double R[9];
-  RotZ(Theta(d, u), R);
+  RotZ(Theta(d, t, u), R);
   if (kind == 0)
     Mult(R, g.s.N, m);
   else
@@ -289,7 +291,7 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   }
   QoAsEarthPrecNutUpdate(d);
   double R[9];
-  RotZ(Theta(d, u), R);
+  RotZ(Theta(d, t, u), R);
   Mult(R, g.s.NP, m);
   if (QoAsEarth.applyPoleWander) {
     double tmp[9];

@@ -577,6 +577,13 @@ const QoTMethod kCommon[] = {
     {"SensorHandedness", QoVeSensorHandedness, 0},
     {"GetShapeType", QoVeGetShapeType, 0},
     {"Convert3.0AzEl", QoVeConvert30AzEl, 0},
+    {"GetDisplayData", QoVeGetDisplayData, 0},
+    {"GetDisplayList", QoVeGetDisplayList, 0},
+    {"SetDisplayList", QoVeSetDisplayList, 0},
+    {"GetDisplayCmd", QoVeGetDisplayCmd, 0},
+    {"SetDisplayCmd", QoVeSetDisplayCmd, 0},
+    {"GetGTDspCmd", QoVeGetGTDspCmd, 0},
+    {"SetGTDspCmd", QoVeSetGTDspCmd, 0},
 };
 
 struct ClassExtra {
