@@ -145,10 +145,10 @@ ORBITS = [
 ]
 
 
-def orbit_rows():
+def samples():
+    """Every orbit's five sample times: name, seconds, skyfield time, GCRS r and v, position."""
     ts = load.timescale(builtin=True)
     # epoch seconds 0 = 1 Jul 2007 12:00:00 UTC, the tests' scenario epoch
-    rows = []
     for name, a, e, i, raan, w, m0 in ORBITS:
         for k in range(5):
             dt = k * 1500.0
@@ -156,14 +156,20 @@ def orbit_rows():
             r, v = kepler_state(a, e, i, raan, w, m0, dt)
             pos = build_position(Distance(m=r).au, Velocity(km_per_s=v / 1000.0).au_per_d,
                                  t, center=399)
-            fr, fv = pos.frame_xyz_and_velocity(itrs)
-            g = wgs84.geographic_position_of(pos)
-            el = osculating_elements_of(pos)
-            rows.append((name, dt, *r, *v, *fr.m, *(fv.km_per_s * 1000.0),
-                         g.latitude.radians, g.longitude.radians, g.elevation.m,
-                         el.semi_major_axis.m, el.eccentricity, el.inclination.radians,
-                         el.longitude_of_ascending_node.radians,
-                         el.argument_of_periapsis.radians, el.true_anomaly.radians))
+            yield name, dt, t, r, v, pos
+
+
+def orbit_rows():
+    rows = []
+    for name, dt, t, r, v, pos in samples():
+        fr, fv = pos.frame_xyz_and_velocity(itrs)
+        g = wgs84.geographic_position_of(pos)
+        el = osculating_elements_of(pos)
+        rows.append((name, dt, *r, *v, *fr.m, *(fv.km_per_s * 1000.0),
+                     g.latitude.radians, g.longitude.radians, g.elevation.m,
+                     el.semi_major_axis.m, el.eccentricity, el.inclination.radians,
+                     el.longitude_of_ascending_node.radians,
+                     el.argument_of_periapsis.radians, el.true_anomaly.radians))
     return rows
 
 
@@ -234,54 +240,40 @@ def aer(m, d):
 
 
 def body_rows():
-    ts = load.timescale(builtin=True)
     rows = []
-    for name, a, e, i, raan, w, m0 in ORBITS:
-        for k in range(5):
-            dt = k * 1500.0
-            t = ts.utc(2007, 7, 1, 12, 0, dt)
-            tdb1, tdb2 = t.whole, t.tdb_fraction
-            sun = apparent(sun_bary, tdb1, tdb2)
-            moon = apparent(moon_bary, tdb1, tdb2)
-            r, v = kepler_state(a, e, i, raan, w, m0, dt)
-            pos = build_position(Distance(m=r).au, Velocity(km_per_s=v / 1000.0).au_per_d,
-                                 t, center=399)
-            fr, fv = pos.frame_xyz_and_velocity(itrs)
-            rf, vf = fr.m, fv.km_per_s * 1000.0
-            sf = itrs.rotation_at(t) @ sun
-            ecf = aer(lvlh(rf, vf), sf - rf)
-            baz, bel, brng = aer(frame_matrix(BODY_Q), sun - r)
-            baz = (baz + math.pi) % (2 * math.pi) - math.pi
-            rows.append((name, dt, *sun, *moon, *ecf, baz, -bel, brng))
+    for name, dt, t, r, v, pos in samples():
+        tdb1, tdb2 = t.whole, t.tdb_fraction
+        sun = apparent(sun_bary, tdb1, tdb2)
+        moon = apparent(moon_bary, tdb1, tdb2)
+        fr, fv = pos.frame_xyz_and_velocity(itrs)
+        rf, vf = fr.m, fv.km_per_s * 1000.0
+        sf = itrs.rotation_at(t) @ sun
+        ecf = aer(lvlh(rf, vf), sf - rf)
+        baz, bel, brng = aer(frame_matrix(BODY_Q), sun - r)
+        baz = (baz + math.pi) % (2 * math.pi) - math.pi
+        rows.append((name, dt, *sun, *moon, *ecf, baz, -bel, brng))
     return rows
 
 
 def elem_rows():
-    ts = load.timescale(builtin=True)
     rows = []
-    for name, a, e, i, raan, w, m0 in ORBITS:
-        for k in range(5):
-            dt = k * 1500.0
-            t = ts.utc(2007, 7, 1, 12, 0, dt)
-            r, v = kepler_state(a, e, i, raan, w, m0, dt)
-            rr, vv = np.linalg.norm(r), np.linalg.norm(v)
-            ra = math.atan2(r[1], r[0]) % (2 * math.pi)
-            dec = math.asin(r[2] / rr)
-            fpa = math.asin(np.dot(r, v) / (rr * vv))
-            east = np.cross([0.0, 0.0, 1.0], r)
-            east /= np.linalg.norm(east)
-            north = np.cross(r, east) / rr
-            az = math.atan2(np.dot(v, east), np.dot(v, north)) % (2 * math.pi)
-            pos = build_position(Distance(m=r).au, Velocity(km_per_s=v / 1000.0).au_per_d,
-                                 t, center=399)
-            el = osculating_elements_of(pos)
-            ee, inc = el.eccentricity, el.inclination.radians
-            node, argp = el.longitude_of_ascending_node.radians, el.argument_of_periapsis.radians
-            wbar = node + argp
-            lam = (el.mean_anomaly.radians + wbar) % (2 * math.pi)
-            rows.append((name, dt, ra, dec, rr, fpa, az, vv, el.semi_major_axis.m,
-                         ee * math.sin(wbar), ee * math.cos(wbar), math.tan(inc / 2) * math.sin(node),
-                         math.tan(inc / 2) * math.cos(node), lam))
+    for name, dt, t, r, v, pos in samples():
+        rr, vv = np.linalg.norm(r), np.linalg.norm(v)
+        ra = math.atan2(r[1], r[0]) % (2 * math.pi)
+        dec = math.asin(r[2] / rr)
+        fpa = math.asin(np.dot(r, v) / (rr * vv))
+        east = np.cross([0.0, 0.0, 1.0], r)
+        east /= np.linalg.norm(east)
+        north = np.cross(r, east) / rr
+        az = math.atan2(np.dot(v, east), np.dot(v, north)) % (2 * math.pi)
+        el = osculating_elements_of(pos)
+        ee, inc = el.eccentricity, el.inclination.radians
+        node, argp = el.longitude_of_ascending_node.radians, el.argument_of_periapsis.radians
+        wbar = node + argp
+        lam = (el.mean_anomaly.radians + wbar) % (2 * math.pi)
+        rows.append((name, dt, ra, dec, rr, fpa, az, vv, el.semi_major_axis.m,
+                     ee * math.sin(wbar), ee * math.cos(wbar), math.tan(inc / 2) * math.sin(node),
+                     math.tan(inc / 2) * math.cos(node), lam))
     return rows
 
 

@@ -368,7 +368,9 @@ TEST_F(VeRptTest, TablesOfTheThreeClassKinds) {
   };
   const Case cases[] = {{"CartPos", 1, 1, 1},    {"Heading", 1, 1, 1},   {"BetaAngle", 1, 1, 0},
                         {"ModOrbElem", 1, 1, 0}, {"DelnyElem", 1, 1, 0}, {"SolarAER", 1, 1, 1},
-                        {"ApparentSolar", 1, 0, 0}, {"Ric", 1, 0, 0}};
+                        {"ApparentSolar", 1, 0, 0}, {"Ric", 1, 0, 0},    {"SwathPoints", 1, 1, 1},
+                        {"CloseApproachRpt", 1, 1, 0}, {"CloseApproachDefn", 1, 1, 0},
+                        {"LaunchBlackout", 0, 1, 0}, {"LifetimeData", 0, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(has(QoVeRptSatelliteMethods, c.name), c.satellite) << c.name;
     EXPECT_EQ(has(QoVeRptLaunchMethods, c.name), c.launch) << c.name;
@@ -1576,28 +1578,8 @@ TEST_F(VeRptCaTest, DefinitionLinesArePaddedToTheLongest) {
   Free(a);
 }
 
-TEST_F(VeRptCaTest, TheTablesAndTheLifetimeExtension) {
-  const auto has = [](const QoTMethod* (*table)(int32_t*), const char* name) {
-    int32_t n = 0;
-    const QoTMethod* m = table(&n);
-    for (int32_t i = 0; i < n; ++i)
-      if (std::strcmp(m[i].name, name) == 0) return true;
-    return false;
-  };
-  struct Case {
-    const char* name;
-    bool satellite, launch, ground;
-  };
-  const Case cases[] = {{"SwathPoints", 1, 1, 1},
-                        {"CloseApproachRpt", 1, 1, 0},
-                        {"CloseApproachDefn", 1, 1, 0},
-                        {"LaunchBlackout", 0, 1, 0},
-                        {"LifetimeData", 0, 0, 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(has(QoVeRptSatelliteMethods, c.name), c.satellite) << c.name;
-    EXPECT_EQ(has(QoVeRptLaunchMethods, c.name), c.launch) << c.name;
-    EXPECT_EQ(has(QoVeRptGroundMethods, c.name), c.ground) << c.name;
-  }
+TEST_F(VeRptCaTest, TheLifetimeExtensionsTable) {
+  // the vehicle tables leave it out (see TablesOfTheThreeClassKinds)
   int32_t n = 0;
   const QoTMethod* m = QoVeRptLifetimeMethods(&n);
   ASSERT_EQ(n, 1);

@@ -2,6 +2,7 @@
 // have computed for the vehicle, one value per stored result, in one interval of their own.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -67,18 +68,13 @@ std::vector<const char*> Names(const QoTRpDataRequest* rq) {
   return out;
 }
 
-void RealRow(QoTList* rows, const char* name, const std::vector<double>& v, QoErr& err) {
-  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_REAL, static_cast<int32_t>(v.size()), err);
+// A row of doubles (real) or 32-bit integers.
+template <class T>
+void NumberRow(QoTList* rows, const char* name, const std::vector<T>& v, QoErr& err) {
+  const int32_t type = sizeof(T) == sizeof(double) ? QO_RP_REAL : QO_RP_INTEGER;
+  QoTRpDataRow* r = QoRpDataRowNew(name, type, static_cast<int32_t>(v.size()), err);
   if (!r) return;
-  if (!v.empty()) std::memcpy(r->values, v.data(), v.size() * sizeof(double));
-  QoErr e = 0;
-  QoUtListAddEntry(r, rows, e);
-}
-
-void IntRow(QoTList* rows, const char* name, const std::vector<int32_t>& v, QoErr& err) {
-  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_INTEGER, static_cast<int32_t>(v.size()), err);
-  if (!r) return;
-  if (!v.empty()) std::memcpy(r->values, v.data(), v.size() * sizeof(int32_t));
+  if (!v.empty()) std::memcpy(r->values, v.data(), v.size() * sizeof(T));
   QoErr e = 0;
   QoUtListAddEntry(r, rows, e);
 }
@@ -135,12 +131,12 @@ QoWord LifetimeData(const char*, QoWord data, QoWord arg, QoErr& err) {
     if (qorp::Is(name, "Orbit Count")) {
       std::vector<int32_t> v;
       for (const QoTVeLtRecord& p : pts) v.push_back(p.orbit);
-      IntRow(rows, name, v, err);
+      NumberRow(rows, name, v, err);
       continue;
     }
     std::vector<double> v;
     for (const QoTVeLtRecord& p : pts) v.push_back(LifetimeValue(name, p));
-    RealRow(rows, name, v, err);
+    NumberRow(rows, name, v, err);
   }
   return d.Done();
 }
@@ -222,14 +218,23 @@ std::string Number(double v) {
   return buf;
 }
 
-QoWord CloseApproachRpt(const char* path, QoWord, QoWord arg, QoErr& err) {
+// The request of a provider over the close-approach details: the describe answer in *out,
+// or the details read; false when there is nothing more to do.
+template <size_t N>
+bool OpenDetails(const char* path, QoWord arg, const Def (&defs)[N], Details& ds, QoWord* out, QoErr& err) {
   err = 0;
+  *out = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return DescribeDefs(kCloseApproach, std::size(kCloseApproach), err);
-  if (!rq->elements) return 0;
+  if (!rq) return false;
+  if (!rq->wantData) return *out = DescribeDefs(defs, N, err), false;
+  return rq->elements && ds.Read(path);
+}
+
+QoWord CloseApproachRpt(const char* path, QoWord, QoWord arg, QoErr& err) {
   Details ds;
-  if (!ds.Read(path)) return 0;
+  QoWord out = 0;
+  if (!OpenDetails(path, arg, kCloseApproach, ds, &out, err)) return out;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
   double launch = 0;
   const bool hasPeriod = StartTime(path, &launch);
   QoTRpDataBuilder d(err);
@@ -256,19 +261,16 @@ QoWord CloseApproachRpt(const char* path, QoWord, QoWord arg, QoErr& err) {
       else v.push_back(0.0);
     }
     if (!texts.empty()) qorp::TextRow(rows, name, texts, err);
-    else RealRow(rows, name, v, err);
+    else NumberRow(rows, name, v, err);
   }
   return d.Done();
 }
 
 QoWord LaunchBlackout(const char* path, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = qorp::Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return DescribeDefs(kBlackout, std::size(kBlackout), err);
-  if (!rq->elements) return 0;
   Details ds;
-  if (!ds.Read(path)) return 0;
+  QoWord out = 0;
+  if (!OpenDetails(path, arg, kBlackout, ds, &out, err)) return out;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
   // by blackout start, whether or not the offsets are marked valid
   QoErr e = 0;
   QoTList* sorted = QoUtListCreate(QoRpBlackoutFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
@@ -301,7 +303,7 @@ QoWord LaunchBlackout(const char* path, QoWord, QoWord arg, QoErr& err) {
                   : qorp::Is(name, "Blackout End Time") ? ds.start + b.stop
                   : qorp::Is(name, "Blackout Duration") ? b.stop - b.start
                                                         : 0.0);
-    RealRow(rows, name, v, err);
+    NumberRow(rows, name, v, err);
   }
   return d.Done();
 }
