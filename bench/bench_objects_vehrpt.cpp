@@ -60,13 +60,14 @@ struct Request {
   QoTList* intervals = nullptr;
   QoTList* names = nullptr;
   QoTRpDataRequest rq{};
-  Request(const char* group, int pieces, double length) {
+  // one piece covers the first `span` ephemeris times
+  Request(const char* group, int pieces, double length, int span = kPoints) {
     QoErr e = 0;
     intervals = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, e);
     for (int k = 0; k < pieces; ++k) {
       auto* iv = QoMMemNew<QoTUtInterval>(e);
       iv->start = pieces == 1 ? 0.0 : k * 99.0 + 0.5;
-      iv->stop = pieces == 1 ? kPoints - 1.0 : iv->start + length;
+      iv->stop = pieces == 1 ? span - 1.0 : iv->start + length;
       QoUtListAddEntry(iv, intervals, e);
     }
     names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
@@ -80,10 +81,11 @@ struct Request {
   }
 };
 
-void Run(benchmark::State& state, const char* service, const char* group, int pieces, double length) {
+void Run(benchmark::State& state, const char* service, const char* group, int pieces, double length,
+         int span = kPoints) {
   QoTVehicle* v = Vehicle();
   QoTHandlerFn fn = Handler(service);
-  Request r(group, pieces, length);
+  Request r(group, pieces, length, span);
   int64_t rows = 0;
   for (auto _ : state) {
     QoErr e = 0;
@@ -110,5 +112,11 @@ BENCHMARK(BM_CartPosFixed100000Times)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CartPosJ2000_100000Times)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CartAccJ2000_100000Times)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CartPos1000IntervalsNoStep)->Unit(benchmark::kMillisecond);
+
+// Linear in rows: the same requests over the first 10 000 and all 100 000 ephemeris times.
+void BM_CartPosJ2000Rows(benchmark::State& s) { Run(s, "CartPos", "J2000", 1, 0, static_cast<int>(s.range(0))); }
+void BM_CartAccJ2000Rows(benchmark::State& s) { Run(s, "CartAcc", "J2000", 1, 0, static_cast<int>(s.range(0))); }
+BENCHMARK(BM_CartPosJ2000Rows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CartAccJ2000Rows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

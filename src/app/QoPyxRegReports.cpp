@@ -1,6 +1,7 @@
 #include "app/QoPyxRegReports.h"
 
 #include "app/QoPyxRegAreaTargets.h"
+#include "app/QoPyxRegister.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -321,6 +322,16 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     const QoTMethod* vm = v.table(&n);
     QoUtAddClassMethods(v.cls, vm, n, e);
     if (e) err = e;
+  }
+  // The Lifetime extension's provider answers with the extension's record.
+  {
+    QoErr e = 0;
+    const QoTPyxClassHandles* h = QoPyxClassHandles("Satellite");
+    if (h && QoUtClassHasExt("Satellite", "Lifetime", e) == 1) {
+      const QoTMethod* lm = QoVeRptLifetimeMethods(&n);
+      QoUtAddExtMethods(h->def, "Lifetime", lm, n, e);
+      if (e) err = e;
+    }
   }
   // The scenario's handlers; its providers are in the table above already, so registering
   // them again changes nothing.

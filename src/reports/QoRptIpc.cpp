@@ -334,6 +334,7 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   cleanup.styles = styles;
   if (!styles || !styles->count) {
     err = QO_RPT_ERR_CLASS;
+    QO_MSG(QO_MSG_WARNING, "No report style is available to %s", path);
     return 0;
   }
   const QoTRptStyleRef* found = nullptr;
@@ -347,6 +348,8 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   }
   if (!found || !style->Name) {
     err = QO_RPT_ERR_NOT_FOUND;
+    QO_MSG(QO_MSG_WARNING, "Report style \"%s\" is %s for %s", req->styleName ? req->styleName : "",
+           found ? "unreadable" : "not among the styles", path);
     return 0;
   }
   ApplyTimes(style, req);

@@ -209,6 +209,17 @@ TEST_F(Program, MessagesStandUnderTheStepThatRaisedThem) {
 }  // namespace
 
 TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
+  // without styles the report fails and says so
+  for (const auto& f : fs::directory_iterator(Source("Demo")))
+    WriteFile(tmp / f.path().filename().string(), ReadFile(f.path().string()));
+  Result none = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Demo"}, env, tmp.path(), tmp.path());
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE((none.out + none.err).find("No report style is available to /Application/PYX/Scenario/Default/"
+                                       "Satellite/Sat28057"),
+            std::string::npos)
+      << none.out + none.err;
+  EXPECT_NE((none.out + none.err).find("5 commands, 1 failed"), std::string::npos);
+  fs::create_directory_symlink(Source("Styles"), install + "/PyxData/Styles");
   for (const auto& f : fs::directory_iterator(Source("Demo")))
     WriteFile(tmp / f.path().filename().string(), ReadFile(f.path().string()));
   // run where the command file is, as its relative names expect
@@ -218,13 +229,16 @@ TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
   Result r = runHere("Demo");
   const std::string all = r.out + r.err;
   EXPECT_EQ(r.status, 0) << all;
-  EXPECT_NE(all.find("Demo: 4 commands, 0 failed"), std::string::npos) << all;
+  EXPECT_NE(all.find("Demo: 5 commands, 0 failed"), std::string::npos) << all;
   // the single access and the same pair in the bulk listing, with their passes
   const std::string pair = "Satellite/Sat28057 /Application/PYX/Scenario/Default/Facility/Canberra ";
   const size_t at = all.find(pair);
   ASSERT_NE(at, std::string::npos) << all;
   EXPECT_GT(std::atoi(all.c_str() + at + pair.size()), 0) << all.substr(at, 200);
   EXPECT_NE(all.find("ALLACCESS"), std::string::npos);
+  // the satellite's position report, its header and its ten minutes of rows
+  EXPECT_NE(all.find("\"Time (UTCG)\",\"x (km)\""), std::string::npos) << all;
+  EXPECT_NE(all.find("1 Jul 2007 12:10:00.00,"), std::string::npos) << all;
   // an access to an object that is not there fails and is counted
   WriteFile(tmp / "Bad", "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
                          "ACCESS */Facility/Canberra */Facility/Nowhere\n");

@@ -220,6 +220,22 @@ class VeRptTest : public VehicleTree {
     QoAsClassicalToCart(&c, kMu, out.data(), out.data() + 3, nullptr, err);
     return out;
   }
+  // The reference orbit's GCRS states as the vehicle's J2000 ephemeris, asked for over its span.
+  void InstallReference(QoTVehicle* v, const std::vector<const OrbitRow*>& rows) {
+    std::vector<double> t;
+    std::vector<std::array<double, 6>> s;
+    for (const OrbitRow* o : rows) {
+      t.push_back(o->t);
+      std::array<double, 6> x;
+      std::copy(o->gcrs, o->gcrs + 6, x.begin());
+      s.push_back(x);
+    }
+    InstallInertial(v, t, s);
+    QoErr e;
+    QoUtListDelete(intervals_, e);
+    intervals_ = nullptr;
+    Span(t.front(), t.back());
+  }
   void Span(double start, double stop) {
     QoErr err;
     if (!intervals_) intervals_ = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, err);
@@ -352,7 +368,9 @@ TEST_F(VeRptTest, TablesOfTheThreeClassKinds) {
   };
   const Case cases[] = {{"CartPos", 1, 1, 1},    {"Heading", 1, 1, 1},   {"BetaAngle", 1, 1, 0},
                         {"ModOrbElem", 1, 1, 0}, {"DelnyElem", 1, 1, 0}, {"SolarAER", 1, 1, 1},
-                        {"ApparentSolar", 1, 0, 0}, {"Ric", 1, 0, 0}};
+                        {"ApparentSolar", 1, 0, 0}, {"Ric", 1, 0, 0},    {"SwathPoints", 1, 1, 1},
+                        {"CloseApproachRpt", 1, 1, 0}, {"CloseApproachDefn", 1, 1, 0},
+                        {"LaunchBlackout", 0, 1, 0}, {"LifetimeData", 0, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(has(QoVeRptSatelliteMethods, c.name), c.satellite) << c.name;
     EXPECT_EQ(has(QoVeRptLaunchMethods, c.name), c.launch) << c.name;
@@ -373,6 +391,8 @@ TEST_F(VeRptTest, NoDataCases) {
   EXPECT_EQ(AskSat("CartPos", {"Time", "x"}, "ICRF"), nullptr);
   // an element group of a system that does not take the type
   EXPECT_EQ(AskSat("ModOrbElem", {"Time"}, "Fixed"), nullptr);
+  // a Lighting AER group it does not know
+  EXPECT_EQ(AskSat("SolarAER", {"Time", "Azimuth"}, "J2000"), nullptr);
   // intervals that miss the span
   QoErr e;
   QoUtListDelete(intervals_, e);
@@ -421,20 +441,7 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
   for (const char* name : {"LEO", "MOLNIYA", "EQUATORIAL"}) {
     const std::vector<const OrbitRow*> rows = Orbit(name);
     ASSERT_EQ(rows.size(), 5u) << name;
-    QoTVehicle* v = Make("Satellite", name);
-    std::vector<double> t;
-    std::vector<std::array<double, 6>> s;
-    for (const OrbitRow* o : rows) {
-      t.push_back(o->t);
-      std::array<double, 6> x;
-      std::copy(o->gcrs, o->gcrs + 6, x.begin());
-      s.push_back(x);
-    }
-    InstallInertial(v, t, s);
-    QoErr e;
-    QoUtListDelete(intervals_, e);
-    intervals_ = nullptr;
-    Span(t.front(), t.back());
+    InstallReference(Make("Satellite", name), rows);
     const std::string p = PathOf("Satellite", name);
     QoTRpDataAnswer* j2000 = Ask(p, "CartPos", {"x", "y", "z"}, "J2000");
     QoTRpDataAnswer* fixed = Ask(p, "CartPos", {"x", "y", "z"}, "Fixed");
@@ -1262,6 +1269,700 @@ TEST_F(VeRptLightTest, EclipseEventsAndTheirIntensity) {
   Free(a);
   // the Earth's shadow is no lunar eclipse
   EXPECT_EQ(AskSat("LunEclipseSolarInt", {"Time", "Intensity"}, nullptr, &step), nullptr);
+}
+
+}  // namespace
+}  // namespace vetest
+
+// ---- lifetime, close-approach and launch-blackout providers, from stand-in extensions
+#include "objects/vehicles/QoCaDetail.h"
+#include "objects/vehicles/QoVeLifetime.h"
+#include "math/QoUtUnits.h"
+
+namespace vetest {
+namespace {
+
+// What the close-approach extension holds for a vehicle.
+struct CaStandIn {
+  std::vector<QoTCaDetail> details;
+  double interval[2] = {0, 0};
+  double range[5] = {0, 0, 0, 0, 0};
+  double winStart = 0, winStop = 0;
+  int detailLists = 0;  // lists handed out
+};
+CaStandIn& Ca() {
+  static CaStandIn c;
+  return c;
+}
+QoTVeLifetime& Lt() {
+  static QoTVeLifetime lt{};
+  return lt;
+}
+QoTList*& Units() {
+  static QoTList* u = nullptr;
+  return u;
+}
+
+QoWord W(const void* p) { return reinterpret_cast<QoWord>(p); }
+void FreeDetail(void* p, QoErr& e) { QoMMemFree(p, e); }
+
+QoWord CaNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(&Ca()); }
+QoWord CaDetails(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  ++Ca().detailLists;
+  QoTList* l = QoUtListCreate(FreeDetail, nullptr, QO_LIST_APPEND, err);
+  for (const QoTCaDetail& d : Ca().details) {
+    auto* c = QoMMemNew<QoTCaDetail>(err);
+    *c = d;
+    QoUtListAddEntry(c, l, err);
+  }
+  return W(l);
+}
+QoWord CaRange(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(Ca().range); }
+QoWord CaInterval(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(Ca().interval); }
+QoWord CaWinStart(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(&Ca().winStart); }
+QoWord CaWinStop(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(&Ca().winStop); }
+QoWord LtNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(&Lt()); }
+QoWord CurrUnits(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W(Units()); }
+
+class VeRptCaTest : public VeRptTest {
+ protected:
+  void SetUp() override {
+    VeRptTest::SetUp();
+    Ca() = CaStandIn{};
+    QoErr err = 0;
+    Lt() = QoTVeLifetime{};
+    Lt().history = QoUtListCreate(FreeDetail, nullptr, QO_LIST_APPEND, err);
+    static const QoTMethod ca[] = {{"NEW", CaNew, 0},           {"DetailsList", CaDetails, 0},
+                                   {"ClsAppRange", CaRange, 0}, {"ClsAppInterval", CaInterval, 0},
+                                   {"LaunchWinStart", CaWinStart, 0}, {"LaunchWinStop", CaWinStop, 0}};
+    static const QoTMethod lt[] = {{"NEW", LtNew, 0}};
+    for (const char* cls : {"Satellite", "Missile"}) {
+      const QoTHandle h{QO_HANDLE_CLASS, QoUtGetClassDef(cls)};
+      QoUtAddClassExt(h, "ClsApp", ca, std::size(ca), err);
+      ASSERT_EQ(err, 0u);
+    }
+    const QoTHandle sh{QO_HANDLE_CLASS, QoUtGetClassDef("Satellite")};
+    QoUtAddClassExt(sh, "Lifetime", lt, std::size(lt), err);
+    int32_t n = 0;
+    const QoTMethod* m = QoVeRptLifetimeMethods(&n);
+    QoUtAddExtMethods(sh, "Lifetime", m, n, err);
+    ASSERT_EQ(err, 0u);
+    Units() = QoUtUnitsCreateInternalSet(err);
+    QoUtUnitsSetUnitInSet(Units(), 0, 4, err);    // km
+    QoUtUnitsSetUnitInSet(Units(), 2, 305, err);  // Gregorian UTC
+    static const QoTMethod units[] = {{"CurrUnits", CurrUnits, 0}};
+    QoUtAddClassMethods("Satellite", units, 1, err);
+    primary = Make("Satellite", "primary");
+    other = Make("Satellite", "debris");
+    missile = Make("Missile", "msl");
+    ASSERT_TRUE(primary && other && missile);
+  }
+  void TearDown() override {
+    QoErr e = 0;
+    QoUtListDelete(Units(), e);
+    Units() = nullptr;
+    VeRptTest::TearDown();
+    QoUtListDelete(Lt().history, e);
+    Lt().history = nullptr;
+  }
+  static std::vector<std::string> Texts(QoTRpDataRow* r) {
+    std::vector<std::string> out;
+    for (int i = 0; r && i < r->count; ++i) out.emplace_back(static_cast<char**>(r->values)[i]);
+    return out;
+  }
+  static QoTRpDataElem* Elem(QoTRpDataAnswer* a, int n) {
+    QoErr e = 0;
+    return static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(n, a->list, e));
+  }
+  static void AddPoint(double t, double a, double e, int32_t orbit) {
+    QoErr err = 0;
+    auto* p = QoMMemNew<QoTVeLtRecord>(err);
+    *p = QoTVeLtRecord{t, a, e, 0.9, 0.2, 0.4, orbit};
+    QoUtListAddEntry(p, Lt().history, err);
+  }
+  QoTVehicle* primary = nullptr;
+  QoTVehicle* other = nullptr;
+  QoTVehicle* missile = nullptr;
+};
+
+TEST_F(VeRptCaTest, DescriptionsCarryFormatsMasksAndEventWords) {
+  struct Case {
+    const char* service;
+    std::string cls;
+    int elem;
+    const char* name;
+    int32_t dataType, unit;
+    uint32_t mask;
+    int32_t last;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"LifetimeData", "Satellite", 1, "Time", QO_RP_REAL, 2, 0, 0, nullptr},
+      {"LifetimeData", "Satellite", 4, "Eccentricity", QO_RP_REAL, 6, 7, 0, "%.8f"},
+      {"LifetimeData", "Satellite", 10, "Sidereal Period", QO_RP_REAL, 1, 7, 0, "%.6f"},
+      {"LifetimeData", "Satellite", 11, "Orbit Count", QO_RP_INTEGER, 6, 7, 0, "%d"},
+      {"CloseApproachRpt", "Satellite", 1, "Object Name", QO_RP_TEXT, 6, 0, 16, nullptr},
+      {"CloseApproachRpt", "Satellite", 2, "Start Time", QO_RP_REAL, 2, 0, 48, nullptr},
+      {"CloseApproachRpt", "Satellite", 3, "End Time", QO_RP_REAL, 2, 0, 80, nullptr},
+      {"CloseApproachRpt", "Satellite", 4, "Min Range", QO_RP_REAL, 0, 7, 16, nullptr},
+      {"CloseApproachRpt", "Missile", 6, "Window Blackout Start", QO_RP_NUMBER_TEXT, 2, 0, 16, nullptr},
+      {"CloseApproachRpt", "Missile", 11, "Duration", QO_RP_REAL, 1, 7, 16, nullptr},
+      {"LaunchBlackout", "Missile", 2, "Blackout Start Time", QO_RP_REAL, 2, 0, 48, nullptr},
+      {"LaunchBlackout", "Missile", 3, "Blackout End Time", QO_RP_REAL, 2, 0, 80, nullptr},
+      {"CloseApproachDefn", "Missile", 1, "Close Approach Definition", QO_RP_TEXT, 6, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.cls == "Missile" ? PathOf("Missile", "msl") : PathOf("Satellite", "primary");
+    QoTRpDataAnswer* a = Ask(path, c.service, {}, nullptr, nullptr, true);
+    ASSERT_NE(a, nullptr) << c.service;
+    EXPECT_EQ(a->head, 0) << c.service << ": no groups";
+    QoTRpDataElem* el = Elem(a, c.elem);
+    ASSERT_NE(el, nullptr) << c.service << " " << c.name;
+    EXPECT_STREQ(el->name, c.name);
+    EXPECT_STREQ(el->title, c.name);
+    EXPECT_EQ(el->independent, std::string(c.name) == "Time" ? 1 : 0) << c.name;
+    EXPECT_EQ(el->dataType, c.dataType) << c.name;
+    EXPECT_EQ(el->unitType, c.unit) << c.name;
+    EXPECT_EQ(el->statistics, c.mask) << c.name;
+    EXPECT_EQ(el->last, c.last) << c.name;
+    if (c.format) EXPECT_STREQ(el->format, c.format) << c.name;
+    else EXPECT_EQ(el->format, nullptr) << c.name;
+    Free(a, true);
+  }
+}
+
+TEST_F(VeRptCaTest, LifetimePointsWithTheProvidersOwnConstants) {
+  const std::string path = PathOf("Satellite", "primary");
+  Span(0, 1);  // not read: the points make the interval
+  EXPECT_EQ(Ask(path, "LifetimeData", {"Time"}, nullptr), nullptr) << "no points";
+  AddPoint(100, 7000e3, 0.01, 1);
+  QoTRpDataAnswer* one = Ask(path, "LifetimeData", {"Time", "Orbit Count"}, nullptr);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(PieceOf(one, 1)->start, 100.0);
+  EXPECT_EQ(PieceOf(one, 1)->stop, 100.0);
+  EXPECT_EQ(Row(one, 1)->count, 1);
+  Free(one);
+  AddPoint(5000, 6900e3, 0.005, 12);
+  AddPoint(9000, -1e7, 1.2, 13);  // not an ellipse: the two-body heights are 0
+  QoTRpDataAnswer* a = Ask(path, "LifetimeData",
+                           {"Orbit Count", "Semi-parameter", "Height of Apogee", "Height of Perigee",
+                            "Sidereal Period", "RAAN", "Nonsense"},
+                           nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(Pieces(a), 1);
+  EXPECT_EQ(PieceOf(a, 1)->start, 100.0);
+  EXPECT_EQ(PieceOf(a, 1)->stop, 9000.0);
+  const int32_t* orbits = static_cast<int32_t*>(Row(a, 1)->values);
+  ASSERT_EQ(Row(a, 1)->count, 3);
+  EXPECT_EQ(orbits[0], 1);
+  EXPECT_EQ(orbits[1], 12);
+  EXPECT_EQ(orbits[2], 13);
+  EXPECT_NEAR(V(Row(a, 2), 1), (1 - 0.005 * 0.005) * 6900e3, 1e-6);
+  EXPECT_NEAR(V(Row(a, 3), 0), 7000e3 * 1.01 - 6378145.0, 1e-6);
+  EXPECT_NEAR(V(Row(a, 4), 1), 6900e3 * 0.995 - 6378145.0, 1e-6);
+  EXPECT_EQ(V(Row(a, 3), 2), 0.0);
+  EXPECT_EQ(V(Row(a, 4), 2), 0.0);
+  // 2 pi sqrt(a^3 / 3.9863e14): the body's mu would give 5828.5166
+  EXPECT_NEAR(V(Row(a, 5), 0), 5828.3005, 1e-3);
+  EXPECT_EQ(V(Row(a, 6), 1), 0.4);
+  EXPECT_EQ(V(Row(a, 7), 0), 0.0);
+  Free(a);
+}
+
+TEST_F(VeRptCaTest, CloseApproachRowsKeepTheDetailsOrderAndMarkInvalidOffsets) {
+  const std::string path = PathOf("Satellite", "primary");
+  Span(0, 1);
+  EXPECT_EQ(Ask(path, "CloseApproachRpt", {"Start Time"}, nullptr), nullptr) << "no details";
+  EXPECT_EQ(Ca().detailLists, 1);
+  Ca().interval[0] = 1000, Ca().interval[1] = 90000;
+  Ca().details = {{W(other), 5000, 5600, 5300, 1200, 10, 70, 40, 1},
+                  {0, 2000, 2300, 2100, 800, 0, 0, 0, 0},
+                  {W(other), 8000, 8100, 8050, 300, -30, 5, -10, 1}};
+  // without a time period the past-launch times are 0
+  QoTRpDataAnswer* a = Ask(path, "CloseApproachRpt",
+                           {"Object Name", "Start Time", "Window Blackout Start", "Min Range Launch Time",
+                            "Start Time Past Launch", "Duration", "Min Range", "Nonsense"},
+                           nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(Pieces(a), 1);
+  EXPECT_EQ(PieceOf(a, 1)->start, 1000.0);
+  EXPECT_EQ(PieceOf(a, 1)->stop, 90000.0);
+  EXPECT_EQ(Texts(Row(a, 1)), (std::vector<std::string>{"debris", "N/A", "debris"}));
+  EXPECT_EQ(V(Row(a, 2), 0), 5000.0);
+  EXPECT_EQ(V(Row(a, 2), 1), 2000.0);
+  EXPECT_EQ(Texts(Row(a, 3)), (std::vector<std::string>{"1010.000000", "N/A", "970.000000"}));
+  EXPECT_EQ(Texts(Row(a, 4)), (std::vector<std::string>{"1040.000000", "N/A", "990.000000"}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(V(Row(a, 5), i), 0.0);
+  EXPECT_EQ(V(Row(a, 6), 0), 600.0);
+  EXPECT_EQ(V(Row(a, 7), 2), 300.0);
+  EXPECT_EQ(Row(a, 8)->count, 3);
+  EXPECT_EQ(V(Row(a, 8), 1), 0.0);
+  Free(a);
+  // with a time period they count from the vehicle's start
+  InstallKepler(primary, 7000e3, 0.001, 0.5, 0, 0, 0, 600, 60, 400);
+  a = Ask(path, "CloseApproachRpt", {"Start Time Past Launch", "End Time Past Launch"}, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(V(Row(a, 1), 0), 4600.0);
+  EXPECT_EQ(V(Row(a, 2), 1), 1900.0);
+  Free(a);
+  EXPECT_EQ(Ca().detailLists, 3);
+}
+
+TEST_F(VeRptCaTest, BlackoutRowsGoByBlackoutStart) {
+  const std::string path = PathOf("Missile", "msl");
+  Span(0, 1);
+  Ca().interval[0] = 1000, Ca().interval[1] = 9000;
+  Ca().details = {{W(other), 5000, 5600, 5300, 1200, 300, 360, 330, 1},
+                  {0, 2000, 2300, 2100, 800, 100, 150, 0, 0},  // not valid: listed all the same
+                  {W(other), 8000, 8100, 8050, 300, -20, 10, 0, 1}};
+  QoTRpDataAnswer* a = Ask(path, "LaunchBlackout",
+                           {"Blackout Start Time", "Object Name", "Blackout End Time", "Blackout Duration"},
+                           nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(V(Row(a, 1), 0), 980.0);
+  EXPECT_EQ(V(Row(a, 1), 1), 1100.0);
+  EXPECT_EQ(V(Row(a, 1), 2), 1300.0);
+  EXPECT_EQ(Texts(Row(a, 2)), (std::vector<std::string>{"debris", "N/A", "debris"}));
+  EXPECT_EQ(V(Row(a, 3), 0), 1010.0);
+  EXPECT_EQ(V(Row(a, 4), 0), 30.0);
+  EXPECT_EQ(V(Row(a, 4), 1), 50.0);
+  Free(a);
+  // satellites do not answer it
+  QoErr err = 0;
+  QoTRpDataRequest req{1, intervals_, nullptr, nullptr, names_, {}};
+  ExecFirst(PathOf("Satellite", "primary").c_str(), QO_LOCAL, "LaunchBlackout", W(&req), err);
+  EXPECT_NE(err, 0u);
+}
+
+TEST_F(VeRptCaTest, DefinitionLinesArePaddedToTheLongest) {
+  const std::string path = PathOf("Satellite", "primary");
+  Span(0, 1);
+  Ca().range[0] = 25000;
+  Ca().interval[0] = 0, Ca().interval[1] = 86400;
+  Ca().winStart = 10, Ca().winStop = 10.0005;  // within 0.001 s: no launch window
+  QoTRpDataAnswer* a = Ask(path, "CloseApproachDefn", {"Nonsense", "Close Approach Definition"}, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(Pieces(a), 1);
+  EXPECT_EQ(PieceOf(a, 1)->start, 0.0);
+  EXPECT_EQ(PieceOf(a, 1)->stop, 0.0);
+  QoErr e = 0;
+  ASSERT_EQ(QoUtListNumEntries(static_cast<QoTList*>(PieceOf(a, 1)->extra), e), 1) << "other names make no row";
+  std::vector<std::string> lines = Texts(Row(a, 1));
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string want[] = {"    Close Approach Primary Vehicle: primary",
+                              "    Close Approach Range Threshold: 25.000000 (km)",
+                              "    Close Approach Time Interval: 1 Jul 2007 12:00:00.00 to 2 Jul 2007 12:00:00.00"};
+  const size_t width = want[2].size();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i].size(), width) << lines[i];
+    EXPECT_EQ(lines[i].substr(0, want[i].size()), want[i]);
+    EXPECT_EQ(lines[i].find_last_not_of(' ') + 1, want[i].size()) << lines[i];
+  }
+  Free(a);
+  // a launch window counts from the vehicle's start time
+  InstallKepler(primary, 7000e3, 0.001, 0.5, 0, 0, 0, 600, 60, 3600);
+  Ca().winStart = 0, Ca().winStop = 1800;
+  a = Ask(path, "CloseApproachDefn", {"Close Approach Definition"}, nullptr);
+  ASSERT_NE(a, nullptr);
+  lines = Texts(Row(a, 1));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3].substr(0, lines[3].find_last_not_of(' ') + 1),
+            "    Launch Window Interval: 1 Jul 2007 13:00:00.00 to 1 Jul 2007 13:30:00.00");
+  EXPECT_EQ(lines[3].size(), lines[2].size());
+  Free(a);
+  // without the element the interval holds no rows
+  a = Ask(path, "CloseApproachDefn", {"Time"}, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(QoUtListNumEntries(static_cast<QoTList*>(PieceOf(a, 1)->extra), e), 0);
+  Free(a);
+}
+
+TEST_F(VeRptCaTest, TheLifetimeExtensionsTable) {
+  // the vehicle tables leave it out (see TablesOfTheThreeClassKinds)
+  int32_t n = 0;
+  const QoTMethod* m = QoVeRptLifetimeMethods(&n);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(m[0].name, "LifetimeData");
+}
+
+// ---- swath points
+class VeRptSwathTest : public VeRptTest {
+ protected:
+  void SetUp() override {
+    VeRptTest::SetUp();
+    // eastward along the equator at 700 km: north is to the left
+    InstallKepler(sat, 7078137.0, 0.0, 0.0, 0.0, 0.0, 0.0, 600, 60);
+    Span(0, 600);
+  }
+};
+
+TEST_F(VeRptSwathTest, EachKindReportsItsOwnLimitOnBothSides) {
+  struct Case {
+    int32_t kind;
+    double limit;
+    int row;  // the row that must show the limit (the first is Time)
+    double tol;
+  };
+  // The row measures the half angle from the geodetic vertical at the vehicle, the edge search
+  // from the geocentric one: they part by e^2 sin(lat) cos(lat), 1.3e-5 rad at the 2e-3 rad
+  // this orbit reaches from the equator of date. The distance row measures between the
+  // planetocentric points, the search on its own surface distance: 1e-5 of the range apart.
+  // The elevation row takes the vertical at the point from its planetocentric coordinates
+  // and stays within 1e-5 rad of the search's target as well.
+  const Case cases[] = {{2, 30 * kDeg, 6, 2e-5}, {3, 800e3, 7, 8.0}, {1, 20 * kDeg, 5, 1e-5}};
+  for (const Case& c : cases) {
+    sat->swath = QoTVeSwath{};
+    sat->swath.type = c.kind;
+    if (c.kind == 1) sat->swath.elevAngle = c.limit;
+    if (c.kind == 2) sat->swath.halfAngle = c.limit;
+    if (c.kind == 3) sat->swath.distance = c.limit;
+    QoTRpDataAnswer* l = AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
+                                "Left Swath");
+    QoTRpDataAnswer* r = AskSat("SwathPoints", {"Time", "Lat", "Lon", "Rad", "Elevation", "Half Angle", "Distance"},
+                                "Right Swath");
+    ASSERT_TRUE(l && r) << c.kind;
+    ASSERT_EQ(Row(l, 1)->count, 11);
+    for (int i = 0; i < 11; ++i) {
+      EXPECT_NEAR(V(Row(l, c.row), i), c.limit, c.tol) << c.kind << " left #" << i;
+      EXPECT_NEAR(V(Row(r, c.row), i), c.limit, c.tol) << c.kind << " right #" << i;
+      EXPECT_GT(V(Row(l, 2), i), 0.01) << "left of an eastward track is north";
+      // mirror images about the track, but for the tilt of the J2000 equator to the equator of
+      // date the orbit was set in (precession since 2000, about 2e-3 rad)
+      EXPECT_NEAR(V(Row(r, 2), i), -V(Row(l, 2), i), 3e-3);
+      // on the surface: the radius of the ellipsoid at that latitude, within 30 km of the equator's
+      EXPECT_NEAR(V(Row(l, 4), i), 6378137.0, 30e3);
+    }
+    // the three angles and the distance of one point agree on a sphere-like Earth to first order
+    const double h = 700e3, R = 6378137.0;
+    const double eta = V(Row(l, 6), 0), el = V(Row(l, 5), 0);
+    EXPECT_NEAR(std::cos(el) / std::sin(eta), (R + h) / R, 0.01) << c.kind;  // the sine rule
+    Free(l);
+    Free(r);
+  }
+}
+
+TEST_F(VeRptSwathTest, NoDataCases) {
+  EXPECT_EQ(AskSat("SwathPoints", {"Lat"}, "Left Swath"), nullptr) << "no swath";
+  sat->swath.type = 2;
+  sat->swath.halfAngle = 0.3;
+  EXPECT_EQ(AskSat("SwathPoints", {"Lat"}, "Middle Swath"), nullptr) << "a group that is no side";
+  QoTRpDataAnswer* d = Ask(PathOf("Satellite", "sat"), "SwathPoints", {}, nullptr, nullptr, true);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(GroupNames(d), (std::vector<std::string>{"Left Swath", "Right Swath"}));
+  QoErr e = 0;
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(6, d->list, e))->title, "Half_Angle");
+  Free(d, true);
+  sat->path.kind = QO_VE_PATH_LONGTERM;
+  EXPECT_EQ(AskSat("SwathPoints", {"Lat"}, "Left Swath"), nullptr) << "long-term prediction";
+  // ships answer it too
+  QoTVehicle* ship = Make("Ship", "boat");
+  ship->swath.type = 3;
+  ship->swath.distance = 1e5;
+  InstallFixed(ship, {0, 60}, {{6378137.0, 0, 0, 0, 10, 0}, {6378137.0, 600, 0, 0, 10, 0}});
+  // on the surface its swath points are its own: overhead, nothing off nadir, no distance
+  QoTRpDataAnswer* a = Ask(PathOf("Ship", "boat"), "SwathPoints", {"Lat", "Elevation", "Half Angle", "Distance"},
+                           "Left Swath");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Row(a, 1)->count, 2);
+  EXPECT_NEAR(V(Row(a, 1), 0), 0.0, 1e-12);
+  EXPECT_NEAR(V(Row(a, 2), 0), kPi / 2, 1e-12);
+  EXPECT_EQ(V(Row(a, 3), 0), 0.0);
+  EXPECT_NEAR(V(Row(a, 4), 0), 0.0, 1e-6);
+  Free(a);
+}
+
+}  // namespace
+}  // namespace vetest
+
+// ---- the Sun, the Moon, element sets and attitude angles against the reference table
+#include "objects/vehicles/QoVeAttitude.h"
+
+namespace vetest {
+namespace {
+
+struct TableRows {
+  std::map<std::string, std::vector<std::vector<double>>> rows;  // by tag and orbit
+  std::vector<double> bodyQ;
+};
+
+const TableRows& Table() {
+  static TableRows r = [] {
+    TableRows out;
+    std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/vehicles/vehicle_report_reference.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream s(line);
+      std::string tag, name;
+      s >> tag;
+      if (tag == "BODY" || tag == "ELEM") s >> name;
+      else if (tag != "ATT" && tag != "BODYQ") continue;
+      std::vector<double> v;
+      double x;
+      while (s >> x) v.push_back(x);
+      if (tag == "BODYQ") out.bodyQ = v;
+      else out.rows[tag + " " + name].push_back(v);
+    }
+    return out;
+  }();
+  return r;
+}
+
+const char* const kOrbits[] = {"LEO", "MOLNIYA", "EQUATORIAL"};
+
+// A fixed attitude in inertial axes.
+void FixAttitude(QoTVehicle* v, const double q[4]) {
+  QoErr e = 0;
+  if (v->attitude.type != DEADRECKONATT) QoMMemFree(v->attitude.params, e);
+  auto* p = QoMMemNew<QoTVeFixedEciParams>(e);
+  p->fixedQuat = QoTAsQuat{q[0], q[1], q[2], q[3]};
+  v->attitude.type = YPRFIXEDECI;
+  v->attitude.params = p;
+}
+
+TEST_F(VeRptTest, SunMoonAndLightingAerAgainstErfaAndSkyfield) {
+  ASSERT_EQ(Table().bodyQ.size(), 4u);
+  for (const char* name : kOrbits) {
+    const std::vector<const OrbitRow*> orbit = Orbit(name);
+    const auto& body = Table().rows.at(std::string("BODY ") + name);
+    ASSERT_EQ(body.size(), orbit.size());
+    QoTVehicle* v = Make("Satellite", name);
+    InstallReference(v, orbit);
+    FixAttitude(v, Table().bodyQ.data());
+    const std::string p = PathOf("Satellite", name);
+    QoTRpDataAnswer* sun = Ask(p, "SunVec", {"x", "y", "z"}, "J2000");
+    QoTRpDataAnswer* moon = Ask(p, "MoonVec", {"x", "y", "z"}, "J2000");
+    QoTRpDataAnswer* ecf = Ask(p, "SolarAER", {"Azimuth", "Elevation", "Range"}, "ECFVVLH");
+    QoTRpDataAnswer* bf = Ask(p, "SolarAER", {"Azimuth", "Elevation", "Range"}, "BodyFixed");
+    ASSERT_TRUE(sun && moon && ecf && bf) << name;
+    for (size_t i = 0; i < orbit.size(); ++i) {
+      const std::vector<double>& b = body[i];  // t, Sun(3), Moon(3), ECF aer(3), body aer(3)
+      ASSERT_EQ(b.size(), 13u);
+      ASSERT_EQ(b[0], orbit[i]->t);
+      // The Sun: erfa's epv00 (3e-8 rad), the frame bias between J2000 and ICRS axes (1.1e-7
+      // rad) and the planetary ephemeris stay below 5e-7 rad of 1 AU, 75 km. The light-time
+      // convention is well inside that: leaving out the Earth's velocity times the light time
+      // would move the Sun by 15000 km.
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(V(Row(sun, k + 1), i), b[1 + k] - orbit[i]->gcrs[k], 75e3) << name << " Sun " << k;
+      // The Moon: moon98's worst error over 1950-2100 is 31.7 km in position.
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(V(Row(moon, k + 1), i), b[4 + k] - orbit[i]->gcrs[k], 40e3) << name << " Moon " << k;
+      // The Fixed local vertical: a rotation error common to the Sun and the vehicle cancels.
+      // The elevation agrees within 3e-5 rad; the azimuth (whose error grows as
+      // 1 / cos(elevation) towards the frame's pole) is held to 5e-5 rad, of which the
+      // frames' velocities (0.1 m/s apart, see the Cartesian test) explain 1.3e-5: the low
+      // orbit shows up to 4.6e-5, a residual not yet accounted for.
+      EXPECT_NEAR(std::remainder(V(Row(ecf, 1), i) - b[7], 2 * kPi), 0.0, 5e-5 / std::cos(b[8]))
+          << name << " t=" << b[0];
+      EXPECT_NEAR(V(Row(ecf, 2), i), b[8], 3e-5) << name;
+      EXPECT_NEAR(V(Row(ecf, 3), i), b[9], 75e3) << name;
+      // The body frame is inertial: only the Sun's 5e-7 rad.
+      EXPECT_NEAR(V(Row(bf, 1), i), b[10], 1e-6) << name;
+      EXPECT_GE(V(Row(bf, 1), i), -kPi);
+      EXPECT_LE(V(Row(bf, 1), i), kPi);
+      EXPECT_NEAR(V(Row(bf, 2), i), b[11], 1e-6) << name;
+      EXPECT_NEAR(V(Row(bf, 3), i), b[12], 75e3) << name;
+    }
+    for (auto* a : {sun, moon, ecf, bf}) Free(a);
+  }
+}
+
+TEST_F(VeRptTest, SphericalEquinoctialAndMixedElementsAgainstTheReference) {
+  for (const char* name : kOrbits) {
+    const std::vector<const OrbitRow*> orbit = Orbit(name);
+    const auto& ref = Table().rows.at(std::string("ELEM ") + name);
+    ASSERT_EQ(ref.size(), orbit.size());
+    InstallReference(Make("Satellite", name), orbit);
+    const std::string p = PathOf("Satellite", name);
+    QoTRpDataAnswer* sph = Ask(p, "SphElem", {"Right Ascen", "Declination", "Radius", "Horiz Flt Path Ang",
+                                              "Inertial Flt Path Azi", "Inertial Vel"},
+                               "J2000");
+    QoTRpDataAnswer* eq = Ask(p, "EqctlElem", {"Semi-Major Axis", "e * sin(omegaBar)", "e * cos(omegaBar)",
+                                               "tan(i/2) * sin(raan)", "tan(i/2) * cos(raan)", "Mean Lon"},
+                              "J2000");
+    QoTRpDataAnswer* mix = Ask(p, "DODSElem", {"Detic Lat", "Detic Lon", "Detic Alt", "Horiz Flt Path Ang",
+                                               "Flt Path Azi", "Velocity"},
+                               "J2000");
+    ASSERT_TRUE(sph && eq && mix) << name;
+    for (size_t i = 0; i < orbit.size(); ++i) {
+      const std::vector<double>& e = ref[i];  // t, spherical(6), equinoctial(6)
+      ASSERT_EQ(e.size(), 13u);
+      const double r = e[3];
+      // The states are the reference's own (J2000 back from Fixed within rounding), so the
+      // spherical forms agree to rounding: 1e-9 rad and 1e-9 relative.
+      for (int k = 0; k < 6; ++k) {
+        const double tol = (k == 2 || k == 5) ? 1e-9 * e[1 + k] : 1e-9;
+        double d = V(Row(sph, k + 1), i) - e[1 + k];
+        if (k == 0 || k == 4) d = std::remainder(d, 2 * kPi);
+        EXPECT_NEAR(d, 0.0, tol) << name << " spherical " << k << " t=" << e[0];
+      }
+      // Equinoctial from skyfield's osculating elements: its Earth GM differs by 1.6e-8
+      // relative and its axes by the frame bias (1.1e-7 rad).
+      EXPECT_NEAR(V(Row(eq, 1), i), e[7], 1e-7 * e[7]) << name;
+      for (int k = 2; k <= 5; ++k) EXPECT_NEAR(V(Row(eq, k), i), e[6 + k], 3e-7) << name << " eq " << k;
+      EXPECT_NEAR(std::remainder(V(Row(eq, 6), i) - e[12], 2 * kPi), 0.0, 3e-7) << name;
+      // Mixed: the geodetic position as the Fixed states' (see the Cartesian test for the
+      // UT1 tolerances), the inertial flight path as the spherical one.
+      EXPECT_NEAR(V(Row(mix, 1), i), orbit[i]->lla[0], 3e-7) << name;
+      EXPECT_NEAR(std::remainder(V(Row(mix, 2), i) - orbit[i]->lla[1], 2 * kPi), 0.0, 1.2e-5) << name;
+      EXPECT_NEAR(V(Row(mix, 3), i), orbit[i]->lla[2], 3e-7 * r) << name;
+      EXPECT_NEAR(V(Row(mix, 4), i), e[4], 1e-9) << name;
+      EXPECT_NEAR(std::remainder(V(Row(mix, 5), i) - e[5], 2 * kPi), 0.0, 1e-9) << name;
+      EXPECT_NEAR(V(Row(mix, 6), i), e[6], 1e-9 * e[6]) << name;
+    }
+    for (auto* a : {sph, eq, mix}) Free(a);
+  }
+}
+
+TEST_F(VeRptTest, EulerAndYprAnglesAgainstScipyWithGimbalLock) {
+  const auto& rows = Table().rows.at("ATT ");
+  ASSERT_EQ(rows.size(), 8u);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 60, 60);
+  Span(0, 0);
+  // the matrix of three angles: 3-1-3 is R3(C) R1(B) R3(A); 3-2-1, as the yaw-pitch-roll
+  // codes name their product, R3(yaw) R2(pitch) R1(roll)
+  const auto rot = [](int axis, double a, double* m) {
+    const double c = std::cos(a), s = std::sin(a);
+    const int i = (axis % 3), j = ((axis + 1) % 3);  // the plane the axis turns
+    for (int k = 0; k < 9; ++k) m[k] = k % 4 == 0 ? 1.0 : 0.0;
+    m[3 * i + i] = c, m[3 * i + j] = s, m[3 * j + i] = -s, m[3 * j + j] = c;
+  };
+  const auto mul = [](const double* a, const double* b, double* out) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+  };
+  for (const std::vector<double>& r : rows) {  // sequence, q(4), matrix(9), scipy's angles(3), lock
+    ASSERT_EQ(r.size(), 18u);
+    const bool e313 = r[0] == 313;
+    FixAttitude(sat, &r[1]);
+    QoTRpDataAnswer* a = e313 ? AskSat("Euler", {"A", "B", "C"}, nullptr)
+                              : AskSat("YPR", {"Yaw", "Pitch", "Roll"}, nullptr);
+    ASSERT_NE(a, nullptr);
+    const double x = V(Row(a, 1), 0), y = V(Row(a, 2), 0), z = V(Row(a, 3), 0);
+    const std::string what = std::to_string(static_cast<int>(r[0])) + " q1=" + std::to_string(r[1]);
+    ASSERT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) << what;
+    // the reported angles make the attitude's matrix again, in gimbal lock too (where the
+    // middle angle comes from the sine or cosine at 1, within the square root of the rounding)
+    double m1[9], m2[9], m3[9], t[9], m[9];
+    if (e313) rot(3, z, m1), rot(1, y, m2), rot(3, x, m3);
+    else rot(3, x, m1), rot(2, y, m2), rot(1, z, m3);
+    mul(m1, m2, t);
+    mul(t, m3, m);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(m[k], r[5 + k], 5e-8) << what << " m" << k;
+    EXPECT_NEAR(y, r[15], 1e-7) << what;
+    if (r[17] == 0) {
+      EXPECT_NEAR(std::remainder(x - r[14], 2 * kPi), 0.0, 1e-9) << what;
+      EXPECT_NEAR(std::remainder(z - r[16], 2 * kPi), 0.0, 1e-9) << what;
+    } else if (!e313) {
+      EXPECT_EQ(z, 0.0) << what << ": the roll is 0 in gimbal lock";
+    }
+    Free(a);
+  }
+}
+
+}  // namespace
+}  // namespace vetest
+
+namespace vetest {
+namespace {
+
+class VeRptShadowTest : public VeRptTest {
+ protected:
+  // A circular orbit of radius r whose night-side point passes the Earth's shadow axis at
+  // `offset` metres, the offset lying in the equatorial plane where the Earth's outline is
+  // its equatorial radius; the closest approach is at t = 0.
+  static void InstallGrazing(QoTVehicle* v, double r, double offset) {
+    QoErr e = 0;
+    double s[3];
+    QoAsCbSunPos(QoAsCbGetDefault(e), 0.0, s, nullptr, e);
+    const double sn = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    for (double& x : s) x /= sn;
+    const double z[3] = {0, 0, 1};
+    double u[3], w[3];
+    QoUtVecCross(z, s, u, e);
+    const double un = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& x : u) x /= un;
+    QoUtVecCross(s, u, w, e);
+    const double sb = offset / r, cb = std::sqrt(1 - sb * sb);
+    double a[3];
+    for (int k = 0; k < 3; ++k) a[k] = -cb * s[k] + sb * u[k];
+    const double n = std::sqrt(kMu / (r * r * r)), speed = n * r;
+    std::vector<double> t;
+    std::vector<std::array<double, 6>> x;
+    for (double ti = -3000; ti <= 3000; ti += 20) {
+      const double th = n * ti;
+      std::array<double, 6> st{};
+      for (int k = 0; k < 3; ++k) {
+        st[k] = r * (std::cos(th) * a[k] + std::sin(th) * w[k]);
+        st[3 + k] = speed * (-std::sin(th) * a[k] + std::cos(th) * w[k]);
+      }
+      t.push_back(ti);
+      x.push_back(st);
+    }
+    InstallInertial(v, t, x);
+  }
+};
+
+TEST_F(VeRptShadowTest, APenumbraOnlyEclipseIsOneGrazingEvent) {
+  // At 7000 km and this geometry the shadow axis lies 2900 km behind the Earth's centre, where
+  // the umbra's edge is 13 km inside the equatorial radius and the penumbra's 13.5 km outside
+  // it: 4 km outside passes through penumbra alone, 40 km inside through the umbra.
+  const double R = 6378137.0;
+  QoTVehicle* graze = Make("Satellite", "graze");
+  QoTVehicle* deep = Make("Satellite", "deep");
+  InstallGrazing(graze, 7000e3, R + 4e3);
+  InstallGrazing(deep, 7000e3, R - 40e3);
+  Span(-3000, 3000);
+  QoTRpDataAnswer* g = Ask(PathOf("Satellite", "graze"), "EclipseData", {"Current Condition", "Worst Condition",
+                                                                         "Start Time", "Stop Time"},
+                           nullptr);
+  QoTRpDataAnswer* d = Ask(PathOf("Satellite", "deep"), "EclipseData", {"Current Condition", "Worst Condition"},
+                           nullptr);
+  ASSERT_TRUE(g && d);
+  const auto texts = [](QoTRpDataRow* r) {
+    std::vector<std::string> out;
+    for (int i = 0; i < r->count; ++i) out.emplace_back(static_cast<char**>(r->values)[i]);
+    return out;
+  };
+  EXPECT_EQ(texts(Row(g, 1)), std::vector<std::string>{"Penumbra"});
+  EXPECT_EQ(texts(Row(g, 2)), std::vector<std::string>{"Penumbra"});
+  EXPECT_LT(V(Row(g, 3), 0), 0.0);  // about the closest approach
+  EXPECT_GT(V(Row(g, 4), 0), 0.0);
+  EXPECT_EQ(texts(Row(d, 1)), (std::vector<std::string>{"Penumbra", "Umbra", "Penumbra"}));
+  EXPECT_EQ(texts(Row(d, 2)), (std::vector<std::string>{"Umbra", "Umbra", "Umbra"}));
+  Free(g);
+  Free(d);
+  // through the grazing event the Sun is never wholly hidden nor wholly seen
+  double step = 5;
+  QoTRpDataAnswer* s = Ask(PathOf("Satellite", "graze"), "EclipseSolarInt", {"Intensity"}, nullptr, &step);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(Pieces(s), 1);
+  double least = 100;
+  for (int i = 1; i + 1 < Row(s, 1)->count; ++i) {
+    EXPECT_GT(V(Row(s, 1), i), 0.0) << i;
+    EXPECT_LE(V(Row(s, 1), i), 100.0) << i;
+    least = std::min(least, V(Row(s, 1), i));
+  }
+  EXPECT_LT(least, 90.0);
+  Free(s);
+}
+
+TEST_F(VeRptTest, PassesOfAnEquatorialOrbitHaveNoNodes) {
+  const double a0 = 7000e3, period = 2 * kPi * std::sqrt(a0 * a0 * a0 / kMu);
+  InstallKepler(sat, a0, 0.01, 0.0, 0.0, 0.0, 0.0, 3.5 * period, 60);
+  Span(0, 3.5 * period);
+  QoTRpDataAnswer* a = AskSat("Passes", {"Right Ascen", "Lon Ascen Node", "Time of Descen Node", "Perigee"},
+                              nullptr);
+  ASSERT_NE(a, nullptr);
+  const int32_t n = Row(a, 1)->count;
+  ASSERT_GE(n, 1);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int row = 1; row <= 3; ++row)
+      EXPECT_STREQ(static_cast<char**>(Row(a, row)->values)[i], "Equatorial") << row << " #" << i;
+    EXPECT_STRNE(static_cast<char**>(Row(a, 4)->values)[i], "Circular") << "an ellipse has a perigee";
+  }
+  Free(a);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ void QoVeFormatTle(char* line1, char* line2, const QoTMsgp4Elem* set, QoErr& err
 const QoTMethod* QoVeRptSatelliteMethods(int32_t* count);
 const QoTMethod* QoVeRptLaunchMethods(int32_t* count);
 const QoTMethod* QoVeRptGroundMethods(int32_t* count);
+// The one-entry table of the satellite's Lifetime extension.
+const QoTMethod* QoVeRptLifetimeMethods(int32_t* count);
 
 namespace qovr {
 

@@ -54,7 +54,6 @@ enum AerGroup { kEci, kEcf, kBody, kUnknown };
 
 bool SolarAerAt(const Frame& f, double t, double* v, void* user) {
   const auto group = *static_cast<const AerGroup*>(user);
-  if (group == kUnknown) return true;  // no values for a group it does not know
   double rf[3], vf[3], si[3];
   if (!qovr::State(f.veh, t, rf, vf)) return false;
   QoErr e = 0;
@@ -105,6 +104,8 @@ QoWord SolarAER(const char* path, QoWord data, QoWord arg, QoErr& err) {
                : qorp::Is(rq->group, "ECFVVLH")            ? kEcf
                : qorp::Is(rq->group, "BodyFixed")          ? kBody
                                                            : kUnknown;
+  // a group it does not know has no values to report
+  if (g == kUnknown) return 0;
   return qovr::SampledOverSpan(f, kSolarAer, std::size(kSolarAer), SolarAerAt, &g, nullptr, err);
 }
 

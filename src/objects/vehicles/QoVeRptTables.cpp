@@ -11,6 +11,8 @@ const QoTMethod* QoVeRptAttMethods(int32_t* count);
 const QoTMethod* QoVeRptSetMethods(int32_t* count);
 const QoTMethod* QoVeRptPropMethods(int32_t* count);
 const QoTMethod* QoVeRptLightMethods(int32_t* count);
+const QoTMethod* QoVeRptSwathMethods(int32_t* count);
+const QoTMethod* QoVeRptClsAppMethods(int32_t* count);
 
 namespace {
 
@@ -19,7 +21,8 @@ enum Class { kSatellite, kLaunch, kGround };
 // The handler of a message, from the provider files.
 QoTHandlerFn Find(const char* name) {
   for (auto* table : {QoVeRptFrameMethods, QoVeRptElemMethods, QoVeRptSunMethods, QoVeRptPassMethods,
-                     QoVeRptAttMethods, QoVeRptSetMethods, QoVeRptPropMethods, QoVeRptLightMethods}) {
+                     QoVeRptAttMethods, QoVeRptSetMethods, QoVeRptPropMethods, QoVeRptLightMethods,
+                     QoVeRptSwathMethods, QoVeRptClsAppMethods}) {
     int32_t n = 0;
     const QoTMethod* m = table(&n);
     for (int32_t i = 0; i < n; ++i)
@@ -39,13 +42,14 @@ constexpr Entry kEntries[] = {
     {"Heading", 1, 1, 1},  {"LLRState", 1, 1, 1},  {"LLAState", 1, 1, 1}, {"SphElem", 1, 1, 0},
     {"ModOrbElem", 1, 1, 0}, {"DelnyElem", 1, 1, 0}, {"EqctlElem", 1, 1, 0}, {"DODSElem", 1, 1, 0},
     {"Quats", 1, 1, 0},    {"CBFQuats", 1, 1, 0},  {"Euler", 1, 1, 0},    {"YPR", 1, 1, 0},
-    {"SolarAER", 1, 1, 1}, {"LightingData", 1, 1, 1}, {"EclipseData", 1, 1, 1}, {"SunVec", 1, 1, 1}, {"ShadowVec", 1, 1, 1}, {"MoonVec", 1, 1, 1},
+    {"SolarAER", 1, 1, 1}, {"SwathPoints", 1, 1, 1}, {"LightingData", 1, 1, 1}, {"EclipseData", 1, 1, 1}, {"SunVec", 1, 1, 1}, {"ShadowVec", 1, 1, 1}, {"MoonVec", 1, 1, 1},
     {"SolarIntensity", 1, 1, 1}, {"Passes", 1, 0, 0}, {"PrecisionPass", 1, 0, 0}, {"PropInputs", 1, 0, 0},
     {"EclipseSolarInt", 1, 0, 0}, {"LunEclipseSolarInt", 1, 0, 0},
     {"MassData", 1, 0, 0}, {"ElSet", 1, 0, 0}, {"TrueAnomStep", 1, 0, 0},
     {"ApparentSolar", 1, 0, 0}, {"TolvikMeanElem", 1, 0, 0}, {"TwoBodyInputs", 1, 0, 0},
     {"J2PerturbationInputs", 1, 0, 0}, {"J4PerturbationInputs", 1, 0, 0}, {"VorlInputs", 1, 0, 0},
-    {"TolvikInputs", 1, 0, 0}, {"Ric", 1, 0, 0},
+    {"TolvikInputs", 1, 0, 0}, {"Ric", 1, 0, 0}, {"CloseApproachRpt", 1, 1, 0},
+    {"CloseApproachDefn", 1, 1, 0}, {"LaunchBlackout", 0, 1, 0},
 };
 
 std::vector<QoTMethod> Build(Class c) {
