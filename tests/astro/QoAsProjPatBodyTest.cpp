@@ -14,6 +14,7 @@
 #include "astro/bodies/QoAsOblSph.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "astro/geometry/QoAsProjPat.h"
+#include "astro/geometry/QoAsProjPatWork.h"
 #include "core/QoMMem.h"
 #include "core/QoUtList.h"
 
@@ -474,36 +475,83 @@ TEST_F(ProjBody, NearestLimbPoint) {
 // On the oblate Earth every footprint point lies on the surface, the clipped limb included.
 TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
   QoTAsCentBody* cb = Wgs84();
-  const double lla[3] = {40 * kDeg, -100 * kDeg, 700e3};
-  double pos[3];
-  QoErr err = 1;
-  QoAsCb1PtLLAToCart(cb, lla, nullptr, pos, nullptr, err);
-  ASSERT_EQ(err, 0);
-  const double east[3] = {-std::sin(lla[1]), std::cos(lla[1]), 0.0};
-  for (double off : {0.0, 55.0}) {
-    double bore[3];
-    Tilted(pos, east, off * kDeg, bore);
-    Frame f(bore, east);
-    double cone = 15 * kDeg;
-    Outlines o;
-    o.Circle(cone);
-    Result res;
-    Project(cb, pos, f, &cone, ConeFov, o, 1, 1, res, err);
+  // Mid-latitudes, next to the pole and on the 180 degree meridian.
+  const struct {
+    double lat, lon;
+  } places[] = {{40, -100}, {89.9, 0}, {0, 180}};
+  for (const auto& pl : places) {
+    const double lla[3] = {pl.lat * kDeg, pl.lon * kDeg, 700e3};
+    double pos[3];
+    QoErr err = 1;
+    QoAsCb1PtLLAToCart(cb, lla, nullptr, pos, nullptr, err);
     ASSERT_EQ(err, 0);
-    ASSERT_GE(res.Count(), 1);
-    EXPECT_EQ(res[0].kind, QO_AS_PROJ_FOOTPRINT);
-    if (off > 0) {
-      EXPECT_EQ(res.Kinds(), (std::vector<int32_t>{0, 1, 2}));
-    }
-    for (int i = 0; i < res.Count(); ++i) {
-      if (res[i].kind == QO_AS_PROJ_OFFBODY) continue;
-      for (int k = 0; k < res[i].count; ++k) {
-        double g[3];
-        QoAsCb1PtCartToLLA(cb, Pt(res[i], k), nullptr, g, nullptr, err);
-        EXPECT_LT(std::fabs(g[2]), 1e-3) << off << " piece " << i << " point " << k;
+    const double east[3] = {-std::sin(lla[1]), std::cos(lla[1]), 0.0};
+    for (double off : {0.0, 55.0}) {
+      double bore[3];
+      Tilted(pos, east, off * kDeg, bore);
+      Frame f(bore, east);
+      double cone = 15 * kDeg;
+      Outlines o;
+      o.Circle(cone);
+      Result res;
+      Project(cb, pos, f, &cone, ConeFov, o, 1, 1, res, err);
+      ASSERT_EQ(err, 0);
+      const std::vector<int32_t> want = off > 0 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0};
+      EXPECT_EQ(res.Kinds(), want) << pl.lat;
+      for (int i = 0; i < res.Count(); ++i) {
+        if (res[i].kind == QO_AS_PROJ_OFFBODY) continue;
+        for (int k = 0; k < res[i].count; ++k) {
+          double g[3];
+          QoAsCb1PtCartToLLA(cb, Pt(res[i], k), nullptr, g, nullptr, err);
+          EXPECT_LT(std::fabs(g[2]), 1e-3) << pl.lat << " " << off << " piece " << i << " point " << k;
+        }
       }
     }
   }
+}
+
+// A crossing lies where the pattern's boundary leaves the body: on the rim of the cone, its
+// line of sight grazing the limb.
+TEST_F(ProjBody, CrossingLiesOnTheBoundaryAtTheLimb) {
+  QoTAsCentBody* cb = Sphere();
+  const double r = kRe + 700e3, pos[3] = {0, 0, r}, t[3] = {1, 0, 0};
+  const double limbNadir = std::asin(kRe / r), nadir[3] = {0, 0, -1};
+  double bore[3];
+  Tilted(pos, t, 60 * kDeg, bore);
+  const double xRef[3] = {0, 1, 0};
+  Frame f(bore, xRef);
+  const double eta = 20 * kDeg;
+  Outlines o;
+  o.Circle(eta);
+  const auto* ol = static_cast<const QoTSnOutline*>(o.list->entries[0]);
+  std::vector<QoTAsProjPt> pts(ol->count);
+  for (int k = 0; k < ol->count; ++k) {
+    const QoTSnOutlinePt& q = ol->points[k];
+    const double u[3] = {q.sinCone * q.cosClock, q.sinCone * q.sinClock, q.cosCone};
+    double d[3];
+    for (int i = 0; i < 3; ++i) d[i] = f.m[3 * i] * u[0] + f.m[3 * i + 1] * u[1] + f.m[3 * i + 2] * u[2];
+    QoErr e;
+    pts[k].status = QoAsProjPatIntersectPoint(cb, pos, d, pts[k].v, e);
+  }
+  int found = 0;
+  for (int k = 0; k + 1 < ol->count; ++k) {
+    if (pts[k].status == pts[k + 1].status) continue;
+    ++found;
+    QoTAsProjCrossing x;
+    QoErr err = 1;
+    QoAsProjPatCrossing(cb, pos, f.m, o.list, ConeInterp, 0, k, k + 1, pts[k], pts[k + 1], &x, err);
+    ASSERT_EQ(err, 0);
+    const bool firstOn = pts[k].status == QO_AS_PROJ_ON_BODY;
+    EXPECT_EQ(x.onIndex, firstOn ? k : k + 1);
+    EXPECT_EQ(x.offIndex, firstOn ? k + 1 : k);
+    EXPECT_EQ(x.arc, -1);
+    EXPECT_NEAR(Mag(x.point), kRe, 1e-6);
+    const double los[3] = {x.point[0] - pos[0], x.point[1] - pos[1], x.point[2] - pos[2]};
+    EXPECT_NEAR(Angle(los, bore), eta, 1e-12);
+    EXPECT_LE(Angle(los, nadir), limbNadir);
+    EXPECT_NEAR(Angle(los, nadir), limbNadir, 1e-9);
+  }
+  EXPECT_EQ(found, 2);
 }
 
 // Rays through GeographicLib's ground points come back as those points.
