@@ -170,6 +170,14 @@ class ProjBody : public ::testing::Test {
     QoAsProjPatProject(cb, pos, f.m, data, fov, o.list, ConeInterp, 0, 0.0, mayHit, offBody, 1,
                        &r.list, err);
   }
+  // A circle outline of the cone angle, projected with may-hit and the cone's own test.
+  QoErr ProjectCone(QoTAsCentBody* cb, const double* pos, const Frame& f, double* cone,
+                    int32_t offBody, Outlines& o, Result& r) {
+    o.Circle(*cone);
+    QoErr err = 1;
+    Project(cb, pos, f, cone, ConeFov, o, 1, offBody, r, err);
+    return err;
+  }
   std::vector<QoTAsCentBody*> bodies;
 };
 
@@ -220,12 +228,9 @@ TEST_F(ProjBody, OffNadirConeMeetsTheSphereOnTheCone) {
   Tilted(pos, t, tilt, bore);
   Frame f(bore, t);  // clock 0 towards the tilt
   Outlines o;
-  o.Circle(eta);
   double cone = eta;
   Result res;
-  QoErr err = 1;
-  Project(cb, pos, f, &cone, ConeFov, o, 1, 0, res, err);
-  ASSERT_EQ(err, 0);
+  ASSERT_EQ(ProjectCone(cb, pos, f, &cone, 0, o, res), 0);
   ASSERT_EQ(res.Count(), 1);
   const QoTAsProjPolyline& p = res[0];
   ASSERT_EQ(p.count, 92);
@@ -262,11 +267,8 @@ TEST_F(ProjBody, ConeAcrossTheLimbIsClippedAtTheHorizon) {
   double cone = eta;
   for (int32_t offBody : {0, 1}) {
     Outlines o;
-    o.Circle(eta);
     Result res;
-    QoErr err = 1;
-    Project(cb, pos, f, &cone, ConeFov, o, 1, offBody, res, err);
-    ASSERT_EQ(err, 0);
+    ASSERT_EQ(ProjectCone(cb, pos, f, &cone, offBody, o, res), 0);
     const std::vector<int> n = KindCounts(res);
     EXPECT_EQ(n[QO_AS_PROJ_FOOTPRINT], 1);
     EXPECT_EQ(n[QO_AS_PROJ_LIMB], offBody);
@@ -325,11 +327,8 @@ TEST_F(ProjBody, ConeHoldingTheWholeBodyGivesItsLimbRing) {
   double cone = 40 * kDeg;
   for (int32_t offBody : {0, 1}) {
     Outlines o;
-    o.Circle(cone);
     Result res;
-    QoErr err = 1;
-    Project(cb, pos, f, &cone, ConeFov, o, 1, offBody, res, err);
-    ASSERT_EQ(err, 0);
+    ASSERT_EQ(ProjectCone(cb, pos, f, &cone, offBody, o, res), 0);
     const std::vector<int32_t> want =
         offBody ? std::vector<int32_t>{QO_AS_PROJ_OFFBODY, QO_AS_PROJ_LIMB}
                 : std::vector<int32_t>{QO_AS_PROJ_LIMB};
@@ -492,10 +491,8 @@ TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
       Frame f(bore, east);
       double cone = 15 * kDeg;
       Outlines o;
-      o.Circle(cone);
       Result res;
-      Project(cb, pos, f, &cone, ConeFov, o, 1, 1, res, err);
-      ASSERT_EQ(err, 0);
+      ASSERT_EQ(ProjectCone(cb, pos, f, &cone, 1, o, res), 0);
       const std::vector<int32_t> want = off > 0 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0};
       EXPECT_EQ(res.Kinds(), want) << pl.lat;
       for (int i = 0; i < res.Count(); ++i) {

@@ -1,6 +1,6 @@
 // Sensor pattern outlines in the sensor frame (boresight +z, clock from +x towards +y), the
-// builders of the conic family with their process-wide point count, and the small
-// pointing-angle helpers of the pages.
+// builders of the conic family with their process-wide point count, the small pointing-angle
+// helpers of the pages, and the projection of outlines onto the central body or a sphere.
 #pragma once
 #include "core/QoTypes.h"
 

@@ -64,7 +64,9 @@ void FallbackNormal(const double* p, double* n) {
 
 QoTList* NewResult(QoErr& err) { return QoUtListCreate(QoAsProjPolylineFree, nullptr, QO_LIST_APPEND, err); }
 
-void Append(QoTList* list, QoTAsProjPolyline* piece, QoErr& err) {
+}  // namespace
+
+void QoAsProjPatAppend(QoTList* list, QoTAsProjPolyline* piece, QoErr& err) {
   if (!piece) return;
   QoErr e = 0;
   QoUtListAddEntry(piece, list, e);
@@ -74,8 +76,6 @@ void Append(QoTList* list, QoTAsProjPolyline* piece, QoErr& err) {
     if (!err) err = e;
   }
 }
-
-}  // namespace
 
 void QoAsProjPolylineFree(void* piece, QoErr& err) {
   err = 0;
@@ -406,7 +406,7 @@ void QoAsProjPatProjectOnSphere(const double* pos, const double* rot, double rad
     if (numReached == n) {
       xyz.insert(xyz.end(), xyz.begin(), xyz.begin() + 3);
       QoTAsProjPolyline* piece = QoAsProjPolylineNew(QO_AS_PROJ_SPHERE, n + 1, xyz.data(), err);
-      Append(list, piece, err);
+      QoAsProjPatAppend(list, piece, err);
       if (err) return;
       continue;
     }
@@ -422,7 +422,7 @@ void QoAsProjPatProjectOnSphere(const double* pos, const double* rot, double rad
         if (run.size() >= 6) {
           QoTAsProjPolyline* piece = QoAsProjPolylineNew(
               QO_AS_PROJ_SPHERE, static_cast<int32_t>(run.size() / 3), run.data(), err);
-          Append(list, piece, err);
+          QoAsProjPatAppend(list, piece, err);
           if (err) return;
         }
         run.clear();

@@ -13,17 +13,6 @@ namespace {
 
 constexpr const char* kSource = "QoAsProjPat";
 
-void Append(QoTList* list, QoTAsProjPolyline* piece, QoErr& err) {
-  if (!piece) return;
-  QoErr e = 0;
-  QoUtListAddEntry(piece, list, e);
-  if (e) {
-    QoErr f;
-    QoAsProjPolylineFree(piece, f);
-    if (!err) err = e;
-  }
-}
-
 QoTAsProjPolyline* Piece(int32_t kind, const std::vector<double>& xyz, QoErr& err) {
   return QoAsProjPolylineNew(kind, static_cast<int32_t>(xyz.size() / 3), xyz.data(), err);
 }
@@ -50,6 +39,13 @@ int32_t OtherEnd(const QoTAsProjWork& w, int32_t c) {
   return ValidCrossing(w, y) ? y : -1;
 }
 
+// Points on crossing y's outline, or 0 when its outline or the neighbour index is not there.
+int32_t OutlinePoints(const QoTAsProjWork& w, const QoTAsProjCrossing& y, int32_t index) {
+  if (y.outline < 0 || y.outline >= static_cast<int32_t>(w.pts.size())) return 0;
+  const int32_t n = static_cast<int32_t>(w.pts[y.outline].size());
+  return index >= 0 && index < n ? n : 0;
+}
+
 // The walk's step along crossing y's outline that leaves its off-body neighbour behind.
 int32_t OnBodyStep(const QoTAsProjCrossing& y, int32_t n) {
   return y.onIndex == y.offIndex + 1 || (y.onIndex == 0 && y.offIndex == n - 1) ? 1 : -1;
@@ -63,6 +59,24 @@ void PostUnpaired(QoTAsProjWork& w, int line) {
   QoUtErrorPostReason(QO_ERR_BAD_COUNT, kSource, line, nullptr,
                       "crossings of a projected outline over the limb do not pair up; "
                       "that piece of the pattern is not drawn");
+}
+
+// Appends outline points from j in steps of s up to the first crossing whose on-body and
+// off-body neighbours are the last point and the next one (onSide: the walk runs over the
+// on-body points, else over the off-body ones); -1 when none is met within the outline.
+int32_t WalkRun(const QoTAsProjWork& w, int32_t outline, int32_t j, int32_t s, bool onSide,
+                std::vector<double>& xyz) {
+  const QoTAsProjPtList& pts = w.pts[outline];
+  const int32_t n = static_cast<int32_t>(pts.size());
+  for (int32_t k = 0; k < n; ++k) {
+    Push(xyz, pts[j].v);
+    const int32_t jn = (j + s + n) % n;
+    const int32_t z = onSide ? QoAsProjPatFindCrossingAt(w, outline, j, jn)
+                             : QoAsProjPatFindCrossingAt(w, outline, jn, j);
+    if (z >= 0) return z;
+    j = jn;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -146,19 +160,10 @@ int32_t QoAsProjPatClosedFootprint(QoTAsProjWork& w, int32_t c, QoTAsProjPolylin
     }
     QoTAsProjCrossing& cy = w.crossings[y];
     cy.fpUsed = 1;
-    if (cy.outline < 0 || cy.outline >= static_cast<int32_t>(w.pts.size())) break;
-    const QoTAsProjPtList& pts = w.pts[cy.outline];
-    const int32_t n = static_cast<int32_t>(pts.size());
-    if (cy.onIndex < 0 || cy.onIndex >= n) break;
+    const int32_t n = OutlinePoints(w, cy, cy.onIndex);
+    if (!n) break;
     const int32_t s = OnBodyStep(cy, n);
-    int32_t j = cy.onIndex, z = -1;
-    for (int32_t k = 0; k < n; ++k) {
-      Push(xyz, pts[j].v);
-      const int32_t jn = (j + s + n) % n;
-      z = QoAsProjPatFindCrossingAt(w, cy.outline, j, jn);
-      if (z >= 0) break;
-      j = jn;
-    }
+    const int32_t z = WalkRun(w, cy.outline, cy.onIndex, s, true, xyz);
     if (z < 0) break;
     if (z == c) {
       Push(xyz, w.crossings[c].point);
@@ -190,21 +195,12 @@ int32_t QoAsProjPatOffBodyChain(const double* pos, QoTAsProjWork& w, int32_t c,
   }
   QoTAsProjCrossing& cy = w.crossings[y];
   cy.chainUsed = 1;
-  if (cy.outline < 0 || cy.outline >= static_cast<int32_t>(w.pts.size())) return 0;
-  const QoTAsProjPtList& pts = w.pts[cy.outline];
-  const int32_t n = static_cast<int32_t>(pts.size());
-  if (cy.offIndex < 0 || cy.offIndex >= n) return 0;
+  const int32_t n = OutlinePoints(w, cy, cy.offIndex);
+  if (!n) return 0;
   const int32_t s = -OnBodyStep(cy, n);
   std::vector<double> run;
   PushLineOfSight(run, pos, cy.point);
-  int32_t j = cy.offIndex, z = -1;
-  for (int32_t k = 0; k < n; ++k) {
-    Push(run, pts[j].v);
-    const int32_t jn = (j + s + n) % n;
-    z = QoAsProjPatFindCrossingAt(w, cy.outline, jn, j);
-    if (z >= 0) break;
-    j = jn;
-  }
+  const int32_t z = WalkRun(w, cy.outline, cy.offIndex, s, false, run);
   if (z < 0) {
     PostUnpaired(w, __LINE__);
     return 0;
@@ -238,14 +234,14 @@ void QoAsProjPatAssemble(QoTAsCentBody* cb, const double* pos, const double* rot
     QoErr e = 0;
     QoAsProjPatWholeOutline(cb, pos, rot, offBody, w.pts[o], data, fov, &first, &second, e);
     if (e && !err) err = e;
-    Append(result, first, err);
-    Append(result, second, err);
+    QoAsProjPatAppend(result, first, err);
+    QoAsProjPatAppend(result, second, err);
   }
   const int32_t numCrossings = static_cast<int32_t>(w.crossings.size());
   for (int32_t c = 0; c < numCrossings; ++c) {
     QoTAsProjPolyline* piece = nullptr;
     QoErr e = 0;
-    if (QoAsProjPatClosedFootprint(w, c, &piece, e)) Append(result, piece, err);
+    if (QoAsProjPatClosedFootprint(w, c, &piece, e)) QoAsProjPatAppend(result, piece, err);
     if (e && !err) err = e;
     if (!offBody) continue;
     int32_t x = c;
@@ -253,8 +249,8 @@ void QoAsProjPatAssemble(QoTAsCentBody* cb, const double* pos, const double* rot
       QoTAsProjPolyline *arc = nullptr, *run = nullptr;
       int32_t next = -1;
       if (!QoAsProjPatOffBodyChain(pos, w, x, &arc, &run, &next, e)) break;
-      Append(result, arc, err);
-      Append(result, run, err);
+      QoAsProjPatAppend(result, arc, err);
+      QoAsProjPatAppend(result, run, err);
       x = next;
       if (x == c) break;
     }

@@ -82,6 +82,8 @@ int32_t QoAsProjPatOffBodyChain(const double* pos, QoTAsProjWork& w, int32_t c,
 // The first crossing in list order on the outline with those on-body and off-body indices.
 int32_t QoAsProjPatFindCrossingAt(const QoTAsProjWork& w, int32_t outline, int32_t onIndex,
                                   int32_t offIndex);
+// Appends a piece to a result list; a piece the list cannot take is freed.
+void QoAsProjPatAppend(QoTList* list, QoTAsProjPolyline* piece, QoErr& err);
 // A new piece of count points copied from xyz (may be null: zeroed points).
 QoTAsProjPolyline* QoAsProjPolylineNew(int32_t kind, int32_t count, const double* xyz,
                                        QoErr& err);
