@@ -66,13 +66,20 @@ void SendZero(const char* path, const char* msg, const QoTAnimCycleData* in) {
   Exec(path, QO_DOWN, msg, reinterpret_cast<QoWord>(&rec), nullptr, e);
 }
 
+// A lead/trail piece: body-fixed points and their times.
+struct Piece {
+  std::vector<double> pos;
+  std::vector<double> times;
+};
+
 // The pieces of the window within the display intervals.
-void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<std::vector<double>>& out) {
+void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<Piece>& out) {
   out.clear();
   const QoTVeEphem& eph = veh->path.ephem;
   auto add = [&](double a, double b) {
-    std::vector<double> p;
-    if (QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, a, b, p, nullptr))
+    Piece p;
+    if (QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, a, b, p.pos, nullptr,
+                     &p.times))
       out.push_back(std::move(p));
   };
   QoErr e = 0;
@@ -86,8 +93,10 @@ void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<std::vector<dou
   }
 }
 
-void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vector<std::vector<double>>& pieces,
-                int32_t viewKind, bool globeOnly) {
+// Ground pieces go in as map paths; orbit pieces as 3-D orbit lines, carried to the inertial
+// frame for an orbit path.
+void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vector<Piece>& pieces,
+                int32_t viewKind, bool orbitLines) {
   Clear(seg);
   if (pieces.empty()) return;
   QoErr e = 0;
@@ -97,16 +106,17 @@ void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vecto
   QoGxSetLineColor(veh->attr.GroundTrackColor);
   QoGxSetLineStyle(veh->attr.LineStyle);
   QoGxSetLineWidth(veh->attr.LineWidth);
-  for (const auto& p : pieces) {
-    const int32_t n = static_cast<int32_t>(p.size() / 3);
+  for (const Piece& p : pieces) {
+    const int32_t n = static_cast<int32_t>(p.pos.size() / 3);
     if (n < 2) continue;
-    if (globeOnly) {
-      QoGxAddMapLineElem(nullptr, nullptr, p.data(), n, 0);
+    if (orbitLines) {
+      const int32_t frame = veh->path.kind == QO_VE_PATH_ORBIT ? 3 : 0;
+      QoGxAddOrbitLine(veh->path.ephem.cb, p.pos.data(), p.times.data(), n, frame, 1, 200);
       continue;
     }
     double* lla = nullptr;
-    if (viewKind != 1) QoAsCbCartToLLA(veh->path.ephem.cb, p.data(), nullptr, n, 1, &lla, nullptr, e);
-    QoVeGfxAddPath(lla, p.data(), n, viewKind);
+    if (viewKind != 1) QoAsCbCartToLLA(veh->path.ephem.cb, p.pos.data(), nullptr, n, 1, &lla, nullptr, e);
+    QoVeGfxAddPath(lla, p.pos.data(), n, viewKind);
     QoMMemFree(lla, e);
   }
   QoGxSegClose(seg.id);
@@ -131,7 +141,7 @@ bool SamePair(const QoTVeLeadTrail& lt) {
 void LeadTrailDraw(QoTVehicle* veh, QoTVeGfx* g, double t, int32_t viewKind) {
   QoTVeLeadTrail& lt = g->leadTrail;
   QoErr e = 0;
-  std::vector<std::vector<double>> gt, orbit;
+  std::vector<Piece> gt, orbit;
   bool gtMade = false;
   if (g->ShowGndTrack) {
     const int32_t fresh = QoVeLeadTrailWindow(&veh->path, lt.GtTrailingType, lt.GtLeadingType, lt.gtDur, t,
@@ -250,7 +260,9 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const double t = rec->time;
   QoTVeEphem& eph = veh->path.ephem;
   QoTVeLeadTrail& lt = g->leadTrail;
-  Clear(g->seg[QO_VE_SEG_MARKER]);
+  // Cleared, its elements kept for this step's marker and label: a warm step allocates nothing.
+  QoGxSegRecycle(g->seg[QO_VE_SEG_MARKER].id);
+  g->seg[QO_VE_SEG_MARKER].drawn = 0;
   QoErr e = 0;
   double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
   QoErr se = 0;
