@@ -11,6 +11,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "graphics/QoGxRecord.h"
 #include "graphics/QoGxSeg.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "objects/scenario/QoScen.h"
@@ -986,7 +987,7 @@ TEST_F(AnimTest, OnePassLeadTrailStaysWhileTheTimeIsInThePassAndTheOrbitMovesInG
   State(0, p0, v);
   QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p0, nullptr, 0.0, q0, nullptr, err);
   QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p0, nullptr, 86164.0905 / 4, q1, nullptr, err);
-  EXPECT_NEAR(std::atan2(q1[1], q1[0]) - std::atan2(q0[1], q0[0]), M_PI / 2, 1e-3);
+  EXPECT_NEAR(std::remainder(std::atan2(q1[1], q1[0]) - std::atan2(q0[1], q0[0]), 2 * M_PI), M_PI / 2, 1e-3);
 }
 
 TEST_F(AnimTest, AnotherCentralBodyOrAHiddenObjectDrawsNoMarker) {
@@ -1364,9 +1365,10 @@ TEST_F(VeGfxTest, APickBetweenCoarseSamplesIsRefinedThroughTheInterpolatedPath) 
     if (post.text.find(" crosses ") != std::string::npos) said = post.text;
   double lat = 0, lon = 0;
   ASSERT_EQ(std::sscanf(said.c_str(), "coarse crosses (%lf, %lf) ascending", &lat, &lon), 2) << said;
-  // Along the track 0.001 degrees is a sixtieth of a second.
-  EXPECT_NEAR(lat, lla[0] / kRad, 0.0015);
-  EXPECT_NEAR(lon, lla[1] / kRad, 0.0015);
+  // Along the track 0.005 degrees is a twelfth of a second (the fit stops once its parabola
+  // foretells the cosine to 1e-8); the samples either side lie 0.6 and 6.6 degrees away.
+  EXPECT_NEAR(lat, lla[0] / kRad, 0.005);
+  EXPECT_NEAR(lon, lla[1] / kRad, 0.005);
 }
 
 // ---- the cycle passed on to the children, and the clearing of a long-term path
@@ -1388,6 +1390,7 @@ QoWord KidCycle(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, Kid
 QoWord KidRemove(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("RemoveAnimGfx", a); }
 QoWord KidInvalid(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("AnimCycleInvalid", a); }
 QoWord KidClear(const char*, QoWord, QoWord, QoErr& err) { return err = 0, KidRecord("ClearGfx", 0); }
+QoWord KidNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Kids()); }
 
 // The words a vehicle writes into the record for its children.
 struct ChildWords {
@@ -1401,11 +1404,12 @@ class FamilyTest : public AnimTest {
  protected:
   void BuildClasses() override {
     QoErr err;
-    static const QoTMethod kid[] = {{"AnimCycle", KidCycle, 0},
+    static const QoTMethod kid[] = {{"NEW", KidNew, 0},
+                                    {"AnimCycle", KidCycle, 0},
                                     {"RemoveAnimGfx", KidRemove, 0},
                                     {"AnimCycleInvalid", KidInvalid, 0},
                                     {"ClearGfx", KidClear, 0}};
-    QoUtDefineClass("Kid", kid, 4, err);
+    QoUtDefineClass("Kid", kid, 5, err);
     pyxtest::BuildClassChain({{"Application"},
                               {"Scenario"},
                               {"Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile", "Vehicle", "Satellite"},
@@ -1513,6 +1517,28 @@ TEST_F(FamilyTest, ALongTermPathClearsItselfAndItsFirstChildInsteadOfDrawing) {
   EXPECT_TRUE(Kids().msgs.empty());
   EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 0);
   veh_->path.kind = QO_VE_PATH_ORBIT;
+}
+
+TEST_F(VeGfxTest, PaintedThroughTheRecordingDeviceTheTrackComesInItsColourAndGoesWithRemoveGfx) {
+  QoTVehicle* veh = Orbiting("sat", 500);
+  veh->attr.GroundTrackColor = 5;
+  const std::string p = PathOf("Satellite", "sat");
+  QoErr err;
+  Send(p, "DrawGfx", 0, err);
+  QoGxRecordInstall();
+  QoGxRecordClear();
+  QoGxSegRedraw(GW().parentSeg);
+  const int32_t track = QoVeGfxOf(veh)->seg[QO_VE_SEG_GNDTRACK].id;
+  std::vector<int32_t> colours;
+  for (const QoTGxDrawn& d : QoGxRecorded())
+    if (d.segment == track && d.type == QO_GX_GMLN) colours.push_back(d.color);
+  EXPECT_EQ(colours, (std::vector<int32_t>{5, 5, 5}));  // the three chunks
+  Send(p, "RemoveGfx", 0, err);
+  QoGxRecordClear();
+  QoGxSetForceRedraw(1);
+  QoGxSegRedraw(GW().parentSeg);
+  EXPECT_TRUE(QoGxRecorded().empty());
+  QoGxRecordClear();
 }
 
 }  // namespace

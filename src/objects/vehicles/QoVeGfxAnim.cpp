@@ -2,6 +2,7 @@
 // trail, the animated contours, the last animation data, the display commands, and the
 // cycle passed on to the children; with the satellite's horizon and boresight.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr double kDeg = 180.0 / M_PI;
 constexpr double kClockStep = 0.10471975511965977;  // 6 degrees
+constexpr size_t kLabelSize = 512;  // an object name and the element-set number
 
 // The words of the cycle record the vehicle fills for its children.
 struct AnimWords {
@@ -192,13 +194,24 @@ int32_t QoVeElsetNumber(const QoTVehicle* veh, double t) {
   return last;
 }
 
-std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t) {
-  std::string name = BaseName(path);
+namespace {
+
+// The label into the caller's buffer, so that the animation step needs no heap.
+void AnimLabel(const char* path, const QoTVehicle* veh, double t, char* out, size_t size) {
   const QoTVeGfx* g = QoVeGfxOf(veh);
   const char* prop = veh->path.propName;
   if (g && g->ShowElsetNum && prop && (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0))
-    name += "-" + std::to_string(QoVeElsetNumber(veh, t));
-  return name;
+    std::snprintf(out, size, "%s-%d", BaseName(path), QoVeElsetNumber(veh, t));
+  else
+    std::snprintf(out, size, "%s", BaseName(path));
+}
+
+}  // namespace
+
+std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t) {
+  char label[kLabelSize];
+  AnimLabel(path, veh, t, label, sizeof label);
+  return label;
 }
 
 void QoVeContoursDraw(QoTVehicle* veh, const double* pos, const double* vel, QoErr& err) {
@@ -327,7 +340,8 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoGxSetMarkerColor(veh->attr.MarkerColor);
         QoGxSetLineStyle(0);
         QoGxAddMapMarker(cb, &ll, pos, 0, kind == 1 ? 1 : 0, veh->attr.MarkerStyle);
-        const std::string label = QoVeAnimLabel(path, veh, t);
+        char label[kLabelSize];
+        AnimLabel(path, veh, t, label, sizeof label);
         if (g->ShowLabel) {
           QoGxSetTextColor(veh->attr.LabelColor);
           e = 0;
@@ -339,14 +353,14 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
             const QoWord suppress = ExecFirst(path, QO_LOCAL, "SuppressLblWNotes", 0, e);
             withName = e || !suppress;
           }
-          if (withName) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label.c_str(), veh->attr.FontStyle);
+          if (withName) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label, veh->attr.FontStyle);
           if (notes) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, notes, veh->attr.FontStyle);
         }
         if ((kind == 1 || kind == 2) && g->ShowOrbit) {
           QoGxAddMapMarkerGlobe(cb, nullptr, pos, 0, veh->attr.MarkerStyle);
           if (g->ShowLabel) {
-            const std::string globe = std::getenv("PYX_DISPLAY_TLE_SET") ? label : std::string(BaseName(path));
-            QoGxAddMapLabelGlobeEx(cb, nullptr, pos, 0, globe.c_str(), veh->attr.FontStyle);
+            const char* globe = std::getenv("PYX_DISPLAY_TLE_SET") ? label : BaseName(path);
+            QoGxAddMapLabelGlobeEx(cb, nullptr, pos, 0, globe, veh->attr.FontStyle);
           }
         }
         QoGxSegClose(id);
