@@ -299,21 +299,19 @@ class VeGfxTest : public VehicleTree {
     p[0] = kR * c, p[1] = kR * s * std::cos(kInc), p[2] = kR * s * std::sin(kInc);
     v[0] = -kR * kW * s, v[1] = kR * kW * c * std::cos(kInc), v[2] = kR * kW * c * std::sin(kInc);
   }
-  static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
-    std::vector<QoTGxMapLineRec*> out;
+  // The data records of one element type in a segment, in order.
+  template <class R>
+  static std::vector<R*> Records(int32_t seg, int32_t type) {
+    std::vector<R*> out;
     QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
     if (s && s->elements)
       for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == QO_GX_GMLN) out.push_back(static_cast<QoTGxMapLineRec*>(e->data));
+        if (e->type == type) out.push_back(static_cast<R*>(e->data));
     return out;
   }
+  static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) { return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN); }
   static std::vector<QoTGxOrbitLineRec*> OrbitLines(int32_t seg) {
-    std::vector<QoTGxOrbitLineRec*> out;
-    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
-    if (s && s->elements)
-      for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == QO_GX_GORB) out.push_back(static_cast<QoTGxOrbitLineRec*>(e->data));
-    return out;
+    return Records<QoTGxOrbitLineRec>(seg, QO_GX_GORB);
   }
   static std::vector<QoTGxElement*> Elements(int32_t seg) {
     std::vector<QoTGxElement*> out;
