@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
 
@@ -93,12 +94,32 @@ void FreeData(int32_t type, void* data) {
     }
     case QO_GX_GMLN: FreeMapLine(data, e); return;
     case QO_GX_GMLG: QoUtListDelete(static_cast<QoTGxMapLineGroupRec*>(data)->lines, e); break;
+    case QO_GX_GORB: {
+      auto* o = static_cast<QoTGxOrbitLineRec*>(data);
+      QoMMemFree(o->points, e);
+      QoMMemFree(o->times, e);
+      break;
+    }
     default: break;
   }
   QoMMemFree(data, e);
 }
 
+void FreeChain(QoTGxElement* el) {
+  while (el) {
+    QoTGxElement* next = el->next;
+    QoGxElemFree(el);
+    el = next;
+  }
+}
+
+void FreeSpare(QoTGxSegment* seg) {
+  FreeChain(seg->spare);
+  seg->spare = nullptr;
+}
+
 void FreeElements(QoTGxSegment* seg) {
+  FreeSpare(seg);
   if (!seg->elements) return;
   QoTGxElement* el = seg->elements->first;
   while (el) {
@@ -218,36 +239,60 @@ void DropSharedList() {
   d->hasShared = 0;
 }
 
-QoTGxElement* Append(int32_t type, void* data) {
-  QoTGxWindow* w = Win();
-  QoTGxSegment* seg = w->open;
-  if (!seg) {
-    FreeData(type, data);
-    return nullptr;
-  }
+// Links an element at the end of the segment's list (made on first use).
+bool Link(QoTGxSegment* seg, QoTGxElement* el) {
   QoErr e;
   if (!seg->elements) {
     seg->elements = QoMMemNew<QoTGxElemList>(e);
-    if (!seg->elements) {
-      FreeData(type, data);
-      return nullptr;
-    }
+    if (!seg->elements) return false;
     seg->elements->tag = QO_GX_LIST_TAG;
   }
-  auto* el = QoMMemNew<QoTGxElement>(e);
-  if (!el) {
-    FreeData(type, data);
-    return nullptr;
-  }
-  el->tag = QO_GX_ELEM_TAG;
-  el->type = type;
-  el->data = data;
+  el->next = nullptr;
   if (seg->elements->last)
     seg->elements->last->next = el;
   else
     seg->elements->first = el;
   seg->elements->last = el;
   seg->modified = 1;
+  return true;
+}
+
+// The kept element of a recycled open segment that the next builder may rewrite: the first
+// spare one when it has the type asked for. Another type means the shape changed: the spare
+// elements are freed and the builder makes new ones.
+QoTGxElement* Reuse(int32_t type) {
+  QoTGxSegment* seg = Win()->open;
+  if (!seg || !seg->spare) return nullptr;
+  QoTGxElement* el = seg->spare;
+  if (el->type != type) {
+    FreeSpare(seg);
+    return nullptr;
+  }
+  seg->spare = el->next;
+  if (!Link(seg, el)) {
+    QoGxElemFree(el);
+    return nullptr;
+  }
+  return el;
+}
+
+QoTGxElement* Append(int32_t type, void* data) {
+  QoTGxSegment* seg = Win()->open;
+  if (!seg) {
+    FreeData(type, data);
+    return nullptr;
+  }
+  FreeSpare(seg);
+  QoErr e;
+  auto* el = QoMMemNew<QoTGxElement>(e);
+  if (!el || !Link(seg, el)) {
+    QoMMemFree(el, e);
+    FreeData(type, data);
+    return nullptr;
+  }
+  el->tag = QO_GX_ELEM_TAG;
+  el->type = type;
+  el->data = data;
   return el;
 }
 
@@ -302,6 +347,12 @@ QoTGxElement* AddTextRec(double x, double y, const char* text, int32_t placement
 }
 
 QoTGxElement* AddInt(int32_t type, const char (&code)[5], int32_t value) {
+  if (QoTGxElement* el = Reuse(type)) {
+    auto* r = static_cast<QoTGxIntRec*>(el->data);
+    r->code = QoGxCode(code);
+    r->value = value;
+    return el;
+  }
   auto* r = NewRec<QoTGxIntRec>(code);
   if (!r) return nullptr;
   r->value = value;
@@ -376,6 +427,12 @@ QoTGxElement* AddMapMarkerRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, co
                               QoWord frame, int32_t usePos, int32_t style, int32_t globeOnly) {
   MapPlace p;
   if (!Place(body, latLon, pos, usePos, p)) return nullptr;
+  if (QoTGxElement* el = Reuse(QO_GX_GMMK)) {
+    auto* r = static_cast<QoTGxMapMarkerRec*>(el->data);
+    r->style = style;
+    Fill(r, p, frame, globeOnly);
+    return el;
+  }
   auto* r = NewRec<QoTGxMapMarkerRec>("GMMK");
   if (!r) return nullptr;
   r->style = style;
@@ -388,6 +445,21 @@ QoTGxElement* AddMapTextRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, cons
                             int32_t globeOnly) {
   MapPlace p;
   if (!Place(body, latLon, pos, usePos, p)) return nullptr;
+  if (QoTGxElement* el = Reuse(QO_GX_GMRE)) {
+    auto* r = static_cast<QoTGxMapTextRec*>(el->data);
+    if (!text) text = "";
+    // the kept text is rewritten in place when the new one fits
+    if (r->text && std::strlen(r->text) >= std::strlen(text)) {
+      std::strcpy(r->text, text);
+    } else {
+      QoErr e;
+      QoMMemFree(r->text, e);
+      r->text = CopyText(text);
+    }
+    r->placement = placement;
+    Fill(r, p, frame, globeOnly);
+    return el;
+  }
   auto* r = NewRec<QoTGxMapTextRec>("GMRE");
   if (!r) return nullptr;
   r->text = CopyText(text ? text : "");
@@ -541,7 +613,10 @@ QoTGxSegment* QoGxSegOpen(int32_t id) {
 QoTGxSegment* QoGxSegClose(int32_t id) {
   QoTGxWindow* w = Win();
   QoTGxSegment* s = QoGxSegFind(w, id);
-  if (s && w->open == s) w->open = nullptr;
+  if (s && w->open == s) {
+    w->open = nullptr;
+    FreeSpare(s);
+  }
   return s;
 }
 
@@ -552,6 +627,29 @@ void QoGxSegClear(int32_t id) {
   int32_t saved = w->sharedMode;
   w->sharedMode = s->shared;
   InnerClear(s);
+  w->sharedMode = saved;
+}
+
+void QoGxSegRecycle(int32_t id) {
+  QoTGxWindow* w = Win();
+  QoTGxSegment* s = QoGxSegFind(w, id);
+  if (!s) return;
+  int32_t saved = w->sharedMode;
+  w->sharedMode = s->shared;
+  if (s->elements && s->elements->first) {
+    // the elements drawn last become the storage (older spare ones are not needed)
+    FreeSpare(s);
+    s->spare = s->elements->first;
+    s->elements->first = s->elements->last = nullptr;
+  }
+  // the children go as with a clear; the spare elements and the empty list stay
+  QoTGxElement* spare = s->spare;
+  QoTGxElemList* list = s->elements;
+  s->spare = nullptr;
+  s->elements = nullptr;
+  InnerClear(s);
+  s->spare = spare;
+  s->elements = list;
   w->sharedMode = saved;
 }
 
@@ -888,10 +986,46 @@ QoTGxElement* QoGxSetLineStyle(int32_t index) { return AddInt(QO_GX_GLNS, "GLNS"
 QoTGxElement* QoGxSetFillStyle(int32_t index) { return AddInt(QO_GX_GFIS, "GFIS", index); }
 QoTGxElement* QoGxSetHighlight(int32_t flag) { return AddInt(QO_GX_GHLS, "GHLS", flag); }
 QoTGxElement* QoGxSetLineWidth(double width) {
+  if (QoTGxElement* el = Reuse(QO_GX_GLNW)) {
+    static_cast<QoTGxFloatRec*>(el->data)->value = static_cast<float>(width);
+    return el;
+  }
   auto* r = NewRec<QoTGxFloatRec>("GLNW");
   if (!r) return nullptr;
   r->value = static_cast<float>(width);
   return Append(QO_GX_GLNW, r);
+}
+
+QoTGxElement* QoGxAddOrbitLine(QoTAsCentBody* body, const double* fixed, const double* times,
+                               int32_t count, int32_t frame, int32_t flags, int32_t limit) {
+  const bool inertial = frame == 1 || frame == 3;
+  if (!fixed || !times || count < 2 || (inertial && !body)) return nullptr;
+  auto* r = NewRec<QoTGxOrbitLineRec>("GORB");
+  if (!r) return nullptr;
+  r->count = count;
+  r->frame = frame;
+  r->flags = flags;
+  r->limit = limit;
+  r->times = CopyDoubles(times, count);
+  r->points = CopyDoubles(fixed, 3 * count);
+  if (!r->times || !r->points) {
+    FreeData(QO_GX_GORB, r);
+    return nullptr;
+  }
+  if (inertial) {
+    for (int32_t i = 0; i < count; ++i) {
+      QoErr e = 0;
+      double out[3];
+      QoAsCbFixedToInertial1Pt(body, fixed + 3 * i, nullptr, times[i], out, nullptr, e);
+      if (e) {
+        FreeData(QO_GX_GORB, r);
+        return nullptr;
+      }
+      std::memcpy(r->points + 3 * i, out, sizeof out);
+    }
+    r->inertial = 1;
+  }
+  return Append(QO_GX_GORB, r);
 }
 
 void QoGxPolylinesJoin(QoTList** lines, double tolerance, QoErr& err) {

@@ -28,6 +28,7 @@ enum : int32_t {
   QO_GX_GIMG = 1,
   QO_GX_GIML = 2,
   QO_GX_GMRK = 3,
+  QO_GX_GORB = 4,  // a 3-D orbit line: not drawn on the flat maps, kept for the globe views
   QO_GX_GPLN = 5,
   QO_GX_GPLG = 6,
   QO_GX_GPGN = 7,
@@ -109,6 +110,9 @@ struct QoTGxSegment {
   QoTGxSegment* next;
   QoTGxSegment* firstChild;
   QoTGxElemList* elements;
+  // Elements of a recycled segment, kept as storage that the next fill rewrites in place;
+  // never drawn.
+  QoTGxElement* spare;
 };
 
 // ---- element data records
@@ -210,6 +214,18 @@ struct QoTGxMapLineGroupRec {  // GMLG
   uint32_t code;
   QoTList* lines;  // QoTGxMapLineRec, owned
 };
+// An orbit line of the globe views: points with their times, in the body's inertial frame
+// when it was made with frame code 1 or 3, else body-fixed as given.
+struct QoTGxOrbitLineRec {  // GORB
+  uint32_t code;
+  int32_t count;
+  double* points;  // 3 * count, owned
+  double* times;   // count, owned
+  int32_t frame;     // the frame code it was made with
+  int32_t inertial;  // 1 when the points were carried to the inertial frame
+  int32_t flags;
+  int32_t limit;
+};
 struct QoTGxIntRec {  // GCOL, GLNS, GFIS, GHLS
   uint32_t code;
   int32_t value;
@@ -235,6 +251,11 @@ QoTGxSegment* QoGxSegFindOrCreate(int32_t id);
 QoTGxSegment* QoGxSegOpen(int32_t id);
 QoTGxSegment* QoGxSegClose(int32_t id);
 void QoGxSegClear(int32_t id);
+// Clears the segment as QoGxSegClear does, but keeps its elements as storage: the next fill
+// of the segment rewrites them in place while it adds elements of the same kinds in the same
+// order (colours, styles, widths, highlights, map markers, map labels), so an animation step
+// that redraws the same shape allocates nothing. QoGxSegClose frees what was not rewritten.
+void QoGxSegRecycle(int32_t id);
 void QoGxSegDelete(int32_t id);
 void QoGxSegAddChild(int32_t parentId, int32_t childId);
 void QoGxSegSetVisible(int32_t id, int32_t flag);
@@ -294,6 +315,11 @@ QoTGxElement* QoGxAddMapLineSegElem(const double* fixed, int32_t count, QoWord v
                                     QoWord value2, QoWord last);
 // Takes over the list of QoTGxMapLineRec.
 QoTGxElement* QoGxAddMapLineGroupElem(QoTList* lines);
+// A 3-D orbit line from body-fixed points and their times (copied). Frame code 3 or 1 carries
+// each point to the body's inertial frame at its time; 0 keeps the points as they are.
+// Nothing for fewer than 2 points, without times, or without a body for frame codes 1 and 3.
+QoTGxElement* QoGxAddOrbitLine(QoTAsCentBody* body, const double* fixed, const double* times,
+                               int32_t count, int32_t frame, int32_t flags, int32_t limit);
 
 // ---- attribute setters
 QoTGxElement* QoGxSetLineColor(int32_t index);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
@@ -350,3 +353,112 @@ TEST_F(DisplayList, WorldToPixelScale) {
 }
 
 }  // namespace
+
+// ---- orbit lines and recycled segments
+
+TEST_F(DisplayList, OrbitLinesCarryTheirPointsToTheInertialFrameAtTheirOwnTimes) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  ASSERT_NE(earth, nullptr);
+  // One body-fixed point on the equator, half a sidereal day apart: seen from the stars it
+  // stands on the other side of the axis.
+  const double halfDay = 0.5 * 86164.0905;
+  const double fixed[] = {7.0e6, 0, 0, 7.0e6, 0, 0, 7.0e6, 0, 0};
+  const double times[] = {1000.0, 1000.0 + halfDay, 1000.0 + 2 * halfDay};
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoTGxElement* inertial = QoGxAddOrbitLine(earth, fixed, times, 3, 3, 1, 200);
+  QoTGxElement* kept = QoGxAddOrbitLine(earth, fixed, times, 3, 0, 1, 200);
+  EXPECT_EQ(QoGxAddOrbitLine(earth, fixed, times, 1, 3, 1, 200), nullptr);     // one point
+  EXPECT_EQ(QoGxAddOrbitLine(nullptr, fixed, times, 3, 1, 1, 200), nullptr);   // no body to turn by
+  QoGxSegClose(id);
+  ASSERT_NE(inertial, nullptr);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(inertial->type, QO_GX_GORB);
+  auto* o = static_cast<QoTGxOrbitLineRec*>(inertial->data);
+  EXPECT_EQ(o->code, QoGxCode("GORB"));
+  ASSERT_EQ(o->count, 3);
+  EXPECT_EQ(o->inertial, 1);
+  EXPECT_EQ(o->times[1], times[1]);
+  auto unit = [](const double* p) {
+    const double r = std::hypot(p[0], p[1], p[2]);
+    return std::vector<double>{p[0] / r, p[1] / r, p[2] / r};
+  };
+  const auto a = unit(o->points), b = unit(o->points + 3), c = unit(o->points + 6);
+  EXPECT_NEAR(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1e-6);
+  EXPECT_NEAR(a[0] * c[0] + a[1] * c[1] + a[2] * c[2], 1.0, 1e-6);
+  EXPECT_NEAR(std::hypot(o->points[3], o->points[4], o->points[5]), 7.0e6, 1e-3);
+  auto* k = static_cast<QoTGxOrbitLineRec*>(kept->data);
+  EXPECT_EQ(k->inertial, 0);
+  EXPECT_EQ(std::vector<double>(k->points, k->points + 9), std::vector<double>(fixed, fixed + 9));
+  // The recording device sees them painted (the flat maps draw nothing of them).
+  QoGxSegRedraw(id);
+  int32_t orbits = 0;
+  for (const QoTGxDrawn& d : QoGxRecorded()) orbits += d.type == QO_GX_GORB && d.code == QoGxCode("GORB");
+  EXPECT_EQ(orbits, 2);
+  QoGxSegDelete(id);
+  QoAsCbFree(earth, err);
+}
+
+TEST_F(DisplayList, ARecycledSegmentIsEmptyAndItsRefillRewritesTheKeptElements) {
+  QoTAsCentBody body{};
+  body.RefDistance = body.MinRadius = 1000.0;
+  int32_t id = QoGxSegNewId(), child = QoGxSegNewId();
+  QoGxSegAddChild(id, child);
+  auto fill = [&](double lat, const char* label, bool withWidth) {
+    QoGxSegOpen(id);
+    QoGxSetMarkerColor(3);
+    QoTGxLatLon ll{lat, 0.5, 0, 0};
+    QoGxAddMapMarker(&body, &ll, nullptr, 0, 0, 4);
+    QoGxAddMapLabel(&body, &ll, nullptr, 0, 0, label, 1);
+    if (withWidth) QoGxSetLineWidth(2.0);
+    QoGxSegClose(id);
+  };
+  auto elements = [&] {
+    std::vector<QoTGxElement*> out;
+    QoTGxSegment* s = QoGxSegFind(nullptr, id);
+    for (QoTGxElement* el = s->elements ? s->elements->first : nullptr; el; el = el->next) out.push_back(el);
+    return out;
+  };
+  fill(0.1, "sat-10", true);
+  const std::vector<QoTGxElement*> first = elements();
+  ASSERT_EQ(first.size(), 4u);
+  QoGxSegRecycle(id);
+  // Nothing is shown, the children go, as after a clear.
+  EXPECT_TRUE(elements().empty());
+  EXPECT_EQ(QoGxSegFind(nullptr, child), nullptr);
+  QoGxSegRedraw(id);
+  EXPECT_TRUE(QoGxRecorded().empty());
+  // The same shape again: the same elements, with the new values.
+  fill(0.2, "sat-9", true);
+  EXPECT_EQ(elements(), first);
+  EXPECT_DOUBLE_EQ(static_cast<QoTGxMapMarkerRec*>(first[1]->data)->lat, 0.2 * 180 / M_PI);
+  EXPECT_STREQ(static_cast<QoTGxMapTextRec*>(first[2]->data)->text, "sat-9");
+  // A longer text than the kept one, and one element fewer: the rest is freed at the close.
+  QoGxSegRecycle(id);
+  fill(0.3, "sat-1000", false);
+  const auto third = elements();
+  ASSERT_EQ(third.size(), 3u);
+  EXPECT_EQ(third[0], first[0]);
+  EXPECT_STREQ(static_cast<QoTGxMapTextRec*>(third[2]->data)->text, "sat-1000");
+  EXPECT_EQ(QoGxSegFind(nullptr, id)->spare, nullptr);
+  // Another shape: new elements in the builders' order.
+  QoGxSegRecycle(id);
+  QoGxSegOpen(id);
+  QoGxSetLineStyle(2);
+  QoGxSetMarkerColor(5);
+  QoGxSegClose(id);
+  const auto fourth = elements();
+  ASSERT_EQ(fourth.size(), 2u);
+  EXPECT_EQ(fourth[0]->type, QO_GX_GLNS);
+  EXPECT_EQ(static_cast<QoTGxIntRec*>(fourth[1]->data)->value, 5);
+  QoGxSegRedraw(id);
+  EXPECT_EQ(QoGxRecorded().size(), 2u);
+  // A clear or a delete of a recycled segment frees its storage too (the sanitizer sees it).
+  QoGxSegRecycle(id);
+  QoGxSegClear(id);
+  EXPECT_EQ(QoGxSegFind(nullptr, id)->spare, nullptr);
+  fill(0.4, "x", true);
+  QoGxSegRecycle(id);
+  QoGxSegDelete(id);
+}

@@ -9,12 +9,16 @@
 
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "graphics/QoGxRecord.h"
 #include "graphics/QoGxSeg.h"
 #include "astro/geometry/QoAsEclipse.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeEclipse.h"
+#include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeGfx.h"
+#include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVeMsgp4.h"
 #include "astro/geometry/QoAsPass.h"
 #include "objects/vehicles/QoVePass.h"
@@ -295,12 +299,25 @@ class VeGfxTest : public VehicleTree {
     p[0] = kR * c, p[1] = kR * s * std::cos(kInc), p[2] = kR * s * std::sin(kInc);
     v[0] = -kR * kW * s, v[1] = kR * kW * c * std::cos(kInc), v[2] = kR * kW * c * std::sin(kInc);
   }
-  static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) {
-    std::vector<QoTGxMapLineRec*> out;
+  // The data records of one element type in a segment, in order.
+  template <class R>
+  static std::vector<R*> Records(int32_t seg, int32_t type) {
+    std::vector<R*> out;
     QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
     if (s && s->elements)
       for (QoTGxElement* e = s->elements->first; e; e = e->next)
-        if (e->type == QO_GX_GMLN) out.push_back(static_cast<QoTGxMapLineRec*>(e->data));
+        if (e->type == type) out.push_back(static_cast<R*>(e->data));
+    return out;
+  }
+  static std::vector<QoTGxMapLineRec*> Lines(int32_t seg) { return Records<QoTGxMapLineRec>(seg, QO_GX_GMLN); }
+  static std::vector<QoTGxOrbitLineRec*> OrbitLines(int32_t seg) {
+    return Records<QoTGxOrbitLineRec>(seg, QO_GX_GORB);
+  }
+  static std::vector<QoTGxElement*> Elements(int32_t seg) {
+    std::vector<QoTGxElement*> out;
+    QoTGxSegment* s = QoGxSegFind(QoGxCurrentWindow(), seg);
+    if (s && s->elements)
+      for (QoTGxElement* e = s->elements->first; e; e = e->next) out.push_back(e);
     return out;
   }
   static int32_t Count(int32_t seg, int32_t type) {
@@ -943,12 +960,32 @@ TEST_F(AnimTest, OnePassLeadTrailStaysWhileTheTimeIsInThePassAndTheOrbitMovesInG
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0]->lon[0], firstLon);  // the next pass, 2500 .. 4990
   EXPECT_EQ(lines[0]->count, 250);
-  // The orbit lead/trail needs a globe view.
+  // The orbit lead/trail needs a globe view; an orbit path's is drawn in the inertial frame,
+  // each point carried there at its own time.
   g_->ShowOrbit = 1;
   Cycle(2700, 0);
-  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id).size(), 0u);
+  EXPECT_TRUE(OrbitLines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id).empty());
   Cycle(2800, 1);
-  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id).size(), 1u);
+  auto orbits = OrbitLines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id);
+  ASSERT_EQ(orbits.size(), 1u);
+  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_ORBIT_LT)->id).size(), 0u);
+  const QoTGxOrbitLineRec* o = orbits[0];
+  EXPECT_EQ(o->frame, 3);
+  EXPECT_EQ(o->inertial, 1);
+  ASSERT_EQ(o->count, 250);  // the pass 2500 .. 4990
+  for (int32_t i : {0, 100, 249}) {
+    double p[3], v[3], want[3];
+    State(o->times[i], p, v);
+    QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p, nullptr, o->times[i], want, nullptr, err);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(o->points[3 * i + k], want[k], 1e-3) << i;
+  }
+  // The points turn with the body: a quarter of a day later the same fixed point stands
+  // about 90 degrees further east in the inertial frame.
+  double p0[3], v[3], q0[3], q1[3];
+  State(0, p0, v);
+  QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p0, nullptr, 0.0, q0, nullptr, err);
+  QoAsCbFixedToInertial1Pt(veh_->path.ephem.cb, p0, nullptr, 86164.0905 / 4, q1, nullptr, err);
+  EXPECT_NEAR(std::remainder(std::atan2(q1[1], q1[0]) - std::atan2(q0[1], q0[0]), 2 * M_PI), M_PI / 2, 1e-3);
 }
 
 TEST_F(AnimTest, AnotherCentralBodyOrAHiddenObjectDrawsNoMarker) {
@@ -1141,6 +1178,365 @@ TEST_F(VeGfxTest, PassNumbersStandJustWestOfEachPassStart) {
   QoVeGfxOf(veh)->ShowPassLabel = 0;
   Send(PathOf("Satellite", "sat"), "DrawGfx", 0, err);
   EXPECT_EQ(Count(QoVeGfxOf(veh)->seg[QO_VE_SEG_PASSLABELS].id, QO_GX_GMRE), 0);
+}
+
+// ---- the marker of a waypoint, the in-view graphics, route turn markers
+
+TEST_F(VeGfxTest, AWaypointMarkerReplacesWhatTheMarkerSegmentHeld) {
+  QoTVehicle* veh = Make("Aircraft", "ac");
+  QoErr err;
+  const std::string p = PathOf("Aircraft", "ac");
+  Send(p, "InitGfx", 0, err);
+  ASSERT_NE(veh->path.ephem.cb, nullptr);
+  veh->attr.MarkerColor = 6, veh->attr.MarkerStyle = 2;
+  const int32_t marker = QoVeGfxOf(veh)->seg[QO_VE_SEG_MARKER].id;
+  QoGxSegOpen(marker);
+  QoGxAddText(0, 0, "old");
+  QoGxSegClose(marker);
+  const double pos[3] = {0, 6.4e6, 0};  // above 0 N 90 E
+  for (const int32_t kind : {0, 1}) {
+    QoGxMapSystemGet()->projKind = kind;
+    ExecFirst(p.c_str(), QO_LOCAL, "WaypointMarker", reinterpret_cast<QoWord>(pos), err);
+    ASSERT_EQ(err, 0u);
+    const auto els = Elements(marker);
+    ASSERT_EQ(els.size(), 2u) << kind;
+    EXPECT_EQ(static_cast<QoTGxIntRec*>(els[0]->data)->value, 6);
+    ASSERT_EQ(els[1]->type, QO_GX_GMMK);
+    auto* m = static_cast<QoTGxMapMarkerRec*>(els[1]->data);
+    EXPECT_EQ(m->style, 2);
+    // flat views take the latitude and longitude, globe views the position
+    EXPECT_EQ(m->hasLatLon, kind == 0 ? 1 : 0) << kind;
+    EXPECT_EQ(m->hasPos, kind == 1 ? 1 : 0) << kind;
+    if (kind == 0) {
+      EXPECT_NEAR(m->lon, 90.0, 1e-9);
+    } else {
+      EXPECT_EQ(m->pos[1], 6.4e6);
+    }
+  }
+  QoGxMapSystemGet()->projKind = 0;
+  // Aircraft, ground vehicles and ships answer it; the other classes do not.
+  const struct {
+    const QoTMethod* (*table)(int32_t*);
+    bool has;
+  } classes[] = {{QoVeAircraftMethods, true},  {QoVeShipMethods, true},     {QoVeGroundVehicleMethods, true},
+                 {QoVeSatelliteMethods, false}, {QoVeMissileMethods, false}, {QoVeLaunchVehicleMethods, false}};
+  for (const auto& c : classes) {
+    int32_t n = 0;
+    const QoTMethod* m = c.table(&n);
+    bool found = false;
+    for (int32_t i = 0; i < n; ++i) found |= std::string(m[i].name) == "WaypointMarker";
+    EXPECT_EQ(found, c.has);
+  }
+}
+
+TEST_F(VeGfxTest, InViewGraphicsHighlightTheEndAndDrawTheTrackIntoTheOpenSegment) {
+  QoTVehicle* veh = Orbiting("sat", 500);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  const std::string p = PathOf("Satellite", "sat");
+  QoErr err;
+  int32_t n = 0;
+  const QoTMethod* table = QoVeAccessStateMethods(&n);
+  QoUtAddClassMethods("Satellite", table, n, err);
+  veh->attr.MarkerStyle = 7;
+  const int32_t seg = QoGxSegNewId();
+  QoGxSegOpen(seg);  // as the access graphics do
+  QoTAnimCycleData rec{};
+  rec.time = 100;
+  double pos[3], vel[3];
+  State(100, pos, vel);
+  std::memcpy(rec.reserved, pos, sizeof pos);
+  rec.mapBody = veh->path.ephem.cb;
+  rec.projKind = 2;
+  ExecFirst(p.c_str(), QO_UPLOCAL, "InviewAnimateGfx", reinterpret_cast<QoWord>(&rec), err);
+  auto els = Elements(seg);
+  ASSERT_EQ(els.size(), 4u);
+  EXPECT_EQ(els[0]->type, QO_GX_GHLS);
+  EXPECT_EQ(static_cast<QoTGxIntRec*>(els[0]->data)->value, 1);
+  auto* m = static_cast<QoTGxMapMarkerRec*>(els[1]->data);
+  EXPECT_EQ(m->style, 7);
+  double lla[3];
+  QoAsCb1PtCartToLLA(veh->path.ephem.cb, pos, nullptr, lla, nullptr, err);
+  EXPECT_NEAR(m->lat, lla[0] / kRad, 1e-9);
+  EXPECT_EQ(static_cast<QoTGxMapMarkerRec*>(els[2]->data)->globeOnly, 1);  // view kind 2
+  EXPECT_EQ(static_cast<QoTGxIntRec*>(els[3]->data)->value, 0);
+  // The track over the access intervals, ends interpolated, into the same open segment.
+  QoTList* ivs = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  iv->start = 1003.0, iv->stop = 1507.5;
+  QoUtListAddEntry(iv, ivs, err);
+  ExecFirst(p.c_str(), QO_UPLOCAL, "InviewGfx", reinterpret_cast<QoWord>(ivs), err);
+  auto lines = Lines(seg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->count, 2 + (1500 - 1010) / 10 + 1);
+  const size_t drawn = Elements(seg).size();
+  // Without the in-view highlight, or with the ground track off, nothing more.
+  g->inviewHighlight = 0;
+  ExecFirst(p.c_str(), QO_UPLOCAL, "InviewAnimateGfx", reinterpret_cast<QoWord>(&rec), err);
+  ExecFirst(p.c_str(), QO_UPLOCAL, "InviewGfx", reinterpret_cast<QoWord>(ivs), err);
+  g->inviewHighlight = 1, g->ShowGndTrack = 0;
+  ExecFirst(p.c_str(), QO_UPLOCAL, "InviewGfx", reinterpret_cast<QoWord>(ivs), err);
+  EXPECT_EQ(Elements(seg).size(), drawn);
+  QoGxSegClose(seg);
+  QoUtListDelete(ivs, err);
+}
+
+TEST_F(VeGfxTest, RouteTurnMarkersStandAtTheWaypointsAndTheirTurnPoints) {
+  QoErr err = 0;
+  QoVeRegisterGtArcRow(err);
+  ASSERT_EQ(err, 0u);
+  const char block[] =
+      "        Method              DetTimeFromVelAcc\n"
+      "        TimeOfFirstWaypoint 1 Jul 2007 12:00:00.000\n"
+      "        ArcGranularity      5.000000000000e-01\n"
+      "        NumberOfWaypoints   3\n"
+      "        BEGIN Waypoints\n"
+      "        0 10.125 20.0625 100 50 0\n"
+      "        600 11.5 21.25 200 60 0.5 3000 1 590 11.4 21.2 200 600 11.5 21.25 210 610 11.6 21.3 220\n"
+      "        1200 12 22 0 70 0 0 0\n"
+      "        END Waypoints\n"
+      "    END GreatArc\n";
+  FILE* f = FromText(block);
+  void* rec = nullptr;
+  QoVeArcLoad(f, &rec, err);
+  std::fclose(f);
+  ASSERT_EQ(err, 0u);
+  QoTVehicle* veh = Make("Aircraft", "route");
+  const std::string p = PathOf("Aircraft", "route");
+  Send(p, "InitGfx", 0, err);
+  QoVePathSetProp(&veh->path, QO_VE_PATH_ROUTE, "GreatArc", rec, 1, err);
+  ASSERT_EQ(err, 0u);
+  QoVePathPropagate(&veh->path, nullptr, QO_VE_PATH_ROUTE, "GreatArc", err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_GT(veh->path.ephem.count, 1);
+  veh->attr.SwathColor = 9;
+  Send(p, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  // Expected: each waypoint's three turn points (styles 4, 0, 4) when it has them, then the
+  // waypoint itself (style 3).
+  const auto* route = static_cast<const QoTVeArc*>(veh->path.propData);
+  std::vector<std::array<double, 3>> want;
+  int32_t turns = 0;
+  for (const QoTVeWaypoint& w : route->waypoints) {
+    if (w.turnEntry && w.turnCentre && w.turnExit) {
+      ++turns;
+      want.push_back({4, w.turnEntry->lat, w.turnEntry->lon});
+      want.push_back({0, w.turnCentre->lat, w.turnCentre->lon});
+      want.push_back({4, w.turnExit->lat, w.turnExit->lon});
+    }
+    want.push_back({3, w.lat, w.lon});
+  }
+  ASSERT_GE(turns, 1);
+  const int32_t seg = QoVeGfxOf(veh)->seg[QO_VE_SEG_TURNMARKERS].id;
+  const auto els = Elements(seg);
+  ASSERT_EQ(els.size(), want.size() + 1);
+  EXPECT_EQ(static_cast<QoTGxIntRec*>(els[0]->data)->value, 9);  // SwathColor
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(els[i + 1]->type, QO_GX_GMMK) << i;
+    auto* m = static_cast<QoTGxMapMarkerRec*>(els[i + 1]->data);
+    EXPECT_EQ(m->style, static_cast<int32_t>(want[i][0])) << i;
+    EXPECT_NEAR(m->lat, want[i][1] / kRad, 1e-9) << i;
+    EXPECT_NEAR(m->lon, want[i][2] / kRad, 1e-9) << i;
+  }
+  EXPECT_EQ(QoVeGfxOf(veh)->seg[QO_VE_SEG_TURNMARKERS].drawn, 1);
+  // Switched off, the markers go at the next redraw.
+  QoVeGfxOf(veh)->ShowTurnMarkers = 0;
+  Send(p, "DrawGfx", 0, err);
+  EXPECT_TRUE(Elements(seg).empty());
+}
+
+TEST_F(VeGfxTest, APickBetweenCoarseSamplesIsRefinedThroughTheInterpolatedPath) {
+  // Samples two minutes (7.2 degrees) apart; the pick lies 10.5 s after one of them.
+  QoTVehicle* veh = Orbiting("coarse", 100, 120.0);
+  const std::string p = PathOf("Satellite", "coarse");
+  double pos[3], vel[3], lla[3];
+  State(1210.5, pos, vel);
+  QoErr err;
+  QoAsCb1PtCartToLLA(veh->path.ephem.cb, pos, nullptr, lla, nullptr, err);
+  QoTGxPickArg pick{};
+  pick.point.lat = lla[0], pick.point.lon = lla[1];
+  pick.point.mapX = lla[1] / kRad, pick.point.mapY = lla[0] / kRad + 2.1;  // 0.1 degrees
+  pick.point.button = 1;
+  pyxtest::Posts().clear();
+  Send(p, "ObjectPicked", reinterpret_cast<QoWord>(&pick), err);
+  std::string said;
+  for (const auto& post : pyxtest::Posts())
+    if (post.text.find(" crosses ") != std::string::npos) said = post.text;
+  double lat = 0, lon = 0;
+  ASSERT_EQ(std::sscanf(said.c_str(), "coarse crosses (%lf, %lf) ascending", &lat, &lon), 2) << said;
+  // Along the track 0.005 degrees is a twelfth of a second (the fit stops once its parabola
+  // foretells the cosine to 1e-8); the samples either side lie 0.6 and 6.6 degrees away.
+  EXPECT_NEAR(lat, lla[0] / kRad, 0.005);
+  EXPECT_NEAR(lon, lla[1] / kRad, 0.005);
+}
+
+// ---- the cycle passed on to the children, and the clearing of a long-term path
+
+struct KidLog {
+  std::vector<std::string> msgs;
+  std::vector<QoTAnimCycleData> recs;
+};
+KidLog& Kids() {
+  static KidLog k;
+  return k;
+}
+QoWord KidRecord(const char* msg, QoWord arg) {
+  Kids().msgs.push_back(msg);
+  Kids().recs.push_back(arg ? *reinterpret_cast<const QoTAnimCycleData*>(arg) : QoTAnimCycleData{});
+  return 0;
+}
+QoWord KidCycle(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("AnimCycle", a); }
+QoWord KidRemove(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("RemoveAnimGfx", a); }
+QoWord KidInvalid(const char*, QoWord, QoWord a, QoErr& err) { return err = 0, KidRecord("AnimCycleInvalid", a); }
+QoWord KidClear(const char*, QoWord, QoWord, QoErr& err) { return err = 0, KidRecord("ClearGfx", 0); }
+QoWord KidNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Kids()); }
+
+// The words a vehicle writes into the record for its children.
+struct ChildWords {
+  double position[3];
+  double velocity[3];
+  QoWord word;
+  double quat[4];
+};
+
+class FamilyTest : public AnimTest {
+ protected:
+  void BuildClasses() override {
+    QoErr err;
+    static const QoTMethod kid[] = {{"NEW", KidNew, 0},
+                                    {"AnimCycle", KidCycle, 0},
+                                    {"RemoveAnimGfx", KidRemove, 0},
+                                    {"AnimCycleInvalid", KidInvalid, 0},
+                                    {"ClearGfx", KidClear, 0}};
+    QoUtDefineClass("Kid", kid, 5, err);
+    pyxtest::BuildClassChain({{"Application"},
+                              {"Scenario"},
+                              {"Aircraft", "Ship", "GroundVehicle", "LaunchVehicle", "Missile", "Vehicle", "Satellite"},
+                              {"Kid"}});
+  }
+  void SetUp() override {
+    Kids() = KidLog{};
+    AnimTest::SetUp();
+    QoErr err;
+    QoUtCreateInst((p_ + "/Kid").c_str(), "k1", err);
+    ASSERT_EQ(err, 0u);
+    Kids() = KidLog{};
+  }
+  static ChildWords Words(const QoTAnimCycleData& r) {
+    ChildWords w;
+    std::memcpy(&w, r.reserved, sizeof w);
+    return w;
+  }
+};
+
+TEST_F(FamilyTest, TheChildrenGetTheCycleWithTheVehiclesStateOrAZeroState) {
+  ASSERT_EQ(Cycle(1234.5), 0u);
+  ASSERT_EQ(Kids().msgs, std::vector<std::string>{"AnimCycle"});
+  const QoTAnimCycleData& r = Kids().recs[0];
+  const ChildWords w = Words(r);
+  EXPECT_EQ(r.time, 1234.5);
+  EXPECT_EQ(r.mapBody, veh_->path.ephem.cb);
+  EXPECT_EQ(r.objectSeg, Seg(veh_, QO_VE_SEG_ANIM)->id);
+  double pos[3], vel[3];
+  State(1234.5, pos, vel);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(w.position[k], pos[k], 1.0) << k;
+    EXPECT_NEAR(w.velocity[k], vel[k], 1e-3) << k;
+    EXPECT_EQ(w.position[k], g_->last.pos[k]);
+  }
+  EXPECT_EQ(w.word, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(w.quat[k], g_->last.att[k]);
+
+  // Outside the display intervals, inside the ephemeris: not drawn; the children remove
+  // their animation graphics, told a zero state and no segment.
+  QoErr err;
+  veh_->path.ephem.displayIntervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  iv->start = 0, iv->stop = 1000;
+  QoUtListAddEntry(iv, veh_->path.ephem.displayIntervals, err);
+  Kids() = KidLog{};
+  Cycle(2000);
+  ASSERT_EQ(Kids().msgs, std::vector<std::string>{"RemoveAnimGfx"});
+  const ChildWords zero = Words(Kids().recs[0]);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(zero.position[k] + zero.velocity[k], 0.0);
+  EXPECT_EQ(zero.quat[0] + zero.quat[1] + zero.quat[2] + zero.quat[3], 0.0);
+  EXPECT_EQ(Kids().recs[0].objectSeg, 0);
+  EXPECT_EQ(Kids().recs[0].time, 2000.0);
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 0);
+  QoUtListDelete(veh_->path.ephem.displayIntervals, err);
+  veh_->path.ephem.displayIntervals = nullptr;
+
+  // On another central body: with the ground track off the children hear the cycle is
+  // invalid; with it on they hear nothing.
+  QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, 6.3e6, err);
+  QoTAsCentBody* earth = veh_->path.ephem.cb;
+  veh_->path.ephem.cb = ball;
+  Kids() = KidLog{};
+  g_->gtOn = 0;
+  Cycle(300);
+  EXPECT_EQ(Kids().msgs, std::vector<std::string>{"AnimCycleInvalid"});
+  EXPECT_EQ(Words(Kids().recs[0]).position[0], 0.0);
+  Kids() = KidLog{};
+  g_->gtOn = 1;
+  Cycle(300);
+  EXPECT_TRUE(Kids().msgs.empty());
+  veh_->path.ephem.cb = earth;
+  QoAsCbFree(ball, err);
+}
+
+TEST_F(FamilyTest, AWarmStepRewritesTheMarkerSegmentInPlace) {
+  Cycle(100);
+  const int32_t marker = Seg(veh_, QO_VE_SEG_MARKER)->id;
+  const auto first = Elements(marker);
+  ASSERT_GE(first.size(), 3u);
+  Cycle(110);
+  EXPECT_EQ(Elements(marker), first);
+  auto* m = static_cast<QoTGxMapMarkerRec*>(first[2]->data);
+  double pos[3], vel[3], lla[3];
+  State(110, pos, vel);
+  QoErr err;
+  QoAsCb1PtCartToLLA(veh_->path.ephem.cb, pos, nullptr, lla, nullptr, err);
+  EXPECT_NEAR(m->lon, lla[1] / kRad, 1e-6);  // the new position
+  EXPECT_EQ(Labels(marker), std::vector<std::string>{"sat"});
+}
+
+TEST_F(FamilyTest, ALongTermPathClearsItselfAndItsFirstChildInsteadOfDrawing) {
+  QoErr err;
+  Send(p_, "DrawGfx", 0, err);
+  ASSERT_GE(Lines(Seg(veh_, QO_VE_SEG_GNDTRACK)->id).size(), 1u);
+  EXPECT_TRUE(Kids().msgs.empty());
+  veh_->path.kind = QO_VE_PATH_LONGTERM;
+  Send(p_, "DrawGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Lines(Seg(veh_, QO_VE_SEG_GNDTRACK)->id).size(), 0u);
+  EXPECT_EQ(Kids().msgs, std::vector<std::string>{"ClearGfx"});
+  // and the animation step leaves it alone
+  Kids() = KidLog{};
+  Cycle(100);
+  EXPECT_TRUE(Kids().msgs.empty());
+  EXPECT_EQ(Count(Seg(veh_, QO_VE_SEG_MARKER)->id, QO_GX_GMMK), 0);
+  veh_->path.kind = QO_VE_PATH_ORBIT;
+}
+
+TEST_F(VeGfxTest, PaintedThroughTheRecordingDeviceTheTrackComesInItsColourAndGoesWithRemoveGfx) {
+  QoTVehicle* veh = Orbiting("sat", 500);
+  veh->attr.GroundTrackColor = 5;
+  const std::string p = PathOf("Satellite", "sat");
+  QoErr err;
+  Send(p, "DrawGfx", 0, err);
+  QoGxRecordInstall();
+  QoGxRecordClear();
+  QoGxSegRedraw(GW().parentSeg);
+  const int32_t track = QoVeGfxOf(veh)->seg[QO_VE_SEG_GNDTRACK].id;
+  std::vector<int32_t> colours;
+  for (const QoTGxDrawn& d : QoGxRecorded())
+    if (d.segment == track && d.type == QO_GX_GMLN) colours.push_back(d.color);
+  EXPECT_EQ(colours, (std::vector<int32_t>{5, 5, 5}));  // the three chunks
+  Send(p, "RemoveGfx", 0, err);
+  QoGxRecordClear();
+  QoGxSetForceRedraw(1);
+  QoGxSegRedraw(GW().parentSeg);
+  EXPECT_TRUE(QoGxRecorded().empty());
+  QoGxRecordClear();
 }
 
 }  // namespace

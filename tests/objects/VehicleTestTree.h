@@ -255,10 +255,7 @@ class VehicleTree : public pyxtest::PostsTest {
       ASSERT_EQ(err, 0u) << c.name;
       QoUtAddClassMethods(c.name, gfx, 3, err);
     }
-    pyxtest::BuildClassChain({{"Application"},
-                              {"Scenario"},
-                              {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle",
-                               "Missile", "Vehicle"}});
+    BuildClasses();
     QoUtCreateInst("/Application", "PYX", err);
     ASSERT_EQ(err, 0u);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
@@ -291,6 +288,14 @@ class VehicleTree : public pyxtest::PostsTest {
     QoUtDateResetForTest();
     QoUtDateTextResetForTest();
     QoDbSubObjResetForTest();
+  }
+
+  // The class tree; a fixture may define classes of its own and hang them below a vehicle.
+  virtual void BuildClasses() {
+    pyxtest::BuildClassChain({{"Application"},
+                              {"Scenario"},
+                              {"Satellite", "Aircraft", "Ship", "GroundVehicle", "LaunchVehicle",
+                               "Missile", "Vehicle"}});
   }
 
   // A new object of a vehicle class under the scenario, and its record.

@@ -16,6 +16,7 @@
 #include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVeEphem.h"
+#include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -26,6 +27,8 @@ constexpr const char* kSource = "QoVeAccessStates";
 const QoTMethod kTable[] = {{"DynStateData", QoVeDynStateData, 0},
                             {"InvalidAccessObject", QoVeInvalidAccessObject, 0},
                             {"AvailableTimes", QoVeAvailableTimes, 0},
+                            {"InviewAnimateGfx", QoVeInviewAnimateGfx, 0},
+                            {"InviewGfx", QoVeInviewGfx, 0},
                             {"CalcAccessAERData", QoVeCalcAccessAERData, 0},
                             {"CalcAccessAERRate", QoVeCalcAccessAERRate, 0},
                             {"CalcAccessAlgCrsRngData", QoVeCalcAccessAlgCrsRngData, 0},

@@ -547,6 +547,8 @@ const QoTMethod kSatelliteOnly[] = {
     {"UnloadWalker", QoVeUnloadWalker, 0},
 };
 constexpr int32_t kVehicleCount = static_cast<int32_t>(sizeof kVehicle / sizeof kVehicle[0]);
+// Aircraft, ground vehicles and ships also mark a waypoint.
+const QoTMethod kRouteOnly[] = {{"WaypointMarker", QoVeWaypointMarker, 0}};
 const QoTMethod kGeneric[] = {
     {"FILELOADSUFFIXES", QoVeFileLoadSuffixes, 1},
     {"LOAD", QoVeGenericLoad, 0},
@@ -564,8 +566,13 @@ const QoTMethod* Stepped(int32_t* count) {
   return kVehicle;
 }
 const QoTMethod* Unstepped(int32_t* count) {
-  if (count) *count = kVehicleCount - 1;
-  return kVehicle;
+  static const std::vector<QoTMethod> table = [] {
+    std::vector<QoTMethod> t(kVehicle, kVehicle + kVehicleCount - 1);
+    t.insert(t.end(), std::begin(kRouteOnly), std::end(kRouteOnly));
+    return t;
+  }();
+  if (count) *count = static_cast<int32_t>(table.size());
+  return table.data();
 }
 
 }  // namespace

@@ -13,14 +13,17 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsPass.h"
+#include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
+#include "math/QoUtOptimize.h"
 #include "math/QoUtScalar.h"
 #include "math/QoUtUnits.h"
+#include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeGtArc.h"
 #include "objects/vehicles/QoVePass.h"
@@ -157,24 +160,27 @@ void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t v
 }
 
 bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const double* vel, int32_t count,
-                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel) {
+                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel,
+                  std::vector<double>* outTimes) {
   outPos.clear();
   if (outVel) outVel->clear();
+  if (outTimes) outTimes->clear();
   if (count <= 0 || start > times[count - 1] || stop < times[0] || stop < start) return false;
   QoErr e = 0;
   int32_t oor = 0;
-  auto push = [&](const double* p, const double* v) {
+  auto push = [&](double t, const double* p, const double* v) {
     outPos.insert(outPos.end(), p, p + 3);
     if (outVel) outVel->insert(outVel->end(), v, v + 3);
+    if (outTimes) outTimes->push_back(t);
   };
   auto interpolated = [&](double t) {
     double p[3], v[3];
     QoErr se = 0;
     QoVePathGetState(t, path, p, v, se);
-    push(p, v);
+    push(t, p, v);
   };
   static const double kZero[3] = {0, 0, 0};
-  auto sample = [&](int32_t i) { push(pos + 3 * i, vel ? vel + 3 * i : kZero); };
+  auto sample = [&](int32_t i) { push(times[i], pos + 3 * i, vel ? vel + 3 * i : kZero); };
   int32_t i = start <= times[0] ? 0 : QoUtTableSearch(start, times, count, &oor, e);
   if (i < 0) i = 0;
   int32_t first = i;
@@ -770,6 +776,23 @@ double CosTo(const double* p, const double* u) {
   return r > 0 ? (p[0] * u[0] + p[1] * u[1] + p[2] * u[2]) / r : -1.0;
 }
 
+// The cosine between the picked direction and the vehicle's, its position interpolated in the
+// ephemeris with the fit's order.
+struct CosFit {
+  const QoTVeEphem* eph;
+  const double* u;
+  int32_t order;
+  int32_t index;
+};
+double CosAt(double t, void* data) {
+  auto* f = static_cast<CosFit*>(data);
+  double p[3];
+  QoErr e = 0;
+  f->index = QoAsPosVelInterp(t, f->eph->times, f->eph->positions, nullptr, f->eph->count, f->index, f->order, p,
+                              nullptr, e);
+  return CosTo(p, f->u);
+}
+
 // The first time, within the display intervals, at which the vehicle's direction comes
 // within the tolerance of the picked direction.
 bool PickSearch(QoTVehicle* veh, const double* pick, double tol, PickResult& out) {
@@ -791,16 +814,19 @@ bool PickSearch(QoTVehicle* veh, const double* pick, double tol, PickResult& out
       const double cl = i > 0 ? CosTo(eph.positions + 3 * (i - 1), u) : -2;
       const double cr = i + 1 < n ? CosTo(eph.positions + 3 * (i + 1), u) : -2;
       if (c < cl || c < cr || i == 0 || i + 1 == n) continue;  // not a local maximum
-      // Vertex of the parabola through the three cosines, then the state there.
-      const double t0 = eph.times[i - 1], t1 = t, t2 = eph.times[i + 1];
-      const double d = (t0 - t1) * (t0 - t2) * (t1 - t2);
-      const double A = (t2 * (c - cl) + t1 * (cl - cr) + t0 * (cr - c)) / d;
-      const double B = (t2 * t2 * (cl - c) + t1 * t1 * (cr - cl) + t0 * t0 * (c - cr)) / d;
-      if (A < 0) t = std::clamp(-B / (2 * A), t0, t2);
-      double p[3], v[3];
-      QoErr se = 0;
-      QoVePathGetState(t, &veh->path, p, v, se);
-      ok = CosTo(p, u) > fine;
+      // Refined between the neighbours by successive parabolas through the interpolated
+      // ephemeris: straight lines between the points of a route or of several element
+      // sets, whose samples need not lie on one smooth curve.
+      QoErr ne = 0;
+      const int32_t sets = veh->path.elemSets ? QoUtListNumEntries(veh->path.elemSets, ne) : 0;
+      CosFit fit{&eph, u, veh->path.kind == QO_VE_PATH_ROUTE || sets > 1 ? 1 : 5, i};
+      const double x3[3] = {eph.times[i - 1], t, eph.times[i + 1]}, y3[3] = {cl, c, cr};
+      QoErr fe = 0;
+      double best = t;
+      const double f = QoUtOptimizeRefineExtremum(x3, y3, 3, 1, QO_OPT_MAXIMUM, CosAt, &fit, fit.order, 1e-3, &best, fe);
+      if (fe) continue;
+      t = best;
+      ok = f > fine;
     }
     if (!ok) continue;
     double p[3], v[3];
@@ -902,6 +928,70 @@ QoWord QoVeSetLabelFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+// ---- the marker of a route's waypoint, and the in-view graphics of access
+
+QoWord QoVeWaypointMarker(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTVehicle* veh = Veh(data);
+  auto* pos = reinterpret_cast<const double*>(arg);
+  if (!veh || !pos) return PostNull(__LINE__, err);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  QoTAsCentBody* cb = veh->path.ephem.cb;
+  if (!g || !cb) return data;
+  QoTVeGfxSeg& s = g->seg[QO_VE_SEG_MARKER];
+  ClearSeg(s);
+  const int32_t kind = QoGxMapGetProjectionKind();
+  double lla[3];
+  QoErr e = 0;
+  QoAsCb1PtCartToLLA(cb, pos, nullptr, lla, nullptr, e);
+  const QoTGxLatLon ll{lla[0], lla[1], 0, 0};
+  QoGxSetSegSharedMode(1);
+  QoGxSegOpen(s.id);
+  QoGxSetMarkerColor(veh->attr.MarkerColor);
+  QoGxAddMapMarker(cb, kind != 1 ? &ll : nullptr, kind != 0 ? pos : nullptr, 0, 0, veh->attr.MarkerStyle);
+  QoGxSegClose(s.id);
+  QoGxSetSegSharedMode(0);
+  s.drawn = 1;
+  return data;
+}
+
+QoWord QoVeInviewAnimateGfx(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTVehicle* veh = Veh(data);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  auto* rec = reinterpret_cast<const QoTAnimCycleData*>(arg);
+  if (!g || !rec || !g->inviewHighlight) return 0;
+  // the access hands the position in the first words of the record
+  double pos[3];
+  std::memcpy(pos, rec->reserved, sizeof pos);
+  QoTAsCentBody* cb = rec->mapBody ? rec->mapBody : veh->path.ephem.cb;
+  if (!cb) return 0;
+  double lla[3];
+  QoErr e = 0;
+  QoAsCb1PtCartToLLA(cb, pos, nullptr, lla, nullptr, e);
+  const QoTGxLatLon ll{lla[0], lla[1], 0, 0};
+  const int32_t kind = rec->projKind;
+  QoGxSetHighlight(1);
+  QoGxAddMapMarker(cb, &ll, pos, 0, kind == 1 ? 1 : 0, veh->attr.MarkerStyle);
+  if (kind == 1 || kind == 2) QoGxAddMapMarkerGlobe(cb, nullptr, pos, 0, veh->attr.MarkerStyle);
+  QoGxSetHighlight(0);
+  return 0;
+}
+
+QoWord QoVeInviewGfx(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTVehicle* veh = Veh(data);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  auto* intervals = reinterpret_cast<QoTList*>(arg);
+  if (!g || !intervals || !g->inviewHighlight || !g->ShowGndTrack || !OnDefaultBody(veh)) return 0;
+  const QoTVeEphem& eph = veh->path.ephem;
+  if (eph.count <= 0 || !eph.positions) return 0;
+  // into the segment the access has open, in the colour and width it set
+  QoVeGndTrkDrawIntervals(veh, eph.cb, intervals, eph.displayIntervals, eph.positions, nullptr, eph.times, eph.count,
+                          nullptr, QoGxMapGetProjectionKind(), 0, 0, 3.0, err);
+  return 0;
+}
+
 // ---- tables
 
 namespace {
@@ -946,3 +1036,4 @@ const QoTMethod* QoVeGenericGfxMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kGeneric));
   return kGeneric;
 }
+

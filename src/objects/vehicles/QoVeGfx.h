@@ -153,9 +153,11 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
                              QoTVeGfxSeg* slot, int32_t viewKind, int32_t color, int32_t style,
                              double width, QoErr& err);
 // The piece of a sampled path over [start, stop]: the samples inside, with the ends
-// interpolated where they fall between samples. False when fewer than two points result.
+// interpolated where they fall between samples, with their times when asked. False when fewer
+// than two points result.
 bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const double* vel, int32_t count,
-                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel);
+                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel,
+                  std::vector<double>* outTimes = nullptr);
 // Appends a map line: latitude-longitude-altitude points (rad) for flat views (kinds 0 and
 // 2), body-fixed points for globe views (1 and 2). Nothing for fewer than two points.
 void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind);
@@ -257,6 +259,13 @@ QoWord QoVeBlinkGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeSetGTGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeLastAnimData(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err);
+// Aircraft, ground vehicles and ships: the marker segment holds one marker at the body-fixed
+// position (the argument).
+QoWord QoVeWaypointMarker(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The access graphics of the vehicle's end: a highlighted marker at the position the cycle
+// record carries; the ground track over the intervals (the argument), into the open segment.
+QoWord QoVeInviewAnimateGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeInviewGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
 void QoVeGfxPicked(struct QoTGxPickArg* arg, QoWord data);
 
 // The graphics tables: the 26 entries the six classes share, and the generic Vehicle's two.

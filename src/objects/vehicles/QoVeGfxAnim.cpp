@@ -2,6 +2,7 @@
 // trail, the animated contours, the last animation data, the display commands, and the
 // cycle passed on to the children; with the satellite's horizon and boresight.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr double kDeg = 180.0 / M_PI;
 constexpr double kClockStep = 0.10471975511965977;  // 6 degrees
+constexpr size_t kLabelSize = 512;  // an object name and the element-set number
 
 // The words of the cycle record the vehicle fills for its children.
 struct AnimWords {
@@ -66,13 +68,20 @@ void SendZero(const char* path, const char* msg, const QoTAnimCycleData* in) {
   Exec(path, QO_DOWN, msg, reinterpret_cast<QoWord>(&rec), nullptr, e);
 }
 
+// A lead/trail piece: body-fixed points and their times.
+struct Piece {
+  std::vector<double> pos;
+  std::vector<double> times;
+};
+
 // The pieces of the window within the display intervals.
-void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<std::vector<double>>& out) {
+void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<Piece>& out) {
   out.clear();
   const QoTVeEphem& eph = veh->path.ephem;
   auto add = [&](double a, double b) {
-    std::vector<double> p;
-    if (QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, a, b, p, nullptr))
+    Piece p;
+    if (QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, a, b, p.pos, nullptr,
+                     &p.times))
       out.push_back(std::move(p));
   };
   QoErr e = 0;
@@ -86,8 +95,10 @@ void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<std::vector<dou
   }
 }
 
-void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vector<std::vector<double>>& pieces,
-                int32_t viewKind, bool globeOnly) {
+// Ground pieces go in as map paths; orbit pieces as 3-D orbit lines, carried to the inertial
+// frame for an orbit path.
+void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vector<Piece>& pieces,
+                int32_t viewKind, bool orbitLines) {
   Clear(seg);
   if (pieces.empty()) return;
   QoErr e = 0;
@@ -97,16 +108,17 @@ void DrawPieces(QoTVehicle* veh, QoTVeGfxSeg& seg, bool moving, const std::vecto
   QoGxSetLineColor(veh->attr.GroundTrackColor);
   QoGxSetLineStyle(veh->attr.LineStyle);
   QoGxSetLineWidth(veh->attr.LineWidth);
-  for (const auto& p : pieces) {
-    const int32_t n = static_cast<int32_t>(p.size() / 3);
+  for (const Piece& p : pieces) {
+    const int32_t n = static_cast<int32_t>(p.pos.size() / 3);
     if (n < 2) continue;
-    if (globeOnly) {
-      QoGxAddMapLineElem(nullptr, nullptr, p.data(), n, 0);
+    if (orbitLines) {
+      const int32_t frame = veh->path.kind == QO_VE_PATH_ORBIT ? 3 : 0;
+      QoGxAddOrbitLine(veh->path.ephem.cb, p.pos.data(), p.times.data(), n, frame, 1, 200);
       continue;
     }
     double* lla = nullptr;
-    if (viewKind != 1) QoAsCbCartToLLA(veh->path.ephem.cb, p.data(), nullptr, n, 1, &lla, nullptr, e);
-    QoVeGfxAddPath(lla, p.data(), n, viewKind);
+    if (viewKind != 1) QoAsCbCartToLLA(veh->path.ephem.cb, p.pos.data(), nullptr, n, 1, &lla, nullptr, e);
+    QoVeGfxAddPath(lla, p.pos.data(), n, viewKind);
     QoMMemFree(lla, e);
   }
   QoGxSegClose(seg.id);
@@ -131,7 +143,7 @@ bool SamePair(const QoTVeLeadTrail& lt) {
 void LeadTrailDraw(QoTVehicle* veh, QoTVeGfx* g, double t, int32_t viewKind) {
   QoTVeLeadTrail& lt = g->leadTrail;
   QoErr e = 0;
-  std::vector<std::vector<double>> gt, orbit;
+  std::vector<Piece> gt, orbit;
   bool gtMade = false;
   if (g->ShowGndTrack) {
     const int32_t fresh = QoVeLeadTrailWindow(&veh->path, lt.GtTrailingType, lt.GtLeadingType, lt.gtDur, t,
@@ -182,13 +194,24 @@ int32_t QoVeElsetNumber(const QoTVehicle* veh, double t) {
   return last;
 }
 
-std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t) {
-  std::string name = BaseName(path);
+namespace {
+
+// The label into the caller's buffer, so that the animation step needs no heap.
+void AnimLabel(const char* path, const QoTVehicle* veh, double t, char* out, size_t size) {
   const QoTVeGfx* g = QoVeGfxOf(veh);
   const char* prop = veh->path.propName;
   if (g && g->ShowElsetNum && prop && (std::strcmp(prop, "MSGP4") == 0 || std::strcmp(prop, "ExternalMSGP4") == 0))
-    name += "-" + std::to_string(QoVeElsetNumber(veh, t));
-  return name;
+    std::snprintf(out, size, "%s-%d", BaseName(path), QoVeElsetNumber(veh, t));
+  else
+    std::snprintf(out, size, "%s", BaseName(path));
+}
+
+}  // namespace
+
+std::string QoVeAnimLabel(const char* path, const QoTVehicle* veh, double t) {
+  char label[kLabelSize];
+  AnimLabel(path, veh, t, label, sizeof label);
+  return label;
 }
 
 void QoVeContoursDraw(QoTVehicle* veh, const double* pos, const double* vel, QoErr& err) {
@@ -250,7 +273,9 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const double t = rec->time;
   QoTVeEphem& eph = veh->path.ephem;
   QoTVeLeadTrail& lt = g->leadTrail;
-  Clear(g->seg[QO_VE_SEG_MARKER]);
+  // Cleared, its elements kept for this step's marker and label: a warm step allocates nothing.
+  QoGxSegRecycle(g->seg[QO_VE_SEG_MARKER].id);
+  g->seg[QO_VE_SEG_MARKER].drawn = 0;
   QoErr e = 0;
   double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
   QoErr se = 0;
@@ -315,7 +340,8 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
         QoGxSetMarkerColor(veh->attr.MarkerColor);
         QoGxSetLineStyle(0);
         QoGxAddMapMarker(cb, &ll, pos, 0, kind == 1 ? 1 : 0, veh->attr.MarkerStyle);
-        const std::string label = QoVeAnimLabel(path, veh, t);
+        char label[kLabelSize];
+        AnimLabel(path, veh, t, label, sizeof label);
         if (g->ShowLabel) {
           QoGxSetTextColor(veh->attr.LabelColor);
           e = 0;
@@ -327,14 +353,14 @@ QoWord QoVeAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
             const QoWord suppress = ExecFirst(path, QO_LOCAL, "SuppressLblWNotes", 0, e);
             withName = e || !suppress;
           }
-          if (withName) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label.c_str(), veh->attr.FontStyle);
+          if (withName) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, label, veh->attr.FontStyle);
           if (notes) QoGxAddMapLabel(cb, &ll, pos, 0, kind == 1 ? 1 : 0, notes, veh->attr.FontStyle);
         }
         if ((kind == 1 || kind == 2) && g->ShowOrbit) {
           QoGxAddMapMarkerGlobe(cb, nullptr, pos, 0, veh->attr.MarkerStyle);
           if (g->ShowLabel) {
-            const std::string globe = std::getenv("PYX_DISPLAY_TLE_SET") ? label : std::string(BaseName(path));
-            QoGxAddMapLabelGlobeEx(cb, nullptr, pos, 0, globe.c_str(), veh->attr.FontStyle);
+            const char* globe = std::getenv("PYX_DISPLAY_TLE_SET") ? label : BaseName(path);
+            QoGxAddMapLabelGlobeEx(cb, nullptr, pos, 0, globe, veh->attr.FontStyle);
           }
         }
         QoGxSegClose(id);
