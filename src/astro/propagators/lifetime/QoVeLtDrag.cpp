@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -361,7 +362,8 @@ void QoVeLtReadFluxFile(const char* fileName, QoTVeLtFluxTable* table, QoErr& er
   table->extra1 = h[4];
   table->extra2 = h[5];
   table->count = h[6];
-  if (h[1] < 1 || h[1] > 12) {
+  // a start year whose 250th month has no year number cannot be a table
+  if (h[1] < 1 || h[1] > 12 || h[0] > INT32_MAX - 21) {
     std::fclose(f);
     err = QO_LT_FLUX_ERROR;
     return;
