@@ -517,7 +517,12 @@ TEST(QoVeLtFluxFile, ReaderRules) {
   for (const Case& c : cases) {
     QoVeLtReadFluxFile(write(c.name, c.text).c_str(), &t, err);
     EXPECT_EQ(err, c.err) << c.name;
+    EXPECT_LE(t.count, QO_VE_LT_FLUX_ROWS) << c.name;
   }
+  // a refused header leaves no rows claimed beyond the table
+  QoVeLtReadFluxFile(write("m0big.dat", "1990 0 1990 12 0 0 300\n").c_str(), &t, err);
+  EXPECT_EQ(err, 5);
+  EXPECT_EQ(t.count, 0);
   QoVeLtReadFluxFile((dir + "/missing.dat").c_str(), &t, err);
   EXPECT_EQ(err, 5);
   QoVeLtReadFluxFile(nullptr, &t, err);

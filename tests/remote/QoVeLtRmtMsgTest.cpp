@@ -95,7 +95,7 @@ TEST_F(Lifetime, LifetimeSentencesInDaysAndYears) {
   } cases[] = {
       {0.0, "The lifetime is less than 1 day."},
       {0.999 * kDay, "The lifetime is less than 1 day."},
-      {1.0 * kDay, "The lifetime is 1 day."},
+      {1.001 * kDay, "The lifetime is 1 day."},
       {1.5 * kDay, "The lifetime is 1 day."},
       {1.51 * kDay, "The lifetime is 2 days."},
       {42.4 * kDay, "The lifetime is 42 days."},

@@ -365,6 +365,7 @@ void QoVeLtReadFluxFile(const char* fileName, QoTVeLtFluxTable* table, QoErr& er
   // a start year whose 250th month has no year number cannot be a table
   if (h[1] < 1 || h[1] > 12 || h[0] > INT32_MAX - 21) {
     std::fclose(f);
+    table->count = 0;  // a refused table holds no rows, whatever its header claimed
     err = QO_LT_FLUX_ERROR;
     return;
   }
