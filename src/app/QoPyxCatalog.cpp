@@ -14,6 +14,7 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -115,6 +116,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
     {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
+    {"MissileSystem", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},

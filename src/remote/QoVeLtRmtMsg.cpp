@@ -43,7 +43,9 @@ std::string DateText(double epSec, const QoTUnitsRec* units) {
   return s;
 }
 
-std::string LifeSentence(double seconds) {
+}  // namespace
+
+std::string QoVeLtLifeSentence(double seconds) {
   double d = seconds;
   QoErr e = 0;
   QoUtUnitsConvert(&seconds, kSeconds, &d, kDays, e);
@@ -56,6 +58,8 @@ std::string LifeSentence(double seconds) {
     std::snprintf(buf, sizeof buf, "The lifetime is %.1lf years.", d * 0.0027378507871321013);
   return buf;
 }
+
+namespace {
 
 std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh, const QoTUnitsRec* units,
                        bool& failed) {
@@ -106,10 +110,15 @@ std::string FullTheory(const char* path, QoTVeLifetime* lt, QoTVehicle* veh, con
       return Fmt("%s does not decay within ", name) + buf;
     }
     default: {
+      if (lt->gfx) {
+        QoErr ge = 0;
+        Exec(path, QO_LOCAL, lt->gfx->show ? "DrawLtGraphics" : "ClearLtGraphics", 0, nullptr, ge);
+        ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, ge);
+      }
       char buf[64];
       std::snprintf(buf, sizeof buf, lt->decayOrbit == 1 ? "after %d orbit." : "after %d orbits.", lt->decayOrbit);
       return Fmt("%s decay is estimated to be ", name) + Fmt("on %s ", date.c_str()) + buf +
-             LifeSentence(lt->lifetime);
+             QoVeLtLifeSentence(lt->lifetime);
     }
   }
 }
@@ -135,7 +144,7 @@ std::string Sgp4Theory(const char* path, QoTVehicle* veh, const QoTUnitsRec* uni
       char buf[512];
       std::snprintf(buf, sizeof buf, "%s decay is estimated by the SGP4 analytical theory to be on %s.", name,
                     DateText(decay, units).c_str());
-      return std::string(buf) + LifeSentence(life);
+      return std::string(buf) + QoVeLtLifeSentence(life);
     }
     default:
       return "The SGP4 analytical theory cannot estimate " + Fmt("a lifetime for %s. This is most ", name) +

@@ -175,3 +175,39 @@ TEST_F(VehicleStartUp, TheDefaultScenariosElementSetSatelliteLoadsItsSetsAndProp
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleStartUp, MissileSystemsCarryTheirDescriptionThroughTheirFile) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Desc", err), 1);
+  QoUtCreateInst("/Application/PYX/Scenario", "d1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string slot = "/Application/PYX/Scenario/d1/MissileSystem";
+  const std::string ms = slot + "/ms";
+  QoUtCreateInst(slot.c_str(), "ms", err);
+  ASSERT_EQ(err, 0u);
+  const std::string text = "Two stages from the northern site";
+  ExecFirst(ms.c_str(), QO_LOCAL, "SetShortDesc", reinterpret_cast<QoWord>(text.c_str()), err);
+  ASSERT_EQ(err, 0u);
+  const std::string dir = root + "/ms";
+  std::filesystem::create_directories(dir);
+  QoTDbSaveRequest save{ms.c_str(), dir.c_str(), 0, 0, 0, 0};
+  ExecFirst(ms.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  ASSERT_EQ(err, 0u);
+  const std::string file = apptest::ReadFile(dir + "/ms.ms");
+  EXPECT_NE(file.find("ShortText    33\n" + text + "\n"), std::string::npos) << file;
+  QoUtUnloadInst(ms.c_str(), err);
+  QoUtCreateInst(slot.c_str(), "ms", err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(ExecFirst(ms.c_str(), QO_LOCAL, "RetrieveDescShort", 0, err), 0);
+  QoTDbLoadRequest load{ms.c_str(), dir.c_str(), 0, 0};
+  ExecFirst(ms.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  ASSERT_EQ(err, 0u);
+  auto* back = reinterpret_cast<const char*>(ExecFirst(ms.c_str(), QO_LOCAL, "RetrieveDescShort", 0, err));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::string(back), text);
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "astro/propagators/lifetime/QoVeLt.h"
 #include "core/QoUtList.h"
 
@@ -509,11 +511,18 @@ TEST(QoVeLtFluxFile, ReaderRules) {
       {"short.dat", "1990 1 1990 12 0 0 5\n" + rows(1990, 1, 3), 5},
       {"norows.dat", "1990 1 1990 12 0 0 0\n", 0},
       {"empty.dat", "", 5},
+      // a start year whose 250th month has no year number
+      {"bigyear.dat", "2147483640 5 0 0 0 0 300\n", 5},
   };
   for (const Case& c : cases) {
     QoVeLtReadFluxFile(write(c.name, c.text).c_str(), &t, err);
     EXPECT_EQ(err, c.err) << c.name;
+    EXPECT_LE(t.count, QO_VE_LT_FLUX_ROWS) << c.name;
   }
+  // a refused header leaves no rows claimed beyond the table
+  QoVeLtReadFluxFile(write("m0big.dat", "1990 0 1990 12 0 0 300\n").c_str(), &t, err);
+  EXPECT_EQ(err, 5);
+  EXPECT_EQ(t.count, 0);
   QoVeLtReadFluxFile((dir + "/missing.dat").c_str(), &t, err);
   EXPECT_EQ(err, 5);
   QoVeLtReadFluxFile(nullptr, &t, err);
@@ -566,6 +575,53 @@ TEST(QoVeLtRun, ARunIsMarkedUnderWayWhileItsProgressShows) {
   QoVeLtSetProgress(nullptr);
   EXPECT_TRUE(g_sawRunning);
   EXPECT_FALSE(QoVeLtRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// The closed form is the time SGP4's own drag theory needs to bring the orbit down; the model
+// itself, run until its decay test stops it, ends later, since its truncated drag polynomials
+// slow the decay near the end: for these sets between 1.2 and 1.9 times the closed form.
+// Within [1, 2] it is right; units or exponents wrong by a factor would leave that band.
+TEST(QoVeLtSgp4, ClosedFormMatchesTheModelRunToItsDecay) {
+  const struct {
+    const char* name;
+    double n, e, i, bstar;
+  } sets[] = {{"low circular", 16.05, 0.0005, 51.6, 5.0e-4},
+              {"slightly eccentric", 15.95, 0.004, 82.0, 8.0e-4},
+              {"heavy", 16.2, 0.001, 28.5, 2.0e-3}};
+  for (const auto& c : sets) {
+    int32_t st = 9;
+    const double life = QoVeLtSgp4Lifetime(c.n, c.e, c.i, c.bstar, &st);
+    ASSERT_EQ(st, 0) << c.name;
+    ASSERT_GT(life, 3600.0) << c.name;
+    QoTTleElem el{};
+    el.epochNum = 7182.5;
+    el.mmotion = c.n;
+    el.ecc = c.e;
+    el.incl = c.i;
+    el.node = 100.0;
+    el.argp = 90.0;
+    el.manom = 0.0;
+    const int32_t ex = static_cast<int32_t>(std::floor(std::log10(c.bstar))) + 1;
+    el.bstarMant = c.bstar / std::pow(10.0, ex);
+    el.bstarExp = ex;
+    el.epoch = 0.0;
+    el.second = 3.0 * life;
+    el.third = 60.0;
+    const int32_t room = QoAsMSGP4GridCount(el.epoch, el.second, el.third);
+    std::vector<double> t(room), r(3 * room), v(3 * room);
+    int32_t count = room;
+    QoErr err = 0;
+    QoAsMSGP4StateAt(&el, t.data(), r.data(), v.data(), &count, err);
+    EXPECT_EQ(err, QO_AS_ERR_SGP4) << c.name;
+    ASSERT_GT(count, 0) << c.name;
+    const double ended = t[count - 1];
+    EXPECT_GE(ended / life, 1.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
+    EXPECT_LE(ended / life, 2.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
+  }
 }
 
 }  // namespace

@@ -82,11 +82,12 @@ struct Rows {
 
 // The rows of a data answer, element by element, pieces joined.
 Rows Fetch(const std::string& access, const char* service, QoTList* intervals, double* step,
-           std::initializer_list<const char*> names, std::initializer_list<bool> text) {
+           std::initializer_list<const char*> names, std::initializer_list<bool> text,
+           const char* group = nullptr) {
   QoErr e = 0;
   QoTList* el = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), el, e);
-  QoTRpDataRequest rq{1, intervals, step, nullptr, el, {}};
+  QoTRpDataRequest rq{1, intervals, step, group, el, {}};
   auto* a = reinterpret_cast<QoTRpDataAnswer*>(
       ExecFirst(access.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
   Rows out;
@@ -243,6 +244,40 @@ TEST_F(ReportReference, ConstraintDataRawValues) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(r.reals[1][i], want[i][3], 1e-3) << "range at " << want[i][0];
     EXPECT_NEAR(r.reals[2][i], want[i][2], 1e-8) << "elevation at " << want[i][0];
+  }
+}
+
+// The reference's satellite is the same ephemeris the satellite answers, sampled between its
+// points at t + light time; the site is at rest in the fixed frame.
+TEST_F(ReportReference, RelPositionVelocityInTheFixedFrameAgainstSkyfield) {
+  std::vector<std::vector<double>> want;
+  {
+    std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/access/fac_sat_relposvel.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream s(line);
+      std::string key;
+      s >> key;
+      if (key != "REL") continue;
+      std::vector<double> v(7);
+      for (double& x : v) s >> x;
+      want.push_back(v);
+    }
+  }
+  ASSERT_FALSE(want.empty());
+  double step = 60;
+  QoTList* windows = Windows();
+  const Rows r = Fetch(access, "InviewRelPosVel", windows, &step, {"Time", "x", "y", "z", "xVel", "yVel", "zVel"},
+                       {false, false, false, false, false, false, false}, "Fixed");
+  QoUtListDelete(windows, e_);
+  ASSERT_EQ(r.kind, 0);
+  ASSERT_EQ(r.reals[0].size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(r.reals[0][i], want[i][0], 1e-9);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(r.reals[1 + k][i], want[i][1 + k], 1e-3) << "position " << k << " at " << want[i][0];
+      EXPECT_NEAR(r.reals[4 + k][i], want[i][4 + k], 1e-3) << "velocity " << k << " at " << want[i][0];
+    }
   }
 }
 

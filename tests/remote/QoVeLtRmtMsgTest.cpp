@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RemoteWorld.h"
+#include "remote/QoVeLtRmtMsg.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -84,6 +85,25 @@ TEST_F(Lifetime, LifetimeRepliesAndTheirStatus) {
   }
   // another command word is not the extension's
   EXPECT_EQ(Say("LIFETIME2 */Satellite/s1\n").rfind("NACK", 0), 0u);
+}
+
+TEST_F(Lifetime, LifetimeSentencesInDaysAndYears) {
+  constexpr double kDay = 86400.0;
+  const struct {
+    double seconds;
+    const char* sentence;
+  } cases[] = {
+      {0.0, "The lifetime is less than 1 day."},
+      {0.999 * kDay, "The lifetime is less than 1 day."},
+      {1.001 * kDay, "The lifetime is 1 day."},
+      {1.5 * kDay, "The lifetime is 1 day."},
+      {1.51 * kDay, "The lifetime is 2 days."},
+      {42.4 * kDay, "The lifetime is 42 days."},
+      {365.25 * kDay, "The lifetime is 365 days."},
+      {365.26 * kDay, "The lifetime is 1.0 years."},
+      {3.0 * 365.25 * kDay + 0.1 * 365.25 * kDay, "The lifetime is 3.1 years."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QoVeLtLifeSentence(c.seconds), c.sentence) << c.seconds;
 }
 
 }  // namespace

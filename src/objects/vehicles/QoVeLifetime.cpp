@@ -104,7 +104,7 @@ void Keep(QoTVeLifetime* lt, const QoTAsClassical& c) {
 }
 
 // Elements of the path's current set, in the true-of-date frame at the set's epoch.
-QoErr TakeElements(QoTVehicle* veh, QoTVeLifetime* lt) {
+QoErr TakeElements(const char* path, QoTVehicle* veh, QoTVeLifetime* lt) {
   const char* name = veh->path.propName;
   QoErr e = 0;
   void* set = QoUtListGetNthEntry(veh->path.elemIndex, veh->path.elemSets, e);
@@ -158,8 +158,16 @@ QoErr TakeElements(QoTVehicle* veh, QoTVeLifetime* lt) {
     int32_t count = 2;
     QoErr se = 0;
     QoErr pe = 0;
+    // the set's own external module when it names one, as its propagation does
+    using StateAtFn = void (*)(const QoTTleElem*, double*, double*, double*, int32_t*, QoErr&);
+    StateAtFn model = QoAsMSGP4StateAt;
+    if (s->module > 0 && path) {
+      QoErr me = 0;
+      const QoWord f = ExecFirst(path, QO_UPLOCAL, "ExtModFunction", s->module, me);
+      if (!me && f) model = reinterpret_cast<StateAtFn>(f);
+    }
     QoWord h = QoUtPctCmpltBegin("", 1, pe);
-    QoAsMSGP4StateAt(&te, times, pos, vel, &count, se);
+    model(&te, times, pos, vel, &count, se);
     QoUtPctCmpltEnd(h);
     if (se || count < 1) return -1;
     double* out = nullptr;
@@ -246,12 +254,7 @@ QoWord QoVeLifetimeUnload(const char*, QoWord data, QoWord, QoErr& err) {
   FreeHistory(lt);
   QoErr e = 0;
   if (lt->fluxFile) QoMMemFree(lt->fluxFile, e);
-  if (lt->gfx) {
-    QoMMemFree(lt->gfx->times, e);
-    QoMMemFree(lt->gfx->positions, e);
-    QoMMemFree(lt->gfx->lla, e);
-    QoMMemFree(lt->gfx, e);
-  }
+  QoVeLtGfxFree(lt);
   QoMMemFree(lt, e);
   return 0;
 }
@@ -423,7 +426,7 @@ QoWord QoVeLifetimeComputeLt(const char* path, QoWord data, QoWord, QoErr& err) 
     return data;
   }
   QoTVeLifetime work = *lt;
-  if (lt->stale && TakeElements(veh, &work) != 0) {
+  if (lt->stale && TakeElements(path, veh, &work) != 0) {
     err = -1;
     return data;
   }
@@ -524,6 +527,11 @@ const QoTMethod* QoVeLifetimeMethods(int32_t* count) {
       {"ComputeLt", QoVeLifetimeComputeLt, 0},
       {"REFNOTIFY", QoVeLifetimeRefNotify, 0},
       {"EpochUpdate", QoVeLifetimeEpochUpdate, 0},
+      {"InitGfx", QoVeLifetimeInitGfx, 0},
+      {"RemoveGfx", QoVeLifetimeRemoveGfx, 0},
+      {"ClearLtGraphics", QoVeLifetimeClearLtGraphics, 0},
+      {"DrawLtGraphics", QoVeLifetimeDrawLtGraphics, 0},
+      {"ObjectPicked", QoVeLifetimeObjectPicked, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(kTable));
   return kTable;

@@ -63,8 +63,22 @@ QoWord QoVeLifetimeUnload(const char* path, QoWord data, QoWord arg, QoErr& err)
 QoWord QoVeLifetimeComputeLt(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeLifetimeRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoVeLifetimeEpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The last orbit on the map (QoVeLtGfx.cpp).
+QoWord QoVeLifetimeInitGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeLifetimeRemoveGfx(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeLifetimeClearLtGraphics(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeLifetimeDrawLtGraphics(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoVeLifetimeObjectPicked(const char* path, QoWord data, QoWord arg, QoErr& err);
 
-// NEW, SaveLifetimeExt, LoadLifetimeExt, UNLOAD, ComputeLt, REFNOTIFY and EpochUpdate.
+struct QoTGxPickArg;
+// Pick handler of the last-orbit segment: sends the satellite ObjectPicked.
+void QoVeLtPickCb(QoTGxPickArg* arg, QoWord satData);
+// Frees the graphics record and its arrays (the segments are left alone).
+void QoVeLtGfxFree(QoTVeLifetime* lt);
+
+// NEW, SaveLifetimeExt, LoadLifetimeExt, UNLOAD, ComputeLt, REFNOTIFY, EpochUpdate, InitGfx,
+// RemoveGfx, ClearLtGraphics, DrawLtGraphics and ObjectPicked; RemoteMessage comes with the
+// remote commands.
 const QoTMethod* QoVeLifetimeMethods(int32_t* count);
 
 // Writes and reads the Lifetime block body (the lines between its BEGIN and END).

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -361,8 +362,10 @@ void QoVeLtReadFluxFile(const char* fileName, QoTVeLtFluxTable* table, QoErr& er
   table->extra1 = h[4];
   table->extra2 = h[5];
   table->count = h[6];
-  if (h[1] < 1 || h[1] > 12) {
+  // a start year whose 250th month has no year number cannot be a table
+  if (h[1] < 1 || h[1] > 12 || h[0] > INT32_MAX - 21) {
     std::fclose(f);
+    table->count = 0;  // a refused table holds no rows, whatever its header claimed
     err = QO_LT_FLUX_ERROR;
     return;
   }
