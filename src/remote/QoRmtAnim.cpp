@@ -50,24 +50,22 @@ void Show() { QoUtAnimShowStepInfo(); }
 int32_t DateUnit(const QoTRmtMsg* m) { return m->units ? m->units->dateUnit : QO_DATE_UTCG; }
 int32_t TimeUnit(const QoTRmtMsg* m) { return m->units ? m->units->timeUnit : kSeconds; }
 
-// Epoch seconds of a date in the connection's format; false when it does not convert.
-bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, std::string& text) {
+// Epoch seconds of a date in the connection's date format (`date`), or seconds of a duration
+// in its time unit; false when the text does not convert.
+bool ToSeconds(const std::string& in, bool date, const QoTRmtMsg* m, std::string& text) {
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
-  QoUtDateConvert(date.c_str(), DateUnit(m), out, QO_DATE_EPSEC, e);
+  if (date) QoUtDateConvert(in.c_str(), DateUnit(m), out, QO_DATE_EPSEC, e);
+  else QoUtConvTime(in.c_str(), TimeUnit(m), out, kSeconds, e);
   if (e || !*out) return false;
   text = out;
   return true;
 }
-
-// Seconds of a duration in the connection's time unit.
+bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, std::string& text) {
+  return ToSeconds(date, true, m, text);
+}
 bool Seconds(const std::string& word, const QoTRmtMsg* m, std::string& text) {
-  char out[QO_UT_TEXT_SIZE] = "";
-  QoErr e = 0;
-  QoUtConvTime(word.c_str(), TimeUnit(m), out, kSeconds, e);
-  if (e || !*out) return false;
-  text = out;
-  return true;
+  return ToSeconds(word, false, m, text);
 }
 
 // At most six decimals, as the clock keeps its times.
