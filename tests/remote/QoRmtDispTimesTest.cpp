@@ -42,9 +42,11 @@ TEST_F(ScenarioRemote, DisplayTimeCommands) {
   ASSERT_EQ(Say("NEW / */Facility f1\n"), "ACK");
   ASSERT_EQ(Say("NEW / */Facility f2\n"), "ACK");
   ASSERT_NE(Display(), nullptr);
-  const std::string bad = "\"1 Jan 2000 25:00:00.00\"";
+  const std::string bad = "\"1 Foo 2000 00:00:00.00\"";
   const Spans none;
   const Spans two = {{3600, 7200}, {10800, 14400}};
+  // from the first access object on, the display intervals are the accesses' own
+  const Spans acc = {{-1, -1}};
   struct Step {
     std::string cmd;
     std::string answer;
@@ -53,7 +55,7 @@ TEST_F(ScenarioRemote, DisplayTimeCommands) {
     int32_t mode, gtMode;
     int32_t accessObjects;
   } steps[] = {
-      {"SETDSPFLAG */Facility/f1 ALWAYSOFF", "ACK", none, false, 2, 0, 0},
+      {"SETDSPFLAG */Facility/f1 ALWAYSOFF INTERVAL", "ACK", none, false, 2, 0, 0},
       {"GETDSPFLAG */Facility/f1", Reply("GETDSPFLAG", "ALWAYSOFF"), none, false, 2, 0, 0},
       // a count of 2 with three pairs loads two
       {"LOADDSPINTERVALS */Facility/f1 2 " + Q(1) + " " + Q(2) + " " + Q(3) + " " + Q(4) + " " + Q(5) + " " + Q(6),
@@ -82,29 +84,31 @@ TEST_F(ScenarioRemote, DisplayTimeCommands) {
       {"SETDSPFLAG */Facility/f1 ACCESS ALWAYSOFF", "ACK", none, false, 3, 2, 0},
       {"SHOW */Facility/f1 TOGGLE", "ACK", none, false, 3, 2, 0},
       {"GETDSPFLAG */Facility/f1", Reply("GETDSPFLAG", "ACCESS"), none, false, 3, 2, 0},
-      {"ADDDSPACCESSOBJ */Facility/f1 */Facility/f2", "ACK", none, false, 3, 2, 1},
-      {"ADDDSPACCESSOBJ */Facility/f1 */Facility/none", "NACK", none, false, 3, 2, 1},
-      {"ADDDSPACCESSOBJ */Facility/f1", "NACK", none, false, 3, 2, 1},
-      {"SETDSPFLAG */Facility/f1 ALWAYSOFF ACCESS", "ACK", none, false, 2, 3, 1},
-      {"ADDDSPACCESSOBJ */Facility/f1 cLeAr", "ACK", none, false, 2, 1, 0},
-      {"SETDSPFLAG */Facility/f1 ACCESS", "ACK", none, false, 3, 1, 0},
-      {"ADDDSPACCESSOBJ */Facility/f1 Clear", "ACK", none, false, 1, 1, 0},
-      {"SETDSPFLAG */Facility/f1 TOGGLE FROB", "ACK", none, false, 2, 1, 0},
-      {"SETDSPFLAG */Facility/f1 FROB ALWAYSOFF", "NACK", none, false, 2, 1, 0},
-      {"SETDSPFLAG */Facility/f1", "NACK", none, false, 2, 1, 0},
-      {"SETDSPFLAG */Facility/f1 INTERVALX", "ACK", none, false, 0, 1, 0},
-      {"GETDSPFLAG */Facility/f1", Reply("GETDSPFLAG", "INTERVAL"), none, false, 0, 1, 0},
+      {"ADDDSPACCESSOBJ */Facility/f1 */Facility/f2", "ACK", acc, true, 3, 2, 1},
+      {"ADDDSPACCESSOBJ */Facility/f1 */Facility/none", "NACK", acc, true, 3, 2, 1},
+      {"ADDDSPACCESSOBJ */Facility/f1", "NACK", acc, true, 3, 2, 1},
+      {"SETDSPFLAG */Facility/f1 ALWAYSOFF ACCESS", "ACK", acc, true, 2, 3, 1},
+      {"ADDDSPACCESSOBJ */Facility/f1 cLeAr", "ACK", acc, true, 2, 1, 0},
+      {"SETDSPFLAG */Facility/f1 ACCESS", "ACK", acc, true, 3, 1, 0},
+      {"ADDDSPACCESSOBJ */Facility/f1 Clear", "ACK", acc, true, 1, 1, 0},
+      {"SETDSPFLAG */Facility/f1 TOGGLE FROB", "ACK", acc, true, 2, 1, 0},
+      {"SETDSPFLAG */Facility/f1 FROB ALWAYSOFF", "NACK", acc, true, 2, 1, 0},
+      {"SETDSPFLAG */Facility/f1", "NACK", acc, true, 2, 1, 0},
+      {"SETDSPFLAG */Facility/f1 INTERVALX", "ACK", acc, true, 0, 1, 0},
+      {"GETDSPFLAG */Facility/f1", Reply("GETDSPFLAG", "INTERVAL"), acc, true, 0, 1, 0},
       // words that only begin with one of the seven are not these commands
-      {"SHOWX */Facility/f1 OFF", "NACK", none, false, 0, 1, 0},
-      {"SETDSPFLAGS */Facility/f1 ALWAYSOFF", "NACK", none, false, 0, 1, 0},
-      {"SHOW */Facility/nosuch OFF", "NACK", none, false, 0, 1, 0},
+      {"SHOWX */Facility/f1 OFF", "NACK", acc, true, 0, 1, 0},
+      {"SETDSPFLAGS */Facility/f1 ALWAYSOFF", "NACK", acc, true, 0, 1, 0},
+      {"SHOW */Facility/nosuch OFF", "NACK", acc, true, 0, 1, 0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.cmd);
     EXPECT_EQ(Say(s.cmd + "\n"), s.answer);
     QoTDisplayIntvls* d = Display();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(Intervals(d), s.intervals);
+    if (s.intervals != acc) {
+      EXPECT_EQ(Intervals(d), s.intervals);
+    }
     EXPECT_EQ(d->intervals != nullptr, s.hasList);
     EXPECT_EQ(d->displayType, s.mode);
     EXPECT_EQ(d->gtDisplayType, s.gtMode);

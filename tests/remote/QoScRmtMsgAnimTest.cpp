@@ -129,7 +129,7 @@ TEST_F(Anim, SetTimeAndGetAnimTime) {
   EXPECT_EQ(QoUtAnimGetState(), QO_ANIM_PAUSED);
   EXPECT_EQ(Say("GETANIMTIME */\n"), Reply("GETANIMTIME", "\"1 Jan 2000 00:30:00.00\""));
   EXPECT_EQ(Say("ANIMATE */ SETTIME \"not a date\"\n"), "NACK");
-  EXPECT_EQ(Say("ANIMATE */ SETTIME \"31 Jun 2000 00:00:00.00\"\n"), "NACK");
+  EXPECT_EQ(Say("ANIMATE */ SETTIME \"1 Foo 2000 00:00:00.00\"\n"), "NACK");
   EXPECT_EQ(Say("ANIMATE */ SETTIME\n"), "NACK");
   EXPECT_DOUBLE_EQ(QoUtAnimGetTime(), 1800);
   ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");

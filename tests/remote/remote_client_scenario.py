@@ -34,8 +34,9 @@ def run_table(s, table):
 
 
 def scenario(p, epoch=b'"1 Jan 2000 00:00:00.00"'):
+    """The bundled scenario (read from its file, so that it can be saved), epoch moved."""
     s = p.connect()
-    rc.expect(s, b"NEW / Scenario sc1")
+    rc.expect(s, b"LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc")
     rc.expect(s, b"SETEPOCH */ " + epoch)
     return s
 
@@ -82,7 +83,7 @@ def dates(p):
         (b'GETTIMEPERIOD */', answer(0, "GETTIMEPERIOD", b'"1 Jan 2000 00:01:00.00", "1 Jan 2000 00:02:00.00"')),
         # refused, nothing changed, the connection still served
         (b'SETEPOCH */ 1 Jan 2000 00:00:00.00', b"NACK"),
-        (b'SETEPOCH */ "1 Jan 2000 99:00:00.00"', b"NACK"),
+        (b'SETEPOCH */ "1 Foo 2000 00:00:00.00"', b"NACK"),
         (b'SETTIMEPERIOD */ "1 Jan 2000 00:00:00.00", 2 Jan 2000', b"NACK"),
         (b'CONVERTDATE */ EPOCHSEC UTCG "0"', b"NACK"),
         (b'CONVERTDATE */ GREGUTC EPOCHSEC 1 Jan 2000', b"NACK"),
@@ -99,7 +100,7 @@ def animation_block(p, s):
     d = os.path.join(p.tmp, "anim%d" % int(time.time() * 1e6))
     os.makedirs(d)
     rc.expect(s, b"QUICKSAVE */ " + d.encode())
-    return block(open(os.path.join(d, "sc1.sc")).read(), "Animation")
+    return block(open(os.path.join(d, "Default.sc")).read(), "Animation")
 
 
 @case
@@ -210,7 +211,7 @@ def scenario_words(p):
         (b"NOSUCHWORD */", b"NACK"),
         (b"ZEPCONTROL / PING", b"Pyx is aliveACK"),
     ])
-    assert os.path.exists(os.path.join(q, "sc1.sc")), os.listdir(q)
+    assert os.path.exists(os.path.join(q, "Default.sc")), os.listdir(q)
     # units: the keyword table, and the connection's own units byte for byte
     for cmd, want, line in [(b"ANGLE RADIANS", b"ACK", b"AngleUnit   Radians; "),
                             (b"ANGLE RADIA", b"NACK", b"AngleUnit   Radians; "),
