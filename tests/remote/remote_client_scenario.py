@@ -106,6 +106,7 @@ def animation_block(p, s):
 @case
 def animation(p):
     s = scenario(p)
+    rc.expect(s, b"ANIMATE */ SETMODE NORMAL")
     def modes():
         return sorted(v.strip() for k, v in animation_block(p, s) if k == "Mode")
     def value(key):
@@ -143,7 +144,7 @@ def animation(p):
     assert value("UpdateDelta") == "120.00" and value("XRealTimeMult") == "2.0" and \
         value("RealTimeOffset") == "60.0", animation_block(p, s)
     run_table(s, [(b"ANIMATE */ FROB", b"NACK"), (b"ANIMATE */", b"NACK"), (b"ANIMATE */ STEP SIDEWAYS", b"NACK"),
-                  (b"ANIMATE */ " + bytes(range(1, 30)), b"NACK"), (b"ZEPCONTROL / PING", b"Pyx is aliveACK")])
+                  (b"ANIMATE */ " + bytes([1, 2, 3, 7, 8, 14, 27, 0x7f, 0xfe, 0xff]), b"NACK"), (b"ZEPCONTROL / PING", b"Pyx is aliveACK")])
 
 
 @case
@@ -167,6 +168,9 @@ def display_times(p):
         (b"SHOW */Facility/f1 TOGGLE", b"ACK", b"ALWAYSOFF"),
         (b"SHOW */Facility/f1 TOGGLE", b"ACK", b"ALWAYSON"),
         (b"SHOW */Facility/f1 MAYBE", b"NACK", b"ALWAYSON"),
+        (b"SETDSPFLAG */Facility/f1 INTERVAL", b"ACK", b"INTERVAL"),
+        (None, None, None),  # the intervals are saved as loaded
+        # from the first access object on the display intervals follow the accesses
         (b"SETDSPFLAG */Facility/f1 ACCESS", b"ACK", b"ACCESS"),
         (b"ADDDSPACCESSOBJ */Facility/f1 */Facility/f2", b"ACK", b"ACCESS"),
         (b"ADDDSPACCESSOBJ */Facility/f1 */Facility/nobody", b"NACK", b"ACCESS"),
@@ -174,13 +178,14 @@ def display_times(p):
         (b"SETDSPFLAG */Facility/f1 INTERVAL", b"ACK", b"INTERVAL"),
     ]
     for cmd, want, flag in table:
+        if cmd is None:
+            blk = saved()
+            nums = [l for l in blk or [] if re.match(r"^-?[\d.]+(e[-+]?\d+)?$", l[0])]
+            spans = [(float(a), float(b)) for a, b in nums]
+            assert spans == [(3600, 7200), (10800, 14400), (28800, 32400)], blk
+            continue
         rc.expect(s, cmd, want)
         rc.expect(s, b"GETDSPFLAG */Facility/f1", answer(0, "GETDSPFLAG", flag))
-    blk = saved()
-    assert blk, blk
-    nums = [l for l in blk if re.match(r"^-?[\d.]+(e[-+]?\d+)?$", l[0])]
-    spans = [(float(a), float(b)) for a, b in nums]
-    assert spans == [(3600, 7200), (10800, 14400), (28800, 32400)], blk
     rc.expect(s, b"CLEARDSPINTERVALS */Facility/f1")
     assert not any(re.match(r"^-?[\d.]+", l[0]) for l in (saved() or [])), saved()
     run_table(s, [(b"SHOWX */Facility/f1 OFF", b"NACK"), (b"CLEARDSPINTERVALS */Facility/none", b"NACK"),
