@@ -121,7 +121,7 @@ void LoadIntervals(QoTDisplayIntvls* d, QoTRmtMsg* m, bool replace) {
   if (replace || QoUtListNumEntries(d->intervals, e) <= 0) DropIntervals(d);
 }
 
-// The first word of the argument text, upper-cased in place (blanks and line feeds split).
+// The words of the argument text, upper-cased in place (blanks and line feeds split).
 std::vector<std::string> UpperWords(QoTRmtMsg* m) {
   UpperInPlace(m->args);
   return QoRmtArgWords(m->args, " \n");
