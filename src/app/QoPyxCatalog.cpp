@@ -26,6 +26,7 @@
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "objects/vehicles/QoVeSatDb.h"
 #include "reports/QoRpData.h"
+#include "remote/QoRmtDispTimes.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
 
@@ -115,6 +116,16 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", nullptr, 0, QoFaCoverageMethods},
     {"Scenario", "Sun", 0, QoSunSvcsMethods},
     {"Scenario", "Msgp4Ext", 0, QoVeMsgp4ExtMethods},
+    {"Satellite", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"Facility", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"Target", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"Sensor", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"Missile", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"LaunchVehicle", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"Aircraft", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"Ship", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"GroundVehicle", "DisplayTimes", 0, QoRmtDispTimesMethods},
+    {"AreaTarget", "DisplayTimes", 0, QoRmtDispTimesMethods},
     {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
     {"MissileSystem", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},

@@ -1,17 +1,25 @@
 #include "remote/QoScRmtMsg.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "astro/bodies/QoAsCentBody.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
+#include "graphics/QoGxMapWin.h"
 #include "math/QoUtUnits.h"
+#include "objects/scenario/QoScen.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtAnim.h"
+#include "remote/QoRmtAsync.h"
 #include "remote/QoRmtRename.h"
+#include "remote/QoRmtTime.h"
 #include "remote/QoRmtUnitCmds.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
@@ -72,10 +80,148 @@ void BatchGraphics(const char* path, QoTRmtMsg* m) {
     ExecFirst(path, QO_UPLOCAL, "UpdateGfx", g_winInfo, ue);
     if (!Drew(de) || !Drew(ue)) m->status = QO_RMT_FAIL;
   }
+  // objects unloaded since they were gathered are not handed on
+  for (int32_t i = c->pending ? QoUtListNumEntries(c->pending, e) : 0; i >= 1; --i) {
+    QoErr pe = 0;
+    char* p = QoUtGetInstPath(reinterpret_cast<QoWord>(QoUtListGetNthEntry(i, c->pending, pe)), pe);
+    if (p) QoMMemFree(p, pe);
+    else QoUtListRemoveNthEntry(i, c->pending, pe);
+  }
   QoErr be = 0;
   ExecFirst(path, QO_UP, "UiBrowsAddInstList", reinterpret_cast<QoWord>(c->pending), be);
   if (c->pending) QoUtListDestroyShallow(c->pending, e);
   c->pending = nullptr;
+}
+
+void Busy(const char* path, const char* msg) {
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, msg, 0, e);
+}
+
+void RemoveAllAccess(const char* path, QoTRmtMsg* m) {
+  Busy(path, "SetBusy");
+  m->status = QO_RMT_OK;
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, "RemoveAllAccess", 0, e);
+  if (e) m->status = QO_RMT_FAIL;
+  Busy(path, "SetNotBusy");
+}
+
+void QuickSave(const char* path, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoErr e = 0;
+  const char* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e));
+  const std::string current = db && !e ? db : "";
+  std::vector<std::string> w = QoRmtArgWords(m->args, " \n");
+  const std::string dir = w.empty() ? current : w[0];
+  if (!w.empty()) {
+    e = 0;
+    ExecFirst(path, QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir.c_str()), e);
+  }
+  const std::string self = path;
+  QoTDbSaveRequest req{self.c_str(), dir.c_str(), 1, 0, 0, 0};
+  QoErr se = 0;
+  ExecFirst(path, QO_LOCAL, "QuickSave", reinterpret_cast<QoWord>(&req), se);
+  // a save that did not happen is not answered as done
+  if (se) m->status = QO_RMT_FAIL;
+  if (!w.empty()) {
+    e = 0;
+    ExecFirst(path, QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(current.c_str()), e);
+  }
+}
+
+void SetCentralBody(const char* path, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  std::vector<std::string> w = QoRmtArgWords(m->args, " \n");
+  if (w.empty()) {
+    m->status = QO_RMT_FAIL;
+    return;
+  }
+  std::string name = w[0];
+  if (!name.empty() && name.back() == '\r') name.pop_back();
+  QoErr e = 0;
+  if (!QoAsCbFind(name.c_str(), e) || e) return;
+  e = 0;
+  ExecFirst(path, QO_LOCAL, "UpdateProjGfx", 0, e);
+}
+
+// The pick callbacks this handler puts on the map windows.
+constexpr const char* kPickName = "ScRmtAsyncPick";
+constexpr int32_t kPickKind = 1;
+
+void PickCallback(const QoTGxMapPoint* point, QoWord);
+
+void ForEachMap(void (*fn)(QoTGxMapEntry*)) {
+  QoTGxMapSystem* sys = QoGxMapSystemFind();
+  for (int32_t i = 0; sys && i < sys->count; ++i)
+    if (sys->maps[i]) fn(sys->maps[i]);
+}
+
+QoTGxMapCallback PickRecord() {
+  return QoTGxMapCallback{const_cast<char*>(kPickName), kPickKind, kPickKind, PickCallback, 0};
+}
+
+void AddPick(QoTGxMapEntry* entry) {
+  QoTGxMapCallback cb = PickRecord();
+  QoErr e = 0;
+  QoGxMapAddCallback(kPickName, entry, &cb, e);
+}
+
+void RemovePick(QoTGxMapEntry* entry) {
+  QoTGxMapCallback cb = PickRecord();
+  QoErr e = 0;
+  QoGxMapRemoveCallback(kPickName, entry, &cb, e);
+}
+
+void PickCallback(const QoTGxMapPoint* point, QoWord) {
+  QoTRmtAsyncPick** head = QoRmtAsyncPickStack();
+  QoTRmtAsyncPick* req = head ? *head : nullptr;
+  if (!req) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Async callback and no Async Lat/Lon pick in effect");
+    ForEachMap(RemovePick);
+    return;
+  }
+  if (req->repeat == 0) ForEachMap(RemovePick);
+  char text[64];
+  std::snprintf(text, sizeof text, "%8.5f %8.5f", point ? point->lat * 57.29577951308232 : 0.0,
+                point ? point->lon * 57.29577951308232 : 0.0);
+  QoErr e = 0;
+  char* asker = QoUtGetInstPath(req->requester, e);
+  if (asker) {
+    QoTRmtAsyncMsg msg{static_cast<int32_t>(std::strlen(req->name ? req->name : "")), req->name, req->identifier,
+                       static_cast<int32_t>(std::strlen(text)), text, req->conn};
+    e = 0;
+    ExecFirst(asker, QO_UP, "IPCAsyncWrite", reinterpret_cast<QoWord>(&msg), e);
+    QoMMemFree(asker, e);
+  }
+  if (req->repeat == 0) {
+    *head = req->next;
+    QoMMemFree(req->name, e);
+    QoMMemFree(req->identifier, e);
+    delete req;
+  }
+}
+
+void AsyncLatLonPick(QoWord data, QoTRmtMsg* m) {
+  const int32_t r = QoRmtAsyncPickRequest(data, m, QoRmtAsyncPickStack());
+  if (r == 1) ForEachMap(AddPick);
+  else if (r == 2) ForEachMap(RemovePick);
+}
+
+// The argument of UiIPCMapPropSheetsAttributes.
+struct MapAttribsRequest {
+  QoWord zero;
+  const QoTUnitsRec* units;
+  char* text;
+};
+
+void MapAttribs(const char* path, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  for (char* p = m->args; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  MapAttribsRequest req{0, m->units, m->args};
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
+  if (e) m->status = QO_RMT_FAIL;
 }
 
 }  // namespace
@@ -94,6 +240,18 @@ QoWord QoScRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   else if (cmd == "SETGUIUNITS") QoRmtSetUnits(path, m, 0);
   else if (cmd == "SETREPORTUNITS") QoRmtSetUnits(path, m, 1);
   else if (cmd == "SHOWUNITS") QoRmtShowUnits(path, m);
+  else if (cmd == "GETTIMEPERIOD") QoRmtTimeGetTimePeriod(path, m);
+  else if (cmd == "GETANIMTIME") QoRmtAnimGetTime(m);
+  else if (cmd == "ANIMFRAMERATE") QoRmtAnimFrameRate(m);
+  else if (cmd == "ANIMATE") QoRmtAnimate(path, data, m);
+  else if (cmd == "QUICKSAVE") QuickSave(path, m);
+  else if (cmd == "SETEPOCH") QoRmtTimeSetEpoch(path, m);
+  else if (cmd == "REMOVEALLACCESS") RemoveAllAccess(path, m);
+  else if (cmd == "SETTIMEPERIOD") QoRmtTimeSetTimePeriod(path, m);
+  else if (cmd == "SETCENTRALBODY") SetCentralBody(path, m);
+  else if (cmd == "ASYNCLATLONPICK") AsyncLatLonPick(data, m);
+  else if (cmd == "CONVERTDATE") QoRmtTimeConvertDate(m);
+  else if (cmd == "MAPATTRIBS") MapAttribs(path, m);
   return data;
 }
 

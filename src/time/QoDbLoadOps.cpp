@@ -584,7 +584,7 @@ QoWord RecalcDisplayTm(const char* path, QoWord, QoWord, QoErr& err) {
   for (int32_t i = 0; i < rec->accessObjects->count; ++i) {
     char* other = QoUtGetInstPath(reinterpret_cast<QoWord>(rec->accessObjects->entries[i]), e);
     if (!other) continue;
-    QoTDbAccessRequest req{other, 1, 1, 1, 0};
+    QoTDbAccessRequest req{other, 1, 0, 1, nullptr};
     QoErr ae;
     auto* access = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), ae));
     if (!ae && access) {

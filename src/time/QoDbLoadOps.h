@@ -74,14 +74,15 @@ void QoDbDisplayIntvlsFree(QoTDisplayIntvls* rec, QoErr& err);
 QoWord RecalcDisplayTm(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord LoadPostDisplayTm(const char* path, QoWord data, QoWord arg, QoErr& err);
 
-// The argument of Access: the other object, flags, a third word, the temporary-access flag
-// and a status out-pointer or null.
+// The argument of Access, laid out as the access extension reads it: the other object, the
+// stage mode, whether an existing access may be reused, the temporary-access flag and the
+// list of objects considered (or null).
 struct QoTDbAccessRequest {
   const char* otherPath;
-  QoWord flags;
-  QoWord third;
-  QoWord temporary;
-  QoWord status;
+  int32_t stageMode;
+  int32_t reuse;
+  int32_t temporary;
+  QoTList* considered;
 };
 
 // Reads interval lines into the list (created sorted by the caller) up to END Intervals or

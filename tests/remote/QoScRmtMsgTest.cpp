@@ -24,3 +24,163 @@ TEST_F(Remote, ASecondBatchGraphicsOnKeepsTheFirstBatch) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "RmtScenarioWorld.h"
+#include "graphics/QoGxMapWin.h"
+#include "remote/QoScRmtMsg.h"
+
+namespace {
+
+using rmttest::ScenarioRemote;
+
+// What the browser was handed by the last UiBrowsAddInstList.
+std::vector<QoWord> g_added;
+int g_addCalls = 0;
+QoWord AddInstList(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  ++g_addCalls;
+  g_added.clear();
+  auto* l = reinterpret_cast<QoTList*>(arg);
+  for (int32_t i = 0; l && i < l->count; ++i) g_added.push_back(reinterpret_cast<QoWord>(l->entries[i]));
+  return 0;
+}
+
+// Objects unloaded while a batch was gathered are not handed to the browser.
+TEST_F(ScenarioRemote, BatchGraphicsOffDropsObjectsUnloadedMeanwhile) {
+  static const QoTMethod t[] = {{"UiBrowsAddInstList", AddInstList, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Application", t, 1, e);
+  ASSERT_EQ(e, 0u);
+  g_addCalls = 0;
+  ASSERT_EQ(Say("BATCHGRAPHICS */ ON\nNEW / */Facility f1\nNEW / */Facility f2\n"), "ACKACKACK");
+  const QoWord f2 = QoUtGetInstData("/Application/PYX/Scenario/sc1/Facility/f2", e);
+  ASSERT_EQ(Say("BATCHGRAPHICS */ ON\nNEW / */Facility f3\nUNLOAD / */Facility/f1\n"), "ACKACKACK");
+  const QoWord f3 = QoUtGetInstData("/Application/PYX/Scenario/sc1/Facility/f3", e);
+  ASSERT_EQ(Say("BATCHGRAPHICS */ OFF\n"), "ACK");
+  EXPECT_EQ(g_addCalls, 1);
+  EXPECT_EQ(g_added, (std::vector<QoWord>{f2, f3}));
+}
+
+// QUICKSAVE into a folder; a save that fails is refused and the database folder stays.
+TEST_F(ScenarioRemote, QuickSave) {
+  const std::string dir = root + "/quick";
+  std::filesystem::create_directories(dir);
+  QoErr e = 0;
+  // a scenario made over the connection gets its report units from post-new processing,
+  // which only a scenario read from a file runs; without them it cannot be saved
+  EXPECT_EQ(Say("QUICKSAVE */ " + dir + "\n"), "NACK");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/sc1.sc"));
+  ExecFirst(rmttest::kScenario, QO_LOCAL, "NEWPP", 0, e);
+  const std::string db = reinterpret_cast<const char*>(ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e));
+  EXPECT_EQ(Say("QUICKSAVE */ " + dir + "\n"), "ACK");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/sc1.sc"));
+  EXPECT_EQ(Say("QUICKSAVE */ " + dir + "/no/such/folder\n"), "NACK");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e))), db);
+  EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
+}
+
+// REMOVEALLACCESS answers what the removal reports.
+TEST_F(ScenarioRemote, RemoveAllAccessRefusesWhatFails) {
+  ASSERT_EQ(Say("NEW / */Facility f1\nNEW / */Facility f2\n"), "ACKACK");
+  ASSERT_EQ(Say("ACCESS */Facility/f1 */Facility/f2\n").substr(0, 3), "ACK");
+  int32_t n = 0;
+  QoErr e = 0;
+  char** names = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &n, e);
+  QoUtFreeNames(names, n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(Say("REMOVEALLACCESS */\n"), "ACK");
+  names = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &n, e);
+  QoUtFreeNames(names, n);
+  EXPECT_EQ(n, 0);
+  // an object up whose way nobody removes accesses reports it
+  char word[] = "REMOVEALLACCESS";
+  char args[] = "";
+  QoTRmtMsg m{word, args, QO_RMT_FAIL, nullptr, 0, nullptr};
+  QoScRmtMsgRemoteMessage(rmttest::kApp, 0, reinterpret_cast<QoWord>(&m), e);
+  EXPECT_EQ(m.status, QO_RMT_FAIL);
+}
+
+TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
+  struct Case {
+    const char* cmd;
+    const char* want;
+  } cases[] = {
+      {"SETCENTRALBODY */ Earth\n", "ACK"},     {"SETCENTRALBODY */ Earth\r\n", "ACK"},
+      {"SETCENTRALBODY */ Vulcan\n", "ACK"},    {"SETCENTRALBODY */\n", "NACK"},
+      {"MAPATTRIBS */ SHOWGRID ON\n", "NACK"},  {"NOSUCHWORD */ x\n", "NACK"},
+      {"GETEPOCHS */\n", "NACK"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Say(c.cmd), c.want) << c.cmd;
+  EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
+}
+
+// One 42-byte packet: its name, identifier and data.
+struct Packet {
+  std::string name, id, data;
+};
+std::vector<Packet> Packets(std::string bytes) {
+  std::vector<Packet> out;
+  while (bytes.size() >= 42) {
+    const int nlen = std::stoi(bytes.substr(7, 2));
+    const size_t len = std::stoul(bytes.substr(38, 4));
+    std::string id = bytes.substr(24, 6);
+    id.erase(id.find_last_not_of(' ') + 1);
+    out.push_back({bytes.substr(9, static_cast<size_t>(nlen)), id, bytes.substr(42, len)});
+    bytes.erase(0, 42 + len);
+  }
+  return out;
+}
+
+// A pick on the scenario's first map window, as the window would make it.
+void Pick(QoTScenario* sc, double latDeg, double lonDeg) {
+  QoTGxMapEntry* m = sc->mapSystem->maps[0];
+  QoTGxEventSlot s = m->window->slots[1];
+  QoTGxMapPoint p{};
+  p.lat = latDeg / 57.29577951308232;
+  p.lon = lonDeg / 57.29577951308232;
+  if (s.fn) s.fn(&p, s.data);
+}
+
+TEST_F(ScenarioRemote, AsyncLatLonPick) {
+  ASSERT_NE(Scenario()->mapSystem, nullptr);
+  ASSERT_GE(Scenario()->mapSystem->count, 1);
+  ASSERT_EQ(Packets(Say("ZEPCONTROL / ASYNCON\n")).size(), 1u);
+  // a one-shot request is answered once
+  auto p = Packets(Say("ASYNCLATLONPICK {p1} */ ONCE\n"));
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].name, "ACK");
+  Pick(Scenario(), 12.5, -45.25);
+  p = Packets(Say(""));
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].name, "ASYNCLATLONPICK");
+  EXPECT_EQ(p[0].id, "P1");
+  EXPECT_EQ(p[0].data, "12.50000 -45.25000");
+  Pick(Scenario(), 1, 2);
+  EXPECT_TRUE(Packets(Say("")).empty());
+  // a repeating one answers each pick until OFF
+  ASSERT_EQ(Packets(Say("ASYNCLATLONPICK {p2} */ ON\n")).size(), 1u);
+  Pick(Scenario(), -3, 4);
+  Pick(Scenario(), 5.123456, 179.999999);
+  p = Packets(Say(""));
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].data, "-3.00000  4.00000");
+  EXPECT_EQ(p[1].data, " 5.12346 180.00000");
+  ASSERT_EQ(Packets(Say("ASYNCLATLONPICK {p3} */ OFF\n")).size(), 1u);
+  Pick(Scenario(), 7, 8);
+  EXPECT_TRUE(Packets(Say("")).empty());
+  // OFF with nothing in effect and an unknown word are refused
+  p = Packets(Say("ASYNCLATLONPICK {p4} */ OFF\nASYNCLATLONPICK {p5} */ TWICE\n"));
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].name, "NACK");
+  EXPECT_EQ(p[1].name, "NACK");
+}
+
+// Without an asynchronous connection a pick cannot be asked for.
+TEST_F(ScenarioRemote, AsyncLatLonPickNeedsAnAsyncConnection) {
+  EXPECT_EQ(Say("ASYNCLATLONPICK */ ONCE\n"), "NACK");
+  EXPECT_EQ(Scenario()->mapSystem->maps[0]->window->slots[1].fn, nullptr);
+}
+
+}  // namespace

@@ -188,7 +188,7 @@ QoWord BoundaryPoints(const char* path, QoWord data, QoWord arg, int32_t mode, Q
 
   QoErr le = 0;
   char* requestPath = CopyText(tp, le);
-  QoTDbAccessRequest access{requestPath, 1, 1, 0, 0};
+  QoTDbAccessRequest access{requestPath, 1, 0, 1, nullptr};
   QoTList* result = mode == kInter
                         ? QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, le)
                         : QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, le);
