@@ -18,6 +18,7 @@
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "support/PyxTestPosts.h"
+#include "SensorTestText.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ class SnAccessTest : public pyxtest::PostsTest {
   }
   QoTSnPattern* pattern = nullptr;
 };
-
-// Unit quaternion (scalar last) turning the fixed frame into axes whose +z is `z`.
-QoTAsQuat AxesWithZ(const double* z, const double* hintX) {
-  double x[3] = {hintX[0], hintX[1], hintX[2]};
-  const double d = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
-  for (int i = 0; i < 3; ++i) x[i] -= d * z[i];
-  const double n = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  for (double& v : x) v /= n;
-  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-  const double m[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
-  QoTAsQuat q;
-  QoErr e;
-  QoAsMtxToQuat(m, &q, e);
-  return q;
-}
 
 TEST_F(SnAccessTest, FieldOfViewOfANadirPatternFollowsTheAngleOffTheBoresight) {
   const double R = 6378137.0, h = 700000.0;
@@ -156,6 +142,12 @@ TEST_F(SnAccessTest, GsdWorkedExample) {
   args.own = &own;
   args.prepared = &g;
   EXPECT_NEAR(QoSnGsdValue(0, &args), 0.5 * std::sqrt(2.0), 1e-9);
+  // the image-quality number takes the GSD in inches
+  g.iqConstant = 8.0;
+  g.iqGsdCoef = 1.5;
+  EXPECT_NEAR(QoSnImageQualityValue(0, &args), 8.0 - 1.5 * std::log10(0.5 * std::sqrt(2.0) / 0.0254), 1e-9);
+  g.focal = -1.0e-6;  // a GSD that is not positive has no quality
+  EXPECT_EQ(QoSnImageQualityValue(0, &args), -1.0);
   g.focal = 0;
   EXPECT_EQ(QoSnGsdValue(0, &args), 1.0e10);
 }
