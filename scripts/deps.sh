@@ -5,6 +5,7 @@ PYX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgeographiclib-dev
+  geographiclib-tools  # tools only: the projection reference table (GeodSolve, CartConvert)
   zlib1g-dev
   ghostscript
   liberfa-dev  # benchmarks only: the peer of the date conversions
