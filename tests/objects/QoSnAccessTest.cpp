@@ -282,4 +282,35 @@ TEST(SnExclusion, LunarExclusionIsPiAwayFromTheEarthWhateverTheLimit) {
   QoAsCbBuiltinResetForTest();
 }
 
+TEST_F(SnAccessTest, HorizonCrossingIsTheMarginOfTheLimbNearestTheBoresight) {
+  // from twice the equatorial radius, looking in the equator's plane: the limb lies 30 degrees
+  // off nadir, and the nearest limb point is that far from the boresight less its tilt
+  QoErr e = 0;
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
+  ASSERT_NE(earth, nullptr);
+  const double a = earth->RefDistance;
+  void* d = Use("SimpleCone");
+  static_cast<QoTSnSimpleCone*>(d)->cone = 25 * kDeg;
+  QoTSnFovData fov{1, pattern};
+  struct Case {
+    double tiltDeg, want;  // boresight tilt from nadir in the equator's plane
+  } cases[] = {{0, 25 - 30}, {10, 25 - 20}, {28, 25 - 2}, {45, 25 - 15}, {-10, 25 - 20}};
+  for (const Case& c : cases) {
+    QoTIvObjState own{};
+    own.cache.position[0] = 2 * a;
+    own.cache.centralBody = earth;
+    own.cache.attFrame = 1;
+    const double t = c.tiltDeg * kDeg;
+    const double bore[3] = {-std::cos(t), std::sin(t), 0}, up[3] = {0, 0, 1};
+    const QoTAsQuat q = AxesWithZ(bore, up);
+    own.cache.attitude[0] = q.q1, own.cache.attitude[1] = q.q2;
+    own.cache.attitude[2] = q.q3, own.cache.attitude[3] = q.q4;
+    QoTIvEvalArgs args{};
+    args.own = &own;
+    args.prepared = &fov;
+    EXPECT_NEAR(QoSnHorizonValue(0, &args), c.want * kDeg, 1e-9) << c.tiltDeg;
+  }
+  QoAsCbResetForTest();
+}
+
 }  // namespace

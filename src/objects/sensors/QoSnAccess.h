@@ -53,6 +53,8 @@ void QoSnPreparedFree(void* prepared, QoErr& err);
 void QoSnAtFovCleanup(void* prepared, QoErr& err);
 // 1 when any part of the area target lies inside the pattern, else 0.
 double QoSnAtFovValue(double time, QoTIvEvalArgs* args);
+// The field-of-view margin of the body's limb point nearest the boresight.
+double QoSnHorizonValue(double time, QoTIvEvalArgs* args);
 // The image-quality number of the GSD; -1 when the GSD is not positive.
 double QoSnImageQualityValue(double time, QoTIvEvalArgs* args);
 double QoSnAzElMaskValue(double time, QoTIvEvalArgs* args);
