@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoMMem.h"
 #include "objects/access/QoIvOps.h"
@@ -63,7 +64,8 @@ void BM_FovRectangular(benchmark::State& s) {
   Run(s, &d, QoSnRectFov);
 }
 
-void BM_FovValueFixedFrame(benchmark::State& state) {
+// The FieldOfView evaluator; with an inertial attitude it turns the body's rotation in first.
+void FovValue(benchmark::State& state, bool inertial) {
   QoErr e = 0;
   QoSnRegisterSimpleCone(e);
   QoTSnPattern p{QoSnFindPatternType("SimpleCone", e), nullptr};
@@ -72,7 +74,8 @@ void BM_FovValueFixedFrame(benchmark::State& state) {
   QoTIvObjState own{};
   const double q[4] = {0.1, -0.2, 0.3, std::sqrt(1 - 0.14)};
   for (int i = 0; i < 4; ++i) own.cache.attitude[i] = q[i];
-  own.cache.attFrame = 1;
+  own.cache.attFrame = inertial ? 0 : 1;
+  if (inertial) own.cache.centralBody = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
   own.cache.range = 1.0e6;
   QoTIvEvalArgs args{};
   args.own = &own;
@@ -82,7 +85,7 @@ void BM_FovValueFixedFrame(benchmark::State& state) {
   for (auto _ : state) {
     const double* d = kDirs.v[i++ & 255];
     for (int k = 0; k < 3; ++k) own.cache.relPosition[k] = d[k] * 1.0e6;
-    sum += QoSnFovValue(0.0, &args);
+    sum += QoSnFovValue(60.0 * (i & 1023), &args);
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations());
@@ -90,6 +93,8 @@ void BM_FovValueFixedFrame(benchmark::State& state) {
   QoMMemFree(p.data, e);
   QoSnPatternTypesFree(e);
 }
+void BM_FovValueFixedFrame(benchmark::State& s) { FovValue(s, false); }
+void BM_FovValueInertial(benchmark::State& s) { FovValue(s, true); }
 
 }  // namespace
 
@@ -98,3 +103,4 @@ BENCHMARK(BM_FovConicRing);
 BENCHMARK(BM_FovConicClockRange);
 BENCHMARK(BM_FovRectangular);
 BENCHMARK(BM_FovValueFixedFrame);
+BENCHMARK(BM_FovValueInertial);

@@ -1,5 +1,6 @@
 #include "app/QoPyxRegSensors.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,11 +39,13 @@ struct Row {
   char set;
 };
 
-// In catalogue order; AtFieldOfView, HorizonCrossing and ImageQuality join when their
-// evaluators land.
+// In catalogue order.
 const Row kTypes[] = {
     {"FieldOfView", QoSnFovValue, 2, 6, QoSnFovPrepare, 4, 0.17, 1, 1, 5, 'A'},
+    {"AtFieldOfView", QoSnAtFovValue, 1, 6, QoSnAtFovPrepare, 9, 0.068, 1, 1, 5, 'J'},
     {"GSD", QoSnGsdValue, 3, 0, QoSnGsdPrepare, 3, 0.34, 1, 0, 1, 'I'},
+    {"HorizonCrossing", QoSnHorizonValue, 2, 6, QoSnFovPrepare, 5, 0.17, 1, 0, 5, 'B'},
+    {"ImageQuality", QoSnImageQualityValue, 3, 6, QoSnGsdPrepare, 4, 0.34, 1, 0, 1, 'I'},
     {"LunarExclusion", QoSnLunarExclusionValue, 2, 3, nullptr, 5, 0.17, 1, 0, 5, 'B'},
     {"SunExclusion", QoSnSunExclusionValue, 2, 3, nullptr, 5, 0.17, 1, 0, 5, 'B'},
     {"SnAzElMask", QoSnAzElMaskValue, 2, 3, QoSnAzElMaskPrepare, 5, 0.017, 1, 0, 5, 'A'},
@@ -56,13 +59,17 @@ std::span<const QoTPyxClassImpl> QoPyxSensorClassRows() { return kRows; }
 
 void QoPyxRegisterSensorConstraints(QoErr& err) {
   err = 0;
+  const bool iq = std::getenv("PYX_IQ_COEFF") != nullptr;
   for (const Row& r : kTypes) {
+    if (!iq && std::strcmp(r.name, "ImageQuality") == 0) continue;
     QoErr e = 0;
     QoTIvEvaluator ev{};
     ev.sampled = r.evaluator;
     const QoTIvValueForms f = QoIvCatalogueForms("Sensor", r.name);
     QoIvRegisterConstraintType(r.name, "Sensor", ev, r.kind, r.dimension, r.prepare,
-                               r.prepare ? QoSnPreparedFree : nullptr,
+                               r.prepare == QoSnAtFovPrepare ? QoSnAtFovCleanup
+                               : r.prepare                   ? QoSnPreparedFree
+                                                             : nullptr,
                                f.reader, f.printer, f.copy, f.free, r.priority, r.step, r.keepBoth,
                                r.defaultPresent, nullptr, r.states, QoPyxConstraintClassSet(r.set), e);
     if (e && !err) err = e;

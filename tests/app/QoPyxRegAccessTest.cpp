@@ -207,6 +207,39 @@ TEST_F(AccessStartUp, TheCatalogueAndTheTypesOfTheBuiltClasses) {
   }
 }
 
+TEST_F(AccessStartUp, SensorTypesInCatalogueOrderImageQualityOnlyOnRequest) {
+  const std::vector<std::string> seven = {"AtFieldOfView", "FieldOfView",  "GSD",       "HorizonCrossing",
+                                          "LunarExclusion", "SnAzElMask", "SunExclusion"};
+  for (bool iq : {false, true}) {
+    if (iq) setenv("PYX_IQ_COEFF", "1", 1);
+    else unsetenv("PYX_IQ_COEFF");
+    ASSERT_EQ(QoPyxInit(), 0u);
+    const std::vector<std::string> names = Registered("Sensor");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "ImageQuality"), iq ? 1 : 0);
+    for (const std::string& n : names)
+      EXPECT_TRUE(n == "ImageQuality" || std::count(seven.begin(), seven.end(), n) == 1) << n;
+    const QoTIvConstraintType* at = QoIvFindConstraintType("Sensor", "AtFieldOfView");
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->kind, 1);
+    EXPECT_EQ(at->priority, 9);
+    EXPECT_EQ(at->step, 0.068);
+    EXPECT_EQ(at->defaultPresent, 1);
+    EXPECT_EQ(at->statesNeeded, 5u);
+    EXPECT_TRUE(Offers(at, "AreaTarget"));
+    EXPECT_FALSE(Offers(at, "Facility"));
+    if (iq) {
+      const QoTIvConstraintType* q = QoIvFindConstraintType("Sensor", "ImageQuality");
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(q->kind, 3);
+      EXPECT_EQ(q->priority, 4);
+      EXPECT_EQ(q->dimension, 6);
+    }
+    apptest::StopAndResetStartUp();
+    QoPyxInitResetForTest();
+  }
+  unsetenv("PYX_IQ_COEFF");
+}
+
 TEST_F(AccessStartUp, AccessClassAnswersNewAndUnload) {
   StartScenario();
   const std::string slot = std::string(kScen) + "/Access";

@@ -53,6 +53,7 @@ struct Table {
   int32_t order = 7;
   int32_t frame = 0;
   int32_t directionOnly = 0;
+  int32_t hasAttitude = 0;        // 1: the attitudes turn the fixed frame
   QoTAsCentBody* body = nullptr;  // null: the default body
 };
 
@@ -116,6 +117,7 @@ inline QoWord SatStates(const char*, QoWord, QoWord, QoErr& err) {
   t->order = s.order;
   t->frame = s.frame;
   t->directionOnly = s.directionOnly;
+  t->hasAttitude = s.hasAttitude;
   return reinterpret_cast<QoWord>(t);
 }
 inline QoWord SatBody(const char*, QoWord, QoWord, QoErr& err) {
@@ -240,8 +242,8 @@ class AccessTree : public pyxtest::PostsTest {
                                     {"CentralBody", SatBody, 0},
                                     {"AvailableTimes", SatAvailable, 0}};
     QoTHandle satDef = QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    static const QoTMethod sensor[] = {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0}};
-    QoTHandle snDef = QoUtDefineClass("Sensor", sensor, 2, err);
+    m = SensorMethods(&n);
+    QoTHandle snDef = QoUtDefineClass("Sensor", m, n, err);
     ASSERT_EQ(err, 0u);
     m = PlainExt(&n);
     QoUtAddClassExt(fac, "AccessConstraints", m, n, err);
@@ -291,6 +293,11 @@ class AccessTree : public pyxtest::PostsTest {
   // The extension's tables, and methods added to the classes before the tree is built.
   virtual const QoTMethod* PlainExt(int32_t* n) { return QoIvExtMethods(n); }
   virtual const QoTMethod* EquipmentExt(int32_t* n) { return QoIvExtEquipmentMethods(n); }
+  virtual const QoTMethod* SensorMethods(int32_t* n) {
+    static const QoTMethod sensor[] = {{"NEW", SatNew, 0}, {"UNLOAD", SatUnload, 0}};
+    *n = 2;
+    return sensor;
+  }
   virtual void MoreMethods() {}
   // The rows of the catalogue the tests use.
   virtual void RegisterTypes() {

@@ -18,6 +18,7 @@
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "support/PyxTestPosts.h"
+#include "SensorTestText.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ class SnAccessTest : public pyxtest::PostsTest {
   }
   QoTSnPattern* pattern = nullptr;
 };
-
-// Unit quaternion (scalar last) turning the fixed frame into axes whose +z is `z`.
-QoTAsQuat AxesWithZ(const double* z, const double* hintX) {
-  double x[3] = {hintX[0], hintX[1], hintX[2]};
-  const double d = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
-  for (int i = 0; i < 3; ++i) x[i] -= d * z[i];
-  const double n = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  for (double& v : x) v /= n;
-  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-  const double m[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
-  QoTAsQuat q;
-  QoErr e;
-  QoAsMtxToQuat(m, &q, e);
-  return q;
-}
 
 TEST_F(SnAccessTest, FieldOfViewOfANadirPatternFollowsTheAngleOffTheBoresight) {
   const double R = 6378137.0, h = 700000.0;
@@ -156,6 +142,12 @@ TEST_F(SnAccessTest, GsdWorkedExample) {
   args.own = &own;
   args.prepared = &g;
   EXPECT_NEAR(QoSnGsdValue(0, &args), 0.5 * std::sqrt(2.0), 1e-9);
+  // the image-quality number takes the GSD in inches
+  g.iqConstant = 8.0;
+  g.iqGsdCoef = 1.5;
+  EXPECT_NEAR(QoSnImageQualityValue(0, &args), 8.0 - 1.5 * std::log10(0.5 * std::sqrt(2.0) / 0.0254), 1e-9);
+  g.focal = -1.0e-6;  // a GSD that is not positive has no quality
+  EXPECT_EQ(QoSnImageQualityValue(0, &args), -1.0);
   g.focal = 0;
   EXPECT_EQ(QoSnGsdValue(0, &args), 1.0e10);
 }
@@ -288,6 +280,37 @@ TEST(SnExclusion, LunarExclusionIsPiAwayFromTheEarthWhateverTheLimit) {
   EXPECT_EQ(QoSnSunExclusionValue(0, nullptr), -1.0);
   QoAsCbResetForTest();
   QoAsCbBuiltinResetForTest();
+}
+
+TEST_F(SnAccessTest, HorizonCrossingIsTheMarginOfTheLimbNearestTheBoresight) {
+  // from twice the equatorial radius, looking in the equator's plane: the limb lies 30 degrees
+  // off nadir, and the nearest limb point is that far from the boresight less its tilt
+  QoErr e = 0;
+  QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, e);
+  ASSERT_NE(earth, nullptr);
+  const double a = earth->RefDistance;
+  void* d = Use("SimpleCone");
+  static_cast<QoTSnSimpleCone*>(d)->cone = 25 * kDeg;
+  QoTSnFovData fov{1, pattern};
+  struct Case {
+    double tiltDeg, want;  // boresight tilt from nadir in the equator's plane
+  } cases[] = {{0, 25 - 30}, {10, 25 - 20}, {28, 25 - 2}, {45, 25 - 15}, {-10, 25 - 20}};
+  for (const Case& c : cases) {
+    QoTIvObjState own{};
+    own.cache.position[0] = 2 * a;
+    own.cache.centralBody = earth;
+    own.cache.attFrame = 1;
+    const double t = c.tiltDeg * kDeg;
+    const double bore[3] = {-std::cos(t), std::sin(t), 0}, up[3] = {0, 0, 1};
+    const QoTAsQuat q = AxesWithZ(bore, up);
+    own.cache.attitude[0] = q.q1, own.cache.attitude[1] = q.q2;
+    own.cache.attitude[2] = q.q3, own.cache.attitude[3] = q.q4;
+    QoTIvEvalArgs args{};
+    args.own = &own;
+    args.prepared = &fov;
+    EXPECT_NEAR(QoSnHorizonValue(0, &args), c.want * kDeg, 1e-9) << c.tiltDeg;
+  }
+  QoAsCbResetForTest();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 #include "support/PyxTestTree.h"
+#include "objects/vehicles/QoVeSvc.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ QoWord DefPointing(const char*, QoWord, QoWord, QoErr& err) {
 }
 QoWord Cbf(const char*, QoWord, QoWord, QoErr& err) {
   return P().answers ? (err = 0, reinterpret_cast<QoWord>(&P().cbf)) : Refuse(err);
+}
+// The vehicles' own conversion of version-3 angles, while the parent answers.
+QoWord Convert30(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return P().answers ? QoVeConvert30AzEl(path, data, arg, err) : Refuse(err);
 }
 QoWord Color(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 7) : Refuse(err); }
 QoWord Line(const char*, QoWord, QoWord, QoErr& err) { return P().answers ? (err = 0, 3) : Refuse(err); }
@@ -136,13 +141,17 @@ class SnObjectTest : public pyxtest::PostsTest {
                                     {"SensorDefPointing", DefPointing, 0}, {"CBFToBodyQuat", Cbf, 0},
                                     {"Color", Color, 0},        {"Line", Line, 0},
                                     {"PosIsStatic", Static, 0},    {"DynStateData", States, 0},
-                                    {"AvailableTimes", Times, 0}};
+                                    {"AvailableTimes", Times, 0}, {"Convert3.0AzEl", Convert30, 0}};
     QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
     int32_t n = 0;
     const QoTMethod* m = QoSnMethods(&n);
-    QoUtDefineClass("Sensor", m, n, err);
-    static const QoTMethod extra[] = {{"ClearAnimGfx", ClearAnim, 0}, {"RecalcDisplayTm", Recalc, 0}};
-    QoUtAddClassMethods("Sensor", extra, 2, err);
+    // the display-time recomputation is watched, not run
+    std::vector<QoTMethod> table(m, m + n);
+    for (QoTMethod& t : table)
+      if (std::strcmp(t.name, "RecalcDisplayTm") == 0) t.handler = Recalc;
+    QoUtDefineClass("Sensor", table.data(), n, err);
+    static const QoTMethod extra[] = {{"ClearAnimGfx", ClearAnim, 0}};
+    QoUtAddClassMethods("Sensor", extra, 1, err);
     ASSERT_EQ(err, 0u);
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Sensor"}});
     QoSnRegisterFamily(err);
@@ -415,6 +424,8 @@ TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
 
   // into a fresh sensor, then saved again: the same file
   QoTSensor other{};
+  QoTSnGfx otherGfx{};
+  other.gfx = &otherGfx;
   other.orient.handedness = sn->orient.handedness;
   other.orient.o.mounting = sn->orient.o.mounting;
   Load(&other, err);
@@ -434,6 +445,7 @@ TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
   QoSnPatternFree(other.pattern, err);
   if (other.outlines) QoUtListDelete(other.outlines, err);
   QoSnPointingFree(other.orient.pointing, err);
+  QoDbDisplayIntvlsFree(&otherGfx.display, err);
 
   // as the class's default object: no Pointing block, no PatternColor
   Save(sn, 1);
@@ -565,6 +577,93 @@ TEST_F(SnFileTest, MaskDataBlockRoundTrip) {
   const size_t at = text.find("AzimuthOffset");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(std::stod(text.substr(at + 13)), 0.1 + 1e-13);
+}
+
+TEST_F(SnFileTest, Version3PointingKeywordsGoThroughTheParentsConversion) {
+  QoTSensor* sn = MakeSensor();
+  auto fixed = [&] { return static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data); };
+  // an old-style az-el pair: the vehicle turns the elevation over
+  File("BEGIN BoreSight\n SensorPointing Relative\n BoresightAzimuth 90\n BoresightElevation 45\nEND BoreSight\n");
+  QoErr err = 0;
+  Load(sn, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
+  EXPECT_EQ(sn->orient.o.type, 0);
+  EXPECT_EQ(sn->orient.o.sequence, 323);
+  EXPECT_NEAR(sn->orient.o.azimuth, 90 * kDeg, 1e-12);
+  EXPECT_NEAR(sn->orient.o.elevation, -45 * kDeg, 1e-12);
+  EXPECT_EQ(fixed()->entryForm, 0);
+  EXPECT_EQ(fixed()->quat.q3, sn->orient.o.quat.q3);
+  EXPECT_EQ(fixed()->quat.q4, sn->orient.o.quat.q4);
+  // a parent that does not convert leaves the pair as read
+  P().answers = false;
+  Load(sn, err);
+  EXPECT_NEAR(sn->orient.o.elevation, 45 * kDeg, 1e-12);
+  P().answers = true;
+  // an old-style quaternion is carried with the mounting
+  File("BEGIN Pointing\n SensorPointing Relative\n PointingMethod Quat\n Sequence 321\n"
+       " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\nEND Pointing\n");
+  Load(sn, err);
+  EXPECT_EQ(sn->orient.o.type, 1);
+  QoTAsQuat want;
+  const QoTAsQuat read{0, 0, 0.38268343236508978, 0.92387953251128674};
+  QoAsQuatMult(&read, &P().mounting, &want, err);
+  EXPECT_NEAR(sn->orient.o.quat.q3, want.q3, 1e-12);
+  EXPECT_NEAR(sn->orient.o.quat.q4, want.q4, 1e-12);
+  EXPECT_EQ(fixed()->entryForm, 1);
+  EXPECT_EQ(fixed()->sequence, 321);
+  EXPECT_NEAR(fixed()->quat.q3, want.q3, 1e-12);
+  // a method this build does not have: said, and the binding kept
+  pyxtest::Posts().clear();
+  File("BEGIN Pointing\n SensorPointing Target\nEND Pointing\n");
+  Load(sn, err);
+  EXPECT_TRUE(pyxtest::Posted("Unknown Sensor Pointing Method: Targeted"));
+  EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
+}
+
+TEST_F(SnFileTest, DisplayIntervalsLoadSaveAndShiftWithTheEpoch) {
+  QoTSensor* sn = MakeSensor();
+  ASSERT_NE(sn->gfx, nullptr);
+  QoErr err = 0;
+  EXPECT_EQ(ExecFirst(kSn, QO_LOCAL, "GetDisplayCmd", 0, err), static_cast<QoWord>(QO_DISPLAY_ALWAYS_ON));
+  ExecFirst(kSn, QO_LOCAL, "SetDisplayCmd", QO_DISPLAY_ALWAYS_OFF, err);
+  Save(sn);
+  const std::string first = ReadAll(dir / "sn1.sn");
+  EXPECT_NE(first.find("\nBEGIN DisplayIntvls\n"), std::string::npos) << first;
+  EXPECT_LT(first.find("END Attributes"), first.find("BEGIN DisplayIntvls"));
+  sn->gfx->display.displayType = QO_DISPLAY_ALWAYS_ON;
+  Load(sn, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(sn->gfx->display.displayType, QO_DISPLAY_ALWAYS_OFF);
+  Save(sn);
+  EXPECT_EQ(ReadAll(dir / "sn1.sn"), first);
+
+  // the display list: a deep copy in, moved with the epoch
+  QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  auto* iv = QoMMemNew<QoTUtInterval>(err);
+  iv->start = 100;
+  iv->stop = 200;
+  QoUtListAddEntry(iv, l, err);
+  ExecFirst(kSn, QO_LOCAL, "SetDisplayList", reinterpret_cast<QoWord>(l), err);
+  QoUtListDelete(l, err);
+  double shift = -50;
+  ExecFirst(kSn, QO_LOCAL, "EpochUpdate", reinterpret_cast<QoWord>(&shift), err);
+  auto* got = reinterpret_cast<QoTList*>(ExecFirst(kSn, QO_LOCAL, "GetDisplayList", 0, err));
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->count, 1);
+  EXPECT_EQ(static_cast<QoTUtInterval*>(got->entries[0])->start, 50.0);
+  EXPECT_EQ(static_cast<QoTUtInterval*>(got->entries[0])->stop, 150.0);
+  EXPECT_EQ(reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kSn, QO_LOCAL, "GetDisplayData", 0, err)),
+            &sn->gfx->display);
+
+  // the display flags: the record's fifth word; off clears the animation
+  const int32_t flags[5] = {1, 1, 1, 1, 0};
+  P().log.clear();
+  ExecFirst(kSn, QO_LOCAL, "SetDspFlgs", reinterpret_cast<QoWord>(flags), err);
+  EXPECT_EQ(sn->gfx->displayFlag, 0);
+  EXPECT_EQ(sn->gfx->animDisplay, 0);
+  ASSERT_EQ(P().log.size(), 1u);
+  EXPECT_EQ(P().log[0], std::string("ClearAnimGfx ") + kSn);
 }
 
 }  // namespace

@@ -378,4 +378,47 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   std::fclose(f);
 }
 
+TEST_F(SnPatternTest, WildAnglesInTheFileKeepTheDefaultsAndTheOutlinesBounded) {
+  // before, an infinite or enormous clock angle made the outline builder loop for ever, and an
+  // infinite cone angle overflowed its point count
+  QoErr e = 0;
+  Use("Conical");
+  QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
+  const char* blocks[] = {
+      " BEGIN Conical\n InnerConeAngle 5\n OuterConeAngle inf\n MinClockAngle 1e300\n"
+      " MaxClockAngle -inf\n END Conical\nEND Pattern\n",
+      " BEGIN Conical\n OuterConeAngle 1e300\n MinClockAngle nan\n MaxClockAngle 400000\n END Conical\nEND Pattern\n",
+      " BEGIN Rectangle\n UpDownAngle 1e300\n SideToSideAngle inf\n END Rectangle\nEND Pattern\n",
+      " BEGIN SimpleCone\n ConeAngle -nan\n END SimpleCone\nEND Pattern\n",
+  };
+  for (const char* text : blocks) {
+    FILE* f = std::tmpfile();
+    std::fputs(text, f);
+    std::rewind(f);
+    QoSnLoadPattern(f, &ctx, e);
+    std::fclose(f);
+    ASSERT_NE(sensor.pattern, nullptr) << text;
+    void* d = sensor.pattern->data;
+    const std::string type = sensor.pattern->type->name;
+    if (type == "Conical") {
+      const auto* k = static_cast<const QoTSnConic*>(d);
+      EXPECT_EQ(k->outer, kPi / 2) << text;
+      EXPECT_EQ(k->minClock, 0.0) << text;
+      EXPECT_EQ(k->maxClock, 2 * kPi) << text;
+    } else if (type == "Rectangular") {
+      EXPECT_EQ(static_cast<const QoTSnRect*>(d)->upDown, kPi / 2);
+      EXPECT_EQ(static_cast<const QoTSnRect*>(d)->sideToSide, kPi / 2);
+    } else {
+      EXPECT_EQ(static_cast<const QoTSnSimpleCone*>(d)->cone, kPi / 4);
+    }
+    QoTList* l = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, e);
+    sensor.pattern->type->outline(d, l, e);
+    ASSERT_GE(l->count, 1);
+    const int32_t n = static_cast<const QoTSnOutline*>(l->entries[0])->count;
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, 1000) << text;
+    QoUtListDelete(l, e);
+  }
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/places/QoPlaceDisplay.h"
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "time/QoUtInterval.h"
 
 namespace {
 
@@ -92,6 +94,14 @@ QoWord SnNew(const char* path, QoWord, QoWord, QoErr& err) {
   sn->attr.lineStyle = e ? 0 : static_cast<int32_t>(line);
   sn->attr.lineWidth = 1.0;
 
+  sn->gfx = QoMMemNew<QoTSnGfx>(e);
+  if (sn->gfx) {
+    sn->gfx->shown = sn->gfx->displayFlag = sn->gfx->animDisplay = 1;
+    sn->gfx->display.word1 = 1;
+    sn->gfx->display.displayType = QO_DISPLAY_ALWAYS_ON;
+    sn->gfx->display.gtDisplayType = QO_DISPLAY_ALWAYS_OFF;
+  }
+
   QoSnSetDefaultPattern(path, sn, err);
   sn->optics.focalLength = 100.0;
   sn->optics.detectorPitch = 0.001;
@@ -117,6 +127,8 @@ QoWord SnUnload(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   QoMMemFree(sn->display.trackPath, e);
   QoSnFreeMask(sn->mask);
+  if (sn->gfx) QoDbDisplayIntvlsFree(&sn->gfx->display, e);
+  QoMMemFree(sn->gfx, e);
   QoMMemFree(sn, e);
   return 0;
 }
@@ -165,6 +177,7 @@ QoWord SnRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
         e = 0;
         ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
       }
+      if (sn->gfx && QoFaForgetUnloaded(&sn->gfx->display, rn->objData)) recalc = true;
     }
   }
   e = 0;
@@ -281,11 +294,17 @@ QoWord PostIntervalUpdate(const char* path, QoWord data, QoWord, QoErr& err) {
   const char* m = MethodName(Rec(data));
   return m ? QoSnSendNamed(path, m, "PostIntervalUpdate", 0, e) : 0;
 }
+// The access extension's own lookup of a constraint type by name, under the sensor's name.
+QoWord SensorConstraintDef(const char* path, QoWord, QoWord arg, QoErr& err) {
+  return ExecFirst(path, QO_LOCAL, "ConstraintDef", arg, err);
+}
 QoWord EpochUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoErr e = 0;
-  // the display intervals come with the sensor graphics
-  if (const char* m = MethodName(Rec(data))) QoSnSendNamed(path, m, "EpochUpdate", arg, e);
+  QoTSensor* sn = Rec(data);
+  if (const char* m = MethodName(sn)) QoSnSendNamed(path, m, "EpochUpdate", arg, e);
+  if (sn && sn->gfx && sn->gfx->display.intervals && arg)
+    QoUtListApply(sn->gfx->display.intervals, QoUtIntervalShift, arg, err);
   return 0;
 }
 
@@ -410,6 +429,43 @@ QoWord DisplayPeriod(const char* path, QoWord data, QoWord, QoErr& err) {
   return ExecFirst(path, QO_LOCAL, "AvailableTimes", 0, err);
 }
 
+QoTDisplayIntvls* Display(QoWord data) {
+  QoTSensor* sn = Rec(data);
+  return sn && sn->gfx ? &sn->gfx->display : nullptr;
+}
+constexpr auto GetDisplayList = qoplace::GetDisplayList<Display>;
+constexpr auto SetDisplayList = qoplace::SetDisplayList<Display>;
+constexpr auto GetDisplayCmd = qoplace::GetDisplayCmd<Display>;
+constexpr auto SetDisplayCmd = qoplace::SetDisplayCmd<Display>;
+constexpr auto GetDisplayData = qoplace::GetDisplayData<Display>;
+
+QoWord SetDspFlgs(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTSensor* sn = Rec(data);
+  const auto* flags = reinterpret_cast<const int32_t*>(arg);
+  if (!path || !sn || !flags) {
+    err = QO_SN_ERR_NULL;
+    PostNull(__LINE__);
+    return 0;
+  }
+  if (!sn->gfx || !sn->gfx->shown) return 0;
+  // the new flag is the record's fifth word
+  sn->gfx->displayFlag = sn->gfx->animDisplay = flags[4];
+  QoErr e = 0;
+  if (flags[4] == 0) ExecFirst(path, QO_LOCAL, "ClearAnimGfx", 0, e);
+  return 0;
+}
+
+QoWord LatLonPoints(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  const auto* which = reinterpret_cast<const int32_t*>(arg);
+  if (!path || !which) {
+    err = QO_SN_ERR_NULL;
+    return 0;
+  }
+  return ExecFirst(path, QO_LOCAL, *which ? "PatternLatLonList" : "SwathLatLonList", 0, err);
+}
+
 struct DisplayAlt {
   double minAlt, maxAlt;
   int32_t numPatterns;
@@ -461,19 +517,29 @@ const QoTMethod kMethods[] = {
     {"QE2Coefs", Qe2Coefs, 0},
     {"IntervalUpdate", IntervalUpdate, 0},
     {"PostIntervalUpdate", PostIntervalUpdate, 0},
+    {"SensorConstraintDef", SensorConstraintDef, 0},
     {"UpVector", UpVector, 0},
     {"GetHalfAngle", GetHalfAngle, 0},
     {"SetOrientation", SetOrientation, 0},
     {"GetOrientation", GetOrientation, 0},
+    {"LatLonPoints", LatLonPoints, 0},
     {"EpochUpdate", EpochUpdate, 0},
     {"GetType", GetType, 0},
     {"GetPatternList", GetPatternList, 0},
     {"SetPatternType", QoSnSetPatternType, 0},
     {"SetPointingMethod", QoSnSetPointingMethod, 0},
     {"SnAzElMask", SnAzElMask, 0},
+    {"RecalcDisplayTm", RecalcDisplayTm, 0},
+    {"LoadPostDisplayTm", LoadPostDisplayTm, 0},
     {"TgtPointing", TgtPointing, 0},
     {"SetAzEl", SetAzEl, 0},
     {"GetAzEl", GetAzEl, 0},
+    {"SetDspFlgs", SetDspFlgs, 0},
+    {"GetDisplayData", GetDisplayData, 0},
+    {"GetDisplayList", GetDisplayList, 0},
+    {"SetDisplayList", SetDisplayList, 0},
+    {"GetDisplayCmd", GetDisplayCmd, 0},
+    {"SetDisplayCmd", SetDisplayCmd, 0},
     {"GetDisplayAlt", GetDisplayAlt, 0},
     {"SetDisplayAlt", SetDisplayAlt, 0},
 };

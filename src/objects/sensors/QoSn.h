@@ -5,6 +5,7 @@
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsProjPat.h"
 #include "core/QoTypes.h"
+#include "time/QoDbLoadOps.h"
 
 struct QoTList;
 struct QoTAsCentBody;
@@ -141,6 +142,15 @@ struct QoTSnMask {
   QoTAzElMask* data;  // owned, freed by QoAsDtedFreeMask
 };
 
+// The display words of the sensor's graphics: made with the sensor so that its display
+// intervals load and save before any drawing; the drawing code adds its own fields.
+struct QoTSnGfx {
+  int32_t shown;
+  int32_t displayFlag;
+  QoTDisplayIntvls display;  // the DisplayIntvls block; displayType is the display command
+  int32_t animDisplay;
+};
+
 struct QoTSensor {
   QoTAsCentBody* cb;
   QoTList* outlines;  // QoTSnOutline
@@ -148,7 +158,7 @@ struct QoTSensor {
   QoTSnDisplay display;
   QoTSnOptics optics;
   QoTSnAttributes attr;
-  void* gfx;
+  QoTSnGfx* gfx;
   QoTSnPattern* pattern;
   QoTSnMask* mask;
 };

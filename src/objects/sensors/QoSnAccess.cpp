@@ -127,6 +127,14 @@ double QoSnGsdValue(double, QoTIvEvalArgs* a) {
   return QoUtElevWeightedRange(up, c.position, other, g->focal, e);
 }
 
+double QoSnImageQualityValue(double time, QoTIvEvalArgs* a) {
+  const auto* g = static_cast<const QoTSnGsdData*>(a ? a->prepared : nullptr);
+  const double gsd = QoSnGsdValue(time, a);
+  if (!g || !(gsd > 0.0)) return -1.0;
+  // the coefficients are for the GSD in inches
+  return g->iqConstant - g->iqGsdCoef * std::log10(gsd * 39.370078740000004);
+}
+
 double QoSnAngularStep(const QoTSensor* sn, double requested) {
   if (requested != 0.0) return requested;
   const QoTSnPattern* p = sn ? sn->pattern : nullptr;
@@ -301,6 +309,8 @@ namespace {
 const QoTMethod kAccess[] = {
     {"AvailableTimes", QoSnAvailableTimes, 0},
     {"DynStateData", QoSnDynStateData, 0},
+    {"CalcAccessBFAERData", QoSnCalcAccessBFAERData, 0},
+    {"SnToAtAccessInit", QoSnToAtAccessInit, 0},
     {"SnFovAccessInit", QoSnFovAccessInit, 0},
     {"SnAEMAccessInit", QoSnAemAccessInit, 0},
     {"FixedDynStateData", QoSnFixedDynStateData, 0},

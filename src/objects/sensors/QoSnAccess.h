@@ -3,11 +3,24 @@
 #pragma once
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/places/QoAt.h"
 #include "objects/sensors/QoSn.h"
 
 struct QoTSnFovData {
   int32_t handedness;
   const QoTSnPattern* pattern;  // borrowed
+};
+
+// What AtFieldOfView prepares once per access: the area target's part first, then the
+// sensor's; the small circle about the area is found on first use.
+struct QoTSnAtFovData {
+  QoTAtSnAccessInit area;
+  QoTList* outlines;  // the sensor's pattern outlines, borrowed
+  QoTSnFovData fov;
+  double halfAngle, cosHalfAngle;
+  int32_t circleSet;
+  double centroidDist, circleRadius, circleCentre[3];
+  double sinMinElevation;
 };
 
 struct QoTSnGsdData {
@@ -35,7 +48,15 @@ double QoSnFovOfDirection(const QoTSnFovData* fov, const double* b, const double
 void* QoSnFovPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void* QoSnGsdPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void* QoSnAzElMaskPrepare(QoWord ownData, QoWord otherData, QoErr& err);
+void* QoSnAtFovPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void QoSnPreparedFree(void* prepared, QoErr& err);
+void QoSnAtFovCleanup(void* prepared, QoErr& err);
+// 1 when any part of the area target lies inside the pattern, else 0.
+double QoSnAtFovValue(double time, QoTIvEvalArgs* args);
+// The field-of-view margin of the body's limb point nearest the boresight.
+double QoSnHorizonValue(double time, QoTIvEvalArgs* args);
+// The image-quality number of the GSD; -1 when the GSD is not positive.
+double QoSnImageQualityValue(double time, QoTIvEvalArgs* args);
 double QoSnAzElMaskValue(double time, QoTIvEvalArgs* args);
 // The Sun's and the Moon's angle from the boresight minus the limit.
 double QoSnSunExclusionValue(double time, QoTIvEvalArgs* args);
@@ -45,9 +66,14 @@ double QoSnGsdValue(double time, QoTIvEvalArgs* args);
 
 // Sensor access-table handlers.
 QoWord QoSnFovAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+// Fills the sensor's part of a QoTSnAtFovData.
+QoWord QoSnToAtAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnAemAccessInit(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnAvailableTimes(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+// Relative azimuth-elevation-range in the sensor's body axes over access windows (a
+// QoTIvAERRequest): a new time-sorted list of QoTAsRelAER records, or null.
+QoWord QoSnCalcAccessBFAERData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnFixedDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 const QoTMethod* QoSnAccessMethods(int32_t* count);
 

@@ -94,10 +94,7 @@ void ConeLoad(FILE* f, void* ctx, QoErr& err) {
       if (n == "SIMPLECONE" || n == "CONICAL") break;
       continue;
     }
-    if (u == "CONEANGLE" || u == "OUTERCONEANGLE") {
-      double v;
-      if (std::fscanf(f, "%lf", &v) == 1) d->cone = v * kDeg;
-    }
+    if (u == "CONEANGLE" || u == "OUTERCONEANGLE") QoSnReadAngle(f, kQoSnMaxConeDeg, d->cone);
   }
 }
 
@@ -156,18 +153,22 @@ void ConicLoad(FILE* f, void* ctx, QoErr& err) {
       if (Starts(QoDbUpper(w), "CONICAL")) break;
       continue;
     }
-    double* target = nullptr;
-    if (Starts(u, "INNERCONEANGLE")) target = &d->inner;
-    else if (Starts(u, "OUTERCONEANGLE")) target = &d->outer;
-    else if (Starts(u, "MINCLOCKANGLE")) target = &d->minClock;
-    else if (Starts(u, "MAXCLOCKANGLE")) target = &d->maxClock;
-    double v;
-    if (target && std::fscanf(f, "%lf", &v) == 1) *target = v * kDeg;
+    if (Starts(u, "INNERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->inner);
+    else if (Starts(u, "OUTERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->outer);
+    else if (Starts(u, "MINCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->minClock);
+    else if (Starts(u, "MAXCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->maxClock);
   }
   QoSnConicDerive(d);
 }
 
 }  // namespace
+
+bool QoSnReadAngle(FILE* f, double maxDeg, double& rad) {
+  double v;
+  if (std::fscanf(f, "%lf", &v) != 1) return false;
+  if (std::isfinite(v) && std::fabs(v) <= maxDeg) rad = v * kDeg;
+  return true;
+}
 
 void QoSnConicDerive(QoTSnConic* d) {
   d->cosInner = std::cos(d->inner);

@@ -194,6 +194,11 @@ QoWord MaskSection(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
+QoWord DisplayIntvlsSection(FILE* f, QoWord data, QoErr& err) {
+  QoDbDisplayIntvlsLoad(f, reinterpret_cast<QoTDisplayIntvls*>(data), err);
+  return 0;
+}
+
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
   QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
   return 0;
@@ -382,7 +387,9 @@ QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Optics", OpticsSection, data},
                          {"Display", DisplaySection, data},
                          {"Attributes", AttributesSection, data},
-                         {"MaskData", MaskSection, data}},
+                         {"MaskData", MaskSection, data},
+                         {"DisplayIntvls", sn->gfx ? DisplayIntvlsSection : nullptr,
+                          sn->gfx ? reinterpret_cast<QoWord>(&sn->gfx->display) : 0}},
                         SubObjects, arg, err);
   QoErr e = 0;
   QoSnBuildPatternOutline(path, data, 0, e);
@@ -493,6 +500,7 @@ QoWord QoSnSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         PrintExact(f, "    LineWidth           ", sn->attr.lineWidth);
         if (!defaults) std::fprintf(f, "    PatternColor        %d\n", sn->attr.color);
         std::fprintf(f, "\nEND Attributes\n");
+        if (sn->gfx) QoDbDisplayIntvlsSave(f, &sn->gfx->display, we);
         if (const QoTSnMask* m = sn->mask) {
           std::fprintf(f, "\nBEGIN MaskData\n\n");
           if (m->use && m->fileName && m->data) {

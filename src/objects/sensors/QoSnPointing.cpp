@@ -160,6 +160,116 @@ void QoSnSavePointing(FILE* stream, void* ctx, QoErr& err) {
   std::fprintf(stream, "\nEND Pointing\n");
 }
 
+namespace {
+
+// Binds a fresh binding of the named method with its new data; false (posted) when the
+// method is unknown, the old binding then kept.
+bool Rebind(QoTSensor* sn, const char* path, const char* name, QoErr& err) {
+  QoErr e = 0;
+  QoTSnPointingMethod* m = QoSnFindPointingMethod(name, e);
+  if (!m) {
+    QoErr pe;
+    QoUtErrorPost(e, "QoSnLoad", __LINE__, 0, pe);
+    const std::string text = std::string("Unknown Sensor Pointing Method: ") + name;
+    QoUtErrorPost(e, text.c_str(), 0, 0, pe);
+    err = e;
+    return false;
+  }
+  QoSnPointingFree(sn->orient.pointing, e);
+  sn->orient.pointing = QoMMemNew<QoTSnPointing>(e);
+  if (!sn->orient.pointing) {
+    QoSnPointingMethodFree(m, e);
+    err = e;
+    return false;
+  }
+  sn->orient.pointing->method = m;
+  err = 0;
+  if (m->newData) m->newData(path, sn, &sn->orient.pointing->data, err);
+  return true;
+}
+
+// What the pointing keywords of version-3 files said.
+struct OldStyle {
+  bool any = false;
+  bool haveAzEl = false;
+  int32_t form = 0;
+  int32_t sequence = 323;
+  double az = 0.0, el = 0.0;
+  QoTAsQuat quat{0, 0, 0, 1};
+};
+
+bool Starts(const std::string& u, const char* k) { return u.compare(0, std::strlen(k), k) == 0; }
+
+// One version-3 keyword; false when the word is none of them.
+bool ReadOldStyle(FILE* f, const std::string& u, QoTSensor* sn, const char* path, OldStyle& old,
+                  QoErr& err) {
+  std::string w;
+  double v = 0.0;
+  if (Starts(u, "SENSORPOINTING")) {
+    if (!QoDbNextWord(f, w)) return true;
+    const std::string k = QoDbUpper(w);
+    if (Starts(k, "TARGET")) Rebind(sn, path, "Targeted", err);
+    else if (Starts(k, "RELATIVE")) Rebind(sn, path, "Fixed", err);
+  } else if (Starts(u, "SENSORTARGETING")) {
+    // the target mode belongs to the Targeted method, which keeps it in its own block
+    QoDbNextWord(f, w);
+  } else if (Starts(u, "POINTINGMETHOD")) {
+    if (!QoDbNextWord(f, w)) return true;
+    const std::string k = QoDbUpper(w);
+    if (Starts(k, "AZEL")) old.form = 0;
+    else if (Starts(k, "QUAT")) old.form = 1;
+    else if (Starts(k, "EULER")) old.form = 2;
+    else if (Starts(k, "YPR")) old.form = 3;
+    sn->orient.o.type = 1;
+  } else if (Starts(u, "SEQUENCE")) {
+    int s = 0;
+    if (std::fscanf(f, "%d", &s) == 1) old.sequence = s;
+  } else if (Starts(u, "QX") || Starts(u, "QY") || Starts(u, "QZ") || Starts(u, "QS")) {
+    if (std::fscanf(f, "%lf", &v) != 1) return true;
+    double* c[] = {&old.quat.q1, &old.quat.q2, &old.quat.q3, &old.quat.q4};
+    *c[u[1] == 'X' ? 0 : u[1] == 'Y' ? 1 : u[1] == 'Z' ? 2 : 3] = v;
+  } else if (Starts(u, "BORESIGHTAZIMUTH") || Starts(u, "BORESIGHTELEVATION")) {
+    if (std::fscanf(f, "%lf", &v) != 1) return true;
+    (Starts(u, "BORESIGHTAZIMUTH") ? old.az : old.el) = v * kPi / 180.0;
+    old.haveAzEl = true;
+  } else {
+    return false;
+  }
+  old.any = true;
+  return true;
+}
+
+// Puts the settings of a version-3 block into the sensor and its Fixed data.
+void ApplyOldStyle(QoTSensor* sn, const char* path, const OldStyle& old) {
+  QoTSnOrientExchange& o = sn->orient.o;
+  QoErr e = 0;
+  if (old.haveAzEl) {
+    double azel[3] = {old.az, old.el, 0.0};
+    // the parent knows how its version-3 angles were measured; one that does not answer
+    // leaves them as read
+    if (path) ExecFirst(path, QO_UP, "Convert3.0AzEl", reinterpret_cast<QoWord>(azel), e);
+    o.azimuth = azel[0];
+    o.elevation = azel[1];
+    o.sequence = 323;
+    o.type = 0;
+    QoSnComputeOrientation(&sn->orient, e);
+  } else {
+    QoAsQuatMult(&old.quat, &o.mounting, &o.quat, e);
+    o.sequence = old.sequence;
+    o.type = 1;
+    QoSnComputeOrientation(&sn->orient, e);
+  }
+  QoTSnPointing* b = sn->orient.pointing;
+  if (b && b->method && b->data && std::strcmp(b->method->name, "Fixed") == 0) {
+    auto* f = static_cast<QoTSnPtFixed*>(b->data);
+    f->entryForm = old.haveAzEl ? 0 : old.form;
+    f->sequence = o.sequence;
+    f->quat = o.quat;
+  }
+}
+
+}  // namespace
+
 void QoSnLoadPointing(FILE* stream, void* ctx, QoErr& err) {
   err = 0;
   auto* c = static_cast<QoTSnFileCtx*>(ctx);
@@ -168,6 +278,7 @@ void QoSnLoadPointing(FILE* stream, void* ctx, QoErr& err) {
     return;
   }
   QoTSensor* sn = c->sensor;
+  OldStyle old;
   std::string w;
   while (QoDbNextWord(stream, w)) {
     const std::string u = QoDbUpper(w);
@@ -177,31 +288,16 @@ void QoSnLoadPointing(FILE* stream, void* ctx, QoErr& err) {
       if (n == "POINTING" || n == "BORESIGHT") break;
       continue;
     }
-    if (u != "BEGIN") continue;
+    if (ReadOldStyle(stream, u, sn, c->path, old, err)) continue;
+    if (!Starts(u, "BEGIN")) continue;
     if (!QoDbNextWord(stream, w)) break;
+    if (!Rebind(sn, c->path, w.c_str(), err)) continue;
+    const QoTSnPointingMethod* m = sn->orient.pointing->method;
     QoErr e = 0;
-    QoTSnPointingMethod* m = QoSnFindPointingMethod(w.c_str(), e);
-    if (!m) {
-      QoErr pe;
-      QoUtErrorPost(e, "QoSnLoad", __LINE__, 0, pe);
-      const std::string text = "Unknown Sensor Pointing Method: " + w;
-      QoUtErrorPost(e, text.c_str(), 0, 0, pe);
-      err = e;
-      continue;
-    }
-    QoSnPointingFree(sn->orient.pointing, e);
-    sn->orient.pointing = QoMMemNew<QoTSnPointing>(e);
-    if (!sn->orient.pointing) {
-      QoSnPointingMethodFree(m, e);
-      err = e;
-      return;
-    }
-    sn->orient.pointing->method = m;
-    err = 0;
-    if (m->newData) m->newData(c->path, sn, &sn->orient.pointing->data, err);
     if (m->load) m->load(stream, ctx, err);
     if (m->activate) m->activate(sn, sn->orient.pointing->data, e);
   }
+  if (old.any) ApplyOldStyle(sn, c->path, old);
 }
 
 void QoSnComputeOrientation(QoTSnOrientation* o, QoErr& err) {

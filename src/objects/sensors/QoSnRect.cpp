@@ -79,11 +79,8 @@ void RectLoad(FILE* f, void* ctx, QoErr& err) {
       if (Starts(n, "RECTANGLE") || Starts(n, "RECTANGULAR")) break;
       continue;
     }
-    double* target = nullptr;
-    if (Starts(u, "UPDOWNANGLE")) target = &d->upDown;
-    else if (Starts(u, "SIDETOSIDEANGLE")) target = &d->sideToSide;
-    double v;
-    if (target && std::fscanf(f, "%lf", &v) == 1) *target = v * kDeg;
+    if (Starts(u, "UPDOWNANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->upDown);
+    else if (Starts(u, "SIDETOSIDEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->sideToSide);
   }
   QoSnRectHalfAngle(d, err);
 }

@@ -32,6 +32,14 @@ void QoSnRectInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, doub
 void QoSnRectHalfAngle(QoTSnRect* data, QoErr& err);
 void QoSnRectCorner(double s, double u, QoTSnOutlinePt* out);
 void QoSnOutlinePointFromDir(double x, double y, double z, QoTSnOutlinePt* out);
+// Reads a pattern angle in degrees into radians; a value that is not a finite number within
+// maxDeg of 0 leaves the old one (a wild angle would make the outline builders loop or
+// overflow). False when no number could be read.
+bool QoSnReadAngle(FILE* stream, double maxDeg, double& rad);
+// Cone and rectangle widths go to half a turn at most; clock angles to a thousand turns.
+constexpr double kQoSnMaxConeDeg = 180.0;
+constexpr double kQoSnMaxClockDeg = 360000.0;
+
 // Recomputes the two cosines of a conic.
 void QoSnConicDerive(QoTSnConic* data);
 

@@ -387,16 +387,6 @@ void ForEachRecord(QoTList* l, void (*fn)(QoTAsRelAER*)) {
   while (auto* r = static_cast<QoTAsRelAER*>(QoUtListNextEntry(l, e))) fn(r);
 }
 
-void BodyFrameRows(QoTAsRelAER* r) {
-  for (int32_t i = 0; i < r->count; ++i) {
-    double* t3 = r->triples + 3 * i;
-    if (t3[0] > kPi + 1e-10) t3[0] -= 2 * kPi;
-    t3[0] = std::clamp(t3[0], -kPi, kPi);
-    t3[1] = -t3[1];
-  }
-  Reextreme(r);
-}
-
 void AlongCrossRows(QoTAsRelAER* r) {
   for (int32_t i = 0; i < r->count; ++i) {
     double* t3 = r->triples + 3 * i;
@@ -447,7 +437,7 @@ QoWord AccessGeometry(const char* path, QoWord data, QoWord arg, Geom g, QoErr& 
       case Geom::Body:
         QoAsRelAERBodyFixed(nullptr, w.op.data(), w.quats.data(), w.times.data(), n, w.tp.data(),
                             w.times.data(), n, &part, nullptr, err);
-        ForEachRecord(part, BodyFrameRows);
+        ForEachRecord(part, QoVeBodyFrameRows);
         break;
       case Geom::Rate:
         QoAsRelAERRate(nullptr, w.op.data(), w.ov.data(), w.times.data(), n, w.tp.data(),
@@ -495,6 +485,17 @@ void TargetingSample(QoTAsCentBody* cb, const double* p, const double* v, const 
 }
 
 }  // namespace
+
+void QoVeBodyFrameRows(QoTAsRelAER* r) {
+  if (!r) return;
+  for (int32_t i = 0; i < r->count; ++i) {
+    double* t3 = r->triples + 3 * i;
+    if (t3[0] > kPi + 1e-10) t3[0] -= 2 * kPi;
+    t3[0] = std::clamp(t3[0], -kPi, kPi);
+    t3[1] = -t3[1];
+  }
+  Reextreme(r);
+}
 
 QoWord QoVeCalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return AccessGeometry(path, data, arg, Geom::Inertial, err);

@@ -51,6 +51,9 @@ QoWord QoVeCalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& e
 QoWord QoVeCalcAccessCBFAERData(const char* path, QoWord data, QoWord arg, QoErr& err);
 // The vehicle's body axes: azimuths in [-pi, pi], elevations negated.
 QoWord QoVeCalcAccessBFAERData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// Those rows of one body-axes record, rewritten in place with its extremes and means.
+struct QoTAsRelAER;
+void QoVeBodyFrameRows(QoTAsRelAER* record);
 // The inertial records as {along-track angle, cross-track angle, range}.
 QoWord QoVeCalcAccessAlgCrsRngData(const char* path, QoWord data, QoWord arg, QoErr& err);
 // Range rates, inertial frame.
