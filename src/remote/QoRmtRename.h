@@ -1,5 +1,6 @@
 // Procedures the class command handlers share: renaming the object a command names.
 #pragma once
+#include "remote/QoScRmtWords.h"
 #include "time/QoRmtMsg.h"
 
 // RENAME <name>: the first word of the arguments becomes the object's name, through the

@@ -94,6 +94,15 @@ QoWord QoScRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   else if (cmd == "SETGUIUNITS") QoRmtSetUnits(path, m, 0);
   else if (cmd == "SETREPORTUNITS") QoRmtSetUnits(path, m, 1);
   else if (cmd == "SHOWUNITS") QoRmtShowUnits(path, m);
+  else if (cmd == "TLEFILELOAD") QoScRmtTleFileLoad(path, m);
+  else if (cmd == "LABEL") QoScRmtLabel(path, data, m);
+  else if (cmd == "SUBOBJUNLOAD") QoRmtSubObjUnload(path, m);
+  else if (cmd == "PRINT") QoScRmtPrint(path, m);
+  else if (cmd == "ZOOM") QoScRmtZoom(path, m);
+  else if (cmd == "MEASURE") QoScRmtMeasure(path, m);
+  else if (cmd == "ASPECTRATIO") QoScRmtAspectRatio(path, m);
+  else if (cmd == "IMAGE") QoScRmtImage(path, m);
+  else if (cmd == "WINDOW2D") QoScRmtWindow2D(path, m);
   return data;
 }
 
