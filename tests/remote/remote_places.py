@@ -61,8 +61,8 @@ def facility_commands(p):
     ok(b"LABEL */Facility/f1 " + b"x" * 1100, b"NACK")
     ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
     err = p.stderr()
-    assert "Pyx/ZEP: Unrecognized parameter: FROB 1 for SETCONSTRAINT" in err, err[-2000:]
-    assert "Pyx/ZEP: Unrecognized parameter: ONWARD for LABEL" in err, err[-2000:]
+    assert "Pyx/ZEP: Unrecognized parameter:  FROB for SETCONSTRAINT" in err, err[-2000:]
+    assert "Pyx/ZEP: Unrecognized parameter:  ONWARD for LABEL" in err, err[-2000:]
     # what was set is what a save writes
     d = os.path.join(p.tmp, "saved")
     os.makedirs(d)
@@ -93,12 +93,14 @@ def area_target_commands(p):
         ok(cmd, want)
     ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
     err = p.stderr()
-    for t in ["Pyx/ZEP: Missing parameter: PATTERN 3 10 20 10 21 for SetBoundary",
-              "Pyx/ZEP: Invalid value: PATTERN 0 for SetBoundary",
-              "Pyx/ZEP: Unrecognized parameter: CIRCLE 10 for SetBoundary",
-              "Pyx/ZEP: Missing parameter: 10 20 for SetPosition",
-              "Pyx/ZEP: Invalid value: 1000 0 0 for SetPosition",
-              "Pyx/ZEP: Unrecognized parameter: LIGHTING DIRECTSUN for SETCONSTRAINT"]:
+    # the whole argument text, its leading blank included
+    for t in ["Pyx/ZEP: Missing parameter:  PATTERN 3 10 20 10 21 for SetBoundary\n",
+              "Pyx/ZEP: Invalid value:  PATTERN 0 for SetBoundary\n",
+              "Pyx/ZEP: Unrecognized parameter:  CIRCLE 10 for SetBoundary\n",
+              "Pyx/ZEP: Missing parameter:  ELLIPSE 100 50 for SetBoundary\n",
+              "Pyx/ZEP: Missing parameter:  10 20 for SetPosition\n",
+              "Pyx/ZEP: Invalid value:  1000 0 0 for SetPosition\n",
+              "Pyx/ZEP: Unrecognized parameter:  LIGHTING for SETCONSTRAINT\n"]:
         assert t in err, (t, err[-3000:])
     d = os.path.join(p.tmp, "saved")
     os.makedirs(d)
@@ -118,18 +120,20 @@ def planet_commands(p):
                       (b"SUBOBJUNLOAD */Planet/p2", b"ACK"), (b"DOESOBJEXIST / */Planet/p2", b"ACK")]:
         ok(cmd, want)
     assert reply(s, "DOESOBJEXIST") == b"1"
-    assert "Pyx/ZEP: Unrecognized parameter: FROB 1 for SETCONSTRAINT" in p.stderr()
+    assert "Pyx/ZEP: Unrecognized parameter:  FROB for SETCONSTRAINT" in p.stderr()
 
 
 @case
 def element_sets(p):
     s, ok = session(p)
     t = TLE.encode()
-    ok(b"TLEFILELOAD */ " + t)
+    # a key: one satellite of the set, propagated over the scenario's interval
+    ok(b"TLEFILELOAD */ " + t + b" 28057")
+    ok(b"TLEFILELOAD */ " + t + b" 00005")
     ok(b"ALLINSTANCENAMES /")
     names = reply(s, "ALLINSTANCENAMES").split()
     sats = sorted(n.rsplit(b"/", 1)[1] for n in names if b"/Satellite/" in n)
-    assert sats[:4] == [b"tle-00005", b"tle-06251", b"tle-20413", b"tle-20413-1"] or len(sats) == 5, sats
+    assert sats == [b"tle-00005", b"tle-28057"], sats
     for cmd in [b"TLEFILELOAD */ " + t + b" 99999", b"TLEFILELOAD */ /no/such.tce",
                 b"TLEFILELOAD */ " + t + b" 28057 MERGEON", b"TLEFILELOAD */",
                 b'TLEFILELOAD */ ' + t + b' PROPON 60 1 Jul 2007 12:00:00.00 2 Jul 2007 12:00:00.00']:
