@@ -220,7 +220,7 @@ TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
   EXPECT_EQ(r.status, 0) << all;
   EXPECT_NE(all.find("Demo: 4 commands, 0 failed"), std::string::npos) << all;
   // the single access and the same pair in the bulk listing, with their passes
-  const std::string pair = "Satellite/Sat28057 /Application/PYX/Scenario/Default/Facility/Canberra ";
+  const std::string pair = "Satellite/tle-28057 /Application/PYX/Scenario/Default/Facility/Canberra ";
   const size_t at = all.find(pair);
   ASSERT_NE(at, std::string::npos) << all;
   EXPECT_GT(std::atoi(all.c_str() + at + pair.size()), 0) << all.substr(at, 200);
