@@ -14,6 +14,7 @@
 #include "math/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "remote/QoFaRmtMsg.h"
+#include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
@@ -30,18 +31,6 @@ QoWord W(T* p) {
   return reinterpret_cast<QoWord>(p);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool Number(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
-}
-
 bool ToMetres(double v, const QoTRmtMsg* m, double& out) {
   QoErr e = 0;
   QoUtUnitsConvert(&v, m->units ? m->units->distUnit : 3, &out, 3, e);
@@ -56,14 +45,6 @@ void Redraw(const char* path, const QoTRmtMsg* m) {
   ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
 }
 
-void PostFailure(QoErr code, const char* what, const QoTRmtMsg* m) {
-  const char* fmt = code == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for %s"
-                    : code == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for %s"
-                    : code == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for %s"
-                                                       : "Error Processing: %s for %s";
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, m->args ? m->args : "", what);
-}
-
 void FreePoint(void* p, QoErr& err) {
   err = 0;
   delete[] static_cast<double*>(p);
@@ -75,7 +56,7 @@ QoErr BoundaryPoints(const char* path, const std::vector<std::string>& w, size_t
   if (w.size() < at + 2 * static_cast<size_t>(n)) return QO_RMT_ERR_CNSTR_MISSING;
   std::vector<double> v(2 * static_cast<size_t>(n));
   for (size_t i = 0; i < v.size(); ++i)
-    if (!Number(w[at + i], v[i])) return QO_RMT_ERR_CNSTR_VALUE;
+    if (!QoRmtNumber(w[at + i], v[i])) return QO_RMT_ERR_CNSTR_VALUE;
   QoErr e = 0;
   QoTList* list = QoUtListCreate(FreePoint, nullptr, QO_LIST_APPEND, e);
   for (long k = 0; k < n; ++k) {
@@ -94,7 +75,7 @@ QoErr BoundaryPoints(const char* path, const std::vector<std::string>& w, size_t
 QoErr BoundaryEllipse(QoTAreaTarget* at, const QoTRmtMsg* m, const std::vector<std::string>& w, size_t i) {
   if (w.size() < i + 3) return QO_RMT_ERR_CNSTR_MISSING;
   double a = 0, b = 0, bearing = 0, am = 0, bm = 0;
-  if (!Number(w[i], a) || !Number(w[i + 1], b) || !Number(w[i + 2], bearing)) return QO_RMT_ERR_CNSTR_VALUE;
+  if (!QoRmtNumber(w[i], a) || !QoRmtNumber(w[i + 1], b) || !QoRmtNumber(w[i + 2], bearing)) return QO_RMT_ERR_CNSTR_VALUE;
   if (!ToMetres(a, m, am) || !ToMetres(b, m, bm) || !(am > 0) || !(bm > 0)) return QO_RMT_ERR_CNSTR_VALUE;
   at->semiMajor = am;
   at->semiMinor = bm;
@@ -112,7 +93,7 @@ void SetBoundary(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
   if (w.empty()) {
     err = QO_RMT_ERR_CNSTR_MISSING;
   } else {
-    const std::string word = Upper(w[0]);
+    const std::string word = QoRmtUpper(w[0]);
     if (word.compare(0, 7, "PATTERN") == 0) {
       if (w.size() < 2) err = QO_RMT_ERR_CNSTR_MISSING;
       else err = BoundaryPoints(path, w, 2, std::atol(w[1].c_str()));
@@ -132,7 +113,7 @@ void SetBoundary(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
   }
   if (err) {
     m->status = QO_RMT_FAIL;
-    PostFailure(err, "SetBoundary", m);
+    QoRmtPostArgError(err, m->args, "SetBoundary");
   }
 }
 
@@ -143,7 +124,7 @@ void SetPosition(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
   double v[3] = {0, 0, 0}, alt = 0;
   if (w.size() < 3) {
     err = QO_RMT_ERR_CNSTR_MISSING;
-  } else if (!Number(w[0], v[0]) || !Number(w[1], v[1]) || !Number(w[2], v[2]) || !ToMetres(v[2], m, alt)) {
+  } else if (!QoRmtNumber(w[0], v[0]) || !QoRmtNumber(w[1], v[1]) || !QoRmtNumber(w[2], v[2]) || !ToMetres(v[2], m, alt)) {
     err = QO_RMT_ERR_CNSTR_MISSING;
   } else if (std::fabs(v[0]) > 90.0 || std::fabs(v[1]) > 360.0 || alt < -1000.0 || alt > 1e10) {
     // the ranges a facility's geodetic position has
@@ -161,7 +142,7 @@ void SetPosition(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
   if (!err) Redraw(path, m);
   if (err) {
     m->status = QO_RMT_FAIL;
-    PostFailure(err, "SetPosition", m);
+    QoRmtPostArgError(err, m->args, "SetPosition");
   }
 }
 
@@ -222,7 +203,4 @@ namespace {
 const QoTMethod kArea[] = {{"RemoteMessage", QoAtRmtMsgRemoteMessage, 0}};
 }  // namespace
 
-const QoTMethod* QoAtRmtMsgMethods(int32_t* count) {
-  if (count) *count = 1;
-  return kArea;
-}
+const QoTMethod* QoAtRmtMsgMethods(int32_t* count) { return QoRmtMethodTable(kArea, count); }

@@ -33,11 +33,6 @@ QoWord W(T* p) {
   return reinterpret_cast<QoWord>(p);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 void UpperInPlace(char* s) {
   for (; s && *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
@@ -69,14 +64,6 @@ void Redraw(const char* path, const QoTRmtMsg* m, bool down) {
   ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
 }
 
-// Reads a number that fills the whole word.
-bool Number(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
-}
-
 void Position(QoTFacility* fa, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   char text[512];
@@ -93,7 +80,7 @@ void Position(QoTFacility* fa, QoTRmtMsg* m) {
     QoErr ce = 0;
     QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
     double t = 0;
-    if (!b || ce || !*sec || !Number(sec, t)) m->status = QO_RMT_FAIL;
+    if (!b || ce || !*sec || !QoRmtNumber(sec, t)) m->status = QO_RMT_FAIL;
     double in[3] = {0, 0, 0};
     QoErr ie = 0;
     QoAsCbFixedToInertial1Pt(fa->centralBody, fa->fixedPos, nullptr, t, in, nullptr, ie);
@@ -167,16 +154,16 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
   int32_t kind = -1;
   bool record = false;
   if (w.size() >= 4) {
-    const std::string sys = Upper(w[0]);
+    const std::string sys = QoRmtUpper(w[0]);
     static const char* const kNames[] = {"GEODETIC", "SPHERICAL", "CARTESIAN", "CYLINDRICAL", "GEOCENTRIC"};
     for (int32_t k = 0; k < 5; ++k)
       if (sys == kNames[k]) kind = k;
     for (int i = 0; i < 3; ++i)
-      if (!Number(w[i + 1], v[i])) return;
+      if (!QoRmtNumber(w[i + 1], v[i])) return;
     record = true;
   } else if (w.size() == 3) {
     for (int i = 0; i < 3; ++i)
-      if (!Number(w[i], v[i])) return;
+      if (!QoRmtNumber(w[i], v[i])) return;
     kind = kGeodetic;
   }
   if (kind < 0) return;
@@ -206,7 +193,7 @@ void QoRmtPlaceSetColor(const char* path, QoTRmtMsg* m, const QoTRmtPlaceColors&
     if (e || static_cast<int32_t>(got) == -1) return;
     index = static_cast<int32_t>(got);
   }
-  const std::string target = w.size() > 1 ? Upper(w[1]) : "";
+  const std::string target = w.size() > 1 ? QoRmtUpper(w[1]) : "";
   std::vector<int32_t*> set;
   if (target.empty()) set = {f.marker, f.polygon, f.label};
   else if (target == "LABEL") set = {f.label};
@@ -222,7 +209,7 @@ void QoRmtPlaceSetColor(const char* path, QoTRmtMsg* m, const QoTRmtPlaceColors&
 void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
   m->status = QO_RMT_FAIL;
   std::vector<std::string> w = QoRmtArgWords(m->args);
-  const std::string word = w.empty() ? "" : Upper(w[0]);
+  const std::string word = w.empty() ? "" : QoRmtUpper(w[0]);
   static const char* const kStyles[] = {"POINT", "PLUS", "STAR", "CIRCLE", "X", "SQUARE"};
   for (int32_t k = 0; k < 6; ++k)
     if (word == kStyles[k]) {
@@ -262,7 +249,7 @@ void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
 void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
   m->status = QO_RMT_OK;
   std::vector<std::string> w = QoRmtArgWords(m->args);
-  const std::string word = w.empty() ? "" : Upper(w[0]);
+  const std::string word = w.empty() ? "" : QoRmtUpper(w[0]);
   static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT", "INTERVALS"};
   static const char* const kSun[] = {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXLUNARELEVATION", "MINLUNARELEVATION",
                                      "SOLAREXCLUSION", "LUNAREXCLUSION", "SLOBSTRUCTION", "LIGHTING"};
@@ -278,12 +265,7 @@ void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
   if (!se) Redraw(path, m, false);
   if (se || !got) {
     m->status = QO_RMT_FAIL;
-    const char* t = m->args ? m->args : "";
-    const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
-                                                       : "Error Processing: %s for SETCONSTRAINT";
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, t);
+    QoRmtPostArgError(se ? se : -1, m->args, "SETCONSTRAINT");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "remote/QoIvRmtMsg.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
@@ -18,11 +19,7 @@ void SetConstraint(const char* path, QoTRmtMsg* m) {
   ExecFirst(path, QO_LOCAL, "SetBscConstraintIPC", reinterpret_cast<QoWord>(&c), se);
   if (se) {
     m->status = QO_RMT_FAIL;
-    const char* fmt = se == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for SETCONSTRAINT"
-                      : se == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for SETCONSTRAINT"
-                                                       : "Error Processing: %s for SETCONSTRAINT";
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, m->args ? m->args : "");
+    QoRmtPostArgError(se, m->args, "SETCONSTRAINT");
     return;
   }
   if (m->redraw) {
@@ -52,7 +49,4 @@ namespace {
 const QoTMethod kPlanet[] = {{"RemoteMessage", QoPlRmtMsgRemoteMessage, 0}};
 }  // namespace
 
-const QoTMethod* QoPlRmtMsgMethods(int32_t* count) {
-  if (count) *count = 1;
-  return kPlanet;
-}
+const QoTMethod* QoPlRmtMsgMethods(int32_t* count) { return QoRmtMethodTable(kPlanet, count); }

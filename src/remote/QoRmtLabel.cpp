@@ -1,6 +1,8 @@
 #include "remote/QoRmtLabel.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
+#include "remote/QoRmtConstraint.h"
 #include "remote/QoUtRmtMsg.h"
 
 namespace {
@@ -90,6 +93,26 @@ bool SetLabelFlag(const char* path, int32_t flag) {
 }
 
 }  // namespace
+
+std::string QoRmtUpper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool QoRmtNumber(const std::string& w, double& v) {
+  if (w.empty()) return false;
+  char* end = nullptr;
+  v = std::strtod(w.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(v);
+}
+
+void QoRmtPostArgError(QoErr code, const char* args, const char* command) {
+  const char* fmt = code == QO_RMT_ERR_CNSTR_VALUE     ? "Invalid value: %s for %s"
+                    : code == QO_RMT_ERR_CNSTR_WORD    ? "Unrecognized parameter: %s for %s"
+                    : code == QO_RMT_ERR_CNSTR_MISSING ? "Missing parameter: %s for %s"
+                                                       : "Error Processing: %s for %s";
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, fmt, args ? args : "", command);
+}
 
 void QoScRmtLabel(const char* path, QoWord, QoTRmtMsg* m) {
   QoErr e = 0;

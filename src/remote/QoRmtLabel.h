@@ -1,8 +1,19 @@
 // The small commands the class handlers share: LABEL in its variants, and SUBOBJUNLOAD
 // (RENAME is in QoRmtRename.h). The vehicle handlers use them too.
 #pragma once
+#include <string>
+
 #include "core/QoTypes.h"
 #include "time/QoRmtMsg.h"
+
+// The word upper-cased.
+std::string QoRmtUpper(std::string word);
+// A finite number that fills the whole word.
+bool QoRmtNumber(const std::string& word, double& value);
+// Posts the text of a failed command by its error: 15003 "Invalid value: %s for %s", 15001
+// "Unrecognized parameter: ...", 15002 "Missing parameter: ...", any other
+// "Error Processing: ..."; the first %s is the argument text, the second the command's name.
+void QoRmtPostArgError(QoErr code, const char* args, const char* command);
 
 // LABEL ON|OFF|TOGGLE. Each sets the command's status; an unknown word posts
 // "Unrecognized parameter: %s for LABEL". A label already in the asked state sends nothing.

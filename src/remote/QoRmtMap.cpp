@@ -10,16 +10,12 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbFile.h"
 #include "core/QoUtObject.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 
 namespace {
 
 const QoTRmtMapServices* g_map = nullptr;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 void Busy(const char* path, bool on) {
   QoErr e = 0;
@@ -73,7 +69,7 @@ void QoScRmtZoom(const char* path, QoTRmtMsg* m) {
   double a = 0, b = 0, c = 0, d = 0;
   int32_t n = 0;
   const int fields = m->args ? std::sscanf(m->args, "%63s%lf%lf%lf%lf%d", word, &a, &b, &c, &d, &n) : 0;
-  const std::string w = Upper(word);
+  const std::string w = QoRmtUpper(word);
   if (fields == 1 || fields == 2) {
     QoTRmtMapWin win = Current(path, fields == 2, static_cast<int32_t>(a), m);
     if (!win) return;
@@ -119,7 +115,7 @@ void QoScRmtMeasure(const char* path, QoTRmtMsg* m) {
   int32_t n = 0;
   const int fields = m->args ? std::sscanf(m->args, "%63s%d", word, &n) : 0;
   QoTRmtMapWin win = Current(path, fields == 2, n, m);
-  if (!win || Upper(word) != "DISTANCE") return;
+  if (!win || QoRmtUpper(word) != "DISTANCE") return;
   g_map->removeCallback(win, QO_RMT_MAP_EV_ZOOM);
   QoErr e = 0;
   QoTAsCentBody* cb = QoAsCbGetDefault(e);
@@ -167,7 +163,7 @@ void QoScRmtImage(const char* path, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  const std::string act = Upper(action);
+  const std::string act = QoRmtUpper(action);
   const bool shown = g_map->imageShown(win, full.c_str()) != 0;
   bool show = false;
   if (act == "SHOW") show = true;
@@ -199,7 +195,7 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  const std::string sub = Upper(w[i++]);
+  const std::string sub = QoRmtUpper(w[i++]);
   QoTRmtWinGeometry g{0, 0, 0, 0, 0, 0, 0};
   int32_t toolbar = -1;
   auto two = [&]() {
@@ -223,13 +219,13 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
     g.operation = 3;
   } else if (sub == "SETFRAME") {
     g.operation = 4;
-    const std::string style = i < w.size() ? Upper(w[i++]) : "";
+    const std::string style = i < w.size() ? QoRmtUpper(w[i++]) : "";
     if (style == "NORMAL") g.frameStyle = 0;
     else if (style == "MINIMAL") g.frameStyle = 1;
     else if (style == "NONE") g.frameStyle = 2;
     else m->status = QO_RMT_FAIL;
   } else if (sub == "TOOLBAR") {
-    const std::string on = i < w.size() ? Upper(w[i++]) : "";
+    const std::string on = i < w.size() ? QoRmtUpper(w[i++]) : "";
     if (on == "ON") toolbar = 1;
     else if (on == "OFF") toolbar = 0;
     else m->status = QO_RMT_FAIL;

@@ -16,21 +16,12 @@
 #include "objects/vehicles/QoVeSatDb.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "math/QoUtUnits.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 
 namespace {
-
-template <class T>
-QoWord W(T* p) {
-  return reinterpret_cast<QoWord>(p);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -115,7 +106,7 @@ bool Parse(const QoTRmtMsg* m, Command& cmd) {
   if (!c.Word(cmd.file)) return false;
   std::string w;
   if (!c.Word(w)) return true;
-  w = Upper(w);
+  w = QoRmtUpper(w);
   if (w == "PROPON" || w == "PROPOFF") {
     if (!ReadOptions(w, c, m, cmd)) return false;
   } else {
@@ -123,7 +114,7 @@ bool Parse(const QoTRmtMsg* m, Command& cmd) {
   }
   std::string third;
   if (!c.Word(third)) return true;
-  const std::string up = Upper(third);
+  const std::string up = QoRmtUpper(third);
   if (up == "PROPON" || up == "PROPOFF") {
     if (!ReadOptions(up, c, m, cmd)) return false;
   } else if (up == "CNON" || up == "CNOFF") {
@@ -132,10 +123,10 @@ bool Parse(const QoTRmtMsg* m, Command& cmd) {
     cmd.vehicle = third;
   }
   if (!c.Word(w)) return true;
-  w = Upper(w);
+  w = QoRmtUpper(w);
   const bool cn = w == "CNON" || w == "CNOFF";
   if (!ReadFlag(w, c, cmd, true)) return false;
-  if (cn && c.Word(w) && !ReadFlag(Upper(w), c, cmd, false)) return false;
+  if (cn && c.Word(w) && !ReadFlag(QoRmtUpper(w), c, cmd, false)) return false;
   return true;
 }
 
@@ -164,7 +155,7 @@ bool ToVehicle(const char* path, const Command& cmd, QoTList* found) {
   bool first = true;
   for (const QoTScSdbEntry* x : Entries(found)) {
     QoErr se = 0;
-    ExecFirst(veh, QO_LOCAL, first ? "SetMsgp4" : "UpdateMsgp4", W(x->tle), se);
+    ExecFirst(veh, QO_LOCAL, first ? "SetMsgp4" : "UpdateMsgp4", reinterpret_cast<QoWord>(x->tle), se);
     if (se) ok = false;
     first = false;
   }
@@ -172,7 +163,7 @@ bool ToVehicle(const char* path, const Command& cmd, QoTList* found) {
   auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, te));
   if (ok && period && !te) {
     QoErr ie = 0;
-    ExecFirst(veh, QO_LOCAL, "IntervalUpdate", W(period), ie);
+    ExecFirst(veh, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(period), ie);
     if (ie) ok = false;
   } else {
     ok = false;
@@ -234,7 +225,7 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
     std::string name = buf.data();
     const bool taken = !QoUtIsInstNameFree(slot.c_str(), name.c_str(), e);
     if (taken && options->merge) {
-      ExecFirst((slot + "/" + name).c_str(), QO_LOCAL, "UpdateMsgp4", W(t), err);
+      ExecFirst((slot + "/" + name).c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(t), err);
       continue;
     }
     if (taken) {
@@ -250,8 +241,8 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
     QoUtCreateInst(slot.c_str(), name.c_str(), err);
     if (err) break;
     ExecFirst(sat.c_str(), QO_LOCAL, "InitGfx", 0, e);
-    ExecFirst(sat.c_str(), QO_UPLOCAL, "LOADDEFAULT", W(sat.c_str()), e);
-    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", W(t), err);
+    ExecFirst(sat.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(sat.c_str()), e);
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(t), err);
     auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
     if (!err && veh) {
       if (auto* elem = static_cast<QoTMsgp4Elem*>(veh->path.propData)) elem->timeStep = options->step;
@@ -265,7 +256,7 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
     ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
   }
   if (QoUtListNumEntries(made, e) > 0) {
-    ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", W(made), e);
+    ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(made), e);
     ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
   }
   if (!err && options->constellation == 1 && options->constellationName && madePaths.size() >= 2) {
@@ -280,7 +271,7 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
       const std::string cn = cls + "/" + options->constellationName;
       for (const std::string& s : madePaths) {
         QoErr ae = 0;
-        ExecFirst(cn.c_str(), QO_LOCAL, "AddObject", W(s.c_str()), ae);
+        ExecFirst(cn.c_str(), QO_LOCAL, "AddObject", reinterpret_cast<QoWord>(s.c_str()), ae);
         if (ae && !err) err = ae;
       }
     }
@@ -300,7 +291,7 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
   if (ok) {
     QoTScSdbTleQuery q{cmd.key.empty() ? nullptr : cmd.key.c_str(), file.c_str()};
     QoErr se = 0;
-    found = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBTLESearch", W(&q), se));
+    found = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), se));
     if (se || !found || QoUtListNumEntries(found, e) <= 0) ok = false;
   }
   if (ok) {
@@ -308,7 +299,7 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
       ok = ToVehicle(path, cmd, found);
     } else if (!cmd.haveOptions) {
       QoErr le = 0;
-      auto* made = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBLoadTLEVehs", W(found), le));
+      auto* made = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), le));
       if (!made || le || QoUtListNumEntries(made, e) <= 0) ok = false;
       if (made) QoUtListDestroyShallow(made, e);
     } else {
