@@ -55,8 +55,8 @@ void Label(const char* path, QoTRmtMsg* m, int32_t* flag, bool prefix, Redraw re
   }
   if (want < 0) {
     m->status = QO_RMT_FAIL;
-    if (flag || !word.empty())
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
+    // an object without graphics has no label to switch: nothing to name
+    if (flag) QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Unrecognized parameter: %s for LABEL", m->args ? m->args : "");
     return;
   }
   if (want == *flag) return;

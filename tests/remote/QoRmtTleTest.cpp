@@ -152,3 +152,14 @@ TEST_F(Tle, AVehicleTakesTheSetsAndTheScenarioPeriod) {
 }
 
 }  // namespace
+
+namespace {
+// A constellation asked for is made, or the command says it failed.
+TEST_F(Tle, AConstellationIsMadeOrTheCommandFails) {
+  const std::string got = Load(file + " PROPOFF CNON grp MERGEOFF");
+  QoErr e = 0;
+  const bool made = QoUtGetInstData("/Application/PYX/Scenario/sc/Constellation/grp", e) != 0;
+  EXPECT_EQ(got, made ? "ACK" : "NACK");
+  EXPECT_EQ(Count(), 5);  // the satellites stay either way
+}
+}  // namespace
