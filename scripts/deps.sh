@@ -19,6 +19,7 @@ PYX_PACKAGES=(
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
   python3-skyfield  # tools only: pass, eclipse and access reference tables
+  geographiclib-tools  # tools only: GeodSolve, the area-target ellipse reference
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
 )
 

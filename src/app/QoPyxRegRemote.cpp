@@ -7,7 +7,10 @@
 #include "core/QoUtObject.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoApRmtMsgCmds.h"
+#include "remote/QoAtRmtMsg.h"
+#include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoPlRmtMsg.h"
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoScRmtMsg.h"
@@ -98,6 +101,10 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Access")) Add("Access", nullptr, QoIvRmtMsgAccessMethods, err);
   if (QoPyxClassHandles("Star")) Add("Star", nullptr, QoStRmtMsgMethods, err);
   if (QoPyxClassHandles("Scenario")) Add("Scenario", nullptr, QoScRmtMsgMethods, err);
+  if (QoPyxClassHandles("Facility")) Add("Facility", nullptr, QoFaRmtMsgMethods, err);
+  if (QoPyxClassHandles("Target")) Add("Target", nullptr, QoFaRmtMsgMethods, err);
+  if (QoPyxClassHandles("AreaTarget")) Add("AreaTarget", nullptr, QoAtRmtMsgMethods, err);
+  if (QoPyxClassHandles("Planet")) Add("Planet", nullptr, QoPlRmtMsgMethods, err);
   {
     QoErr e = 0;
     if (QoPyxClassHandles("Satellite") && QoUtClassHasExt("Satellite", "Lifetime", e) == 1)

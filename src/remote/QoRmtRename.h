@@ -1,5 +1,7 @@
-// Procedures the class command handlers share: renaming the object a command names.
+// Procedures the class command handlers share: renaming the object a command names. The
+// scenario's handler reaches the files of its other words through this header.
 #pragma once
+#include "remote/QoScRmtWords.h"
 #include "time/QoRmtMsg.h"
 
 // RENAME <name>: the first word of the arguments becomes the object's name, through the

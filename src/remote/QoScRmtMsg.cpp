@@ -252,6 +252,15 @@ QoWord QoScRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr&
   else if (cmd == "ASYNCLATLONPICK") AsyncLatLonPick(data, m);
   else if (cmd == "CONVERTDATE") QoRmtTimeConvertDate(m);
   else if (cmd == "MAPATTRIBS") MapAttribs(path, m);
+  else if (cmd == "TLEFILELOAD") QoScRmtTleFileLoad(path, m);
+  else if (cmd == "LABEL") QoScRmtLabel(path, data, m);
+  else if (cmd == "SUBOBJUNLOAD") QoRmtSubObjUnload(path, m);
+  else if (cmd == "PRINT") QoScRmtPrint(path, m);
+  else if (cmd == "ZOOM") QoScRmtZoom(path, m);
+  else if (cmd == "MEASURE") QoScRmtMeasure(path, m);
+  else if (cmd == "ASPECTRATIO") QoScRmtAspectRatio(path, m);
+  else if (cmd == "IMAGE") QoScRmtImage(path, m);
+  else if (cmd == "WINDOW2D") QoScRmtWindow2D(path, m);
   return data;
 }
 

@@ -215,7 +215,7 @@ TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
   Result none = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Demo"}, env, tmp.path(), tmp.path());
   EXPECT_NE(none.status, 0);
   EXPECT_NE((none.out + none.err).find("No report style is available to /Application/PYX/Scenario/Default/"
-                                       "Satellite/Sat28057"),
+                                       "Satellite/tle-28057"),
             std::string::npos)
       << none.out + none.err;
   EXPECT_NE((none.out + none.err).find("5 commands, 1 failed"), std::string::npos);
@@ -231,7 +231,7 @@ TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
   EXPECT_EQ(r.status, 0) << all;
   EXPECT_NE(all.find("Demo: 5 commands, 0 failed"), std::string::npos) << all;
   // the single access and the same pair in the bulk listing, with their passes
-  const std::string pair = "Satellite/Sat28057 /Application/PYX/Scenario/Default/Facility/Canberra ";
+  const std::string pair = "Satellite/tle-28057 /Application/PYX/Scenario/Default/Facility/Canberra ";
   const size_t at = all.find(pair);
   ASSERT_NE(at, std::string::npos) << all;
   EXPECT_GT(std::atoi(all.c_str() + at + pair.size()), 0) << all.substr(at, 200);

@@ -1,0 +1,294 @@
+#include "remote/QoFaRmtMsg.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsSpherical.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtList.h"
+#include "graphics/QoGfxMarker.h"
+#include "math/QoUtUnits.h"
+#include "objects/places/QoFac.h"
+#include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtConstraint.h"
+#include "remote/QoRmtLabel.h"
+#include "remote/QoRmtRename.h"
+#include "remote/QoUtRmtMsg.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+
+constexpr double kDeg = 57.29577951308232;
+constexpr int32_t kMetre = 3;
+
+template <class T>
+QoWord W(T* p) {
+  return reinterpret_cast<QoWord>(p);
+}
+
+void UpperInPlace(char* s) {
+  for (; s && *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+}
+
+int32_t DistUnit(const QoTRmtMsg* m) { return m->units ? m->units->distUnit : kMetre; }
+
+// A distance of the connection's unit in metres, and back.
+bool ToMetres(double v, const QoTRmtMsg* m, double& out) {
+  QoErr e = 0;
+  QoUtUnitsConvert(&v, DistUnit(m), &out, kMetre, e);
+  return !e && std::isfinite(out);
+}
+double FromMetres(double v, const QoTRmtMsg* m) {
+  double out = v;
+  QoErr e = 0;
+  QoUtUnitsConvert(&v, kMetre, &out, DistUnit(m), e);
+  return out;
+}
+
+void Redraw(const char* path, const QoTRmtMsg* m, bool down) {
+  if (!m->redraw) return;
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+  if (down) {
+    e = 0;
+    Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+  }
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+}
+
+void Position(QoTFacility* fa, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  char text[512];
+  std::snprintf(text, sizeof text, "%f %f %f %f %f %f", fa->latitude * kDeg, fa->longitude * kDeg,
+                FromMetres(fa->altitude, m), FromMetres(fa->fixedPos[0], m), FromMetres(fa->fixedPos[1], m),
+                FromMetres(fa->fixedPos[2], m));
+  std::string out = text;
+  const char* a = m->args ? m->args : "";
+  while (*a == ' ' || *a == '\t') ++a;
+  if (*a == '"') {
+    const char* b = std::strchr(a + 1, '"');
+    const std::string date = b ? std::string(a + 1, b) : std::string(a + 1);
+    char sec[QO_UT_TEXT_SIZE] = "";
+    QoErr ce = 0;
+    QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
+    double t = 0;
+    if (!b || ce || !*sec || !QoRmtNumber(sec, t)) m->status = QO_RMT_FAIL;
+    double in[3] = {0, 0, 0};
+    QoErr ie = 0;
+    QoAsCbFixedToInertial1Pt(fa->centralBody, fa->fixedPos, nullptr, t, in, nullptr, ie);
+    if (ie) m->status = QO_RMT_FAIL;
+    std::snprintf(text, sizeof text, " %f %f %f", FromMetres(in[0], m), FromMetres(in[1], m),
+                  FromMetres(in[2], m));
+    out += text;
+  }
+  out += "\n";
+  m->reply = QoUtFileNewText(out.c_str());
+}
+
+// The position systems of SETPOSITION, by the input kind they record.
+enum Kind : int32_t { kGeodetic = 0, kSpherical = 1, kCartesian = 2, kCylindrical = 3, kGeocentric = 4 };
+
+bool LatLonOk(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 360.0; }
+
+// Checks the values of one system and converts them to geodetic {lat, lon (rad), alt (m)}.
+bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMsg* m, double* lla) {
+  QoErr e = 0;
+  const double ref = cb ? QoAsCbGetRefDistance(cb, e) : 0.0;
+  if (e || !cb) return false;
+  const double far = ref + 1e10;
+  double a = 0, c = 0;
+  switch (kind) {
+    case kGeodetic:
+    case kGeocentric: {
+      if (!LatLonOk(v[0], v[1]) || !ToMetres(v[2], m, a)) return false;
+      if (a < -1000.0 || a > 1e10) return false;
+      const double in[3] = {v[0] / kDeg, v[1] / kDeg, a};
+      if (kind == kGeodetic) {
+        std::memcpy(lla, in, sizeof in);
+        return true;
+      }
+      QoAsCbCentricToDetic(cb, in, lla, e);
+      return !e;
+    }
+    case kSpherical: {
+      if (!LatLonOk(v[0], v[1]) || !ToMetres(v[2], m, a)) return false;
+      const double minR = QoAsCbGetMinRadius(cb, e);
+      if (e || a < minR - 1000.0 || a > far) return false;
+      const double llr[3] = {v[0] / kDeg, v[1] / kDeg, a};
+      QoAsCb1PtLLRToLLA(cb, llr, nullptr, lla, nullptr, e);
+      return !e;
+    }
+    case kCartesian:
+    case kCylindrical: {
+      double p[3];
+      if (kind == kCartesian) {
+        for (int i = 0; i < 3; ++i)
+          if (!ToMetres(v[i], m, p[i]) || std::fabs(p[i]) > far) return false;
+      } else {
+        if (!ToMetres(v[0], m, a) || !ToMetres(v[2], m, c)) return false;
+        if (a < 0.0 || a > far || std::fabs(v[1]) > 360.0 || std::fabs(c) > far) return false;
+        p[0] = a * std::cos(v[1] / kDeg);
+        p[1] = a * std::sin(v[1] / kDeg);
+        p[2] = c;
+      }
+      if (std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) <= 0.1) return false;
+      QoAsCb1PtCartToLLA(cb, p, nullptr, lla, nullptr, e);
+      return !e;
+    }
+  }
+  return false;
+}
+
+void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
+  m->status = QO_RMT_FAIL;
+  std::vector<std::string> w = QoRmtArgWords(m->args);
+  double v[3] = {0, 0, 0};
+  int32_t kind = -1;
+  bool record = false;
+  if (w.size() >= 4) {
+    const std::string sys = QoRmtUpper(w[0]);
+    static const char* const kNames[] = {"GEODETIC", "SPHERICAL", "CARTESIAN", "CYLINDRICAL", "GEOCENTRIC"};
+    for (int32_t k = 0; k < 5; ++k)
+      if (sys == kNames[k]) kind = k;
+    for (int i = 0; i < 3; ++i)
+      if (!QoRmtNumber(w[i + 1], v[i])) return;
+    record = true;
+  } else if (w.size() == 3) {
+    for (int i = 0; i < 3; ++i)
+      if (!QoRmtNumber(w[i], v[i])) return;
+    kind = kGeodetic;
+  }
+  if (kind < 0) return;
+  double lla[3];
+  if (!ToGeodetic(fa->centralBody, kind, v, m, lla) || !(lla[2] >= -1000.0)) return;
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "SetPos", W(lla), e);
+  if (e) return;
+  // the system is remembered only for a position that was taken
+  if (record) fa->displayCoords = kind;
+  m->status = QO_RMT_OK;
+  Redraw(path, m, true);
+}
+
+}  // namespace
+
+void QoRmtPlaceSetColor(const char* path, QoTRmtMsg* m, const QoTRmtPlaceColors& f) {
+  m->status = QO_RMT_FAIL;
+  std::vector<std::string> w = QoRmtArgWords(m->args);
+  if (w.empty()) return;
+  int32_t index = -1;
+  if (std::isdigit(static_cast<unsigned char>(w[0][0]))) {
+    index = std::atoi(w[0].c_str());
+  } else {
+    QoErr e = 0;
+    const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", W(w[0].c_str()), e);
+    if (e || static_cast<int32_t>(got) == -1) return;
+    index = static_cast<int32_t>(got);
+  }
+  const std::string target = w.size() > 1 ? QoRmtUpper(w[1]) : "";
+  std::vector<int32_t*> set;
+  if (target.empty()) set = {f.marker, f.polygon, f.label};
+  else if (target == "LABEL") set = {f.label};
+  else if (target == "MARKER") set = {f.marker};
+  else if (target == "POLYGON" && f.polygon) set = {f.polygon};
+  else return;
+  for (int32_t* p : set)
+    if (p) *p = index;
+  m->status = QO_RMT_OK;
+  Redraw(path, m, false);
+}
+
+void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
+  m->status = QO_RMT_FAIL;
+  std::vector<std::string> w = QoRmtArgWords(m->args);
+  const std::string word = w.empty() ? "" : QoRmtUpper(w[0]);
+  static const char* const kStyles[] = {"POINT", "PLUS", "STAR", "CIRCLE", "X", "SQUARE"};
+  for (int32_t k = 0; k < 6; ++k)
+    if (word == kStyles[k]) {
+      *style = k;
+      m->status = QO_RMT_OK;
+    }
+  if (word == "CUSTOM" && w.size() > 1) {
+    const std::string file = QoUtExpandEnvVars(w[1].c_str());
+    int32_t kind = 0;
+    QoErr e = 0;
+    auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "MarkerList", 0, e));
+    if (file.size() < 261 && QoUtFileIsReadable(file.c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE && list) {
+      const int32_t n = QoUtListNumEntries(list, e);
+      for (int32_t k = 1; k <= n && m->status != QO_RMT_OK; ++k) {
+        auto* s = static_cast<QoTGfxMarkerStyle*>(QoUtListGetNthEntry(k, list, e));
+        if (s && s->name && file == s->name) {
+          *style = s->id;
+          m->status = QO_RMT_OK;
+        }
+      }
+      if (m->status != QO_RMT_OK) {
+        QoTGfxMarkerStyle* s = QoGfxMarkerStyleNew(n, QO_GFX_MARKER_BITMAP, file.c_str(), 0, 0, 0);
+        QoErr ae = 0;
+        QoUtListAddEntry(s, list, ae);
+        if (ae) {
+          QoGfxMarkerStyleFree(s, ae);
+        } else {
+          *style = s->id;
+          m->status = QO_RMT_OK;
+        }
+      }
+    }
+  }
+  Redraw(path, m, false);
+}
+
+void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
+  m->status = QO_RMT_OK;
+  std::vector<std::string> w = QoRmtArgWords(m->args);
+  const std::string word = w.empty() ? "" : QoRmtUpper(w[0]);
+  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT", "INTERVALS"};
+  static const char* const kSun[] = {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXLUNARELEVATION", "MINLUNARELEVATION",
+                                     "SOLAREXCLUSION", "LUNAREXCLUSION", "SLOBSTRUCTION", "LIGHTING"};
+  const char* setter = "SetBscConstraintIPC";
+  for (const char* t : kTmp)
+    if (word == t && !(area && word == "GMT")) setter = "SetTmpConstraintIPC";
+  if (!area)
+    for (const char* s : kSun)
+      if (word == s) setter = "SetSunConstraintIPC";
+  QoTRmtCnstrCmd c{0, m->units, m->args};
+  QoErr se = 0;
+  const QoWord got = ExecFirst(path, QO_LOCAL, setter, W(&c), se);
+  if (!se) Redraw(path, m, false);
+  if (se || !got) {
+    m->status = QO_RMT_FAIL;
+    QoRmtPostArgError(se ? se : -1, m->args, "SETCONSTRAINT");
+  }
+}
+
+QoWord QoFaRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  QoTFacility* fa = QoFaRec(data);
+  if (!m || !m->command || !fa) return data;
+  UpperInPlace(m->command);
+  const std::string cmd = m->command;
+  if (cmd == "SETCOLOR") QoRmtPlaceSetColor(path, m, {&fa->markerColor, &fa->labelColor, nullptr});
+  else if (cmd.compare(0, 8, "POSITION") == 0) Position(fa, m);
+  else if (cmd == "SETPOSITION") SetPosition(path, fa, m);
+  else if (cmd == "MARKER") QoRmtPlaceMarker(path, m, &fa->markerStyle);
+  else if (cmd == "SETCONSTRAINT") QoRmtPlaceSetConstraint(path, m, 0);
+  else if (cmd == "LABEL") QoFaRmtLabel(path, data, m);
+  else if (cmd == "RENAME") QoRmtRename(path, m);
+  else if (cmd == "SUBOBJUNLOAD") QoRmtSubObjUnload(path, m);
+  return data;
+}
+
+namespace {
+const QoTMethod kFacility[] = {{"RemoteMessage", QoFaRmtMsgRemoteMessage, 0}};
+}  // namespace
+
+const QoTMethod* QoFaRmtMsgMethods(int32_t* count) { return QoRmtMethodTable(kFacility, count); }

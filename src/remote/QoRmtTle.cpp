@@ -1,0 +1,312 @@
+#include "remote/QoRmtTle.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtObject.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/QoVeSatDb.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "math/QoUtUnits.h"
+#include "remote/QoRmtLabel.h"
+#include "remote/QoUtRmtMsg.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Walks the argument text word by word, and by double-quoted pieces for dates.
+struct Cursor {
+  const char* p;
+  bool Word(std::string& out) {
+    while (*p && Blank(*p)) ++p;
+    if (!*p) return false;
+    const char* b = p;
+    while (*p && !Blank(*p)) ++p;
+    out.assign(b, p);
+    return true;
+  }
+  bool Quoted(std::string& out) {
+    const char* a = std::strchr(p, '"');
+    if (!a) return false;
+    const char* b = std::strchr(a + 1, '"');
+    if (!b) return false;
+    out.assign(a + 1, b);
+    p = b + 1;
+    return true;
+  }
+};
+
+struct Command {
+  std::string file, key, vehicle, cnName;
+  bool haveOptions = false;
+  QoTTleLoadOptions options{};
+  double interval[2] = {0, 0};
+};
+
+bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double& out) {
+  char sec[QO_UT_TEXT_SIZE] = "";
+  QoErr e = 0;
+  QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, e);
+  if (e || !*sec) return false;
+  char* end = nullptr;
+  out = std::strtod(sec, &end);
+  return end && end != sec && std::isfinite(out);
+}
+
+// PROPON <step> "<start>" "<stop>" or PROPOFF: new options.
+bool ReadOptions(const std::string& word, Cursor& c, const QoTRmtMsg* m, Command& cmd) {
+  cmd.haveOptions = true;
+  cmd.options = QoTTleLoadOptions{};
+  if (word == "PROPOFF") return true;
+  cmd.options.propagate = 1;
+  std::string step, start, stop;
+  if (!c.Word(step) || !c.Quoted(start) || !c.Quoted(stop)) return false;
+  char* end = nullptr;
+  cmd.options.step = std::strtod(step.c_str(), &end);
+  if (!end || *end || !(cmd.options.step > 0) || !std::isfinite(cmd.options.step)) return false;
+  if (!EpochSeconds(start, m, cmd.interval[0]) || !EpochSeconds(stop, m, cmd.interval[1])) return false;
+  if (!(cmd.interval[1] > cmd.interval[0])) return false;
+  cmd.options.interval = cmd.interval;
+  return true;
+}
+
+// CNON <name>, CNOFF, MERGEON or MERGEOFF; they need options.
+bool ReadFlag(const std::string& word, Cursor& c, Command& cmd, bool constellation) {
+  if (!cmd.haveOptions) return false;
+  if (constellation && word == "CNON") {
+    if (!c.Word(cmd.cnName)) return false;
+    cmd.options.constellation = 1;
+    return true;
+  }
+  if (constellation && word == "CNOFF") {
+    cmd.options.constellation = 0;
+    cmd.cnName.clear();
+    return true;
+  }
+  if (word == "MERGEON" || word == "MERGEOFF") {
+    cmd.options.merge = word == "MERGEON";
+    return true;
+  }
+  return false;
+}
+
+bool Parse(const QoTRmtMsg* m, Command& cmd) {
+  Cursor c{m->args ? m->args : ""};
+  if (!c.Word(cmd.file)) return false;
+  std::string w;
+  if (!c.Word(w)) return true;
+  w = QoRmtUpper(w);
+  if (w == "PROPON" || w == "PROPOFF") {
+    if (!ReadOptions(w, c, m, cmd)) return false;
+  } else {
+    cmd.key = w;
+  }
+  std::string third;
+  if (!c.Word(third)) return true;
+  const std::string up = QoRmtUpper(third);
+  if (up == "PROPON" || up == "PROPOFF") {
+    if (!ReadOptions(up, c, m, cmd)) return false;
+  } else if (up == "CNON" || up == "CNOFF") {
+    if (!ReadFlag(up, c, cmd, true)) return false;
+  } else {
+    cmd.vehicle = third;
+  }
+  if (!c.Word(w)) return true;
+  w = QoRmtUpper(w);
+  const bool cn = w == "CNON" || w == "CNOFF";
+  if (!ReadFlag(w, c, cmd, true)) return false;
+  if (cn && c.Word(w) && !ReadFlag(QoRmtUpper(w), c, cmd, false)) return false;
+  return true;
+}
+
+std::vector<const QoTScSdbEntry*> Entries(QoTList* list) {
+  std::vector<const QoTScSdbEntry*> out;
+  QoErr e = 0;
+  const int32_t n = QoUtListNumEntries(list, e);
+  for (int32_t k = 1; k <= n; ++k)
+    if (auto* x = static_cast<const QoTScSdbEntry*>(QoUtListGetNthEntry(k, list, e)); x && x->tle) out.push_back(x);
+  return out;
+}
+
+void FreeTle(void* p, QoErr& err) {
+  err = 0;
+  delete static_cast<QoTTle*>(p);
+}
+
+bool ToVehicle(const char* path, const Command& cmd, QoTList* found) {
+  QoErr e = 0;
+  char* veh = QoUtRmtMsgResolvePath(path, cmd.vehicle.c_str(), e);
+  if (!veh || e) {
+    if (veh) QoMMemFree(veh, e);
+    return false;
+  }
+  bool ok = true;
+  bool first = true;
+  for (const QoTScSdbEntry* x : Entries(found)) {
+    QoErr se = 0;
+    ExecFirst(veh, QO_LOCAL, first ? "SetMsgp4" : "UpdateMsgp4", reinterpret_cast<QoWord>(x->tle), se);
+    if (se) ok = false;
+    first = false;
+  }
+  QoErr te = 0;
+  auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, te));
+  if (ok && period && !te) {
+    QoErr ie = 0;
+    ExecFirst(veh, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(period), ie);
+    if (ie) ok = false;
+  } else {
+    ok = false;
+  }
+  if (period) QoMMemFree(period, te);
+  QoErr ge = 0;
+  Exec(path, QO_UPLOCAL, "UpdateGfx", 0, nullptr, ge);
+  QoMMemFree(veh, e);
+  return ok;
+}
+
+bool WithOptions(const char* path, const Command& cmd, QoTList* found) {
+  QoErr e = 0;
+  QoTList* sets = QoUtListCreate(FreeTle, nullptr, QO_LIST_APPEND, e);
+  int32_t n = 0;
+  for (const QoTScSdbEntry* x : Entries(found)) {
+    QoTTle* t = QoAsMSGP4CopyTle(x->tle, e);
+    if (!t) continue;
+    ++n;
+    // several sets of one key keep apart by their number in the file's order
+    if (cmd.key.empty()) t->name = "tle-" + t->name;
+    else t->name = "tle-" + cmd.key + (n > 1 ? "_" + std::to_string(n) : std::string());
+    QoUtListAddEntry(t, sets, e);
+  }
+  QoTTleLoadOptions options = cmd.options;
+  options.constellationName = cmd.cnName.empty() ? nullptr : cmd.cnName.c_str();
+  QoErr le = 0;
+  QoTList* made = QoGdLoadTleVehicles(path, sets, &options, le);
+  if (made) QoUtListDestroyShallow(made, e);
+  QoUtListDelete(sets, e);
+  return le == 0;
+}
+
+void Post(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, "QoRmtTle", line, 0, e);
+}
+
+}  // namespace
+
+QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOptions* options, QoErr& err) {
+  err = 0;
+  if (!path || !sets || !options) {
+    err = QO_SC_SDB_ERR_NULL;
+    Post(err, __LINE__);
+    return nullptr;
+  }
+  const std::string slot = std::string(path) + "/Satellite";
+  QoErr e = 0;
+  QoTList* made = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  std::vector<std::string> madePaths;
+  const int32_t n = QoUtListNumEntries(sets, e);
+  for (int32_t k = 1; k <= n && !err; ++k) {
+    auto* t = static_cast<const QoTTle*>(QoUtListGetNthEntry(k, sets, e));
+    if (!t) continue;
+    std::vector<char> buf(t->name.begin(), t->name.end());
+    buf.push_back('\0');
+    QoUtFixObjectName(buf.data());
+    std::string name = buf.data();
+    const bool taken = !QoUtIsInstNameFree(slot.c_str(), name.c_str(), e);
+    if (taken && options->merge) {
+      ExecFirst((slot + "/" + name).c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(t), err);
+      continue;
+    }
+    if (taken) {
+      char* unique = QoUtMakeUniqueInstName(slot.c_str(), name.c_str(), e);
+      if (!unique) {
+        err = e ? e : QO_SC_SDB_ERR_NULL;
+        break;
+      }
+      name = unique;
+      QoMMemFree(unique, e);
+    }
+    const std::string sat = slot + "/" + name;
+    QoUtCreateInst(slot.c_str(), name.c_str(), err);
+    if (err) break;
+    ExecFirst(sat.c_str(), QO_LOCAL, "InitGfx", 0, e);
+    ExecFirst(sat.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(sat.c_str()), e);
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(t), err);
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
+    if (!err && veh) {
+      if (auto* elem = static_cast<QoTMsgp4Elem*>(veh->path.propData)) elem->timeStep = options->step;
+      if (options->propagate == 1 && options->interval) {
+        QoTUtInterval iv{options->interval[0], options->interval[1], 0, nullptr};
+        QoVePathPropagate(&veh->path, &iv, QO_VE_PATH_ORBIT, "MSGP4", err);
+      }
+      QoUtListAddEntry(veh, made, e);
+      madePaths.push_back(sat);
+    }
+    ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
+  }
+  if (QoUtListNumEntries(made, e) > 0) {
+    ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(made), e);
+    ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+  }
+  if (!err && options->constellation == 1 && options->constellationName && madePaths.size() >= 2) {
+    const std::string cls = std::string(path) + "/Constellation";
+    QoErr ce = 0;
+    QoUtCreateInst(cls.c_str(), options->constellationName, ce);
+    if (ce) {
+      err = ce;
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, ce, "Constellation %s cannot be made for the element sets",
+                     options->constellationName);
+    } else {
+      const std::string cn = cls + "/" + options->constellationName;
+      for (const std::string& s : madePaths) {
+        QoErr ae = 0;
+        ExecFirst(cn.c_str(), QO_LOCAL, "AddObject", reinterpret_cast<QoWord>(s.c_str()), ae);
+        if (ae && !err) err = ae;
+      }
+    }
+  }
+  return made;
+}
+
+void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
+  m->status = QO_RMT_OK;
+  Command cmd;
+  bool ok = Parse(m, cmd);
+  const std::string file = ok ? QoUtExpandEnvVars(cmd.file.c_str()) : std::string();
+  if (ok && file.size() >= 261) ok = false;
+  QoTList* found = nullptr;
+  if (ok) {
+    QoTScSdbTleQuery q{cmd.key.empty() ? nullptr : cmd.key.c_str(), file.c_str()};
+    QoErr se = 0;
+    found = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), se));
+    if (se || !found || QoUtListNumEntries(found, e) <= 0) ok = false;
+  }
+  if (ok) {
+    if (!cmd.vehicle.empty()) {
+      ok = ToVehicle(path, cmd, found);
+    } else if (!cmd.haveOptions) {
+      QoErr le = 0;
+      auto* made = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBLoadTLEVehs", reinterpret_cast<QoWord>(found), le));
+      if (!made || le || QoUtListNumEntries(made, e) <= 0) ok = false;
+      if (made) QoUtListDestroyShallow(made, e);
+    } else {
+      ok = WithOptions(path, cmd, found);
+    }
+  }
+  if (found) QoUtListDelete(found, e);
+  ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
+  if (!ok) m->status = QO_RMT_FAIL;
+}

@@ -1,0 +1,165 @@
+// TLEFILELOAD over a loopback connection: the satellites it makes, their names and their
+// states at epoch against tools/make_remote_tle_reference.py (python3-sgp4).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "RemoteWorld.h"
+#include "core/QoUtObject.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+
+using rmttest::Remote;
+
+constexpr const char* kSats = "/Application/PYX/Scenario/sc/Satellite";
+
+class Tle : public Remote {
+ protected:
+  std::string file = std::string(PYX_TEST_DATA_DIR) + "/remote/tle_sets.tce";
+  void SetUp() override {
+    Remote::SetUp();
+    ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
+  }
+  int Count() {
+    QoErr e = 0;
+    const int n = QoUtGetNumInst(kSats, e);
+    return e ? 0 : n;
+  }
+  QoTVehicle* Sat(const std::string& name) {
+    QoErr e = 0;
+    return reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(kSats) + "/" + name).c_str(), e));
+  }
+  std::string Load(const std::string& args) { return Say("TLEFILELOAD */ " + args + "\n"); }
+};
+
+TEST_F(Tle, StatesAtEpochMatchTheReference) {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/remote/tle_reference.txt");
+  ASSERT_TRUE(in);
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t q1 = line.find('"'), q2 = line.find('"', q1 + 1);
+    const std::string ssc = line.substr(0, line.find(' ')), date = line.substr(q1 + 1, q2 - q1 - 1);
+    double r = 0, rz = 0, v = 0, vz = 0;
+    std::istringstream(line.substr(q2 + 1)) >> r >> rz >> v >> vz;
+    SCOPED_TRACE(line);
+    // the epoch in epoch seconds comes from the set itself, through a first satellite of it
+    ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
+    ASSERT_EQ(Load(file + " " + ssc + " PROPOFF"), "ACK");
+    QoTVehicle* first = Sat("tle-" + ssc);
+    ASSERT_NE(first, nullptr);
+    const double epoch = static_cast<QoTMsgp4Elem*>(first->path.propData)->epochSec;
+    ASSERT_EQ(Say("UNLOAD / */Satellite/tle-" + ssc + "\n"), "ACK");
+    // then a minute either side of the epoch, in the key's PROPON form
+    char span[160];
+    std::snprintf(span, sizeof span, " PROPON 30 \"%.3f\" \"%.3f\"", epoch - 60, epoch + 60);
+    ASSERT_EQ(Load(file + " " + ssc + span), "ACK");
+    QoTVehicle* sat = Sat("tle-" + ssc);
+    ASSERT_NE(sat, nullptr);
+    char sec[QO_UT_TEXT_SIZE] = "";
+    QoErr de = 0;
+    QoUtDateConvert(date.c_str(), QO_DATE_UTCG, sec, QO_DATE_EPSEC, de);
+    EXPECT_NEAR(std::atof(sec), epoch, 2e-3);
+    double p[3], w[3];
+    QoErr e = 0;
+    QoVePathGetState(epoch, &sat->path, p, w, e);
+    ASSERT_EQ(e, 0);
+    // the fixed frame turns about the pole: these survive it
+    const double om = 7.292115146706979e-5;
+    const double vi[3] = {w[0] - om * p[1], w[1] + om * p[0], w[2]};
+    EXPECT_NEAR(std::hypot(p[0], p[1], p[2]) / 1000, r, 2e-3);
+    EXPECT_NEAR(p[2] / 1000, rz, 0.3);
+    EXPECT_NEAR(std::hypot(vi[0], vi[1], vi[2]) / 1000, v, 2e-6);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3);
+}
+
+TEST_F(Tle, FormsAndNames) {
+  // a file only: one satellite per set, propagated over the scenario's interval (the set of
+  // 06251 has decayed by the scenario's 2007; 20413 once)
+  const std::string sets = apptest::ReadFile(file);
+  std::string lasting;
+  for (const char* n : {"00005", "28057", "20413"}) {
+    const size_t at = sets.find(std::string("1 ") + n);
+    ASSERT_NE(at, std::string::npos);
+    lasting += sets.substr(at, sets.find('\n', sets.find(std::string("\n2 ") + n, at) + 1) + 1 - at);
+  }
+  apptest::WriteFile(install + "/lasting.tce", lasting);
+  ASSERT_EQ(Load(install + "/lasting.tce"), "ACK");
+  EXPECT_EQ(Count(), 3);
+  ASSERT_NE(Sat("tle-28057"), nullptr);
+  EXPECT_GT(Sat("tle-28057")->path.ephem.count, 0);
+  ASSERT_EQ(Say("UNLOAD / */Satellite/tle-28057\n"), "ACK");
+  EXPECT_EQ(Load(file + " 06251"), "NACK");
+  ASSERT_EQ(Say("UNLOAD / */Satellite/tle-06251\n"), "ACK");
+  // a key: only its sets; an unknown key, a missing file, an empty file fail and make nothing
+  const int before = Count();
+  EXPECT_EQ(Load(file + " 99999"), "NACK");
+  EXPECT_EQ(Load(install + "/none.tce"), "NACK");
+  apptest::WriteFile(install + "/empty.tce", "");
+  EXPECT_EQ(Load(install + "/empty.tce"), "NACK");
+  EXPECT_EQ(Load(file + " 28057 MERGEON"), "NACK");  // merge needs PROPON or PROPOFF
+  EXPECT_EQ(Load(file + " PROPON 60 \"1 Jul 2007 12:00:00.00\""), "NACK");
+  EXPECT_EQ(Load(file + " PROPON x \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\""), "NACK");
+  EXPECT_EQ(Load(file + " PROPON 60 \"32 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\""), "NACK");
+  EXPECT_EQ(Load(file + " PROPOFF MERGEON FROB"), "NACK");
+  EXPECT_EQ(Load(file + " PROPOFF CNON"), "NACK");
+  EXPECT_EQ(Load(""), "NACK");
+  EXPECT_EQ(Count(), before);
+  ASSERT_EQ(Load(file + " 28057"), "ACK");
+  EXPECT_EQ(Count(), before + 1);
+  // the environment reference in the file name is expanded
+  setenv("PYX_TLE_TEST_DIR", PYX_TEST_DATA_DIR, 1);
+  ASSERT_EQ(Load("${PYX_TLE_TEST_DIR}/remote/tle_sets.tce 06251 PROPOFF"), "ACK");
+  EXPECT_NE(Sat("tle-06251"), nullptr);
+  EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
+}
+
+// With a key and several sets, each satellite gets a name of its own.
+TEST_F(Tle, SeveralSetsOfOneKeyGetNamesOfTheirOwn) {
+  ASSERT_EQ(Load(file + " 20413 PROPON 600 \"29 Dec 2005 19:00:00.00\" \"29 Dec 2005 20:00:00.00\""), "ACK");
+  EXPECT_NE(Sat("tle-20413"), nullptr);
+  EXPECT_NE(Sat("tle-20413_2"), nullptr);
+  EXPECT_EQ(Count(), 2);
+  // merging gives the same satellites the sets again and makes none
+  ASSERT_EQ(Load(file + " 20413 PROPOFF MERGEON"), "ACK");
+  EXPECT_EQ(Count(), 2);
+  ASSERT_EQ(Load(file + " 20413 PROPOFF MERGEOFF"), "ACK");
+  EXPECT_EQ(Count(), 4);
+}
+
+TEST_F(Tle, AVehicleTakesTheSetsAndTheScenarioPeriod) {
+  ASSERT_EQ(Say("NEW / */Satellite s1\n"), "ACK");
+  ASSERT_EQ(Load(file + " 20413 */Satellite/s1"), "ACK");
+  QoTVehicle* s = Sat("s1");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->path.propName, nullptr);
+  EXPECT_STREQ(s->path.propName, "MSGP4");
+  QoErr e = 0;
+  EXPECT_EQ(QoUtListNumEntries(s->path.elemSets, e), 2);
+  EXPECT_GT(s->path.ephem.count, 0);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(Load(file + " 20413 */Satellite/none"), "NACK");
+}
+
+}  // namespace
+
+namespace {
+// A constellation asked for is made, or the command says it failed.
+TEST_F(Tle, AConstellationIsMadeOrTheCommandFails) {
+  const std::string got = Load(file + " PROPOFF CNON grp MERGEOFF");
+  QoErr e = 0;
+  const bool made = QoUtGetInstData("/Application/PYX/Scenario/sc/Constellation/grp", e) != 0;
+  EXPECT_EQ(got, made ? "ACK" : "NACK");
+  EXPECT_EQ(Count(), 5);  // the satellites stay either way
+}
+}  // namespace
