@@ -467,6 +467,9 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
       if (!e) {
         Send(obj.c_str(), QO_LOCAL, "InitGfx", WinInfo(path));
         Send(obj.c_str(), QO_UPLOCAL, "LOADDEFAULT", W(obj.c_str()));
+        // what a new object settles after its defaults (a scenario's report units among it),
+        // as the object browser's New does; without it a new scenario could not be saved
+        Send(obj.c_str(), QO_LOCAL, "NewPP");
         Send(obj.c_str(), QO_LOCAL, "DrawGfx", WinInfo(path));
         QoErr de = 0;
         QoWord d = QoUtGetInstData(obj.c_str(), de);

@@ -68,11 +68,7 @@ TEST_F(ScenarioRemote, QuickSave) {
   const std::string dir = root + "/quick";
   std::filesystem::create_directories(dir);
   QoErr e = 0;
-  // a scenario made over the connection gets its report units from post-new processing,
-  // which only a scenario read from a file runs; without them it cannot be saved
-  EXPECT_EQ(Say("QUICKSAVE */ " + dir + "\n"), "NACK");
-  EXPECT_FALSE(std::filesystem::exists(dir + "/sc1.sc"));
-  ExecFirst(rmttest::kScenario, QO_LOCAL, "NEWPP", 0, e);
+  // a scenario made over the connection has its report units, so it can be saved
   const std::string db = reinterpret_cast<const char*>(ExecFirst(rmttest::kApp, QO_LOCAL, "Database", 0, e));
   EXPECT_EQ(Say("QUICKSAVE */ " + dir + "\n"), "ACK");
   EXPECT_TRUE(std::filesystem::exists(dir + "/sc1.sc"));
