@@ -37,14 +37,6 @@ bool ToMetres(double v, const QoTRmtMsg* m, double& out) {
   return !e && std::isfinite(out);
 }
 
-void Redraw(const char* path, const QoTRmtMsg* m) {
-  if (!m->redraw) return;
-  QoErr e = 0;
-  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
-}
-
 void FreePoint(void* p, QoErr& err) {
   err = 0;
   delete[] static_cast<double*>(p);
@@ -109,7 +101,7 @@ void SetBoundary(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
     QoErr be = 0;
     ExecFirst(path, QO_LOCAL, "BuildAreaDefinition", 0, be);
     if (be) err = -1;
-    Redraw(path, m);
+    QoRmtRedraw(path, m);
   }
   if (err) {
     m->status = QO_RMT_FAIL;
@@ -139,7 +131,7 @@ void SetPosition(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
     }
     if (se) err = -1;
   }
-  if (!err) Redraw(path, m);
+  if (!err) QoRmtRedraw(path, m);
   if (err) {
     m->status = QO_RMT_FAIL;
     QoRmtPostArgError(err, m->args, "SetPosition");

@@ -52,18 +52,6 @@ double FromMetres(double v, const QoTRmtMsg* m) {
   return out;
 }
 
-void Redraw(const char* path, const QoTRmtMsg* m, bool down) {
-  if (!m->redraw) return;
-  QoErr e = 0;
-  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-  if (down) {
-    e = 0;
-    Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
-  }
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
-}
-
 void Position(QoTFacility* fa, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   char text[512];
@@ -175,7 +163,7 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
   // the system is remembered only for a position that was taken
   if (record) fa->displayCoords = kind;
   m->status = QO_RMT_OK;
-  Redraw(path, m, true);
+  QoRmtRedraw(path, m, true);
 }
 
 }  // namespace
@@ -203,7 +191,7 @@ void QoRmtPlaceSetColor(const char* path, QoTRmtMsg* m, const QoTRmtPlaceColors&
   for (int32_t* p : set)
     if (p) *p = index;
   m->status = QO_RMT_OK;
-  Redraw(path, m, false);
+  QoRmtRedraw(path, m, false);
 }
 
 void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
@@ -243,7 +231,7 @@ void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
       }
     }
   }
-  Redraw(path, m, false);
+  QoRmtRedraw(path, m, false);
 }
 
 void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
@@ -262,7 +250,7 @@ void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
   QoTRmtCnstrCmd c{0, m->units, m->args};
   QoErr se = 0;
   const QoWord got = ExecFirst(path, QO_LOCAL, setter, W(&c), se);
-  if (!se) Redraw(path, m, false);
+  if (!se) QoRmtRedraw(path, m, false);
   if (se || !got) {
     m->status = QO_RMT_FAIL;
     QoRmtPostArgError(se ? se : -1, m->args, "SETCONSTRAINT");

@@ -37,14 +37,6 @@ void ShowOrHide(const char* path, const char* msg) {
   Exec(path, QO_DOWN, msg, 0, nullptr, e);
 }
 
-void Redraw(const char* path, const QoTRmtMsg* m) {
-  if (!m->redraw) return;
-  QoErr e = 0;
-  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
-}
-
 void DropIntervals(QoTDisplayIntvls* d) {
   QoErr e = 0;
   if (d->intervals) QoUtListDelete(d->intervals, e);
@@ -146,7 +138,7 @@ void Show(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
   d->displayType = mode;
   if (mode == QO_DISPLAY_ALWAYS_OFF) ShowOrHide(path, "HideGfx");
   else if (mode == QO_DISPLAY_ALWAYS_ON) ShowOrHide(path, "ShowGfx");
-  Redraw(path, m);
+  QoRmtRedraw(path, m);
 }
 
 // The mode a SETDSPFLAG word names, from the current one; -1 for no such word.
@@ -185,7 +177,7 @@ void SetFlag(const char* path, QoTDisplayIntvls* d, QoTRmtMsg* m) {
   }
   if (d->displayType == QO_DISPLAY_ALWAYS_OFF) ShowOrHide(path, "HideGfx");
   else if (d->displayType == QO_DISPLAY_ALWAYS_ON) ShowOrHide(path, "ShowGfx");
-  Redraw(path, m);
+  QoRmtRedraw(path, m);
 }
 
 void GetFlag(const QoTDisplayIntvls* d, QoTRmtMsg* m) {

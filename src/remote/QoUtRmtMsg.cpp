@@ -9,6 +9,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtFile.h"
+#include "time/QoRmtMsg.h"
 
 int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) {
   char text[2048];
@@ -139,4 +140,16 @@ std::vector<std::string> QoRmtArgWords(const char* text, const char* separators)
   }
   if (!cur.empty()) words.push_back(cur);
   return words;
+}
+
+void QoRmtRedraw(const char* path, const QoTRmtMsg* m, bool down) {
+  if (!m->redraw) return;
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+  if (down) {
+    e = 0;
+    Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+  }
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
 }

@@ -6,6 +6,8 @@
 
 #include "core/QoTypes.h"
 
+struct QoTRmtMsg;
+
 // Posts "Pyx/ZEP: <text>" as an error post carrying the code (0 for information).
 int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt,
                        ...) __attribute__((format(printf, 5, 6)));
@@ -22,3 +24,6 @@ int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name);
 // The words of a command's argument text; blanks, tabs and line ends separate them unless
 // other separators are named.
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators = " \t\r\n");
+// When the command asks for it: the object redraws itself (and its children with down), then
+// the windows are updated.
+void QoRmtRedraw(const char* path, const QoTRmtMsg* m, bool down = false);
