@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
@@ -474,7 +475,8 @@ TEST(QoVeLtRun, EquatorialAndRetrogradeOrbitsStayFinite) {
 }
 
 TEST(QoVeLtFluxFile, ReaderRules) {
-  const std::string dir = ::testing::TempDir();
+  const pyxtest::TempFolder tmp;
+  const std::string dir = tmp.path();
   auto write = [&](const char* name, const std::string& text) {
     std::string path = dir + "/" + name;
     std::ofstream(path) << text;

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "QoAsEarthTestSupport.h"
 #include "astro/bodies/QoAsCbFile.h"
 #include "astro/propagators/QoAsTwoBody.h"
@@ -43,10 +45,11 @@ void WriteWords(const std::string& path, const std::vector<int32_t>& w) {
   f.write(reinterpret_cast<const char*>(w.data()), std::streamsize(w.size() * sizeof(int32_t)));
 }
 
+// A folder of its own for each caller, removed when the test program ends.
 std::string TempDir() {
-  char tmpl[] = "/tmp/vorltestXXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
+  static std::vector<std::unique_ptr<pyxtest::TempFolder>> folders;
+  folders.push_back(std::make_unique<pyxtest::TempFolder>());
+  return folders.back()->path();
 }
 
 void Copy(const std::string& from, const std::string& to) {
