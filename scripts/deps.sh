@@ -5,7 +5,7 @@ PYX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgeographiclib-dev
-  geographiclib-tools  # tools only: the projection reference table (GeodSolve, CartConvert)
+  geographiclib-tools  # tools only: projection and area-target ellipse references (GeodSolve, CartConvert)
   zlib1g-dev
   ghostscript
   liberfa-dev  # benchmarks only: the peer of the date conversions
@@ -19,7 +19,6 @@ PYX_PACKAGES=(
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
   python3-skyfield  # tools only: pass, eclipse and access reference tables
-  geographiclib-tools  # tools only: GeodSolve, the area-target ellipse reference
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
 )
 
