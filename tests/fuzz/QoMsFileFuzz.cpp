@@ -1,4 +1,4 @@
-// The JoxSpec and Attributes blocks of missile-system files: the input is read as each
+// The trajectory and attribute blocks of missile-system files: the input is read as each
 // block's body; a count outside the reader's bound is refused, and what was read saves to a
 // text that reads back to the same text.
 #include <cstdio>
