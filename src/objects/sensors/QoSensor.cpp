@@ -13,6 +13,9 @@
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPlaceDisplay.h"
 #include "objects/sensors/QoSnFile.h"
+#include "objects/sensors/QoSnCustom.h"
+#include "objects/sensors/QoSnHalfPower.h"
+#include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
@@ -557,7 +560,13 @@ void QoSnRegisterFamily(QoErr& err) {
   QoErr e = 0;
   QoSnRegisterConical(e);
   if (e) err = e;
+  QoSnRegisterCustom(e);
+  if (e) err = e;
+  QoSnRegisterHalfPower(e);
+  if (e) err = e;
   QoSnRegisterRectangular(e);
+  if (e) err = e;
+  QoSnRegisterSAR(e);
   if (e) err = e;
   QoSnRegisterSimpleCone(e);
   if (e) err = e;
