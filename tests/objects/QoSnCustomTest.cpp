@@ -24,6 +24,7 @@
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "support/PyxTestPosts.h"
+#include "SnPatternTree.h"
 #include "support/PyxTestTree.h"
 
 namespace fs = std::filesystem;
@@ -231,11 +232,6 @@ TEST_F(SnCustomData, UnreadableFilesChangeNothing) {
 
 // ---- in a sensor file
 
-QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t w;
-  return err = 0, reinterpret_cast<QoWord>(&w);
-}
-QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 std::string& HomeDir() {
   static std::string h;
   return h;
@@ -244,7 +240,7 @@ QoWord Home(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(HomeDir().c_str());
 }
 
-constexpr const char* kSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/sn1";
+using sntest::kSn;
 
 class SnCustomFile : public pyxtest::PostsTest {
  protected:
@@ -255,30 +251,12 @@ class SnCustomFile : public pyxtest::PostsTest {
     HomeDir() = home.path();
     fs::create_directories(home / "PyxData/Patterns/fans");
     QoErr err = 0;
-    QoUtObjectInit(err);
-    static const QoTMethod app[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"Home", Home, 0}};
-    QoUtDefineClass("Application", app, 3, err);
-    static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    QoUtDefineClass("Scenario", plain, 2, err);
-    QoUtDefineClass("Satellite", plain, 2, err);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnMethods(&n);
-    QoUtDefineClass("Sensor", m, n, err);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Sensor"}});
-    QoSnRegisterFamily(err);
-    ASSERT_EQ(err, 0u);
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite/sat1/Sensor", "sn1", err);
-    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(sntest::MakeSensorTree({{"Home", Home, 0}}, {}), 0u);
     sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(kSn, err));
     ASSERT_NE(sn, nullptr);
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
-    QoSnFreeFamily(err);
+    sntest::RemoveSensorTree();
     PostsTest::TearDown();
   }
   QoErr Load() {

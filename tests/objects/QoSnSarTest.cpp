@@ -18,6 +18,7 @@
 #include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "SensorTestText.h"
+#include "SnPatternTree.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtInterval.h"
@@ -318,11 +319,6 @@ Eph& E() {
   static Eph e;
   return e;
 }
-QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
-  static int32_t w;
-  return err = 0, reinterpret_cast<QoWord>(&w);
-}
-QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord Body(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoAsCbGetDefault(err)); }
 QoWord Times(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
@@ -353,30 +349,13 @@ class SnSarTree : public pyxtest::PostsTest {
     QoAsCbResetForTest();
     QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_EQ(err, 0u);
-    QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    QoUtDefineClass("Application", plain, 2, err);
-    QoUtDefineClass("Scenario", plain, 2, err);
-    static const QoTMethod sat[] = {{"NEW", Word, 0},         {"UNLOAD", Zero, 0},
-                                    {"CentralBody", Body, 0}, {"AvailableTimes", Times, 0},
-                                    {"ECFPosition", Position, 0}};
-    QoUtDefineClass("Satellite", sat, sizeof sat / sizeof sat[0], err);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnMethods(&n);
-    QoUtDefineClass("Sensor", m, n, err);
-    pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Sensor"}});
-    QoSnRegisterFamily(err);
-    ASSERT_EQ(err, 0u);
-    QoUtCreateInst("/Application", "PYX", err);
-    QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
-    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite/sat1/Sensor", "sn1", err);
-    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(sntest::MakeSensorTree({}, {{"CentralBody", Body, 0},
+                                           {"AvailableTimes", Times, 0},
+                                           {"ECFPosition", Position, 0}}),
+              0u);
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
-    QoSnFreeFamily(err);
+    sntest::RemoveSensorTree();
     QoAsCbResetForTest();
     PostsTest::TearDown();
   }
@@ -389,7 +368,7 @@ class SnSarTree : public pyxtest::PostsTest {
     EXPECT_STREQ(sn->pattern->type->name, "SAR");
     return static_cast<const QoTSnSar*>(sn->pattern->data);
   }
-  static constexpr const char* kSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/sn1";
+  static constexpr const char* kSn = sntest::kSn;
 };
 
 TEST_F(SnSarTree, StartAltitudeComesFromTheParentsFirstAvailableInstant) {

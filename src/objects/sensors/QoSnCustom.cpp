@@ -36,13 +36,6 @@ void Post(QoErr code, const char* text, int line) {
   QoUtErrorPost(code, text, line, 0, e);
 }
 
-QoTSnCustom* PatternData(void* ctx) {
-  auto* c = static_cast<QoTSnFileCtx*>(ctx);
-  return c && c->sensor && c->sensor->pattern ? static_cast<QoTSnCustom*>(c->sensor->pattern->data)
-                                              : nullptr;
-}
-
-bool Starts(const std::string& u, const char* key) { return u.compare(0, std::strlen(key), key) == 0; }
 
 template <class T>
 T* CopyArray(const T* from, size_t n, QoErr& err) {
@@ -107,7 +100,7 @@ double CustomHalf(const void* data, QoErr& err) {
 
 void CustomSave(FILE* f, void* ctx, QoErr& err) {
   err = 0;
-  QoTSnCustom* d = PatternData(ctx);
+  QoTSnCustom* d = QoSnCtxPatternData<QoTSnCustom>(ctx);
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
     Post(err, kSource, __LINE__);
@@ -133,7 +126,7 @@ void PostDefault(const char* path) {
 // this block: nothing may touch it afterwards.
 void CustomLoad(FILE* f, void* ctx, QoErr& err) {
   err = 0;
-  QoTSnCustom* d = PatternData(ctx);
+  QoTSnCustom* d = QoSnCtxPatternData<QoTSnCustom>(ctx);
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
     return;
@@ -145,17 +138,17 @@ void CustomLoad(FILE* f, void* ctx, QoErr& err) {
     const std::string u = QoDbUpper(w);
     if (u == "END") {
       if (!QoDbNextWord(f, w)) break;
-      if (Starts(QoDbUpper(w), "CUSTOM")) break;
+      if (QoSnStarts(QoDbUpper(w), "CUSTOM")) break;
       continue;
     }
-    if (Starts(u, "CUSTOMPATTERNFILE")) {
+    if (QoSnStarts(u, "CUSTOMPATTERNFILE")) {
       const std::string name = QoUtStrReadLine(f);
       QoErr e = 0;
       QoMMemFree(d->fileName, e);
       d->fileName = nullptr;
       if (!name.empty()) d->fileName = QoSnCustomFindFile(c->path, name.c_str(), c->dir, e);
       told = !d->fileName && !name.empty();
-    } else if (Starts(u, "INVIEWHALFANGLE")) {
+    } else if (QoSnStarts(u, "INVIEWHALFANGLE")) {
       QoSnReadAngle(f, kQoSnMaxConeDeg, d->halfAngle);
     }
   }
@@ -258,7 +251,7 @@ void QoSnCustomReadPattern(QoTSnCustom* d, const char* fileName, QoErr& err) {
   int32_t announced = 0;
   while (QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
-    if (Starts(u, "ENDPATTERNDATA") || Starts(u, "ENDHALFANGLEAZIMUTHDATA") || Starts(u, "ENDAZELMASKDATA"))
+    if (QoSnStarts(u, "ENDPATTERNDATA") || QoSnStarts(u, "ENDHALFANGLEAZIMUTHDATA") || QoSnStarts(u, "ENDAZELMASKDATA"))
       break;
     RowForm form;
     if (u == "REFERENCEDISTANCE") {

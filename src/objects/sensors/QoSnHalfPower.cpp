@@ -18,13 +18,6 @@ constexpr char kSource[] = "QoSn";
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
-QoTSnHalfPower* PatternData(void* ctx) {
-  auto* c = static_cast<QoTSnFileCtx*>(ctx);
-  return c && c->sensor && c->sensor->pattern ? static_cast<QoTSnHalfPower*>(c->sensor->pattern->data)
-                                              : nullptr;
-}
-
-bool Starts(const std::string& u, const char* key) { return u.compare(0, std::strlen(key), key) == 0; }
 
 void PostNull(int line) {
   QoErr e;
@@ -40,13 +33,7 @@ void HpNew(const char*, QoTSensor*, void** data, QoErr& err) {
   QoSnHalfPwrHalfAngle(d, err);
 }
 
-void HpFree(void* data, QoErr& err) { QoMMemFree(data, err); }
 
-void* HpCopy(const void* data, QoErr& err) {
-  auto* d = QoMMemNew<QoTSnHalfPower>(err);
-  if (d && data) *d = *static_cast<const QoTSnHalfPower*>(data);
-  return d;
-}
 
 int32_t HpCompare(const void* a, const void* b, QoErr& err) {
   err = 0;
@@ -64,7 +51,7 @@ double HpHalf(const void* data, QoErr& err) {
 
 void HpSave(FILE* f, void* ctx, QoErr& err) {
   err = 0;
-  QoTSnHalfPower* d = PatternData(ctx);
+  QoTSnHalfPower* d = QoSnCtxPatternData<QoTSnHalfPower>(ctx);
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
     PostNull(__LINE__);
@@ -84,7 +71,7 @@ void ReadFinite(FILE* f, double& to) {
 // The saved half angle is kept as read, even when it does not follow from the dish.
 void HpLoad(FILE* f, void* ctx, QoErr& err) {
   err = 0;
-  QoTSnHalfPower* d = PatternData(ctx);
+  QoTSnHalfPower* d = QoSnCtxPatternData<QoTSnHalfPower>(ctx);
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
     return;
@@ -94,12 +81,12 @@ void HpLoad(FILE* f, void* ctx, QoErr& err) {
     const std::string u = QoDbUpper(w);
     if (u == "END") {
       if (!QoDbNextWord(f, w)) break;
-      if (Starts(QoDbUpper(w), "HALFPOWER")) break;
+      if (QoSnStarts(QoDbUpper(w), "HALFPOWER")) break;
       continue;
     }
-    if (Starts(u, "HALFANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->halfAngle);
-    else if (Starts(u, "FREQUENCY")) ReadFinite(f, d->frequency);
-    else if (Starts(u, "ANTENNADIAMETER")) ReadFinite(f, d->diameter);
+    if (QoSnStarts(u, "HALFANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->halfAngle);
+    else if (QoSnStarts(u, "FREQUENCY")) ReadFinite(f, d->frequency);
+    else if (QoSnStarts(u, "ANTENNADIAMETER")) ReadFinite(f, d->diameter);
   }
 }
 
@@ -146,5 +133,6 @@ void QoSnHalfPowerOutline(void* data, QoTList* outlines, QoErr& err) {
 
 void QoSnRegisterHalfPower(QoErr& err) {
   QoSnAddPatternType("HalfPower", 1, QoSnHalfPowerOutline, QoSnHalfPowerFov, HpHalf, QoSnConicInterp,
-                     HpSave, HpLoad, HpFree, HpNew, HpCopy, HpCompare, "Half Power", err);
+                     HpSave, HpLoad, QoSnPlainFree, HpNew, QoSnPlainCopy<QoTSnHalfPower>, HpCompare,
+                     "Half Power", err);
 }

@@ -26,13 +26,6 @@ constexpr double kDeg = kPi / 180.0;
 // The body a sensor without a central body is taken over.
 constexpr double kEarthRadius = 6378137.0;
 
-QoTSnSar* PatternData(void* ctx) {
-  auto* c = static_cast<QoTSnFileCtx*>(ctx);
-  return c && c->sensor && c->sensor->pattern ? static_cast<QoTSnSar*>(c->sensor->pattern->data)
-                                              : nullptr;
-}
-
-bool Starts(const std::string& u, const char* key) { return u.compare(0, std::strlen(key), key) == 0; }
 
 // acos that stays defined for ratios a damaged file can push past 1.
 double Acos(double x) {
@@ -79,13 +72,7 @@ void SarNew(const char* path, QoTSensor* sn, void** data, QoErr& err) {
   QoSnSARGeometry(d, err);
 }
 
-void SarFree(void* data, QoErr& err) { QoMMemFree(data, err); }
 
-void* SarCopy(const void* data, QoErr& err) {
-  auto* d = QoMMemNew<QoTSnSar>(err);
-  if (d && data) *d = *static_cast<const QoTSnSar*>(data);
-  return d;
-}
 
 int32_t SarCompare(const void* a, const void* b, QoErr& err) {
   err = 0;
@@ -104,7 +91,7 @@ double SarHalf(const void* data, QoErr& err) {
 
 void SarSave(FILE* f, void* ctx, QoErr& err) {
   err = 0;
-  QoTSnSar* d = PatternData(ctx);
+  QoTSnSar* d = QoSnCtxPatternData<QoTSnSar>(ctx);
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
     QoErr e;
@@ -121,7 +108,7 @@ void SarSave(FILE* f, void* ctx, QoErr& err) {
 
 void SarLoad(FILE* f, void* ctx, QoErr& err) {
   err = 0;
-  QoTSnSar* d = PatternData(ctx);
+  QoTSnSar* d = QoSnCtxPatternData<QoTSnSar>(ctx);
   if (!f || !d) {
     err = QO_SN_ERR_NULL;
     return;
@@ -131,14 +118,14 @@ void SarLoad(FILE* f, void* ctx, QoErr& err) {
     const std::string u = QoDbUpper(w);
     if (u == "END") {
       if (!QoDbNextWord(f, w)) break;
-      if (Starts(QoDbUpper(w), "SAR")) break;
+      if (QoSnStarts(QoDbUpper(w), "SAR")) break;
       continue;
     }
-    if (Starts(u, "MINELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->minElev);
-    else if (Starts(u, "MAXELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->maxElev);
-    else if (Starts(u, "FWDEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->fwdExcl);
-    else if (Starts(u, "AFTEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->aftExcl);
-    else if (Starts(u, "ALTITUDE")) {
+    if (QoSnStarts(u, "MINELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->minElev);
+    else if (QoSnStarts(u, "MAXELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->maxElev);
+    else if (QoSnStarts(u, "FWDEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->fwdExcl);
+    else if (QoSnStarts(u, "AFTEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->aftExcl);
+    else if (QoSnStarts(u, "ALTITUDE")) {
       double v;
       // an altitude at or below the body's centre has no band
       if (std::fscanf(f, "%lf", &v) == 1 && std::isfinite(v) && v > -d->radius) d->altitude = v;
@@ -340,5 +327,5 @@ void QoSnSarInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, doubl
 
 void QoSnRegisterSAR(QoErr& err) {
   QoSnAddPatternType("SAR", 1, QoSnSarOutline, QoSnSarFov, SarHalf, QoSnSarInterp, SarSave, SarLoad,
-                     SarFree, SarNew, SarCopy, SarCompare, "SAR", err);
+                     QoSnPlainFree, SarNew, QoSnPlainCopy<QoTSnSar>, SarCompare, "SAR", err);
 }

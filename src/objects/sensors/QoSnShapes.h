@@ -1,5 +1,9 @@
 // The analytic pattern types: the simple cone, the complex conic and the rectangle.
 #pragma once
+#include <cstring>
+#include <string>
+
+#include "core/QoMMem.h"
 #include "objects/sensors/QoSn.h"
 
 struct QoTSnSimpleCone {
@@ -47,3 +51,22 @@ void QoSnConicDerive(QoTSnConic* data);
 void QoSnRegisterConical(QoErr& err);
 void QoSnRegisterRectangular(QoErr& err);
 void QoSnRegisterSimpleCone(QoErr& err);
+
+// What every pattern type's operations share: the pattern data of the sensor a block reader
+// or writer is handed, the keyword compare on the keyword's length, and the copy and free
+// of data blocks that hold no pointers.
+template <class T>
+T* QoSnCtxPatternData(void* ctx) {
+  auto* c = static_cast<QoTSnFileCtx*>(ctx);
+  return c && c->sensor && c->sensor->pattern ? static_cast<T*>(c->sensor->pattern->data) : nullptr;
+}
+inline bool QoSnStarts(const std::string& upper, const char* key) {
+  return upper.compare(0, std::strlen(key), key) == 0;
+}
+template <class T>
+void* QoSnPlainCopy(const void* data, QoErr& err) {
+  auto* d = QoMMemNew<T>(err);
+  if (d && data) *d = *static_cast<const T*>(data);
+  return d;
+}
+inline void QoSnPlainFree(void* data, QoErr& err) { QoMMemFree(data, err); }
