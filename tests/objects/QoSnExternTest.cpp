@@ -16,6 +16,8 @@
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
 #include "objects/sensors/QoSnExtern.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtUnitsCatalog.h"
 
 namespace {
 
@@ -273,6 +275,11 @@ class SnExternFile : public AccessTree {
   }
   void SetUp() override {
     AccessTree::SetUp();
+    // dates in files are read in the units of the date dimension
+    QoErr u = 0;
+    QoPyxInitUnits(u);
+    QoUtDateSetLocalZone("Z", 0, u);
+    ASSERT_EQ(u, 0u);
     const std::string sat = Make(kSatSlot, "sat1");
     path = Make((sat + "/Sensor").c_str(), "sn1");
     QoErr e;

@@ -20,6 +20,7 @@ namespace ivtest {
 namespace {
 
 // The satellite stands over latitude 10, longitude 20 degrees at 500 km, its body +z at nadir.
+const double kStill[3] = {0, 0, 0};
 double gSatPos[3];
 QoTAsQuat gSatBody;
 
@@ -52,16 +53,17 @@ class SnSched : public AccessTree {
     const double lla[3] = {10 * kDeg, 20 * kDeg, 500000.0};
     double vel[3];
     QoErr e = 0;
-    QoAsLLAToCartDefault(lla, nullptr, gSatPos, vel, e);
+    QoAsLLAToCartDefault(lla, kStill, gSatPos, vel, e);
     // nadir is along the surface normal, down to the place below
     const double below[3] = {10 * kDeg, 20 * kDeg, 0.0};
     double ground[3];
-    QoAsLLAToCartDefault(below, nullptr, ground, vel, e);
+    QoAsLLAToCartDefault(below, kStill, ground, vel, e);
     const double down[3] = {ground[0] - gSatPos[0], ground[1] - gSatPos[1], ground[2] - gSatPos[2]};
     const double n = std::sqrt(down[0] * down[0] + down[1] * down[1] + down[2] * down[2]);
     const double z[3] = {down[0] / n, down[1] / n, down[2] / n};
     const double hint[3] = {0, 0, 1};
     gSatBody = AxesWithZ(z, hint);
+    ASSERT_EQ(e, 0u);
     sat = Make(kSatSlot, "sat1");
     path = Make((sat + "/Sensor").c_str(), "sn1");
     sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(path.c_str(), e));
@@ -137,7 +139,8 @@ TEST_F(SnSched, APlaceStraightBelowIsAtElevation90) {
   EXPECT_EQ(QoSnUpdateAtTime(sn, &t2, err), 1);
   const double lla[3] = {10 * kDeg, 25 * kDeg, 0};
   double p[3], v[3], m[9];
-  QoAsLLAToCartDefault(lla, nullptr, p, v, err);
+  QoAsLLAToCartDefault(lla, kStill, p, v, err);
+  ASSERT_EQ(err, 0u);
   QoAsQuatToMtx(&gSatBody, m, err);
   double d[3] = {p[0] - gSatPos[0], p[1] - gSatPos[1], p[2] - gSatPos[2]};
   const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

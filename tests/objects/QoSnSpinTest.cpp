@@ -221,9 +221,15 @@ TEST_F(SnSpin, BlockRoundTripAndCompare) {
   EXPECT_EQ(QoSnPtFixedCompare(&back->axis, &spin->axis, e), 0);
   // the activation after reading set the cone and the spin
   EXPECT_NEAR(back->coneQuat.q2, std::sin(17.5 * kDeg), 1e-12);
-  EXPECT_EQ(QoSnPtSpinningCompare(back, spin, e), 0);  // printed to %lf: equal to the digit?
-  back->spinRate += 1e-9;
-  EXPECT_EQ(QoSnPtSpinningCompare(back, spin, e), 1);
+  // compared exactly, field by field, and the axis as Fixed data
+  auto* copy = static_cast<QoTSnPtSpinning*>(QoSnPtSpinningCopy(back, e));
+  EXPECT_EQ(QoSnPtSpinningCompare(copy, back, e), 0);
+  copy->spinRate += 1e-12;
+  EXPECT_EQ(QoSnPtSpinningCompare(copy, back, e), 1);
+  copy->spinRate = back->spinRate;
+  copy->axis.quat.q1 += 2e-8;
+  EXPECT_EQ(QoSnPtSpinningCompare(copy, back, e), 1);
+  QoSnPtSpinningFree(copy, e);
   QoSnPointingFree(other.orient.pointing, e);
 }
 

@@ -288,8 +288,9 @@ int32_t QoSnPtScheduleUpdate(QoTSensor* sn, double t, void* data, QoErr& err) {
   if (p->kind == 0) {
     bool aimed = false;
     const double lla[3] = {p->first, p->second, p->altitude};
+    const double still[3] = {0, 0, 0};
     double pos[3], vel[3];
-    QoAsLLAToCartDefault(lla, nullptr, pos, vel, e);
+    QoAsLLAToCartDefault(lla, still, pos, vel, e);
     const auto* from = path && !e ? reinterpret_cast<const double*>(
                                         ExecFirst(path, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(&t), e))
                                   : nullptr;
