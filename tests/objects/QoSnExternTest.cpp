@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
-#include "AccessTestTree.h"
+#include "SensorAccessTree.h"
 #include "SensorTestText.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
@@ -255,43 +255,27 @@ QoWord ScenarioEpoch(const char*, QoWord, QoWord, QoErr& err) {
 }
 
 // The file named in a sensor file, on a sensor of a satellite.
-class SnExternFile : public AccessTree {
+class SnExternFile : public SensorTree {
  protected:
-  const QoTMethod* SensorMethods(int32_t* n) override { return QoSnMethods(n); }
-  void MoreMethods() override {
-    QoErr e = 0;
-    QoSnRegisterFamily(e);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnAccessMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, e);
+  void ParentMethods() override {
     static const QoTMethod scen[] = {{"Epoch", ScenarioEpoch, 0}};
+    QoErr e = 0;
     QoUtAddClassMethods("Scenario", scen, 1, e);
     ASSERT_EQ(e, 0u);
   }
-  void TearDown() override {
-    AccessTree::TearDown();
-    QoErr e;
-    QoSnFreeFamily(e);
-  }
   void SetUp() override {
-    AccessTree::SetUp();
+    SensorTree::SetUp();
     // dates in files are read in the units of the date dimension
     QoErr u = 0;
     QoPyxInitUnits(u);
     QoUtDateSetLocalZone("Z", 0, u);
     ASSERT_EQ(u, 0u);
-    const std::string sat = Make(kSatSlot, "sat1");
-    path = Make((sat + "/Sensor").c_str(), "sn1");
-    QoErr e;
-    sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(path.c_str(), e));
   }
   void Load() {
     QoTDbLoadRequest req{path.c_str(), dir.path().c_str(), 0, 0};
     ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   }
   QoTSnPtExternal* Data() const { return static_cast<QoTSnPtExternal*>(sn->orient.pointing->data); }
-  std::string path;
-  QoTSensor* sn = nullptr;
   pyxtest::TempFolder dir;
   QoErr err = 0;
 };

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../platform/TempFolder.h"
-#include "AccessTestTree.h"
+#include "SensorAccessTree.h"
 #include "SensorTestText.h"
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "core/QoDbSubObj.h"
@@ -33,22 +33,16 @@ QoWord SatBodyQuat(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&gSatBody);
 }
 
-class SnSched : public AccessTree {
+class SnSched : public SensorTree {
  protected:
-  const QoTMethod* SensorMethods(int32_t* n) override { return QoSnMethods(n); }
-  void MoreMethods() override {
-    QoErr e = 0;
-    QoSnRegisterFamily(e);
-    ASSERT_EQ(e, 0u);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnAccessMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, e);
+  void ParentMethods() override {
     static const QoTMethod sat[] = {{"ECFPosition", SatEcfPosition, 0}, {"CBFToBodyQuat", SatBodyQuat, 0}};
+    QoErr e = 0;
     QoUtAddClassMethods("Satellite", sat, 2, e);
     ASSERT_EQ(e, 0u);
   }
   void SetUp() override {
-    AccessTree::SetUp();
+    SensorTree::SetUp();
     W().interval = {0.0, 1200.0, 0, nullptr};
     const double lla[3] = {10 * kDeg, 20 * kDeg, 500000.0};
     double vel[3];
@@ -64,14 +58,6 @@ class SnSched : public AccessTree {
     const double hint[3] = {0, 0, 1};
     gSatBody = AxesWithZ(z, hint);
     ASSERT_EQ(e, 0u);
-    sat = Make(kSatSlot, "sat1");
-    path = Make((sat + "/Sensor").c_str(), "sn1");
-    sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(path.c_str(), e));
-  }
-  void TearDown() override {
-    AccessTree::TearDown();
-    QoErr e;
-    QoSnFreeFamily(e);
   }
   // Reads a Schedule block (its text up to the END line) into the sensor.
   void ReadBlock(const std::string& text) {
@@ -93,8 +79,6 @@ class SnSched : public AccessTree {
     if (l) QoUtListDelete(l, err);
     return out;
   }
-  std::string sat, path;
-  QoTSensor* sn = nullptr;
   QoErr err = 0;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AccessTestTree.h"
+#include "SensorAccessTree.h"
 #include "SensorTestText.h"
 #include "core/QoMMem.h"
 #include "objects/sensors/QoSensor.h"
@@ -240,24 +240,10 @@ namespace {
 
 // The sensor's attitude table over windows, from a parent whose body is turned 50 degrees
 // about x.
-class SnSpinTable : public AccessTree {
+class SnSpinTable : public SensorTree {
  protected:
-  const QoTMethod* SensorMethods(int32_t* n) override { return QoSnMethods(n); }
-  void MoreMethods() override {
-    QoErr e = 0;
-    QoSnRegisterFamily(e);
-    ASSERT_EQ(e, 0u);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnAccessMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, e);
-  }
-  void TearDown() override {
-    AccessTree::TearDown();
-    QoErr e;
-    QoSnFreeFamily(e);
-  }
   void SetUp() override {
-    AccessTree::SetUp();
+    SensorTree::SetUp();
     Table t;
     t.hasAttitude = 1;
     parent = QoTAsQuat{std::sin(25 * kDeg), 0, 0, std::cos(25 * kDeg)};
@@ -270,10 +256,6 @@ class SnSpinTable : public AccessTree {
       t.angVel.insert(t.angVel.end(), {0, 0, 0});
     }
     W().sat = t;
-    const std::string sat = Make(kSatSlot, "sat1");
-    path = Make((sat + "/Sensor").c_str(), "sn1");
-    QoErr e;
-    sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(path.c_str(), e));
   }
   // Binds the spinning data to the sensor.
   void Bind(int32_t mode, double minDeg, double maxDeg, double degPerSec, double thetaDeg) {
@@ -302,8 +284,6 @@ class SnSpinTable : public AccessTree {
     EXPECT_EQ(e, 0u);
     return d;
   }
-  std::string path;
-  QoTSensor* sn = nullptr;
   QoTSnPtSpinning* spin = nullptr;
   QoTAsQuat parent{};
 };
