@@ -180,6 +180,17 @@ TEST_F(SnExtern, RepeatingTableMapsTimesIntoItsSpan) {
   }
 }
 
+TEST_F(SnExtern, ARepeatingTableWithoutASpanHoldsItsRow) {
+  const double s = std::sin(0.3), c = std::cos(0.3);
+  ASSERT_EQ(Read("NumberOfAttitudePoints 1\nRepeatPattern\nAttitudeTimeQuaternions\n100 " + Num(s) + " 0 0 " + Num(c) + "\n"), 0u);
+  EXPECT_EQ(Data()->period, 0.0);
+  for (double t : {50.0, 100.0, 300.0}) {
+    EXPECT_EQ(At(t), t == 100.0 ? 1 : 0) << t;
+    EXPECT_NEAR(sensor.orient.o.quat.q1, s, 1e-15) << t;
+    EXPECT_NEAR(sensor.orient.o.quat.q4, c, 1e-15) << t;
+  }
+}
+
 TEST_F(SnExtern, RefusedTablesLeaveTheOldOne) {
   ASSERT_EQ(Read("NumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 1\n"), 0u);
   const double* before = Data()->times;

@@ -214,3 +214,27 @@ TEST_F(SnSched, OldPointListSectionEndsAtItsOwnEnd) {
 
 }  // namespace
 }  // namespace ivtest
+
+namespace {
+
+TEST(SnSchedBare, ASensorOutsideTheTreeTakesItsDirections) {
+  QoTSensor sn{};
+  sn.orient.handedness = 1;
+  sn.orient.o.mounting = QoTAsQuat{0, 0, 0, 1};
+  sn.orient.o.sequence = 999;
+  QoErr e = 0;
+  void* data = nullptr;
+  QoSnPtScheduleNew(nullptr, &sn, &data, e);
+  auto* d = static_cast<QoTSnPtSchedule*>(data);
+  const QoTSnPtSchedPoint p{1, 30 * ivtest::kDeg, 10 * ivtest::kDeg, 0};
+  QoSnSchedAddPoint(d, 0, &p, 100, e);
+  EXPECT_EQ(QoSnPtScheduleUpdate(&sn, 50, d, e), 1);
+  EXPECT_EQ(sn.orient.o.type, 0);
+  EXPECT_EQ(sn.orient.o.sequence, 323);
+  EXPECT_NEAR(sn.orient.boresight[0], std::cos(10 * ivtest::kDeg) * std::cos(30 * ivtest::kDeg), 1e-12);
+  EXPECT_NEAR(sn.orient.boresight[2], std::sin(10 * ivtest::kDeg), 1e-12);
+  EXPECT_EQ(QoSnPtScheduleUpdate(&sn, 100.5, d, e), 0);
+  QoSnPtScheduleFree(d, e);
+}
+
+}  // namespace

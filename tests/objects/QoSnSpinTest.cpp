@@ -161,6 +161,18 @@ TEST_F(SnSpin, SweepsFollowTheirClosedForms) {
   }
 }
 
+TEST_F(SnSpin, EqualClockLimitsHoldTheLimitAndNeverTurn) {
+  for (int32_t mode : {QO_SN_SCAN_UNIDIRECTIONAL, QO_SN_SCAN_BIDIRECTIONAL}) {
+    Sweep(mode, 30, 30, 10);
+    for (double t : {0.0, 4.5, 1.0e4}) {
+      EXPECT_EQ(QoSnSpinClockAngle(t, spin), 30 * kDeg) << mode << " " << t;
+      QoTAsQuat q;
+      QoSnSpinQuat(t, spin, &q, sensor.orient.o.angVel);
+      EXPECT_TRUE(std::isfinite(q.q1) && std::isfinite(q.q4));
+    }
+  }
+}
+
 TEST_F(SnSpin, BidirectionalTurnsReverseTheAngularVelocity) {
   for (double rate : {10.0, -10.0}) {
     SCOPED_TRACE(rate);
