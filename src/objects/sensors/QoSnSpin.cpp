@@ -269,9 +269,13 @@ void SampleWindow(QoTSensor* sn, QoTSnPtSpinning* sd, const QoTIvDynStateData* d
   QoErr e = 0;
   while (t <= stop) {
     const QoTAsQuat pq = QoSnParentAttitude(d, t);
-    QoSnUpdateAtTime(sn, &t, e);
-    QoTAsQuat q;
-    QoAsQuatMult(&sn->orient.o.quat, &pq, &q, e);
+    // the pointing at t without the derived angles of a full update, which the table does
+    // not need; the sensor takes its full update at the window's end
+    QoTAsQuat sq, q;
+    QoSnSpinQuat(t, sd, &sq, sn->orient.o.angVel);
+    double m[9];
+    QoAsQuatToMtx(&sq, m, e);
+    QoAsQuatMult(&sq, &pq, &q, e);
     if (!first && !skipTest && step > 0.01) {
       const QoTAsQuat c{-prev.q1, -prev.q2, -prev.q3, prev.q4};
       QoTAsQuat rel;
@@ -286,7 +290,6 @@ void SampleWindow(QoTSensor* sn, QoTSnPtSpinning* sd, const QoTIvDynStateData* d
     }
     first = false;
     prev = q;
-    const double* m = sn->orient.o.matrix;
     double w[3] = {sn->orient.o.angVel[0], sn->orient.o.angVel[1], sn->orient.o.angVel[2]};
     if (parentRates) {
       double wp[3];
@@ -319,6 +322,8 @@ void SampleWindow(QoTSensor* sn, QoTSnPtSpinning* sd, const QoTIvDynStateData* d
     step = next - t;
     t = next;
   }
+  const double last = times.empty() ? start : times.back();
+  QoSnUpdateAtTime(sn, &last, e);
 }
 
 }  // namespace
