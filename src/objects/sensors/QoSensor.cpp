@@ -16,8 +16,11 @@
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
 #include "objects/sensors/QoSnSar.h"
+#include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
 
@@ -534,6 +537,8 @@ const QoTMethod kMethods[] = {
     {"SnAzElMask", SnAzElMask, 0},
     {"RecalcDisplayTm", RecalcDisplayTm, 0},
     {"LoadPostDisplayTm", LoadPostDisplayTm, 0},
+    {"ExternalEpochUpdate", QoSnExternalEpochUpdate, 0},
+    {"ScheduleEpochUpdate", QoSnScheduleEpochUpdate, 0},
     {"TgtPointing", TgtPointing, 0},
     {"SetAzEl", SetAzEl, 0},
     {"GetAzEl", GetAzEl, 0},
@@ -571,6 +576,12 @@ void QoSnRegisterFamily(QoErr& err) {
   QoSnRegisterSimpleCone(e);
   if (e) err = e;
   QoSnRegisterFixed(e);
+  if (e) err = e;
+  QoSnRegisterExternal(e);
+  if (e) err = e;
+  QoSnRegisterSpinning(e);
+  if (e) err = e;
+  QoSnRegisterSchedule(e);
   if (e) err = e;
 }
 

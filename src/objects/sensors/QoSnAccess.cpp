@@ -14,6 +14,9 @@
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/sensors/QoSensor.h"
+#include "objects/sensors/QoSnExtern.h"
+#include "objects/sensors/QoSnSched.h"
+#include "objects/sensors/QoSnSpin.h"
 
 namespace {
 
@@ -314,6 +317,9 @@ const QoTMethod kAccess[] = {
     {"SnFovAccessInit", QoSnFovAccessInit, 0},
     {"SnAEMAccessInit", QoSnAemAccessInit, 0},
     {"FixedDynStateData", QoSnFixedDynStateData, 0},
+    {"ExternalAvailableTimes", QoSnExternalAvailableTimes, 0},
+    {"SpinningDynStateData", QoSnSpinningDynStateData, 0},
+    {"ScheduleAvailableTimes", QoSnScheduleAvailableTimes, 0},
 };
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "objects/places/QoPlRead.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnTypes.h"
 
 namespace {
@@ -65,6 +66,10 @@ QoWord PatternSection(FILE* f, QoWord, QoErr& err) {
 }
 QoWord PointingSection(FILE* f, QoWord, QoErr& err) {
   QoSnLoadPointing(f, &State().ctx, err);
+  return 0;
+}
+QoWord PointListSection(FILE* f, QoWord, QoErr& err) {
+  QoSnLoadPointList(f, &State().ctx, err);
   return 0;
 }
 
@@ -388,6 +393,7 @@ QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Display", DisplaySection, data},
                          {"Attributes", AttributesSection, data},
                          {"MaskData", MaskSection, data},
+                         {"PointList", PointListSection, data},
                          {"DisplayIntvls", sn->gfx ? DisplayIntvlsSection : nullptr,
                           sn->gfx ? reinterpret_cast<QoWord>(&sn->gfx->display) : 0}},
                         SubObjects, arg, err);
