@@ -228,8 +228,9 @@ TEST_F(ProjSwath, DirectionsPastTheLimbGiveTheLimbPointOrNoPoint) {
     EXPECT_EQ(err, r.err) << r.limit;
     if (r.err) continue;
     EXPECT_EQ(QoAsProjPatSwathIsPoint(out), r.point) << r.limit;
-    if (r.point)
+    if (r.point) {
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], limb[c], 1e-3) << r.limit;
+    }
   }
   // a direction that meets the body gives its near intersection
   const double down[3] = {-std::cos(0.1), std::sin(0.1), 0};

@@ -290,6 +290,7 @@ TEST_F(SnSwathTest, NoSwathOnAFacilityNorWithoutEphemerisNorOnALongTermPath) {
   EXPECT_EQ(Swath()->gfx->intervals->count, 0);
   EXPECT_EQ(Swath()->gfx->show, 0);  // cleared
   EXPECT_EQ(Swath()->pieces, nullptr);
+  Sat()->path.kind = QO_VE_PATH_ORBIT;
 }
 
 TEST_F(SnSwathTest, IntervalsAreRemovedOnlyByAnExactMatchAndAllWithNull) {
@@ -402,28 +403,38 @@ TEST_F(SnSwathTest, RunsEndWhereNoPointWasFound) {
     }
   }
 
-  // a wide pattern under a limit it overreaches loses its points past the limb: what is drawn
-  // and kept are the surface points alone
+  // a cone looking 60 degrees ahead reaches past the limb on its far side; under a limit
+  // there its points are not found, and the caps of uncapped-at-one-end outlines lose them:
+  // what is drawn and kept are the surface points alone
   Orbit(60, 1200);
-  Cone(kSn, 75 * kDeg);
+  Cone(kSn, 20 * kDeg);
   QoTSensor* sn = SnRec(kSn);
   const QoTVeEphem& eph = Sat()->path.ephem;
+  const double ahead[3] = {std::sin(60 * kDeg), 0, std::cos(60 * kDeg)};
+  const double x[3] = {std::cos(60 * kDeg), 0, -std::sin(60 * kDeg)};
+  Ivs period({{0, 250}, {350, 600}});
   const int32_t seg = QoGxSegNewId();
   QoErr err = 0;
-  QoTList* pieces = QoSnSwathDraw(0, 600, nullptr, static_cast<QoTSnOutline*>(sn->outlines->entries[0]),
-                                  3.0, sn->orient.boresight, sn->orient.xAxis, eph.times,
-                                  eph.positions, eph.velocities, eph.count, seg, 3, 0, 1.0, err);
+  QoTList* pieces = QoSnSwathDraw(0, 600, period.list, static_cast<QoTSnOutline*>(sn->outlines->entries[0]),
+                                  3.0, ahead, x, eph.times, eph.positions, eph.velocities, eph.count,
+                                  seg, 3, 0, 1.0, err);
   ASSERT_NE(pieces, nullptr);
-  EXPECT_GT(pieces->count, 1);
+  EXPECT_GT(pieces->count, 2);
+  int32_t kept = 0;
   for (int32_t k = 0; k < pieces->count; ++k) {
     const auto* p = static_cast<const QoTSnSwathPiece*>(pieces->entries[k]);
+    kept += p->count;
     for (int32_t i = 0; i < p->count; ++i) {
       EXPECT_LE(std::fabs(p->lla[3 * i]), kPi / 2) << k << " " << i;
       EXPECT_LT(std::fabs(p->lla[3 * i + 2]), 1.0) << k << " " << i;
     }
   }
-  for (const QoTGxMapLineRec* l : Lines(seg))
+  int32_t drawn = 0;
+  for (const QoTGxMapLineRec* l : Lines(seg)) {
+    drawn += l->count;
     for (int32_t i = 0; i < l->count; ++i) EXPECT_LE(std::fabs(l->lat[i]), 90.0);
+  }
+  EXPECT_LE(drawn, kept);
   QoUtListDelete(pieces, err);
 }
 
