@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,9 @@
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnSwath.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeSvc.h"
 #include "reports/QoRpData.h"
 #include "time/QoUtInterval.h"
 
@@ -130,6 +135,11 @@ class SnSwathTest : public VehicleTree {
     QoUtAddClassMethods("Sensor", m, n, err);
     static const QoTMethod bore[] = {{"GetBoreOnCb", BoreOnCb, 0}};
     QoUtAddClassMethods("Sensor", bore, 1, err);
+    // the vehicles' access states, their available times among them
+    m = QoVeAccessStateMethods(&n);
+    QoUtAddClassMethods("Satellite", m, n, err);
+    m = QoVeSvcMethods("Satellite", &n);
+    QoUtAddClassMethods("Satellite", m, n, err);
     m = QoSnSwathMethods(&n);
     ASSERT_EQ(n, 15);
     QoUtAddClassExt(sn, "Swath", m, n, err);
@@ -419,7 +429,17 @@ TEST_F(SnSwathTest, RunsEndWhereNoPointWasFound) {
                                   3.0, ahead, x, eph.times, eph.positions, eph.velocities, eph.count,
                                   seg, 3, 0, 1.0, err);
   ASSERT_NE(pieces, nullptr);
-  EXPECT_GT(pieces->count, 2);
+  // the outlines themselves do hold points that were not found
+  int32_t missing = 0;
+  for (auto [a, b, sc, pc] : {std::tuple{0.0, 250.0, 1, 0}, std::tuple{350.0, 600.0, 0, 1}}) {
+    double* pts = nullptr;
+    int32_t n = 0;
+    QoAsProjPatSwath(a, b, sc, pc, static_cast<QoTSnOutline*>(sn->outlines->entries[0]), 3.0, ahead, x,
+                     eph.positions, eph.velocities, eph.times, eph.count, &pts, &n, err);
+    for (int32_t i = 0; i < n; ++i) missing += !QoAsProjPatSwathIsPoint(pts + 3 * i);
+    QoMMemFree(pts, err);
+  }
+  EXPECT_GT(missing, 0);
   int32_t kept = 0;
   for (int32_t k = 0; k < pieces->count; ++k) {
     const auto* p = static_cast<const QoTSnSwathPiece*>(pieces->entries[k]);
@@ -514,6 +534,7 @@ TEST_F(SnSwathTest, BoresightPointsSampledOverTheAvailableTimesWithMissesMarked)
   Ivs spans({{-600, 300}});
   Request rq({"Time", "Latitude", "Longitude", "Range"}, spans.list);
   QoTRpDataAnswer* a = rq.Ask(kSn, "BoreIntersectPts");
+  const std::unique_ptr<QoTRpDataAnswer, void (*)(QoTRpDataAnswer*)> hold(a, Free);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->list->count, 1);
   // the request is cut to the times the satellite has states
@@ -536,7 +557,6 @@ TEST_F(SnSwathTest, BoresightPointsSampledOverTheAvailableTimesWithMissesMarked)
     EXPECT_NEAR(lon[i], std::remainder(kW * t, 2 * kPi), 1e-9) << t;
     EXPECT_NEAR(range[i], 700000.0, 1e-3) << t;
   }
-  Free(a);
   // a sensor on a facility answers nothing
   B().asked.clear();
   EXPECT_EQ(rq.Ask(kFacSn, "BoreIntersectPts"), nullptr);
