@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/QoUtFile.h"
+#include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -156,11 +157,7 @@ bool Quoted(const char*& p, std::string& out) {
 }
 
 bool ToEpSec(const std::string& date, const QoTRmtMsg* m, double& out) {
-  if (date.empty()) return false;
-  char sec[QO_UT_TEXT_SIZE] = "";
-  QoErr ce = 0;
-  QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, ce);
-  return !ce && *sec && QoRmtNumber(sec, out);
+  return QoVeRmtDateToEpSec(date.c_str(), m->units, out);
 }
 
 // PROPAGATE "start" "stop": a new interval for the propagator the vehicle has. Dates that
@@ -175,7 +172,7 @@ void Propagate(const char* path, QoWord, QoTRmtMsg* m) {
   if (!Quoted(p, a) || !Quoted(p, b) || !ToEpSec(a, m, start) || !ToEpSec(b, m, stop) || stop < start) {
     m->status = QO_RMT_FAIL;
   } else {
-    QoTUtInterval iv{start, stop, 0};
+    QoTUtInterval iv{start, stop, 0, nullptr};
     e = 0;
     Exec(path, QO_LOCAL, "IntervalUpdate", W(&iv), nullptr, e);
     if (e) m->status = QO_RMT_FAIL;

@@ -25,6 +25,7 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "remote/QoVeRmtMsg.h"
+#include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -41,7 +42,6 @@ QoWord W(T* p) {
 }
 
 int32_t DistUnit(const QoTUnitsRec* u) { return u ? u->distUnit : kMetre; }
-int32_t DateUnit(const QoTUnitsRec* u) { return u ? u->dateUnit : QO_DATE_UTCG; }
 
 bool ToMetres(double v, const QoTUnitsRec* u, double& out) {
   QoErr e = 0;
@@ -56,14 +56,7 @@ double FromMetres(double v, const QoTUnitsRec* u) {
   return out;
 }
 
-// A date of the connection's format in epoch seconds; false when it does not convert.
-bool DateToEpSec(const char* date, const QoTUnitsRec* u, double& t) {
-  if (!date || !*date) return false;
-  char sec[QO_UT_TEXT_SIZE] = "";
-  QoErr ce = 0;
-  QoUtDateConvert(date, DateUnit(u), sec, QO_DATE_EPSEC, ce);
-  return !ce && *sec && QoRmtNumber(sec, t);
-}
+bool DateToEpSec(const char* date, const QoTUnitsRec* u, double& t) { return QoVeRmtDateToEpSec(date, u, t); }
 
 // Splits the next token at any of `delims` in place; null when there is none.
 char* Token(char*& p, const char* delims) {

@@ -63,18 +63,11 @@ bool ToMetres(double v, const QoTUnitsRec* u, double& out) {
 }
 
 bool DateConvert(const std::string& date, const QoTUnitsRec* u, int32_t to, std::string& out) {
-  if (date.empty()) return false;
-  char buf[QO_UT_TEXT_SIZE] = "";
-  QoErr ce = 0;
-  QoUtDateConvert(date.c_str(), DateUnit(u), buf, to, ce);
-  if (ce || !*buf) return false;
-  out = buf;
-  return true;
+  return QoVeRmtDateConvert(date.c_str(), u, to, out);
 }
 
 bool ToEpSec(const std::string& date, const QoTUnitsRec* u, double& t) {
-  std::string s;
-  return DateConvert(date, u, QO_DATE_EPSEC, s) && QoRmtNumber(s, t);
+  return QoVeRmtDateToEpSec(date.c_str(), u, t);
 }
 
 // A cursor over an argument text: blank-delimited words and double-quoted dates.
@@ -206,6 +199,30 @@ bool Install(const char* path, QoTVehicle* veh, QoVePathKind kind, const char* n
 }
 
 }  // namespace
+
+bool QoVeRmtDateConvert(const char* date, const QoTUnitsRec* u, int32_t to, std::string& out) {
+  if (!date || !*date) return false;
+  const int32_t from = DateUnit(u);
+  // the epoch-relative formats read a number and would take any text as 0
+  double v = 0;
+  if (from >= QO_DATE_EPSEC && from <= QO_DATE_EPSEC + 3) {
+    std::string t = date;
+    t.erase(0, t.find_first_not_of(" \t"));
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    if (!QoRmtNumber(t, v)) return false;
+  }
+  char buf[QO_UT_TEXT_SIZE] = "";
+  QoErr ce = 0;
+  QoUtDateConvert(date, from, buf, to, ce);
+  if (ce || !*buf) return false;
+  out = buf;
+  return true;
+}
+
+bool QoVeRmtDateToEpSec(const char* date, const QoTUnitsRec* u, double& t) {
+  std::string s;
+  return QoVeRmtDateConvert(date, u, QO_DATE_EPSEC, s) && QoRmtNumber(s, t);
+}
 
 bool QoVeRmtAnalysisInterval(const char* path, double& start, double& stop) {
   QoErr e = 0;
@@ -361,7 +378,7 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   rec->displayEpochGiven = epochGiven ? 1 : 0;
   QoTVehicle* veh = Vehicle(path);
   if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
-  const QoTUtInterval iv{start, stop, 0};
+  const QoTUtInterval iv{start, stop, 0, nullptr};
   if (!Install(path, veh, QO_VE_PATH_ORBIT, a.prop.c_str(), rec.release(), &iv))
     return Fail(err, "Error creating vehicle path.\n");
   return Ok(err);
@@ -442,7 +459,7 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsR
   if (ee) return Fail(err, "Invalid Epoch entered: %s.\n", item[2].c_str());
   QoTVehicle* veh = Vehicle(path);
   if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
-  const QoTUtInterval iv{start, stop, 0};
+  const QoTUtInterval iv{start, stop, 0, nullptr};
   if (!Install(path, veh, QO_VE_PATH_ORBIT, "MSGP4", rec.release(), &iv)) return Fail(err, "Error propagating vehicle.\n");
   return Ok(err);
 }
@@ -473,7 +490,7 @@ const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, Qo
   data->format = route ? "GtArc" : "PyxPL";
   data->fileName = file;
   data->exportFlag = 0;
-  const QoTUtInterval iv{start, stop, 0};
+  const QoTUtInterval iv{start, stop, 0, nullptr};
   if (!Install(path, veh, route ? QO_VE_PATH_ROUTE : QO_VE_PATH_ORBIT, route ? "ExternalArc" : "PyxExternal", data, &iv))
     return Fail(err, "Error Setting or Generating vehicle path.\n");
   return Ok(err);
@@ -504,7 +521,7 @@ const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUni
   }
   arc->timeOfFirstWaypoint = utcg;
   arc->hasTimeText = true;
-  const QoTUtInterval iv{start, stop, 0};
+  const QoTUtInterval iv{start, stop, 0, nullptr};
   if (!Install(path, veh, QO_VE_PATH_ROUTE, "GreatArc", arc, &iv)) return Fail(err, "Error Setting or Generating vehicle path.\n");
   return Ok(err);
 }

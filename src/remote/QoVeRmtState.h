@@ -4,6 +4,7 @@
 // propagates; a failure leaves the vehicle's path as it was.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/QoTypes.h"
 #include "time/QoRmtMsg.h"
@@ -25,6 +26,11 @@ const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* msg, const QoTUnit
 // mode 2 SETSTATEFILE, mode 0 SETSTATEGREATARC.
 const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* msg, int32_t mode, QoErr& err);
 const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* msg, const QoTUnitsRec* units, QoErr& err);
+
+// A date of the connection's format converted into format `to`; false when it does not
+// convert. Dates counted from the epoch must be plain numbers.
+bool QoVeRmtDateConvert(const char* date, const QoTUnitsRec* units, int32_t to, std::string& out);
+bool QoVeRmtDateToEpSec(const char* date, const QoTUnitsRec* units, double& epSec);
 
 // The scenario's analysis interval as the vehicle sees it (TimePeriod, Up); false when
 // nobody answers.

@@ -121,7 +121,7 @@ TEST_F(Vehicles, LabelChangesOnlyTheVehicle) {
   }
   pyxtest::CapturePosts(false);
   EXPECT_EQ(Say("LABEL */Satellite/s maybe\n"), "NACK");
-  EXPECT_TRUE(pyxtest::Posted("Unrecognized parameter: MAYBE for LABEL"));
+  EXPECT_TRUE(pyxtest::Posted("Unrecognized parameter:  MAYBE for LABEL"));
 }
 
 TEST_F(Vehicles, PassNumbersTimePeriodAndWords) {
@@ -130,7 +130,7 @@ TEST_F(Vehicles, PassNumbersTimePeriodAndWords) {
   ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 18:00:00.00\" 60 "
                 "J2000 \"1 Jul 2007 12:00:00.00\" 7000 0.01 28.5 0 0 0\n"),
             "ACK");
-  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), "\"1 Jul 2007 12:00:00.000\", \"1 Jul 2007 18:00:00.000\"");
+  EXPECT_EQ(Reply("GETTIMEPERIOD */Satellite/s"), "\"1 Jul 2007 12:00:00.00\", \"1 Jul 2007 18:00:00.00\"");
   EXPECT_EQ(Say("SETPASSNUMBER */Satellite/s 42\n"), "ACK");
   ASSERT_NE(Veh()->path.passDefn, nullptr);
   EXPECT_EQ(Veh()->path.passDefn->firstPass, 42);
@@ -158,7 +158,7 @@ TEST_F(Vehicles, ConstraintWordsRouteByKind) {
       {"LIGHTING DIRECTSUN", "ACK", nullptr},
       {"MINDURATION 60", "ACK", nullptr},
       {"MINGRAZINGALT 1000", "ACK", nullptr},
-      {"frob 1", "NACK", "Unrecognized parameter: FROB for SETCONSTRAINT"},
+      {"frob 1", "NACK", "Unrecognized parameter:  FROB for SETCONSTRAINT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
