@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "astro/bodies/QoAsAttitude.h"
@@ -13,9 +12,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
-#include "platform/PxPath.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 
