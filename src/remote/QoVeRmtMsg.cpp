@@ -19,6 +19,8 @@
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
 #include "remote/QoUtRmtMsg.h"
+#include "remote/QoVeRmtAtt.h"
+#include "remote/QoVeRmtEvent.h"
 #include "remote/QoVeRmtPos.h"
 #include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
@@ -242,18 +244,10 @@ struct Row {
   size_t prefix;    // compare only so many characters; 0 exactly
 };
 
-// The attitude, event and Walker groups (QoVeRmtAtt.h, QoVeRmtEvent.h) take these rows:
-// EVENT QoVeRmtEvent, SETATTITUDETYPE QoVeRmtSetAttitudeType, SETATTITUDEDATA
-// QoVeRmtSetAttitudeData, SETATTITUDEYPR QoVeRmtSetAttitudeYpr, SETATTITUDEECIYPR
-// QoVeRmtSetAttitudeEciYpr, SETATTITUDEEULER QoVeRmtSetAttitudeEuler, ENDIPCATTITUDE and
-// ENDZEPATTITUDE QoVeRmtEndAttitude, CLEARATTITUDEDATA QoVeRmtClearAttitudeData,
-// ROTATIONSBETWEENQUATS QoVeRmtRotationsBetweenQuats, WALKER QoVeRmtWalker, CONSTRAINTOFSET
-// and ATTITUDEOFFSET QoVeRmtAttitudeOffset.
-
 // In the order the words are tried. POSITION is answered apart (its failure is the
 // handler's own error).
 const Row kRows[] = {
-    {"EVENT", nullptr, 0},
+    {"EVENT", QoVeRmtEvent, 0},
     {"MARKER", Marker, 0},
     {"PROPAGATE", Propagate, 0},
     {"SETCOLOR", SetColor, 0},
@@ -264,16 +258,16 @@ const Row kRows[] = {
     {"SETPOSITIONSAOECI", PosSao, 0},
     {"SETPOSITIONLLA", PosLla, 0},
     {"SETPOSITION", Pos, 0},
-    {"SETATTITUDETYPE", nullptr, 0},
-    {"SETATTITUDEDATA", nullptr, 0},
-    {"SETATTITUDEYPR", nullptr, 0},
-    {"SETATTITUDEECIYPR", nullptr, 0},
-    {"SETATTITUDEEULER", nullptr, 0},
-    {"ENDIPCATTITUDE", nullptr, 0},
-    {"ENDZEPATTITUDE", nullptr, 0},
-    {"CLEARATTITUDEDATA", nullptr, 0},
-    {"ROTATIONSBETWEENQUATS", nullptr, 0},
-    {"WALKER", nullptr, 0},
+    {"SETATTITUDETYPE", QoVeRmtSetAttitudeType, 0},
+    {"SETATTITUDEDATA", QoVeRmtSetAttitudeData, 0},
+    {"SETATTITUDEYPR", QoVeRmtSetAttitudeYpr, 0},
+    {"SETATTITUDEECIYPR", QoVeRmtSetAttitudeEciYpr, 0},
+    {"SETATTITUDEEULER", QoVeRmtSetAttitudeEuler, 0},
+    {"ENDIPCATTITUDE", QoVeRmtEndAttitude, 0},
+    {"ENDZEPATTITUDE", QoVeRmtEndAttitude, 0},
+    {"CLEARATTITUDEDATA", QoVeRmtClearAttitudeData, 0},
+    {"ROTATIONSBETWEENQUATS", QoVeRmtRotationsBetweenQuats, 0},
+    {"WALKER", QoVeRmtWalker, 0},
     {"SWATH", Swath, 0},
     {"GETTIMEPERIOD", GetTimePeriod, 0},
     {"SETCONSTRAINT", SetConstraint, 0},
@@ -288,8 +282,8 @@ const Row kRows[] = {
     {"LABEL", QoVeRmtLabel, 0},
     {"RENAME", Rename, 0},
     {"SETPASSNUMBER", SetPassNumber, 13},
-    {"CONSTRAINTOFSET", nullptr, 0},
-    {"ATTITUDEOFFSET", nullptr, 0},
+    {"CONSTRAINTOFSET", QoVeRmtAttitudeOffset, 0},
+    {"ATTITUDEOFFSET", QoVeRmtAttitudeOffset, 0},
 };
 
 }  // namespace
