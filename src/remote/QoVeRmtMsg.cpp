@@ -240,7 +240,7 @@ void Pos(const char* path, QoWord data, QoTRmtMsg* m) { QoVeRmtSetPosition(path,
 
 struct Row {
   const char* word;
-  QoVeRmtCmdFn fn;  // null: a word whose group is not in this build yet (fails)
+  QoVeRmtCmdFn fn;
   size_t prefix;    // compare only so many characters; 0 exactly
 };
 

@@ -13,6 +13,7 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "time/QoUtDateText.h"
 
@@ -206,6 +207,26 @@ TEST_F(Vehicles, PruneKeepsEverySixthAndTheLastTwenty) {
     }
     ASSERT_EQ(Say("UNLOAD / */Satellite/q\n"), "ACK");
   }
+  // ATTITUDE thins the attitude points the same way
+  ASSERT_EQ(Say("NEW / */Satellite q\n"), "ACK");
+  for (int i = 0; i < 100; ++i) {
+    char cmd[200];
+    std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" 7000000 %d 0 0 7500 0\n", 10 * i, i);
+    ASSERT_EQ(Say(cmd), "ACK");
+    std::snprintf(cmd, sizeof cmd, "SETATTITUDEDATA */Satellite/q \"%d\" 0 0 0 1\n", 10 * i);
+    ASSERT_EQ(Say(cmd), "ACK");
+  }
+  auto* table = static_cast<const QoTVeAttTable*>(Veh("Satellite/q")->attitude.table);
+  ASSERT_NE(table, nullptr);
+  const int32_t points = table->count;
+  ASSERT_GE(points, 100);
+  ASSERT_EQ(Say("PRUNE */Satellite/q 60 20\n"), "ACK");
+  EXPECT_EQ(table->count, points);
+  ASSERT_EQ(Say("PRUNE */Satellite/q 60 20 attitude\n"), "ACK");
+  EXPECT_EQ(Veh("Satellite/q")->path.ephem.count, 34);
+  EXPECT_EQ(table->count, 34);
+  EXPECT_EQ(table->times[13], 780.0);
+  EXPECT_EQ(table->times[14], 800.0);
   // the step is in the connection's time unit
   ASSERT_EQ(Say("SETUNITS / MIN\n"), "ACK");
   for (int i = 0; i < 30; ++i) {
