@@ -514,8 +514,8 @@ void QoVeRmtAddAttitudePoint(const char* path, QoTVehicle* veh, double time, con
   if (needed > tb->capacity || !tb->times || !tb->quats) {
     const int32_t factor = att.blocking;
     const int32_t cap = factor <= 0 ? needed : (needed / factor + 1) * factor;
-    auto* times = static_cast<double*>(QoMMemAlloc(sizeof(double) * cap, err));
-    auto* quats = static_cast<QoTAsQuat*>(QoMMemAlloc(sizeof(QoTAsQuat) * cap, err));
+    auto* times = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(double), err));
+    auto* quats = static_cast<QoTAsQuat*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(QoTAsQuat), err));
     if (!times || !quats) {
       QoErr e = 0;
       QoMMemFree(times, e);

@@ -197,7 +197,7 @@ TEST_F(Antenna, ANewModelKeepsTheOrientationAndResetsTheGrid) {
   const QoTAntOrientation kept = Ant()->orientation;
   QoErr e = 0;
   G()->grid = QoMMemNew<QoTAntPatGrid>(e);
-  G()->grid->gain = static_cast<double*>(QoMMemAlloc(sizeof(double) * 4, e));
+  G()->grid->gain = static_cast<double*>(QoMMemAlloc(4, sizeof(double), e));
   ASSERT_TRUE(Define(kTx, "External " + Fixture("pat.ext", "pyx.v.4.0\nThetaPhiPattern\nNumberOfPoints 4\n"
                                                           "PatternData\n0 0 10\n0 90 8\n90 0 3\n90 90 1\n"
                                                           "End PatternData\n")));

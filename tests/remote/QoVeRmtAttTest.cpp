@@ -199,20 +199,19 @@ TEST_F(Att, OneWholeTurnAddsTwoSlerpPoints) {
   const double wantAngles[] = {0, 150, 300, 90};
   for (int k = 0; k < 4; ++k) {
     EXPECT_NEAR(tb->times[k] - t0, wantTimes[k], 1e-9) << k;
+    // the same turn as a quaternion about z (either sign)
     const double a = wantAngles[k] * kDeg;
-    const double m[9] = {std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0, 1};
-    double mt[9] = {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
-    double got[9];
+    const QoTAsQuat want{0, 0, std::sin(a / 2), std::cos(a / 2)};
+    double m[9];
     QoErr e = 0;
-    QoAsQuatToMtx(&tb->quats[k], got, e);
-    // either handedness of the matrix convention: compare with the matrix whose z-axis turn fits
-    const double* want = std::fabs(got[1] - m[1]) < 1e-9 ? m : mt;
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << k << " " << i;
+    QoAsQuatToMtx(&want, m, e);
+    ExpectRotation(tb->quats[k], m);
   }
   auto* df = static_cast<QoTVeAttDataFile*>(veh->attitude.dataFile);
   ASSERT_NE(df, nullptr);
   EXPECT_EQ(df->numPts, 4);
   const std::string file = df->fileName ? df->fileName : "";
+  ASSERT_GE(file.size(), 5u);
   EXPECT_EQ(file.substr(file.size() - 5), "/s1.a");
 }
 
@@ -255,26 +254,24 @@ TEST_F(Att, EulerAndInertialYawPitchRollPointsMatchTheRotationTable) {
   EXPECT_FALSE(Run(QoVeRmtSetAttitudeEciYpr, Date(100) + " 323 1 2 3"));
 }
 
-TEST_F(Att, LocalVerticalPointsNeedAState) {
-  // a pure yaw turns about the local vertical frame's third axis
+TEST_F(Att, LocalVerticalPointsTurnAboutTheLocalVerticalFrame) {
+  // without a state there is no local vertical frame
+  EXPECT_FALSE(Run(QoVeRmtSetAttitudeYpr, Date(0) + " 321 30 0 0"));
+  EXPECT_EQ(Table() ? Table()->count : 0, 0);
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"1 Jul 2026 01:00:00.000\" 60 "
+                "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
+            "ACK");
+  // a pure yaw turns about the frame's third axis, which points at the centre
+  ASSERT_TRUE(Run(QoVeRmtSetAttitudeYpr, Date(600) + " 321 30 0 0"));
+  ASSERT_EQ(Table()->count, 1);
   QoErr e = 0;
-  const bool propagated = veh->path.ephem.count > 0;
-  if (!propagated) {
-    EXPECT_FALSE(Run(QoVeRmtSetAttitudeYpr, Date(0) + " 321 30 0 0"));
-    return;
-  }
-  const double t = veh->path.ephem.times[0];
-  ASSERT_TRUE(Run(QoVeRmtSetAttitudeData, Date(0) + " 0 0 0 1"));
-  const double t0 = Table()->times[0];
-  const int s = static_cast<int>(std::lround(t - t0));
-  ASSERT_TRUE(Run(QoVeRmtSetAttitudeYpr, Date(s) + " 321 30 0 0"));
-  const auto* st = reinterpret_cast<const double*>(ExecFirst(kSat, QO_LOCAL, "ECIPosition",
-                                                             reinterpret_cast<QoWord>(&Table()->times[1]), e));
+  const auto* st = reinterpret_cast<const double*>(
+      ExecFirst(kSat, QO_LOCAL, "ECIPosition", reinterpret_cast<QoWord>(&Table()->times[0]), e));
   ASSERT_NE(st, nullptr);
   double angle = 0, axis[3];
-  QoAsQuatToAxisAngle(&Table()->quats[1], &angle, axis, e);
+  QoAsQuatToAxisAngle(&Table()->quats[0], &angle, axis, e);
   EXPECT_NEAR(angle, 30 * kDeg, 1e-9);
-  // the local vertical z points at the centre: along minus the position
   const double rr = std::sqrt(st[0] * st[0] + st[1] * st[1] + st[2] * st[2]);
   const double dot = (axis[0] * st[0] + axis[1] * st[1] + axis[2] * st[2]) / rr;
   EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9);

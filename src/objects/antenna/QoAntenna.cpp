@@ -135,9 +135,9 @@ double Reduce(double a) {
 }
 
 bool Alloc(QoTAntFileData* f, int32_t rows, int32_t cols, QoErr& err) {
-  f->first = static_cast<double*>(QoMMemAlloc(sizeof(double) * rows, err));
-  f->second = static_cast<double*>(QoMMemAlloc(sizeof(double) * cols, err));
-  f->table = static_cast<double*>(QoMMemAlloc(sizeof(double) * rows * cols, err));
+  f->first = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(rows), sizeof(double), err));
+  f->second = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(cols), sizeof(double), err));
+  f->table = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(rows) * static_cast<size_t>(cols), sizeof(double), err));
   if (!f->first || !f->second || !f->table) {
     FreeFileTables(f);
     err = 9;
