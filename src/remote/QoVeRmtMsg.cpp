@@ -14,7 +14,6 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "remote/QoFaRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
-#include "remote/QoRmtConstraint.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
@@ -117,14 +116,7 @@ void SetConstraint(const char* path, QoWord, QoTRmtMsg* m) {
     if (word == s) setter = "SetSunConstraintIPC";
   for (const char* s : kAdv)
     if (word == s) setter = "SetAdvConstraintIPC";
-  QoTRmtCnstrCmd c{0, m->units, m->args};
-  QoErr se = 0;
-  const QoWord got = ExecFirst(path, QO_LOCAL, setter, W(&c), se);
-  if (!se) QoRmtRedraw(path, m, true);
-  if (se || !got) {
-    m->status = QO_RMT_FAIL;
-    QoRmtPostArgError(se ? se : -1, m->args, "SETCONSTRAINT");
-  }
+  QoRmtConstraintSend(path, m, setter, true);
 }
 
 void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
@@ -287,6 +279,21 @@ const Row kRows[] = {
 };
 
 }  // namespace
+
+void QoVeRmtRedrawAnimated(const char* path, const QoTRmtMsg* m) {
+  if (!m || !m->redraw) return;
+  QoErr e = 0;
+  Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+  e = 0;
+  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
+  e = 0;
+  const QoWord info = ExecFirst(path, QO_UP, "UiGetAnimInfo", 0, e);
+  if (!e && info && *reinterpret_cast<const int32_t*>(info) == 1) return;
+  e = 0;
+  ExecFirst(path, QO_LOCAL, "ClearAnimGfx", 0, e);
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+}
 
 int32_t QoVeRmtPassProcess() {
   if (g_passProcess < 0) g_passProcess = std::getenv("PYX_IPCPASSPROCESS") ? 1 : 0;

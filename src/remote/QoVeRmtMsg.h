@@ -13,6 +13,11 @@ const QoTMethod* QoVeRmtMsgMethods(int32_t* count);  // RemoteMessage
 // A vehicle command carried out by a group of its own.
 using QoVeRmtCmdFn = void (*)(const char* path, QoWord data, QoTRmtMsg* msg);
 
+// The redraw after a change to animated graphics, when the connection asks for redraws: the
+// vehicle and its children draw, then, unless the animation says it redraws itself, the
+// animated graphics are cleared and the windows updated.
+void QoVeRmtRedrawAnimated(const char* path, const QoTRmtMsg* msg);
+
 // 1 when PYX_IPCPASSPROCESS was set at the first vehicle command of the run: each streamed
 // point then recomputes the passes in place of stretching the display interval.
 int32_t QoVeRmtPassProcess();

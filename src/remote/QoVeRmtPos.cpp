@@ -31,7 +31,6 @@
 namespace {
 
 constexpr double kDeg = 57.29577951308232;
-constexpr int32_t kMetre = 3;
 constexpr int32_t kSecond = 40;
 constexpr int32_t kB1950 = 6;
 constexpr int32_t kFixed = 0;
@@ -41,20 +40,8 @@ QoWord W(T* p) {
   return reinterpret_cast<QoWord>(p);
 }
 
-int32_t DistUnit(const QoTUnitsRec* u) { return u ? u->distUnit : kMetre; }
-
-bool ToMetres(double v, const QoTUnitsRec* u, double& out) {
-  QoErr e = 0;
-  QoUtUnitsConvert(&v, DistUnit(u), &out, kMetre, e);
-  return !e && std::isfinite(out);
-}
-
-double FromMetres(double v, const QoTUnitsRec* u) {
-  double out = v;
-  QoErr e = 0;
-  QoUtUnitsConvert(&v, kMetre, &out, DistUnit(u), e);
-  return out;
-}
+bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoVeRmtToMetres(v, u, out); }
+double FromMetres(double v, const QoTUnitsRec* u) { return QoVeRmtFromMetres(v, u); }
 
 bool DateToEpSec(const char* date, const QoTUnitsRec* u, double& t) { return QoVeRmtDateToEpSec(date, u, t); }
 
@@ -66,21 +53,6 @@ char* Token(char*& p, const char* delims) {
   while (*p && !std::strchr(delims, *p)) ++p;
   if (*p) *p++ = '\0';
   return start;
-}
-
-// Redraw after a streamed point: the animated graphics are cleared as well.
-void RedrawAnimated(const char* path, const QoTRmtMsg* m) {
-  if (!m->redraw) return;
-  QoErr e = 0;
-  Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
-  e = 0;
-  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-  e = 0;
-  Exec(path, QO_UP, "UiGetAnimInfo", 0, nullptr, e);
-  e = 0;
-  ExecFirst(path, QO_LOCAL, "ClearAnimGfx", 0, e);
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
 }
 
 // The body-fixed state of one streamed point; false for an unknown system or a value or
@@ -283,7 +255,7 @@ void QoVeRmtSetPosition(const char* path, const QoTUnitsRec* u, QoTVehicle* veh,
   std::memcpy(ep.velocities + 3 * i, vel, sizeof vel);
   ep.count = i + 1;
   AfterPoint(vp, t);
-  RedrawAnimated(path, m);
+  QoVeRmtRedrawAnimated(path, m);
 }
 
 void QoVeRmtSetPositionIn(const char* path, QoWord data, QoTRmtMsg* m, const char* system) {
