@@ -18,13 +18,15 @@ constexpr int kPoints = 10000;
 
 void BM_SetPositionEcf(benchmark::State& state) {
   World& w = TheWorld();
-  if (w.peer < 0 || !w.RoundTrip("NEW / Scenario sc\n", 18, 3) ||
-      !w.RoundTrip("SETUNITS / EPOCHSEC\n", 20, 3)) {
+  // the scenario is made once for every repetition
+  static const bool ready = w.peer >= 0 && w.RoundTrip("NEW / Scenario sc\n", 18, 3) &&
+                            w.RoundTrip("SETUNITS / EPOCHSEC\n", 20, 3);
+  if (!ready) {
     state.SkipWithError("no loopback connection to the interface");
     return;
   }
   char cmd[160];
-  int run = 0;
+  static int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string make = "NEW / */Satellite v" + std::to_string(run) + "\n";
