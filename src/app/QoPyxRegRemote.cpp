@@ -15,6 +15,7 @@
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoScRmtMsg.h"
 #include "remote/QoVeLtRmtMsg.h"
+#include "remote/QoVeRmtMsg.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Target")) Add("Target", nullptr, QoFaRmtMsgMethods, err);
   if (QoPyxClassHandles("AreaTarget")) Add("AreaTarget", nullptr, QoAtRmtMsgMethods, err);
   if (QoPyxClassHandles("Planet")) Add("Planet", nullptr, QoPlRmtMsgMethods, err);
+  for (const char* c : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
+    if (QoPyxClassHandles(c)) Add(c, nullptr, QoVeRmtMsgMethods, err);
   {
     QoErr e = 0;
     if (QoPyxClassHandles("Satellite") && QoUtClassHasExt("Satellite", "Lifetime", e) == 1)

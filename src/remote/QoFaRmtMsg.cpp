@@ -247,10 +247,14 @@ void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* m, int32_t area) {
   if (!area)
     for (const char* s : kSun)
       if (word == s) setter = "SetSunConstraintIPC";
+  QoRmtConstraintSend(path, m, setter, false);
+}
+
+void QoRmtConstraintSend(const char* path, QoTRmtMsg* m, const char* setter, bool down) {
   QoTRmtCnstrCmd c{0, m->units, m->args};
   QoErr se = 0;
   const QoWord got = ExecFirst(path, QO_LOCAL, setter, W(&c), se);
-  if (!se) QoRmtRedraw(path, m, false);
+  if (!se) QoRmtRedraw(path, m, down);
   if (se || !got) {
     m->status = QO_RMT_FAIL;
     QoRmtPostArgError(se ? se : -1, m->args, "SETCONSTRAINT");

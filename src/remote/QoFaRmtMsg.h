@@ -23,3 +23,6 @@ void QoRmtPlaceMarker(const char* path, QoTRmtMsg* msg, int32_t* markerStyle);
 // SETCONSTRAINT <name> [values] through the setter the name routes to; area targets have no
 // sun-constraint setter and route "GMT" to the basic one.
 void QoRmtPlaceSetConstraint(const char* path, QoTRmtMsg* msg, int32_t area);
+// Sends the constraint command to the named setter; redraws (with the children when `down`)
+// when the setter reports no error, and fails with the setter's text when it does.
+void QoRmtConstraintSend(const char* path, QoTRmtMsg* msg, const char* setter, bool down);

@@ -14,6 +14,7 @@
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
+#include "objects/vehicles/QoVeGfx.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoUtRmtMsg.h"
 
@@ -142,6 +143,12 @@ void QoFaRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
   QoTFacility* fa = QoFaRec(data);
   int32_t* flag = fa && fa->gfx ? &fa->gfx->showLabel : nullptr;
   Label(path, m, flag, false, Redraw::Place, [&](int32_t want) { return SetLabelFlag(path, want); });
+}
+
+void QoVeRmtLabel(const char* path, QoWord data, QoTRmtMsg* m) {
+  QoTVeGfx* g = QoVeGfxOf(reinterpret_cast<QoTVehicle*>(data));
+  int32_t* flag = g ? &g->ShowLabel : nullptr;
+  Label(path, m, flag, false, Redraw::Planet, [&](int32_t want) { return SetLabelFlag(path, want); });
 }
 
 void QoRmtSubObjUnload(const char* path, QoTRmtMsg* m) {

@@ -24,6 +24,8 @@ void QoPlRmtLabel(const char* path, QoWord data, QoTRmtMsg* msg);
 void QoAtRmtLabel(const char* path, QoWord data, QoTRmtMsg* msg);
 // Facilities and targets: exact words.
 void QoFaRmtLabel(const char* path, QoWord data, QoTRmtMsg* msg);
+// Vehicles: exact words, the flag of the vehicle's own graphics (never the scenario's).
+void QoVeRmtLabel(const char* path, QoWord data, QoTRmtMsg* msg);
 
 // SUBOBJUNLOAD: removes every object below the named one except its accesses; always
 // succeeds (objects that cannot be found or unloaded are passed over).

@@ -261,19 +261,18 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
   }
   if (!err && options->constellation == 1 && options->constellationName && madePaths.size() >= 2) {
     const std::string cls = std::string(path) + "/Constellation";
+    const std::string cn = cls + "/" + options->constellationName;
     QoErr ce = 0;
-    QoUtCreateInst(cls.c_str(), options->constellationName, ce);
+    // a constellation of that name already there takes the new satellites as well
+    if (QoUtIsInstNameFree(cls.c_str(), options->constellationName, ce)) QoUtCreateInst(cls.c_str(), options->constellationName, ce);
     if (ce) {
       err = ce;
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, ce, "Constellation %s cannot be made for the element sets",
                      options->constellationName);
     } else {
-      const std::string cn = cls + "/" + options->constellationName;
-      for (const std::string& s : madePaths) {
-        QoErr ae = 0;
-        ExecFirst(cn.c_str(), QO_LOCAL, "AddObject", reinterpret_cast<QoWord>(s.c_str()), ae);
-        if (ae && !err) err = ae;
-      }
+      QoErr ae = 0;
+      ExecFirst(cn.c_str(), QO_LOCAL, "AddInstsToConst", reinterpret_cast<QoWord>(made), ae);
+      if (ae && !err) err = ae;
     }
   }
   return made;

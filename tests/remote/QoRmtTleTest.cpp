@@ -163,3 +163,30 @@ TEST_F(Tle, AConstellationIsMadeOrTheCommandFails) {
   EXPECT_EQ(Count(), 5);  // the satellites stay either way
 }
 }  // namespace
+
+namespace {
+// CNON gathers the loaded satellites in the named constellation; a second load with the
+// same name adds to it instead of failing on the name.
+TEST_F(Tle, CnonPutsTheSatellitesInTheConstellation) {
+  const std::string cn = "/Application/PYX/Scenario/sc/Constellation/grp";
+  ASSERT_EQ(Load(file + " PROPOFF CNON grp MERGEOFF"), "ACK");
+  QoErr e = 0;
+  ASSERT_NE(QoUtGetInstData(cn.c_str(), e), 0u);
+  int32_t plain = 0;
+  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 5);
+  auto* paths = reinterpret_cast<QoTList*>(ExecFirst(cn.c_str(), QO_LOCAL, "ObjectPaths", 0, e));
+  ASSERT_NE(paths, nullptr);
+  ASSERT_EQ(QoUtListNumEntries(paths, e), 5);
+  for (int32_t i = 1; i <= 5; ++i) {
+    const std::string p = static_cast<const char*>(QoUtListGetNthEntry(i, paths, e));
+    EXPECT_EQ(p.rfind(std::string(kSats) + "/tle-", 0), 0u) << p;
+  }
+  QoUtListDelete(paths, e);
+  // an unloaded member leaves the constellation
+  ASSERT_EQ(Say("UNLOAD / */Satellite/tle-20413\n"), "ACK");
+  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 4);
+  ASSERT_EQ(Load(file + " PROPOFF CNON grp MERGEOFF"), "ACK");
+  EXPECT_EQ(ExecFirst(cn.c_str(), QO_LOCAL, "NumberOfObjects", reinterpret_cast<QoWord>(&plain), e), 9);
+  EXPECT_EQ(QoUtGetNumInst("/Application/PYX/Scenario/sc/Constellation", e), 1);
+}
+}  // namespace

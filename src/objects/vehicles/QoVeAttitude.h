@@ -66,6 +66,7 @@ struct QoTVeAttTable {
   int32_t count;
   int32_t capacity;  // a multiple of the blocking factor
   int32_t addTo;     // 1: applied on top of the law instead of replacing it
+  int32_t receiving;  // 1 while remote attitude points arrive
 };
 
 struct QoTVeAttDataFile {

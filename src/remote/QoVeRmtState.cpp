@@ -1,0 +1,536 @@
+#include "remote/QoVeRmtState.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/orbits/QoAsConvElm.h"
+#include "astro/orbits/QoAsOrbitRel.h"
+#include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtList.h"
+#include "math/QoUtUnits.h"
+#include "objects/vehicles/QoVeGtArc.h"
+#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/QoVeOrbitElem.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVePropBlocks.h"
+#include "objects/vehicles/QoVeVorl.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "remote/QoRmtLabel.h"
+#include "remote/QoUtRmtMsg.h"
+#include "time/QoUtDateText.h"
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kPi = 3.141592653589793;
+constexpr int32_t kMetre = 3;
+// The inertial system the analytic and numerical propagators take their states in.
+constexpr int32_t kJ2000 = 1;
+
+// The failure text of the last call; empty on success.
+std::string g_text;
+
+template <class... A>
+const char* Fail(QoErr& err, const char* fmt, A... a) {
+  char buf[1024];
+  if constexpr (sizeof...(A) == 0) std::snprintf(buf, sizeof buf, "%s", fmt);
+  else std::snprintf(buf, sizeof buf, fmt, a...);
+  g_text = buf;
+  err = static_cast<QoErr>(-1);
+  return g_text.c_str();
+}
+
+const char* Ok(QoErr& err) {
+  g_text.clear();
+  err = 0;
+  return g_text.c_str();
+}
+
+int32_t DistUnit(const QoTUnitsRec* u) { return u ? u->distUnit : kMetre; }
+int32_t DateUnit(const QoTUnitsRec* u) { return u ? u->dateUnit : QO_DATE_UTCG; }
+
+bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoVeRmtToMetres(v, u, out); }
+
+bool DateConvert(const std::string& date, const QoTUnitsRec* u, int32_t to, std::string& out) {
+  return QoVeRmtDateConvert(date.c_str(), u, to, out);
+}
+
+bool ToEpSec(const std::string& date, const QoTUnitsRec* u, double& t) {
+  return QoVeRmtDateToEpSec(date.c_str(), u, t);
+}
+
+// A cursor over an argument text: blank-delimited words and double-quoted dates.
+struct Cursor {
+  std::string text;
+  size_t at = 0;
+  void Blanks() {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  }
+  bool Quoted(std::string& out) {
+    Blanks();
+    if (at >= text.size() || text[at] != '"') return false;
+    const size_t end = text.find('"', at + 1);
+    if (end == std::string::npos) return false;
+    out = text.substr(at + 1, end - at - 1);
+    at = end + 1;
+    return true;
+  }
+  // ends at a blank, tab or line end
+  bool Word(std::string& out) {
+    Blanks();
+    size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == at) return false;
+    out = text.substr(at, end - at);
+    at = end;
+    return true;
+  }
+  std::string Rest() const { return at < text.size() ? text.substr(at) : std::string(); }
+};
+
+// The vehicle's answer to ClassType, or `none` when it gives none.
+int32_t ClassType(const char* path, int32_t none) {
+  QoErr e = 0;
+  auto* t = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_LOCAL, "ClassType", 0, e));
+  return !e && t ? *t : none;
+}
+
+QoTVehicle* Vehicle(const char* path) {
+  QoErr e = 0;
+  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(path, e));
+  return e ? nullptr : veh;
+}
+
+// A number checked against inclusive bounds; false when the text is not a number.
+bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+struct Entered {
+  std::string prop, start, stop, step, system, epoch, v[6], direction, coordEpoch;
+};
+
+// The state at the orbit epoch in the entered form, checked. Writes the failure text.
+struct State {
+  int32_t type = 0;  // element code of `in`
+  double in[7] = {};
+};
+
+const char* CheckValues(int32_t form, const Entered& a, const QoTUnitsRec* u, State& s, QoErr& err) {
+  double x[6];
+  for (int i = 0; i < 6; ++i)
+    if (!QoRmtNumber(a.v[i], x[i])) x[i] = std::nan("");
+  if (form == QO_VE_RMT_CART) {
+    static const char* const kMsg[] = {"Invalid X Value entered: %s.\n",  "Invalid Y Value entered: %s.\n",
+                                       "Invalid Z Value entered: %s.\n",  "Invalid vX Value entered: %s.\n",
+                                       "Invalid vY Value entered: %s.\n", "Invalid vZ Value entered: %s.\n"};
+    for (int i = 0; i < 6; ++i) {
+      double m = 0;
+      if (!ToMetres(x[i], u, m) || !InRange(m, -1e20, 1e20)) return Fail(err, kMsg[i], a.v[i].c_str());
+      s.in[i] = m;
+    }
+    s.type = QO_AS_ELM_CARTESIAN;
+    return nullptr;
+  }
+  double sma = 0;
+  if (!ToMetres(x[0], u, sma) || !InRange(sma, 1.0, 1e20))
+    return Fail(err, "Invalid Semi-Major Axis Value entered: %s.\n", a.v[0].c_str());
+  if (form == QO_VE_RMT_EQUI) {
+    static const char* const kMsg[] = {"Invalid h Value entered: %s.\n", "Invalid k Value entered: %s.\n",
+                                       "Invalid p Value entered: %s.\n", "Invalid q Value entered: %s.\n"};
+    s.in[0] = sma;
+    for (int i = 1; i <= 4; ++i) {
+      if (!InRange(x[i], -1.0, 1.0)) return Fail(err, kMsg[i - 1], a.v[i].c_str());
+      s.in[i] = x[i];
+    }
+    const double lambda = x[5] * kDegToRad;
+    if (!InRange(lambda, -2 * kPi, 2 * kPi))
+      return Fail(err, "Invalid Mean Longitude Value entered: %s.\n", a.v[5].c_str());
+    s.in[5] = lambda;
+    const std::string dir = QoRmtUpper(a.direction);
+    if (dir == "POSIGRADE") s.in[6] = 1.0;
+    else if (dir == "RETROGRADE") s.in[6] = -1.0;
+    else return Fail(err, "Invalid Direction Value entered: %s.\n", a.direction.c_str());
+    s.type = QO_AS_ELM_EQUINOCTIAL;
+    return nullptr;
+  }
+  const double e = x[1];
+  if (!InRange(e, 0.0, 0.999999)) return Fail(err, "Invalid Eccentricity Value entered: %s.\n", a.v[1].c_str());
+  const double inc = x[2] * kDegToRad, w = x[3] * kDegToRad, raan = x[4] * kDegToRad, ma = x[5] * kDegToRad;
+  if (!InRange(inc, 0.0, kPi)) return Fail(err, "Invalid Inclination Value entered: %s.\n", a.v[2].c_str());
+  if (!InRange(w, 0.0, 2 * kPi)) return Fail(err, "Invalid AOP Value entered: %s.\n", a.v[3].c_str());
+  if (!InRange(raan, -kPi, 2 * kPi)) return Fail(err, "Invalid RAAN Value entered: %s.\n", a.v[4].c_str());
+  if (!InRange(ma, -kPi, 2 * kPi)) return Fail(err, "Invalid Mean Anomaly Value entered: %s.\n", a.v[5].c_str());
+  QoErr te = 0;
+  const double nu = QoAsMeanToTrueAnom(ma, e, te);
+  const QoTAsClassical c{sma * (1.0 - e), e, inc, raan, w, nu};
+  std::memcpy(s.in, &c, sizeof c);
+  s.type = QO_AS_ELM_CLASSICAL;
+  return nullptr;
+}
+
+const char* FormWord(int32_t form) {
+  return form == QO_VE_RMT_CART ? "Cartesian" : form == QO_VE_RMT_EQUI ? "Equinoctial" : "Classical";
+}
+
+int32_t DisplayType(int32_t form) {
+  return form == QO_VE_RMT_CART ? QO_AS_ELM_CARTESIAN
+                                : form == QO_VE_RMT_EQUI ? QO_AS_ELM_EQUINOCTIAL : QO_AS_ELM_CLASSICAL;
+}
+
+// Installs and propagates; false when either step fails.
+bool Install(const char* path, QoTVehicle* veh, QoVePathKind kind, const char* name, void* data,
+             const QoTUtInterval* interval) {
+  (void)path;
+  QoErr e = 0;
+  QoVePathSetProp(&veh->path, kind, name, data, 1, e);
+  if (e) return false;
+  QoVePathPropagate(&veh->path, interval, kind, name, e);
+  return e == 0;
+}
+
+}  // namespace
+
+bool QoVeRmtToMetres(double v, const QoTUnitsRec* u, double& out) {
+  QoErr e = 0;
+  QoUtUnitsConvert(&v, DistUnit(u), &out, kMetre, e);
+  return !e && std::isfinite(out);
+}
+
+double QoVeRmtFromMetres(double v, const QoTUnitsRec* u) {
+  double out = v;
+  QoErr e = 0;
+  QoUtUnitsConvert(&v, kMetre, &out, DistUnit(u), e);
+  return out;
+}
+
+bool QoVeRmtDateConvert(const char* date, const QoTUnitsRec* u, int32_t to, std::string& out) {
+  if (!date || !*date) return false;
+  const int32_t from = DateUnit(u);
+  // the epoch-relative formats read a number and would take any text as 0
+  double v = 0;
+  if (from >= QO_DATE_EPSEC && from <= QO_DATE_EPSEC + 3) {
+    std::string t = date;
+    t.erase(0, t.find_first_not_of(" \t"));
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    if (!QoRmtNumber(t, v)) return false;
+  }
+  char buf[QO_UT_TEXT_SIZE] = "";
+  QoErr ce = 0;
+  QoUtDateConvert(date, from, buf, to, ce);
+  if (ce || !*buf) return false;
+  out = buf;
+  return true;
+}
+
+bool QoVeRmtDateToEpSec(const char* date, const QoTUnitsRec* u, double& t) {
+  std::string s;
+  return QoVeRmtDateConvert(date, u, QO_DATE_EPSEC, s) && QoRmtNumber(s, t);
+}
+
+bool QoVeRmtAnalysisInterval(const char* path, double& start, double& stop) {
+  QoErr e = 0;
+  auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_UP, "TimePeriod", 0, e));
+  if (e || !period) return false;
+  start = period[0];
+  stop = period[1];
+  QoMMemFree(period, e);
+  return stop >= start;
+}
+
+const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err) {
+  err = 0;
+  if (!arg) return Fail(err, "Invalid or Missing Parameter.\n");
+  const int32_t form = arg->form;
+  const QoTUnitsRec* u = arg->units;
+  Cursor c{arg->args ? arg->args : ""};
+  Entered a;
+  if (!c.Word(a.prop)) return Fail(err, "Invalid or Missing Parameter.\n");
+  if (a.prop == "KELM") {
+    // the orbit-determination extension carries this one when it is there
+    struct {
+      int32_t form;
+      const QoTUnitsRec* units;
+      char* text;
+    } kelm{form, u, c.text.data()};
+    QoErr ke = 0;
+    ExecFirst(path, QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&kelm), ke);
+    g_text.clear();
+    err = ke;
+    return g_text.c_str();
+  }
+  bool ok = c.Quoted(a.start) && c.Quoted(a.stop) && c.Word(a.step) && c.Word(a.system) && c.Quoted(a.epoch);
+  for (int i = 0; ok && i < 6; ++i) ok = c.Word(a.v[i]);
+  if (ok && form == QO_VE_RMT_EQUI) ok = c.Word(a.direction);
+  if (!ok) return Fail(err, "Invalid or Missing Parameter.\n");
+  a.coordEpoch = c.Rest();
+  const bool vorl = a.prop == "VORL";
+  if (!vorl && a.prop != "TwoBody" && a.prop != "J2Perturbation" && a.prop != "J4Perturbation")
+    return Fail(err, "Invalid Propagator entered: %s.\n", a.prop.c_str());
+  double epoch = 0;
+  if (!ToEpSec(a.epoch, u, epoch)) return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
+
+  QoErr e = 0;
+  auto* cb = reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e));
+  QoTList* systems = cb && !e ? QoAsCbGetCoordSysList(cb, e) : nullptr;
+  const QoTAsCoordSys* sys = nullptr;
+  const int32_t n = systems ? QoUtListNumEntries(systems, e) : 0;
+  for (int32_t k = 1; k <= n && !sys; ++k) {
+    auto* s = static_cast<const QoTAsCoordSys*>(QoUtListGetNthEntry(k, systems, e));
+    if (s && s->name && a.system == s->name) sys = s;
+  }
+  if (!sys) return Fail(err, "Invalid Coordinate System entered: %s.\n", a.system.c_str());
+  // The system's epoch belongs to this vehicle's state only: the body's shared entry is
+  // left alone and the epoch goes into the propagator's own record.
+  double sysEpoch = epoch;
+  bool epochGiven = false;
+  if (sys->epochSettable == 1) {
+    Cursor rest{a.coordEpoch};
+    rest.Blanks();
+    if (rest.at >= rest.text.size() || rest.text.find_first_not_of(" \t\r\n", rest.at) == std::string::npos)
+      return Fail(err, "Coordinate Epoch required for Coordinate System entered: %s.\n", a.system.c_str());
+    std::string ce;
+    if (!rest.Quoted(ce) || !ToEpSec(ce, u, sysEpoch)) {
+      std::string shown = a.coordEpoch.substr(a.coordEpoch.find_first_not_of(" \t"));
+      while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.back()))) shown.pop_back();
+      return Fail(err, "Invalid Coordinate Epoch entered: %s.\n", shown.c_str());
+    }
+    epochGiven = true;
+  } else if (sys->hasEpoch) {
+    sysEpoch = sys->epoch;
+  }
+
+  State st;
+  if (const char* t = CheckValues(form, a, u, st, err)) return t;
+  const double gm = QoAsCbGetGm(cb, e);
+  const double ref = QoAsCbGetRefDistance(cb, e);
+
+  if (vorl) {
+    if (form == QO_VE_RMT_CLASSICAL) {
+      const auto* c0 = reinterpret_cast<const QoTAsClassical*>(st.in);
+      if (!(c0->e < 1.0) || !(c0->rp / (1.0 - c0->e) * (1.0 + c0->e) > ref))
+        return Fail(err, "Error in Classical values entered. Check the values and the Units.\n");
+    }
+    double cart[6];
+    QoErr ce = 0;
+    QoAsConvElm(cb, st.type, sys->code, sysEpoch, st.in, QO_AS_ELM_CARTESIAN, kJ2000, epoch, cart, ce);
+    if (ce) return Fail(err, "Error generating vehicle path.\n");
+    auto rec = std::make_unique<QoTVorlConfig>();
+    if (!DateConvert(a.start, u, QO_DATE_UTCG, rec->StartTime) || !DateConvert(a.stop, u, QO_DATE_UTCG, rec->StopTime) ||
+        !DateConvert(a.epoch, u, QO_DATE_UTCG, rec->EphemEpoch))
+      return Fail(err, "Invalid or Missing Parameter.\n");
+    rec->TimeStep = std::atof(a.step.c_str());
+    rec->X = cart[0], rec->Y = cart[1], rec->Z = cart[2];
+    rec->VX = cart[3], rec->VY = cart[4], rec->VZ = cart[5];
+    rec->MaxDegree = 21, rec->MaxOrder = 21;
+    rec->DragCoefficient = 2.0, rec->SRPCoefficient = 2.0;
+    rec->AreaMassRatio = 0, rec->SrpAMRatio = 0;
+    rec->F107 = 150, rec->Kp = 3.0, rec->AtmDensityModel = 2;
+    rec->UseDrag = rec->UseSRP = rec->UseSolarGravity = rec->UseLunarGravity = 1;
+    rec->DisplayCoordType = DisplayType(form);
+    rec->SizeShapeType = 0, rec->AscenNodeType = 1, rec->AnomalyType = 0;
+    rec->DisplayCoordSys = sys->code;
+    rec->DisplayCoordEpoch = sysEpoch;
+    rec->HasDisplayCoordEpoch = epochGiven ? 1 : 0;
+    QoTVehicle* veh = Vehicle(path);
+    if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
+    if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr))
+      return Fail(err, "Error generating vehicle path.\n");
+    return Ok(err);
+  }
+
+  QoTAsClassical cl{};
+  QoErr ce = 0;
+  QoAsConvElm(cb, st.type, sys->code, sysEpoch, st.in, QO_AS_ELM_CLASSICAL, kJ2000, epoch,
+              reinterpret_cast<double*>(&cl), ce);
+  if (ce && form != QO_VE_RMT_CLASSICAL)
+    return Fail(err, form == QO_VE_RMT_CART ? "Error converting Cartesian Coordinates to Classical Elements.\n"
+                                            : "Error converting Equinoctial Coordinates to Classical Elements.\n");
+  const double sma = cl.e == 1.0 ? 0.0 : cl.rp / (1.0 - cl.e);
+  if (ce || !(cl.e < 1.0) || !(sma * (1.0 + cl.e) > ref) || !std::isfinite(sma))
+    return Fail(err, "Error in %s values entered. Check the values and the Units.\n", FormWord(form));
+
+  auto rec = std::make_unique<QoTVeOrbitElem>();
+  double step = 0, start = 0, stop = 0;
+  if (!QoRmtNumber(a.step, step) || !(step > 0.0) || !DateConvert(a.start, u, QO_DATE_UTCG, rec->startTime) ||
+      !DateConvert(a.stop, u, QO_DATE_UTCG, rec->stopTime) || !ToEpSec(a.start, u, start) || !ToEpSec(a.stop, u, stop))
+    return Fail(err, "Invalid or Missing Parameter.\n");
+  if (stop < start) return Fail(err, "Orbit Start time is greater than Stop time.\n");
+  if (stop - start < step) return Fail(err, "Step size is greater than ephemeris span.\n");
+  if (!DateConvert(a.epoch, u, QO_DATE_UTCG, rec->epoch)) return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
+  QoErr de = 0;
+  rec->timeStep = step;
+  rec->semiMajorAxis = sma;
+  rec->eccentricity = cl.e;
+  rec->inclination = cl.i;
+  rec->argOfPerigee = cl.w;
+  rec->raan = cl.node;
+  rec->trueAnomaly = cl.nu;
+  rec->perigeeRad = cl.rp;
+  rec->apogeeRad = sma * (1.0 + cl.e);
+  rec->perigeeAlt = rec->perigeeRad - ref;
+  rec->apogeeAlt = rec->apogeeRad - ref;
+  rec->period = QoAsSmaToPeriod(sma, gm, de);
+  rec->meanMotion = QoAsSmaToMeanMotion(sma, gm, de);
+  rec->meanAnomaly = QoAsTrueToMeanAnom(cl.nu, cl.e, de);
+  rec->timePastAscNode = QoAsTimePastAN(cl.nu, cl.w, sma, cl.e, gm, de);
+  rec->timePastPerigee = QoAsTimeSincePeriapsis(cl.nu, sma, cl.e, gm, de);
+  rec->lonAscNode = QoAsCbConvNodeAngle(cb, cl.node, epoch, 0.0, kJ2000, epoch, de);
+  rec->displayCoordType = DisplayType(form);
+  rec->displayCoordSys = sys->code;
+  rec->displayCoordEpoch = sysEpoch;
+  rec->displayEpochGiven = epochGiven ? 1 : 0;
+  QoTVehicle* veh = Vehicle(path);
+  if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
+  const QoTUtInterval iv{start, stop, 0, nullptr};
+  if (!Install(path, veh, QO_VE_PATH_ORBIT, a.prop.c_str(), rec.release(), &iv))
+    return Fail(err, "Error creating vehicle path.\n");
+  return Ok(err);
+}
+
+namespace {
+
+// Letters other than the exponent's, and the punctuation an element-set field never holds.
+bool BadChars(const std::string& s) {
+  static const char kRefused[] = "~`!@#$%^&*()_={}|[]\\:\";'<>?, /";
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalpha(c) && c != 'E' && c != 'e') return true;
+    if (std::strchr(kRefused, ch) && ch != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* QoVeRmtSetStateMsgp4(const char* path, QoTRmtMsg* m, const QoTUnitsRec* u, QoErr& err) {
+  err = 0;
+  if (m) m->status = QO_RMT_OK;
+  Cursor c{m && m->args ? m->args : ""};
+  std::string startText, stopText, item[12];
+  bool ok = c.Quoted(startText) && c.Quoted(stopText);
+  for (int i = 0; ok && i < 12; ++i) ok = c.Word(item[i]);
+  if (!ok) return Fail(err, "Missing parameters.\n");
+  auto rec = std::make_unique<QoTMsgp4Elem>();
+  double start = 0, stop = 0;
+  const double step = std::atof(item[0].c_str());
+  if (!DateConvert(startText, u, QO_DATE_UTCG, rec->startTime) || !DateConvert(stopText, u, QO_DATE_UTCG, rec->stopTime) ||
+      !ToEpSec(startText, u, start) || !ToEpSec(stopText, u, stop) || !(step > 0.0))
+    return Fail(err, "Missing parameters.\n");
+  rec->timeStep = step;
+  if (stop < start) return Fail(err, "Orbit Start time is greater than Stop time.\n");
+  if (stop - start < step) return Fail(err, "Step size is greater than ephemeris span.\n");
+
+  const std::string& ssc = item[1];
+  if (BadChars(ssc)) return Fail(err, "SSCNum contains invalid characters.\n");
+  // the element set keeps at most seven characters of the number
+  if (ssc.size() > QO_VE_SSC_MAX) return Fail(err, "Invalid SSCNum entered: %s.\n", ssc.c_str());
+  rec->sscNumber = ssc;
+  struct Field {
+    const char* chars;
+    const char* range;
+    double lo, hi;
+    double* out;
+  };
+  const Field fields[] = {
+      {"Epoch contains invalid characters: %s.\n", "Invalid Epoch entered: %s.\n", 1.0, 99366.0, &rec->epoch},
+      {"Mean motion contains invalid characters: %s.\n", "Invalid Mean entered: %s.\n", 0.0, 17.0, &rec->meanMotion},
+      {"Eccentricity contains invalid characters: %s.\n", "Invalid Eccentricity entered: %s.\n", 0.0, 0.999999,
+       &rec->eccentricity},
+      {"Inclination contains invalid characters: %s.\n", "Invalid Inclination entered: %s.\n", 0.0, 180.0,
+       &rec->inclination},
+      {"Arg of Perigee contains invalid characters: %s.\n", "Invalid Arg of Perigee entered: %s.\n", 0.0, 360.0,
+       &rec->argOfPerigee},
+      {"Right Ascension contains invalid characters: %s.\n", "Invalid Right Ascension entered: %s.\n", 0.0, 360.0,
+       &rec->raan},
+      {"Mean Anomaly contains invalid characters: %s.\n", "Invalid Mean Anomaly entered: %s.\n", 0.0, 360.0,
+       &rec->meanAnomaly},
+      {"Mean Motion Dot contains invalid characters: %s.\n", "Invalid Mean Motion Dot entered: %s.\n", -1.0, 1.0,
+       &rec->meanMotionDot},
+      {"Mean Motion Dot Dot contains invalid characters: %s.\n", "Invalid Mean Motion Dot Dot entered: %s.\n", -1.0,
+       1.0, &rec->meanMotionDotDot},
+      {"BStar contains invalid characters: %s.\n", "Invalid BStar entered: %s.\n", -1.0, 1.0, &rec->bstar},
+  };
+  for (int i = 0; i < 10; ++i) {
+    const std::string& t = item[i + 2];
+    if (BadChars(t)) return Fail(err, fields[i].chars, t.c_str());
+    double v = 0;
+    if (!QoRmtNumber(t, v) || !InRange(v, fields[i].lo, fields[i].hi)) return Fail(err, fields[i].range, t.c_str());
+    *fields[i].out = v;
+  }
+  QoErr ee = 0;
+  rec->epochSec = QoVeMsgp4EpochSec(rec.get(), ee);
+  if (ee) return Fail(err, "Invalid Epoch entered: %s.\n", item[2].c_str());
+  QoTVehicle* veh = Vehicle(path);
+  if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
+  const QoTUtInterval iv{start, stop, 0, nullptr};
+  if (!Install(path, veh, QO_VE_PATH_ORBIT, "MSGP4", rec.release(), &iv)) return Fail(err, "Error propagating vehicle.\n");
+  return Ok(err);
+}
+
+const char* QoVeRmtSetStateFile(const char* path, QoTRmtMsg* m, int32_t mode, QoErr& err) {
+  err = 0;
+  if (m) m->status = QO_RMT_OK;
+  Cursor c{m && m->args ? m->args : ""};
+  std::string file;
+  if (!c.Word(file)) return Fail(err, "Filename has not been entered.\n");
+  const bool route = ClassType(path, 0) == 2;
+  if (route && mode == 2) return Fail(err, "SetStateFile requires a Satellite.\n");
+  if (!route && mode != 2) return Fail(err, "SetStateGreatArc requires a Great Arc vehicle.\n");
+  QoTVehicle* veh = Vehicle(path);
+  int32_t kind = 0;
+  double start = 0, stop = 0;
+  // an unreadable file would leave the vehicle with a propagator that cannot run
+  std::string full = file;
+  if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos) {
+    QoErr de = 0;
+    auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, de));
+    if (!de && db && *db) full = std::string(db) + "/" + file;
+  }
+  if (!veh || QoUtFileIsReadable(full.c_str(), &kind) != 1 || kind != QO_FILE_KIND_FILE ||
+      !QoVeRmtAnalysisInterval(path, start, stop))
+    return Fail(err, "Error Setting or Generating vehicle path.\n");
+  auto* data = new QoTVeExtEphem();
+  data->format = route ? "GtArc" : "PyxPL";
+  data->fileName = file;
+  data->exportFlag = 0;
+  const QoTUtInterval iv{start, stop, 0, nullptr};
+  if (!Install(path, veh, route ? QO_VE_PATH_ROUTE : QO_VE_PATH_ORBIT, route ? "ExternalArc" : "PyxExternal", data, &iv))
+    return Fail(err, "Error Setting or Generating vehicle path.\n");
+  return Ok(err);
+}
+
+const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* m, const QoTUnitsRec* u, QoErr& err) {
+  err = 0;
+  if (m) m->status = QO_RMT_OK;
+  if (ClassType(path, 2) != 2) return Fail(err, "Vehicle must be Great Arc.\n");
+  Cursor c{m && m->args ? m->args : ""};
+  std::string date;
+  if (!c.Quoted(date) || date.empty()) return Fail(err, "Invalid Start Date has been entered.\n");
+  QoTVehicle* veh = Vehicle(path);
+  if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
+  std::string utcg;
+  if (!DateConvert(date, u, QO_DATE_UTCG, utcg)) return Fail(err, "Error converting date, check units.\n");
+  double start = 0, stop = 0;
+  if (!QoVeRmtAnalysisInterval(path, start, stop)) return Fail(err, "Error Setting or Generating vehicle path.\n");
+  QoTVeArc* arc = nullptr;
+  if (veh->path.propName && std::strcmp(veh->path.propName, "GreatArc") == 0 && veh->path.propData) {
+    void* copy = nullptr;
+    QoErr ce = 0;
+    QoVeArcCopy(veh->path.propData, &copy, ce);
+    if (ce || !copy) return Fail(err, "Error Setting or Generating vehicle path.\n");
+    arc = static_cast<QoTVeArc*>(copy);
+  } else {
+    arc = new QoTVeArc();
+  }
+  arc->timeOfFirstWaypoint = utcg;
+  arc->hasTimeText = true;
+  const QoTUtInterval iv{start, stop, 0, nullptr};
+  if (!Install(path, veh, QO_VE_PATH_ROUTE, "GreatArc", arc, &iv)) return Fail(err, "Error Setting or Generating vehicle path.\n");
+  return Ok(err);
+}
