@@ -17,6 +17,7 @@
 #include <cstring>
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "../platform/TempFolder.h"
 #include "objects/sensors/QoSnFile.h"
@@ -615,10 +616,19 @@ TEST_F(SnFileTest, Version3PointingKeywordsGoThroughTheParentsConversion) {
   EXPECT_NEAR(fixed()->quat.q3, want.q3, 1e-12);
   // a method this build does not have: said, and the binding kept
   pyxtest::Posts().clear();
-  File("BEGIN Pointing\n SensorPointing Target\nEND Pointing\n");
+  File("BEGIN Pointing\n BEGIN Nonesuch\n END Nonesuch\nEND Pointing\n");
   Load(sn, err);
-  EXPECT_TRUE(pyxtest::Posted("Unknown Sensor Pointing Method: Targeted"));
+  EXPECT_TRUE(pyxtest::Posted("Unknown Sensor Pointing Method: Nonesuch"));
   EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
+  // an old-style target pointing binds Targeted with its mode and fixed orientation
+  File("BEGIN Pointing\n SensorPointing Target\n SensorTargeting Fixed\n PointingMethod Quat\n"
+       " Qx 0 Qy 0 Qz 0.38268343236508978 Qs 0.92387953251128674\nEND Pointing\n");
+  Load(sn, err);
+  ASSERT_STREQ(sn->orient.pointing->method->name, "Targeted");
+  const auto* tg = static_cast<const QoTSnPtTargeted*>(sn->orient.pointing->data);
+  EXPECT_EQ(tg->mode, QO_SN_TGT_FIXED);
+  EXPECT_EQ(tg->fixed.entryForm, 1);
+  EXPECT_NEAR(tg->fixed.quat.q3, want.q3, 1e-12);
 }
 
 TEST_F(SnFileTest, DisplayIntervalsLoadSaveAndShiftWithTheEpoch) {

@@ -17,6 +17,7 @@
 #include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnSpin.h"
+#include "objects/sensors/QoSnTarget.h"
 
 namespace {
 
@@ -320,6 +321,8 @@ const QoTMethod kAccess[] = {
     {"ExternalAvailableTimes", QoSnExternalAvailableTimes, 0},
     {"SpinningDynStateData", QoSnSpinningDynStateData, 0},
     {"ScheduleAvailableTimes", QoSnScheduleAvailableTimes, 0},
+    {"TargetedAvailableTimes", QoSnTargetedAvailableTimes, 0},
+    {"TargetedDynStateData", QoSnTargetedDynStateData, 0},
 };
 }  // namespace
 

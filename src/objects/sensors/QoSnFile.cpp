@@ -20,6 +20,7 @@
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 
 namespace {
@@ -70,6 +71,14 @@ QoWord PointingSection(FILE* f, QoWord, QoErr& err) {
 }
 QoWord PointListSection(FILE* f, QoWord, QoErr& err) {
   QoSnLoadPointList(f, &State().ctx, err);
+  return 0;
+}
+QoWord AssignedTargetsSection(FILE* f, QoWord, QoErr& err) {
+  QoSnLoadAssignedTargets(f, &State().ctx, err);
+  return 0;
+}
+QoWord TargetScheduleSection(FILE* f, QoWord, QoErr& err) {
+  QoSnLoadTargetSchedule(f, &State().ctx, err);
   return 0;
 }
 
@@ -394,6 +403,8 @@ QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Attributes", AttributesSection, data},
                          {"MaskData", MaskSection, data},
                          {"PointList", PointListSection, data},
+                         {"AssignedTargets", AssignedTargetsSection, data},
+                         {"TargetSchedule", TargetScheduleSection, data},
                          {"DisplayIntvls", sn->gfx ? DisplayIntvlsSection : nullptr,
                           sn->gfx ? reinterpret_cast<QoWord>(&sn->gfx->display) : 0}},
                         SubObjects, arg, err);

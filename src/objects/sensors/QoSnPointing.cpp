@@ -11,6 +11,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSnRegistry.h"
+#include "objects/sensors/QoSnTarget.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ struct OldStyle {
   bool haveAzEl = false;
   int32_t form = 0;
   int32_t sequence = 323;
+  int32_t targetMode = -1;  // -1: not given
   double az = 0.0, el = 0.0;
   QoTAsQuat quat{0, 0, 0, 1};
 };
@@ -211,8 +213,10 @@ bool ReadOldStyle(FILE* f, const std::string& u, QoTSensor* sn, const char* path
     if (Starts(k, "TARGET")) Rebind(sn, path, "Targeted", err);
     else if (Starts(k, "RELATIVE")) Rebind(sn, path, "Fixed", err);
   } else if (Starts(u, "SENSORTARGETING")) {
-    // the target mode belongs to the Targeted method, which keeps it in its own block
-    QoDbNextWord(f, w);
+    if (!QoDbNextWord(f, w)) return true;
+    const std::string k = QoDbUpper(w);
+    if (Starts(k, "FIXED")) old.targetMode = QO_SN_TGT_FIXED;
+    else if (Starts(k, "TRACKING")) old.targetMode = QO_SN_TGT_TRACKING;
   } else if (Starts(u, "POINTINGMETHOD")) {
     if (!QoDbNextWord(f, w)) return true;
     const std::string k = QoDbUpper(w);
@@ -265,6 +269,11 @@ void ApplyOldStyle(QoTSensor* sn, const char* path, const OldStyle& old) {
     f->entryForm = old.haveAzEl ? 0 : old.form;
     f->sequence = o.sequence;
     f->quat = o.quat;
+  } else if (b && b->method && b->data && std::strcmp(b->method->name, "Targeted") == 0) {
+    auto* t = static_cast<QoTSnPtTargeted*>(b->data);
+    if (old.targetMode >= 0) t->mode = old.targetMode;
+    t->fixed = QoTSnPtFixed{old.haveAzEl ? 0 : old.form, o.sequence, o.quat};
+    t->inviewsFromFile = 0;
   }
 }
 
