@@ -14,6 +14,7 @@
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoScRmtMsg.h"
+#include "remote/QoSnRmtMsg.h"
 #include "remote/QoVeLtRmtMsg.h"
 
 namespace {
@@ -105,6 +106,7 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Target")) Add("Target", nullptr, QoFaRmtMsgMethods, err);
   if (QoPyxClassHandles("AreaTarget")) Add("AreaTarget", nullptr, QoAtRmtMsgMethods, err);
   if (QoPyxClassHandles("Planet")) Add("Planet", nullptr, QoPlRmtMsgMethods, err);
+  if (QoPyxClassHandles("Sensor")) Add("Sensor", nullptr, QoSnRmtMsgMethods, err);
   {
     QoErr e = 0;
     if (QoPyxClassHandles("Satellite") && QoUtClassHasExt("Satellite", "Lifetime", e) == 1)
