@@ -1,0 +1,402 @@
+// The sensor commands over a loopback connection: colour, projection, persistence, optics,
+// constraint routing, swaths, pattern definition, pointing and the pointing query.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "RmtScenarioWorld.h"
+#include "app/QoPyx.h"
+#include "core/QoUtList.h"
+#include "core/QoUtObject.h"
+#include "objects/sensors/QoSn.h"
+#include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnShapes.h"
+#include "remote/QoSnRmtMsg.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+using rmttest::kScenario;
+using rmttest::Reply;
+
+constexpr double kRad = 0.017453292519943295;
+constexpr const char* kFacSn = "*/Facility/f1/Sensor/s1";
+constexpr const char* kSatSn = "*/Satellite/sat1/Sensor/s2";
+
+// What the stand-in swath handler and the watcher saw.
+struct Seen {
+  std::vector<std::pair<double, double>> swath;
+  int swathCalls = 0;
+  int refNotify = 0;
+};
+Seen& Saw() {
+  static Seen s;
+  return s;
+}
+
+QoWord TestSwathTimes(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  ++Saw().swathCalls;
+  Saw().swath.clear();
+  auto* l = reinterpret_cast<QoTList*>(arg);
+  for (int32_t i = 0; l && i < l->count; ++i) {
+    auto* iv = static_cast<QoTUtInterval*>(l->entries[i]);
+    Saw().swath.emplace_back(iv->start, iv->stop);
+  }
+  return 0;
+}
+QoWord CountRefNotify(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  if (arg && reinterpret_cast<const QoTRefNotify*>(arg)->event == QO_REF_DATA) ++Saw().refNotify;
+  return 0;
+}
+
+class SensorRemote : public rmttest::ScenarioRemote {
+ protected:
+  void SetUp() override {
+    ScenarioRemote::SetUp();
+    if (HasFatalFailure()) return;
+    Saw() = Seen{};
+    QoErr e = 0;
+    // the star hears of the sensor's changes; the sensor answers the swath's setter here
+    static const QoTMethod kStar[] = {{"REFNOTIFY", CountRefNotify, 0}};
+    QoUtAddClassMethods("Star", kStar, 1, e);
+    if (QoUtHasHandler(Full(kFacSn).c_str(), QO_LOCAL, "SetSwathGfxTimes", e) != 1) {
+      static const QoTMethod kSwath[] = {{"SetSwathGfxTimes", TestSwathTimes, 0}};
+      QoUtAddClassMethods("Sensor", kSwath, 1, e);
+    }
+    ASSERT_EQ(Say("NEW / */Facility f1\nNEW / */Facility/f1/Sensor s1\n"), "ACKACK");
+    ASSERT_EQ(Say("NEW / */Satellite sat1\nNEW / */Satellite/sat1/Sensor s2\n"), "ACKACK");
+    ASSERT_EQ(Say("NEW / */Star st1\n"), "ACK");
+    e = 0;
+    QoUtAddReferrer(Full("*/Star/st1").c_str(), Full(kFacSn).c_str(), 0, e);
+    ASSERT_EQ(e, 0u);
+  }
+  void TearDown() override {
+    unsetenv("PYX_IQ_COEFF");
+    ScenarioRemote::TearDown();
+  }
+  static std::string Full(const std::string& rel) { return std::string(kScenario) + rel.substr(1); }
+  QoTSensor* Sn(const char* rel = kFacSn) {
+    QoErr e = 0;
+    return reinterpret_cast<QoTSensor*>(QoUtGetInstData(Full(rel).c_str(), e));
+  }
+  std::string Cmd(const std::string& word, const std::string& args, const char* obj = kFacSn) {
+    return Say(word + " " + obj + (args.empty() ? "" : " " + args) + "\n");
+  }
+};
+
+TEST_F(SensorRemote, ColourProjectionAndPersistence) {
+  QoTSensor* sn = Sn();
+  ASSERT_NE(sn, nullptr);
+  ASSERT_EQ(sn->display.parentStatic, 1);
+  ASSERT_EQ(Sn(kSatSn)->display.parentStatic, 0);
+  char** names = QoPyxGetApp()->colorNames;
+  ASSERT_TRUE(names && names[0] && names[1] && names[2]);
+  ASSERT_EQ(Say("SETUNITS / km min\n"), "ACK");
+  struct Case {
+    std::string word, args;
+    const char* want;
+    int32_t color;
+    double minAlt, maxAlt;
+    int32_t patterns;
+    double persistence;
+  } cases[] = {
+      {"SETCOLOR", "3", "ACK", 3, 0, 300000, 1, 0},
+      {"SETCOLOR", "nosuchcolour", "NACK", 3, 0, 300000, 1, 0},
+      {"SETCOLOR", "", "NACK", 3, 0, 300000, 1, 0},
+      {"SETCOLOR", "3x", "NACK", 3, 0, 300000, 1, 0},
+      {"SETCOLOR", names[2], "ACK", 2, 0, 300000, 1, 0},
+      {"PROJECTION", "ALTITUDES 100 200 3", "ACK", 2, 100000, 200000, 3, 0},
+      {"PROJECTION", "altitudes 50 50 0", "ACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 100 50 2", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 0 50 2", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 10 50 -1", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 10 50 2.5", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 10 50", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 10 5O 2", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ALTITUDES 1 2 100000", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "SIDEWAYS", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "", "NACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "off", "ACK", 2, 50000, 50000, 0, 0},
+      {"PROJECTION", "ONX", "ACK", 2, 50000, 50000, 0, 0},
+      {"PERSISTENCE", "2", "ACK", 2, 50000, 50000, 0, 120},
+      {"PERSISTENCE", "x", "NACK", 2, 50000, 50000, 0, 120},
+      {"PERSISTENCE", "1 2", "NACK", 2, 50000, 50000, 0, 120},
+      {"PERSISTENCE", "", "NACK", 2, 50000, 50000, 0, 120},
+      {"PERSISTENCE", "\x01\xfe", "NACK", 2, 50000, 50000, 0, 120},
+      {"NOSUCHWORD", "1", "NACK", 2, 50000, 50000, 0, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word + " " + c.args);
+    EXPECT_EQ(Cmd(c.word, c.args), c.want);
+    EXPECT_EQ(sn->attr.color, c.color);
+    EXPECT_DOUBLE_EQ(sn->display.minAlt, c.minAlt);
+    EXPECT_DOUBLE_EQ(sn->display.maxAlt, c.maxAlt);
+    EXPECT_EQ(sn->display.numPatterns, c.patterns);
+    EXPECT_DOUBLE_EQ(sn->display.persistence, c.persistence);
+  }
+  // a sensor on a vehicle has no display altitudes of its own
+  QoTSensor* s2 = Sn(kSatSn);
+  EXPECT_EQ(Cmd("PROJECTION", "ALTITUDES 100 200 3", kSatSn), "NACK");
+  EXPECT_DOUBLE_EQ(s2->display.maxAlt, 300000.0);
+  EXPECT_EQ(s2->display.numPatterns, 1);
+}
+
+TEST_F(SensorRemote, ResolutionCoefficientsNeedTheirSetting) {
+  QoTSensor* sn = Sn();
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  struct Case {
+    const char* args;
+    const char* without;  // PYX_IQ_COEFF unset, then set
+    const char* with;
+  } cases[] = {
+      {"FOCALLENGTH 2", "ACK", "ACK"},
+      {"FOCALLENGTH", "NACK", "NACK"},
+      {"FOCALLENGTH two", "NACK", "NACK"},
+      {"PITCH 0.002", "ACK", "ACK"},
+      {"IQCOEFF 4.5", "NACK", "ACK"},
+      {"GSDCOEFF 0.25", "NACK", "ACK"},
+      {"IQEQUATION1 1 2 3", "NACK", "ACK"},
+      {"IQEQUATION2 1 2 3", "NACK", "ACK"},
+      {"IQEQUATION2 1 2 3 4 5 6 7 8", "NACK", "NACK"},
+      {"IQEQUATION1 9 x", "NACK", "NACK"},
+      {"APERTURE 3", "NACK", "NACK"},
+      {"", "NACK", "NACK"},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) setenv("PYX_IQ_COEFF", "1", 1);
+    for (QoTSnOptics& o = sn->optics; const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.args) + (pass ? " with" : " without"));
+      const QoTSnOptics before = o;
+      const int notes = Saw().refNotify;
+      const std::string got = Cmd("SETRESOLUTION", c.args);
+      EXPECT_EQ(got, pass ? c.with : c.without);
+      EXPECT_EQ(Saw().refNotify, notes + (got == "ACK" ? 1 : 0));
+      if (got == "NACK") EXPECT_EQ(std::memcmp(&before, &o, sizeof o), 0);
+    }
+  }
+  const QoTSnOptics& o = sn->optics;
+  EXPECT_DOUBLE_EQ(o.focalLength, 2000.0);
+  // the pitch is in the small-distance unit of the object's unit set, metres by default
+  EXPECT_DOUBLE_EQ(o.detectorPitch, 0.002);
+  EXPECT_DOUBLE_EQ(o.iqConstant, 4.5);
+  EXPECT_DOUBLE_EQ(o.gsdCoef, 0.25);
+  const double eq1[6] = {1, 2, 3, 0, 0, 0};
+  const double eq2[8] = {1, 2, 3, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(o.iqEq1[i], eq1[i]) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(o.iqEq2[i], eq2[i]) << i;
+}
+
+TEST_F(SensorRemote, ConstraintWordsGoToTheirSetters) {
+  struct Row {
+    const char* word;
+    const char* setter;
+  } rows[] = {
+      {"MINDURATION", "SetTmpConstraintIPC"},   {"GMT", "SetTmpConstraintIPC"},
+      {"INTERVALS", "SetTmpConstraintIPC"},     {"MAXSUNGRDELEV", "SetSunConstraintIPC"},
+      {"LIGHTING", "SetSunConstraintIPC"},      {"MINGROUNDSAMPLE", "SetRslConstraintIPC"},
+      {"MAXIMAGEQUALITY", "SetRslConstraintIPC"}, {"EXCLUSIONZONE", "SetAdvConstraintIPC"},
+      {"MINBETAANGLE", "SetAdvConstraintIPC"},  {"MAXSQUINTANGLE", "SetTgtConstraintIPC"},
+      {"MININTRACKRANGE", "SetTgtConstraintIPC"}, {"MINRANGE", "SetBscConstraintIPC"},
+      {"FIELDOFVIEW", "SetBscConstraintIPC"},   {"GMTX", "SetBscConstraintIPC"},
+      {"", "SetBscConstraintIPC"},
+  };
+  for (const Row& r : rows) EXPECT_STREQ(QoSnRmtConstraintSetter(r.word), r.setter) << r.word;
+  // over the connection: the basic setter knows a range, and refuses what it does not know
+  EXPECT_EQ(Cmd("SETCONSTRAINT", "MAXRANGE 5000"), "ACK");
+  EXPECT_EQ(Cmd("SETCONSTRAINT", "frob 1"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Unrecognized parameter:  FROB for SETCONSTRAINT"));
+  EXPECT_EQ(Cmd("SETCONSTRAINT", "MAXRANGE"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Missing parameter:  MAXRANGE for SETCONSTRAINT"));
+  // a time constraint reaches the time setter, which the basic one would not know
+  EXPECT_EQ(Cmd("SETCONSTRAINT", "MINDURATION 60"), "ACK");
+}
+
+TEST_F(SensorRemote, SwathTakesQuotedTimesInPairs) {
+  struct Case {
+    const char* args;
+    const char* want;
+    std::vector<std::pair<double, double>> got;
+  } cases[] = {
+      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:00:00.00\" \"1 Jan 2000 00:00:30.00\"",
+       "ACK",
+       {{0, 30}, {60, 120}}},
+      {"\"1 Jan 2000 00:01:00.00\",\"1 Jan 2000 00:02:00.00\"", "ACK", {{60, 120}}},
+      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:03:00.00\"", "NACK", {}},
+      {"1 Jan 2000 00:01:00.00 1 Jan 2000 00:02:00.00", "NACK", {}},
+      {"\"1 Jan 2000 00:01:00.00\" \"not a date\"", "NACK", {}},
+      {"\"1 Jan 2000 00:02:00.00\" \"1 Jan 2000 00:01:00.00\"", "NACK", {}},
+      {"\"1 Jan 2000 00:01:00.00\" \"1 Jan 2000 00:02:00.00", "NACK", {}},
+      {"", "NACK", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int calls = Saw().swathCalls;
+    EXPECT_EQ(Cmd("SWATH", c.args), c.want);
+    if (std::string(c.want) == "ACK") {
+      EXPECT_EQ(Saw().swathCalls, calls + 1);
+      EXPECT_EQ(Saw().swath, c.got);
+    } else {
+      EXPECT_EQ(Saw().swathCalls, calls);
+    }
+  }
+}
+
+TEST_F(SensorRemote, DefineChecksEachTypeAgainstItsBounds) {
+  QoTSensor* sn = Sn();
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  struct Case {
+    const char* args;
+    const char* want;
+    const char* type;      // the pattern's type afterwards
+    std::vector<double> v;  // its values afterwards, degrees
+  } cases[] = {
+      {"SimpleCone 90", "ACK", "SimpleCone", {90}},
+      {"SimpleCone 0", "NACK", "SimpleCone", {90}},
+      {"SimpleCone 91", "NACK", "SimpleCone", {90}},
+      {"SimpleCone", "NACK", "SimpleCone", {90}},
+      {"SimpleCone ten", "NACK", "SimpleCone", {90}},
+      {"simplecone 12.5 extra words", "ACK", "SimpleCone", {12.5}},
+      {"conical 0 30 -360 360", "ACK", "Conical", {0, 30, -360, 360}},
+      {"Conical 0 30 360 360", "NACK", "Conical", {0, 30, -360, 360}},
+      {"Conical 20 10 0 90", "NACK", "Conical", {0, 30, -360, 360}},
+      {"Conical 90 90 0 90", "NACK", "Conical", {0, 30, -360, 360}},
+      {"Conical 10 20 90 90", "NACK", "Conical", {0, 30, -360, 360}},
+      {"Conical 10 20 0 361", "NACK", "Conical", {0, 30, -360, 360}},
+      {"Conical 10 20 0", "NACK", "Conical", {0, 30, -360, 360}},
+      {"Rectangular 10 20", "ACK", "Rectangular", {20, 40}},
+      {"Rectangular 10 91", "NACK", "Rectangular", {20, 40}},
+      {"Rectangular -1 20", "NACK", "Rectangular", {20, 40}},
+      {"Rectangular 10", "NACK", "Rectangular", {20, 40}},
+      {"NoSuchType 10", "NACK", "Rectangular", {20, 40}},
+      {"", "NACK", "Rectangular", {20, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int notes = Saw().refNotify;
+    void* outlines = sn->outlines && sn->outlines->count ? sn->outlines->entries[0] : nullptr;
+    const std::string got = Cmd("DEFINE", c.args);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(Saw().refNotify, notes + (got == "ACK" ? 1 : 0));
+    if (got == "NACK") EXPECT_EQ(sn->outlines->entries[0], outlines) << "a refused pattern keeps its outline";
+    ASSERT_NE(sn->pattern, nullptr);
+    ASSERT_STREQ(sn->pattern->type->name, c.type);
+    std::vector<double> v;
+    if (std::string(c.type) == "SimpleCone") {
+      v = {static_cast<QoTSnSimpleCone*>(sn->pattern->data)->cone};
+    } else if (std::string(c.type) == "Conical") {
+      auto* d = static_cast<QoTSnConic*>(sn->pattern->data);
+      v = {d->inner, d->outer, d->minClock, d->maxClock};
+      EXPECT_DOUBLE_EQ(d->cosOuter, std::cos(d->outer));
+    } else {
+      auto* d = static_cast<QoTSnRect*>(sn->pattern->data);
+      v = {d->upDown, d->sideToSide};
+    }
+    ASSERT_EQ(v.size(), c.v.size());
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.v[i] * kRad, 1e-12) << i;
+  }
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid simple cone sensor parameters"));
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid conic sensor parameters"));
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid rectangular sensor parameters"));
+}
+
+// The quaternion of a Fixed sensor, and its query, after each POINT.
+TEST_F(SensorRemote, PointFixedFormsAndTheirQuery) {
+  QoTSensor* sn = Sn();
+  struct Case {
+    const char* args;
+    const char* want;
+    const char* query;  // the SENSORQUERY reply afterwards
+  } cases[] = {
+      {"Fixed AzEl 30 60", "ACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 30 91", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 361 0", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed AzEl 30", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed Sideways 1 2", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"fixed quaternion 0 0 0 2", "NACK", "Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"},
+      {"Fixed Quaternion 0 0 0 1", "ACK", "Pointing Fixed: Quaternion; 0.000000 0.000000 0.000000 1.000000"},
+      {"Fixed Quaternion 0 0 0.6 0.8004", "ACK", "Pointing Fixed: Quaternion; 0.000000 0.000000 0.599808 0.800144"},
+      {"Fixed Euler 313 400 0 0", "NACK", "Pointing Fixed: Quaternion; 0.000000 0.000000 0.599808 0.800144"},
+      {"Fixed Euler 414 10 0 0", "NACK", "Pointing Fixed: Quaternion; 0.000000 0.000000 0.599808 0.800144"},
+      {"Fixed Euler 321 10 20 30", "ACK",
+       "Pointing Fixed: Euler Angles; Euler1: 10.000000 deg; Euler2: 20.000000 deg; Euler3: 30.000000 deg; Sequence: 321"},
+      {"Fixed YPR 321 10 20 30", "ACK",
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+      {"Fixed YPR 321 10 20", "NACK",
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+      {"Spinning 1 2 3", "NACK",
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+      {"NoSuchMethod 1 2", "NACK",
+       "Pointing Fixed: YPR Angles; Yaw: 10.000000 deg; Pitch: 20.000000 deg; Roll: 30.000000 deg; Sequence: 321"},
+      {"RELATIVE 45 10", "ACK", "Pointing Fixed: Az-El; Azimuth: 45.000000 deg; Elevation: 10.000000 deg"},
+      {"", "NACK", "Pointing Fixed: Az-El; Azimuth: 45.000000 deg; Elevation: 10.000000 deg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Cmd("POINT", c.args), c.want);
+    const std::string q = c.query;
+    EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", q));
+    EXPECT_EQ(Cmd("SENSORQUERY", "pointing"), Reply("SENSORQUERY", q));
+  }
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid pointing parameters"));
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid pointing type: NoSuchMethod"));
+  // the stored orientation follows the last form
+  const auto* f = static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data);
+  EXPECT_EQ(f->entryForm, 0);
+  EXPECT_NEAR(std::hypot(f->quat.q1, f->quat.q2, f->quat.q3, f->quat.q4), 1.0, 1e-12);
+  std::string nack = Cmd("SENSORQUERY", "TARGETS");
+  EXPECT_EQ(nack, "NACK" + Reply("SENSORQUERY", "Error Processing Command.").substr(3));
+}
+
+TEST_F(SensorRemote, PointChangesNotifyOnlyWhenTheyChangeSomething) {
+  EXPECT_EQ(Cmd("POINT", "Fixed AzEl 10 20"), "ACK");
+  EXPECT_EQ(Saw().refNotify, 1);
+  EXPECT_EQ(Cmd("POINT", "Fixed AzEl 10 20"), "ACK");
+  EXPECT_EQ(Cmd("POINT", "RELATIVE 10 20"), "ACK");
+  EXPECT_EQ(Saw().refNotify, 1);
+  EXPECT_EQ(Cmd("POINT", "Fixed AzEl 10 21"), "ACK");
+  EXPECT_EQ(Saw().refNotify, 2);
+  EXPECT_EQ(Cmd("POINT", "Fixed AzEl 10 400"), "NACK");
+  EXPECT_EQ(Saw().refNotify, 2);
+}
+
+TEST_F(SensorRemote, RelativeTakesDisplayAltitudesOnlyUnderAPlace) {
+  QoTSensor* sn = Sn();
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  EXPECT_EQ(Cmd("POINT", "RELATIVE 0 45 100 200 2"), "ACK");
+  EXPECT_DOUBLE_EQ(sn->display.minAlt, 100000.0);
+  EXPECT_DOUBLE_EQ(sn->display.maxAlt, 200000.0);
+  EXPECT_EQ(sn->display.numPatterns, 2);
+  for (const char* bad : {"RELATIVE 0 30 100", "RELATIVE 0 30 100 200", "RELATIVE 0 30 300 200 2",
+                          "RELATIVE 0 30 0 200 2", "RELATIVE 0 30 100 200 -2", "RELATIVE 0 400 100 200 2"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Cmd("POINT", bad), "NACK");
+    EXPECT_DOUBLE_EQ(sn->display.minAlt, 100000.0);
+    EXPECT_DOUBLE_EQ(sn->display.maxAlt, 200000.0);
+    EXPECT_EQ(sn->display.numPatterns, 2);
+    EXPECT_EQ(Cmd("SENSORQUERY", ""),
+              Reply("SENSORQUERY", "Pointing Fixed: Az-El; Azimuth: 0.000000 deg; Elevation: 45.000000 deg"));
+  }
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid Fixed pointing parameters"));
+  // on a vehicle the values behind azimuth and elevation are not read
+  QoTSensor* s2 = Sn(kSatSn);
+  EXPECT_EQ(Cmd("POINT", "RELATIVE 0 30 100", kSatSn), "ACK");
+  EXPECT_EQ(s2->display.numPatterns, 1);
+  EXPECT_EQ(Cmd("SENSORQUERY", "", kSatSn),
+            Reply("SENSORQUERY", "Pointing Fixed: Az-El; Azimuth: 0.000000 deg; Elevation: 30.000000 deg"));
+}
+
+TEST_F(SensorRemote, BadInputLeavesTheConnectionServed) {
+  const std::string longLine = "POINT " + std::string(kFacSn) + " Fixed AzEl " + std::string(1100, '1') + "\n";
+  EXPECT_EQ(Say(longLine), "NACK");
+  EXPECT_EQ(Say(std::string("DEFINE ") + kFacSn + " \x01\x02\xff\xfe\n"), "NACK");
+  EXPECT_EQ(Say("POINT */Facility/f1/Sensor/nosuch Fixed AzEl 1 2\n"), "NACK");
+  EXPECT_EQ(Cmd("POINT", "Fixed AzEl 12 34"), "ACK");
+}
+
+}  // namespace
