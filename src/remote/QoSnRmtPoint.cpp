@@ -37,17 +37,11 @@ void Post(QoErr code, const char* fmt, const char* word = nullptr) {
   QoUtRmtMsgPost(__FILE__, __LINE__, 0, code, fmt, word ? word : "");
 }
 
-QoWord Refuse(QoTSnIpcArg* a, const char* text, QoErr& err) {
-  std::snprintf(a->message, sizeof a->message, "%s", text);
-  err = -1;
-  return 0;
-}
-
 bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// The orientation of a Fixed form and its values from the words (form word first); the
-// mounting is part of the result. False when the form is unknown or a value is wrong.
-bool FixedFromWords(const QoTSensor* sn, const std::vector<std::string>& w, size_t at, QoTSnPtFixed& out) {
+}  // namespace
+
+bool QoSnRmtFixedFromWords(const QoTSensor* sn, const std::vector<std::string>& w, size_t at, QoTSnPtFixed& out) {
   const std::string form = QoRmtUpper(w[at]);
   const size_t n = w.size() - at - 1;
   double v[4] = {0, 0, 0, 0};
@@ -102,6 +96,8 @@ bool FixedFromWords(const QoTSensor* sn, const std::vector<std::string>& w, size
   return true;
 }
 
+namespace {
+
 template <class T>
 T* NewData(QoWord arg, QoTSnIpcArg*& a, QoErr& err) {
   a = reinterpret_cast<QoTSnIpcArg*>(arg);
@@ -130,7 +126,11 @@ void Unmounted(const QoTSensor* sn, const QoTAsQuat& q, double* m) {
   QoAsQuatToMtx(&u, m, e);
 }
 
-void AzElOf(const QoTSensor* sn, const double* m, double& az, double& el) {
+}  // namespace
+
+void QoSnRmtAzElOf(const QoTSensor* sn, const QoTAsQuat& q, double& az, double& el) {
+  double m[9];
+  Unmounted(sn, q, m);
   double ang[3] = {0, 0, 0};
   QoErr e = 0;
   QoAsMtxToEulerAny(m, 323, ang, e);
@@ -143,9 +143,7 @@ void AzElOf(const QoTSensor* sn, const double* m, double& az, double& el) {
   el = kPi / 2.0 - ang[1];
 }
 
-// The label and the values of a Fixed orientation, in SENSORQUERY's words; tail goes behind
-// each value group.
-void FixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* tail, std::string& label, std::string& values) {
+void QoSnRmtFixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* tail, std::string& label, std::string& values) {
   static const char* const kLabels[] = {"Az-El", "Quaternion", "Euler Angles", "YPR Angles"};
   const int32_t form = f.entryForm >= 0 && f.entryForm <= 3 ? f.entryForm : 1;
   label = kLabels[form];
@@ -157,7 +155,7 @@ void FixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* tail, std
   switch (form) {
     case 0: {
       double az = 0, el = 0;
-      AzElOf(sn, m, az, el);
+      QoSnRmtAzElOf(sn, f.quat, az, el);
       std::snprintf(buf, sizeof buf, "Azimuth: %lf deg; Elevation: %lf deg%s", az * kDeg, el * kDeg, tail);
       break;
     }
@@ -178,7 +176,11 @@ void FixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* tail, std
   values = buf;
 }
 
-}  // namespace
+QoWord QoSnRmtRefuse(QoTSnIpcArg* a, const char* text, QoErr& err) {
+  std::snprintf(a->message, sizeof a->message, "%s", text);
+  err = -1;
+  return 0;
+}
 
 bool QoSnRmtReadAltitudes(const std::string* w, const QoTRmtMsg* m, double& lo, double& hi, int32_t& count) {
   double v[3];
@@ -210,9 +212,9 @@ QoWord QoSnRmtPointFixed(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* d = NewData<QoTSnPtFixed>(arg, a, err);
   if (!d || !Rec(data)) return 0;
   const std::vector<std::string> w = QoRmtArgWords(a->text);
-  if (w.empty()) return Refuse(a, "Missing pointing method", err);
+  if (w.empty()) return QoSnRmtRefuse(a, "Missing pointing method", err);
   QoTSnPtFixed f = *d;
-  if (!FixedFromWords(Rec(data), w, 0, f)) return Refuse(a, "Invalid pointing parameters", err);
+  if (!QoSnRmtFixedFromWords(Rec(data), w, 0, f)) return QoSnRmtRefuse(a, "Invalid pointing parameters", err);
   *d = f;
   return 0;
 }
@@ -318,7 +320,7 @@ void QoSnRmtQuery(const char*, QoWord data, QoTRmtMsg* m) {
     const void* d = sn->orient.pointing->data;
     if (std::strcmp(name, "Fixed") == 0) {
       std::string label, values;
-      FixedText(sn, *static_cast<const QoTSnPtFixed*>(d), "", label, values);
+      QoSnRmtFixedText(sn, *static_cast<const QoTSnPtFixed*>(d), "", label, values);
       out = "Pointing Fixed: " + label + "; " + values;
     }
   }

@@ -2,9 +2,11 @@
 // SENSORQUERY, which reads the pointing back as a line of text.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "objects/sensors/QoSn.h"
+#include "objects/sensors/QoSnPointing.h"
 #include "time/QoRmtMsg.h"
 
 // POINT <method> <parameters>, with the words RELATIVE, TARGETTRACK and TARGETFIX; sets the
@@ -17,6 +19,24 @@ void QoSnRmtQuery(const char* path, QoWord sensor, QoTRmtMsg* msg);
 // err 0 when the parameters were taken into the new binding's data, else non-zero with the
 // message set.
 QoWord QoSnRmtPointFixed(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnRmtPointTargeted(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnRmtPointSchedule(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnRmtPointExternal(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+// SENSORQUERY's line for the sensor's pointing; false for a sensor without one.
+bool QoSnRmtQueryMethod(const char* path, const QoTSensor* sensor, std::string& out);
+
+// The Fixed orientation of the words from `at` on (the form word, then its values; angles in
+// degrees), the sensor's mounting included; false when the form is unknown or a value wrong.
+struct QoTSnIpcArg;
+bool QoSnRmtFixedFromWords(const QoTSensor* sensor, const std::vector<std::string>& words, size_t at,
+                           QoTSnPtFixed& out);
+// SENSORQUERY's label and values of a Fixed orientation; tail goes behind the values.
+void QoSnRmtFixedText(const QoTSensor* sensor, const QoTSnPtFixed& fixed, const char* tail,
+                      std::string& label, std::string& values);
+// Azimuth and elevation (radians) of an orientation with the mounting taken out.
+void QoSnRmtAzElOf(const QoTSensor* sensor, const QoTAsQuat& q, double& az, double& el);
+// Leaves the failure text in the argument record; err -1.
+QoWord QoSnRmtRefuse(QoTSnIpcArg* arg, const char* text, QoErr& err);
 
 // The display altitudes (metres) and pattern count of a sensor on a place; the projection
 // altitudes are made again from them.
