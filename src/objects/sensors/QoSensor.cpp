@@ -15,6 +15,7 @@
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
 
@@ -542,6 +543,16 @@ const QoTMethod kMethods[] = {
     {"SetDisplayCmd", SetDisplayCmd, 0},
     {"GetDisplayAlt", GetDisplayAlt, 0},
     {"SetDisplayAlt", SetDisplayAlt, 0},
+    {"AssignTarget", QoSnAssignTarget, 0},
+    {"RemoveTarget", QoSnRemoveTarget, 0},
+    {"SetTgtSchedule", QoSnSetTgtSchedule, 0},
+    {"SetUseSchedule", QoSnSetUseSchedule, 0},
+    {"GetTargetTimesData", QoSnGetTargetTimesData, 0},
+    {"TargetedLoadPP", QoSnTargetedLoadPP, 0},
+    {"TargetedPostIntervalUpdate", QoSnTargetedPostIntervalUpdate, 0},
+    {"TargetedEpochUpdate", QoSnTargetedEpochUpdate, 0},
+    {"TargetedRefNotify", QoSnTargetedRefNotify, 0},
+    {"Scheduling", QoSnScheduling, 0},
 };
 
 }  // namespace
@@ -562,6 +573,8 @@ void QoSnRegisterFamily(QoErr& err) {
   QoSnRegisterSimpleCone(e);
   if (e) err = e;
   QoSnRegisterFixed(e);
+  if (e) err = e;
+  QoSnRegisterTargeted(e);
   if (e) err = e;
 }
 

@@ -14,6 +14,7 @@
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/sensors/QoSensor.h"
+#include "objects/sensors/QoSnTarget.h"
 
 namespace {
 
@@ -314,6 +315,8 @@ const QoTMethod kAccess[] = {
     {"SnFovAccessInit", QoSnFovAccessInit, 0},
     {"SnAEMAccessInit", QoSnAemAccessInit, 0},
     {"FixedDynStateData", QoSnFixedDynStateData, 0},
+    {"TargetedAvailableTimes", QoSnTargetedAvailableTimes, 0},
+    {"TargetedDynStateData", QoSnTargetedDynStateData, 0},
 };
 }  // namespace
 

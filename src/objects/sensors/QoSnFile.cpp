@@ -19,6 +19,7 @@
 #include "objects/places/QoPlRead.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "objects/sensors/QoSnTypes.h"
 
 namespace {
@@ -65,6 +66,14 @@ QoWord PatternSection(FILE* f, QoWord, QoErr& err) {
 }
 QoWord PointingSection(FILE* f, QoWord, QoErr& err) {
   QoSnLoadPointing(f, &State().ctx, err);
+  return 0;
+}
+QoWord AssignedTargetsSection(FILE* f, QoWord, QoErr& err) {
+  QoSnLoadAssignedTargets(f, &State().ctx, err);
+  return 0;
+}
+QoWord TargetScheduleSection(FILE* f, QoWord, QoErr& err) {
+  QoSnLoadTargetSchedule(f, &State().ctx, err);
   return 0;
 }
 
@@ -388,6 +397,8 @@ QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Display", DisplaySection, data},
                          {"Attributes", AttributesSection, data},
                          {"MaskData", MaskSection, data},
+                         {"AssignedTargets", AssignedTargetsSection, data},
+                         {"TargetSchedule", TargetScheduleSection, data},
                          {"DisplayIntvls", sn->gfx ? DisplayIntvlsSection : nullptr,
                           sn->gfx ? reinterpret_cast<QoWord>(&sn->gfx->display) : 0}},
                         SubObjects, arg, err);

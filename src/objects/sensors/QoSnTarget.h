@@ -102,6 +102,3 @@ QoWord QoSnScheduling(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 // Access-table methods.
 QoWord QoSnTargetedAvailableTimes(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnTargetedDynStateData(const char* path, QoWord sensor, QoWord arg, QoErr& err);
-
-// The class-table rows of the methods above.
-const QoTMethod* QoSnTargetMethods(int32_t* count);
