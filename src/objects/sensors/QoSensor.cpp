@@ -13,9 +13,12 @@
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPlaceDisplay.h"
 #include "objects/sensors/QoSnFile.h"
+#include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTarget.h"
+#include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
 
@@ -532,6 +535,8 @@ const QoTMethod kMethods[] = {
     {"SnAzElMask", SnAzElMask, 0},
     {"RecalcDisplayTm", RecalcDisplayTm, 0},
     {"LoadPostDisplayTm", LoadPostDisplayTm, 0},
+    {"ExternalEpochUpdate", QoSnExternalEpochUpdate, 0},
+    {"ScheduleEpochUpdate", QoSnScheduleEpochUpdate, 0},
     {"TgtPointing", TgtPointing, 0},
     {"SetAzEl", SetAzEl, 0},
     {"GetAzEl", GetAzEl, 0},
@@ -575,6 +580,12 @@ void QoSnRegisterFamily(QoErr& err) {
   QoSnRegisterFixed(e);
   if (e) err = e;
   QoSnRegisterTargeted(e);
+  if (e) err = e;
+  QoSnRegisterExternal(e);
+  if (e) err = e;
+  QoSnRegisterSpinning(e);
+  if (e) err = e;
+  QoSnRegisterSchedule(e);
   if (e) err = e;
 }
 

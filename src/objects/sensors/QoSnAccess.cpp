@@ -15,6 +15,9 @@
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnTarget.h"
+#include "objects/sensors/QoSnExtern.h"
+#include "objects/sensors/QoSnSched.h"
+#include "objects/sensors/QoSnSpin.h"
 
 namespace {
 
@@ -317,6 +320,9 @@ const QoTMethod kAccess[] = {
     {"FixedDynStateData", QoSnFixedDynStateData, 0},
     {"TargetedAvailableTimes", QoSnTargetedAvailableTimes, 0},
     {"TargetedDynStateData", QoSnTargetedDynStateData, 0},
+    {"ExternalAvailableTimes", QoSnExternalAvailableTimes, 0},
+    {"SpinningDynStateData", QoSnSpinningDynStateData, 0},
+    {"ScheduleAvailableTimes", QoSnScheduleAvailableTimes, 0},
 };
 }  // namespace
 

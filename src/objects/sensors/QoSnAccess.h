@@ -1,8 +1,11 @@
 // The sensor in access: its field-of-view test, the set-up records of its constraints, their
 // evaluators and the angular step of its attitude sampling.
 #pragma once
+#include <vector>
+
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvState.h"
 #include "objects/places/QoAt.h"
 #include "objects/sensors/QoSn.h"
 
@@ -80,3 +83,10 @@ const QoTMethod* QoSnAccessMethods(int32_t* count);
 // The angular step of the attitude sampling: the request's own when set, else from the
 // pattern's half angle and type.
 double QoSnAngularStep(const QoTSensor* sensor, double requested);
+
+// The parent's attitude and rate at t from its state table (interpolated between samples),
+// and the replacement of a table's attitude arrays by new owned copies of t, q and w.
+QoTAsQuat QoSnParentAttitude(const QoTIvDynStateData* d, double t);
+void QoSnParentRate(const QoTIvDynStateData* d, double t, double* w);
+void QoSnReplaceAttitude(QoTIvDynStateData* d, std::vector<double>& t, std::vector<double>& q,
+                         std::vector<double>& w, QoErr& err);

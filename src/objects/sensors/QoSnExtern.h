@@ -37,10 +37,11 @@ int32_t QoSnPtExternalUpdate(QoTSensor* sensor, double time, void* data, QoErr& 
 // a failed read leaves the previous tables in place.
 void QoSnReadAttitudeFile(const char* path, QoTSensor* sensor, const QoTSnAttFileName* name,
                           QoErr& err);
-// The same on a data record, with the scenario epoch's offset and the sensor's orientation
-// for the conversions; what the sensor read and the fuzz harness share.
+// The same from an open stream into a data record: scenarioEpoch is the scenario's epoch in
+// epoch seconds, the sensor (or null) gives handedness and mounting and takes the table's
+// orientation type and sequence. What the sensor's read and the fuzz harness share.
 void QoSnReadAttitudeStream(FILE* f, QoTSnPtExternal* data, const char* resolvedName,
-                            double scenarioEpoch, QoTSensor* sensor, const char* path, QoErr& err);
+                            double scenarioEpoch, QoTSensor* sensor, QoErr& err);
 
 // Sensor method: adds the epoch shift (a double*, seconds) to every time of the table.
 QoWord QoSnExternalEpochUpdate(const char* path, QoWord sensor, QoWord arg, QoErr& err);

@@ -20,6 +20,7 @@
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnTarget.h"
+#include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnTypes.h"
 
 namespace {
@@ -74,6 +75,10 @@ QoWord AssignedTargetsSection(FILE* f, QoWord, QoErr& err) {
 }
 QoWord TargetScheduleSection(FILE* f, QoWord, QoErr& err) {
   QoSnLoadTargetSchedule(f, &State().ctx, err);
+  return 0;
+}
+QoWord PointListSection(FILE* f, QoWord, QoErr& err) {
+  QoSnLoadPointList(f, &State().ctx, err);
   return 0;
 }
 
@@ -399,6 +404,7 @@ QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"MaskData", MaskSection, data},
                          {"AssignedTargets", AssignedTargetsSection, data},
                          {"TargetSchedule", TargetScheduleSection, data},
+                         {"PointList", PointListSection, data},
                          {"DisplayIntvls", sn->gfx ? DisplayIntvlsSection : nullptr,
                           sn->gfx ? reinterpret_cast<QoWord>(&sn->gfx->display) : 0}},
                         SubObjects, arg, err);

@@ -22,9 +22,10 @@ void QoSnPtScheduleFree(void* data, QoErr& err);
 void* QoSnPtScheduleCopy(const void* data, QoErr& err);
 int32_t QoSnPtScheduleCompare(const void* a, const void* b, QoErr& err);
 void QoSnPtScheduleSave(FILE* stream, void* ctx, QoErr& err);
-// Also the reader of the old PointList section: binds the sensor to "Schedule" first when it
-// is bound to another method.
+// Binds the sensor to "Schedule" first when it is bound to another method.
 void QoSnPtScheduleLoad(FILE* stream, void* ctx, QoErr& err);
+// The same for the old PointList section of the sensor file, which ends at its own END line.
+void QoSnLoadPointList(FILE* stream, void* ctx, QoErr& err);
 void QoSnPtScheduleActivate(QoTSensor* sensor, void* data, QoErr& err);
 int32_t QoSnPtScheduleUpdate(QoTSensor* sensor, double time, void* data, QoErr& err);
 
@@ -39,7 +40,7 @@ void QoSnSchedAddPoint(QoTSnPtSchedule* data, double t, const QoTSnPtSchedPoint*
 // Sensor method: moves every point interval by the epoch shift (a double*, seconds).
 QoWord QoSnScheduleEpochUpdate(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 // Access-table method: a new interval list of the point intervals (a start not after the
-// previous stop moved 0.001 s after it), or null when the schedule has no points.
+// previous stop moved 0.001 s after it); empty, never available, without points.
 QoWord QoSnScheduleAvailableTimes(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 
 void QoSnRegisterSchedule(QoErr& err);

@@ -229,3 +229,11 @@ QoWord QoSnFixedDynStateData(const char* path, QoWord data, QoWord arg, QoErr& e
   d->hasAttitude = frame;
   return reinterpret_cast<QoWord>(d);
 }
+
+// What the pointing methods' own state tables share with the sampler above.
+QoTAsQuat QoSnParentAttitude(const QoTIvDynStateData* d, double t) { return ParentAttitude(d, t); }
+void QoSnParentRate(const QoTIvDynStateData* d, double t, double* w) { ParentRate(d, t, w); }
+void QoSnReplaceAttitude(QoTIvDynStateData* d, std::vector<double>& t, std::vector<double>& q,
+                         std::vector<double>& w, QoErr& err) {
+  ReplaceAttitude(d, t, q, w, err);
+}
