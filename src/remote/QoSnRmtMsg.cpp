@@ -292,6 +292,9 @@ const QoTMethod kSensor[] = {
     {"IPCDefineConical", QoSnRmtDefineConical, 0},
     {"IPCDefineRectangular", QoSnRmtDefineRectangular, 0},
     {"IPCPointFixed", QoSnRmtPointFixed, 0},
+    {"IPCPointTargeted", QoSnRmtPointTargeted, 0},
+    {"IPCPointSchedule", QoSnRmtPointSchedule, 0},
+    {"IPCPointExternal", QoSnRmtPointExternal, 0},
 };
 }  // namespace
 

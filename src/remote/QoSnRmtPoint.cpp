@@ -28,11 +28,6 @@ QoTSensor* Rec(QoWord d) { return reinterpret_cast<QoTSensor*>(d); }
 
 QoTAsQuat Conj(const QoTAsQuat& q) { return {-q.q1, -q.q2, -q.q3, q.q4}; }
 
-const char* MethodName(const QoTSensor* sn) {
-  const QoTSnPointing* p = sn ? sn->orient.pointing : nullptr;
-  return p && p->method ? p->method->name : nullptr;
-}
-
 void Post(QoErr code, const char* fmt, const char* word = nullptr) {
   QoUtRmtMsgPost(__FILE__, __LINE__, 0, code, fmt, word ? word : "");
 }
@@ -310,21 +305,11 @@ void QoSnRmtPoint(const char* path, QoWord data, QoTRmtMsg* m, QoErr& err) {
   m->args = received;
 }
 
-void QoSnRmtQuery(const char*, QoWord data, QoTRmtMsg* m) {
+void QoSnRmtQuery(const char* path, QoWord data, QoTRmtMsg* m) {
   m->status = QO_RMT_FAIL;
-  const QoTSensor* sn = Rec(data);
   const std::vector<std::string> w = QoRmtArgWords(m->args);
-  const char* name = MethodName(sn);
   std::string out;
-  if ((w.empty() || QoRmtUpper(w[0]) == "POINTING") && name && sn->orient.pointing->data) {
-    const void* d = sn->orient.pointing->data;
-    if (std::strcmp(name, "Fixed") == 0) {
-      std::string label, values;
-      QoSnRmtFixedText(sn, *static_cast<const QoTSnPtFixed*>(d), "", label, values);
-      out = "Pointing Fixed: " + label + "; " + values;
-    }
-  }
-  if (out.empty()) {
+  if (!(w.empty() || QoRmtUpper(w[0]) == "POINTING") || !QoSnRmtQueryMethod(path, Rec(data), out)) {
     m->reply = QoUtFileNewText("Error Processing Command.");
     return;
   }

@@ -256,7 +256,7 @@ QoWord QoSnRmtPointSchedule(const char* path, QoWord data, QoWord arg, QoErr& er
   QoErr e = 0;
   if (cur) {
     DeleteList(d->points);
-    d->points = sub == "CLEAR" ? nullptr : CopyPoints(cur->points, e);
+    d->points = CopyPoints(sub == "CLEAR" ? nullptr : cur->points, e);
     d->usePointList = cur->usePointList;
     if (e) return QoSnRmtRefuse(a, "Invalid pointing schedule parameters", err);
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnTarget.h"
 #include "remote/QoSnRmtMsg.h"
 #include "time/QoUtInterval.h"
 
@@ -397,6 +400,123 @@ TEST_F(SensorRemote, BadInputLeavesTheConnectionServed) {
   EXPECT_EQ(Say(std::string("DEFINE ") + kFacSn + " \x01\x02\xff\xfe\n"), "NACK");
   EXPECT_EQ(Say("POINT */Facility/f1/Sensor/nosuch Fixed AzEl 1 2\n"), "NACK");
   EXPECT_EQ(Cmd("POINT", "Fixed AzEl 12 34"), "ACK");
+}
+
+// The relative paths of the sensor's assigned targets, or "-" when it is not targeted.
+std::vector<std::string> Targets(const QoTSensor* sn) {
+  const QoTSnPointing* p = sn->orient.pointing;
+  if (!p || std::strcmp(p->method->name, "Targeted") != 0) return {"-"};
+  std::vector<std::string> out;
+  const QoTList* l = static_cast<const QoTSnPtTargeted*>(p->data)->assigned;
+  for (int32_t i = 0; l && i < l->count; ++i) out.push_back(static_cast<const QoTSnTarget*>(l->entries[i])->path);
+  return out;
+}
+
+TEST_F(SensorRemote, TargetedCommandsKeepTheTargetsWhenTheyFail) {
+  QoTSensor* sn = Sn();
+  ASSERT_EQ(Say("NEW / */Target t1\nNEW / */Target t2\n"), "ACKACK");
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string word, args;
+    const char* want;
+    V targets;
+    const char* query;
+  } cases[] = {
+      {"POINT", "Targeted RemoveTarget Target/t1", "NACK", {"-"}, nullptr},
+      {"RMASSIGNEDTARGET", "Target/t1", "NACK", {"-"}, nullptr},
+      {"POINT", "TARGETTRACK Target/t1", "ACK", {"Target/t1"}, "Pointing Targeted: Tracking;  Targets: Target/t1 "},
+      {"POINT", "TARGETTRACK Target/t1", "ACK", {"Target/t1"}, "Pointing Targeted: Tracking;  Targets: Target/t1 "},
+      {"ADDASSIGNEDTARGET", "Target/t2", "ACK", {"Target/t1", "Target/t2"},
+       "Pointing Targeted: Tracking;  Targets: Target/t1 Target/t2 "},
+      {"ADDASSIGNEDTARGET", "Target/t2", "NACK", {"Target/t1", "Target/t2"}, nullptr},
+      {"ADDASSIGNEDTARGET", "Target/none", "NACK", {"Target/t1", "Target/t2"}, nullptr},
+      {"ADDASSIGNEDTARGET", "", "NACK", {"Target/t1", "Target/t2"}, nullptr},
+      {"RMASSIGNEDTARGET", "Facility/f1", "NACK", {"Target/t1", "Target/t2"}, nullptr},
+      {"POINT", "Targeted Frob Target/t1", "NACK", {"Target/t1", "Target/t2"}, nullptr},
+      {"RMASSIGNEDTARGET", "Target/t1", "ACK", {"Target/t2"}, "Pointing Targeted: Tracking;  Targets: Target/t2 "},
+      {"POINT", "TARGETFIX Target/t1 30 60", "ACK", {"Target/t1"},
+       "Pointing Targeted: Fixed Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg; Targets: Target/t1 "},
+      {"POINT", "TARGETFIX Target/t1 30 600", "NACK", {"Target/t1"}, nullptr},
+      {"POINT", "Targeted Fixed Target/t2 Quaternion 0 0 0 1", "ACK", {"Target/t2"},
+       "Pointing Targeted: Fixed Quaternion; 0.000000 0.000000 0.000000 1.000000; Targets: Target/t2 "},
+      {"RMASSIGNEDTARGET", "Target/t2", "ACK", {}, "Pointing Targeted: Fixed Quaternion; 0.000000 0.000000 0.000000 1.000000; No Targets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word + " " + c.args);
+    EXPECT_EQ(Cmd(c.word, c.args), c.want);
+    EXPECT_EQ(Targets(sn), c.targets);
+    if (c.query) EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", c.query));
+  }
+  for (const char* t : {"Sensor is not target pointing", "Target already assigned", "Invalid target name specified",
+                        "No target was specified", "Unassigned target name specified"})
+    EXPECT_TRUE(pyxtest::Posted(std::string("Pyx/ZEP: ") + t)) << t;
+}
+
+TEST_F(SensorRemote, ScheduleCommandsChangeNothingWhenRefused) {
+  QoTSensor* sn = Sn();
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  EXPECT_EQ(Cmd("POINT", "Schedule CLEAR"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Not a schedule pointing sensor"));
+  EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
+  auto points = [&]() {
+    std::vector<std::vector<double>> out;
+    const QoTSnPointing* p = sn->orient.pointing;
+    if (std::strcmp(p->method->name, "Schedule") != 0) return out;
+    const auto* d = static_cast<const QoTSnPtSchedule*>(p->data);
+    for (int32_t i = 0; d->points && i < d->points->count; ++i) {
+      const auto* iv = static_cast<const QoTUtInterval*>(d->points->entries[i]);
+      const auto* pt = static_cast<const QoTSnPtSchedPoint*>(iv->extra);
+      out.push_back({iv->start, iv->stop, double(pt->kind), pt->first / kRad, pt->second / kRad, pt->altitude,
+                     double(d->usePointList)});
+    }
+    return out;
+  };
+  using P = std::vector<std::vector<double>>;
+  struct Case {
+    const char* args;
+    const char* want;
+    P pts;
+  } cases[] = {
+      {"ADDAZEL \"1 Jan 2000 00:01:00.00\" 10 20", "ACK", {{60, 86400, 1, 10, 20, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:02:00.00\" 30 40", "ACK", {{60, 120, 1, 10, 20, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:01:00.00\" 11 21", "ACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 1e3 1", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 1k", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 -1", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL 1 Jan 2000 00:03:00.00 10 20", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:03:00.00\" 10 91", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"1 Jan 2000 00:03:00.00\" 10", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDAZEL \"soon\" 10 20", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"FROB 1", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"", "NACK", {{60, 120, 1, 11, 21, 0, 1}, {120, 86400, 1, 30, 40, 0, 1}}},
+      {"ADDLLA \"1 Jan 2000 00:03:00.00\" 45 10 2", "ACK",
+       {{60, 120, 1, 11, 21, 0, 1}, {120, 180, 1, 30, 40, 0, 1}, {180, 86400, 0, 45, 10, 2000, 1}}},
+      {"OFF", "ACK", {{60, 120, 1, 11, 21, 0, 0}, {120, 180, 1, 30, 40, 0, 0}, {180, 86400, 0, 45, 10, 2000, 0}}},
+      {"CLEAR", "ACK", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Cmd("POINTANGLETIME", c.args), c.want);
+    EXPECT_EQ(points(), c.pts);
+  }
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid pointing schedule parameters"));
+  EXPECT_STREQ(sn->orient.pointing->method->name, "Schedule");
+  EXPECT_EQ(static_cast<const QoTSnPtSchedule*>(sn->orient.pointing->data)->usePointList, 0);
+  EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", "Pointing Scheduled"));
+}
+
+TEST_F(SensorRemote, ExternalTakesAReadableFile) {
+  const std::string file = root + "/att.a";
+  apptest::WriteFile(file, "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 2\nAttitudeTimeQuaternions\n"
+                           "0 0 0 0 1\n60 0 0 0 1\nEND Attitude\n");
+  EXPECT_EQ(Cmd("POINT", "External"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Missing file name"));
+  EXPECT_EQ(Cmd("POINT", "External " + root + "/none.a"), "NACK");
+  EXPECT_EQ(Cmd("POINT", "External " + root), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid file name"));
+  EXPECT_STREQ(Sn()->orient.pointing->method->name, "Fixed");
+  EXPECT_EQ(Cmd("POINT", "External " + file), "ACK");
+  EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", "Pointing External, Filename: " + file));
 }
 
 }  // namespace
