@@ -179,7 +179,9 @@ TEST_F(SensorRemote, ResolutionCoefficientsNeedTheirSetting) {
       const std::string got = Cmd("SETRESOLUTION", c.args);
       EXPECT_EQ(got, pass ? c.with : c.without);
       EXPECT_EQ(Saw().refNotify, notes + (got == "ACK" ? 1 : 0));
-      if (got == "NACK") EXPECT_EQ(std::memcmp(&before, &o, sizeof o), 0);
+      if (got == "NACK") {
+        EXPECT_EQ(std::memcmp(&before, &o, sizeof o), 0);
+      }
     }
   }
   const QoTSnOptics& o = sn->optics;
@@ -285,7 +287,9 @@ TEST_F(SensorRemote, DefineChecksEachTypeAgainstItsBounds) {
     const std::string got = Cmd("DEFINE", c.args);
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(Saw().refNotify, notes + (got == "ACK" ? 1 : 0));
-    if (got == "NACK") EXPECT_EQ(sn->outlines->entries[0], outlines) << "a refused pattern keeps its outline";
+    if (got == "NACK") {
+      EXPECT_EQ(sn->outlines->entries[0], outlines) << "a refused pattern keeps its outline";
+    }
     ASSERT_NE(sn->pattern, nullptr);
     ASSERT_STREQ(sn->pattern->type->name, c.type);
     std::vector<double> v;
@@ -351,7 +355,7 @@ TEST_F(SensorRemote, PointFixedFormsAndTheirQuery) {
   // the stored orientation follows the last form
   const auto* f = static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data);
   EXPECT_EQ(f->entryForm, 0);
-  EXPECT_NEAR(std::hypot(f->quat.q1, f->quat.q2, f->quat.q3, f->quat.q4), 1.0, 1e-12);
+  EXPECT_NEAR(std::sqrt(f->quat.q1 * f->quat.q1 + f->quat.q2 * f->quat.q2 + f->quat.q3 * f->quat.q3 + f->quat.q4 * f->quat.q4), 1.0, 1e-12);
   std::string nack = Cmd("SENSORQUERY", "TARGETS");
   EXPECT_EQ(nack, "NACK" + Reply("SENSORQUERY", "Error Processing Command.").substr(3));
 }
@@ -445,7 +449,9 @@ TEST_F(SensorRemote, TargetedCommandsKeepTheTargetsWhenTheyFail) {
     SCOPED_TRACE(c.word + " " + c.args);
     EXPECT_EQ(Cmd(c.word, c.args), c.want);
     EXPECT_EQ(Targets(sn), c.targets);
-    if (c.query) EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", c.query));
+    if (c.query) {
+      EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", c.query));
+    }
   }
   for (const char* t : {"Sensor is not target pointing", "Target already assigned", "Invalid target name specified",
                         "No target was specified", "Unassigned target name specified"})
