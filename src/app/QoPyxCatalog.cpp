@@ -21,6 +21,7 @@
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnGfx.h"
+#include "objects/sensors/QoSnSwath.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeLifetime.h"
 #include "objects/vehicles/QoMsSystem.h"
@@ -128,6 +129,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"GroundVehicle", "DisplayTimes", 0, QoRmtDispTimesMethods},
     {"AreaTarget", "DisplayTimes", 0, QoRmtDispTimesMethods},
     {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
+    {"Sensor", "Swath", 0, QoSnSwathMethods},
     {"MissileSystem", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},

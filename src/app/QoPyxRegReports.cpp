@@ -11,6 +11,7 @@
 #include "objects/access/QoIvRpt.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/places/QoFac.h"
+#include "objects/sensors/QoSnReport.h"
 #include "objects/vehicles/QoVeRpt.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptProgress.h"
@@ -310,6 +311,13 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
     QoUtAddClassMethods("Access", am, n, e);
     if (e) err = e;
   }
+  // The sensor providers' handlers.
+  {
+    QoErr e = 0;
+    const QoTMethod* sm = QoSnReportMethods(&n);
+    QoUtAddClassMethods("Sensor", sm, n, e);
+    if (e) err = e;
+  }
   // The vehicles' handlers: one table per kind of vehicle class.
   const struct {
     const char* cls;
@@ -339,6 +347,6 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
   const std::string scenarioNote = QoPyxRegisterScenarioProviders(scErr);
   if (scErr) err = scErr;
   return std::to_string(c.calls) + " providers registered; the service handlers of facilities, "
-         "targets, vehicles, accesses and the scenario (" + scenarioNote + ") are in the build, those "
+         "targets, vehicles, sensors, accesses and the scenario (" + scenarioNote + ") are in the build, those "
          "of the other classes are not in this build yet";
 }

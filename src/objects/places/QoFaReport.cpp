@@ -330,15 +330,33 @@ constexpr ElemDef kMask[] = {{"Point Number", 1, kPlain, 0, "Point", QO_RP_INTEG
                              {"Elevation", 0, kAngle, 7}};
 
 QoWord AzElMaskData(const char*, QoWord data, QoWord arg, QoErr& err) {
+  QoTFacility* fa = QoFaRec(data);
+  return QoFaAzElMaskRows(fa ? fa->mask : nullptr, arg, err);
+}
+
+constexpr QoTMethod kReportMethods[] = {
+    {"CartPos", CartPos, 0},           {"LLAState", LLAState, 0},
+    {"LLRState", LLRState, 0},         {"SolarAER", SolarAER, 0},
+    {"LightingData", LightingData, 0}, {"EclipseData", EclipseData, 0},
+    {"AzElMaskData", AzElMaskData, 0}, {"SolarIntensity", SolarIntensity, 0},
+    {"AllPosition", AllPosition, 0},
+};
+
+}  // namespace
+
+const QoTMethod* QoFaReportMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kReportMethods));
+  return kReportMethods;
+}
+
+QoWord QoFaAzElMaskRows(const QoTAzElMask* m, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
   if (!rq->wantData) {
     return reinterpret_cast<QoWord>(Describe(kMask, std::size(kMask), nullptr, 0, err));
   }
-  QoTFacility* fa = QoFaRec(data);
-  if (!fa || !fa->mask || fa->mask->count < 1 || !rq->elements) return 0;
-  const QoTAzElMask* m = fa->mask;
+  if (!m || m->count < 1 || !rq->elements) return 0;
   Data d(err);
   QoTList* rows = d.Piece(0, 0);
   QoErr ie = 0;
@@ -361,17 +379,3 @@ QoWord AzElMaskData(const char*, QoWord data, QoWord arg, QoErr& err) {
   return d.Done();
 }
 
-constexpr QoTMethod kReportMethods[] = {
-    {"CartPos", CartPos, 0},           {"LLAState", LLAState, 0},
-    {"LLRState", LLRState, 0},         {"SolarAER", SolarAER, 0},
-    {"LightingData", LightingData, 0}, {"EclipseData", EclipseData, 0},
-    {"AzElMaskData", AzElMaskData, 0}, {"SolarIntensity", SolarIntensity, 0},
-    {"AllPosition", AllPosition, 0},
-};
-
-}  // namespace
-
-const QoTMethod* QoFaReportMethods(int32_t* count) {
-  if (count) *count = static_cast<int32_t>(std::size(kReportMethods));
-  return kReportMethods;
-}

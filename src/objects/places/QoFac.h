@@ -100,6 +100,9 @@ const QoTMethod* QoFaTargetMethods(int32_t* count);
 const QoTMethod* QoFaGfxMethods(int32_t* count);
 const QoTMethod* QoFaAccessMethods(int32_t* count);
 const QoTMethod* QoFaReportMethods(int32_t* count);
+// The "Azimuth Elevation Mask" answer of a mask, the closing point of a full mask included;
+// no group without a point. Sensors answer with it for their own masks.
+QoWord QoFaAzElMaskRows(const QoTAzElMask* mask, QoWord arg, QoErr& err);
 const QoTMethod* QoFaCoverageMethods(int32_t* count);
 // The family of place classes, set when the Facility class is registered.
 void QoFaRegisterFamily(QoErr& err);
