@@ -12,6 +12,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
+#include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoSnRmtDefine.h"
@@ -198,7 +199,8 @@ void QoSnRmtSetAltitudes(const char* path, QoTSensor* sn, double lo, double hi, 
   sn->display.minAlt = lo;
   sn->display.maxAlt = hi;
   sn->display.numPatterns = count;
-  (void)path;
+  QoErr e = 0;
+  QoSnProjectionAltitudes(path, reinterpret_cast<QoWord>(sn), 0, e);
 }
 
 QoWord QoSnRmtPointFixed(const char*, QoWord data, QoWord arg, QoErr& err) {

@@ -67,10 +67,9 @@ class SensorRemote : public rmttest::ScenarioRemote {
     // the star hears of the sensor's changes; the sensor answers the swath's setter here
     static const QoTMethod kStar[] = {{"REFNOTIFY", CountRefNotify, 0}};
     QoUtAddClassMethods("Star", kStar, 1, e);
-    if (QoUtHasHandler(Full(kFacSn).c_str(), QO_LOCAL, "SetSwathGfxTimes", e) != 1) {
-      static const QoTMethod kSwath[] = {{"SetSwathGfxTimes", TestSwathTimes, 0}};
-      QoUtAddClassMethods("Sensor", kSwath, 1, e);
-    }
+    // beside the swath extension's own, which keeps nothing it can show without graphics
+    static const QoTMethod kSwath[] = {{"SetSwathGfxTimes", TestSwathTimes, 0}};
+    QoUtAddClassMethods("Sensor", kSwath, 1, e);
     ASSERT_EQ(Say("NEW / */Facility f1\nNEW / */Facility/f1/Sensor s1\n"), "ACKACK");
     ASSERT_EQ(Say("NEW / */Satellite sat1\nNEW / */Satellite/sat1/Sensor s2\n"), "ACKACK");
     ASSERT_EQ(Say("NEW / */Star st1\n"), "ACK");
