@@ -14,6 +14,7 @@
 #include "math/QoUtUnits.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnSched.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoSnRmtDefine.h"
 #include "remote/QoUtRmtMsg.h"
@@ -66,6 +67,10 @@ bool QoSnRmtFixedFromWords(const QoTSensor* sn, const std::vector<std::string>& 
       v[i] *= kRad;
     }
     const auto code = static_cast<int32_t>(seq);
+    // three axes, no axis twice in a row: the conversion would take any other code silently
+    const int32_t a1 = code / 100, a2 = code / 10 % 10, a3 = code % 10;
+    if (code < 111 || code > 333 || a1 < 1 || a1 > 3 || a2 < 1 || a2 > 3 || a3 < 1 || a3 > 3 || a1 == a2 || a2 == a3)
+      return false;
     if (form == "EULER") QoAsEulerRotQuat(v, code, &q, e);
     else QoAsEulerToQuat(nullptr, v, code, &q, e);
     if (e) return false;
@@ -146,27 +151,30 @@ void QoSnRmtFixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* ta
   char buf[256];
   double m[9];
   Unmounted(sn, f.quat, m);
+  // a zero prints without its sign
+  auto deg = [](double r) { return r * kDeg + 0.0; };
   double a[3] = {0, 0, 0};
   QoErr e = 0;
   switch (form) {
     case 0: {
       double az = 0, el = 0;
       QoSnRmtAzElOf(sn, f.quat, az, el);
-      std::snprintf(buf, sizeof buf, "Azimuth: %lf deg; Elevation: %lf deg%s", az * kDeg, el * kDeg, tail);
+      std::snprintf(buf, sizeof buf, "Azimuth: %lf deg; Elevation: %lf deg%s", deg(az), deg(el), tail);
       break;
     }
     case 1:
-      std::snprintf(buf, sizeof buf, "%f %f %f %f%s", f.quat.q1, f.quat.q2, f.quat.q3, f.quat.q4, tail);
+      std::snprintf(buf, sizeof buf, "%f %f %f %f%s", f.quat.q1 + 0.0, f.quat.q2 + 0.0, f.quat.q3 + 0.0,
+                    f.quat.q4 + 0.0, tail);
       break;
     case 2:
       QoAsMtxToEulerAny(m, f.sequence, a, e);
-      std::snprintf(buf, sizeof buf, "Euler1: %lf deg; Euler2: %lf deg; Euler3: %lf deg; Sequence: %d%s", a[0] * kDeg,
-                    a[1] * kDeg, a[2] * kDeg, f.sequence, tail);
+      std::snprintf(buf, sizeof buf, "Euler1: %lf deg; Euler2: %lf deg; Euler3: %lf deg; Sequence: %d%s", deg(a[0]),
+                    deg(a[1]), deg(a[2]), f.sequence, tail);
       break;
     default:
       QoAsMtxToEuler(m, nullptr, f.sequence, a, e);
-      std::snprintf(buf, sizeof buf, "Yaw: %lf deg; Pitch: %lf deg; Roll: %lf deg; Sequence: %d%s", a[0] * kDeg,
-                    a[1] * kDeg, a[2] * kDeg, f.sequence, tail);
+      std::snprintf(buf, sizeof buf, "Yaw: %lf deg; Pitch: %lf deg; Roll: %lf deg; Sequence: %d%s", deg(a[0]),
+                    deg(a[1]), deg(a[2]), f.sequence, tail);
       break;
   }
   values = buf;
@@ -286,6 +294,10 @@ void QoSnRmtPoint(const char* path, QoWord data, QoTRmtMsg* m, QoErr& err) {
   QoTSnPointing* cur = sn->orient.pointing;
   bool differs = !cur || !cur->method || std::strcmp(cur->method->name, fresh->method->name) != 0;
   if (!differs && fresh->method->compare) differs = fresh->method->compare(cur->data, fresh->data, e) != 0;
+  // the schedule's compare leaves out its use-point-list flag, which ON and OFF set
+  if (!differs && std::strcmp(fresh->method->name, "Schedule") == 0 && cur->data && fresh->data)
+    differs = static_cast<const QoTSnPtSchedule*>(cur->data)->usePointList !=
+              static_cast<const QoTSnPtSchedule*>(fresh->data)->usePointList;
   if (!differs) {
     QoSnPointingFree(fresh, e);
     m->args = received;

@@ -333,7 +333,8 @@ bool QoSnRmtQueryMethod(const char* path, const QoTSensor* sn, std::string& out)
     if (mode == QO_SN_SCAN_CONTINUOUS)
       std::snprintf(buf, sizeof buf,
                     "Spin Rate: %f, Initial Offset: %f; Spin Axis Azimuth: %lf deg, Elevation: %lf deg; Cone Angle: %lf deg",
-                    d->spinRate * kRpm, d->thetaZero * kDeg, az * kDeg, el * kDeg, d->coneAngle * kDeg);
+                    d->spinRate * kRpm + 0.0, d->thetaZero * kDeg + 0.0, az * kDeg + 0.0, el * kDeg + 0.0,
+                    d->coneAngle * kDeg + 0.0);
     else
       std::snprintf(buf, sizeof buf,
                     "Start Angle: %f, Stop Angle: %f, Spin Rate: %f, Initial Offset: %f; Spin Axis Azimuth: %lf deg, "
