@@ -64,7 +64,14 @@ def sensor_commands(p):
     assert "Pyx/ZEP: Unrecognized parameter:  FROB for SETCONSTRAINT" in err, err[-2000:]
     # what the accepted commands set is what a save writes
     text = saved(p, ok, "a")
-    assert "BEGIN Sensor" in text or "BEGIN" in text, text[:500]
+    import re
+    def value(key):
+        m = re.search(r"^\s*" + key + r"\s+(\S+)", text, re.M)
+        assert m, (key, text[:3000])
+        return float(m.group(1))
+    # 2 km, 30 s, colour 3; refused commands left them
+    assert value("FocalLength") == 2000.0 and value("PersistenceDuration") == 30.0, text[:3000]
+    assert value("PatternColor") == 3, text[:3000]
     ok(b"RENAME " + FAC + b" s9")
     ok(b"DOESOBJEXIST / */Facility/f1/Sensor/s9")
     assert reply(s, "DOESOBJEXIST") == b"1"
@@ -94,10 +101,11 @@ def define_and_point(p):
         assert t in err, (t, err[-3000:])
     text = saved(p, ok, "rect")
     assert "Rectangular" in text, text[:2000]
-    # each form read back by SENSORQUERY
+    # each form read back by SENSORQUERY; the quaternion shown keeps the mounting of a sensor
+    # on a place, a half turn about x
     for cmd, want in [
             (b"Fixed AzEl 30 60", b"Pointing Fixed: Az-El; Azimuth: 30.000000 deg; Elevation: 60.000000 deg"),
-            (b"Fixed Quaternion 0 0 0 1", b"Pointing Fixed: Quaternion; 0.000000 0.000000 0.000000 1.000000"),
+            (b"Fixed Quaternion 0 0 0 1", b"Pointing Fixed: Quaternion; 1.000000 0.000000 0.000000 0.000000"),
             (b"Fixed Euler 321 10 20 30",
              b"Pointing Fixed: Euler Angles; Euler1: 10.000000 deg; Euler2: 20.000000 deg; Euler3: 30.000000 deg; Sequence: 321"),
             (b"RELATIVE 45 10 100 200 2", b"Pointing Fixed: Az-El; Azimuth: 45.000000 deg; Elevation: 10.000000 deg")]:
