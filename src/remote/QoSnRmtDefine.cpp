@@ -22,30 +22,18 @@ constexpr double kRad = 0.017453292519943295;
 
 QoTSensor* Rec(QoWord d) { return reinterpret_cast<QoTSensor*>(d); }
 
-// The data record of the new pattern the handler fills, or null (err set).
-template <class T>
-T* NewData(QoWord arg, QoTSnIpcArg*& a, QoErr& err) {
-  a = reinterpret_cast<QoTSnIpcArg*>(arg);
-  auto* p = a ? static_cast<QoTSnPattern*>(a->instance) : nullptr;
-  if (!p || !p->data) {
-    err = QO_SN_ERR_NULL;
-    return nullptr;
-  }
-  return static_cast<T*>(p->data);
-}
-
-QoWord Refuse(QoTSnIpcArg* a, const char* text, QoErr& err) {
-  std::snprintf(a->message, sizeof a->message, "%s", text);
-  err = -1;
-  return 0;
-}
-
 void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
   QoErr e = 0;
   ExecFirst(path, dir, msg, arg, e);
 }
 
 }  // namespace
+
+QoWord QoSnRmtRefuse(QoTSnIpcArg* a, const char* text, QoErr& err) {
+  std::snprintf(a->message, sizeof a->message, "%s", text);
+  err = -1;
+  return 0;
+}
 
 int32_t QoSnRmtNumbers(const char* text, double* values, int32_t max) {
   const std::vector<std::string> w = QoRmtArgWords(text);
@@ -57,11 +45,11 @@ int32_t QoSnRmtNumbers(const char* text, double* values, int32_t max) {
 QoWord QoSnRmtDefineSimpleCone(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnSimpleCone>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnSimpleCone, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[1];
   if (QoSnRmtNumbers(a->text, v, 1) < 1 || !(v[0] > 0.0 && v[0] <= 90.0))
-    return Refuse(a, "Invalid simple cone sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid simple cone sensor parameters", err);
   d->cone = v[0] * kRad;
   return 0;
 }
@@ -69,12 +57,12 @@ QoWord QoSnRmtDefineSimpleCone(const char*, QoWord, QoWord arg, QoErr& err) {
 QoWord QoSnRmtDefineConical(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnConic>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnConic, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[4];
   if (QoSnRmtNumbers(a->text, v, 4) < 4 || !(v[0] >= 0.0 && v[0] < 90.0) || !(v[0] < v[1] && v[1] <= 90.0) ||
       !(v[2] >= -360.0 && v[2] < 360.0) || !(v[3] >= -360.0 && v[3] <= 360.0) || !(v[2] < v[3]))
-    return Refuse(a, "Invalid conic sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid conic sensor parameters", err);
   d->inner = v[0] * kRad;
   d->outer = v[1] * kRad;
   d->minClock = v[2] * kRad;
@@ -86,11 +74,11 @@ QoWord QoSnRmtDefineConical(const char*, QoWord, QoWord arg, QoErr& err) {
 QoWord QoSnRmtDefineRectangular(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnRect>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnRect, QoTSnPattern>(arg, a, err);
   if (!d) return 0;
   double v[2];
   if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] >= 0.0 && v[0] <= 90.0) || !(v[1] >= 0.0 && v[1] <= 90.0))
-    return Refuse(a, "Invalid rectangular sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid rectangular sensor parameters", err);
   // the command takes half angles, the pattern keeps full widths
   d->upDown = 2.0 * v[0] * kRad;
   d->sideToSide = 2.0 * v[1] * kRad;

@@ -2,6 +2,7 @@
 // parameters filled by that type's definition handler, installed only when they were good.
 #pragma once
 #include "core/QoTypes.h"
+#include "objects/sensors/QoSn.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoRmtMsg.h"
 
@@ -12,6 +13,22 @@ struct QoTSnIpcArg {
   void* instance;            // the new QoTSnPattern, or the new QoTSnPointing
   char message[200];         // the failure text a handler leaves
 };
+
+// The data record of the new instance (a QoTSnPattern or QoTSnPointing, both holding
+// `data`) a handler fills, or null with err set.
+template <class T, class Instance>
+T* QoSnRmtNewData(QoWord arg, QoTSnIpcArg*& a, QoErr& err) {
+  a = reinterpret_cast<QoTSnIpcArg*>(arg);
+  auto* i = a ? static_cast<Instance*>(a->instance) : nullptr;
+  if (!i || !i->data) {
+    err = QO_SN_ERR_NULL;
+    return nullptr;
+  }
+  return static_cast<T*>(i->data);
+}
+
+// Leaves the failure text in the argument record; err -1.
+QoWord QoSnRmtRefuse(QoTSnIpcArg* arg, const char* text, QoErr& err);
 
 // DEFINE <type> <parameters>; sets the command's status.
 void QoSnRmtDefine(const char* path, QoWord sensor, QoTRmtMsg* msg);

@@ -99,17 +99,6 @@ bool QoSnRmtFixedFromWords(const QoTSensor* sn, const std::vector<std::string>& 
 
 namespace {
 
-template <class T>
-T* NewData(QoWord arg, QoTSnIpcArg*& a, QoErr& err) {
-  a = reinterpret_cast<QoTSnIpcArg*>(arg);
-  auto* b = a ? static_cast<QoTSnPointing*>(a->instance) : nullptr;
-  if (!b || !b->data) {
-    err = QO_SN_ERR_NULL;
-    return nullptr;
-  }
-  return static_cast<T*>(b->data);
-}
-
 // The text behind the first word.
 std::string Behind(const char* text) {
   const char* p = text ? text : "";
@@ -180,11 +169,6 @@ void QoSnRmtFixedText(const QoTSensor* sn, const QoTSnPtFixed& f, const char* ta
   values = buf;
 }
 
-QoWord QoSnRmtRefuse(QoTSnIpcArg* a, const char* text, QoErr& err) {
-  std::snprintf(a->message, sizeof a->message, "%s", text);
-  err = -1;
-  return 0;
-}
 
 bool QoSnRmtReadAltitudes(const std::string* w, const QoTRmtMsg* m, double& lo, double& hi, int32_t& count) {
   double v[3];
@@ -214,7 +198,7 @@ void QoSnRmtSetAltitudes(const char* path, QoTSensor* sn, double lo, double hi, 
 QoWord QoSnRmtPointFixed(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnPtFixed>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnPtFixed, QoTSnPointing>(arg, a, err);
   if (!d || !Rec(data)) return 0;
   const std::vector<std::string> w = QoRmtArgWords(a->text);
   if (w.empty()) return QoSnRmtRefuse(a, "Missing pointing method", err);

@@ -27,7 +27,6 @@ bool QoSnRmtQueryMethod(const char* path, const QoTSensor* sensor, std::string& 
 
 // The Fixed orientation of the words from `at` on (the form word, then its values; angles in
 // degrees), the sensor's mounting included; false when the form is unknown or a value wrong.
-struct QoTSnIpcArg;
 bool QoSnRmtFixedFromWords(const QoTSensor* sensor, const std::vector<std::string>& words, size_t at,
                            QoTSnPtFixed& out);
 // SENSORQUERY's label and values of a Fixed orientation; tail goes behind the values.
@@ -35,8 +34,6 @@ void QoSnRmtFixedText(const QoTSensor* sensor, const QoTSnPtFixed& fixed, const 
                       std::string& label, std::string& values);
 // Azimuth and elevation (radians) of an orientation with the mounting taken out.
 void QoSnRmtAzElOf(const QoTSensor* sensor, const QoTAsQuat& q, double& az, double& el);
-// Leaves the failure text in the argument record; err -1.
-QoWord QoSnRmtRefuse(QoTSnIpcArg* arg, const char* text, QoErr& err);
 
 // The display altitudes (metres) and pattern count of a sensor on a place; the projection
 // altitudes are made again from them.

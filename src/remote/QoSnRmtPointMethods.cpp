@@ -41,17 +41,6 @@ T* Current(const QoTSensor* sn, const char* method) {
   return static_cast<T*>(p->data);
 }
 
-template <class T>
-T* NewData(QoWord arg, QoTSnIpcArg*& a, QoErr& err) {
-  a = reinterpret_cast<QoTSnIpcArg*>(arg);
-  auto* b = a ? static_cast<QoTSnPointing*>(a->instance) : nullptr;
-  if (!b || !b->data) {
-    err = QO_SN_ERR_NULL;
-    return nullptr;
-  }
-  return static_cast<T*>(b->data);
-}
-
 void DeleteList(QoTList*& l) {
   QoErr e = 0;
   if (l) QoUtListDelete(l, e);
@@ -178,7 +167,7 @@ bool AddPoint(const char* path, const QoTSnIpcArg* a, const char* rest, bool lla
 QoWord QoSnRmtPointTargeted(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnPtTargeted>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnPtTargeted, QoTSnPointing>(arg, a, err);
   QoTSensor* sn = Rec(data);
   if (!d || !sn) return 0;
   const std::vector<std::string> w = QoRmtArgWords(a->text);
@@ -243,7 +232,7 @@ QoWord QoSnRmtPointTargeted(const char* path, QoWord data, QoWord arg, QoErr& er
 QoWord QoSnRmtPointSchedule(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnPtSchedule>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnPtSchedule, QoTSnPointing>(arg, a, err);
   QoTSensor* sn = Rec(data);
   if (!d || !sn) return 0;
   const std::vector<std::string> w = QoRmtArgWords(a->text);
@@ -274,7 +263,7 @@ QoWord QoSnRmtPointSchedule(const char* path, QoWord data, QoWord arg, QoErr& er
 QoWord QoSnRmtPointExternal(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTSnIpcArg* a = nullptr;
-  auto* d = NewData<QoTSnPtExternal>(arg, a, err);
+  auto* d = QoSnRmtNewData<QoTSnPtExternal, QoTSnPointing>(arg, a, err);
   if (!d) return 0;
   const std::vector<std::string> w = QoRmtArgWords(a->text);
   if (w.empty()) return QoSnRmtRefuse(a, "Missing file name", err);
