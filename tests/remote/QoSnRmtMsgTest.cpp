@@ -16,6 +16,7 @@
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTarget.h"
 #include "remote/QoSnRmtMsg.h"
 #include "time/QoUtInterval.h"
@@ -527,6 +528,37 @@ TEST_F(SensorRemote, ExternalTakesAReadableFile) {
   EXPECT_STREQ(Sn()->orient.pointing->method->name, "Fixed");
   EXPECT_EQ(Cmd("POINT", "External " + file), "ACK");
   EXPECT_EQ(Cmd("SENSORQUERY", ""), Reply("SENSORQUERY", "Pointing External, Filename: " + file));
+}
+
+// Spinning cannot be set by command; bound here, it is read back in revolutions per minute.
+TEST_F(SensorRemote, SpinningQueryInRevolutionsPerMinute) {
+  ASSERT_EQ(Cmd("POINT", "Fixed AzEl 30 60"), "ACK");
+  QoTSensor* sn = Sn();
+  const QoTSnPtFixed axis = *static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data);
+  QoErr e = 0;
+  QoTSnPointing want{QoSnFindPointingMethod("Spinning", e), nullptr};
+  ASSERT_NE(want.method, nullptr);
+  want.method->newData(Full(kFacSn).c_str(), sn, &want.data, e);
+  auto* d = static_cast<QoTSnPtSpinning*>(want.data);
+  ASSERT_NE(d, nullptr);
+  d->axis = axis;
+  d->coneAngle = 30 * kRad;
+  d->spinRate = 1.0471975511965976;
+  d->thetaZero = 0.0;
+  d->scanMode = QO_SN_SCAN_BIDIRECTIONAL;
+  d->minClock = -45 * kRad;
+  d->maxClock = 45 * kRad;
+  ExecFirst(Full(kFacSn).c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), e);
+  want.method->freeData(want.data, e);
+  QoSnPointingMethodFree(want.method, e);
+  ASSERT_STREQ(sn->orient.pointing->method->name, "Spinning");
+  EXPECT_EQ(Cmd("SENSORQUERY", "POINTING"),
+            Reply("SENSORQUERY",
+                  "Pointing Spinning: Scan Mode: Bidirectional; Start Angle: -45.000000, Stop Angle: 45.000000, Spin Rate: "
+                  "10.000000, Initial Offset: 0.000000; Spin Axis Azimuth: 30.000000 deg, Elevation: 60.000000 deg; Cone "
+                  "Angle: 30.000000 deg"));
+  EXPECT_EQ(Cmd("POINT", "Spinning 1 2 3"), "NACK");
+  EXPECT_STREQ(sn->orient.pointing->method->name, "Spinning");
 }
 
 }  // namespace
