@@ -16,6 +16,9 @@
 #include "objects/sensors/QoSnFile.h"
 #include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnGfx.h"
+#include "objects/sensors/QoSnCustom.h"
+#include "objects/sensors/QoSnHalfPower.h"
+#include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
@@ -580,7 +583,13 @@ void QoSnRegisterFamily(QoErr& err) {
   QoErr e = 0;
   QoSnRegisterConical(e);
   if (e) err = e;
+  QoSnRegisterCustom(e);
+  if (e) err = e;
+  QoSnRegisterHalfPower(e);
+  if (e) err = e;
   QoSnRegisterRectangular(e);
+  if (e) err = e;
+  QoSnRegisterSAR(e);
   if (e) err = e;
   QoSnRegisterSimpleCone(e);
   if (e) err = e;
