@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
 #include "objects/sensors/QoSn.h"
+#include "objects/sensors/QoSnCustom.h"
+#include "objects/sensors/QoSnHalfPower.h"
+#include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "remote/QoRmtLabel.h"
@@ -84,6 +88,73 @@ QoWord QoSnRmtDefineRectangular(const char*, QoWord, QoWord arg, QoErr& err) {
   d->sideToSide = 2.0 * v[1] * kRad;
   QoErr e = 0;
   QoSnRectHalfAngle(d, e);
+  return 0;
+}
+
+namespace {
+
+// A length in the connection's distance unit, in metres.
+bool Metres(const QoTSnIpcArg* a, double v, double& out) {
+  QoErr e = 0;
+  out = v;
+  const int32_t unit = a->units ? a->units->distUnit : 3;
+  if (unit != 3) QoUtUnitsConvert(&v, unit, &out, 3, e);
+  return !e && std::isfinite(out);
+}
+
+}  // namespace
+
+QoWord QoSnRmtDefineHalfPower(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTSnIpcArg* a = nullptr;
+  auto* d = QoSnRmtNewData<QoTSnHalfPower, QoTSnPattern>(arg, a, err);
+  if (!d) return 0;
+  double v[2], dia = 0;
+  if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] > 0.0) || !(v[1] > 0.0) || !Metres(a, v[1], dia) || !(dia > 0.0))
+    return QoSnRmtRefuse(a, "Invalid half power sensor parameters", err);
+  d->frequency = v[0];
+  d->diameter = dia;
+  QoErr e = 0;
+  QoSnHalfPwrHalfAngle(d, e);
+  return 0;
+}
+
+QoWord QoSnRmtDefineSAR(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTSnIpcArg* a = nullptr;
+  auto* d = QoSnRmtNewData<QoTSnSar, QoTSnPattern>(arg, a, err);
+  if (!d) return 0;
+  double v[5], alt = 0;
+  if (QoSnRmtNumbers(a->text, v, 5) < 5 || !(v[0] >= 0.0 && v[0] < 90.0) || !(v[0] < v[1] && v[1] <= 90.0) ||
+      !(v[2] >= 0.0 && v[2] < 90.0) || !(v[3] >= 0.0 && v[3] < 90.0) || !(v[4] > 0.0) || !Metres(a, v[4], alt) ||
+      !(alt > 0.0))
+    return QoSnRmtRefuse(a, "Invalid SAR sensor parameters", err);
+  d->minElev = v[0] * kRad;
+  d->maxElev = v[1] * kRad;
+  d->fwdExcl = v[2] * kRad;
+  d->aftExcl = v[3] * kRad;
+  d->altitude = alt;
+  QoErr e = 0;
+  QoSnSARGeometry(d, e);
+  return 0;
+}
+
+QoWord QoSnRmtDefineCustom(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTSnIpcArg* a = nullptr;
+  auto* d = QoSnRmtNewData<QoTSnCustom, QoTSnPattern>(arg, a, err);
+  if (!d) return 0;
+  const std::vector<std::string> w = QoRmtArgWords(a->text);
+  if (w.empty()) return QoSnRmtRefuse(a, "Missing custom pattern file name", err);
+  const std::string name = QoUtExpandEnvVars(w[0].c_str());
+  QoErr e = 0;
+  QoMMemFree(d->fileName, e);
+  d->fileName = QoUtFileNewText(name.c_str());
+  QoSnCustomReadPattern(d, name.c_str(), e);
+  if (e) {
+    std::snprintf(a->message, sizeof a->message, "Error reading pattern file %s", name.c_str());
+    err = e;
+  }
   return 0;
 }
 

@@ -38,6 +38,9 @@ void QoSnRmtDefine(const char* path, QoWord sensor, QoTRmtMsg* msg);
 QoWord QoSnRmtDefineSimpleCone(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnRmtDefineConical(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 QoWord QoSnRmtDefineRectangular(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnRmtDefineHalfPower(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnRmtDefineSAR(const char* path, QoWord sensor, QoWord arg, QoErr& err);
+QoWord QoSnRmtDefineCustom(const char* path, QoWord sensor, QoWord arg, QoErr& err);
 
 // The leading words of the text that are whole finite numbers, at most max of them.
 int32_t QoSnRmtNumbers(const char* text, double* values, int32_t max);

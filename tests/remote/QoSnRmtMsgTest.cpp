@@ -14,6 +14,9 @@
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSn.h"
 #include "objects/sensors/QoSnPointing.h"
+#include "objects/sensors/QoSnCustom.h"
+#include "objects/sensors/QoSnHalfPower.h"
+#include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnSpin.h"
@@ -559,6 +562,57 @@ TEST_F(SensorRemote, SpinningQueryInRevolutionsPerMinute) {
                   "Angle: 30.000000 deg"));
   EXPECT_EQ(Cmd("POINT", "Spinning 1 2 3"), "NACK");
   EXPECT_STREQ(sn->orient.pointing->method->name, "Spinning");
+}
+
+TEST_F(SensorRemote, DefineHalfPowerSarAndCustom) {
+  QoTSensor* sn = Sn();
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  const std::string pattern = root + "/pat.txt";
+  apptest::WriteFile(pattern, "pyx.v.4.0\nNumberPoints 4\nHalfAngleAzimuthData\n10 0\n10 90\n10 180\n10 270\n");
+  struct Case {
+    std::string args;
+    const char* want;
+    const char* type;
+  } cases[] = {
+      {"HalfPower 2.5 1", "ACK", "HalfPower"},
+      {"HalfPower 0 1", "NACK", "HalfPower"},
+      {"HalfPower 2.5 -1", "NACK", "HalfPower"},
+      {"HalfPower 2.5", "NACK", "HalfPower"},
+      {"SAR 10 60 5 5 700", "ACK", "SAR"},
+      {"SAR 60 10 5 5 700", "NACK", "SAR"},
+      {"SAR 10 60 90 5 700", "NACK", "SAR"},
+      {"SAR 10 60 5 5 0", "NACK", "SAR"},
+      {"SAR 10 60 5 5", "NACK", "SAR"},
+      {"Custom", "NACK", "SAR"},
+      {"Custom " + root + "/none.txt", "NACK", "SAR"},
+      {"custom " + pattern, "ACK", "Custom"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Cmd("DEFINE", c.args), c.want);
+    ASSERT_STREQ(sn->pattern->type->name, c.type);
+    if (std::string(c.type) == "HalfPower") {
+      auto* d = static_cast<const QoTSnHalfPower*>(sn->pattern->data);
+      EXPECT_DOUBLE_EQ(d->frequency, 2.5);
+      EXPECT_DOUBLE_EQ(d->diameter, 1000.0);
+      EXPECT_NEAR(d->halfAngle, 0.1832595714594046 / 2500.0, 1e-15);
+    } else if (std::string(c.type) == "SAR") {
+      auto* d = static_cast<const QoTSnSar*>(sn->pattern->data);
+      EXPECT_NEAR(d->minElev, 10 * kRad, 1e-12);
+      EXPECT_NEAR(d->maxElev, 60 * kRad, 1e-12);
+      EXPECT_DOUBLE_EQ(d->altitude, 700000.0);
+      EXPECT_GT(d->outer, d->inner);
+    } else {
+      auto* d = static_cast<const QoTSnCustom*>(sn->pattern->data);
+      ASSERT_NE(d->fileName, nullptr);
+      EXPECT_EQ(std::string(d->fileName), pattern);
+      EXPECT_EQ(d->count, 4);
+    }
+  }
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid half power sensor parameters"));
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Invalid SAR sensor parameters"));
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Missing custom pattern file name"));
+  EXPECT_TRUE(pyxtest::Posted("Pyx/ZEP: Error reading pattern file " + root + "/none.txt"));
 }
 
 }  // namespace
