@@ -21,6 +21,7 @@
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScen.h"
+#include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnSwath.h"
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeLifetime.h"
@@ -151,6 +152,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Target", nullptr, 0, QoFaGfxMethods},
     {"Scenario", nullptr, 0, QoScMapCtrlMethods},
     {"Planet", nullptr, 0, QoPlGfxMethods},
+    {"Sensor", nullptr, 0, QoSnGfxMethods},
     {"Star", nullptr, 0, QoStGfxMethods},
     {"AreaTarget", nullptr, 0, QoAtGfxMethods},
     {"Access", nullptr, 0, QoIvGfxMethods},

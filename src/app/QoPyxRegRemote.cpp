@@ -14,6 +14,7 @@
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoScRmtMsg.h"
+#include "remote/QoSnRmtMsg.h"
 #include "remote/QoVeLtRmtMsg.h"
 #include "remote/QoVeRmtMsg.h"
 
@@ -108,6 +109,7 @@ void QoPyxRegisterRemote(QoErr& err) {
   if (QoPyxClassHandles("Planet")) Add("Planet", nullptr, QoPlRmtMsgMethods, err);
   for (const char* c : {"Aircraft", "GroundVehicle", "LaunchVehicle", "Missile", "Satellite", "Ship"})
     if (QoPyxClassHandles(c)) Add(c, nullptr, QoVeRmtMsgMethods, err);
+  if (QoPyxClassHandles("Sensor")) Add("Sensor", nullptr, QoSnRmtMsgMethods, err);
   {
     QoErr e = 0;
     if (QoPyxClassHandles("Satellite") && QoUtClassHasExt("Satellite", "Lifetime", e) == 1)

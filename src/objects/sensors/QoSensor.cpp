@@ -12,16 +12,18 @@
 #include "core/QoUtList.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/places/QoPlaceDisplay.h"
+#include "objects/sensors/QoSnDraw.h"
 #include "objects/sensors/QoSnFile.h"
+#include "objects/sensors/QoSnExtern.h"
+#include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnHalfPower.h"
 #include "objects/sensors/QoSnSar.h"
-#include "objects/sensors/QoSnExtern.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnShapes.h"
-#include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTarget.h"
+#include "objects/sensors/QoSnSpin.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
 
@@ -134,6 +136,7 @@ QoWord SnUnload(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   QoMMemFree(sn->display.trackPath, e);
   QoSnFreeMask(sn->mask);
+  QoSnGfxRelease(sn);
   if (sn->gfx) QoDbDisplayIntvlsFree(&sn->gfx->display, e);
   QoMMemFree(sn->gfx, e);
   QoMMemFree(sn, e);
@@ -180,7 +183,8 @@ QoWord SnRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
       }
       const QoTSnPointing* p = sn->orient.pointing;
       if (p && p->method && p->method->flag == 0 && sn->display.parentStatic == 1) {
-        // the projection radii are the sensor graphics' own; they rebuild them when drawing
+        e = 0;
+        QoSnProjectionAltitudes(path, data, 0, e);
         e = 0;
         ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
       }
@@ -505,6 +509,7 @@ QoWord SetDisplayAlt(const char*, QoWord data, QoWord arg, QoErr& err) {
 // The entries of the class table whose handlers are in the build; the others (graphics, the
 // file, targets, remote commands, report data) join the table as they land.
 const QoTMethod kMethods[] = {
+    {"AnimCycle", QoSnAnimCycle, 0},
     {"FILELOADSUFFIXES", Suffixes, 1},
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"NEW", SnNew, 0},
@@ -526,10 +531,12 @@ const QoTMethod kMethods[] = {
     {"PostIntervalUpdate", PostIntervalUpdate, 0},
     {"SensorConstraintDef", SensorConstraintDef, 0},
     {"UpVector", UpVector, 0},
+    {"GetBoreOnCb", QoSnGetBoreOnCb, 0},
     {"GetHalfAngle", GetHalfAngle, 0},
     {"SetOrientation", SetOrientation, 0},
     {"GetOrientation", GetOrientation, 0},
     {"LatLonPoints", LatLonPoints, 0},
+    {"PatternLatLonList", QoSnPatternLatLonList, 0},
     {"EpochUpdate", EpochUpdate, 0},
     {"GetType", GetType, 0},
     {"GetPatternList", GetPatternList, 0},

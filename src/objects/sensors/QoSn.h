@@ -149,6 +149,23 @@ struct QoTSnGfx {
   int32_t displayFlag;
   QoTDisplayIntvls display;  // the DisplayIntvls block; displayType is the display command
   int32_t animDisplay;
+  // what InitGfx makes (0 and null before)
+  int32_t staticShow;
+  int32_t mainSeg, childrenSeg, animSeg, staticSeg;
+  int32_t markerSeg;
+  int16_t markerFlag;
+  QoTList* persistence;  // QoTSnPersist by time: footprints still on the map
+  QoTList* pieces;       // QoTAsProjPolyline kept for the latitude/longitude list
+  int32_t mode;
+  QoTList* extra;
+  struct {
+    int32_t saved, staticShow, displayFlag, animDisplay;
+  } savedFlags;
+  // blinking on the event loop
+  uint32_t blinkTimer;
+  int32_t blinkSteps;  // ticks still to come
+  int32_t blinkShow;   // the show word before the blink
+  struct QoTAnimCycleData* lastCycle;  // owned copy of the last cycle drawn, or null
 };
 
 struct QoTSensor {

@@ -18,6 +18,7 @@
 #include "core/QoUtObject.h"
 #include "objects/places/QoPlRead.h"
 #include "objects/sensors/QoSensor.h"
+#include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnPointing.h"
 #include "objects/sensors/QoSnSched.h"
 #include "objects/sensors/QoSnTarget.h"
@@ -410,6 +411,8 @@ QoWord QoSnLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
                         SubObjects, arg, err);
   QoErr e = 0;
   QoSnBuildPatternOutline(path, data, 0, e);
+  e = 0;
+  if (sn->display.parentStatic) QoSnProjectionAltitudes(path, data, 0, e);
   // the parent and the sensor itself are told of changes to the sensor
   e = 0;
   char parent[1024];
