@@ -29,6 +29,7 @@
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "platform/PyxEventLoop.h"
+#include "SensorTestText.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 
@@ -87,15 +88,8 @@ QoWord SatSeg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, W().sat
 QoTAsQuat NadirQuat(const double* pos) {
   const double r = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]);
   const double z[3] = {-pos[0] / r, -pos[1] / r, -pos[2] / r};
-  double x[3] = {-pos[1], pos[0], 0};
-  const double xn = std::hypot(x[0], x[1]);
-  x[0] /= xn, x[1] /= xn;
-  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-  const double m[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
-  QoTAsQuat q;
-  QoErr e;
-  QoAsMtxToQuat(m, &q, e);
-  return q;
+  const double east[3] = {-pos[1], pos[0], 0};
+  return AxesWithZ(z, east);
 }
 
 double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -363,6 +357,44 @@ TEST_F(SnGfxTest, TheInertialAndTheFixedAttitudeGiveTheSameFootprint) {
               std::cos(20 * kDeg), 1e-9);
 }
 
+// A state that has drawn the footprint draws the rings of the same instant where a fresh one
+// does: the sensor's own turn is applied once.
+TEST_F(SnGfxTest, TheRingsAfterTheFootprintUseTheSameRotation) {
+  QoErr err;
+  QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "sat1", err);
+  const std::string sn = MakeSensor(kSat, 10);
+  QoTSensor* s = Sensor(sn);
+  // looking up, 30 degrees off the zenith, at a sphere above the satellite
+  const double ae[2] = {30 * kDeg, -60 * kDeg};
+  Send(sn, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
+  auto* r = static_cast<double*>(QoMMemAlloc(1, sizeof(double), err));
+  *r = kA + 2000000.0;
+  QoUtListAddEntry(r, s->display.radii, err);
+  auto ring = [&](bool footprintFirst) {
+    QoTSnProjState st{};
+    st.time = 600.0;
+    st.cb = s->cb;
+    std::memcpy(st.pos, W().satPos, sizeof st.pos);
+    double f[9], a[9], m[9];
+    QoAsCbInertialToFixed(s->cb, st.time, f, err);
+    QoAsQuatToMtx(&W().satQuat, a, err);
+    QoUtMatMult(a, f, m, err);
+    QoAsMtxToQuat(m, &st.quat, err);  // from the inertial axes, as vehicles hand it down
+    if (footprintFirst) QoSnProjectOnBody(s, &st, 0, err);
+    QoUtListClear(s->gfx->pieces, err);
+    QoSnProjectAtRadii(s, &st, 1, err);
+    EXPECT_TRUE(s->gfx->pieces && s->gfx->pieces->count == 1);
+    if (!s->gfx->pieces || s->gfx->pieces->count != 1) return std::vector<double>{};
+    const auto* p = static_cast<const QoTAsProjPolyline*>(s->gfx->pieces->entries[0]);
+    return std::vector<double>(p->points, p->points + 3 * p->count);
+  };
+  const std::vector<double> alone = ring(false);
+  const std::vector<double> after = ring(true);
+  ASSERT_GT(alone.size(), 30u);
+  ASSERT_EQ(alone.size(), after.size());
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_NEAR(alone[i], after[i], 1e-3) << i;
+}
+
 // Projection altitudes above the surface radius below the facility, largest first.
 TEST_F(SnGfxTest, ProjectionAltitudesFromTheDisplayLimits) {
   QoGxMapSystemGet()->projKind = 2;
@@ -441,15 +473,12 @@ TEST_F(SnGfxTest, ASensorOnTheSurfaceGetsAFootprint) {
   s->display.projDisplay = 2;  // the central body only: nothing off the body
   // on the equator, looking 45 degrees below the horizon towards the north
   const double pos[3] = {kA - 0.0003, 0, 0};
-  const double c = std::cos(45 * kDeg), sn45 = std::sin(45 * kDeg);
-  const double z[3] = {-c, 0, sn45}, x[3] = {sn45, 0, c}, y[3] = {0, 1, 0};  // x cross y = z
-  (void)y;
-  const double mx[9] = {x[0], x[1], x[2], z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
-                        z[0] * x[1] - z[1] * x[0], z[0], z[1], z[2]};
+  const double c = std::cos(45 * kDeg);
+  const double z[3] = {-c, 0, c}, x[3] = {c, 0, c};
   QoTSnProjState st{};
   st.frame = 1;
   st.cb = s->cb;
-  QoAsMtxToQuat(mx, &st.quat, err);
+  st.quat = AxesWithZ(z, x);
   std::memcpy(st.pos, pos, sizeof pos);
   QoSnProjectOnBody(s, &st, 0, err);
   EXPECT_EQ(err, 0u);
@@ -468,7 +497,7 @@ TEST_F(SnGfxTest, ASensorOnTheSurfaceGetsAFootprint) {
 
   QoUtListClear(s->gfx->pieces, err);
   st.frame = 1;
-  QoAsMtxToQuat(mx, &st.quat, err);
+  st.quat = AxesWithZ(z, x);
   st.pos[0] = kA - 10.0;  // inside the body
   QoSnProjectOnBody(s, &st, 0, err);
   EXPECT_EQ(s->gfx->pieces->count, 0);
