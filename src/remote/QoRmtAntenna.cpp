@@ -15,6 +15,7 @@
 #include "math/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
 #include "remote/QoUtRmtMsg.h"
+#include "time/QoDbLoadOps.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ bool Number(const std::string& w, double& v) {
 }
 
 // The object's unit of a dimension, from its current unit set.
-int32_t UnitOf(const char* path, int32_t dim, const char* message = "CurrUnits") {
+int32_t UnitOf(const char* path, int32_t dim) {
   QoErr e = 0;
-  auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, message, 0, e));
+  auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e));
   QoErr ue = 0;
   const int32_t unit = set && !e ? QoUtUnitsGetUnitInSet(dim, set, ue) : -1;
   if (unit >= 0 && !ue) return unit;
@@ -433,7 +434,12 @@ bool Pattern(const char* path, Cursor& c, QoTAntGfx* g, bool& reset) {
   else QoAntennaPatternReset(g->grid, e);
   if (!g->grid) return false;
   reset = true;
-  const int32_t unit = UnitOf(path, kDimAngle, "Units");
+  // the scenario's units record names its angle unit
+  QoErr ue = 0;
+  const auto* scenario = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, ue));
+  QoErr ie0 = 0;
+  const int32_t unit = scenario && !ue && scenario->angleUnit > 0 ? scenario->angleUnit
+                                                                  : QoUtUnitsGetInternalUnit(kDimAngle, ie0);
   QoErr ie = 0;
   const int32_t internal = QoUtUnitsGetInternalUnit(kDimAngle, ie);
   double angles[4];

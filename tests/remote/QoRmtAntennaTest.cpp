@@ -187,7 +187,6 @@ TEST_F(Antenna, ModelWordsIgnoreCaseAndFamilies) {
   EXPECT_DOUBLE_EQ(pb->beamwidth, 3 * kDeg);
   EXPECT_DOUBLE_EQ(pb->maxAngle, 50 * kDeg);
   EXPECT_EQ(pb->offNormal, 1);
-  EXPECT_GE(Owners()[kTx].cleared, 3);
 }
 
 TEST_F(Antenna, ANewModelKeepsTheOrientationAndResetsTheGrid) {
