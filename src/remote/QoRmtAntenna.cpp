@@ -14,38 +14,21 @@
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
+#include "remote/QoRmtCursor.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoDbLoadOps.h"
 
 namespace {
+
+using Cursor = QoRmtCursor;
+constexpr auto Number = QoRmtNumber;
 
 enum : int32_t { kDimSmallDistance = 18, kDimAngle = 3, kDimFrequency = 10 };
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Words from the front of the argument text, each ended by one of the given separators.
-struct Cursor {
-  std::string text;
-  size_t at = 0;
-  explicit Cursor(const char* t) : text(t ? t : "") {}
-  bool Word(std::string& out, const char* seps = " \r\n") {
-    while (at < text.size() && std::strchr(seps, text[at])) ++at;
-    if (at >= text.size()) return false;
-    const size_t start = at;
-    while (at < text.size() && !std::strchr(seps, text[at])) ++at;
-    out = text.substr(start, at - start);
-    return true;
-  }
-};
-
-bool Number(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
 }
 
 // The object's unit of a dimension, from its current unit set.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RemoteWorld.h"
+#include "RmtOrientRows.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeAttitude.h"
@@ -22,15 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr const char* kSat = "/Application/PYX/Scenario/sc1/Satellite/s1";
 
-struct OrientRow {
-  int kind, sequence, handedness;
-  double a1, a2, a3;
-  double mounting[4];
-  double m[9];
-};
-const OrientRow kRows[] = {
-#include "objects/QoSnOrientReference.inc"
-};
+using rmttest::OrientRow;
+const auto& kRows = rmttest::kOrientRows;
 
 class Att : public Remote {
  protected:
