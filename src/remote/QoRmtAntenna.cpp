@@ -14,9 +14,15 @@
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtUnits.h"
 #include "objects/antenna/QoAntenna.h"
+#include "remote/QoRmtCursor.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
+#include "time/QoDbLoadOps.h"
 
 namespace {
+
+using Cursor = QoRmtCursor;
+constexpr auto Number = QoRmtNumber;
 
 enum : int32_t { kDimSmallDistance = 18, kDimAngle = 3, kDimFrequency = 10 };
 
@@ -25,32 +31,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Words from the front of the argument text, each ended by one of the given separators.
-struct Cursor {
-  std::string text;
-  size_t at = 0;
-  explicit Cursor(const char* t) : text(t ? t : "") {}
-  bool Word(std::string& out, const char* seps = " \r\n") {
-    while (at < text.size() && std::strchr(seps, text[at])) ++at;
-    if (at >= text.size()) return false;
-    const size_t start = at;
-    while (at < text.size() && !std::strchr(seps, text[at])) ++at;
-    out = text.substr(start, at - start);
-    return true;
-  }
-};
-
-bool Number(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
-}
-
 // The object's unit of a dimension, from its current unit set.
-int32_t UnitOf(const char* path, int32_t dim, const char* message = "CurrUnits") {
+int32_t UnitOf(const char* path, int32_t dim) {
   QoErr e = 0;
-  auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, message, 0, e));
+  auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e));
   QoErr ue = 0;
   const int32_t unit = set && !e ? QoUtUnitsGetUnitInSet(dim, set, ue) : -1;
   if (unit >= 0 && !ue) return unit;
@@ -433,7 +417,12 @@ bool Pattern(const char* path, Cursor& c, QoTAntGfx* g, bool& reset) {
   else QoAntennaPatternReset(g->grid, e);
   if (!g->grid) return false;
   reset = true;
-  const int32_t unit = UnitOf(path, kDimAngle, "Units");
+  // the scenario's units record names its angle unit
+  QoErr ue = 0;
+  const auto* scenario = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, ue));
+  QoErr ie0 = 0;
+  const int32_t unit = scenario && !ue && scenario->angleUnit > 0 ? scenario->angleUnit
+                                                                  : QoUtUnitsGetInternalUnit(kDimAngle, ie0);
   QoErr ie = 0;
   const int32_t internal = QoUtUnitsGetInternalUnit(kDimAngle, ie);
   double angles[4];

@@ -264,7 +264,9 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
     const std::string cn = cls + "/" + options->constellationName;
     QoErr ce = 0;
     // a constellation of that name already there takes the new satellites as well
-    if (QoUtIsInstNameFree(cls.c_str(), options->constellationName, ce)) QoUtCreateInst(cls.c_str(), options->constellationName, ce);
+    QoErr fe = 0;
+    if (QoUtIsInstNameFree(cls.c_str(), options->constellationName, fe))
+      QoUtCreateInst(cls.c_str(), options->constellationName, ce);
     if (ce) {
       err = ce;
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, ce, "Constellation %s cannot be made for the element sets",

@@ -15,10 +15,15 @@
 #include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "remote/QoRmtCursor.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {
+
+using Cursor = QoRmtCursor;
+constexpr auto Number = QoRmtNumber;
 
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kRpm = 2.0 * M_PI / 60.0;
@@ -28,35 +33,6 @@ int32_t g_rotations = 0;
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Reads the argument text from the front: words up to chosen separators, a quoted part.
-struct Cursor {
-  std::string text;
-  size_t at = 0;
-
-  explicit Cursor(const char* t) : text(t ? t : "") {}
-  void SkipBlanks() {
-    while (at < text.size() && text[at] == ' ') ++at;
-  }
-  // The next word ended by any of `seps`; leading separators are passed over.
-  bool Word(std::string& out, const char* seps) {
-    while (at < text.size() && std::strchr(seps, text[at])) ++at;
-    if (at >= text.size()) return false;
-    const size_t start = at;
-    while (at < text.size() && !std::strchr(seps, text[at])) ++at;
-    out = text.substr(start, at - start);
-    return true;
-  }
-  std::string Rest() const { return at < text.size() ? text.substr(at) : std::string(); }
-};
-
-// A number that fills the whole word.
-bool Number(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
 }
 
 bool Integer(const std::string& w, int32_t& v) {

@@ -14,9 +14,12 @@
 #include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVeWalker.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 
 namespace {
+
+constexpr auto Number = QoRmtNumber;
 
 constexpr double kDeg = 0.017453292519943295;
 
@@ -32,13 +35,6 @@ bool Integer(const std::string& w, int32_t& v) {
   if (!end || *end || x < -2147483647L || x > 2147483647L) return false;
   v = static_cast<int32_t>(x);
   return true;
-}
-
-bool Number(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v);
 }
 
 void Redraw(const char* path, const QoTRmtMsg* m) {

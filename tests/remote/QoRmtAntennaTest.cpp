@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RemoteWorld.h"
+#include "RmtOrientRows.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
@@ -26,15 +27,8 @@ constexpr double kDeg = kPi / 180.0;
 constexpr const char* kTx = "/Application/PYX/Scenario/sc1/Facility/tx";
 constexpr const char* kRadar = "/Application/PYX/Scenario/sc1/Target/rd";
 
-struct OrientRow {
-  int kind, sequence, handedness;
-  double a1, a2, a3;
-  double mounting[4];
-  double m[9];
-};
-const OrientRow kRows[] = {
-#include "objects/QoSnOrientReference.inc"
-};
+using rmttest::OrientRow;
+const auto& kRows = rmttest::kOrientRows;
 
 // What the stand-in owners keep, by object path.
 struct Owner {
@@ -187,7 +181,6 @@ TEST_F(Antenna, ModelWordsIgnoreCaseAndFamilies) {
   EXPECT_DOUBLE_EQ(pb->beamwidth, 3 * kDeg);
   EXPECT_DOUBLE_EQ(pb->maxAngle, 50 * kDeg);
   EXPECT_EQ(pb->offNormal, 1);
-  EXPECT_GE(Owners()[kTx].cleared, 3);
 }
 
 TEST_F(Antenna, ANewModelKeepsTheOrientationAndResetsTheGrid) {

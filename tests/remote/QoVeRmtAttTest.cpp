@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RemoteWorld.h"
+#include "RmtOrientRows.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeAttitude.h"
@@ -22,15 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr const char* kSat = "/Application/PYX/Scenario/sc1/Satellite/s1";
 
-struct OrientRow {
-  int kind, sequence, handedness;
-  double a1, a2, a3;
-  double mounting[4];
-  double m[9];
-};
-const OrientRow kRows[] = {
-#include "objects/QoSnOrientReference.inc"
-};
+using rmttest::OrientRow;
+const auto& kRows = rmttest::kOrientRows;
 
 class Att : public Remote {
  protected:
@@ -121,7 +115,9 @@ TEST_F(Att, ProfileWordsSetTheirCodesAndParameters) {
       EXPECT_DOUBLE_EQ(p->pitch, (r.code == YPRFIXEDECI ? 20 : 10) * kDeg);
       EXPECT_DOUBLE_EQ(p->roll, (r.code == YPRFIXEDECI ? 30 : 20) * kDeg);
       EXPECT_EQ(p->uiCoordType, 2);
-      if (r.code == YPRFIXEDECI) EXPECT_EQ(p->uiSequence, 231);
+      if (r.code == YPRFIXEDECI) {
+        EXPECT_EQ(p->uiSequence, 231);
+      }
     }
   }
   for (const char* bad : {"", "NADIRSUN", "DEADRECKONATT 1", "NADIR 5", "NADIRSUN x5", "SPINNADIR 10 30",
@@ -220,9 +216,9 @@ TEST_F(Att, PointsMustKeepTheirOrder) {
   EXPECT_TRUE(Run(QoVeRmtSetAttitudeData, Date(20) + " 0 0 0 1"));  // equal time
   EXPECT_FALSE(Run(QoVeRmtSetAttitudeData, Date(19) + " 0 0 0 1"));
   EXPECT_EQ(Table()->count, 2);
-  for (const std::string bad : {std::string("1 Jul 2026 00:00:30 0 0 0 1"), Date(30) + " 0 0 0",
-                                Date(30) + " 0 0 x 1", Date(30) + " 0 0 0 0", "\"1 Jul 2026 0 0 0 1",
-                                std::string("\"32 Jul 2026 00:00:00\" 0 0 0 1"), std::string("")})
+  for (const std::string& bad : {std::string("1 Jul 2026 00:00:30 0 0 0 1"), Date(30) + " 0 0 0",
+                                Date(30) + " 0 0 x 1", Date(30) + " 0 0 0 0", std::string("\"1 Jul 2026 0 0 0 1"),
+                                std::string("\"1 Jux 2026 00:00:00\" 0 0 0 1"), std::string("")})
     EXPECT_FALSE(Run(QoVeRmtSetAttitudeData, bad)) << bad;
   EXPECT_EQ(Table()->count, 2);
   EXPECT_TRUE(Run(QoVeRmtEndAttitude, ""));
@@ -259,6 +255,8 @@ TEST_F(Att, LocalVerticalPointsTurnAboutTheLocalVerticalFrame) {
   EXPECT_FALSE(Run(QoVeRmtSetAttitudeYpr, Date(0) + " 321 30 0 0"));
   EXPECT_EQ(Table() ? Table()->count : 0, 0);
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  ASSERT_EQ(Say("SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"), "ACK");
+  ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"), "ACK");
   ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"1 Jul 2026 01:00:00.000\" 60 "
                 "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
             "ACK");

@@ -34,29 +34,20 @@ class EventWalker : public Remote {
   void SetUp() override {
     Remote::SetUp();
     ASSERT_EQ(Say("NEW / Scenario sc1\n"), "ACK");
+    ASSERT_EQ(Say("SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"), "ACK");
+    ASSERT_EQ(Say("SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"), "ACK");
   }
   std::string Sat(const std::string& name) { return std::string(kSats) + "/" + name; }
   // A two-body seed over ten minutes.
   QoTVehicle* Seed(const std::string& name) {
     EXPECT_EQ(Say("NEW / */Satellite " + name + "\n"), "ACK");
+    EXPECT_EQ(Say("SETUNITS / km\n"), "ACK");
+    EXPECT_EQ(Say("SETSTATECLASSICAL */Satellite/" + name + " TwoBody \"1 Jul 2026 00:00:00.00\" "
+                  "\"1 Jul 2026 00:10:00.00\" 60 J2000 \"1 Jul 2026 00:00:00.00\" 6885 0.001 56 17 11 5\n"),
+              "ACK");
     QoErr err = 0;
     auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(Sat(name).c_str(), err));
-    if (!v) return nullptr;
-    auto* s = new QoTVeOrbitElem();
-    s->startTime = s->epoch = "1 Jul 2026 00:00:00.000";
-    s->stopTime = "1 Jul 2026 00:10:00.000";
-    s->perigeeRad = 6878137.0;
-    s->semiMajorAxis = 6878137.0 / 0.999;
-    s->eccentricity = 0.001;
-    s->inclination = 56.0 * kDeg;
-    s->raan = 0.3;
-    s->argOfPerigee = 0.2;
-    s->trueAnomaly = 0.1;
-    s->timeStep = 60;
-    QoVePathSetProp(&v->path, QO_VE_PATH_ORBIT, "TwoBody", s, 1, err);
-    EXPECT_EQ(err, 0u);
-    ExecFirst(Sat(name).c_str(), QO_LOCAL, "IntervalUpdate", 0, err);
-    EXPECT_GT(v->path.ephem.count, 0);
+    EXPECT_TRUE(v && v->path.ephem.count > 0);
     return v;
   }
   bool Run(void (*h)(const char*, QoWord, QoTRmtMsg*), const std::string& path, const std::string& args) {

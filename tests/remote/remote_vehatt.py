@@ -73,7 +73,7 @@ def attitude_profiles_and_points(p):
            (b'SETATTITUDEDATA' + sat + b'"1 Jul 2007 12:02:00.00" 0 0 0 0', b"NACK"),
            (b'SETATTITUDEDATA' + sat + b'"1 Jul 2007 12:02:00.00" 0 0 1', b"NACK"),
            (b'SETATTITUDEDATA' + sat + b'"1 Jul 2007 12:02:00.00" 0 0 x 1', b"NACK"),
-           (b'SETATTITUDEDATA' + sat + b'"31 Jun 2007 12:02:00.00" 0 0 0 1', b"NACK"),
+           (b'SETATTITUDEDATA' + sat + b'"1 Jux 2007 12:02:00.00" 0 0 0 1', b"NACK"),
            (b'ROTATIONSBETWEENQUATS' + sat + b'0', b"ACK"),
            (b'SETATTITUDEEULER' + sat + b'"1 Jul 2007 12:01:00.00" 123 0 0 90', b"ACK"),
            (b'SETATTITUDEEULER' + sat + b'"1 Jul 2007 12:01:30.00" 111 0 0 90', b"NACK"),

@@ -261,13 +261,15 @@ void QoAntennaInitOrientation(const char* path, QoTAntOrientation* o, QoErr& err
   }
   QoTAsQuat q{0, 0, 0, 1};
   if (path) {
-    std::vector<char> parent(path, path + std::strlen(path) + 1);
+    std::vector<char> text(path, path + std::strlen(path) + 1);
     QoErr e = 0;
-    if (QoUtGetParentPath(parent.data(), e) && !e) {
+    char* parent = QoUtGetParentPath(text.data(), e);
+    if (parent && !e) {
       QoErr le = 0;
-      const auto* off = reinterpret_cast<const QoTAsQuat*>(ExecFirst(parent.data(), QO_LOCAL, "LocalOffset", 0, le));
+      const auto* off = reinterpret_cast<const QoTAsQuat*>(ExecFirst(parent, QO_LOCAL, "LocalOffset", 0, le));
       if (off && !le) q = *off;
     }
+    if (parent) QoMMemFree(parent, e);
   }
   o->kind = 0;
   o->sequence = 323;
