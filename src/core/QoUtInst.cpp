@@ -28,6 +28,71 @@ using PathIndex = std::unordered_map<std::string_view, QoTPathCacheRec*>;
 
 PathIndex* IndexOf(QoTObjState& s) { return static_cast<PathIndex*>(s.pathIndex); }
 
+// Live objects by data: the first object listed with a data value owns its entry, as the
+// walk in creation order would find it. Handlers look objects up by data on every draw and
+// notification, so with thousands of objects a walk would make loading quadratic.
+struct DataOwner {
+  QoTInst* inst;
+  int32_t holders;  // registrations of the value (an object's own and its extensions' data)
+};
+using DataIndex = std::unordered_map<QoWord, DataOwner>;
+
+DataIndex& DataIndexOf(QoTObjState& s) {
+  if (!s.dataIndex) s.dataIndex = new DataIndex();
+  return *static_cast<DataIndex*>(s.dataIndex);
+}
+
+void IndexOne(DataIndex& ix, QoWord d, QoTInst* inst) {
+  if (!d) return;
+  auto [it, added] = ix.try_emplace(d, DataOwner{inst, 0});
+  ++it->second.holders;
+}
+
+void IndexData(QoTInst* inst) {
+  DataIndex& ix = DataIndexOf(QoObjState());
+  IndexOne(ix, inst->data, inst);
+  for (int32_t k = 0; inst->exts && k < inst->exts->count; ++k)
+    IndexOne(ix, static_cast<QoTExtInst*>(inst->exts->entries[k])->data, inst);
+}
+
+bool Holds(const QoTInst* inst, QoWord d) {
+  if (inst->data == d) return true;
+  for (int32_t k = 0; inst->exts && k < inst->exts->count; ++k)
+    if (static_cast<QoTExtInst*>(inst->exts->entries[k])->data == d) return true;
+  return false;
+}
+
+// A value that another live object also holds passes to the first such object listed.
+void UnindexOne(DataIndex& ix, QoWord d, QoTInst* inst) {
+  if (!d) return;
+  auto it = ix.find(d);
+  if (it == ix.end()) return;
+  if (--it->second.holders <= 0) {
+    ix.erase(it);
+    return;
+  }
+  if (it->second.inst != inst) return;
+  QoTObjState& s = QoObjState();
+  for (int32_t i = 0; s.objects && i < s.objects->count; ++i) {
+    auto* other = static_cast<QoTInst*>(s.objects->entries[i]);
+    if (other != inst && other->listed && Holds(other, d)) {
+      it->second.inst = other;
+      return;
+    }
+  }
+  ix.erase(it);  // the other registrations were this object's own
+}
+
+// Removes the object's entries.
+void UnindexData(QoTInst* inst) {
+  QoTObjState& s = QoObjState();
+  if (!s.dataIndex) return;
+  DataIndex& ix = DataIndexOf(s);
+  UnindexOne(ix, inst->data, inst);
+  for (int32_t k = 0; inst->exts && k < inst->exts->count; ++k)
+    UnindexOne(ix, static_cast<QoTExtInst*>(inst->exts->entries[k])->data, inst);
+}
+
 // The cache record of exactly this text (a trailing '/' is never served).
 QoTPathCacheRec* CacheFind(QoTObjState& s, const char* path) {
   if (!s.pathCache || s.pathCache->count == 0) return nullptr;
@@ -205,6 +270,8 @@ void UnloadNow(QoTInst* inst) {
     CallHandler(&x->ext->table, "UNLOAD", path, x->data, 0, e);
   }
   CallHandler(&inst->slot->def->table, "UNLOAD", path, inst->data, 0, e);
+  UnindexData(inst);
+  inst->listed = 0;
   QoUtListRemoveEntry(inst, s.objects, e);
   inst->data = 0;
   QoUtListDelete(inst->exts, e);
@@ -408,20 +475,18 @@ void QoObjPathCacheShutdown() {
   s.pathCache = nullptr;
   delete IndexOf(s);
   s.pathIndex = nullptr;
+  delete static_cast<DataIndex*>(s.dataIndex);
+  s.dataIndex = nullptr;
   s.level = 0;
   QoObjFreeRetiredPaths();
 }
 
 QoTInst* QoObjInstOfData(QoWord data) {
   QoTObjState& s = QoObjState();
-  if (!data || !s.objects) return nullptr;
-  for (int32_t i = 0; i < s.objects->count; ++i) {
-    auto* inst = static_cast<QoTInst*>(s.objects->entries[i]);
-    if (inst->data == data) return inst;
-    for (int32_t k = 0; inst->exts && k < inst->exts->count; ++k)
-      if (static_cast<QoTExtInst*>(inst->exts->entries[k])->data == data) return inst;
-  }
-  return nullptr;
+  if (!data || !s.objects || !s.dataIndex) return nullptr;
+  const DataIndex& ix = DataIndexOf(s);
+  auto it = ix.find(data);
+  return it == ix.end() ? nullptr : it->second.inst;
 }
 
 void QoObjPin(QoTInst* inst) { ++inst->busy; }
@@ -654,6 +719,8 @@ void QoUtCreateInst(const char* classPath, const char* name, QoErr& err) {
     x->data = CallHandler(&x->ext->table, "NEW", path, reinterpret_cast<QoWord>(&pair), 0, fail);
   }
   QoUtListAddEntry(inst, s.objects, e);
+  inst->listed = 1;
+  IndexData(inst);
   if (fail) {
     // a failed creation leaves no half-made object behind
     QoObjRequestUnload(inst);
@@ -723,7 +790,10 @@ QoWord QoUtGetInstData(const char* path, QoErr& err) {
 
 void QoUtSetInstData(const char* path, QoWord data, QoErr& err) {
   QoTInst* inst = QoObjResolveInst(path, err);
-  if (inst) inst->data = data;
+  if (!inst) return;
+  if (inst->listed) UnindexData(inst);
+  inst->data = data;
+  if (inst->listed) IndexData(inst);
 }
 
 char* QoUtGetInstPath(QoWord data, QoErr& err) {

@@ -126,6 +126,7 @@ struct QoTInst {
   int32_t unloading;   // set while the object is being unloaded
   int32_t refersTo;    // records it registered in other objects' referrer lists
   char* path;          // its full path, kept current across renames of it and its ancestors
+  int32_t listed;      // in the list of live objects (and the data index)
 };
 
 struct QoTExtInst {

@@ -19,6 +19,7 @@ struct QoTObjState {
   QoTList* objects = nullptr;    // every live object in creation order (not owned)
   QoTList* pathCache = nullptr;  // QoTPathCacheRec by path text
   void* pathIndex = nullptr;     // hash index over the path cache (QoUtInst.cpp)
+  void* dataIndex = nullptr;     // live objects by their own and their extensions' data (QoUtInst.cpp)
   const void* lastPath = nullptr;  // the cache record found last
   int32_t pending = 0;           // objects waiting for their unload
   int32_t level = 0;             // dispatcher nesting

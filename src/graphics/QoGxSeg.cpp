@@ -135,14 +135,11 @@ void FreeElements(QoTGxSegment* seg) {
 void Unlink(QoTGxSegment* seg) {
   QoTGxSegment* p = seg->parent;
   if (!p) return;
-  for (QoTGxSegment** link = &p->firstChild; *link; link = &(*link)->next) {
-    if (*link == seg) {
-      *link = seg->next;
-      break;
-    }
-  }
+  (seg->prev ? seg->prev->next : p->firstChild) = seg->next;
+  (seg->next ? seg->next->prev : p->lastChild) = seg->prev;
   seg->parent = nullptr;
   seg->next = nullptr;
+  seg->prev = nullptr;
 }
 
 void DetachChildren(QoTGxSegment* seg) {
@@ -151,9 +148,11 @@ void DetachChildren(QoTGxSegment* seg) {
     QoTGxSegment* next = c->next;
     c->parent = nullptr;
     c->next = nullptr;
+    c->prev = nullptr;
     c = next;
   }
   seg->firstChild = nullptr;
+  seg->lastChild = nullptr;
 }
 
 QoTGxSegment* Create(int32_t id) {
@@ -682,9 +681,9 @@ void QoGxSegAddChild(int32_t parentId, int32_t childId) {
     if (!c) return;
   }
   Unlink(c);
-  QoTGxSegment** link = &p->firstChild;
-  while (*link) link = &(*link)->next;
-  *link = c;
+  c->prev = p->lastChild;
+  (p->lastChild ? p->lastChild->next : p->firstChild) = c;
+  p->lastChild = c;
   c->parent = p;
   p->modified = 1;
 }

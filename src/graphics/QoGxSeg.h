@@ -113,6 +113,10 @@ struct QoTGxSegment {
   // Elements of a recycled segment, kept as storage that the next fill rewrites in place;
   // never drawn.
   QoTGxElement* spare;
+  // The other ends of the child list, so that appending and unlinking take constant time
+  // with thousands of sibling segments.
+  QoTGxSegment* prev;
+  QoTGxSegment* lastChild;
 };
 
 // ---- element data records

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "QoObjTestTree.h"
 #include "support/PyxTestText.h"
@@ -284,6 +286,47 @@ TEST_F(ObjectTree, PathServices) {
   EXPECT_STREQ(strip.c_str(), In("Satellite/sat1/Sensor").c_str());
   QoUtStripObjectName(strip.data());
   EXPECT_STREQ(strip.c_str(), In("Satellite/sat1/Sensor").c_str());
+}
+
+// Objects are found by their data after their data change, while another object shares the
+// value, and not after their unload.
+TEST_F(ObjectTree, DataLookupFollowsChangesSharingAndUnload) {
+  QoErr err;
+  Make(In("Satellite"), "a");
+  Make(In("Satellite"), "b");
+  const std::string a = In("Satellite/a"), b = In("Satellite/b");
+  const QoWord da = QoUtGetInstData(a.c_str(), err), db = QoUtGetInstData(b.c_str(), err);
+  ASSERT_NE(da, 0);
+  ASSERT_NE(db, 0);
+  auto owner = [&](QoWord d) { return Take(QoUtGetInstPath(d, err)); };
+  EXPECT_EQ(owner(da), a);
+  EXPECT_EQ(owner(db), b);
+
+  QoUtSetInstData(b.c_str(), da, err);  // both hold da: the first made answers
+  EXPECT_EQ(owner(da), a);
+  EXPECT_EQ(owner(db), "(none)");
+  QoUtSetInstData(a.c_str(), db, err);  // a gives da up: b holds it alone now
+  EXPECT_EQ(owner(da), b);
+  EXPECT_EQ(owner(db), a);
+  QoUtSetInstData(a.c_str(), da, err);
+  QoUtSetInstData(b.c_str(), db, err);
+  EXPECT_EQ(owner(da), a);
+  EXPECT_EQ(owner(db), b);
+
+  QoUtUnloadInst(b.c_str(), err);
+  EXPECT_EQ(owner(db), "(none)");
+  EXPECT_EQ(err, QO_ERR_NULL_OUT);
+  EXPECT_EQ(owner(da), a);
+
+  // many siblings: each found by its own data, none after the unload
+  std::vector<QoWord> data;
+  for (int k = 0; k < 300; ++k) {
+    Make(In("Satellite"), ("s" + std::to_string(k)).c_str());
+    data.push_back(QoUtGetInstData(In("Satellite/s" + std::to_string(k)).c_str(), err));
+  }
+  for (int k = 0; k < 300; k += 37) EXPECT_EQ(owner(data[k]), In("Satellite/s" + std::to_string(k)));
+  for (int k = 0; k < 300; ++k) QoUtUnloadInst(In("Satellite/s" + std::to_string(k)).c_str(), err);
+  for (int k = 0; k < 300; k += 37) EXPECT_EQ(owner(data[k]), "(none)");
 }
 
 TEST_F(ObjectTree, RenameKeepsNameOrder) {

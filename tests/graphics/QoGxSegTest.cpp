@@ -102,6 +102,38 @@ TEST_F(DisplayList, HidingASegmentHidesItsChildrenButNotItsLaterSiblings) {
   EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{a, a1, b}));
 }
 
+// Children draw in the order they were added, whichever were deleted or moved meanwhile.
+TEST_F(DisplayList, ChildOrderSurvivesDeletesAndMoves) {
+  int32_t root = QoGxSegNewId(), other = QoGxSegNewId();
+  std::vector<int32_t> kids;
+  for (int k = 0; k < 6; ++k) {
+    kids.push_back(QoGxSegNewId());
+    QoGxSegAddChild(root, kids.back());
+    QoGxSegOpen(kids.back());
+    QoGxAddMarker(0, 0, 1);
+    QoGxSegClose(kids.back());
+  }
+  QoGxSegDelete(kids[0]);            // the first
+  QoGxSegDelete(kids[3]);            // one between
+  QoGxSegDelete(kids[5]);            // the last
+  QoGxSegAddChild(other, kids[2]);   // moved away
+  QoGxSegAddChild(root, kids[2]);    // and back: now the last
+  const int32_t late = QoGxSegNewId();
+  QoGxSegAddChild(root, late);
+  QoGxSegOpen(late);
+  QoGxAddMarker(0, 0, 1);
+  QoGxSegClose(late);
+  QoGxSetForceRedraw(1);
+  QoGxSegRedraw(root);
+  EXPECT_EQ(DrawnSegments(), (std::vector<int32_t>{kids[1], kids[4], kids[2], late}));
+  QoTGxSegment* r = QoGxSegFind(nullptr, root);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->lastChild, QoGxSegFind(nullptr, late));
+  QoGxSegClear(root);  // removes every child
+  EXPECT_EQ(r->firstChild, nullptr);
+  EXPECT_EQ(r->lastChild, nullptr);
+}
+
 TEST_F(DisplayList, ALocalChildOfASharedParentBecomesShared) {
   int32_t parent = QoGxSharedRootSegId();
   int32_t child = QoGxSegNewId();

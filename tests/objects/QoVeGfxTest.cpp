@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -1537,6 +1538,41 @@ TEST_F(VeGfxTest, PaintedThroughTheRecordingDeviceTheTrackComesInItsColourAndGoe
   QoGxSegRedraw(GW().parentSeg);
   EXPECT_TRUE(QoGxRecorded().empty());
   QoGxRecordClear();
+}
+
+// A piece's open ends are interpolated from the table it is cut from (cubic): exact on a
+// cubic path, between unevenly spaced samples, with the samples inside copied unchanged.
+TEST(VeGfxPiece, EndsComeFromTheTableByCubicInterpolation) {
+  const double times[] = {0, 50, 130, 200, 260, 400, 450};
+  auto f = [](double t, int k) { return 1e3 * (k + 1) + 2.0 * t - 0.01 * t * t + 3e-5 * (k + 1) * t * t * t; };
+  auto df = [](double t, int k) { return 2.0 - 0.02 * t + 9e-5 * (k + 1) * t * t; };
+  double pos[21], vel[21];
+  for (int i = 0; i < 7; ++i)
+    for (int k = 0; k < 3; ++k) pos[3 * i + k] = f(times[i], k), vel[3 * i + k] = df(times[i], k);
+  struct Case {
+    double start, stop;
+    std::vector<double> t;  // the piece's times
+  } cases[] = {
+      {75, 230, {75, 130, 200, 230}},     // both ends between samples
+      {50, 200, {50, 130, 200}},          // ends on samples: nothing added
+      {-10, 90, {0, 50, 90}},             // starts before the table
+      {410, 600, {410, 450}},             // runs past it
+      {140, 150, {140, 150}},             // wholly between two samples
+  };
+  for (const Case& c : cases) {
+    std::vector<double> p, v, t;
+    ASSERT_TRUE(QoVeGfxPiece(times, pos, vel, 7, c.start, c.stop, p, &v, &t)) << c.start;
+    EXPECT_EQ(t, c.t) << c.start;
+    ASSERT_EQ(p.size(), 3 * c.t.size());
+    for (size_t i = 0; i < c.t.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(p[3 * i + k], f(c.t[i], k), 1e-6) << c.start << " point " << i;
+        EXPECT_NEAR(v[3 * i + k], df(c.t[i], k), 1e-6) << c.start << " point " << i;
+      }
+  }
+  std::vector<double> p;
+  EXPECT_FALSE(QoVeGfxPiece(times, pos, vel, 7, 500, 600, p, nullptr));  // after the table
+  EXPECT_FALSE(QoVeGfxPiece(times, pos, vel, 7, 200, 100, p, nullptr));  // reversed
 }
 
 }  // namespace

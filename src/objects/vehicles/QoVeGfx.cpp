@@ -159,8 +159,8 @@ void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t v
   }
 }
 
-bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const double* vel, int32_t count,
-                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel,
+bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count, double start,
+                  double stop, std::vector<double>& outPos, std::vector<double>* outVel,
                   std::vector<double>* outTimes) {
   outPos.clear();
   if (outVel) outVel->clear();
@@ -173,10 +173,14 @@ bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const
     if (outVel) outVel->insert(outVel->end(), v, v + 3);
     if (outTimes) outTimes->push_back(t);
   };
+  // The ends come from the same table as the samples (cubic), so a piece never mixes frames
+  // or theories with the path's own state query.
+  int32_t cached = 0;
   auto interpolated = [&](double t) {
-    double p[3], v[3];
+    double p[3], v[3] = {0, 0, 0};
     QoErr se = 0;
-    QoVePathGetState(t, path, p, v, se);
+    cached = QoAsPosVelInterp(t, times, pos, vel, count, cached, 3, p, outVel ? v : nullptr, se);
+    if (cached < 0) cached = 0;
     push(t, p, v);
   };
   static const double kZero[3] = {0, 0, 0};
@@ -311,7 +315,7 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
   for (int32_t k = 1; k <= n; ++k) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, draw, e));
     if (!iv || iv->start > times[count - 1] || iv->stop < times[0] || iv->stop < iv->start) continue;
-    QoVeGfxPiece(&veh->path, times, pos, nullptr, count, iv->start, iv->stop, pf, nullptr);
+    QoVeGfxPiece(times, pos, nullptr, count, iv->start, iv->stop, pf, nullptr);
     const int32_t m = static_cast<int32_t>(pf.size() / 3);
     if (m < 2) continue;
     double* llaOut = nullptr;

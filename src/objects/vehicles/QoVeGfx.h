@@ -153,10 +153,10 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
                              QoTVeGfxSeg* slot, int32_t viewKind, int32_t color, int32_t style,
                              double width, QoErr& err);
 // The piece of a sampled path over [start, stop]: the samples inside, with the ends
-// interpolated where they fall between samples, with their times when asked. False when fewer
+// interpolated (cubic, from the table) where they fall between samples, with their times when asked. False when fewer
 // than two points result.
-bool QoVeGfxPiece(QoTVePath* path, const double* times, const double* pos, const double* vel, int32_t count,
-                  double start, double stop, std::vector<double>& outPos, std::vector<double>* outVel,
+bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count, double start,
+                  double stop, std::vector<double>& outPos, std::vector<double>* outVel,
                   std::vector<double>* outTimes = nullptr);
 // Appends a map line: latitude-longitude-altitude points (rad) for flat views (kinds 0 and
 // 2), body-fixed points for globe views (1 and 2). Nothing for fewer than two points.

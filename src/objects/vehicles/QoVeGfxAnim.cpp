@@ -80,7 +80,7 @@ void Pieces(QoTVehicle* veh, const QoTUtInterval* w, std::vector<Piece>& out) {
   const QoTVeEphem& eph = veh->path.ephem;
   auto add = [&](double a, double b) {
     Piece p;
-    if (QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, a, b, p.pos, nullptr,
+    if (QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, a, b, p.pos, nullptr,
                      &p.times))
       out.push_back(std::move(p));
   };

@@ -89,7 +89,7 @@ void QoVeEventDrawGfx(QoTVehicle* veh) {
     if (!ev) continue;
     QoGxSegClear(ev->segment);
     if (eph.count <= 0 || !eph.positions || !eph.velocities) continue;
-    if (!QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p, &v))
+    if (!QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p, &v))
       continue;
     QoGxSegOpen(ev->segment);
     QoGxSetLineColor(ev->color);

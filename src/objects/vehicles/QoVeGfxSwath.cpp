@@ -97,7 +97,7 @@ void QoVeSwathDraw(QoTVehicle* veh, QoErr& err) {
     // An interval from the last sample on draws nothing.
     if (!iv || iv->start >= eph.times[eph.count - 1]) continue;
     // The piece ends at the interval's start and stop, interpolated as the ground track's.
-    if (!QoVeGfxPiece(&veh->path, eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p, &v))
+    if (!QoVeGfxPiece(eph.times, eph.positions, eph.velocities, eph.count, iv->start, iv->stop, p, &v))
       continue;
     const int32_t m = static_cast<int32_t>(p.size() / 3);
     QoErr de = 0;
