@@ -172,8 +172,12 @@ double QoVeGroundElevEval(double, QoTIvEvalArgs* a) {
   const QoTIvStateCache* o = Other(a);
   const auto* m = a ? static_cast<const double*>(a->prepared) : nullptr;
   if (!o || !m || o->range <= 0.1) return 0.0;
-  QoErr e = 0;
-  return QoUtSafeAsin(-Dot(o->relPosition, m + 6) / o->range, e);
+  // From the up and horizontal parts of the line of sight: an arcsine of their ratio loses
+  // half the digits near the zenith.
+  const double up = -Dot(o->relPosition, m + 6);
+  double h[3];
+  for (int k = 0; k < 3; ++k) h[k] = o->relPosition[k] + up * m[6 + k];
+  return std::atan2(up, Mag(h));
 }
 
 double QoVeSunGroundElevEval(double t, QoTIvEvalArgs* a) {
