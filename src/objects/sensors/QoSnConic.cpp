@@ -137,7 +137,6 @@ void ConicSave(FILE* f, void* ctx, QoErr& err) {
   std::fprintf(f, "        MinClockAngle          %16.12le\n", d->minClock / kDeg);
   std::fprintf(f, "        MaxClockAngle          %16.12le\n", d->maxClock / kDeg);
 }
-bool Starts(const std::string& u, const char* key) { return u.compare(0, std::strlen(key), key) == 0; }
 void ConicLoad(FILE* f, void* ctx, QoErr& err) {
   err = 0;
   auto* d = static_cast<QoTSnConic*>(PatternData(ctx));
@@ -145,18 +144,12 @@ void ConicLoad(FILE* f, void* ctx, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return;
   }
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w)) break;
-      if (Starts(QoDbUpper(w), "CONICAL")) break;
-      continue;
-    }
-    if (Starts(u, "INNERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->inner);
-    else if (Starts(u, "OUTERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->outer);
-    else if (Starts(u, "MINCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->minClock);
-    else if (Starts(u, "MAXCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->maxClock);
+  std::string w, u;
+  while (QoSnBlockWord(f, "CONICAL", w, u)) {
+    if (QoSnStarts(u, "INNERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->inner);
+    else if (QoSnStarts(u, "OUTERCONEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->outer);
+    else if (QoSnStarts(u, "MINCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->minClock);
+    else if (QoSnStarts(u, "MAXCLOCKANGLE")) QoSnReadAngle(f, kQoSnMaxClockDeg, d->maxClock);
   }
   QoSnConicDerive(d);
 }

@@ -133,14 +133,8 @@ void CustomLoad(FILE* f, void* ctx, QoErr& err) {
   }
   auto* c = static_cast<QoTSnFileCtx*>(ctx);
   bool told = false;  // whether the fallback was already announced
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w)) break;
-      if (QoSnStarts(QoDbUpper(w), "CUSTOM")) break;
-      continue;
-    }
+  std::string w, u;
+  while (QoSnBlockWord(f, "CUSTOM", w, u)) {
     if (QoSnStarts(u, "CUSTOMPATTERNFILE")) {
       const std::string name = QoUtStrReadLine(f);
       QoErr e = 0;

@@ -76,14 +76,8 @@ void HpLoad(FILE* f, void* ctx, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return;
   }
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w)) break;
-      if (QoSnStarts(QoDbUpper(w), "HALFPOWER")) break;
-      continue;
-    }
+  std::string w, u;
+  while (QoSnBlockWord(f, "HALFPOWER", w, u)) {
     if (QoSnStarts(u, "HALFANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->halfAngle);
     else if (QoSnStarts(u, "FREQUENCY")) ReadFinite(f, d->frequency);
     else if (QoSnStarts(u, "ANTENNADIAMETER")) ReadFinite(f, d->diameter);

@@ -21,7 +21,6 @@ QoTSnRect* PatternData(void* ctx) {
                                               : nullptr;
 }
 
-bool Starts(const std::string& u, const char* key) { return u.compare(0, std::strlen(key), key) == 0; }
 
 void RectNew(const char*, QoTSensor*, void** data, QoErr& err) {
   err = 0;
@@ -70,17 +69,10 @@ void RectLoad(FILE* f, void* ctx, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return;
   }
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w)) break;
-      const std::string n = QoDbUpper(w);
-      if (Starts(n, "RECTANGLE") || Starts(n, "RECTANGULAR")) break;
-      continue;
-    }
-    if (Starts(u, "UPDOWNANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->upDown);
-    else if (Starts(u, "SIDETOSIDEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->sideToSide);
+  std::string w, u;
+  while (QoSnBlockWord(f, "RECTANG", w, u)) {  // END Rectangle or END Rectangular
+    if (QoSnStarts(u, "UPDOWNANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->upDown);
+    else if (QoSnStarts(u, "SIDETOSIDEANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->sideToSide);
   }
   QoSnRectHalfAngle(d, err);
 }

@@ -113,14 +113,8 @@ void SarLoad(FILE* f, void* ctx, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return;
   }
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w)) break;
-      if (QoSnStarts(QoDbUpper(w), "SAR")) break;
-      continue;
-    }
+  std::string w, u;
+  while (QoSnBlockWord(f, "SAR", w, u)) {
     if (QoSnStarts(u, "MINELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->minElev);
     else if (QoSnStarts(u, "MAXELEVANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->maxElev);
     else if (QoSnStarts(u, "FWDEXCLANGLE")) QoSnReadAngle(f, kQoSnMaxConeDeg, d->fwdExcl);

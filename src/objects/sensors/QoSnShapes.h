@@ -1,5 +1,6 @@
 // The analytic pattern types: the simple cone, the complex conic and the rectangle.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -70,3 +71,8 @@ void* QoSnPlainCopy(const void* data, QoErr& err) {
   return d;
 }
 inline void QoSnPlainFree(void* data, QoErr& err) { QoMMemFree(data, err); }
+
+// The next keyword of a block, as read into `word` and upper-cased into `upper`; false at
+// the end of the file and at an END whose name starts with `block` (upper case). The END
+// of any other (nested) block is passed over.
+bool QoSnBlockWord(FILE* f, const char* block, std::string& word, std::string& upper);

@@ -363,7 +363,12 @@ QoWord QoSnSpinningDynStateData(const char* path, QoWord data, QoWord arg, QoErr
       expect += 8 * static_cast<size_t>(std::min(span / P, 1.0e6));
   }
   expect += 512;
-  std::vector<double> times, quats, rates;
+  // kept from call to call: a day's samples are megabytes, and fresh pages for them cost more
+  // than the sampling
+  static thread_local std::vector<double> times, quats, rates;
+  times.clear();
+  quats.clear();
+  rates.clear();
   times.reserve(expect);
   quats.reserve(4 * expect);
   rates.reserve(3 * expect);

@@ -8,6 +8,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "objects/sensors/QoSnRegistry.h"
+#include "objects/sensors/QoSnShapes.h"
 
 namespace {
 
@@ -287,3 +288,12 @@ void QoSnSetPrefs(int32_t mask, const int32_t* values, QoErr& err) {
 }
 
 void QoSnResetPrefs() { Prefs() = QoTSnPrefs{1, 0, 91}; }
+
+bool QoSnBlockWord(FILE* f, const char* block, std::string& word, std::string& upper) {
+  while (QoDbNextWord(f, word)) {
+    upper = QoDbUpper(word);
+    if (upper != "END") return true;
+    if (!QoDbNextWord(f, word) || QoSnStarts(QoDbUpper(word), block)) return false;
+  }
+  return false;
+}
