@@ -16,13 +16,19 @@ using benchrmt::World;
 
 constexpr int kPoints = 10000;
 
-void BM_SetPositionEcf(benchmark::State& state) {
+// `batched`: the connection's graphics are off (BATCHGRAPHICS ON), so no point redraws the
+// vehicle; with them on every point redraws its whole ground track, as a viewer needs.
+void Stream(benchmark::State& state, bool batched) {
   World& w = TheWorld();
   // the scenario is made once for every repetition
   static const bool ready = w.peer >= 0 && w.RoundTrip("NEW / Scenario sc\n", 18, 3) &&
                             w.RoundTrip("SETUNITS / EPOCHSEC\n", 20, 3);
   if (!ready) {
     state.SkipWithError("no loopback connection to the interface");
+    return;
+  }
+  if (!w.RoundTrip(batched ? "BATCHGRAPHICS */ ON\n" : "BATCHGRAPHICS */ OFF\n", batched ? 20 : 21, 3)) {
+    state.SkipWithError("the graphics switch was refused");
     return;
   }
   char cmd[160];
@@ -49,6 +55,10 @@ void BM_SetPositionEcf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
+void BM_SetPositionEcf(benchmark::State& state) { Stream(state, false); }
+void BM_SetPositionEcfBatched(benchmark::State& state) { Stream(state, true); }
+
 BENCHMARK(BM_SetPositionEcf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_SetPositionEcfBatched)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
