@@ -18,6 +18,8 @@
 #include "remote/QoRmtCursor.h"
 #include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
+#include "remote/QoVeRmtMsg.h"
+#include "remote/QoVeRmtState.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -43,10 +45,7 @@ bool Integer(const std::string& w, int32_t& v) {
 }
 
 bool DateToEpSec(const std::string& text, const QoTRmtMsg* m, double& out) {
-  char sec[QO_UT_TEXT_SIZE] = "";
-  QoErr e = 0;
-  QoUtDateConvert(text.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, sec, QO_DATE_EPSEC, e);
-  return !e && *sec && Number(sec, out);
+  return QoVeRmtDateToEpSec(text.c_str(), m->units, out);
 }
 
 // Text before the first double quote, then the quoted date.
@@ -190,22 +189,6 @@ bool ParseInertFix(const std::string& form, Cursor& c, QoTVeFixedEciParams& p) {
   return true;
 }
 
-// Redraw of the attitude commands: the animated graphics are cleared as well.
-void RedrawAnimated(const char* path, const QoTRmtMsg* m) {
-  if (!m->redraw) return;
-  QoErr e = 0;
-  Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
-  e = 0;
-  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, e);
-  e = 0;
-  const QoWord info = ExecFirst(path, QO_UP, "UiGetAnimInfo", 0, e);
-  if (!e && info && *reinterpret_cast<const int32_t*>(info) == 1) return;
-  e = 0;
-  ExecFirst(path, QO_LOCAL, "ClearAnimGfx", 0, e);
-  e = 0;
-  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
-}
-
 // Installs a record of type T: the current one is kept and overwritten when the code stays.
 template <typename T>
 void Install(QoTVehicle* veh, int32_t code, const T& parsed) {
@@ -341,7 +324,7 @@ void QoVeRmtSetAttitudeType(const char* path, QoWord vehicle, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  RedrawAnimated(path, m);
+  QoVeRmtRedrawAnimated(path, m);
 }
 
 void QoVeRmtAttitudeOffset(const char* path, QoWord vehicle, QoTRmtMsg* m) {
@@ -353,7 +336,7 @@ void QoVeRmtAttitudeOffset(const char* path, QoWord vehicle, QoTRmtMsg* m) {
     return;
   }
   SetOffset(static_cast<QoTVeAzimuthParams*>(veh->attitude.params), deg);
-  RedrawAnimated(path, m);
+  QoVeRmtRedrawAnimated(path, m);
 }
 
 void QoVeRmtSetAttitudeData(const char* path, QoWord vehicle, QoTRmtMsg* m) {

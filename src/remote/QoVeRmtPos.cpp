@@ -43,7 +43,6 @@ QoWord W(T* p) {
 bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoVeRmtToMetres(v, u, out); }
 double FromMetres(double v, const QoTUnitsRec* u) { return QoVeRmtFromMetres(v, u); }
 
-bool DateToEpSec(const char* date, const QoTUnitsRec* u, double& t) { return QoVeRmtDateToEpSec(date, u, t); }
 
 // Splits the next token at any of `delims` in place; null when there is none.
 char* Token(char*& p, const char* delims) {
@@ -238,7 +237,7 @@ void QoVeRmtSetPosition(const char* path, const QoTUnitsRec* u, QoTVehicle* veh,
   QoTVeEphem& ep = vp->ephem;
   double t = 0;
   // the table search needs ascending times: an earlier point is refused, an equal one taken
-  if (!DateToEpSec(date.c_str(), u, t) || (ep.count > 0 && ep.times && t < ep.times[ep.count - 1])) {
+  if (!QoVeRmtDateToEpSec(date.c_str(), u, t) || (ep.count > 0 && ep.times && t < ep.times[ep.count - 1])) {
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -275,7 +274,7 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
   if (const char* q1 = std::strchr(a, '"')) {
     const char* q2 = std::strchr(q1 + 1, '"');
     const std::string date = q2 ? std::string(q1 + 1, q2) : std::string(q1 + 1);
-    ok = DateToEpSec(date.c_str(), u, t);
+    ok = QoVeRmtDateToEpSec(date.c_str(), u, t);
   }
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
   const QoTVeEphem* ep = veh ? &veh->path.ephem : nullptr;
