@@ -320,7 +320,13 @@ void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
       if (d->indepValues) std::memcpy(d->indepValues, indep, sizeof(double) * n);
     }
     if (!isIndep) {
-      QoUtListRemoveEntry(row, rows, e);
+      // Taken out by identity: the provider's list may compare by anything (by default its
+      // entries as texts), and a key search could take out another row.
+      for (int32_t i = 0; i < Count(rows); ++i)
+        if (rows->entries[i] == row) {
+          QoUtListRemoveNthEntry(i + 1, rows, e);
+          break;
+        }
       QoErr fe = 0;
       QoRpDataRowFree(row, fe);
     }

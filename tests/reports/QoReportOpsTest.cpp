@@ -84,6 +84,24 @@ TEST_F(Engine, AnAccessElementSendsTheOtherEndsPathAndAServiceRequestSendsItsRec
   QoUtListDelete(req, err);
 }
 
+// A row taken into an element leaves its provider's list by identity, whatever the list
+// compares: a key search on a list of the default comparison once took out another row and
+// freed this one twice.
+TEST_F(Engine, ATakenRowLeavesTheProvidersListItself) {
+  QoTRptStyle* s = NewStyle();
+  QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_INDEPENDENT);
+  QoTRptElement* b = AddElement(AddLine(sec), {"Aligned", "b", "b", 0, "%.0f"});
+  Run(s);
+  EXPECT_EQ(Texts(b), (std::vector<std::string>{"3", "4"}));
+  QoTRptStyle* both = NewStyle();
+  QoTRptLine* l = AddLine(AddSection(both, "S", QO_RP_TIME_INDEPENDENT));
+  QoTRptElement* a2 = AddElement(l, {"Aligned", "a", "a", 0, "%.0f"});
+  QoTRptElement* b2 = AddElement(l, {"Aligned", "b", "b", 0, "%.0f"});
+  Run(both);
+  EXPECT_EQ(Texts(a2), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Texts(b2), (std::vector<std::string>{"3", "4"}));
+}
+
 TEST_F(Engine, SampledColumnsMergeOnTheIndependentValues) {
   QoTRptStyle* s = NewStyle();
   QoTRptSection* sec = AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 2}});

@@ -309,6 +309,30 @@ inline QoWord Labelled(const char* path, QoWord, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(a);
 }
 
+// "Aligned": rows a = {1, 2} and b = {3, 4} in a list with the default comparison, their
+// (borrowed) names on 256-byte boundaries so the names' first address bytes are zero, as
+// happens by chance.
+struct AlignedName {
+  alignas(256) char text[256];
+};
+inline QoWord Aligned(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* r = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  if (!r->wantData) return reinterpret_cast<QoWord>(Describe({{"a", 0}, {"b", 0}}));
+  Log(path, "Aligned", r);
+  QoErr e = 0;
+  auto* a = QoMMemNew<QoTRpDataAnswer>(e);
+  a->list = NewList(PieceFree);
+  QoTList* rows = NewList(QoRpDataRowFree);
+  static AlignedName names[2] = {{"a"}, {"b"}};
+  for (int i = 0; i < 2; ++i) {
+    const double v = 1 + 2 * i;
+    QoUtListAddEntry(RealRow(names[i].text, {v, v + 1}), rows, e);
+  }
+  QoUtListAddEntry(Piece(0, 0, rows), a->list, e);
+  return reinterpret_cast<QoWord>(a);
+}
+
 inline QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(new SatRec{});
@@ -425,7 +449,7 @@ class RptWorld : public pyxtest::ObjectTest {
         {"StepSize", StepSize, 0},   {"HasEphemeris", HasEphemeris, 0},
         {"Sine", Sine, 0},           {"Half", Half, 0},         {"Durations", Durations, 0},
         {"Values", Values, 0},       {"Sets", Sets, 0},         {"Free", FreeText, 0},
-        {"Labelled", Labelled, 0}};
+        {"Labelled", Labelled, 0},   {"Aligned", Aligned, 0}};
     QoTHandle def = QoUtDefineClass("TestSat", sat, static_cast<int32_t>(std::size(sat)), err);
     int32_t n = 0;
     const QoTMethod* m = QoRptReportMethods(&n);
@@ -449,7 +473,7 @@ class RptWorld : public pyxtest::ObjectTest {
     for (const char* s : {"Sat1", "Sat2", "Sat3"}) Make("/Application/PYX/Scenario/Scn/TestSat", s);
     Make("/Application/PYX/Scenario/Scn/WinSat", "Win");
     for (const char* cls : {"TestSat", "WinSat"})
-      for (const char* svc : {"Sine", "Half", "Durations", "Values", "Sets", "Free", "Labelled"})
+      for (const char* svc : {"Sine", "Half", "Durations", "Values", "Sets", "Free", "Labelled", "Aligned"})
         QoRpDataRegAddService(cls, svc, svc, 2, err);
     ASSERT_EQ(err, 0u);
     QoRptExportOptionsResetForTest();
