@@ -441,6 +441,55 @@ TEST_F(VeGfxTest, TheStaticGroundTrackIsDrawnInChunksAndCutAtDisplayIntervals) {
   EXPECT_DOUBLE_EQ(l->lon[1], lla[1] / kRad);
 }
 
+// Converted track points are kept between draws; a grown path, a moved sample or a changed
+// body shape still gives exactly what a fresh conversion gives.
+TEST_F(VeGfxTest, TheTrackOfAChangedPathMatchesAFreshConversion) {
+  QoTVehicle* veh = Orbiting("sat", 300);
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  QoErr err;
+  const std::string p = PathOf("Satellite", "sat");
+  QoTAsCentBody* cb = veh->path.ephem.cb;
+  auto expectFresh = [&](const char* what) {
+    const QoTVeEphem& eph = veh->path.ephem;
+    auto lines = Lines(g->seg[QO_VE_SEG_GNDTRACK].id);
+    int32_t i = 0;  // chunks share their end points
+    for (size_t k = 0; k < lines.size(); ++k) {
+      for (int32_t j = k ? 1 : 0; j < lines[k]->count; ++j, ++i) {
+        double lla[3];
+        QoAsCb1PtCartToLLA(cb, eph.positions + 3 * i, nullptr, lla, nullptr, err);
+        ASSERT_DOUBLE_EQ(lines[k]->lat[j], lla[0] / kRad) << what << " point " << i;
+        ASSERT_DOUBLE_EQ(lines[k]->lon[j], lla[1] / kRad) << what << " point " << i;
+      }
+    }
+    EXPECT_EQ(i, eph.count) << what;
+  };
+  Send(p, "DrawGfx", 0, err);
+  expectFresh("first draw");
+  // Grown to 500 samples with sample 100 moved north: the kept points before it stay, the
+  // moved one and all after are converted again.
+  {
+    const int32_t n = 500;
+    auto* t = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+    auto* pos = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+    auto* v = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+    for (int32_t i = 0; i < n; ++i) State(t[i] = i * 10.0, pos + 3 * i, v + 3 * i);
+    pos[3 * 100 + 2] += 1.0e5;
+    QoVePathInstallEphem(&veh->path, n, t, pos, v, err);
+    ASSERT_EQ(err, 0u);
+  }
+  Send(p, "DrawGfx", 0, err);
+  expectFresh("grown and moved");
+  // A flatter body: every point is converted again.
+  const double saved[3] = {cb->ShapeParams[0], cb->ShapeParams[1], cb->ShapeParams[2]};
+  const int32_t had = cb->HasShapeParams;
+  cb->HasShapeParams = 1;
+  cb->ShapeParams[0] = 6378137.0, cb->ShapeParams[2] = 0.01, cb->ShapeParams[1] = 6378137.0 * 0.99;
+  Send(p, "DrawGfx", 0, err);
+  expectFresh("flatter body");
+  cb->HasShapeParams = had;
+  std::copy(saved, saved + 3, cb->ShapeParams);
+}
+
 TEST_F(VeGfxTest, LeadAndTrailDurations) {
   const struct {
     int32_t type;

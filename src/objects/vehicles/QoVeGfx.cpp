@@ -161,7 +161,7 @@ void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t v
 
 bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count, double start,
                   double stop, std::vector<double>& outPos, std::vector<double>* outVel,
-                  std::vector<double>* outTimes) {
+                  std::vector<double>* outTimes, QoTVePieceSamples* samples) {
   outPos.clear();
   if (outVel) outVel->clear();
   if (outTimes) outTimes->clear();
@@ -183,18 +183,28 @@ bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int
     if (cached < 0) cached = 0;
     push(t, p, v);
   };
-  static const double kZero[3] = {0, 0, 0};
-  auto sample = [&](int32_t i) { push(times[i], pos + 3 * i, vel ? vel + 3 * i : kZero); };
   int32_t i = start <= times[0] ? 0 : QoUtTableSearch(start, times, count, &oor, e);
   if (i < 0) i = 0;
   int32_t first = i;
-  if (start > times[0] && times[i] != start) {
+  const bool startInterpolated = start > times[0] && times[i] != start;
+  if (startInterpolated) {
     interpolated(start);
     first = i + 1;
   }
   const int32_t j = stop >= times[count - 1] ? count - 1 : QoUtTableSearch(stop, times, count, &oor, e);
-  for (int32_t s = first; s <= j; ++s) sample(s);
-  if (times[j] < stop && j < count - 1) interpolated(stop);
+  if (first <= j) {  // the samples between, as one block each
+    const size_t n = static_cast<size_t>(j - first + 1);
+    outPos.reserve(3 * (n + 2));
+    outPos.insert(outPos.end(), pos + 3 * first, pos + 3 * (j + 1));
+    if (outVel) {
+      if (vel) outVel->insert(outVel->end(), vel + 3 * first, vel + 3 * (j + 1));
+      else outVel->resize(outVel->size() + 3 * n, 0.0);
+    }
+    if (outTimes) outTimes->insert(outTimes->end(), times + first, times + j + 1);
+  }
+  const bool stopInterpolated = times[j] < stop && j < count - 1;
+  if (stopInterpolated) interpolated(stop);
+  if (samples) *samples = {first, j, startInterpolated, stopInterpolated};
   return outPos.size() >= 6;
 }
 
@@ -269,6 +279,63 @@ int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trail, int32_t lead, const 
 
 // ---- ground track
 
+struct QoTVeGtLla {
+  const QoTAsCentBody* cb = nullptr;
+  double shape[7] = {};       // what the body's conversion reads of its shape
+  std::vector<double> fixed;  // the samples the points were converted from
+  std::vector<double> lla;
+};
+
+namespace {
+
+void ShapeKey(const QoTAsCentBody* cb, double (&key)[7]) {
+  key[0] = cb->ShapeCode, key[1] = cb->HasShapeParams;
+  key[2] = cb->ShapeParams[0], key[3] = cb->ShapeParams[1], key[4] = cb->ShapeParams[2];
+  key[5] = cb->RefDistance, key[6] = cb->MinRadius;
+}
+
+}  // namespace
+
+const double* QoVeGndTrkLla(QoTVehicle* veh) {
+  QoTVeGfx* g = QoVeGfxOf(veh);
+  const QoTVeEphem& eph = veh ? veh->path.ephem : QoTVeEphem{};
+  if (!g || !eph.cb || eph.count <= 0 || !eph.positions) return nullptr;
+  if (!g->gtLla) g->gtLla = new QoTVeGtLla;
+  QoTVeGtLla& c = *g->gtLla;
+  const size_t n = static_cast<size_t>(eph.count);
+  // Points stay valid while the body, its shape and their sample are unchanged.
+  double shape[7];
+  ShapeKey(eph.cb, shape);
+  size_t keep = 0;
+  if (c.cb == eph.cb && std::memcmp(c.shape, shape, sizeof shape) == 0) {
+    const size_t m = std::min(n, c.fixed.size() / 3);
+    if (std::memcmp(c.fixed.data(), eph.positions, 3 * m * sizeof(double)) == 0) {
+      keep = m;
+    } else {
+      while (keep < m && std::memcmp(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * sizeof(double)) == 0)
+        ++keep;
+    }
+  }
+  c.cb = eph.cb;
+  std::memcpy(c.shape, shape, sizeof shape);
+  c.fixed.resize(3 * n);
+  c.lla.resize(3 * n);
+  if (keep < n) {
+    std::memcpy(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * (n - keep) * sizeof(double));
+    double* out = nullptr;
+    QoErr e = 0;
+    QoAsCbCartToLLA(eph.cb, eph.positions + 3 * keep, nullptr, static_cast<int32_t>(n - keep), 1, &out, nullptr, e);
+    if (!out) {
+      c.fixed.clear();
+      c.lla.clear();
+      return nullptr;
+    }
+    std::memcpy(&c.lla[3 * keep], out, 3 * (n - keep) * sizeof(double));
+    QoMMemFree(out, e);
+  }
+  return c.lla.data();
+}
+
 int32_t QoVeGndTrkChunks(int32_t count, int32_t (*chunks)[2], int32_t max) {
   int32_t n = 0;
   const int32_t full = count / kChunk;
@@ -310,15 +377,32 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
     QoGxSetLineWidth(width);
   }
   const bool wantLla = viewKind == 0 || viewKind == 2;
-  std::vector<double> pf;
+  std::vector<double> pf, pieceLla;
   const int32_t n = QoUtListNumEntries(draw, e);
   for (int32_t k = 1; k <= n; ++k) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, draw, e));
     if (!iv || iv->start > times[count - 1] || iv->stop < times[0] || iv->stop < iv->start) continue;
-    QoVeGfxPiece(times, pos, nullptr, count, iv->start, iv->stop, pf, nullptr);
+    QoTVePieceSamples samples{};
+    QoVeGfxPiece(times, pos, nullptr, count, iv->start, iv->stop, pf, nullptr, nullptr, &samples);
     const int32_t m = static_cast<int32_t>(pf.size() / 3);
     if (m < 2) continue;
     double* llaOut = nullptr;
+    if (wantLla && lla) {
+      // The samples' points are known: convert the interpolated ends only.
+      pieceLla.resize(3 * static_cast<size_t>(m));
+      const int32_t s0 = samples.startInterpolated ? 1 : 0;
+      const int32_t ns = samples.last - samples.first + 1;
+      if (ns > 0) std::memcpy(&pieceLla[3 * s0], lla + 3 * samples.first, 3 * ns * sizeof(double));
+      for (int32_t end : {samples.startInterpolated ? 0 : -1, samples.stopInterpolated ? m - 1 : -1}) {
+        if (end < 0) continue;
+        double* one = nullptr;
+        QoAsCbCartToLLA(cb, &pf[3 * end], nullptr, 1, 1, &one, nullptr, e);
+        if (one) std::memcpy(&pieceLla[3 * end], one, 3 * sizeof(double));
+        QoMMemFree(one, e);
+      }
+      QoVeGfxAddPath(pieceLla.data(), pf.data(), m, viewKind);
+      continue;
+    }
     if (wantLla) QoAsCbCartToLLA(cb, pf.data(), nullptr, m, 1, &llaOut, nullptr, e);
     QoVeGfxAddPath(llaOut, pf.data(), m, viewKind);
     QoMMemFree(llaOut, e);
@@ -351,6 +435,7 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
     QoVeLeadTrailWindow(&veh->path, g->leadTrail.GtTrailingType, g->leadTrail.GtLeadingType, g->leadTrail.gtDur,
                         anim->time, &g->leadTrail.gtWindow, e);
     const QoTUtInterval* w = g->leadTrail.gtWindow;
+    const double* lla = anim->viewKind == 1 ? nullptr : QoVeGndTrkLla(veh);
     std::vector<int32_t[2]> chunks((eph.count + kChunk - 1) / kChunk + 1);
     const int32_t nc = QoVeGndTrkChunks(eph.count, chunks.data(), static_cast<int32_t>(chunks.size()));
     for (int32_t c = 0; c < nc; ++c) {
@@ -360,7 +445,8 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
       if (t1 < t0) continue;
       QoTList* span = NewIntervalList(e);
       AddInterval(span, t0, t1);
-      QoVeGndTrkDrawIntervals(veh, eph.cb, span, eph.displayIntervals, eph.positions + 3 * a, nullptr, eph.times + a,
+      QoVeGndTrkDrawIntervals(veh, eph.cb, span, eph.displayIntervals, eph.positions + 3 * a,
+                              lla ? lla + 3 * a : nullptr, eph.times + a,
                               b - a + 1, slot, anim->viewKind, veh->attr.GroundTrackColor, veh->attr.LineStyle,
                               veh->attr.LineWidth, e);
       QoUtListDelete(span, e);
@@ -526,6 +612,7 @@ QoWord QoVeRemoveGfx(const char*, QoWord data, QoWord, QoErr& err) {
   ForgetWindows(g->leadTrail);
   if (g->displayList) QoUtListDelete(g->displayList, e);
   if (g->spare) QoUtListDelete(g->spare, e);
+  delete g->gtLla;
   QoMMemFree(g, e);
   veh->gfx = nullptr;
   return data;
@@ -991,8 +1078,10 @@ QoWord QoVeInviewGfx(const char*, QoWord data, QoWord arg, QoErr& err) {
   const QoTVeEphem& eph = veh->path.ephem;
   if (eph.count <= 0 || !eph.positions) return 0;
   // into the segment the access has open, in the colour and width it set
-  QoVeGndTrkDrawIntervals(veh, eph.cb, intervals, eph.displayIntervals, eph.positions, nullptr, eph.times, eph.count,
-                          nullptr, QoGxMapGetProjectionKind(), 0, 0, 3.0, err);
+  const int32_t kind = QoGxMapGetProjectionKind();
+  QoVeGndTrkDrawIntervals(veh, eph.cb, intervals, eph.displayIntervals, eph.positions,
+                          kind == 1 ? nullptr : QoVeGndTrkLla(veh), eph.times, eph.count, nullptr, kind, 0, 0,
+                          3.0, err);
   return 0;
 }
 

@@ -113,6 +113,9 @@ struct QoTVeGfx {
   uint32_t blinkTimer;
   int32_t blinkSteps;  // ticks still to come
   int32_t blinkSaved;  // ShowGndTrack before the blink
+  // Latitude, longitude and altitude of the ephemeris samples, kept between draws so a
+  // path that grows point by point converts only its new points. Owned, or null.
+  struct QoTVeGtLla* gtLla;
 };
 
 // The saved flags: the master flag and the ten after it, ShowContours, the in-view
@@ -148,6 +151,8 @@ bool QoVeLeadTrailMoves(const QoTVeLeadTrail* lt);
 int32_t QoVeGndTrkChunks(int32_t count, int32_t (*chunks)[2], int32_t max);
 // Draws the ground-track pieces of the intervals (within the display list) into the segment
 // (slot may be null: the open segment). See the ground track, lighting and in-view drawing.
+// `lla`, when given with `pos`, holds the samples' converted points, so only interpolated
+// piece ends are converted here.
 void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* intervals, QoTList* display,
                              const double* pos, const double* lla, const double* times, int32_t count,
                              QoTVeGfxSeg* slot, int32_t viewKind, int32_t color, int32_t style,
@@ -155,9 +160,20 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
 // The piece of a sampled path over [start, stop]: the samples inside, with the ends
 // interpolated (cubic, from the table) where they fall between samples, with their times when asked. False when fewer
 // than two points result.
+// `samples`, when given, tells which points are samples: [first, last] of the table, after
+// an interpolated start point when `startInterpolated`, before an interpolated stop point
+// when `stopInterpolated`.
+struct QoTVePieceSamples {
+  int32_t first, last;
+  bool startInterpolated, stopInterpolated;
+};
 bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int32_t count, double start,
                   double stop, std::vector<double>& outPos, std::vector<double>* outVel,
-                  std::vector<double>* outTimes = nullptr);
+                  std::vector<double>* outTimes = nullptr, QoTVePieceSamples* samples = nullptr);
+// The latitude, longitude and altitude (rad, body units) of every sample of the vehicle's
+// ephemeris, from its graphics record's cache: only samples that are new or changed since
+// the last call are converted. Null without graphics or samples.
+const double* QoVeGndTrkLla(QoTVehicle* veh);
 // Appends a map line: latitude-longitude-altitude points (rad) for flat views (kinds 0 and
 // 2), body-fixed points for globe views (1 and 2). Nothing for fewer than two points.
 void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind);

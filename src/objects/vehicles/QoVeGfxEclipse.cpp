@@ -131,7 +131,8 @@ void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh) {
     QoGxSetLineColor(k.color);
     QoGxSetLineStyle(k.style);
     QoGxSetLineWidth(k.width);
-    QoVeGndTrkDrawIntervals(veh, eph.cb, ec->lists[k.list], eph.displayIntervals, eph.positions, nullptr, eph.times,
+    QoVeGndTrkDrawIntervals(veh, eph.cb, ec->lists[k.list], eph.displayIntervals, eph.positions,
+                            kind == 1 ? nullptr : QoVeGndTrkLla(veh), eph.times,
                             eph.count, nullptr, kind, k.color, k.style, k.width, e);
     QoGxSegClose(ec->segment[k.seg][0]);
     QoGxSetSegSharedMode(0);
