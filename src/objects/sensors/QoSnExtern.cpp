@@ -16,6 +16,7 @@
 #include "math/QoUtScalar.h"
 #include "math/QoUtVector.h"
 #include "objects/places/QoPlRead.h"
+#include "objects/sensors/QoSnShapes.h"
 #include "objects/vehicles/QoVeOrbitElem.h"
 #include "time/QoUtInterval.h"
 
@@ -374,12 +375,9 @@ void QoSnPtExternalLoad(FILE* f, void* ctx, QoErr& err) {
     err = QO_SN_ERR_NULL;
     return;
   }
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w) || QoDbUpper(w) == "EXTERNAL") break;
-    } else if (u == "FILENAME") {
+  std::string w, u;
+  while (QoSnBlockWord(f, "EXTERNAL", w, u)) {
+    if (u == "FILENAME") {
       std::string name = QoUtStrReadLine(f);
       const size_t a = name.find_first_not_of(" \t\r\n");
       const size_t z = name.find_last_not_of(" \t\r\n");

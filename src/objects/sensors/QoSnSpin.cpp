@@ -13,6 +13,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
+#include "objects/sensors/QoSnShapes.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -156,12 +157,9 @@ void QoSnPtSpinningLoad(FILE* f, void* ctx, QoErr& err) {
     return;
   }
   const QoTAsQuat* mounting = Mounting(static_cast<QoTSnFileCtx*>(ctx)->sensor);
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w) || QoDbUpper(w) == "SPINNING") break;
-    } else if (u == "BEGIN") {
+  std::string w, u;
+  while (QoSnBlockWord(f, "SPINNING", w, u)) {
+    if (u == "BEGIN") {
       if (!QoDbNextWord(f, w)) break;
       if (QoDbUpper(w) == "FIXED") QoSnPtFixedRead(f, &d->axis, mounting, err);
     } else if (u == "CONEANGLE") {

@@ -44,27 +44,11 @@ QoTSnPtTargeted* Data(QoTSensor* sn) {
   return IsTargeted(sn) ? static_cast<QoTSnPtTargeted*>(sn->orient.pointing->data) : nullptr;
 }
 
-// An owned text as a string, the text freed.
-std::string Take(char* text) {
-  std::string s = text ? text : "";
-  QoErr e;
-  QoMMemFree(text, e);
-  return s;
-}
-
-std::string RootOf(const char* path) {
-  if (!path) return "";
-  QoErr e = 0;
-  char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
-  if (e) return "";
-  return Take(root);
-}
-
 // The object's path, empty once it is gone.
 std::string PathOf(QoWord data) {
   if (!data) return "";
   QoErr e = 0;
-  return Take(QoUtGetInstPath(data, e));
+  return QoSnTakeText(QoUtGetInstPath(data, e));
 }
 
 std::string ParentOf(const std::string& path) {
@@ -80,7 +64,7 @@ std::string Relative(const std::string& full, const std::string& root) {
   QoErr e = 0;
   char* r = QoUtPathToRelative(full.c_str(), root.c_str(), e);
   if (e || !r) return full;
-  return Take(r);
+  return QoSnTakeText(r);
 }
 
 const QoTSnTarget* TargetOf(const QoTUtInterval* iv) { return static_cast<const QoTSnTarget*>(iv->extra); }
@@ -665,12 +649,12 @@ QoWord QoSnTargetedLoadPP(const char* path, QoWord sensor, QoWord, QoErr& err) {
   QoTSensor* sn = Rec(sensor);
   QoTSnPtTargeted* d = Data(sn);
   if (!path || !d) return 0;
-  const std::string root = RootOf(path);
+  const std::string root = QoSnRootPath(path);
   QoErr e = 0;
   auto resolve = [&](const char* rel, std::string* full) -> QoWord {
     if (!rel || root.empty()) return 0;
     QoErr re = 0;
-    *full = Take(QoUtPathToFull(rel, root.c_str(), re));
+    *full = QoSnTakeText(QoUtPathToFull(rel, root.c_str(), re));
     if (re || full->empty()) return 0;
     re = 0;
     const QoWord data = QoUtGetInstData(full->c_str(), re);
@@ -796,7 +780,7 @@ QoWord QoSnTargetedRefNotify(const char* path, QoWord sensor, QoWord arg, QoErr&
     return QO_REF_DATA;
   }
   if (event == QO_REF_RENAME && entry) {
-    const std::string rel = Relative(PathOf(rn->objData), RootOf(path));
+    const std::string rel = Relative(PathOf(rn->objData), QoSnRootPath(path));
     QoMMemFree(entry->path, e);
     entry->path = QoDbNewText(rel, e);
     for (int32_t i = 0; i < Count(d->schedule) && d->schedule != d->inviews; ++i) {
@@ -841,4 +825,18 @@ QoWord QoSnTargetedAvailableTimes(const char*, QoWord sensor, QoWord, QoErr& err
   }
   if (open) emit();
   return reinterpret_cast<QoWord>(out);
+}
+
+std::string QoSnTakeText(char* text) {
+  std::string s = text ? text : "";
+  QoErr e;
+  QoMMemFree(text, e);
+  return s;
+}
+
+std::string QoSnRootPath(const char* path) {
+  if (!path) return "";
+  QoErr e = 0;
+  char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
+  return e ? "" : QoSnTakeText(root);
 }

@@ -2,6 +2,7 @@
 // one of them is in view.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSnPointing.h"
@@ -87,6 +88,10 @@ QoTList* QoSnTargetsAtTime(double time, const QoTSnPtTargeted* data, int32_t use
 QoTList* QoSnPrioritizeTarget(const QoTSnPtTargeted* data, QoWord target, const QoTList* list,
                               QoErr& err);
 void QoSnReassignTargets(const char* path, QoTSensor* sensor, QoErr& err);
+// An owned text as a string, the text freed (empty for null).
+std::string QoSnTakeText(char* text);
+// The root path of the scenario the object at `path` is in; empty when there is none.
+std::string QoSnRootPath(const char* path);
 
 // Sensor class methods.
 QoWord QoSnAssignTarget(const char* path, QoWord sensor, QoWord arg, QoErr& err);

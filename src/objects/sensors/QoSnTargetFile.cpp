@@ -8,6 +8,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/sensors/QoSnTarget.h"
+#include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr char kPtSrc[] = "QoSnPtTgt";
-
-bool Starts(const std::string& u, const char* k) { return u.compare(0, std::strlen(k), k) == 0; }
 
 QoTSnPtTargeted* DataOf(const QoTSnFileCtx* c) {
   const QoTSensor* sn = c ? c->sensor : nullptr;
@@ -26,26 +25,12 @@ QoTSnPtTargeted* DataOf(const QoTSnFileCtx* c) {
   return static_cast<QoTSnPtTargeted*>(sn->orient.pointing->data);
 }
 
-std::string Take(char* text) {
-  std::string s = text ? text : "";
-  QoErr e;
-  QoMMemFree(text, e);
-  return s;
-}
-
-std::string RootOf(const char* path) {
-  if (!path) return "";
-  QoErr e = 0;
-  char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
-  return e ? "" : Take(root);
-}
-
 // A path of the file as the lists keep it: relative to the root when it is a full path.
 std::string AsStored(const std::string& word, const std::string& root) {
   if (word.empty() || word[0] != '/' || root.empty()) return word;
   QoErr e = 0;
   char* r = QoUtPathToRelative(word.c_str(), root.c_str(), e);
-  return e || !r ? word : Take(r);
+  return e || !r ? word : QoSnTakeText(r);
 }
 
 // Reads "path start stop" lines up to END and a word starting with `end`. Each line whose
@@ -57,7 +42,7 @@ void ReadIntervals(FILE* f, const char* end, const std::string& root, QoTList* a
   QoErr e = 0;
   while (QoDbNextWord(f, w)) {
     if (QoDbUpper(w) == "END") {
-      if (!QoDbNextWord(f, w) || Starts(QoDbUpper(w), end)) break;
+      if (!QoDbNextWord(f, w) || QoSnStarts(QoDbUpper(w), end)) break;
       continue;
     }
     if (!QoDbNextWord(f, a) || !QoDbNextWord(f, b)) break;
@@ -82,14 +67,14 @@ void ReadIntervals(FILE* f, const char* end, const std::string& root, QoTList* a
 void SkipBlock(FILE* f, const char* end) {
   std::string w;
   while (QoDbNextWord(f, w))
-    if (QoDbUpper(w) == "END" && (!QoDbNextWord(f, w) || Starts(QoDbUpper(w), end))) break;
+    if (QoDbUpper(w) == "END" && (!QoDbNextWord(f, w) || QoSnStarts(QoDbUpper(w), end))) break;
 }
 
 // "start stop" of an interval in the file's dates; false (posted) when a time cannot be written.
 bool Times(const QoTUtInterval* iv, std::string& a, std::string& b) {
   QoErr ea = 0, eb = 0;
-  a = Take(QoUtDateEpSecToYYDDD(iv->start, ea));
-  b = Take(QoUtDateEpSecToYYDDD(iv->stop, eb));
+  a = QoSnTakeText(QoUtDateEpSecToYYDDD(iv->start, ea));
+  b = QoSnTakeText(QoUtDateEpSecToYYDDD(iv->stop, eb));
   if (!ea && !eb && !a.empty() && !b.empty()) return true;
   QoErr e;
   QoUtErrorPost(QO_SN_ERR_FILE, kPtSrc, __LINE__, 0, e);
@@ -171,7 +156,7 @@ void QoSnPtTargetedSave(FILE* f, void* ctx, QoErr& err) {
     std::fprintf(f, "    TargetMode              Tracking\n");
     std::fprintf(f, "    Sequence                %d\n", d->fixed.sequence);
   }
-  QoSnSaveTargetLists(f, d, RootOf(c->path).c_str(), err);
+  QoSnSaveTargetLists(f, d, QoSnRootPath(c->path).c_str(), err);
 }
 
 void QoSnPtTargetedLoad(FILE* f, void* ctx, QoErr& err) {
@@ -185,19 +170,14 @@ void QoSnPtTargetedLoad(FILE* f, void* ctx, QoErr& err) {
     return;
   }
   d->pendingPostLoad = 1;
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string u = QoDbUpper(w);
-    if (u == "END") {
-      if (!QoDbNextWord(f, w) || QoDbUpper(w) == "TARGETED") break;
-      continue;
-    }
-    if (Starts(u, "TARGETMODE")) {
+  std::string w, u;
+  while (QoSnBlockWord(f, "TARGETED", w, u)) {
+    if (QoSnStarts(u, "TARGETMODE")) {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
-      if (Starts(v, "FIXED")) d->mode = QO_SN_TGT_FIXED;
-      else if (Starts(v, "TRACKING")) d->mode = QO_SN_TGT_TRACKING;
-    } else if (Starts(u, "SEQUENCE")) {
+      if (QoSnStarts(v, "FIXED")) d->mode = QO_SN_TGT_FIXED;
+      else if (QoSnStarts(v, "TRACKING")) d->mode = QO_SN_TGT_TRACKING;
+    } else if (QoSnStarts(u, "SEQUENCE")) {
       int v = 0;
       if (std::fscanf(f, "%d", &v) == 1) d->fixed.sequence = v;
     } else if (u == "BEGIN") {
@@ -224,11 +204,11 @@ void QoSnLoadAssignedTargets(FILE* f, void* ctx, QoErr& err) {
   d->inviews = nullptr;
   if (d->assigned) QoUtListDelete(d->assigned, e);
   d->assigned = QoSnNewTargetList(err);
-  const std::string root = RootOf(c->path);
+  const std::string root = QoSnRootPath(c->path);
   std::string w;
   while (QoDbNextWord(f, w)) {
     if (QoDbUpper(w) == "END") {
-      if (!QoDbNextWord(f, w) || Starts(QoDbUpper(w), "ASSIGNEDTARGETS")) break;
+      if (!QoDbNextWord(f, w) || QoSnStarts(QoDbUpper(w), "ASSIGNEDTARGETS")) break;
       continue;
     }
     if (QoTSnTarget* t = QoSnNewTarget(AsStored(w, root).c_str(), 0, e); t && d->assigned)
@@ -245,7 +225,7 @@ void QoSnLoadTargetSchedule(FILE* f, void* ctx, QoErr& err) {
   QoErr e = 0;
   if (d->schedule && d->schedule != d->inviews) QoUtListDelete(d->schedule, e);
   d->schedule = QoSnNewTargetIntervalList(QoSnTargetIntervalFree, err);
-  ReadIntervals(f, "TARGETSCHEDULE", RootOf(c->path), d->assigned, d->schedule,
+  ReadIntervals(f, "TARGETSCHEDULE", QoSnRootPath(c->path), d->assigned, d->schedule,
                 [](const std::string& path, QoTSnTarget*) -> void* {
                   QoErr ne = 0;
                   return QoSnNewTarget(path.c_str(), 0, ne);
@@ -264,7 +244,7 @@ void QoSnLoadTargetInViews(FILE* f, QoTSensor* sn, QoErr& err) {
   if (d->inviews && d->inviews != d->schedule) QoUtListDelete(d->inviews, e);
   d->inviews = QoSnNewTargetIntervalList(QoSnInviewFree, err);
   char* path = QoUtGetInstPath(reinterpret_cast<QoWord>(sn), e);
-  const std::string root = RootOf(path);
+  const std::string root = QoSnRootPath(path);
   QoMMemFree(path, e);
   // in-views borrow the assigned entry they belong to
   ReadIntervals(f, "TARGETINVIEWS", root, d->assigned, d->inviews,
