@@ -26,7 +26,6 @@
 namespace {
 
 constexpr double kDeg = 57.29577951308232;
-constexpr int32_t kMetre = 3;
 
 template <class T>
 QoWord W(T* p) {
@@ -37,20 +36,9 @@ void UpperInPlace(char* s) {
   for (; s && *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
-int32_t DistUnit(const QoTRmtMsg* m) { return m->units ? m->units->distUnit : kMetre; }
-
 // A distance of the connection's unit in metres, and back.
-bool ToMetres(double v, const QoTRmtMsg* m, double& out) {
-  QoErr e = 0;
-  QoUtUnitsConvert(&v, DistUnit(m), &out, kMetre, e);
-  return !e && std::isfinite(out);
-}
-double FromMetres(double v, const QoTRmtMsg* m) {
-  double out = v;
-  QoErr e = 0;
-  QoUtUnitsConvert(&v, kMetre, &out, DistUnit(m), e);
-  return out;
-}
+bool ToMetres(double v, const QoTRmtMsg* m, double& out) { return QoRmtToMetres(v, m->units, out); }
+double FromMetres(double v, const QoTRmtMsg* m) { return QoRmtFromMetres(v, m->units); }
 
 void Position(QoTFacility* fa, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
@@ -173,14 +161,7 @@ void QoRmtPlaceSetColor(const char* path, QoTRmtMsg* m, const QoTRmtPlaceColors&
   std::vector<std::string> w = QoRmtArgWords(m->args);
   if (w.empty()) return;
   int32_t index = -1;
-  if (std::isdigit(static_cast<unsigned char>(w[0][0]))) {
-    index = std::atoi(w[0].c_str());
-  } else {
-    QoErr e = 0;
-    const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", W(w[0].c_str()), e);
-    if (e || static_cast<int32_t>(got) == -1) return;
-    index = static_cast<int32_t>(got);
-  }
+  if (!QoRmtColorIndex(path, w[0], index)) return;
   const std::string target = w.size() > 1 ? QoRmtUpper(w[1]) : "";
   std::vector<int32_t*> set;
   if (target.empty()) set = {f.marker, f.polygon, f.label};

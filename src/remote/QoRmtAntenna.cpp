@@ -286,19 +286,6 @@ void QoRmtAntennaOrientation(const char* path, QoTRmtMsg* m) {
 
 namespace {
 
-bool ColorIndex(const char* path, const std::string& w, int32_t& out) {
-  if (w.empty()) return false;
-  if (std::isdigit(static_cast<unsigned char>(w[0]))) {
-    out = std::atoi(w.c_str());
-    return true;
-  }
-  QoErr e = 0;
-  const QoWord idx = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>(w.c_str()), e);
-  if (e || static_cast<intptr_t>(idx) == -1) return false;
-  out = static_cast<int32_t>(idx);
-  return true;
-}
-
 bool LineStyle(const std::string& w, int32_t& out) {
   static const char* kStyles[] = {"SOLID", "DASHED", "DOTTED", "DOTDASH", "LONGDASH", "DASHDOTDOT"};
   const std::string u = Upper(w);
@@ -342,7 +329,7 @@ bool LevelValues(const char* path, Cursor& c, QoTAntContourLevel& l) {
   std::string w[5];
   for (std::string& x : w)
     if (!c.Word(x)) return false;
-  if (!Number(w[0], l.value) || !ColorIndex(path, w[1], l.color) || !LineStyle(w[2], l.lineStyle)) return false;
+  if (!Number(w[0], l.value) || !QoRmtColorIndex(path, w[1], l.color) || !LineStyle(w[2], l.lineStyle)) return false;
   l.lineWidth = std::atoi(w[3].c_str());
   l.shown = Upper(w[4]) == "ON" ? 1 : 0;
   return true;
@@ -454,7 +441,7 @@ bool Boresight(const char* path, Cursor& c, QoTAntGfx* g) {
   }
   std::string cw, mw;
   int32_t color = 0;
-  if (!c.Word(cw) || !c.Word(mw) || !ColorIndex(path, cw, color)) return false;
+  if (!c.Word(cw) || !c.Word(mw) || !QoRmtColorIndex(path, cw, color)) return false;
   static const char* kMarkers[] = {"POINT", "PLUS", "STAR", "CIRCLE", "X", "SQUARE"};
   int32_t marker = -1;
   for (int32_t i = 0; i < 6; ++i)

@@ -56,16 +56,10 @@ void SetColor(const char* path, QoTSensor* sn, QoTRmtMsg* m) {
   m->status = QO_RMT_FAIL;
   const std::vector<std::string> w = QoRmtArgWords(m->args);
   if (w.empty()) return;
+  // a number must be all digits, and fit
+  if (std::isdigit(static_cast<unsigned char>(w[0][0])) && (!Digits(w[0]) || w[0].size() > 9)) return;
   int32_t index = -1;
-  if (std::isdigit(static_cast<unsigned char>(w[0][0]))) {
-    if (!Digits(w[0]) || w[0].size() > 9) return;
-    index = std::atoi(w[0].c_str());
-  } else {
-    QoErr e = 0;
-    const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>(w[0].c_str()), e);
-    if (e || static_cast<int32_t>(got) == -1) return;
-    index = static_cast<int32_t>(got);
-  }
+  if (!QoRmtColorIndex(path, w[0], index)) return;
   sn->attr.color = index;
   m->status = QO_RMT_OK;
   QoRmtRedraw(path, m);

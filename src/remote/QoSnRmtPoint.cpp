@@ -24,7 +24,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180.0;
 constexpr double kDeg = 180.0 / kPi;
-constexpr int32_t kMetre = 3;
 
 QoTSensor* Rec(QoWord d) { return reinterpret_cast<QoTSensor*>(d); }
 
@@ -177,12 +176,7 @@ bool QoSnRmtReadAltitudes(const std::string* w, const QoTRmtMsg* m, double& lo, 
   // the count sizes the altitude list: a whole number, kept small
   if (v[2] != std::floor(v[2]) || v[2] < 0.0 || v[2] > 1000.0) return false;
   if (!(v[0] > 0.0 && v[0] <= v[1])) return false;
-  const int32_t unit = m->units ? m->units->distUnit : kMetre;
-  QoErr e = 0;
-  QoUtUnitsConvert(&v[0], unit, &lo, kMetre, e);
-  if (e || !std::isfinite(lo)) return false;
-  QoUtUnitsConvert(&v[1], unit, &hi, kMetre, e);
-  if (e || !std::isfinite(hi)) return false;
+  if (!QoRmtToMetres(v[0], m->units, lo) || !QoRmtToMetres(v[1], m->units, hi)) return false;
   count = static_cast<int32_t>(v[2]);
   return true;
 }

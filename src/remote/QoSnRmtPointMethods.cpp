@@ -29,7 +29,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180.0;
 constexpr double kDeg = 180.0 / kPi;
 constexpr double kRpm = 9.549296585513721;
-constexpr int32_t kMetre = 3;
 
 QoTSensor* Rec(QoWord d) { return reinterpret_cast<QoTSensor*>(d); }
 
@@ -140,9 +139,7 @@ bool AddPoint(const char* path, const QoTSnIpcArg* a, const char* rest, bool lla
   QoTSnPtSchedPoint pt{};
   if (lla) {
     double alt = 0;
-    QoErr e = 0;
-    QoUtUnitsConvert(&v[2], a->units ? a->units->distUnit : kMetre, &alt, kMetre, e);
-    if (e || !std::isfinite(alt) || alt < 0.0) return false;
+    if (!QoRmtToMetres(v[2], a->units, alt) || alt < 0.0) return false;
     if (std::fabs(v[0]) > 90.0 || std::fabs(v[1]) > 360.0) return false;
     pt = QoTSnPtSchedPoint{0, v[0] * kRad, v[1] * kRad, alt};
   } else {

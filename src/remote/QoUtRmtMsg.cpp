@@ -1,5 +1,7 @@
 #include "remote/QoUtRmtMsg.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtFile.h"
+#include "math/QoUtUnits.h"
+#include "time/QoDbLoadOps.h"
 #include "time/QoRmtMsg.h"
 
 int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) {
@@ -125,6 +129,37 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
   char* out = QoUtFileNewText(result.c_str());
   if (!out) err = QO_ERR_NO_MEMORY;
   return out;
+}
+
+namespace {
+constexpr int32_t kMetre = 3;
+int32_t DistUnit(const QoTUnitsRec* u) { return u ? u->distUnit : kMetre; }
+}  // namespace
+
+bool QoRmtToMetres(double v, const QoTUnitsRec* u, double& out) {
+  QoErr e = 0;
+  QoUtUnitsConvert(&v, DistUnit(u), &out, kMetre, e);
+  return !e && std::isfinite(out);
+}
+
+double QoRmtFromMetres(double v, const QoTUnitsRec* u) {
+  double out = v;
+  QoErr e = 0;
+  QoUtUnitsConvert(&v, kMetre, &out, DistUnit(u), e);
+  return out;
+}
+
+bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index) {
+  if (word.empty()) return false;
+  if (std::isdigit(static_cast<unsigned char>(word[0]))) {
+    index = std::atoi(word.c_str());
+    return true;
+  }
+  QoErr e = 0;
+  const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>(word.c_str()), e);
+  if (e || static_cast<int32_t>(got) == -1) return false;
+  index = static_cast<int32_t>(got);
+  return true;
 }
 
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {

@@ -7,6 +7,7 @@
 #include "core/QoTypes.h"
 
 struct QoTRmtMsg;
+struct QoTUnitsRec;
 
 // Posts "Pyx/ZEP: <text>" as an error post carrying the code (0 for information).
 int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt,
@@ -24,6 +25,13 @@ int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name);
 // The words of a command's argument text; blanks, tabs and line ends separate them unless
 // other separators are named.
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators = " \t\r\n");
+// A distance of the connection's unit (metres without units) in metres, false when the
+// unit does not convert or the result is not finite; and metres back in the connection's unit.
+bool QoRmtToMetres(double value, const QoTUnitsRec* units, double& metres);
+double QoRmtFromMetres(double metres, const QoTUnitsRec* units);
+// A colour word of a command: a number is the index itself (read as atoi reads it), a
+// name is looked up with GetColorIndex from the object up. False for an unknown name.
+bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index);
 // When the command asks for it: the object redraws itself (and its children with down), then
 // the windows are updated.
 void QoRmtRedraw(const char* path, const QoTRmtMsg* m, bool down = false);

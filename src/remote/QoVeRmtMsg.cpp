@@ -44,14 +44,7 @@ void SetColor(const char* path, QoWord data, QoTRmtMsg* m) {
   std::vector<std::string> w = QoRmtArgWords(m->args);
   if (w.empty() || !veh) return;
   int32_t index = -1;
-  if (std::isdigit(static_cast<unsigned char>(w[0][0]))) {
-    index = std::atoi(w[0].c_str());
-  } else {
-    QoErr e = 0;
-    const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", W(w[0].c_str()), e);
-    if (e || static_cast<int32_t>(got) == -1) return;
-    index = static_cast<int32_t>(got);
-  }
+  if (!QoRmtColorIndex(path, w[0], index)) return;
   QoTVeAttr& a = veh->attr;
   const std::string target = w.size() > 1 ? QoRmtUpper(w[1]) : "";
   std::vector<int32_t*> set;

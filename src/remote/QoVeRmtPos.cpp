@@ -40,8 +40,8 @@ QoWord W(T* p) {
   return reinterpret_cast<QoWord>(p);
 }
 
-bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoVeRmtToMetres(v, u, out); }
-double FromMetres(double v, const QoTUnitsRec* u) { return QoVeRmtFromMetres(v, u); }
+bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoRmtToMetres(v, u, out); }
+double FromMetres(double v, const QoTUnitsRec* u) { return QoRmtFromMetres(v, u); }
 
 
 // Splits the next token at any of `delims` in place; null when there is none.

@@ -30,7 +30,6 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
-constexpr int32_t kMetre = 3;
 // The inertial system the analytic and numerical propagators take their states in.
 constexpr int32_t kJ2000 = 1;
 
@@ -53,10 +52,9 @@ const char* Ok(QoErr& err) {
   return g_text.c_str();
 }
 
-int32_t DistUnit(const QoTUnitsRec* u) { return u ? u->distUnit : kMetre; }
 int32_t DateUnit(const QoTUnitsRec* u) { return u ? u->dateUnit : QO_DATE_UTCG; }
 
-bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoVeRmtToMetres(v, u, out); }
+bool ToMetres(double v, const QoTUnitsRec* u, double& out) { return QoRmtToMetres(v, u, out); }
 
 bool DateConvert(const std::string& date, const QoTUnitsRec* u, int32_t to, std::string& out) {
   return QoVeRmtDateConvert(date.c_str(), u, to, out);
@@ -195,19 +193,6 @@ bool Install(const char* path, QoTVehicle* veh, QoVePathKind kind, const char* n
 }
 
 }  // namespace
-
-bool QoVeRmtToMetres(double v, const QoTUnitsRec* u, double& out) {
-  QoErr e = 0;
-  QoUtUnitsConvert(&v, DistUnit(u), &out, kMetre, e);
-  return !e && std::isfinite(out);
-}
-
-double QoVeRmtFromMetres(double v, const QoTUnitsRec* u) {
-  double out = v;
-  QoErr e = 0;
-  QoUtUnitsConvert(&v, kMetre, &out, DistUnit(u), e);
-  return out;
-}
 
 bool QoVeRmtDateConvert(const char* date, const QoTUnitsRec* u, int32_t to, std::string& out) {
   if (!date || !*date) return false;

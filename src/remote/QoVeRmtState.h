@@ -32,11 +32,6 @@ const char* QoVeRmtSetGreatArcStart(const char* path, QoTRmtMsg* msg, const QoTU
 bool QoVeRmtDateConvert(const char* date, const QoTUnitsRec* units, int32_t to, std::string& out);
 bool QoVeRmtDateToEpSec(const char* date, const QoTUnitsRec* units, double& epSec);
 
-// A distance of the connection's unit in metres (false when the unit does not convert or
-// the result is not finite), and metres back in the connection's unit.
-bool QoVeRmtToMetres(double value, const QoTUnitsRec* units, double& metres);
-double QoVeRmtFromMetres(double metres, const QoTUnitsRec* units);
-
 // The scenario's analysis interval as the vehicle sees it (TimePeriod, Up); false when
 // nobody answers.
 bool QoVeRmtAnalysisInterval(const char* path, double& start, double& stop);
