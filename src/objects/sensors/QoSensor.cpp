@@ -402,19 +402,7 @@ QoWord SetAzEl(const char*, QoWord data, QoWord arg, QoErr& err) {
     PostNull(__LINE__);
     return 0;
   }
-  QoTSnOrientExchange& o = sn->orient.o;
-  if (o.sequence != 123 && o.sequence != 213 && o.sequence != 313 && o.sequence != 323) o.sequence = 323;
-  o.azimuth = ae[0];
-  o.elevation = ae[1];
-  o.type = 0;
-  QoSnComputeOrientation(&sn->orient, err);
-  const char* m = MethodName(sn);
-  if (m && std::strcmp(m, "Fixed") == 0 && sn->orient.pointing->data) {
-    auto* f = static_cast<QoTSnPtFixed*>(sn->orient.pointing->data);
-    f->entryForm = 0;
-    f->sequence = o.sequence;
-    f->quat = o.quat;
-  }
+  QoSnSetAzEl(sn, ae, err);
   return 0;
 }
 
@@ -664,4 +652,21 @@ QoWord QoSnSendNamed(const char* path, const char* name, const char* word, QoWor
   QoErr e = 0;
   if (!QoUtHasHandler(path, QO_LOCAL, msg.c_str(), e) || e) return 0;
   return ExecFirst(path, QO_LOCAL, msg.c_str(), arg, err);
+}
+
+void QoSnSetAzEl(QoTSensor* sn, const double* ae, QoErr& err) {
+  err = 0;
+  QoTSnOrientExchange& o = sn->orient.o;
+  if (o.sequence != 123 && o.sequence != 213 && o.sequence != 313 && o.sequence != 323) o.sequence = 323;
+  o.azimuth = ae[0];
+  o.elevation = ae[1];
+  o.type = 0;
+  QoSnComputeOrientation(&sn->orient, err);
+  const char* m = MethodName(sn);
+  if (m && std::strcmp(m, "Fixed") == 0 && sn->orient.pointing->data) {
+    auto* f = static_cast<QoTSnPtFixed*>(sn->orient.pointing->data);
+    f->entryForm = 0;
+    f->sequence = o.sequence;
+    f->quat = o.quat;
+  }
 }

@@ -329,12 +329,7 @@ int32_t QoSnPtScheduleUpdate(QoTSensor* sn, double t, void* data, QoErr& err) {
       ExecFirst(path, QO_LOCAL, "SetAzEl", reinterpret_cast<QoWord>(ae), e);
     } else {
       // a sensor record outside the tree: the same change without the message
-      QoTSnOrientExchange& o = sn->orient.o;
-      if (o.sequence != 123 && o.sequence != 213 && o.sequence != 313 && o.sequence != 323) o.sequence = 323;
-      o.azimuth = ae[0];
-      o.elevation = ae[1];
-      o.type = 0;
-      QoSnComputeOrientation(&sn->orient, e);
+      QoSnSetAzEl(sn, ae, e);
     }
   }
   QoMMemFree(path, e);
