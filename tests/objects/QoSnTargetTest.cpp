@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../platform/TempFolder.h"
-#include "AccessTestTree.h"
+#include "SensorAccessTree.h"
 #include "core/QoDbSubObj.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnAccess.h"
@@ -52,16 +52,10 @@ QoWord SatEcf(const char*, QoWord, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(s);
 }
 
-class SnTarget : public AccessTree {
+class SnTarget : public SensorTree {
  protected:
-  const QoTMethod* SensorMethods(int32_t* n) override { return QoSnMethods(n); }
-  void MoreMethods() override {
+  void ParentMethods() override {
     QoErr e = 0;
-    QoSnRegisterFamily(e);
-    ASSERT_EQ(e, 0u);
-    int32_t n = 0;
-    const QoTMethod* m = QoSnAccessMethods(&n);
-    QoUtAddClassMethods("Sensor", m, n, e);
     static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuat, 0}, {"ECFPosition", SatEcf, 0}};
     QoUtAddClassMethods("Satellite", sat, 2, e);
     ASSERT_EQ(e, 0u);
@@ -74,8 +68,7 @@ class SnTarget : public AccessTree {
                                nullptr, 5, Classes({"Facility", "Target", "Satellite"}), e);
     ASSERT_EQ(e, 0u);
   }
-  void SetUp() override {
-    AccessTree::SetUp();
+  void FillWorld() override {
     ivtest::Table t;
     t.hasAttitude = 1;
     for (double x = 0; x <= 1800 + 1e-9; x += 10) {
@@ -91,18 +84,11 @@ class SnTarget : public AccessTree {
     }
     W().sat = t;
     W().interval = {0.0, 1800.0, 0, nullptr};
-    sat_ = Make(kSatSlot, "sat1");
-    sn_ = Make((sat_ + "/Sensor").c_str(), "sn1");
-  }
-  void TearDown() override {
-    AccessTree::TearDown();
-    QoErr e;
-    QoSnFreeFamily(e);
   }
 
   QoTSensor* Sn() {
     QoErr e = 0;
-    return reinterpret_cast<QoTSensor*>(QoUtGetInstData(sn_.c_str(), e));
+    return reinterpret_cast<QoTSensor*>(QoUtGetInstData(path.c_str(), e));
   }
   QoTSnPtTargeted* Data() {
     QoTSensor* s = Sn();
@@ -117,7 +103,7 @@ class SnTarget : public AccessTree {
     QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};
     QoTSnSimpleCone cone{deg * kDeg};
     want.data = &cone;
-    ExecFirst(sn_.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err);
+    ExecFirst(path.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err);
     QoSnPatternTypeFree(want.type, err);
   }
   // Binds Targeted pointing at the given objects; the binding's activation assigns them.
@@ -125,13 +111,13 @@ class SnTarget : public AccessTree {
     QoErr err = 0;
     QoTSnPointing want{QoSnFindPointingMethod("Targeted", err), nullptr};
     ASSERT_NE(want.method, nullptr);
-    QoSnPtTargetedNew(sn_.c_str(), Sn(), &want.data, err);
+    QoSnPtTargetedNew(path.c_str(), Sn(), &want.data, err);
     auto* d = static_cast<QoTSnPtTargeted*>(want.data);
     d->mode = mode;
     d->assigned = QoSnNewTargetList(err);
     for (const std::string& t : targets)
       QoUtListAddEntry(QoSnNewTarget(t.substr(std::strlen(kScen) + 1).c_str(), DataOf(t), err), d->assigned, err);
-    ExecFirst(sn_.c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), err);
+    ExecFirst(path.c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), err);
     QoSnPtTargetedFree(want.data, err);
     QoSnPointingMethodFree(want.method, err);
   }
@@ -149,9 +135,9 @@ class SnTarget : public AccessTree {
   QoTIvDynStateData* Attitudes(const std::string& other) {
     QoErr err = 0;
     auto* windows = reinterpret_cast<QoTList*>(
-        QoSnTargetedAvailableTimes(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), 0, err));
+        QoSnTargetedAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, err));
     QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_VEL | QO_IV_STATE_ATT, windows, DataOf(other), 0, 0.0};
-    auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(sn_.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+    auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(path.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
     EXPECT_EQ(err, 0u);
     QoUtListDelete(windows, err);
     return d;
@@ -179,7 +165,6 @@ class SnTarget : public AccessTree {
     return QoSnFovOfDirection(&fov, b, rel, std::sqrt(rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2]));
   }
 
-  std::string sat_, sn_;
 };
 
 TEST_F(SnTarget, InviewsComeFromTemporaryAccessesThatAreGoneAfterwards) {
@@ -204,7 +189,7 @@ TEST_F(SnTarget, InviewsComeFromTemporaryAccessesThatAreGoneAfterwards) {
   EXPECT_EQ(Data()->computingInviews, 0);
 
   // the union of the in-views is when the sensor is available
-  auto* avail = reinterpret_cast<QoTList*>(ExecFirst(sn_.c_str(), QO_LOCAL, "AvailableTimes", 0, e));
+  auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "AvailableTimes", 0, e));
   const auto u = Intervals(avail);
   ASSERT_EQ(u.size(), 1u);
   EXPECT_EQ(u[0].first, a[0].first);
@@ -229,16 +214,16 @@ TEST_F(SnTarget, WithoutTargetsInViewTheSensorIsNeverAvailableAndKeepsItsOrienta
   EXPECT_EQ(QoSnPtTargetedUpdate(Sn(), 100.0, Data(), e), 0);
   EXPECT_EQ(Data()->currentTarget, 0u);
   EXPECT_EQ(Sn()->orient.o.quat.q4, before.q4);
-  auto* avail = reinterpret_cast<QoTList*>(QoSnTargetedAvailableTimes(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e));
+  auto* avail = reinterpret_cast<QoTList*>(QoSnTargetedAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e));
   ASSERT_NE(avail, nullptr);
   EXPECT_EQ(avail->count, 0);
   QoUtListDelete(avail, e);
   // while the sensor computes its in-views it restricts nothing
   Data()->computingInviews = 1;
-  EXPECT_EQ(QoSnTargetedAvailableTimes(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e), 0u);
-  EXPECT_EQ(QoSnScheduling(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e), 1u);
+  EXPECT_EQ(QoSnTargetedAvailableTimes(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e), 0u);
+  EXPECT_EQ(QoSnScheduling(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e), 1u);
   Data()->mode = QO_SN_TGT_FIXED;
-  EXPECT_EQ(QoSnScheduling(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e), 0u);
+  EXPECT_EQ(QoSnScheduling(path.c_str(), reinterpret_cast<QoWord>(Sn()), 0, e), 0u);
   Data()->computingInviews = 0;
 }
 
@@ -258,7 +243,7 @@ TEST_F(SnTarget, ATrackingConeHoldsItsTargetOnTheBoresightAtEverySample) {
 
   // the access finds the facility in the cone throughout its in-view
   QoErr err = 0;
-  QoTIvAccess* acc = QoIvGetAccess(sn_.c_str(), f1.c_str(), nullptr, 1, 0, 0, err);
+  QoTIvAccess* acc = QoIvGetAccess(path.c_str(), f1.c_str(), nullptr, 1, 0, 0, err);
   ASSERT_NE(acc, nullptr);
   const auto got = Intervals(acc->intervals);
   const auto want = InviewsOf(f1);
@@ -398,7 +383,7 @@ TEST(SnPointAtTarget, AFarTargetIsAimedAtWithoutChangingTheCallersPosition) {
 TEST_F(SnTarget, AFailedAssignmentDropsItsEntryWithoutSkippingTheNext) {
   // the parent cannot be accessed from its own sensor
   const std::string f1 = MakeFacility("fac1", 0.5, 10, 0), f2 = MakeFacility("fac2", -0.5, 25, 0);
-  Point({sat_, f1, f2});
+  Point({sat, f1, f2});
   ASSERT_NE(Data()->assigned, nullptr);
   ASSERT_EQ(Data()->assigned->count, 2);
   EXPECT_EQ(static_cast<QoTSnTarget*>(Data()->assigned->entries[0])->targetData, DataOf(f1));
@@ -407,9 +392,9 @@ TEST_F(SnTarget, AFailedAssignmentDropsItsEntryWithoutSkippingTheNext) {
 
   // a single assignment that fails removes its entry and says so
   QoErr err = 0;
-  QoTSnTarget* own = QoSnNewTarget("Satellite/sat1", DataOf(sat_), err);
+  QoTSnTarget* own = QoSnNewTarget("Satellite/sat1", DataOf(sat), err);
   QoUtListAddEntry(own, Data()->assigned, err);
-  ExecFirst(sn_.c_str(), QO_LOCAL, "AssignTarget", reinterpret_cast<QoWord>(own), err);
+  ExecFirst(path.c_str(), QO_LOCAL, "AssignTarget", reinterpret_cast<QoWord>(own), err);
   EXPECT_EQ(err, static_cast<QoErr>(-1));
   EXPECT_EQ(Data()->assigned->count, 2);
 }
@@ -419,14 +404,14 @@ TEST_F(SnTarget, TargetOperationsNeedATargetedSensor) {
   QoTSnTarget t{nullptr, 0};
   for (const char* m : {"AssignTarget", "RemoveTarget"}) {
     pyxtest::Posts().clear();
-    ExecFirst(sn_.c_str(), QO_LOCAL, m, reinterpret_cast<QoWord>(&t), err);
+    ExecFirst(path.c_str(), QO_LOCAL, m, reinterpret_cast<QoWord>(&t), err);
     EXPECT_EQ(err, QO_SN_ERR_NOT_TARGETED) << m;
     EXPECT_TRUE(PostedCode(QO_SN_ERR_NOT_TARGETED)) << m;
   }
-  QoSnReassignTargets(sn_.c_str(), Sn(), err);
+  QoSnReassignTargets(path.c_str(), Sn(), err);
   EXPECT_EQ(err, QO_SN_ERR_NOT_TARGETED);
   Point({});
-  ExecFirst(sn_.c_str(), QO_LOCAL, "AssignTarget", 0, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "AssignTarget", 0, err);
   EXPECT_EQ(err, QO_SN_ERR_NULL);
 }
 
@@ -454,14 +439,14 @@ TEST_F(SnTarget, References) {
   };
   for (const Case& c : cases) {
     Point({f1, f2}, c.mode);
-    const QoWord who = c.who == kSelf ? reinterpret_cast<QoWord>(Sn()) : DataOf(c.who == kParent ? sat_ : c.who == kTarget ? f1 : other);
+    const QoWord who = c.who == kSelf ? reinterpret_cast<QoWord>(Sn()) : DataOf(c.who == kParent ? sat : c.who == kTarget ? f1 : other);
     QoErr e = 0;
     // forget fac1's in-views: a recomputation brings them back
     QoTSnTarget* first = static_cast<QoTSnTarget*>(Data()->assigned->entries[0]);
-    QoSnRemoveTarget(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(first), e);
+    QoSnRemoveTarget(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(first), e);
     ASSERT_TRUE(InviewsOf(f1).empty());
     QoTRefNotify rn{c.event, 0, who};
-    const QoWord got = QoSnTargetedRefNotify(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e);
+    const QoWord got = QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e);
     EXPECT_EQ(got, c.answer) << c.event << " " << c.who << " " << c.mode;
     EXPECT_EQ(!InviewsOf(f1).empty(), c.recomputed) << c.event << " " << c.who << " " << c.mode;
     EXPECT_EQ(InviewsOf(f2).size(), 1u);
@@ -471,9 +456,9 @@ TEST_F(SnTarget, References) {
   Point({f1, f2}, QO_SN_TGT_FIXED);
   QoTRefNotify self{QO_REF_DATA, 0, reinterpret_cast<QoWord>(Sn())};
   QoErr e = 0;
-  EXPECT_EQ(QoSnTargetedRefNotify(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&self), e), 2u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&self), e), 2u);
   EXPECT_EQ(Data()->reassignGuard, 1);
-  EXPECT_EQ(QoSnTargetedRefNotify(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&self), e), 0u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&self), e), 0u);
   EXPECT_EQ(Data()->reassignGuard, 0);
 
   // renamed: the entry follows; unloaded: the entry and its in-views go
@@ -481,10 +466,10 @@ TEST_F(SnTarget, References) {
   ASSERT_EQ(e, 0u);
   const std::string renamed = std::string(kFacSlot) + "/renamed";
   QoTRefNotify rn{QO_REF_RENAME, 0, DataOf(renamed)};
-  EXPECT_EQ(QoSnTargetedRefNotify(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e), 0u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e), 0u);
   EXPECT_STREQ(static_cast<QoTSnTarget*>(Data()->assigned->entries[0])->path, "Facility/renamed");
   rn.event = QO_REF_UNLOAD;
-  EXPECT_EQ(QoSnTargetedRefNotify(sn_.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e), 2u);
+  EXPECT_EQ(QoSnTargetedRefNotify(path.c_str(), reinterpret_cast<QoWord>(Sn()), reinterpret_cast<QoWord>(&rn), e), 2u);
   ASSERT_EQ(Data()->assigned->count, 1);
   EXPECT_EQ(static_cast<QoTSnTarget*>(Data()->assigned->entries[0])->targetData, DataOf(f2));
   EXPECT_TRUE(InviewsOf(renamed).empty());
@@ -509,7 +494,7 @@ TEST_F(SnTarget, CopiesCompareEqualAndTheirInviewsBorrowTheirOwnEntries) {
   EXPECT_EQ(QoSnPtTargetedCompare(Data(), c, e), 1);
   c->fixed.sequence = Data()->fixed.sequence;
   QoUtListDeleteNthEntry(2, c->assigned, e);
-  QoUtListAddEntry(QoSnNewTarget(nullptr, DataOf(sat_), e), c->assigned, e);
+  QoUtListAddEntry(QoSnNewTarget(nullptr, DataOf(sat), e), c->assigned, e);
   EXPECT_EQ(QoSnPtTargetedCompare(Data(), c, e), 1);
   QoSnPtTargetedFree(c, e);
 }
@@ -525,9 +510,9 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
          "    END TargetSchedule\n"
          "    END Targeted\nEND Pointing\nEND Sensor\n");
   const std::string folder = dir.path();
-  QoTDbLoadRequest req{sn_.c_str(), folder.c_str(), 0, 0};
+  QoTDbLoadRequest req{path.c_str(), folder.c_str(), 0, 0};
   QoErr err = 0;
-  ExecFirst(sn_.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
+  ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   ASSERT_NE(Data(), nullptr);
   EXPECT_EQ(Data()->pendingPostLoad, 1);
   EXPECT_EQ(Data()->fixed.sequence, 313);
@@ -539,7 +524,7 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
   EXPECT_EQ(Data()->inviews, nullptr);  // nothing computed before the scenario is loaded
 
   pyxtest::Posts().clear();
-  ExecFirst(sn_.c_str(), QO_LOCAL, "LOADPP", 0, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "LOADPP", 0, err);
   bool said = false, saidSched = false;
   for (const auto& p : pyxtest::Posts()) {
     said = said || (p.code == QO_SN_ERR_NOT_LOADED && p.text == "Pointing target Facility/nope not loaded.");
@@ -555,9 +540,9 @@ TEST_F(SnTarget, TheFileNamesItsTargetsAndUnloadedOnesAreDropped) {
 
   // written back with paths below the root and the schedule's dates
   QoTDbSaveRequest save{};
-  save.path = sn_.c_str();
+  save.path = path.c_str();
   save.dir = folder.c_str();
-  ExecFirst(sn_.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
   ASSERT_EQ(err, 0u);
   const std::string s = pyxtest::TempFolder::read(dir / "sn1.sn");
   EXPECT_NE(s.find("    BEGIN Targeted\n\n    TargetMode              Tracking\n    Sequence                313\n"),

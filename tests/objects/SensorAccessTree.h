@@ -24,8 +24,11 @@ class SensorTree : public AccessTree {
   }
   // Methods the test adds to the Satellite or the Scenario before the tree is built.
   virtual void ParentMethods() {}
+  // What the test world holds before sat1 and sn1 are made.
+  virtual void FillWorld() {}
   void SetUp() override {
     AccessTree::SetUp();
+    FillWorld();
     sat = Make(kSatSlot, "sat1");
     path = Make((sat + "/Sensor").c_str(), "sn1");
     QoErr e;
