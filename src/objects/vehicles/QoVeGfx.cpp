@@ -298,8 +298,9 @@ void ShapeKey(const QoTAsCentBody* cb, double (&key)[7]) {
 
 const double* QoVeGndTrkLla(QoTVehicle* veh) {
   QoTVeGfx* g = QoVeGfxOf(veh);
-  const QoTVeEphem& eph = veh ? veh->path.ephem : QoTVeEphem{};
-  if (!g || !eph.cb || eph.count <= 0 || !eph.positions) return nullptr;
+  if (!g) return nullptr;
+  const QoTVeEphem& eph = veh->path.ephem;
+  if (!eph.cb || eph.count <= 0 || !eph.positions) return nullptr;
   if (!g->gtLla) g->gtLla = new QoTVeGtLla;
   QoTVeGtLla& c = *g->gtLla;
   const size_t n = static_cast<size_t>(eph.count);
