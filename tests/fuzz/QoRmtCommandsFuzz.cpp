@@ -1,0 +1,120 @@
+// Remote commands to vehicles and sensors: every input line is one command sent through a
+// command-file connection, as pyx --run sends them, to an object of a scenario made for the
+// input. The line's first byte picks the object (its value modulo six: the satellite, the
+// aircraft, the ship, the missile, the satellite's sensor, the facility's sensor); the rest
+// is the command word and its arguments (a ';' counts as a blank). The scenario is unloaded
+// afterwards and the program stopped, so every input starts from the same objects.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "AstroFuzzSupport.h"
+#include "FuzzSupport.h"
+#include "app/QoPyx.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxPrefs.h"
+#include "app/QoPyxRunFile.h"
+#include "app/QoPyxServices.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtPrinterInfo.h"
+#include "math/QoUtUnits.h"
+#include "platform/PxConfig.h"
+#include "platform/PyxEventLoop.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtAsync.h"
+#include "time/QoUtDate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kObjects[] = {"*/Satellite/sat", "*/Aircraft/ac",          "*/Ship/sh",
+                                    "*/Missile/ms",    "*/Satellite/sat/Sensor/sn", "*/Facility/fac/Sensor/fsn"};
+
+constexpr const char* kSetUp =
+    "NEW / Scenario fz\n"
+    "NEW / */Satellite sat\n"
+    "NEW / */Aircraft ac\n"
+    "NEW / */Ship sh\n"
+    "NEW / */Missile ms\n"
+    "NEW / */Facility fac\n"
+    "NEW / */Satellite/sat/Sensor sn\n"
+    "NEW / */Facility/fac/Sensor fsn\n";
+
+// The program stopped and everything it holds freed.
+void Stop() {
+  QoErr e = 0;
+  QoApRmtMsgResetForTest();
+  QoRmtAsyncResetForTest();
+  QoPyxStop(e);
+  QoPyxInitResetForTest();
+  QoUtObjectShutdown(e);
+  QoPyxResetForTest();
+  QoUtPrinterInfoFree(e);
+  QoPyxPrefsResetForTest();
+  QoPyxServicesResetForTest();
+  QoUtUnitsResetForTest();
+  QoUtDateResetForTest();
+  pyxfuzz::ResetAstro();
+  pyx::ResetEventLoopForTest();
+  pyx::platform::configStoreResetForTest();
+  QoUtErrorResetForTest();
+  QoUtFileResetForTest();
+}
+
+// The scratch folders the program runs in, made once.
+bool Folders() {
+  static const bool ok = [] {
+    const std::string root = pyxfuzz::Scratch() + "/rmt";
+    for (const char* d : {"/data", "/config", "/tmp", "/work"}) fs::create_directories(root + d);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    // files the commands name land here
+    if (chdir((root + "/work").c_str()) != 0) return false;
+    // the replies of the connection are not the harness's output
+    return std::freopen("/dev/null", "w", stdout) != nullptr;
+  }();
+  return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!Folders()) pyxfuzz::Fault("the scratch folders could not be made");
+  const std::string root = pyxfuzz::Scratch() + "/rmt";
+  pyx::platform::configStoreSetFilesForTest(root + "/system.ini", root + "/config/pyx/registry.ini");
+  pyxfuzz::QuietPosts();
+  // started for every input with the installation of PYX_HOME, and stopped after it
+  if (QoPyxInit() != 0 || !QoPyxGetApp()) pyxfuzz::Fault("the program did not start");
+  std::string commands = kSetUp;
+  const std::string in = pyxfuzz::Bytes(data, size);
+  size_t at = 0;
+  while (at < in.size()) {
+    size_t end = in.find('\n', at);
+    if (end == std::string::npos) end = in.size();
+    const std::string line = in.substr(at, end - at);
+    at = end + 1;
+    if (line.size() < 2) continue;
+    // one command a line: a ';' would start another, addressed anywhere
+    std::string rest = line.substr(1);
+    for (char& c : rest)
+      if (c == ';') c = ' ';
+    const size_t word = rest.find(' ');
+    const std::string cmd = rest.substr(0, word);
+    const std::string args = word == std::string::npos ? "" : rest.substr(word);
+    commands += cmd + " " + kObjects[static_cast<unsigned char>(line[0]) % 6] + args + "\n";
+  }
+  commands += "UNLOAD / */\n";
+  const std::string file = root + "/commands";
+  pyxfuzz::WriteFile(file, commands);
+  QoPyxRunCommandFile(file);
+  QoErr e = 0;
+  if (ExecFirst(QO_APP_PATH, QO_LOCAL, "IsAppShuttingdown", 0, e))
+    pyxfuzz::Fault("an object command shut the program down");
+  Stop();
+  return 0;
+}
