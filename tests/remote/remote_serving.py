@@ -55,7 +55,7 @@ def idle_costs_nothing(p):
     c0, t0 = cpu(), time.time()
     time.sleep(2)
     used = cpu() - c0
-    assert used < 0.1 * (time.time() - t0), "idle with PollPeriod 1: %.2f s of CPU in 2 s" % used
+    assert used < 0.015 * (time.time() - t0), "idle with PollPeriod 1: %.2f s of CPU in 2 s" % used
     s.sendall(b"ZEPCONTROL / PING\n")
     assert recv_exact(s, 15) == b"Pyx is aliveACK"
 
@@ -240,7 +240,7 @@ SETTINGS = {"wakes_on_data": dict(PollPeriod="1000"),
             "other_users_allowed": dict(AcceptOtherUsers="On"),
             "async_list_entries_fit": dict(AllowAsync="On"),
             "port_of_the_command_line": dict(AllowConnect="Off", MaxConnections="0"),
-            "run_files": dict(AllowConnect="Off", MaxConnections="0")}
+            "run_files": dict(MaxConnections="0")}
 
 def main():
     failed = 0
