@@ -166,9 +166,15 @@ struct Prepared {
   double interval[2] = {0, 0};
   double step = 0;
   QoTList* objects = nullptr;  // shallow
+  std::vector<std::string> temporaries;  // the accesses made for the command's object paths
   ~Prepared() {
     QoErr e = 0;
     if (objects) QoUtListDeleteShallow(objects, e);
+    // the report is made: its temporary accesses would pile up with every command
+    for (const std::string& a : temporaries) {
+      QoErr ue = 0;
+      QoUtUnloadInst(a.c_str(), ue);
+    }
   }
   QoTRptIpcRequest Request() {
     return {parsed.style.c_str(), parsed.hasFile ? parsed.file.c_str() : nullptr, parsed.mode,
@@ -211,13 +217,15 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       return false;
     }
     QoErr ae = 0;
-    QoWord access = gAccessFinder(path, other.c_str(), ae);
+    int32_t temporary = 0;
+    QoWord access = gAccessFinder(path, other.c_str(), &temporary, ae);
     if (!access || ae) return false;
     if (!p.objects) p.objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     QoUtListAddEntry(reinterpret_cast<void*>(access), p.objects, e);
     char* ap = QoUtGetInstPath(access, e);
     if (ap) {
       p.target = ap;
+      if (temporary) p.temporaries.push_back(ap);
       Free(ap);
     }
   }
