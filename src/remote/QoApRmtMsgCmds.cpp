@@ -599,6 +599,9 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     QoErr xe = 0;
     Exec(obj.c_str(), QO_DOWN, "LoadPP", 0, nullptr, xe);
     Send(obj.c_str(), QO_LOCAL, "LoadPP");
+    // The element sets that satellites asked for while their files were read, as the
+    // start-up's scenario load reads them: without this they are left with no path.
+    Send(obj.c_str(), QO_UPLOCAL, "LoadMsgp4List");
     Exec(obj.c_str(), QO_DOWN, "DrawGfx", win, nullptr, xe);
     Send(obj.c_str(), QO_LOCAL, "DrawGfx", win);
     QoWord d = QoUtGetInstData(obj.c_str(), xe);

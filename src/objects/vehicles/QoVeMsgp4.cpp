@@ -786,6 +786,11 @@ QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err
     QoErr pe;
     QoUtErrorPost(QO_VE_ERR_NULL, kSource, __LINE__, 0, pe);
     QoUtErrorPost(QO_VE_ERR_NULL, "Auto Load TLE - No Element Sets Found ", 0, 0, pe);
+    // the satellite keeps no path: say which one and why
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_VE_ERR_NULL, kSource, __LINE__,
+                "%s has no path: its element-set file %s holds no set of catalogue number %s",
+                path, tmpl.externalFile.empty() ? "(none)" : tmpl.externalFile.c_str(),
+                tmpl.sscNumber.c_str());
   }
   QoWord iv = 0;
   if (tmpl.external || !p.ephem.available) iv = ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e);
