@@ -321,8 +321,9 @@ TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
       }
     }
   }
-  EXPECT_GT(styles, 100);
-  EXPECT_GT(answered, styles / 2);
+  // every provider the build answers: the vehicles', places', sensors', accesses' and scenario's
+  EXPECT_GT(styles, 200);
+  EXPECT_EQ(answered, styles);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }
