@@ -71,7 +71,7 @@ class Pyx:
 
     def stderr(self):
         self.err.flush()
-        return open(self.err.name).read()
+        return open(self.err.name, errors="replace").read()
 
     def stop(self):
         if self.proc.poll() is None:
