@@ -190,6 +190,13 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
     if (!ToEpSec(p.parsed.start, msg->units, p.interval[0]) || !ToEpSec(p.parsed.stop, msg->units, p.interval[1]))
       return false;
     p.step = p.parsed.step;
+    if (!(p.step > 0)) {
+      // a step of 0 or below never reaches the stop
+      char what[96];
+      std::snprintf(what, sizeof what, "%s step %g", command, p.step);
+      QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what, "the step must be above 0");
+      return false;
+    }
   }
   QoErr e = 0;
   for (const std::string& text : p.parsed.paths) {

@@ -312,6 +312,12 @@ QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), true, pe);
   std::fclose(f);
+  if (pe) {
+    // a state read part way is no state: the caller learns it
+    Post2(pe, kLoadSrc, __LINE__, FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())));
+    err = pe;
+    return data;
+  }
   if (veh->path.propName && std::strcmp(veh->path.propName, "ExternalMSGP4") == 0) {
     QoVeMsgp4AutoLoad(path, veh, req->dir, true, err);
     if (err) return data;
