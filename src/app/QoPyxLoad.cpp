@@ -240,6 +240,8 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
     } else if (key == "LISTENADDRESS") {
       std::string v = Word(f);
       if (!v.empty()) SetText(r->listenAddress, v);
+    } else if (key == "ACCEPTOTHERUSERS") {
+      r->acceptOtherUsers = Flag(Word(f));
     }
   });
   return 0;

@@ -73,7 +73,16 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
     End(f, "MSGP4");
   }
 
-  const QoTRmhInfo& r = a->rmh;
+  // what "-p" changed for this run is not saved: the file keeps its own values
+  QoTRmhInfo r = a->rmh;
+  std::string fileSocket;
+  if (const QoTPyxIpcFileValues* v = QoPyxIpcFileValues()) {
+    r.allowConnect = v->allowConnect;
+    r.maxConnections = v->maxConnections;
+    r.connectType = v->connectType;
+    fileSocket = v->socketName;
+    r.socketName = fileSocket.data();
+  }
   Begin(f, "Ipc");
   std::fprintf(f, "    %-24s%d.%d\n", "Version", r.versionMajor, r.versionMinor);
   Key(f, "AllowConnect", OnOff(r.allowConnect));
@@ -97,6 +106,7 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   }
   if (r.listenAddress && std::strcmp(r.listenAddress, QO_RMH_DEFAULT_LISTEN) != 0)
     Key(f, "ListenAddress", r.listenAddress);
+  if (r.acceptOtherUsers) Key(f, "AcceptOtherUsers", OnOff(r.acceptOtherUsers));
   End(f, "Ipc");
 
   Begin(f, "Colors");

@@ -776,6 +776,13 @@ int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* c
   if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
   QoErr ce = 0;
   const char* cls = QoUtGetClassName(obj.c_str(), ce);
+  if (cls && std::strcmp(cls, "Application") == 0) {
+    // The interface and everything else stand on the Application: it ends with the program.
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "UNLOAD of %s refused: the Application is unloaded only when the program "
+                   "ends (ZEPCONTROL / QUITPYX ends it)", obj.c_str());
+    return -1;
+  }
   if (conn && cls && std::strcmp(cls, "Scenario") == 0) conn->graphics = 1;
   Busy(obj.c_str(), true);
   if (QoUtHasHandler(obj.c_str(), QO_UPLOCAL, "IsCst", ce)) Send(obj.c_str(), QO_UPLOCAL, "RemoveFromGroup", d);
