@@ -2,6 +2,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -17,7 +19,10 @@
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoMMem.h"
 #include "core/QoUtDir.h"
+#include "core/QoUtObject.h"
 #include "time/QoUtDate.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "reports/QoRpData.h"
@@ -798,6 +803,49 @@ TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
   EXPECT_EQ(QoUtClassHasExt("Application", "Report", err), 0);
   EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Report", err), 0);
   EXPECT_FALSE(Failed("Report"));
+}
+
+// Every class that may be in a group carries the Group extension, and a group written in
+// an object's file reads into it and is written back.
+TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  for (const char* cls : {"Facility", "Planet", "Star", "Sensor", "Target", "AreaTarget", "Satellite",
+                          "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"})
+    EXPECT_EQ(QoUtClassHasExt(cls, "Group", err), 1) << cls;
+  EXPECT_EQ(QoUtClassHasExt("Scenario", "Group", err), 0);
+  EXPECT_FALSE(Failed("Group"));
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string sat = "/Application/PYX/Scenario/s1/Satellite/sat1";
+  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string sen = sat + "/Sensor/sen1";
+  QoUtCreateInst((sat + "/Sensor").c_str(), "sen1", err);
+  ASSERT_EQ(err, 0u);
+  for (const std::string& path : {sat, sen}) {
+    std::string text = "    BEGIN Group\n        red\n        blue\n    END Group\nEND Extensions\n";
+    FILE* f = fmemopen(text.data(), text.size(), "r");
+    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
+    std::fclose(f);
+    EXPECT_EQ(err, 0u) << path;
+    QoErr e = 0;
+    char* name = reinterpret_cast<char*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("blue"), e));
+    ASSERT_NE(name, nullptr) << path;
+    QoMMemFree(name, e);
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buf, &size);
+    QoTDbSaveRequest sr{path.c_str(), "/tmp", 0, 0, 0, 0};
+    QoDbExtSave(&sr, out, err);
+    std::fclose(out);
+    const std::string saved(buf, size);
+    std::free(buf);
+    EXPECT_NE(saved.find("BEGIN Group\n        blue\n        red\n    END Group\n"), std::string::npos)
+        << path << "\n" << saved;
+  }
 }
 
 }  // namespace
