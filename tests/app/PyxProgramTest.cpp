@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PyxTestEphemeris.h"
 #include "../platform/TempFolder.h"
 #include "AppRun.h"
 #include "AppTestSupport.h"
@@ -131,6 +132,7 @@ TEST_F(Program, CommandLine) {
 }
 
 TEST_F(Program, HealthyStartUpEndsWell) {
+  PYX_NEED_PLANET_EPHEMERIS();  // a start without it posts the missing file
   Result r = Run({});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
