@@ -417,15 +417,28 @@ QoWord ClassPreferencesLoad(FILE* f, QoWord data, QoErr& err) {
     err = QO_ERR_DB_PARSE;
     return 0;
   }
+  const std::string where = QoDbStreamPlace(f);
   // a CLASS without its name is at the end of the stream, and so without the END
+  bool refusedName = false;
   bool ended = ReadSection(f, "CLASSPREFERENCES", [&](const std::string& key) {
     std::string cls;
-    if (key != "CLASS" || QoDbReadName(f, cls) != 1 || !appPath) return;
+    if (key != "CLASS") return;
+    const int named = QoDbReadName(f, cls);
+    if (named < 0) refusedName = true;
+    if (named != 1 || !appPath) return;
     std::string msg = "Load" + cls + "Prefs";
     QoErr e;
     ExecFirst(appPath, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(f), e);
   });
   if (!ended) err = QO_ERR_DB_PARSE;
+  // A section that was refused in part is not written back as it was read: the next save
+  // would only carry the refused text on.
+  if ((refusedName || !ended) && whole) {
+    g_classPrefs = {};
+    QO_POST_WHY(QO_ERR_DB_PARSE, where.c_str(),
+                "the ClassPreferences section holds a refused class name; it is dropped and the "
+                "next save leaves it out");
+  }
   return 0;
 }
 

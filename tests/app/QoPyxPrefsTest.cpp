@@ -429,7 +429,7 @@ TEST_F(PrefsTest, ShippedDefaultsReadEverySection) {
   QoTPyxApp* a = App();
   EXPECT_EQ(a->prefsRead, 1);
   EXPECT_FALSE(Posted("QoPyx"));
-  EXPECT_STREQ(a->autoSave.dir, a->home);
+  EXPECT_EQ(a->autoSave.dir, nullptr);  // none of its own, and never the installation
   EXPECT_DOUBLE_EQ(a->autoSave.period, 300.0);
   EXPECT_EQ(a->rmh.connectType, 0);
   EXPECT_STREQ(a->rmh.listenAddress, "127.0.0.1");

@@ -124,13 +124,7 @@ FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoEr
 
 }  // namespace
 
-bool QoVeParseNumber(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && errno == 0 && std::isfinite(v);
-}
+bool QoVeParseNumber(const std::string& w, double& v) { return QoDbNumberWord(w, v); }
 
 const QoTVeLoadContext& QoVeLoadContext() { return LoadCtx(); }
 void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version) {
