@@ -1,6 +1,7 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
 // Vehicle of ".v" files, the class suffixes and the load and save contexts.
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeWalker.h"
 #include "objects/vehicles/QoVeWizard.h"
 
@@ -284,6 +285,12 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (veh->path.ephem.count > 0 && veh->path.passDefn) {
     QoErr ce = 0;
     QoVePathCalcPasses(&veh->path, ce);
+  }
+  // a dead-reckoning track read from the file fills its table as one made by adding states
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.kind == QO_VE_PATH_DEADRECKON) {
+    QoErr de = 0;
+    QoVeDeadReckonPropagateTrack(&veh->path, de);
+    if (de && !QoVeStateOk(de)) Post2(de, kLoadSrc, __LINE__, path);
   }
   if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName && !extSets) {
     QoErr ie = 0;
