@@ -299,6 +299,12 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       Post2(ie, kLoadSrc, __LINE__, path);
     }
   }
+  // loaded, but without a path: say so, naming the object, so that no report or access
+  // over it passes for an empty success
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName)
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kLoadSrc, __LINE__,
+                "%s was loaded without a path: its %s propagation made no points.", path,
+                veh->path.propName);
   return data;
 }
 
