@@ -367,6 +367,30 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
            found ? "unreadable" : "not among the styles", path);
     return 0;
   }
+  // An object with an ephemeris that holds no points has nothing for a section over time:
+  // such a report could only come out empty, so it is refused with the reason.
+  if (!req->objects) {
+    bool overTime = false;
+    for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
+      auto* sec = static_cast<QoTRptSection*>(style->Sections->entries[s]);
+      if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS)) overTime = true;
+    }
+    QoErr he = 0;
+    auto* eph = overTime ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, he)) : nullptr;
+    if (eph && *eph && !he) {
+      QoErr pe = 0;
+      auto* span = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, pe));
+      if (span) {
+        QoMMemFree(span, pe);
+      } else {
+        err = QO_RPT_ERR_MISSING;
+        const std::string why = std::string("report \"") + (req->styleName ? req->styleName : "") +
+                                "\" has sections over time, and the object has no ephemeris points to report";
+        QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
+        return 0;
+      }
+    }
+  }
   ApplyTimes(style, req);
   QoRptClearElementData(style, e);
   QoRptExpandSections(style, objects, e);

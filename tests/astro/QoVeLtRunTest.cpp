@@ -467,6 +467,9 @@ TEST(QoVeLtRun, EquatorialAndRetrogradeOrbitsStayFinite) {
     RunOut out = RunLt(earth, in, *flux);
     EXPECT_EQ(out.status, 2u) << inc;
     for (const QoTVeLtRecord& r : out.history) {
+      // the guard off the poles keeps the inclination within [0, pi]
+      EXPECT_GE(r.inc, 0.0) << inc;
+      EXPECT_LE(r.inc, kPi) << inc;
       EXPECT_TRUE(std::isfinite(r.node)) << inc;
       EXPECT_TRUE(std::isfinite(r.argPer)) << inc;
       EXPECT_TRUE(std::isfinite(r.sma)) << inc;

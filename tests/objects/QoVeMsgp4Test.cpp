@@ -273,6 +273,32 @@ TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
   EXPECT_NEAR(gap, std::sqrt(dist2((lo + hi) / 2)), 1e-2);
 }
 
+// Where the closest approach cannot be found (the earlier set decays before the later one's
+// epoch), the chain falls back to switching at the later set's epoch.
+TEST_F(Msgp4, ClosestApproachThatCannotBeFoundSwitchesAtTheEpoch) {
+  auto tle = [](const char* epoch) {
+    std::string l1 = "1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395";
+    l1.replace(18, 14, epoch);
+    QoTTle t{};
+    std::snprintf(t.line1, sizeof t.line1, "%s", WithSum(l1).c_str());
+    std::snprintf(t.line2, sizeof t.line2, "%s",
+                  WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878").c_str());
+    return t;
+  };
+  Give({tle("06094.46235912"), tle("06096.46235912")}, {0, QO_VE_SWITCH_CLOSEST});
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  ASSERT_EQ(s.size(), 2u);
+  double t = -1;
+  QoErr err = 0;
+  QoVeMsgp4SwitchTime(s[0], s[1], &t, err);
+  EXPECT_NE(err, 0u) << "the decayed set has no prediction to compare";
+  QoVeMsgp4Chain(sat_->path.elemSets, err);
+  ASSERT_EQ(err, 0u);
+  const double e2 = YyDddSec("06096.46235912");
+  EXPECT_NEAR(Ep(s[0]->stopTime), e2, 1e-2);  // as the date text holds it
+  EXPECT_NEAR(Ep(s[1]->startTime), e2, 1e-2);
+}
+
 TEST_F(Msgp4, FailuresCancelsAndRefusals) {
   Give({Tle("06176.50000000")});
   const double e1 = YyDddSec("06176.50000000");

@@ -338,7 +338,12 @@ void DpInit(const Com& o, double argpo, double mo, double nodeo, double ecco, do
 }
 
 // Secular lunar-solar effects and the resonance integrator.
-void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
+// The resonance integrator steps half a day at a time from the epoch; a time further than
+// this many steps away (about 1400 years) is no time the model describes.
+constexpr double kMaxResonanceSteps = 1.0e6;
+
+// False when t lies beyond the integrator's reach: the model then fails at t.
+bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
            double& nodem, double& nm) {
   const QoTMsgp4Consts& c = *g_c;
   const double theta = Reduce(w.gsto + t * c.rptim, c.twoPi);
@@ -347,7 +352,8 @@ void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
   argpm += w.domdt * t;
   nodem += w.dnodt * t;
   mm += w.dmdt * t;
-  if (w.irez == 0) return;
+  if (w.irez == 0) return true;
+  if (!(fabs(t) < kMaxResonanceSteps * c.stepp)) return false;
   double ft = 0.0;
   if (w.atime == 0.0 || t * w.atime <= 0.0 || fabs(t) < fabs(w.atime)) {
     w.atime = 0.0;
@@ -395,6 +401,7 @@ void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
     mm = xl - 2.0 * nodem + 2.0 * theta;
   else
     mm = xl - nodem - argpm + theta;
+  return true;
 }
 
 // Periodic lunar-solar effects; init only forms them.
@@ -670,6 +677,8 @@ double QoAsMSGP4Fmod2p(double x) {
 }
 
 double QoAsMSGP4ThetaG(QoTMsgp4State* state, double epochNum) {
+  // the readers refuse other epochs; this keeps the year's conversion defined
+  if (!(epochNum >= 0.0 && epochNum < 100000.0)) epochNum = 0.0;
   int32_t y = static_cast<int32_t>((epochNum + 2e-7) * 0.001);
   const double d = epochNum - 1000.0 * y;
   if (y < 50) y += 100;
@@ -719,7 +728,10 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   double nm = w.no;
   double em = s->ecc;
   double inclm = s->incl;
-  if (w.deep) DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm);
+  if (w.deep && !DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm)) {
+    *failed = 1;
+    return;
+  }
   // without resonance the mean motion is the epoch's, and so is its power
   const double am = (nm == w.no ? w.aoPow : pow(c.ke / nm, x2o3)) * tempa * tempa;
   nm = c.ke / (am * sqrt(am));
