@@ -215,7 +215,8 @@ void SetDefaults(QoTPyxApp* a) {
   QoErr e;
   // auto-save
   a->autoSave.period = 300.0;
-  SetText(a->autoSave.dir, a->home);
+  // no folder of its own: the finder takes the user's folders, never the installation
+  SetText(a->autoSave.dir, nullptr);
   a->autoSave.saveEphemeris = 1;
   // remote commands
   QoTRmhInfo& r = a->rmh;

@@ -10,6 +10,7 @@
 
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "app/QoPyxServices.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
@@ -64,6 +65,13 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   Begin(f, "Access");
   Key(f, "SaveAccesses", OnOff(s.saveAccesses));
   End(f, "Access");
+
+  // the SGP4 model of every element-set propagation; a caller's own table is not a form
+  if (const char* form = QoAsMSGP4FormName(QoAsMSGP4Form())) {
+    Begin(f, "MSGP4");
+    Key(f, "Model", form);
+    End(f, "MSGP4");
+  }
 
   // what "-p" changed for this run is not saved: the file keeps its own values
   QoTRmhInfo r = a->rmh;

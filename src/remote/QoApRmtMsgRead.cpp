@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
@@ -150,13 +152,17 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
   return true;
 }
 
-void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err) {
+// Sends the command to the object its path names. `why` says what the connection layer
+// knows when the command could not be handed over or no handler took it.
+void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err,
+              std::string& why) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
   std::string target = full ? full : path;
   if (full) QoMMemFree(full, e);
   if (QoApRmtMsgResolveVehiclePath(target) != 0) {
     err = -1;
+    why = std::string("no vehicle ") + path;
     return;
   }
   int32_t& busy = QoApRmtMsgInProgressFlag();
@@ -165,6 +171,62 @@ void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char
   Exec(target.c_str(), QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
   busy = 0;
   err = e;
+  if (m.status.Set()) return;
+  QoErr ce = 0;
+  const char* cls = e ? nullptr : QoUtGetClassName(target.c_str(), ce);
+  if (e == QO_ERR_NO_PATH || (!e && !QoUtGetInstData(target.c_str(), ce) && std::strcmp(path, "/") != 0))
+    why = std::string("no object ") + path;
+  else if (e == QO_ERR_NO_HANDLER)
+    why = std::string(path) + " takes no commands";
+  else if (!e)
+    why = std::string("no command ") + m.command + " for " + (cls && *cls ? cls : "the object") + " " + path;
+  (void)c;
+}
+
+// The cause of a failed command in the system's words: what was posted while it ran (the
+// remote module's texts, and the reasons of other posts), else what the connection layer knows.
+std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::string>& messages,
+                         const std::string& why) {
+  std::string out;
+  auto add = [&out](const std::string& t) {
+    std::string piece = t;
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == ' ')) piece.pop_back();
+    size_t a = piece.find_first_not_of(" \n");
+    if (a == std::string::npos) return;
+    piece = piece.substr(a);
+    for (char& ch : piece)
+      if (ch == '\n') ch = ' ';
+    if (out.find(piece) != std::string::npos) return;
+    if (!out.empty()) out += "; ";
+    out += piece;
+  };
+  static const std::string kPrefix = "Pyx/ZEP: ";
+  const auto& posts = rec.posts();
+  for (size_t i = 0; i < posts.size(); ++i) {
+    const auto& p = posts[i];
+    if (p.code == 0) continue;  // information, the verbose echo among it
+    if (p.text.compare(0, kPrefix.size(), kPrefix) == 0) {
+      add(p.text.substr(kPrefix.size()));
+    } else if (p.line < 1) {
+      add(p.text);  // the file, object or reason behind a post
+    } else if (i + 1 >= posts.size() || posts[i + 1].line >= 1) {
+      // a first post alone names only the source: its code says the rest
+      const char* t = QoUtErrorText(p.code);
+      add(t ? t : "error " + std::to_string(static_cast<long>(static_cast<int32_t>(p.code))) + " in " + p.text);
+    }
+  }
+  for (const std::string& t : messages) add(t);
+  if (out.empty()) add(why);
+  if (out.size() > 700) out = out.substr(0, 697) + "...";
+  return out;
+}
+
+// User messages of warning and error severity posted while a command runs.
+std::vector<std::string>* g_messages = nullptr;
+constexpr int kMessageTap = 14010;
+int32_t TakeMessage(int severity, int, int, QoErr, const char*, int, const char* text) {
+  if (g_messages && severity >= QO_MSG_WARNING && text) g_messages->push_back(text);
+  return 0;
 }
 
 }  // namespace
@@ -412,13 +474,23 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
                      QO_RMT_BUFFER, cmd);
     char copy[QO_RMT_BUFFER + 1];
     std::snprintf(copy, sizeof copy, "%s", cmd);
+    // the copy goes into the log: no control bytes of a peer's there
+    for (char* q = copy; *q; ++q)
+      if (static_cast<unsigned char>(*q) < 0x20 || static_cast<unsigned char>(*q) == 0x7f) *q = '?';
     // all the command writes to its own connection leaves with its acknowledgement
     QoApRmtMsgBatchBegin(c);
     Parsed p;
     char id[kIdMax + 1];
     QoTRmtMsg m{};
-    m.status = QO_RMT_FAIL;
+    m.status = QoTRmtStatus(QO_RMT_FAIL);  // failure, and not yet set by a handler
     m.connection = c;
+    // what is posted while the command runs names the cause when it fails
+    QoUtErrorRecorder posts;
+    std::vector<std::string> messages;
+    std::vector<std::string>* outerMessages = g_messages;
+    g_messages = &messages;
+    const bool tapped = QoUtMsgSetHandler(1, kMessageTap, TakeMessage) == 0;
+    std::string why;
     m.redraw = c->graphics;
     m.units = &c->units;
     NextNumber(id);
@@ -447,21 +519,36 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
         std::string kw;
         while (*a && !std::isspace(static_cast<unsigned char>(*a))) kw += *a++;
         if (QoUtRmtMsgSetUnits(kw.c_str(), &c->units.timeUnit, &c->units.dateUnit,
-                               &c->units.distUnit) != 0)
+                               &c->units.distUnit) != 0) {
           m.status = QO_RMT_FAIL;
+          why = (kw.empty() ? std::string("SETUNITS needs a unit word") : "no unit " + kw) +
+                "; the unit words are FEET (FT), METER, NAUTICALMILE (NM), KILOMETER (KM), "
+                "STATUTEMILE (SM), SECOND (SEC), MINUTE (MIN), HOUR, DAY, GREGORIAN (GREG), "
+                "JULIAN (JUL), LOCAL (LOC), GMT, ZULU, EPOCHSEC";
+        }
       } else if (std::strcmp(p.word, "ZEPCONTROL") == 0 || std::strcmp(p.word, "IPCCONTROL") == 0) {
         goOn = Control(path, c, m, p.path, p.args, cerr);
       } else {
-        Dispatch(path, c, m, p.path, cerr);
+        std::string given = p.args;  // handlers cut the text in place
+        Dispatch(path, c, m, p.path, cerr, why);
+        if (why.empty() && m.status != QO_RMT_OK) {
+          size_t a = given.find_first_not_of(" \t\r\n");
+          why = a == std::string::npos ? std::string(p.word) + " needs arguments"
+                                       : std::string(p.word) + " refused '" + given.substr(a) + "'";
+        }
       }
     }
+    if (tapped) QoUtMsgSetHandler(2, kMessageTap, TakeMessage);
+    g_messages = outerMessages;
     if (cerr) err = cerr;
     RefuseOversizedList(c, m);
     const bool ok = m.status == QO_RMT_OK;
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(ok);
-    if (!c->acknowledge && c->error && !ok)
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed", c->number,
-                     "ZEP", copy);
+    // An acknowledging peer has had every post in the log already; a cause that only the
+    // connection layer knows is logged for it as well.
+    if (c->error && !ok && (!c->acknowledge || (posts.errors() == 0 && messages.empty() && !why.empty())))
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s", c->number,
+                     "ZEP", copy, FailureCause(posts, messages, why).c_str());
     if (c->active) {
       Answer(c, m);
     } else {
