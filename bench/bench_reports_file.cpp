@@ -199,6 +199,22 @@ void BM_FloorPrintfSameBytes(benchmark::State& state) {
   }
   pyx_bench::Finish(state, allocs, kRows);
 }
+// The same rows as the lines GETREPORT answers (delimited, one reply each), sent as the
+// command port's reader hands a command on.
+void BM_FixedPositionGetReportLines(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.ok) return state.SkipWithError("no report");
+  char args[256];
+  std::snprintf(args, sizeof args, "\"Fixed Position\" \"0\" \"86400\" %.6f", 86400.0 / (kRows - 1));
+  long long allocs = 0;
+  for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
+    if (Send(kSat, "GETREPORT", args) != QO_RMT_OK) return state.SkipWithError("GETREPORT failed");
+    allocs += pyx_bench::Allocs() - before;
+  }
+  pyx_bench::Finish(state, allocs, kRows);
+}
+BENCHMARK(BM_FixedPositionGetReportLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FixedPositionReportToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FloorPrintfSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 const bool kPairs =
