@@ -13,6 +13,7 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "astro/propagators/vorl/QoVorl.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
@@ -205,12 +206,14 @@ const char* FailOutsideSpan(const char* path, const std::string& date, QoErr& er
 }
 
 bool Install(const char* path, QoTVehicle* veh, QoVePathKind kind, const char* name, void* data,
-             const QoTUtInterval* interval) {
+             const QoTUtInterval* interval, QoErr* code = nullptr) {
   (void)path;
   QoErr e = 0;
   QoVePathSetProp(&veh->path, kind, name, data, 1, e);
+  if (code) *code = e;
   if (e) return false;
   QoVePathPropagate(&veh->path, interval, kind, name, e);
+  if (code) *code = e;
   return e == 0;
 }
 
@@ -346,8 +349,12 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
     rec->HasDisplayCoordEpoch = epochGiven ? 1 : 0;
     QoTVehicle* veh = Vehicle(path);
     if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
-    if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr))
+    QoErr pe = 0;
+    if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr, &pe)) {
+      if (pe == QO_VORL_IMPACT)
+        return Fail(err, "Error generating vehicle path: %s.\n", QoVeVorlImpactText().c_str());
       return Fail(err, "Error generating vehicle path.\n");
+    }
     return Ok(err);
   }
 

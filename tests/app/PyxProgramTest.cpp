@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PyxTestEphemeris.h"
 #include "../platform/TempFolder.h"
 #include "AppRun.h"
 #include "AppTestSupport.h"
@@ -86,6 +87,8 @@ TEST_F(Program, CommandLine) {
     bool exact;
   };
   const std::string hint = std::string(QO_PYX_USAGE_HINT) + "\n";
+  const std::string empty = tmp / "empty.cmd";
+  WriteFile(empty, "");
   const Case cases[] = {
       {{"--help"}, 0, "Usage: pyx [-p PORT] [--run FILE]\n", "", false},
       {{"--run"}, 2, "", "pyx: option '--run' needs a command file\n" + hint, true},
@@ -96,8 +99,15 @@ TEST_F(Program, CommandLine) {
       {{"-p", "99"}, 2, "", "pyx: the port of '-p' must be a number from 5000 to 32000, not '99'\n" + hint, true},
       {{"-p", "32001"}, 2, "", "not '32001'", false},
       {{"-p", "5001x"}, 2, "", "not '5001x'", false},
-      {{"-p", "5001"}, 0, "", "Remote commands: TCP port 5001, from the command line", false},
-      {{"-p", "32000", "scenario.sc"}, 0, "", "TCP port 32000", false},  // other words pass
+      // a listener would serve until told to stop: a command file ends the run
+      {{"-p", "5001", "--run", empty}, 0, "", "Remote commands: TCP port 5001, from the command line", false},
+      {{"-p", "32000", "--run", empty}, 0, "", "TCP port 32000", false},
+      // beside a command file nothing is passed over, and it is looked at before the start-up
+      {{"--run", empty, "--run", "b.cmd"}, 2, "",
+       "pyx: option '--run' is given twice ('" + empty + "' and 'b.cmd'); run one command file at a time\n" + hint, true},
+      {{"--run", empty, "extra"}, 2, "",
+       "pyx: 'extra' is not an option; '--run' takes one command file (" + empty + ")\n" + hint, true},
+      {{"--run", "/no/such.cmd"}, 2, "", "pyx: cannot read the command file /no/such.cmd: No such file or directory\n", true},
       {{"--", "--bogus"}, 0, "", "Pyx 4.0 started\n", false},
       {{"-x"}, 0, "", "Pyx 4.0 started\n", false},
   };
@@ -122,6 +132,7 @@ TEST_F(Program, CommandLine) {
 }
 
 TEST_F(Program, HealthyStartUpEndsWell) {
+  PYX_NEED_PLANET_EPHEMERIS();  // a start without it posts the missing file
   Result r = Run({});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");

@@ -38,6 +38,7 @@ inline void UsePctDisplay(const QoTPctView* view) {
 struct SatRec {
   double start = 0, stop = 10, step = 1;
   int32_t ephemeris = 0;
+  bool points = true;  // false: an ephemeris without points (TimePeriod answers none)
 };
 
 // What the providers were asked, and what some of them answer.
@@ -336,6 +337,7 @@ inline QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
 inline QoWord TimePeriod(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   auto* s = reinterpret_cast<SatRec*>(data);
+  if (!s->points) return 0;
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   iv->start = s->start;
   iv->stop = s->stop;

@@ -240,12 +240,12 @@ QoWord PathDescription(FILE* f, QoWord data, QoErr& err) {
   std::string u;
   double v = 0;
   while (NextKey(f, "PATHDESCRIPTION", u)) {
-    if (Begins(u, "EPOCH")) ReadDouble(f, st->epoch);
-    else if (Begins(u, "RIGHTASCENSION") && ReadDouble(f, v)) st->ra = v * kDeg;
-    else if (Begins(u, "DECLINATION") && ReadDouble(f, v)) st->dec = v * kDeg;
-    else if (Begins(u, "PROPERMOTIONRA") && ReadDouble(f, v)) st->pmRa = v * kArcsec;
-    else if (Begins(u, "PROPERMOTIONDEC") && ReadDouble(f, v)) st->pmDec = v * kArcsec;
-    else if (Begins(u, "PARALLAX") && ReadDouble(f, v)) st->parallax = v * kArcsec;
+    if (Begins(u, "EPOCH")) ReadDouble(f, st->epoch, u);
+    else if (Begins(u, "RIGHTASCENSION") && ReadDouble(f, v, u)) st->ra = v * kDeg;
+    else if (Begins(u, "DECLINATION") && ReadDouble(f, v, u)) st->dec = v * kDeg;
+    else if (Begins(u, "PROPERMOTIONRA") && ReadDouble(f, v, u)) st->pmRa = v * kArcsec;
+    else if (Begins(u, "PROPERMOTIONDEC") && ReadDouble(f, v, u)) st->pmDec = v * kArcsec;
+    else if (Begins(u, "PARALLAX") && ReadDouble(f, v, u)) st->parallax = v * kArcsec;
   }
   st->epoch = st->epoch == 1950.0 ? QO_ST_EPOCH_1950 : QO_ST_EPOCH_2000;
   return 0;
@@ -257,7 +257,7 @@ QoWord PhysicalData(FILE* f, QoWord data, QoErr& err) {
   if (!f || !st) return Refuse(err);
   std::string u;
   while (NextKey(f, "PHYSICALDATA", u))
-    if (u == "MAGNITUDE") ReadDouble(f, st->magnitude);
+    if (u == "MAGNITUDE") ReadDouble(f, st->magnitude, u);
   return 0;
 }
 

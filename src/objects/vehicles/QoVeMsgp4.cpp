@@ -131,15 +131,17 @@ struct RouteScope {
   }
 };
 
-// Turns the model's states (absolute times) into the Earth-fixed frame in place.
+// Turns the model's states (absolute times) into the Earth-fixed frame in place, with the
+// rotation of each time at UT1: one rotation carried on from the epoch at the inertial rate
+// drifts from the mean sidereal angle by 6e-7 rad a day.
 void ToFixed(double epochSec, const double* times, int32_t n, double* pos, double* vel, QoErr& err) {
   err = 0;
   if (n <= 0) return;
   std::vector<double> p(3 * static_cast<size_t>(n)), v(3 * static_cast<size_t>(n));
   double* pp = p.data();
   double* vv = v.data();
-  QoAsMeTeToFixedArray(pos, epochSec, times, n, 0, &pp, err);
-  if (!err) QoAsMeTeToFixedArray(vel, epochSec, times, n, 0, &vv, err);
+  QoAsMeTeToFixedArray(pos, epochSec, times, n, QO_AS_METE_UT1, &pp, err);
+  if (!err) QoAsMeTeToFixedArray(vel, epochSec, times, n, QO_AS_METE_UT1, &vv, err);
   if (err) return;
   double* out = vel;
   QoAsInertialRatesToFixedArray(pp, vv, nullptr, n, QO_AS_CRD_VEL, &out, nullptr, err);
