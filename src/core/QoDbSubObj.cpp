@@ -418,11 +418,6 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
         const std::string name = w;
         std::string text;
         if (!ReadBlockText(stream, name, text)) break;
-        // the empty block the save writes for each extension of the class that stores nothing
-        bool ownEmpty = text.find_first_not_of(" \t\r\n") == std::string::npos;
-        bool own = false;
-        for (int32_t i = 0; i < n && !own; ++i) own = QoDbUpper(names[i]) == ext;
-        if (own && ownEmpty) continue;
         KeptBlocks& k = KeptExt()[req->path];
         k.data = QoUtGetInstData(req->path, e);
         k.blocks.push_back({name, std::move(text)});
