@@ -112,6 +112,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Ship", "Report", 0, QoRptReportMethods},
     {"GroundVehicle", "Report", 0, QoRptReportMethods},
     {"Scenario", "Report", 0, QoRptReportMethods},
+    {"Access", "Report", 0, QoRptReportMethods},
+    {"Sensor", "Report", 0, QoRptReportMethods},
     {"Application", "Registry", 0, QoRpRegistryMethods},
     {"Facility", "Group", 0, QoRpGroupMethods},
     {"Target", "Group", 0, QoRpGroupMethods},

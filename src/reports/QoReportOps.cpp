@@ -113,7 +113,7 @@ QoTList* CopyIntervals(const QoTList* from) {
 
 QoTList* TimePeriodOf(const char* path) {
   QoErr e = 0;
-  auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  auto* iv = QoRptTimePeriod(path);
   if (!iv) return nullptr;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtListAddEntry(iv, out, e);

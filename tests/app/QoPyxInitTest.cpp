@@ -809,7 +809,8 @@ TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
   ASSERT_EQ(QoPyxInit(), 0u);
   QoErr err = 0;
   for (const char* cls : {"Facility", "Planet", "Star", "Target", "AreaTarget", "Satellite", "Missile",
-                          "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario"})
+                          "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario", "Access",
+                          "Sensor"})
     EXPECT_EQ(QoUtClassHasExt(cls, "Report", err), 1) << cls;
   EXPECT_EQ(QoUtClassHasExt("Application", "Report", err), 0);
   EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Report", err), 0);

@@ -905,6 +905,70 @@ TEST_F(Attitude, FileBesideTheVehicleIsReadOnLoadAndExportedOnSave) {
   ASSERT_TRUE(v->attitude.dataFile);
 }
 
+// A file whose points cannot be attitudes, or whose times do not increase, is refused with
+// the file, the line and the keyword: the table keeps what it had and is not used.
+TEST_F(Attitude, FilesOfPointsThatAreNoAttitudesAreRefused) {
+  QoTVehicle* v = Sat("bad");
+  const std::string head = "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 3\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* where;  // expected in the post
+  } const cases[] = {
+      {"nan.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 nan 0 0 1\n", "line 6: AttitudeTimeQuaternions"},
+      {"inf.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 inf\n", "line 6"},
+      {"zero.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 0\n", "length zero"},
+      {"back.a", head + "AttitudeTimeQuaternions\n10 0 0 0 1\n5 0 0 0 1\n", "do not increase"},
+      {"same.a", head + "AttitudeTimeQuaternions\n10 0 0 0 1\n10 0 0 0 1\n", "do not increase"},
+      {"time.a", head + "AttitudeTimeQuaternions\nnan 0 0 0 1\n", "not finite"},
+      {"euler.a", head + "AttitudeTimeEulerAngles\n0 1 2 3\n10 1 inf 3\n", "AttitudeTimeEulerAngles"},
+      {"vector.a", head + "AttitudeTimeEciVector\n0 0 0 0\n", "zero vector"},
+      {"plain.a", "0 0 0 0 1\n10 0 0 0 0\n", "plain.a: line 2"},
+      {"plainnan.a", "0 0 0 0 1\n10 0 nan 0 1\n", "not finite"},
+      {"plainback.a", "10 0 0 0 1\n0 0 0 0 1\n", "do not increase"},
+  };
+  for (const Case& c : cases) {
+    Table(v, {0, 10}, {{0, 0, 0, 1}, {0, 0, 1, 0}}, 0)->use = 1;
+    Write(File(c.name), c.text);
+    pyxtest::Posts().clear();
+    QoErr e = 0;
+    int32_t n = -1;
+    QoVeLoadAttitudeFile(File(c.name).c_str(), PathOf("Satellite", "bad").c_str(), v, &n, e);
+    EXPECT_EQ(e, 4001u) << c.name;
+    EXPECT_EQ(n, 0) << c.name;
+    auto* tb = static_cast<QoTVeAttTable*>(v->attitude.table);
+    EXPECT_EQ(tb->use, 0) << c.name;
+    ASSERT_EQ(tb->count, 2) << c.name;
+    EXPECT_EQ(tb->quats[1].q3, 1.0) << c.name;
+    EXPECT_TRUE(pyxtest::Posted(c.name)) << c.name;
+    EXPECT_TRUE(pyxtest::Posted(c.where)) << c.name;
+  }
+  // a long quaternion is an attitude, normalised
+  Write(File("long.a"), head + "AttitudeTimeQuaternions\n0 0 0 0 2\n10 0 0 3e-3 4e-3\n");
+  QoErr e = 0;
+  int32_t n = 0;
+  QoVeLoadAttitudeFile(File("long.a").c_str(), PathOf("Satellite", "bad").c_str(), v, &n, e);
+  EXPECT_EQ(e, 0u);
+  ASSERT_EQ(n, 2);
+  auto* tb = static_cast<QoTVeAttTable*>(v->attitude.table);
+  EXPECT_EQ(tb->quats[0].q4, 1.0);
+  EXPECT_NEAR(tb->quats[1].q3, 0.6, 1e-15);
+}
+
+TEST_F(Attitude, TorqueFilesOfNumbersThatAreNoneAreRefused) {
+  for (const char* rows : {"0 1 2 3\n5 nan 2 3\n", "5 1 2 3\n0 1 2 3\n", "inf 1 2 3\n"}) {
+    Write(File("bad.tq"), std::string("pyx.v.4.0\nNumberOfTorques 2\nTorquesTimeBodyFixed\n") + rows);
+    QoTVeTorqueTable tq{};
+    QoErr e = 0;
+    pyxtest::Posts().clear();
+    QoVeLoadTorqueFile(File("bad.tq").c_str(), &tq, e);
+    EXPECT_EQ(e, 4001u) << rows;
+    EXPECT_EQ(tq.count, 0) << rows;
+    EXPECT_TRUE(pyxtest::Posted("bad.tq: line")) << rows;
+    QoVeTorqueTableFree(&tq);
+  }
+}
+
 TEST_F(Attitude, TorqueFileDropsRepeatedTimesAndChecksItsCount) {
   Write(File("t.tq"),
         "pyx.v.4.0\nBEGIN Torques\nNumberOfTorques 99999999\nScenarioEpoch 1 Jul 2007 12:00:10.000\n"

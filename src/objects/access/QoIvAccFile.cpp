@@ -488,8 +488,10 @@ void QoIvAccessFileLoad(FILE* f, QoErr& err) {
   }
 }
 
-QoWord QoIvAccessFinder(const char* fromPath, const char* toPath, QoErr& err) {
+QoWord QoIvAccessFinder(const char* fromPath, const char* toPath, int32_t* temporary, QoErr& err) {
   QoTIvAccess* r = QoIvGetAccess(fromPath, toPath, nullptr, 1, 1, 0, err);
+  // always a new object of its own, whatever else the pair has
+  if (temporary) *temporary = r ? 1 : 0;
   return reinterpret_cast<QoWord>(r);
 }
 
