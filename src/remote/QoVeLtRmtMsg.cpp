@@ -269,7 +269,7 @@ QoWord QoVeLtRmtMsg(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  const int32_t kept = m->status;
+  const QoTRmtStatus kept = m->status;  // with whether a handler set it
   m->status = QO_RMT_OK;
   const std::string cmd = m->command;
   if (cmd != "LIFETIME" && cmd != "SETLIFETIME") {

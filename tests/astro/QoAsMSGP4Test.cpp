@@ -429,15 +429,16 @@ TEST_F(Msgp4Run, ModelChoiceClampsAndUnits) {
   deep.replace(52, 11, " 6.40000000");
   deep.replace(26, 7, "0000000");
   QoTTleElem e = Elements(kIssL1, WithSum(deep), 0, 0, 60);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);
   States stored = Eval(e, 1);
   ASSERT_EQ(stored.err, 0u);
   QoTMsgp4Options o{};
   o.revModelChoice = true;  // chosen on the recovered mean motion instead: near Earth
-  QoAsMSGP4SetModel(nullptr, &o);
+  QoAsMSGP4SetModel(&QoAsMSGP4StoredConsts(), &o);
   States nearEarth = Eval(e, 1);
   EXPECT_GT(std::fabs(nearEarth.r[0] - stored.r[0]), 1.0);
   // zero eccentricity runs with 1e-5
-  QoAsMSGP4SetModel(nullptr, nullptr);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);
   QoTTleElem e5 = e;
   e5.ecc = 1e-5;
   States clamped = Eval(e5, 1);
@@ -473,6 +474,7 @@ TEST_F(Msgp4Run, SiderealAngleAndItsYears) {
   const double th = QoAsMSGP4ThetaG(&s, 0.0 + 00001.0);
   EXPECT_GE(th, 0.0);
   EXPECT_LT(th, 6.283185307176);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);  // the stored pi and its multiples
   EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(0.0, 0.0), 0.0);
   EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(1.0, 0.0), 1.5707963268);
   EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(-1.0, 0.0), 4.7123889804);

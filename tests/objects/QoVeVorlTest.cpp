@@ -141,7 +141,7 @@ TEST_F(VorlBlock, SaveThenLoadKeepsEveryField) {
   r.StartTime = "5 Jan 2000 00:00:00.000";
   r.StopTime = "6 Jan 2000 00:00:00.000";
   r.EphemEpoch = "4 Jan 2000 23:00:00.000";
-  r.TimeStep = 61.25;
+  r.TimeStep = 0.1234567;  // more digits than "%lf" keeps
   r.X = 6778137.123456;
   r.Y = -1234.567890123;
   r.Z = 2.5e-3;

@@ -25,7 +25,7 @@ std::string ReadFile(const std::string& p) {
 }
 
 // The stand-in of the access computation: the "access" is the other object itself.
-QoWord FindAccess(const char*, const char* to, QoErr& err) {
+QoWord FindAccess(const char*, const char* to, int32_t*, QoErr& err) {
   err = 0;
   return QoUtGetInstData(to, err);
 }

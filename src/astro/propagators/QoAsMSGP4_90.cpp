@@ -1,6 +1,7 @@
 #include "astro/propagators/QoAsMSGP4_90.h"
 
 #include <cmath>
+#include <strings.h>
 
 #include "core/QoUtError.h"
 
@@ -50,8 +51,10 @@ const QoTMsgp4Consts kWgs72 = {
     720.0, 259200.0,
 };
 
-const QoTMsgp4Consts* g_c = &kStored;
-QoTMsgp4Options g_opt{};
+const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
+
+const QoTMsgp4Consts* g_c = &kWgs72;
+QoTMsgp4Options g_opt = kRevision;
 QoTAsProgressFn g_progress = nullptr;
 
 // The model's intermediate quantities: the initialisation products, the deep-space
@@ -606,9 +609,48 @@ void Init(QoTMsgp4State* s) {
 const QoTMsgp4Consts& QoAsMSGP4StoredConsts() { return kStored; }
 const QoTMsgp4Consts& QoAsMSGP4Wgs72Consts() { return kWgs72; }
 
+const QoTMsgp4Options& QoAsMSGP4RevisionOptions() { return kRevision; }
+
 void QoAsMSGP4SetModel(const QoTMsgp4Consts* consts, const QoTMsgp4Options* options) {
-  g_c = consts ? consts : &kStored;
-  g_opt = options ? *options : QoTMsgp4Options{};
+  g_c = consts ? consts : &kWgs72;
+  g_opt = options ? *options : kRevision;
+}
+
+void QoAsMSGP4SetForm(QoTMsgp4Form form) {
+  if (form == QO_AS_MSGP4_ORIGINAL) {
+    g_c = &kStored;
+    g_opt = QoTMsgp4Options{};
+  } else if (form == QO_AS_MSGP4_REVISED) {
+    g_c = &kWgs72;
+    g_opt = kRevision;
+  }
+}
+
+QoTMsgp4Form QoAsMSGP4Form() {
+  auto same = [](const QoTMsgp4Options& a, const QoTMsgp4Options& b) {
+    return a.revSidereal == b.revSidereal && a.revModelChoice == b.revModelChoice &&
+           a.noClamps == b.noClamps && a.revKepler == b.revKepler &&
+           a.revLyddane == b.revLyddane && a.revInclination == b.revInclination &&
+           a.revFailures == b.revFailures;
+  };
+  if (g_c == &kWgs72 && same(g_opt, kRevision)) return QO_AS_MSGP4_REVISED;
+  if (g_c == &kStored && same(g_opt, QoTMsgp4Options{})) return QO_AS_MSGP4_ORIGINAL;
+  return QO_AS_MSGP4_CUSTOM;
+}
+
+const char* QoAsMSGP4FormName(QoTMsgp4Form form) {
+  return form == QO_AS_MSGP4_REVISED ? "Revised" : form == QO_AS_MSGP4_ORIGINAL ? "Original" : nullptr;
+}
+
+bool QoAsMSGP4FormFromName(const char* name, QoTMsgp4Form* form) {
+  if (!name || !form) return false;
+  for (QoTMsgp4Form f : {QO_AS_MSGP4_REVISED, QO_AS_MSGP4_ORIGINAL}) {
+    if (strcasecmp(name, QoAsMSGP4FormName(f)) == 0) {
+      *form = f;
+      return true;
+    }
+  }
+  return false;
 }
 
 void QoAsMSGP4SetProgress(QoTAsProgressFn fn) { g_progress = fn; }

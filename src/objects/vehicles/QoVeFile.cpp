@@ -125,13 +125,7 @@ FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoEr
 
 }  // namespace
 
-bool QoVeParseNumber(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && errno == 0 && std::isfinite(v);
-}
+bool QoVeParseNumber(const std::string& w, double& v) { return QoDbNumberWord(w, v); }
 
 const QoTVeLoadContext& QoVeLoadContext() { return LoadCtx(); }
 void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version) {
@@ -325,6 +319,12 @@ QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), true, pe);
   std::fclose(f);
+  if (pe) {
+    // a state read part way is no state: the caller learns it
+    Post2(pe, kLoadSrc, __LINE__, FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())));
+    err = pe;
+    return data;
+  }
   if (veh->path.propName && std::strcmp(veh->path.propName, "ExternalMSGP4") == 0) {
     QoVeMsgp4AutoLoad(path, veh, req->dir, true, err);
     if (err) return data;

@@ -297,7 +297,7 @@ QoErr QoVeVorlSave(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    SRPModel            Updated\n");
   std::fprintf(s, "    UseSolarGravity     %s\n", yn(r->UseSolarGravity));
   std::fprintf(s, "    UseLunarGravity     %s\n", yn(r->UseLunarGravity));
-  std::fprintf(s, "    TimeStep            %lf\n", r->TimeStep);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->TimeStep).c_str());
   std::fprintf(s, "    DisplayCoordType    %d\n", r->DisplayCoordType);
   std::fprintf(s, "    DisplayCoordSys     %d\n", r->DisplayCoordSys);
   if (r->HasDisplayCoordEpoch) {
