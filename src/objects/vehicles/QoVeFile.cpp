@@ -292,13 +292,14 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     if (ie && ie != QO_VE_ERR_CANCELLED && !QoVeStateOk(ie)) {
       Post2(ie, kLoadSrc, __LINE__, path);
     }
-    // loaded, but without a path: say so, naming the object, so that no report or access
-    // over it passes for an empty success (sets from an element-set file say so themselves)
-    if (veh->path.ephem.count == 0)
-      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kLoadSrc, __LINE__,
-                  "%s was loaded without a path: its %s propagation made no points.", path,
-                  veh->path.propName ? veh->path.propName : "");
   }
+  // loaded, but without a path: say so, naming the object, so that no report or access
+  // over it passes for an empty success (element sets from an outside file come later,
+  // when the load reads its list, which says itself what it could not read)
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName && !extSets)
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kLoadSrc, __LINE__,
+                "%s was loaded without a path: its %s propagation made no points.", path,
+                veh->path.propName);
   return data;
 }
 
