@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PyxTestEphemeris.h"
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsCbToCb.h"
@@ -200,6 +201,7 @@ struct RefState {
 };
 
 TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
+  PYX_NEED_PLANET_EPHEMERIS();  // the Sun laws
   std::ifstream in(DataDir() + "/attitude/laws.txt");
   ASSERT_TRUE(in) << "tests/data/attitude/laws.txt";
   std::map<int, RefState> states;
@@ -237,22 +239,12 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   auto* dr = new QoTVeDeadReckon();
   dr->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
   QoUtListAddEntry(seg, dr->segments, err);
-  // The Sun laws need the planetary ephemeris that set-up makes; without it they are left
-  // out (not under CI).
-  const std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-  const bool haveEphem = access(de.c_str(), R_OK) == 0;
-  const char* ci = std::getenv("CI");
-  if (!haveEphem && ci && std::strcmp(ci, "true") == 0) ADD_FAILURE() << "no " << de << " under CI";
+  const std::string de = pyxtest::PlanetEphemerisFile();
   setenv("PYX_JPL_EPH_FILE", de.c_str(), 1);
   QoAsJplResetForTest();
-  auto sunLaw = [](int law) {
-    return law == RELSUNLH || law == SUNPOINTING || law == SUNPOINTINGECLPNORMAL || law == SUNPOINTINGCBIZ ||
-           law == SUNPOINTINGOCCULNORMAL || law == SUNVECTORSPINNING || law == SUNPOINTZORBIT;
-  };
   int checked = 0;
   for (const Row& row : rows) {
     const RefState& st = states[row.id];
-    if (sunLaw(row.law) && !haveEphem) continue;
     ++checked;
     if (row.variant) setenv("QRV_MAX_ATT", "", 1);
     else unsetenv("QRV_MAX_ATT");
@@ -309,7 +301,7 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   QoVeDeadReckonFree(dr, err);
   unsetenv("PYX_JPL_EPH_FILE");
   QoAsJplResetForTest();
-  EXPECT_EQ(checked, haveEphem ? 4 * 19 : 4 * 9);
+  EXPECT_EQ(checked, 4 * 19);
 }
 
 TEST_F(Attitude, EulerSequenceMatchesScipyRotation) {
@@ -357,6 +349,7 @@ TEST_F(Attitude, NoParameterRecordGivesNadirAndVelocityAxes) {
 }
 
 TEST_F(Attitude, MaxAttSwitchIsReadOnceUntilReset) {
+  PYX_NEED_PLANET_EPHEMERIS();  // the Sun direction
   QoTVehicle* v = Make("Satellite", "sw");
   SetAzimuth(v, SUNPOINTINGECLPNORMAL, 90);
   const double r[3] = {5.0e6, 4.0e6, 2.0e6}, vv[3] = {-3000, 4000, 5000};

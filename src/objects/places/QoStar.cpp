@@ -167,19 +167,22 @@ QoWord Report(const char* path, QoWord data, QoWord arg, QoErr& err, bool cartes
     return reinterpret_cast<QoWord>(ans);
   }
   QoErr e = 0;
-  auto* period = reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  // the answer is a block of two doubles, the caller's to free
+  auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
   QoTList* result = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   if (!result || !iv) {
+    QoMMemFree(period, e);
     QoMMemFree(iv, e);
     QoUtListDelete(result, e);
     QoMMemFree(ans, e);
     return 0;
   }
   if (period && !e) {
-    iv->start = period->start;
-    iv->stop = period->stop;
+    iv->start = period[0];
+    iv->stop = period[1];
   }
+  QoMMemFree(period, e);
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
   iv->extra = rows;
   QoUtListAddEntry(iv, result, err);

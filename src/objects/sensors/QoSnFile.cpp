@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -299,8 +300,9 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
           bad = true;
           break;
         }
-        p.azimuth = az * kDeg + mask->azOffset;
-        if (p.azimuth > 2 * kPi) p.azimuth -= 2 * kPi;
+        // the offset turns the rows: wrapped into one turn here, put back in order below
+        p.azimuth = std::fmod(az * kDeg + mask->azOffset, 2 * kPi);
+        if (p.azimuth < 0) p.azimuth += 2 * kPi;
         p.elevation = el * kDeg;
         if (fullMask) {
           int32_t n = 0;
@@ -339,6 +341,10 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
     err = 1000;
     return;
   }
+  // the lookup walks the rows by rising azimuth
+  std::stable_sort(pts.begin(), pts.end(), [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) {
+    return a.azimuth < b.azimuth;
+  });
   if (fullMask) {
     QoTAzElMaskPoint c = pts.front();
     c.azimuth += 2 * kPi;
