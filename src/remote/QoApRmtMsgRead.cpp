@@ -220,11 +220,13 @@ std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::st
   return out;
 }
 
-// User messages of warning and error severity posted while a command runs.
+// User messages of warning and error severity posted while a command runs, handed on to
+// the tap that was there before.
 std::vector<std::string>* g_messages = nullptr;
-constexpr int kMessageTap = 14010;
-int32_t TakeMessage(int severity, int, int, QoErr, const char*, int, const char* text) {
+QoTMsgTap g_outerTap{};
+int32_t TakeMessage(int severity, int flush, int id, QoErr code, const char* file, int line, const char* text) {
   if (g_messages && severity >= QO_MSG_WARNING && text) g_messages->push_back(text);
+  if (g_outerTap.fn && g_outerTap.fn != TakeMessage) g_outerTap.fn(severity, flush, id, code, file, line, text);
   return 0;
 }
 
@@ -441,7 +443,8 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     std::vector<std::string> messages;
     std::vector<std::string>* outerMessages = g_messages;
     g_messages = &messages;
-    const bool tapped = QoUtMsgSetHandler(1, kMessageTap, TakeMessage) == 0;
+    const QoTMsgTap outerTap = g_outerTap;
+    g_outerTap = QoUtMsgSetTap({TakeMessage});
     std::string why;
     m.redraw = c->graphics;
     m.units = &c->units;
@@ -490,7 +493,8 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
         }
       }
     }
-    if (tapped) QoUtMsgSetHandler(2, kMessageTap, TakeMessage);
+    QoUtMsgSetTap(g_outerTap);
+    g_outerTap = outerTap;
     g_messages = outerMessages;
     if (cerr) err = cerr;
     const bool ok = m.status == QO_RMT_OK;

@@ -64,7 +64,10 @@ bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double* seconds) 
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
   QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, out, QO_DATE_EPSEC, e);
-  if (e || !*out) return false;
+  if (e || !*out) {
+    QoRmtPostDateForm(nullptr, date.c_str(), m->units);
+    return false;
+  }
   *seconds = std::atof(out);
   return true;
 }
