@@ -484,12 +484,12 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
       } else if (std::strcmp(p.word, "ZEPCONTROL") == 0 || std::strcmp(p.word, "IPCCONTROL") == 0) {
         goOn = Control(path, c, m, p.path, p.args, cerr);
       } else {
-        std::string given = p.args;  // handlers cut the text in place
+        char given[QO_RMT_BUFFER + 1];  // handlers cut the text in place
+        std::snprintf(given, sizeof given, "%s", p.args);
         Dispatch(path, c, m, p.path, cerr, why);
         if (why.empty() && m.status != QO_RMT_OK) {
-          size_t a = given.find_first_not_of(" \t\r\n");
-          why = a == std::string::npos ? std::string(p.word) + " needs arguments"
-                                       : std::string(p.word) + " refused '" + given.substr(a) + "'";
+          const char* a = given + std::strspn(given, " \t\r\n");
+          why = !*a ? std::string(p.word) + " needs arguments" : std::string(p.word) + " refused '" + a + "'";
         }
       }
     }
