@@ -11,8 +11,8 @@
 
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
-#include "core/QoDbVersnOps.h"
 #include "core/QoDbSubObj.h"
+#include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"

@@ -153,8 +153,7 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
 
 // Sends the command to the object its path names. `why` says what the connection layer
 // knows when the command could not be handed over or no handler took it.
-void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err,
-              std::string& why) {
+void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
   std::string target = full ? full : path;
@@ -179,7 +178,6 @@ void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char
     why = std::string(path) + " takes no commands";
   else if (!e)
     why = std::string("no command ") + m.command + " for " + (cls && *cls ? cls : "the object") + " " + path;
-  (void)c;
 }
 
 // The cause of a failed command in the system's words: what was posted while it ran (the
@@ -486,7 +484,7 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
       } else {
         char given[QO_RMT_BUFFER + 1];  // handlers cut the text in place
         std::snprintf(given, sizeof given, "%s", p.args);
-        Dispatch(path, c, m, p.path, cerr, why);
+        Dispatch(path, m, p.path, cerr, why);
         if (why.empty() && m.status != QO_RMT_OK) {
           const char* a = given + std::strspn(given, " \t\r\n");
           why = !*a ? std::string(p.word) + " needs arguments" : std::string(p.word) + " refused '" + a + "'";
