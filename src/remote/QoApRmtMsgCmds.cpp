@@ -726,6 +726,9 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     QoErr xe = 0;
     Exec(obj.c_str(), QO_DOWN, "LoadPP", 0, nullptr, xe);
     Send(obj.c_str(), QO_LOCAL, "LoadPP");
+    // The element sets that satellites asked for while their files were read, as the
+    // start-up's scenario load reads them: without this they are left with no path.
+    Send(obj.c_str(), QO_UPLOCAL, "LoadMsgp4List");
     Exec(obj.c_str(), QO_DOWN, "DrawGfx", win, nullptr, xe);
     Send(obj.c_str(), QO_LOCAL, "DrawGfx", win);
     QoWord d = QoUtGetInstData(obj.c_str(), xe);
@@ -796,6 +799,13 @@ int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* c
   }
   QoErr ce = 0;
   const char* cls = QoUtGetClassName(obj.c_str(), ce);
+  if (cls && std::strcmp(cls, "Application") == 0) {
+    // The interface and everything else stand on the Application: it ends with the program.
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "UNLOAD of %s refused: the Application is unloaded only when the program "
+                   "ends (ZEPCONTROL / QUITPYX ends it)", obj.c_str());
+    return -1;
+  }
   if (conn && cls && std::strcmp(cls, "Scenario") == 0) conn->graphics = 1;
   Busy(obj.c_str(), true);
   if (QoUtHasHandler(obj.c_str(), QO_UPLOCAL, "IsCst", ce)) Send(obj.c_str(), QO_UPLOCAL, "RemoveFromGroup", d);

@@ -9,6 +9,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxSocket.h"
+#include "platform/PyxEventLoop.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 
@@ -134,6 +135,7 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
       auto* r = reinterpret_cast<QoTRmhInfo*>(ExecFirst(appPath, QO_LOCAL, "GetRMHInfo", 0, se));
       QoApRmtMsgDisconnectAll(e);
       QoApRmtMsgShutdown(r, e);
+      QoApRmtMsgRunStopHook();
       return false;
     } else if (word == "PING") {
       QoApRmtMsgWrite(c, "Pyx is alive", 12, e);
@@ -274,6 +276,20 @@ long QoApRmtMsgRead(QoTRmtConnection* c, char** text, QoErr& err) {
         at[0] = 0;
         continue;
       }
+      if (at[n - 1] != '\n' && n >= space) {
+        // Longer than the buffer: the rest of it is passed over up to its own line end, so
+        // that it cannot swallow the next command, and the line is refused once.
+        char rest[256];
+        bool ended = false;
+        while (!ended && std::fgets(rest, sizeof rest, c->cmdFile)) ended = std::strchr(rest, '\n') != nullptr;
+        QoTRmtReadBuffer* b = c->readBuffer;
+        b->fill = b->buffer;
+        b->output[0] = 0;
+        b->refuse = 1;
+        c->dataReady = 1;
+        *text = b->output;
+        return n;
+      }
       // a last line without its line end is complete too
       if (at[n - 1] != '\n' && n < space) {
         at[n++] = '\n';
@@ -380,16 +396,42 @@ int32_t QoUtRmtMsgSetUnits(const char* keyword, int32_t* timeUnit, int32_t* date
   return 0;
 }
 
-void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, QoErr& err) {
-  err = 0;
-  if (!g_ackHeaderReady) {
-    std::memcpy(g_ackHeader, "QRV4210", 7);
-    g_ackHeaderReady = 1;
+namespace {
+
+// An asynchronous connection carries each reply-list entry in one packet of at most 9999
+// bytes: a list with a longer entry is refused before anything of it is sent.
+void RefuseOversizedList(QoTRmtConnection* c, QoTRmtMsg& m) {
+  if (!c->async || m.reply || !m.replies || m.status != QO_RMT_OK) return;
+  QoErr e = 0;
+  const int32_t n = QoUtListNumEntries(m.replies, e);
+  for (int32_t i = 1; i <= n; ++i) {
+    const char* t = static_cast<const char*>(QoUtListGetNthEntry(i, m.replies, e));
+    const size_t len = t ? std::strlen(t) : 0;
+    if (len <= static_cast<size_t>(QO_RMT_ASYNC_MAX)) continue;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "Connection %d: %s reply line %d: Async data length %zu exceeds maximum %d",
+                   c->number, m.command ? m.command : "", i, len, QO_RMT_ASYNC_MAX);
+    QoUtListDestroy(m.replies, e);
+    m.replies = nullptr;
+    m.status = QO_RMT_FAIL;
+    return;
   }
-  if (!c->active) return;
+}
+
+// Sends the acknowledgement and the reply of one command together.
+void Answer(QoTRmtConnection* c, QoTRmtMsg& m) {
+  QoApRmtMsgBatchBegin(c);
+  QoApRmtMsgSendAck(c, &m, g_ackHeader);
+  QoApRmtMsgSendReply(c, &m);
+  QoApRmtMsgBatchEnd(c);
+}
+
+// Reads once and runs the commands completed by it. Answers the bytes read; `stop` when a
+// control word ends the serving of this connection.
+long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
   char* text = nullptr;
   long n = QoApRmtMsgRead(c, &text, err);
-  if (!c->active || !c->dataReady) return;
+  if (!c->active || !c->dataReady) return n;
   // The commands are served from a copy: a write that fails on the way closes the
   // connection, and its buffers go with it.
   char work[QO_RMT_BUFFER + 1];
@@ -403,9 +445,14 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     NextNumber(id);
     m.identifier = id;
     m.connection = c;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused", c->number);
+    if (c->type == QO_RMT_TYPE_FILE)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "Connection %d: a line of %s longer than %d characters was refused", c->number,
+                     c->cmdFileName ? c->cmdFileName : "the command file", QO_RMT_BUFFER - 1);
+    else
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused", c->number);
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(false);
-    QoApRmtMsgSendAck(c, &m, g_ackHeader);
+    Answer(c, m);
   }
   // the echo carries the commands taken from this read
   if (c->echo && c->active && n > 0 && *work) {
@@ -431,6 +478,8 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     // the copy goes into the log: no control bytes of a peer's there
     for (char* q = copy; *q; ++q)
       if (static_cast<unsigned char>(*q) < 0x20 || static_cast<unsigned char>(*q) == 0x7f) *q = '?';
+    // all the command writes to its own connection leaves with its acknowledgement
+    QoApRmtMsgBatchBegin(c);
     Parsed p;
     char id[kIdMax + 1];
     QoTRmtMsg m{};
@@ -495,6 +544,7 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     g_outerTap = outerTap;
     g_messages = outerMessages;
     if (cerr) err = cerr;
+    RefuseOversizedList(c, m);
     const bool ok = m.status == QO_RMT_OK;
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(ok);
     // An acknowledging peer has had every post in the log already; a cause that only the
@@ -503,12 +553,42 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s", c->number,
                      "ZEP", copy, FailureCause(posts, messages, why).c_str());
     if (c->active) {
-      QoApRmtMsgSendAck(c, &m, g_ackHeader);
-      QoApRmtMsgSendReply(c, &m);
+      Answer(c, m);
     } else {
       QoApRmtMsgSendReply(c, &m);  // frees what the handler left
     }
+    QoApRmtMsgBatchEnd(c);
+    if (!goOn) stop = true;
     if (!goOn || !c->active) break;
     if (rest && std::strlen(rest) <= 2) break;
+  }
+  return n;
+}
+
+// What one wake-up of a socket reads at most before the other connections get their turn.
+constexpr int kReadsPerServe = 64;
+constexpr int64_t kServeSliceMs = 5;
+
+}  // namespace
+
+void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, QoErr& err) {
+  err = 0;
+  if (!g_ackHeaderReady) {
+    std::memcpy(g_ackHeader, "QRV4210", 7);
+    g_ackHeaderReady = 1;
+  }
+  // A socket is read until it holds nothing more (a read that did not fill the space left);
+  // a command file gives one line per poll.
+  // A wake-up also ends after a few milliseconds of commands: the socket stays readable, so
+  // the loop comes back to it after the other connections had their turn.
+  const int64_t until = pyx::MonotonicMs() + kServeSliceMs;
+  for (int round = 0; round < kReadsPerServe && c->active; ++round) {
+    int32_t space = 0;
+    QoApRmtMsgReadSpace(c, &space);
+    bool stop = false;
+    long n = ServeRead(path, c, err, stop);
+    if (stop || c->type == QO_RMT_TYPE_FILE || n <= 0 || n < space || QoApRmtMsgQueued(c) > 0 ||
+        pyx::MonotonicMs() >= until)
+      break;
   }
 }

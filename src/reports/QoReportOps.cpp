@@ -2,10 +2,13 @@
 // converting and formatting the values; the statistics and the value at one instant.
 #include "reports/QoReportOps.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,7 +116,7 @@ QoTList* CopyIntervals(const QoTList* from) {
 
 QoTList* TimePeriodOf(const char* path) {
   QoErr e = 0;
-  auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  auto* iv = QoRptTimePeriod(path);
   if (!iv) return nullptr;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtListAddEntry(iv, out, e);
@@ -233,12 +236,16 @@ namespace {
 // Whether the provider describes the element as real: the engine takes independent values
 // only from real rows. Asked once per (object, service, element) in a fill.
 struct DescribeCache {
-  std::map<std::string, bool> real;
+  std::map<std::string, int32_t> types;
   bool IsReal(const std::string& path, const char* service, const char* name) {
+    return TypeOf(path, service, name) == QO_RP_REAL;
+  }
+  // The data type the provider gives the element, or -1 when it does not describe it.
+  int32_t TypeOf(const std::string& path, const char* service, const char* name) {
     const std::string key = path + '\n' + (service ? service : "") + '\n' + name;
-    auto it = real.find(key);
-    if (it != real.end()) return it->second;
-    bool isReal = false;
+    auto it = types.find(key);
+    if (it != types.end()) return it->second;
+    int32_t type = -1;
     QoTRpDataRequest frame{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr e = 0;
     auto* a = service ? reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(
@@ -248,16 +255,21 @@ struct DescribeCache {
       for (int32_t i = 0; i < Count(a->list); ++i) {
         auto* d = At<QoTRpDataElem>(a->list, i);
         if (Same(d->name, name)) {
-          isReal = d->dataType == QO_RP_REAL;
+          type = d->dataType;
           break;
         }
       }
       QoRpDataAnswerFree(a, 1, e);
     }
-    real[key] = isReal;
-    return isReal;
+    types[key] = type;
+    return type;
   }
 };
+
+// How values of a data type are stored: doubles, ints, or text pointers.
+int32_t StorageOf(int32_t type) {
+  return type == QO_RP_REAL ? 0 : type == QO_RP_INTEGER ? 1 : 2;
+}
 
 QoTRpDataRow* FindRow(QoTList* rows, const char* name) {
   for (int32_t i = 0; i < Count(rows); ++i)
@@ -269,14 +281,37 @@ size_t ValueSize(int32_t type) {
   return type == QO_RP_REAL ? sizeof(double) : type == QO_RP_INTEGER ? sizeof(int32_t) : sizeof(char*);
 }
 
-void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
-                    DescribeCache& cache, bool& labelled) {
+// False (posted, 11007) when the style declares the element with a data type whose values
+// are stored otherwise than the provider gives them: a number would be read as a text
+// pointer, or a pointer as a number.
+bool TypesAgree(const QoTRptElement* el, const std::string& path, const QoTRpDataRow* row,
+                DescribeCache& cache, QoErr& err) {
+  if (row->dataTypeOverride) return true;  // the row's own type replaces the element's
+  const int32_t given = cache.TypeOf(path, el->Service, el->Element);
+  if (given < 0 || StorageOf(given) == StorageOf(el->DataType)) return true;
+  static const char* const kNames[] = {"real", "integer", "text", "numeric text"};
+  auto name = [](int32_t t) { return t >= 0 && t <= 3 ? kNames[t] : "unknown"; };
+  err = QO_RPT_ERR_DATA_TYPE;
+  const std::string why = std::string("The report style declares element \"") + el->Element +
+                          "\" of " + (el->Service ? el->Service : "?") + " as DataType " +
+                          std::to_string(el->DataType) + " (" + name(el->DataType) +
+                          "), but the object " + path + " gives it as " + name(given) +
+                          "; the style is refused";
+  QoErr e = 0;
+  QoUtErrorPost(err, kSource, __LINE__, 0, e);
+  QoUtErrorPost(err, why.c_str(), 0, 0, e);
+  return false;
+}
+
+bool FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
+                    DescribeCache& cache, bool& labelled, QoErr& err) {
   QoErr e = 0;
   for (int32_t p = 0; p < Count(pieces); ++p) {
     auto* piece = At<QoTUtInterval>(pieces, p);
     auto* rows = static_cast<QoTList*>(piece->extra);
     QoTRpDataRow* row = el->Element ? FindRow(rows, el->Element) : nullptr;
     if (!row) continue;
+    if (!TypesAgree(el, path, row, cache, err)) return false;
     const double* indep = nullptr;
     int32_t indepCount = 0;
     if (el->IndepVarName) {
@@ -290,7 +325,7 @@ void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
       }
     }
     auto* d = QoMMemNew<QoTRptElemData>(e);
-    if (!d) return;
+    if (!d) return true;  // out of memory: posted by the allocator
     d->count = row->count;
     d->exclusions = row->extra;
     row->extra = nullptr;
@@ -338,6 +373,7 @@ void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
     (void)ValueSize;
     QoUtListAddEntry(d, el->Data, e);
   }
+  return true;
 }
 
 QoTList* NewDataList(int32_t dataType) {
@@ -378,7 +414,7 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
       el->Data = NewDataList(QO_RP_TEXT);
       QoTRpDataAnswer* a = r->answer;
       if (a->head == 0 && !sec->SetNames) {
-        FillFromPieces(el, path, a->list, cache, labelled);
+        if (!FillFromPieces(el, path, a->list, cache, labelled, err)) return false;
       } else if (a->head == 1) {
         if (!sec->SetNames) sec->SetNames = NewTextList();
         for (int32_t i = 0; i < Count(a->list); ++i) {
@@ -388,7 +424,7 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
             set->name = nullptr;  // the section owns it now; the next elements add nothing
             for (int32_t p = 1; p < Count(set->list); ++p) QoUtListAddEntry(NewText(""), sec->SetNames, e);
           }
-          FillFromPieces(el, path, set->list, cache, labelled);
+          if (!FillFromPieces(el, path, set->list, cache, labelled, err)) return false;
         }
       } else if (a->head == 2 && !sec->SetNames) {
         std::string joined;
@@ -452,12 +488,6 @@ std::string QoRptFitColumn(const std::string& text, int32_t width, int32_t isTex
 
 namespace {
 
-std::string Printf(const char* format, double x) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, format, x);
-  return buf;
-}
-
 bool ValidRealFormat(const char* f) {
   if (!f) return false;
   const char* p = std::strchr(f, '%');
@@ -502,73 +532,130 @@ QoTList* UnitsOf(const char* path, const QoTRptElement* el) {
   return reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e));
 }
 
-// A number in display units and its text.
-void ConvertNumber(double x, int32_t unitType, QoTList* units, const std::string& format,
-                   double* converted, std::string* text) {
+// How an element's numbers turn into display units and text: looked up once for all of its
+// values (a derived unit's internal set is a sorted list of every dimension).
+struct Conversion {
+  int32_t kind = 5;
+  int32_t unitType = 0;
+  int32_t from = -1, to = -1;
+  QoTList* units = nullptr;
+  QoTList* internal = nullptr;
+  const char* fmt = "%.6f";
+  bool plainFormat = true;  // no format of its own, or the default one
+  int fixed = -1;           // the precision of a bare "%.Nf", which needs no printf
+  static constexpr double kUntouched = -1.2345678901234567e-300;
+  enum { kEach, kScales, kKeeps, kFails } derived = kEach;
+  double factor = 1.0;
+  Conversion(int32_t type, QoTList* set, const std::string& format) : unitType(type), units(set) {
+    QoErr e = 0;
+    kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
+    if (!format.empty()) fmt = format.c_str();
+    plainFormat = format.empty() || format == "%.6f";
+    const char* f = fmt;
+    if (f[0] == '%' && f[1] == '.' && f[2] >= '0' && f[2] <= '9') {
+      int p = 0, i = 2;
+      for (; f[i] >= '0' && f[i] <= '9' && p < 100; ++i) p = 10 * p + (f[i] - '0');
+      if (f[i] == 'f' && !f[i + 1] && p < 100) fixed = p;
+    }
+    if (kind == 2 || kind == 3 || kind == 4) {
+      from = QoUtUnitsGetInternalUnit(unitType, e);
+      to = QoUtUnitsGetUnitInSet(unitType, units, e);
+    } else if (kind == 1) {
+      QoErr ie = 0;
+      internal = QoUtUnitsCreateInternalSet(ie);
+      // a derived unit of powers of factors scales every value alike: its factor once
+      if (internal) {
+        const double one = 1.0;
+        double probe = kUntouched;
+        QoErr de = 0;
+        const double f = QoUtUnitsConvertDerived(unitType, internal, &one, units, &probe, de);
+        if (de) derived = kFails;
+        else if (probe == kUntouched) derived = kKeeps;  // decibels, temperatures: the value stays
+        else derived = kScales, factor = f;
+      }
+    }
+  }
+  ~Conversion() {
+    QoErr e = 0;
+    if (internal) QoUtListDelete(internal, e);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+};
+
+// printf's text of a number in the element's format; a bare "%.Nf" by to_chars, which
+// writes the same characters (both round the exact binary value) several times faster.
+void Print(std::string& text, const Conversion& c, double x) {
+  char buf[512];
+  if (c.fixed >= 0) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed, c.fixed);
+    if (r.ec == std::errc()) {
+      text.assign(buf, static_cast<size_t>(r.ptr - buf));
+      return;
+    }
+  }
+  const int n = std::snprintf(buf, sizeof buf, c.fmt, x);
+  text.assign(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+// A number in display units and its text (into a buffer the caller keeps between values).
+void ConvertNumber(double x, const Conversion& c, double* converted, std::string& text) {
   QoErr e = 0;
-  const int32_t kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
-  const char* fmt = format.empty() ? "%.6f" : format.c_str();
   if (std::isnan(x)) {
     *converted = x;
-    *text = "N/A";
+    text = "N/A";
     return;
   }
-  switch (kind) {
+  switch (c.kind) {
     case 2: {
-      const int32_t from = QoUtUnitsGetInternalUnit(unitType, e);
-      const int32_t to = QoUtUnitsGetUnitInSet(unitType, units, e);
       double out = x;
-      if (from >= 0 && to >= 0) QoUtUnitsConvert(&x, from, &out, to, e);
+      if (c.from >= 0 && c.to >= 0) QoUtUnitsConvert(&x, c.from, &out, c.to, e);
       *converted = out;
-      *text = Printf(fmt, out);
+      Print(text, c, out);
       return;
     }
     case 1: {
-      QoErr ie = 0;
-      QoTList* internal = QoUtUnitsCreateInternalSet(ie);
       double out = x;
-      if (internal) {
-        QoUtUnitsConvertDerived(unitType, internal, &x, units, &out, e);
-        QoUtListDelete(internal, ie);
-      }
+      if (c.derived == Conversion::kScales) out = c.factor * x;
+      else if (c.derived == Conversion::kFails) out = std::numeric_limits<double>::quiet_NaN();
+      else if (c.derived == Conversion::kEach && c.internal)
+        QoUtUnitsConvertDerived(c.unitType, c.internal, &x, c.units, &out, e);
       *converted = out;
-      *text = Printf(fmt, out);
+      Print(text, c, out);
       return;
     }
     case 3:
     case 4: {
-      const int32_t from = QoUtUnitsGetInternalUnit(unitType, e);
-      const int32_t to = QoUtUnitsGetUnitInSet(unitType, units, e);
       char in[64], out[256] = "";
-      std::snprintf(in, sizeof in, "%.12f", x);
-      if (from >= 0 && to >= 0) QoUtUnitsConvertText(in, from, out, to, e);
+      // "%.12f" (to_chars writes printf's characters)
+      const std::to_chars_result r = std::to_chars(in, in + sizeof in - 1, x, std::chars_format::fixed, 12);
+      if (r.ec == std::errc()) *r.ptr = 0;
+      else std::snprintf(in, sizeof in, "%.12f", x);
+      if (c.from >= 0 && c.to >= 0) QoUtUnitsConvertText(in, c.from, out, c.to, e);
       else std::snprintf(out, sizeof out, "%s", in);
-      std::string s = out;
-      if (kind == 4) {
+      if (c.kind == 4) {
         if (QoRptClassifyNumberText(out) != QO_RP_TEXT) {
           *converted = std::atof(out);
-          *text = Printf(fmt, *converted);
+          Print(text, c, *converted);
         } else {
           *converted = 0;
-          *text = s;
+          text = out;
         }
         return;
       }
       *converted = x;
-      if (format.empty() || format == "%.6f") {
-        const size_t dot = s.rfind('.');
-        if (dot != std::string::npos && s.size() > dot + 4) s.resize(dot + 4);
-        *text = s;
-      } else {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%s", s.c_str());
-        *text = buf;
+      text = out;
+      if (c.plainFormat) {
+        const size_t dot = text.rfind('.');
+        if (dot != std::string::npos && text.size() > dot + 4) text.resize(dot + 4);
+      } else if (text.size() > 511) {
+        text.resize(511);
       }
       return;
     }
     default:
       *converted = x;
-      *text = Printf(fmt, x);
+      Print(text, c, x);
   }
 }
 
@@ -588,18 +675,22 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     if (d->unitTypeOverride) view.UnitType = *d->unitTypeOverride;
     QoTList* units = UnitsOf(path, &view);
     const std::string format = QoRptElementFormat(path, &view, units);
+    const Conversion conversion(view.UnitType, units, format);
     QoErr re = 0;
     QoRptElemDataRelease(d, re);
     d->converted = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
     d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(char*), e));
     if (!d->converted || !d->texts) return;
+    // the texts go into one block: a long report has hundreds of thousands of them
+    std::string text, block;
+    std::vector<size_t> at(static_cast<size_t>(d->count));
     for (int32_t j = 0; j < d->count; ++j) {
-      std::string text;
+      text.clear();
       double conv = 0;
       bool isText = false;
       switch (el->DataType) {
         case QO_RP_REAL:
-          ConvertNumber(static_cast<double*>(d->values)[j], view.UnitType, units, format, &conv, &text);
+          ConvertNumber(static_cast<double*>(d->values)[j], conversion, &conv, text);
           break;
         case QO_RP_INTEGER: {
           const int32_t v = static_cast<int32_t*>(d->values)[j];
@@ -611,7 +702,7 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
           const char* t = static_cast<char**>(d->values)[j];
           const int32_t kind = QoRptClassifyNumberText(t);
           if (kind == QO_RP_REAL) {
-            ConvertNumber(std::atof(t), view.UnitType, units, format, &conv, &text);
+            ConvertNumber(std::atof(t), conversion, &conv, text);
           } else if (kind == QO_RP_INTEGER) {
             conv = std::atof(t);
             text = std::to_string(std::atol(t));
@@ -633,8 +724,20 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
         text = QoRptFitColumn(text, *el->ColumnWidth, isText, format.c_str());
       el->DisplayWidth = std::max<int32_t>(el->DisplayWidth, static_cast<int32_t>(text.size()));
       d->converted[j] = conv;
-      d->texts[j] = NewText(text.c_str());
+      at[static_cast<size_t>(j)] = block.size();
+      block.append(text.c_str());
+      block.push_back('\0');
     }
+    if (block.empty()) continue;
+    d->textBlock = static_cast<char*>(QoMMemAllocNoZero(block.size(), 1, e));
+    if (!d->textBlock) {
+      // no texts at all rather than some: the release frees none of them one by one
+      QoMMemFree(d->texts, re);
+      d->texts = nullptr;
+      return;
+    }
+    std::memcpy(d->textBlock, block.data(), block.size());
+    for (int32_t j = 0; j < d->count; ++j) d->texts[j] = d->textBlock + at[static_cast<size_t>(j)];
   }
 }
 

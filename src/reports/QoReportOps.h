@@ -9,6 +9,7 @@
 #include "core/QoUtList.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptStyle.h"
+#include "time/QoUtInterval.h"
 
 // One service request of a build.
 struct QoTRptRequest {
@@ -81,6 +82,9 @@ void QoRptAlignIndepVarService(QoTRptSection* section, QoErr& err);
 int32_t QoRptCountElements(const QoTRptStyle* style, QoErr& err);
 // "%s-To-%s" for an access, else the object's name.
 std::string QoRptObjectLabel(const char* path);
+// The object's TimePeriod (UpLocal; its answer is a block of two doubles, not an interval) as
+// a new interval of its own, or null when it has none.
+QoTUtInterval* QoRptTimePeriod(const char* path);
 // For an access (an object that answers FromPath and ToPath): true, with its two ends in the
 // order it shows them (swapped when it answers OrderReversed non-zero).
 bool QoRptAccessEnds(const char* path, std::string& from, std::string& to);
@@ -133,6 +137,10 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
                    const char* fileName, int32_t refetch, QoErr* err);
 char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch,
                        int32_t linesPerPage, QoErr& err);
+// The same build into the style's ReportText alone, for callers that write that text out:
+// true when it was built.
+bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
+                          int32_t linesPerPage, QoErr& err);
 
 // ---- export options ("rptrc")
 enum : int32_t { QO_RPT_HEADERS_ALL = 0, QO_RPT_HEADERS_ONE = 1, QO_RPT_HEADERS_NONE = 2 };

@@ -166,9 +166,15 @@ struct Prepared {
   double interval[2] = {0, 0};
   double step = 0;
   QoTList* objects = nullptr;  // shallow
+  std::vector<std::string> temporaries;  // the accesses made for the command's object paths
   ~Prepared() {
     QoErr e = 0;
     if (objects) QoUtListDeleteShallow(objects, e);
+    // the report is made: its temporary accesses would pile up with every command
+    for (const std::string& a : temporaries) {
+      QoErr ue = 0;
+      QoUtUnloadInst(a.c_str(), ue);
+    }
   }
   QoTRptIpcRequest Request() {
     return {parsed.style.c_str(), parsed.hasFile ? parsed.file.c_str() : nullptr, parsed.mode,
@@ -218,13 +224,15 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       return false;
     }
     QoErr ae = 0;
-    QoWord access = gAccessFinder(path, other.c_str(), ae);
+    int32_t temporary = 0;
+    QoWord access = gAccessFinder(path, other.c_str(), &temporary, ae);
     if (!access || ae) return false;
     if (!p.objects) p.objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     QoUtListAddEntry(reinterpret_cast<void*>(access), p.objects, e);
     char* ap = QoUtGetInstPath(access, e);
     if (ap) {
       p.target = ap;
+      if (temporary) p.temporaries.push_back(ap);
       Free(ap);
     }
   }
@@ -359,6 +367,30 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
            found ? "unreadable" : "not among the styles", path);
     return 0;
   }
+  // An object with an ephemeris that holds no points has nothing for a section over time:
+  // such a report could only come out empty, so it is refused with the reason.
+  if (!req->objects) {
+    bool overTime = false;
+    for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
+      auto* sec = static_cast<QoTRptSection*>(style->Sections->entries[s]);
+      if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS)) overTime = true;
+    }
+    QoErr he = 0;
+    auto* eph = overTime ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, he)) : nullptr;
+    if (eph && *eph && !he) {
+      QoErr pe = 0;
+      auto* span = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, pe));
+      if (span) {
+        QoMMemFree(span, pe);
+      } else {
+        err = QO_RPT_ERR_MISSING;
+        const std::string why = std::string("report \"") + (req->styleName ? req->styleName : "") +
+                                "\" has sections over time, and the object has no ephemeris points to report";
+        QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
+        return 0;
+      }
+    }
+  }
   ApplyTimes(style, req);
   QoRptClearElementData(style, e);
   QoRptExpandSections(style, objects, e);
@@ -374,9 +406,7 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   };
   switch (req->mode) {
     case QO_RPT_IPC_SAVEAS: {
-      char* text = QoRptBuildReport(path, style, 1, 0, err);
-      Free(text);
-      if (err) return 0;
+      if (!QoRptBuildReportText(path, style, 1, 0, err) || err) return 0;
       return named(QoRptOutput(path, style, QO_RPT_OUT_SAVE, 0, req->fileName, 0, &err));
     }
     case QO_RPT_IPC_EXPORT:

@@ -353,11 +353,12 @@ def connections(p):
         s.sendall(b"ZEPCONTROL / PING\n")
     for s in (a, b):
         assert recv_exact(s, 15) == b"Pyx is aliveACK"
-    c = p.connect()                                 # the table holds two
+    c = p.connect()                                 # the table holds two: told so at once
     c.sendall(b"ZEPCONTROL / PING\n")
-    assert no_data(c, 0.5)
-    a.close()
-    assert recv_exact(c, 15) == b"Pyx is aliveACK"
+    assert c.recv(200).startswith(b"Pyx: connection refused: all 2 connection slots are in use")
+    for s in (a, b):
+        s.sendall(b"ZEPCONTROL / PING\n")
+        assert recv_exact(s, 15) == b"Pyx is aliveACK"
     time.sleep(0.1)
     assert "Maximum Connections reached (2),  No more connection attempts serviced" in p.stderr()
     # the listener is bound to loopback only

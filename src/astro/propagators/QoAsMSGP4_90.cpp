@@ -1,6 +1,7 @@
 #include "astro/propagators/QoAsMSGP4_90.h"
 
 #include <cmath>
+#include <strings.h>
 
 #include "core/QoUtError.h"
 
@@ -50,8 +51,10 @@ const QoTMsgp4Consts kWgs72 = {
     720.0, 259200.0,
 };
 
-const QoTMsgp4Consts* g_c = &kStored;
-QoTMsgp4Options g_opt{};
+const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
+
+const QoTMsgp4Consts* g_c = &kWgs72;
+QoTMsgp4Options g_opt = kRevision;
 QoTAsProgressFn g_progress = nullptr;
 
 // The model's intermediate quantities: the initialisation products, the deep-space
@@ -335,7 +338,12 @@ void DpInit(const Com& o, double argpo, double mo, double nodeo, double ecco, do
 }
 
 // Secular lunar-solar effects and the resonance integrator.
-void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
+// The resonance integrator steps half a day at a time from the epoch; a time further than
+// this many steps away (about 1400 years) is no time the model describes.
+constexpr double kMaxResonanceSteps = 1.0e6;
+
+// False when t lies beyond the integrator's reach: the model then fails at t.
+bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
            double& nodem, double& nm) {
   const QoTMsgp4Consts& c = *g_c;
   const double theta = Reduce(w.gsto + t * c.rptim, c.twoPi);
@@ -344,7 +352,8 @@ void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
   argpm += w.domdt * t;
   nodem += w.dnodt * t;
   mm += w.dmdt * t;
-  if (w.irez == 0) return;
+  if (w.irez == 0) return true;
+  if (!(fabs(t) < kMaxResonanceSteps * c.stepp)) return false;
   double ft = 0.0;
   if (w.atime == 0.0 || t * w.atime <= 0.0 || fabs(t) < fabs(w.atime)) {
     w.atime = 0.0;
@@ -392,6 +401,7 @@ void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
     mm = xl - 2.0 * nodem + 2.0 * theta;
   else
     mm = xl - nodem - argpm + theta;
+  return true;
 }
 
 // Periodic lunar-solar effects; init only forms them.
@@ -599,9 +609,48 @@ void Init(QoTMsgp4State* s) {
 const QoTMsgp4Consts& QoAsMSGP4StoredConsts() { return kStored; }
 const QoTMsgp4Consts& QoAsMSGP4Wgs72Consts() { return kWgs72; }
 
+const QoTMsgp4Options& QoAsMSGP4RevisionOptions() { return kRevision; }
+
 void QoAsMSGP4SetModel(const QoTMsgp4Consts* consts, const QoTMsgp4Options* options) {
-  g_c = consts ? consts : &kStored;
-  g_opt = options ? *options : QoTMsgp4Options{};
+  g_c = consts ? consts : &kWgs72;
+  g_opt = options ? *options : kRevision;
+}
+
+void QoAsMSGP4SetForm(QoTMsgp4Form form) {
+  if (form == QO_AS_MSGP4_ORIGINAL) {
+    g_c = &kStored;
+    g_opt = QoTMsgp4Options{};
+  } else if (form == QO_AS_MSGP4_REVISED) {
+    g_c = &kWgs72;
+    g_opt = kRevision;
+  }
+}
+
+QoTMsgp4Form QoAsMSGP4Form() {
+  auto same = [](const QoTMsgp4Options& a, const QoTMsgp4Options& b) {
+    return a.revSidereal == b.revSidereal && a.revModelChoice == b.revModelChoice &&
+           a.noClamps == b.noClamps && a.revKepler == b.revKepler &&
+           a.revLyddane == b.revLyddane && a.revInclination == b.revInclination &&
+           a.revFailures == b.revFailures;
+  };
+  if (g_c == &kWgs72 && same(g_opt, kRevision)) return QO_AS_MSGP4_REVISED;
+  if (g_c == &kStored && same(g_opt, QoTMsgp4Options{})) return QO_AS_MSGP4_ORIGINAL;
+  return QO_AS_MSGP4_CUSTOM;
+}
+
+const char* QoAsMSGP4FormName(QoTMsgp4Form form) {
+  return form == QO_AS_MSGP4_REVISED ? "Revised" : form == QO_AS_MSGP4_ORIGINAL ? "Original" : nullptr;
+}
+
+bool QoAsMSGP4FormFromName(const char* name, QoTMsgp4Form* form) {
+  if (!name || !form) return false;
+  for (QoTMsgp4Form f : {QO_AS_MSGP4_REVISED, QO_AS_MSGP4_ORIGINAL}) {
+    if (strcasecmp(name, QoAsMSGP4FormName(f)) == 0) {
+      *form = f;
+      return true;
+    }
+  }
+  return false;
 }
 
 void QoAsMSGP4SetProgress(QoTAsProgressFn fn) { g_progress = fn; }
@@ -628,6 +677,8 @@ double QoAsMSGP4Fmod2p(double x) {
 }
 
 double QoAsMSGP4ThetaG(QoTMsgp4State* state, double epochNum) {
+  // the readers refuse other epochs; this keeps the year's conversion defined
+  if (!(epochNum >= 0.0 && epochNum < 100000.0)) epochNum = 0.0;
   int32_t y = static_cast<int32_t>((epochNum + 2e-7) * 0.001);
   const double d = epochNum - 1000.0 * y;
   if (y < 50) y += 100;
@@ -677,7 +728,10 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   double nm = w.no;
   double em = s->ecc;
   double inclm = s->incl;
-  if (w.deep) DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm);
+  if (w.deep && !DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm)) {
+    *failed = 1;
+    return;
+  }
   // without resonance the mean motion is the epoch's, and so is its power
   const double am = (nm == w.no ? w.aoPow : pow(c.ke / nm, x2o3)) * tempa * tempa;
   nm = c.ke / (am * sqrt(am));
@@ -915,6 +969,7 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
     return;
   }
   int32_t failed = 0;
+  int32_t shown = 0;
   for (;;) {
     QoAsMSGP4Model(s, &init, t, &failed);
     if (!failed) {
@@ -937,10 +992,14 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
       t = s->stop;
     }
     if (n >= room) break;  // cannot happen when the room is the grid's count
-    if (g_progress && g_progress(static_cast<int32_t>(static_cast<int64_t>(n) * 80 / need),
-                                 reserved) == QO_AS_ERR_MISSING_OUTPUT) {
-      err = QO_AS_ERR_MISSING_OUTPUT;
-      return;
+    // the display hears of each new percent, not of every state (it costs more than one)
+    const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(n) * 80 / need);
+    if (g_progress && percent != shown) {
+      shown = percent;
+      if (g_progress(percent, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
+        err = QO_AS_ERR_MISSING_OUTPUT;
+        return;
+      }
     }
   }
   *count = n;
