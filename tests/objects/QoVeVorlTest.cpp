@@ -442,11 +442,37 @@ TEST_F(VorlDriver, DensityModuleMissingRunsWithoutDrag) {
   for (size_t i = 0; i < free.size(); ++i) EXPECT_EQ(veh_->path.ephem.positions[i], free[i]);
 }
 
+// Harris-Priester at 400 km and F10.7 150: the level's densities are the mean-activity
+// table's, and the run says so once; a drag run of the same orbit loses height.
+TEST_F(VorlDriver, MeanActivityDensitiesAreSaidOncePerRun) {
+  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
+  a->UseDrag = 1;
+  a->AreaMassRatio = 0.01;
+  a->AtmDensityModel = 2;
+  SetSegments({a});
+  Messages().clear();
+  QoErr err = 0;
+  QoVeVorlPropagate(&veh_->path, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(QoVorlDensityWarnings(), 0);
+  int said = 0;
+  for (const auto& m : Messages()) {
+    if (m.find("Harris-Priester densities of F10.7 level 4 are the published mean solar activity") !=
+        std::string::npos)
+      ++said;
+    EXPECT_EQ(m.find("has no value"), std::string::npos) << m;
+  }
+  EXPECT_EQ(said, 1);
+}
+
+// A month without a flux value still takes the mean level and says once that the density
+// had no value.
 TEST_F(VorlDriver, DensityWithoutAValueIsReportedOncePerRun) {
   QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
   a->UseDrag = 1;
   a->AreaMassRatio = 0.01;
-  a->AtmDensityModel = 2;  // Harris-Priester at 400 km: no shipped value for F10.7 150
+  a->AtmDensityModel = 2;
+  a->F107 = 0;  // the monthly table holds no value for 2000
   SetSegments({a});
   Messages().clear();
   QoErr err = 0;
