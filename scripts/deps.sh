@@ -45,6 +45,7 @@ pyx_install_deps() {
   fi
   pyx_make_ephemeris
   pyx_make_vorl_ephemeris
+  pyx_make_solar_flux
 }
 
 # apt-get update that waits while another apt-get holds the lists' lock (which update does
@@ -117,6 +118,17 @@ pyx_make_vorl_ephemeris() {
     return 1
   fi
   echo "warning: could not pack $dir; VORL propagation and its tests are skipped" >&2
+}
+
+# The orbit lifetime's default solar flux file, made from the published monthly predictions
+# that data/SolarFlux holds (standard library only), not checked in.
+pyx_make_solar_flux() {
+  local out="data/PyxData/CentralBodies/Earth/SolFlx0685.dat"
+  [ -s "$out" ] && [ "$out" -nt data/SolarFlux/msafe-2026-11-f10-prd.txt ] && return 0
+  if ! /usr/bin/python3 tools/make_solar_flux.py "$out"; then
+    echo "error: could not make $out from data/SolarFlux/msafe-2026-11-f10-prd.txt" >&2
+    return 1
+  fi
 }
 
 # ctest runs a suite per test, and a suite with a skipped test passes: the skipped tests and
