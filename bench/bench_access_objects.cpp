@@ -47,7 +47,7 @@ void World(int places, int sats) {
   // the objects of this run: places and satellites as asked, no accesses
   for (const char* slot : {"/Access", "/Facility", "/Satellite"}) UnloadSlot(std::string(kScen) + slot);
   Sats().clear();
-  for (int i = 0; i < sats; ++i) Sats().push_back(Orbit(i * 36.0 * kDeg));
+  for (int i = 0; i < sats; ++i) Sats().push_back(Orbit((i * 36.0 + (i / 10) * 3.6) * kDeg));
   for (int i = 0; i < places; ++i) Facility("f" + std::to_string(i), -50.0 + 10.0 * i, 20.0 * i, 0);
   for (int i = 0; i < sats; ++i) Satellite("s" + std::to_string(i));
 }
@@ -70,6 +70,14 @@ void BM_AllAccess(benchmark::State& state) {
   }
   state.counters["pairs"] = places * sats;
   state.counters["listed_per_run"] = benchmark::Counter(listed, benchmark::Counter::kAvgIterations);
+  state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(places) * sats, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same over one day of the scenario: 10 facilities and 100 satellites.
+void BM_AllAccessDay(benchmark::State& state) {
+  Span() = 86400.0;
+  BM_AllAccess(state);
+  Span() = kWeek;
 }
 
 std::string FileOf100Blocks() {
@@ -116,6 +124,7 @@ void BM_OnePointAccess(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AllAccess)->Args({1, 10})->Args({10, 10})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_AllAccessDay)->Args({10, 100})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_AccessFileLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_OnePointAccess)->Unit(benchmark::kMicrosecond);
 

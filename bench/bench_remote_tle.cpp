@@ -1,6 +1,8 @@
 // TLEFILELOAD of a file of 1000 element sets, sent to the scenario's command handler as the
 // connection layer sends it; the satellites are unloaded between runs, outside the timing.
-#include <benchmark/benchmark.h>
+// Then the catalogue-like mix (bench/sgp4_mix.h: two near-Earth sets to one deep-space one,
+// all of one epoch) loaded with PROPON 60 over a day, beside the model's own time for the same
+// states: the load's cost above the model is what it costs to make the satellites.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -9,16 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "../bench/bench_peer.h"
+#include "../bench/sgp4_mix.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "time/QoRmtMsg.h"
 
 namespace {
 
 constexpr const char* kApp = "/Application/PYX";
 constexpr const char* kSc = "/Application/PYX/Scenario/bench";
+constexpr const char* kDay = "\"25 Jun 2006 12:00:00.00\" \"26 Jun 2006 12:00:00.00\"";
 
 int Checksum(const std::string& l) {
   int s = 0;
@@ -33,12 +39,32 @@ int32_t Send(const char* path, const char* command, const std::string& args) {
   QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
   QoErr e = 0;
   Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
+  if (m.status != QO_RMT_OK && m.reply) std::fprintf(stderr, "%s: %s\n", command, m.reply);
   if (m.reply) QoMMemFree(m.reply, e);
   return m.status;
 }
 
+// The mix's set k under catalogue number 20000 + k, every one at epoch 06176.5; without the
+// fast-decaying 28350, whose orbit ends within the day.
+void MixSet(int k, std::string& l1, std::string& l2) {
+  static const int kNear[] = {0, 1, 2, 4};
+  const bool deep = k % 3 == 2;
+  if (deep) Sgp4MixSet(kSgp4DeepSpace[(k / 3) % 4], k, l1, l2);
+  else Sgp4MixSet(kSgp4NearEarth[kNear[(k - k / 3) % 4]], k, l1, l2);
+  char n[8];
+  std::snprintf(n, sizeof n, "%05d", 20000 + k % 80000);
+  l1.replace(2, 5, n);
+  l2.replace(2, 5, n);
+  l1.replace(18, 14, "06176.50000000");
+  l1.resize(68);
+  l2.resize(68);
+  l1 += static_cast<char>('0' + Checksum(l1));
+  l2 += static_cast<char>('0' + Checksum(l2));
+}
+
 struct World {
-  std::string tmp, file;
+  std::string tmp, file, mix600, mix20000;
+  std::vector<QoTTleElem> sets600;
   bool ok = false;
   World() {
     char dir[] = "/tmp/pyxbenchtleXXXXXX";
@@ -58,7 +84,33 @@ struct World {
       std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), Checksum(l1), l2.c_str(), Checksum(l2));
     }
     std::fclose(f);
-    ok = Send(kApp, "NEW", "Scenario bench") == QO_RMT_OK;
+    mix600 = tmp + "/mix600.tce";
+    mix20000 = tmp + "/mix20000.tce";
+    for (const auto& [name, count] : {std::pair{mix600, 600}, std::pair{mix20000, 20000}}) {
+      FILE* m = std::fopen(name.c_str(), "w");
+      if (!m) return;
+      std::string l1, l2;
+      for (int k = 0; k < count; ++k) {
+        MixSet(k, l1, l2);
+        std::fprintf(m, "%s\n%s\n", l1.c_str(), l2.c_str());
+        if (count == 600) {
+          QoTTle t{};
+          std::strncpy(t.line1, l1.c_str(), sizeof t.line1 - 1);
+          std::strncpy(t.line2, l2.c_str(), sizeof t.line2 - 1);
+          QoTTleElem e{};
+          QoErr pe = 0;
+          QoAsMSGP4ParseTle(&t, &e, pe);
+          e.epoch = 0.0;  // the scenario's day starts at the sets' epoch
+          e.second = 86400.0;
+          e.third = 60.0;
+          sets600.push_back(e);
+        }
+      }
+      std::fclose(m);
+    }
+    ok = Send(kApp, "NEW", "Scenario bench") == QO_RMT_OK &&
+         Send(kSc, "SETEPOCH", "\"25 Jun 2006 12:00:00.00\"") == QO_RMT_OK &&
+         Send(kSc, "SETTIMEPERIOD", kDay) == QO_RMT_OK;
   }
   ~World() {
     QoErr e = 0;
@@ -83,30 +135,71 @@ World& TheWorld() {
   return w;
 }
 
-void Run(benchmark::State& state, const char* form) {
+void Run(benchmark::State& state, const std::string& file, const std::string& form, int count) {
   World& w = TheWorld();
   if (!w.ok) {
     state.SkipWithError("no scenario");
     return;
   }
+  long long allocs = 0;
   for (auto _ : state) {
-    if (Send(kSc, "TLEFILELOAD", w.file + form) != QO_RMT_OK) {
+    const long long before = pyx_bench::Allocs();
+    if (Send(kSc, "TLEFILELOAD", file + form) != QO_RMT_OK) {
       state.SkipWithError("TLEFILELOAD failed");
       break;
     }
+    allocs += pyx_bench::Allocs() - before;
     state.PauseTiming();
     w.Clear();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * 1000);
+  pyx_bench::Finish(state, allocs, count);
 }
 
 // Satellites propagated over the scenario's day at the default step.
-void BM_TleFileLoad1000(benchmark::State& state) { Run(state, ""); }
-BENCHMARK(BM_TleFileLoad1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+void BM_TleFileLoad1000(benchmark::State& state) { Run(state, TheWorld().file, "", 1000); }
+BENCHMARK(BM_TleFileLoad1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same without propagation (PROPOFF).
-void BM_TleFileLoad1000PropOff(benchmark::State& state) { Run(state, " PROPOFF"); }
-BENCHMARK(BM_TleFileLoad1000PropOff)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+void BM_TleFileLoad1000PropOff(benchmark::State& state) { Run(state, TheWorld().file, " PROPOFF", 1000); }
+BENCHMARK(BM_TleFileLoad1000PropOff)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The mix at a minute over the day: 1441 states a satellite.
+void BM_TleFileLoadMix600PropOn60(benchmark::State& state) {
+  Run(state, TheWorld().mix600, std::string(" PROPON 60 ") + kDay, 600);
+}
+BENCHMARK(BM_TleFileLoadMix600PropOn60)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A catalogue: the count times 33 of the same mix, the cost a satellite should stay the same.
+void BM_TleFileLoadMix20000PropOn60(benchmark::State& state) {
+  Run(state, TheWorld().mix20000, std::string(" PROPON 60 ") + kDay, 20000);
+}
+BENCHMARK(BM_TleFileLoadMix20000PropOn60)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+
+// The model alone for the same sets and times, into tables kept between sets.
+void BM_ModelSameStatesMix600(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.ok) return state.SkipWithError("no scenario");
+  const int32_t room = QoAsMSGP4GridCount(0.0, 86400.0, 60.0);
+  std::vector<double> t(room), r(3 * static_cast<size_t>(room)), v(3 * static_cast<size_t>(room));
+  long long allocs = 0, states = 0;
+  for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
+    for (const QoTTleElem& e : w.sets600) {
+      int32_t n = room;
+      QoErr err = 0;
+      QoAsMSGP4StateAt(&e, t.data(), r.data(), v.data(), &n, err);
+      states += n;
+    }
+    benchmark::DoNotOptimize(r.data());
+    allocs += pyx_bench::Allocs() - before;
+  }
+  state.counters["states"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
+  pyx_bench::Finish(state, allocs, 600);
+}
+BENCHMARK(BM_ModelSameStatesMix600)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+const bool kPairs = pyx_bench::AddPair("TLEFILELOAD 600, PROPON 60, a day", "BM_TleFileLoadMix600PropOn60/iterations:2",
+                                       "the model's own time", "BM_ModelSameStatesMix600/iterations:2");
 
 }  // namespace

@@ -2,10 +2,13 @@
 // converting and formatting the values; the statistics and the value at one instant.
 #include "reports/QoReportOps.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -485,12 +488,6 @@ std::string QoRptFitColumn(const std::string& text, int32_t width, int32_t isTex
 
 namespace {
 
-std::string Printf(const char* format, double x) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, format, x);
-  return buf;
-}
-
 bool ValidRealFormat(const char* f) {
   if (!f) return false;
   const char* p = std::strchr(f, '%');
@@ -535,73 +532,130 @@ QoTList* UnitsOf(const char* path, const QoTRptElement* el) {
   return reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ReportCurrUnits", 0, e));
 }
 
-// A number in display units and its text.
-void ConvertNumber(double x, int32_t unitType, QoTList* units, const std::string& format,
-                   double* converted, std::string* text) {
+// How an element's numbers turn into display units and text: looked up once for all of its
+// values (a derived unit's internal set is a sorted list of every dimension).
+struct Conversion {
+  int32_t kind = 5;
+  int32_t unitType = 0;
+  int32_t from = -1, to = -1;
+  QoTList* units = nullptr;
+  QoTList* internal = nullptr;
+  const char* fmt = "%.6f";
+  bool plainFormat = true;  // no format of its own, or the default one
+  int fixed = -1;           // the precision of a bare "%.Nf", which needs no printf
+  static constexpr double kUntouched = -1.2345678901234567e-300;
+  enum { kEach, kScales, kKeeps, kFails } derived = kEach;
+  double factor = 1.0;
+  Conversion(int32_t type, QoTList* set, const std::string& format) : unitType(type), units(set) {
+    QoErr e = 0;
+    kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
+    if (!format.empty()) fmt = format.c_str();
+    plainFormat = format.empty() || format == "%.6f";
+    const char* f = fmt;
+    if (f[0] == '%' && f[1] == '.' && f[2] >= '0' && f[2] <= '9') {
+      int p = 0, i = 2;
+      for (; f[i] >= '0' && f[i] <= '9' && p < 100; ++i) p = 10 * p + (f[i] - '0');
+      if (f[i] == 'f' && !f[i + 1] && p < 100) fixed = p;
+    }
+    if (kind == 2 || kind == 3 || kind == 4) {
+      from = QoUtUnitsGetInternalUnit(unitType, e);
+      to = QoUtUnitsGetUnitInSet(unitType, units, e);
+    } else if (kind == 1) {
+      QoErr ie = 0;
+      internal = QoUtUnitsCreateInternalSet(ie);
+      // a derived unit of powers of factors scales every value alike: its factor once
+      if (internal) {
+        const double one = 1.0;
+        double probe = kUntouched;
+        QoErr de = 0;
+        const double f = QoUtUnitsConvertDerived(unitType, internal, &one, units, &probe, de);
+        if (de) derived = kFails;
+        else if (probe == kUntouched) derived = kKeeps;  // decibels, temperatures: the value stays
+        else derived = kScales, factor = f;
+      }
+    }
+  }
+  ~Conversion() {
+    QoErr e = 0;
+    if (internal) QoUtListDelete(internal, e);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+};
+
+// printf's text of a number in the element's format; a bare "%.Nf" by to_chars, which
+// writes the same characters (both round the exact binary value) several times faster.
+void Print(std::string& text, const Conversion& c, double x) {
+  char buf[512];
+  if (c.fixed >= 0) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed, c.fixed);
+    if (r.ec == std::errc()) {
+      text.assign(buf, static_cast<size_t>(r.ptr - buf));
+      return;
+    }
+  }
+  const int n = std::snprintf(buf, sizeof buf, c.fmt, x);
+  text.assign(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+// A number in display units and its text (into a buffer the caller keeps between values).
+void ConvertNumber(double x, const Conversion& c, double* converted, std::string& text) {
   QoErr e = 0;
-  const int32_t kind = units ? QoUtUnitsGetDimensionKind(unitType, e) : 5;
-  const char* fmt = format.empty() ? "%.6f" : format.c_str();
   if (std::isnan(x)) {
     *converted = x;
-    *text = "N/A";
+    text = "N/A";
     return;
   }
-  switch (kind) {
+  switch (c.kind) {
     case 2: {
-      const int32_t from = QoUtUnitsGetInternalUnit(unitType, e);
-      const int32_t to = QoUtUnitsGetUnitInSet(unitType, units, e);
       double out = x;
-      if (from >= 0 && to >= 0) QoUtUnitsConvert(&x, from, &out, to, e);
+      if (c.from >= 0 && c.to >= 0) QoUtUnitsConvert(&x, c.from, &out, c.to, e);
       *converted = out;
-      *text = Printf(fmt, out);
+      Print(text, c, out);
       return;
     }
     case 1: {
-      QoErr ie = 0;
-      QoTList* internal = QoUtUnitsCreateInternalSet(ie);
       double out = x;
-      if (internal) {
-        QoUtUnitsConvertDerived(unitType, internal, &x, units, &out, e);
-        QoUtListDelete(internal, ie);
-      }
+      if (c.derived == Conversion::kScales) out = c.factor * x;
+      else if (c.derived == Conversion::kFails) out = std::numeric_limits<double>::quiet_NaN();
+      else if (c.derived == Conversion::kEach && c.internal)
+        QoUtUnitsConvertDerived(c.unitType, c.internal, &x, c.units, &out, e);
       *converted = out;
-      *text = Printf(fmt, out);
+      Print(text, c, out);
       return;
     }
     case 3:
     case 4: {
-      const int32_t from = QoUtUnitsGetInternalUnit(unitType, e);
-      const int32_t to = QoUtUnitsGetUnitInSet(unitType, units, e);
       char in[64], out[256] = "";
-      std::snprintf(in, sizeof in, "%.12f", x);
-      if (from >= 0 && to >= 0) QoUtUnitsConvertText(in, from, out, to, e);
+      // "%.12f" (to_chars writes printf's characters)
+      const std::to_chars_result r = std::to_chars(in, in + sizeof in - 1, x, std::chars_format::fixed, 12);
+      if (r.ec == std::errc()) *r.ptr = 0;
+      else std::snprintf(in, sizeof in, "%.12f", x);
+      if (c.from >= 0 && c.to >= 0) QoUtUnitsConvertText(in, c.from, out, c.to, e);
       else std::snprintf(out, sizeof out, "%s", in);
-      std::string s = out;
-      if (kind == 4) {
+      if (c.kind == 4) {
         if (QoRptClassifyNumberText(out) != QO_RP_TEXT) {
           *converted = std::atof(out);
-          *text = Printf(fmt, *converted);
+          Print(text, c, *converted);
         } else {
           *converted = 0;
-          *text = s;
+          text = out;
         }
         return;
       }
       *converted = x;
-      if (format.empty() || format == "%.6f") {
-        const size_t dot = s.rfind('.');
-        if (dot != std::string::npos && s.size() > dot + 4) s.resize(dot + 4);
-        *text = s;
-      } else {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%s", s.c_str());
-        *text = buf;
+      text = out;
+      if (c.plainFormat) {
+        const size_t dot = text.rfind('.');
+        if (dot != std::string::npos && text.size() > dot + 4) text.resize(dot + 4);
+      } else if (text.size() > 511) {
+        text.resize(511);
       }
       return;
     }
     default:
       *converted = x;
-      *text = Printf(fmt, x);
+      Print(text, c, x);
   }
 }
 
@@ -621,18 +675,22 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
     if (d->unitTypeOverride) view.UnitType = *d->unitTypeOverride;
     QoTList* units = UnitsOf(path, &view);
     const std::string format = QoRptElementFormat(path, &view, units);
+    const Conversion conversion(view.UnitType, units, format);
     QoErr re = 0;
     QoRptElemDataRelease(d, re);
     d->converted = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
     d->texts = static_cast<char**>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(char*), e));
     if (!d->converted || !d->texts) return;
+    // the texts go into one block: a long report has hundreds of thousands of them
+    std::string text, block;
+    std::vector<size_t> at(static_cast<size_t>(d->count));
     for (int32_t j = 0; j < d->count; ++j) {
-      std::string text;
+      text.clear();
       double conv = 0;
       bool isText = false;
       switch (el->DataType) {
         case QO_RP_REAL:
-          ConvertNumber(static_cast<double*>(d->values)[j], view.UnitType, units, format, &conv, &text);
+          ConvertNumber(static_cast<double*>(d->values)[j], conversion, &conv, text);
           break;
         case QO_RP_INTEGER: {
           const int32_t v = static_cast<int32_t*>(d->values)[j];
@@ -644,7 +702,7 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
           const char* t = static_cast<char**>(d->values)[j];
           const int32_t kind = QoRptClassifyNumberText(t);
           if (kind == QO_RP_REAL) {
-            ConvertNumber(std::atof(t), view.UnitType, units, format, &conv, &text);
+            ConvertNumber(std::atof(t), conversion, &conv, text);
           } else if (kind == QO_RP_INTEGER) {
             conv = std::atof(t);
             text = std::to_string(std::atol(t));
@@ -666,8 +724,20 @@ void QoRptFormatElementValues(const char* path, QoTRptElement* el, QoErr& err) {
         text = QoRptFitColumn(text, *el->ColumnWidth, isText, format.c_str());
       el->DisplayWidth = std::max<int32_t>(el->DisplayWidth, static_cast<int32_t>(text.size()));
       d->converted[j] = conv;
-      d->texts[j] = NewText(text.c_str());
+      at[static_cast<size_t>(j)] = block.size();
+      block.append(text.c_str());
+      block.push_back('\0');
     }
+    if (block.empty()) continue;
+    d->textBlock = static_cast<char*>(QoMMemAllocNoZero(block.size(), 1, e));
+    if (!d->textBlock) {
+      // no texts at all rather than some: the release frees none of them one by one
+      QoMMemFree(d->texts, re);
+      d->texts = nullptr;
+      return;
+    }
+    std::memcpy(d->textBlock, block.data(), block.size());
+    for (int32_t j = 0; j < d->count; ++j) d->texts[j] = d->textBlock + at[static_cast<size_t>(j)];
   }
 }
 

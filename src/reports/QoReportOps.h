@@ -137,6 +137,10 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
                    const char* fileName, int32_t refetch, QoErr* err);
 char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch,
                        int32_t linesPerPage, QoErr& err);
+// The same build into the style's ReportText alone, for callers that write that text out:
+// true when it was built.
+bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
+                          int32_t linesPerPage, QoErr& err);
 
 // ---- export options ("rptrc")
 enum : int32_t { QO_RPT_HEADERS_ALL = 0, QO_RPT_HEADERS_ONE = 1, QO_RPT_HEADERS_NONE = 2 };

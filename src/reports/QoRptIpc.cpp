@@ -406,9 +406,7 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   };
   switch (req->mode) {
     case QO_RPT_IPC_SAVEAS: {
-      char* text = QoRptBuildReport(path, style, 1, 0, err);
-      Free(text);
-      if (err) return 0;
+      if (!QoRptBuildReportText(path, style, 1, 0, err) || err) return 0;
       return named(QoRptOutput(path, style, QO_RPT_OUT_SAVE, 0, req->fileName, 0, &err));
     }
     case QO_RPT_IPC_EXPORT:

@@ -379,9 +379,16 @@ bool Passes(QoTRptStyle* style, int32_t refetch, QoWord progress, QoErr& err) {
 
 }  // namespace
 
-char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage,
-                       QoErr& err) {
+namespace {
+
+// Builds the report into the style's ReportText (the joined block itself: a long report is
+// megabytes, copied no more than once). With `want`, the answer is the caller's text: the
+// post-processed one when the style has a report post-processor, else a copy; without it the
+// post-processor still runs and the answer is only whether the build succeeded.
+char* Build(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage, bool want,
+            bool& built, QoErr& err) {
   err = 0;
+  built = false;
   if (!path || !style) {
     err = QO_RPT_ERR_MISSING;
     QoUtErrorPost(err, kSource, __LINE__, 0, err);
@@ -407,26 +414,19 @@ char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, in
   }
   err = 0;
   size_t length = 0;
-  char* report = Join(text->lines, style->Date != 0, text->width, length);
   Free(style->ReportText);
-  style->ReportText = nullptr;
-  if (report) {
-    QoErr ce = 0;
-    style->ReportText = static_cast<char*>(QoMMemAllocNoZero(length + 1, 1, ce));
-    if (style->ReportText) std::memcpy(style->ReportText, report, length + 1);
-  }
+  style->ReportText = Join(text->lines, style->Date != 0, text->width, length);
+  const char* report = style->ReportText;
+  char* processed = nullptr;
   // A post-processor of the built report gets it in a file and may rewrite it.
   if (QoTRptPostProc* pp = QoRptStyleGetPostProc(style, QO_RPT_DEST_REPORT);
       pp && pp->Use && pp->ScriptName && *pp->ScriptName && report) {
     const std::string tmp = TempFile(".txt");
-    if (!tmp.empty() && pyx::platform::saveFileAtomically(tmp, std::string(report, length)) == 0) {
+    if (!tmp.empty() && pyx::platform::saveFileAtomically(tmp, std::string_view(report, length)) == 0) {
       QoErr pe = 0;
       const int32_t rc = QoRptRunPostProcessor(style, QO_RPT_DEST_REPORT, tmp, 1, pe);
       std::string back;
-      if (rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty()) {
-        Free(report);
-        report = NewText(back);
-      }
+      if (want && rc == 0 && !pe && ReadWhole(tmp, back) && !back.empty()) processed = NewText(back);
     }
     if (!tmp.empty()) std::remove(tmp.c_str());
   }
@@ -437,7 +437,29 @@ char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, in
   style->EngineList = text->pages;
   text->pages = nullptr;
   QoRptTextFree(text, err);
-  return report ? report : NewText("Data Unavailable");
+  built = true;
+  if (!want) return nullptr;
+  if (processed) return processed;
+  if (!report) return NewText("Data Unavailable");
+  QoErr ce = 0;
+  auto* copy = static_cast<char*>(QoMMemAllocNoZero(length + 1, 1, ce));
+  if (copy) std::memcpy(copy, report, length + 1);
+  return copy;
+}
+
+}  // namespace
+
+char* QoRptBuildReport(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage,
+                       QoErr& err) {
+  bool built = false;
+  return Build(path, style, refetch, linesPerPage, true, built, err);
+}
+
+bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch, int32_t linesPerPage,
+                          QoErr& err) {
+  bool built = false;
+  Build(path, style, refetch, linesPerPage, false, built, err);
+  return built;
 }
 
 // ---------------------------------------------------------------- delimited export

@@ -51,6 +51,14 @@ void DeleteList(QoTList*& list) {
   list = nullptr;
 }
 
+// The formatted texts: one block, or one text each.
+void FreeTexts(QoTRptElemData* d) {
+  if (d->texts && !d->textBlock)
+    for (int32_t i = 0; i < d->count; ++i) FreeText(d->texts[i]);
+  FreePtr(d->texts);
+  FreePtr(d->textBlock);
+}
+
 void FreeDataParts(QoTRptElemData* d, bool texts) {
   if (texts && d->values) {
     auto** v = static_cast<char**>(d->values);
@@ -60,10 +68,7 @@ void FreeDataParts(QoTRptElemData* d, bool texts) {
   FreePtr(d->indepValues);
   FreePtr(d->values);
   FreePtr(d->converted);
-  if (d->texts) {
-    for (int32_t i = 0; i < d->count; ++i) FreeText(d->texts[i]);
-    FreePtr(d->texts);
-  }
+  FreeTexts(d);
   DeleteList(d->exclusions);
   FreePtr(d->unitTypeOverride);
   FreeText(d->unitLabel);
@@ -292,10 +297,7 @@ void QoRptElemDataRelease(void* entry, QoErr& err) {
   if (!d) return;
   d->rowCursor = 0;
   FreePtr(d->converted);
-  if (d->texts) {
-    for (int32_t i = 0; i < d->count; ++i) FreeText(d->texts[i]);
-    FreePtr(d->texts);
-  }
+  FreeTexts(d);
 }
 
 int QoRptElementCompare(const void* a, const void* b) {

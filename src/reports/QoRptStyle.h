@@ -40,7 +40,8 @@ struct QoTRptElemData {
   double* indepValues;     // count doubles
   void* values;            // count doubles, int32s or owned texts, by the element's DataType
   double* converted;       // count doubles
-  char** texts;            // count formatted texts, each owned
+  char** texts;            // count formatted texts, each owned unless textBlock is set
+  char* textBlock;         // when set, every text lies in this one block, freed whole
   int32_t rowCursor;
   QoTList* exclusions;     // int32 entries, compared as integers
   int32_t* unitTypeOverride;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbWords.h"
@@ -308,17 +309,19 @@ std::string Quoted(const std::string& s, bool quote, const char* sep) {
 }
 
 // The field of one element in a row: export form writes the text and the separator.
-void Field(std::string& out, const Layout& lay, const std::string& text, int32_t width, bool left,
+void Field(std::string& out, const Layout& lay, std::string_view text, int32_t width, bool left,
            bool quote, bool last) {
   if (lay.exportForm) {
-    std::string t = text;
-    size_t b = t.find_first_not_of(' ');
-    t = b == std::string::npos ? "" : t.substr(b);
-    out += Quoted(t, quote, lay.sep);
+    const size_t b = text.find_first_not_of(' ');
+    out += Quoted(std::string(b == std::string_view::npos ? std::string_view() : text.substr(b)), quote, lay.sep);
     out += lay.sep;
     return;
   }
-  out += left ? Left(text, width) : Right(text, width);
+  // padded in place: a long report is many short fields
+  const size_t pad = static_cast<int32_t>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
+  if (!left) out.append(pad, ' ');
+  out.append(text);
+  if (left) out.append(pad, ' ');
   if (!last) out += lay.sep;
 }
 
@@ -784,15 +787,16 @@ void QoRptWriteSection(const char* path, QoTRptText* text, QoTRptSection* sec, i
     QoUtListDelete(headerLines, e);
     if (!summaryOnly) {
       // one row buffer for all the rows: a long report is many short lines
-      std::string out, t;
+      std::string out;
       for (int32_t r = 0; r < rows; ++r) {
         for (int32_t l = 0; l < nLines; ++l) {
           auto* line = At<QoTRptLine>(sec->Lines, l);
           QoTList* els = line->Elements;
-          out = Lead(lay, statsField, "", line->Title ? line->Title : "");
+          out.clear();
+          if (statsField || lay.titleWidth || lay.exportForm) out = Lead(lay, statsField, "", line->Title ? line->Title : "");
           for (int32_t k = 0; k < Count(els); ++k) {
             auto* el = At<QoTRptElement>(els, k);
-            t.clear();
+            std::string_view t;
             if (Count(el->Data) >= p) {
               auto* d = At<QoTRptElemData>(el->Data, p - 1);
               if (lay.sampled && !rowsAt.empty() && d->indepValues) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -544,9 +545,36 @@ void QoUtDateFormatGregorian(QoTUtDate* rec, char* out, QoErr& err) {
     return;
   }
   int day = static_cast<int>(rec->day) + 1;
+  const int hour = static_cast<int>(rec->hour), minute = static_cast<int>(rec->minute);
+  // every report row writes a date: the usual ranges without printf, the same characters
+  if (day >= 1 && day <= 31 && rec->year >= 1000 && rec->year <= 9999 && hour >= 0 && hour <= 99 &&
+      minute >= 0 && minute <= 99 && rec->second >= 0.0 && rec->second < 99.995 && !std::signbit(rec->second)) {
+    char sec[16];
+    const std::to_chars_result r = std::to_chars(sec, sec + sizeof sec, rec->second, std::chars_format::fixed, 2);
+    const size_t secLen = static_cast<size_t>(r.ptr - sec);
+    if (r.ec == std::errc() && secLen <= 5) {
+      char* o = out;
+      if (day >= 10) *o++ = static_cast<char>('0' + day / 10);
+      *o++ = static_cast<char>('0' + day % 10);
+      *o++ = ' ';
+      for (const char* m = kMonths[rec->month]; *m; ++m) *o++ = *m;
+      *o++ = ' ';
+      o = std::to_chars(o, o + 4, rec->year).ptr;
+      *o++ = ' ';
+      *o++ = static_cast<char>('0' + hour / 10);
+      *o++ = static_cast<char>('0' + hour % 10);
+      *o++ = ':';
+      *o++ = static_cast<char>('0' + minute / 10);
+      *o++ = static_cast<char>('0' + minute % 10);
+      *o++ = ':';
+      for (size_t k = secLen; k < 5; ++k) *o++ = '0';
+      std::memcpy(o, sec, secLen);
+      o[secLen] = 0;
+      return;
+    }
+  }
   std::snprintf(out, QO_UT_TEXT_SIZE, "%*d %s %4d %02d:%02d:%05.2f", day < 10 ? 1 : 2, day,
-                kMonths[rec->month], rec->year, static_cast<int>(rec->hour),
-                static_cast<int>(rec->minute), rec->second);
+                kMonths[rec->month], rec->year, hour, minute, rec->second);
 }
 
 void QoUtDateFormatUTCJ(QoTUtDate* rec, char* out, QoErr& err) {

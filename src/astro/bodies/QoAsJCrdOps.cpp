@@ -1,9 +1,13 @@
 // Sidereal angles, obliquity, IAU 1980 nutation and the Earth orientation parameters.
 #include "astro/bodies/QoAsJCrdOps.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJpl.h"
@@ -242,6 +246,28 @@ void QoAsEopFree(QoErr& err) {
   QoAsEarthOrientChanged();
 }
 
+namespace {
+
+// The next number of a text read whole, as fscanf's %lf reads it: white space, then the
+// longest number. from_chars takes the plain decimal words of the file; anything else (a
+// plus sign, hexadecimal, a word that runs on into letters) goes to strtod, as before.
+bool NextNumber(const char*& p, const char* end, double& v) {
+  while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p >= end) return false;
+  const std::from_chars_result r = std::from_chars(p, end, v);
+  if (r.ec == std::errc() && (r.ptr == end || std::isspace(static_cast<unsigned char>(*r.ptr)))) {
+    p = r.ptr;
+    return true;
+  }
+  char* stop = nullptr;
+  v = std::strtod(p, &stop);  // the text ends in a NUL
+  if (!stop || stop == p) return false;
+  p = stop;
+  return true;
+}
+
+}  // namespace
+
 void QoAsReadEopFile(const char* path, QoErr& err) {
   err = 0;
   QoErr e;
@@ -257,20 +283,31 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     QoUtErrorPost(err, path, 0, 0, e);
     return;
   }
-  int n = 0;
-  if (std::fscanf(f, "%d", &n) != 1) {
+  // read whole: the file has tens of thousands of records and is read at every start
+  std::string text;
+  char chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
+  std::fclose(f);
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  const char* countAt = p;
+  // the count is a whole number; its fraction, if any, is the next word as %d leaves it
+  while (countAt < end && std::isspace(static_cast<unsigned char>(*countAt))) ++countAt;
+  long long n = 0;
+  const std::from_chars_result cr = std::from_chars(countAt + (countAt < end && *countAt == '+'), end, n);
+  if (cr.ec != std::errc() || (countAt < end && *countAt == '+' && countAt + 1 < end && countAt[1] == '-')) {
     err = QO_AS_ERR_FORMAT;
     Post(err, __LINE__);
     QoUtErrorPost(err, path, 1, 0, e);
-    std::fclose(f);
     return;
   }
+  p = cr.ptr;
   // Read into a fresh list, then hand it over.
   QoTList* fresh = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, e);
-  for (int i = 0; i < n; ++i) {
+  for (long long i = 0; i < n; ++i) {
     double v[7] = {0, 0, 0, 0, 0, 0, 0};
-    int got = std::fscanf(f, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
-                          &v[5], &v[6]);
+    int got = 0;
+    while (got < 7 && NextNumber(p, end, v[got])) ++got;
     // A short record would shift every later number into the wrong field; "nan" and "inf"
     // read as numbers but are none.
     bool finite = true;
@@ -278,7 +315,7 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     if (got != 7 || !finite) {
       err = QO_AS_ERR_FORMAT;
       Post(err, __LINE__);
-      QoUtErrorPost(err, path, i + 1, 0, e);
+      QoUtErrorPost(err, path, static_cast<int32_t>(i + 1), 0, e);
       break;
     }
     auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
@@ -292,7 +329,6 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     rec->ut1MinusUtc = v[5];
     QoUtListAddEntry(rec, fresh, e);
   }
-  std::fclose(f);
   if (g_eop.list) QoUtListDelete(g_eop.list, e);
   g_eop.list = fresh;
   QoErr ie;

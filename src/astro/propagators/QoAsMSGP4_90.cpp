@@ -978,6 +978,7 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
     return;
   }
   int32_t failed = 0;
+  int32_t shown = 0;
   for (;;) {
     QoAsMSGP4Model(s, &init, t, &failed);
     if (!failed) {
@@ -1000,10 +1001,14 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
       t = s->stop;
     }
     if (n >= room) break;  // cannot happen when the room is the grid's count
-    if (g_progress && g_progress(static_cast<int32_t>(static_cast<int64_t>(n) * 80 / need),
-                                 reserved) == QO_AS_ERR_MISSING_OUTPUT) {
-      err = QO_AS_ERR_MISSING_OUTPUT;
-      return;
+    // the display hears of each new percent, not of every state (it costs more than one)
+    const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(n) * 80 / need);
+    if (g_progress && percent != shown) {
+      shown = percent;
+      if (g_progress(percent, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
+        err = QO_AS_ERR_MISSING_OUTPUT;
+        return;
+      }
     }
   }
   *count = n;

@@ -90,7 +90,11 @@ struct Builder {
 
   bool Ensure(QoErr& err) {
     if (count < from->capacity) return true;
-    QoIvObjTablesAlloc(from->capacity + kChunk, from, to, fromStates, toStates, 1, err);
+    // doubling keeps a long span's build linear: each point is copied a bounded number of times
+    const int32_t cap = from->capacity > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max()
+                                                                                : std::max(2 * from->capacity, kChunk);
+    if (cap <= from->capacity) return err = QO_ERR_NO_MEMORY, false;
+    QoIvObjTablesAlloc(cap, from, to, fromStates, toStates, 1, err);
     return err == 0;
   }
   bool Eval(double t) {

@@ -81,26 +81,42 @@ StateAtFn ModelOf(const QoTMsgp4Elem* s, const char* objectPath) {
   return QoAsMSGP4StateAt;
 }
 
-// States of a set over [start, stop] seconds from its epoch, in the model's frame.
+// States of a set over [start, stop] seconds from its epoch, in the model's frame, in tables
+// sized once and left unzeroed (the model writes every state it counts); a lone run's tables
+// become the ephemeris as they are.
 struct Run {
-  std::vector<double> t, p, v;
+  double* t = nullptr;
+  double* p = nullptr;
+  double* v = nullptr;
   int32_t n = 0;
+  Run() = default;
+  Run(Run&& o) noexcept : t(o.t), p(o.p), v(o.v), n(o.n) { o.t = o.p = o.v = nullptr; }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run() {
+    QoErr e = 0;
+    for (double* a : {t, p, v}) QoMMemFree(a, e);
+  }
+  bool Size(int32_t room, QoErr& err) {
+    t = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(room), sizeof(double), err));
+    if (!err) p = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(room), sizeof(double), err));
+    if (!err) v = static_cast<double*>(QoMMemAllocNoZero(3 * static_cast<size_t>(room), sizeof(double), err));
+    return !err;
+  }
 };
 void Predict(const QoTMsgp4Elem* s, double start, double stop, double step, const char* obj,
              Run& out, QoErr& err) {
   err = 0;
   const int32_t room = QoAsMSGP4GridCount(start, stop, step);
+  out.n = 0;
   if (room < 1) {
     err = QO_VE_ERR_NULL;
-    out.n = 0;
     return;
   }
-  out.t.resize(room);
-  out.p.resize(3 * static_cast<size_t>(room));
-  out.v.resize(3 * static_cast<size_t>(room));
+  if (!out.Size(room, err)) return;
   out.n = room;
   const QoTTleElem in = Input(s, start, stop, step);
-  ModelOf(s, obj)(&in, out.t.data(), out.p.data(), out.v.data(), &out.n, err);
+  ModelOf(s, obj)(&in, out.t, out.p, out.v, &out.n, err);
   if (out.n < 0 || out.n > room) out.n = 0;
 }
 
@@ -540,7 +556,7 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
     if (r.n > 0) r.t[0] = start;
     if (whole && isLast && r.n > 1) r.t[r.n - 1] = stop;
     QoErr fe = 0;
-    ToFixed(epoch, r.t.data(), r.n, r.p.data(), r.v.data(), fe);
+    ToFixed(epoch, r.t, r.n, r.p, r.v, fe);
     if (fe) return fail(fe);
     if (me == QO_VE_ERR_SGP4) PostFailure(obj, start, stop, epoch);
     modelErr = me;
@@ -552,7 +568,12 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
   QoVePropProgressUpdate(path, 80, "Performing MSGP4 Propagation...", handle, &state);
   double *times = nullptr, *pos = nullptr, *vel = nullptr;
   const size_t n = static_cast<size_t>(total);
-  if (n > 0) {
+  if (n > 0 && runs.size() == 1) {
+    QoVePropProgressUpdate(path, 84, "Copying Propagated Ephemeris...", handle, &state);
+    std::swap(times, runs[0].t);
+    std::swap(pos, runs[0].p);
+    std::swap(vel, runs[0].v);
+  } else if (n > 0) {
     QoVePropProgressUpdate(path, 84, "Copying Propagated Ephemeris...", handle, &state);
     QoErr ae = 0;
     times = static_cast<double*>(QoMMemAllocNoZero(n, sizeof(double), ae));
@@ -566,9 +587,9 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
     }
     size_t at = 0;
     for (const Run& r : runs) {
-      std::memcpy(times + at, r.t.data(), sizeof(double) * r.n);
-      std::memcpy(pos + 3 * at, r.p.data(), sizeof(double) * 3 * r.n);
-      std::memcpy(vel + 3 * at, r.v.data(), sizeof(double) * 3 * r.n);
+      std::memcpy(times + at, r.t, sizeof(double) * r.n);
+      std::memcpy(pos + 3 * at, r.p, sizeof(double) * 3 * r.n);
+      std::memcpy(vel + 3 * at, r.v, sizeof(double) * 3 * r.n);
       at += static_cast<size_t>(r.n);
     }
   }
