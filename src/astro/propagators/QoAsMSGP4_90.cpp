@@ -797,17 +797,8 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   if (g_opt.revKepler) {
     double tem5 = 9999.9;
     for (int ktr = 1; fabs(tem5) >= 1.0e-12 && ktr <= 10; ++ktr) {
-      if (ktr > 1 && fabs(tem5) < 1.0e-6) {
-        // after a step this small the sine and cosine follow from the ones at hand (to
-        // 1e-18), which saves the pair the last, checking step would cost
-        const double c2 = 1.0 - 0.5 * tem5 * tem5;
-        const double s = sineo1 * c2 + coseo1 * tem5;
-        coseo1 = coseo1 * c2 - sineo1 * tem5;
-        sineo1 = s;
-      } else {
-        sineo1 = sin(eo1);
-        coseo1 = cos(eo1);
-      }
+      sineo1 = sin(eo1);
+      coseo1 = cos(eo1);
       tem5 = 1.0 - coseo1 * axnl - sineo1 * aynl;
       tem5 = (u - aynl * coseo1 + axnl * sineo1 - eo1) / tem5;
       if (fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
