@@ -5,7 +5,7 @@ that the benchmark keeps running, so that its runs alternate with ours).
   /usr/bin/python3 sgp4_python.py SETS MINUTES
 
 Each line "run" on the input is answered with "<nanoseconds> <states>" of one pass over every
-set and minute 0 .. MINUTES-1, by its Satrec API under WGS-72 (the compiled module when the
+set and minute 0 .. MINUTES-1 (the process's CPU time, as ours is timed), by its Satrec API under WGS-72 (the compiled module when the
 package has one, else pure Python; the first word of the answer to "kind" says which)."""
 import sys
 import time
@@ -19,14 +19,14 @@ def main():
     sats = [Satrec.twoline2rv(lines[i], lines[i + 1], WGS72) for i in range(0, len(lines) - 1, 2)]
 
     def run():
-        t0 = time.perf_counter_ns()
+        t0 = time.process_time_ns()
         n = 0
         for s in sats:
             for m in range(minutes):
                 e, r, v = s.sgp4_tsince(m)
                 if e == 0:
                     n += 1
-        return time.perf_counter_ns() - t0, n
+        return time.process_time_ns() - t0, n
 
     run()
     for line in sys.stdin:

@@ -2,7 +2,8 @@
 // the benchmark keeps running, so that its runs alternate with ours).
 //   node sgp4_satellitejs.mjs MODULE SETS MINUTES
 // Each line "run" on the input is answered with "<nanoseconds> <states>" of one pass over
-// every set and minute 0 .. MINUTES-1; "pos K M" with set K's position at minute M (km).
+// every set and minute 0 .. MINUTES-1 (the process's CPU time, as ours is timed); "pos K M"
+// with set K's position at minute M (km).
 import { readFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { pathToFileURL } from 'node:url';
@@ -15,7 +16,7 @@ for (let i = 0; i + 1 < lines.length; i += 2) recs.push(sat.twoline2satrec(lines
 const minutes = Number(minutesText);
 
 function pass() {
-  const t0 = process.hrtime.bigint();
+  const t0 = process.cpuUsage();
   let n = 0;
   for (const r of recs) {
     for (let m = 0; m < minutes; ++m) {
@@ -23,7 +24,8 @@ function pass() {
       if (pv && pv.position) ++n;
     }
   }
-  return [Number(process.hrtime.bigint() - t0), n];
+  const dt = process.cpuUsage(t0);
+  return [1000 * (dt.user + dt.system), n];
 }
 pass();  // the compiler's warm-up
 pass();
