@@ -4,9 +4,9 @@
 // ours: satellite.js under node (npm, installed by scripts/bench into build/peers) and
 // python3-sgp4 (Debian; pure Python is slow, so it takes 30 sets of the same mix: the rate
 // per state does not depend on their number). Each peer is a child kept running that times
-// its own passes in CPU time, as ours are. The mix runs under our stored model and under the 2006 revision of the
-// published model with WGS-72, the one the peers compute, and the worst distance of our
-// states from satellite.js's is given in metres (agree_m).
+// its own passes in CPU time, as ours are. The mix runs under our stored model and under the
+// 2006 revision of the published model with WGS-72, the one the peers compute, and the worst
+// distance of our states from satellite.js's is given in metres (agree_m).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
