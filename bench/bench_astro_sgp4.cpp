@@ -1,12 +1,15 @@
 // States per second of the SGP4/SDP4 model: 10 000 element sets x 1 440 times (one day at
-// a minute), near Earth and deep space apart; then the catalogue-like mix of 400 near-Earth
+// a minute), near Earth and deep space apart, in the default (revised) model and in the
+// original one; the cost of turning a day's path at 60 s into the Earth-fixed frame (one
+// rotation carried from the epoch, or a rotation at each time at UT1, as the driver does);
+// then the catalogue-like mix of 400 near-Earth
 // and 200 deep-space sets beside its peers in the same run, their passes alternating with
 // ours: satellite.js under node (npm, installed by scripts/bench into build/peers) and
 // python3-sgp4 (Debian; pure Python is slow, so it takes 30 sets of the same mix: the rate
 // per state does not depend on their number). Each peer is a child kept running that times
-// its own passes in CPU time, as ours are. The mix runs under our stored model and under the
-// 2006 revision of the published model with WGS-72, the one the peers compute, and the worst
-// distance of our states from satellite.js's is given in metres (agree_m).
+// its own passes in CPU time, as ours are. The mix runs under the default form (the 2006
+// revision of the published model with WGS-72, the one the peers compute) and the original
+// one, and the worst distance of our states from satellite.js's is given in metres (agree_m).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,7 +25,11 @@
 
 #include "../bench/bench_peer.h"
 #include "../bench/sgp4_mix.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
+#include "platform/PxDirs.h"
+#include "time/QoUtDate.h"
 
 namespace {
 constexpr int kSets = 10000;
@@ -64,7 +71,14 @@ long long Run(const std::vector<QoTTleElem>& sets) {
   return states;
 }
 
+// The form of a benchmark argument: 0 the default (revised), 1 the original.
+void UseForm(int64_t which) {
+  QoAsMSGP4SetForm(which ? QO_AS_MSGP4_ORIGINAL : QO_AS_MSGP4_REVISED);
+}
+
 void Time(benchmark::State& state, const std::vector<QoTTleElem>& sets) {
+  UseForm(state.range(0));
+  state.SetLabel(state.range(0) ? "original" : "revised (default)");
   long long states = 0, allocs = 0;
   for (auto _ : state) {
     const long long before = pyx_bench::Allocs();
@@ -73,6 +87,7 @@ void Time(benchmark::State& state, const std::vector<QoTTleElem>& sets) {
   }
   state.SetItemsProcessed(states);
   state.counters["allocs_per_item"] = states ? static_cast<double>(allocs) / static_cast<double>(states) : 0.0;
+  UseForm(0);
 }
 
 void BM_Sgp4NearEarth(benchmark::State& state) {
@@ -83,8 +98,39 @@ void BM_Sgp4DeepSpace(benchmark::State& state) {
   static const auto sets = Mix(kSgp4DeepSpace, 4);
   Time(state, sets);
 }
-BENCHMARK(BM_Sgp4NearEarth)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
-BENCHMARK(BM_Sgp4DeepSpace)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_Sgp4NearEarth)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->Arg(0)->Arg(1);
+BENCHMARK(BM_Sgp4DeepSpace)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)->Arg(0)->Arg(1);
+
+// A day's path at 60 s (1 441 states), positions and velocities as the driver turns them;
+// arg 0 the rotation carried from the epoch, arg QO_AS_METE_UT1 the one of each time.
+void BM_Sgp4PathToFixed(benchmark::State& state) {
+  QoErr err = 0;
+  const std::string eop = pyx::platform::homeDir() + "/PyxData/CentralBodies/Earth/EOP.dat";
+  QoAsReadEopFile(eop.c_str(), err);
+  constexpr int n = 1441;
+  const double t0 = QoUtDateJDToEpSec(2459000.5, err);
+  std::vector<double> times(n), p(3 * n), v(3 * n), fp(3 * n), fv(3 * n);
+  for (int i = 0; i < n; ++i) {
+    times[i] = t0 + 60.0 * i;
+    const double a = 1.1e-3 * 60.0 * i;
+    p[3 * i] = 6.8e6 * std::cos(a), p[3 * i + 1] = 6.8e6 * std::sin(a), p[3 * i + 2] = 1e5;
+    v[3 * i] = -7.6e3 * std::sin(a), v[3 * i + 1] = 7.6e3 * std::cos(a), v[3 * i + 2] = 10;
+  }
+  const int32_t form = static_cast<int32_t>(state.range(0));
+  state.SetLabel(form ? "per time at UT1" : "from the epoch");
+  double* pp = fp.data();
+  double* vv = fv.data();
+  for (auto _ : state) {
+    QoAsMeTeToFixedArray(p.data(), t0, times.data(), n, form, &pp, err);
+    QoAsMeTeToFixedArray(v.data(), t0, times.data(), n, form, &vv, err);
+    benchmark::DoNotOptimize(fp.data());
+    benchmark::DoNotOptimize(fv.data());
+  }
+  state.counters["states/s"] =
+      benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
+  QoAsEopFree(err);
+}
+BENCHMARK(BM_Sgp4PathToFixed)->Unit(benchmark::kMicrosecond)->Repetitions(1)->Arg(0)->Arg(QO_AS_METE_UT1);
 
 // ---- the mix beside its peers
 
@@ -196,13 +242,6 @@ MixWorld& TheMix() {
   return w;
 }
 
-// The model of a benchmark argument: 0 our stored one, 1 the 2006 revision with WGS-72.
-void UseModel(int64_t which) {
-  static const QoTMsgp4Options rev{true, true, true, true, true, true, true};
-  if (which == 1) QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &rev);
-  else QoAsMSGP4SetModel(nullptr, nullptr);
-}
-
 // The worst distance of our states from satellite.js's over a few sets and times, metres.
 double Agreement(MixWorld& w) {
   if (!w.js) return -1;
@@ -228,10 +267,10 @@ double Agreement(MixWorld& w) {
 
 void BM_Sgp4Mix(benchmark::State& state) {
   MixWorld& w = TheMix();
-  UseModel(state.range(0));
   Time(state, w.sets);
+  UseForm(state.range(0));
   state.counters["agree_m"] = Agreement(w);
-  UseModel(0);
+  UseForm(0);
 }
 BENCHMARK(BM_Sgp4Mix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -254,13 +293,13 @@ BENCHMARK(BM_Sgp4MixSatelliteJs)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Sgp4MixPython)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const bool kPairs =
-    pyx_bench::AddPair("SGP4 mix, our model", "BM_Sgp4Mix/0/iterations:2", "satellite.js",
+    pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2", "satellite.js",
                        "BM_Sgp4MixSatelliteJs/iterations:2/manual_time") &&
-    pyx_bench::AddPair("SGP4 mix, 2006 revision WGS-72", "BM_Sgp4Mix/1/iterations:2", "satellite.js",
+    pyx_bench::AddPair("SGP4 mix, original", "BM_Sgp4Mix/1/iterations:2", "satellite.js",
                        "BM_Sgp4MixSatelliteJs/iterations:2/manual_time") &&
-    pyx_bench::AddPair("SGP4 mix, our model", "BM_Sgp4Mix/0/iterations:2", "python3-sgp4",
+    pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2", "python3-sgp4",
                        "BM_Sgp4MixPython/iterations:1/manual_time") &&
-    pyx_bench::AddPair("SGP4 mix, 2006 revision WGS-72", "BM_Sgp4Mix/1/iterations:2", "python3-sgp4",
+    pyx_bench::AddPair("SGP4 mix, original", "BM_Sgp4Mix/1/iterations:2", "python3-sgp4",
                        "BM_Sgp4MixPython/iterations:1/manual_time");
 
 }  // namespace

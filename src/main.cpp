@@ -29,6 +29,15 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // a command file that cannot be run is said before the start-up, not after it
+  if (!cmd.runFile.empty()) {
+    const std::string problem = QoPyxCommandFileProblem(cmd.runFile);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "pyx: cannot read the command file %s: %s\n", cmd.runFile.c_str(),
+                   problem.c_str());
+      return 2;
+    }
+  }
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();
   QoUtArgListFromArgv(argc, argv);
@@ -72,7 +81,15 @@ int main(int argc, char** argv) {
   QoErr scErr = 0;
   // A broken installation loads no scenario: its objects would stand on the failed steps.
   if (!stop && failed.empty()) {
-    QoPyxStartRemote();
+    if (QoErr re = QoPyxStartRemote(cmd.port)) {
+      // asked for a port that is not served: nothing to run for
+      QoErr stopErr = 0;
+      QoPyxStop(stopErr);
+      QoUtArgListFree();
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, re, nullptr, 0, "Pyx 4.0 stopped: port %d is not served",
+                  static_cast<int>(cmd.port));
+      return 1;
+    }
     for (const std::string& line : QoPyxStartScenario(scErr))
       QoUtMsgPost(scErr ? QO_MSG_ERROR : QO_MSG_INFO, 1, 0, scErr, nullptr, 0, "%s", line.c_str());
     QoPyxRunSession();

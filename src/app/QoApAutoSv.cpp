@@ -17,6 +17,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
+#include "platform/PxDirs.h"
 
 namespace {
 
@@ -45,6 +46,22 @@ bool Passes(const char* dir, int32_t mode) {
   return ok == 1 && kind == QO_FILE_KIND_DIR;
 }
 bool Writable(const std::string& dir) { return Passes(dir.c_str(), QO_AUTOSAVE_WRITABLE); }
+
+// The folder is the installation or lies inside it (compared by their real paths).
+bool Inside(const std::string& dir, const std::string& install) {
+  if (install.empty()) return false;
+  char* d = ::realpath(dir.c_str(), nullptr);
+  char* i = ::realpath(install.c_str(), nullptr);
+  bool inside = false;
+  if (d && i) {
+    const std::string ds = d, is = i;
+    inside = ds == is || (ds.size() > is.size() && ds.compare(0, is.size(), is) == 0 &&
+                          (is.back() == '/' || ds[is.size()] == '/'));
+  }
+  std::free(d);
+  std::free(i);
+  return inside;
+}
 
 void SetText(char*& field, const char* text) {
   char* copy = text ? QoUtFileNewText(text) : nullptr;
@@ -148,19 +165,24 @@ void QoApAutoSaveFindDir(const char* path, QoTAutoSavePrefs* rec, int32_t mode, 
     return;
   }
   if (rec->dirInUse && Passes(rec->dirInUse, mode)) return;
+  // The user's folders only: the installation (Home) is never written.
   std::string candidates[5];
   int n = 0;
   if (rec->dir) candidates[n++] = rec->dir;
-  if (const char* db = Answer(path, "DataBase")) candidates[n++] = db;
-  if (const char* home = Answer(path, "Home")) candidates[n++] = home;
+  if (const char* db = Answer(path, "Database")) candidates[n++] = db;
+  // made by start-up; a folder that is not there is passed over like the others
+  const std::string user = pyx::platform::userDataDir();
+  if (!user.empty()) candidates[n++] = user;
   if (const char* env = std::getenv("HOME")) candidates[n++] = env;
   QoErr e = 0;
   if (const char* tmp = QoUtGetTempDir(e)) candidates[n++] = tmp;
+  const char* home = Answer(path, "Home");
+  const std::string install = home && *home ? Native(home) : std::string();
   for (int i = 0; i < n; ++i) {
     const std::string& c = candidates[i];
     if (!Passes(c.c_str(), mode)) continue;
     std::string native = Native(c.c_str());
-    if (!Writable(native)) continue;
+    if (!Writable(native) || Inside(native, install)) continue;
     SetText(rec->dir, c.c_str());
     std::string dir = Join(native, "AutoSave");
     SetText(rec->dirInUse, dir.c_str());

@@ -17,7 +17,8 @@ enum : QoErr {
 enum : int32_t { QO_AUTOSAVE_READABLE = 0, QO_AUTOSAVE_WRITABLE = 1 };
 
 // Chooses (and creates) the auto-save folder: the one in use when it still passes the mode's
-// check, else the first of the Directory setting, Database, Home, HOME and the temporary
+// check, else the first of the Directory setting, Database, the user's data folder
+// ($XDG_DATA_HOME/pyx; never the installation), HOME and the temporary
 // folder that does. Without one auto-save is switched off in the record (14003).
 void QoApAutoSaveFindDir(const char* path, QoTAutoSavePrefs* rec, int32_t mode, QoErr& err);
 // One periodic save; timer-procedure signature, arguments ignored.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,8 @@ void SetDefaults(QoTPyxApp* a) {
   QoErr e;
   // auto-save
   a->autoSave.period = 300.0;
-  SetText(a->autoSave.dir, a->home);
+  // no folder of its own: the finder takes the user's folders, never the installation
+  SetText(a->autoSave.dir, nullptr);
   a->autoSave.saveEphemeris = 1;
   // remote commands
   QoTRmhInfo& r = a->rmh;
@@ -327,6 +329,10 @@ QoTPyxApp* QoPyxGetApp() { return g_app; }
 
 const std::vector<std::string>& QoPyxNewProblems() { return g_newProblems; }
 
+namespace {
+std::optional<QoTPyxIpcFileValues> g_ipcFileValues;
+}  // namespace
+
 void QoPyxSetCommandPort(int32_t port, QoErr& err) {
   err = 0;
   if (!g_app) {
@@ -337,8 +343,18 @@ void QoPyxSetCommandPort(int32_t port, QoErr& err) {
     err = QO_ERR_APP_NULL_ARG;
     return;
   }
-  g_app->rmh.connectType = 1;
-  SetText(g_app->rmh.socketName, std::to_string(port).c_str());
+  QoTRmhInfo& r = g_app->rmh;
+  if (!g_ipcFileValues)
+    g_ipcFileValues = QoTPyxIpcFileValues{r.allowConnect, r.maxConnections, r.connectType,
+                                          r.socketName ? r.socketName : ""};
+  r.connectType = 1;
+  SetText(r.socketName, std::to_string(port).c_str());
+  r.allowConnect = 1;
+  if (r.maxConnections < 1) r.maxConnections = 1;
+}
+
+const QoTPyxIpcFileValues* QoPyxIpcFileValues() {
+  return g_ipcFileValues ? &*g_ipcFileValues : nullptr;
 }
 
 QoTList* QoPyxTakeDefaultUnitSet() {
@@ -1112,6 +1128,7 @@ void QoPyxResetForTest() {
   QoErr e;
   if (g_app) QoPyxUnload(nullptr, W(g_app), 0, e);
   g_app = nullptr;
+  g_ipcFileValues.reset();
   if (g_defaultUnitSet) QoUtListDelete(g_defaultUnitSet, e);
   g_defaultUnitSet = nullptr;
   g_shuttingDown = 0;

@@ -117,7 +117,16 @@ const std::vector<std::string>& QoPyxNewProblems();
 // the preferences file says. 13000 without the record, 13001 for a port outside the range.
 constexpr int32_t QO_APP_PORT_MIN = 5000;
 constexpr int32_t QO_APP_PORT_MAX = 32000;
+// The command line's "-p": a TCP listener on that port with connections allowed for this run
+// (at least one); the preferences' own values are what a save of the preferences writes.
 void QoPyxSetCommandPort(int32_t port, QoErr& err);
+// The Ipc values the preferences file holds, when "-p" stands in for them in this run; null
+// otherwise.
+struct QoTPyxIpcFileValues {
+  int32_t allowConnect, maxConnections, connectType;
+  std::string socketName;
+};
+const QoTPyxIpcFileValues* QoPyxIpcFileValues();
 // The Application's method table, in its order.
 const QoTMethod* QoPyxAppMethods(int32_t* count);
 const QoTMethod* QoPyxAppGfxMethods(int32_t* count);

@@ -31,9 +31,13 @@ QoTPyxCmdLine Error(std::string text) {
 QoTPyxCmdLine QoPyxParseCmdLine(int argc, const char* const* argv) {
   QoTPyxCmdLine c;
   bool options = true;  // until "--"
+  std::string extra;    // the first word that is no option
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i] ? argv[i] : "";
-    if (!options) continue;
+    if (!options) {
+      if (extra.empty()) extra = a;
+      continue;
+    }
     if (std::strcmp(a, "--") == 0) {
       options = false;
     } else if (std::strcmp(a, "--help") == 0) {
@@ -45,6 +49,9 @@ QoTPyxCmdLine QoPyxParseCmdLine(int argc, const char* const* argv) {
     } else if (std::strcmp(a, "--run") == 0) {
       if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1])
         return Error("pyx: option '--run' needs a command file");
+      if (!c.runFile.empty())
+        return Error("pyx: option '--run' is given twice ('" + c.runFile + "' and '" + argv[i + 1] +
+                     "'); run one command file at a time");
       c.runFile = argv[++i];
     } else if (std::strncmp(a, "--", 2) == 0) {
       return Error(std::string("pyx: unrecognized option '") + a + "'");
@@ -56,9 +63,14 @@ QoTPyxCmdLine QoPyxParseCmdLine(int argc, const char* const* argv) {
         return Error(std::string("pyx: the port of '-p' must be a number from ") +
                      std::to_string(QO_APP_PORT_MIN) + " to " + std::to_string(QO_APP_PORT_MAX) +
                      ", not '" + v + "'");
+    } else if (extra.empty()) {
+      extra = a;
     }
-    // any other word is passed over
+    // any other word is passed over, except beside a command file: there it would be lost
   }
+  if (!c.runFile.empty() && !extra.empty())
+    return Error("pyx: '" + extra + "' is not an option; '--run' takes one command file (" +
+                 c.runFile + ")");
   return c;
 }
 
@@ -69,9 +81,10 @@ std::string QoPyxUsage() {
          "MaxConnections), it then serves remote commands until QUITPYX, SIGINT or SIGTERM;\n"
          "otherwise it stops again.\n"
          "\n"
-         "  -p PORT     take remote commands on TCP port PORT (5000 to 32000), whatever the\n"
-         "              preferences file says; the listener binds the Ipc ListenAddress\n"
-         "              (127.0.0.1 unless the settings name another)\n"
+         "  -p PORT     take remote commands on TCP port PORT (5000 to 32000) for this run,\n"
+         "              whatever the preferences file says (nothing is saved); the listener\n"
+         "              binds the Ipc ListenAddress (127.0.0.1 unless the settings name\n"
+         "              another); exits 1 when it cannot listen\n"
          "  --run FILE  run the command file FILE line by line (replies also go to FILE.out),\n"
          "              print each reply and exit: 0 when every command succeeded, 1 when one\n"
          "              failed, 2 when FILE cannot be read; no scenario is recovered or loaded\n"

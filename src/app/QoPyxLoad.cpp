@@ -12,6 +12,7 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
 #include "app/QoPyxServices.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbWords.h"
 #include "core/QoDbVersnOps.h"
@@ -153,6 +154,25 @@ QoWord AccessLoad(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
+// The SGP4 model: "Revised" (the default) or "Original".
+QoWord Msgp4Load(FILE* f, QoWord, QoErr& err) {
+  err = 0;
+  ReadSection(f, "MSGP4", [&](const std::string& key) {
+    if (key != "MODEL") return;
+    const std::string v = Word(f);
+    QoTMsgp4Form form = QO_AS_MSGP4_REVISED;
+    if (QoAsMSGP4FormFromName(v.c_str(), &form)) {
+      QoAsMSGP4SetForm(form);
+      return;
+    }
+    const char* now = QoAsMSGP4FormName(QoAsMSGP4Form());
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
+                "MSGP4 Model %s in %s is neither Revised nor Original; the model stays %s",
+                v.c_str(), g_loading.c_str(), now ? now : "as set");
+  });
+  return 0;
+}
+
 // "%*[^0-9]%[0-9]%*c%[0-9]": skip to the first digit, digits, one separator, digits.
 void ReadVersion(FILE* f, int32_t& major, int32_t& minor) {
   int c;
@@ -220,6 +240,8 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
     } else if (key == "LISTENADDRESS") {
       std::string v = Word(f);
       if (!v.empty()) SetText(r->listenAddress, v);
+    } else if (key == "ACCEPTOTHERUSERS") {
+      r->acceptOtherUsers = Flag(Word(f));
     }
   });
   return 0;
@@ -395,15 +417,28 @@ QoWord ClassPreferencesLoad(FILE* f, QoWord data, QoErr& err) {
     err = QO_ERR_DB_PARSE;
     return 0;
   }
+  const std::string where = QoDbStreamPlace(f);
   // a CLASS without its name is at the end of the stream, and so without the END
+  bool refusedName = false;
   bool ended = ReadSection(f, "CLASSPREFERENCES", [&](const std::string& key) {
     std::string cls;
-    if (key != "CLASS" || QoDbReadName(f, cls) != 1 || !appPath) return;
+    if (key != "CLASS") return;
+    const int named = QoDbReadName(f, cls);
+    if (named < 0) refusedName = true;
+    if (named != 1 || !appPath) return;
     std::string msg = "Load" + cls + "Prefs";
     QoErr e;
     ExecFirst(appPath, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(f), e);
   });
   if (!ended) err = QO_ERR_DB_PARSE;
+  // A section that was refused in part is not written back as it was read: the next save
+  // would only carry the refused text on.
+  if ((refusedName || !ended) && whole) {
+    g_classPrefs = {};
+    QO_POST_WHY(QO_ERR_DB_PARSE, where.c_str(),
+                "the ClassPreferences section holds a refused class name; it is dropped and the "
+                "next save leaves it out");
+  }
   return 0;
 }
 
@@ -528,6 +563,7 @@ QoWord QoPyxLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       {"AutoSave", AutoSaveLoad, W(save)},
       {"Ephemeris", EphemerisLoad, W(save)},
       {"Access", AccessLoad, W(&save->saveAccesses)},
+      {"MSGP4", Msgp4Load, 0},
       {"Ipc", IpcLoad, W(rmh)},
       {"Colors", ColorsLoad, W(a)},
       {"Online", OnlineLoad, W(a->online)},

@@ -29,7 +29,7 @@ std::string QoPyxRegisterPlanetConstraints(QoErr& err) {
   if (!Observers()) {
     Observers() = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     for (const char* c : {"Facility", "Target", "GroundVehicle", "Satellite", "LaunchVehicle",
-                          "Missile", "Aircraft", "Ship", "Sensor"})
+                          "Missile", "Aircraft", "Ship", "Radar"})
       QoUtListAddEntry(const_cast<char*>(c), Observers(), e);
   }
   int32_t count = 0;

@@ -1,6 +1,9 @@
 #include "app/QoPyxRunFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/QoPyx.h"
 #include "core/QoUtError.h"
@@ -18,12 +21,14 @@ void PrintReply(const char* line) {
 
 }  // namespace
 
-void QoPyxStartRemote() {
+QoErr QoPyxStartRemote(int32_t port) {
   QoErr e = 0;
   ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHInit", 0, e);
   QoTPyxApp* a = QoPyxGetApp();
-  if (!a) return;
+  if (!a) return e ? e : QO_RMT_ERR_NOT_ALLOWED;
   const QoTRmhInfo& r = a->rmh;
+  const std::string prefs = std::string(a->userDir ? a->userDir : "~/.local/share/pyx") +
+                            "/Defaults/_Default.ap";
   if (e) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, nullptr, 0,
                 "Remote commands: the interface did not start (error %d); see the posts above",
@@ -40,12 +45,35 @@ void QoPyxStartRemote() {
     QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0,
                 "Remote commands: on, without a listener (connect type %d)", r.connectType);
   }
+  if (!port || (r.allowConnect && r.connectType == 1 && QoApRmtMsgListenPort() == port && r.maxConnections > 0))
+    return 0;
+  QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, nullptr, 0,
+              "Remote commands: nothing serves TCP port %d; %s. The Ipc block of %s sets "
+              "AllowConnect On, MaxConnections 1 or more and ListenAddress",
+              static_cast<int>(port),
+              e == QO_RMT_ERR_BIND ? "the port is in use or may not be bound (see the post above)"
+              : e ? "the listener could not be opened (see the post above)"
+                  : "connections are not allowed",
+              prefs.c_str());
+  return e ? e : QO_RMT_ERR_NOT_ALLOWED;
+}
+
+std::string QoPyxCommandFileProblem(const std::string& file) {
+  int32_t kind = 0;
+  if (!QoUtFileIsReadable(file.c_str(), &kind)) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    const std::string why = f ? "it cannot be read" : std::strerror(errno);
+    if (f) std::fclose(f);
+    return why;
+  }
+  if (kind != QO_FILE_KIND_FILE) return "it is not a file";
+  return "";
 }
 
 int QoPyxRunCommandFile(const std::string& file) {
-  int32_t kind = 0;
-  if (!QoUtFileIsReadable(file.c_str(), &kind) || kind != QO_FILE_KIND_FILE) {
-    std::fprintf(stderr, "pyx: cannot read the command file %s\n", file.c_str());
+  const std::string problem = QoPyxCommandFileProblem(file);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "pyx: cannot read the command file %s: %s\n", file.c_str(), problem.c_str());
     return 2;
   }
   QoTPyxApp* a = QoPyxGetApp();
@@ -54,7 +82,8 @@ int QoPyxRunCommandFile(const std::string& file) {
   QoTRmhInfo& r = a->rmh;
   const QoTRmhInfo saved = r;
   r.allowConnect = 1;
-  if (r.maxConnections < 1) r.maxConnections = 1;
+  // its own connection comes on top of the slots, so that IPCFILE in it finds one
+  r.maxConnections = std::max<int32_t>(saved.maxConnections, 1) + 1;
   r.pollPeriod = 0;
   QoErr e = 0;
   ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHInit", 0, e);

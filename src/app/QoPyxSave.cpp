@@ -10,6 +10,7 @@
 
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
 #include "app/QoPyxServices.h"
 #include "core/QoDbVersnOps.h"
 #include "core/QoUtError.h"
@@ -65,7 +66,23 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   Key(f, "SaveAccesses", OnOff(s.saveAccesses));
   End(f, "Access");
 
-  const QoTRmhInfo& r = a->rmh;
+  // the SGP4 model of every element-set propagation; a caller's own table is not a form
+  if (const char* form = QoAsMSGP4FormName(QoAsMSGP4Form())) {
+    Begin(f, "MSGP4");
+    Key(f, "Model", form);
+    End(f, "MSGP4");
+  }
+
+  // what "-p" changed for this run is not saved: the file keeps its own values
+  QoTRmhInfo r = a->rmh;
+  std::string fileSocket;
+  if (const QoTPyxIpcFileValues* v = QoPyxIpcFileValues()) {
+    r.allowConnect = v->allowConnect;
+    r.maxConnections = v->maxConnections;
+    r.connectType = v->connectType;
+    fileSocket = v->socketName;
+    r.socketName = fileSocket.data();
+  }
   Begin(f, "Ipc");
   std::fprintf(f, "    %-24s%d.%d\n", "Version", r.versionMajor, r.versionMinor);
   Key(f, "AllowConnect", OnOff(r.allowConnect));
@@ -89,6 +106,7 @@ void WriteSections(FILE* f, const char* path, QoTPyxApp* a) {
   }
   if (r.listenAddress && std::strcmp(r.listenAddress, QO_RMH_DEFAULT_LISTEN) != 0)
     Key(f, "ListenAddress", r.listenAddress);
+  if (r.acceptOtherUsers) Key(f, "AcceptOtherUsers", OnOff(r.acceptOtherUsers));
   End(f, "Ipc");
 
   Begin(f, "Colors");

@@ -156,7 +156,13 @@ int QoPyxRunSession() {
   sa.sa_handler = OnSignal;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  // TERMINATE stops the interface: with no auto-save to keep it, the program has nothing
+  // left to do and ends
+  QoApRmtMsgSetStopHook([] {
+    if (!QoApAutoSaveTimerId()) pyx::CurrentEventLoop().Quit(0);
+  });
   int code = loop.Run();
+  QoApRmtMsgSetStopHook(nullptr);
   loop.UnwatchFd(g_signalPipe[0]);
   ::close(g_signalPipe[0]);
   ::close(g_signalPipe[1]);

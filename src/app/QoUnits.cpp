@@ -139,10 +139,16 @@ QoWord ScLoadExt(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
-QoWord SaveExt(const char*, QoWord data, QoWord arg, QoErr& err) {
+QoWord SaveExt(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* ctx = reinterpret_cast<const QoTDbExtSaveRequest*>(arg);
   Inst* in = I(data);
+  // A save before the post-load step (the first auto-save runs while the scenario finishes
+  // loading) writes the units that step would take: the scenario's.
+  if (path && in && !in->curr && in->dims) {
+    QoErr e;
+    in->curr = Deep(reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e)));
+  }
   if (!ctx || !ctx->stream || !in || !in->curr) {
     err = QO_ERR_UNITS_EXT;
     if (!ctx || !ctx->word5) Post(err, __LINE__);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "platform/PxPath.h"
@@ -85,6 +86,16 @@ bool QoDbReadWord(FILE* stream, std::string& word) {
   }
   if (c != EOF) std::ungetc(c, stream);
   return !word.empty();
+}
+
+bool QoDbReadNumber(FILE* stream, const std::string& keyword, double& value) {
+  std::string word;
+  if (!QoDbReadWord(stream, word)) return false;
+  if (QoDbNumberWord(word, value)) return true;
+  std::string reason = keyword + ": the value " + word.substr(0, 40) +
+                       (word.size() > 40 ? "..." : "") + " is not a finite number; it is not taken";
+  QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(stream).c_str(), reason.c_str());
+  return false;
 }
 
 int QoDbReadName(FILE* stream, std::string& name, size_t maxLen) {

@@ -46,6 +46,11 @@ int32_t QoDbParserParse(FILE* stream, QoTList* table, const char* enclosing, QoE
 // a name from it or reads on after it.
 bool QoDbReadWord(FILE* stream, std::string& word);
 
+// Reads the value of a keyword as a finite number (QoDbNumberWord). A word that is none is
+// consumed and refused: 9003 is posted with the file, the line, the keyword and the word,
+// and the answer is false, so that the caller keeps what it had.
+bool QoDbReadNumber(FILE* stream, const std::string& keyword, double& value);
+
 // Longest class or extension name that the message names built from it ("Load%sExt",
 // "Load%sPrefs") leave room for.
 constexpr size_t QO_DB_NAME_MAX = 70;

@@ -50,6 +50,74 @@ bool IsDir(const std::string& path) {
   return QoUtFileIsReadable(path.c_str(), &kind) == 1 && kind == QO_FILE_KIND_DIR;
 }
 
+// Extension blocks that no loader of the object's class claims, kept as they were written
+// so that the object's next save writes them back instead of dropping them.
+struct KeptBlock {
+  std::string name;
+  std::string text;  // the lines between BEGIN and END
+};
+struct KeptBlocks {
+  QoWord data = 0;
+  std::vector<KeptBlock> blocks;
+};
+std::map<std::string, KeptBlocks>& KeptExt() {
+  static std::map<std::string, KeptBlocks> kept;
+  return kept;
+}
+
+// The kept blocks of an object, when the same object still holds that path.
+const std::vector<KeptBlock>* KeptExtOf(const char* path) {
+  auto it = KeptExt().find(path);
+  if (it == KeptExt().end()) return nullptr;
+  QoErr e;
+  if (QoUtGetInstData(path, e) != it->second.data || e) {
+    KeptExt().erase(it);
+    return nullptr;
+  }
+  return &it->second.blocks;
+}
+
+// The rest of a block after its BEGIN name, up to its own END line; nested blocks of the
+// same name are counted. False when the stream ends first.
+bool ReadBlockText(FILE* f, const std::string& name, std::string& text) {
+  std::string line;
+  int depth = 0;
+  bool first = true;
+  for (;;) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    if (c == EOF && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t a = line.find_first_not_of(" \t");
+    std::string w1, w2;
+    if (a != std::string::npos) {
+      const size_t b = line.find_first_of(" \t", a);
+      w1 = QoDbUpper(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+      if (b != std::string::npos) {
+        const size_t c2 = line.find_first_not_of(" \t", b);
+        if (c2 != std::string::npos) {
+          const size_t d = line.find_first_of(" \t", c2);
+          w2 = line.substr(c2, d == std::string::npos ? std::string::npos : d - c2);
+        }
+      }
+    }
+    const bool same = QoDbUpper(w2) == QoDbUpper(name);
+    if (w1 == "END" && same && depth == 0) return true;
+    if (w1 == "END" && same) --depth;
+    if (w1 == "BEGIN" && same) ++depth;
+    // the remainder of the BEGIN line (usually nothing) is not a line of its own
+    if (first && a == std::string::npos) {
+      first = false;
+      if (c == EOF) return false;
+      continue;
+    }
+    first = false;
+    text += line + "\n";
+    if (c == EOF) return false;
+  }
+}
+
 // Children whose files failed to load, kept so that their parent's next save lists them.
 struct KeptEntry {
   std::string cls;
@@ -328,6 +396,7 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
   QoErr e;
   char** names = QoUtGetClassExtNames(req->path, &n, e);
   QoTDbExtLoadRequest xr{req->path, req->dir, stream, req->extra};
+  KeptExt().erase(req->path);
   bool sawEbo = false;
   std::string w;
   while (QoDbReadWord(stream, w)) {
@@ -341,8 +410,20 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
       std::string ext = QoDbUpper(w);
       if (ext == "EBO") sawEbo = true;
       std::string msg = "Load" + ext + "Ext";
-      // a block whose extension has no loader is passed over word by word
       e = Send(req->path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&xr));
+      if (e == QO_ERR_NO_HANDLER) {
+        // no loader in this class: the block is kept as written and saved back
+        const std::string name = w;
+        std::string text;
+        if (!ReadBlockText(stream, name, text)) break;
+        KeptBlocks& k = KeptExt()[req->path];
+        k.data = QoUtGetInstData(req->path, e);
+        k.blocks.push_back({name, std::move(text)});
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
+                    "%s: no reader for its %s block; the block is kept as written and saved back",
+                    req->path, name.c_str());
+        continue;
+      }
       if (e != QO_ERR_NO_HANDLER) err = e;
     } else if (up == "END") {
       if (!QoDbReadWord(stream, w) || QoDbUpper(w) == "EXTENSIONS") break;
@@ -379,6 +460,14 @@ void QoDbExtSave(const QoTDbSaveRequest* req, FILE* stream, QoErr& err) {
     if (e != QO_ERR_NO_HANDLER) err = e;
     std::fprintf(stream, "    END %s\n", names[i]);
   }
+  if (const std::vector<KeptBlock>* kept = KeptExtOf(req->path))
+    for (const KeptBlock& b : *kept) {
+      bool own = false;  // a block the class writes itself is not written twice
+      for (int32_t i = 0; i < n && !own; ++i) own = QoDbUpper(names[i]) == QoDbUpper(b.name);
+      if (!own)
+        std::fprintf(stream, "    \n    BEGIN %s\n%s    END %s\n", b.name.c_str(), b.text.c_str(),
+                     b.name.c_str());
+    }
   std::fputs("\nEND Extensions\n", stream);
   QoUtFreeNames(names, n);
 }

@@ -2,6 +2,9 @@
 #include "core/QoDbWords.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/QoDbParser.h"
 #include "core/QoMMem.h"
@@ -14,6 +17,17 @@ std::string QoDbUpper(std::string word) {
 bool QoDbYesWord(const std::string& word) {
   const std::string u = QoDbUpper(word);
   return u == "YES" || u == "Y" || u == "ON" || u == "TRUE" || u == "1";
+}
+
+bool QoDbNumberWord(const std::string& word, double& value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(word.c_str(), &end);
+  // ERANGE on underflow still gives a usable (tiny or zero) value; overflow gives HUGE_VAL
+  if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 void QoDbSkipLine(FILE* stream) {

@@ -13,5 +13,8 @@ void QoDbSkipLine(FILE* stream);
 bool QoDbNextWord(FILE* stream, std::string& word);
 // The yes words of every reader's flags: YES, Y, ON, TRUE or 1, in any case and whole.
 bool QoDbYesWord(const std::string& word);
+// A whole word that is a finite number ("%lf" syntax, nothing after it); nan, inf and
+// values beyond the range of a double are no numbers of a file.
+bool QoDbNumberWord(const std::string& word, double& value);
 // A new text (QoMMemAlloc, freed by the caller) holding a copy of s; null when memory fails.
 char* QoDbNewText(const std::string& s, QoErr& err);

@@ -261,7 +261,6 @@ QoWord QoUtOnlineLoad(FILE* f, QoWord data, QoErr& err) {
   auto* s = reinterpret_cast<QoTUtOnline*>(data);
   if (!s) s = g_settings ? g_settings : QoUtOnlineInit(nullptr, e);
   if (!s || !f) return 0;
-  auto yes = [](const std::string& w) { return std::string("YESTRUEON").find(QoDbUpper(w)) != std::string::npos; };
   std::string w, v;
   while (QoDbNextWord(f, w)) {
     const std::string u = QoDbUpper(w);
@@ -269,7 +268,7 @@ QoWord QoUtOnlineLoad(FILE* f, QoWord data, QoErr& err) {
       if (!QoDbNextWord(f, v) || QoDbUpper(v) == "ONLINE") break;
     } else if (u == "ALLOWONLINE" || u == "USEPROXY") {
       if (!QoDbNextWord(f, v)) break;
-      (u == "ALLOWONLINE" ? s->AllowOnline : s->UseProxy) = yes(v) ? 1 : 0;
+      (u == "ALLOWONLINE" ? s->AllowOnline : s->UseProxy) = QoDbYesWord(v) ? 1 : 0;
     } else if (u == "SERVER" || u == "HTTPPROXYSERVER") {
       if (!QoDbNextWord(f, v)) break;
       if (v.size() > 95) v.resize(95);
@@ -278,7 +277,12 @@ QoWord QoUtOnlineLoad(FILE* f, QoWord data, QoErr& err) {
       slot = Copy(v.c_str());
     } else if (u == "SERVERPORT" || u == "HTTPPROXYPORT") {
       if (!QoDbNextWord(f, v)) break;
-      (u == "SERVERPORT" ? s->ServerPort : s->HTTPProxyPort) = std::atoi(v.c_str());
+      // a port is a whole number 0-65535; any other word leaves the port as it was
+      char* end = nullptr;
+      errno = 0;
+      const long port = std::strtol(v.c_str(), &end, 10);
+      if (end != v.c_str() && !*end && errno == 0 && port >= 0 && port <= 65535)
+        (u == "SERVERPORT" ? s->ServerPort : s->HTTPProxyPort) = static_cast<int32_t>(port);
     }
   }
   return 0;

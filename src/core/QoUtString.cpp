@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/QoDbParser.h"
@@ -192,4 +195,16 @@ char* QoUtStrPathJoin(const char* prefix, const char* path, QoErr& err) {
   out += path;
   if (!out.empty() && out.back() == '/') out.pop_back();
   return NewText(out, err);
+}
+
+std::string QoUtStrExactNumber(const char* format, double value) {
+  char buf[64];
+  // the format is always one of our writers' literals
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(buf, sizeof buf, format, value);
+#pragma GCC diagnostic pop
+  if (!std::isfinite(value) || std::strtod(buf, nullptr) == value) return buf;
+  std::snprintf(buf, sizeof buf, "%.17g", value);
+  return buf;
 }

@@ -14,6 +14,11 @@
 // after line must consume that line end itself. A line holding a NUL or another control
 // byte is refused as QoDbReadWord refuses a word (an empty text). The buffer form stores at
 // most size - 1 characters and discards the rest of a longer line.
+// A double as a file value: in the given printf format (one double conversion) when that
+// text reads back to the same double, else with all 17 digits, so a value a writer's short
+// format cannot hold is never cut.
+std::string QoUtStrExactNumber(const char* format, double value);
+
 std::string QoUtStrReadLine(FILE* stream);
 void QoUtStrReadLine(FILE* stream, char* buffer, size_t size);
 

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace pyx {
 
@@ -110,6 +113,70 @@ long PxSocketSend(int fd, const char* buf, size_t len, int& sysErr) {
     sysErr = errno == EWOULDBLOCK ? EAGAIN : errno;
     return -1;
   }
+}
+
+namespace {
+
+bool Names(int fd, sockaddr_in& peer, sockaddr_in& self) {
+  socklen_t pl = sizeof peer, sl = sizeof self;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) == 0 &&
+         ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &sl) == 0 &&
+         peer.sin_family == AF_INET && self.sin_family == AF_INET;
+}
+
+// An address as the kernel's socket tables print it: the raw 32-bit words in hex, then the
+// port; in the IPv6 table an IPv4 address appears mapped (::ffff:a.b.c.d).
+std::string TableKey(const sockaddr_in& a, bool v6) {
+  char t[64];
+  uint32_t raw;
+  std::memcpy(&raw, &a.sin_addr, 4);
+  if (v6) {
+    const uint8_t mapped[4] = {0, 0, 0xff, 0xff};
+    uint32_t m;
+    std::memcpy(&m, mapped, 4);
+    std::snprintf(t, sizeof t, "0000000000000000%08X%08X:%04X", m, raw, ntohs(a.sin_port));
+  } else {
+    std::snprintf(t, sizeof t, "%08X:%04X", raw, ntohs(a.sin_port));
+  }
+  return t;
+}
+
+// 1 and the uid of the row whose local end is `local` and remote end `remote`, 0 none, -1
+// the table cannot be read.
+int FindOwner(const char* file, const std::string& local, const std::string& remote, unsigned* uid) {
+  std::ifstream in(file);
+  if (!in) return -1;
+  std::string line;
+  std::getline(in, line);  // column titles
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string slot, loc, rem, st, queues, timer, retr;
+    unsigned id = 0;
+    if (!(row >> slot >> loc >> rem >> st >> queues >> timer >> retr >> id)) continue;
+    if (loc == local && rem == remote) {
+      *uid = id;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PxSocketPeerOwner(int fd, unsigned* uid) {
+  sockaddr_in peer{}, self{};
+  if (!Names(fd, peer, self)) return -1;
+  int a = FindOwner("/proc/net/tcp", TableKey(peer, false), TableKey(self, false), uid);
+  if (a == 1) return 1;
+  int b = FindOwner("/proc/net/tcp6", TableKey(peer, true), TableKey(self, true), uid);
+  if (b == 1) return 1;
+  return a < 0 && b < 0 ? -1 : 0;
+}
+
+bool PxSocketPeerIsLoopback(int fd) {
+  sockaddr_in peer{}, self{};
+  if (!Names(fd, peer, self)) return false;
+  return (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
 }
 
 int PxSocketWaitWritable(int fd, int timeoutMs) {

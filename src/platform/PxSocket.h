@@ -26,6 +26,12 @@ int PxSocketWaitWritable(int fd, int timeoutMs);
 void PxSocketClose(int fd);
 // The port a socket is bound to, or -1.
 int PxSocketPort(int fd);
+// The owner of the other end of an accepted connection when that end is a socket of this
+// machine: 1 with its user id, 0 when no local socket is the peer (another host), -1 when
+// the socket tables cannot be read. Looked up in /proc/net/tcp and /proc/net/tcp6.
+int PxSocketPeerOwner(int fd, unsigned* uid);
+// True when the peer's address is a loopback address.
+bool PxSocketPeerIsLoopback(int fd);
 // Connects to address:port, blocking; answers the socket or -1 (clients and tests).
 int PxSocketConnect(const char* address, int port);
 

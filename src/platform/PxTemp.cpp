@@ -30,6 +30,9 @@ char g_names[kSlots][PATH_MAX];
 volatile sig_atomic_t g_used[kSlots];
 bool g_atexit = false;
 bool g_handler = false;
+bool g_hostHandlers = false;
+constexpr int kFatalSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
+struct sigaction g_before[4];
 
 void say(const char* text) {
   size_t n = std::strlen(text);
@@ -132,7 +135,7 @@ int makeTempFile(const std::string& dir, std::string& path) {
 }
 
 void installFatalSignalHandler() {
-  if (g_handler) return;
+  if (g_handler || g_hostHandlers) return;
   g_handler = true;
   // The first stack walk loads its unwinder, which must not happen inside the handler.
   void* frame[1];
@@ -141,7 +144,14 @@ void installFatalSignalHandler() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = onFatal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGFPE, SIGSEGV, SIGBUS, SIGILL}) ::sigaction(sig, &sa, nullptr);
+  for (int i = 0; i < 4; ++i) ::sigaction(kFatalSignals[i], &sa, &g_before[i]);
+}
+
+void keepHostFatalSignalHandlers() {
+  g_hostHandlers = true;
+  if (!g_handler) return;
+  for (int i = 0; i < 4; ++i) ::sigaction(kFatalSignals[i], &g_before[i], nullptr);
+  g_handler = false;
 }
 
 }  // namespace pyx::platform

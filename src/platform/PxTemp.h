@@ -22,5 +22,9 @@ int rememberedTempFileCount();
 // print the call stack on stderr, then _exit(129).
 // Installed by the first makeTempFile; safe to call again.
 void installFatalSignalHandler();
+// For a host that owns these signals itself (a fuzzing or replay harness, whose sanitizer
+// reports the fault and keeps the input): puts back what was there before our handler and
+// makes installFatalSignalHandler do nothing from now on.
+void keepHostFatalSignalHandlers();
 
 }  // namespace pyx::platform

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
@@ -27,8 +30,21 @@ int64_t StallLimitMs(const QoTRmtConnection* c) {
 // Beyond this a peer that sends commands but reads no replies is dropped.
 constexpr size_t kMaxQueued = 64u << 20;
 
+// Peers waiting on the listener taken in one go before other work gets its turn.
+constexpr int kAcceptsPerWake = 16;
+// Without a command file to read, the timer only looks at stalled output and missed
+// wake-ups: it need not come more often than this.
+constexpr uint32_t kIdlePeriodMs = 1000;
+
 struct State {
   uint32_t timer = 0;
+  uint32_t timerPeriod = 0;
+  bool listenWatched = false;
+  void (*stopHook)() = nullptr;
+  // Output of one command gathered so that the acknowledgement and the reply leave together.
+  QoTRmtConnection* batchConn = nullptr;
+  std::string batch;
+  int (*peerOwner)(int fd, unsigned* uid) = nullptr;  // tests stand in for /proc/net/tcp
   int32_t cursor = 0;
   int32_t started = 0;
   int32_t acceptingMsg = 1;  // "Accepting" may be posted
@@ -45,6 +61,10 @@ State& S() {
   static State s;
   return s;
 }
+
+void WatchConnection(QoTRmtConnection* c);
+void OnConnectionReady(int32_t number, int fd, unsigned events);
+int AcceptOne(const char* path, QoTRmhInfo* r, QoErr& err);
 
 char* Copy(const char* t) { return QoUtFileNewText(t ? t : ""); }
 void Free(char*& p) {
@@ -117,7 +137,7 @@ void Flush(QoTRmtConnection* c) {
     return;
   }
   if (q.empty()) {
-    pyx::CurrentEventLoop().UnwatchFd(c->socket);
+    WatchConnection(c);
     return;
   }
   if (pyx::MonotonicMs() - c->stallSince > StallLimitMs(c)) {
@@ -126,22 +146,22 @@ void Flush(QoTRmtConnection* c) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
                    "Connection %d: Remote application takes no data, connection closed",
                    c->number);
+    q.clear();  // it took nothing for so long: no last chance at the close either
     QoApRmtMsgCloseConnection(c, e);
   }
 }
 
-void WatchWritable(QoTRmtConnection* c) {
+void WatchConnection(QoTRmtConnection* c) {
+  if (c->socket < 0 || (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX)) return;
+  unsigned events = c->readDeferred ? 0u : static_cast<unsigned>(pyx::kFdRead);
+  if (c->outQueue && !c->outQueue->empty()) events |= pyx::kFdWrite;
+  if (!events) {
+    pyx::CurrentEventLoop().UnwatchFd(c->socket);
+    return;
+  }
   const int32_t number = c->number;
-  const int fd = c->socket;
-  pyx::CurrentEventLoop().WatchFd(fd, pyx::kFdWrite, [number, fd](int, unsigned) {
-    State& s = S();
-    if (number < 0 || number >= static_cast<int32_t>(s.table.size())) return;
-    QoTRmtConnection* c = &s.table[number];
-    if (!c->active || c->socket != fd) {
-      pyx::CurrentEventLoop().UnwatchFd(fd);
-      return;
-    }
-    Flush(c);
+  pyx::CurrentEventLoop().WatchFd(c->socket, events, [number](int fd, unsigned ev) {
+    OnConnectionReady(number, fd, ev);
   });
 }
 
@@ -149,6 +169,108 @@ void StopTimer() {
   State& s = S();
   if (s.timer) pyx::CurrentEventLoop().RemoveTimer(s.timer);
   s.timer = 0;
+  s.timerPeriod = 0;
+}
+
+uint32_t WantedPeriod(const QoTRmhInfo* r) {
+  const uint32_t p = static_cast<uint32_t>(r->pollPeriod);
+  for (const QoTRmtConnection& c : S().table)
+    if (c.active && c.type == QO_RMT_TYPE_FILE) return p;
+  return std::max(p, kIdlePeriodMs);
+}
+
+// Starts the poll timer, or changes its period when a command file opens or closes.
+void ArmTimer(bool start) {
+  State& s = S();
+  QoTRmhInfo* r = s.settings;
+  if (!r || r->pollPeriod < 1 || !r->allowConnect || (!s.timer && !start)) return;
+  const uint32_t want = WantedPeriod(r);
+  if (s.timer && s.timerPeriod == want) return;
+  if (s.timer) pyx::CurrentEventLoop().RemoveTimer(s.timer);
+  s.timer = pyx::CurrentEventLoop().AddTimer(want, [](pyx::TimerId id) { QoApRmtMsgPollTimer(id); });
+  s.timerPeriod = want;
+}
+
+const char* HandlerPath() {
+  State& s = S();
+  return s.settings && s.settings->handlerPath ? s.settings->handlerPath : s.appPath.c_str();
+}
+
+void RearmDeferred() {
+  State& s = S();
+  if (s.inProgress) return;
+  for (QoTRmtConnection& c : s.table)
+    if (c.active && c.readDeferred) {
+      c.readDeferred = 0;
+      WatchConnection(&c);
+    }
+}
+
+// A socket is served as soon as it has data: everything that arrived is read and run.
+void OnConnectionReady(int32_t number, int fd, unsigned events) {
+  State& s = S();
+  if (number < 0 || number >= static_cast<int32_t>(s.table.size()) || !s.table[number].active ||
+      s.table[number].socket != fd) {
+    pyx::CurrentEventLoop().UnwatchFd(fd);
+    return;
+  }
+  QoTRmtConnection* c = &s.table[number];
+  if (events & pyx::kFdWrite) Flush(c);
+  if (!c->active || !(events & (pyx::kFdRead | pyx::kFdClosed))) return;
+  if (s.inProgress) {
+    // A command pumps the loop (a progress window): this connection waits until it ends.
+    c->readDeferred = 1;
+    pyx::CurrentEventLoop().UnwatchFd(fd);
+    return;
+  }
+  QoTRmhInfo* r = s.settings;
+  if (!r || !r->allowConnect) return;
+  QoErr e = 0;
+  QoApRmtMsgProcessConnection(HandlerPath(), 0, c, e);
+  RearmDeferred();
+}
+
+void OnListenReady() {
+  State& s = S();
+  QoTRmhInfo* r = s.settings;
+  if (!r || !r->allowConnect) return;
+  for (int k = 0; k < kAcceptsPerWake && s.listener >= 0; ++k) {
+    QoErr e = 0;
+    if (!AcceptOne(HandlerPath(), r, e)) break;
+  }
+}
+
+// Sends the peer one line saying why, and closes.
+void Refuse(int fd, const std::string& reason) {
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Connection refused: %s", reason.c_str());
+  std::string line = "Pyx: connection refused: " + reason + "\n";
+  int sysErr = 0;
+  pyx::PxSocketSend(fd, line.data(), line.size(), sysErr);
+  ::shutdown(fd, SHUT_WR);
+  // what the peer sent already is taken, so that the close does not reset the line away
+  char scratch[4096];
+  for (int k = 0; k < 16 && pyx::PxSocketRecv(fd, scratch, sizeof scratch, sysErr) > 0; ++k) {
+  }
+  ::close(fd);
+}
+
+// Who may drive the program: on loopback only clients of this program's user, unless the
+// settings allow others; a peer on another host reaches the listener only when ListenAddress
+// names an address other than loopback.
+bool PeerAllowed(int fd, const QoTRmhInfo* r, std::string& reason) {
+  if (r->acceptOtherUsers) return true;
+  unsigned uid = 0;
+  const int found = S().peerOwner ? S().peerOwner(fd, &uid) : pyx::PxSocketPeerOwner(fd, &uid);
+  if (found == 1) {
+    if (uid == static_cast<unsigned>(::geteuid())) return true;
+    reason = "the client runs as user " + std::to_string(uid) + ", not as this program's user " +
+             std::to_string(::geteuid()) + " (Ipc AcceptOtherUsers On allows other users)";
+    return false;
+  }
+  if (found == 0 && !pyx::PxSocketPeerIsLoopback(fd)) return true;
+  reason = "the user of the client cannot be told from /proc/net/tcp (Ipc AcceptOtherUsers On "
+           "allows any local user)";
+  return false;
 }
 
 }  // namespace
@@ -249,6 +371,7 @@ void QoApRmtMsgOpenServer(QoTRmhInfo* r, QoErr& err) {
   if (r->verbose) QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Server-side TCP socket created");
   s.listener = fd;
   r->rmhField2 = 1;
+  s.listenWatched = pyx::CurrentEventLoop().WatchFd(fd, pyx::kFdRead, [](int, unsigned) { OnListenReady(); });
 }
 
 void QoApRmtMsgPollTimer(uint32_t) {
@@ -258,10 +381,8 @@ void QoApRmtMsgPollTimer(uint32_t) {
   QoErr e = 0;
   const char* target = r->handlerPath ? r->handlerPath : s.appPath.c_str();
   ExecFirst(target, QO_LOCAL, "RMHCheck", reinterpret_cast<QoWord>(r), e);
-  if (!s.timer && r->pollPeriod >= 1 && r->allowConnect) {
-    s.timer = pyx::CurrentEventLoop().AddTimer(static_cast<uint32_t>(r->pollPeriod),
-                                                [](pyx::TimerId id) { QoApRmtMsgPollTimer(id); });
-  }
+  // TERMINATE or UNLOAD in that poll may have stopped the interface
+  if (s.settings == r && r->allowConnect && r->rmhField2) ArmTimer(true);
 }
 
 QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -277,17 +398,27 @@ QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err)
   for (QoTRmtConnection& c : s.table)
     if (c.active && c.outQueue && !c.outQueue->empty()) Flush(&c);
   if (r->rmhField1 >= 1) QoApRmtMsgServeConnections(path, data, r, err);
+  RearmDeferred();
   return data;
 }
 
 void QoApRmtMsgAccept(const char* path, QoWord, QoTRmhInfo* r, QoErr& err) {
+  AcceptOne(path, r, err);
+}
+
+namespace {
+
+// Takes one peer from the listener: answers 1 when one was taken (served or refused), 0
+// when none waits or the interface takes none.
+int AcceptOne(const char*, QoTRmhInfo* r, QoErr& err) {
   err = 0;
   State& s = S();
   if (!r->allowConnect || !r->rmhField2) {
     err = QO_RMT_ERR_NOT_ALLOWED;
-    return;
+    return 0;
   }
-  if (r->rmhField1 >= r->maxConnections) {
+  const bool full = r->rmhField1 >= r->maxConnections;
+  if (full) {
     err = QO_RMT_ERR_NOT_ALLOWED;
     if (s.fullMsg) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED,
@@ -296,34 +427,44 @@ void QoApRmtMsgAccept(const char* path, QoWord, QoTRmhInfo* r, QoErr& err) {
       s.fullMsg = 0;
       s.acceptingMsg = 1;
     }
-    return;
-  }
-  if (s.acceptingMsg) {
+  } else if (s.acceptingMsg) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Accepting connection requests");
     s.acceptingMsg = 0;
     s.fullMsg = 1;
   }
-  if (r->connectType != QO_RMT_TYPE_TCP && r->connectType != QO_RMT_TYPE_UNIX) return;
-  if (s.listener < 0) return;
+  if (r->connectType != QO_RMT_TYPE_TCP && r->connectType != QO_RMT_TYPE_UNIX) return 0;
+  if (s.listener < 0) return 0;
   int sysErr = 0;
   int ready = pyx::PxSocketReadable(s.listener, sysErr);
   if (ready < 0) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Socket select failed, %d", sysErr);
     err = QO_RMT_ERR_NOT_ALLOWED;
-    return;
+    return 0;
   }
-  if (!ready) return;
+  if (!ready) return 0;
   int fd = pyx::PxSocketAccept(s.listener, sysErr);
   if (fd == -2) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Error from Socket fcntl, %d", sysErr);
     err = QO_RMT_ERR_NOT_ALLOWED;
-    return;
+    return 1;
   }
   if (fd < 0) {
-    if (sysErr == EAGAIN) return;
+    if (sysErr == EAGAIN) return 0;
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_NOT_ALLOWED, "Error from Socket accept, %d", sysErr);
     err = QO_RMT_ERR_NOT_ALLOWED;
-    return;
+    return 0;
+  }
+  // A peer past the table hears why at once instead of waiting unserved.
+  if (full) {
+    Refuse(fd, "all " + std::to_string(r->maxConnections) +
+                   " connection slots are in use (Ipc MaxConnections)");
+    return 1;
+  }
+  std::string reason;
+  if (!PeerAllowed(fd, r, reason)) {
+    Refuse(fd, reason);
+    err = QO_RMT_ERR_NOT_ALLOWED;
+    return 1;
   }
   QoTRmtConnection c;
   BaseRecord(c, r);
@@ -334,7 +475,10 @@ void QoApRmtMsgAccept(const char* path, QoWord, QoTRmhInfo* r, QoErr& err) {
   c.type = r->connectType;
   c.socket = fd;
   QoApRmtMsgAddConnection(r, &c);
+  return 1;
 }
+
+}  // namespace
 
 void QoApRmtMsgAddConnection(QoTRmhInfo* r, QoTRmtConnection* conn) {
   State& s = S();
@@ -351,6 +495,8 @@ void QoApRmtMsgAddConnection(QoTRmhInfo* r, QoTRmtConnection* conn) {
     conn->number = static_cast<int32_t>(i);
     s.table[i] = *conn;
     ++r->rmhField1;
+    WatchConnection(&s.table[i]);
+    ArmTimer(false);
     if (conn->verbose)
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Connection %d established", conn->number);
     return;
@@ -441,6 +587,11 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
   }
   if (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX) return;
   if (length <= 0) return;
+  State& s = S();
+  if (s.batchConn == c) {
+    s.batch.append(bytes, static_cast<size_t>(length));
+    return;
+  }
   size_t sent = 0;
   int sysErr = 0;
   if (!c->outQueue || c->outQueue->empty()) {
@@ -472,7 +623,7 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
     err = -1;
     return;
   }
-  if (wasEmpty) WatchWritable(c);
+  if (wasEmpty) WatchConnection(c);
 }
 
 void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
@@ -489,6 +640,13 @@ void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
   } else if (c->type == QO_RMT_TYPE_TCP || c->type == QO_RMT_TYPE_UNIX) {
     if (c->socket >= 0) {
       pyx::CurrentEventLoop().UnwatchFd(c->socket);
+      // what the command that closes it wrote goes first
+      if (s.batchConn == c) {
+        s.batchConn = nullptr;
+        if (!c->outQueue) c->outQueue = new std::string;
+        c->outQueue->append(s.batch);
+        s.batch.clear();
+      }
       // what the peer has not taken yet gets one last chance before the close
       if (c->outQueue && !c->outQueue->empty()) {
         int sysErr = 0;
@@ -516,6 +674,8 @@ void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
   QoApRmtMsgFreeReadBuffer(c);
   QoTRmhInfo* r = Settings(nullptr);
   if (r && r->rmhField1 > 0) --r->rmhField1;
+  if (s.batchConn == c) s.batchConn = nullptr;
+  ArmTimer(false);
 }
 
 void QoApRmtMsgDisconnectAll(QoErr& err) {
@@ -539,9 +699,11 @@ void QoApRmtMsgShutdown(QoTRmhInfo* r, QoErr& err) {
   QoErr e;
   QoApRmtMsgDisconnectAll(e);
   if (s.listener >= 0) {
+    pyx::CurrentEventLoop().UnwatchFd(s.listener);
     pyx::PxSocketClose(s.listener);
     s.listener = -1;
   }
+  s.listenWatched = false;
   if (r->verbose && s.started)
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "%s Communications terminated", "ZEP");
   r->rmhField2 = 0;
@@ -591,6 +753,31 @@ void QoApRmtMsgFileCounts(int32_t* run, int32_t* failed) {
   if (failed) *failed = S().fileFailed;
 }
 void QoApRmtMsgSetFileEcho(void (*fn)(const char*)) { S().fileEcho = fn; }
+void QoApRmtMsgSetStopHook(void (*fn)()) { S().stopHook = fn; }
+void QoApRmtMsgRunStopHook() {
+  if (S().stopHook) S().stopHook();
+}
+void QoApRmtMsgSetPeerOwnerForTest(int (*fn)(int fd, unsigned* uid)) { S().peerOwner = fn; }
+
+void QoApRmtMsgBatchBegin(QoTRmtConnection* c) {
+  State& s = S();
+  // one batch at a time: a connection served inside a command's pumping writes directly
+  if (s.batchConn || (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX)) return;
+  s.batchConn = c;
+  s.batch.clear();
+}
+void QoApRmtMsgBatchEnd(QoTRmtConnection* c) {
+  State& s = S();
+  if (s.batchConn != c) return;
+  s.batchConn = nullptr;
+  if (s.batch.empty() || !c->active) return;
+  QoErr e = 0;
+  const bool verbose = c->verbose;
+  c->verbose = 0;  // each piece was logged as it was gathered
+  QoApRmtMsgWrite(c, s.batch.data(), static_cast<long>(s.batch.size()), e);
+  c->verbose = verbose;
+  s.batch.clear();
+}
 
 void QoApRmtMsgResetForTest() {
   State& s = S();
@@ -608,7 +795,10 @@ void QoApRmtMsgResetForTest() {
       QoApRmtMsgFreeReadBuffer(&c);
     }
   StopTimer();
-  if (s.listener >= 0) pyx::PxSocketClose(s.listener);
+  if (s.listener >= 0) {
+    pyx::CurrentEventLoop().UnwatchFd(s.listener);
+    pyx::PxSocketClose(s.listener);
+  }
   if (s.settings) s.settings->rmhField1 = s.settings->rmhField2 = 0;
   s = State{};
   QoScRmtMsgResetForTest();

@@ -63,6 +63,7 @@ struct QoTRmtConnection {
   // Output the peer has not taken yet: sent when the socket is writable again.
   std::string* outQueue;
   int64_t stallSince;  // monotonic ms of the last byte the peer took while output waits
+  int32_t readDeferred;  // data came while a command ran: served when it ends
 };
 
 // ---- Application methods
@@ -130,4 +131,12 @@ size_t QoApRmtMsgQueued(const QoTRmtConnection* conn);
 void QoApRmtMsgFileCounts(int32_t* run, int32_t* failed);
 // Called with each line written to a command file's output (pyx --run prints them).
 void QoApRmtMsgSetFileEcho(void (*fn)(const char* text));
+// Called when TERMINATE has stopped the interface (a headless program then ends).
+void QoApRmtMsgSetStopHook(void (*fn)());
+void QoApRmtMsgRunStopHook();
+// Stands in for the lookup of a peer's owner (1 found with uid, 0 another host, -1 unknown).
+void QoApRmtMsgSetPeerOwnerForTest(int (*fn)(int fd, unsigned* uid));
+// Between these, what is written to a socket connection is gathered and leaves in one send.
+void QoApRmtMsgBatchBegin(QoTRmtConnection* conn);
+void QoApRmtMsgBatchEnd(QoTRmtConnection* conn);
 void QoApRmtMsgResetForTest();

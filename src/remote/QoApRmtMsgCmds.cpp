@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "core/QoDbFile.h"
+#include "core/QoDbParser.h"
+#include "core/QoDbVersnOps.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtString.h"
+#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "platform/PxClock.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoIvRmtMsg.h"
@@ -112,6 +116,19 @@ bool Readable(const std::string& file) {
   return QoUtFileIsReadable(file.c_str(), &kind) && kind == QO_FILE_KIND_FILE;
 }
 
+// Reads a section through to its END, for a file that is only checked.
+QoWord SkipSection(FILE* f, QoWord name, QoErr& err) {
+  err = 0;
+  std::string word, last;
+  while (QoDbReadWord(f, word)) {
+    if (last == "END" && word == reinterpret_cast<const char*>(name)) return 0;
+    last = word;
+    for (char& c : last) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  err = QO_ERR_DB_PARSE;
+  return 0;
+}
+
 // ---- stopwatch
 double Now() { return pyx::platform::wallSeconds(); }
 std::string Hms(double v) {
@@ -140,6 +157,99 @@ bool HasChains(const char* app) {
 }
 
 }  // namespace
+
+int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const std::string& file,
+                              int32_t graphics) {
+  QoErr e = 0;
+  const char* clsText = QoUtGetClassName(objPath.c_str(), e);
+  const std::string cls = clsText && !e ? clsText : "";
+  const std::string name = objPath.substr(objPath.rfind('/') + 1);
+  // The vehicle reads its state from <folder>/<name><suffix>: the file must be that one.
+  const std::string dir = std::filesystem::path(file).parent_path().string();
+  const std::string reads = (dir.empty() ? std::string(".") : dir) + "/" + name + QoVeClassSuffix(cls.c_str());
+  std::error_code fe;
+  if (!std::filesystem::equivalent(reads, file, fe)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "RELOAD: %s reads its state from %s, not from %s; nothing was changed", objPath.c_str(),
+                   reads.c_str(), file.c_str());
+    return -1;
+  }
+  // read through before anything is deleted: a file that does not parse changes nothing
+  {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    QoErr pe = 0;
+    int32_t version = 0;
+    if (f) QoDbVersionRead(f, &version, pe);
+    if (f && !pe) {
+      QoTList* sections = QoDbParserCreate(pe);
+      QoDbParserAddKeyword(sections, "VehiclePath", SkipSection, W("VehiclePath"), pe);
+      QoDbParserParse(f, sections, cls.c_str(), pe);
+      QoErr de = 0;
+      QoDbParserDelete(sections, de);
+    }
+    if (f) std::fclose(f);
+    if (!f || pe) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, pe ? pe : -1,
+                     "RELOAD: %s does not read as a %s file; %s keeps its state", file.c_str(), cls.c_str(),
+                     objPath.c_str());
+      return -1;
+    }
+  }
+  const bool g = graphics != 0;
+  if (g) Busy(objPath.c_str(), true);
+  // The vehicle classes' records: their points and attitude are kept aside until the new
+  // ones have been read, and put back when they could not be.
+  QoTVehicle* veh = cls == "MissileSystem" ? nullptr
+                                           : reinterpret_cast<QoTVehicle*>(QoUtGetInstData(objPath.c_str(), e));
+  QoTVeEphem oldEphem{};
+  QoTVeAttitude oldAtt{};
+  if (veh) {
+    oldEphem = veh->path.ephem;
+    veh->path.ephem.times = veh->path.ephem.positions = veh->path.ephem.velocities = nullptr;
+    veh->path.ephem.displayIntervals = nullptr;
+    veh->path.ephem.count = veh->path.ephem.capacity = veh->path.ephem.cachedIndex = 0;
+    oldAtt = veh->attitude;
+    veh->attitude.table = veh->attitude.dataFile = veh->attitude.targeting = veh->attitude.integrated = nullptr;
+  }
+  Send(objPath.c_str(), QO_LOCAL, "DelState");
+  Send(objPath.c_str(), QO_LOCAL, "DelAttitude");
+  QoTDbLoadRequest req{objPath.c_str(), dir.empty() ? "." : dir.c_str(), 0, 0};
+  QoErr le = 0;
+  ExecFirst(objPath.c_str(), QO_LOCAL, "LoadState", W(&req), le);
+  if (veh) {
+    QoErr fe2 = 0;
+    if (le) {
+      // the new state did not load: back to the old one
+      QoVePathFreeEphem(&veh->path.ephem, fe2);
+      QoVeAttitudeFree(veh, 0, fe2);
+      veh->path.ephem = oldEphem;
+      oldAtt.type = veh->attitude.type;
+      oldAtt.params = veh->attitude.params;
+      veh->attitude = oldAtt;
+    } else {
+      QoVePathFreeEphem(&oldEphem, fe2);
+      QoTVeAttitude now = veh->attitude;
+      veh->attitude.table = oldAtt.table;
+      veh->attitude.dataFile = oldAtt.dataFile;
+      veh->attitude.targeting = oldAtt.targeting;
+      veh->attitude.integrated = oldAtt.integrated;
+      QoVeAttitudeFree(veh, 0, fe2);
+      veh->attitude.table = now.table;
+      veh->attitude.dataFile = now.dataFile;
+      veh->attitude.targeting = now.targeting;
+      veh->attitude.integrated = now.integrated;
+    }
+  }
+  if (le)
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, le, "RELOAD: %s could not read its state from %s%s", objPath.c_str(),
+                   file.c_str(), veh ? "; it keeps its former path" : "");
+  Send(objPath.c_str(), QO_LOCAL, "DrawGfx", WinInfo(app));
+  if (g) {
+    Send(objPath.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(app));
+    Busy(objPath.c_str(), false);
+  }
+  return le ? -1 : 0;
+}
 
 QoWord QoApRmtMsgAddBranchToString(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
@@ -227,8 +337,16 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
     else reply(t);
   } else if (cmd == "SETDEFAULTDIR") {
     ok();
-    if (w.empty()) fail();
-    else {
+    int32_t kind = 0;
+    if (w.empty()) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETDEFAULTDIR needs a folder");
+      fail();
+    } else if (!QoUtFileIsReadable(w[0].c_str(), &kind) || kind != QO_FILE_KIND_DIR) {
+      // later saves and loads would fail far from the cause
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is not a folder; the default folder stays %s",
+                     w[0].c_str(), Database(path).c_str());
+      fail();
+    } else {
       SetDBase(path, w[0], e);
       if (e) fail();
     }
@@ -338,23 +456,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
       std::string text = classPath + " " + w[1];
       if (QoApRmtMsgLoad(path, text.c_str(), conn ? conn->graphics : 1, conn ? &conn->pending : nullptr, conn))
         fail();
-    } else {
-      const bool g = !conn || conn->graphics;
-      if (g) Busy(objPath.c_str(), true);
-      Send(objPath.c_str(), QO_LOCAL, "DelState");
-      Send(objPath.c_str(), QO_LOCAL, "DelAttitude");
-      struct {
-        const char* path;
-        const char* file;
-      } req{objPath.c_str(), file.c_str()};
-      QoErr le = 0;
-      ExecFirst(objPath.c_str(), QO_LOCAL, "LoadState", W(&req), le);
-      if (le) fail();
-      Send(objPath.c_str(), QO_LOCAL, "DrawGfx", WinInfo(path));
-      if (g) {
-        Send(objPath.c_str(), QO_UPLOCAL, "UpdateGfx", WinInfo(path));
-        Busy(objPath.c_str(), false);
-      }
+    } else if (QoApRmtMsgReloadState(path, objPath, file, !conn || conn->graphics) != 0) {
+      fail();
     }
   } else if (cmd == "NEW") {
     ok();
@@ -448,6 +551,14 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
     result = -1;
   } else if (!ValidName(w[1].c_str())) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Instance name %s incorrectly formatted", w[1].c_str());
+    result = -1;
+  } else if (w.size() > 3 || (w.size() == 3 && Upper(w[2]) != "IGNORE")) {
+    // a name with a blank would be cut at it: the object would get another name than asked
+    std::string rest = w[2];
+    for (size_t i = 3; i < w.size(); ++i) rest += " " + w[i];
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "NEW %s %s: '%s' follows the name; names hold no blanks and the only option is IGNORE",
+                   w[0].c_str(), w[1].c_str(), rest.c_str());
     result = -1;
   } else if ((classPath = Resolve(path, w[0])).empty()) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
@@ -599,6 +710,9 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     QoErr xe = 0;
     Exec(obj.c_str(), QO_DOWN, "LoadPP", 0, nullptr, xe);
     Send(obj.c_str(), QO_LOCAL, "LoadPP");
+    // The element sets that satellites asked for while their files were read, as the
+    // start-up's scenario load reads them: without this they are left with no path.
+    Send(obj.c_str(), QO_UPLOCAL, "LoadMsgp4List");
     Exec(obj.c_str(), QO_DOWN, "DrawGfx", win, nullptr, xe);
     Send(obj.c_str(), QO_LOCAL, "DrawGfx", win);
     QoWord d = QoUtGetInstData(obj.c_str(), xe);
@@ -662,6 +776,13 @@ int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* c
   if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
   QoErr ce = 0;
   const char* cls = QoUtGetClassName(obj.c_str(), ce);
+  if (cls && std::strcmp(cls, "Application") == 0) {
+    // The interface and everything else stand on the Application: it ends with the program.
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "UNLOAD of %s refused: the Application is unloaded only when the program "
+                   "ends (ZEPCONTROL / QUITPYX ends it)", obj.c_str());
+    return -1;
+  }
   if (conn && cls && std::strcmp(cls, "Scenario") == 0) conn->graphics = 1;
   Busy(obj.c_str(), true);
   if (QoUtHasHandler(obj.c_str(), QO_UPLOCAL, "IsCst", ce)) Send(obj.c_str(), QO_UPLOCAL, "RemoveFromGroup", d);

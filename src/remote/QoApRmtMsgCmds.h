@@ -1,5 +1,7 @@
 // The Application's commands and the object creation and removal commands behind them.
 #pragma once
+#include <string>
+
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "time/QoRmtMsg.h"
@@ -12,6 +14,11 @@ QoWord QoApRmtMsgAddBranchToString(const char* path, QoWord data, QoWord arg, Qo
 int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTList** pending);
 int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoTList** pending,
                        QoTRmtConnection* conn);
+// RELOAD of an object that exists: its state and attitude read anew from the file, which
+// must be the one the vehicle reads (<folder>/<name><class suffix>); the file is read through
+// before anything is deleted, and the former path is kept when the new one does not load.
+int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const std::string& file,
+                              int32_t graphics);
 int32_t QoApRmtMsgSave(const char* path, QoWord data, const char* args);
 int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* conn);
 int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmtConnection* conn);

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
@@ -132,6 +134,7 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
       auto* r = reinterpret_cast<QoTRmhInfo*>(ExecFirst(appPath, QO_LOCAL, "GetRMHInfo", 0, se));
       QoApRmtMsgDisconnectAll(e);
       QoApRmtMsgShutdown(r, e);
+      QoApRmtMsgRunStopHook();
       return false;
     } else if (word == "PING") {
       QoApRmtMsgWrite(c, "Pyx is alive", 12, e);
@@ -149,13 +152,17 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
   return true;
 }
 
-void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err) {
+// Sends the command to the object its path names. `why` says what the connection layer
+// knows when the command could not be handed over or no handler took it.
+void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err,
+              std::string& why) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
   std::string target = full ? full : path;
   if (full) QoMMemFree(full, e);
   if (QoApRmtMsgResolveVehiclePath(target) != 0) {
     err = -1;
+    why = std::string("no vehicle ") + path;
     return;
   }
   int32_t& busy = QoApRmtMsgInProgressFlag();
@@ -164,6 +171,62 @@ void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char
   Exec(target.c_str(), QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
   busy = 0;
   err = e;
+  if (m.status.Set()) return;
+  QoErr ce = 0;
+  const char* cls = e ? nullptr : QoUtGetClassName(target.c_str(), ce);
+  if (e == QO_ERR_NO_PATH || (!e && !QoUtGetInstData(target.c_str(), ce) && std::strcmp(path, "/") != 0))
+    why = std::string("no object ") + path;
+  else if (e == QO_ERR_NO_HANDLER)
+    why = std::string(path) + " takes no commands";
+  else if (!e)
+    why = std::string("no command ") + m.command + " for " + (cls && *cls ? cls : "the object") + " " + path;
+  (void)c;
+}
+
+// The cause of a failed command in the system's words: what was posted while it ran (the
+// remote module's texts, and the reasons of other posts), else what the connection layer knows.
+std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::string>& messages,
+                         const std::string& why) {
+  std::string out;
+  auto add = [&out](const std::string& t) {
+    std::string piece = t;
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == ' ')) piece.pop_back();
+    size_t a = piece.find_first_not_of(" \n");
+    if (a == std::string::npos) return;
+    piece = piece.substr(a);
+    for (char& ch : piece)
+      if (ch == '\n') ch = ' ';
+    if (out.find(piece) != std::string::npos) return;
+    if (!out.empty()) out += "; ";
+    out += piece;
+  };
+  static const std::string kPrefix = "Pyx/ZEP: ";
+  const auto& posts = rec.posts();
+  for (size_t i = 0; i < posts.size(); ++i) {
+    const auto& p = posts[i];
+    if (p.code == 0) continue;  // information, the verbose echo among it
+    if (p.text.compare(0, kPrefix.size(), kPrefix) == 0) {
+      add(p.text.substr(kPrefix.size()));
+    } else if (p.line < 1) {
+      add(p.text);  // the file, object or reason behind a post
+    } else if (i + 1 >= posts.size() || posts[i + 1].line >= 1) {
+      // a first post alone names only the source: its code says the rest
+      const char* t = QoUtErrorText(p.code);
+      add(t ? t : "error " + std::to_string(static_cast<long>(static_cast<int32_t>(p.code))) + " in " + p.text);
+    }
+  }
+  for (const std::string& t : messages) add(t);
+  if (out.empty()) add(why);
+  if (out.size() > 700) out = out.substr(0, 697) + "...";
+  return out;
+}
+
+// User messages of warning and error severity posted while a command runs.
+std::vector<std::string>* g_messages = nullptr;
+constexpr int kMessageTap = 14010;
+int32_t TakeMessage(int severity, int, int, QoErr, const char*, int, const char* text) {
+  if (g_messages && severity >= QO_MSG_WARNING && text) g_messages->push_back(text);
+  return 0;
 }
 
 }  // namespace
@@ -211,6 +274,20 @@ long QoApRmtMsgRead(QoTRmtConnection* c, char** text, QoErr& err) {
           n = static_cast<long>(std::strlen(at));
         at[0] = 0;
         continue;
+      }
+      if (at[n - 1] != '\n' && n >= space) {
+        // Longer than the buffer: the rest of it is passed over up to its own line end, so
+        // that it cannot swallow the next command, and the line is refused once.
+        char rest[256];
+        bool ended = false;
+        while (!ended && std::fgets(rest, sizeof rest, c->cmdFile)) ended = std::strchr(rest, '\n') != nullptr;
+        QoTRmtReadBuffer* b = c->readBuffer;
+        b->fill = b->buffer;
+        b->output[0] = 0;
+        b->refuse = 1;
+        c->dataReady = 1;
+        *text = b->output;
+        return n;
       }
       // a last line without its line end is complete too
       if (at[n - 1] != '\n' && n < space) {
@@ -318,16 +395,42 @@ int32_t QoUtRmtMsgSetUnits(const char* keyword, int32_t* timeUnit, int32_t* date
   return 0;
 }
 
-void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, QoErr& err) {
-  err = 0;
-  if (!g_ackHeaderReady) {
-    std::memcpy(g_ackHeader, "QRV4210", 7);
-    g_ackHeaderReady = 1;
+namespace {
+
+// An asynchronous connection carries each reply-list entry in one packet of at most 9999
+// bytes: a list with a longer entry is refused before anything of it is sent.
+void RefuseOversizedList(QoTRmtConnection* c, QoTRmtMsg& m) {
+  if (!c->async || m.reply || !m.replies || m.status != QO_RMT_OK) return;
+  QoErr e = 0;
+  const int32_t n = QoUtListNumEntries(m.replies, e);
+  for (int32_t i = 1; i <= n; ++i) {
+    const char* t = static_cast<const char*>(QoUtListGetNthEntry(i, m.replies, e));
+    const size_t len = t ? std::strlen(t) : 0;
+    if (len <= static_cast<size_t>(QO_RMT_ASYNC_MAX)) continue;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "Connection %d: %s reply line %d: Async data length %zu exceeds maximum %d",
+                   c->number, m.command ? m.command : "", i, len, QO_RMT_ASYNC_MAX);
+    QoUtListDestroy(m.replies, e);
+    m.replies = nullptr;
+    m.status = QO_RMT_FAIL;
+    return;
   }
-  if (!c->active) return;
+}
+
+// Sends the acknowledgement and the reply of one command together.
+void Answer(QoTRmtConnection* c, QoTRmtMsg& m) {
+  QoApRmtMsgBatchBegin(c);
+  QoApRmtMsgSendAck(c, &m, g_ackHeader);
+  QoApRmtMsgSendReply(c, &m);
+  QoApRmtMsgBatchEnd(c);
+}
+
+// Reads once and runs the commands completed by it. Answers the bytes read; `stop` when a
+// control word ends the serving of this connection.
+long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
   char* text = nullptr;
   long n = QoApRmtMsgRead(c, &text, err);
-  if (!c->active || !c->dataReady) return;
+  if (!c->active || !c->dataReady) return n;
   // The commands are served from a copy: a write that fails on the way closes the
   // connection, and its buffers go with it.
   char work[QO_RMT_BUFFER + 1];
@@ -341,9 +444,14 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
     NextNumber(id);
     m.identifier = id;
     m.connection = c;
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused", c->number);
+    if (c->type == QO_RMT_TYPE_FILE)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "Connection %d: a line of %s longer than %d characters was refused", c->number,
+                     c->cmdFileName ? c->cmdFileName : "the command file", QO_RMT_BUFFER - 1);
+    else
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: over-long command refused", c->number);
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(false);
-    QoApRmtMsgSendAck(c, &m, g_ackHeader);
+    Answer(c, m);
   }
   // the echo carries the commands taken from this read
   if (c->echo && c->active && n > 0 && *work) {
@@ -366,11 +474,23 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
                      QO_RMT_BUFFER, cmd);
     char copy[QO_RMT_BUFFER + 1];
     std::snprintf(copy, sizeof copy, "%s", cmd);
+    // the copy goes into the log: no control bytes of a peer's there
+    for (char* q = copy; *q; ++q)
+      if (static_cast<unsigned char>(*q) < 0x20 || static_cast<unsigned char>(*q) == 0x7f) *q = '?';
+    // all the command writes to its own connection leaves with its acknowledgement
+    QoApRmtMsgBatchBegin(c);
     Parsed p;
     char id[kIdMax + 1];
     QoTRmtMsg m{};
-    m.status = QO_RMT_FAIL;
+    m.status = QoTRmtStatus(QO_RMT_FAIL);  // failure, and not yet set by a handler
     m.connection = c;
+    // what is posted while the command runs names the cause when it fails
+    QoUtErrorRecorder posts;
+    std::vector<std::string> messages;
+    std::vector<std::string>* outerMessages = g_messages;
+    g_messages = &messages;
+    const bool tapped = QoUtMsgSetHandler(1, kMessageTap, TakeMessage) == 0;
+    std::string why;
     m.redraw = c->graphics;
     m.units = &c->units;
     NextNumber(id);
@@ -399,27 +519,67 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
         std::string kw;
         while (*a && !std::isspace(static_cast<unsigned char>(*a))) kw += *a++;
         if (QoUtRmtMsgSetUnits(kw.c_str(), &c->units.timeUnit, &c->units.dateUnit,
-                               &c->units.distUnit) != 0)
+                               &c->units.distUnit) != 0) {
           m.status = QO_RMT_FAIL;
+          why = (kw.empty() ? std::string("SETUNITS needs a unit word") : "no unit " + kw) +
+                "; the unit words are FEET (FT), METER, NAUTICALMILE (NM), KILOMETER (KM), "
+                "STATUTEMILE (SM), SECOND (SEC), MINUTE (MIN), HOUR, DAY, GREGORIAN (GREG), "
+                "JULIAN (JUL), LOCAL (LOC), GMT, ZULU, EPOCHSEC";
+        }
       } else if (std::strcmp(p.word, "ZEPCONTROL") == 0 || std::strcmp(p.word, "IPCCONTROL") == 0) {
         goOn = Control(path, c, m, p.path, p.args, cerr);
       } else {
-        Dispatch(path, c, m, p.path, cerr);
+        std::string given = p.args;  // handlers cut the text in place
+        Dispatch(path, c, m, p.path, cerr, why);
+        if (why.empty() && m.status != QO_RMT_OK) {
+          size_t a = given.find_first_not_of(" \t\r\n");
+          why = a == std::string::npos ? std::string(p.word) + " needs arguments"
+                                       : std::string(p.word) + " refused '" + given.substr(a) + "'";
+        }
       }
     }
+    if (tapped) QoUtMsgSetHandler(2, kMessageTap, TakeMessage);
+    g_messages = outerMessages;
     if (cerr) err = cerr;
+    RefuseOversizedList(c, m);
     const bool ok = m.status == QO_RMT_OK;
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(ok);
-    if (!c->acknowledge && c->error && !ok)
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed", c->number,
-                     "ZEP", copy);
+    // An acknowledging peer has had every post in the log already; a cause that only the
+    // connection layer knows is logged for it as well.
+    if (c->error && !ok && (!c->acknowledge || (posts.errors() == 0 && messages.empty() && !why.empty())))
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s", c->number,
+                     "ZEP", copy, FailureCause(posts, messages, why).c_str());
     if (c->active) {
-      QoApRmtMsgSendAck(c, &m, g_ackHeader);
-      QoApRmtMsgSendReply(c, &m);
+      Answer(c, m);
     } else {
       QoApRmtMsgSendReply(c, &m);  // frees what the handler left
     }
+    QoApRmtMsgBatchEnd(c);
+    if (!goOn) stop = true;
     if (!goOn || !c->active) break;
     if (rest && std::strlen(rest) <= 2) break;
+  }
+  return n;
+}
+
+// What one wake-up of a socket reads at most before the other connections get their turn.
+constexpr int kReadsPerServe = 64;
+
+}  // namespace
+
+void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, QoErr& err) {
+  err = 0;
+  if (!g_ackHeaderReady) {
+    std::memcpy(g_ackHeader, "QRV4210", 7);
+    g_ackHeaderReady = 1;
+  }
+  // A socket is read until it holds nothing more (a read that did not fill the space left);
+  // a command file gives one line per poll.
+  for (int round = 0; round < kReadsPerServe && c->active; ++round) {
+    int32_t space = 0;
+    QoApRmtMsgReadSpace(c, &space);
+    bool stop = false;
+    long n = ServeRead(path, c, err, stop);
+    if (stop || c->type == QO_RMT_TYPE_FILE || n <= 0 || n < space) break;
   }
 }

@@ -45,7 +45,8 @@ void FreePoint(void* p, QoErr& err) {
 // The point form: n pairs of latitude and longitude in degrees.
 QoErr BoundaryPoints(const char* path, const std::vector<std::string>& w, size_t at, long n) {
   if (n < 1) return QO_RMT_ERR_CNSTR_VALUE;
-  if (w.size() < at + 2 * static_cast<size_t>(n)) return QO_RMT_ERR_CNSTR_MISSING;
+  // the count is checked against the values given before anything is sized by it
+  if (w.size() < at || static_cast<unsigned long>(n) > (w.size() - at) / 2) return QO_RMT_ERR_CNSTR_MISSING;
   std::vector<double> v(2 * static_cast<size_t>(n));
   for (size_t i = 0; i < v.size(); ++i)
     if (!QoRmtNumber(w[at + i], v[i])) return QO_RMT_ERR_CNSTR_VALUE;

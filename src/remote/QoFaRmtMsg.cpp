@@ -129,11 +129,23 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
   double v[3] = {0, 0, 0};
   int32_t kind = -1;
   bool record = false;
-  if (w.size() >= 4) {
+  if (w.size() > 4) {
+    // a value too many is a typing slip, not a position to guess at
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "SETPOSITION takes a system and three values; '%s' is one too many", w[4].c_str());
+    return;
+  }
+  if (w.size() == 4) {
     const std::string sys = QoRmtUpper(w[0]);
     static const char* const kNames[] = {"GEODETIC", "SPHERICAL", "CARTESIAN", "CYLINDRICAL", "GEOCENTRIC"};
     for (int32_t k = 0; k < 5; ++k)
       if (sys == kNames[k]) kind = k;
+    if (kind < 0) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "SETPOSITION: %s is no coordinate system (GEODETIC, SPHERICAL, CARTESIAN, "
+                     "CYLINDRICAL or GEOCENTRIC)", w[0].c_str());
+      return;
+    }
     for (int i = 0; i < 3; ++i)
       if (!QoRmtNumber(w[i + 1], v[i])) return;
     record = true;

@@ -43,11 +43,11 @@ using AccessRequest = QoTRmtAccessRequest;
 using FormatRequest = QoTRmtFormatRequest;
 using ListingRequest = QoTRmtListingRequest;
 
+// The setters take the flag itself as their argument.
 void ShowFlags(const char* accessPath, bool line, bool hilite, bool iv) {
-  int32_t f[3] = {line, hilite, iv};
-  Send(accessPath, QO_LOCAL, "SetLineShowFlag", W(&f[0]));
-  Send(accessPath, QO_LOCAL, "SetHiliteShowFlag", W(&f[1]));
-  Send(accessPath, QO_LOCAL, "SetIvShowFlag", W(&f[2]));
+  Send(accessPath, QO_LOCAL, "SetLineShowFlag", line ? 1 : 0);
+  Send(accessPath, QO_LOCAL, "SetHiliteShowFlag", hilite ? 1 : 0);
+  Send(accessPath, QO_LOCAL, "SetIvShowFlag", iv ? 1 : 0);
 }
 
 // The paths of the accesses AllAccess answers (texts or records, as the list holds).

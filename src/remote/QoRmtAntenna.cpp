@@ -395,15 +395,25 @@ bool Levels(const char* path, Cursor& c, QoTAntGfx* g) {
   return false;
 }
 
+// The largest display grid a command may ask for: each count, and the points in all.
+constexpr long kMaxGridCount = 3601;
+constexpr long kMaxGridPoints = 1000000;
+
 bool Pattern(const char* path, Cursor& c, QoTAntGfx* g, bool& reset) {
   std::string w[6];
   for (std::string& x : w)
     if (!c.Word(x)) return false;
-  QoErr e = 0;
-  if (!g->grid) g->grid = QoMMemNew<QoTAntPatGrid>(e);
-  else QoAntennaPatternReset(g->grid, e);
-  if (!g->grid) return false;
-  reset = true;
+  // the counts size the computed grid: checked before anything changes
+  long counts[2] = {0, 0};
+  if (!QoRmtCount(w[0], 1, kMaxGridCount, "SETCOMMGFX PATTERN", "first count", counts[0]) ||
+      !QoRmtCount(w[3], 1, kMaxGridCount, "SETCOMMGFX PATTERN", "second count", counts[1]))
+    return false;
+  if (counts[0] * counts[1] > kMaxGridPoints) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "SETCOMMGFX PATTERN: a grid of %ld by %ld points is more than %ld points", counts[0],
+                   counts[1], kMaxGridPoints);
+    return false;
+  }
   // the scenario's units record names its angle unit
   QoErr ue = 0;
   const auto* scenario = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, ue));
@@ -424,8 +434,13 @@ bool Pattern(const char* path, Cursor& c, QoTAntGfx* g, bool& reset) {
       return false;
     }
   }
-  g->grid->azCount = std::atoi(w[0].c_str());
-  g->grid->elCount = std::atoi(w[3].c_str());
+  QoErr e = 0;
+  if (!g->grid) g->grid = QoMMemNew<QoTAntPatGrid>(e);
+  else QoAntennaPatternReset(g->grid, e);
+  if (!g->grid) return false;
+  reset = true;
+  g->grid->azCount = static_cast<int32_t>(counts[0]);
+  g->grid->elCount = static_cast<int32_t>(counts[1]);
   g->grid->minAz = angles[0], g->grid->maxAz = angles[1];
   g->grid->minEl = angles[2], g->grid->maxEl = angles[3];
   return true;

@@ -1,6 +1,7 @@
 #include "remote/QoRmtLabel.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,20 @@ bool QoRmtNumber(const std::string& w, double& v) {
   char* end = nullptr;
   v = std::strtod(w.c_str(), &end);
   return end && *end == '\0' && std::isfinite(v);
+}
+
+bool QoRmtCount(const std::string& w, long lo, long hi, const char* command, const char* what,
+                long& v) {
+  char* end = nullptr;
+  errno = 0;
+  const long got = w.empty() ? 0 : std::strtol(w.c_str(), &end, 10);
+  if (w.empty() || !end || *end || errno == ERANGE || got < lo || got > hi) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s '%s' is not a whole number from %ld to %ld",
+                   command, what, w.c_str(), lo, hi);
+    return false;
+  }
+  v = got;
+  return true;
 }
 
 void QoRmtPostArgError(QoErr code, const char* args, const char* command) {

@@ -10,6 +10,10 @@
 std::string QoRmtUpper(std::string word);
 // A finite number that fills the whole word.
 bool QoRmtNumber(const std::string& word, double& value);
+// A count read from a command: a whole number from lo to hi that fills the word. Otherwise
+// false, and the refusal is posted naming the command, what the count counts and its range.
+bool QoRmtCount(const std::string& word, long lo, long hi, const char* command, const char* what,
+                long& value);
 // Posts the text of a failed command by its error: 15003 "Invalid value: %s for %s", 15001
 // "Unrecognized parameter: ...", 15002 "Missing parameter: ...", any other
 // "Error Processing: ..."; the first %s is the argument text, the second the command's name.

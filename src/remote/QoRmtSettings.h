@@ -32,6 +32,8 @@ struct QoTRmhInfo {
   void* block;       // owned by the record
   // Address a TCP listener binds to: loopback unless the user's settings name another.
   char* listenAddress;  // owned
+  // Loopback clients run by another user are refused unless this is set.
+  int32_t acceptOtherUsers;
 };
 
 constexpr const char* QO_RMH_DEFAULT_LISTEN = "127.0.0.1";

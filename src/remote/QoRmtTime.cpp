@@ -11,6 +11,7 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
+#include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -71,7 +72,9 @@ void QoRmtTimeSetEpoch(const char* path, QoTRmtMsg* m) {
   const char* p = SkipBlanks(m->args ? m->args : "");
   std::string date;
   char utcg[QO_UT_TEXT_SIZE];
+  const char* at = p;
   if (!QuotedAt(p, date) || date.empty() || !Convert(date, DateUnit(m), QO_DATE_UTCG, utcg)) {
+    QoRmtPostDateForm("SETEPOCH", date.empty() ? at : date.c_str(), m->units);
     m->status = QO_RMT_FAIL;
     return;
   }
@@ -107,17 +110,30 @@ void QoRmtTimeSetTimePeriod(const char* path, QoTRmtMsg* m) {
   const char* p = SkipBlanks(m->args ? m->args : "");
   std::string start, stop;
   if (!QuotedAt(p, start)) {
+    QoRmtPostDateForm("SETTIMEPERIOD", p, m->units);
     m->status = QO_RMT_FAIL;
     return;
   }
   const char* open = std::strchr(p, '"');  // what lies between the two dates is skipped
   char s0[QO_UT_TEXT_SIZE], s1[QO_UT_TEXT_SIZE];
-  if (!open || !QuotedAt(open, stop) || !Convert(start, DateUnit(m), QO_DATE_EPSEC, s0) ||
-      !Convert(stop, DateUnit(m), QO_DATE_EPSEC, s1)) {
+  if (!open || !QuotedAt(open, stop)) {
+    QoRmtPostDateForm("SETTIMEPERIOD", nullptr, m->units);
+    m->status = QO_RMT_FAIL;
+    return;
+  }
+  const bool first = Convert(start, DateUnit(m), QO_DATE_EPSEC, s0);
+  if (!first || !Convert(stop, DateUnit(m), QO_DATE_EPSEC, s1)) {
+    QoRmtPostDateForm("SETTIMEPERIOD", (first ? stop : start).c_str(), m->units);
     m->status = QO_RMT_FAIL;
     return;
   }
   QoTScInterval iv{std::atof(s0), std::atof(s1), nullptr, nullptr};
+  if (!(iv.stop >= iv.start)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETTIMEPERIOD: the stop \"%s\" is before the start \"%s\"",
+                   stop.c_str(), start.c_str());
+    m->status = QO_RMT_FAIL;
+    return;
+  }
   QoErr e = 0;
   ExecFirst(path, QO_UPLOCAL, "SetInterval", reinterpret_cast<QoWord>(&iv), e);
   double both[2] = {iv.start, iv.stop};

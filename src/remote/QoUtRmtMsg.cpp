@@ -14,6 +14,7 @@
 #include "math/QoUtUnits.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoRmtMsg.h"
+#include "time/QoUtDateText.h"
 
 int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) {
   char text[2048];
@@ -103,6 +104,13 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
     result = p;
     QoMMemFree(p, e);
   } else {
+    // "*" stands for the scenario's path: what follows it must start a new component, or
+    // "*Facility" would name a class beside the scenario
+    if (star[1] != '\0' && star[1] != '/') {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: a * path goes on with a / (*/Facility/f1)", path);
+      err = -1;
+      return nullptr;
+    }
     auto* app = reinterpret_cast<char*>(
         ExecFirst(askerPath, QO_UPLOCAL, "PrefixApStr", reinterpret_cast<QoWord>(""), e));
     if (e || !app) {
@@ -160,6 +168,19 @@ bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index) 
   if (e || static_cast<int32_t>(got) == -1) return false;
   index = static_cast<int32_t>(got);
   return true;
+}
+
+void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec* u) {
+  const char* sample = "10 Mar 2024 00:00:00.00";
+  char out[QO_UT_TEXT_SIZE] = "";
+  QoErr e = 0;
+  const int32_t format = u ? u->dateUnit : QO_DATE_UTCG;
+  if (format != QO_DATE_UTCG) QoUtDateConvert(sample, QO_DATE_UTCG, out, format, e);
+  std::string what = given ? given : "";
+  while (!what.empty() && std::isspace(static_cast<unsigned char>(what.back()))) what.pop_back();
+  what = what.empty() ? std::string("a date is missing") : "'" + what + "' is no date";
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s; dates are written \"%s\"", command, what.c_str(),
+                 !e && *out ? out : sample);
 }
 
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {

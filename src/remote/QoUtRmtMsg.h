@@ -32,6 +32,10 @@ double QoRmtFromMetres(double metres, const QoTUnitsRec* units);
 // A colour word of a command: a number is the index itself (read as atoi reads it), a
 // name is looked up with GetColorIndex from the object up. False for an unknown name.
 bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index);
+// Posts how the connection's dates are written, for a date given without its quotes or that
+// does not read: "<command>: <what> is no date; dates are written "10 Mar 2024 00:00:00.00""
+// (that moment in the connection's date format).
+void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec* units);
 // When the command asks for it: the object redraws itself (and its children with down), then
 // the windows are updated.
 void QoRmtRedraw(const char* path, const QoTRmtMsg* m, bool down = false);

@@ -46,9 +46,8 @@ std::string DateText(double epSec, const QoTUnitsRec* units) {
 }  // namespace
 
 std::string QoVeLtLifeSentence(double seconds) {
-  double d = seconds;
-  QoErr e = 0;
-  QoUtUnitsConvert(&seconds, kSeconds, &d, kDays, e);
+  // divided here, not through the unit tables, so that 86400 s is exactly one day
+  const double d = seconds / 86400.0;
   char buf[96];
   if (d < 1.0) return "The lifetime is less than 1 day.";
   if (d <= 1.5) return "The lifetime is 1 day.";
@@ -270,7 +269,7 @@ QoWord QoVeLtRmtMsg(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
   if (!m || !m->command) return data;
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  const int32_t kept = m->status;
+  const QoTRmtStatus kept = m->status;  // with whether a handler set it
   m->status = QO_RMT_OK;
   const std::string cmd = m->command;
   if (cmd != "LIFETIME" && cmd != "SETLIFETIME") {

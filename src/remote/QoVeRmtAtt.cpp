@@ -1,6 +1,8 @@
 #include "remote/QoVeRmtAtt.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -428,7 +430,13 @@ void QoVeRmtRotationsBetweenQuats(const char*, QoWord, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
     return;
   }
-  g_rotations = std::atoi(w.c_str());
+  // each turn adds two table points to every later attitude point
+  long turns = 0;
+  if (!QoRmtCount(w, 0, QO_VE_RMT_MAX_TURNS, "ROTATIONSBETWEENQUATS", "turns", turns)) {
+    m->status = QO_RMT_FAIL;
+    return;
+  }
+  g_rotations = static_cast<int32_t>(turns);
 }
 
 void QoVeRmtAddAttitudePoint(const char* path, QoTVehicle* veh, double time, const double quat[4],
@@ -468,11 +476,21 @@ void QoVeRmtAddAttitudePoint(const char* path, QoTVehicle* veh, double time, con
     err = -1;
     return;
   }
+  if (turns < 0 || turns > QO_VE_RMT_MAX_TURNS) {
+    err = -1;
+    return;
+  }
   const int32_t n = have && turns > 0 ? 1 + 2 * turns : 1;
-  const int32_t needed = tb->count + n;
+  const int64_t factor = att.blocking;
+  const int64_t want = static_cast<int64_t>(tb->count) + n;
+  const int64_t capWanted = factor <= 0 ? want : (want / factor + 1) * factor;
+  if (capWanted > INT32_MAX) {
+    err = 20;
+    return;
+  }
+  const int32_t needed = static_cast<int32_t>(want);
   if (needed > tb->capacity || !tb->times || !tb->quats) {
-    const int32_t factor = att.blocking;
-    const int32_t cap = factor <= 0 ? needed : (needed / factor + 1) * factor;
+    const int32_t cap = static_cast<int32_t>(capWanted);
     auto* times = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(double), err));
     auto* quats = static_cast<QoTAsQuat*>(QoMMemAlloc(static_cast<size_t>(cap), sizeof(QoTAsQuat), err));
     if (!times || !quats) {

@@ -25,12 +25,15 @@ void QoVeRmtSetAttitudeEuler(const char* path, QoWord vehicle, QoTRmtMsg* msg);
 void QoVeRmtEndAttitude(const char* path, QoWord vehicle, QoTRmtMsg* msg);
 // CLEARATTITUDEDATA
 void QoVeRmtClearAttitudeData(const char* path, QoWord vehicle, QoTRmtMsg* msg);
-// ROTATIONSBETWEENQUATS n: whole turns between the later SETATTITUDEDATA points of every vehicle
+// ROTATIONSBETWEENQUATS n: whole turns between the later SETATTITUDEDATA points of every vehicle,
+// from 0 to QO_VE_RMT_MAX_TURNS (each turn adds two table points to every point).
+constexpr long QO_VE_RMT_MAX_TURNS = 1000;
 void QoVeRmtRotationsBetweenQuats(const char* path, QoWord vehicle, QoTRmtMsg* msg);
 
 // Appends one attitude point (epoch seconds, quaternion scalar last) to the vehicle's table,
 // with 2 x turns interpolated points before it when the table holds points. A time earlier
-// than the last point's gives err -1 and adds nothing.
+// than the last point's, or turns outside 0 to QO_VE_RMT_MAX_TURNS, gives err -1 and adds
+// nothing; a table that would pass 2^31 - 1 points gives err 20.
 void QoVeRmtAddAttitudePoint(const char* path, QoTVehicle* veh, double time, const double quat[4],
                              int32_t turns, QoErr& err);
 

@@ -1,6 +1,7 @@
 #include "remote/QoVeRmtPos.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,12 @@ void QoVeRmtSetPosition(const char* path, const QoTUnitsRec* u, QoTVehicle* veh,
       return;
     }
   }
+  if (char* extra = Token(rest, " ,\t\r\n")) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "SETPOSITION takes a date and six values; '%s' is one too many", extra);
+    m->status = QO_RMT_FAIL;
+    return;
+  }
   if (sys.empty()) {
     m->status = QO_RMT_FAIL;
     return;
@@ -356,7 +363,12 @@ void QoVeRmtPrune(const char*, QoWord data, QoTRmtMsg* m) {
     QoUtUnitsConvert(&given, m->units ? m->units->timeUnit : kSecond, &sec, kSecond, e);
     if (!e) step = sec;
   }
-  if (b) keep = std::atoi(b);
+  long kept = keep;
+  if (b && !QoRmtCount(b, 0, INT32_MAX, "PRUNE", "points kept", kept)) {
+    m->status = QO_RMT_FAIL;
+    return;
+  }
+  keep = static_cast<int32_t>(kept);
   std::fprintf(stderr, "Pruning every %f seconds until %d from the end\n", step, keep);
   ep.count = Thin(ep.times, ep.count, step, keep, [&](int32_t i, int32_t k) {
     if (i == k) return;

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
+#include "astro/propagators/vorl/QoVorl.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
@@ -182,13 +185,35 @@ int32_t DisplayType(int32_t form) {
 }
 
 // Installs and propagates; false when either step fails.
+// Vehicle paths keep their times as epoch seconds within this distance of the scenario epoch.
+constexpr double kEpochSpan = 999999999.9;
+
+// The first of the times outside the span, or null when all are within it.
+const std::string* OutsideEpochSpan(std::initializer_list<std::pair<const std::string*, double>> times) {
+  for (const auto& [text, t] : times)
+    if (!(std::fabs(t) <= kEpochSpan)) return text;
+  return nullptr;
+}
+
+// Why a path beyond the span cannot be made, with the scenario's epoch and how to move it.
+const char* FailOutsideSpan(const char* path, const std::string& date, QoErr& err) {
+  QoErr e = 0;
+  const char* epoch = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Epoch", 0, e));
+  return Fail(err,
+              "Error creating vehicle path: %s is more than 999999999.9 s from the scenario epoch %s; "
+              "move the scenario epoch nearer with SETEPOCH.\n",
+              date.c_str(), !e && epoch && *epoch ? epoch : "(unknown)");
+}
+
 bool Install(const char* path, QoTVehicle* veh, QoVePathKind kind, const char* name, void* data,
-             const QoTUtInterval* interval) {
+             const QoTUtInterval* interval, QoErr* code = nullptr) {
   (void)path;
   QoErr e = 0;
   QoVePathSetProp(&veh->path, kind, name, data, 1, e);
+  if (code) *code = e;
   if (e) return false;
   QoVePathPropagate(&veh->path, interval, kind, name, e);
+  if (code) *code = e;
   return e == 0;
 }
 
@@ -324,8 +349,12 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
     rec->HasDisplayCoordEpoch = epochGiven ? 1 : 0;
     QoTVehicle* veh = Vehicle(path);
     if (!veh) return Fail(err, "Error getting vehicle data for %s.\n", path);
-    if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr))
+    QoErr pe = 0;
+    if (!Install(path, veh, QO_VE_PATH_ORBIT, "VORL", rec.release(), nullptr, &pe)) {
+      if (pe == QO_VORL_IMPACT)
+        return Fail(err, "Error generating vehicle path: %s.\n", QoVeVorlImpactText().c_str());
       return Fail(err, "Error generating vehicle path.\n");
+    }
     return Ok(err);
   }
 
@@ -348,6 +377,8 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
   if (stop < start) return Fail(err, "Orbit Start time is greater than Stop time.\n");
   if (stop - start < step) return Fail(err, "Step size is greater than ephemeris span.\n");
   if (!DateConvert(a.epoch, u, QO_DATE_UTCG, rec->epoch)) return Fail(err, "Invalid Orbit Epoch entered: %s.\n", a.epoch.c_str());
+  if (const std::string* far = OutsideEpochSpan({{&a.start, start}, {&a.stop, stop}, {&a.epoch, epoch}}))
+    return FailOutsideSpan(path, *far, err);
   QoErr de = 0;
   rec->timeStep = step;
   rec->semiMajorAxis = sma;

@@ -116,7 +116,7 @@ QoTList* CopyIntervals(const QoTList* from) {
 
 QoTList* TimePeriodOf(const char* path) {
   QoErr e = 0;
-  auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  auto* iv = QoRptTimePeriod(path);
   if (!iv) return nullptr;
   QoTList* out = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtListAddEntry(iv, out, e);
@@ -236,12 +236,16 @@ namespace {
 // Whether the provider describes the element as real: the engine takes independent values
 // only from real rows. Asked once per (object, service, element) in a fill.
 struct DescribeCache {
-  std::map<std::string, bool> real;
+  std::map<std::string, int32_t> types;
   bool IsReal(const std::string& path, const char* service, const char* name) {
+    return TypeOf(path, service, name) == QO_RP_REAL;
+  }
+  // The data type the provider gives the element, or -1 when it does not describe it.
+  int32_t TypeOf(const std::string& path, const char* service, const char* name) {
     const std::string key = path + '\n' + (service ? service : "") + '\n' + name;
-    auto it = real.find(key);
-    if (it != real.end()) return it->second;
-    bool isReal = false;
+    auto it = types.find(key);
+    if (it != types.end()) return it->second;
+    int32_t type = -1;
     QoTRpDataRequest frame{0, nullptr, nullptr, nullptr, nullptr, {}};
     QoErr e = 0;
     auto* a = service ? reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(
@@ -251,16 +255,21 @@ struct DescribeCache {
       for (int32_t i = 0; i < Count(a->list); ++i) {
         auto* d = At<QoTRpDataElem>(a->list, i);
         if (Same(d->name, name)) {
-          isReal = d->dataType == QO_RP_REAL;
+          type = d->dataType;
           break;
         }
       }
       QoRpDataAnswerFree(a, 1, e);
     }
-    real[key] = isReal;
-    return isReal;
+    types[key] = type;
+    return type;
   }
 };
+
+// How values of a data type are stored: doubles, ints, or text pointers.
+int32_t StorageOf(int32_t type) {
+  return type == QO_RP_REAL ? 0 : type == QO_RP_INTEGER ? 1 : 2;
+}
 
 QoTRpDataRow* FindRow(QoTList* rows, const char* name) {
   for (int32_t i = 0; i < Count(rows); ++i)
@@ -272,14 +281,37 @@ size_t ValueSize(int32_t type) {
   return type == QO_RP_REAL ? sizeof(double) : type == QO_RP_INTEGER ? sizeof(int32_t) : sizeof(char*);
 }
 
-void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
-                    DescribeCache& cache, bool& labelled) {
+// False (posted, 11007) when the style declares the element with a data type whose values
+// are stored otherwise than the provider gives them: a number would be read as a text
+// pointer, or a pointer as a number.
+bool TypesAgree(const QoTRptElement* el, const std::string& path, const QoTRpDataRow* row,
+                DescribeCache& cache, QoErr& err) {
+  if (row->dataTypeOverride) return true;  // the row's own type replaces the element's
+  const int32_t given = cache.TypeOf(path, el->Service, el->Element);
+  if (given < 0 || StorageOf(given) == StorageOf(el->DataType)) return true;
+  static const char* const kNames[] = {"real", "integer", "text", "numeric text"};
+  auto name = [](int32_t t) { return t >= 0 && t <= 3 ? kNames[t] : "unknown"; };
+  err = QO_RPT_ERR_DATA_TYPE;
+  const std::string why = std::string("The report style declares element \"") + el->Element +
+                          "\" of " + (el->Service ? el->Service : "?") + " as DataType " +
+                          std::to_string(el->DataType) + " (" + name(el->DataType) +
+                          "), but the object " + path + " gives it as " + name(given) +
+                          "; the style is refused";
+  QoErr e = 0;
+  QoUtErrorPost(err, kSource, __LINE__, 0, e);
+  QoUtErrorPost(err, why.c_str(), 0, 0, e);
+  return false;
+}
+
+bool FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
+                    DescribeCache& cache, bool& labelled, QoErr& err) {
   QoErr e = 0;
   for (int32_t p = 0; p < Count(pieces); ++p) {
     auto* piece = At<QoTUtInterval>(pieces, p);
     auto* rows = static_cast<QoTList*>(piece->extra);
     QoTRpDataRow* row = el->Element ? FindRow(rows, el->Element) : nullptr;
     if (!row) continue;
+    if (!TypesAgree(el, path, row, cache, err)) return false;
     const double* indep = nullptr;
     int32_t indepCount = 0;
     if (el->IndepVarName) {
@@ -293,7 +325,7 @@ void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
       }
     }
     auto* d = QoMMemNew<QoTRptElemData>(e);
-    if (!d) return;
+    if (!d) return true;  // out of memory: posted by the allocator
     d->count = row->count;
     d->exclusions = row->extra;
     row->extra = nullptr;
@@ -341,6 +373,7 @@ void FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
     (void)ValueSize;
     QoUtListAddEntry(d, el->Data, e);
   }
+  return true;
 }
 
 QoTList* NewDataList(int32_t dataType) {
@@ -381,7 +414,7 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
       el->Data = NewDataList(QO_RP_TEXT);
       QoTRpDataAnswer* a = r->answer;
       if (a->head == 0 && !sec->SetNames) {
-        FillFromPieces(el, path, a->list, cache, labelled);
+        if (!FillFromPieces(el, path, a->list, cache, labelled, err)) return false;
       } else if (a->head == 1) {
         if (!sec->SetNames) sec->SetNames = NewTextList();
         for (int32_t i = 0; i < Count(a->list); ++i) {
@@ -391,7 +424,7 @@ void QoRptFillElements(QoTRptStyle* style, QoTList* requests, QoWord progress, Q
             set->name = nullptr;  // the section owns it now; the next elements add nothing
             for (int32_t p = 1; p < Count(set->list); ++p) QoUtListAddEntry(NewText(""), sec->SetNames, e);
           }
-          FillFromPieces(el, path, set->list, cache, labelled);
+          if (!FillFromPieces(el, path, set->list, cache, labelled, err)) return false;
         }
       } else if (a->head == 2 && !sec->SetNames) {
         std::string joined;

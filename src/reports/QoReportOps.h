@@ -9,6 +9,7 @@
 #include "core/QoUtList.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptStyle.h"
+#include "time/QoUtInterval.h"
 
 // One service request of a build.
 struct QoTRptRequest {
@@ -81,6 +82,9 @@ void QoRptAlignIndepVarService(QoTRptSection* section, QoErr& err);
 int32_t QoRptCountElements(const QoTRptStyle* style, QoErr& err);
 // "%s-To-%s" for an access, else the object's name.
 std::string QoRptObjectLabel(const char* path);
+// The object's TimePeriod (UpLocal; its answer is a block of two doubles, not an interval) as
+// a new interval of its own, or null when it has none.
+QoTUtInterval* QoRptTimePeriod(const char* path);
 // For an access (an object that answers FromPath and ToPath): true, with its two ends in the
 // order it shows them (swapped when it answers OrderReversed non-zero).
 bool QoRptAccessEnds(const char* path, std::string& from, std::string& to);

@@ -75,6 +75,8 @@ void QoRpDataRowFree(void* p, QoErr& err) {
   Free(r->label);
   Free(r->dataTypeOverride);
   Free(r->unitTypeOverride);
+  if (r->values && (r->valueType == QO_RP_TEXT || r->valueType == QO_RP_NUMBER_TEXT))
+    for (int32_t i = 0; i < r->count; ++i) Free(static_cast<char**>(r->values)[i]);
   Free(r->values);
   if (r->extra) QoUtListDelete(r->extra, err);
   Free(r);
@@ -148,6 +150,7 @@ QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, 
   if (!r) return nullptr;
   r->name = name;
   r->count = count;
+  r->valueType = dataType;
   size_t size = dataType == QO_RP_REAL ? sizeof(double)
                 : dataType == QO_RP_INTEGER ? sizeof(int32_t)
                                             : sizeof(char*);

@@ -77,6 +77,11 @@ struct QoTRpDataElem {
   int32_t last;
 };
 
+// Ownership of the values: the row owns its value array. For a text row (made with data type
+// QO_RP_TEXT or QO_RP_NUMBER_TEXT) it owns each text too: every entry is its own QoMMem block
+// (or null), never a pointer into the array's block nor a borrowed text. Whoever takes `values`
+// out of a row takes the texts with it and sets `values` to null; QoRpDataRowFree frees the texts
+// of the array it still holds. QoRpDataRowNew and qorp::TextRow make rows that keep this rule.
 struct QoTRpDataRow {
   const char* name;  // borrowed from the request
   char* label;
@@ -85,6 +90,7 @@ struct QoTRpDataRow {
   int32_t count;
   void* values;  // doubles, int32 or text pointers by the element's data type
   QoTList* extra;
+  int32_t valueType;  // the data type the row was made with: what `values` holds
 };
 
 struct QoTRpDataSet {
@@ -132,7 +138,8 @@ QoTRpDataGroup* QoRpDataGroupNew(const char* name, QoErr& err);
 QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char* title,
                                int32_t dataType, int32_t unitType, uint32_t statistics,
                                QoErr& err);
-// A row of count values of the type (zeroed).
+// A row of count values of the type (zeroed; a text row's entries are null until set, each to a
+// text of its own).
 QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err);
 // Frees an answer: its list with the list's callbacks, a describe answer's group list too.
 void QoRpDataAnswerFree(QoTRpDataAnswer* answer, int32_t describe, QoErr& err);

@@ -1,5 +1,6 @@
 #include "reports/QoRpDataBuild.h"
 
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
 
@@ -49,28 +50,20 @@ QoTRpDataAnswer* Describe(const QoTRpElemDef* defs, size_t n, const char* const*
   return a;
 }
 
-void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err) {
-  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, 0, err);
+void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err,
+             bool emptyIsNull) {
+  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, static_cast<int32_t>(texts.size()), err);
   if (!r) return;
-  // The pointers and the texts in one block, so that the row's free takes them all.
-  size_t bytes = texts.size() * sizeof(char*);
-  for (const std::string& t : texts) bytes += t.size() + 1;
-  if (!texts.empty()) {
-    r->values = QoMMemAlloc(bytes, 1, err);
-    if (!r->values) {
+  auto* v = static_cast<char**>(r->values);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (emptyIsNull && texts[i].empty()) continue;
+    v[i] = QoDbNewText(texts[i], err);
+    if (!v[i]) {
       QoErr e;
       QoRpDataRowFree(r, e);
       return;
     }
-    auto* ptrs = static_cast<char**>(r->values);
-    char* at = reinterpret_cast<char*>(ptrs + texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      std::memcpy(at, texts[i].c_str(), texts[i].size() + 1);
-      ptrs[i] = at;
-      at += texts[i].size() + 1;
-    }
   }
-  r->count = static_cast<int32_t>(texts.size());
   QoErr e = 0;
   QoUtListAddEntry(r, rows, e);
 }

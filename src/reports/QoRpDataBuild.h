@@ -47,7 +47,10 @@ void Rows(QoTList* rows, QoTList* names, int32_t count, Value value, QoErr& err)
   }
 }
 
-void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err);
+// A text row of the texts, each its own copy (the row's ownership rule, QoRpData.h); with
+// emptyIsNull an empty text stays a null entry.
+void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err,
+             bool emptyIsNull = false);
 
 inline bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 inline const QoTRpDataRequest* Req(QoWord arg) { return reinterpret_cast<const QoTRpDataRequest*>(arg); }

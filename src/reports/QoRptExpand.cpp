@@ -116,6 +116,20 @@ std::string QoRptAccessLabel(const char* fromPath, const char* toPath) {
   return named(fromPath) + "-To-" + named(toPath);
 }
 
+QoTUtInterval* QoRptTimePeriod(const char* path) {
+  QoErr e = 0;
+  auto* d = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  if (!d) return nullptr;
+  QoTUtInterval* iv = e ? nullptr : QoMMemNew<QoTUtInterval>(e);
+  if (iv) {
+    iv->start = d[0];
+    iv->stop = d[1];
+  }
+  QoErr fe = 0;
+  QoMMemFree(d, fe);
+  return iv;
+}
+
 std::string QoRptObjectLabel(const char* path) {
   QoErr e = 0;
   QoWord data = path ? QoUtGetInstData(path, e) : 0;
@@ -194,7 +208,7 @@ void QoRptExpandSections(QoTRptStyle* style, QoTList* objects, QoErr& err) {
         double* smallest = nullptr;
         for (const Obj& o : objs) {
           QoErr e = 0;
-          auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(o.path.c_str(), QO_UPLOCAL, "TimePeriod", 0, e));
+          auto* iv = QoRptTimePeriod(o.path.c_str());
           if (iv) {
             QoTList* one = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
             QoUtListAddEntry(iv, one, e);

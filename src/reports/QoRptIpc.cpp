@@ -166,9 +166,15 @@ struct Prepared {
   double interval[2] = {0, 0};
   double step = 0;
   QoTList* objects = nullptr;  // shallow
+  std::vector<std::string> temporaries;  // the accesses made for the command's object paths
   ~Prepared() {
     QoErr e = 0;
     if (objects) QoUtListDeleteShallow(objects, e);
+    // the report is made: its temporary accesses would pile up with every command
+    for (const std::string& a : temporaries) {
+      QoErr ue = 0;
+      QoUtUnloadInst(a.c_str(), ue);
+    }
   }
   QoTRptIpcRequest Request() {
     return {parsed.style.c_str(), parsed.hasFile ? parsed.file.c_str() : nullptr, parsed.mode,
@@ -184,6 +190,13 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
     if (!ToEpSec(p.parsed.start, msg->units, p.interval[0]) || !ToEpSec(p.parsed.stop, msg->units, p.interval[1]))
       return false;
     p.step = p.parsed.step;
+    if (!(p.step > 0)) {
+      // a step of 0 or below never reaches the stop
+      char what[96];
+      std::snprintf(what, sizeof what, "%s step %g", command, p.step);
+      QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what, "the step must be above 0");
+      return false;
+    }
   }
   QoErr e = 0;
   for (const std::string& text : p.parsed.paths) {
@@ -211,13 +224,15 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       return false;
     }
     QoErr ae = 0;
-    QoWord access = gAccessFinder(path, other.c_str(), ae);
+    int32_t temporary = 0;
+    QoWord access = gAccessFinder(path, other.c_str(), &temporary, ae);
     if (!access || ae) return false;
     if (!p.objects) p.objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     QoUtListAddEntry(reinterpret_cast<void*>(access), p.objects, e);
     char* ap = QoUtGetInstPath(access, e);
     if (ap) {
       p.target = ap;
+      if (temporary) p.temporaries.push_back(ap);
       Free(ap);
     }
   }
@@ -351,6 +366,30 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
     QO_MSG(QO_MSG_WARNING, "Report style \"%s\" is %s for %s", req->styleName ? req->styleName : "",
            found ? "unreadable" : "not among the styles", path);
     return 0;
+  }
+  // An object with an ephemeris that holds no points has nothing for a section over time:
+  // such a report could only come out empty, so it is refused with the reason.
+  if (!req->objects) {
+    bool overTime = false;
+    for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
+      auto* sec = static_cast<QoTRptSection*>(style->Sections->entries[s]);
+      if (sec->PropMask & (QO_RP_TIME_SAMPLED | QO_RP_INTERVALS)) overTime = true;
+    }
+    QoErr he = 0;
+    auto* eph = overTime ? reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "HasEphemeris", 0, he)) : nullptr;
+    if (eph && *eph && !he) {
+      QoErr pe = 0;
+      auto* span = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, pe));
+      if (span) {
+        QoMMemFree(span, pe);
+      } else {
+        err = QO_RPT_ERR_MISSING;
+        const std::string why = std::string("report \"") + (req->styleName ? req->styleName : "") +
+                                "\" has sections over time, and the object has no ephemeris points to report";
+        QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
+        return 0;
+      }
+    }
   }
   ApplyTimes(style, req);
   QoRptClearElementData(style, e);

@@ -44,8 +44,11 @@ int32_t QoRptIpcParse(const char* command, const char* args, QoTRptIpcParsed& ou
 std::string QoRptExpandEnvVars(const std::string& text);
 
 // Finds or creates the (temporary, computed) access between two objects and answers its data
-// record; installed by the access subsystem. Without one, commands over object paths fail.
-using QoTRptAccessFinder = QoWord (*)(const char* fromPath, const char* toPath, QoErr& err);
+// record; *temporary is set to 1 for an access made for the command, which the command unloads
+// once its report is made. Installed by the access subsystem; without one, commands over
+// object paths fail.
+using QoTRptAccessFinder = QoWord (*)(const char* fromPath, const char* toPath, int32_t* temporary,
+                                      QoErr& err);
 void QoRptSetAccessFinder(QoTRptAccessFinder finder);
 
 // The Report extension: NEW, SaveRptStyle, LoadRptStyle, UNLOAD, CreateRptIPC, ProcessRptIPC,

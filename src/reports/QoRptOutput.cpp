@@ -516,7 +516,7 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
       }
     }
     if (!have) {
-      if (auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e))) {
+      if (auto* iv = QoRptTimePeriod(path)) {
         a = iv->start;
         b = iv->stop;
         have = true;

@@ -11,6 +11,7 @@ enum : QoErr {
   QO_RPT_ERR_OPEN = 11001,       // style file cannot be opened, or its version is not accepted
   QO_RPT_ERR_CLASS = 11004,      // style class does not match, or no style available
   QO_RPT_ERR_NOT_FOUND = 11006,  // style not found
+  QO_RPT_ERR_DATA_TYPE = 11007,  // an element's declared data type differs from its provider's
   QO_RPT_ERR_CANCELLED = 1001,   // cancelled by the user
 };
 

@@ -346,7 +346,7 @@ double SpanOf(const char* path, const QoTRptSection* sec) {
     return span;
   }
   QoErr e = 0;
-  auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  auto* iv = QoRptTimePeriod(path);
   if (iv) {
     span = iv->stop - iv->start;
     QoErr fe = 0;
@@ -870,7 +870,7 @@ void QoRptWriteSections(const char* path, QoTRptStyle* style, QoTRptText* text,
         QoTList* paths = QoRptSectionObjectPaths(sec);
         for (int32_t i = 0; i < Count(paths); ++i) {
           QoErr e = 0;
-          auto* iv = reinterpret_cast<QoTUtInterval*>(ExecFirst(At<char>(paths, i), QO_UPLOCAL, "TimePeriod", 0, e));
+          auto* iv = QoRptTimePeriod(At<char>(paths, i));
           if (iv) {
             ivs.emplace_back(iv->start, iv->stop);
             QoUtIntervalFree(iv, e);

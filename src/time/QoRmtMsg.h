@@ -10,11 +10,31 @@ enum : int32_t { QO_RMT_FAIL = 14010, QO_RMT_OK = 14011 };
 
 struct QoTRmtConnection;
 
+// A command's status word. It also remembers whether a handler set it: a command that no
+// handler took (an unknown command word) leaves it as handed over, so that the connection
+// layer can say so.
+class QoTRmtStatus {
+ public:
+  constexpr QoTRmtStatus(int32_t value = QO_RMT_FAIL) : value_(value) {}
+  QoTRmtStatus& operator=(int32_t value) {
+    value_ = value;
+    set_ = true;
+    return *this;
+  }
+  constexpr operator int32_t() const { return value_; }
+  // True once a handler has written the status.
+  bool Set() const { return set_; }
+
+ private:
+  int32_t value_;
+  bool set_ = false;
+};
+
 // The fields of a remote command that object handlers use.
 struct QoTRmtMsg {
   char* command;             // upper-cased in place by the handler
   char* args;                // the argument text
-  int32_t status;            // preset to 14010 by the connection layer
+  QoTRmtStatus status;       // preset to 14010 by the connection layer
   char* reply;               // new text (QoMMemAlloc) the connection layer sends and frees
   int32_t redraw;            // the connection asks for graphics updates after commands
   const QoTUnitsRec* units;  // the connection's units; its date format converts dates

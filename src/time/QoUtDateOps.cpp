@@ -152,6 +152,18 @@ double Floor(double x) {
 // The first step of the normalisation, fractions carried down; true when that leaves the
 // fields in range (the usual case), which is then their canonical form: the later steps
 // would give them back unchanged, apart from a day of -0, which they make 0.
+bool DayEndsWithLeapSecond(int64_t dayNumber);
+
+// 23:59 and a second from 60 (less than 61) on a day that ends with a leap second: the
+// leap second's own label, kept as it stands.
+bool LeapSecondLabel(const QoTUtDate& r) {
+  if (!(r.hour == 23.0 && r.minute == 59.0 && r.second >= 59.9999 && r.second < 60.9999))
+    return false;
+  if (!(r.month >= 0 && r.month <= 11 && r.day >= 0.0 && r.day < DaysIn(r.year, r.month)))
+    return false;
+  return DayEndsWithLeapSecond(DaysFromCivil(r.year, r.month + 1, 1) + static_cast<int64_t>(r.day));
+}
+
 bool CarryDownInRange(QoTUtDate& r) {
   double d = Floor(r.day);
   r.hour += (r.day - d) * 24.0;
@@ -169,6 +181,7 @@ bool CarryDownInRange(QoTUtDate& r) {
     r.day = r.day + 0.0;
     return true;
   }
+  if (r.second >= 59.9999 && r.day == std::floor(r.day) && LeapSecondLabel(r)) return true;
   return false;
 }
 
@@ -349,6 +362,13 @@ void EnsureTable() {
   gLeap.dat.assign(std::begin(kBuiltinDAT), std::end(kBuiltinDAT));
 }
 
+bool DayEndsWithLeapSecond(int64_t dayNumber) {
+  EnsureTable();
+  QoErr e = 0;
+  const double next = JDOfDayNumber(dayNumber + 1);
+  return QoUtDateGetDeltaAT(next, e) - QoUtDateGetDeltaAT(next - 0.5, e) > 0.5;
+}
+
 void EnsureLocalZone() {
   if (!gLocal.name) {
     gLocal.name = DupText("Z");
@@ -409,8 +429,9 @@ void QoUtDateRoundSeconds(const QoTUtDate* rec, int32_t n, QoTUtDate* out, QoErr
   QoUtDateNormalize(out, out, err);
   if (err) return;
   int p = n < 2 ? n : 1;
+  const bool leap = LeapSecondLabel(*out);
   out->second = RoundPow10(out->second, p);
-  if (out->second >= 60.0) {
+  if (out->second >= (leap ? 61.0 : 60.0)) {
     out->second = 0.0;
     out->minute += 1.0;
   }
@@ -833,6 +854,20 @@ void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err) {
   }
   double jd = QoUtDateEpSecToJD(epSec, err);
   QoUtDateJDToCal(jd, rec, err);
+  if (err) return;
+  // The last two seconds of a day that ends with a leap second: 23:59:59 and the leap
+  // second 23:59:60, counted from the day's midnight (the Julian date cannot tell them apart).
+  const double near = jd - 1.5 * QO_DAY_PER_SEC;
+  const double mid = QoUtDateJDToMidnight(near, err);
+  const int64_t dn = static_cast<int64_t>(std::floor(mid - kJD1970 + 0.5));
+  if (!DayEndsWithLeapSecond(dn)) return;
+  QoErr e = 0;
+  const double sod = epSec - QoUtDateJDToEpSec(mid, e);
+  if (!(sod >= 86399.0 && sod < 86401.0)) return;
+  QoUtDateJDToCal(mid, rec, err);
+  rec->hour = 23.0;
+  rec->minute = 59.0;
+  rec->second = sod - 86340.0;
 }
 
 double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err) {
@@ -845,6 +880,20 @@ double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err) {
   double jd = QoUtDateCalToJD(rec, err);
   if (err == QO_ERR_DATE_RANGE) return 0.0;
   QoErr e = 0;
+  // The last minute of a day that ends with a leap second has 61 seconds: counted from the
+  // day's midnight, so that 23:59:59 and 23:59:60 are the two seconds before the next day.
+  if (rec->second >= 0.0) {
+    const double mid = QoUtDateJDToMidnight(jd - 1.5 * QO_DAY_PER_SEC, e);
+    const int64_t dn = static_cast<int64_t>(std::floor(mid - kJD1970 + 0.5));
+    if (DayEndsWithLeapSecond(dn)) {
+      QoTUtDate r{};
+      QoUtDateCalToUTC(rec, &r, e);
+      const double rmid = SumToJD(QoTUtDate{r.year, r.month, r.day, 0.0, 0.0, 0.0, nullptr, 0});
+      FreeText(r.zone);
+      if (rmid == mid && r.hour == 23.0 && r.minute == 59.0)
+        return RoundPow10(QoUtDateJDToEpSec(mid, e) + 86340.0 + r.second, -3);
+    }
+  }
   return QoUtDateJDToEpSec(jd, e);
 }
 

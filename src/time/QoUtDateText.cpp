@@ -2,6 +2,7 @@
 #include "time/QoUtDateText.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -47,6 +49,73 @@ std::string Trim(const std::string& s) {
   if (a == std::string::npos) return "";
   size_t b = s.find_last_not_of(" \t\r\n");
   return s.substr(a, b - a + 1);
+}
+
+// A whole text that is one decimal number (blanks around it allowed): 0 and its value, 19
+// for a text that is no number, 20 for one no double holds ("nan", "inf", too many digits).
+// No text reads as 0 by accident.
+QoErr NumberCode(const char* text, double& v) {
+  v = 0.0;
+  if (!text) return QO_ERR_VERIFY_CHAR;
+  std::string t = Trim(text);
+  if (t.empty() || t.find_first_of("xXpP") != std::string::npos) return QO_ERR_VERIFY_CHAR;
+  char* end = nullptr;
+  errno = 0;
+  const double x = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size()) return QO_ERR_VERIFY_CHAR;
+  if (!std::isfinite(x)) return QO_ERR_VERIFY_RANGE;
+  v = x;
+  return 0;
+}
+
+bool StrictNumber(const char* text, double& v) { return NumberCode(text, v) == 0; }
+
+// A number for a date reader: the value, or 0 with the reader's error.
+double NumberOrError(const char* text, QoErr& err) {
+  double v = 0.0;
+  err = NumberCode(text, v);
+  return v;
+}
+
+// Digits only, and at least one.
+bool AllDigits(const std::string& t) {
+  if (t.empty()) return false;
+  for (char c : t)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Calendar fields as typed: a day of the month (or of the year) and a time of day that
+// exist; the second may reach 60 in the last minute of a day, which normalising keeps only
+// where that day ends with a leap second.
+QoErr CheckTimeFields(const QoTUtDate& r) {
+  if (!(r.hour >= 0.0 && r.hour < 24.0)) return QO_ERR_DATE_HOUR;
+  if (!(r.minute >= 0.0 && r.minute < 60.0)) return QO_ERR_DATE_MINUTE;
+  const bool lastMinute = r.hour == 23.0 && r.minute == 59.0;
+  if (!(r.second >= 0.0 && r.second < (lastMinute ? 61.0 : 60.0))) return QO_ERR_DATE_SECOND;
+  return 0;
+}
+
+// After normalising: a second of 60 that did not stay a leap second is refused.
+QoErr CheckLeapSecond(double typedSecond, const QoTUtDate& r) {
+  return typedSecond >= 60.0 && !(r.second >= 59.9999) ? QO_ERR_DATE_SECOND : 0;
+}
+
+// Normalises the fields as typed. A second of 60 is set aside while the day is found (a
+// day of the year counts from January), then kept only where that day ends with a leap
+// second.
+QoErr NormalizeTyped(QoTUtDate& r) {
+  const double typed = r.second;
+  QoErr err = 0;
+  if (typed >= 60.0) r.second -= 1.0;
+  QoUtDateNormalize(&r, &r, err);
+  if (err) return err;
+  if (typed >= 60.0) {
+    r.second += 1.0;
+    QoUtDateNormalize(&r, &r, err);
+    if (err) return err;
+  }
+  return CheckLeapSecond(typed, r);
 }
 
 // strtok-like cutting without changing the text: skips leading delimiters, answers the
@@ -157,13 +226,19 @@ void ParseJulian(const char* text, QoTUtDate* rec, bool fourDigits, QoErr& err) 
     return;
   }
   if (!fourDigits) year += year >= 50 ? 1900 : 2000;
+  const int32_t daysInYear = 337 + QoUtDateDaysInMonth(1, year);
+  if (!(doy >= 1.0 && doy < daysInYear + 1.0)) {
+    err = QO_ERR_DATE_DAY;
+    return;
+  }
   QoTUtDate r = *rec;
   r.year = year;
   r.month = 0;
   r.day = doy - 1.0;
   if (!ReadTime(t, r, err)) return;
+  if ((err = CheckTimeFields(r))) return;
+  if ((err = NormalizeTyped(r))) return;
   *rec = r;
-  QoUtDateNormalize(rec, rec, err);
 }
 
 // Reading any date: the keyword first, then the unit's own form. A failure answers 0.
@@ -432,14 +507,19 @@ void QoUtDateParseGregorian(const char* text, QoTUtDate* rec, QoErr& err) {
     err = QO_ERR_DATE_YEAR;
     return;
   }
+  if (!(day >= 1.0 && day < QoUtDateDaysInMonth(month, year) + 1.0)) {
+    err = QO_ERR_DATE_DAY;
+    return;
+  }
   QoTUtDate r = *rec;
   r.year = year;
   r.month = month;
   r.day = day - 1.0;
   r.daylight = 0;
   if (!ReadTime(t, r, err)) return;
+  if ((err = CheckTimeFields(r))) return;
+  if ((err = NormalizeTyped(r))) return;
   *rec = r;
-  QoUtDateNormalize(rec, rec, err);
 }
 
 void QoUtDateParseUTCJ(const char* text, QoTUtDate* rec, QoErr& err) {
@@ -530,7 +610,11 @@ double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
     DATE_POST(err);
     return 0.0;
   }
-  double n = std::atof(text);
+  double n = 0.0;
+  if (!StrictNumber(text, n) || n < 0.0) {
+    err = QO_ERR_DATE_YYDDD;
+    return 0.0;
+  }
   double yy = std::trunc(n / 1000.0);
   double year = yy < 50 ? 2000 + yy : 1900 + yy;
   // Only a value whose year a record can hold (a finite one) names a date.
@@ -541,6 +625,10 @@ double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
   Cal c;
   c.r.year = static_cast<int32_t>(year);
   double d = n - 1000.0 * yy;
+  if (!(d >= 1.0 && d < 338.0 + QoUtDateDaysInMonth(1, c.r.year))) {
+    err = QO_ERR_DATE_YYDDD;
+    return 0.0;
+  }
   c.r.month = 0;
   c.r.day = std::trunc(d) - 1.0;
   c.r.second = (d - std::floor(d)) * 86400.0;
@@ -648,6 +736,15 @@ double QoUtDateYYYYDDDToEpSec(const char* text, QoErr& err) {
     return 0.0;
   }
   auto part = [&](size_t at, size_t n) { return at < s.size() ? s.substr(at, n) : std::string(); };
+  // yyyyddd, then optionally .hhmm and the seconds: nothing else reads as a date
+  double secs = 0.0;
+  const std::string hh = part(8, 2), mm = part(10, 2), ss = part(12, std::string::npos);
+  if (!AllDigits(s.substr(0, 7)) || (s.size() > 7 && s[7] != '.') ||
+      (!hh.empty() && !AllDigits(hh)) || (!mm.empty() && !AllDigits(mm)) ||
+      (!ss.empty() && !StrictNumber(ss.c_str(), secs))) {
+    err = QO_ERR_DATE_MISSING;
+    return 0.0;
+  }
   char buf[QO_UT_TEXT_SIZE];
   std::snprintf(buf, sizeof buf, "%s/%s %02d:%02d:%02.3f", part(4, 3).c_str(), part(0, 4).c_str(),
                 std::atoi(part(8, 2).c_str()), std::atoi(part(10, 2).c_str()),
@@ -682,9 +779,22 @@ double QoUtDateYYYYMMDDToEpSec(const char* text, QoErr& err) {
     return 0.0;
   }
   Cal c;
+  double day = 0.0;
+  if (!AllDigits(s.substr(0, 6)) || !StrictNumber(s.substr(6).c_str(), day)) {
+    err = QO_ERR_DATE_MISSING;
+    return 0.0;
+  }
   c.r.year = std::atoi(s.substr(0, 4).c_str());
   c.r.month = std::atoi(s.substr(4, 2).c_str()) - 1;
-  c.r.day = std::atof(s.substr(6).c_str()) - 1.0;
+  if (c.r.month < 0 || c.r.month > 11) {
+    err = QO_ERR_DATE_MONTH;
+    return 0.0;
+  }
+  if (!(day >= 1.0 && day < QoUtDateDaysInMonth(c.r.month, c.r.year) + 1.0)) {
+    err = QO_ERR_DATE_DAY;
+    return 0.0;
+  }
+  c.r.day = day - 1.0;
   QoUtDateNormalize(&c.r, &c.r, err);
   if (err) return 0.0;
   return QoUtDateCalToEpSec(&c.r, err);
@@ -767,15 +877,24 @@ double QoUtDateParseElapsed(const char* text, QoErr& err) {
     err = QO_ERR_DATE_MISSING;
     return 0.0;
   }
-  double days = std::atoi(s.substr(0, slash).c_str());
-  const char* p = s.c_str() + slash + 1;
-  char* end = nullptr;
-  double h = static_cast<double>(std::strtol(p, &end, 10));
-  double m = 0, sec = 0;
-  if (*end == ':') {
-    m = static_cast<double>(std::strtol(end + 1, &end, 10));
-    if (*end == ':') sec = std::atof(end + 1);
+  // D/hh:mm:ss.sss, each field a number (minutes and seconds may be left off)
+  const std::string dayText = s.substr(0, slash);
+  std::vector<std::string> f;
+  for (size_t at = slash + 1;;) {
+    const size_t colon = s.find(':', at);
+    f.push_back(s.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+    if (colon == std::string::npos) break;
+    at = colon + 1;
   }
+  double sec = 0;
+  if (!AllDigits(dayText) || f.size() > 3 || !AllDigits(f[0]) ||
+      (f.size() > 1 && !AllDigits(f[1])) || (f.size() > 2 && !StrictNumber(f[2].c_str(), sec))) {
+    err = QO_ERR_DATE_MISSING;
+    return 0.0;
+  }
+  double days = std::atof(dayText.c_str());
+  double h = std::atof(f[0].c_str());
+  double m = f.size() > 1 ? std::atof(f[1].c_str()) : 0.0;
   double v = days * 86400.0 + h * 3600.0 + m * 60.0 + sec;
   return negative ? -v : v;
 }
@@ -796,7 +915,7 @@ const char* QoUtDateFormatAbbrev(int32_t unitId, QoErr& err) {
 
 double* QoUtDateFromTextEpSec(const char* text, QoErr& err) {
   static double v;
-  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr&) { return std::atof(t); });
+  return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) { return NumberOrError(t, e); });
 }
 double* QoUtDateFromTextEpMin(const char* text, QoErr& err) {
   static double v;
@@ -846,26 +965,30 @@ double* QoUtDateFromTextYYDDD(const char* text, QoErr& err) {
 double* QoUtDateFromTextJDate(const char* text, QoErr& err) {
   static double v;
   return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
-    return QoUtDateJDToEpSec(std::atof(t), e);
+    const double n = NumberOrError(t, e);
+    return e ? 0.0 : QoUtDateJDToEpSec(n, e);
   });
 }
 double* QoUtDateFromTextModJDate(const char* text, QoErr& err) {
   static double v;
   return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
-    return QoUtDateJDToEpSec(std::atof(t) + QO_MJD_OFFSET, e);
+    const double n = NumberOrError(t, e);
+    return e ? 0.0 : QoUtDateJDToEpSec(n + QO_MJD_OFFSET, e);
   });
 }
 double* QoUtDateFromTextJED(const char* text, QoErr& err) {
   static double v;
   return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
-    return QoUtDateJEDToEpSec(std::atof(t), e);
+    const double n = NumberOrError(t, e);
+    return e ? 0.0 : QoUtDateJEDToEpSec(n, e);
   });
 }
 double* QoUtDateFromTextJDateOff(const char* text, QoErr& err) {
   static double v;
   return ReadDate(v, text, err, [](const char* t, QoTUtDate&, QoErr& e) {
     QoTUtUnit* u = DateUnit(QO_DATE_JDATEOFF);
-    return QoUtDateJDOffsetToEpSec(std::atof(t), u ? u->paramValue : 0.0, e);
+    const double n = NumberOrError(t, e);
+    return e ? 0.0 : QoUtDateJDOffsetToEpSec(n, u ? u->paramValue : 0.0, e);
   });
 }
 double* QoUtDateFromTextYYYYDDD(const char* text, QoErr& err) {
@@ -889,6 +1012,10 @@ double* QoUtDateFromTextGMT(const char* text, QoErr& err) {
       e = QO_ERR_DATE_MISSING;
       return 0.0;
     }
+    if (!AllDigits(Trim(doy)) || !AllDigits(Trim(sod)) || !AllDigits(Trim(year))) {
+      e = QO_ERR_DATE_MISSING;
+      return 0.0;
+    }
     // the two-digit year of the day-of-year form only reaches 1950 to 2049
     int y = std::atoi(year.c_str());
     if (y < 1950 || y > 2049) {
@@ -896,6 +1023,11 @@ double* QoUtDateFromTextGMT(const char* text, QoErr& err) {
       return 0.0;
     }
     int s = std::atoi(sod.c_str());
+    const int d = std::atoi(doy.c_str());
+    if (d < 1 || d > 337 + QoUtDateDaysInMonth(1, y) || s >= 86400) {
+      e = d < 1 || d > 366 ? QO_ERR_DATE_DAY : QO_ERR_DATE_SECOND;
+      return 0.0;
+    }
     r.year = y;
     r.month = 0;
     r.day = std::atoi(doy.c_str()) - 1.0;
@@ -926,10 +1058,15 @@ double* QoUtDateFromTextYMDSlash(const char* text, QoErr& err) {
     }
   }
   Cal c;
+  double day = 0, h = 0, m = 0, s = 0;
+  if (!AllDigits(Trim(f[0])) || !AllDigits(Trim(f[1])) || !StrictNumber(f[2].c_str(), day) ||
+      !StrictNumber(f[3].c_str(), h) || !StrictNumber(f[4].c_str(), m) ||
+      !StrictNumber(f[5].c_str(), s)) {
+    err = QO_ERR_DATE_MISSING;
+    return &v;
+  }
   c.r.year = std::atoi(f[0].c_str());
   c.r.month = std::atoi(f[1].c_str()) - 1;
-  double day = std::atof(f[2].c_str()), h = std::atof(f[3].c_str()),
-         m = std::atof(f[4].c_str()), s = std::atof(f[5].c_str());
   // every field within its calendar range: 2024/13/45 is not a date
   if (c.r.year < 1 || c.r.year > 9999) err = QO_ERR_DATE_YEAR;
   else if (c.r.month < 0 || c.r.month > 11) err = QO_ERR_DATE_MONTH;
@@ -1054,10 +1191,8 @@ int32_t QoUtDateToTextMisElap(const double* value, char* text, QoErr& err) {
 double* QoUtDurationFromTextSec(const char* text, QoErr& err) {
   static double v;
   err = 0;
-  v = text ? std::atof(text) : 0.0;
-  // "nan", "inf" or a digit string beyond a double is no duration
-  if (!std::isfinite(v)) {
-    err = QO_ERR_VERIFY_RANGE;
+  // "nan", "inf", a digit string beyond a double or a word is no duration
+  if ((err = NumberCode(text, v))) {
     v = 0.0;
   }
   return &v;

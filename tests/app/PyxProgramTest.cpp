@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PyxTestEphemeris.h"
 #include "../platform/TempFolder.h"
 #include "AppRun.h"
 #include "AppTestSupport.h"
@@ -86,6 +87,8 @@ TEST_F(Program, CommandLine) {
     bool exact;
   };
   const std::string hint = std::string(QO_PYX_USAGE_HINT) + "\n";
+  const std::string empty = tmp / "empty.cmd";
+  WriteFile(empty, "");
   const Case cases[] = {
       {{"--help"}, 0, "Usage: pyx [-p PORT] [--run FILE]\n", "", false},
       {{"--run"}, 2, "", "pyx: option '--run' needs a command file\n" + hint, true},
@@ -96,8 +99,15 @@ TEST_F(Program, CommandLine) {
       {{"-p", "99"}, 2, "", "pyx: the port of '-p' must be a number from 5000 to 32000, not '99'\n" + hint, true},
       {{"-p", "32001"}, 2, "", "not '32001'", false},
       {{"-p", "5001x"}, 2, "", "not '5001x'", false},
-      {{"-p", "5001"}, 0, "", "Remote commands: TCP port 5001, from the command line", false},
-      {{"-p", "32000", "scenario.sc"}, 0, "", "TCP port 32000", false},  // other words pass
+      // a listener would serve until told to stop: a command file ends the run
+      {{"-p", "5001", "--run", empty}, 0, "", "Remote commands: TCP port 5001, from the command line", false},
+      {{"-p", "32000", "--run", empty}, 0, "", "TCP port 32000", false},
+      // beside a command file nothing is passed over, and it is looked at before the start-up
+      {{"--run", empty, "--run", "b.cmd"}, 2, "",
+       "pyx: option '--run' is given twice ('" + empty + "' and 'b.cmd'); run one command file at a time\n" + hint, true},
+      {{"--run", empty, "extra"}, 2, "",
+       "pyx: 'extra' is not an option; '--run' takes one command file (" + empty + ")\n" + hint, true},
+      {{"--run", "/no/such.cmd"}, 2, "", "pyx: cannot read the command file /no/such.cmd: No such file or directory\n", true},
       {{"--", "--bogus"}, 0, "", "Pyx 4.0 started\n", false},
       {{"-x"}, 0, "", "Pyx 4.0 started\n", false},
   };
@@ -122,6 +132,7 @@ TEST_F(Program, CommandLine) {
 }
 
 TEST_F(Program, HealthyStartUpEndsWell) {
+  PYX_NEED_PLANET_EPHEMERIS();  // a start without it posts the missing file
   Result r = Run({});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -245,4 +256,71 @@ TEST_F(Program, ACommandFileComputesAccessAndSaysWhatFailed) {
   Result bad = runHere("Bad");
   EXPECT_NE(bad.status, 0);
   EXPECT_NE((bad.out + bad.err).find("2 commands, 1 failed"), std::string::npos) << bad.out + bad.err;
+}
+
+namespace {
+
+// The lines of a run that say something went wrong: errors and warnings of the program, posts,
+// failed commands and any sanitizer report.
+std::vector<std::string> ErrorLines(const std::string& text) {
+  std::vector<std::string> bad;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const bool failedCount = line.find(" failed") != std::string::npos && line.find(", 0 failed") == std::string::npos;
+    if (line.rfind("E ", 0) == 0 || line.rfind("W ", 0) == 0 || line.find("PYX Error") != std::string::npos ||
+        line.find("Error") != std::string::npos || failedCount || line.find("Sanitizer") != std::string::npos ||
+        line.find("runtime error") != std::string::npos || line.find("not accessable") != std::string::npos)
+      bad.push_back(line);
+  }
+  return bad;
+}
+
+}  // namespace
+
+// The demo and a command file of every command family end clean: no error or warning line,
+// no sanitizer report, every command done; the demo's satellites from the scenario file and
+// from the element-set file both have their paths and their accesses.
+TEST_F(Program, TheDemoAndEveryCommandFamilyRunWithoutAnErrorLine) {
+  fs::create_directory_symlink(Source("Styles"), install + "/PyxData/Styles");
+  for (const auto& f : fs::directory_iterator(Source("Demo")))
+    WriteFile(tmp / f.path().filename().string(), ReadFile(f.path().string()));
+  WriteFile(tmp / "Families", ReadFile(std::string(PYX_TEST_FIXTURES) + "/EveryCommandFamily"));
+  for (const char* file : {"Demo", "Families"}) {
+    SCOPED_TRACE(file);
+    Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", file}, env, tmp.path(), tmp.path());
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(r.status, 0) << all;
+    EXPECT_NE(r.err.find(std::string(file) + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" commands, 0 failed"), std::string::npos) << r.err;
+    const std::vector<std::string> bad = ErrorLines(all);
+    EXPECT_TRUE(bad.empty()) << bad.size() << " error lines, the first: " << bad.front();
+  }
+  // the scenario's external element-set satellite has its path after LOAD: it has accesses
+  const std::string demo = ReadFile(tmp / "Demo.out");
+  EXPECT_NE(demo.find("Facility/Canberra /Application/PYX/Scenario/Default/Satellite/Cbers2 "), std::string::npos)
+      << demo;
+}
+
+// A LOAD whose satellite asks for element sets its file does not hold warns, naming the
+// satellite, the file and the catalogue number; with its sets it gets its points.
+TEST_F(Program, LoadSaysWhichSatelliteGotNoPathFromItsElementSetFile) {
+  const std::string scen = tmp / "scen";
+  fs::create_directories(scen);
+  for (const auto& f : fs::directory_iterator(Source("Scenarios/Default")))
+    WriteFile(scen + "/" + f.path().filename().string(), ReadFile(f.path().string()));
+  std::string sat = ReadFile(scen + "/Cbers2.sa");
+  const size_t at = sat.find("28057");
+  ASSERT_NE(at, std::string::npos);
+  sat.replace(at, 5, "99999");
+  WriteFile(scen + "/Cbers2.sa", sat);
+  WriteFile(tmp / "Load", "LOAD / Scenario " + scen + "/Default.sc\n");
+  Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Load"}, env, tmp.path(), tmp.path());
+  EXPECT_NE(r.err.find("/Application/PYX/Scenario/Default/Satellite/Cbers2 has no path: its element-set file " +
+                       scen + "/Cbers2.tce holds no set of catalogue number 99999"),
+            std::string::npos)
+      << r.err;
 }

@@ -310,6 +310,7 @@ TEST_F(AutoSave, NoUsableFolderSwitchesAutoSaveOff) {
   std::string savedHome = home ? home : "";
   setenv("HOME", "/nonexistent/env", 1);
   setenv("TMPDIR", "/nonexistent/tmp", 1);
+  setenv("XDG_DATA_HOME", "/nonexistent/data", 1);
   QoUtFileResetForTest();
   EXPECT_EQ(Init(), 14003u);
   if (home) setenv("HOME", savedHome.c_str(), 1);
@@ -323,6 +324,23 @@ TEST_F(AutoSave, NoUsableFolderSwitchesAutoSaveOff) {
   EXPECT_EQ(Prefs().dirInUse, nullptr);
   EXPECT_EQ(QoApAutoSaveTimerId(), 0u);
   EXPECT_EQ(SaveCount(), 0);
+}
+
+// Without a folder setting or a Database the save goes into the user's data folder; a
+// folder setting inside the installation is passed over.
+TEST_F(AutoSave, TheInstallationIsNeverTheFolder) {
+  QoErr err;
+  QoMMemFree(App()->home, err);
+  App()->home = QoUtFileNewText(install.c_str());
+  SetDir((install + "/PyxData").c_str());
+  apptest::fs::create_directories(dataHome + "/pyx");  // as start-up makes it
+  Send("SetDBase", reinterpret_cast<QoWord>("/nonexistent/db"), err);
+  ASSERT_EQ(Init(), 0u);
+  const std::string dir = Prefs().dirInUse ? Prefs().dirInUse : "";
+  EXPECT_EQ(dir, dataHome + "/pyx/AutoSave");
+  EXPECT_FALSE(exists(install + "/PyxData/AutoSave"));
+  EXPECT_FALSE(exists(install + "/AutoSave"));
+  EXPECT_EQ(SaveCount(), 1);
 }
 
 TEST_F(AutoSave, RecoveryDecidesPerObject) {

@@ -2,6 +2,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -17,9 +22,20 @@
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoMMem.h"
 #include "core/QoUtDir.h"
+#include "core/QoUtObject.h"
 #include "time/QoUtDate.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvAccess.h"
+#include "objects/access/QoIvConstrnt.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvOps.h"
+#include "objects/places/QoFac.h"
+#include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -793,11 +809,154 @@ TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
   ASSERT_EQ(QoPyxInit(), 0u);
   QoErr err = 0;
   for (const char* cls : {"Facility", "Planet", "Star", "Target", "AreaTarget", "Satellite", "Missile",
-                          "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario"})
+                          "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario", "Access",
+                          "Sensor"})
     EXPECT_EQ(QoUtClassHasExt(cls, "Report", err), 1) << cls;
   EXPECT_EQ(QoUtClassHasExt("Application", "Report", err), 0);
   EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Report", err), 0);
   EXPECT_FALSE(Failed("Report"));
+}
+
+// Every class that may be in a group carries the Group extension, and a group written in
+// an object's file reads into it and is written back.
+TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  QoErr err = 0;
+  for (const char* cls : {"Facility", "Planet", "Star", "Sensor", "Target", "AreaTarget", "Satellite",
+                          "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"})
+    EXPECT_EQ(QoUtClassHasExt(cls, "Group", err), 1) << cls;
+  EXPECT_EQ(QoUtClassHasExt("Scenario", "Group", err), 0);
+  EXPECT_FALSE(Failed("Group"));
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string sat = "/Application/PYX/Scenario/s1/Satellite/sat1";
+  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string sen = sat + "/Sensor/sen1";
+  QoUtCreateInst((sat + "/Sensor").c_str(), "sen1", err);
+  ASSERT_EQ(err, 0u);
+  for (const std::string& path : {sat, sen}) {
+    std::string text = "    BEGIN Group\n        red\n        blue\n    END Group\nEND Extensions\n";
+    FILE* f = fmemopen(text.data(), text.size(), "r");
+    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
+    std::fclose(f);
+    EXPECT_EQ(err, 0u) << path;
+    QoErr e = 0;
+    char* name = reinterpret_cast<char*>(
+        ExecFirst(path.c_str(), QO_LOCAL, "FindGroup", reinterpret_cast<QoWord>("blue"), e));
+    ASSERT_NE(name, nullptr) << path;
+    QoMMemFree(name, e);
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buf, &size);
+    QoTDbSaveRequest sr{path.c_str(), "/tmp", 0, 0, 0, 0};
+    QoDbExtSave(&sr, out, err);
+    std::fclose(out);
+    const std::string saved(buf, size);
+    std::free(buf);
+    EXPECT_NE(saved.find("BEGIN Group\n        blue\n        red\n    END Group\n"), std::string::npos)
+        << path << "\n" << saved;
+  }
+}
+
+// The 7-day facility-to-satellite case through the program's own classes: the satellite
+// takes the reference ephemeris (skyfield's SGP4, Earth-fixed, 60 s), the facility the
+// elevation and range limits, and every access edge lies within 2.5 us of the edges that
+// tools/make_access_reference.py refined with brentq to 1 us (and wrote to 1 us): the
+// worst edge is about 2 us off.
+TEST_F(Startup, SevenDaysOfAccessWithTheProgramsClassesMeetTheReference) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  struct Edge {
+    double start, stop;
+  };
+  std::vector<Edge> ref;
+  double lat = 0, lon = 0, alt = 0, minEl = 0, maxRange = 0;
+  {
+    std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/access/fac_sat_access.txt");
+    std::string line, key;
+    while (std::getline(in, line)) {
+      std::istringstream s(line);
+      s >> key;
+      if (key == "SITE") s >> lat >> lon >> alt;
+      else if (key == "MINEL") s >> minEl;
+      else if (key == "MAXRANGE") s >> maxRange;
+      else if (key == "ACCESS") ref.push_back({}), s >> ref.back().start >> ref.back().stop;
+    }
+  }
+  ASSERT_EQ(ref.size(), 28u);
+  std::vector<double> t, p, v;
+  {
+    std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e");
+    std::string line;
+    bool points = false;
+    while (std::getline(in, line)) {
+      if (line.find("EphemerisEcfTimePosVel") != std::string::npos) points = true;
+      else if (line.find("END Ephemeris") != std::string::npos) break;
+      else if (points && !line.empty()) {
+        std::istringstream s(line);
+        double x[7];
+        for (double& y : x) s >> y;
+        if (!s) continue;
+        t.push_back(x[0]);
+        p.insert(p.end(), x + 1, x + 4);
+        v.insert(v.end(), x + 4, x + 7);
+      }
+    }
+  }
+  ASSERT_EQ(t.size(), 10081u);
+  QoErr err = 0;
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string scen = "/Application/PYX/Scenario/s1";
+  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(scen.c_str(), err));
+  ASSERT_NE(sc, nullptr);
+  sc->interval.start = 0;
+  sc->interval.stop = 7 * 86400.0;
+  const std::string fac = scen + "/Facility/fac1", sat = scen + "/Satellite/sat1";
+  QoUtCreateInst((scen + "/Facility").c_str(), "fac1", err);
+  QoUtCreateInst((scen + "/Satellite").c_str(), "sat1", err);
+  ASSERT_EQ(err, 0u);
+  constexpr double kDeg = 0.017453292519943295;
+  double lla[3] = {lat * kDeg, lon * kDeg, alt};
+  QoFaSetPosition(QoFaRec(QoUtGetInstData(fac.c_str(), err)), lla, err);
+  ASSERT_EQ(err, 0u);
+  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+  ASSERT_NE(veh, nullptr);
+  ASSERT_NE(veh->path.ephem.cb, nullptr);
+  ASSERT_STREQ(veh->path.ephem.cb->Name, "Earth");
+  const int32_t n = static_cast<int32_t>(t.size());
+  auto* tt = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  auto* pp = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+  auto* vv = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+  std::memcpy(tt, t.data(), n * sizeof(double));
+  std::memcpy(pp, p.data(), 3 * n * sizeof(double));
+  std::memcpy(vv, v.data(), 3 * n * sizeof(double));
+  veh->path.kind = QO_VE_PATH_ORBIT;
+  QoVePathInstallEphem(&veh->path, n, tt, pp, vv, err);
+  ASSERT_EQ(err, 0u);
+  QoTIvMinMax el{minEl * kDeg, 0, 1, 0}, range{0, maxRange, 0, 1};
+  for (auto [name, value] : {std::pair{"ElevationAngle", &el}, std::pair{"Range", &range}}) {
+    QoTIvConstraintEdit ed{name, value, 0};
+    ExecFirst(fac.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), err);
+    ASSERT_EQ(err, 0u) << name;
+  }
+  QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(acc, nullptr);
+  std::vector<Edge> got;
+  for (int32_t i = 0; acc->intervals && i < acc->intervals->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(acc->intervals->entries[i]);
+    got.push_back({iv->start, iv->stop});
+  }
+  ASSERT_EQ(got.size(), ref.size());
+  double worst = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].start, ref[i].start, 2.5e-6) << "start of access " << i;
+    EXPECT_NEAR(got[i].stop, ref[i].stop, 2.5e-6) << "stop of access " << i;
+    worst = std::max({worst, std::fabs(got[i].start - ref[i].start), std::fabs(got[i].stop - ref[i].stop)});
+  }
+  RecordProperty("worst_edge_error_us", std::to_string(worst * 1e6));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // writer's safe replacement of the old file.
 #include <cstring>
 
+#include "astro/propagators/QoAsMSGP4_90.h"
+
 #include "AppTestSupport.h"
 
 using namespace apptest;
@@ -427,7 +429,7 @@ TEST_F(PrefsTest, ShippedDefaultsReadEverySection) {
   QoTPyxApp* a = App();
   EXPECT_EQ(a->prefsRead, 1);
   EXPECT_FALSE(Posted("QoPyx"));
-  EXPECT_STREQ(a->autoSave.dir, a->home);
+  EXPECT_EQ(a->autoSave.dir, nullptr);  // none of its own, and never the installation
   EXPECT_DOUBLE_EQ(a->autoSave.period, 300.0);
   EXPECT_EQ(a->rmh.connectType, 0);
   EXPECT_STREQ(a->rmh.listenAddress, "127.0.0.1");
@@ -435,6 +437,34 @@ TEST_F(PrefsTest, ShippedDefaultsReadEverySection) {
   EXPECT_STREQ(a->printCmd, "lpr");
   EXPECT_STREQ(a->centralBody, "Earth");
   EXPECT_EQ(a->browser.maxLastLoaded, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The SGP4 model is a preference: written with the others and read back at the next start;
+// a word that names no model leaves the one in force and says so.
+TEST_F(PrefsTest, Msgp4ModelIsWrittenAndReadBack) {
+  StartWith(Section("MSGP4", "    Model  original\n"));
+  EXPECT_EQ(QoAsMSGP4Form(), QO_AS_MSGP4_ORIGINAL);
+  std::string text = Save(root + "/out");
+  EXPECT_NE(text.find("BEGIN MSGP4\n"), std::string::npos);
+  EXPECT_NE(text.find("Model                   Original"), std::string::npos);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_REVISED);
+  Restart(text);
+  EXPECT_EQ(QoAsMSGP4Form(), QO_AS_MSGP4_ORIGINAL);
+  Warnings().clear();
+  QoUtMsgSetHandler(0, 0, TakeWarning);
+  Restart(text.replace(text.find("Original"), 8, "Newest"));
+  QoUtMsgResetForTest();
+  EXPECT_EQ(QoAsMSGP4Form(), QO_AS_MSGP4_ORIGINAL);
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_NE(Warnings()[0].find("MSGP4 Model Newest"), std::string::npos) << Warnings()[0];
+  EXPECT_NE(Warnings()[0].find("stays Original"), std::string::npos) << Warnings()[0];
+  QoAsMSGP4SetForm(QO_AS_MSGP4_REVISED);
+  Restart(ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Defaults/_Default.ap"));
+  EXPECT_EQ(QoAsMSGP4Form(), QO_AS_MSGP4_REVISED);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/QoPyxInit.h"
+#include "app/QoPyxPrefs.h"
 #include "core/QoDbParser.h"
 #include "platform/PxProcess.h"
 
@@ -50,6 +51,9 @@ TEST_F(RefusedInput, ClassPreferenceNameWithANul) {
   EXPECT_NE(Load(dir), 0u);
   EXPECT_EQ(g_prefsLoads, 0);
   EXPECT_TRUE(Posted(dir + "/_Default.ap: line 4"));
+  // the refused section is not carried on to the next save
+  EXPECT_FALSE(QoPyxKeptClassPrefs().present);
+  EXPECT_TRUE(Posted("ClassPreferences section holds a refused class name; it is dropped"));
 }
 
 TEST_F(RefusedInput, ClassPreferenceNameLongerThanMessageNamesAllow) {
@@ -64,6 +68,9 @@ TEST_F(RefusedInput, ClassPreferenceNameLongerThanMessageNamesAllow) {
   Load(dir);
   EXPECT_EQ(g_prefsLoads, 1);  // Sensor's only
   EXPECT_TRUE(Posted(dir + "/_Default.ap: line 4"));
+  EXPECT_FALSE(QoPyxKeptClassPrefs().present);
+  EXPECT_TRUE(Posted(dir + "/_Default.ap: line 3"));
+  EXPECT_TRUE(Posted("ClassPreferences section holds a refused class name; it is dropped"));
 }
 
 // A report file whose name begins with '-' is printed, not taken for an option.

@@ -429,31 +429,40 @@ TEST_F(AccessStartUp, TheScenarioSavesAndReloadsItsAccesses) {
   EXPECT_EQ(QoRptAccessLabel(kSat1.c_str(), kCanberra.c_str()), "Satellite-Sat1-To-Facility-Canberra");
 }
 
-// A report command over an object path reports on the computed access of the pair.
+// A report command over an object path reports on the computed access of the pair, with the
+// style of the access class, and leaves no temporary access behind.
 TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
+  std::filesystem::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles",
+                                            install + "/PyxData/Styles");
   StartScenario();
   const std::string slot = std::string(kScen) + "/Access";
+  auto names = [&] {
+    QoErr e = 0;
+    int32_t n = 0;
+    char** list = QoUtGetInstNames(slot.c_str(), &n, e);
+    std::vector<std::string> out;
+    for (int32_t i = 0; list && i < n; ++i) out.push_back(list[i]);
+    QoUtFreeNames(list, n);
+    return out;
+  };
+  const std::vector<std::string> before = names();
   QoErr err = 0;
-  int32_t before = 0;
-  char** names = QoUtGetInstNames(slot.c_str(), &before, err);
-  if (names) QoUtFreeNames(names, before);
-  std::string command = "GETREPORT", args = "\"Access\" */Facility/Canberra";
-  QoTRmtMsg msg{command.data(), args.data(), 0, nullptr, 0, nullptr};
-  ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&msg), err);
-  EXPECT_FALSE(apptest::Posted("reports over accesses need the access computation"));
-  int32_t after = 0;
-  names = QoUtGetInstNames(slot.c_str(), &after, err);
-  EXPECT_EQ(after, before + 1);
-  bool found = false;
-  const QoWord sat = QoUtGetInstData(kSat1.c_str(), err), fac = QoUtGetInstData(kCanberra.c_str(), err);
-  for (int32_t i = 0; names && i < after; ++i) {
-    auto* r = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData((slot + "/" + names[i]).c_str(), err));
-    if (r && r->fromData == sat && r->toData == fac) found = r->intervals && r->intervals->count > 0;
+  for (int round = 0; round < 2; ++round) {
+    std::string command = "GETREPORT", args = "\"Access\" */Facility/Canberra";
+    QoTRmtMsg msg{command.data(), args.data(), 0, nullptr, 0, nullptr};
+    auto* replies = reinterpret_cast<QoTList*>(
+        ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&msg), err));
+    EXPECT_FALSE(apptest::Posted("reports over accesses need the access computation"));
+    // the header and one row per access interval of the pair
+    std::vector<std::string> lines;
+    for (int32_t i = 0; replies && i < replies->count; ++i)
+      lines.push_back(static_cast<const char*>(replies->entries[i]));
+    if (replies) QoUtListDelete(replies, err);
+    ASSERT_GE(lines.size(), 3u) << round;
+    EXPECT_EQ(lines[0].rfind("\"Access\",\"Start Time (UTCG)\",\"Stop Time (UTCG)\"", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("1,1 Jul 2007 ", 0), 0u) << lines[1];
+    EXPECT_EQ(names(), before) << "a temporary access is left behind";
   }
-  if (names) QoUtFreeNames(names, after);
-  EXPECT_TRUE(found);
-  QoMMemFree(msg.reply, err);
-  QoUtListDelete(msg.replies, err);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/QoPyxRegPlanets.h"
 #include "core/QoMMem.h"
@@ -74,6 +76,16 @@ TEST(RegPlanets, ProvidersAndConstraintsOfPlanetsAndStars) {
     EXPECT_EQ(t->priority, 3);
     EXPECT_DOUBLE_EQ(t->step, 0.17);
     EXPECT_EQ(t->keepBoth, std::strcmp(cls, "Star") == 0 ? 1 : 0);
+    // Radars look at planets and stars; a sensor's own constraints decide for it.
+    std::vector<std::string> observers;
+    QoErr e = 0;
+    QoUtListIterate(t->classes, e);
+    while (auto* c = static_cast<const char*>(QoUtListNextEntry(t->classes, e)))
+      observers.emplace_back(c);
+    EXPECT_EQ(observers, (std::vector<std::string>{"Facility", "Target", "GroundVehicle",
+                                                   "Satellite", "LaunchVehicle", "Missile",
+                                                   "Aircraft", "Ship", "Radar"}))
+        << cls;
   }
   QoIvFreeConstraintTypes(err);
   QoPyxFreePlanetConstraints(err);

@@ -65,10 +65,19 @@ TEST_F(StartScenario, AnAutoSavedScenarioIsOfferedAtTheNextStart) {
   Prefs("BEGIN AutoSave\n    AutoSave On\n    SavePeriod 1.0\n    Recover On\nEND AutoSave\n");
   ASSERT_EQ(QoPyxInit(), 0u);
   QoErr err = 0;
+  pyxtest::Posts().clear();
   std::vector<std::string> lines = QoPyxStartScenario(err);
   EXPECT_TRUE(Has(lines, "Auto-save is on"));
   ASSERT_NE(QoApAutoSaveTimerId(), 0u);
-  std::string saved = std::string(App()->autoSave.dirInUse) + "/Scenario/Default/Default.sc";
+  // the first save succeeds, and into the user's folder: the installation is never written
+  // (the fixture holds the scenario file only, so its children post that they are missing)
+  for (const auto& p : pyxtest::FirstPosts())
+    for (const char* source : {"QoUnits", "QoScen", "QoApAutoSv"})
+      if (p.text == source) ADD_FAILURE() << p.code << " " << p.text << ":" << p.line;
+  const std::string dir = App()->autoSave.dirInUse;
+  EXPECT_EQ(dir.rfind(dataHome + "/", 0), 0u) << dir;
+  EXPECT_FALSE(fs::exists(install + "/AutoSave"));
+  std::string saved = dir + "/Scenario/Default/Default.sc";
   EXPECT_TRUE(fs::exists(saved)) << saved;
   // the program dies without cleaning up: the next start finds the copy and, asked, restores it
   QoPyxStop(err);

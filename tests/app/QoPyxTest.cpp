@@ -64,7 +64,7 @@ TEST_F(AppTest, DefaultsOfTheRecord) {
   Start();
   QoTPyxApp* a = App();
   EXPECT_DOUBLE_EQ(a->autoSave.period, 300.0);
-  EXPECT_STREQ(a->autoSave.dir, a->home);
+  EXPECT_EQ(a->autoSave.dir, nullptr);  // the finder takes the user's folders
   EXPECT_EQ(a->autoSave.saveEphemeris, 1);
   EXPECT_EQ(a->autoSave.autoSave + a->autoSave.recover + a->autoSave.saveBinary +
                 a->autoSave.saveAccesses,

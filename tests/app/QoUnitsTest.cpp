@@ -214,21 +214,36 @@ TEST_F(UnitsTest, Failures) {
   EXPECT_EQ(ExecFirst(kSc, QO_LOCAL, "LoadUnitsExt", 0, err), 0);
   EXPECT_EQ(err, QO_ERR_UNITS_EXT);
   EXPECT_TRUE(Posted("QoUnits"));
-  // a save without a unit set: 5000, posted only without the context's flag word
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* out = open_memstream(&buf, &len);
-  QoTDbExtSaveRequest quiet{kSc, "/", out, 0, 1};
+  // a save without a stream: 5000, posted only without the context's flag word
+  QoTDbExtSaveRequest quiet{kSc, "/", nullptr, 0, 1};
   Posts().clear();
   ExecFirst(kSc, QO_LOCAL, "SaveReportUnitsExt", reinterpret_cast<QoWord>(&quiet), err);
   EXPECT_EQ(err, QO_ERR_UNITS_EXT);
   EXPECT_TRUE(Posts().empty());
-  QoTDbExtSaveRequest loud{kSc, "/", out, 0, 0};
+  QoTDbExtSaveRequest loud{kSc, "/", nullptr, 0, 0};
   ExecFirst(kSc, QO_LOCAL, "SaveReportUnitsExt", reinterpret_cast<QoWord>(&loud), err);
   EXPECT_EQ(err, QO_ERR_UNITS_EXT);
   EXPECT_TRUE(Posted("QoUnits"));
+}
+
+// The first auto-save runs inside the scenario's post-load step, before the report units
+// have taken the scenario's: the save writes the scenario's units and succeeds.
+TEST_F(UnitsTest, ASaveBeforeThePostLoadStepWritesTheScenariosUnits) {
+  Start();
+  Make("/Application/PYX/Scenario", "s1");
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* out = open_memstream(&buf, &len);
+  QoTDbExtSaveRequest req{kSc, "/", out, 0, 0};
+  QoErr err;
+  Posts().clear();
+  ExecFirst(kSc, QO_LOCAL, "SaveReportUnitsExt", reinterpret_cast<QoWord>(&req), err);
   std::fclose(out);
+  EXPECT_EQ(err, 0u);
+  EXPECT_TRUE(Posts().empty());
+  EXPECT_NE(std::string(buf, len).find("Distance"), std::string::npos) << std::string(buf, len);
   std::free(buf);
+  EXPECT_EQ(UnitOf(Curr(kSc, "ReportCurrUnits"), 3), UnitOf(Curr(kSc, "CurrUnits"), 3));
 }
 
 }  // namespace

@@ -734,6 +734,16 @@ std::string Body(const char* name, const char* extra = "") {
   return buf;
 }
 
+std::vector<std::string>& EopWarnings() {
+  static std::vector<std::string> w;
+  return w;
+}
+int32_t TakeEopWarning(int severity, int, int, QoErr, const char*, int, const char* text) {
+  if (severity == QO_MSG_WARNING && text && std::strstr(text, "Earth orientation"))
+    EopWarnings().push_back(text);
+  return 0;
+}
+
 // Gravity models and their files stay in the central-body folders.
 TEST_F(BodyTest, GravityModelsStayInTheirFolders) {
   QoErr err;
@@ -742,7 +752,15 @@ TEST_F(BodyTest, GravityModelsStayInTheirFolders) {
   Write("PyxData/CentralBodies/Beta/Beta.cb", Body("Beta", "GravityModel Inside"));
   Write("PyxData/CentralBodies/Beta/Inside.grv", KeyedGravity(4, 4));
   QoAsPosts().clear();
+  EopWarnings().clear();
+  QoUtMsgSetHandler(0, 0, TakeEopWarning);
   QoAsCbStartup(home_.c_str(), nullptr, err);
+  QoUtMsgResetForTest();
+  ASSERT_EQ(EopWarnings().size(), 1u);  // no EOP.dat: said once
+  EXPECT_NE(EopWarnings()[0].find("EOP.dat was not found in the central-body folders): UT1 - UTC and the pole "
+                                    "coordinates are taken as 0"),
+            std::string::npos)
+      << EopWarnings()[0];
   ASSERT_NE(Find("Alpha"), nullptr);
   EXPECT_EQ(Find("Alpha")->GravModel, nullptr);
   EXPECT_TRUE(Posted(QO_AS_ERR_FORMAT, "GravityModel ../Outside: a model is named, not a path"));
@@ -787,7 +805,11 @@ TEST_F(BodyTest, CentralBodyFolder) {
   ASSERT_NE(eop, nullptr);
   EXPECT_EQ(std::string(eop), std::string(sys) + "/Earth");
   QoAsPosts().clear();
+  EopWarnings().clear();
+  QoUtMsgSetHandler(0, 0, TakeEopWarning);
   QoAsCbStartup(home_.c_str(), nullptr, err);
+  QoUtMsgResetForTest();
+  EXPECT_TRUE(EopWarnings().empty());  // two records read
   EXPECT_EQ(err, 0u);
   EXPECT_TRUE(Posted(QO_AS_ERR_NOT_REGISTERED, "Central Body file not found"));
   EXPECT_FALSE(Posted(QO_AS_ERR_NOT_REGISTERED, (std::string(sys) + "/planetephem/planetephem.cb").c_str()));

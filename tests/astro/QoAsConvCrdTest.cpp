@@ -1,6 +1,7 @@
 // Coordinate conversions, body-to-body positions with light time and the analytic
 // Sun and Moon; the Earth frames are checked against python3-erfa
 // (tests/data/astro2/erfa_frames.txt, tools/make_erfa_frames.py).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "astro/bodies/QoAsSunPrp.h"
 #include "core/QoMMem.h"
 #include "math/QoUtVector.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -488,6 +490,32 @@ TEST(SunPrp, LowPrecisionSunAndLunarSeries) {
   EXPECT_EQ(err, 0u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(p1[k], p2[k]);
   EXPECT_NEAR(Mag(p1), 1.5e11 * (1 - 0.0167 * std::cos(2.5 - 1.8)), 1e-3 * 1.5e11);
+}
+
+// The stand-in for the ephemeris file answers in the file's J2000 axes: against erfa's
+// apparent Sun (aberration 20") it holds the low-precision series' 0.01 deg, where axes of
+// date would be a third of a degree off by 2023.
+TEST(SunPrp, LowPrecisionStandInIsInJ2000Axes) {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/places/erfa_planets.txt");
+  ASSERT_TRUE(in) << "tests/data/places/erfa_planets.txt";
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream r(line);
+    std::string kind;
+    double jdTT, ref[3];
+    if (!(r >> kind) || kind != "sun") continue;
+    r >> jdTT >> ref[0] >> ref[1] >> ref[2];
+    QoErr err = 0;
+    const double t = QoUtDateJEDToEpSec(jdTT, err);
+    double s[3];
+    QoAsSunLowPrecisionJ2000(t, s);
+    const double c = (s[0] * ref[0] + s[1] * ref[1] + s[2] * ref[2]) / (Mag(s) * Mag(ref));
+    EXPECT_LT(std::acos(std::min(1.0, c)) / kPi * 180.0, 0.02) << jdTT;
+    EXPECT_NEAR(Mag(s), Mag(ref), 1e-4 * Mag(ref)) << jdTT;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 4);
 }
 
 }  // namespace

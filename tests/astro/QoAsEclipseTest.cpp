@@ -140,6 +140,30 @@ TEST_F(EclipseTest, ConeShadowsOfACircularOrbitAgreeWithTheClosedForm) {
   EXPECT_EQ(recs[1].startIndex, static_cast<int32_t>(std::floor(recs[1].start / 2.0)));
 }
 
+// At the usual minute's step the edges are refined on the interpolated path, not on the
+// chord between samples (which lies 4 km inside this orbit and moves them by seconds).
+TEST_F(EclipseTest, EdgesAtAMinuteStepStayWithinTenMilliseconds) {
+  const Reference ref = Read();
+  const double sun[3] = {kAu, 0, 0};
+  for (double phase : {0.0, 0.37}) {  // the edges at other places between samples
+    SCOPED_TRACE(phase);
+    const double n = std::sqrt(kMu / (7000e3 * 7000e3 * 7000e3));
+    Equatorial(7000e3, -n * phase * 60.0, 6000, 60.0);
+    if (list) {
+      QoErr e;
+      QoUtListDelete(list, e);
+      list = nullptr;
+    }
+    Search(sun, kRs);
+    const auto recs = Records();
+    ASSERT_EQ(recs.size(), 5u);
+    const double shift = phase * 60.0;
+    const double edges[] = {ref.cone.at("penumbra_in"), ref.cone.at("umbra_in"),
+                            ref.cone.at("umbra_out"), ref.cone.at("penumbra_out")};
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(recs[k].stop, edges[k] + shift, 0.01) << k;
+  }
+}
+
 TEST_F(EclipseTest, CylinderShadowOfAPointSunAtInfinity) {
   const double r = 7000e3, n = std::sqrt(kMu / (r * r * r));
   Equatorial(r, 0.0, 5000, 2.0);

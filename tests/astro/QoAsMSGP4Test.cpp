@@ -237,6 +237,38 @@ TEST_F(Msgp4Ops, DecodesAlphaFiveCatalogueNumbers) {
   EXPECT_EQ(tles[1]->name, "a-very-long-prefix-of-many-characters-B1234");
 }
 
+// Epochs the model cannot count days from: the reader skips the set naming its line, the
+// parser refuses it.
+TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
+  const char* bad[] = {"06176433415.24", "98000.50000000", "98367.00000000", "-8001.00000000",
+                       "9x001.00000000", "8e9           "};
+  for (const char* epoch : bad) {
+    std::string l1 = kIssL1;
+    l1.replace(18, 14, epoch);
+    warnings_ = 0;
+    const auto tles = Read(kIssL1 + "\n" + kIssL2 + "\n" + WithSum(l1) + "\n" + kIssL2 + "\n");
+    EXPECT_EQ(tles.size(), 1u) << epoch;
+    EXPECT_EQ(Warnings(), 1) << epoch;
+    EXPECT_NE(lastWarning_.find("sets.tle line 3"), std::string::npos) << lastWarning_;
+    QoErr de = 0;
+    QoUtListDelete(list_, de);
+    list_ = nullptr;
+    QoTTle tle{};
+    strncpy(tle.line1, l1.c_str(), 79);
+    strncpy(tle.line2, kIssL2.c_str(), 79);
+    QoTTleElem el{};
+    QoErr err = 0;
+    QoAsMSGP4ParseTle(&tle, &el, err);
+    if (std::string(epoch) != "9x001.00000000") EXPECT_NE(err, 0u) << epoch;
+  }
+  // the last day of a leap year is a day
+  std::string l1 = kIssL1;
+  l1.replace(18, 14, "08366.99000000");
+  EXPECT_EQ(Read(WithSum(l1) + "\n" + kIssL2 + "\n").size(), 1u);
+  EXPECT_FALSE(QoAsMSGP4EpochValid(8e9));
+  EXPECT_TRUE(QoAsMSGP4EpochValid(99366.999));
+}
+
 TEST_F(Msgp4Ops, ErrorsOfTheReaderParserAndCopy) {
   QoTList* untouched = reinterpret_cast<QoTList*>(0x1234);
   QoErr err = 0;
@@ -377,21 +409,36 @@ TEST_F(Msgp4Run, EveryStateIsTestedForLyingInsideTheEarth) {
   EXPECT_EQ(first.count, 0);
 }
 
+// The resonance integrator walks from the epoch in half days: a time a million years away
+// fails at once instead of stepping for ever.
+TEST_F(Msgp4Run, ADeepSpaceTimeBeyondTheIntegratorsReachFails) {
+  const std::string l1 = WithSum("1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   81");
+  const std::string l2 = WithSum("2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656");
+  States near = Eval(Elements(l1, l2, 0, 3600, 600), 7);
+  EXPECT_EQ(near.err, 0u);
+  EXPECT_EQ(near.count, 7);
+  States far = Eval(Elements(l1, l2, 6e11, 6e11 + 600, 600), 2);
+  EXPECT_EQ(far.err, QO_AS_ERR_SGP4);
+  EXPECT_EQ(far.count, 0);
+  EXPECT_DOUBLE_EQ(QoAsMSGP4ThetaG(nullptr, 8e9), QoAsMSGP4ThetaG(nullptr, 0.0));
+}
+
 TEST_F(Msgp4Run, ModelChoiceClampsAndUnits) {
   // 6.4 rev/day is a period of exactly 225 minutes by the mean motion as read
   std::string deep = kIssL2;
   deep.replace(52, 11, " 6.40000000");
   deep.replace(26, 7, "0000000");
   QoTTleElem e = Elements(kIssL1, WithSum(deep), 0, 0, 60);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);
   States stored = Eval(e, 1);
   ASSERT_EQ(stored.err, 0u);
   QoTMsgp4Options o{};
   o.revModelChoice = true;  // chosen on the recovered mean motion instead: near Earth
-  QoAsMSGP4SetModel(nullptr, &o);
+  QoAsMSGP4SetModel(&QoAsMSGP4StoredConsts(), &o);
   States nearEarth = Eval(e, 1);
   EXPECT_GT(std::fabs(nearEarth.r[0] - stored.r[0]), 1.0);
   // zero eccentricity runs with 1e-5
-  QoAsMSGP4SetModel(nullptr, nullptr);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);
   QoTTleElem e5 = e;
   e5.ecc = 1e-5;
   States clamped = Eval(e5, 1);
@@ -427,6 +474,7 @@ TEST_F(Msgp4Run, SiderealAngleAndItsYears) {
   const double th = QoAsMSGP4ThetaG(&s, 0.0 + 00001.0);
   EXPECT_GE(th, 0.0);
   EXPECT_LT(th, 6.283185307176);
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);  // the stored pi and its multiples
   EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(0.0, 0.0), 0.0);
   EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(1.0, 0.0), 1.5707963268);
   EXPECT_DOUBLE_EQ(QoAsMSGP4Actan(-1.0, 0.0), 4.7123889804);

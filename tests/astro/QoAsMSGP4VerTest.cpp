@@ -159,6 +159,7 @@ enum : unsigned {
   kSidereal = 1, kChoice = 2, kClamps = 4, kKepler = 8, kLyddane = 16, kIncl = 32, kFail = 64
 };
 const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
+const QoTMsgp4Options kOriginal{};
 
 constexpr double kMm = 1e-3;
 
@@ -176,8 +177,9 @@ void ExpectSameStates(const VerCase& c, const Outcome& g, const std::string& wha
   EXPECT_EQ(g.err, endsEarly ? QO_AS_ERR_SGP4 : 0u) << what;
 }
 
-TEST_F(Msgp4Ver, RevisionAlgorithmAgreesToAMillimetre) {
-  QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &kRevision);
+// The default model: nothing set.
+TEST_F(Msgp4Ver, DefaultModelAgreesToAMillimetre) {
+  ASSERT_EQ(QoAsMSGP4Form(), QO_AS_MSGP4_REVISED);
   int errorCases = 0;
   for (const VerCase& c : Cases()) {
     const std::string what = "case " + std::to_string(c.cat);
@@ -254,7 +256,7 @@ TEST_F(Msgp4Ver, EveryDifferenceFromTheRevisionIsTraced) {
       steps = kKepler | kIncl;
       size = 2.758e4;
     }
-    QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), nullptr);
+    QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &kOriginal);
     Outcome g = RunCase(c, c.start, c.stop, c.step);
     EXPECT_LE(g.dr, size * 1.01 + 1e-6) << what;
     if (steps) {
@@ -309,11 +311,11 @@ TEST_F(Msgp4Ver, StoredConstantsStayWithinTheirBound) {
   nearOnly.mpsPerRadiusMin = st.mpsPerRadiusMin;
   for (const VerCase& c : Cases()) {
     const std::string what = "case " + std::to_string(c.cat);
-    QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), nullptr);
+    QoAsMSGP4SetModel(&QoAsMSGP4Wgs72Consts(), &kOriginal);
     Table a = Grid(c);
-    QoAsMSGP4SetModel(&nearOnly, nullptr);
+    QoAsMSGP4SetModel(&nearOnly, &kOriginal);
     Table b = Grid(c);
-    QoAsMSGP4SetModel(nullptr, nullptr);
+    
     Table s = Grid(c);
     ASSERT_EQ(a.n, b.n) << what;
     EXPECT_EQ(a.err, s.err) << what;
@@ -341,3 +343,95 @@ TEST_F(Msgp4Ver, StoredConstantsStayWithinTheirBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Element sets of every orbit class with python3-sgp4's states (WGS-72, opsmode 'i') from
+// -3 to +10 days (tests/data/astro/sgp4/classes_reference.txt, tools/make_sgp4_reference.py).
+struct ClassRow {
+  double t;  // minutes
+  int err;
+  double r[3], v[3];  // km, km/s
+};
+struct ClassSet {
+  std::string name;
+  QoTTle tle{};
+  std::vector<ClassRow> rows;
+};
+
+std::vector<ClassSet> LoadClasses() {
+  std::vector<ClassSet> sets;
+  std::ifstream in(PYX_TEST_DATA_DIR "/astro/sgp4/classes_reference.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("SET ", 0) == 0) {
+      sets.emplace_back();
+      sets.back().name = line.substr(4);
+      std::string l1, l2;
+      std::getline(in, l1);
+      std::getline(in, l2);
+      strncpy(sets.back().tle.line1, l1.c_str(), 69);
+      strncpy(sets.back().tle.line2, l2.c_str(), 69);
+      continue;
+    }
+    ClassRow r{};
+    if (!sets.empty() && sscanf(line.c_str(), "%lf %d %lf %lf %lf %lf %lf %lf", &r.t, &r.err,
+                                &r.r[0], &r.r[1], &r.r[2], &r.v[0], &r.v[1], &r.v[2]) == 8)
+      sets.back().rows.push_back(r);
+  }
+  return sets;
+}
+
+}  // namespace
+
+TEST_F(Msgp4Ver, DefaultModelAgreesWithTheStandardOnEveryOrbitClass) {
+  const std::vector<ClassSet> sets = LoadClasses();
+  ASSERT_EQ(sets.size(), 22u);
+  int failedStates = 0;
+  for (const ClassSet& c : sets) {
+    ASSERT_EQ(c.rows.size(), 105u) << c.name;
+    QoTTleElem e{};
+    QoErr err = 0;
+    QoAsMSGP4ParseTle(&c.tle, &e, err);
+    ASSERT_EQ(err, 0u) << c.name;
+    // each time on its own: the same state, or a failure where the reference fails
+    double worst = 0, worstV = 0;
+    for (const ClassRow& row : c.rows) {
+      e.epoch = e.second = row.t * 60.0;
+      e.third = 60.0;
+      double t = 0, r[3], v[3];
+      int32_t n = 1;
+      QoAsMSGP4Eval(&e, &t, r, v, &n, 0, err);
+      if (row.err) {
+        ++failedStates;
+        EXPECT_EQ(err, QO_AS_ERR_SGP4) << c.name << " at " << row.t << " min";
+        EXPECT_EQ(n, 0) << c.name << " at " << row.t;
+        continue;
+      }
+      ASSERT_EQ(err, 0u) << c.name << " at " << row.t << " min";
+      ASSERT_EQ(n, 1);
+      for (int k = 0; k < 3; ++k) {
+        worst = std::max(worst, std::fabs(r[k] - row.r[k] * 1000.0));
+        worstV = std::max(worstV, std::fabs(v[k] - row.v[k] * 1000.0));
+      }
+    }
+    EXPECT_LE(worst, 1e-3) << c.name;
+    EXPECT_LE(worstV, 1e-6) << c.name;
+    // a run from the epoch stops where the reference first fails
+    size_t first = 0;
+    while (first < c.rows.size() && c.rows[first].t < 0) ++first;
+    size_t stop = first;
+    while (stop < c.rows.size() && !c.rows[stop].err) ++stop;
+    e.epoch = 0;
+    e.second = c.rows.back().t * 60.0;
+    e.third = 180 * 60.0;
+    const int32_t room = QoAsMSGP4GridCount(e.epoch, e.second, e.third);
+    std::vector<double> t(room), r(3 * room), v(3 * room);
+    int32_t n = room;
+    QoAsMSGP4Eval(&e, t.data(), r.data(), v.data(), &n, 0, err);
+    EXPECT_EQ(n, static_cast<int32_t>(stop - first)) << c.name;
+    EXPECT_EQ(err, stop < c.rows.size() ? QO_AS_ERR_SGP4 : 0u) << c.name;
+  }
+  EXPECT_GT(failedStates, 40);  // the two heavy-drag sets fail before and after the epoch
+}

@@ -130,6 +130,14 @@ TEST_F(PosVel, EndsCopyOrExtrapolateWithinTheLimit) {
       // beyond the limit: the state at the limit, and still the soft error
       {"5", -10.0, Cubic::Value(-5), 1021},
       {"5", 100.0, Cubic::Value(95), 1022},
+      {"0", 100.0, Cubic::Value(90), 1022},
+      // no limit at all: the end sample with the soft error, never states from inside the
+      // table nor an extrapolation without end
+      {"-50", 100.0, Cubic::Value(90), 1022},
+      {"-50", -10.0, Cubic::Value(0), 1021},
+      {"nan", 100.0, Cubic::Value(90), 1022},
+      {"inf", 1e6, Cubic::Value(90), 1022},
+      {"60s", 130.0, Cubic::Value(90), 1022},
   };
   for (const Case& k : cases) {
     if (k.extrap) Env("POSVELEXTRAP", k.extrap);

@@ -416,8 +416,13 @@ TEST_F(Shapes, SphereGrazingAndLineOfSight) {
   EXPECT_GT(QoAsCbGrazeAng(cb, A, high, err), 0);
   EXPECT_LT(QoAsCbGrazeAng(cb, A, low, err), 0);
 
-  double radial[3] = {3 * R, 0, 0};
-  EXPECT_EQ(QoAsCbObstruct(cb, A, radial, 0, 0, err), 0);
+  // on one line with the centre: straight up and down are seen, through the body not
+  double radial[3] = {3 * R, 0, 0}, lower[3] = {1.5 * R, 0, 0}, across[3] = {-3 * R, 0, 0};
+  EXPECT_EQ(QoAsCbObstruct(cb, A, radial, 0, 0, err), 1);
+  EXPECT_EQ(QoAsCbObstruct(cb, radial, A, 0, 0, err), 1);
+  EXPECT_EQ(QoAsCbObstruct(cb, A, lower, 0, 0, err), 1);
+  EXPECT_EQ(QoAsCbObstruct(cb, A, across, 0, 0, err), 0);
+  EXPECT_EQ(QoAsCbObstruct(cb, across, A, 0, 0, err), 0);
   EXPECT_EQ(QoAsCbObstruct(cb, A, high, 0, 0, err), 1);
   EXPECT_EQ(QoAsCbObstruct(cb, A, low, 0, 0, err), 0);
   double behind[3] = {-2 * R, 0.01 * R, 0};

@@ -467,6 +467,9 @@ TEST(QoVeLtRun, EquatorialAndRetrogradeOrbitsStayFinite) {
     RunOut out = RunLt(earth, in, *flux);
     EXPECT_EQ(out.status, 2u) << inc;
     for (const QoTVeLtRecord& r : out.history) {
+      // the guard off the poles keeps the inclination within [0, pi]
+      EXPECT_GE(r.inc, 0.0) << inc;
+      EXPECT_LE(r.inc, kPi) << inc;
       EXPECT_TRUE(std::isfinite(r.node)) << inc;
       EXPECT_TRUE(std::isfinite(r.argPer)) << inc;
       EXPECT_TRUE(std::isfinite(r.sma)) << inc;
@@ -587,7 +590,10 @@ namespace {
 // itself, run until its decay test stops it, ends later, since its truncated drag polynomials
 // slow the decay near the end: for these sets between 1.2 and 1.9 times the closed form.
 // Within [1, 2] it is right; units or exponents wrong by a factor would leave that band.
+// The closed form is the original model's theory, so the run uses that model (the revised
+// one floors the eccentricity where the original stops, and ends later still).
 TEST(QoVeLtSgp4, ClosedFormMatchesTheModelRunToItsDecay) {
+  QoAsMSGP4SetForm(QO_AS_MSGP4_ORIGINAL);
   const struct {
     const char* name;
     double n, e, i, bstar;
@@ -624,6 +630,7 @@ TEST(QoVeLtSgp4, ClosedFormMatchesTheModelRunToItsDecay) {
     EXPECT_GE(ended / life, 1.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
     EXPECT_LE(ended / life, 2.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
   }
+  QoAsMSGP4SetForm(QO_AS_MSGP4_REVISED);
 }
 
 }  // namespace

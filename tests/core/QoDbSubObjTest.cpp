@@ -122,6 +122,18 @@ TEST_F(SubObjTest, GroupWithoutEntriesAndUnknownExtensionBlocks) {
   EXPECT_EQ(QoUtGetNumInst((std::string(kScen) + "/Satellite").c_str(), err), 0);
   EXPECT_EQ(Data(kFac)->body, "here");
   EXPECT_EQ(Note(kScen), "kept");
+  // the block no loader claims is written back as it was, beside the class's own, and
+  // survives a second round
+  Data(kScen)->body = "scen";
+  ASSERT_EQ(SaveScenario(b.path()), 0u);
+  const std::string saved = Read(b / "s1.sc");
+  EXPECT_NE(saved.find("    BEGIN Gone\n    Text ignored\n    END Gone\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("BEGIN Note\n        Text kept\n"), std::string::npos) << saved;
+  Unload(kScen);
+  ASSERT_EQ(LoadScenario(b.path()), 0u);
+  pyxtest::TempFolder c;
+  ASSERT_EQ(SaveScenario(c.path()), 0u);
+  EXPECT_EQ(Read(c / "s1.sc"), saved);
 }
 
 // An old scenario: CR LF line ends, backslash folders, and a linked satellite whose

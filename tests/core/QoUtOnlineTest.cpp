@@ -176,7 +176,9 @@ TEST_F(Online, SettingsBlockReadsAndWrites) {
     const char* allow;
     int32_t value;
   };
-  for (const Case& c : {Case{"Y", 1}, Case{"1", 0}, Case{"True", 1}, Case{"No", 0}, Case{"on", 1}}) {
+  // whole yes-words only, as every other block reads its flags: pieces of them are no
+  for (const Case& c : {Case{"Y", 1}, Case{"1", 1}, Case{"True", 1}, Case{"No", 0}, Case{"n", 0},
+                        Case{"E", 0}, Case{"S", 0}, Case{"ESTR", 0}, Case{"TRUEON", 0}, Case{"on", 1}}) {
     SCOPED_TRACE(c.allow);
     FILE* f = std::tmpfile();
     std::fprintf(f, "    AllowOnline %s\n  Version 3\n  Server   host.example\n  ServerPort 8080\n"
@@ -194,6 +196,17 @@ TEST_F(Online, SettingsBlockReadsAndWrites) {
     EXPECT_EQ(s->UseProxy, 1);
     EXPECT_STREQ(s->HTTPProxyServer, "proxy.example");
     EXPECT_EQ(s->HTTPProxyPort, 3128);
+  }
+  // a port that is no port leaves the one read before
+  for (const char* port : {"99999999999", "-1", "65536", "80x"}) {
+    FILE* p = std::tmpfile();
+    std::fprintf(p, "ServerPort %s\nHTTPProxyPort %s\nEND Online\n", port, port);
+    std::rewind(p);
+    QoErr err = 0;
+    QoUtOnlineLoad(p, 0, err);
+    std::fclose(p);
+    EXPECT_EQ(QoUtOnlineSettings()->ServerPort, 8080) << port;
+    EXPECT_EQ(QoUtOnlineSettings()->HTTPProxyPort, 3128) << port;
   }
   FILE* f = std::tmpfile();
   QoErr err = 0;

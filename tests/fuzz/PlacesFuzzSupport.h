@@ -15,6 +15,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/places/QoAt.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/places/QoFac.h"
 #include "platform/PyxEventLoop.h"
@@ -63,6 +64,7 @@ inline void ResetPlaces() {
   QoGxSegResetForTest();
   QoFaResetForTest();
   QoFaConstraintResetForTest();
+  QoAtResetForTest();
   QoAsEclipseForgetSun();
   QoDbDtedFreeAll(nullptr, e);
   QoDbSubObjResetForTest();
@@ -70,8 +72,9 @@ inline void ResetPlaces() {
   pyx::ResetEventLoopForTest();
 }
 
-// The tree with the scenario s1; `home` answers the Application's Home and Database.
-inline void InstallPlaces(const std::string& home) {
+// The tree with the scenario s1; `home` answers the Application's Home and Database. With
+// `areaTargets` the AreaTarget class is the real one, else a stand-in that reads nothing.
+inline void InstallPlaces(const std::string& home, bool areaTargets = false) {
   using namespace places;
   PlacesHome() = home;
   ResetPlaces();
@@ -99,7 +102,14 @@ inline void InstallPlaces(const std::string& home) {
     }
   // a polygon target becomes an area target
   static const QoTMethod at[] = {{"NEW", RecNew, 0}, {"UNLOAD", RecUnload, 0}};
-  QoUtDefineClass("AreaTarget", at, 2, err);
+  if (areaTargets) {
+    m = QoAtMethods(&n);
+    QoUtDefineClass("AreaTarget", m, n, err);
+    m = QoAtGfxMethods(&n);
+    QoUtAddClassMethods("AreaTarget", m, n, err);
+  } else {
+    QoUtDefineClass("AreaTarget", at, 2, err);
+  }
   if (err) Fault("the place classes cannot be defined");
   InstallClassTree({{"Application"}, {"Scenario"}, {"Facility", "Target", "AreaTarget"}});
   QoUtCreateInst("/Application", "PYX", err);

@@ -59,11 +59,15 @@ inline QoWord Database(const char*, QoWord, QoWord, QoErr& err) {
 inline QoWord DspFlgs(const char*, QoWord, QoWord, QoErr& err) {
   return err = 0, reinterpret_cast<QoWord>(W().dspFlags);
 }
+// As the scenario answers: a new block of two doubles that the caller frees.
 inline QoWord TimePeriod(const char*, QoWord, QoWord, QoErr& err) {
-  static QoTUtInterval iv;
-  iv.start = W().period[0];
-  iv.stop = W().period[1];
-  return err = 0, reinterpret_cast<QoWord>(&iv);
+  err = 0;
+  auto* d = static_cast<double*>(QoMMemAlloc(2, sizeof(double), err));
+  if (d) {
+    d[0] = W().period[0];
+    d[1] = W().period[1];
+  }
+  return reinterpret_cast<QoWord>(d);
 }
 
 // Frees what the tests' objects leave in the process-wide registries.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "AreaTargetTestTree.h"
+#include "core/QoDbWords.h"
 
 namespace {
 
@@ -206,6 +207,27 @@ TEST_F(AtFileTest, APolygonCountThatDisagreesIsReported) {
     if (c.err) {
       EXPECT_TRUE(pyxtest::Posted(std::string(c.name) + ".at")) << c.name;
     }
+  }
+}
+
+// A position that is no finite number or lies outside its range fails the load with the
+// file, the line and the keyword.
+TEST_F(AtFileTest, PositionsThatAreNoneAreRefused) {
+  const char* const lines[] = {"EcfLatitude nan", "EcfLatitude -91", "EcfLongitude 1e308",
+                               "EcfAltitude -1e30", "EcfAltitude inf"};
+  int i = 0;
+  for (const char* line : lines) {
+    const std::string name = "a" + std::to_string(i++);
+    pyxtest::Posts().clear();
+    Write(name.c_str(), std::string(line) + "\n");  // on line 9
+    EXPECT_EQ(Load(name.c_str(), false), QO_AT_ERR_FILE) << line;
+    EXPECT_TRUE(pyxtest::Posted(name + ".at: line 9")) << line;
+    EXPECT_TRUE(pyxtest::Posted(QoDbUpper(std::string(line).substr(0, std::string(line).find(' ')))))
+        << line;
+    QoErr err;
+    QoTAreaTarget* b = QoAtRec(QoUtGetInstData(AtPath(name.c_str()).c_str(), err));
+    EXPECT_TRUE(std::isfinite(b->latitude) && std::isfinite(b->longitude) && std::isfinite(b->altitude))
+        << line;
   }
 }
 

@@ -197,6 +197,52 @@ TEST_F(FileTest, MaskFilesResolveBesideTheObjectFileAndMustBeRegular) {
   Send(Path(kFacSlot, "bad"), "RemoveGfx", 0, e);
 }
 
+// A position that is no finite number or lies outside its range is refused with the file,
+// the line and the keyword: the place is not loaded. Other numbers that are not finite are
+// refused one by one and the load goes on with the defaults.
+TEST_F(FileTest, PositionsAndNumbersThatAreNoneAreRefused) {
+  struct Case {
+    const char* line;
+    const char* keyword;
+    QoErr status;
+  } const cases[] = {
+      {"    EcfLatitude nan\n", "ECFLATITUDE", QO_FA_ERR_FILE},
+      {"    EcfLatitude 1e308\n", "ECFLATITUDE", QO_FA_ERR_FILE},
+      {"    EcfLatitude 90.5\n", "ECFLATITUDE", QO_FA_ERR_FILE},
+      {"    EcfLongitude -inf\n", "ECFLONGITUDE", QO_FA_ERR_FILE},
+      {"    EcfLongitude 400\n", "ECFLONGITUDE", QO_FA_ERR_FILE},
+      {"    EcfAltitude -1e30\n", "ECFALTITUDE", QO_FA_ERR_FILE},
+      {"    EcfAltitude 1e400\n", "ECFALTITUDE", QO_FA_ERR_FILE},
+      {"    HeightAdjustment NaN\n", "HEIGHTADJUSTMENT", 0},
+      {"    LocalTimeOffset inf\n", "LOCALTIMEOFFSET", 0},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string name = "p" + std::to_string(i++);
+    // the bad value on line 10 of the file
+    tmp_.write(name + ".f", FacilityFile(std::string("    EcfLongitude 10\n") + c.line));
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Load(kFacSlot, name.c_str(), tmp_.path()), c.status) << c.line;
+    EXPECT_TRUE(pyxtest::Posted(name + ".f: line 10")) << c.line;
+    EXPECT_TRUE(pyxtest::Posted(c.keyword)) << c.line;
+    QoTFacility* fa = Rec(Path(kFacSlot, name.c_str()));
+    for (double v : {fa->latitude, fa->longitude, fa->altitude, fa->heightAdjust, fa->localTimeOffset})
+      EXPECT_TRUE(std::isfinite(v)) << c.line;
+    if (!c.status) {
+      EXPECT_EQ(fa->autoLocalTime, 1) << c.line;
+    }
+    QoErr e;
+    Send(Path(kFacSlot, name.c_str()), "RemoveGfx", 0, e);
+  }
+  // the bounds themselves are positions
+  tmp_.write("edge.f", FacilityFile("    EcfLatitude -90\n    EcfLongitude 360\n    EcfAltitude -420\n"));
+  EXPECT_EQ(Load(kFacSlot, "edge", tmp_.path()), 0u);
+  EXPECT_NEAR(Rec(Path(kFacSlot, "edge"))->latitude, -90 * kDeg, 1e-15);
+  EXPECT_EQ(Rec(Path(kFacSlot, "edge"))->altitude, -420.0);
+  QoErr e;
+  Send(Path(kFacSlot, "edge"), "RemoveGfx", 0, e);
+}
+
 TEST_F(FileTest, AMissingFileIsPostedWithItsName) {
   EXPECT_EQ(Load(kFacSlot, "none", tmp_.path()), QO_FA_ERR_FILE);
   EXPECT_TRUE(pyxtest::Posted(tmp_ / "none.f"));

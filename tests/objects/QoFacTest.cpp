@@ -310,6 +310,19 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
     EXPECT_EQ(rec->triples[3 * i], 0.0);
   }
   QoUtListDelete(res, err);
+
+  // Outside the satellite's table both answers carry the interpolation's error.
+  const double oldStop = platest::W().satStop;
+  platest::W().satStop = platest::W().satStart + 300;
+  iv->start = platest::W().satStart;
+  iv->stop = platest::W().satStart + 900;
+  for (const char* msg : {"CalcAccessAERData", "CalcAccessAERRate"}) {
+    err = 0;
+    res = reinterpret_cast<QoTList*>(Send(Path(kFacSlot, "f"), msg, reinterpret_cast<QoWord>(&arg), err));
+    EXPECT_EQ(err, 1022u) << msg;
+    if (res) QoUtListDelete(res, err);
+  }
+  platest::W().satStop = oldStop;
   QoUtListDelete(intervals, err);
 }
 

@@ -168,6 +168,29 @@ TEST_F(AccFile, BlocksThatCannotBeLoadedAreWarnedAndPassedOver) {
   EXPECT_EQ(warnings.size(), 2u);
 }
 
+// A pair whose computation fails is still loaded with its settings, and the warning says so.
+TEST_F(AccFile, APairThatCannotBeComputedIsLoadedAndSaysSo) {
+  const std::string a = MakeFacility("f", 0, 0, 0), b = Sat("b");
+  W().sat = Table{};  // no states for the facility's line of sight
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  QoUtMsgSetHandler(0, 77, [](int severity, int, int, QoErr, const char*, int, const char* t) -> int32_t {
+    if (severity == QO_MSG_WARNING) warnings.push_back(t);
+    return 0;
+  });
+  EXPECT_NE(Load("v\nBEGIN Access\n Scenario/s1/Facility/f Scenario/s1/Satellite/b\n"
+                 " UIOrderReversed Yes\nEND Access\n"),
+            0u);
+  QoUtMsgSetHandler(2, 77, nullptr);
+  QoTIvAccess* ab = Find(a, b);
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ(ab->uiOrderReversed, 1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].find("not loaded"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("is loaded with its settings"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("computation failed"), std::string::npos) << warnings[0];
+}
+
 TEST_F(AccFile, ABlockCutShortIsAFailure) {
   Sat("a"), Sat("b");
   EXPECT_NE(Load("v\nBEGIN Access\n Scenario/s1/Satellite/a Scenario/s1/Satellite/b\n ShowIV"), 0u);

@@ -84,10 +84,19 @@ TEST_F(AccGfx, TheAnimationWidthComesFromTheEnvironment) {
   unsetenv("QRV_IV_ANIM_WIDTH");
   EXPECT_EQ(r_->gfx->lineWidth, 2.5);
   Do("RemoveGfx", 0, err);
-  setenv("QRV_IV_ANIM_WIDTH", "wide", 1);
-  Do("InitGfx", 0, err);
-  unsetenv("QRV_IV_ANIM_WIDTH");
-  EXPECT_EQ(r_->gfx->lineWidth, 1.0);
+  // widths that cannot be drawn are refused with the variable named, and 1 is kept
+  for (const char* bad : {"wide", "nan", "-2", "inf"}) {
+    Do("RemoveGfx", 0, err);
+    pyxtest::Posts().clear();
+    setenv("QRV_IV_ANIM_WIDTH", bad, 1);
+    Do("InitGfx", 0, err);
+    unsetenv("QRV_IV_ANIM_WIDTH");
+    EXPECT_EQ(r_->gfx->lineWidth, 1.0) << bad;
+    bool named = false;
+    for (const auto& p : pyxtest::Posts())
+      named |= p.code == 2013 && p.text.find("QRV_IV_ANIM_WIDTH") != std::string::npos;
+    EXPECT_TRUE(named) << bad;
+  }
 }
 
 TEST_F(AccGfx, EachEndIsDrawnWiderInTheOthersColour) {

@@ -131,6 +131,31 @@ TEST_F(ObjConstr, AValueThatDoesNotReadFailsClosedUntilItReads) {
   EXPECT_EQ(Intervals(r->intervals), (std::vector<std::pair<double, double>>{{10, 20}}));
 }
 
+// "nan" and "inf" read as numbers; as limits they would let every time through. They are
+// refused with the text named, kept as written, and the access fails closed.
+TEST_F(ObjConstr, NonFiniteLimitsAreRefusedAndKeptAsWritten) {
+  const std::string sat = Sat("s");
+  int n = 0;
+  for (const char* line : {"\t\tElevationAngle\t\tMin nan\n", "\t\tRange\t\tMin 0 Max inf\n",
+                           "\t\tElevationAngle\t\tMax -INF\n"}) {
+    const std::string name = "f" + std::to_string(n++);
+    const std::string fac = MakeFacility(name.c_str(), 0, 0, 0);
+    pyxtest::Posts().clear();
+    ASSERT_EQ(Load(fac, line), 0u) << line;
+    EXPECT_TRUE(PostedCode(QO_IV_ERR_VALUE)) << line;
+    bool named = false;
+    for (const auto& p : pyxtest::Posts()) named |= p.text.find("not a finite number") != std::string::npos;
+    EXPECT_TRUE(named) << line;
+    ASSERT_EQ(List(fac)->count, 1) << line;
+    EXPECT_EQ(QoIvObjConstraintPending(List(fac)->entries[0]), 1) << line;
+    EXPECT_EQ(Save(fac), line);
+    QoErr err = 0;
+    QoTIvAccess* r = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, err);
+    ASSERT_NE(r, nullptr) << line;
+    EXPECT_TRUE(Intervals(r->intervals).empty()) << line;
+  }
+}
+
 // Two scheduling sensors at the ends of one access: each keeps its own filtered list.
 TEST_F(ObjConstr, EachSchedulingSensorKeepsItsOwnList) {
   const std::string s1 = Sat("s1"), s2 = Sat("s2");

@@ -139,7 +139,7 @@ QoWord SatEcf(const char*, QoWord, QoWord arg, QoErr& err) {
                    static_cast<int32_t>(t.times.size()), 0, t.order, p, v, err);
   return reinterpret_cast<QoWord>(p);
 }
-// Pass numbers every 5400 s; a failed numbering before time 0.
+// Pass numbers every 5400 s; a failed numbering (code 1) before time 0.
 QoWord SatPass(const char*, QoWord, QoWord arg, QoErr& err) {
   const double t = *reinterpret_cast<const double*>(arg);
   if (t < 0) return err = 1, 0;

@@ -1,11 +1,16 @@
 // Crossing searches, the time grid of the state tables, light time between two objects and
 // the stages of a computation.
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 #include "AccessTestTree.h"
+#include "objects/access/QoIvLists.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsQuat.h"
+#include "objects/access/QoIvState.h"
 
 namespace ivtest {
 namespace {
@@ -308,6 +313,58 @@ TEST_F(LightTime, PlacesOnOneBodyArePlainDifferences) {
   }
 }
 
+// The body rotation of each pair of frames: the body axes of a direction are the same
+// whichever frame the states are in; a frame that is neither is refused.
+TEST_F(LightTime, BodyRotationOfEveryPairOfFrames) {
+  QoErr err = 0;
+  QoTAsCentBody* earth = QoAsCbGetDefault(err);
+  const double t = 4321.5;
+  const QoTAsQuat q{0.1825741858, 0.3651483717, 0.5477225575, 0.7302967433};
+  double Q[9];
+  QoAsQuatToMtx(&q, Q, err);
+  const double dirFixed[3] = {0.6, -0.48, 0.64};
+  double dirInertial[3];
+  QoAsCbFixedToInertial1Pt(earth, dirFixed, nullptr, t, dirInertial, nullptr, err);
+  auto apply = [](const double* m, const double* v, double* out) {
+    for (int i = 0; i < 3; ++i) out[i] = m[3 * i] * v[0] + m[3 * i + 1] * v[1] + m[3 * i + 2] * v[2];
+  };
+  // the attitude's own frame gives the body axes of the direction
+  double inBodyFromInertial[3], inBodyFromFixed[3];
+  apply(Q, dirInertial, inBodyFromInertial);  // when the quaternion is referred to inertial
+  apply(Q, dirFixed, inBodyFromFixed);        // when it is referred to the fixed frame
+  const struct {
+    int32_t attFrame, posFrame;
+    const double* dir;   // the direction in the states' frame
+    const double* want;  // its body axes
+  } cases[] = {{0, 0, dirFixed, inBodyFromInertial},
+               {0, 1, dirInertial, inBodyFromInertial},
+               {1, 0, dirFixed, inBodyFromFixed},
+               {1, 1, dirInertial, inBodyFromFixed}};
+  for (const auto& c : cases) {
+    QoTIvStateCache cache{};
+    cache.centralBody = earth;
+    cache.attFrame = c.attFrame;
+    cache.frame = c.posFrame;
+    std::memcpy(cache.attitude, &q, sizeof cache.attitude);
+    double m[9], got[3];
+    QoIvBodyRotation(&cache, t, m, err);
+    ASSERT_EQ(err, 0u);
+    apply(m, c.dir, got);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.want[k], 1e-12) << c.attFrame << c.posFrame;
+  }
+  for (auto [att, pos] : {std::pair{2, 0}, std::pair{0, 3}, std::pair{-1, 1}}) {
+    QoTIvStateCache cache{};
+    cache.centralBody = earth;
+    cache.attFrame = att;
+    cache.frame = pos;
+    pyxtest::Posts().clear();
+    double m[9];
+    QoIvBodyRotation(&cache, t, m, err);
+    EXPECT_EQ(err, 1054u);
+    EXPECT_TRUE(PostedCode(1054));
+  }
+}
+
 TEST_F(LightTime, FourHundredThousandKilometresAway) {
   QoErr err = 0;
   QoTAsCentBody* earth = QoAsCbGetDefault(err);
@@ -537,6 +594,45 @@ TEST_F(Stages, KindsApplyInOrderAndTheLastKindSeesAnEmptyList) {
   EXPECT_DOUBLE_EQ(static_cast<QoTIvStage*>(rec->stages->entries[0])->step, 0.34);
   QoIvAccessFree(rec, err);
   QoUtListDelete(considered, err);
+}
+
+// Two day windows that meet at midnight, as a full-day time-of-day constraint gives them.
+double TouchingWindows(const char*, QoTList*, QoTIvEvalArgs*, QoTList* out) {
+  QoErr e = 0;
+  QoIvAddInterval(out, 0, 86400, e);
+  QoIvAddInterval(out, 86400, 172800, e);
+  return 0;
+}
+double AcrossMidnight(double t, QoTIvEvalArgs*) { return t >= 86000 && t <= 87000 ? 1.0 : 0.0; }
+
+// Windows that touch are one stretch of access: a pass across their shared point is one
+// interval, with no zero-length piece at the point.
+TEST_F(Stages, TouchingWindowsGiveOnePassAcrossTheirSharedPoint) {
+  const double p[3] = {7e6, 0, 0}, v[3] = {0, 1, 0};
+  W().sat = Line(p, v, 80000, 90000, 10);
+  const std::string fac = MakeFacility("fac1", 0, 0, 0), sat = Make(kSatSlot, "sat1");
+  // the windows first (applied at preparation), and after the sampling (a later stage)
+  for (int32_t priority : {2, 0}) {
+    QoTIvConstraint* day = C("Day", 0, 1);
+    day->evaluator.interval = TouchingWindows;
+    QoTIvConstraint* pass = C("Pass", 1, priority);
+    pass->evaluator.sampled = AcrossMidnight;
+    pass->step = 0.17;
+    pass->statesNeeded = 1;
+    QoErr err = 0;
+    QoTList* stages = QoIvBuildStages(fac.c_str(), sat.c_str(), ListOf({day, pass}), 1, err);
+    QoTList* considered = List({{80000, 90000}});
+    QoTIvAccess* rec = nullptr;
+    QoIvComputeAccess(considered, fac.c_str(), sat.c_str(), stages, 0, 0, 1, &rec, err);
+    EXPECT_EQ(err, 0u);
+    ASSERT_NE(rec, nullptr);
+    const auto got = Intervals(rec->intervals);
+    ASSERT_EQ(got.size(), 1u) << priority;
+    EXPECT_NEAR(got[0].first, 86000, 0.02);
+    EXPECT_NEAR(got[0].second, 87000, 0.02);
+    QoIvAccessFree(rec, err);
+    QoUtListDelete(considered, err);
+  }
 }
 
 TEST_F(Stages, TablesAreReusedUnlessTheNeedsChange) {

@@ -70,6 +70,23 @@ TEST_F(PlanetFileTest, ReferenceDistanceReadsUnderBothNames) {
   }
 }
 
+// A number that is not finite is refused with the file, the line and the keyword; the value
+// keeps its default and the rest of the block is read.
+TEST_F(PlanetFileTest, NumbersThatAreNotFiniteAreRefused) {
+  const double radius = QoPlRec(Make(kPlSlot, "ref"))->radius;
+  Write("p.pl", PlanetFile("", "GM 1e13\nRadius nan\nMagnitude inf\nReferenceDistance 2.5e11"));
+  ASSERT_EQ(Load(kPlSlot, "p"), 0u);
+  QoTPlanet* pl = Rec("p");
+  EXPECT_EQ(pl->gm, 1e13);
+  EXPECT_EQ(pl->radius, radius);
+  EXPECT_TRUE(std::isfinite(pl->magnitude));
+  EXPECT_EQ(pl->magRefDistance, 2.5e11);
+  EXPECT_TRUE(pyxtest::Posted("p.pl: line 9"));
+  EXPECT_TRUE(pyxtest::Posted("RADIUS: the value nan"));
+  EXPECT_TRUE(pyxtest::Posted("p.pl: line 10"));
+  EXPECT_TRUE(pyxtest::Posted("MAGNITUDE: the value inf"));
+}
+
 TEST_F(PlanetFileTest, PathDescriptionChoosesTheSource) {
   struct Case {
     std::string path;
@@ -132,6 +149,9 @@ TEST_F(PlanetFileTest, UntrustworthyEphemerisFilesAreRefused) {
       {"same.e", Ephem("2", "2451545.0 1 2 3 4 5 6\n2451545.0 1 2 3 4 5 6\n")},
       {"count.e", Ephem("-3", "2451545.0 1 2 3 4 5 6\n")},
       {"junk.e", Ephem("2", "2451545.0 1 2 3 4 5 6 7\n2451546.0 1 2 3 4 5 6\n")},
+      {"nan.e", Ephem("2", "2451545.0 1 2 3 4 5 6\n2451546.0 1 nan 3 4 5 6\n")},
+      {"inf.e", Ephem("2", "2451545.0 1 2 3 4 5 6\n2451546.0 1 2 3 4 5 -inf\n")},
+      {"huge.e", Ephem("2", "2451545.0 1 2 3 4 5 6\n2451546.0 1 2 3 1e999 5 6\n")},
   };
   for (const Case& c : bad) {
     Write(c.name, c.text);
@@ -143,6 +163,8 @@ TEST_F(PlanetFileTest, UntrustworthyEphemerisFilesAreRefused) {
     EXPECT_EQ(pl->external->count, 2) << c.name;
     EXPECT_EQ(pl->external->positions[0], 1000.0) << c.name;
   }
+  // the row at fault is named by its own line
+  EXPECT_TRUE(pyxtest::Posted("huge.e: line 7: EphemerisJ2000SciJEDPosVel"));
   Write("early.e", Ephem("5", "2451545.0 1 2 3 4 5 6\n2451546.0 1 2 3 4 5 6\n2451547.0 1 2 3 4 5 6\n"));
   const std::string early = tmp_ / "early.e";
   Send(path, "LoadExtEph", reinterpret_cast<QoWord>(early.c_str()), err);

@@ -1,6 +1,14 @@
 // Planet report data: the rows a request names, one result piece per interval, and the
 // planets that coincide with the observing body.
 #include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <fstream>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "PlanetTestTree.h"
 #include "reports/QoRpData.h"
@@ -99,6 +107,156 @@ TEST_F(PlanetReportTest, RowsFollowTheRequest) {
   EXPECT_STREQ(Row(a, 1, 2)->name, "Time");
   EXPECT_NEAR(static_cast<double*>(Row(a, 1, 3)->values)[1], 1.4959787e11, 1.0);
   QoRpDataAnswerFree(a, 0, e);
+}
+
+// Mars through every provider against python3-erfa (tests/data/places/erfa_planet_providers.txt,
+// tools/make_planet_provider_reference.py). The reference places Mars with plan94, good to
+// some 7" in heliocentric direction and 1e-5 in distance against the ephemeris file this
+// planet reads; seen from the Earth at 1.1 AU that grows to about 10". The tolerances are
+// twice that: 20" in direction, 5e-5 in distance and 1e-4 in velocity, well inside what a
+// wrong frame (a precession of 0.3 deg by 2023, a day's turn of the Earth), a missing light
+// time (25" for Mars) or a wrong epoch of the mean-of-epoch axes (0.00038 deg a day) gives.
+TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
+  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  auto* mars = QoPlRec(Make(kPlSlot, "Mars"));
+  mars->source = QO_PL_SRC_JPL;
+  mars->jplNumber = 3;
+  std::map<std::string, std::vector<std::vector<double>>> ref;
+  {
+    std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/places/erfa_planet_providers.txt");
+    ASSERT_TRUE(in) << "tests/data/places/erfa_planet_providers.txt";
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream r(line);
+      std::string kind;
+      r >> kind;
+      std::vector<double> v;
+      for (double x; r >> x;) v.push_back(x);
+      ref[kind].push_back(v);
+    }
+  }
+  ASSERT_EQ(ref["geo"].size(), 2u);
+  const double t0 = Sec(ref["geo"][0][0]), t1 = Sec(ref["geo"][1][0]);
+  // both dates in one request: the second sample a day after the first
+  auto rows = [&](const char* service, const char* group, std::vector<const char*> names) {
+    QoErr err = 0;
+    Forget();
+    names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+    for (const char* e : names) QoUtListAddEntry(const_cast<char*>(e), names_, err);
+    ivs_ = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
+    auto* iv = QoMMemNew<QoTUtInterval>(err);
+    iv->start = t0, iv->stop = t1;
+    QoUtListAddEntry(iv, ivs_, err);
+    static double step;
+    step = t1 - t0;
+    QoTRpDataRequest req{1, ivs_, &step, group, names_, {}};
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(
+        Send(Path(kPlSlot, "Mars"), service, reinterpret_cast<QoWord>(&req), err));
+    std::vector<std::vector<double>> out(2, std::vector<double>(names.size(), 0.0));
+    EXPECT_NE(a, nullptr) << service << " " << group;
+    if (!a) return out;
+    for (size_t k = 0; k < names.size(); ++k) {
+      QoTRpDataRow* row = Row(a, 1, static_cast<int>(k) + 1);
+      // the first and the last sample are the two dates
+      EXPECT_GE(row->count, 2) << service;
+      if (row->count < 2) continue;
+      out[0][k] = static_cast<double*>(row->values)[0];
+      out[1][k] = static_cast<double*>(row->values)[row->count - 1];
+    }
+    QoErr e;
+    QoRpDataAnswerFree(a, 0, e);
+    return out;
+  };
+  constexpr double kArcsec = 4.8481368110953e-6, kDir = 20 * kArcsec;
+  auto angle = [](const double* a, const double* b) {
+    const double na = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double nb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    const double c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (na * nb);
+    return std::acos(std::min(1.0, c));
+  };
+  auto norm = [](const double* a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); };
+  auto position = [&](const char* service, const char* group, const char* kind, size_t at) {
+    const auto got = rows(service, group, {"x", "y", "z"});
+    for (int i = 0; i < 2; ++i) {
+      const double* want = ref[kind][i].data() + at;
+      EXPECT_LT(angle(got[i].data(), want), kDir) << service << " " << group << " " << i;
+      EXPECT_NEAR(norm(got[i].data()) / norm(want), 1.0, 5e-5) << service << " " << group << " " << i;
+    }
+  };
+  auto velocity = [&](const char* service, const char* kind) {
+    const auto got = rows(service, "J2000", {"x", "y", "z"});
+    for (int i = 0; i < 2; ++i) {
+      const double* want = ref[kind][i].data() + 4;
+      const double d[3] = {got[i][0] - want[0], got[i][1] - want[1], got[i][2] - want[2]};
+      EXPECT_LT(norm(d) / norm(want), 1e-4) << service << " " << i;
+    }
+  };
+  position("CartPos", "J2000", "geo", 1);
+  position("CartPos", "Fixed", "fixed", 1);
+  position("CartPos", "MeanOfEpoch", "moe", 2);
+  // the mean-of-epoch axes are those of the first sample's date for every sample: the second
+  // sample is the J2000 one turned by the first date's precession (a day's precession, 0.14",
+  // would show as 7e-7 rad)
+  {
+    const auto j2000 = rows("CartPos", "J2000", {"x", "y", "z"});
+    const auto moe = rows("CartPos", "MeanOfEpoch", {"x", "y", "z"});
+    for (int i = 0; i < 2; ++i)
+      for (int date = 0; date < 2; ++date) {
+        const double* m = ref["pmat"][date].data() + 1;
+        double turned[3];
+        for (int r = 0; r < 3; ++r)
+          turned[r] = m[3 * r] * j2000[i][0] + m[3 * r + 1] * j2000[i][1] + m[3 * r + 2] * j2000[i][2];
+        if (date == 0) EXPECT_LT(angle(moe[i].data(), turned), 2e-8) << "sample " << i;
+        if (date == 1 && i == 1) EXPECT_GT(angle(moe[i].data(), turned), 4e-7);
+      }
+  }
+  position("AppCartPos", "J2000", "app", 1);
+  position("AppCartPos", "Fixed", "appfixed", 1);
+  velocity("CartVel", "geo");
+  velocity("HelioCartVel", "helio");
+  position("HelioCartPos", "", "helio", 1);
+  position("AppHelioCartPos", "", "apphelio", 1);
+  // the apparent velocities are the geometric ones at the light-time date: within 1e-4
+  velocity("AppCartVel", "geo");
+  velocity("AppHelioCartVel", "helio");
+  for (const char* service : {"LLAState", "LLRState", "AppLLAState", "AppLLRState"}) {
+    const bool geodetic = std::strstr(service, "LLA") != nullptr;
+    const bool app = service[0] == 'A' && service[1] == 'p';
+    const auto got = rows(service, "Fixed", {"Lat", "Lon", geodetic ? "Alt" : "Rad"});
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<double>& f = ref[app ? "appfixed" : "fixed"][i];
+      const std::vector<double>& w = ref[geodetic ? "lla" : "llr"][i];
+      const double r = std::sqrt(f[1] * f[1] + f[2] * f[2] + f[3] * f[3]);
+      const double lat = app ? std::asin(f[3] / r) : w[1], lon = app ? std::atan2(f[2], f[1]) : w[2];
+      EXPECT_NEAR(got[i][0], lat, kDir) << service << " " << i;
+      EXPECT_NEAR(std::remainder(got[i][1] - lon, 2 * M_PI), 0.0, kDir) << service << " " << i;
+      // the apparent altitude: its distance less the radius under it, as the geometric one
+      const double radiusUnder = ref["llr"][i][3] - ref["lla"][i][3];
+      const double want = !app ? w[3] : geodetic ? r - radiusUnder : r;
+      EXPECT_NEAR(got[i][2] / want, 1.0, 5e-5) << service << " " << i;
+    }
+  }
+  // heliocentric osculating elements: the reference's velocity (plan94) is good to some
+  // 3e-5 of itself, which moves a by twice that and the eccentricity vector by as much, so
+  // its direction in the plane (e = 0.09) by 7e-4 rad: a to 1e-4, e to 1e-4, the plane's
+  // angles to 20", the angles in the plane to 1.5e-3 rad
+  for (const char* service : {"HelioClassicElem", "AppHelioClassicElem"}) {
+    const auto got = rows(service, "", {"Semi-major Axis", "Eccentricity", "Inclination", "RAAN",
+                                        "Arg of Perigee", "True Anomaly", "Mean Anomaly"});
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<double>& w = ref["elem"][i];
+      EXPECT_NEAR(got[i][0] / w[1], 1.0, 1e-4) << service << " " << i;
+      EXPECT_NEAR(got[i][1], w[2], 1e-4) << service << " " << i;
+      EXPECT_NEAR(got[i][2], w[3], kDir) << service << " " << i;
+      EXPECT_NEAR(std::remainder(got[i][3] - w[4], 2 * M_PI), 0.0, kDir) << service << " " << i;
+      // the apparent elements belong to the light-time date: 750 s of motion along the orbit
+      const double along = service[0] == 'A' ? 2e-4 : 0.0;
+      for (int k = 4; k < 7; ++k)
+        EXPECT_NEAR(std::remainder(got[i][k] - w[k + 1], 2 * M_PI), 0.0, 1.5e-3 + along)
+            << service << " " << i << " " << k;
+    }
+  }
 }
 
 TEST_F(PlanetReportTest, DescribeListsTheBodysSystems) {

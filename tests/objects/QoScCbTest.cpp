@@ -1,6 +1,7 @@
 // The CentralBody and AstroConstants blocks, and the Earth given back at unload.
 #include "ScenarioTestTree.h"
 #include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 
 namespace sctest {
 namespace {
@@ -64,6 +65,39 @@ TEST_F(CentralBodyBlocks, AstroConstantsChangeTheEarthUntilTheScenarioGoes) {
   EXPECT_EQ(Earth()->RefDistance, r0);
   EXPECT_EQ(QoAsEarth.gm, gm0);
   EXPECT_EQ(QoAsEarth.eqRadius, eq0);
+}
+
+// Every value is checked before it is stored: a refused one leaves the Earth as it was,
+// posted with its line and keyword.
+TEST_F(CentralBodyBlocks, ARefusedConstantChangesNothing) {
+  const char* const lines[] = {"EquatorialRadius nan", "EquatorialRadius inf", "EquatorialRadius -1",
+                               "EquatorialRadius 1e400", "PolarRadius 9e6", "PolarRadius nan",
+                               "FlatteningFactor 1.5", "FlatteningFactor -inf", "GravCoeff 0",
+                               "GravCoeff nan", "J2Harmonic nan", "J4Harmonic inf",
+                               "RotationRate 0", "RotationRate nan", "EquatorialRadius 6.4e6x"};
+  for (const char* line : lines) {
+    QoTScenario* sc = MakeScenario();
+    QoTAsCentBody* b = Earth();
+    const double r = b->RefDistance, minR = b->MinRadius, gm = b->Gm;
+    const QoTAsEarthValues before = QoAsEarth;
+    pyxtest::Posts().clear();
+    Read(QoScAstroConstantsLoad, std::string("\n") + line + "\nEND AstroConstants\n",
+         reinterpret_cast<QoWord>(sc));
+    EXPECT_EQ(b->RefDistance, r) << line;
+    EXPECT_EQ(b->MinRadius, minR) << line;
+    EXPECT_EQ(b->Gm, gm) << line;
+    EXPECT_EQ(QoAsEarth.eqRadius, before.eqRadius) << line;
+    EXPECT_EQ(QoAsEarth.flattening, before.flattening) << line;
+    EXPECT_EQ(QoAsEarth.gm, before.gm) << line;
+    EXPECT_EQ(QoAsEarth.j2, before.j2) << line;
+    EXPECT_EQ(QoAsEarth.j4, before.j4) << line;
+    EXPECT_EQ(QoAsEarth.rotRate, before.rotRate) << line;
+    EXPECT_EQ(sc->astroConstants, 0) << line;
+    const std::string key = QoDbUpper(std::string(line).substr(0, std::string(line).find(' ')));
+    EXPECT_TRUE(pyxtest::Posted("line 2")) << line;
+    EXPECT_TRUE(pyxtest::Posted(key + ": the value")) << line;
+    Unload();
+  }
 }
 
 TEST_F(CentralBodyBlocks, ANamedConstantSetIsApplied) {

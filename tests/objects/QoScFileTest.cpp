@@ -29,7 +29,7 @@ TEST_F(ScenarioFile, LoadSaveLoadGivesTheSameObjectsAndValues) {
   MakeSat("sat1", 0.1234567890123456789);
   MakeSat("sat2", -98765.4321);
   QoUtAnimSetMode(QO_ANIM_NORMAL | QO_ANIM_LOOP);
-  QoUtAnimSetTimeStep(30.0);
+  QoUtAnimSetTimeStep(30.123456789);  // more digits than "%.2f" keeps
   QoUtAnimSetDirection(1);
   std::string first = tmp_ / "first", second = tmp_ / "second";
   ::mkdir(first.c_str(), 0777);
@@ -44,7 +44,7 @@ TEST_F(ScenarioFile, LoadSaveLoadGivesTheSameObjectsAndValues) {
   EXPECT_DOUBLE_EQ(sc->interval.start, 3600.25);
   EXPECT_DOUBLE_EQ(sc->interval.stop, 90000.5);
   EXPECT_EQ(QoUtAnimGetMode(), QO_ANIM_NORMAL | QO_ANIM_LOOP);
-  EXPECT_EQ(QoUtAnimGetTimeStep(), 30.0);
+  EXPECT_EQ(QoUtAnimGetTimeStep(), 30.123456789);
   EXPECT_EQ(QoUtAnimGetDirection(), 1);
   QoErr e;
   auto* s1 = reinterpret_cast<Sat*>(QoUtGetInstData((std::string(kScen) + "/Satellite/sat1").c_str(), e));

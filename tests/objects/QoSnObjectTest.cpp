@@ -537,6 +537,25 @@ TEST_F(SnFileTest, MaskFilesPlainFullAndRefused) {
   EXPECT_NE(mask.data->points[3].ranges, mask.data->points[0].ranges);
   EXPECT_NEAR(mask.data->siteLat, 10 * kDeg, 1e-15);
 
+  // An offset that carries rows past a turn: wrapped and put back in order, so that the
+  // lookup between the last row and the first a turn later holds.
+  WriteAll(dir / "turned.aem",
+           "NUMPOINTS 4\nBEGIN AzElMaskData\n0 10\n90 20\n180 30\n270 40\nEND AzElMaskData\n");
+  mask.azOffset = 100 * kDeg;
+  QoSnReadMaskFile(&mask, "turned.aem", dir.path().c_str(), err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(mask.data->count, 4);
+  const double wantAz[4] = {10, 100, 190, 280}, wantEl[4] = {40, 10, 20, 30};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(mask.data->points[i].azimuth, wantAz[i] * kDeg, 1e-12) << i;
+    EXPECT_NEAR(mask.data->points[i].elevation, wantEl[i] * kDeg, 1e-15) << i;
+  }
+  EXPECT_NEAR(QoSnMaskElevation(mask.data, 5 * kDeg, 0) / kDeg, 30 + 10 * 85.0 / 90.0, 1e-9);
+  EXPECT_NEAR(QoSnMaskElevation(mask.data, 55 * kDeg, 0) / kDeg, 40 - 30 * 45.0 / 90.0, 1e-9);
+  mask.azOffset = 0.5;
+  QoSnReadMaskFile(&mask, "masks\\full.aem", dir.path().c_str(), err);
+  ASSERT_EQ(err, 0u);
+
   // refused: no rows, fewer rows than counted, a count beyond reason, a folder
   const struct { const char* name; const char* text; QoErr code; } bad[] = {
       {"none.aem", "NUMPOINTS 0\nBEGIN AzElMaskData\nEND AzElMaskData\n", 1000},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PyxTestEphemeris.h"
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsCbToCb.h"
@@ -200,6 +201,7 @@ struct RefState {
 };
 
 TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
+  PYX_NEED_PLANET_EPHEMERIS();  // the Sun laws
   std::ifstream in(DataDir() + "/attitude/laws.txt");
   ASSERT_TRUE(in) << "tests/data/attitude/laws.txt";
   std::map<int, RefState> states;
@@ -237,22 +239,12 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   auto* dr = new QoTVeDeadReckon();
   dr->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
   QoUtListAddEntry(seg, dr->segments, err);
-  // The Sun laws need the planetary ephemeris that set-up makes; without it they are left
-  // out (not under CI).
-  const std::string de = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem/lendian/plneph.403";
-  const bool haveEphem = access(de.c_str(), R_OK) == 0;
-  const char* ci = std::getenv("CI");
-  if (!haveEphem && ci && std::strcmp(ci, "true") == 0) ADD_FAILURE() << "no " << de << " under CI";
+  const std::string de = pyxtest::PlanetEphemerisFile();
   setenv("PYX_JPL_EPH_FILE", de.c_str(), 1);
   QoAsJplResetForTest();
-  auto sunLaw = [](int law) {
-    return law == RELSUNLH || law == SUNPOINTING || law == SUNPOINTINGECLPNORMAL || law == SUNPOINTINGCBIZ ||
-           law == SUNPOINTINGOCCULNORMAL || law == SUNVECTORSPINNING || law == SUNPOINTZORBIT;
-  };
   int checked = 0;
   for (const Row& row : rows) {
     const RefState& st = states[row.id];
-    if (sunLaw(row.law) && !haveEphem) continue;
     ++checked;
     if (row.variant) setenv("QRV_MAX_ATT", "", 1);
     else unsetenv("QRV_MAX_ATT");
@@ -309,7 +301,7 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   QoVeDeadReckonFree(dr, err);
   unsetenv("PYX_JPL_EPH_FILE");
   QoAsJplResetForTest();
-  EXPECT_EQ(checked, haveEphem ? 4 * 19 : 4 * 9);
+  EXPECT_EQ(checked, 4 * 19);
 }
 
 TEST_F(Attitude, EulerSequenceMatchesScipyRotation) {
@@ -357,6 +349,7 @@ TEST_F(Attitude, NoParameterRecordGivesNadirAndVelocityAxes) {
 }
 
 TEST_F(Attitude, MaxAttSwitchIsReadOnceUntilReset) {
+  PYX_NEED_PLANET_EPHEMERIS();  // the Sun direction
   QoTVehicle* v = Make("Satellite", "sw");
   SetAzimuth(v, SUNPOINTINGECLPNORMAL, 90);
   const double r[3] = {5.0e6, 4.0e6, 2.0e6}, vv[3] = {-3000, 4000, 5000};
@@ -910,6 +903,70 @@ TEST_F(Attitude, FileBesideTheVehicleIsReadOnLoadAndExportedOnSave) {
   EXPECT_EQ(tb->use, 1);
   EXPECT_EQ(tb->count, 2);
   ASSERT_TRUE(v->attitude.dataFile);
+}
+
+// A file whose points cannot be attitudes, or whose times do not increase, is refused with
+// the file, the line and the keyword: the table keeps what it had and is not used.
+TEST_F(Attitude, FilesOfPointsThatAreNoAttitudesAreRefused) {
+  QoTVehicle* v = Sat("bad");
+  const std::string head = "pyx.v.4.0\nBEGIN Attitude\nNumberOfAttitudePoints 3\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* where;  // expected in the post
+  } const cases[] = {
+      {"nan.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 nan 0 0 1\n", "line 6: AttitudeTimeQuaternions"},
+      {"inf.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 inf\n", "line 6"},
+      {"zero.a", head + "AttitudeTimeQuaternions\n0 0 0 0 1\n10 0 0 0 0\n", "length zero"},
+      {"back.a", head + "AttitudeTimeQuaternions\n10 0 0 0 1\n5 0 0 0 1\n", "do not increase"},
+      {"same.a", head + "AttitudeTimeQuaternions\n10 0 0 0 1\n10 0 0 0 1\n", "do not increase"},
+      {"time.a", head + "AttitudeTimeQuaternions\nnan 0 0 0 1\n", "not finite"},
+      {"euler.a", head + "AttitudeTimeEulerAngles\n0 1 2 3\n10 1 inf 3\n", "AttitudeTimeEulerAngles"},
+      {"vector.a", head + "AttitudeTimeEciVector\n0 0 0 0\n", "zero vector"},
+      {"plain.a", "0 0 0 0 1\n10 0 0 0 0\n", "plain.a: line 2"},
+      {"plainnan.a", "0 0 0 0 1\n10 0 nan 0 1\n", "not finite"},
+      {"plainback.a", "10 0 0 0 1\n0 0 0 0 1\n", "do not increase"},
+  };
+  for (const Case& c : cases) {
+    Table(v, {0, 10}, {{0, 0, 0, 1}, {0, 0, 1, 0}}, 0)->use = 1;
+    Write(File(c.name), c.text);
+    pyxtest::Posts().clear();
+    QoErr e = 0;
+    int32_t n = -1;
+    QoVeLoadAttitudeFile(File(c.name).c_str(), PathOf("Satellite", "bad").c_str(), v, &n, e);
+    EXPECT_EQ(e, 4001u) << c.name;
+    EXPECT_EQ(n, 0) << c.name;
+    auto* tb = static_cast<QoTVeAttTable*>(v->attitude.table);
+    EXPECT_EQ(tb->use, 0) << c.name;
+    ASSERT_EQ(tb->count, 2) << c.name;
+    EXPECT_EQ(tb->quats[1].q3, 1.0) << c.name;
+    EXPECT_TRUE(pyxtest::Posted(c.name)) << c.name;
+    EXPECT_TRUE(pyxtest::Posted(c.where)) << c.name;
+  }
+  // a long quaternion is an attitude, normalised
+  Write(File("long.a"), head + "AttitudeTimeQuaternions\n0 0 0 0 2\n10 0 0 3e-3 4e-3\n");
+  QoErr e = 0;
+  int32_t n = 0;
+  QoVeLoadAttitudeFile(File("long.a").c_str(), PathOf("Satellite", "bad").c_str(), v, &n, e);
+  EXPECT_EQ(e, 0u);
+  ASSERT_EQ(n, 2);
+  auto* tb = static_cast<QoTVeAttTable*>(v->attitude.table);
+  EXPECT_EQ(tb->quats[0].q4, 1.0);
+  EXPECT_NEAR(tb->quats[1].q3, 0.6, 1e-15);
+}
+
+TEST_F(Attitude, TorqueFilesOfNumbersThatAreNoneAreRefused) {
+  for (const char* rows : {"0 1 2 3\n5 nan 2 3\n", "5 1 2 3\n0 1 2 3\n", "inf 1 2 3\n"}) {
+    Write(File("bad.tq"), std::string("pyx.v.4.0\nNumberOfTorques 2\nTorquesTimeBodyFixed\n") + rows);
+    QoTVeTorqueTable tq{};
+    QoErr e = 0;
+    pyxtest::Posts().clear();
+    QoVeLoadTorqueFile(File("bad.tq").c_str(), &tq, e);
+    EXPECT_EQ(e, 4001u) << rows;
+    EXPECT_EQ(tq.count, 0) << rows;
+    EXPECT_TRUE(pyxtest::Posted("bad.tq: line")) << rows;
+    QoVeTorqueTableFree(&tq);
+  }
 }
 
 TEST_F(Attitude, TorqueFileDropsRepeatedTimesAndChecksItsCount) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PyxTestEphemeris.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCbToCb.h"
@@ -265,6 +266,13 @@ TEST_F(Constr2, GrazingAngleAltitudeAndBackgroundOnASphere) {
       {"space behind, space wanted", {2 * R, 0, 0}, {3 * R, 0.5 * R, 0}, &space, 1},
       {"ground behind, ground wanted", {3 * R, 0.2 * R, 0}, {2 * R, 0, 0}, &ground, 1},
       {"ground behind, space wanted", {3 * R, 0.2 * R, 0}, {2 * R, 0, 0}, &space, 0},
+      // on one line with the centre the ray beyond the target decides
+      {"straight up, space wanted", {2 * R, 0, 0}, {3 * R, 0, 0}, &space, 1},
+      {"straight up, ground wanted", {2 * R, 0, 0}, {3 * R, 0, 0}, &ground, 0},
+      {"straight down, ground wanted", {3 * R, 0, 0}, {2 * R, 0, 0}, &ground, 1},
+      {"straight down, space wanted", {3 * R, 0, 0}, {2 * R, 0, 0}, &space, 0},
+      {"through the body, space wanted", {2 * R, 0, 0}, {-3 * R, 0, 0}, &space, 0},
+      {"through the body, ground wanted", {2 * R, 0, 0}, {-3 * R, 0, 0}, &ground, 0},
   };
   for (const auto& c : bg) {
     Set(ball, c.pos, nullptr, c.other);
@@ -318,6 +326,7 @@ TEST_F(Constr2, GroundTrackGeometryOfAPointAheadAbeamAndAside) {
 }
 
 TEST_F(Constr2, LunarElevationOnlyAboutTheEarth) {
+  PYX_NEED_PLANET_EPHEMERIS();  // the Moon's place
   QoErr err = 0;
   QoTAsCentBody* ball = Ball(6.4e6);
   const double pos[3] = {7e6, 0, 0}, far[3] = {1e8, 0, 0};
@@ -556,19 +565,32 @@ TEST_F(Constr2, ValueTextsReadBack) {
   } words[] = {
       {QoVeBackgroundRead, QoVeBackgroundPrint, "space", 1, "Space"},
       {QoVeBackgroundRead, QoVeBackgroundPrint, "Ground", 0, "Ground"},
-      {QoVeBackgroundRead, QoVeBackgroundPrint, "Sky", 0, "Ground"},
       {QoVeGroundTrackRead, QoVeGroundTrackPrint, "ascending", 1, "Ascending"},
       {QoVeGroundTrackRead, QoVeGroundTrackPrint, "DESCENDING", 2, "Descending"},
-      {QoVeGroundTrackRead, QoVeGroundTrackPrint, "sideways", 0, ""},
   };
   for (const auto& w : words) {
     auto* v = static_cast<int32_t*>(readWith(w.read, w.text));
+    EXPECT_EQ(err, 0u) << w.text;
     ASSERT_NE(v, nullptr) << w.text;
     EXPECT_EQ(*v, w.code) << w.text;
     char* s = w.print(v, nullptr, err);
     EXPECT_STREQ(s, w.printed) << w.text;
     QoMMemFree(s, err);
     QoMMemFree(v, err);
+  }
+  // A word that names no choice is refused, so that the constraint list keeps the entry
+  // as written instead of saving it as the first choice.
+  const struct {
+    void* (*read)(const QoTDbExtLoadRequest*, QoErr&);
+    const char* text;
+  } unknown[] = {{QoVeBackgroundRead, "Sky"}, {QoVeBackgroundRead, ""},
+                 {QoVeGroundTrackRead, "sideways"}, {QoVeGroundTrackRead, "Ascend"}};
+  for (const auto& w : unknown) {
+    pyxtest::Posts().clear();
+    EXPECT_EQ(readWith(w.read, w.text), nullptr) << w.text;
+    EXPECT_EQ(err, 2013u) << w.text;
+    ASSERT_FALSE(pyxtest::Posts().empty()) << w.text;
+    EXPECT_EQ(pyxtest::Posts().front().code, 2013u) << w.text;
   }
   auto* slip = static_cast<QoTVeTimeSlip*>(readWith(QoVeTimeSlipRead, "-300 450.5 12000"));
   ASSERT_NE(slip, nullptr);

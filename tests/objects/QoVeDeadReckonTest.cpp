@@ -2,6 +2,8 @@
 // dead-reckoning vehicle's file read and written again.
 #include "objects/VehicleTestTree.h"
 #include "astro/geometry/QoAsDeadReckon.h"
+#include "astro/geometry/QoAsPosVel.h"
+#include <cmath>
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVePropBlocks.h"
@@ -139,6 +141,17 @@ TEST_F(DeadReckonRow, VehicleFileRoundTrip) {
   ASSERT_EQ(Load("Ship", "dr5"), 0u);
   EXPECT_STREQ(a->path.propName, "DeadReckon");
   EXPECT_EQ(a->path.kind, QO_VE_PATH_DEADRECKON);
+  // the loaded track fills its table over its reports, as adding states does: 0.5 s to 30 s
+  ASSERT_EQ(a->path.ephem.count, 4);
+  EXPECT_EQ(a->path.ephem.times[0], 0.5);
+  EXPECT_EQ(a->path.ephem.times[3], 30.0);
+  {
+    double p[3], v[3];
+    QoErr se = 0;
+    QoVePathGetState(12.25, &a->path, p, v, se);
+    EXPECT_EQ(se, 0u);
+    EXPECT_GT(p[0], 6378137.0);
+  }
   ASSERT_EQ(Save("Ship", "dr5"), 0u);
   std::string text = Slurp(File("dr5.sh"));
   EXPECT_NE(text.find("        Acceleration    1.000000000000e+00  2.000000000000e+00  3.000000000000e+00\n"),
@@ -181,6 +194,37 @@ TEST_F(DeadReckonRow, VehicleFileRoundTrip) {
   EXPECT_EQ(iv->start, 0.5);
   EXPECT_EQ(iv->stop, 30.0);
   QoUtListDestroy(avail, err);
+}
+
+// The state at a time comes from the segments, not from the table they filled: at a
+// hand-over between the table's points the two differ, and the answer is the segments'.
+TEST_F(DeadReckonRow, StateAtATimeEvaluatesTheSegments) {
+  QoTVehicle* v = Make("Ship", "dr9");
+  QoErr err = 0;
+  QoTDeadReckonSeg* turn = Seg(15, -40);
+  QoVePathSetProp(&v->path, QO_VE_PATH_DEADRECKON, "DeadReckon", Data(10, {Seg(0, 30), turn}), 1, err);
+  ASSERT_EQ(Propagate(v, 0, 40), 0u);
+  ASSERT_EQ(v->path.ephem.count, 5);
+  auto* d = First(v);
+  for (double t : {3.0, 12.5, 15.0, 16.0, 27.5, 40.0}) {
+    double p[3], vel[3], want[3], wv[3];
+    QoErr se = 0, we = 0;
+    QoVePathGetState(t, &v->path, p, vel, se);
+    int32_t cursor = 0;
+    QoAsDeadReckonState(d->segments, d->timeConstant, &cursor, t, want, wv, we);
+    EXPECT_EQ(se, we) << t;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(p[i], want[i]) << t;
+      EXPECT_DOUBLE_EQ(vel[i], wv[i]) << t;
+    }
+  }
+  // the table alone would have cut the corner between 10 s and 20 s
+  double p[3], vel[3];
+  QoAsPosVelInterp(16.0, v->path.ephem.times, v->path.ephem.positions, v->path.ephem.velocities,
+                   v->path.ephem.count, 0, 5, p, vel, err);
+  double q[3], w[3];
+  QoVePathGetState(16.0, &v->path, q, w, err);
+  EXPECT_GT(std::fabs(p[0] - q[0]), 1.0);
 }
 
 // Grid times before the first report answer 1021, a soft code: the states stand, the path

@@ -100,6 +100,35 @@ TEST_F(GfxBlocksTest, MarkerColorSetsTheLabelColourAndALaterLabelColourKeepsItsO
   EXPECT_EQ(fields(a), fields(b));
 }
 
+// Values the short formats cannot hold are written whole: the line width, the lead and
+// trail times exactly, the fractions (kept in per cent) to their last digit.
+TEST_F(GfxBlocksTest, ValuesBeyondTheShortFormatsComeBackWhole) {
+  QoErr err;
+  QoTVeAttr a{3, 4, 5, 1, 6, 2, 2.123456789, 9};
+  std::string text = ToText([&](FILE* o) { QoVeAttrSave(o, &a, err); });
+  QoTVeAttr b{};
+  FILE* f = FromText(text.substr(text.find("BEGIN Attributes") + 16));
+  QoVeAttrLoad(f, &b, err);
+  std::fclose(f);
+  EXPECT_EQ(b.LineWidth, 2.123456789);
+
+  QoTVeLeadTrail lt{};
+  lt.GtLeadingType = QO_VE_LT_TIME, lt.GtLeadingTime = 0.123456789;
+  lt.GtTrailingType = QO_VE_LT_FRACPASS, lt.GtTrailingFrac = 0.123456789;
+  lt.OrbitLeadingType = QO_VE_LT_TIME, lt.OrbitLeadingTime = 86400.000001;
+  lt.OrbitTrailingType = QO_VE_LT_FRACPASS, lt.OrbitTrailingFrac = 0.25;
+  text = ToText([&](FILE* o) { QoVeLeadTrailSave(o, &lt, err); });
+  EXPECT_NE(text.find("    OrbitTrailingFrac         25.00\n"), std::string::npos) << text;
+  QoTVeLeadTrail back{};
+  f = FromText(text + "END LeadTrailData\n");
+  QoVeLeadTrailLoad(f, &back, err);
+  std::fclose(f);
+  EXPECT_EQ(back.GtLeadingTime, 0.123456789);
+  EXPECT_EQ(back.OrbitLeadingTime, 86400.000001);
+  EXPECT_DOUBLE_EQ(back.GtTrailingFrac, 0.123456789);
+  EXPECT_EQ(back.OrbitTrailingFrac, 0.25);
+}
+
 TEST_F(GfxBlocksTest, HalfPassReadsBackAsHalfWhateverFractionFollowed) {
   QoTVeLeadTrail lt{};
   QoErr err;

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "PctRecorder.h"
 #include "VehicleTestTree.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "objects/vehicles/QoVeMsgp4.h"
@@ -123,8 +127,8 @@ class Msgp4 : public VehicleTree {
     QoAsMSGP4StateAt(&el, &tt, p, w, &n, err);
     ASSERT_EQ(err, 0u);
     double *fp = nullptr, *fv = nullptr, *out = v;
-    QoAsMeTeToFixedArray(p, epoch, &t, 1, 0, &fp, err);
-    QoAsMeTeToFixedArray(w, epoch, &t, 1, 0, &fv, err);
+    QoAsMeTeToFixedArray(p, epoch, &t, 1, QO_AS_METE_UT1, &fp, err);
+    QoAsMeTeToFixedArray(w, epoch, &t, 1, QO_AS_METE_UT1, &fv, err);
     QoAsInertialRatesToFixedArray(fp, fv, nullptr, 1, QO_AS_CRD_VEL, &out, nullptr, err);
     for (int k = 0; k < 3; ++k) r[k] = fp[k];
     QoMMemFree(fp, err);
@@ -259,7 +263,9 @@ TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
     const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
     (dist2(m1) < dist2(m2) ? hi : lo) = dist2(m1) < dist2(m2) ? m2 : m1;
   }
-  EXPECT_NEAR(t, (lo + hi) / 2, 1e-3);
+  // the distance is flat at its least (0.4 km apart, drifting by centimetres a second): the
+  // last place of the positions moves its least by milliseconds, in both searches alike
+  EXPECT_NEAR(t, (lo + hi) / 2, 1e-2);
   // the chain puts the switch there, and the gap at the switch is the closest distance
   QoVeMsgp4Chain(sat_->path.elemSets, err);
   EXPECT_NEAR(Ep(s[1]->startTime), t, 1e-2);  // as the date text holds it
@@ -267,6 +273,32 @@ TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
   QoVeMsgp4SwitchGap(s[0], s[1], &gap, err);
   ASSERT_EQ(err, 0u);
   EXPECT_NEAR(gap, std::sqrt(dist2((lo + hi) / 2)), 1e-2);
+}
+
+// Where the closest approach cannot be found (the earlier set decays before the later one's
+// epoch), the chain falls back to switching at the later set's epoch.
+TEST_F(Msgp4, ClosestApproachThatCannotBeFoundSwitchesAtTheEpoch) {
+  auto tle = [](const char* epoch) {
+    std::string l1 = "1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395";
+    l1.replace(18, 14, epoch);
+    QoTTle t{};
+    std::snprintf(t.line1, sizeof t.line1, "%s", WithSum(l1).c_str());
+    std::snprintf(t.line2, sizeof t.line2, "%s",
+                  WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878").c_str());
+    return t;
+  };
+  Give({tle("06094.46235912"), tle("06096.46235912")}, {0, QO_VE_SWITCH_CLOSEST});
+  std::vector<QoTMsgp4Elem*> s = Sets();
+  ASSERT_EQ(s.size(), 2u);
+  double t = -1;
+  QoErr err = 0;
+  QoVeMsgp4SwitchTime(s[0], s[1], &t, err);
+  EXPECT_NE(err, 0u) << "the decayed set has no prediction to compare";
+  QoVeMsgp4Chain(sat_->path.elemSets, err);
+  ASSERT_EQ(err, 0u);
+  const double e2 = YyDddSec("06096.46235912");
+  EXPECT_NEAR(Ep(s[0]->stopTime), e2, 1e-2);  // as the date text holds it
+  EXPECT_NEAR(Ep(s[1]->startTime), e2, 1e-2);
 }
 
 TEST_F(Msgp4, FailuresCancelsAndRefusals) {
@@ -509,3 +541,86 @@ TEST_F(Msgp4, GenericLoadAndLoadStateReadTheElementSetFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Earth-fixed ephemeris of SGP4 satellites against skyfield's ITRS states (no polar
+// motion, its own UT1) and WGS 84 latitude, longitude and height, every 6 hours for 10 days
+// (tests/data/vehicles/sgp4_fixed_reference.txt, tools/make_sgp4_fixed_reference.py).
+struct FixedRow {
+  double t, r[3], v[3], lat, lon, h;
+};
+struct FixedSet {
+  std::string name;
+  QoTTle tle{};
+  std::vector<FixedRow> rows;
+};
+std::vector<FixedSet> LoadFixed() {
+  std::vector<FixedSet> sets;
+  FILE* f = std::fopen(PYX_TEST_DATA_DIR "/vehicles/sgp4_fixed_reference.txt", "r");
+  if (!f) return sets;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    if (line[0] == '#') continue;
+    if (std::strncmp(line, "SET ", 4) == 0) {
+      sets.emplace_back();
+      sets.back().name = std::string(line + 4, std::strcspn(line + 4, "\n"));
+      char l1[128] = {}, l2[128] = {};
+      if (!std::fgets(l1, sizeof l1, f) || !std::fgets(l2, sizeof l2, f)) break;
+      std::snprintf(sets.back().tle.line1, sizeof sets.back().tle.line1, "%.69s", l1);
+      std::snprintf(sets.back().tle.line2, sizeof sets.back().tle.line2, "%.69s", l2);
+      sets.back().tle.name = sets.back().name;
+      continue;
+    }
+    FixedRow r{};
+    if (!sets.empty() && std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.t, &r.r[0],
+                                     &r.r[1], &r.r[2], &r.v[0], &r.v[1], &r.v[2], &r.lat, &r.lon,
+                                     &r.h) == 10)
+      sets.back().rows.push_back(r);
+  }
+  std::fclose(f);
+  return sets;
+}
+
+}  // namespace
+
+TEST_F(Msgp4, EarthFixedStatesAgreeWithTheStandardFrameToAMetre) {
+  QoErr err = 0;
+  QoAsReadEopFile(PYX_SOURCE_DATA_DIR "/PyxData/CentralBodies/Earth/EOP.dat", err);
+  ASSERT_EQ(err, 0u);
+  const std::vector<FixedSet> sets = LoadFixed();
+  ASSERT_EQ(sets.size(), 4u);
+  for (const FixedSet& s : sets) {
+    ASSERT_EQ(s.rows.size(), 41u) << s.name;
+    Give({s.tle});
+    Sets()[0]->timeStep = 21600;
+    const double e = QoVeMsgp4EpochSec(Sets()[0], err);
+    QoTUtInterval req{e, e + 10 * 86400.0, 0, nullptr};
+    QoVePathPropagate(&sat_->path, &req, QO_VE_PATH_ORBIT, "MSGP4", err);
+    ASSERT_EQ(err, 0u) << s.name;
+    const QoTVeEphem& eph = sat_->path.ephem;
+    ASSERT_EQ(eph.count, 41) << s.name;
+    double dr = 0, dv = 0, dg = 0, dh = 0;
+    for (int32_t i = 0; i < eph.count; ++i) {
+      const FixedRow& row = s.rows[i];
+      ASSERT_NEAR(eph.times[i] - e, row.t * 60.0, 1e-6) << s.name;
+      for (int k = 0; k < 3; ++k) {
+        dr = std::max(dr, std::fabs(eph.positions[3 * i + k] - row.r[k]));
+        dv = std::max(dv, std::fabs(eph.velocities[3 * i + k] - row.v[k]));
+      }
+      double lla[3];
+      QoAsCb1PtCartToLLA(eph.cb, eph.positions + 3 * i, nullptr, lla, nullptr, err);
+      ASSERT_EQ(err, 0u);
+      const double rr = std::hypot(row.r[0], row.r[1], row.r[2]);
+      const double dlon = std::remainder(lla[1] - row.lon * M_PI / 180.0, 2 * M_PI);
+      dg = std::max({dg, std::fabs(lla[0] - row.lat * M_PI / 180.0) * rr,
+                     std::fabs(dlon) * rr * std::cos(lla[0])});
+      dh = std::max(dh, std::fabs(lla[2] - row.h));
+    }
+    EXPECT_LE(dr, 1.0) << s.name;
+    EXPECT_LE(dv, 1e-3) << s.name;
+    EXPECT_LE(dg, 1.0) << s.name;
+    EXPECT_LE(dh, 1.0) << s.name;
+  }
+  QoAsEopFree(err);
+}

@@ -11,6 +11,7 @@
 #include "astro/geometry/QoAsEclipse.h"
 #include "astro/geometry/QoAsPass.h"
 #include "astro/propagators/QoAsJ2Prop.h"
+#include "objects/access/QoIvRptUtil.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVePass.h"
 #include "objects/vehicles/QoVePathBlock.h"
@@ -202,6 +203,33 @@ TEST_F(PassVehTest, PassNumbersAndDecimalsOnRealPasses) {
   EXPECT_NEAR(decimal(p3->start->time + 1.0), 12.0, 1e-3);
   EXPECT_NEAR(decimal(p3->start->time + 0.5 * p3->duration), 12.5, 2e-3);
   EXPECT_NEAR(decimal(p3->start->time + 0.25 * p3->duration), 12.25, 2e-3);
+}
+
+// The pass columns of the access reports on a real satellite: numbers where the passes
+// give one (extrapolated too), "N/A" where the numbering fails.
+TEST_F(PassVehTest, ReportPassTextOfARealSatellite) {
+  const double period = 2 * kPi * std::sqrt(std::pow(7000e3, 3) / kMu);
+  Install(sat, 7000e3, 0.0005, 50 * kDeg, 6 * period, 30);
+  QoErr err = 0;
+  QoVePathCalcPasses(&sat->path, err);
+  ASSERT_GE(Passes(), 6);
+  const QoTAsPass* p3 = Pass(3);
+  const QoTAsPass* p2 = Pass(2);
+  const std::string path = PathOf("Satellite", "sat");
+  EXPECT_EQ(qoivrpt::PassText(path.c_str(), 0.5 * (p3->start->time + p3->end->time)),
+            std::to_string(p3->passNumber));
+  EXPECT_EQ(qoivrpt::PassText(path.c_str(), p2->start->time - 1.1 * p2->duration),
+            std::to_string(p2->passNumber - 2));
+  // no ephemeris: the vehicle answers -1 with 4003
+  Make("Satellite", "bare");
+  const std::string bare = PathOf("Satellite", "bare");
+  QoErr e = 0;
+  double t = 100;
+  EXPECT_EQ(static_cast<int32_t>(ExecFirst(bare.c_str(), QO_LOCAL, "DeterminePassNumber",
+                                           reinterpret_cast<QoWord>(&t), e)),
+            -1);
+  EXPECT_EQ(e, 4003u);
+  EXPECT_EQ(qoivrpt::PassText(bare.c_str(), t), "N/A");
 }
 
 TEST_F(PassVehTest, DisplayPeriodOfPathsWithoutPasses) {

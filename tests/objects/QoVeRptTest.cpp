@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/PyxTestEphemeris.h"
 #include "VehicleTestTree.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbToCb.h"
@@ -1160,6 +1161,9 @@ TEST_F(VeRptTest, ShippedSatelliteStylesNameWhatTheProvidersOffer) {
             if (std::strcmp(d->name, el->Element) == 0) {
               found = true;
               EXPECT_EQ(d->unitType, el->UnitType) << name << " " << el->Element;
+              // stored alike: both numbers of one kind, or both texts
+              EXPECT_TRUE(d->dataType == el->DataType || (d->dataType >= 2 && el->DataType >= 2))
+                  << name << " " << el->Element << " " << d->dataType << " " << el->DataType;
             }
           }
           EXPECT_TRUE(found) << name << " " << el->Service << " " << el->Element;
@@ -1721,6 +1725,7 @@ void FixAttitude(QoTVehicle* v, const double q[4]) {
 }
 
 TEST_F(VeRptTest, SunMoonAndLightingAerAgainstErfaAndSkyfield) {
+  PYX_NEED_PLANET_EPHEMERIS();
   ASSERT_EQ(Table().bodyQ.size(), 4u);
   for (const char* name : kOrbits) {
     const std::vector<const OrbitRow*> orbit = Orbit(name);
@@ -1963,6 +1968,63 @@ TEST_F(VeRptTest, PassesOfAnEquatorialOrbitHaveNoNodes) {
     EXPECT_STRNE(static_cast<char**>(Row(a, 4)->values)[i], "Circular") << "an ellipse has a perigee";
   }
   Free(a);
+}
+
+}  // namespace
+}  // namespace vetest
+
+#include "reports/QoReportOps.h"
+
+namespace vetest {
+namespace {
+
+// A user's style that declares a numeric element as text (DataType 3 over x of CartPos) is
+// refused with the element named: its numbers would otherwise be read as text pointers.
+TEST_F(VeRptTest, AStyleDeclaringANumberAsTextIsRefused) {
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Satellite/Fixed_Position.rst");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string style = text.str();
+  const size_t x = style.find("Name\t\tCartesian Position-Fixed-x");
+  ASSERT_NE(x, std::string::npos);
+  const size_t type = style.find("DataType\t\t0", x);
+  ASSERT_NE(type, std::string::npos);
+  style.replace(type, std::strlen("DataType\t\t0"), "DataType\t\t3");
+  std::ofstream(File("Typed.rst")) << style;
+  const std::string path = PathOf("Satellite", "sat");
+  for (const bool typed : {false, true}) {
+    QoErr err = 0;
+    QoTRptStyleRef* ref = typed ? QoRptStyleRefNew(tmp_.path().c_str(), "Typed", ".rst", err)
+                                : QoRptStyleRefNew((std::string(PYX_SOURCE_DATA_DIR) +
+                                                    "/PyxData/Styles/Satellite").c_str(),
+                                                   "Fixed_Position", ".rst", err);
+    QoTRptStyle* s = QoRptStyleNew(err);
+    ASSERT_NE(QoRptLoadStyle(path.c_str(), s, ref, err), nullptr);
+    ASSERT_EQ(err, 0u);
+    // the objects of the report, as the report command places them
+    QoTList* objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(sat, objects, err);
+    QoRptExpandSections(s, objects, err);
+    QoUtListDeleteShallow(objects, err);
+    pyxtest::Posts().clear();
+    char* report = QoRptBuildReport(path.c_str(), s, 1, 0, err);
+    if (typed) {
+      EXPECT_EQ(err, QO_RPT_ERR_DATA_TYPE);
+      bool named = false;
+      for (const auto& p : pyxtest::Posts())
+        named |= p.text.find("element \"x\" of CartPos") != std::string::npos;
+      EXPECT_TRUE(named);
+    } else {
+      EXPECT_EQ(err, 0u);
+      ASSERT_NE(report, nullptr);
+      EXPECT_EQ(std::string(report).find("Data Unavailable"), std::string::npos) << report;
+    }
+    QoErr e = 0;
+    QoMMemFree(report, e);
+    QoRptStyleFree(s, e);
+    QoRptStyleRefFree(ref, e);
+  }
 }
 
 }  // namespace

@@ -455,3 +455,26 @@ TEST_F(TolvikDriver, SatelliteFileLoadsPropagatesAndSavesBackEqual) {
 }
 
 }  // namespace
+
+// A perigee inside the body is refused before the predictor sees it; the resonance search
+// takes any ratio without leaving the integer range.
+TEST_F(TolvikDriver, APerigeeInsideTheBodyIsRefusedAndAnyRatioIsBounded) {
+  SetConfigs({Config("1 Jul 2007 12:00:00.000", "1 Jul 2007 18:00:00.000", 6778137.0)});
+  QoErr err = 0;
+  QoVeTolvikPropagate(&veh_->path, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  const int32_t n = veh_->path.ephem.count;
+  for (double perigee : {1.0, 6000e3, 0.0, -5.0}) {
+    Cfg(1)->RadiusOfPerigee = perigee;
+    QoVeTolvikPropagate(&veh_->path, nullptr, err);
+    EXPECT_NE(err, 0u) << perigee;
+    EXPECT_EQ(veh_->path.ephem.count, n) << perigee;
+  }
+  for (double r : {1e11, 1e300, -1e11, std::nan(""), HUGE_VAL}) {
+    int32_t m = -1, k = -1;
+    QoVeTolvikResonance(r, 10, &m, &k);
+    EXPECT_GE(m, 0) << r;
+    EXPECT_LE(m, 10000000) << r;
+    EXPECT_GE(k, 1) << r;
+  }
+}

@@ -141,7 +141,7 @@ TEST_F(VorlBlock, SaveThenLoadKeepsEveryField) {
   r.StartTime = "5 Jan 2000 00:00:00.000";
   r.StopTime = "6 Jan 2000 00:00:00.000";
   r.EphemEpoch = "4 Jan 2000 23:00:00.000";
-  r.TimeStep = 61.25;
+  r.TimeStep = 0.1234567;  // more digits than "%lf" keeps
   r.X = 6778137.123456;
   r.Y = -1234.567890123;
   r.Z = 2.5e-3;
@@ -457,6 +457,30 @@ TEST_F(VorlDriver, DensityWithoutAValueIsReportedOncePerRun) {
   for (const auto& m : Messages())
     if (m.find("Harris-Priester density has no value") != std::string::npos) ++said;
   EXPECT_EQ(said, 1);
+}
+
+// An orbit that falls onto the Earth stops with 1067, and the reason names when and at what
+// height the run stopped.
+TEST_F(VorlDriver, AnImpactNamesItsTimeAndHeight) {
+  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 00:10:00.000", 60);
+  a->X = 6398137.0;  // 20 km above the equator, falling nearly straight down
+  a->VY = 100.0;
+  a->VZ = 0.0;
+  SetSegments({a});
+  Messages().clear();
+  QoErr err = 0;
+  QoVeVorlPropagate(&veh_->path, nullptr, err);
+  EXPECT_EQ(err, 1067u);
+  EXPECT_EQ(veh_->path.ephem.count, 0);
+  const std::string why = QoVeVorlImpactText();
+  EXPECT_NE(why.find("5 Jan 2000 00:01:"), std::string::npos) << why;
+  const size_t at = why.find("height ");
+  ASSERT_NE(at, std::string::npos) << why;
+  const double km = std::atof(why.c_str() + at + 7);
+  // the test runs after each step: at most one step below the 10 km limit
+  EXPECT_GT(km, 0.0) << why;
+  EXPECT_LE(km, 10.0) << why;
+  EXPECT_TRUE(pyxtest::Posted("height")) << "the post carries the reason";
 }
 
 TEST_F(VorlDriver, VorlEpochAnswersTheCurrentSegmentsEpoch) {

@@ -307,6 +307,14 @@ TEST_F(Antenna, CommGraphicsLevelsGridAndBoresight) {
   EXPECT_NEAR(G()->grid->maxAz, 2 * kPi, 1e-12);
   EXPECT_NEAR(G()->grid->maxEl, kPi / 2, 1e-12);
   EXPECT_FALSE(Gfx("PATTERN 10 0 360 5 0"));
+  // counts size the computed grid: out of range or not whole numbers, refused and the grid kept
+  for (const char* bad : {"PATTERN 0 0 360 5 0 90", "PATTERN -3 0 360 5 0 90", "PATTERN 2147483648 0 360 5 0 90",
+                          "PATTERN 10 0 360 1073741824 0 90", "PATTERN 10x 0 360 5 0 90", "PATTERN 3601 0 360 3601 0 90"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(Gfx(bad));
+    EXPECT_EQ(G()->grid->azCount, 10);
+    EXPECT_EQ(G()->grid->elCount, 5);
+  }
   ASSERT_TRUE(Gfx("BORESIGHT ON 3 STAR"));
   EXPECT_EQ(G()->showBoresight, 1);
   EXPECT_EQ(G()->boresightColor, 3);

@@ -13,6 +13,7 @@
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "support/PyxTestPosts.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -83,6 +84,32 @@ TEST_F(Tle, StatesAtEpochMatchTheReference) {
   EXPECT_EQ(rows, 3);
 }
 
+// A file is loaded whole or not at all: a catalogue number given twice loads both sets, the
+// second under the next free name; a set that fails takes the others with it.
+TEST_F(Tle, EverySetOfAFileOrNone) {
+  const std::string sets = apptest::ReadFile(file);
+  const size_t at = sets.find("1 28057");
+  const std::string one = sets.substr(at, sets.find('\n', sets.find("\n2 28057", at) + 1) + 1 - at);
+  apptest::WriteFile(install + "/twice.tce", one + one);
+  ASSERT_EQ(Load(install + "/twice.tce"), "ACK");
+  EXPECT_EQ(Count(), 2);
+  ASSERT_NE(Sat("tle-28057"), nullptr);
+  ASSERT_NE(Sat("tle-280571"), nullptr);
+  EXPECT_GT(Sat("tle-280571")->path.ephem.count, 0);
+  // once more: both names are taken now, so the next free ones
+  ASSERT_EQ(Load(install + "/twice.tce"), "ACK");
+  EXPECT_EQ(Count(), 4);
+  EXPECT_NE(Sat("tle-280572"), nullptr);
+  // 06251 has decayed before the scenario's interval: nothing of this file stays
+  const size_t d = sets.find("1 06251");
+  const std::string decayed = sets.substr(d, sets.find('\n', sets.find("\n2 06251", d) + 1) + 1 - d);
+  apptest::WriteFile(install + "/mixed.tce", one + decayed);
+  pyxtest::CapturePosts(false);
+  EXPECT_EQ(Load(install + "/mixed.tce"), "NACK");
+  EXPECT_EQ(Count(), 4);
+  EXPECT_TRUE(pyxtest::Posted("No element set of the file is loaded"));
+}
+
 TEST_F(Tle, FormsAndNames) {
   // a file only: one satellite per set, propagated over the scenario's interval (the set of
   // 06251 has decayed by the scenario's 2007; 20413 once)
@@ -100,7 +127,7 @@ TEST_F(Tle, FormsAndNames) {
   EXPECT_GT(Sat("tle-28057")->path.ephem.count, 0);
   ASSERT_EQ(Say("UNLOAD / */Satellite/tle-28057\n"), "ACK");
   EXPECT_EQ(Load(file + " 06251"), "NACK");
-  ASSERT_EQ(Say("UNLOAD / */Satellite/tle-06251\n"), "ACK");
+  EXPECT_EQ(Sat("tle-06251"), nullptr);  // a set that cannot be propagated leaves nothing
   // a key: only its sets; an unknown key, a missing file, an empty file fail and make nothing
   const int before = Count();
   EXPECT_EQ(Load(file + " 99999"), "NACK");

@@ -131,11 +131,17 @@ TEST_F(Anim, SetTimeAndGetAnimTime) {
   EXPECT_EQ(Say("ANIMATE */ SETTIME \"not a date\"\n"), "NACK");
   EXPECT_EQ(Say("ANIMATE */ SETTIME \"1 Foo 2000 00:00:00.00\"\n"), "NACK");
   EXPECT_EQ(Say("ANIMATE */ SETTIME\n"), "NACK");
+  // impossible calendar fields are no date either (not rolled into the next month or day)
+  EXPECT_EQ(Say("ANIMATE */ SETTIME \"32 Jan 2000 00:00:00.00\"\n"), "NACK");
+  EXPECT_EQ(Say("ANIMATE */ SETTIME \"1 Jan 2000 25:00:00.00\"\n"), "NACK");
   EXPECT_DOUBLE_EQ(QoUtAnimGetTime(), 1800);
   ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
   EXPECT_EQ(Say("ANIMATE */ SETTIME 2700\n"), "ACK");
   EXPECT_DOUBLE_EQ(QoUtAnimGetTime(), 2700);
   EXPECT_EQ(Say("ANIMATE */ SETTIME \"99999999999\"\n"), "NACK");
+  // with epoch seconds a word is no time (it once read as 0)
+  EXPECT_EQ(Say("ANIMATE */ SETTIME \"junk\"\n"), "NACK");
+  EXPECT_EQ(Say("ANIMATE */ SETTIME \"12abc\"\n"), "NACK");
   EXPECT_DOUBLE_EQ(QoUtAnimGetTime(), 2700);
   EXPECT_EQ(Say("GETANIMTIME */\n"), Reply("GETANIMTIME", "\"2700.000000\""));
   EXPECT_EQ(Say("ANIMFRAMERATE */\n"), Reply("ANIMFRAMERATE", "0.0\n"));

@@ -90,6 +90,10 @@ TEST_F(ScenarioRemote, ConvertDateKeywords) {
       {"CONVERTDATE */ EPOCHSEC UTCG \"0\"\n", "NACK"},
       {"CONVERTDATE */ GREGUTC EPOCHSEC 1 Jan 2000 12:00:00.00\n", "NACK"},
       {"CONVERTDATE */ GREGUTC EPOCHSEC \"1 Foo 2000 12:00:00.00\"\n", "NACK"},
+      {"CONVERTDATE */ EPOCHSEC GREGUTC \"not a number\"\n", "NACK"},
+      {"CONVERTDATE */ JULIANDATE GREGUTC \"245x\"\n", "NACK"},
+      {"CONVERTDATE */ GREGUTC EPOCHSEC \"32 Jan 2000 00:00:00.00\"\n", "NACK"},
+      {"CONVERTDATE */ GREGUTC EPOCHSEC \"1 Jan 2000 23:59:60.00\"\n", "NACK"},
       {"CONVERTDATE */ GREGUTC EPOCHSEC\n", "NACK"},
       {"CONVERTDATE */ GREGUTC\n", "NACK"},
       {"CONVERTDATE */\n", "NACK"},
@@ -128,6 +132,10 @@ TEST_F(ScenarioRemote, TimePeriodInSeveralDateFormats) {
       {"GREG", "SETTIMEPERIOD */ 1 Jan 2000, 2 Jan 2000\n", "NACK", {86400, 194400}, ""},
       {"GREG", "SETTIMEPERIOD */ \"1 Jan 2000 00:00:00.00\", \"2 Foo 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
       {"GREG", "SETTIMEPERIOD */ \"abc\", \"2 Jan 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
+      {"GREG", "SETTIMEPERIOD */ \"30 Feb 2000 00:00:00.00\", \"2 Mar 2000 00:00:00.00\"\n", "NACK", {86400, 194400}, ""},
+      // with epoch seconds, words are no times
+      {"EPOCHSEC", "SETTIMEPERIOD */ \"abc\" \"def\"\n", "NACK", {86400, 194400}, ""},
+      {"EPOCHSEC", "SETTIMEPERIOD */ \"0\" \"def\"\n", "NACK", {86400, 194400}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);

@@ -95,6 +95,7 @@ TEST_F(Lifetime, LifetimeSentencesInDaysAndYears) {
   } cases[] = {
       {0.0, "The lifetime is less than 1 day."},
       {0.999 * kDay, "The lifetime is less than 1 day."},
+      {kDay, "The lifetime is 1 day."},
       {1.001 * kDay, "The lifetime is 1 day."},
       {1.5 * kDay, "The lifetime is 1 day."},
       {1.51 * kDay, "The lifetime is 2 days."},

@@ -142,10 +142,12 @@ TEST_F(Vehicles, PassNumbersTimePeriodAndWords) {
   pyxtest::CapturePosts(false);
   EXPECT_EQ(Say("SETPASSNUMBER */Ship/sh 3\n"), "NACK");
   EXPECT_TRUE(PostedExactly("Pass data is not available for this object."));
-  // words outside the table fail without a post; the word's case does not matter
+  // words outside the table fail; the handlers post nothing, the connection layer names the
+  // word in its one failure line; the word's case does not matter
   pyxtest::CapturePosts(false);
   EXPECT_EQ(Say("FLYTO */Satellite/s 1 2\n"), "NACK");
-  EXPECT_TRUE(pyxtest::Posts().empty());
+  ASSERT_EQ(pyxtest::Posts().size(), 1u);
+  EXPECT_TRUE(pyxtest::Posted("cmd: 'FLYTO */Satellite/s 1 2' failed: no command FLYTO for Satellite"));
   EXPECT_EQ(Say("getTimePeriod */Satellite/s\n").substr(0, 3), "ACK");
 }
 

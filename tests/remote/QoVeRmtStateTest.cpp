@@ -393,3 +393,28 @@ TEST_F(Vehicles, FilesAndRoutesUseTheAnalysisInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths keep their times within 999999999.9 s of the scenario epoch: a state beyond says so,
+// with the epoch and the command that moves it, and changes nothing; once moved it is made.
+TEST_F(Vehicles, AStateBeyondTheEpochSpanNamesTheLimitTheEpochAndSetEpoch) {
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  ASSERT_EQ(Say("SETEPOCH * \"1 Jan 1992 00:00:00.00\"\n"), "ACK");
+  const std::string state = std::string("SETSTATECLASSICAL ") + kSat +
+                            " TwoBody \"1 Jan 2026 00:00:00.00\" \"1 Jan 2026 02:00:00.00\" 60 J2000 "
+                            "\"1 Jan 2026 00:00:00.00\" 7000 0.001 45 0 0 0\n";
+  const PathMark before = Mark(Veh());
+  pyxtest::CapturePosts(false);
+  EXPECT_EQ(Say(state), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Error creating vehicle path: 1 Jan 2026 00:00:00.00 is more than 999999999.9 s "
+                              "from the scenario epoch 1"));
+  EXPECT_TRUE(pyxtest::Posted("1992"));
+  EXPECT_TRUE(pyxtest::Posted("move the scenario epoch nearer with SETEPOCH"));
+  EXPECT_TRUE(Mark(Veh()) == before);
+  ASSERT_EQ(Say("SETEPOCH * \"1 Jan 2026 00:00:00.00\"\n"), "ACK");
+  EXPECT_EQ(Say(state), "ACK");
+  EXPECT_EQ(Veh()->path.ephem.count, 121);
+}
+
+}  // namespace

@@ -71,7 +71,7 @@ class Pyx:
 
     def stderr(self):
         self.err.flush()
-        return open(self.err.name).read()
+        return open(self.err.name, errors="replace").read()
 
     def stop(self):
         if self.proc.poll() is None:
@@ -156,7 +156,7 @@ def control_words(p):
     s.sendall(b"ZEPCONTROL / ASYNCON\n")          # refused while AllowAsync is off
     assert recv_exact(s, 4) == b"NACK"
     s.sendall(b"ZEPCONTROL / ACKOFF ECHOON\n")
-    assert no_data(s) is False or True
+    assert no_data(s)                             # echo was off when it came, no ack now
     s.sendall(b"ZEPCONTROL / PING\n")             # echo first, then the answer, no ack
     got = recv_exact(s, len(b"ZEPCONTROL / PING") + 12)
     assert got == b"ZEPCONTROL / PINGPyx is alive", got
@@ -296,7 +296,8 @@ def async_packets(p):
     # a reply text goes as one packet named by the command word
     s.sendall(b"GETIPCVERSION {v} /\n")
     assert packet(s)[0] == "ACK"
-    assert packet(s)[:2] + (packet_data := ()) == ("GETIPCVERSION", "V") or True
+    n, i, c, k, d = packet(s)
+    assert (n, i, c, k, d) == ("GETIPCVERSION", "V", 1, 1, b"ZEPv4.0"), (n, i, c, k, d)
     s.sendall(b"ASYNCCONTROL / CLEAR;ZEPCONTROL / ASYNCOFF\n")
     time.sleep(0.3)
 
@@ -352,11 +353,12 @@ def connections(p):
         s.sendall(b"ZEPCONTROL / PING\n")
     for s in (a, b):
         assert recv_exact(s, 15) == b"Pyx is aliveACK"
-    c = p.connect()                                 # the table holds two
+    c = p.connect()                                 # the table holds two: told so at once
     c.sendall(b"ZEPCONTROL / PING\n")
-    assert no_data(c, 0.5)
-    a.close()
-    assert recv_exact(c, 15) == b"Pyx is aliveACK"
+    assert c.recv(200).startswith(b"Pyx: connection refused: all 2 connection slots are in use")
+    for s in (a, b):
+        s.sendall(b"ZEPCONTROL / PING\n")
+        assert recv_exact(s, 15) == b"Pyx is aliveACK"
     time.sleep(0.1)
     assert "Maximum Connections reached (2),  No more connection attempts serviced" in p.stderr()
     # the listener is bound to loopback only
@@ -624,6 +626,109 @@ def reports(p):
     assert not os.path.exists(os.path.join(out, "g.png"))
     assert open(csv, "rb").read() == b"\n".join(rows) + b"\n"  # a refused export keeps the file
     ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
+
+@case
+def application_commands(p):
+    s = p.connect()
+    ok = lambda cmd, want=b"ACK": expect(s, cmd, want)
+    def text(cmd, word):
+        ok(cmd)
+        return reply(s, word)
+    # the default folder: asked both ways, set only to a folder that exists
+    db = text(b"GETDB /", "GETDB")
+    assert text(b"GETDEFAULTDIR /", "GETDEFAULTDIR") == db
+    ok(b"SETDEFAULTDIR / /no/such/dir", b"NACK")
+    assert text(b"GETDB /", "GETDB") == db
+    saved = os.path.join(p.tmp, "saved")
+    os.makedirs(saved)
+    ok(b"SETDEFAULTDIR / " + saved.encode())
+    assert text(b"GETDEFAULTDIR /", "GETDEFAULTDIR") == saved.encode()
+    # the aliases of the version words
+    ok(b"SETCONVERSION / 2.0")
+    assert text(b"GETCONVERSION /", "GETCONVERSION") == b"ZEPv2.0"
+    assert text(b"GETIPCVERSION /", "GETIPCVERSION") == b"ZEPv2.0"
+    # RELOAD: a satellite saved with one path gets that path back
+    ok(b"NEW / Scenario sc1")
+    ok(b"NEW / */Satellite s1")
+    ok(b"SETUNITS / km")
+    span = b' TwoBody "%s" "%s" 60 J2000 "1 Jul 2007 12:00:00.00" 7000 0.001 28.5 30 40 50'
+    ok(b"SETEPOCH */ \"1 Jul 2007 12:00:00.00\"")
+    ok(b"SETSTATECLASSICAL */Satellite/s1" + span % (b"1 Jul 2007 12:00:00.00", b"1 Jul 2007 14:00:00.00"))
+    ok(b"SAVE / */Satellite/s1 " + saved.encode())
+    ok(b"SETSTATECLASSICAL */Satellite/s1" + span % (b"1 Jul 2007 12:00:00.00", b"1 Jul 2007 13:00:00.00"))
+    assert text(b"GETTIMEPERIOD */Satellite/s1", "GETTIMEPERIOD").endswith(b'"1 Jul 2007 13:00:00.00"')
+    ok(b"RELOAD / Satellite " + os.path.join(saved, "s1.sa").encode())
+    assert text(b"GETTIMEPERIOD */Satellite/s1", "GETTIMEPERIOD").endswith(b'"1 Jul 2007 14:00:00.00"')
+    ok(b"RELOAD / Facility " + os.path.join(saved, "s1.sa").encode(), b"NACK")
+    # windows and browser words: no window or browser answers them; the objects stay
+    ok(b"REMOVERPTWINS / */Satellite/s1")
+    ok(b"REMOVERPTWINS / */Satellite/none", b"NACK")
+    ok(b"BROWSEROBJECT / HIDEOBJ */Satellite/s1")
+    ok(b"BROWSEROBJECT / SHOWOBJ */Satellite/none", b"NACK")
+    ok(b"DOESOBJEXIST / */Satellite/s1"); assert reply(s, "DOESOBJEXIST") == b"1"
+    # the chain listings without chains: empty lists
+    for word in ("CHAINGETACCESSES", "CHAINGETINTERVALS", "CHAINGETSTRANDS", "CHAINALLACCESS"):
+        ok(word.encode() + b" /")
+        assert list_reply(s, word) == [], word
+    # the stopwatch: splits in seconds and as hours:minutes:seconds, a reset to zero
+    ok(b"STOPWATCH / START")
+    time.sleep(0.2)
+    a, b = (float(x) for x in text(b"STOPWATCHGET / SPLIT", "STOPWATCHGET").split(b","))
+    assert 0.15 < a < 5 and 0.15 < b < 5, (a, b)
+    hms = text(b"STOPWATCHGET / SPLIT HMS", "STOPWATCHGET")
+    assert re.match(rb"^[\d:.]+, [\d:.]+$", hms), hms
+    ok(b"STOPWATCH / RESET")
+    assert float(text(b"STOPWATCHGET / STOP", "STOPWATCHGET")) == 0.0
+    ok(b"STOPWATCHGET / LAP", b"NACK")
+    # ZEPFILE runs a command file like IPCFILE
+    cmds = os.path.join(p.tmp, "mk.cmd")
+    open(cmds, "w").write("NEW / */Facility byfile\n")
+    ok(b"ZEPFILE / " + cmds.encode())
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        ok(b"DOESOBJEXIST / */Facility/byfile")
+        if reply(s, "DOESOBJEXIST") == b"1":
+            break
+        time.sleep(0.05)
+    else:
+        raise AssertionError("ZEPFILE did not run")
+    # VERBOSEON logs what came and went; ERROROFF with ACKOFF logs no failure line
+    ok(b"ZEPCONTROL / VERBOSEON")
+    ok(b"CHECKSCENARIO /"); reply(s, "CHECKSCENARIO")
+    ok(b"ZEPCONTROL / VERBOSEOFF")
+    time.sleep(0.2)
+    assert "Received 'CHECKSCENARIO /'" in p.stderr()
+    ok(b"ZEPCONTROL / ERROROFF ACKOFF", b"")
+    s.sendall(b"FROB1 /\n")
+    s.sendall(b"ZEPCONTROL / ERRORON\n")
+    s.sendall(b"FROB2 /\n")
+    s.sendall(b"ZEPCONTROL / ACKON\n")
+    assert recv_exact(s, 3) == b"ACK"
+    time.sleep(0.2)
+    err = p.stderr()
+    assert "cmd: 'FROB1 /' failed" not in err and "cmd: 'FROB2 /' failed: no command FROB2" in err, err[-1500:]
+    # a peer that resets its connection: the read error is posted with its code and the
+    # connection's slot is free again
+    import struct
+    r = p.connect()
+    r.sendall(b"GETIPCVE")
+    time.sleep(0.1)
+    r.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    r.close()
+    deadline = time.time() + 5
+    while time.time() < deadline and "Socket read error: 104" not in p.stderr():
+        time.sleep(0.05)
+    assert "Socket read error: 104" in p.stderr(), p.stderr()[-1500:]
+    # TERMINATE closes every connection and stops listening
+    o = p.connect()
+    s.sendall(b"ZEPCONTROL / TERMINATE\n")
+    assert s.recv(10) == b"" and o.recv(10) == b""
+    time.sleep(0.2)
+    try:
+        socket.create_connection(("127.0.0.1", p.port), 1).close()
+        raise AssertionError("still listening after TERMINATE")
+    except OSError:
+        pass
 
 SETTINGS = {"connections": dict(MaxConnections="2", MaxConnectionPoll="1"),
             "async_packets": dict(AllowAsync="On"), "async_ten_packets": dict(AllowAsync="On"),

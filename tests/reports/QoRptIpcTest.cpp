@@ -10,6 +10,7 @@
 
 #include "RptTestWorld.h"
 #include "core/QoUtError.h"
+#include "support/PyxTestPosts.h"
 #include "support/PyxTestText.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::string ReadFile(const std::string& p) {
 }
 
 // The stand-in of the access computation: the "access" is the other object itself.
-QoWord FindAccess(const char*, const char* to, QoErr& err) {
+QoWord FindAccess(const char*, const char* to, int32_t*, QoErr& err) {
   err = 0;
   return QoUtGetInstData(to, err);
 }
@@ -157,6 +158,38 @@ TEST_F(Ipc, ReportsOverTwoPathsCoverBothObjects) {
   // Without the access computation, object paths cannot be reported on.
   QoRptSetAccessFinder(nullptr);
   EXPECT_EQ(Send(kSat1, "GETREPORT", "\"Two Values\" */TestSat/Sat2").status, QO_RMT_FAIL);
+}
+
+// A vehicle whose ephemeris holds no points cannot fill a section over time: the report is
+// refused with the reason, not answered with no rows. Without sections over time it runs.
+TEST_F(Ipc, AReportOverTimeOfAnObjectWithoutPointsFails) {
+  QoErr e = 0;
+  SatRec* sat = Sat(kSat1);
+  ASSERT_NE(sat, nullptr);
+  sat->ephemeris = 1;
+  sat->points = false;
+  EXPECT_EQ(Send(kSat1, "GETREPORT", "\"Two Values\"").status, QO_RMT_OK);  // time-independent
+  QoTRptStyle* s = NewStyle();
+  QoMMemFree(s->Name, e);
+  s->Name = Text("Over Time");
+  double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "Section 1", QO_RP_TIME_SAMPLED, {}, &step));
+  AddElement(l, {"Values", "v", "v", 0, "%.1f"}, nullptr);
+  QoTRptSection* sec = static_cast<QoTRptSection*>(s->Sections->entries[0]);
+  QoMMemFree(sec->ClassName, e);
+  sec->ClassName = Text("TestSat");
+  const std::string dir = tmp_.path() + "/user/Styles/TestSat";
+  QoTRptStyleRef ref{const_cast<char*>(dir.c_str()), const_cast<char*>("Over Time"), const_cast<char*>(".rst")};
+  QoRptSaveStyle(kSat1, s, &ref, e);
+  ASSERT_EQ(e, 0u);
+  pyxtest::CapturePosts(false);
+  Sent got = Send(kSat1, "GETREPORT", "\"Over Time\"");
+  EXPECT_EQ(got.status, QO_RMT_FAIL);
+  EXPECT_TRUE(got.replies.empty());
+  EXPECT_TRUE(pyxtest::Posted("no ephemeris points"));
+  sat->points = true;
+  EXPECT_EQ(Send(kSat1, "GETREPORT", "\"Over Time\"").status, QO_RMT_OK);
+  sat->ephemeris = 0;
 }
 
 TEST_F(Ipc, FailuresOfTheStyleAndTheFileGive14010) {

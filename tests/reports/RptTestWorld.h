@@ -38,6 +38,7 @@ inline void UsePctDisplay(const QoTPctView* view) {
 struct SatRec {
   double start = 0, stop = 10, step = 1;
   int32_t ephemeris = 0;
+  bool points = true;  // false: an ephemeris without points (TimePeriod answers none)
 };
 
 // What the providers were asked, and what some of them answer.
@@ -91,15 +92,6 @@ inline QoTUtInterval* Piece(double a, double b, QoTList* rows) {
   iv->stop = b;
   iv->extra = rows;
   return iv;
-}
-
-inline void RowFreeText(void* p, QoErr& err) {
-  auto* r = static_cast<QoTRpDataRow*>(p);
-  if (r && r->values && r->dataTypeOverride == nullptr && r->name &&
-      (std::strcmp(r->name, "t3") == 0 || std::strcmp(r->name, "txt") == 0)) {
-    for (int32_t i = 0; i < r->count; ++i) QoMMemFree(static_cast<char**>(r->values)[i], err);
-  }
-  QoRpDataRowFree(p, err);
 }
 
 inline QoTRpDataAnswer* Describe(std::initializer_list<std::pair<const char*, int32_t>> elems) {
@@ -233,7 +225,7 @@ inline QoWord Values(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoErr e = 0;
   auto* a = QoMMemNew<QoTRpDataAnswer>(e);
   a->list = NewList(PieceFree);
-  QoTList* rows = NewList(RowFreeText);
+  QoTList* rows = NewList(QoRpDataRowFree);
   for (int32_t k = 0; k < r->elements->count; ++k) {
     const char* n = static_cast<const char*>(r->elements->entries[k]);
     if (std::strcmp(n, "k") == 0) {
@@ -345,6 +337,7 @@ inline QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
 inline QoWord TimePeriod(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   auto* s = reinterpret_cast<SatRec*>(data);
+  if (!s->points) return 0;
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   iv->start = s->start;
   iv->stop = s->stop;

@@ -61,7 +61,7 @@ struct Row {
 };
 
 // Reference epoch seconds from ERFA (tests/data/time/utc_tai_tt.txt, made by
-// tools/make_time_reference.py), leap-second labels left out: they repeat 23:59:59 here.
+// tools/make_time_reference.py), leap-second labels left out (a test of their own reads them).
 std::vector<Row> ErfaRows() {
   std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
   std::vector<Row> rows;
@@ -140,20 +140,43 @@ TEST_F(DateText, RoundTripsThroughEveryFormat) {
   EXPECT_GT(checked, 6000);
 }
 
-TEST_F(DateText, LeapSecondsCountInEpochSeconds) {
-  // the label 23:59:59 of a leap day stands for the inserted second: 23:59:58 is three
-  // epoch seconds before midnight
-  double before = EpSec("31 Dec 1998 23:59:58.00", QO_DATE_UTCG);
+// Every leap-day label of the reference table, 23:59:59 and the leap second 23:59:60 among
+// them, reads as ERFA counts it and is written back as itself.
+TEST_F(DateText, LeapSecondsReadAndWriteAsErfa) {
+  std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/time/utc_tai_tt.txt");
+  std::string line;
+  int leapRows = 0;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    Row r{};
+    int flag;
+    double dat, tt1, tt2;
+    in >> r.y >> r.mo >> r.d >> r.h >> r.mi >> r.s >> flag >> dat >> r.epsec >> tt1 >> tt2;
+    if (flag == 0) continue;
+    ++leapRows;
+    EXPECT_NEAR(EpSec(Gregorian(r), QO_DATE_UTCG), r.epsec, 1e-3) << Gregorian(r);
+    char want[64];
+    std::snprintf(want, sizeof want, "%02d:%02d:%05.2f", r.h, r.mi, r.s);
+    EXPECT_NE(Write(r.epsec, QO_DATE_UTCG).find(want), std::string::npos)
+        << Gregorian(r) << " written " << Write(r.epsec, QO_DATE_UTCG);
+  }
+  EXPECT_GT(leapRows, 40);
   double after = EpSec("1 Jan 1999 00:00:00.00", QO_DATE_UTCG);
-  EXPECT_NEAR(after - before, 3.0, 1e-6);
-  EXPECT_NEAR(EpSec("1 Jul 1972 00:00:00.00", 305) - EpSec("30 Jun 1972 23:59:58.00", 305), 3.0,
-              1e-6);
+  EXPECT_NEAR(after - EpSec("31 Dec 1998 23:59:58.00", QO_DATE_UTCG), 3.0, 1e-6);
+  EXPECT_NEAR(after - EpSec("31 Dec 1998 23:59:60.00", QO_DATE_UTCG), 1.0, 1e-6);
   EXPECT_NEAR(EpSec("1 Jul 1973 00:00:00.00", 305) - EpSec("30 Jun 1973 23:59:58.00", 305), 2.0,
               1e-6);
   EXPECT_EQ(Write(after, QO_DATE_UTCG), "1 Jan 1999 00:00:00.00");
   EXPECT_EQ(Write(after - 2.0, QO_DATE_UTCJ4), "365/1998 23:59:59.0000");
-  EXPECT_EQ(Write(after - 1.0, QO_DATE_UTCJ4), "365/1998 23:59:59.0000");
+  EXPECT_EQ(Write(after - 1.0, QO_DATE_UTCJ4), "365/1998 23:59:60.0000");
+  EXPECT_EQ(Write(after - 0.001, QO_DATE_UTCG), "1 Jan 1999 00:00:00.00");
   EXPECT_EQ(Write(after - 3.0, QO_DATE_YMDSLASH), "1998/12/31 23:59:58.000");
+  EXPECT_EQ(Conv("365/1998 23:59:60.5", QO_DATE_UTCJ4, QO_DATE_UTCG), "31 Dec 1998 23:59:60.50");
+  // a second 60 where no leap second was inserted is no time
+  EXPECT_EQ(Fails("30 Jun 1973 23:59:60.00", 305, 300), 50u);
+  EXPECT_EQ(Fails("31 Dec 1998 23:58:60.00", 305, 300), 50u);
+  EXPECT_EQ(Fails("31 Dec 1998 23:59:61.00", 305, 300), 50u);
 }
 
 TEST_F(DateText, WrittenForms) {
@@ -198,7 +221,19 @@ TEST_F(DateText, GregorianReader) {
   double a = EpSec("1 JANUARY 1992", 305);
   EXPECT_EQ(EpSec("1 jan 1992 00:00:00", 305), a);
   EXPECT_EQ(EpSec("1-Jan-1992", 305), a);
-  EXPECT_EQ(EpSec("1 January 1992 25:00:00", 305), EpSec("2 Jan 1992 01:00:00", 305));
+  // impossible calendar fields are refused, not rolled into the next day or month
+  const struct {
+    const char* text;
+    QoErr err;
+  } impossible[] = {{"1 January 1992 25:00:00", 48}, {"1 Jan 1992 24:00:00", 48},
+                    {"32 Jan 2024", 47},             {"30 Feb 2024", 47},
+                    {"29 Feb 2023", 47},             {"0 Jan 2024", 47},
+                    {"31 Apr 2024 00:00:00", 47},    {"1 Jan 2024 00:60:00", 49},
+                    {"1 Jan 2024 00:00:60", 50},     {"1 Jan 2024 -1:00:00", 48},
+                    {"1 Jan 2024 00:00:-0.5", 50}};
+  for (auto& c : impossible) EXPECT_EQ(Fails(c.text, 305, 300), c.err) << c.text;
+  EXPECT_EQ(Conv("29 Feb 2024 23:59:59.99", 305, 305), "29 Feb 2024 23:59:59.99");
+  EXPECT_EQ(Conv("31.5 Dec 2023", 305, 305), "31 Dec 2023 12:00:00.00");
   EXPECT_EQ(EpSec("1 Sept 1992 00:00:00 trailing words", 305), EpSec("1 Sep 1992", 305));
   EXPECT_EQ(Fails("1 Jan 1899 00:00:00", 305, 300), 25u);
   EXPECT_EQ(Fails("1 Foo 1992", 305, 300), 24u);
@@ -219,7 +254,11 @@ TEST_F(DateText, JulianReaders) {
   EXPECT_EQ(Conv("001/50 00:00:00", 307, 305), "1 Jan 1950 00:00:00.00");
   EXPECT_EQ(Conv("001/49 00:00:00", 307, 305), "1 Jan 2049 00:00:00.00");
   EXPECT_EQ(Conv("060/00 12:00:00", 307, 305), "29 Feb 2000 12:00:00.00");
-  EXPECT_EQ(Conv("366/2100", 309, 305), "1 Jan 2101 00:00:00.00");
+  EXPECT_EQ(Conv("366/2096", 309, 305), "31 Dec 2096 00:00:00.00");
+  EXPECT_EQ(Fails("366/2100", 309, 300), 47u);  // 2100 is a common year
+  EXPECT_EQ(Fails("000/2024", 309, 300), 47u);
+  EXPECT_EQ(Fails("367/24 00:00:00", 307, 300), 47u);
+  EXPECT_EQ(Fails("001/24 24:00:00", 307, 300), 48u);
   EXPECT_EQ(Fails("001/100 00:00:00", 307, 300), 25u);
   EXPECT_EQ(Fails("001/-1 00:00:00", 307, 300), 25u);
   EXPECT_EQ(Fails("001", 307, 300), 26u);
@@ -284,6 +323,40 @@ TEST_F(DateText, Keywords) {
   QoUtDateFreeZone(&r);
   EXPECT_EQ(QoUtDateParseKeyword(nullptr, &r, err), 0);
   EXPECT_EQ(err, 3u);
+}
+
+// The readers of numbers take a whole number or refuse the text: no word reads as 0.
+TEST_F(DateText, TextsThatAreNoNumbersAreRefused) {
+  const struct {
+    const char* text;
+    int32_t unit;
+    QoErr err;
+  } cases[] = {
+      {"junk", 300, 19},         {"", 300, 19},          {"abc", 300, 19},
+      {"12abc", 300, 19},        {"1 2", 300, 19},       {"0x10", 300, 19},
+      {"not a number", 310, 19}, {"2451545.0x", 310, 19}, {"def", 318, 19},
+      {"JD", 319, 19},           {"junk", 313, 19},      {"junk", 308, 28},
+      {"92001.5junk", 308, 28},  {"99400.0", 308, 28},   {"92000.5", 308, 28},
+      {"abcdefg", 312, 26},      {"1992001.xx0203", 312, 26},
+      {"2024xx01", 315, 26},     {"20241301", 315, 24},  {"20240230", 315, 47},
+      {"a/43200 1992", 317, 26}, {"001/86400 1992", 317, 50}, {"400/00000 1992", 317, 47},
+      {"2024/01/01 1x:00:00", 316, 26},
+  };
+  for (auto& c : cases) EXPECT_EQ(Fails(c.text, c.unit, 305), c.err) << c.text << " " << c.unit;
+  // numbers with blanks around them are numbers
+  EXPECT_EQ(EpSec("  86400.5 ", 300), 86400.5);
+  EXPECT_EQ(EpSec("1e3", 300), 1000.0);
+  QoErr err = 0;
+  QoUtDurationFromTextSec("ten", err);
+  EXPECT_EQ(err, 19u);
+  EXPECT_EQ(*QoUtDurationFromTextSec(" 12.5", err), 12.5);
+  EXPECT_EQ(err, 0u);
+  // elapsed texts: D/hh:mm:ss.sss or refused
+  QoUtUnitsSetParameterText(2, QO_DATE_MISELAP, "1 Jan 1992", err);
+  EXPECT_EQ(Fails("x/01:00:00", 314, 300), 26u);
+  EXPECT_EQ(Fails("0/ab:00:00", 314, 300), 26u);
+  EXPECT_EQ(Fails("0/01:00:zz", 314, 300), 26u);
+  EXPECT_EQ(Fails("0/01:00:00:00", 314, 300), 26u);
 }
 
 TEST_F(DateText, EpochMultiplesAreChecked) {

@@ -211,11 +211,24 @@ TEST_F(TimeScaleTest, LeapSecondAtTheEndOf1998) {
   QoErr err;
   EXPECT_EQ(QoUtDateGetDeltaAT(JD(1998, 12, 31, 23, 59, 58.9), err), 31.0);
   EXPECT_EQ(QoUtDateGetDeltaAT(JD(1998, 12, 31, 23, 59, 58.95), err), 32.0);
-  double s58 = EpSec(1998, 12, 31, 23, 59, 58);
-  double s59 = EpSec(1998, 12, 31, 23, 59, 59);
+  // Julian dates cannot name the leap second: 23:59:59 already counts it
+  double s58 = QoUtDateJDToEpSec(JD(1998, 12, 31, 23, 59, 58), err);
+  double s59 = QoUtDateJDToEpSec(JD(1998, 12, 31, 23, 59, 59), err);
   double s00 = EpSec(1999, 1, 1);
   EXPECT_EQ(s59 - s58, 2.0);
   EXPECT_EQ(s00 - s59, 1.0);
+  // calendar records can: 23:59:59, then the leap second 23:59:60, then midnight
+  EXPECT_EQ(EpSec(1998, 12, 31, 23, 59, 58), s58);
+  EXPECT_EQ(EpSec(1998, 12, 31, 23, 59, 59), s58 + 1.0);
+  EXPECT_EQ(EpSec(1998, 12, 31, 23, 59, 60.25), s58 + 2.25);
+  QoTUtDate r{};
+  QoUtDateEpSecToCal(s58 + 2.25, &r, err);
+  EXPECT_EQ(r.day, 30.0);
+  EXPECT_EQ(r.hour, 23.0);
+  EXPECT_NEAR(r.second, 60.25, 1e-6);
+  QoUtDateEpSecToCal(s58 + 1.5, &r, err);
+  EXPECT_NEAR(r.second, 59.5, 1e-6);
+  QoUtDateFreeZone(&r);
   // Both of the last two epoch seconds before midnight read 23:59:59 to 24:00.
   for (double s : {s00 - 2.0, s00 - 1.5, s00 - 1.0, s00 - 0.25}) {
     double sod = QoUtDateEpSecToSecOfDay(s, err);
@@ -281,14 +294,8 @@ TEST_F(TimeScaleTest, MatchesErfaAcrossLeapSeconds) {
     double s, dat, ep, tt1, tt2;
     in >> y >> mo >> d >> h >> mi >> s >> flag >> dat >> ep >> tt1 >> tt2;
     double tt = tt1 + tt2;
-    if (flag == 1) {
-      // ERFA's 23:59:59 of a leap day lies between our 23:59:58 and our 23:59:59.
-      EXPECT_NEAR(EpSec(y, mo, d, h, mi, s - 1) + 1.0, ep, 1e-3) << line;
-      continue;
-    }
-    // ERFA's 23:59:60 is labelled 23:59:59 here.
-    double label = flag == 2 ? s - 1.0 : s;
-    double mine = EpSec(y, mo, d, h, mi, label);
+    // the labels of a leap day, 23:59:59 and 23:59:60 among them, are ERFA's
+    double mine = EpSec(y, mo, d, h, mi, s);
     EXPECT_NEAR(mine, ep, 1e-3) << line;
     EXPECT_NEAR(QoUtDateEpSecToJED(mine, nullptr, err), tt, 2e-9) << line;
     if (flag == 0 && !(h == 23 && mi == 59 && s >= 58.9)) {

@@ -58,15 +58,7 @@ bool Begins(const std::string& word, const char* key) {
 
 // The low-precision Sun, seen from the Earth (m). The formula gives it in the axes of date;
 // it stands in for the ephemeris file, so it is turned into the file's J2000 axes.
-void AnalyticSunFromEarth(double time, double* pos) {
-  QoErr e;
-  double u = 0;
-  QoUtDateEpSecToJED(time, &u, e);
-  double ofDate[3], M[9];
-  QoAsSunLowPrecision(u, ofDate);
-  QoAsMeanOfDateToJ2000Mtx(time, M, e);
-  QoUtMatVecMult(M, ofDate, pos, e);
-}
+void AnalyticSunFromEarth(double time, double* pos) { QoAsSunLowPrecisionJ2000(time, pos); }
 
 void EphemerisOf(int target, int centre, double time, double* pos, double* vel, QoErr& err) {
   err = 0;

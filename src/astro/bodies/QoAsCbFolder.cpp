@@ -145,8 +145,15 @@ void QoAsCbStartup(const char* home, QoTList* propagators, QoErr& err) {
     QoTList* list = QoAsEopGetList();
     if (list && QoUtListNumEntries(list, e) > 0) QoAsEopFree(e);
     QoAsReadEopFile(Join(dir, "EOP.dat").c_str(), e);
-    QoMMemFree(dir, e);
   }
+  // Earth-fixed states then turn on UTC alone: say so once
+  QoTList* eop = QoAsEopGetList();
+  if (!eop || QoUtListNumEntries(eop, e) < 2)
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
+                "No Earth orientation data (%s%s): UT1 - UTC and the pole coordinates are taken as 0",
+                dir ? Join(dir, "EOP.dat").c_str() : "EOP.dat",
+                dir ? " holds fewer than two records" : " was not found in the central-body folders");
+  if (dir) QoMMemFree(dir, e);
 }
 
 void QoAsCbShutdown(QoErr& err) {

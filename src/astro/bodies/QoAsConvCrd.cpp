@@ -361,6 +361,20 @@ void MeTeArray(bool toFixed, const double* pos, double epoch, const double* time
   double base[9];
   QoErr e = 0;
   const double w0 = QoAsGetEarthRotRate(e);
+  if (perTime == QO_AS_METE_UT1) {
+    for (int32_t i = 0; i < count; ++i) {
+      const double a = QoAsMeTeUt1Angle(times[i], e);
+      const double c = std::cos(a), s = std::sin(a);
+      const double* p = pos + 3 * i;
+      double* o = *out + 3 * i;
+      const double x = p[0], y = p[1], z = p[2];
+      // R3(a) and its transpose
+      o[0] = toFixed ? c * x + s * y : c * x - s * y;
+      o[1] = toFixed ? -s * x + c * y : s * x + c * y;
+      o[2] = z;
+    }
+    return;
+  }
   if (!perTime) {
     QoAsMeTeToEarthFixedMtx(epoch, Midnight(epoch, err), base, err);
     if (err) return;

@@ -85,6 +85,10 @@ void QoAsEarthFixedToInertialArray(const double* pos, const double* times, int32
                                    double nutInterval, double** out, QoErr& err);
 void QoAsEarthInertialToFixedArray(const double* pos, const double* times, int32_t count,
                                    double nutInterval, double** out, QoErr& err);
+// perTime: 0 one rotation at the epoch carried on at the inertial rate; 1 the rotation of
+// each time; QO_AS_METE_UT1 the rotation of each time at UT1 (QoAsMeTeUt1ToEarthFixedMtx),
+// which element-set propagations use.
+constexpr int32_t QO_AS_METE_UT1 = 2;
 void QoAsMeTeToFixedArray(const double* pos, double epoch, const double* times, int32_t count,
                           int32_t perTime, double** out, QoErr& err);
 void QoAsFixedToMeTeArray(const double* pos, double epoch, const double* times, int32_t count,

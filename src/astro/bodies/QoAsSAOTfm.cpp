@@ -5,6 +5,7 @@
 
 #include "astro/bodies/QoAsBCrdOps.h"
 #include "astro/bodies/QoAsEarthValues.h"
+#include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "core/QoUtError.h"
 #include "math/QoUtVector.h"
@@ -58,6 +59,26 @@ void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err) {
   g_mete.r = ref;
   g_mete.gen = QoAsEarthOrientGen;
   g_mete.set = true;
+}
+
+double QoAsMeTeUt1Angle(double t, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  // the seconds of the day come from t itself: the Julian date holds them to some 20 us
+  const double u = QoUtDateEpSecToJD(t, e);
+  const double mid = QoUtDateJDToMidnight(u, e);
+  double g0 = std::fmod(QoAsGmstMidnight(mid, e), 2.0 * M_PI);
+  if (g0 < 0) g0 += 2.0 * M_PI;
+  const double s = QoUtDateEpSecToSecOfDay(t, e);
+  const double jed = QoUtDateEpSecToJED(t, nullptr, e);
+  return g0 + (QoAsEopUt1MinusUtc(jed, e) + s) * QoAsSiderealRate();
+}
+
+void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err) {
+  err = 0;
+  if (Refuse(m, QO_AS_ERR_NULL_OUT, __LINE__, err)) return;
+  QoErr e = 0;
+  QoUtMatRotZ(QoAsMeTeUt1Angle(t, e), m, e);
 }
 
 void QoAsEarthFixedToMeTeMtx(double t, double ref, double* m, QoErr& err) {

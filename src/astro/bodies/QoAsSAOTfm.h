@@ -6,6 +6,12 @@
 
 void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err);
 void QoAsEarthFixedToMeTeMtx(double t, double ref, double* m, QoErr& err);
+// The same frame as element-set propagations turn it at each time: the mean sidereal angle
+// of the 1982 expression at UT1, UT1 - UTC from the loaded Earth orientation list (0 when
+// none is loaded), turning at the sidereal rate. No polar motion. The angle alone, and its
+// rotation.
+double QoAsMeTeUt1Angle(double t, QoErr& err);
+void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err);
 void QoAsSaoMtx(double t, double* m, QoErr& err);
 void QoAsSaoInvMtx(double t, double* m, QoErr& err);
 void QoAsSaoToFixedPos(const double* pos, double t, double* out, QoErr& err);

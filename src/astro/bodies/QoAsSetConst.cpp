@@ -57,7 +57,7 @@ bool QoAsStandardEarthConst(int32_t type, QoTAsConst* c) {
 
 void QoAsSetEarthEqRadius(double r, QoErr& err) {
   err = 0;
-  if (!(r >= 1e-10)) {
+  if (!(r >= 1e-10) || !std::isfinite(r)) {
     err = QO_AS_ERR_EQ_RADIUS;
     Post(err, __LINE__);
     return;
@@ -98,7 +98,7 @@ void QoAsSetEarthFlattening(double f, QoErr& err) {
 
 void QoAsSetEarthGm(double gm, QoErr& err) {
   err = 0;
-  if (!(gm >= 1e-10)) {
+  if (!(gm >= 1e-10) || !std::isfinite(gm)) {
     err = QO_AS_ERR_GM;
     Post(err, __LINE__);
     return;

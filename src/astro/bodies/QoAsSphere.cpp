@@ -313,7 +313,25 @@ int32_t QoAsShapeObstruct(const QoTAsObstructShape& sh, const double* A, const d
   double N[3];
   Cross(A, B, N);
   double nm = Mag(N);
-  if (nm < 1e-12 && sh.R > 1e-12) return 0;
+  if (nm < 1e-12 && sh.R > 1e-12) {
+    // On one line with the centre there is no plane of tangents: follow the ray from A
+    // through B. It is blocked when the body lies between them; beyond B it decides
+    // the background.
+    double D[3];
+    Sub(B, A, D);
+    if (Mag(D) < 1e-5) return 1;
+    QoErr e;
+    double lla[3];
+    sh.cartToLLA(sh.cb, A, nullptr, lla, nullptr, e);
+    if (lla[2] <= 0.1) return Dot(D, A) > 0 ? 1 : 0;  // on the surface: up or down
+    double tn = 0, tf = 0;
+    const int32_t met = sh.intersect(sh, A, D, &tn, &tf, e);
+    const bool ahead = met && (tn > 0 || tf > 0);
+    if (ahead && tn <= 1) return 0;
+    const bool beyond = ahead;  // the body is met past B
+    if (!bg) return 1;
+    return space ? (beyond ? 0 : 1) : (beyond ? 1 : 0);
+  }
   double T1[3] = {0, 0, 0}, T2[3] = {0, 0, 0};
   QoErr te;
   sh.tangent(sh, A, N, T1, T2, te);

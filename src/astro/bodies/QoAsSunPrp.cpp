@@ -5,10 +5,12 @@
 #include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCbToCb.h"
 #include "astro/bodies/QoAsJCrdOps.h"
+#include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoUtError.h"
+#include "math/QoUtVector.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -57,6 +59,16 @@ void QoAsSunLowPrecision(double utcJd, double* pos) {
   pos[2] = R * std::sin(eps) * std::sin(l);
 }
 
+void QoAsSunLowPrecisionJ2000(double time, double* pos) {
+  QoErr e = 0;
+  double u = 0;
+  QoUtDateEpSecToJED(time, &u, e);
+  double ofDate[3], M[9];
+  QoAsSunLowPrecision(u, ofDate);
+  QoAsMeanOfDateToJ2000Mtx(time, M, e);
+  QoUtMatVecMult(M, ofDate, pos, e);
+}
+
 void QoAsSunPosFromEarth(double time, double* pos, QoErr& err) {
   err = 0;
   if (!pos) return Post(err = QO_AS_ERR_NULL_OUT, __LINE__);
@@ -69,7 +81,7 @@ void QoAsSunPosFromEarth(double time, double* pos, QoErr& err) {
   }
   double jd = 0.0;
   if (FromFile(time, QO_JPL_SUN, pos, &jd, err)) return;
-  QoAsSunLowPrecision(jd, pos);
+  QoAsSunLowPrecisionJ2000(time, pos);
 }
 
 double* QoAsSunPosFromEarthArray(const double* times, int32_t count, QoErr& err) {
@@ -89,7 +101,7 @@ double* QoAsSunPosFromEarthArray(const double* times, int32_t count, QoErr& err)
   if (!QoAsHoldTriples(&out, count, err)) return nullptr;
   for (int32_t k = 0; k < count; ++k) {
     double jd = 0.0;
-    if (!FromFile(times[k], QO_JPL_SUN, out + 3 * k, &jd, err)) QoAsSunLowPrecision(jd, out + 3 * k);
+    if (!FromFile(times[k], QO_JPL_SUN, out + 3 * k, &jd, err)) QoAsSunLowPrecisionJ2000(times[k], out + 3 * k);
   }
   return out;
 }

@@ -23,5 +23,8 @@ void QoAsMoonSeries(double utcJd, double* pos);
 void QoAsEclipticToEquator1950(double utcJd, double* vec);
 // The low-precision Sun of the UTC Julian date (m, true equator of date).
 void QoAsSunLowPrecision(double utcJd, double* pos);
+// The same at epoch seconds, turned into the J2000 axes the ephemeris file answers in: what
+// stands in for the file when it cannot answer.
+void QoAsSunLowPrecisionJ2000(double time, double* pos);
 void QoAsMeanElementsPos(double time, double refTime, const QoTAsMeanElements* rec, double mu,
                          double* pos, double* vel, QoErr& err);

@@ -12,6 +12,7 @@
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsSunPrp.h"
+#include "astro/geometry/QoAsEclipse.h"
 #include "core/QoMMem.h"
 #include "core/QoUtDir.h"
 #include "core/QoUtError.h"
@@ -301,4 +302,8 @@ void QoPyxInitCentralBodies(const char* home, QoTList* propagators, const char* 
   }
 }
 
-void QoPyxFreeCentralBodies(QoErr& err) { QoAsCbShutdown(err); }
+void QoPyxFreeCentralBodies(QoErr& err) {
+  QoAsCbShutdown(err);
+  // the eclipse search keeps the Sun it found, which is freed with the others
+  QoAsEclipseForgetSun();
+}

@@ -115,6 +115,15 @@ double QoAsDensity1976(double altitude, QoErr& err) {
   return (k1976[j] + f * (k1976[j + 1] - k1976[j])) * 1e-9;
 }
 
+// Jacchia 1971 base density from the node tables. Against the model itself (its defining
+// equations integrated, tools/make_jacchia71_tables.py) the nodes hold within 1 % from 90 to
+// 2400 km and 650 to 2100 K, except 1000 km at 1000 K (-2.3 %) and 1700 to 1900 km at
+// 2100 K (-1.1 %); at 2500 km they are off by -12 % at 1000 K, +2.9 % at 800 K and -2 to
+// -5 % from 1200 to 2100 K. The cause is not the interpolation between nodes but the rows
+// that the model's description gives, which the tables keep as given: each is two
+// polynomials in T / 1000 that meet at 1000 K, and near that seam (and at the top node,
+// where the density falls steepest) they stray from the model; every row fitted here keeps
+// within 1.2 %.
 double QoAsJacchia71BaseDensity(double h, double temperature) {
   if (h > 2500.0) return 0.0;
   const double t = temperature / 1000.0;

@@ -26,6 +26,7 @@ namespace {
 constexpr char kSource[] = "QoAsEclipse";
 constexpr int32_t kTrials = 25;
 constexpr int32_t kBisections = 15;
+constexpr int32_t kInterpOrder = 5;
 constexpr double kDefaultSunRadius = 696000000.0;
 
 QoTAsCentBody*& KeptSun() {
@@ -72,7 +73,7 @@ struct Track {
       return;
     }
     QoErr e = 0;
-    hint = QoAsPosVelInterp(t, times, pos, nullptr, count, hint, 5, out, nullptr, e);
+    hint = QoAsPosVelInterp(t, times, pos, nullptr, count, hint, kInterpOrder, out, nullptr, e);
   }
 };
 
@@ -85,13 +86,23 @@ struct Search {
   Track centre;
   QoTAsCentBody* body;
 
+  // Between samples the object's position is interpolated as the path's is, at the order of
+  // the Sun's: the chord between two samples lies inside the orbit (4 km in low orbit at a
+  // minute's step), which moves a shadow's edges by seconds.
   void PosAt(double t, int32_t i, double* out) const {
     if (i + 1 >= count || t <= times[i]) {
       std::memcpy(out, pos + 3 * i, sizeof(double) * 3);
       return;
     }
+    if (t >= times[i + 1]) {
+      std::memcpy(out, pos + 3 * (i + 1), sizeof(double) * 3);
+      return;
+    }
     QoErr e = 0;
-    QoUtInterpLinearVec(t, times[i], pos + 3 * i, times[i + 1], pos + 3 * (i + 1), out, e);
+    if (count < 3)
+      QoUtInterpLinearVec(t, times[i], pos + 3 * i, times[i + 1], pos + 3 * (i + 1), out, e);
+    else
+      QoAsPosVelInterp(t, times, pos, nullptr, count, i, kInterpOrder, out, nullptr, e);
   }
   int32_t StateAt(double t, int32_t i) {
     double p[3], s[3], c[3];

@@ -36,11 +36,32 @@ std::optional<int32_t> ReadOrder(const char* v) {
   return static_cast<int32_t>(n);
 }
 
+// Only a finite number of seconds at or above 0 is a limit: a negative one would answer
+// states from inside the table, nan or inf would extrapolate without end.
+std::optional<double> ReadLimit(const char* v) {
+  if (!v) return std::nullopt;
+  char* end = nullptr;
+  const double x = std::strtod(v, &end);
+  if (end == v || !std::isfinite(x) || x < 0) return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end) return std::nullopt;
+  return x;
+}
+
+void Refused(const char* name, const char* value, const char* what) {
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__, "%s=\"%s\" is not %s; it is not used.",
+              name, value, what);
+}
+
 void ReadEnv(Settings& s) {
   if (s.read) return;
   s.read = true;
-  s.order = ReadOrder(std::getenv("POSVELINTERP"));
-  if (const char* v = std::getenv("POSVELEXTRAP")) s.extrapolate = std::strtod(v, nullptr);
+  const char* order = std::getenv("POSVELINTERP");
+  s.order = ReadOrder(order);
+  if (order && !s.order) Refused("POSVELINTERP", order, "a positive whole number");
+  const char* limit = std::getenv("POSVELEXTRAP");
+  s.extrapolate = ReadLimit(limit);
+  if (limit && !s.extrapolate) Refused("POSVELEXTRAP", limit, "a number of seconds at or above 0");
 }
 
 // Each interpolator reads the environment on its own first call.

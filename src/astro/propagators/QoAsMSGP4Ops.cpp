@@ -1,6 +1,7 @@
 #include "astro/propagators/QoAsMSGP4Ops.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,13 @@ double QoAsMSGP4FullEpoch(const char* line1) {
   return (yy < 50 ? 2000.0 + yy : 1900.0 + yy) * 1000.0 + day;
 }
 
+bool QoAsMSGP4EpochValid(double epochNum) {
+  if (!(epochNum >= 1.0 && epochNum < 100000.0)) return false;
+  const double yy = std::floor(epochNum / 1000.0);
+  const double day = epochNum - 1000.0 * yy;
+  return day >= 1.0 && day < 367.0;
+}
+
 void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err) {
   err = 0;
   if (!path || !listOut) {
@@ -173,6 +181,22 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
       delete tle;
       continue;
     }
+    {
+      char epoch[32];
+      Cut(tle->line1, 19, 32, epoch);
+      char* end = nullptr;
+      const double n = strtod(epoch, &end);
+      while (end && *end == ' ') ++end;
+      if (end == epoch || (end && *end) || !QoAsMSGP4EpochValid(n)) {
+        char text[128];
+        snprintf(text, sizeof text,
+                 "the epoch \"%s\" is no two-digit year and day of year 1 to 366; the set is skipped",
+                 epoch);
+        Warn(path, line1No, text);
+        delete tle;
+        continue;
+      }
+    }
     CheckSum(path, line1No, tle->line1);
     CheckSum(path, lineNo, tle->line2);
     char cat[8];
@@ -205,6 +229,14 @@ void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {
   Cut(l1, 19, 32, text);
   elem->epochNum = atof(text);
   elem->epoch = 0.0;
+  // an epoch the model cannot count days from is refused here, before any propagation
+  if (elem->epochNum != 0.0 && !QoAsMSGP4EpochValid(elem->epochNum)) {
+    err = QO_AS_ERR_SGP4;
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, kFile, __LINE__,
+                "element set %.7s: the epoch \"%s\" is no two-digit year and day of year 1 to 366",
+                l1 + 2, text);
+    return;
+  }
   if (elem->epochNum != 0.0) {
     QoErr e = 0;
     elem->epoch = QoUtDateYYDDDToEpSec(text, e);

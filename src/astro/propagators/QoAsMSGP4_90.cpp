@@ -1,5 +1,7 @@
 #include "astro/propagators/QoAsMSGP4_90.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,8 +54,10 @@ const QoTMsgp4Consts kWgs72 = {
     720.0, 259200.0,
 };
 
-const QoTMsgp4Consts* g_c = &kStored;
-QoTMsgp4Options g_opt{};
+const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
+
+const QoTMsgp4Consts* g_c = &kWgs72;
+QoTMsgp4Options g_opt = kRevision;
 QoTAsProgressFn g_progress = nullptr;
 
 // The model's intermediate quantities: the initialisation products, the deep-space
@@ -78,10 +82,11 @@ Work w;
 // last place on angles of a few thousand radians
 inline double Reduce(double x, double y) { return x - y * std::trunc(x / y); }
 
-// Sine and cosine together, within two units of the last place of libm's (1e-16 at most)
-// for angles below 1e5 rad; larger and non-finite ones go to libm. A state asks for a dozen
-// of them, which were half of its time. The angle is reduced by pi/2 in three parts (exact
-// for these angles) and the two kernels are the classic minimax polynomials on [-pi/4, pi/4].
+// Sine and cosine together, within one unit of the last place of libm's (and equal to it for
+// nineteen angles in twenty) below 1e5 rad; larger and non-finite angles go to libm. A state
+// asks for a dozen of them, which were half of its time. The angle is reduced by pi/2 in
+// three parts, keeping the reduction's tail, and the two kernels are the classic minimax
+// polynomials on [-pi/4, pi/4] with their tail corrections.
 inline void SinCos(double x, double& s, double& c) {
   if (!(std::fabs(x) < 1.0e5)) {
     s = std::sin(x);
@@ -97,22 +102,24 @@ inline void SinCos(double x, double& s, double& c) {
   int64_t bits = 0;
   std::memcpy(&bits, &t, sizeof bits);
   const int quadrant = static_cast<int>(bits & 3);
-  const double r = ((x - k * kP1) - k * kP2) - k * kP3;
-  const double z = r * r;
-  const double sr =
-      r + (z * r) * (-1.66666666666666324348e-01 +
-                     z * (8.33333333332248946124e-03 +
-                          z * (-1.98412698298579493134e-04 +
-                               z * (2.75573137070700676789e-06 +
-                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-  const double cz =
+  const double a = x - k * kP1, b = k * kP2;  // a is exact, and so is b
+  const double hi = a - b;
+  const double lo = ((a - hi) - b) - k * kP3;
+  const double r = hi + lo, y = lo - (r - hi);
+  const double z = r * r, v = z * r;
+  const double sp =
+      8.33333333332248946124e-03 +
+      z * (-1.98412698298579493134e-04 +
+           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+  const double sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
+  const double cp =
       z * (4.16666666666666019037e-02 +
            z * (-1.38888888888741095749e-03 +
                 z * (2.48015872894767294178e-05 +
                      z * (-2.75573143513906633035e-07 +
                           z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
   const double hz = 0.5 * z, w1 = 1.0 - hz;
-  const double cr = w1 + (((1.0 - w1) - hz) + z * cz);
+  const double cr = w1 + (((1.0 - w1) - hz) + (z * cp - r * y));
   switch (quadrant) {
     case 0: s = sr, c = cr; break;
     case 1: s = cr, c = -sr; break;
@@ -390,7 +397,12 @@ void DpInit(const Com& o, double argpo, double mo, double nodeo, double ecco, do
 }
 
 // Secular lunar-solar effects and the resonance integrator.
-void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
+// The resonance integrator steps half a day at a time from the epoch; a time further than
+// this many steps away (about 1400 years) is no time the model describes.
+constexpr double kMaxResonanceSteps = 1.0e6;
+
+// False when t lies beyond the integrator's reach: the model then fails at t.
+bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, double& mm,
            double& nodem, double& nm) {
   const QoTMsgp4Consts& c = *g_c;
   const double theta = Reduce(w.gsto + t * c.rptim, c.twoPi);
@@ -399,7 +411,8 @@ void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
   argpm += w.domdt * t;
   nodem += w.dnodt * t;
   mm += w.dmdt * t;
-  if (w.irez == 0) return;
+  if (w.irez == 0) return true;
+  if (!(fabs(t) < kMaxResonanceSteps * c.stepp)) return false;
   double ft = 0.0;
   if (w.atime == 0.0 || t * w.atime <= 0.0 || fabs(t) < fabs(w.atime)) {
     w.atime = 0.0;
@@ -449,6 +462,7 @@ void DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
     mm = xl - 2.0 * nodem + 2.0 * theta;
   else
     mm = xl - nodem - argpm + theta;
+  return true;
 }
 
 // Periodic lunar-solar effects; init only forms them.
@@ -659,9 +673,48 @@ void Init(QoTMsgp4State* s) {
 const QoTMsgp4Consts& QoAsMSGP4StoredConsts() { return kStored; }
 const QoTMsgp4Consts& QoAsMSGP4Wgs72Consts() { return kWgs72; }
 
+const QoTMsgp4Options& QoAsMSGP4RevisionOptions() { return kRevision; }
+
 void QoAsMSGP4SetModel(const QoTMsgp4Consts* consts, const QoTMsgp4Options* options) {
-  g_c = consts ? consts : &kStored;
-  g_opt = options ? *options : QoTMsgp4Options{};
+  g_c = consts ? consts : &kWgs72;
+  g_opt = options ? *options : kRevision;
+}
+
+void QoAsMSGP4SetForm(QoTMsgp4Form form) {
+  if (form == QO_AS_MSGP4_ORIGINAL) {
+    g_c = &kStored;
+    g_opt = QoTMsgp4Options{};
+  } else if (form == QO_AS_MSGP4_REVISED) {
+    g_c = &kWgs72;
+    g_opt = kRevision;
+  }
+}
+
+QoTMsgp4Form QoAsMSGP4Form() {
+  auto same = [](const QoTMsgp4Options& a, const QoTMsgp4Options& b) {
+    return a.revSidereal == b.revSidereal && a.revModelChoice == b.revModelChoice &&
+           a.noClamps == b.noClamps && a.revKepler == b.revKepler &&
+           a.revLyddane == b.revLyddane && a.revInclination == b.revInclination &&
+           a.revFailures == b.revFailures;
+  };
+  if (g_c == &kWgs72 && same(g_opt, kRevision)) return QO_AS_MSGP4_REVISED;
+  if (g_c == &kStored && same(g_opt, QoTMsgp4Options{})) return QO_AS_MSGP4_ORIGINAL;
+  return QO_AS_MSGP4_CUSTOM;
+}
+
+const char* QoAsMSGP4FormName(QoTMsgp4Form form) {
+  return form == QO_AS_MSGP4_REVISED ? "Revised" : form == QO_AS_MSGP4_ORIGINAL ? "Original" : nullptr;
+}
+
+bool QoAsMSGP4FormFromName(const char* name, QoTMsgp4Form* form) {
+  if (!name || !form) return false;
+  for (QoTMsgp4Form f : {QO_AS_MSGP4_REVISED, QO_AS_MSGP4_ORIGINAL}) {
+    if (strcasecmp(name, QoAsMSGP4FormName(f)) == 0) {
+      *form = f;
+      return true;
+    }
+  }
+  return false;
 }
 
 void QoAsMSGP4SetProgress(QoTAsProgressFn fn) { g_progress = fn; }
@@ -688,6 +741,8 @@ double QoAsMSGP4Fmod2p(double x) {
 }
 
 double QoAsMSGP4ThetaG(QoTMsgp4State* state, double epochNum) {
+  // the readers refuse other epochs; this keeps the year's conversion defined
+  if (!(epochNum >= 0.0 && epochNum < 100000.0)) epochNum = 0.0;
   int32_t y = static_cast<int32_t>((epochNum + 2e-7) * 0.001);
   const double d = epochNum - 1000.0 * y;
   if (y < 50) y += 100;
@@ -737,7 +792,10 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   double nm = w.no;
   double em = s->ecc;
   double inclm = s->incl;
-  if (w.deep) DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm);
+  if (w.deep && !DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm)) {
+    *failed = 1;
+    return;
+  }
   // without resonance the mean motion is the epoch's, and so is its power
   const double am = (nm == w.no ? w.aoPow : pow(c.ke / nm, x2o3)) * tempa * tempa;
   nm = c.ke / (am * sqrt(am));

@@ -43,8 +43,9 @@ struct QoTMsgp4Consts {
   double stepp, step2;
 };
 
-// Where this model settles a point differently from the 2006 revision of the published
-// code; all false is this model. The tests set them to trace each difference.
+// Where the original model settles a point differently from the 2006 revision of the
+// published code; all false is the original model, all true the revision. The tests set
+// them to trace each difference.
 struct QoTMsgp4Options {
   bool revSidereal;    // epoch as a Julian date, sidereal time by the 1982 formula
   bool revModelChoice; // deep space chosen on the recovered (Brouwer) mean motion
@@ -57,8 +58,26 @@ struct QoTMsgp4Options {
 
 const QoTMsgp4Consts& QoAsMSGP4StoredConsts();
 const QoTMsgp4Consts& QoAsMSGP4Wgs72Consts();
-// The table and options the next runs use; null puts back the stored ones.
+// The revision's options (all true).
+const QoTMsgp4Options& QoAsMSGP4RevisionOptions();
+// The table and options the next runs use; a null table is WGS-72, null options the
+// revision's: both null put back the default model. Element sets are fitted with the
+// revision, so it is the default; the original (stored constants, all options false)
+// stays selectable.
 void QoAsMSGP4SetModel(const QoTMsgp4Consts* consts, const QoTMsgp4Options* options);
+
+// The two complete forms of the model, as the preferences name them.
+enum QoTMsgp4Form : int32_t {
+  QO_AS_MSGP4_REVISED = 0,   // WGS-72 and the 2006 revision (the default)
+  QO_AS_MSGP4_ORIGINAL = 1,  // the stored constants and the original algorithm
+  QO_AS_MSGP4_CUSTOM = 2,    // any other table or options a caller set
+};
+void QoAsMSGP4SetForm(QoTMsgp4Form form);
+QoTMsgp4Form QoAsMSGP4Form();
+// "Revised" and "Original"; null for the custom form.
+const char* QoAsMSGP4FormName(QoTMsgp4Form form);
+// Reads a name back (case-blind); false for any other text.
+bool QoAsMSGP4FormFromName(const char* name, QoTMsgp4Form* form);
 
 // The percent-complete display the runs report to: answers 1001 once the user cancelled.
 // The display belongs to the program above this library, which installs it; null: none.

@@ -472,7 +472,12 @@ void QoIvAccessFileLoad(FILE* f, QoErr& err) {
     }
     if (ce) {
       if (!err) err = ce;
-      Warn(ce, fp, tp, "its computation failed; the access is kept without intervals");
+      // the block is still read below: the access exists with its settings
+      QoUtMsgPost(QO_MSG_WARNING, 1, -1, ce, kOpsSource, __LINE__,
+                  "The access from %s to %s in the access file is loaded with its settings, but "
+                  "its computation failed (error %u): it has no intervals until it is computed "
+                  "again",
+                  fp.c_str(), tp.c_str(), static_cast<unsigned>(ce));
     }
     QoErr e = 0;
     Text ap(QoUtGetInstPath(reinterpret_cast<QoWord>(r), e));
@@ -483,8 +488,10 @@ void QoIvAccessFileLoad(FILE* f, QoErr& err) {
   }
 }
 
-QoWord QoIvAccessFinder(const char* fromPath, const char* toPath, QoErr& err) {
+QoWord QoIvAccessFinder(const char* fromPath, const char* toPath, int32_t* temporary, QoErr& err) {
   QoTIvAccess* r = QoIvGetAccess(fromPath, toPath, nullptr, 1, 1, 0, err);
+  // always a new object of its own, whatever else the pair has
+  if (temporary) *temporary = r ? 1 : 0;
   return reinterpret_cast<QoWord>(r);
 }
 

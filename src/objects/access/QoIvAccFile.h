@@ -22,5 +22,5 @@ void QoIvAccessFileLoad(FILE* stream, QoErr& err);
 
 // The hooks of the report commands over object paths: the computed (temporary) access of
 // the pair, and the readable label of a pair.
-QoWord QoIvAccessFinder(const char* fromPath, const char* toPath, QoErr& err);
+QoWord QoIvAccessFinder(const char* fromPath, const char* toPath, int32_t* temporary, QoErr& err);
 std::string QoIvAccessLabeler(const char* fromPath, const char* toPath);

@@ -82,6 +82,13 @@ void* ReadLimits(const QoTDbExtLoadRequest* ctx, double scale, QoErr& err) {
     if (at == std::string::npos) continue;
     double x = 0;
     if (std::sscanf(line.c_str() + at + 3, "%lf", &x) != 1) continue;
+    // "nan" reads as a number, and a NaN limit would let every time through
+    if (!std::isfinite(x)) {
+      QoErr e;
+      QoMMemFree(v, e);
+      const std::string why = "Limit is not a finite number: " + line;
+      return err = Post(QO_IV_ERR_VALUE, __LINE__, why.c_str()), nullptr;
+    }
     if (k == 0) v->min = x * scale, v->useMin = 1;
     else v->max = x * scale, v->useMax = 1;
   }
@@ -349,8 +356,13 @@ void* QoIvReadAngle(const QoTDbExtLoadRequest* c, QoErr& err) {
   err = 0;
   if (!c || !c->stream) return err = Post(QO_IV_ERR_NULL_ARG, __LINE__), nullptr;
   double x = 0;
-  if (std::sscanf(RestOfLine(c->stream).c_str(), "%lf", &x) != 1)
+  const std::string line = RestOfLine(c->stream);
+  if (std::sscanf(line.c_str(), "%lf", &x) != 1)
     return err = Post(QO_IV_ERR_VALUE, __LINE__), nullptr;
+  if (!std::isfinite(x)) {
+    const std::string why = "Angle is not a finite number: " + line;
+    return err = Post(QO_IV_ERR_VALUE, __LINE__, why.c_str()), nullptr;
+  }
   auto* v = static_cast<double*>(QoMMemAlloc(1, sizeof(double), err));
   if (v) *v = x * kDeg;
   return v;

@@ -1,8 +1,10 @@
 #include "objects/access/QoIvGfx.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
@@ -75,7 +77,16 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   g->lineWidth = 1.0;
   if (const char* env = std::getenv("QRV_IV_ANIM_WIDTH")) {
     double w = 0;
-    if (std::sscanf(env, "%lf", &w) == 1) g->lineWidth = w;
+    // a NaN or negative width would reach the drawing layer as it is
+    if (std::sscanf(env, "%lf", &w) == 1 && std::isfinite(w) && w >= 0) {
+      g->lineWidth = w;
+    } else {
+      QoErr pe;
+      const std::string why = std::string("QRV_IV_ANIM_WIDTH is not a usable line width: \"") +
+                              env + "\"; the width stays 1";
+      QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, 0, pe);
+      QoUtErrorPost(QO_IV_ERR_VALUE, why.c_str(), 0, 0, pe);
+    }
   }
   e = 0;
   const auto parent = static_cast<int32_t>(ExecFirst(path, QO_UP, "ParentSeg", 0, e));

@@ -251,31 +251,11 @@ QoWord QoIvInviewData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       else if (Is(name, "To Parent")) text([&](const QoTUtInterval&) { return ParentText(to.path, root, "To Parent"); });
       else if (Is(name, "Start Constraint") || Is(name, "Stop Constraint")) {
         const bool start = Is(name, "Start Constraint");
-        QoTRpDataRow* row = QoRpDataRowNew(name, QO_RP_TEXT, 0, err);
-        if (!row) continue;
         // An unknown reason stays a null text.
-        size_t bytes = 0;
         std::vector<std::string> reasons(n);
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = 0; i < n; ++i)
           reasons[i] = Limit(acc, *R, start ? Iv(w, i)->start : Iv(w, i)->stop, start);
-          bytes += sizeof(char*) + reasons[i].size() + 1;
-        }
-        row->values = QoMMemAlloc(bytes, 1, e);
-        if (row->values) {
-          auto* ptrs = static_cast<char**>(row->values);
-          char* at = reinterpret_cast<char*>(ptrs + n);
-          for (int32_t i = 0; i < n; ++i) {
-            if (reasons[i].empty()) {
-              ptrs[i] = nullptr;
-              continue;
-            }
-            std::memcpy(at, reasons[i].c_str(), reasons[i].size() + 1);
-            ptrs[i] = at;
-            at += reasons[i].size() + 1;
-          }
-          row->count = n;
-        }
-        QoUtListAddEntry(row, rows, e);
+        qorp::TextRow(rows, name, reasons, err, true);
       } else {
         QoTRpDataRow* row = nullptr;
         double* v = RealRow(rows, name, n, err, &row);

@@ -7,6 +7,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
 
@@ -159,8 +160,8 @@ std::string PassText(const char* path, double time) {
   if (!QoUtHasHandler(path, QO_UPLOCAL, "DeterminePassNumber", e)) return "N/A";
   e = 0;
   const QoWord n = ExecFirst(path, QO_UPLOCAL, "DeterminePassNumber", reinterpret_cast<QoWord>(&time), e);
-  // A failed numbering has no pass to show.
-  if (e && n == 0) return "N/A";
+  // A failed numbering has no pass to show; only an extrapolated one gives a number.
+  if (e && e != QO_VE_ERR_PASS_EXTRAP) return "N/A";
   return Format("%d", static_cast<int32_t>(n));
 }
 

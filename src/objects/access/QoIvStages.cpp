@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "astro/bodies/QoAsEarthValues.h"
 #include "core/QoDbWords.h"
@@ -48,6 +50,31 @@ QoTIvEvalArgs ArgsOf(const QoTIvConstraint* c) {
   return a;
 }
 
+// Drops zero-length pieces and joins pieces that touch: two working intervals that meet
+// at a point (two day windows, two intervals of a file) are one stretch of access.
+void Tidy(QoTList* list, QoErr& err) {
+  if (!list || list->count == 0) return;
+  bool needed = false;
+  for (int32_t j = 0; j < list->count && !needed; ++j) {
+    const QoTUtInterval* p = QoIvIntervalAt(list, j);
+    needed = !(p->stop > p->start) || (j > 0 && p->start <= QoIvIntervalAt(list, j - 1)->stop);
+  }
+  if (!needed) return;
+  std::vector<std::pair<double, double>> kept;
+  kept.reserve(static_cast<size_t>(list->count));
+  for (int32_t j = 0; j < list->count; ++j) {
+    const QoTUtInterval* p = QoIvIntervalAt(list, j);
+    if (!kept.empty() && p->start <= kept.back().second) {
+      kept.back().second = std::max(kept.back().second, p->stop);
+    } else if (p->stop > p->start) {
+      kept.emplace_back(p->start, p->stop);
+    }
+  }
+  QoErr e;
+  QoUtListClear(list, e);
+  for (const auto& k : kept) QoIvAddInterval(list, k.first, k.second, err);
+}
+
 // An interval constraint into its own result list; the working list keeps what it allows.
 void ApplyInterval(QoTIvConstraint* c, QoTList* working, QoErr& err) {
   if (!c->evaluator.interval) return;  // a type without an evaluator holds
@@ -58,6 +85,7 @@ void ApplyInterval(QoTIvConstraint* c, QoTList* working, QoErr& err) {
   a.statesNeeded = c->statesNeeded;
   c->evaluator.interval(c->own ? c->own->path : nullptr, working, &a, c->intervals);
   QoUtIntervalListIntersect(working, c->intervals, working, err);
+  if (!err) Tidy(working, err);
 }
 
 void CopyToCache(QoTIvObjState* r, int32_t k, double delay) {
@@ -330,16 +358,20 @@ void QoIvEvaluateStage(QoTIvStage* st, QoTIvAccess* access, QoTList* working, Qo
           QoUtListDelete(held, e);
           break;
         }
+        // this interval's own pieces: the accumulated list also holds the previous
+        // interval's, which may end where this one starts
+        if (held) QoUtIntervalListIntersect(pieces, held, pieces, err);
+        else QoUtListClear(pieces, e);
         if (!c->intervals) c->intervals = QoIvNewIntervals(err);
         for (int32_t j = 0; held && j < held->count; ++j) QoUtListAddEntry(held->entries[j], c->intervals, err);
         if (held) QoUtListDeleteShallow(held, e);
-        QoUtIntervalListIntersect(pieces, c->intervals, pieces, err);
       }
       for (int32_t j = 0; j < pieces->count; ++j) {
         const QoTUtInterval* p = QoIvIntervalAt(pieces, j);
-        QoIvAddInterval(result, p->start, p->stop, err);
+        if (p->stop > p->start) QoIvAddInterval(result, p->start, p->stop, err);
       }
     }
+    if (!err) Tidy(result, err);
     if (!err) {
       QoUtListClear(working, e);
       for (int32_t j = 0; result && j < result->count; ++j) QoUtListAddEntry(result->entries[j], working, e);

@@ -6,9 +6,11 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsEarthValues.h"
+#include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtScalar.h"
 
@@ -247,4 +249,33 @@ void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynSt
   }
   AttitudeAt(a, ca, ta, err);
   if (!err) AttitudeAt(b, cb, tb, err);
+}
+
+void QoIvBodyRotation(const QoTIvStateCache* c, double time, double out[9], QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  if (!c || !out) {
+    QoUtErrorPost(QO_IV_ERR_NULL_ARG, "QoIv", __LINE__, 0, e);
+    return void(err = QO_IV_ERR_NULL_ARG);
+  }
+  const bool known = (c->attFrame == 0 || c->attFrame == 1) && (c->frame == 0 || c->frame == 1);
+  if (!known) {
+    for (int i = 0; i < 9; ++i) out[i] = i % 4 == 0 ? 1.0 : 0.0;
+    QoUtErrorPost(QO_AS_ERR_COORD_SYS, "QoIv", __LINE__, 0, e);
+    return void(err = QO_AS_ERR_COORD_SYS);
+  }
+  const QoTAsQuat q{c->attitude[0], c->attitude[1], c->attitude[2], c->attitude[3]};
+  double a[9];
+  QoAsQuatToMtx(&q, a, e);
+  // attitude inertial over fixed positions, or attitude fixed over inertial positions
+  if ((c->attFrame == 0) == (c->frame == 1)) {
+    std::memcpy(out, a, sizeof a);
+    return;
+  }
+  double m[9];
+  if (c->attFrame == 0) QoAsCbFixedToInertial(c->centralBody, time, m, err);
+  else QoAsCbInertialToFixed(c->centralBody, time, m, err);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      out[3 * i + j] = a[3 * i] * m[j] + a[3 * i + 1] * m[3 + j] + a[3 * i + 2] * m[6 + j];
 }

@@ -127,6 +127,11 @@ void QoIvStateDataFree(QoTIvDynStateData* tables, QoErr& err);
 // A time more than 1 s outside either end of a table fails with the interpolator's status.
 void QoIvRelativeState(double time, const QoTIvDynStateData* first, const QoTIvDynStateData* second,
                        int32_t mode, QoTIvStateCache* c1, QoTIvStateCache* c2, QoErr& err);
+// The rotation from the frame of the cached states to the body axes at the time, row-major:
+// the cached attitude, turned by the body's fixed/inertial rotation when the attitude and
+// the positions are referred to different frames. A frame other than 0 or 1: 1054 (posted),
+// and the identity.
+void QoIvBodyRotation(const QoTIvStateCache* cache, double time, double out[9], QoErr& err);
 // The same, iterating the light time until it changes by no more than tolerance (s).
 void QoIvRelativeStateTol(double time, const QoTIvDynStateData* first,
                           const QoTIvDynStateData* second, int32_t mode, QoTIvStateCache* c1,

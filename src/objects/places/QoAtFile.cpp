@@ -38,19 +38,13 @@ struct LoaderState {
   std::string file;
   // what the PolygonPoints block got wrong, for the load's error
   std::string pointsFault;
+  std::string positionFault;  // a refused position value
   int32_t minimal = 0;
 };
 
 LoaderState& State() {
   static LoaderState s;
   return s;
-}
-
-bool Number(const std::string& w, double& v) {
-  errno = 0;
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end && end != w.c_str() && *end == '\0' && errno != ERANGE;
 }
 
 // Reads the points of a PolygonPoints block up to its END: at most count points are kept;
@@ -73,7 +67,7 @@ void ReadPoints(FILE* f, int32_t count, std::vector<double>& pts) {
       break;
     }
     double v;
-    if (!Number(w, v) || !std::isfinite(v)) {
+    if (!QoDbNumberWord(w, v)) {
       stray = true;
       continue;
     }
@@ -119,13 +113,18 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
     if (u == "AUTOCENTROID") {
       if (QoDbReadWord(f, value)) at->autoCentroid = QoDbYesWord(value);
     } else if (Begins(u, "ECFLATITUDE")) {
-      if (ReadDouble(f, v)) at->latitude = v * kDegToRad;
+      ReadPosition(f, u, -kMaxLatitudeDeg, kMaxLatitudeDeg, kDegToRad, at->latitude,
+                   State().positionFault);
     } else if (Begins(u, "ECFLONGITUDE")) {
-      if (ReadDouble(f, v)) at->longitude = v * kDegToRad;
+      ReadPosition(f, u, -kMaxLongitudeDeg, kMaxLongitudeDeg, kDegToRad, at->longitude,
+                   State().positionFault);
     } else if (Begins(u, "ECFALTITUDE")) {
-      ReadDouble(f, at->altitude);
+      QoErr re = 0;
+      const double r = at->centralBody ? QoAsCbGetMinRadius(at->centralBody, re) : 0.0;
+      ReadPosition(f, u, !re && r > 0 ? -r : -kMaxAltitude, kMaxAltitude, 1.0, at->altitude,
+                   State().positionFault);
     } else if (Begins(u, "LOCALTIMEOFFSET")) {
-      if (ReadDouble(f, at->localTimeOffset)) at->autoLocalTime = 0;
+      if (ReadDouble(f, at->localTimeOffset, u)) at->autoLocalTime = 0;
     } else if (Begins(u, "DISPLAYCOORDS")) {
       if (QoDbReadWord(f, value)) {
         const std::string w = Upper(value);
@@ -144,11 +143,11 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
         else if (w == "ELLIPSE") at->areaType = 1;
       }
     } else if (Begins(u, "SEMIMAJORAXIS")) {
-      ReadDouble(f, at->semiMajor);
+      ReadDouble(f, at->semiMajor, u);
     } else if (Begins(u, "SEMIMINORAXIS")) {
-      ReadDouble(f, at->semiMinor);
+      ReadDouble(f, at->semiMinor, u);
     } else if (Begins(u, "BEARING")) {
-      if (ReadDouble(f, v)) at->bearing = v * kDegToRad;
+      if (ReadDouble(f, v, u)) at->bearing = v * kDegToRad;
     } else if (Begins(u, "NUMBEROFPOLYGONPTS")) {
       countRead = ReadInt(f, count);
     } else if (u == "BEGIN") {
@@ -254,6 +253,7 @@ QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   LoaderState& s = State();
   s.path = path;
   s.pointsFault.clear();
+  s.positionFault.clear();
   QoErr e = 0;
   const char* name = QoUtGetInstName(path, e);
   s.file = FileName(req->dir, name ? name : "");
@@ -272,6 +272,10 @@ QoWord QoAtLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = buildErr ? buildErr : parseErr;
   if (!s.pointsFault.empty()) {
     QoUtErrorPostReason(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), s.pointsFault.c_str());
+    err = QO_AT_ERR_FILE;
+  }
+  if (!s.positionFault.empty()) {
+    QoUtErrorPostReason(QO_AT_ERR_FILE, kLoadSrc, __LINE__, s.file.c_str(), s.positionFault.c_str());
     err = QO_AT_ERR_FILE;
   }
   return data;

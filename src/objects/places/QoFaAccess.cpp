@@ -130,6 +130,12 @@ QoWord CalcAccessAERRate(const char*, QoWord data, QoWord arg, QoErr& err) {
       if (t->posCount >= 2) {
         hint = QoAsPosVelInterp(times[i], t->posTimes, t->positions, t->velocities, t->posCount,
                                 hint, t->order, p, t->velocities ? v : nullptr, se);
+        // outside the other's table the rates are clamped ones: say so, as the AER data does
+        if (se) {
+          err = se;
+          ok = false;
+          break;
+        }
         QoAsConvCrdCbToCb(times[i], t->centralBody, t->frame, 0, p, v, fa->centralBody, 0, 0,
                           pos + 3 * i, vel + 3 * i, err);
       } else if (!t->directionOnly) {

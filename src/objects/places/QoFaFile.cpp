@@ -49,8 +49,29 @@ std::string RestOfLine(FILE* f) {
   return s;
 }
 
-bool ReadDouble(FILE* f, double& v) { return std::fscanf(f, "%lf", &v) == 1; }
+bool ReadDouble(FILE* f, double& v, const std::string& keyword) {
+  return QoDbReadNumber(f, keyword, v);
+}
 bool ReadInt(FILE* f, int32_t& v) { return std::fscanf(f, "%d", &v) == 1; }
+
+void ReadPosition(FILE* f, const std::string& keyword, double lo, double hi, double scale,
+                  double& field, std::string& fault) {
+  double v;
+  const std::string place = QoDbStreamPlace(f);
+  if (!QoDbReadNumber(f, keyword, v)) {
+    fault = place + ": " + keyword + " is no finite number";
+    return;
+  }
+  if (v < lo || v > hi) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "%s: the value %.6g lies outside [%.6g, %.6g]; it is not taken",
+                  keyword.c_str(), v, lo, hi);
+    QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), reason);
+    fault = place + ": " + reason;
+    return;
+  }
+  field = v * scale;
+}
 
 bool EndOf(FILE* f, const std::string& word, const char* section) {
   if (!Begins(word, "END")) return false;
@@ -92,7 +113,7 @@ void ReadAttributes(FILE* f, const AttributeFields& a) {
       if (a.labelColor) *a.labelColor = *field;
       if (a.polygonColor) *a.polygonColor = *field;
     } else if (u == "LINEWIDTH" && a.lineWidth) {
-      ReadDouble(f, *a.lineWidth);
+      ReadDouble(f, *a.lineWidth, u);
     }
   }
 }
@@ -113,6 +134,7 @@ struct LoaderState {
   std::string dir;   // the folder of its file
   bool polygonPending = false;
   int32_t shortSave = 0;
+  std::string positionFault;  // a refused position value of the load under way
 };
 
 LoaderState& State() {
@@ -192,13 +214,18 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
         fa->centralBody = cb ? cb : QoAsCbGetDefault(fe);
       }
     } else if (Begins(u, "LOCALTIMEOFFSET")) {
-      if (ReadDouble(f, fa->localTimeOffset)) fa->autoLocalTime = 0;
+      if (ReadDouble(f, fa->localTimeOffset, u)) fa->autoLocalTime = 0;
     } else if (Begins(u, "ECFLATITUDE")) {
-      if (ReadDouble(f, fa->latitude)) fa->latitude *= kDegToRad;
+      ReadPosition(f, u, -kMaxLatitudeDeg, kMaxLatitudeDeg, kDegToRad, fa->latitude,
+                   State().positionFault);
     } else if (Begins(u, "ECFLONGITUDE")) {
-      if (ReadDouble(f, fa->longitude)) fa->longitude *= kDegToRad;
+      ReadPosition(f, u, -kMaxLongitudeDeg, kMaxLongitudeDeg, kDegToRad, fa->longitude,
+                   State().positionFault);
     } else if (Begins(u, "ECFALTITUDE")) {
-      ReadDouble(f, fa->altitude);
+      QoErr re = 0;
+      const double r = fa->centralBody ? QoAsCbGetMinRadius(fa->centralBody, re) : 0.0;
+      ReadPosition(f, u, !re && r > 0 ? -r : -kMaxAltitude, kMaxAltitude, 1.0, fa->altitude,
+                   State().positionFault);
     } else if (Begins(u, "DISPLAYCOORDS")) {
       if (QoDbReadWord(f, value)) {
         const std::string v = Upper(value);
@@ -220,7 +247,7 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
         }
       }
     } else if (Begins(u, "DTEDHEIGHTADJUSTMENT")) {
-      ReadDouble(f, fa->heightAdjust);
+      ReadDouble(f, fa->heightAdjust, u);
     } else if (Begins(u, "AZELFILEMODE")) {
       if (QoDbReadWord(f, value) && Upper(value) == "TERRAINDATA") fa->maskMode = QO_FA_MASK_TERRAIN;
     } else if (Begins(u, "AZELMASKFILE")) {
@@ -229,7 +256,7 @@ QoWord CentroidPosition(FILE* f, QoWord data, QoErr& err) {
     } else if (Begins(u, "USETERRAININFO")) {
       if (QoDbReadWord(f, value)) fa->useTerrain = QoDbYesWord(value);
     } else if (Begins(u, "HEIGHTADJUSTMENT")) {
-      ReadDouble(f, fa->heightAdjust);
+      ReadDouble(f, fa->heightAdjust, u);
     } else if (Begins(u, "AZELMASK")) {
       if (!QoDbReadWord(f, value)) break;
       const std::string v = Upper(value);
@@ -278,9 +305,9 @@ QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
     else if (u == "SHOWLABEL") flag(g->showLabel);
     else if (u == "SHOWAZELMASK") flag(g->showMask);
     else if (u == "SHOWMASKRANGE" || u == "SHOWMASKASRANGE") flag(g->showMaskAsRange);
-    else if (u == "AZELMASKTRANSLUCENCY") ReadDouble(f, g->maskTranslucency);
-    else if (u == "MINDISPLAYALT") ReadDouble(f, g->minDisplayAlt);
-    else if (u == "MAXDISPLAYALT") ReadDouble(f, g->maxDisplayAlt);
+    else if (u == "AZELMASKTRANSLUCENCY") ReadDouble(f, g->maskTranslucency, u);
+    else if (u == "MINDISPLAYALT") ReadDouble(f, g->minDisplayAlt, u);
+    else if (u == "MAXDISPLAYALT") ReadDouble(f, g->maxDisplayAlt, u);
     else if (u == "NUMAZELMASKSTEPS") ReadInt(f, g->maskSteps);
   }
   return 0;
@@ -337,6 +364,7 @@ QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   LoaderState& s = State();
   s.path = path;
   s.dir = req->dir ? req->dir : "";
+  s.positionFault.clear();
   QoErr e = 0;
   std::string name = QoUtGetInstName(path, e) ? QoUtGetInstName(path, e) : "";
   std::string cls = QoUtGetClassName(path, e) ? QoUtGetClassName(path, e) : "";
@@ -358,6 +386,13 @@ QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (fa->maskMode == QO_FA_MASK_TERRAIN && !fa->mask) {
     QoErr me = 0;
     QoFaUpdateAzElMask(fa, me);
+  }
+  if (!s.positionFault.empty()) {
+    // A place without a sound position is not loaded at all.
+    QoUtErrorPostReason(QO_FA_ERR_FILE, kLoadSrc, __LINE__, file.c_str(), s.positionFault.c_str());
+    s.polygonPending = false;
+    err = QO_FA_ERR_FILE;
+    return data;
   }
   if (s.polygonPending && fa->isTarget) {
     err = QO_ERR_DB_GENERIC_CLASS;

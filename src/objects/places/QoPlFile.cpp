@@ -61,7 +61,7 @@ QoWord PathDescription(FILE* f, QoWord, QoErr& err) {
   while (NextKey(f, "PATHDESCRIPTION", u)) {
     if (Begins(u, "EPOCH")) {
       double ignored;
-      ReadDouble(f, ignored);
+      ReadDouble(f, ignored, u);
     } else if (Begins(u, "JPLREFNUMBER")) {
       ReadInt(f, pl->jplNumber);
     } else if (Begins(u, "ANALYTICEPHEMERIS")) {
@@ -91,11 +91,11 @@ QoWord PhysicalData(FILE* f, QoWord data, QoErr& err) {
   if (!f || !pl) return Refuse(err);
   std::string u;
   while (NextKey(f, "PHYSICALDATA", u)) {
-    if (u == "GM") ReadDouble(f, pl->gm);
-    else if (u == "RADIUS") ReadDouble(f, pl->radius);
-    else if (u == "MAGNITUDE") ReadDouble(f, pl->magnitude);
+    if (u == "GM") ReadDouble(f, pl->gm, u);
+    else if (u == "RADIUS") ReadDouble(f, pl->radius, u);
+    else if (u == "MAGNITUDE") ReadDouble(f, pl->magnitude, u);
     // Written under the first name; files of other writers carry the second.
-    else if (u == "REFERENCEDISTANCE" || u == "MAGREFDISTANCE") ReadDouble(f, pl->magRefDistance);
+    else if (u == "REFERENCEDISTANCE" || u == "MAGREFDISTANCE") ReadDouble(f, pl->magRefDistance, u);
   }
   return 0;
 }
@@ -135,13 +135,13 @@ QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
-// One sample row: seven numbers, nothing else.
+// One sample row: seven finite numbers, nothing else.
 bool ParseRow(const std::string& line, double* out) {
   const char* p = line.c_str();
   for (int k = 0; k < 7; ++k) {
     char* end = nullptr;
     out[k] = std::strtod(p, &end);
-    if (end == p) return false;
+    if (end == p || !std::isfinite(out[k])) return false;
     p = end;
   }
   while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -175,6 +175,14 @@ bool ReadRows(FILE* f, int32_t n, double posFactor, double velFactor, Samples& s
     const long at = std::ftell(f);
     if (!ReadLine(f, line)) break;
     if (Blank(line)) continue;
+    // the place of the row just read, not of the one after it
+    auto place = [&] {
+      const long next = std::ftell(f);
+      std::fseek(f, at, SEEK_SET);
+      std::string where = QoDbStreamPlace(f);
+      std::fseek(f, next, SEEK_SET);
+      return where + ": EphemerisJ2000SciJEDPosVel";
+    };
     double r[7];
     if (!ParseRow(line, r)) {
       // The block's end before the announced count: fewer samples than announced.
@@ -182,13 +190,13 @@ bool ReadRows(FILE* f, int32_t n, double posFactor, double velFactor, Samples& s
         std::fseek(f, at, SEEK_SET);
         break;
       }
-      why = QoDbStreamPlace(f) + ": a sample needs seven numbers (date, position, velocity)";
+      why = place() + ": a sample needs seven finite numbers (date, position, velocity)";
       return false;
     }
     QoErr e = 0;
     const double t = QoUtDateJEDToEpSec(r[0], e);
     if (!s.times.empty() && !(t > s.times.back())) {
-      why = QoDbStreamPlace(f) + ": sample times must ascend";
+      why = place() + ": sample times must ascend";
       return false;
     }
     s.times.push_back(t);

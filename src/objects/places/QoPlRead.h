@@ -34,14 +34,10 @@ inline void SkipLine(FILE* f) {
   }
 }
 
-inline bool ReadDouble(FILE* f, double& v) {
-  std::string w;
-  if (!QoDbReadWord(f, w)) return false;
-  char* end = nullptr;
-  const double d = std::strtod(w.c_str(), &end);
-  if (end == w.c_str() || *end) return false;
-  v = d;
-  return true;
+// The value of the keyword as a finite number; a refused one is posted with the file, the
+// line and the keyword, and v keeps what it had.
+inline bool ReadDouble(FILE* f, double& v, const std::string& keyword) {
+  return QoDbReadNumber(f, keyword, v);
 }
 
 inline bool ReadInt(FILE* f, int32_t& v) {

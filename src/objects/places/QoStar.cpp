@@ -167,19 +167,22 @@ QoWord Report(const char* path, QoWord data, QoWord arg, QoErr& err, bool cartes
     return reinterpret_cast<QoWord>(ans);
   }
   QoErr e = 0;
-  auto* period = reinterpret_cast<const QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  // the answer is a block of two doubles, the caller's to free
+  auto* period = reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
   QoTList* result = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_SORTED, err);
   auto* iv = QoMMemNew<QoTUtInterval>(err);
   if (!result || !iv) {
+    QoMMemFree(period, e);
     QoMMemFree(iv, e);
     QoUtListDelete(result, e);
     QoMMemFree(ans, e);
     return 0;
   }
   if (period && !e) {
-    iv->start = period->start;
-    iv->stop = period->stop;
+    iv->start = period[0];
+    iv->stop = period[1];
   }
+  QoMMemFree(period, e);
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
   iv->extra = rows;
   QoUtListAddEntry(iv, result, err);
@@ -237,12 +240,12 @@ QoWord PathDescription(FILE* f, QoWord data, QoErr& err) {
   std::string u;
   double v = 0;
   while (NextKey(f, "PATHDESCRIPTION", u)) {
-    if (Begins(u, "EPOCH")) ReadDouble(f, st->epoch);
-    else if (Begins(u, "RIGHTASCENSION") && ReadDouble(f, v)) st->ra = v * kDeg;
-    else if (Begins(u, "DECLINATION") && ReadDouble(f, v)) st->dec = v * kDeg;
-    else if (Begins(u, "PROPERMOTIONRA") && ReadDouble(f, v)) st->pmRa = v * kArcsec;
-    else if (Begins(u, "PROPERMOTIONDEC") && ReadDouble(f, v)) st->pmDec = v * kArcsec;
-    else if (Begins(u, "PARALLAX") && ReadDouble(f, v)) st->parallax = v * kArcsec;
+    if (Begins(u, "EPOCH")) ReadDouble(f, st->epoch, u);
+    else if (Begins(u, "RIGHTASCENSION") && ReadDouble(f, v, u)) st->ra = v * kDeg;
+    else if (Begins(u, "DECLINATION") && ReadDouble(f, v, u)) st->dec = v * kDeg;
+    else if (Begins(u, "PROPERMOTIONRA") && ReadDouble(f, v, u)) st->pmRa = v * kArcsec;
+    else if (Begins(u, "PROPERMOTIONDEC") && ReadDouble(f, v, u)) st->pmDec = v * kArcsec;
+    else if (Begins(u, "PARALLAX") && ReadDouble(f, v, u)) st->parallax = v * kArcsec;
   }
   st->epoch = st->epoch == 1950.0 ? QO_ST_EPOCH_1950 : QO_ST_EPOCH_2000;
   return 0;
@@ -254,7 +257,7 @@ QoWord PhysicalData(FILE* f, QoWord data, QoErr& err) {
   if (!f || !st) return Refuse(err);
   std::string u;
   while (NextKey(f, "PHYSICALDATA", u))
-    if (u == "MAGNITUDE") ReadDouble(f, st->magnitude);
+    if (u == "MAGNITUDE") ReadDouble(f, st->magnitude, u);
   return 0;
 }
 

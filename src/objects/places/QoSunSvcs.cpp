@@ -336,12 +336,12 @@ QoWord LoadSunExt(const char*, QoWord data, QoWord arg, QoErr& err) {
     for (const Width& wd : kWidths)
       if (!done && u == wd.key) {
         double v = 1.0;
-        if (qopl::ReadDouble(f, v)) g->*wd.field = !(v >= 1.0) ? 1.0 : v > 5.0 ? 5.0 : v;
+        if (qopl::ReadDouble(f, v, u)) g->*wd.field = !(v >= 1.0) ? 1.0 : v > 5.0 ? 5.0 : v;
         done = true;
       }
     if (!done && u == "DISPLAYALTITUDE") {
       double v = 0;
-      if (qopl::ReadDouble(f, v)) g->displayAltitude = v < 0 ? 0 : v;
+      if (qopl::ReadDouble(f, v, u)) g->displayAltitude = v < 0 ? 0 : v;
     }
   }
   return data;

@@ -3,6 +3,7 @@
 // AstroConstants changes process-wide Earth values. The scenario keeps what they were before
 // its first block and gives them back when it is unloaded, so that the next scenario starts
 // from the Earth that start-up read.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,10 +73,17 @@ double* Zonals(QoTAsGravModel* g, int32_t n) {
   return z;
 }
 
-double ReadNumber(FILE* f, const char* format) {
-  double v = 0.0;
-  if (std::fscanf(f, format, &v) != 1) v = 0.0;
-  return v;
+// The value of an AstroConstants keyword when it is a finite number within [lo, hi]; any
+// other is posted with the file, the line and the keyword, and nothing is stored from it.
+bool ReadConstant(FILE* f, const std::string& keyword, double lo, double hi, double& v) {
+  const std::string place = QoDbStreamPlace(f);
+  if (!QoDbReadNumber(f, keyword, v)) return false;
+  if (v >= lo && v <= hi) return true;
+  char reason[192];
+  std::snprintf(reason, sizeof reason, "%s: the value %.17g lies outside [%.6g, %.6g]; it is not taken",
+                keyword.c_str(), v, lo, hi);
+  QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), reason);
+  return false;
 }
 
 }  // namespace
@@ -170,22 +178,24 @@ QoWord QoScAstroConstantsLoad(FILE* f, QoWord data, QoErr& err) {
   static const char* const keys[] = {"EQUATORIALRADIUS", "POLARRADIUS", "FLATTENINGFACTOR",
                                      "GRAVCOEFF",        "J2HARMONIC",  "J4HARMONIC",
                                      "ROTATIONRATE",     "CONSTANTTYPE"};
-  QoScReadBlock(f, "ASTROCONSTANTS", keys, 8, [&](int k, const std::string&) {
+  // Every value is checked before anything is stored: a refused one changes nothing.
+  constexpr double kBig = 1e300;
+  QoScReadBlock(f, "ASTROCONSTANTS", keys, 8, [&](int k, const std::string& key) {
     double v = 0.0;
     switch (k) {
       case 0:
-        v = ReadNumber(f, "%lf");
+        if (!ReadConstant(f, key, 1e-10, kBig, v)) return;
         b->RefDistance = v;
         if (b->HasShapeParams) b->ShapeParams[0] = v;
         QoAsSetEarthEqRadius(v, e);
         break;
       case 1:
-        v = ReadNumber(f, "%lf");
+        if (!ReadConstant(f, key, 1e-10, b->RefDistance, v)) return;
         b->MinRadius = v;
         if (b->HasShapeParams) b->ShapeParams[1] = v;
         break;
       case 2:
-        v = ReadNumber(f, "%lg");
+        if (!ReadConstant(f, key, 0.0, 0.9999999999, v)) return;
         b->MinRadius = (1.0 - v) * b->RefDistance;
         if (b->HasShapeParams) {
           b->ShapeParams[1] = b->MinRadius;
@@ -194,24 +204,25 @@ QoWord QoScAstroConstantsLoad(FILE* f, QoWord data, QoErr& err) {
         QoAsSetEarthFlattening(v, e);
         break;
       case 3:
-        v = ReadNumber(f, "%lg");
+        if (!ReadConstant(f, key, 1e-10, kBig, v)) return;
         b->Gm = v;
         g->GM = v;
         QoAsSetEarthGm(v, e);
         break;
       case 4:
-        v = ReadNumber(f, "%lg");
+        if (!ReadConstant(f, key, -kBig, kBig, v)) return;
         if (double* z = Zonals(g, 2)) z[2] = v;
         QoAsSetEarthJ2(v, e);
         break;
       case 5:
-        v = ReadNumber(f, "%lg");
+        if (!ReadConstant(f, key, -kBig, kBig, v)) return;
         // a model read from a file of degree below 4 has no J4 entry yet
         if (double* z = Zonals(g, 4)) z[4] = v;
         QoAsSetEarthJ4(v, e);
         break;
       case 6:
-        v = ReadNumber(f, "%lg");
+        // the sidereal day is 2 pi over the rate
+        if (!ReadConstant(f, key, 1e-300, kBig, v)) return;
         if (HasEarthConsts(b)) static_cast<QoTAsEarthConst*>(b->BodyData)->rotRate = v;
         QoAsSetEarthRotRate(v, e);
         break;

@@ -334,7 +334,7 @@ void QoScAnimationSave(FILE* f, const QoTScenario*, QoErr& err) {
   if (a->mode & QO_ANIM_REALTIME) std::fprintf(f, "    Mode               RealTime\n");
   if (a->mode & QO_ANIM_XREALTIME) std::fprintf(f, "    Mode               XRealtime\n");
   std::fprintf(f, "    Direction          %s\n", a->direction == 1 ? "Reverse" : "Forward");
-  std::fprintf(f, "    UpdateDelta        %.2f\n", a->timeStep);
+  std::fprintf(f, "    UpdateDelta        %s\n", QoUtStrExactNumber("%.2f", a->timeStep).c_str());
   if (a->mode & QO_ANIM_HIGHSPEED)
     std::fprintf(f, "    RefreshDelta       HighSpeed\n");
   else

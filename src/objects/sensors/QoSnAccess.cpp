@@ -28,18 +28,8 @@ QoTSensor* Rec(QoWord data) { return reinterpret_cast<QoTSensor*>(data); }
 }  // namespace
 
 void QoSnBodyRotation(const QoTIvStateCache* c, double* b, double time) {
-  const QoTAsQuat q{c->attitude[0], c->attitude[1], c->attitude[2], c->attitude[3]};
   QoErr e = 0;
-  if (c->attFrame) {
-    QoAsQuatToMtx(&q, b, e);
-    return;
-  }
-  double a[9], f2i[9];
-  QoAsQuatToMtx(&q, a, e);
-  QoAsCbFixedToInertial(c->centralBody, time, f2i, e);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      b[3 * i + j] = a[3 * i] * f2i[j] + a[3 * i + 1] * f2i[3 + j] + a[3 * i + 2] * f2i[6 + j];
+  QoIvBodyRotation(c, time, b, e);
 }
 
 double QoSnFovOfDirection(const QoTSnFovData* fov, const double* b, const double* e, double len) {

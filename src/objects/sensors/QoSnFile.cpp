@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -53,9 +54,9 @@ bool ReadYes(FILE* f, int32_t& to) {
   return true;
 }
 
-void ReadNum(FILE* f, double& to) {
+void ReadNum(FILE* f, double& to, const std::string& keyword) {
   double v;
-  if (qopl::ReadDouble(f, v)) to = v;
+  if (qopl::ReadDouble(f, v, keyword)) to = v;
 }
 void ReadInt(FILE* f, int32_t& to) {
   int32_t v;
@@ -93,14 +94,14 @@ QoWord OpticsSection(FILE* f, QoWord data, QoErr& err) {
       if (!QoDbNextWord(f, w) || Starts(QoDbUpper(w), "OPTICS")) break;
       continue;
     }
-    if (Starts(u, "FOCALLENGTH")) ReadNum(f, o.focalLength);
-    else if (Starts(u, "DETECTORPITCH")) ReadNum(f, o.detectorPitch);
-    else if (Starts(u, "IQCONSTANT")) ReadNum(f, o.iqConstant);
-    else if (Starts(u, "GSDCOEFFICIENT")) ReadNum(f, o.gsdCoef);
+    if (Starts(u, "FOCALLENGTH")) ReadNum(f, o.focalLength, u);
+    else if (Starts(u, "DETECTORPITCH")) ReadNum(f, o.detectorPitch, u);
+    else if (Starts(u, "IQCONSTANT")) ReadNum(f, o.iqConstant, u);
+    else if (Starts(u, "GSDCOEFFICIENT")) ReadNum(f, o.gsdCoef, u);
     else if (Starts(u, "IQEQ1CONSTANT") && u.size() >= 14 && u[13] >= '1' && u[13] <= '6')
-      ReadNum(f, o.iqEq1[u[13] - '1']);
+      ReadNum(f, o.iqEq1[u[13] - '1'], u);
     else if (Starts(u, "IQEQ2CONSTANT") && u.size() >= 14 && u[13] >= '1' && u[13] <= '8')
-      ReadNum(f, o.iqEq2[u[13] - '1']);
+      ReadNum(f, o.iqEq2[u[13] - '1'], u);
   }
   return 0;
 }
@@ -118,13 +119,13 @@ QoWord DisplaySection(FILE* f, QoWord data, QoErr& err) {
     if (Starts(u, "SHOWSTATICDISPLAY")) ReadYes(f, d.showStatic);
     else if (Starts(u, "SHOWANIMATIONDISPLAY")) ReadYes(f, d.showAnim);
     else if (Starts(u, "NUMBEROFPATTERNS")) ReadInt(f, d.numPatterns);
-    else if (Starts(u, "PERSISTENCEDURATION")) ReadNum(f, d.persistence);
-    else if (Starts(u, "MINDISPLAYALTITUDE")) ReadNum(f, d.minAlt);
-    else if (Starts(u, "MAXDISPLAYALTITUDE")) ReadNum(f, d.maxAlt);
-    else if (Starts(u, "SPACELENGTH")) ReadNum(f, d.spaceLength);
-    else if (Starts(u, "TGTEXTLENGTH")) ReadNum(f, d.tgtExtLength);
+    else if (Starts(u, "PERSISTENCEDURATION")) ReadNum(f, d.persistence, u);
+    else if (Starts(u, "MINDISPLAYALTITUDE")) ReadNum(f, d.minAlt, u);
+    else if (Starts(u, "MAXDISPLAYALTITUDE")) ReadNum(f, d.maxAlt, u);
+    else if (Starts(u, "SPACELENGTH")) ReadNum(f, d.spaceLength, u);
+    else if (Starts(u, "TGTEXTLENGTH")) ReadNum(f, d.tgtExtLength, u);
     else if (Starts(u, "FOVHALFANGLE")) ReadYes(f, d.showHalfAngle);
-    else if (Starts(u, "HALFANGLE")) ReadNum(f, d.halfAngle);
+    else if (Starts(u, "HALFANGLE")) ReadNum(f, d.halfAngle, u);
     else if (Starts(u, "FOV")) {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
@@ -160,7 +161,7 @@ QoWord AttributesSection(FILE* f, QoWord data, QoErr& err) {
       continue;
     }
     if (u == "LINESTYLE") ReadInt(f, a.lineStyle);
-    else if (u == "LINEWIDTH") ReadNum(f, a.lineWidth);
+    else if (u == "LINEWIDTH") ReadNum(f, a.lineWidth, u);
     else if (u == "PATTERNCOLOR") ReadInt(f, a.color);
   }
   return 0;
@@ -182,7 +183,7 @@ QoWord MaskSection(FILE* f, QoWord data, QoErr& err) {
       continue;
     }
     if (u == "AZIMUTHOFFSET") {
-      ReadNum(f, sn->mask->azOffset);
+      ReadNum(f, sn->mask->azOffset, u);
     } else if (u == "BORESIGHTAXIS") {
       if (!QoDbNextWord(f, w)) break;
       const std::string v = QoDbUpper(w);
@@ -286,21 +287,22 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
     if (u == "FULLMASK") fullMask = true;
     else if (u == "NUMPOINTS" || u == "NUMBEROFPOINTS") {
       if (!qopl::ReadInt(f, rows) || rows < 0 || rows > kMaxMaskRows) bad = true;
-    } else if (u == "MAXRANGE") ReadNum(f, maxRange);
-    else if (u == "LATITUDE") ReadNum(f, lat);
-    else if (u == "LONGITUDE") ReadNum(f, lon);
-    else if (u == "ALTITUDE") ReadNum(f, alt);
+    } else if (u == "MAXRANGE") ReadNum(f, maxRange, u);
+    else if (u == "LATITUDE") ReadNum(f, lat, u);
+    else if (u == "LONGITUDE") ReadNum(f, lon, u);
+    else if (u == "ALTITUDE") ReadNum(f, alt, u);
     else if (u == "BEGIN") {
       if (!QoDbNextWord(f, w) || QoDbUpper(w) != "AZELMASKDATA" || rows <= 0) continue;
       for (int32_t r = 0; r < rows && !bad; ++r) {
         QoTAzElMaskPoint p{};
         double az, el;
-        if (!qopl::ReadDouble(f, az) || !qopl::ReadDouble(f, el)) {
+        if (!qopl::ReadDouble(f, az, "AzElMaskData") || !qopl::ReadDouble(f, el, "AzElMaskData")) {
           bad = true;
           break;
         }
-        p.azimuth = az * kDeg + mask->azOffset;
-        if (p.azimuth > 2 * kPi) p.azimuth -= 2 * kPi;
+        // the offset turns the rows: wrapped into one turn here, put back in order below
+        p.azimuth = std::fmod(az * kDeg + mask->azOffset, 2 * kPi);
+        if (p.azimuth < 0) p.azimuth += 2 * kPi;
         p.elevation = el * kDeg;
         if (fullMask) {
           int32_t n = 0;
@@ -315,7 +317,7 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
             if (!p.elevations || !p.ranges) bad = true;
             for (int32_t k = 0; k < n && !bad; ++k) {
               double a, b;
-              if (!qopl::ReadDouble(f, a) || !qopl::ReadDouble(f, b)) bad = true;
+              if (!qopl::ReadDouble(f, a, "AzElMaskData") || !qopl::ReadDouble(f, b, "AzElMaskData")) bad = true;
               else {
                 p.elevations[k] = a * kDeg;
                 p.ranges[k] = b;
@@ -339,6 +341,10 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
     err = 1000;
     return;
   }
+  // the lookup walks the rows by rising azimuth
+  std::stable_sort(pts.begin(), pts.end(), [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) {
+    return a.azimuth < b.azimuth;
+  });
   if (fullMask) {
     QoTAzElMaskPoint c = pts.front();
     c.azimuth += 2 * kPi;

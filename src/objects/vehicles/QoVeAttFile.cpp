@@ -32,6 +32,8 @@ namespace {
 constexpr char kLoadSrc[] = "QoVeLoad";
 constexpr char kSaveSrc[] = "QoVeSave";
 constexpr char kAttSrc[] = "QoVeAtt";
+// Below this length a quaternion has no direction to normalise to.
+constexpr double kMinQuatNorm = 1e-6;
 
 void Post(QoErr code, const char* src, int line) {
   QoErr e;
@@ -148,7 +150,25 @@ QoTAsQuat VectorAttitude(QoTVehicle* veh, double t, const double* vi) {
   return q;
 }
 
-void LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoints, QoErr& err) {
+// A quaternion of a file as an attitude: finite, and long enough to be normalised (any
+// length is normalised, as the file's writer may not have); false for one that is none.
+bool AttitudeOf(QoTAsQuat& q) {
+  const double n = std::sqrt(q.q1 * q.q1 + q.q2 * q.q2 + q.q3 * q.q3 + q.q4 * q.q4);
+  if (!std::isfinite(n) || n < kMinQuatNorm) return false;
+  q = {q.q1 / n, q.q2 / n, q.q3 / n, q.q4 / n};
+  return true;
+}
+
+bool Finite(const double* a, int n) {
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(a[k])) return false;
+  return true;
+}
+
+// Reads the keyword form; false with the fault (file, line, keyword and why) for a point
+// that cannot be an attitude, or times that do not increase: nothing is installed then.
+bool LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoints,
+                     std::string& fault, QoErr& err) {
   const double sc = ScenarioEpoch(path, nullptr);
   double offset = 0.0;
   int32_t n = 0, seq = 0, addTo = 0;
@@ -193,19 +213,26 @@ void LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoi
       const bool quat = u == "ATTITUDETIMEQUATERNIONS";
       // The stated count bounds the reading, never the allocation: a short file gives
       // the points it holds.
+      auto refuse = [&](const char* why) {
+        fault = QoDbStreamPlace(f) + ": " + w + ": " + why;
+        return false;
+      };
       for (int32_t i = 0; i < n; ++i) {
         double t = 0, a[4] = {0, 0, 0, 0};
         if (!ReadDouble(f, t)) break;
         bool ok = true;
         for (int k = 0; k < (quat ? 4 : 3) && ok; ++k) ok = ReadDouble(f, a[k]);
         if (!ok) break;
+        if (!std::isfinite(t) || !Finite(a, quat ? 4 : 3)) return refuse("a number that is not finite");
         t += offset;
+        if (!times.empty() && !(t > times.back())) return refuse("the times do not increase");
         QoTAsQuat q{0, 0, 0, 1};
         QoErr e = 0;
         if (quat) {
           q = {a[0], a[1], a[2], a[3]};
-          QoAsQuatNormalize(&q, e);
+          if (!AttitudeOf(q)) return refuse("a quaternion of length zero is no attitude");
         } else if (u == "ATTITUDETIMEECFVECTOR" || u == "ATTITUDETIMEECIVECTOR") {
+          if (a[0] == 0 && a[1] == 0 && a[2] == 0) return refuse("a zero vector gives no direction");
           double vi[3] = {a[0], a[1], a[2]};
           if (u == "ATTITUDETIMEECFVECTOR") QoAsCbFixedToInertial1Pt(cb, a, nullptr, t, vi, nullptr, e);
           q = VectorAttitude(veh, t, vi);
@@ -218,6 +245,7 @@ void LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoi
             QoAsEulerToQuat(kIdentity, ang, seq ? seq : 321, &q, e);
           }
         }
+        if (!AttitudeOf(q)) return refuse("the point gives no attitude");
         times.push_back(t);
         quats.push_back(q);
       }
@@ -226,24 +254,35 @@ void LoadKeywordForm(FILE* f, const char* path, QoTVehicle* veh, int32_t* numPoi
   (void)haveData;
   InstallPoints(veh, times, quats, addTo, err);
   if (numPoints) *numPoints = static_cast<int32_t>(times.size());
+  return true;
 }
 
 // One point a line: time and four quaternion components; other lines are passed over.
-void LoadPlainForm(FILE* f, QoTVehicle* veh, int32_t* numPoints, QoErr& err) {
+// False with the fault, and nothing installed, as for the keyword form.
+bool LoadPlainForm(FILE* f, const char* fileName, QoTVehicle* veh, int32_t* numPoints,
+                   std::string& fault, QoErr& err) {
   std::vector<double> times, nums;
   std::vector<QoTAsQuat> quats;
   std::string line;
+  long lineNo = 0;
+  auto refuse = [&](const char* why) {
+    fault = std::string(fileName) + ": line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
   while (pyx::platform::readLine(f, line)) {
+    ++lineNo;
     LineNumbers(line, nums);
     if (nums.size() < 5) continue;
+    if (!Finite(nums.data(), 5)) return refuse("a number that is not finite");
+    if (!times.empty() && !(nums[0] > times.back())) return refuse("the times do not increase");
     QoTAsQuat q{nums[1], nums[2], nums[3], nums[4]};
-    QoErr e = 0;
-    QoAsQuatNormalize(&q, e);
+    if (!AttitudeOf(q)) return refuse("a quaternion of length zero is no attitude");
     times.push_back(nums[0]);
     quats.push_back(q);
   }
   InstallPoints(veh, times, quats, 0, err);
   if (numPoints) *numPoints = static_cast<int32_t>(times.size());
+  return true;
 }
 
 bool FileExists(const std::string& p) {
@@ -374,14 +413,24 @@ void QoVeLoadAttitudeFile(const char* fileName, const char* path, QoTVehicle* ve
   int32_t version = 0;
   QoErr ve = 0;
   QoDbVersionRead(f, &version, ve);
+  std::string fault;
+  bool read;
   if (!ve) {
     std::string first;
     QoDbReadWord(f, first);  // the version word itself
-    LoadKeywordForm(f, path, veh, numPoints, err);
+    read = LoadKeywordForm(f, path, veh, numPoints, fault, err);
   } else {
-    LoadPlainForm(f, veh, numPoints, err);
+    read = LoadPlainForm(f, fileName, veh, numPoints, fault, err);
   }
   std::fclose(f);
+  if (!read) {
+    // the table keeps what it had and is not used, as for a file that cannot be opened
+    if (auto* tb = static_cast<QoTVeAttTable*>(veh->attitude.table)) tb->use = 0;
+    if (numPoints) *numPoints = 0;
+    err = QO_VE_ERR_FILE;
+    Post(err, kLoadSrc, __LINE__);
+    PostMore(err, fault);
+  }
 }
 
 void QoVeSaveAttitudeFile(const char* fileName, const char* epochText, const QoTVeAttTable* tb,
@@ -514,13 +563,29 @@ void QoVeLoadTorqueFile(const char* fileName, QoTVeTorqueTable* table, QoErr& er
     } else if (starts(u, "TORQUESTIMEBODYFIXED") && count > 0) {
       // The stated count bounds the reading; the arrays hold what the file has.
       std::vector<double> times, torques;
+      std::string fault;
       for (int32_t i = 0; i < count; ++i) {
         double t, x, y, z;
         if (!ReadDouble(f, t) || !ReadDouble(f, x) || !ReadDouble(f, y) || !ReadDouble(f, z)) break;
         t += epoch;
+        const double row[4] = {t, x, y, z};
+        if (!Finite(row, 4)) fault = "a number that is not finite";
+        else if (!times.empty() && t < times.back()) fault = "the times run backwards";
+        if (!fault.empty()) {
+          // the table is searched by time: a file it cannot use is refused whole
+          fault = QoDbStreamPlace(f) + ": " + w + ": " + fault;
+          times.clear();
+          torques.clear();
+          break;
+        }
         if (!times.empty() && t == times.back()) continue;  // the earlier line is kept
         times.push_back(t);
         torques.insert(torques.end(), {x, y, z});
+      }
+      if (!fault.empty()) {
+        err = QO_VE_ERR_FILE;
+        Post(err, kAttSrc, __LINE__);
+        PostMore(err, fault);
       }
       QoErr e = 0;
       QoMMemFree(table->times, e);

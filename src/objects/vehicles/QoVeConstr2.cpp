@@ -24,6 +24,7 @@
 #include "math/QoUtVector.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvLists.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -460,11 +461,18 @@ void* ReadChoice(const QoTDbExtLoadRequest* ctx, const char* zero, const char* o
   err = 0;
   if (!ctx || !ctx->stream) return err = PostNull(__LINE__), nullptr;
   const std::string w = FirstWordUpper(RestOfLine(ctx->stream));
+  // A word that names neither choice would be saved as the first one and change the
+  // result; the entry keeps its text instead (the constraint list holds it pending).
+  if (w != zero && w != one) {
+    QoErr e;
+    QoUtErrorPost(QO_IV_ERR_VALUE, kSource, __LINE__, 0, e);
+    const std::string text = "Unknown word \"" + w + "\"; expected " + zero + " or " + one;
+    QoUtErrorPost(QO_IV_ERR_VALUE, text.c_str(), 0, 0, e);
+    return err = QO_IV_ERR_VALUE, nullptr;
+  }
   auto* v = static_cast<int32_t*>(QoMMemAlloc(1, sizeof(int32_t), err));
   if (!v) return nullptr;
-  *v = 0;
-  if (w == zero) *v = base;
-  else if (w == one) *v = base + 1;
+  *v = w == zero ? base : base + 1;
   return v;
 }
 

@@ -151,6 +151,32 @@ QoTList* QoVeDeadReckonAvailTimes(QoTVePath* path, QoTVehicle*, void*, QoErr& er
   return out;
 }
 
+bool QoVeDeadReckonStateAt(QoTVePath* path, double time, double pos[3], double vel[3], QoErr& err) {
+  err = 0;
+  if (!path || path->kind != QO_VE_PATH_DEADRECKON) return false;
+  QoErr e = 0;
+  QoTVeDeadReckon* set = nullptr;
+  if (path->elemSets && path->elemIndex >= 1 && path->elemIndex <= QoUtListNumEntries(path->elemSets, e))
+    set = static_cast<QoTVeDeadReckon*>(QoUtListGetNthEntry(path->elemIndex, path->elemSets, e));
+  if (!set) set = FirstSet(path);
+  if (!set || !set->segments || QoUtListNumEntries(set->segments, e) < 1) return false;
+  QoAsDeadReckonState(set->segments, set->timeConstant, &set->cursor, time, pos, vel, err);
+  return true;
+}
+
+void QoVeDeadReckonPropagateTrack(QoTVePath* path, QoErr& err) {
+  err = 0;
+  QoTVeDeadReckon* set = path && path->propData ? FirstSet(path) : nullptr;
+  QoErr e = 0;
+  const int32_t n = set && set->segments ? QoUtListNumEntries(set->segments, e) : 0;
+  if (n < 2) return;
+  auto* first = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(1, set->segments, e));
+  auto* last = static_cast<const QoTDeadReckonSeg*>(QoUtListGetNthEntry(n, set->segments, e));
+  if (!first || !last) return;
+  const QoTUtInterval span{first->time, last->time, 0, nullptr};
+  QoVePathPropagate(path, &span, QO_VE_PATH_DEADRECKON, "DeadReckon", err);
+}
+
 void QoVeRegisterDeadReckonRow(QoErr& err) {
   QoVeRegisterPropagator("DeadReckon", QO_VE_PATH_DEADRECKON,
                          {QoVeDeadReckonLoad, QoVeDeadReckonSave, QoVeDeadReckonPropagate,

@@ -15,5 +15,12 @@ void QoVeDeadReckonPropagate(QoTVePath* path, const QoTUtInterval* requested, Qo
 // first segment after a closed one and closes at a not-active segment, or at the last
 // segment. A new QoTUtInterval list ordered by start (the caller's); null without data.
 QoTList* QoVeDeadReckonAvailTimes(QoTVePath* path, QoTVehicle* vehicle, void* unused, QoErr& err);
+// The state of a dead-reckoning path at a time from the segments of its current element
+// set (not from the table): false when the path has no segments to evaluate. err is the
+// evaluation's (1021 outside the track, the nearest segment's state answered).
+bool QoVeDeadReckonStateAt(QoTVePath* path, double time, double pos[3], double vel[3], QoErr& err);
+// Fills the path's table over its track, from the first segment to the last, as adding
+// states does; nothing with fewer than two segments.
+void QoVeDeadReckonPropagateTrack(QoTVePath* path, QoErr& err);
 // Attaches the DeadReckon row's functions.
 void QoVeRegisterDeadReckonRow(QoErr& err);

@@ -1,6 +1,7 @@
 // The vehicle file: LOAD, SAVE, LOADPP and LoadState of the vehicle classes, the generic
 // Vehicle of ".v" files, the class suffixes and the load and save contexts.
 #include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
 #include "objects/vehicles/QoVeWalker.h"
 #include "objects/vehicles/QoVeWizard.h"
 
@@ -124,13 +125,7 @@ FILE* OpenVehicleFile(const std::string& file, const std::string& fallback, QoEr
 
 }  // namespace
 
-bool QoVeParseNumber(const std::string& w, double& v) {
-  if (w.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(w.c_str(), &end);
-  return end && *end == '\0' && errno == 0 && std::isfinite(v);
-}
+bool QoVeParseNumber(const std::string& w, double& v) { return QoDbNumberWord(w, v); }
 
 const QoTVeLoadContext& QoVeLoadContext() { return LoadCtx(); }
 void QoVeSetLoadContext(const char* objectPath, const char* dir, int32_t version) {
@@ -285,6 +280,12 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoErr ce = 0;
     QoVePathCalcPasses(&veh->path, ce);
   }
+  // a dead-reckoning track read from the file fills its table as one made by adding states
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.kind == QO_VE_PATH_DEADRECKON) {
+    QoErr de = 0;
+    QoVeDeadReckonPropagateTrack(&veh->path, de);
+    if (de && !QoVeStateOk(de)) Post2(de, kLoadSrc, __LINE__, path);
+  }
   if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName && !extSets) {
     QoErr ie = 0;
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", 0, ie);
@@ -292,6 +293,12 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
       Post2(ie, kLoadSrc, __LINE__, path);
     }
   }
+  // loaded, but without a path: say so, naming the object, so that no report or access
+  // over it passes for an empty success
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName)
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kLoadSrc, __LINE__,
+                "%s was loaded without a path: its %s propagation made no points.", path,
+                veh->path.propName);
   return data;
 }
 
@@ -312,6 +319,12 @@ QoWord QoVeLoadState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoErr pe = 0;
   ParseFile(f, veh, arg, cls.c_str(), true, pe);
   std::fclose(f);
+  if (pe) {
+    // a state read part way is no state: the caller learns it
+    Post2(pe, kLoadSrc, __LINE__, FileOf(req->dir, name, QoVeClassSuffix(cls.c_str())));
+    err = pe;
+    return data;
+  }
   if (veh->path.propName && std::strcmp(veh->path.propName, "ExternalMSGP4") == 0) {
     QoVeMsgp4AutoLoad(path, veh, req->dir, true, err);
     if (err) return data;

@@ -3,12 +3,14 @@
 // comments out the rest of its line, unknown words are passed over, and a value that does
 // not parse leaves its field as it was.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtString.h"
 #include "objects/vehicles/QoVeFile.h"
 #include "objects/vehicles/QoVeGfx.h"
 
@@ -80,8 +82,14 @@ void SaveLt(FILE* f, const char* typeKey, const char* timeKey, const char* fracK
             double frac, double time) {
   if (type < 0 || type > 7) return;
   std::fprintf(f, "    %-26s%s\n", typeKey, kLtNames[type]);
-  if (type == QO_VE_LT_TIME) std::fprintf(f, "    %-26s%.2f\n", timeKey, time);
-  if (type == QO_VE_LT_FRACPASS) std::fprintf(f, "    %-26s%.2f\n", fracKey, frac * 100.0);
+  if (type == QO_VE_LT_TIME)
+    std::fprintf(f, "    %-26s%s\n", timeKey, QoUtStrExactNumber("%.2f", time).c_str());
+  if (type == QO_VE_LT_FRACPASS) {
+    // the reader takes per cent times 0.01
+    std::string pct = QoUtStrExactNumber("%.2f", frac * 100.0);
+    if (std::strtod(pct.c_str(), nullptr) * 0.01 != frac) pct = QoUtStrExactNumber("%.17g", frac * 100.0);
+    std::fprintf(f, "    %-26s%s\n", fracKey, pct.c_str());
+  }
 }
 
 }  // namespace
@@ -121,7 +129,7 @@ void QoVeAttrSave(FILE* f, const QoTVeAttr* a, QoErr& err) {
     std::fprintf(f, "LabelColor\t\t\t\t\t%d\n", a->LabelColor);
   }
   std::fprintf(f, "LineStyle\t\t\t\t\t%d\n", a->LineStyle);
-  std::fprintf(f, "LineWidth\t\t\t\t\t%lf\n", a->LineWidth);
+  std::fprintf(f, "LineWidth\t\t\t\t\t%s\n", QoUtStrExactNumber("%lf", a->LineWidth).c_str());
   std::fprintf(f, "MarkerStyle\t\t\t\t\t%d\n", a->MarkerStyle);
   std::fprintf(f, "FontStyle\t\t\t\t\t%d\n", a->FontStyle);
   std::fprintf(f, "\nEND Attributes\n");

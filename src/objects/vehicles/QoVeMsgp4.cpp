@@ -147,15 +147,17 @@ struct RouteScope {
   }
 };
 
-// Turns the model's states (absolute times) into the Earth-fixed frame in place.
+// Turns the model's states (absolute times) into the Earth-fixed frame in place, with the
+// rotation of each time at UT1: one rotation carried on from the epoch at the inertial rate
+// drifts from the mean sidereal angle by 6e-7 rad a day.
 void ToFixed(double epochSec, const double* times, int32_t n, double* pos, double* vel, QoErr& err) {
   err = 0;
   if (n <= 0) return;
   std::vector<double> p(3 * static_cast<size_t>(n)), v(3 * static_cast<size_t>(n));
   double* pp = p.data();
   double* vv = v.data();
-  QoAsMeTeToFixedArray(pos, epochSec, times, n, 0, &pp, err);
-  if (!err) QoAsMeTeToFixedArray(vel, epochSec, times, n, 0, &vv, err);
+  QoAsMeTeToFixedArray(pos, epochSec, times, n, QO_AS_METE_UT1, &pp, err);
+  if (!err) QoAsMeTeToFixedArray(vel, epochSec, times, n, QO_AS_METE_UT1, &vv, err);
   if (err) return;
   double* out = vel;
   QoAsInertialRatesToFixedArray(pp, vv, nullptr, n, QO_AS_CRD_VEL, &out, nullptr, err);
@@ -807,6 +809,11 @@ QoWord QoVeLoadExternMsgp4(const char* path, QoWord data, QoWord arg, QoErr& err
     QoErr pe;
     QoUtErrorPost(QO_VE_ERR_NULL, kSource, __LINE__, 0, pe);
     QoUtErrorPost(QO_VE_ERR_NULL, "Auto Load TLE - No Element Sets Found ", 0, 0, pe);
+    // the satellite keeps no path: say which one and why
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_VE_ERR_NULL, kSource, __LINE__,
+                "%s has no path: its element-set file %s holds no set of catalogue number %s",
+                path, tmpl.externalFile.empty() ? "(none)" : tmpl.externalFile.c_str(),
+                tmpl.sscNumber.c_str());
   }
   QoWord iv = 0;
   if (tmpl.external || !p.ephem.available) iv = ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e);

@@ -114,9 +114,11 @@ QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
       if (work) {
         QoErr e;
         QoUtErrorPost(QO_VE_ERR_FILE, kSource, __LINE__, 0, e);
+        std::string who;
+        for (QoWord sat : s.satellites) who += (who.empty() ? "" : ", ") + PathOf(sat);
         QoUtErrorPost(QO_VE_ERR_FILE,
                       ("The element sets of " + std::to_string(s.satellites.size()) +
-                       " satellite(s) were not refreshed: cannot read " + s.name)
+                       " satellite(s) were not refreshed: cannot read " + s.name + " (" + who + ")")
                           .c_str(),
                       0, 0, e);
       }

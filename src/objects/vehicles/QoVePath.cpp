@@ -10,6 +10,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsArcRoute.h"
 #include "astro/geometry/QoAsDeadReckon.h"
+#include "objects/vehicles/QoVeDeadReckon.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -232,6 +233,16 @@ void QoVePathGetState(double time, QoTVePath* path, double pos[3], double vel[3]
 void QoVePathGetStateAcc(double time, QoTVePath* path, double pos[3], double vel[3],
                          double acc[3], QoErr& err) {
   err = 0;
+  // A dead-reckoning path answers from its segments, not from the table it fills.
+  if (path && path->kind == QO_VE_PATH_DEADRECKON &&
+      QoVeDeadReckonStateAt(path, time, pos, vel, err)) {
+    if (acc && QoVeStateOk(err)) {
+      double p2[3], v2[3];
+      QoVeDeadReckonStateAt(path, time + 1.0, p2, v2, err);
+      for (int i = 0; i < 3; ++i) acc[i] = v2[i] - vel[i];
+    }
+    return;
+  }
   if (!path || !path->ephem.positions || !path->ephem.times || path->ephem.count <= 0) {
     err = QO_VE_ERR_NULL;
     return;

@@ -195,7 +195,7 @@ QoErr QoVeMsgp4Save(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    ArgOfPerigee        %-9.5lf\n", r->argOfPerigee);
   std::fprintf(s, "    MeanAnomaly         %-8.5lf\n", r->meanAnomaly);
   std::fprintf(s, "    MeanMotion          %-12.9lf\n", r->meanMotion);
-  std::fprintf(s, "    TimeStep            %lf\n", r->timeStep);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
   SaveModule(s, r);
   std::fprintf(s, "    SwitchMethod        %d\n", r->switchMethod);
   if (!r->line1.empty() && !r->line2.empty())
@@ -251,7 +251,7 @@ QoErr QoVeExtMsgp4Save(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    SSCNumber           %s\n", r->sscNumber.c_str());
   std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
   std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
-  std::fprintf(s, "    TimeStep            %lf\n", r->timeStep);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
   SaveModule(s, r);
   if (std::ferror(s)) err = QO_VE_ERR_FILE;
   return err;
@@ -480,8 +480,8 @@ QoErr QoVeDeadReckonSave(FILE* s, const void* record, QoErr& err) {
   auto* r = static_cast<const QoTVeDeadReckon*>(record);
   std::fprintf(s, "    StartTime           %s\n", r->startTime.c_str());
   std::fprintf(s, "    StopTime            %s\n", r->stopTime.c_str());
-  std::fprintf(s, "    TimeStep            %lf\n", r->timeStep);
-  std::fprintf(s, "    TimeConstant        %lf\n", r->timeConstant);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
+  std::fprintf(s, "    TimeConstant        %s\n", QoUtStrExactNumber("%lf", r->timeConstant).c_str());
   std::fprintf(s, "    MaxEntries          %d\n", r->maxEntries);
   QoErr e = 0;
   auto epoch = reinterpret_cast<const char*>(

@@ -124,6 +124,7 @@ struct QoTVeDeadReckon {
   double timeConstant = 0;
   int32_t maxEntries = 0;
   QoTList* segments = nullptr;  // owned QoTDeadReckonSeg, sorted by time
+  int32_t cursor = 0;           // the segment the last state came from (1-based, 0 none)
 };
 
 void QoVeDeadReckonFree(void* record, QoErr& err);

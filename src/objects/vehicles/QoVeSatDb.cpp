@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtObject.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVePath.h"
@@ -370,13 +372,33 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoErr status = 0;
   auto* ivw = reinterpret_cast<const double*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, status));
   if (!status && !ivw) status = QO_SC_SDB_ERR_NULL;
+  // Every set of the file is loaded, or none: a name in use (a catalogue number given twice,
+  // or a satellite loaded before) takes the smallest free number after it.
+  std::vector<std::string> made;
+  std::string failed;
   for (QoTScSdbEntry* x : EntriesOf(list)) {
     if (status) break;
     if (!x || !x->tle) continue;
-    const std::string name = SatName(x->name, x->ssc);
+    std::string name = SatName(x->name, x->ssc);
+    QoErr fe = 0;
+    if (!QoUtIsInstNameFree(slot.c_str(), name.c_str(), fe)) {
+      char* unique = QoUtMakeUniqueInstName(slot.c_str(), name.c_str(), fe);
+      if (!unique) {
+        status = fe ? fe : QO_SC_SDB_ERR_NULL;
+        failed = name;
+        break;
+      }
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, __FILE__, __LINE__,
+                  "Element set %s: a satellite %s exists already; this one is named %s", x->ssc.c_str(),
+                  name.c_str(), unique);
+      name = unique;
+      QoMMemFree(unique, fe);
+    }
     const std::string sat = slot + "/" + name;
+    failed = sat;
     QoUtCreateInst(slot.c_str(), name.c_str(), status);
     if (status) break;
+    made.push_back(sat);
     ExecFirst(sat.c_str(), QO_LOCAL, "InitGfx", 0, e);
     ExecFirst(sat.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(sat.c_str()), e);
     ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(x->tle), status);
@@ -388,6 +410,18 @@ QoWord QoScSDBLoadTLEVehs(const char* path, QoWord, QoWord arg, QoErr& err) {
     if (status) break;
     QoUtListAddEntry(veh, out, e);
     ExecFirst(sat.c_str(), QO_LOCAL, "DrawGfx", 0, e);
+  }
+  if (status) {
+    // what this call made goes again: a file is loaded whole or not at all
+    QoUtListDestroyShallow(out, e);
+    out = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const std::string& sat : made) {
+      QoErr ue = 0;
+      QoUtUnloadInst(sat.c_str(), ue);
+    }
+    Post(status, __LINE__,
+         "No element set of the file is loaded: " + (failed.empty() ? std::string("the scenario interval") : failed) +
+             " failed");
   }
   if (!status && QoUtListNumEntries(out, e) > 0) {
     ExecFirst(path, QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(out), e);

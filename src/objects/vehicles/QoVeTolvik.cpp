@@ -317,6 +317,10 @@ void QoVeTolvikResonance(double r, int32_t maxDegree, int32_t* m, int32_t* k) {
   const int32_t top = maxDegree >= 1 ? maxDegree : 1;
   double best = 10000000000.0;
   int32_t kb = 1;
+  // Orbits turning more than a million times per day of rotation are no orbits; the bound
+  // keeps every product below the integer range.
+  if (!std::isfinite(r) || r < 0.0) r = 0.0;
+  if (r > 1e6) r = 1e6;
   for (int32_t j = top; j >= 1; --j) {
     const int32_t mj = static_cast<int32_t>(r * j + 0.5);
     const double d = std::fabs(r - static_cast<double>(mj) / j);
@@ -378,6 +382,14 @@ void QoVeTolvikPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr&
     }
     const double epoch = QoVeDateToEpSec(set->EphemEpoch, e);
     if (e) return fail(e);
+    // A perigee inside the body is no orbit to predict over months.
+    if (!(set->RadiusOfPerigee > cb->RefDistance) || !std::isfinite(set->RadiusOfPerigee)) {
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__,
+                  "TOLVIK block: RadiusOfPerigee %.3f km lies inside the central body "
+                  "(radius %.3f km); the long-term prediction is not run.",
+                  set->RadiusOfPerigee / 1000.0, cb->RefDistance / 1000.0);
+      return fail(QO_VE_ERR_SHORT_POS);
+    }
     // the set is given in J2000; the predictor works in the mean-of-epoch system
     const double j2000[6] = {set->RadiusOfPerigee, set->Eccentricity, set->Inclination,
                              set->RightAscension,  set->ArgOfPerigee, set->TrueAnomaly};

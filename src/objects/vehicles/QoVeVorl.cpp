@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/propagators/QoAsPropProgress.h"
 #include "astro/propagators/vorl/QoVorl.h"
@@ -294,7 +297,7 @@ QoErr QoVeVorlSave(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    SRPModel            Updated\n");
   std::fprintf(s, "    UseSolarGravity     %s\n", yn(r->UseSolarGravity));
   std::fprintf(s, "    UseLunarGravity     %s\n", yn(r->UseLunarGravity));
-  std::fprintf(s, "    TimeStep            %lf\n", r->TimeStep);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->TimeStep).c_str());
   std::fprintf(s, "    DisplayCoordType    %d\n", r->DisplayCoordType);
   std::fprintf(s, "    DisplayCoordSys     %d\n", r->DisplayCoordSys);
   if (r->HasDisplayCoordEpoch) {
@@ -339,6 +342,22 @@ void QoVeVorlCopy(const void* record, void** copy, QoErr& err) {
 
 void QoVeVorlTrimSegments(QoTList* segs, QoErr& err) {
   QoVeChainStarts<QoTVorlConfig>(segs, [](const QoTVorlConfig& r) { return r.TimeStep; }, err);
+}
+
+std::string QoVeVorlImpactText() {
+  const QoTVorlInteg& s = QoVorlIntegState();
+  QoErr e = 0;
+  const double t = QoVorlTaiToUtc(s.t) + Epoch1970(e);
+  const std::string date = e ? std::string("an unknown time") : QoVeEpSecToDate(t, e);
+  // the height above the ellipsoid does not depend on the Earth's turn: the inertial
+  // position gives it as the fixed one would
+  double lla[3] = {0, 0, std::sqrt(s.r[0] * s.r[0] + s.r[1] * s.r[1] + s.r[2] * s.r[2]) - 6378137.0};
+  QoErr le = 0;
+  if (QoTAsCentBody* cb = QoAsCbGetDefault(le)) QoAsCb1PtCartToLLA(cb, s.r, nullptr, lla, nullptr, le);
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "the orbit reached the Earth (impact, error 1067) at %s, height %.3f km",
+                date.c_str(), lla[2] / 1000.0);
+  return buf;
 }
 
 void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** positions,
@@ -421,6 +440,10 @@ void QoVorlRun(const QoTVorlConfig* r, int32_t count, int32_t flags, double** po
   if (r->AtmDensityModel == 5 && !fs.densityFn) fs.useDrag = 0;
   const int32_t st = QoVorlPropagateCore(r0, v0, fs, epochEs - e1970, startEs - e1970, stopEs - e1970,
                                          r->TimeStep, count, wp, wv, progress);
+  if (st == QO_VORL_IMPACT) {
+    const std::string why = QoVeVorlImpactText() + "; the VORL propagation stopped there.";
+    QoUtErrorPostReason(QoErr(st), kSrc, __LINE__, objectPath, why.c_str());
+  }
   if (st != QO_VORL_OK) return failAll(QoErr(st));
   if (QoAsPropProgress(80, progress)) return failAll(QO_VE_ERR_CANCELLED);
   std::memcpy(pos, wp, n3 * sizeof(double));

@@ -58,6 +58,10 @@ void QoVorlRun(const QoTVorlConfig* record, int32_t count, int32_t flags, double
                double** velocities, const double* times, QoWord progress, const char* objectPath,
                QoErr& err);
 
+// What stopped the last run that ended on the Earth (1067): its time as a UTCG text and its
+// height above the ellipsoid, in a sentence; valid right after that run.
+std::string QoVeVorlImpactText();
+
 // Propagate function of the VORL row. A failure or a cancel (1001) keeps the old ephemeris;
 // a second run while one is under way is refused with 12203.
 void QoVeVorlPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err);

@@ -22,14 +22,14 @@ constexpr double kLowRho[22] = {0.001225,   0.00041351, 8.891e-05,  1.841e-05,  
                                 6.2374e-08, 4.6386e-08, 3.4311e-08, 2.5239e-08, 1.8458e-08, 1.3418e-08,
                                 9.694e-09,  6.958e-09,  4.875e-09,  3.416e-09};
 
-// Keeps i off 0 and pi, where the node and inclination rates divide by sin i.
+// Keeps i off 0 and pi, where the node and inclination rates divide by sin i, moving it
+// inward so that it stays within [0, pi].
 double GuardInc(double i) {
   constexpr double kMin = 1.7454e-6;
   const double k = std::round(i / M_PI);
   const double d = i - k * M_PI;
   if (std::fabs(d) >= kMin) return i;
-  if (k <= 0.0) return k * M_PI + kMin;
-  return d >= 0.0 ? k * M_PI + kMin : k * M_PI - kMin;
+  return k <= 0.0 ? k * M_PI + kMin : k * M_PI - kMin;
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date.

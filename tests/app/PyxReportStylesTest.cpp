@@ -1,0 +1,331 @@
+// Every report style the installation ships, and a style of every element of every provider
+// the program registers, run through the started program's command files over the bundled
+// default scenario and over an access of each pair of classes with access providers: twice,
+// the same both times, with no temporary access left behind, then everything unloaded. A
+// provider that breaks its data's ownership (as a text row once did) stops the sanitizers here.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "StartUpReset.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxRunFile.h"
+#include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtAsync.h"
+#include "reports/QoRpData.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptLib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRoot = "/Application/PYX/Scenario/Default";
+constexpr const char* kTimes = "\"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 600";
+
+// The objects each class's styles run over (paths under the scenario; "*" is the scenario).
+const std::map<std::string, std::vector<std::string>> kObjects = {
+    {"Scenario", {"*"}},
+    {"Facility", {"*/Facility/Canberra"}},
+    {"Target", {"*/Target/Greenwich"}},
+    {"Satellite", {"*/Satellite/Sat1", "*/Satellite/Cbers2"}},
+    {"Planet", {"*/Planet/Moon"}},
+    {"Star", {"*/Star/Vega"}},
+    {"Sensor", {"*/Satellite/Sat1/Sensor/sn", "*/Facility/Canberra/Sensor/fsn"}},
+};
+// One access of each pair of classes that has access providers: from, to.
+const std::vector<std::pair<std::string, std::string>> kPairs = {
+    {"*/Facility/Canberra", "*/Satellite/Sat1"},
+    {"*/Target/Greenwich", "*/Satellite/Cbers2"},
+    {"*/Satellite/Sat1", "*/Satellite/Cbers2"},
+    {"*/Satellite/Sat1/Sensor/sn", "*/Facility/Canberra"},
+    {"*/Facility/Canberra/Sensor/fsn", "*/Satellite/Cbers2"},
+    {"*/Facility/Canberra", "*/Planet/Moon"},
+    {"*/Satellite/Sat1", "*/Star/Vega"},
+};
+
+std::string Full(const std::string& rel) { return rel == "*" ? kRoot : kRoot + rel.substr(1); }
+
+// The style name a .rst file holds on its Name line.
+std::string StyleName(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string key;
+    w >> key;
+    if (key == "Name") {
+      std::string rest;
+      std::getline(w, rest);
+      rest.erase(0, rest.find_first_not_of(" \t"));
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+      return rest;
+    }
+  }
+  return "";
+}
+
+struct FileRun {
+  int32_t commands = 0, failed = 0;
+  std::string out;
+};
+
+class ReportStyles : public apptest::AppWorld {
+ protected:
+  std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData";
+  int runs = 0;
+
+  void SetUp() override {
+    AppWorld::SetUp();
+    for (const char* d : {"Astro", "CentralBodies", "Scenarios", "Styles"})
+      fs::create_directory_symlink(src + "/" + d, install + "/PyxData/" + d);
+    apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
+                       apptest::ReadFile(src + "/Defaults/_Default.ap"));
+    QoPyxInitResetForTest();
+    ASSERT_EQ(QoPyxInit(), 0u);
+    pyxtest::CapturePosts(false);
+  }
+  void TearDown() override {
+    QoApRmtMsgResetForTest();
+    QoRmtAsyncResetForTest();
+    apptest::StopAndResetStartUp();
+    AppWorld::TearDown();
+  }
+
+  // Runs the commands as a command file of the started program, its replies kept aside.
+  FileRun RunFile(const std::string& commands) {
+    const std::string file = root + "/commands" + std::to_string(++runs);
+    apptest::WriteFile(file, commands);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    FileRun r;
+    int32_t run0 = 0, failed0 = 0;
+    QoApRmtMsgFileCounts(&run0, &failed0);  // the counts run on over the program's life
+    QoPyxRunCommandFile(file);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    QoApRmtMsgFileCounts(&r.commands, &r.failed);
+    r.commands -= run0;
+    r.failed -= failed0;
+    r.out = apptest::ReadFile(file + ".out");
+    return r;
+  }
+
+  // The names of the objects under the scenario's access slot.
+  static std::vector<std::string> Accesses() {
+    QoErr e = 0;
+    const std::string slot = std::string(kRoot) + "/Access";
+    int32_t n = 0;
+    char** names = QoUtGetInstNames(slot.c_str(), &n, e);
+    std::vector<std::string> out;
+    for (int32_t i = 0; names && i < n; ++i) out.push_back(names[i]);
+    QoUtFreeNames(names, n);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  void LoadScenario() {
+    std::string setUp = "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+                        "NEW / */Planet Moon\n"
+                        "NEW / */Star Vega\n"
+                        "NEW / */Satellite/Sat1/Sensor sn\n"
+                        "NEW / */Facility/Canberra/Sensor fsn\n";
+    for (const auto& [from, to] : kPairs) setUp += "ACCESS " + from + " " + to + "\n";
+    const FileRun r = RunFile(setUp);
+    ASSERT_EQ(r.failed, 0) << r.out;
+    ASSERT_EQ(r.commands, 5 + static_cast<int32_t>(kPairs.size()));
+  }
+
+  // One style over one object (or access): two runs, the same both times; the run and its
+  // reply lines.
+  FileRun Twice(const std::string& style, const std::string& object, const std::string& other,
+            bool timed) {
+    std::string cmd = "GETREPORT " + object + " \"" + style + "\"" + (other.empty() ? "" : " " + other) +
+                      (timed ? std::string(" ") + kTimes : "") + "\n";
+    const std::vector<std::string> before = Accesses();
+    const FileRun first = RunFile(cmd);
+    const FileRun second = RunFile(cmd);
+    EXPECT_EQ(first.failed, second.failed) << cmd;
+    EXPECT_EQ(first.out, second.out) << cmd;
+    EXPECT_EQ(Accesses(), before) << cmd << " left an access behind";
+    return first;
+  }
+
+  static int Rows(const FileRun& r) {
+    // reply packets after the line count, less the header line
+    int packets = 0;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("GETREPORT ", 0) == 0 && line.find_first_not_of(' ', 10) != std::string::npos &&
+          line.substr(10, line.find(' ', 10) - 10) != "0")
+        ++packets;
+    return packets - 2;
+  }
+
+  // The provider's describe answer over an object: its first group (or none), its elements.
+  static bool Describe(const std::string& path, const char* service, std::string& group,
+                       std::vector<QoTRpDataElem>& elems, QoTRpDataAnswer*& a) {
+    QoTRpDataRequest rq{};
+    QoErr e = 0;
+    a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    if (!a || e) return false;
+    auto* groups = reinterpret_cast<QoTList*>(a->head);
+    group = groups && groups->count ? static_cast<QoTRpDataGroup*>(groups->entries[0])->name : "";
+    for (int32_t i = 0; a->list && i < a->list->count; ++i)
+      elems.push_back(*static_cast<QoTRpDataElem*>(a->list->entries[i]));
+    return !elems.empty();
+  }
+
+  // A style of every element of one provider, written as the report tool writes a new style.
+  static std::string StyleText(const std::string& cls, const std::string& name,
+                               const QoTRpDataProvider& p, const std::string& group,
+                               const std::vector<QoTRpDataElem>& elems) {
+    const QoTRpDataElem* indep = nullptr;
+    for (const QoTRpDataElem& el : elems)
+      if (el.independent) indep = &el;
+    std::string s = "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\t" + name + "\n\nBEGIN ClassId\n\tClass\t\t" + cls +
+                    "\nEND ClassId\n\nBEGIN Header\n\tStyleType\t\t0\n\tTitle\t\t" + name +
+                    "\n\tDate\t\tYes\n\tName\t\tYes\n\tNumSections\t\t1\nEND Header\n\nBEGIN Section\n\tName\t\t"
+                    "Section 1\n\tClassName\t\t" + cls + "\n\tNameInTitle\t\tNo\n\tExpandMethod\t\t0\n\tPropMask\t\t" +
+                    std::to_string(p.flags) + "\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t1\n\n"
+                    "BEGIN Line\n\tName\t\tLine 1\n\tNumElements\t\t" + std::to_string(elems.size()) + "\n";
+    for (const QoTRpDataElem& el : elems) {
+      s += "\nBEGIN Element\n\tName\t\t" + std::string(p.displayName) + "-" + el.name + "\n";
+      if (el.independent) s += "\tIsIndepVar\t\tYes\n";
+      if (indep) s += std::string("\tIndepVarName\t\t") + indep->name + "\n";
+      s += std::string("\tTitle\t\t") + (el.title ? el.title : el.name) + "\n\tService\t\t" + p.service + "\n";
+      if (!group.empty()) s += "\tType\t\t" + group + "\n";
+      s += std::string("\tElement\t\t") + el.name + "\n\tDataType\t\t" + std::to_string(el.dataType) +
+           "\n\tUnitType\t\t" + std::to_string(el.unitType) + "\n\tUseScenUnits\t\tYes\nEND Element\n";
+    }
+    return s + "END Line\nEND Section\nEND ReportStyle\n";
+  }
+
+  static std::vector<std::string> Shipped(const std::string& cls) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/" + cls, ec))
+      if (f.path().extension() == ".rst") names.push_back(StyleName(f.path().string()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void Unload() {
+    const FileRun r = RunFile("UNLOAD / */\n");
+    EXPECT_EQ(r.failed, 0) << r.out;
+    QoErr e = 0;
+    EXPECT_EQ(QoUtGetNumInst("/Application/PYX/Scenario", e), 0);
+  }
+};
+
+TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  const std::vector<std::string> named = Accesses();
+  ASSERT_EQ(named.size(), kPairs.size());
+  std::set<std::string> classes;
+  for (const auto& d : fs::directory_iterator(src + "/Styles")) classes.insert(d.path().filename());
+  // every class with providers ships styles; area targets have no provider
+  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario"})
+    EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
+  int styles = 0;
+  for (const std::string& cls : classes) {
+    for (const std::string& style : Shipped(cls)) {
+      SCOPED_TRACE(cls + " \"" + style + "\"");
+      ++styles;
+      int rows = 0;
+      if (cls == "Access") {
+        for (const auto& [from, to] : kPairs) {
+          const FileRun r = Twice(style, from, to, true);
+          EXPECT_EQ(r.failed, 0) << from << " " << to << "\n" << pyxtest::Posts().back().text;
+          rows += std::max(Rows(r), 0);
+        }
+      } else {
+        ASSERT_TRUE(kObjects.count(cls)) << "no object of the class in the test's scenario";
+        for (const std::string& obj : kObjects.at(cls)) {
+          const FileRun r = Twice(style, obj, "", true);
+          EXPECT_EQ(r.failed, 0) << obj;
+          rows += std::max(Rows(r), 0);
+        }
+      }
+      EXPECT_GT(rows, 0) << "no rows from any object";
+    }
+  }
+  EXPECT_EQ(styles, 15);
+  EXPECT_EQ(Accesses(), named);
+  Unload();
+}
+
+TEST_F(ReportStyles, AStyleOfEveryProviderRunsTwiceOverItsObjectsAndAccesses) {
+  ASSERT_NO_FATAL_FAILURE(LoadScenario());
+  const std::vector<std::string> named = Accesses();
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> targets;  // class: (object, other)
+  for (const auto& [cls, objs] : kObjects)
+    for (const std::string& o : objs) targets[cls].push_back({o, ""});
+  for (const auto& [from, to] : kPairs) targets["Access"].push_back({from, to});
+  int styles = 0, answered = 0;
+  for (const auto& [cls, list] : targets) {
+    QoErr e = 0;
+    auto* providers = reinterpret_cast<QoTList*>(
+        ExecFirst("/Application/PYX", QO_LOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(cls.c_str()), e));
+    ASSERT_NE(providers, nullptr) << cls;
+    char* dir = QoRptMakeStyleDir(cls.c_str(), 1, e);
+    ASSERT_NE(dir, nullptr) << cls;
+    const std::string styleDir = dir;
+    QoMMemFree(dir, e);
+    for (int32_t i = 0; i < providers->count; ++i) {
+      const auto& p = *static_cast<QoTRpDataProvider*>(providers->entries[i]);
+      const std::string name = std::string("Every ") + p.displayName;
+      for (const auto& [obj, other] : list) {
+        SCOPED_TRACE(cls + " " + p.displayName + " over " + obj + " " + other);
+        std::string path = Full(obj);
+        if (cls == "Access") {
+          // the named access of the pair answers the describe
+          for (const std::string& a : named) {
+            std::string from, to;
+            const std::string ap = std::string(kRoot) + "/Access/" + a;
+            if (QoRptAccessEnds(ap.c_str(), from, to) &&
+                ((from == Full(obj) && to == Full(other)) || (from == Full(other) && to == Full(obj))))
+              path = ap;
+          }
+          ASSERT_NE(path, Full(obj)) << "no access of the pair";
+        }
+        std::string group;
+        std::vector<QoTRpDataElem> elems;
+        QoTRpDataAnswer* a = nullptr;
+        const bool described = Describe(path, p.service, group, elems, a);
+        if (described) {
+          // a file name holds the name with its blanks as underscores
+          std::string file = name;
+          std::replace(file.begin(), file.end(), ' ', '_');
+          apptest::WriteFile(styleDir + "/" + file + ".rst", StyleText(cls, name, p, group, elems));
+          const FileRun r = Twice(name, obj, other, true);
+          ++styles;
+          answered += r.failed == 0;
+        }
+        QoErr fe = 0;
+        if (a) QoRpDataAnswerFree(a, 1, fe);
+      }
+    }
+  }
+  // every provider the build answers: the vehicles', places', sensors', accesses' and scenario's
+  EXPECT_GT(styles, 200);
+  EXPECT_EQ(answered, styles);
+  EXPECT_EQ(Accesses(), named);
+  Unload();
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Area target files: the input is read as an area target's .at file, the object is saved
+// to another folder, and the saved file is read back by a second area target. The ring read
+// must hold as many points as its count says, each finite.
+#include <cmath>
+#include <filesystem>
+
+#include "PlacesFuzzSupport.h"
+#include "objects/places/QoAt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAtSlot = "/Application/PYX/Scenario/s1/AreaTarget";
+
+QoErr Load(const char* name, const std::string& dir) {
+  QoErr err;
+  QoUtCreateInst(kAtSlot, name, err);
+  if (err) return err;
+  const std::string p = std::string(kAtSlot) + "/" + name;
+  QoTDbLoadRequest req{p.c_str(), dir.c_str(), 0, 0};
+  pyxfuzz::Send(p, "InitGfx", 0, err);
+  pyxfuzz::Send(p, "LOAD", reinterpret_cast<QoWord>(&req), err);
+  QoErr e;
+  pyxfuzz::Send(p, "LoadPP", 0, e);
+  const QoTAreaTarget* at = QoAtRec(QoUtGetInstData(p.c_str(), e));
+  if (at) {
+    if (!std::isfinite(at->latitude) || !std::isfinite(at->longitude) || !std::isfinite(at->altitude))
+      if (!err) pyxfuzz::Fault("an area target loaded without a finite position");
+    for (int32_t i = 0; i < 3 * at->pointCount; ++i)
+      if (!std::isfinite(at->points[i])) pyxfuzz::Fault("a ring point that is not finite");
+  }
+  return err;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pyxfuzz::QuietPosts();
+  const pyxfuzz::InOut dirs;
+  pyxfuzz::WriteFile(dirs.in + "/at.at", pyxfuzz::Bytes(data, size));
+  pyxfuzz::InstallPlaces(dirs.in, true);
+  std::error_code ec;
+  if (Load("at", dirs.in) == 0 && pyxfuzz::SaveObject(std::string(kAtSlot) + "/at", dirs.out) == 0) {
+    fs::rename(dirs.out + "/at.at", dirs.out + "/at2.at", ec);
+    if (!ec) Load("at2", dirs.out);
+  }
+  pyxfuzz::RemovePlaces();
+  QoUtErrorResetForTest();
+  return 0;
+}

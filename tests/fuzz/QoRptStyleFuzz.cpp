@@ -1,0 +1,161 @@
+// Report styles: the input is read as a user's satellite style file (.rst) and the report
+// is built from it over a satellite with an hour of ephemeris, through the providers the
+// satellite registers, as the report window and the REPORT command build it.
+#include <cmath>
+#include <string>
+
+#include "AstroFuzzSupport.h"
+#include "FuzzSupport.h"
+#include "ObjectFuzzSupport.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "objects/scenario/QoScAnim.h"
+#include "objects/scenario/QoScFile.h"
+#include "objects/scenario/QoScen.h"
+#include "objects/vehicles/QoVeFile.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeRpt.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptLib.h"
+#include "reports/QoRptStyle.h"
+#include "time/QoDbLoadOps.h"
+#include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtUnitsCatalog.h"
+
+namespace {
+
+constexpr const char* kSat = "/Application/PYX/Scenario/s1/Satellite/sv";
+
+// What the satellite and the report engine ask of the Application.
+struct App {
+  std::string database;
+  std::string epoch = "1 Jul 2007 12:00:00.000";
+  QoTUnitsRec units{};
+  QoTList* rows = nullptr;
+};
+App& TheApp() {
+  static App a;
+  return a;
+}
+QoWord Text(const std::string& s) { return reinterpret_cast<QoWord>(s.c_str()); }
+QoWord AppNew(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&TheApp()); }
+QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+QoWord Database(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(TheApp().database); }
+QoWord Epoch(const char*, QoWord, QoWord, QoErr& err) { return err = 0, Text(TheApp().epoch); }
+QoWord Units(const char*, QoWord, QoWord, QoErr& err) {
+  return err = 0, reinterpret_cast<QoWord>(&TheApp().units);
+}
+QoWord Rows(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(TheApp().rows); }
+
+void Reset() {
+  QoScResetForTest();
+  QoScFileResetForTest();
+  QoScAnimResetForTest();
+  QoUtDateResetForTest();
+  QoUtDateTextResetForTest();
+  QoDbSubObjResetForTest();
+  QoVePropagatorRowsResetForTest();
+  pyxfuzz::ResetAstro();
+}
+
+// A circular orbit of an hour at one point a minute, in the Earth-fixed axes.
+void InstallOrbit(QoTVehicle* v) {
+  constexpr int32_t n = 61;
+  QoErr err = 0;
+  auto* t = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
+  auto* p = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+  auto* w = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
+  if (!t || !p || !w) pyxfuzz::Fault("no memory for the orbit");
+  const double a = 7000e3, rate = std::sqrt(3.986004418e14 / (a * a * a)), inc = 0.9;
+  for (int32_t i = 0; i < n; ++i) {
+    const double u = rate * 60.0 * i;
+    t[i] = 60.0 * i;
+    p[3 * i] = a * std::cos(u);
+    p[3 * i + 1] = a * std::sin(u) * std::cos(inc);
+    p[3 * i + 2] = a * std::sin(u) * std::sin(inc);
+    w[3 * i] = -a * rate * std::sin(u);
+    w[3 * i + 1] = a * rate * std::cos(u) * std::cos(inc);
+    w[3 * i + 2] = a * rate * std::cos(u) * std::sin(inc);
+  }
+  v->path.kind = QO_VE_PATH_ORBIT;
+  QoVePathInstallEphem(&v->path, n, t, p, w, err);
+  if (err) pyxfuzz::Fault("the orbit cannot be installed");
+}
+
+void Install(const std::string& dir) {
+  Reset();
+  QoErr err;
+  App& a = TheApp();
+  a.database = dir;
+  QoDbUnitsCopy(&a.units, nullptr, err);
+  QoPyxInitUnits(err);
+  QoUtDateSetLocalZone("Z", 0, err);
+  QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+  a.rows = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  QoVeRegisterFamily(err);
+  QoUtObjectInit(err);
+  static const QoTMethod app[] = {{"NEW", AppNew, 0},        {"UNLOAD", Zero, 0}, {"Database", Database, 0},
+                                  {"Msgp4DB", Database, 0},  {"Epoch", Epoch, 0}, {"Units", Units, 0},
+                                  {"Propagators", Rows, 0}};
+  QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
+  int32_t n = 0;
+  const QoTMethod* m = QoScenMethods(&n);
+  QoUtDefineClass("Scenario", m, n, err);
+  static const QoTMethod gfx[] = {{"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
+  m = QoVeSatelliteMethods(&n);
+  QoUtDefineClass("Satellite", m, n, err);
+  QoUtAddClassMethods("Satellite", gfx, 3, err);
+  m = QoVeRptSatelliteMethods(&n);
+  QoUtAddClassMethods("Satellite", m, n, err);
+  if (err) pyxfuzz::Fault("the satellite class cannot be defined");
+  pyxfuzz::InstallClassTree({{"Application"}, {"Scenario"}, {"Satellite"}});
+  QoUtCreateInst("/Application", "PYX", err);
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sv", err);
+  if (err) pyxfuzz::Fault("the satellite cannot be made");
+  InstallOrbit(reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat, err)));
+}
+
+void Remove() {
+  QoErr err;
+  QoUtObjectShutdown(err);
+  App& a = TheApp();
+  if (a.rows) QoUtListDeleteShallow(a.rows, err);
+  a.rows = nullptr;
+  QoDbUnitsRecFree(&a.units, err);
+  Reset();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pyxfuzz::QuietPosts();
+  const pyxfuzz::InOut dirs;
+  pyxfuzz::WriteFile(dirs.in + "/Input.rst", pyxfuzz::Bytes(data, size));
+  Install(dirs.in);
+  QoErr err = 0;
+  QoTRptStyleRef* ref = QoRptStyleRefNew(dirs.in.c_str(), "Input", ".rst", err);
+  QoTRptStyle* style = QoRptStyleNew(err);
+  if (ref && style && QoRptLoadStyle(kSat, style, ref, err) && !err) {
+    QoErr e = 0;
+    // the satellite takes the style's sections, as the report command places its objects
+    QoTList* objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    QoUtListAddEntry(reinterpret_cast<void*>(QoUtGetInstData(kSat, e)), objects, e);
+    QoRptClearElementData(style, e);
+    QoRptExpandSections(style, objects, e);
+    QoUtListDeleteShallow(objects, e);
+    char* report = QoRptBuildReport(kSat, style, 1, 0, e);
+    QoMMemFree(report, e);
+  }
+  QoErr e = 0;
+  if (style) QoRptStyleFree(style, e);
+  if (ref) QoRptStyleRefFree(ref, e);
+  Remove();
+  QoUtErrorResetForTest();
+  return 0;
+}

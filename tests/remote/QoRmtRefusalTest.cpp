@@ -1,0 +1,233 @@
+// Commands that are refused: the cause each failure's post names, and the objects they
+// leave as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RmtVehicleWorld.h"
+#include "core/QoUtObject.h"
+#include "objects/access/QoIvGfx.h"
+#include "objects/access/QoIvOps.h"
+#include "objects/vehicles/QoVeAttitude.h"
+#include "remote/QoVeRmtAtt.h"
+#include "support/PyxTestPosts.h"
+
+namespace {
+
+using rmttest::kScPath;
+using rmttest::Vehicles;
+
+class Refusals : public Vehicles {
+ protected:
+  void SetUp() override {
+    Vehicles::SetUp();
+    ASSERT_EQ(Say("NEW / */Facility f\nNEW / */Facility g\n"), "ACKACK");
+  }
+  // The cause the failure post of `cmd` names, or "(no failure post)".
+  std::string Cause(const std::string& cmd) {
+    pyxtest::Posts().clear();
+    Say(cmd + "\n");
+    const std::string mark = "cmd: '" + cmd + "' failed: ";
+    for (const auto& p : pyxtest::Posts()) {
+      const size_t at = p.text.find(mark);
+      if (at != std::string::npos) return p.text.substr(at + mark.size());
+    }
+    return "(no failure post)";
+  }
+  static std::string Joined() {
+    std::string t;
+    for (const auto& p : pyxtest::Posts()) t += p.text + "\n";
+    return t;
+  }
+  std::string Period() { return Reply("GETTIMEPERIOD */"); }
+  int Scenarios() {
+    QoErr e = 0;
+    return QoUtGetNumInst("/Application/PYX/Scenario", e);
+  }
+  QoTIvAccess* AccessBetween(const std::string& a, const std::string& b) {
+    const std::string slot = std::string(kScPath) + "/Access";
+    QoErr e = 0;
+    int32_t n = 0;
+    char** names = QoUtGetInstNames(slot.c_str(), &n, e);
+    QoTIvAccess* found = nullptr;
+    for (int32_t i = 0; i < n && !found; ++i) {
+      auto* x = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData((slot + "/" + names[i]).c_str(), e));
+      char* from = x ? QoUtGetInstPath(x->fromData, e) : nullptr;
+      char* to = x ? QoUtGetInstPath(x->toData, e) : nullptr;
+      if (from && to && std::string(from).ends_with(a) && std::string(to).ends_with(b)) found = x;
+      if (from) QoMMemFree(from, e);
+      if (to) QoMMemFree(to, e);
+    }
+    QoUtFreeNames(names, n);
+    return found;
+  }
+};
+
+// Each failure's post says why, in the words of the system; the reply path adds what only
+// it knows (no such object, no such command word).
+TEST_F(Refusals, EachFailureNamesItsCause) {
+  Conn()->acknowledge = 0;
+  Conn()->error = 1;
+  const struct {
+    const char* cmd;
+    const char* cause;
+  } kCases[] = {
+      {"FROB */Satellite/s", "no command FROB for Satellite */Satellite/s"},
+      {"GETEPOCH */Satellite/Nobody", "no object */Satellite/Nobody"},
+      {"SETUNITS / parsec", "no unit parsec; the unit words are FEET (FT), METER"},
+      {"SETEPOCH */ 1 Jul 2007 12:00:00.00", "dates are written \"10 Mar 2024 00:00:00.00\""},
+      {"SETTIMEPERIOD */ \"2 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:00.00\"",
+       "the stop \"1 Jul 2007 12:00:00.00\" is before the start \"2 Jul 2007 12:00:00.00\""},
+      {"ROTATIONSBETWEENQUATS */Satellite/s 3000000", "turns '3000000' is not a whole number from 0 to 1000"},
+      {"NEW / Scenario My Scenario", "'Scenario' follows the name; names hold no blanks"},
+      {"NEW / *Facility e", "*Facility: a * path goes on with a /"},
+      {"SETDEFAULTDIR / /no/such/dir", "/no/such/dir is not a folder"},
+      {"SETPOSITION */Facility/f POLAR 1 2 3", "POLAR is no coordinate system"},
+      {"SETPOSITION */Facility/f GEODETIC 1 2 3 4", "'4' is one too many"},
+      {"LABEL */Facility/f SOMETIMES", "Unrecognized parameter"},
+      {"SETIPCVERSION / 5.0", "SETIPCVERSION refused '5.0'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cmd);
+    EXPECT_NE(Cause(c.cmd).find(c.cause), std::string::npos) << Cause(c.cmd);
+  }
+  // a command that succeeds posts no failure
+  EXPECT_EQ(Cause("GETEPOCH */"), "(no failure post)");
+}
+
+// With acknowledgements on, the peer's NACK is joined in the log by the cause when only the
+// connection layer knows it.
+TEST_F(Refusals, AnAcknowledgingPeerStillGetsTheCauseLogged) {
+  Conn()->error = 1;
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say("FROB */Satellite/s\n"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("cmd: 'FROB */Satellite/s' failed: no command FROB for Satellite"));
+}
+
+TEST_F(Refusals, RefusedCommandsChangeNothing) {
+  // a name cut at its blank, and a * path without its slash, make no object
+  EXPECT_EQ(Say("NEW / Scenario My Scenario\n"), "NACK");
+  EXPECT_EQ(Say("NEW / *Facility e\n"), "NACK");
+  EXPECT_EQ(Scenarios(), 1);
+  QoErr e = 0;
+  EXPECT_EQ(QoUtGetInstData("/Application/PYX/Scenario/e", e), 0u);
+  EXPECT_EQ(Say("NEW / */Facility h ignore\n"), "ACK");
+  // the stop before the start
+  const std::string period = Period();
+  EXPECT_EQ(Say("SETTIMEPERIOD */ \"2 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:00:00.00\"\n"), "NACK");
+  EXPECT_EQ(Period(), period);
+  // a value too many, for a place and for a vehicle point
+  ASSERT_EQ(Say("SETPOSITION */Facility/f GEODETIC 10 20 0\n"), "ACK");
+  const std::string where = Reply("POSITION */Facility/f");
+  EXPECT_EQ(Say("SETPOSITION */Facility/f GEODETIC 30 40 0 5\n"), "NACK");
+  EXPECT_EQ(Say("SETPOSITION */Facility/f 30 40 0 5 6\n"), "NACK");
+  EXPECT_EQ(Reply("POSITION */Facility/f"), where);
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  ASSERT_EQ(Say("SETPOSITIONECI */Satellite/s \"1 Jul 2007 12:00:00.00\" 7000 0 0 0 7.5 0\n"), "ACK");
+  const int32_t points = Veh()->path.ephem.count;
+  EXPECT_EQ(Say("SETPOSITIONECI */Satellite/s \"1 Jul 2007 12:01:00.00\" 7000 0 0 0 7.5 0 9\n"), "NACK");
+  EXPECT_EQ(Veh()->path.ephem.count, points);
+  // a folder that does not exist
+  const std::string db = Reply("GETDB /");
+  EXPECT_EQ(Say("SETDEFAULTDIR / /no/such/dir\n"), "NACK");
+  EXPECT_EQ(Reply("GETDEFAULTDIR /"), db);
+  ASSERT_EQ(Say("SETDEFAULTDIR / " + install + "\n"), "ACK");
+  EXPECT_EQ(Reply("GETDB /"), install);
+}
+
+TEST_F(Refusals, AReportStepMustBeAboveZero) {
+  const std::string styles = install + "/PyxData/Styles/Facility";
+  std::filesystem::create_directories(styles);
+  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/remote/Fac_Pos.rst", styles + "/Fac_Pos.rst");
+  const std::string span = " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" ";
+  EXPECT_EQ(Say("GETREPORT */Facility/f \"Fac Pos\"" + span + "600\n").substr(0, 3), "ACK");
+  for (const char* step : {"0", "-60"}) {
+    SCOPED_TRACE(step);
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Say("GETREPORT */Facility/f \"Fac Pos\"" + span + step + "\n"), "NACK");
+    EXPECT_TRUE(pyxtest::Posted("the step must be above 0"));
+  }
+}
+
+TEST_F(Refusals, RotationCountsAreBounded) {
+  ASSERT_EQ(Say("ROTATIONSBETWEENQUATS */Satellite/s 2\n"), "ACK");
+  ASSERT_EQ(QoVeRmtRotationsCount(), 2);
+  for (const char* bad : {"1073741824", "3000000", "1001", "-1", "2x", "99999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Say(std::string("ROTATIONSBETWEENQUATS */Satellite/s ") + bad + "\n"), "NACK");
+    EXPECT_EQ(QoVeRmtRotationsCount(), 2);
+  }
+  ASSERT_EQ(Say("ROTATIONSBETWEENQUATS */Satellite/s 1000\n"), "ACK");
+  EXPECT_EQ(QoVeRmtRotationsCount(), 1000);
+  // the table itself refuses a count past the bound, whoever asks
+  const double q[4] = {0, 0, 0, 1};
+  QoErr e = 0;
+  const std::string sat = std::string(kScPath) + "/Satellite/s";
+  QoVeRmtAddAttitudePoint(sat.c_str(), Veh(), 0.0, q, 0, e);
+  ASSERT_EQ(e, 0u);
+  QoVeRmtAddAttitudePoint(sat.c_str(), Veh(), 60.0, q, 1 << 30, e);
+  EXPECT_NE(e, 0u);
+  EXPECT_EQ(static_cast<QoTVeAttTable*>(Veh()->attitude.table)->count, 1);
+  // a boundary count beyond the values given is missing values, not an allocation
+  ASSERT_EQ(Say("NEW / */AreaTarget a\n"), "ACK");
+  EXPECT_EQ(Say("SETBOUNDARY */AreaTarget/a PATTERN 9223372036854775807 1 2 3 4\n"), "NACK");
+  EXPECT_EQ(Say("SETBOUNDARY */AreaTarget/a 4611686018427387904 1 2 3 4\n"), "NACK");
+}
+
+// The flag words set the access's flags to what they say: NO is off.
+TEST_F(Refusals, AccessFlagWordsSetTheAccessGraphics) {
+  ASSERT_EQ(Say("ACCESS */Facility/f */Facility/g NO NO NO\n").substr(0, 3), "ACK");
+  QoTIvAccess* a = AccessBetween("/Facility/f", "/Facility/g");
+  ASSERT_NE(a, nullptr);
+  // line, highlight, intervals; an access without a graphics record shows nothing
+  auto flags = [a] {
+    return a->gfx ? std::vector<int>{a->gfx->showLineGfx, a->gfx->showHiliteGfx, a->gfx->showIV}
+                  : std::vector<int>{0, 0, 0};
+  };
+  EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(Say("ACCESS */Facility/f */Facility/g yes no On\n").substr(0, 3), "ACK");
+  EXPECT_EQ(flags(), (std::vector<int>{1, 0, 1}));
+  ASSERT_EQ(Say("ACCESSGFX */Facility/f NO TRUE NO\n"), "ACK");
+  EXPECT_EQ(flags(), (std::vector<int>{0, 1, 0}));
+}
+
+// RELOAD reads the file the vehicle reads, before its path goes, and keeps the path when the
+// file does not load.
+TEST_F(Refusals, ReloadKeepsThePathUnlessTheNewOneLoads) {
+  ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
+  const std::string head = "SETSTATECLASSICAL */Satellite/s TwoBody \"1 Jul 2007 12:00:00.00\" ";
+  const std::string elements = " 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000 0.001 28.5 30 40 50\n";
+  ASSERT_EQ(Say(head + "\"1 Jul 2007 14:00:00.00\"" + elements), "ACK");
+  ASSERT_EQ(Veh()->path.ephem.count, 121);
+  const std::string dir = install + "/reload";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(Say("SAVE / */Satellite/s " + dir + "\n"), "ACK");
+  const std::string file = dir + "/s.sa";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // the vehicle now has another path; RELOAD brings back the one in the file
+  ASSERT_EQ(Say(head + "\"1 Jul 2007 13:00:00.00\"" + elements), "ACK");
+  ASSERT_EQ(Veh()->path.ephem.count, 61);
+  pyxtest::Posts().clear();
+  ASSERT_EQ(Say("RELOAD / Satellite " + file + "\n"), "ACK") << Joined();
+  EXPECT_STREQ(Veh()->path.propName, "TwoBody");
+  EXPECT_EQ(Veh()->path.ephem.count, 121);
+  const double x0 = Veh()->path.ephem.positions[0];
+  // a file cut short, and one the vehicle would not read, change nothing
+  const std::string text = apptest::ReadFile(file);
+  const std::string cut = install + "/cut";
+  std::filesystem::create_directories(cut);
+  apptest::WriteFile(cut + "/s.sa", text.substr(0, text.find("END VehiclePath")));
+  apptest::WriteFile(dir + "/other.sa", text);
+  for (const std::string& bad : {cut + "/s.sa", dir + "/other.sa"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Say("RELOAD / Satellite " + bad + "\n"), "NACK");
+    EXPECT_STREQ(Veh()->path.propName, "TwoBody");
+    ASSERT_EQ(Veh()->path.ephem.count, 121);
+    EXPECT_EQ(Veh()->path.ephem.positions[0], x0);
+  }
+}
+
+}  // namespace
