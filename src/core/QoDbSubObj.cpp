@@ -411,7 +411,9 @@ QoWord QoDbExtLoad(FILE* stream, QoWord loadRequest, QoErr& err) {
       if (ext == "EBO") sawEbo = true;
       std::string msg = "Load" + ext + "Ext";
       e = Send(req->path, QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(&xr));
-      if (e == QO_ERR_NO_HANDLER) {
+      bool own = false;  // an extension of the class that reads nothing writes its block itself
+      for (int32_t i = 0; i < n && !own; ++i) own = names[i] && QoDbUpper(names[i]) == ext;
+      if (e == QO_ERR_NO_HANDLER && !own) {
         // no loader in this class: the block is kept as written and saved back
         const std::string name = w;
         std::string text;

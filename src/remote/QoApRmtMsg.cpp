@@ -153,8 +153,11 @@ void Flush(QoTRmtConnection* c) {
 
 void WatchConnection(QoTRmtConnection* c) {
   if (c->socket < 0 || (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX)) return;
-  unsigned events = c->readDeferred ? 0u : static_cast<unsigned>(pyx::kFdRead);
-  if (c->outQueue && !c->outQueue->empty()) events |= pyx::kFdWrite;
+  // A peer that leaves its replies unread sends no more commands until it takes them: its
+  // commands would only grow the queue and hold up the other connections.
+  const bool backlog = c->outQueue && !c->outQueue->empty();
+  unsigned events = c->readDeferred || backlog ? 0u : static_cast<unsigned>(pyx::kFdRead);
+  if (backlog) events |= pyx::kFdWrite;
   if (!events) {
     pyx::CurrentEventLoop().UnwatchFd(c->socket);
     return;

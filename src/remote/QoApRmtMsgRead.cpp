@@ -9,6 +9,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "platform/PxSocket.h"
+#include "platform/PyxEventLoop.h"
 #include "remote/QoApRmtMsg.h"
 #include "remote/QoUtRmtMsg.h"
 
@@ -564,6 +565,7 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
 
 // What one wake-up of a socket reads at most before the other connections get their turn.
 constexpr int kReadsPerServe = 64;
+constexpr int64_t kServeSliceMs = 5;
 
 }  // namespace
 
@@ -575,11 +577,16 @@ void QoApRmtMsgProcessConnection(const char* path, QoWord, QoTRmtConnection* c, 
   }
   // A socket is read until it holds nothing more (a read that did not fill the space left);
   // a command file gives one line per poll.
+  // A wake-up also ends after a few milliseconds of commands: the socket stays readable, so
+  // the loop comes back to it after the other connections had their turn.
+  const int64_t until = pyx::MonotonicMs() + kServeSliceMs;
   for (int round = 0; round < kReadsPerServe && c->active; ++round) {
     int32_t space = 0;
     QoApRmtMsgReadSpace(c, &space);
     bool stop = false;
     long n = ServeRead(path, c, err, stop);
-    if (stop || c->type == QO_RMT_TYPE_FILE || n <= 0 || n < space) break;
+    if (stop || c->type == QO_RMT_TYPE_FILE || n <= 0 || n < space || QoApRmtMsgQueued(c) > 0 ||
+        pyx::MonotonicMs() >= until)
+      break;
   }
 }

@@ -43,11 +43,18 @@ using AccessRequest = QoTRmtAccessRequest;
 using FormatRequest = QoTRmtFormatRequest;
 using ListingRequest = QoTRmtListingRequest;
 
-// The setters take the flag itself as their argument.
+// The setters take the flag itself as their argument. An access that has no display record
+// shows nothing, so "off" already holds there: only an "on" makes the record (the setters
+// refuse an "off" without one).
 void ShowFlags(const char* accessPath, bool line, bool hilite, bool iv) {
-  Send(accessPath, QO_LOCAL, "SetLineShowFlag", line ? 1 : 0);
-  Send(accessPath, QO_LOCAL, "SetHiliteShowFlag", hilite ? 1 : 0);
-  Send(accessPath, QO_LOCAL, "SetIvShowFlag", iv ? 1 : 0);
+  QoErr e = 0;
+  const auto* rec = reinterpret_cast<const QoTIvAccess*>(QoUtGetInstData(accessPath, e));
+  auto set = [&](const char* msg, bool on) {
+    if (on || (rec && rec->gfx)) Send(accessPath, QO_LOCAL, msg, on ? 1 : 0);
+  };
+  set("SetLineShowFlag", line);
+  set("SetHiliteShowFlag", hilite);
+  set("SetIvShowFlag", iv);
 }
 
 // The paths of the accesses AllAccess answers (texts or records, as the list holds).

@@ -78,7 +78,7 @@ def slots_refused_at_once(p):
     while True:
         d = p.connect()
         d.sendall(b"ZEPCONTROL / PING\n")
-        got = d.recv(15)
+        got = d.recv(64)
         if got.startswith(b"Pyx is alive"):
             break
         assert got.startswith(b"Pyx: connection refused") and time.time() < deadline, got

@@ -294,8 +294,9 @@ QoWord QoVeLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     }
   }
   // loaded, but without a path: say so, naming the object, so that no report or access
-  // over it passes for an empty success
-  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName)
+  // over it passes for an empty success (element sets from an outside file come later,
+  // when the load reads its list, which says itself what it could not read)
+  if (veh->path.ephem.count == 0 && name != "_Default" && veh->path.propName && !extSets)
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kLoadSrc, __LINE__,
                 "%s was loaded without a path: its %s propagation made no points.", path,
                 veh->path.propName);
