@@ -323,4 +323,11 @@ TEST_F(Program, LoadSaysWhichSatelliteGotNoPathFromItsElementSetFile) {
                        scen + "/Cbers2.tce holds no set of catalogue number 99999"),
             std::string::npos)
       << r.err;
+  // without the file at all
+  fs::remove(scen + "/Cbers2.tce");
+  r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Load"}, env, tmp.path(), tmp.path());
+  EXPECT_NE(r.err.find("/Application/PYX/Scenario/Default/Satellite/Cbers2 has no path: it names no element-set "
+                       "file that could be read"),
+            std::string::npos)
+      << r.err;
 }

@@ -860,6 +860,47 @@ TEST_F(Startup, GroupedClassesCarryTheGroupExtension) {
   }
 }
 
+// What an object's save writes for its extensions reads back without a block left unclaimed:
+// the empty block of an extension that stores nothing is not an unknown block.
+std::vector<std::string>& Unclaimed() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+TEST_F(Startup, SavedExtensionsReadBackWithoutUnclaimedBlocks) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  Unclaimed().clear();
+  QoUtMsgSetHandler(0, 0, [](int, int, int, QoErr, const char*, int, const char* t) -> int32_t {
+    if (t && std::strstr(t, "no reader for its")) Unclaimed().push_back(t);
+    return 0;
+  });
+  QoErr err = 0;
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
+  const std::string sat = "/Application/PYX/Scenario/s1/Satellite/sat1";
+  QoUtCreateInst((sat + "/Sensor").c_str(), "sen1", err);
+  ASSERT_EQ(err, 0u);
+  for (const std::string& path : {sat, sat + "/Sensor/sen1"}) {
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buf, &size);
+    QoTDbSaveRequest sr{path.c_str(), "/tmp", 0, 0, 0, 0};
+    QoDbExtSave(&sr, out, err);
+    std::fclose(out);
+    std::string saved(buf, size);
+    std::free(buf);
+    ASSERT_NE(saved.find("BEGIN Report"), std::string::npos) << saved;
+    // the reader starts after the Extensions line, as the file parser hands it over
+    saved = saved.substr(saved.find("BEGIN Extensions") + std::strlen("BEGIN Extensions"));
+    FILE* f = fmemopen(saved.data(), saved.size(), "r");
+    QoTDbLoadRequest req{path.c_str(), "/tmp", 0, 0};
+    QoDbExtLoad(f, reinterpret_cast<QoWord>(&req), err);
+    std::fclose(f);
+    EXPECT_TRUE(Unclaimed().empty()) << path << ": " << Unclaimed().front();
+  }
+  QoUtMsgSetHandler(0, 0, nullptr);
+}
+
 // The 7-day facility-to-satellite case through the program's own classes: the satellite
 // takes the reference ephemeris (skyfield's SGP4, Earth-fixed, 60 s), the facility the
 // elevation and range limits, and every access edge lies within 2.5 us of the edges that

@@ -166,6 +166,17 @@ QoWord QoVeLoadMsgp4List(const char* path, QoWord data, QoWord, QoErr& err) {
       }
       QoErr e = 0;
       QoUtListDelete(sets, e);
+    } else {
+      // no sets came: a satellite that had none before is left without a path
+      for (QoWord sat : s.satellites) {
+        auto* veh = reinterpret_cast<QoTVehicle*>(sat);
+        if (!veh || veh->path.ephem.count > 0) continue;
+        QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_VE_ERR_FILE, kSource, __LINE__,
+                    "%s has no path: %s", PathOf(sat).c_str(),
+                    s.kind == QO_VE_MSGP4_SRC_FILE ? ("its element-set file " + s.name + " cannot be read").c_str()
+                                                   : "it names no element-set file that could be read, and no "
+                                                     "online set came");
+      }
     }
   }
   if (handle) QoUtPctCmpltEnd(handle);
