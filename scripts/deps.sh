@@ -15,6 +15,7 @@ PYX_PACKAGES=(
   python3-erfa
   python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
+  nodejs  # benchmarks only: runs the SGP4 peer satellite.js, which scripts/bench installs with npm
   python3-scipy  # tools only: density tables and reference integrals
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
