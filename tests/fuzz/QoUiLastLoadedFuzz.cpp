@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "AppFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "ObjectFuzzSupport.h"
 #include "app/QoPyx.h"
@@ -25,43 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folders {
-  std::string root, install, data, config, saves;
-};
-
-// The installation, the user's folders and the config store, all inside the scratch folder.
-const Folders& World() {
-  static const Folders f = [] {
-    Folders w;
-    w.root = pyxfuzz::Scratch() + "/app";
-    w.install = w.root + "/install";
-    w.data = w.root + "/data";
-    w.config = w.root + "/config";
-    w.saves = w.root + "/saves";
-    for (const std::string& d : {w.install + "/PyxData/Defaults", w.data, w.config, w.saves,
-                                 w.root + "/tmp"})
-      fs::create_directories(d);
-    setenv("PYX_HOME", w.install.c_str(), 1);
-    setenv("XDG_DATA_HOME", w.data.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", w.config.c_str(), 1);
-    setenv("TMPDIR", (w.root + "/tmp").c_str(), 1);
-    return w;
-  }();
-  return f;
-}
+using Folders = pyxfuzz::AppFolders;
+const Folders& World() { return pyxfuzz::AppWorld(); }
 
 void Reset() {
-  QoErr err;
-  QoUtObjectShutdown(err);
-  QoPyxResetForTest();
-  QoUtPrinterInfoFree(err);
-  QoPyxPrefsResetForTest();
-  QoPyxServicesResetForTest();
-  QoUtUnitsResetForTest();
-  QoUtDateResetForTest();
-  pyx::ResetEventLoopForTest();
-  pyx::platform::configStoreResetForTest();
-  QoUtFileResetForTest();
+  pyxfuzz::AppReset();
   QoUiLastLoadedResetForTest();
 }
 

@@ -736,15 +736,16 @@ SETTINGS = {"connections": dict(MaxConnections="2", MaxConnectionPoll="1"),
             "stalled_peer": dict(MaxWriteRetries="0"),
             "star_rename": dict(AllowAsync="On")}
 
-def main():
+def run_cases(cases, settings):
+    """Runs each case against a program of its own settings; 1 when any failed."""
     failed = 0
-    for name, f in CASES.items():
+    for name, f in cases.items():
         if ONLY and name not in ONLY:
             continue
         p = None
         t0 = time.time()
         try:
-            p = Pyx(**SETTINGS.get(name, {}))
+            p = Pyx(**settings.get(name, {}))
             f(p)
             print("ok   %s (%.1f s)" % (name, time.time() - t0))
         except Exception as e:
@@ -758,6 +759,9 @@ def main():
             if p:
                 p.stop()
     return 1 if failed else 0
+
+def main():
+    return run_cases(CASES, SETTINGS)
 
 if __name__ == "__main__":
     signal.alarm(600)

@@ -251,27 +251,7 @@ SETTINGS = {"wakes_on_data": dict(PollPeriod="1000"),
             "run_files": dict(MaxConnections="0")}
 
 def main():
-    failed = 0
-    for name, f in CASES.items():
-        if ONLY and name not in ONLY:
-            continue
-        p = None
-        t0 = time.time()
-        try:
-            p = Pyx(**SETTINGS.get(name, {}))
-            f(p)
-            print("ok   %s (%.1f s)" % (name, time.time() - t0))
-        except Exception as e:
-            failed += 1
-            import traceback
-            traceback.print_exc()
-            print("FAIL %s: %r" % (name, e))
-            if p:
-                print("\n".join(l for l in p.stderr().splitlines() if "Start-up step" not in l)[-6000:])
-        finally:
-            if p:
-                p.stop()
-    return 1 if failed else 0
+    return rc.run_cases(CASES, SETTINGS)
 
 if __name__ == "__main__":
     signal.alarm(600)
