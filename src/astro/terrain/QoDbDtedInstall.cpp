@@ -1,0 +1,5 @@
+#include "astro/terrain/QoDbDtedReaders.h"
+
+void QoDbDtedInstallReaders(QoErr& err) {
+  QoDbDtedSetReaders(QO_DTED_NIMA, QoDbDtedNimaReadHeader, QoDbDtedNimaReadGrid, err);
+}

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the terrain test fixtures under tests/data/terrain.
+
+A synthetic height field (a smooth surface with a ridge, a pit below sea level,
+one post of -12 m and a few void posts) is written as ASCII grids and turned
+into level-0 DTED cells by gdal_translate (GDAL's DTED driver); the DMED files
+are written here. Reference post values are read back with gdallocationinfo,
+and reference heights at random points are computed here by bilinear
+interpolation with the 0.0001-step shift. Needs gdal-bin; tests do not.
+"""
+import math, os, random, shutil, subprocess, sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'data', 'terrain')
+VOID = -32767
+
+
+def height(lat, lon):
+    h = 400 + 250 * math.sin(math.radians(lat * 90)) * math.cos(math.radians(lon * 70))
+    h += 900 * math.exp(-((lon - 10.55) / 0.04) ** 2)          # a north-south ridge
+    h -= 1100 * math.exp(-((lat - 45.3) ** 2 + (lon - 10.3) ** 2) / 0.004)  # a pit below sea level
+    return int(round(h))
+
+
+def cell_posts(lat0, lon0, rows, cols):
+    """posts[i][j], i from the south, j from the west."""
+    p = [[height(lat0 + i / (rows - 1), lon0 + j / (cols - 1)) for j in range(cols)]
+         for i in range(rows)]
+    if (lat0, lon0) == (45, 10):
+        p[10][10] = -12
+        for i, j in ((60, 60), (60, 61), (61, 60), (61, 61), (30, 90)):
+            p[i][j] = VOID
+    return p
+
+
+def write_cell(path, lat0, lon0, rows, cols):
+    posts = cell_posts(lat0, lon0, rows, cols)
+    asc = path + '.asc'
+    with open(asc, 'w') as f:
+        f.write(f'ncols {cols}\nnrows {rows}\nxllcenter {lon0}\nyllcenter {lat0}\n')
+        f.write(f'dx {1 / (cols - 1)!r}\ndy {1 / (rows - 1)!r}\nNODATA_value {VOID}\n')
+        for i in reversed(range(rows)):
+            f.write(' '.join(str(v) for v in posts[i]) + '\n')
+    subprocess.run(['gdal_translate', '-q', '-of', 'DTED', asc, path], check=True,
+                   stderr=subprocess.DEVNULL)
+    os.remove(asc)
+    for extra in (path + '.aux.xml',):
+        if os.path.exists(extra):
+            os.remove(extra)
+    return posts
+
+
+def location_values(path, pixels):
+    """gdallocationinfo's values at (pixel, line) pairs."""
+    text = ''.join(f'{x} {y}\n' for x, y in pixels)
+    out = subprocess.run(['gdallocationinfo', '-valonly', path], input=text, capture_output=True,
+                         text=True, check=True).stdout.split()
+    return [int(float(v)) for v in out]
+
+
+def bilinear(posts, lat0, lon0, dlat, dlon, lat, lon):
+    rows, cols = len(posts), len(posts[0])
+    u = (lat - lat0) / dlat - 0.0001
+    v = (lon - lon0) / dlon - 0.0001
+    i, j = max(int(u), 0), max(int(v), 0)
+    fu, fv = max(u - i, 0.0), max(v - j, 0.0)
+    terms = [((1 - fu) * (1 - fv), i, j), ((1 - fu) * fv, i, j + 1), (fu * (1 - fv), i + 1, j),
+             (fu * fv, i + 1, j + 1)]
+    s = w = 0.0
+    for wt, r, c in terms:
+        if wt <= 0 or r >= rows or c >= cols or posts[r][c] < -12000:
+            continue
+        s += wt * posts[r][c]
+        w += wt
+    return None if w <= 0 else s / w
+
+
+def main():
+    if os.path.isdir(ROOT):
+        shutil.rmtree(ROOT)
+    upper = os.path.join(ROOT, 'nima')
+    lower = os.path.join(ROOT, 'nima_lower')
+    cells = {}
+    for lat0, lon0, cols in ((45, 10, 121), (45, 11, 121), (49, 10, 121), (50, 10, 61)):
+        d = os.path.join(upper, 'DTED', f'E{lon0:03d}')
+        os.makedirs(d, exist_ok=True)
+        path = os.path.join(d, f'N{lat0:02d}.DT0')
+        cells[(lat0, lon0)] = (path, write_cell(path, lat0, lon0, 121, cols))
+    with open(os.path.join(upper, 'DMED'), 'w') as f:
+        f.write('N45E010N50E011 LEVEL0 TEST SET\n')
+    d = os.path.join(lower, 'dted', 'e010')
+    os.makedirs(d)
+    shutil.copy(cells[(45, 10)][0], os.path.join(d, 'n45.dt0'))
+    with open(os.path.join(lower, 'dmed'), 'w') as f:
+        f.write('n45e010n45e010\n')
+    with open(os.path.join(ROOT, 'dmed_no_letters'), 'w') as f:
+        f.write('0123456789012345678901234567890N45E010N45E010\n')
+
+    # post values by gdallocationinfo: "lat0 lon0 i j value", i from the south
+    rnd = random.Random(51)
+    with open(os.path.join(ROOT, 'posts_gdal.txt'), 'w') as out:
+        for (lat0, lon0), (path, posts) in sorted(cells.items()):
+            rows, cols = len(posts), len(posts[0])
+            picks = sorted({0, rows - 1, 10, 30, 60, 61} | {rnd.randrange(rows) for _ in range(4)})
+            pcols = sorted({0, cols - 1, 10, 60} | {rnd.randrange(cols) for _ in range(4)})
+            pix = [(j, rows - 1 - i) for i in picks for j in range(cols)]
+            pix += [(j, rows - 1 - i) for j in pcols for i in range(rows)]
+            for (j, line), val in zip(pix, location_values(path, pix)):
+                i = rows - 1 - line
+                if val != posts[i][j]:
+                    sys.exit(f'{path}: gdal reads {val} at {i},{j}, written {posts[i][j]}')
+                out.write(f'{lat0} {lon0} {i} {j} {val}\n')
+
+    # heights at random points of cell N45 E010 (degrees), void-aware bilinear with the shift
+    path, posts = cells[(45, 10)]
+    with open(os.path.join(ROOT, 'heights_n45e010.txt'), 'w') as out:
+        n = 0
+        while n < 200:
+            lat, lon = 45 + rnd.random() * 0.999, 10 + rnd.random() * 0.999
+            h = bilinear(posts, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)
+            if h is None:
+                continue
+            out.write(f'{lat!r} {lon!r} {h!r}\n')
+            n += 1
+        # points around the voids
+        for lat, lon in ((45.5 + 0.5 / 120, 10.5 + 0.5 / 120), (45.5 + 0.3 / 120, 10.5 - 0.4 / 120)):
+            h = bilinear(posts, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)
+            out.write(f'{lat!r} {lon!r} {"void" if h is None else repr(h)}\n')
+
+
+if __name__ == '__main__':
+    main()
