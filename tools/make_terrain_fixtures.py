@@ -32,7 +32,7 @@ def cell_posts(lat0, lon0, rows, cols):
     return p
 
 
-def write_cell(path, lat0, lon0, rows, cols):
+def write_cell(path, lat0, lon0, rows, cols, driver='DTED'):
     posts = cell_posts(lat0, lon0, rows, cols)
     asc = path + '.asc'
     with open(asc, 'w') as f:
@@ -40,7 +40,7 @@ def write_cell(path, lat0, lon0, rows, cols):
         f.write(f'dx {1 / (cols - 1)!r}\ndy {1 / (rows - 1)!r}\nNODATA_value {VOID}\n')
         for i in reversed(range(rows)):
             f.write(' '.join(str(v) for v in posts[i]) + '\n')
-    subprocess.run(['gdal_translate', '-q', '-of', 'DTED', asc, path], check=True,
+    subprocess.run(['gdal_translate', '-q', '-of', driver, '-a_srs', 'EPSG:4326', asc, path], check=True,
                    stderr=subprocess.DEVNULL)
     os.remove(asc)
     for extra in (path + '.aux.xml',):
@@ -95,7 +95,12 @@ def main():
     with open(os.path.join(ROOT, 'dmed_no_letters'), 'w') as f:
         f.write('0123456789012345678901234567890N45E010N45E010\n')
 
-    # post values by gdallocationinfo: "lat0 lon0 i j value", i from the south
+    # a USGS DEM of the same degree square by GDAL's USGSDEM driver
+    dem = os.path.join(ROOT, 'n45e010.dem')
+    write_cell(dem, 45, 10, 121, 121, 'USGSDEM')
+    cells[(0, 0)] = (dem, cell_posts(45, 10, 121, 121))
+
+    # post values by gdallocationinfo: "lat0 lon0 i j value", i from the south (0 0: the DEM)
     rnd = random.Random(51)
     with open(os.path.join(ROOT, 'posts_gdal.txt'), 'w') as out:
         for (lat0, lon0), (path, posts) in sorted(cells.items()):
@@ -111,6 +116,7 @@ def main():
                 out.write(f'{lat0} {lon0} {i} {j} {val}\n')
 
     # heights at random points of cell N45 E010 (degrees), void-aware bilinear with the shift
+    rnd = random.Random(4510)
     path, posts = cells[(45, 10)]
     with open(os.path.join(ROOT, 'heights_n45e010.txt'), 'w') as out:
         n = 0

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -343,6 +344,92 @@ TEST_F(TerrainNimaBad, AQueryReadsAFewPostsOfALevelTwoCell) {
   }
   EXPECT_GT(QoDbDtedIoStats().largest, 3601u);  // more than half a line in one read
   EXPECT_LT(QoDbDtedIoStats().bytes, 3601u * 2 * 4);
+}
+
+// ---- USGS DEM
+
+TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {
+  const std::string dem = Data("n45e010.dem");
+  double b[4], sp;
+  QoErr err;
+  QoDbDtedDtemReadHeader(dem.c_str(), b, &sp, err);
+  ASSERT_EQ(err, 0u);
+  const double want[4] = {45, 10, 46, 11};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
+  EXPECT_NEAR(sp, kDeg / 120, 1e-15);
+  GridHolder h(QoDbDtedDtemReadGrid(dem.c_str(), nullptr, err));  // the whole file
+  ASSERT_NE(h.g, nullptr);
+  ASSERT_EQ(h.g->nLat, 121);
+  ASSERT_EQ(h.g->nLon, 121);
+  int checked = 0;
+  for (const auto& [key, value] : Gdal().v) {
+    auto [a, bb, i, j] = key;
+    if (a != 0 || bb != 0) continue;
+    ASSERT_EQ(At(h.g, i, j), value) << "post " << i << " " << j;
+    ++checked;
+  }
+  EXPECT_GT(checked, 2000);
+  EXPECT_EQ(At(h.g, 10, 10), -12);  // a height of -12 reads -12
+  EXPECT_EQ(At(h.g, 60, 60), kQoDtedVoid);
+  // a window: the index box around it, its origin on the file's posts
+  const double req[4] = {45.502 * kDeg, 10.252 * kDeg, 45.52 * kDeg, 10.295 * kDeg};
+  GridHolder w(QoDbDtedDtemReadGrid(dem.c_str(), req, err));
+  ASSERT_NE(w.g, nullptr);
+  EXPECT_EQ(w.g->nLat, 4);  // rows 60 .. 63 (62.4 up to 63)
+  EXPECT_EQ(w.g->nLon, 7);  // columns 30 .. 36
+  EXPECT_NEAR(w.g->originLon, 10.25 * kDeg, 1e-12);  // column 30
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(At(w.g, r, c), At(h.g, 60 + r, 30 + c));
+  const double miss[4] = {46.5 * kDeg, 10.2 * kDeg, 46.6 * kDeg, 10.3 * kDeg};
+  EXPECT_EQ(QoDbDtedDtemReadGrid(dem.c_str(), miss, err), nullptr);
+  EXPECT_EQ(err, QO_DB_ERR_DTED_MISS);
+  // the registry reads through it
+  QoDbDtedFreeAll(nullptr, err);
+  QoDbDtedRegisterFormats(err);
+  QoDbDtedAddSource(nullptr, QO_DTED_DEM, dem.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  double lla[3] = {45.3 * kDeg, 10.3 * kDeg, 0};
+  QoAsCbTerrainHeight(nullptr, lla, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_NEAR(lla[2], At(h.g, 36, 36), 1.0);
+  QoDbDtedFreeAll(nullptr, err);
+}
+
+TEST(TerrainDem, EachSpoiledFileGivesItsErrorWithThePath) {
+  std::ifstream in(Data("n45e010.dem"), std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path path = fs::temp_directory_path() / ("pyx_dem_" + std::to_string(::getpid()) + ".dem");
+  struct Case {
+    const char* what;
+    size_t at;
+    std::string text;
+    size_t length;
+  } cases[] = {
+      {"a short file", 0, "", 60000},
+      {"no A record", 0, "", 500},
+      {"zero profiles", 858, "     0", 0},
+      {"a negative profile count", 858, "    -4", 0},
+      {"more profiles than the file holds", 858, "  1201", 0},
+      {"a corner without its exponent", 546, "   3.600000000000000 +04", 0},
+      {"a profile without heights", 1024 + 5 * 1024 + 144, std::string(880, ' '), 0},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    if (c.length) bytes.resize(c.length);
+    bytes.replace(c.at, c.text.size(), c.text);
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << bytes;
+    }
+    QoUtErrorRecorder rec;
+    QoErr err = 0;
+    QoTDbDtedGrid* g = QoDbDtedDtemReadGrid(path.c_str(), nullptr, err);
+    EXPECT_EQ(g, nullptr) << c.what;
+    EXPECT_EQ(err, QO_DB_ERR_DTED_FILE) << c.what;
+    EXPECT_TRUE(Posted(rec, path.string())) << c.what;
+    QoDbDtedGridFree(g, err);
+  }
+  fs::remove(path);
 }
 
 }  // namespace

@@ -2,4 +2,5 @@
 
 void QoDbDtedInstallReaders(QoErr& err) {
   QoDbDtedSetReaders(QO_DTED_NIMA, QoDbDtedNimaReadHeader, QoDbDtedNimaReadGrid, err);
+  QoDbDtedSetReaders(QO_DTED_DEM, QoDbDtedDtemReadHeader, QoDbDtedDtemReadGrid, err);
 }

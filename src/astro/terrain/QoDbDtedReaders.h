@@ -8,5 +8,9 @@
 void QoDbDtedNimaReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
 QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoErr& err);
 
+// A USGS DEM of one degree (arc-second coordinates); a null request reads the whole file.
+void QoDbDtedDtemReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
+QoTDbDtedGrid* QoDbDtedDtemReadGrid(const char* path, const double* request, QoErr& err);
+
 // Installs every reader built here in the registry (formats registered before).
 void QoDbDtedInstallReaders(QoErr& err);
