@@ -8,7 +8,7 @@ are written here. Reference post values are read back with gdallocationinfo,
 and reference heights at random points are computed here by bilinear
 interpolation with the 0.0001-step shift. Needs gdal-bin; tests do not.
 """
-import math, os, random, shutil, subprocess, sys
+import gzip, math, os, random, shutil, struct, subprocess, sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'data', 'terrain')
 VOID = -32767
@@ -131,6 +131,49 @@ def main():
         for lat, lon in ((45.5 + 0.5 / 120, 10.5 + 0.5 / 120), (45.5 + 0.3 / 120, 10.5 - 0.4 / 120)):
             h = bilinear(posts, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)
             out.write(f'{lat!r} {lon!r} {"void" if h is None else repr(h)}\n')
+    write_muse_and_tiles(random.Random(13))
+
+
+def write_muse_and_tiles(rnd):
+    """Formats no peer writes, laid out here byte by byte from the same height field."""
+    # MUSE raster: 45..45.5 N, 10..10.5 E at 30", little-endian
+    cols = rows = 61
+    head = bytearray(1024)
+    struct.pack_into('<I', head, 2, 80000000)
+    struct.pack_into('<4d', head, 74, 10.0, 10.5, 45.0, 45.5)
+    struct.pack_into('<2i', head, 184, cols, rows)
+    posts = [[height(45 + i / 120, 10 + j / 120) for j in range(cols)] for i in range(rows)]
+    posts[5][7] = -12
+    with open(os.path.join(ROOT, 'muse.dte'), 'wb') as f:
+        f.write(head)
+        for i in range(rows):
+            f.write(struct.pack(f'<{cols}h', *posts[i]))
+    with open(os.path.join(ROOT, 'muse_heights.txt'), 'w') as out:
+        for _ in range(50):
+            lat, lon = 45 + rnd.random() * 0.49, 10 + rnd.random() * 0.49
+            out.write(f'{lat!r} {lon!r} {bilinear(posts, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)!r}\n')
+    # world-terrain tiles: 45..46 N, 10..11 E, 30" posts, 0.5 degree tiles named row-column
+    # from the north-west; each tile's south and east edges one spacing beyond its last post
+    d = os.path.join(ROOT, 'world')
+    os.makedirs(d)
+    with open(os.path.join(ROOT, 'world.hdr'), 'w') as f:
+        f.write('46 45 10 11 30 0.5\n')
+    n = 60
+    for tr in range(2):
+        for tc in range(2):
+            north, west = 46 - 0.5 * tr, 10 + 0.5 * tc
+            hdr = bytearray(72)
+            struct.pack_into('>2i', hdr, 8, n, n)
+            struct.pack_into('>4d', hdr, 40, north, north - 0.5, west + 0.5, west)
+            body = b''.join(struct.pack(f'>{n}h', *[height(north - r / 120, west + c / 120)
+                                                    for c in range(n)]) for r in range(n))
+            with gzip.open(os.path.join(d, f'{tr}-{tc}.gz'), 'wb') as f:
+                f.write(bytes(hdr) + body)
+    grid = [[height(45 + i / 120, 10 + j / 120) for j in range(121)] for i in range(121)]
+    with open(os.path.join(ROOT, 'world_heights.txt'), 'w') as out:
+        for _ in range(50):
+            lat, lon = 45.01 + rnd.random() * 0.97, 10 + rnd.random() * 0.98
+            out.write(f'{lat!r} {lon!r} {bilinear(grid, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)!r}\n')
 
 
 if __name__ == '__main__':

@@ -2,6 +2,7 @@
 // GDAL's own drivers (tools/make_terrain_fixtures.py; post values read back by
 // gdallocationinfo, heights at random points interpolated by the script).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <unistd.h>
 
@@ -430,6 +431,174 @@ TEST(TerrainDem, EachSpoiledFileGivesItsErrorWithThePath) {
     QoDbDtedGridFree(g, err);
   }
   fs::remove(path);
+}
+
+// ---- MUSE raster files and world-terrain tiles (laid out by the script)
+
+using ReadGridFn = QoTDbDtedGrid* (*)(const char*, const double*, QoErr&);
+
+// Each line "lat lon height" (degrees, metres): the point's grid and height.
+int CheckHeights(const std::string& table, const std::string& path, ReadGridFn read) {
+  std::ifstream in(Data(table));
+  double lat, lon, want;
+  int n = 0;
+  while (in >> lat >> lon >> want) {
+    const double req[4] = {lat * kDeg, lon * kDeg, lat * kDeg, lon * kDeg};
+    QoErr err;
+    GridHolder g(read(path.c_str(), req, err));
+    EXPECT_NE(g.g, nullptr) << table << " " << lat << " " << lon;
+    if (!g.g) continue;
+    EXPECT_LE(g.g->nLat * g.g->nLon, 9) << table;
+    EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDeg, lon * kDeg, err), want, 1e-9) << table << " " << lat << " " << lon;
+    EXPECT_EQ(err, 0u);
+    ++n;
+  }
+  return n;
+}
+
+TEST(TerrainMuse, HeaderHeightsAndReads) {
+  const std::string path = Data("muse.dte");
+  double b[4], sp;
+  QoErr err;
+  QoDbDtedMrasReadHeader(path.c_str(), b, &sp, err);
+  ASSERT_EQ(err, 0u);
+  const double want[4] = {45, 10, 45.5, 10.5};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
+  EXPECT_NEAR(sp, kDeg / 120, 1e-16);
+  EXPECT_EQ(CheckHeights("muse_heights.txt", path, QoDbDtedMrasReadGrid), 50);
+  GridHolder all(QoDbDtedMrasReadGrid(path.c_str(), nullptr, err));
+  ASSERT_NE(all.g, nullptr);
+  EXPECT_EQ(all.g->nLat * all.g->nLon, 61 * 61);
+  EXPECT_EQ(At(all.g, 5, 7), -12);
+  // more than half a row wanted: whole rows in one read; a narrow window: a read per row
+  QoDbDtedIoStats() = {};
+  const double wide[4] = {45.1 * kDeg, 10.05 * kDeg, 45.2 * kDeg, 10.45 * kDeg};
+  GridHolder w(QoDbDtedMrasReadGrid(path.c_str(), wide, err));
+  ASSERT_NE(w.g, nullptr);
+  EXPECT_EQ(QoDbDtedIoStats().reads, 2u);  // the header and the rows
+  EXPECT_EQ(QoDbDtedIoStats().largest, static_cast<uint64_t>(w.g->nLat) * 61 * 2);
+  for (int r = 0; r < w.g->nLat; ++r)
+    for (int c = 0; c < w.g->nLon; ++c) ASSERT_EQ(At(w.g, r, c), At(all.g, 11 + r, 5 + c)) << r << " " << c;
+  QoDbDtedIoStats() = {};
+  const double narrow[4] = {45.1 * kDeg, 10.05 * kDeg, 45.2 * kDeg, 10.1 * kDeg};
+  GridHolder nw(QoDbDtedMrasReadGrid(path.c_str(), narrow, err));
+  ASSERT_NE(nw.g, nullptr);
+  EXPECT_EQ(QoDbDtedIoStats().reads, 1u + nw.g->nLat);
+  EXPECT_EQ(QoDbDtedIoStats().bytes, 1024u + 2u * nw.g->nLat * nw.g->nLon);
+  const double miss[4] = {46 * kDeg, 10 * kDeg, 46.1 * kDeg, 10.1 * kDeg};
+  EXPECT_EQ(QoDbDtedMrasReadGrid(path.c_str(), miss, err), nullptr);
+  EXPECT_EQ(err, QO_DB_ERR_DTED_MISS);
+}
+
+TEST(TerrainMuse, EachSpoiledFileGivesItsErrorWithThePath) {
+  std::ifstream in(Data("muse.dte"), std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path path = fs::temp_directory_path() / ("pyx_muse_" + std::to_string(::getpid()) + ".dte");
+  auto le32 = [](int32_t v) {
+    std::string s(4, '\0');
+    for (int k = 0; k < 4; ++k) s[k] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    size_t at;
+    std::string text;
+    size_t length;
+    bool magic;
+  } cases[] = {
+      {"a short file", 0, "", 5000, false},
+      {"a short header", 0, "", 600, false},
+      {"no magic", 2, le32(80000001), 0, true},
+      {"zero columns", 184, le32(0), 0, false},
+      {"negative rows", 188, le32(-61), 0, false},
+      {"rows x columns beyond the file", 184, le32(65536) + le32(65536), 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    if (c.length) bytes.resize(c.length);
+    bytes.replace(c.at, c.text.size(), c.text);
+    std::ofstream(path, std::ios::binary) << bytes;
+    QoUtErrorRecorder rec;
+    QoErr err = 0;
+    EXPECT_EQ(QoDbDtedMrasReadGrid(path.c_str(), nullptr, err), nullptr) << c.what;
+    EXPECT_EQ(err, QO_DB_ERR_DTED_FILE) << c.what;
+    EXPECT_TRUE(Posted(rec, path.string())) << c.what;
+    EXPECT_EQ(!rec.posts().empty() && rec.posts()[0].code == 52u, c.magic) << c.what;
+  }
+  fs::remove(path);
+}
+
+TEST(TerrainWorld, TilesHeightsAndFailures) {
+  const std::string hdr = Data("world.hdr");
+  double b[4], sp;
+  QoErr err;
+  QoDbDtedMtopReadHeader(hdr.c_str(), b, &sp, err);
+  ASSERT_EQ(err, 0u);
+  const double want[4] = {45, 10, 46, 11};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
+  EXPECT_NEAR(sp, 30 * 4.8481368110953e-6, 1e-18);
+  EXPECT_EQ(CheckHeights("world_heights.txt", hdr, QoDbDtedMtopReadGrid), 50);
+  QoDbDtedMtopReadHeader(Data("no_such.hdr").c_str(), b, &sp, err);
+  EXPECT_EQ(err, QO_DB_ERR_DTED_HEADER);
+  // only as far south as needed: a point near a tile's north edge reads a few rows of it
+  QoDbDtedIoStats() = {};
+  const double nearTop[4] = {45.99 * kDeg, 10.2 * kDeg, 45.99 * kDeg, 10.2 * kDeg};
+  GridHolder g(QoDbDtedMtopReadGrid(hdr.c_str(), nearTop, err));
+  ASSERT_NE(g.g, nullptr);
+  EXPECT_LE(QoDbDtedIoStats().bytes, 72u + 3 * 60 * 2);
+
+  // a scratch copy: an absent tile, a tile shorter than its header says
+  const fs::path dir = fs::temp_directory_path() / ("pyx_world_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(Data("world"), dir / "world");
+  fs::copy_file(hdr, dir / "world.hdr");
+  const std::string copy = (dir / "world.hdr").string();
+  const double req[4] = {45.2 * kDeg, 10.2 * kDeg, 45.3 * kDeg, 10.3 * kDeg};  // tile 1-0
+  {
+    GridHolder ok(QoDbDtedMtopReadGrid(copy.c_str(), req, err));
+    ASSERT_NE(ok.g, nullptr);
+  }
+  {
+    // the tile's own header, then 10 of the 60 rows it promises
+    const std::string tile = (dir / "world" / "1-0.gz").string();
+    std::vector<char> bytes(72 + 10 * 60 * 2);
+    gzFile z = gzopen(tile.c_str(), "rb");
+    ASSERT_EQ(gzread(z, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+    gzclose(z);
+    z = gzopen(tile.c_str(), "wb");
+    gzwrite(z, bytes.data(), static_cast<unsigned>(bytes.size()));
+    gzclose(z);
+  }
+  for (int round = 0; round < 2; ++round) {
+    QoUtErrorRecorder rec;
+    err = 0;
+    QoTDbDtedGrid* bad = QoDbDtedMtopReadGrid(copy.c_str(), req, err);
+    EXPECT_EQ(bad, nullptr) << round;
+    EXPECT_EQ(err, QO_DB_ERR_DTED_FILE) << round;
+    QoDbDtedGridFree(bad, err);
+    EXPECT_TRUE(Posted(rec, (dir / "world" / "1-0.gz").string())) << round;
+    fs::remove(dir / "world" / "1-0.gz");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(TerrainWorld, TheRegistryHasItsReadersOnlyOnRequest) {
+  QoErr err;
+  QoDbDtedFreeAll(nullptr, err);
+  QoDbDtedRegisterFormats(err);
+  QoDbDtedAddSource(nullptr, QO_DTED_QRV, Data("world.hdr").c_str(), err);
+  EXPECT_NE(err, 0u);
+  QoDbDtedAddSource(nullptr, QO_DTED_MUSE, Data("muse.dte").c_str(), err);
+  EXPECT_EQ(err, 0u);
+  QoDbDtedInstallWorldTerrain(err);
+  QoDbDtedAddSource(nullptr, QO_DTED_QRV, Data("world.hdr").c_str(), err);
+  EXPECT_EQ(err, 0u);
+  double lla[3] = {45.7 * kDeg, 10.7 * kDeg, 0};  // only the tiles cover it
+  QoAsCbTerrainHeight(nullptr, lla, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_GT(lla[2], 0);
+  QoDbDtedFreeAll(nullptr, err);
 }
 
 }  // namespace

@@ -12,5 +12,15 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
 void QoDbDtedDtemReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
 QoTDbDtedGrid* QoDbDtedDtemReadGrid(const char* path, const double* request, QoErr& err);
 
-// Installs every reader built here in the registry (formats registered before).
+// A MUSE raster file; a null request reads the whole file.
+void QoDbDtedMrasReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
+QoTDbDtedGrid* QoDbDtedMrasReadGrid(const char* path, const double* request, QoErr& err);
+
+// World terrain: a header file and the gzip tiles in the folder named as it without extension.
+void QoDbDtedMtopReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
+QoTDbDtedGrid* QoDbDtedMtopReadGrid(const char* path, const double* request, QoErr& err);
+
+// Installs the readers of formats 1, 2 and 4 in the registry (formats registered before).
 void QoDbDtedInstallReaders(QoErr& err);
+// The world-terrain readers (format 3) are installed only on request.
+void QoDbDtedInstallWorldTerrain(QoErr& err);
