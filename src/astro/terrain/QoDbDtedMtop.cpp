@@ -157,8 +157,9 @@ QoTDbDtedGrid* QoDbDtedMtopReadGrid(const char* path, const double* request, QoE
       bool ok = GzRead(z, th, sizeof th);
       const int32_t rows = ok ? Be32(th + 8) : 0, cols = ok ? Be32(th + 12) : 0;
       const double tn = BeF64(th + 40), tw = BeF64(th + 64);
-      ok = ok && rows >= 1 && cols >= 1 && rows <= maxSide && cols <= maxSide && std::isfinite(tn) &&
-           std::isfinite(tw);
+      // edges from the tile itself: beyond the globe they would place posts nowhere sane
+      ok = ok && rows >= 1 && cols >= 1 && rows <= maxSide && cols <= maxSide && std::fabs(tn) <= 90 &&
+           std::fabs(tw) <= 360;
       // rows from the tile's north edge down to the request's south only
       int32_t last = ok ? std::min<int32_t>(rows - 1, static_cast<int32_t>(std::ceil((tn - s) / sp - 0.0001))) : -1;
       row.resize(static_cast<size_t>(std::max(cols, 0)) * 2);
