@@ -132,6 +132,7 @@ def main():
             h = bilinear(posts, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)
             out.write(f'{lat!r} {lon!r} {"void" if h is None else repr(h)}\n')
     write_muse_and_tiles(random.Random(13))
+    write_horizon()
 
 
 def write_muse_and_tiles(rnd):
@@ -167,13 +168,78 @@ def write_muse_and_tiles(rnd):
             struct.pack_into('>4d', hdr, 40, north, north - 0.5, west + 0.5, west)
             body = b''.join(struct.pack(f'>{n}h', *[height(north - r / 120, west + c / 120)
                                                     for c in range(n)]) for r in range(n))
-            with gzip.open(os.path.join(d, f'{tr}-{tc}.gz'), 'wb') as f:
+            with gzip.GzipFile(os.path.join(d, f'{tr}-{tc}.gz'), 'wb', mtime=0) as f:
                 f.write(bytes(hdr) + body)
     grid = [[height(45 + i / 120, 10 + j / 120) for j in range(121)] for i in range(121)]
     with open(os.path.join(ROOT, 'world_heights.txt'), 'w') as out:
         for _ in range(50):
             lat, lon = 45.01 + rnd.random() * 0.97, 10 + rnd.random() * 0.98
             out.write(f'{lat!r} {lon!r} {bilinear(grid, 45.0, 10.0, 1 / 120, 1 / 120, lat, lon)!r}\n')
+
+
+def write_horizon():
+    """The terrain horizon of a site over the DMED set's cells, walked as the program walks it:
+    great-circle steps of one post spacing out to 1.2 degrees of latitude, heights by the
+    shifted bilinear interpolation of the posts (void and absent posts as 0 m)."""
+    deg = math.pi / 180
+    R, sensor = 6378137.0, 2.0
+    lat0, lon0 = 45.5 * deg, 10.45 * deg
+    half, first = 0.020943951023931952, 4.759988869075445e-06
+    cells = {(45, 10): cell_posts(45, 10, 121, 121), (45, 11): cell_posts(45, 11, 121, 121)}
+    sp = 1 / 120
+
+    def post(a, b):  # lattice indices from (0 N, 0 E) at 30 arc-seconds
+        la, lo = a // 120, b // 120
+        for (cla, clo), p in cells.items():
+            i, j = a - cla * 120, b - clo * 120
+            if 0 <= i <= 120 and 0 <= j <= 120:
+                v = p[i][j]
+                return 0 if v < -12000 else v
+        return 0
+
+    gs = math.floor(((lat0 - half) / deg) / sp + 0.0001) * sp
+    maxa = half / math.cos(lat0)
+    gw = math.floor(((lon0 - maxa) / deg) / sp + 0.0001) * sp
+    a0, b0 = round(gs * 120), round(gw * 120)
+    dl = sp * deg
+
+    def h(lat, lon):
+        u = (lat - gs * deg) / dl - 0.0001
+        v = (lon - gw * deg) / dl - 0.0001
+        i, j = max(int(u), 0), max(int(v), 0)
+        fu, fv = max(u - i, 0.0), max(v - j, 0.0)
+        return ((1 - fu) * (1 - fv) * post(a0 + i, b0 + j) + (1 - fu) * fv * post(a0 + i, b0 + j + 1) +
+                fu * (1 - fv) * post(a0 + i + 1, b0 + j) + fu * fv * post(a0 + i + 1, b0 + j + 1))
+
+    site = h(lat0, lon0)
+    r0 = R + sensor + site
+    step = min(math.sqrt(dl * dl), 0.000145444104332859)
+    psis = []
+    psi = first
+    while psi <= maxa:
+        psis.append(psi)
+        psi += step
+    u = (math.cos(lat0) * math.cos(lon0), math.cos(lat0) * math.sin(lon0), math.sin(lat0))
+    north = (-math.sin(lat0) * math.cos(lon0), -math.sin(lat0) * math.sin(lon0), math.cos(lat0))
+    east = (-math.sin(lon0), math.cos(lon0), 0.0)
+    with open(os.path.join(ROOT, 'horizon_n45e010.txt'), 'w') as out:
+        out.write(f'{site!r}\n')
+        for k in range(0, 361, 5):
+            az = k * 2 * math.pi / 360
+            d3 = [north[i] * math.cos(az) + east[i] * math.sin(az) for i in range(3)]
+            best = None
+            for n, ps in enumerate([first] + psis):
+                x = [u[i] * math.cos(ps) + d3[i] * math.sin(ps) for i in range(3)]
+                plat = math.atan(x[2] / math.sqrt(x[0] ** 2 + x[1] ** 2))
+                plon = math.atan2(x[1], x[0])
+                r = R + h(plat, plon)
+                d = math.sqrt(r * r + r0 * r0 - 2 * r0 * r * math.cos(ps))
+                if n == 0 and abs(r - r0) < 0.5:
+                    el = 0.0
+                else:
+                    el = math.asin((r * math.cos(ps) - r0) / d)
+                best = el if best is None else max(best, el)
+            out.write(f'{k} {best!r}\n')
 
 
 if __name__ == '__main__':

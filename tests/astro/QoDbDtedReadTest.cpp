@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "QoAsSphereTestSupport.h"
+#include "astro/geometry/QoAsDted.h"
 #include "astro/terrain/QoDbDted.h"
 #include "astro/terrain/QoDbDtedIo.h"
 #include "astro/terrain/QoDbDtedReaders.h"
@@ -599,6 +601,38 @@ TEST(TerrainWorld, TheRegistryHasItsReadersOnlyOnRequest) {
   EXPECT_EQ(err, 0u);
   EXPECT_GT(lla[2], 0);
   QoDbDtedFreeAll(nullptr, err);
+}
+
+// ---- end to end: a terrain mask over the DTED cells
+
+TEST(TerrainMaskFromCells, FollowsTheScriptsHorizon) {
+  QoErr err;
+  QoAsCbResetForTest();
+  QoTAsCentBody* cb = QoAsTestSphere("Flat", 6378137.0, 3.986004418e14);
+  QoDbDtedFreeAll(nullptr, err);
+  QoDbDtedRegisterFormats(err);
+  QoDbDtedAddSource(cb, QO_DTED_NIMA, Data("nima/DMED").c_str(), err);
+  ASSERT_EQ(err, 0u);
+  std::ifstream in(Data("horizon_n45e010.txt"));
+  double siteHeight;
+  ASSERT_TRUE(in >> siteHeight);
+  double site[3] = {45.5 * kDeg, 10.45 * kDeg, 0};
+  QoTAsDtedMask* mask = QoAsDtedComputeMask(cb, site, 2.0, 1, 0, err);
+  ASSERT_NE(mask, nullptr) << err;
+  EXPECT_NEAR(site[2], siteHeight, 1e-9);
+  ASSERT_EQ(mask->count, 361);
+  int k, n = 0;
+  double el;
+  while (in >> k >> el) {
+    EXPECT_NEAR(mask->points[k].elevation, el, 1e-6) << "azimuth " << k;
+    ++n;
+  }
+  EXPECT_EQ(n, 73);
+  EXPECT_GT(mask->points[90].elevation, 0.1);  // the ridge east of the site
+  QoAsDtedFreeMask(mask, err);
+  QoDbDtedFreeAll(nullptr, err);
+  QoAsCbFree(cb, err);
+  QoAsCbResetForTest();
 }
 
 }  // namespace
