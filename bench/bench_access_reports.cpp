@@ -12,6 +12,7 @@
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvRpt.h"
+#include "objects/access/QoIvState.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -97,9 +98,10 @@ void BM_ConstraintData60s(benchmark::State& s) {
 }
 
 // What one re-evaluation of the event times' extremum search sends: the first object's AER at
-// one instant, the one-interval list and its record reused from call to call. "allocs" counts
-// every allocation per call, the answer's own among them; "answer_allocs" those of the same
-// request made once with its own list, so that the difference is what the re-evaluation adds.
+// one instant, the one-interval list and its record reused from call to call, and both ends'
+// tables over the access fetched once before the search, in which the facility answers in
+// place. "allocs" counts every allocation per call; "answer_allocs" those of the same request
+// answered as a list with a list of its own, as each call cost before.
 void BM_EventReEvaluation(benchmark::State& state) {
   World();
   QoErr e = 0;
@@ -107,14 +109,20 @@ void BM_EventReEvaluation(benchmark::State& state) {
   QoTUtInterval at{};
   double step = 60.0;
   double t = 39100.0;  // inside the first access
+  QoTUtInterval piece{39069.9, 39272.9, 0, nullptr};
+  QoUtListAddEntry(&piece, list, e);
+  QoTIvDynStateData *own = nullptr, *them = nullptr;
+  QoTIvAERPoint point{};
+  if (QoIvPairStateData(kFac, kSat, list, &own, &them, e)) point.own = own, point.other = them;
   auto once = [&]() {
     QoUtListClear(list, e);
     at.start = at.stop = t;
     QoUtListAddEntry(&at, list, e);
-    QoTIvGeomRequest frame{kSat, list, &step};
+    point.answered = 0;
+    QoTIvGeomRequest frame{kSat, list, &step, &point};
     auto* l = reinterpret_cast<QoTList*>(
         ExecFirst(kFac, QO_UPLOCAL, "CalcAccessAERData", reinterpret_cast<QoWord>(&frame), e));
-    const bool got = l && l->count > 0;
+    const bool got = point.answered || (l && l->count > 0);
     if (l) QoUtListDelete(l, e);
     return got;
   };
@@ -145,7 +153,10 @@ void BM_EventReEvaluation(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(once());
   CountAllocs(state, before);
   state.counters["answer_allocs"] = static_cast<double>(answerAllocs);
+  state.counters["in_place"] = point.answered;
   QoUtListDeleteShallow(list, e);
+  QoIvStateDataFree(own, e);
+  QoIvStateDataFree(them, e);
 }
 
 BENCHMARK(BM_AccessData)->Unit(benchmark::kMillisecond);

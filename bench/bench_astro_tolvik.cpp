@@ -1,5 +1,6 @@
-// Atmospheric density calls per model, and one-year long-term predictions of a LEO (zonal
-// field to degree 4, Sun, Moon, drag) at one-day samples, with the rate evaluations counted.
+// Atmospheric density calls per model, and one-year long-term predictions at one-day
+// samples with the rate evaluations counted: a LEO (zonal field to degree 4, Sun, Moon, drag)
+// and a resonant geostationary orbit (tesseral terms to order 4, Sun, Moon).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -49,14 +50,16 @@ void BM_DensityJacchiaRoberts(benchmark::State& state) {
 }
 BENCHMARK(BM_DensityJacchiaRoberts);
 
-void BM_TolvikLeoYear(benchmark::State& state) {
+// One year of daily samples; the run's error fails the benchmark, and the rate evaluations
+// of the last run are reported ("rate evals", per run).
+void TolvikYear(benchmark::State& state, const double* set, bool geo) {
   QoErr err;
   QoAsCbResetForTest();
   QoAsCbBuiltinResetForTest();
   QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   QoTAsCentBody* cb = QoAsCbGetDefault(err);
   const double jd0 = QoUtDateEpSecToJD(0.0, err);
-  const double set[6] = {7078137.0, 0.001, 1.7, 0.3, 0.2, 0.1};
+  int64_t rateCalls = 0;
   for (auto _ : state) {
     QoTTolvikRun run{};
     run.StartDate = jd0;
@@ -65,11 +68,13 @@ void BM_TolvikLeoYear(benchmark::State& state) {
     run.RotationRate = 7.292115146706979e-5;
     run.AtmosRadius = run.EqRadius + 100e3;
     run.MaxDegree = 4;
+    // a geostationary orbit turns once a day: the resonant tesseral terms of order 1 to 4
+    run.MaxOrder = geo ? 4 : 0;
     run.NP = 1;
     run.NQ = 1;
     run.OsculatingInput = 1;
     run.UseSunGravity = run.UseMoonGravity = 1;
-    run.DragMode = 2;
+    run.DragMode = geo ? 0 : 2;
     run.DensityModel = 1;
     run.Mass = 1000.0;
     run.DensityFactor = 1.0;
@@ -80,12 +85,30 @@ void BM_TolvikLeoYear(benchmark::State& state) {
     for (int i = 0; i < 366; ++i) times[i] = 86400.0 * i;
     int32_t count = 366;
     double *pos = nullptr, *vel = nullptr;
-    QoAsTolvikPropagate(cb, &run, set, &times, &count, &pos, &vel, 0, err);
+    QoErr e = 0;
+    QoAsTolvikPropagate(cb, &run, set, &times, &count, &pos, &vel, 0, e);
     benchmark::DoNotOptimize(pos);
+    rateCalls = run.RateCalls;
     for (double* p : {times, pos, vel, run.FactTable, run.Zonal, run.TessAmplitude, run.TessPhase})
       if (p) QoMMemFree(p, err);
+    if (e || count != 366) {
+      state.SkipWithError("the long-term prediction failed or stopped early");
+      break;
+    }
   }
+  state.counters["rate evals"] = static_cast<double>(rateCalls);
+}
+
+void BM_TolvikLeoYear(benchmark::State& state) {
+  const double set[6] = {7078137.0, 0.001, 1.7, 0.3, 0.2, 0.1};
+  TolvikYear(state, set, false);
 }
 BENCHMARK(BM_TolvikLeoYear)->Unit(benchmark::kMillisecond);
+
+void BM_TolvikResonantGeoYear(benchmark::State& state) {
+  const double set[6] = {42164137.0, 0.0002, 0.001, 0.3, 0.2, 0.1};
+  TolvikYear(state, set, true);
+}
+BENCHMARK(BM_TolvikResonantGeoYear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

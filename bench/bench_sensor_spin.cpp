@@ -1,6 +1,7 @@
-// The spinning sensor's attitude table over a day: the sampler of a sensor at the default
-// spin (12 degrees a second about the parent's +z, a 20-degree cone) on a satellite whose
-// attitude table holds a sample a minute. Target: under 50 ms a day.
+// A sensor's attitude table over a day on a satellite whose attitude table holds a sample a
+// minute: the sampler of a sensor at the default spin (12 degrees a second about the
+// parent's +z, a 20-degree cone; target: under 50 ms a day), and a fixed sensor, whose table
+// is its parent's turned by one constant rotation.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kSat = "/Application/PYX/Scenario/s1/Satellite/sat1";
 constexpr const char* kSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/sn1";
+constexpr const char* kFixedSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/fixed";
 constexpr double kDay = 86400.0;
 
 struct Parent {
@@ -81,6 +83,7 @@ struct World {
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sat1", err);
     QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite/sat1/Sensor", "sn1", err);
+    QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite/sat1/Sensor", "fixed", err);
     if (err) std::abort();
     Parent& s = TheParent();
     const double omega = 2 * 3.14159265358979323846 / 5700.0, rho = 6878137.0;
@@ -103,7 +106,8 @@ struct World {
   }
 };
 
-void BM_SpinningDynStateDataDay(benchmark::State& state) {
+// The sensor's table over one day: its samples reported per run.
+void DynStateDataDay(benchmark::State& state, const char* sensor) {
   static World world;
   QoErr err = 0;
   QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
@@ -115,14 +119,22 @@ void BM_SpinningDynStateDataDay(benchmark::State& state) {
   int64_t samples = 0;
   for (auto _ : state) {
     auto* d = reinterpret_cast<QoTIvDynStateData*>(
-        ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
-    if (!d || err) std::abort();
+        ExecFirst(sensor, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+    if (!d || err) {
+      state.SkipWithError("the sensor's DynStateData failed");
+      break;
+    }
     samples = d->attCount;
     QoIvStateDataFree(d, err);
   }
   state.counters["samples"] = static_cast<double>(samples);
   QoUtListDelete(windows, err);
 }
+
+void BM_SpinningDynStateDataDay(benchmark::State& state) { DynStateDataDay(state, kSn); }
 BENCHMARK(BM_SpinningDynStateDataDay)->Unit(benchmark::kMillisecond);
+
+void BM_FixedDynStateDataDay(benchmark::State& state) { DynStateDataDay(state, kFixedSn); }
+BENCHMARK(BM_FixedDynStateDataDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -140,6 +140,19 @@ void QoUtErrorResetForTest() {
   g_out = ErrorOutput{};
 }
 
+namespace {
+QoTMsgTap& MsgTap() {
+  static QoTMsgTap tap{};
+  return tap;
+}
+}  // namespace
+
+QoTMsgTap QoUtMsgSetTap(QoTMsgTap tap) {
+  QoTMsgTap old = MsgTap();
+  MsgTap() = tap;
+  return old;
+}
+
 int32_t QoUtMsgPost(int severity, int flush, int id, QoErr code, const char* file, int line,
                     const char* format, ...) {
   // The text is formatted at whatever length it needs: a fixed buffer would cut
@@ -163,6 +176,7 @@ int32_t QoUtMsgPost(int severity, int flush, int id, QoErr code, const char* fil
     va_end(ap);
     textPtr = text.c_str();
   }
+  if (MsgTap().fn) MsgTap().fn(severity, flush, id, code, file, line, textPtr);
   if (id == -1) {
     // Copy: a handler may change the registry while it runs.
     std::vector<QoTMsgHandler> all = Handlers();
@@ -243,6 +257,7 @@ int QoUtMsgCmpId(const void* a, const void* b) {
 }
 
 void QoUtMsgResetForTest() {
+  MsgTap() = QoTMsgTap{};
   delete g_handlers;
   g_handlers = nullptr;
   g_console = Console{};

@@ -99,6 +99,12 @@ struct QoTMsgHandler {
 // given id, or to every handler in ascending id order when id is -1.
 int32_t QoUtMsgPost(int severity, int flush, int id, QoErr code, const char* file, int line,
                     const char* format, ...) __attribute__((format(printf, 7, 8)));
+// A receiver of every user message, whichever handler it is for, called before that
+// handler, so a caller can learn what a routine told the user; answers the tap it replaces.
+struct QoTMsgTap {
+  QoTMsgHandlerFn fn;
+};
+QoTMsgTap QoUtMsgSetTap(QoTMsgTap tap);
 // operation 0 bind, 1 add only when absent (-1 when present), 2 remove.
 int32_t QoUtMsgSetHandler(int operation, int id, QoTMsgHandlerFn fn);
 int32_t QoUtMsgConsole(int severity, int flush, int id, QoErr code, const char* file, int line,

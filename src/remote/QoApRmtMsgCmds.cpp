@@ -11,8 +11,8 @@
 
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
-#include "core/QoDbVersnOps.h"
 #include "core/QoDbSubObj.h"
+#include "core/QoDbVersnOps.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
@@ -102,6 +102,19 @@ void Pending(QoTList** pending, QoWord data) {
   QoErr e = 0;
   if (!*pending) *pending = QoUtListCreate(nullptr, nullptr, 0, e);
   if (*pending) QoUtListAddEntry(reinterpret_cast<void*>(data), *pending, e);
+}
+
+// The class a completed class path names, or empty. A path that ends with an object's name
+// is no class path: the object system would make the new object in that object's slot.
+std::string SlotClass(const std::string& classPath) {
+  QoErr e = 0;
+  const char* c = QoUtGetClassName(classPath.c_str(), e);
+  const std::string cls = c && !e ? c : "";
+  const size_t n = cls.size();
+  if (cls.empty() || classPath.size() <= n || classPath[classPath.size() - n - 1] != '/' ||
+      classPath.compare(classPath.size() - n, n, cls) != 0)
+    return "";
+  return cls;
 }
 
 // The object name a file gives: its NAME keyword, or its base name without extension.
@@ -322,8 +335,11 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
         ++p;
       }
     }
-    if (found < 2 || runs[1] != 0 || runs[0] < 1 || runs[0] > 4 || !conn) fail();
-    else {
+    if (found < 2 || runs[1] != 0 || runs[0] < 1 || runs[0] > 4 || !conn) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: '%s' is no version; the versions are 1.0, 2.0, 3.0 and 4.0",
+                     cmd.c_str(), w.empty() ? "" : w[0].c_str());
+      fail();
+    } else {
       conn->versionMajor = runs[0];
       conn->versionMinor = runs[1];
     }
@@ -560,12 +576,12 @@ int32_t QoApRmtMsgNew(const char* path, const char* args, int32_t graphics, QoTL
                    "NEW %s %s: '%s' follows the name; names hold no blanks and the only option is IGNORE",
                    w[0].c_str(), w[1].c_str(), rest.c_str());
     result = -1;
-  } else if ((classPath = Resolve(path, w[0])).empty()) {
+  } else if ((classPath = Resolve(path, w[0])).empty() || SlotClass(classPath).empty()) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", w[0].c_str());
     result = -1;
   } else {
     std::string option = w.size() > 2 ? Upper(w[2]) : "";
-    std::string cls = classPath.substr(classPath.rfind('/') + 1);
+    std::string cls = SlotClass(classPath);
     std::string root = cls == "Scenario" ? ScenarioRoot(path) : "";
     if (!root.empty()) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
@@ -649,12 +665,12 @@ int32_t QoApRmtMsgLoad(const char* path, const char* args, int32_t graphics, QoT
     QoErr e = 0;
     SetDBase(path, dir, e);
     std::string classPath = Resolve(path, cls);
-    if (classPath.empty()) {
+    if (classPath.empty() || SlotClass(classPath).empty()) {
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error in Object Class name %s", cls.c_str());
       result = -1;
       break;
     }
-    if (classPath.substr(classPath.rfind('/') + 1) == "Scenario") {
+    if (SlotClass(classPath) == "Scenario") {
       std::string root = ScenarioRoot(path);
       if (!root.empty()) {
         QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
@@ -746,8 +762,12 @@ int32_t QoApRmtMsgSave(const char* path, QoWord, const char* args) {
   }
   std::string obj = Resolve(path, w[0]);
   int32_t result = 0;
+  QoErr oe = 0;
   if (obj.empty()) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Error processing Object path");
+    result = -1;
+  } else if (!QoUtGetInstData(obj.c_str(), oe) || oe) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s to save", w[0].c_str());
     result = -1;
   } else {
     QoTDbSaveRequest req{};
@@ -773,7 +793,10 @@ int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* c
   QoMMemFree(full, e);
   e = 0;
   QoWord d = QoUtGetInstData(obj.c_str(), e);
-  if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  if (e || !d) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s to unload", w[0].c_str());
+    return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  }
   QoErr ce = 0;
   const char* cls = QoUtGetClassName(obj.c_str(), ce);
   if (cls && std::strcmp(cls, "Application") == 0) {
@@ -807,10 +830,12 @@ int32_t QoApRmtMsgUnload(const char* path, const char* args, QoTRmtConnection* c
 int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmtConnection*) {
   Words w = Split(args);
   std::string obj = w.empty() ? "" : Resolve(path, w[0]);
-  if (obj.empty()) return -1;
   QoErr e = 0;
-  QoWord d = QoUtGetInstData(obj.c_str(), e);
-  if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  QoWord d = obj.empty() ? 0 : QoUtGetInstData(obj.c_str(), e);
+  if (obj.empty() || e || !d) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s", w.empty() ? "given" : w[0].c_str());
+    return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  }
   QoErr ue = 0;
   ExecFirst(obj.c_str(), QO_UPLOCAL, "UiDestroyWinIPC", d, ue);
   return 0;
@@ -819,10 +844,13 @@ int32_t QoApRmtMsgRemoveReportWindows(const char* path, const char* args, QoTRmt
 int32_t QoApRmtMsgBrowserObject(const char* path, const char* args, QoTRmtConnection*) {
   Words w = Split(args);
   std::string obj = w.size() > 1 ? Resolve(path, w[1]) : "";
-  if (obj.empty()) return -1;
   QoErr e = 0;
-  QoWord d = QoUtGetInstData(obj.c_str(), e);
-  if (e || !d) return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  QoWord d = obj.empty() ? 0 : QoUtGetInstData(obj.c_str(), e);
+  if (obj.empty() || e || !d) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s",
+                   w.size() > 1 ? w[1].c_str() : "given after the browser word");
+    return e ? static_cast<int32_t>(e) : static_cast<int32_t>(QO_ERR_NO_PATH);
+  }
   std::string word = Upper(w[0]);
   if (word == "SHOWOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiShowBrowseNode", d);
   else if (word == "HIDEOBJ") Send(obj.c_str(), QO_UPLOCAL, "UiHideBrowseNode", d);

@@ -155,8 +155,7 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
 
 // Sends the command to the object its path names. `why` says what the connection layer
 // knows when the command could not be handed over or no handler took it.
-void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char* path, QoErr& err,
-              std::string& why) {
+void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
   std::string target = full ? full : path;
@@ -181,7 +180,6 @@ void Dispatch(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char
     why = std::string(path) + " takes no commands";
   else if (!e)
     why = std::string("no command ") + m.command + " for " + (cls && *cls ? cls : "the object") + " " + path;
-  (void)c;
 }
 
 // The cause of a failed command in the system's words: what was posted while it ran (the
@@ -222,11 +220,13 @@ std::string FailureCause(const QoUtErrorRecorder& rec, const std::vector<std::st
   return out;
 }
 
-// User messages of warning and error severity posted while a command runs.
+// User messages of warning and error severity posted while a command runs, handed on to
+// the tap that was there before.
 std::vector<std::string>* g_messages = nullptr;
-constexpr int kMessageTap = 14010;
-int32_t TakeMessage(int severity, int, int, QoErr, const char*, int, const char* text) {
+QoTMsgTap g_outerTap{};
+int32_t TakeMessage(int severity, int flush, int id, QoErr code, const char* file, int line, const char* text) {
   if (g_messages && severity >= QO_MSG_WARNING && text) g_messages->push_back(text);
+  if (g_outerTap.fn && g_outerTap.fn != TakeMessage) g_outerTap.fn(severity, flush, id, code, file, line, text);
   return 0;
 }
 
@@ -490,7 +490,8 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
     std::vector<std::string> messages;
     std::vector<std::string>* outerMessages = g_messages;
     g_messages = &messages;
-    const bool tapped = QoUtMsgSetHandler(1, kMessageTap, TakeMessage) == 0;
+    const QoTMsgTap outerTap = g_outerTap;
+    g_outerTap = QoUtMsgSetTap({TakeMessage});
     std::string why;
     m.redraw = c->graphics;
     m.units = &c->units;
@@ -530,16 +531,17 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
       } else if (std::strcmp(p.word, "ZEPCONTROL") == 0 || std::strcmp(p.word, "IPCCONTROL") == 0) {
         goOn = Control(path, c, m, p.path, p.args, cerr);
       } else {
-        std::string given = p.args;  // handlers cut the text in place
-        Dispatch(path, c, m, p.path, cerr, why);
+        char given[QO_RMT_BUFFER + 1];  // handlers cut the text in place
+        std::snprintf(given, sizeof given, "%s", p.args);
+        Dispatch(path, m, p.path, cerr, why);
         if (why.empty() && m.status != QO_RMT_OK) {
-          size_t a = given.find_first_not_of(" \t\r\n");
-          why = a == std::string::npos ? std::string(p.word) + " needs arguments"
-                                       : std::string(p.word) + " refused '" + given.substr(a) + "'";
+          const char* a = given + std::strspn(given, " \t\r\n");
+          why = !*a ? std::string(p.word) + " needs arguments" : std::string(p.word) + " refused '" + a + "'";
         }
       }
     }
-    if (tapped) QoUtMsgSetHandler(2, kMessageTap, TakeMessage);
+    QoUtMsgSetTap(g_outerTap);
+    g_outerTap = outerTap;
     g_messages = outerMessages;
     if (cerr) err = cerr;
     RefuseOversizedList(c, m);

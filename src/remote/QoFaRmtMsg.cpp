@@ -224,6 +224,15 @@ void QoRmtPlaceMarker(const char* path, QoTRmtMsg* m, int32_t* style) {
       }
     }
   }
+  if (m->status != QO_RMT_OK) {
+    if (word == "CUSTOM")
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "MARKER CUSTOM: %s is no readable bitmap file",
+                     w.size() > 1 ? w[1].c_str() : "(no file given)");
+    else
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                     "MARKER: %s is no marker style (POINT, PLUS, STAR, CIRCLE, X, SQUARE or CUSTOM and a file)",
+                     w.empty() ? "(none)" : w[0].c_str());
+  }
   QoRmtRedraw(path, m, false);
 }
 

@@ -126,6 +126,13 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
     return nullptr;
   }
   QoErr ge = 0;
+  if (!QoUtGetInstData(target.c_str(), ge) || ge) {
+    // the one cause worth naming: the rest is the access's own to post
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_ERR_NO_PATH, "no object %s to compute access to", w[0].c_str());
+    err = QO_ERR_NO_PATH;
+    return nullptr;
+  }
+  ge = 0;
   QoTIvAccess* a = QoIvGetAccess(path, target.c_str(), nullptr, 0, 0, 1, ge);
   if (ge && ge != QO_ERR_NAME_TAKEN) {
     err = ge;

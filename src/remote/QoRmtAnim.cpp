@@ -10,6 +10,7 @@
 #include "math/QoUtDecibel.h"
 #include "math/QoUtUnits.h"
 #include "objects/scenario/QoScen.h"
+#include "remote/QoUtRmtMsg.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
 #include "time/QoUtUnitsCatalog.h"
@@ -57,7 +58,10 @@ bool ToSeconds(const std::string& in, bool date, const QoTRmtMsg* m, std::string
   QoErr e = 0;
   if (date) QoUtDateConvert(in.c_str(), DateUnit(m), out, QO_DATE_EPSEC, e);
   else QoUtConvTime(in.c_str(), TimeUnit(m), out, kSeconds, e);
-  if (e || !*out) return false;
+  if (e || !*out) {
+    if (date) QoRmtPostDateForm(nullptr, in.c_str(), m->units);
+    return false;
+  }
   text = out;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/QoUtList.h"
 #include "math/QoUtUnits.h"
 #include "remote/QoIvRmtMsg.h"
+#include "remote/QoRmtLabel.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoDbLoadOps.h"
 #include "time/QoRmtMsg.h"
@@ -64,7 +66,10 @@ bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double* seconds) 
   char out[QO_UT_TEXT_SIZE] = "";
   QoErr e = 0;
   QoUtDateConvert(date.c_str(), m->units ? m->units->dateUnit : QO_DATE_UTCG, out, QO_DATE_EPSEC, e);
-  if (e || !*out) return false;
+  if (e || !*out) {
+    QoRmtPostDateForm(nullptr, date.c_str(), m->units);
+    return false;
+  }
   *seconds = std::atof(out);
   return true;
 }
@@ -72,14 +77,17 @@ bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double* seconds) 
 void LoadIntervals(QoTDisplayIntvls* d, QoTRmtMsg* m, bool replace) {
   m->status = QO_RMT_OK;
   const char* text = m->args ? m->args : "";
-  const int count = std::atoi(text);
-  if (count < 1) {
+  // the count is checked as a count; the pairs read below bound the work
+  const std::vector<std::string> first = QoRmtArgWords(text);
+  long count = 0;
+  if (first.empty() || !QoRmtCount(first[0], 1, INT32_MAX, m->command ? m->command : "LOADDSPINTERVALS",
+                                   "interval count", count)) {
     m->status = QO_RMT_FAIL;
     return;
   }
   const char* p = text;
   QoErr e = 0;
-  for (int n = 0; n < count; ++n) {
+  for (long n = 0; n < count; ++n) {
     std::string start, stop;
     if (!Quoted(p, start) || !Quoted(p, stop)) {
       m->status = QO_RMT_FAIL;

@@ -158,8 +158,19 @@ void QoRmtTimeConvertDate(QoTRmtMsg* m) {
   std::string date;
   const int32_t f = QoRmtTimeDateKeyword(from.c_str()), t = QoRmtTimeDateKeyword(to.c_str());
   char out[QO_UT_TEXT_SIZE];
-  if (from.empty() || to.empty() || !open || !QuotedAt(open, date) || f < 0 || t < 0 ||
-      !Convert(date, f, t, out)) {
+  if (from.empty() || to.empty() || f < 0 || t < 0) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "CONVERTDATE: '%s' is no date format; the formats are EPOCHSEC, EPOCHMIN, EPOCHHR, "
+                   "EPOCHDAY, GREGLCL, GREGUTC, ZULU, GMT, JULLCL, JULUTC, YYDDD, JUL4, JULDATE, YYYYDDD, "
+                   "JDATEOFF, MISELAP, YYYYMMDD and their long names",
+                   (from.empty() || f >= 0 ? to : from).c_str());
+    m->status = QO_RMT_FAIL;
+    return;
+  }
+  if (!open || !QuotedAt(open, date) || !Convert(date, f, t, out)) {
+    QoTUnitsRec in{};
+    in.dateUnit = f;
+    QoRmtPostDateForm("CONVERTDATE", open ? date.c_str() : p, &in);
     m->status = QO_RMT_FAIL;
     return;
   }

@@ -124,6 +124,25 @@ void QoRmtSetUnits(const char* path, QoTRmtMsg* m, int32_t mode) {
   QoErr e = 0;
   QoTUtDimension* d = known ? QoUtUnitsFindDimension(dim, e) : nullptr;
   if (unit < 0 || !set || !d || !QoUtUnitsFindUnit(unit, d, e)) {
+    // the refusal names the words that would have been taken
+    const std::string dimWord = Upper(w[0]);
+    std::string words;
+    const DimRow* row = nullptr;
+    for (const DimRow& r : Table()) {
+      if (dimWord == r.keyword) row = &r;
+      if (dim < 0) words += std::string(words.empty() ? "" : ", ") + r.keyword;
+    }
+    if (row)
+      for (const UnitWord& u : row->units) words += std::string(words.empty() ? "" : ", ") + u.word;
+    const char* cmd = m->command ? m->command : "SETUNITS";
+    if (dim < 0)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s is no dimension; the dimensions are %s", cmd,
+                     w[0].c_str(), words.c_str());
+    else if (!known)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: the units of %s are not set here", cmd, w[0].c_str());
+    else
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s is no unit of %s; its units are %s", cmd,
+                     w[1].c_str(), w[0].c_str(), words.c_str());
     m->status = QO_RMT_FAIL;
     return;
   }

@@ -165,7 +165,11 @@ bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index) 
   }
   QoErr e = 0;
   const QoWord got = ExecFirst(path, QO_UPLOCAL, "GetColorIndex", reinterpret_cast<QoWord>(word.c_str()), e);
-  if (e || static_cast<int32_t>(got) == -1) return false;
+  if (e || static_cast<int32_t>(got) == -1) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s is no colour: a colour is a name of the colour table or its number",
+                   word.c_str());
+    return false;
+  }
   index = static_cast<int32_t>(got);
   return true;
 }
@@ -179,8 +183,8 @@ void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec
   std::string what = given ? given : "";
   while (!what.empty() && std::isspace(static_cast<unsigned char>(what.back()))) what.pop_back();
   what = what.empty() ? std::string("a date is missing") : "'" + what + "' is no date";
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: %s; dates are written \"%s\"", command, what.c_str(),
-                 !e && *out ? out : sample);
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s%s%s; dates are written \"%s\"", command ? command : "",
+                 command ? ": " : "", what.c_str(), !e && *out ? out : sample);
 }
 
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {

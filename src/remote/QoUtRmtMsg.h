@@ -34,7 +34,7 @@ double QoRmtFromMetres(double metres, const QoTUnitsRec* units);
 bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index);
 // Posts how the connection's dates are written, for a date given without its quotes or that
 // does not read: "<command>: <what> is no date; dates are written "10 Mar 2024 00:00:00.00""
-// (that moment in the connection's date format).
+// (that moment in the connection's date format); without a command the text starts at <what>.
 void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec* units);
 // When the command asks for it: the object redraws itself (and its children with down), then
 // the windows are updated.

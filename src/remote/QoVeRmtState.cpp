@@ -240,7 +240,9 @@ bool QoVeRmtDateConvert(const char* date, const QoTUnitsRec* u, int32_t to, std:
 
 bool QoVeRmtDateToEpSec(const char* date, const QoTUnitsRec* u, double& t) {
   std::string s;
-  return QoVeRmtDateConvert(date, u, QO_DATE_EPSEC, s) && QoRmtNumber(s, t);
+  if (QoVeRmtDateConvert(date, u, QO_DATE_EPSEC, s) && QoRmtNumber(s, t)) return true;
+  QoRmtPostDateForm(nullptr, date, u);
+  return false;
 }
 
 bool QoVeRmtAnalysisInterval(const char* path, double& start, double& stop) {

@@ -446,9 +446,10 @@ QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err)
       if (msg->replies) QoUtListDelete(msg->replies, he);
       msg->replies = reinterpret_cast<QoTList*>(r);
       msg->status = QO_RMT_OK;
-    } else if (r) {
+    } else {
+      msg->status = QO_RMT_FAIL;  // taken and refused: the connection layer says no more than that
       QoErr fe = 0;
-      QoUtListDelete(reinterpret_cast<QoTList*>(r), fe);
+      if (r) QoUtListDelete(reinterpret_cast<QoTList*>(r), fe);
     }
   }
   err = 0;

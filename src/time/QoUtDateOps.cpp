@@ -362,6 +362,13 @@ void EnsureTable() {
   gLeap.dat.assign(std::begin(kBuiltinDAT), std::end(kBuiltinDAT));
 }
 
+// Within 2.5 s of a UTC midnight, where a leap second may lie: only there is the leap table
+// asked.
+bool NearMidnight(double jd) {
+  const double f = (jd - 0.5) - std::floor(jd - 0.5);
+  return f < 2.5 * QO_DAY_PER_SEC || f > 1.0 - 2.5 * QO_DAY_PER_SEC;
+}
+
 bool DayEndsWithLeapSecond(int64_t dayNumber) {
   EnsureTable();
   QoErr e = 0;
@@ -528,6 +535,25 @@ void QoUtDateJDToCal(double jd, QoTUtDate* rec, QoErr& err) {
   QoTUtDate r{static_cast<int32_t>(y), static_cast<int32_t>(m - 1), 0.0, 0.0, 0.0, 0.0,
               nullptr, 0};
   r.day = jd - JDOfDayNumber(z - (d - 1));
+  // The civil day is known: its fraction carried down as the normalisation would, without
+  // its general checks (every step below is the one it takes, so the fields are the same).
+  const double whole = static_cast<double>(d - 1);
+  if (r.day >= whole && r.day < whole + 1.0) {
+    const double hours = (r.day - whole) * 24.0;
+    const double h = Floor(hours);
+    const double minutes = (hours - h) * 60.0;
+    const double mi = Floor(minutes);
+    const double seconds = (minutes - mi) * 60.0;
+    if (seconds < 59.9999) {
+      rec->year = r.year;
+      rec->month = r.month;
+      rec->day = whole;
+      rec->hour = h;
+      rec->minute = mi;
+      rec->second = seconds;
+      return;
+    }
+  }
   if (!NormalizeFieldsFast(r)) {
     err = QO_ERR_DATE_RANGE;
     QO_POST(err);
@@ -857,6 +883,7 @@ void QoUtDateEpSecToCal(double epSec, QoTUtDate* rec, QoErr& err) {
   if (err) return;
   // The last two seconds of a day that ends with a leap second: 23:59:59 and the leap
   // second 23:59:60, counted from the day's midnight (the Julian date cannot tell them apart).
+  if (!NearMidnight(jd)) return;
   const double near = jd - 1.5 * QO_DAY_PER_SEC;
   const double mid = QoUtDateJDToMidnight(near, err);
   const int64_t dn = static_cast<int64_t>(std::floor(mid - kJD1970 + 0.5));
@@ -882,7 +909,7 @@ double QoUtDateCalToEpSec(const QoTUtDate* rec, QoErr& err) {
   QoErr e = 0;
   // The last minute of a day that ends with a leap second has 61 seconds: counted from the
   // day's midnight, so that 23:59:59 and 23:59:60 are the two seconds before the next day.
-  if (rec->second >= 0.0) {
+  if (NearMidnight(jd)) {
     const double mid = QoUtDateJDToMidnight(jd - 1.5 * QO_DAY_PER_SEC, e);
     const int64_t dn = static_cast<int64_t>(std::floor(mid - kJD1970 + 0.5));
     if (DayEndsWithLeapSecond(dn)) {

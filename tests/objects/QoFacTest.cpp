@@ -2,6 +2,7 @@
 // body, local frames and quaternions, moving, reference notices and the state tables.
 #include <cmath>
 
+#include "objects/access/QoIvState.h"
 #include "PlacesTestTree.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
@@ -281,11 +282,7 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
   iv->start = -600, iv->stop = 600;
   QoUtListAddEntry(iv, intervals, err);
   double step = 300;
-  struct {
-    const char* other;
-    QoTList* list;
-    double* step;
-  } arg{"/Application/PYX/Scenario/s1/Satellite/sat", intervals, &step};
+  QoTIvAERRequest arg{"/Application/PYX/Scenario/s1/Satellite/sat", intervals, &step};
   auto* res = reinterpret_cast<QoTList*>(Send(Path(kFacSlot, "f"), "CalcAccessAERData", reinterpret_cast<QoWord>(&arg), err));
   ASSERT_NE(res, nullptr) << err;
   ASSERT_EQ(QoUtListNumEntries(res, err), 1);
@@ -298,6 +295,24 @@ TEST_F(FacilityTest, RelativeAzimuthElevationRangeToAMovingObject) {
   }
   EXPECT_NEAR(rec->triples[3 * 4], 90 * kDeg, 1e-6);  // east after the pass
   EXPECT_NEAR(rec->triples[3 * 0], 270 * kDeg, 1e-6);
+  // one instant on tables fetched once: the same numbers in place, and no list
+  QoTIvDynStateData *own = nullptr, *them = nullptr;
+  ASSERT_TRUE(QoIvPairStateData(Path(kFacSlot, "f").c_str(), arg.other, intervals, &own, &them, err));
+  QoTIvAERPoint point{own, them, {0, 0, 0}, 0};
+  QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, err);
+  for (int i = 0; i < rec->count; ++i) {
+    QoTUtInterval at{rec->times[i], rec->times[i], 0, nullptr};
+    QoUtListClear(one, err);
+    QoUtListAddEntry(&at, one, err);
+    QoTIvAERRequest single{arg.other, one, &step, &point};
+    point.answered = 0;
+    EXPECT_EQ(Send(Path(kFacSlot, "f"), "CalcAccessAERData", reinterpret_cast<QoWord>(&single), err), 0);
+    EXPECT_EQ(point.answered, 1) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(point.aer[k], rec->triples[3 * i + k], 1e-9) << i << " " << k;
+  }
+  QoUtListDeleteShallow(one, err);
+  QoIvStateDataFree(own, err);
+  QoIvStateDataFree(them, err);
   QoUtListDelete(res, err);
 
   res = reinterpret_cast<QoTList*>(Send(Path(kFacSlot, "f"), "CalcAccessAERRate", reinterpret_cast<QoWord>(&arg), err));

@@ -131,6 +131,22 @@ TEST_F(ObjConstr, AValueThatDoesNotReadFailsClosedUntilItReads) {
   EXPECT_EQ(Intervals(r->intervals), (std::vector<std::pair<double, double>>{{10, 20}}));
 }
 
+// Intervals of a file that touch are one stretch of access: no zero-length piece where they
+// meet, and one interval across the shared point.
+TEST_F(ObjConstr, TouchingFileIntervalsGiveOneAccess) {
+  pyxtest::TempFolder tmp;
+  const std::string fac = MakeFacility("f", 0, 0, 0);
+  const std::string sat = Sat("s");
+  const std::string file = tmp.path() + "/touching.int";
+  std::ofstream(file) << "pyx.v.4.0\nBEGIN IntervalList\n"
+                         "  BEGIN Intervals\n   10 20\n   20 30\n   30 30\n  END Intervals\nEND IntervalList\n";
+  ASSERT_EQ(Load(fac, "\t\tIntervals\t\tInclude " + file + "\n"), 0u);
+  QoErr err = 0;
+  QoTIvAccess* r = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, err);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Intervals(r->intervals), (std::vector<std::pair<double, double>>{{10, 30}}));
+}
+
 // "nan" and "inf" read as numbers; as limits they would let every time through. They are
 // refused with the text named, kept as written, and the access fails closed.
 TEST_F(ObjConstr, NonFiniteLimitsAreRefusedAndKeptAsWritten) {

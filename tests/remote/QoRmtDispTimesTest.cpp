@@ -64,6 +64,10 @@ TEST_F(ScenarioRemote, DisplayTimeCommands) {
       {"LOADDSPINTERVALS */Facility/f1 3 " + Q(0) + Q(0, 1) + " " + Q(0, 2) + ", " + Q(0, 3), "ACK",
        {{0, 60}, {120, 180}}, true, 2, 0, 0},
       {"LOADDSPINTERVALS */Facility/f1 0 " + Q(1) + " " + Q(2), "NACK", {{0, 60}, {120, 180}}, true, 2, 0, 0},
+      // a count past a 32-bit number, or not a number, is refused before anything changes
+      {"LOADDSPINTERVALS */Facility/f1 4294967297 " + Q(1) + " " + Q(2), "NACK", {{0, 60}, {120, 180}}, true, 2,
+       0, 0},
+      {"LOADDSPINTERVALS */Facility/f1 1x " + Q(1) + " " + Q(2), "NACK", {{0, 60}, {120, 180}}, true, 2, 0, 0},
       {"ADDDSPINTERVALS */Facility/f1 1 " + Q(0, 1) + " " + Q(0, 30), "ACK", {{0, 60}, {60, 1800}, {120, 180}},
        true, 2, 0, 0},
       // a second stop that does not convert: ADD keeps what came before, LOAD keeps nothing

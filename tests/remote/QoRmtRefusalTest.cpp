@@ -13,6 +13,7 @@
 #include "objects/access/QoIvOps.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
+#include "reports/QoRptLib.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -88,7 +89,20 @@ TEST_F(Refusals, EachFailureNamesItsCause) {
       {"SETPOSITION */Facility/f POLAR 1 2 3", "POLAR is no coordinate system"},
       {"SETPOSITION */Facility/f GEODETIC 1 2 3 4", "'4' is one too many"},
       {"LABEL */Facility/f SOMETIMES", "Unrecognized parameter"},
-      {"SETIPCVERSION / 5.0", "SETIPCVERSION refused '5.0'"},
+      {"SETIPCVERSION / 5.0", "'5.0' is no version; the versions are 1.0, 2.0, 3.0 and 4.0"},
+      {"SETGUIUNITS */ DISTANCE PARSEC", "PARSEC is no unit of DISTANCE; its units are FT, SM, NM, M, KM"},
+      {"SETGUIUNITS */ FROB KM", "FROB is no dimension; the dimensions are DISTANCE"},
+      {"CONVERTDATE */ FROB UTCG \"1 Jan 2000 00:00:00.00\"", "'FROB' is no date format"},
+      {"POSITION */Satellite/s \"junk\"", "'junk' is no date; dates are written"},
+      {"GETREPORT */Satellite/s \"No Such Style\"", "No report style is available to /Application/PYX/Scenario/sc/Satellite/s"},
+      {"NEW / /Scenario/sc/Facility/f x", "Error in Object Class name /Scenario/sc/Facility/f"},
+      {"SAVE / */Facility/nope", "no object */Facility/nope to save"},
+      {"UNLOAD / */Facility/nope", "no object */Facility/nope to unload"},
+      {"REMOVERPTWINS / */Facility/nope", "no object */Facility/nope"},
+      {"ACCESS */Facility/f */Facility/nope", "no object */Facility/nope to compute access to"},
+      {"MARKER */Facility/f HEXAGON", "HEXAGON is no marker style"},
+      {"SETCOLOR */Facility/f nocolour", "nocolour is no colour"},
+      {"SETPASSNUMBER */Satellite/s x", "SETPASSNUMBER refused 'x'"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);
@@ -114,6 +128,9 @@ TEST_F(Refusals, RefusedCommandsChangeNothing) {
   EXPECT_EQ(Scenarios(), 1);
   QoErr e = 0;
   EXPECT_EQ(QoUtGetInstData("/Application/PYX/Scenario/e", e), 0u);
+  EXPECT_EQ(Say("NEW / /Scenario/sc2 e\nNEW / /Scenario/sc/Facility/f x\n"), "NACKNACK");
+  EXPECT_EQ(Scenarios(), 1);
+  EXPECT_EQ(QoUtGetInstData((std::string(kScPath) + "/Facility/x").c_str(), e), 0u);
   EXPECT_EQ(Say("NEW / */Facility h ignore\n"), "ACK");
   // the stop before the start
   const std::string period = Period();
@@ -142,6 +159,7 @@ TEST_F(Refusals, AReportStepMustBeAboveZero) {
   const std::string styles = install + "/PyxData/Styles/Facility";
   std::filesystem::create_directories(styles);
   std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/remote/Fac_Pos.rst", styles + "/Fac_Pos.rst");
+  QoRptLibResetForTest();  // the library is read once a run: read this installation's
   const std::string span = " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" ";
   EXPECT_EQ(Say("GETREPORT */Facility/f \"Fac Pos\"" + span + "600\n").substr(0, 3), "ACK");
   for (const char* step : {"0", "-60"}) {
@@ -150,6 +168,7 @@ TEST_F(Refusals, AReportStepMustBeAboveZero) {
     EXPECT_EQ(Say("GETREPORT */Facility/f \"Fac Pos\"" + span + step + "\n"), "NACK");
     EXPECT_TRUE(pyxtest::Posted("the step must be above 0"));
   }
+  QoRptLibResetForTest();
 }
 
 TEST_F(Refusals, RotationCountsAreBounded) {

@@ -59,6 +59,7 @@ void QoAsTolvikGravitySetup(QoTAsCentBody* cb, QoTTolvikRun* run, QoErr& err) {
 
 int32_t QoAsTolvikRates(void* ctx, double t, const double* y, double* rates) {
   auto* run = static_cast<QoTTolvikRun*>(ctx);
+  ++run->RateCalls;
   double P[6] = {0, 0, 0, 0, 0, 0};
   if (run->MaxDegree > 0 || run->MaxOrder > 0) QoAsTolvikGeopotential(run, y, P);
   double sun[6] = {0, 0, 0, 0, 0, 0}, moon[6] = {0, 0, 0, 0, 0, 0};

@@ -72,4 +72,5 @@ struct QoTTolvikRun {
   double* Zonal;             // J_n, n = 0 .. N
   double* TessAmplitude;     // per (n, m) at (n - 1) n / 2 + m - 1
   double* TessPhase;
+  int64_t RateCalls;         // rate evaluations of the run, counted for measurements
 };

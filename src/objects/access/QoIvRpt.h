@@ -6,13 +6,10 @@
 #include <string>
 
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvState.h"
 
 // The argument of CalcAccessAERData and its kin: the other object, the windows and the step.
-struct QoTIvGeomRequest {
-  const char* other;
-  QoTList* intervals;
-  double* step;
-};
+using QoTIvGeomRequest = QoTIvAERRequest;
 
 // The handlers of the Access class's report data.
 const QoTMethod* QoIvRptMethods(int32_t* count);

@@ -28,8 +28,9 @@ constexpr Def kElems[] = {
 };
 constexpr const char* kMsgs[] = {"CalcAccessAERData", "CalcAccessCBFAERData", "CalcAccessBFAERData"};
 
-// What the optimizer's re-evaluation needs: the one-interval list reuses one record, so a
-// call allocates nothing of its own.
+// What the optimizer's re-evaluation needs: the one-interval list reuses one record, and
+// both ends' tables over the piece are fetched once, so that an object that answers in
+// place allocates nothing per call.
 struct Context {
   const char* first;
   const char* msg;
@@ -38,6 +39,7 @@ struct Context {
   QoTList* list;  // does not own its entry
   double* step;
   QoTUtInterval at;
+  QoTIvAERPoint point;  // tables owned by the context
 };
 
 double ReEvaluate(double t, void* user) {
@@ -46,8 +48,13 @@ double ReEvaluate(double t, void* user) {
   QoUtListClear(c->list, e);
   c->at.start = c->at.stop = t;
   QoUtListAddEntry(&c->at, c->list, e);
-  QoTIvGeomRequest frame{c->second, c->list, c->step};
+  c->point.answered = 0;
+  QoTIvGeomRequest frame{c->second, c->list, c->step, c->point.own ? &c->point : nullptr};
   auto* l = reinterpret_cast<QoTList*>(ExecFirst(c->first, QO_UPLOCAL, c->msg, reinterpret_cast<QoWord>(&frame), e));
+  if (c->point.answered) {
+    if (l) QoUtListDelete(l, e);
+    return c->mode == 0 ? c->point.aer[2] : c->mode == 1 ? c->point.aer[1] : 0.0;
+  }
   double v = 0.0;
   if (l && l->count > 0) {
     auto* r = static_cast<const QoTAsRelAER*>(l->entries[0]);
@@ -121,7 +128,13 @@ QoWord QoIvInviewEventTimes(const char* path, QoWord data, QoWord arg, QoErr& er
           rg[k] = rec->triples[3 * k + 2];
         }
         QoTList* probe = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-        Context c{pair.from.c_str(), msg, 0, pair.to.c_str(), probe, &h, {}};
+        Context c{pair.from.c_str(), msg, 0, pair.to.c_str(), probe, &h, {}, {}};
+        QoTIvDynStateData *own = nullptr, *them = nullptr;
+        QoErr te = 0;
+        if (QoIvPairStateData(pair.from.c_str(), pair.to.c_str(), list, &own, &them, te)) {
+          c.point.own = own;
+          c.point.other = them;
+        }
         QoErr oe = 0;
         QoUtOptimizeFindExtremum(rec->times, rg.data(), m, QO_OPT_MINIMUM, ReEvaluate, &c, 4, &rangeT[i],
                                  &range[i], oe);
@@ -130,6 +143,8 @@ QoWord QoIvInviewEventTimes(const char* path, QoWord data, QoWord arg, QoErr& er
         QoUtOptimizeFindExtremum(rec->times, el.data(), m, QO_OPT_MAXIMUM, ReEvaluate, &c, 4, &elevT[i],
                                  &elev[i], oe);
         QoUtListDeleteShallow(probe, e);
+        QoIvStateDataFree(own, te);
+        QoIvStateDataFree(them, te);
       }
       if (l) QoUtListDelete(l, e);
     }

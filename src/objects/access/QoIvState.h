@@ -107,11 +107,23 @@ struct QoTIvMinMax {
   int32_t useMin, useMax;
 };
 
+// One answer at a single instant, for callers that ask again and again (the extremum
+// searches of the event times): both ends' state tables over the span searched, lent by the
+// caller, and the azimuth, elevation and range written in place. A handler that answers
+// this way sets answered and returns no list; one that does not answers its list as ever.
+struct QoTIvAERPoint {
+  const QoTIvDynStateData* own;    // the asked object's tables
+  const QoTIvDynStateData* other;  // the other object's tables
+  double aer[3];
+  int32_t answered;
+};
+
 // The argument of the relative-geometry messages (CalcAccessAERData and its kin).
 struct QoTIvAERRequest {
   const char* other;    // the other object's path
   QoTList* intervals;   // QoTUtInterval windows
   double* step;         // sample step, s
+  QoTIvAERPoint* point = nullptr;  // with one zero-length window: answer in place
 };
 
 void QoIvStateCacheClear(QoTIvStateCache* cache, QoErr& err);

@@ -6,6 +6,7 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsQuat.h"
+#include "astro/bodies/QoAsTfmMtx.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "astro/geometry/QoAsRelAER.h"
 #include "core/QoMMem.h"
@@ -65,6 +66,24 @@ QoWord CalcAccessAERData(const char* path, QoWord data, QoWord arg, QoErr& err) 
   QoTFacility* fa = QoFaRec(data);
   auto* a = reinterpret_cast<const AerArg*>(arg);
   if (!fa || !a || !a->other || !a->intervals || !a->step) return err = QO_FA_ERR_NULL, 0;
+  QoTIvAERPoint* pt = a->point;
+  if (pt && pt->own && pt->other && a->intervals->count == 1) {
+    // one instant on the caller's tables: nothing is allocated
+    const auto* iv = static_cast<const QoTUtInterval*>(a->intervals->entries[0]);
+    if (iv->start == iv->stop) {
+      QoTIvStateCache c1{}, c2{};
+      QoIvRelativeStateTol(iv->start, pt->own, pt->other, 1, &c1, &c2, 1e-9, err);
+      if (err) return 0;
+      double pos[3], lla[3], topo[9];
+      for (int k = 0; k < 3; ++k) pos[k] = c1.relPosition[k] + fa->fixedPos[k];
+      QoErr e = 0;
+      QoAsCb1PtCartToLLA(fa->centralBody, fa->fixedPos, nullptr, lla, nullptr, e);
+      QoAsCbLclTopoMtx(fa->centralBody, lla[0], lla[1], topo, e);
+      QoAsAzElRange(fa->fixedPos, topo, pos, pt->aer, err);
+      pt->answered = err ? 0 : 1;
+      return 0;
+    }
+  }
   QoTIvDynStateData *own, *them;
   if (!QoIvPairStateData(path, a->other, a->intervals, &own, &them, err)) return 0;
   QoTIvStateCache c1, c2;

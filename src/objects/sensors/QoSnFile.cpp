@@ -317,7 +317,9 @@ void QoSnReadMaskFile(QoTSnMask* mask, const char* fileName, const char* baseDir
             if (!p.elevations || !p.ranges) bad = true;
             for (int32_t k = 0; k < n && !bad; ++k) {
               double a, b;
-              if (!qopl::ReadDouble(f, a, "AzElMaskData") || !qopl::ReadDouble(f, b, "AzElMaskData")) bad = true;
+              if (!qopl::ReadDouble(f, a, "AzElMaskData") ||
+                  !qopl::ReadDouble(f, b, "AzElMaskData"))
+                bad = true;
               else {
                 p.elevations[k] = a * kDeg;
                 p.ranges[k] = b;

@@ -1,0 +1,114 @@
+// The list of recently loaded files: the input is the user's LastLoaded file, read when the
+// recent-files menu is first asked for. Every entry kept must be one the list could write
+// back: four fields without tabs or line ends, naming a file that is there. The text
+// "@files" in the input stands for a scratch folder holding s1.sc.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "FuzzSupport.h"
+#include "ObjectFuzzSupport.h"
+#include "app/QoPyx.h"
+#include "app/QoPyxPrefs.h"
+#include "app/QoPyxServices.h"
+#include "app/QoUiLastLoaded.h"
+#include "app/QoUiMenu.h"
+#include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtPrinterInfo.h"
+#include "math/QoUtUnits.h"
+#include "platform/PxConfig.h"
+#include "platform/PyxEventLoop.h"
+#include "time/QoUtDate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folders {
+  std::string root, install, data, config, saves;
+};
+
+// The installation, the user's folders and the config store, all inside the scratch folder.
+const Folders& World() {
+  static const Folders f = [] {
+    Folders w;
+    w.root = pyxfuzz::Scratch() + "/app";
+    w.install = w.root + "/install";
+    w.data = w.root + "/data";
+    w.config = w.root + "/config";
+    w.saves = w.root + "/saves";
+    for (const std::string& d : {w.install + "/PyxData/Defaults", w.data, w.config, w.saves,
+                                 w.root + "/tmp"})
+      fs::create_directories(d);
+    setenv("PYX_HOME", w.install.c_str(), 1);
+    setenv("XDG_DATA_HOME", w.data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", w.config.c_str(), 1);
+    setenv("TMPDIR", (w.root + "/tmp").c_str(), 1);
+    return w;
+  }();
+  return f;
+}
+
+void Reset() {
+  QoErr err;
+  QoUtObjectShutdown(err);
+  QoPyxResetForTest();
+  QoUtPrinterInfoFree(err);
+  QoPyxPrefsResetForTest();
+  QoPyxServicesResetForTest();
+  QoUtUnitsResetForTest();
+  QoUtDateResetForTest();
+  pyx::ResetEventLoopForTest();
+  pyx::platform::configStoreResetForTest();
+  QoUtFileResetForTest();
+  QoUiLastLoadedResetForTest();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Folders& w = World();
+  pyxfuzz::QuietPosts();
+  Reset();
+  pyx::platform::configStoreSetFilesForTest(w.root + "/system.ini", w.config + "/pyx/registry.ini");
+  QoPyxServices().cdromRoots = nullptr;
+  // a file for the seeds' entries to name
+  pyxfuzz::WriteFile(w.root + "/files/s1.sc", "x");
+
+  QoErr err;
+  QoUtObjectInit(err);
+  int32_t n = 0;
+  const QoTMethod* t = QoPyxAppMethods(&n);
+  QoUtDefineClass("Application", t, n, err);
+  t = QoPyxAppUiMethods(&n);
+  QoUtAddClassMethods("Application", t, n, err);
+  pyxfuzz::InstallClassTree({{"Application"}});
+  QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);
+  const QoTPyxApp* app = QoPyxGetApp();
+  QoTUiMenuItem* menu = QoMMemNew<QoTUiMenuItem>(err);
+  if (app && app->userDir && menu) {
+    QoAppSetPath(QO_APP_PATH, err);
+    // "@files" names the scratch folder that holds a file, so that seeds can list one
+    std::string text = pyxfuzz::Bytes(data, size);
+    for (size_t at = text.find("@files"); at != std::string::npos; at = text.find("@files", at))
+      text.replace(at, 6, w.root + "/files"), at += w.root.size() + 6;
+    pyxfuzz::WriteFile(std::string(app->userDir) + "/LastLoaded", text);
+    QoUiMenuItemInit(menu, QO_MENU_KIND_COMMAND, err);
+    menu->type = QO_MENU_POPUP;
+    QoUiLastLoadedSetMenu(menu);
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiLLInit", 0, err);
+    const QoTList* l = QoUiLastLoadedList();
+    for (int32_t i = 0; l && i < l->count; ++i) {
+      const auto* e = static_cast<const QoTUiLastLoaded*>(l->entries[i]);
+      for (const char* f : {e->name, e->className, e->dir, e->ext})
+        if (!f || std::strpbrk(f, "\t\n\r")) pyxfuzz::Fault("a recent file the list cannot write back");
+      if (!QoAppFileExists(e->dir, e->name, e->ext)) pyxfuzz::Fault("a recent file that is not there");
+    }
+  }
+  QoUiLastLoadedSetMenu(nullptr);
+  Reset();
+  if (menu) QoUiMenuItemFree(menu, err);
+  QoUtErrorResetForTest();
+  return 0;
+}
