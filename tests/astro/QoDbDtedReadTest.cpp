@@ -325,6 +325,28 @@ TEST_F(TerrainNimaBad, ALevelAboveThreeIsRefused) {
   EXPECT_TRUE(Posted(rec, "DTED level above 3: " + (dir / "DMED").string()));
 }
 
+TEST_F(TerrainNimaBad, ARefusedSourceLeavesTheLoadedOnesAsTheyWere) {
+  QoErr err;
+  QoDbDtedFreeAll(nullptr, err);
+  QoDbDtedRegisterFormats(err);
+  QoDbDtedAddSource(nullptr, QO_DTED_DEM, Data("n45e010.dem").c_str(), err);
+  ASSERT_EQ(err, 0u);
+  double before[3] = {45.3 * kDeg, 10.3 * kDeg, 0};
+  QoAsCbTerrainHeight(nullptr, before, err);
+  ASSERT_EQ(err, 0u);
+  fs::rename(cell, dir / "DTED" / "E010" / "N45.DT7");  // a level above 3
+  QoDbDtedAddSource(nullptr, QO_DTED_NIMA, (dir / "DMED").c_str(), err);
+  EXPECT_NE(err, 0u);
+  QoTList* l = QoDbDtedGetSources(nullptr, err);
+  EXPECT_EQ(QoUtListNumEntries(l, err), 1);
+  QoUtListDeleteShallow(l, err);
+  double after[3] = {45.3 * kDeg, 10.3 * kDeg, 0};
+  QoAsCbTerrainHeight(nullptr, after, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(after[2], before[2]);
+  QoDbDtedFreeAll(nullptr, err);
+}
+
 TEST_F(TerrainNimaBad, AQueryReadsAFewPostsOfALevelTwoCell) {
   // a 3601 x 3601 cell: the real header with level-2 counts, the heights a sparse file of zeros
   Patch(47, "36013601");
