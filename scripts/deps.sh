@@ -15,6 +15,7 @@ PYX_PACKAGES=(
   python3-erfa
   python3  # the report export reader test (standard library only)
   python3-sgp4  # tools only: the verification set and the benchmark peer
+  nodejs  # benchmarks only: runs the SGP4 peer satellite.js, which scripts/bench installs with npm
   python3-scipy  # tools only: density tables and reference integrals
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
@@ -45,6 +46,7 @@ pyx_install_deps() {
   fi
   pyx_make_ephemeris
   pyx_make_vorl_ephemeris
+  pyx_make_solar_flux
 }
 
 # apt-get update that waits while another apt-get holds the lists' lock (which update does
@@ -117,6 +119,24 @@ pyx_make_vorl_ephemeris() {
     return 1
   fi
   echo "warning: could not pack $dir; VORL propagation and its tests are skipped" >&2
+}
+
+# The orbit lifetime's default solar flux file, made from the published monthly predictions
+# that data/SolarFlux holds (standard library only), not checked in.
+pyx_make_solar_flux() {
+  local out="data/PyxData/CentralBodies/Earth/SolFlx0685.dat"
+  local src="data/SolarFlux/msafe-2026-11-f10-prd.txt"
+  [ -s "$out" ] && [ "$out" -nt "$src" ] && return 0
+  if [ -x /usr/bin/python3 ] && [ -f tools/make_solar_flux.py ] && [ -f "$src" ]; then
+    /usr/bin/python3 tools/make_solar_flux.py "$out" || true
+  fi
+  [ -s "$out" ] && return 0
+  if [ "${CI:-}" = "true" ]; then
+    echo "error: could not make $out from $src" >&2
+    return 1
+  fi
+  echo "warning: could not make $out; the orbit lifetime's full theory then needs a" \
+    "SOLARFLUXFILE" >&2
 }
 
 # ctest runs a suite per test, and a suite with a skipped test passes: the skipped tests and

@@ -60,6 +60,9 @@ class DepsScript : public ::testing::Test {
       fs::create_directories(p.parent_path());
       std::ofstream(p) << "made";
     }
+    const fs::path flux = fs::path(project) / "data/PyxData/CentralBodies/Earth/SolFlx0685.dat";
+    fs::create_directories(flux.parent_path());
+    std::ofstream(flux) << "made";
   }
   void Tool(const std::string& name, const std::string& body) {
     std::string p = tmp.write("bin/" + name, "#!/bin/bash\n" + body);
@@ -135,6 +138,32 @@ TEST_F(DepsScript, NothingMissingCallsNoApt) {
 }
 
 // A generated data file that cannot be made is a warning on a desk and a failure in CI.
+// The lifetime's flux file is made from the predictions the project holds; when it cannot
+// be, a desk warns and CI fails.
+TEST_F(DepsScript, TheSolarFluxFileIsMadeAndItsFailureFailsOnlyUnderCI) {
+  const std::string out = project + "/data/PyxData/CentralBodies/Earth/SolFlx0685.dat";
+  fs::create_directories(fs::path(out).parent_path());
+  auto desk = Run("pyx_make_solar_flux", {{"CI", "false"}});
+  EXPECT_EQ(desk.status, 0);
+  EXPECT_NE(desk.err.find("warning: could not make data/PyxData/CentralBodies/Earth/SolFlx0685.dat"),
+            std::string::npos)
+      << desk.err;
+  auto ci = Run("pyx_make_solar_flux", {{"CI", "true"}});
+  EXPECT_EQ(ci.status, 1);
+  EXPECT_NE(ci.err.find("error: could not make data/PyxData/CentralBodies/Earth/SolFlx0685.dat"),
+            std::string::npos)
+      << ci.err;
+  // with the converter and the predictions it holds, the file is made
+  fs::create_directories(project + "/data/SolarFlux");
+  fs::copy_file(std::string(PYX_SOURCE_DATA_DIR) + "/SolarFlux/msafe-2026-11-f10-prd.txt",
+                project + "/data/SolarFlux/msafe-2026-11-f10-prd.txt");
+  fs::copy_file(std::string(PYX_SOURCE_DATA_DIR) + "/../tools/make_solar_flux.py",
+                project + "/tools/make_solar_flux.py");
+  auto made = Run("pyx_make_solar_flux", {{"CI", "true"}});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(TempFolder::read(out).rfind("2026 5 2041 10 0 0 186\n2026 5 133.5 130.4 13.9 12.8\n", 0), 0u);
+}
+
 TEST_F(DepsScript, AnEphemerisThatCannotBeMadeFailsOnlyUnderCI) {
   tmp.write("project/tools/make_plneph.py", "import sys\nsys.exit(1)\n");
   auto desk = Run("pyx_make_ephemeris", {{"CI", "false"}});

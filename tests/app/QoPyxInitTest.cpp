@@ -36,6 +36,8 @@
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "objects/vehicles/QoVeMsgp4.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -1001,3 +1003,109 @@ TEST_F(Startup, SevenDaysOfAccessWithTheProgramsClassesMeetTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Access of satellites the program propagates from their element sets (its SGP4, Earth-fixed
+// at UT1 from the shipped orientation file): a slightly inclined geostationary satellite
+// from a site near the edge of its coverage, where the elevation crosses the limit slowly,
+// and a Molniya orbit from 70 deg N, against skyfield's find_events refined with brentq
+// on skyfield's geometry with the light time (tests/data/access/sgp4_access_reference.txt,
+// tools/make_sgp4_access_reference.py): every edge within 10 ms, the same count.
+struct SgpCase {
+  std::string name;
+  QoTTle tle{};
+  double lat = 0, lon = 0, alt = 0, minEl = 0, span = 0;
+  std::vector<std::pair<double, double>> access;
+};
+std::vector<SgpCase> LoadSgpAccess() {
+  std::vector<SgpCase> cases;
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/access/sgp4_access_reference.txt");
+  std::string line, key;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    s >> key;
+    if (key == "CASE") {
+      cases.emplace_back();
+      s >> cases.back().name;
+      std::string l1, l2;
+      std::getline(in, l1);
+      std::getline(in, l2);
+      std::snprintf(cases.back().tle.line1, sizeof cases.back().tle.line1, "%.69s", l1.c_str());
+      std::snprintf(cases.back().tle.line2, sizeof cases.back().tle.line2, "%.69s", l2.c_str());
+      cases.back().tle.name = cases.back().name;
+    } else if (cases.empty()) {
+      continue;
+    } else if (key == "SITE") {
+      s >> cases.back().lat >> cases.back().lon >> cases.back().alt;
+    } else if (key == "MINEL") {
+      s >> cases.back().minEl;
+    } else if (key == "SPAN") {
+      s >> cases.back().span;
+    } else if (key == "ACCESS") {
+      double a = 0, b = 0;
+      s >> a >> b;
+      cases.back().access.emplace_back(a, b);
+    }
+  }
+  return cases;
+}
+
+}  // namespace
+
+TEST_F(Startup, AccessOfElementSetSatellitesMeetsTheReference) {
+  ASSERT_EQ(QoPyxInit(), 0u);
+  const std::vector<SgpCase> cases = LoadSgpAccess();
+  ASSERT_EQ(cases.size(), 2u);
+  QoErr err = 0;
+  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
+  ASSERT_EQ(err, 0u);
+  const std::string scen = "/Application/PYX/Scenario/s1";
+  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(scen.c_str(), err));
+  ASSERT_NE(sc, nullptr);
+  constexpr double kDeg = 0.017453292519943295;
+  for (const SgpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fac = scen + "/Facility/" + c.name, sat = scen + "/Satellite/" + c.name;
+    QoUtCreateInst((scen + "/Facility").c_str(), c.name.c_str(), err);
+    QoUtCreateInst((scen + "/Satellite").c_str(), c.name.c_str(), err);
+    ASSERT_EQ(err, 0u);
+    double lla[3] = {c.lat * kDeg, c.lon * kDeg, c.alt};
+    QoFaSetPosition(QoFaRec(QoUtGetInstData(fac.c_str(), err)), lla, err);
+    ASSERT_EQ(err, 0u);
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+    ASSERT_NE(veh, nullptr);
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(&c.tle), err);
+    ASSERT_EQ(err, 0u);
+    auto* set = static_cast<QoTMsgp4Elem*>(veh->path.propData);
+    ASSERT_NE(set, nullptr);
+    set->timeStep = 60.0;
+    const double epoch = QoVeMsgp4EpochSec(set, err);
+    sc->interval.start = epoch;
+    sc->interval.stop = epoch + c.span;
+    QoTUtInterval req{epoch, epoch + c.span, 0, nullptr};
+    QoVePathPropagate(&veh->path, &req, QO_VE_PATH_ORBIT, "MSGP4", err);
+    ASSERT_EQ(err, 0u);
+    QoTIvMinMax el{c.minEl * kDeg, 0, 1, 0};
+    QoTIvConstraintEdit ed{"ElevationAngle", &el, 0};
+    ExecFirst(fac.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), err);
+    ASSERT_EQ(err, 0u);
+    QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_NE(acc, nullptr);
+    std::vector<std::pair<double, double>> got;
+    for (int32_t i = 0; acc->intervals && i < acc->intervals->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(acc->intervals->entries[i]);
+      got.emplace_back(iv->start - epoch, iv->stop - epoch);
+    }
+    ASSERT_EQ(got.size(), c.access.size());
+    double worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, c.access[i].first, 0.01) << "start of access " << i;
+      EXPECT_NEAR(got[i].second, c.access[i].second, 0.01) << "stop of access " << i;
+      worst = std::max({worst, std::fabs(got[i].first - c.access[i].first),
+                        std::fabs(got[i].second - c.access[i].second)});
+    }
+    RecordProperty(c.name + "_worst_edge_ms", std::to_string(worst * 1e3));
+  }
+}

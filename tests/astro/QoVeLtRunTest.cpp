@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -631,6 +635,51 @@ TEST(QoVeLtSgp4, ClosedFormMatchesTheModelRunToItsDecay) {
     EXPECT_LE(ended / life, 2.0) << c.name << ": model " << ended << " s, closed form " << life << " s";
   }
   QoAsMSGP4SetForm(QO_AS_MSGP4_REVISED);
+}
+
+}  // namespace
+
+namespace {
+
+// The default flux file that set-up makes from the published monthly predictions
+// (data/SolarFlux, tools/make_solar_flux.py): its rows are the published 95 % and 50 %
+// columns, and a 400 km satellite of 1 m^2 per 100 kg run on it decays in months to years.
+TEST(QoVeLtFlux, DefaultFileHoldsThePublishedPredictions) {
+  const std::string file = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/SolFlx0685.dat";
+  if (access(file.c_str(), R_OK) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << file << " has not been generated (set-up makes it)";
+    GTEST_SKIP() << file << " has not been generated (set-up makes it)";
+  }
+  auto flux = std::make_unique<QoTVeLtFluxTable>();
+  *flux = QoTVeLtFluxTable{};
+  QoErr err = 0;
+  QoVeLtReadFluxFile(file.c_str(), flux.get(), err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(flux->count, 186);  // May 2026 to October 2041
+  EXPECT_EQ(flux->startYear * 100 + flux->startMonth, 202605);
+  EXPECT_EQ(flux->endYear * 100 + flux->endMonth, 204110);
+  // as printed: May 2026 133.5 130.4 (F10.7 95 %, 50 %), 13.9 12.8 (Ap); October 2041
+  // 74.0 70.0, 11.4 8.9
+  EXPECT_DOUBLE_EQ(flux->f107Upper[0], 133.5);
+  EXPECT_DOUBLE_EQ(flux->f107Nominal[0], 130.4);
+  EXPECT_DOUBLE_EQ(flux->apUpper[0], 13.9);
+  EXPECT_DOUBLE_EQ(flux->apNominal[0], 12.8);
+  EXPECT_DOUBLE_EQ(flux->f107Upper[185], 74.0);
+  EXPECT_DOUBLE_EQ(flux->f107Nominal[185], 70.0);
+  EXPECT_DOUBLE_EQ(flux->apNominal[185], 8.9);
+  Earth earth;
+  uint32_t orbit = 0, status = 77;
+  double decay = 0, life = 0;
+  QoTList* h = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  QoVeLtCompute(&orbit, &decay, &life, h, 6378137.0 + 400e3, 0.0, 0.0, 0.0, 51.6 * M_PI / 180, 2027, 1, 1, 0,
+                0, 0.0, 99999, 10, 1, 0, 1, 1.0, 1.0, 100.0, 2.2, 1.0, 0, 0, flux.get(), 0.0, 65000.0,
+                earth.body, &status);
+  QoUtListDestroy(h, err);
+  EXPECT_EQ(status, 0u);
+  RecordProperty("lifetime_days", std::to_string(life / 86400.0));
+  EXPECT_GT(life / 86400.0, 90.0);
+  EXPECT_LT(life / 86400.0, 1500.0);
 }
 
 }  // namespace

@@ -521,9 +521,41 @@ TEST_F(VorlTest, HarrisPriesterEdgesAndLevels) {
     EXPECT_EQ(QoVorlHarrisPriesterLevel(), c.level) << c.f107;
     EXPECT_TRUE(QoVorlHarrisPriesterHasData());
   }
-  // F10.7 of 150 at 940 km: that level's table is not shipped
-  EXPECT_EQ(QoVorlHarrisPriester(apex, 940e3, sun, 0.0, 150), 0.0);
-  EXPECT_FALSE(QoVorlHarrisPriesterHasData());
+}
+
+// The levels the model gives no values for take the published mean-activity table
+// (Montenbruck and Gill, 2000, section 3.5.2, kg/m^3), at its heights and on the
+// exponential between them; heights it skips (60, 80, 110 km) lie on the exponential of
+// their neighbours.
+TEST_F(VorlTest, HarrisPriesterMeanActivityFillsTheOtherLevels) {
+  const double sun[3] = {1, 0, 0};
+  const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+  auto apexAt = [&](double h, double* r) {
+    const double rr = 6378137.0 + h;
+    r[0] = rr * c30, r[1] = rr * s30, r[2] = 0;
+  };
+  struct Case {
+    double h;
+    int32_t f107;
+    double min, max;  // published, or their exponential mean
+  } cases[] = {
+      {400e3, 150, 2.249e-12, 7.492e-12},
+      {400e3, 80, 2.249e-12, 7.492e-12},
+      {940e3, 150, std::sqrt(2.210e-15 * 1.560e-15), std::sqrt(3.130e-14 * 2.360e-14)},
+      {110e3, 150, std::sqrt(4.974e-07 * 2.490e-08), std::sqrt(4.974e-07 * 2.490e-08)},
+      {70e3, 150, 3.9957e-3 * std::pow(4.974e-07 / 3.9957e-3, 0.5),
+       3.9957e-3 * std::pow(4.974e-07 / 3.9957e-3, 0.5)},
+      {250e3, 200, 5.709e-11, 9.308e-11},
+  };
+  for (const Case& c : cases) {
+    double apex[3], anti[3];
+    apexAt(c.h, apex);
+    for (int k = 0; k < 3; ++k) anti[k] = -apex[k];
+    EXPECT_NEAR(QoVorlHarrisPriester(apex, c.h, sun, 0.0, c.f107), c.max, 1e-9 * c.max) << c.h;
+    EXPECT_TRUE(QoVorlHarrisPriesterHasData());
+    EXPECT_TRUE(QoVorlHarrisPriesterMeanFilled()) << c.f107;
+    EXPECT_NEAR(QoVorlHarrisPriester(anti, c.h, sun, 0.0, c.f107), c.min, 1e-9 * c.min) << c.h;
+  }
 }
 
 TEST_F(VorlTest, MonthlyFluxOfTheTable) {

@@ -263,7 +263,9 @@ TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
     const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
     (dist2(m1) < dist2(m2) ? hi : lo) = dist2(m1) < dist2(m2) ? m2 : m1;
   }
-  EXPECT_NEAR(t, (lo + hi) / 2, 1e-3);
+  // the distance is flat at its least (0.4 km apart, drifting by centimetres a second): the
+  // last place of the positions moves its least by milliseconds, in both searches alike
+  EXPECT_NEAR(t, (lo + hi) / 2, 1e-2);
   // the chain puts the switch there, and the gap at the switch is the closest distance
   QoVeMsgp4Chain(sat_->path.elemSets, err);
   EXPECT_NEAR(Ep(s[1]->startTime), t, 1e-2);  // as the date text holds it

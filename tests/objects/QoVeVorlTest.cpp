@@ -442,11 +442,73 @@ TEST_F(VorlDriver, DensityModuleMissingRunsWithoutDrag) {
   for (size_t i = 0; i < free.size(); ++i) EXPECT_EQ(veh_->path.ephem.positions[i], free[i]);
 }
 
+// Harris-Priester at 400 km and F10.7 150: the level's densities are the mean-activity
+// table's, and the run says so once; a drag run of the same orbit loses height.
+TEST_F(VorlDriver, MeanActivityDensitiesAreSaidOncePerRun) {
+  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
+  a->UseDrag = 1;
+  a->AreaMassRatio = 0.01;
+  a->AtmDensityModel = 2;
+  SetSegments({a});
+  Messages().clear();
+  QoErr err = 0;
+  QoVeVorlPropagate(&veh_->path, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(QoVorlDensityWarnings(), 0);
+  int said = 0;
+  for (const auto& m : Messages()) {
+    if (m.find("Harris-Priester densities of F10.7 level 4 are the published mean solar activity") !=
+        std::string::npos)
+      ++said;
+    EXPECT_EQ(m.find("has no value"), std::string::npos) << m;
+  }
+  EXPECT_EQ(said, 1);
+}
+
+// One day of a 400 km orbit under point-mass gravity and Harris-Priester drag loses the
+// semi-major axis a hand integration with the published mean-activity table gives
+// (tests/data/vorl/hp_decay_reference.txt, tools/make_hp_decay_reference.py).
+TEST_F(VorlDriver, HarrisPriesterDecayOfADayAgreesWithAHandIntegration) {
+  std::ifstream in(PYX_TEST_DATA_DIR "/vorl/hp_decay_reference.txt");
+  std::string line;
+  double a0 = 0, a1 = 0;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') std::istringstream(line) >> a0 >> a1;
+  ASSERT_GT(a0 - a1, 200.0);
+  QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "6 Jan 2000 00:00:00.000", 3600);
+  a->UseDrag = 1;
+  a->AreaMassRatio = 0.01;
+  a->DragCoefficient = 2.0;
+  a->AtmDensityModel = 2;
+  a->MaxDegree = a->MaxOrder = 0;
+  SetSegments({a});
+  QoErr err = 0;
+  QoVeVorlPropagate(&veh_->path, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  const QoTVeEphem& e = veh_->path.ephem;
+  ASSERT_EQ(e.count, 25);
+  // the semi-major axis from the energy, the Earth's turn added back to the fixed velocity
+  auto sma = [&](int32_t i) {
+    const double* r = e.positions + 3 * i;
+    const double* v = e.velocities + 3 * i;
+    const double w = 7.292115146706979e-05;
+    const double vi[3] = {v[0] - w * r[1], v[1] + w * r[0], v[2]};
+    const double rn = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const double v2 = vi[0] * vi[0] + vi[1] * vi[1] + vi[2] * vi[2];
+    return -3.986004415e14 / (2 * (v2 / 2 - 3.986004415e14 / rn));
+  };
+  EXPECT_NEAR(sma(0), a0, 2.0);
+  EXPECT_NEAR(sma(0) - sma(24), a0 - a1, 0.01 * (a0 - a1));
+}
+
+// A month without a flux value still takes the mean level and says once that the density
+// had no value.
 TEST_F(VorlDriver, DensityWithoutAValueIsReportedOncePerRun) {
   QoTVorlConfig* a = Seg("5 Jan 2000 00:00:00.000", "5 Jan 2000 00:00:00.000", "5 Jan 2000 01:00:00.000", 600);
   a->UseDrag = 1;
   a->AreaMassRatio = 0.01;
-  a->AtmDensityModel = 2;  // Harris-Priester at 400 km: no shipped value for F10.7 150
+  a->AtmDensityModel = 2;
+  a->F107 = 0;  // the monthly table holds no value for 2000
   SetSegments({a});
   Messages().clear();
   QoErr err = 0;

@@ -101,6 +101,9 @@ double QoVorlHarrisPriester(const double* rFixed, double altitude, const double*
 double QoVorlMonthlyFlux(double t1970);
 // False when the last call had no table value for its height or month (density 0).
 bool QoVorlHarrisPriesterHasData();
+// Whether the level of the last call holds densities of the mean-activity table (every level
+// but the values given with the model).
+bool QoVorlHarrisPriesterMeanFilled();
 // The level the last call used (0..9).
 int32_t QoVorlHarrisPriesterLevel();
 

@@ -53,6 +53,7 @@ struct Forces {
   int64_t calls = 0;
   int32_t densityWarnings = 0;
   bool warnedDensity = false;
+  bool saidMeanFill = false;
 };
 
 Forces* g = nullptr;
@@ -106,6 +107,7 @@ int32_t QoVorlForceSetup(double start, const QoTVorlForceSettings& s) {
   fs.calls = 0;
   fs.densityWarnings = 0;
   fs.warnedDensity = false;
+  fs.saidMeanFill = false;
   {
     // day of year of the start, counted from 0
     QoErr e = 0;
@@ -337,6 +339,13 @@ void QoVorlDragAccel(double cd, double t, const double* r, const double* v, cons
     case 2:
       rho = QoVorlHarrisPriester(rf, h, sf, t, fs.s.f107);
       if (!QoVorlHarrisPriesterHasData()) WarnDensity(fs, "Harris-Priester", h);
+      if (!fs.saidMeanFill && QoVorlHarrisPriesterMeanFilled()) {
+        fs.saidMeanFill = true;
+        QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSrc, __LINE__,
+                    "VORL drag: the Harris-Priester densities of F10.7 level %d are the published "
+                    "mean solar activity table's where the model gives none.",
+                    QoVorlHarrisPriesterLevel());
+      }
       break;
     case 3: {
       int32_t day = int32_t(std::trunc(fs.dayOfYear + (t - fs.start) / 86400.0));

@@ -1,9 +1,12 @@
 // The Harris-Priester atmosphere in ten solar-flux levels, and the monthly solar flux used
 // when no F10.7 is configured.
 //
-// Only the values at hand are shipped: every level's densities at 0, 20 and 40 km, and
-// levels 0 and 9 at 920, 960 and 1000 km; the first five months of the flux table. An
-// entry without a value is NaN; a height band without both ends gives no density (0) and
+// The values given with the model are every level's densities at 0, 20 and 40 km and levels
+// 0 and 9 at 920, 960 and 1000 km; every other entry of every level is the published table
+// for mean solar activity (QoVorlHarrisMean.inc), and heights that table skips (60, 80 and
+// 110 km) lie on the exponential between their neighbours, as the model interpolates. A
+// level with such entries says so through QoVorlHarrisPriesterMeanFilled. Of the flux table
+// only the first five months are at hand: a month without a value takes the mean level and
 // says so through QoVorlHarrisPriesterHasData.
 #include <cmath>
 #include <limits>
@@ -11,6 +14,8 @@
 #include "astro/propagators/vorl/QoVorl.h"
 
 namespace {
+
+#include "astro/propagators/vorl/QoVorlHarrisMean.inc"
 
 constexpr int kLevels = 10;
 constexpr int kHeights = 56;
@@ -31,6 +36,31 @@ double g_cosLag = 0, g_sinLag = 0, g_halfExp = 0;
 bool g_ready = false;
 int32_t g_level = 0, g_index = 0;
 bool g_hasData = true;
+bool g_filled[kLevels] = {};
+
+// Fills the entries of a level that have no value: from the mean-activity table at its
+// heights, then the rest on the exponential between the nearest heights with values.
+void FillFromMean(double* lo, double* hi, bool& filled) {
+  for (int i = 0; i < kHeights; ++i) {
+    if (!std::isnan(lo[i])) continue;
+    for (int k = 0; k < kMeanRows; ++k)
+      if (kMeanTable[k][0] == kHeightKm[i]) {
+        lo[i] = kMeanTable[k][1] * 1e9;
+        hi[i] = kMeanTable[k][2] * 1e9;
+        filled = true;
+      }
+  }
+  for (int i = 1; i < kHeights - 1; ++i) {
+    if (!std::isnan(lo[i])) continue;
+    int a = i - 1, b = i + 1;
+    while (b < kHeights && std::isnan(lo[b])) ++b;
+    if (b == kHeights) break;
+    const double f = (kHeightKm[i] - kHeightKm[a]) / (kHeightKm[b] - kHeightKm[a]);
+    lo[i] = lo[a] * std::pow(lo[b] / lo[a], f);
+    hi[i] = hi[a] * std::pow(hi[b] / hi[a], f);
+    filled = true;
+  }
+}
 
 void Build() {
   for (int l = 0; l < kLevels; ++l)
@@ -47,6 +77,7 @@ void Build() {
     g_min[9][53 + i] = min9[i];
     g_max[9][53 + i] = max9[i];
   }
+  for (int l = 0; l < kLevels; ++l) FillFromMean(g_min[l], g_max[l], g_filled[l]);
   // to metres and kg/m^3
   for (int i = 0; i < kHeights; ++i) g_h[i] = kHeightKm[i] * 1000.0;
   for (int l = 0; l < kLevels; ++l)
@@ -134,3 +165,7 @@ double QoVorlHarrisPriester(const double* r, double h, const double* sun, double
 
 int32_t QoVorlHarrisPriesterLevel() { return g_level; }
 bool QoVorlHarrisPriesterHasData() { return g_hasData; }
+bool QoVorlHarrisPriesterMeanFilled() {
+  if (!g_ready) Build();
+  return g_filled[g_level];
+}
