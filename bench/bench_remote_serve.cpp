@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -91,7 +92,13 @@ void ServeEcho(int toParent, int fromParent) {
     for (size_t i = 2; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       long n = pyx::PxSocketRecv(fds[i].fd, buf, sizeof buf, err);
-      if (n <= 0) continue;
+      if (n < 0 && err == EAGAIN) continue;
+      if (n <= 0) {  // the client has gone
+        held.erase(fds[i].fd);
+        ::close(fds[i].fd);
+        fds.erase(fds.begin() + static_cast<long>(i--));
+        continue;
+      }
       std::string& h = held[fds[i].fd];
       h.append(buf, static_cast<size_t>(n));
       out.clear();
@@ -106,7 +113,7 @@ void ServeEcho(int toParent, int fromParent) {
   }
 }
 
-Server Start(bool pyx, int pollPeriod) {
+Server Start(bool pyx, int pollPeriod, const std::map<int, Server>& others) {
   int up[2], down[2];
   Server s;
   if (::pipe(up) != 0 || ::pipe(down) != 0) return s;
@@ -114,6 +121,8 @@ Server Start(bool pyx, int pollPeriod) {
   if (s.pid == 0) {
     ::close(up[0]);
     ::close(down[1]);
+    // the other servers end when their pipes close: hold none of them open
+    for (const auto& [k, o] : others) ::close(o.control);
     if (pyx) ServePyx(pollPeriod, up[1], down[0]);
     else ServeEcho(up[1], down[0]);
     ::_exit(0);
@@ -137,7 +146,7 @@ struct Servers {
   const Server& Get(bool pyx, int pollPeriod) {
     const int key = pyx ? pollPeriod : -1;
     auto it = all.find(key);
-    if (it == all.end()) it = all.emplace(key, Start(pyx, pollPeriod)).first;
+    if (it == all.end()) it = all.emplace(key, Start(pyx, pollPeriod, all)).first;
     return it->second;
   }
 };

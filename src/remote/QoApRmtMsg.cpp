@@ -1,6 +1,7 @@
 // Connections and the poll loop.
 #include "remote/QoApRmtMsg.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -39,7 +40,6 @@ constexpr uint32_t kIdlePeriodMs = 1000;
 struct State {
   uint32_t timer = 0;
   uint32_t timerPeriod = 0;
-  bool listenWatched = false;
   void (*stopHook)() = nullptr;
   // Output of one command gathered so that the acknowledgement and the reply leave together.
   QoTRmtConnection* batchConn = nullptr;
@@ -374,7 +374,7 @@ void QoApRmtMsgOpenServer(QoTRmhInfo* r, QoErr& err) {
   if (r->verbose) QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "Server-side TCP socket created");
   s.listener = fd;
   r->rmhField2 = 1;
-  s.listenWatched = pyx::CurrentEventLoop().WatchFd(fd, pyx::kFdRead, [](int, unsigned) { OnListenReady(); });
+  pyx::CurrentEventLoop().WatchFd(fd, pyx::kFdRead, [](int, unsigned) { OnListenReady(); });
 }
 
 void QoApRmtMsgPollTimer(uint32_t) {
@@ -706,7 +706,6 @@ void QoApRmtMsgShutdown(QoTRmhInfo* r, QoErr& err) {
     pyx::PxSocketClose(s.listener);
     s.listener = -1;
   }
-  s.listenWatched = false;
   if (r->verbose && s.started)
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, 0, "%s Communications terminated", "ZEP");
   r->rmhField2 = 0;

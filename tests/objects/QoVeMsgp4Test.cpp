@@ -266,6 +266,8 @@ TEST_F(Msgp4, ClosestApproachMatchesABruteForceScan) {
   // the distance is flat at its least (0.4 km apart, drifting by centimetres a second): the
   // last place of the positions moves its least by milliseconds, in both searches alike
   EXPECT_NEAR(t, (lo + hi) / 2, 1e-2);
+  // what the time cannot say to the millisecond, the distance says to the tenth of a millimetre
+  EXPECT_NEAR(std::sqrt(dist2(t)), std::sqrt(dist2((lo + hi) / 2)), 1e-4);
   // the chain puts the switch there, and the gap at the switch is the closest distance
   QoVeMsgp4Chain(sat_->path.elemSets, err);
   EXPECT_NEAR(Ep(s[1]->startTime), t, 1e-2);  // as the date text holds it

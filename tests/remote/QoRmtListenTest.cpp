@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "RemoteWorld.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "platform/PxSocket.h"
@@ -72,6 +73,54 @@ TEST_F(Listen, RefusalsNameTheCauseAndOpenNothing) {
     r.socketName = r.listenAddress = nullptr;
   }
   ::close(held);
+}
+
+// Who is served on loopback, by the owner the socket tables give for the client's end.
+int g_owner = 0;
+unsigned g_uid = 0;
+int FakeOwner(int, unsigned* uid) {
+  *uid = g_uid;
+  return g_owner;
+}
+
+using rmttest::Remote;
+
+TEST_F(Remote, LoopbackClientsOfOtherUsersAreRefused) {
+  const unsigned me = static_cast<unsigned>(::geteuid());
+  struct Case {
+    int found;
+    unsigned uid;
+    int32_t allowOthers;
+    std::string heard;  // what the client hears first
+  } cases[] = {
+      {1, me, 0, "Pyx is aliveACK"},
+      {1, me + 1, 0, "Pyx: connection refused: the client runs as user " + std::to_string(me + 1) + ","},
+      {-1, 0, 0, "Pyx: connection refused: the user of the client cannot be told"},
+      {0, 0, 0, "Pyx: connection refused: the user of the client cannot be told"},  // loopback
+      {1, me + 1, 1, "Pyx is aliveACK"},
+  };
+  QoApRmtMsgSetPeerOwnerForTest(FakeOwner);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heard + " " + std::to_string(c.found));
+    g_owner = c.found;
+    g_uid = c.uid;
+    rmh->acceptOtherUsers = c.allowOthers;
+    int fd = pyx::PxSocketConnect("127.0.0.1", QoApRmtMsgListenPort());
+    ASSERT_GE(fd, 0);
+    ::send(fd, "ZEPCONTROL / PING\n", 18, MSG_NOSIGNAL);
+    std::string got;
+    char buf[512];
+    for (int k = 0; k < 200 && got.size() < c.heard.size(); ++k) {
+      Poll();
+      ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+      else ::usleep(2000);
+    }
+    EXPECT_EQ(got.substr(0, c.heard.size()), c.heard);
+    ::close(fd);
+    Poll(3);  // the served one's slot is free again
+  }
+  QoApRmtMsgSetPeerOwnerForTest(nullptr);
 }
 
 }  // namespace

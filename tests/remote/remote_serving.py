@@ -198,6 +198,14 @@ def port_of_the_command_line(p):
     s = p.connect()
     s.sendall(b"ZEPCONTROL / PING\n")
     assert recv_exact(s, 15) == b"Pyx is aliveACK"
+    # nothing of it is saved with the preferences
+    d = os.path.join(p.tmp, "saved")
+    os.makedirs(d)
+    s.sendall(b"SAVE / / " + d.encode() + b"\n")
+    assert recv_exact(s, 3) == b"ACK"
+    ipc = open(os.path.join(d, "PYX.ap")).read().split("BEGIN Ipc")[1].split("END Ipc")[0].split()
+    for key, value in [("AllowConnect", "Off"), ("MaxConnections", "0"), ("ConnectType", "UnixSocket")]:
+        assert ipc[ipc.index(key) + 1] == value, (key, ipc)
     # a port that is taken: said, and the program ends with 1
     r = subprocess.run([PYX, "-p", str(p.port)], env=p.env, capture_output=True, timeout=120, cwd=p.tmp)
     err = r.stderr.decode()
