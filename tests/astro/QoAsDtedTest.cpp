@@ -132,10 +132,12 @@ TEST_F(MaskTest, ARidgeToTheEastRaisesTheHorizonThere) {
   ASSERT_EQ(m->count, 361);
   const double r0 = kR + sensor;
   // Along the equator the walk samples psi0 + k s, s the post spacing held to 30 arc
-  // seconds; the bilinear posts make a ramp of one spacing each side of the ridge.
+  // seconds; the bilinear posts make a ramp of one spacing each side of the ridge (heights
+  // are read 0.0001 spacings west of the point).
   const double s = std::fmin(g_terrain.spacing, 30.0 / 3600 * kDeg);
   auto ramp = [](double psi) {
-    return 2000 * std::fmax(0.0, 1 - std::fabs(psi - 0.1 * kDeg) / g_terrain.spacing);
+    const double lon = psi - 0.0001 * g_terrain.spacing;
+    return 2000 * std::fmax(0.0, 1 - std::fabs(lon - 0.1 * kDeg) / g_terrain.spacing);
   };
   double d9, e9, d10, e10;
   RangeElev(kPsi0 + 11 * s, ramp(kPsi0 + 11 * s), r0, &d9, &e9);

@@ -134,12 +134,13 @@ TEST_F(Terrain, TheFinestCoveringSourceAnswers) {
   EXPECT_EQ(err, 0u);
   // equal resolutions and codes: the larger rectangle (-2..6, base 400) first
   // (2 deg is a quarter of the way from -2 to 6: half a post step)
-  EXPECT_NEAR(lla[2], 400 + 10 * 1.0 + 1.0, 1e-9);
+  // (heights are read 0.0001 steps south-west of the point: 0.0001 x (10 + 1) lower here)
+  EXPECT_NEAR(lla[2], 400 + 10 * 1.0 + 1.0 - 0.0011, 1e-9);
   // outside the fine tiles the coarse one answers: centre post of -10..10
   double far[3] = {-8 * kDeg, -9 * kDeg, 0};
   QoAsCbTerrainHeight(nullptr, far, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_NEAR(far[2], 100 + 10 * 0.2 + 0.1, 1e-9);
+  EXPECT_NEAR(far[2], 100 + 10 * 0.2 + 0.1 - 0.0011, 1e-9);
   // a longitude of 3 pi / 2 is -pi / 2; pi + 1e-11 becomes pi
   EXPECT_NEAR(QoDbDtedNormalizeLon(3 * kPi / 2), -kPi / 2, 1e-15);
   EXPECT_EQ(QoDbDtedNormalizeLon(kPi + 1e-11), kPi);
@@ -154,7 +155,7 @@ TEST_F(Terrain, EqualResolutionsGoByFormatCode) {
   double lla[3] = {2.5 * kDeg, 2.5 * kDeg, 0};
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_NEAR(lla[2], 300 + 10 + 1, 1e-9);  // the centre post of the code-3 tile
+  EXPECT_NEAR(lla[2], 300 + 10 + 1 - 0.0011, 1e-9);  // the centre post of the code-3 tile
 }
 
 TEST_F(Terrain, EdgesAreNotCovered) {

@@ -115,9 +115,7 @@ QoTAsDtedMask* QoAsDtedComputeMask(QoTAsCentBody* cb, double* site, double senso
   QoErr e = 0;
   QoTDbDtedGrid* tile = QoDbDtedGetTile(cb, region, e);
   if (!tile) return err = QO_AS_ERR_NO_TERRAIN, nullptr;
-  const size_t posts = static_cast<size_t>(tile->nLat) * tile->nLon;
-  for (size_t k = 0; k < posts; ++k)
-    if (tile->posts[k] < -12000) tile->posts[k] = 0;
+  QoDbDtedGridVoidToZero(tile);
   e = 0;
   double h0 = QoDbDtedGridHeight(tile, lat, lon, e);
   if (useTerrainAlt) site[2] = h0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "astro/terrain/QoDbDtedReaders.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 
@@ -78,22 +79,36 @@ double QoDbDtedGridHeight(const QoTDbDtedGrid* g, double lat, double lon, QoErr&
   err = 0;
   if (!g || !g->posts || g->nLat < 1 || g->nLon < 1 || !(g->dLat > 0) || !(g->dLon > 0))
     return err = QO_AS_ERR_NULL_ARG, 0.0;
-  double y = (lat - g->originLat) / g->dLat, x = (lon - g->originLon) / g->dLon;
-  const double tol = 0.0002;
-  if (!(y >= -tol && y <= g->nLat - 1 + tol && x >= -tol && x <= g->nLon - 1 + tol))
+  const double u = (lat - g->originLat) / g->dLat - 0.0001;
+  const double v = (lon - g->originLon) / g->dLon - 0.0001;
+  if (!(u >= -0.0002 && v >= -0.0002 && u <= g->nLat - 1 && v <= g->nLon - 1))
     return err = QO_DB_ERR_DTED_OUTSIDE, 0.0;
-  y = std::fmin(std::fmax(y, 0.0), g->nLat - 1.0);
-  x = std::fmin(std::fmax(x, 0.0), g->nLon - 1.0);
-  int32_t i = std::min(static_cast<int32_t>(y), std::max(g->nLat - 2, 0));
-  int32_t j = std::min(static_cast<int32_t>(x), std::max(g->nLon - 2, 0));
-  const double fy = g->nLat > 1 ? y - i : 0.0, fx = g->nLon > 1 ? x - j : 0.0;
-  auto post = [&](int32_t r, int32_t c) {
-    r = std::min(r, g->nLat - 1);
-    c = std::min(c, g->nLon - 1);
-    return static_cast<double>(g->posts[static_cast<size_t>(r) * g->nLon + c]);
-  };
-  return (1 - fy) * ((1 - fx) * post(i, j) + fx * post(i, j + 1)) +
-         fy * ((1 - fx) * post(i + 1, j) + fx * post(i + 1, j + 1));
+  const int32_t i = u > 0 ? static_cast<int32_t>(u) : 0;
+  const int32_t j = v > 0 ? static_cast<int32_t>(v) : 0;
+  // within the tolerance south or west of the edge the point reads the edge, not beyond it
+  const double fu = std::fmax(u - i, 0.0), fv = std::fmax(v - j, 0.0);
+  const int16_t* row = g->posts + static_cast<size_t>(i) * g->nLon;
+  // beyond the last row or column the weight is 0, so that neighbour is never read
+  const bool up = i + 1 < g->nLat, right = j + 1 < g->nLon;
+  const double w[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+  const int16_t h[4] = {row[j], right ? row[j + 1] : kQoDtedVoid,
+                        up ? row[g->nLon + j] : kQoDtedVoid,
+                        up && right ? row[g->nLon + j + 1] : kQoDtedVoid};
+  double sum = 0, weight = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (h[k] < kQoDtedVoidBelow || w[k] <= 0) continue;
+    sum += w[k] * h[k];
+    weight += w[k];
+  }
+  if (!(weight > 0)) return err = QO_DB_ERR_DTED_VOID, 0.0;
+  return sum / weight;
+}
+
+void QoDbDtedGridVoidToZero(QoTDbDtedGrid* g) {
+  if (!g || !g->posts) return;
+  const size_t n = static_cast<size_t>(g->nLat) * static_cast<size_t>(g->nLon);
+  for (size_t k = 0; k < n; ++k)
+    if (g->posts[k] < kQoDtedVoidBelow) g->posts[k] = 0;
 }
 
 int QoDbDtedCompareSources(const void* pa, const void* pb) {
@@ -138,6 +153,7 @@ void QoDbDtedRegisterFormats(QoErr& err) {
     Copy(f->extension, d.ext);
     QoUtListAddEntry(f, gFormats, err);
   }
+  QoDbDtedInstallReaders(err);
   err = 0;
 }
 

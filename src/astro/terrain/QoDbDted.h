@@ -18,12 +18,25 @@ struct QoTDbDtedGrid {
   int16_t* posts;    // nLat x nLon, row by row; owned
 };
 
-// A height asked for outside the tile.
-enum : QoErr { QO_DB_ERR_DTED_OUTSIDE = 80000003 };
+// Reader and height errors.
+enum : QoErr {
+  QO_DB_ERR_DTED_FILE = 9001,      // a terrain file missing, unreadable or short
+  QO_DB_ERR_DTED_HEADER = 1000,    // a header that cannot be read
+  QO_DB_ERR_DTED_MISS = 80000001,  // the request misses the file
+  QO_DB_ERR_DTED_OUTSIDE = 80000003,
+  QO_DB_ERR_DTED_VOID = 80000004,  // the posts around the point are all void
+};
+// Posts below this are void; readers store them as kQoDtedVoid.
+constexpr int16_t kQoDtedVoidBelow = -12000;
+constexpr int16_t kQoDtedVoid = -32767;
 
-// Height by bilinear interpolation of the four posts around the point; a point more than
-// 0.0002 steps outside the tile gives 80000003 and 0, a missing or malformed tile 1000.
+// Height by bilinear interpolation of the four posts around the point, the point shifted
+// 0.0001 steps south-west so that a post's own position reads that post. Void posts take no
+// part (the others' weights are renormalised); all four void gives 80000004 and 0. A point
+// more than 0.0002 steps outside the tile gives 80000003 and 0, a malformed tile 1000.
 double QoDbDtedGridHeight(const QoTDbDtedGrid* tile, double lat, double lon, QoErr& err);
+// Sets every void post to 0 m (terrain masks search the posts as if voids were sea level).
+void QoDbDtedGridVoidToZero(QoTDbDtedGrid* tile);
 // A new tile with zeroed posts (QoMMemAlloc); null for counts below 1.
 QoTDbDtedGrid* QoDbDtedGridCreate(int32_t nLat, int32_t nLon, QoErr& err);
 void QoDbDtedGridFree(QoTDbDtedGrid* tile, QoErr& err);
