@@ -1,17 +1,11 @@
 // MUSE raster terrain files: the input is read by the header reader and by the grid reader
 // for the whole file, a wide and a narrow window, with heights asked in each grid.
-#include "FuzzSupport.h"
-#include "astro/terrain/QoDbDtedReaders.h"
+#include "TerrainFuzzSupport.h"
 
 namespace {
 
 void Query(const std::string& path, const double* req) {
-  QoErr err;
-  QoTDbDtedGrid* g = QoDbDtedMrasReadGrid(path.c_str(), req, err);
-  if (!g) return;
-  if (g->nLat < 1 || g->nLon < 1 || !g->posts) pyxfuzz::Fault("a grid without posts");
-  QoDbDtedGridHeight(g, g->originLat + g->dLat / 3, g->originLon + g->dLon / 2, err);
-  QoDbDtedGridFree(g, err);
+  pyxfuzz::QueryTerrain(QoDbDtedMrasReadGrid, path, req);
 }
 
 }  // namespace

@@ -3,21 +3,16 @@
 // for a point, a window across the tiles and the whole area.
 #include <zlib.h>
 
-#include "FuzzSupport.h"
+#include "TerrainFuzzSupport.h"
 #include "astro/terrain/QoDbDtedReaders.h"
 
 namespace {
 
 constexpr double kDeg = 3.141592653589793 / 180;
 
-void Query(const std::string& hdr, double s, double w, double n, double e) {
+void Query(const std::string& path, double s, double w, double n, double e) {
   const double req[4] = {s * kDeg, w * kDeg, n * kDeg, e * kDeg};
-  QoErr err;
-  QoTDbDtedGrid* g = QoDbDtedMtopReadGrid(hdr.c_str(), req, err);
-  if (!g) return;
-  if (g->nLat < 1 || g->nLon < 1 || !g->posts) pyxfuzz::Fault("a grid without posts");
-  QoDbDtedGridHeight(g, (s + n) / 2 * kDeg, (w + e) / 2 * kDeg, err);
-  QoDbDtedGridFree(g, err);
+  pyxfuzz::QueryTerrain(QoDbDtedMtopReadGrid, path, req);
 }
 
 }  // namespace

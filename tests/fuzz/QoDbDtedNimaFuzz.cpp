@@ -3,23 +3,16 @@
 // heights asked in each grid.
 #include <filesystem>
 
-#include "FuzzSupport.h"
+#include "TerrainFuzzSupport.h"
 #include "astro/terrain/QoDbDtedReaders.h"
 
 namespace {
 
 constexpr double kDeg = 3.141592653589793 / 180;
 
-void Query(const std::string& dmed, double s, double w, double n, double e) {
+void Query(const std::string& path, double s, double w, double n, double e) {
   const double req[4] = {s * kDeg, w * kDeg, n * kDeg, e * kDeg};
-  QoErr err;
-  QoTDbDtedGrid* g = QoDbDtedNimaReadGrid(dmed.c_str(), req, err);
-  if (!g) return;
-  if (g->nLat < 1 || g->nLon < 1 || !g->posts) pyxfuzz::Fault("a grid without posts");
-  QoDbDtedGridHeight(g, (s + n) / 2 * kDeg, (w + e) / 2 * kDeg, err);
-  QoDbDtedGridHeight(g, s * kDeg, w * kDeg, err);
-  QoDbDtedGridVoidToZero(g);
-  QoDbDtedGridFree(g, err);
+  pyxfuzz::QueryTerrain(QoDbDtedNimaReadGrid, path, req);
 }
 
 }  // namespace
