@@ -22,6 +22,7 @@
 #include "math/QoUtUnits.h"
 #include "platform/PxConfig.h"
 #include "platform/PyxEventLoop.h"
+#include "support/PyxTestAppReset.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 #include "time/QoUtDate.h"
@@ -164,18 +165,8 @@ class AppWorld : public pyxtest::ObjectTest {
     QoPyxPrefsResetForTest();
   }
   void TearDown() override {
-    QoErr err;
-    QoUtObjectShutdown(err);
-    QoPyxResetForTest();
-    QoUtPrinterInfoFree(err);
-    QoPyxPrefsResetForTest();
-    QoPyxServicesResetForTest();
-    QoUtUnitsResetForTest();
-    QoUtDateResetForTest();
-    pyx::ResetEventLoopForTest();
-    pyx::platform::configStoreResetForTest();
+    pyxtest::ResetApplicationState();
     QoUtErrorResetForTest();
-    QoUtFileResetForTest();
     Restore("PYX_HOME", saved_[0]);
     Restore("XDG_DATA_HOME", saved_[1]);
     Restore("XDG_CONFIG_HOME", saved_[2]);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "support/PyxTestAppReset.h"
 #include "ObjectFuzzSupport.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
@@ -45,18 +46,6 @@ inline const AppFolders& AppWorld() {
   return f;
 }
 
-inline void AppReset() {
-  QoErr err;
-  QoUtObjectShutdown(err);
-  QoPyxResetForTest();
-  QoUtPrinterInfoFree(err);
-  QoPyxPrefsResetForTest();
-  QoPyxServicesResetForTest();
-  QoUtUnitsResetForTest();
-  QoUtDateResetForTest();
-  pyx::ResetEventLoopForTest();
-  pyx::platform::configStoreResetForTest();
-  QoUtFileResetForTest();
-}
+inline void AppReset() { pyxtest::ResetApplicationState(); }
 
 }  // namespace pyxfuzz
