@@ -21,6 +21,8 @@ PYX_PACKAGES=(
   python3-pyproj  # tools only: route reference tables
   python3-skyfield  # tools only: pass, eclipse and access reference tables
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
+  qt6-base-dev  # the drawing device on QPainter and the windowed shell
+  xvfb xauth  # running the windows on a machine without a display
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
