@@ -235,8 +235,10 @@ Outcome StepLeapSeconds() {
 Outcome StepDatabases() {
   if (!State().appUp) return Absent("there is no Application to hold the databases");
   QoErr err = 0;
-  std::string note = QoPyxRegisterDatabases(err);
+  std::string missing;
+  std::string note = QoPyxRegisterDatabases(missing, err);
   if (err) return Failed(err, note);
+  if (!missing.empty()) return Warned(note);
   return Done(note);
 }
 Outcome StepProviders() {

@@ -6,8 +6,9 @@
 #include "addons/catalog/QoGdStarDb.h"
 #include "objects/common/QoDbCommonExt.h"
 
-std::string QoPyxRegisterDatabases(QoErr& err) {
+std::string QoPyxRegisterDatabases(std::string& missing, QoErr& err) {
   err = 0;
+  missing.clear();
   struct Row {
     const char* name;
     QoTGdBrowseFn browse;
@@ -32,9 +33,11 @@ std::string QoPyxRegisterDatabases(QoErr& err) {
     QoGdRegisterDatabase("Scenario", r.name, r.browse, r.add, r.classes, r.ext ? 1 : 0, r.ext, r.load, r.xref,
                          r.create, e);
     const QoTGdDatabase* db = QoGdFindDatabase(r.name);
-    if (e || !db || db->files.empty()) {
+    if (!db) {
       if (!err) err = e ? e : QO_GD_ERR;
       failed += std::string(failed.empty() ? "" : ", ") + r.name;
+    } else if (db->files.empty()) {
+      missing += std::string(missing.empty() ? "" : ", ") + r.name;
     } else {
       done += std::string(done.empty() ? "" : ", ") + r.name;
     }
@@ -42,7 +45,9 @@ std::string QoPyxRegisterDatabases(QoErr& err) {
   // scenarios made from now on hand these records out through their GenDb extension
   QoGenDbSetRegistry(QoGdRegistry());
   std::string note = done.empty() ? std::string() : "databases " + done;
-  if (!failed.empty())
-    note += std::string(note.empty() ? "" : "; ") + "no readable schema in PyxData/Databases/Schemas for " + failed;
+  if (!missing.empty())
+    note += std::string(note.empty() ? "" : "; ") + "no readable schema in PyxData/Databases/Schemas for " + missing +
+            ", which cannot be searched";
+  if (!failed.empty()) note += std::string(note.empty() ? "" : "; ") + "not registered: " + failed;
   return note;
 }

@@ -5,6 +5,7 @@
 
 #include "core/QoTypes.h"
 
-// Answers a note of what was registered; err 5000 when a schema could not be read (the
-// database is registered without files) or a database could not be registered.
-std::string QoPyxRegisterDatabases(QoErr& err);
+// Answers a note of what was registered. A database whose schema cannot be read stays
+// registered without files (its searches fail with a message) and is named in `missing`;
+// err is set when a database could not be registered at all.
+std::string QoPyxRegisterDatabases(std::string& missing, QoErr& err);

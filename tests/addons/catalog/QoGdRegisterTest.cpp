@@ -195,7 +195,7 @@ TEST_F(Registration, MissingSchemaAndDuplicateName) {
   // the step names what it could not read
   for (const QoTPyxStepResult& r : QoPyxInitReport())
     if (r.name == "catalogue databases") {
-      EXPECT_EQ(r.status, QO_STEP_FAILED);
+      EXPECT_EQ(r.status, QO_STEP_WARNING);
       EXPECT_NE(r.note.find("Star"), std::string::npos) << r.note;
     }
   QoTGdDatabase* star = Db("Star");
