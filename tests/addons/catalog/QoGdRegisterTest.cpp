@@ -205,25 +205,50 @@ TEST_F(Registration, MissingSchemaAndDuplicateName) {
   // a registration by hand shows the three posts of a missing schema
   Posts().clear();
   QoErr err = 0;
-  QoGdRegisterDatabase("Scenario", "Comets", nullptr, nullptr, {"Planet"}, 0, nullptr, nullptr, nullptr, nullptr,
+  std::string caller = "Comets";
+  QoGdRegisterDatabase("Scenario", caller.c_str(), nullptr, nullptr, {"Planet"}, 0, nullptr, nullptr, nullptr, nullptr,
                        err);
   EXPECT_EQ(err, 5000u);
   ASSERT_EQ(Posts().size(), 3u);
   for (const auto& p : Posts()) EXPECT_EQ(p.code, 5003u);
   EXPECT_EQ(Posts()[1].text, "Database file " + dbDir + "/Schemas/Comets.db not found or not readable");
   EXPECT_EQ(Posts()[2].text, "Comets database not registered.");
-  ASSERT_NE(QoGdFindDatabase("Comets"), nullptr);
+  // the name is the registry's own copy: the caller's text may change or go
+  caller.assign("Xxxxxx");
+  EXPECT_NE(QoGdFindDatabase("Comets"), nullptr);
+  EXPECT_EQ(QoGdFindDatabase("Xxxxxx"), nullptr);
 
-  // the name is copied: the caller's text may go
-  std::string name = "Satellite";
-  QoGdRegisterDatabase("Scenario", name.c_str(), nullptr, nullptr, {}, 0, nullptr, nullptr, nullptr, nullptr, err);
+  QoGdRegisterDatabase("Scenario", "Satellite", nullptr, nullptr, {}, 0, nullptr, nullptr, nullptr, nullptr, err);
   EXPECT_EQ(err, 5002u);
   int count = 0;
   for (int32_t i = 0; i < QoGdRegistry()->count; ++i)
     count += std::string(static_cast<QoTGdDatabase*>(QoGdRegistry()->entries[i])->typeName) == "Satellite";
   EXPECT_EQ(count, 1);
-  name = "xxxxxxxxx";
-  EXPECT_NE(QoGdFindDatabase("Satellite"), nullptr);
+}
+
+TEST_F(Schema, RecordsOfAnyLengthAndLineBlocks) {
+  // a record longer than any fixed buffer is held whole
+  const std::string line(3000, 'x');
+  FILE* f = std::tmpfile();
+  std::fputs((line + "\nend").c_str(), f);
+  std::rewind(f);
+  QoErr err = 0;
+  std::vector<std::string> recs = QoGdReadRecords(f, 5000, err);
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0], line + "\n");
+  EXPECT_EQ(recs[1], "end");
+  std::rewind(f);
+  EXPECT_TRUE(QoGdReadRecords(f, 1, err).empty());
+  EXPECT_EQ(err, 5000u);
+  std::fclose(f);
+
+  f = std::tmpfile();
+  std::fputs("  first line  \n\n\tsecond one\nEND Other\nEND Owners\nafter\n", f);
+  std::rewind(f);
+  QoTGdLineBlock block{"Owners", {}};
+  QoGdReadLineBlock(f, reinterpret_cast<QoWord>(&block), err);
+  EXPECT_EQ(block.lines, (std::vector<std::string>{"first line", "second one", "END Other"}));
+  std::fclose(f);
 }
 
 TEST_F(Registration, DirectoryOverridesOfThePreferences) {
