@@ -104,10 +104,12 @@ def main_sat():
     for l1, l2, name, notes in sets:
         tce.append(l1 + "\n" + l2 + "\n")
     d = os.path.join(OUT, "Satellite")
-    write(os.path.join(d, "SatDb.sd"), "".join(main))
-    write(os.path.join(d, "SatDb.sdn"), "".join(sdn))
-    write(os.path.join(d, "SatDb.sde"), "".join(sde))
-    write(os.path.join(d, "SatDb.tce"), "".join(tce))
+    write(os.path.join(d, "pyxAllTLE.sd"), "".join(main))
+    write(os.path.join(d, "pyxAllTLE.sdn"), "".join(sdn))
+    write(os.path.join(d, "pyxAllTLE.sde"), "".join(sde))
+    write(os.path.join(d, "pyxAllTLE.tce"), "".join(tce))
+    # the update status of the set, which the close-approach commands look for beside it
+    write(os.path.join(d, "pyxAllTLE.gd"), "BEGIN DatabaseUpdate\n    LASTUPDATE 2006-06-26\nEND DatabaseUpdate\n")
     return len(main)
 
 

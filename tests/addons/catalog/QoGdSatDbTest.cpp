@@ -59,7 +59,7 @@ TEST(SatSchema, ReadsTheLandedCatalogueAsTheScenarioReaderDoes) {
     }
   }
   EXPECT_EQ(db.keyFieldName, "SSC Number");
-  EXPECT_STREQ(db.defDb, "SatDb.sd");
+  EXPECT_STREQ(db.defDb, "pyxAllTLE.sd");
   QoErr e;
   QoMMemFree(db.defDb, e);
 }
@@ -115,7 +115,7 @@ class SatDb : public World {
     World::SetUp();
     ShipDatabases();
     Boot();
-    sd = dbDir + "/Satellite/SatDb.sd";
+    sd = dbDir + "/Satellite/pyxAllTLE.sd";
   }
   // Every record of the file completed with its sets and companions.
   QoTList* SelectAll(const std::string& file, QoTList* sets, QoTList** opened) {
@@ -141,7 +141,7 @@ class SatDb : public World {
 
 TEST_F(SatDb, NewSatellitesFollowTheVerificationStates) {
   QoErr err = 0;
-  QoTList* sets = QoGdSatReadElementSets((dbDir + "/Satellite/SatDb.tce").c_str(), 3, err);
+  QoTList* sets = QoGdSatReadElementSets((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), 3, err);
   ASSERT_NE(sets, nullptr);
   QoTList* opened = nullptr;
   QoTList* sels = SelectAll(sd, sets, &opened);
@@ -199,7 +199,7 @@ TEST_F(SatDb, NewSatellitesFollowTheVerificationStates) {
 
 TEST_F(SatDb, SelectionsSatellitesAndTheirValues) {
   QoErr err = 0;
-  QoTList* sets = QoGdSatReadElementSets((dbDir + "/Satellite/SatDb.tce").c_str(), 3, err);
+  QoTList* sets = QoGdSatReadElementSets((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), 3, err);
   QoTList* opened = nullptr;
   QoTList* sels = SelectAll(sd, sets, &opened);
   // CBERS 2 (28057) and ITALSAT 2 (24208), with their notes and elements
