@@ -134,7 +134,8 @@ std::vector<QoTMethod> Table() {
           {"PreMultiObjUpdate", Log_PreMultiObjUpdate, 0},
           {"PostMultiObjUpdate", Log_PostMultiObjUpdate, 0},
           {"NeedSave", NeedSave, 0},
-          {"FILELOADSUFFIXES", Suffixes<S>, 1}};
+          {"FILELOADSUFFIXES", Suffixes<S>, 1},
+          {"FILESAVESUFFIXES", Suffixes<S>, 1}};
 }
 
 // ---- views

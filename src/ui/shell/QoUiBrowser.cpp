@@ -239,6 +239,9 @@ QoTUiBrowserItem* CPyxView::InsertObjectItem(QoTUiBrowserItem* parent, const std
     for (int32_t i = 0; i < n; ++i) info->children.push_back(kids[i]);
     QoUtFreeNames(kids, n);
     info->childFlag = 1;
+    // the Application's own record of what each class allows below it
+    QoErr ce = 0;
+    ExecFirst(AppPath().c_str(), QO_LOCAL, "UiInitClassInfo", reinterpret_cast<QoWord>(path.c_str()), ce);
   }
   return raw;
 }

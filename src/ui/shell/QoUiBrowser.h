@@ -182,6 +182,9 @@ class CPyxView {
   void RunMenuItem(uint32_t id);
   // Ctrl and a letter: the first item of that letter, in identifier order, enabled now.
   bool OnCtrlLetter(char letter);
+  // The identifier Ctrl and that letter runs now, 0 for none.
+  uint32_t CtrlLetterTarget(char letter);
+  QoTUiMenuItem* MenuItem(uint32_t id) const;
   // The object menu at the cursor.
   void ContextMenu();
   // Routes a command identifier: class bar, Windows menu, run-time items.

@@ -291,15 +291,29 @@ void CPyxView::RunMenuItem(uint32_t id) {
   if (item->command) item->command(id, item->commandData, item);
 }
 
-bool CPyxView::OnCtrlLetter(char letter) {
+uint32_t CPyxView::CtrlLetterTarget(char letter) {
   const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   for (auto& [id, item] : ids_) {
-    if (std::toupper(static_cast<unsigned char>(item->ctrlLetter)) != want || !item->ctrlLetter) continue;
-    if (!UpdateMenuItem(id)) continue;
-    RunMenuItem(id);
-    return true;
+    // a label callback gives its item the letter of the present selection first
+    int enabled = -1;
+    if (item->update && item->type != QO_MENU_CHECK) enabled = UpdateMenuItem(id);
+    if (!item->ctrlLetter || std::toupper(static_cast<unsigned char>(item->ctrlLetter)) != want) continue;
+    if (enabled < 0) enabled = UpdateMenuItem(id);
+    if (enabled) return id;
   }
-  return false;
+  return 0;
+}
+
+bool CPyxView::OnCtrlLetter(char letter) {
+  const uint32_t id = CtrlLetterTarget(letter);
+  if (!id) return false;
+  RunMenuItem(id);
+  return true;
+}
+
+QoTUiMenuItem* CPyxView::MenuItem(uint32_t id) const {
+  auto found = ids_.find(id);
+  return found == ids_.end() ? nullptr : found->second;
 }
 
 void CPyxView::ContextMenu() {
