@@ -80,6 +80,15 @@ inline QoWord RootPath(const char* p, QoWord, QoWord, QoErr& e) {
   std::strcpy(c, p);
   return reinterpret_cast<QoWord>(c);
 }
+// A satellite named Sat1 counts Sat2 among its sub-objects.
+inline QoWord Loaded(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  if (std::string(p).find("/Sat1") == std::string::npos) return 0;
+  QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  static char sat2[] = "Satellite/Sat2";
+  QoUtListAddEntry(sat2, l, e);
+  return reinterpret_cast<QoWord>(l);
+}
 inline QoWord NeedSave(const char* p, QoWord, QoWord, QoErr& e) {
   e = 0;
   return NeedSaveAnswer();
@@ -305,7 +314,9 @@ class UiWorld : public apptest::AppWorld {
     Define("Facility", Table<kF>());
     Define("Target", Table<kT>());
     Define("Vehicle", Table<kV>());
-    Define("Satellite", Table<kSa>());
+    auto sat = Table<kSa>();
+    sat.push_back({"Loaded", Loaded, 0});
+    Define("Satellite", sat);
     Define("Sensor", Table<kSn>());
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Access", "Facility", "Target", "Vehicle", "Satellite"}, {"Sensor"}});
     QoUtCreateInst(QO_APP_CLASS_PATH, QO_APP_NAME, err);

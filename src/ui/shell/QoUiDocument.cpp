@@ -133,8 +133,6 @@ void UnlinkAsk(const std::string& path, const char* first) {
 bool Writable(const std::string& p) { return ::access(p.c_str(), W_OK) == 0; }
 bool Exists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
 
-int g_renaming = 0;
-
 }  // namespace
 
 // ---- creating
@@ -391,7 +389,7 @@ void QoUiLoadObjectFile(const char* name, const char* className, const char* fil
 // ---- removing, renaming
 void QoUiRemoveObject(const char* path, QoErr& err) {
   err = 0;
-  if (!path || g_renaming) return;
+  if (!path || QoUiRenamingMark()) return;
   const std::string p = path;
   QoErr e = 0;
   Exec(p.c_str(), QO_UPLOCAL, "UnLinkChildren", reinterpret_cast<QoWord>(path), nullptr, e);

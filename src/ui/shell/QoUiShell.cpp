@@ -481,6 +481,66 @@ QoWord DisplayHelpH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+// ---- the handlers of the other classes' tables
+// The sub-objects of the selection: each selected object's "Loaded" answer (paths relative
+// to the scenario root) looked up below the root.
+QoWord UiSubObjsH(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  CPyxView* v = QoUiBrowserView();
+  if (!v) return 0;
+  QoErr e = 0;
+  auto* rootText = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+  const std::string root = rootText && !e ? rootText : "";
+  QoMMemFree(rootText, e);
+  QoTList* out = nullptr;
+  for (QoWord d : v->Selection()) {
+    const std::string p = PathOf(d);
+    if (p.empty()) continue;
+    QoErr le = 0;
+    if (QoUtHasHandler(p.c_str(), QO_LOCAL, "Loaded", le) != 1) continue;
+    auto* loaded = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_LOCAL, "Loaded", 0, le));
+    if (le || !loaded) continue;
+    for (int32_t i = 0; i < loaded->count; ++i) {
+      auto* rel = static_cast<const char*>(loaded->entries[i]);
+      if (!rel) continue;
+      const std::string full = root + "/" + rel;
+      QoErr fe = 0;
+      const QoWord data = QoUtGetInstData(full.c_str(), fe);
+      if (fe || !data) continue;
+      if (!out) out = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+      QoUtListAddEntry(reinterpret_cast<void*>(data), out, e);
+    }
+    QoUtListDeleteShallow(loaded, le);
+  }
+  return reinterpret_cast<QoWord>(out);
+}
+
+int g_renamingMark = 0;
+
+// Renames an object for the core: out of the browser, renamed, back in.
+QoWord UiRenameInstanceH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const char* name = reinterpret_cast<const char*>(arg);
+  if (!path || !name) {
+    err = QO_ERR_NULL_ARG;
+    return 0;
+  }
+  const std::string old = path;
+  QoErr e = 0;
+  g_renamingMark = 1;
+  CPyxView* v = QoUiBrowserView();
+  QoTUiBrowserItem* item = v ? v->FindItemByData(data) : nullptr;
+  QoTUiBrowserItem* parent = item ? item->parent : nullptr;
+  if (item) v->DeleteItem(item);
+  const std::string now = QoUiRenameObject(old.c_str(), name, err);
+  if (v) v->AddTreeObject(parent, data, false);
+  g_renamingMark = 0;
+  static std::string answer;
+  answer = err ? "" : now;
+  (void)e;
+  return err ? 0 : reinterpret_cast<QoWord>(answer.c_str());
+}
+
 // The rows of the Application's user-interface table in their order; those whose pages or
 // windows come with other parts of the shell answer nothing until they are built.
 struct Row {
@@ -562,7 +622,22 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   }
   for (const QoTMethod& m : kAppMore) t.push_back(m);
   QoUtAddClassMethods("Application", t.data(), static_cast<int32_t>(t.size()), err);
+  if (err) return;
+  // the scenario's sub-object question, and the rename of every class
+  static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
+  QoErr e = 0;
+  if (QoUtGetClassDef("Scenario")) QoUtAddClassMethods("Scenario", kScenarioUi, 1, e);
+  static const QoTMethod kRename[] = {{"UiRenameInstance", UiRenameInstanceH, 0}};
+  int32_t n = 0;
+  const char** names = QoUtGetClassDefNames(&n, e);
+  for (int32_t i = 0; i < n; ++i) {
+    QoErr he = 0;
+    if (std::strcmp(names[i], "Application") != 0) QoUtAddClassMethods(names[i], kRename, 1, he);
+  }
+  QoMMemFree(names, e);
 }
+
+int QoUiRenamingMark() { return g_renamingMark; }
 
 // ---- helpers
 int QoUiBlinkCount() {

@@ -123,6 +123,9 @@ void QoUiRegisterAppHandlers(QoErr& err);
 // each has a handler in this build.
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows();
 
+// 1 while "UiRenameInstance" runs (removals of that moment are not made).
+int QoUiRenamingMark();
+
 // ---- helpers used by other parts
 // Blinks the object's graphics (PYX_GFX_BLINK times, at most 10, read once).
 QoWord QoUiBlinkGfx(const char* path, QoErr& err);
