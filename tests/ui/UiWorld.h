@@ -300,13 +300,7 @@ class UiWorld : public apptest::AppWorld {
     NeedSaveAnswer() = 0;
     QoErr err = 0;
     QoUtObjectInit(err);
-    int32_t n = 0;
-    const QoTMethod* t = QoPyxAppMethods(&n);
-    QoUtDefineClass("Application", t, n, err);
-    t = QoPyxAppGfxMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
-    t = QoPyxAppUiMethods(&n);
-    QoUtAddClassMethods("Application", t, n, err);
+    DefineApplication();
     auto sc = Table<uitest::kScS>();
     sc.push_back({"RootPath", RootPath, 0});
     Define("Scenario", sc);
@@ -340,6 +334,17 @@ class UiWorld : public apptest::AppWorld {
     QoPyxInitUiFree();
     QoUiMenuResetForTest();
     AppWorld::TearDown();
+  }
+  // The Application with its own tables (a fixture may put a recording one in its place).
+  virtual void DefineApplication() {
+    QoErr err = 0;
+    int32_t n = 0;
+    const QoTMethod* t = QoPyxAppMethods(&n);
+    QoUtDefineClass("Application", t, n, err);
+    t = QoPyxAppGfxMethods(&n);
+    QoUtAddClassMethods("Application", t, n, err);
+    t = QoPyxAppUiMethods(&n);
+    QoUtAddClassMethods("Application", t, n, err);
   }
   void Define(const char* cls, std::vector<QoTMethod> t) {
     tables.push_back(std::move(t));

@@ -47,8 +47,11 @@ void QoUiDisplayHelp(const char* path, const char* first, const char* second, Qo
   std::string keyword;
   QoErr e = 0;
   if (!path) {
-    keyword = Ask("/Application", "UiHelp", e);
-    if (e == QO_ERR_NO_PATH) keyword = Ask(QO_APP_PATH, "UiHelp", e);
+    char* app = nullptr;
+    QoErr pe = 0;
+    QoAppGetPath(&app, pe);
+    keyword = Ask(app ? app : QO_APP_PATH, "UiHelp", e);
+    QoMMemFree(app, pe);
   } else {
     keyword = Ask(path, "UiHelp" + Str(first) + Str(second), e);
     if (e == QO_ERR_NO_HANDLER && second) keyword = Ask(path, "UiHelp" + Str(first), e);

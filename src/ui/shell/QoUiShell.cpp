@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 
 #include "app/QoPyx.h"
@@ -610,29 +611,42 @@ const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows() {
   return rows;
 }
 
+namespace {
+// Whether the class's own table holds the message already (a second registration adds nothing).
+bool ClassHas(const char* cls, const char* msg) {
+  QoTClassDef* d = QoUtGetClassDef(cls);
+  if (!d || !d->table.methods) return false;
+  for (int32_t i = 0; i < d->table.methods->count; ++i) {
+    auto* m = static_cast<const QoTMethodEntry*>(d->table.methods->entries[i]);
+    if (m->name && strcasecmp(m->name, msg) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void QoUiRegisterAppHandlers(QoErr& err) {
   err = 0;
   std::vector<QoTMethod> t;
   for (const Row& row : kRows) {
     // SetBusy and SetNotBusy stay the Application's own
-    if (!row.handler) continue;
-    QoErr e = 0;
-    if (QoUtFindHandler(QO_APP_CLASS_PATH, QO_LOCAL, row.name, e)) continue;
+    if (!row.handler || ClassHas("Application", row.name)) continue;
     t.push_back({row.name, row.handler, row.flag});
   }
-  for (const QoTMethod& m : kAppMore) t.push_back(m);
-  QoUtAddClassMethods("Application", t.data(), static_cast<int32_t>(t.size()), err);
+  for (const QoTMethod& m : kAppMore)
+    if (!ClassHas("Application", m.name)) t.push_back(m);
+  if (!t.empty()) QoUtAddClassMethods("Application", t.data(), static_cast<int32_t>(t.size()), err);
   if (err) return;
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;
-  if (QoUtGetClassDef("Scenario")) QoUtAddClassMethods("Scenario", kScenarioUi, 1, e);
+  if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", "UiSubObjs")) QoUtAddClassMethods("Scenario", kScenarioUi, 1, e);
   static const QoTMethod kRename[] = {{"UiRenameInstance", UiRenameInstanceH, 0}};
   int32_t n = 0;
   const char** names = QoUtGetClassDefNames(&n, e);
   for (int32_t i = 0; i < n; ++i) {
     QoErr he = 0;
-    if (std::strcmp(names[i], "Application") != 0) QoUtAddClassMethods(names[i], kRename, 1, he);
+    if (std::strcmp(names[i], "Application") != 0 && !ClassHas(names[i], "UiRenameInstance"))
+      QoUtAddClassMethods(names[i], kRename, 1, he);
   }
   QoMMemFree(names, e);
 }
