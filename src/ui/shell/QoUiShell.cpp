@@ -206,9 +206,8 @@ QoWord WinInfoH(const char*, QoWord, QoWord, QoErr& err) {
     err = 11002;
     return 0;
   }
-  auto* copy = static_cast<QoTUiWinInfo*>(QoMMemAlloc(1, sizeof(QoTUiWinInfo), err));
-  if (copy) *copy = *g_shell->winInfo;
-  return reinterpret_cast<QoWord>(copy);
+  // the shell's own record: the core keeps and reuses it, and never frees it
+  return reinterpret_cast<QoWord>(g_shell->winInfo);
 }
 
 QoWord UiDestroyWinIPCH(const char*, QoWord, QoWord arg, QoErr& err) {
