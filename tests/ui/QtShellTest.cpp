@@ -23,7 +23,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-QApplication& App() {
+QApplication& QtApp() {
   static int argc = 1;
   static char name[] = "test_ui";
   static char* argv[] = {name, nullptr};
@@ -32,7 +32,7 @@ QApplication& App() {
 }
 
 TEST(QtLoop, TimersTickAndMayBeRemovedInTheirOwnCallback) {
-  App();
+  QtApp();
   pyx::QtEventLoop loop;
   int a = 0, b = 0;
   pyx::TimerId ta = loop.AddTimer(5, [&](pyx::TimerId id) {
@@ -50,7 +50,7 @@ TEST(QtLoop, TimersTickAndMayBeRemovedInTheirOwnCallback) {
 }
 
 TEST(QtLoop, DescriptorsReportReadinessAndHangUp) {
-  App();
+  QtApp();
   pyx::QtEventLoop loop;
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
@@ -86,7 +86,7 @@ TEST(QtLoop, DescriptorsReportReadinessAndHangUp) {
 }
 
 TEST(QtIcons, ClassBitmapsAreTwentyBySixteenAndTellTheClassesApart) {
-  App();
+  QtApp();
   std::set<std::string> seen;
   for (int b : {273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291,
                 292, 293, 294, 295, 296, 312}) {
@@ -128,7 +128,7 @@ class QtShell : public apptest::AppWorld {
 };
 
 TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
-  App();
+  QtApp();
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   {
