@@ -15,6 +15,7 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/coverage/QoCov.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -90,6 +91,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"CoverageDefinition", QoCvMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -147,6 +149,15 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
+    {"Facility", nullptr, 0, QoCvMovableMethods},
+    {"Target", nullptr, 0, QoCvMovableMethods},
+    {"Sensor", nullptr, 0, QoCvAssetMethods},
+    {"Satellite", nullptr, 0, QoCvVehicleMethods},
+    {"Aircraft", nullptr, 0, QoCvVehicleMethods},
+    {"Missile", nullptr, 0, QoCvVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Application", nullptr, 0, QoCvAppPrefsMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
