@@ -376,6 +376,7 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
       e = 0;
       auto* base = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "BasePath", 0, e));
       const QoWord appData = base && !e ? QoUtGetInstData(base, pe) : 0;
+      if (base) QoMMemFree(base, pe);
       if ((rootData && rootData == rn->objData) || (appData && appData == rn->objData)) d->updateMode = 4;
     }
   }

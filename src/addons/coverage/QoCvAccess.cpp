@@ -17,6 +17,11 @@ QoWord Owner(const Iv* iv) { return reinterpret_cast<QoWord>(iv->extra); }
 QoTList* NewView(QoErr& err) { return QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, err); }
 
 void EmptyView(QoTList*& l, QoErr& err) {
+  // an availability the computation owned is no view: it goes, with its intervals
+  if (l && l->freeFn != QoUtListNoFree) {
+    QoUtListDelete(l, err);
+    l = nullptr;
+  }
   if (!l) l = NewView(err);
   else l->count = 0;
 }

@@ -462,11 +462,13 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
     const std::string root = QoCvRootPath(path);
     if (!root.empty()) QoUtAddReferrer(path, root.c_str(), 0, e);
     e = 0;
-    auto* base = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "BasePath", 0, e));
+    auto* base = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "BasePath", 0, e));
     if (base && !e) {
       const std::string b = base;
       QoUtAddReferrer(path, b.c_str(), 0, e);
     }
+    QoErr fe = 0;
+    if (base) QoMMemFree(base, fe);
   }
   int32_t first = range ? range->firstLevel : 0;
   int32_t last = range ? range->lastLevel : d->grid.levelCount;
