@@ -138,6 +138,7 @@ struct AssetGrid : public ::testing::Test {
     QoUtListAddEntry(a, g.d.assets, e);
     QoUtListAddEntry(b, g.d.assets, e);
     g.d.grid.computedLevel = g.d.grid.levelCount;
+    g.d.state = QO_CV_UP_TO_DATE;  // as after a computation
     QoTCvRegion* r = g.Region(0);
     QoCvAddAccess(&r->accesses, 0, 100, 11, e);
     QoCvAddAccess(&r->accesses, 50, 150, 22, e);

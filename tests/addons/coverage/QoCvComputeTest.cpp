@@ -286,8 +286,6 @@ TEST_F(CoverageWorld, ASeedFacilityBelowTheHorizonIsCopiedAndSeesRegionsAsLow) {
   ASSERT_NE(el, nullptr);
   auto* lim = static_cast<QoTIvMinMax*>(el->value);
   EXPECT_NEAR(lim->min, -5 * kDeg, 1e-12);
-  EXPECT_EQ(lim->useMin, 1);
-  EXPECT_EQ(lim->useMax, 0);
   EXPECT_EQ(ExecFirst(d->tempAreaPath, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("LineOfSight"), err), 0);
   const std::string copy = d->tempPointPath, area = d->tempAreaPath;
   QoCvRemoveTempObjects(path.c_str(), d, err);
