@@ -428,6 +428,8 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* def, int32_t withAre
 void QoCvRemoveTempObjects(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
 double& QoCvPercentComplete();
+// The state a computation starts from: the changes that make it a full one give state 1.
+uint32_t QoCvAdjustState(uint32_t state);
 QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoCvMovablePath(const char* path, QoWord data, QoWord arg, QoErr& err);
 // The extension tables coverage adds to other classes.

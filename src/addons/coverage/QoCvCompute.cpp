@@ -259,6 +259,16 @@ QoErr CopyMovable(const std::string& movable, std::string& copyPath) {
 
 }  // namespace
 
+uint32_t QoCvAdjustState(uint32_t s) {
+  if (s & QO_CV_PTDEFN_CHANGED) s |= QO_CV_FULL;
+  if (s & QO_CV_ASSETS_CHANGED) {
+    if (s & (QO_CV_INTERVAL_GREW | QO_CV_CANCELLED)) s |= QO_CV_FULL;
+  } else if ((s & QO_CV_INTERVAL_GREW) && (s & QO_CV_CANCELLED)) {
+    s |= QO_CV_FULL;
+  }
+  return (s & QO_CV_FULL) ? QO_CV_NOTHING : s;
+}
+
 double& QoCvPercentComplete() {
   static double percent = 0;
   return percent;
@@ -476,13 +486,7 @@ void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComput
   if (first < 0) first = 0;
   if (last > d->grid.levelCount) last = d->grid.levelCount;
   uint32_t& s = d->state;
-  if (s & QO_CV_PTDEFN_CHANGED) s |= QO_CV_FULL;
-  if (s & QO_CV_ASSETS_CHANGED) {
-    if (s & (QO_CV_INTERVAL_GREW | QO_CV_CANCELLED)) s |= QO_CV_FULL;
-  } else if ((s & QO_CV_INTERVAL_GREW) && (s & QO_CV_CANCELLED)) {
-    s |= QO_CV_FULL;
-  }
-  if (s & QO_CV_FULL) s = QO_CV_NOTHING;
+  s = QoCvAdjustState(s);
   uint32_t required = QO_CV_ASSET_COMPUTABLE;
   const bool full = (s & QO_CV_NOTHING) != 0;
   if (full) {
