@@ -16,6 +16,7 @@
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
 #include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -92,6 +93,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
       {"CoverageDefinition", QoCvMethods, nullptr},
+      {"FigureOfMerit", QoFmMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -158,6 +160,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -535,6 +536,7 @@ void QoCvFreeRegistries() {
   QoUtListDelete(gPtDefnClasses, e);
   QoUtListDelete(gGridClasses, e);
   gAssetClasses = gPtDefnClasses = gGridClasses = nullptr;
+  QoFmFreeTypes();
 }
 
 std::string QoCvRegisterAll(QoErr& err) {
@@ -555,10 +557,13 @@ std::string QoCvRegisterAll(QoErr& err) {
   }
   QoCvRegisterGridClasses(err);
   if (err) return "the grid classes could not be registered";
+  QoFmRegisterTypes(err);
+  if (err) return "the figure-of-merit types could not be registered";
   QoErr e = 0;
   return std::to_string(QoUtListNumEntries(gAssetClasses, e)) + " asset classes, " +
-         std::to_string(QoUtListNumEntries(gPtDefnClasses, e)) + " point-definition classes and " +
-         std::to_string(QoUtListNumEntries(gGridClasses, e)) + " grid classes registered";
+         std::to_string(QoUtListNumEntries(gPtDefnClasses, e)) + " point-definition classes, " +
+         std::to_string(QoUtListNumEntries(gGridClasses, e)) + " grid classes and " +
+         std::to_string(QoUtListNumEntries(QoFmGetTypeList(), e)) + " figure-of-merit types registered";
 }
 
 // ---- definition services
