@@ -2,6 +2,7 @@
 // record, the interval texts, assets that are gone, and refused values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <filesystem>
 #include <string>
@@ -202,6 +203,48 @@ TEST_F(CvFile, CustomRegionsFromARegionFileAcrossZeroLongitude) {
   EXPECT_EQ(active, static_cast<double>(pts.size()));
   ASSERT_EQ(Save("cov"), 0u);
   EXPECT_NE(Text("cov").find("        RegionFile    two.rl\n"), std::string::npos) << Text("cov");
+}
+
+TEST_F(CvFile, RegionFilesLayTheirCellsAndRefuseLongLines) {
+  // regions reaching 89 N and 89 S take the global layout, 50 S to 60 N a band
+  const struct {
+    double lo, hi;
+    bool global;
+  } cases[] = {{-89, 89, true}, {-50, 60, false}, {-50, 84, false}};
+  for (const auto& c : cases) {
+    Grid g("CustomRegions");
+    g.d.grid.regionLatSize = g.d.grid.regionLonSize = 12 * kDeg;
+    QoErr err = 0;
+    QoCvLayoutCells(&g.d, c.lo * kDeg, c.hi * kDeg, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_NE(g.d.grid.regions, nullptr);
+    bool cap = false;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int32_t i = 0; i < g.d.grid.regions->count; ++i) {
+      cap = cap || g.Region(i)->cornerCount == 20;
+      lo = std::min(lo, g.Region(i)->minLat);
+      hi = std::max(hi, g.Region(i)->maxLat);
+    }
+    EXPECT_EQ(cap, c.global) << c.lo;
+    if (!c.global) {
+      EXPECT_NEAR(lo / kDeg, c.lo, 1e-9);
+      EXPECT_NEAR(hi / kDeg, c.hi, 1e-9);
+    }
+    EXPECT_STREQ(g.d.grid.gridClass->name, "CustomRegions");  // its own class back
+  }
+  // a line longer than the reader takes is refused, with the file named
+  apptest::WriteFile(dir + "/long.rl", "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nBEGIN BoundaryPoints\n" +
+                                           std::string(2000, '1') + " 2\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
+  pyxtest::Posts().clear();
+  QoErr err = 0;
+  QoTList* regions = QoCvNewRegionList(err);
+  int32_t next = 1;
+  QoCvReadRegionFile((dir + "/long.rl").c_str(), regions, &next, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_ERR_DB_PARSE));
+  EXPECT_TRUE(pyxtest::Posted("longer than 1023"));
+  EXPECT_TRUE(pyxtest::Posted("long.rl"));
+  EXPECT_EQ(regions->count, 0);
+  QoUtListDelete(regions, err);
 }
 
 }  // namespace
