@@ -17,6 +17,7 @@
 #include "addons/chains/QoChain.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmStats.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -161,6 +162,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -7,6 +7,7 @@
 
 #include "CoverageWorld.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmStats.h"
 #include "core/QoDbSubObj.h"
 
 namespace {
@@ -130,6 +131,60 @@ TEST_F(Fom, TheFileKeepsTypeSettingsAndASmallThreshold) {
   ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
   EXPECT_EQ(fm->satisfactionType, 5);
   EXPECT_EQ(fm->threshold, 2.5);
+}
+
+TEST_F(Fom, PointAndRegionTexts) {
+  QoErr err = 0;
+  const std::string simple = cov + "/FigureOfMerit/simple", count = cov + "/FigureOfMerit/count";
+  Make("simple", err);
+  QoTFmDefinition* c = Make("count", err);
+  QoFmSetType(count.c_str(), c, "NumberOfAccesses", nullptr, err);
+  auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[0]);
+  std::vector<QoTCvPoint*> pts = Points(r);
+  ASSERT_GE(pts.size(), 3u);
+  const int n[3] = {1, 2, 6};
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i >= 3) {
+      pts[i]->flags &= ~QO_CV_ACTIVE;
+      continue;
+    }
+    for (int k = 0; k < n[i]; ++k) QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
+  }
+  d->grid.computedLevel = d->grid.levelCount;
+  QoTList* own = QoCvNewAccessList(err);
+  r->accesses = own;
+  auto text = [&](const std::string& fom, const char* msg, void* item) {
+    char* t = reinterpret_cast<char*>(ExecFirst(fom.c_str(), QO_LOCAL, msg, reinterpret_cast<QoWord>(item), err));
+    std::string out = t ? t : "";
+    QoMMemFree(t, err);
+    return out;
+  };
+  const std::string region = text(count, "RegionSelectMessage", r);
+  EXPECT_NE(region.find("The minimum value of Number Of Accesses is 1\n"), std::string::npos) << region;
+  EXPECT_NE(region.find("The maximum value of Number Of Accesses is 6\n"), std::string::npos) << region;
+  EXPECT_NE(region.find("The average value of Number Of Accesses is 3.000000\n"), std::string::npos) << region;
+  EXPECT_EQ(r->accesses, own);  // the region's own list is back
+  const std::string point = text(simple, "PointSelectMessage", pts[3]);
+  EXPECT_EQ(point, "Simple Coverage is not satisfied\n\n");
+  EXPECT_EQ(text(simple, "PointSelectMessage", pts[0]), "Simple Coverage is satisfied\n\n");
+  EXPECT_EQ(text(count, "PointSelectMessage", pts[2]), "The value of Number Of Accesses is 6\n\n");
+  // statistics: one value has no spread; many values keep theirs without cancelling
+  QoTFmStats s{};
+  s.mask = 15;
+  QoFmRegionStats(HUGE_VAL, r, 5, QoFmNumAccStaticValue, c->defn, &s, err);
+  EXPECT_EQ(s.count, 3);
+  EXPECT_NEAR(s.stdDev, std::sqrt(((1 - 3.0) * (1 - 3.0) + 1 + 9) / 2), 1e-12);
+  // far from 0 the one-pass sums cancel; the spread is the same
+  QoFmRegionStats(
+      HUGE_VAL, r, 5,
+      [](double t, const QoTCvPoint* p, void* data, QoErr& e) { return 1e9 + QoFmNumAccStaticValue(t, p, data, e); },
+      c->defn, &s, err);
+  EXPECT_NEAR(s.stdDev, std::sqrt(7.0), 1e-6);
+  EXPECT_NEAR(s.mean, 1e9 + 3, 1e-6);
+  for (size_t i = 1; i < 3; ++i) pts[i]->flags &= ~QO_CV_ACTIVE;
+  QoFmRegionStats(HUGE_VAL, r, 5, QoFmNumAccStaticValue, c->defn, &s, err);
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(s.stdDev, 0.0);
 }
 
 }  // namespace
