@@ -15,6 +15,7 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/comm/rf/QoRf.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -147,6 +148,15 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
+    {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
+    {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Target", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Aircraft", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Ship", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
