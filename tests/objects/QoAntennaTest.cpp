@@ -16,7 +16,9 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "objects/antenna/QoAntenna.h"
+#include "objects/access/QoIvState.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestTree.h"
 
 namespace {
 
@@ -378,6 +380,20 @@ TEST_F(Antenna, ApertureGainsAgainstScipy) {
       EXPECT_NEAR(QoAntennaGain(a, &q, e), want, 1e-8) << l;
     }
   }
+  // the published figures: a 1 m dish at 14.5 GHz, the Gaussian beam 3 dB down at half its
+  // width parameter, the square horn's aperture gain
+  QoTAntenna* dish = Make("Parabolic");
+  QoTAntenna* gauss = Make("Gaussian");
+  QoTAntenna* horn = Make("SquareHorn");
+  QoTAntPatQuery on{dish->data, 0, 14.5e9, 0, 0, 0, 0};
+  QoErr pe = 0;
+  EXPECT_NEAR(QoAntennaParabolicGain(&on, pe), 41.0376, 5e-5);
+  on.data = horn->data;
+  EXPECT_NEAR(QoAntennaSquareHornGain(&on, pe), 42.0867, 5e-5);
+  const double b = 299792458.0 / 14.5e9 / std::sqrt(0.55);
+  QoTAntPatQuery half{gauss->data, 0, 14.5e9, 0, b / 2, 0, b / 2};
+  on.data = gauss->data;
+  EXPECT_NEAR(QoAntennaGaussianGain(&half, pe) - QoAntennaGaussianGain(&on, pe), -2.9966, 5e-5);
   // frequency 0 has no wavelength: error 5 with the no-gain answer
   QoTAntenna* a = Make("Parabolic");
   QoTAntPatQuery p{a->data, 0, 0.0, 0, 0.1, 0, 0.1};
@@ -536,6 +552,62 @@ TEST_F(Antenna, AlternateThetaPhiKeepsTheQuadrant) {
     EXPECT_NEAR(std::sin(phi) * std::hypot(m[2], m[5]), m[5], 1e-9) << alt[0] << " " << alt[1];
     EXPECT_NEAR(d.second[0], std::acos(m[8]), 1e-12);
     QoAntFileDataFree(d);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+QoTIvDynStateReq* g_seen = nullptr;
+QoWord ParentStates(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  g_seen = reinterpret_cast<QoTIvDynStateReq*>(arg);
+  static int32_t tables;
+  return reinterpret_cast<QoWord>(&tables);
+}
+QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static int32_t w;
+  return reinterpret_cast<QoWord>(&w);
+}
+
+class RadarStates : public pyxtest::ObjectTest {
+ protected:
+  void SetUp() override {
+    QoErr err = 0;
+    QoUtObjectInit(err);
+    static const QoTMethod plain[] = {{"NEW", Word, 0}};
+    static const QoTMethod parent[] = {{"NEW", Word, 0}, {"DynStateData", ParentStates, 0}};
+    QoUtDefineClass("Application", plain, 1, err);
+    QoUtDefineClass("Facility", parent, 2, err);
+    QoUtDefineClass("Radar", plain, 1, err);
+    int32_t n = 0;
+    const QoTMethod* m = QoAntennaRadarMethods(&n);
+    QoUtAddClassMethods("Radar", m, n, err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::BuildClassChain({{"Application"}, {"Facility"}, {"Radar"}});
+    Make("/Application", "A");
+    Make("/Application/A/Facility", "f");
+    Make("/Application/A/Facility/f/Radar", "r");
+  }
+  void TearDown() override {
+    QoErr err = 0;
+    QoUtObjectShutdown(err);
+  }
+};
+
+TEST_F(RadarStates, AskTheParentWithAFineAttitudeStep) {
+  for (int32_t flags : {int32_t{QO_IV_STATE_POS}, int32_t{QO_IV_STATE_POS | QO_IV_STATE_ATT}}) {
+    QoTIvDynStateReq req{flags, nullptr, 0, 0, 0.0};
+    g_seen = nullptr;
+    QoErr err = 0;
+    const QoWord tables = ExecFirst("/Application/A/Facility/f/Radar/r", QO_LOCAL, "DynStateData",
+                                    reinterpret_cast<QoWord>(&req), err);
+    EXPECT_EQ(err, 0u);
+    EXPECT_NE(tables, 0);
+    EXPECT_EQ(g_seen, &req);  // the same request reached the parent
+    EXPECT_EQ(req.attitudeStep, flags & QO_IV_STATE_ATT ? 0.00873 : 0.0);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtInteg.h"
 #include "math/QoUtVector.h"
+#include "objects/access/QoIvState.h"
 
 namespace {
 
@@ -684,4 +685,33 @@ void QoAntennaGfxFree(QoTAntGfx* gfx, QoErr& err) {
     QoMMemFree(gfx->grid, err);
   }
   QoMMemFree(gfx, err);
+}
+
+// ---- the radar's state tables
+
+namespace {
+
+// The radar hears its parent's changes, asks for attitude at a fine step and hands on to
+// the parent, which owns the motion.
+QoWord RadarDynStateData(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<QoTIvDynStateReq*>(arg);
+  if (path) {
+    std::vector<char> text(path, path + std::strlen(path) + 1);
+    QoErr e = 0;
+    char* parent = QoUtGetParentPath(text.data(), e);
+    if (parent && !e) QoUtAddReferrer(path, parent, 0, e);
+    if (parent) QoMMemFree(parent, e);
+  }
+  if (req && (req->flags & QO_IV_STATE_ATT)) req->attitudeStep = 0.00873;
+  return ExecFirst(path, QO_UP, "DynStateData", arg, err);
+}
+
+const QoTMethod kRadarMethods[] = {{"DynStateData", RadarDynStateData, 0}};
+
+}  // namespace
+
+const QoTMethod* QoAntennaRadarMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kRadarMethods));
+  return kRadarMethods;
 }

@@ -17,6 +17,7 @@
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "core/QoUtObject.h"
 
 // Families of model types: the use bits of a type.
 enum : int32_t { QO_ANT_COMM = 1, QO_ANT_RADAR = 2 };
@@ -189,6 +190,11 @@ double QoAntennaGain(const QoTAntenna* a, const QoTAntGainQuery* q, QoErr& err);
 // direction (antenna frame); 10 x 10 Gauss-Legendre points.
 double QoAntennaMeanGain(const QoTAntenna* a, const QoTAntGainQuery* q, const double* direction,
                          double halfAngle, QoErr& err);
+
+// ---- the radar's state tables
+// DynStateData of the Radar class: makes the radar a referrer of its parent, asks for the
+// attitude at 0.00873 rad when the request wants attitude, and forwards to the parent.
+const QoTMethod* QoAntennaRadarMethods(int32_t* count);
 
 // ---- the models' own services
 // Reads the pattern file named in the data into its table; on failure the data has no table.
