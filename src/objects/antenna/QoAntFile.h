@@ -14,3 +14,6 @@ void QoAntExternSave(FILE* s, QoTAntFileCtx* ctx, QoErr& err);
 void QoAntIntelSave(FILE* s, QoTAntFileCtx* ctx, QoErr& err);
 QoWord QoAntExternLoad(FILE* s, QoWord ctx, QoErr& err);
 QoWord QoAntIntelLoad(FILE* s, QoWord ctx, QoErr& err);
+
+// Marks a registered polar type whose gain reads only the angle off the boresight.
+void QoAntennaSetThetaOnly(const char* name, int32_t on);

@@ -230,7 +230,7 @@ double QoAntennaParabolicGain(const QoTAntPatQuery* q, QoErr& err) {
   auto* d = static_cast<const QoTAntApertureData*>(q->data);
   const double k = M_PI * d->dimension / lambda;
   const double peak = d->efficiency * k * k;
-  const double u = k * std::sin(theta);
+  const double u = k * (q->haveSin ? q->sinA1 : std::sin(theta));
   if (u <= 0.001) return ToDb(peak);
   const double f = 2.0 * ::j1(u) / u;
   return ToDb(peak * f * f);
@@ -245,7 +245,7 @@ double QoAntennaSquareHornGain(const QoTAntPatQuery* q, QoErr& err) {
   auto* d = static_cast<const QoTAntApertureData*>(q->data);
   const double k = M_PI * d->dimension / lambda;
   const double peak = 4.0 * M_PI * d->dimension * d->dimension / (lambda * lambda) * d->efficiency;
-  const double u = k * std::sin(theta);
+  const double u = k * (q->haveSin ? q->sinA1 : std::sin(theta));
   if (u <= 0.001) return ToDb(peak);
   const double f = std::sin(u) / u;
   return ToDb(peak * f * f);
@@ -315,4 +315,7 @@ void QoAntennaRegisterBuiltinTypes(QoErr& err) {
                           r.azPts, r.minAz, r.maxAz, r.elPts, r.minEl, r.maxEl, r.page, r.use, e);
     if (e && !err) err = e;
   }
+  // the aperture gains read only the angle off the boresight
+  for (const char* name : {"Gaussian", "Parabolic", "SquareHorn"}) QoAntennaSetThetaOnly(name, 1);
+
 }

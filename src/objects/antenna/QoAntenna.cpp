@@ -1,5 +1,7 @@
 #include "objects/antenna/QoAntenna.h"
 
+#include "objects/antenna/QoAntFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -159,6 +161,10 @@ void QoAntennaRegisterType(const char* name, QoTAntGainFn gain, QoTAntVecFn vecT
   t->maxEl = maxElDeg * kDeg;
   t->useBits = useBits;
   if (fresh) QoUtListAddEntry(t, Registry(), err);
+}
+
+void QoAntennaSetThetaOnly(const char* name, int32_t on) {
+  if (QoTAntennaType* t = name ? FindType(name) : nullptr) t->thetaOnly = on && t->coordCode == QO_ANT_POLAR && !t->vecToAngles;
 }
 
 void QoAntennaFreeTypes(QoErr& err) {
@@ -576,8 +582,20 @@ double QoAntennaGain(const QoTAntenna* a, const QoTAntGainQuery* q, QoErr& err) 
     return QO_ANT_NO_GAIN;
   }
   double ang[3];
-  QoAntennaVecToAngles(a, q->direction, ang, err);
-  QoTAntPatQuery p{a->data, q->time, q->frequency, ang[0], ang[1], ang[0], ang[1]};
+  const double* d = q->direction;
+  double sinTheta = 0;
+  const bool fast = a->type->thetaOnly && q->useSecond != 1;
+  if (fast) {
+    // the hot path of the aperture types: only the angle off the boresight and its sine
+    const double rho2 = d[0] * d[0] + d[1] * d[1];
+    const double r = std::sqrt(rho2 + d[2] * d[2]);
+    ang[0] = 0.0;
+    ang[1] = r < 1e-6 ? M_PI / 2 : std::acos(std::clamp(d[2] / r, -1.0, 1.0));
+    sinTheta = r < 1e-6 ? 1.0 : std::sqrt(rho2) / r;
+  } else {
+    QoAntennaVecToAngles(a, d, ang, err);
+  }
+  QoTAntPatQuery p{a->data, q->time, q->frequency, ang[0], ang[1], ang[0], ang[1], sinTheta, fast ? 1 : 0};
   if (q->useSecond == 1) {
     double ang2[3];
     QoErr e = 0;

@@ -50,6 +50,8 @@ struct QoTAntPatQuery {
   double frequency;
   double a0, a1;  // pair 1: first and second angle (phi and theta for polar types)
   double b0, b1;  // pair 2
+  double sinA1;    // sin of the second angle when haveSin is set (saves the aperture types a sine)
+  int32_t haveSin;
 };
 
 // {antenna (in/out), path of the object that owns it}. The path finds the parent and the
@@ -91,6 +93,7 @@ struct QoTAntennaType {
   QoTAntSaveFn save;
   QoTAntLoadFn load;
   QoTAntDataCompareFn compare;
+  int32_t thetaOnly;  // a polar type whose gain reads only the second angle (no phi to compute)
 };
 
 struct QoTAntOrientation {
