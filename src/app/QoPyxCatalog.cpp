@@ -18,6 +18,7 @@
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/comm/rf/QoRf.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -170,6 +171,15 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
+    {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Target", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Aircraft", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Ship", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
