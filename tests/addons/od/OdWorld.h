@@ -46,8 +46,23 @@ class World : public apptest::AppWorld {
     AppWorld::SetUp();
     apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
                        apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
-    std::filesystem::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies",
-                                              install + "/PyxData/CentralBodies");
+    // the landed bodies, but an Earth that turns at UT1 = UTC without polar motion: the frame
+    // of the erfa reference values, with nutation at each time (the Earth orientation data is not part of them)
+    namespace fs = std::filesystem;
+    const fs::path from = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies";
+    const fs::path to = install + "/PyxData/CentralBodies";
+    fs::create_directories(to / "Earth");
+    for (const auto& d : fs::directory_iterator(from))
+      if (d.path().filename() != "Earth") fs::create_directory_symlink(d.path(), to / d.path().filename());
+    for (const char* f : {"EGM96.grv", "SolFlx0685.dat", "pyx.v.4.0"})
+      if (fs::exists(from / "Earth" / f)) fs::create_symlink(from / "Earth" / f, to / "Earth" / f);
+    std::string cb = apptest::ReadFile((from / "Earth" / "Earth.cb").string());
+    const size_t at = cb.find("ApplyPoleWander         Yes");
+    if (at != std::string::npos) cb.replace(at, 27, "ApplyPoleWander         No ");
+    // and its nutation taken at each time, not on an hourly grid
+    const size_t nut = cb.find("NutationUpdateInterval  3600.0");
+    if (nut != std::string::npos) cb.replace(nut, 30, "NutationUpdateInterval  0.0   ");
+    apptest::WriteFile((to / "Earth" / "Earth.cb").string(), cb);
     engine = root + "/engine";
     std::filesystem::create_directories(engine + "/bin");
     ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", engine.c_str()), 0);
