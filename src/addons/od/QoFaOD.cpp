@@ -46,7 +46,13 @@ void SetPosition(const char* path, QoTODFacility* od, double lla[3]) {
   (void)path;
 }
 
+// What comes later answers as if no handler were there, so that no caller takes it for done.
 QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
+  err = QO_ERR_NO_HANDLER;
+  return 0;
+}
+// A remote command that is not ours leaves the command as it was.
+QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return 0;
 }
@@ -409,7 +415,7 @@ const QoTMethod* QoFaODMethods(int32_t* count) {
       QO_FA_OD_TAB("KelmDelay"),
 #undef QO_FA_OD_TAB
       {"UiHelp", AnswerNothing, 0},
-      {"RemoteMessage", AnswerNothing, 0},
+      {"RemoteMessage", NotOurCommand, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(kTable));
   return kTable;

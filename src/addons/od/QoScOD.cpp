@@ -166,7 +166,13 @@ bool EnsureRefDate(QoTODScenario* sc) {
   return true;
 }
 
+// What comes later answers as if no handler were there, so that no caller takes it for done.
 QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
+  err = QO_ERR_NO_HANDLER;
+  return 0;
+}
+// A remote command that is not ours leaves the command as it was.
+QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return 0;
 }
@@ -728,7 +734,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       QO_SC_OD_TAB("KelmOptimAlloc"),
 #undef QO_SC_OD_TAB
       {"UiHelp", AnswerNothing, 0},
-      {"RemoteMessage", AnswerNothing, 0},
+      {"RemoteMessage", NotOurCommand, 0},
       {"UiRunTDFIPC", AnswerNothing, 0},
       {"UiPerformODIPC", AnswerNothing, 0},
   };

@@ -217,7 +217,13 @@ double StateEpoch(const QoTODState& s) {
   return ep;
 }
 
+// What comes later answers as if no handler were there, so that no caller takes it for done.
 QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
+  err = QO_ERR_NO_HANDLER;
+  return 0;
+}
+// A remote command that is not ours leaves the command as it was.
+QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return 0;
 }
@@ -674,7 +680,7 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
       {"LOADPP", LoadPP, 0},
       {"SetState", AnswerNothing, 0},
       {"SetStateKelm", AnswerNothing, 0},
-      {"RemoteMessage", AnswerNothing, 0},
+      {"RemoteMessage", NotOurCommand, 0},
       {"TDelayCard", QoVeODTDelayCard, 0},
       {"ManArcCards", QoVeODManArcCards, 0},
       {"OptArcCards", QoVeODOptArcCards, 0},
