@@ -19,6 +19,9 @@
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
 #include "addons/comm/rf/QoRf.h"
+#include "addons/od/QoFaOD.h"
+#include "addons/od/QoScOD.h"
+#include "addons/od/QoVeOD.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -210,7 +213,11 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
-const std::vector<QoTPyxTableRow> kKelm = {};
+const std::vector<QoTPyxTableRow> kKelm = {
+    {"Satellite", "KELM", 0, QoVeODMethods},
+    {"Facility", "KELM", 0, QoFaODMethods},
+    {"Scenario", "KELM", 0, QoScODMethods},
+};
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
