@@ -535,6 +535,7 @@ void QoDISInfoFree(QoTDISInfo* i) {
   FreeText(i->netIf);
   FreeText(i->mcastAddr);
   QoMMemFree(i->rxPdu, e);
+  QoMMemFree(i->held, e);
   delete i->key;
   QoMMemFree(i, e);
 }

@@ -86,8 +86,11 @@ struct QoTDISInfo {
   uint32_t insertTimer;
   QoTDISPdu* rxPdu;
   int32_t maxDrElSets;
-  // datagrams held while the Application is busy, read again when it is not
+  // datagrams read while a handler pumps the loop, processed once it has returned
+  QoTDISPdu* held;  // QO_DIS_HELD records, made on first need
+  int32_t heldFirst;
   int32_t heldCount;
+  int32_t heldPosted;
   int32_t capPosted;     // the entity cap was reported
   QoTDISEntity* key;     // look-up key, reused so that a look-up allocates nothing
   QoWord winInfo;        // WinInfo's answer, asked once
@@ -95,6 +98,7 @@ struct QoTDISInfo {
 };
 
 constexpr int32_t QO_DIS_MAX_ENTITIES = 10000;
+constexpr int32_t QO_DIS_HELD = 64;
 constexpr double QO_DIS_UNWANTED_EXPIRY = 3600.0;
 
 // The scenario extension's method table (16 entries).

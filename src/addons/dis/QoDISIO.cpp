@@ -9,6 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "core/QoUtObjectState.h"
 #include "objects/vehicles/QoVeEphem.h"
 #include "objects/vehicles/QoVehicle.h"
 
@@ -285,11 +286,50 @@ void QoDISEntityPathsRenew(QoTDISInfo* info) {
   }
 }
 
+static bool InsideHandler() { return QoObjState().depth > 0; }
+
+// Datagrams that arrive while a handler pumps the loop (a long computation) would make and
+// move objects in the middle of it: they wait, a bounded number, until it has returned.
+static void Hold(QoTDISInfo* info) {
+  QoErr e = 0;
+  if (!info->held) info->held = static_cast<QoTDISPdu*>(QoMMemAlloc(QO_DIS_HELD, sizeof(QoTDISPdu), e));
+  QoTDISPdu scratch;
+  QoTDISPdu* slot = &scratch;
+  const bool room = info->held && info->heldCount < QO_DIS_HELD;
+  if (room) slot = &info->held[(info->heldFirst + info->heldCount) % QO_DIS_HELD];
+  const int32_t rc = QoDISPduRead(info, info->inChannel, room ? slot : info->rxPdu);
+  if (rc) return;
+  if (room) {
+    ++info->heldCount;
+  } else if (!info->heldPosted) {
+    QO_DIS_ERR(kSrc, "DIS input is held while %s is busy; %d PDUs are waiting and later ones are dropped",
+               info->scenPath, QO_DIS_HELD);
+    info->heldPosted = 1;
+  }
+}
+
+static void DispatchHeld(QoTDISInfo* info) {
+  while (info->heldCount > 0) {
+    QoTDISPdu* p = &info->held[info->heldFirst];
+    std::memcpy(info->rxPdu, p, sizeof *p);
+    info->heldFirst = (info->heldFirst + 1) % QO_DIS_HELD;
+    --info->heldCount;
+    if (QoDISPduDispatch(info, info->rxPdu)) QO_DIS_ERR(kSrc, "Error Dispatching DIS PDU");
+  }
+  info->heldFirst = 0;
+  info->heldPosted = 0;
+}
+
 int32_t QoDISReceive(QoTUiSocketReg* reg, QoTUiSocketReg*, QoTUiSocketReg*) {
   QoTDISInfo* info = reg ? Info(reg->userData) : nullptr;
   if (!info || !info->inChannel) return 0;
   QO_DIS_INFO(info, kSrc, "Processing DIS Input");
   if (info->statistics) CountRate(info);
+  if (InsideHandler()) {
+    Hold(info);
+    return 0;
+  }
+  DispatchHeld(info);
   const int32_t rc = QoDISPduRead(info, info->inChannel, info->rxPdu);
   if (rc == QO_DIS_NODATA) {
     QO_DIS_INFO(info, kSrc, "No Data");
@@ -310,6 +350,7 @@ void QoDISInsertTimer(QoWord, uint32_t, QoUWord id, uint32_t) {
     QoUiKillTimer(static_cast<uint32_t>(id));
     return;
   }
+  if (!InsideHandler()) DispatchHeld(info);
   // objects unloaded since they were made are not shown
   for (int32_t k = QoUtListNumEntries(info->pending, e); k >= 1; --k) {
     QoErr pe = 0;
