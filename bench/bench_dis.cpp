@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ struct World {
   int peer = -1;
   sockaddr_in to{};
   std::vector<std::vector<unsigned char>> images;
+  std::vector<QoTDISEState> images_estate;
   std::string file;
   World() {
     signal(SIGPIPE, SIG_IGN);
@@ -74,6 +76,7 @@ struct World {
     QoDISAddFilter(info, "7", "*", "*");
     info->rBufferSize = 8 << 20;
     QoUtIOOpenUdpIn(&in, nullptr, 0, "127.0.0.1", 0, info->rBufferSize);
+    in->timeout = -1;  // as input processing reads it: after the loop has seen data
     int32_t st = 0;
     const int port = QoUtIOGetPort(in, &st);
     peer = socket(AF_INET, SOCK_DGRAM, 0);
@@ -101,14 +104,17 @@ struct World {
       std::snprintf(s.marking, sizeof s.marking, "E%d", k % kEntities);
       QoDISPduGenerate(info, rec);
       images.emplace_back(rec->octets, rec->octets + rec->length);
+      images_estate.push_back(s);
     }
     delete rec;
-    // the objects exist: every PDU goes to one (the first creations are no part of the rate)
+    // the entities' objects exist: every PDU goes to one (their creation is no part of the rate)
     for (int k = 0; k < kEntities; ++k) {
-      std::memcpy(info->rxPdu->rec.octets, images[k].data(), 144);
-      info->rxPdu->rec.length = 144;
-      info->rxPdu->state = QO_DIS_HAVE_OCTETS;
-      QoDISPduDispatch(info, info->rxPdu);
+      const std::string name = "E" + std::to_string(k);
+      QoUtCreateInst("/Application/PYX/Scenario/s1/Aircraft", name.c_str(), e);
+      char id[20];
+      QoDISEntityIdText(&images_estate[k], id);
+      QoDISRestoreEntity(info, id, (std::string(kScen) + "/Aircraft/" + name).c_str(),
+                         &images_estate[k].entityType, nullptr);
     }
     file = (std::filesystem::temp_directory_path() / "pyx_dis_images.bin").string();
     FILE* f = std::fopen(file.c_str(), "wb");

@@ -120,8 +120,25 @@ int32_t QoDISCreateObject(QoTDISInfo* info, const std::string& classPath, const 
   return 0;
 }
 
+namespace {
+char* PutNumber(char* p, unsigned v) {
+  char digits[6];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + v % 10);
+  while ((v /= 10) != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+}  // namespace
+
+// "%d_%d_%d", written by hand: it is made for every received PDU.
 void QoDISEntityIdText(const QoTDISEState* s, char* buf) {
-  std::snprintf(buf, 20, "%d_%d_%d", s->site, s->application, s->entity);
+  char* p = PutNumber(buf, s->site);
+  *p++ = '_';
+  p = PutNumber(p, s->application);
+  *p++ = '_';
+  p = PutNumber(p, s->entity);
+  *p = 0;
 }
 
 int32_t QoDISFilterTest(QoTDISInfo* info, const QoTDISEState* s) {
@@ -198,6 +215,12 @@ int32_t QoDISEStateProcess(QoTDISInfo* info, QoTDISPduRec* rec) {
     const bool byAlt = info->inForce >= 1 && info->inForce != s.force;
     ent->type = byAlt ? s.altEntityType : s.entityType;
     const QoTDISEntityTypeDef* def = QoDISFindTypeDef(&ent->type, info->typeDefs);
+    if (def && QoVeClassTypeOf(def->className) < 0) {
+      // only the vehicle classes carry the entity's DIS record and a dead-reckoning path
+      QO_DIS_ERR(kSrc, "Entity: %s is defined as a %s, which is no vehicle class: not taken", id,
+                 def->className ? def->className : "");
+      def = nullptr;
+    }
     if (def) {
       ent->objectName = MarkingName(s) + "_" + id;
       ent->className = def->className ? def->className : "";
@@ -382,6 +405,8 @@ QoWord QoDISInitInputH(const char*, QoWord data, QoWord, QoErr& err) {
   if (!ok) {
     QO_DIS_ERR(kSrc, "Unable to open Receiving DIS Socket");
   } else {
+    // read only when the loop has seen data: no wait of its own
+    info->inChannel->timeout = -1;
     if (info->netMode == 1)
       QO_DIS_INFO(info, kSrc, "DIS Init multicast recv environ on IF ID: %s, group: %s, port %d",
                   OrDefault(info->netIf), OrDefault(info->mcastAddr), info->port);
