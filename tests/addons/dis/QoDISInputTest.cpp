@@ -40,6 +40,8 @@ TEST_F(Input, EntitiesBecomeObjectsOfTheirDefinitionsClassAndName) {
        EState(2, 2, 2, kFrigate, "DD/51"), "Ship/DD_51_2_2_2", 1},
       {"no definition of kind 1", [] { Define("3:-1:-1:-1:-1:-1:-1", "Aircraft"); }, EState(1, 1, 1, kF16, "X"),
        nullptr, 1},
+      {"a definition of a class that is no vehicle", [] { Define("1:2:225:1:-1:-1:-1", "Facility"); },
+       EState(1, 1, 2, kF16, "X"), nullptr, 1},
       {"another force is classified by its alternative type",
        [] {
          Info()->inForce = 1;
