@@ -140,15 +140,18 @@ TEST_F(Input, AnUnloadedEntityComesBackAsANewObjectOfTheSameName) {
 }
 
 TEST_F(Input, AFailedCreationLeavesNoRecordAndTheNextPduTriesAgain) {
-  Define("1:2:225:1:-1:-1:-1", "NoSuchClass");
+  Define("1:2:225:1:-1:-1:-1", "Aircraft");
   StartInput();
+  ASSERT_EQ(Say("NEW / */Aircraft F16_1_3_12\n"), "ACK");  // the name is taken
   MsgCapture cap;
   Send(EState(1, 3, 12, kF16, "F16"), distest::ClockNow());
-  EXPECT_TRUE(MsgCapture::Has("E Error creating PYX Object /Application/PYX/Scenario/s1/NoSuchClass/F16_1_3_12"))
+  EXPECT_TRUE(MsgCapture::Has("E Error creating PYX Object /Application/PYX/Scenario/s1/Aircraft/F16_1_3_12"))
       << MsgCapture::All();
   EXPECT_EQ(Entities(), 0);
   EXPECT_EQ(Pending(), 0);
-  Define("1:2:225:1:-1:-1:-1", "Aircraft");
+  EXPECT_EQ(Segments(Veh("Aircraft/F16_1_3_12")), -1);  // the other object is not moved
+  QoErr e = 0;
+  QoUtUnloadInst((std::string(distest::kScen) + "/Aircraft/F16_1_3_12").c_str(), e);
   Send(EState(1, 3, 12, kF16, "F16"), distest::ClockNow() + 1);
   EXPECT_TRUE(Exists("Aircraft/F16_1_3_12"));
   EXPECT_EQ(Segments(Veh("Aircraft/F16_1_3_12")), 1);
