@@ -23,6 +23,7 @@ PYX_PACKAGES=(
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
   xvfb xauth  # running the windows on a machine without a display
+  python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
