@@ -56,7 +56,8 @@ with tempfile.TemporaryDirectory() as t:
     for name, colour in (("mcross.bmp", 249), ("mdiamond.bmp", 252), ("plain.bmp", 250)):
         m = Image.new("P", (9, 9), 0)
         m.putpalette([0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0] + [128] * (252 * 3))
-        for i in range(9):
+        # the corners stay background: the top-left pixel is the transparent value
+        for i in range(1, 8):
             if name == "mdiamond.bmp":
                 m.putpixel((i, 4), 2)
                 m.putpixel((4, i), 2)
