@@ -48,7 +48,7 @@ class Window : public ::testing::Test {
     QoErr e;
     QoGxDeviceFree(e);
     std::error_code ec;
-    std::filesystem::remove_all(tmp_, ec);
+    if (!std::getenv("PYX_KEEP_TMP")) std::filesystem::remove_all(tmp_, ec);
   }
   // A child segment of the root filled by `fill`; dynamic when asked.
   template <class F>
