@@ -228,8 +228,8 @@ QoErr QoGxImageLoadPixels(QoTGxImage* img) {
         QO_POST_WHY(10003, img->fileName, "Cannot handle image with greater than 256 colors!");
         e = 10003;
       }
-      if (e || b->depth != 8 || b->bits.size() != size_t(b->width) * size_t(b->height) ||
-          b->width <= 0 || b->height <= 0) {
+      size_t bytes = size_t(b->width) * size_t(b->height) * (b->depth == 8 ? 1 : 4);
+      if (e || (b->depth != 8 && b->depth != 32) || b->bits.size() != bytes || b->width <= 0 || b->height <= 0) {
         QoGxDibFree(b);
         return e ? e : 9001;
       }

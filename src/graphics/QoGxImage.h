@@ -6,6 +6,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "graphics/QoGxCanvas.h"
+#include "graphics/QoGxSeg.h"
 
 enum : int32_t {
   QO_GX_IMAGE_BMP = 0,
