@@ -34,6 +34,10 @@
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtUnitsCatalog.h"
+#include "graphics/QoGfxMarker.h"
+#include "graphics/QoGxPrint.h"
+#include "graphics/QoGxMapWin.h"
+#include "maps/QoDbRpf.h"
 
 namespace {
 
@@ -179,6 +183,11 @@ Outcome StepApplication() {
   QoPyxServices().onlineFree = [](void*, QoErr& e) { QoUtOnlineFree(e); };
   QoPyxServices().onlineLoad = QoUtOnlineLoad;
   QoPyxServices().onlineSave = QoUtOnlineSave;
+  // The marker list the Application's NEW loads is the drawing device's marker table; map
+  // windows save their pictures and background images read raster frames through these.
+  QoPyxServices().markerListLoad = QoGfxMarkerTableInit;
+  QoGxMapSetImageWriter(QoGxMapImageWriter);
+  QoGxMaRasterInstall();
   QoUtCreateInst(kAppClassPath, kAppName, err);
   if (err) return Failed(err, "the Application object could not be created");
   State().appUp = true;
