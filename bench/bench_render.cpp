@@ -90,7 +90,7 @@ void BM_QPainterFloor(benchmark::State& state) {
   std::vector<double> x, y;
   int n = int(state.range(0));
   Walk(n, x, y);
-  std::vector<QPoint> pts(size_t(n));
+  std::vector<QPoint> pts(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) pts[size_t(i)] = QPoint(int(x[size_t(i)]), int(y[size_t(i)]));
   QImage img(W, H, QImage::Format_RGB32);
   long long allocs = 0;
