@@ -124,6 +124,21 @@ TEST_F(Input, OneObjectPerEntityShownAtTheNextTickAndEveryPduMovesIt) {
   EXPECT_NEAR(vel[1], 100.0, 1e-3);
 }
 
+TEST_F(Input, StatisticsReportTheRateOnceMoreThanThreeSecondsHavePassed) {
+  Define("1:2:225:1:-1:-1:-1", "Aircraft");
+  StartInput();
+  Info()->statistics = 1;
+  MsgCapture cap;
+  const QoTDISEState s = EState(1, 3, 12, kF16, "F16");
+  Send(s, distest::ClockNow());
+  distest::ClockNow() += 2;
+  Send(s, distest::ClockNow());
+  EXPECT_EQ(MsgCapture::All(), "");
+  distest::ClockNow() += 2;
+  Send(s, distest::ClockNow());
+  EXPECT_EQ(MsgCapture::All(), "I DIS PDUs/Sec: 0.750000\n");  // three PDUs in four seconds
+}
+
 TEST_F(Input, AnUnloadedEntityComesBackAsANewObjectOfTheSameName) {
   Define("1:2:225:1:-1:-1:-1", "Aircraft");
   StartInput();
