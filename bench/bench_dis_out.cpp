@@ -2,7 +2,10 @@
 // extrapolation of the last element set, and the sends the heartbeat and the threshold ask
 // for) beside a floor of their 1 000 state queries alone; and a received state inserted into
 // a full dead-reckoning path of 100 and of 1 000 states, whose oldest goes.
+#include <arpa/inet.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +52,7 @@ struct World {
   QoTVehicle* track100 = nullptr;
   QoTVehicle* track1000 = nullptr;
   double t0 = 0;
+  int sink = -1;
   World() {
     char dir[] = "/tmp/pyxbenchXXXXXX";
     tmp = mkdtemp(dir) ? dir : "/tmp";
@@ -60,7 +64,15 @@ struct World {
     QoTDISInfo* info = reinterpret_cast<QoTDISInfo*>(ExecFirst(kScen, QO_LOCAL, "GetDISInfo", 0, e));
     if (!info) return;
     info->outputState = 1;
-    info->port = 9;  // discard: nothing listens
+    // a receiver that never reads: the host drops what overflows it, with no ICMP answer
+    sink = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    info->port = ntohs(a.sin_port);
     QoUtIOSetSendTargetForTest("127.0.0.1");
     ExecFirst(kScen, QO_LOCAL, "InitDISOutputProcessing", 0, e);
     QoUtIOSetSendTargetForTest(nullptr);
@@ -113,6 +125,7 @@ struct World {
   ~World() {
     QoErr e = 0;
     QoPyxStop(e);
+    if (sink >= 0) close(sink);
     std::filesystem::remove_all(tmp);
   }
 };
