@@ -15,6 +15,9 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmStats.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -92,6 +95,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"CoverageDefinition", QoCvMethods, nullptr},
+      {"FigureOfMerit", QoFmMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -156,6 +161,17 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    {"Facility", nullptr, 0, QoCvMovableMethods},
+    {"Target", nullptr, 0, QoCvMovableMethods},
+    {"Sensor", nullptr, 0, QoCvAssetMethods},
+    {"Satellite", nullptr, 0, QoCvVehicleMethods},
+    {"Aircraft", nullptr, 0, QoCvVehicleMethods},
+    {"Missile", nullptr, 0, QoCvVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Application", nullptr, 0, QoCvAppPrefsMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -2,6 +2,7 @@
 // class tree and the Application object are foundational: when one of them fails nothing
 // after it could work, so start-up stops there. Every other step that fails is logged and
 // start-up goes on, as it does past steps whose subsystem is not part of this build.
+#include "addons/coverage/QoCov.h"
 #include "app/QoPyxInit.h"
 
 #include <sys/stat.h>
@@ -366,7 +367,12 @@ Outcome StepAntennas() { return Absent("antenna types are not in this build yet"
 Outcome StepLossModels() { return Absent("propagation-loss models are not in this build yet"); }
 Outcome StepRadar() { return Absent("radar constraints are not in this build yet"); }
 Outcome StepModulations() { return Absent("modulations are not in this build yet"); }
-Outcome StepCoverage() { return Absent("coverage registries are not in this build yet"); }
+Outcome StepCoverage() {
+  QoErr err = 0;
+  const std::string note = QoCvRegisterAll(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 
 struct Step {
   const char* name;
