@@ -18,6 +18,10 @@
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/comm/rf/QoRf.h"
+#include "addons/od/QoFaOD.h"
+#include "addons/od/QoScOD.h"
+#include "addons/od/QoVeOD.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -172,6 +176,15 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
+    {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Target", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Aircraft", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Ship", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -216,7 +229,11 @@ const std::vector<QoTPyxTableRow> kDis = {
     {"GroundVehicle", "DIS", 1, QoDISCorrectModelMethods},
     {"Sensor", "DIS", 0, QoDISSensorMethods},
 };
-const std::vector<QoTPyxTableRow> kKelm = {};
+const std::vector<QoTPyxTableRow> kKelm = {
+    {"Satellite", "KELM", 0, QoVeODMethods},
+    {"Facility", "KELM", 0, QoFaODMethods},
+    {"Scenario", "KELM", 0, QoScODMethods},
+};
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
