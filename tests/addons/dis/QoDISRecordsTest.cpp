@@ -195,6 +195,8 @@ TEST_F(Records, VehicleBlocksSaveAndLoadBack) {
   EXPECT_STREQ(a1->entityId, "1_3_12");
   EXPECT_STREQ(a1->modelFile, "f16.mdl");
   EXPECT_EQ(std::string(a1->estate.marking, 8), "F16 LEAD");
+  EXPECT_EQ(a1->estate.markingCharSet, 1);  // sent as ASCII
+  EXPECT_EQ(VehRec("Aircraft/a1") != nullptr, true);
   EXPECT_EQ(a1->outputEnable, 1);
   EXPECT_EQ(a1->estate.force, 2);
   EXPECT_EQ(a1->estate.site, 10);
