@@ -1,0 +1,54 @@
+// The Radar class: its method tables, life cycle, targets and transmitter access.
+#pragma once
+#include <cstdint>
+
+#include "addons/radar/QoRdr.h"
+#include "core/QoUtObject.h"
+
+// One computed set of states of a target (filled by the radar access data provider).
+struct QoTRdrSampleSet {
+  int32_t count;
+  double start, stop;
+  int32_t kind;
+  void* extra;
+  double step;
+  QoTRdrState* states;  // count
+  double* times;        // count
+  int32_t srchTrk, sar, monostatic;
+  int32_t owned;  // 1: freed with the list
+};
+
+// An entry of the radar's target list.
+struct QoTRdrTarget {
+  QoWord target;     // the target's data record; the key
+  QoTList* samples;  // QoTRdrSampleSet
+  QoTIvDynStateData* radarTables;   // owned
+  QoTIvDynStateData* targetTables;  // owned
+  QoTIvDynStateData* xmtTables;     // owned, null for a monostatic radar
+};
+
+const QoTMethod* QoRdrMethods(int32_t* count);
+// InvalidAccessObject (flag 1).
+const QoTMethod* QoRdrAccessMethods(int32_t* count);
+// ValidSarPlatform, ValidSarTarget, ValidSrchTrkTarget (those the class has) and
+// GetRadarTarget; null for a class that can be no radar target.
+const QoTMethod* QoRdrTargetMethods(const char* cls, int32_t* count);
+extern const char* const QoRdrTargetClasses[9];
+
+QoTRadar* QoRdrNew(const char* path, QoErr& err);
+void QoRdrFree(QoTRadar* radar, QoErr& err);
+// The post-load steps: the transmitter resolved (another loaded Radar, else monostatic with
+// 4007 posted), the gain table and flag made to agree, both derivations, SAR switched off
+// where the parent cannot carry it, the transmitter access refreshed.
+void QoRdrResolveTransmitter(const char* path, QoTRadar* radar, QoErr& err);
+void QoRdrRefNotify(const char* path, QoTRadar* radar, int32_t event, QoWord changed, QoErr& err);
+QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* radar, int32_t force, QoErr& err);
+int32_t QoRdrSarCapable(const char* radarPath, const char* targetPath, QoErr& err);
+
+QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* radar, const char* targetPath, QoWord times,
+                             QoErr& err);
+void QoRdrTargetFree(QoTRdrTarget* target, QoErr& err);
+int32_t QoRdrAddTarget(QoTRadar* radar, QoTRdrTarget* target, QoErr& err);
+int QoRdrSampleCompare(const void* a, const void* b);
+void QoRdrSampleFree(void* set, QoErr& err);
+void QoRdrInvalidateSamples(const char* path, QoTRadar* radar, QoWord keep, QoErr& err);
