@@ -1,0 +1,9 @@
+pyx.v.4.0
+BEGIN IntegrationGain
+BEGIN PulseData
+NUMPOINTS 5
+GAINDATA
+1 0.0
+2 2.5
+END GAINDATA
+END PulseData
