@@ -26,6 +26,8 @@
 #include "addons/dis/QoDISVehicle.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
+#include "addons/radar/QoRdrObj.h"
+#include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
@@ -101,12 +103,28 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Constellation", QoChConstellationMethods, nullptr},
       {"CoverageDefinition", QoCvMethods, nullptr},
       {"FigureOfMerit", QoFmMethods, nullptr},
+      {"Radar", QoRdrMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
   return rows;
 }();
 const std::vector<QoTPyxTableRow> kExtensions = {
+    // the radar's access answers and state tables, and what its targets answer it
+    {"Radar", nullptr, 0, QoRdrAccessMethods},
+    {"Radar", nullptr, 0, QoAntennaRadarMethods},
+    {"Aircraft", nullptr, 0, QoRdrVehicleTargetMethods},
+    {"LaunchVehicle", nullptr, 0, QoRdrVehicleTargetMethods},
+    {"Missile", nullptr, 0, QoRdrVehicleTargetMethods},
+    {"Satellite", nullptr, 0, QoRdrVehicleTargetMethods},
+    {"Facility", nullptr, 0, QoRdrPlaceTargetMethods},
+    {"Target", nullptr, 0, QoRdrPlaceTargetMethods},
+    {"GroundVehicle", nullptr, 0, QoRdrSurfaceTargetMethods},
+    {"Ship", nullptr, 0, QoRdrSurfaceTargetMethods},
+    {"Scenario", nullptr, 0, QoRdrScenarioTargetMethods},
+    {"AreaTarget", nullptr, 0, QoRdrOtherTargetMethods},
+    {"Planet", nullptr, 0, QoRdrOtherTargetMethods},
+    {"Star", nullptr, 0, QoRdrOtherTargetMethods},
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
     {"Application", nullptr, 0, QoApAutoSvAppMethods},

@@ -258,16 +258,26 @@ const QoTMethod kAccessMethods[] = {
 };
 
 // The constant answers of the classes a radar sits on or looks at.
-struct TargetRow {
-  const char* cls;
-  int32_t sarPlatform, sarTarget, srchTrkTarget;  // -1: no entry
-};
-constexpr TargetRow kTargetRows[] = {
-    {"Aircraft", 1, 0, 1}, {"LaunchVehicle", 1, 0, 1}, {"Missile", 1, 0, 1}, {"Satellite", 1, 0, 1},
-    {"Facility", 0, 1, 1}, {"Target", 0, 1, 1},        {"GroundVehicle", 0, 0, 1}, {"Ship", 0, 0, 1},
-    {"Scenario", -1, 1, -1},
-};
-QoTHandlerFn Answer(int32_t v) { return v ? QoUtAnswerOne : QoUtAnswerZero; }
+const QoTMethod kVehicleTarget[] = {{"ValidSarPlatform", QoUtAnswerOne, 0},
+                                    {"ValidSarTarget", QoUtAnswerZero, 0},
+                                    {"ValidSrchTrkTarget", QoUtAnswerOne, 0},
+                                    {"GetRadarTarget", GetRadar, 0}};
+const QoTMethod kPlaceTarget[] = {{"ValidSarPlatform", QoUtAnswerZero, 0},
+                                  {"ValidSarTarget", QoUtAnswerOne, 0},
+                                  {"ValidSrchTrkTarget", QoUtAnswerOne, 0},
+                                  {"GetRadarTarget", GetRadar, 0}};
+const QoTMethod kSurfaceTarget[] = {{"ValidSarPlatform", QoUtAnswerZero, 0},
+                                    {"ValidSarTarget", QoUtAnswerZero, 0},
+                                    {"ValidSrchTrkTarget", QoUtAnswerOne, 0},
+                                    {"GetRadarTarget", GetRadar, 0}};
+const QoTMethod kScenarioTarget[] = {{"ValidSarTarget", QoUtAnswerOne, 0}, {"GetRadarTarget", GetRadar, 0}};
+const QoTMethod kOtherTarget[] = {{"GetRadarTarget", GetRadar, 0}};
+
+template <size_t N>
+const QoTMethod* Table(const QoTMethod (&t)[N], int32_t* count) {
+  *count = static_cast<int32_t>(N);
+  return t;
+}
 
 }  // namespace
 
@@ -591,25 +601,8 @@ const QoTMethod* QoRdrAccessMethods(int32_t* count) {
   return kAccessMethods;
 }
 
-const QoTMethod* QoRdrTargetMethods(const char* cls, int32_t* count) {
-  // built once: the object system keeps the tables it is given
-  static std::vector<QoTMethod> tables[sizeof kTargetRows / sizeof kTargetRows[0]];
-  *count = 0;
-  for (size_t k = 0; k < sizeof kTargetRows / sizeof kTargetRows[0]; ++k) {
-    const TargetRow& row = kTargetRows[k];
-    if (std::strcmp(row.cls, cls) != 0) continue;
-    std::vector<QoTMethod>& m = tables[k];
-    if (m.empty()) {
-      if (row.sarPlatform >= 0) m.push_back({"ValidSarPlatform", Answer(row.sarPlatform), 0});
-      if (row.sarTarget >= 0) m.push_back({"ValidSarTarget", Answer(row.sarTarget), 0});
-      if (row.srchTrkTarget >= 0) m.push_back({"ValidSrchTrkTarget", Answer(row.srchTrkTarget), 0});
-      m.push_back({"GetRadarTarget", GetRadar, 0});
-    }
-    *count = static_cast<int32_t>(m.size());
-    return m.data();
-  }
-  return nullptr;
-}
-
-const char* const QoRdrTargetClasses[9] = {"Aircraft", "LaunchVehicle", "Missile", "Satellite", "Facility",
-                                           "Target",   "GroundVehicle", "Ship",    "Scenario"};
+const QoTMethod* QoRdrVehicleTargetMethods(int32_t* count) { return Table(kVehicleTarget, count); }
+const QoTMethod* QoRdrPlaceTargetMethods(int32_t* count) { return Table(kPlaceTarget, count); }
+const QoTMethod* QoRdrSurfaceTargetMethods(int32_t* count) { return Table(kSurfaceTarget, count); }
+const QoTMethod* QoRdrScenarioTargetMethods(int32_t* count) { return Table(kScenarioTarget, count); }
+const QoTMethod* QoRdrOtherTargetMethods(int32_t* count) { return Table(kOtherTarget, count); }

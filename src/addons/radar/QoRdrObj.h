@@ -30,10 +30,16 @@ struct QoTRdrTarget {
 const QoTMethod* QoRdrMethods(int32_t* count);
 // InvalidAccessObject (flag 1).
 const QoTMethod* QoRdrAccessMethods(int32_t* count);
-// ValidSarPlatform, ValidSarTarget, ValidSrchTrkTarget (those the class has) and
-// GetRadarTarget; null for a class that can be no radar target.
-const QoTMethod* QoRdrTargetMethods(const char* cls, int32_t* count);
-extern const char* const QoRdrTargetClasses[9];
+// The radar-target tables: ValidSarPlatform, ValidSarTarget and ValidSrchTrkTarget with
+// their constant answers, and GetRadarTarget. Vehicles that fly (Aircraft, LaunchVehicle,
+// Missile, Satellite) carry SAR; Facility and Target are SAR targets; GroundVehicle and
+// Ship search/track targets only; the Scenario answers ValidSarTarget; AreaTarget, Planet
+// and Star carry only GetRadarTarget.
+const QoTMethod* QoRdrVehicleTargetMethods(int32_t* count);
+const QoTMethod* QoRdrPlaceTargetMethods(int32_t* count);
+const QoTMethod* QoRdrSurfaceTargetMethods(int32_t* count);
+const QoTMethod* QoRdrScenarioTargetMethods(int32_t* count);
+const QoTMethod* QoRdrOtherTargetMethods(int32_t* count);
 
 QoTRadar* QoRdrNew(const char* path, QoErr& err);
 void QoRdrFree(QoTRadar* radar, QoErr& err);

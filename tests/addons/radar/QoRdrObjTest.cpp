@@ -49,10 +49,13 @@ class RadarObject : public pyxtest::PostsTest {
     QoUtDefineClass("Facility", fac, 3, err);
     static const QoTMethod sat[] = {{"NEW", Dummy, 0}, {"UNLOAD", Unload, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
     QoUtDefineClass("Satellite", sat, 3, err);
-    for (const char* cls : {"Facility", "Satellite", "Scenario"}) {
+    using TableFn = const QoTMethod* (*)(int32_t*);
+    const std::pair<const char*, TableFn> targets[] = {
+        {"Facility", QoRdrPlaceTargetMethods}, {"Satellite", QoRdrVehicleTargetMethods},
+        {"Scenario", QoRdrScenarioTargetMethods}};
+    for (auto [cls, fn] : targets) {
       int32_t n = 0;
-      const QoTMethod* m = QoRdrTargetMethods(cls, &n);
-      ASSERT_NE(m, nullptr) << cls;
+      const QoTMethod* m = fn(&n);
       QoUtAddClassMethods(cls, m, n, err);
     }
     int32_t n = 0;
