@@ -18,6 +18,7 @@
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/coverage/fom/QoFmDop.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -170,6 +171,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
