@@ -19,6 +19,7 @@
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
 #include "addons/coverage/fom/QoFmDop.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -172,6 +173,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

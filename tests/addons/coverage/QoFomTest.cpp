@@ -7,6 +7,7 @@
 
 #include "CoverageWorld.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFmStats.h"
 #include "core/QoDbSubObj.h"
 
@@ -185,6 +186,64 @@ TEST_F(Fom, PointAndRegionTexts) {
   QoFmRegionStats(HUGE_VAL, r, 5, QoFmNumAccStaticValue, c->defn, &s, err);
   EXPECT_EQ(s.count, 1);
   EXPECT_EQ(s.stdDev, 0.0);
+}
+
+TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/g";
+  QoTFmDefinition* fm = Make("g", err);
+  QoFmSetType(path.c_str(), fm, "RevisitTime", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(fm->gfx, nullptr);
+  QoTFmGfx* g = fm->gfx;
+  EXPECT_EQ(g->staticMarker, 3);
+  EXPECT_EQ(g->animMarker, 2);
+  g->staticContours = QoFmNewContourList(err);
+  for (double v : {20.0, 10.0, 30.0}) QoFmAddContourLevel(g->staticContours, v, 4, 3, err);
+  g->animContours = QoFmNewContourList(err);
+  QoFmAddContourLevel(g->animContours, 1e-7, 5, 2, err);
+  g->dynamicLegend->drawOnMap = 1;
+  g->dynamicLegend->title = "Revisit now";
+  g->accumulation = 5;  // NotUpToCurrent
+  const std::string dir = root + "/save";
+  std::filesystem::create_directories(dir);
+  QoTDbSaveRequest save{path.c_str(), dir.c_str(), 0, 0, 1, 0, 0};
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  const std::string first = apptest::ReadFile(dir + "/g.fm");
+  EXPECT_NE(first.find("    AccumulationType     NotUpToCurrent\n"), std::string::npos) << first;
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  EXPECT_EQ(apptest::ReadFile(dir + "/g.fm"), first);
+  QoUtUnloadInst(path.c_str(), err);
+  fm = Make("g", err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  ASSERT_EQ(err, 0u);
+  g = fm->gfx;
+  ASSERT_NE(g->staticContours, nullptr);
+  ASSERT_EQ(g->staticContours->count, 3);
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[0])->value, 20);  // file order
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[2])->value, 30);
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->animContours->entries[0])->value, 1e-7);
+  EXPECT_EQ(g->accumulation, 5);
+  EXPECT_EQ(g->dynamicLegend->title, "Revisit now");
+  EXPECT_FALSE(g->dynamicLegend->annot.items.empty());  // drawn on the map: laid out
+  EXPECT_TRUE(g->staticLegend->annot.items.empty());
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  EXPECT_EQ(apptest::ReadFile(dir + "/g.fm"), first);
+  // a format that would read memory is refused with a post naming the file
+  std::string text = first;
+  const size_t at = text.find("            Format           %.0f");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string("            Format           %.0f").size(), "            Format           %s%n");
+  apptest::WriteFile(dir + "/g.fm", text);
+  pyxtest::Posts().clear();
+  ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  EXPECT_EQ(fm->gfx->staticLegend->format, "%.0f");
+  EXPECT_TRUE(pyxtest::Posted("g.fm"));
+  ExecFirst(path.c_str(), QO_LOCAL, "RemoveGfx", 0, err);
+  EXPECT_EQ(fm->gfx, nullptr);
 }
 
 }  // namespace
