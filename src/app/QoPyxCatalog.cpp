@@ -170,6 +170,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
