@@ -165,10 +165,15 @@ TEST_F(Fom, PointAndRegionTexts) {
   EXPECT_NE(region.find("The maximum value of Number Of Accesses is 6\n"), std::string::npos) << region;
   EXPECT_NE(region.find("The average value of Number Of Accesses is 3.000000\n"), std::string::npos) << region;
   EXPECT_EQ(r->accesses, own);  // the region's own list is back
+  // the parent's description first (its closing blank line dropped), then the value
+  auto endsWith = [](const std::string& t, const std::string& tail) {
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+  };
   const std::string point = text(simple, "PointSelectMessage", pts[3]);
-  EXPECT_EQ(point, "Simple Coverage is not satisfied\n\n");
-  EXPECT_EQ(text(simple, "PointSelectMessage", pts[0]), "Simple Coverage is satisfied\n\n");
-  EXPECT_EQ(text(count, "PointSelectMessage", pts[2]), "The value of Number Of Accesses is 6\n\n");
+  EXPECT_TRUE(endsWith(point, "Point is not covered\nSimple Coverage is not satisfied\n\n")) << point;
+  EXPECT_EQ(point.find("Point Location (Lat/Lon): "), 0u) << point;
+  EXPECT_TRUE(endsWith(text(simple, "PointSelectMessage", pts[0]), "assets\nSimple Coverage is satisfied\n\n"));
+  EXPECT_TRUE(endsWith(text(count, "PointSelectMessage", pts[2]), "assets\nThe value of Number Of Accesses is 6\n\n"));
   // statistics: one value has no spread; many values keep theirs without cancelling
   QoTFmStats s{};
   s.mask = 15;
