@@ -175,6 +175,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
     {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -10,6 +10,8 @@
 #include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFmStats.h"
 #include "core/QoDbSubObj.h"
+#include "graphics/QoGxSeg.h"
+#include <map>
 
 namespace {
 
@@ -249,6 +251,53 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   EXPECT_TRUE(pyxtest::Posted("g.fm"));
   ExecFirst(path.c_str(), QO_LOCAL, "RemoveGfx", 0, err);
   EXPECT_EQ(fm->gfx, nullptr);
+}
+
+TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/c";
+  QoTFmDefinition* fm = Make("c", err);
+  QoFmSetType(path.c_str(), fm, "NumberOfAccesses", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmGfx* g = fm->gfx;
+  ASSERT_NE(g, nullptr);
+  g->staticContours = QoFmNewContourList(err);
+  QoFmAddContourLevel(g->staticContours, 1, 21, 3, err);
+  QoFmAddContourLevel(g->staticContours, 3, 22, 3, err);
+  QoFmContourLevelsPrepare(g->staticContours, 4, 0, err);
+  g->showStaticContours = 1;
+  // points with 0, 1, 2, 3 and 5 accesses: not drawn, band 1, band 1, band 2, band 2
+  std::vector<QoTCvPoint*> pts;
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) pts.push_back(p);
+  const int counts[5] = {0, 1, 2, 3, 5};
+  for (size_t i = 0; i < pts.size(); ++i)
+    for (int k = 0; k < counts[i % 5]; ++k) QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
+  d->grid.computedLevel = d->grid.levelCount;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  // walk the segment: the colour set last before each marker is its band's
+  std::map<int32_t, int> byColor;
+  int32_t color = -1;
+  QoTGxSegment* s = QoGxSegFindOrCreate(g->staticSeg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) {
+    if (e->type == QO_GX_GCOL) color = static_cast<QoTGxIntRec*>(e->data)->value;
+    if (e->type == QO_GX_GMMK) ++byColor[color];
+  }
+  size_t band1 = 0, band2 = 0;
+  for (size_t i = 0; i < pts.size(); ++i) (counts[i % 5] >= 3 ? band2 : band1) += counts[i % 5] > 0;
+  EXPECT_EQ(byColor[21], static_cast<int>(band1));
+  EXPECT_EQ(byColor[22], static_cast<int>(band2));
+  // satisfaction drawn without contours: only the points that meet the rule
+  g->showStaticContours = 0;
+  fm->applySatisfaction = 1;
+  fm->satisfactionType = 2;  // AtLeast 3
+  fm->threshold = 3;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  int markers = 0;
+  s = QoGxSegFindOrCreate(g->staticSeg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) markers += e->type == QO_GX_GMMK;
+  EXPECT_EQ(markers, static_cast<int>(band2));
 }
 
 }  // namespace

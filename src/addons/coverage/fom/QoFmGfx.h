@@ -32,3 +32,30 @@ QoWord QoFmLoadGraphics(FILE* f, QoWord data, QoErr& err);
 // The file the readers name in their messages.
 void QoFmGfxSetLoadFile(const std::string& file);
 void QoFmSaveGraphics(FILE* f, const QoTFmDefinition* fm, int32_t noColors, QoErr& err);
+
+// The drawing request a type's display hook answers.
+struct QoTFmPointTest;
+using QoTFmFilterFn = int32_t (*)(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+struct QoTFmDrawRequest {
+  int32_t satisfactionType;
+  int32_t displayMode;
+  double threshold;
+  QoTFmValueFn valueFn;
+  QoTFmFilterFn filter;
+  void* typeData;
+  QoTCvDrawCtx ctx;
+};
+struct QoTFmPointTest {
+  int32_t displayMode;
+  QoTFmFilterFn filter;
+  void* typeData;
+  uint32_t statusBit;
+};
+// The common point filter of the display modes.
+int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+// Draws the request's points (contours when asked and there are levels) into the open segment.
+void QoFmDraw(QoTFmDrawRequest* req, double t, uint32_t statusBit, const QoTList* levels, int32_t showContours,
+              const QoTCvGrid* grid, QoErr& err);
+// The display hooks of every type ("<type>DrawGfx", "<type>AnimGfx") and the FigureOfMerit
+// handlers DrawGfx, UpdateProjGfx and AnimCycle.
+const QoTMethod* QoFmDrawMethods(int32_t* count);
