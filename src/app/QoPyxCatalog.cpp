@@ -20,6 +20,12 @@
 #include "addons/coverage/fom/QoFmStats.h"
 #include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFmGfx.h"
+#include "addons/comm/rf/QoRf.h"
+#include "addons/od/QoFaOD.h"
+#include "addons/od/QoScOD.h"
+#include "addons/od/QoVeOD.h"
+#include "addons/dis/QoDIS.h"
+#include "addons/dis/QoDISVehicle.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -176,6 +182,15 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
     {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
+    {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
+    {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Target", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Aircraft", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Ship", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -205,8 +220,26 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
-const std::vector<QoTPyxTableRow> kDis = {};
-const std::vector<QoTPyxTableRow> kKelm = {};
+const std::vector<QoTPyxTableRow> kDis = {
+    {"Scenario", "DIS", 0, QoDISScenarioMethods},
+    {"Satellite", "DIS", 0, QoDISVehicleMethods},
+    {"Missile", "DIS", 0, QoDISVehicleMethods},
+    {"LaunchVehicle", "DIS", 0, QoDISVehicleMethods},
+    {"Aircraft", "DIS", 0, QoDISVehicleMethods},
+    {"Ship", "DIS", 0, QoDISVehicleMethods},
+    {"GroundVehicle", "DIS", 0, QoDISVehicleMethods},
+    {"Missile", "DIS", 1, QoDISCorrectModelMethods},
+    {"LaunchVehicle", "DIS", 1, QoDISCorrectModelMethods},
+    {"Aircraft", "DIS", 1, QoDISCorrectModelMethods},
+    {"Ship", "DIS", 1, QoDISCorrectModelMethods},
+    {"GroundVehicle", "DIS", 1, QoDISCorrectModelMethods},
+    {"Sensor", "DIS", 0, QoDISSensorMethods},
+};
+const std::vector<QoTPyxTableRow> kKelm = {
+    {"Satellite", "KELM", 0, QoVeODMethods},
+    {"Facility", "KELM", 0, QoFaODMethods},
+    {"Scenario", "KELM", 0, QoScODMethods},
+};
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
