@@ -182,6 +182,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
     {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmGenInfoMethods},
     {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
     {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},

@@ -300,4 +300,43 @@ TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   EXPECT_EQ(markers, static_cast<int>(band2));
 }
 
+TEST_F(Fom, ReportTextsOfTheTypes) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/t";
+  QoTFmDefinition* fm = Make("t", err);
+  auto lines = [&](const char* msg) {
+    std::vector<std::string> out;
+    auto* l = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, msg, 0, err));
+    for (int32_t i = 0; l && i < l->count; ++i) out.emplace_back(static_cast<char*>(l->entries[i]));
+    QoUtListDelete(l, err);
+    return out;
+  };
+  EXPECT_EQ(lines("Simple CoverageGenInfo"), std::vector<std::string>{"Simple Coverage FOM"});
+  QoFmSetType(path.c_str(), fm, "NumberOfGaps", nullptr, err);
+  auto* c = static_cast<QoTFmCountDefn*>(fm->defn);
+  const struct {
+    int32_t type, useMin, useMax;
+    const char* line;
+  } cases[] = {
+      {0, 0, 0, "Total Number Of Gaps"},
+      {2, 0, 0, "Number Of Gaps Per Day"},
+      {1, 0, 1, "Number of gaps shorter than 600.000000 seconds in duration"},
+      {3, 1, 0, "Number of gaps longer than 60.000000 seconds in duration per day"},
+      {1, 1, 1, "Number of gaps between 60.000000 and 600.000000 seconds in duration"},
+  };
+  c->minimum = 60;
+  c->maximum = 600;
+  for (const auto& k : cases) {
+    c->countType = k.type;
+    c->useMinimum = k.useMin;
+    c->useMaximum = k.useMax;
+    EXPECT_EQ(lines("Number Of GapsGenInfo"), std::vector<std::string>{k.line}) << k.line;
+  }
+  QoFmSetType(path.c_str(), fm, "Revisit Time", nullptr, err);
+  EXPECT_EQ(lines("Revisit TimeGenInfo"), std::vector<std::string>{"Maximum Revisit Time"});
+  QoFmSetType(path.c_str(), fm, "Dilution Of Precision", nullptr, err);
+  EXPECT_EQ(lines("Dilution Of PrecisionGenInfo"),
+            (std::vector<std::string>{"Average Dilution Of Precision", "Type: GDOP", "Method: Over Determined"}));
+}
+
 }  // namespace
