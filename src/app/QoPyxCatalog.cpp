@@ -177,6 +177,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvGridClassInfoMethods},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},

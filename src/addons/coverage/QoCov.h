@@ -523,6 +523,8 @@ void QoCvCustGridSave(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
 void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoErr& err);
 // Gives a custom region its centre, planar polygon and local frame.
 void QoCvCustRegionFinish(QoTCvRegion* r, QoErr& err);
+// The report texts "<label>GenInfo" of the grid classes.
+const QoTMethod* QoCvGridClassInfoMethods(int32_t* count);
 // The CoverageDefinition hooks of CustomRegions.
 const QoTMethod* QoCvCustGridHooks(int32_t* count);
 // Layout of a definition's regions over the given latitude range with a temporary class

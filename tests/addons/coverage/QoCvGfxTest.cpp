@@ -143,4 +143,16 @@ TEST_F(CvGfx, TextsOfAPointSeenHalfTheIntervalByTwoAssets) {
   EXPECT_NE(rt.find("Region Area: "), std::string::npos) << rt;
 }
 
+TEST_F(CvGfx, GridClassReportTexts) {
+  QoErr err = 0;
+  auto* l = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, "Latitude BoundsGenInfo", 0, err));
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->count, 3);
+  EXPECT_STREQ(static_cast<char*>(l->entries[0]), "Latitude Bounds Coverage");
+  const std::string lo = static_cast<char*>(l->entries[1]), hi = static_cast<char*>(l->entries[2]);
+  EXPECT_EQ(lo.find("Min. Latitude: -10.0000 ("), 0u) << lo;
+  EXPECT_EQ(hi.find("Max. Latitude: 10.0000 ("), 0u) << hi;
+  QoUtListDelete(l, err);
+}
+
 }  // namespace
