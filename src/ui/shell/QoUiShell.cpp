@@ -19,6 +19,7 @@
 #include "core/QoUtObject.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ QoWord UiRegWinH(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord UiUnRegWinH(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   if (!g_shell) return data;
+  // its Window-menu entry and open-window record go first
+  QoUiUnregisterPanel(arg);
   auto& reg = g_shell->winRegistry;
   for (auto it = reg.begin(); it != reg.end(); ++it)
     if ((*it)->window == arg) {
@@ -604,7 +607,7 @@ const QoTMethod kAppMore[] = {
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows() {
   static const std::vector<std::pair<const char*, bool>> rows = [] {
     std::vector<std::pair<const char*, bool>> r;
-    for (const Row& row : kRows) r.emplace_back(row.name, row.handler != nullptr);
+    for (const Row& row : kRows) r.emplace_back(row.name, row.handler != nullptr || QoUiIsWindowHandler(row.name));
     return r;
   }();
   return rows;
@@ -634,6 +637,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   for (const QoTMethod& m : kAppMore)
     if (!ClassHas("Application", m.name)) t.push_back(m);
   if (!t.empty()) QoUtAddClassMethods("Application", t.data(), static_cast<int32_t>(t.size()), err);
+  if (err) return;
+  if (!ClassHas("Application", "UiDpyPropSheet")) QoUiRegisterWindowHandlers(err);
   if (err) return;
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
