@@ -6,11 +6,8 @@
 
 namespace {
 
-bool Has(const std::string& path, const std::string& msg) {
-  QoErr e = 0;
-  return QoUtHasHandler(path.c_str(), QO_LOCAL, msg.c_str(), e) == 1;
-}
-
+// Page messages may be answered by an extension's table as well as the class's: they are
+// simply sent, and "no handler" (42) means the object does not answer.
 QoWord Ask(const std::string& path, const std::string& msg, QoWord arg, QoErr& err) {
   return ExecFirst(path.c_str(), QO_LOCAL, msg.c_str(), arg, err);
 }
@@ -33,8 +30,7 @@ bool CQoPropertyPage::Layout() {
   const std::string msg = QoUiPageMessage("Layout", desc_);
   const std::string obj = objects_.empty() ? "" : objects_.front();
   QoErr e = 0;
-  auto* l = obj.empty() || !Has(obj, msg) ? nullptr
-                                          : reinterpret_cast<const QoTUiLayout*>(Ask(obj, msg, reinterpret_cast<QoWord>(&desc_), e));
+  auto* l = obj.empty() ? nullptr : reinterpret_cast<const QoTUiLayout*>(Ask(obj, msg, reinterpret_cast<QoWord>(&desc_), e));
   if (!l || e) {
     if (host_) host_->ShowErrorPage(desc_.page, "The page " + desc_.page + " has no layout (" + msg + ")", obj);
     return false;
@@ -65,7 +61,7 @@ bool CQoPropertyPage::Attach() {
   resolved_ = layout_.bindings;
   char* block = static_cast<char*>(records_.front().second->valueBlock);
   for (QoTUiWidget& w : resolved_) w.desc = block ? block + reinterpret_cast<uintptr_t>(w.desc) : nullptr;
-  widgets_ = std::make_unique<CQoWidgetList>(host_, block);
+  widgets_ = std::make_unique<CQoWidgetList>(host_ ? host_->PageHost(this) : nullptr, block);
   widgets_->AddAll(resolved_);
   MarkDifferences();
   return true;
@@ -113,7 +109,7 @@ void CQoPropertyPage::Select() {
   const std::string msg = QoUiPageMessage("TabSelect", desc_);
   for (auto& [obj, rec] : records_) {
     QoErr e = 0;
-    if (Has(obj, msg)) Ask(obj, msg, reinterpret_cast<QoWord>(rec), e);
+    Ask(obj, msg, reinterpret_cast<QoWord>(rec), e);
   }
   if (widgets_) {
     widgets_->RefreshAll();
@@ -125,7 +121,7 @@ void CQoPropertyPage::Deselect() {
   const std::string msg = QoUiPageMessage("TabDeselect", desc_);
   for (auto& [obj, rec] : records_) {
     QoErr e = 0;
-    if (Has(obj, msg)) Ask(obj, msg, reinterpret_cast<QoWord>(rec), e);
+    Ask(obj, msg, reinterpret_cast<QoWord>(rec), e);
   }
 }
 
@@ -134,9 +130,9 @@ bool CQoPropertyPage::Verify() {
   CopyCommitted();
   const std::string msg = QoUiPageMessage("Verify", desc_);
   for (auto& [obj, rec] : records_) {
-    if (!Has(obj, msg)) continue;
     QoErr e = 0;
     auto* m = reinterpret_cast<const QoTUiMsgLines*>(Ask(obj, msg, reinterpret_cast<QoWord>(rec), e));
+    if (e) continue;  // no verify of its own, or a failing one: nothing to hold the page
     if (m && m->kind != 120 && !m->lines.empty()) {
       if (host_) host_->ShowMessage(*m);
       return false;
@@ -213,11 +209,8 @@ bool CPyxSheet::Apply() {
   const std::string sheetMsg = "UiApplySheet" + tab_;
   for (const std::string& obj : objects_) {
     QoErr e = 0;
-    if (Has(obj, sheetMsg)) {
-      Ask(obj, sheetMsg, static_cast<QoWord>(mask), e);
-    } else {
-      QoUiApplyUpdateMask(obj.c_str(), mask, e);
-    }
+    Ask(obj, sheetMsg, static_cast<QoWord>(mask), e);
+    if (e == QO_ERR_NO_HANDLER) QoUiApplyUpdateMask(obj.c_str(), mask, e);
   }
   for (auto& p : pages_)
     if (p->Widgets()) {

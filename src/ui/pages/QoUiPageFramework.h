@@ -74,8 +74,14 @@ struct QoTUiPageDesc {
 std::string QoUiPageMessage(const char* verb, const QoTUiPageDesc& d);
 
 // What the sheet asks of its window.
+class CQoPropertyPage;
 class CPyxSheetHost : public CQoWidgetHost {
  public:
+  // The controls of one page (pages may use the same identifiers); the sheet itself by default.
+  virtual CQoWidgetHost* PageHost(const CQoPropertyPage* page) {
+    (void)page;
+    return this;
+  }
   // Shows a verify message; the sheet stays on that page.
   virtual void ShowMessage(const QoTUiMsgLines& msg) = 0;
   // The error page of a page that cannot be made (name, message, object).

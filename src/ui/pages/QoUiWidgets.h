@@ -56,6 +56,7 @@ struct QoTUiEdit {
   std::string text;                 // text kind
   double maximum = 1e300, minimum = -1e300;
   int32_t multi = QO_UI_MULTI_EQUAL;
+  int32_t lines = 1;  // a plain-text field of several lines
 };
 
 // The value as the field shows it: "Not Equal" while the objects differ, else formatted in

@@ -20,6 +20,7 @@
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiWindows.h"
+#include "ui/pages/QoUiDescPage.h"
 
 namespace {
 
@@ -640,6 +641,30 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   if (err) return;
   if (!ClassHas("Application", "UiDpyPropSheet")) QoUiRegisterWindowHandlers(err);
   if (err) return;
+  // the Description page joins the "Desc" extension of every class that carries it
+  {
+    int32_t nd = 0;
+    const QoTMethod* desc = QoUiDescPageMethods(&nd);
+    QoErr de = 0;
+    int32_t nc = 0;
+    const char** cls = QoUtGetClassDefNames(&nc, de);
+    for (int32_t i = 0; i < nc; ++i) {
+      QoErr he = 0;
+      if (QoUtClassHasExt(cls[i], "Desc", he) != 1) continue;
+      QoTClassDef* d = QoUtGetClassDef(cls[i]);
+      bool have = false;
+      if (d && d->exts)
+        for (int32_t k = 0; k < d->exts->count && !have; ++k) {
+          auto* x = static_cast<QoTClassExt*>(d->exts->entries[k]);
+          if (!x->name || std::strcmp(x->name, "Desc") != 0 || !x->table.methods) continue;
+          for (int32_t m = 0; m < x->table.methods->count; ++m)
+            if (strcasecmp(static_cast<QoTMethodEntry*>(x->table.methods->entries[m])->name, "UiInitBasicDescription") == 0)
+              have = true;
+        }
+      if (!have) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Desc", desc, nd, he);
+    }
+    QoMMemFree(cls, de);
+  }
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;
