@@ -21,6 +21,7 @@
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiWindows.h"
 #include "ui/pages/QoUiDescPage.h"
+#include "ui/pages/QoUiFaPos.h"
 
 namespace {
 
@@ -641,6 +642,15 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   if (err) return;
   if (!ClassHas("Application", "UiDpyPropSheet")) QoUiRegisterWindowHandlers(err);
   if (err) return;
+  // the Position page of facilities and targets
+  {
+    int32_t np = 0;
+    const QoTMethod* pos = QoUiFaPosMethods(&np);
+    for (const char* cls : {"Facility", "Target"}) {
+      QoErr pe = 0;
+      if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiInitBasicPosition")) QoUtAddClassMethods(cls, pos, np, pe);
+    }
+  }
   // the Description page joins the "Desc" extension of every class that carries it
   {
     int32_t nd = 0;
