@@ -198,6 +198,21 @@ TEST_F(FaPos, ApplyChangesOnlyWhatChangedAndRedraws) {
   Free(rec);
 }
 
+TEST_F(FaPos, WithoutATerrainHeightTheTypedAltitudeIsKept) {
+  QoTFacility* fa = Fa();
+  fa->useTerrain = 0;
+  QoTUiPageRec* rec = Init();
+  QoTUiFaPos* b = B(rec);
+  Choose(b, QO_FAPOS_GEODETIC);
+  b->useTerrain.value = 1;  // the test installation has no terrain
+  b->coord3.value = 512.0;
+  EXPECT_EQ(Apply(rec), 0x2001B);
+  EXPECT_DOUBLE_EQ(fa->altitude, 512.0);
+  EXPECT_EQ(fa->useTerrain, 1);
+  EXPECT_DOUBLE_EQ(b->coord3.value, 512.0);
+  Free(rec);
+}
+
 TEST_F(FaPos, AutomaticOffsetIsWholeHoursOfTheLongitude) {
   struct Case {
     double lon;

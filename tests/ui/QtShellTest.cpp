@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -194,6 +195,14 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     ASSERT_NE(text, nullptr);
     text->setPlainText("Deep space station");
     sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    // the Position page shows Canberra's latitude in the user's unit
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "Position");
+    std::vector<std::string> fields;
+    for (QLineEdit* e : tabs->widget(0)->findChildren<QLineEdit*>()) fields.push_back(e->text().toStdString());
+    ASSERT_GE(fields.size(), 3u);
+    EXPECT_EQ(fields[0].substr(0, 6), "-35.40") << fields[0];
+    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/position.png"));
     auto* got = reinterpret_cast<const char*>(ExecFirst(canberra.c_str(), QO_LOCAL, "RetrieveDescLong", 0, err));
     ASSERT_NE(got, nullptr);
     EXPECT_STREQ(got, "Deep space station");

@@ -144,6 +144,8 @@ class CPyxSheet {
   // Lays out and attaches every page of the tab; false when it has no page.
   bool Open();
   size_t PageCount() const { return pages_.size(); }
+  // Every page asked for, in order, including those that could not be made.
+  const std::vector<QoTUiPageDesc>& Descs() const { return descs_; }
   CQoPropertyPage* Page(size_t i) { return pages_[i].get(); }
   size_t Active() const { return active_; }
   void SelectPage(size_t i);

@@ -188,7 +188,23 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
   bool Build() {
     if (!sheet_.Open()) return false;
-    for (size_t i = 0; i < sheet_.PageCount(); ++i) AddPage(sheet_.Page(i), static_cast<int>(i));
+    // the tabs in the order asked for; a page that could not be made shows its error page
+    size_t next = 0;
+    for (const QoTUiPageDesc& d : sheet_.Descs()) {
+      if (next < sheet_.PageCount() && sheet_.Page(next)->Desc().page == d.page) {
+        AddPage(sheet_.Page(next), static_cast<int>(next));
+        ++next;
+        continue;
+      }
+      auto err = errors_.find(d.page);
+      if (err != errors_.end()) {
+        auto* w = new QLabel(Q(err->second), tabs_);
+        w->setWordWrap(true);
+        w->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        tabs_->addTab(w, Q(d.page));
+        pageOf_.push_back(-1);
+      }
+    }
     for (size_t i = 0; i < sheet_.PageCount(); ++i)
       if (sheet_.Page(i)->Widgets()) {
         sheet_.Page(i)->Widgets()->RefreshAll();
@@ -215,11 +231,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QMessageBox::warning(this, windowTitle(), t);
   }
   void ShowErrorPage(const std::string& page, const std::string& message, const std::string& object) override {
-    auto* w = new QLabel(Q(message + "\n\n" + object), tabs_);
-    w->setWordWrap(true);
-    w->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    tabs_->addTab(w, Q(page));
-    pageOf_.push_back(-1);
+    errors_[page] = message + "\n\n" + object;
   }
   void Help(const std::string& path, const std::string& tab, const std::string& page) override {
     QoErr e = 0;
@@ -375,6 +387,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
+  std::map<std::string, std::string> errors_;
 };
 
 }  // namespace
