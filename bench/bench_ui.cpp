@@ -100,6 +100,7 @@ void BM_UiBrowsAddInstList(benchmark::State& state) {
     state.ResumeTiming();
     ExecFirst("/Application/PYX", QO_LOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(list), err);
     state.PauseTiming();
+    state.counters["items"] = static_cast<double>(view->ItemCount());
     QoUtListDeleteShallow(list, err);
     if (sats) QoUtListDeleteShallow(sats, err);
     view.reset();
