@@ -15,6 +15,7 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/comm/QoXmtr.h"
 #include "addons/comm/rf/QoRf.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
@@ -91,6 +92,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"Receiver", QoRcvrMethods, nullptr},
+      {"Transmitter", QoXmtrMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
