@@ -15,6 +15,7 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoXmtr.h"
 #include "addons/comm/rf/QoRf.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -160,6 +161,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Transmitter", nullptr, 0, QoXmtrRmtMethods},
+    {"Receiver", nullptr, 0, QoRcvrRmtMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -1,0 +1,124 @@
+// The transmitter and receiver commands over a loopback connection to the started program,
+// the cases as tables; each checks what the command did to the object, not only the reply.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "addons/comm/QoXmtr.h"
+#include "remote/RemoteWorld.h"
+
+namespace {
+
+const std::string kTx = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
+const std::string kRx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
+
+class CommCommands : public rmttest::Remote {
+ protected:
+  void SetUp() override {
+    Remote::SetUp();
+    ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Facility/f/Transmitter t\n"
+                  "NEW / */Facility/f/Receiver r\n"),
+              "ACKACKACKACK");
+  }
+  QoTXmtr* Tx() {
+    QoErr e = 0;
+    return reinterpret_cast<QoTXmtr*>(QoUtGetInstData(kTx.c_str(), e));
+  }
+  QoTRcvr* Rx() {
+    QoErr e = 0;
+    return reinterpret_cast<QoTRcvr*>(QoUtGetInstData(kRx.c_str(), e));
+  }
+};
+
+TEST_F(CommCommands, TransmitterProperties) {
+  ASSERT_NE(Tx(), nullptr);
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 12.5 35 1000 QPSK\n"), "ACK");
+  QoTXmtr* x = Tx();
+  EXPECT_EQ(x->model, 0);
+  EXPECT_DOUBLE_EQ(x->frequency, 12.5e9);
+  EXPECT_DOUBLE_EQ(x->eirp, 35.0);
+  EXPECT_DOUBLE_EQ(x->dataRate, 1e6);
+  ASSERT_NE(x->modulation, nullptr);
+  EXPECT_STREQ(x->modulation->name, "QPSK");
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t RETRANS SIMPLE -85 45\n"), "ACK");
+  EXPECT_EQ(x->isSource, 0);
+  EXPECT_EQ(x->satFluxDensity, -85.0);
+  EXPECT_EQ(x->satEirp, 45.0);
+  // refused before anything changes: a missing word, an unknown modulation
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE MEDIUM 12 30 10\n"), "NACK");
+  EXPECT_EQ(x->isSource, 0);
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 12.5 35 1000 NOSUCHMOD\n"), "NACK");
+  EXPECT_EQ(x->isSource, 0);
+  EXPECT_EQ(x->satEirp, 45.0);
+  // coefficients and gains and losses
+  EXPECT_EQ(Say("SETXMCOEFF */Facility/f/Transmitter/t BACKOFF 0 1 0.01\n"), "ACK");
+  EXPECT_EQ(x->pwrXferOrder, 2);
+  EXPECT_EQ(x->pwrXferCoeff[2], 0.01);
+  EXPECT_EQ(Say("SETXMCOEFF */Facility/f/Transmitter/t SLOPE 1\n"), "NACK");
+  EXPECT_EQ(Say("SETXMGAINLOSS */Facility/f/Transmitter/t Cable -1.5 Filter -0.5\n"), "ACK");
+  EXPECT_DOUBLE_EQ(x->postTotal, -2.0);
+  QoErr e = 0;
+  EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 2);
+  EXPECT_EQ(Say("SETXMGAINLOSS */Facility/f/Transmitter/t clearall\n"), "ACK");
+  EXPECT_EQ(x->postTotal, 0.0);
+  EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 0);
+  // antenna words only for the complex model; a word that begins with SETXMPROPS is one
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE MEDIUM 12 30 10 1000 BPSK\n"), "ACK");
+  EXPECT_EQ(Say("SETANTENNA */Facility/f/Transmitter/t PARABOLIC 0.6 1\n"), "NACK");
+  EXPECT_EQ(Say("SETXMPROPSX */Facility/f/Transmitter/t SOURCE COMPLEX 12 10 1000 BPSK\n"), "ACK");
+  EXPECT_EQ(x->model, 2);
+  ASSERT_NE(x->antenna, nullptr);
+  EXPECT_STREQ(x->antenna->type->name, "Gaussian");
+  EXPECT_NE(Say("RENAMEX */Facility/f/Transmitter/t t2\n"), "ACK");
+}
+
+TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
+  QoTRcvr* r = Rx();
+  ASSERT_NE(r, nullptr);
+  struct Row {
+    const char* args;
+    const char* reply;
+    int32_t autoscale;
+    double bandwidth;
+    int32_t polarization;
+  };
+  const Row rows[] = {
+      {"SIMPLE 15 AUTO LINEAR", "ACK", 1, 2000, 1},
+      {"SIMPLE 15 5e6 NONE", "ACK", 0, 5e6, 0},
+      {"SIMPLE 15 -5 RIGHTHAND", "ACK", 1, 5e6, 2},
+      {"SIMPLE 15 .5 LEFTHAND", "ACK", 1, 5e6, 3},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Say(std::string("SETRCPROPS */Facility/f/Receiver/r ") + row.args + "\n"), row.reply) << row.args;
+    EXPECT_EQ(r->gt, 15.0);
+    EXPECT_EQ(r->autoscale, row.autoscale) << row.args;
+    EXPECT_EQ(r->bandwidth, row.bandwidth) << row.args;
+    EXPECT_EQ(r->polarization, row.polarization) << row.args;
+  }
+  EXPECT_EQ(Say("SETRCPROPS */Facility/f/Receiver/r SIMPLE 17 AUTO\n"), "NACK");
+  EXPECT_EQ(r->gt, 15.0);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r RAINMODEL ON 0.5\n"), "ACK");
+  EXPECT_EQ(r->rain.rainModel, 1);
+  EXPECT_EQ(r->rain.outage, 0.5);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r RAINMODEL MAYBE\n"), "NACK");
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r SUNRFI ON\n"), "ACK");
+  EXPECT_EQ(r->noise.sunNoise, 1);
+  // a noise file named by the peer: ${VAR} expanded, a regular file only, a failure reported
+  const std::string file = root + "/sky.noise";
+  apptest::WriteFile(file, "NUMBEROFPOINTS 2\n0 100\n90 10\n");
+  setenv("PYX_NOISE_DIR", root.c_str(), 1);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON ${PYX_NOISE_DIR}/sky.noise\n"), "ACK");
+  EXPECT_EQ(r->noise.useNoiseFile, 1);
+  EXPECT_EQ(r->noise.count, 2);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON " + root + "\n"), "NACK");
+  EXPECT_EQ(r->noise.count, 2);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON CALCULATED\n"), "ACK");
+  EXPECT_EQ(r->noise.useNoiseFile, 0);
+  unsetenv("PYX_NOISE_DIR");
+  EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r PREDEMOD Cable -1\n"), "ACK");
+  EXPECT_EQ(r->preDemodTotal, -1.0);
+  EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r POSTDEMOD Cable -1\n"), "NACK");
+}
+
+}  // namespace
