@@ -1,6 +1,7 @@
 // The remote commands of transmitters (SETXMPROPS, SETXMCOEFF, SETXMGAINLOSS) and receivers
 // (SETRCPROPS, SETRCOPTIONS, SETRCGAINLOSS), with SETCONSTRAINT, RENAME and the antenna
 // sub-commands of both. A command checks all its words before it changes anything.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "remote/QoRmtLabel.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoUtRmtMsg.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
 
 namespace {
 
@@ -372,8 +375,101 @@ QoWord RcRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+// FREQUENCYBAND: the frequency limits pulled inside the band's edges; the on flags stay.
+void FrequencyBand(const char* path, const std::string& word, QoErr& err) {
+  err = 0;
+  struct Band {
+    const char* name;
+    double lo, hi;
+  };
+  static const Band kBands[] = {{"CUSTOM", 0, 1.0e12},       {"L", 0.39e9, 1.55e9},  {"S", 1.55e9, 5.2e9},
+                                {"C", 3.9e9, 6.2e9},         {"X", 5.2e9, 10.9e9},   {"KU", 11.2e9, 14.5e9},
+                                {"KA", 17.0e9, 31.0e9},      {"K", 10.9e9, 36.0e9},  {"Q", 36.0e9, 46.0e9},
+                                {"V", 46.0e9, 56.0e9}};
+  QoErr e = 0;
+  auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetAvailConstraints", 0, e));
+  bool offered = false;
+  for (int32_t i = 0; avail && !e && i < avail->count; ++i)
+    offered = offered || std::strcmp(static_cast<const QoTIvConstraintType*>(avail->entries[i])->name, "Frequency") == 0;
+  if (avail) QoUtListDelete(avail, e);
+  if (!offered) return void(err = -1);
+  const std::string u = QoRmtUpper(word);
+  const Band* band = nullptr;
+  for (const Band& b : kBands)
+    if (u.compare(0, std::strlen(b.name), b.name) == 0 && !band) band = &b;
+  if (!band) return void(err = QO_RMT_ERR_CNSTR_VALUE);
+  // start from the current limits through a switch that changes nothing
+  QoTRmtCnstrRange r{0, 1.0e12, 0, 0};
+  const QoWord got = ExecFirst(path, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("Frequency"), e);
+  if (got && !e) {
+    auto* c = reinterpret_cast<const QoTIvObjConstraint*>(got);
+    if (c->value) r = *static_cast<const QoTRmtCnstrRange*>(c->value);
+  }
+  r.min = std::max(r.min, band->lo);
+  r.max = std::min(r.max, band->hi);
+  QoTIvConstraintEdit edit{"Frequency", &r, 0};
+  ExecFirst(path, QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&edit), err);
+}
+
+QoWord SetCommConstraintIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* cmd = reinterpret_cast<QoTRmtCnstrCmd*>(arg);
+  if (!cmd || !cmd->text) return err = QO_RMT_ERR_CNSTR_MISSING, 0;
+  QoRmtCursor c(cmd->text);
+  std::string key, value;
+  if (!c.Word(key, " ") || !c.Word(value, " \r\n")) return err = QO_RMT_ERR_CNSTR_MISSING, 0;
+  const std::string u = QoRmtUpper(key);
+  // the text is cut to the keyword, as the other setters leave it for the reply
+  if (char* k = std::strstr(cmd->text, key.c_str())) {
+    std::memmove(cmd->text, k, key.size());
+    cmd->text[key.size()] = '\0';
+  }
+  struct Row {
+    const char* key;
+    const char* name;
+    int32_t end;
+    double defMin, defMax, lo, hi;
+  };
+  // C/No before C/N: a word that begins with a keyword is that keyword
+  static const Row kRows[] = {
+      {"MINISOTROPICPOWER", "RcvdIsoPwr", 0, -10000, 10000, -10000, 10000},
+      {"MAXISOTROPICPOWER", "RcvdIsoPwr", 1, -10000, 10000, -10000, 10000},
+      {"MINDOPPLERSHIFT", "Doppler", 0, -1.0e5, 1.0e5, -1.0e12, 1.0e12},
+      {"MAXDOPPLERSHIFT", "Doppler", 1, -1.0e5, 1.0e5, -1.0e12, 1.0e12},
+      {"MINCNO", "C/No", 0, 0, 100, -10000, 10000},
+      {"MAXCNO", "C/No", 1, 0, 100, -10000, 10000},
+      {"MINCN", "C/N", 0, 0, 100, -10000, 10000},
+      {"MAXCN", "C/N", 1, 0, 100, -10000, 10000},
+      {"MINFREQUENCY", "Frequency", 0, 0, 1.0e12, 0, 1.0e12},
+      {"MAXFREQUENCY", "Frequency", 1, 0, 1.0e12, 0, 1.0e12},
+      {"MINFLUXDENSITY", "FluxDensity", 0, -10000, 10000, -10000, 10000},
+      {"MAXFLUXDENSITY", "FluxDensity", 1, -10000, 10000, -10000, 10000},
+      {"MINEBNO", "Eb/No", 0, 0, 10.54, -1000, 10000},
+      {"MAXEBNO", "Eb/No", 1, 0, 10.54, -1000, 10000},
+      {"MINBITERRORRATE", "BitErrorRate", 0, 0, 1.0e-6, 0, 0.5},
+      {"MAXBITERRORRATE", "BitErrorRate", 1, 0, 1.0e-6, 0, 0.5},
+  };
+  if (u.compare(0, 13, "FREQUENCYBAND") == 0) {
+    FrequencyBand(path, value, err);
+  } else {
+    const Row* row = nullptr;
+    for (const Row& r : kRows)
+      if (!row && u.compare(0, std::strlen(r.key), r.key) == 0) row = &r;
+    if (!row) return err = QO_RMT_ERR_CNSTR_WORD, 0;
+    // the connection's units hold no frequency or power unit: Hz and dBW as written
+    QoRmtSetConstraint(path, row->name, value.c_str(), row->end, row->defMin, row->defMax, row->lo, row->hi, 6,
+                       cmd->units, err);
+  }
+  if (err) return 0;
+  QoErr e = 0;
+  QoUtRefNotify(path, 16, e);
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "ForceRedraw", 1, e);
+  return data ? data : 1;
+}
+
 const QoTMethod kXm[] = {{"RemoteMessage", XmRemoteMessage, 0}};
-const QoTMethod kRc[] = {{"RemoteMessage", RcRemoteMessage, 0}};
+const QoTMethod kRc[] = {{"RemoteMessage", RcRemoteMessage, 0}, {"SetCommConstraintIPC", SetCommConstraintIPC, 0}};
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "addons/comm/QoXmtr.h"
+#include "objects/access/QoIvConstraintReg.h"
 #include "remote/RemoteWorld.h"
+#include "support/PyxTestPosts.h"
 
 namespace {
 
@@ -119,6 +121,55 @@ TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
   EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r PREDEMOD Cable -1\n"), "ACK");
   EXPECT_EQ(r->preDemodTotal, -1.0);
   EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r POSTDEMOD Cable -1\n"), "NACK");
+}
+
+}  // namespace
+
+namespace {
+
+const QoTIvMinMax* Limits(const std::string& path, const char* name) {
+  QoErr e = 0;
+  auto* c = reinterpret_cast<const QoTIvObjConstraint*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>(name), e));
+  return c && !e ? static_cast<const QoTIvMinMax*>(c->value) : nullptr;
+}
+
+TEST_F(CommCommands, ReceiverLinkConstraints) {
+  const std::string rx = "SETCONSTRAINT */Facility/f/Receiver/r ";
+  EXPECT_EQ(Say(rx + "MINEBNO 12\n"), "ACK");
+  const QoTIvMinMax* l = Limits(kRx, "Eb/No");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->min, 12.0);
+  EXPECT_EQ(l->useMin, 1);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say(rx + "MINEBNO 20000\n"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Invalid value: MINEBNO for SETCONSTRAINT"));
+  EXPECT_EQ(Limits(kRx, "Eb/No")->min, 12.0);
+  EXPECT_EQ(Say(rx + "MINCNO 60\n"), "ACK");
+  ASSERT_NE(Limits(kRx, "C/No"), nullptr);
+  EXPECT_EQ(Limits(kRx, "C/No")->min, 60.0);
+  EXPECT_EQ(Limits(kRx, "C/N"), nullptr);
+  EXPECT_EQ(Say(rx + "MAXBITERRORRATE ON\n"), "ACK");
+  ASSERT_NE(Limits(kRx, "BitErrorRate"), nullptr);
+  EXPECT_EQ(Limits(kRx, "BitErrorRate")->max, 1e-6);
+  EXPECT_EQ(Limits(kRx, "BitErrorRate")->useMax, 1);
+  EXPECT_EQ(Say(rx + "FREQUENCYBAND KU\n"), "ACK");
+  l = Limits(kRx, "Frequency");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->min, 11.2e9);
+  EXPECT_EQ(l->max, 14.5e9);
+  EXPECT_EQ(l->useMin + l->useMax, 0);
+  EXPECT_EQ(Say(rx + "FREQUENCYBAND S\n"), "ACK");
+  l = Limits(kRx, "Frequency");
+  EXPECT_EQ(l->min, 11.2e9);
+  EXPECT_EQ(l->max, 5.2e9);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say(rx + "FREQUENCYBAND Z\n"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Invalid value: FREQUENCYBAND for SETCONSTRAINT")) << [] { std::string s; for (auto& p : pyxtest::Posts()) s += p.text + "\n"; return s; }();
+  EXPECT_EQ(Limits(kRx, "Frequency")->max, 5.2e9);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say(rx + "MINFOO 3\n"), "NACK");  // the basic setter refuses it with its own text
+  EXPECT_TRUE(pyxtest::Posted("MINFOO"));
 }
 
 }  // namespace
