@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../platform/TempFolder.h"
+#include "addons/comm/QoRcCnstr.h"
 #include "addons/comm/QoXmtr.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
@@ -275,6 +276,53 @@ TEST_F(Radio, ReceiverFiles) {
   ASSERT_EQ(Load(kRxFac, dir.path()), 0u);
   QoErr e = 0;
   EXPECT_EQ(Ask(kRxFac, "GetPreReceiveGL", e), -1.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Radio, LinkConstraintsAgainstTheClosedForms) {
+  QoErr e = 0;
+  QoRfRegisterBuiltinLossModels(e);
+  QoTIvObjState rx{}, tx{};
+  rx.data = reinterpret_cast<QoWord>(Rx(kRxFac));
+  tx.data = reinterpret_cast<QoWord>(Tx(kTx));
+  for (double range : {2000e3, 38000e3, 1.0}) {
+    rx.cache = QoTIvStateCache{};
+    tx.cache = QoTIvStateCache{};
+    rx.cache.relPosition[2] = range;
+    rx.cache.relVelocity[2] = -3000.0;  // closing
+    tx.cache.relPosition[2] = -range;
+    void* ctx = QoRcCommCnstrPrepare(rx.data, tx.data, e);
+    ASSERT_EQ(e, 0u);
+    QoTIvEvalArgs a{&rx, &tx, rx.data, tx.data, nullptr, ctx, 0, 0, 0};
+    // the closed forms: 30 dBW at 14.5 GHz, G/T 20 dB/K, B = 16 MHz (BPSK at 16 Mbit/s)
+    const double fsl = 20 * std::log10(299792458.0 / (4 * M_PI * range * 14.5e9));
+    const double iso = 30 + fsl;
+    const double cn = std::pow(10.0, (iso + 20) / 10) / (1.380658e-23 * 16e6);
+    const double ebno = 16e6 * cn / 16e6;
+    EXPECT_NEAR(QoRcCnstrValue("RcvdIsoPwr", 0, &a), iso, 1e-9) << range;
+    EXPECT_NEAR(QoRcCnstrValue("FluxDensity", 0, &a), iso + 10 * std::log10(4 * M_PI * 14.5e9 * 14.5e9 / (299792458.0 * 299792458.0)), 1e-9);
+    EXPECT_NEAR(QoRcCnstrValue("C/N", 0, &a), 10 * std::log10(cn), 1e-9);
+    EXPECT_NEAR(QoRcCnstrValue("C/No", 0, &a), 10 * std::log10(cn * 16e6), 1e-9);
+    EXPECT_NEAR(QoRcCnstrValue("Eb/No", 0, &a), 10 * std::log10(ebno), 1e-9);
+    const double ber = std::max(0.5 * std::erfc(std::sqrt(2 * ebno) / std::sqrt(2.0)), 1e-25);
+    EXPECT_NEAR(QoRcCnstrValue("BitErrorRate", 0, &a), ber, 1e-12 * ber + 1e-300) << range;
+    EXPECT_NEAR(QoRcCnstrValue("Doppler", 0, &a), 14.5e9 - QoRfDopplerFrequency(14.5e9, -3000.0), 1e-3);
+    EXPECT_NEAR(QoRcCnstrValue("Frequency", 0, &a), QoRfDopplerFrequency(14.5e9, -3000.0), 1e-3);
+    if (range == 1.0) EXPECT_EQ(QoRcCnstrValue("BitErrorRate", 0, &a), 1e-25);  // the floor
+    QoRcCommCnstrCleanup(ctx, e);
+  }
+  // a re-transmitter at the other end: not applicable values
+  Tx(kTx)->isSource = 0;
+  void* ctx = QoRcCommCnstrPrepare(rx.data, tx.data, e);
+  QoTIvEvalArgs a{&rx, &tx, rx.data, tx.data, nullptr, ctx, 0, 0, 0};
+  EXPECT_EQ(QoRcCnstrValue("Frequency", 0, &a), -1.0);
+  EXPECT_EQ(QoRcCnstrValue("Eb/No", 0, &a), -1.0e10);
+  EXPECT_EQ(QoRcCnstrValue("BitErrorRate", 0, &a), 1.0);
+  QoRcCommCnstrCleanup(ctx, e);
+  QoRfFreeRegistries(e);
 }
 
 }  // namespace
