@@ -15,6 +15,7 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoXmtr.h"
 #include "addons/comm/rf/QoRf.h"
@@ -163,6 +164,9 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Transmitter", nullptr, 0, QoXmtrRmtMethods},
     {"Receiver", nullptr, 0, QoRcvrRmtMethods},
+    {"Transmitter", nullptr, 0, QoCoXmtrReportMethods},
+    {"Receiver", nullptr, 0, QoCoRcvrReportMethods},
+    {"Access", nullptr, 0, QoCoAccessLinkMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoXmtr.h"
+#include "reports/QoRpData.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "remote/RemoteWorld.h"
 #include "support/PyxTestPosts.h"
@@ -170,6 +173,102 @@ TEST_F(CommCommands, ReceiverLinkConstraints) {
   pyxtest::Posts().clear();
   EXPECT_EQ(Say(rx + "MINFOO 3\n"), "NACK");  // the basic setter refuses it with its own text
   EXPECT_TRUE(pyxtest::Posted("MINFOO"));
+}
+
+}  // namespace
+
+namespace {
+
+class LinkBudget : public rmttest::Remote {};
+
+TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
+  ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Satellite s1\n"), "ACKACKACK");
+  ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+                "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
+            "ACKACKACK");
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"1 Jul 2026 02:00:00.000\" 60 "
+                "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
+            "ACK");
+  ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver r\n"), "ACKACK");
+  ASSERT_EQ(Say("SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
+                "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n"
+                "SETRCPROPS */Facility/f/Receiver/r SIMPLE 5 AUTO NONE\n"
+                "SETRCGAINLOSS */Facility/f/Receiver/r PRERECEIVE Pre -0.5\n"),
+            "ACKACKACKACK");
+  const std::string tx = "/Application/PYX/Scenario/sc1/Satellite/s1/Transmitter/t";
+  const std::string rx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
+  QoErr e = 0;
+  auto* avail = reinterpret_cast<QoTList*>(
+      ExecFirst("/Application/PYX/Scenario/sc1/Satellite/s1", QO_UPLOCAL, "AvailableTimes", 0, e));
+  ASSERT_NE(avail, nullptr);
+  ASSERT_GT(avail->count, 0);
+  const auto* span = static_cast<const QoTUtInterval*>(avail->entries[0]);
+  QoTUtInterval window = *span;
+  window.stop = window.start + 3600.0;
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  const char* wanted[] = {"Time", "Xmtr Power", "Xmtr Gain", "EIRP", "Xmtr Azimuth", "Range", "Free Space Loss",
+                          "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Rcvr Gain", "g/T", "C/No",
+                          "Bandwidth", "C/N", "Eb/No", "BER", "log(BER)", "C/N Tot.", "IBO"};
+  for (const char* w : wanted) QoUtListAddEntry(const_cast<char*>(w), names, e);
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  QoCoComputeLink({tx, rx}, window, 600.0, names, rows, e);
+  ASSERT_EQ(e, 0u);
+  auto row = [&](const char* name) -> const double* {
+    for (int32_t i = 0; i < rows->count; ++i) {
+      auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+      if (std::strcmp(r->name, name) == 0) return static_cast<const double*>(r->values);
+    }
+    return nullptr;
+  };
+  // rows left out by model: a simple receiver has no gain; a source no backoff; no azimuth
+  // without a complex antenna; no "Tot." of a single hop
+  for (const char* absent : {"Xmtr Azimuth", "Rcvr Gain", "C/N Tot.", "IBO"}) EXPECT_EQ(row(absent), nullptr) << absent;
+  const double* range = row("Range");
+  ASSERT_NE(range, nullptr);
+  const int32_t n = static_cast<QoTRpDataRow*>(rows->entries[0])->count;
+  ASSERT_GE(n, 6);
+  const double c = 299792458.0, f = 2.25e9, k = 1.380658e-23;
+  for (int32_t i = 0; i < n; ++i) {
+    const double fsl = 20 * std::log10(c / (4 * M_PI * range[i] * f));
+    const double iso = 9.0 + fsl;
+    const double cno = iso - 0.5 + 5.0 - 10 * std::log10(k);
+    const double cn = cno - 10 * std::log10(5e6);
+    EXPECT_EQ(row("Xmtr Power")[i], 7.0);
+    EXPECT_EQ(row("Xmtr Gain")[i], 3.0);
+    EXPECT_NEAR(row("EIRP")[i], 9.0, 1e-9);
+    EXPECT_NEAR(row("Free Space Loss")[i], fsl, 1e-6);
+    EXPECT_NEAR(row("Prop Loss")[i], fsl, 1e-6);  // gas and rain are off
+    EXPECT_NEAR(row("Rcvd. Iso. Power")[i], iso, 1e-6);
+    EXPECT_NEAR(row("Flux Density")[i], iso + 10 * std::log10(4 * M_PI * f * f / (c * c)), 1e-6);
+    EXPECT_NEAR(row("g/T")[i], 5.0, 1e-12);
+    EXPECT_EQ(row("Bandwidth")[i], 5e6);
+    EXPECT_NEAR(row("C/No")[i], cno, 1e-6);
+    EXPECT_NEAR(row("C/N")[i], cn, 1e-6);
+    EXPECT_NEAR(row("Eb/No")[i], cn, 1e-6);  // B equals the data rate for BPSK
+    const double ber = std::max(0.5 * std::erfc(std::sqrt(std::pow(10.0, cn / 10))), 1e-25);
+    EXPECT_NEAR(row("BER")[i], ber, 1e-9 * ber);
+    EXPECT_NEAR(row("log(BER)")[i], std::log10(ber), 1e-9);
+  }
+  // the published figures at 2000 km: 165.5120 dB, -156.5120 dBW, -128.0127 dBW/m^2,
+  // C/No 76.5871 dB, C/N = Eb/No 9.5974 dB, BER 9.792e-6
+  const double fsl2000 = 20 * std::log10(c / (4 * M_PI * 2000e3 * f));
+  EXPECT_NEAR(fsl2000, -165.5120, 5e-5);
+  EXPECT_NEAR(9.0 + fsl2000 - 0.5 + 5.0 - 10 * std::log10(k), 76.5871, 5e-5);
+  EXPECT_NEAR(0.5 * std::erfc(std::sqrt(std::pow(10.0, 0.95974))), 9.792e-6, 5e-9);
+  QoUtListDelete(rows, e);
+  QoUtListDeleteShallow(names, e);
+  QoUtListDelete(avail, e);
+  // the describe answer of one hop: Time first, the loss labels after the transmitter group
+  QoErr de = 0;
+  auto* d = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(1, de));
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[0])->name, "Time");
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[9])->name, "Free Space Loss");
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[9])->title, "Free Space Loss (dB)");
+  QoRpDataAnswerFree(d, 1, de);
+  auto* two = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(2, de));
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(two->list->entries[1])->name, "Xmtr Power1");
+  QoRpDataAnswerFree(two, 1, de);
 }
 
 }  // namespace
