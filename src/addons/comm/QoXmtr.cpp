@@ -197,6 +197,8 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
   auto* st = reinterpret_cast<SpecsState*>(data);
   QoTXmtr* x = st->x;
   QoCommSpecsReader r(f, st->why);
+  // the arrays' lengths: an order read without its coefficient list would outgrow them
+  int32_t pwrLen = x->pwrXferOrder + 1, freqLen = x->freqShiftOrder + 1;
   std::string u;
   while (r.Next(u)) {
     double v = 0;
@@ -231,10 +233,19 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
     else if (r.Is(u, "SATEIRP")) r.Real(x->satEirp);
     else if (r.Is(u, "SATOUTPUTPOWER") || r.Is(u, "SATOUTPUTPWR")) r.Real(x->satOutputPower);
     else if (r.Is(u, "PWRXFERFUNCORDER")) r.Order(x->pwrXferOrder);
-    else if (r.Is(u, "PWRXFERFUNCCOEFF")) r.Coefficients("PWRXFERFUNCCOEFF", x->pwrXferOrder, x->pwrXferCoeff);
+    else if (r.Is(u, "PWRXFERFUNCCOEFF")) {
+      if (r.Coefficients("PWRXFERFUNCCOEFF", x->pwrXferOrder, x->pwrXferCoeff)) pwrLen = x->pwrXferOrder + 1;
+    }
     else if (r.Is(u, "FREQSHIFTFUNCORDER")) r.Order(x->freqShiftOrder);
-    else if (r.Is(u, "FREQSHIFTFUNCCOEFF")) r.Coefficients("FREQSHIFTFUNCCOEFF", x->freqShiftOrder, x->freqShiftCoeff);
+    else if (r.Is(u, "FREQSHIFTFUNCCOEFF")) {
+      if (r.Coefficients("FREQSHIFTFUNCCOEFF", x->freqShiftOrder, x->freqShiftCoeff)) freqLen = x->freqShiftOrder + 1;
+    }
     (void)v;
+  }
+  if (x->pwrXferOrder + 1 != pwrLen || x->freqShiftOrder + 1 != freqLen) {
+    r.Refuse("a polynomial order without its list of order + 1 coefficients");
+    x->pwrXferOrder = pwrLen - 1;
+    x->freqShiftOrder = freqLen - 1;
   }
   return 0;
 }

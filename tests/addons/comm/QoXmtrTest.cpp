@@ -233,7 +233,8 @@ TEST_F(Radio, TransmitterFiles) {
   for (const Bad& b : {Bad{"PwrXferFuncOrder -1", "order"}, Bad{"FreqShiftFuncOrder 1000000", "order"},
                        Bad{"PwrXferFuncOrder 2 PwrXferFuncCoeff 1 2 FreqShiftFuncOrder 1", "fewer"},
                        Bad{"NumPostXmtGainLoss 2 BEGIN GainLoss Value -1 END GainLoss", "block 2"},
-                       Bad{"NumPostXmtGainLoss 5000", "NUMPOSTXMTGAINLOSS"}}) {
+                       Bad{"NumPostXmtGainLoss 5000", "NUMPOSTXMTGAINLOSS"},
+                       Bad{"isSource 0 PwrXferFuncOrder 3", "without its list"}}) {
     pyxtest::Posts().clear();
     dir.write("t1.x", std::string("pyx.v.4.0\nBEGIN Transmitter\nBEGIN Specs\n") + b.specs +
                           "\nEND Specs\nEND Transmitter\n");
@@ -242,6 +243,7 @@ TEST_F(Radio, TransmitterFiles) {
     EXPECT_TRUE(pyxtest::Posted(b.why)) << b.specs;
     EXPECT_GE(x->pwrXferOrder, 0);
     EXPECT_LE(x->pwrXferOrder, 20);
+    Save(kTx, dir.path());  // writes the order's coefficients: none read past the array
   }
 }
 
