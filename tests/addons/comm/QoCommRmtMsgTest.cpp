@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "addons/comm/QoCoDataPrv.h"
@@ -186,7 +188,7 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
                 "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
             "ACKACKACK");
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"1 Jul 2026 02:00:00.000\" 60 "
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
                 "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
             "ACK");
   ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver r\n"), "ACKACK");
@@ -269,6 +271,63 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   auto* two = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(2, de));
   EXPECT_STREQ(static_cast<QoTRpDataElem*>(two->list->entries[1])->name, "Xmtr Power1");
   QoRpDataAnswerFree(two, 1, de);
+
+  // the access limited by Eb/No >= 9 dB ends where the closed form crosses 9 dB
+  auto times = [&]() {
+    std::vector<std::pair<double, double>> out;
+    int32_t n = 0;
+    QoErr ae = 0;
+    char** names = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &n, ae);
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string p = std::string("/Application/PYX/Scenario/sc1/Access/") + names[i];
+      auto* l = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_UPLOCAL, "AccessTimes", 0, ae));
+      for (int32_t k = 0; l && k < l->count; ++k) {
+        auto* iv = static_cast<const QoTUtInterval*>(l->entries[k]);
+        out.emplace_back(iv->start, iv->stop);
+      }
+    }
+    QoUtFreeNames(names, n);
+    return out;
+  };
+  const std::string access = "ACCESS */Facility/f/Receiver/r */Satellite/s1/Transmitter/t\n";
+  const std::string reply = Say(access);
+  ASSERT_EQ(reply.substr(0, 3), "ACK") << reply;
+  const auto los = times();
+  ASSERT_FALSE(los.empty()) << reply;
+  ASSERT_FALSE(los.empty());
+  ASSERT_EQ(Say("SETCONSTRAINT */Facility/f/Receiver/r MINEBNO 9\n"), "ACK");
+  ASSERT_EQ(Say("REMOVEALLACCESS */\n"), "ACK");
+  ASSERT_EQ(Say(access).substr(0, 3), "ACK");
+  const auto limited = times();
+  ASSERT_FALSE(limited.empty());
+  QoTList* one = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(const_cast<char*>("Eb/No"), one, e);
+  auto ebnoAt = [&](double t) {
+    QoTList* r = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+    QoTUtInterval w{};
+    w.start = w.stop = t;
+    QoErr le = 0;
+    QoCoComputeLink({tx, rx}, w, 10.0, one, r, le);
+    const double v = r->count ? static_cast<const double*>(static_cast<QoTRpDataRow*>(r->entries[0])->values)[0] : NAN;
+    QoUtListDelete(r, le);
+    return v;
+  };
+  int32_t edges = 0;
+  for (const auto& [start, stop] : limited) {
+    bool inside = false;
+    for (const auto& [a, b] : los) inside |= start >= a - 1e-6 && stop <= b + 1e-6;
+    EXPECT_TRUE(inside);
+    for (double t : {start, stop}) {
+      bool losEdge = false;
+      for (const auto& [a, b] : los) losEdge |= std::fabs(t - a) < 1e-3 || std::fabs(t - b) < 1e-3;
+      if (losEdge) continue;  // the pass itself ends there
+      // a millisecond moves Eb/No by far less than this near the crossing
+      EXPECT_NEAR(ebnoAt(t), 9.0, 2e-3) << t;
+      ++edges;
+    }
+  }
+  EXPECT_GT(edges, 0);
+  QoUtListDeleteShallow(one, e);
 }
 
 }  // namespace
