@@ -134,11 +134,27 @@ BENCHMARK(BM_LinkBudgetNumpy)->UseManualTime()->Iterations(1);
 void Access(benchmark::State& state, bool ebno) {
   if (!L().ok) return state.SkipWithError("the link could not be set up");
   Say(ebno ? "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO 9\n" : "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO OFF\n");
-  for (auto _ : state)
+  for (auto _ : state) {
+    // each round computes afresh
+    Say("REMOVEALLACCESS */\n");
     if (!Say("ACCESS */Facility/f/Receiver/r */Satellite/s1/Transmitter/t\n")) return state.SkipWithError("ACCESS failed");
+  }
   state.SetItemsProcessed(state.iterations());
 }
-void BM_AccessLineOfSight(benchmark::State& state) { Access(state, false); }
+void BM_AccessLineOfSight(benchmark::State& state) {
+  Access(state, false);
+  // how many windows the day has, so that the timing is of a real search
+  int32_t n = 0, windows = 0;
+  QoErr e = 0;
+  char** names = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &n, e);
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string p = std::string("/Application/PYX/Scenario/sc1/Access/") + names[i];
+    auto* l = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
+    windows += l ? l->count : 0;
+  }
+  QoUtFreeNames(names, n);
+  state.counters["windows"] = windows;
+}
 void BM_AccessEbNo(benchmark::State& state) { Access(state, true); }
 BENCHMARK(BM_AccessLineOfSight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccessEbNo)->Unit(benchmark::kMillisecond);

@@ -51,10 +51,28 @@ void* Prepare(QoWord ownData, QoWord otherData, QoErr& err) {
     if (!err) err = QO_XM_ERR_NO_MODULATION;
     return c;
   }
+  // a transmitter without an antenna pattern radiates the same EIRP in every direction
+  if (c->model != QO_XM_COMPLEX)
+    if (const double* eirp = Double(c->xmtrPath, "GetEIRP", 0, e)) c->eirpW = std::pow(10.0, *eirp / 10.0);
   c->bitsPerSymbol = std::log(c->modulation->numSignals) / std::log(2.0);
   c->symbolTimePerBit = c->bitsPerSymbol / *rate;
   c->losses = QoRfGetLossModelList(e);
   if (c->losses) QoRfLossModelsPrepare(c->losses, c->xmtrPath, c->rcvrPath, e);
+  // models that cannot change this link's numbers are not run at every sample: gas without
+  // absorption counts only through the sky noise of a receiver that computes its G/T, rain
+  // only when both switches are on
+  const auto* rcvr = reinterpret_cast<const QoTRcvr*>(ownData);
+  for (int32_t i = c->losses ? c->losses->count : 0; i >= 1; --i) {
+    auto* m = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(i, c->losses, e));
+    const auto* lc = m ? static_cast<const QoTRfLossContext*>(m->context) : nullptr;
+    if (!m || m->fn == QoRfFreeSpaceLoss || !lc) continue;
+    bool idle = false;
+    if (m->fn == QoRfAtmosLoss)
+      idle = !lc->env || (!lc->env->useGasAbsorbModel && (!rcvr || rcvr->model == QO_XM_SIMPLE));
+    else if (m->fn == QoRfRainLoss)
+      idle = !lc->env || !lc->rain || !lc->env->useRainModel || !lc->rain->rainModel;
+    if (idle) QoUtListDeleteNthEntry(i, c->losses, e);
+  }
   return c;
 }
 
@@ -98,18 +116,17 @@ const QoTRcLinkResult* QoRcCnstrPowerLink(double t, QoTIvEvalArgs* a, QoErr& err
   err = 0;
   const QoTRcCommCnstrCtx* c = Ctx(a);
   if (!c || !c->source || !a->own || !a->other) return nullptr;
-  double dir[3];
-  const double* d = nullptr;
+  double carrier = c->eirpW;
   if (c->model == QO_XM_COMPLEX) {
     // the transmitter's body axes at t applied to its line towards the receiver
-    double m[9];
+    double m[9], dir[3];
     QoIvBodyRotation(&a->other->cache, t, m, err);
     const double* r = a->other->cache.relPosition;
     for (int k = 0; k < 3; ++k) dir[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
-    d = dir;
+    const double* eirp = Double(c->xmtrPath, "GetEIRP", reinterpret_cast<QoWord>(dir), err);
+    if (!eirp) return nullptr;
+    carrier = std::pow(10.0, *eirp / 10.0);
   }
-  const double* eirp = Double(c->xmtrPath, "GetEIRP", reinterpret_cast<QoWord>(d), err);
-  if (!eirp) return nullptr;
   QoTRfLossResult losses[kMaxLosses];
   int32_t n = 0;
   if (c->losses) {
@@ -118,7 +135,7 @@ const QoTRcLinkResult* QoRcCnstrPowerLink(double t, QoTIvEvalArgs* a, QoErr& err
     n = QoRfComputeLossesInto(c->losses, &s, losses, kMaxLosses, le);
     if (le) err = le;
   }
-  QoTRcLinkInput in{1, c->bandwidth, c->frequency, std::pow(10.0, *eirp / 10.0), 0, losses, n, t, &a->own->cache};
+  QoTRcLinkInput in{1, c->bandwidth, c->frequency, carrier, 0, losses, n, t, &a->own->cache};
   QoErr le = 0;
   const QoTRcLinkResult* r = QoRcvrLinkCompute(c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, le);
   if (le && !err) err = le;

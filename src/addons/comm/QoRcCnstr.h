@@ -19,7 +19,8 @@ struct QoTRcCommCnstrCtx {
   double bitsPerSymbol;     // log2 M
   double symbolTimePerBit;  // log2 M / data rate
   const QoTCoMod* modulation;  // the transmitter's, not owned
-  QoTList* losses;          // owned loss-model list prepared for the pair
+  QoTList* losses;          // owned loss-model list prepared for the pair, the idle ones left out
+  double eirpW;             // W, of a transmitter that is not complex (the same in every direction)
 };
 
 // Frequency, Doppler, RcvdIsoPwr, FluxDensity, C/No, C/N, Eb/No, BitErrorRate for the class
