@@ -248,6 +248,12 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoAntennaFree(r->antenna, e);
     r->antenna = nullptr;
   }
+  if (r->antenna && r->gfx) {
+    QoTAntGenRequest gen{r->antenna, r->gfx};
+    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
+    e = 0;
+    if (r->gfx->contourKind == 0) QoAntGfxComputeContours(r->gfx, 0.0, nullptr, 1, e);
+  }
   return data;
 }
 
@@ -307,6 +313,7 @@ const QoTMethod kMethods[] = {
     {"ShowAntGfx", ShowAntGfx, 0},
     {"SetGfxData", SetGfxData, 0},
     {"DynStateData", QoCommDynStateData, 0},
+    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
 };
 
 }  // namespace

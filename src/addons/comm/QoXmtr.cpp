@@ -316,6 +316,14 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
     x->antenna = nullptr;
   }
   if (x->gfx && x->isSource) x->gfx->frequency = x->frequency;
+  if (x->antenna && x->gfx) {
+    // the pattern on the display grid, then the gain and EIRP contours of the active type
+    QoTAntGenRequest gen{x->antenna, x->gfx};
+    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
+    e = 0;
+    if (x->gfx->contourKind == 0) QoAntGfxComputeContours(x->gfx, 0.0, nullptr, 1, e);
+    if (x->gfx->contourKind == 1) QoAntGfxComputeContours(x->gfx, -(x->isSource && x->model ? x->power : 0.0), nullptr, 1, e);
+  }
   return data;
 }
 
@@ -378,6 +386,7 @@ const QoTMethod kMethods[] = {
     {"ShowAntGfx", ShowAntGfx, 0},
     {"SetGfxData", SetGfxData, 0},
     {"DynStateData", QoCommDynStateData, 0},
+    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
 };
 
 }  // namespace
