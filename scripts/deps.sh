@@ -24,6 +24,7 @@ PYX_PACKAGES=(
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
   xvfb xauth  # running the windows on a machine without a display
+  xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

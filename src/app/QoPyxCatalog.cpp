@@ -18,7 +18,13 @@
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoXmtr.h"
+#include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmStats.h"
 #include "addons/comm/rf/QoRf.h"
+#include "addons/od/QoFaOD.h"
+#include "addons/od/QoScOD.h"
+#include "addons/od/QoVeOD.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -96,6 +102,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Constellation", QoChConstellationMethods, nullptr},
       {"Receiver", QoRcvrMethods, nullptr},
       {"Transmitter", QoXmtrMethods, nullptr},
+      {"CoverageDefinition", QoCvMethods, nullptr},
+      {"FigureOfMerit", QoFmMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -153,6 +161,24 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
+    // the catalogue databases: the scenario hands them out and keeps their settings; the
+    // objects made from their records carry the records' description
+    {"Scenario", "GenDb", 0, QoGenDbExtMethods},
+    {"Satellite", "Desc", 0, QoDbDescExtMethods},
+    {"Facility", "Desc", 0, QoDbDescExtMethods},
+    {"Target", "Desc", 0, QoDbDescExtMethods},
+    {"Star", "Desc", 0, QoDbDescExtMethods},
+    {"Facility", nullptr, 0, QoCvMovableMethods},
+    {"Target", nullptr, 0, QoCvMovableMethods},
+    {"Sensor", nullptr, 0, QoCvAssetMethods},
+    {"Satellite", nullptr, 0, QoCvVehicleMethods},
+    {"Aircraft", nullptr, 0, QoCvVehicleMethods},
+    {"Missile", nullptr, 0, QoCvVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Application", nullptr, 0, QoCvAppPrefsMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
     {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
     {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
@@ -197,7 +223,11 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
-const std::vector<QoTPyxTableRow> kKelm = {};
+const std::vector<QoTPyxTableRow> kKelm = {
+    {"Satellite", "KELM", 0, QoVeODMethods},
+    {"Facility", "KELM", 0, QoFaODMethods},
+    {"Scenario", "KELM", 0, QoScODMethods},
+};
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},

@@ -2,6 +2,7 @@
 // class tree and the Application object are foundational: when one of them fails nothing
 // after it could work, so start-up stops there. Every other step that fails is logged and
 // start-up goes on, as it does past steps whose subsystem is not part of this build.
+#include "addons/coverage/QoCov.h"
 #include "app/QoPyxInit.h"
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegAccess.h"
 #include "app/QoPyxRegAvail.h"
+#include "app/QoPyxRegDatabases.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegReports.h"
@@ -28,6 +30,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "astro/geometry/QoAsSmplPlnt.h"
+#include "addons/catalog/QoGdRegister.h"
 #include "core/QoUtOnline.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -182,6 +185,9 @@ Outcome StepApplication() {
   QoPyxServices().onlineFree = [](void*, QoErr& e) { QoUtOnlineFree(e); };
   QoPyxServices().onlineLoad = QoUtOnlineLoad;
   QoPyxServices().onlineSave = QoUtOnlineSave;
+  // The GenericDatabase block of the preferences sets the database folders registered later.
+  QoPyxServices().genericDbLoad = QoGdDirsLoad;
+  QoPyxServices().genericDbSave = QoGdDirsSave;
   QoUtCreateInst(kAppClassPath, kAppName, err);
   if (err) return Failed(err, "the Application object could not be created");
   State().appUp = true;
@@ -230,7 +236,15 @@ Outcome StepLeapSeconds() {
   return Failed(err, what + "; the built-in leap-second table stays in force");
 }
 
-Outcome StepDatabases() { return Absent("catalogue databases are not in this build yet"); }
+Outcome StepDatabases() {
+  if (!State().appUp) return Absent("there is no Application to hold the databases");
+  QoErr err = 0;
+  std::string missing;
+  std::string note = QoPyxRegisterDatabases(missing, err);
+  if (err) return Failed(err, note);
+  if (!missing.empty()) return Warned(note);
+  return Done(note);
+}
 Outcome StepProviders() {
   if (!State().appUp) return Absent("there is no Application to hold the provider registry");
   QoErr err = 0;
@@ -379,7 +393,12 @@ Outcome StepModulations() {
 }
 
 void FreeAntennaTypes(QoErr& err) { QoAntennaFreeTypes(err); }
-Outcome StepCoverage() { return Absent("coverage registries are not in this build yet"); }
+Outcome StepCoverage() {
+  QoErr err = 0;
+  const std::string note = QoCvRegisterAll(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 
 struct Step {
   const char* name;
@@ -524,6 +543,7 @@ void QoPyxShutdown(QoErr& err) {
       {"sensor pattern types and pointing methods", QoSnFreeFamily},
       {"central bodies", FreeCentralBodies},
       {"chain availability types", QoPyxFreeAvailTypes},
+      {"catalogue databases", QoGdRegistryFree},
       {"dimensions and units", QoUtUnitsFreeAll},
   };
   for (const Free& f : steps) {
@@ -582,4 +602,6 @@ void QoPyxInitResetForTest() {
   InitState& s = State();
   s = InitState{};
   QoPyxRegisterResetForTest();
+  QoErr e = 0;
+  QoGdRegistryFree(e);
 }
