@@ -4,9 +4,11 @@
 // complex model, gain/loss totals that are the sums of their lists.
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "ObjectFuzzSupport.h"
 #include "addons/comm/QoXmtr.h"
+#include "core/QoMMem.h"
 
 namespace fs = std::filesystem;
 
@@ -43,12 +45,22 @@ void Check(const std::string& path) {
   }
 }
 
+std::vector<QoTAntGfx*>& Records() {
+  static std::vector<QoTAntGfx*> r;
+  return r;
+}
+
 QoErr Load(const char* cls, const char* name, const std::string& dir) {
   QoErr err = 0;
   const std::string slot = std::string(kSlot) + "/" + cls;
   QoUtCreateInst(slot.c_str(), name, err);
   if (err) return err;
   const std::string p = slot + "/" + name;
+  // with a graphics record, so that the Graphics block is read too
+  QoErr ge = 0;
+  auto* gfx = QoMMemNew<QoTAntGfx>(ge);
+  Records().push_back(gfx);
+  ExecFirst(p.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(gfx), ge);
   QoTDbLoadRequest req{p.c_str(), dir.c_str(), 1, 0};
   ExecFirst(p.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), err);
   Check(p);
@@ -96,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ec) Load(o.cls, o.back, dirs.out);
   }
   QoUtObjectShutdown(err);
+  for (QoTAntGfx* g : Records()) QoAntennaGfxFree(g, err);
+  Records().clear();
   QoAntennaFreeTypes(err);
   QoCoFreeModulations(err);
   QoUtErrorResetForTest();

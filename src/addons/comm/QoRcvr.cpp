@@ -234,7 +234,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTAntFileCtx ctx{nullptr, path};
   qopl::ParseObjectFile(f, "Receiver",
                         {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
-                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)}},
+                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
+                         {"Graphics", r->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(r->gfx)}},
                         QoCommSubObjects, arg, err);
   if (!st.why.empty()) {
     err = QO_XM_ERR_FILE;
@@ -277,6 +278,7 @@ QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "\nBEGIN Receiver\n");
         std::fprintf(f, "\nName        %s\n", name.c_str());
         SaveSpecs(f, r, path);
+        if (r->gfx) QoAntGfxSave(f, r->gfx, we);
         if (r->model == QO_XM_COMPLEX && r->antenna) {
           QoTAntFileCtx ctx{r->antenna, path};
           QoAntennaSave(f, &ctx, we);

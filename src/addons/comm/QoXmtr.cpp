@@ -301,7 +301,8 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTAntFileCtx ctx{nullptr, path};
   qopl::ParseObjectFile(f, "Transmitter",
                         {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
-                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)}},
+                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
+                         {"Graphics", x->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(x->gfx)}},
                         QoCommSubObjects, arg, err);
   if (!st.why.empty()) {
     err = QO_XM_ERR_FILE;
@@ -347,6 +348,7 @@ QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
         std::fprintf(f, "\nBEGIN Transmitter\n");
         std::fprintf(f, "\nName        %s\n", name.c_str());
         SaveSpecs(f, x, path);
+        if (x->gfx) QoAntGfxSave(f, x->gfx, we);
         if (x->model == QO_XM_COMPLEX && x->antenna) {
           QoTAntFileCtx ctx{x->antenna, path};
           QoAntennaSave(f, &ctx, we);

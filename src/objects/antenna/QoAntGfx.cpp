@@ -6,7 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include <cstdio>
+#include <string>
+
+#include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "math/QoUtContour.h"
 #include "objects/antenna/QoAntFile.h"
 #include "objects/antenna/QoAntenna.h"
@@ -176,4 +182,218 @@ QoWord QoAntGfxGenAntPatData(const char*, QoWord data, QoWord arg, QoErr& err) {
   auto* r = reinterpret_cast<QoTAntGenRequest*>(arg);
   if (r && r->gfx) QoAntGfxGenPattern(r->antenna, r->gfx, err);
   return data;
+}
+
+// ---- the Graphics block
+
+namespace {
+
+constexpr double kDegG = 0.017453292519943295;
+constexpr int32_t kMaxTypes = 16, kMaxLevels = 1000;
+
+const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
+
+// Numbers are written so that they read back exactly.
+void Num(FILE* s, const char* fmt, double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  std::fprintf(s, fmt, buf);
+}
+
+bool OnWord(FILE* s, int32_t& field) {
+  std::string w;
+  if (!QoDbNextWord(s, w)) return false;
+  const std::string u = QoDbUpper(w);
+  if (u == "ON") field = 1;
+  else if (u == "OFF") field = 0;
+  return true;
+}
+
+bool IntOf(FILE* s, const std::string& key, int32_t& v) {
+  double x = 0;
+  if (!QoDbReadNumber(s, key, x) || x != std::floor(x) || std::fabs(x) > 1e9) return false;
+  v = static_cast<int32_t>(x);
+  return true;
+}
+
+// Reads to "END <anything>"; false at the end of the stream.
+QoWord LevelSection(FILE* s, QoWord data, QoErr& err) {
+  err = 0;
+  auto* l = reinterpret_cast<QoTAntContourLevel*>(data);
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    const std::string u = QoDbUpper(w);
+    double v = 0;
+    if (u == "END") {
+      QoDbNextWord(s, w);
+      break;
+    }
+    if (u == "VALUE" && QoDbReadNumber(s, u, v)) l->value = v;
+    else if (u == "COLOR") IntOf(s, u, l->color);
+    else if (u == "LINESTYLE") IntOf(s, u, l->lineStyle);
+    else if (u == "LINEWIDTH" && QoDbReadNumber(s, u, v)) l->lineWidth = v;
+    else if (u == "NUMBERED") OnWord(s, l->shown);
+  }
+  return 0;
+}
+
+// One section named `name` read by `handler` into data.
+bool Section(FILE* s, const char* name, QoTKeywordHandler handler, QoWord data) {
+  QoErr e = 0;
+  QoTList* table = QoDbParserCreate(e);
+  if (!table) return false;
+  QoDbParserAddKeyword(table, name, handler, data, e);
+  QoErr pe = 0;
+  QoDbParserParse(s, table, nullptr, pe);
+  QoDbParserDelete(table, e);
+  return !pe;
+}
+
+QoWord TypeSection(FILE* s, QoWord data, QoErr& err) {
+  err = 0;
+  auto* t = reinterpret_cast<QoTAntContourType*>(data);
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    const std::string u = QoDbUpper(w);
+    if (u == "END") {
+      QoDbNextWord(s, w);
+      break;
+    }
+    int32_t n = 0;
+    if (u == "TYPE") IntOf(s, u, t->kind);
+    else if (u == "NUMCONTOURLEVELS" && IntOf(s, u, n) && n >= 1 && n <= kMaxLevels) {
+      QoErr e = 0;
+      QoUtListClear(t->levels, e);
+      for (int32_t k = 0; k < n; ++k) {
+        auto* l = QoMMemNew<QoTAntContourLevel>(e);
+        if (!l) break;
+        l->lineWidth = 1.0;
+        if (!Section(s, "ContourLevel", LevelSection, reinterpret_cast<QoWord>(l))) {
+          QoAntGfxFreeLevel(l, e);
+          break;  // fewer levels than announced: those read stay
+        }
+        QoUtListAddEntry(l, t->levels, e);
+      }
+    }
+  }
+  return 0;
+}
+
+void LoadPattern(FILE* s, QoTAntGfx* g) {
+  QoErr e = 0;
+  if (!g->grid) g->grid = QoMMemNew<QoTAntPatGrid>(e);
+  if (!g->grid) return;
+  QoAntennaPatternReset(g->grid, e);
+  QoTAntPatGrid& p = *g->grid;
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    const std::string u = QoDbUpper(w);
+    double v = 0;
+    if (u == "END") {
+      if (!QoDbNextWord(s, w) || QoDbUpper(w) == "PATTERN") break;
+      continue;
+    }
+    if (u == "NUMAZPOINTS") IntOf(s, u, p.azCount);
+    else if (u == "NUMELPOINTS") IntOf(s, u, p.elCount);
+    else if (u == "MINAZIMUTH" && QoDbReadNumber(s, u, v)) p.minAz = v * kDegG;
+    else if (u == "MAXAZIMUTH" && QoDbReadNumber(s, u, v)) p.maxAz = v * kDegG;
+    else if (u == "MINELEVATION" && QoDbReadNumber(s, u, v)) p.minEl = v * kDegG;
+    else if (u == "MAXELEVATION" && QoDbReadNumber(s, u, v)) p.maxEl = v * kDegG;
+  }
+}
+
+}  // namespace
+
+void QoAntGfxSave(FILE* s, const QoTAntGfx* g, QoErr& err) {
+  err = 0;
+  if (!s || !g) {
+    err = QO_ANT_ERR_NULL;
+    QO_POST(err);
+    return;
+  }
+  QoErr e = 0;
+  std::fprintf(s, "\nBEGIN Graphics\n\n");
+  std::fprintf(s, "\tShowContours      %s\n", OnOff(g->showContours));
+  std::fprintf(s, "\tActiveContourType %d\n", g->contourKind);
+  const int32_t nt = QoUtListNumEntries(g->contourTypes, e);
+  std::fprintf(s, "\tNumContourTypes   %d\n", nt);
+  for (int32_t i = 1; i <= nt; ++i) {
+    auto* t = static_cast<const QoTAntContourType*>(QoUtListGetNthEntry(i, g->contourTypes, e));
+    std::fprintf(s, "\nBEGIN ContourType\n\n");
+    std::fprintf(s, "\tType              %d\n", t->kind);
+    const int32_t nl = QoUtListNumEntries(t->levels, e);
+    std::fprintf(s, "\tNumContourLevels  %d\n", nl);
+    for (int32_t k = 1; k <= nl; ++k) {
+      auto* l = static_cast<const QoTAntContourLevel*>(QoUtListGetNthEntry(k, t->levels, e));
+      std::fprintf(s, "\n\tBEGIN ContourLevel\n\n");
+      Num(s, "\t\tValue            %s\n", l->value);
+      std::fprintf(s, "\t\tColor            %d\n", l->color);
+      std::fprintf(s, "\t\tLineStyle        %d\n", l->lineStyle);
+      Num(s, "\t\tLineWidth        %s\n", l->lineWidth);
+      std::fprintf(s, "\t\tNumbered         %s\n", OnOff(l->shown));
+      std::fprintf(s, "\n\tEND ContourLevel\n");
+    }
+    std::fprintf(s, "\nEND ContourType\n");
+  }
+  std::fprintf(s, "\tRelative          %s\n", OnOff(g->relative));
+  Num(s, "\tGfxFrequency      %s\n", g->frequency);
+  std::fprintf(s, "\tShowBoresight     %s\n", OnOff(g->showBoresight));
+  std::fprintf(s, "\tBoresightMarker   %d\n", g->boresightMarker);
+  std::fprintf(s, "\tBoresightColor    %d\n\n", g->boresightColor);
+  if (const QoTAntPatGrid* p = g->grid) {
+    std::fprintf(s, "\tBEGIN Pattern\n\n");
+    std::fprintf(s, "\t\tNumAzPoints    %d\n", p->azCount);
+    std::fprintf(s, "\t\tNumElPoints    %d\n", p->elCount);
+    Num(s, "\t\tMinAzimuth     %s\n", p->minAz / kDegG);
+    Num(s, "\t\tMaxAzimuth     %s\n", p->maxAz / kDegG);
+    Num(s, "\t\tMinElevation   %s\n", p->minEl / kDegG);
+    Num(s, "\t\tMaxElevation   %s\n", p->maxEl / kDegG);
+    std::fprintf(s, "\n\tEND Pattern\n\n");
+  }
+  std::fprintf(s, "\nEND Graphics\n");
+}
+
+QoWord QoAntGfxLoad(FILE* s, QoWord data, QoErr& err) {
+  err = 0;
+  auto* g = reinterpret_cast<QoTAntGfx*>(data);
+  if (!s || !g) {
+    err = QO_ANT_ERR_NULL;
+    QO_POST(err);
+    return 0;
+  }
+  QoErr e = 0;
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    const std::string u = QoDbUpper(w);
+    double v = 0;
+    int32_t n = 0;
+    if (u == "END") {
+      if (!QoDbNextWord(s, w) || QoDbUpper(w) == "GRAPHICS") break;
+      continue;
+    }
+    if (u == "BEGIN") {
+      if (QoDbNextWord(s, w) && QoDbUpper(w) == "PATTERN") LoadPattern(s, g);
+      continue;
+    }
+    if (u == "SHOWCONTOURS") OnWord(s, g->showContours);
+    else if (u == "ACTIVECONTOURTYPE") IntOf(s, u, g->contourKind);
+    else if (u == "NUMCONTOURTYPES" && IntOf(s, u, n) && n > 0 && n <= kMaxTypes) {
+      if (g->contourTypes) QoUtListDelete(g->contourTypes, e);
+      g->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
+      for (int32_t i = 0; i < n && g->contourTypes; ++i) {
+        QoTAntContourType* t = QoAntennaContourTypeNew(0, e);
+        if (!t) break;
+        if (!Section(s, "ContourType", TypeSection, reinterpret_cast<QoWord>(t))) {
+          QoAntennaContourTypeFree(t, e);
+          break;
+        }
+        QoUtListAddEntry(t, g->contourTypes, e);
+      }
+    } else if (u == "RELATIVE") OnWord(s, g->relative);
+    else if (u == "GFXFREQUENCY" && QoDbReadNumber(s, u, v)) g->frequency = v;
+    else if (u == "SHOWBORESIGHT") OnWord(s, g->showBoresight);
+    else if (u == "BORESIGHTMARKER") IntOf(s, u, g->boresightMarker);
+    else if (u == "BORESIGHTCOLOR") IntOf(s, u, g->boresightColor);
+  }
+  return 0;
 }

@@ -279,3 +279,7 @@ struct QoTAntGenRequest {
   QoTAntGfx* gfx;
 };
 QoWord QoAntGfxGenAntPatData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The Graphics block of transmitter and receiver files (numbers written exactly); the
+// reader is a section handler whose data is the record.
+void QoAntGfxSave(FILE* stream, const QoTAntGfx* gfx, QoErr& err);
+QoWord QoAntGfxLoad(FILE* stream, QoWord gfx, QoErr& err);

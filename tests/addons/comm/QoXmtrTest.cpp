@@ -328,3 +328,59 @@ TEST_F(Radio, LinkConstraintsAgainstTheClosedForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Radio, TheGraphicsBlockRoundTrips) {
+  pyxtest::TempFolder dir;
+  QoErr e = 0;
+  auto* gfx = QoMMemNew<QoTAntGfx>(e);
+  gfx->showContours = 1;
+  gfx->contourKind = 1;
+  gfx->relative = 1;
+  gfx->frequency = 14.5e9;
+  gfx->showBoresight = 1;
+  gfx->boresightMarker = 4;
+  gfx->boresightColor = 7;
+  gfx->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
+  for (int32_t kind : {0, 1}) {
+    QoTAntContourType* t = QoAntennaContourTypeNew(kind, e);
+    for (double v : {-3.0, -6.123456789012345}) {
+      auto* l = QoMMemNew<QoTAntContourLevel>(e);
+      *l = QoTAntContourLevel{v + kind, 3 + kind, 2, 1.5, 1, nullptr};
+      QoUtListAddEntry(l, t->levels, e);
+    }
+    QoUtListAddEntry(t, gfx->contourTypes, e);
+  }
+  gfx->grid = QoMMemNew<QoTAntPatGrid>(e);
+  *gfx->grid = QoTAntPatGrid{50, 30, 0.0, 2 * M_PI, 0.0, 0.17453292519943295, nullptr, nullptr, nullptr, nullptr, 0};
+  ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(gfx), e);
+  const std::string saved = Save(kTx, dir.path());
+  EXPECT_NE(saved.find("\nBEGIN Graphics\n"), std::string::npos);
+  EXPECT_NE(saved.find("Value            -6.1234567890123452"), std::string::npos);  // not "%f"
+  // read back into a second, empty record
+  auto* back = QoMMemNew<QoTAntGfx>(e);
+  ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(back), e);
+  ASSERT_EQ(Load(kTx, dir.path()), 0u);
+  EXPECT_EQ(back->contourKind, 1);
+  EXPECT_EQ(back->relative, 1);
+  EXPECT_EQ(back->frequency, 14.5e9);  // a source's graphics take its frequency
+  ASSERT_EQ(QoUtListNumEntries(back->contourTypes, e), 2);
+  auto* t1 = static_cast<QoTAntContourType*>(QoUtListGetNthEntry(2, back->contourTypes, e));
+  EXPECT_EQ(t1->kind, 1);
+  ASSERT_EQ(QoUtListNumEntries(t1->levels, e), 2);
+  auto* l = static_cast<QoTAntContourLevel*>(QoUtListGetNthEntry(2, t1->levels, e));
+  EXPECT_EQ(l->value, -5.123456789012345);
+  EXPECT_EQ(l->color, 4);
+  EXPECT_EQ(l->lineWidth, 1.5);
+  ASSERT_NE(back->grid, nullptr);
+  EXPECT_EQ(back->grid->azCount, 50);
+  EXPECT_NEAR(back->grid->maxEl, 0.17453292519943295, 1e-15);
+  // the re-save is the same text
+  EXPECT_EQ(Save(kTx, dir.path()), saved);
+  ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", 0, e);
+  QoAntennaGfxFree(gfx, e);
+  QoAntennaGfxFree(back, e);
+}
+
+}  // namespace
