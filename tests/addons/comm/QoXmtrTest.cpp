@@ -31,6 +31,12 @@ QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&w);
 }
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+// A record of its own, so that the object can be found from it.
+QoWord Own(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
+QoWord FreeOwn(const char*, QoWord data, QoWord, QoErr& err) {
+  QoMMemFree(reinterpret_cast<void*>(data), err);
+  return 0;
+}
 
 class Radio : public pyxtest::ObjectTest {
  protected:
@@ -41,8 +47,8 @@ class Radio : public pyxtest::ObjectTest {
     QoCoRegisterBuiltinModulations(err);
     QoAntennaRegisterBuiltinTypes(err);
     static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
-    static const QoTMethod fac[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
-    static const QoTMethod sat[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
+    static const QoTMethod fac[] = {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerOne, 0}};
+    static const QoTMethod sat[] = {{"NEW", Own, 0}, {"UNLOAD", FreeOwn, 0}, {"PosIsStatic", QoUtAnswerZero, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoUtDefineClass("Scenario", plain, 2, err);
     QoUtDefineClass("Facility", fac, 3, err);
@@ -381,6 +387,49 @@ TEST_F(Radio, TheGraphicsBlockRoundTrips) {
   ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", 0, e);
   QoAntennaGfxFree(gfx, e);
   QoAntennaGfxFree(back, e);
+}
+
+}  // namespace
+
+namespace {
+
+QoTIvDynStateReq* g_asked = nullptr;
+int32_t g_heard = 0;
+QoWord SatStates(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  g_asked = reinterpret_cast<QoTIvDynStateReq*>(arg);
+  return 1;
+}
+QoWord Heard(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  if (auto* n = reinterpret_cast<const QoTRefNotify*>(arg); n && n->event == 2) ++g_heard;
+  return 0;
+}
+
+TEST_F(Radio, StatesComeFromTheParentAndItsChangesAreHandedOn) {
+  QoErr e = 0;
+  static const QoTMethod sat[] = {{"DynStateData", SatStates, 0}};
+  QoUtAddClassMethods("Satellite", sat, 1, e);
+  static const QoTMethod fac[] = {{"REFNOTIFY", Heard, 0}};
+  QoUtAddClassMethods("Facility", fac, 1, e);
+  ASSERT_EQ(e, 0u);
+  for (int32_t model : {QO_XM_SIMPLE, QO_XM_COMPLEX}) {
+    Tx(kTx)->model = model;
+    QoTIvDynStateReq req{QO_IV_STATE_POS, nullptr, 0, 0, 0.0};
+    g_asked = nullptr;
+    EXPECT_EQ(ExecFirst(kTx.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e), 1);
+    EXPECT_EQ(g_asked, &req);
+    EXPECT_EQ((req.flags & QO_IV_STATE_ATT) != 0, model == QO_XM_COMPLEX);
+    EXPECT_EQ(req.attitudeStep, model == QO_XM_COMPLEX ? 0.00873 : 0.0);
+  }
+  Tx(kTx)->model = QO_XM_SIMPLE;
+  // the transmitter now hears its parent; a change of the parent reaches its own referrers
+  QoUtAddReferrer(kFac.c_str(), kTx.c_str(), 0, e);
+  g_heard = 0;
+  QoUtRefNotify(kSat.c_str(), 2, e);
+  EXPECT_EQ(g_heard, 1);
+  QoUtRefNotify(kSat.c_str(), 4, e);  // other events are not handed on
+  EXPECT_EQ(g_heard, 1);
 }
 
 }  // namespace
