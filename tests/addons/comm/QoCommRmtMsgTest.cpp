@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 #include <string>
@@ -328,6 +329,44 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   }
   EXPECT_GT(edges, 0);
   QoUtListDeleteShallow(one, e);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows a Basic Properties request answers, by name: one value each.
+std::vector<std::string> PropNames(const std::string& path, std::initializer_list<const char*> asked, double* first) {
+  QoErr e = 0;
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  for (const char* n : asked) QoUtListAddEntry(const_cast<char*>(n), names, e);
+  QoTRpDataRequest rq{};
+  rq.wantData = 1;
+  rq.elements = names;
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, "BasicProps", reinterpret_cast<QoWord>(&rq), e));
+  std::vector<std::string> out;
+  for (int32_t i = 0; a && a->list && i < a->list->count; ++i) {
+    auto* r = static_cast<QoTRpDataRow*>(a->list->entries[i]);
+    out.push_back(r->name);
+    if (i == 0 && first && r->valueType != QO_RP_TEXT) *first = static_cast<double*>(r->values)[0];
+  }
+  if (a) QoRpDataAnswerFree(a, 0, e);
+  QoUtListDeleteShallow(names, e);
+  return out;
+}
+
+TEST_F(CommCommands, BasicPropertiesPerModel) {
+  double v = 0;
+  // a simple source: frequency, EIRP, data rate; no gain, power or saturation values
+  auto rows = PropNames(kTx, {"Frequency", "EIRP", "Gain", "Power", "Data Rate", "Sat. EIRP", "Polarization"}, &v);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Frequency", "EIRP", "Data Rate", "Polarization"}));
+  EXPECT_EQ(v, 14.5e9);
+  ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t RETRANS MEDIUM -85 20 11\n"), "ACK");
+  rows = PropNames(kTx, {"EIRP", "Gain", "Power", "Sat. Flux Density", "Sat. EIRP", "Sat. Output Power"}, nullptr);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Gain", "Power", "Sat. Flux Density", "Sat. Output Power"}));
+  rows = PropNames(kRx, {"g Over T", "Gain", "Noise Figure", "Pre-Receive GL"}, &v);
+  EXPECT_EQ(rows, (std::vector<std::string>{"g Over T", "Pre-Receive GL"}));
+  EXPECT_EQ(v, 20.0);
 }
 
 }  // namespace
