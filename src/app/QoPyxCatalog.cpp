@@ -15,6 +15,9 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/comm/QoCoDataPrv.h"
+#include "addons/comm/QoCommRmtMsg.h"
+#include "addons/comm/QoXmtr.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
@@ -101,6 +104,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"Receiver", QoRcvrMethods, nullptr},
+      {"Transmitter", QoXmtrMethods, nullptr},
       {"CoverageDefinition", QoCvMethods, nullptr},
       {"FigureOfMerit", QoFmMethods, nullptr},
   };
@@ -207,6 +212,11 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Transmitter", nullptr, 0, QoXmtrRmtMethods},
+    {"Receiver", nullptr, 0, QoRcvrRmtMethods},
+    {"Transmitter", nullptr, 0, QoCoXmtrReportMethods},
+    {"Receiver", nullptr, 0, QoCoRcvrReportMethods},
+    {"Access", nullptr, 0, QoCoAccessLinkMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
