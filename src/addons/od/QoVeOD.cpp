@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addons/od/QoODRead.h"
+#include "addons/od/QoODRmt.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoDbSubObj.h"
@@ -222,11 +223,7 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   err = QO_ERR_NO_HANDLER;
   return 0;
 }
-// A remote command that is not ours leaves the command as it was.
-QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 0;
-}
+
 
 }  // namespace
 
@@ -680,7 +677,7 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
       {"LOADPP", LoadPP, 0},
       {"SetState", AnswerNothing, 0},
       {"SetStateKelm", AnswerNothing, 0},
-      {"RemoteMessage", NotOurCommand, 0},
+      {"RemoteMessage", QoVeODRemoteMessage, 0},
       {"TDelayCard", QoVeODTDelayCard, 0},
       {"ManArcCards", QoVeODManArcCards, 0},
       {"OptArcCards", QoVeODOptArcCards, 0},
