@@ -389,12 +389,34 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
   s->start = QoODNewText(QoODEpSecToUtcg(startEp));
   s->stop = QoODNewText(QoODEpSecToUtcg(stopEp));
   s->mass = veh->massProps ? veh->massProps->mass : 0.0;
+  // a copy of what the path had, put back when the new state cannot be propagated: a
+  // refused command leaves the path as it was
+  QoTVePath& vp = veh->path;
+  const std::string oldName = vp.propName ? vp.propName : "";
+  const int32_t oldKind = vp.kind;
+  void* oldCopy = nullptr;
+  if (!oldName.empty() && vp.propData) {
+    const QoTPropagator* row = QoVeFindPropagator(QoVePropagatorList(path), oldName.c_str(), oldKind);
+    QoErr ke = 0;
+    if (row && row->copy) row->copy(vp.propData, &oldCopy, ke);
+  }
+  auto restore = [&] {
+    QoErr re = 0;
+    if (oldCopy) QoVePathSetProp(&vp, oldKind, oldName.c_str(), oldCopy, 1, re);
+    else QoVePathFreeProp(veh, re), vp.kind = oldKind;
+  };
   QoErr pe = 0;
-  QoVePathSetProp(&veh->path, 2, prop.c_str(), s, 1, pe);
-  if (pe) return fail("Error generating vehicle path.\n");
+  QoVePathSetProp(&vp, 2, prop.c_str(), s, 1, pe);
+  if (pe) return restore(), fail("Error generating vehicle path.\n");
   const QoTUtInterval iv{startEp, stopEp, 0, nullptr};
-  QoVePathPropagate(&veh->path, &iv, 2, prop.c_str(), pe);
-  if (pe) return fail("Error generating vehicle path.\n");
+  QoVePathPropagate(&vp, &iv, 2, prop.c_str(), pe);
+  if (pe) return restore(), fail("Error generating vehicle path.\n");
+  if (oldCopy) {
+    const QoTPropagator* row = QoVeFindPropagator(QoVePropagatorList(path), oldName.c_str(), oldKind);
+    QoErr fe = 0;
+    if (row && row->free) row->free(oldCopy, fe);
+    else QoMMemFree(oldCopy, fe);
+  }
   (void)od;
   return reinterpret_cast<QoWord>(msg.c_str());
 }

@@ -162,7 +162,7 @@ TEST_F(Prop, StateCommandRefusalsAsOneTable) {
   }
 }
 
-TEST_F(Prop, StateCommandSetsTheKelmPathAndSaysTheRunIsMissing) {
+TEST_F(Prop, StateCommandThatCannotPropagateLeavesThePath) {
   QoErr e = 0;
   QoTList* sys = QoAsCbGetCoordSysList(QoAsCbFind("Earth", e), e);
   const QoTAsCoordSys* moe = nullptr;
@@ -172,20 +172,21 @@ TEST_F(Prop, StateCommandSetsTheKelmPathAndSaysTheRunIsMissing) {
   }
   ASSERT_NE(moe, nullptr);
   const double before = moe->epoch;
+  // a path of its own before the command
+  QoVePathSetProp(&od->vehicle->path, 2, "KELM", QoVeODStateDup(&od->state), 1, e);
+  static_cast<QoTODState*>(od->vehicle->path.propData)->x = 123.0;
   const std::string span = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" 60 ";
-  // the equinoctial direction in lower case, a classical eccentricity of 0.999999
+  // the equinoctial direction in lower case, a classical eccentricity of 0.999999 and a
+  // coordinate epoch pass their checks; the run that would fill the path is missing
   for (auto [form, text] : {std::pair{5, span + "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 0 0 posigrade"},
                             std::pair{6, span + "J2000 \"1 Jul 2007 12:00:00.00\" 1e13 0.999999 10 0 0 0"},
                             std::pair{1, span + "MeanOfEpoch \"1 Jul 2007 12:00:00.00\" 7e6 0 0 0 7500 0 \"2 Jul 2007 00:00:00.00\""}}) {
     EXPECT_EQ(StateCommand(form, text, e), "Error generating vehicle path.\n") << text;
     ASSERT_STREQ(od->vehicle->path.propName, "KELM");
+    EXPECT_EQ(static_cast<QoTODState*>(od->vehicle->path.propData)->x, 123.0) << "the old state is back";
   }
   EXPECT_TRUE(Said("the engine's propagation run is not part of this build"));
-  auto* s = static_cast<const QoTODState*>(od->vehicle->path.propData);
-  EXPECT_EQ(s->displaySys.epoch, 43200.0) << "the state's own copy of the system";
   EXPECT_EQ(moe->epoch, before) << "the body's shared entry is left alone";
-  EXPECT_STREQ(s->start, "1 Jul 2007 12:00:00.00");
-  EXPECT_EQ(s->step, 60.0);
   // the propagation handed the state to the extension first
   EXPECT_STREQ(od->state.stop, "1 Jul 2007 13:00:00.00");
   EXPECT_EQ(od->vehicle->path.ephem.count, 0) << "no table, no ephemeris";
