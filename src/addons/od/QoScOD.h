@@ -189,3 +189,12 @@ void QoScODStaEntryFree(void* entry, QoErr& err);
 
 // The control cards of an orbit-determination pass into KELM_InputCards_CNTL.txt.
 void KELMXPWriteControlCards(QoTODScenario* sc, int32_t* error);
+
+// The results of a run in the scratch folder, for the run's satellites: each trajectory
+// PE_Trj<unit>.bin into the satellite's run entry (a file that cannot be opened or read, or
+// has no slot for the satellite, gives that satellite no ephemeris, with a warning), and,
+// when a covariance was asked for, PE_SEMat.bin into the satellites by SetCovariance (305:
+// no file; -1: a satellite without its block or a file that cannot be trusted; 310: an arc
+// parameter of an arc no run satellite has).
+void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t* error);
+void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error);

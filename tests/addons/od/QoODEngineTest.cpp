@@ -155,7 +155,9 @@ TEST_F(Engine, ControlPrintoutCheckAsOneTable) {
     QoTODError e{};
     QoODCheckCntlPrintout(p.c_str(), &e);
     EXPECT_EQ(e.code, c.code) << c.text;
-    if (c.code == 204) EXPECT_EQ(std::string(e.text), p);
+    if (c.code == 204) {
+      EXPECT_EQ(std::string(e.text), p);
+    }
   }
   QoTODError e{};
   QoODCheckCntlPrintout((t / "absent.txt").c_str(), &e);

@@ -68,7 +68,9 @@ void RunCases(const std::string& path, const std::vector<Case>& cases) {
     const Answer a = Command(path, "kelm", c.args, c.dist);
     EXPECT_EQ(a.status, c.status) << c.args;
     EXPECT_EQ(a.reply, c.reply) << c.args;
-    if (c.holds) EXPECT_TRUE(c.holds()) << c.args;
+    if (c.holds) {
+      EXPECT_TRUE(c.holds()) << c.args;
+    }
   }
 }
 
