@@ -15,6 +15,10 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmStats.h"
+#include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
@@ -93,6 +97,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"CoverageDefinition", QoCvMethods, nullptr},
+      {"FigureOfMerit", QoFmMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -157,6 +163,26 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    {"Facility", nullptr, 0, QoCvMovableMethods},
+    {"Target", nullptr, 0, QoCvMovableMethods},
+    {"Sensor", nullptr, 0, QoCvAssetMethods},
+    {"Satellite", nullptr, 0, QoCvVehicleMethods},
+    {"Aircraft", nullptr, 0, QoCvVehicleMethods},
+    {"Missile", nullptr, 0, QoCvVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Application", nullptr, 0, QoCvAppPrefsMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
+    {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Target", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Aircraft", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Ship", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
