@@ -232,7 +232,8 @@ void QoODTrkSummFree(QoTODTrkSumm* summ) {
 
 void QoODPropRequestFree(QoTODPropRequest* r) {
   if (!r) return;
-  for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile, &r->geoFile, &r->refDate})
+  for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile, &r->geoFile, &r->refDate,
+                   &r->epochText, &r->startText, &r->endText})
     QoODFreeText(*t);
   QoErr e = 0;
   if (r->sizes) QoMMemFree(r->sizes, e);

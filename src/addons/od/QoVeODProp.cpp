@@ -10,6 +10,7 @@
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/geometry/QoAsPosVel.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
@@ -193,16 +194,79 @@ void QoVeODPropagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& err
     QoODSetText(s->stop, QoODEpSecToUtcg(requested->stop));
   }
   char* objPath = QoVePathObjectPath(path, e);
-  if (objPath) {
-    QoErr se = 0;
-    ExecFirst(objPath, QO_UPLOCAL, "SetState", reinterpret_cast<QoWord>(s), se);
-  }
-  // the engine's propagation run is what fills the table; until it is part of the build the
-  // path keeps what it had and says so
-  QO_MSG(QO_MSG_ERROR, "%s: the KELM path was not propagated: the engine's propagation run is not part of this build",
-         objPath ? objPath : "satellite");
+  const std::string who = objPath ? objPath : "satellite";
   if (objPath) QoMMemFree(objPath, e);
-  err = 4000;
+  if (who != "satellite") {
+    QoErr se = 0;
+    ExecFirst(who.c_str(), QO_UPLOCAL, "SetState", reinterpret_cast<QoWord>(s), se);
+  }
+  double start = 0, stop = 0, epoch = 0;
+  if (!s->start || !s->stop || !s->epoch || !QoODUtcgToEpSec(s->start, start) || !QoODUtcgToEpSec(s->stop, stop) ||
+      !QoODUtcgToEpSec(s->epoch, epoch)) {
+    QO_MSG(QO_MSG_ERROR, "%s: the KELM state has no valid start, stop and epoch; the path was not propagated", who.c_str());
+    err = 4000;
+    return;
+  }
+  bool trim = false;
+  const double end = QoVeODPropEnd(start, stop, s->step, &trim);
+  QoTODPropRequest r{};
+  QoErr ie = 0;
+  r.trackingId = static_cast<int32_t>(ExecFirst(who.c_str(), QO_LOCAL, "TrackingDataID", 0, ie));
+  QoTVehicle* veh = QoVeOfPath(path);
+  r.area = s->area;
+  r.mass = veh->massProps ? veh->massProps->mass : s->mass;
+  r.vehMaxDegree = s->maxDegree;
+  r.epochText = QoODNewText(s->epoch);
+  r.startText = QoODNewText(s->start);
+  r.endText = QoODNewText(trim ? QoODEpSecToUtcg(end) : std::string(s->stop));
+  r.cardValues[0] = 1, r.cardValues[1] = 0;
+  QoTAsCentBody* cb = path->ephem.cb ? path->ephem.cb : QoAsCbFind("Earth", e);
+  const double in[6] = {s->x, s->y, s->z, s->vx, s->vy, s->vz};
+  double ref = 0;
+  QoWord rp = ExecFirst(who.c_str(), QO_UPLOCAL, "GetRefEpoch", 0, ie);
+  if (rp) ref = *reinterpret_cast<const double*>(rp);
+  QoErr ce = 0;
+  QoAsConvElm(cb, QO_AS_ELM_CARTESIAN, 0, epoch, in, QO_AS_ELM_CARTESIAN, 11, ref, r.initState, ce);
+  r.cd = s->useDrag == 1 ? s->cd : 0.0;
+  r.cr = s->useSRP == 1 ? s->cr : 0.0;
+  r.integStep = r.outStep = s->step;
+  QoErr ke = 0;
+  ExecFirst(who.c_str(), QO_UP, "KelmPropInputs", reinterpret_cast<QoWord>(&r), ke);
+  if (ce || ke || !r.scratchDir) {
+    QO_MSG(QO_MSG_ERROR, "%s: the KELM propagation request could not be made (the scenario's orbit-determination "
+           "settings or the reference frame); the path was not propagated", who.c_str());
+    QoODPropRequestFree(&r);
+    err = ce ? ce : 4000;
+    return;
+  }
+  int32_t count = 0;
+  double *t = nullptr, *p = nullptr, *v = nullptr;
+  QoTODError run{};
+  const int32_t code = KELMXPGenerateEphemeris(&r, &count, &t, &p, &v, &run);
+  QoODPropRequestFree(&r);
+  if (code) {
+    QoODPresentError(&run);
+    QO_MSG(QO_MSG_ERROR, "%s: the KELM path was not propagated: the engine's propagation run failed (code %d):%s",
+           who.c_str(), code, run.text);
+    err = static_cast<QoErr>(code);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    double pv[6], out[6];
+    std::memcpy(pv, p + 3 * i, 3 * sizeof(double));
+    std::memcpy(pv + 3, v + 3 * i, 3 * sizeof(double));
+    QoErr te = 0;
+    QoAsConvElm(cb, QO_AS_ELM_CARTESIAN, 4, t[i], pv, QO_AS_ELM_CARTESIAN, 0, t[i], out, te);
+    std::memcpy(p + 3 * i, out, 3 * sizeof(double));
+    std::memcpy(v + 3 * i, out + 3, 3 * sizeof(double));
+  }
+  if (trim) {
+    QoErr tr = 0;
+    QoVeODTrimEphemeris(stop, &count, t, p, v, tr);
+  }
+  QoErr de = 0;
+  ExecFirst(who.c_str(), QO_LOCAL, "DelState", 0, de);
+  QoVePathInstallEphem(path, count, t, p, v, de);
 }
 
 QoWord QoVeODSetState(const char*, QoWord data, QoWord arg, QoErr& err) {

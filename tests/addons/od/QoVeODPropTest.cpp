@@ -2,7 +2,12 @@
 // table it returns, the record order, SetState, and the KELM form of the state command.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "OdWorld.h"
 #include "addons/od/QoODRead.h"
@@ -10,6 +15,7 @@
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "time/QoRmtMsg.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -177,7 +183,7 @@ TEST_F(Prop, StateCommandThatCannotPropagateLeavesThePath) {
   static_cast<QoTODState*>(od->vehicle->path.propData)->x = 123.0;
   const std::string span = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" 60 ";
   // the equinoctial direction in lower case, a classical eccentricity of 0.999999 and a
-  // coordinate epoch pass their checks; the run that would fill the path is missing
+  // coordinate epoch pass their checks; the engine that would fill the path is missing
   for (auto [form, text] : {std::pair{5, span + "J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 0 0 posigrade"},
                             std::pair{6, span + "J2000 \"1 Jul 2007 12:00:00.00\" 1e13 0.999999 10 0 0 0"},
                             std::pair{1, span + "MeanOfEpoch \"1 Jul 2007 12:00:00.00\" 7e6 0 0 0 7500 0 \"2 Jul 2007 00:00:00.00\""}}) {
@@ -185,11 +191,62 @@ TEST_F(Prop, StateCommandThatCannotPropagateLeavesThePath) {
     ASSERT_STREQ(od->vehicle->path.propName, "KELM");
     EXPECT_EQ(static_cast<QoTODState*>(od->vehicle->path.propData)->x, 123.0) << "the old state is back";
   }
-  EXPECT_TRUE(Said("the engine's propagation run is not part of this build"));
+  EXPECT_TRUE(Said("the engine's propagation run failed (code 508)"));
+  EXPECT_TRUE(Said("Executable: cntl"));
   EXPECT_EQ(moe->epoch, before) << "the body's shared entry is left alone";
   // the propagation handed the state to the extension first
   EXPECT_STREQ(od->state.stop, "1 Jul 2007 13:00:00.00");
   EXPECT_EQ(od->vehicle->path.ephem.count, 0) << "no table, no ephemeris";
+}
+
+// A stand-in engine under the four names: cntl ends its printout normally, exec ends its
+// run file normally and leaves the numpy-written trajectory of satellite 5.
+TEST_F(Prop, PropagationThroughTheEngineFillsThePath) {
+  const std::string fixture = std::string(PYX_TEST_DATA_DIR) + "/od/PE_Trj21.bin";
+  auto program = [&](const std::string& name, const std::string& body) {
+    const std::string p = engine + "/bin/" + name;
+    std::ofstream(p) << "#!/bin/sh\n" << body;
+    ::chmod(p.c_str(), 0755);
+  };
+  program("cntl", "printf ' NORMAL TERMINATION\\n' > PC_RunFi.txt\n");
+  program("exec", "cp '" + fixture + "' PE_Trj21.bin && printf '0Normal end\\n' > PE_RunFi.txt\n");
+  od->trackingId = 5;
+  QoErr e = 0;
+  const std::string said = StateCommand(
+      1, "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:03:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7e6 0 0 0 7500 0", e);
+  ASSERT_EQ(said, "") << said;
+  EXPECT_EQ(e, 0u);
+  const QoTVeEphem& ep = od->vehicle->path.ephem;
+  ASSERT_EQ(ep.count, 5);
+  // the fixture's TrueOfDate points turned into the Fixed frame: same lengths, other axes
+  std::ifstream ref(std::string(PYX_TEST_DATA_DIR) + "/od/PE_Trj21.txt");
+  int i = 0;
+  for (std::string line; std::getline(ref, line) && i < 5;) {
+    std::istringstream s(line);
+    double id, jed, x, y, z;
+    s >> id >> jed >> x >> y >> z;
+    if (id != 5) continue;
+    QoErr je = 0;
+    EXPECT_EQ(ep.times[i], QoUtDateJEDToEpSec(jed, je));
+    const double* q = ep.positions + 3 * i;
+    EXPECT_NEAR(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]), std::sqrt(x * x + y * y + z * z), 1e-3);
+    EXPECT_GT(std::fabs(q[0] - x), 1.0);
+    ++i;
+  }
+  // the cards the run wrote, in their order
+  const std::string scratch = QoScODScratchDir(Sc());
+  std::ifstream cards(scratch + "/KELM_InputCards_CNTL.txt");
+  std::vector<std::string> first;
+  for (std::string line; std::getline(cards, line);) first.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(first, (std::vector<std::string>{"Global", "Global", "Global", "EARTH", "H2LOVE", "L2LOVE", "LIST", "PLANET",
+                                             "PLANET", "PRNTVU612100220002100000", "TERMVU", "TIDES", "TIDES", "TIDES",
+                                             "VLIGHT", "VOPTIM0", "ENDGLB021113", "Arc", "Arc", "Arc", "REFSYS",
+                                             "SATPAR00", "EPOCH", "ELEMS110", "ELEMS2", "DRAG", "ORBFIL002100", "ORBTVU0001",
+                                             "SOLRAD", "STEP", "ENDARC"}));
+  // the engine's files and the scratch folder are gone with the scenario
+  QoErr ue = 0;
+  QoUtUnloadInst(kSc, ue);
+  EXPECT_FALSE(std::filesystem::exists(scratch));
 }
 
 }  // namespace
