@@ -22,6 +22,8 @@
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
+#include "addons/dis/QoDIS.h"
+#include "addons/dis/QoDISVehicle.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -212,7 +214,21 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
-const std::vector<QoTPyxTableRow> kDis = {};
+const std::vector<QoTPyxTableRow> kDis = {
+    {"Scenario", "DIS", 0, QoDISScenarioMethods},
+    {"Satellite", "DIS", 0, QoDISVehicleMethods},
+    {"Missile", "DIS", 0, QoDISVehicleMethods},
+    {"LaunchVehicle", "DIS", 0, QoDISVehicleMethods},
+    {"Aircraft", "DIS", 0, QoDISVehicleMethods},
+    {"Ship", "DIS", 0, QoDISVehicleMethods},
+    {"GroundVehicle", "DIS", 0, QoDISVehicleMethods},
+    {"Missile", "DIS", 1, QoDISCorrectModelMethods},
+    {"LaunchVehicle", "DIS", 1, QoDISCorrectModelMethods},
+    {"Aircraft", "DIS", 1, QoDISCorrectModelMethods},
+    {"Ship", "DIS", 1, QoDISCorrectModelMethods},
+    {"GroundVehicle", "DIS", 1, QoDISCorrectModelMethods},
+    {"Sensor", "DIS", 0, QoDISSensorMethods},
+};
 const std::vector<QoTPyxTableRow> kKelm = {
     {"Satellite", "KELM", 0, QoVeODMethods},
     {"Facility", "KELM", 0, QoFaODMethods},

@@ -40,6 +40,10 @@
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtUnitsCatalog.h"
+#include "graphics/QoGfxMarker.h"
+#include "graphics/QoGxPrint.h"
+#include "graphics/QoGxMapWin.h"
+#include "maps/QoDbRpf.h"
 
 namespace {
 
@@ -185,6 +189,11 @@ Outcome StepApplication() {
   QoPyxServices().onlineFree = [](void*, QoErr& e) { QoUtOnlineFree(e); };
   QoPyxServices().onlineLoad = QoUtOnlineLoad;
   QoPyxServices().onlineSave = QoUtOnlineSave;
+  // The marker list the Application's NEW loads is the drawing device's marker table; map
+  // windows save their pictures and background images read raster frames through these.
+  QoPyxServices().markerListLoad = QoGfxMarkerTableInit;
+  QoGxMapSetImageWriter(QoGxMapImageWriter);
+  QoGxMaRasterInstall();
   // The GenericDatabase block of the preferences sets the database folders registered later.
   QoPyxServices().genericDbLoad = QoGdDirsLoad;
   QoPyxServices().genericDbSave = QoGdDirsSave;

@@ -96,8 +96,10 @@ void QoODReadTrajectory(FILE* f, int32_t id, int32_t* count, double** times, dou
     QoErr je = 0;
     T[i] = QoUtDateJEDToEpSec(t[i], je);
   }
-  std::memcpy(P, pos.data(), pos.size() * sizeof(double));
-  std::memcpy(V, vel.data(), vel.size() * sizeof(double));
+  if (m) {
+    std::memcpy(P, pos.data(), pos.size() * sizeof(double));
+    std::memcpy(V, vel.data(), vel.size() * sizeof(double));
+  }
   *count = static_cast<int32_t>(m);
   *times = T;
   *positions = P;
