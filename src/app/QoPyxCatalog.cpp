@@ -14,6 +14,7 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "addons/catalog/QoCaCloseApp.h"
 #include "addons/chains/QoChain.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
@@ -154,6 +155,11 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    // close approach: the settings of the run on each class that takes part in it
+    {"Scenario", "ClsApp", 0, QoCaExtMethods},
+    {"Missile", "ClsApp", 0, QoCaExtMethods},
+    {"LaunchVehicle", "ClsApp", 0, QoCaExtMethods},
+    {"Satellite", "ClsApp", 0, QoCaExtMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

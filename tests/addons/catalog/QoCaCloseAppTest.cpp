@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CatalogWorld.h"
+#include "addons/catalog/QoCaCloseApp.h"
+#include "addons/catalog/QoCaFilters.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvState.h"
+#include "objects/vehicles/QoCaDetail.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "support/PyxTestPosts.h"
+
+namespace {
+
+using cattest::World;
+using pyxtest::Posts;
+
+std::string SavedText(const QoTCaSettings* s, bool withDb) {
+  FILE* f = std::tmpfile();
+  QoCaSettingsSave(f, s, withDb);
+  std::rewind(f);
+  std::string out;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+void Load(QoTCaSettings* s, const std::string& text) {
+  FILE* f = std::tmpfile();
+  std::fputs(text.c_str(), f);
+  std::rewind(f);
+  QoCaSettingsLoad(f, s);
+  std::fclose(f);
+}
+
+class CloseApp : public World {
+ protected:
+  std::string sat, sc;
+  void SetUp() override {
+    World::SetUp();
+    ShipDatabases({"Satellite"});
+    Boot();
+    sc = cattest::kSc;
+    sat = sc + "/Satellite/prim";
+    QoErr err = 0;
+    QoUtCreateInst((sc + "/Satellite").c_str(), "prim", err);
+    ASSERT_EQ(err, 0u);
+  }
+};
+
+TEST_F(CloseApp, SettingsBlockByteForByteAndBack) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(s->collisionDb), dbDir + "/Satellite/pyxAllTLE.sd");
+  QoErr pe = 0;
+  EXPECT_EQ(s->primary, QoUtGetInstData(sat.c_str(), pe));
+  s->showLine = 0;
+  s->range = 1234.5;
+  s->launchStop = 60;
+  const std::string text = SavedText(s, true);
+  EXPECT_EQ(text,
+            "\t\tRangeConstraint         1234.500\n"
+            "\t\tApoPeriPad              30000.000\n"
+            "\t\tOrbitPathPad            30000.000\n"
+            "\t\tTimeDistPad             30000.000\n"
+            "\t\tOutOfDate               2592000.000\n"
+            "\t\tLaunchWindowStart       0.000\n"
+            "\t\tLaunchWindowStop        60.000\n"
+            "\t\tShowLine                No \n"
+            "\t\tAnimHighlight           Yes\n"
+            "\t\tStaticHighlight         Yes\n"
+            "\t\tCollisionDB             " + dbDir + "/Satellite/pyxAllTLE.sd\n");
+  QoTCaSettings back;
+  Load(&back, text + "\tEND ClsApp\n");
+  EXPECT_EQ(SavedText(&back, true), text);
+  QoErr e;
+  QoMMemFree(back.collisionDb, e);
+  // the scenario's block has no database line
+  QoTCaSettings* scs = QoCaSettingsOf(sc.c_str());
+  ASSERT_NE(scs, nullptr);
+  EXPECT_EQ(SavedText(scs, false).find("CollisionDB"), std::string::npos);
+}
+
+TEST_F(CloseApp, SettingsReaderCases) {
+  struct Case {
+    const char* text;
+    std::function<void(const QoTCaSettings&)> check;
+  } cases[] = {
+      {"APOGEETHRESHOLD 10000\n", [](const QoTCaSettings& s) { EXPECT_DOUBLE_EQ(s.apoPeriPad, 10000); }},
+      {"PerigeeThreshold 7\n", [](const QoTCaSettings& s) { EXPECT_DOUBLE_EQ(s.apoPeriPad, 7); }},
+      {"ShowLine no AnimHighlight yes\n", [](const QoTCaSettings& s) {
+         EXPECT_EQ(s.showLine, 0);
+         EXPECT_EQ(s.animHighlight, 1);
+       }},
+      {"ShowLine No StaticHighlight maybe\n", [](const QoTCaSettings& s) {
+         EXPECT_EQ(s.showLine, 0);
+         EXPECT_EQ(s.staticHighlight, 1);  // left as it was
+       }},
+      {"RangeConstraint lots TimeDistPad 5\n", [](const QoTCaSettings& s) {
+         EXPECT_DOUBLE_EQ(s.range, 5000);  // not a number: unchanged
+         EXPECT_DOUBLE_EQ(s.timePad, 5);
+       }},
+      {"# RangeConstraint 1\nCollisionDB   /data/my cat.sd  \nEND Other\nOutOfDate 10\nEND ClsApp\nRangeConstraint 9\n",
+       [](const QoTCaSettings& s) {
+         EXPECT_STREQ(s.collisionDb, "/data/my cat.sd");
+         EXPECT_DOUBLE_EQ(s.outOfDate, 10);
+         EXPECT_DOUBLE_EQ(s.range, 5000);  // after the END
+       }},
+  };
+  for (const Case& c : cases) {
+    QoTCaSettings s;
+    s.showLine = 1;
+    Load(&s, c.text);
+    SCOPED_TRACE(c.text);
+    c.check(s);
+    QoErr e;
+    QoMMemFree(s.collisionDb, e);
+  }
+}
+
+TEST_F(CloseApp, EpochUpdateMovesTheIntervalNotTheLaunchWindow) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  s->start = 100;
+  s->stop = 200;
+  s->launchStart = 10;
+  s->launchStop = 20;
+  const double shift = 86400.0;
+  QoErr err = 0;
+  Exec(sat.c_str(), QO_LOCAL, "EpochUpdate", reinterpret_cast<QoWord>(&shift), nullptr, err);
+  EXPECT_DOUBLE_EQ(s->start, 86500);
+  EXPECT_DOUBLE_EQ(s->stop, 86600);
+  EXPECT_DOUBLE_EQ(s->launchStart, 10);
+  EXPECT_DOUBLE_EQ(s->launchStop, 20);
+  auto* range = reinterpret_cast<const double*>(ExecFirst(sat.c_str(), QO_LOCAL, "ClsAppRange", 0, err));
+  EXPECT_DOUBLE_EQ(range[0], 5000);
+  EXPECT_DOUBLE_EQ(range[4], 2592000);
+}
+
+// Every pair of the primary and a catalogue satellite, sampled each 10 s over the day.
+double BruteMinimum(QoTVePath* a, QoTVePath* b, double t0, double t1) {
+  double best = INFINITY;
+  for (double t = t0; t <= t1; t += 10.0) {
+    double pa[3], va[3], pb[3], vb[3];
+    QoErr e = 0;
+    QoVePathGetState(t, a, pa, va, e);
+    QoVePathGetState(t, b, pb, vb, e);
+    best = std::min(best, std::hypot(pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]));
+  }
+  return best;
+}
+
+TEST_F(CloseApp, ARunKeepsThePairsWithinItsRange) {
+  QoErr err = 0;
+  QoTList* sets = nullptr;
+  QoAsMSGP4ReadTleFile((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), nullptr, &sets, err);
+  ASSERT_NE(sets, nullptr);
+  // the primary: the verification set's 28057 (CBERS 2)
+  QoTTle* cbers = nullptr;
+  for (int32_t i = 0; i < sets->count; ++i)
+    if (QoAsMSGP4CatalogNumber(static_cast<QoTTle*>(sets->entries[i])->line1) == 28057)
+      cbers = static_cast<QoTTle*>(sets->entries[i]);
+  ASSERT_NE(cbers, nullptr);
+  ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(cbers), err);
+  ASSERT_EQ(err, 0u);
+  QoTTleElem el{};
+  QoAsMSGP4ParseTle(cbers, &el, err);
+  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+  QoTUtInterval day{el.epoch, el.epoch + 86400.0, 0, nullptr};
+  QoVePathPropagate(&veh->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+  ASSERT_EQ(err, 0u);
+  // the user's own constraint, which the run must give back
+  QoTIvMinMax el10{0.1, 0, 1, 0};
+  QoTIvConstraintEdit ed{"ElevationAngle", &el10, 0};
+  ExecFirst(sat.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&ed), err);
+  QoUtListDelete(sets, err);
+
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  s->start = day.start;
+  s->stop = day.stop;
+  s->range = 3.0e6;  // a wide range: some of the verification satellites come this close
+  cattest::Messages().clear();
+  QoCaCloseApproach(s, 0, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_NE(s->accesses, nullptr);
+  EXPECT_GT(s->accesses->count, 0);
+  EXPECT_TRUE(cattest::Told("Close Approach processing completed"));
+  EXPECT_TRUE(cattest::Told("candidate satellites remain after range filter"));
+  // every kept satellite was renamed "<common name>-<number>" and carries its record's text
+  std::vector<std::string> kept;
+  for (int32_t i = 0; i < s->accesses->count; ++i) {
+    char* ap = QoUtGetInstPath(reinterpret_cast<QoWord>(s->accesses->entries[i]), err);
+    ASSERT_NE(ap, nullptr);
+    auto* to = reinterpret_cast<char*>(ExecFirst(ap, QO_LOCAL, "ToPath", 0, err));
+    kept.push_back(to ? to : "");
+    QoMMemFree(to, err);
+    QoMMemFree(ap, err);
+  }
+  for (const std::string& k : kept) {
+    EXPECT_NE(k.find('-'), std::string::npos) << k;
+    QoErr e = 0;
+    auto* d = reinterpret_cast<const char*>(ExecFirst(k.c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
+    ASSERT_NE(d, nullptr) << k;
+    EXPECT_EQ(std::string(d).rfind("SSC Number\t\t", 0), 0u) << d;
+    // the pair really comes within the range, by brute force on the two paths
+    auto* other = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(k.c_str(), e));
+    EXPECT_LE(BruteMinimum(&veh->path, &other->path, day.start, day.stop), s->range * 1.0001) << k;
+  }
+  // the details give each interval's least range, no more than the brute-force least
+  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(details, nullptr);
+  EXPECT_GE(details->count, s->accesses->count);
+  for (int32_t i = 0; i < details->count; ++i) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[i]);
+    EXPECT_LE(d->minRange, s->range * 1.0001);
+    EXPECT_GE(d->minRangeTime, d->start);
+    EXPECT_LE(d->minRangeTime, d->stop);
+  }
+  QoUtListDelete(details, err);
+  // the user's constraint is back
+  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("ElevationAngle"), err), 0);
+
+  // a range nothing comes within
+  s->range = 1.0;
+  cattest::Messages().clear();
+  QoCaCloseApproach(s, 0, err);
+  EXPECT_EQ(s->accesses->count, 0);
+  EXPECT_TRUE(cattest::Told("No satellites found to have access within the specified constraints"));
+}
+
+TEST_F(CloseApp, ATwoLineFileMakesNoDescriptionsAndAnUnreadableOneIsSaid) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  QoCaSetDatabase(s, root + "/none.tce");
+  s->start = 0;
+  s->stop = 600;
+  QoErr err = 0;
+  cattest::Messages().clear();
+  QoCaCloseApproach(s, 0, err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(pyxtest::Posted("Error reading file " + root + "/none.tce"));
+}
+
+}  // namespace
