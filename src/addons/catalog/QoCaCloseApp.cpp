@@ -135,6 +135,18 @@ void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, 
       QoErr e = 0;
       QoUtOptimizeFindCrossings(x, y, 2, 0, 1, 1, RadialRate, &rd, 1, &zero, 1.0, 1e-7, &n, &cross, &dir, e);
       if (n > 0) {
+        // polish the zero of r.v by secant steps inside the bracket: the radius there is an
+        // extremum, and a time a few seconds off costs metres on an eccentric orbit
+        double a = t[i - 1], b = t[i], fa = prev, fb = cur, x = cross;
+        for (int it = 0; it < 30 && b - a > 1e-4; ++it) {
+          x = b - fb * (b - a) / (fb - fa);
+          if (!(x > a && x < b)) x = 0.5 * (a + b);
+          const double fx = RadialRate(x, &rd);
+          if ((fx > 0) == (fa > 0)) a = x, fa = fx;
+          else b = x, fb = fx;
+          if (std::fabs(fx) < 1e-9) break;
+        }
+        cross = x;
         const double r = RadiusAt(path, cross);
         hi = std::max(hi, r);
         lo = std::min(lo, r);

@@ -378,6 +378,28 @@ void QoCaApoPeriFilter(QoTList* cands, double upper, double lower, QoErr& err) {
 // ---------------------------------------------------------------- mean elements
 
 bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err) {
+  QoTTleElem tr{};
+  if (!QoCaMeanFit(set, time, tr, err)) return false;
+  // the SGP4 initialisation's recovery of the semi-major axis from the mean motion
+  const double e = tr.ecc, inc = tr.incl * kPi / 180.0;
+  const double n0 = tr.mmotion * QO_CA_REV_DAY_TO_RAD_S;
+  const double a1 = std::pow(QO_CA_MU / (n0 * n0), 0.3333333333333);
+  const double ci = std::cos(inc);
+  const double K = QO_CA_K2X15 * (3.0 * ci * ci - 1.0) / std::pow(1.0 - e * e, 1.5);
+  const double d1 = K / (a1 * a1);
+  const double a0 = a1 * (1.0 - d1 * (1.0 / 3.0 + d1 * (1.0 + (134.0 / 81.0) * d1)));
+  const double app = a0 / (1.0 - K / (a0 * a0));
+  QoErr te = 0;
+  set.e = e;
+  set.i = inc;
+  set.node = tr.node * kPi / 180.0;
+  set.w = tr.argp * kPi / 180.0;
+  set.nu = QoAsMeanToTrueAnom(tr.manom * kPi / 180.0, e, te);
+  set.rp = (1.0 - e) * app;
+  return true;
+}
+
+bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& tr, QoErr& err) {
   err = 0;
   double r0[3], v0[3];
   QoAsClassicalToCart(&set, QO_CA_MU, r0, v0, 0, err);
@@ -388,7 +410,7 @@ bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err) {
   QoErr de = 0;
   QoUtDateConvert(when, 300, yyddd, 308, de);
   if (de) return false;
-  QoTTleElem tr{};
+  tr = QoTTleElem{};
   tr.epochNum = std::atof(yyddd);
   auto fill = [&](const QoTAsClassical& c) {
     QoErr e = 0;
@@ -431,24 +453,7 @@ bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err) {
     if (e || !(c.e < 1.0) || c.rp <= 0) break;
     if (!fill(c)) break;
   }
-  if (!converged) return false;
-  // the SGP4 initialisation's recovery of the semi-major axis from the mean motion
-  const double e = tr.ecc, inc = tr.incl * kPi / 180.0;
-  const double n0 = tr.mmotion * QO_CA_REV_DAY_TO_RAD_S;
-  const double a1 = std::pow(QO_CA_MU / (n0 * n0), 0.3333333333333);
-  const double ci = std::cos(inc);
-  const double K = QO_CA_K2X15 * (3.0 * ci * ci - 1.0) / std::pow(1.0 - e * e, 1.5);
-  const double d1 = K / (a1 * a1);
-  const double a0 = a1 * (1.0 - d1 * (1.0 / 3.0 + d1 * (1.0 + (134.0 / 81.0) * d1)));
-  const double app = a0 / (1.0 - K / (a0 * a0));
-  QoErr te = 0;
-  set.e = e;
-  set.i = inc;
-  set.node = tr.node * kPi / 180.0;
-  set.w = tr.argp * kPi / 180.0;
-  set.nu = QoAsMeanToTrueAnom(tr.manom * kPi / 180.0, e, te);
-  set.rp = (1.0 - e) * app;
-  return true;
+  return converged;
 }
 
 void QoCaMeanElements(QoTList* cands, int32_t all3, double start, double stop, QoErr& err) {

@@ -88,6 +88,9 @@ QoTList* QoCaDateTest(QoTList* sets, double start, double stop, double outOfDate
 void QoCaApoPeriFilter(QoTList* cands, double upper, double lower, QoErr& err);
 // Replaces the osculating set by SGP4 mean elements when the fit converges; true when it did.
 bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err);
+// The SGP4 mean elements (element-set form, epoch at `time`) whose state at their epoch is
+// the osculating set's to 1e-10 of its radius; false when the fit does not converge.
+bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& fitted, QoErr& err);
 void QoCaMeanElements(QoTList* cands, int32_t all3, double start, double stop, QoErr& err);
 int32_t QoCaOrbitPathDistance(const QoTAsClassical& a, const QoTAsClassical& b, double pad, double* minDist,
                               QoTCaOrbitGeom* cacheA, int32_t* cacheFilled, QoErr& err);
