@@ -156,10 +156,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
     // close approach: the settings of the run on each class that takes part in it
-    {"Scenario", "ClsApp", 0, QoCaExtMethods},
-    {"Missile", "ClsApp", 0, QoCaExtMethods},
-    {"LaunchVehicle", "ClsApp", 0, QoCaExtMethods},
-    {"Satellite", "ClsApp", 0, QoCaExtMethods},
+    {"Scenario", "ClsApp", 0, QoCaExtScenarioMethods},
+    {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"LaunchVehicle", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"Satellite", "ClsApp", 0, QoCaExtVehicleMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -41,6 +41,10 @@ void QoCaSetDatabase(QoTCaSettings* s, const std::string& path);
 // The ClsApp extension's methods (NEW, SaveClsAppExt, LoadClsAppExt, UNLOAD, DetailsList,
 // ClsAppRange, ClsAppInterval, LaunchWinStart, LaunchWinStop, EpochUpdate).
 const QoTMethod* QoCaExtMethods(int32_t* count);
+// The same with CloseApproach (the vehicle's, or the scenario's that names its vehicle) and
+// RemoteMessage, the tables start-up attaches.
+const QoTMethod* QoCaExtVehicleMethods(int32_t* count);
+const QoTMethod* QoCaExtScenarioMethods(int32_t* count);
 // Writes and reads the block body of the object file.
 void QoCaSettingsSave(FILE* stream, const QoTCaSettings* s, bool withDatabase);
 void QoCaSettingsLoad(FILE* stream, QoTCaSettings* s);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "addons/catalog/QoCaCloseApp.h"
 #include "core/QoDbParser.h"
@@ -200,3 +201,24 @@ const QoTMethod* QoCaExtMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(methods));
   return methods;
 }
+
+const QoTMethod* QoCaRmtMsgMethods(int32_t* count, bool scenario);
+
+namespace {
+const QoTMethod* Joined(int32_t* count, bool scenario) {
+  static std::vector<QoTMethod> tables[2];
+  std::vector<QoTMethod>& t = tables[scenario ? 1 : 0];
+  if (t.empty()) {
+    int32_t n = 0;
+    const QoTMethod* a = QoCaExtMethods(&n);
+    t.assign(a, a + n);
+    const QoTMethod* b = QoCaRmtMsgMethods(&n, scenario);
+    t.insert(t.end(), b, b + n);
+  }
+  if (count) *count = static_cast<int32_t>(t.size());
+  return t.data();
+}
+}  // namespace
+
+const QoTMethod* QoCaExtVehicleMethods(int32_t* count) { return Joined(count, false); }
+const QoTMethod* QoCaExtScenarioMethods(int32_t* count) { return Joined(count, true); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
+#include "time/QoRmtMsg.h"
 
 namespace {
 
@@ -245,6 +247,134 @@ TEST_F(CloseApp, ATwoLineFileMakesNoDescriptionsAndAnUnreadableOneIsSaid) {
   QoCaCloseApproach(s, 0, err);
   EXPECT_NE(err, 0u);
   EXPECT_TRUE(pyxtest::Posted("Error reading file " + root + "/none.tce"));
+}
+
+}  // namespace
+
+namespace {
+
+QoTHandlerFn Handler(bool scenario, const char* name) {
+  int32_t n = 0;
+  const QoTMethod* t = scenario ? QoCaExtScenarioMethods(&n) : QoCaExtVehicleMethods(&n);
+  for (int32_t i = 0; i < n; ++i)
+    if (std::strcmp(t[i].name, name) == 0) return t[i].handler;
+  return nullptr;
+}
+
+class CloseAppRemote : public CloseApp {
+ protected:
+  QoTCaSettings* s = nullptr;
+  QoTUnitsRec units{3, 40, 305, 60, 80, nullptr, nullptr, nullptr, nullptr, nullptr};
+  void SetUp() override {
+    CloseApp::SetUp();
+    s = QoCaSettingsOf(sat.c_str());
+  }
+  // The extension's own handler, with the status the other handlers left.
+  int32_t Cmd(const char* path, QoTCaSettings* rec, const char* command, const char* args, int32_t preset,
+              std::vector<std::string>* replies = nullptr) {
+    std::vector<char> c(command, command + std::strlen(command) + 1), a(args, args + std::strlen(args) + 1);
+    QoTRmtMsg m{c.data(), a.data(), preset, nullptr, 0, &units};
+    QoErr err = 0;
+    Handler(std::string(path) == sc, "RemoteMessage")(path, reinterpret_cast<QoWord>(rec), reinterpret_cast<QoWord>(&m),
+                                                      err);
+    for (int32_t i = 0; m.replies && i < m.replies->count; ++i)
+      if (replies) replies->emplace_back(static_cast<const char*>(m.replies->entries[i]));
+    QoUtListDelete(m.replies, err);
+    QoMMemFree(m.reply, err);
+    return m.status;
+  }
+  // The primary on the verification set's 28057 over a day.
+  void PropagatePrimary() {
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), nullptr, &sets, err);
+    for (int32_t i = 0; sets && i < sets->count; ++i)
+      if (QoAsMSGP4CatalogNumber(static_cast<QoTTle*>(sets->entries[i])->line1) == 28057) {
+        auto* t = static_cast<QoTTle*>(sets->entries[i]);
+        ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(t), err);
+        QoTTleElem el{};
+        QoAsMSGP4ParseTle(t, &el, err);
+        auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+        QoTUtInterval day{el.epoch, el.epoch + 86400.0, 0, nullptr};
+        QoVePathPropagate(&veh->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+      }
+    QoUtListDelete(sets, err);
+  }
+};
+
+TEST_F(CloseAppRemote, GrammarCases) {
+  const std::string sd = dbDir + "/Satellite/pyxAllTLE.sd";
+  cattest::Write(root + "/lonely.sd", "x");
+  cattest::Write(root + "/sets.tce", "x");
+  cattest::Write(root + "/other.txt", "x");
+  struct Case {
+    const char* command;
+    std::string args;
+    int32_t status;
+    std::function<void(const QoTCaSettings&)> check;
+  } cases[] = {
+      {"SetFilterPad", "TIME 0", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.timePad, 0.0); }},
+      {"SETFILTERPAD", "orbitpath 12.5", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.orbitPathPad, 12.5); }},
+      {"SETFILTERPAD", "TIME -1", QO_RMT_FAIL, [](const QoTCaSettings& s) { EXPECT_EQ(s.timePad, 0.0); }},
+      {"SETFILTERPAD", "WIDTH 5", QO_RMT_FAIL, nullptr},
+      {"SETFILTERPAD", "TIME", QO_RMT_FAIL, nullptr},
+      {"USEFILTER", "time no", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.useTime, 0); }},
+      {"USEFILTER", "time yes", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.useTime, 1); }},
+      {"USEFILTER", "ApogeePerigee Off", QO_RMT_OK, [](const QoTCaSettings& s) { EXPECT_EQ(s.useApoPeri, 0); }},
+      {"USEFILTER", "time 1", QO_RMT_FAIL, [](const QoTCaSettings& s) { EXPECT_EQ(s.useTime, 1); }},
+      {"USEFILTER", "speed on", QO_RMT_FAIL, nullptr},
+      {"SETKAZDATABASE", sd, QO_RMT_OK, [sd](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), sd); }},
+      {"SETKAZDATABASE", root + "/lonely.sd", QO_RMT_FAIL,
+       [sd](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), sd); }},
+      {"SETKAZDATABASE", root + "/sets.tce", QO_RMT_OK,
+       [this](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce"); }},
+      {"SETKAZDATABASE", root + "/other.txt", QO_RMT_FAIL, nullptr},
+      {"SETKAZDATABASE", "", QO_RMT_FAIL, nullptr},
+      {"SETKAZDATABASE", "/" + std::string(300, 'x') + ".tce", QO_RMT_FAIL, nullptr},
+      {"OLDCLOSEAPPROACH", "a b */Satellite/prim", QO_RMT_FAIL,
+       [this](const QoTCaSettings& s) { EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce"); }},
+      // the database has no companion ".gd": refused before the primary, range or database change
+      {"OLDCLOSEAPPROACH", "a b */Satellite/prim 77 " + root + "/lonely.sd", QO_RMT_FAIL,
+       [this](const QoTCaSettings& s) {
+         EXPECT_EQ(std::string(s.collisionDb), root + "/sets.tce");
+         EXPECT_EQ(s.range, 5000.0);
+       }},
+      {"CLOSEAPPROACH", "RANGE 0", QO_RMT_FAIL, nullptr},
+      {"CLOSEAPPROACH", "DISTANCE 10", QO_RMT_FAIL, nullptr},
+      {"CLOSEAPPROACH", "RANGE 10", QO_RMT_FAIL, nullptr},  // the primary has no time period yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    EXPECT_EQ(Cmd(sat.c_str(), s, c.command, c.args.c_str(), QO_RMT_FAIL), c.status);
+    if (c.check) c.check(*s);
+  }
+  // a word that is not ours leaves the status the other handlers set
+  EXPECT_EQ(Cmd(sat.c_str(), s, "SETPOSITION", "1 2 3", 12345), 12345);
+  EXPECT_EQ(Cmd(sat.c_str(), s, "SETPOSITION", "1 2 3", QO_RMT_OK), QO_RMT_OK);
+}
+
+TEST_F(CloseAppRemote, CloseApproachOnTheVehicleAndOnTheScenario) {
+  PropagatePrimary();
+  std::vector<std::string> replies;
+  EXPECT_EQ(Cmd(sat.c_str(), s, "CLOSEAPPROACH", "RANGE 3000000", QO_RMT_FAIL, &replies), QO_RMT_OK);
+  ASSERT_FALSE(replies.empty());
+  ASSERT_EQ(static_cast<int32_t>(replies.size()), s->accesses->count);
+  for (const std::string& r : replies) EXPECT_EQ(r.rfind(sat, 0), 0u) << r;
+  // in kilometres, through the scenario naming its vehicle: a range nothing comes within
+  units.distUnit = 4;
+  QoTCaSettings* scs = QoCaSettingsOf(sc.c_str());
+  replies.clear();
+  EXPECT_EQ(Cmd(sc.c_str(), scs, "CLOSEAPPROACH", "*/Satellite/prim RANGE 0.001", QO_RMT_FAIL, &replies), QO_RMT_OK);
+  EXPECT_EQ(replies, std::vector<std::string>{"No Satellites found"});
+  EXPECT_EQ(scs->range, 1.0);
+  EXPECT_EQ(scs->primary, s->primary);
+  EXPECT_EQ(Cmd(sc.c_str(), scs, "CLOSEAPPROACH", "*/Satellite/nobody RANGE 3", QO_RMT_FAIL), QO_RMT_FAIL);
+  // OLDCLOSEAPPROACH with the shipped database and its ".gd"
+  units.distUnit = 3;
+  EXPECT_EQ(Cmd(sat.c_str(), s, "SDBSEARCHLOAD", ("x y */Satellite/prim 3000000 " + dbDir + "/Satellite/pyxAllTLE.sd").c_str(),
+                QO_RMT_FAIL),
+            QO_RMT_OK);
+  EXPECT_EQ(s->range, 3000000.0);
 }
 
 }  // namespace
