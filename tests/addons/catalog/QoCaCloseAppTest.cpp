@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/vehicles/QoCaDetail.h"
 #include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoRmtMsg.h"
@@ -375,6 +380,149 @@ TEST_F(CloseAppRemote, CloseApproachOnTheVehicleAndOnTheScenario) {
                 QO_RMT_FAIL),
             QO_RMT_OK);
   EXPECT_EQ(s->range, 3000000.0);
+}
+
+}  // namespace
+
+namespace {
+
+struct RefPair {
+  int32_t number;
+  double least, when;
+  std::vector<double> crossings;
+};
+std::vector<RefPair> Reference() {
+  std::vector<RefPair> out;
+  std::ifstream in(cattest::TestData() + "/catalog/close_approach.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ss(line);
+    RefPair p;
+    ss >> p.number >> p.least >> p.when;
+    for (double c; ss >> c;) p.crossings.push_back(c);
+    out.push_back(p);
+  }
+  return out;
+}
+
+class CloseAppReference : public CloseApp {
+ protected:
+  double epoch = 0;
+  std::string tce;
+  void SetUp() override {
+    CloseApp::SetUp();
+    tce = cattest::TestData() + "/catalog/close_approach.tce";
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    ASSERT_NE(sets, nullptr);
+    auto* primary = static_cast<QoTTle*>(sets->entries[0]);  // number 1 sorts first
+    ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(primary), err);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(primary, &el, err);
+    epoch = el.epoch;
+    auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), err));
+    QoTUtInterval day{epoch, epoch + 86400.0, 0, nullptr};
+    QoVePathPropagate(&veh->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
+    QoUtListDelete(sets, err);
+    ASSERT_EQ(err, 0u);
+  }
+};
+
+TEST_F(CloseAppReference, NoStageDropsAPairWithinTheRange) {
+  const std::vector<RefPair> ref = Reference();
+  std::vector<int32_t> within;
+  for (const RefPair& p : ref)
+    if (p.least < 5000.0) within.push_back(p.number);
+  ASSERT_EQ(within.size(), 10u);
+  QoErr err = 0;
+  auto survivors = [&](int stage) {
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
+    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err), pl, err);
+    QoTList* prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
+    QoTCaCandidate* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
+    QoUtListDeleteNthEntry(1, cands, err);  // the primary itself
+    const double range = 5000, pad = 30000;
+    if (stage == 0 || stage == 4) QoCaApoPeriFilter(cands, 7.0e6 + pad + range, 6.6e6 - pad - range, err);
+    if (stage >= 1) {
+      QoCaMeanElements(cands, 0, epoch, epoch + 86400.0, err);
+      QoCaMeanSet(prim->sets[1], epoch + 43200.0, err);
+      QoCaMeanSet(prim->sets[2], epoch + 86400.0, err);
+    }
+    if (stage == 1 || stage == 4) QoCaOrbitPathFilter(prim, cands, pad + range, err);
+    if (stage == 2 || stage == 4) QoCaTimeFilter(prim, cands, pad + range, epoch, epoch + 86400.0, err);
+    if (stage == 3 || stage == 4) QoCaRangeFilter(prim, cands, range, epoch, epoch + 86400.0, nullptr, nullptr, err);
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < cands->count; ++i) out.push_back(static_cast<QoTCaCandidate*>(cands->entries[i])->catalog);
+    QoUtListDelete(cands, err);
+    QoUtListDelete(prims, err);
+    return out;
+  };
+  for (int stage = 0; stage <= 4; ++stage) {
+    std::vector<int32_t> got = survivors(stage);
+    for (int32_t n : within) EXPECT_NE(std::find(got.begin(), got.end(), n), got.end()) << "stage " << stage << " lost " << n;
+    if (stage == 4) EXPECT_EQ(got, within);  // the whole chain keeps exactly the close pairs
+  }
+}
+
+TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinima) {
+  QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+  QoCaSetDatabase(s, tce);
+  s->start = epoch;
+  s->stop = epoch + 86400.0;
+  s->range = 5000.0;
+  QoErr err = 0;
+  QoCaCloseApproach(s, 0, err);
+  ASSERT_EQ(err, 0u);
+  std::map<int32_t, RefPair> ref;
+  for (const RefPair& p : Reference())
+    if (p.least < 5000.0) ref[p.number] = p;
+  ASSERT_EQ(s->accesses->count, static_cast<int32_t>(ref.size()));
+  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(details, nullptr);
+  double worstCross = 0, worstMin = 0, worstWhen = 0;
+  for (int32_t i = 0; i < s->accesses->count; ++i) {
+    char* ap = QoUtGetInstPath(reinterpret_cast<QoWord>(s->accesses->entries[i]), err);
+    auto* to = reinterpret_cast<char*>(ExecFirst(ap, QO_LOCAL, "ToPath", 0, err));
+    const std::string target = to;
+    QoMMemFree(to, err);
+    const int32_t number = std::atoi(target.substr(target.rfind('/') + 1).c_str());
+    ASSERT_EQ(ref.count(number), 1u) << target;
+    const RefPair& p = ref[number];
+    auto* times = reinterpret_cast<QoTList*>(ExecFirst(ap, QO_LOCAL, "AccessTimes", 0, err));
+    QoMMemFree(ap, err);
+    ASSERT_NE(times, nullptr);
+    for (int32_t k = 0; k < times->count; ++k) {
+      auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
+      for (double edge : {iv->start, iv->stop}) {
+        if (std::fabs(edge - epoch) < 1e-6 || std::fabs(edge - epoch - 86400.0) < 1e-6) continue;
+        double nearest = INFINITY;
+        for (double c : p.crossings) nearest = std::min(nearest, std::fabs(edge - epoch - c));
+        worstCross = std::max(worstCross, nearest);
+      }
+    }
+    // the least of the pair's details against the reference's least
+    double least = INFINITY, when = 0;
+    QoErr e = 0;
+    QoWord veh = QoUtGetInstData(target.c_str(), e);
+    for (int32_t k = 0; k < details->count; ++k) {
+      auto* d = static_cast<QoTCaDetail*>(details->entries[k]);
+      if (d->target == veh && d->minRange < least) least = d->minRange, when = d->minRangeTime - epoch;
+    }
+    worstMin = std::max(worstMin, std::fabs(least - p.least));
+    worstWhen = std::max(worstWhen, std::fabs(when - p.when));
+  }
+  // The access is computed with light time; the reference distance is geometric. For these
+  // pairs, which drift through 5 km at about a metre a second, the tenth of a metre that light
+  // time moves the far satellite shifts a crossing by up to 0.17 s.
+  EXPECT_LE(worstCross, 0.2);
+  EXPECT_LE(worstMin, 1.0);
+  EXPECT_LE(worstWhen, 0.1);
+  QoUtListDelete(details, err);
 }
 
 }  // namespace
