@@ -24,6 +24,7 @@
 #include "objects/access/QoIvState.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/QoCaDetail.h"
+#include "objects/vehicles/QoVeConstr.h"
 #include "objects/vehicles/QoVeMsgp4.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVeRpt.h"
@@ -248,13 +249,11 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
     }
     if (!s->accesses) s->accesses = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
     else QoUtListReset(s->accesses, e);
-    if (launchMode) {
-      err = QO_GD_ERR;
-      ErrorPost(err, __LINE__, "Launch-window close approach is not available in this build\n");
-      break;
-    }
+    // the range constraint, or over a launch window the least range over the time slips
     QoTIvMinMax bounds{0, s->range, 0, 1};
-    QoTIvConstraintEdit ed{"Range", &bounds, 0};
+    QoTVeTimeSlip slip{s->launchStart, s->launchStop, s->range, 0, 0, 0, 1, 0};  // least range, within the range
+    QoTIvConstraintEdit ed = launchMode ? QoTIvConstraintEdit{"TimeSlipRange", &slip, 0}
+                                        : QoTIvConstraintEdit{"Range", &bounds, 0};
     {
       QoErr ce = 0;
       const char* cls = QoUtGetClassName(ppath.c_str(), ce);
@@ -350,7 +349,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         }
       }
     }
-    const bool orbitStages = veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime);
+    const bool orbitStages = !launchMode && veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime);
     if (orbitStages) {
       if (!stage(30, "Computing mean elements")) break;
       QoCaMeanElements(cands, 0, pStart, pStop, e);
@@ -389,28 +388,34 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
         Info("%d candidate satellites remain after time filter\n", cands->count);
       }
     }
-    if (!stage(70, "Applying range filter")) break;
-    QoErr fe = 0;
-    QoCaRangeFilter(prim, cands, s->range, pStart, pStop, prog.on ? RangeProgress : nullptr, &prog, fe);
-    if (fe == QO_CA_ERR_CANCEL) {
-      cancelled = true;
-      break;
+    if (!launchMode) {
+      if (!stage(70, "Applying range filter")) break;
+      QoErr fe = 0;
+      QoCaRangeFilter(prim, cands, s->range, pStart, pStop, prog.on ? RangeProgress : nullptr, &prog, fe);
+      if (fe == QO_CA_ERR_CANCEL) {
+        cancelled = true;
+        break;
+      }
+      if (fe) {
+        err = fe;
+        ErrorPost(err, __LINE__, "Error in range filter\n");
+        break;
+      }
+      Info("%d candidate satellites remain after range filter\n", cands->count);
     }
-    if (fe) {
-      err = fe;
-      ErrorPost(err, __LINE__, "Error in range filter\n");
-      break;
-    }
-    Info("%d candidate satellites remain after range filter\n", cands->count);
     if (cands->count == 0) break;
     // loading
-    if (!stage(80, "Loading close approach objects")) break;
+    if (!stage(80, launchMode ? "Computing close approaches over launch window" : "Loading close approach objects"))
+      break;
     auto* root = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_UP, "RootPath", 0, e));
     const std::string slot = std::string(root ? root : "") + "/Satellite";
     QoMMemFree(root, e);
     std::map<int32_t, std::string> made;
     for (int32_t i = 0; i < cands->count; ++i) {
       QoTCaCandidate* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
+      if (launchMode && i % 20 == 19 &&
+          !stage(80 + 15.0 * i / cands->count, "Computing close approaches over launch window"))
+        break;
       std::string name = std::to_string(c->catalog);
       QoErr fe2 = 0;
       bool reuse = false;
@@ -461,6 +466,7 @@ void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
       }
       QoMMemFree(access, e);
     }
+    if (cancelled) break;
     if (descriptions) {
       if (!stage(95, "Formating object descriptions")) break;
       if (!made.empty()) Describe(s, ppath.c_str(), made);
@@ -512,7 +518,49 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
     auto* tv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(target.c_str(), e));
     if (!tv || !times) continue;
     RangePair rp{&prim->path, &tv->path};
-    for (int32_t k = 0; k < times->count; ++k) {
+    const bool launch = s->launchStop > s->launchStart;
+    for (int32_t k = 0; launch && k < times->count; ++k) {
+      auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
+      // over the slips of each of 100 samples: the least range, when it comes, and the first
+      // and last slip at which the range is within the constraint
+      double least = INFINITY, leastAt = iv->start, leastSlip = 0, firstIn = INFINITY, lastIn = -INFINITY;
+      std::vector<double> slips;
+      for (int j = 0; j < 100; ++j) {
+        const double t = iv->start + j * (iv->stop - iv->start) / 99.0;
+        QoVeTimeSlipSamples(t + s->launchStart, t + s->launchStop, slips);
+        for (double x : slips) {
+          const double r = RangeOf(x, &rp);
+          if (r < least) least = r, leastAt = t, leastSlip = x - t;
+          if (r <= s->range) firstIn = std::min(firstIn, x - t), lastIn = std::max(lastIn, x - t);
+        }
+      }
+      {
+        // the least range between the slip samples about the best one
+        const double win = s->launchStop - s->launchStart;
+        const double h = win < 600.0 ? win / 10.0 : 60.0;
+        double lo = std::max(s->launchStart, leastSlip - h), hi = std::min(s->launchStop, leastSlip + h);
+        for (int it = 0; it < 60 && hi - lo > 1e-4; ++it) {
+          const double m1 = lo + 0.381966 * (hi - lo), m2 = lo + 0.618034 * (hi - lo);
+          if (RangeOf(leastAt + m1, &rp) < RangeOf(leastAt + m2, &rp)) hi = m2;
+          else lo = m1;
+        }
+        const double x = 0.5 * (lo + hi), r = RangeOf(leastAt + x, &rp);
+        if (r < least) least = r, leastSlip = x;
+      }
+      auto* d = static_cast<QoTCaDetail*>(QoMMemAlloc(1, sizeof(QoTCaDetail), e));
+      if (!d) break;
+      d->target = reinterpret_cast<QoWord>(tv);
+      d->start = iv->start;
+      d->stop = iv->stop;
+      d->minRangeTime = leastAt;
+      d->minRange = least;
+      d->blackoutStart = std::isfinite(firstIn) ? firstIn : 0;
+      d->blackoutStop = std::isfinite(lastIn) ? lastIn : 0;
+      d->minRangeLaunch = leastSlip;
+      d->launchWindow = 1;
+      QoUtListAddEntry(d, out, e);
+    }
+    for (int32_t k = 0; !launch && k < times->count; ++k) {
       auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
       double x[5], y[5];
       for (int j = 0; j < 5; ++j) {

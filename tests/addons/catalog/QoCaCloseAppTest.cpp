@@ -17,6 +17,7 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvState.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/QoCaDetail.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
@@ -522,6 +523,117 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   EXPECT_LE(worstCross, 0.2);
   EXPECT_LE(worstMin, 1.0);
   EXPECT_LE(worstWhen, 0.1);
+  QoUtListDelete(details, err);
+}
+
+}  // namespace
+
+namespace {
+
+// A display that answers cancel at its n-th update.
+int g_updates = 0, g_cancelAt = 0;
+void ViewBegin(const char*, int32_t) {}
+int32_t ViewUpdate(double, const char*, int32_t) { return ++g_updates >= g_cancelAt ? 1 : 0; }
+void ViewEnd(int32_t) {}
+
+class CloseAppRuns : public CloseAppReference {
+ protected:
+  void TearDown() override {
+    QoUtPctCmpltResetForTest();
+    CloseAppReference::TearDown();
+  }
+  QoTCaSettings* Ready(double hours = 24) {
+    QoTCaSettings* s = QoCaSettingsOf(sat.c_str());
+    QoCaSetDatabase(s, tce);
+    s->start = epoch;
+    s->stop = epoch + hours * 3600.0;
+    s->range = 5000.0;
+    return s;
+  }
+  static std::vector<std::string> Kept(const QoTCaSettings* s) {
+    std::vector<std::string> out;
+    QoErr e = 0;
+    for (int32_t i = 0; s->accesses && i < s->accesses->count; ++i) {
+      char* ap = QoUtGetInstPath(reinterpret_cast<QoWord>(s->accesses->entries[i]), e);
+      char* to = reinterpret_cast<char*>(ExecFirst(ap, QO_LOCAL, "ToPath", 0, e));
+      out.push_back(to ? std::string(to).substr(std::string(to).rfind('/') + 1) : "");
+      QoMMemFree(to, e);
+      QoMMemFree(ap, e);
+    }
+    return out;
+  }
+};
+
+TEST_F(CloseAppRuns, RunCases) {
+  const std::vector<std::string> ten = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+  QoErr err = 0;
+  // a two-line file: satellites keep their numbers and get no description; the primary's own
+  // number (1) is in the file and is never found
+  QoTCaSettings* s = Ready(6);
+  QoCaCloseApproach(s, 0, err);
+  std::vector<std::string> kept = Kept(s);
+  std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+  EXPECT_EQ(kept, ten);
+  EXPECT_EQ(LongDesc("Satellite/2"), "");
+  // a launch window whose stop equals its start is no launch window: the same answer
+  s->launchStart = s->launchStop = 120.0;
+  QoCaCloseApproach(s, 0, err);
+  EXPECT_EQ(Kept(s).size(), 10u);
+  EXPECT_TRUE(Exists("Satellite/2"));
+  EXPECT_FALSE(Exists("Satellite/21"));  // the earlier run's satellites are used again
+  s->launchStart = s->launchStop = 0;
+
+  // a launch vehicle as primary: the orbit-path and time filters go off
+  QoUtCreateInst((std::string(cattest::kSc) + "/LaunchVehicle").c_str(), "lv", err);
+  QoTCaSettings* lv = QoCaSettingsOf((std::string(cattest::kSc) + "/LaunchVehicle/lv").c_str());
+  ASSERT_NE(lv, nullptr);
+  QoCaSetDatabase(lv, tce);
+  lv->start = epoch;
+  lv->stop = epoch + 600;
+  QoCaCloseApproach(lv, 0, err);
+  EXPECT_EQ(lv->useOrbitPath, 0);
+  EXPECT_EQ(lv->useTime, 0);
+  EXPECT_EQ(s->useOrbitPath, 1);
+}
+
+TEST_F(CloseAppRuns, ACancelAtEveryStageEndsInterrupted) {
+  static const QoTPctView view{ViewBegin, ViewUpdate, ViewEnd};
+  QoUtPctCmpltSetView(&view);
+  for (int at = 1; at <= 8; ++at) {
+    QoTCaSettings* s = Ready(3);
+    g_updates = 0;
+    g_cancelAt = at;
+    cattest::Messages().clear();
+    QoErr err = 0;
+    QoCaCloseApproach(s, 1, err);
+    EXPECT_EQ(err, 1001u) << "cancel at update " << at;
+    EXPECT_TRUE(cattest::Told("Close Approach processing interupted")) << at;
+    EXPECT_FALSE(cattest::Told("Close Approach processing completed")) << at;
+    EXPECT_EQ(QoUtPctCmpltDepth(), 0);
+  }
+}
+
+TEST_F(CloseAppRuns, ALaunchWindowTakesTheLeastRangeOverItsSlips) {
+  QoTCaSettings* s = Ready(2);
+  s->launchStart = 0;
+  s->launchStop = 300;
+  s->useApoPeri = 1;
+  QoErr err = 0;
+  QoCaCloseApproach(s, 0, err);
+  ASSERT_EQ(err, 0u);
+  std::vector<std::string> kept = Kept(s);
+  for (const char* n : {"2", "6", "11"}) EXPECT_NE(std::find(kept.begin(), kept.end(), n), kept.end()) << n;
+  auto* details = reinterpret_cast<QoTList*>(ExecFirst(sat.c_str(), QO_LOCAL, "DetailsList", 0, err));
+  ASSERT_NE(details, nullptr);
+  ASSERT_GT(details->count, 0);
+  for (int32_t i = 0; i < details->count; ++i) {
+    auto* d = static_cast<QoTCaDetail*>(details->entries[i]);
+    EXPECT_EQ(d->launchWindow, 1);
+    EXPECT_LE(d->minRange, s->range);
+    EXPECT_LE(d->blackoutStart, d->minRangeLaunch);
+    EXPECT_LE(d->minRangeLaunch, d->blackoutStop);
+    EXPECT_LE(d->blackoutStop, 300.0);
+  }
   QoUtListDelete(details, err);
 }
 
