@@ -1,6 +1,9 @@
 #include "addons/catalog/QoCaFilters.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +76,9 @@ bool Sgp4Grid(QoTCaCandidate* c, double t0, double t1, double step, std::vector<
   times.resize(n);
   pos.resize(3 * static_cast<size_t>(n));
   vel.resize(3 * static_cast<size_t>(n));
-  QoUtPctCmpltSuspend();
+  // no progress of the model's own here: it reports only to the thread that installed it,
+  // and the filters install none
   QoAsMSGP4Eval(&c->req, times.data(), pos.data(), vel.data(), &n, 0, err);
-  QoUtPctCmpltResume();
   times.resize(std::max(n, 0));
   pos.resize(3 * times.size());
   vel.resize(3 * times.size());
@@ -94,7 +97,54 @@ void PostSgp4Failure(const QoTCaCandidate* c, double start, double stop) {
   QoUtErrorPost(1005, text, 0, 0, e);
 }
 
+int32_t g_workers = 0;  // 0: PYX_JOBS, else the machine's cores
+
+// Runs fn(i) for i in [0, n) on the worker threads, each a contiguous slice; the calling
+// thread waits, calling wait(done) about every 5 ms (false cancels: the workers stop at their
+// next item). The posts the items make are handed on afterwards in index order, so the
+// outcome is the same for any number of workers. Answers false when cancelled.
+template <class Fn, class Wait>
+bool Parallel(int32_t n, Fn fn, Wait wait) {
+  if (n <= 0) return true;
+  const int32_t k = std::max(1, std::min(QoCaWorkers(), n));
+  std::vector<std::vector<QoUtErrorRecorder::Post>> posts(static_cast<size_t>(n));
+  std::vector<char> ran(static_cast<size_t>(n), 0);
+  std::atomic<int32_t> done{0}, finished{0};
+  std::atomic<bool> stop{false};
+  auto work = [&](int32_t a, int32_t b) {
+    for (int32_t i = a; i < b && !stop.load(std::memory_order_relaxed); ++i) {
+      QoUtErrorSetThreadSink(&posts[i]);
+      fn(i);
+      ran[i] = 1;
+      QoUtErrorSetThreadSink(nullptr);
+      done.fetch_add(1, std::memory_order_release);
+    }
+    finished.fetch_add(1, std::memory_order_release);
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(k));
+  for (int32_t t = 0; t < k; ++t) threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
+                                                       static_cast<int32_t>(int64_t{n} * (t + 1) / k));
+  while (finished.load(std::memory_order_acquire) < k) {
+    if (!stop && !wait(done.load(std::memory_order_acquire))) stop = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (std::thread& t : threads) t.join();
+  for (int32_t i = 0; i < n; ++i)
+    if (ran[i]) QoUtErrorReplay(posts[i]);
+  return !stop;
+}
+
 }  // namespace
+
+int32_t QoCaWorkers() {
+  if (g_workers > 0) return g_workers;
+  const char* j = std::getenv("PYX_JOBS");
+  int32_t n = j ? std::atoi(j) : 0;
+  if (n < 1) n = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::max(1, n);
+}
+void QoCaSetWorkers(int32_t n) { g_workers = n > 0 ? n : 0; }
 
 // ---------------------------------------------------------------- list callbacks
 
@@ -320,41 +370,49 @@ QoTList* QoCaDateTest(QoTList* sets, double start, double stop, double outOfDate
   QoTList* out = QoCaNewCandidateList(err);
   if (!out) return nullptr;
   const double h = (stop - start) / 2.0;
-  std::vector<double> t, p, v;
+  const int32_t n = sets ? sets->count : 0;
+  std::vector<QoTCaCandidate*> made(static_cast<size_t>(n), nullptr);
+  Parallel(
+      n,
+      [&](int32_t i) {
+        auto* tle = static_cast<QoTTle*>(sets->entries[i]);
+        QoTTleElem el{};
+        QoErr pe = 0;
+        QoAsMSGP4ParseTle(tle, &el, pe);
+        if (pe || !(el.mmotion != 0.0) || std::isnan(el.mmotion)) {
+          delete tle;
+          return;
+        }
+        auto* c = new QoTCaCandidate();
+        c->catalog = std::atoi(tle->name.c_str());
+        c->req = el;
+        c->epoch = el.epoch;
+        c->tle = tle;
+        QoErr e = 0;
+        if (std::fabs(c->epoch - start) >= outOfDate && std::fabs(c->epoch - stop) >= outOfDate) {
+          QoCaCandidateFree(c, e);
+          return;
+        }
+        std::vector<double> t, p, v;
+        QoErr ee = 0;
+        QoCaEphemeris(c, start, stop, h > 0 ? h : 1.0, 0, t, p, v, ee);
+        bool ok = !ee && t.size() >= (h > 0 ? 3u : 1u);
+        for (int k = 0; ok && k < 3; ++k) {
+          const size_t j = h > 0 ? k : 0;
+          QoErr ce = 0;
+          QoAsCartToClassical(&p[3 * j], &v[3 * j], QO_CA_MU, &c->sets[k], ce);
+          ok = !ce;
+        }
+        if (!ok) {
+          QoCaCandidateFree(c, e);
+          return;
+        }
+        made[i] = c;
+      },
+      [](int32_t) { return true; });
   QoErr e = 0;
-  for (int32_t i = 0; sets && i < sets->count; ++i) {
-    auto* tle = static_cast<QoTTle*>(sets->entries[i]);
-    QoTTleElem el{};
-    QoErr pe = 0;
-    QoAsMSGP4ParseTle(tle, &el, pe);
-    if (pe || !(el.mmotion != 0.0) || std::isnan(el.mmotion)) {
-      delete tle;
-      continue;
-    }
-    auto* c = new QoTCaCandidate();
-    c->catalog = std::atoi(tle->name.c_str());
-    c->req = el;
-    c->epoch = el.epoch;
-    c->tle = tle;
-    if (std::fabs(c->epoch - start) >= outOfDate && std::fabs(c->epoch - stop) >= outOfDate) {
-      QoCaCandidateFree(c, e);
-      continue;
-    }
-    QoErr ee = 0;
-    QoCaEphemeris(c, start, stop, h > 0 ? h : 1.0, 0, t, p, v, ee);
-    bool ok = !ee && t.size() >= (h > 0 ? 3u : 1u);
-    for (int k = 0; ok && k < 3; ++k) {
-      const size_t j = h > 0 ? k : 0;
-      QoErr ce = 0;
-      QoAsCartToClassical(&p[3 * j], &v[3 * j], QO_CA_MU, &c->sets[k], ce);
-      ok = !ce;
-    }
-    if (!ok) {
-      QoCaCandidateFree(c, e);
-      continue;
-    }
-    QoUtListAddEntry(c, out, e);
-  }
+  for (QoTCaCandidate* c : made)
+    if (c) QoUtListAddEntry(c, out, e);
   QoUtListDeleteShallow(sets, e);
   return out;
 }
@@ -538,17 +596,28 @@ int32_t QoCaOrbitPathDistance(const QoTAsClassical& sa, const QoTAsClassical& sb
 
 void QoCaOrbitPathFilter(QoTCaCandidate* primary, QoTList* cands, double pad, QoErr& err) {
   err = 0;
+  if (!cands) return;
+  // the primary's geometry once, read by every worker
   QoTCaOrbitGeom cache;
-  int32_t filled = 0;
-  for (int32_t i = 0; cands && i < cands->count;) {
-    QoTCaCandidate* c = At(cands, i);
-    double dMid = 0, dStop = 0;
-    QoErr e = 0;
-    const int32_t closeMid = QoCaOrbitPathDistance(primary->sets[1], c->sets[1], pad, &dMid, &cache, &filled, e);
-    const int32_t closeStop = QoCaOrbitPathDistance(primary->sets[2], c->sets[2], pad, &dStop, nullptr, nullptr, e);
-    if (!closeMid && !closeStop && dStop > pad && 2 * dMid - dStop > pad) DeleteAt(cands, i);
-    else ++i;
-  }
+  QoCaOrbitGeomInit(primary->sets[1], cache);
+  const int32_t filled = 1;
+  const int32_t n = cands->count;
+  std::vector<char> drop(static_cast<size_t>(n), 0);
+  Parallel(
+      n,
+      [&](int32_t i) {
+        QoTCaCandidate* c = At(cands, i);
+        double dMid = 0, dStop = 0;
+        QoErr e = 0;
+        QoTCaOrbitGeom a = cache;
+        int32_t f = filled;
+        const int32_t closeMid = QoCaOrbitPathDistance(primary->sets[1], c->sets[1], pad, &dMid, &a, &f, e);
+        const int32_t closeStop = QoCaOrbitPathDistance(primary->sets[2], c->sets[2], pad, &dStop, nullptr, nullptr, e);
+        drop[i] = !closeMid && !closeStop && dStop > pad && 2 * dMid - dStop > pad;
+      },
+      [](int32_t) { return true; });
+  for (int32_t i = n - 1; i >= 0; --i)
+    if (drop[i]) DeleteAt(cands, i);
 }
 
 // ---------------------------------------------------------------- time filter
@@ -652,13 +721,21 @@ void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double D, double st
     return h > 0 && !e ? (n2 - n1) / h : 0.0;
   };
   const double primRate = rate(primary);
-  QoErr e = 0;
-  for (int32_t i = 0; cands && i < cands->count;) {
+  if (!cands) return;
+  const int32_t n = cands->count;
+  Parallel(
+      n,
+      [&](int32_t i) {
+        QoTCaCandidate* c = At(cands, i);
+        QoErr e = 0;
+        QoUtListDelete(c->intervals, e);
+        c->intervals =
+            QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], primRate, rate(c), D, nullptr, e);
+      },
+      [](int32_t) { return true; });
+  for (int32_t i = n - 1; i >= 0; --i) {
     QoTCaCandidate* c = At(cands, i);
-    QoUtListDelete(c->intervals, e);
-    c->intervals = QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], primRate, rate(c), D, nullptr, e);
     if (c->intervals && c->intervals->count == 0) DeleteAt(cands, i);
-    else ++i;
   }
 }
 
@@ -682,51 +759,66 @@ double QoCaRangeAt(double t, void* data) {
 void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, double start, double stop,
                      QoTCaProgressFn progress, void* progressData, QoErr& err) {
   err = 0;
-  std::vector<double> tp, pp, vp, tc, pc, vc, dist;
-  const int32_t total = cands ? cands->count : 0;
-  int32_t done = 0;
-  QoErr e = 0;
-  for (int32_t i = 0; cands && i < cands->count;) {
+  if (!cands) return;
+  const int32_t total = cands->count;
+  for (int32_t i = 0; i < total; ++i) {
     QoTCaCandidate* c = At(cands, i);
     if (!c->intervals) {
+      QoErr e = 0;
       c->intervals = NewIntervals(e);
       AddInterval(c->intervals, start, stop);
     }
-    for (int32_t k = 0; c->intervals && k < c->intervals->count;) {
-      auto* iv = static_cast<QoTUtInterval*>(c->intervals->entries[k]);
-      const double d = iv->stop - iv->start;
-      const double step = d >= 600.0 ? 300.0 : (d > 0 ? d / 2.0 : 1.0);
-      QoErr ea = 0, eb = 0;
-      QoCaEphemeris(primary, iv->start, iv->stop, step, 1, tp, pp, vp, ea);
-      QoCaEphemeris(c, iv->start, iv->stop, step, 1, tc, pc, vc, eb);
-      bool keep = !ea && !eb && tp.size() == tc.size() && !tp.empty();
-      if (keep) {
-        dist.resize(tp.size());
-        for (size_t j = 0; j < tp.size(); ++j) {
-          const double dx[3] = {pp[3 * j] - pc[3 * j], pp[3 * j + 1] - pc[3 * j + 1], pp[3 * j + 2] - pc[3 * j + 2]};
-          dist[j] = Norm(dx);
+  }
+  int32_t shown = 0;
+  const bool ran = Parallel(
+      total,
+      [&](int32_t i) {
+        QoTCaCandidate* c = At(cands, i);
+        QoTCaCandidate prim = *primary;  // the worker's own request block and index cache
+        std::vector<double> tp, pp, vp, tc, pc, vc, dist;
+        for (int32_t k = 0; c->intervals && k < c->intervals->count;) {
+          auto* iv = static_cast<QoTUtInterval*>(c->intervals->entries[k]);
+          const double d = iv->stop - iv->start;
+          const double step = d >= 600.0 ? 300.0 : (d > 0 ? d / 2.0 : 1.0);
+          QoErr ea = 0, eb = 0;
+          QoCaEphemeris(&prim, iv->start, iv->stop, step, 1, tp, pp, vp, ea);
+          QoCaEphemeris(c, iv->start, iv->stop, step, 1, tc, pc, vc, eb);
+          bool keep = !ea && !eb && tp.size() == tc.size() && !tp.empty();
+          if (keep) {
+            dist.resize(tp.size());
+            for (size_t j = 0; j < tp.size(); ++j) {
+              const double dx[3] = {pp[3 * j] - pc[3 * j], pp[3 * j + 1] - pc[3 * j + 1], pp[3 * j + 2] - pc[3 * j + 2]};
+              dist[j] = Norm(dx);
+            }
+            Pair pair{&prim, c};
+            const int32_t most = 2 + static_cast<int32_t>(d / 2700.0);
+            std::vector<double> cross(static_cast<size_t>(most) + 1);
+            std::vector<int32_t> dirs(static_cast<size_t>(most) + 1);
+            int32_t found = 0;
+            QoErr ce = 0;
+            QoUtOptimizeFindCrossings(tp.data(), dist.data(), static_cast<int32_t>(tp.size()), 0,
+                                      static_cast<int32_t>(tp.size()) - 1, most, QoCaRangeAt, &pair, 2, &range, 0.01,
+                                      1e-8, &found, cross.data(), dirs.data(), ce);
+            // no crossing: kept only when the distance stays below the range throughout
+            if (found == 0 && dist.front() > range) keep = false;
+          }
+          QoErr e = 0;
+          if (keep) ++k;
+          else DeleteAt(c->intervals, k);
+          (void)e;
         }
-        Pair pair{primary, c};
-        const int32_t most = 2 + static_cast<int32_t>(d / 2700.0);
-        std::vector<double> cross(static_cast<size_t>(most) + 1);
-        std::vector<int32_t> dirs(static_cast<size_t>(most) + 1);
-        int32_t found = 0;
-        QoErr ce = 0;
-        QoUtOptimizeFindCrossings(tp.data(), dist.data(), static_cast<int32_t>(tp.size()), 0,
-                                  static_cast<int32_t>(tp.size()) - 1, most, QoCaRangeAt, &pair, 2, &range, 0.01,
-                                  1e-8, &found, cross.data(), dirs.data(), ce);
-        // no crossing: kept only when the distance stays below the range throughout
-        if (found == 0 && dist.front() > range) keep = false;
-      }
-      if (keep) ++k;
-      else DeleteAt(c->intervals, k);
-    }
-    ++done;
+      },
+      [&](int32_t done) {
+        if (!progress || done / 10 <= shown / 10) return true;
+        shown = done;
+        return progress(done, total, progressData) != QO_CA_ERR_CANCEL;
+      });
+  if (!ran) {
+    err = QO_CA_ERR_CANCEL;
+    return;
+  }
+  for (int32_t i = total - 1; i >= 0; --i) {
+    QoTCaCandidate* c = At(cands, i);
     if (c->intervals && c->intervals->count == 0) DeleteAt(cands, i);
-    else ++i;
-    if (progress && done % 10 == 0 && progress(done, total, progressData) == QO_CA_ERR_CANCEL) {
-      err = QO_CA_ERR_CANCEL;
-      return;
-    }
   }
 }

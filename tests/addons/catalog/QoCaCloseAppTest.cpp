@@ -638,3 +638,49 @@ TEST_F(CloseAppRuns, ALaunchWindowTakesTheLeastRangeOverItsSlips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
+  // the chain's survivors and their conjunction intervals, to the microsecond
+  auto chain = [&](int32_t workers) {
+    QoCaSetWorkers(workers);
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    QoTList* cands = QoCaDateTest(sets, epoch, epoch + 86400.0, 2592000.0, err);
+    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTCaCandidate*>(cands->entries[0])->tle, err), pl, err);
+    QoTList* prims = QoCaDateTest(pl, epoch, epoch + 86400.0, 1e30, err);
+    QoTCaCandidate* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
+    QoUtListDeleteNthEntry(1, cands, err);
+    QoCaMeanElements(cands, 0, epoch, epoch + 86400.0, err);
+    QoCaMeanSet(prim->sets[1], epoch + 43200.0, err);
+    QoCaMeanSet(prim->sets[2], epoch + 86400.0, err);
+    QoCaOrbitPathFilter(prim, cands, 35000, err);
+    QoCaTimeFilter(prim, cands, 35000, epoch, epoch + 86400.0, err);
+    QoCaRangeFilter(prim, cands, 5000, epoch, epoch + 86400.0, nullptr, nullptr, err);
+    std::string text;
+    for (int32_t i = 0; i < cands->count; ++i) {
+      auto* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
+      text += std::to_string(c->catalog) + ":";
+      for (int32_t k = 0; c->intervals && k < c->intervals->count; ++k) {
+        auto* iv = static_cast<QoTUtInterval*>(c->intervals->entries[k]);
+        char b[64];
+        std::snprintf(b, sizeof b, " %.6f-%.6f", iv->start - epoch, iv->stop - epoch);
+        text += b;
+      }
+      text += "\n";
+    }
+    QoUtListDelete(cands, err);
+    QoUtListDelete(prims, err);
+    QoCaSetWorkers(0);
+    return text;
+  };
+  const std::string one = chain(1);
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 10);
+  EXPECT_EQ(chain(2), one);
+  EXPECT_EQ(chain(7), one);
+}
+
+}  // namespace
