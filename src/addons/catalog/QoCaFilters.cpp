@@ -49,6 +49,21 @@ void DeleteAt(QoTList* l, int32_t i) {
   QoUtListDeleteNthEntry(i + 1, l, e);
 }
 
+// Frees the marked entries and closes the gaps in one pass (deleting one by one moves the rest
+// of the list each time).
+void Compact(QoTList* l, const std::vector<char>& drop) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < l->count; ++i) {
+    if (i < static_cast<int32_t>(drop.size()) && drop[i]) {
+      QoErr e = 0;
+      if (l->freeFn) l->freeFn(l->entries[i], e);
+    } else {
+      l->entries[kept++] = l->entries[i];
+    }
+  }
+  l->count = kept;
+}
+
 QoTList* NewIntervals(QoErr& err) {
   return QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
 }
@@ -99,7 +114,7 @@ void PostSgp4Failure(const QoTCaCandidate* c, double start, double stop) {
 
 int32_t g_workers = 0;  // 0: PYX_JOBS, else the machine's cores
 
-// Runs fn(i) for i in [0, n) on the worker threads, each a contiguous slice; the calling
+// Runs fn(i) for i in [0, n) on the worker threads, each taking the next item; the calling
 // thread waits, calling wait(done) about every 5 ms (false cancels: the workers stop at their
 // next item). The posts the items make are handed on afterwards in index order, so the
 // outcome is the same for any number of workers. Answers false when cancelled.
@@ -109,10 +124,12 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
   const int32_t k = std::max(1, std::min(QoCaWorkers(), n));
   std::vector<std::vector<QoUtErrorRecorder::Post>> posts(static_cast<size_t>(n));
   std::vector<char> ran(static_cast<size_t>(n), 0);
-  std::atomic<int32_t> done{0}, finished{0};
+  std::atomic<int32_t> done{0}, finished{0}, next{0};
   std::atomic<bool> stop{false};
-  auto work = [&](int32_t a, int32_t b) {
-    for (int32_t i = a; i < b && !stop.load(std::memory_order_relaxed); ++i) {
+  // each worker takes the next item: the costly candidates (long conjunction windows) need not
+  // fall on one slice
+  auto work = [&](int32_t, int32_t) {
+    for (int32_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < n;) {
       QoUtErrorSetThreadSink(&posts[i]);
       fn(i);
       ran[i] = 1;
@@ -421,23 +438,52 @@ QoTList* QoCaDateTest(QoTList* sets, double start, double stop, double outOfDate
 
 void QoCaApoPeriFilter(QoTList* cands, double upper, double lower, QoErr& err) {
   err = 0;
-  for (int32_t i = 0; cands && i < cands->count;) {
+  if (!cands) return;
+  std::vector<char> drop(static_cast<size_t>(cands->count), 0);
+  for (int32_t i = 0; i < cands->count; ++i) {
     QoTCaCandidate* c = At(cands, i);
     auto pass = [&](const QoTAsClassical& s) {
       QoErr e = 0;
       const double ra = QoAsRpToRa(s.rp, s.e, e);
       return !e && s.rp <= upper && ra >= lower;
     };
-    if (!pass(c->sets[0]) && !pass(c->sets[2])) DeleteAt(cands, i);
-    else ++i;
+    drop[i] = !pass(c->sets[0]) && !pass(c->sets[2]);
   }
+  Compact(cands, drop);
 }
 
 // ---------------------------------------------------------------- mean elements
 
+namespace {
+// The year-and-day form of an epoch-seconds time, as the element sets write their epochs.
+bool EpochNumOf(double time, double& out) {
+  char when[64], yyddd[128];
+  std::snprintf(when, sizeof when, "%.6f", time);
+  QoErr de = 0;
+  QoUtDateConvert(when, 300, yyddd, 308, de);
+  if (de) return false;
+  out = std::atof(yyddd);
+  return true;
+}
+bool MeanSetAt(QoTAsClassical& set, double epochNum);
+}  // namespace
+
 bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err) {
+  err = 0;
+  double num = 0;
+  return EpochNumOf(time, num) && MeanSetAt(set, num);
+}
+
+bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& tr, QoErr& err) {
+  err = 0;
+  double num = 0;
+  return EpochNumOf(time, num) && QoCaMeanFitAt(set, num, tr);
+}
+
+namespace {
+bool MeanSetAt(QoTAsClassical& set, double epochNum) {
   QoTTleElem tr{};
-  if (!QoCaMeanFit(set, time, tr, err)) return false;
+  if (!QoCaMeanFitAt(set, epochNum, tr)) return false;
   // the SGP4 initialisation's recovery of the semi-major axis from the mean motion
   const double e = tr.ecc, inc = tr.incl * kPi / 180.0;
   const double n0 = tr.mmotion * QO_CA_REV_DAY_TO_RAD_S;
@@ -457,19 +503,16 @@ bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err) {
   return true;
 }
 
-bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& tr, QoErr& err) {
-  err = 0;
+}  // namespace
+
+bool QoCaMeanFitAt(const QoTAsClassical& set, double epochNum, QoTTleElem& tr) {
+  QoErr err = 0;
   double r0[3], v0[3];
   QoAsClassicalToCart(&set, QO_CA_MU, r0, v0, 0, err);
   if (err) return false;
   const double rn = Norm(r0);
-  char when[64], yyddd[128];
-  std::snprintf(when, sizeof when, "%.6f", time);
-  QoErr de = 0;
-  QoUtDateConvert(when, 300, yyddd, 308, de);
-  if (de) return false;
   tr = QoTTleElem{};
-  tr.epochNum = std::atof(yyddd);
+  tr.epochNum = epochNum;
   auto fill = [&](const QoTAsClassical& c) {
     QoErr e = 0;
     const double a = c.rp / (1.0 - c.e);
@@ -516,14 +559,20 @@ bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& tr, QoErr& 
 
 void QoCaMeanElements(QoTList* cands, int32_t all3, double start, double stop, QoErr& err) {
   err = 0;
+  if (!cands) return;
   const double h = (stop - start) / 2.0;
-  for (int32_t i = 0; cands && i < cands->count; ++i) {
-    QoTCaCandidate* c = At(cands, i);
-    QoErr e = 0;
-    if (all3) QoCaMeanSet(c->sets[0], start, e);
-    QoCaMeanSet(c->sets[1], start + h, e);
-    QoCaMeanSet(c->sets[2], stop, e);
-  }
+  // the three epochs once, on this thread: the date conversions are not the workers'
+  double n0 = 0, n1 = 0, n2 = 0;
+  if (!EpochNumOf(start, n0) || !EpochNumOf(start + h, n1) || !EpochNumOf(stop, n2)) return;
+  Parallel(
+      cands->count,
+      [&](int32_t i) {
+        QoTCaCandidate* c = At(cands, i);
+        if (all3) MeanSetAt(c->sets[0], n0);
+        MeanSetAt(c->sets[1], n1);
+        MeanSetAt(c->sets[2], n2);
+      },
+      [](int32_t) { return true; });
 }
 
 // ---------------------------------------------------------------- orbit path
@@ -616,8 +665,7 @@ void QoCaOrbitPathFilter(QoTCaCandidate* primary, QoTList* cands, double pad, Qo
         drop[i] = !closeMid && !closeStop && dStop > pad && 2 * dMid - dStop > pad;
       },
       [](int32_t) { return true; });
-  for (int32_t i = n - 1; i >= 0; --i)
-    if (drop[i]) DeleteAt(cands, i);
+  Compact(cands, drop);
 }
 
 // ---------------------------------------------------------------- time filter
@@ -733,10 +781,9 @@ void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double D, double st
             QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], primRate, rate(c), D, nullptr, e);
       },
       [](int32_t) { return true; });
-  for (int32_t i = n - 1; i >= 0; --i) {
-    QoTCaCandidate* c = At(cands, i);
-    if (c->intervals && c->intervals->count == 0) DeleteAt(cands, i);
-  }
+  std::vector<char> drop(static_cast<size_t>(n), 0);
+  for (int32_t i = 0; i < n; ++i) drop[i] = At(cands, i)->intervals && At(cands, i)->intervals->count == 0;
+  Compact(cands, drop);
 }
 
 // ---------------------------------------------------------------- range filter
@@ -817,8 +864,7 @@ void QoCaRangeFilter(QoTCaCandidate* primary, QoTList* cands, double range, doub
     err = QO_CA_ERR_CANCEL;
     return;
   }
-  for (int32_t i = total - 1; i >= 0; --i) {
-    QoTCaCandidate* c = At(cands, i);
-    if (c->intervals && c->intervals->count == 0) DeleteAt(cands, i);
-  }
+  std::vector<char> drop(static_cast<size_t>(total), 0);
+  for (int32_t i = 0; i < total; ++i) drop[i] = At(cands, i)->intervals && At(cands, i)->intervals->count == 0;
+  Compact(cands, drop);
 }

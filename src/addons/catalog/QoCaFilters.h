@@ -96,6 +96,8 @@ bool QoCaMeanSet(QoTAsClassical& set, double time, QoErr& err);
 // The SGP4 mean elements (element-set form, epoch at `time`) whose state at their epoch is
 // the osculating set's to 1e-10 of its radius; false when the fit does not converge.
 bool QoCaMeanFit(const QoTAsClassical& set, double time, QoTTleElem& fitted, QoErr& err);
+// The same with the epoch already in the year-and-day form (no date conversion: workers).
+bool QoCaMeanFitAt(const QoTAsClassical& set, double epochNum, QoTTleElem& fitted);
 void QoCaMeanElements(QoTList* cands, int32_t all3, double start, double stop, QoErr& err);
 int32_t QoCaOrbitPathDistance(const QoTAsClassical& a, const QoTAsClassical& b, double pad, double* minDist,
                               QoTCaOrbitGeom* cacheA, int32_t* cacheFilled, QoErr& err);

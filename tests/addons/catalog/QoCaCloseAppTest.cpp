@@ -22,6 +22,7 @@
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoRmtMsg.h"
 
@@ -523,6 +524,31 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   EXPECT_LE(worstCross, 0.2);
   EXPECT_LE(worstMin, 1.0);
   EXPECT_LE(worstWhen, 0.1);
+
+  // the vehicle's report providers show the run: a "Min Range" per detail, and the definition
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  QoUtListAddEntry(const_cast<char*>("Min Range"), names, err);
+  QoTRpDataRequest req{1, nullptr, nullptr, nullptr, names, {}};
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachRpt", reinterpret_cast<QoWord>(&req), err));
+  ASSERT_NE(a, nullptr);
+  auto* piece = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));
+  ASSERT_NE(piece, nullptr);
+  auto* row = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(1, static_cast<QoTList*>(piece->extra), err));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->count, details->count);
+  for (int32_t k = 0; k < details->count; ++k)
+    EXPECT_DOUBLE_EQ(static_cast<double*>(row->values)[k], static_cast<QoTCaDetail*>(details->entries[k])->minRange);
+  QoRpDataAnswerFree(a, false, err);
+  QoUtListReset(names, err);
+  QoUtListAddEntry(const_cast<char*>("Close Approach Definition"), names, err);
+  a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(sat.c_str(), QO_LOCAL, "CloseApproachDefn", reinterpret_cast<QoWord>(&req), err));
+  ASSERT_NE(a, nullptr);
+  piece = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, a->list, err));
+  row = piece ? static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(1, static_cast<QoTList*>(piece->extra), err)) : nullptr;
+  ASSERT_NE(row, nullptr);
+  ASSERT_GE(row->count, 1);
+  QoRpDataAnswerFree(a, false, err);
+  QoUtListDeleteShallow(names, err);
   QoUtListDelete(details, err);
 }
 
