@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "graphics/QoGfxMarker.h"
 
 namespace px = pyx::platform;
 
@@ -271,6 +273,7 @@ void SetDefaults(QoTPyxApp* a) {
   b.showWizAtStartUp = 1;
   b.showWizAtScClose = 1;
   b.wizardPageFlag = 0;
+  std::snprintf(b.browserColor, sizeof b.browserColor, "%s", "Blue");
   for (int i = 0; i < QO_APP_DSP_FLAGS; ++i) a->dspFlags[i] = 0;
   for (int w : {1, 2, 5, 7, 11, 12, 14, 15, 16, 17, 18, 20, 22, 24}) a->dspFlags[w - 1] = 1;
   if (!a->mapAttr && QoPyxServices().mapAttrNew) a->mapAttr = QoPyxServices().mapAttrNew(e);
@@ -487,6 +490,7 @@ QoWord QoPyxUnload(const char*, QoWord data, QoWord, QoErr& err) {
   if (a->extModules) QoUtListDelete(a->extModules, e);
   FreeColorNames(a);
   if (a->fontList) QoUtListDelete(a->fontList, e);
+  QoGfxMarkerTableForget(a->markerList);
   if (a->markerList) QoUtListDelete(a->markerList, e);
   if (a->mapAttr && QoPyxServices().mapAttrFree) QoPyxServices().mapAttrFree(a->mapAttr, e);
   a->mapAttr = nullptr;
