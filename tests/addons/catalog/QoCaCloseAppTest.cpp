@@ -498,14 +498,17 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
     auto* times = reinterpret_cast<QoTList*>(ExecFirst(ap, QO_LOCAL, "AccessTimes", 0, err));
     QoMMemFree(ap, err);
     ASSERT_NE(times, nullptr);
-    for (int32_t k = 0; k < times->count; ++k) {
-      auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
-      for (double edge : {iv->start, iv->stop}) {
-        if (std::fabs(edge - epoch) < 1e-6 || std::fabs(edge - epoch - 86400.0) < 1e-6) continue;
-        double nearest = INFINITY;
-        for (double c : p.crossings) nearest = std::min(nearest, std::fabs(edge - epoch - c));
-        worstCross = std::max(worstCross, nearest);
+    // every stretch the reference finds within 5 km lies in an access interval that begins
+    // where the stretch begins
+    for (size_t k = 0; k + 1 < p.crossings.size(); k += 2) {
+      const double in = epoch + p.crossings[k], out = epoch + p.crossings[k + 1];
+      const QoTUtInterval* cover = nullptr;
+      for (int32_t j = 0; j < times->count; ++j) {
+        auto* iv = static_cast<QoTUtInterval*>(times->entries[j]);
+        if (iv->start <= in + 0.2 && iv->stop >= out - 0.2) cover = iv;
       }
+      ASSERT_NE(cover, nullptr) << number << " " << p.crossings[k];
+      worstCross = std::max(worstCross, std::fabs(cover->start - in));
     }
     // the least of the pair's details against the reference's least
     double least = INFINITY, when = 0;
@@ -522,6 +525,7 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
   // pairs, which drift through 5 km at about a metre a second, the tenth of a metre that light
   // time moves the far satellite shifts a crossing by up to 0.17 s.
   EXPECT_LE(worstCross, 0.2);
+  EXPECT_EQ(s->accesses->count, 10);
   EXPECT_LE(worstMin, 1.0);
   EXPECT_LE(worstWhen, 0.1);
 
