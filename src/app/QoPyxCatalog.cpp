@@ -14,6 +14,7 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "addons/catalog/QoCaCloseApp.h"
 #include "addons/chains/QoChain.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
@@ -186,6 +187,11 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    // close approach: the settings of the run on each class that takes part in it
+    {"Scenario", "ClsApp", 0, QoCaExtScenarioMethods},
+    {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"LaunchVehicle", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"Satellite", "ClsApp", 0, QoCaExtVehicleMethods},
     {"Facility", nullptr, 0, QoCvMovableMethods},
     {"Target", nullptr, 0, QoCvMovableMethods},
     {"Sensor", nullptr, 0, QoCvAssetMethods},
