@@ -14,10 +14,16 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "addons/catalog/QoCaCloseApp.h"
 #include "addons/chains/QoChain.h"
+#include "addons/comm/QoCoDataPrv.h"
+#include "addons/comm/QoCommRmtMsg.h"
+#include "addons/comm/QoXmtr.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/coverage/fom/QoFmDop.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
@@ -101,6 +107,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"Receiver", QoRcvrMethods, nullptr},
+      {"Transmitter", QoXmtrMethods, nullptr},
       {"CoverageDefinition", QoCvMethods, nullptr},
       {"FigureOfMerit", QoFmMethods, nullptr},
       {"Radar", QoRdrMethods, nullptr},
@@ -173,6 +181,20 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
     {"Sensor", "Swath", 0, QoSnSwathMethods},
     {"MissileSystem", "Desc", 0, QoDbDescExtMethods},
+    // the other classes of this build that carry the short and long description
+    {"Facility", "Desc", 0, QoDbDescExtMethods},
+    {"Target", "Desc", 0, QoDbDescExtMethods},
+    {"Scenario", "Desc", 0, QoDbDescExtMethods},
+    {"AreaTarget", "Desc", 0, QoDbDescExtMethods},
+    {"Planet", "Desc", 0, QoDbDescExtMethods},
+    {"Star", "Desc", 0, QoDbDescExtMethods},
+    {"Sensor", "Desc", 0, QoDbDescExtMethods},
+    {"Satellite", "Desc", 0, QoDbDescExtMethods},
+    {"Missile", "Desc", 0, QoDbDescExtMethods},
+    {"LaunchVehicle", "Desc", 0, QoDbDescExtMethods},
+    {"Aircraft", "Desc", 0, QoDbDescExtMethods},
+    {"Ship", "Desc", 0, QoDbDescExtMethods},
+    {"GroundVehicle", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
@@ -183,6 +205,11 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    // close approach: the settings of the run on each class that takes part in it
+    {"Scenario", "ClsApp", 0, QoCaExtScenarioMethods},
+    {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"LaunchVehicle", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"Satellite", "ClsApp", 0, QoCaExtVehicleMethods},
     {"Facility", nullptr, 0, QoCvMovableMethods},
     {"Target", nullptr, 0, QoCvMovableMethods},
     {"Sensor", nullptr, 0, QoCvAssetMethods},
@@ -192,8 +219,14 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvGridClassInfoMethods},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmGenInfoMethods},
     {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
     {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
@@ -203,6 +236,11 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Transmitter", nullptr, 0, QoXmtrRmtMethods},
+    {"Receiver", nullptr, 0, QoRcvrRmtMethods},
+    {"Transmitter", nullptr, 0, QoCoXmtrReportMethods},
+    {"Receiver", nullptr, 0, QoCoRcvrReportMethods},
+    {"Access", nullptr, 0, QoCoAccessLinkMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

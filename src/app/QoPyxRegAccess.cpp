@@ -17,6 +17,7 @@
 #include "objects/access/QoIvObjConstr.h"
 #include "objects/scenario/QoScFile.h"
 #include "reports/QoReportOps.h"
+#include "addons/comm/QoRcCnstr.h"
 #include "reports/QoRptIpc.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeConstr.h"
@@ -81,6 +82,7 @@ std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   // The classes' own types come after the common ones.
   if (QoErr ve = 0; QoVeRegisterConstraints(QoPyxConstraintClassSet, ve), ve && !err) err = ve;
   if (QoErr se = 0; QoPyxRegisterSensorConstraints(se), se && !err) err = se;
+  if (QoErr ce = 0; QoRcRegisterLinkConstraints(QoPyxConstraintClassSet, ce), ce && !err) err = ce;
   return CatalogueNote(common);
 }
 

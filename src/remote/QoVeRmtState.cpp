@@ -271,8 +271,9 @@ const char* QoVeRmtSetState(const char* path, QoTVeRmtStateArg* arg, QoErr& err)
       char* text;
     } kelm{form, u, c.text.data()};
     QoErr ke = 0;
-    ExecFirst(path, QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&kelm), ke);
-    g_text.clear();
+    auto* said = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&kelm), ke));
+    // the orbit-determination extension's own reply; none when nothing answers
+    g_text = said && ke != QO_ERR_NO_HANDLER ? said : "";
     err = ke;
     return g_text.c_str();
   }

@@ -19,6 +19,7 @@
 #include "objects/access/QoIvState.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
+#include <initializer_list>
 
 namespace {
 
@@ -609,6 +610,94 @@ TEST_F(RadarStates, AskTheParentWithAFineAttitudeStep) {
     EXPECT_EQ(g_seen, &req);  // the same request reached the parent
     EXPECT_EQ(req.attitudeStep, flags & QO_IV_STATE_ATT ? 0.00873 : 0.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class AntennaContours : public pyxtest::PostsTest {
+ protected:
+  void SetUp() override {
+    PostsTest::SetUp();
+    QoErr e = 0;
+    QoAntennaRegisterBuiltinTypes(e);
+    gfx = QoMMemNew<QoTAntGfx>(e);
+    gfx->frequency = 14.5e9;
+    gfx->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
+    for (int32_t kind : {0, 1}) QoUtListAddEntry(QoAntennaContourTypeNew(kind, e), gfx->contourTypes, e);
+  }
+  void TearDown() override {
+    QoErr e = 0;
+    QoAntennaGfxFree(gfx, e);
+    QoAntennaFree(antenna, e);
+    QoAntennaFreeTypes(e);
+    PostsTest::TearDown();
+  }
+  void Levels(int32_t kind, std::initializer_list<double> values) {
+    QoErr e = 0;
+    auto* t = static_cast<QoTAntContourType*>(QoUtListGetNthEntry(kind + 1, gfx->contourTypes, e));
+    QoUtListClear(t->levels, e);
+    for (double v : values) {
+      auto* l = QoMMemNew<QoTAntContourLevel>(e);
+      l->value = v;
+      QoUtListAddEntry(l, t->levels, e);
+    }
+  }
+  const QoTAntContourLevel* Level(int32_t kind, int32_t k) {
+    QoErr e = 0;
+    auto* t = static_cast<QoTAntContourType*>(QoUtListGetNthEntry(kind + 1, gfx->contourTypes, e));
+    return static_cast<const QoTAntContourLevel*>(QoUtListGetNthEntry(k + 1, t->levels, e));
+  }
+  QoTAntGfx* gfx = nullptr;
+  QoTAntenna* antenna = nullptr;
+};
+
+TEST_F(AntennaContours, GaussianHalfPowerAndEirpLevels) {
+  QoErr e = 0;
+  antenna = QoAntennaNew("Gaussian", nullptr, e);
+  QoAntGfxResetPattern(antenna, gfx, e);
+  gfx->grid->elCount = 121;  // 0..10 degrees at 1/12 degree
+  QoAntGfxGenPattern(antenna, gfx, e);
+  ASSERT_EQ(e, 0u);
+  EXPECT_NEAR(gfx->grid->peak, 10 * std::log10(0.55 * std::pow(kPi * 14.5e9 / 299792458.0, 2)), 1e-9);
+  // relative -3 dB of the gain: a circle at b / 2 about the boresight
+  gfx->relative = 1;
+  Levels(0, {-3.0});
+  QoAntGfxComputeContours(gfx, 0.0, nullptr, 1, e);
+  const double b = 299792458.0 / 14.5e9 / std::sqrt(0.55);
+  const double de = 10 * kPi / 180 / 120;
+  const QoTAntContourLevel* l = Level(0, 0);
+  ASSERT_NE(l->lines, nullptr);
+  ASSERT_GE(l->lines->count, 1);
+  int32_t points = 0;
+  for (int32_t i = 0; i < l->lines->count; ++i) {
+    auto* line = static_cast<const QoTAntContourLine*>(l->lines->entries[i]);
+    for (int32_t p = 0; p < line->n; ++p, ++points) EXPECT_NEAR(line->second[p], b / 2, de / 2);
+  }
+  EXPECT_GE(points, 50);
+  // a 10 dBW transmitter's 40 dBW EIRP contour is its 30 dBi gain contour
+  gfx->relative = 0;
+  Levels(0, {30.0});
+  QoAntGfxComputeContours(gfx, 0.0, nullptr, 1, e);
+  gfx->contourKind = 1;
+  Levels(1, {40.0});
+  QoAntGfxComputeContours(gfx, -10.0, nullptr, 1, e);
+  auto* g = static_cast<const QoTAntContourLine*>(Level(0, 0)->lines->entries[0]);
+  auto* x = static_cast<const QoTAntContourLine*>(Level(1, 0)->lines->entries[0]);
+  ASSERT_EQ(g->n, x->n);
+  for (int32_t p = 0; p < g->n; ++p) EXPECT_EQ(g->second[p], x->second[p]);
+  // relative levels of the EIRP type ignore the power
+  gfx->relative = 1;
+  Levels(1, {-3.0, -6.0});
+  QoAntGfxComputeContours(gfx, -10.0, nullptr, 1, e);
+  const double theta6 = b * std::sqrt(6.0 / (2.76 * 10 * std::log10(std::exp(1.0))));
+  auto* six = static_cast<const QoTAntContourLine*>(Level(1, 1)->lines->entries[0]);
+  EXPECT_NEAR(six->second[0], theta6, de / 2);
+  // a grid of one point on an axis is refused
+  gfx->grid->elCount = 1;
+  QoAntGfxGenPattern(antenna, gfx, e);
+  EXPECT_EQ(e, 8u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addons/od/QoODRead.h"
+#include "addons/od/QoODRmt.h"
 #include "addons/od/engine/QoODCards.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -51,11 +52,7 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   err = QO_ERR_NO_HANDLER;
   return 0;
 }
-// A remote command that is not ours leaves the command as it was.
-QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 0;
-}
+
 
 }  // namespace
 
@@ -415,7 +412,7 @@ const QoTMethod* QoFaODMethods(int32_t* count) {
       QO_FA_OD_TAB("KelmDelay"),
 #undef QO_FA_OD_TAB
       {"UiHelp", AnswerNothing, 0},
-      {"RemoteMessage", NotOurCommand, 0},
+      {"RemoteMessage", QoFaODRemoteMessage, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(kTable));
   return kTable;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "addons/od/QoODRead.h"
+#include "addons/od/QoODRmt.h"
 #include "addons/od/engine/QoODEngine.h"
 #include "addons/od/engine/QoODTypes.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -171,11 +172,7 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   err = QO_ERR_NO_HANDLER;
   return 0;
 }
-// A remote command that is not ours leaves the command as it was.
-QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 0;
-}
+
 
 }  // namespace
 
@@ -235,7 +232,8 @@ void QoODTrkSummFree(QoTODTrkSumm* summ) {
 
 void QoODPropRequestFree(QoTODPropRequest* r) {
   if (!r) return;
-  for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile, &r->geoFile, &r->refDate})
+  for (char** t : {&r->satPath, &r->scratchDir, &r->kelmDir, &r->fluxFile, &r->ephemFile, &r->geoFile, &r->refDate,
+                   &r->epochText, &r->startText, &r->endText})
     QoODFreeText(*t);
   QoErr e = 0;
   if (r->sizes) QoMMemFree(r->sizes, e);
@@ -734,7 +732,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       QO_SC_OD_TAB("KelmOptimAlloc"),
 #undef QO_SC_OD_TAB
       {"UiHelp", AnswerNothing, 0},
-      {"RemoteMessage", NotOurCommand, 0},
+      {"RemoteMessage", QoScODRemoteMessage, 0},
       {"UiRunTDFIPC", AnswerNothing, 0},
       {"UiPerformODIPC", AnswerNothing, 0},
   };

@@ -11,6 +11,7 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "addons/od/engine/QoODError.h"
 
 struct QoTODTrkFile {
   char* name;      // owned
@@ -101,7 +102,20 @@ struct QoTODPropRequest {
   int32_t exclude[10];
   char* refDate;
   int32_t* sizes;  // owned: VOMaxObs, VOIntSteps, BDMaxSD, BDMaxDR
+  // the propagation's part
+  char* epochText;  // owned UTCG texts
+  char* startText;
+  char* endText;
+  int32_t cardValues[2];  // of the ELEMS1 card
+  double initState[6];    // system 11 at the reference epoch
+  double area, mass, cd, cr;
+  double integStep, outStep;
+  int32_t vehMaxDegree;
 };
+// Runs the engine's propagation for the request: the lists, the cards, cntl and exec, and
+// reads PE_Trj21.bin; new arrays of *count points in system 4 (TrueOfDate). 0 or a code.
+int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** times, double** positions,
+                                double** velocities, QoTODError* err);
 void QoODPropRequestFree(QoTODPropRequest* req);
 
 struct QoTODScenario {
@@ -189,3 +203,12 @@ void QoScODStaEntryFree(void* entry, QoErr& err);
 
 // The control cards of an orbit-determination pass into KELM_InputCards_CNTL.txt.
 void KELMXPWriteControlCards(QoTODScenario* sc, int32_t* error);
+
+// The results of a run in the scratch folder, for the run's satellites: each trajectory
+// PE_Trj<unit>.bin into the satellite's run entry (a file that cannot be opened or read, or
+// has no slot for the satellite, gives that satellite no ephemeris, with a warning), and,
+// when a covariance was asked for, PE_SEMat.bin into the satellites by SetCovariance (305:
+// no file; -1: a satellite without its block or a file that cannot be trusted; 310: an arc
+// parameter of an arc no run satellite has).
+void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t* error);
+void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error);

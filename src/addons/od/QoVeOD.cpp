@@ -5,6 +5,8 @@
 #include <string>
 
 #include "addons/od/QoODRead.h"
+#include "addons/od/QoODRmt.h"
+#include "addons/od/QoVeODProp.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoDbSubObj.h"
@@ -205,12 +207,6 @@ void WriteCov(FILE* f, const double* cov) {
     }
 }
 
-double EpochOrZero(const QoTODState* s) {
-  double ep = 0;
-  if (s && s->epoch) QoODUtcgToEpSec(s->epoch, ep);
-  return ep;
-}
-
 double StateEpoch(const QoTODState& s) {
   double ep = 0;
   if (s.epoch) QoODUtcgToEpSec(s.epoch, ep);
@@ -222,11 +218,7 @@ QoWord AnswerNothing(const char*, QoWord, QoWord, QoErr& err) {
   err = QO_ERR_NO_HANDLER;
   return 0;
 }
-// A remote command that is not ours leaves the command as it was.
-QoWord NotOurCommand(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 0;
-}
+
 
 }  // namespace
 
@@ -669,8 +661,7 @@ QoWord SetDelayFlag(const char*, QoWord d, QoWord arg, QoErr& err) {
 }  // namespace
 
 const QoTMethod* QoVeODMethods(int32_t* count) {
-  // SetState, SetStateKelm and the remote commands come with the KELM propagator and the
-  // remote commands, the page callbacks with the pages; until then they answer nothing
+  // the page callbacks come with the pages; until then they answer as no handler would
   static const QoTMethod kTable[] = {
       {"NEW", New, 0},
       {"SaveKelmExt", Save, 0},
@@ -678,9 +669,9 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
       {"LoadKelmVeExt", Load, 0},
       {"UNLOAD", Unload, 0},
       {"LOADPP", LoadPP, 0},
-      {"SetState", AnswerNothing, 0},
-      {"SetStateKelm", AnswerNothing, 0},
-      {"RemoteMessage", NotOurCommand, 0},
+      {"SetState", QoVeODSetState, 0},
+      {"SetStateKelm", QoVeODSetStateKelm, 0},
+      {"RemoteMessage", QoVeODRemoteMessage, 0},
       {"TDelayCard", QoVeODTDelayCard, 0},
       {"ManArcCards", QoVeODManArcCards, 0},
       {"OptArcCards", QoVeODOptArcCards, 0},
@@ -730,24 +721,14 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
   return kTable;
 }
 
-namespace {
-int StateCompare(const void* a, const void* b) {
-  const double ea = EpochOrZero(static_cast<const QoTODState*>(a)), eb = EpochOrZero(static_cast<const QoTODState*>(b));
-  return ea < eb ? -1 : ea > eb ? 1 : 0;
-}
-void StateCopy(const void* data, void** copy, QoErr& err) {
-  err = 0;
-  *copy = QoVeODStateDup(static_cast<const QoTODState*>(data));
-  if (!*copy) err = 13;
-}
-}  // namespace
-
 void QoVeODRegisterRows(QoErr& err) {
   err = 0;
-  // the data's own life cycle; the propagation through the engine comes with the run pipeline
-  QoVeRegisterPropagator("KELM", 2, QoTVePropFns{nullptr, nullptr, nullptr, QoVeODStateDelete, StateCompare, StateCopy},
+  QoVeRegisterPropagator("KELM", 2,
+                         QoTVePropFns{QoVeODPropLoad, QoVeODPropSave, QoVeODPropagate, QoVeODPropFree,
+                                      QoVeODPropCompare, QoVeODPropCopy},
                          err);
   if (err) return;
+  // the older paths' row frees its records too, texts included, when LOADPP replaces them
   QoVeRegisterPropagator("KelmPropagator", 2,
-                         QoTVePropFns{nullptr, nullptr, nullptr, QoVeODStateDelete, StateCompare, StateCopy}, err);
+                         QoTVePropFns{QoVeODPropLoad, nullptr, nullptr, QoVeODPropFree, nullptr, QoVeODPropCopy}, err);
 }

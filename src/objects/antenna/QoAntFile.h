@@ -17,3 +17,5 @@ QoWord QoAntIntelLoad(FILE* s, QoWord ctx, QoErr& err);
 
 // Marks a registered polar type whose gain reads only the angle off the boresight.
 void QoAntennaSetThetaOnly(const char* name, int32_t on);
+// Frees a contour level with its lines (the free function of the level lists).
+void QoAntGfxFreeLevel(void* level, QoErr& err);

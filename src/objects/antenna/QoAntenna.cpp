@@ -651,7 +651,7 @@ QoTAntContourType* QoAntennaContourTypeNew(int32_t kind, QoErr& err) {
   auto* t = QoMMemNew<QoTAntContourType>(err);
   if (!t) return nullptr;
   t->kind = kind;
-  t->levels = QoUtListCreate(QoMMemFree, nullptr, QO_LIST_APPEND, err);
+  t->levels = QoUtListCreate(QoAntGfxFreeLevel, nullptr, QO_LIST_APPEND, err);
   if (!t->levels) {
     QoErr e = 0;
     QoMMemFree(t, e);

@@ -218,6 +218,13 @@ struct QoTAntContourLevel {
   int32_t lineStyle;  // 0 solid ... 5 dash-dot-dot
   double lineWidth;
   int32_t shown;
+  QoTList* lines;  // owned QoTAntContourLine in pattern angles, or null until computed
+};
+// One contour line of a level: points in pattern angles.
+struct QoTAntContourLine {
+  double* second;  // owned, n values
+  double* first;   // owned, n values
+  int32_t n;
 };
 struct QoTAntContourType {
   int32_t kind;     // 0 gain, 1 EIRP, 2 flux density, 3 received isotropic power
@@ -252,3 +259,27 @@ void QoAntennaPatternReset(QoTAntPatGrid* grid, QoErr& err);
 void QoAntennaPatternDefaultGrid(const QoTAntenna* antenna, QoTAntGfx* gfx, QoErr& err);
 // Frees the record's lists and grid, and the record.
 void QoAntennaGfxFree(QoTAntGfx* gfx, QoErr& err);
+
+// ---- pattern sampling and contours
+// Samples the antenna's gain on the record's display grid (which must exist, with at least
+// two points each way: else error 8) at the record's frequency; the peak is the gain at (0, 0).
+void QoAntGfxGenPattern(const QoTAntenna* antenna, QoTAntGfx* gfx, QoErr& err);
+// Frees the grid's tables and angles; its counts and limits stay.
+void QoAntGfxFreePattern(QoTAntPatGrid* grid, QoErr& err);
+// The grid takes the antenna type's default counts and limits.
+void QoAntGfxResetPattern(const QoTAntenna* antenna, QoTAntGfx* gfx, QoErr& err);
+// Contours the active type's levels on the sampled grid: level value + offset (relative
+// levels count from the peak gain); with an offset table its entries plus the gains are the
+// field. The segments of each level are joined into lines (1e-6 rad).
+void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable, int32_t clear, QoErr& err);
+void QoAntGfxFreeLine(void* line, QoErr& err);
+// The owners' GenAntPatData: argument {antenna, graphics record}.
+struct QoTAntGenRequest {
+  QoTAntenna* antenna;
+  QoTAntGfx* gfx;
+};
+QoWord QoAntGfxGenAntPatData(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The Graphics block of transmitter and receiver files (numbers written exactly); the
+// reader is a section handler whose data is the record.
+void QoAntGfxSave(FILE* stream, const QoTAntGfx* gfx, QoErr& err);
+QoWord QoAntGfxLoad(FILE* stream, QoWord gfx, QoErr& err);

@@ -16,16 +16,7 @@ namespace {
 
 using distest::DisWorld;
 
-QoWord ExtData(const std::string& path) {
-  QoErr e = 0;
-  QoTInst* inst = QoObjResolveInst(path.c_str(), e);
-  if (!inst || !inst->exts) return 0;
-  for (int32_t k = 0; k < inst->exts->count; ++k) {
-    auto* x = static_cast<QoTExtInst*>(inst->exts->entries[k]);
-    if (x->ext && x->ext->name && std::string(x->ext->name) == "DIS") return x->data;
-  }
-  return 0;
-}
+QoWord ExtData(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
 
 using Loop = DisWorld;
 

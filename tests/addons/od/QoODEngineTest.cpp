@@ -88,12 +88,12 @@ TEST_F(Engine, ShellOutputScanAsOneTable) {
     EXPECT_EQ(e.code, c.code) << c.out;
     EXPECT_NE(std::string(e.text).find(c.text), std::string::npos) << c.out << "\ngot: " << e.text;
   }
-  // the missing program: its start fails, nothing the scan knows, so 511 names the file
+  // the missing program: the runner says so as a shell would, and the scan names it
   fs::remove(eng + "/bin/tdf");
   QoTODError e{};
   QoODRunTdf(scratch.c_str(), &e);
-  EXPECT_EQ(e.code, 511);
-  EXPECT_EQ(std::string(e.text), scratch + "/KELM_TDF_shell_output.txt");
+  EXPECT_EQ(e.code, 508);
+  EXPECT_NE(std::string(e.text).find("Executable: tdf\nDirectory: " + eng + "/bin/\n"), std::string::npos) << e.text;
 }
 
 TEST_F(Engine, CapturesGoneShellOutputKeptBothStreamsInOrder) {
@@ -155,7 +155,9 @@ TEST_F(Engine, ControlPrintoutCheckAsOneTable) {
     QoTODError e{};
     QoODCheckCntlPrintout(p.c_str(), &e);
     EXPECT_EQ(e.code, c.code) << c.text;
-    if (c.code == 204) EXPECT_EQ(std::string(e.text), p);
+    if (c.code == 204) {
+      EXPECT_EQ(std::string(e.text), p);
+    }
   }
   QoTODError e{};
   QoODCheckCntlPrintout((t / "absent.txt").c_str(), &e);

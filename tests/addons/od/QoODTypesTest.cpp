@@ -83,7 +83,9 @@ TEST(QoODMeasurement, ClassesTableAndSearch) {
   const QoTODMeasType* t = QoODMeasurementTypes();
   for (int i = 0; i < QO_OD_MEAS_TYPES; ++i) {
     EXPECT_EQ(QoODFindMeasurementType(t[i].code), i) << t[i].code;
-    if (i > 0) EXPECT_GT(t[i].code, t[i - 1].code);
+    if (i > 0) {
+      EXPECT_GT(t[i].code, t[i - 1].code);
+    }
   }
   EXPECT_STREQ(t[QoODFindMeasurementType(50)].name, "Two-Way Range");
   EXPECT_EQ(t[QoODFindMeasurementType(51)].dimension, 26);
@@ -109,7 +111,9 @@ TEST(QoODMeasurement, VocabulariesGiveCodesAndInternalUnits) {
     EXPECT_EQ(code, c.code) << c.name;
     EXPECT_EQ(err, 0u) << c.name;
     EXPECT_NEAR(out, c.out, 1e-15) << c.name;
-    if (c.code >= 17) EXPECT_NE(QoODMeasurementClass(c.code), -1) << c.name;
+    if (c.code >= 17) {
+      EXPECT_NE(QoODMeasurementClass(c.code), -1) << c.name;
+    }
   }
   // distances need the unit pair; without it nothing is written
   int32_t code = 0;

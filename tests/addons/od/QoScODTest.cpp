@@ -151,9 +151,13 @@ TEST_F(ScOD, OlderFilesTranslateTheirMeasurementTypes) {
          "pyx.v.2.1");
     const int32_t ns = QoUtListNumEntries(sc->sigmas, e), ne = QoUtListNumEntries(sc->edits, e);
     EXPECT_EQ(ns, c.sigma ? 1 : 0) << c.old;
-    if (ns) EXPECT_EQ(static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e))->measType, c.sigma) << c.old;
+    if (ns) {
+      EXPECT_EQ(static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e))->measType, c.sigma) << c.old;
+    }
     EXPECT_EQ(ne, c.edit >= 0 ? 1 : 0) << c.old;
-    if (ne) EXPECT_EQ(static_cast<QoTODTrkEdit*>(QoUtListGetNthEntry(1, sc->edits, e))->measType, c.edit) << c.old;
+    if (ne) {
+      EXPECT_EQ(static_cast<QoTODTrkEdit*>(QoUtListGetNthEntry(1, sc->edits, e))->measType, c.edit) << c.old;
+    }
   }
 }
 

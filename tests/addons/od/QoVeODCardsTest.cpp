@@ -150,7 +150,9 @@ TEST_F(VeCards, AccelerationSegmentsAsOneTable) {
       EXPECT_EQ(got[i].number, c.cards[i].number) << c.what << " " << i;
       EXPECT_EQ(got[i].component, c.cards[i].component) << c.what << " " << i;
       EXPECT_DOUBLE_EQ(got[i].value, c.cards[i].value) << c.what << " " << i;
-      if (std::isnan(c.cards[i].date)) EXPECT_TRUE(std::isnan(got[i].date)) << c.what << " " << i;
+      if (std::isnan(c.cards[i].date)) {
+        EXPECT_TRUE(std::isnan(got[i].date)) << c.what << " " << i;
+      }
       else EXPECT_NEAR(got[i].date, c.cards[i].date, 0.01) << c.what << " " << i;
     }
   }

@@ -171,7 +171,9 @@ TEST_F(VeOD, OlderKeywordsAsOneTable) {
     odtest::Messages().clear();
     Load(p, std::string(c.body) + "\nEND KELM\n");
     EXPECT_TRUE(c.holds(*Ext<QoTODVehicle>(p))) << c.body;
-    if (std::string(c.body).find("77") != std::string::npos) EXPECT_TRUE(Said("no coordinate system 77"));
+    if (std::string(c.body).find("77") != std::string::npos) {
+      EXPECT_TRUE(Said("no coordinate system 77"));
+    }
   }
 }
 
@@ -281,7 +283,9 @@ TEST_F(VeOD, AccessorsAndTheirRecordsOwnAnswers) {
     QoErr me = 0;
     QoWord r = t[i].handler(sat.c_str(), 0, 0, me);
     EXPECT_EQ(me, 4000u) << m;
-    if (m.rfind("Get", 0) == 0 && m != "GetODInterval") EXPECT_EQ(*reinterpret_cast<const double*>(r), 0.0) << m;
+    if (m.rfind("Get", 0) == 0 && m != "GetODInterval") {
+      EXPECT_EQ(*reinterpret_cast<const double*>(r), 0.0) << m;
+    }
   }
 }
 

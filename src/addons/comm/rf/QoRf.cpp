@@ -329,8 +329,13 @@ void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void*, double* factor, double* 
   *factor = 1.0;
   *temp = 0.0;
   const double r = s->rcvrState ? Norm(s->rcvrState->relPosition) : 0.0;
-  const double l = QoRfFreeSpaceLossDb(r, s->frequency, err);
-  if (!err) *factor = std::pow(10.0, 0.1 * l);
+  if (!(r > 0) || !(s->frequency > 0)) {
+    QoRfFreeSpaceLossDb(r, s->frequency, err);  // posts the refusal
+    return;
+  }
+  // (c / (4 pi R f))^2 straight: the dB form's logarithm and power cost a sample twice
+  const double x = QO_RF_C / (4.0 * M_PI * r * s->frequency);
+  *factor = x * x;
 }
 
 int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** groundPath, double* lla,

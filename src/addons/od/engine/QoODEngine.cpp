@@ -187,6 +187,13 @@ void QoODRunProgram(const char* program, const char* workDir, int outFd, int, in
     c = QO_OD_CANCELLED;
   } else if (r.startError) {
     std::fprintf(stderr, "Create process failed: %s: %s\n", program ? program : "", std::strerror(r.startError));
+    // said in the captured output as a shell would have said it, so that the scan names the
+    // program and its folder
+    if (r.startError == ENOENT && outFd >= 0) {
+      const std::string said = std::string(program ? program : "") + " not found\n";
+      if (::write(outFd, said.data(), said.size()) < 0) {
+      }
+    }
     c = r.startError == EMFILE || r.startError == ENFILE ? -1 : r.startError;
   } else if (r.signal) {
     c = 128 + r.signal;

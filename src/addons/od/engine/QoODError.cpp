@@ -22,7 +22,8 @@ std::vector<std::string> QoODErrorLines(const QoTODError& err) {
     case 1:
       return {"Error: Memory allocation failed", t};
     case 101: case 102: case 103: case 104: case 105: case 108: case 201:
-    case 207: case 208: case 209: case 210: case 508: case 510: case 512: case 513:
+    case 207: case 208: case 209: case 210: case 302: case 303: case 304: case 306:
+    case 508: case 510: case 512: case 513:
       return {t};
     case 106: case 107: case 205: case 307:
       return {"Error: Unable to execute TRAKOR - see file", t};

@@ -1,0 +1,436 @@
+// The link budget as report data: "Link Information" of an access (the whole link
+// computation over its times) and "Basic Properties" of transmitters and receivers.
+#include "addons/comm/QoCoDataPrv.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/comm/QoXmtr.h"
+#include "core/QoMMem.h"
+#include "objects/access/QoIvRptUtil.h"
+#include "reports/QoRpDataBuild.h"
+#include "time/QoUtInterval.h"
+
+using namespace qoivrpt;
+
+namespace {
+
+constexpr int32_t kPower = 9, kFreq = 10;
+
+struct Elem {
+  const char* name;
+  const char* suffix;
+  int32_t unit;
+};
+const Elem kXmtrGroup[] = {{"Xmtr Power", "", kPower}, {"Xmtr Gain", " (dBi)", kNone}, {"EIRP", "", kPower},
+                           {"IBO", " (dB)", kNone},   {"OBO", " (dB)", kNone},      {"Xmtr Azimuth", "", kAngle},
+                           {"Xmtr Elevation", "", kAngle}, {"Range", "", kDist}};
+const Elem kRcvrGroup[] = {{"Prop Loss", " (dB)", kNone},      {"Rcvr Azimuth", "", kAngle},
+                           {"Rcvr Elevation", "", kAngle},     {"Rcvd. Frequency", "", kFreq},
+                           {"Rcvd. Iso. Power", "", kPower},   {"Flux Density", " (dB(W/m^2))", kNone},
+                           {"Rcvr Gain", " (dBi)", kNone}};
+const Elem kQuality[] = {{"Tsun", " (K)", kNone},       {"Tearth", " (K)", kNone},    {"Tantenna", " (K)", kNone},
+                         {"Tequivalent", " (K)", kNone}, {"g/T", " (dB/K)", kNone},    {"C/No", " (dB)", kNone},
+                         {"C/No Tot.", " (dB)", kNone}, {"Bandwidth", "", kFreq},      {"C/N", " (dB)", kNone},
+                         {"C/N Tot.", " (dB)", kNone},  {"Eb/No", " (dB)", kNone},     {"Eb/No Tot.", " (dB)", kNone},
+                         {"BER", "", kNone},            {"BER Tot.", "", kNone},       {"log(BER)", "", kNone},
+                         {"log(BER) Tot.", "", kNone}};
+
+std::string HopName(const char* name, int32_t hop, int32_t width) {
+  if (width == 0) return name;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s%*d", name, width, hop);
+  return buf;
+}
+
+double Db(double x) { return x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
+
+int32_t Role(const char* path) {
+  QoErr e = 0;
+  if (QoUtHasHandler(path, QO_LOCAL, "isReceiver", e) == 1) return 3;
+  e = 0;
+  if (QoUtHasHandler(path, QO_LOCAL, "isTransmitter", e) != 1) return 0;
+  const QoWord s = ExecFirst(path, QO_LOCAL, "isSrcXmtr", 0, e);
+  return s && !e && *reinterpret_cast<const int32_t*>(s) > 0 ? 1 : 2;
+}
+
+const double* Double(const char* path, const char* msg, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoWord a = ExecFirst(path, QO_LOCAL, msg, arg, err);
+  return a && !err ? reinterpret_cast<const double*>(a) : nullptr;
+}
+
+}  // namespace
+
+QoWord QoCoLinkElements(int32_t hops, QoErr& err) {
+  err = 0;
+  const Def time{"Time", nullptr, 1, 0, QO_RP_REAL, kDate, 0};
+  const QoWord answer = Describe(&time, 1, {}, err);
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(answer);
+  if (!a || !a->list) return answer;
+  QoTList* models = QoRfGetLossModelList(err);
+  const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
+  auto add = [&](const char* name, const char* suffix, int32_t unit, int32_t hop) {
+    const std::string n = HopName(name, hop, width);
+    const std::string title = n + suffix;
+    const Def d{n.c_str(), title.c_str(), 0, 31, QO_RP_REAL, unit, 0};
+    AddElem(a->list, d, n, err);
+  };
+  QoErr e = 0;
+  for (int32_t h = 1; h <= hops; ++h) {
+    for (const Elem& x : kXmtrGroup) add(x.name, x.suffix, x.unit, h);
+    for (int32_t i = 1; models && i <= models->count; ++i)
+      if (auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(i, models, e)); m->lossLabel)
+        add(m->lossLabel, " (dB)", kNone, h);
+    for (const Elem& x : kRcvrGroup) add(x.name, x.suffix, x.unit, h);
+    for (int32_t i = 1; models && i <= models->count; ++i)
+      if (auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(i, models, e)); m->tempLabel)
+        add(m->tempLabel, " (K)", kNone, h);
+    for (const Elem& x : kQuality) add(x.name, x.suffix, x.unit, h);
+  }
+  if (models) QoUtListDelete(models, e);
+  return answer;
+}
+
+namespace {
+
+struct Hop {
+  std::string tx, rx;
+  int32_t txModel = 0, rxModel = 0;
+  bool source = false;
+};
+
+// The element's hop: the number after its name, or hop 1 without one.
+int32_t HopOf(const char* name) {
+  int32_t h = 0;
+  if (std::sscanf(name, "%*[^0-9]%d", &h) == 1) return h;
+  return 1;
+}
+// The element name without its hop number.
+std::string BaseName(const char* name, int32_t width) {
+  std::string n = name;
+  if (width == 0) return n;
+  while (!n.empty() && (std::isdigit(static_cast<unsigned char>(n.back())) || n.back() == ' ')) n.pop_back();
+  return n;
+}
+
+}  // namespace
+
+void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
+                     QoTList* elements, QoTList* rows, QoErr& err) {
+  err = 0;
+  const int32_t hops = static_cast<int32_t>(objects.size()) / 2;
+  const int32_t width = hops > 1 ? hops / 10 + 1 : 0;
+  QoTUtInterval iv = window;
+  int32_t n = 0;
+  double* times = QoUtIntervalSampleTimes(&iv, step, &n, err);
+  if (!times || n < 1) return;
+  std::vector<QoTRcLinkResult> results(static_cast<size_t>(n));
+  const QoTCoMod* modulation = nullptr;
+  double l2 = 1, s = 0;
+  QoErr e = 0;
+  for (int32_t h = 1; h <= hops && !err; ++h) {
+    const char* tx = objects[size_t(2 * h - 2)].c_str();
+    const char* rx = objects[size_t(2 * h - 1)].c_str();
+    const QoWord tm = ExecFirst(tx, QO_LOCAL, "GetModel", 0, e);
+    const QoWord rm = ExecFirst(rx, QO_LOCAL, "GetModel", 0, e);
+    const int32_t txModel = tm ? *reinterpret_cast<const int32_t*>(tm) : 0;
+    const int32_t rxModel = rm ? *reinterpret_cast<const int32_t*>(rm) : 0;
+    auto* rcvr = reinterpret_cast<QoTRcvr*>(QoUtGetInstData(rx, e));
+    const bool source = Role(tx) == 1;
+    const double lpd = std::pow(10.0, 0.1 * (rcvr ? rcvr->preDemodTotal : 0.0));
+    double P = 0, f = 0, eirp = 0, G = 0;
+    if (source) {
+      QoErr ge = 0;
+      if (const double* v = Double(tx, "GetPower", 0, ge)) P = *v;
+      if (const double* v = Double(tx, "GetFrequency", 0, ge)) f = *v;
+      if (txModel != QO_XM_COMPLEX)
+        if (const double* v = Double(tx, "GetEIRP", 0, ge)) eirp = std::pow(10.0, 0.1 * *v);
+      if (txModel == QO_XM_MEDIUM)
+        if (const double* v = Double(tx, "GetGain", 0, ge)) G = *v;
+      const double* rb = Double(tx, "GetDataRate", 0, ge);
+      modulation = reinterpret_cast<const QoTCoMod*>(ExecFirst(tx, QO_LOCAL, "GetModInfo", 0, ge));
+      if (rb && modulation && modulation->numSignals > 1) {
+        l2 = std::log(modulation->numSignals) / std::log(2.0);
+        s = l2 / *rb;
+      }
+    }
+    // the hop's rows, in the order asked
+    std::vector<QoTRpDataRow*> hopRows;
+    std::vector<std::string> bases;
+    QoUtListIterate(elements, e);
+    while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) {
+      if (std::strcmp(name, "Time") == 0 || HopOf(name) != h) continue;
+      const std::string b = BaseName(name, width);
+      const bool tot = b.find(" Tot.") != std::string::npos;
+      if ((tot || b == "IBO" || b == "OBO") && source) continue;
+      // a re-transmitter hop has no transmitter power or gain of its own
+      if ((b == "Xmtr Power" || b == "Xmtr Gain") && (txModel == QO_XM_SIMPLE || !source)) continue;
+      if ((b == "Xmtr Azimuth" || b == "Xmtr Elevation") && txModel != QO_XM_COMPLEX) continue;
+      if ((b == "Tsun" || b == "Tearth" || b == "Tantenna" || b == "Tequivalent" || b == "Rcvr Gain") &&
+          rxModel == QO_XM_SIMPLE)
+        continue;
+      if ((b == "Rcvr Azimuth" || b == "Rcvr Elevation") && rxModel != QO_XM_COMPLEX) continue;
+      QoTRpDataRow* row = nullptr;
+      RealRow(rows, name, n, err, &row);
+      hopRows.push_back(row);
+      bases.push_back(b);
+    }
+    // state tables over the window, the bandwidth, the loss models of the pair
+    QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    QoUtListAddEntry(&iv, one, e);
+    QoTIvDynStateData* txTab = nullptr;
+    QoTIvDynStateData* rxTab = nullptr;
+    QoErr se = 0;
+    QoIvPairStateData(tx, rx, one, &txTab, &rxTab, se);
+    QoUtListDeleteShallow(one, e);
+    if (se || !txTab || !rxTab) {
+      err = se ? se : QO_XM_ERR_ARG;
+      break;
+    }
+    QoErr be = 0;
+    const double* bw = Double(rx, "GetBandwidth", reinterpret_cast<QoWord>(tx), be);
+    if (!bw) {
+      // without a bandwidth the hop has no noise power to compute: the hop's error
+      err = be ? be : QO_XM_ERR_KIND;
+      QoIvStateDataFree(txTab, e);
+      QoIvStateDataFree(rxTab, e);
+      break;
+    }
+    const double B = *bw;
+    QoTList* models = QoRfGetLossModelList(e);
+    if (models) QoRfLossModelsPrepare(models, tx, rx, e);
+    QoTRfLossResult losses[8];
+    QoTIvStateCache ct{}, cr{};
+    for (int32_t i = 0; i < n; ++i) {
+      const double t = times[i];
+      QoErr re = 0;
+      QoIvRelativeState(t, txTab, rxTab, 1, &ct, &cr, re);
+      QoTXmReXmtrOutput out{f, eirp, 0, 0, 0};
+      if (!source) {
+        const QoTRcLinkResult& prev = results[size_t(i)];
+        QoTXmReXmtrInput in{prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
+        QoErr xe = 0;
+        if (auto* o = reinterpret_cast<const QoTXmReXmtrOutput*>(
+                ExecFirst(tx, QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), xe)))
+          out = *o;
+      } else if (txModel == QO_XM_COMPLEX) {
+        double m[9], d[3];
+        QoIvBodyRotation(&ct, t, m, e);
+        for (int k = 0; k < 3; ++k)
+          d[k] = m[3 * k] * ct.relPosition[0] + m[3 * k + 1] * ct.relPosition[1] + m[3 * k + 2] * ct.relPosition[2];
+        QoErr ge = 0;
+        if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) out.carrier = std::pow(10.0, 0.1 * *v);
+        if (const double* v = Double(tx, "GetGain", reinterpret_cast<QoWord>(d), ge)) G = *v;
+      }
+      int32_t nl = 0;
+      double ltot = 1.0;
+      if (models) {
+        const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
+        QoErr le = 0;
+        nl = QoRfComputeLossesInto(models, &smp, losses, 8, le);
+        for (int32_t k = 0; k < nl; ++k) ltot *= losses[k].factor;
+      }
+      QoTRcLinkInput li{1, B, out.frequency, out.carrier, out.noise, losses, nl, t, &cr};
+      QoErr ce = 0;
+      const QoTRcLinkResult* r = rcvr ? QoRcvrLinkCompute(rx, rcvr, &li, ce) : nullptr;
+      QoTRcLinkResult res = r ? *r : QoTRcLinkResult{};
+      const double cn = res.cn, cnt = res.cni;
+      auto ber = [&](double x) {
+        QoErr me = 0;
+        const double b = modulation ? QoCoComputeBER(modulation, x, me) : 1.0;
+        return std::max(b, 1.0e-25);
+      };
+      for (size_t k = 0; k < hopRows.size(); ++k) {
+        if (!hopRows[k]) continue;
+        const std::string& b = bases[k];
+        double v = 0;
+        if (b == "Xmtr Power") v = P;
+        else if (b == "Xmtr Gain") v = G;
+        else if (b == "EIRP") v = Db(out.carrier + out.noise);
+        else if (b == "IBO") v = out.ibo;
+        else if (b == "OBO") v = out.obo;
+        else if (b == "Range") v = cr.range;
+        else if (b == "Prop Loss") v = Db(ltot);
+        else if (b == "Rcvd. Frequency") v = res.frequency;
+        else if (b == "Rcvd. Iso. Power") v = res.isoPower;
+        else if (b == "Flux Density") v = res.fluxDensity;
+        else if (b == "Rcvr Gain") v = res.gt.gain;
+        else if (b == "Tsun") v = res.gt.tSun;
+        else if (b == "Tearth") v = res.gt.tEarth;
+        else if (b == "Tantenna") v = res.gt.tAntenna;
+        else if (b == "Tequivalent") v = res.gt.tEquivalent;
+        else if (b == "g/T") v = res.gt.gt;
+        else if (b == "C/No") v = Db(cn * B);
+        else if (b == "C/No Tot.") v = Db(cnt * B);
+        else if (b == "Bandwidth") v = B;
+        else if (b == "C/N") v = Db(cn);
+        else if (b == "C/N Tot.") v = Db(cnt);
+        else if (b == "Eb/No") v = Db(cn * B * lpd * s / l2);
+        else if (b == "Eb/No Tot.") v = Db(cnt * B * lpd * s / l2);
+        else if (b == "BER") v = ber(cn * B * lpd * s);
+        else if (b == "BER Tot.") v = ber(cnt * B * lpd * s);
+        else if (b == "log(BER)") v = std::log10(ber(cn * B * lpd * s));
+        else if (b == "log(BER) Tot.") v = std::log10(ber(cnt * B * lpd * s));
+        else {
+          for (int32_t q = 0; q < nl; ++q) {
+            const auto* mdl = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(q + 1, models, e));
+            if (mdl->lossLabel && b == mdl->lossLabel) v = Db(losses[q].factor);
+            if (mdl->tempLabel && b == mdl->tempLabel) v = losses[q].temperature;
+          }
+        }
+        static_cast<double*>(hopRows[k]->values)[i] = v;
+      }
+      results[size_t(i)] = res;
+    }
+    if (models) QoUtListDelete(models, e);
+    QoIvStateDataFree(txTab, e);
+    QoIvStateDataFree(rxTab, e);
+  }
+  // the time column
+  bool wantsTime = false;
+  QoUtListIterate(elements, e);
+  while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) wantsTime |= std::strcmp(name, "Time") == 0;
+  if (wantsTime)
+    if (double* v = RealRow(rows, "Time", n, err))
+      for (int32_t i = 0; i < n; ++i) v[i] = times[i];
+  QoMMemFree(times, e);
+}
+
+namespace {
+
+QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  if (!rq) return 0;
+  const Pair p = ResolvePair(reinterpret_cast<const QoTIvAccess*>(data), nullptr);
+  if (!p.ok) return 0;
+  std::string tx, rx;
+  for (const std::string* o : {&p.from, &p.to}) {
+    const int32_t role = Role(o->c_str());
+    if (role == 3) rx = *o;
+    else if (role == 1) tx = *o;
+    else if (role == 2) return 0;  // a re-transmitter starts no link
+  }
+  if (tx.empty() || rx.empty()) return 0;
+  if (!rq->wantData) return QoCoLinkElements(1, err);
+  QoTList* times = AccessTimes(path, QO_UPLOCAL);
+  if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
+  QoErr e = 0;
+  QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
+  QoTRpDataBuilder d(err);
+  for (int32_t w = 0; windows && w < windows->count; ++w) {
+    auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
+    QoTList* rows = d.Piece(iv->start, iv->stop);
+    if (!rows) break;
+    QoErr le = 0;
+    QoCoComputeLink({tx, rx}, *iv, *rq->step, rq->elements, rows, le);
+    if (le && !err) err = le;
+  }
+  DeleteList(windows);
+  const QoWord answer = d.Done();
+  return answer ? answer : Message("No Access Found", err);
+}
+
+const char* PolText(int32_t p) {
+  switch (p) {
+    case 1: return "Linear";
+    case 2: return "RightHandCircular";
+    case 3: return "LeftHandCircular";
+    default: return "None";
+  }
+}
+
+bool Asked(const QoTRpDataRequest* rq, const char* name) {
+  for (int32_t i = 0; rq->elements && i < rq->elements->count; ++i)
+    if (std::strcmp(static_cast<const char*>(rq->elements->entries[i]), name) == 0) return true;
+  return false;
+}
+
+QoWord XmtrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  auto* x = reinterpret_cast<const QoTXmtr*>(data);
+  if (!rq || !x) return 0;
+  static const Def kDefs[] = {
+      {"Frequency", nullptr, 0, 0, QO_RP_REAL, kFreq, 0},        {"EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+      {"Gain", nullptr, 0, 0, QO_RP_REAL, kNone, 0},             {"Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+      {"Data Rate", nullptr, 0, 0, QO_RP_REAL, kNone, 0},        {"Polarization", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
+      {"Gains & Losses", nullptr, 0, 0, QO_RP_REAL, kNone, 0},   {"Sat. Flux Density", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Sat. EIRP", nullptr, 0, 0, QO_RP_REAL, kPower, 0},       {"Sat. Output Power", nullptr, 0, 0, QO_RP_REAL, kPower, 0},
+  };
+  if (!rq->wantData) return Describe(kDefs, std::size(kDefs), {}, err);
+  QoErr e = 0;
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  auto one = [&](const char* name, double v, bool applies) {
+    if (!applies || !Asked(rq, name)) return;
+    if (double* p = RealRow(rows, name, 1, err)) p[0] = v;
+  };
+  one("Frequency", x->frequency, true);
+  one("EIRP", x->eirp, x->model == QO_XM_SIMPLE);
+  one("Gain", x->gain, x->model == QO_XM_MEDIUM);
+  one("Power", x->power, x->model != QO_XM_SIMPLE);
+  one("Data Rate", x->dataRate, true);
+  if (Asked(rq, "Polarization")) TextRow(rows, "Polarization", {PolText(x->polarization)}, err);
+  one("Gains & Losses", x->postTotal, true);
+  one("Sat. Flux Density", x->satFluxDensity, !x->isSource);
+  one("Sat. EIRP", x->satEirp, !x->isSource && x->model == QO_XM_SIMPLE);
+  one("Sat. Output Power", x->satOutputPower, !x->isSource && x->model != QO_XM_SIMPLE);
+  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  if (!a) return 0;
+  a->head = 0;
+  a->list = rows;
+  return reinterpret_cast<QoWord>(a);
+}
+
+QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  auto* r = reinterpret_cast<const QoTRcvr*>(data);
+  if (!rq || !r) return 0;
+  static const Def kDefs[] = {
+      {"g Over T", nullptr, 0, 0, QO_RP_REAL, kNone, 0},       {"Gain", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+      {"Noise Figure", nullptr, 0, 0, QO_RP_REAL, kNone, 0},   {"Polarization", nullptr, 0, 0, QO_RP_TEXT, kNone, 0},
+      {"Pre-Receive GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0}, {"Pre-Demod GL", nullptr, 0, 0, QO_RP_REAL, kNone, 0},
+  };
+  if (!rq->wantData) return Describe(kDefs, std::size(kDefs), {}, err);
+  QoErr e = 0;
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  auto one = [&](const char* name, double v, bool applies) {
+    if (!applies || !Asked(rq, name)) return;
+    if (double* p = RealRow(rows, name, 1, err)) p[0] = v;
+  };
+  one("g Over T", r->gt, r->model == QO_XM_SIMPLE);
+  one("Gain", r->gain, r->model == QO_XM_MEDIUM);
+  one("Noise Figure", r->noiseFigure, r->model != QO_XM_SIMPLE);
+  if (Asked(rq, "Polarization")) TextRow(rows, "Polarization", {PolText(r->polarization)}, err);
+  one("Pre-Receive GL", r->preRcvTotal, true);
+  one("Pre-Demod GL", r->preDemodTotal, true);
+  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  if (!a) return 0;
+  a->list = rows;
+  return reinterpret_cast<QoWord>(a);
+}
+
+const QoTMethod kAccess[] = {{"LinkInfo", AccessLinkInfo, 0}};
+const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}};
+const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}};
+
+}  // namespace
+
+const QoTMethod* QoCoAccessLinkMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kAccess));
+  return kAccess;
+}
+const QoTMethod* QoCoXmtrReportMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kXmtr));
+  return kXmtr;
+}
+const QoTMethod* QoCoRcvrReportMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kRcvr));
+  return kRcvr;
+}

@@ -1,0 +1,179 @@
+#include "addons/comm/QoCommFile.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "addons/comm/rf/QoRf.h"
+#include "core/QoDbParser.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "objects/access/QoIvState.h"
+
+namespace {
+constexpr int32_t kMaxOrder = 20;
+constexpr int32_t kMaxGainLosses = 1000;
+}  // namespace
+
+bool QoCommSpecsReader::Next(std::string& upper) {
+  if (!why_.empty()) return false;
+  std::string w;
+  while (QoDbNextWord(f_, w)) {
+    upper = QoDbUpper(w);
+    if (Is(upper, "END")) {
+      if (!QoDbNextWord(f_, w)) return false;
+      if (QoDbUpper(w) == "SPECS") return false;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool QoCommSpecsReader::Is(const std::string& upper, const char* keyword) {
+  return upper.compare(0, std::strlen(keyword), keyword) == 0;
+}
+
+void QoCommSpecsReader::Refuse(const std::string& why) {
+  if (why_.empty()) why_ = why;
+}
+
+bool QoCommSpecsReader::Word(std::string& w) { return QoDbNextWord(f_, w); }
+
+bool QoCommSpecsReader::Real(double& v) {
+  std::string w;
+  double x = 0;
+  if (!QoDbReadWord(f_, w) || !QoDbNumberWord(w, x)) {
+    Refuse("\"" + w + "\" is no number");
+    return false;
+  }
+  v = x;
+  return true;
+}
+
+bool QoCommSpecsReader::Int(int32_t& v) {
+  double x = 0;
+  if (!Real(x)) return false;
+  if (x != std::floor(x) || std::fabs(x) > 1e9) {
+    Refuse("\"" + std::to_string(x) + "\" is no whole number");
+    return false;
+  }
+  v = static_cast<int32_t>(x);
+  return true;
+}
+
+bool QoCommSpecsReader::Order(int32_t& order) {
+  int32_t n = 0;
+  if (!Int(n)) return false;
+  if (n < 0 || n > kMaxOrder) {
+    Refuse("a polynomial order of " + std::to_string(n) + " (0 to 20 are read)");
+    return false;
+  }
+  order = n;
+  return true;
+}
+
+bool QoCommSpecsReader::Coefficients(const char* keyword, int32_t order, double*& coeff) {
+  std::vector<double> c(size_t(order) + 1);
+  for (double& v : c) {
+    // a list shorter than its order would take the next keyword for a number
+    std::string w;
+    if (!QoDbReadWord(f_, w) || !QoDbNumberWord(w, v)) {
+      Refuse(std::string(keyword) + " holds fewer than its order's " + std::to_string(order + 1) + " numbers");
+      return false;
+    }
+  }
+  QoErr e = 0;
+  auto* a = static_cast<double*>(QoMMemAlloc(c.size(), sizeof(double), e));
+  if (!a) return false;
+  std::memcpy(a, c.data(), c.size() * sizeof(double));
+  QoMMemFree(coeff, e);
+  coeff = a;
+  return true;
+}
+
+bool QoCommSpecsReader::GainLosses(const char* keyword, QoTList*& list, double& total) {
+  int32_t n = 0;
+  if (!Int(n)) return false;
+  if (n < 0 || n > kMaxGainLosses) {
+    Refuse(std::string(keyword) + " of " + std::to_string(n) + " (0 to 1000 are read)");
+    return false;
+  }
+  if (n == 0) return true;
+  QoErr e = 0;
+  QoTList* l = QoUtListCreate(QoRfGainLossFree, nullptr, QO_LIST_APPEND, e);
+  double sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    std::string w;
+    if (!QoDbNextWord(f_, w) || QoDbUpper(w) != "BEGIN" || !QoDbNextWord(f_, w) || QoDbUpper(w) != "GAINLOSS") {
+      Refuse(std::string(keyword) + " announces " + std::to_string(n) + " GainLoss blocks; block " +
+             std::to_string(i + 1) + " is not there");
+      QoUtListDelete(l, e);
+      return false;
+    }
+    auto* g = QoMMemNew<QoTRfGainLoss>(e);
+    if (!g) break;
+    QoRfGainLossRead(f_, g, e);
+    sum += g->value;
+    QoUtListAddEntry(g, l, e);
+  }
+  if (list) QoUtListDelete(list, e);
+  list = l;
+  total = sum;
+  return true;
+}
+
+std::string QoCommExact(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+void QoCommWriteGainLosses(FILE* f, const char* countFormat, const QoTList* list) {
+  QoErr e = 0;
+  const int32_t n = QoUtListNumEntries(list, e);
+  if (n < 1) return;
+  std::fprintf(f, countFormat, n);
+  for (int32_t i = 1; i <= n; ++i)
+    QoRfGainLossWrite(f, static_cast<const QoTRfGainLoss*>(QoUtListGetNthEntry(i, list, e)), e);
+}
+
+QoWord QoCommSubObjects(FILE* f, QoWord request, QoErr& err) {
+  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(request);
+  QoDbSubObjLoad(f, req ? req->path : nullptr, req, err);
+  return 0;
+}
+
+QoWord QoCommRefNotify(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* n = reinterpret_cast<const QoTRefNotify*>(arg);
+  if (!n || !path || (n->event != 2 && n->event != 16)) return 0;
+  QoErr e = 0;
+  char* changed = QoUtGetInstPath(n->objData, e);
+  std::vector<char> text(path, path + std::strlen(path) + 1);
+  char* parent = QoUtGetParentPath(text.data(), e);
+  if (changed && parent && std::strcmp(changed, parent) == 0) QoUtRefNotify(path, 2, e);
+  QoMMemFree(changed, e);
+  QoMMemFree(parent, e);
+  return 0;
+}
+
+QoWord QoCommDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<QoTIvDynStateReq*>(arg);
+  std::vector<char> text(path, path + std::strlen(path) + 1);
+  QoErr e = 0;
+  char* parent = QoUtGetParentPath(text.data(), e);
+  if (parent && !e) QoUtAddReferrer(path, parent, 0, e);
+  QoMMemFree(parent, e);
+  // both records begin with their model code
+  const int32_t model = data ? *reinterpret_cast<const int32_t*>(data) : 0;
+  if (req && model == 2) {
+    req->flags |= QO_IV_STATE_ATT;
+    req->attitudeStep = 0.00873;
+  }
+  return ExecFirst(path, QO_UP, "DynStateData", arg, err);
+}

@@ -1,0 +1,43 @@
+// What the transmitter and receiver files and handlers share: the Specs reader with its
+// bounded counts, exact numbers, gain/loss blocks, and the REFNOTIFY and DynStateData
+// handlers of both classes.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+
+// Reads the words of a Specs block. A keyword matches every word that begins with it. A
+// bad count or a value that is no number refuses the block: `why` gets the reason and
+// Next answers false from then on.
+class QoCommSpecsReader {
+ public:
+  QoCommSpecsReader(FILE* f, std::string& why) : f_(f), why_(why) {}
+  // The next upper-cased keyword word; false at "END Specs" ("ENDING" ends too), the end of
+  // the stream or after a refusal.
+  bool Next(std::string& upper);
+  static bool Is(const std::string& upper, const char* keyword);
+  bool Real(double& v);
+  bool Int(int32_t& v);
+  bool Word(std::string& w);
+  // A polynomial order of 0 to 20.
+  bool Order(int32_t& order);
+  // order + 1 numbers into a new array (the old one freed).
+  bool Coefficients(const char* keyword, int32_t order, double*& coeff);
+  // "n" then n GainLoss blocks into a new list; the total is their sum.
+  bool GainLosses(const char* keyword, QoTList*& list, double& total);
+  void Refuse(const std::string& why);
+
+ private:
+  FILE* f_;
+  std::string& why_;
+};
+
+// The shortest text that reads back as the same double.
+std::string QoCommExact(double v);
+// The count line (when the list has entries) and each entry's GainLoss block.
+void QoCommWriteGainLosses(FILE* f, const char* countFormat, const QoTList* list);
+QoWord QoCommSubObjects(FILE* f, QoWord request, QoErr& err);
+QoWord QoCommRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoCommDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -1,0 +1,483 @@
+// The remote commands of transmitters (SETXMPROPS, SETXMCOEFF, SETXMGAINLOSS) and receivers
+// (SETRCPROPS, SETRCOPTIONS, SETRCGAINLOSS), with SETCONSTRAINT, RENAME and the antenna
+// sub-commands of both. A command checks all its words before it changes anything.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/comm/QoCommRmtMsg.h"
+#include "addons/comm/QoXmtr.h"
+#include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+#include "math/QoUtUnits.h"
+#include "remote/QoFaRmtMsg.h"
+#include "remote/QoRmtAntenna.h"
+#include "remote/QoRmtConstraint.h"
+#include "remote/QoRmtCursor.h"
+#include "remote/QoRmtLabel.h"
+#include "remote/QoRmtRename.h"
+#include "remote/QoUtRmtMsg.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
+
+namespace {
+
+enum : int32_t { kDimPower = 9, kDimFrequency = 10 };
+
+// The longest leading part of the word that forms a number; 0 when there is none.
+double Leading(const std::string& w) { return std::strtod(w.c_str(), nullptr); }
+
+bool Starts(const std::string& cmd, const char* word) { return cmd.compare(0, std::strlen(word), word) == 0; }
+
+// A value of the object's current unit of a dimension in the dimension's internal unit.
+bool Internal(const char* path, int32_t dim, double v, double& out) {
+  QoErr e = 0;
+  auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e));
+  QoErr ue = 0;
+  const int32_t internal = QoUtUnitsGetInternalUnit(dim, ue);
+  int32_t unit = set && !e ? QoUtUnitsGetUnitInSet(dim, set, ue) : -1;
+  if (unit < 0 || ue) unit = internal;
+  QoErr ce = 0;
+  QoUtUnitsConvert(&v, unit, &out, internal, ce);
+  return !ce && std::isfinite(out);
+}
+
+void Redraw(const char* path, const QoTRmtMsg* m, bool down = false) { QoRmtRedraw(path, m, down); }
+
+void ClearGfx(const char* path, bool down) {
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "ClearGfx", 0, e);
+  if (down) {
+    e = 0;
+    Exec(path, QO_DOWN, "ClearGfx", 0, nullptr, e);
+  }
+}
+
+// After a model change: simple and medium drop the antenna and its contour data; complex
+// makes a default communications antenna when there is none.
+void AntennaForModel(const char* path, int32_t model, QoTAntenna*& antenna, QoTAntGfx* gfx) {
+  QoErr e = 0;
+  if (model != QO_XM_COMPLEX) {
+    QoAntennaFree(antenna, e);
+    antenna = nullptr;
+    if (gfx) {
+      if (gfx->grid) {
+        QoAntennaPatternReset(gfx->grid, e);
+        QoMMemFree(gfx->grid, e);
+        gfx->grid = nullptr;
+      }
+      if (gfx->contourTypes) QoUtListDelete(gfx->contourTypes, e);
+      gfx->contourTypes = nullptr;
+    }
+    return;
+  }
+  if (!antenna) {
+    QoTList* types = QoAntennaGetTypeList(QO_ANT_COMM);
+    auto* first = static_cast<const QoTAntennaType*>(QoUtListGetNthEntry(1, types, e));
+    if (first) antenna = QoAntennaNew(first->name, path, e);
+    QoUtListDelete(types, e);
+  }
+  if (antenna && gfx && !gfx->grid) QoAntennaPatternDefaultGrid(antenna, gfx, e);
+  struct {
+    QoTAntenna* antenna;
+    QoTAntGfx* gfx;
+  } gen{antenna, gfx};
+  e = 0;
+  ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
+}
+
+// Description and value pairs, or CLEARALL; false when the first word is missing.
+bool GainLossPairs(QoRmtCursor& c, QoTList*& list, double& total) {
+  std::string w;
+  if (!c.Word(w)) return false;
+  QoErr e = 0;
+  QoTList* parsed = QoUtListCreate(QoRfGainLossFree, nullptr, QO_LIST_APPEND, e);
+  double sum = 0;
+  if (QoRmtUpper(w) != "CLEARALL") {
+    // pairs up to a description without a value or the end of the text
+    for (std::string value; c.Word(value);) {
+      auto* g = QoMMemNew<QoTRfGainLoss>(e);
+      if (!g) break;
+      g->description = QoUtFileNewText(w.c_str());
+      g->value = Leading(value);
+      sum += g->value;
+      QoUtListAddEntry(g, parsed, e);
+      if (!c.Word(w)) break;
+    }
+  }
+  QoTList* copy = QoRfGainLossListCopy(parsed, e);
+  QoUtListDelete(parsed, e);
+  if (!copy) return false;
+  if (list) QoUtListDelete(list, e);
+  list = copy;
+  total = sum;
+  return true;
+}
+
+void SetConstraint(const char* path, QoTRmtMsg* m, bool receiver) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  std::string w;
+  c.Word(w);
+  w = QoRmtUpper(w);
+  static const char* const kTmp[] = {"MINDURATION", "MAXDURATION", "LOCALTIME", "GMT", "LOCALAPPARENT"};
+  static const char* const kSun[] = {"MINSUNELEVATION", "MAXSUNELEVATION", "MAXSUNGRDELEV", "MINSUNGRDELEV",
+                                     "MAXLUNARELEVATION", "MINLUNARELEVATION", "SOLAREXCLUSION", "LUNAREXCLUSION",
+                                     "SLOBSTRUCTION", "LIGHTING"};
+  static const char* const kComm[] = {"MINISOTROPICPOWER", "MAXISOTROPICPOWER", "MINDOPPLERSHIFT", "MAXDOPPLERSHIFT",
+                                      "MINCN", "MAXCN", "MINFREQUENCY", "MAXFREQUENCY", "FREQUENCYBAND",
+                                      "MINFLUXDENSITY", "MAXFLUXDENSITY", "MINEBNO", "MAXEBNO", "MINCNO", "MAXCNO",
+                                      "MINBITERRORRATE", "MAXBITERRORRATE"};
+  const char* setter = "SetBscConstraintIPC";
+  for (const char* s : kTmp)
+    if (w == s) setter = "SetTmpConstraintIPC";
+  for (const char* s : kSun) {
+    // receivers hand the sun-ground elevations to the basic setter
+    if (receiver && (std::strcmp(s, "MAXSUNGRDELEV") == 0 || std::strcmp(s, "MINSUNGRDELEV") == 0)) continue;
+    if (w == s) setter = "SetSunConstraintIPC";
+  }
+  if (receiver)
+    for (const char* s : kComm)
+      if (w == s) setter = "SetCommConstraintIPC";
+  QoRmtConstraintSend(path, m, setter, false);
+}
+
+// ---- transmitter
+
+struct XmForm {
+  bool source;
+  int32_t model;
+  int words;  // values after the model word
+};
+
+void SetXmProps(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  std::vector<std::string> w;
+  for (std::string s; c.Word(s);) w.push_back(s);
+  if (w.size() < 4) return void(m->status = QO_RMT_FAIL);
+  const std::string kind = QoRmtUpper(w[0]), model = QoRmtUpper(w[1]);
+  if (kind != "SOURCE" && kind != "RETRANS") return void(m->status = QO_RMT_FAIL);
+  const bool source = kind == "SOURCE";
+  const int32_t mod = model == "SIMPLE" ? 0 : model == "MEDIUM" ? 1 : model == "COMPLEX" ? 2 : -1;
+  static const int kWords[2][3] = {{2, 3, 2}, {4, 5, 4}};  // [source][model]
+  if (mod < 0 || int(w.size()) - 2 < kWords[source][mod]) return void(m->status = QO_RMT_FAIL);
+  // every word is checked before anything changes
+  std::vector<double> v;
+  for (size_t i = 2; i < w.size(); ++i) v.push_back(Leading(w[i]));
+  QoTCoMod* modulation = nullptr;
+  double freq = 0, p1 = 0, p2 = 0;
+  bool ok = true;
+  QoErr e = 0;
+  if (source) {
+    ok = Internal(path, kDimFrequency, v[0], freq);
+    if (mod == 0) ok = ok && Internal(path, kDimPower, v[1], p1);  // EIRP
+    if (mod == 1) ok = ok && Internal(path, kDimPower, v[2], p1);  // power after gain
+    if (mod == 2) ok = ok && Internal(path, kDimPower, v[1], p1);
+    const std::string name = QoRmtUpper(w[2 + size_t(kWords[1][mod]) - 1]);
+    modulation = ok ? QoCoGetModulation(name.c_str(), e) : nullptr;
+    ok = ok && modulation;
+  } else {
+    if (mod == 0) ok = Internal(path, kDimPower, v[1], p1);
+    if (mod == 1) ok = Internal(path, kDimPower, v[2], p1);
+    if (mod == 2) ok = Internal(path, kDimPower, v[1], p1);
+  }
+  if (!ok) {
+    QoCoModFree(modulation, e);
+    return void(m->status = QO_RMT_FAIL);
+  }
+  x->isSource = source ? 1 : 0;
+  x->model = mod;
+  if (source) {
+    x->frequency = freq;
+    if (x->gfx) x->gfx->frequency = freq;
+    if (mod == 0) x->eirp = p1, x->dataRate = v[2] * 1000.0;
+    if (mod == 1) x->gain = v[1], x->power = p1, x->dataRate = v[3] * 1000.0;
+    if (mod == 2) x->power = p1, x->dataRate = v[2] * 1000.0;
+    QoCoModFree(x->modulation, e);
+    x->modulation = modulation;
+  } else {
+    x->satFluxDensity = v[0];
+    if (mod == 0) x->satEirp = p1;
+    if (mod == 1) x->gain = v[1], x->satOutputPower = p1;
+    if (mod == 2) x->satOutputPower = p1;
+  }
+  ClearGfx(path, false);
+  AntennaForModel(path, x->model, x->antenna, x->gfx);
+  Redraw(path, m);
+  (void)p2;
+}
+
+void SetXmCoeff(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  std::string key;
+  std::vector<double> v;
+  if (!c.Word(key)) return void(m->status = QO_RMT_FAIL);
+  for (std::string s; c.Word(s);) v.push_back(Leading(s));
+  key = QoRmtUpper(key);
+  // a polynomial of up to order 20, as a file may give
+  if (v.empty() || v.size() > 21 || (key != "BACKOFF" && key != "FREQ")) return void(m->status = QO_RMT_FAIL);
+  QoErr e = 0;
+  auto* a = static_cast<double*>(QoMMemAlloc(v.size(), sizeof(double), e));
+  if (!a) return void(m->status = QO_RMT_FAIL);
+  std::memcpy(a, v.data(), v.size() * sizeof(double));
+  double*& coeff = key == "BACKOFF" ? x->pwrXferCoeff : x->freqShiftCoeff;
+  int32_t& order = key == "BACKOFF" ? x->pwrXferOrder : x->freqShiftOrder;
+  QoMMemFree(coeff, e);
+  coeff = a;
+  order = static_cast<int32_t>(v.size()) - 1;
+  ClearGfx(path, false);
+  Redraw(path, m);
+}
+
+void SetXmGainLoss(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  if (!GainLossPairs(c, x->postGainLoss, x->postTotal)) return void(m->status = QO_RMT_FAIL);
+  ClearGfx(path, false);
+  Redraw(path, m);
+}
+
+void Antenna(const char* path, int32_t model, const std::string& cmd, QoTRmtMsg* m) {
+  if (model != QO_XM_COMPLEX) return;  // refused: the status stays failure
+  if (Starts(cmd, "SETCOMMGFX")) QoRmtAntennaGraphics(path, m);
+  else if (Starts(cmd, "SETANTORIENT")) QoRmtAntennaOrientation(path, m);
+  else QoRmtAntennaDefine(path, m);
+}
+
+QoWord XmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  auto* x = reinterpret_cast<QoTXmtr*>(data);
+  if (!m || !m->command || !x) return data;
+  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  const std::string cmd = m->command;
+  if (cmd == "SETCONSTRAINT") SetConstraint(path, m, false);
+  else if (Starts(cmd, "SETXMPROPS")) SetXmProps(path, x, m);
+  else if (Starts(cmd, "SETXMCOEFF")) SetXmCoeff(path, x, m);
+  else if (Starts(cmd, "SETXMGAINLOSS")) SetXmGainLoss(path, x, m);
+  else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA"))
+    Antenna(path, x->model, cmd, m);
+  else if (cmd == "RENAME") QoRmtRename(path, m);
+  return data;
+}
+
+// ---- receiver
+
+void SetRcProps(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  std::vector<std::string> w;
+  for (std::string s; c.Word(s);) w.push_back(s);
+  if (w.size() < 4) return void(m->status = QO_RMT_FAIL);
+  const std::string model = QoRmtUpper(w[0]);
+  const int32_t mod = model == "SIMPLE" ? 0 : model == "MEDIUM" ? 1 : model == "COMPLEX" ? 2 : -1;
+  if (mod < 0 || (mod == 1 && w.size() < 5)) return void(m->status = QO_RMT_FAIL);
+  const size_t bw = mod == 1 ? 3 : 2;
+  r->model = mod;
+  if (mod == 0) r->gt = Leading(w[1]);
+  if (mod == 1) r->gain = Leading(w[1]), r->noiseFigure = Leading(w[2]);
+  if (mod == 2) r->noiseFigure = Leading(w[1]);
+  if (std::isdigit(static_cast<unsigned char>(w[bw][0]))) {
+    r->autoscale = 0;
+    r->bandwidth = Leading(w[bw]);
+  } else {
+    r->autoscale = 1;
+  }
+  const std::string pol = QoRmtUpper(w[bw + 1]);
+  r->polarization = pol == "LINEAR" ? 1 : pol == "RIGHTHAND" ? 2 : pol == "LEFTHAND" ? 3 : 0;
+  ClearGfx(path, true);
+  AntennaForModel(path, r->model, r->antenna, r->gfx);
+  Redraw(path, m);
+}
+
+void SetRcOptions(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  std::string opt, sw, value;
+  if (!c.Word(opt) || !c.Word(sw)) return void(m->status = QO_RMT_FAIL);
+  opt = QoRmtUpper(opt);
+  sw = QoRmtUpper(sw);
+  if (sw != "ON" && sw != "OFF") return void(m->status = QO_RMT_FAIL);
+  const int32_t on = sw == "ON";
+  const bool hasValue = c.Word(value);
+  if (opt == "EARTHRFI") r->noise.earthNoise = on;
+  else if (opt == "SUNRFI") r->noise.sunNoise = on;
+  else if (opt == "RAINMODEL") {
+    r->rain.rainModel = on;
+    if (on && hasValue) r->rain.outage = Leading(value);
+  } else if (opt == "NOISETEMP" && on && hasValue) {
+    if (QoRmtUpper(value) == "CALCULATED") {
+      r->noise.useNoiseFile = 0;
+      return;
+    }
+    // the peer's path: its ${VAR} references expanded, a regular file only
+    const std::string file = QoUtExpandEnvVars(value.c_str());
+    int32_t kind = 0;
+    FILE* f = QoUtFileIsReadable(file.c_str(), &kind) && kind == 1 ? std::fopen(file.c_str(), "rb") : nullptr;
+    if (!f) {
+      QoUtRmtMsgPost("QoRcRmtMsg", __LINE__, 3, -1, "SETRCOPTIONS NOISETEMP: %s is no readable file", file.c_str());
+      return void(m->status = QO_RMT_FAIL);
+    }
+    QoTRfNoiseData n{};
+    n.fileName = QoUtFileNewText(file.c_str());
+    QoErr e = 0;
+    QoRfReadAntennaNoiseFile(f, &n, e);
+    std::fclose(f);
+    if (e) {
+      QoRfNoiseDataClear(&n);
+      QoMMemFree(n.fileName, e);
+      return void(m->status = QO_RMT_FAIL);
+    }
+    QoRfNoiseDataClear(&r->noise);
+    QoMMemFree(r->noise.fileName, e);
+    r->noise.fileName = n.fileName;
+    r->noise.elevations = n.elevations;
+    r->noise.temperatures = n.temperatures;
+    r->noise.count = n.count;
+    r->noise.useNoiseFile = 1;
+  }
+}
+
+void SetRcGainLoss(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
+  m->status = QO_RMT_OK;
+  QoRmtCursor c(m->args);
+  std::string which;
+  if (!c.Word(which)) return void(m->status = QO_RMT_FAIL);
+  which = QoRmtUpper(which);
+  if (which != "PRERECEIVE" && which != "PREDEMOD") return void(m->status = QO_RMT_FAIL);
+  const bool pre = which == "PRERECEIVE";
+  if (!GainLossPairs(c, pre ? r->preRcvGainLoss : r->preDemodGainLoss, pre ? r->preRcvTotal : r->preDemodTotal))
+    return void(m->status = QO_RMT_FAIL);
+  ClearGfx(path, false);
+  Redraw(path, m);
+}
+
+QoWord RcRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
+  auto* r = reinterpret_cast<QoTRcvr*>(data);
+  if (!m || !m->command || !r) return data;
+  for (char* p = m->command; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  const std::string cmd = m->command;
+  if (cmd == "SETCONSTRAINT") SetConstraint(path, m, true);
+  else if (Starts(cmd, "SETRCPROPS")) SetRcProps(path, r, m);
+  else if (Starts(cmd, "SETRCOPTIONS")) SetRcOptions(path, r, m);
+  else if (Starts(cmd, "SETRCGAINLOSS")) SetRcGainLoss(path, r, m);
+  else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA"))
+    Antenna(path, r->model, cmd, m);
+  else if (cmd == "RENAME") QoRmtRename(path, m);
+  return data;
+}
+
+// FREQUENCYBAND: the frequency limits pulled inside the band's edges; the on flags stay.
+void FrequencyBand(const char* path, const std::string& word, QoErr& err) {
+  err = 0;
+  struct Band {
+    const char* name;
+    double lo, hi;
+  };
+  static const Band kBands[] = {{"CUSTOM", 0, 1.0e12},       {"L", 0.39e9, 1.55e9},  {"S", 1.55e9, 5.2e9},
+                                {"C", 3.9e9, 6.2e9},         {"X", 5.2e9, 10.9e9},   {"KU", 11.2e9, 14.5e9},
+                                {"KA", 17.0e9, 31.0e9},      {"K", 10.9e9, 36.0e9},  {"Q", 36.0e9, 46.0e9},
+                                {"V", 46.0e9, 56.0e9}};
+  QoErr e = 0;
+  auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "GetAvailConstraints", 0, e));
+  bool offered = false;
+  for (int32_t i = 0; avail && !e && i < avail->count; ++i)
+    offered = offered || std::strcmp(static_cast<const QoTIvConstraintType*>(avail->entries[i])->name, "Frequency") == 0;
+  if (avail) QoUtListDelete(avail, e);
+  if (!offered) return void(err = -1);
+  const std::string u = QoRmtUpper(word);
+  const Band* band = nullptr;
+  for (const Band& b : kBands)
+    if (u.compare(0, std::strlen(b.name), b.name) == 0 && !band) band = &b;
+  if (!band) return void(err = QO_RMT_ERR_CNSTR_VALUE);
+  // start from the current limits through a switch that changes nothing
+  QoTRmtCnstrRange r{0, 1.0e12, 0, 0};
+  const QoWord got = ExecFirst(path, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("Frequency"), e);
+  if (got && !e) {
+    auto* c = reinterpret_cast<const QoTIvObjConstraint*>(got);
+    if (c->value) r = *static_cast<const QoTRmtCnstrRange*>(c->value);
+  }
+  r.min = std::max(r.min, band->lo);
+  r.max = std::min(r.max, band->hi);
+  QoTIvConstraintEdit edit{"Frequency", &r, 0};
+  ExecFirst(path, QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&edit), err);
+}
+
+QoWord SetCommConstraintIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* cmd = reinterpret_cast<QoTRmtCnstrCmd*>(arg);
+  if (!cmd || !cmd->text) return err = QO_RMT_ERR_CNSTR_MISSING, 0;
+  QoRmtCursor c(cmd->text);
+  std::string key, value;
+  if (!c.Word(key, " ") || !c.Word(value, " \r\n")) return err = QO_RMT_ERR_CNSTR_MISSING, 0;
+  const std::string u = QoRmtUpper(key);
+  // the text is cut to the keyword, as the other setters leave it for the reply
+  if (char* k = std::strstr(cmd->text, key.c_str())) {
+    std::memmove(cmd->text, k, key.size());
+    cmd->text[key.size()] = '\0';
+  }
+  struct Row {
+    const char* key;
+    const char* name;
+    int32_t end;
+    double defMin, defMax, lo, hi;
+  };
+  // C/No before C/N: a word that begins with a keyword is that keyword
+  static const Row kRows[] = {
+      {"MINISOTROPICPOWER", "RcvdIsoPwr", 0, -10000, 10000, -10000, 10000},
+      {"MAXISOTROPICPOWER", "RcvdIsoPwr", 1, -10000, 10000, -10000, 10000},
+      {"MINDOPPLERSHIFT", "Doppler", 0, -1.0e5, 1.0e5, -1.0e12, 1.0e12},
+      {"MAXDOPPLERSHIFT", "Doppler", 1, -1.0e5, 1.0e5, -1.0e12, 1.0e12},
+      {"MINCNO", "C/No", 0, 0, 100, -10000, 10000},
+      {"MAXCNO", "C/No", 1, 0, 100, -10000, 10000},
+      {"MINCN", "C/N", 0, 0, 100, -10000, 10000},
+      {"MAXCN", "C/N", 1, 0, 100, -10000, 10000},
+      {"MINFREQUENCY", "Frequency", 0, 0, 1.0e12, 0, 1.0e12},
+      {"MAXFREQUENCY", "Frequency", 1, 0, 1.0e12, 0, 1.0e12},
+      {"MINFLUXDENSITY", "FluxDensity", 0, -10000, 10000, -10000, 10000},
+      {"MAXFLUXDENSITY", "FluxDensity", 1, -10000, 10000, -10000, 10000},
+      {"MINEBNO", "Eb/No", 0, 0, 10.54, -1000, 10000},
+      {"MAXEBNO", "Eb/No", 1, 0, 10.54, -1000, 10000},
+      {"MINBITERRORRATE", "BitErrorRate", 0, 0, 1.0e-6, 0, 0.5},
+      {"MAXBITERRORRATE", "BitErrorRate", 1, 0, 1.0e-6, 0, 0.5},
+  };
+  if (u.compare(0, 13, "FREQUENCYBAND") == 0) {
+    FrequencyBand(path, value, err);
+  } else {
+    const Row* row = nullptr;
+    for (const Row& r : kRows)
+      if (!row && u.compare(0, std::strlen(r.key), r.key) == 0) row = &r;
+    if (!row) return err = QO_RMT_ERR_CNSTR_WORD, 0;
+    // the connection's units hold no frequency or power unit: Hz and dBW as written
+    QoRmtSetConstraint(path, row->name, value.c_str(), row->end, row->defMin, row->defMax, row->lo, row->hi, 6,
+                       cmd->units, err);
+  }
+  if (err) return 0;
+  QoErr e = 0;
+  QoUtRefNotify(path, 16, e);
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "ForceRedraw", 1, e);
+  return data ? data : 1;
+}
+
+const QoTMethod kXm[] = {{"RemoteMessage", XmRemoteMessage, 0}};
+const QoTMethod kRc[] = {{"RemoteMessage", RcRemoteMessage, 0}, {"SetCommConstraintIPC", SetCommConstraintIPC, 0}};
+
+}  // namespace
+
+const QoTMethod* QoXmtrRmtMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kXm));
+  return kXm;
+}
+const QoTMethod* QoRcvrRmtMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kRc));
+  return kRc;
+}

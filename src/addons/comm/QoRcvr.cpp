@@ -1,0 +1,365 @@
+// The Receiver class: simple (G/T), medium (gain and noise figure) and complex (antenna)
+// models, their getters, the ".r" file and the link computation.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "addons/comm/QoCommFile.h"
+#include "addons/comm/QoXmtr.h"
+#include "core/QoDbFile.h"
+#include "core/QoDbParser.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoDbVersnOps.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "core/QoUtString.h"
+#include "objects/places/QoPlRead.h"
+
+namespace {
+
+constexpr const char* kSrc = "QoRcvr";
+
+QoTRcvr* Rec(QoWord d) { return reinterpret_cast<QoTRcvr*>(d); }
+
+int32_t Static(const char* path) {
+  QoErr e = 0;
+  const QoWord a = ExecFirst(path, QO_UP, "PosIsStatic", 0, e);
+  return !e && a ? 1 : 0;
+}
+
+QoWord New(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  auto* r = QoMMemNew<QoTRcvr>(err);
+  if (!r) return 0;
+  r->model = QO_XM_SIMPLE;
+  r->gt = 20.0;
+  r->gain = 0.0;
+  r->noiseFigure = 1.0;
+  r->autoscale = 1;
+  r->bandwidth = 2000.0;
+  r->noise = QoTRfNoiseData{0, 1, Static(path), 0, nullptr, nullptr, 0, nullptr};
+  r->rain = QoTRfRainData{Static(path), 0.1};
+  return reinterpret_cast<QoWord>(r);
+}
+
+QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTRcvr* r = Rec(data);
+  if (!r) return 0;
+  QoErr e = 0;
+  QoAntennaFree(r->antenna, e);
+  if (r->preRcvGainLoss) QoUtListDelete(r->preRcvGainLoss, e);
+  if (r->preDemodGainLoss) QoUtListDelete(r->preDemodGainLoss, e);
+  QoRfNoiseDataClear(&r->noise);
+  QoMMemFree(r->noise.fileName, e);
+  QoMMemFree(r, e);
+  return 0;
+}
+
+QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static const char* const s[] = {".r", nullptr};
+  return reinterpret_cast<QoWord>(s);
+}
+
+QoWord Answer(QoTRcvr* r, int k, double v) {
+  r->slot[k] = v;
+  return reinterpret_cast<QoWord>(&r->slot[k]);
+}
+
+void Gt(const char* path, QoTRcvr* r, QoTRcGtRequest* q, QoTRfGtResult* out, QoErr& err) {
+  err = 0;
+  if (r->model == QO_XM_SIMPLE) {
+    *out = QoTRfGtResult{r->gt, 0, 0, 0, 0, 0};
+    return;
+  }
+  q->antennaFlag = r->model == QO_XM_COMPLEX ? 1 : 0;
+  q->antenna = q->antennaFlag ? r->antenna : nullptr;
+  q->gain = r->gain;
+  q->polarization = r->polarization;
+  q->noise = &r->noise;
+  q->refTemperature = QO_RF_T0;
+  q->noiseFigure = r->noiseFigure;
+  QoRfAntennaNoiseTemperature(path, r, q, out, err);
+}
+
+QoWord GetGt(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTRcvr* r = Rec(data);
+  auto* q = reinterpret_cast<QoTRcGtRequest*>(arg);
+  if (!q) return err = QO_XM_ERR_ARG, 0;
+  Gt(path, r, q, &r->gtSlot, err);
+  return reinterpret_cast<QoWord>(&r->gtSlot);
+}
+QoWord GetNoise(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&Rec(data)->noise);
+}
+QoWord GetRain(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&Rec(data)->rain);
+}
+QoWord GetAntennaData(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&Rec(data)->antenna);
+}
+QoWord GetModel(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return data;
+}
+QoWord GetBandwidth(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTRcvr* r = Rec(data);
+  if (!r->autoscale) return Answer(r, 0, 0.5 * r->bandwidth);
+  const auto* xmtr = reinterpret_cast<const char*>(arg);
+  const QoWord b = xmtr ? ExecFirst(xmtr, QO_LOCAL, "GetBandwidth", 0, err) : 0;
+  if (!xmtr && !err) err = QO_XM_ERR_ARG;
+  return Answer(r, 0, !err && b ? *reinterpret_cast<const double*>(b) : 0.0);
+}
+QoWord GetPreReceive(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return Answer(Rec(data), 1, Rec(data)->preRcvTotal);
+}
+QoWord GetPreDemod(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return Answer(Rec(data), 2, Rec(data)->preDemodTotal);
+}
+QoWord GetAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&Rec(data)->gfx);
+}
+QoWord ShowAntGfx(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return Rec(data)->model == QO_XM_COMPLEX ? 1 : 0;
+}
+QoWord SetGfxData(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  Rec(data)->gfx = reinterpret_cast<QoTAntGfx*>(arg);
+  return 0;
+}
+
+// ---- the ".r" file
+
+struct SpecsState {
+  QoTRcvr* r;
+  const char* path;
+  std::string why;
+};
+
+bool OnWord(QoCommSpecsReader& rd) {
+  std::string w;
+  return rd.Word(w) && QoDbUpper(w) == "ON";
+}
+
+QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
+  err = 0;
+  auto* st = reinterpret_cast<SpecsState*>(data);
+  QoTRcvr* r = st->r;
+  QoCommSpecsReader rd(f, st->why);
+  std::string u;
+  while (rd.Next(u)) {
+    int32_t n = 0;
+    if (rd.Is(u, "MODEL")) rd.Int(n) && (r->model = n < 0 || n > 2 ? 0 : n, true);
+    else if (rd.Is(u, "G/T")) rd.Real(r->gt);
+    else if (rd.Is(u, "GAIN")) rd.Real(r->gain);
+    else if (rd.Is(u, "NOISEFIGURE")) rd.Real(r->noiseFigure);
+    else if (rd.Is(u, "AUTOSCALE")) r->autoscale = OnWord(rd);
+    else if (rd.Is(u, "BANDWIDTH")) rd.Real(r->bandwidth);
+    else if (rd.Is(u, "POLARIZATION")) rd.Int(r->polarization);
+    else if (rd.Is(u, "POLANGLE")) rd.Real(r->polAngle);
+    else if (rd.Is(u, "NUMPRERCVGAINLOSS")) rd.GainLosses("NUMPRERCVGAINLOSS", r->preRcvGainLoss, r->preRcvTotal);
+    else if (rd.Is(u, "NUMPREDEMODGAINLOSS")) rd.GainLosses("NUMPREDEMODGAINLOSS", r->preDemodGainLoss, r->preDemodTotal);
+    else if (rd.Is(u, "SUNNOISE")) r->noise.sunNoise = OnWord(rd);
+    else if (rd.Is(u, "EARTHNOISE")) r->noise.earthNoise = OnWord(rd);
+    else if (rd.Is(u, "RAINMODEL")) r->rain.rainModel = OnWord(rd);
+    else if (rd.Is(u, "OUTAGEPERCENT")) rd.Real(r->rain.outage);
+    else if (rd.Is(u, "ANTENNANOISEFILE")) {
+      std::string name = QoUtStrReadLine(f);
+      const std::string found = QoDbFileFind(st->path, 1, 1, "Data", nullptr, name);
+      if (found.empty()) continue;
+      FILE* nf = std::fopen(found.c_str(), "rb");
+      if (!nf) continue;
+      QoErr e = 0;
+      QoMMemFree(r->noise.fileName, e);
+      r->noise.fileName = QoUtFileNewText(found.c_str());
+      r->noise.useNoiseFile = 1;
+      QoRfReadAntennaNoiseFile(nf, &r->noise, e);
+      std::fclose(nf);
+    }
+  }
+  return 0;
+}
+
+const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
+
+void SaveSpecs(FILE* f, const QoTRcvr* r, const char* path) {
+  std::fprintf(f, "\nBEGIN Specs\n\n");
+  std::fprintf(f, "\tModel                   %d\n", r->model);
+  // numbers are written so that they read back exactly
+  if (r->model == QO_XM_SIMPLE) std::fprintf(f, "\tG/T                     %s\n", QoCommExact(r->gt).c_str());
+  if (r->model == QO_XM_MEDIUM) std::fprintf(f, "\tGain                    %s\n", QoCommExact(r->gain).c_str());
+  if (r->model != QO_XM_SIMPLE) std::fprintf(f, "\tNoiseFigure             %s\n", QoCommExact(r->noiseFigure).c_str());
+  std::fprintf(f, "\tAutoscale               %s\n", OnOff(r->autoscale));
+  std::fprintf(f, "\tBandwidth               %s\n", QoCommExact(r->bandwidth).c_str());
+  std::fprintf(f, "\tPolarization            %d\n", r->polarization);
+  std::fprintf(f, "\tPolAngle                %s\n", QoCommExact(r->polAngle).c_str());
+  QoCommWriteGainLosses(f, "    NumPreRcvGainLoss       %d\n", r->preRcvGainLoss);
+  QoCommWriteGainLosses(f, "\tNumPreDemodGainLoss      %d\n", r->preDemodGainLoss);
+  std::fprintf(f, "\tSunNoise                %s\n", OnOff(r->noise.sunNoise));
+  std::fprintf(f, "\tEarthNoise              %s\n", OnOff(r->noise.earthNoise));
+  if (r->noise.useNoiseFile && r->noise.fileName) {
+    const char* rel = QoDbFileRelName(path, 1, 1, "Data", nullptr, r->noise.fileName);
+    if (rel && *rel) std::fprintf(f, "\tAntennaNoiseFile        %s\n", rel);
+  }
+  std::fprintf(f, "\tRainModel               %s\n", OnOff(r->rain.rainModel));
+  if (r->rain.rainModel) std::fprintf(f, "\tOutagePercent           %s\n", QoCommExact(r->rain.outage).c_str());
+  std::fprintf(f, "\nEND Specs\n");
+}
+
+QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTRcvr* r = Rec(data);
+  auto* req = reinterpret_cast<const QoTDbLoadRequest*>(arg);
+  if (!path || !r || !req) {
+    err = QO_XM_ERR_ARG;
+    QO_POST_WHY(err, path, "LOAD of a receiver needs its object and request");
+    return data;
+  }
+  const std::string file = qopl::ObjectFile(req->dir, path, ".r");
+  FILE* f = qopl::OpenTextFile(file, QO_XM_ERR_FILE, kSrc, __LINE__, err);
+  if (!f) return data;
+  SpecsState st{r, path, {}};
+  QoTAntFileCtx ctx{nullptr, path};
+  qopl::ParseObjectFile(f, "Receiver",
+                        {{"Specs", LoadSpecs, reinterpret_cast<QoWord>(&st)},
+                         {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
+                         {"Graphics", r->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(r->gfx)}},
+                        QoCommSubObjects, arg, err);
+  if (!st.why.empty()) {
+    err = QO_XM_ERR_FILE;
+    QoUtErrorPostReason(err, kSrc, __LINE__, file.c_str(), st.why.c_str());
+  }
+  QoErr e = 0;
+  QoAntennaFree(r->antenna, e);
+  r->antenna = ctx.antenna;
+  if (r->model == QO_XM_COMPLEX && !r->antenna) r->model = QO_XM_SIMPLE;
+  if (r->model != QO_XM_COMPLEX && r->antenna) {
+    QoAntennaFree(r->antenna, e);
+    r->antenna = nullptr;
+  }
+  if (r->antenna && r->gfx) {
+    QoTAntGenRequest gen{r->antenna, r->gfx};
+    ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
+    e = 0;
+    if (r->gfx->contourKind == 0) QoAntGfxComputeContours(r->gfx, 0.0, nullptr, 1, e);
+  }
+  return data;
+}
+
+QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTRcvr* r = Rec(data);
+  auto* req = reinterpret_cast<const QoTDbSaveRequest*>(arg);
+  if (!path || !r || !req) {
+    err = QO_XM_ERR_ARG;
+    QO_POST_WHY(err, path, "SAVE of a receiver needs its object and request");
+    return data;
+  }
+  const std::string file = qopl::ObjectFile(req->dir, path, ".r");
+  QoErr e = 0;
+  const std::string name = QoUtGetInstName(path, e) ? QoUtGetInstName(path, e) : "";
+  QoDbSaveFile(
+      file.c_str(),
+      [&](FILE* f, QoErr& werr) {
+        QoErr we = 0;
+        QoDbVersionWrite(f, we);
+        std::fprintf(f, "\nBEGIN Receiver\n");
+        std::fprintf(f, "\nName        %s\n", name.c_str());
+        SaveSpecs(f, r, path);
+        if (r->gfx) QoAntGfxSave(f, r->gfx, we);
+        if (r->model == QO_XM_COMPLEX && r->antenna) {
+          QoTAntFileCtx ctx{r->antenna, path};
+          QoAntennaSave(f, &ctx, we);
+        }
+        QoDbExtSave(req, f, we);
+        we = 0;
+        QoDbSubObjSaveTree(f, path, req, we);
+        std::fprintf(f, "\nEND Receiver\n\n");
+        werr = we;
+      },
+      err);
+  if (err) QoUtErrorPostReason(QO_XM_ERR_FILE, kSrc, __LINE__, file.c_str(), "the receiver file was not written");
+  return data;
+}
+
+const QoTMethod kMethods[] = {
+    {"NEW", New, 0},
+    {"LOAD", Load, 0},
+    {"SAVE", Save, 0},
+    {"FILELOADSUFFIXES", Suffixes, 1},
+    {"FILESAVESUFFIXES", Suffixes, 1},
+    {"UNLOAD", Unload, 0},
+    {"REFNOTIFY", QoCommRefNotify, 0},
+    {"isReceiver", QoUtAnswerOne, 0},
+    {"Getg/T", GetGt, 0},
+    {"GetRFNoiseData", GetNoise, 0},
+    {"GetRFRainData", GetRain, 0},
+    {"GetAntennaData", GetAntennaData, 0},
+    {"GetModel", GetModel, 0},
+    {"GetBandwidth", GetBandwidth, 0},
+    {"GetPreReceiveGL", GetPreReceive, 0},
+    {"GetPreDemodGL", GetPreDemod, 0},
+    {"GetAntGfx", GetAntGfx, 0},
+    {"ShowAntGfx", ShowAntGfx, 0},
+    {"SetGfxData", SetGfxData, 0},
+    {"DynStateData", QoCommDynStateData, 0},
+    {"GenAntPatData", QoAntGfxGenAntPatData, 0},
+};
+
+}  // namespace
+
+const QoTMethod* QoRcvrMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kMethods));
+  return kMethods;
+}
+
+const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoTRcLinkInput* in, QoErr& err) {
+  err = 0;
+  if (!r || !in || !in->geometry) {
+    err = QO_XM_ERR_ARG;
+    return nullptr;
+  }
+  QoTRcLinkResult& out = r->link;
+  out = QoTRcLinkResult{};
+  const QoTIvStateCache* g = in->geometry;
+  const double* p = g->relPosition;
+  const double* v = g->relVelocity;
+  const double range = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  const double rate = range > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / range : 0.0;
+  out.frequency = QoRfDopplerFrequency(in->frequency, rate);
+  double factor = 1.0;
+  for (int32_t i = 0; in->losses && i < in->lossCount; ++i) factor *= in->losses[i].factor;
+  const double c0 = in->carrier * factor, n0 = in->noise * factor;
+  out.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
+  out.fluxDensity = QoRfFluxDensity(out.isoPower, in->frequency);
+  if (!in->receiver) return &out;
+  QoTRcGtRequest q{g, in->time, in->frequency, QO_RF_T0, 0, 0, 0, 0, nullptr, nullptr,
+                   const_cast<QoTRfLossResult*>(in->losses), in->lossCount};
+  Gt(path, r, &q, &out.gt, err);
+  const double gl = std::pow(10.0, out.gt.gt / 10.0);
+  const double h = std::pow(10.0, r->preRcvTotal / 10.0);
+  const double c = h * c0, i = h * n0;
+  double total = 1.0;
+  if (gl > 0) {
+    const double n = QO_RF_BOLTZMANN * in->bandwidth / gl;
+    out.cn = c / n;
+    out.cni = c / (n + i);
+    total = c + n + i;
+  }
+  const double x = out.cni;
+  out.relayCarrier = total * x / (x + 1.0);
+  out.relayNoise = total / (x + 1.0);
+  return &out;
+}

@@ -1,0 +1,112 @@
+// Transmitters and receivers: their records, getters, files (".x", ".r") and the receiver's
+// link computation. Getters answer through result slots of the object itself, so two
+// objects never overwrite each other's answers.
+#pragma once
+#include <cstdint>
+
+#include "addons/comm/QoCoMod.h"
+#include "addons/comm/rf/QoRf.h"
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "core/QoUtObject.h"
+#include "objects/access/QoIvState.h"
+#include "objects/antenna/QoAntenna.h"
+
+enum : QoErr {
+  QO_XM_ERR_ARG = 2,
+  QO_XM_ERR_FILE = 3,
+  QO_XM_ERR_KIND = 4,  // a value the transmitter's kind does not have
+  QO_XM_ERR_NO_MODULATION = 5,
+};
+enum : int32_t { QO_XM_SIMPLE = 0, QO_XM_MEDIUM = 1, QO_XM_COMPLEX = 2 };
+
+struct QoTXmReXmtrInput {
+  double fluxDensity;  // dBW/m^2
+  double frequency;    // Hz
+  double carrier;      // W
+  double noise;        // W
+  double time;
+  const QoTIvStateCache* next;  // this end of the hop to the next end: its relative position and attitude
+};
+struct QoTXmReXmtrOutput {
+  double frequency, carrier, noise, ibo, obo;
+};
+
+struct QoTXmtr {
+  int32_t model;
+  int32_t isSource;
+  double frequency;  // Hz
+  double eirp;       // dBW
+  double power;      // dBW
+  double dataRate;   // bits/s
+  QoTCoMod* modulation;  // owned, or null
+  double satFluxDensity;   // dBW/m^2
+  double satEirp;          // dBW
+  double satOutputPower;   // dBW
+  int32_t pwrXferOrder;
+  double* pwrXferCoeff;    // owned, order + 1
+  int32_t freqShiftOrder;
+  double* freqShiftCoeff;  // owned, order + 1
+  double gain;             // dB, medium model
+  QoTAntenna* antenna;     // owned, complex model only
+  QoTList* postGainLoss;   // owned QoTRfGainLoss, or null
+  double postTotal;        // dB
+  int32_t polarization;
+  double polAngle;  // rad
+  QoTAntGfx* gfx;   // not owned
+  double slot[4];   // this object's answers: power, gain, EIRP, frequency ...
+  QoTXmReXmtrOutput reOut;
+};
+
+struct QoTRcLinkResult {
+  double frequency;      // Hz, received
+  double isoPower;       // dBW
+  double fluxDensity;    // dBW/m^2
+  double relayCarrier;   // W
+  double relayNoise;     // W
+  double cn;             // linear
+  double cni;            // linear
+  QoTRfGtResult gt;
+};
+
+struct QoTRcvr {
+  int32_t model;
+  double gt;           // dB/K
+  double gain;         // dB
+  double noiseFigure;  // dB
+  int32_t autoscale;
+  double bandwidth;    // Hz
+  int32_t polarization;
+  double polAngle;
+  QoTAntenna* antenna;
+  QoTList* preRcvGainLoss;
+  double preRcvTotal;
+  QoTList* preDemodGainLoss;
+  double preDemodTotal;
+  QoTRfNoiseData noise;
+  QoTRfRainData rain;
+  QoTAntGfx* gfx;
+  double slot[3];
+  QoTRfGtResult gtSlot;
+  QoTRcLinkResult link;  // this receiver's last link result
+};
+
+struct QoTRcLinkInput {
+  int32_t receiver;   // 0: received power and flux density only
+  double bandwidth;   // Hz
+  double frequency;   // Hz, as transmitted
+  double carrier;     // W, isotropic, before path losses
+  double noise;       // W, relayed by a re-transmitter
+  const QoTRfLossResult* losses;
+  int32_t lossCount;
+  double time;
+  const QoTIvStateCache* geometry;  // the receiver's end: the transmitter seen from it
+};
+
+const QoTMethod* QoXmtrMethods(int32_t* count);
+const QoTMethod* QoRcvrMethods(int32_t* count);
+// The link computation of a receiver; the result is the receiver's own block.
+const QoTRcLinkResult* QoRcvrLinkCompute(const char* rcvrPath, QoTRcvr* rcvr, const QoTRcLinkInput* in, QoErr& err);
+// The bandwidth of a source's modulation at its data rate; err 5 without modulation.
+double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err);
+void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out, QoErr& err);

@@ -1,0 +1,372 @@
+// The transmitter and receiver commands over a loopback connection to the started program,
+// the cases as tables; each checks what the command did to the object, not only the reply.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "addons/comm/QoCoDataPrv.h"
+#include "addons/comm/QoXmtr.h"
+#include "reports/QoRpData.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "remote/RemoteWorld.h"
+#include "support/PyxTestPosts.h"
+
+namespace {
+
+const std::string kTx = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
+const std::string kRx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
+
+class CommCommands : public rmttest::Remote {
+ protected:
+  void SetUp() override {
+    Remote::SetUp();
+    ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Facility/f/Transmitter t\n"
+                  "NEW / */Facility/f/Receiver r\n"),
+              "ACKACKACKACK");
+  }
+  QoTXmtr* Tx() {
+    QoErr e = 0;
+    return reinterpret_cast<QoTXmtr*>(QoUtGetInstData(kTx.c_str(), e));
+  }
+  QoTRcvr* Rx() {
+    QoErr e = 0;
+    return reinterpret_cast<QoTRcvr*>(QoUtGetInstData(kRx.c_str(), e));
+  }
+};
+
+TEST_F(CommCommands, TransmitterProperties) {
+  ASSERT_NE(Tx(), nullptr);
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 12.5 35 1000 QPSK\n"), "ACK");
+  QoTXmtr* x = Tx();
+  EXPECT_EQ(x->model, 0);
+  EXPECT_DOUBLE_EQ(x->frequency, 12.5e9);
+  EXPECT_DOUBLE_EQ(x->eirp, 35.0);
+  EXPECT_DOUBLE_EQ(x->dataRate, 1e6);
+  ASSERT_NE(x->modulation, nullptr);
+  EXPECT_STREQ(x->modulation->name, "QPSK");
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t RETRANS SIMPLE -85 45\n"), "ACK");
+  EXPECT_EQ(x->isSource, 0);
+  EXPECT_EQ(x->satFluxDensity, -85.0);
+  EXPECT_EQ(x->satEirp, 45.0);
+  // refused before anything changes: a missing word, an unknown modulation
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE MEDIUM 12 30 10\n"), "NACK");
+  EXPECT_EQ(x->isSource, 0);
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 12.5 35 1000 NOSUCHMOD\n"), "NACK");
+  EXPECT_EQ(x->isSource, 0);
+  EXPECT_EQ(x->satEirp, 45.0);
+  // coefficients and gains and losses
+  EXPECT_EQ(Say("SETXMCOEFF */Facility/f/Transmitter/t BACKOFF 0 1 0.01\n"), "ACK");
+  EXPECT_EQ(x->pwrXferOrder, 2);
+  EXPECT_EQ(x->pwrXferCoeff[2], 0.01);
+  EXPECT_EQ(Say("SETXMCOEFF */Facility/f/Transmitter/t SLOPE 1\n"), "NACK");
+  EXPECT_EQ(Say("SETXMGAINLOSS */Facility/f/Transmitter/t Cable -1.5 Filter -0.5\n"), "ACK");
+  EXPECT_DOUBLE_EQ(x->postTotal, -2.0);
+  QoErr e = 0;
+  EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 2);
+  EXPECT_EQ(Say("SETXMGAINLOSS */Facility/f/Transmitter/t clearall\n"), "ACK");
+  EXPECT_EQ(x->postTotal, 0.0);
+  EXPECT_EQ(QoUtListNumEntries(x->postGainLoss, e), 0);
+  // antenna words only for the complex model; a word that begins with SETXMPROPS is one
+  EXPECT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE MEDIUM 12 30 10 1000 BPSK\n"), "ACK");
+  EXPECT_EQ(Say("SETANTENNA */Facility/f/Transmitter/t PARABOLIC 0.6 1\n"), "NACK");
+  EXPECT_EQ(Say("SETXMPROPSX */Facility/f/Transmitter/t SOURCE COMPLEX 12 10 1000 BPSK\n"), "ACK");
+  EXPECT_EQ(x->model, 2);
+  ASSERT_NE(x->antenna, nullptr);
+  EXPECT_STREQ(x->antenna->type->name, "Gaussian");
+  EXPECT_NE(Say("RENAMEX */Facility/f/Transmitter/t t2\n"), "ACK");
+}
+
+TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
+  QoTRcvr* r = Rx();
+  ASSERT_NE(r, nullptr);
+  struct Row {
+    const char* args;
+    const char* reply;
+    int32_t autoscale;
+    double bandwidth;
+    int32_t polarization;
+  };
+  const Row rows[] = {
+      {"SIMPLE 15 AUTO LINEAR", "ACK", 1, 2000, 1},
+      {"SIMPLE 15 5e6 NONE", "ACK", 0, 5e6, 0},
+      {"SIMPLE 15 -5 RIGHTHAND", "ACK", 1, 5e6, 2},
+      {"SIMPLE 15 .5 LEFTHAND", "ACK", 1, 5e6, 3},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Say(std::string("SETRCPROPS */Facility/f/Receiver/r ") + row.args + "\n"), row.reply) << row.args;
+    EXPECT_EQ(r->gt, 15.0);
+    EXPECT_EQ(r->autoscale, row.autoscale) << row.args;
+    EXPECT_EQ(r->bandwidth, row.bandwidth) << row.args;
+    EXPECT_EQ(r->polarization, row.polarization) << row.args;
+  }
+  EXPECT_EQ(Say("SETRCPROPS */Facility/f/Receiver/r SIMPLE 17 AUTO\n"), "NACK");
+  EXPECT_EQ(r->gt, 15.0);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r RAINMODEL ON 0.5\n"), "ACK");
+  EXPECT_EQ(r->rain.rainModel, 1);
+  EXPECT_EQ(r->rain.outage, 0.5);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r RAINMODEL MAYBE\n"), "NACK");
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r SUNRFI ON\n"), "ACK");
+  EXPECT_EQ(r->noise.sunNoise, 1);
+  // a noise file named by the peer: ${VAR} expanded, a regular file only, a failure reported
+  const std::string file = root + "/sky.noise";
+  apptest::WriteFile(file, "NUMBEROFPOINTS 2\n0 100\n90 10\n");
+  setenv("PYX_NOISE_DIR", root.c_str(), 1);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON ${PYX_NOISE_DIR}/sky.noise\n"), "ACK");
+  EXPECT_EQ(r->noise.useNoiseFile, 1);
+  EXPECT_EQ(r->noise.count, 2);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON " + root + "\n"), "NACK");
+  EXPECT_EQ(r->noise.count, 2);
+  EXPECT_EQ(Say("SETRCOPTIONS */Facility/f/Receiver/r NOISETEMP ON CALCULATED\n"), "ACK");
+  EXPECT_EQ(r->noise.useNoiseFile, 0);
+  unsetenv("PYX_NOISE_DIR");
+  EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r PREDEMOD Cable -1\n"), "ACK");
+  EXPECT_EQ(r->preDemodTotal, -1.0);
+  EXPECT_EQ(Say("SETRCGAINLOSS */Facility/f/Receiver/r POSTDEMOD Cable -1\n"), "NACK");
+}
+
+}  // namespace
+
+namespace {
+
+const QoTIvMinMax* Limits(const std::string& path, const char* name) {
+  QoErr e = 0;
+  auto* c = reinterpret_cast<const QoTIvObjConstraint*>(
+      ExecFirst(path.c_str(), QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>(name), e));
+  return c && !e ? static_cast<const QoTIvMinMax*>(c->value) : nullptr;
+}
+
+TEST_F(CommCommands, ReceiverLinkConstraints) {
+  const std::string rx = "SETCONSTRAINT */Facility/f/Receiver/r ";
+  EXPECT_EQ(Say(rx + "MINEBNO 12\n"), "ACK");
+  const QoTIvMinMax* l = Limits(kRx, "Eb/No");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->min, 12.0);
+  EXPECT_EQ(l->useMin, 1);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say(rx + "MINEBNO 20000\n"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Invalid value: MINEBNO for SETCONSTRAINT"));
+  EXPECT_EQ(Limits(kRx, "Eb/No")->min, 12.0);
+  EXPECT_EQ(Say(rx + "MINCNO 60\n"), "ACK");
+  ASSERT_NE(Limits(kRx, "C/No"), nullptr);
+  EXPECT_EQ(Limits(kRx, "C/No")->min, 60.0);
+  EXPECT_EQ(Limits(kRx, "C/N"), nullptr);
+  EXPECT_EQ(Say(rx + "MAXBITERRORRATE ON\n"), "ACK");
+  ASSERT_NE(Limits(kRx, "BitErrorRate"), nullptr);
+  EXPECT_EQ(Limits(kRx, "BitErrorRate")->max, 1e-6);
+  EXPECT_EQ(Limits(kRx, "BitErrorRate")->useMax, 1);
+  EXPECT_EQ(Say(rx + "FREQUENCYBAND KU\n"), "ACK");
+  l = Limits(kRx, "Frequency");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->min, 11.2e9);
+  EXPECT_EQ(l->max, 14.5e9);
+  EXPECT_EQ(l->useMin + l->useMax, 0);
+  EXPECT_EQ(Say(rx + "FREQUENCYBAND S\n"), "ACK");
+  l = Limits(kRx, "Frequency");
+  EXPECT_EQ(l->min, 11.2e9);
+  EXPECT_EQ(l->max, 5.2e9);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say(rx + "FREQUENCYBAND Z\n"), "NACK");
+  EXPECT_TRUE(pyxtest::Posted("Invalid value: FREQUENCYBAND for SETCONSTRAINT")) << [] { std::string s; for (auto& p : pyxtest::Posts()) s += p.text + "\n"; return s; }();
+  EXPECT_EQ(Limits(kRx, "Frequency")->max, 5.2e9);
+  pyxtest::Posts().clear();
+  EXPECT_EQ(Say(rx + "MINFOO 3\n"), "NACK");  // the basic setter refuses it with its own text
+  EXPECT_TRUE(pyxtest::Posted("MINFOO"));
+}
+
+}  // namespace
+
+namespace {
+
+class LinkBudget : public rmttest::Remote {};
+
+TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
+  ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Satellite s1\n"), "ACKACKACK");
+  ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+                "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
+            "ACKACKACK");
+  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
+                "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
+            "ACK");
+  ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver r\n"), "ACKACK");
+  ASSERT_EQ(Say("SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
+                "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n"
+                "SETRCPROPS */Facility/f/Receiver/r SIMPLE 5 AUTO NONE\n"
+                "SETRCGAINLOSS */Facility/f/Receiver/r PRERECEIVE Pre -0.5\n"),
+            "ACKACKACKACK");
+  const std::string tx = "/Application/PYX/Scenario/sc1/Satellite/s1/Transmitter/t";
+  const std::string rx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
+  QoErr e = 0;
+  auto* avail = reinterpret_cast<QoTList*>(
+      ExecFirst("/Application/PYX/Scenario/sc1/Satellite/s1", QO_UPLOCAL, "AvailableTimes", 0, e));
+  ASSERT_NE(avail, nullptr);
+  ASSERT_GT(avail->count, 0);
+  const auto* span = static_cast<const QoTUtInterval*>(avail->entries[0]);
+  QoTUtInterval window = *span;
+  window.stop = window.start + 3600.0;
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  const char* wanted[] = {"Time", "Xmtr Power", "Xmtr Gain", "EIRP", "Xmtr Azimuth", "Range", "Free Space Loss",
+                          "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Rcvr Gain", "g/T", "C/No",
+                          "Bandwidth", "C/N", "Eb/No", "BER", "log(BER)", "C/N Tot.", "IBO"};
+  for (const char* w : wanted) QoUtListAddEntry(const_cast<char*>(w), names, e);
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  QoCoComputeLink({tx, rx}, window, 600.0, names, rows, e);
+  ASSERT_EQ(e, 0u);
+  auto row = [&](const char* name) -> const double* {
+    for (int32_t i = 0; i < rows->count; ++i) {
+      auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+      if (std::strcmp(r->name, name) == 0) return static_cast<const double*>(r->values);
+    }
+    return nullptr;
+  };
+  // rows left out by model: a simple receiver has no gain; a source no backoff; no azimuth
+  // without a complex antenna; no "Tot." of a single hop
+  for (const char* absent : {"Xmtr Azimuth", "Rcvr Gain", "C/N Tot.", "IBO"}) EXPECT_EQ(row(absent), nullptr) << absent;
+  const double* range = row("Range");
+  ASSERT_NE(range, nullptr);
+  const int32_t n = static_cast<QoTRpDataRow*>(rows->entries[0])->count;
+  ASSERT_GE(n, 6);
+  const double c = 299792458.0, f = 2.25e9, k = 1.380658e-23;
+  for (int32_t i = 0; i < n; ++i) {
+    const double fsl = 20 * std::log10(c / (4 * M_PI * range[i] * f));
+    const double iso = 9.0 + fsl;
+    const double cno = iso - 0.5 + 5.0 - 10 * std::log10(k);
+    const double cn = cno - 10 * std::log10(5e6);
+    EXPECT_EQ(row("Xmtr Power")[i], 7.0);
+    EXPECT_EQ(row("Xmtr Gain")[i], 3.0);
+    EXPECT_NEAR(row("EIRP")[i], 9.0, 1e-9);
+    EXPECT_NEAR(row("Free Space Loss")[i], fsl, 1e-6);
+    EXPECT_NEAR(row("Prop Loss")[i], fsl, 1e-6);  // gas and rain are off
+    EXPECT_NEAR(row("Rcvd. Iso. Power")[i], iso, 1e-6);
+    EXPECT_NEAR(row("Flux Density")[i], iso + 10 * std::log10(4 * M_PI * f * f / (c * c)), 1e-6);
+    EXPECT_NEAR(row("g/T")[i], 5.0, 1e-12);
+    EXPECT_EQ(row("Bandwidth")[i], 5e6);
+    EXPECT_NEAR(row("C/No")[i], cno, 1e-6);
+    EXPECT_NEAR(row("C/N")[i], cn, 1e-6);
+    EXPECT_NEAR(row("Eb/No")[i], cn, 1e-6);  // B equals the data rate for BPSK
+    const double ber = std::max(0.5 * std::erfc(std::sqrt(std::pow(10.0, cn / 10))), 1e-25);
+    EXPECT_NEAR(row("BER")[i], ber, 1e-9 * ber);
+    EXPECT_NEAR(row("log(BER)")[i], std::log10(ber), 1e-9);
+  }
+  // the published figures at 2000 km: 165.5120 dB, -156.5120 dBW, -128.0127 dBW/m^2,
+  // C/No 76.5871 dB, C/N = Eb/No 9.5974 dB, BER 9.792e-6
+  const double fsl2000 = 20 * std::log10(c / (4 * M_PI * 2000e3 * f));
+  EXPECT_NEAR(fsl2000, -165.5120, 5e-5);
+  EXPECT_NEAR(9.0 + fsl2000 - 0.5 + 5.0 - 10 * std::log10(k), 76.5871, 5e-5);
+  EXPECT_NEAR(0.5 * std::erfc(std::sqrt(std::pow(10.0, 0.95974))), 9.792e-6, 5e-9);
+  QoUtListDelete(rows, e);
+  QoUtListDeleteShallow(names, e);
+  QoUtListDelete(avail, e);
+  // the describe answer of one hop: Time first, the loss labels after the transmitter group
+  QoErr de = 0;
+  auto* d = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(1, de));
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[0])->name, "Time");
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[9])->name, "Free Space Loss");
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(d->list->entries[9])->title, "Free Space Loss (dB)");
+  QoRpDataAnswerFree(d, 1, de);
+  auto* two = reinterpret_cast<QoTRpDataAnswer*>(QoCoLinkElements(2, de));
+  EXPECT_STREQ(static_cast<QoTRpDataElem*>(two->list->entries[1])->name, "Xmtr Power1");
+  QoRpDataAnswerFree(two, 1, de);
+
+  // the access limited by Eb/No >= 9 dB ends where the closed form crosses 9 dB
+  auto times = [&]() {
+    std::vector<std::pair<double, double>> out;
+    int32_t n = 0;
+    QoErr ae = 0;
+    char** names = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &n, ae);
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string p = std::string("/Application/PYX/Scenario/sc1/Access/") + names[i];
+      auto* l = reinterpret_cast<QoTList*>(ExecFirst(p.c_str(), QO_UPLOCAL, "AccessTimes", 0, ae));
+      for (int32_t k = 0; l && k < l->count; ++k) {
+        auto* iv = static_cast<const QoTUtInterval*>(l->entries[k]);
+        out.emplace_back(iv->start, iv->stop);
+      }
+    }
+    QoUtFreeNames(names, n);
+    return out;
+  };
+  const std::string access = "ACCESS */Facility/f/Receiver/r */Satellite/s1/Transmitter/t\n";
+  const std::string reply = Say(access);
+  ASSERT_EQ(reply.substr(0, 3), "ACK") << reply;
+  const auto los = times();
+  ASSERT_FALSE(los.empty()) << reply;
+  ASSERT_FALSE(los.empty());
+  ASSERT_EQ(Say("SETCONSTRAINT */Facility/f/Receiver/r MINEBNO 9\n"), "ACK");
+  ASSERT_EQ(Say("REMOVEALLACCESS */\n"), "ACK");
+  ASSERT_EQ(Say(access).substr(0, 3), "ACK");
+  const auto limited = times();
+  ASSERT_FALSE(limited.empty());
+  QoTList* one = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(const_cast<char*>("Eb/No"), one, e);
+  auto ebnoAt = [&](double t) {
+    QoTList* r = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+    QoTUtInterval w{};
+    w.start = w.stop = t;
+    QoErr le = 0;
+    QoCoComputeLink({tx, rx}, w, 10.0, one, r, le);
+    const double v = r->count ? static_cast<const double*>(static_cast<QoTRpDataRow*>(r->entries[0])->values)[0] : NAN;
+    QoUtListDelete(r, le);
+    return v;
+  };
+  int32_t edges = 0;
+  for (const auto& [start, stop] : limited) {
+    bool inside = false;
+    for (const auto& [a, b] : los) inside |= start >= a - 1e-6 && stop <= b + 1e-6;
+    EXPECT_TRUE(inside);
+    for (double t : {start, stop}) {
+      bool losEdge = false;
+      for (const auto& [a, b] : los) losEdge |= std::fabs(t - a) < 1e-3 || std::fabs(t - b) < 1e-3;
+      if (losEdge) continue;  // the pass itself ends there
+      // a millisecond moves Eb/No by far less than this near the crossing
+      EXPECT_NEAR(ebnoAt(t), 9.0, 2e-3) << t;
+      ++edges;
+    }
+  }
+  EXPECT_GT(edges, 0);
+  QoUtListDeleteShallow(one, e);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows a Basic Properties request answers, by name: one value each.
+std::vector<std::string> PropNames(const std::string& path, std::initializer_list<const char*> asked, double* first) {
+  QoErr e = 0;
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  for (const char* n : asked) QoUtListAddEntry(const_cast<char*>(n), names, e);
+  QoTRpDataRequest rq{};
+  rq.wantData = 1;
+  rq.elements = names;
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(path.c_str(), QO_LOCAL, "BasicProps", reinterpret_cast<QoWord>(&rq), e));
+  std::vector<std::string> out;
+  for (int32_t i = 0; a && a->list && i < a->list->count; ++i) {
+    auto* r = static_cast<QoTRpDataRow*>(a->list->entries[i]);
+    out.push_back(r->name);
+    if (i == 0 && first && r->valueType != QO_RP_TEXT) *first = static_cast<double*>(r->values)[0];
+  }
+  if (a) QoRpDataAnswerFree(a, 0, e);
+  QoUtListDeleteShallow(names, e);
+  return out;
+}
+
+TEST_F(CommCommands, BasicPropertiesPerModel) {
+  double v = 0;
+  // a simple source: frequency, EIRP, data rate; no gain, power or saturation values
+  auto rows = PropNames(kTx, {"Frequency", "EIRP", "Gain", "Power", "Data Rate", "Sat. EIRP", "Polarization"}, &v);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Frequency", "EIRP", "Data Rate", "Polarization"}));
+  EXPECT_EQ(v, 14.5e9);
+  ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t RETRANS MEDIUM -85 20 11\n"), "ACK");
+  rows = PropNames(kTx, {"EIRP", "Gain", "Power", "Sat. Flux Density", "Sat. EIRP", "Sat. Output Power"}, nullptr);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Gain", "Power", "Sat. Flux Density", "Sat. Output Power"}));
+  rows = PropNames(kRx, {"g Over T", "Gain", "Noise Figure", "Pre-Receive GL"}, &v);
+  EXPECT_EQ(rows, (std::vector<std::string>{"g Over T", "Pre-Receive GL"}));
+  EXPECT_EQ(v, 20.0);
+}
+
+}  // namespace

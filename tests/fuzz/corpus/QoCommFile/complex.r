@@ -1,0 +1,22 @@
+pyx.v.4.0
+BEGIN Receiver
+BEGIN Specs
+Model 2
+NoiseFigure 1.5
+Autoscale on
+Bandwidth 2000
+    NumPreRcvGainLoss 1
+BEGIN GainLoss
+Value -0.5
+END GainLoss
+SunNoise On
+RainModel On
+OutagePercent 0.2
+END Specs
+BEGIN Antenna
+Type Parabolic
+BEGIN Parabolic
+Dimension 2
+END Parabolic
+END Antenna
+END Receiver
