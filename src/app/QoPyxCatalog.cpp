@@ -90,6 +90,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"Chain", QoChChainMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -147,6 +148,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
+    {"Scenario", "ChGfxExt", 0, QoChGfxExtMethods},
+    {"Constellation", nullptr, 0, QoChConstellationAccessMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -175,6 +178,9 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Ship", nullptr, 0, QoVeGfxMethods},
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
+    {"Chain", nullptr, 0, QoChChainGfxMethods},
+    {"Constellation", nullptr, 0, QoChConstellationGfxMethods},
+    {"Scenario", "ChGfxExt", 1, QoChGfxExtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {};
 const std::vector<QoTPyxTableRow> kKelm = {};
