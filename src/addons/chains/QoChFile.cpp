@@ -142,8 +142,9 @@ std::string ReadGrid(FILE* f, QoTChain* ch, bool usable) {
     return {};
   }
   QoErr e = 0;
-  QoChFreeMatrix(ch);
   const int32_t n = ch->matrixSize;
+  QoChFreeMatrix(ch);
+  ch->matrixSize = n;
   ch->matrix = QoChAvailMatrixNew(n, e);
   if (!ch->matrix) {
     ch->matrixSize = 0;
