@@ -280,3 +280,39 @@ TEST(QoChSamePlatform, ByWholeComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the constellation commands do to the constellation and to the chain that uses it.
+TEST_F(ChainObjects, OperatorCommandsChangeOnlyWhatTheySay) {
+  Make("Constellation", "con", {"Facility/f1", "Facility/f2"});
+  Make("Chain", "c", {"Satellite/sat1", "Constellation/con"});
+  QoTChain* con = Ch("Constellation/con");
+  QoTChain* c = Ch("Chain/c");
+  c->autoCompute = 0;
+  const struct {
+    const char* cmd;
+    bool ack;
+    int32_t op, n;
+    bool heard;  // the chain heard of a change
+  } kCases[] = {
+      {"SETCONSTRAINT */Constellation/con OPERATOR ANY", true, 0, 1, false},
+      {"SETCONSTRAINT */Constellation/con OPERATOR ATLEAST 2", true, 2, 2, true},
+      {"SETCONSTRAINT */Constellation/con OPERATOR ATLEAST 2", true, 2, 2, false},
+      {"SETCONSTRAINT */Constellation/con OPERATOR ATLEAST", false, 2, 2, false},
+      {"SETCONSTRAINT */Constellation/con OPERATOR ATLEAST 0", false, 2, 2, false},
+      {"SETCONSTRAINT */Constellation/con OPERATOR EXACTLY 1x", false, 2, 2, false},
+      {"SETOPERATOR */Constellation/con ATLEAST -3", false, 2, 2, false},
+      {"SETOPERATOR */Constellation/con NONEOF", true, 3, 0, true},
+      {"SETCONSTRAINT */Constellation/con OPERATOR EXACTLY 1", true, 3, 1, true},
+  };
+  for (const auto& k : kCases) {
+    c->computed = 1;
+    EXPECT_EQ(Say(std::string(k.cmd) + "\n"), k.ack ? "ACK" : "NACK") << k.cmd;
+    EXPECT_EQ(con->setOperator, k.op) << k.cmd;
+    EXPECT_EQ(con->order, k.n) << k.cmd;
+    EXPECT_EQ(c->computed == 0, k.heard) << k.cmd;
+  }
+}
+
+}  // namespace
