@@ -8,6 +8,7 @@
 
 #include "addons/chains/QoChAvailMtx.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -292,6 +293,7 @@ QoTChLinkPair& LinkOf(std::vector<QoTChLinkPair>& links, const std::string& a, c
 
 void DrawLink(QoTChLinkPair& l, QoTAnimCycleData* anim, QoTChGfxExt* x) {
   QoTAsCentBody* map = anim->mapBody;
+  if (!map) return;
   QoTAsCentBody* ba = BodyOf(l.a, map);
   QoTAsCentBody* bb = BodyOf(l.b, map);
   if (ba != map && bb != map) return;
@@ -360,11 +362,15 @@ void DrawLink(QoTChLinkPair& l, QoTAnimCycleData* anim, QoTChGfxExt* x) {
 QoWord ExtAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTChGfxExt* x = Ext(data);
-  if (!x || !x->topSeg) return 0;
+  if (!x) return 0;
+  // a scenario made without its extensions' graphics gets the segments on first use
+  if (!x->topSeg) ExtInitGfx(path, data, 0, err);
   QoErr e = 0;
   auto* made = reinterpret_cast<QoTAnimCycleData*>(ExecFirst(path, QO_UPLOCAL, "CreateAnimData", arg, e));
   if (!made || e) return 0;
   QoTAnimCycleData anim = *made;
+  // without a map window the cycle names no body: the scenario's default one
+  if (!anim.mapBody) anim.mapBody = QoAsCbGetDefault(e);
   QoGxSegClear(x->childSeg);
   auto* links = new std::vector<QoTChLinkPair>();
   QoTList* paths = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
