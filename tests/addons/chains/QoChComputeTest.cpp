@@ -216,3 +216,129 @@ TEST_F(ChainCancel, CancelAtAnyStepLeavesNoResultAndNoCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+class ChainResults : public chtest::World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    Objects();
+    Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
+  }
+};
+
+TEST_F(ChainResults, QueriesOfTheResults) {
+  QoErr err = 0;
+  ASSERT_NE(Compute("Chain/fsf", err), 0);
+  const chtest::Ivs& ref = chtest::Ref().chains.at("FacSatFac").complete;
+  ASSERT_FALSE(ref.empty());
+  // an object of a strand at a time of it, and outside
+  const double in = 0.5 * (ref[0].start + ref[0].stop);
+  const struct {
+    double t;
+    const char* rel;
+    int32_t want;
+  } kAsk[] = {{in, "Satellite/Sat1", 1}, {in, "Facility/Fac2", 1}, {ref[0].start - 5, "Satellite/Sat1", 0},
+              {in, "Satellite/Sat2", 0}, {in, "Satellite/Sat", 0}};
+  for (const auto& a : kAsk) {
+    QoTChObjTime q{a.t, a.rel};
+    auto* ans = reinterpret_cast<const int32_t*>(
+        ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "ObjIntervalConstraint", reinterpret_cast<QoWord>(&q), err));
+    ASSERT_NE(ans, nullptr);
+    EXPECT_EQ(*ans, a.want) << a.rel << " " << a.t;
+  }
+  QoTUnitsRec units{};
+  units.dateUnit = 300;  // epoch seconds
+  auto* text = reinterpret_cast<char*>(
+      ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "GetIntervals", reinterpret_cast<QoWord>(&units), err));
+  ASSERT_NE(text, nullptr);
+  const std::string want = "Facility/Fac1 to Satellite/Sat1 to Facility/Fac2  " + P("Chain/fsf") + "  " +
+                           std::to_string(ref.size()) + " ";
+  EXPECT_EQ(std::string(text).substr(0, want.size()), want);
+  QoMMemFree(text, err);
+  text = reinterpret_cast<char*>(
+      ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "GetStrands", reinterpret_cast<QoWord>(&units), err));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text).substr(0, 1 + want.size()), " " + want);
+  QoMMemFree(text, err);
+}
+
+TEST_F(ChainResults, ComputingUnderTheDisplayAndItsRefusals) {
+  pcttest::Install(0);
+  QoTChain* c = Ch("Chain/fsf");
+  c->autoCompute = 0;
+  c->computed = 0;
+  QoErr err = 0;
+  auto* flag = reinterpret_cast<const int32_t*>(
+      ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "PctCmpltComputeChain", 0, err));
+  ASSERT_EQ(flag, &c->computed);
+  EXPECT_EQ(*flag, 1);
+  EXPECT_EQ(c->autoCompute, 0);  // put back
+  EXPECT_EQ(pcttest::Rec().titles, (std::vector<std::string>{"Computing Chain"}));
+  // without force a chain that computes on request only is left as it is
+  c->computed = 0;
+  int32_t force = 0;
+  ExecFirst(P("Chain/fsf").c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force), err);
+  EXPECT_EQ(c->computed, 0);
+  EXPECT_EQ(err, 0u);
+  QoUtPctCmpltResetForTest();
+  // one member: 8005 and nothing left of the results before
+  ASSERT_EQ(Say("REMOVEOBJECT */Chain/fsf Facility/Fac2\n"), "ACK");
+  ASSERT_EQ(Say("REMOVEOBJECT */Chain/fsf Satellite/Sat1\n"), "ACK");
+  Compute("Chain/fsf", err);
+  EXPECT_EQ(err, 8005u);
+  EXPECT_EQ(c->strands->count, 0);
+  EXPECT_EQ(c->complete->count, 0);
+  EXPECT_EQ(c->computed, 0);
+  // records without their tags
+  QoTChMember bad{0, nullptr, 0};
+  QoChMemberFree(&bad, err);
+  EXPECT_EQ(err, 8001u);
+  QoTChStrand badStrand{0, nullptr, nullptr, nullptr, nullptr};
+  QoChStrandFree(&badStrand, err);
+  EXPECT_EQ(err, 8001u);
+}
+
+// The method tables as the classes carry them, in this order.
+TEST(QoChTables, InTheirOrder) {
+  const std::vector<std::string> chain = {
+      "AddRefs", "Compute", "ComputeChain", "PctCmpltComputeChain", "FILELOADSUFFIXES", "FILESAVESUFFIXES",
+      "NEW", "LOAD", "NEWPP", "LOADPP", "REFNOTIFY", "SAVE", "UNLOAD", "AddInstsToChain",
+      "GetCompleteIntervals", "GetGaps", "GetCostCalcIntvls", "SetCostCalcIntvls", "GetIntervals",
+      "GetStrands", "GetCostStrandIntervals", "ObjIntervalConstraint", "GetInsts", "ObjectPaths",
+      "NumberOfObjects", "TimePeriod", "NotLoaded", "Loaded", "PostIntervalUpdate", "PreIntervalUpdate",
+      "PostMultiObjUpdate", "PreMultiObjUpdate", "IsMultiObj", "RemoteMessage", "AddObjectToChainIPC",
+      "RemChainObjectIPC"};
+  const std::vector<std::string> constellation = {
+      "AddRefs", "FILELOADSUFFIXES", "FILESAVESUFFIXES", "NEW", "LOAD", "LOADPP", "REFNOTIFY", "SAVE",
+      "UNLOAD", "ObjectPaths", "GetInsts", "NumberOfObjects", "AddInstsToConst", "AddFacsToConst",
+      "RemInstsFromConst", "NotLoaded", "Loaded", "GetAvailMtx", "SetAvailMtx", "IsMultiObj",
+      "RemoteMessage", "AddObjectToChainIPC", "RemChainObjectIPC", "CnSetOpIPC"};
+  auto names = [](const QoTMethod* t, int32_t n) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < n; ++i) out.emplace_back(t[i].name);
+    return out;
+  };
+  int32_t n = 0;
+  const QoTMethod* t = QoChChainMethods(&n);
+  EXPECT_EQ(names(t, n), chain);
+  for (int32_t i = 0; i < n; ++i) EXPECT_EQ(t[i].flag, i == 4 || i == 5 ? 1 : 0) << t[i].name;
+  // one handler where the Part names one: both compute words, the hooks in pairs
+  EXPECT_EQ(t[1].handler, t[2].handler);
+  EXPECT_EQ(t[8].handler, t[9].handler);
+  EXPECT_EQ(t[28].handler, t[30].handler);
+  EXPECT_EQ(t[29].handler, t[31].handler);
+  t = QoChConstellationMethods(&n);
+  EXPECT_EQ(names(t, n), constellation);
+  EXPECT_EQ(t[12].handler, t[13].handler);
+  t = QoChGfxExtMethods(&n);
+  EXPECT_EQ(names(t, n), (std::vector<std::string>{"NEW", "UNLOAD", "AnimCycle", "ChGfxExtInst"}));
+  t = QoChChainGfxMethods(&n);
+  EXPECT_EQ(names(t, n), (std::vector<std::string>{"IsViewBase", "IsViewDest", "InitGfx", "DrawGfx", "ClearGfx",
+                                                   "RemoveGfx", "ObjectPicked"}));
+  t = QoChConstellationAccessMethods(&n);
+  EXPECT_EQ(names(t, n), (std::vector<std::string>{"InvalidAccessObject"}));
+}
+
+}  // namespace
