@@ -10,6 +10,7 @@ PYX_PACKAGES=(
   ghostscript
   liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
+  libgdal-dev  # benchmarks only: the peer of the terrain readers
   casacore-data-jpl-de405 python3-casacore
   python3-numpy  # tools only: packing the propagator's solar-lunar ephemeris
   python3-erfa
@@ -23,6 +24,7 @@ PYX_PACKAGES=(
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
   xvfb xauth  # running the windows on a machine without a display
+  xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

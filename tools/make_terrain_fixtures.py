@@ -3,8 +3,9 @@
 
 A synthetic height field (a smooth surface with a ridge, a pit below sea level,
 one post of -12 m and a few void posts) is written as ASCII grids and turned
-into level-0 DTED cells by gdal_translate (GDAL's DTED driver); the DMED files
-are written here. Reference post values are read back with gdallocationinfo,
+into DTED cells by gdal_translate (GDAL's DTED driver): level 0 for most tests,
+and one cell at levels 1 and 2, kept gzipped (the tests unpack them); the DMED
+files are written here. Reference post values are read back with gdallocationinfo,
 and reference heights at random points are computed here by bilinear
 interpolation with the 0.0001-step shift. Needs gdal-bin; tests do not.
 """
@@ -133,6 +134,48 @@ def main():
             out.write(f'{lat!r} {lon!r} {"void" if h is None else repr(h)}\n')
     write_muse_and_tiles(random.Random(13))
     write_horizon()
+    write_finer_levels(random.Random(12))
+
+
+def write_finer_levels(rnd):
+    """Cell N45 E010 at levels 1 and 2 (1201 and 3601 posts a side) through GDAL's driver,
+    gzipped. The reference holds two whole rows and two whole columns, one line each
+    ("R i v..." from the south, "C j v..." from the west), then "P i j v" posts at random,
+    all read back by gdallocationinfo, and "H lat lon h" heights at random points."""
+    d = os.path.join(ROOT, 'levels')
+    os.makedirs(d)
+    for level, n in ((1, 1201), (2, 3601)):
+        tmp = os.path.join(d, f'N45.DT{level}')
+        posts = write_cell(tmp, 45, 10, n, n)
+        rows, cols = (0, n // 2 + 7), (n - 1, n // 3)
+        points = [(rnd.randrange(n), rnd.randrange(n)) for _ in range(400)]
+        with open(os.path.join(d, f'n45e010_l{level}.txt'), 'w') as out:
+            for i in rows:
+                vals = location_values(tmp, [(j, n - 1 - i) for j in range(n)])
+                if vals != posts[i]:
+                    sys.exit(f'{tmp}: gdal reads row {i} otherwise')
+                out.write(f'R {i} ' + ' '.join(map(str, vals)) + '\n')
+            for j in cols:
+                vals = location_values(tmp, [(j, n - 1 - i) for i in range(n)])
+                if vals != [posts[i][j] for i in range(n)]:
+                    sys.exit(f'{tmp}: gdal reads column {j} otherwise')
+                out.write(f'C {j} ' + ' '.join(map(str, vals)) + '\n')
+            vals = location_values(tmp, [(j, n - 1 - i) for i, j in points])
+            for (i, j), v in zip(points, vals):
+                if v != posts[i][j]:
+                    sys.exit(f'{tmp}: gdal reads {v} at {i},{j}, written {posts[i][j]}')
+                out.write(f'P {i} {j} {v}\n')
+            k = 0
+            while k < 100:
+                lat, lon = 45 + rnd.random() * 0.999, 10 + rnd.random() * 0.999
+                h = bilinear(posts, 45.0, 10.0, 1 / (n - 1), 1 / (n - 1), lat, lon)
+                if h is None:
+                    continue
+                out.write(f'H {lat!r} {lon!r} {h!r}\n')
+                k += 1
+        with open(tmp, 'rb') as f, gzip.GzipFile(tmp + '.gz', 'wb', mtime=0) as g:
+            g.write(f.read())
+        os.remove(tmp)
 
 
 def write_muse_and_tiles(rnd):

@@ -148,6 +148,13 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
+    // the catalogue databases: the scenario hands them out and keeps their settings; the
+    // objects made from their records carry the records' description
+    {"Scenario", "GenDb", 0, QoGenDbExtMethods},
+    {"Satellite", "Desc", 0, QoDbDescExtMethods},
+    {"Facility", "Desc", 0, QoDbDescExtMethods},
+    {"Target", "Desc", 0, QoDbDescExtMethods},
+    {"Star", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", "ChGfxExt", 0, QoChGfxExtMethods},
     {"Constellation", nullptr, 0, QoChConstellationAccessMethods},
 };

@@ -15,6 +15,7 @@
 #include "app/QoPyxInitUi.h"
 #include "app/QoPyxRegAccess.h"
 #include "app/QoPyxRegAvail.h"
+#include "app/QoPyxRegDatabases.h"
 #include "app/QoPyxRegPlaces.h"
 #include "app/QoPyxRegPlanets.h"
 #include "app/QoPyxRegReports.h"
@@ -25,6 +26,7 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "astro/geometry/QoAsSmplPlnt.h"
+#include "addons/catalog/QoGdRegister.h"
 #include "core/QoUtOnline.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -179,6 +181,9 @@ Outcome StepApplication() {
   QoPyxServices().onlineFree = [](void*, QoErr& e) { QoUtOnlineFree(e); };
   QoPyxServices().onlineLoad = QoUtOnlineLoad;
   QoPyxServices().onlineSave = QoUtOnlineSave;
+  // The GenericDatabase block of the preferences sets the database folders registered later.
+  QoPyxServices().genericDbLoad = QoGdDirsLoad;
+  QoPyxServices().genericDbSave = QoGdDirsSave;
   QoUtCreateInst(kAppClassPath, kAppName, err);
   if (err) return Failed(err, "the Application object could not be created");
   State().appUp = true;
@@ -227,7 +232,15 @@ Outcome StepLeapSeconds() {
   return Failed(err, what + "; the built-in leap-second table stays in force");
 }
 
-Outcome StepDatabases() { return Absent("catalogue databases are not in this build yet"); }
+Outcome StepDatabases() {
+  if (!State().appUp) return Absent("there is no Application to hold the databases");
+  QoErr err = 0;
+  std::string missing;
+  std::string note = QoPyxRegisterDatabases(missing, err);
+  if (err) return Failed(err, note);
+  if (!missing.empty()) return Warned(note);
+  return Done(note);
+}
 Outcome StepProviders() {
   if (!State().appUp) return Absent("there is no Application to hold the provider registry");
   QoErr err = 0;
@@ -493,6 +506,7 @@ void QoPyxShutdown(QoErr& err) {
       {"sensor pattern types and pointing methods", QoSnFreeFamily},
       {"central bodies", FreeCentralBodies},
       {"chain availability types", QoPyxFreeAvailTypes},
+      {"catalogue databases", QoGdRegistryFree},
       {"dimensions and units", QoUtUnitsFreeAll},
   };
   for (const Free& f : steps) {
@@ -551,4 +565,6 @@ void QoPyxInitResetForTest() {
   InitState& s = State();
   s = InitState{};
   QoPyxRegisterResetForTest();
+  QoErr e = 0;
+  QoGdRegistryFree(e);
 }

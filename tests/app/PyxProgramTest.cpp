@@ -46,6 +46,7 @@ class Program : public ::testing::Test {
     WriteFile(Prefs(), ReadFile(Source("Defaults/_Default.ap")));
     fs::create_directory_symlink(Source("CentralBodies"), Bodies());
     fs::create_directory_symlink(Source("Scenarios"), install + "/PyxData/Scenarios");
+    fs::create_directory_symlink(Source("Databases"), install + "/PyxData/Databases");
     std::string eph = Source("Astro/PlanetEphem/lendian/plneph.403");
     if (std::endian::native == std::endian::big) eph = Source("Astro/PlanetEphem/bendian/plneph.403");
     fs::create_directories(fs::path(Ephemeris()).parent_path());

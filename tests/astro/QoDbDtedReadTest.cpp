@@ -371,6 +371,90 @@ TEST_F(TerrainNimaBad, AQueryReadsAFewPostsOfALevelTwoCell) {
   EXPECT_LT(QoDbDtedIoStats().bytes, 3601u * 2 * 4);
 }
 
+// Cell N45 E010 at levels 1 and 2, as GDAL's driver wrote it, unpacked into a DMED set.
+class TerrainNimaLevel : public ::testing::TestWithParam<int> {
+ public:
+  void SetUp() override {
+    level = GetParam();
+    n = level == 1 ? 1201 : 3601;
+    dir = fs::temp_directory_path() / ("pyx_nima_l" + std::to_string(level) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "DTED" / "E010");
+    std::ofstream(dir / "DMED") << "N45E010N45E010 LEVEL" << level << "\n";
+    const std::string gz = Data("levels/N45.DT" + std::to_string(level) + ".gz");
+    gzFile in = gzopen(gz.c_str(), "rb");
+    ASSERT_NE(in, nullptr) << gz;
+    std::ofstream out(dir / "DTED" / "E010" / ("N45.DT" + std::to_string(level)), std::ios::binary);
+    std::vector<char> buf(1 << 16);
+    for (int got; (got = gzread(in, buf.data(), static_cast<unsigned>(buf.size()))) > 0;) out.write(buf.data(), got);
+    gzclose(in);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Dmed() const { return (dir / "DMED").string(); }
+  int level = 0, n = 0;
+  fs::path dir;
+};
+
+TEST_P(TerrainNimaLevel, PostsAndHeightsEqualGdalsAndTheScripts) {
+  double b[4], sp;
+  QoErr err;
+  QoDbDtedNimaReadHeader(Dmed().c_str(), b, &sp, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_NEAR(sp, (level == 1 ? 3 : 1) * kDeg / 3600, 1e-17);
+  GridHolder all(ReadDeg(Dmed(), 45, 10, 46, 11, err));
+  ASSERT_NE(all.g, nullptr);
+  ASSERT_EQ(all.g->nLat, n);
+  ASSERT_EQ(all.g->nLon, n);
+  EXPECT_NEAR(all.g->dLat, kDeg / (n - 1), 1e-17);
+
+  std::ifstream in(Data("levels/n45e010_l" + std::to_string(level) + ".txt"));
+  std::string line;
+  int posts = 0, heights = 0, negative = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    char kind;
+    ls >> kind;
+    if (kind == 'R' || kind == 'C') {
+      int k, v;
+      ls >> k;
+      for (int m = 0; ls >> v; ++m, ++posts) {
+        const int got = kind == 'R' ? At(all.g, k, m) : At(all.g, m, k);
+        ASSERT_EQ(got, v) << kind << " " << k << " post " << m;
+        negative += v < 0 && v > kQoDtedVoidBelow;
+      }
+    } else if (kind == 'P') {
+      int i, j, v;
+      ls >> i >> j >> v;
+      ASSERT_EQ(At(all.g, i, j), v) << line;
+      ++posts;
+    } else if (kind == 'H') {
+      double lat, lon, h;
+      ls >> lat >> lon >> h;
+      GridHolder g(ReadDeg(Dmed(), lat, lon, lat, lon, err));
+      ASSERT_NE(g.g, nullptr) << line;
+      EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDeg, lon * kDeg, err), h, 1e-9) << line;
+      EXPECT_EQ(err, 0u) << line;
+      // the whole cell answers the same
+      EXPECT_NEAR(QoDbDtedGridHeight(all.g, lat * kDeg, lon * kDeg, err), h, 1e-9) << line;
+      ++heights;
+    }
+  }
+  EXPECT_EQ(posts, 4 * n + 400);
+  EXPECT_EQ(heights, 100);
+  EXPECT_GT(negative, 0) << "the pit below sea level lies on a reference row";
+}
+
+TEST_P(TerrainNimaLevel, APointQueryReadsAFewPostsNotTheCell) {
+  QoDbDtedIoStats() = {};
+  QoErr err;
+  GridHolder g(ReadDeg(Dmed(), 45.3, 10.3, 45.3, 10.3, err));
+  ASSERT_NE(g.g, nullptr);
+  EXPECT_EQ(g.g->nLat * g.g->nLon, 4);
+  EXPECT_LE(QoDbDtedIoStats().bytes, 512u + 2 * 2 * 2) << "header and two points of two lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TerrainNimaLevel, ::testing::Values(1, 2));
+
 // ---- USGS DEM
 
 TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {

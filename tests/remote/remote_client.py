@@ -38,6 +38,7 @@ class Pyx:
         shutil.copy(os.path.join(DATA, "PyxData/Astro/LeapSecond.dat"), os.path.join(inst, "Astro"))
         os.symlink(os.path.join(DATA, "PyxData/CentralBodies"), os.path.join(inst, "CentralBodies"))
         os.symlink(os.path.join(DATA, "PyxData/Scenarios"), os.path.join(inst, "Scenarios"))
+        os.symlink(os.path.join(DATA, "PyxData/Databases"), os.path.join(inst, "Databases"))
         prefs = open(os.path.join(DATA, "PyxData/Defaults/_Default.ap")).read()
         prefs = re.sub(r"BEGIN Ipc\n.*?END Ipc", "BEGIN Ipc\n" + ipc_block(**ipc) + "END Ipc",
                        prefs, flags=re.S)

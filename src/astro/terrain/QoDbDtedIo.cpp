@@ -1,6 +1,10 @@
 #include "astro/terrain/QoDbDtedIo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 QoTDbDtedIoStats& QoDbDtedIoStats() {
   static QoTDbDtedIoStats stats{};
@@ -8,20 +12,31 @@ QoTDbDtedIoStats& QoDbDtedIoStats() {
 }
 
 QoDbDtedFile::QoDbDtedFile(const char* path) {
+  if (!path) return;
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  f_ = std::fopen(path, "rb");
-  if (f_) size_ = static_cast<int64_t>(st.st_size);
+  if (fd_ < 0) return;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  size_ = static_cast<int64_t>(st.st_size);
 }
 
 QoDbDtedFile::~QoDbDtedFile() {
-  if (f_) std::fclose(f_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool QoDbDtedFile::ReadAt(int64_t offset, void* buffer, size_t n) {
-  if (!f_ || offset < 0 || offset + static_cast<int64_t>(n) > size_) return false;
-  if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  const size_t got = std::fread(buffer, 1, n, f_);
+  if (fd_ < 0 || offset < 0 || offset + static_cast<int64_t>(n) > size_) return false;
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, static_cast<char*>(buffer) + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
   QoTDbDtedIoStats& s = QoDbDtedIoStats();
   s.bytes += got;
   ++s.reads;

@@ -19,12 +19,12 @@ class QoDbDtedFile {
   ~QoDbDtedFile();
   QoDbDtedFile(const QoDbDtedFile&) = delete;
   QoDbDtedFile& operator=(const QoDbDtedFile&) = delete;
-  bool ok() const { return f_ != nullptr; }
+  bool ok() const { return fd_ >= 0; }
   int64_t size() const { return size_; }
   // Reads exactly n bytes at the offset; false when the file is shorter or unreadable.
   bool ReadAt(int64_t offset, void* buffer, size_t n);
 
  private:
-  FILE* f_ = nullptr;
+  int fd_ = -1;  // unbuffered: a query reads a few posts, not a stdio block
   int64_t size_ = -1;
 };

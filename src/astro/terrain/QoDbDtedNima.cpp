@@ -1,10 +1,13 @@
 // DMED files and DTED cells: the DMED file gives the area, the cells under the
 // "DTED" folder beside it (one folder per longitude, one file per degree square,
 // names in any case) give the posts, read line by line.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,8 +56,15 @@ std::vector<std::string> Names(QoTList* l) {
   return out;
 }
 
-// The entry of `dir` spelled `name` in any case; empty when there is none.
+bool Exists(const std::string& path, bool folder) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
+// The entry of `dir` spelled `name`, as it stands or else in any case; empty when there is
+// none. The exact name is tried first: a query then costs no folder listing.
 std::string FindNoCase(const std::string& dir, const std::string& name, bool folder) {
+  if (Exists(dir + name, folder)) return name;
   QoErr e;
   for (const std::string& s : Names(folder ? QoUtDirListSubdirs(dir.c_str(), e)
                                            : QoUtDirListFiles(dir.c_str(), e)))
@@ -69,9 +79,12 @@ std::string CellPath(const std::string& dted, int lat, int lon) {
   std::snprintf(stem, sizeof stem, "%c%02d.DT", lat < 0 ? 'S' : 'N', std::abs(lat));
   const std::string d = FindNoCase(dted, sub, true);
   if (d.empty()) return {};
+  const std::string folder = dted + d + "/";
+  for (char level = '0'; level <= '3'; ++level)
+    if (Exists(folder + stem + level, false)) return folder + stem + level;
   QoErr e;
-  for (const std::string& f : Names(QoUtDirListFiles((dted + d).c_str(), e)))
-    if (f.size() == 7 && Upper(f).compare(0, 6, stem) == 0) return dted + d + "/" + f;
+  for (const std::string& f : Names(QoUtDirListFiles(folder.c_str(), e)))
+    if (f.size() == 7 && Upper(f).compare(0, 6, stem) == 0) return folder + f;
   return {};
 }
 
@@ -99,6 +112,7 @@ bool Angle(const char* p, int degDigits, double* deg) {
 struct Cell {
   int lat, lon;  // degree square
   std::string path;
+  std::unique_ptr<QoDbDtedFile> file;  // open from its header to its posts
   int cols = 0, rows = 0;  // longitude lines, latitude points
   double south, west, north, east;  // degrees
   double dLat() const { return (north - south) / (rows - 1); }
@@ -108,7 +122,8 @@ struct Cell {
 // A cell's counts and corners; false (posted with the path) for a short or malformed header
 // or counts the file's length does not hold.
 bool ReadCell(Cell& c) {
-  QoDbDtedFile f(c.path.c_str());
+  c.file = std::make_unique<QoDbDtedFile>(c.path.c_str());
+  QoDbDtedFile& f = *c.file;
   char h[kHeaderBytes];
   if (!f.ok() || !f.ReadAt(0, h, sizeof h)) {
     Post(QO_DB_ERR_DTED_FILE, __LINE__, c.path);
@@ -133,7 +148,7 @@ int16_t Decode(const unsigned char* p) {
 }
 
 struct Area {
-  int south, west, north, east;  // cell degrees
+  int south = 0, west = 0, north = 0, east = 0;  // cell degrees
 };
 
 // The DMED text: the first N/S with two digits is the south cell, the second the north cell;
@@ -243,11 +258,11 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
       c.lon = lo;
       c.path = CellPath(dted, la, lo);
       if (c.path.empty()) {
-        missing.push_back(c);
+        missing.push_back(std::move(c));
         continue;
       }
       if (!ReadCell(c)) return err = QO_DB_ERR_DTED_FILE, nullptr;
-      cells.push_back(c);
+      cells.push_back(std::move(c));
     }
   if (cells.empty()) return err = QO_DB_ERR_DTED_MISS, nullptr;
   // the finest longitude spacing first: the grid takes it
@@ -295,7 +310,7 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
     const int pts = i1 - i0 + 1, nlines = j1 - j0 + 1;
     raw.resize(static_cast<size_t>(pts) * 2);
     lines.resize(static_cast<size_t>(pts) * nlines);
-    QoDbDtedFile f(c.path.c_str());
+    QoDbDtedFile& f = *c.file;
     for (int j = j0; j <= j1; ++j) {
       const int64_t at = kFirstHeight + int64_t{j} * (int64_t{c.rows} * 2 + kRecordExtra) + int64_t{i0} * 2;
       if (!f.ReadAt(at, raw.data(), raw.size())) {

@@ -8,6 +8,8 @@
 // extensions through the small interfaces declared here.
 #pragma once
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -52,21 +54,79 @@ double QoDbExtAnimTime();
 int32_t QoDbExtAnimTimeJump();
 
 // ---- GenDb ----
-struct QoTGdLoadedFile {
-  char* fileName;  // owned
+// The generic catalogue databases. The registry and the readers of their schema and data
+// files live with the catalogue add-on; the records are declared here because the GenDb
+// extension hands them out and keeps their user settings in the scenario file.
+struct QoTGdSearch;
+
+// One fixed-column field of a data file.
+struct QoTGdField {
+  std::string name;
+  std::string description;
+  int32_t offset = 0;    // first column of the value, from 0
+  int32_t length = 0;    // characters
+  int32_t dataType = 0;  // 0 real, 1 integer, 2 text, 6 unitless
+  int32_t dimension = 0; // 0 distance, 1 time, 3 angle, 19 latitude, 20 longitude, 6 none
+  int32_t unit = 0;      // unit the file holds the value in; -1 unitless
+  double realMin = 0, realMax = 0;
+  int32_t intMin = 0, intMax = 0;
+  std::string textMin, textMax;  // sexagesimal bounds only
+  int32_t searchType = 0;  // 1 text row, 2 combo row, 3 range row
+  int32_t searchable = 0;
+  int32_t sortable = 0;
+  int32_t display = 0;  // 0 default, 1 selectable, 2 not allowed
 };
 
-// One generic database registration (texts owned by the registration).
+// One data file of a schema: the file <base><ext>, read in records of at most
+// recordLength - 1 characters.
+struct QoTGdFile {
+  std::string ext;
+  int32_t recordLength = 0;
+  std::vector<QoTGdField> fields;  // schema order, names unique
+};
+
+// Search: (owner object path, database name, search, &err) -> list of record texts or null.
+using QoTGdBrowseFn = QoTList* (*)(const char* ownerPath, const char* dbName, QoTGdSearch* search,
+                                   QoErr& err);
+// Object creation: (parent path, list of QoTGdSelection, options, &err) -> list of object data.
+using QoTGdAddInstancesFn = QoTList* (*)(const char* parentPath, QoTList* selections, void* options,
+                                         QoErr& err);
+using QoTGdLoadFn = void* (*)(const char* file, int32_t kind, QoErr& err);
+using QoTGdCrossRefFn = QoTList* (*)(const char* ownerPath, void* loadRecord, QoErr& err);
+using QoTGdCreateFn = QoTList* (*)(const char* parentPath, void* loaded, void* options, QoErr& err);
+
+// Update support of a database (element-set or site files).
+struct QoTGdUpdate {
+  char* fileName;  // the load file name, owned (QoMMem), or null
+  char* fileExt;   // owned, e.g. ".tce"
+  QoTGdLoadFn load;
+  QoTGdCrossRefFn crossReference;
+  QoTGdCreateFn create;
+  QoWord spare[2];
+};
+using QoTGdLoadedFile = QoTGdUpdate;
+
+// One registered database (texts owned by the registration, QoMMem).
 struct QoTGdDatabase {
-  char* className;
-  char* typeName;
-  char* defDbDir;
-  char* defDb;
-  int32_t useMyDb;
-  char* myDb;
-  int32_t maxMatches;
-  int32_t loadedFile;          // flag
-  QoTGdLoadedFile* loaded;     // created on demand
+  char* className = nullptr;  // owner class
+  char* typeName = nullptr;   // database name
+  char* defDbDir = nullptr;   // directory of the data files
+  char* defDb = nullptr;
+  int32_t useMyDb = 0;
+  char* myDb = nullptr;
+  int32_t maxMatches = 0;
+  int32_t loadedFile = 0;         // has update support
+  QoTGdUpdate* loaded = nullptr;  // update support, created on demand
+  // read from the schema
+  std::string version;
+  std::string mainFileExt;
+  std::string comboFileExt;
+  std::string keyFieldName;
+  std::vector<QoTGdFile> files;  // DATABASEFILE blocks in schema order, extensions unique
+  // given at registration
+  QoTGdBrowseFn browse = nullptr;
+  QoTGdAddInstancesFn addInstances = nullptr;
+  std::vector<std::string> createdClasses;
 };
 
 enum : QoErr { QO_ERR_GENDB = 5000 };

@@ -203,6 +203,7 @@ struct QoTVehicle {
   QoTVeOrbWiz* orbWiz;           // owned
   void* savedGfxFlags;           // released by RestoreGfxFlags or RemoveGfx
   QoTList* events;               // owned QoTUtInterval
+  int32_t geosync;               // 1: the period lies within 1800 s of a sidereal day
 };
 
 inline QoTVehicle* QoVeOfPath(QoTVePath* path) { return reinterpret_cast<QoTVehicle*>(path); }

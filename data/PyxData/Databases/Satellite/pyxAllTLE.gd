@@ -1,0 +1,3 @@
+BEGIN DatabaseUpdate
+    LASTUPDATE 2006-06-26
+END DatabaseUpdate

@@ -1,0 +1,147 @@
+// A started program whose installation holds catalogue schemas and data files chosen by the
+// test (the shipped ones unless a test writes its own before Boot), with one scenario.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../app/AppTestSupport.h"
+#include "addons/catalog/QoGdRegister.h"
+#include "addons/catalog/QoGdUtils.h"
+#include "app/QoPyx.h"
+#include "app/QoPyxInit.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFolder.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "support/PyxTestPosts.h"
+
+namespace cattest {
+
+namespace fs = std::filesystem;
+constexpr const char* kSc = "/Application/PYX/Scenario/sc";
+
+inline std::string Shipped() { return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Databases"; }
+inline std::string TestData() { return std::string(PYX_TEST_DATA_DIR); }
+
+class World : public apptest::AppWorld {
+ protected:
+  bool booted = false;
+  std::string dbDir;  // <install>/PyxData/Databases
+
+  void SetUp() override {
+    AppWorld::SetUp();
+    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat",
+                       apptest::ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/LeapSecond.dat"));
+    fs::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies",
+                                 install + "/PyxData/CentralBodies");
+    dbDir = install + "/PyxData/Databases";
+    fs::create_directories(dbDir + "/Schemas");
+  }
+  void TearDown() override {
+    QoErr err = 0;
+    if (booted) QoPyxStop(err);
+    QoPyxInitResetForTest();
+    QoAsCbResetForTest();
+    QoAsCbFolderResetForTest();
+    QoAsCbBuiltinResetForTest();
+    QoAsJplResetForTest();
+    AppWorld::TearDown();
+  }
+  // Copies the shipped schemas and databases (all, or the named ones) into the installation.
+  void ShipDatabases(std::vector<std::string> names = {"Satellite", "City", "Facility", "Star"}) {
+    for (const std::string& n : names) {
+      fs::copy_file(Shipped() + "/Schemas/" + n + ".db", dbDir + "/Schemas/" + n + ".db",
+                    fs::copy_options::overwrite_existing);
+      fs::copy(Shipped() + "/" + n, dbDir + "/" + n, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+  }
+  // Starts the program and makes the scenario.
+  void Boot() {
+    QoPyxInitResetForTest();
+    QoPyxInit();
+    booted = true;
+    QoErr err = 0;
+    QoUtCreateInst("/Application/PYX/Scenario", "sc", err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::CapturePosts(false);
+  }
+  static QoTGdDatabase* Db(const char* name) {
+    QoErr e = 0;
+    return reinterpret_cast<QoTGdDatabase*>(ExecFirst(kSc, QO_UPLOCAL, "GenDbGet", reinterpret_cast<QoWord>(name), e));
+  }
+  static bool Exists(const std::string& rel) {
+    QoErr e = 0;
+    QoUtGetInstData((std::string(kSc) + "/" + rel).c_str(), e);
+    return e == 0;
+  }
+  static std::string LongDesc(const std::string& rel) {
+    QoErr e = 0;
+    auto* t = reinterpret_cast<const char*>(
+        ExecFirst((std::string(kSc) + "/" + rel).c_str(), QO_LOCAL, "RetrieveDescLong", 0, e));
+    return t ? t : "";
+  }
+};
+
+// A search over one database with the queries added by the test; the result's records.
+struct Search {
+  QoTGdSearch s;
+  std::vector<std::string> got;
+  QoErr err = 0;
+  Search(const char* db, const std::string& file) {
+    s.dbName = db;
+    s.dataFile = file;
+    QoErr e = 0;
+    s.queries = QoUtListCreate(QoGdQueryEntryFree, QoGdQueryEntryCompare, QO_LIST_APPEND, e);
+  }
+  ~Search() { QoGdSearchClear(&s); }
+  Search& Pattern(const char* field, const char* pattern) {
+    QoErr e;
+    QoGdAddQuery(&s, 0, field, 2, 0, pattern, nullptr, e);
+    return *this;
+  }
+  Search& Real(const char* field, double lo, double hi) {
+    QoErr e;
+    QoGdAddQuery(&s, 0, field, 0, 1, &lo, &hi, e);
+    return *this;
+  }
+  Search& Int(const char* field, int32_t lo, int32_t hi) {
+    QoErr e;
+    QoGdAddQuery(&s, 0, field, 1, 1, &lo, &hi, e);
+    return *this;
+  }
+  Search& Text(const char* field, const char* lo, const char* hi) {
+    QoErr e;
+    QoGdAddQuery(&s, 0, field, 2, 1, lo, hi, e);
+    return *this;
+  }
+  std::vector<std::string>& Run() {
+    QoTList* r = QoGdSearch(kSc, s.dbName.c_str(), &s, err);
+    got.clear();
+    for (int32_t i = 0; r && i < r->count; ++i) got.emplace_back(static_cast<const char*>(r->entries[i]));
+    QoErr e;
+    QoUtListDeleteShallow(r, e);
+    return got;
+  }
+};
+
+// A list of selections, each the given records; freed with the list.
+inline QoTList* Selections(const std::vector<std::vector<QoTGdRecordRef>>& each) {
+  QoErr e = 0;
+  QoTList* l = QoUtListCreate(QoGdSelectionFree, nullptr, QO_LIST_APPEND, e);
+  for (const auto& recs : each) {
+    auto* s = new QoTGdSelection();
+    s->records = recs;
+    QoUtListAddEntry(s, l, e);
+  }
+  return l;
+}
+
+inline void Write(const std::string& path, const std::string& text) { apptest::WriteFile(path, text); }
+
+}  // namespace cattest
