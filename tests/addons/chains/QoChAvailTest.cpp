@@ -31,7 +31,6 @@ QoTList* List(const Ivs& v) {
 }
 
 const QoTChAvailType* T(const char* name) { return QoChFindAvailType(name); }
-int Code(const QoTChAvailType* t) { return t ? t->code : -1; }
 
 class ChainAvail : public chtest::World {
  protected:

@@ -166,6 +166,28 @@ TEST_F(ChainGfx, HighlightsGoToTheExtensionsSegment) {
   EXPECT_EQ(ext->active3d, 0);
 }
 
+// With a 3-D view the last cycle's links stay in the extension, each list freed when the
+// next replaces it and at the scenario's unload (the sanitizer's leak check watches).
+TEST_F(ChainGfx, LinksKeptForA3dViewAreFreedWhenReplaced) {
+  static const QoTMethod kView[] = {{"EboIsActive", QoUtAnswerOne, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", kView, 1, e);
+  Make("Chain", "a", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
+  const double t = Inside("Chain/a");
+  Cycle(t);
+  auto* ext = reinterpret_cast<QoTChGfxExt*>(ExecFirst(P("Chain/a").c_str(), QO_UP, "ChGfxExtInst", 0, e));
+  ASSERT_NE(ext, nullptr);
+  const std::vector<QoTChLinkPair>* first = QoChGfxExtLinks(ext);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->size(), 2u);
+  EXPECT_EQ(first->front().a, P("Facility/Fac1"));
+  EXPECT_EQ(first->front().b, P("Satellite/Sat1"));
+  EXPECT_EQ(first->front().pieces.size(), 1u);
+  Cycle(t + 1);
+  ASSERT_NE(QoChGfxExtLinks(ext), nullptr);
+  EXPECT_EQ(QoChGfxExtLinks(ext)->size(), 2u);
+}
+
 TEST_F(ChainGfx, PickingTellsTheBrowser) {
   Make("Chain", "a", {"Facility/Fac1", "Satellite/Sat1"});
   static std::vector<std::string> heard;

@@ -18,7 +18,7 @@ class ChainObjects : public chtest::World {
  protected:
   void SetUp() override {
     World::SetUp();
-    for (const char* f : {"f1", "f2", "f3"}) ASSERT_TRUE(New("Facility", f));
+    for (const char* f : {"f1", "f2", "f3", "sc1"}) ASSERT_TRUE(New("Facility", f));
     for (const char* s : {"sat1", "sat10"}) ASSERT_TRUE(New("Satellite", s));
   }
   std::vector<std::string> Members(const std::string& rel) {
@@ -112,13 +112,39 @@ TEST_F(ChainObjects, MemberEditsByPath) {
   } kAdds[] = {
       {P("Facility/f2"), 0},       {"*/Facility/f3", 0},     {"Satellite/sat10  trailing", 0},
       {"/sc/Facility/f2", 8006},   {"Facility/nothere", 8006}, {"", 8006},
+      // the scenario's name inside a name is no prefix
+      {"Facility/sc1", 0},
   };
   for (const auto& a : kAdds) {
     Ipc("Chain/c", "AddObjectToChainIPC", a.word.c_str(), e);
     EXPECT_EQ(e, a.err) << a.word;
   }
-  EXPECT_EQ(Members("Chain/c"), (Names{"Satellite/sat1", "Facility/f2", "Facility/f3", "Satellite/sat10"}));
+  EXPECT_EQ(Members("Chain/c"),
+            (Names{"Satellite/sat1", "Facility/f2", "Facility/f3", "Satellite/sat10", "Facility/sc1"}));
   EXPECT_EQ(Ch("Chain/c")->computed, 0);
+}
+
+TEST_F(ChainObjects, JoinedNamesOfAnyLength) {
+  std::vector<std::string> members;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(i) + std::string(200, 'x');
+    ASSERT_TRUE(New("Facility", name));
+    members.push_back("Facility/" + name);
+  }
+  Make("Chain", "long", members);
+  QoErr e = 0;
+  Compute("Chain/long", e);
+  ASSERT_EQ(Ch("Chain/long")->computed, 1);
+  QoTUnitsRec units{};
+  units.dateUnit = 300;
+  auto* text = reinterpret_cast<char*>(Send("Chain/long", "GetIntervals", reinterpret_cast<QoWord>(&units), e));
+  ASSERT_NE(text, nullptr);
+  std::string joined;
+  for (const std::string& m : members) joined += (joined.empty() ? "" : " to ") + m;
+  ASSERT_GT(joined.size(), 2055u);
+  const std::string head = joined + "  " + P("Chain/long") + "  ";
+  EXPECT_EQ(std::string(text).substr(0, head.size()), head);
+  QoMMemFree(text, e);
 }
 
 TEST_F(ChainObjects, SetOperatorWords) {
