@@ -260,6 +260,7 @@ TEST_F(ChainObjects, UpdateHooksSuspendAutomaticComputing) {
 }
 
 TEST_F(ChainObjects, IntervalsTextPadsDaysAndGrows) {
+  ASSERT_EQ(Say("SETEPOCH */ \"1 Jul 2007 12:00:00.00\"\n"), "ACK");
   QoErr e = 0;
   QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
   for (int i = 0; i < 40; ++i) {
@@ -275,12 +276,9 @@ TEST_F(ChainObjects, IntervalsTextPadsDaysAndGrows) {
   EXPECT_GT(t.size(), 1024u);
   EXPECT_EQ(t.compare(0, 3, "40 "), 0) << t.substr(0, 40);
   EXPECT_EQ(t.back(), '\n');
-  // the epoch of the scenario clock is 1 Jan 2000 unless set: day 1 gets " 0" in front
-  char day[80];
-  QoUtDateConvert("0.0", QO_DATE_EPSEC, day, QO_DATE_UTCG, e);
-  const std::string first = day;
-  ASSERT_LT(first.find(' '), 3u);
-  if (first.find(' ') == 1) EXPECT_EQ(t.substr(3, 2), " 0") << t.substr(0, 40);
+  // the day numbers below 10 get " 0" in front, the others stay
+  ASSERT_EQ(t.compare(0, 19, "40  01 Jul 2007 12:"), 0) << t.substr(0, 40);
+  EXPECT_NE(t.find(" 02 Jul 2007 11:01:00"), std::string::npos) << t;
   // epoch seconds carry no day and stay as they are
   text = QoChIntervalsText(l, QO_DATE_EPSEC, e);
   EXPECT_EQ(std::string(text).substr(0, 5), "40 0.");
