@@ -184,9 +184,10 @@ QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   ch->computed = 0;
   if (ch->kind == 0) {
-    QoChRecompute(path, ch);
+    // the stale cost strands go first, so that the recomputation makes them again
     QoChFreeMatrix(ch);
     QoChFreeCostResults(ch);
+    QoChRecompute(path, ch);
   } else if (event == QO_REF_DATA || event == QO_REF_CONSTRAINTS) {
     if (ch->matrix && n->event != QO_REF_UNLOAD)
       for (int32_t p : hits) {

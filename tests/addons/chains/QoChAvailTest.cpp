@@ -240,3 +240,31 @@ TEST_F(ChainCost, CostStrandEdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member's change drops the chain's cost strands and matrix; a chain that computes
+// whenever needed has them again right after.
+TEST_F(ChainCost, AChangeOfAMemberMakesTheCostStrandsAgain) {
+  Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
+  Make("Chain", "relay", {"Facility/Fac1", "Constellation/con", "Facility/Fac2"});
+  QoErr err = 0;
+  ASSERT_NE(Compute("Chain/relay", err), 0);
+  QoTChain* ch = Ch("Chain/relay");
+  ASSERT_NE(ch->costStrands, nullptr);
+  ch->autoCompute = 1;
+  QoTList* before = ch->costStrands;
+  const int32_t count = before->count;
+  QoUtRefNotify(P("Facility/Fac2").c_str(), QO_REF_DATA, err);
+  EXPECT_EQ(ch->computed, 1);
+  ASSERT_NE(ch->costStrands, nullptr);
+  EXPECT_EQ(ch->costStrands->count, count);
+  // on request only: the results are stale and the cost strands wait for the next request
+  ch->autoCompute = 0;
+  QoUtRefNotify(P("Facility/Fac2").c_str(), QO_REF_DATA, err);
+  EXPECT_EQ(ch->computed, 0);
+  EXPECT_EQ(ch->costStrands, nullptr);
+  EXPECT_EQ(ch->matrix, nullptr);
+}
+
+}  // namespace
