@@ -2,7 +2,7 @@
 // tools/bench_chains_peer.py, loaded with TLEFILELOAD) and eleven sites; the chain
 // Sites (any of ten) -> Satellites (at least 2) -> one site over a day and over a week:
 // the whole computation (the 264 accesses dropped before each run) and the composition
-// alone (accesses kept); and the cost strands of one site -> the 24 satellites -> the last
+// alone (accesses kept); and the cost strands of a neighbouring site -> the 24 satellites -> the last
 // site over a day. tools/bench_chains_peer.py times the same with skyfield and prints the
 // ratios.
 #include <stdlib.h>
@@ -109,7 +109,7 @@ struct World {
     QoUtCreateInst(P("Chain").c_str(), "c", e);
     for (const char* m : {"Constellation/sites", "Constellation/sats", "Facility/s10"}) Send(P("Chain/c").c_str(), "ADDOBJECT", m);
     QoUtCreateInst(P("Chain").c_str(), "relay", e);
-    for (const char* m : {"Facility/s0", "Constellation/sats", "Facility/s10"}) Send(P("Chain/relay").c_str(), "ADDOBJECT", m);
+    for (const char* m : {"Facility/s5", "Constellation/sats", "Facility/s10"}) Send(P("Chain/relay").c_str(), "ADDOBJECT", m);
     days = d;
     return ok && e == 0;
   }
