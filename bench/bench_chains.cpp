@@ -148,15 +148,30 @@ void BM_ChainWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainWhole)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The composition from the links of the last computation, as the peer composes its links.
 void BM_ChainComposition(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.Span(static_cast<int>(state.range(0))) || !w.Compute()) return state.SkipWithError("no scenario");
+  QoTChain* c = w.Ch("Chain/c");
+  const std::string path = P("Chain/c");
   const long before = g_allocs;
+  QoErr e = 0;
+  for (auto _ : state)
+    if (!QoChComposeSteps(path.c_str(), c, 0.0, 86400.0 * static_cast<double>(state.range(0)), e))
+      return state.SkipWithError("the chain did not compose");
+  CountAllocs(state, before);
+  Counters(state, c);
+}
+
+// A recomputation of the computed chain: the accesses found again, then the composition.
+void BM_ChainRecompute(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.Span(1) || !w.Compute()) return state.SkipWithError("no scenario");
   for (auto _ : state)
     if (!w.Compute()) return state.SkipWithError("the chain did not compute");
-  CountAllocs(state, before);
   Counters(state, w.Ch("Chain/c"));
 }
+BENCHMARK(BM_ChainRecompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainComposition)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
 void BM_CostStrands(benchmark::State& state) {

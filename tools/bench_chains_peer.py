@@ -83,7 +83,9 @@ def access(sat, lat, lon, span):
         if e == 1:
             continue
         s = (t - t0) * 86400.0
-        x = brentq(f, max(0.0, s - 5.0), min(span, s + 5.0), xtol=1e-6)
+        a, b = max(0.0, s - 5.0), min(span, s + 5.0)
+        # an event at an end of the span has no sign change around it: it stays as found
+        x = brentq(f, a, b, xtol=1e-6) if f(a) * f(b) < 0 else s
         if e == 0:
             start = x
         elif start is not None:

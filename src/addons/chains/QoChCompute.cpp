@@ -143,7 +143,7 @@ QoTChStrand* ObjectStrandOf(QoTChain* ch, QoTChStrand* step, QoErr& err) {
     auto* s = static_cast<QoTChStrand*>(ch->objectStrands->entries[i]);
     if (s->member == step->member) return s;
   }
-  QoTChStrand* s = QoChStrandNew(step->member, QoChMemberRelPath(step->member), err);
+  QoTChStrand* s = QoChStrandNew(step->member, step->name, err);
   if (!s) return nullptr;
   s->intervals = NewIntervals(err);
   QoUtListAddEntry(s, ch->objectStrands, err);
@@ -169,7 +169,7 @@ bool Complete(Enum& en, const std::string& name, const QoTList* w) {
   st->intervals = s;
   st->second = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   for (QoTChStrand* step : en.pathObjects)
-    QoUtListAddEntry(QoDbNewText(QoChMemberRelPath(step->member), err), st->second, err);
+    QoUtListAddEntry(QoDbNewText(step->name, err), st->second, err);
   QoUtListAddEntry(st, ch->strands, err);
   for (QoTChStrand* step : en.pathObjects) {
     QoTChStrand* os = ObjectStrandOf(ch, step, err);
@@ -190,7 +190,7 @@ bool Build(Enum& en, size_t depth, const std::string& name, const QoTList* w, in
   for (int32_t k = 1; k <= step->count; ++k) {
     auto* s = static_cast<QoTChStrand*>(step->entries[k - 1]);
     en.pathObjects.push_back(s);
-    const std::string rel = QoChMemberRelPath(s->member);
+    const char* rel = s->name;
     bool ok = true;
     if (depth == 0) {
       ok = Build(en, depth + 1, rel, nullptr, k);
@@ -212,6 +212,75 @@ bool Build(Enum& en, size_t depth, const std::string& name, const QoTList* w, in
     }
   }
   return true;
+}
+
+// The condition of each step, read from the member records alone.
+struct StepCondition {
+  int32_t op = QO_CH_OP_ANY;
+  int32_t n = 1;
+};
+
+std::vector<StepCondition> Conditions(const QoTChain* ch) {
+  std::vector<StepCondition> out;
+  for (int32_t i = 1; i <= QoChMemberCount(ch); ++i) {
+    const QoTChMember* m = QoChMemberAt(ch, i);
+    if (!m->data) continue;
+    StepCondition c;
+    if (const QoTChain* sub = QoChRec(m->data)) {
+      int32_t count = 0;
+      for (int32_t k = 1; k <= QoChMemberCount(sub); ++k) count += QoChMemberAt(sub, k)->data ? 1 : 0;
+      c.op = sub->setOperator;
+      c.n = sub->order;
+      if (c.op == QO_CH_OP_EXACTLY && c.n == count) c.op = QO_CH_OP_ALL;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The composition from the links in the step lists: the cumulative lists, the complete
+// intervals and the strands. It sends no message and asks no object; false after a cancel.
+bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& cond, double t0, double t1,
+             QoErr& err) {
+  const int32_t steps = ch->stepLists->count;
+  if (steps < 2 || static_cast<int32_t>(cond.size()) != steps) return true;
+  QoErr e = 0;
+  QoUtListClear(ch->strands, e);
+  QoUtListClear(ch->objectStrands, e);
+  QoUtListClear(ch->timeOrdered, e);
+  QoTList* x = NewIntervals(err);
+  if (!x) return true;
+  auto step = [&](int32_t m) { return static_cast<QoTList*>(ch->stepLists->entries[m]); };
+  for (int32_t m = 1; m < steps; ++m) {
+    QoTList* prev = step(m - 1);
+    QoTList* cur = step(m);
+    const int32_t count = prev->count;
+    for (int32_t k = 0; k < cur->count; ++k) {
+      auto* s = static_cast<QoTChStrand*>(cur->entries[k]);
+      for (int32_t j = 1; j <= count; ++j) {
+        auto* l = static_cast<QoTList*>(s->intervals->entries[j - 1]);
+        if (m > 1) {
+          auto* pj = static_cast<QoTChStrand*>(prev->entries[j - 1]);
+          QoUtIntervalListIntersect(pj->second, l, x, err);
+        } else {
+          CopyInto(l, x, err);
+        }
+        QoChCombineCondition(cond[m - 1].op, cond[m - 1].n, x, s->second, j, count, t0, t1, err);
+      }
+    }
+  }
+  // the condition of the last member applies to the objects that were reached
+  QoTList* last = step(steps - 1);
+  QoUtListClear(x, e);
+  for (int32_t i = 1; i <= last->count; ++i)
+    QoChCombineCondition(cond[steps - 1].op, cond[steps - 1].n, static_cast<QoTChStrand*>(last->entries[i - 1])->second,
+                         x, i, last->count, t0, t1, err);
+  QoUtListClear(ch->complete, e);
+  QoUtIntervalListUnion(x, nullptr, ch->complete, err);
+  Delete(x);
+  Enum en{path, ch, {}, {}, 0};
+  for (int32_t i = 0; i < steps; ++i) en.steps.push_back(step(i));
+  return Build(en, 0, std::string(), nullptr, 0);
 }
 
 QoWord Compute(const char* path, QoTChain* ch, bool force, QoErr& err) {
@@ -257,65 +326,33 @@ QoWord Compute(const char* path, QoTChain* ch, bool force, QoErr& err) {
       QoMMemFree(tp, e);
     }
   }
-
-  // the cumulative lists of the previous step (borrowed from its step strands)
-  std::vector<QoTList*> prevCum, cum;
-  QoTList* x = NewIntervals(err);
-  if (!x) return 0;
-  bool cancelled = false;
-  for (size_t mi = 0; mi < steps.size() && !cancelled; ++mi) {
+  // the links of every step: the part that asks the objects
+  for (size_t mi = 0; mi < steps.size(); ++mi) {
     QoTList* stepList = QoUtListCreate(QoChStrandFree, QoChStrandCompareMember, QO_LIST_APPEND, err);
     if (!stepList) break;
     QoUtListAddEntry(stepList, ch->stepLists, err);
-    const StepMembers& m = steps[mi];
-    cum.clear();
-    for (const MemberObject& k : m.objects) {
+    for (const MemberObject& k : steps[mi].objects) {
       QoTChStrand* s = QoChStrandNew(k.member, k.rel, err);
       if (!s) break;
       QoUtListAddEntry(s, stepList, err);
       if (mi == 0) continue;
-      const StepMembers& p = steps[mi - 1];
       s->intervals = QoUtListCreate(FreeListEntry, QoUtListCmpPtr, QO_LIST_APPEND, err);
       s->second = NewIntervals(err);
-      cum.push_back(s->second);
-      const int32_t count = static_cast<int32_t>(p.objects.size());
-      for (int32_t j = 1; j <= count; ++j) {
-        QoTList* l = Link(p.objects[static_cast<size_t>(j - 1)], k, t0, t1, err);
-        if (!l) break;
-        QoUtListAddEntry(l, s->intervals, err);
-        if (!prevCum.empty()) QoUtIntervalListIntersect(prevCum[static_cast<size_t>(j - 1)], l, x, err);
-        else CopyInto(l, x, err);
-        QoChCombineCondition(p.op, p.n, x, s->second, j, count, t0, t1, err);
+      for (const MemberObject& j : steps[mi - 1].objects) {
+        if (QoTList* l = Link(j, k, t0, t1, err)) QoUtListAddEntry(l, s->intervals, err);
+        // the accesses are the long part: the display is served and may cancel after each
         if (!Step(err)) {
-          cancelled = true;
-          break;
+          ch->computed = 0;
+          g_progress.counter = 0;
+          err = QO_PCT_CANCELLED;
+          return 0;
         }
       }
-      if (cancelled) break;
     }
-    if (mi > 0) prevCum = cum;
   }
-  if (cancelled) {
-    Delete(x);
-    ch->computed = 0;
-    g_progress.counter = 0;
-    err = QO_PCT_CANCELLED;
-    return 0;
-  }
-  // the condition of the last member applies to the objects that were reached
-  const StepMembers& last = steps.back();
-  const int32_t count = static_cast<int32_t>(prevCum.size());
-  QoErr e = 0;
-  QoUtListClear(x, e);
-  for (int32_t i = 1; i <= count; ++i)
-    QoChCombineCondition(last.op, last.n, prevCum[static_cast<size_t>(i - 1)], x, i, count, t0, t1, err);
-  QoUtListClear(ch->complete, e);
-  QoUtIntervalListUnion(x, nullptr, ch->complete, err);
-  Delete(x);
-
-  Enum en{path, ch, {}, {}, 0};
-  for (int32_t i = 0; i < ch->stepLists->count; ++i) en.steps.push_back(static_cast<QoTList*>(ch->stepLists->entries[i]));
-  const bool ok = Build(en, 0, std::string(), nullptr, 0);
+  std::vector<StepCondition> cond;
+  for (const StepMembers& st : steps) cond.push_back({st.op, st.n});
+  const bool ok = Compose(path, ch, cond, t0, t1, err);
   ch->computed = ok ? 1 : 0;
   g_progress.counter = 0;
   if (!ok) {
@@ -402,6 +439,30 @@ void QoChCombineCondition(int32_t op, int32_t n, const QoTList* a, QoTList* r, i
 }
 
 int32_t QoChProgressCounter() { return g_progress.counter; }
+
+bool QoChComposeChain(const char* path, QoTChain* ch, QoErr& err) {
+  err = 0;
+  if (!ch || !ch->stepLists || ch->stepLists->count < 2) return false;
+  double t0 = 0, t1 = 0;
+  QoErr e = 0;
+  if (auto* tp = reinterpret_cast<double*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, e))) {
+    t0 = tp[0];
+    t1 = tp[1];
+    QoMMemFree(tp, e);
+  }
+  return QoChComposeSteps(path, ch, t0, t1, err);
+}
+
+bool QoChComposeSteps(const char* path, QoTChain* ch, double t0, double t1, QoErr& err) {
+  err = 0;
+  if (!ch || !ch->stepLists) return false;
+  g_progress.counter = 0;
+  const bool ok = Compose(path, ch, Conditions(ch), t0, t1, err);
+  g_progress.counter = 0;
+  if (!ok) err = QO_PCT_CANCELLED;
+  ch->computed = ok ? 1 : 0;
+  return ok;
+}
 
 QoWord QoChComputeChain(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;

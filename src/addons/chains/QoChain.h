@@ -154,6 +154,11 @@ QoWord QoChPctCmpltComputeChain(const char* path, QoWord data, QoWord arg, QoErr
 // Combines the inputs of one member one call at a time (index 1-based of count).
 void QoChCombineCondition(int32_t op, int32_t n, const QoTList* input, QoTList* acc, int32_t index,
                           int32_t count, double t0, double t1, QoErr& err);
+// Composes the chain again from the links its last computation left in the step lists (the
+// cumulative lists, complete intervals and strands), asking no object: what a computation
+// does once it has the accesses. False after a cancel (1001) or without step lists.
+bool QoChComposeChain(const char* path, QoTChain* ch, QoErr& err);
+bool QoChComposeSteps(const char* path, QoTChain* ch, double t0, double t1, QoErr& err);
 // The step counter shared by the computations (0 between them).
 int32_t QoChProgressCounter();
 

@@ -63,10 +63,18 @@ class ChainReference : public chtest::World {
     int32_t total = 0;
     for (const auto& s : ref.strands) total += static_cast<int32_t>(s.second.size());
     ASSERT_EQ(ch->timeOrdered->count, total);
+    // composed again from the links it keeps, without asking an object: the same results
+    const chtest::Ivs complete = Of(ch->complete);
+    ASSERT_TRUE(QoChComposeChain(P(rel).c_str(), ch, err));
+    EXPECT_TRUE(Near(Of(ch->complete), complete, 0));
+    EXPECT_EQ(ch->strands->count, static_cast<int32_t>(ref.strands.size()));
+    EXPECT_EQ(ch->timeOrdered->count, total);
     for (int32_t i = 0; i < total; ++i) {
       auto* iv = static_cast<const QoTUtInterval*>(ch->timeOrdered->entries[i]);
       ASSERT_NE(iv->extra, nullptr);
-      if (i > 0) EXPECT_LE(static_cast<const QoTUtInterval*>(ch->timeOrdered->entries[i - 1])->start, iv->start);
+      if (i > 0) {
+        EXPECT_LE(static_cast<const QoTUtInterval*>(ch->timeOrdered->entries[i - 1])->start, iv->start);
+      }
     }
   }
 };

@@ -276,7 +276,9 @@ TEST_F(ChainFile, GridsThatAreNotTheRecordsArePassedOver) {
     EXPECT_EQ(m->matrix != nullptr, k.matrix);
     EXPECT_EQ(m->matrixSize, k.matrix ? 3 : 0);
     // the entry outside is passed over whole; the other entry is read
-    if (k.matrix) EXPECT_NE(m->matrix[0][1].data, nullptr);
+    if (k.matrix) {
+      EXPECT_NE(m->matrix[0][1].data, nullptr);
+    }
     ASSERT_EQ(Say("UNLOAD / */Constellation/m\n"), "ACK");
   }
 }
