@@ -156,13 +156,13 @@ def median_of(fn, runs):
 
 
 def ours(binary):
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_filter=BM_Chain(Whole|Composition)/1$"],
+    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_filter=BM_Chain(Whole|Composition)/1(/|$)"],
                          capture_output=True, text=True, check=True).stdout
     data = json.loads(out)
     got = {}
     for b in data["benchmarks"]:
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
-        got.setdefault(b["run_name"], []).append(b["real_time"] * unit)
+        got.setdefault(b["run_name"].split("/iterations")[0], []).append(b["real_time"] * unit)
     return {k: statistics.median(v) for k, v in got.items()}
 
 
