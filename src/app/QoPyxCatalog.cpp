@@ -14,6 +14,7 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "addons/chains/QoChRpt.h"
 #include "addons/chains/QoChain.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
@@ -157,6 +158,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Star", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", "ChGfxExt", 0, QoChGfxExtMethods},
     {"Constellation", nullptr, 0, QoChConstellationAccessMethods},
+    {"Chain", nullptr, 0, QoChRptMethods},
+    {"Chain", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

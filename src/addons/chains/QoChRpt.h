@@ -1,0 +1,15 @@
+// The chain's report data providers, and the display names of strands they show: each
+// object's name, with its parent's name and "/" in front when the parent is not the
+// scenario ("Alpha to Bravo/Cam"), the objects joined by " to ".
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/QoTypes.h"
+#include "core/QoUtObject.h"
+
+std::string QoChStrandDisplayName(const char* chainPath, const char* strandName);
+std::string QoChPathsDisplayName(const std::vector<std::string>& paths);
+// The service messages of the chain providers built: ObjectAcc, StrandAcc, TimeOrdAcc,
+// CompleteAcc.
+const QoTMethod* QoChRptMethods(int32_t* count);
