@@ -14,6 +14,7 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChRpt.h"
 #include "addons/chains/QoChain.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -159,6 +160,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "ChGfxExt", 0, QoChGfxExtMethods},
     {"Constellation", nullptr, 0, QoChConstellationAccessMethods},
     {"Chain", nullptr, 0, QoChRptMethods},
+    {"Chain", nullptr, 0, QoChChainCoverageMethods},
+    {"Constellation", nullptr, 0, QoChConstellationCoverageMethods},
     {"Chain", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
