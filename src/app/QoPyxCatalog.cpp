@@ -160,6 +160,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "ChGfxExt", 0, QoChGfxExtMethods},
     {"Constellation", nullptr, 0, QoChConstellationAccessMethods},
     {"Chain", nullptr, 0, QoChRptMethods},
+    {"Chain", nullptr, 0, QoChRptAngleMethods},
     {"Chain", nullptr, 0, QoChChainCoverageMethods},
     {"Constellation", nullptr, 0, QoChConstellationCoverageMethods},
     {"Chain", "Report", 0, QoRptReportMethods},

@@ -13,3 +13,5 @@ std::string QoChPathsDisplayName(const std::vector<std::string>& paths);
 // The service messages of the chain providers built: ObjectAcc, StrandAcc, TimeOrdAcc,
 // CompleteAcc.
 const QoTMethod* QoChRptMethods(int32_t* count);
+// The angle-between providers: AngleBetween, EventAngleBetween.
+const QoTMethod* QoChRptAngleMethods(int32_t* count);
