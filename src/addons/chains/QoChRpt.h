@@ -15,3 +15,5 @@ std::string QoChPathsDisplayName(const std::vector<std::string>& paths);
 const QoTMethod* QoChRptMethods(int32_t* count);
 // The angle-between providers: AngleBetween, EventAngleBetween.
 const QoTMethod* QoChRptAngleMethods(int32_t* count);
+// The cost providers: CostAcc, CostStrandAcc, CostData.
+const QoTMethod* QoChRptCostMethods(int32_t* count);
