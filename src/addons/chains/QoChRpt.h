@@ -17,3 +17,5 @@ const QoTMethod* QoChRptMethods(int32_t* count);
 const QoTMethod* QoChRptAngleMethods(int32_t* count);
 // The cost providers: CostAcc, CostStrandAcc, CostData.
 const QoTMethod* QoChRptCostMethods(int32_t* count);
+// The link providers: ChainAccessData, ChainAERData, ChainRangeData, BaseObjectData.
+const QoTMethod* QoChRptLinkMethods(int32_t* count);
