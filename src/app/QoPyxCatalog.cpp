@@ -163,6 +163,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", nullptr, 0, QoChRptAngleMethods},
     {"Chain", nullptr, 0, QoChRptCostMethods},
     {"Chain", nullptr, 0, QoChRptLinkMethods},
+    {"Chain", nullptr, 0, QoChRptEventMethods},
     {"Chain", nullptr, 0, QoChChainCoverageMethods},
     {"Constellation", nullptr, 0, QoChConstellationCoverageMethods},
     {"Chain", "Report", 0, QoRptReportMethods},

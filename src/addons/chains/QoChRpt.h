@@ -19,3 +19,5 @@ const QoTMethod* QoChRptAngleMethods(int32_t* count);
 const QoTMethod* QoChRptCostMethods(int32_t* count);
 // The link providers: ChainAccessData, ChainAERData, ChainRangeData, BaseObjectData.
 const QoTMethod* QoChRptLinkMethods(int32_t* count);
+// The event providers: EventData, TCAEphData.
+const QoTMethod* QoChRptEventMethods(int32_t* count);
