@@ -30,6 +30,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "graphics/QoGfxMarker.h"
 
 namespace px = pyx::platform;
 
@@ -489,6 +490,7 @@ QoWord QoPyxUnload(const char*, QoWord data, QoWord, QoErr& err) {
   if (a->extModules) QoUtListDelete(a->extModules, e);
   FreeColorNames(a);
   if (a->fontList) QoUtListDelete(a->fontList, e);
+  QoGfxMarkerTableForget(a->markerList);
   if (a->markerList) QoUtListDelete(a->markerList, e);
   if (a->mapAttr && QoPyxServices().mapAttrFree) QoPyxServices().mapAttrFree(a->mapAttr, e);
   a->mapAttr = nullptr;

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "core/QoMMem.h"
+#include "graphics/QoGfxMarker.h"
+#include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxRender.h"
 
 namespace {
 
@@ -20,14 +23,66 @@ QoTList* NewPickList() {
   return QoUtListCreate(QoGxPickGroupFree, nullptr, QO_LIST_APPEND, e);
 }
 
+QoTGxProjInverse g_projInverse = nullptr;
+QoTGxCanvasFactory g_factory = nullptr;
+
+void Offsets(QoTGxWindow* w) {
+  w->xOffset = w->viewport[0] - w->xScale * w->world[0];
+  w->yOffset = w->viewport[2] - w->yScale * w->world[2];
+}
+
+// Equal scales on both axes: the window shows the world undistorted. Without a zoom the
+// whole longitude range (tall windows) or latitude range (wide ones) stays in view.
+void EqualAspect(QoTGxWindow* w) {
+  double vw = w->viewport[1] - w->viewport[0];
+  double vh = w->viewport[2] - w->viewport[3];
+  if (vw == 0.0 || vh == 0.0) return;
+  bool tall = 2.0 * std::fabs(vh) >= std::fabs(vw);
+  const QoTGxMapAttributes* attr = w->mapGfx ? w->mapGfx->attr : nullptr;
+  bool zoomed = attr && attr->zoomDepth > 0;
+  double cx = 0.5 * (w->world[0] + w->world[1]);
+  double cy = 0.5 * (w->world[2] + w->world[3]);
+  if (tall) {
+    if (!zoomed) {
+      w->world[0] = -180.0, w->world[1] = 180.0, cx = 0.0;
+      w->xScale = vw / 360.0;
+    }
+    w->yScale = -w->xScale;
+  } else {
+    if (!zoomed) {
+      w->world[2] = -90.0, w->world[3] = 90.0, cy = 0.0;
+      w->yScale = (w->viewport[3] - w->viewport[2]) / 180.0;
+    }
+    w->xScale = -w->yScale;
+  }
+  double hx = std::fabs(vw / (2.0 * w->xScale));
+  double hy = std::fabs(vh / (2.0 * w->yScale));
+  w->world[0] = cx - hx, w->world[1] = cx + hx;
+  w->world[2] = cy - hy, w->world[3] = cy + hy;
+  if (attr) {
+    auto* a = w->mapGfx->attr;
+    a->zoom[0] = w->world[2], a->zoom[1] = w->world[0];
+    a->zoom[2] = w->world[3], a->zoom[3] = w->world[1];
+  }
+}
+
 void Rescale(QoTGxWindow* w) {
   double dx = w->world[1] - w->world[0];
   double dy = w->world[3] - w->world[2];
   if (dx == 0.0 || dy == 0.0) return;
   w->xScale = (w->viewport[1] - w->viewport[0]) / dx;
-  w->xOffset = w->viewport[0] - w->xScale * w->world[0];
   w->yScale = (w->viewport[3] - w->viewport[2]) / dy;
-  w->yOffset = w->viewport[2] - w->yScale * w->world[2];
+  if (!w->variableAspect) EqualAspect(w);
+  Offsets(w);
+}
+
+void FreeLayers(QoTGxWindow* w) {
+  delete w->staticLayer;
+  delete w->dynamicLayer;
+  w->staticLayer = w->dynamicLayer = nullptr;
+  w->target = nullptr;
+  QoGxDibFree(w->paletteBitmap);
+  w->paletteBitmap = nullptr;
 }
 
 }  // namespace
@@ -45,6 +100,8 @@ QoTGxDevice* QoGxDeviceInit(QoWord handle) {
   if (!g_device) {
     g_device = new QoTGxDevice{};
     g_device->bitsPerPixel = 32;
+    QoGxPaletteInit(g_device->palette);
+    QoGxRenderInstall();
     QoGxWinNew(handle);
   } else {
     QoGxWinForHandle(handle);
@@ -95,6 +152,7 @@ void QoGxWinFree(QoTGxWindow* w, QoErr& err) {
   QoUtListDelete(w->staticPicks, err);
   QoUtListDelete(w->dynamicPicks, err);
   QoMMemFree(w->pickResults, err);
+  FreeLayers(w);
   if (g_device->current == w) g_device->current = ws.empty() ? nullptr : ws.front();
   delete w;
 }
@@ -104,6 +162,9 @@ void QoGxDeviceFree(QoErr& err) {
   if (!g_device) return;
   while (!g_device->windows.empty()) QoGxWinFree(g_device->windows.back(), err);
   FreeSegments(g_device->shared);
+  QoGfxMarkerTableFree();
+  QoGxNamedColorsClear();
+  QoGxRenderFreeBuffers();
   delete g_device;
   g_device = nullptr;
 }
@@ -213,3 +274,47 @@ void QoGxDeviceForgetSegment(QoTGxSegment* seg) {
     if (w->drawing == seg) w->drawing = nullptr;
   }
 }
+
+void QoGxSetCanvasFactory(QoTGxCanvasFactory factory) { g_factory = factory; }
+QoTGxCanvasFactory QoGxGetCanvasFactory() { return g_factory; }
+
+void QoGxSetProjectionInverse(QoTGxProjInverse fn) { g_projInverse = fn; }
+QoTGxProjInverse QoGxGetProjectionInverse() { return g_projInverse; }
+
+void QoGxSetViewport2(double left, double right, double bottom, double top) {
+  QoGxSetViewport(left, top, right, bottom);
+}
+
+void QoGxWinPixelToMap(QoTGxWindow* w, double px, double py, int32_t button, QoTGxMapPoint* out) {
+  if (!w || !out) return;
+  *out = QoTGxMapPoint{};
+  out->pixelX = px, out->pixelY = py;
+  out->button = button;
+  if (w->xScale != 0.0) out->mapX = (px - w->xOffset) / w->xScale;
+  if (w->yScale != 0.0) out->mapY = (py - w->yOffset) / w->yScale;
+  const QoTGxMapGfx* g = w->mapEntry && w->mapEntry->gfx ? w->mapEntry->gfx : w->mapGfx;
+  const QoTGxProjection* proj = g && g->attr ? &g->attr->proj : nullptr;
+  out->projection = proj;
+  double lat = out->mapY, lon = out->mapX;
+  if (proj && g_projInverse) {
+    double la = lat, lo = lon;
+    if (g_projInverse(proj, out->mapX, out->mapY, &la, &lo)) lat = la, lon = lo;
+  }
+  out->lat = lat * M_PI / 180.0;
+  out->lon = lon * M_PI / 180.0;
+}
+
+QoTGxWindow* QoGxWinSetMapEntry(QoWord handle, QoTGxMapEntry* entry) {
+  if (!handle || !entry || !g_device) return nullptr;
+  for (QoTGxWindow* w : g_device->windows)
+    if (w->handle == handle) {
+      w->mapEntry = entry;
+      return w;
+    }
+  return nullptr;
+}
+
+int32_t QoGxWinClientWidth(const QoTGxMapEntry* e) { return e && e->window ? e->window->clientWidth : 0; }
+int32_t QoGxWinClientHeight(const QoTGxMapEntry* e) { return e && e->window ? e->window->clientHeight : 0; }
+
+void QoGxWinSetMapFlag(int32_t flag) { QoGxCurrentWindow()->mapWindow = flag; }

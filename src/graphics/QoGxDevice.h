@@ -4,10 +4,12 @@
 // can build their graphics before (or without) a map window.
 #pragma once
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "graphics/QoGxCanvas.h"
 #include "graphics/QoGxSeg.h"
 
 struct QoTGxMapEntry;
@@ -59,6 +61,23 @@ struct QoTGxWindow {
   QoTGxMapEntry* mapEntry;
   QoTGxMapGfx* mapGfx;
   int32_t staticRebuilds;  // how often the static layer was rebuilt
+  // The two cached layers (owned), the canvas drawn into (a layer or a printer page, not
+  // owned) and the palette bitmap the layers are made from (owned).
+  QoGxCanvas* staticLayer;
+  QoGxCanvas* dynamicLayer;
+  QoGxCanvas* target;
+  QoTGxBitmap* paletteBitmap;
+  int32_t layerWidth, layerHeight;  // size the layers were made at
+  int32_t frameTop, frameBottom, frameLeft, frameRight, frameShow;
+};
+
+// A colour of the colour table, components 0..255.
+struct QoTGxColor {
+  float red, green, blue;
+};
+struct QoTGxNamedColor {
+  std::string name;  // upper-case
+  int32_t red, green, blue;
 };
 
 struct QoTGxDevice {
@@ -69,6 +88,9 @@ struct QoTGxDevice {
   std::map<int32_t, QoTGxSegment*> shared;
   int32_t sharedRootId;  // 0 until made
   int32_t hasShared;
+  std::vector<QoTGxColor> colors;  // the colour table, one entry per index
+  int32_t colorCount;              // entries the table setter counted
+  uint32_t palette[256];           // the device palette, 0x00rrggbb
 };
 
 // Creates the device on first use and answers it; its first window is made current.
@@ -102,6 +124,40 @@ void QoGxWinSetEventHandler(QoTGxWindow* window, int32_t kind, QoTGxEventFn fn, 
                             int32_t flag);
 void QoGxWinRemoveEventHandler(QoTGxWindow* window, int32_t kind);
 void QoGxRemoveEventHandler(int32_t kind);
+
+// ---- colours
+// Builds the colour table from `count` specifications: a name, "GreenRedFade<n>", or a
+// literal (first byte 0, then red, green, blue). `files` is a null-ended list of candidate
+// named-colour files; the first that opens is read.
+void QoGxSetColorTable(QoWord reserved, int32_t count, const char* const* names,
+                       const char* const* files);
+// The colour of an index as 0x02bbggrr; indexes past the count wrap; 0 for a negative
+// index, no device or an empty table.
+uint32_t QoGxColorToRGB(int32_t index);
+// The named colour's components; 255, 255, 255 when unknown.
+void QoGxNamedColorRGB(const char* name, float rgb[3]);
+// Reads a named-colour file into the named list (replacing it); 0, or 16 when it does not
+// open.
+QoErr QoGxReadColorFile(const char* path);
+const std::vector<QoTGxNamedColor>& QoGxNamedColors();
+void QoGxNamedColorsClear();
+
+// ---- coordinates
+// Fills the map point record of a pixel of the window (latitude and longitude in radians).
+void QoGxWinPixelToMap(QoTGxWindow* window, double px, double py, int32_t button,
+                       QoTGxMapPoint* out);
+// Turns map coordinates back into latitude and longitude (degrees) by the projection;
+// installed by the map projections. 1 when it succeeds.
+using QoTGxProjInverse = int32_t (*)(const void* projection, double x, double y, double* lat,
+                                     double* lon);
+void QoGxSetProjectionInverse(QoTGxProjInverse fn);
+QoTGxProjInverse QoGxGetProjectionInverse();
+QoTGxWindow* QoGxWinSetMapEntry(QoWord handle, QoTGxMapEntry* entry);
+int32_t QoGxWinClientWidth(const QoTGxMapEntry* entry);
+int32_t QoGxWinClientHeight(const QoTGxMapEntry* entry);
+void QoGxWinSetMapFlag(int32_t flag);
+// The viewport in the other order (left, right, bottom, top).
+void QoGxSetViewport2(double left, double right, double bottom, double top);
 
 // Drops the pick groups of a segment that is being freed.
 void QoGxDeviceForgetSegment(QoTGxSegment* seg);

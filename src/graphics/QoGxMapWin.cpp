@@ -457,8 +457,8 @@ QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
 }
 
 const char* QoGxImageExtension(int32_t format) {
-  static const char* const ext[] = {".bmp", ".ras", ".rgb", ".tif"};
-  return format >= 0 && format < 4 ? ext[format] : nullptr;
+  static const char* const ext[] = {".bmp", ".ras", ".rgb", ".tif", ".png"};
+  return format >= 0 && format < 5 ? ext[format] : nullptr;
 }
 
 QoWord MapUpdateProjGfx(const char*, QoWord data, QoWord entry, QoErr& err) {

@@ -29,6 +29,8 @@ struct QoTGxProjection {
 struct QoTGxMapAttributes {
   QoTGxProjection proj;
   double zoom[4];  // min lat, min lon, max lat, max lon
+  int32_t zoomDepth;  // zoom levels stacked
+  int32_t background;  // colour index of the map background
   int32_t resolution;
   int32_t solarTerminator;
   int32_t subSolarPoint;
@@ -96,6 +98,7 @@ struct QoTGxMapGfx {
   int32_t gridGroupSeg, gridSeg, terrainSeg, outlinesSeg, spareSeg;
   int32_t objectSeg;     // the device's shared root, where every object hangs
   QoTList* callbacks;    // QoTGxMapCallback, insertion order, owned
+  int32_t resized;       // the frame changed size: the next paint remakes the layers
 };
 
 struct QoTGxMapEntry {

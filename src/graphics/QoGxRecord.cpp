@@ -2,6 +2,7 @@
 #include "graphics/QoGxRecord.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -55,3 +56,76 @@ void QoGxRecordClear() {
   g_drawn.clear();
   g_color = 0;
 }
+
+namespace {
+
+std::vector<QoTGxPrimitive> g_prims;
+int32_t g_kind = QO_GX_CANVAS_DISPLAY;
+
+class RecordCanvas final : public QoGxCanvas {
+ public:
+  RecordCanvas(int32_t w, int32_t h, int32_t kind) : w_(w), h_(h), kind_(kind) {}
+  int32_t Kind() const override { return kind_; }
+  int32_t Width() const override { return w_; }
+  int32_t Height() const override { return h_; }
+  void SetPen(uint32_t c, int32_t s, int32_t w) override { Add(QoTGxPrimitive::PEN, c, s, w); }
+  void SetFill(uint32_t c, int32_t b, uint32_t, int32_t) override { Add(QoTGxPrimitive::FILL, c, b, 0); }
+  void Polyline(const QoTGxPt* p, int32_t n) override { Add(QoTGxPrimitive::POLYLINE, 0, 0, 0, p, n); }
+  void Polygon(const QoTGxPt* p, int32_t n) override { Add(QoTGxPrimitive::POLYGON, 0, 0, 0, p, n); }
+  void ClipPolygon(const QoTGxPt* p, int32_t n) override { Add(QoTGxPrimitive::CLIP, 0, 0, 0, p, n); }
+  void ClipRect(int32_t l, int32_t t, int32_t r, int32_t b) override {
+    QoTGxPt p[2] = {{l, t}, {r, b}};
+    Add(QoTGxPrimitive::CLIP, 0, 1, 0, p, 2);
+  }
+  void FillRect(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t c) override {
+    QoTGxPt p[2] = {{l, t}, {r, b}};
+    Add(QoTGxPrimitive::FILLRECT, c, 0, 0, p, 2);
+  }
+  void Text(int32_t l, int32_t t, int32_t r, int32_t b, const char* text) override {
+    QoTGxPt p[2] = {{l, t}, {r, b}};
+    Add(QoTGxPrimitive::TEXT, 0, 0, 0, p, 2);
+    g_prims.back().text = text;
+  }
+  void SetFont(int32_t h, int32_t) override { fontHeight_ = h > 0 ? h : 12; }
+  QoTGxTextMetrics Metrics() override { return {fontHeight_, 2, 10, 6}; }
+  void TextExtent(const char* t, int32_t& w, int32_t& h) override {
+    w = 6 * int32_t(std::strlen(t));
+    h = fontHeight_;
+  }
+  void Blit(const QoTGxBitmap& bm, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t, int32_t, int32_t,
+            int32_t, int64_t transparent) override {
+    QoTGxPt p[2] = {{dx, dy}, {dx + dw, dy + dh}};
+    Add(QoTGxPrimitive::BLIT, uint32_t(transparent), bm.depth, bm.width, p, 2);
+  }
+  void CopyFrom(QoGxCanvas&) override { Add(QoTGxPrimitive::COPY, 0, 0, 0); }
+  void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
+    QoTGxPt p[2] = {{x1, y1}, {x2, y2}};
+    Add(QoTGxPrimitive::XOR, 0, 0, 0, p, 2);
+  }
+  void XorRect(int32_t l, int32_t t, int32_t w, int32_t h) override {
+    QoTGxPt p[2] = {{l, t}, {l + w, t + h}};
+    Add(QoTGxPrimitive::XOR, 0, 1, 0, p, 2);
+  }
+  bool ReadRow(int32_t, uint8_t*) override { return false; }
+
+ private:
+  void Add(QoTGxPrimitive::Op op, uint32_t c, int32_t s, int32_t w, const QoTGxPt* p = nullptr, int32_t n = 0) {
+    QoTGxPrimitive r{op, c, s, w, {}, {}};
+    if (p && n > 0) r.points.assign(p, p + n);
+    g_prims.push_back(std::move(r));
+  }
+  int32_t w_, h_, kind_;
+  int32_t fontHeight_ = 12;
+};
+
+QoGxCanvas* MakeRecordCanvas(int32_t w, int32_t h) { return new RecordCanvas(w, h, g_kind); }
+
+}  // namespace
+
+void QoGxRecordCanvasInstall(int32_t printer) {
+  g_kind = printer ? QO_GX_CANVAS_PRINTER : QO_GX_CANVAS_DISPLAY;
+  QoGxSetCanvasFactory(MakeRecordCanvas);
+}
+const std::vector<QoTGxPrimitive>& QoGxRecordedPrimitives() { return g_prims; }
+void QoGxRecordPrimitivesClear() { g_prims.clear(); }
+QoGxCanvas* QoGxRecordCanvasNew(int32_t w, int32_t h, int32_t kind) { return new RecordCanvas(w, h, kind); }

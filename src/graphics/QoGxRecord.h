@@ -21,3 +21,19 @@ struct QoTGxDrawn {
 void QoGxRecordInstall();
 const std::vector<QoTGxDrawn>& QoGxRecorded();
 void QoGxRecordClear();
+
+// A canvas that records the primitives it is handed, in order: for tests of the renderer
+// without pixels.
+struct QoTGxPrimitive {
+  enum Op { PEN, FILL, POLYLINE, POLYGON, CLIP, FILLRECT, TEXT, BLIT, COPY, XOR } op;
+  uint32_t color;
+  int32_t style, width;
+  std::vector<QoTGxPt> points;
+  std::string text;
+};
+// Makes new layers recording canvases of the given kind (display unless printer is set).
+void QoGxRecordCanvasInstall(int32_t printer = 0);
+const std::vector<QoTGxPrimitive>& QoGxRecordedPrimitives();
+void QoGxRecordPrimitivesClear();
+// A recording canvas of the size (the caller owns it), for printing tests.
+QoGxCanvas* QoGxRecordCanvasNew(int32_t width, int32_t height, int32_t kind);

@@ -1,5 +1,7 @@
 // The segment display list: segments, elements, builders, walking, painting and picking.
 #include "graphics/QoGxSeg.h"
+#include "graphics/QoGxImage.h"
+#include "graphics/QoGxRender.h"
 
 #include <cmath>
 #include <cstring>
@@ -94,6 +96,18 @@ void FreeData(int32_t type, void* data) {
     }
     case QO_GX_GMLN: FreeMapLine(data, e); return;
     case QO_GX_GMLG: QoUtListDelete(static_cast<QoTGxMapLineGroupRec*>(data)->lines, e); break;
+    case QO_GX_GIMG: {
+      auto* r = static_cast<QoTGxImageRec*>(data);
+      QoGxMaImageFree(r->image, e);
+      QoGxDibFree(r->cache);
+      break;
+    }
+    case QO_GX_GIML: {
+      auto* r = static_cast<QoTGxImageListRec*>(data);
+      QoUtListDelete(r->images, e);
+      QoGxDibFree(r->cache);
+      break;
+    }
     case QO_GX_GORB: {
       auto* o = static_cast<QoTGxOrbitLineRec*>(data);
       QoMMemFree(o->points, e);
@@ -478,12 +492,6 @@ QoTGxMapLineRec* NewMapLine(const double* lat, const double* lon, const double* 
   return r;
 }
 
-void RenderElem(QoTGxSegment* seg, QoTGxElement* elem, QoWord data) {
-  auto* w = reinterpret_cast<QoTGxWindow*>(data);
-  QoTGxRenderFn fn = QoGxDeviceGet()->renderers[elem->type];
-  if (fn) fn(w, seg, elem);
-}
-
 bool TreeNeedsRedraw(const QoTGxSegment* s, bool siblings) {
   for (; s; s = siblings ? s->next : nullptr) {
     if (s->isStatic && s->modified) return true;
@@ -750,28 +758,7 @@ void QoGxSegClearModified(QoTGxSegment* seg) {
 
 QoTGxSegment* QoGxSegDrawing() { return Win()->drawing; }
 
-void QoGxSegRedraw(int32_t id) {
-  QoTGxWindow* w = Win();
-  QoTGxSegment* root = QoGxSegFind(w, id);
-  if (!root) return;
-  w->root = root;
-  QoErr e;
-  // Only the root and what hangs below it are painted; its siblings are not.
-  QoTGxSegment* savedNext = root->next;
-  root->next = nullptr;
-  if (QoGxSegNeedsRedraw(root, 0)) {
-    QoUtListClear(w->staticPicks, e);
-    w->currentPicks = w->staticPicks;
-    QoGxSegWalk(root, QO_GX_WALK_STATIC, RenderElem, reinterpret_cast<QoWord>(w));
-    ++w->staticRebuilds;
-  }
-  QoUtListClear(w->dynamicPicks, e);
-  w->currentPicks = w->dynamicPicks;
-  QoGxSegWalk(root, QO_GX_WALK_DYNAMIC, RenderElem, reinterpret_cast<QoWord>(w));
-  w->currentPicks = nullptr;
-  root->next = savedNext;
-  w->forceRedraw = 0;
-}
+void QoGxSegRedraw(int32_t id) { QoGxPaint(Win(), id); }
 
 void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
                        const int32_t* points, int32_t count) {
@@ -1099,4 +1086,26 @@ void QoGxSegResetForTest() {
   g_nextId = 1;
   g_colorCurrent = 0;
   g_colorCount = 8;
+}
+
+QoTGxElement* QoGxAddImageElem(QoTGxImage* image) {
+  auto* r = NewRec<QoTGxImageRec>("GIMG");
+  if (!r) {
+    QoErr e;
+    QoGxMaImageFree(image, e);
+    return nullptr;
+  }
+  r->image = image;
+  return Append(QO_GX_GIMG, r);
+}
+
+QoTGxElement* QoGxAddImageListElem(QoTList* images) {
+  auto* r = NewRec<QoTGxImageListRec>("GIML");
+  if (!r) {
+    QoErr e;
+    QoUtListDelete(images, e);
+    return nullptr;
+  }
+  r->images = images;
+  return Append(QO_GX_GIML, r);
 }

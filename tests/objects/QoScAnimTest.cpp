@@ -1,6 +1,11 @@
 // The animation cycle and the map graphics services of the scenario.
 #include "ScenarioTestTree.h"
 #include "graphics/QoGxSeg.h"
+#include "graphics/QoGxPrint.h"
+#include "graphics/QoGxRecord.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace sctest {
 namespace {
@@ -98,6 +103,34 @@ TEST_F(ScenarioAnim, FramesAreNamedFromTheBaseNameAndTheNumber) {
   EXPECT_EQ(Frames(), (std::vector<std::string>{"/out/img%s%n0000.bmp", "/out/img%s%n0001.bmp",
                                                 "/out/img%s%n.bmp"}));
   EXPECT_EQ(QoScFrameFileName("frame", 4, 12345), "frame12345");
+}
+
+// The frames of the map window's own writer: numbered on from the frame set, as TIFF files.
+TEST_F(ScenarioAnim, CapturedFramesAreWrittenOneAfterTheOther) {
+  QoTScenario* sc = MakeScenario(true);
+  QoGxRecordCanvasInstall();
+  QoGxMapSetImageWriter(QoGxMapImageWriter);
+  QoTGxMapEntry* m = sc->mapSystem->maps[0];
+  QoGxMapRedraw(m);
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pyx_vtr_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  QoTGxMapSoftVtr* v = m->softVtr;
+  v->enabled = 1;
+  v->format = 3;
+  v->frame = 7;
+  QoScSetText(v->directory, dir.string().c_str());
+  QoScSetText(v->baseName, "frame");
+  EXPECT_EQ(Cycle(0.0), 0u);
+  EXPECT_EQ(Cycle(60.0), 0u);
+  for (const char* name : {"frame0007.tif", "frame0008.tif"}) {
+    std::ifstream f(dir / name, std::ios::binary);
+    char magic[4] = {};
+    f.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), std::string("MM\0*", 4)) << name;
+  }
+  EXPECT_EQ(v->frame, 9);
+  QoGxSetCanvasFactory(nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ScenarioAnim, MapServicesAnswerFromTheFirstWindow) {

@@ -158,6 +158,9 @@ TEST_F(Places, ColourMarkerAndConstraintWords) {
   QoErr e = 0;
   QoTList* markers = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, e);
   QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "POINT", 0, 0, 0), markers, e);
+  // in place of the list the Application loaded
+  QoGfxMarkerTableForget(QoPyxGetApp()->markerList);
+  QoUtListDelete(QoPyxGetApp()->markerList, e);
   QoPyxGetApp()->markerList = markers;
   EXPECT_EQ(Say("MARKER */Facility/f CUSTOM " + bmp + "\n"), "ACK");
   EXPECT_EQ(fa->markerStyle, 1);

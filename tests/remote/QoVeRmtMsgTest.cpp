@@ -56,6 +56,9 @@ TEST_F(Vehicles, ColoursAndMarkers) {
   QoErr e = 0;
   QoTList* list = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, e);
   QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "POINT", 0, 0, 0), list, e);
+  // in place of the list the Application loaded
+  QoGfxMarkerTableForget(QoPyxGetApp()->markerList);
+  QoUtListDelete(QoPyxGetApp()->markerList, e);
   QoPyxGetApp()->markerList = list;
   EXPECT_EQ(Say("MARKER */Satellite/s CUSTOM ${PYX_VE_MARK_DIR}/mark.bmp\n"), "ACK");
   EXPECT_EQ(Veh()->attr.MarkerStyle, 1);

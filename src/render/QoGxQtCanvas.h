@@ -1,0 +1,24 @@
+// The drawing device on QPainter: layers are 32-bit QImages (antialiasing off), printer
+// pages are QPdfWriter pages. Thin solid lines are set pixel by pixel as the Windows
+// drawing layer sets them (the last point of a polyline left out), so that markers and
+// frames land on the same pixels on every machine.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "graphics/QoGxCanvas.h"
+
+class QImage;
+
+// Makes sure a QGuiApplication exists (the offscreen platform when there is no display),
+// then installs the layer factory, the PNG encoder and the map windows' image writer.
+void QoGxQtInstall();
+// A display layer of the size.
+QoGxCanvas* QoGxQtCanvasNew(int32_t width, int32_t height);
+// The picture of a layer made by QoGxQtCanvasNew (null for other canvases).
+const QImage* QoGxQtCanvasImage(const QoGxCanvas* canvas);
+// A PDF page of the size in inches at the resolution (pixels per inch), kind printer; the
+// file is written (a new file renamed over the old) by QoGxQtPdfClose.
+QoGxCanvas* QoGxQtPdfOpen(const char* path, double widthInches, double heightInches, int32_t dpi);
+// Finishes the document and frees the canvas; 0, or 10004 / 10005 when it cannot be written.
+QoErr QoGxQtPdfClose(QoGxCanvas* page);
