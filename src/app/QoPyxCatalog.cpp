@@ -14,7 +14,6 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
-#include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChRpt.h"
 #include "addons/chains/QoChain.h"
 #include "addons/coverage/QoCov.h"
@@ -195,8 +194,6 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", nullptr, 0, QoChRptCostMethods},
     {"Chain", nullptr, 0, QoChRptLinkMethods},
     {"Chain", nullptr, 0, QoChRptEventMethods},
-    {"Chain", nullptr, 0, QoChChainCoverageMethods},
-    {"Constellation", nullptr, 0, QoChConstellationCoverageMethods},
     {"Chain", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {

@@ -51,6 +51,15 @@ class ChainCoverage : public chtest::World {
     Objects();
     Calls().clear();
     QoChSetCoverageAssetFn(Everywhere);
+    // the entries are not registered at start-up until the coverage module's computation
+    // is wired in; the tests add them
+    int32_t n = 0;
+    QoErr e = 0;
+    const QoTMethod* t = QoChChainCoverageMethods(&n);
+    QoUtAddClassMethods("Chain", t, n, e);
+    t = QoChConstellationCoverageMethods(&n);
+    QoUtAddClassMethods("Constellation", t, n, e);
+    ASSERT_EQ(e, 0u);
   }
   void TearDown() override {
     QoChSetCoverageAssetFn(nullptr);

@@ -53,6 +53,7 @@ const char kChainFile[] =
     "    ShowLinkDirection\t\tOn\n"
     "\nEND Graphics\n"
     "\nBEGIN Extensions\n"
+    "    \n    BEGIN Report\n    END Report\n"
     "    \n    BEGIN AsyncIPC\n    END AsyncIPC\n"
     "\nEND Extensions\n"
     "\nEND Chain\n\n";
