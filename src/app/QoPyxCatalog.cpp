@@ -19,6 +19,8 @@
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/coverage/fom/QoFmDop.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
@@ -176,8 +178,14 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvGridClassInfoMethods},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmGenInfoMethods},
     {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
     {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
