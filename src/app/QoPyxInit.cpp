@@ -40,6 +40,7 @@
 #include "graphics/QoGxPrint.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoDbRpf.h"
+#include "maps/QoGxMaProj.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ Outcome StepApplication() {
   QoPyxServices().markerListLoad = QoGfxMarkerTableInit;
   QoGxMapSetImageWriter(QoGxMapImageWriter);
   QoGxMaRasterInstall();
+  QoGxMaProjInstall();
   // The GenericDatabase block of the preferences sets the database folders registered later.
   QoPyxServices().genericDbLoad = QoGdDirsLoad;
   QoPyxServices().genericDbSave = QoGdDirsSave;
