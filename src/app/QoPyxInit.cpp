@@ -41,6 +41,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoDbRpf.h"
 #include "maps/QoGxMaProj.h"
+#include "maps/QoGxMaRender.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ Outcome StepApplication() {
   QoGxMapSetImageWriter(QoGxMapImageWriter);
   QoGxMaRasterInstall();
   QoGxMaProjInstall();
+  QoGxMaRenderInstall();
   // The GenericDatabase block of the preferences sets the database folders registered later.
   QoPyxServices().genericDbLoad = QoGdDirsLoad;
   QoPyxServices().genericDbSave = QoGdDirsSave;

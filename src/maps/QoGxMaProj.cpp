@@ -364,6 +364,18 @@ void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, 
       pc.lat.push_back(fx), pc.lon.push_back(lx);
       Emit(pc, p, emit, data);
       pc.lat.push_back(fx), pc.lon.push_back(lx >= 0 ? lx - 180 : lx + 180);
+    } else if (std::fabs(Wrap(lp - beta)) <= 1e-9 || std::fabs(Wrap(lc - beta)) <= 1e-9) {
+      // A point on the back meridian itself is drawn on the eastern edge (+180 from the
+      // centre): a line from it into the western side starts over from that side's edge,
+      // and a line coming to it from the western side ends on that side's edge.
+      bool prevOn = std::fabs(Wrap(lp - beta)) <= 1e-9, curOn = std::fabs(Wrap(lc - beta)) <= 1e-9;
+      if (prevOn && !curOn && qc == 3) {
+        Emit(pc, p, emit, data);
+        pc.lat.push_back(fp), pc.lon.push_back(Wrap(beta + 1e-5));
+      } else if (curOn && !prevOn && qp == 3) {
+        pc.lat.push_back(fc), pc.lon.push_back(Wrap(beta + 1e-5));
+        Emit(pc, p, emit, data);
+      }
     } else if ((qp == 2 && qc == 3) || (qp == 3 && qc == 2)) {
       // the crossing from the longitude differences to the back meridian, wrapped, so that a
       // segment spanning 0 degrees places it right on maps centred near the seam

@@ -188,6 +188,24 @@ TEST(MapProjection, PolylinesAreCutAtTheSeamAndThePoles) {
     EXPECT_NEAR(out.p[1].front().first, c.ends[1].first, 1e-9) << c.what;
     EXPECT_NEAR(out.p[1].front().second, c.ends[1].second, 1e-9) << c.what;
   }
+  // a parallel from -180 to 180 is one line from the western edge to the eastern one; a line
+  // through a point on the back meridian breaks there
+  {
+    QoTGxProjection p0 = Proj(QO_GX_PROJ_EQCYL);
+    std::vector<double> la(73, 30.0), lo(73);
+    for (int k = 0; k < 73; ++k) lo[size_t(k)] = -180 + 5 * k;
+    Pieces par;
+    QoGxProjSplitPolyline(la.data(), lo.data(), 73, 0, 0, &p0, Pieces::Add, &par);
+    ASSERT_EQ(par.p.size(), 1u);
+    EXPECT_NEAR(par.p[0].front().first, -180 + 1e-5, 1e-9);
+    EXPECT_EQ(par.p[0].back().first, 180);
+    double l2[] = {0, 0, 0}, o2[] = {170, 180, -170};
+    Pieces through;
+    QoGxProjSplitPolyline(l2, o2, 3, 0, 0, &p0, Pieces::Add, &through);
+    ASSERT_EQ(through.p.size(), 2u);
+    EXPECT_EQ(through.p[0].back().first, 180);
+    EXPECT_NEAR(through.p[1].front().first, -180 + 1e-5, 1e-9);
+  }
   // one point draws nothing; a densified arc keeps its ends and steps of about 1 degree
   QoTGxProjection p = Proj(QO_GX_PROJ_EQCYL);
   Pieces none;
