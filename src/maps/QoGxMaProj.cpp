@@ -28,7 +28,9 @@ double SafeAsin(double v) { return v >= 1 ? kPi / 2 : v <= -1 ? -kPi / 2 : std::
 // exactly.
 double MollweideTheta(double phi) {
   if (std::fabs(std::fabs(phi) - kPi / 2) < 1e-12) return std::copysign(kPi / 2, phi);
-  double v = phi, k = kPi * std::sin(phi);
+  double k = kPi * std::sin(phi);
+  // v + sin v is close to 2 v near the equator: start there, and at phi nearer the poles
+  double v = std::fabs(phi) < 1.2 ? k / 2 : phi;
   for (int i = 0; i < 60; ++i) {
     double step = (v + std::sin(v) - k) / (1.0 + std::cos(v));
     if (!std::isfinite(step)) break;
@@ -117,12 +119,17 @@ bool Inverse(int32_t code, double lat0, double lon0, double x, double y, double&
       if (!(std::fabs(y) <= 90.0)) return false;
       double c = std::cos(y * kD2R);
       lat = y;
-      lon = std::fabs(c) < 0.001 ? lon0 : lon0 + x / c;
-      double fx, fy;
-      // the round trip must come back within 0.1 in each coordinate
-      if (!Forward(code, lat0, lon0, lat, lon, fx, fy) || (fx - x) * (fx - x) > 0.01 || (fy - y) * (fy - y) > 0.01)
-        return false;
-      lon = WrapFull(lon);
+      if (std::fabs(c) < 0.001) {
+        lon = lon0;
+        // the round trip: x comes back as (lon0 - lon0) cos = 0
+        if (x * x > 0.01) return false;
+        lon = WrapFull(lon);
+        return true;
+      }
+      // the round trip comes back within 0.1 unless the longitude difference wraps
+      double d = x / c;
+      if (std::fabs(d) > 180.0 && (360.0 * c) * (360.0 * c) > 0.01) return false;
+      lon = WrapFull(lon0 + d);
       return true;
     }
     case QO_GX_PROJ_MOLLWEIDE: {
@@ -140,9 +147,10 @@ bool Inverse(int32_t code, double lat0, double lon0, double x, double y, double&
         lat = 0.0, lon = WrapFull(lon0);
         return true;
       }
-      double z = 2 * SafeAsin(rho / 2);
-      lat = SafeAsin(Y * std::sin(z) / rho) * kR2D;
-      lon = WrapFull(lon0 + 2 * std::atan2(X * std::sin(z), rho * std::cos(z)) * kR2D);
+      // z = 2 asin(rho / 2): sin z = rho sqrt(1 - rho^2 / 4), cos z = 1 - rho^2 / 2
+      double q = std::sqrt(std::max(0.0, 1.0 - rho * rho / 4));
+      lat = SafeAsin(Y * q) * kR2D;
+      lon = WrapFull(lon0 + 2 * std::atan2(X * q, 1.0 - rho * rho / 2) * kR2D);
       return true;
     }
     case QO_GX_PROJ_AZEQ: {
@@ -177,6 +185,7 @@ void QoGxProjectLatLon(double* lon, double* lat, int32_t* count, const QoTGxProj
   if (!lon || !lat || !count || !p || *count <= 0) return;
   int32_t n = *count;
   if (p->code == QO_GX_PROJ_STEREO) {
+    const double s0 = std::sin(p->centerLat * kD2R), c0 = std::cos(p->centerLat * kD2R);
     int32_t out = 0;
     for (int32_t i = 0; i < n; ++i) {
       double la = lat[i], lo = lon[i];
@@ -188,10 +197,12 @@ void QoGxProjectLatLon(double* lon, double* lat, int32_t* count, const QoTGxProj
       bool hidden = std::fabs(la + p->centerLat) <= 1e-6 && dl <= 1e-6;
       double x = 0, y = 0;
       if (!hidden) {
-        double c = std::sin(p->centerLat * kD2R) * std::sin(la * kD2R) +
-                   std::cos(p->centerLat * kD2R) * std::cos(la * kD2R) * std::cos((lo - p->centerLon) * kD2R);
-        hidden = 89.0 / (1.0 + c) > 89.0 || !(1.0 + c > 0);
-        if (!hidden) Forward(p->code, p->centerLat, p->centerLon, la, lo, x, y);
+        double sp = std::sin(la * kD2R), cp = std::cos(la * kD2R);
+        double sd = std::sin((lo - p->centerLon) * kD2R), cd = std::cos((lo - p->centerLon) * kD2R);
+        double c = s0 * sp + c0 * cp * cd;
+        double f = 89.0 / (1.0 + c);
+        hidden = !(1.0 + c > 0) || f > 89.0;
+        if (!hidden) x = f * cp * sd, y = f * (c0 * sp - s0 * cp * cd);
       }
       if (hidden) {
         if (out > 0 && lon[out - 1] != QO_GX_BREAK) lon[out] = lat[out] = QO_GX_BREAK, ++out;
