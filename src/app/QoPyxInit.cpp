@@ -42,6 +42,7 @@
 #include "maps/QoDbRpf.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
+#include "maps/QoGxMaAttr.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ Outcome StepApplication() {
   QoGxMaRasterInstall();
   QoGxMaProjInstall();
   QoGxMaRenderInstall();
+  QoGxMaAttrInstall();
   // The GenericDatabase block of the preferences sets the database folders registered later.
   QoPyxServices().genericDbLoad = QoGdDirsLoad;
   QoPyxServices().genericDbSave = QoGdDirsSave;

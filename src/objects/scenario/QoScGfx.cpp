@@ -137,7 +137,7 @@ QoWord SetMapAttrH(const char*, QoWord data, QoWord arg, QoErr& err) {
     err = e;
     return data;
   }
-  QoMMemFree(m->gfx->attr, e);
+  QoGxMapAttrFree(m->gfx->attr, e);
   m->gfx->attr = copy;
   QoGxMapUpdateProjectionKind();
   return data;
