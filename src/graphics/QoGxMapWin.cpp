@@ -1,6 +1,8 @@
 // The map system and the MapData section.
 #include "graphics/QoGxMapWin.h"
 
+#include "astro/bodies/QoAsCentBody.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -306,6 +308,7 @@ QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err) 
       QoUtListAddEntry(QoUtListGetNthEntry(i, attr->inlays, e), a->inlays, e);
   }
   a->layers = attr->layers && g_layerCopy ? g_layerCopy(attr->layers) : nullptr;
+  if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
   return a;
 }
 
