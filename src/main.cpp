@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/QoPyx.h"
 #include "app/QoPyxCmdLine.h"
@@ -12,6 +13,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
 #include "app/QoPyxRunFile.h"
+#include "ui/shell/QoUiQt.h"
 
 int main(int argc, char** argv) {
   QoTPyxCmdLine cmd = QoPyxParseCmdLine(argc, argv);
@@ -37,6 +39,15 @@ int main(int argc, char** argv) {
                    problem.c_str());
       return 2;
     }
+  }
+  // With a display the program runs with its windows; a command file and a server without
+  // one keep the window-less road below.
+  if (cmd.runFile.empty() && QoUiHaveDisplay()) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    QoUtArgListFromArgv(argc, argv);
+    const int code = QoUiRunWindowed(argc, argv, words);
+    QoUtArgListFree();
+    return code;
   }
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -272,6 +273,7 @@ void SetDefaults(QoTPyxApp* a) {
   b.showWizAtStartUp = 1;
   b.showWizAtScClose = 1;
   b.wizardPageFlag = 0;
+  std::snprintf(b.browserColor, sizeof b.browserColor, "%s", "Blue");
   for (int i = 0; i < QO_APP_DSP_FLAGS; ++i) a->dspFlags[i] = 0;
   for (int w : {1, 2, 5, 7, 11, 12, 14, 15, 16, 17, 18, 20, 22, 24}) a->dspFlags[w - 1] = 1;
   if (!a->mapAttr && QoPyxServices().mapAttrNew) a->mapAttr = QoPyxServices().mapAttrNew(e);

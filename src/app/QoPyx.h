@@ -62,6 +62,7 @@ struct QoTBrowserAttr {
   int32_t showWizAtStartUp;
   int32_t showWizAtScClose;
   int32_t wizardPageFlag;  // not carried by the preferences file
+  char browserColor[32];   // the browser's background colour name ("Blue")
 };
 
 // An external application {name, command}.

@@ -15,6 +15,15 @@
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
 #include "addons/chains/QoChain.h"
+#include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmStats.h"
+#include "addons/comm/rf/QoRf.h"
+#include "addons/od/QoFaOD.h"
+#include "addons/od/QoScOD.h"
+#include "addons/od/QoVeOD.h"
+#include "addons/dis/QoDIS.h"
+#include "addons/dis/QoDISVehicle.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "objects/places/QoFac.h"
@@ -90,6 +99,8 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"AreaTarget", QoAtMethods, nullptr},
       {"Access", QoIvAccessMethods, nullptr},
       {"Constellation", QoChConstellationMethods, nullptr},
+      {"CoverageDefinition", QoCvMethods, nullptr},
+      {"FigureOfMerit", QoFmMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -154,6 +165,26 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    {"Facility", nullptr, 0, QoCvMovableMethods},
+    {"Target", nullptr, 0, QoCvMovableMethods},
+    {"Sensor", nullptr, 0, QoCvAssetMethods},
+    {"Satellite", nullptr, 0, QoCvVehicleMethods},
+    {"Aircraft", nullptr, 0, QoCvVehicleMethods},
+    {"Missile", nullptr, 0, QoCvVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Application", nullptr, 0, QoCvAppPrefsMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
+    {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Target", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Aircraft", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Ship", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"GroundVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"LaunchVehicle", "AtmAbsp", 0, QoRfAtmAbspMethods},
+    {"Missile", "AtmAbsp", 0, QoRfAtmAbspMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -183,8 +214,26 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
 };
-const std::vector<QoTPyxTableRow> kDis = {};
-const std::vector<QoTPyxTableRow> kKelm = {};
+const std::vector<QoTPyxTableRow> kDis = {
+    {"Scenario", "DIS", 0, QoDISScenarioMethods},
+    {"Satellite", "DIS", 0, QoDISVehicleMethods},
+    {"Missile", "DIS", 0, QoDISVehicleMethods},
+    {"LaunchVehicle", "DIS", 0, QoDISVehicleMethods},
+    {"Aircraft", "DIS", 0, QoDISVehicleMethods},
+    {"Ship", "DIS", 0, QoDISVehicleMethods},
+    {"GroundVehicle", "DIS", 0, QoDISVehicleMethods},
+    {"Missile", "DIS", 1, QoDISCorrectModelMethods},
+    {"LaunchVehicle", "DIS", 1, QoDISCorrectModelMethods},
+    {"Aircraft", "DIS", 1, QoDISCorrectModelMethods},
+    {"Ship", "DIS", 1, QoDISCorrectModelMethods},
+    {"GroundVehicle", "DIS", 1, QoDISCorrectModelMethods},
+    {"Sensor", "DIS", 0, QoDISSensorMethods},
+};
+const std::vector<QoTPyxTableRow> kKelm = {
+    {"Satellite", "KELM", 0, QoVeODMethods},
+    {"Facility", "KELM", 0, QoFaODMethods},
+    {"Scenario", "KELM", 0, QoScODMethods},
+};
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},

@@ -2,6 +2,7 @@
 // class tree and the Application object are foundational: when one of them fails nothing
 // after it could work, so start-up stops there. Every other step that fails is logged and
 // start-up goes on, as it does past steps whose subsystem is not part of this build.
+#include "addons/coverage/QoCov.h"
 #include "app/QoPyxInit.h"
 
 #include <sys/stat.h>
@@ -21,6 +22,9 @@
 #include "app/QoPyxRegReports.h"
 #include "app/QoPyxRegister.h"
 #include "app/QoPyxServices.h"
+#include "addons/comm/QoCoMod.h"
+#include "addons/comm/rf/QoRf.h"
+#include "objects/antenna/QoAntenna.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsJpl.h"
@@ -377,11 +381,39 @@ Outcome StepAvailTypes() {
   return Done(note);
 }
 
-Outcome StepAntennas() { return Absent("antenna types are not in this build yet"); }
-Outcome StepLossModels() { return Absent("propagation-loss models are not in this build yet"); }
+Outcome StepAntennas() {
+  QoErr err = 0;
+  QoAntennaRegisterBuiltinTypes(err);
+  if (err) return Failed(err, "the built-in antenna types did not all register");
+  QoTList* types = QoAntennaGetTypeList(QO_ANT_COMM | QO_ANT_RADAR);
+  QoErr e = 0;
+  const int32_t n = QoUtListNumEntries(types, e);
+  QoUtListDelete(types, e);
+  return Done(std::to_string(n) + " antenna types");
+}
+Outcome StepLossModels() {
+  QoErr err = 0;
+  QoRfRegisterBuiltinLossModels(err);
+  if (err) return Failed(err, "the propagation-loss models did not all register");
+  QoRfRegisterBuiltinRefractionModels(err);
+  if (err) return Failed(err, "the refraction models did not all register");
+  return Done("loss models Free Space, Atmos, Rain; refraction models 4/3 Earth Radius Method, ITU Method");
+}
 Outcome StepRadar() { return Absent("radar constraints are not in this build yet"); }
-Outcome StepModulations() { return Absent("modulations are not in this build yet"); }
-Outcome StepCoverage() { return Absent("coverage registries are not in this build yet"); }
+Outcome StepModulations() {
+  QoErr err = 0;
+  QoCoRegisterBuiltinModulations(err);
+  if (err) return Failed(err, "the modulation models did not all register");
+  return Done("8 modulation models");
+}
+
+void FreeAntennaTypes(QoErr& err) { QoAntennaFreeTypes(err); }
+Outcome StepCoverage() {
+  QoErr err = 0;
+  const std::string note = QoCvRegisterAll(err);
+  if (err) return Failed(err, note);
+  return Done(note);
+}
 
 struct Step {
   const char* name;
@@ -515,6 +547,11 @@ void QoPyxShutdown(QoErr& err) {
   // The other registries of the add-on subsystems join this list as they are built; the
   // classes, tables, sheets, menus and propagators live until the process ends.
   const Free steps[] = {
+      // the communication registries, in reverse order of their registration
+      {"modulation models", QoCoFreeModulations},
+      {"refraction models", QoRfFreeRefractionModels},
+      {"propagation-loss models and RF data", QoRfFreeRegistries},
+      {"antenna types", FreeAntennaTypes},
       {"access constraints", QoPyxFreeConstraints},
       {"access-capable classes", QoPyxFreeAccess},
       {"planet and star observers", QoPyxFreePlanetConstraints},

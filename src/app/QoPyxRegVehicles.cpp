@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/od/QoVeOD.h"
 #include "app/QoPyx.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -45,7 +46,8 @@ constexpr Driver kDrivers[] = {{"analytic", QoVeRegisterOrbitRows},
                                {"launch", QoVeRegisterLaunchRows},
                                {"long-term", QoVeRegisterTolvikRow},
                                {"high-precision", QoVeRegisterVorlRow},
-                               {"external-ephemeris", QoVeRegisterExtEphemRows}};
+                               {"external-ephemeris", QoVeRegisterExtEphemRows},
+                               {"orbit-determination", QoVeODRegisterRows}};
 
 }  // namespace
 

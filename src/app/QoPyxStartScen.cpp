@@ -37,7 +37,9 @@ const char* Answer(const char* message) {
 // A first run finds the bundled scenario of that name in the installation's data and puts
 // its files into the user's Database folder, where the scenario is loaded and saved; files
 // the user already has are never replaced.
-void SeedDefaultScenario(const std::string& name, std::vector<std::string>& lines) {
+}  // namespace
+
+void QoPyxSeedDefaultScenario(const std::string& name, std::vector<std::string>& lines) {
   const char* db = Answer("Database");
   const char* home = Answer("Home");
   if (!db || !home || name.empty()) return;
@@ -61,6 +63,8 @@ void SeedDefaultScenario(const std::string& name, std::vector<std::string>& line
   lines.push_back("Copied the bundled scenario " + name + " from " + bundled.string() + " to " +
                   db);
 }
+
+namespace {
 
 void Describe(const std::string& scPath, std::vector<std::string>& lines) {
   QoErr e = 0;
@@ -119,7 +123,7 @@ std::vector<std::string> QoPyxStartScenario(QoErr& err) {
       lines.push_back("The default scenario " + scName +
                       " is not loaded: the user's Database folder is not available");
     } else {
-      SeedDefaultScenario(scName, lines);
+      QoPyxSeedDefaultScenario(scName, lines);
       QoErr le = 0;
       ExecFirst(kApp, QO_LOCAL, "LoadScen", 0, le);
       const char* db = Answer("Database");

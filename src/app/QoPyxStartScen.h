@@ -9,6 +9,9 @@
 // Recovers or loads the scenario and starts auto-save; answers what was loaded, one line a
 // scenario, object or setting, for the program to show.
 std::vector<std::string> QoPyxStartScenario(QoErr& err);
+// A first run's copy of the bundled scenario of that name into the user's Database folder
+// (files the user has are kept); a line for each copy made.
+void QoPyxSeedDefaultScenario(const std::string& name, std::vector<std::string>& lines);
 // Runs the event loop while the auto-save timer runs, until SIGINT or SIGTERM; answers at
 // once when nothing is to be done.
 int QoPyxRunSession();

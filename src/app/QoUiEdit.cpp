@@ -270,3 +270,10 @@ void QoUiEditPaste(const char* target, QoWord item, QoWord parentItem, QoErr& er
 }
 
 void QoUiEditResetForTest() { g_clip = Clipboard{}; }
+
+std::string QoUiEditClipboardClass() {
+  if (g_clip.className.empty()) return "";
+  // a copied object that is gone leaves nothing to paste
+  if (g_clip.copySource && PathOf(g_clip.copySource).empty()) return "";
+  return g_clip.className;
+}

@@ -53,6 +53,8 @@ void QoUiEditPaste(const char* path, QoWord item, QoWord parentItem, QoErr& err)
 int32_t QoUiSaveObjectTo(const char* folder, const char* name, const QoTUiSaveTo* req, QoErr& err);
 // A new name (QoMMemFree) for a pasted object, free in its class slot.
 char* QoUiPasteName(const char* target, const char* base, const char* className, QoErr& err);
+// The class of what Cut or Copy holds; empty when nothing can be pasted.
+std::string QoUiEditClipboardClass();
 // Handler of the Application: forgets the copy source when it is unloaded.
 QoWord QoUiClipboardRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 

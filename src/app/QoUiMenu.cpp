@@ -315,10 +315,9 @@ bool QoUiMenuClassFlagAllows(uint8_t flag, int k) {
       return k == 0 || k == 1 || k == 2;
     case 2:
       return k == 0 || k == 2;
-    case 3:
-      return true;
     default:
-      return false;
+      // rule 3 and any other rule: every selection but kinds 3 and 5
+      return true;
   }
 }
 

@@ -261,10 +261,9 @@ void UnloadNow(QoTInst* inst) {
       UnloadNow(child);
     }
   }
-  QoUtListDelete(inst->referrers, e);
-  inst->referrers = nullptr;
+  QoObjDropReferrers(inst);
   // its own registrations must not outlive it in the lists of the objects it refers to
-  if (inst->refersTo > 0) QoObjPurgeReferrer(inst->data);
+  if (inst->refersTo > 0) QoObjPurgeReferrer(inst);
   for (int32_t i = 0; inst->exts && i < inst->exts->count; ++i) {
     auto* x = static_cast<QoTExtInst*>(inst->exts->entries[i]);
     CallHandler(&x->ext->table, "UNLOAD", path, x->data, 0, e);

@@ -80,7 +80,10 @@ void QoObjRequestUnload(QoTInst* inst);
 
 // References (kept with the referrer code).
 void QoObjNotifyInst(QoTInst* inst, int32_t event);
-void QoObjPurgeReferrer(QoWord referrerData);
+// Removes the referrer's records from every list that holds one (its refersTo count of them).
+void QoObjPurgeReferrer(QoTInst* referrer);
+// Deletes the target's referrer list, counting each referrer's records down.
+void QoObjDropReferrers(QoTInst* target);
 
 // Method lookup with a key already upper-cased.
 QoTMethodEntry* QoObjLookup(QoTMethodTable* table, const char* upper, int32_t len);

@@ -45,15 +45,30 @@ void QoObjNotifyInst(QoTInst* inst, int32_t event) {
   QoObjRelease(inst);
 }
 
-void QoObjPurgeReferrer(QoWord referrerData) {
+void QoObjPurgeReferrer(QoTInst* referrer) {
   QoTObjState& s = QoObjState();
-  if (!referrerData || !s.objects) return;
-  QoTReferrer key{referrerData, 0};
+  if (!referrer || !referrer->data || !s.objects) return;
+  QoTReferrer key{referrer->data, 0};
   QoErr e;
-  for (int32_t i = 0; i < s.objects->count; ++i) {
+  // the count says how many lists hold a record of it: the walk ends at the last one, so
+  // unloading a catalogue of objects that each refer to the scenario is not quadratic
+  for (int32_t i = 0; i < s.objects->count && referrer->refersTo > 0; ++i) {
     auto* inst = static_cast<QoTInst*>(s.objects->entries[i]);
-    if (inst->referrers) QoUtListDeleteEntry(&key, inst->referrers, e);
+    if (inst->referrers && QoUtListDeleteEntry(&key, inst->referrers, e)) --referrer->refersTo;
   }
+  referrer->refersTo = 0;
+}
+
+void QoObjDropReferrers(QoTInst* target) {
+  if (!target->referrers) return;
+  // the objects registered on it no longer hold a record here
+  for (int32_t i = 0; i < target->referrers->count; ++i) {
+    QoTInst* referrer = QoObjInstOfData(static_cast<const QoTReferrer*>(target->referrers->entries[i])->referrerData);
+    if (referrer && referrer->refersTo > 0) --referrer->refersTo;
+  }
+  QoErr e;
+  QoUtListDelete(target->referrers, e);
+  target->referrers = nullptr;
 }
 
 void QoUtAddReferrer(const char* referrerPath, const char* refPath, QoWord refData, QoErr& err) {

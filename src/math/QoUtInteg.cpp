@@ -57,10 +57,11 @@ inline bool Reached(double t, double target, double dir) { return (target - t) *
 
 double QoUtIntegGaussLegendre(QoTUtScalarFn f, double a, double b, void* userData, QoErr& err) {
   err = 0;
-  static const double x[5] = {0.1488743389, 0.4333953941, 0.6794095682, 0.8650633666,
-                              0.9739065285};
-  static const double w[5] = {0.2955242247, 0.2692667193, 0.2190863625, 0.1494513491,
-                              0.0666713443};
+  // nodes and weights to full double precision: ten-digit ones leave 1e-10 of the integral
+  static const double x[5] = {0.14887433898163121088, 0.43339539412924719080, 0.67940956829902440623,
+                              0.86506336668898451073, 0.97390652851717172008};
+  static const double w[5] = {0.29552422471475287017, 0.26926671930999635509, 0.21908636251598204400,
+                              0.14945134915058059315, 0.066671344308688137594};
   if (!f) return 0.0;
   double m = 0.5 * (a + b), r = 0.5 * (b - a), s = 0.0;
   for (int j = 0; j < 5; ++j) s += w[j] * (f(m + r * x[j], userData) + f(m - r * x[j], userData));

@@ -1,9 +1,14 @@
 #include "platform/PxProcess.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 extern char** environ;
 
@@ -85,6 +90,128 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
   }
   if (inWord) words.push_back(cur);
   return words;
+}
+
+namespace {
+
+// Writes all of buf, retrying short writes; false on a write error.
+bool WriteAll(int fd, const char* buf, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, buf, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    buf += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+void Finish(CapturedRun& r, int status) {
+  if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+}
+
+// Ends the child: SIGTERM, then SIGKILL when it is still there after two seconds.
+void EndChild(pid_t pid, CapturedRun& r) {
+  ::kill(pid, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int status = 0;
+  for (;;) {
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) {
+      Finish(r, status);
+      return;
+    }
+    if (w < 0 && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= until) break;
+    ::usleep(20000);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  Finish(r, status);
+}
+
+}  // namespace
+
+CapturedRun runCaptured(const std::string& program, const std::string& workDir, int outFd,
+                        const std::function<bool()>& poll) {
+  CapturedRun r;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    r.startError = errno;
+    return r;
+  }
+  int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (devNull < 0) {
+    r.startError = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return r;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, devNull, 0);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
+  std::vector<char*> args{const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  // posix_spawn, not posix_spawnp: the program is the path given and nothing else
+  int e = program.empty() ? ENOENT
+                          : ::posix_spawn(&pid, program.c_str(), &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(devNull);
+  ::close(fds[1]);
+  if (e != 0) {
+    r.startError = e;
+    ::close(fds[0]);
+    return r;
+  }
+  char buf[4096];
+  bool open = true;
+  while (open) {
+    if (poll && poll()) {
+      r.cancelled = true;
+      EndChild(pid, r);
+      ::close(fds[0]);
+      return r;
+    }
+    struct pollfd p{fds[0], POLLIN, 0};
+    int n = ::poll(&p, 1, 100);
+    if (n < 0 && errno != EINTR) break;
+    if (n <= 0) continue;
+    ssize_t got = ::read(fds[0], buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (got == 0) {
+      open = false;
+      break;
+    }
+    if (outFd >= 0) WriteAll(outFd, buf, static_cast<size_t>(got));
+  }
+  ::close(fds[0]);
+  // the output has ended; the program may still be finishing
+  for (;;) {
+    int status = 0;
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) {
+      Finish(r, status);
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+    if (poll && poll()) {
+      r.cancelled = true;
+      EndChild(pid, r);
+      break;
+    }
+    ::usleep(10000);
+  }
+  return r;
 }
 
 }  // namespace pyx::platform

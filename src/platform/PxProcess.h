@@ -1,6 +1,7 @@
 // Process launcher: starts programs from argument vectors without a shell and without
 // waiting for them.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,23 @@ void appendFileOperand(std::vector<std::string>& argv, const std::string& file);
 // word, and a backslash before a quote or another backslash inside double quotes takes it
 // literally.
 std::vector<std::string> splitCommandLine(std::string_view line);
+
+// What became of a program run by runCaptured.
+struct CapturedRun {
+  int startError = 0;      // errno of a start that failed (pipe, /dev/null, spawn), else 0
+  int exitStatus = -1;     // the exit status when the program ended by itself
+  int signal = 0;          // the signal that ended it, else 0
+  bool cancelled = false;  // the poll asked to stop and the program was ended
+  bool ok() const { return startError == 0 && !cancelled && signal == 0 && exitStatus == 0; }
+};
+
+// Runs one program with no arguments, found at exactly `program` (no PATH search, no
+// shell), in `workDir`, with standard input from /dev/null and standard output and error
+// into one pipe whose bytes are copied to `outFd` until the program closes it; then waits
+// for it. The caller's own standard input is left alone. `poll` (may be empty) is called
+// about every 100 ms while the program runs; when it answers true the program is ended by
+// its process id, SIGTERM first and SIGKILL two seconds later.
+CapturedRun runCaptured(const std::string& program, const std::string& workDir, int outFd,
+                        const std::function<bool()>& poll);
 
 }  // namespace pyx::platform

@@ -732,7 +732,7 @@ TEST_F(Startup, TheWatchFramesWhatEachStepPosts) {
   EXPECT_LT(at("begin 13"), post - Heard().begin());
   EXPECT_GT(at("end 13 FAILED"), post - Heard().begin());
   EXPECT_LT(at("end 12 done"), at("begin 13"));
-  EXPECT_EQ(at("end 24 not built yet"), static_cast<long>(Heard().size()) - 1);
+  EXPECT_EQ(at("end 24 done"), static_cast<long>(Heard().size()) - 1);  // the coverage registries
 }
 
 // The provider registry start-up fills: counts per class, the optional Access and Chain

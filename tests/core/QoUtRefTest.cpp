@@ -135,4 +135,30 @@ TEST_F(Refs, UnloadPurgesTheObjectsOwnRegistrations) {
   EXPECT_EQ(QoUtListNumEntries(InstOf(S(1))->referrers, err), 0);
 }
 
+// An object's count of the lists that hold it follows every change, so that its unload
+// stops walking the objects at the last list and still leaves no record behind.
+TEST_F(Refs, AnUnloadRemovesEveryRecordItHadAndCountsStayTrue) {
+  QoErr err;
+  Make(In("Satellite"), "sat4");
+  Add(4, 1, 1);
+  Add(4, 2, 2);
+  Add(4, 3, 3);
+  Add(1, 2, 9);
+  EXPECT_EQ(InstOf(S(4))->refersTo, 3);
+  QoUtUnloadInst(S(3).c_str(), err);  // a target going takes its list, and the count with it
+  EXPECT_EQ(InstOf(S(4))->refersTo, 2);
+  QoUtRemoveReferrer(S(4).c_str(), S(1).c_str(), err);
+  EXPECT_EQ(InstOf(S(4))->refersTo, 1);
+  Log().clear();
+  QoUtUnloadInst(S(4).c_str(), err);
+  ASSERT_EQ(err, 0u);
+  for (int t : {1, 2}) {
+    Log().clear();
+    QoUtRefNotify(S(t).c_str(), QO_REF_DATA, err);
+    for (const std::string& n : Notices()) EXPECT_EQ(n.find(S(4)), std::string::npos) << n;
+  }
+  EXPECT_EQ(QoUtListNumEntries(InstOf(S(2))->referrers, err), 1);  // sat1's record stays
+  EXPECT_EQ(InstOf(S(1))->refersTo, 1);
+}
+
 }  // namespace

@@ -867,6 +867,15 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
       tem5 = (u - aynl * coseo1 + axnl * sineo1 - eo1) / tem5;
       if (fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
       eo1 += tem5;
+      // Newton converges quadratically: after a step this small the next one is below
+      // 1e-13, so the loop's last sine and cosine (a step short of the root) differ from
+      // these by less than the loop's own tolerance. One evaluation fewer per state.
+      if (fabs(tem5) < 1.0e-7 && fabs(tem5) >= 1.0e-12) {
+        const double s0 = sineo1;
+        sineo1 += tem5 * coseo1;
+        coseo1 -= tem5 * s0;
+        break;
+      }
     }
   } else {
     for (int i = 0; i < 10; ++i) {

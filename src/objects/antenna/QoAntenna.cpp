@@ -1,27 +1,28 @@
 #include "objects/antenna/QoAntenna.h"
 
+#include "objects/antenna/QoAntFile.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "astro/bodies/QoAsAttitude.h"
-#include "core/QoDbVersnOps.h"
+#include "astro/bodies/QoAsQuat.h"
+#include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "math/QoUtInteg.h"
+#include "math/QoUtVector.h"
+#include "objects/access/QoIvState.h"
 
 namespace {
 
 constexpr const char* kSrc = "QoAntenna";
 constexpr double kDeg = 0.017453292519943295;
-constexpr double kTwoPi = 2.0 * M_PI;
 
 void Post(QoErr code, int line, const std::string& more = {}) {
   QoErr e = 0;
@@ -29,99 +30,9 @@ void Post(QoErr code, int line, const std::string& more = {}) {
   if (!more.empty()) QoUtErrorPost(code, more.c_str(), 0, 0, e);
 }
 
-template <typename T>
-void* NewOf(const T& defaults, QoErr& err) {
-  T* p = QoMMemNew<T>(err);
-  if (p) *p = defaults;
-  return p;
-}
-template <typename T>
-void* CopyOf(const void* d, QoErr& err) {
-  return d ? NewOf(*static_cast<const T*>(d), err) : nullptr;
-}
-
-void* NewAperture(QoErr& err) { return NewOf(QoTAntApertureData{0.55, 1.0}, err); }
-void* NewRect(QoErr& err) { return NewOf(QoTAntRectData{40.0, -3.0, 2.0943951023931953, 0.3490658503988659}, err); }
-void* NewPencil(QoErr& err) {
-  return NewOf(QoTAntPencilData{40.0, -3.0, 0.05235987755982989, 0, 1.0471975511965976}, err);
-}
-void* CopyPencil(const void* d, QoErr& err) {
-  auto* p = static_cast<QoTAntPencilData*>(CopyOf<QoTAntPencilData>(d, err));
-  if (p) p->maxAngle = std::min(p->maxAngle, p->offNormal ? M_PI / 3.0 : M_PI);
-  return p;
-}
-
-void FreeFileTables(QoTAntFileData* f) {
-  QoErr e = 0;
-  QoMMemFree(f->first, e);
-  QoMMemFree(f->second, e);
-  QoMMemFree(f->table, e);
-  f->first = f->second = f->table = nullptr;
-  f->rows = f->cols = 0;
-}
-void* NewFile(QoErr& err) { return QoMMemNew<QoTAntFileData>(err); }
-void FreeFile(void* d, QoErr& err) {
-  err = 0;
-  auto* f = static_cast<QoTAntFileData*>(d);
-  if (!f) return;
-  FreeFileTables(f);
-  QoMMemFree(f->fileName, err);
-  QoMMemFree(f, err);
-}
-// A copy reads its file again.
-template <void (*Read)(QoTAntFileData*, QoErr&)>
-void* CopyFile(const void* d, QoErr& err) {
-  auto* src = static_cast<const QoTAntFileData*>(d);
-  if (!src) return nullptr;
-  auto* f = QoMMemNew<QoTAntFileData>(err);
-  if (!f) return nullptr;
-  f->fileName = src->fileName ? QoUtFileNewText(src->fileName) : nullptr;
-  f->coordCode = src->coordCode;
-  Read(f, err);
-  return f;
-}
-
-struct Builtin {
-  const char* name;
-  QoTAntDataNewFn make;
-  QoTAntDataFreeFn free;
-  QoTAntDataCopyFn copy;
-  int32_t code, azPts;
-  double minAz, maxAz;
-  int32_t elPts;
-  double minEl, maxEl;
-  const char* page;
-  int32_t use;
-};
-
-const Builtin kBuiltins[] = {
-    {"PencilBeam", NewPencil, nullptr, CopyPencil, 0, 50, 0, 360, 30, 0, 10, "PencilBeam", 2},
-    {"RectangularPattern", NewRect, nullptr, CopyOf<QoTAntRectData>, 2, 50, 0, 360, 30, 0, 10, "RectangularPattern", 2},
-    {"Gaussian", NewAperture, nullptr, CopyOf<QoTAntApertureData>, 0, 50, 0, 360, 30, 0, 10, "Parabolic", 3},
-    {"Parabolic", NewAperture, nullptr, CopyOf<QoTAntApertureData>, 0, 50, 0, 360, 30, 0, 10, "Parabolic", 3},
-    {"SquareHorn", NewAperture, nullptr, CopyOf<QoTAntApertureData>, 0, 50, 0, 360, 30, 0, 10, "Parabolic", 3},
-    {"Intelsat", NewFile, FreeFile, CopyFile<QoAntennaReadIntelsat>, 1, 100, -10, 10, 100, -10, 10, "External", 1},
-    {"External", NewFile, FreeFile, CopyFile<QoAntennaReadExternal>, 0, 100, 0, 360, 100, 0, 180, "External", 3},
-};
-
 QoTList*& Registry() {
   static QoTList* list = nullptr;
   return list;
-}
-
-QoTList* Types() {
-  QoTList*& reg = Registry();
-  if (reg) return reg;
-  QoErr e = 0;
-  reg = QoUtListCreate(QoAntennaTypeFree, nullptr, QO_LIST_APPEND, e);
-  for (const Builtin& b : kBuiltins) {
-    auto* t = reg ? QoMMemNew<QoTAntennaType>(e) : nullptr;
-    if (!t) break;
-    *t = QoTAntennaType{QoUtFileNewText(b.name), QoUtFileNewText(b.page), b.make, b.free, b.copy, b.code, b.azPts,
-                        b.minAz * kDeg, b.maxAz * kDeg, b.elPts, b.minEl * kDeg, b.maxEl * kDeg, b.use};
-    QoUtListAddEntry(t, reg, e);
-  }
-  return reg;
 }
 
 void Transpose(const double* m, double* t) {
@@ -129,54 +40,161 @@ void Transpose(const double* m, double* t) {
     for (int c = 0; c < 3; ++c) t[3 * c + r] = m[3 * r + c];
 }
 
-double Reduce(double a) {
-  a = std::fmod(a, kTwoPi);
-  return a < 0 ? a + kTwoPi : a;
+QoTAntennaType* FindType(const char* name) {
+  QoErr e = 0;
+  QoTList* reg = Registry();
+  for (int32_t i = 1; reg && i <= reg->count; ++i) {
+    auto* t = static_cast<QoTAntennaType*>(QoUtListGetNthEntry(i, reg, e));
+    if (t && t->name && std::strcmp(t->name, name) == 0) return t;
+  }
+  return nullptr;
 }
 
-bool Alloc(QoTAntFileData* f, int32_t rows, int32_t cols, QoErr& err) {
-  f->first = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(rows), sizeof(double), err));
-  f->second = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(cols), sizeof(double), err));
-  f->table = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(rows) * static_cast<size_t>(cols), sizeof(double), err));
-  if (!f->first || !f->second || !f->table) {
-    FreeFileTables(f);
-    err = 9;
-    return false;
+// Reads the rest of a block up to "END <name>" (any case) and passes it over.
+void SkipBlock(FILE* s, const char* name) {
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    if (QoDbUpper(w) != "END") continue;
+    if (!QoDbNextWord(s, w) || QoDbUpper(w) == QoDbUpper(name)) return;
   }
-  f->rows = rows;
-  f->cols = cols;
-  return true;
 }
 
-bool OpenPattern(const QoTAntFileData* data, FILE*& f, QoErr& err) {
-  if (!data || !data->fileName || !*data->fileName) {
-    err = QO_ANT_ERR_NONE;
-    Post(err, __LINE__, "No file name specified.");
-    return false;
+// The sub-block handlers of an Antenna block: each counts itself, and none writes into an
+// antenna that a loader before it discarded.
+struct LoadState {
+  QoTAntFileCtx* ctx;
+  QoTAntLoadFn typeLoad;
+  int32_t read;
+};
+
+QoWord BoresightSection(FILE* s, QoWord data, QoErr& err) {
+  auto* st = reinterpret_cast<LoadState*>(data);
+  ++st->read;
+  if (!st->ctx->antenna) {
+    SkipBlock(s, "Boresight");
+    return 0;
   }
-  f = std::fopen(data->fileName, "rb");
-  if (!f) {
-    err = 16;
-    Post(err, __LINE__, data->fileName);
-    return false;
-  }
-  return true;
+  return QoAntennaLoadBoresight(s, reinterpret_cast<QoWord>(&st->ctx->antenna->orientation), err);
 }
 
-std::string UpperWord(const char* w) {
-  std::string s = w;
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+QoWord TypeSection(FILE* s, QoWord data, QoErr& err) {
+  auto* st = reinterpret_cast<LoadState*>(data);
+  ++st->read;
+  if (!st->ctx->antenna || !st->typeLoad) {
+    SkipBlock(s, st->ctx->antenna && st->ctx->antenna->type ? st->ctx->antenna->type->name : "");
+    return 0;
+  }
+  return st->typeLoad(s, reinterpret_cast<QoWord>(st->ctx), err);
+}
+
+struct MeanCtx {
+  const QoTAntenna* antenna;
+  QoTAntGainQuery query;
+  double t[9];  // cone frame -> antenna frame
+  double theta;
+  QoErr err;
+};
+
+double PhiIntegrand(double phi, void* p) {
+  auto* m = static_cast<MeanCtx*>(p);
+  const double st = std::sin(m->theta);
+  const double v[3] = {st * std::cos(phi), st * std::sin(phi), std::cos(m->theta)};
+  for (int r = 0; r < 3; ++r)
+    m->query.direction[r] = m->t[3 * r] * v[0] + m->t[3 * r + 1] * v[1] + m->t[3 * r + 2] * v[2];
+  QoErr e = 0;
+  const double g = QoAntennaGain(m->antenna, &m->query, e);
+  if (e && !m->err) m->err = e;
+  return std::pow(10.0, 0.1 * g) * st;
+}
+
+double ThetaIntegrand(double theta, void* p) {
+  auto* m = static_cast<MeanCtx*>(p);
+  m->theta = theta;
+  QoErr e = 0;
+  return QoUtIntegGaussLegendre(PhiIntegrand, 0.0, 2.0 * M_PI, p, e);
 }
 
 }  // namespace
 
-QoTList* QoAntennaTypeList(int32_t mask) {
-  QoTList* reg = Types();
+// ---- registry
+
+void QoAntennaRegisterType(const char* name, QoTAntGainFn gain, QoTAntVecFn vecToAngles,
+                           QoTAntVecFn anglesToVec, QoTAntDataNewFn newData, QoTAntDataFreeFn freeData,
+                           QoTAntSaveFn save, QoTAntLoadFn load, QoTAntDataCopyFn copy,
+                           QoTAntDataCompareFn compare, int32_t coordCode, int32_t azPoints,
+                           double minAzDeg, double maxAzDeg, int32_t elPoints, double minElDeg,
+                           double maxElDeg, const char* pageLabel, int32_t useBits, QoErr& err) {
+  err = 0;
+  if (!name) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  if (!Registry()) Registry() = QoUtListCreate(QoAntennaTypeFree, nullptr, QO_LIST_APPEND, err);
+  if (!Registry()) return;
+  QoTAntennaType* t = FindType(name);
+  const bool fresh = !t;
+  if (fresh) {
+    t = QoMMemNew<QoTAntennaType>(err);
+    if (!t) return;
+    t->name = QoUtFileNewText(name);
+  }
+  char* label = pageLabel ? QoUtFileNewText(pageLabel) : nullptr;
   QoErr e = 0;
-  if (!reg || QoUtListNumEntries(reg, e) <= 0) return nullptr;
+  QoMMemFree(t->pageLabel, e);
+  t->pageLabel = label;
+  t->gain = gain;
+  t->vecToAngles = vecToAngles;
+  t->anglesToVec = anglesToVec;
+  t->newData = newData;
+  t->freeData = freeData;
+  t->save = save;
+  t->load = load;
+  t->copyData = copy;
+  t->compare = compare;
+  t->coordCode = coordCode;
+  t->azPoints = azPoints;
+  t->minAz = minAzDeg * kDeg;
+  t->maxAz = maxAzDeg * kDeg;
+  t->elPoints = elPoints;
+  t->minEl = minElDeg * kDeg;
+  t->maxEl = maxElDeg * kDeg;
+  t->useBits = useBits;
+  if (fresh) QoUtListAddEntry(t, Registry(), err);
+}
+
+void QoAntennaSetThetaOnly(const char* name, int32_t on) {
+  if (QoTAntennaType* t = name ? FindType(name) : nullptr) t->thetaOnly = on && t->coordCode == QO_ANT_POLAR && !t->vecToAngles;
+}
+
+void QoAntennaFreeTypes(QoErr& err) {
+  err = 0;
+  if (Registry()) QoUtListDelete(Registry(), err);
+  Registry() = nullptr;
+}
+
+QoTAntennaType* QoAntennaGetType(const char* name, QoErr& err) {
+  err = 0;
+  if (!Registry() || Registry()->count == 0) {
+    err = QO_ANT_ERR_EMPTY;
+    Post(err, __LINE__, "no antenna types are registered");
+    return nullptr;
+  }
+  const QoTAntennaType* t = name ? FindType(name) : nullptr;
+  if (!t) {
+    err = QO_ANT_ERR_UNKNOWN;
+    Post(err, __LINE__, std::string("Unknown Antenna Type: ") + (name ? name : "(none)"));
+    return nullptr;
+  }
+  return QoAntennaTypeCopy(t, err);
+}
+
+QoTList* QoAntennaGetTypeList(int32_t mask) {
+  QoTList* reg = Registry();
+  QoErr e = 0;
+  if (!reg || reg->count <= 0) return nullptr;
   QoTList* out = QoUtListCreate(QoAntennaTypeFree, nullptr, QO_LIST_APPEND, e);
-  for (int32_t i = 1; out && i <= QoUtListNumEntries(reg, e); ++i) {
+  for (int32_t i = 1; out && i <= reg->count; ++i) {
     auto* t = static_cast<const QoTAntennaType*>(QoUtListGetNthEntry(i, reg, e));
     if (t && (t->useBits & mask)) {
       QoErr ce = 0;
@@ -186,10 +204,13 @@ QoTList* QoAntennaTypeList(int32_t mask) {
   return out;
 }
 
+QoTList* QoAntennaTypeList(int32_t mask) { return QoAntennaGetTypeList(mask); }
+
 QoTAntennaType* QoAntennaTypeCopy(const QoTAntennaType* t, QoErr& err) {
   err = 0;
   if (!t) {
     err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
     return nullptr;
   }
   auto* c = QoMMemNew<QoTAntennaType>(err);
@@ -209,10 +230,37 @@ void QoAntennaTypeFree(void* entry, QoErr& err) {
   QoMMemFree(t, err);
 }
 
-void QoAntennaFreeTypes(QoErr& err) {
+char* QoAntennaGetCoordSysName(int32_t code) {
+  switch (code) {
+    case QO_ANT_POLAR: return QoUtFileNewText("Polar");
+    case QO_ANT_RECTANGULAR: return QoUtFileNewText("Rectangular");
+    case QO_ANT_SPECIAL: return QoUtFileNewText("Special");
+    default: return QoUtFileNewText("NoCoordSysName");
+  }
+}
+
+// ---- antennas
+
+QoTAntenna* QoAntennaNew(const char* typeName, const char* ownerPath, QoErr& err) {
   err = 0;
-  if (Registry()) QoUtListDelete(Registry(), err);
-  Registry() = nullptr;
+  QoTAntennaType* type = QoAntennaGetType(typeName, err);
+  if (!type) return nullptr;
+  auto* a = QoMMemNew<QoTAntenna>(err);
+  if (!a) {
+    QoErr e = 0;
+    QoAntennaTypeFree(type, e);
+    return nullptr;
+  }
+  a->type = type;
+  if (type->newData) a->data = type->newData(err);
+  if (!a->data) {
+    if (!err) err = 13;
+    QoErr e = 0;
+    QoAntennaFree(a, e);
+    return nullptr;
+  }
+  QoAntennaInitOrientation(ownerPath, &a->orientation, err);
+  return a;
 }
 
 QoTAntenna* QoAntennaCopy(const QoTAntenna* a, QoErr& err) {
@@ -227,12 +275,13 @@ QoTAntenna* QoAntennaCopy(const QoTAntenna* a, QoErr& err) {
   c->type = QoAntennaTypeCopy(a->type, err);
   c->orientation = a->orientation;
   if (!c->type) {
-    QoAntennaFree(c, err);
+    QoErr e = 0;
+    QoAntennaFree(c, e);
     return nullptr;
   }
   if (a->data && a->type->copyData) c->data = a->type->copyData(a->data, err);
   else if (!a->data && a->type->newData) c->data = a->type->newData(err);
-  if (!c->data && !err) err = 13;
+  if (!c->data && !err && (a->data || a->type->newData)) err = 13;
   if (err) {
     QoErr e = 0;
     QoAntennaFree(c, e);
@@ -251,6 +300,21 @@ void QoAntennaFree(QoTAntenna* a, QoErr& err) {
   QoErr e = 0;
   QoAntennaTypeFree(a->type, e);
   QoMMemFree(a, e);
+}
+
+int32_t QoAntennaCompare(const QoTAntenna* a, const QoTAntenna* b, QoErr& err) {
+  err = 0;
+  if (!a || !b) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return 0;
+  }
+  if (!a->type || !b->type || !a->type->name || !b->type->name ||
+      std::strcmp(a->type->name, b->type->name) != 0)
+    return 0;
+  if (!a->data || !b->data) return a->data == b->data;
+  if (!a->type->compare) return 0;
+  return a->type->compare(a->data, b->data, err) ? 1 : 0;
 }
 
 void QoAntennaInitOrientation(const char* path, QoTAntOrientation* o, QoErr& err) {
@@ -275,10 +339,10 @@ void QoAntennaInitOrientation(const char* path, QoTAntOrientation* o, QoErr& err
   o->sequence = 323;
   o->quat = q;
   o->parentOffset = q;
-  QoAntennaUpdateOrientation(o, err);
+  QoAntennaUpdateMatrices(o, err);
 }
 
-void QoAntennaUpdateOrientation(QoTAntOrientation* o, QoErr& err) {
+void QoAntennaUpdateMatrices(QoTAntOrientation* o, QoErr& err) {
   err = 0;
   if (!o) {
     err = QO_ANT_ERR_NULL;
@@ -288,136 +352,300 @@ void QoAntennaUpdateOrientation(QoTAntOrientation* o, QoErr& err) {
   Transpose(o->matrix, o->transpose);
 }
 
-void QoAntennaReadIntelsat(QoTAntFileData* data, QoErr& err) {
-  err = 0;
-  FILE* f = nullptr;
-  if (!OpenPattern(data, f, err)) return;
-  FreeFileTables(data);
-  int n0 = 0, rows = 0, cols = 0;
-  char word[128], text[256];
-  double a = 0, b = 0, c = 0, xs = 0, ye = 0, xe = 0, ys = 0;
-  const bool head = std::fscanf(f, " %d %127s %lf %lf %lf %255[^\n]%*c", &n0, word, &a, &b, &c, text) >= 5 &&
-                    std::fscanf(f, " %lf %lf %lf %lf %d %d%*[^\n]%*c", &xs, &ye, &xe, &ys, &rows, &cols) == 6;
-  // a cell needs two values each way; the sizes come from outside
-  if (!head || rows < 2 || cols < 2 || rows > 100000 || cols > 100000 || int64_t(rows) * cols > 10000000) {
-    err = 7;
-    Post(err, __LINE__, data->fileName);
-  } else if (Alloc(data, rows, cols, err)) {
-    for (int i = 0; i < rows; ++i) data->first[i] = xs + i * (xe - xs) / (rows - 1);
-    for (int j = 0; j < cols; ++j) data->second[j] = ys + j * (ye - ys) / (cols - 1);
-    for (int64_t k = 0; k < int64_t(rows) * cols && !err; ++k)
-      if (std::fscanf(f, " %lf", &data->table[k]) != 1) err = 7;
-    if (err) {
-      FreeFileTables(data);
-      Post(err, __LINE__, data->fileName);
-    }
-    data->coordCode = 1;
-  } else {
-    Post(err, __LINE__, data->fileName);
-  }
-  std::fclose(f);
-}
+void QoAntennaUpdateOrientation(QoTAntOrientation* o, QoErr& err) { QoAntennaUpdateMatrices(o, err); }
 
-void QoAntennaReadExternal(QoTAntFileData* data, QoErr& err) {
+// ---- the Antenna block
+
+QoWord QoAntennaLoadBoresight(FILE* s, QoWord data, QoErr& err) {
   err = 0;
-  FILE* f = nullptr;
-  if (!OpenPattern(data, f, err)) return;
-  FreeFileTables(data);
-  int32_t version = 0;
-  QoDbVersionRead(f, &version, err);
-  if (err) {
-    err = QO_ANT_ERR_NONE;
-    Post(err, __LINE__, data->fileName);
-    std::fclose(f);
-    return;
+  auto* o = reinterpret_cast<QoTAntOrientation*>(data);
+  if (!s || !o) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return 0;
   }
-  int kind = -1;  // 0 az el, 1 el az, 2 theta phi, 3 phi theta, 4 symmetric
-  bool alt = false, radians = false, done = false;
-  long count = 0;
-  std::map<std::pair<double, double>, double> points;
-  std::vector<std::pair<double, double>> symmetric;
-  char w[256];
-  while (!done && std::fscanf(f, "%255s", w) == 1) {
-    if (w[0] == '#') {
-      std::fscanf(f, "%*[^\n]");
+  QoTAsQuat q = o->quat;
+  // the file holds the orientation relative to the parent offset
+  {
+    QoTAsQuat conj{-o->parentOffset.q1, -o->parentOffset.q2, -o->parentOffset.q3, o->parentOffset.q4};
+    QoErr e = 0;
+    QoAsQuatMult(&o->quat, &conj, &q, e);
+  }
+  double* comp[4] = {&q.q1, &q.q2, &q.q3, &q.q4};
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    const std::string u = QoDbUpper(w);
+    if (u == "END") {
+      if (!QoDbNextWord(s, w) || QoDbUpper(w) == "BORESIGHT") break;
       continue;
     }
-    const std::string u = UpperWord(w);
-    if (u == "AZELPATTERN") kind = 0;
-    else if (u == "ELAZPATTERN") kind = 1;
-    else if (u == "THETAPHIPATTERN") kind = 2;
-    else if (u == "PHITHETAPATTERN") kind = 3;
-    else if (u == "SYMMETRICPATTERN") kind = 4;
-    else if (u == "ALTTHETAPHI") alt = true;
-    else if (u == "NUMBEROFPOINTS") {
-      if (std::fscanf(f, "%ld", &count) != 1 || count < 0 || count > 10000000) count = 0;
-    } else if (u == "ANGLEUNITS") {
-      if (std::fscanf(f, "%255s", w) == 1) radians = UpperWord(w) == "RADIANS";
-    } else if (u == "PATTERNDATA") {
-      const double k = radians ? 1.0 : kDeg;
-      for (long i = 0; i < count; ++i) {
-        double p = 0, q = 0, g = 0;
-        if (kind == 4) {
-          if (std::fscanf(f, "%lf %lf", &p, &g) != 2) break;
-          symmetric.emplace_back(Reduce(p * k), g);
-          continue;
-        }
-        if (std::fscanf(f, "%lf %lf %lf", &p, &q, &g) != 3) break;
-        double first = (kind == 1 || kind == 2) ? q : p, second = (kind == 1 || kind == 2) ? p : q;
-        first *= k, second *= k;
-        if (alt) {
-          const double ang[3] = {-first, second, 0.0};
-          double m[9];
-          QoErr me = 0;
-          QoAsEulerToMtx(nullptr, ang, 321, m, me);
-          second = std::acos(std::max(-1.0, std::min(1.0, m[8])));
-          first = std::fabs(m[2]) <= 1e-8 ? M_PI / 2 : std::atan(m[5] / m[2]);
-        }
-        points[{Reduce(first), Reduce(second)}] = g;
-      }
-      done = true;
-    } else if (u == "END") {
-      done = true;
+    double v = 0;
+    int k = u == "QX" ? 0 : u == "QY" ? 1 : u == "QZ" ? 2 : u == "QS" ? 3 : -1;
+    if (k >= 0) {
+      if (QoDbReadNumber(s, w, v)) *comp[k] = v;
+    } else if (u == "ROTATIONTYPE" || u == "SEQUENCE") {
+      if (QoDbReadNumber(s, w, v) && std::fabs(v) < 1e6) (u == "SEQUENCE" ? o->sequence : o->kind) = static_cast<int32_t>(v);
     }
   }
-  std::fclose(f);
-  data->coordCode = kind == 0 || kind == 1 ? 1 : 0;
-  if (kind == 4) {
-    std::sort(symmetric.begin(), symmetric.end());
-    if (symmetric.empty()) {
-      err = 1;
-    } else if (Alloc(data, 1, static_cast<int32_t>(symmetric.size()), err)) {
-      data->first[0] = 0.0;
-      for (size_t j = 0; j < symmetric.size(); ++j) {
-        data->second[j] = symmetric[j].first;
-        data->table[j] = symmetric[j].second;
-      }
-    }
-  } else {
-    std::vector<double> firsts, seconds;
-    for (const auto& [key, g] : points) {
-      firsts.push_back(key.first);
-      seconds.push_back(key.second);
-    }
-    std::sort(firsts.begin(), firsts.end());
-    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-    std::sort(seconds.begin(), seconds.end());
-    seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
-    if (firsts.empty() || seconds.empty()) {
-      err = 1;
-    } else if (firsts.size() * seconds.size() != points.size()) {
-      err = 7;
-      Post(err, __LINE__, std::string("Matrix not evenly spaced ") + data->fileName);
-      return;
-    } else if (Alloc(data, static_cast<int32_t>(firsts.size()), static_cast<int32_t>(seconds.size()), err)) {
-      std::copy(firsts.begin(), firsts.end(), data->first);
-      std::copy(seconds.begin(), seconds.end(), data->second);
-      size_t k = 0;
-      for (const auto& [key, g] : points) data->table[k++] = g;  // map order is row order
-    }
-  }
-  if (err) Post(err, __LINE__, data->fileName);
+  QoErr e = 0;
+  QoAsQuatMult(&q, &o->parentOffset, &o->quat, e);
+  QoAntennaUpdateMatrices(o, err);
+  return 0;
 }
+
+void QoAntennaSaveBoresight(FILE* s, const QoTAntOrientation* o, QoErr& err) {
+  err = 0;
+  if (!s || !o) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  QoTAsQuat conj{-o->parentOffset.q1, -o->parentOffset.q2, -o->parentOffset.q3, o->parentOffset.q4};
+  QoTAsQuat rel{};
+  QoAsQuatMult(&o->quat, &conj, &rel, err);
+  std::fseek(s, 0, SEEK_END);
+  std::fprintf(s, "\tBEGIN Boresight\n\n");
+  std::fprintf(s, "\t\tRotationType\t\t%d\n", o->kind);
+  if (o->kind == 2 || o->kind == 3) std::fprintf(s, "\t\tSequence\t\t%d\n", o->sequence);
+  std::fprintf(s, "\t\tqx\t\t%e\n", rel.q1);
+  std::fprintf(s, "\t\tqy\t\t%e\n", rel.q2);
+  std::fprintf(s, "\t\tqz\t\t%e\n", rel.q3);
+  std::fprintf(s, "\t\tqs\t\t%e\n", rel.q4);
+  std::fprintf(s, "\n\tEND Boresight\n\n");
+}
+
+QoWord QoAntennaLoad(FILE* s, QoWord data, QoErr& err) {
+  err = 0;
+  auto* ctx = reinterpret_cast<QoTAntFileCtx*>(data);
+  if (!s || !ctx) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return 0;
+  }
+  // the block's antenna is built aside; the owner's antenna is replaced at the end
+  QoTAntenna* old = ctx->antenna;
+  QoTAntenna* building = QoMMemNew<QoTAntenna>(err);
+  if (!building) return 0;
+  ctx->antenna = building;
+  std::string w;
+  while (QoDbNextWord(s, w)) {
+    const std::string u = QoDbUpper(w);
+    if (u == "END") {
+      if (!QoDbNextWord(s, w) || QoDbUpper(w) == "ANTENNA") break;
+      continue;
+    }
+    if (u != "TYPE") continue;
+    if (!QoDbNextWord(s, w)) break;
+    if (ctx->antenna->type) continue;  // a second TYPE line changes nothing
+    QoErr te = 0;
+    QoTAntennaType* type = QoAntennaGetType(w.c_str(), te);
+    if (!type) {
+      QoErr e = 0;
+      QoUtErrorPost(te, (std::string("Unknown Antenna Type: ") + w).c_str(), 0, 0, e);
+      continue;
+    }
+    ctx->antenna->type = type;
+    if (type->newData) ctx->antenna->data = type->newData(err);
+    QoAntennaInitOrientation(ctx->path, &ctx->antenna->orientation, te);
+    LoadState st{ctx, type->load, 0};
+    QoErr pe = 0;
+    QoTList* table = QoDbParserCreate(pe);
+    if (!table) break;
+    QoDbParserAddKeyword(table, "Boresight", BoresightSection, reinterpret_cast<QoWord>(&st), pe);
+    const std::string typeName = type->name;  // the type may go with a discarded antenna
+    QoDbParserAddKeyword(table, typeName.c_str(), TypeSection, reinterpret_cast<QoWord>(&st), pe);
+    QoErr parseErr = 0;
+    QoDbParserParse(s, table, "Antenna", parseErr);
+    QoDbParserDelete(table, pe);
+    // the parser reads on to "END Antenna" and consumes it: the block ends here
+    break;
+  }
+  if (ctx->antenna && !ctx->antenna->type) {
+    QoErr e = 0;
+    QoAntennaFree(ctx->antenna, e);
+    ctx->antenna = nullptr;
+  }
+  if (ctx->antenna && ctx->antenna->type && ctx->antenna->type->name &&
+      std::strcmp(ctx->antenna->type->name, "External") == 0 && ctx->antenna->data)
+    ctx->antenna->type->coordCode = static_cast<QoTAntFileData*>(ctx->antenna->data)->coordCode;
+  if (old && old != ctx->antenna) {
+    QoErr e = 0;
+    QoAntennaFree(old, e);
+  }
+  return 0;
+}
+
+void QoAntennaSave(FILE* s, QoTAntFileCtx* ctx, QoErr& err) {
+  err = 0;
+  if (!s || !ctx || !ctx->antenna || !ctx->antenna->type) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  const QoTAntenna* a = ctx->antenna;
+  std::fseek(s, 0, SEEK_END);
+  std::fprintf(s, "\nBEGIN Antenna\n");
+  std::fprintf(s, "\n\tType                    %s\n\n", a->type->name);
+  QoAntennaSaveBoresight(s, &a->orientation, err);
+  if (a->type->save) {
+    QoErr e = 0;
+    a->type->save(s, ctx, e);
+    if (e && !err) err = e;
+  }
+  std::fseek(s, 0, SEEK_END);
+  std::fprintf(s, "\nEND Antenna\n");
+}
+
+// ---- directions and gains
+
+void QoAntennaBodyToAnt(const QoTAntenna* a, const double* v, double* out, QoErr& err) {
+  err = 0;
+  if (!a || !v || !out) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  const double* m = a->orientation.matrix;
+  const double x = v[0], y = v[1], z = v[2];
+  out[0] = m[0] * x + m[1] * y + m[2] * z;
+  out[1] = m[3] * x + m[4] * y + m[5] * z;
+  out[2] = m[6] * x + m[7] * y + m[8] * z;
+}
+
+void QoAntennaVecToAngles(const QoTAntenna* a, const double* v, double* out, QoErr& err) {
+  err = 0;
+  if (!a || !a->type || !v || !out) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  if (a->type->vecToAngles) {
+    a->type->vecToAngles(a->data, v, out, err);
+    return;
+  }
+  const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  out[2] = r;
+  switch (a->type->coordCode) {
+    case QO_ANT_POLAR:
+      if (r < 1e-6) {
+        out[0] = 0.0;
+        out[1] = M_PI / 2;
+      } else {
+        out[0] = std::atan2(v[1], v[0]);
+        out[1] = std::acos(std::clamp(v[2] / r, -1.0, 1.0));
+      }
+      break;
+    case QO_ANT_RECTANGULAR:
+      if (r < 1e-6) {
+        out[0] = out[1] = 0.0;
+      } else {
+        out[0] = std::atan2(v[0], v[2]);
+        out[1] = std::atan2(-v[1], v[2]);
+      }
+      break;
+    default: break;
+  }
+}
+
+void QoAntennaAnglesToVec(const QoTAntenna* a, const double* in, double* out, QoErr& err) {
+  err = 0;
+  if (!a || !a->type || !in || !out) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return;
+  }
+  if (a->type->anglesToVec) {
+    a->type->anglesToVec(a->data, in, out, err);
+    return;
+  }
+  const double a0 = in[0], a1 = in[1], r = in[2];
+  switch (a->type->coordCode) {
+    case QO_ANT_POLAR:
+      out[0] = r * std::cos(a0) * std::sin(a1);
+      out[1] = r * std::sin(a0) * std::sin(a1);
+      out[2] = r * std::cos(a1);
+      break;
+    case QO_ANT_RECTANGULAR:
+      out[0] = r * std::sin(a0);
+      out[1] = -r * std::sin(a1);
+      out[2] = r * std::cos(a0) * std::cos(a1);
+      break;
+    default: break;
+  }
+}
+
+double QoAntennaGain(const QoTAntenna* a, const QoTAntGainQuery* q, QoErr& err) {
+  err = 0;
+  if (!a || !a->type || !q || !a->type->gain) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return QO_ANT_NO_GAIN;
+  }
+  double ang[3];
+  const double* d = q->direction;
+  double sinTheta = 0;
+  const bool fast = a->type->thetaOnly && q->useSecond != 1;
+  if (fast) {
+    // the hot path of the aperture types: only the angle off the boresight and its sine
+    const double rho2 = d[0] * d[0] + d[1] * d[1];
+    const double r = std::sqrt(rho2 + d[2] * d[2]);
+    ang[0] = 0.0;
+    ang[1] = r < 1e-6 ? M_PI / 2 : std::acos(std::clamp(d[2] / r, -1.0, 1.0));
+    sinTheta = r < 1e-6 ? 1.0 : std::sqrt(rho2) / r;
+  } else {
+    QoAntennaVecToAngles(a, d, ang, err);
+  }
+  QoTAntPatQuery p{a->data, q->time, q->frequency, ang[0], ang[1], ang[0], ang[1], sinTheta, fast ? 1 : 0};
+  if (q->useSecond == 1) {
+    double ang2[3];
+    QoErr e = 0;
+    QoAntennaVecToAngles(a, q->direction2, ang2, e);
+    p.b0 = ang2[0];
+    p.b1 = ang2[1];
+  }
+  QoErr ge = 0;
+  const double g = a->type->gain(&p, ge);
+  if (ge) err = ge;
+  return g;
+}
+
+double QoAntennaMeanGain(const QoTAntenna* a, const QoTAntGainQuery* q, const double* direction,
+                         double halfAngle, QoErr& err) {
+  err = 0;
+  if (!a || !q || !direction) {
+    err = QO_ANT_ERR_NULL;
+    Post(err, __LINE__);
+    return 0.0;
+  }
+  if (!(q->frequency > 0) || !(halfAngle > 0)) {
+    err = QO_ANT_ERR_EMPTY;
+    Post(err, __LINE__, "the frequency and the half angle of a mean gain must be positive");
+    return 0.0;
+  }
+  MeanCtx m{a, *q, {}, 0.0, 0};
+  m.query.useSecond = 1;
+  const double z[3] = {0, 0, 1};
+  QoTAsQuat turn{0, 0, 0, 1};
+  QoErr e = 0;
+  QoAsQuatFromVecToVec(direction, z, &turn, e);
+  double mtx[9];
+  QoAsQuatToMtx(&turn, mtx, e);
+  // T takes +z back onto the direction: its third column is the unit direction. Whichever
+  // of the matrix and its transpose does that is T.
+  const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+  double row = 0, col = 0;
+  for (int k = 0; k < 3; ++k) {
+    row += mtx[6 + k] * direction[k] / n;
+    col += mtx[3 * k + 2] * direction[k] / n;
+  }
+  if (row >= col) Transpose(mtx, m.t);
+  else std::memcpy(m.t, mtx, sizeof mtx);
+  const double integral = QoUtIntegGaussLegendre(ThetaIntegrand, 0.0, halfAngle, &m, e);
+  if (m.err) err = m.err;
+  return integral * (0.25 / M_PI);  // 1 / 4 pi to full precision
+}
+
+// ---- graphics record
 
 QoTAntContourType* QoAntennaContourTypeNew(int32_t kind, QoErr& err) {
   auto* t = QoMMemNew<QoTAntContourType>(err);
@@ -475,4 +703,33 @@ void QoAntennaGfxFree(QoTAntGfx* gfx, QoErr& err) {
     QoMMemFree(gfx->grid, err);
   }
   QoMMemFree(gfx, err);
+}
+
+// ---- the radar's state tables
+
+namespace {
+
+// The radar hears its parent's changes, asks for attitude at a fine step and hands on to
+// the parent, which owns the motion.
+QoWord RadarDynStateData(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<QoTIvDynStateReq*>(arg);
+  if (path) {
+    std::vector<char> text(path, path + std::strlen(path) + 1);
+    QoErr e = 0;
+    char* parent = QoUtGetParentPath(text.data(), e);
+    if (parent && !e) QoUtAddReferrer(path, parent, 0, e);
+    if (parent) QoMMemFree(parent, e);
+  }
+  if (req && (req->flags & QO_IV_STATE_ATT)) req->attitudeStep = 0.00873;
+  return ExecFirst(path, QO_UP, "DynStateData", arg, err);
+}
+
+const QoTMethod kRadarMethods[] = {{"DynStateData", RadarDynStateData, 0}};
+
+}  // namespace
+
+const QoTMethod* QoAntennaRadarMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kRadarMethods));
+  return kRadarMethods;
 }

@@ -844,6 +844,25 @@ QoTVeDeadReckon* DrSet(QoTVePath* path) {
 
 }  // namespace
 
+void QoVeSetDeadReckonPath(QoTVehicle* veh, int32_t maxStates, QoErr& err) {
+  err = 0;
+  if (!veh) {
+    Post(QO_VE_ERR_NULL, "QoVeh", __LINE__);
+    err = QO_VE_ERR_NULL;
+    return;
+  }
+  auto* rec = new (std::nothrow) QoTVeDeadReckon();
+  if (!rec) {
+    err = 13;
+    return;
+  }
+  QoErr e = 0;
+  rec->maxEntries = maxStates > 0 ? maxStates : kDrMaxStates;
+  rec->timeStep = -1.0;
+  rec->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, e);
+  QoVePathSetProp(&veh->path, QO_VE_PATH_DEADRECKON, "DeadReckon", rec, 1, err);
+}
+
 void QoVeDeadReckonAddState(QoTVehicle* veh, const QoTDeadReckonSeg* state, QoErr& err) {
   err = 0;
   if (!veh || !state) {

@@ -1,0 +1,512 @@
+// Coverage definitions: a grid of points over a central body, the assets whose access to
+// the points is computed, the coverage interval, the registries filled at start-up, and
+// the records the figures of merit, reports and graphics read.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "core/QoUtObject.h"
+#include "math/QoUtPolygon.h"
+#include "time/QoUtInterval.h"
+
+struct QoTAsCentBody;
+
+enum : QoErr {
+  QO_CV_ERR_ARG = 31001,      // a missing argument, record or registry entry
+  QO_CV_ERR_RESULT = 31002,   // a missing result pointer
+  QO_CV_ERR_ASSET = 31003,    // an asset not found or not loaded
+  QO_CV_ERR_SEED = 31004,     // a seed not loaded
+  QO_CV_ERR_PTDEFN = 31005,   // an unknown point-definition class
+  QO_CV_ERR_MOVABLE = 31006,  // no movable object for a seed
+  QO_CV_ERR_COMPUTE = 31007,  // an asset's coverage computation failed
+  QO_CV_ERR_FILE = 9001,      // a file that cannot be opened, written or closed
+};
+
+// State flags of a definition.
+enum : uint32_t {
+  QO_CV_NOTHING = 1,
+  QO_CV_ASSETS_CHANGED = 2,
+  QO_CV_INTERVAL_GREW = 4,
+  QO_CV_PTDEFN_CHANGED = 8,
+  QO_CV_CANCELLED = 16,
+  QO_CV_UP_TO_DATE = 32,
+  QO_CV_FULL = 64,
+  QO_CV_RUNNING = 128,
+};
+
+// Asset status bits.
+enum : uint32_t {
+  QO_CV_ASSET_ACTIVE = 1,
+  QO_CV_ASSET_UNLISTED = 4,
+  QO_CV_ASSET_DEACTIVATE = 8,
+  QO_CV_ASSET_ACTIVATE = 16,
+  QO_CV_ASSET_NEEDS = 32,
+  QO_CV_ASSET_COMPUTABLE = 64,
+};
+
+// Item flags.
+enum : uint32_t { QO_CV_ACTIVE = 1, QO_CV_COMPUTABLE = 2, QO_CV_CUSTOM = 8 };
+
+struct QoTCvDefinition;
+struct QoTCvRegion;
+
+struct QoTCvTimePeriod {
+  double start, stop;
+  char* startText;  // owned or null: the text the file gave, written back unchanged
+  char* stopText;
+};
+
+// What a grid class's load and save callbacks receive.
+struct QoTCvGcFileArg {
+  QoTCvDefinition* def;
+  const char* path;  // the definition's object path
+  const char* dir;   // folder of the definition's file
+};
+
+using QoTCvGcNewFn = void* (*)(QoTCvDefinition* def, QoErr& err);
+using QoTCvGcFreeFn = void (*)(void* rec, QoErr& err);
+using QoTCvGcDiffersFn = int32_t (*)(const void* a, const void* b, QoErr& err);
+using QoTCvGcCopyFn = void* (*)(const void* rec, QoErr& err);
+using QoTCvGcGenerateFn = void (*)(QoTCvDefinition* def, int32_t levels, QoErr& err);
+using QoTCvGcFileFn = void (*)(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+
+struct QoTCvGridClass {
+  char* name;
+  char* label;
+  QoTCvGcNewFn newFn;
+  QoTCvGcFreeFn freeFn;
+  QoTCvGcDiffersFn differsFn;
+  QoTCvGcCopyFn copyFn;
+  QoTCvGcGenerateFn generateFn;
+  QoTCvGcFileFn loadFn;
+  QoTCvGcFileFn saveFn;
+};
+
+struct QoTCvAssetClass {
+  char* name;
+};
+
+struct QoTCvPtDefnClass {
+  char* name;
+  int32_t seedRequired;
+  int32_t secondFlag;
+};
+
+struct QoTCvPoint {
+  double latitude, longitude;
+  double halfHeight, halfWidth;
+  double area;
+  uint32_t flags;
+  uint32_t status;   // one bit per figure of merit
+  QoTList* accesses;  // QoTUtInterval, extra = the asset's object; sorted by start
+};
+
+struct QoTCvLevel {
+  int32_t number;
+  double latStep, lonStep;
+  int32_t kind;    // 1 points, 0 sub-regions
+  QoTList* items;  // QoTCvPoint sorted by latitude then longitude, or QoTCvRegion
+};
+
+struct QoTCvRegion {
+  char* name;
+  QoTList* levels;  // QoTCvLevel by number
+  int32_t cornerCount;
+  double* corners;  // {latitude, longitude} pairs
+  double pointHeight;
+  double centreLat, centreLon, centreHeight;
+  double minLat, minLon, maxLat, maxLon;
+  QoTUtPolygon* polygon;
+  double frame[9];  // custom regions: north, east-ish, radial rows at the centre
+  double area;
+  uint32_t flags;
+  int32_t id;
+  QoTList* accesses;
+  QoTList* pointAccesses;
+};
+
+struct QoTCvGrid {
+  QoTAsCentBody* body;
+  QoTCvGridClass* gridClass;  // private copy
+  int32_t levelCount;
+  int32_t builtLevel;
+  int32_t computedLevel;
+  double refCos;
+  double latRes, lonRes;
+  double regionLatSize, regionLonSize;
+  double totalArea;
+  double workTotal;
+  QoTList* regions;
+  QoTList* displayRegions;  // the region list itself unless the class makes its own
+};
+
+struct QoTCvAsset {
+  char* pathText;
+  char* currentPath;
+  QoWord object;
+  uint32_t status;
+  QoTList* subAssets;
+  QoTList* availability;  // not owning its entries
+  QoTList* parked;
+  QoTList* pointCache;
+  QoTList* regionCache;
+};
+
+struct QoTCvGfx;
+
+struct QoTCvDefinition {
+  QoTAsCentBody* body;
+  void* gridClassRec;
+  QoTCvGrid grid;
+  char* ptDefnClass;
+  int32_t seedFlag;
+  QoWord seed;
+  char* seedPath;
+  QoTList* assets;
+  QoTList* further[2];
+  QoTCvTimePeriod* interval;
+  double* intervalOverride;  // {start, stop}
+  int32_t useScenarioInterval;
+  uint32_t statusBits;
+  QoTCvGfx* gfx;
+  int32_t color;
+  int32_t markerStyle;
+  int32_t progressColor;
+  int32_t satisfactionColor;
+  char* tempPointPath;
+  char* tempAreaPath;
+  uint32_t state;
+  QoTCvRegion* selectedRegion;
+  QoTCvPoint* selectedPoint;
+  int32_t updateMode;  // 0 manual, 1 automatic, 2/3 inside an interval update, 4 unloading
+};
+
+// Graphics flags that the file keeps (the drawing itself comes with the graphics).
+struct QoTCvGfx {
+  int32_t show, showRegions, showPoints, fillCells, showProgress, showAnimation;
+};
+
+struct QoTCvPrefs {
+  char* ptDefnClass;
+  double latRes, lonRes;
+  double regionLatSpan, regionLonSpan;
+  int32_t autoRecompute;
+  int32_t fillPoints, showPoints, showRegions, showProgress;
+};
+
+struct QoTFmContourColor {
+  int32_t index;
+  char* name;
+};
+
+struct QoTFmPrefs {
+  int32_t fillStatic, fillAnim, shareContours, colorsUnresolved;
+  QoTList* contourColors;  // QoTFmContourColor, insertion order
+  char* defaultType;
+};
+
+// ---- registries (QoCov.cpp)
+void QoCvRegisterAssetClass(const char* name, QoErr& err);
+void QoCvRegisterPtDefnClass(const char* name, int32_t seedRequired, int32_t secondFlag, QoErr& err);
+void QoCvRegisterGridClass(const char* name, QoTCvGcNewFn newFn, QoTCvGcGenerateFn gen,
+                           QoTCvGcFreeFn freeFn, QoTCvGcDiffersFn differs, QoTCvGcCopyFn copy,
+                           QoTCvGcFileFn load, QoTCvGcFileFn save, const char* label, QoErr& err);
+int32_t QoCvIsAssetClass(const char* name);
+int32_t QoCvPtDefnSeedRequired(const char* name, QoErr& err);
+QoTList* QoCvGetAssetClassList(QoErr& err);
+QoTList* QoCvGetPtDefnClassList(QoErr& err);
+QoTList* QoCvGetGridClassList(QoErr& err);
+QoTCvGridClass* QoCvCopyGridClass(const char* key, QoErr& err);
+void QoCvFreeGridClassCopy(QoTCvGridClass* copy, QoErr& err);
+QoTCvGridClass* QoCvDefaultGridClass(QoErr& err);
+// Registers the classes, the grid classes and the point-definition classes start-up
+// registers; answers a note of what was registered.
+std::string QoCvRegisterAll(QoErr& err);
+// Frees every registry (teardown and tests).
+void QoCvFreeRegistries();
+
+// ---- the definition (QoCov.cpp)
+const QoTMethod* QoCvMethods(int32_t* count);
+int32_t QoCvSetPtDefnClass(const char* path, QoTCvDefinition* def, const char* name, QoErr& err);
+int32_t QoCvSetSeed(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+int32_t QoCvSetCoverageInterval(const char* path, QoTCvDefinition* def,
+                                const QoTCvTimePeriod* interval, QoErr& err);
+uint32_t QoCvGetStatusBit(QoTCvDefinition* def);
+uint32_t QoCvReturnStatusBit(QoTCvDefinition* def, uint32_t bit);
+QoTCvTimePeriod* QoCvNewTimePeriod(double start, double stop, const char* startText,
+                                   const char* stopText, QoErr& err);
+void QoCvFreeTimePeriod(QoTCvTimePeriod* p, QoErr& err);
+void QoCvEnsureGfx(QoTCvDefinition* def, QoErr& err);
+// The root path of the object's scenario ("" when none answers).
+std::string QoCvRootPath(const char* path);
+
+// ---- the grid (QoCvGrid.cpp)
+using QoTCvWalkFn = void (*)(double time, void* item, void* data, QoErr& err);
+
+void QoCvBuildGrid(const char* path, QoTCvDefinition* def, QoErr& err);
+void QoCvFreeGrid(const char* path, QoTCvDefinition* def, QoErr& err);
+void QoCvRefineGrid(const char* path, QoTCvDefinition* def, QoErr& err);
+void QoCvRefineLevel(QoTCvDefinition* def, int32_t level, QoErr& err);
+QoTList* QoCvLevelItems(const QoTCvRegion* region, int32_t level, int32_t* kind, QoErr& err);
+void QoCvClearAccesses(const char* path, QoTCvDefinition* def, int32_t firstLevel, QoErr& err);
+void QoCvComputeAreas(QoTCvDefinition* def, int32_t level, QoErr& err);
+double QoCvCellArea(QoTAsCentBody* body, const QoTCvPoint* p, QoErr& err);
+
+void QoCvWalkPoints(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err);
+void QoCvWalkRegionPoints(double t, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err);
+void QoCvWalkRegions(double t, QoTList* regions, int32_t deepest, QoTCvWalkFn fn, void* data, QoErr& err);
+void QoCvWalkPointsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn,
+                      void* data, QoErr& err);
+void QoCvWalkRegionPointsAt(double t, int32_t mode, QoTCvRegion* r, int32_t deepest, QoTCvWalkFn fn,
+                            void* data, QoErr& err);
+void QoCvWalkRegionsAt(double t, int32_t mode, QoTList* regions, int32_t deepest, QoTCvWalkFn fn,
+                       void* data, QoErr& err);
+// The mode test of the "At" walks on one access list (null: never visited).
+bool QoCvPassesMode(const QoTList* accesses, double t, int32_t mode);
+
+int32_t QoCvPointInRegion(const QoTCvPoint* p, const QoTCvRegion* r, QoErr& err);
+int32_t QoCvLocationInRegion(double lat, double lon, const QoTCvRegion* r);
+void QoCvRegionsAt(QoTList* regions, const double* latLon, QoTList** result, QoErr& err);
+QoTList* QoCvNewRegionList(QoErr& err);
+QoTCvRegion* QoCvNewRegion(QoErr& err);
+void QoCvFreeRegion(void* region, QoErr& err);
+int QoCvCompareRegion(const void* a, const void* b);
+int QoCvComparePoint(const void* a, const void* b);
+QoTCvPoint* QoCvNewPoint(double lat, double lon, double halfHeight, double halfWidth, QoErr& err);
+void QoCvFreePoint(void* p, QoErr& err);
+
+// Size helpers. QoCvChooseLevels refuses (31001) a resolution that is not a finite number
+// above 0, and a region size that is not finite and positive.
+void QoCvChooseLevels(double resolution, double factor, double* size, int32_t* levels, QoErr& err);
+void QoCvLatBandEdges(double low, double high, double step, double** edges, int32_t* count, QoErr& err);
+void QoCvLonCellEdges(double lat, double lon0, double lon1, double refCos, double lonSize,
+                      double** edges, int32_t* count, QoErr& err);
+double QoCvCosLat(double lat);
+void QoCvAddChildPoints(QoTAsCentBody* body, double lat, double lon, double d, double e,
+                        QoTList* points, int32_t withCentre, QoErr& err);
+// Longitude conventions of the grid classes.
+double QoCvReduce2Pi(double lon);
+double QoCvWrapPi(double lon);
+
+// Walk callbacks.
+void QoCvCountPoint(double, void* item, void* data, QoErr& err);
+void QoCvCountRegion(double, void* item, void* data, QoErr& err);
+void QoCvSumPointArea(double, void* item, void* data, QoErr& err);
+void QoCvCountActivePoint(double, void* item, void* data, QoErr& err);
+struct QoTCvNearest {
+  QoTAsCentBody* body;
+  double least;
+  double latitude, longitude;
+  QoTCvPoint* nearest;
+};
+void QoCvNearestPoint(double, void* item, void* data, QoErr& err);
+struct QoTCvAreaSeen {
+  QoWord asset;
+  int32_t kind;
+  double sum;
+};
+void QoCvSumAreaSeenByAsset(double t, void* item, void* data, QoErr& err);
+struct QoTCvDurStats {
+  QoTList* durations;  // doubles, owned
+  uint32_t which;
+  int32_t count;
+  double minimum, maximum, sum, sumSquares;
+  double emptyGap;
+  double window[2];
+};
+void QoCvGapStats(double, void* item, void* data, QoErr& err);
+void QoCvDurationStats(double, void* item, void* data, QoErr& err);
+void QoCvMarkPointStatus(double, void* item, void* data, QoErr& err);
+struct QoTCvIfStatus {
+  uint32_t value;
+  QoTCvWalkFn fn;
+  void* data;
+};
+void QoCvIfPointStatus(double t, void* item, void* data, QoErr& err);
+struct QoTCvIfSeen {
+  double span[2];
+  QoTCvWalkFn fn;
+  void* data;
+};
+void QoCvIfPointSeenIn(double t, void* item, void* data, QoErr& err);
+
+// The map projection the membership tests use (equidistant cylindrical, code 1): projects
+// count points (degrees) in place. Replaceable until the map projections are in the build.
+using QoTCvProjectFn = void (*)(double* lons, double* lats, int32_t count, double centreLat,
+                                double centreLon, double refDistance);
+void QoCvSetProjection(QoTCvProjectFn fn);
+void QoCvProject(double* lons, double* lats, int32_t count, double centreLat, double centreLon,
+                 double refDistance);
+
+// ---- grid access data (QoCvAccess.cpp)
+QoTList* QoCvNewAccessList(QoErr& err);
+void QoCvAddAccess(QoTList** list, double start, double stop, QoWord asset, QoErr& err);
+void QoCvAccessFree(void* element, QoErr& err);
+void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);
+void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err);      // points
+void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err);  // regions
+void QoCvDeleteAssetAccesses(double, void* item, void* data, QoErr& err);
+void QoCvDeleteRegionAssetAccesses(double, void* item, void* data, QoErr& err);
+void QoCvParkAccesses(double, void* item, void* data, QoErr& err);
+void QoCvParkRegionAccesses(double, void* item, void* data, QoErr& err);
+void QoCvRestoreAccesses(double, void* item, void* data, QoErr& err);
+void QoCvRestoreRegionAccesses(double, void* item, void* data, QoErr& err);
+void QoCvTrimAccesses(double, void* item, void* data, QoErr& err);
+void QoCvTrimRegionAccesses(double, void* item, void* data, QoErr& err);
+void QoCvTrimParked(QoTList* assets, const double* span, QoErr& err);
+void QoCvCopyPointAccesses(double, void* item, void* data, QoErr& err);
+void QoCvRegionPointAccesses(double, void* item, void* data, QoErr& err);
+// The same access operations over every region and point of the grid up to a level.
+void QoCvGridApply(QoTCvDefinition* def, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn,
+                   void* data, QoErr& err);
+
+struct QoTCvAccessEvent {
+  int32_t kind;   // 0 first entry, 1 start, 2 stop
+  int32_t count;
+  int32_t owner;
+  double time;
+};
+int32_t QoCvCountAt(double t, const QoTList* list, QoErr& err);
+QoTList* QoCvMakeEvents(const QoTList* list, const double* window, QoErr& err);
+int32_t QoCvMaxCount(const QoTList* list, double t, const double* window, QoErr& err);
+int32_t QoCvMinCount(const QoTList* list, const double* window, double t, QoErr& err);
+double QoCvAverageCount(const QoTList* list, const double* window, double t, QoErr& err);
+
+constexpr double QO_CV_BIN_MARK = -123456789.98765433;
+struct QoTCvBin {
+  int32_t index;
+  double value;
+  double lower, upper;
+};
+int QoCvCompareBins(const void* a, const void* b);
+
+// ---- assets (QoCvAsset.cpp)
+QoTCvAsset* QoCvNewAsset(QoWord object, const char* pathText, uint32_t status, QoErr& err);
+void QoCvFreeAsset(void* asset, QoErr& err);
+int QoCvCompareAsset(const void* a, const void* b);
+QoTList* QoCvNewAssetList(QoErr& err);
+QoTCvAsset* QoCvFindAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+void QoCvAddAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+void QoCvRemoveAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+void QoCvDropAssetAccesses(const char* path, QoTCvDefinition* def, QoTCvAsset* asset, QoErr& err);
+void QoCvActivateAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+void QoCvDeactivateAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+void QoCvParkAssetAccesses(QoTCvDefinition* def, QoTCvAsset* asset, QoErr& err);
+void QoCvRestoreAssetAccesses(QoTCvDefinition* def, QoTCvAsset* asset, QoErr& err);
+int32_t QoCvApplyAssetList(const char* path, QoTCvDefinition* def, QoTList* list, QoErr& err);
+QoWord QoCvGetAssets(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoCvGetAssetList(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// ---- computation (QoCvCompute.cpp)
+struct QoTCvComputeRequest {
+  const char* targetPath;
+  int32_t flags;
+  int32_t secondFlag;
+  int32_t noReference;
+  QoTList* availability;
+  int32_t targetKind;  // 0 area target, 1 point object
+  QoTList* constraintCache;
+  QoTList* subAssets;
+};
+struct QoTCvComputeRange {
+  int32_t firstLevel, lastLevel;
+  const double* span;  // {start, stop} or null
+};
+struct QoTCvProgressRecord {
+  int32_t kind;  // 0 regions, 1 points
+  int32_t level;
+  QoTCvRegion* region;
+  QoTList* points;
+};
+void QoCvComputeAccesses(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
+void QoCvComputeLevel(const char* path, QoTCvDefinition* def, uint32_t required, const double* span,
+                      QoWord progress, QoErr& err);
+void QoCvMakeTempObjects(const char* path, QoTCvDefinition* def, int32_t withArea, QoErr& err);
+void QoCvRemoveTempObjects(const char* path, QoTCvDefinition* def, QoErr& err);
+void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
+double& QoCvPercentComplete();
+// The state a computation starts from: the changes that make it a full one give state 1.
+uint32_t QoCvAdjustState(uint32_t state);
+QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoCvMovablePath(const char* path, QoWord data, QoWord arg, QoErr& err);
+// The extension tables coverage adds to other classes.
+const QoTMethod* QoCvAssetMethods(int32_t* count);      // Sensor, Receiver, Transmitter, Radar
+const QoTMethod* QoCvVehicleMethods(int32_t* count);    // Satellite, Aircraft, Missile, LaunchVehicle
+const QoTMethod* QoCvMovableMethods(int32_t* count);    // Facility, Target (beside QoFaCoverageMethods)
+// Marks a temporary object as the computation's own, so that leftovers are told apart
+// from a user's object of such a name.
+bool QoCvIsTempObject(QoWord data);
+// Unloads every temporary object of an earlier run that is still under the root path.
+void QoCvRemoveLeftovers(const std::string& root);
+
+// ---- file (QoCvFile.cpp)
+QoWord QoCvLoad(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoCvLoadPP(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoCvSave(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord QoCvLoadSuffixes(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// ---- preferences (QoCvPrefs.cpp)
+QoTCvPrefs* QoCvPrefsNew(QoErr& err);
+QoTCvPrefs* QoCvPrefs();
+QoTFmPrefs* QoFmPrefsNew(QoErr& err);
+QoTFmPrefs* QoFmPrefs();
+void QoFmPrefsResolveColors(const char* path, QoErr& err);
+QoWord LoadCoverageDefinitionPrefs(const char* path, QoWord data, QoWord arg, QoErr& err);
+QoWord LoadFigureOfMeritPrefs(const char* path, QoWord data, QoWord arg, QoErr& err);
+const QoTMethod* QoCvAppPrefsMethods(int32_t* count);
+void QoCvPrefsResetForTest();
+
+// ---- grid classes (QoCvGridClass.cpp, QoCvCustGrid.cpp)
+struct QoTCvLatBounds {
+  double minLat, maxLat;
+};
+struct QoTCvLonLine {
+  double minLat, maxLat, lon;
+};
+struct QoTCvCustTarget {
+  char* path;
+  QoWord object;
+};
+struct QoTCvCustGrid {
+  QoTList* regionFiles;  // char*, sorted
+  QoTList* targets;      // QoTCvCustTarget
+  QoTList* regions;      // QoTCvRegion
+  double minLat, minLon, maxLat, maxLon;
+  int32_t pending;
+  QoTCvDefinition* def;
+};
+void QoCvRegisterGridClasses(QoErr& err);
+void* QoCvLatBoundsNew(QoTCvDefinition* def, QoErr& err);
+void QoCvLatBoundsGenerate(QoTCvDefinition* def, int32_t levels, QoErr& err);
+void QoCvLatBoundsFree(void* rec, QoErr& err);
+int32_t QoCvLatBoundsDiffers(const void* a, const void* b, QoErr& err);
+void* QoCvLatBoundsCopy(const void* rec, QoErr& err);
+void QoCvLatBoundsLoad(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+void QoCvLatBoundsSave(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+void* QoCvLonLineNew(QoTCvDefinition* def, QoErr& err);
+void QoCvLonLineGenerate(QoTCvDefinition* def, int32_t levels, QoErr& err);
+void QoCvLonLineFree(void* rec, QoErr& err);
+int32_t QoCvLonLineDiffers(const void* a, const void* b, QoErr& err);
+void* QoCvLonLineCopy(const void* rec, QoErr& err);
+void QoCvLonLineLoad(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+void QoCvLonLineSave(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+void* QoCvCustGridNew(QoTCvDefinition* def, QoErr& err);
+void QoCvCustGridGenerate(QoTCvDefinition* def, int32_t levels, QoErr& err);
+void QoCvCustGridFree(void* rec, QoErr& err);
+int32_t QoCvCustGridDiffers(const void* a, const void* b, QoErr& err);
+void* QoCvCustGridCopy(const void* rec, QoErr& err);
+void QoCvCustGridLoad(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+void QoCvCustGridSave(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+// Reads one region file into regions (QoTCvRegion, flags 8); *nextId counts the
+// identifiers over all files. 9001 file, 9002 version, 9003 a line or count refused.
+void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoErr& err);
+// Gives a custom region its centre, planar polygon and local frame.
+void QoCvCustRegionFinish(QoTCvRegion* r, QoErr& err);
+// The CoverageDefinition hooks of CustomRegions.
+const QoTMethod* QoCvCustGridHooks(int32_t* count);
+// Layout of a definition's regions over the given latitude range with a temporary class
+// (Global when the latitudes reach within 0.1 rad of both poles); no refinement.
+void QoCvLayoutCells(QoTCvDefinition* def, double minLat, double maxLat, QoErr& err);

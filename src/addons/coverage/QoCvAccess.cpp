@@ -1,0 +1,404 @@
+// The accesses stored on the grid: grouping and merging per asset, parking and restoring,
+// trimming to a new interval, and the counts of simultaneous accesses on one list.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "addons/coverage/QoCov.h"
+#include "core/QoMMem.h"
+
+namespace {
+
+using Iv = QoTUtInterval;
+
+Iv* At(const QoTList* l, int32_t i) { return static_cast<Iv*>(l->entries[i]); }
+QoWord Owner(const Iv* iv) { return reinterpret_cast<QoWord>(iv->extra); }
+
+QoTList* NewView(QoErr& err) { return QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, err); }
+
+void EmptyView(QoTList*& l, QoErr& err) {
+  // an availability the computation owned is no view: it goes, with its intervals
+  if (l && l->freeFn != QoUtListNoFree) {
+    QoUtListDelete(l, err);
+    l = nullptr;
+  }
+  if (!l) l = NewView(err);
+  else l->count = 0;
+}
+
+// Merges the sorted intervals of `in` (overlapping or touching become one) into pairs.
+void MergeInto(const QoTList* in, std::vector<std::pair<double, double>>& out) {
+  out.clear();
+  for (int32_t i = 0; in && i < in->count; ++i) {
+    const Iv* iv = At(in, i);
+    if (!out.empty() && iv->start <= out.back().second) out.back().second = std::max(out.back().second, iv->stop);
+    else out.emplace_back(iv->start, iv->stop);
+  }
+}
+
+void DeleteWhere(QoTList* list, QoWord owner, QoErr& err) {
+  if (!list) return;
+  int32_t w = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    Iv* iv = At(list, i);
+    if (Owner(iv) == owner) QoMMemFree(iv, err);
+    else list->entries[w++] = iv;
+  }
+  list->count = w;
+}
+
+void MergeItem(QoTList** accesses, QoTList* assets, QoErr& err) {
+  if (!*accesses || !assets) return;
+  QoCvGroupAccessesByAsset(assets, *accesses, err);
+  std::vector<std::pair<double, double>> merged;
+  auto one = [&](QoTCvAsset* a) {
+    if (!a->availability || a->availability->count == 0) return;
+    MergeInto(a->availability, merged);
+    a->availability->count = 0;
+    DeleteWhere(*accesses, a->object, err);
+    for (const auto& m : merged) QoCvAddAccess(accesses, m.first, m.second, a->object, err);
+  };
+  for (int32_t i = 0; i < assets->count; ++i) {
+    auto* a = static_cast<QoTCvAsset*>(assets->entries[i]);
+    if (!a->subAssets) one(a);
+    else
+      for (int32_t k = 0; k < a->subAssets->count; ++k) one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
+    if (a->availability) a->availability->count = 0;
+  }
+}
+
+void Park(QoTList* accesses, QoTCvAsset* a, void* item, QoErr& err) {
+  if (!accesses) return;
+  if (!a->parked) a->parked = QoCvNewAccessList(err);
+  int32_t w = 0;
+  for (int32_t i = 0; i < accesses->count; ++i) {
+    Iv* iv = At(accesses, i);
+    if (Owner(iv) == a->object) {
+      iv->extra = item;
+      QoUtListAddEntry(iv, a->parked, err);
+    } else {
+      accesses->entries[w++] = iv;
+    }
+  }
+  accesses->count = w;
+}
+
+void Restore(QoTList** accesses, QoTCvAsset* a, void* item, QoErr& err) {
+  if (!a->parked) return;
+  int32_t w = 0;
+  for (int32_t i = 0; i < a->parked->count; ++i) {
+    Iv* iv = At(a->parked, i);
+    if (iv->extra == item) {
+      iv->extra = reinterpret_cast<void*>(a->object);
+      if (!*accesses) *accesses = QoCvNewAccessList(err);
+      QoUtListAddEntry(iv, *accesses, err);
+    } else {
+      a->parked->entries[w++] = iv;
+    }
+  }
+  a->parked->count = w;
+}
+
+void Trim(QoTList* list, const double* span, QoErr& err) {
+  if (!list) return;
+  int32_t w = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    Iv* iv = At(list, i);
+    if (iv->stop <= span[0] || iv->start >= span[1]) {
+      QoMMemFree(iv, err);
+      continue;
+    }
+    iv->start = std::max(iv->start, span[0]);
+    iv->stop = std::min(iv->stop, span[1]);
+    list->entries[w++] = iv;
+  }
+  list->count = w;
+}
+
+// ---- events
+struct Ev {
+  int32_t kind, count;
+  double time;
+};
+
+void BuildEvents(const QoTList* list, const double* window, std::vector<Ev>& ev) {
+  ev.clear();
+  ev.push_back({0, 0, -HUGE_VAL});
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    ev.push_back({1, 0, At(list, i)->start});
+    ev.push_back({2, 0, At(list, i)->stop});
+  }
+  if (window && (!list || list->count == 0 || At(list, 0)->start > window[0] + 0.001))
+    ev.push_back({1, -1, window[0]});
+  std::stable_sort(ev.begin() + 1, ev.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+  size_t w = 1;
+  for (size_t i = 1; i < ev.size(); ++i) {
+    Ev e = ev[i];
+    if (w > 1) {
+      e.count = ev[w - 1].count;
+      if (ev[w - 1].time == e.time) --w;
+    }
+    e.count += e.kind == 1 ? 1 : -1;
+    ev[w++] = e;
+  }
+  ev.resize(w);
+}
+
+std::vector<Ev>& Scratch() {
+  thread_local std::vector<Ev> v;
+  return v;
+}
+
+}  // namespace
+
+QoTList* QoCvNewAccessList(QoErr& err) {
+  return QoUtListCreate(QoCvAccessFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+}
+
+void QoCvAccessFree(void* element, QoErr& err) { QoMMemFree(element, err); }
+
+void QoCvAddAccess(QoTList** list, double start, double stop, QoWord asset, QoErr& err) {
+  if (!list) return;
+  if (!*list) *list = QoCvNewAccessList(err);
+  auto* iv = static_cast<Iv*>(QoMMemAlloc(1, sizeof(Iv), err));
+  if (!iv) return;
+  iv->start = start;
+  iv->stop = stop;
+  iv->kind = QO_INTERVAL_CLOSED;
+  iv->extra = reinterpret_cast<void*>(asset);
+  QoUtListAddEntry(iv, *list, err);
+}
+
+void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err) {
+  err = 0;
+  for (int32_t i = 0; assets && i < assets->count; ++i) {
+    auto* a = static_cast<QoTCvAsset*>(assets->entries[i]);
+    EmptyView(a->availability, err);
+    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k)
+      EmptyView(static_cast<QoTCvAsset*>(a->subAssets->entries[k])->availability, err);
+  }
+  for (int32_t j = 0; accesses && j < accesses->count; ++j) {
+    Iv* iv = At(accesses, j);
+    for (int32_t i = 0; assets && i < assets->count; ++i) {
+      auto* a = static_cast<QoTCvAsset*>(assets->entries[i]);
+      if (a->subAssets) {
+        bool placed = false;
+        for (int32_t k = 0; k < a->subAssets->count; ++k) {
+          auto* s = static_cast<QoTCvAsset*>(a->subAssets->entries[k]);
+          if (s->object == Owner(iv)) {
+            QoUtListAddEntry(iv, s->availability, err);
+            placed = true;
+          }
+        }
+        if (placed) QoUtListAddEntry(iv, a->availability, err);
+      } else if (a->object == Owner(iv)) {
+        QoUtListAddEntry(iv, a->availability, err);
+      }
+    }
+  }
+}
+
+void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  MergeItem(&static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTList*>(data), err);
+}
+void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  MergeItem(&static_cast<QoTCvRegion*>(item)->accesses, static_cast<QoTList*>(data), err);
+}
+void QoCvDeleteAssetAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  DeleteWhere(static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object, err);
+}
+void QoCvDeleteRegionAssetAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  DeleteWhere(static_cast<QoTCvRegion*>(item)->accesses, static_cast<QoTCvAsset*>(data)->object, err);
+}
+void QoCvParkAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  Park(static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data), item, err);
+}
+void QoCvParkRegionAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  Park(static_cast<QoTCvRegion*>(item)->accesses, static_cast<QoTCvAsset*>(data), item, err);
+}
+void QoCvRestoreAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  Restore(&static_cast<QoTCvPoint*>(item)->accesses, static_cast<QoTCvAsset*>(data), item, err);
+}
+void QoCvRestoreRegionAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  Restore(&static_cast<QoTCvRegion*>(item)->accesses, static_cast<QoTCvAsset*>(data), item, err);
+}
+void QoCvTrimAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  Trim(static_cast<QoTCvPoint*>(item)->accesses, static_cast<const double*>(data), err);
+}
+void QoCvTrimRegionAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  Trim(static_cast<QoTCvRegion*>(item)->accesses, static_cast<const double*>(data), err);
+}
+
+void QoCvTrimParked(QoTList* assets, const double* span, QoErr& err) {
+  err = 0;
+  auto one = [&](QoTCvAsset* a) {
+    if (!a->parked) return;
+    int32_t w = 0;
+    for (int32_t i = 0; i < a->parked->count; ++i) {
+      Iv* iv = At(a->parked, i);
+      if (iv->start <= span[1] && iv->stop >= span[0]) {
+        iv->start = std::max(iv->start, span[0]);
+        iv->stop = std::min(iv->stop, span[1]);
+        a->parked->entries[w++] = iv;
+      } else {
+        QoMMemFree(iv, err);
+      }
+    }
+    a->parked->count = w;
+  };
+  for (int32_t i = 0; assets && i < assets->count; ++i) {
+    auto* a = static_cast<QoTCvAsset*>(assets->entries[i]);
+    one(a);
+    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k) one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
+  }
+}
+
+void QoCvCopyPointAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  auto* p = static_cast<QoTCvPoint*>(item);
+  auto* list = static_cast<QoTList*>(data);
+  for (int32_t i = 0; p->accesses && i < p->accesses->count; ++i) {
+    auto* c = static_cast<Iv*>(QoMMemAlloc(1, sizeof(Iv), err));
+    if (!c) return;
+    *c = *At(p->accesses, i);
+    QoUtListAddEntry(c, list, err);
+  }
+}
+
+void QoCvRegionPointAccesses(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  auto* r = static_cast<QoTCvRegion*>(item);
+  auto* d = static_cast<QoTCvDefinition*>(data);
+  QoTList* list = QoCvNewAccessList(err);
+  if (!list) return;
+  QoErr e = 0;
+  QoCvWalkRegionPoints(HUGE_VAL, r, d->grid.computedLevel, QoCvCopyPointAccesses, list, e);
+  MergeItem(&list, d->assets, err);
+  QoUtListDelete(r->pointAccesses, e);
+  r->pointAccesses = list;
+}
+
+namespace {
+
+void ApplyRegion(QoTCvRegion* r, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn, void* data,
+                 QoErr& err) {
+  if (regionFn) regionFn(HUGE_VAL, r, data, err);
+  for (int32_t i = 0; r->levels && i < r->levels->count; ++i) {
+    auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
+    if (l->number > deepest) break;
+    for (int32_t k = 0; l->items && k < l->items->count; ++k) {
+      if (l->kind == 1) {
+        if (pointFn) pointFn(HUGE_VAL, l->items->entries[k], data, err);
+      } else {
+        ApplyRegion(static_cast<QoTCvRegion*>(l->items->entries[k]), deepest, pointFn, regionFn, data, err);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void QoCvGridApply(QoTCvDefinition* d, int32_t deepest, QoTCvWalkFn pointFn, QoTCvWalkFn regionFn, void* data,
+                   QoErr& err) {
+  err = 0;
+  for (int32_t i = 0; d && d->grid.regions && i < d->grid.regions->count; ++i)
+    ApplyRegion(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]), deepest, pointFn, regionFn, data, err);
+}
+
+// ---- counting
+int32_t QoCvCountAt(double t, const QoTList* list, QoErr& err) {
+  err = 0;
+  int32_t n = 0;
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    const Iv* iv = At(list, i);
+    if (iv->start > t) break;
+    if (t < iv->stop) ++n;
+  }
+  return n;
+}
+
+QoTList* QoCvMakeEvents(const QoTList* list, const double* window, QoErr& err) {
+  err = 0;
+  std::vector<Ev> ev;
+  BuildEvents(list, window, ev);
+  QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  if (!out) return nullptr;
+  for (size_t i = 0; i < ev.size(); ++i) {
+    auto* e = QoMMemNew<QoTCvAccessEvent>(err);
+    if (!e) break;
+    // each entry is its own block here
+    *e = {ev[i].kind, ev[i].count, 1, ev[i].time};
+    QoUtListAddEntry(e, out, err);
+  }
+  return out;
+}
+
+int32_t QoCvMaxCount(const QoTList* list, double t, const double* window, QoErr& err) {
+  err = 0;
+  if (!list || list->count == 0) return 0;
+  std::vector<Ev>& ev = Scratch();
+  BuildEvents(list, window, ev);
+  int32_t best = 0;
+  for (const Ev& e : ev) {
+    if (e.time > t) break;
+    if (window && e.time >= window[1] - 0.001) continue;
+    best = std::max(best, e.count);
+  }
+  return best;
+}
+
+int32_t QoCvMinCount(const QoTList* list, const double* window, double t, QoErr& err) {
+  err = 0;
+  if (!list || list->count == 0) return 0;
+  std::vector<Ev>& ev = Scratch();
+  BuildEvents(list, window, ev);
+  bool any = false;
+  int32_t least = 0;
+  for (size_t i = 1; i < ev.size(); ++i) {
+    const Ev& e = ev[i];
+    if (e.time > t) break;
+    if (window && e.time >= window[1] - 0.001) continue;
+    least = any ? std::min(least, e.count) : e.count;
+    any = true;
+    if (least == 0) break;
+  }
+  return any ? least : 0;
+}
+
+double QoCvAverageCount(const QoTList* list, const double* window, double t, QoErr& err) {
+  err = 0;
+  if (!list || list->count == 0 || !window) return 0.0;
+  const double end = std::min(t, window[1]);
+  if (!(end > window[0])) return 0.0;
+  std::vector<Ev>& ev = Scratch();
+  BuildEvents(list, window, ev);
+  double sum = 0;
+  size_t last = 0;
+  for (size_t i = 1; i < ev.size(); ++i) {
+    if (ev[i].time > end) break;
+    if (last > 0) sum += (ev[i].time - std::max(ev[last].time, window[0])) * ev[last].count;
+    last = i;
+  }
+  if (last > 0 && last + 1 < ev.size()) sum += (end - std::max(ev[last].time, window[0])) * ev[last].count;
+  return sum / (end - window[0]);
+}
+
+int QoCvCompareBins(const void* a, const void* b) {
+  auto* x = static_cast<const QoTCvBin*>(a);
+  auto* y = static_cast<const QoTCvBin*>(b);
+  const bool xBin = x->value == QO_CV_BIN_MARK, yBin = y->value == QO_CV_BIN_MARK;
+  if (xBin && yBin) return x->lower < y->lower ? -1 : x->lower > y->lower ? 1 : 0;
+  if (!xBin && yBin) return x->value < y->lower ? -1 : x->value >= y->upper ? 1 : 0;
+  if (xBin && !yBin) return y->value < x->lower ? 1 : y->value > x->upper ? -1 : 0;
+  return x->value < y->value ? -1 : x->value > y->value ? 1 : 0;
+}

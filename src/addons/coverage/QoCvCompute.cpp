@@ -1,0 +1,665 @@
+// Coverage computation: the driver and its per-level pass, the temporary objects that stand
+// at the regions and points, the ComputeCoverage and MovablePath handlers, and the reaction
+// to changes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "addons/coverage/QoCov.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "objects/access/QoIv.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvLists.h"
+#include "objects/access/QoIvOps.h"
+#include "objects/common/QoUtPctCmplt.h"
+#include "platform/PxTemp.h"
+
+namespace {
+
+constexpr char kSource[] = "QoCvCompute";
+
+std::unordered_set<QoWord>& Temps() {
+  static std::unordered_set<QoWord> s;
+  return s;
+}
+
+std::string PathOf(QoWord data) {
+  QoErr e = 0;
+  char* p = data ? QoUtGetInstPath(data, e) : nullptr;
+  std::string out = p && !e ? p : "";
+  if (p) QoMMemFree(p, e);
+  return out;
+}
+
+bool Exists(const std::string& p) {
+  QoErr e = 0;
+  QoUtGetInstData(p.c_str(), e);
+  return e == 0;
+}
+
+void SetText(char*& field, const std::string& v) {
+  QoErr e = 0;
+  QoMMemFree(field, e);
+  field = v.empty() ? nullptr : QoDbNewText(v, e);
+}
+
+// The smallest free "<prefix><n>" under the class path.
+std::string FreeName(const std::string& classPath, const char* prefix) {
+  for (int n = 0; n < 100000; ++n) {
+    const std::string name = prefix + std::to_string(n);
+    if (!Exists(classPath + "/" + name)) return name;
+  }
+  return std::string(prefix) + "X";
+}
+
+void ResetAvail(QoTCvAsset* a) {
+  QoErr e = 0;
+  QoUtListDelete(a->availability, e);
+  a->availability = nullptr;
+  for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k) {
+    auto* s = static_cast<QoTCvAsset*>(a->subAssets->entries[k]);
+    QoUtListDelete(s->availability, e);
+    s->availability = nullptr;
+  }
+}
+
+QoTList* CopyOwned(const QoTList* src, QoErr& err) {
+  QoTList* out = QoCvNewAccessList(err);
+  for (int32_t i = 0; src && out && i < src->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(src->entries[i]);
+    QoCvAddAccess(&out, iv->start, iv->stop, 0, err);
+  }
+  return out;
+}
+
+// availability intersected with w; intervals of 0.001 s or less dropped
+QoTList* Narrow(const QoTList* avail, const QoTList* w, QoErr& err) {
+  QoTList* out = QoCvNewAccessList(err);
+  if (!out) return nullptr;
+  for (int32_t i = 0; avail && i < avail->count; ++i) {
+    auto* a = static_cast<const QoTUtInterval*>(avail->entries[i]);
+    for (int32_t k = 0; w && k < w->count; ++k) {
+      auto* b = static_cast<const QoTUtInterval*>(w->entries[k]);
+      const double s = std::max(a->start, b->start), t = std::min(a->stop, b->stop);
+      if (t - s > 0.001) QoCvAddAccess(&out, s, t, 0, err);
+    }
+  }
+  return out;
+}
+
+struct Pass {
+  const char* path;
+  QoTCvDefinition* d;
+  uint32_t required;
+  QoWord progress;
+  QoErr status = 0;  // 1001 once cancelled
+};
+
+void UpdateDisplay(Pass& p, const char* message = nullptr) {
+  QoErr s = 0;
+  QoUtPctCmpltUpdate(QoCvPercentComplete(), message, p.progress, s);
+  if (s == QO_PCT_CANCELLED) p.status = QO_PCT_CANCELLED;
+}
+
+QoErr AskAsset(Pass& p, QoTCvAsset* a, const char* target, int32_t kind, QoTList** into) {
+  QoTCvComputeRequest req{target, 1, 1, 1, a->availability, kind, kind ? a->pointCache : a->regionCache,
+                          a->subAssets};
+  QoErr e = 0;
+  auto* got = reinterpret_cast<QoTList*>(ExecFirst(a->currentPath, QO_LOCAL, "ComputeCoverage",
+                                                   reinterpret_cast<QoWord>(&req), e));
+  if (kind) a->pointCache = req.constraintCache;
+  else a->regionCache = req.constraintCache;
+  if (e) {
+    QoErr pe = 0;
+    QoUtErrorPost(QO_CV_ERR_COMPUTE, kSource, __LINE__, 0, pe);
+    const char* cls = QoUtGetClassName(a->currentPath, pe);
+    const std::string c = cls ? cls : "";
+    const char* nm = QoUtGetInstName(a->currentPath, pe);
+    const std::string text = "Error computing coverage from " + c + "/" + (nm ? nm : "");
+    QoUtErrorPost(QO_CV_ERR_COMPUTE, text.c_str(), 0, 0, pe);
+    QoUtListDelete(got, pe);
+    return QO_CV_ERR_COMPUTE;
+  }
+  for (int32_t i = 0; got && i < got->count; ++i) {
+    auto* iv = static_cast<QoTUtInterval*>(got->entries[i]);
+    const QoWord owner = a->subAssets ? reinterpret_cast<QoWord>(iv->extra) : a->object;
+    QoCvAddAccess(into, iv->start, iv->stop, owner, e);
+    iv->extra = nullptr;
+  }
+  if (got && !*into) *into = QoCvNewAccessList(e);
+  QoUtListDelete(got, e);
+  return 0;
+}
+
+bool Selected(const QoTCvAsset* a, uint32_t required) { return (a->status & required) == required; }
+
+// Whether an asset has anything to consider: an empty availability cannot give access.
+bool Considers(const QoTCvAsset* a, bool levelZero) { return levelZero || (a->availability && a->availability->count > 0); }
+
+QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
+  QoTCvDefinition* d = p.d;
+  for (int32_t i = 0; items && i < items->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(items->entries[i]);
+    if ((r->flags & 3) != 3) continue;
+    QoErr e = 0;
+    const double pos[3] = {r->centreLat, r->centreLon, r->centreHeight};
+    ExecFirst(d->tempAreaPath, QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+    QoTList* corners = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+    for (int32_t k = 0; k < r->cornerCount; ++k) {
+      auto* c = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
+      if (!c) break;
+      c[0] = r->corners[2 * k];
+      c[1] = r->corners[2 * k + 1];
+      c[2] = r->pointHeight;
+      QoUtListAddEntry(c, corners, e);
+    }
+    e = 0;
+    ExecFirst(d->tempAreaPath, QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(corners), e);
+    QoErr de = 0;
+    QoUtListDelete(corners, de);
+    e = 0;
+    ExecFirst(d->tempAreaPath, QO_LOCAL, "BuildAreaDefinition", 0, e);
+    for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+      auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+      if (!Selected(a, p.required) || !Considers(a, levelZero)) continue;
+      if (QoErr ce = AskAsset(p, a, d->tempAreaPath, 0, &r->accesses)) return ce;
+    }
+    if (!r->accesses) r->accesses = QoCvNewAccessList(e);
+    QoTCvProgressRecord rec{0, L, r, nullptr};
+    e = 0;
+    ExecFirst(p.path, QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), e);
+    QoCvPercentComplete() += 600.0 / (d->grid.workTotal + 1);
+    UpdateDisplay(p);
+    if (p.status) return p.status;
+  }
+  return 0;
+}
+
+QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
+  QoTCvDefinition* d = p.d;
+  for (int32_t i = 0; items && i < items->count; ++i) {
+    auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
+    if ((pt->flags & 3) == 3) {
+      QoErr e = 0;
+      const double pos[3] = {pt->latitude, pt->longitude, region->pointHeight};
+      ExecFirst(d->tempPointPath, QO_UPLOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+      for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+        auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+        if (!Selected(a, p.required) || !Considers(a, false)) continue;
+        if (QoErr ce = AskAsset(p, a, d->tempPointPath, 1, &pt->accesses)) return ce;
+      }
+      if (!pt->accesses) pt->accesses = QoCvNewAccessList(e);
+    }
+    if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
+    if ((i + 1) % 50 == 0) {
+      UpdateDisplay(p);
+      if (p.status) return p.status;
+    }
+  }
+  QoTCvProgressRecord rec{1, L, region, items};
+  QoErr e = 0;
+  ExecFirst(p.path, QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), e);
+  UpdateDisplay(p);
+  return p.status;
+}
+
+// Copies the seed's movable object through a private folder: saved there, its file given
+// the copy's name, loaded into a new object. The user's object keeps its name throughout.
+QoErr CopyMovable(const std::string& movable, std::string& copyPath) {
+  QoErr e = 0;
+  const char* cls = QoUtGetClassName(movable.c_str(), e);
+  const char* nm = QoUtGetInstName(movable.c_str(), e);
+  if (!cls || !nm) return QO_CV_ERR_MOVABLE;
+  const std::string name = nm;
+  std::string classPath = movable.substr(0, movable.rfind('/'));
+  const std::string copyName = name + "xxcOvTeMp";
+  std::string tmpl = pyx::platform::tempDir() + "/PYXcovXXXXXX";
+  if (!mkdtemp(tmpl.data())) return QO_CV_ERR_MOVABLE;
+  const std::string dir = tmpl;
+  QoTDbSaveRequest save{movable.c_str(), dir.c_str(), 0, 0, 0, 0, 0};
+  e = 0;
+  ExecFirst(movable.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), e);
+  auto* suffixes = reinterpret_cast<const char* const*>(ExecFirst(movable.c_str(), QO_LOCAL, "FILESAVESUFFIXES", 0, e));
+  QoErr result = 0;
+  std::error_code ec;
+  if (!suffixes || !suffixes[0]) {
+    result = QO_CV_ERR_MOVABLE;
+  } else {
+    std::filesystem::rename(dir + "/" + name + suffixes[0], dir + "/" + copyName + suffixes[0], ec);
+    if (ec) result = QO_CV_ERR_MOVABLE;
+  }
+  if (!result) {
+    e = 0;
+    QoUtCreateInst(classPath.c_str(), copyName.c_str(), e);
+    if (e) result = QO_CV_ERR_MOVABLE;
+  }
+  if (!result) {
+    copyPath = classPath + "/" + copyName;
+    QoTDbLoadRequest load{copyPath.c_str(), dir.c_str(), 0, 0};
+    QoErr le = 0;
+    ExecFirst(copyPath.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), le);
+    le = 0;
+    Exec(copyPath.c_str(), QO_DOWN, "LoadPP", 0, nullptr, le);
+    le = 0;
+    ExecFirst(copyPath.c_str(), QO_LOCAL, "LoadPP", 0, le);
+  }
+  std::filesystem::remove_all(dir, ec);
+  return result;
+}
+
+}  // namespace
+
+uint32_t QoCvAdjustState(uint32_t s) {
+  if (s & QO_CV_PTDEFN_CHANGED) s |= QO_CV_FULL;
+  if (s & QO_CV_ASSETS_CHANGED) {
+    if (s & (QO_CV_INTERVAL_GREW | QO_CV_CANCELLED)) s |= QO_CV_FULL;
+  } else if ((s & QO_CV_INTERVAL_GREW) && (s & QO_CV_CANCELLED)) {
+    s |= QO_CV_FULL;
+  }
+  return (s & QO_CV_FULL) ? QO_CV_NOTHING : s;
+}
+
+double& QoCvPercentComplete() {
+  static double percent = 0;
+  return percent;
+}
+
+bool QoCvIsTempObject(QoWord data) { return data && Temps().count(data) > 0; }
+
+void QoCvRemoveLeftovers(const std::string& root) {
+  std::vector<std::string> paths;
+  for (QoWord data : Temps()) {
+    const std::string p = PathOf(data);
+    if (!p.empty() && (root.empty() || p.compare(0, root.size() + 1, root + "/") == 0)) paths.push_back(p);
+  }
+  for (const std::string& p : paths) {
+    QoErr e = 0;
+    const QoWord data = QoUtGetInstData(p.c_str(), e);
+    if (e) continue;
+    Temps().erase(data);
+    QoUtUnloadInst(p.c_str(), e);
+  }
+}
+
+void QoCvMakeTempObjects(const char* path, QoTCvDefinition* d, int32_t withArea, QoErr& err) {
+  err = 0;
+  if (!d) return void(err = QO_CV_ERR_ARG);
+  const std::string root = QoCvRootPath(path);
+  QoErr e = 0;
+  if (!d->tempPointPath) {
+    if (d->seedFlag || d->seed) {
+      const std::string seedPath = PathOf(d->seed);
+      char* movable = seedPath.empty() ? nullptr
+                                       : reinterpret_cast<char*>(ExecFirst(seedPath.c_str(), QO_UPLOCAL, "MovablePath", 0, e));
+      if (!movable || e) {
+        QoMMemFree(movable, e);
+        QoUtErrorPostReason(QO_CV_ERR_MOVABLE, kSource, __LINE__, path,
+                            "the seed or the object that carries it cannot be found");
+        return void(err = QO_CV_ERR_MOVABLE);
+      }
+      const std::string mv = movable;
+      QoMMemFree(movable, e);
+      std::string copy;
+      if (QoErr ce = CopyMovable(mv, copy)) {
+        QoUtErrorPostReason(ce, kSource, __LINE__, mv.c_str(), "the seed's object could not be copied");
+        if (!copy.empty() && Exists(copy)) {
+          QoErr ue = 0;
+          QoUtUnloadInst(copy.c_str(), ue);
+        }
+        return void(err = ce);
+      }
+      Temps().insert(QoUtGetInstData(copy.c_str(), e));
+      SetText(d->tempPointPath, copy + seedPath.substr(mv.size()));
+    } else {
+      const std::string classPath = root + "/" + (d->ptDefnClass ? d->ptDefnClass : "Target");
+      const std::string name = FreeName(classPath, "xxcOvTeMp");
+      e = 0;
+      QoUtCreateInst(classPath.c_str(), name.c_str(), e);
+      if (e) {
+        QoUtErrorPostReason(e, kSource, __LINE__, (classPath + "/" + name).c_str(),
+                            "the temporary grid-point object cannot be made");
+        return void(err = e);
+      }
+      Temps().insert(QoUtGetInstData((classPath + "/" + name).c_str(), e));
+      SetText(d->tempPointPath, classPath + "/" + name);
+    }
+    e = 0;
+    ExecFirst(d->tempPointPath, QO_UPLOCAL, "CoverageInit", 0, e);
+  }
+  if (withArea && !d->tempAreaPath) {
+    const std::string classPath = root + "/AreaTarget";
+    const std::string name = FreeName(classPath, "xxcOvTaRgEt");
+    e = 0;
+    QoUtCreateInst(classPath.c_str(), name.c_str(), e);
+    if (e) {
+      QoUtErrorPostReason(e, kSource, __LINE__, (classPath + "/" + name).c_str(),
+                          "the temporary area target cannot be made");
+      return void(err = e);
+    }
+    Temps().insert(QoUtGetInstData((classPath + "/" + name).c_str(), e));
+    SetText(d->tempAreaPath, classPath + "/" + name);
+    e = 0;
+    auto* minEl = reinterpret_cast<double*>(ExecFirst(d->tempPointPath, QO_UPLOCAL, "CoverageMinEl", 0, e));
+    if (minEl && !e && !(*minEl >= 0)) {
+      // the regions are to be seen as low as the points
+      const char* los = "LineOfSight";
+      QoErr ce = 0;
+      ExecFirst(d->tempAreaPath, QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&los), ce);
+      QoTIvMinMax mm{*minEl, 0, 1, 0};
+      QoTIvConstraintEdit edit{"ElevationAngle", &mm, 0};
+      ce = 0;
+      ExecFirst(d->tempAreaPath, QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), ce);
+    }
+    QoErr fe = 0;
+    QoMMemFree(minEl, fe);
+  }
+}
+
+void QoCvRemoveTempObjects(const char*, QoTCvDefinition* d, QoErr& err) {
+  err = 0;
+  if (!d) return;
+  QoErr e = 0;
+  if (d->tempPointPath) {
+    char* mv = reinterpret_cast<char*>(ExecFirst(d->tempPointPath, QO_UPLOCAL, "MovablePath", 0, e));
+    const std::string target = mv && !e ? mv : d->tempPointPath;
+    QoMMemFree(mv, e);
+    QoErr ge = 0;
+    const QoWord data = QoUtGetInstData(target.c_str(), ge);
+    if (!ge) {
+      Temps().erase(data);
+      QoUtUnloadInst(target.c_str(), err);
+    }
+    SetText(d->tempPointPath, "");
+  }
+  if (!err && d->tempAreaPath) {
+    QoErr ge = 0;
+    const QoWord data = QoUtGetInstData(d->tempAreaPath, ge);
+    if (!ge) {
+      Temps().erase(data);
+      QoUtUnloadInst(d->tempAreaPath, err);
+    }
+    SetText(d->tempAreaPath, "");
+  }
+}
+
+void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, const double* span, QoWord progress,
+                      QoErr& err) {
+  err = 0;
+  if (!d) return void(err = QO_CV_ERR_ARG);
+  if (d->grid.computedLevel == d->grid.builtLevel) {
+    if (d->grid.builtLevel >= d->grid.levelCount) return;
+    QoCvRefineGrid(path, d, err);
+    if (err) return;
+  }
+  const int32_t L = d->grid.computedLevel + 1;
+  Pass p{path, d, required, progress};
+  QoTList* W = nullptr;
+  QoErr e = 0;
+  if (L == 0 || span) {
+    W = QoCvNewAccessList(e);
+    QoCvAddAccess(&W, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop, 0, e);
+  }
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+    ResetAvail(a);
+  }
+  QoErr result = 0;
+  if (L == 0) {
+    for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+      auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+      e = 0;
+      auto* avail = reinterpret_cast<QoTList*>(ExecFirst(a->currentPath, QO_UPLOCAL, "AvailableTimes", 0, e));
+      if (avail && !e) {
+        a->availability = Narrow(avail, W, e);
+      } else {
+        a->availability = CopyOwned(W, e);
+      }
+      QoErr fe = 0;
+      QoUtListDelete(avail, fe);
+    }
+    result = RegionItems(p, d->grid.regions, 0, true);
+  } else {
+    for (int32_t ri = 0; d->grid.regions && ri < d->grid.regions->count && !result; ++ri) {
+      auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[ri]);
+      int32_t kind = 0;
+      QoTList* items = QoCvLevelItems(r, L, &kind, e);
+      if (!items || !r->accesses || r->accesses->count == 0) continue;
+      QoCvGroupAccessesByAsset(d->assets, r->accesses, e);
+      if (W) {
+        for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+          auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+          QoTList* n = Narrow(a->availability, W, e);
+          QoErr fe = 0;
+          QoUtListDelete(a->availability, fe);
+          a->availability = n;
+          for (int32_t j = 0; a->subAssets && j < a->subAssets->count; ++j) {
+            auto* s = static_cast<QoTCvAsset*>(a->subAssets->entries[j]);
+            QoTList* ns = Narrow(s->availability, W, e);
+            QoUtListDelete(s->availability, fe);
+            s->availability = ns;
+          }
+        }
+      }
+      result = kind == 1 ? PointItems(p, r, items, L) : RegionItems(p, items, L, false);
+    }
+  }
+  if (!result) d->grid.computedLevel = L;
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) ResetAvail(static_cast<QoTCvAsset*>(d->assets->entries[k]));
+  QoUtListDelete(W, e);
+  err = result;
+}
+
+void QoCvComputeAccesses(const char* path, QoTCvDefinition* d, const QoTCvComputeRange* range, QoErr& err) {
+  err = 0;
+  if (!path || !d) return void(err = QO_CV_ERR_ARG);
+  if (d->state == QO_CV_UP_TO_DATE) return;
+  if (!d->grid.regions) {
+    QoUtErrorPostReason(QO_CV_ERR_ARG, kSource, __LINE__, path, "the coverage definition has no grid");
+    return void(err = QO_CV_ERR_ARG);
+  }
+  QoErr e = 0;
+  if (d->state & QO_CV_NOTHING) {
+    const std::string root = QoCvRootPath(path);
+    if (!root.empty()) QoUtAddReferrer(path, root.c_str(), 0, e);
+    e = 0;
+    auto* base = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "BasePath", 0, e));
+    if (base && !e) {
+      const std::string b = base;
+      QoUtAddReferrer(path, b.c_str(), 0, e);
+    }
+    QoErr fe = 0;
+    if (base) QoMMemFree(base, fe);
+  }
+  int32_t first = range ? range->firstLevel : 0;
+  int32_t last = range ? range->lastLevel : d->grid.levelCount;
+  const double* span = range ? range->span : nullptr;
+  if (first < 0) first = 0;
+  if (last > d->grid.levelCount) last = d->grid.levelCount;
+  uint32_t& s = d->state;
+  s = QoCvAdjustState(s);
+  uint32_t required = QO_CV_ASSET_COMPUTABLE;
+  const bool full = (s & QO_CV_NOTHING) != 0;
+  if (full) {
+    QoCvClearAccesses(path, d, 0, e);
+    first = 0;
+    span = nullptr;
+    last = d->grid.levelCount;
+  } else {
+    if (s & QO_CV_ASSETS_CHANGED) {
+      first = 0;
+      required = QO_CV_ASSET_NEEDS | QO_CV_ASSET_COMPUTABLE;
+      d->grid.computedLevel = -1;
+    }
+    if (s & QO_CV_INTERVAL_GREW) d->grid.computedLevel = -1;
+    else span = nullptr;
+  }
+  double& pct = QoCvPercentComplete();
+  if (first == 0) {
+    pct = 1;
+  } else {
+    double work = 0;
+    QoCvWalkPoints(HUGE_VAL, d->grid.regions, first - 1, QoCvCountPoint, &work, e);
+    work += 6.0 * d->grid.regions->count;
+    pct = std::max(1.0, work * 100.0 / std::max(d->grid.workTotal, 1.0));
+  }
+  QoErr ps = 0;
+  const char* name = QoUtGetInstName(path, e);
+  const std::string title = std::string("Computing accesses for ") + (name ? name : "");
+  const QoWord progress = QoUtPctCmpltBegin(title.c_str(), 0, ps);
+  s |= QO_CV_RUNNING;
+  QoErr result = 0;
+  QoCvMakeTempObjects(path, d, 1, result);
+  for (int32_t i = 0; d->assets && i < d->assets->count; ++i) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[i]);
+    auto clearCaches = [&](QoTCvAsset* x) {
+      QoUtListDelete(x->pointCache, e);
+      QoUtListDelete(x->regionCache, e);
+      x->pointCache = x->regionCache = nullptr;
+    };
+    clearCaches(a);
+    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k)
+      clearCaches(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
+    SetText(a->currentPath, PathOf(a->object));
+  }
+  if (!result && first <= d->grid.levelCount) {
+    if (first < d->grid.computedLevel && !(s & QO_CV_INTERVAL_GREW)) QoCvClearAccesses(path, d, first, e);
+    char msg[64];
+    while (d->grid.computedLevel < last && !result) {
+      std::snprintf(msg, sizeof msg, "Traversing grid level %d", d->grid.computedLevel + 1);
+      QoErr us = 0;
+      QoUtPctCmpltUpdate(pct, msg, progress, us);
+      if (us == QO_PCT_CANCELLED) {
+        result = us;
+        break;
+      }
+      const int32_t before = d->grid.computedLevel;
+      QoCvComputeLevel(path, d, required, span, progress, result);
+      if (!result && d->grid.computedLevel == before) break;  // nothing more to build
+    }
+  }
+  s &= ~QO_CV_RUNNING;
+  if (result == QO_PCT_CANCELLED) {
+    QoCvClearAccesses(path, d, d->grid.computedLevel + 1, e);
+    s = (s & ~QO_CV_UP_TO_DATE) | QO_CV_CANCELLED;
+  } else if (result) {
+    QoCvClearAccesses(path, d, 0, e);
+    s = QO_CV_NOTHING;
+  } else {
+    if (s & QO_CV_INTERVAL_GREW)
+      QoCvGridApply(d, d->grid.builtLevel, QoCvMergeAccessesPerAsset, QoCvMergeRegionAccessesPerAsset, d->assets, e);
+    s = QO_CV_UP_TO_DATE;
+    for (int32_t i = 0; d->assets && i < d->assets->count; ++i) {
+      auto* a = static_cast<QoTCvAsset*>(d->assets->entries[i]);
+      a->status &= ~QO_CV_ASSET_NEEDS;
+      for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k)
+        static_cast<QoTCvAsset*>(a->subAssets->entries[k])->status &= ~QO_CV_ASSET_NEEDS;
+    }
+  }
+  QoUtPctCmpltEnd(progress);
+  for (int32_t i = 0; d->assets && i < d->assets->count; ++i) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[i]);
+    if (!(a->status & QO_CV_ASSET_ACTIVE)) {
+      QoCvParkAssetAccesses(d, a, e);
+      continue;
+    }
+    for (int32_t k = 0; a->subAssets && k < a->subAssets->count; ++k) {
+      auto* sub = static_cast<QoTCvAsset*>(a->subAssets->entries[k]);
+      if (!(sub->status & QO_CV_ASSET_ACTIVE) && d->grid.computedLevel != -1) {
+        QoCvGridApply(d, d->grid.levelCount, QoCvParkAccesses, QoCvParkRegionAccesses, sub, e);
+      }
+    }
+  }
+  QoCvRemoveTempObjects(path, d, e);
+  QoUtRefNotify(path, QO_REF_DATA, e);
+  err = result;
+}
+
+void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* d, const QoTCvComputeRange* range, QoErr& err) {
+  err = 0;
+  if (!d || d->state == QO_CV_UP_TO_DATE) return;
+  QoErr e = 0;
+  if (d->updateMode == 1) {
+    if (!(d->state & QO_CV_UP_TO_DATE)) return;
+    QoCvComputeAccesses(path, d, range, err);
+    ExecFirst(path, QO_UPLOCAL, "DrawGfx", 0, e);
+    e = 0;
+    ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+  } else if (d->updateMode == 0) {
+    if (d->state & (QO_CV_PTDEFN_CHANGED | QO_CV_FULL)) QoCvClearAccesses(path, d, range ? range->firstLevel : 0, e);
+    QoUtRefNotify(path, QO_REF_DATA, e);
+    e = 0;
+    ExecFirst(path, QO_UPLOCAL, "DrawGfx", 0, e);
+    e = 0;
+    ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+  }
+}
+
+QoWord QoCvComputeCoverage(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<QoTCvComputeRequest*>(arg);
+  if (!path || !req || !req->targetPath) return err = QO_CV_ERR_ARG, 0;
+  QoErr e = 0;
+  if (!req->constraintCache) {
+    req->constraintCache = QoIvBuildConstraintList(path, req->targetPath, err);
+    if (err) return 0;
+  }
+  QoTList* copy = QoUtListCopyDeep(
+      req->constraintCache,
+      [](const void* c, QoErr& ce) -> void* { return QoIvConstraintCopy(static_cast<const QoTIvConstraint*>(c), ce); },
+      err);
+  if (err) {
+    QoUtListDelete(copy, e);
+    return 0;
+  }
+  QoTList* stages = QoIvBuildStages(path, req->targetPath, copy, req->flags, err);
+  if (err) return 0;
+  QoTList* considered = req->availability ? QoIvCopyIntervals(req->availability, err)
+                                          : QoIvGetAvailableTimes(path, req->targetPath, err);
+  if (!considered) considered = QoIvNewIntervals(e);
+  QoTIvAccess* rec = nullptr;
+  QoIvComputeAccess(considered, path, req->targetPath, stages, 0, req->flags, req->noReference, &rec, err);
+  if (!rec || rec->considered != considered) QoUtListDelete(considered, e);
+  QoTList* out = rec ? rec->intervals : nullptr;
+  if (rec) rec->intervals = nullptr;
+  QoIvAccessFree(rec, e);
+  return reinterpret_cast<QoWord>(out);
+}
+
+QoWord QoCvMovablePath(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return path ? reinterpret_cast<QoWord>(QoDbNewText(path, err)) : 0;
+}
+
+namespace {
+
+QoWord One(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 1; }
+
+constexpr QoTMethod kAsset[] = {{"ComputeCoverage", QoCvComputeCoverage, 0}};
+constexpr QoTMethod kVehicle[] = {
+    {"ValidCoverageObject", One, 1}, {"ValidGridClass", One, 1}, {"ComputeCoverage", QoCvComputeCoverage, 0}};
+constexpr QoTMethod kMovable[] = {{"MovablePath", QoCvMovablePath, 0}};
+
+}  // namespace
+
+const QoTMethod* QoCvAssetMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kAsset));
+  return kAsset;
+}
+const QoTMethod* QoCvVehicleMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kVehicle));
+  return kVehicle;
+}
+const QoTMethod* QoCvMovableMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kMovable));
+  return kMovable;
+}

@@ -1,0 +1,210 @@
+// Figure-of-merit inspection texts of a picked point or region, and the statistics of
+// values over points, regions and bands that they and the reports use.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "addons/coverage/fom/QoFmStats.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "math/QoUtUnits.h"
+
+namespace {
+
+QoTFmDefinition* Fm(QoWord data) { return reinterpret_cast<QoTFmDefinition*>(data); }
+
+// Welford's running mean and spread: no cancellation, and nothing negative under the root.
+void Fold(QoTFmStats* s, double v) {
+  ++s->count;
+  if (s->mask & 1) s->minimum = std::min(s->minimum, v);
+  if (s->mask & 2) s->maximum = std::max(s->maximum, v);
+  if (s->mask & 12) {
+    const double delta = v - s->mean;
+    s->mean += delta / s->count;
+    if (s->mask & 8) s->m2 += delta * (v - s->mean);
+  }
+}
+
+void Finish(QoTFmStats* s) {
+  if (s->count < 2) s->stdDev = 0.0;
+  else s->stdDev = std::sqrt(s->m2 / (s->count - 1));
+  if (!(s->mask & 12)) s->mean = 0.0;
+}
+
+void Walk(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data, QoTFmStats* s, QoErr& err) {
+  for (int32_t i = 0; r->levels && i < r->levels->count && !err; ++i) {
+    auto* l = static_cast<QoTCvLevel*>(r->levels->entries[i]);
+    if (l->number > level) break;
+    if (l->kind != 1) continue;
+    for (int32_t k = 0; l->items && k < l->items->count && !err; ++k) {
+      auto* p = static_cast<QoTCvPoint*>(l->items->entries[k]);
+      if (!(p->flags & QO_CV_ACTIVE)) continue;
+      const double v = fn(t, p, data, err);
+      if (!err) Fold(s, v);
+    }
+  }
+}
+
+std::string ParentText(const char* path, const char* message, QoWord arg) {
+  const std::string parent = [&] {
+    std::string p = path ? path : "";
+    for (int k = 0; k < 2 && !p.empty(); ++k) p = p.substr(0, p.rfind('/'));
+    return p;
+  }();
+  QoErr e = 0;
+  char* text = reinterpret_cast<char*>(ExecFirst(parent.c_str(), QO_LOCAL, message, arg, e));
+  std::string out = text && !e ? text : "";
+  QoErr fe = 0;
+  QoMMemFree(text, fe);
+  if (out.size() > 2 && out.compare(out.size() - 2, 2, "\n\n") == 0) out.pop_back();
+  return out;
+}
+
+void* TypeData(const char* path, const QoTFmDefinition* fm) {
+  double t = HUGE_VAL;
+  const std::string msg = std::string(fm->type->name) + "StaticData";
+  QoErr e = 0;
+  if (!QoUtHasHandler(path, QO_UPLOCAL, msg.c_str(), e)) return nullptr;
+  e = 0;
+  return reinterpret_cast<void*>(ExecFirst(path, QO_UPLOCAL, msg.c_str(), reinterpret_cast<QoWord>(&t), e));
+}
+
+// The value in the unit the object shows its dimension in, with that unit's abbreviation;
+// false for a dimension without a unit.
+bool InCurrentUnit(const char* path, int32_t dim, double& v, std::string& abbrev) {
+  if (dim == 6) return false;
+  QoErr e = 0;
+  auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e));
+  if (!set || e) return false;
+  const int32_t to = QoUtUnitsGetUnitInSet(dim, set, e);
+  const int32_t from = QoUtUnitsGetInternalUnit(dim, e);
+  if (e || to < 0) return false;
+  double out = v;
+  QoUtUnitsConvert(&v, from, &out, to, e);
+  if (e) return false;
+  v = out;
+  char* a = QoUtUnitsGetSetAbbrev(dim, set, e);
+  abbrev = a ? a : "";
+  QoErr fe = 0;
+  QoMMemFree(a, fe);
+  return true;
+}
+
+std::string Format(const char* fmt, const char* label, double v, const char* unit = nullptr) {
+  char buf[512];
+  if (unit) std::snprintf(buf, sizeof buf, fmt, label, v, unit);
+  else std::snprintf(buf, sizeof buf, fmt, label, v);
+  return buf;
+}
+std::string FormatInt(const char* fmt, const char* label, double v) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, label, static_cast<int>(v));
+  return buf;
+}
+
+QoWord PointSelect(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTCvPoint*>(arg);
+  QoTFmDefinition* fm = Fm(data);
+  if (!p || !fm) return 0;
+  std::string text = ParentText(path, "PointSelectMessage", arg);
+  if (fm->type && fm->type->staticFn) {
+    void* td = TypeData(path, fm);
+    QoErr ve = 0;
+    double v = fm->type->staticFn(HUGE_VAL, p, td, ve);
+    const char* label = fm->type->label;
+    std::string unit;
+    if (fm->type->valueKind == 0) text += std::string(label) + (v > 0 ? " is satisfied\n" : " is not satisfied\n");
+    else if (fm->type->valueKind == 1) text += FormatInt("The value of %s is %d\n", label, v);
+    else if (InCurrentUnit(path, fm->type->dimension, v, unit))
+      text += Format("The value of %s is %lf %s\n", label, v, unit.c_str());
+    else text += Format("The value of %s is %lf\n", label, v);
+  }
+  text += "\n";
+  return reinterpret_cast<QoWord>(QoDbNewText(text, err));
+}
+
+QoWord RegionSelect(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* r = reinterpret_cast<QoTCvRegion*>(arg);
+  QoTFmDefinition* fm = Fm(data);
+  if (!r || !fm) return 0;
+  std::string text = ParentText(path, "RegionSelectMessage", arg);
+  if (fm->type && fm->type->staticFn && fm->type->valueKind != 0) {
+    // the point-derived accesses stand in for the region's own while the statistics run;
+    // they are put back on every way out
+    struct Swap {
+      QoTCvRegion* r;
+      QoTList* kept;
+      explicit Swap(QoTCvRegion* region) : r(region), kept(region->accesses) { r->accesses = r->pointAccesses; }
+      ~Swap() { r->accesses = kept; }
+    } swap(r);
+    void* td = TypeData(path, fm);
+    QoTFmStats s{};
+    s.mask = 7;
+    QoErr se = 0;
+    const int32_t level = fm->parent ? fm->parent->grid.computedLevel : 100;
+    QoFmRegionStats(HUGE_VAL, r, level, fm->type->staticFn, td, &s, se);
+    const char* label = fm->type->label;
+    std::string unit;
+    double mn = s.minimum, mx = s.maximum, av = s.mean;
+    if (fm->type->valueKind == 1) {
+      text += FormatInt("The minimum value of %s is %d\n", label, mn);
+      text += FormatInt("The maximum value of %s is %d\n", label, mx);
+      text += Format("The average value of %s is %lf\n", label, av);
+    } else if (fm->type->dimension != 6 && InCurrentUnit(path, fm->type->dimension, mn, unit)) {
+      InCurrentUnit(path, fm->type->dimension, mx, unit);
+      InCurrentUnit(path, fm->type->dimension, av, unit);
+      text += Format("The minimum value of %s is %lf %s\n", label, mn, unit.c_str());
+      text += Format("The maximum value of %s is %lf %s\n", label, mx, unit.c_str());
+      text += Format("The average value of %s is %lf %s\n", label, av, unit.c_str());
+    } else {
+      text += Format("The minimum value of %s is %lf\n", label, mn);
+      text += Format("The maximum value of %s is %lf\n", label, mx);
+      text += Format("The average value of %s is %lf\n", label, av);
+    }
+  }
+  text += "\n";
+  return reinterpret_cast<QoWord>(QoDbNewText(text, err));
+}
+
+constexpr QoTMethod kTexts[] = {
+    {"PointSelectMessage", PointSelect, 0},
+    {"RegionSelectMessage", RegionSelect, 0},
+};
+
+}  // namespace
+
+void QoFmStatsReset(QoTFmStats* s) {
+  const int32_t mask = s->mask;
+  *s = QoTFmStats{};
+  s->mask = mask;
+  s->minimum = HUGE_VAL;
+  s->maximum = -HUGE_VAL;
+}
+
+void QoFmRegionStats(double t, const QoTCvRegion* r, int32_t level, QoTFmValueFn fn, void* data, QoTFmStats* s,
+                     QoErr& err) {
+  err = 0;
+  if (!r || !fn || !s) return void(err = QO_CV_ERR_ARG);
+  QoFmStatsReset(s);
+  Walk(t, r, level, fn, data, s, err);
+  Finish(s);
+}
+
+void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmValueFn fn, void* data,
+                         QoTFmStats* s, QoErr& err) {
+  err = 0;
+  if (!s) return void(err = QO_CV_ERR_RESULT);
+  QoFmStatsReset(s);
+  for (int32_t i = 0; regions && fn && i < regions->count && !err; ++i)
+    Walk(t, static_cast<const QoTCvRegion*>(regions->entries[i]), level, fn, data, s, err);
+  Finish(s);
+}
+
+const QoTMethod* QoFmTextMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kTexts));
+  return kTexts;
+}

@@ -1,0 +1,623 @@
+// The RF environment: formulas, gas absorption against the P.676 script, the loss models on
+// a small scenario tree (ground ends, inheritance of the surface atmosphere), the CommEnv and
+// AtmAbsp blocks, gain/loss blocks, antenna noise files and the receiver's noise temperature.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../platform/TempFolder.h"
+#include "addons/comm/rf/QoRf.h"
+#include "astro/bodies/QoAsCbEarth.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCbToCb.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "core/QoDbSubObj.h"
+#include "core/QoMMem.h"
+#include "core/QoUtFile.h"
+#include "support/PyxTestPosts.h"
+#include "support/PyxTestTree.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180;
+const std::string kData = std::string(PYX_TEST_DATA_DIR) + "/comm/";
+const std::string kShipped = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/Comm";
+
+const char* kScen = "/Application/PYX/Scenario/s1";
+const char* kFac = "/Application/PYX/Scenario/s1/Facility/f1";
+const char* kSat = "/Application/PYX/Scenario/s1/Satellite/v1";
+const char* kFacRx = "/Application/PYX/Scenario/s1/Facility/f1/Receiver/r1";
+const char* kSatTx = "/Application/PYX/Scenario/s1/Satellite/v1/Transmitter/t1";
+const char* kSatRx = "/Application/PYX/Scenario/s1/Satellite/v1/Receiver/r2";
+
+QoTRfNoiseData& Noise() {
+  static QoTRfNoiseData n;
+  return n;
+}
+QoTRfRainData& Rain() {
+  static QoTRfRainData r;
+  return r;
+}
+
+QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  static int32_t w;
+  return reinterpret_cast<QoWord>(&w);
+}
+QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+QoWord NoiseOf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Noise()); }
+QoWord RainOf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Rain()); }
+
+FILE* Reader(const std::string& text) {
+  FILE* f = std::tmpfile();
+  std::fputs(text.c_str(), f);
+  std::rewind(f);
+  return f;
+}
+std::string Written(void (*fn)(FILE*)) {
+  FILE* f = std::tmpfile();
+  fn(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return s;
+}
+
+// Two ends on the Earth: states in the fixed frame, attitude equal to the fixed axes.
+struct Link {
+  QoTIvStateCache tx{}, rx{};
+  void Set(QoTAsCentBody* cb, const double* txLla, const double* rxLla) {
+    QoErr e = 0;
+    QoAsCb1PtLLAToCart(cb, txLla, nullptr, tx.position, nullptr, e);
+    QoAsCb1PtLLAToCart(cb, rxLla, nullptr, rx.position, nullptr, e);
+    for (int k = 0; k < 3; ++k) {
+      tx.relPosition[k] = rx.position[k] - tx.position[k];
+      rx.relPosition[k] = -tx.relPosition[k];
+    }
+    for (QoTIvStateCache* c : {&tx, &rx}) {
+      c->centralBody = cb;
+      c->attitude[3] = 1;
+      c->attFrame = 1;
+      c->range = std::sqrt(rx.relPosition[0] * rx.relPosition[0] + rx.relPosition[1] * rx.relPosition[1] +
+                           rx.relPosition[2] * rx.relPosition[2]);
+    }
+  }
+};
+
+class RfEnv : public pyxtest::ObjectTest {
+ protected:
+  void SetUp() override {
+    pyxtest::CapturePosts();
+    QoErr err = 0;
+    QoAsCbResetForTest();
+    earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+    ASSERT_NE(earth, nullptr);
+    QoUtObjectInit(err);
+    static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
+    static const QoTMethod rcvr[] = {
+        {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"GetRFNoiseData", NoiseOf, 0}, {"GetRFRainData", RainOf, 0}};
+    QoUtDefineClass("Application", plain, 2, err);
+    QoTHandle sc = QoUtDefineClass("Scenario", plain, 2, err);
+    QoTHandle fa = QoUtDefineClass("Facility", plain, 2, err);
+    QoUtDefineClass("Satellite", plain, 2, err);
+    QoUtDefineClass("Receiver", rcvr, 4, err);
+    QoUtDefineClass("Transmitter", plain, 2, err);
+    int32_t n = 0;
+    const QoTMethod* m = QoRfCommEnvMethods(&n);
+    QoUtAddClassExt(sc, "CommEnv", m, n, err);
+    m = QoRfAtmAbspMethods(&n);
+    QoUtAddClassExt(sc, "AtmAbsp", m, n, err);
+    QoUtAddClassExt(fa, "AtmAbsp", m, n, err);
+    ASSERT_EQ(err, 0u);
+    pyxtest::BuildClassChain(
+        {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
+    Make("/Application", "PYX");
+    Make("/Application/PYX/Scenario", "s1");
+    Make(std::string(kScen) + "/Facility", "f1");
+    Make(std::string(kScen) + "/Satellite", "v1");
+    Make(std::string(kFac) + "/Receiver", "r1");
+    Make(std::string(kSat) + "/Transmitter", "t1");
+    Make(std::string(kSat) + "/Receiver", "r2");
+    Noise() = QoTRfNoiseData{0, 1, 1, 0, nullptr, nullptr, 0, nullptr};
+    Rain() = QoTRfRainData{1, 0.01};
+    QoRfSetCommDataDir(kShipped.c_str());
+    QoRfRegisterBuiltinLossModels(err);
+    ASSERT_EQ(err, 0u);
+  }
+  void TearDown() override {
+    QoErr err = 0;
+    QoRfNoiseDataClear(&Noise());
+    QoRfFreeRegistries(err);
+    QoRfSetCommDataDir(nullptr);
+    QoUtObjectShutdown(err);
+    QoAsCbResetForTest();
+    QoUtErrorResetForTest();
+  }
+  QoTRfCommEnv* Env() {
+    QoErr e = 0;
+    return reinterpret_cast<QoTRfCommEnv*>(ExecFirst(kScen, QO_LOCAL, "GetRFEnv", 0, e));
+  }
+  QoTRfAtmAbsp* Atm(const char* path) {
+    QoErr e = 0;
+    return reinterpret_cast<QoTRfAtmAbsp*>(QoUtGetInstData(path, e)) ? OwnAtm(path) : nullptr;
+  }
+  static QoTRfAtmAbsp* OwnAtm(const char* path) {
+    // the object's own record: what GetAtmAbspData answers with Inherit cleared
+    QoErr e = 0;
+    auto* r = reinterpret_cast<QoTRfAtmAbsp*>(ExecFirst(path, QO_LOCAL, "GetAtmAbspData", 0, e));
+    return r;
+  }
+  // The loss results of one sample between the satellite's transmitter and a receiver.
+  std::vector<QoTRfLossResult> Losses(const char* rx, Link& l, double f, QoErr& err) {
+    QoTList* models = QoRfGetLossModelList(err);
+    QoRfLossModelsPrepare(models, kSatTx, rx, err);
+    QoTRfLinkSample s{kSatTx, &l.tx, rx, &l.rx, 0.0, f};
+    std::vector<QoTRfLossResult> out(3);
+    EXPECT_EQ(QoRfComputeLossesInto(models, &s, out.data(), 3, err), 3);
+    QoErr e = 0;
+    QoUtListDelete(models, e);
+    return out;
+  }
+  QoTAsCentBody* earth = nullptr;
+};
+
+TEST(RfFormulas, PublishedAndClosedForms) {
+  QoErr e = 0;
+  EXPECT_NEAR(QoRfFreeSpaceLossDb(10e3, 1e9, e), -112.4478, 5e-5);
+  EXPECT_NEAR(QoRfFreeSpaceLossDb(2000e3, 2.25e9, e), -165.5120, 5e-5);
+  const double bad[][2] = {{0, 1e9}, {1e3, 0}, {-5, 1e9}};
+  for (const auto& rf : bad) {
+    EXPECT_EQ(QoRfFreeSpaceLossDb(rf[0], rf[1], e), 0.0);
+    EXPECT_EQ(e, QO_RF_ERR_RANGE);
+  }
+  // approaching at 7 km/s (a negative range rate) raises 2.2 GHz by 51369.5 Hz
+  EXPECT_NEAR(QoRfDopplerFrequency(2.2e9, -7000.0) - 2.2e9, 51369.5, 0.05);
+  EXPECT_NEAR(QoRfDopplerFrequency(2.2e9, 7000.0) - 2.2e9, -51368.27, 0.01);
+  // flux density: P + 10 log10(4 pi f^2 / c^2), at 2.25 GHz 28.4993 dB above the power
+  EXPECT_NEAR(QoRfFluxDensity(-156.5120, 2.25e9), -128.0127, 5e-5);
+  // the solar noise temperature on both sides of its breaks
+  EXPECT_EQ(QoRfSunTemperature(0.1e9), 795855.0);
+  EXPECT_EQ(QoRfSunTemperature(0.14e9), 795855.0);
+  EXPECT_NEAR(QoRfSunTemperature(0.15e9), 196000 / 0.15 * (1 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(0.3))), 1e-6);
+  EXPECT_NEAR(QoRfSunTemperature(12e9), 10743.5324, 1e-4);
+  EXPECT_NEAR(QoRfSunTemperature(100e9), 1960 * (1 + 0.4347826086956522 * std::sin(2.7318196987737333 * std::log(599.4))), 1e-9);
+  EXPECT_EQ(QoRfSunTemperature(100.001e9), 2782.0);
+  EXPECT_EQ(QoRfToDb(0.0), -1e6);
+  EXPECT_EQ(QoRfToDb(-3.0), -1e6);
+  EXPECT_DOUBLE_EQ(QoRfToDb(100.0), 20.0);
+}
+
+TEST(RfFormulas, LogLogInterpolation) {
+  const double xs[3] = {1, 10, 100}, ys[3] = {2, 20, -5};
+  struct Row {
+    double x, y;
+  };
+  // log-log between positive values, linear where one is not, the end values outside
+  for (const Row& r : {Row{3.0, 6.0}, Row{10.0, 20.0}, Row{55.0, 20 - 25 * 0.5}, Row{0.5, 2.0}, Row{200.0, -5.0}}) {
+    double y = 0;
+    QoErr e = 0;
+    QoRfInterpLogLog(r.x, xs, ys, 3, &y, e);
+    EXPECT_NEAR(y, r.y, 1e-12) << r.x;
+  }
+}
+
+TEST_F(RfEnv, GasAbsorptionAgainstTheScript) {
+  std::ifstream in(kData + "gas_reference.txt");
+  int rows = 0;
+  for (double f, el, rho, t, slant, zen, p676, fit; in >> f >> el >> rho >> t >> slant >> zen;) {
+    std::string a, b;
+    in >> a >> b;
+    p676 = std::strtod(a.c_str(), nullptr);
+    fit = std::strtod(b.c_str(), nullptr);
+    double z = 0;
+    QoErr e = 0;
+    EXPECT_NEAR(QoRfGasAbsorption(f * 1e9, el * kDeg, rho, t, &z, e), slant, 1e-9 * slant) << f;
+    EXPECT_EQ(e, 0u);
+    EXPECT_NEAR(z, zen, 1e-9 * zen) << f;
+    if (std::isfinite(p676)) EXPECT_NEAR(z, p676, fit) << f;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 8);
+  double z = 1;
+  QoErr e = 0;
+  EXPECT_EQ(QoRfGasAbsorption(60e9, 0.5, 7.5, 20, &z, e), 0.0);  // outside the table
+  EXPECT_EQ(z, 0.0);
+  EXPECT_EQ(e, 0u);
+  // a coefficient file that is not there fails every computation, never a silent 0 dB
+  pyxtest::TempFolder empty;
+  QoRfSetCommDataDir(empty.path().c_str());
+  for (int i = 0; i < 2; ++i) {
+    QoRfGasAbsorption(12e9, 0.5, 7.5, 20, &z, e);
+    EXPECT_EQ(e, QO_RF_ERR_NOT_FOUND);
+  }
+  EXPECT_TRUE(pyxtest::Posted("GACoeff.dat"));
+  // a short row: error 3 naming the file
+  empty.write("GACoeff.dat", "3\n1 2 3 4 5 6 7\n2 1 1 1 1 1 1\n");
+  QoRfSetCommDataDir(empty.path().c_str());
+  QoRfGasAbsorption(1.5e9, 0.5, 7.5, 20, &z, e);
+  EXPECT_EQ(e, QO_RF_ERR_NULL);
+  empty.write("GACoeff.dat", "2000000000\n");
+  QoRfSetCommDataDir(empty.path().c_str());
+  QoRfGasAbsorption(1.5e9, 0.5, 7.5, 20, &z, e);
+  EXPECT_EQ(e, QO_RF_ERR_TABLE);
+}
+
+TEST_F(RfEnv, LossModelsAndTheirLabels) {
+  QoErr e = 0;
+  QoTList* l = QoRfGetLossModelList(e);
+  ASSERT_EQ(QoUtListNumEntries(l, e), 3);
+  const char* want[3][3] = {{"Free Space", "Free Space Loss", nullptr}, {"Atmos", "Atmos Loss", "Tatmos"},
+                            {"Rain", "Rain Loss", "Train"}};
+  for (int i = 0; i < 3; ++i) {
+    auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(i + 1, l, e));
+    EXPECT_STREQ(m->name, want[i][0]);
+    EXPECT_STREQ(m->lossLabel, want[i][1]);
+    if (want[i][2]) EXPECT_STREQ(m->tempLabel, want[i][2]);
+    else EXPECT_EQ(m->tempLabel, nullptr);
+  }
+  QoUtListDelete(l, e);
+  QoRfLossModelsPrepare(nullptr, kSatTx, kFacRx, e);
+  EXPECT_EQ(e, QO_RF_ERR_ARG);
+}
+
+TEST_F(RfEnv, LossesOfAGroundLink) {
+  const double fac[3] = {40 * kDeg, -100 * kDeg, 100.0}, sat[3] = {42 * kDeg, -98 * kDeg, 800e3};
+  Link l;
+  l.Set(earth, sat, fac);
+  const double f = 12e9;
+  QoErr e = 0;
+  // free space only while gas and rain are off; the static receiver still gets the sky noise
+  Env()->useGasAbsorbModel = 0;
+  auto r = Losses(kFacRx, l, f, e);
+  EXPECT_EQ(e, 0u);
+  const double fsl = QO_RF_C / (4 * kPi * l.rx.range * f);
+  EXPECT_NEAR(r[0].factor, fsl * fsl, 1e-12 * fsl * fsl);
+  EXPECT_EQ(r[1].factor, 1.0);
+  EXPECT_GT(r[1].temperature, 0.0);
+  EXPECT_EQ(r[2].factor, 1.0);
+  // with gas on: the facility's own atmosphere once Inherit is cleared, else the scenario's
+  Env()->useGasAbsorbModel = 1;
+  QoTRfAtmAbsp* own = OwnAtm(kFac);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->inherit, 1);
+  QoTRfAtmAbsp* scen = OwnAtm(kScen);
+  scen->swvc = 12.0;
+  scen->temperature = 25.0;
+  const char* ground = nullptr;
+  double lla[3], el = 0;
+  QoTRfLinkSample s{kSatTx, &l.tx, kFacRx, &l.rx, 0.0, f};
+  ASSERT_EQ(QoRfFindGroundEnd(&s, 5000.0, &ground, lla, &el, e), 1);
+  EXPECT_STREQ(ground, kFacRx);
+  EXPECT_NEAR(lla[2], 100.0, 1e-6);
+  double z = 0;
+  for (int inherit : {1, 0}) {
+    own->inherit = inherit;
+    own->swvc = 3.0;
+    own->temperature = 5.0;
+    const QoTRfAtmAbsp& used = inherit ? *scen : *own;
+    const double a = QoRfGasAbsorption(f, el, used.swvc, used.temperature, &z, e);
+    r = Losses(kFacRx, l, f, e);
+    EXPECT_NEAR(r[1].factor, std::pow(10.0, -0.1 * a), 1e-14) << inherit;
+    EXPECT_NEAR(r[1].temperature, (1 - r[1].factor) * (used.temperature + 273.15), 1e-9) << inherit;
+  }
+  // an antenna noise file takes the place of the sky noise
+  Noise().useNoiseFile = 1;
+  r = Losses(kFacRx, l, f, e);
+  EXPECT_LT(r[1].factor, 1.0);
+  EXPECT_EQ(r[1].temperature, 0.0);
+  Noise().useNoiseFile = 0;
+  // both ends above GasAbsorbHeight: no Atmos and no Rain
+  Env()->useRainModel = 1;
+  Link high;
+  const double sat2[3] = {41 * kDeg, -99 * kDeg, 600e3};
+  high.Set(earth, sat, sat2);
+  r = Losses(kSatRx, high, f, e);
+  EXPECT_EQ(r[1].factor, 1.0);
+  EXPECT_EQ(r[1].temperature, 0.0);
+  EXPECT_EQ(r[2].factor, 1.0);
+  EXPECT_EQ(r[2].temperature, 0.0);
+  EXPECT_EQ(QoRfFindGroundEnd(&s, 50.0, &ground, lla, &el, e), 0);
+}
+
+TEST_F(RfEnv, RainLossAtTheGroundEnd) {
+  pyxtest::TempFolder dir;
+  for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "CraneMap.dat", "CraneRates.dat", "Isotherms.dat", "SpecAtten.dat"})
+    dir.write(n, pyxtest::TempFolder::read(kData + "rain/" + n));
+  dir.write("GACoeff.dat", pyxtest::TempFolder::read(kShipped + "/GACoeff.dat"));
+  QoRfSetCommDataDir(dir.path().c_str());
+  const double fac[3] = {40 * kDeg, -100 * kDeg, 100.0}, sat[3] = {41 * kDeg, -101 * kDeg, 800e3};
+  Link l;
+  l.Set(earth, sat, fac);
+  QoErr e = 0;
+  Env()->useRainModel = 1;
+  Env()->rainModel = 1;
+  OwnAtm(kScen)->temperature = 10.0;
+  const char* ground = nullptr;
+  double lla[3], el = 0;
+  QoTRfLinkSample s{kSatTx, &l.tx, kFacRx, &l.rx, 0.0, 14e9};
+  ASSERT_EQ(QoRfFindGroundEnd(&s, 5000.0, &ground, lla, &el, e), 1);
+  const char* region = QoRfRainRegion(lla[0], lla[1], 1, e);
+  ASSERT_NE(region, nullptr);
+  const double a = QoRfRainCCIR1983(14e9, region, lla[0], lla[1], lla[2], el, 0.01, e);
+  EXPECT_GT(a, 0.5);
+  auto r = Losses(kFacRx, l, 14e9, e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_NEAR(r[2].factor, std::pow(10.0, -0.1 * a), 1e-14);
+  EXPECT_NEAR(r[2].temperature, (10.0 + 273.15) * (1 - r[2].factor), 1e-9);
+  // the receiver's rain switch, then the scenario's
+  Rain().rainModel = 0;
+  EXPECT_EQ(Losses(kFacRx, l, 14e9, e)[2].factor, 1.0);
+  Rain().rainModel = 1;
+  Env()->useRainModel = 0;
+  EXPECT_EQ(Losses(kFacRx, l, 14e9, e)[2].factor, 1.0);
+  // a missing climate map fails the loss rather than giving 0 dB
+  pyxtest::TempFolder empty;
+  QoRfSetCommDataDir(empty.path().c_str());
+  Env()->useRainModel = 1;
+  Losses(kFacRx, l, 14e9, e);
+  EXPECT_EQ(e, QO_RF_ERR_NOT_FOUND);
+  EXPECT_TRUE(pyxtest::Posted("CCIRMap.dat"));
+}
+
+TEST_F(RfEnv, CommEnvAndAtmAbspBlocks) {
+  QoTRfCommEnv env{1, 1234.5, 1, 1};
+  static QoTRfCommEnv* saved;
+  saved = &env;
+  const std::string text = Written([](FILE* f) { QoRfCommEnvWrite(f, saved); });
+  EXPECT_EQ(text,
+            "\tUseGasAbsorbModel    Yes\n\tGasAbsorbHeight      1234.500000\n\tUseRainModel         Yes\n"
+            "\tRainModel            CCIR1983\n");
+  QoTRfCommEnv back{0, 5000, 0, 0};
+  FILE* f = Reader(text + "    END CommEnv\nNEXT");
+  QoRfCommEnvRead(f, &back);
+  char w[16];
+  EXPECT_EQ(std::fscanf(f, "%15s", w), 1);
+  EXPECT_STREQ(w, "NEXT");
+  std::fclose(f);
+  EXPECT_EQ(back.useGasAbsorbModel, 1);
+  EXPECT_EQ(back.gasAbsorbHeight, 1234.5);
+  EXPECT_EQ(back.useRainModel, 1);
+  EXPECT_EQ(back.rainModel, 1);
+  env = QoTRfCommEnv{0, 5000, 0, 0};
+  EXPECT_EQ(Written([](FILE* f) { QoRfCommEnvWrite(f, saved); }),
+            "\tUseGasAbsorbModel    No\n\tUseRainModel         No\n");
+  // Inherit saves one line on an object and never on the scenario
+  QoErr e = 0;
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  for (const Case& c : {Case{kFac, "\tInherit          Yes\n"},
+                        Case{kScen, "\tInherit          No\n\tSWVC             7.500000\n\tTemperature      20.000000\n"}}) {
+    FILE* out = std::tmpfile();
+    QoTDbExtSaveRequest req{c.path, "", out, 0, 0};
+    ExecFirst(c.path, QO_LOCAL, "SaveAtmAbspExt", reinterpret_cast<QoWord>(&req), e);
+    std::rewind(out);
+    std::string s;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) s.push_back(static_cast<char>(ch));
+    std::fclose(out);
+    EXPECT_EQ(s, c.text) << c.path;
+  }
+  FILE* in = Reader("Inherit no\nSWVC 3.25\nTemperature -4.5\nEND AtmAbsp\n");
+  QoTDbExtLoadRequest lr{kFac, "", in, 0};
+  ExecFirst(kFac, QO_LOCAL, "LoadAtmAbspExt", reinterpret_cast<QoWord>(&lr), e);
+  std::fclose(in);
+  const QoTRfAtmAbsp* a = OwnAtm(kFac);
+  EXPECT_EQ(a->inherit, 0);
+  EXPECT_EQ(a->swvc, 3.25);
+  EXPECT_EQ(a->temperature, -4.5);
+}
+
+TEST(RfLists, GainLossBlocksAndCopies) {
+  QoTRfGainLoss g{QoUtFileNewText("Cable run"), -1.5};
+  FILE* f = std::tmpfile();
+  QoErr e = 0;
+  QoRfGainLossWrite(f, &g, e);
+  std::rewind(f);
+  char w[32];
+  ASSERT_EQ(std::fscanf(f, "%31s %31s", w, w), 2);
+  QoTRfGainLoss back{nullptr, 0};
+  QoRfGainLossRead(f, &back, e);
+  std::fclose(f);
+  EXPECT_STREQ(back.description, "Cable run");
+  EXPECT_EQ(back.value, -1.5);
+  QoTList* l = QoUtListCreate(QoRfGainLossFree, nullptr, QO_LIST_APPEND, e);
+  auto* a = QoMMemNew<QoTRfGainLoss>(e);
+  *a = back;
+  QoUtListAddEntry(a, l, e);
+  auto* b = QoMMemNew<QoTRfGainLoss>(e);
+  *b = QoTRfGainLoss{QoUtFileNewText("Filter"), -0.5};
+  QoUtListAddEntry(b, l, e);
+  QoTList* c = QoRfGainLossListCopy(l, e);
+  QoUtListDelete(l, e);
+  ASSERT_EQ(QoUtListNumEntries(c, e), 2);
+  EXPECT_STREQ(static_cast<QoTRfGainLoss*>(QoUtListGetNthEntry(2, c, e))->description, "Filter");
+  EXPECT_NEAR(QoRfGainLossFactor(c), std::pow(10.0, -0.2), 1e-15);
+  QoUtListDelete(c, e);
+  QoMMemFree(g.description, e);
+  EXPECT_EQ(QoRfGainLossListCopy(nullptr, e), nullptr);
+  EXPECT_EQ(e, QO_RF_ERR_NULL);
+}
+
+TEST(RfLists, AntennaNoiseFiles) {
+  pyxtest::CapturePosts();
+  QoTRfNoiseData n{};
+  n.fileName = QoUtFileNewText("sky.noise");
+  QoErr e = 0;
+  FILE* f = Reader("# sky\nBEGIN Noise\nNumberOfPoints 3\n0 150\n10 60\n90 10\nEND Noise\n");
+  QoRfReadAntennaNoiseFile(f, &n, e);
+  std::fclose(f);
+  ASSERT_EQ(e, 0u);
+  ASSERT_EQ(n.count, 3);
+  EXPECT_EQ(n.temperatures[1], 60.0);
+  struct Row {
+    const char* text;
+    const char* why;
+  };
+  for (const Row& r : {Row{"NUMBEROFPOINTS 4\n0 150\n10 60\n", "2 of the 4 pairs"},
+                       Row{"NUMBEROFPOINTS 2\n10 150\n0 60\n", "not ascending"},
+                       Row{"NUMBEROFPOINTS -1\n", "NUMBEROFPOINTS"}, Row{"NUMBEROFPOINTS 99999999999\n", "NUMBEROFPOINTS"},
+                       Row{"END\n", "no NUMBEROFPOINTS"}}) {
+    pyxtest::Posts().clear();
+    f = Reader(r.text);
+    QoRfReadAntennaNoiseFile(f, &n, e);
+    std::fclose(f);
+    EXPECT_EQ(e, QO_RF_ERR_TABLE) << r.text;
+    EXPECT_EQ(n.count, 0);
+    EXPECT_TRUE(pyxtest::Posted("sky.noise")) << r.text;
+    EXPECT_TRUE(pyxtest::Posted(r.why)) << r.text;
+  }
+  QoRfNoiseDataClear(&n);
+  QoMMemFree(n.fileName, e);
+  QoUtErrorResetForTest();
+}
+
+class NoiseTemp : public RfEnv {
+ protected:
+  // A receiver far out on the Sun's side, attitude equal to the fixed axes.
+  void SetUp() override {
+    RfEnv::SetUp();
+    QoErr e = 0;
+    double si[3];
+    QoAsCbSunPos(earth, 0.0, si, nullptr, e);
+    QoAsCbInertialToFixed1Pt(earth, si, nullptr, 0.0, sun, nullptr, e);
+    const double n = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    for (int k = 0; k < 3; ++k) {
+      rx.position[k] = 4e7 * sun[k] / n;
+      toSun[k] = sun[k] - rx.position[k];
+    }
+    rx.centralBody = earth;
+    rx.attitude[3] = 1;
+    rx.attFrame = 1;
+    req = QoTRcGtRequest{&rx, 0.0, 12e9, 290.0, 1.0, 0, 3.0, 0, &Noise(), nullptr, nullptr, 0};
+    Noise() = QoTRfNoiseData{0, 0, 0, 0, nullptr, nullptr, 0, nullptr};
+  }
+  QoTRfGtResult Gt() {
+    QoTRfGtResult out{};
+    QoErr e = 0;
+    QoRfAntennaNoiseTemperature(kFacRx, nullptr, &req, &out, e);
+    EXPECT_EQ(e, 0u);
+    return out;
+  }
+  // The link along d turned by `turn` towards a direction across it.
+  void LinkAlong(const double* d, double turn) {
+    const double dn = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double u[3] = {d[0] / dn, d[1] / dn, d[2] / dn};
+    double c[3] = {u[1], -u[0], 0};  // across u (u is not along z here)
+    const double cn = std::hypot(c[0], c[1]);
+    for (int k = 0; k < 3; ++k) rx.relPosition[k] = 1e6 * (std::cos(turn) * u[k] + std::sin(turn) * c[k] / cn);
+  }
+  QoTAntenna* IsoAntenna() {
+    QoErr e = 0;
+    QoAntennaRegisterBuiltinTypes(e);
+    QoTAntenna* a = QoAntennaNew("RectangularPattern", nullptr, e);
+    *static_cast<QoTAntRectData*>(a->data) = QoTAntRectData{0.0, 0.0, 1.0, 1.0};
+    return a;
+  }
+  QoTIvStateCache rx{};
+  double sun[3], toSun[3];
+  QoTRcGtRequest req{};
+};
+
+TEST_F(NoiseTemp, ReceiverTemperatureAndTheSun) {
+  LinkAlong(toSun, 0.5);
+  QoTRfGtResult g = Gt();
+  EXPECT_NEAR(g.tEquivalent, 75.088, 5e-4);  // (10^0.1 - 1) 290
+  EXPECT_EQ(g.tAntenna, 0.0);
+  EXPECT_NEAR(g.gt, 3.0 - 10 * std::log10(g.tEquivalent), 1e-12);
+  EXPECT_EQ(g.gain, 3.0);
+  Noise().sunNoise = 1;
+  const double dist = std::sqrt(toSun[0] * toSun[0] + toSun[1] * toSun[1] + toSun[2] * toSun[2]);
+  QoErr e = 0;
+  const double radius = std::asin(QoAsGetSunRadius(e) / dist);
+  LinkAlong(toSun, 0.5 * radius);
+  EXPECT_NEAR(Gt().tSun, QoRfSunTemperature(12e9), 1e-9);
+  LinkAlong(toSun, 1.5 * radius);
+  EXPECT_EQ(Gt().tSun, 0.0);
+  // with an isotropic antenna the Sun's disc holds (1 - cos r) / 2 of it, halved by polarization
+  QoTAntenna* iso = IsoAntenna();
+  req.antenna = iso;
+  req.antennaFlag = 1;
+  g = Gt();
+  EXPECT_NEAR(g.tSun, QoRfSunTemperature(12e9) * (1 - std::cos(radius)) / 2, 1e-9 * g.tSun);
+  EXPECT_NEAR(g.gain, 0.0, 1e-12);
+  req.polarization = 1;
+  EXPECT_NEAR(Gt().tSun, g.tSun / 2, 1e-9 * g.tSun);
+  req.polarization = 0;
+  // the Earth's disc about the nadir
+  Noise().sunNoise = 0;
+  Noise().earthNoise = 1;
+  const double r = 4e7;
+  g = Gt();
+  EXPECT_NEAR(g.tEarth, 290.0 * (1 - std::cos(std::asin(earth->RefDistance / r))) / 2, 1e-9);
+  EXPECT_NEAR(g.tAntenna, g.tEarth, 1e-12);
+  EXPECT_NEAR(g.gt, -10 * std::log10(g.tEquivalent), 1e-12);
+  QoErr fe = 0;
+  QoAntennaFree(iso, fe);
+  req.antenna = nullptr;
+  req.antennaFlag = 0;
+  // without an antenna: the whole reference temperature when the link meets the Earth
+  const double down[3] = {-rx.position[0], -rx.position[1], -rx.position[2]};
+  LinkAlong(down, 0.0);
+  EXPECT_EQ(Gt().tEarth, 290.0);
+  LinkAlong(toSun, 0.0);
+  EXPECT_EQ(Gt().tEarth, 0.0);
+  QoAntennaFreeTypes(fe);
+}
+
+TEST_F(NoiseTemp, GroundReceiverWithLossesAndANoiseTable) {
+  const double fac[3] = {40 * kDeg, -100 * kDeg, 0.0};
+  QoErr e = 0;
+  QoAsCb1PtLLAToCart(earth, fac, nullptr, rx.position, nullptr, e);
+  // the link 20 degrees above the local horizontal, to the north
+  double up[3];
+  QoAsCbSurfNormDetic(earth, fac[0], fac[1], up, e);
+  const double north[3] = {-std::sin(fac[0]) * std::cos(fac[1]), -std::sin(fac[0]) * std::sin(fac[1]), std::cos(fac[0])};
+  for (int k = 0; k < 3; ++k) rx.relPosition[k] = 1e6 * (std::cos(20 * kDeg) * north[k] + std::sin(20 * kDeg) * up[k]);
+  Noise().staticParent = 1;
+  Noise().earthNoise = 0;
+  QoTRfLossResult losses[3] = {{const_cast<char*>("Free Space"), 1e-18, 0.0},
+                               {const_cast<char*>("Atmos"), 0.9, 28.0},
+                               {const_cast<char*>("Rain"), 0.5, 140.0}};
+  req.losses = losses;
+  req.lossCount = 3;
+  // sky and rain; the link above the horizon does not meet the Earth
+  QoTRfGtResult g = Gt();
+  EXPECT_EQ(g.tEarth, 0.0);
+  EXPECT_NEAR(g.tAntenna, 28.0 + 140.0, 1e-9);
+  req.polarization = 1;
+  g = Gt();
+  EXPECT_NEAR(g.tAntenna, 14.0 + 70.0, 1e-9);
+  EXPECT_EQ(losses[1].temperature, 14.0);  // halved in place
+  req.polarization = 0;
+  losses[1].temperature = 28.0;
+  losses[2].temperature = 140.0;
+  // a noise table replaces the sky and the Earth: order-3 Lagrange at 20 degrees
+  Noise().useNoiseFile = 1;
+  const double el[4] = {0, 10, 30, 90}, tk[4] = {100, 50, 20, 10};
+  Noise().count = 4;
+  Noise().elevations = static_cast<double*>(QoMMemAlloc(4, sizeof(double), e));
+  Noise().temperatures = static_cast<double*>(QoMMemAlloc(4, sizeof(double), e));
+  std::memcpy(Noise().elevations, el, sizeof el);
+  std::memcpy(Noise().temperatures, tk, sizeof tk);
+  double sky = 0;
+  for (int a = 0; a < 4; ++a) {
+    double w = 1;
+    for (int b = 0; b < 4; ++b)
+      if (a != b) w *= (20.0 - el[b]) / (el[a] - el[b]);
+    sky += w * tk[a];
+  }
+  g = Gt();
+  EXPECT_NEAR(g.tAntenna, sky + 140.0, 1e-9);
+  EXPECT_EQ(g.tEarth, 0.0);
+}
+
+}  // namespace

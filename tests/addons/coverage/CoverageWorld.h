@@ -1,0 +1,122 @@
+// Pyx started on the bundled default scenario (satellites Sat1 and Cbers2, five facilities),
+// with coverage definitions made in it, for the tests of the computation and the file.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CoverageTestGrid.h"
+#include "app/AppTestSupport.h"
+#include "app/StartUpReset.h"
+#include "app/QoPyxInit.h"
+#include "app/QoPyxStartScen.h"
+#include "objects/PctRecorder.h"
+#include "objects/places/QoAt.h"
+
+namespace cvtest {
+
+constexpr const char* kScen = "/Application/PYX/Scenario/Default";
+inline const std::string kSat1 = std::string(kScen) + "/Satellite/Sat1";
+inline const std::string kCbers = std::string(kScen) + "/Satellite/Cbers2";
+inline const std::string kCovSlot = std::string(kScen) + "/CoverageDefinition";
+
+class CoverageWorld : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+    apptest::WriteFile(install + "/PyxData/Astro/LeapSecond.dat", apptest::ReadFile(src + "Astro/LeapSecond.dat"));
+    for (const auto& f : std::filesystem::directory_iterator(src + "Scenarios/Default"))
+      apptest::WriteFile(install + "/PyxData/Scenarios/Default/" + f.path().filename().string(),
+                         apptest::ReadFile(f.path().string()));
+    apptest::WriteDefaultScenarioPrefs(install);
+    QoPyxInitResetForTest();
+    QoCvPrefsResetForTest();
+    ASSERT_EQ(QoPyxInit(), 0u);
+    QoErr err = 0;
+    QoPyxStartScenario(err);
+    ASSERT_EQ(err, 0u);
+    pcttest::Install();
+  }
+  void TearDown() override {
+    QoUtPctCmpltResetForTest();
+    apptest::StopAndResetStartUp();
+    QoAtResetForTest();  // the area targets' access keeps the Earth of the session
+    QoCvFreeRegistries();
+    QoCvPrefsResetForTest();
+    AppWorld::TearDown();
+  }
+
+  static QoWord Data(const std::string& path) {
+    QoErr e = 0;
+    return QoUtGetInstData(path.c_str(), e);
+  }
+  static bool Exists(const std::string& path) {
+    QoErr e = 0;
+    QoUtGetInstData(path.c_str(), e);
+    return e == 0;
+  }
+
+  // A new coverage definition over a latitude band, manual update, over [start, start + span].
+  QoTCvDefinition* MakeBand(const std::string& name, double lo, double hi, double resDeg, double span) {
+    QoErr err = 0;
+    QoUtCreateInst(kCovSlot.c_str(), name.c_str(), err);
+    EXPECT_EQ(err, 0u);
+    auto* d = reinterpret_cast<QoTCvDefinition*>(Data(kCovSlot + "/" + name));
+    if (!d) return nullptr;
+    d->updateMode = 0;
+    QoErr e = 0;
+    if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec) d->grid.gridClass->freeFn(d->gridClassRec, e);
+    QoCvFreeGridClassCopy(d->grid.gridClass, e);
+    d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
+    d->gridClassRec = d->grid.gridClass->newFn(d, e);
+    auto* rec = static_cast<QoTCvLatBounds*>(d->gridClassRec);
+    rec->minLat = lo * kDeg;
+    rec->maxLat = hi * kDeg;
+    d->grid.latRes = d->grid.lonRes = resDeg * kDeg;
+    d->useScenarioInterval = 0;
+    d->interval->stop = d->interval->start + span;
+    QoCvBuildGrid((kCovSlot + "/" + name).c_str(), d, err);
+    EXPECT_EQ(err, 0u);
+    return d;
+  }
+
+  // Every temporary object the computation may leave.
+  std::vector<std::string> Temporaries() {
+    std::vector<std::string> out;
+    for (const char* cls : {"Target", "Facility", "AreaTarget"}) {
+      QoErr e = 0;
+      int32_t n = 0;
+      const std::string slot = std::string(kScen) + "/" + cls;
+      char** names = QoUtGetInstNames(slot.c_str(), &n, e);
+      for (int32_t i = 0; names && i < n; ++i)
+        if (std::string(names[i]).find("xxcOv") != std::string::npos) out.push_back(slot + "/" + names[i]);
+      QoUtFreeNames(names, n);
+    }
+    return out;
+  }
+};
+
+using Ivs = std::vector<std::pair<double, double>>;
+
+inline Ivs Of(const QoTList* l, QoWord owner = 0) {
+  Ivs out;
+  for (int32_t i = 0; l && i < l->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+    if (!owner || reinterpret_cast<QoWord>(iv->extra) == owner) out.emplace_back(iv->start, iv->stop);
+  }
+  return out;
+}
+
+// Both lists hold the same number of intervals whose ends agree within tol.
+inline void ExpectSame(const Ivs& a, const Ivs& b, double tol, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(a[i].first, b[i].first, tol) << what << " #" << i;
+    EXPECT_NEAR(a[i].second, b[i].second, tol) << what << " #" << i;
+  }
+}
+
+}  // namespace cvtest

@@ -1,0 +1,198 @@
+// Accesses on the grid: events and counts of one list, trimming, parking and restoring,
+// merging per asset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CoverageTestGrid.h"
+
+namespace {
+
+using namespace cvtest;
+
+QoTList* List(std::initializer_list<std::pair<double, double>> ivs, QoWord owner = 1) {
+  QoTList* l = nullptr;
+  QoErr e = 0;
+  for (const auto& iv : ivs) QoCvAddAccess(&l, iv.first, iv.second, owner, e);
+  if (!l) l = QoCvNewAccessList(e);
+  return l;
+}
+
+std::vector<std::pair<double, double>> Pairs(const QoTList* l) {
+  std::vector<std::pair<double, double>> out;
+  for (int32_t i = 0; l && i < l->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
+    out.emplace_back(iv->start, iv->stop);
+  }
+  return out;
+}
+
+TEST(QoCvEvents, CountsAfterEachEvent) {
+  const struct {
+    std::vector<std::pair<double, double>> accesses;
+    bool window;
+    std::vector<std::pair<double, int32_t>> events;  // after the first entry
+  } cases[] = {
+      {{{0, 100}, {50, 150}}, false, {{0, 1}, {50, 2}, {100, 1}, {150, 0}}},
+      {{{0, 100}, {100, 200}}, false, {{0, 1}, {100, 1}, {200, 0}}},  // the seam collapses
+      {{{10, 20}}, true, {{0, 0}, {10, 1}, {20, 0}}},                // window start [0, 200]
+      {{}, true, {{0, 0}}},
+  };
+  const double window[2] = {0, 200};
+  for (const auto& c : cases) {
+    QoErr e = 0;
+    QoTList* l = QoCvNewAccessList(e);
+    for (const auto& iv : c.accesses) QoCvAddAccess(&l, iv.first, iv.second, 1, e);
+    QoTList* ev = QoCvMakeEvents(l, c.window ? window : nullptr, e);
+    ASSERT_NE(ev, nullptr);
+    ASSERT_EQ(ev->count, static_cast<int32_t>(c.events.size()) + 1);
+    auto* first = static_cast<QoTCvAccessEvent*>(ev->entries[0]);
+    EXPECT_EQ(first->kind, 0);
+    EXPECT_EQ(first->time, -HUGE_VAL);
+    for (size_t i = 0; i < c.events.size(); ++i) {
+      auto* x = static_cast<QoTCvAccessEvent*>(ev->entries[i + 1]);
+      EXPECT_EQ(x->time, c.events[i].first) << i;
+      EXPECT_EQ(x->count, c.events[i].second) << i;
+    }
+    QoUtListDelete(ev, e);
+    QoUtListDelete(l, e);
+  }
+}
+
+TEST(QoCvCounts, MaximumMinimumAverageAndAt) {
+  QoErr e = 0;
+  const double window[2] = {0, 200};
+  QoTList* two = List({{0, 100}, {50, 150}});
+  EXPECT_EQ(QoCvMaxCount(two, HUGE_VAL, window, e), 2);
+  EXPECT_EQ(QoCvMinCount(two, window, HUGE_VAL, e), 0);
+  EXPECT_EQ(QoCvCountAt(75, two, e), 2);
+  EXPECT_EQ(QoCvCountAt(100, two, e), 1);  // an access ends at its stop
+  EXPECT_EQ(QoCvCountAt(150, two, e), 0);
+  EXPECT_DOUBLE_EQ(QoCvAverageCount(two, window, HUGE_VAL, e), 200.0 / 200);
+  QoTList* one = List({{10, 20}});
+  EXPECT_DOUBLE_EQ(QoCvAverageCount(one, window, 200, e), 0.05);
+  EXPECT_DOUBLE_EQ(QoCvAverageCount(one, window, 15, e), 5.0 / 15);
+  // an access beginning 0.0005 s before the stop takes no part in the maximum
+  QoTList* late = List({{199.9995, 200}});
+  EXPECT_EQ(QoCvMaxCount(late, HUGE_VAL, window, e), 0);
+  EXPECT_EQ(QoCvMinCount(late, window, HUGE_VAL, e), 0);
+  QoTList* whole = List({{0, 200}});
+  EXPECT_EQ(QoCvMinCount(whole, window, HUGE_VAL, e), 1);
+  EXPECT_EQ(QoCvMaxCount(nullptr, 0, window, e), 0);
+  for (QoTList* l : {two, one, late, whole}) QoUtListDelete(l, e);
+}
+
+TEST(QoCvTrim, PointAccessesAndParkedOnesTouchingTheSpan) {
+  QoErr e = 0;
+  QoTCvPoint p{};
+  p.accesses = List({{100, 200}, {150, 350}, {400, 500}});
+  const double span[2] = {200, 300};
+  QoCvTrimAccesses(0, &p, const_cast<double*>(span), e);
+  EXPECT_EQ(Pairs(p.accesses), (std::vector<std::pair<double, double>>{{200, 300}}));
+  QoTCvAsset a{};
+  a.object = 1;
+  a.parked = List({{100, 200}, {50, 90}});
+  QoTList* assets = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(&a, assets, e);
+  QoCvTrimParked(assets, span, e);
+  EXPECT_EQ(Pairs(a.parked), (std::vector<std::pair<double, double>>{{200, 200}}));
+  QoUtListDelete(assets, e);
+  QoUtListDelete(a.parked, e);
+  QoUtListDelete(p.accesses, e);
+}
+
+TEST(QoCvBins, AProbeFindsTheBinThatHoldsIt) {
+  QoTCvBin bins[3] = {{0, QO_CV_BIN_MARK, 0, 10}, {1, QO_CV_BIN_MARK, 10, 20}, {2, QO_CV_BIN_MARK, 20, 30}};
+  QoErr e = 0;
+  QoTList* l = QoUtListCreate(QoUtListNoFree, QoCvCompareBins, QO_LIST_SORTED, e);
+  for (QoTCvBin& b : bins) QoUtListAddEntry(&b, l, e);
+  const struct {
+    double v;
+    int32_t index;
+  } cases[] = {{0, 0}, {9.999, 0}, {10, 1}, {25, 2}};
+  for (const auto& c : cases) {
+    QoTCvBin probe{0, c.v, 0, 0};
+    auto* got = static_cast<QoTCvBin*>(QoUtListGetEntry(&probe, l, e));
+    ASSERT_NE(got, nullptr) << c.v;
+    EXPECT_EQ(got->index, c.index) << c.v;
+  }
+  QoUtListDelete(l, e);
+}
+
+// A definition over a latitude band with two assets whose accesses the tests place by hand.
+struct AssetGrid : public ::testing::Test {
+  Registries reg;
+  Grid g{"LatitudeBounds"};
+  QoTCvAsset* a = nullptr;
+  QoTCvAsset* b = nullptr;
+  void SetUp() override {
+    auto* rec = static_cast<QoTCvLatBounds*>(g.d.gridClassRec);
+    rec->minLat = 0;
+    rec->maxLat = 18 * kDeg;
+    ASSERT_EQ(g.Build(), 0u);
+    QoErr e = 0;
+    g.d.assets = QoCvNewAssetList(e);
+    a = QoCvNewAsset(11, nullptr, QO_CV_ASSET_ACTIVE | QO_CV_ASSET_COMPUTABLE, e);
+    b = QoCvNewAsset(22, nullptr, QO_CV_ASSET_ACTIVE | QO_CV_ASSET_COMPUTABLE, e);
+    QoUtListAddEntry(a, g.d.assets, e);
+    QoUtListAddEntry(b, g.d.assets, e);
+    g.d.grid.computedLevel = g.d.grid.levelCount;
+    g.d.state = QO_CV_UP_TO_DATE;  // as after a computation
+    QoTCvRegion* r = g.Region(0);
+    QoCvAddAccess(&r->accesses, 0, 100, 11, e);
+    QoCvAddAccess(&r->accesses, 50, 150, 22, e);
+    for (QoTCvPoint* p : Points(r)) {
+      QoCvAddAccess(&p->accesses, 10, 20, 11, e);
+      QoCvAddAccess(&p->accesses, 15, 30, 22, e);
+    }
+  }
+};
+
+TEST_F(AssetGrid, DeactivateThenActivateRestoresTheAccesses) {
+  QoErr e = 0;
+  QoTCvRegion* r = g.Region(0);
+  const auto before = Pairs(r->accesses);
+  QoCvDeactivateAsset(nullptr, &g.d, 11, e);
+  EXPECT_EQ(Pairs(r->accesses), (std::vector<std::pair<double, double>>{{50, 150}}));
+  EXPECT_EQ(a->status & QO_CV_ASSET_ACTIVE, 0u);
+  ASSERT_NE(a->parked, nullptr);
+  EXPECT_EQ(a->parked->count, 1 + static_cast<int32_t>(Points(r).size()));
+  QoCvActivateAsset(nullptr, &g.d, 11, e);
+  EXPECT_EQ(Pairs(r->accesses), before);
+  for (QoTCvPoint* p : Points(r)) {
+    ASSERT_EQ(p->accesses->count, 2);
+    EXPECT_EQ(reinterpret_cast<QoWord>(static_cast<QoTUtInterval*>(p->accesses->entries[0])->extra), 11);
+  }
+  EXPECT_EQ(a->parked->count, 0);
+  QoCvFindAsset(nullptr, &g.d, 99, e);
+  EXPECT_EQ(e, static_cast<QoErr>(QO_CV_ERR_ASSET));
+}
+
+TEST_F(AssetGrid, MergingPerAssetJoinsOnlyOneAssetsAccesses) {
+  QoErr e = 0;
+  QoTCvPoint* p = Points(g.Region(0))[0];
+  QoCvAddAccess(&p->accesses, 20, 40, 11, e);  // touches and overlaps asset 11's [10, 20]
+  QoCvMergeAccessesPerAsset(0, p, g.d.assets, e);
+  std::vector<std::pair<double, double>> a11, a22;
+  for (int32_t i = 0; i < p->accesses->count; ++i) {
+    auto* iv = static_cast<QoTUtInterval*>(p->accesses->entries[i]);
+    (reinterpret_cast<QoWord>(iv->extra) == 11 ? a11 : a22).emplace_back(iv->start, iv->stop);
+  }
+  EXPECT_EQ(a11, (std::vector<std::pair<double, double>>{{10, 40}}));
+  EXPECT_EQ(a22, (std::vector<std::pair<double, double>>{{15, 30}}));
+}
+
+TEST_F(AssetGrid, ApplyingAListWithoutAnAssetRemovesItsAccessesAndTwiceChangesNothing) {
+  QoErr e = 0;
+  QoTList* list = QoCvNewAssetList(e);
+  QoUtListAddEntry(QoCvNewAsset(22, nullptr, QO_CV_ASSET_ACTIVE, e), list, e);
+  // the objects of this test have no path: their entries are skipped, and so nothing is added
+  EXPECT_EQ(QoCvApplyAssetList(nullptr, &g.d, list, e), 1);
+  EXPECT_EQ(g.d.assets->count, 0);
+  for (QoTCvPoint* p : Points(g.Region(0))) EXPECT_EQ(p->accesses->count, 0);
+  EXPECT_EQ(QoCvApplyAssetList(nullptr, &g.d, list, e), 0);
+  QoUtListDelete(list, e);
+}
+
+}  // namespace

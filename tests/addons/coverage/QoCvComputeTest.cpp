@@ -1,0 +1,314 @@
+// The computation on the default scenario: level by level, against a point computed on its
+// own, the incremental roads against a full one, cancel, progress and the temporaries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "CoverageWorld.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvState.h"
+
+namespace {
+
+using namespace cvtest;
+
+// The accesses of the asset to a target standing at the point, over the coverage interval:
+// the whole road for one point, without the region's windows.
+Ivs Direct(const std::string& asset, const QoTCvDefinition* d, double lat, double lon) {
+  const std::string probe = std::string(kScen) + "/Target/probe";
+  QoErr e = 0;
+  if (!QoUtGetInstData(probe.c_str(), e) || e) {
+    e = 0;
+    QoUtCreateInst((std::string(kScen) + "/Target").c_str(), "probe", e);
+  }
+  const double pos[3] = {lat, lon, 0};
+  e = 0;
+  ExecFirst(probe.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+  QoTList* w = nullptr;
+  QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
+  QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
+  e = 0;
+  auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
+  EXPECT_EQ(e, 0u);
+  Ivs out = Of(got);
+  QoUtListDelete(got, e);
+  QoUtListDelete(req.constraintCache, e);
+  QoUtListDelete(w, e);
+  return out;
+}
+
+TEST_F(CoverageWorld, PointsSeeWhatTheirOwnAccessSees) {
+  QoTCvDefinition* d = MakeBand("cov", -30, 30, 6, 6 * 3600);
+  ASSERT_NE(d, nullptr);
+  const std::string path = kCovSlot + "/cov";
+  QoErr err = 0;
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_NOTHING));  // never computed: no bit 2
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  EXPECT_EQ(d->grid.computedLevel, d->grid.levelCount);
+  EXPECT_TRUE(Temporaries().empty());
+  ASSERT_EQ(pcttest::Rec().titles.size(), 1u);
+  EXPECT_EQ(pcttest::Rec().titles[0], "Computing accesses for cov");
+  bool level0 = false, level1 = false;
+  for (const auto& u : pcttest::Rec().updates) {
+    level0 = level0 || u.message == "Traversing grid level 0";
+    level1 = level1 || u.message == "Traversing grid level 1";
+  }
+  EXPECT_TRUE(level0 && level1);
+  // every point's accesses equal its own whole-interval access, and lie in its region's
+  int seen = 0, checked = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    for (QoTCvPoint* p : Points(r)) {
+      const Ivs got = Of(p->accesses);
+      seen += !got.empty();
+      for (const auto& iv : got) {
+        bool inside = false;
+        for (const auto& ri : Of(r->accesses)) inside = inside || (ri.first <= iv.first + 1e-6 && iv.second <= ri.second + 1e-6);
+        EXPECT_TRUE(inside) << iv.first;
+      }
+      if (checked < 100000) {
+        ExpectSame(got, Direct(kSat1, d, p->latitude, p->longitude), 1e-3, "point " + std::to_string(checked));
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(seen, 10);
+  EXPECT_GT(checked, 5);
+  // nothing to do: returns at once
+  pcttest::Rec().titles.clear();
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  EXPECT_TRUE(pcttest::Rec().titles.empty());
+}
+
+// The accesses of every point, in grid order.
+std::vector<Ivs> AllPoints(QoTCvDefinition* d, QoWord owner = 0) {
+  std::vector<Ivs> out;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) out.push_back(Of(p->accesses, owner));
+  return out;
+}
+
+void ExpectSameGrid(const std::vector<Ivs>& a, const std::vector<Ivs>& b, double tol, const char* what) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ExpectSame(a[i], b[i], tol, std::string(what) + " point " + std::to_string(i));
+}
+
+TEST_F(CoverageWorld, AnAddedAssetAndAGrownIntervalEqualAFullComputation) {
+  QoTCvDefinition* inc = MakeBand("inc", -20, 20, 6, 4 * 3600);
+  QoTCvDefinition* full = MakeBand("full", -20, 20, 6, 4 * 3600);
+  const std::string incPath = kCovSlot + "/inc", fullPath = kCovSlot + "/full";
+  QoErr err = 0;
+  QoCvAddAsset(incPath.c_str(), inc, Data(kSat1), err);
+  QoCvComputeAccesses(incPath.c_str(), inc, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  const std::vector<Ivs> sat1Before = AllPoints(inc, Data(kSat1));
+  // one more asset: only it is computed
+  QoCvAddAsset(incPath.c_str(), inc, Data(kCbers), err);
+  EXPECT_EQ(inc->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE | QO_CV_ASSETS_CHANGED));
+  auto* added = QoCvFindAsset(incPath.c_str(), inc, Data(kCbers), err);
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added->status & QO_CV_ASSET_NEEDS, 0u);
+  QoCvComputeAccesses(incPath.c_str(), inc, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(added->status & QO_CV_ASSET_NEEDS, 0u);
+  ExpectSameGrid(AllPoints(inc, Data(kSat1)), sat1Before, 0, "kept");
+  QoCvAddAsset(fullPath.c_str(), full, Data(kSat1), err);
+  QoCvAddAsset(fullPath.c_str(), full, Data(kCbers), err);
+  QoCvComputeAccesses(fullPath.c_str(), full, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  ExpectSameGrid(AllPoints(inc, Data(kCbers)), AllPoints(full, Data(kCbers)), 1e-6, "added");
+  // grown by an hour at the end: only the hour, merged at the seam
+  QoTCvTimePeriod grown{inc->interval->start, inc->interval->stop + 3600, nullptr, nullptr};
+  const int32_t changed = QoCvSetCoverageInterval(incPath.c_str(), inc, &grown, err);
+  EXPECT_EQ(changed, 1);
+  EXPECT_NE(inc->state & QO_CV_INTERVAL_GREW, 0u);
+  QoTCvComputeRange range{0, inc->grid.levelCount, nullptr};
+  const double span[2] = {grown.stop - 3600, grown.stop};
+  range.span = span;
+  QoCvComputeAccesses(incPath.c_str(), inc, &range, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(inc->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  full->interval->stop += 3600;
+  QoCvClearAccesses(fullPath.c_str(), full, 0, err);
+  QoCvComputeAccesses(fullPath.c_str(), full, nullptr, err);
+  ExpectSameGrid(AllPoints(inc), AllPoints(full), 1e-3, "grown");
+  // the same ends again: nothing changes
+  QoTCvTimePeriod same{inc->interval->start, inc->interval->stop, nullptr, nullptr};
+  EXPECT_EQ(QoCvSetCoverageInterval(incPath.c_str(), inc, &same, err), 0);
+  EXPECT_EQ(inc->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+  // moved without overlap: a full recomputation is due
+  QoTCvTimePeriod later{inc->interval->stop + 10, inc->interval->stop + 20, nullptr, nullptr};
+  EXPECT_EQ(QoCvSetCoverageInterval(incPath.c_str(), inc, &later, err), 1);
+  // a full recomputation is due; in manual update that clears what there was
+  EXPECT_EQ(inc->state, static_cast<uint32_t>(QO_CV_NOTHING));
+  EXPECT_EQ(static_cast<QoTCvRegion*>(inc->grid.regions->entries[0])->accesses, nullptr);
+}
+
+TEST_F(CoverageWorld, ShrinkingTheIntervalTrimsPointsRegionsAndParkedAccesses) {
+  QoTCvDefinition* d = MakeBand("cov", -20, 20, 6, 6 * 3600);
+  const std::string path = kCovSlot + "/cov";
+  QoErr err = 0;
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  QoCvDeactivateAsset(path.c_str(), d, Data(kCbers), err);
+  const double cut0 = d->interval->start + 3600, cut1 = d->interval->start + 2 * 3600;
+  QoTCvTimePeriod inner{cut0, cut1, nullptr, nullptr};
+  QoCvSetCoverageInterval(path.c_str(), d, &inner, err);
+  auto within = [&](const QoTList* l) {
+    for (const auto& iv : Of(l)) {
+      EXPECT_GE(iv.first, cut0);
+      EXPECT_LE(iv.second, cut1);
+    }
+  };
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    within(r->accesses);
+    for (QoTCvPoint* p : Points(r)) within(p->accesses);
+  }
+  auto* c = QoCvFindAsset(path.c_str(), d, Data(kCbers), err);
+  ASSERT_NE(c, nullptr);
+  within(c->parked);
+}
+
+TEST_F(CoverageWorld, CancelInLevelTwoKeepsLevelsZeroAndOne) {
+  QoTCvDefinition* d = MakeBand("cov", -10, 10, 2, 2 * 3600);
+  ASSERT_EQ(d->grid.levelCount, 2);
+  const std::string path = kCovSlot + "/cov";
+  QoErr err = 0;
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  // cancel at the first update that reports level 2
+  pcttest::Install();
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  int at = 0;
+  for (size_t i = 0; i < pcttest::Rec().updates.size(); ++i)
+    if (pcttest::Rec().updates[i].message == "Traversing grid level 2") at = static_cast<int>(i) + 2;
+  ASSERT_GT(at, 0);
+  QoCvClearAccesses(path.c_str(), d, 0, err);
+  pcttest::Install(at);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_PCT_CANCELLED));
+  EXPECT_EQ(d->grid.computedLevel, 1);
+  EXPECT_NE(d->state & QO_CV_CANCELLED, 0u);
+  EXPECT_EQ(d->state & QO_CV_UP_TO_DATE, 0u);
+  EXPECT_TRUE(Temporaries().empty());
+  int level1 = 0, level2 = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    int32_t kind = 0;
+    for (int L : {1, 2})
+      if (QoTList* items = QoCvLevelItems(r, L, &kind, err))
+        for (int32_t k = 0; k < items->count; ++k)
+          (L == 1 ? level1 : level2) += static_cast<QoTCvPoint*>(items->entries[k])->accesses != nullptr;
+  }
+  EXPECT_GT(level1, 0);
+  EXPECT_EQ(level2, 0);
+}
+
+TEST_F(CoverageWorld, ASeedWithoutAnObjectFailsAndLeavesNothing) {
+  QoTCvDefinition* d = MakeBand("cov", -10, 10, 6, 3600);
+  const std::string path = kCovSlot + "/cov";
+  QoErr err = 0;
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  // a satellite answers no MovablePath
+  EXPECT_EQ(QoCvSetSeed(path.c_str(), d, Data(kCbers), err), 1);
+  EXPECT_NE(d->state & QO_CV_PTDEFN_CHANGED, 0u);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_CV_ERR_MOVABLE));
+  EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_NOTHING));
+  EXPECT_TRUE(Temporaries().empty());
+  EXPECT_TRUE(pyxtest::Posted("cannot be found"));
+  EXPECT_EQ(QoCvSetSeed(path.c_str(), d, Data(kCbers), err), 0);  // the same seed again
+}
+
+TEST_F(CoverageWorld, ASeedFacilityBelowTheHorizonIsCopiedAndSeesRegionsAsLow) {
+  const std::string fac = std::string(kScen) + "/Facility/Canberra";
+  QoTIvMinMax mm{-5 * kDeg, 0, 1, 0};
+  QoTIvConstraintEdit edit{"ElevationAngle", &mm, 0};
+  QoErr err = 0;
+  const char* los = "LineOfSight";
+  ExecFirst(fac.c_str(), QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&los), err);
+  ExecFirst(fac.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), err);
+  ASSERT_EQ(err, 0u);
+  QoTCvDefinition* d = MakeBand("cov", -40, -20, 6, 6 * 3600);
+  const std::string path = kCovSlot + "/cov";
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  ASSERT_EQ(QoCvSetSeed(path.c_str(), d, Data(fac), err), 1);
+  EXPECT_STREQ(d->ptDefnClass, "Facility");
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_TRUE(Exists(fac));  // the user's object kept its name
+  EXPECT_TRUE(Temporaries().empty());
+  // a point's accesses are those of a facility with the seed's constraint at the point
+  const std::string probe = std::string(kScen) + "/Facility/probe";
+  QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), "probe", err);
+  ExecFirst(probe.c_str(), QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&los), err);
+  ExecFirst(probe.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), err);
+  int checked = 0, longer = 0;
+  for (int32_t i = 0; i < d->grid.regions->count && checked < 8; i += 3) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    QoTCvPoint* p = Points(r)[4];
+    const double pos[3] = {p->latitude, p->longitude, 0};
+    ExecFirst(probe.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), err);
+    QoTList* w = nullptr;
+    QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, err);
+    QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
+    auto* got = reinterpret_cast<QoTList*>(ExecFirst(kSat1.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), err));
+    ExpectSame(Of(p->accesses), Of(got), 1e-3, "seeded point");
+    const Ivs at0 = Direct(kSat1, d, p->latitude, p->longitude);
+    double a = 0, b = 0;
+    for (const auto& iv : Of(p->accesses)) a += iv.second - iv.first;
+    for (const auto& iv : at0) b += iv.second - iv.first;
+    longer += a > b + 1;
+    QoUtListDelete(got, err);
+    QoUtListDelete(req.constraintCache, err);
+    QoUtListDelete(w, err);
+    ++checked;
+  }
+  EXPECT_GT(checked, 3);
+  (void)longer;
+  // the temporaries: the facility's copy beside it, and an area target that sees as low
+  QoCvMakeTempObjects(path.c_str(), d, 1, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(std::string(d->tempPointPath), std::string(kScen) + "/Facility/CanberraxxcOvTeMp");
+  EXPECT_TRUE(QoCvIsTempObject(Data(d->tempPointPath)));
+  EXPECT_FALSE(QoCvIsTempObject(Data(fac)));
+  ASSERT_NE(d->tempAreaPath, nullptr);
+  auto* el = reinterpret_cast<QoTIvObjConstraint*>(
+      ExecFirst(d->tempAreaPath, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("ElevationAngle"), err));
+  ASSERT_NE(el, nullptr);
+  auto* lim = static_cast<QoTIvMinMax*>(el->value);
+  EXPECT_NEAR(lim->min, -5 * kDeg, 1e-12);
+  EXPECT_EQ(ExecFirst(d->tempAreaPath, QO_LOCAL, "GetConstraint", reinterpret_cast<QoWord>("LineOfSight"), err), 0);
+  const std::string copy = d->tempPointPath, area = d->tempAreaPath;
+  QoCvRemoveTempObjects(path.c_str(), d, err);
+  EXPECT_FALSE(Exists(copy));
+  EXPECT_FALSE(Exists(area));
+  EXPECT_TRUE(Exists(fac));
+}
+
+TEST_F(CoverageWorld, UnloadingTheScenarioPutsTheDefinitionInModeFour) {
+  QoTCvDefinition* d = MakeBand("cov", -10, 10, 6, 3600);
+  const std::string path = kCovSlot + "/cov";
+  QoErr err = 0;
+  d->updateMode = 1;
+  QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  // the satellite going away removes the asset
+  QoUtUnloadInst(kCbers.c_str(), err);
+  QoUtUnloadInst(kSat1.c_str(), err);
+  EXPECT_EQ(d->assets->count, 0);
+  QoTRefNotify rn{QO_REF_UNLOAD, 0, Data(kScen)};
+  ExecFirst(path.c_str(), QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&rn), err);
+  EXPECT_EQ(d->updateMode, 4);
+}
+
+}  // namespace

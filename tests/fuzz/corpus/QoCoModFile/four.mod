@@ -1,0 +1,10 @@
+BEGIN Modulation
+NumberOfSignals 4
+BandwidthRatio 1.25
+EquallyLikely No
+NumberOfPoints 4
+0 0.1
+3 0.05
+6 0.01
+9 0.001
+END Modulation

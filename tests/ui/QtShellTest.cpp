@@ -1,0 +1,175 @@
+// The Qt side: the event loop's Qt backend, and the whole shell started as a user starts it
+// (on the offscreen platform in the test run), its window grabbed and looked at.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <set>
+
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "../app/StartUpReset.h"
+#include "UiWorld.h"
+#include "core/QoUtDir.h"
+#include "ui/shell/QoUiQt.h"
+#include "ui/shell/QtEventLoop.h"
+
+// The font library keeps its caches for the process's life.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+QApplication& QtApp() {
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+TEST(QtLoop, TimersTickAndMayBeRemovedInTheirOwnCallback) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  int a = 0, b = 0;
+  pyx::TimerId ta = loop.AddTimer(5, [&](pyx::TimerId id) {
+    if (++a == 3) loop.RemoveTimer(id);
+  });
+  loop.AddTimer(7, [&](pyx::TimerId) {
+    if (++b == 5) loop.Quit(42);
+  });
+  EXPECT_NE(ta, 0u);
+  EXPECT_EQ(loop.Run(), 42);
+  EXPECT_EQ(a, 3);  // removed inside its own tick: no fourth
+  EXPECT_EQ(b, 5);
+  EXPECT_FALSE(loop.RemoveTimer(ta));
+  EXPECT_EQ(loop.TimerCount(), 1u);
+}
+
+TEST(QtLoop, DescriptorsReportReadinessAndHangUp) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+  std::vector<unsigned> seen;
+  std::string got;
+  loop.WatchFd(fds[0], pyx::kFdRead, [&](int fd, unsigned ev) {
+    seen.push_back(ev);
+    char buf[16];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (ev & pyx::kFdClosed) {
+      loop.UnwatchFd(fd);
+      loop.Quit(0);
+    }
+  });
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  EXPECT_GE(loop.WaitAndDispatch(2000), 1);
+  EXPECT_EQ(got, "abc");
+  ::close(fds[1]);
+  pyx::TimerId guard = loop.AddTimer(3000, [&](pyx::TimerId) { loop.Quit(9); });
+  EXPECT_EQ(loop.Run(), 0);
+  loop.RemoveTimer(guard);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(seen.back() & pyx::kFdClosed);
+  ::close(fds[0]);
+  // a quit before the run ends it at once
+  loop.Quit(5);
+  EXPECT_TRUE(loop.QuitPending());
+  EXPECT_EQ(loop.Run(), 5);
+  EXPECT_FALSE(loop.QuitPending());
+  // nothing ready: the wait ends by its time-out
+  EXPECT_EQ(loop.WaitAndDispatch(20), 0);
+}
+
+TEST(QtIcons, ClassBitmapsAreTwentyBySixteenAndTellTheClassesApart) {
+  QtApp();
+  std::set<std::string> seen;
+  for (int b : {273, 274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291,
+                292, 293, 294, 295, 296, 312}) {
+    QImage i = QoUiClassBitmapImage(b);
+    EXPECT_EQ(i.size(), QSize(20, 16)) << b;
+    seen.insert(std::string(reinterpret_cast<const char*>(i.constBits()), static_cast<size_t>(i.sizeInBytes())));
+  }
+  EXPECT_EQ(seen.size(), 25u);
+  // a number of no class draws the default bitmap
+  EXPECT_EQ(QoUiClassBitmapImage(999), QoUiClassBitmapImage(285));
+}
+
+// The real start-up with the bundled default scenario, as a new user gets it.
+class QtShell : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
+                          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f", "Scenarios/Default/Madrid.f",
+                          "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
+                          "Scenarios/Default/Cbers2.tce", "Scenarios/Default/Greenwich.t",
+                          "Scenarios/Default/MaunaKea.t"})
+      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    apptest::WriteDefaultScenarioPrefs(install);
+    QoPyxInitResetForTest();
+    QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", (root + "/db").c_str());
+    std::filesystem::create_directories(root + "/db");
+  }
+  void TearDown() override {
+    apptest::StopAndResetStartUp();
+    QoUiShellResetForTest();
+    QoUiRegistryFree();
+    QoUiLastLoadedResetForTest();
+    QoUiEditResetForTest();
+    QoUiMenuResetForTest();
+    AppWorld::TearDown();
+  }
+};
+
+TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QMainWindow* w = shell.MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Pyxarion");
+    // the class bar is titled as the users know it, and the menu bar has its six menus
+    auto bars = w->findChildren<QToolBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->windowTitle().toStdString(), "Create New Objects");
+    std::vector<std::string> menus;
+    for (QAction* a : w->menuBar()->actions()) menus.push_back(a->text().toStdString());
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Properties", "&Tools", "&Window", "&Help"}));
+    // the browser shows Application, Scenario, the five facilities, two satellites, two targets
+    QTreeWidget* tree = shell.Tree();
+    tree->expandAll();
+    std::vector<std::string> labels;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) labels.push_back((*it)->text(0).toStdString());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Pyx", "Default", "Canberra", "Goldstone", "Kourou", "Madrid",
+                                                "Svalbard", "Cbers2", "Sat1", "Greenwich", "MaunaKea"}));
+    // each row carries its class's bitmap: Canberra a facility's, Sat1 a satellite's
+    QTreeWidgetItemIterator it(tree);
+    for (; *it && (*it)->text(0) != "Sat1"; ++it) {
+    }
+    ASSERT_TRUE(*it);
+    EXPECT_EQ((*it)->icon(0).pixmap(20, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+              QoUiClassBitmapImage(290));
+    // the background is the browser colour
+    w->resize(420, 460);
+    QImage shot = w->grab().toImage();
+    const std::string png = std::string(PYX_TEST_OUTPUT_DIR) + "/shell.png";
+    shot.save(QString::fromStdString(png));
+    const QRect r = tree->viewport()->geometry();
+    const QPoint inside = tree->viewport()->mapTo(w, QPoint(r.width() - 5, r.height() - 5));
+    EXPECT_EQ(shot.pixelColor(inside), QColor(0, 0, 255)) << png;
+    // closing asks nothing of an unchanged scenario that needs no save, and ends the run
+    w->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
+}  // namespace
