@@ -12,7 +12,10 @@ satellite is above the point's geodetic horizon are found by sampling the elevat
 Earth-fixed at the one time (a fixed point has no light-time shift in that frame).
 
 coverage_reference.txt: EPOCH, SPAN, BAND lo hi res (deg), SAT name, then per point
-POINT lat lon (rad) and ACCESS sat start stop (s from the epoch).
+POINT lat lon (rad), ACCESS sat start stop (s from the epoch), and FOM with the figures of merit
+of the point taken from the 1 s samples alone (numpy, no intervals): covered percent, number
+of accesses, number of gaps, maximum and average gap, maximum response (the longest gap),
+time-average gap (sum of squared gaps over the span) and the most satellites in view at once.
 
 Run: /usr/bin/python3 tools/make_coverage_reference.py
 """
@@ -108,6 +111,34 @@ def geodetic_up(lat, lon):
     return site, up
 
 
+def runs(flags):
+    """(value, length) of each run of equal samples; a run of n samples spans n - 1 seconds
+    inside the span, and the ends of the span close the first and last runs."""
+    out, i, n = [], 0, len(flags)
+    while i < n:
+        j = i
+        while j + 1 < n and flags[j + 1] == flags[i]:
+            j += 1
+        out.append((bool(flags[i]), j - i))
+        i = j + 1
+    # the edges lie between samples: each inner boundary adds half a second to both sides
+    return [(v, length + (0.5 if k > 0 else 0) + (0.5 if k < len(out) - 1 else 0))
+            for k, (v, length) in enumerate(out)]
+
+
+def sampled_foms(seen):
+    count = seen.sum(axis=0)
+    covered = count > 0
+    r = runs(covered)
+    gaps = [length for v, length in r if not v]
+    percent = 100.0 * sum(length for v, length in r if v) / SPAN
+    accesses = sum(sum(1 for v, _ in runs(row) if v) for row in seen)
+    maxgap = max(gaps) if gaps else 0.0
+    avggap = float(np.mean(gaps)) if gaps else 0.0
+    tag = sum(g * g for g in gaps) / SPAN
+    return [percent, accesses, len(gaps), maxgap, avggap, maxgap, tag, int(count.max())]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     sats = []
@@ -143,6 +174,7 @@ def main():
         for lat, lon in points:
             f.write("POINT %.17g %.17g\n" % (lat, lon))
             site, up = geodetic_up(lat, lon)
+            seen = []
             for s in range(len(sats)):
                 rho = pos[s] - site[:, None]
                 el = (up @ rho) / np.linalg.norm(rho, axis=0)
@@ -151,6 +183,7 @@ def main():
                     r = exact(s, sec) - site
                     return float(up @ r) / float(np.linalg.norm(r))
                 above = el > 0
+                seen.append(above)
                 start = 0.0 if above[0] else None
                 for i in np.nonzero(above[1:] != above[:-1])[0]:
                     x = brentq(g, secs[i], secs[i + 1], xtol=1e-4, rtol=1e-15)
@@ -163,6 +196,7 @@ def main():
                 if start is not None:
                     f.write("ACCESS %d %.4f %.4f\n" % (s, start, SPAN))
                     total += 1
+            f.write("FOM %s\n" % " ".join("%.6f" % v for v in sampled_foms(np.array(seen))))
         print(len(points), "points,", total, "accesses")
 
 

@@ -18,6 +18,8 @@
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
+#include "addons/coverage/fom/QoFmDop.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
@@ -155,6 +157,20 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Satellite", "Lifetime", 0, QoVeLifetimeMethods},
     {"Sensor", "Swath", 0, QoSnSwathMethods},
     {"MissileSystem", "Desc", 0, QoDbDescExtMethods},
+    // the other classes of this build that carry the short and long description
+    {"Facility", "Desc", 0, QoDbDescExtMethods},
+    {"Target", "Desc", 0, QoDbDescExtMethods},
+    {"Scenario", "Desc", 0, QoDbDescExtMethods},
+    {"AreaTarget", "Desc", 0, QoDbDescExtMethods},
+    {"Planet", "Desc", 0, QoDbDescExtMethods},
+    {"Star", "Desc", 0, QoDbDescExtMethods},
+    {"Sensor", "Desc", 0, QoDbDescExtMethods},
+    {"Satellite", "Desc", 0, QoDbDescExtMethods},
+    {"Missile", "Desc", 0, QoDbDescExtMethods},
+    {"LaunchVehicle", "Desc", 0, QoDbDescExtMethods},
+    {"Aircraft", "Desc", 0, QoDbDescExtMethods},
+    {"Ship", "Desc", 0, QoDbDescExtMethods},
+    {"GroundVehicle", "Desc", 0, QoDbDescExtMethods},
     {"Scenario", nullptr, 0, QoScSDbaseMethods},
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
@@ -174,8 +190,14 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
+    {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvGridClassInfoMethods},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
+    {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmGenInfoMethods},
     {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
     {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},

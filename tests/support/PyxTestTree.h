@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/QoUtObject.h"
+#include "core/QoUtObjectState.h"
 
 namespace pyxtest {
 
@@ -53,5 +54,17 @@ class ObjectTest : public ::testing::Test {
     return err == 0;
   }
 };
+
+// The data of an object's extension of that name, or 0.
+inline QoWord ExtData(const std::string& path, const char* name) {
+  QoErr e = 0;
+  QoTInst* inst = QoObjResolveInst(path.c_str(), e);
+  if (!inst || !inst->exts) return 0;
+  for (int32_t k = 0; k < inst->exts->count; ++k) {
+    auto* x = static_cast<QoTExtInst*>(inst->exts->entries[k]);
+    if (x->ext && x->ext->name && std::string(x->ext->name) == name) return x->data;
+  }
+  return 0;
+}
 
 }  // namespace pyxtest

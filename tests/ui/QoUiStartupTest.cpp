@@ -70,6 +70,8 @@ const QoTMethod kFakeApp[] = {{"NEW", uitest::New, 0},
 
 class Startup : public uitest::UiWorld {
  protected:
+  // the start-up's own registration adds the Application's tables; the recording one stays alone
+  bool WithStartupUi() const override { return false; }
   void DefineApplication() override {
     QoErr err = 0;
     QoUtDefineClass("Application", kFakeApp, static_cast<int32_t>(std::size(kFakeApp)), err);
@@ -119,6 +121,7 @@ TEST_F(Startup, StepsRunInTheirOrderWithRecoveryDecidingTheScenario) {
     if (c.autoSaveInit) want.push_back("AutoSaveInit");
     want.push_back("hide splash");
     EXPECT_EQ(Run(), want) << c.recover << c.recovered;
+
     EXPECT_FALSE(splash.Shown());
     view = std::make_unique<CPyxView>(&tree, &menus, &bar);
     start.browser = view.get();

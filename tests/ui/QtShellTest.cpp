@@ -11,12 +11,19 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include "../app/StartUpReset.h"
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QtEventLoop.h"
+#include "ui/shell/QoUiWindows.h"
 
 // The font library keeps its caches for the process's life.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -166,6 +173,47 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     const QRect r = tree->viewport()->geometry();
     const QPoint inside = tree->viewport()->mapTo(w, QPoint(r.width() - 5, r.height() - 5));
     EXPECT_EQ(shot.pixelColor(inside), QColor(0, 0, 255)) << png;
+    // the facility's Basic sheet: its Description page edits the object's long text
+    const std::string canberra = "/Application/PYX/Scenario/Default/Facility/Canberra";
+    QoErr err = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(canberra.c_str()), err);
+    EXPECT_EQ(QoUtClassHasExt("Facility", "Desc", err), 1);
+    QoUiOpenDefaultSheet();
+    QDialog* sheet = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->windowTitle() == "Canberra - Basic Properties" && t->isVisible()) sheet = qobject_cast<QDialog*>(t);
+    ASSERT_NE(sheet, nullptr);
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    int desc = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == "Description") desc = i;
+    ASSERT_GE(desc, 0);
+    tabs->setCurrentIndex(desc);
+    auto* text = tabs->widget(desc)->findChild<QPlainTextEdit*>();
+    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
+    ASSERT_NE(text, nullptr);
+    text->setPlainText("Deep space station");
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    // the Position page shows Canberra's latitude in the user's unit
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "Position");
+    std::vector<std::string> fields;
+    for (QLineEdit* e : tabs->widget(0)->findChildren<QLineEdit*>()) fields.push_back(e->text().toStdString());
+    ASSERT_GE(fields.size(), 3u);
+    EXPECT_EQ(fields[0].substr(0, 6), "-35.40") << fields[0];
+    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/position.png"));
+    auto* got = reinterpret_cast<const char*>(ExecFirst(canberra.c_str(), QO_LOCAL, "RetrieveDescLong", 0, err));
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, "Deep space station");
+    // it is listed in the Window menu
+    bool listed = false;
+    for (QAction* m : w->menuBar()->actions())
+      if (m->menu() && m->text() == "&Window")
+        for (QAction* a : m->menu()->actions()) listed |= a->text() == "Canberra-Basic";
+    EXPECT_TRUE(listed);
+    sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
+    sheet->close();
     // closing asks nothing of an unchanged scenario that needs no save, and ends the run
     w->close();
   }

@@ -319,7 +319,7 @@ class UiWorld : public apptest::AppWorld {
     QoUiRegBrowserFlags("Access", 1, err);
     QoUiRegBrowserFlags("Vehicle", 3, err);
     QoUiFillMenuRoutines();
-    QoPyxInitUi();
+    if (WithStartupUi()) QoPyxInitUi();
     QoUiSetShellView(&ui);
     QoUiShellCreate();
     QoUiRegisterAppHandlers(err);
@@ -335,6 +335,8 @@ class UiWorld : public apptest::AppWorld {
     QoUiMenuResetForTest();
     AppWorld::TearDown();
   }
+  // Whether the start-up's user-interface registration (menus, sheets, icons) runs.
+  virtual bool WithStartupUi() const { return true; }
   // The Application with its own tables (a fixture may put a recording one in its place).
   virtual void DefineApplication() {
     QoErr err = 0;

@@ -166,7 +166,7 @@ QoWord Unload(const char* path, QoWord data, QoWord, QoErr& err) {
   QoCvFreeTimePeriod(d->interval, e);
   QoMMemFree(d->intervalOverride, e);
   QoMMemFree(d->seedPath, e);
-  QoMMemFree(d->gfx, e);
+  QoCvGfxFree(d->gfx);
   QoMMemFree(d->tempPointPath, e);
   QoMMemFree(d->tempAreaPath, e);
   QoMMemFree(d, e);

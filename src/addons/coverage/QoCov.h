@@ -184,10 +184,28 @@ struct QoTCvDefinition {
   int32_t updateMode;  // 0 manual, 1 automatic, 2/3 inside an interval update, 4 unloading
 };
 
-// Graphics flags that the file keeps (the drawing itself comes with the graphics).
+// The graphics record of a coverage definition: the flags the file keeps and the segments.
 struct QoTCvGfx {
   int32_t show, showRegions, showPoints, fillCells, showProgress, showAnimation;
+  int32_t rootSeg, visibilityArg, childSeg, animSeg, staticSeg, progressSeg, selectSeg;
 };
+
+// The drawing context handed to the point and region drawers.
+struct QoTCvDrawCtx {
+  int32_t fillCells;
+  int32_t color;
+  int32_t markerStyle;
+  int32_t resolution;
+  int32_t projectionKind;
+  void* labels;  // std::vector of the labels collected, or null
+  QoTAsCentBody* body;
+};
+void QoCvDrawPoint(const QoTCvPoint* p, const QoTCvDrawCtx* ctx, QoErr& err);
+void QoCvDrawRegion(const QoTCvRegion* r, const QoTCvDrawCtx* ctx, QoErr& err);
+// The graphics methods of CoverageDefinition (InitGfx, DrawGfx, ProgressGraphics, the picks
+// and their texts ...).
+const QoTMethod* QoCvGfxMethods(int32_t* count);
+void QoCvGfxFree(QoTCvGfx* g);
 
 struct QoTCvPrefs {
   char* ptDefnClass;
@@ -505,6 +523,8 @@ void QoCvCustGridSave(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
 void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoErr& err);
 // Gives a custom region its centre, planar polygon and local frame.
 void QoCvCustRegionFinish(QoTCvRegion* r, QoErr& err);
+// The report texts "<label>GenInfo" of the grid classes.
+const QoTMethod* QoCvGridClassInfoMethods(int32_t* count);
 // The CoverageDefinition hooks of CustomRegions.
 const QoTMethod* QoCvCustGridHooks(int32_t* count);
 // Layout of a definition's regions over the given latitude range with a temporary class

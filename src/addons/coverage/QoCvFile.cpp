@@ -76,13 +76,6 @@ bool Next(FILE* f, const char* section, std::string& u) {
   return false;
 }
 
-void SkipClassBlock(FILE* f, const std::string& cls) {
-  std::string u;
-  Next(f, QoDbUpper(cls).c_str(), u);
-  while (Next(f, QoDbUpper(cls).c_str(), u)) {
-  }
-}
-
 bool ReadResolution(FILE* f, const char* key, double& field) {
   std::string w;
   if (!QoDbReadWord(f, w)) return false;

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "addons/coverage/QoCov.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "math/QoUtUnits.h"
 
 namespace {
 
@@ -417,4 +419,75 @@ void QoCvRegisterGridClasses(QoErr& err) {
   QoCvRegisterGridClass("CustomRegions", QoCvCustGridNew, QoCvCustGridGenerate, QoCvCustGridFree,
                         QoCvCustGridDiffers, QoCvCustGridCopy, QoCvCustGridLoad, QoCvCustGridSave,
                         "Custom Regions", err);
+}
+
+namespace {
+
+// "%.4f (%s)" of an angle in the angle unit of the object's current units.
+std::string AngleText(const char* path, const char* what, double rad) {
+  QoErr e = 0;
+  auto* set = path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e)) : nullptr;
+  double v = rad * kRadToDeg;
+  std::string abbrev = "deg";
+  if (set && !e) {
+    QoErr ue = 0;
+    const int32_t to = QoUtUnitsGetUnitInSet(3, set, ue);
+    const int32_t from = QoUtUnitsGetInternalUnit(3, ue);
+    double out = rad;
+    if (!ue && to >= 0) QoUtUnitsConvert(&rad, from, &out, to, ue);
+    if (!ue && std::isfinite(out)) v = out;
+    char* a = QoUtUnitsGetSetAbbrev(3, set, ue);
+    if (a && *a) abbrev = a;
+    QoErr fe = 0;
+    QoMMemFree(a, fe);
+  }
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%s: %.4f (%s)", what, v, abbrev.c_str());
+  return buf;
+}
+
+QoWord Lines(const std::vector<std::string>& lines, QoErr& err) {
+  QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  for (const std::string& l : lines)
+    if (out) QoUtListAddEntry(QoDbNewText(l, err), out, err);
+  return reinterpret_cast<QoWord>(out);
+}
+
+std::string Title(const QoTCvDefinition* d) {
+  return std::string(d->grid.gridClass && d->grid.gridClass->label ? d->grid.gridClass->label : "") + " Coverage";
+}
+
+QoWord LatBoundsInfo(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* d = reinterpret_cast<QoTCvDefinition*>(data);
+  auto* r = d ? static_cast<QoTCvLatBounds*>(d->gridClassRec) : nullptr;
+  if (!r) return 0;
+  return Lines({Title(d), AngleText(path, "Min. Latitude", r->minLat), AngleText(path, "Max. Latitude", r->maxLat)}, err);
+}
+QoWord LonLineInfo(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* d = reinterpret_cast<QoTCvDefinition*>(data);
+  auto* r = d ? static_cast<QoTCvLonLine*>(d->gridClassRec) : nullptr;
+  if (!r) return 0;
+  return Lines({Title(d), AngleText(path, "Min. Latitude", r->minLat), AngleText(path, "Max. Latitude", r->maxLat),
+                AngleText(path, "Longitude", r->lon)},
+               err);
+}
+QoWord CustomInfo(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* d = reinterpret_cast<QoTCvDefinition*>(data);
+  return d ? Lines({Title(d)}, err) : 0;
+}
+
+constexpr QoTMethod kInfo[] = {
+    {"Latitude BoundsGenInfo", LatBoundsInfo, 0},
+    {"Longitude LineGenInfo", LonLineInfo, 0},
+    {"Custom RegionsGenInfo", CustomInfo, 0},
+};
+
+}  // namespace
+
+const QoTMethod* QoCvGridClassInfoMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kInfo));
+  return kInfo;
 }

@@ -144,16 +144,29 @@ int32_t QoDISPduHeaderDecode(QoTDISInfo* info, QoTDISPdu* pdu) {
   return 0;
 }
 
-int32_t QoDISPduDataDecode(QoTDISInfo* info, QoTDISPdu* pdu) {
+namespace {
+
+// The translator of a PDU whose header is read; null with the answer to give when there is none.
+const QoTDISPduType* TranslatorOf(QoTDISInfo* info, const QoTDISPdu* pdu, int32_t& rc) {
   if (!(pdu->state & QO_DIS_HAVE_HEADER)) {
     QO_DIS_ERR(kSrc, "DIS PDU header not translated");
-    return QO_DIS_ERROR;
+    rc = QO_DIS_ERROR;
+    return nullptr;
   }
   const QoTDISPduType* t = QoDISPduTypeFind(pdu->rec.type);
   if (!t) {
     QO_DIS_INFO(info, kSrc, "No translator for DIS PDU type: %d", pdu->rec.type);
-    return QO_DIS_UNSUPPORTED;
+    rc = QO_DIS_UNSUPPORTED;
   }
+  return t;
+}
+
+}  // namespace
+
+int32_t QoDISPduDataDecode(QoTDISInfo* info, QoTDISPdu* pdu) {
+  int32_t none = 0;
+  const QoTDISPduType* t = TranslatorOf(info, pdu, none);
+  if (!t) return none;
   if (!t->decode) {
     QO_DIS_ERR(kSrc, "DIS PDU type: %d translator function is not present", pdu->rec.type);
     return QO_DIS_ERROR;
@@ -164,15 +177,9 @@ int32_t QoDISPduDataDecode(QoTDISInfo* info, QoTDISPdu* pdu) {
 }
 
 int32_t QoDISPduProcess(QoTDISInfo* info, QoTDISPdu* pdu) {
-  if (!(pdu->state & QO_DIS_HAVE_HEADER)) {
-    QO_DIS_ERR(kSrc, "DIS PDU header not translated");
-    return QO_DIS_ERROR;
-  }
-  const QoTDISPduType* t = QoDISPduTypeFind(pdu->rec.type);
-  if (!t) {
-    QO_DIS_INFO(info, kSrc, "No translator for DIS PDU type: %d", pdu->rec.type);
-    return QO_DIS_UNSUPPORTED;
-  }
+  int32_t none = 0;
+  const QoTDISPduType* t = TranslatorOf(info, pdu, none);
+  if (!t) return none;
   if (!t->process) {
     QO_DIS_ERR(kSrc, "DIS PDU type: %d process function is not present", pdu->rec.type);
     return QO_DIS_ERROR;

@@ -154,6 +154,8 @@ QoWord ReadOutput(FILE* s, QoWord data, QoErr& err) {
       const std::string m = RestOfLine(s);
       std::memset(v->estate.marking, 0, sizeof v->estate.marking);
       std::memcpy(v->estate.marking, m.data(), m.size() < 11 ? m.size() : 11);
+      // a marking goes out as ASCII: under the unused set 0 receivers drop it
+      v->estate.markingCharSet = m.empty() ? 0 : 1;
     } else if (u.compare(0, 6, "ENABLE") == 0) {
       if (QoDbNextWord(s, val)) {
         const std::string x = QoDbUpper(val);

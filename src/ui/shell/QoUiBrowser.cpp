@@ -14,6 +14,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "time/QoUtAnim.h"
 #include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -590,7 +591,11 @@ void CPyxView::RemoveSelected() {
     if (QoUtHasHandler(path.c_str(), QO_UPLOCAL, "IsCst", e) == 1)
       ExecFirst(path.c_str(), QO_UPLOCAL, "RemoveFromGroup", d, e);
     DeleteItem(it);
+    // the object's windows go before the object does, so that they free what they hold
+    const std::vector<QoWord> closing = closeList_;
     closeList_.clear();
+    if (CUiWindowFactory* f = QoUiWindowFactory())
+      for (QoWord w : closing) f->CloseWindow(w);
     QoErr re = 0;
     QoUiRemoveObject(path.c_str(), re);
   }

@@ -16,6 +16,7 @@
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiMenuRules.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -341,7 +342,10 @@ bool CPyxView::OnCommand(uint32_t id) {
     if (IsNewButtonEnabled(id)) OnNewButton(id);
     return true;
   }
-  if (id >= QO_UI_FIRST_WINDOW_ID && id < QO_UI_FIRST_CLASS_ID) return true;  // open windows
+  if (id >= QO_UI_FIRST_WINDOW_ID && id < QO_UI_FIRST_CLASS_ID) {
+    QoUiActivateWindowItem(id);
+    return true;
+  }
   if (id >= QO_UI_FIRST_RUNTIME_ID) {
     if (UpdateMenuItem(id)) RunMenuItem(id);
     return true;

@@ -26,6 +26,7 @@
 #include "platform/PxConfig.h"
 #include "time/QoUtAnim.h"
 #include "ui/shell/QoUiShell.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -917,11 +918,11 @@ QoWord WebSite(uint32_t, QoWord, QoTUiMenuItem*) {
 void QoUiFillMenuRoutines() {
   QoTPyxMenuRoutines& r = QoPyxMenuRoutines();
   r.objectCommand = QoUiFileCommand;
-  r.openSheet = NotYet;
-  r.openTool = NotYet;
+  r.openSheet = QoUiOpenSheetCmd;
+  r.openTool = QoUiOpenToolCmd;
   r.toolMessage = AskTool;
-  r.printSetup = NotYet;
-  r.orbitWizard = NotYet;
+  r.printSetup = QoUiOpenTool2Cmd;
+  r.orbitWizard = QoUiOpenModalSheetCmd;
   r.help = QoUiHelpCommand;
   r.webSite = WebSite;
   r.quickStart = QoUiHelpCommand;

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -45,6 +46,8 @@
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiStartup.h"
 #include "ui/shell/QtEventLoop.h"
+#include "ui/shell/QoUiQtSheet.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -116,6 +119,7 @@ bool QoUiHaveDisplay() {
 
 // ---- the views
 struct CQtShell::Impl : public CShellUiView,
+                        public CUiWindowFactory,
                         public CBrowserTreeView,
                         public CMenuView,
                         public CClassBarView,
@@ -497,6 +501,33 @@ struct CQtShell::Impl : public CShellUiView,
   }
 
   void StatusText(const std::string& text);
+
+  // ---- CUiWindowFactory
+  QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
+                   const std::string& title, bool modal, QoWord parent) override {
+    QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
+    QDialog* d = QoUiQtOpenSheet(objects, cls, tab, title, modal, owner);
+    if (!d && !modal)
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The %s sheet of %s cannot be shown: the class %s has no pages for it",
+                  tab.c_str(), objects.empty() ? "" : objects.front().c_str(), cls.c_str());
+    return reinterpret_cast<QoWord>(d);
+  }
+  QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t, QoWord) override {
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The tool \"%s\" of %s has no window in this build yet",
+                name.c_str(), objects.empty() ? "" : objects.front().c_str());
+    return 0;
+  }
+  void Raise(QoWord window) override {
+    if (auto* w = reinterpret_cast<QWidget*>(window)) {
+      w->showNormal();
+      w->raise();
+      w->activateWindow();
+    }
+  }
+  void CloseWindow(QoWord window) override {
+    // at once, while the objects it shows still exist
+    delete reinterpret_cast<QDialog*>(window);
+  }
 };
 
 class CQtShell::Impl::Frame : public QMainWindow {
@@ -620,6 +651,14 @@ bool CQtShell::Impl::CreateMainFrame() {
       if (browser->FindItemById(item->id)) browser->OnEndLabelEdit(item, text);
     });
   });
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* it, int) {
+    if (!ids.count(it)) return;
+    // only a double click on the item's icon opens its sheet; the tree never expands on it
+    const QRect r = tree->visualItemRect(it);
+    const QPoint at = tree->viewport()->mapFromGlobal(QCursor::pos());
+    const int iconRight = r.left() + tree->iconSize().width() + 6;
+    if (at.x() < iconRight && at.y() > r.top() && at.y() < r.bottom()) QoUiOpenDefaultSheet();
+  });
   QObject::connect(tree, &QTreeWidget::customContextMenuRequested, [this](const QPoint& at) {
     QTreeWidgetItem* it = tree->itemAt(at);
     if (!it || !ids.count(it)) return;
@@ -646,6 +685,7 @@ CQtShell::CQtShell() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
 CQtShell::~CQtShell() {
   QoUiSetShellView(nullptr);
+  QoUiSetWindowFactory(nullptr);
   impl_->browser.reset();
   QoWnMsgWndSet(nullptr);
   delete impl_->frame;
@@ -655,6 +695,7 @@ CQtShell::~CQtShell() {
 
 bool CQtShell::Start(const std::vector<std::string>& words) {
   QoUiSetShellView(impl_.get());
+  QoUiSetWindowFactory(impl_.get());
   CSplashWnd splash;
   QoTUiStartupResult r = QoUiRunStartup(*impl_, splash, words, [] { return QoPyxInit(QoPyxConsoleWatch()); });
   UpdateButtons();

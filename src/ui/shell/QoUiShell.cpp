@@ -19,6 +19,9 @@
 #include "core/QoUtObject.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiWindows.h"
+#include "ui/pages/QoUiDescPage.h"
+#include "ui/pages/QoUiFaPos.h"
 
 namespace {
 
@@ -185,6 +188,8 @@ QoWord UiRegWinH(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord UiUnRegWinH(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   if (!g_shell) return data;
+  // its Window-menu entry and open-window record go first
+  QoUiUnregisterPanel(arg);
   auto& reg = g_shell->winRegistry;
   for (auto it = reg.begin(); it != reg.end(); ++it)
     if ((*it)->window == arg) {
@@ -604,7 +609,7 @@ const QoTMethod kAppMore[] = {
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows() {
   static const std::vector<std::pair<const char*, bool>> rows = [] {
     std::vector<std::pair<const char*, bool>> r;
-    for (const Row& row : kRows) r.emplace_back(row.name, row.handler != nullptr);
+    for (const Row& row : kRows) r.emplace_back(row.name, row.handler != nullptr || QoUiIsWindowHandler(row.name));
     return r;
   }();
   return rows;
@@ -635,6 +640,41 @@ void QoUiRegisterAppHandlers(QoErr& err) {
     if (!ClassHas("Application", m.name)) t.push_back(m);
   if (!t.empty()) QoUtAddClassMethods("Application", t.data(), static_cast<int32_t>(t.size()), err);
   if (err) return;
+  if (!ClassHas("Application", "UiDpyPropSheet")) QoUiRegisterWindowHandlers(err);
+  if (err) return;
+  // the Position page of facilities and targets
+  {
+    int32_t np = 0;
+    const QoTMethod* pos = QoUiFaPosMethods(&np);
+    for (const char* cls : {"Facility", "Target"}) {
+      QoErr pe = 0;
+      if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiInitBasicPosition")) QoUtAddClassMethods(cls, pos, np, pe);
+    }
+  }
+  // the Description page joins the "Desc" extension of every class that carries it
+  {
+    int32_t nd = 0;
+    const QoTMethod* desc = QoUiDescPageMethods(&nd);
+    QoErr de = 0;
+    int32_t nc = 0;
+    const char** cls = QoUtGetClassDefNames(&nc, de);
+    for (int32_t i = 0; i < nc; ++i) {
+      QoErr he = 0;
+      if (QoUtClassHasExt(cls[i], "Desc", he) != 1) continue;
+      QoTClassDef* d = QoUtGetClassDef(cls[i]);
+      bool have = false;
+      if (d && d->exts)
+        for (int32_t k = 0; k < d->exts->count && !have; ++k) {
+          auto* x = static_cast<QoTClassExt*>(d->exts->entries[k]);
+          if (!x->name || std::strcmp(x->name, "Desc") != 0 || !x->table.methods) continue;
+          for (int32_t m = 0; m < x->table.methods->count; ++m)
+            if (strcasecmp(static_cast<QoTMethodEntry*>(x->table.methods->entries[m])->name, "UiInitBasicDescription") == 0)
+              have = true;
+        }
+      if (!have) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Desc", desc, nd, he);
+    }
+    QoMMemFree(cls, de);
+  }
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;

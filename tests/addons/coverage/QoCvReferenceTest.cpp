@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "addons/coverage/fom/QoFom.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct Ref {
   struct Point {
     double lat, lon;
     std::vector<Ivs> perSat;
+    std::vector<double> foms;  // from the 1 s samples alone
   };
   std::vector<Point> points;
 };
@@ -52,6 +54,9 @@ Ref Read() {
       double a = 0, b = 0;
       s >> k >> a >> b;
       r.points.back().perSat[k].emplace_back(a, b);
+    } else if (key == "FOM") {
+      double v = 0;
+      while (s >> v) r.points.back().foms.push_back(v);
     }
   }
   return r;
@@ -100,6 +105,32 @@ TEST_F(CoverageWorld, PointsAndAccessesMeetTheReference) {
     }
   EXPECT_EQ(i, ref.points.size());
   RecordProperty("worst_edge_ms", std::to_string(worst * 1e3));
+  // the figures of merit of each point against the ones its samples give
+  const QoTUtInterval w{t0, t0 + ref.span, 0, nullptr};
+  QoTFmTimeDefn percent{QO_FM_TIME_PERCENT, w, ref.span};
+  QoTFmCountDefn count{};
+  count.interval = w;
+  count.spanDays = ref.span / 86400;
+  QoTFmStatDefn maxStat{QO_FM_STAT_MAX, w}, avgStat{QO_FM_STAT_AVG, w};
+  QoTFmIntervalDefn iv{w};
+  QoTFmNAssetDefn nasset{w, QO_FM_STAT_MAX};
+  i = 0;
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) {
+      const std::vector<double>& f = ref.points[i].foms;
+      ASSERT_EQ(f.size(), 8u);
+      const double gaps = f[2];
+      const std::string at = "point " + std::to_string(i);
+      EXPECT_NEAR(QoFmCovTimeStaticValue(HUGE_VAL, p, &percent, err), f[0], 100.0 * 2 * (gaps + 1) / ref.span) << at;
+      EXPECT_EQ(QoFmNumAccStaticValue(HUGE_VAL, p, &count, err), f[1]) << at;
+      EXPECT_EQ(QoFmNumGapStaticValue(HUGE_VAL, p, &count, err), f[2]) << at;
+      EXPECT_NEAR(QoFmRevisitStaticValue(HUGE_VAL, p, &maxStat, err), f[3], 2.0) << at;
+      EXPECT_NEAR(QoFmRevisitStaticValue(HUGE_VAL, p, &avgStat, err), f[4], 2.0) << at;
+      EXPECT_NEAR(QoFmRspTimeStaticValue(HUGE_VAL, p, &maxStat, err), f[5], 2.0) << at;
+      EXPECT_NEAR(QoFmAvgGapStaticValue(HUGE_VAL, p, &iv, err), f[6], 4.0 + 4.0 * gaps / ref.span + 0.01) << at;
+      EXPECT_EQ(QoFmNAssetStaticValue(HUGE_VAL, p, &nasset, err), f[7]) << at;
+      ++i;
+    }
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST(QoFmRegistry, TypesInOrderFoundByNameOrLabel) {
   Registries reg;
   QoErr err = 0;
   QoTList* labels = QoFmTypeLabels(err);
-  ASSERT_EQ(labels->count, 9);
+  ASSERT_EQ(labels->count, 10);
   EXPECT_STREQ(static_cast<char*>(labels->entries[0]), "Simple Coverage");
   EXPECT_STREQ(static_cast<char*>(labels->entries[3]), "Revisit Time");
   QoUtListDelete(labels, err);

@@ -7,8 +7,11 @@
 
 #include "CoverageWorld.h"
 #include "addons/coverage/fom/QoFom.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFmStats.h"
 #include "core/QoDbSubObj.h"
+#include "graphics/QoGxSeg.h"
+#include <map>
 
 namespace {
 
@@ -164,10 +167,15 @@ TEST_F(Fom, PointAndRegionTexts) {
   EXPECT_NE(region.find("The maximum value of Number Of Accesses is 6\n"), std::string::npos) << region;
   EXPECT_NE(region.find("The average value of Number Of Accesses is 3.000000\n"), std::string::npos) << region;
   EXPECT_EQ(r->accesses, own);  // the region's own list is back
+  // the parent's description first (its closing blank line dropped), then the value
+  auto endsWith = [](const std::string& t, const std::string& tail) {
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+  };
   const std::string point = text(simple, "PointSelectMessage", pts[3]);
-  EXPECT_EQ(point, "Simple Coverage is not satisfied\n\n");
-  EXPECT_EQ(text(simple, "PointSelectMessage", pts[0]), "Simple Coverage is satisfied\n\n");
-  EXPECT_EQ(text(count, "PointSelectMessage", pts[2]), "The value of Number Of Accesses is 6\n\n");
+  EXPECT_TRUE(endsWith(point, "Point is not covered\nSimple Coverage is not satisfied\n\n")) << point;
+  EXPECT_EQ(point.find("Point Location (Lat/Lon): "), 0u) << point;
+  EXPECT_TRUE(endsWith(text(simple, "PointSelectMessage", pts[0]), "assets\nSimple Coverage is satisfied\n\n"));
+  EXPECT_TRUE(endsWith(text(count, "PointSelectMessage", pts[2]), "assets\nThe value of Number Of Accesses is 6\n\n"));
   // statistics: one value has no spread; many values keep theirs without cancelling
   QoTFmStats s{};
   s.mask = 15;
@@ -185,6 +193,150 @@ TEST_F(Fom, PointAndRegionTexts) {
   QoFmRegionStats(HUGE_VAL, r, 5, QoFmNumAccStaticValue, c->defn, &s, err);
   EXPECT_EQ(s.count, 1);
   EXPECT_EQ(s.stdDev, 0.0);
+}
+
+TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/g";
+  QoTFmDefinition* fm = Make("g", err);
+  QoFmSetType(path.c_str(), fm, "RevisitTime", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(fm->gfx, nullptr);
+  QoTFmGfx* g = fm->gfx;
+  EXPECT_EQ(g->staticMarker, 3);
+  EXPECT_EQ(g->animMarker, 2);
+  g->staticContours = QoFmNewContourList(err);
+  for (double v : {20.0, 10.0, 30.0}) QoFmAddContourLevel(g->staticContours, v, 4, 3, err);
+  g->animContours = QoFmNewContourList(err);
+  QoFmAddContourLevel(g->animContours, 1e-7, 5, 2, err);
+  g->dynamicLegend->drawOnMap = 1;
+  g->dynamicLegend->title = "Revisit now";
+  g->accumulation = 5;  // NotUpToCurrent
+  const std::string dir = root + "/save";
+  std::filesystem::create_directories(dir);
+  QoTDbSaveRequest save{path.c_str(), dir.c_str(), 0, 0, 1, 0, 0};
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  const std::string first = apptest::ReadFile(dir + "/g.fm");
+  EXPECT_NE(first.find("    AccumulationType     NotUpToCurrent\n"), std::string::npos) << first;
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  EXPECT_EQ(apptest::ReadFile(dir + "/g.fm"), first);
+  QoUtUnloadInst(path.c_str(), err);
+  fm = Make("g", err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  ASSERT_EQ(err, 0u);
+  g = fm->gfx;
+  ASSERT_NE(g->staticContours, nullptr);
+  ASSERT_EQ(g->staticContours->count, 3);
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[0])->value, 20);  // file order
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->staticContours->entries[2])->value, 30);
+  EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->animContours->entries[0])->value, 1e-7);
+  EXPECT_EQ(g->accumulation, 5);
+  EXPECT_EQ(g->dynamicLegend->title, "Revisit now");
+  EXPECT_FALSE(g->dynamicLegend->annot.items.empty());  // drawn on the map: laid out
+  EXPECT_TRUE(g->staticLegend->annot.items.empty());
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
+  EXPECT_EQ(apptest::ReadFile(dir + "/g.fm"), first);
+  // a format that would read memory is refused with a post naming the file
+  std::string text = first;
+  const size_t at = text.find("            Format           %.0f");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string("            Format           %.0f").size(), "            Format           %s%n");
+  apptest::WriteFile(dir + "/g.fm", text);
+  pyxtest::Posts().clear();
+  ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+  EXPECT_EQ(fm->gfx->staticLegend->format, "%.0f");
+  EXPECT_TRUE(pyxtest::Posted("g.fm"));
+  ExecFirst(path.c_str(), QO_LOCAL, "RemoveGfx", 0, err);
+  EXPECT_EQ(fm->gfx, nullptr);
+}
+
+TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/c";
+  QoTFmDefinition* fm = Make("c", err);
+  QoFmSetType(path.c_str(), fm, "NumberOfAccesses", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmGfx* g = fm->gfx;
+  ASSERT_NE(g, nullptr);
+  g->staticContours = QoFmNewContourList(err);
+  QoFmAddContourLevel(g->staticContours, 1, 21, 3, err);
+  QoFmAddContourLevel(g->staticContours, 3, 22, 3, err);
+  QoFmContourLevelsPrepare(g->staticContours, 4, 0, err);
+  g->showStaticContours = 1;
+  // points with 0, 1, 2, 3 and 5 accesses: not drawn, band 1, band 1, band 2, band 2
+  std::vector<QoTCvPoint*> pts;
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) pts.push_back(p);
+  const int counts[5] = {0, 1, 2, 3, 5};
+  for (size_t i = 0; i < pts.size(); ++i)
+    for (int k = 0; k < counts[i % 5]; ++k) QoCvAddAccess(&pts[i]->accesses, 100.0 * k, 100.0 * k + 50, 1, err);
+  d->grid.computedLevel = d->grid.levelCount;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  // walk the segment: the colour set last before each marker is its band's
+  std::map<int32_t, int> byColor;
+  int32_t color = -1;
+  QoTGxSegment* s = QoGxSegFindOrCreate(g->staticSeg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) {
+    if (e->type == QO_GX_GCOL) color = static_cast<QoTGxIntRec*>(e->data)->value;
+    if (e->type == QO_GX_GMMK) ++byColor[color];
+  }
+  size_t band1 = 0, band2 = 0;
+  for (size_t i = 0; i < pts.size(); ++i) (counts[i % 5] >= 3 ? band2 : band1) += counts[i % 5] > 0;
+  EXPECT_EQ(byColor[21], static_cast<int>(band1));
+  EXPECT_EQ(byColor[22], static_cast<int>(band2));
+  // satisfaction drawn without contours: only the points that meet the rule
+  g->showStaticContours = 0;
+  fm->applySatisfaction = 1;
+  fm->satisfactionType = 2;  // AtLeast 3
+  fm->threshold = 3;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  int markers = 0;
+  s = QoGxSegFindOrCreate(g->staticSeg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) markers += e->type == QO_GX_GMMK;
+  EXPECT_EQ(markers, static_cast<int>(band2));
+}
+
+TEST_F(Fom, ReportTextsOfTheTypes) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/t";
+  QoTFmDefinition* fm = Make("t", err);
+  auto lines = [&](const char* msg) {
+    std::vector<std::string> out;
+    auto* l = reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_LOCAL, msg, 0, err));
+    for (int32_t i = 0; l && i < l->count; ++i) out.emplace_back(static_cast<char*>(l->entries[i]));
+    QoUtListDelete(l, err);
+    return out;
+  };
+  EXPECT_EQ(lines("Simple CoverageGenInfo"), std::vector<std::string>{"Simple Coverage FOM"});
+  QoFmSetType(path.c_str(), fm, "NumberOfGaps", nullptr, err);
+  auto* c = static_cast<QoTFmCountDefn*>(fm->defn);
+  const struct {
+    int32_t type, useMin, useMax;
+    const char* line;
+  } cases[] = {
+      {0, 0, 0, "Total Number Of Gaps"},
+      {2, 0, 0, "Number Of Gaps Per Day"},
+      {1, 0, 1, "Number of gaps shorter than 600.000000 seconds in duration"},
+      {3, 1, 0, "Number of gaps longer than 60.000000 seconds in duration per day"},
+      {1, 1, 1, "Number of gaps between 60.000000 and 600.000000 seconds in duration"},
+  };
+  c->minimum = 60;
+  c->maximum = 600;
+  for (const auto& k : cases) {
+    c->countType = k.type;
+    c->useMinimum = k.useMin;
+    c->useMaximum = k.useMax;
+    EXPECT_EQ(lines("Number Of GapsGenInfo"), std::vector<std::string>{k.line}) << k.line;
+  }
+  QoFmSetType(path.c_str(), fm, "Revisit Time", nullptr, err);
+  EXPECT_EQ(lines("Revisit TimeGenInfo"), std::vector<std::string>{"Maximum Revisit Time"});
+  QoFmSetType(path.c_str(), fm, "Dilution Of Precision", nullptr, err);
+  EXPECT_EQ(lines("Dilution Of PrecisionGenInfo"),
+            (std::vector<std::string>{"Average Dilution Of Precision", "Type: GDOP", "Method: Over Determined"}));
 }
 
 }  // namespace

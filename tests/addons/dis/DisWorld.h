@@ -14,6 +14,7 @@
 
 #include "../../remote/RemoteWorld.h"
 #include "DisTestMessages.h"
+#include "support/PyxTestTree.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISIO.h"
 #include "addons/dis/QoDISPDU.h"

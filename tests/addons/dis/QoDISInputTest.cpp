@@ -124,6 +124,42 @@ TEST_F(Input, OneObjectPerEntityShownAtTheNextTickAndEveryPduMovesIt) {
   EXPECT_NEAR(vel[1], 100.0, 1e-3);
 }
 
+TEST_F(Input, StatisticsReportTheRateOnceMoreThanThreeSecondsHavePassed) {
+  Define("1:2:225:1:-1:-1:-1", "Aircraft");
+  StartInput();
+  Info()->statistics = 1;
+  MsgCapture cap;
+  const QoTDISEState s = EState(1, 3, 12, kF16, "F16");
+  Send(s, distest::ClockNow());
+  distest::ClockNow() += 2;
+  Send(s, distest::ClockNow());
+  EXPECT_EQ(MsgCapture::All(), "");
+  distest::ClockNow() += 2;
+  Send(s, distest::ClockNow());
+  EXPECT_EQ(MsgCapture::All(), "I DIS PDUs/Sec: 0.750000\n");  // three PDUs in four seconds
+}
+
+TEST_F(Input, ARenamedScenarioTakesItsEntitiesUnderItsNewName) {
+  Define("1:2:225:1:-1:-1:-1", "Aircraft");
+  StartInput();
+  Send(EState(1, 3, 12, kF16, "F16"), distest::ClockNow());
+  ASSERT_EQ(Say("RENAME */ s2\n"), "ACK");
+  const std::string s2 = "/Application/PYX/Scenario/s2";
+  QoErr e = 0;
+  auto* info = reinterpret_cast<QoTDISInfo*>(ExecFirst(s2.c_str(), QO_LOCAL, "GetDISInfo", 0, e));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::string(info->scenPath), s2);
+  // the entity already seen moves on under the new path, a new one is made there
+  Send(EState(1, 3, 12, kF16, "F16"), distest::ClockNow() + 1);
+  Send(EState(2, 2, 2, kF16, "NEW"), distest::ClockNow() + 1);
+  auto* moved = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((s2 + "/Aircraft/F16_1_3_12").c_str(), e));
+  EXPECT_EQ(Segments(moved), 2);
+  e = 0;
+  EXPECT_NE(QoUtGetInstData((s2 + "/Aircraft/NEW_2_2_2").c_str(), e), 0);
+  // the scenario goes under its new name at the end
+  QoUtUnloadInst(s2.c_str(), e);
+}
+
 TEST_F(Input, AnUnloadedEntityComesBackAsANewObjectOfTheSameName) {
   Define("1:2:225:1:-1:-1:-1", "Aircraft");
   StartInput();

@@ -208,7 +208,9 @@ TEST(QoDISPdu, OurDecoderReadsEveryFieldThatTheReferenceDecoderShows) {
     for (int k = 0; k < 3; ++k) Near(f[35 + k], e.linearAcceleration[k], "acceleration");
     for (int k = 0; k < 3; ++k) Near(f[38 + k], e.angularVelocity[k], "angular velocity");
     // the dissector shows the marking of the ASCII set only; the octets are the image's
-    if (e.markingCharSet == 1) EXPECT_EQ(std::string(e.marking, strnlen(e.marking, 11)), f[41]);
+    if (e.markingCharSet == 1) {
+      EXPECT_EQ(std::string(e.marking, strnlen(e.marking, 11)), f[41]);
+    }
     EXPECT_EQ(std::string(e.marking, 11), c.marking);
     EXPECT_EQ(r.cursor, 144);
   }

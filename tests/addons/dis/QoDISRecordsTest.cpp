@@ -33,16 +33,7 @@ std::string DisBlock(const std::string& file) {
 
 std::string Fixture(const char* name) { return Read(std::string(PYX_TEST_DATA_DIR) + "/dis/" + name); }
 
-QoWord ExtData(const std::string& path) {
-  QoErr e = 0;
-  QoTInst* inst = QoObjResolveInst(path.c_str(), e);
-  if (!inst || !inst->exts) return 0;
-  for (int32_t k = 0; k < inst->exts->count; ++k) {
-    auto* x = static_cast<QoTExtInst*>(inst->exts->entries[k]);
-    if (x->ext && x->ext->name && std::string(x->ext->name) == "DIS") return x->data;
-  }
-  return 0;
-}
+QoWord ExtData(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
 
 class Records : public DisWorld {
  protected:
@@ -195,6 +186,8 @@ TEST_F(Records, VehicleBlocksSaveAndLoadBack) {
   EXPECT_STREQ(a1->entityId, "1_3_12");
   EXPECT_STREQ(a1->modelFile, "f16.mdl");
   EXPECT_EQ(std::string(a1->estate.marking, 8), "F16 LEAD");
+  EXPECT_EQ(a1->estate.markingCharSet, 1);  // sent as ASCII
+  EXPECT_EQ(VehRec("Aircraft/a1") != nullptr, true);
   EXPECT_EQ(a1->outputEnable, 1);
   EXPECT_EQ(a1->estate.force, 2);
   EXPECT_EQ(a1->estate.site, 10);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "DisTestMessages.h"
 #include "addons/dis/QoUtIO.h"
@@ -152,6 +153,39 @@ TEST(QoUtIO, AStreamWriteThatCannotFinishIsNotASuccess) {
   // nobody reads: the windows fill and the attempts run out with octets unsent
   std::string big(8 << 20, 'x');
   EXPECT_EQ(QoUtIOWrite(client, 0, big.data(), static_cast<int32_t>(big.size())), QO_IO_NOTWRITABLE);
+  QoUtIOClose(client);
+  QoUtIOClose(server);
+}
+
+TEST(QoUtIO, AClosedStreamDeliversWhatWasWrittenBeforeTheClose) {
+  QoTUtIOChannel* server = nullptr;
+  ASSERT_EQ(QoUtIOOpenTcp(&server, QO_IO_ROLE_SERVER, 1, QO_IO_TCP, nullptr, 0), 0);
+  QoTUtIOChannel* client = nullptr;
+  ASSERT_EQ(QoUtIOOpenTcp(&client, QO_IO_ROLE_CLIENT, 1, QO_IO_TCP, "127.0.0.1", Port(server)), 0);
+  QoTUtIOChannel* conn = nullptr;
+  for (int i = 0; i < 100 && !conn; ++i) {
+    QoUtIOAccept(server, &conn);
+    if (!conn) usleep(5000);
+  }
+  ASSERT_NE(conn, nullptr);
+  // more than the socket buffers hold while nobody reads: a reset at the close would drop it
+  const std::string data(1 << 20, 'd');
+  conn->timeout = 2000;
+  conn->retryCount = 1000;
+  std::thread writer([&] {
+    QoUtIOWrite(conn, 0, data.data(), static_cast<int32_t>(data.size()));
+    QoUtIOClose(conn);
+  });
+  size_t got = 0;
+  char buf[65536];
+  for (int i = 0; i < 2000; ++i) {
+    int32_t len = sizeof buf;
+    const int32_t rc = QoUtIORead(client, 1000, buf, &len);
+    if (rc == QO_IO_RESET || (rc == QO_IO_NODATA && got == data.size())) break;
+    if (rc == 0) got += static_cast<size_t>(len);
+  }
+  writer.join();
+  EXPECT_EQ(got, data.size());
   QoUtIOClose(client);
   QoUtIOClose(server);
 }

@@ -1,11 +1,11 @@
 // The figure-of-merit file (".fm"): the definition section with the type's block and the
-// satisfaction rule, the extensions and the sub-objects. The attribute and graphics
-// sections belong to the graphics record, which this build does not make: they are read
-// over and not written.
+// satisfaction rule, the graphics record's attribute and graphics sections (read over when
+// the object has no graphics record), the extensions and the sub-objects.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -108,8 +108,14 @@ QoWord Skip(FILE* f, const char* section, QoErr& err) {
   }
   return 0;
 }
-QoWord Attributes(FILE* f, QoWord, QoErr& err) { return Skip(f, "ATTRIBUTES", err); }
-QoWord Graphics(FILE* f, QoWord, QoErr& err) { return Skip(f, "GRAPHICS", err); }
+QoWord Attributes(FILE* f, QoWord data, QoErr& err) {
+  if (!Fm(data) || !Fm(data)->gfx) return Skip(f, "ATTRIBUTES", err);
+  return QoFmLoadAttributes(f, data, err);
+}
+QoWord Graphics(FILE* f, QoWord data, QoErr& err) {
+  if (!Fm(data) || !Fm(data)->gfx) return Skip(f, "GRAPHICS", err);
+  return QoFmLoadGraphics(f, data, err);
+}
 QoWord SubObjects(FILE* f, QoWord data, QoErr& err) {
   QoDbSubObjLoad(f, State().path.c_str(), reinterpret_cast<const QoTDbLoadRequest*>(data), err);
   return 0;
@@ -148,6 +154,7 @@ QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return err = QO_ERR_DB_VERSION, 0;
   }
   QoTFmFilePair pair{fm, arg};
+  QoFmGfxSetLoadFile(file);
   QoErr e = 0;
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "FomDefinition", FomDefinition, reinterpret_cast<QoWord>(&pair), e);
@@ -198,6 +205,7 @@ QoWord QoFmSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
         // every digit, so that a small threshold reads back as it was
         std::fprintf(f, "    SatisfactionThreshold    %.17g\n", fm->threshold);
         std::fprintf(f, "\nEND FomDefinition\n");
+        QoFmSaveGraphics(f, fm, static_cast<int32_t>(req->noColors), we);
         QoDbExtSave(req, f, we);
         QoDbSubObjSaveTree(f, path, req, we);
         std::fprintf(f, "\nEND %s\n\n", "FigureOfMerit");

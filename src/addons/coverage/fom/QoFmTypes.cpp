@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbWords.h"
@@ -577,6 +578,8 @@ void QoFmRegisterTypes(QoErr& err) {
        "Time Average Gap", 0},
       {"ResponseTime", 2, 3, 1, AvgStatNew, PlainFree, CompareFirstWord, RspTimeLoad, StatSave,
        QoFmRspTimeStaticValue, QoFmRspTimeValueAt, "Response Time", 0},
+      {"DilutionOfPrecision", 2, 3, 6, QoFmDopNew, QoFmDopFree, QoFmDopCompare, QoFmDopLoad, QoFmDopSave,
+       QoFmDopStaticValue, QoFmDopValueAt, "Dilution Of Precision", 0},
   };
   for (const Row& r : rows) {
     QoFmRegisterType(r.name, r.kind, r.mask, r.dim, r.n, r.f, r.c, r.l, r.s, r.sv, r.tv, r.label, r.def, err);

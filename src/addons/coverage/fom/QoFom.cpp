@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -91,7 +92,7 @@ QoWord Unload(const char* path, QoWord data, QoWord, QoErr& err) {
   if (fm->type) QoFmRemoveType(path, fm, e);
   e = 0;
   ExecFirst(path, QO_UP, "ReturnStatusBit", static_cast<QoWord>(fm->statusBit), e);
-  QoMMemFree(fm->gfx, e);
+  QoFmGfxFree(fm->gfx, e);
   QoMMemFree(fm, e);
   return 0;
 }

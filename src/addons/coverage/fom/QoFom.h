@@ -89,6 +89,9 @@ void QoFmFreeTypes();
 void QoFmRegisterTypes(QoErr& err);
 const QoTMethod* QoFmTypeHooks(int32_t* count);
 
+// The report texts "<label>GenInfo" of the types.
+const QoTMethod* QoFmGenInfoMethods(int32_t* count);
+
 // ---- the object
 const QoTMethod* QoFmMethods(int32_t* count);
 void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* defn, QoErr& err);

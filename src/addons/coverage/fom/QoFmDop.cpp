@@ -1,0 +1,382 @@
+// The DilutionOfPrecision figure-of-merit type: the assets in view of a grid point taken as
+// navigation transmitters, their positions kept per sample time so that a point costs only
+// geometry.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/coverage/fom/QoFmDop.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/geometry/QoAsDop.h"
+#include "core/QoDbParser.h"
+#include "core/QoDbWords.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+
+namespace {
+
+constexpr char kSource[] = "QoFmDop";
+double gOrigin[3] = {0, 0, 0};
+double gOriginTime[1] = {0};
+
+const char* DefaultEnv(const char* name) { return std::getenv(name); }
+QoTFmDopEnvFn gEnv = DefaultEnv;
+
+struct DopAsset {
+  QoWord asset;
+  double position[3];
+  QoTIvDynStateData* tables;
+  std::vector<double> sampled;  // 3 per sample
+};
+
+struct Defn {
+  QoTFmDopDefn pub;
+  QoTIvDynStateData centre;
+  std::vector<DopAsset> assets;
+  std::vector<double> lineOfSight;  // 3 per asset
+  std::vector<double> sampleTimes;
+  QoTAsCentBody* body = nullptr;
+  int32_t sampling = 0;
+  int32_t assetsStale = 1;
+  int32_t sampleIndex = 0;
+};
+
+Defn* D(void* p) { return p ? static_cast<Defn*>(static_cast<QoTFmDopDefn*>(p)->impl) : nullptr; }
+
+void FreeAssets(Defn* d) {
+  QoErr e = 0;
+  for (DopAsset& a : d->assets) QoIvStateDataFree(a.tables, e);
+  d->assets.clear();
+}
+
+std::string PathOf(QoWord data) {
+  QoErr e = 0;
+  char* p = data ? QoUtGetInstPath(data, e) : nullptr;
+  std::string out = p && !e ? p : "";
+  if (p) QoMMemFree(p, e);
+  return out;
+}
+
+bool FetchInterval(const char* path, QoTUtInterval& into) {
+  QoErr e = 0;
+  auto* iv = path ? reinterpret_cast<double*>(ExecFirst(path, QO_UPLOCAL, "GetCoverageInterval", 0, e)) : nullptr;
+  if (!iv || e) return false;
+  into = {iv[0], iv[1], 0, nullptr};
+  QoMMemFree(iv, e);
+  return true;
+}
+
+void BuildAssets(const char* path, Defn* d) {
+  FreeAssets(d);
+  QoErr e = 0;
+  auto* list = path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "GetAssets", 0, e)) : nullptr;
+  for (int32_t i = 0; list && !e && i < list->count; ++i) {
+    const QoWord a = reinterpret_cast<QoWord>(list->entries[i]);
+    const std::string p = PathOf(a);
+    if (p.empty()) continue;
+    QoTIvDynStateReq req{};
+    QoErr se = 0;
+    auto* t = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(p.c_str(), QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), se));
+    if (!t || se) {
+      QoIvStateDataFree(t, se);
+      continue;
+    }
+    d->assets.push_back({a, {0, 0, 0}, t, {}});
+  }
+  QoErr fe = 0;
+  if (list) QoUtListDeleteShallow(list, fe);
+  d->lineOfSight.assign(3 * std::max<size_t>(d->assets.size(), 1), 0.0);
+  d->assetsStale = 0;
+}
+
+// Every asset's body-fixed position at the time, relative to the body's centre.
+void PutAssets(const char* path, Defn* d, double t) {
+  if (d->assetsStale) BuildAssets(path, d);
+  if (d->assets.empty()) return;
+  if (!d->sampling) FetchInterval(path, d->pub.coverageInterval);
+  for (DopAsset& a : d->assets) {
+    QoTIvStateCache ca{}, cc{};
+    QoErr e = 0;
+    QoIvRelativeState(t, a.tables, &d->centre, 1, &ca, &cc, e);
+    if (!e) std::memcpy(a.position, ca.position, sizeof a.position);
+    if (d->sampling && a.sampled.size() >= 3u * (d->sampleIndex + 1))
+      std::memcpy(&a.sampled[3 * d->sampleIndex], a.position, sizeof a.position);
+  }
+}
+
+const DopAsset* Find(const Defn* d, QoWord asset) {
+  for (const DopAsset& a : d->assets)
+    if (a.asset == asset) return &a;
+  return nullptr;
+}
+
+QoTFmDefinition* Fm(QoWord data) { return reinterpret_cast<QoTFmDefinition*>(data); }
+
+QoWord StaticData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  Defn* d = fm ? D(fm->defn) : nullptr;
+  if (!d) return 0;
+  const double upTo = arg ? *reinterpret_cast<const double*>(arg) : HUGE_VAL;
+  FetchInterval(path, d->pub.coverageInterval);
+  QoFmDopSampleTimes(d->pub.coverageInterval.start, d->pub.coverageInterval.stop, upTo, d->pub.staticStat,
+                     d->sampleTimes);
+  if (d->assetsStale) BuildAssets(path, d);
+  for (DopAsset& a : d->assets) a.sampled.assign(3 * d->sampleTimes.size(), 0.0);
+  d->sampling = 1;
+  for (size_t k = 0; k < d->sampleTimes.size(); ++k) {
+    d->sampleIndex = static_cast<int32_t>(k);
+    PutAssets(path, d, d->sampleTimes[k]);
+  }
+  d->sampling = 0;
+  return reinterpret_cast<QoWord>(fm->defn);
+}
+
+QoWord TimeDepData(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  Defn* d = fm ? D(fm->defn) : nullptr;
+  if (!d || !arg) return 0;
+  PutAssets(path, d, *reinterpret_cast<const double*>(arg));
+  return reinterpret_cast<QoWord>(fm->defn);
+}
+
+QoWord LoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  if (fm && fm->defn) BuildAssets(path, D(fm->defn));
+  return data;
+}
+
+QoWord RefNotify(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  auto* rn = reinterpret_cast<const QoTRefNotify*>(arg);
+  if (!path || !fm || !rn) {
+    QoErr e = 0;
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
+    return err = QO_CV_ERR_ARG, 0;
+  }
+  if (rn->event == QO_REF_DATA && fm->defn && rn->objData == reinterpret_cast<QoWord>(fm->parent))
+    D(fm->defn)->assetsStale = 1;
+  return 0;
+}
+
+constexpr QoTMethod kHooks[] = {
+    {"DilutionOfPrecisionStaticData", StaticData, 0},
+    {"DilutionOfPrecisionTimeDepData", TimeDepData, 0},
+    {"DilutionOfPrecisionLoadPP", LoadPP, 0},
+    {"DilutionOfPrecisionRefNotify", RefNotify, 0},
+};
+
+}  // namespace
+
+double& QoFmDopNominalStep() {
+  static double step = -1;
+  return step;
+}
+
+void QoFmDopSetEnvironment(QoTFmDopEnvFn fn) {
+  gEnv = fn ? fn : DefaultEnv;
+  QoFmDopNominalStep() = -1;
+}
+
+void QoFmDopSampleTimes(double start, double stop, double upTo, int32_t stat, std::vector<double>& out) {
+  double& nominal = QoFmDopNominalStep();
+  if (nominal < 0) {
+    const char* v = gEnv("QRV_DOP_STEPSIZE");
+    char* end = nullptr;
+    const double s = v ? std::strtod(v, &end) : 0.0;
+    nominal = v && end != v && std::isfinite(s) && s > 0 ? s : 300.0;
+  }
+  double last = stop <= upTo ? stop : upTo;
+  if (!(start < last)) last = start + 0.1;
+  const double span = last - start;
+  const double q = span / nominal + 0.5;
+  int32_t n = q > 1e6 ? 1000000 : static_cast<int32_t>(q);
+  bool shortSpan = false;
+  if (n == 0) {
+    n = 1;
+    shortSpan = true;
+  }
+  // the step used stays this construction's own: the nominal step is not rewritten, so the
+  // samples do not depend on what was computed before
+  const double step = span / n;
+  out.clear();
+  const bool avg = stat == QO_FM_STAT_AVG;
+  const int32_t count = avg || shortSpan ? n : n + 1;
+  double t = avg ? start + step / 2 : start;
+  for (int32_t k = 0; k < count; ++k) {
+    out.push_back(t);
+    t += step;
+    if (t > last && t - last < 0.1) t = last;
+  }
+}
+
+void* QoFmDopNew(QoTFmDefinition* fm, QoErr& err) {
+  err = 0;
+  auto* d = new (std::nothrow) Defn();
+  if (!d) return err = QO_ERR_NO_MEMORY, nullptr;
+  d->pub.staticStat = QO_FM_STAT_AVG;
+  d->body = fm && fm->parent ? fm->parent->body : nullptr;
+  if (!d->body) {
+    QoErr e = 0;
+    d->body = QoAsCbGetDefault(e);
+  }
+  d->centre.posTimes = gOriginTime;
+  d->centre.positions = gOrigin;
+  d->centre.posCount = 1;
+  d->centre.order = 1;
+  d->centre.centralBody = d->body;
+  d->assetsStale = 1;
+  d->pub.impl = d;
+  return &d->pub;
+}
+
+void QoFmDopFree(void* p, QoErr& err) {
+  err = 0;
+  Defn* d = D(p);
+  if (!d) return;
+  FreeAssets(d);
+  delete d;
+}
+
+int32_t QoFmDopCompare(const void* a, const void* b, QoErr& err) {
+  err = 0;
+  auto* x = static_cast<const QoTFmDopDefn*>(a);
+  auto* y = static_cast<const QoTFmDopDefn*>(b);
+  if (!x || !y) return x != y;
+  return x->staticStat != y->staticStat || x->computeMethod != y->computeMethod || x->dopKind != y->dopKind;
+}
+
+double QoFmDopValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
+  err = 0;
+  Defn* d = D(data);
+  if (!p || !p->accesses || !d) return 1000.0;
+  const double lla[3] = {p->latitude, p->longitude, 0};
+  double pos[3], m[9];
+  QoErr e = 0;
+  QoAsCb1PtLLAToCart(d->body, lla, nullptr, pos, nullptr, e);
+  QoAsCbLclTopoMtx(d->body, p->latitude, p->longitude, m, e);
+  int32_t rows = 0;
+  for (int32_t i = 0; i < p->accesses->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+    if (iv->start > t) break;
+    if (!(iv->start <= t && t <= iv->stop)) continue;
+    // an access of an object that is no asset of this list has no position: left out
+    const DopAsset* a = Find(d, reinterpret_cast<QoWord>(iv->extra));
+    if (!a || static_cast<size_t>(rows) >= d->assets.size()) continue;
+    const double r[3] = {a->position[0] - pos[0], a->position[1] - pos[1], a->position[2] - pos[2]};
+    double* row = &d->lineOfSight[3 * rows];
+    for (int k = 0; k < 3; ++k) row[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
+    if (d->pub.computeMethod == QO_AS_DOP_ALL_IN_VIEW) {
+      const double len = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+      if (len > 0)
+        for (int k = 0; k < 3; ++k) row[k] /= len;
+    }
+    ++rows;
+  }
+  if (rows < 4) return 1000.0;
+  double v[5] = {0, 0, 0, 0, 0};
+  double* out[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  const int32_t kind = d->pub.dopKind >= 0 && d->pub.dopKind <= 4 ? d->pub.dopKind : 0;
+  out[kind] = &v[kind];
+  QoErr de = 0;
+  if (d->pub.computeMethod == QO_AS_DOP_BEST_FOUR)
+    QoAsDopBestSubset(d->lineOfSight.data(), rows, 4, nullptr, out[0], out[1], out[2], out[3], out[4], de);
+  else
+    QoAsDopCompute(d->lineOfSight.data(), rows, out[0], out[1], out[2], out[3], out[4], de);
+  if (de || !std::isfinite(v[kind])) return 1000.0;
+  return std::min(v[kind], 1000.0);
+}
+
+double QoFmDopStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
+  err = 0;
+  Defn* d = D(data);
+  if (!p || !p->accesses || !d) return 1000.0;
+  const int32_t stat = d->pub.staticStat;
+  double best = stat == QO_FM_STAT_MIN ? HUGE_VAL : -HUGE_VAL, sum = 0;
+  for (size_t k = 0; k < d->sampleTimes.size(); ++k) {
+    for (DopAsset& a : d->assets)
+      if (a.sampled.size() >= 3 * (k + 1)) std::memcpy(a.position, &a.sampled[3 * k], sizeof a.position);
+    const double v = QoFmDopValueAt(d->sampleTimes[k], p, &d->pub, err);
+    if (stat == QO_FM_STAT_MIN) best = v <= best ? v : best;
+    else if (stat == QO_FM_STAT_MAX) best = v >= best ? v : best;
+    sum += v;
+  }
+  if (d->sampleTimes.empty()) return 1000.0;
+  if (stat == QO_FM_STAT_AVG) return sum / static_cast<double>(d->sampleTimes.size());
+  return best;
+}
+
+void QoFmDopLoad(FILE* f, QoTFmFilePair* pair, QoErr& err) {
+  err = 0;
+  if (!f) {
+    QoErr e = 0;
+    QoUtErrorPost(QO_ERR_DB_ARG, kSource, __LINE__, 0, e);
+    return void(err = QO_ERR_DB_ARG);
+  }
+  auto* d = pair && pair->fm ? static_cast<QoTFmDopDefn*>(pair->fm->defn) : nullptr;
+  std::string w;
+  auto begins = [](const std::string& s, const char* k) { return s.compare(0, std::strlen(k), k) == 0; };
+  while (QoDbReadWord(f, w)) {
+    if (w[0] == '#') {
+      QoDbSkipLine(f);
+      continue;
+    }
+    const std::string u = QoDbUpper(w);
+    if (begins(u, "END")) {
+      std::string next;
+      if (!QoDbReadWord(f, next) || begins(QoDbUpper(next), "DILUTIONOFPRECISION")) return;
+      continue;
+    }
+    std::string v;
+    if (!d || !QoDbReadWord(f, v)) continue;
+    v = QoDbUpper(v);
+    if (begins(u, "STATICSTAT")) {
+      if (begins(v, "MINIMUM")) d->staticStat = QO_FM_STAT_MIN;
+      else if (begins(v, "MAXIMUM")) d->staticStat = QO_FM_STAT_MAX;
+      else if (begins(v, "AVERAGE")) d->staticStat = QO_FM_STAT_AVG;
+    } else if (begins(u, "DOPTYPE")) {
+      static const char* const kKinds[] = {"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"};
+      for (int k = 0; k < 5; ++k)
+        if (begins(v, kKinds[k])) d->dopKind = k;
+    } else if (begins(u, "COMPUTEMETHOD")) {
+      if (begins(v, "OVERDETERMINED")) d->computeMethod = 0;
+      else if (begins(v, "BESTFOUR")) d->computeMethod = 1;
+    }
+  }
+}
+
+void QoFmDopSave(FILE* f, QoTFmFilePair* pair, QoErr& err) {
+  err = 0;
+  auto* d = pair && pair->fm ? static_cast<QoTFmDopDefn*>(pair->fm->defn) : nullptr;
+  if (!f || !d) return void(err = QO_ERR_DB_ARG);
+  if (d->staticStat == QO_FM_STAT_MIN) std::fprintf(f, "        StaticStat          Minimum\n");
+  else if (d->staticStat == QO_FM_STAT_MAX) std::fprintf(f, "        StaticStat          Maximum\n");
+  else if (d->staticStat == QO_FM_STAT_AVG) std::fprintf(f, "        StaticStat          Average\n");
+  static const char* const kKinds[] = {"GDOP", "PDOP", "HDOP", "VDOP", "TDOP"};
+  std::fprintf(f, "        DopType             %s\n", kKinds[d->dopKind >= 0 && d->dopKind <= 4 ? d->dopKind : 0]);
+  std::fprintf(f, "        ComputeMethod       %s\n", d->computeMethod ? "BestFour" : "OverDetermined");
+}
+
+const QoTMethod* QoFmDopHooks(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kHooks));
+  return kHooks;
+}
+
+// Test access to the record's asset positions.
+void QoFmDopSetAssets(void* defn, const QoWord* assets, const double* positions, int32_t count) {
+  Defn* d = D(defn);
+  if (!d) return;
+  FreeAssets(d);
+  for (int32_t i = 0; i < count; ++i)
+    d->assets.push_back({assets[i], {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]}, nullptr, {}});
+  d->lineOfSight.assign(3 * std::max(count, 1), 0.0);
+  d->assetsStale = 0;
+}

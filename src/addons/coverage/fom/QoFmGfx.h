@@ -1,0 +1,61 @@
+// The graphics record of a figure of merit: its layers' flags, colours, markers, segments,
+// contour levels and legends, with the handlers that make and release it.
+#pragma once
+#include <string>
+
+#include "addons/coverage/fom/QoFmContour.h"
+
+struct QoTFmGfx {
+  int32_t showStatic, showAnim, showStaticContours, showAnimContours;
+  int32_t staticFill, animFill;
+  int32_t animSeg, staticSeg, topSeg, childSeg;
+  int32_t staticColor, animColor;
+  int32_t staticMarker, staticContourMarker, animMarker, animContourMarker;
+  void* mapAttr;
+  int32_t accumulation;  // 1 CurrentOnly, 2 UpToCurrent, 4 NotCurrent, 5 NotUpToCurrent
+  int32_t shareContours;
+  QoTList* staticContours;  // QoTFmContourLevel
+  QoTList* animContours;
+  QoTFmLegend* staticLegend;
+  QoTFmLegend* dynamicLegend;
+};
+
+// InitGfx, RemoveGfx, Color, ParentSeg, SetShowFlag of the FigureOfMerit class.
+const QoTMethod* QoFmGfxMethods(int32_t* count);
+QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err);
+void QoFmGfxFree(QoTFmGfx* g, QoErr& err);
+// Legend titles and kinds from the type; reset drops the old titles. Lays both legends out.
+void QoFmLegendTitles(const char* path, QoTFmDefinition* fm, int32_t* reset, QoErr& err);
+// The sections of the .fm file that belong to the graphics record.
+QoWord QoFmLoadAttributes(FILE* f, QoWord data, QoErr& err);
+QoWord QoFmLoadGraphics(FILE* f, QoWord data, QoErr& err);
+// The file the readers name in their messages.
+void QoFmGfxSetLoadFile(const std::string& file);
+void QoFmSaveGraphics(FILE* f, const QoTFmDefinition* fm, int32_t noColors, QoErr& err);
+
+// The drawing request a type's display hook answers.
+struct QoTFmPointTest;
+using QoTFmFilterFn = int32_t (*)(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+struct QoTFmDrawRequest {
+  int32_t satisfactionType;
+  int32_t displayMode;
+  double threshold;
+  QoTFmValueFn valueFn;
+  QoTFmFilterFn filter;
+  void* typeData;
+  QoTCvDrawCtx ctx;
+};
+struct QoTFmPointTest {
+  int32_t displayMode;
+  QoTFmFilterFn filter;
+  void* typeData;
+  uint32_t statusBit;
+};
+// The common point filter of the display modes.
+int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+// Draws the request's points (contours when asked and there are levels) into the open segment.
+void QoFmDraw(QoTFmDrawRequest* req, double t, uint32_t statusBit, const QoTList* levels, int32_t showContours,
+              const QoTCvGrid* grid, QoErr& err);
+// The display hooks of every type ("<type>DrawGfx", "<type>AnimGfx") and the FigureOfMerit
+// handlers DrawGfx, UpdateProjGfx and AnimCycle.
+const QoTMethod* QoFmDrawMethods(int32_t* count);

@@ -1,0 +1,437 @@
+#include "ui/shell/QoUiQtSheet.h"
+
+#include <map>
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/QoPyx.h"
+#include "app/QoUiRegistry.h"
+#include "core/QoUtObject.h"
+#include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiWindows.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// One control of a page, whichever widget it is.
+class QtControl : public CQoControl {
+ public:
+  explicit QtControl(QWidget* w) : w_(w) {}
+  QWidget* Widget() const { return w_; }
+  void SetShown(bool on) override { w_->setVisible(on); }
+  void SetEnabled(bool on) override { w_->setEnabled(on); }
+  void SetText(const std::string& t) override {
+    if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setPlainText(Q(t));
+    else if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(Q(t));
+    else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(t));
+    else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(t));
+  }
+  std::string Text() const override {
+    if (auto* e = qobject_cast<QLineEdit*>(w_)) return e->text().toStdString();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) return p->toPlainText().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w_)) return l->text().toStdString();
+    return "";
+  }
+  void SetReadOnly(bool on) override {
+    if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setReadOnly(on);
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setReadOnly(on);
+  }
+  void SetCheck(int s) override {
+    if (auto* c = qobject_cast<QCheckBox*>(w_)) c->setCheckState(s == 2 ? Qt::PartiallyChecked : s ? Qt::Checked : Qt::Unchecked);
+    else if (auto* r = qobject_cast<QRadioButton*>(w_)) r->setChecked(s != 0);
+  }
+  int Check() const override {
+    if (auto* c = qobject_cast<QCheckBox*>(w_)) return c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0;
+    if (auto* r = qobject_cast<QRadioButton*>(w_)) return r->isChecked() ? 1 : 0;
+    return 0;
+  }
+  void SetThreeState(bool on) override {
+    if (auto* c = qobject_cast<QCheckBox*>(w_)) c->setTristate(on);
+  }
+  void SetItems(const std::vector<std::string>& items) override {
+    if (auto* c = qobject_cast<QComboBox*>(w_)) {
+      c->clear();
+      for (const auto& i : items) c->addItem(Q(i));
+    } else if (auto* l = qobject_cast<QListWidget*>(w_)) {
+      l->clear();
+      for (const auto& i : items) l->addItem(Q(i));
+    }
+  }
+  void SetCurrent(int i) override {
+    if (auto* c = qobject_cast<QComboBox*>(w_)) c->setCurrentIndex(i);
+  }
+  int Current() const override {
+    if (auto* c = qobject_cast<QComboBox*>(w_)) return c->currentIndex();
+    return -1;
+  }
+  void SetSelectedRows(const std::vector<int>& rows) override {
+    if (auto* l = qobject_cast<QListWidget*>(w_)) {
+      l->clearSelection();
+      for (int r : rows)
+        if (QListWidgetItem* it = l->item(r)) it->setSelected(true);
+    } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
+      t->clearSelection();
+      for (int r : rows)
+        if (QTreeWidgetItem* it = t->topLevelItem(r)) it->setSelected(true);
+    }
+  }
+  std::vector<int> SelectedRows() const override {
+    std::vector<int> out;
+    if (auto* l = qobject_cast<QListWidget*>(w_)) {
+      for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->isSelected()) out.push_back(i);
+    } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
+      for (int i = 0; i < t->topLevelItemCount(); ++i)
+        if (t->topLevelItem(i)->isSelected()) out.push_back(i);
+    }
+    return out;
+  }
+  int TextWidth(const std::string& t) const override { return QFontMetrics(w_->font()).horizontalAdvance(Q(t)); }
+  void SetHorizontalExtent(int) override {}
+  void InsertColumn(int index, const std::string& title, int width, int) override {
+    if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
+      if (t->columnCount() <= index) t->setColumnCount(index + 1);
+      t->headerItem()->setText(index, Q(title));
+      t->setColumnWidth(index, width);
+    }
+  }
+  void SetRows(const std::vector<std::vector<std::string>>& rows) override {
+    if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
+      t->clear();
+      for (const auto& r : rows) {
+        auto* it = new QTreeWidgetItem(t);
+        for (size_t c = 0; c < r.size(); ++c) it->setText(static_cast<int>(c), Q(r[c]));
+      }
+    }
+  }
+  void SetRange(int lo, int hi) override {
+    if (auto* s = qobject_cast<QSlider*>(w_)) s->setRange(lo, hi);
+  }
+  void SetPosition(int p) override {
+    if (auto* s = qobject_cast<QSlider*>(w_)) s->setValue(p);
+  }
+  int Position() const override {
+    if (auto* s = qobject_cast<QSlider*>(w_)) return s->value();
+    return 0;
+  }
+
+ private:
+  QWidget* w_;
+};
+
+class QtSheet;
+using Controls = std::map<int32_t, std::unique_ptr<QtControl>>;
+
+// The controls of one page.
+class PageControls : public CQoWidgetHost {
+ public:
+  explicit PageControls(CPyxSheetHost* sheet) : sheet_(sheet) {}
+  CQoControl* Control(int32_t id) override {
+    auto it = controls.find(id);
+    return it == controls.end() ? nullptr : it->second.get();
+  }
+  void EntryError(const std::vector<std::string>& lines) override { sheet_->EntryError(lines); }
+  Controls controls;
+
+ private:
+  CPyxSheetHost* sheet_;
+};
+
+class QtSheet : public QDialog, public CPyxSheetHost {
+ public:
+  QtSheet(const std::vector<std::string>& objects, const std::string& tab, std::vector<QoTUiPageDesc> pages,
+          QWidget* parent)
+      : QDialog(parent), sheet_(objects, tab, std::move(pages), this) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    tabs_ = new QTabWidget(this);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply |
+                                         QDialogButtonBox::Help,
+                                     this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(tabs_);
+    v->addWidget(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, this, [this] {
+      if (sheet_.Ok()) QDialog::accept();
+    });
+    QObject::connect(box, &QDialogButtonBox::rejected, this, [this] { QDialog::reject(); });
+    QObject::connect(box->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { sheet_.Apply(); });
+    QObject::connect(box, &QDialogButtonBox::helpRequested, this, [this] { sheet_.Help(); });
+    QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+      if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] >= 0) sheet_.SelectPage(static_cast<size_t>(pageOf_[i]));
+    });
+  }
+  ~QtSheet() override {
+    sheet_.Close();
+    QoErr e = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", reinterpret_cast<QoWord>(static_cast<QDialog*>(this)), e);
+  }
+  bool Build() {
+    if (!sheet_.Open()) return false;
+    // the tabs in the order asked for; a page that could not be made shows its error page
+    size_t next = 0;
+    for (const QoTUiPageDesc& d : sheet_.Descs()) {
+      if (next < sheet_.PageCount() && sheet_.Page(next)->Desc().page == d.page) {
+        AddPage(sheet_.Page(next), static_cast<int>(next));
+        ++next;
+        continue;
+      }
+      auto err = errors_.find(d.page);
+      if (err != errors_.end()) {
+        auto* w = new QLabel(Q(err->second), tabs_);
+        w->setWordWrap(true);
+        w->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        tabs_->addTab(w, Q(d.page));
+        pageOf_.push_back(-1);
+      }
+    }
+    for (size_t i = 0; i < sheet_.PageCount(); ++i)
+      if (sheet_.Page(i)->Widgets()) {
+        sheet_.Page(i)->Widgets()->RefreshAll();
+        sheet_.Page(i)->Widgets()->UpdateAll();
+      }
+    return tabs_->count() > 0;
+  }
+
+  // ---- CPyxSheetHost
+  CQoWidgetHost* PageHost(const CQoPropertyPage* page) override {
+    auto& h = hosts_[page];
+    if (!h) h = std::make_unique<PageControls>(this);
+    return h.get();
+  }
+  CQoControl* Control(int32_t) override { return nullptr; }
+  void EntryError(const std::vector<std::string>& lines) override {
+    QString t;
+    for (const auto& l : lines) t += Q(l) + "\n";
+    QMessageBox::critical(this, "Entry ERROR", t);
+  }
+  void ShowMessage(const QoTUiMsgLines& m) override {
+    QString t;
+    for (const auto& l : m.lines) t += Q(l) + "\n";
+    QMessageBox::warning(this, windowTitle(), t);
+  }
+  void ShowErrorPage(const std::string& page, const std::string& message, const std::string& object) override {
+    errors_[page] = message + "\n\n" + object;
+  }
+  void Help(const std::string& path, const std::string& tab, const std::string& page) override {
+    QoErr e = 0;
+    QoUiDisplayHelp(path.c_str(), tab.c_str(), page.c_str(), e);
+  }
+
+ private:
+  void AddPage(CQoPropertyPage* page, int index) {
+    auto* w = new QWidget(tabs_);
+    auto* outer = new QVBoxLayout(w);
+    QFormLayout* form = new QFormLayout();
+    outer->addLayout(form);
+    Controls& ctl = static_cast<PageControls*>(PageHost(page))->controls;
+    CQoWidgetList* list = page->Widgets();
+    QLabel* pendingLabel = nullptr;
+    auto place = [&](QWidget* field) {
+      if (pendingLabel) {
+        form->addRow(pendingLabel, field);
+        pendingLabel = nullptr;
+      } else {
+        form->addRow(field);
+      }
+    };
+    for (const QoTUiWidget& b : page->Bindings()) {
+      const int32_t id = b.id;
+      switch (b.Kind()) {
+        case QO_UI_GROUP: {
+          if (pendingLabel) form->addRow(pendingLabel);
+          pendingLabel = nullptr;
+          auto* g = new QGroupBox(Q(b.caption), w);
+          form = new QFormLayout(g);
+          outer->addWidget(g);
+          ctl[id] = std::make_unique<QtControl>(g);
+          break;
+        }
+        case QO_UI_STATIC:
+        case QO_UI_STATIC_VALUE: {
+          if (pendingLabel) form->addRow(pendingLabel);
+          pendingLabel = new QLabel(w);
+          ctl[id] = std::make_unique<QtControl>(pendingLabel);
+          break;
+        }
+        case QO_UI_EDIT: {
+          auto* e = new QLineEdit(w);
+          place(e);
+          ctl[id] = std::make_unique<QtControl>(e);
+          QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_TEXT: {
+          auto* d = static_cast<QoTUiEdit*>(b.desc);
+          QWidget* field;
+          if (d && d->lines > 1) {
+            auto* p = new QPlainTextEdit(w);
+            p->setFixedHeight(QFontMetrics(p->font()).lineSpacing() * d->lines + 10);
+            QObject::connect(p, &QPlainTextEdit::textChanged, this, [this, list, id, index] { Read(index, list, id, false); });
+            field = p;
+          } else {
+            auto* e = new QLineEdit(w);
+            QObject::connect(e, &QLineEdit::textEdited, this, [this, list, id, index] { Read(index, list, id, false); });
+            field = e;
+          }
+          place(field);
+          ctl[id] = std::make_unique<QtControl>(field);
+          break;
+        }
+        case QO_UI_CHECK: {
+          auto* c = new QCheckBox(Q(b.caption), w);
+          place(c);
+          ctl[id] = std::make_unique<QtControl>(c);
+          QObject::connect(c, &QCheckBox::clicked, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_RADIO: {
+          auto* col = new QWidget(w);
+          auto* vl = new QVBoxLayout(col);
+          vl->setContentsMargins(0, 0, 0, 0);
+          QStringList captions = Q(b.caption).split('|');
+          for (int i = 0; i < std::max(1, b.count); ++i) {
+            auto* r = new QRadioButton(i < captions.size() ? captions[i] : QString(), col);
+            vl->addWidget(r);
+            ctl[id + i] = std::make_unique<QtControl>(r);
+            const int32_t rid = id + i;
+            QObject::connect(r, &QRadioButton::clicked, this, [this, list, rid, index] { Read(index, list, rid); });
+          }
+          place(col);
+          break;
+        }
+        case QO_UI_CHOICE:
+        case QO_UI_CHOICE2: {
+          auto* c = new QComboBox(w);
+          place(c);
+          ctl[id] = std::make_unique<QtControl>(c);
+          QObject::connect(c, &QComboBox::activated, this, [this, list, id, index](int) { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_BUTTON:
+        case QO_UI_FILE:
+        case QO_UI_DIALOG_BUTTON:
+        case QO_UI_TOOL_BUTTON: {
+          auto* p = new QPushButton(w);
+          place(p);
+          ctl[id] = std::make_unique<QtControl>(p);
+          QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_LIST: {
+          auto* l = new QListWidget(w);
+          place(l);
+          ctl[id] = std::make_unique<QtControl>(l);
+          QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_LIST_VIEW: {
+          auto* t = new QTreeWidget(w);
+          t->setRootIsDecorated(false);
+          place(t);
+          ctl[id] = std::make_unique<QtControl>(t);
+          break;
+        }
+        case QO_UI_SLIDER: {
+          auto* s = new QSlider(Qt::Horizontal, w);
+          place(s);
+          ctl[id] = std::make_unique<QtControl>(s);
+          QObject::connect(s, &QSlider::sliderReleased, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    if (pendingLabel) form->addRow(pendingLabel);
+    outer->addStretch(1);
+    tabs_->addTab(w, Q(page->Desc().page));
+    pageOf_.push_back(index);
+  }
+
+  void Read(int index, CQoWidgetList* list, int32_t id, bool update = true) {
+    if (!list) return;
+    (void)index;
+    if (update) {
+      list->ReadBack(id);
+    } else {
+      // typing into a text field: the text is taken without reloading the control under the caret
+      for (const QoTUiWidget& b : list->Bindings())
+        if (b.id == id && b.desc)
+          if (CQoPropertyPage* pg = sheet_.Page(static_cast<size_t>(index)))
+            if (CQoControl* c = PageHost(pg)->Control(id)) static_cast<QoTUiEdit*>(b.desc)->text = c->Text();
+    }
+  }
+
+  CPyxSheet sheet_;
+  QTabWidget* tabs_;
+  std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
+  std::vector<int> pageOf_;
+  std::map<std::string, std::string> errors_;
+};
+
+}  // namespace
+
+void QoUiDialogUnitsToPixels(int32_t dx, int32_t dy, int& px, int& py) {
+  QFontMetrics fm(QApplication::font());
+  // a dialog unit is a quarter of the average character width and an eighth of its height
+  const double cx = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+  px = static_cast<int>(dx * cx / 4.0 + 0.5);
+  py = static_cast<int>(dy * fm.height() / 8.0 + 0.5);
+}
+
+std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::string& tab, int32_t* width,
+                                          int32_t* height) {
+  std::vector<QoTUiPageDesc> out;
+  for (const QoTUiSheetTab* t = QoUiGetPropSheet(cls.c_str()); t && t->name; ++t) {
+    if (tab != t->name) continue;
+    if (width) *width = t->width;
+    if (height) *height = t->height;
+    for (const QoTUiPage* p = t->pages; p && p->name; ++p)
+      out.push_back({tab, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
+    break;
+  }
+  return out;
+}
+
+QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
+                         const std::string& title, bool modal, QWidget* parent) {
+  int32_t w = 0, h = 0;
+  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &w, &h);
+  if (pages.empty()) return nullptr;
+  auto* sheet = new QtSheet(objects, tab, std::move(pages), parent);
+  if (!sheet->Build()) {
+    delete sheet;
+    return nullptr;
+  }
+  sheet->setWindowTitle(QString::fromStdString(title));
+  int px = 0, py = 0;
+  QoUiDialogUnitsToPixels(w, h, px, py);
+  if (px > 0 && py > 0) sheet->resize(px, py);
+  if (modal) {
+    sheet->exec();
+    return nullptr;
+  }
+  sheet->show();
+  return sheet;
+}

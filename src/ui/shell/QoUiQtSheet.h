@@ -1,0 +1,22 @@
+// The Qt property sheet: one tab of pages (CPyxSheet) made into a dialog whose page widgets
+// are generated from each page's bindings, in their order: a group title frames what
+// follows, a static before a field labels it, a radio group stacks its buttons. The tab's
+// size in dialog units becomes pixels through the font's metrics.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ui/pages/QoUiPageFramework.h"
+
+class QDialog;
+class QWidget;
+
+// Makes and shows a sheet of the class's tab for the objects; answers its dialog (null when
+// the tab has no page). A modal sheet runs before it answers and is gone then.
+QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& className,
+                         const std::string& tab, const std::string& title, bool modal, QWidget* parent);
+// The pages of a class's registered tab, in order.
+std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
+                                          int32_t* height);
+// Dialog units to pixels in the application font.
+void QoUiDialogUnitsToPixels(int32_t du_x, int32_t du_y, int& px, int& py);

@@ -1,0 +1,97 @@
+// Opening windows: every property sheet, tool dialog and registered window goes through
+// QoUiOpenWindow, which picks the objects, reuses or numbers equal windows, titles them,
+// has the window made and lists it in the Window menu and the shell's open-window list.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/QoUiMenu.h"
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "ui/shell/QoUiShell.h"
+
+// Window kinds.
+enum : int32_t {
+  QO_WIN_SHEET = 1001,
+  QO_WIN_TOOL = 1002,
+  QO_WIN_TOOL2 = 1003,
+  QO_WIN_DIALOG = 1004,
+  QO_WIN_BUILT_DIALOG = 1005,
+  QO_WIN_CUSTOM = 1006,
+  QO_WIN_MAP = 1007,
+  QO_WIN_MODAL_SHEET = 1008,
+  QO_WIN_TOOL_LIST = 1009,
+  QO_WIN_MAP_SHEET = 1011,
+  QO_WIN_EXISTING = 1012,
+};
+
+// The request of "UiDpyPropSheet".
+struct QoTUiSheetRequest {
+  const char* className;  // null: the target's class
+  const char* tab;
+  const char* activePage;
+  const char* title;
+  QoWord word;
+  QoTList* paths;        // object paths, or null
+  const char* path;      // one object path, or null
+  QoWord parentWindow;
+};
+
+// One open window.
+struct QoTUiPanelRec {
+  std::string title;  // the Window-menu text; with the target the key
+  QoWord target = 0;
+  int32_t kind = 0;
+  std::shared_ptr<int> instances, number;  // shared by the windows of one key
+  QoWord request = 0;
+  QoTUiWinRec* link = nullptr;  // the registered window
+  uint32_t menuId = 0;          // 0: no Window-menu entry
+};
+
+// What opening asks of the windows.
+class CUiWindowFactory {
+ public:
+  virtual ~CUiWindowFactory() = default;
+  // A property sheet of the tab for the objects; answers the window (0 when none was made).
+  virtual QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& className,
+                           const std::string& tab, const std::string& title, bool modal, QoWord parent) = 0;
+  // A tool dialog of that name for the objects, with its buttons (1 OK, 2 Apply, 4 Cancel, 8 Help).
+  virtual QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
+                          QoWord parent) = 0;
+  virtual void Raise(QoWord window) = 0;
+  virtual void CloseWindow(QoWord window) = 0;
+};
+void QoUiSetWindowFactory(CUiWindowFactory* factory);
+CUiWindowFactory* QoUiWindowFactory();
+
+// Opens (or brings forward) the window; answers the map window for kind 1007, else 0.
+QoWord QoUiOpenWindow(const char* target, int32_t kind, const char* name, QoWord parent, QoWord request,
+                      QoErr& err);
+// "%s-%s" of the object's name (its class with `byClass`) and the window's name.
+std::string QoUiWindowTitle(const std::string& path, const std::string& name, bool byClass);
+// The open-window records, in the order opened.
+const std::vector<std::unique_ptr<QoTUiPanelRec>>& QoUiOpenWindows();
+// The window closed: its Window-menu entry and record go. Answers its registered window.
+QoTUiWinRec* QoUiUnregisterPanel(QoWord window);
+// The window of a Window-menu entry brought to the top.
+void QoUiActivateWindowItem(uint32_t id);
+// The Application's default sheet of the selection (the browser's double click).
+void QoUiOpenDefaultSheet();
+// The button mask a tool dialog's object answers ("UiDialog" + name + "ButtonMask"; only
+// Cancel when it does not).
+int32_t QoUiDialogButtons(const std::string& path, const std::string& name);
+
+// Adds "UiDpyPropSheet", "UiDpyToolDialog", "UiDisplayDlg", "UiRegDlg", "UiPanelMgrIPC",
+// "UiAddToPnlMngr", "UpdateWindowsMenu" and the button masks to the classes that exist.
+void QoUiRegisterWindowHandlers(QoErr& err);
+// Whether the name is one of the Application's window handlers above.
+bool QoUiIsWindowHandler(const char* name);
+// The menu routines that open sheets, tools and the orbit wizard.
+QoWord QoUiOpenSheetCmd(uint32_t id, QoWord name, QoTUiMenuItem* item);
+QoWord QoUiOpenToolCmd(uint32_t id, QoWord name, QoTUiMenuItem* item);
+QoWord QoUiOpenTool2Cmd(uint32_t id, QoWord name, QoTUiMenuItem* item);
+QoWord QoUiOpenModalSheetCmd(uint32_t id, QoWord name, QoTUiMenuItem* item);
+
+void QoUiWindowsResetForTest();

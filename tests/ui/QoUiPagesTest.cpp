@@ -1,0 +1,566 @@
+// The page framework without a display: edit fields in the user's units, the widget kinds
+// through a recording control, the update masks, and a test class's two-tab sheet whose
+// page messages are recorded.
+#include <cmath>
+#include <map>
+
+#include "UiWorld.h"
+#include "math/QoUtUnits.h"
+#include "time/QoUtUnitsCatalog.h"
+#include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiWidgetList.h"
+#include "ui/pages/QoUiWidgets.h"
+
+namespace {
+
+using uitest::Sent;
+
+// ---- edit fields
+class EditFields : public ::testing::Test {
+ protected:
+  QoTList* set = nullptr;
+  void SetUp() override {
+    QoErr err = 0;
+    QoUtUnitsResetForTest();
+    QoPyxInitUnits(err);
+    ASSERT_EQ(err, 0u);
+    set = QoUtUnitsCreateDefaultSet(err);
+    QoUtUnitsSetUnitInSet(set, 0, 4, err);  // km
+    QoUtUnitsSetUnitInSet(set, 3, 60, err);  // deg
+    QoUtUnitsSetUnitInSet(set, 1, 41, err);  // min
+  }
+  void TearDown() override {
+    QoErr err = 0;
+    QoUtListDelete(set, err);
+    QoUtUnitsResetForTest();
+  }
+  QoTUiEdit Field(int32_t dim, double value, int32_t style = QO_UI_FMT_FIXED, int32_t precision = 3) {
+    QoTUiEdit e;
+    e.dimension = dim;
+    e.units = set;
+    e.value = value;
+    e.style = style;
+    e.precision = precision;
+    e.name = "Field";
+    return e;
+  }
+};
+
+TEST_F(EditFields, ShownInTheUsersUnitsWithTheirFormat) {
+  struct Case {
+    int32_t dim;
+    double value;
+    int32_t style, precision, significant;
+    const char* shown;
+  } cases[] = {
+      {0, 12345.0, QO_UI_FMT_FIXED, 3, 0, "12.345"},         // m shown in km
+      {3, M_PI / 2, QO_UI_FMT_FIXED, 4, 0, "90.0000"},       // rad shown in deg
+      {6, 1234.5678, QO_UI_FMT_FIXED, 2, 0, "1234.57"},      // plain number
+      {6, 1234.5678, QO_UI_FMT_EXP, 3, 0, "1.235e+03"},
+      {6, 1234.5678, 0, 9, 0, "1234.568"},                   // style 0: "%.3lf"
+      {6, 1234.5678, QO_UI_FMT_FIXED, 6, 1, "1234.57"},      // 6 digits less the order 4
+      {6, 0.012344, QO_UI_FMT_FIXED, 3, 1, "0.01234"},       // order -2 gives two more
+      {6, 2.5e12, QO_UI_FMT_FIXED, 3, 0, "2.500000000000e+12"},
+  };
+  for (const Case& c : cases) {
+    QoTUiEdit e = Field(c.dim, c.value, c.style, c.precision);
+    e.significant = c.significant;
+    EXPECT_EQ(QoUiEditFormat(e), c.shown) << c.value;
+  }
+  QoTUiEdit differ = Field(0, 1);
+  differ.multi = QO_UI_MULTI_DIFFER;
+  EXPECT_EQ(QoUiEditFormat(differ), "Not Equal");
+}
+
+TEST_F(EditFields, TypedValuesAreReadInTheUsersUnitsAndRangesAreInclusive) {
+  struct Case {
+    int32_t dim, kind;
+    double minimum, maximum;
+    const char* typed;
+    double stored;  // NaN: refused
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, QO_UI_EDIT_REAL, 0, 1e6, "12.5", 12500.0, {}},
+      {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90", M_PI / 2, {}},  // the bound itself
+      {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90.5", NAN, {"Field:", "Valid range is -90.000 to 90.000."}},
+      {0, QO_UI_EDIT_REAL, 100, 1e6, "0.05", NAN, {"Field:", "Valid range is 0.100 to 1000.000."}},
+      {6, QO_UI_EDIT_INT, 1, 10, "11", NAN, {"Field:", "Valid range is 1 to 10"}},
+      {6, QO_UI_EDIT_INT, 1, 10, "10", 10, {}},
+      {6, QO_UI_EDIT_INT, 1, 10, "2.5", NAN, {"\"2.5\" is not a whole number for Field."}},
+      {6, QO_UI_EDIT_REAL, -1e300, 1e300, "abc", NAN, {"\"abc\" is not a number for Field."}},
+      {6, QO_UI_EDIT_REAL, -1e300, 1e300, "you", NAN, {"\"you\" is not a number for Field."}},
+      {6, QO_UI_EDIT_REAL, -1e300, 1e300, "  7.25  ", 7.25, {}},
+  };
+  for (const Case& c : cases) {
+    QoTUiEdit e = Field(c.dim, -1);
+    e.valueKind = c.kind;
+    e.minimum = c.minimum;
+    e.maximum = c.maximum;
+    EXPECT_EQ(QoUiEditParse(e, c.typed), c.lines) << c.typed;
+    if (std::isnan(c.stored)) EXPECT_EQ(e.value, -1) << c.typed;  // the old value stays
+    else EXPECT_NEAR(e.value, c.stored, 1e-9) << c.typed;
+  }
+}
+
+TEST_F(EditFields, AStopFieldTakesADurationAfterItsStart) {
+  QoTUiEdit start = Field(6, 1000.0);
+  QoTUiEdit stop = Field(6, 0);
+  stop.tag = QO_UI_TAG_STOP;
+  stop.partner = &start;
+  EXPECT_TRUE(QoUiEditParse(stop, "+2").empty());
+  EXPECT_DOUBLE_EQ(stop.value, 1000.0 + 120.0);  // two minutes in the set's time unit
+  EXPECT_FALSE(QoUiEditParse(stop, "+x").empty());
+  EXPECT_DOUBLE_EQ(stop.value, 1120.0);
+  // a start moved past the stop takes the stop along, keeping the span
+  double previous = 1000.0;
+  QoUiShiftStopTime(5000.0, previous, stop);
+  EXPECT_DOUBLE_EQ(stop.value, 5120.0);
+  EXPECT_DOUBLE_EQ(previous, 5000.0);
+  QoUiShiftStopTime(5100.0, previous, stop);
+  EXPECT_DOUBLE_EQ(stop.value, 5120.0);
+}
+
+TEST(PageHelpers, ChoicesSlidersColumnsAndFiles) {
+  QoTUiChoice c;
+  QoUiLineWidthChoiceInit(&c, 2.6);
+  EXPECT_EQ(c.items.size(), 5u);
+  EXPECT_EQ(c.selected, 2);
+  EXPECT_DOUBLE_EQ(QoUiLineWidthChoiceGet(&c), 3.0);
+  QoUiLineStyleChoiceInit(&c, 3);
+  EXPECT_EQ(c.items[c.selected].text, "Dot Dash");
+  EXPECT_EQ(QoUiLineStyleChoiceGet(&c), 3);
+  EXPECT_FALSE(QoUiChoiceSetByValue(&c, 9));
+  EXPECT_EQ(QoUiChoiceGetIndex(nullptr), 1);
+  EXPECT_EQ(QoUiChoiceGetIndex0(nullptr), 0);
+  std::vector<std::string> many(300, "x");
+  QoUiChoiceInit(&c, many, 0);
+  EXPECT_EQ(c.items.size(), 256u);
+  // the percentage slider keeps its minimum and rounds
+  QoTUiSlider s;
+  s.minimum = 1000;
+  s.maximum = 4294967295.0;
+  s.value = 1000 + (s.maximum - 1000) * 0.257;
+  int lo, hi;
+  EXPECT_EQ(QoUiSliderPosition(s, lo, hi), 26);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 100);
+  EXPECT_DOUBLE_EQ(QoUiSliderValue(s, 0), 1000);
+  EXPECT_NEAR(QoUiSliderValue(s, 50), 1000 + (s.maximum - 1000) / 2, 1);
+  QoTUiSlider plain;
+  plain.minimum = -5;
+  plain.maximum = 5;
+  plain.value = 3.6;
+  EXPECT_EQ(QoUiSliderPosition(plain, lo, hi), 4);
+  EXPECT_EQ(lo, -5);
+  // columns line up on their points
+  EXPECT_EQ(QoUiDoubleToStr(3.14159, 4, 4, nullptr), "   3.14  ");
+  EXPECT_EQ(QoUiDoubleToStr(-123.5, 2, 0, "%.1lf"), "-123.5");
+  // the file chooser's filter: case-blind extensions, ".*", an empty first entry
+  struct Case {
+    std::vector<std::string> ext;
+    const char* file;
+    bool ok;
+  } cases[] = {{{".sa", ".f"}, "/a/b.SA", true}, {{".sa"}, "/a/b.sat", false}, {{".sa"}, "/a/b", false},
+               {{".sa", ".*"}, "/a/b.x", true}, {{""}, "/a/b.x", true}};
+  for (const Case& k : cases) {
+    QoTUiFile f;
+    f.extensions = k.ext;
+    EXPECT_EQ(QoUiFileAccepted(f, k.file), k.ok) << k.file;
+  }
+}
+
+int g_changes = 0;
+int32_t Changed(void*) { return ++g_changes; }
+
+TEST(PageHelpers, TheFileChooserCallsBackOncePerAcceptedFile) {
+  QoTUiFile f;
+  f.extensions = {".sa"};
+  f.several = 1;
+  f.change = Changed;
+  g_changes = 0;
+  EXPECT_EQ(QoUiFileChosen(f, {"/d/a.sa", "/d/b.txt", "/e/c.SA"}, nullptr), 2);
+  EXPECT_EQ(g_changes, 2);
+  EXPECT_EQ(f.directory, "/e");
+  EXPECT_EQ(f.file, "c.SA");
+  QoTUiFile dir;
+  dir.mode = 2;
+  EXPECT_EQ(QoUiFileChosen(dir, {"/data/maps/"}, nullptr), 1);
+  EXPECT_EQ(dir.directory, "/data/maps");
+}
+
+// ---- widget kinds through recording controls
+struct RecControl : CQoControl {
+  bool shown = false, enabled = false, readOnly = false, threeState = false;
+  std::string text;
+  int check = -1, current = -1, extent = -1, position = 0, low = 0, high = 0, loads = 0;
+  std::vector<std::string> items;
+  std::vector<int> rows;
+  std::vector<std::string> columns;
+  size_t rowCount = 0;
+  void SetShown(bool on) override { shown = on; }
+  void SetEnabled(bool on) override { enabled = on; }
+  void SetText(const std::string& t) override {
+    text = t;
+    ++loads;
+  }
+  std::string Text() const override { return text; }
+  void SetReadOnly(bool on) override { readOnly = on; }
+  void SetCheck(int s) override { check = s; }
+  int Check() const override { return check; }
+  void SetThreeState(bool on) override { threeState = on; }
+  void SetItems(const std::vector<std::string>& i) override { items = i; }
+  void SetCurrent(int i) override { current = i; }
+  int Current() const override { return current; }
+  void SetSelectedRows(const std::vector<int>& r) override { rows = r; }
+  std::vector<int> SelectedRows() const override { return rows; }
+  int TextWidth(const std::string& t) const override { return static_cast<int>(t.size()) * 10; }
+  void SetHorizontalExtent(int p) override { extent = p; }
+  void InsertColumn(int, const std::string& t, int, int) override { columns.push_back(t); }
+  void SetRows(const std::vector<std::vector<std::string>>& r) override { rowCount = r.size(); }
+  void SetRange(int l, int h) override {
+    low = l;
+    high = h;
+  }
+  void SetPosition(int p) override { position = p; }
+  int Position() const override { return position; }
+};
+struct RecHost : CPyxSheetHost {
+  std::map<int32_t, RecControl> controls;
+  std::vector<std::vector<std::string>> errors;
+  std::vector<QoTUiMsgLines> messages;
+  std::vector<std::string> errorPages;
+  CQoControl* Control(int32_t id) override { return &controls[id]; }
+  void EntryError(const std::vector<std::string>& lines) override { errors.push_back(lines); }
+  void ShowMessage(const QoTUiMsgLines& m) override { messages.push_back(m); }
+  void ShowErrorPage(const std::string& page, const std::string&, const std::string&) override {
+    errorPages.push_back(page);
+  }
+};
+
+TEST(WidgetKinds, LoadOnlyFlaggedAndReadBack) {
+  RecHost host;
+  QoTUiCheck check;
+  check.threeState = 1;
+  check.change = Changed;
+  QoTUiRadio radio;
+  radio.value = 7;
+  QoTUiEdit edit;
+  edit.value = 5;
+  edit.precision = 1;
+  edit.style = QO_UI_FMT_FIXED;
+  edit.name = "Count";
+  edit.change = Changed;
+  QoTUiList list;
+  list.rows = {{{"short"}}, {{std::string(20, 'w')}}};  // 200 pixels wide
+  QoTUiList view;
+  view.columns = {{"Name"}, {"Value", 2}};
+  view.rows = {{{"a", "1"}}, {{"b", "2"}, 0, 1}};
+  QoTUiStatic hidden;
+  hidden.state.shown = 0;
+  hidden.text = "hidden";
+  QoTUiButton off;
+  off.label = "Go";
+  CQoWidgetList w(&host, nullptr);
+  w.Add({QO_UI_CHECK, 1, 1, &check, ""});
+  w.Add({QO_UI_RADIO, 10, 3, &radio, ""});
+  w.Add({QO_UI_EDIT, 20, 1, &edit, ""});
+  w.Add({QO_UI_LIST, 30, 1, &list, ""});
+  w.Add({QO_UI_LIST_VIEW, 40, 1, &view, ""});
+  w.Add({QO_UI_STATIC, 50, 1, &hidden, ""});
+  w.Add({QO_UI_BUTTON | QO_UI_ALWAYS_DISABLED, 60, 1, &off, ""});
+  EXPECT_EQ(w.UpdateAll(), 7);
+  EXPECT_EQ(w.UpdateAll(), 0);  // nothing asks for loading any more
+  // three-state shown as indeterminate; radio 7 of 3 checks the third
+  EXPECT_TRUE(host.controls[1].threeState);
+  EXPECT_EQ(host.controls[1].check, 2);
+  EXPECT_EQ(host.controls[12].check, 1);
+  EXPECT_EQ(host.controls[10].check, 0);
+  EXPECT_EQ(host.controls[20].text, "5.0");
+  EXPECT_EQ(host.controls[30].extent, 160);
+  EXPECT_EQ(host.controls[40].columns, (std::vector<std::string>{"Name", "Value"}));
+  EXPECT_EQ(host.controls[40].rows, std::vector<int>{1});
+  EXPECT_FALSE(host.controls[50].shown);
+  EXPECT_TRUE(host.controls[60].shown);
+  EXPECT_FALSE(host.controls[60].enabled);  // the always-disabled bit wins
+  // list-view columns go in once
+  view.rebuild = 1;
+  view.state.refresh = 1;
+  w.UpdateAll();
+  EXPECT_EQ(host.controls[40].columns.size(), 2u);
+  // a click makes the three-state box two-state for good
+  g_changes = 0;
+  host.controls[1].check = 1;
+  EXPECT_EQ(w.ReadBack(1), 1);
+  EXPECT_EQ(check.threeState, 0);
+  EXPECT_EQ(check.value, 1);
+  EXPECT_EQ(g_changes, 1);
+  check.state.refresh = 1;
+  w.UpdateAll();
+  EXPECT_EQ(host.controls[1].check, 1);
+  // the radio button clicked gives the value
+  EXPECT_EQ(w.ReadBack(11), 1);
+  EXPECT_EQ(radio.value, 1);
+  // a cleared number field: "Entry ERROR" with the old value shown again
+  host.controls[20].text = "   ";
+  EXPECT_EQ(w.ReadBack(20), 0);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], (std::vector<std::string>{"\"you\" is not a number for Count."}));
+  EXPECT_EQ(host.controls[20].text, "5.0");
+  EXPECT_EQ(edit.value, 5);
+  host.controls[20].text = "6.5";
+  EXPECT_EQ(w.ReadBack(20), 1);
+  EXPECT_EQ(edit.value, 6.5);
+  // list selection: changed flags take the old selection
+  host.controls[30].rows = {1};
+  w.ReadBack(30);
+  EXPECT_EQ(list.rows[1].selected, 1);
+  EXPECT_EQ(list.current, 2);
+}
+
+// ---- the framework on a test class with two tabs
+struct Block {
+  QoTUiEdit size;
+  QoTUiCheck flag;
+};
+struct TestObj {
+  double size = 1;
+  int flag = 0;
+};
+std::map<std::string, TestObj>& Objs() {
+  static std::map<std::string, TestObj> m;
+  return m;
+}
+QoTUiMsgLines g_verify;
+int32_t g_mask = 0;
+int32_t g_pageFlags = 0;
+QoTUiLayout g_layout = [] {
+  QoTUiLayout l;
+  l.bindings = {{QO_UI_EDIT, 100, 1, reinterpret_cast<void*>(offsetof(Block, size)), "Size"},
+                {QO_UI_CHECK, 101, 1, reinterpret_cast<void*>(offsetof(Block, flag)), "Flag"}};
+  return l;
+}();
+QoTUiLayout g_done = [] {
+  QoTUiLayout l;
+  l.flags = QO_UI_PAGE_DONE;
+  return l;
+}();
+
+std::string Last(const char* path) {
+  std::string p = path;
+  return p.substr(p.rfind('/') + 1);
+}
+QoWord LayoutH(const char*, QoWord, QoWord arg, QoErr& e) {
+  e = 0;
+  auto* d = reinterpret_cast<const QoTUiPageDesc*>(arg);
+  Sent().push_back("layout " + d->tab + d->page);
+  return reinterpret_cast<QoWord>(d->page == "Gone" ? &g_done : &g_layout);
+}
+QoWord InitH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("init " + Last(p));
+  const TestObj& obj = Objs()[p];
+  auto* b = new Block;
+  b->size.value = obj.size;
+  b->size.name = "Size";
+  b->size.minimum = 0;
+  b->size.precision = 2;
+  b->size.style = QO_UI_FMT_FIXED;
+  b->flag.value = obj.flag;
+  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
+}
+#define PAGE_LOG(name, word)                                     \
+  QoWord name(const char* p, QoWord, QoWord, QoErr& e) {         \
+    e = 0;                                                       \
+    Sent().push_back(std::string(word " ") + Last(p));           \
+    return 0;                                                    \
+  }
+PAGE_LOG(SelectH, "select")
+PAGE_LOG(DeselectH, "deselect")
+#undef PAGE_LOG
+QoWord VerifyH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("verify " + Last(p));
+  return g_verify.lines.empty() ? 0 : reinterpret_cast<QoWord>(&g_verify);
+}
+QoWord ApplyH(const char* p, QoWord, QoWord arg, QoErr& e) {
+  e = 0;
+  Sent().push_back("apply " + Last(p));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
+  auto* b = static_cast<Block*>(rec->valueBlock);
+  Objs()[p] = {b->size.value, b->flag.value};
+  return g_mask;
+}
+QoWord SheetApplyH(const char* p, QoWord, QoWord arg, QoErr& e) {
+  e = 0;
+  Sent().push_back("sheet apply " + Last(p) + " " + std::to_string(arg));
+  return 0;
+}
+QoWord FreeH(const char* p, QoWord, QoWord arg, QoErr& e) {
+  e = 0;
+  Sent().push_back("free " + Last(p));
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
+  delete static_cast<Block*>(rec->valueBlock);
+  delete rec;
+  return 0;
+}
+QoWord RefNotifyH(const char* p, QoWord, QoWord arg, QoErr& e) {
+  e = 0;
+  Sent().push_back("refnotify " + Last(p) + " " + std::to_string(*reinterpret_cast<const int32_t*>(arg)));
+  return 0;
+}
+
+class Sheets : public uitest::UiWorld {
+ protected:
+  RecHost host;
+  void SetUp() override {
+    UiWorld::SetUp();
+    g_verify = {};
+    g_mask = 0;
+    Objs().clear();
+    static const QoTMethod t[] = {
+        {"UiLayoutBasicSize", LayoutH, 0},     {"UiInitBasicSize", InitH, 0},
+        {"UiTabSelectBasicSize", SelectH, 0},  {"UiTabDeselectBasicSize", DeselectH, 0},
+        {"UiVerifyBasicSize", VerifyH, 0},     {"UiApplyBasicSize", ApplyH, 0},
+        {"UiFreeBasicSize", FreeH, 0},         {"UiLayoutBasicGone", LayoutH, 0},
+        {"UiLayoutGraphicsLook", LayoutH, 0},  {"UiInitGraphicsLook", InitH, 0},
+        {"UiApplyGraphicsLook", ApplyH, 0},    {"UiFreeGraphicsLook", FreeH, 0},
+        {"UiApplySheetGraphics", SheetApplyH, 0},
+    };
+    QoErr err = 0;
+    QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
+    ASSERT_EQ(err, 0u);
+    Obj(kSc);
+  }
+  std::vector<std::string> Targets(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) {
+      const std::string p = P("Target/T" + std::to_string(i));
+      Obj(p);
+      Objs()[p] = {static_cast<double>(i), 0};
+      out.push_back(p);
+    }
+    return out;
+  }
+  static std::vector<QoTUiPageDesc> Basic(int32_t flags = 0) {
+    return {{"Basic", "Size", flags, 0}, {"Basic", "Gone", 0, 0}, {"Basic", "Missing", 0, 0}};
+  }
+};
+
+TEST_F(Sheets, PageMessagesComeInTheirOrder) {
+  const auto objs = Targets(2);
+  Sent().clear();
+  {
+    CPyxSheet sheet(objs, "Basic", Basic(), &host);
+    ASSERT_TRUE(sheet.Open());
+    // "Gone" lays itself out and is dropped; "Missing" has no layout: its error page
+    EXPECT_EQ(sheet.PageCount(), 1u);
+    EXPECT_EQ(host.errorPages, std::vector<std::string>{"Missing"});
+    ASSERT_TRUE(sheet.Apply());
+    sheet.Close();
+  }
+  // every page is laid out and attached before the first is selected
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "init T2", "layout BasicGone",
+                                              "select T1", "select T2", "verify T1", "verify T2", "apply T1", "apply T2",
+                                              "deselect T1", "deselect T2", "free T1", "free T2"}));
+}
+
+TEST_F(Sheets, AVerifyMessageKeepsItsPageAndNothingApplies) {
+  const auto objs = Targets(1);
+  CPyxSheet sheet(objs, "Basic", Basic(), &host);
+  ASSERT_TRUE(sheet.Open());
+  g_verify.lines = {"The size is wrong."};
+  Sent().clear();
+  EXPECT_FALSE(sheet.Apply());
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(uitest::CountPrefix("apply"), 0);
+  // kind 120: nothing to show, and the apply goes on
+  g_verify.kind = 120;
+  EXPECT_TRUE(sheet.Apply());
+  EXPECT_EQ(host.messages.size(), 1u);
+}
+
+TEST_F(Sheets, SeveralObjectsShowNotEqualUntilCommittedThenEveryBlockTakesIt) {
+  const auto objs = Targets(3);
+  CPyxSheet sheet(objs, "Basic", Basic(), &host);
+  ASSERT_TRUE(sheet.Open());
+  RecControl& size = host.controls[100];
+  EXPECT_EQ(size.text, "Not Equal");
+  // left as it is, nothing is committed: each object keeps its own size
+  ASSERT_TRUE(sheet.Apply());
+  EXPECT_EQ(Objs()[objs[1]].size, 2.0);
+  size.text = "7.5";
+  EXPECT_EQ(sheet.Page(0)->Widgets()->ReadBack(100), 1);
+  ASSERT_TRUE(sheet.Apply());
+  for (const auto& o : objs) EXPECT_EQ(Objs()[o].size, 7.5) << o;
+}
+
+TEST_F(Sheets, OneRecordPagesApplyOnceAndStandAlonePagesAreNotMerged) {
+  const auto objs = Targets(2);
+  g_mask = QoUiUpdGfx;
+  {
+    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", QO_UI_PAGE_ONE_RECORD, 0}}, &host);
+    ASSERT_TRUE(sheet.Open());
+    Sent().clear();
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(uitest::CountPrefix("apply"), 1);
+    EXPECT_EQ(sheet.LastMask(), QoUiUpdGfx);
+  }
+  // the Graphics tab's class answers the sheet apply with the OR of the masks
+  g_mask = 0x2001B;
+  {
+    CPyxSheet sheet(objs, "Graphics", {{"Graphics", "Look", 0, 0}}, &host);
+    ASSERT_TRUE(sheet.Open());
+    Sent().clear();
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(uitest::Count("sheet apply T1 131099"), 1);
+    EXPECT_EQ(uitest::CountPrefix("DrawGfx"), 0);  // the class carried it out itself
+  }
+}
+
+TEST_F(Sheets, UpdateMaskNotifiesReferrersAndRedraws) {
+  const auto objs = Targets(1);
+  Obj(P("Satellite/Watcher"));
+  static const QoTMethod ref[] = {{"REFNOTIFY", RefNotifyH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Satellite", ref, 1, err);
+  QoUtAddReferrer(P("Satellite/Watcher").c_str(), objs[0].c_str(), Data(P("Satellite/Watcher")), err);
+  ASSERT_EQ(err, 0u);
+  Obj(objs[0] + "/Sensor/S1");
+  Sent().clear();
+  QoUiApplyUpdateMask(objs[0].c_str(), 0x2001B, err);
+  EXPECT_EQ(uitest::Count("refnotify Watcher 2"), 1);
+  EXPECT_EQ(uitest::Count("UpdateGfx " + objs[0]), 1);
+  EXPECT_EQ(uitest::Count(std::string("UpdateGfx ") + kSc), 1);  // and up the tree
+  EXPECT_EQ(uitest::Count("DrawGfx " + objs[0]), 1);
+  EXPECT_EQ(uitest::Count("DrawGfx " + objs[0] + "/Sensor/S1"), 1);  // and down
+  Sent().clear();
+  QoUiApplyUpdateMask(objs[0].c_str(), QoUiUpdDrawGfx, err);
+  EXPECT_EQ(uitest::Count("DrawGfx " + objs[0] + "/Sensor/S1"), 0);
+  EXPECT_EQ(uitest::CountPrefix("refnotify"), 0);
+}
+
+TEST_F(Sheets, ASheetClosesBeforeItsObjectIsRemoved) {
+  const auto objs = Targets(2);
+  CPyxSheet sheet(objs, "Basic", Basic(), &host);
+  ASSERT_TRUE(sheet.Open());
+  Sent().clear();
+  sheet.ObjectRemoved(objs[1]);
+  // every record is freed while its object still exists; nothing reaches them afterwards
+  EXPECT_TRUE(sheet.Closed());
+  EXPECT_EQ(uitest::Count("free T1"), 1);
+  EXPECT_EQ(uitest::Count("free T2"), 1);
+  QoErr err = 0;
+  QoUtUnloadInst(objs[1].c_str(), err);
+  Sent().clear();
+  EXPECT_FALSE(sheet.Apply());
+  sheet.Close();
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST(PageMessages, StandAlonePagesLeaveTheTabOut) {
+  EXPECT_EQ(QoUiPageMessage("Init", {"Basic", "Position", 0, 0}), "UiInitBasicPosition");
+  EXPECT_EQ(QoUiPageMessage("Apply", {"Basic", "Import GIS Shapefile", QO_UI_PAGE_STANDALONE, 0}),
+            "UiApplyImport GIS Shapefile");
+}
+
+}  // namespace

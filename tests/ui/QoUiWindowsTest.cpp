@@ -1,0 +1,178 @@
+// Opening windows: which objects, reuse and numbering, titles, the Window menu, and the
+// Application's window messages, with a factory that records what it is asked to make.
+#include "UiWorld.h"
+#include "ui/shell/QoUiWindows.h"
+
+namespace {
+
+struct RecFactory : CUiWindowFactory {
+  struct Made {
+    std::vector<std::string> objects;
+    std::string what, title;
+    bool modal;
+    int32_t buttons;
+  };
+  std::vector<Made> made;
+  std::vector<QoWord> raised, closed;
+  QoWord next = 5000;
+  QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls, const std::string& tab,
+                   const std::string& title, bool modal, QoWord) override {
+    made.push_back({objs, cls + "/" + tab, title, modal, 0});
+    return ++next;
+  }
+  QoWord OpenTool(const std::vector<std::string>& objs, const std::string& name, int32_t buttons, QoWord) override {
+    made.push_back({objs, name, "", false, buttons});
+    return ++next;
+  }
+  void Raise(QoWord w) override { raised.push_back(w); }
+  void CloseWindow(QoWord w) override { closed.push_back(w); }
+};
+
+QoWord OnePanel(const char*, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  return 1;
+}
+
+class Windows : public uitest::UiWorld {
+ protected:
+  RecFactory factory;
+  void SetUp() override {
+    UiWorld::SetUp();
+    QoUiSetWindowFactory(&factory);
+    QoErr err = 0;
+    QoUiRegisterWindowHandlers(err);
+    Populate();
+  }
+  void TearDown() override {
+    QoUiWindowsResetForTest();
+    UiWorld::TearDown();
+  }
+  void Open(const std::string& target, int32_t kind, const char* name) {
+    QoErr err = 0;
+    QoUiOpenWindow(target.c_str(), kind, name, 0, 0, err);
+  }
+  std::vector<std::string> Titles() {
+    std::vector<std::string> t;
+    for (const auto& p : QoUiOpenWindows()) t.push_back(p->title);
+    return t;
+  }
+  std::vector<std::string> WindowMenu() { return menus.Labels(view->BarPopup("Window")); }
+};
+
+TEST_F(Windows, TwoSheetsOfOneObjectAreNumberedAndListed) {
+  view->Select(Item(P("Satellite/Sat1")));
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Basic");
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Basic");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Sat1-Basic", "Sat1-Basic 2"}));
+  ASSERT_EQ(factory.made.size(), 2u);
+  EXPECT_EQ(factory.made[0].what, "Satellite/Basic");
+  EXPECT_EQ(factory.made[0].title, "Sat1 - Basic Properties");
+  const auto menu = WindowMenu();
+  EXPECT_EQ(std::vector<std::string>(menu.end() - 2, menu.end()), (std::vector<std::string>{"Sat1-Basic", "Sat1-Basic 2"}));
+  // each sheet is a registered window of its object
+  EXPECT_EQ(QoUiShellGet()->winRegistry.size(), 2u);
+  // the first closes: the second keeps the counters they shared and closes safely later
+  QoErr err = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", QoUiOpenWindows().front()->link->window, err);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Sat1-Basic 2"}));
+  EXPECT_EQ(*QoUiOpenWindows().front()->instances, 1);
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Basic");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Sat1-Basic 2", "Sat1-Basic"}));
+  EXPECT_EQ(WindowMenu().back(), "Sat1-Basic");
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", QoUiOpenWindows().front()->link->window, err);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Sat1-Basic"}));
+  // the Window-menu entry brings its window to the top
+  view->OnCommand(QoUiOpenWindows().back()->menuId);
+  EXPECT_EQ(factory.raised.back(), QoUiOpenWindows().back()->link->window);
+}
+
+TEST_F(Windows, ReuseOrOneWindowBringsTheFirstForward) {
+  view->Select(Item(P("Satellite/Sat1")));
+  App()->browser.oneWinPerInst = 1;
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Basic");
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Basic");
+  EXPECT_EQ(factory.made.size(), 1u);
+  ASSERT_EQ(factory.raised.size(), 1u);
+  EXPECT_EQ(factory.raised[0], QoUiOpenWindows().front()->link->window);
+  // with reuse off, a class that allows one panel still gets one
+  App()->browser.oneWinPerInst = 0;
+  static const QoTMethod one[] = {{"UiOnlyAllowOnePnlGraphics", OnePanel, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Satellite", one, 1, err);
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Graphics");
+  Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Graphics");
+  EXPECT_EQ(factory.made.size(), 2u);
+  EXPECT_EQ(factory.raised.size(), 2u);
+  // a modal sheet brings nothing forward and stays off the list
+  Open(P("Satellite/Sat1"), QO_WIN_MODAL_SHEET, "Basic");
+  EXPECT_EQ(factory.raised.size(), 2u);
+  EXPECT_TRUE(factory.made.back().modal);
+  EXPECT_EQ(QoUiOpenWindows().size(), 2u);
+}
+
+TEST_F(Windows, ToolDialogsOpenForTheRootOrTheLastObjectOfOneClass) {
+  struct Case {
+    std::vector<std::string> selection;
+    std::string object, title;
+    int32_t buttons;  // the scenario has no Access tool: only Cancel
+  } cases[] = {
+      {{"Satellite/Sat1", "Facility/Kourou"}, kSc, "Sc1-Access", 4},
+      {{"Satellite/Sat1", "Satellite/Sat2"}, P("Satellite/Sat2"), "Satellite-Access", 12},
+      {{"Facility/Kourou"}, P("Facility/Kourou"), "Kourou-Access", 12},
+  };
+  for (const Case& c : cases) {
+    view->Select(Item(P(c.selection[0])));
+    for (size_t i = 1; i < c.selection.size(); ++i) view->Select(Item(P(c.selection[i])), false, true);
+    Open(QoUiShellGet()->selectedPath, QO_WIN_TOOL, "Access");
+    ASSERT_FALSE(factory.made.empty());
+    EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{c.object});
+    EXPECT_EQ(Titles().back(), c.title);
+    EXPECT_EQ(factory.made.back().buttons, c.buttons);
+  }
+  EXPECT_EQ(QoUiDialogButtons(P("Satellite/Sat1"), "Lifetime"), 14);
+  EXPECT_EQ(QoUiDialogButtons(P("Satellite/Sat1"), "No Such Tool"), 4);  // only Cancel
+  EXPECT_EQ(QoUiDialogButtons(kSc, "PrintMaps"), 5);
+}
+
+TEST_F(Windows, WindowMenuEntriesStopBelowTheClassBar) {
+  view->Select(Item(P("Satellite/Sat1")));
+  for (int i = 0; i < 401; ++i) Open(P("Satellite/Sat1"), QO_WIN_SHEET, "Basic");
+  ASSERT_EQ(QoUiOpenWindows().size(), 401u);
+  EXPECT_EQ(QoUiOpenWindows()[399]->menuId, 2899u);
+  EXPECT_EQ(QoUiOpenWindows()[400]->menuId, 0u);  // opened, without an entry
+}
+
+TEST_F(Windows, ApplicationWindowMessages) {
+  QoErr err = 0;
+  // a panel request without a name opens nothing
+  QoWord request[3] = {0, 0, 0};
+  ExecFirst(kSc, QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(request), err);
+  EXPECT_EQ(err, static_cast<QoErr>(-1));
+  EXPECT_TRUE(QoUiOpenWindows().empty());
+  // an existing window recorded under a name (for the Application, which the message
+  // reaches), then renamed in the Window menu
+  auto* rec = static_cast<QoTUiWinRec*>(QoMMemAlloc(1, sizeof(QoTUiWinRec), err));
+  rec->window = 777;
+  const QoWord add[3] = {0, reinterpret_cast<QoWord>("Map Window"), reinterpret_cast<QoWord>(rec)};
+  ExecFirst(kSc, QO_UPLOCAL, "UiAddToPnlMngr", reinterpret_cast<QoWord>(add), err);
+  EXPECT_EQ(Titles(), std::vector<std::string>{"PYX-Map Window"});
+  ExecFirst(kSc, QO_UPLOCAL, "UpdateWindowsMenu", reinterpret_cast<QoWord>("Europe"), err);
+  EXPECT_EQ(Titles(), std::vector<std::string>{"Europe-Map Window"});
+  QoUiUnregisterPanel(777);
+  QoUiWinRecFree(rec);
+  // a sheet asked for by the core, for the request's object
+  QoTUiSheetRequest req{nullptr, "Basic", nullptr, nullptr, 0, nullptr, nullptr, 0};
+  const std::string kourou = P("Facility/Kourou");
+  req.path = kourou.c_str();
+  ExecFirst(kSc, QO_UPLOCAL, "UiDpyPropSheet", reinterpret_cast<QoWord>(&req), err);
+  ASSERT_FALSE(factory.made.empty());
+  EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{kourou});
+  EXPECT_EQ(factory.made.back().what, "Facility/Basic");
+  // titles
+  EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", false), "Sat1-Basic");
+  EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", true), "Satellite-Basic");
+  EXPECT_EQ(QoUiWindowTitle(kSc, "2D Map View", false), "2D Map View");
+  EXPECT_EQ(QoUiWindowTitle(kSc, "", false), "");
+}
+
+}  // namespace
