@@ -165,7 +165,7 @@ void BM_SearchNameAndApogee20000(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
   state.SetItemsProcessed(state.iterations() * w.large.n);
 }
-BENCHMARK(BM_SearchNameAndApogee20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNameAndApogee20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MawkNameAndApogee20000(benchmark::State& state) {
   World& w = TheWorld();
@@ -185,7 +185,7 @@ void BM_MawkNameAndApogee20000(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
   state.SetItemsProcessed(state.iterations() * w.large.n);
 }
-BENCHMARK(BM_MawkNameAndApogee20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MawkNameAndApogee20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Selections(benchmark::State& state, Db& d) {
   if (!TheWorld().ok) return state.SkipWithError("no world");
@@ -206,8 +206,8 @@ void Selections(benchmark::State& state, Db& d) {
 }
 void BM_MakeSelection2000(benchmark::State& state) { Selections(state, TheWorld().small); }
 void BM_MakeSelection20000(benchmark::State& state) { Selections(state, TheWorld().large); }
-BENCHMARK(BM_MakeSelection2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MakeSelection20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSelection2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MakeSelection20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool kPairs =
     pyx_bench::AddPair("search, name and apogee, 20000", "BM_SearchNameAndApogee20000", "mawk, same columns",

@@ -27,6 +27,7 @@ PYX_PACKAGES=(
   xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
+  libproj-dev  # benchmarks only: the peer of the map projections
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

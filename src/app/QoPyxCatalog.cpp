@@ -14,6 +14,8 @@
 #include "app/QoUnits.h"
 #include "objects/access/QoIvAccess.h"
 #include "objects/access/QoIvGfx.h"
+#include "addons/catalog/QoCaCloseApp.h"
+#include "addons/chains/QoChRpt.h"
 #include "addons/chains/QoChain.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
@@ -110,6 +112,7 @@ const std::vector<QoTPyxClassImpl> kClasses = [] {
       {"Transmitter", QoXmtrMethods, nullptr},
       {"CoverageDefinition", QoCvMethods, nullptr},
       {"FigureOfMerit", QoFmMethods, nullptr},
+      {"Chain", QoChChainMethods, nullptr},
   };
   for (const QoTPyxClassImpl& r : QoPyxVehicleClassRows()) rows.push_back(r);
   for (const QoTPyxClassImpl& r : QoPyxSensorClassRows()) rows.push_back(r);
@@ -188,6 +191,11 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Facility", "Desc", 0, QoDbDescExtMethods},
     {"Target", "Desc", 0, QoDbDescExtMethods},
     {"Star", "Desc", 0, QoDbDescExtMethods},
+    // close approach: the settings of the run on each class that takes part in it
+    {"Scenario", "ClsApp", 0, QoCaExtScenarioMethods},
+    {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"LaunchVehicle", "ClsApp", 0, QoCaExtVehicleMethods},
+    {"Satellite", "ClsApp", 0, QoCaExtVehicleMethods},
     {"Facility", nullptr, 0, QoCvMovableMethods},
     {"Target", nullptr, 0, QoCvMovableMethods},
     {"Sensor", nullptr, 0, QoCvAssetMethods},
@@ -219,6 +227,14 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Transmitter", nullptr, 0, QoCoXmtrReportMethods},
     {"Receiver", nullptr, 0, QoCoRcvrReportMethods},
     {"Access", nullptr, 0, QoCoAccessLinkMethods},
+    {"Scenario", "ChGfxExt", 0, QoChGfxExtMethods},
+    {"Constellation", nullptr, 0, QoChConstellationAccessMethods},
+    {"Chain", nullptr, 0, QoChRptMethods},
+    {"Chain", nullptr, 0, QoChRptAngleMethods},
+    {"Chain", nullptr, 0, QoChRptCostMethods},
+    {"Chain", nullptr, 0, QoChRptLinkMethods},
+    {"Chain", nullptr, 0, QoChRptEventMethods},
+    {"Chain", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
@@ -247,6 +263,9 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Ship", nullptr, 0, QoVeGfxMethods},
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
+    {"Chain", nullptr, 0, QoChChainGfxMethods},
+    {"Constellation", nullptr, 0, QoChConstellationGfxMethods},
+    {"Scenario", "ChGfxExt", 1, QoChGfxExtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {
     {"Scenario", "DIS", 0, QoDISScenarioMethods},

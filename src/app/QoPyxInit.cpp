@@ -44,6 +44,9 @@
 #include "graphics/QoGxPrint.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoDbRpf.h"
+#include "maps/QoGxMaProj.h"
+#include "maps/QoGxMaRender.h"
+#include "maps/QoGxMaAttr.h"
 
 namespace {
 
@@ -194,6 +197,9 @@ Outcome StepApplication() {
   QoPyxServices().markerListLoad = QoGfxMarkerTableInit;
   QoGxMapSetImageWriter(QoGxMapImageWriter);
   QoGxMaRasterInstall();
+  QoGxMaProjInstall();
+  QoGxMaRenderInstall();
+  QoGxMaAttrInstall();
   // The GenericDatabase block of the preferences sets the database folders registered later.
   QoPyxServices().genericDbLoad = QoGdDirsLoad;
   QoPyxServices().genericDbSave = QoGdDirsSave;

@@ -92,8 +92,23 @@ int32_t QoUtErrorRecorder::Take(QoErr code, const char* text, int line, QoWord s
   return 0;
 }
 
+namespace {
+thread_local std::vector<QoUtErrorRecorder::Post>* t_sink = nullptr;
+}  // namespace
+
+void QoUtErrorSetThreadSink(std::vector<QoUtErrorRecorder::Post>* sink) { t_sink = sink; }
+
+void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts) {
+  QoErr e;
+  for (const QoUtErrorRecorder::Post& p : posts) QoUtErrorPost(p.code, p.text.c_str(), p.line, 0, e);
+}
+
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord, QoErr& err) {
   err = 0;
+  if (t_sink) {
+    t_sink->push_back({code, text ? text : "(null)", line});
+    return 0;
+  }
   if (g_out.tap.fn) g_out.tap.fn(code, text, line, g_out.tap.userData);
   if (!g_out.on) return 0;
   if (g_out.callback) return g_out.callback(code, text, line, g_out.userData);

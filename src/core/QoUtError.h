@@ -50,6 +50,10 @@ class QoUtErrorRecorder {
   std::vector<Post> posts_;
   QoTErrorTap previous_;
 };
+// Worker threads post nothing themselves: a thread given a sink keeps its posts there, and
+// the main thread hands them on in its own order with QoUtErrorReplay. Null ends it.
+void QoUtErrorSetThreadSink(std::vector<QoUtErrorRecorder::Post>* sink);
+void QoUtErrorReplay(const std::vector<QoUtErrorRecorder::Post>& posts);
 // Posts an error: line >= 1 is a first post naming the caller's source file,
 // line < 1 a continuation naming the offending file or object.
 int32_t QoUtErrorPost(QoErr code, const char* text, int line, QoWord context, QoErr& err);

@@ -1,6 +1,11 @@
 // The map system and the MapData section.
 #include "graphics/QoGxMapWin.h"
 
+#include "astro/bodies/QoAsCentBody.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -48,7 +53,7 @@ void FreeGfx(QoTGxMapGfx* g) {
   QoErr e;
   if (!g) return;
   QoGxSegDelete(g->rootSeg);
-  QoMMemFree(g->attr, e);
+  QoGxMapAttrFree(g->attr, e);
   QoGxMapFreeDisplayFlags(g->flags);
   QoUtListDelete(g->callbacks, e);
   QoMMemFree(g, e);
@@ -224,6 +229,7 @@ QoTGxMapSystem* QoGxMapSystemGet() {
   g_sys = QoMMemNew<QoTGxMapSystem>(e);
   if (!g_sys) return nullptr;
   g_sys->defaultAttr = QoMMemNew<QoTGxMapAttributes>(e);
+  QoGxMapAttrDefaults(g_sys->defaultAttr);
   g_sys->defaultFlags = QoGxMapNewDisplayFlags(e);
   return g_sys;
 }
@@ -233,7 +239,7 @@ void QoGxMapSystemFree(QoErr& err) {
   if (!g_sys) return;
   for (int32_t i = 0; i < g_sys->count; ++i) FreeEntry(g_sys->maps[i]);
   QoMMemFree(g_sys->maps, err);
-  QoMMemFree(g_sys->defaultAttr, err);
+  QoGxMapAttrFree(g_sys->defaultAttr, err);
   QoGxMapFreeDisplayFlags(g_sys->defaultFlags);
   QoMMemFree(g_sys, err);
   g_sys = nullptr;
@@ -251,10 +257,72 @@ void QoGxMapFreeDisplayFlags(QoTGxMapDisplayFlags* flags) {
   QoMMemFree(flags, e);
 }
 
+namespace {
+QoTGxLayerListFree g_layerFree = nullptr;
+QoTList* (*g_layerCopy)(const QoTList*) = nullptr;
+}  // namespace
+
+void QoGxMapSetLayerListFree(QoTGxLayerListFree fn, QoTList* (*copy)(const QoTList*)) {
+  g_layerFree = fn;
+  g_layerCopy = copy;
+}
+
+void QoGxMapAttrDefaults(QoTGxMapAttributes* a) {
+  if (!a) return;
+  *a = QoTGxMapAttributes{};
+  a->proj.code = QO_GX_PROJ_EQCYL;
+  a->proj.altitude = 63621860.0;
+  a->proj.eqRadius = 6378137.0;
+  a->proj.fov = 35.0 * 0.017453292519943295;
+  a->zoom[0] = -90, a->zoom[1] = -180, a->zoom[2] = 90, a->zoom[3] = 180;
+  a->resolution = 1;
+  a->showGrid = 1;
+  a->latSpacing = a->lonSpacing = 20.0;
+  a->gridColor = 7;
+  a->swapResolution = 1;
+  a->vlowLimit = HUGE_VAL;
+  const double d[5] = {20000, 10000, 5000, 1000, 100};
+  std::copy(d, d + 5, a->swapDist);
+  a->imageExtentColor = 7;
+  a->imageExtentWidth = 1.0;
+}
+
 QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err) {
   auto* a = QoMMemNew<QoTGxMapAttributes>(err);
-  if (a && attr) *a = *attr;
+  if (!a) return nullptr;
+  if (!attr) {
+    QoGxMapAttrDefaults(a);
+    return a;
+  }
+  *a = *attr;
+  // the owned parts are the copy's own; the inlays are shared records
+  a->backgroundImage = attr->backgroundImage ? Dup(attr->backgroundImage) : nullptr;
+  QoErr e;
+  a->zoomHistory = QoUtStackCreate(4 * sizeof(double), e);
+  if (attr->zoomHistory && a->zoomHistory) QoUtStackAssign(attr->zoomHistory, a->zoomHistory, e);
+  a->inlays = nullptr;
+  a->ownsInlays = 0;
+  if (attr->inlays) {
+    a->inlays = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (int32_t i = 1; a->inlays && i <= attr->inlays->count; ++i)
+      QoUtListAddEntry(QoUtListGetNthEntry(i, attr->inlays, e), a->inlays, e);
+  }
+  a->layers = attr->layers && g_layerCopy ? g_layerCopy(attr->layers) : nullptr;
+  if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
   return a;
+}
+
+void QoGxMapAttrFree(QoTGxMapAttributes* a, QoErr& err) {
+  err = 0;
+  if (!a) return;
+  QoMMemFree(a->backgroundImage, err);
+  if (a->zoomHistory) QoUtStackDelete(a->zoomHistory, err);
+  if (a->inlays) {
+    if (!a->ownsInlays) a->inlays->freeFn = QoUtListNoFree;
+    QoUtListDelete(a->inlays, err);
+  }
+  if (a->layers && g_layerFree) g_layerFree(a->layers);
+  QoMMemFree(a, err);
 }
 
 QoTGxMapEntry* QoGxMapAdd(QoWord owner, QoWord windowHandle, QoErr& err) {
@@ -371,7 +439,7 @@ void QoGxMapSetDefaultAttributes(const QoTGxMapAttributes* attr) {
   QoErr e;
   QoTGxMapAttributes* copy = QoGxMapAttrCopy(attr, e);
   if (!copy) return;
-  QoMMemFree(sys->defaultAttr, e);
+  QoGxMapAttrFree(sys->defaultAttr, e);
   sys->defaultAttr = copy;
 }
 

@@ -22,8 +22,10 @@ struct QoTGxProjection {
   double centerLat, centerLon;  // deg
   double altitude;              // m
   double eqRadius;              // m
-  int32_t coordSys;             // 0 ECF, 1 ECI (globe views)
+  int32_t coordSys;             // 0 ECF, 1 ECI, 2 TrueECI (globe views)
   QoTAsCentBody* body;          // not owned
+  double viewpoint[3];          // body-fixed viewer position
+  double fov;                   // rad
 };
 
 struct QoTGxMapAttributes {
@@ -34,8 +36,32 @@ struct QoTGxMapAttributes {
   int32_t resolution;
   int32_t solarTerminator;
   int32_t subSolarPoint;
-  int32_t showGrid;
+  int32_t showGrid;          // the latitude/longitude lines
+  // ---- the rest of the map attributes; QoGxMapAttrDefaults gives their defaults, the
+  // owned ones are copied by QoGxMapAttrCopy and freed by QoGxMapAttrFree
+  int32_t objLabels;
+  double latSpacing, lonSpacing;
+  int32_t gridColor;
+  int32_t zoomed;
+  QoTStack* zoomHistory;     // of double[4], most recent on top; owned or null
+  char* backgroundImage;     // owned or null
+  QoTList* inlays;           // QoTGxImage records; shared unless ownsInlays
+  int32_t ownsInlays;
+  QoTList* layers;           // map layers (maps library); owned or null
+  int32_t swapResolution;
+  double vlowLimit;
+  double swapDist[5];
+  double lastScale;
+  int32_t showImageExtents, imageExtentColor, imageExtentStyle;
+  double imageExtentWidth;
+  int32_t showImageNames, imageNameFont;
 };
+// The defaults of a new record (EQUIDISTANTCYLINDRICAL over the whole world).
+void QoGxMapAttrDefaults(QoTGxMapAttributes* attr);
+void QoGxMapAttrFree(QoTGxMapAttributes* attr, QoErr& err);
+// Frees the layer list of the record (installed by the maps library; null frees nothing).
+using QoTGxLayerListFree = void (*)(QoTList* layers);
+void QoGxMapSetLayerListFree(QoTGxLayerListFree fn, QoTList* (*copy)(const QoTList*));
 
 // Display switches, as 28 words (the flags below, the rest spare) and two optional texts.
 enum : int32_t {

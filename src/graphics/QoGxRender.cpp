@@ -20,6 +20,7 @@ uint32_t g_fillColor = 0;
 bool g_fillSet = false;
 std::vector<QoTGxPt> g_points;  // the shared point buffer
 QoTGxPresentFn g_present = nullptr;
+QoTGxRenderFn g_mapRenderers[QO_GX_ELEM_TYPES] = {};
 
 QoTGxWindow* Win() { return QoGxCurrentWindow(); }
 
@@ -115,6 +116,13 @@ void QoGxRenderInstall() {
   d->renderers[QO_GX_GFIS] = FillStyleElem;
   d->renderers[QO_GX_GFONT] = FontElem;
   d->renderers[QO_GX_GHLS] = HighlightElem;
+  for (int32_t t = QO_GX_GMMK; t <= QO_GX_GMRE; ++t) d->renderers[t] = g_mapRenderers[t];
+}
+
+void QoGxSetMapRenderer(int32_t type, QoTGxRenderFn fn) {
+  if (type < QO_GX_GMMK || type > QO_GX_GMRE) return;
+  g_mapRenderers[type] = fn;
+  if (QoTGxDevice* d = QoGxDeviceGet()) d->renderers[type] = fn;
 }
 
 void QoGxRenderFreeBuffers() {

@@ -11,6 +11,9 @@
 
 // Installs the renderer table of the device (types 0..25).
 void QoGxRenderInstall();
+// The renderers of the map elements (types 11..15), kept across devices: the map library
+// installs them, every device made afterwards draws with them.
+void QoGxSetMapRenderer(int32_t type, QoTGxRenderFn fn);
 void QoGxRenderFreeBuffers();
 void QoGxPaletteInit(uint32_t palette[256]);
 

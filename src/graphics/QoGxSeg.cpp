@@ -846,6 +846,14 @@ QoTGxElement* QoGxAddPixelPolygon(const double* x, const double* y, int32_t coun
 }
 
 QoTGxElement* QoGxAddMarker(double x, double y, int32_t style) {
+  // a recycled segment's marker is rewritten in place: animation allocates nothing
+  if (QoTGxElement* el = Reuse(QO_GX_GMRK)) {
+    auto* r = static_cast<QoTGxMarkerRec*>(el->data);
+    r->style = style;
+    r->x = x;
+    r->y = y;
+    return el;
+  }
   auto* r = NewRec<QoTGxMarkerRec>("GMRK");
   if (!r) return nullptr;
   r->style = style;

@@ -257,7 +257,7 @@ QoTGxSegment* QoGxSegClose(int32_t id);
 void QoGxSegClear(int32_t id);
 // Clears the segment as QoGxSegClear does, but keeps its elements as storage: the next fill
 // of the segment rewrites them in place while it adds elements of the same kinds in the same
-// order (colours, styles, widths, highlights, map markers, map labels), so an animation step
+// order (colours, styles, widths, highlights, markers, map markers, map labels), so an animation step
 // that redraws the same shape allocates nothing. QoGxSegClose frees what was not rewritten.
 void QoGxSegRecycle(int32_t id);
 void QoGxSegDelete(int32_t id);

@@ -740,6 +740,10 @@ void QoUtIntervalLevelsAdd(const QoTList* a, QoTList* levels, int32_t maxLevels,
   Emit(r.v, level(1), err);
 }
 
+void QoUtIntervalListAtLeast(const QoTList* a, QoTList* levels, int32_t cap, QoErr& err) {
+  QoUtIntervalLevelsAdd(a, levels, cap, err);
+}
+
 // ================================================================ sampling
 
 namespace {

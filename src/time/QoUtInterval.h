@@ -48,6 +48,11 @@ void QoUtIntervalListMerge(const QoTList* list, QoTList* out, QoErr& err);
 void QoUtIntervalListSpan(const QoTList* list, QoTUtInterval* out, QoErr& err);
 // levels: a list of interval lists, entry k holding the times covered at least k times.
 void QoUtIntervalLevelsAdd(const QoTList* a, QoTList* levels, int32_t maxLevels, QoErr& err);
+// Adds the new list A to the at-least levels (level k: covered by at least k of the lists
+// added so far), at most cap levels: level 1 = A when there is none; else a new top level
+// A intersect top while fewer than cap exist, then from the top down level k+1 |= A intersect
+// level k, and level 1 |= A.
+void QoUtIntervalListAtLeast(const QoTList* a, QoTList* levels, int32_t cap, QoErr& err);
 
 // Sampling at a fixed step; the arrays are QoMMemAlloc'ed and freed by the caller.
 double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* count, QoErr& err);

@@ -263,6 +263,22 @@ TEST_F(Painting, StaticLayerOnlyWhenChangedAndForceRedrawOfOtherWindowsKept) {
   EXPECT_EQ(w_->staticLayer->Width(), 300);
 }
 
+// Moving a marker of a recycled segment rewrites its element: an animation step makes none.
+TEST_F(Painting, RecycledMarkersAreRewrittenInPlace) {
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoTGxElement* first = QoGxAddMarker(10, 10, 3);
+  QoGxSegClose(id);
+  QoGxSegRecycle(id);
+  QoGxSegOpen(id);
+  QoTGxElement* again = QoGxAddMarker(20, 30, 4);
+  QoGxSegClose(id);
+  EXPECT_EQ(again, first);
+  auto* m = static_cast<QoTGxMarkerRec*>(again->data);
+  EXPECT_EQ(m->x, 20);
+  EXPECT_EQ(m->style, 4);
+}
+
 TEST_F(Painting, PenColourWrapsToOneForTwoColourTables) {
   const char* names[] = {"black", "red"};
   QoGxSetColorTable(0, 2, names, nullptr);

@@ -169,7 +169,9 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
   if (!send) {
     // heartbeat, else the drift of the dead-reckoned position (backwards for a step back)
     const double dt = t - v->dr.time;
-    send = dt >= info->heartbeat;
+    // animation times are sums of steps on epoch seconds: a heartbeat due at 5 s may come
+    // out a few ulps short, and must not slip to the next step
+    send = dt >= info->heartbeat - 1e-6;
     if (!send) {
       double dp[3], dv[3];
       QoAsDeadReckonSetStep(&v->dr, dt);

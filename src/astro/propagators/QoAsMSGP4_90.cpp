@@ -58,7 +58,7 @@ const QoTMsgp4Options kRevision{true, true, true, true, true, true, true};
 
 const QoTMsgp4Consts* g_c = &kWgs72;
 QoTMsgp4Options g_opt = kRevision;
-QoTAsProgressFn g_progress = nullptr;
+thread_local QoTAsProgressFn g_progress = nullptr;  // the thread that set it reports
 
 // The model's intermediate quantities: the initialisation products, the deep-space
 // coefficients and the resonance integrator's running state.
@@ -76,7 +76,8 @@ struct Work {
   double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, dedt, del1,
       del2, del3, didt, dmdt, dnodt, domdt, xfact, xlamo, atime, xli, xni;
 };
-Work w;
+// one model state per thread: the close-approach workers each run their own
+thread_local Work w;
 
 // fmod's sign and range, without its exact (and slow) long division: a few units of the
 // last place on angles of a few thousand radians

@@ -2,8 +2,8 @@
 // tables of times, positions and velocities in the model's true-equator, mean-equinox
 // frame (metres, metres per second).
 //
-// The model's intermediate quantities are module-wide and rebuilt at the first step of
-// every run: one run at a time.
+// The model's intermediate quantities are kept per thread and rebuilt at the first step of
+// every run: one run at a time in each thread.
 #pragma once
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoTypes.h"

@@ -137,7 +137,7 @@ QoWord SetMapAttrH(const char*, QoWord data, QoWord arg, QoErr& err) {
     err = e;
     return data;
   }
-  QoMMemFree(m->gfx->attr, e);
+  QoGxMapAttrFree(m->gfx->attr, e);
   m->gfx->attr = copy;
   QoGxMapUpdateProjectionKind();
   return data;
@@ -322,7 +322,7 @@ QoWord QoScInitGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* attr = reinterpret_cast<const QoTGxMapAttributes*>(ExecFirst(path, QO_UP, "MapAttr", 0, e));
   if (!e && attr) {
     QoGxMapSetDefaultAttributes(attr);
-  } else if (s->defaultAttr && s->defaultAttr->proj.code == 0) {
+  } else if (s->defaultAttr && !s->defaultAttr->proj.body) {
     // a whole-world equidistant map of the default body
     QoTGxMapAttributes& d = *s->defaultAttr;
     d.proj.code = QO_GX_PROJ_EQCYL;

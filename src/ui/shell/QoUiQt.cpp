@@ -42,6 +42,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoWnMsgWnd.h"
 #include "platform/PxConfig.h"
+#include "render/QoGxQtCanvas.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiStartup.h"
@@ -710,6 +711,8 @@ int QoUiRunWindowed(int argc, char** argv, const std::vector<std::string>& words
   QApplication qapp(argc, argv);
   // the windows take the user's locale; files and replies keep the C numbers
   std::setlocale(LC_NUMERIC, "C");
+  // map windows, printing and saved pictures draw through the QPainter device
+  QoGxQtInstall();
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   QoPyxConsoleStart();

@@ -29,6 +29,21 @@ constexpr const char* kSc = "/Application/PYX/Scenario/sc";
 inline std::string Shipped() { return std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Databases"; }
 inline std::string TestData() { return std::string(PYX_TEST_DATA_DIR); }
 
+// The user messages told since the world booted.
+inline std::vector<std::string>& Messages() {
+  static std::vector<std::string> m;
+  return m;
+}
+inline int32_t TakeMessage(int, int, int, QoErr, const char*, int, const char* text) {
+  Messages().emplace_back(text ? text : "");
+  return 0;
+}
+inline bool Told(const std::string& part) {
+  for (const std::string& m : Messages())
+    if (m.find(part) != std::string::npos) return true;
+  return false;
+}
+
 class World : public apptest::AppWorld {
  protected:
   bool booted = false;
@@ -44,6 +59,7 @@ class World : public apptest::AppWorld {
     fs::create_directories(dbDir + "/Schemas");
   }
   void TearDown() override {
+    QoUtMsgSetTap({nullptr});
     QoErr err = 0;
     if (booted) QoPyxStop(err);
     QoPyxInitResetForTest();
@@ -70,6 +86,8 @@ class World : public apptest::AppWorld {
     QoUtCreateInst("/Application/PYX/Scenario", "sc", err);
     ASSERT_EQ(err, 0u);
     pyxtest::CapturePosts(false);
+    Messages().clear();
+    QoUtMsgSetTap({TakeMessage});
   }
   static QoTGdDatabase* Db(const char* name) {
     QoErr e = 0;

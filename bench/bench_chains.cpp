@@ -1,0 +1,191 @@
+// Chain computation: 24 satellites in a Walker pattern (bench/chains_walker.tce, written by
+// tools/bench_chains_peer.py, loaded with TLEFILELOAD) and eleven sites; the chain
+// Sites (any of ten) -> Satellites (at least 2) -> one site over a day and over a week:
+// the whole computation (the 264 accesses dropped before each run) and the composition
+// alone (accesses kept); and the cost strands of a neighbouring site -> the 24 satellites -> the last
+// site over a day. tools/bench_chains_peer.py times the same with skyfield and prints the
+// ratios.
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchAllocs.h"
+#include "addons/chains/QoChAvailMtx.h"
+#include "addons/chains/QoChain.h"
+#include "app/QoPyx.h"
+#include "app/QoPyxInit.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvState.h"
+#include "objects/places/QoFac.h"
+#include "time/QoRmtMsg.h"
+
+namespace {
+
+constexpr const char* kApp = "/Application/PYX";
+constexpr const char* kSc = "/Application/PYX/Scenario/bench";
+constexpr double kDeg = 0.017453292519943295;
+// as tools/bench_chains_peer.py has them; the last one ends the chain
+constexpr double kSites[11][2] = {{38.0, -77.0}, {40.4, -3.7},  {35.7, 139.7}, {-33.9, 151.2},
+                                  {51.5, -0.1},  {-23.5, -46.6}, {19.4, -99.1}, {55.8, 37.6},
+                                  {1.35, 103.8}, {64.1, -21.9}, {-34.6, -58.4}};
+
+int32_t Send(const char* path, const char* command, const std::string& args) {
+  std::vector<char> c(command, command + std::strlen(command) + 1), a(args.begin(), args.end());
+  a.push_back('\0');
+  QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
+  QoErr e = 0;
+  Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
+  if (m.status != QO_RMT_OK) std::fprintf(stderr, "%s %s: failed\n", command, args.c_str());
+  if (m.reply) QoMMemFree(m.reply, e);
+  return m.status;
+}
+
+std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
+
+void UnloadSlot(const std::string& slot) {
+  QoErr e = 0;
+  int32_t n = 0;
+  char** names = QoUtGetInstNames(slot.c_str(), &n, e);
+  for (int32_t i = 0; names && i < n; ++i) {
+    QoErr ue = 0;
+    QoUtUnloadInst((slot + "/" + names[i]).c_str(), ue);
+  }
+  if (names) QoUtFreeNames(names, n);
+}
+
+struct World {
+  std::string tmp;
+  bool ok = false;
+  int days = 0;
+  World() {
+    char dir[] = "/tmp/pyxbenchchXXXXXX";
+    tmp = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_DATA_HOME", (tmp + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("CHAINS30", "1", 1);
+    if (QoPyxInit() != 0 || !QoPyxGetApp()) return;
+    ok = Send(kApp, "NEW", "Scenario bench") == QO_RMT_OK &&
+         Send(kSc, "SETEPOCH", "\"20 Sep 2008 12:00:00.00\"") == QO_RMT_OK;
+  }
+  ~World() {
+    QoErr e = 0;
+    QoPyxStop(e);
+    std::filesystem::remove_all(tmp);
+  }
+  // The scenario of that many days, its objects and the two chains.
+  bool Span(int d) {
+    if (!ok || days == d) return ok;
+    for (const char* slot : {"Chain", "Constellation", "Access", "Satellite", "Facility"}) UnloadSlot(P(slot));
+    char period[160];
+    std::snprintf(period, sizeof period, "\"20 Sep 2008 12:00:00.00\" \"%d Sep 2008 12:00:00.00\"", 20 + d);
+    const std::string tce = std::string(PYX_BENCH_SOURCE_DIR) + "/chains_walker.tce";
+    ok = Send(kSc, "SETTIMEPERIOD", period) == QO_RMT_OK &&
+         Send(kSc, "TLEFILELOAD", tce + " PROPON 60 " + period) == QO_RMT_OK;
+    QoErr e = 0;
+    for (int i = 0; ok && i < 11; ++i) {
+      const std::string name = "s" + std::to_string(i);
+      QoUtCreateInst(P("Facility").c_str(), name.c_str(), e);
+      double lla[3] = {kSites[i][0] * kDeg, kSites[i][1] * kDeg, 0};
+      QoFaSetPosition(QoFaRec(QoUtGetInstData(P("Facility/" + name).c_str(), e)), lla, e);
+      QoTIvMinMax el{10 * kDeg, 0, 1, 0};
+      QoTIvConstraintEdit ed{"ElevationAngle", &el, 0};
+      ExecFirst(P("Facility/" + name).c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), e);
+      ok = e == 0;
+    }
+    if (!ok) return false;
+    QoUtCreateInst(P("Constellation").c_str(), "sites", e);
+    QoUtCreateInst(P("Constellation").c_str(), "sats", e);
+    for (int i = 0; i < 10; ++i) Send(P("Constellation/sites").c_str(), "ADDOBJECT", "Facility/s" + std::to_string(i));
+    for (int k = 0; k < 24; ++k)
+      Send(P("Constellation/sats").c_str(), "ADDOBJECT", "Satellite/tle-" + std::to_string(40001 + k));
+    Send(P("Constellation/sats").c_str(), "SETCONSTRAINT", "OPERATOR ATLEAST 2");
+    QoUtCreateInst(P("Chain").c_str(), "c", e);
+    for (const char* m : {"Constellation/sites", "Constellation/sats", "Facility/s10"}) Send(P("Chain/c").c_str(), "ADDOBJECT", m);
+    QoUtCreateInst(P("Chain").c_str(), "relay", e);
+    for (const char* m : {"Facility/s5", "Constellation/sats", "Facility/s10"}) Send(P("Chain/relay").c_str(), "ADDOBJECT", m);
+    days = d;
+    return ok && e == 0;
+  }
+  QoTChain* Ch(const char* rel) {
+    QoErr e = 0;
+    return QoChRec(QoUtGetInstData(P(rel).c_str(), e));
+  }
+  bool Compute() {
+    int32_t force = 1;
+    QoErr e = 0;
+    ExecFirst(P("Chain/c").c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force), e);
+    return e == 0 && Ch("Chain/c")->computed == 1;
+  }
+};
+
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+void Counters(benchmark::State& state, QoTChain* c) {
+  state.counters["strands"] = c ? c->strands->count : 0;
+  state.counters["complete"] = c ? c->complete->count : 0;
+}
+
+void BM_ChainWhole(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.Span(static_cast<int>(state.range(0)))) return state.SkipWithError("no scenario");
+  for (auto _ : state) {
+    state.PauseTiming();
+    UnloadSlot(P("Access"));
+    state.ResumeTiming();
+    if (!w.Compute()) return state.SkipWithError("the chain did not compute");
+  }
+  Counters(state, w.Ch("Chain/c"));
+}
+BENCHMARK(BM_ChainWhole)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The composition from the links of the last computation, as the peer composes its links.
+void BM_ChainComposition(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.Span(static_cast<int>(state.range(0))) || !w.Compute()) return state.SkipWithError("no scenario");
+  QoTChain* c = w.Ch("Chain/c");
+  const std::string path = P("Chain/c");
+  const long before = g_allocs;
+  QoErr e = 0;
+  for (auto _ : state)
+    if (!QoChComposeSteps(path.c_str(), c, 0.0, 86400.0 * static_cast<double>(state.range(0)), e))
+      return state.SkipWithError("the chain did not compose");
+  CountAllocs(state, before);
+  Counters(state, c);
+}
+
+// A recomputation of the computed chain: the accesses found again, then the composition.
+void BM_ChainRecompute(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.Span(1) || !w.Compute()) return state.SkipWithError("no scenario");
+  for (auto _ : state)
+    if (!w.Compute()) return state.SkipWithError("the chain did not compute");
+  Counters(state, w.Ch("Chain/c"));
+}
+BENCHMARK(BM_ChainRecompute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainComposition)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void BM_CostStrands(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.Span(1)) return state.SkipWithError("no scenario");
+  QoTChain* relay = w.Ch("Chain/relay");
+  QoErr e = 0;
+  QoChComputeCostStrands(P("Chain/relay").c_str(), relay, e);  // the accesses, before
+  for (auto _ : state) {
+    QoChFreeCostResults(relay);
+    QoChComputeCostStrands(P("Chain/relay").c_str(), relay, e);
+  }
+  state.counters["cost_strands"] = relay->costStrands ? relay->costStrands->count : 0;
+}
+BENCHMARK(BM_CostStrands)->Unit(benchmark::kMillisecond);
+
+}  // namespace

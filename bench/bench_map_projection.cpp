@@ -1,0 +1,155 @@
+// The flat map projections: 10^6 points per code, forward and inverse, beside PROJ's
+// proj_trans_generic on the same points (the spherical forms, scaled as the maps scale
+// them); cutting a 10^5-point track at the seam.
+#include <proj.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bench_peer.h"
+#include "maps/QoGxMaProj.h"
+
+namespace {
+
+constexpr int kN = 1000000;
+
+struct Points {
+  std::vector<double> lat, lon;
+  Points() : lat(kN), lon(kN) {
+    uint32_t s = 7;
+    for (int i = 0; i < kN; ++i) {
+      s = s * 1664525u + 1013904223u;
+      lat[size_t(i)] = -80.0 + 160.0 * (s >> 8) / double(1 << 24);
+      s = s * 1664525u + 1013904223u;
+      lon[size_t(i)] = -179.0 + 358.0 * (s >> 8) / double(1 << 24);
+    }
+  }
+};
+const Points& P() {
+  static Points p;
+  return p;
+}
+
+struct Code {
+  int32_t code;
+  const char* proj;
+};
+// the codes whose x and y share one radius in PROJ's terms (one transformation)
+const Code kCodes[] = {{QO_GX_PROJ_EQCYL, "+proj=eqc +R=57.29577951308232"},
+                       {QO_GX_PROJ_SINUSOIDAL, "+proj=sinu +R=57.29577951308232"},
+                       {QO_GX_PROJ_AITOFF, "+proj=hammer +R=57.29577951308232"},
+                       {QO_GX_PROJ_AZEQ, "+proj=aeqd +R=28 +lat_0=30 +lon_0=10"},
+                       {QO_GX_PROJ_STEREO, "+proj=stere +R=44.5 +lat_0=30 +lon_0=10"},
+                       {QO_GX_PROJ_MOLLWEIDE, "+proj=moll +R=57.29577951308232"},
+                       {QO_GX_PROJ_MERCATOR, "+proj=merc +R=57.29577951308232"},
+                       {QO_GX_PROJ_MILLER, "+proj=mill +R=57.29577951308232"}};
+
+QoTGxProjection Proj(int32_t code) {
+  QoTGxProjection p{};
+  p.code = code;
+  if (code == QO_GX_PROJ_AZEQ || code == QO_GX_PROJ_STEREO) p.centerLat = 30, p.centerLon = 10;
+  return p;
+}
+
+void BM_Forward(benchmark::State& state) {
+  QoTGxProjection p = Proj(int32_t(state.range(0)));
+  std::vector<double> x(kN), y(kN);
+  long long allocs = 0;
+  for (auto _ : state) {
+    x = P().lon, y = P().lat;
+    const long long before = pyx_bench::Allocs();
+    int32_t n = kN;
+    QoGxProjectLatLon(x.data(), y.data(), &n, &p);
+    benchmark::DoNotOptimize(x.data());
+    allocs += pyx_bench::Allocs() - before;
+  }
+  pyx_bench::Finish(state, allocs, kN);
+}
+
+void BM_Inverse(benchmark::State& state) {
+  QoTGxProjection p = Proj(int32_t(state.range(0)));
+  std::vector<double> fx = P().lon, fy = P().lat, x(kN), y(kN);
+  int32_t n = kN;
+  QoGxProjectLatLon(fx.data(), fy.data(), &n, &p);
+  long long allocs = 0;
+  for (auto _ : state) {
+    x = fx, y = fy;
+    const long long before = pyx_bench::Allocs();
+    QoGxUnprojectXY(x.data(), y.data(), n, &p);
+    benchmark::DoNotOptimize(x.data());
+    allocs += pyx_bench::Allocs() - before;
+  }
+  pyx_bench::Finish(state, allocs, n);
+}
+
+void PeerRun(benchmark::State& state, PJ_DIRECTION dir) {
+  const Code* c = nullptr;
+  for (const Code& k : kCodes)
+    if (k.code == state.range(0)) c = &k;
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* pj = proj_create(ctx, c->proj);
+  std::vector<double> x(kN), y(kN), fx(kN), fy(kN);
+  for (int i = 0; i < kN; ++i) fx[size_t(i)] = P().lon[size_t(i)] * M_PI / 180, fy[size_t(i)] = P().lat[size_t(i)] * M_PI / 180;
+  if (dir == PJ_INV) proj_trans_generic(pj, PJ_FWD, fx.data(), sizeof(double), kN, fy.data(), sizeof(double), kN,
+                                        nullptr, 0, 0, nullptr, 0, 0);
+  long long allocs = 0;
+  for (auto _ : state) {
+    x = fx, y = fy;
+    const long long before = pyx_bench::Allocs();
+    proj_trans_generic(pj, dir, x.data(), sizeof(double), kN, y.data(), sizeof(double), kN, nullptr, 0, 0, nullptr, 0, 0);
+    benchmark::DoNotOptimize(x.data());
+    allocs += pyx_bench::Allocs() - before;
+  }
+  proj_destroy(pj);
+  proj_context_destroy(ctx);
+  pyx_bench::Finish(state, allocs, kN);
+}
+void BM_ProjForward(benchmark::State& state) { PeerRun(state, PJ_FWD); }
+void BM_ProjInverse(benchmark::State& state) { PeerRun(state, PJ_INV); }
+
+void BM_CutTrack(benchmark::State& state) {
+  // a ground track: 10^5 points going round the Earth a few times
+  const int n = 100000;
+  std::vector<double> lat(n), lon(n);
+  for (int i = 0; i < n; ++i) {
+    double t = i * 0.01;
+    lat[size_t(i)] = 51.6 * std::sin(t);
+    lon[size_t(i)] = std::fmod(t * 57.29577951308232 * 0.94 + 180.0, 360.0) - 180.0;
+  }
+  QoTGxProjection p = Proj(QO_GX_PROJ_EQCYL);
+  long long pieces = 0, allocs = 0;
+  for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
+    QoGxProjSplitPolyline(lat.data(), lon.data(), n, 0, 0, &p,
+                          [](const double*, const double*, int32_t, void* d) { ++*static_cast<long long*>(d); }, &pieces);
+    allocs += pyx_bench::Allocs() - before;
+  }
+  benchmark::DoNotOptimize(pieces);
+  pyx_bench::Finish(state, allocs, n);
+}
+
+void Codes(benchmark::internal::Benchmark* b) {
+  for (const Code& c : kCodes) b->Arg(c.code);
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Forward)->Apply(Codes);
+BENCHMARK(BM_ProjForward)->Apply(Codes);
+BENCHMARK(BM_Inverse)->Apply(Codes);
+BENCHMARK(BM_ProjInverse)->Apply(Codes);
+BENCHMARK(BM_CutTrack)->Unit(benchmark::kMillisecond);
+
+const bool kPairs = [] {
+  static std::vector<std::string> names;
+  for (const Code& c : kCodes)
+    for (const char* dir : {"Forward", "Inverse"}) {
+      names.push_back(std::string(dir) + " code " + std::to_string(c.code));
+      names.push_back(std::string("BM_") + dir + "/" + std::to_string(c.code));
+      names.push_back(std::string("BM_Proj") + dir + "/" + std::to_string(c.code));
+    }
+  for (size_t i = 0; i < names.size(); i += 3)
+    pyx_bench::AddPair(names[i].c_str(), names[i + 1].c_str(), "PROJ proj_trans_generic", names[i + 2].c_str());
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,590 @@
+// The close-approach run: the catalogue's element sets through the conjunction filters,
+// the survivors made satellites with an access from the primary under a range constraint,
+// and the per-interval details of the kept accesses.
+#include "addons/catalog/QoCaCloseApp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "addons/catalog/QoCaFilters.h"
+#include "addons/catalog/QoGdUtils.h"
+#include "astro/bodies/QoAsConvCrd.h"
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "math/QoUtOptimize.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvState.h"
+#include "objects/common/QoUtPctCmplt.h"
+#include "objects/vehicles/QoCaDetail.h"
+#include "objects/vehicles/QoVeConstr.h"
+#include "objects/vehicles/QoVeMsgp4.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVeRpt.h"
+#include "objects/vehicles/QoVeSatDb.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+constexpr const char* kFile = "QoCaCloseApp";
+
+void Info(const char* fmt, long long n = -1) {
+  if (n < 0) QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__, "%s", fmt);
+  else QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kFile, __LINE__, fmt, static_cast<int>(n));
+}
+void ErrorPost(QoErr code, int line, const std::string& text) { QoGdPostText(code ? code : 1, kFile, line, text); }
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Range between two paths at one time (fixed frame).
+struct RangePair {
+  QoTVePath* a;
+  QoTVePath* b;
+};
+double RangeOf(double t, void* data) {
+  auto* rp = static_cast<RangePair*>(data);
+  double pa[3], va[3], pb[3], vb[3];
+  QoErr e = 0;
+  QoVePathGetState(t, rp->a, pa, va, e);
+  QoVePathGetState(t, rp->b, pb, vb, e);
+  const double d[3] = {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]};
+  return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+struct RadialData {
+  QoTVePath* path;
+};
+double RadialRate(double t, void* data) {
+  double p[3], v[3];
+  QoErr e = 0;
+  QoVePathGetState(t, static_cast<RadialData*>(data)->path, p, v, e);
+  return p[0] * v[0] + p[1] * v[1] + p[2] * v[2];
+}
+double RadiusAt(QoTVePath* path, double t) {
+  double p[3], v[3];
+  QoErr e = 0;
+  QoVePathGetState(t, path, p, v, e);
+  return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+}
+
+// The user's constraints of the primary, kept for the end of the run.
+std::vector<QoTIvObjConstraint*> KeepConstraints(const char* path) {
+  std::vector<QoTIvObjConstraint*> kept;
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
+  for (int32_t i = 0; list && !e && i < list->count; ++i) {
+    QoErr ce = 0;
+    if (QoTIvObjConstraint* c = QoIvObjConstraintCopy(static_cast<QoTIvObjConstraint*>(list->entries[i]), ce))
+      kept.push_back(c);
+  }
+  return kept;
+}
+void RestoreConstraints(const char* path, std::vector<QoTIvObjConstraint*>& kept) {
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "DelConstraints", 0, e);
+  for (QoTIvObjConstraint* c : kept) {
+    QoTIvConstraintEdit ed{c->name, c->value, 1};
+    QoErr se = 0;
+    ExecFirst(path, QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&ed), se);
+    QoIvObjConstraintFree(c, se);
+  }
+  kept.clear();
+}
+
+struct Progress {
+  QoWord handle = 0;
+  bool on = false;
+  bool Step(double pct, const char* text) {
+    if (!on) return true;
+    QoErr s = 0;
+    QoUtPctCmpltUpdate(pct, text, handle, s);
+    return s != QO_PCT_CANCELLED;
+  }
+};
+QoErr RangeProgress(int32_t done, int32_t of, void* data) {
+  auto* p = static_cast<Progress*>(data);
+  return p->Step(70.0 + 10.0 * done / std::max(1, of), "Applying range filter") ? QoErr{0} : QoErr{QO_CA_ERR_CANCEL};
+}
+
+}  // namespace
+
+void QoCaPrimaryRadii(QoTVePath* path, double start, double stop, double* maxR, double* minR) {
+  std::vector<double> t;
+  for (double x = start; x < stop; x += 300.0) t.push_back(x);
+  t.push_back(stop);
+  double hi = RadiusAt(path, t[0]), lo = hi;
+  RadialData rd{path};
+  double prev = RadialRate(t[0], &rd);
+  for (size_t i = 1; i < t.size(); ++i) {
+    const double cur = RadialRate(t[i], &rd);
+    if (prev * cur < -1e-6) {
+      const double x[2] = {t[i - 1], t[i]}, y[2] = {prev, cur};
+      const double zero = 0;
+      double cross = 0;
+      int32_t dir = 0, n = 0;
+      QoErr e = 0;
+      QoUtOptimizeFindCrossings(x, y, 2, 0, 1, 1, RadialRate, &rd, 1, &zero, 1.0, 1e-7, &n, &cross, &dir, e);
+      if (n > 0) {
+        // polish the zero of r.v by secant steps inside the bracket: the radius there is an
+        // extremum, and a time a few seconds off costs metres on an eccentric orbit
+        double a = t[i - 1], b = t[i], fa = prev, fb = cur, x = cross;
+        for (int it = 0; it < 30 && b - a > 1e-4; ++it) {
+          x = b - fb * (b - a) / (fb - fa);
+          if (!(x > a && x < b)) x = 0.5 * (a + b);
+          const double fx = RadialRate(x, &rd);
+          if ((fx > 0) == (fa > 0)) a = x, fa = fx;
+          else b = x, fb = fx;
+          if (std::fabs(fx) < 1e-9) break;
+        }
+        cross = x;
+        const double r = RadiusAt(path, cross);
+        hi = std::max(hi, r);
+        lo = std::min(lo, r);
+      }
+    }
+    prev = cur;
+  }
+  const double last = RadiusAt(path, t.back());
+  hi = std::max(hi, last);
+  lo = std::min(lo, last);
+  *maxR = hi;
+  *minR = lo;
+}
+
+// The satellite database's records of the new satellites' numbers: descriptions and names.
+void Describe(const QoTCaSettings* s, const char* anyPath, const std::map<int32_t, std::string>& made) {
+  int32_t kind = 0;
+  if (!s->collisionDb || !QoUtFileIsReadable(s->collisionDb, &kind) || kind != 1) {
+    ErrorPost(QO_GD_ERR, __LINE__, "Could not create descriptions\n");
+    return;
+  }
+  QoErr e = 0;
+  QoTGdDatabase* db = QoGdGetDatabase(anyPath, "Satellite", e);
+  const QoTGdField* key = db ? QoGdFileField(QoGdSchemaFile(db, db->mainFileExt), db->keyFieldName) : nullptr;
+  QoTList* files = QoGdNewFileList(e);
+  if (db && key) QoGdOpenFiles(db, s->collisionDb, files, nullptr, e);
+  QoTGdFileRecords* main = nullptr;
+  for (int32_t i = 0; files && i < files->count; ++i)
+    if (static_cast<QoTGdFileRecords*>(files->entries[i])->ext == db->mainFileExt)
+      main = static_cast<QoTGdFileRecords*>(files->entries[i]);
+  if (!main) {
+    ErrorPost(QO_GD_ERR, __LINE__, "Could not create descriptions\n");
+    QoUtListDelete(files, e);
+    return;
+  }
+  std::map<int32_t, std::string> left = made;
+  for (const std::string& r : main->records) {
+    if (left.empty()) break;
+    auto it = left.find(static_cast<int32_t>(QoGdIntValue(QoGdFieldText(r, *key))));
+    if (it == left.end()) continue;
+    QoTScSdbEntry x;
+    QoScSdbReadRecord(r.data(), r.size(), &x, e);
+    if (char* d = QoScSdbDescription(&x, e)) {
+      ExecFirst(it->second.c_str(), QO_LOCAL, "SetLongDesc", reinterpret_cast<QoWord>(d), e);
+      QoMMemFree(d, e);
+    }
+    std::string name = x.name + "-" + std::to_string(it->first);
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    QoUtFixObjectName(buf.data());
+    QoErr re = 0;
+    QoUtRenameInst(it->second.c_str(), buf.data(), re);
+    left.erase(it);
+  }
+  QoUtListDelete(files, e);
+}
+
+void QoCaCloseApproach(QoTCaSettings* s, int32_t showProgress, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  char* primaryPath = s && s->primary ? QoUtGetInstPath(s->primary, e) : nullptr;
+  if (!primaryPath) {
+    err = QO_GD_ERR;
+    ErrorPost(err, __LINE__, "Close approach has no primary vehicle\n");
+    return;
+  }
+  const std::string ppath = primaryPath;
+  QoMMemFree(primaryPath, e);
+  auto* veh = reinterpret_cast<QoTVehicle*>(s->primary);
+  ExecFirst(ppath.c_str(), QO_UPLOCAL, "SetBusy", 1, e);
+  Progress prog;
+  prog.on = showProgress != 0;
+  if (prog.on) {
+    prog.handle = QoUtPctCmpltBegin("Close Approach Processing", 0, e);
+    prog.Step(0, "Close Approach Processing Started");
+  }
+  Info("\nClose Approach initial Satellite Database search undertaken- \n");
+  bool cancelled = false;
+  QoTList* cands = nullptr;
+  QoTCaCandidate* prim = nullptr;
+  QoTList* iv = nullptr;
+  std::vector<QoWord> newSats;
+  std::vector<QoTIvObjConstraint*> userConstraints = KeepConstraints(ppath.c_str());
+  const bool launchMode = s->launchStop > s->launchStart;
+  const bool sgp4 = veh->path.propName && (std::strcmp(veh->path.propName, "MSGP4") == 0 ||
+                                           std::strcmp(veh->path.propName, "ExternalMSGP4") == 0);
+  const double pStart = launchMode ? s->start + s->launchStart : s->start;
+  const double pStop = launchMode ? s->stop + s->launchStop : s->stop;
+  auto stage = [&](double pct, const char* text) {
+    if (!prog.Step(pct, text)) cancelled = true;
+    return !cancelled;
+  };
+  do {
+    QoErr de = 0;
+    ExecFirst(ppath.c_str(), QO_LOCAL, "DelConstraints", 0, de);
+    if (de) {
+      err = de;
+      break;
+    }
+    if (!s->accesses) s->accesses = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    else QoUtListReset(s->accesses, e);
+    // the range constraint, or over a launch window the least range over the time slips
+    QoTIvMinMax bounds{0, s->range, 0, 1};
+    QoTVeTimeSlip slip{s->launchStart, s->launchStop, s->range, 0, 0, 0, 1, 0};  // least range, within the range
+    QoTIvConstraintEdit ed = launchMode ? QoTIvConstraintEdit{"TimeSlipRange", &slip, 0}
+                                        : QoTIvConstraintEdit{"Range", &bounds, 0};
+    {
+      QoErr ce = 0;
+      const char* cls = QoUtGetClassName(ppath.c_str(), ce);
+      if (!cls || std::strcmp(cls, "Satellite") != 0) s->useOrbitPath = s->useTime = 0;
+    }
+    iv = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    auto* whole = QoMMemNew<QoTUtInterval>(e);
+    whole->start = s->start;
+    whole->stop = s->stop;
+    QoUtListAddEntry(whole, iv, e);
+    QoErr ae = 0;
+    ExecFirst(ppath.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&ed), ae);
+    if (ae) {
+      err = ae;
+      break;
+    }
+    const std::string dbPath = s->collisionDb ? s->collisionDb : "";
+    const bool descriptions = EndsWith(dbPath, ".sd");
+    const std::string file = descriptions ? dbPath.substr(0, dbPath.size() - 3) + ".tce" : dbPath;
+    if (!stage(5, "Reading candidate satellites")) break;
+    QoTList* sets = nullptr;
+    QoErr re = 0;
+    QoAsMSGP4ReadTleFile(file.c_str(), nullptr, &sets, re);
+    if (re || !sets) {
+      err = re ? re : QO_GD_ERR;
+      ErrorPost(err, __LINE__, "Error reading file " + file + "\n");
+      break;
+    }
+    Info("%d candidate satellites found in Satellite Database\n", sets->count);
+    if (!stage(10, "Performing propagation tests")) {
+      QoUtListDelete(sets, e);
+      break;
+    }
+    cands = QoCaDateTest(sets, pStart, pStop, s->outOfDate, e);
+    Info("%d candidate satellites remain after date and propagation test\n", cands ? cands->count : 0);
+    if (s->useApoPeri) {
+      if (!stage(20, "Applying apogee perigee filter")) break;
+      QoCaPrimaryRadii(&veh->path, s->start, s->stop, &s->maxRadius, &s->minRadius);
+      QoErr fe = 0;
+      QoCaApoPeriFilter(cands, s->maxRadius + s->apoPeriPad + s->range, s->minRadius - s->apoPeriPad - s->range, fe);
+      if (fe) {
+        err = fe;
+        ErrorPost(err, __LINE__, "Error in apogee-perigee filter\n");
+        break;
+      }
+      Info("%d candidate satellites remain after apogee perigee filter\n", cands->count);
+    }
+    // the primary's own record
+    if (sgp4) {
+      auto* elem = static_cast<QoTMsgp4Elem*>(veh->path.propData);
+      QoTList* one = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, e);
+      if (elem) {
+        auto* t = new QoTTle();
+        QoErr fe = 0;
+        QoVeFormatTle(t->line1, t->line2, elem, fe);
+        t->name = elem->sscNumber;
+        QoUtListAddEntry(t, one, e);
+      }
+      QoTList* pl = QoCaDateTest(one, pStart, pStop, INFINITY, e);
+      if (!pl || pl->count == 0) {
+        QoUtListDelete(pl, e);
+        Info("Primary vehicle failed propagation test\n");
+        break;
+      }
+      prim = static_cast<QoTCaCandidate*>(QoUtListRemoveNthEntry(1, pl, e));
+      QoUtListDelete(pl, e);
+      if (std::fabs(prim->epoch - pStart) > s->outOfDate && std::fabs(prim->epoch - pStop) > s->outOfDate)
+        Info("Warning!!! Primary vehicle is out of date\n");
+    } else {
+      prim = new QoTCaCandidate();
+      prim->kind = 1;
+      prim->catalog = -1;
+      const QoTVeEphem& eph = veh->path.ephem;
+      double* mete = nullptr;
+      QoErr ce = 0;
+      if (eph.count > 0) QoAsFixedToMeTeArray(eph.positions, 0, eph.times, eph.count, QO_AS_METE_UT1, &mete, ce);
+      if (!mete || ce) {
+        err = ce ? ce : 4000;
+        ErrorPost(err, __LINE__, "The primary vehicle " + ppath + " has no ephemeris\n");
+        break;
+      }
+      prim->count = eph.count;
+      prim->times = eph.times;
+      prim->pos = mete;
+      prim->vel = nullptr;  // velocities from the positions' derivative
+      if (veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime)) {
+        const double h = (pStop - pStart) / 2;
+        const double ts[3] = {pStart, pStart + h, pStop};
+        for (int k = 0; k < 3; ++k) {
+          double p[3], v[3];
+          QoCaStateAt(prim, ts[k], p, v);
+          QoAsCartToClassical(p, v, QO_CA_MU, &prim->sets[k], ce);
+        }
+      }
+    }
+    const bool orbitStages = !launchMode && veh->path.kind == QO_VE_PATH_ORBIT && (s->useOrbitPath || s->useTime);
+    if (orbitStages) {
+      if (!stage(30, "Computing mean elements")) break;
+      QoCaMeanElements(cands, 0, pStart, pStop, e);
+      const double h = (pStop - pStart) / 2;
+      QoCaMeanSet(prim->sets[0], pStart, e);
+      QoCaMeanSet(prim->sets[1], pStart + h, e);
+      QoCaMeanSet(prim->sets[2], pStop, e);
+    }
+    if (s->useOrbitPath && orbitStages) {
+      if (!stage(40, "Applying orbit path filter")) break;
+      QoErr fe = 0;
+      QoCaOrbitPathFilter(prim, cands, s->orbitPathPad + s->range, fe);
+      if (fe) {
+        err = fe;
+        ErrorPost(err, __LINE__, "Error in path filter\n");
+        break;
+      }
+      Info("%d candidate satellites remain after path filter\n", cands->count);
+    }
+    if (sgp4 && orbitStages) {
+      // an element-set primary is in its own catalogue: it never approaches itself
+      for (int32_t i = 0; i < cands->count; ++i)
+        if (static_cast<QoTCaCandidate*>(cands->entries[i])->catalog == prim->catalog) {
+          QoUtListDeleteNthEntry(i + 1, cands, e);
+          break;
+        }
+      if (s->useTime) {
+        if (!stage(55, "Applying time filter")) break;
+        QoErr fe = 0;
+        QoCaTimeFilter(prim, cands, s->timePad + s->range, pStart, pStop, fe);
+        if (fe) {
+          err = fe;
+          ErrorPost(err, __LINE__, "Error in time filter\n");
+          break;
+        }
+        Info("%d candidate satellites remain after time filter\n", cands->count);
+      }
+    }
+    if (!launchMode) {
+      if (!stage(70, "Applying range filter")) break;
+      QoErr fe = 0;
+      QoCaRangeFilter(prim, cands, s->range, pStart, pStop, prog.on ? RangeProgress : nullptr, &prog, fe);
+      if (fe == QO_CA_ERR_CANCEL) {
+        cancelled = true;
+        break;
+      }
+      if (fe) {
+        err = fe;
+        ErrorPost(err, __LINE__, "Error in range filter\n");
+        break;
+      }
+      Info("%d candidate satellites remain after range filter\n", cands->count);
+    }
+    if (cands->count == 0) break;
+    // loading
+    if (!stage(80, launchMode ? "Computing close approaches over launch window" : "Loading close approach objects"))
+      break;
+    auto* root = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_UP, "RootPath", 0, e));
+    const std::string slot = std::string(root ? root : "") + "/Satellite";
+    QoMMemFree(root, e);
+    std::map<int32_t, std::string> made;
+    for (int32_t i = 0; i < cands->count; ++i) {
+      QoTCaCandidate* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
+      if (launchMode && i % 20 == 19 &&
+          !stage(80 + 15.0 * i / cands->count, "Computing close approaches over launch window"))
+        break;
+      std::string name = std::to_string(c->catalog);
+      QoErr fe2 = 0;
+      bool reuse = false;
+      if (!QoUtIsInstNameFree(slot.c_str(), name.c_str(), fe2)) {
+        // a satellite of this number from an earlier run is used again when it is on MSGP4
+        // with that number; another object of that name leaves the name to it
+        auto* other = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((slot + "/" + name).c_str(), fe2));
+        auto* oe = other && other->path.propName && std::strcmp(other->path.propName, "MSGP4") == 0
+                       ? static_cast<QoTMsgp4Elem*>(other->path.propData)
+                       : nullptr;
+        if (oe && QoVeMsgp4CatalogOf(oe->sscNumber.c_str()) == c->catalog) reuse = true;
+        else name = QoGdUniqueName(slot, name, fe2);
+      }
+      const std::string sat = slot + "/" + name;
+      if (!reuse) {
+        QoErr ce = 0;
+        QoUtCreateInst(slot.c_str(), name.c_str(), ce);
+        if (ce) continue;
+        ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(c->tle), ce);
+      } else {
+        ExecFirst(sat.c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(c->tle), e);
+      }
+      auto* sv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
+      if (!sv) continue;
+      QoTUtInterval period{pStart, pStop, 0, nullptr};
+      QoUtPctCmpltSuspend();
+      QoErr pe = 0;
+      QoVePathPropagate(&sv->path, &period, QO_VE_PATH_ORBIT, "MSGP4", pe);
+      QoUtPctCmpltResume();
+      ExecFirst(sat.c_str(), QO_LOCAL, "DelConstraints", 0, e);
+      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, iv};
+      QoErr xe = 0;
+      auto* access = reinterpret_cast<char*>(ExecFirst(ppath.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), xe));
+      auto* times = access ? reinterpret_cast<QoTList*>(ExecFirst(access, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
+      if (access && times && times->count > 0) {
+        Exec(sat.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
+        Exec(sat.c_str(), QO_LOCAL, "DrawGfx", 0, nullptr, e);
+        QoUtListAddEntry(reinterpret_cast<void*>(QoUtGetInstData(access, e)), s->accesses, e);
+        Exec(access, QO_LOCAL, "InitGfx", 0, nullptr, e);
+        ExecFirst(access, QO_LOCAL, "SetIvShowFlag", s->staticHighlight, e);
+        ExecFirst(access, QO_LOCAL, "SetLineShowFlag", s->showLine, e);
+        ExecFirst(access, QO_LOCAL, "SetHiliteShowFlag", s->animHighlight, e);
+        newSats.push_back(reinterpret_cast<QoWord>(sv));
+        made[c->catalog] = sat;
+      } else if (!reuse) {
+        if (access) QoUtUnloadInst(access, e);
+        QoUtUnloadInst(sat.c_str(), e);
+      }
+      QoMMemFree(access, e);
+    }
+    if (cancelled) break;
+    if (descriptions) {
+      if (!stage(95, "Formating object descriptions")) break;
+      if (!made.empty()) Describe(s, ppath.c_str(), made);
+    }
+    ExecFirst(ppath.c_str(), QO_UPLOCAL, "UpdateGfx", 0, e);
+  } while (false);
+
+  if (prog.on) QoUtPctCmpltEnd(prog.handle);
+  if (!newSats.empty()) {
+    Info("%d satellites found to have access within the specified constraints\n", static_cast<long long>(newSats.size()));
+    QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (QoWord w : newSats) QoUtListAddEntry(reinterpret_cast<void*>(w), l, e);
+    ExecFirst(ppath.c_str(), QO_UP, "UiBrowsAddInstList", reinterpret_cast<QoWord>(l), e);
+    QoUtListDeleteShallow(l, e);
+  } else {
+    Info("No satellites found to have access within the specified constraints\n");
+  }
+  if (cancelled) {
+    Info("Close Approach processing interupted\n");
+    err = QO_CA_ERR_CANCEL;
+  } else {
+    Info("Close Approach processing completed\n");
+  }
+  // the user's own constraints come back; the kept accesses keep the intervals of the run
+  if (!userConstraints.empty()) RestoreConstraints(ppath.c_str(), userConstraints);
+  if (prim && prim->kind == 1) QoMMemFree(const_cast<double*>(prim->pos), e);
+  if (prim) QoCaCandidateFree(prim, e);
+  QoUtListDelete(cands, e);
+  QoUtListDelete(iv, e);
+  ExecFirst(ppath.c_str(), QO_UPLOCAL, "SetNotBusy", 0, e);
+}
+
+QoWord QoCaDetailsList(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* s = reinterpret_cast<QoTCaSettings*>(data);
+  QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  if (!out || !s || !s->accesses || !s->primary) return reinterpret_cast<QoWord>(out);
+  QoErr e = 0;
+  auto* prim = reinterpret_cast<QoTVehicle*>(s->primary);
+  for (int32_t i = 0; i < s->accesses->count; ++i) {
+    QoWord acc = reinterpret_cast<QoWord>(s->accesses->entries[i]);
+    char* apath = QoUtGetInstPath(acc, e);
+    if (!apath) continue;
+    auto* to = reinterpret_cast<char*>(ExecFirst(apath, QO_LOCAL, "ToPath", 0, e));
+    auto* times = reinterpret_cast<QoTList*>(ExecFirst(apath, QO_LOCAL, "AccessTimes", 0, e));
+    const std::string target = to ? to : "";
+    QoMMemFree(to, e);
+    QoMMemFree(apath, e);
+    auto* tv = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(target.c_str(), e));
+    if (!tv || !times) continue;
+    RangePair rp{&prim->path, &tv->path};
+    const bool launch = s->launchStop > s->launchStart;
+    for (int32_t k = 0; launch && k < times->count; ++k) {
+      auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
+      // over the slips of each of 100 samples: the least range, when it comes, and the first
+      // and last slip at which the range is within the constraint
+      double least = INFINITY, leastAt = iv->start, leastSlip = 0, firstIn = INFINITY, lastIn = -INFINITY;
+      std::vector<double> slips;
+      for (int j = 0; j < 100; ++j) {
+        const double t = iv->start + j * (iv->stop - iv->start) / 99.0;
+        QoVeTimeSlipSamples(t + s->launchStart, t + s->launchStop, slips);
+        for (double x : slips) {
+          const double r = RangeOf(x, &rp);
+          if (r < least) least = r, leastAt = t, leastSlip = x - t;
+          if (r <= s->range) firstIn = std::min(firstIn, x - t), lastIn = std::max(lastIn, x - t);
+        }
+      }
+      {
+        // the least range between the slip samples about the best one
+        const double win = s->launchStop - s->launchStart;
+        const double h = win < 600.0 ? win / 10.0 : 60.0;
+        double lo = std::max(s->launchStart, leastSlip - h), hi = std::min(s->launchStop, leastSlip + h);
+        for (int it = 0; it < 60 && hi - lo > 1e-4; ++it) {
+          const double m1 = lo + 0.381966 * (hi - lo), m2 = lo + 0.618034 * (hi - lo);
+          if (RangeOf(leastAt + m1, &rp) < RangeOf(leastAt + m2, &rp)) hi = m2;
+          else lo = m1;
+        }
+        const double x = 0.5 * (lo + hi), r = RangeOf(leastAt + x, &rp);
+        if (r < least) least = r, leastSlip = x;
+      }
+      auto* d = static_cast<QoTCaDetail*>(QoMMemAlloc(1, sizeof(QoTCaDetail), e));
+      if (!d) break;
+      d->target = reinterpret_cast<QoWord>(tv);
+      d->start = iv->start;
+      d->stop = iv->stop;
+      d->minRangeTime = leastAt;
+      d->minRange = least;
+      d->blackoutStart = std::isfinite(firstIn) ? firstIn : 0;
+      d->blackoutStop = std::isfinite(lastIn) ? lastIn : 0;
+      d->minRangeLaunch = leastSlip;
+      d->launchWindow = 1;
+      QoUtListAddEntry(d, out, e);
+    }
+    for (int32_t k = 0; !launch && k < times->count; ++k) {
+      auto* iv = static_cast<QoTUtInterval*>(times->entries[k]);
+      double x[5], y[5];
+      for (int j = 0; j < 5; ++j) {
+        x[j] = iv->start + j * (iv->stop - iv->start) / 4.0;
+        y[j] = RangeOf(x[j], &rp);
+      }
+      double bx = x[0], by = y[0];
+      for (int j = 1; j < 5; ++j)
+        if (y[j] < by) bx = x[j], by = y[j];
+      QoErr oe = 0;
+      double fx = bx, fy = by;
+      QoUtOptimizeFindExtremum(x, y, 5, QO_OPT_MINIMUM, RangeOf, &rp, 2, &fx, &fy, oe);
+      if (!oe && fy <= by) bx = fx, by = fy;
+      auto* d = static_cast<QoTCaDetail*>(QoMMemAlloc(1, sizeof(QoTCaDetail), e));
+      if (!d) break;
+      d->target = reinterpret_cast<QoWord>(tv);
+      d->start = iv->start;
+      d->stop = iv->stop;
+      d->minRangeTime = bx;
+      d->minRange = by;
+      d->launchWindow = 0;
+      QoUtListAddEntry(d, out, e);
+    }
+  }
+  (void)path;
+  return reinterpret_cast<QoWord>(out);
+}

@@ -1,0 +1,181 @@
+#include "addons/chains/QoChCoverage.h"
+
+#include <cstring>
+#include <string>
+
+#include "addons/chains/QoChain.h"
+#include "core/QoMMem.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+QoTChCovAssetFn g_asset = nullptr;
+
+QoTList* NewIntervals(QoErr& err) {
+  return QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
+}
+// The answer's elements carry the member's record, which the list does not own.
+void FreeBorrowing(void* p, QoErr& err) {
+  err = 0;
+  QoMMemFree(p, err);
+}
+void Delete(QoTList*& l) {
+  QoErr e = 0;
+  if (l) QoUtListDelete(l, e);
+  l = nullptr;
+}
+
+bool IsConstellation(QoWord data) {
+  const QoTChain* c = QoChRec(data);
+  return c && c->kind == 1;
+}
+
+QoTList* Asset(QoWord data, QoTChCovAssetRequest& rq, QoErr& err) {
+  if (!g_asset) return nullptr;
+  QoErr e = 0;
+  char* p = QoUtGetInstPath(data, e);
+  if (!p) return nullptr;
+  QoTList* l = g_asset(p, data, &rq, err);
+  QoMMemFree(p, e);
+  return l;
+}
+
+QoTList* Coverage(const char* path, QoTChain* ch, const QoTChCovRequest* rq, QoErr& err) {
+  err = 0;
+  if (!ch || !rq) return nullptr;
+  QoErr e = 0;
+  const QoTChain* con = nullptr;
+  if (ch->kind == 0) {
+    if (!ch->computed) {
+      // computed as the graphics would have it, and the state put back afterwards
+      const int32_t saved = ch->autoCompute;
+      ch->autoCompute = 1;
+      int32_t force = 0;
+      QoChComputeChain(path, reinterpret_cast<QoWord>(ch), reinterpret_cast<QoWord>(&force), err);
+      ch->autoCompute = saved;
+      if (err) return nullptr;
+    }
+    QoTChMember* last = QoChMemberAt(ch, QoChMemberCount(ch));
+    if (!last || !last->data) return nullptr;
+    if (!IsConstellation(last->data)) {
+      QoTList* within = NewIntervals(err);
+      QoUtIntervalListUnion(ch->complete, nullptr, within, e);
+      if (rq->availability) QoUtIntervalListIntersect(within, rq->availability, within, e);
+      QoTChCovAssetRequest own{rq->first, {1, 1, 1}, within, rq->selector, rq->status};
+      QoTList* out = Asset(last->data, own, err);
+      const_cast<QoTChCovRequest*>(rq)->status = own.status;
+      Delete(within);
+      return out;
+    }
+    con = QoChRec(last->data);
+  } else {
+    con = ch;
+  }
+  if (!con || QoChMemberCount(con) == 0) return nullptr;
+  QoTList* result = QoUtListCreate(FreeBorrowing, QoUtIntervalCompare, QO_LIST_SORTED, err);
+  QoTList* within = NewIntervals(err);
+  for (int32_t i = 1; i <= QoChMemberCount(con) && result; ++i) {
+    QoTChMember* m = QoChMemberAt(con, i);
+    if (!m->data) continue;
+    auto* entry = rq->entries && i <= rq->entries->count ? static_cast<QoTChCovEntry*>(rq->entries->entries[i - 1]) : nullptr;
+    int32_t status = entry ? (rq->selector == 1 ? entry->status1 : entry->status2) : 0;
+    QoUtListClear(within, e);
+    bool forAll = false, anyApplies = false;
+    for (int32_t k = 0; rq->availability && k < rq->availability->count; ++k) {
+      auto* iv = static_cast<const QoTUtInterval*>(rq->availability->entries[k]);
+      const auto owner = reinterpret_cast<QoWord>(iv->extra);
+      if (owner != 0 && owner != m->data) continue;
+      forAll |= owner == 0;
+      anyApplies = true;
+      if (QoTUtInterval* c = QoUtIntervalCopy(iv, e)) QoUtListAddEntry(c, within, e);
+    }
+    QoTList* restriction = anyApplies ? within : nullptr;
+    if (ch->kind == 0) {
+      const QoTChStrand* os = nullptr;
+      for (int32_t k = 0; ch->objectStrands && k < ch->objectStrands->count && !os; ++k) {
+        auto* s = static_cast<const QoTChStrand*>(ch->objectStrands->entries[k]);
+        if (s->member == m) os = s;
+      }
+      // a member in no complete strand covers nothing
+      if (!os) continue;
+      if (anyApplies) QoUtIntervalListIntersect(within, os->intervals, within, e);
+      else QoUtIntervalListUnion(os->intervals, nullptr, within, e);
+      restriction = within;
+    }
+    if (forAll) {
+      QoErr ae = 0;
+      char* p = QoUtGetInstPath(m->data, ae);
+      auto* avail = p ? reinterpret_cast<QoTList*>(ExecFirst(p, QO_UPLOCAL, "AvailableTimes", 0, ae)) : nullptr;
+      if (avail && !ae && restriction) QoUtIntervalListIntersect(restriction, avail, restriction, e);
+      if (avail) QoUtListDelete(avail, e);
+      if (p) QoMMemFree(p, e);
+    }
+    QoTChCovAssetRequest own{rq->first, {1, 1, 1}, restriction, rq->selector, status};
+    QoTList* got = Asset(m->data, own, err);
+    if (entry) (rq->selector == 1 ? entry->status1 : entry->status2) = own.status;
+    for (int32_t k = 0; got && k < got->count; ++k) {
+      QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(got->entries[k]), e);
+      if (!c) continue;
+      c->extra = reinterpret_cast<void*>(m->data);
+      QoUtListAddEntry(c, result, e);
+    }
+    if (got) QoUtListDelete(got, e);
+  }
+  Delete(within);
+  return result;
+}
+
+QoWord ComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return reinterpret_cast<QoWord>(Coverage(path, QoChRec(data), reinterpret_cast<const QoTChCovRequest*>(arg), err));
+}
+
+QoWord CoverageChildren(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  const QoTChain* ch = QoChRec(data);
+  if (!ch) return 0;
+  const QoTChain* con = ch->kind == 1 ? ch : nullptr;
+  if (ch->kind == 0) {
+    const QoTChMember* last = QoChMemberAt(ch, QoChMemberCount(ch));
+    con = last && IsConstellation(last->data) ? QoChRec(last->data) : nullptr;
+  }
+  if (!con || QoChMemberCount(con) == 0) return 0;
+  QoTList* out = QoUtListCreate(QoUtListNoFree, QoUtListCmpPtr, QO_LIST_APPEND, err);
+  for (int32_t i = 1; out && i <= QoChMemberCount(con); ++i)
+    if (QoWord d = QoChMemberAt(con, i)->data) QoUtListAddEntry(reinterpret_cast<void*>(d), out, err);
+  return reinterpret_cast<QoWord>(out);
+}
+
+QoWord AvailableTimes(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  const QoTChain* ch = QoChRec(data);
+  const QoTChMember* last = ch ? QoChMemberAt(ch, QoChMemberCount(ch)) : nullptr;
+  if (!last || !last->data || IsConstellation(last->data)) return 0;
+  const std::string p = QoChMemberPath(last);
+  if (p.empty()) return 0;
+  return ExecFirst(p.c_str(), QO_UPLOCAL, "AvailableTimes", 0, err);
+}
+
+const QoTMethod kChain[] = {
+    {"ValidCoverageObject", QoUtAnswerOne, 0},
+    {"ComputeCoverage", ComputeCoverage, 0},
+    {"CoverageChildren", CoverageChildren, 0},
+    {"AvailableTimes", AvailableTimes, 0},
+};
+const QoTMethod kConstellation[] = {
+    {"ValidCoverageObject", QoUtAnswerOne, 0},
+    {"ComputeCoverage", ComputeCoverage, 0},
+    {"CoverageChildren", CoverageChildren, 0},
+};
+
+}  // namespace
+
+void QoChSetCoverageAssetFn(QoTChCovAssetFn fn) { g_asset = fn; }
+
+const QoTMethod* QoChChainCoverageMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kChain));
+  return kChain;
+}
+const QoTMethod* QoChConstellationCoverageMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kConstellation));
+  return kConstellation;
+}

@@ -1,0 +1,293 @@
+// The conjunction filters' pieces against closed forms and brute force.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CatalogWorld.h"
+#include "addons/catalog/QoCaCloseApp.h"
+#include "addons/catalog/QoCaFilters.h"
+#include "astro/propagators/QoAsMSGP4_90.h"
+#include "objects/vehicles/QoVePath.h"
+#include "objects/vehicles/QoVehicle.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+using cattest::World;
+constexpr double kPi = 3.14159265358979323846;
+
+QoTAsClassical Set(double a, double e, double i, double node, double w, double nu) {
+  return QoTAsClassical{a * (1 - e), e, i, node, w, nu};
+}
+
+// Distance from the point to the ellipse by brute force over 1e5 eccentric anomalies,
+// refined by a golden search around the best.
+double Brute(const double p[3], QoTCaOrbitGeom& g) {
+  const double b = g.a * std::sqrt(1 - g.e * g.e);
+  auto at = [&](double E) {
+    const double x = g.a * (std::cos(E) - g.e), y = b * std::sin(E);
+    double q[3];
+    for (int k = 0; k < 3; ++k) q[k] = g.R[k][0] * x + g.R[k][1] * y;
+    return std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+  };
+  double best = INFINITY, bestE = 0;
+  for (int k = 0; k < 100000; ++k) {
+    const double E = 2 * kPi * k / 100000;
+    const double d = at(E);
+    if (d < best) best = d, bestE = E;
+  }
+  double lo = bestE - 2 * kPi / 100000, hi = bestE + 2 * kPi / 100000;
+  for (int it = 0; it < 100; ++it) {
+    const double m1 = lo + (hi - lo) * 0.382, m2 = lo + (hi - lo) * 0.618;
+    if (at(m1) < at(m2)) hi = m2;
+    else lo = m1;
+  }
+  return std::min(best, at(0.5 * (lo + hi)));
+}
+
+TEST(CaGeometry, PointToOrbitAgainstBruteForce) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const QoTAsClassical orbits[] = {Set(7.0e6, 0.001, 0.9, 0.3, 1.2, 0), Set(2.65e7, 0.72, 1.1, 4.0, 4.7, 0),
+                                   Set(4.2e7, 0.2, 0.05, 2.0, 0.5, 0)};
+  int n = 0;
+  for (const QoTAsClassical& o : orbits) {
+    QoTCaOrbitGeom g;
+    QoCaOrbitGeomInit(o, g);
+    for (int k = 0; k < 12; ++k) {
+      const double scale = g.a * 1.5;
+      const double p[3] = {scale * u(rng), scale * u(rng), 0.3 * scale * u(rng)};
+      const double d = QoCaPointToOrbit(p, g);
+      EXPECT_NEAR(d, Brute(p, g), 1e-6 * g.a) << "a " << g.a << " case " << k;
+      // the anomaly left in the geometry is the nearest point's
+      double q[3];
+      QoCaOrbitPoint(g, g.nu, q);
+      EXPECT_NEAR(std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]), d, 1e-6 * g.a);
+      ++n;
+    }
+  }
+  EXPECT_EQ(n, 36);
+}
+
+TEST(CaGeometry, PointsOnTheAxes) {
+  // in the orbit's own plane, node and periapsis at the x axis
+  QoTCaOrbitGeom g;
+  const double a = 1.0e7, e = 0.5;
+  QoCaOrbitGeomInit(Set(a, e, 0.0, 0.0, 0.0, 0.0), g);
+  const double c = a * e;  // the centre lies at x = -c
+  struct Case {
+    double x, y, want;
+  } cases[] = {
+      {-c, 3.0e6, a * std::sqrt(1 - e * e) - 3.0e6},   // minor axis, above
+      {-c, -2.0e6, a * std::sqrt(1 - e * e) - 2.0e6},  // minor axis, below
+      {a * 1.2 - c, 0, 0.2 * a},                        // major axis beyond periapsis
+      {-a * 1.1 - c, 0, 0.1 * a},                       // beyond apoapsis
+  };
+  for (const Case& k : cases) {
+    const double p[3] = {k.x, k.y, 0};
+    EXPECT_NEAR(QoCaPointToOrbit(p, g), k.want, 1e-3) << k.x << " " << k.y;
+  }
+  // between -e^2 a and e^2 a on the major axis: the nearest points are off the axis
+  const double p[3] = {0.1 * e * e * a - c, 0, 0};
+  EXPECT_NEAR(QoCaPointToOrbit(p, g), Brute(p, g), 1e-3);
+}
+
+TEST(CaGeometry, NodeWindowsBoundTheBandAndOneWrapsThroughZero) {
+  // the candidate's periapsis at the mutual node: the ascending window straddles nu = 0
+  const QoTAsClassical A = Set(7.2e6, 0.001, 0.5, 0.0, 0.0, 0.0), B = Set(7.0e6, 0.05, 1.2, 0.0, 0.0, 0.0);
+  QoTCaOrbitGeom ga, gb;
+  QoCaOrbitGeomInit(A, ga);
+  QoCaOrbitGeomInit(B, gb);
+  QoTCaRelGeom rel;
+  QoCaRelGeomInit(ga, gb, rel);
+  ASSERT_TRUE(rel.ok);
+  EXPECT_NEAR(rel.ir, 0.7, 1e-12);
+  const double D = 50000.0;
+  QoTCaNodeWindows w;
+  QoCaNodeWindows(gb, rel.uB, rel, D, w);
+  EXPECT_FALSE(w.marked1 || w.marked2);
+  EXPECT_GT(w.nu3, w.nu1);  // [nu3, nu1] runs through 0
+  const double wa[3] = {ga.R[0][2], ga.R[1][2], ga.R[2][2]};
+  auto height = [&](double nu) {
+    double p[3];
+    QoCaOrbitPoint(gb, nu, p);
+    return std::fabs(p[0] * wa[0] + p[1] * wa[1] + p[2] * wa[2]);
+  };
+  for (double nu : {w.nu1, w.nu2, w.nu3, w.nu4}) EXPECT_NEAR(height(nu), D, 1e-3 * D) << nu;
+  EXPECT_LT(height(0.0), D);      // inside the ascending window
+  EXPECT_LT(height(kPi), D);      // inside the descending one
+  EXPECT_GT(height(0.5 * kPi), D);
+  // the conjunction windows of a wrapping window end one revolution's share after they begin
+  QoErr we = 0;
+  QoTList* win = QoCaConjunctionWindows(0, 86400, A, B, 0, 0, D, nullptr, we);
+  ASSERT_NE(win, nullptr);
+  EXPECT_GT(win->count, 0);
+  for (int32_t i = 0; i < win->count; ++i) {
+    auto* iv = static_cast<QoTUtInterval*>(win->entries[i]);
+    EXPECT_LT(iv->stop - iv->start, 0.5 * 2 * kPi * std::sqrt(std::pow(7.0e6, 3) / QO_CA_MU));
+    EXPECT_GE(iv->stop, iv->start);
+  }
+  QoErr e = 0;
+  QoUtListDelete(win, e);
+}
+
+TEST(CaGeometry, CoplanarPairsAreKept) {
+  const QoTAsClassical A = Set(7.0e6, 0.001, 0.9, 1.0, 0.0, 0.0), B = Set(9.0e6, 0.1, 0.9, 1.0, 2.0, 1.0);
+  double d = -1;
+  QoErr e = 0;
+  EXPECT_EQ(QoCaOrbitPathDistance(A, B, 1.0, &d, nullptr, nullptr, e), 1);
+  EXPECT_EQ(QoCaConjunctionWindows(0, 86400, A, B, 0, 0, 1000.0, nullptr, e), nullptr);
+  // non-coplanar orbits far apart are not close
+  const QoTAsClassical C = Set(4.2e7, 0.0, 0.3, 1.0, 0.0, 0.0);
+  EXPECT_EQ(QoCaOrbitPathDistance(A, C, 30000.0, &d, nullptr, nullptr, e), 0);
+  EXPECT_NEAR(d, 4.2e7 - 7.0e6 * 1.001, 0.02 * 4.2e7);
+}
+
+class CaFilters : public World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    ShipDatabases({"Satellite"});
+    Boot();
+  }
+  static QoTTle* Tle(const char* l1, const char* l2, const char* name) {
+    auto* t = new QoTTle();
+    std::strncpy(t->line1, l1, 79);
+    std::strncpy(t->line2, l2, 79);
+    t->name = name;
+    return t;
+  }
+};
+
+TEST_F(CaFilters, OutOfDateLimitAndSampleCounts) {
+  const char* l1 = "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836";
+  const char* l2 = "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550";
+  QoTTle probe{};
+  std::strcpy(probe.line1, l1);
+  std::strcpy(probe.line2, l2);
+  QoTTleElem el{};
+  QoErr err = 0;
+  QoAsMSGP4ParseTle(&probe, &el, err);
+  const double epoch = el.epoch, limit = 3600.0;
+  struct Case {
+    double start, stop;
+    int kept;
+  } cases[] = {
+      {epoch - limit, epoch + limit, 0},          // exactly the limit from both ends
+      {epoch - limit + 1e-3, epoch + limit, 1},   // the start within it
+      {epoch + 2 * limit, epoch + 3 * limit, 0},  // both beyond
+      {epoch - 10, epoch + 4 * limit, 1},
+  };
+  for (const Case& c : cases) {
+    QoTList* sets = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(Tle(l1, l2, "28057"), sets, err);
+    QoTList* cands = QoCaDateTest(sets, c.start, c.stop, limit, err);
+    ASSERT_NE(cands, nullptr);
+    EXPECT_EQ(cands->count, c.kept) << c.start - epoch;
+    if (cands->count == 1) {
+      auto* cand = static_cast<QoTCaCandidate*>(cands->entries[0]);
+      EXPECT_EQ(cand->catalog, 28057);
+      EXPECT_NEAR(cand->sets[1].e, 0.0, 0.01);
+      // an interval under 600 s: half its length, three samples and the two end points
+      std::vector<double> t, p, v;
+      QoCaEphemeris(cand, epoch + 100, epoch + 400, 150, 1, t, p, v, err);
+      ASSERT_EQ(t.size(), 5u);
+      EXPECT_NEAR(t[0], epoch + 100 - 0.01, 1e-6);
+      EXPECT_NEAR(t[4], epoch + 400 + 0.01, 1e-6);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], p[3 + k] - 0.01 * v[3 + k], 1e-9);
+      QoCaEphemeris(cand, epoch, epoch + 3000, 300, 0, t, p, v, err);
+      EXPECT_EQ(t.size(), 11u);
+    }
+    QoUtListDelete(cands, err);
+  }
+}
+
+TEST_F(CaFilters, MeanElementFitReproducesTheOsculatingState) {
+  std::ifstream in(cattest::TestData() + "/astro/sgp4/SGP4-VER.TLE");
+  std::string line, l1;
+  int tried = 0, converged = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("1 ", 0) == 0) l1 = line.substr(0, 69);
+    if (line.rfind("2 ", 0) != 0) continue;
+    QoTTle t{};
+    std::strncpy(t.line1, l1.c_str(), 79);
+    std::strncpy(t.line2, line.substr(0, 69).c_str(), 79);
+    QoTTleElem el{};
+    QoErr err = 0;
+    QoAsMSGP4ParseTle(&t, &el, err);
+    if (err) continue;
+    el.second = el.epoch = 0;
+    el.third = 60;
+    double tt, r[3], v[3];
+    int32_t n = 1;
+    QoTTleElem parsed{};
+    QoAsMSGP4ParseTle(&t, &parsed, err);
+    const double when = parsed.epoch;
+    QoAsMSGP4Eval(&el, &tt, r, v, &n, 0, err);
+    if (err || n != 1) continue;
+    QoTAsClassical osc{};
+    QoAsCartToClassical(r, v, QO_CA_MU, &osc, err);
+    if (err || !(osc.e < 1)) continue;
+    ++tried;
+    QoTTleElem fit{};
+    if (!QoCaMeanFit(osc, when, fit, err)) continue;
+    ++converged;
+    fit.epoch = fit.second = 0;
+    fit.third = 60;
+    double r2[3], v2[3];
+    n = 1;
+    QoAsMSGP4Eval(&fit, &tt, r2, v2, &n, 0, err);
+    ASSERT_EQ(n, 1);
+    // the fit's own state at its epoch is the osculating one
+    double ro[3], vo[3];
+    QoAsClassicalToCart(&osc, QO_CA_MU, ro, vo, 0, err);
+    const double dr = std::hypot(r2[0] - ro[0], r2[1] - ro[1], r2[2] - ro[2]);
+    EXPECT_LE(dr / std::hypot(ro[0], ro[1], ro[2]), 1e-10) << t.line1;
+  }
+  EXPECT_GE(tried, 25);
+  EXPECT_GE(converged, 15);
+}
+
+// A satellite path filled with two-body states (inertial = fixed for the test).
+TEST_F(CaFilters, PrimaryRadiiOfATwoBodyOrbit) {
+  const double a = 2.0e7, e = 0.3;
+  QoTAsClassical set = Set(a, e, 0.4, 0.2, 0.7, 0.0);
+  const double n = std::sqrt(QO_CA_MU / (a * a * a));
+  const int N = 4500;
+  std::vector<double> t(N), p(3 * N), v(3 * N);
+  QoErr err = 0;
+  for (int k = 0; k < N; ++k) {
+    t[k] = 20.0 * k;
+    QoTAsClassical s = set;
+    // Kepler's equation to machine precision
+    const double M = std::fmod(n * t[k], 2 * kPi);
+    double E = M;
+    for (int it = 0; it < 50; ++it) E -= (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+    s.nu = 2 * std::atan2(std::sqrt(1 + e) * std::sin(E / 2), std::sqrt(1 - e) * std::cos(E / 2));
+    QoAsClassicalToCart(&s, QO_CA_MU, &p[3 * k], &v[3 * k], 0, err);
+  }
+  QoErr e2 = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Satellite").c_str(), "kepler", e2);
+  auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData((std::string(cattest::kSc) + "/Satellite/kepler").c_str(), e2));
+  ASSERT_NE(veh, nullptr);
+  QoTVeEphem& eph = veh->path.ephem;
+  double *tt = static_cast<double*>(QoMMemAlloc(N, sizeof(double), e2)),
+         *pp = static_cast<double*>(QoMMemAlloc(3 * N, sizeof(double), e2)),
+         *vv = static_cast<double*>(QoMMemAlloc(3 * N, sizeof(double), e2));
+  std::memcpy(tt, t.data(), N * sizeof(double));
+  std::memcpy(pp, p.data(), 3 * N * sizeof(double));
+  std::memcpy(vv, v.data(), 3 * N * sizeof(double));
+  QoVePathInstallEphem(&veh->path, N, tt, pp, vv, e2);
+  (void)eph;
+  double hi = 0, lo = 0;
+  QoCaPrimaryRadii(&veh->path, 0, t[N - 1], &hi, &lo);
+  EXPECT_NEAR(hi, a * (1 + e), 1.0);
+  EXPECT_NEAR(lo, a * (1 - e), 1.0);
+}
+
+}  // namespace

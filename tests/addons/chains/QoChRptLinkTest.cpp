@@ -1,0 +1,167 @@
+// The chain's link reports: the strands' accesses through the access providers, the range
+// across each link once, and the objects the first member reaches.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ChainWorld.h"
+#include "addons/chains/QoChain.h"
+#include "core/QoMMem.h"
+#include "objects/access/QoIvRpt.h"
+#include "reports/QoRpData.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+using chtest::Ivs;
+
+struct Req {
+  QoTRpDataRequest rq{};
+  QoTList* intervals = nullptr;
+  QoTList* elements = nullptr;
+  double step = 60;
+  Req(const Ivs& periods, const std::vector<const char*>& names) {
+    QoErr e = 0;
+    intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    for (const auto& p : periods) {
+      auto* iv = QoMMemNew<QoTUtInterval>(e);
+      iv->start = p.start;
+      iv->stop = p.stop;
+      QoUtListAddEntry(iv, intervals, e);
+    }
+    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), elements, e);
+    rq = {1, intervals, &step, nullptr, elements, {}};
+  }
+  ~Req() {
+    QoErr e = 0;
+    QoUtListDelete(intervals, e);
+    QoUtListDelete(elements, e);
+  }
+};
+
+const QoTRpDataRow* Row(const QoTUtInterval* rec, const char* name) {
+  auto* rows = static_cast<const QoTList*>(rec->extra);
+  for (int32_t i = 0; rows && i < rows->count; ++i)
+    if (std::string(static_cast<const QoTRpDataRow*>(rows->entries[i])->name) == name)
+      return static_cast<const QoTRpDataRow*>(rows->entries[i]);
+  return nullptr;
+}
+
+class ChainLinkReports : public chtest::World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    Objects();
+  }
+  QoTRpDataAnswer* Ask(const std::string& rel, const char* service, QoTRpDataRequest* rq) {
+    QoErr e = 0;
+    return reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(P(rel).c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(rq), e));
+  }
+  static void Free(QoTRpDataAnswer* a) {
+    QoErr e = 0;
+    if (a && a->head == 2) {
+      for (int32_t i = 0; i < a->list->count; ++i) QoMMemFree(a->list->entries[i], e);
+      QoUtListDeleteShallow(a->list, e);
+      QoMMemFree(a, e);
+    } else if (a) {
+      QoRpDataAnswerFree(a, 0, e);
+    }
+  }
+  static std::string MessageOf(const QoTRpDataAnswer* a) {
+    return a && a->head == 2 ? static_cast<const char*>(a->list->entries[0]) : "(no message)";
+  }
+};
+
+TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
+  Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
+  QoTRpDataRequest describe{};
+  QoErr e = 0;
+  auto* mine = Ask("Chain/fs", "ChainAccessData", &describe);
+  auto* theirs = reinterpret_cast<QoTRpDataAnswer*>(QoIvInviewData(nullptr, 0, reinterpret_cast<QoWord>(&describe), e));
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_EQ(mine->list->count, theirs->list->count);
+  for (int32_t i = 0; i < mine->list->count; ++i)
+    EXPECT_STREQ(static_cast<QoTRpDataElem*>(mine->list->entries[i])->name, static_cast<QoTRpDataElem*>(theirs->list->entries[i])->name);
+  QoRpDataAnswerFree(mine, 1, e);
+  QoRpDataAnswerFree(theirs, 1, e);
+  // the strand's whole access, also outside the period asked
+  Req r({{0, 10}}, {"Start Time", "Stop Time"});
+  QoTList* asked = r.rq.intervals;
+  QoTRpDataAnswer* a = Ask("Chain/fs", "ChainAccessData", &r.rq);
+  EXPECT_EQ(r.rq.intervals, asked);
+  EXPECT_EQ(r.rq.second.kind, QO_RP_SECOND_NONE);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->head, 0);
+  ASSERT_GE(a->list->count, 1);
+  int32_t rows = 0;
+  for (int32_t i = 0; i < a->list->count; ++i) rows += Row(static_cast<const QoTUtInterval*>(a->list->entries[i]), "Start Time")->count;
+  EXPECT_EQ(rows, static_cast<int32_t>(chtest::Ref().links.at({"Fac1", "Sat1"}).size()));
+  Free(a);
+  a = Ask("Chain/fs", "ChainAERData", &r.rq);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->head, 1);
+  EXPECT_STREQ(static_cast<QoTRpDataSet*>(a->list->entries[0])->name, "Fac1 to Sat1");
+  EXPECT_EQ(r.rq.intervals, asked);
+  Free(a);
+  Make("Chain", "fsf", {"Facility/Fac1", "Satellite/Sat1", "Facility/Fac2"});
+  for (const char* s : {"ChainAERData", "BaseObjectData"}) {
+    a = Ask("Chain/fsf", s, &r.rq);
+    EXPECT_EQ(MessageOf(a), "There are no 2 object strands in this chain") << s;
+    Free(a);
+  }
+}
+
+TEST_F(ChainLinkReports, RangeOfEachLinkOnce) {
+  Make("Constellation", "ends", {"Facility/Fac2", "Satellite/Sat2"});
+  Make("Chain", "c", {"Facility/Fac1", "Satellite/Sat1", "Constellation/ends"});
+  Req r({{0, 86400}}, {"Time", "Strand Name", "Range"});
+  QoTRpDataAnswer* a = Ask("Chain/c", "ChainRangeData", &r.rq);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->head, 1);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < a->list->count; ++i) names.emplace_back(static_cast<QoTRpDataSet*>(a->list->entries[i])->name);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Fac1 to Sat1"), 1) << ::testing::PrintToString(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Sat1 to Fac2"), 1);
+  auto* first = static_cast<QoTRpDataSet*>(a->list->entries[0]);
+  const QoTRpDataRow* range = Row(static_cast<const QoTUtInterval*>(first->list->entries[0]), "Range");
+  ASSERT_NE(range, nullptr);
+  ASSERT_GT(range->count, 0);
+  EXPECT_GT(static_cast<const double*>(range->values)[0], 3e5);
+  Free(a);
+}
+
+TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
+  Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
+  Make("Chain", "b", {"Facility/Fac1", "Constellation/con"});
+  Req r({{0, 86400}}, {"Time", "Number Of Accesses", "Access Objects"});
+  QoTRpDataAnswer* a = Ask("Chain/b", "BaseObjectData", &r.rq);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->head, 0);
+  auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);
+  const QoTRpDataRow* t = Row(rec, "Time");
+  const QoTRpDataRow* n = Row(rec, "Number Of Accesses");
+  const QoTRpDataRow* o = Row(rec, "Access Objects");
+  ASSERT_EQ(t->count, 1441);
+  int32_t busy = 0;
+  for (int32_t i = 0; i < t->count; ++i) {
+    const double at = static_cast<const double*>(t->values)[i];
+    std::string want;
+    int32_t count = 0;
+    for (const char* s : {"Sat2", "Sat3", "Sat4"})
+      for (const auto& iv : chtest::Ref().links.at({"Fac1", s}))
+        if (iv.start <= at && at <= iv.stop) {
+          want += (want.empty() ? "" : " : ") + std::string(s);
+          ++count;
+        }
+    EXPECT_EQ(static_cast<const int32_t*>(n->values)[i], count) << at;
+    EXPECT_EQ(std::string(static_cast<char* const*>(o->values)[i]), want.empty() ? "No Accessible Objects" : want) << at;
+    busy += count > 1 ? 1 : 0;
+  }
+  EXPECT_GT(busy, 0);
+  Free(a);
+}
+
+}  // namespace
