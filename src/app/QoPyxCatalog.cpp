@@ -31,6 +31,8 @@
 #include "addons/od/QoVeOD.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
+#include "ui/pages/dis/QoUiScDis.h"
+#include "ui/pages/dis/QoUiVeDis.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "addons/radar/QoRdrObj.h"
@@ -306,6 +308,13 @@ const std::vector<QoTPyxTableRow> kKelm = {
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
     {"Application", nullptr, 0, QoPyxAppUiMethods},
+    {"Scenario", "DIS", 1, QoUiScDisMethods},
+    {"Satellite", "DIS", 1, QoUiVeDisMethods},
+    {"Missile", "DIS", 1, QoUiVeDisMethods},
+    {"LaunchVehicle", "DIS", 1, QoUiVeDisMethods},
+    {"Aircraft", "DIS", 1, QoUiVeDisMethods},
+    {"Ship", "DIS", 1, QoUiVeDisMethods},
+    {"GroundVehicle", "DIS", 1, QoUiVeDisMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

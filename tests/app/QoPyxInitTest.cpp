@@ -324,6 +324,7 @@ TEST_F(Startup, ExtensionTablesAndTheirLaterMethodsGoOnTheClass) {
                                 {"Scenario", "DIS", 1, FakeObjTable}};
   QoPyxCatalog().classes = classes;
   QoPyxCatalog().dis = dis;
+  QoPyxCatalog().pages = {};  // the DIS pages of the build's vehicle classes would not find them
   ASSERT_EQ(QoPyxInit(), 0u);
   EXPECT_EQ(Step(6).status, QO_STEP_DONE) << Step(6).note;
   QoErr err = 0;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -91,6 +92,7 @@ class QtControl : public CQoControl {
       for (int r : rows)
         if (QListWidgetItem* it = l->item(r)) it->setSelected(true);
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
+      const QSignalBlocker quiet(t);  // loading is no user's selection
       t->clearSelection();
       for (int r : rows)
         if (QTreeWidgetItem* it = t->topLevelItem(r)) it->setSelected(true);
@@ -118,6 +120,7 @@ class QtControl : public CQoControl {
   }
   void SetRows(const std::vector<std::vector<std::string>>& rows) override {
     if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
+      const QSignalBlocker quiet(t);
       t->clear();
       for (const auto& r : rows) {
         auto* it = new QTreeWidgetItem(t);
@@ -292,6 +295,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           } else {
             auto* e = new QLineEdit(w);
             QObject::connect(e, &QLineEdit::textEdited, this, [this, list, id, index] { Read(index, list, id, false); });
+            // leaving the field runs its change callback
+            QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });
             field = e;
           }
           place(field);
@@ -350,6 +355,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           t->setRootIsDecorated(false);
           place(t);
           ctl[id] = std::make_unique<QtControl>(t);
+          // a clicked row reaches the page's select callback
+          QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
         case QO_UI_SLIDER: {

@@ -22,6 +22,7 @@
 #include "ui/shell/QoUiWindows.h"
 #include "ui/pages/QoUiDescPage.h"
 #include "ui/pages/QoUiFaPos.h"
+#include "ui/pages/dis/QoUiScDis.h"
 
 namespace {
 
@@ -675,6 +676,10 @@ void QoUiRegisterAppHandlers(QoErr& err) {
     }
     QoMMemFree(cls, de);
   }
+  // the DIS pages' questions and refusals in the shell's boxes
+  QoUiDisSetAsk([](const std::string& text, int32_t icon, int32_t buttons) {
+    return QoWnMsgBox(0, QoUiMakeMsg({text}, icon, buttons));
+  });
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;
