@@ -1,16 +1,23 @@
 #include "addons/comm/QoCommFile.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "addons/comm/QoXmtr.h"
 #include "addons/comm/rf/QoRf.h"
+#include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoDbVersnOps.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "objects/antenna/QoAntenna.h"
+#include "objects/places/QoPlRead.h"
 #include "objects/access/QoIvState.h"
 
 namespace {
@@ -176,4 +183,39 @@ QoWord QoCommDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err)
     req->attitudeStep = 0.00873;
   }
   return ExecFirst(path, QO_UP, "DynStateData", arg, err);
+}
+
+void QoCommSaveObject(const char* path, const QoTDbSaveRequest* req, const char* className,
+                      const char* suffix, const QoTAntGfx* gfx, QoTAntenna* complexAntenna,
+                      const std::function<void(FILE*)>& specs, QoErr& err) {
+  err = 0;
+  const std::string file = qopl::ObjectFile(req->dir, path, suffix);
+  QoErr e = 0;
+  const std::string name = QoUtGetInstName(path, e) ? QoUtGetInstName(path, e) : "";
+  QoDbSaveFile(
+      file.c_str(),
+      [&](FILE* f, QoErr& werr) {
+        QoErr we = 0;
+        QoDbVersionWrite(f, we);
+        std::fprintf(f, "\nBEGIN %s\n", className);
+        std::fprintf(f, "\nName        %s\n", name.c_str());
+        specs(f);
+        if (gfx) QoAntGfxSave(f, gfx, we);
+        if (complexAntenna) {
+          QoTAntFileCtx ctx{complexAntenna, path};
+          QoAntennaSave(f, &ctx, we);
+        }
+        QoDbExtSave(req, f, we);
+        we = 0;
+        QoDbSubObjSaveTree(f, path, req, we);
+        std::fprintf(f, "\nEND %s\n\n", className);
+        werr = we;
+      },
+      err);
+  if (err) {
+    std::string lower = className;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    QoUtErrorPostReason(QO_XM_ERR_FILE, "QoCommFile", __LINE__, file.c_str(),
+                        ("the " + lower + " file was not written").c_str());
+  }
 }

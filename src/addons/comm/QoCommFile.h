@@ -3,6 +3,7 @@
 // handlers of both classes.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/QoTypes.h"
@@ -39,5 +40,16 @@ std::string QoCommExact(double v);
 // The count line (when the list has entries) and each entry's GainLoss block.
 void QoCommWriteGainLosses(FILE* f, const char* countFormat, const QoTList* list);
 QoWord QoCommSubObjects(FILE* f, QoWord request, QoErr& err);
+
+struct QoTAntenna;
+struct QoTAntGfx;
+struct QoTDbSaveRequest;
+// The object file of a transmitter or receiver ("Transmitter" with ".x", "Receiver" with
+// ".r"), written through a new file: version, the class block with its name, the Specs
+// that `specs` writes, the graphics and the complex model's antenna when there are, then the
+// extensions and the sub-objects. A failed write is posted naming the file.
+void QoCommSaveObject(const char* path, const QoTDbSaveRequest* req, const char* className,
+                      const char* suffix, const QoTAntGfx* gfx, QoTAntenna* complexAntenna,
+                      const std::function<void(FILE*)>& specs, QoErr& err);
 QoWord QoCommRefNotify(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoCommDynStateData(const char* path, QoWord data, QoWord arg, QoErr& err);

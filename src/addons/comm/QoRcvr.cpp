@@ -267,30 +267,8 @@ QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_WHY(err, path, "SAVE of a receiver needs its object and request");
     return data;
   }
-  const std::string file = qopl::ObjectFile(req->dir, path, ".r");
-  QoErr e = 0;
-  const std::string name = QoUtGetInstName(path, e) ? QoUtGetInstName(path, e) : "";
-  QoDbSaveFile(
-      file.c_str(),
-      [&](FILE* f, QoErr& werr) {
-        QoErr we = 0;
-        QoDbVersionWrite(f, we);
-        std::fprintf(f, "\nBEGIN Receiver\n");
-        std::fprintf(f, "\nName        %s\n", name.c_str());
-        SaveSpecs(f, r, path);
-        if (r->gfx) QoAntGfxSave(f, r->gfx, we);
-        if (r->model == QO_XM_COMPLEX && r->antenna) {
-          QoTAntFileCtx ctx{r->antenna, path};
-          QoAntennaSave(f, &ctx, we);
-        }
-        QoDbExtSave(req, f, we);
-        we = 0;
-        QoDbSubObjSaveTree(f, path, req, we);
-        std::fprintf(f, "\nEND Receiver\n\n");
-        werr = we;
-      },
-      err);
-  if (err) QoUtErrorPostReason(QO_XM_ERR_FILE, kSrc, __LINE__, file.c_str(), "the receiver file was not written");
+  QoCommSaveObject(path, req, "Receiver", ".r", r->gfx, r->model == QO_XM_COMPLEX ? r->antenna : nullptr,
+                   [&](FILE* f) { SaveSpecs(f, r, path); }, err);
   return data;
 }
 

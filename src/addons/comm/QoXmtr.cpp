@@ -337,30 +337,8 @@ QoWord Save(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QO_POST_WHY(err, path, "SAVE of a transmitter needs its object and request");
     return data;
   }
-  const std::string file = qopl::ObjectFile(req->dir, path, ".x");
-  QoErr e = 0;
-  const std::string name = QoUtGetInstName(path, e) ? QoUtGetInstName(path, e) : "";
-  QoDbSaveFile(
-      file.c_str(),
-      [&](FILE* f, QoErr& werr) {
-        QoErr we = 0;
-        QoDbVersionWrite(f, we);
-        std::fprintf(f, "\nBEGIN Transmitter\n");
-        std::fprintf(f, "\nName        %s\n", name.c_str());
-        SaveSpecs(f, x, path);
-        if (x->gfx) QoAntGfxSave(f, x->gfx, we);
-        if (x->model == QO_XM_COMPLEX && x->antenna) {
-          QoTAntFileCtx ctx{x->antenna, path};
-          QoAntennaSave(f, &ctx, we);
-        }
-        QoDbExtSave(req, f, we);
-        we = 0;
-        QoDbSubObjSaveTree(f, path, req, we);
-        std::fprintf(f, "\nEND Transmitter\n\n");
-        werr = we;
-      },
-      err);
-  if (err) QoUtErrorPostReason(QO_XM_ERR_FILE, kSrc, __LINE__, file.c_str(), "the transmitter file was not written");
+  QoCommSaveObject(path, req, "Transmitter", ".x", x->gfx, x->model == QO_XM_COMPLEX ? x->antenna : nullptr,
+                   [&](FILE* f) { SaveSpecs(f, x, path); }, err);
   return data;
 }
 
