@@ -265,23 +265,6 @@ QoWord OutApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return 1;
 }
 
-// ---- Layout, Free and Help of every page
-template <const QoTUiLayout& (*L)()>
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&L());
-}
-template <class B>
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  FreeRecord<B>(arg);
-  return 0;
-}
-template <const char* K>
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(K);
-}
 constexpr char kHelpIn[] = "<dis>Input";
 constexpr char kHelpNet[] = "<dis>Network";
 constexpr char kHelpOut[] = "<dis>Output";

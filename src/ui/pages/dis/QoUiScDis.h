@@ -70,6 +70,23 @@ void FreeRecord(QoWord pageRec) {
   delete static_cast<B*>(rec->valueBlock);
   delete rec;
 }
+// The Layout, Free and Help handlers of a page.
+template <const QoTUiLayout& (*L)()>
+QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&L());
+}
+template <class B>
+QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  FreeRecord<B>(arg);
+  return 0;
+}
+template <const char* K>
+QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(K);
+}
 inline void* At(size_t offset) { return reinterpret_cast<void*>(offset); }
 // The text's first blank-separated word ("" when none).
 std::string FirstWord(const std::string& s);

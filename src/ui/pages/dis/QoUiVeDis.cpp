@@ -203,22 +203,6 @@ QoWord RcvApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return 1;
 }
 
-template <const QoTUiLayout& (*L)()>
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&L());
-}
-template <class B>
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  FreeRecord<B>(arg);
-  return 0;
-}
-template <const char* K>
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(K);
-}
 constexpr char kHelpRcv[] = "<dis>Receiving_Entity_Data";
 constexpr char kHelpOut[] = "<dis>Transmitting_Vehicle_Data";
 
