@@ -14,6 +14,7 @@ upper-case path while the files on disc are lower case. Run once; outputs are ch
 import hashlib
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -331,7 +332,11 @@ def main():
         subprocess.run(["gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "10", "50", "13", "48",
                         str(src), str(tif)], check=True)
         subprocess.run(["gdal_translate", "-q", "-of", "ADRG", str(tif), str(t / "ABCDEF01.GEN")], check=True)
-        shutil.copy(t / "TRANSH01.THF", adrg / "TRANSH01.THF")
+        # the driver's free-text title of the standard gives way to a plain one of the same length
+        thf = (t / "TRANSH01.THF").read_bytes()
+        thf = re.sub(rb"MILITARY [A-Z]+ ARC DIGITIZED RASTER GRAPHICS \(ADRG\)",
+                     lambda m: b"ARC DIGITIZED RASTER GRAPHICS (ADRG) TEST SET".ljust(len(m.group(0))), thf)
+        (adrg / "TRANSH01.THF").write_bytes(thf)
         (adrg / "abcdef01").mkdir()
         shutil.copy(t / "ABCDEF01.GEN", adrg / "abcdef01" / "abcdef01.gen")
         shutil.copy(t / "ABCDEF01.IMG", adrg / "abcdef01" / "abcdef01.img")
