@@ -15,7 +15,15 @@ function(pyx_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(${name} PRIVATE PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")
+  # The data folder's path goes only to the sources that name it, so that the other objects
+  # do not depend on where the tree lies and a compiler cache serves them to every checkout.
+  foreach(f ${srcs})
+    file(STRINGS ${f} uses REGEX "PYX_SOURCE_DATA_DIR")
+    if(uses)
+      set_property(SOURCE ${f} APPEND PROPERTY COMPILE_DEFINITIONS
+                   PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")
+    endif()
+  endforeach()
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
   set_property(GLOBAL APPEND PROPERTY PYX_LIBRARIES ${name})
 endfunction()
