@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -80,8 +81,13 @@ def run(p):
 
     cap = os.path.join(p.tmp, "lo.pcap")
     tshark = subprocess.Popen(["tshark", "-q", "-i", "lo", "-f", "udp port 3000", "-a", "duration:14", "-w", cap],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(2)  # the capture starts
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # on a loaded machine tshark can take seconds to open the interface: wait for its word
+    started = time.time()
+    for line in tshark.stderr:
+        if "Capturing on" in line or time.time() - started > 60:
+            break
+    threading.Thread(target=tshark.stderr.read, daemon=True).start()
     now = datetime.datetime.now(datetime.timezone.utc)
     ok('ANIMATE */ SETVALUES "%s" 1 0.2 "%s"' % (date(now), stop))
     ok("ANIMATE */ START NORMAL END")
@@ -106,8 +112,9 @@ def run(p):
         got = [float(v) for v in reply(s, "POSITION").split()]
         assert len(got) == 18, got
         assert abs(got[6] * 1000.0 - x) < 5.0, (x, got[6] * 1000.0)
+    # the animation runs on until the capture ends, so the capture holds its heartbeats
+    tshark.wait(60)
     ok("ANIMATE */ PAUSE")
-    tshark.wait(30)
     fields = subprocess.run(["tshark", "-r", cap, "-d", "udp.port==3000,dis", "-Y", "dis.entity_id_site == 5",
                              "-T", "fields", "-E", "separator=|", "-e", "dis.entity_id_site", "-e",
                              "dis.entity_id_application", "-e", "dis.entity_id_entity", "-e", "dis.entity_marking",
