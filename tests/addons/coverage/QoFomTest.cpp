@@ -13,6 +13,8 @@
 #include "graphics/QoGxSeg.h"
 #include <map>
 
+#include "objects/scenario/QoScen.h"
+
 namespace {
 
 using namespace cvtest;
@@ -337,6 +339,146 @@ TEST_F(Fom, ReportTextsOfTheTypes) {
   QoFmSetType(path.c_str(), fm, "Dilution Of Precision", nullptr, err);
   EXPECT_EQ(lines("Dilution Of PrecisionGenInfo"),
             (std::vector<std::string>{"Average Dilution Of Precision", "Type: GDOP", "Method: Over Determined"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+std::vector<QoTGxElement*> Elements(int32_t seg) {
+  std::vector<QoTGxElement*> out;
+  QoTGxSegment* s = QoGxSegFindOrCreate(seg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) out.push_back(e);
+  return out;
+}
+int Count(int32_t seg, int32_t type) {
+  int n = 0;
+  for (QoTGxElement* e : Elements(seg)) n += e->type == type;
+  return n;
+}
+
+class FomGfx : public Fom {};
+
+TEST_F(FomGfx, LegendsOnTheMapAndTheLayerShownHiddenAndCleared) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/g";
+  QoTFmDefinition* fm = Make("g", err);
+  QoFmSetType(path.c_str(), fm, "RevisitTime", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  QoTFmGfx* g = fm->gfx;
+  // under the top segment: child, the two legends, the dynamic animation layer, the static one
+  std::vector<int32_t> kids;
+  for (QoTGxSegment* c = QoGxSegFindOrCreate(g->topSeg)->firstChild; c; c = c->next) kids.push_back(c->id);
+  EXPECT_EQ(kids, (std::vector<int32_t>{g->childSeg, g->staticLegend->segment, g->dynamicLegend->segment, g->animSeg,
+                                        g->staticSeg}));
+  EXPECT_EQ(QoGxSegFindOrCreate(g->animSeg)->isStatic, 0);
+  // a gap at every point with accesses: all of them drawn by the gap filter
+  int withGap = 0;
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) {
+      QoCvAddAccess(&p->accesses, d->interval->start + 100, d->interval->start + 200, 1, err);
+      ++withGap;
+    }
+  d->grid.computedLevel = d->grid.levelCount;
+  g->staticContours = QoFmNewContourList(err);
+  for (double v : {0.0, 600.0, 3600.0}) QoFmAddContourLevel(g->staticContours, v, 7, 3, err);
+  QoFmContourLevelsPrepare(g->staticContours, 3, 0, err);
+  g->staticLegend->drawOnMap = 1;
+  int32_t reset = 1;
+  QoFmLegendTitles(path.c_str(), fm, &reset, err);
+  EXPECT_EQ(g->staticLegend->title, "Revisit Time - Static Contours");
+  EXPECT_EQ(g->staticLegend->discrete, 0);  // a real type: boundary labels
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(Count(g->staticSeg, QO_GX_GMMK), withGap);
+  // the laid-out legend drawn in window pixels: background and three boxes, outline, texts
+  EXPECT_EQ(Count(g->staticLegend->segment, QO_GX_GPGN), 4);
+  EXPECT_EQ(Count(g->staticLegend->segment, QO_GX_GPLN), 1);
+  std::vector<std::string> texts;
+  for (QoTGxElement* e : Elements(g->staticLegend->segment))
+    if (e->type == QO_GX_GTXT) {
+      auto* t = static_cast<QoTGxTextRec*>(e->data);
+      EXPECT_EQ(t->pixel, 1);
+      texts.emplace_back(t->text);
+    }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Revisit Time - Static Contours", "0", "600", "3600", "+"}));
+  EXPECT_TRUE(Elements(g->dynamicLegend->segment).empty());  // not drawn on the map
+  // a type change renames and re-kinds the legends
+  QoFmSetType(path.c_str(), fm, "Number Of Accesses", nullptr, err);
+  EXPECT_EQ(g->staticLegend->title, "Number Of Accesses - Static Contours");
+  EXPECT_EQ(g->staticLegend->discrete, 1);
+  // ClearGfx: no type answers its hook (42), and the static layer is gone
+  ExecFirst(path.c_str(), QO_LOCAL, "ClearGfx", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());
+  ExecFirst(path.c_str(), QO_LOCAL, "ShowGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoGxSegFindOrCreate(g->topSeg)->visible, 1);
+  EXPECT_GT(Count(g->staticSeg, QO_GX_GMMK), 0);
+  ExecFirst(path.c_str(), QO_LOCAL, "HideGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(g->showStatic, 0);
+  EXPECT_EQ(QoGxSegFindOrCreate(g->topSeg)->visible, 0);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());  // hidden: the static layer stays empty
+  ExecFirst(path.c_str(), QO_LOCAL, "ShowGfx", 0, err);
+  EXPECT_EQ(g->showStatic, 1);
+}
+
+TEST_F(FomGfx, DisplayHooksOfTheTypes) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/h";
+  QoTFmDefinition* fm = Make("h", err);
+  // the hooks each type answers: static ones for all, animation ones where the type animates
+  const struct {
+    const char* type;
+    bool anim;
+  } types[] = {{"SimpleCoverage", true},   {"NAssetCoverage", true},   {"CoverageTime", false},
+               {"RevisitTime", true},      {"AccessDuration", true},   {"NumberOfAccesses", true},
+               {"NumberOfGaps", true},     {"TimeAverageGap", false},  {"ResponseTime", true},
+               {"DilutionOfPrecision", true}};
+  for (const auto& t : types) {
+    QoErr e = 0;
+    EXPECT_TRUE(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "DrawGfx").c_str(), e)) << t.type;
+    EXPECT_EQ(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "AnimGfx").c_str(), e), t.anim) << t.type;
+  }
+  // without a graphics record: a static hook refuses with a post, an animation hook answers nothing
+  QoTAnimCycleData cycle{};
+  cycle.time = d->interval->start + 150;
+  pyxtest::Posts().clear();
+  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageDrawGfx", 0, err), 0);
+  EXPECT_EQ(err, QO_CV_ERR_ARG);
+  EXPECT_TRUE(pyxtest::Posted("QoFmSmpCov"));
+  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageAnimGfx", reinterpret_cast<QoWord>(&cycle), err), 0);
+  EXPECT_EQ(err, 0u);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])))
+      for (QoWord a : {1, 2, 3, 4}) QoCvAddAccess(&p->accesses, d->interval->start + 100, d->interval->start + 200, a, err);
+  d->grid.computedLevel = d->grid.levelCount;
+  QoTFmGfx* g = fm->gfx;
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_GT(Count(g->animSeg, QO_GX_GMMK), 0);  // CurrentOnly: in access at the time
+  // a type without an animation hook draws nothing and says so
+  QoFmSetType(path.c_str(), fm, "CoverageTime", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  EXPECT_EQ(Count(g->animSeg, QO_GX_GMMK), 0);
+  // the DOP's static layer has no filter: nothing without a rule or contours
+  QoFmSetType(path.c_str(), fm, "DilutionOfPrecision", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Count(g->staticSeg, QO_GX_GMMK), 0);
+  fm->applySatisfaction = 1;
+  fm->satisfactionType = 2;  // AtLeast 0: every point
+  fm->threshold = 0;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  EXPECT_GT(Count(g->staticSeg, QO_GX_GMMK), 0);
 }
 
 }  // namespace
