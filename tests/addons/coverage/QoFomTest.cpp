@@ -2,6 +2,8 @@
 // over a computed grid, and the .fm file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -127,8 +129,22 @@ TEST_F(Fom, TheFileKeepsTypeSettingsAndASmallThreshold) {
   EXPECT_EQ(c->maximum, 1234.5);
   EXPECT_EQ(fm->satisfactionType, 5);
   EXPECT_EQ(fm->threshold, 1e-7);  // written with every digit
+  // a save writes a new file and renames it over the old one
+  const auto inode = [](const std::string& f) {
+    struct stat st {};
+    return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode(dir + "/gaps.fm");
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
   EXPECT_EQ(apptest::ReadFile(dir + "/gaps.fm"), first);
+  EXPECT_NE(inode(dir + "/gaps.fm"), before);
+  // a folder that cannot take the file: a failure, said with the file's name
+  const std::string missing = root + "/no/such/folder";
+  QoTDbSaveRequest bad{path.c_str(), missing.c_str(), 0, 0, 1, 0, 0};
+  pyxtest::Posts().clear();
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&bad), err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(pyxtest::Posted("no/such/folder/gaps.fm"));
   // a satisfaction type none of the five words keeps the old one; "%lf" thresholds read too
   apptest::WriteFile(dir + "/gaps.fm", "pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN FomDefinition\n"
                                        "    SatisfactionType     Sideways\n    SatisfactionThreshold    2.500000\n"
@@ -214,6 +230,8 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   QoFmAddContourLevel(g->animContours, 1e-7, 5, 2, err);
   g->dynamicLegend->drawOnMap = 1;
   g->dynamicLegend->title = "Revisit now";
+  g->staticLegend->x = 12.345678901234567;  // positions and sizes read back as they were
+  g->staticLegend->colorWidth = 1e-7;
   g->accumulation = 5;  // NotUpToCurrent
   const std::string dir = root + "/save";
   std::filesystem::create_directories(dir);
@@ -237,6 +255,8 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->animContours->entries[0])->value, 1e-7);
   EXPECT_EQ(g->accumulation, 5);
   EXPECT_EQ(g->dynamicLegend->title, "Revisit now");
+  EXPECT_EQ(g->staticLegend->x, 12.345678901234567);
+  EXPECT_EQ(g->staticLegend->colorWidth, 1e-7);
   EXPECT_FALSE(g->dynamicLegend->annot.items.empty());  // drawn on the map: laid out
   EXPECT_TRUE(g->staticLegend->annot.items.empty());
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);

@@ -38,6 +38,12 @@ struct Defn {
   QoTFmDopDefn pub;
   QoTIvDynStateData centre;
   std::vector<DopAsset> assets;
+  std::vector<QoWord> ids;  // the assets' keys in list order, scanned per access
+  // the last point's site and North-East-Down rotation: a static value asks for one point
+  // at every sample
+  double siteLat = std::nan(""), siteLon = std::nan("");
+  const QoTAsCentBody* siteBody = nullptr;
+  double site[3] = {0, 0, 0}, ned[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<double> lineOfSight;  // 3 per asset
   std::vector<double> sampleTimes;
   QoTAsCentBody* body = nullptr;
@@ -52,6 +58,12 @@ void FreeAssets(Defn* d) {
   QoErr e = 0;
   for (DopAsset& a : d->assets) QoIvStateDataFree(a.tables, e);
   d->assets.clear();
+  d->ids.clear();
+}
+
+void KeepIds(Defn* d) {
+  d->ids.clear();
+  for (const DopAsset& a : d->assets) d->ids.push_back(a.asset);
 }
 
 std::string PathOf(QoWord data) {
@@ -91,6 +103,7 @@ void BuildAssets(const char* path, Defn* d) {
   QoErr fe = 0;
   if (list) QoUtListDeleteShallow(list, fe);
   d->lineOfSight.assign(3 * std::max<size_t>(d->assets.size(), 1), 0.0);
+  KeepIds(d);
   d->assetsStale = 0;
 }
 
@@ -110,9 +123,21 @@ void PutAssets(const char* path, Defn* d, double t) {
 }
 
 const DopAsset* Find(const Defn* d, QoWord asset) {
-  for (const DopAsset& a : d->assets)
-    if (a.asset == asset) return &a;
+  const size_t n = d->ids.size();
+  for (size_t i = 0; i < n; ++i)
+    if (d->ids[i] == asset) return &d->assets[i];
   return nullptr;
+}
+
+void Site(Defn* d, const QoTCvPoint* p) {
+  if (p->latitude == d->siteLat && p->longitude == d->siteLon && d->body == d->siteBody) return;
+  const double lla[3] = {p->latitude, p->longitude, 0};
+  QoErr e = 0;
+  QoAsCb1PtLLAToCart(d->body, lla, nullptr, d->site, nullptr, e);
+  QoAsCbLclTopoMtx(d->body, p->latitude, p->longitude, d->ned, e);
+  d->siteLat = p->latitude;
+  d->siteLon = p->longitude;
+  d->siteBody = d->body;
 }
 
 QoTFmDefinition* Fm(QoWord data) { return reinterpret_cast<QoTFmDefinition*>(data); }
@@ -254,45 +279,76 @@ int32_t QoFmDopCompare(const void* a, const void* b, QoErr& err) {
   return x->staticStat != y->staticStat || x->computeMethod != y->computeMethod || x->dopKind != y->dopKind;
 }
 
-double QoFmDopValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
-  err = 0;
-  Defn* d = D(data);
-  if (!p || !p->accesses || !d) return 1000.0;
-  const double lla[3] = {p->latitude, p->longitude, 0};
-  double pos[3], m[9];
-  QoErr e = 0;
-  QoAsCb1PtLLAToCart(d->body, lla, nullptr, pos, nullptr, e);
-  QoAsCbLclTopoMtx(d->body, p->latitude, p->longitude, m, e);
+namespace {
+
+// The DOP at t. `first` (in and out) is the first access that may still hold t: the ones
+// before it ended before t, so a walk over rising times starts there.
+double Dop(Defn* d, const QoTCvPoint* p, double t, int32_t* first) {
+  Site(d, p);
+  const double* m = d->ned;
+  const bool all = d->pub.computeMethod != QO_AS_DOP_BEST_FOUR;
+  // all in view: the normal matrix of the unit lines of sight (with the clock column) is
+  // summed as the rows come, in row order as the geometry service sums it
+  double n[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   int32_t rows = 0;
-  for (int32_t i = 0; i < p->accesses->count; ++i) {
-    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+  const int32_t count = p->accesses->count;
+  void* const* entries = p->accesses->entries;
+  int32_t i0 = *first;
+  while (i0 < count && static_cast<const QoTUtInterval*>(entries[i0])->stop < t) ++i0;
+  *first = i0;
+  for (int32_t i = i0; i < count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(entries[i]);
     if (iv->start > t) break;
-    if (!(iv->start <= t && t <= iv->stop)) continue;
+    if (!(t <= iv->stop)) continue;
     // an access of an object that is no asset of this list has no position: left out
     const DopAsset* a = Find(d, reinterpret_cast<QoWord>(iv->extra));
     if (!a || static_cast<size_t>(rows) >= d->assets.size()) continue;
-    const double r[3] = {a->position[0] - pos[0], a->position[1] - pos[1], a->position[2] - pos[2]};
-    double* row = &d->lineOfSight[3 * rows];
-    for (int k = 0; k < 3; ++k) row[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
-    if (d->pub.computeMethod == QO_AS_DOP_ALL_IN_VIEW) {
-      const double len = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+    const double r[3] = {a->position[0] - d->site[0], a->position[1] - d->site[1], a->position[2] - d->site[2]};
+    double u[3];
+    for (int k = 0; k < 3; ++k) u[k] = m[3 * k] * r[0] + m[3 * k + 1] * r[1] + m[3 * k + 2] * r[2];
+    if (all) {
+      const double len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
       if (len > 0)
-        for (int k = 0; k < 3; ++k) row[k] /= len;
+        for (double& x : u) x /= len;
+      const double h[4] = {u[0], u[1], u[2], 1.0};
+      for (int r0 = 0; r0 < 4; ++r0)
+        for (int c = r0; c < 4; ++c) n[4 * r0 + c] += h[r0] * h[c];
+    } else {
+      std::memcpy(&d->lineOfSight[3 * rows], u, sizeof u);
     }
     ++rows;
   }
   if (rows < 4) return 1000.0;
-  double v[5] = {0, 0, 0, 0, 0};
-  double* out[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   const int32_t kind = d->pub.dopKind >= 0 && d->pub.dopKind <= 4 ? d->pub.dopKind : 0;
-  out[kind] = &v[kind];
+  double v = 0;
   QoErr de = 0;
-  if (d->pub.computeMethod == QO_AS_DOP_BEST_FOUR)
+  if (all) {
+    for (int r0 = 1; r0 < 4; ++r0)
+      for (int c = 0; c < r0; ++c) n[4 * r0 + c] = n[4 * c + r0];
+    double* nr[4] = {n, n + 4, n + 8, n + 12};
+    QoUtMat4InvDiag(nr, de);
+    const double q1 = n[0], q2 = n[5], q3 = n[10], q4 = n[15];
+    const double sums[5] = {q1 + q2 + q3 + q4, q1 + q2 + q3, q1 + q2, q3, q4};
+    v = std::sqrt(sums[kind]);
+  } else {
+    double vals[5] = {0, 0, 0, 0, 0};
+    double* out[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    out[kind] = &vals[kind];
     QoAsDopBestSubset(d->lineOfSight.data(), rows, 4, nullptr, out[0], out[1], out[2], out[3], out[4], de);
-  else
-    QoAsDopCompute(d->lineOfSight.data(), rows, out[0], out[1], out[2], out[3], out[4], de);
-  if (de || !std::isfinite(v[kind])) return 1000.0;
-  return std::min(v[kind], 1000.0);
+    v = vals[kind];
+  }
+  if (de || !std::isfinite(v)) return 1000.0;
+  return std::min(v, 1000.0);
+}
+
+}  // namespace
+
+double QoFmDopValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err) {
+  err = 0;
+  Defn* d = D(data);
+  if (!p || !p->accesses || !d) return 1000.0;
+  int32_t first = 0;
+  return Dop(d, p, t, &first);
 }
 
 double QoFmDopStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
@@ -301,10 +357,11 @@ double QoFmDopStaticValue(double, const QoTCvPoint* p, void* data, QoErr& err) {
   if (!p || !p->accesses || !d) return 1000.0;
   const int32_t stat = d->pub.staticStat;
   double best = stat == QO_FM_STAT_MIN ? HUGE_VAL : -HUGE_VAL, sum = 0;
+  int32_t first = 0;  // the samples rise
   for (size_t k = 0; k < d->sampleTimes.size(); ++k) {
     for (DopAsset& a : d->assets)
       if (a.sampled.size() >= 3 * (k + 1)) std::memcpy(a.position, &a.sampled[3 * k], sizeof a.position);
-    const double v = QoFmDopValueAt(d->sampleTimes[k], p, &d->pub, err);
+    const double v = Dop(d, p, d->sampleTimes[k], &first);
     if (stat == QO_FM_STAT_MIN) best = v <= best ? v : best;
     else if (stat == QO_FM_STAT_MAX) best = v >= best ? v : best;
     sum += v;
@@ -378,5 +435,14 @@ void QoFmDopSetAssets(void* defn, const QoWord* assets, const double* positions,
   for (int32_t i = 0; i < count; ++i)
     d->assets.push_back({assets[i], {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]}, nullptr, {}});
   d->lineOfSight.assign(3 * std::max(count, 1), 0.0);
+  KeepIds(d);
   d->assetsStale = 0;
+}
+
+void QoFmDopSetSamples(void* defn, const double* times, int32_t count, const double* positions) {
+  Defn* d = D(defn);
+  if (!d || count < 0) return;
+  d->sampleTimes.assign(times, times + count);
+  for (size_t a = 0; a < d->assets.size(); ++a)
+    d->assets[a].sampled.assign(positions + 3 * count * a, positions + 3 * count * (a + 1));
 }
