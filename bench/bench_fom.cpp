@@ -11,9 +11,11 @@
 #include "BenchAllocs.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFmDop.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
+#include "graphics/QoGxSeg.h"
 
 namespace {
 
@@ -116,8 +118,9 @@ BENCHMARK(BM_TimeAverageGap);
 BENCHMARK(BM_ResponseTime);
 
 // One animation step of four figures of merit: the status words cleared, each one's
-// time-dependent rule tested at every point.
-void BM_SatisfactionStepFourFoms(benchmark::State& state) {
+// time-dependent rule tested at every point, and each one's satisfied points drawn into its
+// animation segment (recycled, as the animation layer is).
+void BM_AnimationStepFourFoms(benchmark::State& state) {
   World& w = W();
   const QoTFmSatisfyTest tests[4] = {
       {3, 1.0, QoFmSmpCovValueAt, nullptr, 1, 1},
@@ -125,20 +128,32 @@ void BM_SatisfactionStepFourFoms(benchmark::State& state) {
       {4, 600.0, QoFmRevisitValueAt, &gMax, 1, 4},
       {1, 0.0, QoFmAccDurValueAt, nullptr, 1, 8},
   };
+  int32_t segs[4];
+  QoTFmDrawRequest reqs[4];
+  for (int k = 0; k < 4; ++k) {
+    segs[k] = QoGxSegNewId();
+    reqs[k] = {tests[k].type, 1, tests[k].threshold, tests[k].fn, QoFmAccessFilter, nullptr, tests[k].data,
+               {0, 3 + k, 2, 200, 0, nullptr, w.d.body}};
+  }
   double t = 1000;
   long before = 0;
   for (auto _ : state) {
     QoErr e = 0;
     QoCvGridApply(&w.d, w.d.grid.computedLevel, QoCvMarkPointStatus, nullptr, nullptr, e);
-    for (const QoTFmSatisfyTest& test : tests)
-      for (QoTCvPoint* p : w.points) QoFmSatisfyPoint(t, p, &test, nullptr, nullptr, e);
+    for (int k = 0; k < 4; ++k) {
+      for (QoTCvPoint* p : w.points) QoFmSatisfyPoint(t, p, &tests[k], nullptr, nullptr, e);
+      QoGxSegRecycle(segs[k]);
+      QoGxSegOpen(segs[k]);
+      QoFmDraw(&reqs[k], t, tests[k].statusBit, nullptr, 0, &w.d.grid, e);
+      QoGxSegClose(segs[k]);
+    }
     t += 60;
     if (t > kDay) t = 1000;
     if (before == 0) before = g_allocs;
   }
   CountAllocs(state, before);
 }
-BENCHMARK(BM_SatisfactionStepFourFoms);
+BENCHMARK(BM_AnimationStepFourFoms)->Unit(benchmark::kMillisecond);
 
 // The static DOP over 2000 grid points seen by 24 assets: each asset in view of a point four
 // hours in every ten (some nine at a time), 289 samples over the day at 300 s with the assets

@@ -149,7 +149,7 @@ def main():
     print("all nine over %d points: numpy %.1f ms, ours %.2f ms, %.0fx" % (n_points, peer_total * 1e3,
                                                                          ours_total * 1e3, peer_total / ours_total))
     for k in ("BM_DopStaticOverDetermined", "BM_DopStaticBestFour", "BM_DopValueAtOverDetermined",
-              "BM_SatisfactionStepFourFoms"):
+              "BM_AnimationStepFourFoms"):
         if k in c:
             rate = c[k].get("point_samples_per_s")
             print("%s: median %.3f ms%s" % (k, m[k] * 1e3, ", %.2f M point-samples/s" % (rate / 1e6) if rate else ""))

@@ -77,11 +77,7 @@ template <QoTFmFilterFn Filter, const char* Source>
 QoWord StaticHook(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (!fm || !fm->gfx) {
-    QoErr e = 0;
-    QoUtErrorPost(QO_CV_ERR_ARG, Source, __LINE__, 0, e);
-    return err = QO_CV_ERR_ARG, 0;
-  }
+  if (!QoFmGfxOrPost(fm, Source, err)) return 0;
   QoTFmDrawRequest* r = QoFmStaticDrawRequest(path, fm, arg, err);
   if (r) r->filter = Filter;
   return reinterpret_cast<QoWord>(r);

@@ -185,21 +185,13 @@ QoWord Color(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord ParentSeg(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (!fm || !fm->gfx) {
-    QoErr e = 0;
-    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
-    return err = QO_CV_ERR_ARG, -1;
-  }
+  if (!QoFmGfxOrPost(fm, kSource, err)) return -1;
   return fm->gfx->childSeg;
 }
 QoWord SetShowFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (!fm || !fm->gfx) {
-    QoErr e = 0;
-    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
-    return err = QO_CV_ERR_ARG, 0;
-  }
+  if (!QoFmGfxOrPost(fm, kSource, err)) return 0;
   fm->gfx->showStatic = arg ? 1 : 0;
   return 0;
 }
@@ -207,11 +199,7 @@ QoWord SetShowFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord ShowGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (!fm || !fm->gfx) {
-    QoErr e = 0;
-    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
-    return err = QO_CV_ERR_ARG, 0;
-  }
+  if (!QoFmGfxOrPost(fm, kSource, err)) return 0;
   fm->gfx->showStatic = 1;
   QoGxSegSetVisible(fm->gfx->topSeg, 1);
   ExecFirst(path, QO_LOCAL, "DrawGfx", 0, err);
@@ -292,6 +280,13 @@ QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err) {
     if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e)) ExecFirst(path, QO_LOCAL, hook.c_str(), 0, err);
   }
   return g;
+}
+
+QoTFmGfx* QoFmGfxOrPost(QoTFmDefinition* fm, const char* source, QoErr& err) {
+  if (fm && fm->gfx) return fm->gfx;
+  QoUtErrorPostReason(QO_CV_ERR_ARG, source, __LINE__, 0, "the figure of merit has no graphics");
+  err = QO_CV_ERR_ARG;
+  return nullptr;
 }
 
 QoTFmLegend* QoFmLegendNew(int32_t topSeg, QoErr& err) {

@@ -25,6 +25,8 @@ struct QoTFmGfx {
 const QoTMethod* QoFmGfxMethods(int32_t* count);
 QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err);
 void QoFmGfxFree(QoTFmGfx* g, QoErr& err);
+// The graphics record; null with 31001, posted under the source name, without one.
+QoTFmGfx* QoFmGfxOrPost(QoTFmDefinition* fm, const char* source, QoErr& err);
 // A legend with its own segment under the top segment; freed with its annotation set.
 QoTFmLegend* QoFmLegendNew(int32_t topSeg, QoErr& err);
 void QoFmLegendFree(QoTFmLegend* legend, QoErr& err);
