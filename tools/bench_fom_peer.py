@@ -132,6 +132,7 @@ def ours(binary):
 
 
 def main():
+    np.seterr(invalid="ignore")  # the padding's inf - inf, masked out where it arises
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench", "bench", "bench_fom")
     m, c = ours(binary)
     n_points = int(c["BM_SimpleCoverage"]["points"])
