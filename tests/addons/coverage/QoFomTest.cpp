@@ -502,3 +502,59 @@ TEST_F(FomGfx, DisplayHooksOfTheTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+// The readers' word rules: yes/no by their first three or two letters, keyword values by
+// the length of the keyword's word, anything else leaving the field as it was.
+TEST_F(Fom, YesNoAndPrefixRulesOfTheFile) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/w";
+  QoTFmDefinition* fm = Make("w", err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_NE(fm->gfx, nullptr);
+  QoTFmGfx* g = fm->gfx;
+  const std::string dir = root + "/rules";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* section;
+    const char* line;
+    int32_t* field;
+    int32_t before, after;
+  };
+  const Case cases[] = {
+      {"FomDefinition", "ApplySatisfaction yesplease", &fm->applySatisfaction, 0, 1},
+      {"FomDefinition", "ApplySatisfaction Nah", &fm->applySatisfaction, 1, 1},
+      {"FomDefinition", "ApplySatisfaction nope", &fm->applySatisfaction, 1, 0},
+      {"FomDefinition", "SatisfactionType atmostly", &fm->satisfactionType, 0, 4},
+      {"FomDefinition", "SatisfactionType AtLeas", &fm->satisfactionType, 1, 1},
+      {"Graphics", "ShowStatic no", &g->showStatic, 1, 0},
+      {"Graphics", "ShowAnim Y", &g->showAnim, 0, 0},
+      {"Graphics", "StaticFillPoints YES", &g->staticFill, 0, 1},
+      {"Graphics", "ShareContours maybe", &g->shareContours, 1, 1},
+      {"Graphics", "AccumulationType UpToCurrentAlways", &g->accumulation, 1, 2},
+      {"Graphics", "AccumulationType notcurrent", &g->accumulation, 1, 4},
+      {"Graphics", "AccumulationType NotUpToCurrent", &g->accumulation, 1, 5},
+      {"Graphics", "AccumulationType CurrentOnly", &g->accumulation, 2, 1},
+      {"Graphics", "AccumulationType Sometimes", &g->accumulation, 4, 4},
+      {"Graphics", "Begin DynamicLegend\n IsDiscreet nO\n End DynamicLegend", &g->dynamicLegend->discrete, 1, 0},
+      {"Graphics", "BEGIN StaticLegend\n DrawLegendOnMap yess\n END StaticLegend", &g->staticLegend->drawOnMap, 0, 1},
+      {"Graphics", "Begin StaticLegend\n Orientation VertMaxToMinX\n End StaticLegend", &g->staticLegend->orientation, 2, 2},
+      {"Graphics", "Begin StaticLegend\n Orientation vertmaxtomin\n End StaticLegend", &g->staticLegend->orientation, 2, 1},
+      {"Attributes", "StaticMarkerStyle 4x", &g->staticMarker, 3, 3},
+      {"Attributes", "StaticMarkerStyle 5", &g->staticMarker, 3, 5},
+  };
+  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  for (const Case& c : cases) {
+    *c.field = c.before;
+    apptest::WriteFile(dir + "/w.fm", std::string("pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN ") + c.section + "\n" +
+                                          c.line + "\nEND " + c.section + "\nEND FigureOfMerit\n");
+    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+    EXPECT_EQ(err, 0u) << c.line;
+    EXPECT_EQ(*c.field, c.after) << c.line;
+  }
+}
+
+}  // namespace
