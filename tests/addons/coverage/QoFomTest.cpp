@@ -35,6 +35,14 @@ class Fom : public CoverageWorld {
     QoUtCreateInst((cov + "/FigureOfMerit").c_str(), name.c_str(), err);
     return reinterpret_cast<QoTFmDefinition*>(Data(cov + "/FigureOfMerit/" + name));
   }
+  // A figure of merit of the type with its graphics record.
+  QoTFmDefinition* MakeWithGfx(const std::string& name, const char* type, QoErr& err) {
+    const std::string path = cov + "/FigureOfMerit/" + name;
+    QoTFmDefinition* fm = Make(name, err);
+    QoFmSetType(path.c_str(), fm, type, nullptr, err);
+    ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+    return fm;
+  }
 };
 
 TEST_F(Fom, ANewFigureOfMeritTakesSimpleCoverageAndABit) {
@@ -216,9 +224,7 @@ TEST_F(Fom, PointAndRegionTexts) {
 TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   QoErr err = 0;
   const std::string path = cov + "/FigureOfMerit/g";
-  QoTFmDefinition* fm = Make("g", err);
-  QoFmSetType(path.c_str(), fm, "RevisitTime", nullptr, err);
-  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmDefinition* fm = MakeWithGfx("g", "RevisitTime", err);
   ASSERT_EQ(err, 0u);
   ASSERT_NE(fm->gfx, nullptr);
   QoTFmGfx* g = fm->gfx;
@@ -278,9 +284,7 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
 TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   QoErr err = 0;
   const std::string path = cov + "/FigureOfMerit/c";
-  QoTFmDefinition* fm = Make("c", err);
-  QoFmSetType(path.c_str(), fm, "NumberOfAccesses", nullptr, err);
-  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmDefinition* fm = MakeWithGfx("c", "NumberOfAccesses", err);
   QoTFmGfx* g = fm->gfx;
   ASSERT_NE(g, nullptr);
   g->staticContours = QoFmNewContourList(err);
@@ -384,9 +388,7 @@ class FomGfx : public Fom {};
 TEST_F(FomGfx, LegendsOnTheMapAndTheLayerShownHiddenAndCleared) {
   QoErr err = 0;
   const std::string path = cov + "/FigureOfMerit/g";
-  QoTFmDefinition* fm = Make("g", err);
-  QoFmSetType(path.c_str(), fm, "RevisitTime", nullptr, err);
-  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmDefinition* fm = MakeWithGfx("g", "RevisitTime", err);
   ASSERT_EQ(err, 0u);
   QoTFmGfx* g = fm->gfx;
   // under the top segment: child, the two legends, the dynamic animation layer, the static one

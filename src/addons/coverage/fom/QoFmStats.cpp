@@ -206,14 +206,7 @@ void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmV
 
 namespace {
 
-bool InBand(const QoTUtInterval* b, double x) {
-  switch (b->kind) {
-    case QO_INTERVAL_OPEN: return b->start < x && x < b->stop;
-    case QO_INTERVAL_OPEN_START: return b->start < x && x <= b->stop;
-    case QO_INTERVAL_OPEN_STOP: return b->start <= x && x < b->stop;
-    default: return b->start <= x && x <= b->stop;
-  }
-}
+bool InBand(const QoTUtInterval* b, double x) { return QoFmInInterval(b, x); }
 
 struct BandWalk {
   const QoTList* bands;

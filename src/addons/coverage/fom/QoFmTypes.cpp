@@ -25,14 +25,7 @@ const Iv* At(const QoTList* l, int32_t i) {
 }
 bool Empty(const QoTList* l) { return !l || l->count == 0; }
 
-bool Inside(const Iv* iv, double t) {
-  switch (iv->kind) {
-    case QO_INTERVAL_OPEN: return iv->start < t && t < iv->stop;
-    case QO_INTERVAL_OPEN_START: return iv->start < t && t <= iv->stop;
-    case QO_INTERVAL_OPEN_STOP: return iv->start <= t && t < iv->stop;
-    default: return iv->start <= t && t <= iv->stop;
-  }
-}
+bool Inside(const Iv* iv, double t) { return QoFmInInterval(iv, t); }
 
 bool InAny(const QoTList* l, double t) {
   for (int32_t i = 0; l && i < l->count; ++i) {
@@ -319,6 +312,15 @@ constexpr QoTMethod kHooks[] = {
 };
 
 }  // namespace
+
+bool QoFmInInterval(const QoTUtInterval* iv, double t) {
+  switch (iv->kind) {
+    case QO_INTERVAL_OPEN: return iv->start < t && t < iv->stop;
+    case QO_INTERVAL_OPEN_START: return iv->start < t && t <= iv->stop;
+    case QO_INTERVAL_OPEN_STOP: return iv->start <= t && t < iv->stop;
+    default: return iv->start <= t && t <= iv->stop;
+  }
+}
 
 // ---- value functions
 double QoFmSmpCovValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {
