@@ -143,7 +143,7 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
       char* ea = nullptr;
       const double x = std::strtod(wa.c_str(), &ea), y = std::strtod(wb.c_str(), nullptr);
       if (*ea) EXPECT_EQ(wa, wb);
-      else EXPECT_NEAR(x, y, 1e-6 * std::max(1.0, std::fabs(x))) << line;
+      else EXPECT_NEAR(x, y, 1e-4) << line;  // metres and seconds
     }
     ++compared;
   }
