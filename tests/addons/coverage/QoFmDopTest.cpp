@@ -116,11 +116,44 @@ TEST(QoFmDop, SampleTimesAndTheNominalStep) {
 TEST(QoFmDop, StaticStatisticsOverTheSamples) {
   DopFixture f;
   for (QoWord a : {1, 2, 3, 4}) f.See(a, 0, 100);
+  f.See(5, 150, 300);  // only at the last sample
   auto* d = static_cast<QoTFmDopDefn*>(f.defn);
   d->staticStat = QO_FM_STAT_MAX;
   QoErr e = 0;
   // without samples there is nothing to judge
   EXPECT_EQ(QoFmDopStaticValue(HUGE_VAL, &f.p, f.defn, e), 1000.0);
+  // samples at 0 and 100 with the closed-form geometry, at 200 only the fifth in view
+  const double a = 6378137.0, r = 2.0e7;
+  std::vector<double> at[5];
+  at[0] = {a + r, 0, 0, a + r, 0, 0, a + r, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    const double az = 120.0 * k * kDeg;
+    at[k + 1] = {a, r * std::sin(az), r * std::cos(az), a, r * std::sin(az), r * std::cos(az), a, 0, r};
+  }
+  at[4] = {a + r, 0, 0, a + r, 0, 0, a + r, 0, 0};
+  std::vector<double> positions;
+  for (const auto& v : at) positions.insert(positions.end(), v.begin(), v.end());
+  const double times[3] = {0, 100, 200};
+  QoFmDopSetSamples(f.defn, times, 3, positions.data());
+  const struct {
+    int32_t stat, kind;
+    double want;
+  } cases[] = {
+      {QO_FM_STAT_MAX, 0, 1000.0},
+      {QO_FM_STAT_MIN, 0, 1.7320508},
+      {QO_FM_STAT_AVG, 0, (2 * 1.7320508 + 1000.0) / 3},
+      {QO_FM_STAT_MIN, 2, 1.1547005},  // horizontal: in the point's North-East-Down frame
+      {QO_FM_STAT_MIN, 3, 1.1547005},
+      {QO_FM_STAT_MIN, 4, 0.5773503},
+  };
+  for (const auto& c : cases) {
+    d->staticStat = c.stat;
+    d->dopKind = c.kind;
+    EXPECT_NEAR(QoFmDopStaticValue(HUGE_VAL, &f.p, f.defn, e), c.want, 1e-6) << c.stat << " " << c.kind;
+  }
+  // the assets stay where the last sample put them
+  d->dopKind = 0;
+  EXPECT_EQ(QoFmDopValueAt(50, &f.p, f.defn, e), 1000.0);  // three of the four at one place
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CoverageTestGrid.h"
+#include "addons/coverage/fom/QoFmGfx.h"
 #include "addons/coverage/fom/QoFom.h"
 
 namespace {
@@ -165,6 +166,60 @@ TEST(QoFmRegistry, TypesInOrderFoundByNameOrLabel) {
   EXPECT_EQ(fm.defn, defn);
   QoFmRemoveType(nullptr, &fm, err);
   EXPECT_EQ(fm.type, nullptr);
+}
+
+// Which points each type's filter draws, per display mode, over [0, 1000]: A seen all the
+// interval, B seen [100, 200], C never computed (no list), D computed and never seen.
+TEST(QoFmFilters, PointsDrawnPerModeAndFilter) {
+  QoTCvPoint pts[4] = {Point({{0, 1000}}), Point({{100, 200}}), Point({}, false), Point({})};
+  const QoTUtInterval window{0, 1000, 0, nullptr};
+  QoTFmCountDefn count{};
+  count.interval = window;
+  count.spanDays = 1000 / 86400.0;
+  QoTFmStatDefn stat{QO_FM_STAT_MAX, window};
+  QoTFmIntervalDefn iv{window};
+  const struct {
+    const char* name;
+    QoTFmFilterFn fn;
+    void* data;
+    int32_t mode;
+    double t;
+    const char* drawn;  // of A B C D
+  } cases[] = {
+      {"common", QoFmAccessFilter, nullptr, 3, HUGE_VAL, "AB"},
+      {"common", QoFmAccessFilter, nullptr, 1, 150, "AB"},
+      {"common", QoFmAccessFilter, nullptr, 2, 50, "A"},
+      {"common", QoFmAccessFilter, nullptr, 5, 50, "BCD"},
+      {"common", QoFmAccessFilter, nullptr, 6, HUGE_VAL, "CD"},
+      {"accesses", QoFmNumAccFilter, &count, 3, HUGE_VAL, "AB"},
+      {"accesses", QoFmNumAccFilter, &count, 1, 500, "A"},
+      {"accesses", QoFmNumAccFilter, &count, 4, 500, "BCD"},
+      {"accesses", QoFmNumAccFilter, &count, 6, HUGE_VAL, "CD"},
+      {"gaps", QoFmNumGapFilter, &count, 3, HUGE_VAL, "BCD"},
+      {"gaps", QoFmNumGapFilter, &count, 1, 150, "CD"},
+      {"gaps", QoFmNumGapFilter, &count, 6, HUGE_VAL, "A"},
+      {"gap time", QoFmGapTimeFilter, &stat, 3, HUGE_VAL, "BCD"},
+      {"gap time", QoFmGapTimeFilter, &stat, 1, 150, "CD"},
+      {"gap time", QoFmGapTimeFilter, &stat, 4, 150, "AB"},
+      {"gap time", QoFmGapTimeFilter, &stat, 2, 100, "BCD"},  // B waited before its access
+      {"gap time", QoFmGapTimeFilter, &stat, 2, 300, "BCD"},
+      {"gap time", QoFmGapTimeFilter, &stat, 5, 300, "A"},
+      {"gap time", QoFmGapTimeFilter, &stat, 6, HUGE_VAL, "A"},
+      {"average gap", QoFmAvgGapFilter, &iv, 3, HUGE_VAL, "BCD"},
+      {"average gap", QoFmAvgGapFilter, &iv, 1, 150, "ABD"},
+      {"average gap", QoFmAvgGapFilter, &iv, 6, HUGE_VAL, "A"},
+  };
+  for (const auto& c : cases) {
+    std::string drawn;
+    for (int i = 0; i < 4; ++i) {
+      const QoTFmPointTest test{c.mode, c.fn, c.data, 1};
+      QoErr e = 0;
+      if (c.fn(c.t, &pts[i], &test, e)) drawn += static_cast<char>('A' + i);
+      EXPECT_EQ(e, 0u);
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.name << " mode " << c.mode << " at " << c.t;
+  }
+  for (QoTCvPoint& p : pts) Free(p);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // over a computed grid, and the .fm file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "core/QoDbSubObj.h"
 #include "graphics/QoGxSeg.h"
 #include <map>
+
+#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -30,6 +34,14 @@ class Fom : public CoverageWorld {
     err = 0;
     QoUtCreateInst((cov + "/FigureOfMerit").c_str(), name.c_str(), err);
     return reinterpret_cast<QoTFmDefinition*>(Data(cov + "/FigureOfMerit/" + name));
+  }
+  // A figure of merit of the type with its graphics record.
+  QoTFmDefinition* MakeWithGfx(const std::string& name, const char* type, QoErr& err) {
+    const std::string path = cov + "/FigureOfMerit/" + name;
+    QoTFmDefinition* fm = Make(name, err);
+    QoFmSetType(path.c_str(), fm, type, nullptr, err);
+    ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+    return fm;
   }
 };
 
@@ -125,8 +137,22 @@ TEST_F(Fom, TheFileKeepsTypeSettingsAndASmallThreshold) {
   EXPECT_EQ(c->maximum, 1234.5);
   EXPECT_EQ(fm->satisfactionType, 5);
   EXPECT_EQ(fm->threshold, 1e-7);  // written with every digit
+  // a save writes a new file and renames it over the old one
+  const auto inode = [](const std::string& f) {
+    struct stat st {};
+    return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode(dir + "/gaps.fm");
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
   EXPECT_EQ(apptest::ReadFile(dir + "/gaps.fm"), first);
+  EXPECT_NE(inode(dir + "/gaps.fm"), before);
+  // a folder that cannot take the file: a failure, said with the file's name
+  const std::string missing = root + "/no/such/folder";
+  QoTDbSaveRequest bad{path.c_str(), missing.c_str(), 0, 0, 1, 0, 0};
+  pyxtest::Posts().clear();
+  ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&bad), err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(pyxtest::Posted("no/such/folder/gaps.fm"));
   // a satisfaction type none of the five words keeps the old one; "%lf" thresholds read too
   apptest::WriteFile(dir + "/gaps.fm", "pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN FomDefinition\n"
                                        "    SatisfactionType     Sideways\n    SatisfactionThreshold    2.500000\n"
@@ -198,9 +224,7 @@ TEST_F(Fom, PointAndRegionTexts) {
 TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   QoErr err = 0;
   const std::string path = cov + "/FigureOfMerit/g";
-  QoTFmDefinition* fm = Make("g", err);
-  QoFmSetType(path.c_str(), fm, "RevisitTime", nullptr, err);
-  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmDefinition* fm = MakeWithGfx("g", "RevisitTime", err);
   ASSERT_EQ(err, 0u);
   ASSERT_NE(fm->gfx, nullptr);
   QoTFmGfx* g = fm->gfx;
@@ -212,6 +236,8 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   QoFmAddContourLevel(g->animContours, 1e-7, 5, 2, err);
   g->dynamicLegend->drawOnMap = 1;
   g->dynamicLegend->title = "Revisit now";
+  g->staticLegend->x = 12.345678901234567;  // positions and sizes read back as they were
+  g->staticLegend->colorWidth = 1e-7;
   g->accumulation = 5;  // NotUpToCurrent
   const std::string dir = root + "/save";
   std::filesystem::create_directories(dir);
@@ -235,6 +261,8 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
   EXPECT_EQ(static_cast<QoTFmContourLevel*>(g->animContours->entries[0])->value, 1e-7);
   EXPECT_EQ(g->accumulation, 5);
   EXPECT_EQ(g->dynamicLegend->title, "Revisit now");
+  EXPECT_EQ(g->staticLegend->x, 12.345678901234567);
+  EXPECT_EQ(g->staticLegend->colorWidth, 1e-7);
   EXPECT_FALSE(g->dynamicLegend->annot.items.empty());  // drawn on the map: laid out
   EXPECT_TRUE(g->staticLegend->annot.items.empty());
   ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), err);
@@ -256,9 +284,7 @@ TEST_F(Fom, TheGraphicsSectionsKeepLevelsLegendsAndTheAccumulation) {
 TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   QoErr err = 0;
   const std::string path = cov + "/FigureOfMerit/c";
-  QoTFmDefinition* fm = Make("c", err);
-  QoFmSetType(path.c_str(), fm, "NumberOfAccesses", nullptr, err);
-  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  QoTFmDefinition* fm = MakeWithGfx("c", "NumberOfAccesses", err);
   QoTFmGfx* g = fm->gfx;
   ASSERT_NE(g, nullptr);
   g->staticContours = QoFmNewContourList(err);
@@ -337,6 +363,200 @@ TEST_F(Fom, ReportTextsOfTheTypes) {
   QoFmSetType(path.c_str(), fm, "Dilution Of Precision", nullptr, err);
   EXPECT_EQ(lines("Dilution Of PrecisionGenInfo"),
             (std::vector<std::string>{"Average Dilution Of Precision", "Type: GDOP", "Method: Over Determined"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+std::vector<QoTGxElement*> Elements(int32_t seg) {
+  std::vector<QoTGxElement*> out;
+  QoTGxSegment* s = QoGxSegFindOrCreate(seg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) out.push_back(e);
+  return out;
+}
+int Count(int32_t seg, int32_t type) {
+  int n = 0;
+  for (QoTGxElement* e : Elements(seg)) n += e->type == type;
+  return n;
+}
+
+class FomGfx : public Fom {};
+
+TEST_F(FomGfx, LegendsOnTheMapAndTheLayerShownHiddenAndCleared) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/g";
+  QoTFmDefinition* fm = MakeWithGfx("g", "RevisitTime", err);
+  ASSERT_EQ(err, 0u);
+  QoTFmGfx* g = fm->gfx;
+  // under the top segment: child, the two legends, the dynamic animation layer, the static one
+  std::vector<int32_t> kids;
+  for (QoTGxSegment* c = QoGxSegFindOrCreate(g->topSeg)->firstChild; c; c = c->next) kids.push_back(c->id);
+  EXPECT_EQ(kids, (std::vector<int32_t>{g->childSeg, g->staticLegend->segment, g->dynamicLegend->segment, g->animSeg,
+                                        g->staticSeg}));
+  EXPECT_EQ(QoGxSegFindOrCreate(g->animSeg)->isStatic, 0);
+  // a gap at every point with accesses: all of them drawn by the gap filter
+  int withGap = 0;
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r]))) {
+      QoCvAddAccess(&p->accesses, d->interval->start + 100, d->interval->start + 200, 1, err);
+      ++withGap;
+    }
+  d->grid.computedLevel = d->grid.levelCount;
+  g->staticContours = QoFmNewContourList(err);
+  for (double v : {0.0, 600.0, 3600.0}) QoFmAddContourLevel(g->staticContours, v, 7, 3, err);
+  QoFmContourLevelsPrepare(g->staticContours, 3, 0, err);
+  g->staticLegend->drawOnMap = 1;
+  int32_t reset = 1;
+  QoFmLegendTitles(path.c_str(), fm, &reset, err);
+  EXPECT_EQ(g->staticLegend->title, "Revisit Time - Static Contours");
+  EXPECT_EQ(g->staticLegend->discrete, 0);  // a real type: boundary labels
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(Count(g->staticSeg, QO_GX_GMMK), withGap);
+  // the laid-out legend drawn in window pixels: background and three boxes, outline, texts
+  EXPECT_EQ(Count(g->staticLegend->segment, QO_GX_GPGN), 4);
+  EXPECT_EQ(Count(g->staticLegend->segment, QO_GX_GPLN), 1);
+  std::vector<std::string> texts;
+  for (QoTGxElement* e : Elements(g->staticLegend->segment))
+    if (e->type == QO_GX_GTXT) {
+      auto* t = static_cast<QoTGxTextRec*>(e->data);
+      EXPECT_EQ(t->pixel, 1);
+      texts.emplace_back(t->text);
+    }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Revisit Time - Static Contours", "0", "600", "3600", "+"}));
+  EXPECT_TRUE(Elements(g->dynamicLegend->segment).empty());  // not drawn on the map
+  // a type change renames and re-kinds the legends
+  QoFmSetType(path.c_str(), fm, "Number Of Accesses", nullptr, err);
+  EXPECT_EQ(g->staticLegend->title, "Number Of Accesses - Static Contours");
+  EXPECT_EQ(g->staticLegend->discrete, 1);
+  // ClearGfx: no type answers its hook (42), and the static layer is gone
+  ExecFirst(path.c_str(), QO_LOCAL, "ClearGfx", 0, err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());
+  ExecFirst(path.c_str(), QO_LOCAL, "ShowGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoGxSegFindOrCreate(g->topSeg)->visible, 1);
+  EXPECT_GT(Count(g->staticSeg, QO_GX_GMMK), 0);
+  ExecFirst(path.c_str(), QO_LOCAL, "HideGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(g->showStatic, 0);
+  EXPECT_EQ(QoGxSegFindOrCreate(g->topSeg)->visible, 0);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  EXPECT_TRUE(Elements(g->staticSeg).empty());  // hidden: the static layer stays empty
+  ExecFirst(path.c_str(), QO_LOCAL, "ShowGfx", 0, err);
+  EXPECT_EQ(g->showStatic, 1);
+}
+
+TEST_F(FomGfx, DisplayHooksOfTheTypes) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/h";
+  QoTFmDefinition* fm = Make("h", err);
+  // the hooks each type answers: static ones for all, animation ones where the type animates
+  const struct {
+    const char* type;
+    bool anim;
+  } types[] = {{"SimpleCoverage", true},   {"NAssetCoverage", true},   {"CoverageTime", false},
+               {"RevisitTime", true},      {"AccessDuration", true},   {"NumberOfAccesses", true},
+               {"NumberOfGaps", true},     {"TimeAverageGap", false},  {"ResponseTime", true},
+               {"DilutionOfPrecision", true}};
+  for (const auto& t : types) {
+    QoErr e = 0;
+    EXPECT_TRUE(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "DrawGfx").c_str(), e)) << t.type;
+    EXPECT_EQ(QoUtHasHandler(path.c_str(), QO_LOCAL, (std::string(t.type) + "AnimGfx").c_str(), e), t.anim) << t.type;
+  }
+  // without a graphics record: a static hook refuses with a post, an animation hook answers nothing
+  QoTAnimCycleData cycle{};
+  cycle.time = d->interval->start + 150;
+  pyxtest::Posts().clear();
+  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageDrawGfx", 0, err), 0);
+  EXPECT_EQ(err, QO_CV_ERR_ARG);
+  EXPECT_TRUE(pyxtest::Posted("QoFmSmpCov"));
+  EXPECT_EQ(ExecFirst(path.c_str(), QO_LOCAL, "SimpleCoverageAnimGfx", reinterpret_cast<QoWord>(&cycle), err), 0);
+  EXPECT_EQ(err, 0u);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  for (int32_t r = 0; r < d->grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[r])))
+      for (QoWord a : {1, 2, 3, 4}) QoCvAddAccess(&p->accesses, d->interval->start + 100, d->interval->start + 200, a, err);
+  d->grid.computedLevel = d->grid.levelCount;
+  QoTFmGfx* g = fm->gfx;
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_GT(Count(g->animSeg, QO_GX_GMMK), 0);  // CurrentOnly: in access at the time
+  // a type without an animation hook draws nothing and says so
+  QoFmSetType(path.c_str(), fm, "CoverageTime", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  EXPECT_EQ(err, QO_ERR_NO_HANDLER);
+  EXPECT_EQ(Count(g->animSeg, QO_GX_GMMK), 0);
+  // the DOP's static layer has no filter: nothing without a rule or contours
+  QoFmSetType(path.c_str(), fm, "DilutionOfPrecision", nullptr, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Count(g->staticSeg, QO_GX_GMMK), 0);
+  fm->applySatisfaction = 1;
+  fm->satisfactionType = 2;  // AtLeast 0: every point
+  fm->threshold = 0;
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  EXPECT_GT(Count(g->staticSeg, QO_GX_GMMK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvtest;
+
+// The readers' word rules: yes/no by their first three or two letters, keyword values by
+// the length of the keyword's word, anything else leaving the field as it was.
+TEST_F(Fom, YesNoAndPrefixRulesOfTheFile) {
+  QoErr err = 0;
+  const std::string path = cov + "/FigureOfMerit/w";
+  QoTFmDefinition* fm = Make("w", err);
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_NE(fm->gfx, nullptr);
+  QoTFmGfx* g = fm->gfx;
+  const std::string dir = root + "/rules";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* section;
+    const char* line;
+    int32_t* field;
+    int32_t before, after;
+  };
+  const Case cases[] = {
+      {"FomDefinition", "ApplySatisfaction yesplease", &fm->applySatisfaction, 0, 1},
+      {"FomDefinition", "ApplySatisfaction Nah", &fm->applySatisfaction, 1, 1},
+      {"FomDefinition", "ApplySatisfaction nope", &fm->applySatisfaction, 1, 0},
+      {"FomDefinition", "SatisfactionType atmostly", &fm->satisfactionType, 0, 4},
+      {"FomDefinition", "SatisfactionType AtLeas", &fm->satisfactionType, 1, 1},
+      {"Graphics", "ShowStatic no", &g->showStatic, 1, 0},
+      {"Graphics", "ShowAnim Y", &g->showAnim, 0, 0},
+      {"Graphics", "StaticFillPoints YES", &g->staticFill, 0, 1},
+      {"Graphics", "ShareContours maybe", &g->shareContours, 1, 1},
+      {"Graphics", "AccumulationType UpToCurrentAlways", &g->accumulation, 1, 2},
+      {"Graphics", "AccumulationType notcurrent", &g->accumulation, 1, 4},
+      {"Graphics", "AccumulationType NotUpToCurrent", &g->accumulation, 1, 5},
+      {"Graphics", "AccumulationType CurrentOnly", &g->accumulation, 2, 1},
+      {"Graphics", "AccumulationType Sometimes", &g->accumulation, 4, 4},
+      {"Graphics", "Begin DynamicLegend\n IsDiscreet nO\n End DynamicLegend", &g->dynamicLegend->discrete, 1, 0},
+      {"Graphics", "BEGIN StaticLegend\n DrawLegendOnMap yess\n END StaticLegend", &g->staticLegend->drawOnMap, 0, 1},
+      {"Graphics", "Begin StaticLegend\n Orientation VertMaxToMinX\n End StaticLegend", &g->staticLegend->orientation, 2, 2},
+      {"Graphics", "Begin StaticLegend\n Orientation vertmaxtomin\n End StaticLegend", &g->staticLegend->orientation, 2, 1},
+      {"Attributes", "StaticMarkerStyle 4x", &g->staticMarker, 3, 3},
+      {"Attributes", "StaticMarkerStyle 5", &g->staticMarker, 3, 5},
+  };
+  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 1, 0};
+  for (const Case& c : cases) {
+    *c.field = c.before;
+    apptest::WriteFile(dir + "/w.fm", std::string("pyx.v.4.0\nBEGIN FigureOfMerit\nBEGIN ") + c.section + "\n" +
+                                          c.line + "\nEND " + c.section + "\nEND FigureOfMerit\n");
+    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), err);
+    EXPECT_EQ(err, 0u) << c.line;
+    EXPECT_EQ(*c.field, c.after) << c.line;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct QoTFmAnnotSet {
 
 struct QoTFmLegend {
   int32_t drawOnMap;
+  int32_t segment;  // under the figure of merit's top segment
   double x, y;
   int32_t orientation;  // 0 VertMinToMax, 1 VertMaxToMin, 2 HorizMinToMax, 3 HorizMaxToMin
   int32_t maxPerCol, maxPerRow;

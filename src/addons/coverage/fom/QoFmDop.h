@@ -33,3 +33,6 @@ using QoTFmDopEnvFn = const char* (*)(const char* name);
 void QoFmDopSetEnvironment(QoTFmDopEnvFn fn);
 // Places assets at fixed body-fixed positions (tests of the geometry).
 void QoFmDopSetAssets(void* defn, const QoWord* assets, const double* positions, int32_t count);
+// Gives the assets already placed sample times and their positions then (asset by asset,
+// sample by sample, three doubles each), as the static data would (tests, benchmarks).
+void QoFmDopSetSamples(void* defn, const double* times, int32_t count, const double* positions);

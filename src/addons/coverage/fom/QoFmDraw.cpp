@@ -55,9 +55,35 @@ QoTFmDrawRequest* NewRequest(const char* path, QoTFmDefinition* fm, double t, bo
   const std::string hook = TypeName(fm) + (timeDep ? "TimeDepData" : "StaticData");
   if (QoUtHasHandler(path, QO_LOCAL, hook.c_str(), e))
     r->typeData = reinterpret_cast<void*>(ExecFirst(path, QO_LOCAL, hook.c_str(), reinterpret_cast<QoWord>(&time), e));
-  r->filter = QoFmAccessFilter;
   return r;
 }
+
+// The display hooks: a request of the layer with the type's point filter.
+template <QoTFmFilterFn Filter, const char* Source>
+QoWord AnimHook(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  if (!arg) {
+    QoErr e = 0;
+    QoUtErrorPost(QO_CV_ERR_ARG, Source, __LINE__, 0, e);
+    return err = QO_CV_ERR_ARG, 0;
+  }
+  if (!fm || !fm->gfx) return 0;
+  QoTFmDrawRequest* r = QoFmAnimDrawRequest(path, fm, reinterpret_cast<const QoTAnimCycleData*>(arg), err);
+  if (r) r->filter = Filter;
+  return reinterpret_cast<QoWord>(r);
+}
+template <QoTFmFilterFn Filter, const char* Source>
+QoWord StaticHook(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  if (!QoFmGfxOrPost(fm, Source, err)) return 0;
+  QoTFmDrawRequest* r = QoFmStaticDrawRequest(path, fm, arg, err);
+  if (r) r->filter = Filter;
+  return reinterpret_cast<QoWord>(r);
+}
+constexpr char kSmpCov[] = "QoFmSmpCov", kNumAcc[] = "QoFmNumAcc", kNumGap[] = "QoFmNumGap",
+               kAvgGap[] = "QoFmAvgGap", kRevisit[] = "QoFmRevisit", kDop[] = "QoFmDop";
 
 void FilterPoint(double t, void* item, void* data, QoErr& err) {
   auto* p = static_cast<QoTCvPoint*>(item);
@@ -113,21 +139,30 @@ void ContourPoint(double t, void* item, void* data, QoErr& err) {
   QoCvDrawPoint(p, &ctx, err);
 }
 
-void DrawLayer(const char* path, QoTFmDefinition* fm, double t, bool animation, QoErr& err) {
+// Draws the hook's request into the open segment: contours (or the filter) when satisfaction
+// is not applied or contours are shown, else the satisfaction rule.
+void DrawRequest(QoTFmDefinition* fm, QoTFmDrawRequest* r, double t, bool animation, QoErr& err) {
   QoTFmGfx* g = fm->gfx;
-  QoTFmDrawRequest* r = NewRequest(path, fm, t, animation, err);
-  if (!r) return;
-  const bool contours = animation ? g->showAnimContours : g->showStaticContours;
+  const int32_t contours = animation ? g->showAnimContours : g->showStaticContours;
   const QoTList* levels = animation ? g->animContours : g->staticContours;
-  if (!animation && (!fm->applySatisfaction || contours) && r->displayMode != 0 && r->displayMode != 3 &&
-      r->displayMode != 6)
-    r->displayMode = 0;
-  if (fm->applySatisfaction && !contours) r->satisfactionType = fm->satisfactionType;
-  else if (!fm->applySatisfaction) r->satisfactionType = 0;
-  QoFmDraw(r, t, fm->statusBit, (!fm->applySatisfaction || contours) ? levels : nullptr, contours ? 1 : 0,
-           fm->parent ? &fm->parent->grid : nullptr, err);
-  QoErr e = 0;
-  QoMMemFree(r, e);
+  if (animation) r->displayMode = g->accumulation;
+  const QoTCvGrid* grid = fm->parent ? &fm->parent->grid : nullptr;
+  if (!fm->applySatisfaction || contours) {
+    if (!animation && r->displayMode != 0 && r->displayMode != 3 && r->displayMode != 6) r->displayMode = 0;
+    QoFmDraw(r, t, fm->statusBit, levels, contours, grid, err);
+  } else {
+    r->satisfactionType = fm->satisfactionType;
+    r->threshold = fm->threshold;
+    QoFmDraw(r, t, fm->statusBit, nullptr, 0, grid, err);
+  }
+}
+
+// The type's display hook; 42 when it has none.
+QoTFmDrawRequest* HookRequest(const char* path, const QoTFmDefinition* fm, const char* suffix, QoWord arg,
+                              QoErr& err) {
+  if (TypeName(fm).empty()) return err = QO_ERR_NO_HANDLER, nullptr;
+  const std::string msg = TypeName(fm) + suffix;
+  return reinterpret_cast<QoTFmDrawRequest*>(ExecFirst(path, QO_LOCAL, msg.c_str(), arg, err));
 }
 
 QoWord DrawGfx(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -135,17 +170,27 @@ QoWord DrawGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   if (!fm || !fm->gfx) return err = QO_CV_ERR_ARG, 0;
   QoTFmGfx* g = fm->gfx;
+  QoErr e = 0;
+  g->mapAttr = reinterpret_cast<void*>(ExecFirst(path, QO_UPLOCAL, "MapAttr", 0, e));
+  if (!g->mapAttr) return err = QO_CV_ERR_ARG, 0;
+  const auto* attr = static_cast<const QoTGxMapAttributes*>(g->mapAttr);
   QoGxSetSegSharedMode(1);
+  QoFmLegendDraw(g->staticLegend, attr, e);
+  QoFmLegendDraw(g->dynamicLegend, attr, e);
   QoGxSegClear(g->staticSeg);
   QoGxSegClear(g->animSeg);
-  QoErr e = 0;
-  if (g->showStatic && fm->type) {
+  if (g->showStatic) {
     QoGxSegOpen(g->staticSeg);
     QoGxSetMarkerColor(g->staticColor);
     QoGxSetLineColor(g->staticColor);
     QoGxSetLineStyle(0);
     QoGxSetLineWidth(1.0);
-    DrawLayer(path, fm, HUGE_VAL, false, e);
+    QoTFmDrawRequest* r = HookRequest(path, fm, "DrawGfx", 0, err);
+    if (r) {
+      e = 0;
+      DrawRequest(fm, r, HUGE_VAL, false, e);
+      QoFmDrawRequestFree(r, e);
+    }
     QoGxSegClose(g->staticSeg);
   }
   QoGxSetSegSharedMode(0);
@@ -173,8 +218,12 @@ QoWord AnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoGxSetLineColor(g->animColor);
   QoGxSetLineStyle(0);
   QoGxSetLineWidth(1.0);
+  QoTFmDrawRequest* r = HookRequest(path, fm, "AnimGfx", arg, err);
   QoErr e = 0;
-  DrawLayer(path, fm, cycle->time, true, e);
+  if (r) {
+    DrawRequest(fm, r, cycle->time, true, e);
+    QoFmDrawRequestFree(r, e);
+  }
   QoGxSegClose(g->animSeg);
   QoGxSetSegDynamicMode(0);
   QoGxSetSegSharedMode(0);
@@ -187,9 +236,57 @@ constexpr QoTMethod kMethods[] = {
     {"DrawGfx", DrawGfx, 0},
     {"UpdateProjGfx", DrawGfx, 0},
     {"AnimCycle", AnimCycle, 0},
+    {"SimpleCoverageAnimGfx", AnimHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"SimpleCoverageDrawGfx", StaticHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"NAssetCoverageAnimGfx", AnimHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"NAssetCoverageDrawGfx", StaticHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"AccessDurationAnimGfx", AnimHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"AccessDurationDrawGfx", StaticHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"CoverageTimeDrawGfx", StaticHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"NumberOfAccessesAnimGfx", AnimHook<QoFmNumAccFilter, kNumAcc>, 0},
+    {"NumberOfAccessesDrawGfx", StaticHook<QoFmNumAccFilter, kNumAcc>, 0},
+    {"NumberOfGapsAnimGfx", AnimHook<QoFmNumGapFilter, kNumGap>, 0},
+    {"NumberOfGapsDrawGfx", StaticHook<QoFmNumGapFilter, kNumGap>, 0},
+    {"TimeAverageGapDrawGfx", StaticHook<QoFmAvgGapFilter, kAvgGap>, 0},
+    {"ResponseTimeAnimGfx", AnimHook<QoFmGapTimeFilter, kRevisit>, 0},
+    {"ResponseTimeDrawGfx", StaticHook<QoFmGapTimeFilter, kRevisit>, 0},
+    {"RevisitTimeAnimGfx", AnimHook<QoFmGapTimeFilter, kRevisit>, 0},
+    {"RevisitTimeDrawGfx", StaticHook<QoFmGapTimeFilter, kRevisit>, 0},
+    // the DOP draws statically only by satisfaction or contours: no filter
+    {"DilutionOfPrecisionAnimGfx", AnimHook<QoFmAccessFilter, kSmpCov>, 0},
+    {"DilutionOfPrecisionDrawGfx", StaticHook<nullptr, kDop>, 0},
 };
 
 }  // namespace
+
+QoTFmDrawRequest* QoFmAnimDrawRequest(const char* path, QoTFmDefinition* fm, const QoTAnimCycleData* cycle,
+                                      QoErr& err) {
+  err = 0;
+  if (!cycle) {
+    QoErr e = 0;
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
+    return err = QO_CV_ERR_ARG, nullptr;
+  }
+  return fm && fm->gfx ? NewRequest(path, fm, cycle->time, true, err) : nullptr;
+}
+
+QoTFmDrawRequest* QoFmStaticDrawRequest(const char* path, QoTFmDefinition* fm, QoWord, QoErr& err) {
+  err = 0;
+  if (!fm) {
+    QoErr e = 0;
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
+    return err = QO_CV_ERR_ARG, nullptr;
+  }
+  return fm->gfx ? NewRequest(path, fm, HUGE_VAL, false, err) : nullptr;
+}
+
+void QoFmDrawRequestFree(QoTFmDrawRequest* r, QoErr& err) {
+  err = 0;
+  if (!r) return;
+  if (r->typeDataRelease) r->typeDataRelease(r->typeData, err);
+  QoMMemFree(r, err);
+}
+
 
 int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err) {
   err = 0;
@@ -204,6 +301,66 @@ int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* te
     case 6: return !HasAccess(p);
     default: return p->accesses != nullptr;
   }
+}
+
+namespace {
+
+// The count types' rule: static counts for modes 0, 2, 3, 5 and 6, time-dependent ones for 1
+// and 4.
+int32_t CountFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoTFmValueFn staticFn,
+                    QoTFmValueFn timeFn, QoErr& err) {
+  err = 0;
+  if (!p || !test) return 0;
+  switch (test->displayMode) {
+    case 0:
+    case 2:
+    case 3: return staticFn(t, p, test->typeData, err) > 0;
+    case 5:
+    case 6: return staticFn(t, p, test->typeData, err) == 0;
+    case 1: return timeFn(t, p, test->typeData, err) > 0;
+    case 4: return timeFn(t, p, test->typeData, err) == 0;
+    default: return p->accesses != nullptr;
+  }
+}
+
+// Whether the point waits at some time up to `upTo`: none in progress then.
+bool Waits(const QoTCvPoint* p, const QoTUtInterval* window, double upTo, QoErr& err) {
+  const double w[2] = {window ? window->start : 0.0, window ? window->stop : HUGE_VAL};
+  return QoCvMinCount(p->accesses, window ? w : nullptr, upTo, err) == 0;
+}
+
+int32_t GapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, const QoTUtInterval* window,
+                  bool average, QoErr& err) {
+  err = 0;
+  if (!p || !test) return 0;
+  const int32_t mode = test->displayMode;
+  if (mode == 0 || mode == 3) return Waits(p, window, HUGE_VAL, err);
+  if (mode == 6) return !Waits(p, window, HUGE_VAL, err);
+  if (average) return p->accesses != nullptr;
+  switch (mode) {
+    case 1: return !InAny(p, t);
+    case 2: return Waits(p, window, t, err);
+    case 4: return InAny(p, t);
+    case 5: return !Waits(p, window, t, err);
+    default: return p->accesses != nullptr;
+  }
+}
+
+}  // namespace
+
+int32_t QoFmNumAccFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err) {
+  return CountFilter(t, p, test, QoFmNumAccStaticValue, QoFmNumAccValueAt, err);
+}
+int32_t QoFmNumGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err) {
+  return CountFilter(t, p, test, QoFmNumGapStaticValue, QoFmNumGapValueAt, err);
+}
+int32_t QoFmGapTimeFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err) {
+  const auto* d = test ? static_cast<const QoTFmStatDefn*>(test->typeData) : nullptr;
+  return GapFilter(t, p, test, d ? &d->interval : nullptr, false, err);
+}
+int32_t QoFmAvgGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err) {
+  const auto* d = test ? static_cast<const QoTFmIntervalDefn*>(test->typeData) : nullptr;
+  return GapFilter(t, p, test, d ? &d->interval : nullptr, true, err);
 }
 
 void QoFmDraw(QoTFmDrawRequest* r, double t, uint32_t bit, const QoTList* levels, int32_t showContours,

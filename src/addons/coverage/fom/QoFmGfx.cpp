@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/QoDbParser.h"
@@ -184,28 +185,60 @@ QoWord Color(const char*, QoWord data, QoWord, QoErr& err) {
 QoWord ParentSeg(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (!fm || !fm->gfx) {
-    QoErr e = 0;
-    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
-    return err = QO_CV_ERR_ARG, -1;
-  }
+  if (!QoFmGfxOrPost(fm, kSource, err)) return -1;
   return fm->gfx->childSeg;
 }
 QoWord SetShowFlag(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTFmDefinition* fm = Fm(data);
-  if (!fm || !fm->gfx) {
-    QoErr e = 0;
-    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
-    return err = QO_CV_ERR_ARG, 0;
-  }
+  if (!QoFmGfxOrPost(fm, kSource, err)) return 0;
   fm->gfx->showStatic = arg ? 1 : 0;
   return 0;
 }
 
+QoWord ShowGfx(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  if (!QoFmGfxOrPost(fm, kSource, err)) return 0;
+  fm->gfx->showStatic = 1;
+  QoGxSegSetVisible(fm->gfx->topSeg, 1);
+  ExecFirst(path, QO_LOCAL, "DrawGfx", 0, err);
+  return 0;
+}
+
+// The type's ClearGfx hook, then the static layer; no registered type answers the hook, so
+// the handler reports its 42.
+QoWord ClearGfx(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  if (!fm || !fm->gfx) return err = QO_CV_ERR_ARG, 0;
+  if (fm->type && fm->type->name && *fm->type->name) {
+    const std::string hook = std::string(fm->type->name) + "ClearGfx";
+    ExecFirst(path, QO_LOCAL, hook.c_str(), 0, err);
+  } else {
+    err = QO_ERR_NO_HANDLER;
+  }
+  QoGxSegClear(fm->gfx->staticSeg);
+  return 0;
+}
+
+QoWord HideGfx(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTFmDefinition* fm = Fm(data);
+  if (!fm || !fm->gfx) return err = QO_CV_ERR_ARG, 0;
+  fm->gfx->showStatic = 0;
+  QoGxSegSetVisible(fm->gfx->topSeg, 0);
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "ClearGfx", 0, e);
+  e = 0;
+  Exec(path, QO_DOWN, "ClearGfx", 0, nullptr, e);
+  return 0;
+}
+
 constexpr QoTMethod kMethods[] = {
-    {"InitGfx", InitGfx, 0}, {"RemoveGfx", RemoveGfx, 0},     {"Color", Color, 0},
-    {"ParentSeg", ParentSeg, 0}, {"SetShowFlag", SetShowFlag, 0},
+    {"InitGfx", InitGfx, 0},         {"ClearGfx", ClearGfx, 0}, {"RemoveGfx", RemoveGfx, 0},
+    {"Color", Color, 0},             {"ParentSeg", ParentSeg, 0}, {"SetShowFlag", SetShowFlag, 0},
+    {"ShowGfx", ShowGfx, 0},         {"HideGfx", HideGfx, 0},
 };
 
 }  // namespace
@@ -229,11 +262,11 @@ QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err) {
   g->staticMarker = g->staticContourMarker = 3;
   g->animMarker = g->animContourMarker = 2;
   g->accumulation = 1;
-  g->staticLegend = new QoTFmLegend(QoFmLegendDefaults());
-  g->dynamicLegend = new QoTFmLegend(QoFmLegendDefaults());
   QoGxSetSegSharedMode(1);
   if (!e && parentSeg > 0) QoGxSegAddChild(parentSeg, g->topSeg);
   QoGxSegAddChild(g->topSeg, g->childSeg);
+  g->staticLegend = QoFmLegendNew(g->topSeg, err);
+  g->dynamicLegend = QoFmLegendNew(g->topSeg, err);
   QoGxSetSegDynamicMode(1);
   QoGxSegAddChild(g->topSeg, g->animSeg);
   QoGxSetSegDynamicMode(0);
@@ -249,14 +282,61 @@ QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err) {
   return g;
 }
 
+QoTFmGfx* QoFmGfxOrPost(QoTFmDefinition* fm, const char* source, QoErr& err) {
+  if (fm && fm->gfx) return fm->gfx;
+  QoUtErrorPostReason(QO_CV_ERR_ARG, source, __LINE__, 0, "the figure of merit has no graphics");
+  err = QO_CV_ERR_ARG;
+  return nullptr;
+}
+
+QoTFmLegend* QoFmLegendNew(int32_t topSeg, QoErr& err) {
+  err = 0;
+  auto* L = new (std::nothrow) QoTFmLegend(QoFmLegendDefaults());
+  if (!L) return err = QO_ERR_NO_MEMORY, nullptr;
+  L->segment = QoGxSegNewId();
+  if (topSeg > 0) QoGxSegAddChild(topSeg, L->segment);
+  return L;
+}
+
+void QoFmLegendFree(QoTFmLegend* L, QoErr& err) {
+  err = 0;
+  delete L;
+}
+
+void QoFmLegendDraw(QoTFmLegend* L, const QoTGxMapAttributes*, QoErr& err) {
+  err = 0;
+  if (!L) return void(err = QO_CV_ERR_ARG);
+  QoGxSegClear(L->segment);
+  if (!L->drawOnMap || L->annot.items.empty()) return;
+  QoGxSegOpen(L->segment);
+  // window pixels: the legend stays where it was put whatever the map shows
+  for (const QoTFmAnnotItem& it : L->annot.items) {
+    const auto n = static_cast<int32_t>(it.x.size());
+    if (it.kind == 1 && n >= 3) {
+      QoGxSetFillColor(it.color);
+      QoGxSetFillStyle(0);
+      QoGxAddPixelPolygon(it.x.data(), it.y.data(), n);
+    } else if (it.kind == 2 && n >= 2) {
+      QoGxSetLineColor(it.color);
+      QoGxSetLineStyle(0);
+      QoGxSetLineWidth(1.0);
+      QoGxAddPixelPolyline(it.x.data(), it.y.data(), n);
+    } else if (it.kind == 0 && n >= 1) {
+      QoGxSetTextColor(it.color);
+      QoGxAddPixelText(it.x[0], it.y[0], it.text.c_str());
+    }
+  }
+  QoGxSegClose(L->segment);
+}
+
 void QoFmGfxFree(QoTFmGfx* g, QoErr& err) {
   err = 0;
   if (!g) return;
   QoGxSegDelete(g->topSeg);
   QoUtListDelete(g->staticContours, err);
   QoUtListDelete(g->animContours, err);
-  delete g->staticLegend;
-  delete g->dynamicLegend;
+  QoFmLegendFree(g->staticLegend, err);
+  QoFmLegendFree(g->dynamicLegend, err);
   QoMMemFree(g, err);
 }
 

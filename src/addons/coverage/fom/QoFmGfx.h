@@ -20,10 +20,21 @@ struct QoTFmGfx {
   QoTFmLegend* dynamicLegend;
 };
 
-// InitGfx, RemoveGfx, Color, ParentSeg, SetShowFlag of the FigureOfMerit class.
+// InitGfx, ClearGfx, RemoveGfx, Color, ParentSeg, SetShowFlag, ShowGfx and HideGfx of the
+// FigureOfMerit class.
 const QoTMethod* QoFmGfxMethods(int32_t* count);
 QoTFmGfx* QoFmGfxNew(const char* path, QoTFmDefinition* fm, QoErr& err);
 void QoFmGfxFree(QoTFmGfx* g, QoErr& err);
+// The graphics record; null with 31001, posted under the source name, without one.
+QoTFmGfx* QoFmGfxOrPost(QoTFmDefinition* fm, const char* source, QoErr& err);
+// A legend with its own segment under the top segment; freed with its annotation set.
+QoTFmLegend* QoFmLegendNew(int32_t topSeg, QoErr& err);
+void QoFmLegendFree(QoTFmLegend* legend, QoErr& err);
+// Draws the laid-out legend into its segment in window pixels when it is drawn on the map and
+// has been laid out; otherwise clears the segment. The map attributes are those of the window
+// drawn to.
+struct QoTGxMapAttributes;
+void QoFmLegendDraw(QoTFmLegend* legend, const QoTGxMapAttributes* attr, QoErr& err);
 // Legend titles and kinds from the type; reset drops the old titles. Lays both legends out.
 void QoFmLegendTitles(const char* path, QoTFmDefinition* fm, int32_t* reset, QoErr& err);
 // The sections of the .fm file that belong to the graphics record.
@@ -41,18 +52,31 @@ struct QoTFmDrawRequest {
   int32_t displayMode;
   double threshold;
   QoTFmValueFn valueFn;
-  QoTFmFilterFn filter;
+  QoTFmFilterFn filter;              // set by the hook
+  void (*typeDataRelease)(void* data, QoErr& err);  // set by a hook that wants it
   void* typeData;
   QoTCvDrawCtx ctx;
 };
+struct QoTAnimCycleData;
+// The request of the animation layer at the cycle's time, and of the static layer; null
+// without graphics record (and 31001, posted, without a cycle record).
+QoTFmDrawRequest* QoFmAnimDrawRequest(const char* path, QoTFmDefinition* fm, const QoTAnimCycleData* cycle,
+                                      QoErr& err);
+QoTFmDrawRequest* QoFmStaticDrawRequest(const char* path, QoTFmDefinition* fm, QoWord arg, QoErr& err);
+void QoFmDrawRequestFree(QoTFmDrawRequest* req, QoErr& err);
 struct QoTFmPointTest {
   int32_t displayMode;
   QoTFmFilterFn filter;
   void* typeData;
   uint32_t statusBit;
 };
-// The common point filter of the display modes.
+// The point filters of the display modes: the common one, the count types' (their static or
+// time-dependent count), and the gap types' (whether the point waits: none in progress).
 int32_t QoFmAccessFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+int32_t QoFmNumAccFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+int32_t QoFmNumGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+int32_t QoFmGapTimeFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
+int32_t QoFmAvgGapFilter(double t, const QoTCvPoint* p, const QoTFmPointTest* test, QoErr& err);
 // Draws the request's points (contours when asked and there are levels) into the open segment.
 void QoFmDraw(QoTFmDrawRequest* req, double t, uint32_t statusBit, const QoTList* levels, int32_t showContours,
               const QoTCvGrid* grid, QoErr& err);

@@ -204,6 +204,96 @@ void QoFmRegionListStats(double t, const QoTList* regions, int32_t level, QoTFmV
   Finish(s);
 }
 
+namespace {
+
+bool InBand(const QoTUtInterval* b, double x) { return QoFmInInterval(b, x); }
+
+struct BandWalk {
+  const QoTList* bands;
+  QoTFmValueFn fn;
+  void* data;
+  int32_t selector;
+  bool sorted = true;  // by start: searched by halves, else one by one
+  // the points of a level share their coordinates row by row: the last lookup is kept
+  double lastCoord = std::nan("");
+  int32_t lastBand = -1;
+  int32_t Band(double x) {
+    if (x == lastCoord) return lastBand;
+    lastCoord = x;
+    lastBand = -1;
+    // bands are sorted by start: a binary search for the last band starting at or before x,
+    // then back over the ones that may still hold it (a shared edge falls in the first)
+    int32_t lo = 0, hi = bands->count;
+    if (!sorted) lo = hi;
+    while (lo < hi) {
+      const int32_t mid = (lo + hi) / 2;
+      if (static_cast<const QoTUtInterval*>(bands->entries[mid])->start <= x) lo = mid + 1;
+      else hi = mid;
+    }
+    for (int32_t i = 0; i < lo; ++i)
+      if (InBand(static_cast<const QoTUtInterval*>(bands->entries[i]), x)) return lastBand = i;
+    return lastBand;
+  }
+};
+
+void FoldBand(double, void* item, void* d, QoErr& err) {
+  auto* w = static_cast<BandWalk*>(d);
+  auto* p = static_cast<QoTCvPoint*>(item);
+  err = 0;
+  if (!(p->flags & QO_CV_ACTIVE)) return;
+  const int32_t b = w->Band(w->selector == 0 ? p->latitude : p->longitude);
+  if (b < 0) return;
+  const double v = w->fn(HUGE_VAL, p, w->data, err);
+  if (!err) Fold(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(w->bands->entries[b])->extra), v);
+}
+
+}  // namespace
+
+void QoFmBandStats(const QoTList* regions, int32_t level, QoTFmValueFn fn, void* data, int32_t mask,
+                   int32_t selector, QoTList* bands, QoErr& err) {
+  err = 0;
+  if (!regions || !fn || !bands || bands->count == 0) return void(err = QO_CV_ERR_ARG);
+  for (int32_t i = 0; i < bands->count; ++i) {
+    auto* b = static_cast<QoTUtInterval*>(bands->entries[i]);
+    auto* s = QoMMemNew<QoTFmStats>(err);
+    if (!s) return;
+    s->mask = mask;
+    QoFmStatsReset(s);
+    QoErr fe = 0;
+    if (b->extra) QoMMemFree(b->extra, fe);
+    b->extra = s;
+  }
+  BandWalk w{bands, fn, data, selector};
+  for (int32_t i = 1; i < bands->count && w.sorted; ++i)
+    w.sorted = static_cast<const QoTUtInterval*>(bands->entries[i - 1])->start <=
+               static_cast<const QoTUtInterval*>(bands->entries[i])->start;
+  QoCvWalkPoints(HUGE_VAL, const_cast<QoTList*>(regions), level, FoldBand, &w, err);
+  for (int32_t i = 0; i < bands->count; ++i) Finish(static_cast<QoTFmStats*>(static_cast<QoTUtInterval*>(bands->entries[i])->extra));
+}
+
+void QoFmCollectValue(double t, void* item, void* data, QoErr& err) {
+  err = 0;
+  auto* c = static_cast<QoTFmCollect*>(data);
+  auto* p = static_cast<QoTCvPoint*>(item);
+  if (!c || !p || !c->fn || !c->list || !(p->flags & QO_CV_ACTIVE)) return;
+  const double v = c->fn(t, p, c->data, err);
+  if (err) return;
+  auto* r = QoMMemNew<QoTFmPointValue>(err);
+  if (!r) return;
+  *r = {v, p};
+  QoUtListAddEntry(r, c->list, err);
+}
+
+int QoFmLatLonCompare(const void* a, const void* b) {
+  const QoTCvPoint* p = static_cast<const QoTFmPointValue*>(a)->point;
+  const QoTCvPoint* q = static_cast<const QoTFmPointValue*>(b)->point;
+  if (std::fabs(p->latitude - q->latitude) > 1e-9) return p->latitude < q->latitude ? -1 : 1;
+  if (std::fabs(p->longitude - q->longitude) > 1e-9) return p->longitude < q->longitude ? -1 : 1;
+  return 0;
+}
+
+void QoFmLatLonFree(void* v, QoErr& err) { QoMMemFree(v, err); }
+
 const QoTMethod* QoFmTextMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kTexts));
   return kTexts;

@@ -17,17 +17,15 @@ namespace {
 
 using Iv = QoTUtInterval;
 
-const Iv* At(const QoTList* l, int32_t i) { return static_cast<const Iv*>(l->entries[i]); }
+// Each interval is a block of its own, in start order but not in memory order: the walk asks
+// for the ones a few steps ahead while it works on this one.
+const Iv* At(const QoTList* l, int32_t i) {
+  if (i + 8 < l->count) __builtin_prefetch(l->entries[i + 8]);
+  return static_cast<const Iv*>(l->entries[i]);
+}
 bool Empty(const QoTList* l) { return !l || l->count == 0; }
 
-bool Inside(const Iv* iv, double t) {
-  switch (iv->kind) {
-    case QO_INTERVAL_OPEN: return iv->start < t && t < iv->stop;
-    case QO_INTERVAL_OPEN_START: return iv->start < t && t <= iv->stop;
-    case QO_INTERVAL_OPEN_STOP: return iv->start <= t && t < iv->stop;
-    default: return iv->start <= t && t <= iv->stop;
-  }
-}
+bool Inside(const Iv* iv, double t) { return QoFmInInterval(iv, t); }
 
 bool InAny(const QoTList* l, double t) {
   for (int32_t i = 0; l && i < l->count; ++i) {
@@ -314,6 +312,15 @@ constexpr QoTMethod kHooks[] = {
 };
 
 }  // namespace
+
+bool QoFmInInterval(const QoTUtInterval* iv, double t) {
+  switch (iv->kind) {
+    case QO_INTERVAL_OPEN: return iv->start < t && t < iv->stop;
+    case QO_INTERVAL_OPEN_START: return iv->start < t && t <= iv->stop;
+    case QO_INTERVAL_OPEN_STOP: return iv->start <= t && t < iv->stop;
+    default: return iv->start <= t && t <= iv->stop;
+  }
+}
 
 // ---- value functions
 double QoFmSmpCovValueAt(double t, const QoTCvPoint* p, void*, QoErr& err) {

@@ -301,7 +301,12 @@ void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* d
   if (fm->type) QoFmRemoveType(path, fm, e);
   fm->type = t;
   fm->defn = defn ? defn : (t->newFn ? t->newFn(fm, e) : nullptr);
-  if (fm->gfx && path) Hook(path, fm, "InitGfx", QO_LOCAL, 0, nullptr, e);
+  if (fm->gfx && path) {
+    Hook(path, fm, "InitGfx", QO_LOCAL, 0, nullptr, e);
+    // the legends follow the new type's label and kind
+    int32_t reset = 1;
+    QoFmLegendTitles(path, fm, &reset, e);
+  }
   if (path) {
     const std::string parent = ParentPath(path);
     e = 0;

@@ -130,6 +130,9 @@ struct QoTFmNAssetDefn {
   int32_t staticStat;
 };
 
+// Whether t lies in the interval, its ends by the interval's kind.
+bool QoFmInInterval(const QoTUtInterval* iv, double t);
+
 double QoFmSmpCovStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& err);
 double QoFmSmpCovValueAt(double t, const QoTCvPoint* p, void* data, QoErr& err);
 double QoFmNAssetStaticValue(double t, const QoTCvPoint* p, void* data, QoErr& err);

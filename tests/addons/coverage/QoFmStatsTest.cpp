@@ -1,0 +1,130 @@
+// Statistics of figure-of-merit values per latitude or longitude band, and the values the
+// reports collect in latitude-longitude order, on a laid-out grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CoverageTestGrid.h"
+#include "addons/coverage/fom/QoFmStats.h"
+
+namespace {
+
+using namespace cvtest;
+
+// The value of a point is its latitude in degrees.
+double LatDeg(double, const QoTCvPoint* p, void*, QoErr& err) {
+  err = 0;
+  return p->latitude / kDeg;
+}
+
+// Bands in radians.
+QoTList* Bands(std::vector<std::pair<double, double>> rads) {
+  QoErr e = 0;
+  QoTList* l = QoUtListCreate(QoUtIntervalFree, nullptr, QO_LIST_APPEND, e);
+  for (auto [a, b] : rads) {
+    auto* iv = QoMMemNew<QoTUtInterval>(e);
+    *iv = {a, b, QO_INTERVAL_CLOSED, nullptr};
+    QoUtListAddEntry(iv, l, e);
+  }
+  return l;
+}
+const QoTFmStats& StatsOf(const QoTList* bands, int32_t i) {
+  return *static_cast<const QoTFmStats*>(static_cast<const QoTUtInterval*>(bands->entries[i])->extra);
+}
+
+TEST(QoFmBandStats, EachPointInOneBandAndNoneOutside) {
+  Registries reg;
+  Grid g("Global", 6);
+  ASSERT_EQ(g.Build(), 0u);
+  std::vector<QoTCvPoint*> all;
+  for (int32_t r = 0; r < g.d.grid.regions->count; ++r)
+    for (QoTCvPoint* p : Points(g.Region(r), g.d.grid.builtLevel)) all.push_back(p);
+  ASSERT_GT(all.size(), 100u);
+  all[0]->flags &= ~QO_CV_ACTIVE;  // an inactive point counts nowhere
+  // two bands sharing an edge on a row of points, one without points, one between the others
+  double edge = 0;
+  for (QoTCvPoint* p : all)
+    if (std::fabs(p->latitude - 12 * kDeg) < std::fabs(edge - 12 * kDeg)) edge = p->latitude;
+  ASSERT_GT(edge, 5 * kDeg);
+  const double edges[4][2] = {{0, edge}, {edge, 24 * kDeg}, {89.9 * kDeg, 89.95 * kDeg}, {-50 * kDeg, -20 * kDeg}};
+  QoTList* bands = Bands({{edges[0][0], edges[0][1]}, {edges[1][0], edges[1][1]}, {edges[2][0], edges[2][1]},
+                          {edges[3][0], edges[3][1]}});
+  QoErr err = 0;
+  QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDeg, nullptr, 15, 0, bands, err);
+  ASSERT_EQ(err, 0u);
+  int32_t counted = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    int32_t n = 0;
+    double mn = HUGE_VAL, mx = -HUGE_VAL, sum = 0;
+    for (QoTCvPoint* p : all) {
+      const double lat = p->latitude / kDeg, rad = p->latitude;
+      if (!(p->flags & QO_CV_ACTIVE)) continue;
+      // the first band that holds the latitude takes the point
+      int32_t first = -1;
+      for (int32_t k = 0; k < 4 && first < 0; ++k)
+        if (rad >= edges[k][0] && rad <= edges[k][1]) first = k;
+      if (first != i) continue;
+      ++n, mn = std::min(mn, lat), mx = std::max(mx, lat), sum += lat;
+    }
+    const QoTFmStats& s = StatsOf(bands, i);
+    EXPECT_EQ(s.count, n) << i;
+    EXPECT_EQ(s.minimum, mn) << i;
+    EXPECT_EQ(s.maximum, mx) << i;
+    if (n) {
+      EXPECT_NEAR(s.mean, sum / n, 1e-9) << i;
+    }
+    counted += s.count;
+  }
+  EXPECT_GT(StatsOf(bands, 0).count, 0);
+  EXPECT_GT(StatsOf(bands, 1).count, 0);
+  EXPECT_EQ(StatsOf(bands, 2).count, 0);  // no points: HUGE_VAL and its negative
+  EXPECT_EQ(StatsOf(bands, 2).minimum, HUGE_VAL);
+  EXPECT_EQ(StatsOf(bands, 2).maximum, -HUGE_VAL);
+  EXPECT_LT(counted, static_cast<int32_t>(all.size()) - 1);
+  // by longitude, a band over every longitude holds every active point once
+  QoTList* lon = Bands({{-181 * kDeg, 361 * kDeg}});
+  QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDeg, nullptr, 1, 1, lon, err);
+  EXPECT_EQ(StatsOf(lon, 0).count, static_cast<int32_t>(all.size()) - 1);
+  // again over the same list: the records are replaced, not added to
+  QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDeg, nullptr, 1, 1, lon, err);
+  EXPECT_EQ(StatsOf(lon, 0).count, static_cast<int32_t>(all.size()) - 1);
+  QoTList* empty = Bands({});
+  QoFmBandStats(g.d.grid.regions, g.d.grid.builtLevel, LatDeg, nullptr, 1, 0, empty, err);
+  EXPECT_EQ(err, QO_CV_ERR_ARG);
+  QoErr e = 0;
+  QoUtListDelete(bands, e);
+  QoUtListDelete(lon, e);
+  QoUtListDelete(empty, e);
+}
+
+TEST(QoFmBandStats, CollectedValuesInLatitudeThenLongitudeOrder) {
+  Registries reg;
+  Grid g("Global", 20);
+  ASSERT_EQ(g.Build(), 0u);
+  QoErr err = 0;
+  QoTList* list = QoUtListCreate(QoFmLatLonFree, QoFmLatLonCompare, QO_LIST_SORTED, err);
+  QoTFmCollect c{LatDeg, nullptr, list};
+  QoCvWalkPoints(HUGE_VAL, g.d.grid.regions, g.d.grid.builtLevel, QoFmCollectValue, &c, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(list->count, static_cast<int32_t>(g.PointCount(g.d.grid.builtLevel)));
+  for (int32_t i = 1; i < list->count; ++i) {
+    auto* a = static_cast<const QoTFmPointValue*>(list->entries[i - 1]);
+    auto* b = static_cast<const QoTFmPointValue*>(list->entries[i]);
+    EXPECT_EQ(b->value, b->point->latitude / kDeg);
+    const bool sameRow = std::fabs(a->point->latitude - b->point->latitude) <= 1e-9;
+    EXPECT_TRUE(sameRow ? a->point->longitude < b->point->longitude : a->point->latitude < b->point->latitude) << i;
+  }
+  // two points 1e-10 rad apart count as one place
+  QoTCvPoint p{}, q{};
+  p.latitude = 0.3;
+  q.latitude = 0.3 + 1e-10;
+  q.longitude = 1e-10;
+  QoTFmPointValue a{1, &p}, b{2, &q};
+  EXPECT_EQ(QoFmLatLonCompare(&a, &b), 0);
+  q.longitude = 1e-8;
+  EXPECT_EQ(QoFmLatLonCompare(&a, &b), -1);
+  QoUtListDelete(list, err);
+}
+
+}  // namespace
