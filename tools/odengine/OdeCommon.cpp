@@ -137,3 +137,64 @@ std::vector<const std::string*> Cards(const std::vector<std::string>& cards, con
 }
 
 }  // namespace ode
+
+namespace ode {
+
+bool KnownMeasurementCode(long code) { return code == 51 || code == 52 || code == 17 || code == 18; }
+
+bool ParseMeasurement(const std::string& line, Measurement& m, std::string& why) {
+  int y, mo, d, h, mi, used = 0;
+  double s;
+  char rest[2];
+  long sat, sta, code;
+  double value;
+  if (std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%lf %ld %ld %ld %lf%n", &y, &mo, &d, &h, &mi, &s, &sat, &sta,
+                  &code, &value, &used) != 10) {
+    why = "expected \"YYYY-MM-DD hh:mm:ss.ssssss satellite station code value\"";
+    return false;
+  }
+  if (std::sscanf(line.c_str() + used, "%1s", rest) == 1) {
+    why = "more than six fields";
+    return false;
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || !(s >= 0 && s < 61)) {
+    why = "not a date and time";
+    return false;
+  }
+  if (!KnownMeasurementCode(code)) {
+    why = "measurement code " + std::to_string(code) + " is not one of 51, 52, 17, 18";
+    return false;
+  }
+  if (sat <= 0 || sta <= 0) {
+    why = "the satellite and station IDs must be greater than 0";
+    return false;
+  }
+  if (!std::isfinite(value)) {
+    why = "the value is no number";
+    return false;
+  }
+  QoTUtDate cal{y, mo - 1, double(d - 1), double(h), double(mi), s, nullptr, 0};
+  QoErr e = 0;
+  const double t = QoUtDateCalToEpSec(&cal, e);
+  if (e) {
+    why = "not a date the time library takes";
+    return false;
+  }
+  char when[40];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%09.6f", y, mo, d, h, mi, s);
+  m.t = t;
+  m.when = when;
+  m.sat = sat;
+  m.sta = sta;
+  m.code = code;
+  m.value = value;
+  return true;
+}
+
+std::string FormatMeasurement(const Measurement& m) {
+  char b[160];
+  std::snprintf(b, sizeof b, "%s %7ld %8ld %2ld %.17g", m.when.c_str(), m.sat, m.sta, m.code, m.value);
+  return b;
+}
+
+}  // namespace ode

@@ -45,3 +45,26 @@ bool ReadInterface(const std::string& path, Interface& out);
 std::vector<const std::string*> Cards(const std::vector<std::string>& cards, const char* name);
 
 }  // namespace ode
+
+namespace ode {
+
+// One measurement of a tracking file of the engine's own format (format code 7), a text
+// line per measurement, '#' starting a comment line:
+//   YYYY-MM-DD hh:mm:ss.ssssss <satellite ID> <station ID> <measurement code> <value>
+// UTC; codes 51 two-way range (m), 52 two-way range rate (m/s), 17 azimuth and
+// 18 elevation (rad). The formatted and merged files hold the same lines.
+struct Measurement {
+  double t = 0;  // UTC epoch seconds of the time library
+  std::string when;  // the date and time as read
+  long sat = 0, sta = 0, code = 0;
+  double value = 0;
+};
+// False with the reason for a line that is none of these.
+bool ParseMeasurement(const std::string& line, Measurement& m, std::string& why);
+std::string FormatMeasurement(const Measurement& m);
+// The measurement codes the format carries.
+bool KnownMeasurementCode(long code);
+// First line of the formatted and merged files.
+constexpr const char* kTrackingHeader = "# engine tracking data, one measurement a line";
+
+}  // namespace ode

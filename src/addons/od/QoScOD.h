@@ -7,11 +7,15 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "addons/od/engine/QoODError.h"
+#include "addons/od/engine/QoODTypes.h"
 
 struct QoTODTrkFile {
   char* name;      // owned
@@ -212,3 +216,34 @@ void KELMXPWriteControlCards(QoTODScenario* sc, int32_t* error);
 // parameter of an arc no run satellite has).
 void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t* error);
 void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error);
+
+// ---- the tracking-data formatting run
+struct QoTODTdfEdit {
+  int32_t del;        // 1: DELETE, 0: SELECT
+  int32_t station;    // tracking ID, 0: every station
+  int32_t measurement;
+  int32_t satellite;  // tracking ID, 0: every satellite
+  bool window;        // false: no time window (the edit holds at every time)
+  QoTODCardDate start, stop;
+};
+struct QoTODTdfRun {
+  std::string scratchDir, kelmDir, fluxFile;
+  std::string runFile, summaryFile;  // empty: the default names in the scratch folder
+  std::vector<std::pair<std::string, int32_t>> files;  // name, engine format code
+  double passGap = 0;
+  std::vector<QoTODTdfEdit> edits;
+  int32_t sizes[4] = {0, 0, 0, 0};  // TDMaxObs, TDMaxPB, TDMaxMB, TDMaxDR
+};
+// At most this many batch files go to one merge: a run with more tracking files is refused.
+constexpr int32_t QO_OD_MAX_BATCHES = 50;
+void KELMXPMakeTDFRun(const char* scenarioPath, QoTODScenario* sc, QoTODTdfRun* run, int32_t* error);
+void KELMXPFreeTDFRun(QoTODTdfRun* run);
+// The formatting run: tdf per batch of at most six files, then merge_df into merged.df; the
+// summary gets the run file's satellites, stations and types and the summary file's passes.
+void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err);
+// Appends the value unless it is 0 or listed.
+void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err);
+void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err);
+// RUNTDF of the remote interface: the formatting run of the scenario's tracking files; the
+// summary replaces the scenario's on success. Answers the run's error record.
+QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "OdWorld.h"
+#include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "core/QoMMem.h"
+#include "time/QoRmtMsg.h"
 #include "time/QoUtDate.h"
 
 namespace {
@@ -116,6 +119,131 @@ TEST_F(EngineRun, PropagationMatchesTheReferenceIntegration) {
   QoMMemFree(times, fe);
   QoMMemFree(pos, fe);
   QoMMemFree(vel, fe);
+}
+
+}  // namespace
+
+namespace {
+
+// The formatting run over tracking files of the engine's own format.
+class Formatting : public EngineRun {
+ protected:
+  std::string trk;
+  void SetUp() override {
+    EngineRun::SetUp();
+    trk = root + "/trk";
+    std::filesystem::create_directories(trk);
+  }
+  // A file of n measurements a minute apart from 1 Jul 2007 12:mm, station sta, satellite
+  // 1001, cycling through the four types.
+  std::string TrackFile(const std::string& name, int sta, int first, int n) {
+    std::ofstream f(trk + "/" + name);
+    f << "# satellite station code value\n";
+    static const int kCodes[4] = {51, 52, 17, 18};
+    for (int i = 0; i < n; ++i) {
+      char line[160];
+      std::snprintf(line, sizeof line, "2007-07-01 12:%02d:%09.6f 1001 %d %d %.6f\n", first + i, 0.5 * i, sta,
+                    kCodes[i % 4], 1000.0 + i);
+      f << line;
+    }
+    return trk + "/" + name;
+  }
+  // Scenario settings from block lines (files, edits), then RUNTDF.
+  const QoTODError* Run(const std::string& block) {
+    Load(odtest::kSc, block + "END KELM\n");
+    QoODSetText(Sc()->scratchDir, scratch);
+    QoTRmtMsg m{};
+    char cmd[] = "KELM", args[] = "RUNTDF";
+    m.command = cmd;
+    m.args = args;
+    QoErr e = 0;
+    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+  }
+  std::vector<std::string> Lines(const std::string& name) {
+    std::vector<std::string> out;
+    std::ifstream f(scratch + "/" + name);
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+  }
+  static std::vector<int32_t> Ids(const QoTODIdNode* n) {
+    std::vector<int32_t> v;
+    for (; n; n = n->next) v.push_back(n->value);
+    return v;
+  }
+};
+
+TEST_F(Formatting, SevenFilesMakeTwoBatchesAndOneMergedFile) {
+  std::string block;
+  for (int i = 0; i < 7; ++i)
+    block += "File " + TrackFile("t" + std::to_string(i) + ".trk", 11 + i % 3, 5 * i, 4) + " 3\n";
+  // one edit: elevations of station 12 are deleted at every time
+  block += "BEGINTrkDataEdit\nMeasId 18\nFacName ALL\nENDTrkDataEdit\n";
+  const QoTODError* r = Run(block);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->code, 0) << r->text;
+  // two batches: six files, then one; the merge list names both
+  EXPECT_EQ(Lines("merge_df.in"), (std::vector<std::string>{"\"" + scratch + "/KELM_TDF.b1\"", "\"" + scratch + "/KELM_TDF.b2\""}));
+  const std::vector<std::string> merged = Lines("merged.df");
+  ASSERT_FALSE(merged.empty());
+  // every elevation was deleted: 7 files of 4 minus their one elevation
+  EXPECT_EQ(merged.size(), 1u + 7u * 3u);
+  for (size_t i = 2; i < merged.size(); ++i) EXPECT_LE(merged[i - 1].substr(0, 26), merged[i].substr(0, 26)) << "time order";
+  for (const std::string& l : merged) EXPECT_EQ(l.find(" 18 "), std::string::npos) << l;
+  const QoTODTrkSumm* s = Sc()->trkSumm;
+  ASSERT_TRUE(s);
+  EXPECT_EQ(Ids(s->satellites), (std::vector<int32_t>{1001}));
+  EXPECT_EQ(Ids(s->stations), (std::vector<int32_t>{11, 12, 13}));
+  EXPECT_EQ(Ids(s->measurements), (std::vector<int32_t>{51, 52, 17}));
+  EXPECT_STREQ(s->earliest, " 1 Jul 2007 12:00:00.00");
+  EXPECT_STREQ(s->latest, " 1 Jul 2007 12:32:01.00");
+  // passes numbered on across the batches
+  int n = 0, last = 0;
+  for (const QoTODTrkElement* el = s->elements; el; el = el->next, ++n) {
+    EXPECT_GT(el->number, last);
+    last = el->number;
+  }
+  EXPECT_EQ(n, last);
+  EXPECT_GE(n, 3);
+}
+
+TEST_F(Formatting, FailuresSayWhatFailed) {
+  struct Case {
+    const char* what;
+    std::string block;
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {"no files: the merge alone, then nothing selected", "", 105, "Error: TDF run failed.\nNo tracking data selected"},
+      {"a format this engine does not read", "File " + TrackFile("a.trk", 11, 0, 4) + " 0\n", 511,
+       "Error: TRAKOR terminated. Please see file"},
+      {"a line that is no measurement", "File " + TrackFile("b.trk", 11, 0, 4) + " 3\nFile " + trk + "/bad.trk 3\n",
+       511, "Error: TRAKOR terminated. Please see file"},
+      {"a missing file", "File " + trk + "/none.trk 3\n", 509, "Error: Unable to open KELM input file:"},
+  };
+  std::ofstream(trk + "/bad.trk") << "2007-07-01 12:00:00 1001 11 99 5.0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QoErr e = 0;
+    if (Sc()->trkFiles) QoUtListDelete(Sc()->trkFiles, e);
+    Sc()->trkFiles = nullptr;
+    const QoTODError* r = Run(c.block);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->code, c.code) << r->text;
+    EXPECT_EQ(std::string(r->text).substr(0, std::strlen(c.text)), c.text);
+    EXPECT_EQ(Sc()->trkSumm, nullptr) << "a failed run leaves no summary";
+  }
+  // a run whose files could not all be merged is refused before any program runs
+  std::string many;
+  const std::string one = TrackFile("m.trk", 11, 0, 1);
+  for (int i = 0; i < 6 * 50 + 1; ++i) many += "File " + one + " 3\n";
+  QoErr e = 0;
+  QoUtListDelete(Sc()->trkFiles, e);
+  Sc()->trkFiles = nullptr;
+  std::filesystem::remove(scratch + "/filist.df");
+  const QoTODError* r = Run(many);
+  EXPECT_EQ(r->code, 105);
+  EXPECT_NE(std::string(r->text).find("at most 50 batches"), std::string::npos) << r->text;
+  EXPECT_FALSE(std::filesystem::exists(scratch + "/filist.df"));
 }
 
 }  // namespace
