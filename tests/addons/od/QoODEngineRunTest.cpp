@@ -1,6 +1,7 @@
 // Runs of our own engine programs (tools/odengine) through the system's run functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "OdWorld.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
+#include "addons/od/QoVeODProp.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "core/QoMMem.h"
 #include "time/QoRmtMsg.h"
 #include "time/QoUtDate.h"
@@ -176,11 +179,19 @@ TEST_F(Formatting, SevenFilesMakeTwoBatchesAndOneMergedFile) {
   std::string block;
   for (int i = 0; i < 7; ++i)
     block += "File " + TrackFile("t" + std::to_string(i) + ".trk", 11 + i % 3, 5 * i, 4) + " 3\n";
-  // one edit: elevations of station 12 are deleted at every time
+  // one edit: elevations are deleted at every time; a second for a type the measurement
+  // table lacks keeps its code (60) rather than deleting every type
   block += "BEGINTrkDataEdit\nMeasId 18\nFacName ALL\nENDTrkDataEdit\n";
+  block += "BEGINTrkDataEdit\nMeasId 60\nENDTrkDataEdit\n";
   const QoTODError* r = Run(block);
   ASSERT_TRUE(r);
   ASSERT_EQ(r->code, 0) << r->text;
+  QoTODTdfRun run;
+  int32_t me = 0;
+  KELMXPMakeTDFRun(odtest::kSc, Sc(), &run, &me);
+  ASSERT_EQ(run.edits.size(), 2u);
+  EXPECT_EQ(run.edits[1].measurement, 60);
+  EXPECT_FALSE(run.edits[1].window) << "an edit without a window holds at every time";
   // two batches: six files, then one; the merge list names both
   EXPECT_EQ(Lines("merge_df.in"), (std::vector<std::string>{"\"" + scratch + "/KELM_TDF.b1\"", "\"" + scratch + "/KELM_TDF.b2\""}));
   const std::vector<std::string> merged = Lines("merged.df");
@@ -244,6 +255,47 @@ TEST_F(Formatting, FailuresSayWhatFailed) {
   EXPECT_EQ(r->code, 105);
   EXPECT_NE(std::string(r->text).find("at most 50 batches"), std::string::npos) << r->text;
   EXPECT_FALSE(std::filesystem::exists(scratch + "/filist.df"));
+}
+
+}  // namespace
+
+namespace {
+
+// A satellite's KELM path through the engine with the scenario's default force model
+// (degree 12, Sun and Moon): the table reaches the stop exactly, in the Fixed frame.
+TEST_F(EngineRun, KelmPathPropagatesThroughTheEngine) {
+  const std::string sat = Make("Satellite", "s1");
+  auto* od = Ext<QoTODVehicle>(sat);
+  ASSERT_TRUE(od);
+  od->trackingId = 1001;
+  QoTODScenario* sc = Sc();
+  QoODSetText(sc->fluxFile, envData + "tables.dat");
+  QoODSetText(sc->ephemFile, envData + "ephem.dat");
+  QoODSetText(sc->geoFile, envData + "gemt1.gco");
+  QoODSetText(sc->scratchDir, scratch);
+  QoTUnitsRec u{};
+  u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
+  std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:30:30.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" "
+                     "7000000 0 0 0 6000 4500";
+  QoTODStateCommand c{1, &u, text.data()};
+  QoErr e = 0;
+  auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+  ASSERT_STREQ(said ? said : "", "");
+  ASSERT_EQ(e, 0u);
+  const QoTVeEphem& ep = od->vehicle->path.ephem;
+  // 0 to 5400 s every minute, and the stop at 5430 s in place of the points past it
+  ASSERT_EQ(ep.count, 92);
+  EXPECT_NEAR(ep.times[91] - ep.times[0], 5430.0, 1e-6);
+  EXPECT_NEAR(ep.times[90] - ep.times[0], 5400.0, 1e-6);
+  const double* p = ep.positions;
+  EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 7.0e6, 1e-3);
+  for (int32_t i = 0; i < ep.count; ++i) {
+    const double* q = ep.positions + 3 * i;
+    const double r = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    // the state is the apoapsis of an orbit whose periapsis radius is near 6830 km (J2 lowers it)
+    EXPECT_GT(r, 6.80e6) << i;
+    EXPECT_LT(r, 7.0e6 + 1e3) << i;
+  }
 }
 
 }  // namespace
