@@ -299,3 +299,66 @@ TEST_F(EngineRun, KelmPathPropagatesThroughTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The readers of tdf's run and summary files, on files a stand-in tdf leaves: rows of the
+// station table that span lines or follow a fifth row, continued pages, two- and four-digit
+// years.
+class FakeTdf : public World {};
+
+TEST_F(FakeTdf, RunAndSummaryFilesAsTheReadersTakeThem) {
+  const std::string run = root + "/R.txt", summ = root + "/U.txt";
+  std::ofstream(run) << " FORMATTING\n STA   STA   STA   SAT   SAT   SAT  MEAS  N\n ------\n"
+                        " 11 0 0 1001 0 0 51 5\n 12 0 0 1001 0 0\n 52 7\n 13 0 0 1002 0 0 17 1\n"
+                        " 11 0 0 1002 0 0 18 1\n 14 0 0 1003 0 0 51 2 16 0 0 1009 0 0 51 2\n"
+                        " 15 0 0 1004 0 0 52 1\n END\n NORMAL EXIT\n";
+  std::ofstream(summ) << "1SUMMARY\n   NO. START\n"
+                         " 1 990315 120000 990315 121000 X 10 0 51 11 1001 0 0 0 0\n"
+                         " 2 20050315 130000 20050315 131500 X 4 0 52 12 1001 0 0 0 0\n"
+                         "1PAGE 2\n a\n b\n c\n d\n e\n f\n"
+                         " 3 050315 140000 050315 141000 X 1 0 17 13 1002 0 0 0 0\n";
+  auto program = [&](const std::string& name, const std::string& body) {
+    const std::string p = engine + "/bin/" + name;
+    std::ofstream(p) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+  };
+  program("tdf", "cp '" + run + "' \"$(sed -n 's/^06//p' filist.df)\"\ncp '" + summ +
+                     "' \"$(sed -n 's/^90//p' filist.df)\"\n");
+  program("merge_df", ": > merged.df\n");
+  QoTODTdfRun r;
+  r.scratchDir = root + "/scratch";
+  std::filesystem::create_directories(r.scratchDir);
+  r.files.emplace_back(root + "/any.trk", 7);
+  QoTODTrkSumm s{};
+  QoTODError err{};
+  KELMXPProduceTrkSumm(&r, &s, &err);
+  ASSERT_EQ(err.code, 0) << err.text;
+  auto ids = [](const QoTODIdNode* n) {
+    std::vector<int32_t> v;
+    for (; n; n = n->next) v.push_back(n->value);
+    return v;
+  };
+  // the row after the fifth on its line is not read
+  EXPECT_EQ(ids(s.stations), (std::vector<int32_t>{11, 12, 13, 14, 15}));
+  EXPECT_EQ(ids(s.satellites), (std::vector<int32_t>{1001, 1002, 1003, 1004}));
+  EXPECT_EQ(ids(s.measurements), (std::vector<int32_t>{51, 52, 17, 18}));
+  std::vector<std::string> starts;
+  for (const QoTODTrkElement* el = s.elements; el; el = el->next) starts.push_back(el->start);
+  // 05 is 2005, not 1905
+  EXPECT_EQ(starts, (std::vector<std::string>{"15 Mar 1999 12:00:00.00", "15 Mar 2005 13:00:00.00",
+                                              "15 Mar 2005 14:00:00.00"}));
+  ASSERT_TRUE(s.elements);
+  EXPECT_EQ(s.elements->values[0], 10);
+  EXPECT_EQ(s.elements->ninth, 51);
+  EXPECT_EQ(s.elements->values[1], 11);
+  EXPECT_STREQ(s.earliest, "15 Mar 1999 12:00:00.00");
+  EXPECT_STREQ(s.latest, "15 Mar 2005 14:10:00.00");
+  // the summary owns its lists
+  QoErr ae = 0;
+  auto* held = static_cast<QoTODTrkSumm*>(QoMMemAlloc(1, sizeof(QoTODTrkSumm), ae));
+  *held = s;
+  QoODTrkSummFree(held);
+}
+
+}  // namespace
