@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "OdeCommon.h"
+#include "astro/bodies/QoAsJpl.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -47,10 +49,33 @@ int main() {
           return ode::Fatal(kProg, std::string(name) + " card: \"" + f + "\" is not a date");
       }
   }
+  // the dates of the run against the span of the planetary ephemeris
+  double span[3] = {0, 0, 0};
+  int32_t constants = 0;
+  QoErr je = 0;
+  QoAsJplConst(units[1].c_str(), nullptr, nullptr, span, &constants, je);
+  if (je) return ode::Fatal(kProg, units[1] + " (unit 01) is not a planetary ephemeris file");
+  std::string beyond;
+  for (const std::string* c : ode::Cards(out.cards, "EPOCH"))
+    for (size_t i = 0; i < 3 && beyond.empty(); ++i) {
+      double t, jd = 0;
+      if (!ode::CardDate(ode::Field(*c, 20 + 20 * i, 20), t)) continue;
+      QoErr e = 0;
+      const double jed = QoUtDateEpSecToJED(t, &jd, e);
+      if (jed < span[0]) beyond = " REQUESTED DATE PRECEDES THE START OF THE EPHEMERIS FILE " + units[1];
+      else if (jed > span[1])
+        beyond = " UNEXPECTED END OF FILE ENCOUNTERED WHILE READING EPHEMERIS FILE " + units[1];
+    }
   FILE* p = std::fopen(units[6].c_str(), "wb");
   if (!p) return ode::NoSuchFile(units[6]);
   std::fprintf(p, "1CONTROL CARDS\n");
   for (const std::string& c : out.cards) std::fprintf(p, " %s\n", c.c_str());
+  if (!beyond.empty()) {
+    // the printout says why; its check reports it
+    std::fprintf(p, "%s\n", beyond.c_str());
+    std::fclose(p);
+    return 0;
+  }
   std::fprintf(p, "0%zu CARDS READ\n NORMAL TERMINATION\n", out.cards.size());
   std::fclose(p);
   for (int u : {1, 2, 12, 40}) out.units[u] = units[u];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <cstring>
 #include <sstream>
@@ -39,7 +40,7 @@ class EngineRun : public World {
   // A request for the reference orbit: point mass and J2 only, the state true of the
   // reference date.
   QoTODPropRequest Request(const double state[6]) {
-    texts.reserve(16);
+    texts.reserve(64);
     QoTODPropRequest r{};
     r.trackingId = 1001;
     r.scratchDir = T(scratch);
@@ -359,6 +360,44 @@ TEST_F(FakeTdf, RunAndSummaryFilesAsTheReadersTakeThem) {
   auto* held = static_cast<QoTODTrkSumm*>(QoMMemAlloc(1, sizeof(QoTODTrkSumm), ae));
   *held = s;
   QoODTrkSummFree(held);
+}
+
+}  // namespace
+
+namespace {
+
+// What stops a propagation in the engine reaches the caller as the system's codes.
+TEST_F(EngineRun, PropagationRefusals) {
+  const Table ref = Reference();
+  struct Case {
+    const char* what;
+    std::function<void(QoTODPropRequest&)> change;
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {"dates before the planetary ephemeris",
+       [&](QoTODPropRequest& r) {
+         r.refDate = r.epochText = r.startText = T("1 Jul 1955 00:00:00.00");
+         r.endText = T("1 Jul 1955 01:00:00.00");
+       },
+       208, "Error: Requested date occurs prior to"},
+      {"an ephemeris file that is none", [&](QoTODPropRequest& r) { r.ephemFile = T(envData + "gemt1.gco"); }, 511,
+       "Error: TRAKOR terminated. Please see file"},
+      {"a missing gravity field", [&](QoTODPropRequest& r) { r.geoFile = T(root + "/none.gco"); }, 509,
+       "Error: Unable to open KELM input file:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QoTODPropRequest r = Request(ref.state);
+    c.change(r);
+    int32_t count = 0;
+    double *times = nullptr, *pos = nullptr, *vel = nullptr;
+    QoTODError err{};
+    EXPECT_EQ(KELMXPGenerateEphemeris(&r, &count, &times, &pos, &vel, &err), c.code) << err.text;
+    const std::string t = err.text;
+    EXPECT_NE(t.find(c.text), std::string::npos) << t;
+    EXPECT_EQ(times, nullptr);
+  }
 }
 
 }  // namespace
