@@ -39,7 +39,8 @@ struct RunFiles {
   std::string run, col80;
 };
 
-// The run file and the 80-column file of a run that did not end normally.
+// The run file and the 80-column file of a run that did not end normally. The program
+// itself ran: the files say why the run did not end normally.
 int Abnormal(const RunFiles& rf, const std::string& why) {
   for (const std::string& p : {rf.run, rf.col80}) {
     if (p.empty()) continue;
@@ -49,7 +50,7 @@ int Abnormal(const RunFiles& rf, const std::string& why) {
     }
   }
   std::printf(" exec: %s\n", why.c_str());
-  return 1;
+  return 0;
 }
 
 void Mul(const double* m, const double* v, double* o) {

@@ -383,6 +383,11 @@ TEST_F(EngineRun, PropagationRefusals) {
        208, "Error: Requested date occurs prior to"},
       {"an ephemeris file that is none", [&](QoTODPropRequest& r) { r.ephemFile = T(envData + "gemt1.gco"); }, 511,
        "Error: TRAKOR terminated. Please see file"},
+      {"an orbit that reaches the Earth",
+       [&](QoTODPropRequest& r) {
+         for (double& x : r.initState) x /= 1000.0;
+       },
+       308, ""},
       {"a missing gravity field", [&](QoTODPropRequest& r) { r.geoFile = T(root + "/none.gco"); }, 509,
        "Error: Unable to open KELM input file:"},
   };
