@@ -247,3 +247,47 @@ void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err);
 // RUNTDF of the remote interface: the formatting run of the scenario's tracking files; the
 // summary replaces the scenario's on success. Answers the run's error record.
 QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// ---- the execution printout's results (the scenario's result lists)
+struct QoTODEstimate {
+  std::string objectName;  // empty for the gravitational parameter
+  int32_t trackingId = 0;
+  std::string paramName;   // "X Position" ... "Meas Bias"
+  double value1 = 0, value2 = 0, finalValue = 0, value5 = 0, value3 = 0;
+  double aprioriSigma = 0, finalSigma = 0, reserved = 0;
+  int32_t arcIter = 0, globalIter = 0, arcSatId = 0;
+  int32_t pass = 0, measCode = 0, biasKind = 0, leadingInt = 0;
+};
+struct QoTODIteration {
+  double wrms = 0, prevWrms = 0, measure2 = 0, prevMeasure2 = 0;
+  int32_t kind = 0;  // 0 global, 1 arc
+  int32_t globalIter = 0, arcIter = 0, arcSatId = 0;
+  int32_t ended = 0, converged = 0;
+  int32_t totalObs = 0, weightedObs = 0;
+};
+struct QoTODResidualSumm {
+  int32_t arcSatId = 0, arcIter = 0, globalIter = 0, kind = 0;
+  int32_t v2 = 0;
+  double v3 = 0, v4 = 0;
+  int32_t v5 = 0;
+  double v6 = 0, v7 = 0;
+  int32_t measCode = 0;
+};
+struct QoTODResidualPoint {
+  double time = 0, observed = 0, residual = 0, ratio = 0, elevation = 0, angles[3] = {0, 0, 0};
+  int32_t edited = 0, belowMin = 0;
+};
+struct QoTODResidual {
+  int32_t measCode = 0, arcIter = 0, globalIter = 0, arcSatId = 0, sats[3] = {0, 0, 0}, stas[3] = {0, 0, 0};
+  std::vector<QoTODResidualPoint> points;  // by time
+};
+// Reads an execution printout into the record's result lists (estimates, iterations,
+// residual summaries, residual blocks; the lists are emptied first) and the run state
+// (weighted RMS, iterations, the converged flag). *normal: the printout ended normally
+// ("0Normal"). *error: 0; 310 an arc estimate for a satellite not in the run; 313 a station
+// estimate or bias for a station not in the run.
+void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal, int32_t* error);
+void QoScODEstimateFree(void* entry, QoErr& err);
+void QoScODIterationFree(void* entry, QoErr& err);
+void QoScODResidualSummFree(void* entry, QoErr& err);
+void QoScODResidualFree(void* entry, QoErr& err);

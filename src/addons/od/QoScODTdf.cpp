@@ -1,5 +1,6 @@
 // The tracking-data formatting run: the run's description from the scenario's settings,
 // the batches of tdf, the merge, and the readers of tdf's run and summary files.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -17,6 +18,13 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 void Fail(QoTODError* err, int32_t code, const std::string& text) { QoODSetError(err, code, text); }
+
+template <size_t N>
+void CopyText(char (&dst)[N], const char* src) {
+  const size_t n = std::min(N - 1, std::strlen(src));
+  std::memcpy(dst, src, n);
+  dst[n] = 0;
+}
 
 std::string ThreeLines(const char* what, const std::string& file, const std::string& dir) {
   return std::string(what) + "\nFile: " + file + "\nPath: " + dir;
@@ -136,9 +144,9 @@ void ReadSummaryFile(FILE* f, QoTODTrkSumm* summ, int32_t& base, bool& any, QoTO
     el->ninth = int32_t(v[8]);
     char t[40];
     QoODFormatCardDate(DateOf(v[1], v[2]), t);
-    std::snprintf(el->start, sizeof el->start, "%s", t);
+    CopyText(el->start, t);
     QoODFormatCardDate(DateOf(v[3], v[4]), t);
-    std::snprintf(el->stop, sizeof el->stop, "%s", t);
+    CopyText(el->stop, t);
     el->values[0] = int32_t(v[6]);
     for (int i = 0; i < 6; ++i) el->values[1 + i] = int32_t(v[9 + i]);
     *tail = el;
@@ -293,9 +301,9 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
   }
   char text[40];
   QoODFormatCardDate(earliest, text);
-  std::snprintf(summ->earliest, sizeof summ->earliest, "%s", text);
+  CopyText(summ->earliest, text);
   QoODFormatCardDate(latest, text);
-  std::snprintf(summ->latest, sizeof summ->latest, "%s", text);
+  CopyText(summ->latest, text);
 }
 
 QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
