@@ -123,9 +123,11 @@ int Propagate(const ode::Interface& in, const std::map<int, std::string>& units,
   const auto flux = in.units.find(2);
   if (flux != in.units.end()) {
     // the Earth orientation opens the flux file; its flux part is not used by this model
+    if (FILE* g = std::fopen(flux->second.c_str(), "rb")) std::fclose(g);
+    else return ode::NoSuchFile(flux->second);
     QoErr ee = 0;
     QoAsReadEopFile(flux->second.c_str(), ee);
-    if (ee) return ode::NoSuchFile(flux->second);
+    if (ee) return ode::Fatal(kProg, flux->second + " (unit 02) holds no Earth orientation table this engine reads");
   }
   QoVorlSetHome((EngineDir() + "/env_data").c_str());
 
