@@ -734,7 +734,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoScODRemoteMessage, 0},
       {"UiRunTDFIPC", QoScODRunTDFIPC, 0},
-      {"UiPerformODIPC", AnswerNothing, 0},
+      {"UiPerformODIPC", QoScODPerformODIPC, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(kTable));
   return kTable;

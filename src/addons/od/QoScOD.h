@@ -291,3 +291,15 @@ void QoScODEstimateFree(void* entry, QoErr& err);
 void QoScODIterationFree(void* entry, QoErr& err);
 void QoScODResidualSummFree(void* entry, QoErr& err);
 void QoScODResidualFree(void* entry, QoErr& err);
+
+// ---- the orbit-determination pass
+// One pass of cntl and exec over merged.df for the named satellites (all of the scenario's
+// when count is 0): the run lists, the control cards, the programs, the printout and the
+// results handed to the satellites and facilities, then the convergence of the iteration.
+void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count, const char* const* names,
+                     QoTODError* err);
+// The iteration's end after a pass: converged only after a pass that succeeded.
+void QoScODEvaluateConvergence(QoTODScenario* sc, int32_t passCode);
+// PERFORMOD of the remote interface: passes until converged or done (Automatic) or one pass
+// (Manual), for the satellites named after the command (all when none).
+QoWord QoScODPerformODIPC(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -265,7 +265,8 @@ struct Parser {
         add(est);
       } else if (x.rfind("1ARC", 0) == 0) {
         in.skipLine();
-      } else if (!x.empty() && x[0] == '1') {
+      } else if ((!x.empty() && x[0] == '1') || x == "0Normal") {
+        // a new page, or the normal end, ends the block
         in.unread(x);
         return;
       } else if (x.size() > 1 && x[0] == '0' && x[1] == 'B') {
@@ -288,7 +289,7 @@ struct Parser {
       else if (w == "0GM") gm();
       else if (w == "1PARAMETER") {
       } else if (w == "1ARC") return arc();
-      else if (!w.empty() && w[0] == '1') return in.unread(w);
+      else if ((!w.empty() && w[0] == '1') || w == "0Normal") return in.unread(w);
       if (!error) in.skipLine();
     }
   }

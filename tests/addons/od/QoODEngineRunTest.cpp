@@ -406,3 +406,157 @@ TEST_F(EngineRun, PropagationRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Orbit-determination passes: the satellite's KELM path comes from our engine, the passes
+// from a stand-in engine whose exec leaves a given printout.
+class Pass : public EngineRun {
+ protected:
+  std::string sat, s2, standIn, printout;
+  QoTODVehicle* od = nullptr;
+  void SetUp() override {
+    EngineRun::SetUp();
+    sat = Make("Satellite", "s1");
+    od = Ext<QoTODVehicle>(sat);
+    od->trackingId = 1001;
+    od->updateCov = 0;  // the stand-in writes no covariance file
+    QoTODScenario* sc = Sc();
+    QoODSetText(sc->fluxFile, envData + "tables.dat");
+    QoODSetText(sc->ephemFile, envData + "ephem.dat");
+    QoODSetText(sc->geoFile, envData + "gemt1.gco");
+    QoODSetText(sc->scratchDir, scratch);
+    ASSERT_EQ(Kelm(sat), "");
+    // a second KELM satellite, and a third without a KELM path (left out of every pass)
+    s2 = Make("Satellite", "s2");
+    Ext<QoTODVehicle>(s2)->trackingId = 1002;
+    Ext<QoTODVehicle>(s2)->updateCov = 0;
+    ASSERT_EQ(Kelm(s2), "");
+    Make("Satellite", "s3");
+    standIn = root + "/standin";
+    printout = root + "/printout.txt";
+    std::filesystem::create_directories(standIn + "/bin");
+    auto program = [&](const std::string& name, const std::string& body) {
+      const std::string p = standIn + "/bin/" + name;
+      std::ofstream(p) << "#!/bin/sh\n" << body;
+      std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+    };
+    program("cntl", "printf ' NORMAL TERMINATION\\n' > PC_RunFi.txt\n");
+    program("exec", "cp '" + printout + "' PE_RunFi.txt\n");
+    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+  }
+  std::string Kelm(const std::string& path) {
+    QoTUnitsRec u{};
+    u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
+    std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:10:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" "
+                       "7000000 0 0 0 6000 4500";
+    QoTODStateCommand c{1, &u, text.data()};
+    QoErr e = 0;
+    auto* said = reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+    return said ? said : "";
+  }
+  // A printout of one estimate and a global summary with the weighted RMS.
+  void Printout(double wrms, bool normal = true) {
+    // the summary first: it keeps the pass's arc iteration, which the arc block's header resets
+    std::ofstream(printout) << "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOLLOWS\n GLOBAL ITERATION 1 TOTALS\n"
+                               "0 TOTAL NUMBER OF OBSERVATIONS = 10\n"
+                               "NUMBER OF WEIGHTED OBSERVATIONS = 10 WEIGHTED RMS = "
+                            << wrms << "\n"
+                            << "1ARC 1001 PARAMETER ESTIMATES AT UPDATE DUE TO THE GLOBAL ITERATION 1\n x\n"
+                               "0XPOS 1001 7000.0\n 1 1\n 7000001.0 0 1.5\n"
+                            << (normal ? "0Normal end\n" : "");
+  }
+  static int32_t Count(QoTList* l) {
+    QoErr e = 0;
+    return l ? QoUtListNumEntries(l, e) : 0;
+  }
+  QoTODError PerformOD() {
+    QoTODError err{};
+    KELMXPPerformOD(odtest::kSc, Sc(), 0, nullptr, &err);
+    return err;
+  }
+};
+
+TEST_F(Pass, PassesAndTheirConvergence) {
+  QoTODScenario* sc = Sc();
+  // no merged.df: 206, and the iteration's flags stay
+  sc->converged = 7;
+  QoTODError err = PerformOD();
+  EXPECT_EQ(err.code, 206);
+  EXPECT_NE(std::string(err.text).find("Try re-running TDF"), std::string::npos);
+  EXPECT_EQ(sc->converged, 7);
+  std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
+  struct Case {
+    double before, after;
+    bool normal;
+    int32_t code, converged;
+  } cases[] = {
+      {10.0, 9.9, true, 0, 1},    // 1.01 percent
+      {10.0, 9.7, true, 0, 0},    // 3.09 percent
+      {10.0, 10.0, false, -1, 0}, // a failed pass leaves the RMS, and is no convergence
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    sc->wrms = c.before;
+    Printout(c.after, c.normal);
+    const int32_t arc = sc->arcIter;
+    err = PerformOD();
+    EXPECT_EQ(err.code, c.code) << err.text;
+    EXPECT_EQ(sc->converged, c.converged);
+    EXPECT_EQ(sc->arcIter, arc + 1);
+  }
+  // the successful passes handed the estimate to the satellite
+  const QoTODState* ap = od->apriori;
+  EXPECT_TRUE(ap != nullptr);
+  ASSERT_EQ(Count(sc->runVehicles), 2) << "s3 has no KELM path";
+  // a second satellite with the same tracking ID stops the pass before any file
+  Ext<QoTODVehicle>(s2)->trackingId = 1001;
+  std::filesystem::remove(scratch + "/filist.ctl");
+  err = PerformOD();
+  EXPECT_EQ(err.code, -1);
+  EXPECT_EQ(std::string(err.text), "Error: Tracking data ID 1001 used for two vehicles\n1st vehicle: s1\n2nd vehicle: s2\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch + "/filist.ctl"));
+}
+
+// PERFORMOD: Manual makes one pass; Automatic repeats them until converged, or until the
+// iteration limit when the RMS keeps moving.
+TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
+  QoTODScenario* sc = Sc();
+  std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
+  auto run = [&] {
+    QoTRmtMsg m{};
+    char cmd[] = "KELM", args[] = "PERFORMOD s1";
+    m.command = cmd;
+    m.args = args;
+    QoErr e = 0;
+    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiPerformODIPC", reinterpret_cast<QoWord>(&m), e));
+  };
+  Printout(5.0);
+  sc->iterationCntl = 0;
+  sc->arcIter = 0;
+  sc->wrms = 100.0;
+  const QoTODError* r = run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(sc->arcIter, 1);
+  EXPECT_EQ(Count(sc->runVehicles), 1) << "the satellite named";
+  // Automatic: the second pass finds the same RMS and has converged
+  sc->iterationCntl = 1;
+  sc->arcIter = 0;
+  sc->wrms = 100.0;
+  r = run();
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(sc->arcIter, 2);
+  EXPECT_EQ(sc->converged, 1);
+  // an RMS that never settles: passes up to ArcMax1globalIter (19) in the first global iteration
+  std::ofstream(root + "/standin/bin/exec") << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
+                                              "sed \"s/RMS = 5/RMS = $n/\" '" << printout << "' > PE_RunFi.txt\n";
+  sc->arcIter = 0;
+  r = run();
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(sc->arcIter, 19);
+  EXPECT_EQ(sc->done, 1);
+  EXPECT_EQ(sc->converged, 0);
+}
+
+}  // namespace

@@ -208,7 +208,8 @@ TEST_F(Rmt, ScenarioCommands) {
   QoErr e = 0;
   auto* s0 = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e));
   EXPECT_DOUBLE_EQ(s0->normalEq, 0.01 * kRad);
-  EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "PERFORMOD: the orbit-determination run is not part of this build");
+  // no formatting run has left merged.df in the scratch folder
+  EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "Error: Unable to open TDF file");
   EXPECT_EQ(Command(kSc, "RUNTDF", "").status, QO_RMT_FAIL);
 }
 
