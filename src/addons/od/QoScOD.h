@@ -244,6 +244,10 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
 // Appends the value unless it is 0 or listed.
 void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err);
 void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err);
+// The answer record of RUNTDF and PERFORMOD (one, cleared; a null record sets its error),
+// and the trim that puts a run's first message line first.
+QoTODError* QoScODIpcAnswer(const QoTODScenario* sc, const char* command);
+void QoScODIpcTrim(QoTODError* err);
 // RUNTDF of the remote interface: the formatting run of the scenario's tracking files; the
 // summary replaces the scenario's on success. Answers the run's error record.
 QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err);

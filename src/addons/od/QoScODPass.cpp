@@ -7,6 +7,7 @@
 
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
+#include "addons/od/QoScODLists.h"
 #include "addons/od/QoVeOD.h"
 #include "addons/od/engine/QoODCards.h"
 #include "addons/od/engine/QoODEngine.h"
@@ -36,13 +37,9 @@ char* Dup(const std::string& s) {
 
 template <class T>
 T* Nth(QoTList* l, int32_t i) {
-  QoErr e = 0;
-  return static_cast<T*>(QoUtListGetNthEntry(i, l, e));
+  return QoODNth<T>(l, i);
 }
-int32_t Count(QoTList* l) {
-  QoErr e = 0;
-  return l ? QoUtListNumEntries(l, e) : 0;
-}
+int32_t Count(QoTList* l) { return QoODCount(l); }
 
 // Inserts by tracking ID; the entry with the same ID when there is one.
 template <class T>
@@ -68,11 +65,7 @@ void Empty(QoTList*& l) {
   l = nullptr;
 }
 
-std::string Name(const char* path) {
-  std::string p = path ? path : "";
-  while (!p.empty() && p.back() == '/') p.pop_back();
-  return p.substr(p.rfind('/') + 1);
-}
+std::string Name(const char* path) { return QoODInstName(path); }
 
 bool CollectVehicles(const std::string& sc, QoTODScenario* r, std::vector<std::string> names, QoTODError* err) {
   if (names.empty()) {
@@ -272,14 +265,10 @@ void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
 
 QoWord QoScODPerformODIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  static QoTODError result;
-  result = QoTODError{};
   auto* sc = reinterpret_cast<QoTODScenario*>(data);
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
-  if (!sc) {
-    QoODSetError(&result, QO_OD_NULL_RECORD, "PERFORMOD: the scenario has no orbit-determination settings");
-    return reinterpret_cast<QoWord>(&result);
-  }
+  QoTODError& result = *QoScODIpcAnswer(sc, "PERFORMOD");
+  if (!sc) return reinterpret_cast<QoWord>(&result);
   std::istringstream words(m && m->args ? m->args : "");
   std::vector<std::string> names;
   for (std::string w; words >> w;)
@@ -294,8 +283,6 @@ QoWord QoScODPerformODIPC(const char* path, QoWord data, QoWord arg, QoErr& err)
     KELMXPPerformOD(path, sc, int32_t(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data(), &result);
     if (result.code || sc->iterationCntl != 1 || sc->converged || sc->done || pass >= most) break;
   }
-  const char* t = result.text;
-  while (*t == '\n') ++t;
-  std::memmove(result.text, t, std::strlen(t) + 1);
+  QoScODIpcTrim(&result);
   return reinterpret_cast<QoWord>(&result);
 }

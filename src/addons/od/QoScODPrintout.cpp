@@ -9,6 +9,7 @@
 
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
+#include "addons/od/QoScODLists.h"
 #include "core/QoUtObject.h"
 
 namespace {
@@ -87,17 +88,10 @@ long IntWindow(const std::string& l, size_t from, size_t width) {
   return v == kNone ? 0 : std::lround(v);
 }
 
-std::string InstanceName(const char* path) {
-  std::string p = path ? path : "";
-  while (!p.empty() && p.back() == '/') p.pop_back();
-  const size_t s = p.rfind('/');
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
-
+std::string InstanceName(const char* path) { return QoODInstName(path); }
 template <class T>
 T* Entry(QoTList* l, int32_t i) {
-  QoErr e = 0;
-  return static_cast<T*>(QoUtListGetNthEntry(i, l, e));
+  return QoODNth<T>(l, i);
 }
 template <class T>
 T* ById(QoTList* l, int32_t id) {

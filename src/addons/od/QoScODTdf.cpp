@@ -306,16 +306,26 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
   CopyText(summ->latest, text);
 }
 
+QoTODError* QoScODIpcAnswer(const QoTODScenario* sc, const char* command) {
+  static QoTODError answer;
+  answer = QoTODError{};
+  if (!sc) QoODSetError(&answer, QO_OD_NULL_RECORD, std::string(command) + ": the scenario has no orbit-determination settings");
+  return &answer;
+}
+
+void QoScODIpcTrim(QoTODError* err) {
+  // the texts of a run say what failed, from their first line on
+  const char* t = err->text;
+  while (*t == '\n') ++t;
+  std::memmove(err->text, t, std::strlen(t) + 1);
+}
+
 QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  static QoTODError result;
-  result = QoTODError{};
   auto* sc = reinterpret_cast<QoTODScenario*>(data);
   auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
-  if (!sc) {
-    QoODSetError(&result, QO_OD_NULL_RECORD, "RUNTDF: the scenario has no orbit-determination settings");
-    return reinterpret_cast<QoWord>(&result);
-  }
+  QoTODError& result = *QoScODIpcAnswer(sc, "RUNTDF");
+  if (!sc) return reinterpret_cast<QoWord>(&result);
   std::istringstream words(m && m->args ? m->args : "");
   std::string w, extra;
   words >> w;
@@ -338,10 +348,7 @@ QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   KELMXPProduceTrkSumm(&run, summ, &result);
   KELMXPFreeTDFRun(&run);
   if (result.code) {
-    // the texts of the run say what failed, from their first line on
-    const char* t = result.text;
-    while (*t == '\n') ++t;
-    std::memmove(result.text, t, std::strlen(t) + 1);
+    QoScODIpcTrim(&result);
     QoODTrkSummFree(summ);
     return reinterpret_cast<QoWord>(&result);
   }

@@ -37,6 +37,25 @@ class EngineRun : public World {
     texts.push_back(s);
     return texts.back().data();
   }
+  // The scenario's database files from our engine folder, and the scratch folder.
+  void UseEngineData() {
+    QoTODScenario* sc = Sc();
+    QoODSetText(sc->fluxFile, envData + "tables.dat");
+    QoODSetText(sc->ephemFile, envData + "ephem.dat");
+    QoODSetText(sc->geoFile, envData + "gemt1.gco");
+    QoODSetText(sc->scratchDir, scratch);
+  }
+  // The KELM state command on a satellite: a J2000 state at 12:00, from 12:00 to the stop.
+  static std::string Kelm(const std::string& path, const std::string& stop, QoErr& e) {
+    QoTUnitsRec u{};
+    u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
+    std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"" + stop +
+                       "\" 60 J2000 \"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
+    QoTODStateCommand c{1, &u, text.data()};
+    e = 0;
+    auto* said = reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+    return said ? said : "";
+  }
   // A request for the reference orbit: point mass and J2 only, the state true of the
   // reference date.
   QoTODPropRequest Request(const double state[6]) {
@@ -269,19 +288,9 @@ TEST_F(EngineRun, KelmPathPropagatesThroughTheEngine) {
   auto* od = Ext<QoTODVehicle>(sat);
   ASSERT_TRUE(od);
   od->trackingId = 1001;
-  QoTODScenario* sc = Sc();
-  QoODSetText(sc->fluxFile, envData + "tables.dat");
-  QoODSetText(sc->ephemFile, envData + "ephem.dat");
-  QoODSetText(sc->geoFile, envData + "gemt1.gco");
-  QoODSetText(sc->scratchDir, scratch);
-  QoTUnitsRec u{};
-  u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
-  std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:30:30.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" "
-                     "7000000 0 0 0 6000 4500";
-  QoTODStateCommand c{1, &u, text.data()};
+  UseEngineData();
   QoErr e = 0;
-  auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
-  ASSERT_STREQ(said ? said : "", "");
+  ASSERT_EQ(Kelm(sat, "1 Jul 2007 13:30:30.00", e), "");
   ASSERT_EQ(e, 0u);
   const QoTVeEphem& ep = od->vehicle->path.ephem;
   // 0 to 5400 s every minute, and the stop at 5430 s in place of the points past it
@@ -421,11 +430,7 @@ class Pass : public EngineRun {
     od = Ext<QoTODVehicle>(sat);
     od->trackingId = 1001;
     od->updateCov = 0;  // the stand-in writes no covariance file
-    QoTODScenario* sc = Sc();
-    QoODSetText(sc->fluxFile, envData + "tables.dat");
-    QoODSetText(sc->ephemFile, envData + "ephem.dat");
-    QoODSetText(sc->geoFile, envData + "gemt1.gco");
-    QoODSetText(sc->scratchDir, scratch);
+    UseEngineData();
     ASSERT_EQ(Kelm(sat), "");
     // a second KELM satellite, and a third without a KELM path (left out of every pass)
     s2 = Make("Satellite", "s2");
@@ -445,15 +450,9 @@ class Pass : public EngineRun {
     program("exec", "cp '" + printout + "' PE_RunFi.txt\n");
     ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
   }
-  std::string Kelm(const std::string& path) {
-    QoTUnitsRec u{};
-    u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
-    std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:10:00.00\" 60 J2000 \"1 Jul 2007 12:00:00.00\" "
-                       "7000000 0 0 0 6000 4500";
-    QoTODStateCommand c{1, &u, text.data()};
+  static std::string Kelm(const std::string& path) {
     QoErr e = 0;
-    auto* said = reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
-    return said ? said : "";
+    return EngineRun::Kelm(path, "1 Jul 2007 12:10:00.00", e);
   }
   // A printout of one estimate and a global summary with the weighted RMS.
   void Printout(double wrms, bool normal = true) {
