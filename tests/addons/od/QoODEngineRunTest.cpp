@@ -559,3 +559,37 @@ TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The twentieth satellite that asks for a generated ephemeris gets unit 40 and a warning.
+TEST_F(Pass, TwentiethEphemerisUnit) {
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+  std::vector<std::string> sats{sat, s2};
+  for (int i = 4; i <= 21; ++i) {
+    const std::string p = Make("Satellite", "s" + std::to_string(i));
+    auto* v = Ext<QoTODVehicle>(p);
+    v->trackingId = 2000 + i;
+    v->updateCov = 0;
+    ASSERT_EQ(Kelm(p), "") << p;
+    sats.push_back(p);
+  }
+  for (const std::string& p : sats) Ext<QoTODVehicle>(p)->genEphem = 1;
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+  std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
+  Printout(5.0);
+  odtest::Messages().clear();
+  PerformOD();
+  std::vector<int32_t> units;
+  for (int32_t i = 1; i <= Count(Sc()->runVehicles); ++i) {
+    QoErr e = 0;
+    units.push_back(static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, Sc()->runVehicles, e))->trajUnit);
+  }
+  ASSERT_EQ(units.size(), 20u);
+  std::sort(units.begin(), units.end());
+  EXPECT_EQ(units.front(), 21);
+  EXPECT_EQ(units.back(), 40);
+  EXPECT_TRUE(Said("Error: KELM will not automatically generate\nephemeris for the following satellite:\n"));
+}
+
+}  // namespace
