@@ -38,7 +38,7 @@ int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** ti
   const std::string dir = r->scratchDir ? r->scratchDir : "";
   QoODWriteCntlFileList(dir.c_str(), r->fluxFile, r->ephemFile, r->geoFile, "KELM_InputCards_CNTL.txt", "PC_RunFi.txt", err);
   if (!err->code) QoODWriteExecFileList(dir.c_str(), "PE_RunFi.txt", err);
-  if (err->code) return err->code;
+  if (err->code) return QoODPresentError(err), err->code;
   FILE* f = QoODCreateScratchFile(dir, "KELM_InputCards_CNTL.txt");
   if (!f)
     return Fail(err, QO_OD_CNTL_CARDS, "Error: Unable to create CNTL input file\n" + Join(dir, "KELM_InputCards_CNTL.txt"));
@@ -77,7 +77,7 @@ int32_t KELMXPGenerateEphemeris(QoTODPropRequest* r, int32_t* count, double** ti
   QoODRunCntl(dir.c_str(), err);
   if (!err->code) QoODCheckCntlPrintout(Join(dir, "PC_RunFi.txt").c_str(), err);
   if (!err->code) QoODRunExec(dir.c_str(), err);
-  if (err->code) return err->code;
+  if (err->code) return QoODPresentError(err), err->code;
   FILE* run = std::fopen(Join(dir, "PE_RunFi.txt").c_str(), "rb");
   if (!run) return Fail(err, 302, "Error: Unable to open EXEC run file\n" + Join(dir, "PE_RunFi.txt"));
   const bool normal = Pair(run, "0Normal", "end");

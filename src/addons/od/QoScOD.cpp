@@ -733,8 +733,8 @@ const QoTMethod* QoScODMethods(int32_t* count) {
 #undef QO_SC_OD_TAB
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoScODRemoteMessage, 0},
-      {"UiRunTDFIPC", AnswerNothing, 0},
-      {"UiPerformODIPC", AnswerNothing, 0},
+      {"UiRunTDFIPC", QoScODRunTDFIPC, 0},
+      {"UiPerformODIPC", QoScODPerformODIPC, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(kTable));
   return kTable;

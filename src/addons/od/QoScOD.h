@@ -7,11 +7,15 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "addons/od/engine/QoODError.h"
+#include "addons/od/engine/QoODTypes.h"
 
 struct QoTODTrkFile {
   char* name;      // owned
@@ -212,3 +216,94 @@ void KELMXPWriteControlCards(QoTODScenario* sc, int32_t* error);
 // parameter of an arc no run satellite has).
 void KELMXPReadTrajectories(QoTODScenario* sc, const char* scenarioPath, int32_t* error);
 void KELMXPReadCovariance(QoTODScenario* sc, int32_t* error);
+
+// ---- the tracking-data formatting run
+struct QoTODTdfEdit {
+  int32_t del;        // 1: DELETE, 0: SELECT
+  int32_t station;    // tracking ID, 0: every station
+  int32_t measurement;
+  int32_t satellite;  // tracking ID, 0: every satellite
+  bool window;        // false: no time window (the edit holds at every time)
+  QoTODCardDate start, stop;
+};
+struct QoTODTdfRun {
+  std::string scratchDir, kelmDir, fluxFile;
+  std::string runFile, summaryFile;  // empty: the default names in the scratch folder
+  std::vector<std::pair<std::string, int32_t>> files;  // name, engine format code
+  double passGap = 0;
+  std::vector<QoTODTdfEdit> edits;
+  int32_t sizes[4] = {0, 0, 0, 0};  // TDMaxObs, TDMaxPB, TDMaxMB, TDMaxDR
+};
+// At most this many batch files go to one merge: a run with more tracking files is refused.
+constexpr int32_t QO_OD_MAX_BATCHES = 50;
+void KELMXPMakeTDFRun(const char* scenarioPath, QoTODScenario* sc, QoTODTdfRun* run, int32_t* error);
+void KELMXPFreeTDFRun(QoTODTdfRun* run);
+// The formatting run: tdf per batch of at most six files, then merge_df into merged.df; the
+// summary gets the run file's satellites, stations and types and the summary file's passes.
+void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err);
+// Appends the value unless it is 0 or listed.
+void AddToIDList(QoTODIdNode** head, int32_t value, QoTODError* err);
+void AddToMeasList(QoTODIdNode** head, int32_t value, QoTODError* err);
+// The answer record of RUNTDF and PERFORMOD (one, cleared; a null record sets its error),
+// and the trim that puts a run's first message line first.
+QoTODError* QoScODIpcAnswer(const QoTODScenario* sc, const char* command);
+void QoScODIpcTrim(QoTODError* err);
+// RUNTDF of the remote interface: the formatting run of the scenario's tracking files; the
+// summary replaces the scenario's on success. Answers the run's error record.
+QoWord QoScODRunTDFIPC(const char* path, QoWord data, QoWord arg, QoErr& err);
+
+// ---- the execution printout's results (the scenario's result lists)
+struct QoTODEstimate {
+  std::string objectName;  // empty for the gravitational parameter
+  int32_t trackingId = 0;
+  std::string paramName;   // "X Position" ... "Meas Bias"
+  double value1 = 0, value2 = 0, finalValue = 0, value5 = 0, value3 = 0;
+  double aprioriSigma = 0, finalSigma = 0, reserved = 0;
+  int32_t arcIter = 0, globalIter = 0, arcSatId = 0;
+  int32_t pass = 0, measCode = 0, biasKind = 0, leadingInt = 0;
+};
+struct QoTODIteration {
+  double wrms = 0, prevWrms = 0, measure2 = 0, prevMeasure2 = 0;
+  int32_t kind = 0;  // 0 global, 1 arc
+  int32_t globalIter = 0, arcIter = 0, arcSatId = 0;
+  int32_t ended = 0, converged = 0;
+  int32_t totalObs = 0, weightedObs = 0;
+};
+struct QoTODResidualSumm {
+  int32_t arcSatId = 0, arcIter = 0, globalIter = 0, kind = 0;
+  int32_t v2 = 0;
+  double v3 = 0, v4 = 0;
+  int32_t v5 = 0;
+  double v6 = 0, v7 = 0;
+  int32_t measCode = 0;
+};
+struct QoTODResidualPoint {
+  double time = 0, observed = 0, residual = 0, ratio = 0, elevation = 0, angles[3] = {0, 0, 0};
+  int32_t edited = 0, belowMin = 0;
+};
+struct QoTODResidual {
+  int32_t measCode = 0, arcIter = 0, globalIter = 0, arcSatId = 0, sats[3] = {0, 0, 0}, stas[3] = {0, 0, 0};
+  std::vector<QoTODResidualPoint> points;  // by time
+};
+// Reads an execution printout into the record's result lists (estimates, iterations,
+// residual summaries, residual blocks; the lists are emptied first) and the run state
+// (weighted RMS, iterations, the converged flag). *normal: the printout ended normally
+// ("0Normal"). *error: 0; 310 an arc estimate for a satellite not in the run; 313 a station
+// estimate or bias for a station not in the run.
+void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* normal, int32_t* error);
+void QoScODEstimateFree(void* entry, QoErr& err);
+void QoScODIterationFree(void* entry, QoErr& err);
+void QoScODResidualSummFree(void* entry, QoErr& err);
+void QoScODResidualFree(void* entry, QoErr& err);
+
+// ---- the orbit-determination pass
+// One pass of cntl and exec over merged.df for the named satellites (all of the scenario's
+// when count is 0): the run lists, the control cards, the programs, the printout and the
+// results handed to the satellites and facilities, then the convergence of the iteration.
+void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count, const char* const* names,
+                     QoTODError* err);
+// The iteration's end after a pass: converged only after a pass that succeeded.
+void QoScODEvaluateConvergence(QoTODScenario* sc, int32_t passCode);
+// PERFORMOD of the remote interface: passes until converged or done (Automatic) or one pass
+// (Manual), for the satellites named after the command (all when none).
+QoWord QoScODPerformODIPC(const char* path, QoWord data, QoWord arg, QoErr& err);

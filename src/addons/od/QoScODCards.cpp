@@ -7,27 +7,18 @@
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
+#include "addons/od/QoScODLists.h"
 #include "addons/od/engine/QoODCards.h"
 #include "addons/od/engine/QoODEngine.h"
 
 namespace {
 
-std::string InstName(const char* path) {
-  std::string p = path ? path : "";
-  while (!p.empty() && p.back() == '/') p.pop_back();
-  const size_t s = p.rfind('/');
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
-
+std::string InstName(const char* path) { return QoODInstName(path); }
 template <class T>
 T* Nth(QoTList* l, int32_t i) {
-  QoErr e = 0;
-  return static_cast<T*>(QoUtListGetNthEntry(i, l, e));
+  return QoODNth<T>(l, i);
 }
-int32_t Count(QoTList* l) {
-  QoErr e = 0;
-  return l ? QoUtListNumEntries(l, e) : 0;
-}
+int32_t Count(QoTList* l) { return QoODCount(l); }
 
 QoWord Send(const char* path, const char* msg, QoWord arg) {
   QoErr e = 0;
