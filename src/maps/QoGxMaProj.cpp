@@ -423,6 +423,14 @@ void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, 
 
 void QoGxAddLatLonPolyline(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
                            const QoTGxProjection* p) {
+  if (p && (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE)) {
+    // a globe view projects the line when each window paints it
+    if (!lat || !lon || count < 2) return;
+    std::vector<double> la(lat, lat + count), lo(lon, lon + count);
+    if (densify && count <= limit) QoGxProjDensifyLatLon(la, lo, 1.0);
+    QoGxAddMapLineElem(la.data(), lo.data(), nullptr, int32_t(la.size()), 0);
+    return;
+  }
   QoGxProjSplitPolyline(lat, lon, count, densify, limit, p, AddPolylineFn, nullptr);
 }
 

@@ -43,7 +43,8 @@ void QoGxProjDensifyLatLon(std::vector<double>& lat, std::vector<double>& lon, d
 using QoTGxPieceFn = void (*)(const double* x, const double* y, int32_t n, void* data);
 void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, int32_t densify,
                            int32_t densifyLimit, const QoTGxProjection* proj, QoTGxPieceFn emit, void* data);
-// Into the open segment as polylines.
+// Into the open segment as polylines; for a globe view one map line element, projected when
+// painted.
 void QoGxAddLatLonPolyline(const double* lat, const double* lon, int32_t count, int32_t densify,
                            int32_t densifyLimit, const QoTGxProjection* proj);
 // Installs the inverse for the drawing device and the globe-view update of the map windows.
