@@ -491,9 +491,15 @@ void QoGxMapDrawDtedRegions(QoTAsCentBody* cb, int32_t segId, const QoTGxProject
   }
   cb = BodyOr(cb);
   QoGxSegClear(segId);
+  // a shallow copy of the source list
   QoTList* sources = cb ? QoDbDtedGetSources(cb, err) : nullptr;
   err = 0;
-  if (!sources || sources->count == 0) return;
+  if (!sources) return;
+  sources->freeFn = QoUtListNoFree;
+  if (sources->count == 0) {
+    QoUtListDelete(sources, err);
+    return;
+  }
   QoGxSegOpen(segId);
   QoGxSetLineColor(4);
   QoGxSetLineStyle(0);
@@ -507,4 +513,5 @@ void QoGxMapDrawDtedRegions(QoTAsCentBody* cb, int32_t segId, const QoTGxProject
     QoGxAddLatLonPolyline(lat, lon, 5, 0, 0, p);
   }
   QoGxSegClose(segId);
+  QoUtListDelete(sources, err);
 }
