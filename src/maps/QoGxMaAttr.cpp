@@ -515,7 +515,7 @@ const char* QoGxMaResolutionName(int32_t r, QoErr& err) {
   err = 0;
   if (r >= 0 && r <= 5) return k[r];
   err = 10002;
-  return nullptr;
+  return k[0];
 }
 
 double QoGxMapPixelDistance(const QoTGxMapGfx* g, QoErr& err) {

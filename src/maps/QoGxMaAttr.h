@@ -32,7 +32,8 @@ void QoGxMapsSave(FILE* f, const QoTList* layers, QoErr& err);
 QoTList* QoGxMaResolveMapList(const QoTList* saved, const QoTList* available, QoErr& err);
 
 // The names of the resolutions (0..5) as the Resolution line writes them, and the folder
-// names of the map line files; null for other values (err 10002 for the folder name).
+// names of the map line files ("vlow" ... "shigh"). Other values: the word is null; the
+// folder name is "vlow" with err 10002.
 const char* QoGxMaResolutionWord(int32_t resolution);
 const char* QoGxMaResolutionName(int32_t resolution, QoErr& err);
 // The ground distance of one pixel near the window centre (m); 10000 when no test point can

@@ -195,7 +195,8 @@ TEST(MapAttributes, ResolutionFromTheScale) {
   EXPECT_EQ(QoGxMapPickResolution(&m, 50), 0);
   QoErr e;
   EXPECT_STREQ(QoGxMaResolutionName(0, e), "vlow");
-  EXPECT_EQ(QoGxMaResolutionName(7, e), nullptr);
+  EXPECT_STREQ(QoGxMaResolutionName(2, e), "med");
+  EXPECT_STREQ(QoGxMaResolutionName(7, e), "vlow");
   EXPECT_EQ(e, 10002u);
 }
 

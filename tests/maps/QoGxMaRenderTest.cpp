@@ -9,6 +9,7 @@
 
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxImage.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRecord.h"
 #include "graphics/QoGxRender.h"
@@ -17,6 +18,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/terrain/QoDbDted.h"
 #include "maps/QoGxMaArea.h"
+#include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 
@@ -375,6 +377,56 @@ TEST_F(MapDrawing, TerrainRegions) {
   EXPECT_NEAR(r->y[0], 0.1 * 180 / M_PI, 1e-9);
   EXPECT_NEAR(r->x[1], 0.4 * 180 / M_PI, 1e-9);
   QoDbDtedFreeAll(cb, e);
+}
+
+// The ground a pixel covers near the centre, by the projection's inverse: a degree of the
+// equator on a whole-world EQUIDISTANTCYLINDRICAL map of 360 pixels, 1 / 0.9003 of one on
+// MOLLWEIDE, 2e7 / 180 m on an ORTHOGRAPHIC globe.
+TEST_F(MapDrawing, PixelDistanceThroughTheProjection) {
+  QoErr e;
+  attr_.proj.body = QoAsCbGetDefault(e);
+  const double degree = 6378137.0 * M_PI / 180;
+  struct Case {
+    int32_t code;
+    double metres, tol;
+  } cases[] = {{QO_GX_PROJ_EQCYL, degree, 1e-6}, {QO_GX_PROJ_MOLLWEIDE, degree / 0.9003163162378963, 1e-4},
+               {QO_GX_PROJ_ORTHO, 2e7 / 180, 1e-3}};
+  for (const Case& c : cases) {
+    attr_.proj.code = c.code;
+    attr_.proj.altitude = 63621860;
+    if (c.code == QO_GX_PROJ_ORTHO) ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u);
+    double d = QoGxMapPixelDistance(&gfx_, e);
+    EXPECT_EQ(e, 0u) << c.code;
+    EXPECT_NEAR(d / c.metres, 1.0, c.tol) << c.code;
+  }
+  QoMMemFree(attr_.proj.globe, e);
+  attr_.proj.globe = nullptr;
+}
+
+// Pictures on the other projections are resampled pixel by pixel through the inverse: the
+// centre longitude is honoured, and pixels off the map keep the background.
+TEST_F(MapDrawing, ImagesResampledThroughTheInverse) {
+  QoErr e;
+  QoGxMaProjInstall();
+  QoTGxImage* img = QoGxMaImageNew("world", QO_GX_IMAGE_BMP, -90, -180, 90, 180);
+  img->pixels = QoGxBitmapNew(36, 18, 32);
+  auto* px = reinterpret_cast<uint32_t*>(img->pixels->bits.data());
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 36; ++x) px[y * 36 + x] = x < 18 ? 0x0000ff : 0xff0000;
+  px[0] = 0;  // the corner pixel is the transparent value
+  QoTGxBitmap* out = QoGxBitmapNew(360, 180, 32);
+  auto* o = reinterpret_cast<uint32_t*>(out->bits.data());
+  std::fill(o, o + 360 * 180, 0x123456u);
+  QoTGxProjection p{};
+  p.code = QO_GX_PROJ_MOLLWEIDE;
+  p.centerLon = 90;
+  const double world[4] = {-180, 180, -90, 90};
+  QoGxImageResample(img, out, world, &p, 0, p.centerLon);
+  EXPECT_EQ(o[90 * 360 + 170], 0xff0000u);  // longitude 79: the eastern half
+  EXPECT_EQ(o[90 * 360 + 80], 0x0000ffu);   // longitude -10
+  EXPECT_EQ(o[2 * 360 + 2], 0x123456u);     // off the ellipse
+  QoGxDibFree(out);
+  QoGxMaImageFree(img, e);
 }
 
 }  // namespace
