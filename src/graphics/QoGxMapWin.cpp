@@ -310,6 +310,14 @@ QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err) 
   }
   a->layers = attr->layers && g_layerCopy ? g_layerCopy(attr->layers) : nullptr;
   a->proj.globe = nullptr;
+  for (QoTList* QoTGxMapAttributes::*names : {&QoTGxMapAttributes::pixmapNames, &QoTGxMapAttributes::imageNames}) {
+    const QoTList* from = attr->*names;
+    a->*names = nullptr;
+    if (!from) continue;
+    a->*names = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+    for (int32_t i = 1; a->*names && i <= from->count; ++i)
+      QoUtListAddEntry(Dup(static_cast<const char*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(from), e))), a->*names, e);
+  }
   if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
   return a;
 }
@@ -324,6 +332,8 @@ void QoGxMapAttrFree(QoTGxMapAttributes* a, QoErr& err) {
     QoUtListDelete(a->inlays, err);
   }
   if (a->layers && g_layerFree) g_layerFree(a->layers);
+  if (a->pixmapNames) QoUtListDelete(a->pixmapNames, err);
+  if (a->imageNames) QoUtListDelete(a->imageNames, err);
   if (a->proj.globe) {
     if (a->proj.globe->segId > 0 && QoGxDeviceGet()) QoGxSegDelete(a->proj.globe->segId);
     QoMMemFree(a->proj.globe, err);

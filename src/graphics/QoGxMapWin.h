@@ -77,6 +77,8 @@ struct QoTGxMapAttributes {
   int32_t showImageExtents, imageExtentColor, imageExtentStyle;
   double imageExtentWidth;
   int32_t showImageNames, imageNameFont;
+  QoTList* pixmapNames;      // bitmap files of the central body's Pixmaps folder; owned or null
+  QoTList* imageNames;       // and of its Images folder; owned or null
 };
 // The defaults of a new record (EQUIDISTANTCYLINDRICAL over the whole world).
 void QoGxMapAttrDefaults(QoTGxMapAttributes* attr);

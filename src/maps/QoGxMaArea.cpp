@@ -105,8 +105,9 @@ struct Ring {
 struct Work {
   std::vector<double> rel, lat;  // the outline, relative
   Ring open;                     // unwrapped ring, closed through a pole when it goes round
-  Ring a, b;                     // clipping
-  std::vector<Ring> pieces;
+  Ring a, b, shifted;            // clipping
+  std::vector<Ring> pool;        // pieces[0 .. count) in use, kept for their storage
+  size_t count = 0;
   Ring hull;                     // the rest of the map
   std::vector<double> x, y;      // projection
 };
@@ -199,7 +200,7 @@ double Area(const Ring& r) {
 // The pieces of the map the outline covers, each inside the seam edges. A ring round a pole
 // is closed through the pole on the side `pole` (+1 north, -1 south) at latitude P.
 void Pieces(Work& w, double P, int pole, double seamStep, double poleStep, bool& crosses, double& gain) {
-  w.pieces.clear();
+  w.count = 0;
   gain = Unwrap(w.rel, w.lat, w.open, crosses);
   if (gain != 0.0) {
     double start = w.open.lon.front(), end = w.open.lon.back();
@@ -212,14 +213,15 @@ void Pieces(Work& w, double P, int pole, double seamStep, double poleStep, bool&
   double hi = *std::max_element(w.open.lon.begin(), w.open.lon.end());
   int k0 = int(std::ceil((-kEdge - hi) / 360.0)), k1 = int(std::floor((kEdge - lo) / 360.0));
   for (int k = k0; k <= k1; ++k) {
-    Ring shifted = w.open;
-    for (double& v : shifted.lon) v += 360.0 * k;
-    ClipX(shifted, w.a, -kEdge, -1);
-    Ring clipped;
+    w.shifted = w.open;
+    for (double& v : w.shifted.lon) v += 360.0 * k;
+    ClipX(w.shifted, w.a, -kEdge, -1);
+    if (w.pool.size() <= w.count) w.pool.emplace_back();
+    Ring& clipped = w.pool[w.count];
     ClipX(w.a, clipped, kEdge, 1);
     if (clipped.lon.size() < 3 || std::fabs(Area(clipped)) < 1e-12) continue;
     DensifyEdges(clipped, P, seamStep, poleStep);
-    w.pieces.push_back(std::move(clipped));
+    ++w.count;
   }
 }
 
@@ -236,7 +238,8 @@ void RestOfMap(Work& w, double P, double seamStep, double poleStep) {
   h.add(-kEdge, P), h.add(kEdge, P), h.add(kEdge, -P), h.add(-kEdge, -P);
   DensifyEdges(h, P, seamStep, poleStep);
   h.add(-kEdge, P);
-  for (const Ring& r : w.pieces) {
+  for (size_t p = 0; p < w.count; ++p) {
+    const Ring& r = w.pool[p];
     size_t top = size_t(std::max_element(r.lat.begin(), r.lat.end()) - r.lat.begin());
     double x = r.lon[top];
     h.add(x, P);
@@ -399,9 +402,9 @@ void QoGxMapAreaFill(const double* lon, const double* lat, int32_t count, const 
   for (int way = 0; way < 2; ++way) {
     Pieces(w, P, way ? -pole : pole, step, step, crosses, gain);
     bool accepted = !ref;
-    for (const Ring& r : w.pieces) accepted = accepted || Inside(r, rlon, rlat);
+    for (size_t k = 0; k < w.count; ++k) accepted = accepted || Inside(w.pool[k], rlon, rlat);
     if (accepted) {
-      for (const Ring& r : w.pieces) FillRing(r, p, flags);
+      for (size_t k = 0; k < w.count; ++k) FillRing(w.pool[k], p, flags);
       return;
     }
     if (gain == 0.0) break;  // the poles take no part
@@ -459,8 +462,8 @@ void QoGxAddLatLonArea(const double* lat, const double* lon, int32_t count, int3
   double gain;
   const double P = p->code == QO_GX_PROJ_MERCATOR ? 81.0 : 90.0;
   Pieces(w, P, mean >= 0 ? 1 : -1, 0.5, 0.1, crosses, gain);
-  for (const Ring& r : w.pieces) {
-    if (!ProjectRing(r, p, w)) continue;
+  for (size_t k = 0; k < w.count; ++k) {
+    if (!ProjectRing(w.pool[k], p, w)) continue;
     QoGxAddPolygon(w.x.data(), w.y.data(), int32_t(w.x.size()));
   }
 }

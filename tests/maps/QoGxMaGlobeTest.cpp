@@ -16,6 +16,7 @@
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxSeg.h"
 #include "maps/QoGxMaProj.h"
 
 namespace {
@@ -271,6 +272,36 @@ TEST_F(Globe, HiddenRunsAndViewData) {
   QoTGxProjection flat{};
   flat.code = QO_GX_PROJ_EQCYL;
   EXPECT_EQ(QoGxProjUpdateGlobeView(&flat, 0, 1, 0), QO_GX_ERR);
+}
+
+// The animation's update: a new view is made once with its outline (121 points) in the
+// globe segment; in ECF it keeps time 0, in ECI it follows the animation time.
+TEST_F(Globe, MapWindowsFollowTheAnimation) {
+  QoErr e;
+  QoGxMaProjInstall();
+  QoTGxMapEntry* m = QoGxMapAdd(0, 77, e);
+  ASSERT_NE(m, nullptr);
+  QoTGxProjection& p = m->gfx->attr->proj;
+  p.code = QO_GX_PROJ_ORTHO;
+  p.body = Earth(true);
+  p.coordSys = QO_GX_CS_ECF;
+  QoGxMapsUpdateGlobeViews(600, 1, e);
+  EXPECT_EQ(e, 0u);
+  ASSERT_NE(p.globe, nullptr);
+  EXPECT_EQ(p.globe->time, 0.0);
+  QoTGxSegment* seg = QoGxSegFind(m->window, p.globe->segId);
+  ASSERT_NE(seg, nullptr);
+  EXPECT_FALSE(seg->isStatic);
+  int outline = 0;
+  for (QoTGxElement* el = seg->elements ? seg->elements->first : nullptr; el; el = el->next)
+    if (el->type == QO_GX_GPLN) outline += static_cast<QoTGxPolyRec*>(el->data)->count;
+  EXPECT_EQ(outline, 121);
+  p.coordSys = QO_GX_CS_ECI;
+  QoGxMapsUpdateGlobeViews(1200, 1, e);
+  EXPECT_EQ(p.globe->time, 1200.0);
+  QoGxMapRemove(m, e);
+  QoGxMapSystemFree(e);
+  QoGxDeviceFree(e);
 }
 
 }  // namespace
