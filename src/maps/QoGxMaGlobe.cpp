@@ -10,6 +10,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "maps/QoGxMaProj.h"
+#include "math/QoUtVector.h"
 
 namespace {
 
@@ -25,40 +26,8 @@ QoTAsCentBody* Body(const QoTGxProjection* p) {
 bool IsGlobe(const QoTGxProjection* p) { return p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE; }
 bool Inertial(const QoTGxProjection* p) { return p->coordSys == QO_GX_CS_ECI || p->coordSys == 2; }
 
-void Mul3(const double* a, const double* b, double* out) {  // out = a b (3x3)
-  double r[9];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
-  std::memcpy(out, r, sizeof r);
-}
-void Mul3v(const double* m, const double* v, double* out) {
-  double r[3];
-  for (int i = 0; i < 3; ++i) r[i] = m[3 * i] * v[0] + m[3 * i + 1] * v[1] + m[3 * i + 2] * v[2];
-  std::memcpy(out, r, sizeof r);
-}
-void Mul3Tv(const double* m, const double* v, double* out) {  // out = m^T v
-  double r[3];
-  for (int i = 0; i < 3; ++i) r[i] = m[i] * v[0] + m[3 + i] * v[1] + m[6 + i] * v[2];
-  std::memcpy(out, r, sizeof r);
-}
-void Mul4(const double* a, const double* b, double* out) {
-  double r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += a[4 * i + k] * b[4 * k + j];
-      r[4 * i + j] = s;
-    }
-  std::memcpy(out, r, sizeof r);
-}
-// The 4x4 matrix holding a rotation.
-void M4(const double* m, double* out) {
-  std::memset(out, 0, 16 * sizeof(double));
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) out[4 * i + j] = m[3 * i + j];
-  out[15] = 1.0;
-}
-// Gauss-Jordan with partial pivoting; false for a singular matrix.
+// Gauss-Jordan with partial pivoting; false for a singular matrix. (The view matrices mix
+// scales of 1e-5 and 1e7, which a determinant test against the largest element refuses.)
 bool Invert4(const double* m, double* out) {
   double a[4][8];
   for (int i = 0; i < 4; ++i)
@@ -150,8 +119,8 @@ QoErr QoGxProjUpdateGlobeView(QoTGxProjection* p, double time, int32_t rebuild, 
   const bool inertial = Inertial(p);
   if (rebuild) QoGxProjSetViewpoint(p);
   if (inertial) {
-    Mul3(g->epoch, F, g->frame);
-    Mul3Tv(g->frame, p->viewpoint, g->viewpoint);
+    QoUtMatMult(g->epoch, F, g->frame, e);
+    QoUtMatTransVecMult(p->viewpoint, g->frame, g->viewpoint, e);
   } else if (rebuild) {
     const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::memcpy(g->frame, id, sizeof id);
@@ -186,21 +155,21 @@ QoErr QoGxProjUpdateGlobeView(QoTGxProjection* p, double time, int32_t rebuild, 
     }
     if (inertial) {
       double E4[16];
-      M4(g->epoch, E4);
-      Mul4(P, E4, g->Q);
+      QoUtMatToMat4(g->epoch, E4, e);
+      QoUtMat4Mult(P, E4, g->Q, e);
     } else {
       std::memcpy(g->Q, P, sizeof P);
     }
   }
   double R4[16];
   if (inertial) {
-    M4(F, R4);
-    Mul4(g->Q, R4, g->A);
+    QoUtMatToMat4(F, R4, e);
+    QoUtMat4Mult(g->Q, R4, g->A, e);
     std::memcpy(g->B, g->Q, sizeof g->B);
   } else {
     std::memcpy(g->A, g->Q, sizeof g->A);
-    M4(g->toFixed, R4);
-    Mul4(g->Q, R4, g->B);
+    QoUtMatToMat4(g->toFixed, R4, e);
+    QoUtMat4Mult(g->Q, R4, g->B, e);
   }
   if (!Invert4(g->A, g->Ainv)) return QO_GX_ERR;
   return 0;
@@ -218,8 +187,9 @@ int32_t QoGxProjGlobePoint(const QoTGxProjection* p, int32_t check, const double
     QoTAsCentBody* cb = Body(p);
     if (!cb || !cb->FuncTable) return 0;
     double fixed[3];
+    QoErr e = 0;
     if (inertial)
-      Mul3v(g->toFixed, pt, fixed);
+      QoUtMatVecMult(g->toFixed, pt, fixed, e);
     else
       std::memcpy(fixed, pt, sizeof fixed);
     if (Hidden(p, cb, fixed)) return 0;
@@ -303,14 +273,15 @@ void QoGxProjGlobeOutline(const QoTGxProjection* p, std::vector<double>& x, std:
   double Ct[9];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) Ct[3 * i + j] = g->frame[3 * j + i];
-  Mul3(Ct, g->viewT, M);
+  QoErr me = 0;
+  QoUtMatMult(Ct, g->viewT, M, me);
   x.assign(121, 0.0), y.assign(121, 0.0);
   double half = 0, lastX = 0, lastY = 0;
   for (int k = 0; k < 60; ++k) {
     double a = 3.0 * k * kD2R;
     const double v[3] = {std::cos(a), std::sin(a), 0.0};
     double d[3];
-    Mul3v(M, v, d);
+    QoUtMatVecMult(M, v, d, me);
     double t1[3], t2[3];
     QoErr e = 0;
     if (p->code == QO_GX_PROJ_ORTHO) {

@@ -63,6 +63,38 @@ bool FixedOf(const QoTGxProjection* p, double lat, double lon, double alt, doubl
   return !e;
 }
 
+// Latitudes and longitudes (deg) of body-fixed points, made once into the element's arrays.
+bool CacheLatLon(const QoTGxProjection* p, const double* fixed, int32_t n, double*& lat, double*& lon) {
+  QoErr e;
+  auto* la = static_cast<double*>(QoMMemAlloc(size_t(n), sizeof(double), e));
+  auto* lo = static_cast<double*>(QoMMemAlloc(size_t(n), sizeof(double), e));
+  bool ok = la && lo;
+  for (int32_t i = 0; ok && i < n; ++i) ok = LatLonOf(p, fixed + 3 * i, la[i], lo[i]);
+  if (!ok) {
+    QoMMemFree(la, e);
+    QoMMemFree(lo, e);
+    return false;
+  }
+  QoMMemFree(lat, e);
+  QoMMemFree(lon, e);
+  lat = la, lon = lo;
+  return true;
+}
+// And the body-fixed points of latitudes, longitudes (deg) and altitudes (m, or 0).
+bool CacheFixed(const QoTGxProjection* p, const double* lat, const double* lon, const double* alt, int32_t n,
+                double*& fixed) {
+  QoErr e;
+  auto* f = static_cast<double*>(QoMMemAlloc(3 * size_t(n), sizeof(double), e));
+  bool ok = f != nullptr;
+  for (int32_t i = 0; ok && i < n; ++i) ok = FixedOf(p, lat[i], lon[i], alt ? alt[i] : 0.0, f + 3 * i);
+  if (!ok) {
+    QoMMemFree(f, e);
+    return false;
+  }
+  fixed = f;
+  return true;
+}
+
 // Scratch of the globe projections (painting runs on the one GUI thread).
 std::vector<double>& GlobeX() {
   static thread_local std::vector<double> v;
@@ -140,37 +172,13 @@ void MapText(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
 void Line(QoTGxMapLineRec* r, const QoTGxProjection* p) {
   if (!r || r->count < 2) return;
   if (Globe(p)) {
-    if (!r->fixed && r->lat && r->lon) {
-      // converted once: the element keeps its body-fixed points
-      QoErr e;
-      auto* f = static_cast<double*>(QoMMemAlloc(3 * size_t(r->count), sizeof(double), e));
-      bool ok = f != nullptr;
-      for (int32_t i = 0; ok && i < r->count; ++i) ok = FixedOf(p, r->lat[i], r->lon[i], r->alt ? r->alt[i] : 0.0, f + 3 * i);
-      if (!ok) {
-        QoMMemFree(f, e);
-        return;
-      }
-      r->fixed = f;
-    }
+    // converted once: the element keeps its body-fixed points
+    if (!r->fixed && r->lat && r->lon && !CacheFixed(p, r->lat, r->lon, r->alt, r->count, r->fixed)) return;
     if (r->fixed) GlobeRuns(p, r->fixed, r->count, 0);
     return;
   }
-  if ((!r->lat || !r->lon) && r->fixed) {
-    // converted once: the element keeps its latitudes and longitudes
-    QoErr e;
-    auto* la = static_cast<double*>(QoMMemAlloc(size_t(r->count), sizeof(double), e));
-    auto* lo = static_cast<double*>(QoMMemAlloc(size_t(r->count), sizeof(double), e));
-    bool ok = la && lo;
-    for (int32_t i = 0; ok && i < r->count; ++i) ok = LatLonOf(p, r->fixed + 3 * i, la[i], lo[i]);
-    if (!ok) {
-      QoMMemFree(la, e);
-      QoMMemFree(lo, e);
-      return;
-    }
-    QoMMemFree(r->lat, e);
-    QoMMemFree(r->lon, e);
-    r->lat = la, r->lon = lo;
-  }
+  // converted once: the element keeps its latitudes and longitudes
+  if ((!r->lat || !r->lon) && r->fixed && !CacheLatLon(p, r->fixed, r->count, r->lat, r->lon)) return;
   if (!r->lat || !r->lon) return;
   QoGxProjSplitPolyline(r->lat, r->lon, r->count, 0, 0, p, DrawRun, nullptr);
 }
@@ -187,18 +195,8 @@ void MapPolygon(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   const QoTGxProjection* p = WinProj();
   auto* r = static_cast<QoTGxMapPolygonRec*>(el->data);
   if (!p || !r || r->count < 2) return;
-  QoErr e;
   if (Globe(p)) {
-    if (!r->third && r->first && r->second) {
-      auto* f = static_cast<double*>(QoMMemAlloc(3 * size_t(r->count), sizeof(double), e));
-      bool ok = f != nullptr;
-      for (int32_t i = 0; ok && i < r->count; ++i) ok = FixedOf(p, r->first[i], r->second[i], 0.0, f + 3 * i);
-      if (!ok) {
-        QoMMemFree(f, e);
-        return;
-      }
-      r->third = f;
-    }
+    if (!r->third && r->first && r->second && !CacheFixed(p, r->first, r->second, nullptr, r->count, r->third)) return;
     if (!r->third) return;
     // closed: the first point again at the end
     static thread_local std::vector<double> ring;
@@ -207,20 +205,7 @@ void MapPolygon(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
     GlobeRuns(p, ring.data(), r->count + 1, 0);
     return;
   }
-  if ((!r->first || !r->second) && r->third) {
-    auto* la = static_cast<double*>(QoMMemAlloc(size_t(r->count), sizeof(double), e));
-    auto* lo = static_cast<double*>(QoMMemAlloc(size_t(r->count), sizeof(double), e));
-    bool ok = la && lo;
-    for (int32_t i = 0; ok && i < r->count; ++i) ok = LatLonOf(p, r->third + 3 * i, la[i], lo[i]);
-    if (!ok) {
-      QoMMemFree(la, e);
-      QoMMemFree(lo, e);
-      return;
-    }
-    QoMMemFree(r->first, e);
-    QoMMemFree(r->second, e);
-    r->first = la, r->second = lo;
-  }
+  if ((!r->first || !r->second) && r->third && !CacheLatLon(p, r->third, r->count, r->first, r->second)) return;
   if (!r->first || !r->second) return;
   if (!r->hasLatLon && r->hasPos) r->hasLatLon = LatLonOf(p, r->pos, r->lat, r->lon) ? 1 : 0;
   double ref[2] = {r->lat, std::clamp(r->lon, -179.98999, 179.98999)};

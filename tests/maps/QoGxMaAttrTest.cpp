@@ -227,6 +227,7 @@ TEST(MapScans, LayersAndPictures) {
   for (const char* n : {"b.bmp", "a.BMP", "c.txt"}) file(pix / n, "x");
 
   QoErr e;
+  QoGxMaAttrInstall();  // the record frees its layers through the maps library
   QoTGxMapAttributes* a = QoGxMaAttrNewDefault(e);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->proj.eqRadius, 6378000.0);
