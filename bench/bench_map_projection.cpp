@@ -1,13 +1,17 @@
-// The flat map projections: 10^6 points per code, forward and inverse, beside PROJ's
+// The map projections: 10^6 points per code, forward and inverse, beside PROJ's
 // proj_trans_generic on the same points (the spherical forms, scaled as the maps scale
-// them); cutting a 10^5-point track at the seam.
+// them; the globe views on a sphere, ours with the test for points past the limb); cutting
+// a 10^5-point track at the seam; filling a 1000-point area across the seam.
 #include <proj.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "astro/bodies/QoAsSphere.h"
 #include "bench_peer.h"
+#include "graphics/QoGxDevice.h"
+#include "maps/QoGxMaArea.h"
 #include "maps/QoGxMaProj.h"
 
 namespace {
@@ -43,12 +47,31 @@ const Code kCodes[] = {{QO_GX_PROJ_EQCYL, "+proj=eqc +R=57.29577951308232"},
                        {QO_GX_PROJ_STEREO, "+proj=stere +R=44.5 +lat_0=30 +lon_0=10"},
                        {QO_GX_PROJ_MOLLWEIDE, "+proj=moll +R=57.29577951308232"},
                        {QO_GX_PROJ_MERCATOR, "+proj=merc +R=57.29577951308232"},
-                       {QO_GX_PROJ_MILLER, "+proj=mill +R=57.29577951308232"}};
+                       {QO_GX_PROJ_MILLER, "+proj=mill +R=57.29577951308232"},
+                       {QO_GX_PROJ_ORTHO, "+proj=ortho +R=6378137 +lat_0=30 +lon_0=10"},
+                       {QO_GX_PROJ_PERSPECTIVE, "+proj=nsper +R=6378137 +h=35786000 +lat_0=30 +lon_0=10"}};
 
+QoTAsCentBody* Sphere() {
+  static QoTAsCentBody* cb = [] {
+    QoErr e;
+    return QoAsSphereCreateBody("BenchSphere", nullptr, 3.986e14, 6378137.0, e);
+  }();
+  return cb;
+}
+
+// The globe views keep their view data for the run of the program.
 QoTGxProjection Proj(int32_t code) {
   QoTGxProjection p{};
   p.code = code;
-  if (code == QO_GX_PROJ_AZEQ || code == QO_GX_PROJ_STEREO) p.centerLat = 30, p.centerLon = 10;
+  if (code == QO_GX_PROJ_AZEQ || code == QO_GX_PROJ_STEREO || code == QO_GX_PROJ_ORTHO ||
+      code == QO_GX_PROJ_PERSPECTIVE)
+    p.centerLat = 30, p.centerLon = 10;
+  if (code == QO_GX_PROJ_ORTHO || code == QO_GX_PROJ_PERSPECTIVE) {
+    p.body = Sphere();
+    p.altitude = 35786000;
+    p.fov = 20 * M_PI / 180;
+    QoGxProjUpdateGlobeView(&p, 0, 1, 0);
+  }
   return p;
 }
 
@@ -72,6 +95,13 @@ void BM_Inverse(benchmark::State& state) {
   std::vector<double> fx = P().lon, fy = P().lat, x(kN), y(kN);
   int32_t n = kN;
   QoGxProjectLatLon(fx.data(), fy.data(), &n, &p);
+  if (p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE) {
+    // the visible points, without the breaks
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (fx[size_t(i)] != QO_GX_BREAK) fx[size_t(m)] = fx[size_t(i)], fy[size_t(m)] = fy[size_t(i)], ++m;
+    n = m;
+  }
   long long allocs = 0;
   for (auto _ : state) {
     x = fx, y = fy;
@@ -129,6 +159,29 @@ void BM_CutTrack(benchmark::State& state) {
   pyx_bench::Finish(state, allocs, n);
 }
 
+void BM_FillArea(benchmark::State& state) {
+  // a 1000-point ring across the seam on a map centred on 0 (drawn into no canvas: the
+  // geometry alone)
+  const int n = 1000;
+  std::vector<double> lat(n), lon(n);
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * M_PI * i / n;
+    lat[size_t(i)] = 20 + 15 * std::sin(a);
+    lon[size_t(i)] = std::fmod(180 + 25 * std::cos(a) + 540.0, 360.0) - 180.0;
+  }
+  QoGxDeviceInit(1);
+  QoTGxProjection p = Proj(QO_GX_PROJ_MOLLWEIDE);
+  const double ref[2] = {20, 180};
+  long long allocs = 0;
+  QoGxMapAreaFill(lon.data(), lat.data(), n, ref, &p, 0);  // warms the scratch
+  for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
+    QoGxMapAreaFill(lon.data(), lat.data(), n, ref, &p, 0);
+    allocs += pyx_bench::Allocs() - before;
+  }
+  pyx_bench::Finish(state, allocs, n);
+}
+
 void Codes(benchmark::internal::Benchmark* b) {
   for (const Code& c : kCodes) b->Arg(c.code);
   b->Unit(benchmark::kMillisecond);
@@ -138,6 +191,7 @@ BENCHMARK(BM_ProjForward)->Apply(Codes);
 BENCHMARK(BM_Inverse)->Apply(Codes);
 BENCHMARK(BM_ProjInverse)->Apply(Codes);
 BENCHMARK(BM_CutTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillArea)->Unit(benchmark::kMicrosecond);
 
 const bool kPairs = [] {
   static std::vector<std::string> names;

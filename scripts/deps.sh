@@ -28,6 +28,7 @@ PYX_PACKAGES=(
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
   libproj-dev  # benchmarks only: the peer of the map projections
+  python3-shapely  # tools only: the reference masks of the filled map areas
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

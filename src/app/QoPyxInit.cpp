@@ -44,6 +44,7 @@
 #include "graphics/QoGxPrint.h"
 #include "graphics/QoGxMapWin.h"
 #include "maps/QoDbRpf.h"
+#include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/QoGxMaAttr.h"
@@ -184,6 +185,29 @@ Outcome StepClassTree() {
   return Done();
 }
 
+// The Application's default map attributes: made, filled from the map directories and the
+// picture folders, handed to new map windows.
+void InstallMapServices() {
+  QoTPyxServices& s = QoPyxServices();
+  s.mapAttrNew = [](QoErr& e) -> void* { return QoGxMaAttrNewDefault(e); };
+  s.mapAttrFree = [](void* a, QoErr& e) { QoGxMapAttrFree(static_cast<QoTGxMapAttributes*>(a), e); };
+  s.mapProj = [](void* a) { return reinterpret_cast<QoWord>(&static_cast<QoTGxMapAttributes*>(a)->proj); };
+  s.mapResolution = [](void* a) { return QoWord(static_cast<QoTGxMapAttributes*>(a)->resolution); };
+  s.mapImageList = [](void* a) { return reinterpret_cast<QoWord>(static_cast<QoTGxMapAttributes*>(a)->inlays); };
+  s.mapLayersBuild = [](void* a, const char* dir, const char* hi, QoErr& e) {
+    QoGxMaLayersBuild(static_cast<QoTGxMapAttributes*>(a), dir, hi, e);
+  };
+  s.mapLoadCbImages = [](const char* home, void* a, QoErr& e) {
+    QoGxMaLoadCbImages(home, static_cast<QoTGxMapAttributes*>(a), e);
+  };
+  s.mapSetDefaultDisplay = [](const int32_t* flags) {
+    QoTGxMapDisplayFlags f{};
+    std::memcpy(f.flag, flags, sizeof f.flag);
+    QoGxMapSetDefaultDspFlags(&f);
+  };
+  s.mapSetDefaultAttributes = [](void* a) { QoGxMapSetDefaultAttributes(static_cast<QoTGxMapAttributes*>(a)); };
+}
+
 Outcome StepApplication() {
   if (!AppInBuild()) return Absent("the Application class is not in this build yet");
   QoErr err = 0;
@@ -195,6 +219,7 @@ Outcome StepApplication() {
   // The marker list the Application's NEW loads is the drawing device's marker table; map
   // windows save their pictures and background images read raster frames through these.
   QoPyxServices().markerListLoad = QoGfxMarkerTableInit;
+  InstallMapServices();
   QoGxMapSetImageWriter(QoGxMapImageWriter);
   QoGxMaRasterInstall();
   QoGxMaProjInstall();

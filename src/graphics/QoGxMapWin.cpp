@@ -20,6 +20,7 @@
 namespace {
 
 QoTGxMapSystem* g_sys = nullptr;
+QoTGxGlobeUpdateFn g_globeUpdater = nullptr;
 QoTGxImageWriter g_writer = nullptr;
 
 void Post(QoErr code, int line) {
@@ -308,6 +309,15 @@ QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err) 
       QoUtListAddEntry(QoUtListGetNthEntry(i, attr->inlays, e), a->inlays, e);
   }
   a->layers = attr->layers && g_layerCopy ? g_layerCopy(attr->layers) : nullptr;
+  a->proj.globe = nullptr;
+  for (QoTList* QoTGxMapAttributes::*names : {&QoTGxMapAttributes::pixmapNames, &QoTGxMapAttributes::imageNames}) {
+    const QoTList* from = attr->*names;
+    a->*names = nullptr;
+    if (!from) continue;
+    a->*names = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+    for (int32_t i = 1; a->*names && i <= from->count; ++i)
+      QoUtListAddEntry(Dup(static_cast<const char*>(QoUtListGetNthEntry(i, const_cast<QoTList*>(from), e))), a->*names, e);
+  }
   if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
   return a;
 }
@@ -322,6 +332,12 @@ void QoGxMapAttrFree(QoTGxMapAttributes* a, QoErr& err) {
     QoUtListDelete(a->inlays, err);
   }
   if (a->layers && g_layerFree) g_layerFree(a->layers);
+  if (a->pixmapNames) QoUtListDelete(a->pixmapNames, err);
+  if (a->imageNames) QoUtListDelete(a->imageNames, err);
+  if (a->proj.globe) {
+    if (a->proj.globe->segId > 0 && QoGxDeviceGet()) QoGxSegDelete(a->proj.globe->segId);
+    QoMMemFree(a->proj.globe, err);
+  }
   QoMMemFree(a, err);
 }
 
@@ -499,15 +515,22 @@ void QoGxMapRefreshAll(const char*, QoErr& err) {
   QoGxMapUpdateProjectionKind();
 }
 
-void QoGxMapsUpdateGlobeViews(double, int32_t kind, QoErr& err) {
+void QoGxMapSetGlobeUpdater(QoTGxGlobeUpdateFn fn) { g_globeUpdater = fn; }
+
+void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err) {
   err = 0;
   if (!g_sys || (kind != 1 && kind != 2)) return;
   for (int32_t i = 0; i < g_sys->count; ++i) {
     QoTGxMapEntry* m = g_sys->maps[i];
     const QoTGxProjection& p = m->gfx->attr->proj;
-    if ((p.code == QO_GX_PROJ_ORTHO || p.code == QO_GX_PROJ_PERSPECTIVE) &&
-        p.coordSys == QO_GX_CS_ECI)
+    if (p.code != QO_GX_PROJ_ORTHO && p.code != QO_GX_PROJ_PERSPECTIVE) continue;
+    if (g_globeUpdater) {
+      QoErr e = 0;
+      g_globeUpdater(m, time, e);
+      if (e && !err) err = e;
+    } else if (p.coordSys == QO_GX_CS_ECI) {
       QoGxWinSetForceRedraw(m->window, 1);
+    }
   }
 }
 

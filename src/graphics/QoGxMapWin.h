@@ -17,6 +17,27 @@ struct QoTAsCentBody;
 enum : int32_t { QO_GX_PROJ_EQCYL = 1, QO_GX_PROJ_ORTHO = 5, QO_GX_PROJ_PERSPECTIVE = 8 };
 enum : int32_t { QO_GX_CS_ECF = 0, QO_GX_CS_ECI = 1 };
 
+// The view of a globe projection (ORTHOGRAPHIC, PERSPECTIVE): matrices from body-fixed and
+// inertial positions to homogeneous screen coordinates, made on first use by the maps library.
+struct QoTGxGlobeView {
+  double time;       // the view was built for
+  double A[16];      // body-fixed position -> screen (row-major)
+  double B[16];      // inertial position -> screen
+  double Ainv[16];   // screen -> body-fixed
+  double Q[16];      // the projection, times the epoch rotation for inertial views
+  double viewT[9];   // view axes as columns: east, north, up
+  double epoch[9];   // inertial-to-fixed rotation at time 0
+  double frame[9];   // epoch rotation times fixed-to-inertial at the view time, or identity
+  double toFixed[9];  // inertial-to-fixed at the view time
+  double viewpoint[3];  // viewer, body-fixed at the view time
+  double vpLat, vpLon, vpAlt;  // of the viewpoint (rad, rad, m)
+  double distance;   // projection altitude + R
+  double halfSize;   // 90: the PERSPECTIVE field of view spans +-halfSize
+  double orthoRadius;  // 20000000
+  double radius;     // R, the body's local radius below the viewpoint
+  int32_t segId;     // the globe's dynamic segment (outline), 0 without
+};
+
 struct QoTGxProjection {
   int32_t code;
   double centerLat, centerLon;  // deg
@@ -26,6 +47,7 @@ struct QoTGxProjection {
   QoTAsCentBody* body;          // not owned
   double viewpoint[3];          // body-fixed viewer position
   double fov;                   // rad
+  QoTGxGlobeView* globe;        // owned or null; never copied
 };
 
 struct QoTGxMapAttributes {
@@ -55,6 +77,8 @@ struct QoTGxMapAttributes {
   int32_t showImageExtents, imageExtentColor, imageExtentStyle;
   double imageExtentWidth;
   int32_t showImageNames, imageNameFont;
+  QoTList* pixmapNames;      // bitmap files of the central body's Pixmaps folder; owned or null
+  QoTList* imageNames;       // and of its Images folder; owned or null
 };
 // The defaults of a new record (EQUIDISTANTCYLINDRICAL over the whole world).
 void QoGxMapAttrDefaults(QoTGxMapAttributes* attr);
@@ -175,7 +199,11 @@ QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err);
 void QoGxMapRedraw(QoTGxMapEntry* entry);
 void QoGxMapRedrawAll();
 void QoGxMapRefreshAll(const char* ownerPath, QoErr& err);
+// For every globe-view map: its view brought to the time (ECI) or made once (ECF) by the
+// updater the maps library installs, which also redraws the globe outline.
 void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err);
+using QoTGxGlobeUpdateFn = void (*)(QoTGxMapEntry* entry, double time, QoErr& err);
+void QoGxMapSetGlobeUpdater(QoTGxGlobeUpdateFn fn);
 // Writes the map window's picture; the shell installs the writer (0 when written).
 using QoTGxImageWriter = QoErr (*)(const char* path, QoTGxMapEntry* entry, int32_t format);
 void QoGxMapSetImageWriter(QoTGxImageWriter writer);

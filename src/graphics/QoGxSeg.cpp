@@ -10,6 +10,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 
 namespace {
@@ -64,6 +65,7 @@ void FreeMapLine(void* entry, QoErr& err) {
   QoMMemFree(m->lat, err);
   QoMMemFree(m->lon, err);
   QoMMemFree(m->fixed, err);
+  QoMMemFree(m->alt, err);
   QoMMemFree(m, err);
 }
 
@@ -483,13 +485,8 @@ QoTGxElement* AddMapTextRec(QoTAsCentBody* body, const QoTGxLatLon* latLon, cons
 
 QoTGxMapLineRec* NewMapLine(const double* lat, const double* lon, const double* fixed,
                             int32_t count) {
-  auto* r = NewRec<QoTGxMapLineRec>("GMLN");
-  if (!r) return nullptr;
-  r->count = count;
-  r->lat = CopyDoubles(lat, count);
-  r->lon = CopyDoubles(lon, count);
-  r->fixed = CopyDoubles(fixed, 3 * count);
-  return r;
+  return QoGxMapLineElemNew(count, CopyDoubles(fixed, 3 * count), CopyDoubles(lat, count),
+                            CopyDoubles(lon, count), nullptr, 0);
 }
 
 bool TreeNeedsRedraw(const QoTGxSegment* s, bool siblings) {
@@ -962,6 +959,38 @@ QoTGxElement* QoGxAddMapLineSegElem(const double* fixed, int32_t count, QoWord v
   r->value2 = value2;
   r->last = last;
   return Append(QO_GX_GMLN, r);
+}
+
+QoTGxMapLineRec* QoGxMapLineElemNew(int32_t count, double* fixed, double* lat, double* lon,
+                                    double* alt, int32_t style) {
+  auto* r = NewRec<QoTGxMapLineRec>("GMLN");
+  if (!r) {
+    QoErr e;
+    for (double* a : {fixed, lat, lon, alt}) QoMMemFree(a, e);
+    return nullptr;
+  }
+  r->count = count;
+  r->fixed = fixed, r->lat = lat, r->lon = lon, r->alt = alt;
+  r->xmin = r->ymin = 1e9f;
+  r->xmax = r->ymax = -1e9f;
+  r->style = style;
+  return r;
+}
+
+void QoGxMapLineElemFree(void* rec, QoErr& err) {
+  err = 0;
+  if (!rec) return;
+  if (static_cast<QoTGxMapLineRec*>(rec)->code != QoGxCode("GMLN")) {
+    err = QO_GX_ERR;
+    QoErr e;
+    QoUtErrorPost(err, "QoGxSeg", __LINE__, 0, e);
+    return;
+  }
+  FreeMapLine(rec, err);
+}
+
+QoTGxElement* QoGxAppendMapLine(QoTGxMapLineRec* rec) {
+  return rec ? Append(QO_GX_GMLN, rec) : nullptr;
 }
 
 QoTGxElement* QoGxAddMapLineGroupElem(QoTList* lines) {

@@ -203,7 +203,8 @@ struct QoTGxMapPolygonRec {  // GMPG
   double lat, lon;  // deg
   QoWord last;
 };
-// A map line: points as latitudes and longitudes (deg) or as body-fixed positions.
+// A map line: points as latitudes and longitudes (deg) with altitudes (m), or as body-fixed
+// positions; the renderer fills what is missing once and keeps it.
 struct QoTGxMapLineRec {  // GMLN
   uint32_t code;
   int32_t count;
@@ -213,6 +214,10 @@ struct QoTGxMapLineRec {  // GMLN
   int32_t fixedFlag;
   QoWord value1, value2;
   QoWord last;
+  float xmin, xmax, ymin, ymax;  // of the last drawing; +1e9, -1e9, +1e9, -1e9 when new
+  double* alt;    // owned or null
+  int32_t style;
+  int32_t spare;
 };
 struct QoTGxMapLineGroupRec {  // GMLG
   uint32_t code;
@@ -317,6 +322,14 @@ QoTGxElement* QoGxAddMapLineElem(const double* lat, const double* lon, const dou
                                  int32_t count, int32_t flags);
 QoTGxElement* QoGxAddMapLineSegElem(const double* fixed, int32_t count, QoWord value1,
                                     QoWord value2, QoWord last);
+// A new map line record that takes over the arrays (QoMMemAlloc'ed, any may be null); null
+// when it cannot be made (the arrays are then freed).
+QoTGxMapLineRec* QoGxMapLineElemNew(int32_t count, double* fixed, double* lat, double* lon, double* alt,
+                                    int32_t style);
+// Frees a map line record with its arrays; 10000 (posted) for anything else.
+void QoGxMapLineElemFree(void* rec, QoErr& err);
+// Appends the record (taken over) to the open segment.
+QoTGxElement* QoGxAppendMapLine(QoTGxMapLineRec* rec);
 // Takes over the list of QoTGxMapLineRec.
 QoTGxElement* QoGxAddMapLineGroupElem(QoTList* lines);
 // A 3-D orbit line from body-fixed points and their times (copied). Frame code 3 or 1 carries

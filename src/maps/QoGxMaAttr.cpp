@@ -515,7 +515,7 @@ const char* QoGxMaResolutionName(int32_t r, QoErr& err) {
   err = 0;
   if (r >= 0 && r <= 5) return k[r];
   err = 10002;
-  return nullptr;
+  return k[0];
 }
 
 double QoGxMapPixelDistance(const QoTGxMapGfx* g, QoErr& err) {
@@ -565,6 +565,48 @@ int32_t QoGxMapPickResolution(QoTGxMapEntry* m, double scale) {
   if (r == a->resolution) return 0;
   a->resolution = r;
   return 1;
+}
+
+QoTGxMapAttributes* QoGxMaAttrNewDefault(QoErr& err) {
+  QoTGxMapAttributes* a = QoGxMapAttrCopy(nullptr, err);
+  if (!a) return nullptr;
+  QoErr e;
+  if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
+  a->proj.eqRadius = 6378000.0;  // the Application's record keeps this radius
+  a->inlays = QoUtListCreate(QoGxMaImageFree, nullptr, QO_LIST_APPEND, e);
+  a->ownsInlays = 1;
+  return a;
+}
+
+void QoGxMaLayersBuild(QoTGxMapAttributes* a, const char* mapDir, const char* hiResDir, QoErr& err) {
+  err = 0;
+  if (!a || !mapDir) {
+    err = QO_GX_ERR;
+    return;
+  }
+  QoTList* found = QoGxMapLayerListNew(err);
+  if (!found) return;
+  QoGxMapsScanMapDirs(mapDir, hiResDir, found, err);
+  QoTList* resolved = QoGxMaResolveMapList(a->layers, found, err);
+  QoErr e;
+  QoUtListDelete(found, e);
+  if (!resolved) return;
+  if (a->layers) QoUtListDelete(a->layers, e);
+  a->layers = resolved;
+}
+
+void QoGxMaLoadCbImages(const char* home, QoTGxMapAttributes* a, QoErr& err) {
+  err = 0;
+  if (!a) {
+    err = QO_GX_ERR;
+    return;
+  }
+  QoErr e;
+  if (!a->pixmapNames) a->pixmapNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  if (!a->imageNames) a->imageNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  QoGxMapsScanPixmaps(home, a->pixmapNames, err);
+  QoGxMapsScanImages(home, a->imageNames, e);
+  if (!err) err = e;
 }
 
 void QoGxMaAttrInstall() {

@@ -32,7 +32,8 @@ void QoGxMapsSave(FILE* f, const QoTList* layers, QoErr& err);
 QoTList* QoGxMaResolveMapList(const QoTList* saved, const QoTList* available, QoErr& err);
 
 // The names of the resolutions (0..5) as the Resolution line writes them, and the folder
-// names of the map line files; null for other values (err 10002 for the folder name).
+// names of the map line files ("vlow" ... "shigh"). Other values: the word is null; the
+// folder name is "vlow" with err 10002.
 const char* QoGxMaResolutionWord(int32_t resolution);
 const char* QoGxMaResolutionName(int32_t resolution, QoErr& err);
 // The ground distance of one pixel near the window centre (m); 10000 when no test point can
@@ -42,3 +43,25 @@ double QoGxMapPixelDistance(const QoTGxMapGfx* gfx, QoErr& err);
 int32_t QoGxMapPickResolution(QoTGxMapEntry* entry, double scale = -1.0);
 // Installs the layer list's copy and free for the map attributes.
 void QoGxMaAttrInstall();
+
+// ---- what the maps can show
+// The layers of the map directory's layer root (binary/lendian, else ascii), each with the
+// layers of the same folder under the high-resolution directory as children ("layer/child"),
+// display names from their ".name" (else "name") files; added to the list.
+void QoGxMapsScanMapDirs(const char* mapDir, const char* hiResDir, QoTList* layers, QoErr& err);
+// The bitmap files of Home/PyxData/CentralBodies/<body>/Pixmaps (or Images) in sorted order,
+// their paths appended to the name list; a missing folder adds nothing.
+void QoGxMapsScanPixmaps(const char* home, QoTList* names, QoErr& err);
+void QoGxMapsScanImages(const char* home, QoTList* names, QoErr& err);
+// The picture folders of the body (null: the default body, "Earth" without one).
+void QoGxMapsPictureDir(const char* home, const char* body, const char* folder, char* out, size_t size);
+void QoGxMapsPixmapDir(const char* home, const char* body, char* out, size_t size);
+void QoGxMapsImageDir(const char* home, const char* body, char* out, size_t size);
+// Appends a copy of the path when the file reads and is not listed yet; 1 when added.
+int32_t QoGxMapsAddImageFile(const char* path, int32_t type, QoTList* names);
+// The Application's default record: the defaults, owning its inlays.
+QoTGxMapAttributes* QoGxMaAttrNewDefault(QoErr& err);
+// The layers found in both directories with the record's saved choice applied.
+void QoGxMaLayersBuild(QoTGxMapAttributes* attr, const char* mapDir, const char* hiResDir, QoErr& err);
+// Both picture folders of the default body into the record's name lists.
+void QoGxMaLoadCbImages(const char* home, QoTGxMapAttributes* attr, QoErr& err);

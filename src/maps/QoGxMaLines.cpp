@@ -167,6 +167,24 @@ QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const cha
   return nullptr;
 }
 
+void QoGxMapsDrawGlobe(QoTGxMapAttributes* a, int32_t mapSeg) {
+  if (!a) return;
+  QoTGxProjection* p = &a->proj;
+  if (p->code != QO_GX_PROJ_ORTHO && p->code != QO_GX_PROJ_PERSPECTIVE) {
+    if (p->globe && p->globe->segId > 0) QoGxSegClear(p->globe->segId);
+    return;
+  }
+  if (!p->globe && QoGxProjUpdateGlobeView(p, 0.0, 1, mapSeg) != 0) return;
+  if (!p->globe || p->globe->segId <= 0) return;
+  QoGxSegClear(p->globe->segId);
+  QoGxSegOpen(p->globe->segId);
+  QoGxSetLineColor(a->gridColor);
+  QoGxSetLineWidth(1.0);
+  QoGxSetLineStyle(0);
+  QoGxMapsDrawOutline(p);
+  QoGxSegClose(p->globe->segId);
+}
+
 void QoGxMakeMapsDrawLayers(const char* mapDir, QoTGxMapAttributes* a, int32_t mapSeg, QoErr& err) {
   err = 0;
   if (!mapDir || !a) {
@@ -180,6 +198,7 @@ void QoGxMakeMapsDrawLayers(const char* mapDir, QoTGxMapAttributes* a, int32_t m
     QoGxMaGridCreate(e);
     QoGxMaGridRead(e);
   }
+  QoGxMapsDrawGlobe(a, mapSeg);
   std::vector<QoTGxMapLayer*> flat;
   auto walk = [&](auto&& self, QoTList* l) -> void {
     for (int32_t i = 1; l && i <= l->count; ++i) {

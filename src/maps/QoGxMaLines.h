@@ -33,6 +33,9 @@ void QoGxMapsDrawRecord(const QoTGxMapRecord* rec, const QoTGxProjection* proj);
 QoTList* QoGxMapsListResFiles(const char* folder, const char* res, QoErr& err);
 // The folder used and its files: binary first, then text.
 QoTList* QoGxMapsListLayerFiles(const char* mapDir, const char* layer, const char* res, std::string& folder);
+// For a globe view: the view data made when missing (its segment below the map segment) and
+// the globe's outline drawn into its segment; for a flat map that segment is cleared.
+void QoGxMapsDrawGlobe(QoTGxMapAttributes* attr, int32_t mapSeg);
 // Draws the shown layers at the attributes' resolution, stepping down where no shown layer
 // has files; 10000 for a missing argument.
 void QoGxMakeMapsDrawLayers(const char* mapDir, QoTGxMapAttributes* attr, int32_t mapSeg, QoErr& err);

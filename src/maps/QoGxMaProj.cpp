@@ -214,7 +214,10 @@ void QoGxProjectLatLon(double* lon, double* lat, int32_t* count, const QoTGxProj
     *count = out;
     return;
   }
-  if (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE) return;
+  if (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE) {
+    *count = QoGxProjGlobeLatLon(p, lon, lat, n);
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) {
     if (lon[i] == QO_GX_BREAK && lat[i] == QO_GX_BREAK) continue;
     double x, y;
@@ -228,6 +231,16 @@ QoErr QoGxUnprojectXY(double* x, double* y, int32_t count, const QoTGxProjection
   double lastLat = 0, lastLon = 0;
   for (int32_t i = 0; i < count; ++i) {
     double lat, lon;
+    if (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE) {
+      // a line of sight that misses the body gives (0, 0)
+      if (QoGxProjGlobeInverse(p, x[i], y[i], &lat, &lon)) {
+        x[i] = lon, y[i] = lat;
+      } else {
+        x[i] = y[i] = 0;
+        err = 10003;
+      }
+      continue;
+    }
     if (Inverse(p->code, p->centerLat, p->centerLon, x[i], y[i], lat, lon)) {
       x[i] = lon, y[i] = lat;
       lastLat = lat, lastLon = lon;
@@ -247,7 +260,11 @@ int32_t QoGxMaInverse(const void* proj, double x, double y, double* lat, double*
   auto* p = static_cast<const QoTGxProjection*>(proj);
   if (!p || !lat || !lon) return 0;
   double la, lo;
-  if (!Inverse(p->code, p->centerLat, p->centerLon, x, y, la, lo)) return 0;
+  if (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE) {
+    if (!QoGxProjGlobeInverse(p, x, y, &la, &lo)) return 0;
+  } else if (!Inverse(p->code, p->centerLat, p->centerLon, x, y, la, lo)) {
+    return 0;
+  }
   *lat = la, *lon = lo;
   return 1;
 }
@@ -283,6 +300,7 @@ void QoGxMaOutline(const QoTGxProjection* p, std::vector<double>& x, std::vector
       for (int b = 0; b <= 360; b += 3) add(r * std::sin(b * kD2R), r * std::cos(b * kD2R));
       break;
     }
+    case QO_GX_PROJ_ORTHO: case QO_GX_PROJ_PERSPECTIVE: QoGxProjGlobeOutline(p, x, y); return;
     default: return;
   }
   if (p->code == QO_GX_PROJ_SINUSOIDAL || p->code == QO_GX_PROJ_MOLLWEIDE || p->code == QO_GX_PROJ_AITOFF) {
@@ -405,7 +423,18 @@ void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, 
 
 void QoGxAddLatLonPolyline(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
                            const QoTGxProjection* p) {
+  if (p && (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE)) {
+    // a globe view projects the line when each window paints it
+    if (!lat || !lon || count < 2) return;
+    std::vector<double> la(lat, lat + count), lo(lon, lon + count);
+    if (densify && count <= limit) QoGxProjDensifyLatLon(la, lo, 1.0);
+    QoGxAddMapLineElem(la.data(), lo.data(), nullptr, int32_t(la.size()), 0);
+    return;
+  }
   QoGxProjSplitPolyline(lat, lon, count, densify, limit, p, AddPolylineFn, nullptr);
 }
 
-void QoGxMaProjInstall() { QoGxSetProjectionInverse(QoGxMaInverse); }
+void QoGxMaProjInstall() {
+  QoGxSetProjectionInverse(QoGxMaInverse);
+  QoGxMapSetGlobeUpdater(QoGxMaGlobeUpdate);
+}

@@ -12,6 +12,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
+#include "maps/QoGxMaArea.h"
 #include "maps/QoGxMaProj.h"
 
 namespace {
@@ -52,6 +53,66 @@ bool Place(const QoTGxProjection* p, double lat, double lon, double& x, double& 
   return true;
 }
 
+// The body-fixed position of a latitude and longitude (deg) at the altitude (m).
+bool FixedOf(const QoTGxProjection* p, double lat, double lon, double alt, double* pos) {
+  QoTAsCentBody* cb = Body(p);
+  if (!cb || !cb->FuncTable) return false;
+  const double lla[3] = {lat / kR2D, lon / kR2D, alt};
+  QoErr e = 0;
+  QoAsCb1PtLLAToCart(cb, lla, nullptr, pos, nullptr, e);
+  return !e;
+}
+
+// Latitudes and longitudes (deg) of body-fixed points, made once into the element's arrays.
+bool CacheLatLon(const QoTGxProjection* p, const double* fixed, int32_t n, double*& lat, double*& lon) {
+  QoErr e;
+  auto* la = static_cast<double*>(QoMMemAlloc(size_t(n), sizeof(double), e));
+  auto* lo = static_cast<double*>(QoMMemAlloc(size_t(n), sizeof(double), e));
+  bool ok = la && lo;
+  for (int32_t i = 0; ok && i < n; ++i) ok = LatLonOf(p, fixed + 3 * i, la[i], lo[i]);
+  if (!ok) {
+    QoMMemFree(la, e);
+    QoMMemFree(lo, e);
+    return false;
+  }
+  QoMMemFree(lat, e);
+  QoMMemFree(lon, e);
+  lat = la, lon = lo;
+  return true;
+}
+// And the body-fixed points of latitudes, longitudes (deg) and altitudes (m, or 0).
+bool CacheFixed(const QoTGxProjection* p, const double* lat, const double* lon, const double* alt, int32_t n,
+                double*& fixed) {
+  QoErr e;
+  auto* f = static_cast<double*>(QoMMemAlloc(3 * size_t(n), sizeof(double), e));
+  bool ok = f != nullptr;
+  for (int32_t i = 0; ok && i < n; ++i) ok = FixedOf(p, lat[i], lon[i], alt ? alt[i] : 0.0, f + 3 * i);
+  if (!ok) {
+    QoMMemFree(f, e);
+    return false;
+  }
+  fixed = f;
+  return true;
+}
+
+// Scratch of the globe projections (painting runs on the one GUI thread).
+std::vector<double>& GlobeX() {
+  static thread_local std::vector<double> v;
+  return v;
+}
+std::vector<double>& GlobeY() {
+  static thread_local std::vector<double> v;
+  return v;
+}
+
+// Projects body-fixed points into the globe view and draws the visible runs.
+void GlobeRuns(const QoTGxProjection* p, const double* fixed, int32_t n, int32_t inertial) {
+  std::vector<double>&x = GlobeX(), &y = GlobeY();
+  x.resize(size_t(n)), y.resize(size_t(n));
+  int32_t m = QoGxProjGlobePoints(p, fixed, n, inertial, x.data(), y.data());
+  QoGxEmitPathPieces(x.data(), y.data(), m, 0);
+}
+
 void DrawRun(const double* x, const double* y, int32_t n, void*) {
   float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
   for (int32_t i = 0; i < n; ++i) {
@@ -68,10 +129,22 @@ void DrawRun(const double* x, const double* y, int32_t n, void*) {
   }
 }
 
+// A map marker's or text's place on the globe (its position made once from lat/lon).
+template <class R>
+bool GlobePlace(const QoTGxProjection* p, R* m, double& x, double& y) {
+  if (!m->hasPos && m->hasLatLon) m->hasPos = FixedOf(p, m->lat, m->lon, 0.0, m->pos) ? 1 : 0;
+  return m->hasPos && QoGxProjGlobePoint(p, 1, m->pos, 0, &x, &y) == 1;
+}
+
 void MapMarker(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   const QoTGxProjection* p = WinProj();
   auto* m = static_cast<QoTGxMapMarkerRec*>(el->data);
-  if (!p || Globe(p) || m->globeOnly) return;
+  if (p && Globe(p)) {
+    double x, y;
+    if (GlobePlace(p, m, x, y)) QoGxDrawMarker(x, y, m->style);
+    return;
+  }
+  if (!p || m->globeOnly) return;
   if (!m->hasLatLon && m->hasPos) m->hasLatLon = LatLonOf(p, m->pos, m->lat, m->lon) ? 1 : 0;
   double x, y;
   if (m->hasLatLon && Place(p, m->lat, m->lon, x, y)) QoGxDrawMarker(x, y, m->style);
@@ -80,7 +153,15 @@ void MapMarker(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
 void MapText(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   const QoTGxProjection* p = WinProj();
   auto* m = static_cast<QoTGxMapTextRec*>(el->data);
-  if (!p || Globe(p) || m->globeOnly || !m->text) return;
+  if (!p || !m->text) return;
+  if (Globe(p)) {
+    double x, y;
+    if (!GlobePlace(p, m, x, y)) return;
+    QoTGxTextRec t{QoGxCode("GTXT"), m->placement, x, y, m->text, 0};
+    QoGxDrawText(&t);
+    return;
+  }
+  if (m->globeOnly) return;
   if (!m->hasLatLon && m->hasPos) m->hasLatLon = LatLonOf(p, m->pos, m->lat, m->lon) ? 1 : 0;
   double x, y;
   if (!m->hasLatLon || !Place(p, m->lat, m->lon, x, y)) return;
@@ -90,35 +171,58 @@ void MapText(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
 
 void Line(QoTGxMapLineRec* r, const QoTGxProjection* p) {
   if (!r || r->count < 2) return;
-  if ((!r->lat || !r->lon) && r->fixed) {
-    // converted once: the element keeps its latitudes and longitudes
-    QoErr e;
-    auto* la = static_cast<double*>(QoMMemAlloc(size_t(r->count), sizeof(double), e));
-    auto* lo = static_cast<double*>(QoMMemAlloc(size_t(r->count), sizeof(double), e));
-    bool ok = la && lo;
-    for (int32_t i = 0; ok && i < r->count; ++i) ok = LatLonOf(p, r->fixed + 3 * i, la[i], lo[i]);
-    if (!ok) {
-      QoMMemFree(la, e);
-      QoMMemFree(lo, e);
-      return;
-    }
-    QoMMemFree(r->lat, e);
-    QoMMemFree(r->lon, e);
-    r->lat = la, r->lon = lo;
+  if (Globe(p)) {
+    // converted once: the element keeps its body-fixed points
+    if (!r->fixed && r->lat && r->lon && !CacheFixed(p, r->lat, r->lon, r->alt, r->count, r->fixed)) return;
+    if (r->fixed) GlobeRuns(p, r->fixed, r->count, 0);
+    return;
   }
+  // converted once: the element keeps its latitudes and longitudes
+  if ((!r->lat || !r->lon) && r->fixed && !CacheLatLon(p, r->fixed, r->count, r->lat, r->lon)) return;
   if (!r->lat || !r->lon) return;
   QoGxProjSplitPolyline(r->lat, r->lon, r->count, 0, 0, p, DrawRun, nullptr);
 }
 
 void MapLine(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   const QoTGxProjection* p = WinProj();
-  if (p && !Globe(p)) Line(static_cast<QoTGxMapLineRec*>(el->data), p);
+  if (p) Line(static_cast<QoTGxMapLineRec*>(el->data), p);
+}
+
+// A map polygon: outline pieces on the globe; filled on the flat maps that can show an area
+// whole, its outline cut at the seam on the azimuthal ones. first, second, third: latitudes,
+// longitudes (deg) and body-fixed points.
+void MapPolygon(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
+  const QoTGxProjection* p = WinProj();
+  auto* r = static_cast<QoTGxMapPolygonRec*>(el->data);
+  if (!p || !r || r->count < 2) return;
+  if (Globe(p)) {
+    if (!r->third && r->first && r->second && !CacheFixed(p, r->first, r->second, nullptr, r->count, r->third)) return;
+    if (!r->third) return;
+    // closed: the first point again at the end
+    static thread_local std::vector<double> ring;
+    ring.assign(r->third, r->third + 3 * size_t(r->count));
+    ring.insert(ring.end(), r->third, r->third + 3);
+    GlobeRuns(p, ring.data(), r->count + 1, 0);
+    return;
+  }
+  if ((!r->first || !r->second) && r->third && !CacheLatLon(p, r->third, r->count, r->first, r->second)) return;
+  if (!r->first || !r->second) return;
+  if (!r->hasLatLon && r->hasPos) r->hasLatLon = LatLonOf(p, r->pos, r->lat, r->lon) ? 1 : 0;
+  double ref[2] = {r->lat, std::clamp(r->lon, -179.98999, 179.98999)};
+  if (std::fabs(r->lon) <= 179.99) ref[1] = r->lon;
+  if (p->code == QO_GX_PROJ_AZEQ || p->code == QO_GX_PROJ_STEREO) {
+    std::vector<double> lo(r->second, r->second + r->count), la(r->first, r->first + r->count);
+    lo.push_back(lo.front()), la.push_back(la.front());
+    QoGxMapPathCut(lo.data(), la.data(), int32_t(lo.size()), p, 0);
+    return;
+  }
+  QoGxMapAreaFill(r->second, r->first, r->count, r->hasLatLon ? ref : nullptr, p, 0);
 }
 
 void MapLineGroup(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   const QoTGxProjection* p = WinProj();
   auto* g = static_cast<QoTGxMapLineGroupRec*>(el->data);
-  if (!p || Globe(p) || !g->lines) return;
+  if (!p || !g->lines) return;
   QoErr e;
   for (int32_t i = 1; i <= g->lines->count; ++i) Line(static_cast<QoTGxMapLineRec*>(QoUtListGetNthEntry(i, g->lines, e)), p);
 }
@@ -132,6 +236,17 @@ void QoGxMaRenderInstall() {
   QoGxSetMapRenderer(QO_GX_GMLN, MapLine);
   QoGxSetMapRenderer(QO_GX_GMLG, MapLineGroup);
   QoGxSetMapRenderer(QO_GX_GMRE, MapText);
+  QoGxSetMapRenderer(QO_GX_GMPG, MapPolygon);
+}
+
+void QoGxEmitPathPieces(const double* x, const double* y, int32_t n, int32_t flags) {
+  if (!x || !y || n < 2 || (flags & QO_GX_ELEM_HIDDEN)) return;
+  int32_t start = 0;
+  for (int32_t i = 0; i <= n; ++i)
+    if (i == n || x[i] >= QO_GX_BREAK || y[i] >= QO_GX_BREAK) {
+      if (i - start >= 2) DrawRun(x + start, y + start, i - start, nullptr);
+      start = i + 1;
+    }
 }
 
 int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t n, double px, double py, QoErr& err) {
@@ -185,13 +300,32 @@ void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t styl
   }
   double minLat = std::max(bounds[0], -89.9), minLon = std::max(bounds[1], -179.9);
   double maxLat = std::min(bounds[2], 89.9), maxLon = std::min(bounds[3], 179.9);
+  const bool globe = Globe(p);
+  const int32_t mode = QoGxGetSegDynamicMode();
+  if (globe && p->coordSys == QO_GX_CS_ECI) QoGxSetSegDynamicMode(1);
   QoGxSegOpen(segId);
   QoGxSetLineColor(color);
   QoGxSetLineStyle(style);
   QoGxSetLineWidth(width);
   QoGxSetTextColor(color);
   char label[32];
-  if (latStep >= 0.001 && lonStep >= 0.001) {
+  if (latStep >= 0.001 && lonStep >= 0.001 && globe) {
+    // body-fixed surface paths: parallels of 73 points, meridians of 37
+    const int32_t n = int32_t(89.9999 / latStep), m = int32_t(179.9999 / lonStep);
+    QoTAsCentBody* cb = Body(p);
+    std::vector<double> lla;
+    auto path = [&](bool parallel, double v) {
+      const int32_t k = parallel ? 73 : 37;
+      lla.resize(3 * size_t(k));
+      for (int32_t i = 0; i < k; ++i) {
+        double a = parallel ? v : -90.0 + 5 * i, b = parallel ? -180.0 + 5 * i : v;
+        lla[3 * size_t(i)] = a / kR2D, lla[3 * size_t(i) + 1] = b / kR2D, lla[3 * size_t(i) + 2] = 0;
+      }
+      QoGxAddMapPath(cb, lla.data(), nullptr, k, 0, 0, 1, 0.0, 0);
+    };
+    for (int32_t i = -n; i <= n; ++i) path(true, i * latStep);
+    for (int32_t j = -m; j <= m + 1; ++j) path(false, std::min(180.0, j * lonStep));
+  } else if (latStep >= 0.001 && lonStep >= 0.001) {
     if (p->code == QO_GX_PROJ_EQCYL || p->code == QO_GX_PROJ_MERCATOR || p->code == QO_GX_PROJ_MILLER) {
       // the first meridian and parallel: multiples of the spacing from longitude and latitude
       // 0, inside the bounds (map x runs from the centre, so the bounds go back to degrees)
@@ -269,4 +403,5 @@ void QoGxMapDrawGrid(int32_t segId, double latStep, double lonStep, int32_t styl
   }
   QoGxSetLineStyle(0);
   QoGxSegClose(segId);
+  QoGxSetSegDynamicMode(mode);
 }

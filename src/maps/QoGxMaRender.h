@@ -1,14 +1,17 @@
-// Map rendering on the flat projections: the renderer entries of map markers, map texts, map
-// lines and map line groups (projected when painted), the latitude/longitude grid, and the
-// point-in-polygon and map-edge helpers.
+// Map rendering: the renderer entries of map markers, map texts, map lines, map line groups
+// and map polygons (projected when painted, on the flat maps and the globe views), the
+// latitude/longitude grid, and the point-in-polygon and map-edge helpers.
 #pragma once
 #include <cstdint>
 
 #include "core/QoTypes.h"
 #include "graphics/QoGxMapWin.h"
 
-// Installs the renderer entries of the map elements (types 11, 12, 13, 15).
+// Installs the renderer entries of the map elements (types 11, 12, 13, 14, 15).
 void QoGxMaRenderInstall();
+// Draws projected points as polyline runs between breaks (999999.9 or more), skipping runs
+// wholly outside the world window; nothing with the hidden flag.
+void QoGxEmitPathPieces(const double* x, const double* y, int32_t count, int32_t flags);
 // 1 inside, 0 outside; 10000 for missing arrays, 10001 for fewer than 4 points.
 int32_t QoGxPointInPolygon(const double* lon, const double* lat, int32_t count, double plon, double plat, QoErr& err);
 // Points from `from` towards `to` in steps of `step` (> 0), ending exactly at `to`, each

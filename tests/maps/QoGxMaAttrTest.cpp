@@ -3,6 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/QoMMem.h"
@@ -195,8 +199,79 @@ TEST(MapAttributes, ResolutionFromTheScale) {
   EXPECT_EQ(QoGxMapPickResolution(&m, 50), 0);
   QoErr e;
   EXPECT_STREQ(QoGxMaResolutionName(0, e), "vlow");
-  EXPECT_EQ(QoGxMaResolutionName(7, e), nullptr);
+  EXPECT_STREQ(QoGxMaResolutionName(2, e), "med");
+  EXPECT_STREQ(QoGxMaResolutionName(7, e), "vlow");
   EXPECT_EQ(e, 10002u);
+}
+
+// The layer and picture folders: layers from the layer root (resolution folders skipped),
+// children from the high-resolution directory, display names from .name or name; the
+// Application's record resolves a saved WDB2Rivers onto RWDB2_Rivers; pictures sorted.
+TEST(MapScans, LayersAndPictures) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("pyx_scan_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  auto file = [](const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  };
+  fs::path bin = root / "maps" / "binary" / "lendian", hi = root / "hi" / "binary" / "lendian";
+  file(bin / "RWDB2_Rivers" / ".name", "RWDB2_Rivers\r\n");
+  fs::create_directories(bin / "RWDB2_Rivers" / "low");
+  file(bin / "RWDB2_Coastlines" / "name", "RWDB2_Coastlines\n");
+  fs::create_directories(bin / "Plain");
+  fs::create_directories(bin / "VHigh");
+  file(hi / "RWDB2_Rivers" / "Major" / ".name", "Major rivers\n");
+  fs::create_directories(hi / "RWDB2_Rivers" / "shigh");
+  fs::path pix = root / "home" / "PyxData" / "CentralBodies" / "Earth" / "Pixmaps";
+  for (const char* n : {"b.bmp", "a.BMP", "c.txt"}) file(pix / n, "x");
+
+  QoErr e;
+  QoGxMaAttrInstall();  // the record frees its layers through the maps library
+  QoTGxMapAttributes* a = QoGxMaAttrNewDefault(e);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->proj.eqRadius, 6378000.0);
+  // a saved choice under the old name
+  a->layers = QoGxMapLayerListNew(e);
+  auto* saved = QoMMemNew<QoTGxMapLayer>(e);
+  saved->displayName = QoUtFileNewText("WDB2Rivers");
+  saved->shown = 1, saved->color = 3;
+  QoUtListAddEntry(saved, a->layers, e);
+  QoGxMaLayersBuild(a, (root / "maps").c_str(), (root / "hi").c_str(), e);
+  EXPECT_EQ(e, 0u);
+  ASSERT_NE(a->layers, nullptr);
+  ASSERT_EQ(a->layers->count, 3);  // Plain (no name), RWDB2_Coastlines, RWDB2_Rivers
+  QoTGxMapLayer* rivers = nullptr;
+  for (int32_t i = 1; i <= a->layers->count; ++i) {
+    auto* l = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, a->layers, e));
+    if (l->fileName && std::string(l->fileName) == "RWDB2_Rivers") rivers = l;
+    if (std::string(l->fileName) == "Plain") EXPECT_EQ(l->displayName, nullptr);
+    if (std::string(l->fileName) == "RWDB2_Coastlines") EXPECT_STREQ(l->displayName, "RWDB2_Coastlines");
+  }
+  ASSERT_NE(rivers, nullptr);
+  EXPECT_STREQ(rivers->displayName, "RWDB2_Rivers");
+  EXPECT_EQ(rivers->shown, 1);
+  EXPECT_EQ(rivers->color, 3);
+  ASSERT_NE(rivers->children, nullptr);
+  ASSERT_EQ(rivers->children->count, 1);
+  auto* major = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(1, rivers->children, e));
+  EXPECT_STREQ(major->fileName, "RWDB2_Rivers/Major");
+  EXPECT_STREQ(major->displayName, "Major rivers");
+  EXPECT_EQ(major->shown, 1);
+
+  QoGxMaLoadCbImages((root / "home").c_str(), a, e);
+  ASSERT_NE(a->pixmapNames, nullptr);
+  ASSERT_EQ(a->pixmapNames->count, 2);
+  EXPECT_EQ(fs::path(static_cast<const char*>(QoUtListGetNthEntry(1, a->pixmapNames, e))).filename(), "a.BMP");
+  EXPECT_EQ(fs::path(static_cast<const char*>(QoUtListGetNthEntry(2, a->pixmapNames, e))).filename(), "b.bmp");
+  EXPECT_EQ(a->imageNames->count, 0);  // no Images folder
+  // a copy has its own name lists
+  QoTGxMapAttributes* b = QoGxMapAttrCopy(a, e);
+  ASSERT_NE(b->pixmapNames, a->pixmapNames);
+  EXPECT_EQ(b->pixmapNames->count, 2);
+  QoGxMapAttrFree(b, e);
+  QoGxMapAttrFree(a, e);
+  fs::remove_all(root);
 }
 
 }  // namespace

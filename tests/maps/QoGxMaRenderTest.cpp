@@ -2,16 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxImage.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRecord.h"
 #include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/terrain/QoDbDted.h"
+#include "maps/QoGxMaArea.h"
+#include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 
@@ -148,6 +155,278 @@ TEST_F(MapDrawing, PointInPolygonAndEdgePaths) {
   EXPECT_EQ(err, 10000u);
   QoMMemFree(a, err);
   QoMMemFree(b, err);
+}
+
+// The reference masks (tools/make_map_fill_masks.py): 255 filled, 0 empty, 128 not compared.
+std::vector<uint8_t> ReadMask(const std::string& name, int& w, int& h) {
+  std::ifstream f(std::string(PYX_TEST_DATA_DIR "/maps/fill_") + name + ".pgm", std::ios::binary);
+  std::string magic;
+  int maxv;
+  f >> magic >> w >> h >> maxv;
+  f.get();
+  std::vector<uint8_t> m(size_t(w) * size_t(h));
+  f.read(reinterpret_cast<char*>(m.data()), std::streamsize(m.size()));
+  return f && magic == "P5" ? m : std::vector<uint8_t>{};
+}
+
+// Even-odd fill of each polygon at the pixel centres, the union of them.
+std::vector<uint8_t> Rasterise(const std::vector<std::vector<QoTGxPt>>& polys, int w, int h) {
+  std::vector<uint8_t> m(size_t(w) * size_t(h), 0);
+  std::vector<double> xs;
+  for (const auto& p : polys)
+    for (int j = 0; j < h; ++j) {
+      double yc = j + 0.5;
+      xs.clear();
+      for (size_t i = 0; i < p.size(); ++i) {
+        const QoTGxPt &a = p[i], &b = p[(i + 1) % p.size()];
+        if ((a.y > yc) != (b.y > yc)) xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / double(b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2)
+        for (int i = std::max(0, int(std::ceil(xs[k] - 0.5))); i < w && i + 0.5 < xs[k + 1]; ++i)
+          m[size_t(j) * size_t(w) + size_t(i)] = 255;
+    }
+  return m;
+}
+
+// Filled map polygons against shapely: the 70 degree ring with its reference at 80 filled
+// through the pole (90, or 81 on MERCATOR); a southern ring on MOLLWEIDE; a small square with
+// its reference outside fills the rest of the map; squares across the seam in two pieces.
+TEST_F(MapDrawing, FilledAreasMatchTheReferenceMasks) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::vector<double> lon, lat;
+    double refLat, refLon;
+    size_t pieces;
+  } cases[] = {
+      {"eqcyl_ring70", QO_GX_PROJ_EQCYL, {}, {}, 80, 0, 1},
+      {"merc_ring70", QO_GX_PROJ_MERCATOR, {}, {}, 80, 0, 1},
+      {"moll_ring_south", QO_GX_PROJ_MOLLWEIDE, {}, {}, -80, 30, 1},
+      {"eqcyl_rest", QO_GX_PROJ_EQCYL, {20, 50, 50, 20}, {10, 10, 30, 30}, 0, -100, 1},
+      {"eqcyl_seam", QO_GX_PROJ_EQCYL, {170, -170, -170, 170}, {0, 0, 20, 20}, 10, 175, 2},
+      {"moll_seam", QO_GX_PROJ_MOLLWEIDE, {160, 170, 180, -170, -160, -160, -170, 180, 170, 160},
+       {10, 10, 10, 10, 10, 40, 40, 40, 40, 40}, 20, -175, 2},
+  };
+  for (Case& c : cases) {
+    if (c.lon.empty())
+      for (int v = -180; v < 180; v += 10) c.lon.push_back(v), c.lat.push_back(c.refLat > 0 ? 70 : -60);
+    attr_.proj.code = c.code;
+    int32_t id = QoGxSegNewId();
+    QoGxSegOpen(id);
+    QoErr e;
+    size_t n = c.lon.size();
+    auto* la = static_cast<double*>(QoMMemAlloc(n, sizeof(double), e));
+    auto* lo = static_cast<double*>(QoMMemAlloc(n, sizeof(double), e));
+    std::copy(c.lat.begin(), c.lat.end(), la);
+    std::copy(c.lon.begin(), c.lon.end(), lo);
+    QoTGxLatLon ref{c.refLat * M_PI / 180, c.refLon * M_PI / 180, 0, 0};
+    QoGxAddMapPolygonElem(la, lo, nullptr, int32_t(n), 0, &ref, nullptr, 0);
+    QoGxSegClose(id);
+    auto polys = Paint(id, QoTGxPrimitive::POLYGON);
+    EXPECT_EQ(polys.size(), c.pieces) << c.name;
+    int w, h;
+    std::vector<uint8_t> want = ReadMask(c.name, w, h);
+    ASSERT_EQ(want.size(), 360u * 180u) << c.name;
+    std::vector<uint8_t> got = Rasterise(polys, w, h);
+    int compared = 0, wrong = 0, filled = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      if (want[i] == 128) continue;
+      ++compared;
+      filled += want[i] == 255;
+      wrong += want[i] != got[i];
+    }
+    EXPECT_EQ(wrong, 0) << c.name << " of " << compared;
+    EXPECT_GT(filled, 200) << c.name;
+  }
+}
+
+// Without a map the area is made at once: two world polygons closed along +-179.99 with edge
+// points every 0.5 degree; a globe projection gets only its outline; a map window keeps one
+// map polygon that is cut when painted.
+TEST_F(MapDrawing, AreasBuiltForAWindowWithoutAMap) {
+  w_->mapGfx = nullptr;
+  QoTGxProjection p{};
+  p.code = QO_GX_PROJ_EQCYL;
+  double lat[] = {0, 0, 10, 10}, lon[] = {170, -170, -170, 170};
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoGxAddLatLonArea(lat, lon, 4, 0, 0, &p);
+  QoGxSegClose(id);
+  auto polys = Elements(id, QO_GX_GPGN);
+  ASSERT_EQ(polys.size(), 2u);
+  for (const QoTGxElement* el : polys) {
+    auto* r = static_cast<const QoTGxPolyRec*>(el->data);
+    int onEdge = 0;
+    for (int32_t i = 0; i + 1 < r->count; ++i)
+      if (std::fabs(std::fabs(r->x[i]) - 179.99) < 1e-9 && r->x[i] == r->x[i + 1]) {
+        EXPECT_NEAR(std::fabs(r->y[i + 1] - r->y[i]), 0.5, 1e-9);
+        ++onEdge;
+      }
+    EXPECT_EQ(onEdge, 20);
+  }
+  p.code = QO_GX_PROJ_ORTHO;
+  id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoGxAddLatLonArea(lat, lon, 4, 0, 0, &p);
+  QoGxSegClose(id);
+  EXPECT_TRUE(Elements(id, QO_GX_GPGN).empty());
+  EXPECT_EQ(Elements(id, QO_GX_GMLN).size(), 1u);
+
+  w_->mapGfx = &gfx_;
+  id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoGxAddLatLonArea(lat, lon, 4, 0, 0, &p);
+  double one[3] = {0, 0, 0};
+  QoGxAddMapPolygonAt(nullptr, one, nullptr, 1, 0, 1, 0, 0);
+  QoGxSegClose(id);
+  EXPECT_EQ(Elements(id, QO_GX_GMPG).size(), 1u);
+  EXPECT_TRUE(Elements(id, QO_GX_GPGN).empty());
+}
+
+// Paths along great circles: densified at the spacing and moved to the surface; without the
+// flag copied; the element holds degrees and altitudes.
+TEST_F(MapDrawing, MapPathsAreDensifiedAlongGreatCircles) {
+  QoErr e;
+  QoTAsCentBody* cb = QoAsCbGetDefault(e);
+  const double lla[6] = {0, 0, 1000, 0, 10 * M_PI / 180, 1000};
+  double *la, *lo, *al, *fx;
+  int32_t n;
+  QoGxMapPathConvert(cb, lla, nullptr, 2, 1, 100, 1, 1.0, &la, &lo, &al, &fx, &n);
+  ASSERT_EQ(n, 11);
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_NEAR(la[i], 0, 1e-9);
+    EXPECT_NEAR(lo[i], i, 1e-9);
+    EXPECT_EQ(al[i], 0.0);
+    EXPECT_NEAR(std::hypot(fx[3 * i], fx[3 * i + 1]), 6378137.0, 1e-6);
+  }
+  for (double* a : {la, lo, al, fx}) QoMMemFree(a, e);
+  // over the limit: as given
+  QoGxMapPathConvert(cb, lla, nullptr, 2, 1, 1, 0, 1.0, &la, &lo, &al, &fx, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(al[1], 1000.0);
+  EXPECT_NEAR(lo[1], 10, 1e-12);
+  EXPECT_EQ(fx, nullptr);
+  for (double* a : {la, lo, al, fx}) QoMMemFree(a, e);
+
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  QoGxAddMapPath(cb, lla, nullptr, 2, 1, 100, 1, 2.0, 3);
+  QoGxAddMapPath(cb, lla, nullptr, 1, 1, 100, 1, 2.0, 3);
+  QoGxSegClose(id);
+  auto lines = Elements(id, QO_GX_GMLN);
+  ASSERT_EQ(lines.size(), 1u);
+  auto* r = static_cast<QoTGxMapLineRec*>(lines[0]->data);
+  EXPECT_EQ(r->count, 6);
+  EXPECT_EQ(r->style, 3);
+  EXPECT_EQ(r->xmin, 1e9f);
+  EXPECT_NE(r->alt, nullptr);
+  int32_t notALine = 0;
+  QoGxMapLineElemFree(&notALine, e);
+  EXPECT_EQ(e, 10000u);
+}
+
+// On a globe view the map elements are projected into the view: a line over the limb shows
+// its near part, a marker behind the body is not drawn, a polygon is outlined.
+TEST_F(MapDrawing, MapElementsOnAGlobe) {
+  attr_.proj.code = QO_GX_PROJ_ORTHO;
+  attr_.proj.altitude = 63621860;
+  attr_.proj.centerLon = 0;
+  ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u);
+  int32_t id = QoGxSegNewId();
+  QoGxSegOpen(id);
+  double lat[] = {0, 0, 0, 0}, lon[] = {-40, 40, 120, 160};
+  QoGxAddMapLineElem(lat, lon, nullptr, 4, 0);
+  QoTGxLatLon back{0, M_PI, 0, 0}, front{0, 0, 0, 0};
+  QoGxAddMapMarker(nullptr, &back, nullptr, 0, 0, 5);
+  QoGxAddMapMarker(nullptr, &front, nullptr, 0, 0, 5);
+  QoGxSegClose(id);
+  auto lines = Paint(id);
+  // the line's two visible points, and the one marker in front
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 2u);
+  QoErr e;
+  QoMMemFree(attr_.proj.globe, e);
+  attr_.proj.globe = nullptr;
+}
+
+// The boxes of the terrain sources, drawn as lat/lon lines; none without sources.
+std::string g_header;
+void FakeHeader(const char* path, double* bounds, double* res, QoErr& err) {
+  err = 0;
+  const double b[4] = {0.1, 0.2, 0.3, 0.4};
+  std::copy(b, b + 4, bounds);
+  *res = 1;
+}
+TEST_F(MapDrawing, TerrainRegions) {
+  QoErr e;
+  QoTAsCentBody* cb = QoAsCbGetDefault(e);
+  int32_t id = QoGxSegNewId();
+  QoGxMapDrawDtedRegions(cb, id, &attr_.proj, e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_TRUE(Elements(id, QO_GX_GPLN).empty());
+  QoDbDtedRegisterFormats(e);
+  QoDbDtedSetReaders(QO_DTED_DEM, FakeHeader, nullptr, e);
+  QoDbDtedAddSource(cb, QO_DTED_DEM, PYX_TEST_DATA_DIR "/maps/fill_eqcyl_seam.pgm", e);
+  ASSERT_EQ(e, 0u);
+  QoGxMapDrawDtedRegions(cb, id, &attr_.proj, e);
+  auto lines = Elements(id, QO_GX_GPLN);
+  ASSERT_EQ(lines.size(), 1u);
+  auto* r = static_cast<const QoTGxPolyRec*>(lines[0]->data);
+  ASSERT_EQ(r->count, 5);
+  EXPECT_NEAR(r->y[0], 0.1 * 180 / M_PI, 1e-9);
+  EXPECT_NEAR(r->x[1], 0.4 * 180 / M_PI, 1e-9);
+  QoDbDtedFreeAll(cb, e);
+}
+
+// The ground a pixel covers near the centre, by the projection's inverse: a degree of the
+// equator on a whole-world EQUIDISTANTCYLINDRICAL map of 360 pixels, 1 / 0.9003 of one on
+// MOLLWEIDE, 2e7 / 180 m on an ORTHOGRAPHIC globe.
+TEST_F(MapDrawing, PixelDistanceThroughTheProjection) {
+  QoErr e;
+  attr_.proj.body = QoAsCbGetDefault(e);
+  const double degree = 6378137.0 * M_PI / 180;
+  struct Case {
+    int32_t code;
+    double metres, tol;
+  } cases[] = {{QO_GX_PROJ_EQCYL, degree, 1e-6}, {QO_GX_PROJ_MOLLWEIDE, degree / 0.9003163162378963, 1e-4},
+               {QO_GX_PROJ_ORTHO, 2e7 / 180, 1e-3}};
+  for (const Case& c : cases) {
+    attr_.proj.code = c.code;
+    attr_.proj.altitude = 63621860;
+    if (c.code == QO_GX_PROJ_ORTHO) ASSERT_EQ(QoGxProjUpdateGlobeView(&attr_.proj, 0, 1, 0), 0u);
+    double d = QoGxMapPixelDistance(&gfx_, e);
+    EXPECT_EQ(e, 0u) << c.code;
+    EXPECT_NEAR(d / c.metres, 1.0, c.tol) << c.code;
+  }
+  QoMMemFree(attr_.proj.globe, e);
+  attr_.proj.globe = nullptr;
+}
+
+// Pictures on the other projections are resampled pixel by pixel through the inverse: the
+// centre longitude is honoured, and pixels off the map keep the background.
+TEST_F(MapDrawing, ImagesResampledThroughTheInverse) {
+  QoErr e;
+  QoGxMaProjInstall();
+  QoTGxImage* img = QoGxMaImageNew("world", QO_GX_IMAGE_BMP, -90, -180, 90, 180);
+  img->pixels = QoGxBitmapNew(36, 18, 32);
+  auto* px = reinterpret_cast<uint32_t*>(img->pixels->bits.data());
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 36; ++x) px[y * 36 + x] = x < 18 ? 0x0000ff : 0xff0000;
+  px[0] = 0;  // the corner pixel is the transparent value
+  QoTGxBitmap* out = QoGxBitmapNew(360, 180, 32);
+  auto* o = reinterpret_cast<uint32_t*>(out->bits.data());
+  std::fill(o, o + 360 * 180, 0x123456u);
+  QoTGxProjection p{};
+  p.code = QO_GX_PROJ_MOLLWEIDE;
+  p.centerLon = 90;
+  const double world[4] = {-180, 180, -90, 90};
+  QoGxImageResample(img, out, world, &p, 0, p.centerLon);
+  EXPECT_EQ(o[90 * 360 + 170], 0xff0000u);  // longitude 79: the eastern half
+  EXPECT_EQ(o[90 * 360 + 80], 0x0000ffu);   // longitude -10
+  EXPECT_EQ(o[2 * 360 + 2], 0x123456u);     // off the ellipse
+  QoGxDibFree(out);
+  QoGxMaImageFree(img, e);
 }
 
 }  // namespace
