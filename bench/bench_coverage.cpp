@@ -166,10 +166,11 @@ void BM_CoverageNaive(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverageNaive)->Args({50, 24, 24})->Unit(benchmark::kSecond)->Iterations(1);
 
-// Allocations of the level pass per point and asset, once the grid and caches exist.
+// Allocations of the level pass per point and asset, once the grid and caches exist; the
+// same over 6 h and 24 h (four times the steps) when no step allocates. arg: span (hours)
 void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
   if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
-  const std::string path = Make(10.0, 4, 6 * 3600.0);
+  const std::string path = Make(10.0, 4, state.range(0) * 3600.0);
   QoTCvDefinition* d = Def(path);
   QoErr err = 0;
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
@@ -183,6 +184,6 @@ void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
   state.counters["allocs_per_point_asset"] = per;
   QoUtUnloadInst(path.c_str(), err);
 }
-BENCHMARK(BM_CoverageAllocsPerPointAsset)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CoverageAllocsPerPointAsset)->Arg(6)->Arg(24)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
