@@ -79,12 +79,15 @@ double Points(QoTCvDefinition* d) {
   return n;
 }
 
-// args: resolution (tenths of a degree), satellites, span (hours)
+// args: resolution (tenths of a degree), satellites, span (hours), threads (0: the processors
+// the process may run on, 2 under taskset -c 0,1)
 void BM_CoverageCompute(benchmark::State& state) {
   if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
   const double res = state.range(0) / 10.0;
   const int n = static_cast<int>(state.range(1));
   const double span = state.range(2) * 3600.0;
+  QoCvSetThreadCount(static_cast<int32_t>(state.range(3)));
+  state.counters["threads"] = QoCvThreadCount();
   const std::string path = Make(res, n, span);
   QoTCvDefinition* d = Def(path);
   double points = 0;
@@ -97,19 +100,22 @@ void BM_CoverageCompute(benchmark::State& state) {
   }
   state.counters["points"] = points;
   state.counters["point_asset_days"] = benchmark::Counter(points * n * span / 86400.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  QoCvSetThreadCount(0);
   QoErr e = 0;
   QoUtUnloadInst(path.c_str(), e);
 }
 BENCHMARK(BM_CoverageCompute)
-    ->Args({50, 24, 24})
-    ->Args({20, 12, 24})
-    ->Args({20, 24, 24})
-    ->Args({20, 24, 12})
-    ->Args({10, 24, 24})
+    ->Args({50, 24, 24, 1})
+    ->Args({50, 24, 24, 0})
+    ->Args({20, 12, 24, 0})
+    ->Args({20, 24, 24, 0})
+    ->Args({20, 24, 12, 0})
+    ->Args({10, 24, 24, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
-// The peer: the naive road on the same grid, every point asked over the whole interval.
+// The peer: the naive road on the same grid, every point asked over the whole interval, on
+// the main thread (the messages of the asking keep it there).
 void BM_CoverageNaive(benchmark::State& state) {
   if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
   const double res = state.range(0) / 10.0;
@@ -160,10 +166,11 @@ void BM_CoverageNaive(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverageNaive)->Args({50, 24, 24})->Unit(benchmark::kSecond)->Iterations(1);
 
-// Allocations of the level pass per point and asset, once the grid and caches exist.
+// Allocations of the level pass per point and asset, once the grid and caches exist; the
+// same over 6 h and 24 h (four times the steps) when no step allocates. arg: span (hours)
 void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
   if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
-  const std::string path = Make(10.0, 4, 6 * 3600.0);
+  const std::string path = Make(10.0, 4, state.range(0) * 3600.0);
   QoTCvDefinition* d = Def(path);
   QoErr err = 0;
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
@@ -177,6 +184,6 @@ void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
   state.counters["allocs_per_point_asset"] = per;
   QoUtUnloadInst(path.c_str(), err);
 }
-BENCHMARK(BM_CoverageAllocsPerPointAsset)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CoverageAllocsPerPointAsset)->Arg(6)->Arg(24)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -95,8 +95,10 @@ struct LagrangeWork {
     groupN.resize(n);
   }
 };
-LagrangeWork g_lag;      // QoUtInterpLagrange
-LagrangeWork g_lagDer;   // QoUtInterpLagrangeDeriv
+// One per thread: a call may reuse the weights of the thread's previous call, and coverage
+// searches interpolate on worker threads side by side.
+thread_local LagrangeWork g_lag;     // QoUtInterpLagrange
+thread_local LagrangeWork g_lagDer;  // QoUtInterpLagrangeDeriv
 
 // Collects the distinct abscissae; true when some coincide.
 bool Group(LagrangeWork& w, const double* a, int32_t cnt, int32_t& nd) {

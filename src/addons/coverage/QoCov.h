@@ -202,6 +202,9 @@ struct QoTCvDrawCtx {
 };
 void QoCvDrawPoint(const QoTCvPoint* p, const QoTCvDrawCtx* ctx, QoErr& err);
 void QoCvDrawRegion(const QoTCvRegion* r, const QoTCvDrawCtx* ctx, QoErr& err);
+// The outlines of the regions down to the definition's built level, then their labels, in
+// the definition's colour, into the open segment.
+void QoCvDrawRegionsAndLabels(QoTCvDefinition* d, QoTList* regions, QoErr& err);
 // The graphics methods of CoverageDefinition (InitGfx, DrawGfx, ProgressGraphics, the picks
 // and their texts ...).
 const QoTMethod* QoCvGfxMethods(int32_t* count);
@@ -288,6 +291,11 @@ bool QoCvPassesMode(const QoTList* accesses, double t, int32_t mode);
 int32_t QoCvPointInRegion(const QoTCvPoint* p, const QoTCvRegion* r, QoErr& err);
 int32_t QoCvLocationInRegion(double lat, double lon, const QoTCvRegion* r);
 void QoCvRegionsAt(QoTList* regions, const double* latLon, QoTList** result, QoErr& err);
+// The entry of the list that its compare function matches with a key record holding key[0]
+// and key[1] as its third and fourth words (an asset record's object and status); when found
+// and fn is given, fn is called on it with the time and the data. Null when none matches;
+// 31001 for a null key or list.
+void* QoCvApplyToEntry(const QoWord* key, QoTList* list, double t, QoTCvWalkFn fn, void* data, QoErr& err);
 QoTList* QoCvNewRegionList(QoErr& err);
 QoTCvRegion* QoCvNewRegion(QoErr& err);
 void QoCvFreeRegion(void* region, QoErr& err);
@@ -446,6 +454,11 @@ void QoCvMakeTempObjects(const char* path, QoTCvDefinition* def, int32_t withAre
 void QoCvRemoveTempObjects(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
 double& QoCvPercentComplete();
+// The threads a computation searches grid points on, the calling one among them; 0 (the
+// default) takes the processors this process may run on. Results are the same for any
+// number: each point's search is done whole by one thread, the answers taken in order.
+void QoCvSetThreadCount(int32_t n);
+int32_t QoCvThreadCount();
 // The state a computation starts from: the changes that make it a full one give state 1.
 uint32_t QoCvAdjustState(uint32_t state);
 QoWord QoCvComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err);

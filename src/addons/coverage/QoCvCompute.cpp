@@ -4,24 +4,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "addons/coverage/QoCov.h"
+#include "astro/geometry/QoAsPosVel.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "objects/access/QoIv.h"
+#include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
+#include "objects/access/QoIvIntrpData.h"
+#include "objects/access/QoIvLent.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/places/QoFaConstraint.h"
+#include "objects/vehicles/QoVeConstr.h"
 #include "platform/PxTemp.h"
 
 namespace {
@@ -97,18 +112,104 @@ QoTList* Narrow(const QoTList* avail, const QoTList* w, QoErr& err) {
   return out;
 }
 
+int32_t& ThreadSetting() {
+  static int32_t n = 0;
+  return n;
+}
+
+// Helper threads for the searches of one level; the calling thread works beside them. The
+// workers only run the pure function they are handed: the main thread does everything else.
+class Workers {
+ public:
+  explicit Workers(int32_t threads) {
+    for (int32_t i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { Loop(i); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+  }
+  int32_t Count() const { return static_cast<int32_t>(helpers_.size()) + 1; }
+  // fn(job, worker) for every job below count; returns once all are done.
+  void Run(int32_t count, const std::function<void(int32_t, int32_t)>& fn) {
+    if (count <= 0) return;
+    if (helpers_.empty()) {
+      for (int32_t j = 0; j < count; ++j) fn(j, 0);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      fn_ = &fn;
+      count_ = count;
+      next_.store(0);
+      busy_ = static_cast<int32_t>(helpers_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    Work(0);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    fn_ = nullptr;
+  }
+
+ private:
+  void Work(int32_t worker) {
+    for (int32_t j = next_.fetch_add(1); j < count_; j = next_.fetch_add(1)) (*fn_)(j, worker);
+  }
+  void Loop(int32_t worker) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+        if (quit_) return;
+        seen = generation_;
+      }
+      Work(worker);
+      std::lock_guard<std::mutex> lock(m_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+  std::vector<std::thread> helpers_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int32_t, int32_t)>* fn_ = nullptr;
+  int32_t count_ = 0;
+  std::atomic<int32_t> next_{0};
+  int32_t busy_ = 0;
+  uint64_t generation_ = 0;
+  bool quit_ = false;
+};
+
 struct Pass {
-  const char* path;
-  QoTCvDefinition* d;
-  uint32_t required;
-  QoWord progress;
+  const char* path = nullptr;
+  QoTCvDefinition* d = nullptr;
+  uint32_t required = 0;
+  QoWord progress = 0;
   QoErr status = 0;  // 1001 once cancelled
+  Workers* workers = nullptr;
+  std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
+  std::unordered_map<const double*, bool> near;    // by the lent position table
 };
 
 void UpdateDisplay(Pass& p, const char* message = nullptr) {
   QoErr s = 0;
   QoUtPctCmpltUpdate(QoCvPercentComplete(), message, p.progress, s);
   if (s == QO_PCT_CANCELLED) p.status = QO_PCT_CANCELLED;
+}
+
+QoErr ComputeFailed(const QoTCvAsset* a) {
+  QoErr pe = 0;
+  QoUtErrorPost(QO_CV_ERR_COMPUTE, kSource, __LINE__, 0, pe);
+  const char* cls = QoUtGetClassName(a->currentPath, pe);
+  const std::string c = cls ? cls : "";
+  const char* nm = QoUtGetInstName(a->currentPath, pe);
+  const std::string text = "Error computing coverage from " + c + "/" + (nm ? nm : "");
+  QoUtErrorPost(QO_CV_ERR_COMPUTE, text.c_str(), 0, 0, pe);
+  return QO_CV_ERR_COMPUTE;
 }
 
 QoErr AskAsset(Pass& p, QoTCvAsset* a, const char* target, int32_t kind, QoTList** into) {
@@ -121,14 +222,8 @@ QoErr AskAsset(Pass& p, QoTCvAsset* a, const char* target, int32_t kind, QoTList
   else a->regionCache = req.constraintCache;
   if (e) {
     QoErr pe = 0;
-    QoUtErrorPost(QO_CV_ERR_COMPUTE, kSource, __LINE__, 0, pe);
-    const char* cls = QoUtGetClassName(a->currentPath, pe);
-    const std::string c = cls ? cls : "";
-    const char* nm = QoUtGetInstName(a->currentPath, pe);
-    const std::string text = "Error computing coverage from " + c + "/" + (nm ? nm : "");
-    QoUtErrorPost(QO_CV_ERR_COMPUTE, text.c_str(), 0, 0, pe);
     QoUtListDelete(got, pe);
-    return QO_CV_ERR_COMPUTE;
+    return ComputeFailed(a);
   }
   for (int32_t i = 0; got && i < got->count; ++i) {
     auto* iv = static_cast<QoTUtInterval*>(got->entries[i]);
@@ -185,29 +280,245 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
   return 0;
 }
 
+// Evaluators that read only the states and prepared data of the search: sending no
+// message, posting nothing and keeping nothing, they may run on a worker thread.
+bool PureEvaluator(const QoTIvConstraint* c) {
+  if (c->kind < QO_IV_KIND_BOOLEAN || c->kind > QO_IV_KIND_MINMAX) return false;
+  static const QoTIvSampledFn kPure[] = {QoFaLineOfSight,   QoFaElevationAngle, QoFaAzimuthAngle,
+                                         QoFaElevationRate, QoFaAzimuthRate,    QoVeLineOfSightEval,
+                                         QoIvRangeEval,     QoIvRangeRateEval,  QoIvPropDelayEval};
+  for (QoTIvSampledFn f : kPure)
+    if (c->evaluator.sampled == f) return true;
+  return false;
+}
+
+// The vehicles, whose coverage is their own access to the point: the classes whose
+// ComputeCoverage is the plain one above.
+bool PlainVehicle(const char* path) {
+  QoErr e = 0;
+  const char* cls = QoUtGetClassName(path, e);
+  if (!cls || e) return false;
+  for (const char* c : {"Satellite", "Aircraft", "Missile", "LaunchVehicle"})
+    if (std::strcmp(cls, c) == 0) return true;
+  return false;
+}
+
+// One asset of a region's point pass. Worker lanes share its constraint list and its state
+// tables over the region's windows, both made here on the main thread.
+struct Lane {
+  QoTCvAsset* asset = nullptr;
+  bool worker = false;
+  uint32_t toStates = 0;
+  QoTIvDynStateData* tables = nullptr;
+  std::vector<const QoTIvConstraint*> constraints;
+};
+
+// Tables in the body's fixed frame that never go a light second from it: the relative states
+// are then differences of the two ends' states, with no rotation of the body to look up (its
+// matrices are cached for the main thread alone). The answer for a lent table is kept for
+// the pass.
+bool Near(Pass* p, const QoTIvDynStateData* t) {
+  if (t->frame != 0 || t->directionOnly) return false;
+  if (p) {
+    auto known = p->near.find(t->positions);
+    if (known != p->near.end()) return known->second;
+  }
+  bool near = true;
+  const int32_t n = std::max(t->posCount, 1);
+  for (int32_t i = 0; i < n && near; ++i) {
+    const double* r = t->positions + 3 * i;
+    near = r[0] * r[0] + r[1] * r[1] + r[2] * r[2] < 2.5e8 * 2.5e8;
+  }
+  if (p) p->near[t->positions] = near;
+  return near;
+}
+
+void OpenLane(Pass& p, Lane& lane) {
+  QoTCvAsset* a = lane.asset;
+  QoTCvDefinition* d = p.d;
+  if (!p.workers || a->subAssets || !a->availability || !PlainVehicle(a->currentPath)) return;
+  QoErr e = 0;
+  if (!a->pointCache) {
+    a->pointCache = QoIvBuildConstraintList(a->currentPath, d->tempPointPath, e);
+    if (e) {
+      // the main road asks again and reports the failure
+      QoUtListDelete(a->pointCache, e);
+      a->pointCache = nullptr;
+      return;
+    }
+  }
+  uint32_t fs = 0, ts = 0;
+  for (int32_t i = 0; a->pointCache && i < a->pointCache->count; ++i) {
+    auto* c = static_cast<const QoTIvConstraint*>(a->pointCache->entries[i]);
+    if (!PureEvaluator(c)) return;
+    (c->fromFlag ? fs : ts) |= c->statesNeeded;
+    lane.constraints.push_back(c);
+  }
+  // the stage's widening of what each end gives
+  if ((fs | ts) & QO_IV_STATE_POS) fs |= QO_IV_STATE_POS, ts |= QO_IV_STATE_POS;
+  if ((fs | ts) & QO_IV_STATE_VEL) fs |= QO_IV_STATE_VEL, ts |= QO_IV_STATE_VEL;
+  if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
+  if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
+  QoErr ge = 0;
+  QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(d->tempPointPath, ge), 0, 0.0};
+  lane.tables = reinterpret_cast<QoTIvDynStateData*>(
+      ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+  if (e || !lane.tables || !lane.tables->positions || !Near(&p, lane.tables)) {
+    if (lane.tables) QoIvStateDataFree(lane.tables, ge);
+    lane.tables = nullptr;
+    return;
+  }
+  lane.toStates = ts;
+  lane.worker = true;
+}
+
+void CloseLane(Lane& lane) {
+  QoErr e = 0;
+  if (lane.tables) QoIvStateDataFree(lane.tables, e);
+  lane.tables = nullptr;
+}
+
+// One point and one worker lane: the point's prepared constraint data (made on the main
+// thread where the temporary object stands at the point) and the search's answer.
+struct Job {
+  int32_t point = 0;
+  int32_t lane = 0;
+  QoTIvDynStateData* target = nullptr;  // the point's tables, shared by its jobs
+  std::vector<void*> prepared;
+  QoTList* result = nullptr;
+  QoErr err = 0;
+};
+
+void FreePrepared(Job& j, const Lane& lane) {
+  QoErr e = 0;
+  for (size_t k = 0; k < j.prepared.size(); ++k) {
+    if (!j.prepared[k]) continue;
+    const QoTIvConstraint* c = lane.constraints[k];
+    if (c->cleanup) c->cleanup(j.prepared[k], e);
+    else QoMMemFree(j.prepared[k], e);
+  }
+  j.prepared.clear();
+}
+
+// The worker's part: the search on private copies of the constraints.
+void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch) {
+  QoErr e = 0;
+  QoTList* copy = QoUtListCreate(QoIvConstraintFree, nullptr, QO_LIST_APPEND, e);
+  for (size_t k = 0; copy && !e && k < lane.constraints.size(); ++k) {
+    QoTIvConstraint* c = QoIvConstraintCopy(lane.constraints[k], e);
+    if (!c) break;
+    c->prepared = j.prepared[k];
+    QoUtListAddEntry(c, copy, e);
+  }
+  if (!copy || e) {
+    QoErr f = 0;
+    for (int32_t k = 0; copy && k < copy->count; ++k) static_cast<QoTIvConstraint*>(copy->entries[k])->prepared = nullptr;
+    QoUtListDelete(copy, f);
+    j.err = e ? e : QO_ERR_NO_MEMORY;
+    return;
+  }
+  const QoTIvLentEnds ends{lane.asset->object, targetData, lane.tables, j.target};
+  j.result = QoIvSearchLent(lane.asset->availability, copy, 1, &ends, scratch, scratch + 1, j.err);
+}
+
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
-  for (int32_t i = 0; items && i < items->count; ++i) {
+  std::vector<Lane> lanes;
+  uint32_t toStates = 0;
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+    if (!Selected(a, p.required) || !Considers(a, false)) continue;
+    lanes.emplace_back();
+    lanes.back().asset = a;
+    OpenLane(p, lanes.back());
+    if (lanes.back().worker) toStates |= lanes.back().toStates;
+  }
+  QoErr ge = 0;
+  const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
+  std::vector<Job> jobs;
+  std::vector<QoTIvDynStateData*> targets;
+  QoErr result = 0;
+  // first the main thread, point by point with the temporary object standing there: the
+  // other lanes searched at once, the worker lanes' jobs set up
+  for (int32_t i = 0; items && i < items->count && !result; ++i) {
     auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
-    if ((pt->flags & 3) == 3) {
-      QoErr e = 0;
-      const double pos[3] = {pt->latitude, pt->longitude, region->pointHeight};
-      ExecFirst(d->tempPointPath, QO_UPLOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
-      for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
-        auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
-        if (!Selected(a, p.required) || !Considers(a, false)) continue;
-        if (QoErr ce = AskAsset(p, a, d->tempPointPath, 1, &pt->accesses)) return ce;
+    if ((pt->flags & 3) != 3) continue;
+    QoErr e = 0;
+    const double pos[3] = {pt->latitude, pt->longitude, region->pointHeight};
+    ExecFirst(d->tempPointPath, QO_UPLOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+    QoTIvDynStateData* target = nullptr;
+    if (toStates) {
+      QoTIvDynStateReq req{static_cast<int32_t>(toStates), nullptr, 0, 0, 0.0};
+      e = 0;
+      target = reinterpret_cast<QoTIvDynStateData*>(
+          ExecFirst(d->tempPointPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+      if (e || (target && (!target->positions || !Near(nullptr, target)))) {
+        if (target) QoIvStateDataFree(target, ge);
+        target = nullptr;
       }
-      if (!pt->accesses) pt->accesses = QoCvNewAccessList(e);
+      if (target) targets.push_back(target);
+    }
+    for (int32_t k = 0; k < static_cast<int32_t>(lanes.size()) && !result; ++k) {
+      Lane& lane = lanes[k];
+      if (!lane.worker || !target || target->centralBody != lane.tables->centralBody) {
+        result = AskAsset(p, lane.asset, d->tempPointPath, 1, &pt->accesses);
+        continue;
+      }
+      jobs.emplace_back();
+      Job& j = jobs.back();
+      j.point = i;
+      j.lane = k;
+      j.target = target;
+      j.prepared.assign(lane.constraints.size(), nullptr);
+      for (size_t c = 0; c < lane.constraints.size(); ++c) {
+        const QoTIvConstraint* con = lane.constraints[c];
+        if (!con->prepare) continue;
+        QoErr pe = 0;
+        j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
+                                      : con->prepare(targetData, lane.asset->object, pe);
+      }
+    }
+  }
+  if (!result)
+    p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
+      RunJob(jobs[j], lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
+    });
+  // then the answers, in the order of the points and assets whatever thread found them
+  size_t next = 0;
+  for (int32_t i = 0; items && i < items->count && !result; ++i) {
+    auto* pt = static_cast<QoTCvPoint*>(items->entries[i]);
+    for (; next < jobs.size() && jobs[next].point == i && !result; ++next) {
+      Job& j = jobs[next];
+      if (j.err) {
+        result = ComputeFailed(lanes[j.lane].asset);
+        break;
+      }
+      QoErr e = 0;
+      for (int32_t k = 0; j.result && k < j.result->count; ++k) {
+        auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[k]);
+        QoCvAddAccess(&pt->accesses, iv->start, iv->stop, lanes[j.lane].asset->object, e);
+      }
+    }
+    if (result) break;
+    if ((pt->flags & 3) == 3 && !pt->accesses) {
+      QoErr e = 0;
+      pt->accesses = QoCvNewAccessList(e);
     }
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);
-      if (p.status) return p.status;
+      if (p.status) result = p.status;
     }
   }
-  QoTCvProgressRecord rec{1, L, region, items};
   QoErr e = 0;
+  for (Job& j : jobs) {
+    FreePrepared(j, lanes[j.lane]);
+    QoUtListDelete(j.result, e);
+  }
+  for (QoTIvDynStateData* t : targets) QoIvStateDataFree(t, e);
+  for (Lane& lane : lanes) CloseLane(lane);
+  if (result) return result;
+  QoTCvProgressRecord rec{1, L, region, items};
   ExecFirst(p.path, QO_LOCAL, "ProgressGraphics", reinterpret_cast<QoWord>(&rec), e);
   UpdateDisplay(p);
   return p.status;
@@ -267,6 +578,17 @@ uint32_t QoCvAdjustState(uint32_t s) {
     s |= QO_CV_FULL;
   }
   return (s & QO_CV_FULL) ? QO_CV_NOTHING : s;
+}
+
+void QoCvSetThreadCount(int32_t n) { ThreadSetting() = n < 0 ? 0 : n; }
+
+int32_t QoCvThreadCount() {
+  if (ThreadSetting() > 0) return ThreadSetting();
+  // the processors this process may run on, not all the machine has
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::max(1, std::min(n, 16));
 }
 
 double& QoCvPercentComplete() {
@@ -402,7 +724,24 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     if (err) return;
   }
   const int32_t L = d->grid.computedLevel + 1;
-  Pass p{path, d, required, progress};
+  Pass p;
+  p.path = path;
+  p.d = d;
+  p.required = required;
+  p.progress = progress;
+  // what the searches read once is read here, before any worker runs: the stage switch and
+  // the interpolator's settings
+  QoErr se = 0;
+  QoUtListDelete(QoIvBuildStages(nullptr, nullptr, nullptr, 1, se), se);
+  {
+    const double times[2] = {0, 1}, table[6] = {0, 0, 0, 0, 0, 0};
+    double out[3];
+    QoAsPosVelInterp(0.5, times, table, nullptr, 2, 0, 1, out, nullptr, se);
+  }
+  Workers workers(QoCvThreadCount());
+  std::vector<QoTIvObjState> scratch(2 * static_cast<size_t>(workers.Count()));
+  p.workers = &workers;
+  p.scratch = &scratch;
   QoTList* W = nullptr;
   QoErr e = 0;
   if (L == 0 || span) {
@@ -454,6 +793,7 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     }
   }
   if (!result) d->grid.computedLevel = L;
+  for (size_t w = 0; w + 1 < scratch.size(); w += 2) QoIvObjGridFree(&scratch[w], &scratch[w + 1], e);
   for (int32_t k = 0; d->assets && k < d->assets->count; ++k) ResetAvail(static_cast<QoTCvAsset*>(d->assets->entries[k]));
   QoUtListDelete(W, e);
   err = result;

@@ -14,6 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "graphics/QoGxSeg.h"
 
 namespace {
 
@@ -608,7 +609,26 @@ QoWord RefNotifyHook(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// The definition draws its points; the custom regions are drawn here, with their names.
+QoWord DrawGfxHook(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  auto* d = reinterpret_cast<QoTCvDefinition*>(data);
+  if (!d || !d->gfx) {
+    QoErr e = 0;
+    QoUtErrorPost(QO_CV_ERR_ARG, kSource, __LINE__, 0, e);
+    return err = QO_CV_ERR_ARG, 0;
+  }
+  QoGxSetLineColor(d->color);
+  QoGxSetLineStyle(0);
+  QoGxSetLineWidth(1.0);
+  QoTCvCustGrid* g = IsCustom(d) ? Rec(d) : nullptr;
+  if (g && g->regions && g->regions->count > 0 && d->gfx->showRegions == 1)
+    QoCvDrawRegionsAndLabels(d, g->regions, err);
+  return data;
+}
+
 constexpr QoTMethod kHooks[] = {
+    {"CustomRegionsDrawGfx", DrawGfxHook, 0},
     {"CustomRegionsLoadPP", LoadPPHook, 0},
     {"CustomRegionsREFNOTIFY", RefNotifyHook, 0},
 };

@@ -98,13 +98,33 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   return data;
 }
 
+}  // namespace
+
+void QoCvDrawRegionsAndLabels(QoTCvDefinition* d, QoTList* regions, QoErr& err) {
+  err = 0;
+  if (!d || !regions) return void(err = QO_CV_ERR_ARG);
+  std::vector<Label> labels;
+  QoTCvDrawCtx ctx = Context(d, d->color, &labels);
+  QoCvWalkRegions(HUGE_VAL, regions, d->grid.builtLevel, DrawRegionCb, &ctx, err);
+  labels.clear();
+  QoErr e = 0;
+  QoCvWalkRegions(HUGE_VAL, regions, d->grid.builtLevel, LabelCb, &ctx, e);
+  if (labels.empty()) return;
+  QoGxSetTextColor(d->color);
+  for (const Label& l : labels) {
+    QoTGxLatLon ll{l.lat, l.lon, 0, 0};
+    QoGxAddMapLabel(d->body, &ll, nullptr, 0, 0, l.text.c_str(), 0);
+  }
+}
+
+namespace {
+
 QoWord DrawGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTCvDefinition* d = Def(data);
   if (!d || !d->gfx) return err = QO_CV_ERR_ARG, 0;
   QoTCvGfx* g = d->gfx;
-  std::vector<Label> labels;
-  QoTCvDrawCtx ctx = Context(d, d->color, &labels);
+  QoTCvDrawCtx ctx = Context(d, d->color, nullptr);
   QoGxSetSegSharedMode(1);
   QoGxSegClear(g->staticSeg);
   QoGxSegClear(g->animSeg);
@@ -123,17 +143,11 @@ QoWord DrawGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
     }
     QoGxSetMarkerColor(d->color);
     if (g->showPoints) QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, DrawPointCb, &ctx, e);
-    QoGxSetLineColor(d->color);
-    QoGxSetLineStyle(0);
-    QoGxSetLineWidth(1.0);
-    if (g->showRegions && !ownRegions) {
-      QoCvWalkRegions(HUGE_VAL, d->grid.regions, d->grid.builtLevel, DrawRegionCb, &ctx, e);
-      QoCvWalkRegions(HUGE_VAL, d->grid.regions, d->grid.builtLevel, LabelCb, &ctx, e);
-      QoGxSetTextColor(d->color);
-      for (const Label& l : labels) {
-        QoTGxLatLon ll{l.lat, l.lon, 0, 0};
-        QoGxAddMapLabel(d->body, &ll, nullptr, 0, 0, l.text.c_str(), 0);
-      }
+    if (!ownRegions) {
+      QoGxSetLineColor(d->color);
+      QoGxSetLineStyle(0);
+      QoGxSetLineWidth(1.0);
+      if (g->showRegions) QoCvDrawRegionsAndLabels(d, d->grid.regions, e);
     }
     QoGxSegClose(g->staticSeg);
   }

@@ -1,6 +1,7 @@
 // The grid of a coverage definition: regions, their refinement levels and points, the
 // level and size choice, the cell areas, the traversals and their callbacks.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -604,6 +605,23 @@ void QoCvRegionsAt(QoTList* regions, const double* ll, QoTList** result, QoErr& 
     if (!*result) *result = QoUtListCreate(QoUtListNoFree, QoCvCompareRegion, QO_LIST_SORTED, err);
     QoUtListAddEntry(r, *result, err);
   }
+}
+
+void* QoCvApplyToEntry(const QoWord* key, QoTList* list, double t, QoTCvWalkFn fn, void* data, QoErr& err) {
+  err = 0;
+  if (!key || !list) return err = QO_CV_ERR_ARG, nullptr;
+  // a zeroed record as large as any the lists hold, the key in its third and fourth words
+  static_assert(offsetof(QoTCvAsset, object) == 2 * sizeof(QoWord), "the asset's object is its third word");
+  static_assert(sizeof(QoTCvRegion) <= 64 * sizeof(QoWord), "the key record holds a region");
+  QoWord record[64] = {};
+  record[2] = key[0];
+  record[3] = key[1];
+  int32_t at = -1;
+  QoErr e = 0;
+  void* entry = QoUtListFindEntry(record, list, &at, e);
+  if (!entry || e) return nullptr;
+  if (fn) fn(t, entry, data, err);
+  return entry;
 }
 
 // ---- callbacks

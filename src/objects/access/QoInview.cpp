@@ -1,4 +1,5 @@
 // The computation driver of one access, the pair's constraint list and available times.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/QoUtObject.h"
 #include "objects/access/QoIv.h"
 #include "objects/access/QoIvIntrpData.h"
+#include "objects/access/QoIvLent.h"
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
 
@@ -143,6 +145,72 @@ void QoIvComputeAccess(QoTList* considered, const char* fromPath, const char* to
   Release(r);
   if (self) QoUtRefNotify(self, 2, e);
   QoMMemFree(self, e);
+}
+
+QoTList* QoIvSearchLent(const QoTList* considered, QoTList* constraints, int32_t stageMode,
+                        const QoTIvLentEnds* ends, QoTIvObjState* from, QoTIvObjState* to, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  if (!considered || !constraints || !ends || !from || !to || !ends->fromTables || !ends->toTables) {
+    QoUtListDelete(constraints, e);
+    return err = QO_IV_ERR_NULL_ARG, nullptr;
+  }
+  QoTList* stages = QoIvBuildStages(nullptr, nullptr, constraints, stageMode, err);
+  if (err) {
+    QoUtListDelete(stages, e);
+    return nullptr;
+  }
+  from->data = ends->fromData;
+  to->data = ends->toData;
+  from->stateData = const_cast<QoTIvDynStateData*>(ends->fromTables);
+  to->stateData = const_cast<QoTIvDynStateData*>(ends->toTables);
+  from->path = to->path = nullptr;  // no object is asked
+  for (QoTIvObjState* r : {from, to}) QoIvStateCacheClear(&r->cache, e);
+  QoTIvAccess rec{};
+  rec.stageMode = stageMode;
+  rec.fromData = ends->fromData;
+  rec.toData = ends->toData;
+  rec.fromTableStates = rec.toTableStates = -1;
+  rec.fromState = from;
+  rec.toState = to;
+  QoIvLastGridStep() = 1e20;
+  QoTList* working = QoIvCopyIntervals(considered, err);
+  // the binding of QoIvPrepareStages, with the prepared data already in place
+  for (int32_t si = 0; !err && si < stages->count; ++si) {
+    auto* st = static_cast<QoTIvStage*>(stages->entries[si]);
+    st->step = 0.51;
+    for (int32_t ci = 0; st->constraints && ci < st->constraints->count && !err; ++ci) {
+      auto* c = static_cast<QoTIvConstraint*>(st->constraints->entries[ci]);
+      const bool fromOwned = c->fromFlag != 0;
+      c->ownData = fromOwned ? from->data : to->data;
+      c->otherData = fromOwned ? to->data : from->data;
+      c->own = fromOwned ? from : to;
+      c->other = fromOwned ? to : from;
+      if (fromOwned) st->fromStates |= c->statesNeeded;
+      else st->toStates |= c->statesNeeded;
+      if (c->kind >= QO_IV_KIND_BOOLEAN && c->kind <= QO_IV_KIND_MINMAX) st->step = std::min(st->step, c->step);
+      // interval functions read files and objects: such a pair is searched on the main thread
+      if (c->kind == QO_IV_KIND_INTERVAL || c->kind == QO_IV_KIND_INTERVAL_AFTER) err = QO_IV_ERR_NOT_USABLE;
+    }
+  }
+  rec.stages = stages;
+  for (int32_t i = 0; !err && i < stages->count; ++i) {
+    auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
+    QoIvEvaluateStage(st, &rec, working, err);
+    if (err) QoUtListClear(working, e);
+  }
+  if (!err)
+    for (int32_t i = 0; i < stages->count; ++i)
+      if (static_cast<QoTIvStage*>(stages->entries[i])->tablesIncomplete) err = QO_IV_ERR_TABLE_SHORT;
+  for (int32_t i = 0; i < stages->count; ++i) {
+    auto* st = static_cast<QoTIvStage*>(stages->entries[i]);
+    for (int32_t j = 0; st->constraints && j < st->constraints->count; ++j)
+      static_cast<QoTIvConstraint*>(st->constraints->entries[j])->prepared = nullptr;  // the caller's
+  }
+  QoUtListDelete(stages, e);
+  from->stateData = to->stateData = nullptr;
+  QoIvLastGridStep() = 1e20;
+  return working;
 }
 
 QoTList* QoIvBuildConstraintList(const char* fromPath, const char* toPath, QoErr& err) {

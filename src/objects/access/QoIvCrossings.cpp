@@ -24,17 +24,19 @@ struct Buffers {
   std::vector<double> times[2];
   std::vector<int32_t> dirs[2];
 };
+// A search runs on one thread from start to end: its buffers, evaluator and status are that
+// thread's own, so coverage workers may search side by side.
 Buffers& Buf() {
-  static Buffers b;
+  thread_local Buffers b;
   return b;
 }
 
 QoTIvSampledFn& Current() {
-  static QoTIvSampledFn fn = nullptr;
+  thread_local QoTIvSampledFn fn = nullptr;
   return fn;
 }
 QoErr& EvalStatus() {
-  static QoErr e = 0;
+  thread_local QoErr e = 0;
   return e;
 }
 

@@ -37,6 +37,15 @@ void SetFlags(QoTIvObjState* r, uint32_t states) {
   r->attTabulated = d && d->attitudes && d->attCount >= 2 && (states & QO_IV_STATE_ATT);
 }
 
+// Whether the record's arrays already have the layout the states ask for.
+bool Keeps(const QoTIvObjState* r, uint32_t states) {
+  const QoTIvDynStateData* d = r->stateData;
+  const int32_t moving = d && d->posCount != 1;
+  const int32_t att = d && d->attitudes && d->attCount >= 2 && (states & QO_IV_STATE_ATT);
+  return r->moving == moving && r->attTabulated == att && r->relPositions && (!moving || r->positions) &&
+         (!att || r->attitudes);
+}
+
 // One point of both records' tables from their caches.
 void StorePoint(int32_t k, double t, QoTIvObjState* from, QoTIvObjState* to) {
   ++QoIvGridPointCount();
@@ -143,7 +152,7 @@ struct Builder {
 }  // namespace
 
 int64_t& QoIvGridPointCount() {
-  static int64_t count = 0;
+  thread_local int64_t count = 0;  // the calling thread's searches
   return count;
 }
 
@@ -245,24 +254,31 @@ void QoIvBuildStateTables(QoTList* working, QoTIvStage* stage, QoTIvObjState* fr
     QoUtErrorPost(QO_IV_ERR_NULL_ARG, kSource, __LINE__, 0, e);
     return void(err = QO_IV_ERR_NULL_ARG);
   }
-  for (QoTIvObjState* r : {from, to}) {
-    if (r->stateData) QoIvStateDataFree(r->stateData, e);
-    r->stateData = nullptr;
+  // records without paths are a lent search's: their tables are the caller's
+  const bool lent = !from->path && !to->path && from->stateData && to->stateData;
+  if (!lent) {
+    for (QoTIvObjState* r : {from, to}) {
+      if (r->stateData) QoIvStateDataFree(r->stateData, e);
+      r->stateData = nullptr;
+    }
+    QoTIvDynStateReq fr{static_cast<int32_t>(stage->fromStates), working, to->data, 0, 0.0};
+    e = 0;
+    from->stateData = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(from->path, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&fr), e));
+    QoTIvDynStateReq tr{static_cast<int32_t>(stage->toStates), working, from->data, 0, 0.0};
+    e = 0;
+    to->stateData = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(to->path, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&tr), e));
+    stage->fromStates = static_cast<uint32_t>(fr.flags);
+    stage->toStates = static_cast<uint32_t>(tr.flags);
   }
-  QoTIvDynStateReq fr{static_cast<int32_t>(stage->fromStates), working, to->data, 0, 0.0};
-  e = 0;
-  from->stateData = reinterpret_cast<QoTIvDynStateData*>(
-      ExecFirst(from->path, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&fr), e));
-  QoTIvDynStateReq tr{static_cast<int32_t>(stage->toStates), working, from->data, 0, 0.0};
-  e = 0;
-  to->stateData = reinterpret_cast<QoTIvDynStateData*>(
-      ExecFirst(to->path, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&tr), e));
-  stage->fromStates = static_cast<uint32_t>(fr.flags);
-  stage->toStates = static_cast<uint32_t>(tr.flags);
   if (!from->stateData || !to->stateData || !from->stateData->positions ||
       !to->stateData->positions) {
-    QoUtErrorPost(QO_IV_ERR_NO_STATE_DATA, kSource, __LINE__, 0, e);
-    QoUtErrorPost(QO_IV_ERR_NO_STATE_DATA, !from->stateData ? from->path : to->path, 0, 0, e);
+    // lent tables come from a caller that posts for itself (worker threads post nothing)
+    if (!lent) {
+      QoUtErrorPost(QO_IV_ERR_NO_STATE_DATA, kSource, __LINE__, 0, e);
+      QoUtErrorPost(QO_IV_ERR_NO_STATE_DATA, !from->stateData ? from->path : to->path, 0, 0, e);
+    }
     return void(err = QO_IV_ERR_NO_STATE_DATA);
   }
   for (QoTIvObjState* r : {from, to}) {
@@ -282,7 +298,10 @@ void QoIvBuildStateTables(QoTList* working, QoTIvStage* stage, QoTIvObjState* fr
   special.erase(std::unique(special.begin(), special.end()), special.end());
   size_t next = 0;
 
-  QoIvObjTablesAlloc(kChunk, from, to, stage->fromStates, stage->toStates, 0, err);
+  // a record that searches again and again (one per coverage worker) keeps its arrays
+  const bool reuse = lent && from->capacity >= kChunk && from->gridTimes && to->gridTimes == from->gridTimes &&
+                     Keeps(from, stage->fromStates) && Keeps(to, stage->toStates);
+  if (!reuse) QoIvObjTablesAlloc(kChunk, from, to, stage->fromStates, stage->toStates, 0, err);
   if (err) return;
   Builder b{from, to, stage->fromStates, stage->toStates, stage->step};
   double prevEnd = -kInf;

@@ -122,7 +122,7 @@ void StaticToCache(QoTIvObjState* r) {
 }  // namespace
 
 double& QoIvLastGridStep() {
-  static double step = 1e20;
+  thread_local double step = 1e20;  // one per thread, as the searches
   return step;
 }
 

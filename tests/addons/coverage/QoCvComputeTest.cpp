@@ -98,6 +98,50 @@ void ExpectSameGrid(const std::vector<Ivs>& a, const std::vector<Ivs>& b, double
   for (size_t i = 0; i < a.size(); ++i) ExpectSame(a[i], b[i], tol, std::string(what) + " point " + std::to_string(i));
 }
 
+// Sat1 is searched on the worker threads; Cbers2, given a constraint on the Sun's place (an
+// evaluator workers may not run), on the main thread beside them. Any number of threads
+// gives the same grid to the last bit, and it is the grid the points' own accesses give.
+TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
+  QoTIvMinMax low{-90 * kDeg, 0, 1, 0};
+  QoTIvConstraintEdit edit{"SunElevationAngle", &low, 0};
+  QoErr err = 0;
+  ExecFirst(kCbers.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), err);
+  ASSERT_EQ(err, 0u);
+  std::vector<std::vector<Ivs>> grids;
+  QoTCvDefinition* last = nullptr;
+  for (int32_t n : {1, 2, 4}) {
+    QoCvSetThreadCount(n);
+    EXPECT_EQ(QoCvThreadCount(), n);
+    const std::string name = "threads" + std::to_string(n);
+    QoTCvDefinition* d = MakeBand(name, -40, 40, 6, 6 * 3600);
+    ASSERT_NE(d, nullptr);
+    const std::string path = kCovSlot + "/" + name;
+    QoCvAddAsset(path.c_str(), d, Data(kSat1), err);
+    QoCvAddAsset(path.c_str(), d, Data(kCbers), err);
+    QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
+    grids.push_back(AllPoints(d));
+    last = d;
+  }
+  QoCvSetThreadCount(0);
+  EXPECT_GE(QoCvThreadCount(), 1);
+  ExpectSameGrid(grids[1], grids[0], 0, "2 threads");
+  ExpectSameGrid(grids[2], grids[0], 0, "4 threads");
+  int32_t sat1 = 0, cbers = 0, checked = 0;
+  for (int32_t i = 0; i < last->grid.regions->count; ++i)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
+      sat1 += !Of(p->accesses, Data(kSat1)).empty();
+      cbers += !Of(p->accesses, Data(kCbers)).empty();
+      if (checked++ % 7 == 0) {
+        ExpectSame(Of(p->accesses, Data(kSat1)), Direct(kSat1, last, p->latitude, p->longitude), 1e-3, "Sat1");
+        ExpectSame(Of(p->accesses, Data(kCbers)), Direct(kCbers, last, p->latitude, p->longitude), 1e-3, "Cbers2");
+      }
+    }
+  EXPECT_GT(sat1, 10);
+  EXPECT_GT(cbers, 10);
+}
+
 TEST_F(CoverageWorld, AnAddedAssetAndAGrownIntervalEqualAFullComputation) {
   QoTCvDefinition* inc = MakeBand("inc", -20, 20, 6, 4 * 3600);
   QoTCvDefinition* full = MakeBand("full", -20, 20, 6, 4 * 3600);

@@ -10,6 +10,7 @@
 #include "CoverageWorld.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbWords.h"
+#include "graphics/QoGxSeg.h"
 
 namespace {
 
@@ -170,7 +171,8 @@ TEST_F(CvFile, RefusedValuesNameTheFile) {
   EXPECT_EQ(err, static_cast<QoErr>(QO_ERR_DB_VERSION));
 }
 
-TEST_F(CvFile, CustomRegionsFromARegionFileAcrossZeroLongitude) {
+// The region file of the custom-region cases: one region across 0 longitude, one refused.
+void WriteTwoRegions(const std::string& dir) {
   apptest::WriteFile(dir + "/two.rl",
                      "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName across\nBEGIN BoundaryPoints\n"
                      "-5 350\n-5 10\n5 10\n5 350\nEND BoundaryPoints\nEND Region\n"
@@ -180,6 +182,10 @@ TEST_F(CvFile, CustomRegionsFromARegionFileAcrossZeroLongitude) {
                                       "    Begin CustomRegions\n        RegionFile    two.rl\n    End CustomRegions\n"
                                       "    LatResolution 2\n    LonResolution 2\nEND GridDefinition\n"
                                       "END CoverageDefinition\n");
+}
+
+TEST_F(CvFile, CustomRegionsFromARegionFileAcrossZeroLongitude) {
+  WriteTwoRegions(dir);
   QoErr err = 0;
   QoTCvDefinition* d = Load("cov", err);
   ASSERT_EQ(err, 0u);
@@ -203,6 +209,83 @@ TEST_F(CvFile, CustomRegionsFromARegionFileAcrossZeroLongitude) {
   EXPECT_EQ(active, static_cast<double>(pts.size()));
   ASSERT_EQ(Save("cov"), 0u);
   EXPECT_NE(Text("cov").find("        RegionFile    two.rl\n"), std::string::npos) << Text("cov");
+}
+
+// The custom regions draw themselves, named, in place of the layout's cells; the definition
+// draws the points.
+TEST_F(CvFile, CustomRegionsDrawTheirOwnOutlinesAndNames) {
+  WriteTwoRegions(dir);
+  QoErr err = 0;
+  QoTCvDefinition* d = Load("cov", err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(d, nullptr);
+  const std::string path = kCovSlot + "/cov";
+  // without graphics the hook refuses
+  pyxtest::Posts().clear();
+  ExecFirst(path.c_str(), QO_LOCAL, "CustomRegionsDrawGfx", 0, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_CV_ERR_ARG));
+  EXPECT_TRUE(std::any_of(pyxtest::Posts().begin(), pyxtest::Posts().end(),
+                          [](const pyxtest::Post& p) { return p.code == QO_CV_ERR_ARG; }));
+  ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(d->gfx, nullptr);
+  auto count = [&](int32_t type) {
+    int n = 0;
+    QoTGxSegment* s = QoGxSegFindOrCreate(d->gfx->staticSeg);
+    for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) n += e->type == type;
+    return n;
+  };
+  double points = 0;
+  QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, QoCvCountPoint, &points, err);
+  ASSERT_GT(points, 10);
+  ASSERT_GT(d->grid.regions->count, 1);  // the layout's cells, never drawn
+  for (int32_t showRegions : {1, 0}) {
+    d->gfx->show = d->gfx->showPoints = 1;
+    d->gfx->showRegions = showRegions;
+    ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+    ASSERT_EQ(err, 0u);
+    EXPECT_EQ(count(QO_GX_GMMK), static_cast<int>(points)) << showRegions;
+    EXPECT_EQ(count(QO_GX_GMLN), showRegions) << showRegions;  // the one region "across"
+    EXPECT_EQ(count(QO_GX_GMRE), showRegions) << showRegions;  // and its name
+  }
+}
+
+// Membership in custom regions (a notch, one across 0 longitude, a hook in the south)
+// against python3-shapely's on the same projected points (tools/make_coverage_membership.py).
+TEST_F(CvFile, RegionMembershipEqualsShapelysOnTheProjectedPoints) {
+  const struct {
+    const char* region;
+    double lat, lon;
+    int inside;
+  } kReference[] = {
+#include "QoCvMembershipReference.inc"
+  };
+  QoErr err = 0;
+  QoTList* regions = QoCvNewRegionList(err);
+  int32_t next = 1;
+  QoCvReadRegionFile(PYX_TEST_DATA_DIR "/coverage/membership.rl", regions, &next, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(regions->count, 3);
+  auto named = [&](const char* name) -> QoTCvRegion* {
+    for (int32_t i = 0; i < regions->count; ++i) {
+      auto* r = static_cast<QoTCvRegion*>(regions->entries[i]);
+      if (r->name && std::string(r->name) == name) return r;
+    }
+    return nullptr;
+  };
+  int wrong = 0, inside = 0;
+  for (const auto& c : kReference) {
+    QoTCvRegion* r = named(c.region);
+    ASSERT_NE(r, nullptr) << c.region;
+    if (!r->polygon) QoCvCustRegionFinish(r, err);
+    ASSERT_NE(r->polygon, nullptr) << c.region;
+    const int got = QoCvLocationInRegion(c.lat * kDeg, c.lon * kDeg, r);
+    inside += got;
+    if (got != c.inside && ++wrong < 10) ADD_FAILURE() << c.region << " " << c.lat << " " << c.lon << " " << c.inside;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(inside, 1000);
+  QoUtListDelete(regions, err);
 }
 
 TEST_F(CvFile, RegionFilesLayTheirCellsAndRefuseLongLines) {

@@ -333,6 +333,42 @@ TEST(QoCvGrid, ClearingAccessesFromLevelZeroOrTwo) {
   EXPECT_EQ(g.d.grid.computedLevel, -1);
 }
 
+TEST(QoCvGrid, ApplyToEntryFindsTheAssetOfTheKeyAndCallsBack) {
+  QoErr err = 0;
+  QoTList* assets = QoCvNewAssetList(err);
+  for (QoWord object : {QoWord{0x100}, QoWord{0x200}, QoWord{0x300}})
+    QoUtListAddEntry(QoCvNewAsset(object, "x", QO_CV_ASSET_ACTIVE, err), assets, err);
+  struct Seen {
+    int calls = 0;
+    double time = 0;
+    void* item = nullptr;
+  } seen;
+  auto note = [](double t, void* item, void* data, QoErr& e) {
+    e = 0;
+    auto* s = static_cast<Seen*>(data);
+    ++s->calls;
+    s->time = t;
+    s->item = item;
+  };
+  const QoWord key[2] = {0x200, QO_CV_ASSET_ACTIVE};
+  void* found = QoCvApplyToEntry(key, assets, 42.5, note, &seen, err);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(static_cast<QoTCvAsset*>(found)->object, QoWord{0x200});
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.time, 42.5);
+  EXPECT_EQ(seen.item, found);
+  // without a callback the entry is only found; a key no entry has finds nothing
+  EXPECT_EQ(QoCvApplyToEntry(key, assets, 0, nullptr, nullptr, err), found);
+  const QoWord missing[2] = {0x250, 0};
+  EXPECT_EQ(QoCvApplyToEntry(missing, assets, 1, note, &seen, err), nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(QoCvApplyToEntry(key, nullptr, 0, note, &seen, err), nullptr);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_CV_ERR_ARG));
+  QoUtListDelete(assets, err);
+}
+
 TEST(QoCvGrid, StatusBitsComeFromTheWholeWord) {
   QoTCvDefinition d{};
   uint32_t all = 0;
