@@ -21,7 +21,6 @@ PYX_PACKAGES=(
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
   python3-skyfield  # tools only: pass, eclipse and access reference tables
-  python3-shapely  # tools only: the custom regions' membership reference
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
   xvfb xauth  # running the windows on a machine without a display
@@ -29,7 +28,7 @@ PYX_PACKAGES=(
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
   libproj-dev  # benchmarks only: the peer of the map projections
-  python3-shapely  # tools only: the reference masks of the filled map areas
+  python3-shapely  # tools only: the reference masks of filled map areas and the custom regions' membership
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
