@@ -36,6 +36,7 @@
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrRcs.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -137,6 +138,16 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"AreaTarget", nullptr, 0, QoRdrOtherTargetMethods},
     {"Planet", nullptr, 0, QoRdrOtherTargetMethods},
     {"Star", nullptr, 0, QoRdrOtherTargetMethods},
+    // the cross-section of what a radar looks at
+    {"Scenario", "RCS", 0, QoRdrRcsMethods},
+    {"Facility", "RCS", 0, QoRdrRcsMethods},
+    {"Target", "RCS", 0, QoRdrRcsMethods},
+    {"Satellite", "RCS", 0, QoRdrRcsMethods},
+    {"Missile", "RCS", 0, QoRdrRcsMethods},
+    {"LaunchVehicle", "RCS", 0, QoRdrRcsMethods},
+    {"Aircraft", "RCS", 0, QoRdrRcsMethods},
+    {"Ship", "RCS", 0, QoRdrRcsMethods},
+    {"GroundVehicle", "RCS", 0, QoRdrRcsMethods},
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
     {"Application", nullptr, 0, QoApAutoSvAppMethods},
