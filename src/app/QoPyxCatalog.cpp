@@ -36,6 +36,7 @@
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrCnst.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
@@ -138,6 +139,19 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"AreaTarget", nullptr, 0, QoRdrOtherTargetMethods},
     {"Planet", nullptr, 0, QoRdrOtherTargetMethods},
     {"Star", nullptr, 0, QoRdrOtherTargetMethods},
+    // the radar's constraint lists and setters, and what the targets answer its access
+    {"Radar", nullptr, 0, QoRdrCnstMethods},
+    {"Satellite", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Aircraft", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Missile", nullptr, 0, QoRdrValidVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Ship", nullptr, 0, QoRdrValidVehicleMethods},
+    {"GroundVehicle", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Facility", nullptr, 0, QoRdrValidPlaceMethods},
+    {"Target", nullptr, 0, QoRdrValidPlaceMethods},
+    {"AreaTarget", nullptr, 0, QoRdrValidOtherMethods},
+    {"Planet", nullptr, 0, QoRdrValidOtherMethods},
+    {"Star", nullptr, 0, QoRdrValidOtherMethods},
     // the cross-section of what a radar looks at
     {"Scenario", "RCS", 0, QoRdrRcsMethods},
     {"Facility", "RCS", 0, QoRdrRcsMethods},
