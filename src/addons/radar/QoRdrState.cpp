@@ -202,7 +202,8 @@ void QoRdrGeometry(const QoTRfRefraction* refraction, double time, const QoTIvDy
   }
   QoIvStateCacheClear(&g->fromCache, err);
   QoIvStateCacheClear(&g->toCache, err);
-  QoIvRelativeState(time, from, to, 1, &g->fromCache, &g->toCache, err);
+  // the target at t plus the light time, converged well below a millimetre of range
+  QoIvRelativeStateTol(time, from, to, 1, &g->fromCache, &g->toCache, 1e-11, err);
   if (err) return;
   if (g->fromCache.range < 0.1) {
     err = QO_RDR_ERR_RANGE;
