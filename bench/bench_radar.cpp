@@ -31,33 +31,14 @@ QoTList* ClassList(std::initializer_list<const char*> names) {
   return l;
 }
 
-// The access world with a Radar class under the facility, the radar catalogue and registry,
-// and the RCS extension on the scenario and the satellite.
-void World() {
-  static bool made = false;
-  if (made) return;
-  made = true;
+// The radar's class under the facility, the radar catalogue and registry, and the RCS
+// extension on the scenario and the satellite.
+void RadarClasses() {
   QoErr err = 0;
-  QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
-  QoUtObjectInit(err);
   QoAntennaRegisterBuiltinTypes(err);
   QoRfRegisterBuiltinRefractionModels(err);
-  static const QoTMethod app[] = {{"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"BasePath", BasePath, 0}};
-  QoUtDefineClass("Application", app, 3, err);
-  static const QoTMethod scen[] = {
-      {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"RootPath", RootPath, 0}, {"GetInterval", Interval, 0}};
-  QoTHandle scDef = QoUtDefineClass("Scenario", scen, 4, err);
   int32_t n = 0;
-  const QoTMethod* m = QoIvAccessMethods(&n);
-  QoUtDefineClass("Access", m, n, err);
-  m = QoFaFacilityMethods(&n);
-  QoTHandle fac = QoUtDefineClass("Facility", m, n, err);
-  m = QoFaAccessMethods(&n);
-  QoUtAddClassMethods("Facility", m, n, err);
-  static const QoTMethod sat[] = {
-      {"NEW", NewH, 0}, {"UNLOAD", UnloadH, 0}, {"DynStateData", SatStates, 0}, {"CentralBody", SatBody, 0}};
-  QoTHandle satDef = QoUtDefineClass("Satellite", sat, 4, err);
-  m = QoRdrMethods(&n);
+  const QoTMethod* m = QoRdrMethods(&n);
   QoTHandle rdr = QoUtDefineClass("Radar", m, n, err);
   for (auto fn : {QoRdrAccessMethods, QoRdrCnstMethods, QoAntennaRadarMethods}) {
     m = fn(&n);
@@ -65,33 +46,29 @@ void World() {
   }
   m = QoRdrValidVehicleMethods(&n);
   QoUtAddClassMethods("Satellite", m, n, err);
-  m = QoIvObjConstrMethods(&n);
-  QoUtAddClassExt(fac, "AccessConstraints", m, n, err);
-  QoUtAddClassExt(satDef, "AccessConstraints", m, n, err);
   m = QoRdrObjConstrMethods(&n);
   QoUtAddClassExt(rdr, "AccessConstraints", m, n, err);
   m = QoRdrRcsMethods(&n);
-  QoUtAddClassExt(scDef, "RCS", m, n, err);
-  QoUtAddClassExt(satDef, "RCS", m, n, err);
+  for (const char* c : {"Scenario", "Satellite"})
+    QoUtAddClassExt(QoTHandle{QO_HANDLE_CLASS, QoUtGetClassDef(c)}, "RCS", m, n, err);
   static QoTList* mainList = ClassList({"Facility", "Target", "Satellite"});
   static QoTList* sarList = ClassList({"Facility", "Target"});
   QoRdrRegisterCatalogue([](char set) { return set == 'I' ? sarList : mainList; }, err);
   QoRdrRegisterConstraints(err);
-  QoTHandle top = QoUtCreateGroup(1, err);
-  QoUtAddToGroup(QoUtCreateClass("Application", err), err);
-  QoUtCreateGroup(1, err);
-  QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
-  QoUtCreateGroup(1, err);
-  for (const char* c : {"Access", "Facility", "Satellite"}) QoUtAddToGroup(QoUtCreateClass(c, err), err);
-  QoUtCreateGroup(1, err);
-  QoUtAddToGroup(QoUtCreateClass("Radar", err), err);
-  for (int i = 0; i < 4; ++i) QoUtPopGroup(err);
-  QoUtBuildClassTree(top, err);
-  QoUtCreateInst("/Application", "PYX", err);
-  QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-  if (err) std::fprintf(stderr, "radar world: error %u\n", err);
+  if (err) std::fprintf(stderr, "radar world: classes: error %u\n", err);
+}
+
+void World() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  Options o{QoIvObjConstrMethods, {}, {}, false};
+  o.more = RadarClasses;
+  o.child = "Radar";
+  Define(o);
   Facility("fac1", 38.0, -77.0, 100.0);
   Satellite("sat1");
+  QoErr err = 0;
   QoUtCreateInst((std::string(kFac) + "/Radar").c_str(), "rx", err);
   auto* r = reinterpret_cast<QoTRadar*>(QoUtGetInstData(kRadar.c_str(), err));
   r->system->antenna = QoAntennaNew("RectangularPattern", nullptr, err);

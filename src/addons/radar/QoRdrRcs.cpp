@@ -55,6 +55,17 @@ std::string RestOfLine(FILE* f) {
   return s;
 }
 
+// The next keyword, upper-cased; false at "END RCS" or the end of the stream.
+bool NextKey(FILE* f, std::string& key) {
+  std::string w;
+  while (QoDbNextWord(f, w)) {
+    key = QoDbUpper(w);
+    if (key != "END") return true;
+    if (QoDbNextWord(f, w) && QoDbUpper(w) == "RCS") return false;
+  }
+  return false;
+}
+
 double* Doubles(size_t n, QoErr& err) { return static_cast<double*>(QoMMemAllocNoZero(n ? n : 1, sizeof(double), err)); }
 
 void FreeGrid(QoTRdrRcsGrid* g) {
@@ -304,13 +315,8 @@ QoTRdrRcsTable* QoRdrRcsReadStream(FILE* f, const char* name, QoErr& err) {
   long long rhoPoints = -1, thetaPoints = -1;
   bool haveData = false;
   std::vector<Line> lines;
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string k = QoDbUpper(w);
-    if (k == "END") {
-      if (QoDbNextWord(f, w) && QoDbUpper(w) == "RCS") break;
-      continue;
-    }
+  std::string w, k;
+  while (NextKey(f, k)) {
     if (k == "RHOAXIS") {
       if (!QoDbNextWord(f, w)) break;
       const std::string u = QoDbUpper(w);
@@ -535,13 +541,8 @@ void QoRdrRcsReadBlock(FILE* f, const char* path, const char* dir, int32_t isSce
     err = QO_RDR_ERR_NULL;
     return;
   }
-  std::string w;
-  while (QoDbNextWord(f, w)) {
-    const std::string k = QoDbUpper(w);
-    if (k == "END") {
-      if (QoDbNextWord(f, w) && QoDbUpper(w) == "RCS") break;
-      continue;
-    }
+  std::string w, k;
+  while (NextKey(f, k)) {
     double v = 0;
     if (k == "INHERITED") {
       if (!QoDbNextWord(f, w)) break;

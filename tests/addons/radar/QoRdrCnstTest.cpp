@@ -113,12 +113,9 @@ TEST_F(RadarConstraints, RadarAccessMakesTheTargetEntry) {
   QoTRadar* r = R(rx);
   GiveAntenna(r, 30);
   QoErr e;
-  const QoWord satData = QoUtGetInstData(sat.c_str(), e);
-  void* prep = QoRdrCnstPrepare(reinterpret_cast<QoWord>(r), satData, e);
-  QoTIvEvalArgs a{};
-  a.ownData = reinterpret_cast<QoWord>(r);
-  a.otherData = satData;
-  a.prepared = prep;
+  EvalArgs args(r, sat);
+  QoTIvEvalArgs& a = args.a;
+  const QoWord satData = a.otherData;
   QoTIvMinMax lim{10, 0, 1, 0};
   a.value = &lim;
   // no state yet: a value constraint lies outside its limits, a flag is 0
@@ -165,7 +162,6 @@ TEST_F(RadarConstraints, RadarAccessMakesTheTargetEntry) {
   QoUtListDelete(in, e);
   QoUtListDelete(out, e);
   QoUtListDelete(none, e);
-  QoRdrCnstCleanup(prep, e);
 }
 
 TEST_F(RadarConstraints, TransmitterAccessTestsWholePathComponents) {
@@ -179,27 +175,17 @@ TEST_F(RadarConstraints, TransmitterAccessTestsWholePathComponents) {
   QoTList* in = List({{0, 600}});
   QoTList* out = QoIvNewIntervals(e);
   for (auto [target, allowed] : {std::pair{sat, true}, {sat10, false}}) {
-    const QoWord data = QoUtGetInstData(target.c_str(), e);
-    void* prep = QoRdrCnstPrepare(reinterpret_cast<QoWord>(r), data, e);
-    QoTIvEvalArgs a{};
-    a.ownData = reinterpret_cast<QoWord>(r);
-    a.otherData = data;
-    a.prepared = prep;
-    QoRdrCnstIntervals("RdrXmtTgtAccess", rx.c_str(), in, &a, out);
+    EvalArgs args(r, target);
+    QoRdrCnstIntervals("RdrXmtTgtAccess", rx.c_str(), in, &args.a, out);
     EXPECT_EQ(out->count > 0, allowed) << target;
     if (allowed) EXPECT_EQ(Intervals(out), Intervals(in));
-    QoRdrCnstCleanup(prep, e);
   }
   // the transmitter got its radar constraints back
   EXPECT_TRUE(Has(Listed(tx), "RadarAccess"));
   // a target that refuses the radar gets nothing: search/track off
   R(rx)->searchTrack->enabled = 0;
-  const QoWord data = QoUtGetInstData(sat.c_str(), e);
-  void* prep = QoRdrCnstPrepare(reinterpret_cast<QoWord>(r), data, e);
-  QoTIvEvalArgs a{};
-  a.ownData = reinterpret_cast<QoWord>(r);
-  a.otherData = data;
-  a.prepared = prep;
+  EvalArgs args(r, sat);
+  QoTIvEvalArgs& a = args.a;
   QoRdrCnstIntervals("RdrXmtTgtAccess", rx.c_str(), in, &a, out);
   EXPECT_EQ(out->count, 0);
 
@@ -222,7 +208,6 @@ TEST_F(RadarConstraints, TransmitterAccessTestsWholePathComponents) {
   EXPECT_TRUE(PostedCode(5001));
   QoRdrCnstIntervals("RdrXmtRdrAccess", rx.c_str(), in, &a, out);
   EXPECT_EQ(Intervals(out), Intervals(in));  // a monostatic radar allows its input
-  QoRdrCnstCleanup(prep, e);
   QoUtListDelete(in, e);
   QoUtListDelete(out, e);
   QoUtListDelete(none, e);

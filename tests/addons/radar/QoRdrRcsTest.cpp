@@ -13,6 +13,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
+#include "RadarScene.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 
@@ -29,6 +30,21 @@ QoTRdrRcsTable* ReadText(const pyxtest::TempFolder& dir, const std::string& body
   return QoRdrRcsReadFile(p.c_str(), err);
 }
 
+// The numbers of each line of a reference table (comment lines passed over).
+std::vector<std::vector<double>> Rows(const std::string& file) {
+  std::vector<std::vector<double>> rows;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::vector<double> row;
+    for (double v; s >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 TEST(RcsTable, GridAgreesWithScipyAndClampsAtItsEdges) {
   QoErr e;
   QoTRdrRcsTable* t = QoRdrRcsReadFile((kData + "grid.rcs").c_str(), e);
@@ -38,21 +54,14 @@ TEST(RcsTable, GridAgreesWithScipyAndClampsAtItsEdges) {
   EXPECT_EQ(t->rhoFromZ, 0);
   EXPECT_EQ(t->grid->nRho, 8);
   EXPECT_EQ(t->grid->nTheta, 8);
-  std::ifstream ref(kData + "grid_ref.txt");
-  std::string line;
-  int n = 0;
-  while (std::getline(ref, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    QoTRdrRcsAspect a{};
-    double want = 0;
-    s >> a.rho >> a.theta >> want;
+  const auto rows = Rows(kData + "grid_ref.txt");
+  ASSERT_GT(rows.size(), 200u);
+  for (const auto& row : rows) {
+    QoTRdrRcsAspect a{0, row[0], row[1], 0};
     QoRdrRcsTableValue(t, &a, e);
     ASSERT_EQ(e, 0u);
-    EXPECT_NEAR(a.value, want, 1e-12) << a.rho << " " << a.theta;
-    ++n;
+    EXPECT_NEAR(a.value, row[2], 1e-12) << a.rho << " " << a.theta;
   }
-  EXPECT_GT(n, 200);
   QoRdrRcsFreeTable(t, e);
 }
 
@@ -63,20 +72,13 @@ TEST(RcsTable, CurveIsSortedByRhoAndAgreesWithNumpy) {
   ASSERT_NE(t->curve, nullptr);
   EXPECT_EQ(t->rhoFromZ, 1);
   for (int i = 1; i < t->curve->count; ++i) EXPECT_LT(t->curve->rho[i - 1], t->curve->rho[i]);
-  std::ifstream ref(kData + "curve_ref.txt");
-  std::string line;
-  int n = 0;
-  while (std::getline(ref, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    QoTRdrRcsAspect a{};
-    double want = 0;
-    s >> a.rho >> want;
+  const auto rows = Rows(kData + "curve_ref.txt");
+  ASSERT_GT(rows.size(), 50u);
+  for (const auto& row : rows) {
+    QoTRdrRcsAspect a{1, row[0], 0, 0};
     QoRdrRcsTableValue(t, &a, e);
-    EXPECT_NEAR(a.value, want, 1e-12) << a.rho;
-    ++n;
+    EXPECT_NEAR(a.value, row[1], 1e-12) << a.rho;
   }
-  EXPECT_GT(n, 50);
   QoRdrRcsFreeTable(t, e);
 }
 
@@ -412,14 +414,7 @@ TEST_F(RcsObjects, RadarStateUsesTheTargetsCrossSection) {
   double radarPos[3] = {6378137.0, 0, 0}, targetPos[3] = {6378137.0, 0, 1.0e5}, ident[4] = {0, 0, 0, 1};
   QoErr e;
   QoTIvDynStateData rt{}, tt{};
-  for (auto [d, p] : {std::pair{&rt, radarPos}, {&tt, targetPos}}) {
-    d->posCount = 1;
-    d->positions = p;
-    d->centralBody = QoAsCbGetDefault(e);
-    d->attitudes = ident;
-    d->attCount = 1;
-    d->hasAttitude = 1;
-  }
+  for (auto [d, p] : {std::pair{&rt, radarPos}, {&tt, targetPos}}) rdrtest::FixedTable(d, p, ident);
   QoTRadar radar{};
   radar.system = QoRdrSystemNew(e);
   QoTRdrState st{};

@@ -104,14 +104,10 @@ TEST_F(RadarReference, StatesAndTheSnrAccessAgreeWithTheScript) {
   // bistatic, with the second facility's radar transmitting
   MakeBistatic(rx, tx);
   ASSERT_EQ(r->system->xmtRadar, R(tx));
-  void* prep = QoRdrCnstPrepare(reinterpret_cast<QoWord>(r), satData, err);
-  QoTIvEvalArgs a{};
-  a.ownData = reinterpret_cast<QoWord>(r);
-  a.otherData = satData;
-  a.prepared = prep;
+  EvalArgs args(r, sat);
   QoTList* day = List({{0, 86400}});
   QoTList* out = QoIvNewIntervals(err);
-  QoRdrCnstIntervals("RadarAccess", rx.c_str(), day, &a, out);
+  QoRdrCnstIntervals("RadarAccess", rx.c_str(), day, &args.a, out);
   t = QoRdrFindTarget(r, satData);
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->xmtTables, nullptr);
@@ -124,7 +120,6 @@ TEST_F(RadarReference, StatesAndTheSnrAccessAgreeWithTheScript) {
     EXPECT_NEAR(s->env->rangeSum, x.sum, 2e-3) << x.t;
     EXPECT_NEAR(s->srchTrk->snr1, x.snr, 1e-6) << x.t;
   }
-  QoRdrCnstCleanup(prep, err);
   QoUtListDelete(day, err);
   QoUtListDelete(out, err);
 }

@@ -26,6 +26,24 @@ inline QoWord RecordNotice(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// The evaluation record of a radar constraint between a radar and a target, prepared as the
+// access prepares it, and cleaned up with it.
+struct EvalArgs {
+  QoTIvEvalArgs a{};
+  EvalArgs(QoTRadar* r, const std::string& target) {
+    QoErr e = 0;
+    a.ownData = reinterpret_cast<QoWord>(r);
+    a.otherData = QoUtGetInstData(target.c_str(), e);
+    a.prepared = QoRdrCnstPrepare(a.ownData, a.otherData, e);
+  }
+  ~EvalArgs() {
+    QoErr e;
+    QoRdrCnstCleanup(a.prepared, e);
+  }
+  EvalArgs(const EvalArgs&) = delete;
+  EvalArgs& operator=(const EvalArgs&) = delete;
+};
+
 class RadarTree : public AccessTree {
  protected:
   bool WithRadar() const override { return true; }
