@@ -75,6 +75,7 @@ void World() {
   auto* d = static_cast<QoTAntRectData*>(r->system->antenna->data);
   d->mainLobeGain = 30;
   d->azAngle = d->elAngle = 12.6;
+  r->searchTrack->goalSnr = -70;  // a goal the passes reach in a pulse or two
   if (err) std::fprintf(stderr, "radar world: radar: error %u\n", err);
   Span() = 86400.0;
   Propagate(1.0, Sats().front());
@@ -87,9 +88,17 @@ void SetLimits(const char* name, double min, int32_t useMin, double max, int32_t
   ExecFirst(kRadar.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), err);
   if (err) std::fprintf(stderr, "radar world: %s: error %u\n", name, err);
 }
+// A constraint without limits switched on.
+void On(const char* name) {
+  QoTIvConstraintEdit ed{name, nullptr, 0};
+  QoErr err = 0;
+  ExecFirst(kRadar.c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), err);
+  if (err) std::fprintf(stderr, "radar world: %s: error %u\n", name, err);
+}
 void Del(const char* name) {
   QoErr err = 0;
-  ExecFirst(kRadar.c_str(), QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(name), err);
+  QoTIvConstraintEdit ed{name, nullptr, 0};  // the message reads the name of an edit record
+  ExecFirst(kRadar.c_str(), QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&ed), err);
 }
 
 // The radar's access to the satellite, computed into a free-standing record.
@@ -121,9 +130,9 @@ void Access(benchmark::State& state, bool values) {
   Del("SrchTrkDwellTime");
   Del("RefractedElevation");
   Del("SrchTrkIntegratedPulses");
-  SetLimits("RefractedLineOfSight", 0, 0, 0, 0);
+  On("RefractedLineOfSight");
   if (values) {
-    SetLimits("SrchTrkSinglePulseSNR", -70, 1, 0, 0);
+    SetLimits("SrchTrkSinglePulseSNR", -72, 1, 0, 0);
     SetLimits("SrchTrkIntegrationTime", 0, 0, 1, 1);
     SetLimits("SrchTrkDwellTime", 0, 0, 1, 1);
     SetLimits("RefractedElevation", 0.05, 1, 0, 0);
@@ -143,7 +152,7 @@ void BM_RadarAccessFiveValues(benchmark::State& state) { Access(state, true); }
 // The target entry of the satellite, made by an access.
 QoTRdrTarget* Entry() {
   World();
-  SetLimits("RefractedLineOfSight", 0, 0, 0, 0);
+  On("RefractedLineOfSight");
   Search(nullptr);
   QoErr e = 0;
   auto* r = reinterpret_cast<QoTRadar*>(QoUtGetInstData(kRadar.c_str(), e));

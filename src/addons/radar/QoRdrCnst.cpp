@@ -54,13 +54,115 @@ int32_t SarMode1(const QoTRadar* r) { return Sar(r) && r->sar->sarMode == 1; }
 
 const QoTRadar* RadarOf(const QoTIvEvalArgs* a) { return a ? reinterpret_cast<const QoTRadar*>(a->ownData) : nullptr; }
 
-// The state of the sample's time at a level, or null.
-const QoTRdrState* StateAt(double t, const QoTIvEvalArgs* a, int32_t level) {
+// The values the constraints read, kept per sample time in a table of the target's entry:
+// the search runs each constraint over the same grid in a stage of its own, so a value of
+// one time serves every constraint and stage that asks for it, and one sample computes one
+// state per level it needs.
+enum Group : uint32_t {
+  kGRcvElev = 1u << 0,  // level 0
+  kGXmtElev = 1u << 1,  // level 1
+  kGRcvLos = 1u << 2,   // level 0
+  kGXmtLos = 1u << 3,   // level 1
+  kGAngle = 1u << 4,    // level 3
+  kGSar = 1u << 5,      // level 6
+  kGSt = 1u << 6,       // level 7
+};
+enum StField { kSnr1, kIntSnr, kPulses, kIntTime, kDwell, kMlcOk, kSlcOk, kClear, kUnambR, kUnambV, kStFields };
+enum SarField { kSSnr, kSCnr, kSScr, kSSigN, kSPtcr, kSIntTime, kSAzRes, kSArea, kSarFields };
+
+struct Sample {
+  double time;
+  uint32_t filled, failed;
+  double rcvElev, xmtElev, rcvLos, xmtLos, angle;
+  double st[kStFields];
+  double sar[kSarFields];
+};
+constexpr int32_t kSlots = 1024;
+
+Sample* Slot(QoTRdrTarget* t, double time) {
+  if (!t->valueMemo) {
+    QoErr e = 0;
+    t->valueMemo = QoMMemAlloc(kSlots, sizeof(Sample), e);
+    if (!t->valueMemo) return nullptr;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, &time, sizeof bits);
+  bits ^= bits >> 29;
+  bits *= 0x9E3779B97F4A7C15ull;
+  Sample& s = static_cast<Sample*>(t->valueMemo)[(bits >> 32) & (kSlots - 1)];
+  if (s.time != time || (!s.filled && !s.failed)) {
+    s.time = time;
+    s.filled = s.failed = 0;
+  }
+  return &s;
+}
+
+// The line-of-sight test of one path of a state, with the refraction of its radar.
+double LineOfSight(const QoTRadar* r, const QoTRdrGeom* g, bool transmitter) {
+  const QoTRfRefraction* refr =
+      !transmitter ? &r->refraction : (r->system->xmtRadar ? &r->system->xmtRadar->refraction : nullptr);
+  if (!g || !refr || !g->fromCache.centralBody) return 0.0;
+  QoErr e = 0;
+  const int32_t clear = QoRfLineOfSight(refr, g->fromCache.centralBody, g->fromFixedPos, g->toFixedPos, e);
+  return !e && clear ? 1.0 : 0.0;
+}
+
+void FillGroup(const QoTRadar* r, Sample& s, uint32_t group, const QoTRdrState* st) {
+  switch (group) {
+    case kGRcvElev: s.rcvElev = st->rcvGeom->refractedElev; break;
+    case kGXmtElev:
+      if (!st->xmtGeom) return void(s.failed |= group);
+      s.xmtElev = st->xmtGeom->refractedElev;
+      break;
+    case kGRcvLos: s.rcvLos = LineOfSight(r, st->rcvGeom, false); break;
+    case kGXmtLos: s.xmtLos = LineOfSight(r, st->xmtGeom, true); break;
+    case kGAngle: s.angle = st->rcsGeom->bistaticAngle; break;
+    case kGSar: {
+      const QoTRdrSarPerf& p = *st->sar;
+      const double v[kSarFields] = {p.snr, p.cnr, p.scr, p.addNoiseCoef, p.ptcr, p.integrationTime,
+                                    p.azimuthResolution, p.areaRate};
+      std::memcpy(s.sar, v, sizeof v);
+      break;
+    }
+    case kGSt: {
+      const QoTRdrSrchTrkPerf& p = *st->srchTrk;
+      const double v[kStFields] = {p.snr1, p.integratedSnr, double(p.pulsesIntegrated), p.integrationTime,
+                                   p.dwellTime, p.inMlcNotch ? 0.0 : 1.0, p.inSlcNotch ? 0.0 : 1.0,
+                                   p.clearOfSlc ? 1.0 : 0.0, p.rangeUnambiguous ? 1.0 : 0.0,
+                                   p.velocityUnambiguous ? 1.0 : 0.0};
+      std::memcpy(s.st, v, sizeof v);
+      break;
+    }
+    default: break;
+  }
+  s.filled |= group;
+}
+
+int32_t LevelOf(uint32_t group) {
+  switch (group) {
+    case kGRcvElev:
+    case kGRcvLos: return 0;
+    case kGXmtElev:
+    case kGXmtLos: return 1;
+    case kGAngle: return 3;
+    case kGSar: return 6;
+    default: return 7;
+  }
+}
+
+// The sample of the time with the group's values, or null when the state cannot be computed.
+const Sample* SampleAt(double t, const QoTIvEvalArgs* a, uint32_t group) {
   const QoTRadar* r = RadarOf(a);
   QoTRdrTarget* entry = r ? QoRdrFindTarget(r, a->otherData) : nullptr;
-  if (!entry) return nullptr;
-  QoErr e = 0;
-  return QoRdrTargetState(r, entry, t, level, e);
+  Sample* s = entry ? Slot(entry, t) : nullptr;
+  if (!s) return nullptr;
+  if (!((s->filled | s->failed) & group)) {
+    QoErr e = 0;
+    const QoTRdrState* st = QoRdrTargetState(r, entry, t, LevelOf(group), e);
+    if (st) FillGroup(r, *s, group, st);
+    else s->failed |= group;
+  }
+  return s->failed & group ? nullptr : s;
 }
 
 // Without a state a value constraint lies outside whatever limit is on.
@@ -71,102 +173,59 @@ double NoState(const QoTIvEvalArgs* a, double def) {
   return def;
 }
 
-template <int Level, double Default, class F>
-double Value(double t, QoTIvEvalArgs* a, F field) {
-  const QoTRdrState* s = StateAt(t, a, Level);
-  return s ? field(*s) : NoState(a, Default);
+template <int F>
+double StValue(double t, QoTIvEvalArgs* a) {
+  const Sample* s = SampleAt(t, a, kGSt);
+  if (F == kSnr1 || F == kIntSnr) return s ? s->st[F] : NoState(a, -200.0);
+  if (F == kIntTime || F == kDwell) return s ? s->st[F] : NoState(a, 0.0);
+  return s ? s->st[F] : 0.0;  // the flags: 0 without a state
+}
+template <int F>
+double SarValue(double t, QoTIvEvalArgs* a) {
+  const Sample* s = SampleAt(t, a, kGSar);
+  const bool db = F <= kSPtcr;
+  return s ? s->sar[F] : NoState(a, db ? -200.0 : 0.0);
 }
 
 double BistaticAngle(double t, QoTIvEvalArgs* a) {
-  return Value<3, 0.0>(t, a, [](const QoTRdrState& s) { return s.rcsGeom->bistaticAngle; });
-}
-double Snr1(double t, QoTIvEvalArgs* a) {
-  return Value<7, -200.0>(t, a, [](const QoTRdrState& s) { return s.srchTrk->snr1; });
-}
-double IntSnr(double t, QoTIvEvalArgs* a) {
-  return Value<7, -200.0>(t, a, [](const QoTRdrState& s) { return s.srchTrk->integratedSnr; });
-}
-double IntTime(double t, QoTIvEvalArgs* a) {
-  return Value<7, 0.0>(t, a, [](const QoTRdrState& s) { return s.srchTrk->integrationTime; });
-}
-double Dwell(double t, QoTIvEvalArgs* a) {
-  return Value<7, 0.0>(t, a, [](const QoTRdrState& s) { return s.srchTrk->dwellTime; });
+  const Sample* s = SampleAt(t, a, kGAngle);
+  return s ? s->angle : NoState(a, 0.0);
 }
 double RefElev(double t, QoTIvEvalArgs* a) {
-  return Value<0, 0.0>(t, a, [](const QoTRdrState& s) { return s.rcvGeom->refractedElev; });
+  const Sample* s = SampleAt(t, a, kGRcvElev);
+  return s ? s->rcvElev : NoState(a, 0.0);
 }
 double XmtRefElev(double t, QoTIvEvalArgs* a) {
-  const QoTRdrState* s = StateAt(t, a, 1);
-  return s && s->xmtGeom ? s->xmtGeom->refractedElev : NoState(a, 0.0);
+  const Sample* s = SampleAt(t, a, kGXmtElev);
+  return s ? s->xmtElev : NoState(a, 0.0);
 }
-double SarSnr(double t, QoTIvEvalArgs* a) {
-  return Value<6, -200.0>(t, a, [](const QoTRdrState& s) { return s.sar->snr; });
+double RefLos(double t, QoTIvEvalArgs* a) {
+  const Sample* s = SampleAt(t, a, kGRcvLos);
+  return s ? s->rcvLos : 0.0;
 }
-double SarCnr(double t, QoTIvEvalArgs* a) {
-  return Value<6, -200.0>(t, a, [](const QoTRdrState& s) { return s.sar->cnr; });
-}
-double SarScr(double t, QoTIvEvalArgs* a) {
-  return Value<6, -200.0>(t, a, [](const QoTRdrState& s) { return s.sar->scr; });
-}
-double SarSigN(double t, QoTIvEvalArgs* a) {
-  return Value<6, -200.0>(t, a, [](const QoTRdrState& s) { return s.sar->addNoiseCoef; });
-}
-double SarPtcr(double t, QoTIvEvalArgs* a) {
-  return Value<6, -200.0>(t, a, [](const QoTRdrState& s) { return s.sar->ptcr; });
-}
-double SarIntTime(double t, QoTIvEvalArgs* a) {
-  return Value<6, 0.0>(t, a, [](const QoTRdrState& s) { return s.sar->integrationTime; });
-}
-double SarAzRes(double t, QoTIvEvalArgs* a) {
-  return Value<6, 0.0>(t, a, [](const QoTRdrState& s) { return s.sar->azimuthResolution; });
-}
-double SarAreaRate(double t, QoTIvEvalArgs* a) {
-  return Value<6, 0.0>(t, a, [](const QoTRdrState& s) { return s.sar->areaRate; });
-}
-
-template <class F>
-double Flag(double t, QoTIvEvalArgs* a, F field) {
-  const QoTRdrState* s = StateAt(t, a, 7);
-  return s && field(*s->srchTrk) ? 1.0 : 0.0;
-}
-double Mlc(double t, QoTIvEvalArgs* a) { return Flag(t, a, [](const QoTRdrSrchTrkPerf& p) { return !p.inMlcNotch; }); }
-double Slc(double t, QoTIvEvalArgs* a) { return Flag(t, a, [](const QoTRdrSrchTrkPerf& p) { return !p.inSlcNotch; }); }
-double ClearDoppler(double t, QoTIvEvalArgs* a) {
-  return Flag(t, a, [](const QoTRdrSrchTrkPerf& p) { return p.clearOfSlc != 0; });
-}
-double UnambRange(double t, QoTIvEvalArgs* a) {
-  return Flag(t, a, [](const QoTRdrSrchTrkPerf& p) { return p.rangeUnambiguous != 0; });
-}
-double UnambDoppler(double t, QoTIvEvalArgs* a) {
-  return Flag(t, a, [](const QoTRdrSrchTrkPerf& p) { return p.velocityUnambiguous != 0; });
+double XmtRefLos(double t, QoTIvEvalArgs* a) {
+  const Sample* s = SampleAt(t, a, kGXmtLos);
+  return s ? s->xmtLos : 0.0;
 }
 
 // The pulse count against the limits truncated toward zero.
 double Pulses(double t, QoTIvEvalArgs* a) {
-  const QoTRdrState* s = StateAt(t, a, 7);
+  const Sample* s = SampleAt(t, a, kGSt);
   if (!s) return 0.0;
-  const double n = s->srchTrk->pulsesIntegrated;
+  const double n = s->st[kPulses];
   const auto* v = static_cast<const QoTIvMinMax*>(a->value);
   if (v && v->useMin && !(std::trunc(v->min) <= n)) return 0.0;
   if (v && v->useMax && !(n <= std::trunc(v->max))) return 0.0;
   return 1.0;
 }
 
-double LineOfSightAt(double t, QoTIvEvalArgs* a, int32_t level) {
-  const QoTRdrState* s = StateAt(t, a, level);
-  const QoTRdrGeom* g = s ? (level == 0 ? s->rcvGeom : s->xmtGeom) : nullptr;
-  if (!g) return 0.0;
-  const QoTRadar* r = RadarOf(a);
-  // the transmitter's path is seen with the transmitter's own refraction setting
-  const QoTRfRefraction* refr = level == 0 ? &r->refraction
-                                           : (r->system->xmtRadar ? &r->system->xmtRadar->refraction : nullptr);
-  if (!refr || !g->fromCache.centralBody) return 0.0;
-  QoErr e = 0;
-  const int32_t clear = QoRfLineOfSight(refr, g->fromCache.centralBody, g->fromFixedPos, g->toFixedPos, e);
-  return !e && clear ? 1.0 : 0.0;
-}
-double RefLos(double t, QoTIvEvalArgs* a) { return LineOfSightAt(t, a, 0); }
-double XmtRefLos(double t, QoTIvEvalArgs* a) { return LineOfSightAt(t, a, 1); }
+constexpr QoTIvSampledFn Snr1 = StValue<kSnr1>, IntSnr = StValue<kIntSnr>, IntTime = StValue<kIntTime>,
+                         Dwell = StValue<kDwell>, Mlc = StValue<kMlcOk>, Slc = StValue<kSlcOk>,
+                         ClearDoppler = StValue<kClear>, UnambRange = StValue<kUnambR>,
+                         UnambDoppler = StValue<kUnambV>;
+constexpr QoTIvSampledFn SarSnr = SarValue<kSSnr>, SarCnr = SarValue<kSCnr>, SarScr = SarValue<kSScr>,
+                         SarSigN = SarValue<kSSigN>, SarPtcr = SarValue<kSPtcr>, SarIntTime = SarValue<kSIntTime>,
+                         SarAzRes = SarValue<kSAzRes>, SarAreaRate = SarValue<kSArea>;
 
 // ---- the interval constraints
 

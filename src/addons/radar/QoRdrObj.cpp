@@ -360,6 +360,8 @@ void QoRdrResolveTransmitter(const char* path, QoTRadar* r, QoErr& err) {
 
 void QoRdrRefNotify(const char* path, QoTRadar* r, int32_t event, QoWord changed, QoErr& err) {
   err = 0;
+  // whatever changed, the kept states and values may no longer hold
+  QoRdrForgetStates(r);
   QoTRdrSystem* s = r->system;
   QoErr e = 0;
   const bool isXmt = s->xmtRadar && changed == reinterpret_cast<QoWord>(s->xmtRadar);
@@ -536,6 +538,7 @@ void QoRdrTargetFree(QoTRdrTarget* t, QoErr& err) {
   for (QoTIvDynStateData* d : {t->radarTables, t->targetTables, t->xmtTables})
     if (d) QoIvStateDataFree(d, e);
   for (QoTRdrMemo& m : t->memo) QoRdrStateClear(&m.state, e);
+  QoMMemFree(t->valueMemo, e);
   QoRdrLinkCtxFree(t->link, e);
   QoMMemFree(t, e);
 }
@@ -575,8 +578,12 @@ const QoTRdrState* QoRdrTargetState(const QoTRadar* r, QoTRdrTarget* t, double t
 void QoRdrForgetStates(QoTRadar* r) {
   if (!r || !r->targets) return;
   for (int32_t i = 0; i < r->targets->count; ++i)
-    if (auto* t = static_cast<QoTRdrTarget*>(r->targets->entries[i]))
+    if (auto* t = static_cast<QoTRdrTarget*>(r->targets->entries[i])) {
       for (QoTRdrMemo& m : t->memo) m.valid = 0;
+      QoErr e = 0;
+      QoMMemFree(t->valueMemo, e);
+      t->valueMemo = nullptr;
+    }
 }
 
 int QoRdrSampleCompare(const void* a, const void* b) {

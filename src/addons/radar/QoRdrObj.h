@@ -36,6 +36,7 @@ struct QoTRdrTarget {
   QoTIvDynStateData* xmtTables;     // owned, null for a monostatic radar
   QoTRdrLinkCtx* link;              // owned
   QoTRdrMemo memo[9];               // by level
+  void* valueMemo;                  // owned (one block): the constraints' values by sample time
 };
 
 const QoTMethod* QoRdrMethods(int32_t* count);
@@ -73,7 +74,7 @@ QoTRdrTarget* QoRdrFindTarget(const QoTRadar* radar, QoWord target);
 // cannot be computed.
 const QoTRdrState* QoRdrTargetState(const QoTRadar* radar, QoTRdrTarget* target, double time, int32_t level,
                                     QoErr& err);
-// Forgets the kept states of every target (the radar or its transmitter changed).
+// Forgets the kept states and values of every target (the radar or its transmitter changed).
 void QoRdrForgetStates(QoTRadar* radar);
 int32_t QoRdrAddTarget(QoTRadar* radar, QoTRdrTarget* target, QoErr& err);
 int QoRdrSampleCompare(const void* a, const void* b);
