@@ -391,6 +391,27 @@ TEST_F(RcsObjects, BlockReadAndWritten) {
   EXPECT_NE(SaveBlock(kFac).find("\tExternalFile       "), std::string::npos);
 }
 
+// The page's apply of the scenario's definition: every object that inherits it tells its
+// referrers that its data changed; one with its own definition does not.
+TEST_F(RcsObjects, ScenarioUpdateReachesTheInheritorsReferrers) {
+  static std::vector<int32_t> events;
+  events.clear();
+  static const QoTMethod rec[] = {{"REFNOTIFY", [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
+                                     err = 0;
+                                     events.push_back(reinterpret_cast<const QoTRefNotify*>(arg)->event);
+                                     return 0;
+                                   }, 0}};
+  QoErr e;
+  QoUtAddClassMethods("Facility", rec, 1, e);
+  QoUtAddReferrer(kFac.c_str(), kSat.c_str(), 0, e);  // the facility refers to the satellite
+  Exec(kScen, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
+  EXPECT_EQ(events, std::vector<int32_t>{2});
+  events.clear();
+  Ext(kSat)->inherited = 0;
+  Exec(kScen, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(RcsObjects, SetCopiesTheTable) {
   QoErr e;
   QoTRdrRcsExt src{};
