@@ -128,6 +128,8 @@ struct Options {
   std::vector<const QoTMethod* (*)(int32_t*)> access;  // tables added to the Access class
   std::vector<QoTMethod> scenario;                     // more Scenario methods
   bool range = true;                                   // register the Range constraint
+  void (*more)() = nullptr;     // defines more classes and tables before the tree is built
+  const char* child = nullptr;  // a class a level below the facilities and satellites
 };
 
 // The classes, the constraint types, the class tree, the Application and the Scenario.
@@ -175,6 +177,7 @@ inline void Define(const Options& o) {
   QoIvRegisterConstraintType("ElevationAngle", "Facility", el, 3, 3, QoFaConstraintPrepare,
                              QoFaConstraintCleanup, QoIvReadAngleRange, QoIvPrintAngleRange, QoIvCopyRange,
                              nullptr, 3, 0.34, 1, 0, nullptr, 1, all, err);
+  if (o.more) o.more();
   if (o.range)
     QoIvRegisterConstraintType("Range", "Facility", range, 3, 0, nullptr, nullptr, nullptr, nullptr, QoIvCopyRange,
                                nullptr, 1, 0.34, 1, 0, nullptr, 1, all, err);
@@ -184,7 +187,13 @@ inline void Define(const Options& o) {
   QoUtAddToGroup(QoUtCreateClass("Scenario", err), err);
   QoUtCreateGroup(1, err);
   for (const char* c : {"Access", "Facility", "Satellite"}) QoUtAddToGroup(QoUtCreateClass(c, err), err);
-  for (int i = 0; i < 3; ++i) QoUtPopGroup(err);
+  int levels = 3;
+  if (o.child) {
+    QoUtCreateGroup(1, err);
+    QoUtAddToGroup(QoUtCreateClass(o.child, err), err);
+    ++levels;
+  }
+  for (int i = 0; i < levels; ++i) QoUtPopGroup(err);
   QoUtBuildClassTree(top, err);
   QoUtCreateInst("/Application", "PYX", err);
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);

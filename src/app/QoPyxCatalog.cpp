@@ -36,6 +36,8 @@
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/places/QoAt.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrCnst.h"
+#include "addons/radar/QoRdrRcs.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -137,6 +139,29 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"AreaTarget", nullptr, 0, QoRdrOtherTargetMethods},
     {"Planet", nullptr, 0, QoRdrOtherTargetMethods},
     {"Star", nullptr, 0, QoRdrOtherTargetMethods},
+    // the radar's constraint lists and setters, and what the targets answer its access
+    {"Radar", nullptr, 0, QoRdrCnstMethods},
+    {"Satellite", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Aircraft", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Missile", nullptr, 0, QoRdrValidVehicleMethods},
+    {"LaunchVehicle", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Ship", nullptr, 0, QoRdrValidVehicleMethods},
+    {"GroundVehicle", nullptr, 0, QoRdrValidVehicleMethods},
+    {"Facility", nullptr, 0, QoRdrValidPlaceMethods},
+    {"Target", nullptr, 0, QoRdrValidPlaceMethods},
+    {"AreaTarget", nullptr, 0, QoRdrValidOtherMethods},
+    {"Planet", nullptr, 0, QoRdrValidOtherMethods},
+    {"Star", nullptr, 0, QoRdrValidOtherMethods},
+    // the cross-section of what a radar looks at
+    {"Scenario", "RCS", 0, QoRdrRcsMethods},
+    {"Facility", "RCS", 0, QoRdrRcsMethods},
+    {"Target", "RCS", 0, QoRdrRcsMethods},
+    {"Satellite", "RCS", 0, QoRdrRcsMethods},
+    {"Missile", "RCS", 0, QoRdrRcsMethods},
+    {"LaunchVehicle", "RCS", 0, QoRdrRcsMethods},
+    {"Aircraft", "RCS", 0, QoRdrRcsMethods},
+    {"Ship", "RCS", 0, QoRdrRcsMethods},
+    {"GroundVehicle", "RCS", 0, QoRdrRcsMethods},
     // the module and auto-save messages of the Application, beside its own table
     {"Application", nullptr, 0, QoPyxExtModuleMethods},
     {"Application", nullptr, 0, QoApAutoSvAppMethods},

@@ -24,6 +24,7 @@
 #include "app/QoPyxServices.h"
 #include "addons/comm/QoCoMod.h"
 #include "addons/comm/rf/QoRf.h"
+#include "addons/radar/QoRdrCnst.h"
 #include "objects/antenna/QoAntenna.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -424,7 +425,12 @@ Outcome StepLossModels() {
   if (err) return Failed(err, "the refraction models did not all register");
   return Done("loss models Free Space, Atmos, Rain; refraction models 4/3 Earth Radius Method, ITU Method");
 }
-Outcome StepRadar() { return Absent("radar constraints are not in this build yet"); }
+Outcome StepRadar() {
+  QoErr err = 0;
+  QoRdrRegisterConstraints(err);
+  if (err) return Failed(err, "the radar constraints did not all register");
+  return Done("26 radar constraints; surveillance criteria are not in this build yet");
+}
 Outcome StepModulations() {
   QoErr err = 0;
   QoCoRegisterBuiltinModulations(err);
@@ -574,6 +580,7 @@ void QoPyxShutdown(QoErr& err) {
   const Free steps[] = {
       // the communication registries, in reverse order of their registration
       {"modulation models", QoCoFreeModulations},
+      {"radar constraints", QoRdrFreeConstraints},
       {"refraction models", QoRfFreeRefractionModels},
       {"propagation-loss models and RF data", QoRfFreeRegistries},
       {"antenna types", FreeAntennaTypes},

@@ -18,6 +18,7 @@
 #include "objects/scenario/QoScFile.h"
 #include "reports/QoReportOps.h"
 #include "addons/comm/QoRcCnstr.h"
+#include "addons/radar/QoRdrCnst.h"
 #include "reports/QoRptIpc.h"
 #include "objects/vehicles/QoVeAccessStates.h"
 #include "objects/vehicles/QoVeConstr.h"
@@ -83,6 +84,8 @@ std::string QoPyxRegisterAccessConstraints(QoErr& err) {
   if (QoErr ve = 0; QoVeRegisterConstraints(QoPyxConstraintClassSet, ve), ve && !err) err = ve;
   if (QoErr se = 0; QoPyxRegisterSensorConstraints(se), se && !err) err = se;
   if (QoErr ce = 0; QoRcRegisterLinkConstraints(QoPyxConstraintClassSet, ce), ce && !err) err = ce;
+  if (HasImpl("Radar"))
+    if (QoErr re = 0; QoRdrRegisterCatalogue(QoPyxConstraintClassSet, re), re && !err) err = re;
   return CatalogueNote(common);
 }
 
@@ -95,7 +98,7 @@ void QoPyxRegisterAccessExts(QoErr& err) {
     const bool radar = std::strcmp(r.cls, "Radar") == 0;
     rows.push_back({r.cls, "AccessConstraints", 0,
                     r.equipment ? QoIvObjConstrEquipmentMethods
-                                : radar ? QoIvObjConstrRadarMethods : QoIvObjConstrMethods});
+                                : radar ? QoRdrObjConstrMethods : QoIvObjConstrMethods});
     rows.push_back({r.cls, "AccessConstraints", 1, QoIvRemoveAllAccessMethods});
   }
   if (QoPyxClassHandles("Access")) {

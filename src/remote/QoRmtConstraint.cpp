@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -481,6 +482,17 @@ QoWord SetSunConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return
 QoWord SetTmpConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kTmp, std::size(kTmp)); }
 QoWord SetAdvConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kAdv, std::size(kAdv)); }
 QoWord SetRslConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kRsl, std::size(kRsl)); }
+
+QoWord QoRmtKeywordSetter(const char* path, QoWord data, QoWord arg, const QoTRmtCnstrKeyword* rows, size_t count,
+                          QoErr& err) {
+  std::vector<Row> table;
+  table.reserve(count);
+  for (size_t i = 0; rows && i < count; ++i) {
+    const QoTRmtCnstrKeyword& k = rows[i];
+    table.push_back({k.keyword, k.name, k.isSwitch ? kOnOff : kRange, k.end, k.defMin, k.defMax, k.low, k.high, k.unit});
+  }
+  return Setter(path, data, arg, err, table.data(), table.size());
+}
 QoWord SetTgtConstraintIPC(const char* p, QoWord d, QoWord a, QoErr& e) { return Setter(p, d, a, e, kTgt, std::size(kTgt)); }
 
 namespace {

@@ -49,6 +49,23 @@ void QoRmtSetEnumConstraint(const char* path, const char* name, char* value, int
 void QoRmtSetTimeOfDayConstraint(const char* path, const char* name, const char* start,
                                  const char* stop, QoErr& err);
 
+// One keyword of a class's own setter table: a limit (end 0 the minimum, 1 the maximum, read
+// in the dimension `unit`; the initial limits apply while the object lacks the constraint)
+// or, with isSwitch, an ON/OFF word that adds or deletes the constraint.
+struct QoTRmtCnstrKeyword {
+  const char* keyword;
+  const char* name;
+  int32_t isSwitch;
+  int32_t end;
+  double defMin, defMax, low, high;
+  int32_t unit;
+};
+// A setter over such a table, as the built-in setters work: the first two words of the
+// command's text, the keyword matched by its first characters in table order (15002, 15001);
+// on success REFNOTIFY 16 to the object's referrers and ForceRedraw.
+QoWord QoRmtKeywordSetter(const char* path, QoWord data, QoWord arg, const QoTRmtCnstrKeyword* rows, size_t count,
+                          QoErr& err);
+
 // Method tables of the setters, one per set of classes.
 const QoTMethod* QoRmtCnstrBscMethods(int32_t* count);      // Bsc only (AreaTarget, Planet, Star)
 const QoTMethod* QoRmtCnstrPlaceMethods(int32_t* count);    // Bsc, Sun, Tmp (Facility, Target)

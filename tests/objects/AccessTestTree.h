@@ -253,8 +253,12 @@ class AccessTree : public pyxtest::PostsTest {
     ASSERT_EQ(err, 0u);
     MoreMethods();
     RegisterTypes();
-    pyxtest::BuildClassChain(
-        {{"Application"}, {"Scenario"}, {"Access", "Facility", "Satellite"}, {"Sensor"}});
+    if (WithRadar())
+      pyxtest::BuildClassChain(
+          {{"Application"}, {"Scenario"}, {"Access", "Facility", "Satellite"}, {"Sensor", "Radar"}});
+    else
+      pyxtest::BuildClassChain(
+          {{"Application"}, {"Scenario"}, {"Access", "Facility", "Satellite"}, {"Sensor"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
     ASSERT_EQ(err, 0u);
@@ -299,6 +303,8 @@ class AccessTree : public pyxtest::PostsTest {
     return sensor;
   }
   virtual void MoreMethods() {}
+  // A "Radar" class beside the sensor (defined by MoreMethods).
+  virtual bool WithRadar() const { return false; }
   // The rows of the catalogue the tests use.
   virtual void RegisterTypes() {
     QoErr e = 0;

@@ -218,7 +218,7 @@ TEST_F(ObjConstr, LookupsWalkUpToTheCarrier) {
 }
 
 TEST_F(ObjConstr, TablesHoldTheirMethodsInOrder) {
-  for (auto fn : {QoIvObjConstrMethods, QoIvObjConstrEquipmentMethods, QoIvObjConstrRadarMethods}) {
+  for (auto fn : {QoIvObjConstrMethods, QoIvObjConstrEquipmentMethods}) {
     int32_t n = 0;
     const QoTMethod* m = fn(&n);
     ASSERT_EQ(n, 20);

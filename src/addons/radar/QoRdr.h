@@ -239,11 +239,26 @@ struct QoTRdrStateReq {
   int32_t level;
 };
 
-// Fills the caller's state (blocks allocated here; free them with QoRdrStateClear). On an
-// error the blocks made so far are freed and the state has none.
+// What the states of one target need beyond the tables, made once for the target: the three
+// paths and the attenuation models ("Atmos" and "Rain") prepared for the receive and the
+// transmit path, so that a state allocates nothing once its blocks exist.
+struct QoTRdrLinkCtx {
+  char* radarPath;   // owned
+  char* targetPath;  // owned
+  char* xmtPath;     // owned, or null (monostatic)
+  QoTList* rcvModels;  // owned, or null
+  QoTList* xmtModels;  // owned, or null
+};
+QoTRdrLinkCtx* QoRdrLinkCtxNew(const char* radarPath, const char* targetPath, const char* xmtPath, QoErr& err);
+void QoRdrLinkCtxFree(QoTRdrLinkCtx* ctx, QoErr& err);
+
+// Fills the caller's state. Blocks the level needs are reused when present, else allocated;
+// those it does not need are freed (free them all with QoRdrStateClear). On an error every
+// block is freed and the state has none. Without a link context the paths and models are
+// looked up for this state alone.
 void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const QoTIvDynStateData* radarTables,
                        const QoTIvDynStateData* targetTables, const QoTIvDynStateData* xmtTables, int32_t level,
-                       QoTRdrState* state, QoErr& err);
+                       QoTRdrState* state, QoErr& err, const QoTRdrLinkCtx* link = nullptr);
 // Frees the blocks of a state and clears their pointers; not the state.
 void QoRdrStateClear(QoTRdrState* state, QoErr& err);
 void QoRdrStateFree(QoTRdrState* state, QoErr& err);

@@ -60,14 +60,12 @@ int TargetCompare(const void* a, const void* b) {
 
 void TargetFreeFn(void* t, QoErr& err) { QoRdrTargetFree(static_cast<QoTRdrTarget*>(t), err); }
 
-QoTRdrTarget* FindTarget(const QoTRadar* r, QoWord target) {
-  if (!r->targets) return nullptr;
-  QoErr e = 0;
-  for (int32_t i = 1; i <= r->targets->count; ++i) {
-    auto* t = static_cast<QoTRdrTarget*>(QoUtListGetNthEntry(i, r->targets, e));
-    if (t && t->target == target) return t;
-  }
-  return nullptr;
+// Whether a state of level `have` holds every block of level `want`.
+bool Holds(int32_t have, int32_t want) {
+  if (have == want || have == 8) return true;
+  if (want <= 1) return have >= 2;
+  if (want <= 5) return have >= want;
+  return false;  // the SAR and search/track levels hold only themselves
 }
 
 void DropTarget(const char* path, QoTRadar* r, QoWord target) {
@@ -207,7 +205,7 @@ QoWord GetRadarState(const char* path, QoWord data, QoWord arg, QoErr& err) {
     Post(err, __LINE__, path ? path : "", "no radar record or state request");
     return 0;
   }
-  const QoTRdrTarget* t = FindTarget(r, req->target);
+  const QoTRdrTarget* t = QoRdrFindTarget(r, req->target);
   if (!t) {
     err = QO_RDR_ERR_NO_TARGET;
     Post(err, __LINE__, path ? path : "", "the target is not one of the radar's targets");
@@ -215,7 +213,8 @@ QoWord GetRadarState(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   auto* st = QoMMemNew<QoTRdrState>(err);
   if (!st) return 0;
-  QoRdrComputeState(r, req->time, req->target, t->radarTables, t->targetTables, t->xmtTables, req->level, st, err);
+  QoRdrComputeState(r, req->time, req->target, t->radarTables, t->targetTables, t->xmtTables, req->level, st, err,
+                    t->link);
   if (err) {
     QoErr e = 0;
     QoMMemFree(st, e);
@@ -361,6 +360,8 @@ void QoRdrResolveTransmitter(const char* path, QoTRadar* r, QoErr& err) {
 
 void QoRdrRefNotify(const char* path, QoTRadar* r, int32_t event, QoWord changed, QoErr& err) {
   err = 0;
+  // whatever changed, the kept states and values may no longer hold
+  QoRdrForgetStates(r);
   QoTRdrSystem* s = r->system;
   QoErr e = 0;
   const bool isXmt = s->xmtRadar && changed == reinterpret_cast<QoWord>(s->xmtRadar);
@@ -515,8 +516,9 @@ QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* r, const cha
   t->samples = QoUtListCreate(QoRdrSampleFree, QoRdrSampleCompare, QO_LIST_SORTED, e);
   t->targetTables = Tables(targetPath, times, err);
   if (!err) t->radarTables = Tables(radarPath, times, err);
-  if (!err && !r->system->monostatic && r->system->bistaticXmtr)
-    t->xmtTables = Tables(r->system->bistaticXmtr, times, err);
+  const char* xp = !r->system->monostatic ? r->system->bistaticXmtr : nullptr;
+  if (!err && xp) t->xmtTables = Tables(xp, times, err);
+  if (!err) t->link = QoRdrLinkCtxNew(radarPath, targetPath, xp, err);
   if (err) {
     QoRdrTargetFree(t, e);
     return nullptr;
@@ -535,7 +537,53 @@ void QoRdrTargetFree(QoTRdrTarget* t, QoErr& err) {
   }
   for (QoTIvDynStateData* d : {t->radarTables, t->targetTables, t->xmtTables})
     if (d) QoIvStateDataFree(d, e);
+  for (QoTRdrMemo& m : t->memo) QoRdrStateClear(&m.state, e);
+  QoMMemFree(t->valueMemo, e);
+  QoRdrLinkCtxFree(t->link, e);
   QoMMemFree(t, e);
+}
+
+QoTRdrTarget* QoRdrFindTarget(const QoTRadar* r, QoWord target) {
+  if (!r || !r->targets) return nullptr;
+  QoTList* l = r->targets;
+  for (int32_t i = 0; i < l->count; ++i) {
+    auto* t = static_cast<QoTRdrTarget*>(l->entries[i]);
+    if (t && t->target == target) return t;
+  }
+  return nullptr;
+}
+
+const QoTRdrState* QoRdrTargetState(const QoTRadar* r, QoTRdrTarget* t, double time, int32_t level, QoErr& err) {
+  err = 0;
+  if (!r || !t || level < 0 || level > 8) {
+    err = QO_RDR_ERR_NULL;
+    return nullptr;
+  }
+  for (int32_t l = 0; l <= 8; ++l) {
+    const QoTRdrMemo& m = t->memo[l];
+    // a failure is kept only for its own level: a smaller level may still compute
+    if (m.valid && m.time == time && (m.err ? l == level : Holds(l, level))) {
+      err = m.err;
+      return err ? nullptr : &m.state;
+    }
+  }
+  QoTRdrMemo& m = t->memo[level];
+  QoRdrComputeState(r, time, t->target, t->radarTables, t->targetTables, t->xmtTables, level, &m.state, err, t->link);
+  m.time = time;
+  m.valid = 1;
+  m.err = err;
+  return err ? nullptr : &m.state;
+}
+
+void QoRdrForgetStates(QoTRadar* r) {
+  if (!r || !r->targets) return;
+  for (int32_t i = 0; i < r->targets->count; ++i)
+    if (auto* t = static_cast<QoTRdrTarget*>(r->targets->entries[i])) {
+      for (QoTRdrMemo& m : t->memo) m.valid = 0;
+      QoErr e = 0;
+      QoMMemFree(t->valueMemo, e);
+      t->valueMemo = nullptr;
+    }
 }
 
 int QoRdrSampleCompare(const void* a, const void* b) {

@@ -18,6 +18,15 @@ struct QoTRdrSampleSet {
   int32_t owned;  // 1: freed with the list
 };
 
+// The last state of one level computed for a target, kept so that the constraints of one
+// sample share one state (and its blocks are reused at the next sample).
+struct QoTRdrMemo {
+  double time;
+  int32_t valid;
+  QoErr err;  // what the computation answered at that time
+  QoTRdrState state;
+};
+
 // An entry of the radar's target list.
 struct QoTRdrTarget {
   QoWord target;     // the target's data record; the key
@@ -25,6 +34,9 @@ struct QoTRdrTarget {
   QoTIvDynStateData* radarTables;   // owned
   QoTIvDynStateData* targetTables;  // owned
   QoTIvDynStateData* xmtTables;     // owned, null for a monostatic radar
+  QoTRdrLinkCtx* link;              // owned
+  QoTRdrMemo memo[9];               // by level
+  void* valueMemo;                  // owned (one block): the constraints' values by sample time
 };
 
 const QoTMethod* QoRdrMethods(int32_t* count);
@@ -54,6 +66,16 @@ int32_t QoRdrSarCapable(const char* radarPath, const char* targetPath, QoErr& er
 QoTRdrTarget* QoRdrTargetNew(const char* radarPath, const QoTRadar* radar, const char* targetPath, QoWord times,
                              QoErr& err);
 void QoRdrTargetFree(QoTRdrTarget* target, QoErr& err);
+// The radar's entry for a target's data record, or null.
+QoTRdrTarget* QoRdrFindTarget(const QoTRadar* radar, QoWord target);
+// The entry's state at a time and level, computed once for that time: a kept state of the
+// same time whose level holds every block of the one asked for serves it. Owned by the
+// entry (valid until the next call for the entry); null with the error when the state
+// cannot be computed.
+const QoTRdrState* QoRdrTargetState(const QoTRadar* radar, QoTRdrTarget* target, double time, int32_t level,
+                                    QoErr& err);
+// Forgets the kept states and values of every target (the radar or its transmitter changed).
+void QoRdrForgetStates(QoTRadar* radar);
 int32_t QoRdrAddTarget(QoTRadar* radar, QoTRdrTarget* target, QoErr& err);
 int QoRdrSampleCompare(const void* a, const void* b);
 void QoRdrSampleFree(void* set, QoErr& err);

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "addons/radar/QoRdr.h"
+#include "addons/radar/QoRdrRcs.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtInterp.h"
 
@@ -44,46 +46,59 @@ int32_t PulseCount(double x) {
   return m < 1.0 ? 1 : static_cast<int32_t>(m);
 }
 
-QoTRdrRcsResult* RcsRequest(const QoTRadar* radar, QoWord target, double lambda, const QoTRdrRcsGeom* g) {
+// The target's cross-section into the state's block; a target that answers none counts as
+// 1 m^2 with no clutter.
+void RcsRequest(const QoTRadar* radar, const char* targetPath, double lambda, const QoTRdrRcsGeom* g,
+                QoTRdrRcsResult* out) {
+  QoTRdrRcsRequest req{lambda, radar, g};
+  QoTRdrRcsInto into{&req, out};
   QoErr e = 0;
-  QoTRdrRcsResult* r = nullptr;
-  char* path = target ? QoUtGetInstPath(target, e) : nullptr;
-  if (path) {
-    QoTRdrRcsRequest req{lambda, radar, g};
-    e = 0;
-    const QoWord w = ExecFirst(path, QO_LOCAL, "ComputeRCS", reinterpret_cast<QoWord>(&req), e);
-    if (!e) r = reinterpret_cast<QoTRdrRcsResult*>(w);
-    QoMMemFree(path, e);
+  if (targetPath) ExecFirst(targetPath, QO_LOCAL, "ComputeRCSInto", reinterpret_cast<QoWord>(&into), e);
+  if (!targetPath || e) {
+    *out = QoTRdrRcsResult{};
+    out->clutterCoef = QO_RDR_VERY_LOW;
   }
-  if (!r) {
-    // A target that answers no cross-section counts as 1 m^2 with no clutter.
-    r = QoMMemNew<QoTRdrRcsResult>(e);
-    if (r) r->clutterCoef = QO_RDR_VERY_LOW;
-  }
-  return r;
 }
 
-// dB of the factors of "Atmos" and "Rain" for one path.
-double PathAttenuation(QoTList* models, const char* targetPath, const QoTIvStateCache* tc, const char* radarPath,
+// Keeps only "Atmos" and "Rain": the two attenuations the radar equation takes.
+QoTList* AttenuationModels(const char* targetPath, const char* endPath) {
+  if (!targetPath || !endPath) return nullptr;
+  QoErr e = 0;
+  QoTList* models = QoRfGetLossModelList(e);
+  if (!models) return nullptr;
+  for (int32_t i = models->count; i >= 1; --i) {
+    auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(i, models, e));
+    if (m && m->name && std::strcmp(m->name, "Atmos") != 0 && std::strcmp(m->name, "Rain") != 0) {
+      void* gone = QoUtListRemoveNthEntry(i, models, e);
+      QoRfLossModelFree(gone, e);
+    }
+  }
+  e = 0;
+  QoRfLossModelsPrepare(models, targetPath, endPath, e);
+  if (e || models->count == 0) {
+    QoUtListDestroy(models, e);
+    return nullptr;
+  }
+  return models;
+}
+
+// dB of the factors of the prepared models for one path.
+double PathAttenuation(QoTList* models, const char* targetPath, const QoTIvStateCache* tc, const char* endPath,
                        const QoTIvStateCache* rc, double time, double frequency, QoErr& err) {
   err = 0;
-  if (!models || !targetPath || !radarPath) return 0.0;
-  QoRfLossModelsPrepare(models, targetPath, radarPath, err);
-  if (err) return 0.0;
-  QoTRfLinkSample s{targetPath, tc, radarPath, rc, time, frequency};
+  if (!models || !targetPath || !endPath) return 0.0;
+  QoTRfLinkSample s{targetPath, tc, endPath, rc, time, frequency};
   QoTRfLossResult res[16];
   const int32_t n = QoRfComputeLossesInto(models, &s, res, 16, err);
   if (err) return 0.0;
   double att = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!res[i].name) continue;
-    if ((std::strcmp(res[i].name, "Atmos") == 0 || std::strcmp(res[i].name, "Rain") == 0) && res[i].factor > 0)
-      att += Db(res[i].factor);
-  }
+  for (int32_t i = 0; i < n; ++i)
+    if (res[i].name && res[i].factor > 0) att += Db(res[i].factor);
   return att;
 }
 
-void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, QoTRdrEnv* env, QoErr& err) {
+void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, const QoTRdrLinkCtx* link,
+                 QoTRdrEnv* env, QoErr& err) {
   err = 0;
   const QoTRdrSystem* sys = radar->system;
   const QoTRdrGeom* r = st->rcvGeom;
@@ -107,37 +122,17 @@ void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, Qo
   QoRdrNoise(sys, env);
 
   // Propagation losses of the RF environment.
-  QoErr e = 0;
-  char* radarPath = QoUtGetInstPath(reinterpret_cast<QoWord>(radar), e);
-  e = 0;
-  char* targetPath = st->target ? QoUtGetInstPath(st->target, e) : nullptr;
   const double f = QO_RDR_C / lambda;
   env->rcvPropAtten = 0.0;
   env->xmtPropAtten = 0.0;
-  QoTList* models = (radarPath && targetPath) ? QoRfGetLossModelList(e) : nullptr;
-  if (models) {
-    env->rcvPropAtten =
-        PathAttenuation(models, targetPath, &r->toCache, radarPath, &r->fromCache, st->time, f, err);
-    if (!err && bistatic) {
-      // only the two attenuation models take part on the transmit path
-      for (int32_t i = models->count; i >= 1; --i) {
-        auto* m = static_cast<QoTRfLossModel*>(QoUtListGetNthEntry(i, models, e));
-        if (m && m->name && std::strcmp(m->name, "Atmos") != 0 && std::strcmp(m->name, "Rain") != 0) {
-          void* gone = QoUtListRemoveNthEntry(i, models, e);
-          QoRfLossModelFree(gone, e);
-        }
-      }
-      e = 0;
-      char* xmtPath = sys->xmtRadar ? QoUtGetInstPath(reinterpret_cast<QoWord>(sys->xmtRadar), e) : nullptr;
-      env->xmtPropAtten =
-          PathAttenuation(models, targetPath, &t->toCache, xmtPath, &t->fromCache, st->time, f, err);
-      QoMMemFree(xmtPath, e);
-    }
-    QoUtListDestroy(models, e);
+  if (link) {
+    env->rcvPropAtten = PathAttenuation(link->rcvModels, link->targetPath, &r->toCache, link->radarPath,
+                                        &r->fromCache, st->time, f, err);
+    if (!err && bistatic)
+      env->xmtPropAtten = PathAttenuation(link->xmtModels, link->targetPath, &t->toCache, link->xmtPath,
+                                          &t->fromCache, st->time, f, err);
   }
   if (!bistatic) env->xmtPropAtten = env->rcvPropAtten;
-  QoMMemFree(radarPath, e);
-  QoMMemFree(targetPath, e);
   if (err) return;
 
   const double sigma = st->rcsResult ? st->rcsResult->value : 0.0;
@@ -152,6 +147,18 @@ void Environment(const QoTRadar* radar, const QoTRdrState* st, double lambda, Qo
   env->signalPower = pt + gt + gr + sigma +
                      Db(lambda * lambda / (fourPi3 * rt * rt * r->range * r->range)) + sys->postXmtGainLossTotal +
                      env->rcvPropAtten + env->xmtPropAtten + sys->rcvTranLineLoss;
+}
+
+// A block the level needs, kept or made; one it does not need, freed.
+template <class T>
+void Need(T*& p, bool need, QoErr& err) {
+  if (!need) {
+    QoErr e = 0;
+    QoMMemFree(p, e);
+    p = nullptr;
+  } else if (!p && !err) {
+    p = Block<T>(err);
+  }
 }
 
 // An end without attitude tables has no quaternion in its cache: its body axes are the
@@ -195,7 +202,8 @@ void QoRdrGeometry(const QoTRfRefraction* refraction, double time, const QoTIvDy
   }
   QoIvStateCacheClear(&g->fromCache, err);
   QoIvStateCacheClear(&g->toCache, err);
-  QoIvRelativeState(time, from, to, 1, &g->fromCache, &g->toCache, err);
+  // the target at t plus the light time, converged well below a millimetre of range
+  QoIvRelativeStateTol(time, from, to, 1, &g->fromCache, &g->toCache, 1e-11, err);
   if (err) return;
   if (g->fromCache.range < 0.1) {
     err = QO_RDR_ERR_RANGE;
@@ -484,9 +492,36 @@ void QoRdrStateFree(QoTRdrState* s, QoErr& err) {
   QoMMemFree(s, e);
 }
 
+QoTRdrLinkCtx* QoRdrLinkCtxNew(const char* radarPath, const char* targetPath, const char* xmtPath, QoErr& err) {
+  err = 0;
+  auto* c = QoMMemNew<QoTRdrLinkCtx>(err);
+  if (!c) return nullptr;
+  QoErr e = 0;
+  auto dup = [&](const char* p) { return p ? QoUtFileNewText(p) : nullptr; };
+  c->radarPath = dup(radarPath);
+  c->targetPath = dup(targetPath);
+  c->xmtPath = dup(xmtPath);
+  c->rcvModels = AttenuationModels(targetPath, radarPath);
+  c->xmtModels = xmtPath ? AttenuationModels(targetPath, xmtPath) : nullptr;
+  (void)e;
+  return c;
+}
+
+void QoRdrLinkCtxFree(QoTRdrLinkCtx* c, QoErr& err) {
+  err = 0;
+  if (!c) return;
+  QoErr e = 0;
+  QoMMemFree(c->radarPath, e);
+  QoMMemFree(c->targetPath, e);
+  QoMMemFree(c->xmtPath, e);
+  if (c->rcvModels) QoUtListDestroy(c->rcvModels, e);
+  if (c->xmtModels) QoUtListDestroy(c->xmtModels, e);
+  QoMMemFree(c, e);
+}
+
 void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const QoTIvDynStateData* radarTables,
                        const QoTIvDynStateData* targetTables, const QoTIvDynStateData* xmtTables, int32_t level,
-                       QoTRdrState* st, QoErr& err) {
+                       QoTRdrState* st, QoErr& err, const QoTRdrLinkCtx* link) {
   err = 0;
   if (!radar || !radar->system || !st) {
     err = QO_RDR_ERR_NULL;
@@ -498,66 +533,69 @@ void QoRdrComputeState(const QoTRadar* radar, double time, QoWord target, const 
   st->radarTables = radarTables;
   st->targetTables = targetTables;
   st->xmtTables = xmtTables;
-  st->rcvGeom = st->xmtGeom = nullptr;
-  st->env = nullptr;
-  st->rcvGain = st->xmtGain = nullptr;
-  st->rcsGeom = nullptr;
-  st->rcsResult = nullptr;
-  st->sar = nullptr;
-  st->srchTrk = nullptr;
   const QoTRdrSystem* sys = radar->system;
   const QoTRadar* xmt = !sys->monostatic ? sys->xmtRadar : nullptr;
   const bool bistatic = xmt && xmt->system;
 
-  if (level == 0 || level >= 2) {
-    st->rcvGeom = Block<QoTRdrGeom>(err);
-    if (!err) QoRdrGeometry(&radar->refraction, time, radarTables, targetTables, st->rcvGeom, err);
+  const bool rcv = level == 0 || level >= 2;
+  const bool xg = bistatic && (level == 1 || level >= 2);
+  Need(st->rcvGeom, rcv, err);
+  Need(st->xmtGeom, xg, err);
+  Need(st->rcsGeom, level >= 3, err);
+  Need(st->rcsResult, level >= 3, err);
+  Need(st->rcvGain, level >= 4, err);
+  Need(st->xmtGain, level >= 4 && xg, err);
+  Need(st->env, level >= 5, err);
+  Need(st->sar, level == 6 || level == 8, err);
+  Need(st->srchTrk, level == 7 || level == 8, err);
+
+  // a state asked for without its target's context makes one for itself
+  QoTRdrLinkCtx* own = nullptr;
+  if (!err && !link && level >= 3) {
+    QoErr e = 0;
+    char* rp = QoUtGetInstPath(reinterpret_cast<QoWord>(radar), e);
+    e = 0;
+    char* tp = target ? QoUtGetInstPath(target, e) : nullptr;
+    e = 0;
+    char* xp = bistatic ? QoUtGetInstPath(reinterpret_cast<QoWord>(xmt), e) : nullptr;
+    own = QoRdrLinkCtxNew(rp, tp, xp, e);
+    QoMMemFree(rp, e);
+    QoMMemFree(tp, e);
+    QoMMemFree(xp, e);
+    link = own;
   }
-  if (!err && bistatic && (level == 1 || level >= 2)) {
-    st->xmtGeom = Block<QoTRdrGeom>(err);
-    if (!err) QoRdrGeometry(&xmt->refraction, time, xmtTables, targetTables, st->xmtGeom, err);
-  }
+
+  if (!err && rcv) QoRdrGeometry(&radar->refraction, time, radarTables, targetTables, st->rcvGeom, err);
+  if (!err && xg) QoRdrGeometry(&xmt->refraction, time, xmtTables, targetTables, st->xmtGeom, err);
   double lambda = bistatic ? xmt->system->wavelength : sys->wavelength;
   if (!err && level >= 3) {
-    st->rcsGeom = Block<QoTRdrRcsGeom>(err);
-    if (!err) {
-      QoTRdrRcsGeom* rg = st->rcsGeom;
-      if (st->xmtGeom) {
-        const double* a = st->rcvGeom->losTo;
-        const double* b = st->xmtGeom->losTo;
-        const double ma = Mag(a), mb = Mag(b);
-        rg->bistaticAngle = ma > 0 && mb > 0 ? std::acos(std::clamp(Dot(a, b) / (ma * mb), -1.0, 1.0)) : 0.0;
-        for (int i = 0; i < 3; ++i) rg->direction[i] = 0.5 * (a[i] + b[i]);
-      } else {
-        std::memcpy(rg->direction, st->rcvGeom->losTo, sizeof rg->direction);
-        rg->bistaticAngle = 0.0;
-      }
-      const double m = Mag(rg->direction);
-      rg->azimuth = std::atan2(rg->direction[1], rg->direction[0]);
-      rg->elevation = m > 0 ? std::asin(std::clamp(rg->direction[2] / m, -1.0, 1.0)) : 0.0;
-      st->rcsResult = RcsRequest(radar, target, lambda, rg);
-      if (!st->rcsResult) err = QO_RDR_ERR_NULL;
+    QoTRdrRcsGeom* rg = st->rcsGeom;
+    if (st->xmtGeom) {
+      const double* a = st->rcvGeom->losTo;
+      const double* b = st->xmtGeom->losTo;
+      const double ma = Mag(a), mb = Mag(b);
+      rg->bistaticAngle = ma > 0 && mb > 0 ? std::acos(std::clamp(Dot(a, b) / (ma * mb), -1.0, 1.0)) : 0.0;
+      for (int i = 0; i < 3; ++i) rg->direction[i] = 0.5 * (a[i] + b[i]);
+    } else {
+      std::memcpy(rg->direction, st->rcvGeom->losTo, sizeof rg->direction);
+      rg->bistaticAngle = 0.0;
     }
+    const double m = Mag(rg->direction);
+    rg->azimuth = std::atan2(rg->direction[1], rg->direction[0]);
+    rg->elevation = m > 0 ? std::asin(std::clamp(rg->direction[2] / m, -1.0, 1.0)) : 0.0;
+    RcsRequest(radar, link ? link->targetPath : nullptr, lambda, rg, st->rcsResult);
   }
   if (!err && level >= 4) {
-    st->rcvGain = Block<QoTRdrAntGain>(err);
-    if (!err) QoRdrAntennaGain(sys->antenna, st->rcvGeom, lambda, time, st->rcvGain, err);
-    if (!err && st->xmtGeom) {
-      st->xmtGain = Block<QoTRdrAntGain>(err);
-      if (!err) QoRdrAntennaGain(xmt->system->antenna, st->xmtGeom, lambda, time, st->xmtGain, err);
-    }
+    QoRdrAntennaGain(sys->antenna, st->rcvGeom, lambda, time, st->rcvGain, err);
+    if (!err && st->xmtGeom) QoRdrAntennaGain(xmt->system->antenna, st->xmtGeom, lambda, time, st->xmtGain, err);
   }
-  if (!err && level >= 5) {
-    st->env = Block<QoTRdrEnv>(err);
-    if (!err) Environment(radar, st, lambda, st->env, err);
-  }
-  if (!err && (level == 6 || level == 8)) {
-    st->sar = Block<QoTRdrSarPerf>(err);
-    if (!err) QoRdrSarPerformance(radar->sar, st->env, st->rcsGeom, st->rcsResult, lambda, st->sar, err);
-  }
-  if (!err && (level == 7 || level == 8)) {
-    st->srchTrk = Block<QoTRdrSrchTrkPerf>(err);
-    if (!err) QoRdrSrchTrkPerformance(radar->searchTrack, st->env, st->srchTrk, err);
+  if (!err && level >= 5) Environment(radar, st, lambda, link, st->env, err);
+  if (!err && (level == 6 || level == 8))
+    QoRdrSarPerformance(radar->sar, st->env, st->rcsGeom, st->rcsResult, lambda, st->sar, err);
+  if (!err && (level == 7 || level == 8)) QoRdrSrchTrkPerformance(radar->searchTrack, st->env, st->srchTrk, err);
+  if (own) {
+    QoErr e = 0;
+    QoRdrLinkCtxFree(own, e);
   }
   if (err) {
     QoErr e = 0;

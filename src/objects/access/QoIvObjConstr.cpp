@@ -278,14 +278,6 @@ const QoTMethod* QoIvObjConstrEquipmentMethods(int32_t* count) {
   return Table(t, count);
 }
 
-// The radar's own Constraints and GetAvailConstraints come with the radar; until then the
-// plain handlers serve it.
-const QoTMethod* QoIvObjConstrRadarMethods(int32_t* count) {
-  static const QoTMethod t[] = {
-      QO_IV_OBJ_ROWS(PlainBase("NEW"), Constraints, PlainBase("GetAvailConstraints"))};
-  return Table(t, count);
-}
-
 QoWord QoIvSaveAccessConstraintsExt(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTIvObjConstraints* r = Rec(data);

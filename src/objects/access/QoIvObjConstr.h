@@ -4,11 +4,11 @@
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 
-// The three variants: plain, equipment (sensors, receivers, transmitters) and radar. The
-// remote command entries are added to them by the remote command registration.
+// The two variants: plain and equipment (sensors, receivers, transmitters); the radar's is
+// the plain one with its own list filters (addons/radar). The remote command entries are
+// added to them by the remote command registration.
 const QoTMethod* QoIvObjConstrMethods(int32_t* count);
 const QoTMethod* QoIvObjConstrEquipmentMethods(int32_t* count);
-const QoTMethod* QoIvObjConstrRadarMethods(int32_t* count);
 
 QoWord QoIvSaveAccessConstraintsExt(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoIvLoadAccessConstraintsExt(const char* path, QoWord data, QoWord arg, QoErr& err);

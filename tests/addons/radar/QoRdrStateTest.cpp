@@ -9,6 +9,7 @@
 #include "addons/radar/QoRdr.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
+#include "RadarScene.h"
 #include "support/PyxTestPosts.h"
 
 namespace {
@@ -26,14 +27,8 @@ struct Scene {
   QoTRadar radar{}, xmt{};
   Scene() {
     QoErr e;
-    for (auto [d, p] : {std::pair{&radarTab, radarPos}, {&targetTab, targetPos}, {&xmtTab, xmtPos}}) {
-      d->posCount = 1;
-      d->positions = p;
-      d->centralBody = QoAsCbGetDefault(e);
-      d->attitudes = ident;
-      d->attCount = 1;
-      d->hasAttitude = 1;
-    }
+    for (auto [d, p] : {std::pair{&radarTab, radarPos}, {&targetTab, targetPos}, {&xmtTab, xmtPos}})
+      rdrtest::FixedTable(d, p, ident);
     for (QoTRadar* r : {&radar, &xmt}) {
       r->system = QoRdrSystemNew(e);
       r->searchTrack = QoRdrSrchTrkNew(r->system, e);
