@@ -1,6 +1,7 @@
 // The Qt side: the event loop's Qt backend, and the whole shell started as a user starts it
 // (on the offscreen platform in the test run), its window grabbed and looked at.
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <set>
@@ -13,7 +14,9 @@
 #include <QTreeWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,6 +24,7 @@
 #include "../app/StartUpReset.h"
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QtEventLoop.h"
 #include "ui/shell/QoUiWindows.h"
@@ -106,6 +110,45 @@ TEST(QtIcons, ClassBitmapsAreTwentyBySixteenAndTellTheClassesApart) {
   EXPECT_EQ(QoUiClassBitmapImage(999), QoUiClassBitmapImage(285));
 }
 
+// The percent-complete window: a real window with its bar, whose Cancel button reaches the
+// running computation as 1001 through the update's pumping of the loop.
+TEST(QtPct, CancelButtonStopsTheComputation) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    QoErr st = 0;
+    QoWord h = QoUtPctCmpltBegin("Computing Chain", 0, st);
+    QDialog* win = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "PctCmplt") win = qobject_cast<QDialog*>(t);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->windowTitle().toStdString(), "Computing Chain");
+    QoUtPctCmpltUpdate(37.5, "Sat1 to Goldstone", h, st);
+    EXPECT_EQ(st, 0u);
+    auto* bar = win->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 37);
+    EXPECT_EQ(win->findChild<QLabel*>()->text().toStdString(), "Sat1 to Goldstone");
+    QPushButton* cancel = win->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text().toStdString(), "Cancel");
+    // the click is queued as a user's would be: the next update's pumping delivers it, and
+    // the update after that answers the cancel
+    QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+    QoUtPctCmpltUpdate(38, "", h, st);
+    QoUtPctCmpltUpdate(39, "", h, st);
+    EXPECT_EQ(st, QO_PCT_CANCELLED);
+    QoUtPctCmpltEnd(h);
+    int left = 0;
+    for (QWidget* t : QApplication::topLevelWidgets()) left += t->objectName() == "PctCmplt";
+    EXPECT_EQ(left, 0);
+  }
+  QoUtPctCmpltResetForTest();
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
 // The real start-up with the bundled default scenario, as a new user gets it.
 class QtShell : public apptest::AppWorld {
  protected:
@@ -143,6 +186,16 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     ASSERT_TRUE(shell.Start({}));
     QMainWindow* w = shell.MainWindow();
     ASSERT_NE(w, nullptr);
+    // the classes' own user-interface rows joined the start-up's classes
+    auto has = [](const char* cls, const char* msg) {
+      QoTClassDef* d = QoUtGetClassDef(cls);
+      for (int32_t i = 0; d && d->table.methods && i < d->table.methods->count; ++i)
+        if (strcasecmp(static_cast<const QoTMethodEntry*>(d->table.methods->entries[i])->name, msg) == 0) return true;
+      return false;
+    };
+    for (const char* cls : {"Chain", "Constellation"}) EXPECT_TRUE(has(cls, "UiLoadSubObjs")) << cls;
+    EXPECT_TRUE(has("Application", "InitGfx"));
+    EXPECT_TRUE(has("Application", "SaveGfx"));
     EXPECT_EQ(w->windowTitle().toStdString(), "Pyxarion");
     // the class bar is titled as the users know it, and the menu bar has its six menus
     auto bars = w->findChildren<QToolBar*>();
