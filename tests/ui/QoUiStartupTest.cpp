@@ -2,6 +2,8 @@
 // the splash, the start-up dialog rule, message boxes without a display, and help.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
 #include "core/QoWnReg.h"
@@ -358,6 +360,23 @@ TEST_F(Help, OnlineManualsSayWhatIsMissingOrWhatCannotStart) {
   QoUiOnlineManuals(err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(launcher.calls.back(), (std::vector<std::string>{"xdg-open", pdf}));
+}
+
+// The manual the build typeset from the README: a PDF whose text is the README's.
+TEST(Manual, TheBuildTypesetsTheReadmeAsTheOnlineManual) {
+  const std::string pdf = PYX_MANUAL_PDF;
+  const std::string head = apptest::ReadFile(pdf).substr(0, 5);
+  ASSERT_EQ(head, "%PDF-") << pdf;
+  // read back by an independent reader
+  const std::string txt = ::testing::TempDir() + "/manual.txt";
+  ASSERT_EQ(std::system(("pdftotext -q '" + pdf + "' '" + txt + "'").c_str()), 0);
+  std::string text = apptest::ReadFile(txt);
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  EXPECT_NE(text.find("Driving pyx with commands"), std::string::npos);
+  EXPECT_NE(text.find("QUIT! Are You Sure?"), std::string::npos);
+  // a text in angle brackets is a word, not a tag that swallows the page after it
+  EXPECT_NE(text.find("\"<FILE>topic\""), std::string::npos);
 }
 
 TEST_F(RealApp, TheApplicationTableHasItsEightyRows) {

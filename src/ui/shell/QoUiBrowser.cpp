@@ -161,6 +161,7 @@ int CPyxView::OnCreate() {
         if (it->label && std::strcmp(it->label, "Exit") == 0) have = true;
       }
       if (have) break;
+      QoUiBuildExternalAppsMenu(QoPyxGetApp(), popup);
       QoTUiMenuItem t;
       QoErr me = 0;
       QoUiMenuItemInit(&t, QO_MENU_KIND_COMMAND, me);
