@@ -196,6 +196,33 @@ TEST(StartupPort, OnlyAFirstMinusPWithAPortInRange) {
   for (const Case& c : cases) EXPECT_EQ(QoUiStartupPort(c.words), c.port) << c.words.size();
 }
 
+TEST(MainFrame, AFrameTooLowForItsMenuRowsIsMadeTaller) {
+  struct Case {
+    int height, icon, caption, row, items, need;
+  } cases[] = {{300, 16, 20, 22, 6, 0},     // tall enough
+               {168, 16, 20, 22, 6, 168},   // exactly: 16 + 20 + 6 * 22
+               {100, 16, 20, 22, 6, 168},   // too low: resized to that
+               {10, 16, 20, 22, 0, 36},     // no menu bar: icon and caption alone
+               {10, 16, 20, 22, -3, 36}};   // a bad count counts as none
+  for (const Case& c : cases) {
+    const int got = QoUiFrameHeightNeeded(c.height, c.icon, c.caption, c.row, c.items);
+    EXPECT_EQ(got, c.need == c.height ? 0 : c.need) << c.height << " " << c.items;
+  }
+}
+
+TEST(MainFrame, ThePressOnTheClassBarHintsAtCtrlUntilIdle) {
+  std::vector<std::string> pane;
+  CDockingHint hint([&](const std::string& t) { pane.push_back(t); });
+  hint.OnIdle();  // nothing shown: nothing put back
+  EXPECT_TRUE(pane.empty());
+  hint.OnBarPress();
+  EXPECT_TRUE(hint.Shown());
+  hint.OnIdle();
+  hint.OnIdle();
+  EXPECT_EQ(pane, (std::vector<std::string>{"Press Ctrl key to prevent docking.", "Ready"}));
+  EXPECT_FALSE(hint.Shown());
+}
+
 TEST(Splash, APressHidesItAndIsSwallowed) {
   struct Case {
     CSplashWnd::Event e;

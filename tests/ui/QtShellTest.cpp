@@ -9,7 +9,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QEventLoop>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QDialog>
@@ -218,6 +223,31 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     ASSERT_TRUE(*it);
     EXPECT_EQ((*it)->icon(0).pixmap(20, 16).toImage().convertToFormat(QImage::Format_ARGB32),
               QoUiClassBitmapImage(290));
+    // a press on the class bar hints at Ctrl in the status bar, and its release puts
+    // "Ready" back once idle
+    {
+      QToolBar* bar = bars[0];
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &press);
+      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Press Ctrl key to prevent docking.");
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &release);
+      QApplication::processEvents();
+      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Ready");
+    }
+    // sized too low for its menu bar's rows, the frame is made taller once the sizing ends
+    {
+      w->resize(420, 40);
+      QEventLoop settle;
+      QTimer::singleShot(700, &settle, &QEventLoop::quit);
+      settle.exec();
+      const int rows = static_cast<int>(w->menuBar()->actions().size());
+      const int least = w->style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                        w->style()->pixelMetric(QStyle::PM_TitleBarHeight) + rows * w->menuBar()->sizeHint().height();
+      EXPECT_GE(w->height(), least) << w->minimumSizeHint().height();
+    }
     // the background is the browser colour
     w->resize(420, 460);
     QImage shot = w->grab().toImage();

@@ -24,6 +24,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QMessageBox>
 #include <QPainter>
 #include <QLabel>
@@ -207,6 +209,7 @@ struct CQtShell::Impl : public CShellUiView,
   std::vector<QMenu*> barMenus;
   std::vector<QShortcut*> shortcuts;
   QtPctView pctView;
+  std::unique_ptr<CDockingHint> hint;
   std::unique_ptr<CPctWnd> pct;
   bool settingText = false;
   bool selecting = false;
@@ -651,6 +654,12 @@ class CQtShell::Impl::Frame : public QMainWindow {
 
  private:
   void SavePlacement() {
+    // a narrow frame wraps its menu bar: keep room for every row of it
+    const int need = QoUiFrameHeightNeeded(height(), style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                           style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                                           menuBar()->sizeHint().height(),
+                                           static_cast<int>(menuBar()->actions().size()));
+    if (need > 0) resize(width(), need);
     int sw = 0, sh = 0;
     impl_->ScreenSize(sw, sh);
     const QRect r = frameGeometry();
@@ -661,6 +670,37 @@ class CQtShell::Impl::Frame : public QMainWindow {
 };
 
 QMainWindow* CQtShell::Impl::MainWindowWidget() const { return frame; }
+
+// Presses on the class bar: the docking hint while the button is held, and the bar kept
+// from docking while Ctrl is held, as the hint says.
+class ClassBarFilter : public QObject {
+ public:
+  ClassBarFilter(QToolBar* bar, CDockingHint* hint) : QObject(bar), bar_(bar), hint_(hint) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) hint_->OnBarPress();
+        break;
+      case QEvent::MouseMove:
+        if (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)
+          bar_->setAllowedAreas(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ControlModifier ? Qt::NoToolBarArea
+                                                                                                : Qt::AllToolBarAreas);
+        break;
+      case QEvent::MouseButtonRelease:
+        bar_->setAllowedAreas(Qt::AllToolBarAreas);
+        // once the press and what it started have been served
+        QTimer::singleShot(0, bar_, [h = hint_] { h->OnIdle(); });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QToolBar* bar_;
+  CDockingHint* hint_;
+};
 
 void CQtShell::Impl::StatusText(const std::string& text) {
   if (frame) frame->statusBar()->showMessage(Q(text.substr(0, text.find('\n')) +
@@ -699,6 +739,8 @@ bool CQtShell::Impl::CreateMainFrame() {
   classBar->setIconSize(QSize(20, 16));
   frame->addToolBar(Qt::LeftToolBarArea, classBar);
   frame->statusBar()->showMessage("Ready");
+  hint = std::make_unique<CDockingHint>([this](const std::string& t) { frame->statusBar()->showMessage(Q(t)); });
+  classBar->installEventFilter(new ClassBarFilter(classBar, hint.get()));
   tree = new QTreeWidget(frame);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
