@@ -716,13 +716,13 @@ void CQtShell::Impl::AppendBarPopup(QoWord popup, const std::string& label, bool
   QObject::connect(m, &QMenu::aboutToShow, [this] { StatusText("Ready"); });
 }
 
-void CQtShell::Impl::SetAccelerators(const std::vector<std::pair<char, uint32_t>>& keys) {
-  // one shortcut per letter: the browser runs the first item of that letter enabled now
-  std::set<char> letters;
-  for (auto& [c, id] : keys) letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  for (QShortcut* s : shortcuts) delete s;
-  shortcuts.clear();
-  for (char c : letters) {
+void CQtShell::Impl::SetAccelerators(const std::vector<std::pair<char, uint32_t>>&) {
+  // Every Ctrl letter goes to the browser, which runs the first item of that letter enabled
+  // for the selection now: the label callbacks move letters with the selection (Open and
+  // Insert take O and I, Close and Remove Q and R), so the letters of one moment are not
+  // enough. A text field being edited keeps its own Ctrl keys.
+  if (!shortcuts.empty()) return;
+  for (char c = 'A'; c <= 'Z'; ++c) {
     auto* s = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(c)), frame);
     QObject::connect(s, &QShortcut::activated, [this, c] {
       if (browser) browser->OnCtrlLetter(c);
