@@ -4,6 +4,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include <QApplication>
@@ -28,7 +32,9 @@
 
 #include "../app/StartUpReset.h"
 #include "UiWorld.h"
+#include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
+#include "ui/shell/QoUiDocument.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QtEventLoop.h"
@@ -301,6 +307,82 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     w->close();
   }
   pyx::SetCurrentEventLoop(nullptr);
+}
+
+// With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back
+// identical and replies keep their decimal point.
+TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
+  QtApp();
+  const std::string loc = root + "/locale";
+  std::filesystem::create_directories(loc);
+  ASSERT_EQ(std::system(("localedef -i de_DE -f UTF-8 '" + loc + "/de_DE.UTF-8' >/dev/null 2>&1").c_str()) & 0xff00,
+            0)
+      << "localedef (scripts/deps.sh installs the locales package)";
+  setenv("LOCPATH", loc.c_str(), 1);
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  QoUiKeepCNumbers();
+  EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+  EXPECT_STREQ(std::setlocale(LC_MONETARY, nullptr), "de_DE.UTF-8");  // the rest stays the user's
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    const std::string sc = "/Application/PYX/Scenario/Default";
+    auto saveTo = [&](const std::string& dir) {
+      std::filesystem::create_directories(dir);
+      QoErr err = 0;
+      ExecFirst(sc.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir.c_str()), err);
+      // the File menu's Save of the selected scenario, with its children
+      ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(sc.c_str()), err);
+      QoUiFileCommand(0, QO_MENU_CMD_SAVE, nullptr);
+    };
+    const std::string a = root + "/saved-a", b = root + "/saved-b";
+    saveTo(a);
+    // read back from what was saved, and saved again: the same bytes
+    QoErr err = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(sc.c_str()), err);
+    QoUiFileCommand(0, QO_MENU_CMD_CLOSE, nullptr);
+    ASSERT_EQ(QoUtGetInstData(sc.c_str(), err), 0u);
+    err = 0;
+    std::string made;
+    QoUiLoadObjectFile("Default", "Scenario", (a + "/Default.sc").c_str(), a.c_str(), QO_APP_PATH, nullptr, 1, 1, 0, 0,
+                       made, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(made, sc);
+    saveTo(b);
+    int files = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(a)) {
+      if (!f.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(f.path(), a).string();
+      const std::string first = apptest::ReadFile(f.path().string());
+      EXPECT_EQ(first, apptest::ReadFile(b + "/" + name)) << name;
+      // numbers written with a point: no digit, comma, digit anywhere
+      for (size_t i = 1; i + 1 < first.size(); ++i)
+        if (first[i] == ',' && std::isdigit(static_cast<unsigned char>(first[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(first[i + 1]))) {
+          ADD_FAILURE() << name << " holds a decimal comma: " << first.substr(i - 8 < i ? i - 8 : 0, 16);
+          break;
+        }
+      ++files;
+    }
+    EXPECT_GE(files, 1);
+    std::printf("saved files: %d\n", files);
+    // a reply with decimals
+    const std::string cmds = root + "/cmds";
+    apptest::WriteFile(cmds, "SETEPOCH * \"1 Jan 2026 00:00:00.00\"\nGETEPOCH *\n");
+    ::testing::internal::CaptureStdout();
+    QoPyxRunCommandFile(cmds);
+    const std::string replies = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(replies.find("00:00:00.00"), std::string::npos) << replies;
+    EXPECT_EQ(replies.find("00:00:00,00"), std::string::npos) << replies;
+    shell.MainWindow()->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+  std::setlocale(LC_ALL, before.c_str());
+  unsetenv("LOCPATH");
 }
 
 }  // namespace

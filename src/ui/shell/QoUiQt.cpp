@@ -174,6 +174,12 @@ static int32_t BothPost(int severity, int flush, int id, QoErr code, const char*
   return QoWnMsgWndPost(severity, flush, id, code, file, line, text);
 }
 
+void QoUiKeepCNumbers() {
+  // the windows take the user's locale (Qt set all of it); files and replies keep the C
+  // numbers, with their decimal point
+  std::setlocale(LC_NUMERIC, "C");
+}
+
 bool QoUiHaveDisplay() {
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   if (qpa && (std::strcmp(qpa, "offscreen") == 0 || std::strcmp(qpa, "minimal") == 0)) return false;
@@ -848,8 +854,7 @@ void CQtShell::UpdateButtons() { impl_->UpdateButtons(); }
 
 int QoUiRunWindowed(int argc, char** argv, const std::vector<std::string>& words) {
   QApplication qapp(argc, argv);
-  // the windows take the user's locale; files and replies keep the C numbers
-  std::setlocale(LC_NUMERIC, "C");
+  QoUiKeepCNumbers();
   // map windows, printing and saved pictures draw through the QPainter device
   QoGxQtInstall();
   pyx::QtEventLoop loop;
