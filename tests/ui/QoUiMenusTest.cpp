@@ -263,21 +263,11 @@ class ExtApps : public Menus {
     pyx::platform::setLauncherForTest(nullptr);
     Menus::TearDown();
   }
-  void AddApp(const char* name, const char* command) {
+  // The entries stay the test's own: the Application's list only points at them.
+  void AddApp(QoTExtApp* app) {
     QoErr err = 0;
-    if (!App()->extApps)
-      App()->extApps = QoUtListCreate(
-          [](void* p, QoErr& e) {
-            auto* y = static_cast<QoTExtApp*>(p);
-            QoMMemFree(y->name, e);
-            QoMMemFree(y->command, e);
-            QoMMemFree(y, e);
-          },
-          nullptr, QO_LIST_APPEND, err);
-    auto* x = QoMMemNew<QoTExtApp>(err);
-    x->name = QoUtFileNewText(name);
-    x->command = QoUtFileNewText(command);
-    QoUtListAddEntry(x, App()->extApps, err);
+    if (!App()->extApps) App()->extApps = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(app, App()->extApps, err);
   }
   QoTUiMenuItem* Sub(const char* popup, const char* label) {
     QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
@@ -299,8 +289,11 @@ TEST_F(ExtApps, NoListNoSubMenu) {
 }
 
 TEST_F(ExtApps, SubMenuListsTheApplicationsBeforeExitAndRunsTheirCommandLines) {
-  AddApp("Plotter", "gnuplot -persist \"my plot.gp\"");
-  AddApp("Notes", "mousepad notes.txt");
+  static char plotter[] = "Plotter", plotLine[] = "gnuplot -persist \"my plot.gp\"";
+  static char notes[] = "Notes", edit[] = "mousepad notes.txt";
+  static QoTExtApp apps[] = {{plotter, plotLine}, {notes, edit}};
+  AddApp(&apps[0]);
+  AddApp(&apps[1]);
   MakeView();
   const std::vector<std::string> file = menus.Labels(view->BarPopup("File"));
   const auto at = std::find(file.begin(), file.end(), "External Apps");
