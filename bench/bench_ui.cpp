@@ -76,6 +76,8 @@ struct NullTree : CBrowserTreeView {
   void Expand(QoWord) override {}
   void Repaint() override {}
   void SetColors(uint32_t, uint32_t) override {}
+  bool LoadLinkMarker(int, const std::string&) override { return true; }
+  void SetLinkMarker(QoWord, int) override {}
 };
 
 void BM_UiBrowsAddInstList(benchmark::State& state) {

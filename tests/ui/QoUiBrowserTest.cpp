@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "UiWorld.h"
+#include "graphics/QoGxDevice.h"
 
 namespace {
 
@@ -41,28 +42,38 @@ TEST_F(Browser, ClassBarHasOneButtonPerClassAndHidesTheAppAndFlaggedClasses) {
   EXPECT_EQ(view->CommandPrompt(2903), "Create New Satellite");
 }
 
-TEST_F(Browser, BackgroundIsTheBrowserColourAndTheTextFollowsItsLightness) {
-  const std::string rgb = root + "/rgb.txt";
-  apptest::WriteFile(rgb, "! comment\n  0   0 255\t\tBlue\n  0   0 128 Navy\n255 255 224\t\tlight yellow\n300 0 0 Bad\n");
+TEST_F(Browser, BackgroundIsTheBrowserColourWithTheTextThatReadsOnIt) {
   struct Case {
-    const char* name;
+    float rgb[3];
     uint32_t bg, fg;
-  } cases[] = {{"Blue", 0x0000FF, 0x000000},  // lightness 0.5: not below it
-               {"navy", 0x000080, 0xFFFFFF}, {"LightYellow", 0xFFFFE0, 0x000000},
-               {"NoSuchColour", 0xFFFFFF, 0x000000}, {"Bad", 0xFFFFFF, 0x000000}};
+  } cases[] = {{{0, 0, 255}, 0x0000FF, 0xFFFFFF},  // the default blue: white, though its lightness is 0.5
+               {{0, 0, 128}, 0x000080, 0xFFFFFF},   {{255, 255, 0}, 0xFFFF00, 0x000000},
+               {{255, 0, 0}, 0xFF0000, 0x000000},   {{255, 255, 224}, 0xFFFFE0, 0x000000},
+               {{255, 255, 255}, 0xFFFFFF, 0x000000}, {{0, 0, 0}, 0x000000, 0xFFFFFF},
+               {{300, -4, 0}, 0xFF0000, 0x000000}};  // components outside 0..255 are held to it
   for (const Case& c : cases) {
-    float v[3];
-    QoUiColorLookup(c.name, {rgb}, v);
     uint32_t bg = 0, fg = 0;
-    QoUiBrowserColors(v, bg, fg);
-    EXPECT_EQ(bg, c.bg) << c.name;
-    EXPECT_EQ(fg, c.fg) << c.name;
+    QoUiBrowserColors(c.rgb, bg, fg);
+    EXPECT_EQ(bg, c.bg) << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2];
+    EXPECT_EQ(fg, c.fg) << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2];
   }
-  // the view takes the Application's colour name from the system's rgb.txt
+  // the Application's InitGfx reads the home's rgb.txt into the colour table of its names;
+  // the view takes its browser colour from there
+  apptest::WriteFile(std::string(App()->home) + "/PyxData/rgb.txt",
+                     "! comment\n  0   0 250\t\tBlue\n  0   0 128 Navy\n 10 20 30\t\tdark slate\n300 0 0 Bad\n");
+  QoPyxSetColorNames(App(), {"navy", "dark slate", "Bad"});
   MakeView();
   EXPECT_EQ(std::string(App()->browser.browserColor), "Blue");
-  EXPECT_EQ(tree.bg, 0x0000FFu);
-  EXPECT_EQ(tree.fg, 0x000000u);
+  EXPECT_EQ(tree.bg, 0x0000FAu);
+  EXPECT_EQ(tree.fg, 0xFFFFFFu);
+  // COLORREF order, 0x02bbggrr; a name the file lacks is white
+  EXPECT_EQ(QoGxColorToRGB(0), 0x02800000u);
+  EXPECT_EQ(QoGxColorToRGB(1), 0x021e140au);
+  EXPECT_EQ(QoGxColorToRGB(2), 0x02ffffffu);
+  // SaveGfx keeps nothing and says so without an error
+  QoErr err = 7;
+  EXPECT_EQ(ExecFirst(QO_APP_PATH, QO_LOCAL, "SaveGfx", 0, err), Data(QO_APP_PATH));
+  EXPECT_EQ(err, 0u);
 }
 
 TEST_F(Browser, SelectionGestures) {

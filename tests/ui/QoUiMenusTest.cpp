@@ -1,8 +1,11 @@
 // The run-time menus: labels, identifiers, advanced items, the Tools popup, enabling for
 // the selection, Ctrl letters, the computed sub-menus and the class-bar buttons.
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "UiWorld.h"
+#include "platform/PxProcess.h"
 #include "ui/shell/QoUiMenuRules.h"
 
 namespace {
@@ -243,6 +246,76 @@ TEST_F(Menus, ClassBarButtonsFollowTheSelection) {
   // the Application with its scenario: every button off
   view->Select(view->Root());
   for (auto& [id, b] : bar.buttons) EXPECT_FALSE(view->IsNewButtonEnabled(id)) << b.cls;
+}
+
+}  // namespace
+
+namespace {
+
+class ExtApps : public Menus {
+ protected:
+  pyx::platform::RecordingLauncher launcher;
+  void SetUp() override {
+    Menus::SetUp();
+    pyx::platform::setLauncherForTest(&launcher);
+  }
+  void TearDown() override {
+    pyx::platform::setLauncherForTest(nullptr);
+    Menus::TearDown();
+  }
+  // The entries stay the test's own: the Application's list only points at them.
+  void AddApp(QoTExtApp* app) {
+    QoErr err = 0;
+    if (!App()->extApps) App()->extApps = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(app, App()->extApps, err);
+  }
+  QoTUiMenuItem* Sub(const char* popup, const char* label) {
+    QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
+    for (int32_t i = 0; i < bar->subItems->count; ++i) {
+      auto* p = static_cast<QoTUiMenuItem*>(bar->subItems->entries[i]);
+      for (int32_t j = 0; std::strcmp(p->label, popup) == 0 && p->subItems && j < p->subItems->count; ++j) {
+        auto* it = static_cast<QoTUiMenuItem*>(p->subItems->entries[j]);
+        if (it->label && std::strcmp(it->label, label) == 0) return it;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ExtApps, NoListNoSubMenu) {
+  MakeView();
+  EXPECT_EQ(Sub("File", "External Apps"), nullptr);
+  EXPECT_FALSE(Shown(view->BarPopup("File"), "External Apps"));
+}
+
+TEST_F(ExtApps, SubMenuListsTheApplicationsBeforeExitAndRunsTheirCommandLines) {
+  static char plotter[] = "Plotter", plotLine[] = "gnuplot -persist \"my plot.gp\"";
+  static char notes[] = "Notes", edit[] = "mousepad notes.txt";
+  static QoTExtApp apps[] = {{plotter, plotLine}, {notes, edit}};
+  AddApp(&apps[0]);
+  AddApp(&apps[1]);
+  MakeView();
+  const std::vector<std::string> file = menus.Labels(view->BarPopup("File"));
+  const auto at = std::find(file.begin(), file.end(), "External Apps");
+  ASSERT_NE(at, file.end());
+  ASSERT_GE(file.end() - at, 3);
+  EXPECT_EQ(at[1], "-");
+  EXPECT_EQ(at[2], "E&xit");
+  QoTUiMenuItem* sub = Sub("File", "External Apps");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->type, QO_MENU_POPUP);
+  EXPECT_EQ(menus.Labels(sub->menuObject), (std::vector<std::string>{"Plotter", "Notes"}));
+  // offered whatever is selected, and run as the user typed it, without a shell
+  auto* plot = static_cast<QoTUiMenuItem*>(sub->subItems->entries[0]);
+  Populate();
+  view->Select(Item(P("Satellite/Sat1")));
+  EXPECT_EQ(view->UpdateMenuItem(static_cast<uint32_t>(plot->commandId)), 1);
+  EXPECT_TRUE(view->OnCommand(static_cast<uint32_t>(plot->commandId)));
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  EXPECT_EQ(launcher.calls[0], (std::vector<std::string>{"gnuplot", "-persist", "my plot.gp"}));
+  // a program that cannot start is said, not taken as run
+  launcher.result = ENOENT;
+  EXPECT_EQ(QoUiRunExternalApp(0, plot->commandData, plot), 0u);
 }
 
 }  // namespace

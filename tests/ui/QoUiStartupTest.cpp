@@ -2,6 +2,8 @@
 // the splash, the start-up dialog rule, message boxes without a display, and help.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
 #include "core/QoWnReg.h"
@@ -194,6 +196,33 @@ TEST(StartupPort, OnlyAFirstMinusPWithAPortInRange) {
   for (const Case& c : cases) EXPECT_EQ(QoUiStartupPort(c.words), c.port) << c.words.size();
 }
 
+TEST(MainFrame, AFrameTooLowForItsMenuRowsIsMadeTaller) {
+  struct Case {
+    int height, icon, caption, row, items, need;
+  } cases[] = {{300, 16, 20, 22, 6, 0},     // tall enough
+               {168, 16, 20, 22, 6, 168},   // exactly: 16 + 20 + 6 * 22
+               {100, 16, 20, 22, 6, 168},   // too low: resized to that
+               {10, 16, 20, 22, 0, 36},     // no menu bar: icon and caption alone
+               {10, 16, 20, 22, -3, 36}};   // a bad count counts as none
+  for (const Case& c : cases) {
+    const int got = QoUiFrameHeightNeeded(c.height, c.icon, c.caption, c.row, c.items);
+    EXPECT_EQ(got, c.need == c.height ? 0 : c.need) << c.height << " " << c.items;
+  }
+}
+
+TEST(MainFrame, ThePressOnTheClassBarHintsAtCtrlUntilIdle) {
+  std::vector<std::string> pane;
+  CDockingHint hint([&](const std::string& t) { pane.push_back(t); });
+  hint.OnIdle();  // nothing shown: nothing put back
+  EXPECT_TRUE(pane.empty());
+  hint.OnBarPress();
+  EXPECT_TRUE(hint.Shown());
+  hint.OnIdle();
+  hint.OnIdle();
+  EXPECT_EQ(pane, (std::vector<std::string>{"Press Ctrl key to prevent docking.", "Ready"}));
+  EXPECT_FALSE(hint.Shown());
+}
+
 TEST(Splash, APressHidesItAndIsSwallowed) {
   struct Case {
     CSplashWnd::Event e;
@@ -358,6 +387,23 @@ TEST_F(Help, OnlineManualsSayWhatIsMissingOrWhatCannotStart) {
   QoUiOnlineManuals(err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(launcher.calls.back(), (std::vector<std::string>{"xdg-open", pdf}));
+}
+
+// The manual the build typeset from the README: a PDF whose text is the README's.
+TEST(Manual, TheBuildTypesetsTheReadmeAsTheOnlineManual) {
+  const std::string pdf = PYX_MANUAL_PDF;
+  const std::string head = apptest::ReadFile(pdf).substr(0, 5);
+  ASSERT_EQ(head, "%PDF-") << pdf;
+  // read back by an independent reader
+  const std::string txt = ::testing::TempDir() + "/manual.txt";
+  ASSERT_EQ(std::system(("pdftotext -q '" + pdf + "' '" + txt + "'").c_str()), 0);
+  std::string text = apptest::ReadFile(txt);
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  EXPECT_NE(text.find("Driving pyx with commands"), std::string::npos);
+  EXPECT_NE(text.find("QUIT! Are You Sure?"), std::string::npos);
+  // a text in angle brackets is a word, not a tag that swallows the page after it
+  EXPECT_NE(text.find("\"<FILE>topic\""), std::string::npos);
 }
 
 TEST_F(RealApp, TheApplicationTableHasItsEightyRows) {

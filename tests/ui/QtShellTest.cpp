@@ -1,26 +1,41 @@
 // The Qt side: the event loop's Qt backend, and the whole shell started as a user starts it
 // (on the offscreen platform in the test run), its window grabbed and looked at.
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QEventLoop>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "../app/StartUpReset.h"
 #include "UiWorld.h"
+#include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
+#include "ui/shell/QoUiDocument.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QtEventLoop.h"
 #include "ui/shell/QoUiWindows.h"
@@ -106,6 +121,45 @@ TEST(QtIcons, ClassBitmapsAreTwentyBySixteenAndTellTheClassesApart) {
   EXPECT_EQ(QoUiClassBitmapImage(999), QoUiClassBitmapImage(285));
 }
 
+// The percent-complete window: a real window with its bar, whose Cancel button reaches the
+// running computation as 1001 through the update's pumping of the loop.
+TEST(QtPct, CancelButtonStopsTheComputation) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    QoErr st = 0;
+    QoWord h = QoUtPctCmpltBegin("Computing Chain", 0, st);
+    QDialog* win = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "PctCmplt") win = qobject_cast<QDialog*>(t);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->windowTitle().toStdString(), "Computing Chain");
+    QoUtPctCmpltUpdate(37.5, "Sat1 to Goldstone", h, st);
+    EXPECT_EQ(st, 0u);
+    auto* bar = win->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 37);
+    EXPECT_EQ(win->findChild<QLabel*>()->text().toStdString(), "Sat1 to Goldstone");
+    QPushButton* cancel = win->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text().toStdString(), "Cancel");
+    // the click is queued as a user's would be: the next update's pumping delivers it, and
+    // the update after that answers the cancel
+    QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+    QoUtPctCmpltUpdate(38, "", h, st);
+    QoUtPctCmpltUpdate(39, "", h, st);
+    EXPECT_EQ(st, QO_PCT_CANCELLED);
+    QoUtPctCmpltEnd(h);
+    int left = 0;
+    for (QWidget* t : QApplication::topLevelWidgets()) left += t->objectName() == "PctCmplt";
+    EXPECT_EQ(left, 0);
+  }
+  QoUtPctCmpltResetForTest();
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
 // The real start-up with the bundled default scenario, as a new user gets it.
 class QtShell : public apptest::AppWorld {
  protected:
@@ -143,6 +197,16 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     ASSERT_TRUE(shell.Start({}));
     QMainWindow* w = shell.MainWindow();
     ASSERT_NE(w, nullptr);
+    // the classes' own user-interface rows joined the start-up's classes
+    auto has = [](const char* cls, const char* msg) {
+      QoTClassDef* d = QoUtGetClassDef(cls);
+      for (int32_t i = 0; d && d->table.methods && i < d->table.methods->count; ++i)
+        if (strcasecmp(static_cast<const QoTMethodEntry*>(d->table.methods->entries[i])->name, msg) == 0) return true;
+      return false;
+    };
+    for (const char* cls : {"Chain", "Constellation"}) EXPECT_TRUE(has(cls, "UiLoadSubObjs")) << cls;
+    EXPECT_TRUE(has("Application", "InitGfx"));
+    EXPECT_TRUE(has("Application", "SaveGfx"));
     EXPECT_EQ(w->windowTitle().toStdString(), "Pyxarion");
     // the class bar is titled as the users know it, and the menu bar has its six menus
     auto bars = w->findChildren<QToolBar*>();
@@ -165,6 +229,31 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     ASSERT_TRUE(*it);
     EXPECT_EQ((*it)->icon(0).pixmap(20, 16).toImage().convertToFormat(QImage::Format_ARGB32),
               QoUiClassBitmapImage(290));
+    // a press on the class bar hints at Ctrl in the status bar, and its release puts
+    // "Ready" back once idle
+    {
+      QToolBar* bar = bars[0];
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &press);
+      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Press Ctrl key to prevent docking.");
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), bar->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &release);
+      QApplication::processEvents();
+      EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "Ready");
+    }
+    // sized too low for its menu bar's rows, the frame is made taller once the sizing ends
+    {
+      w->resize(420, 40);
+      QEventLoop settle;
+      QTimer::singleShot(700, &settle, &QEventLoop::quit);
+      settle.exec();
+      const int rows = static_cast<int>(w->menuBar()->actions().size());
+      const int least = w->style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                        w->style()->pixelMetric(QStyle::PM_TitleBarHeight) + rows * w->menuBar()->sizeHint().height();
+      EXPECT_GE(w->height(), least) << w->minimumSizeHint().height();
+    }
     // the background is the browser colour
     w->resize(420, 460);
     QImage shot = w->grab().toImage();
@@ -218,6 +307,82 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     w->close();
   }
   pyx::SetCurrentEventLoop(nullptr);
+}
+
+// With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back
+// identical and replies keep their decimal point.
+TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
+  QtApp();
+  const std::string loc = root + "/locale";
+  std::filesystem::create_directories(loc);
+  ASSERT_EQ(std::system(("localedef -i de_DE -f UTF-8 '" + loc + "/de_DE.UTF-8' >/dev/null 2>&1").c_str()) & 0xff00,
+            0)
+      << "localedef (scripts/deps.sh installs the locales package)";
+  setenv("LOCPATH", loc.c_str(), 1);
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  QoUiKeepCNumbers();
+  EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+  EXPECT_STREQ(std::setlocale(LC_MONETARY, nullptr), "de_DE.UTF-8");  // the rest stays the user's
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    const std::string sc = "/Application/PYX/Scenario/Default";
+    auto saveTo = [&](const std::string& dir) {
+      std::filesystem::create_directories(dir);
+      QoErr err = 0;
+      ExecFirst(sc.c_str(), QO_UPLOCAL, "SetDBase", reinterpret_cast<QoWord>(dir.c_str()), err);
+      // the File menu's Save of the selected scenario, with its children
+      ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(sc.c_str()), err);
+      QoUiFileCommand(0, QO_MENU_CMD_SAVE, nullptr);
+    };
+    const std::string a = root + "/saved-a", b = root + "/saved-b";
+    saveTo(a);
+    // read back from what was saved, and saved again: the same bytes
+    QoErr err = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(sc.c_str()), err);
+    QoUiFileCommand(0, QO_MENU_CMD_CLOSE, nullptr);
+    ASSERT_EQ(QoUtGetInstData(sc.c_str(), err), 0u);
+    err = 0;
+    std::string made;
+    QoUiLoadObjectFile("Default", "Scenario", (a + "/Default.sc").c_str(), a.c_str(), QO_APP_PATH, nullptr, 1, 1, 0, 0,
+                       made, err);
+    ASSERT_EQ(err, 0u);
+    ASSERT_EQ(made, sc);
+    saveTo(b);
+    int files = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(a)) {
+      if (!f.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(f.path(), a).string();
+      const std::string first = apptest::ReadFile(f.path().string());
+      EXPECT_EQ(first, apptest::ReadFile(b + "/" + name)) << name;
+      // numbers written with a point: no digit, comma, digit anywhere
+      for (size_t i = 1; i + 1 < first.size(); ++i)
+        if (first[i] == ',' && std::isdigit(static_cast<unsigned char>(first[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(first[i + 1]))) {
+          ADD_FAILURE() << name << " holds a decimal comma: " << first.substr(i - 8 < i ? i - 8 : 0, 16);
+          break;
+        }
+      ++files;
+    }
+    EXPECT_GE(files, 1);
+    std::printf("saved files: %d\n", files);
+    // a reply with decimals
+    const std::string cmds = root + "/cmds";
+    apptest::WriteFile(cmds, "SETEPOCH * \"1 Jan 2026 00:00:00.00\"\nGETEPOCH *\n");
+    ::testing::internal::CaptureStdout();
+    QoPyxRunCommandFile(cmds);
+    const std::string replies = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(replies.find("00:00:00.00"), std::string::npos) << replies;
+    EXPECT_EQ(replies.find("00:00:00,00"), std::string::npos) << replies;
+    shell.MainWindow()->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+  std::setlocale(LC_ALL, before.c_str());
+  unsetenv("LOCPATH");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/QoUiLastLoaded.h"
 #include "app/QoUiMenu.h"
 #include "app/QoUiRegistry.h"
+#include "graphics/QoGxDevice.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiShell.h"
@@ -181,6 +183,13 @@ struct FakeTree : CBrowserTreeView {
     bg = b;
     fg = f;
   }
+  std::vector<std::string> markerFiles;  // asked for, in order
+  bool LoadLinkMarker(int, const std::string& file) override {
+    markerFiles.push_back(file);
+    return std::ifstream(file).good();
+  }
+  std::map<QoWord, int> marker;
+  void SetLinkMarker(QoWord id, int m) override { marker[id] = m; }
   // The labels down the tree as a person reads it, children indented by their depth.
   std::vector<std::string> Labels(QoWord from = 0, int depth = 0) const {
     std::vector<std::string> out;
@@ -333,6 +342,9 @@ class UiWorld : public apptest::AppWorld {
     QoUiEditResetForTest();
     QoPyxInitUiFree();
     QoUiMenuResetForTest();
+    QoErr ge = 0;
+    QoGxDeviceFree(ge);
+    QoGxNamedColorsClear();
     AppWorld::TearDown();
   }
   // Whether the start-up's user-interface registration (menus, sheets, icons) runs.

@@ -1,7 +1,11 @@
 // The object browser: the tree of objects, the selection, rename and removal, the class bar.
 #include "ui/shell/QoUiBrowser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "app/QoPyx.h"
@@ -11,6 +15,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "time/QoUtAnim.h"
 #include "ui/shell/QoUiDocument.h"
@@ -142,6 +147,8 @@ int CPyxView::OnCreate() {
     if (root_) root_->text = "Pyx";
   }
 
+  LoadLinkMarkers();
+
   // the File menu's Exit, then the menus
   QoTUiMenuItem* bar = QoPyxBrowser().menuBar;
   if (bar && bar->subItems)
@@ -154,6 +161,7 @@ int CPyxView::OnCreate() {
         if (it->label && std::strcmp(it->label, "Exit") == 0) have = true;
       }
       if (have) break;
+      QoUiBuildExternalAppsMenu(QoPyxGetApp(), popup);
       QoTUiMenuItem t;
       QoErr me = 0;
       QoUiMenuItemInit(&t, QO_MENU_KIND_COMMAND, me);
@@ -183,10 +191,10 @@ int CPyxView::OnCreate() {
     QoUiMakeSubDir(a->userDir, "CopyBuffer", de);
   }
 
-  // colours: the Application's browser colour from the colour files
+  // colours: the Application's browser colour among the named colours its InitGfx read
   float rgb[3];
   QoTPyxApp* a = QoPyxGetApp();
-  QoUiColorLookup(a && a->browser.browserColor[0] ? a->browser.browserColor : "Blue", QoUiColorFiles(), rgb);
+  QoGxNamedColorRGB(a && a->browser.browserColor[0] ? a->browser.browserColor : "Blue", rgb);
   QoUiBrowserColors(rgb, bg_, fg_);
   tree_->SetColors(bg_, fg_);
   return 0;
@@ -199,6 +207,60 @@ void CPyxView::OnDestroy() {
   byData_.clear();
   byId_.clear();
   root_ = caret_ = nullptr;
+}
+
+// ---- link markers
+const char* QoUiLinkMarkerName(int marker) {
+  switch (marker) {
+    case QO_UI_LINK_ARROW: return "LinkArrow";
+    case QO_UI_LINK_ALD: return "LinkALd";
+    case QO_UI_LINK_AUPD: return "LinkAUpd";
+    default: return "";
+  }
+}
+
+void CPyxView::LoadLinkMarkers() {
+  QoErr e = 0;
+  const std::string app = AppPath();
+  linkGroups_ = QoUtHasHandler(app.c_str(), QO_LOCAL, "IsCst", e) == 1;
+  auto* home = reinterpret_cast<const char*>(ExecFirst(app.c_str(), QO_UPLOCAL, "Home", 0, e));
+  const std::string dir = std::string(home && !e ? home : "") + "/PyxData/Pixmaps/";
+  for (int m = QO_UI_LINK_ARROW; m <= QO_UI_LINK_AUPD; ++m) {
+    markers_[m] = false;
+    if (m != QO_UI_LINK_ARROW && !linkGroups_) continue;
+    const std::string file = dir + QoUiLinkMarkerName(m) + ".bmp";
+    markers_[m] = tree_->LoadLinkMarker(m, file);
+    // the browser goes on without it: links then show their class's icon alone
+    if (!markers_[m]) QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(), "the link marker bitmap cannot be read");
+  }
+}
+
+int CPyxView::LinkMarkerOf(const std::string& path) {
+  QoErr e = 0;
+  auto asks = [&](const char* msg) {
+    e = 0;
+    return QoUtHasHandler(path.c_str(), QO_UPLOCAL, msg, e) == 1 &&
+           ExecFirst(path.c_str(), QO_UPLOCAL, msg, reinterpret_cast<QoWord>(path.c_str()), e) == 1 && !e;
+  };
+  int m = QO_UI_NO_MARKER;
+  if (linkGroups_) {
+    if (asks("IsLink")) m = QO_UI_LINK_ALD;
+    else if (asks("IsAutoUpdating")) m = QO_UI_LINK_AUPD;
+  } else if (asks("IsLink")) {
+    m = QO_UI_LINK_ARROW;
+  }
+  // a marker that was not read leaves the class's icon
+  return HasLinkMarker(m) ? m : QO_UI_NO_MARKER;
+}
+
+void CPyxView::RefreshLinkMarkers(QoTUiBrowserItem* item) {
+  if (!item) return;
+  const int m = LinkMarkerOf(item->path);
+  if (m != item->marker) {
+    item->marker = m;
+    tree_->SetLinkMarker(item->id, m);
+  }
+  for (QoTUiBrowserItem* k : item->children) RefreshLinkMarkers(k);
 }
 
 // ---- tree
@@ -233,6 +295,8 @@ QoTUiBrowserItem* CPyxView::InsertObjectItem(QoTUiBrowserItem* parent, const std
   byData_[data] = raw;
   ++nameCount_[name];
   tree_->InsertItem(raw->id, parent ? parent->id : 0, index, name, raw->image);
+  raw->marker = LinkMarkerOf(path);
+  if (raw->marker) tree_->SetLinkMarker(raw->id, raw->marker);
   // the class's child classes are fetched once, from its first object
   if (info && !info->childFlag) {
     int32_t n = 0;
@@ -512,6 +576,7 @@ bool CPyxView::OnEndLabelEdit(QoTUiBrowserItem* item, const std::string& text) {
     int answer = QoWnMsgBox(0, QoUiMakeMsg({"Linked objects cannot be renamed.", "", "Unlink object(s) now?"}, 3, 4));
     if (answer != QO_UI_YES) return done();
     Exec(path.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(path.c_str()), nullptr, e);
+    RefreshLinkMarkers(root_);
     tree_->Repaint();
   }
   ExecFirst(path.c_str(), QO_UPLOCAL, "ChildChanged", 0, e);
@@ -652,6 +717,28 @@ void CPyxView::DisableAllButtons() {
     if (bar_) bar_->EnableButton(QO_UI_FIRST_CLASS_ID + static_cast<uint32_t>(i), false);
 }
 
+bool QoUiOrbitWizardWanted(const std::string& programDir) {
+  const std::string file = programDir + "/PyxAttrOW";
+  struct stat st {};
+  if (programDir.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return true;
+  // two blank-separated words; only a second word "No" declines. Words are read whole, of
+  // any length, so a long first word cannot spill into the second.
+  std::string words[2];
+  int c = 0;
+  for (std::string& w : words) {
+    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+      if (w.size() < 64) w += static_cast<char>(c);
+      c = std::fgetc(f);
+    }
+  }
+  std::fclose(f);
+  return words[1] != "No";
+}
+
 void QoUiNewObject(QoTUiClassInfo* info) {
   CPyxView* v = QoUiBrowserView();
   if (!v || !info) return;
@@ -664,7 +751,14 @@ void QoUiNewObject(QoTUiClassInfo* info) {
     if (QoTUiBrowserItem* it = v->AddTreeObject(under, data, true)) {
       QoErr pe = 0;
       ExecFirst(it->path.c_str(), QO_LOCAL, "NewPP", 0, pe);
-      // the orbit wizard is offered with the property sheets
+      if (ClassOf(it->path) == "Satellite" && QoUiCanAskUser()) {
+        QoErr pd = 0;
+        auto* dir = reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_LOCAL, "PyxDir", 0, pd));
+        if (QoUiOrbitWizardWanted(dir && !pd ? dir : "")) {
+          QoErr we = 0;
+          QoUiOpenWindow(it->path.c_str(), QO_WIN_MODAL_SHEET, "Orbit Wizard", 0, 0, we);
+        }
+      }
     }
   }
   v->Repaint();

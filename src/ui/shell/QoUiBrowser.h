@@ -26,6 +26,7 @@ struct QoTUiBrowserItem {
   QoTUiBrowserItem* parent = nullptr;
   std::vector<QoTUiBrowserItem*> children;  // in path byte order
   int image = 0;
+  int marker = 0;  // the link marker over the icon
   bool highlighted = false;
   bool expanded = false;
 };
@@ -55,7 +56,16 @@ class CBrowserTreeView {
   virtual void Expand(QoWord id) = 0;
   virtual void Repaint() = 0;
   virtual void SetColors(uint32_t background, uint32_t text) = 0;
+  // Reads a link marker's bitmap file; false when it cannot be read.
+  virtual bool LoadLinkMarker(int marker, const std::string& file) = 0;
+  // Draws the marker (0 none) over the item's class icon.
+  virtual void SetLinkMarker(QoWord id, int marker) = 0;
 };
+
+// The link markers drawn over the icon of an object that is a link.
+enum : int { QO_UI_NO_MARKER = 0, QO_UI_LINK_ARROW = 1, QO_UI_LINK_ALD = 2, QO_UI_LINK_AUPD = 3 };
+// Their file names under PyxData/Pixmaps (".bmp" added), by marker.
+const char* QoUiLinkMarkerName(int marker);
 
 // What the browser asks of its menus (the frame's menu bar, pop-ups, accelerators).
 class CMenuView {
@@ -149,6 +159,10 @@ class CPyxView {
   void RemoveSelected();
   void SetUpdateGfxAfterRemoval(int on) { updateGfxAfterRemoval_ = on; }
   void Repaint() { tree_->Repaint(); }
+  // The link markers of the item and its subtree made anew (after a link or unlink).
+  void RefreshLinkMarkers(QoTUiBrowserItem* item);
+  // Whether the marker's bitmap was read at the creation.
+  bool HasLinkMarker(int marker) const { return marker > 0 && marker < 4 && markers_[marker]; }
   void Expand(QoTUiBrowserItem* item);
   // The item of an object renamed by a command other than the label edit.
   void OnRenamedElsewhere(QoTUiBrowserItem* item, const std::string& name);
@@ -241,6 +255,10 @@ class CPyxView {
   std::vector<std::string> classNames_;
   uint32_t scenarioButton_ = 0;
   uint32_t bg_ = 0, fg_ = 0xFFFFFF;
+  bool markers_[4] = {false, false, false, false};
+  bool linkGroups_ = false;  // the Application answers "IsCst": three markers
+  void LoadLinkMarkers();
+  int LinkMarkerOf(const std::string& path);
   uint32_t nextId_ = QO_UI_FIRST_RUNTIME_ID;
   QoWord toolsPopup_ = 0, windowPopup_ = 0;
   std::vector<std::pair<QoTUiMenuItem*, QoWord>> barPopups_;
@@ -258,7 +276,11 @@ CPyxView* QoUiBrowserView();
 int QoUiMultiSelKind(const std::vector<QoWord>& objects);
 // The class bitmap number of a class (285 when it has no row).
 int QoUiClassBitmap(const std::string& className);
-// Creates an object of the class under the selection and shows it (the class bar, "New").
+// Whether a new satellite is offered the orbit wizard: unless the program folder's
+// "PyxAttrOW" holds a second word "No".
+bool QoUiOrbitWizardWanted(const std::string& programDir);
+// Creates an object of the class under the selection and shows it (the class bar, "New");
+// a new satellite is offered the orbit wizard when someone can answer it.
 void QoUiNewObject(QoTUiClassInfo* info);
 // Whether the class's objects are left out of the tree.
 bool QoUiBrowserHides(const std::string& className);

@@ -11,6 +11,7 @@
 #include "app/QoUiRegistry.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtil.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "ui/shell/QoUiBrowser.h"
@@ -429,4 +430,47 @@ void CPyxView::AppendComputed(QoTUiMenuItem* item, QoWord menu) {
   ids_[id] = item;
   QoUiMenuMapSet(id, item);
   if (menus_ && menu) AppendEntry(item, menu);
+}
+
+// ---- the external applications
+QoWord QoUiRunExternalApp(uint32_t, QoWord commandLine, QoTUiMenuItem* item) {
+  auto* cmd = reinterpret_cast<const char*>(commandLine);
+  if (!cmd || !*cmd) return 0;
+  QoErr e = 0;
+  // the user's own command line: running it is what the item is for
+  QoUtRunCommand(cmd, e);
+  if (e)
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, __FILE__, __LINE__, "The external application \"%s\" could not be started: %s",
+                item && item->label ? item->label : "", cmd);
+  return e ? 0 : 1;
+}
+
+void QoUiBuildExternalAppsMenu(QoTPyxApp* app, QoTUiMenuItem* menu) {
+  if (!app || !menu || !app->extApps || app->extApps->count <= 0) return;
+  const char* all[] = {"All"};
+  QoErr e = 0;
+  QoTUiMenuItem t;
+  QoUiMenuItemInit(&t, QO_MENU_KIND_COMMAND, e);
+  t.label = const_cast<char*>("External Apps");
+  t.parent = menu;
+  t.type = QO_MENU_POPUP;
+  QoTUiMenuItem* sub = QoUiMenuAddItem(&t, all, 1, e);
+  if (!sub || e) return;
+  for (int32_t i = 0; i < app->extApps->count; ++i) {
+    auto* x = static_cast<const QoTExtApp*>(app->extApps->entries[i]);
+    if (!x || !x->name || !x->command) continue;
+    QoTUiMenuItem c;
+    QoUiMenuItemInit(&c, QO_MENU_KIND_COMMAND, e);
+    c.label = x->name;
+    c.parent = sub;
+    c.command = QoUiRunExternalApp;
+    c.commandData = reinterpret_cast<QoWord>(x->command);
+    QoUiMenuAddItem(&c, all, 1, e);
+  }
+  QoTUiMenuItem sep;
+  QoUiMenuItemInit(&sep, QO_MENU_KIND_SEPARATOR, e);
+  sep.label = const_cast<char*>("ExtAppsSep");
+  sep.parent = menu;
+  sep.type = QO_MENU_SEPARATOR;
+  QoUiMenuAddItem(&sep, all, 1, e);
 }

@@ -123,11 +123,17 @@ std::string FirstSuffix(const std::string& slot) {
   return !e && s && s[0] ? s[0] : "";
 }
 
+// The browser's link markers after a link was made or undone.
+void RefreshMarkers() {
+  if (CPyxView* v = QoUiBrowserView()) v->RefreshLinkMarkers(v->Root());
+}
+
 void UnlinkAsk(const std::string& path, const char* first) {
   if (!Answers1(path, QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(path.c_str()))) return;
   if (Confirm(first, "Unlink object(s) now?") == 1) {
     QoErr e = 0;
     Exec(path.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(path.c_str()), nullptr, e);
+    RefreshMarkers();
   }
 }
 
@@ -296,12 +302,17 @@ int QoUiLoadChosenFiles(const std::vector<std::string>& files, const QoTUiFileRe
     if (req.link) {
       const std::string db = TextAnswer(newPath, QO_UPLOCAL, "Database");
       QoErr re = 0;
-      char* rel = QoUtFilePathRelative(db.c_str(), file.c_str(), 2, re);
-      const std::string relPath = rel && !re ? rel : file;
+      // the link's folder, absolute and relative to the database folder (climbing at most
+      // two levels; the full path when it cannot be made so)
+      // the base is taken as a file's path: end the folder with its separator
+      const std::string base = db.empty() || db.back() == '/' ? db : db + "/";
+      char* rel = QoUtFilePathRelative(base.c_str(), dir.c_str(), 2, re);
+      const std::string relDir = rel && !re ? rel : dir;
       QoMMemFree(rel, re);
-      const char* arg[] = {newPath.c_str(), relPath.c_str()};
+      const QoTDbLinkRequest link{newPath.c_str(), dir.c_str(), relDir.c_str()};
       QoErr me = 0;
-      ExecFirst(newPath.c_str(), QO_UPLOCAL, "MakeLink", reinterpret_cast<QoWord>(arg), me);
+      ExecFirst(newPath.c_str(), QO_UPLOCAL, "MakeLink", reinterpret_cast<QoWord>(&link), me);
+      RefreshMarkers();
     }
   }
   if (loaded) {
@@ -397,8 +408,10 @@ void QoUiRemoveObject(const char* path, QoErr& err) {
   const std::string parent = ParentOf(p);
   if (!parent.empty() && Answers1(parent, QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(parent.c_str()))) {
     if (Confirm("At least one of the ancestors of the object removed are\nlinks and must be unlinked for removals to be saved.",
-                "Unlink object(s) now?") == 1)
+                "Unlink object(s) now?") == 1) {
       Exec(parent.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(parent.c_str()), nullptr, e);
+      RefreshMarkers();
+    }
   }
   ExecFirst(p.c_str(), QO_UPLOCAL, "ChildChanged", 0, e);
   Exec(p.c_str(), QO_BOTTOMUP, "RemoveGfx", WinInfo(), nullptr, e);

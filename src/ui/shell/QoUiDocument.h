@@ -9,6 +9,8 @@
 #include "core/QoTypes.h"
 #include "ui/shell/QoUiBrowser.h"
 
+struct QoTPyxApp;
+
 // A file dialog's request.
 struct QoTUiFileRequest {
   QoWord objData = 0;
@@ -60,6 +62,11 @@ QoWord QoUiOpenInsertLabel(QoTUiMenuItem* item, QoErr& err);
 QoWord QoUiCloseRemoveLabel(QoTUiMenuItem* item, QoErr& err);
 QoWord QoUiBuildNewMenu(QoTUiMenuItem* item, QoErr& err);
 QoWord QoUiBuildLastLoadedMenu(QoTUiMenuItem* item, QoErr& err);
+// The File menu's "External Apps" sub-menu, one item per external application of the
+// Application's list, and the separator after it; nothing when the list is empty.
+void QoUiBuildExternalAppsMenu(QoTPyxApp* app, QoTUiMenuItem* menu);
+// Runs an external application's command line (the item's command value).
+QoWord QoUiRunExternalApp(uint32_t id, QoWord commandLine, QoTUiMenuItem* item);
 // Rebuilds every computed sub-menu.
 void QoUiRebuildMenus();
 // Puts the shell's routines into the start-up's menu routine table.
@@ -72,5 +79,8 @@ void QoUiDisplayHelp(const char* path, const char* first, const char* second, Qo
 // Opens the topic of a keyword: "_help" the index, "<FILE>topic" FILE/topic.html, else the
 // keyword's page; all under PyxData/Help of the home folder, with xdg-open.
 void QoUiShowHelp(const char* keyword, QoErr& err);
-// The online manuals PDF.
+// The online manual: the home's Documentation/listmanuals.pdf, else the one typeset by the
+// build beside the program; the home's when neither is there.
+std::string QoUiManualFile();
+// Opens the online manuals PDF, or says which file is missing or that no viewer starts.
 void QoUiOnlineManuals(QoErr& err);

@@ -1,6 +1,7 @@
 // Help: the keyword lookup of pages and objects, the help pages under PyxData/Help, the
 // Help menu's commands and the online manuals, opened with the desktop's opener.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -112,9 +113,24 @@ void QoUiShowHelp(const char* keyword, QoErr& err) {
   }
 }
 
+std::string QoUiManualFile() {
+  const std::string installed = Home() + "/Documentation/listmanuals.pdf";
+  if (IsFile(installed)) return installed;
+  // run from a build: the manual the build typeset beside the program
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.erase(dir.rfind('/'));
+    const std::string built = dir + "/Documentation/listmanuals.pdf";
+    if (IsFile(built)) return built;
+  }
+  return installed;
+}
+
 void QoUiOnlineManuals(QoErr& err) {
   err = 0;
-  const std::string file = Home() + "/Documentation/listmanuals.pdf";
+  const std::string file = QoUiManualFile();
   if (!IsFile(file)) {
     err = ENOENT;
     QoWnMsgInfo(QoUiMakeMsg({"The " + file + " file was not found.", "A reinstall may be required."}, 1, 0));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -23,9 +24,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QMessageBox>
 #include <QPainter>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -44,6 +51,7 @@
 #include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
 #include "ui/shell/QoUiBrowser.h"
+#include "ui/shell/QoUiPctWnd.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiStartup.h"
 #include "ui/shell/QtEventLoop.h"
@@ -69,6 +77,62 @@ const Plate kPlates[] = {
     {289, 0xff8b8b00, "Gv"}, {290, 0xff00a0a0, "S"}, {291, 0xff000080, "Sh"}, {292, 0xffb22222, "Lv"},
     {293, 0xff800000, "M"}, {294, 0xff228b22, "Cv"}, {295, 0xff4b0082, "Ms"}, {296, 0xff708090, "Ax"},
     {312, 0xff2f4f4f, "Rd"},
+};
+
+// ---- the percent-complete windows: one small window per open display
+class QtPctView : public CPctWndView {
+ public:
+  std::function<QWidget*()> owner;
+  CPctWnd* logic = nullptr;
+
+  ~QtPctView() override {
+    for (Win& w : wins_) delete w.dialog;
+  }
+  void Open(int32_t depth, const std::string& title) override {
+    if (depth < 1) return;
+    if (wins_.size() < static_cast<size_t>(depth)) wins_.resize(static_cast<size_t>(depth));
+    Win& w = wins_[static_cast<size_t>(depth) - 1];
+    delete w.dialog;
+    w.dialog = new QDialog(owner ? owner() : nullptr, Qt::Dialog);
+    w.dialog->setObjectName("PctCmplt");
+    w.dialog->setWindowTitle(Q(title));
+    auto* lay = new QVBoxLayout(w.dialog);
+    w.text = new QLabel(w.dialog);
+    w.text->setMinimumWidth(320);
+    w.bar = new QProgressBar(w.dialog);
+    w.bar->setRange(0, 100);
+    auto* cancel = new QPushButton("Cancel", w.dialog);
+    lay->addWidget(w.text);
+    lay->addWidget(w.bar);
+    lay->addWidget(cancel, 0, Qt::AlignHCenter);
+    QObject::connect(cancel, &QPushButton::clicked, [this] {
+      if (logic) logic->OnCancel();
+    });
+    // closing the window is a cancel too, never a window gone under a running computation
+    QObject::connect(w.dialog, &QDialog::rejected, [this] {
+      if (logic) logic->OnCancel();
+    });
+    w.dialog->show();
+  }
+  void Show(int32_t depth, int32_t percent, const std::string& message) override {
+    if (depth < 1 || static_cast<size_t>(depth) > wins_.size() || !wins_[depth - 1].dialog) return;
+    wins_[depth - 1].text->setText(Q(message));
+    wins_[depth - 1].bar->setValue(percent);
+  }
+  void Close(int32_t depth) override {
+    if (depth < 1 || static_cast<size_t>(depth) > wins_.size()) return;
+    Win& w = wins_[static_cast<size_t>(depth) - 1];
+    delete w.dialog;
+    w = Win{};
+  }
+
+ private:
+  struct Win {
+    QDialog* dialog = nullptr;
+    QLabel* text = nullptr;
+    QProgressBar* bar = nullptr;
+  };
+  std::vector<Win> wins_;
 };
 
 }  // namespace
@@ -110,6 +174,12 @@ static int32_t BothPost(int severity, int flush, int id, QoErr code, const char*
   return QoWnMsgWndPost(severity, flush, id, code, file, line, text);
 }
 
+void QoUiKeepCNumbers() {
+  // the windows take the user's locale (Qt set all of it); files and replies keep the C
+  // numbers, with their decimal point
+  std::setlocale(LC_NUMERIC, "C");
+}
+
 bool QoUiHaveDisplay() {
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   if (qpa && (std::strcmp(qpa, "offscreen") == 0 || std::strcmp(qpa, "minimal") == 0)) return false;
@@ -138,10 +208,15 @@ struct CQtShell::Impl : public CShellUiView,
   QDialog* splash = nullptr;
   std::map<QoWord, QTreeWidgetItem*> items;
   std::map<QTreeWidgetItem*, QoWord> ids;
+  std::map<QoWord, int> itemImage;
+  QImage markers[4];
   std::map<uint32_t, QAction*> actions;
   std::map<uint32_t, QAction*> buttons;
   std::vector<QMenu*> barMenus;
   std::vector<QShortcut*> shortcuts;
+  QtPctView pctView;
+  std::unique_ptr<CDockingHint> hint;
+  std::unique_ptr<CPctWnd> pct;
   bool settingText = false;
   bool selecting = false;
   int waitDepth = 0;
@@ -231,8 +306,8 @@ struct CQtShell::Impl : public CShellUiView,
     settingText = true;
     it->setText(0, Q(text));
     it->setFlags(it->flags() | (parent ? Qt::ItemIsEditable : Qt::ItemFlags()));
-    if (browser && image >= 0 && static_cast<size_t>(image) < browser->ClassNames().size())
-      it->setIcon(0, QIcon(QPixmap::fromImage(QoUiClassBitmapImage(QoUiClassBitmap(browser->ClassNames()[image])))));
+    itemImage[id] = image;
+    it->setIcon(0, QIcon(QPixmap::fromImage(IconImage(image, 0))));
     settingText = false;
     if (parent && items.count(parent))
       items[parent]->insertChild(index, it);
@@ -248,6 +323,7 @@ struct CQtShell::Impl : public CShellUiView,
     // children were deleted first by the browser
     ids.erase(it);
     items.erase(found);
+    itemImage.erase(id);
     selecting = true;
     delete it;
     selecting = false;
@@ -297,6 +373,29 @@ struct CQtShell::Impl : public CShellUiView,
     pal.setColor(QPalette::Text, QColor::fromRgb(fg));
     tree->setPalette(pal);
     tree->setAutoFillBackground(true);
+  }
+
+  // The class bitmap of an image index, with a link marker over its lower left corner.
+  QImage IconImage(int image, int marker) const {
+    QImage icon = browser && image >= 0 && static_cast<size_t>(image) < browser->ClassNames().size()
+                      ? QoUiClassBitmapImage(QoUiClassBitmap(browser->ClassNames()[image]))
+                      : QoUiClassBitmapImage(285);
+    if (marker > 0 && marker < 4 && !markers[marker].isNull()) {
+      QPainter p(&icon);
+      p.drawImage(0, icon.height() - markers[marker].height(), markers[marker]);
+    }
+    return icon;
+  }
+  bool LoadLinkMarker(int marker, const std::string& file) override {
+    if (marker <= 0 || marker >= 4) return false;
+    QImage img(Q(file));
+    if (img.isNull()) return false;
+    markers[marker] = img.convertToFormat(QImage::Format_ARGB32);
+    return true;
+  }
+  void SetLinkMarker(QoWord id, int marker) override {
+    if (!items.count(id)) return;
+    items[id]->setIcon(0, QIcon(QPixmap::fromImage(IconImage(itemImage[id], marker))));
   }
 
   // ---- CMenuView
@@ -561,6 +660,12 @@ class CQtShell::Impl::Frame : public QMainWindow {
 
  private:
   void SavePlacement() {
+    // a narrow frame wraps its menu bar: keep room for every row of it
+    const int need = QoUiFrameHeightNeeded(height(), style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                           style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                                           menuBar()->sizeHint().height(),
+                                           static_cast<int>(menuBar()->actions().size()));
+    if (need > 0) resize(width(), need);
     int sw = 0, sh = 0;
     impl_->ScreenSize(sw, sh);
     const QRect r = frameGeometry();
@@ -571,6 +676,37 @@ class CQtShell::Impl::Frame : public QMainWindow {
 };
 
 QMainWindow* CQtShell::Impl::MainWindowWidget() const { return frame; }
+
+// Presses on the class bar: the docking hint while the button is held, and the bar kept
+// from docking while Ctrl is held, as the hint says.
+class ClassBarFilter : public QObject {
+ public:
+  ClassBarFilter(QToolBar* bar, CDockingHint* hint) : QObject(bar), bar_(bar), hint_(hint) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) hint_->OnBarPress();
+        break;
+      case QEvent::MouseMove:
+        if (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)
+          bar_->setAllowedAreas(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ControlModifier ? Qt::NoToolBarArea
+                                                                                                : Qt::AllToolBarAreas);
+        break;
+      case QEvent::MouseButtonRelease:
+        bar_->setAllowedAreas(Qt::AllToolBarAreas);
+        // once the press and what it started have been served
+        QTimer::singleShot(0, bar_, [h = hint_] { h->OnIdle(); });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QToolBar* bar_;
+  CDockingHint* hint_;
+};
 
 void CQtShell::Impl::StatusText(const std::string& text) {
   if (frame) frame->statusBar()->showMessage(Q(text.substr(0, text.find('\n')) +
@@ -586,13 +722,13 @@ void CQtShell::Impl::AppendBarPopup(QoWord popup, const std::string& label, bool
   QObject::connect(m, &QMenu::aboutToShow, [this] { StatusText("Ready"); });
 }
 
-void CQtShell::Impl::SetAccelerators(const std::vector<std::pair<char, uint32_t>>& keys) {
-  // one shortcut per letter: the browser runs the first item of that letter enabled now
-  std::set<char> letters;
-  for (auto& [c, id] : keys) letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  for (QShortcut* s : shortcuts) delete s;
-  shortcuts.clear();
-  for (char c : letters) {
+void CQtShell::Impl::SetAccelerators(const std::vector<std::pair<char, uint32_t>>&) {
+  // Every Ctrl letter goes to the browser, which runs the first item of that letter enabled
+  // for the selection now: the label callbacks move letters with the selection (Open and
+  // Insert take O and I, Close and Remove Q and R), so the letters of one moment are not
+  // enough. A text field being edited keeps its own Ctrl keys.
+  if (!shortcuts.empty()) return;
+  for (char c = 'A'; c <= 'Z'; ++c) {
     auto* s = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(c)), frame);
     QObject::connect(s, &QShortcut::activated, [this, c] {
       if (browser) browser->OnCtrlLetter(c);
@@ -609,6 +745,8 @@ bool CQtShell::Impl::CreateMainFrame() {
   classBar->setIconSize(QSize(20, 16));
   frame->addToolBar(Qt::LeftToolBarArea, classBar);
   frame->statusBar()->showMessage("Ready");
+  hint = std::make_unique<CDockingHint>([this](const std::string& t) { frame->statusBar()->showMessage(Q(t)); });
+  classBar->installEventFilter(new ClassBarFilter(classBar, hint.get()));
   tree = new QTreeWidget(frame);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
@@ -682,9 +820,16 @@ void CQtShell::Impl::ShowMainWindow() {
   frame->startupComplete = true;
 }
 
-CQtShell::CQtShell() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+CQtShell::CQtShell() : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
+  impl_->pctView.owner = [this]() -> QWidget* { return impl_->frame; };
+  impl_->pct = std::make_unique<CPctWnd>(&impl_->pctView);
+  impl_->pctView.logic = impl_->pct.get();
+}
 
 CQtShell::~CQtShell() {
+  // its windows are the frame's children
+  impl_->pct.reset();
   QoUiSetShellView(nullptr);
   QoUiSetWindowFactory(nullptr);
   impl_->browser.reset();
@@ -709,8 +854,7 @@ void CQtShell::UpdateButtons() { impl_->UpdateButtons(); }
 
 int QoUiRunWindowed(int argc, char** argv, const std::vector<std::string>& words) {
   QApplication qapp(argc, argv);
-  // the windows take the user's locale; files and replies keep the C numbers
-  std::setlocale(LC_NUMERIC, "C");
+  QoUiKeepCNumbers();
   // map windows, printing and saved pictures draw through the QPainter device
   QoGxQtInstall();
   pyx::QtEventLoop loop;

@@ -38,5 +38,7 @@ class CQtShell {
 // Runs the program with its windows until the shutdown; answers the exit code. `words` are
 // the command-line words after the program's name.
 int QoUiRunWindowed(int argc, char** argv, const std::vector<std::string>& words);
+// After the QApplication took the user's locale: numbers in files and replies stay C's.
+void QoUiKeepCNumbers();
 // Whether a display is there to run with windows.
 bool QoUiHaveDisplay();

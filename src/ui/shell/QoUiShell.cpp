@@ -5,18 +5,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
-#include <fstream>
 
 #include "app/QoPyx.h"
 #include "app/QoUiLastLoaded.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxDevice.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiWindows.h"
@@ -55,6 +58,12 @@ bool RemoteCommandRunning() {
   if (QoUtHasHandler(QO_APP_PATH, QO_LOCAL, "IPCCmdInProgress", e) != 1) return false;
   return ExecFirst(QO_APP_PATH, QO_LOCAL, "IPCCmdInProgress", 0, e) != 0 && !e;
 }
+
+}  // namespace
+
+bool QoUiCanAskUser() { return g_view && g_view->Interactive() && !RemoteCommandRunning(); }
+
+namespace {
 
 std::string Joined(const QoTUiMsg& msg) {
   std::string t;
@@ -487,6 +496,28 @@ QoWord DisplayHelpH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+// The Application's graphics: the device, and the colour table from its colour names and
+// the first colour file that opens.
+QoWord AppInitGfxH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* win = reinterpret_cast<const QoTUiWinInfo*>(arg);
+  if (!QoGxDeviceGet()) QoGxDeviceInit(win ? win->instance : 0);
+  QoTPyxApp* a = QoPyxGetApp();
+  int32_t count = 0;
+  if (a && a->colorNames)
+    while (a->colorNames[count]) ++count;
+  const std::vector<std::string> files = QoUiColorFiles();
+  std::vector<const char*> list;
+  for (const std::string& f : files) list.push_back(f.c_str());
+  list.push_back(nullptr);
+  QoGxSetColorTable(0, count, count ? a->colorNames : nullptr, list.data());
+  return data;
+}
+QoWord AppSaveGfxH(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  return data;
+}
+
 // ---- the handlers of the other classes' tables
 // The sub-objects of the selection: each selected object's "Loaded" answer (paths relative
 // to the scenario root) looked up below the root.
@@ -603,6 +634,7 @@ const QoTMethod kAppMore[] = {
     {"InvalidLinkDir", InvalidLinkDirH, 0}, {"AppShutdownUif", AppShutdownUifH, 0},
     {"BrowserSelect", BrowserSelectH, 0},   {"GetBrowserSelected", GetBrowserSelectedH, 0},
     {"ContextMenu", ContextMenuH, 0},       {"DisplayHelp", DisplayHelpH, 0},
+    {"InitGfx", AppInitGfxH, 0},            {"SaveGfx", AppSaveGfxH, 0},
 };
 
 }  // namespace
@@ -684,6 +716,11 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;
   if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", "UiSubObjs")) QoUtAddClassMethods("Scenario", kScenarioUi, 1, e);
+  static const QoTMethod kMembersUi[] = {{"UiLoadSubObjs", QoUiLoadSubObjs, 0}};
+  for (const char* cls : {"Chain", "Constellation"}) {
+    QoErr ce = 0;
+    if (QoUtGetClassDef(cls) && !ClassHas(cls, "UiLoadSubObjs")) QoUtAddClassMethods(cls, kMembersUi, 1, ce);
+  }
   static const QoTMethod kRename[] = {{"UiRenameInstance", UiRenameInstanceH, 0}};
   int32_t n = 0;
   const char** names = QoUtGetClassDefNames(&n, e);
@@ -693,6 +730,70 @@ void QoUiRegisterAppHandlers(QoErr& err) {
       QoUtAddClassMethods(names[i], kRename, 1, he);
   }
   QoMMemFree(names, e);
+}
+
+// Loads the members of a chain or constellation that are not loaded yet: each reference
+// (class and name pairs below the scenario root) is walked down through what is loaded; the
+// first object missing is loaded from "name" and its class's suffix, found in the argument's
+// folder or the scenario's database folder. A member found in neither stays unloaded.
+QoWord QoUiLoadSubObjs(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  if (QoUtHasHandler(path, QO_LOCAL, "NotLoaded", e) != 1) return 0;
+  auto* refs = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "NotLoaded", 0, e));
+  if (e || !refs) return 0;
+  QoTList* dirs = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  if (const char* given = reinterpret_cast<const char*>(arg); given && *given)
+    QoUtListAddEntry(QoUtFileNewText(given), dirs, e);
+  QoErr de = 0;
+  auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, de));
+  if (db && *db && !de) QoUtListAddEntry(QoUtFileNewText(db), dirs, e);
+  auto* rootText = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
+  const std::string root = rootText && !e ? rootText : "";
+  QoMMemFree(rootText, e);
+  CPyxView* v = QoUiBrowserView();
+  for (int32_t i = 0; !root.empty() && i < refs->count; ++i) {
+    auto* ref = static_cast<const char*>(refs->entries[i]);
+    if (!ref) continue;
+    std::vector<std::string> parts;
+    for (size_t at = 0, next; at <= std::strlen(ref); at = next + 1) {
+      next = std::string_view(ref).find('/', at);
+      if (next == std::string_view::npos) next = std::strlen(ref);
+      parts.emplace_back(ref + at, next - at);
+    }
+    if (parts.size() % 2) continue;
+    std::string parent = root;
+    for (size_t k = 0; k + 1 < parts.size(); k += 2) {
+      const std::string& cls = parts[k];
+      const std::string& name = parts[k + 1];
+      if (cls.empty() || name.empty()) break;
+      const std::string obj = parent + "/" + cls + "/" + name;
+      QoErr le = 0;
+      if (QoUtGetInstData(obj.c_str(), le) && !le) {
+        parent = obj;
+        continue;
+      }
+      const std::string slot = parent + "/" + cls;
+      QoErr se = 0;
+      auto* sfx = reinterpret_cast<const char* const*>(ExecFirst(slot.c_str(), QO_LOCAL, "FILELOADSUFFIXES", 0, se));
+      if (se || !sfx || !sfx[0]) break;
+      const std::string file = name + sfx[0];
+      const char* dir = QoUtFileFindInDirs(file.c_str(), dirs);
+      if (!dir) break;
+      const std::string full = std::string(dir) + "/" + file;
+      QoErr pe = 0;
+      QoTUiBrowserItem* under = v ? v->FindItemByData(QoUtGetInstData(parent.c_str(), pe)) : nullptr;
+      std::string made;
+      QoErr fe = 0;
+      QoUiLoadObjectFile(name.c_str(), cls.c_str(), full.c_str(), dir, parent.c_str(), under, 0, 0, 0, 0, made, fe);
+      break;
+    }
+  }
+  QoUtListDelete(refs, e);
+  QoUtListDelete(dirs, e);
+  QoErr ge = 0;
+  ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, ge);
+  return 0;
 }
 
 int QoUiRenamingMark() { return g_renamingMark; }
@@ -762,46 +863,19 @@ std::string QoUiMakeSubDir(const std::string& dir, const std::string& name, QoEr
 }
 
 // ---- colours
-namespace {
-std::string ColorKey(const std::string& s) {
-  std::string k;
-  for (char c : s)
-    if (c != ' ' && c != '\t') k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return k;
-}
-}  // namespace
-
-void QoUiColorLookup(const char* name, const std::vector<std::string>& files, float rgb[3]) {
-  rgb[0] = rgb[1] = rgb[2] = 255;
-  if (!name) return;
-  const std::string want = ColorKey(name);
-  for (const std::string& f : files) {
-    std::ifstream in(f);
-    std::string line;
-    while (std::getline(in, line)) {
-      // "r g b name", each component 0..255; other lines (comments, bad numbers) are passed over
-      if (line.empty() || line[0] == '!' || line[0] == '#') continue;
-      int r, g, b, used = 0;
-      if (std::sscanf(line.c_str(), "%d %d %d %n", &r, &g, &b, &used) != 3 || used <= 0) continue;
-      if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) continue;
-      std::string n = line.substr(static_cast<size_t>(used));
-      while (!n.empty() && (n.back() == '\r' || n.back() == ' ' || n.back() == '\t')) n.pop_back();
-      if (ColorKey(n) == want) {
-        rgb[0] = static_cast<float>(r);
-        rgb[1] = static_cast<float>(g);
-        rgb[2] = static_cast<float>(b);
-        return;
-      }
-    }
-  }
-}
-
 void QoUiBrowserColors(const float rgb[3], uint32_t& background, uint32_t& text) {
   auto c = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
   background = c(rgb[0]) << 16 | c(rgb[1]) << 8 | c(rgb[2]);
-  const float hi = std::max({rgb[0], rgb[1], rgb[2]}) / 255.0f;
-  const float lo = std::min({rgb[0], rgb[1], rgb[2]}) / 255.0f;
-  text = (hi + lo) / 2 < 0.5f ? 0xFFFFFFu : 0u;
+  // The text takes whichever of white and black stands out more from the background (the
+  // contrast of relative luminances). Half the sum of the largest and smallest component
+  // puts every pure colour at 0.5, the default blue among them, and gives black on blue.
+  auto lin = [&](float v) {
+    const double x = c(v) / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  const double l = 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
+  const double onWhite = 1.05 / (l + 0.05), onBlack = (l + 0.05) / 0.05;
+  text = onWhite > onBlack ? 0xFFFFFFu : 0u;
 }
 
 std::vector<std::string> QoUiColorFiles() {

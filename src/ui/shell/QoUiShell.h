@@ -96,6 +96,8 @@ int QoWnMsgConfirm(const QoTUiMsg& msg);
 void QoWnMsgInfo(const QoTUiMsg& msg);
 // The two-text box: type 0 acknowledgement (OK), 1 confirmation (OK, Cancel); 1 for OK.
 int QoUiMsgFormat2(QoWord owner, int type, const char* first, const char* second, QoErr& err);
+// Whether a window may wait for the user now: there is a display and no remote command runs.
+bool QoUiCanAskUser();
 // The safe answer of a box that cannot be shown.
 int QoUiBoxSafeAnswer(int32_t buttons);
 
@@ -123,6 +125,10 @@ void QoUiRegisterAppHandlers(QoErr& err);
 // each has a handler in this build.
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows();
 
+// "UiLoadSubObjs" of chains and constellations: loads the members not loaded yet from the
+// folder `arg` (a text, or 0) or the database folder.
+QoWord QoUiLoadSubObjs(const char* path, QoWord data, QoWord arg, QoErr& err);
+
 // 1 while "UiRenameInstance" runs (removals of that moment are not made).
 int QoUiRenamingMark();
 
@@ -139,11 +145,8 @@ bool QoUiStartUpDialog(int mode);
 std::string QoUiMakeSubDir(const std::string& dir, const std::string& name, QoErr& err);
 
 // ---- colours
-// Red, green and blue (0..255) of a colour name from the "rgb.txt" files, in order; 255 each
-// for a name none of them holds. Names compare without regard to case and blanks.
-void QoUiColorLookup(const char* name, const std::vector<std::string>& files, float rgb[3]);
-// The browser's background and text colours (0xRRGGBB) for those components: the text is
-// white when the lightness is below 0.5.
+// The browser's background and text colours (0xRRGGBB) for those components (0..255): the
+// text is white or black, whichever contrasts more with the background.
 void QoUiBrowserColors(const float rgb[3], uint32_t& background, uint32_t& text);
 // The colour files in their order: home/PyxData, the second data folder, the system's.
 std::vector<std::string> QoUiColorFiles();

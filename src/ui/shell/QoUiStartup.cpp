@@ -1,6 +1,8 @@
 // The windowed start-up and the main frame's rules.
 #include "ui/shell/QoUiStartup.h"
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -193,4 +195,9 @@ std::string QoUiClassBarTip(uint32_t id) {
   const size_t i = id - QO_UI_FIRST_CLASS_ID;
   if (i >= v->ClassNames().size()) return "";
   return "New " + v->ClassNames()[i];
+}
+
+int QoUiFrameHeightNeeded(int height, int smallIcon, int caption, int menuBarRow, int menuItems) {
+  const int least = smallIcon + caption + menuBarRow * std::max(menuItems, 0);
+  return height < least ? least : 0;
 }

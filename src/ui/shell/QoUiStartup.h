@@ -60,6 +60,33 @@ bool QoUiLoadPlacement(int screenWidth, int screenHeight, int& left, int& top, i
 // The placement saver after a move or size: written only when valid.
 bool QoUiSavePlacement(int left, int top, int right, int bottom, int screenWidth, int screenHeight);
 
+// The least height of the main frame: the small-icon height, the caption height and one
+// menu-bar row per menu-bar item (a narrow frame wraps its menus). 0 when the frame is as
+// tall already, else the height to resize it to.
+int QoUiFrameHeightNeeded(int height, int smallIcon, int caption, int menuBarRow, int menuItems);
+
+// The class bar's docking hint in the status bar's first pane: a press on the class bar
+// shows "Press Ctrl key to prevent docking.", and once the program is idle again (the drag
+// over) "Ready" comes back.
+class CDockingHint {
+ public:
+  explicit CDockingHint(std::function<void(const std::string&)> pane0) : pane0_(std::move(pane0)) {}
+  void OnBarPress() {
+    pane0_("Press Ctrl key to prevent docking.");
+    shown_ = true;
+  }
+  void OnIdle() {
+    if (!shown_) return;
+    pane0_("Ready");
+    shown_ = false;
+  }
+  bool Shown() const { return shown_; }
+
+ private:
+  std::function<void(const std::string&)> pane0_;
+  bool shown_ = false;
+};
+
 // The account name of the process (for the working-directory dialog).
 std::string QoUiAccountName();
 

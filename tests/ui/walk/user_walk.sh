@@ -1,0 +1,25 @@
+#!/bin/bash
+# The windowed program tried as a new user tries it, on a virtual X display: pyx starts with
+# an empty user folder (the working-directory question answered with it), Ctrl+O opens the
+# copy of the bundled default scenario typed in by its path, and the screen then shows the
+# browser's icons and labels; a new satellite from the class bar makes closing ask "QUIT!
+# Are You Sure?", and Cancel keeps the program.
+#   user_walk.sh PYX CHECKER DATA_DIR OUT_DIR
+set -eu
+pyx=$1 check=$2 data=$3 out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+for t in xvfb-run xdotool xwd xwdtopnm; do
+  command -v "$t" >/dev/null || { echo "user walk: $t is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$here/fonts.conf QT_QPA_PLATFORM=xcb
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+user=$work/user
+mkdir -p "$user"
+cp "$data"/PyxData/Scenarios/Default/* "$user"/
+export WALK_PYX=$pyx WALK_CHECK=$check WALK_OUT=$out WALK_USER=$user
+exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$here/user_walk_inner.sh"
