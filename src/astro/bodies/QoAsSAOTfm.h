@@ -2,6 +2,8 @@
 // from B1950.0) and a frame aligned with the fixed frame at an epoch. Times are epoch
 // seconds; matrices nine doubles row by row (r' = M r).
 #pragma once
+#include <cstdint>
+
 #include "core/QoTypes.h"
 
 void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err);
@@ -11,6 +13,8 @@ void QoAsEarthFixedToMeTeMtx(double t, double ref, double* m, QoErr& err);
 // none is loaded), turning at the sidereal rate. No polar motion. The angle alone, and its
 // rotation.
 double QoAsMeTeUt1Angle(double t, QoErr& err);
+// The same angle at each of count times into out, each as the call above gives it.
+void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err);
 void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err);
 void QoAsSaoMtx(double t, double* m, QoErr& err);
 void QoAsSaoInvMtx(double t, double* m, QoErr& err);
