@@ -93,11 +93,6 @@ void QoAsMeTeToFixedArray(const double* pos, double epoch, const double* times, 
                           int32_t perTime, double** out, QoErr& err);
 void QoAsFixedToMeTeArray(const double* pos, double epoch, const double* times, int32_t count,
                           int32_t perTime, double** out, QoErr& err);
-// Element-set states (mean-equinox true-equator, absolute times) to the fixed frame in place:
-// positions and velocities turned by the rotation of each time at UT1, and the velocities
-// less the Earth's turning, as QoAsMeTeToFixedArray with QO_AS_METE_UT1 and then
-// QoAsInertialRatesToFixedArray give them, with one angle a time and no tables of their own.
-void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err);
 void QoAsMeTeToFixedPos(const double* pos, double time, double* out, QoErr& err);
 void QoAsMeanOfDayToFixedPos(const double* pos, double time, double* out, QoErr& err);
 void QoAsEarthJ2000MeanToFixedPos(const double* pos, double time, double* out, QoErr& err);

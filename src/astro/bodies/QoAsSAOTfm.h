@@ -15,6 +15,11 @@ void QoAsEarthFixedToMeTeMtx(double t, double ref, double* m, QoErr& err);
 double QoAsMeTeUt1Angle(double t, QoErr& err);
 // The same angle at each of count times into out, each as the call above gives it.
 void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err);
+// Element-set states (absolute times) to the fixed frame in place: positions and velocities
+// turned by that rotation of each time, and the velocities less the Earth's turning, as
+// QoAsMeTeToFixedArray with QO_AS_METE_UT1 and then QoAsInertialRatesToFixedArray give
+// them, with one angle a time and no tables of their own.
+void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err);
 void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err);
 void QoAsSaoMtx(double t, double* m, QoErr& err);
 void QoAsSaoInvMtx(double t, double* m, QoErr& err);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsSAOTfm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoUtFile.h"
