@@ -692,8 +692,9 @@ namespace {
 // decay400.txt): the same atmosphere averaged over the orbit by a 48-point rule, its height
 // integrals by adaptive quadrature, and the semi-major axis and node integrated in time by an
 // eighth-order Runge-Kutta method, independent of the theory's steps of whole orbits and its
-// nine-point sums. The reference gives 252.4 days under the shipped file, 136.9 at F10.7 150
-// (Ap 15), 63.9 at 250 (Ap 25); the theory agrees within 1 %, so 3 % is the bound.
+// nine-point sums. The reference gives 252.4 days under the shipped file (the theory: 254),
+// 136.9 at F10.7 150 (Ap 15), 63.9 at 250 (Ap 25) and 577.0 at 70 (Ap 8); each within 3 %.
+// No published table of lifetimes for this flux is compared: the reference is this integration.
 TEST(QoVeLtRun, FourHundredKilometreLifetimesMatchAnIndependentIntegration) {
   std::ifstream in(Data("decay400.txt"));
   ASSERT_TRUE(in) << Data("decay400.txt");
