@@ -809,6 +809,48 @@ std::string StageDefaults(const std::string& dir, const std::string& name) {
   return stage;
 }
 
+// A defaults file found missing is not looked for again while the nearest existing folder on
+// its path is the same folder, unchanged: any entry made in it (in whatever case) changes its
+// time. A load of many objects would otherwise walk the path, case-blind, once for each.
+struct DefaultMiss {
+  std::string folder;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+};
+std::vector<std::pair<std::string, DefaultMiss>> g_defaultMisses;
+
+bool SameFolder(const DefaultMiss& m) {
+  struct stat st;
+  return ::stat(m.folder.c_str(), &st) == 0 && st.st_dev == m.dev && st.st_ino == m.ino &&
+         st.st_mtim.tv_sec == m.mtime.tv_sec && st.st_mtim.tv_nsec == m.mtime.tv_nsec;
+}
+
+bool KnownMissing(const std::string& file) {
+  for (const auto& [path, m] : g_defaultMisses)
+    if (path == file) return SameFolder(m);
+  return false;
+}
+
+void NoteMissing(const std::string& file) {
+  std::string dir = file;
+  for (;;) {
+    const size_t cut = dir.find_last_of('/');
+    if (cut == std::string::npos) return;
+    dir.resize(cut == 0 ? 1 : cut);
+    const std::string real = px::resolve(dir);
+    struct stat st;
+    if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      DefaultMiss m{real, st.st_dev, st.st_ino, st.st_mtim};
+      for (auto& [path, old] : g_defaultMisses)
+        if (path == file) return void(old = m);
+      g_defaultMisses.emplace_back(file, m);
+      return;
+    }
+    if (cut == 0) return;
+  }
+}
+
 QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* objPath = reinterpret_cast<const char*>(arg);
@@ -829,12 +871,18 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
   if (a) dirs.push_back(Join(Join(Str(a->home), "PyxData"), "Defaults"));
   std::string found;
   for (const std::string& d : dirs) {
+    const std::string path = Join(d, file);
+    if (KnownMissing(path)) {
+      err = QO_ERR_FILE_MISSING;
+      continue;
+    }
     int32_t kind = 0;
-    int rc = QoUtFileIsReadable(Join(d, file).c_str(), &kind);
+    int rc = QoUtFileIsReadable(path.c_str(), &kind);
     if (rc == 1 && kind == QO_FILE_KIND_FILE) {
       found = d;
       break;
     }
+    if (rc != 1 && kind == QO_FILE_KIND_NONE) NoteMissing(path);
     // what the last test found: 9004 when the file does not exist
     err = rc == 1 || kind == 0 ? QO_ERR_FILE_MISSING : static_cast<QoErr>(kind);
   }

@@ -168,11 +168,25 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
       p = QoUtTableSearch(e, wx.data(), order + 1, &flag, te);
       if (p >= order) p = order - 1;
     }
-    if (e == wx[p] || e == wx[p + 1]) break;
+    // An estimate that stops moving has settled only where its value lies on the threshold
+    // (to the time tolerance, at the bracket's slope): interpolation through samples on both
+    // sides of an extremum can settle well off the crossing, and the bracket then finishes.
+    auto settled = [&](double fv) {
+      return hi - lo <= xTol || std::fabs(fv - thr) * (hi - lo) <= xTol * std::fabs(fhi - flo);
+    };
+    if (e == wx[p] || e == wx[p + 1]) {
+      if (order < 2 || settled(e == wx[p] ? wy[p] : wy[p + 1])) break;
+      toBracket();
+      continue;
+    }
     bool strict = falling ? (wy[p] > thr && thr > wy[p + 1]) : (wy[p] < thr && thr < wy[p + 1]);
     if (std::fabs(wx[p + 1] - wx[p]) < xTol && strict) break;
     double f = fn(e, userData);
-    if (f == wy[p] || f == wy[p + 1]) break;
+    if (f == wy[p] || f == wy[p + 1]) {
+      if (order < 2 || settled(f)) break;
+      toBracket();
+      continue;
+    }
     bool startSide = falling ? f > thr : f < thr;
     if (order == 1) {
       if (startSide) {

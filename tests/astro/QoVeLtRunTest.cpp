@@ -683,3 +683,60 @@ TEST(QoVeLtFlux, DefaultFileHoldsThePublishedPredictions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 400 km circular orbit (i 51.6 deg, Cd 2.2, 1 m^2 per 100 kg, atmosphere at rest) from
+// 1 January 2027, under the shipped flux file and under constant fluxes of quiet, moderate and
+// high activity, against tools/make_lifetime_decay_reference.py (tests/data/lifetime/
+// decay400.txt): the same atmosphere averaged over the orbit by a 48-point rule, its height
+// integrals by adaptive quadrature, and the semi-major axis and node integrated in time by an
+// eighth-order Runge-Kutta method, independent of the theory's steps of whole orbits and its
+// nine-point sums. The reference gives 252.4 days under the shipped file (the theory: 254),
+// 136.9 at F10.7 150 (Ap 15), 63.9 at 250 (Ap 25) and 577.0 at 70 (Ap 8); each within 3 %.
+// No published table of lifetimes for this flux is compared: the reference is this integration.
+TEST(QoVeLtRun, FourHundredKilometreLifetimesMatchAnIndependentIntegration) {
+  std::ifstream in(Data("decay400.txt"));
+  ASSERT_TRUE(in) << Data("decay400.txt");
+  Earth earth;
+  std::string line;
+  int cases = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::string first;
+    row >> first;
+    auto flux = std::make_unique<QoTVeLtFluxTable>();
+    *flux = QoTVeLtFluxTable{};
+    if (first == "SolFlx0685.dat") {
+      const std::string file = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/" + first;
+      if (access(file.c_str(), R_OK) != 0) continue;  // the flux file's own test says why
+      QoErr err = 0;
+      QoVeLtReadFluxFile(file.c_str(), flux.get(), err);
+      ASSERT_EQ(err, 0u) << file;
+    } else {
+      double ap = 0;
+      row >> ap;
+      // from December, so that the first half of January has its earlier month
+      flux = Table(2026, 12, 250, std::atof(first.c_str()), ap);
+    }
+    int32_t y = 0, m = 0, d = 0;
+    double days = 0;
+    row >> y >> m >> d >> days;
+    ASSERT_TRUE(row) << line;
+    uint32_t orbit = 0, status = 77;
+    double decay = 0, life = 0;
+    QoErr err = 0;
+    QoTList* h = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+    QoVeLtCompute(&orbit, &decay, &life, h, 6378137.0 + 400e3, 0.0, 0.0, 0.0, 51.6 * kPi / 180, y, m, d, 0, 0,
+                  0.0, 99999, 10, 1, 0, 1, 1.0, 1.0, 100.0, 2.2, 1.0, 0, 0, flux.get(), 0.0, 65000.0, earth.body,
+                  &status);
+    QoUtListDestroy(h, err);
+    EXPECT_EQ(status, 0u) << line;
+    EXPECT_NEAR(life / 86400.0, days, 0.03 * days) << line;
+    ++cases;
+  }
+  EXPECT_GE(cases, 3);
+}
+
+}  // namespace

@@ -674,6 +674,35 @@ void QoAsFixedToMeTeArray(const double* pos, double epoch, const double* times, 
   MeTeArray(false, pos, epoch, times, count, perTime, out, __LINE__, err);
 }
 
+void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err) {
+  err = 0;
+  if (!times || !pos || !vel || count < 0) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));
+  double w[3] = {0, 0, 0}, wd[3] = {0, 0, 0};
+  QoErr e = 0;
+  DefaultRates(w, wd, e);  // without a body the rates stay zero, as the array forms have them
+  const double nw[3] = {-w[0], -w[1], -w[2]};
+  constexpr int32_t kBlock = 256;
+  double angles[kBlock];
+  for (int32_t b = 0; b < count; b += kBlock) {
+    const int32_t m = count - b < kBlock ? count - b : kBlock;
+    QoAsMeTeUt1Angles(times + b, m, angles, e);
+    for (int32_t k = 0; k < m; ++k) {
+      const double a = angles[k];
+      const double c = std::cos(a), s = std::sin(a);
+      double* p = pos + 3 * (b + k);
+      double* v = vel + 3 * (b + k);
+      const double x = p[0], y = p[1], vx = v[0], vy = v[1];
+      p[0] = c * x + s * y;
+      p[1] = -s * x + c * y;
+      v[0] = c * vx + s * vy;
+      v[1] = -s * vx + c * vy;
+      double vv[3];
+      AddRate(p, v, nw, vv);
+      std::memcpy(v, vv, sizeof vv);
+    }
+  }
+}
+
 void QoAsMeTeToFixedPos(const double* pos, double time, double* out, QoErr& err) {
   err = 0;
   if (!pos) return void(Post(QO_AS_ERR_NULL_ARG, __LINE__, err));

@@ -74,6 +74,28 @@ double QoAsMeTeUt1Angle(double t, QoErr& err) {
   return g0 + (QoAsEopUt1MinusUtc(jed, e) + s) * QoAsSiderealRate();
 }
 
+void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err) {
+  err = 0;
+  if (count <= 0) return;
+  if (Refuse(t, QO_AS_ERR_NULL_ARG, __LINE__, err) || Refuse(out, QO_AS_ERR_NULL_OUT, __LINE__, err)) return;
+  QoErr e = 0;
+  const double rate = QoAsSiderealRate();
+  // the sidereal angle of a midnight serves every time of that day
+  double lastMid = std::nan(""), g0 = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const double u = QoUtDateEpSecToJD(t[i], e);
+    const double mid = QoUtDateJDToMidnight(u, e);
+    if (!(mid == lastMid)) {
+      g0 = std::fmod(QoAsGmstMidnight(mid, e), 2.0 * M_PI);
+      if (g0 < 0) g0 += 2.0 * M_PI;
+      lastMid = mid;
+    }
+    const double s = QoUtDateEpSecToSecOfDay(t[i], e);
+    const double jed = QoUtDateEpSecToJED(t[i], nullptr, e);
+    out[i] = g0 + (QoAsEopUt1MinusUtc(jed, e) + s) * rate;
+  }
+}
+
 void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err) {
   err = 0;
   if (Refuse(m, QO_AS_ERR_NULL_OUT, __LINE__, err)) return;

@@ -2,6 +2,8 @@
 // from B1950.0) and a frame aligned with the fixed frame at an epoch. Times are epoch
 // seconds; matrices nine doubles row by row (r' = M r).
 #pragma once
+#include <cstdint>
+
 #include "core/QoTypes.h"
 
 void QoAsMeTeToEarthFixedMtx(double t, double ref, double* m, QoErr& err);
@@ -11,6 +13,13 @@ void QoAsEarthFixedToMeTeMtx(double t, double ref, double* m, QoErr& err);
 // none is loaded), turning at the sidereal rate. No polar motion. The angle alone, and its
 // rotation.
 double QoAsMeTeUt1Angle(double t, QoErr& err);
+// The same angle at each of count times into out, each as the call above gives it.
+void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err);
+// Element-set states (absolute times) to the fixed frame in place: positions and velocities
+// turned by that rotation of each time, and the velocities less the Earth's turning, as
+// QoAsMeTeToFixedArray with QO_AS_METE_UT1 and then QoAsInertialRatesToFixedArray give
+// them, with one angle a time and no tables of their own.
+void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, double* vel, QoErr& err);
 void QoAsMeTeUt1ToEarthFixedMtx(double t, double* m, QoErr& err);
 void QoAsSaoMtx(double t, double* m, QoErr& err);
 void QoAsSaoInvMtx(double t, double* m, QoErr& err);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -281,9 +282,11 @@ int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trail, int32_t lead, const 
 
 struct QoTVeGtLla {
   const QoTAsCentBody* cb = nullptr;
-  double shape[7] = {};       // what the body's conversion reads of its shape
-  std::vector<double> fixed;  // the samples the points were converted from
-  std::vector<double> lla;
+  double shape[7] = {};  // what the body's conversion reads of its shape
+  size_t count = 0;      // points held
+  size_t room = 0;
+  // the samples the points were converted from, and the points; filled, never zeroed
+  std::unique_ptr<double[]> fixed, lla;
 };
 
 namespace {
@@ -308,9 +311,9 @@ const double* QoVeGndTrkLla(QoTVehicle* veh) {
   double shape[7];
   ShapeKey(eph.cb, shape);
   size_t keep = 0;
-  if (c.cb == eph.cb && std::memcmp(c.shape, shape, sizeof shape) == 0) {
-    const size_t m = std::min(n, c.fixed.size() / 3);
-    if (std::memcmp(c.fixed.data(), eph.positions, 3 * m * sizeof(double)) == 0) {
+  if (c.cb == eph.cb && c.count > 0 && std::memcmp(c.shape, shape, sizeof shape) == 0) {
+    const size_t m = std::min(n, c.count);
+    if (std::memcmp(c.fixed.get(), eph.positions, 3 * m * sizeof(double)) == 0) {
       keep = m;
     } else {
       while (keep < m && std::memcmp(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * sizeof(double)) == 0)
@@ -319,22 +322,26 @@ const double* QoVeGndTrkLla(QoTVehicle* veh) {
   }
   c.cb = eph.cb;
   std::memcpy(c.shape, shape, sizeof shape);
-  c.fixed.resize(3 * n);
-  c.lla.resize(3 * n);
+  if (n > c.room) {
+    auto fixed = std::make_unique_for_overwrite<double[]>(3 * n);
+    auto lla = std::make_unique_for_overwrite<double[]>(3 * n);
+    if (keep > 0) {
+      std::memcpy(fixed.get(), c.fixed.get(), 3 * keep * sizeof(double));
+      std::memcpy(lla.get(), c.lla.get(), 3 * keep * sizeof(double));
+    }
+    c.fixed = std::move(fixed);
+    c.lla = std::move(lla);
+    c.room = n;
+  }
+  c.count = n;
   if (keep < n) {
     std::memcpy(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * (n - keep) * sizeof(double));
-    double* out = nullptr;
+    // straight into the kept table: the conversion fills a table it is given
+    double* out = c.lla.get() + 3 * keep;
     QoErr e = 0;
     QoAsCbCartToLLA(eph.cb, eph.positions + 3 * keep, nullptr, static_cast<int32_t>(n - keep), 1, &out, nullptr, e);
-    if (!out) {
-      c.fixed.clear();
-      c.lla.clear();
-      return nullptr;
-    }
-    std::memcpy(&c.lla[3 * keep], out, 3 * (n - keep) * sizeof(double));
-    QoMMemFree(out, e);
   }
-  return c.lla.data();
+  return c.lla.get();
 }
 
 int32_t QoVeGndTrkChunks(int32_t count, int32_t (*chunks)[2], int32_t max) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "astro/bodies/QoAsConvCrd.h"
+#include "astro/bodies/QoAsSAOTfm.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoUtFile.h"
@@ -150,18 +151,9 @@ struct RouteScope {
 // Turns the model's states (absolute times) into the Earth-fixed frame in place, with the
 // rotation of each time at UT1: one rotation carried on from the epoch at the inertial rate
 // drifts from the mean sidereal angle by 6e-7 rad a day.
-void ToFixed(double epochSec, const double* times, int32_t n, double* pos, double* vel, QoErr& err) {
+void ToFixed(const double* times, int32_t n, double* pos, double* vel, QoErr& err) {
   err = 0;
-  if (n <= 0) return;
-  std::vector<double> p(3 * static_cast<size_t>(n)), v(3 * static_cast<size_t>(n));
-  double* pp = p.data();
-  double* vv = v.data();
-  QoAsMeTeToFixedArray(pos, epochSec, times, n, QO_AS_METE_UT1, &pp, err);
-  if (!err) QoAsMeTeToFixedArray(vel, epochSec, times, n, QO_AS_METE_UT1, &vv, err);
-  if (err) return;
-  double* out = vel;
-  QoAsInertialRatesToFixedArray(pp, vv, nullptr, n, QO_AS_CRD_VEL, &out, nullptr, err);
-  if (!err) std::memcpy(pos, pp, sizeof(double) * 3 * static_cast<size_t>(n));
+  if (n > 0) QoAsMeTeUt1ToFixedStates(times, n, pos, vel, err);
 }
 
 std::string ObjectOf(const QoTVePath* path) {
@@ -556,7 +548,7 @@ void QoVeMsgp4Propagate(QoTVePath* path, const QoTUtInterval* requested, QoErr& 
     if (r.n > 0) r.t[0] = start;
     if (whole && isLast && r.n > 1) r.t[r.n - 1] = stop;
     QoErr fe = 0;
-    ToFixed(epoch, r.t, r.n, r.p, r.v, fe);
+    ToFixed(r.t, r.n, r.p, r.v, fe);
     if (fe) return fail(fe);
     if (me == QO_VE_ERR_SGP4) PostFailure(obj, start, stop, epoch);
     modelErr = me;

@@ -498,17 +498,20 @@ TEST_F(CloseAppReference, TheRunKeepsTheReferencePairsWithTheirCrossingsAndMinim
     auto* times = reinterpret_cast<QoTList*>(ExecFirst(ap, QO_LOCAL, "AccessTimes", 0, err));
     QoMMemFree(ap, err);
     ASSERT_NE(times, nullptr);
-    // every stretch the reference finds within 5 km lies in an access interval that begins
-    // where the stretch begins
+    // every stretch the reference finds within 5 km is one access interval, which begins
+    // and ends where the stretch does; and there are no others
+    EXPECT_EQ(2 * static_cast<size_t>(times->count), p.crossings.size()) << number;
     for (size_t k = 0; k + 1 < p.crossings.size(); k += 2) {
       const double in = epoch + p.crossings[k], out = epoch + p.crossings[k + 1];
       const QoTUtInterval* cover = nullptr;
       for (int32_t j = 0; j < times->count; ++j) {
         auto* iv = static_cast<QoTUtInterval*>(times->entries[j]);
-        if (iv->start <= in + 0.2 && iv->stop >= out - 0.2) cover = iv;
+        if (iv->start <= 0.5 * (in + out) && iv->stop >= 0.5 * (in + out)) cover = iv;
       }
       ASSERT_NE(cover, nullptr) << number << " " << p.crossings[k];
-      worstCross = std::max(worstCross, std::fabs(cover->start - in));
+      EXPECT_NEAR(cover->start, in, 0.2) << number << " " << p.crossings[k];
+      EXPECT_NEAR(cover->stop, out, 0.2) << number << " " << p.crossings[k + 1];
+      worstCross = std::max({worstCross, std::fabs(cover->start - in), std::fabs(cover->stop - out)});
     }
     // the least of the pair's details against the reference's least
     double least = INFINITY, when = 0;
