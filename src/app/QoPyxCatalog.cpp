@@ -20,6 +20,7 @@
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
@@ -282,6 +283,8 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
     {"Chain", nullptr, 0, QoChChainGfxMethods},
+    {"Transmitter", nullptr, 0, QoAntGfxMethods},
+    {"Receiver", nullptr, 0, QoAntGfxMethods},
     {"Constellation", nullptr, 0, QoChConstellationGfxMethods},
     {"Scenario", "ChGfxExt", 1, QoChGfxExtGfxMethods},
 };

@@ -6,6 +6,7 @@
 
 #include "addons/comm/QoCommFile.h"
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -279,6 +280,7 @@ const QoTMethod kMethods[] = {
     {"FILELOADSUFFIXES", Suffixes, 1},
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"UNLOAD", Unload, 0},
+    {"AnimCycle", QoAntGfxAnimCycle, 0},
     {"REFNOTIFY", QoCommRefNotify, 0},
     {"isReceiver", QoUtAnswerOne, 0},
     {"Getg/T", GetGt, 0},
@@ -294,6 +296,7 @@ const QoTMethod kMethods[] = {
     {"SetGfxData", SetGfxData, 0},
     {"DynStateData", QoCommDynStateData, 0},
     {"GenAntPatData", QoAntGfxGenAntPatData, 0},
+    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
 
 }  // namespace
