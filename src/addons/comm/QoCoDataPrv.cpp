@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "addons/comm/QoXmtr.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsSpherical.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpDataBuild.h"
@@ -416,9 +420,96 @@ QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(a);
 }
 
+// The projected contour lines as points: one set per level, one record per line.
+QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodetic, QoErr& err) {
+  err = 0;
+  if (!rq) return 0;
+  const Def defs[] = {
+      {"Point", nullptr, 1, 7, QO_RP_INTEGER, kNone, 0},
+      {"Latitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 0},
+      {"Longitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 0},
+      {geodetic ? "Altitude" : "Radius", nullptr, 0, 7, QO_RP_REAL, kDist, 0},
+  };
+  if (!rq->wantData) return Describe(defs, std::size(defs), {}, err);
+  QoErr e = 0;
+  auto** slot = reinterpret_cast<QoTAntGfx**>(ExecFirst(path, QO_LOCAL, "GetAntGfx", 0, e));
+  const QoTAntGfx* g = !e && slot ? *slot : nullptr;
+  if (!g || !g->showContours || !g->projLines || g->projLines->count == 0 || !rq->elements) return 0;
+  if (geodetic && !g->body) return 0;
+  QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
+  if (!sets) return 0;
+  std::optional<QoTRpDataBuilder> b;
+  double level = 0;
+  auto close = [&] {
+    if (!b) return;
+    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b->Done());
+    b.reset();
+    if (!answer) return;
+    auto* set = QoMMemNew<QoTRpDataSet>(err);
+    if (!set) return;
+    char name[96];
+    std::snprintf(name, sizeof name, "Contour Line(s) for Value: %f", level);
+    set->name = QoDbNewText(name, err);
+    set->list = TakePieces(answer);
+    QoUtListAddEntry(set, sets, e);
+  };
+  std::vector<double> c;
+  for (int32_t i = 0; i < g->projLines->count; ++i) {
+    auto* l = static_cast<const QoTAntProjLine*>(g->projLines->entries[i]);
+    if (!b || l->value != level) {
+      close();
+      b.emplace(err);
+      level = l->value;
+    }
+    QoTList* rows = b->Piece(0, 0);
+    if (!rows || l->n < 1) continue;
+    c.resize(3 * size_t(l->n));
+    for (int32_t p = 0; p < l->n; ++p) {
+      double* out = c.data() + 3 * p;
+      if (geodetic) QoAsCb1PtCartToLLA(g->body, l->points + 3 * p, nullptr, out, nullptr, e);
+      else QoAsCartToSpherical(l->points + 3 * p, nullptr, out, nullptr, e);
+    }
+    QoUtListIterate(rq->elements, e);
+    while (auto* name = static_cast<const char*>(QoUtListNextEntry(rq->elements, e))) {
+      int32_t k = -1;
+      if (std::strcmp(name, "Point") == 0) {
+        if (int32_t* v = IntRow(rows, name, l->n, err))
+          for (int32_t p = 0; p < l->n; ++p) v[p] = p + 1;
+        continue;
+      }
+      if (std::strcmp(name, "Latitude") == 0) k = 0;
+      else if (std::strcmp(name, "Longitude") == 0) k = 1;
+      else if (std::strcmp(name, geodetic ? "Altitude" : "Radius") == 0) k = 2;
+      if (k < 0) continue;
+      if (double* v = RealRow(rows, name, l->n, err))
+        for (int32_t p = 0; p < l->n; ++p) v[p] = c[3 * size_t(p) + size_t(k)];
+    }
+  }
+  close();
+  if (sets->count == 0) {
+    QoUtListDelete(sets, e);
+    return 0;
+  }
+  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  if (!ans) {
+    QoUtListDelete(sets, e);
+    return 0;
+  }
+  ans->head = 1;
+  ans->list = sets;
+  return reinterpret_cast<QoWord>(ans);
+}
+
+QoWord LLAContours(const char* path, QoWord, QoWord arg, QoErr& err) {
+  return ContourData(path, reinterpret_cast<const QoTRpDataRequest*>(arg), 1, err);
+}
+QoWord LLRContours(const char* path, QoWord, QoWord arg, QoErr& err) {
+  return ContourData(path, reinterpret_cast<const QoTRpDataRequest*>(arg), 0, err);
+}
+
 const QoTMethod kAccess[] = {{"LinkInfo", AccessLinkInfo, 0}};
-const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}};
-const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}};
+const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
+const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
 
 }  // namespace
 

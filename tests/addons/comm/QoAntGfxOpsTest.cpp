@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoXmtr.h"
 #include "addons/comm/antenna/QoAntGfxOps.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -18,6 +19,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
+#include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
 #include "support/PyxTestTree.h"
 
@@ -298,6 +300,8 @@ class TransmitterGfx : public pyxtest::ObjectTest {
     QoUtDefineClass("Transmitter", m, n, err);
     m = QoAntGfxMethods(&n);
     QoUtAddClassMethods("Transmitter", m, n, err);
+    m = QoCoXmtrReportMethods(&n);
+    QoUtAddClassMethods("Transmitter", m, n, err);
     ASSERT_EQ(err, 0u);
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite"}, {"Transmitter"}});
     Make("/Application", "PYX");
@@ -380,6 +384,48 @@ TEST_F(TransmitterGfx, TheStepDrawsTheContoursAndHidingThemHidesTheMarker) {
   EXPECT_EQ(g->projected, 1);
   EXPECT_EQ(InSegment(g->contourSeg, QO_GX_GMMK), 1);
   EXPECT_GE(InSegment(g->contourSeg, QO_GX_GMLN), 1);
+  // the report of the lines: one set for the level, one record per line, points from 1
+  for (const char* service : {"LLAContours", "LLRContours"}) {
+    const bool lla = service[2] == 'A';
+    QoTRpDataRequest rq{};
+    auto* d = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->list->count, 4);
+    auto* last = static_cast<const QoTRpDataElem*>(d->list->entries[3]);
+    EXPECT_STREQ(last->name, lla ? "Altitude" : "Radius");
+    EXPECT_EQ(last->unitType, 0);
+    EXPECT_EQ(last->statistics, 7u);
+    EXPECT_EQ(static_cast<const QoTRpDataElem*>(d->list->entries[0])->independent, 1);
+    EXPECT_EQ(static_cast<const QoTRpDataElem*>(d->list->entries[1])->unitType, 3);
+    QoRpDataAnswerFree(d, 1, e);
+    QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* nm : {"Point", "Latitude", "Longitude", lla ? "Altitude" : "Radius"}) QoUtListAddEntry(const_cast<char*>(nm), names, e);
+    rq.wantData = 1;
+    rq.elements = names;
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(kTx.c_str(), QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->head, 1);
+    ASSERT_EQ(a->list->count, 1);
+    auto* set = static_cast<const QoTRpDataSet*>(a->list->entries[0]);
+    EXPECT_STREQ(set->name, "Contour Line(s) for Value: -3.000000");
+    ASSERT_EQ(set->list->count, g->projLines->count);
+    auto* line = static_cast<const QoTAntProjLine*>(g->projLines->entries[0]);
+    auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(set->list->entries[0])->extra);
+    ASSERT_EQ(rows->count, 4);
+    auto row = [&](int32_t k) { return static_cast<const QoTRpDataRow*>(rows->entries[k]); };
+    ASSERT_EQ(row(0)->count, line->n);
+    EXPECT_EQ(static_cast<const int32_t*>(row(0)->values)[line->n - 1], line->n);
+    for (int32_t p = 0; p < line->n; ++p) {
+      const double lat = static_cast<const double*>(row(1)->values)[p];
+      const double lon = static_cast<const double*>(row(2)->values)[p];
+      const double* q = line->points + 3 * p;
+      EXPECT_NEAR(std::cos(lat) * std::cos(lon), q[0] / kR, 1e-9);
+      EXPECT_NEAR(std::sin(lat), q[2] / kR, 1e-9);
+      EXPECT_NEAR(static_cast<const double*>(row(3)->values)[p], lla ? 0.0 : kR, 1e-6);
+    }
+    QoRpDataAnswerFree(a, 0, e);
+    QoUtListDeleteShallow(names, e);
+  }
   // contours hidden: neither lines nor the boresight marker
   ExecFirst(kTx.c_str(), QO_LOCAL, "SaveGfxFlags", 0, e);
   ExecFirst(kTx.c_str(), QO_LOCAL, "HideAllGfx", 0, e);
