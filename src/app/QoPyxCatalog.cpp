@@ -253,6 +253,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", nullptr, 0, QoChRptCostMethods},
     {"Chain", nullptr, 0, QoChRptLinkMethods},
     {"Chain", nullptr, 0, QoChRptEventMethods},
+    {"Chain", nullptr, 0, QoCoChainLinkMethods},
     {"Chain", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {

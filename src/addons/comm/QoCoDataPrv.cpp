@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "addons/chains/QoChain.h"
 #include "addons/comm/QoXmtr.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsSpherical.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
@@ -340,6 +342,149 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return answer ? answer : Message("No Access Found", err);
 }
 
+// The common role of a constellation's members; -1 when they differ.
+int32_t ConstellationRole(const char* path, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  const QoTChain* ch = QoChRec(reinterpret_cast<QoWord>(QoUtGetInstData(path, e)));
+  if (e || !ch || ch->kind != 1) {
+    err = 2;
+    QoUtErrorPostReason(err, "QoCoDataPrv", __LINE__, path, "Null constellation input");
+    return -1;
+  }
+  int32_t role = -2;
+  for (int32_t i = 0; ch->members && i < ch->members->count; ++i) {
+    const std::string m = QoChMemberPath(static_cast<const QoTChMember*>(ch->members->entries[i]));
+    if (m.empty()) continue;
+    const int32_t r = Role(m.c_str());
+    if (role != -2 && r != role) return -1;
+    role = r;
+  }
+  return role == -2 ? 0 : role;
+}
+
+// Members in order go transmitter, receiver, and then either a plain object closing the
+// link or a transmitter opening the next hop; a constellation takes its members' role.
+bool ChainLinkValid(const QoTChain* ch) {
+  int32_t state = 0;
+  bool any = false;
+  for (int32_t i = 0; ch->members && i < ch->members->count; ++i) {
+    const std::string m = QoChMemberPath(static_cast<const QoTChMember*>(ch->members->entries[i]));
+    if (m.empty()) continue;
+    int32_t role = 0;
+    if (QoChIsMultiObj(m)) {
+      QoErr ce = 0;
+      role = ConstellationRole(m.c_str(), ce);
+      if (role < 0) return false;
+    } else {
+      role = Role(m.c_str());
+    }
+    any |= role != 0;
+    if (state == 0) {
+      if (role == 1) state = 1;
+      else if (role != 0) return false;
+    } else if (state == 1) {
+      if (role != 3) return false;
+      state = 2;
+    } else {
+      if (role == 0) state = 0;
+      else if (role == 1 || role == 2) state = 1;
+      else return false;
+    }
+  }
+  return any;
+}
+
+// A strand's objects taken in pairs must each be a transmitter and then a receiver, the first
+// a source: any other order would pair objects that do not make a hop.
+bool Alternates(const std::vector<std::string>& objects) {
+  if (objects.size() < 2 || objects.size() % 2) return false;
+  for (size_t i = 0; i < objects.size(); i += 2) {
+    const int32_t t = Role(objects[i].c_str());
+    if (!(t == 1 || (t == 2 && i > 0)) || Role(objects[i + 1].c_str()) != 3) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> StrandObjects(const char* path, const QoTChStrand* s) {
+  std::vector<std::string> out;
+  QoErr e = 0;
+  QoTList* paths = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  if (!paths) return out;
+  QoChStrandObjectPaths(path, s->name, paths, e);
+  for (int32_t i = 0; i < paths->count; ++i) {
+    out.emplace_back(static_cast<const char*>(paths->entries[i]));
+    QoMMemFree(paths->entries[i], e);
+  }
+  QoUtListDeleteShallow(paths, e);
+  return out;
+}
+
+QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  QoTChain* ch = QoChRec(data);
+  if (!rq || !ch || ch->kind != 0 || !ChainLinkValid(ch)) return 0;
+  QoErr e = 0;
+  if (!ch->computed) ExecFirst(path, QO_LOCAL, "PctCmpltComputeChain", 0, e);
+  if (!ch->strands || ch->strands->count == 0) return 0;
+  const std::vector<std::string> first = StrandObjects(path, static_cast<const QoTChStrand*>(ch->strands->entries[0]));
+  const int32_t hops = static_cast<int32_t>(first.size()) / 2;
+  if (hops < 1) return 0;
+  if (!rq->wantData) return QoCoLinkElements(hops, err);
+  if (!rq->intervals || !rq->elements || !rq->step) return 0;
+  QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
+  if (!sets) return 0;
+  for (int32_t k = 0; k < ch->strands->count; ++k) {
+    auto* s = static_cast<const QoTChStrand*>(ch->strands->entries[k]);
+    const std::vector<std::string> objects = StrandObjects(path, s);
+    if (!Alternates(objects)) {
+      QoErr pe = 2;
+      const std::string why = std::string("the strand \"") + (s->name ? s->name : "") +
+                              "\" does not go from transmitter to receiver in every hop; it has no link information";
+      QoUtErrorPostReason(pe, "QoCoDataPrv", __LINE__, path, why.c_str());
+      continue;
+    }
+    QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    if (!windows) continue;
+    QoUtIntervalListIntersect(s->intervals, rq->intervals, windows, e);
+    QoTRpDataBuilder b(err);
+    for (int32_t w = 0; w < windows->count; ++w) {
+      auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
+      QoTList* rows = b.Piece(iv->start, iv->stop);
+      if (!rows) break;
+      QoErr le = 0;
+      QoCoComputeLink(objects, *iv, *rq->step, rq->elements, rows, le);
+      if (le && !err) err = le;
+    }
+    DeleteList(windows);
+    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+    if (!answer) continue;
+    auto* set = QoMMemNew<QoTRpDataSet>(e);
+    if (!set) {
+      QoRpDataAnswerFree(answer, 0, e);
+      continue;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "Strand %d", k + 1);
+    set->name = QoDbNewText(name, e);
+    set->list = TakePieces(answer);
+    QoUtListAddEntry(set, sets, e);
+  }
+  if (sets->count == 0) {
+    QoUtListDelete(sets, e);
+    return 0;
+  }
+  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
+  if (!ans) {
+    QoUtListDelete(sets, e);
+    return 0;
+  }
+  ans->head = 1;
+  ans->list = sets;
+  return reinterpret_cast<QoWord>(ans);
+}
+
 const char* PolText(int32_t p) {
   switch (p) {
     case 1: return "Linear";
@@ -508,6 +653,7 @@ QoWord LLRContours(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 const QoTMethod kAccess[] = {{"LinkInfo", AccessLinkInfo, 0}};
+const QoTMethod kChain[] = {{"LinkInfo", ChainLinkInfo, 0}};
 const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
 const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
 
@@ -516,6 +662,10 @@ const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}, {"LLAContours", LL
 const QoTMethod* QoCoAccessLinkMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kAccess));
   return kAccess;
+}
+const QoTMethod* QoCoChainLinkMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kChain));
+  return kChain;
 }
 const QoTMethod* QoCoXmtrReportMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kXmtr));

@@ -51,6 +51,7 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   if (!r) return 0;
   QoErr e = 0;
   QoAntennaFree(r->antenna, e);
+  QoAntGfxRelease(r->gfx);
   if (r->preRcvGainLoss) QoUtListDelete(r->preRcvGainLoss, e);
   if (r->preDemodGainLoss) QoUtListDelete(r->preDemodGainLoss, e);
   QoRfNoiseDataClear(&r->noise);

@@ -69,6 +69,7 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(x->freqShiftCoeff, e);
   if (x->postGainLoss) QoUtListDelete(x->postGainLoss, e);
   QoAntennaFree(x->antenna, e);
+  QoAntGfxRelease(x->gfx);
   QoMMemFree(x, e);
   return 0;
 }

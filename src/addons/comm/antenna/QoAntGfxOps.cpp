@@ -257,6 +257,14 @@ void QoAntGfxDraw(const QoTAntGfx* g, int32_t mapKind, QoErr& err) {
   }
 }
 
+void QoAntGfxRelease(QoTAntGfx*& g) {
+  if (!g) return;
+  if (g->topSeg) QoGxSegDelete(g->topSeg);
+  QoErr e = 0;
+  QoAntennaGfxFree(g, e);
+  g = nullptr;
+}
+
 void QoAntGfxInitRecord(QoTAntGfx* g, double frequency) {
   QoErr e = 0;
   if (g->contourTypes) QoUtListDelete(g->contourTypes, e);
@@ -319,10 +327,9 @@ QoWord RemoveGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTAntGfx** slot = Slot(path);
   if (!slot || !*slot) return data;
   QoTAntGfx* g = *slot;
-  if (g->topSeg) QoGxSegDelete(g->topSeg);
   QoErr e = 0;
   ExecFirst(path, QO_LOCAL, "SetGfxData", 0, e);
-  QoAntennaGfxFree(g, e);
+  QoAntGfxRelease(g);
   return data;
 }
 

@@ -28,6 +28,8 @@ void QoAntGfxProject(QoTAntGfx* gfx, const QoTAntenna* antenna, const QoTAntProj
 // cycle's map coordinate kind (0 flat, 1 globe, 2 both).
 void QoAntGfxDraw(const QoTAntGfx* gfx, int32_t mapKind, QoErr& err);
 
+// Deletes the record's segments and frees it (the owner's UNLOAD); the slot becomes null.
+void QoAntGfxRelease(QoTAntGfx*& gfx);
 // Fills the record with its defaults and takes its four segments (the owner's InitGfx).
 void QoAntGfxInitRecord(QoTAntGfx* gfx, double frequency);
 
