@@ -16,6 +16,7 @@
 #include "objects/access/QoIvGfx.h"
 #include "addons/catalog/QoCaCloseApp.h"
 #include "addons/chains/QoChRpt.h"
+#include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChain.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
@@ -222,6 +223,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Aircraft", nullptr, 0, QoCvVehicleMethods},
     {"Missile", nullptr, 0, QoCvVehicleMethods},
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Chain", nullptr, 0, QoChChainCoverageMethods},
+    {"Constellation", nullptr, 0, QoChConstellationCoverageMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
