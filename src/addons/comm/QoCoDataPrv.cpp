@@ -123,6 +123,45 @@ std::string BaseName(const char* name, int32_t width) {
   return n;
 }
 
+// What a row holds, resolved once per hop so that a sample compares no names.
+enum class Value : int32_t {
+  kXmtrPower, kXmtrGain, kEirp, kIbo, kObo, kRange, kPropLoss, kRcvdFreq, kIsoPower, kFlux, kRcvrGain,
+  kTsun, kTearth, kTantenna, kTequiv, kGt, kCno, kCnoTot, kBandwidth, kCn, kCnTot, kEbno, kEbnoTot,
+  kBer, kBerTot, kLogBer, kLogBerTot, kLoss, kTemp, kNone
+};
+struct Named {
+  const char* name;
+  Value value;
+};
+constexpr Named kValues[] = {
+    {"Xmtr Power", Value::kXmtrPower}, {"Xmtr Gain", Value::kXmtrGain},   {"EIRP", Value::kEirp},
+    {"IBO", Value::kIbo},              {"OBO", Value::kObo},              {"Range", Value::kRange},
+    {"Prop Loss", Value::kPropLoss},   {"Rcvd. Frequency", Value::kRcvdFreq}, {"Rcvd. Iso. Power", Value::kIsoPower},
+    {"Flux Density", Value::kFlux},    {"Rcvr Gain", Value::kRcvrGain},   {"Tsun", Value::kTsun},
+    {"Tearth", Value::kTearth},        {"Tantenna", Value::kTantenna},    {"Tequivalent", Value::kTequiv},
+    {"g/T", Value::kGt},               {"C/No", Value::kCno},             {"C/No Tot.", Value::kCnoTot},
+    {"Bandwidth", Value::kBandwidth},  {"C/N", Value::kCn},               {"C/N Tot.", Value::kCnTot},
+    {"Eb/No", Value::kEbno},           {"Eb/No Tot.", Value::kEbnoTot},   {"BER", Value::kBer},
+    {"BER Tot.", Value::kBerTot},      {"log(BER)", Value::kLogBer},      {"log(BER) Tot.", Value::kLogBerTot},
+};
+struct RowPlan {
+  double* values;
+  Value value;
+  int32_t model;  // index of the loss model of a loss or temperature row
+};
+RowPlan Plan(QoTRpDataRow* row, const std::string& base, QoTList* models) {
+  RowPlan p{static_cast<double*>(row->values), Value::kNone, -1};
+  for (const Named& n : kValues)
+    if (base == n.name) return p.value = n.value, p;
+  QoErr e = 0;
+  for (int32_t q = 0; models && q < models->count; ++q) {
+    const auto* m = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(q + 1, models, e));
+    if (m->lossLabel && base == m->lossLabel) return RowPlan{p.values, Value::kLoss, q};
+    if (m->tempLabel && base == m->tempLabel) return RowPlan{p.values, Value::kTemp, q};
+  }
+  return p;
+}
+
 }  // namespace
 
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
@@ -209,6 +248,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const double B = *bw;
     QoTList* models = QoRfGetLossModelList(e);
     if (models) QoRfLossModelsPrepare(models, tx, rx, e);
+    std::vector<RowPlan> plans;
+    plans.reserve(hopRows.size());
+    for (size_t k = 0; k < hopRows.size(); ++k)
+      if (hopRows[k] && hopRows[k]->values) plans.push_back(Plan(hopRows[k], bases[k], models));
     QoTRfLossResult losses[8];
     QoTIvStateCache ct{}, cr{};
     for (int32_t i = 0; i < n; ++i) {
@@ -245,50 +288,50 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       const QoTRcLinkResult* r = rcvr ? QoRcvrLinkCompute(rx, rcvr, &li, ce) : nullptr;
       QoTRcLinkResult res = r ? *r : QoTRcLinkResult{};
       const double cn = res.cn, cnt = res.cni;
-      auto ber = [&](double x) {
-        QoErr me = 0;
-        const double b = modulation ? QoCoComputeBER(modulation, x, me) : 1.0;
-        return std::max(b, 1.0e-25);
-      };
-      for (size_t k = 0; k < hopRows.size(); ++k) {
-        if (!hopRows[k]) continue;
-        const std::string& b = bases[k];
-        double v = 0;
-        if (b == "Xmtr Power") v = P;
-        else if (b == "Xmtr Gain") v = G;
-        else if (b == "EIRP") v = Db(out.carrier + out.noise);
-        else if (b == "IBO") v = out.ibo;
-        else if (b == "OBO") v = out.obo;
-        else if (b == "Range") v = cr.range;
-        else if (b == "Prop Loss") v = Db(ltot);
-        else if (b == "Rcvd. Frequency") v = res.frequency;
-        else if (b == "Rcvd. Iso. Power") v = res.isoPower;
-        else if (b == "Flux Density") v = res.fluxDensity;
-        else if (b == "Rcvr Gain") v = res.gt.gain;
-        else if (b == "Tsun") v = res.gt.tSun;
-        else if (b == "Tearth") v = res.gt.tEarth;
-        else if (b == "Tantenna") v = res.gt.tAntenna;
-        else if (b == "Tequivalent") v = res.gt.tEquivalent;
-        else if (b == "g/T") v = res.gt.gt;
-        else if (b == "C/No") v = Db(cn * B);
-        else if (b == "C/No Tot.") v = Db(cnt * B);
-        else if (b == "Bandwidth") v = B;
-        else if (b == "C/N") v = Db(cn);
-        else if (b == "C/N Tot.") v = Db(cnt);
-        else if (b == "Eb/No") v = Db(cn * B * lpd * s / l2);
-        else if (b == "Eb/No Tot.") v = Db(cnt * B * lpd * s / l2);
-        else if (b == "BER") v = ber(cn * B * lpd * s);
-        else if (b == "BER Tot.") v = ber(cnt * B * lpd * s);
-        else if (b == "log(BER)") v = std::log10(ber(cn * B * lpd * s));
-        else if (b == "log(BER) Tot.") v = std::log10(ber(cnt * B * lpd * s));
-        else {
-          for (int32_t q = 0; q < nl; ++q) {
-            const auto* mdl = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(q + 1, models, e));
-            if (mdl->lossLabel && b == mdl->lossLabel) v = Db(losses[q].factor);
-            if (mdl->tempLabel && b == mdl->tempLabel) v = losses[q].temperature;
-          }
+      // the modulation's error rates, each once per sample
+      double ber = -1, berTot = -1;
+      auto rate = [&](double x, double& memo) {
+        if (memo < 0) {
+          QoErr me = 0;
+          memo = std::max(modulation ? QoCoComputeBER(modulation, x, me) : 1.0, 1.0e-25);
         }
-        static_cast<double*>(hopRows[k]->values)[i] = v;
+        return memo;
+      };
+      for (const RowPlan& r : plans) {
+        double v = 0;
+        switch (r.value) {
+          case Value::kXmtrPower: v = P; break;
+          case Value::kXmtrGain: v = G; break;
+          case Value::kEirp: v = Db(out.carrier + out.noise); break;
+          case Value::kIbo: v = out.ibo; break;
+          case Value::kObo: v = out.obo; break;
+          case Value::kRange: v = cr.range; break;
+          case Value::kPropLoss: v = Db(ltot); break;
+          case Value::kRcvdFreq: v = res.frequency; break;
+          case Value::kIsoPower: v = res.isoPower; break;
+          case Value::kFlux: v = res.fluxDensity; break;
+          case Value::kRcvrGain: v = res.gt.gain; break;
+          case Value::kTsun: v = res.gt.tSun; break;
+          case Value::kTearth: v = res.gt.tEarth; break;
+          case Value::kTantenna: v = res.gt.tAntenna; break;
+          case Value::kTequiv: v = res.gt.tEquivalent; break;
+          case Value::kGt: v = res.gt.gt; break;
+          case Value::kCno: v = Db(cn * B); break;
+          case Value::kCnoTot: v = Db(cnt * B); break;
+          case Value::kBandwidth: v = B; break;
+          case Value::kCn: v = Db(cn); break;
+          case Value::kCnTot: v = Db(cnt); break;
+          case Value::kEbno: v = Db(cn * B * lpd * s / l2); break;
+          case Value::kEbnoTot: v = Db(cnt * B * lpd * s / l2); break;
+          case Value::kBer: v = rate(cn * B * lpd * s, ber); break;
+          case Value::kBerTot: v = rate(cnt * B * lpd * s, berTot); break;
+          case Value::kLogBer: v = std::log10(rate(cn * B * lpd * s, ber)); break;
+          case Value::kLogBerTot: v = std::log10(rate(cnt * B * lpd * s, berTot)); break;
+          case Value::kLoss: v = r.model < nl ? Db(losses[r.model].factor) : 0.0; break;
+          case Value::kTemp: v = r.model < nl ? losses[r.model].temperature : 0.0; break;
+          case Value::kNone: break;
+        }
+        r.values[i] = v;
       }
       results[size_t(i)] = res;
     }
