@@ -385,6 +385,34 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return answer ? answer : Message("No Access Found", err);
 }
 
+// The builder's pieces as one named set of the list; nothing without pieces.
+void AddSet(QoTList* sets, const char* name, QoTRpDataBuilder& b) {
+  QoErr e = 0;
+  auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+  if (!answer) return;
+  auto* set = QoMMemNew<QoTRpDataSet>(e);
+  if (!set) {
+    QoRpDataAnswerFree(answer, 0, e);
+    return;
+  }
+  set->name = QoDbNewText(name, e);
+  set->list = TakePieces(answer);
+  QoUtListAddEntry(set, sets, e);
+}
+
+// The answer {1, sets}, or null (the list freed) without a set.
+QoWord SetsAnswer(QoTList* sets, QoErr& err) {
+  QoErr e = 0;
+  auto* ans = sets && sets->count > 0 ? QoMMemNew<QoTRpDataAnswer>(err) : nullptr;
+  if (!ans) {
+    if (sets) QoUtListDelete(sets, e);
+    return 0;
+  }
+  ans->head = 1;
+  ans->list = sets;
+  return reinterpret_cast<QoWord>(ans);
+}
+
 // The common role of a constellation's members; -1 when they differ.
 int32_t ConstellationRole(const char* path, QoErr& err) {
   err = 0;
@@ -501,31 +529,11 @@ QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
       if (le && !err) err = le;
     }
     DeleteList(windows);
-    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
-    if (!answer) continue;
-    auto* set = QoMMemNew<QoTRpDataSet>(e);
-    if (!set) {
-      QoRpDataAnswerFree(answer, 0, e);
-      continue;
-    }
     char name[32];
     std::snprintf(name, sizeof name, "Strand %d", k + 1);
-    set->name = QoDbNewText(name, e);
-    set->list = TakePieces(answer);
-    QoUtListAddEntry(set, sets, e);
+    AddSet(sets, name, b);
   }
-  if (sets->count == 0) {
-    QoUtListDelete(sets, e);
-    return 0;
-  }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
-  if (!ans) {
-    QoUtListDelete(sets, e);
-    return 0;
-  }
-  ans->head = 1;
-  ans->list = sets;
-  return reinterpret_cast<QoWord>(ans);
+  return SetsAnswer(sets, err);
 }
 
 const char* PolText(int32_t p) {
@@ -630,16 +638,10 @@ QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodeti
   double level = 0;
   auto close = [&] {
     if (!b) return;
-    auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b->Done());
-    b.reset();
-    if (!answer) return;
-    auto* set = QoMMemNew<QoTRpDataSet>(err);
-    if (!set) return;
     char name[96];
     std::snprintf(name, sizeof name, "Contour Line(s) for Value: %f", level);
-    set->name = QoDbNewText(name, err);
-    set->list = TakePieces(answer);
-    QoUtListAddEntry(set, sets, e);
+    AddSet(sets, name, *b);
+    b.reset();
   };
   std::vector<double> c;
   for (int32_t i = 0; i < g->projLines->count; ++i) {
@@ -674,18 +676,7 @@ QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodeti
     }
   }
   close();
-  if (sets->count == 0) {
-    QoUtListDelete(sets, e);
-    return 0;
-  }
-  auto* ans = QoMMemNew<QoTRpDataAnswer>(err);
-  if (!ans) {
-    QoUtListDelete(sets, e);
-    return 0;
-  }
-  ans->head = 1;
-  ans->list = sets;
-  return reinterpret_cast<QoWord>(ans);
+  return SetsAnswer(sets, err);
 }
 
 QoWord LLAContours(const char* path, QoWord, QoWord arg, QoErr& err) {

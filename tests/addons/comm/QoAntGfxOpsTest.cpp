@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CommStubs.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoXmtr.h"
 #include "addons/comm/antenna/QoAntGfxOps.h"
@@ -262,17 +263,10 @@ const std::string kTx = kSat + "/Transmitter/t1";
 QoTAsCentBody* g_body = nullptr;
 int32_t g_parentSeg = 0;
 
-QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static int32_t w;
-  return reinterpret_cast<QoWord>(&w);
-}
-QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-QoWord Own(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
-QoWord FreeOwn(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+using commtest::FreeOwn;
+using commtest::Own;
+using commtest::Word;
+using commtest::Zero;
 QoWord Body(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(g_body); }
 QoWord Seg(const char*, QoWord, QoWord, QoErr& err) { return err = 0, QoWord(g_parentSeg); }
 

@@ -182,16 +182,24 @@ TEST_F(CommCommands, ReceiverLinkConstraints) {
 
 namespace {
 
-class LinkBudget : public rmttest::Remote {};
+// A day of a LEO satellite s1 over the facility f (and a second facility g when asked).
+class LinkBudget : public rmttest::Remote {
+ protected:
+  void Day(bool second) {
+    ASSERT_EQ(Say(std::string("NEW / Scenario sc1\nNEW / */Facility f\n") + (second ? "NEW / */Facility g\n" : "") +
+                  "NEW / */Satellite s1\n"),
+              second ? "ACKACKACKACK" : "ACKACKACK");
+    ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+                  "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
+              "ACKACKACK");
+    ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
+                  "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
+              "ACK");
+  }
+};
 
 TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
-  ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Satellite s1\n"), "ACKACKACK");
-  ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-                "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
-            "ACKACKACK");
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
-                "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
-            "ACK");
+  ASSERT_NO_FATAL_FAILURE(Day(false));
   ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver r\n"), "ACKACK");
   ASSERT_EQ(Say("SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
                 "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n"
@@ -376,13 +384,7 @@ namespace {
 // A bent pipe as a chain: a ground source, the satellite's receiver and re-transmitter, and a
 // second ground receiver; every strand hop is a link of its own.
 TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
-  ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Facility g\nNEW / */Satellite s1\n"), "ACKACKACKACK");
-  ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-                "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
-            "ACKACKACK");
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
-                "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
-            "ACK");
+  ASSERT_NO_FATAL_FAILURE(Day(true));
   ASSERT_EQ(Say("NEW / */Facility/f/Transmitter t\nNEW / */Satellite/s1/Receiver r\n"
                 "NEW / */Satellite/s1/Transmitter x\nNEW / */Facility/g/Receiver q\n"),
             "ACKACKACKACK");
