@@ -1,12 +1,17 @@
 // The link budget on the report path: "Link Information" of one hop over a day at 10 s with
 // every element (a LEO S-band downlink to a ground receiver), beside a numpy budget of the
-// same ranges; and the day's access search between the two with and without an Eb/No limit.
+// same ranges; the day's access search between the two with and without an Eb/No limit; and
+// one animation step of the antenna's path-gain contours.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BenchRmtWorld.h"
 #include "addons/comm/QoCoDataPrv.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
+#include "astro/bodies/QoAsSphere.h"
+#include "core/QoMMem.h"
 #include "bench_peer.h"
 #include "reports/QoRpData.h"
 
@@ -158,6 +163,48 @@ void BM_AccessLineOfSight(benchmark::State& state) {
 void BM_AccessEbNo(benchmark::State& state) { Access(state, true); }
 BENCHMARK(BM_AccessLineOfSight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccessEbNo)->Unit(benchmark::kMillisecond);
+
+// One animation step of flux-density and received-power contours: the path-gain table over a
+// 100 x 100 grid, the contours of three levels and their projection from a nadir-pointing
+// satellite at 700 km.
+void ContourStep(benchmark::State& state, int32_t kind) {
+  QoErr e = 0;
+  QoAntennaRegisterBuiltinTypes(e);
+  QoTAsCentBody* body = QoAsSphereCreateBody("Ball", nullptr, 3.986004418e14, 6378137.0, e);
+  QoTAntenna* antenna = QoAntennaNew("Gaussian", nullptr, e);
+  auto* g = QoMMemNew<QoTAntGfx>(e);
+  if (!body || !antenna || !g) return state.SkipWithError("no antenna");
+  g->showContours = 1;
+  g->frequency = 1e9;
+  g->contourKind = kind;
+  g->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
+  QoTAntContourType* t = QoAntennaContourTypeNew(kind, e);
+  for (double v : {-150.0, -140.0, -130.0}) {
+    auto* l = QoMMemNew<QoTAntContourLevel>(e);
+    *l = QoTAntContourLevel{kind == 2 ? v + 10.0 : v, 1, 0, 1.0, 1, nullptr};
+    QoUtListAddEntry(l, t->levels, e);
+  }
+  QoUtListAddEntry(t, g->contourTypes, e);
+  g->grid = QoMMemNew<QoTAntPatGrid>(e);
+  *g->grid = QoTAntPatGrid{100, 100, 0.0, 2 * M_PI, 0.0, 0.6, nullptr, nullptr, nullptr, nullptr, 0};
+  QoAntGfxGenPattern(antenna, g, e);
+  // body axes: +z to nadir from (R + h, 0, 0)
+  QoTAntProjInput in{body, 0.0, {6378137.0 + 700e3, 0, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 10.0};
+  long long lines = 0;
+  for (auto _ : state) {
+    QoAntGfxProject(g, antenna, &in, e);
+    lines += g->projLines ? g->projLines->count : 0;
+  }
+  state.counters["lines"] = double(lines) / double(state.iterations());
+  QoAntennaGfxFree(g, e);
+  QoAntennaFree(antenna, e);
+  QoAsCbFree(body, e);
+  QoAntennaFreeTypes(e);
+}
+void BM_ContourStepFluxDensity(benchmark::State& state) { ContourStep(state, 2); }
+void BM_ContourStepReceivedPower(benchmark::State& state) { ContourStep(state, 3); }
+BENCHMARK(BM_ContourStepFluxDensity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourStepReceivedPower)->Unit(benchmark::kMillisecond);
 
 const bool kPairs =
     pyx_bench::AddPair("Link Information, one hop, a day at 10 s", "BM_LinkInfoDay", "numpy budget of the ranges",

@@ -8,7 +8,11 @@ from it by shifting the node and the mean anomaly; two WGS84 sites. Writes
                                         ITRS without polar motion) every 60 s over a day, for
                                         the program's side, as the access reference does;
   tests/data/chains/chain_reference.txt the links, the chains composed from them with this
-                                        script's own interval algebra, and the cost strands.
+                                        script's own interval algebra, and the cost strands;
+  tests/data/chains/chain_angle_reference.txt the angle at Sat1 between the two sites over
+                                        Fac1 -> Sat1 -> Fac2 every 60 s, the brentq crossings of
+                                        a limit, and Sat1's azimuth, elevation and range from
+                                        Fac1 at every access start and stop.
 
 Links: a site and a satellite are linked while the satellite's elevation is at least 10 deg;
 two satellites while the straight line between them misses the WGS84 ellipsoid. Edges are
@@ -170,6 +174,65 @@ def link(a, b):
         site, sat = (a, b) if isinstance(a, Site) else (b, a)
         return windows(lambda s: elevation(a, b, s) - MIN_EL, site_grid(site, sat))
     return windows(lambda s: clearance(a, b, s), np.arange(0.0, SPAN + 1e-9, 10.0).tolist())
+
+
+def angle_at(mid, a, b, sec):
+    """The angle at mid between a and b, all three at the same time."""
+    pm = mid.pos(sec)
+    u, v = a.pos(sec) - pm, b.pos(sec) - pm
+    return math.atan2(float(np.linalg.norm(np.cross(u, v))), float(np.dot(u, v)))
+
+
+def angles(obj, chains):
+    """The angle series of Fac1 -> Sat1 -> Fac2 and where it crosses a limit between its extremes."""
+    complete = [c for c in chains if c[0] == "FacSatFac"][0][1]
+    fac1, sat1, fac2 = obj["Fac1"], obj["Sat1"], obj["Fac2"]
+    series = []
+    for s, e in complete:
+        # from the whole second after the interval's start plus one to the whole second before
+        # its stop less one, so that a request of those bounds samples these times
+        t, last = math.ceil(s) + 1.0, math.floor(e) - 1.0
+        while t < last:
+            series.append((t, angle_at(sat1, fac1, fac2, t)))
+            t += STEP
+        series.append((last, angle_at(sat1, fac1, fac2, last)))
+    vals = [a for _, a in series]
+    limit = round(0.5 * (min(vals) + max(vals)), 3)
+    cross = []
+    for s, e in complete:
+        s, e = math.ceil(s) + 1.0, math.floor(e) - 1.0
+        grid = np.arange(s, e, 1.0).tolist() + [e]
+        f = lambda t: angle_at(sat1, fac1, fac2, t) - limit
+        fv = [f(t) for t in grid]
+        for i in range(1, len(grid)):
+            if (fv[i - 1] > 0) != (fv[i] > 0):
+                cross.append(refine(f, grid[i - 1], grid[i]))
+    return {"series": series, "limit": limit, "cross": cross}
+
+
+def aer(site, sat, sec):
+    """Azimuth (from north, clockwise), elevation and range of sat seen from site."""
+    _, r = rel(site, sat, sec)
+    phi = math.atan2(site.up[2], math.hypot(site.up[0], site.up[1]))
+    lam = math.atan2(site.up[1], site.up[0])
+    east = np.array([-math.sin(lam), math.cos(lam), 0.0])
+    north = np.array([-math.sin(phi) * math.cos(lam), -math.sin(phi) * math.sin(lam), math.cos(phi)])
+    rng = float(np.linalg.norm(r))
+    az = math.atan2(float(np.dot(r, east)), float(np.dot(r, north))) % (2 * math.pi)
+    el = math.asin(float(np.dot(r, site.up)) / rng)
+    return az, el, rng
+
+
+def aer_at_ends(site, sat, windows_):
+    out = []
+    for s, e in windows_:
+        for t in (s, e):
+            a0, e0, r0 = aer(site, sat, t)
+            a1, e1, r1 = aer(site, sat, t + 0.5)
+            am, em, rm = aer(site, sat, t - 0.5)
+            da = math.remainder(a1 - am, 2 * math.pi)
+            out.append((t, a0, e0, r0, da, e1 - em, r1 - rm))
+    return out
 
 
 # ---- interval algebra of this script: lists of (start, stop), sorted, disjoint
@@ -344,7 +407,25 @@ def main():
         cost.append((t, end, [nodes[p] for p in path]))
         t = end
 
+    angle_ref = angles(obj, chains)
+    aer_ref = aer_at_ends(obj["Fac1"], obj["Sat1"], L("Fac1", "Sat1"))
+
     os.makedirs("tests/data/chains", exist_ok=True)
+    with open("tests/data/chains/chain_angle_reference.txt", "w") as f:
+        f.write("# written by tools/make_chain_reference.py; times in s from the epoch, angles in rad, m\n")
+        f.write("# ANGLE t angle: the angle at Sat1 between Fac1 and Fac2, all at t, every 60 s from ceil(start)\n")
+        f.write("# + 1 of each complete interval of Fac1 -> Sat1 -> Fac2 to floor(stop) - 1;\n")
+        f.write("# LIMIT value, then CROSS t where the\n")
+        f.write("# angle passes the value (brentq, 1 us)\n")
+        for t, a in angle_ref["series"]:
+            f.write("ANGLE %.6f %.12f\n" % (t, a))
+        f.write("LIMIT %.12f\n" % angle_ref["limit"])
+        for t in angle_ref["cross"]:
+            f.write("CROSS %.6f\n" % t)
+        f.write("# AER t az el range daz del drange: Sat1 seen from Fac1 (Sat1 at t + light time) at each\n")
+        f.write("# access start and stop, with the rates per second for a time a little off\n")
+        for row in aer_ref:
+            f.write("AER %.6f %.12f %.12f %.6f %.12e %.12e %.9f\n" % row)
     with open("tests/data/chains/chain_sats.txt", "w") as f:
         f.write("# Earth-fixed states (skyfield SGP4, ITRS) written by tools/make_chain_reference.py\n")
         f.write("# SAT name line1 | line2, then t x y z vx vy vz (s from 20 Sep 2008 12:00 UTC, m, m/s)\n")

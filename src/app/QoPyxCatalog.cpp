@@ -16,10 +16,12 @@
 #include "objects/access/QoIvGfx.h"
 #include "addons/catalog/QoCaCloseApp.h"
 #include "addons/chains/QoChRpt.h"
+#include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChain.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "addons/coverage/fom/QoFmStats.h"
@@ -246,6 +248,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Aircraft", nullptr, 0, QoCvVehicleMethods},
     {"Missile", nullptr, 0, QoCvVehicleMethods},
     {"LaunchVehicle", nullptr, 0, QoCvVehicleMethods},
+    {"Chain", nullptr, 0, QoChChainCoverageMethods},
+    {"Constellation", nullptr, 0, QoChConstellationCoverageMethods},
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
@@ -277,6 +281,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", nullptr, 0, QoChRptCostMethods},
     {"Chain", nullptr, 0, QoChRptLinkMethods},
     {"Chain", nullptr, 0, QoChRptEventMethods},
+    {"Chain", nullptr, 0, QoCoChainLinkMethods},
     {"Chain", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
@@ -307,6 +312,8 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"GroundVehicle", nullptr, 0, QoVeGfxMethods},
     {"MissileSystem", nullptr, 0, QoMSGfxMethods},
     {"Chain", nullptr, 0, QoChChainGfxMethods},
+    {"Transmitter", nullptr, 0, QoAntGfxMethods},
+    {"Receiver", nullptr, 0, QoAntGfxMethods},
     {"Constellation", nullptr, 0, QoChConstellationGfxMethods},
     {"Scenario", "ChGfxExt", 1, QoChGfxExtGfxMethods},
 };

@@ -371,7 +371,7 @@ bool Levels(const char* path, Cursor& c, QoTAntGfx* g) {
     for (long k = 0; k < count; ++k) {
       auto* rec = QoMMemNew<QoTAntContourLevel>(e);
       if (!rec) return false;
-      *rec = QoTAntContourLevel{start + k * step, QoGxNextDefaultColor(), 0, 1.0, 1};
+      *rec = QoTAntContourLevel{start + k * step, QoGxNextDefaultColor(), 0, 1.0, 1, nullptr};
       QoUtListAddEntry(rec, t->levels, e);
     }
     return true;
@@ -528,5 +528,15 @@ void QoRmtAntennaGraphics(const char* path, QoTRmtMsg* m) {
   } pattern{antenna ? *antenna : nullptr, g};
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&pattern), e);
+  // gain and EIRP contours follow the new settings now; the path-gain types at the next step
+  if (!e && (g->contourKind == 0 || g->contourKind == 1)) {
+    double power = 0.0;
+    if (g->contourKind == 1) {
+      QoErr pe = 0;
+      const QoWord p = ExecFirst(path, QO_UPLOCAL, "GetPower", 0, pe);
+      if (!pe && p) power = *reinterpret_cast<const double*>(p);
+    }
+    QoAntGfxComputeContours(g, -power, nullptr, 1, e);
+  }
   Redraw(path, m);
 }

@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::rename(dirs.out + "/" + o.name + o.suffix, dirs.out + "/" + o.back + o.suffix, ec);
     if (!ec) Load(o.cls, o.back, dirs.out);
   }
-  QoUtObjectShutdown(err);
-  for (QoTAntGfx* g : Records()) QoAntennaGfxFree(g, err);
+  QoUtObjectShutdown(err);  // the objects free their graphics records
   Records().clear();
   QoAntennaFreeTypes(err);
   QoCoFreeModulations(err);

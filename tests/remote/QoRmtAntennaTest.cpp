@@ -58,10 +58,10 @@ QoWord CurrUnits(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>(Units());
 }
-QoWord GenAntPatData(const char* path, QoWord, QoWord, QoErr& err) {
+QoWord GenAntPatData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   ++Owners()[path].generated;
-  return 0;
+  return QoAntGfxGenAntPatData(path, data, arg, err);
 }
 QoWord ClearGfx(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
@@ -325,6 +325,22 @@ TEST_F(Antenna, CommGraphicsLevelsGridAndBoresight) {
   EXPECT_FALSE(Gfx("SPIN"));
   EXPECT_FALSE(Gfx(""));
   EXPECT_GE(Owners()[kTx].generated, 8);
+  // the gain contours are computed again with the command: half power between the grid's
+  // first two rings
+  G()->frequency = 14.5e9;
+  ASSERT_TRUE(Gfx("CONTOURS GAIN ON ON"));
+  ASSERT_TRUE(Gfx("LEVELS EXPLICIT -3 2 SOLID 1 ON"));
+  QoErr le = 0;
+  auto* type = static_cast<const QoTAntContourType*>(QoUtListGetNthEntry(1, G()->contourTypes, le));
+  ASSERT_NE(type, nullptr);
+  auto* level = static_cast<const QoTAntContourLevel*>(QoUtListGetNthEntry(1, type->levels, le));
+  ASSERT_NE(level->lines, nullptr);
+  ASSERT_GE(level->lines->count, 1);
+  auto* line = static_cast<const QoTAntContourLine*>(level->lines->entries[0]);
+  for (int32_t p = 0; p < line->n; ++p) {
+    EXPECT_GT(line->second[p], 0.0);
+    EXPECT_LT(line->second[p], kPi / 8);
+  }
   // a radar has no antenna graphics
   EXPECT_FALSE(Run(QoRmtAntennaGraphics, kRadar, "BORESIGHT OFF"));
 }

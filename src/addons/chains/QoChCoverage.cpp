@@ -30,17 +30,31 @@ bool IsConstellation(QoWord data) {
   return c && c->kind == 1;
 }
 
-QoTList* Asset(QoWord data, QoTChCovAssetRequest& rq, QoErr& err) {
-  if (!g_asset) return nullptr;
+QoTList* Asset(QoWord data, QoTCvComputeRequest& rq, QoErr& err) {
   QoErr e = 0;
   char* p = QoUtGetInstPath(data, e);
   if (!p) return nullptr;
-  QoTList* l = g_asset(p, data, &rq, err);
+  QoTList* l = g_asset ? g_asset(p, data, &rq, err)
+                       : reinterpret_cast<QoTList*>(QoCvComputeCoverage(p, data, reinterpret_cast<QoWord>(&rq), err));
   QoMMemFree(p, e);
   return l;
 }
 
-QoTList* Coverage(const char* path, QoTChain* ch, const QoTChCovRequest* rq, QoErr& err) {
+// The request of one object: the caller's target and kind, every flag on, the restriction and
+// the object's own constraint cache.
+QoTCvComputeRequest Own(const QoTCvComputeRequest* rq, QoTList* restriction, QoTList* cache) {
+  return QoTCvComputeRequest{rq->targetPath, 1, 1, 1, restriction, rq->targetKind, cache, nullptr};
+}
+
+QoTCvAsset* EntryOf(const QoTCvComputeRequest* rq, QoWord object) {
+  for (int32_t i = 0; rq->subAssets && i < rq->subAssets->count; ++i) {
+    auto* a = static_cast<QoTCvAsset*>(rq->subAssets->entries[i]);
+    if (a && a->object == object) return a;
+  }
+  return nullptr;
+}
+
+QoTList* Coverage(const char* path, QoTChain* ch, QoTCvComputeRequest* rq, QoErr& err) {
   err = 0;
   if (!ch || !rq) return nullptr;
   QoErr e = 0;
@@ -61,9 +75,9 @@ QoTList* Coverage(const char* path, QoTChain* ch, const QoTChCovRequest* rq, QoE
       QoTList* within = NewIntervals(err);
       QoUtIntervalListUnion(ch->complete, nullptr, within, e);
       if (rq->availability) QoUtIntervalListIntersect(within, rq->availability, within, e);
-      QoTChCovAssetRequest own{rq->first, {1, 1, 1}, within, rq->selector, rq->status};
+      QoTCvComputeRequest own = Own(rq, within, rq->constraintCache);
       QoTList* out = Asset(last->data, own, err);
-      const_cast<QoTChCovRequest*>(rq)->status = own.status;
+      rq->constraintCache = own.constraintCache;
       Delete(within);
       return out;
     }
@@ -77,8 +91,8 @@ QoTList* Coverage(const char* path, QoTChain* ch, const QoTChCovRequest* rq, QoE
   for (int32_t i = 1; i <= QoChMemberCount(con) && result; ++i) {
     QoTChMember* m = QoChMemberAt(con, i);
     if (!m->data) continue;
-    auto* entry = rq->entries && i <= rq->entries->count ? static_cast<QoTChCovEntry*>(rq->entries->entries[i - 1]) : nullptr;
-    int32_t status = entry ? (rq->selector == 1 ? entry->status1 : entry->status2) : 0;
+    QoTCvAsset* entry = EntryOf(rq, m->data);
+    QoTList* status = entry ? (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) : nullptr;
     QoUtListClear(within, e);
     bool forAll = false, anyApplies = false;
     for (int32_t k = 0; rq->availability && k < rq->availability->count; ++k) {
@@ -110,9 +124,9 @@ QoTList* Coverage(const char* path, QoTChain* ch, const QoTChCovRequest* rq, QoE
       if (avail) QoUtListDelete(avail, e);
       if (p) QoMMemFree(p, e);
     }
-    QoTChCovAssetRequest own{rq->first, {1, 1, 1}, restriction, rq->selector, status};
+    QoTCvComputeRequest own = Own(rq, restriction, status);
     QoTList* got = Asset(m->data, own, err);
-    if (entry) (rq->selector == 1 ? entry->status1 : entry->status2) = own.status;
+    if (entry) (rq->targetKind == 1 ? entry->pointCache : entry->regionCache) = own.constraintCache;
     for (int32_t k = 0; got && k < got->count; ++k) {
       QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(got->entries[k]), e);
       if (!c) continue;
@@ -126,7 +140,7 @@ QoTList* Coverage(const char* path, QoTChain* ch, const QoTChCovRequest* rq, QoE
 }
 
 QoWord ComputeCoverage(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  return reinterpret_cast<QoWord>(Coverage(path, QoChRec(data), reinterpret_cast<const QoTChCovRequest*>(arg), err));
+  return reinterpret_cast<QoWord>(Coverage(path, QoChRec(data), reinterpret_cast<QoTCvComputeRequest*>(arg), err));
 }
 
 QoWord CoverageChildren(const char*, QoWord data, QoWord, QoErr& err) {

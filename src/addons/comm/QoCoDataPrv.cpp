@@ -5,11 +5,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "addons/chains/QoChain.h"
 #include "addons/comm/QoXmtr.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsSpherical.h"
+#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
@@ -117,6 +123,45 @@ std::string BaseName(const char* name, int32_t width) {
   return n;
 }
 
+// What a row holds, resolved once per hop so that a sample compares no names.
+enum class Value : int32_t {
+  kXmtrPower, kXmtrGain, kEirp, kIbo, kObo, kRange, kPropLoss, kRcvdFreq, kIsoPower, kFlux, kRcvrGain,
+  kTsun, kTearth, kTantenna, kTequiv, kGt, kCno, kCnoTot, kBandwidth, kCn, kCnTot, kEbno, kEbnoTot,
+  kBer, kBerTot, kLogBer, kLogBerTot, kLoss, kTemp, kNone
+};
+struct Named {
+  const char* name;
+  Value value;
+};
+constexpr Named kValues[] = {
+    {"Xmtr Power", Value::kXmtrPower}, {"Xmtr Gain", Value::kXmtrGain},   {"EIRP", Value::kEirp},
+    {"IBO", Value::kIbo},              {"OBO", Value::kObo},              {"Range", Value::kRange},
+    {"Prop Loss", Value::kPropLoss},   {"Rcvd. Frequency", Value::kRcvdFreq}, {"Rcvd. Iso. Power", Value::kIsoPower},
+    {"Flux Density", Value::kFlux},    {"Rcvr Gain", Value::kRcvrGain},   {"Tsun", Value::kTsun},
+    {"Tearth", Value::kTearth},        {"Tantenna", Value::kTantenna},    {"Tequivalent", Value::kTequiv},
+    {"g/T", Value::kGt},               {"C/No", Value::kCno},             {"C/No Tot.", Value::kCnoTot},
+    {"Bandwidth", Value::kBandwidth},  {"C/N", Value::kCn},               {"C/N Tot.", Value::kCnTot},
+    {"Eb/No", Value::kEbno},           {"Eb/No Tot.", Value::kEbnoTot},   {"BER", Value::kBer},
+    {"BER Tot.", Value::kBerTot},      {"log(BER)", Value::kLogBer},      {"log(BER) Tot.", Value::kLogBerTot},
+};
+struct RowPlan {
+  double* values;
+  Value value;
+  int32_t model;  // index of the loss model of a loss or temperature row
+};
+RowPlan Plan(QoTRpDataRow* row, const std::string& base, QoTList* models) {
+  RowPlan p{static_cast<double*>(row->values), Value::kNone, -1};
+  for (const Named& n : kValues)
+    if (base == n.name) return p.value = n.value, p;
+  QoErr e = 0;
+  for (int32_t q = 0; models && q < models->count; ++q) {
+    const auto* m = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(q + 1, models, e));
+    if (m->lossLabel && base == m->lossLabel) return RowPlan{p.values, Value::kLoss, q};
+    if (m->tempLabel && base == m->tempLabel) return RowPlan{p.values, Value::kTemp, q};
+  }
+  return p;
+}
+
 }  // namespace
 
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
@@ -203,6 +248,10 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const double B = *bw;
     QoTList* models = QoRfGetLossModelList(e);
     if (models) QoRfLossModelsPrepare(models, tx, rx, e);
+    std::vector<RowPlan> plans;
+    plans.reserve(hopRows.size());
+    for (size_t k = 0; k < hopRows.size(); ++k)
+      if (hopRows[k] && hopRows[k]->values) plans.push_back(Plan(hopRows[k], bases[k], models));
     QoTRfLossResult losses[8];
     QoTIvStateCache ct{}, cr{};
     for (int32_t i = 0; i < n; ++i) {
@@ -239,50 +288,50 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       const QoTRcLinkResult* r = rcvr ? QoRcvrLinkCompute(rx, rcvr, &li, ce) : nullptr;
       QoTRcLinkResult res = r ? *r : QoTRcLinkResult{};
       const double cn = res.cn, cnt = res.cni;
-      auto ber = [&](double x) {
-        QoErr me = 0;
-        const double b = modulation ? QoCoComputeBER(modulation, x, me) : 1.0;
-        return std::max(b, 1.0e-25);
-      };
-      for (size_t k = 0; k < hopRows.size(); ++k) {
-        if (!hopRows[k]) continue;
-        const std::string& b = bases[k];
-        double v = 0;
-        if (b == "Xmtr Power") v = P;
-        else if (b == "Xmtr Gain") v = G;
-        else if (b == "EIRP") v = Db(out.carrier + out.noise);
-        else if (b == "IBO") v = out.ibo;
-        else if (b == "OBO") v = out.obo;
-        else if (b == "Range") v = cr.range;
-        else if (b == "Prop Loss") v = Db(ltot);
-        else if (b == "Rcvd. Frequency") v = res.frequency;
-        else if (b == "Rcvd. Iso. Power") v = res.isoPower;
-        else if (b == "Flux Density") v = res.fluxDensity;
-        else if (b == "Rcvr Gain") v = res.gt.gain;
-        else if (b == "Tsun") v = res.gt.tSun;
-        else if (b == "Tearth") v = res.gt.tEarth;
-        else if (b == "Tantenna") v = res.gt.tAntenna;
-        else if (b == "Tequivalent") v = res.gt.tEquivalent;
-        else if (b == "g/T") v = res.gt.gt;
-        else if (b == "C/No") v = Db(cn * B);
-        else if (b == "C/No Tot.") v = Db(cnt * B);
-        else if (b == "Bandwidth") v = B;
-        else if (b == "C/N") v = Db(cn);
-        else if (b == "C/N Tot.") v = Db(cnt);
-        else if (b == "Eb/No") v = Db(cn * B * lpd * s / l2);
-        else if (b == "Eb/No Tot.") v = Db(cnt * B * lpd * s / l2);
-        else if (b == "BER") v = ber(cn * B * lpd * s);
-        else if (b == "BER Tot.") v = ber(cnt * B * lpd * s);
-        else if (b == "log(BER)") v = std::log10(ber(cn * B * lpd * s));
-        else if (b == "log(BER) Tot.") v = std::log10(ber(cnt * B * lpd * s));
-        else {
-          for (int32_t q = 0; q < nl; ++q) {
-            const auto* mdl = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(q + 1, models, e));
-            if (mdl->lossLabel && b == mdl->lossLabel) v = Db(losses[q].factor);
-            if (mdl->tempLabel && b == mdl->tempLabel) v = losses[q].temperature;
-          }
+      // the modulation's error rates, each once per sample
+      double ber = -1, berTot = -1;
+      auto rate = [&](double x, double& memo) {
+        if (memo < 0) {
+          QoErr me = 0;
+          memo = std::max(modulation ? QoCoComputeBER(modulation, x, me) : 1.0, 1.0e-25);
         }
-        static_cast<double*>(hopRows[k]->values)[i] = v;
+        return memo;
+      };
+      for (const RowPlan& r : plans) {
+        double v = 0;
+        switch (r.value) {
+          case Value::kXmtrPower: v = P; break;
+          case Value::kXmtrGain: v = G; break;
+          case Value::kEirp: v = Db(out.carrier + out.noise); break;
+          case Value::kIbo: v = out.ibo; break;
+          case Value::kObo: v = out.obo; break;
+          case Value::kRange: v = cr.range; break;
+          case Value::kPropLoss: v = Db(ltot); break;
+          case Value::kRcvdFreq: v = res.frequency; break;
+          case Value::kIsoPower: v = res.isoPower; break;
+          case Value::kFlux: v = res.fluxDensity; break;
+          case Value::kRcvrGain: v = res.gt.gain; break;
+          case Value::kTsun: v = res.gt.tSun; break;
+          case Value::kTearth: v = res.gt.tEarth; break;
+          case Value::kTantenna: v = res.gt.tAntenna; break;
+          case Value::kTequiv: v = res.gt.tEquivalent; break;
+          case Value::kGt: v = res.gt.gt; break;
+          case Value::kCno: v = Db(cn * B); break;
+          case Value::kCnoTot: v = Db(cnt * B); break;
+          case Value::kBandwidth: v = B; break;
+          case Value::kCn: v = Db(cn); break;
+          case Value::kCnTot: v = Db(cnt); break;
+          case Value::kEbno: v = Db(cn * B * lpd * s / l2); break;
+          case Value::kEbnoTot: v = Db(cnt * B * lpd * s / l2); break;
+          case Value::kBer: v = rate(cn * B * lpd * s, ber); break;
+          case Value::kBerTot: v = rate(cnt * B * lpd * s, berTot); break;
+          case Value::kLogBer: v = std::log10(rate(cn * B * lpd * s, ber)); break;
+          case Value::kLogBerTot: v = std::log10(rate(cnt * B * lpd * s, berTot)); break;
+          case Value::kLoss: v = r.model < nl ? Db(losses[r.model].factor) : 0.0; break;
+          case Value::kTemp: v = r.model < nl ? losses[r.model].temperature : 0.0; break;
+          case Value::kNone: break;
+        }
+        r.values[i] = v;
       }
       results[size_t(i)] = res;
     }
@@ -334,6 +383,157 @@ QoWord AccessLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
   DeleteList(windows);
   const QoWord answer = d.Done();
   return answer ? answer : Message("No Access Found", err);
+}
+
+// The builder's pieces as one named set of the list; nothing without pieces.
+void AddSet(QoTList* sets, const char* name, QoTRpDataBuilder& b) {
+  QoErr e = 0;
+  auto* answer = reinterpret_cast<QoTRpDataAnswer*>(b.Done());
+  if (!answer) return;
+  auto* set = QoMMemNew<QoTRpDataSet>(e);
+  if (!set) {
+    QoRpDataAnswerFree(answer, 0, e);
+    return;
+  }
+  set->name = QoDbNewText(name, e);
+  set->list = TakePieces(answer);
+  QoUtListAddEntry(set, sets, e);
+}
+
+// The answer {1, sets}, or null (the list freed) without a set.
+QoWord SetsAnswer(QoTList* sets, QoErr& err) {
+  QoErr e = 0;
+  auto* ans = sets && sets->count > 0 ? QoMMemNew<QoTRpDataAnswer>(err) : nullptr;
+  if (!ans) {
+    if (sets) QoUtListDelete(sets, e);
+    return 0;
+  }
+  ans->head = 1;
+  ans->list = sets;
+  return reinterpret_cast<QoWord>(ans);
+}
+
+// The common role of a constellation's members; -1 when they differ.
+int32_t ConstellationRole(const char* path, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  const QoTChain* ch = QoChRec(reinterpret_cast<QoWord>(QoUtGetInstData(path, e)));
+  if (e || !ch || ch->kind != 1) {
+    err = 2;
+    QoUtErrorPostReason(err, "QoCoDataPrv", __LINE__, path, "Null constellation input");
+    return -1;
+  }
+  int32_t role = -2;
+  for (int32_t i = 0; ch->members && i < ch->members->count; ++i) {
+    const std::string m = QoChMemberPath(static_cast<const QoTChMember*>(ch->members->entries[i]));
+    if (m.empty()) continue;
+    const int32_t r = Role(m.c_str());
+    if (role != -2 && r != role) return -1;
+    role = r;
+  }
+  return role == -2 ? 0 : role;
+}
+
+// Members in order go transmitter, receiver, and then either a plain object closing the
+// link or a transmitter opening the next hop; a constellation takes its members' role.
+bool ChainLinkValid(const QoTChain* ch) {
+  int32_t state = 0;
+  bool any = false;
+  for (int32_t i = 0; ch->members && i < ch->members->count; ++i) {
+    const std::string m = QoChMemberPath(static_cast<const QoTChMember*>(ch->members->entries[i]));
+    if (m.empty()) continue;
+    int32_t role = 0;
+    if (QoChIsMultiObj(m)) {
+      QoErr ce = 0;
+      role = ConstellationRole(m.c_str(), ce);
+      if (role < 0) return false;
+    } else {
+      role = Role(m.c_str());
+    }
+    any |= role != 0;
+    if (state == 0) {
+      if (role == 1) state = 1;
+      else if (role != 0) return false;
+    } else if (state == 1) {
+      if (role != 3) return false;
+      state = 2;
+    } else {
+      if (role == 0) state = 0;
+      else if (role == 1 || role == 2) state = 1;
+      else return false;
+    }
+  }
+  return any;
+}
+
+// A strand's objects taken in pairs must each be a transmitter and then a receiver, the first
+// a source: any other order would pair objects that do not make a hop.
+bool Alternates(const std::vector<std::string>& objects) {
+  if (objects.size() < 2 || objects.size() % 2) return false;
+  for (size_t i = 0; i < objects.size(); i += 2) {
+    const int32_t t = Role(objects[i].c_str());
+    if (!(t == 1 || (t == 2 && i > 0)) || Role(objects[i + 1].c_str()) != 3) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> StrandObjects(const char* path, const QoTChStrand* s) {
+  std::vector<std::string> out;
+  QoErr e = 0;
+  QoTList* paths = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  if (!paths) return out;
+  QoChStrandObjectPaths(path, s->name, paths, e);
+  for (int32_t i = 0; i < paths->count; ++i) {
+    out.emplace_back(static_cast<const char*>(paths->entries[i]));
+    QoMMemFree(paths->entries[i], e);
+  }
+  QoUtListDeleteShallow(paths, e);
+  return out;
+}
+
+QoWord ChainLinkInfo(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  QoTChain* ch = QoChRec(data);
+  if (!rq || !ch || ch->kind != 0 || !ChainLinkValid(ch)) return 0;
+  QoErr e = 0;
+  if (!ch->computed) ExecFirst(path, QO_LOCAL, "PctCmpltComputeChain", 0, e);
+  if (!ch->strands || ch->strands->count == 0) return 0;
+  const std::vector<std::string> first = StrandObjects(path, static_cast<const QoTChStrand*>(ch->strands->entries[0]));
+  const int32_t hops = static_cast<int32_t>(first.size()) / 2;
+  if (hops < 1) return 0;
+  if (!rq->wantData) return QoCoLinkElements(hops, err);
+  if (!rq->intervals || !rq->elements || !rq->step) return 0;
+  QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
+  if (!sets) return 0;
+  for (int32_t k = 0; k < ch->strands->count; ++k) {
+    auto* s = static_cast<const QoTChStrand*>(ch->strands->entries[k]);
+    const std::vector<std::string> objects = StrandObjects(path, s);
+    if (!Alternates(objects)) {
+      QoErr pe = 2;
+      const std::string why = std::string("the strand \"") + (s->name ? s->name : "") +
+                              "\" does not go from transmitter to receiver in every hop; it has no link information";
+      QoUtErrorPostReason(pe, "QoCoDataPrv", __LINE__, path, why.c_str());
+      continue;
+    }
+    QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    if (!windows) continue;
+    QoUtIntervalListIntersect(s->intervals, rq->intervals, windows, e);
+    QoTRpDataBuilder b(err);
+    for (int32_t w = 0; w < windows->count; ++w) {
+      auto* iv = static_cast<QoTUtInterval*>(windows->entries[w]);
+      QoTList* rows = b.Piece(iv->start, iv->stop);
+      if (!rows) break;
+      QoErr le = 0;
+      QoCoComputeLink(objects, *iv, *rq->step, rq->elements, rows, le);
+      if (le && !err) err = le;
+    }
+    DeleteList(windows);
+    char name[32];
+    std::snprintf(name, sizeof name, "Strand %d", k + 1);
+    AddSet(sets, name, b);
+  }
+  return SetsAnswer(sets, err);
 }
 
 const char* PolText(int32_t p) {
@@ -416,15 +616,90 @@ QoWord RcvrBasicProps(const char*, QoWord data, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(a);
 }
 
+// The projected contour lines as points: one set per level, one record per line.
+QoWord ContourData(const char* path, const QoTRpDataRequest* rq, int32_t geodetic, QoErr& err) {
+  err = 0;
+  if (!rq) return 0;
+  const Def defs[] = {
+      {"Point", nullptr, 1, 7, QO_RP_INTEGER, kNone, 0},
+      {"Latitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 0},
+      {"Longitude", nullptr, 0, 7, QO_RP_REAL, kAngle, 0},
+      {geodetic ? "Altitude" : "Radius", nullptr, 0, 7, QO_RP_REAL, kDist, 0},
+  };
+  if (!rq->wantData) return Describe(defs, std::size(defs), {}, err);
+  QoErr e = 0;
+  auto** slot = reinterpret_cast<QoTAntGfx**>(ExecFirst(path, QO_LOCAL, "GetAntGfx", 0, e));
+  const QoTAntGfx* g = !e && slot ? *slot : nullptr;
+  if (!g || !g->showContours || !g->projLines || g->projLines->count == 0 || !rq->elements) return 0;
+  if (geodetic && !g->body) return 0;
+  QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
+  if (!sets) return 0;
+  std::optional<QoTRpDataBuilder> b;
+  double level = 0;
+  auto close = [&] {
+    if (!b) return;
+    char name[96];
+    std::snprintf(name, sizeof name, "Contour Line(s) for Value: %f", level);
+    AddSet(sets, name, *b);
+    b.reset();
+  };
+  std::vector<double> c;
+  for (int32_t i = 0; i < g->projLines->count; ++i) {
+    auto* l = static_cast<const QoTAntProjLine*>(g->projLines->entries[i]);
+    if (!b || l->value != level) {
+      close();
+      b.emplace(err);
+      level = l->value;
+    }
+    QoTList* rows = b->Piece(0, 0);
+    if (!rows || l->n < 1) continue;
+    c.resize(3 * size_t(l->n));
+    for (int32_t p = 0; p < l->n; ++p) {
+      double* out = c.data() + 3 * p;
+      if (geodetic) QoAsCb1PtCartToLLA(g->body, l->points + 3 * p, nullptr, out, nullptr, e);
+      else QoAsCartToSpherical(l->points + 3 * p, nullptr, out, nullptr, e);
+    }
+    QoUtListIterate(rq->elements, e);
+    while (auto* name = static_cast<const char*>(QoUtListNextEntry(rq->elements, e))) {
+      int32_t k = -1;
+      if (std::strcmp(name, "Point") == 0) {
+        if (int32_t* v = IntRow(rows, name, l->n, err))
+          for (int32_t p = 0; p < l->n; ++p) v[p] = p + 1;
+        continue;
+      }
+      if (std::strcmp(name, "Latitude") == 0) k = 0;
+      else if (std::strcmp(name, "Longitude") == 0) k = 1;
+      else if (std::strcmp(name, geodetic ? "Altitude" : "Radius") == 0) k = 2;
+      if (k < 0) continue;
+      if (double* v = RealRow(rows, name, l->n, err))
+        for (int32_t p = 0; p < l->n; ++p) v[p] = c[3 * size_t(p) + size_t(k)];
+    }
+  }
+  close();
+  return SetsAnswer(sets, err);
+}
+
+QoWord LLAContours(const char* path, QoWord, QoWord arg, QoErr& err) {
+  return ContourData(path, reinterpret_cast<const QoTRpDataRequest*>(arg), 1, err);
+}
+QoWord LLRContours(const char* path, QoWord, QoWord arg, QoErr& err) {
+  return ContourData(path, reinterpret_cast<const QoTRpDataRequest*>(arg), 0, err);
+}
+
 const QoTMethod kAccess[] = {{"LinkInfo", AccessLinkInfo, 0}};
-const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}};
-const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}};
+const QoTMethod kChain[] = {{"LinkInfo", ChainLinkInfo, 0}};
+const QoTMethod kXmtr[] = {{"BasicProps", XmtrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
+const QoTMethod kRcvr[] = {{"BasicProps", RcvrBasicProps, 0}, {"LLAContours", LLAContours, 0}, {"LLRContours", LLRContours, 0}};
 
 }  // namespace
 
 const QoTMethod* QoCoAccessLinkMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kAccess));
   return kAccess;
+}
+const QoTMethod* QoCoChainLinkMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kChain));
+  return kChain;
 }
 const QoTMethod* QoCoXmtrReportMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kXmtr));

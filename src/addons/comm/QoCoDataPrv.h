@@ -1,5 +1,5 @@
-// The link budget's report data providers: "Link Information" of an access, "Basic
-// Properties" of transmitters and receivers.
+// The link budget's report data providers: "Link Information" of an access and of a chain,
+// "Basic Properties" and the contour lines of transmitters and receivers.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,5 +16,7 @@ QoWord QoCoLinkElements(int32_t hops, QoErr& err);
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
                      QoTList* elements, QoTList* rows, QoErr& err);
 const QoTMethod* QoCoAccessLinkMethods(int32_t* count);
+// "Link Information" of a chain: one set per complete strand, each hop of the strand a link.
+const QoTMethod* QoCoChainLinkMethods(int32_t* count);
 const QoTMethod* QoCoXmtrReportMethods(int32_t* count);
 const QoTMethod* QoCoRcvrReportMethods(int32_t* count);

@@ -50,20 +50,24 @@ void EmptyTable(QoTCoModTable* t) {
   t->n = 0;
 }
 
+// Q(x), the normal tail, from the C library's complementary error function: exact to the last
+// digits and cheaper than a series per sample of a link.
+double Tail(double x) { return 0.5 * std::erfc(x * 0.7071067811865476); }
+
 }  // namespace
 
 double QoCoBerBPSK(double x, QoErr& err) {
   err = 0;
-  return QoUtNormalTailProb(QoUtSafeSqrt(2.0 * x, err));
+  return Tail(QoUtSafeSqrt(2.0 * x, err));
 }
 double QoCoBerQPSK(double x, QoErr& err) {
   err = 0;
-  return 2.0 * QoUtNormalTailProb(QoUtSafeSqrt(x, err));
+  return 2.0 * Tail(QoUtSafeSqrt(x, err));
 }
 // Coherent binary FSK: Q(sqrt(Eb/No)).
 double QoCoBerFSK(double x, QoErr& err) {
   err = 0;
-  return QoUtNormalTailProb(QoUtSafeSqrt(x, err));
+  return Tail(QoUtSafeSqrt(x, err));
 }
 double QoCoBerDPSK(double x, QoErr& err) {
   err = 0;

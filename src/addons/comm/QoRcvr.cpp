@@ -6,6 +6,7 @@
 
 #include "addons/comm/QoCommFile.h"
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -50,6 +51,7 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   if (!r) return 0;
   QoErr e = 0;
   QoAntennaFree(r->antenna, e);
+  QoAntGfxRelease(r->gfx);
   if (r->preRcvGainLoss) QoUtListDelete(r->preRcvGainLoss, e);
   if (r->preDemodGainLoss) QoUtListDelete(r->preDemodGainLoss, e);
   QoRfNoiseDataClear(&r->noise);
@@ -279,6 +281,7 @@ const QoTMethod kMethods[] = {
     {"FILELOADSUFFIXES", Suffixes, 1},
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"UNLOAD", Unload, 0},
+    {"AnimCycle", QoAntGfxAnimCycle, 0},
     {"REFNOTIFY", QoCommRefNotify, 0},
     {"isReceiver", QoUtAnswerOne, 0},
     {"Getg/T", GetGt, 0},
@@ -294,6 +297,7 @@ const QoTMethod kMethods[] = {
     {"SetGfxData", SetGfxData, 0},
     {"DynStateData", QoCommDynStateData, 0},
     {"GenAntPatData", QoAntGfxGenAntPatData, 0},
+    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
 
 }  // namespace

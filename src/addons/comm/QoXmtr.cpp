@@ -1,6 +1,7 @@
 // The Transmitter class: source and re-transmitter in three models, their getters, the ".x"
 // file and the re-transmitter's output. Shared with the receiver: REFNOTIFY and DynStateData.
 #include "addons/comm/QoXmtr.h"
+#include "addons/comm/antenna/QoAntGfxOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,7 @@ QoWord Unload(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(x->freqShiftCoeff, e);
   if (x->postGainLoss) QoUtListDelete(x->postGainLoss, e);
   QoAntennaFree(x->antenna, e);
+  QoAntGfxRelease(x->gfx);
   QoMMemFree(x, e);
   return 0;
 }
@@ -349,6 +351,7 @@ const QoTMethod kMethods[] = {
     {"FILELOADSUFFIXES", Suffixes, 1},
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"UNLOAD", Unload, 0},
+    {"AnimCycle", QoAntGfxAnimCycle, 0},
     {"REFNOTIFY", QoCommRefNotify, 0},
     {"isTransmitter", QoUtAnswerOne, 0},
     {"isSrcXmtr", IsSource, 0},
@@ -367,6 +370,7 @@ const QoTMethod kMethods[] = {
     {"SetGfxData", SetGfxData, 0},
     {"DynStateData", QoCommDynStateData, 0},
     {"GenAntPatData", QoAntGfxGenAntPatData, 0},
+    {"GetShapeType", QoAntGfxGetShapeType, 0},
 };
 
 }  // namespace

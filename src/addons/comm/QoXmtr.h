@@ -53,7 +53,7 @@ struct QoTXmtr {
   double postTotal;        // dB
   int32_t polarization;
   double polAngle;  // rad
-  QoTAntGfx* gfx;   // not owned
+  QoTAntGfx* gfx;   // owned: the map graphics, made by InitGfx
   double slot[4];   // this object's answers: power, gain, EIRP, frequency ...
   QoTXmReXmtrOutput reOut;
 };

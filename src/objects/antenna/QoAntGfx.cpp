@@ -80,6 +80,14 @@ void QoAntGfxFreeLine(void* p, QoErr& err) {
   QoMMemFree(l, err);
 }
 
+void QoAntGfxFreeProjLine(void* p, QoErr& err) {
+  err = 0;
+  auto* l = static_cast<QoTAntProjLine*>(p);
+  if (!l) return;
+  QoMMemFree(l->points, err);
+  QoMMemFree(l, err);
+}
+
 void QoAntGfxFreeLevel(void* p, QoErr& err) {
   err = 0;
   auto* l = static_cast<QoTAntContourLevel*>(p);

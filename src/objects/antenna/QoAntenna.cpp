@@ -698,6 +698,7 @@ void QoAntennaGfxFree(QoTAntGfx* gfx, QoErr& err) {
   err = 0;
   if (!gfx) return;
   if (gfx->contourTypes) QoUtListDelete(gfx->contourTypes, err);
+  if (gfx->projLines) QoUtListDelete(gfx->projLines, err);
   if (gfx->grid) {
     QoAntennaPatternReset(gfx->grid, err);
     QoMMemFree(gfx->grid, err);

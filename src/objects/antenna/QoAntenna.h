@@ -239,6 +239,17 @@ struct QoTAntPatGrid {
   double* el;      // owned computed data, or null
   double peak;
 };
+// A contour line carried onto the central body: one piece between horizon points.
+struct QoTAntProjLine {
+  int32_t n;
+  double* points;  // owned, 3 n values, body-fixed (m)
+  int32_t labelled;
+  double value;
+  int32_t color;
+  int32_t lineStyle;
+  double lineWidth;
+};
+struct QoTAsCentBody;
 struct QoTAntGfx {
   int32_t showContours;
   int32_t contourKind;
@@ -249,6 +260,14 @@ struct QoTAntGfx {
   int32_t showBoresight;
   int32_t boresightMarker;
   int32_t boresightColor;
+  // the map side, kept by the transmitter's and receiver's graphics handlers
+  int32_t topSeg, childrenSeg, contourSeg, spareSeg;
+  int32_t projected;
+  QoTList* projLines;  // owned QoTAntProjLine ascending by value, or null
+  int32_t hasBoresight;
+  double boresight[3];  // body-fixed ground point of the boresight when hasBoresight
+  QoTAsCentBody* body;  // of the last step, not owned
+  int32_t savedFlags[2];  // {show boresight, show contours}
 };
 
 QoTAntContourType* QoAntennaContourTypeNew(int32_t kind, QoErr& err);
@@ -273,6 +292,7 @@ void QoAntGfxResetPattern(const QoTAntenna* antenna, QoTAntGfx* gfx, QoErr& err)
 // field. The segments of each level are joined into lines (1e-6 rad).
 void QoAntGfxComputeContours(QoTAntGfx* gfx, double offset, double* offsetTable, int32_t clear, QoErr& err);
 void QoAntGfxFreeLine(void* line, QoErr& err);
+void QoAntGfxFreeProjLine(void* line, QoErr& err);
 // The owners' GenAntPatData: argument {antenna, graphics record}.
 struct QoTAntGenRequest {
   QoTAntenna* antenna;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ChainWorld.h"
+#include "../coverage/CoverageTestGrid.h"
 #include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChain.h"
 #include "core/QoMMem.h"
@@ -21,26 +24,30 @@ using chtest::Of;
 struct Call {
   std::string path;
   bool restricted;
-  int32_t status;
+  uintptr_t status;
 };
 std::vector<Call>& Calls() {
   static std::vector<Call> c;
   return c;
 }
+// The constraint caches only pass through the chain: plain numbers stand for them.
+QoTList* Cache(uintptr_t n) { return reinterpret_cast<QoTList*>(n); }
+uintptr_t Number(const QoTList* c) { return reinterpret_cast<uintptr_t>(c); }
 
-// Covers all day, inside the restriction when there is one; answers status + 100.
-QoTList* Everywhere(const char* path, QoWord, QoTChCovAssetRequest* rq, QoErr& err) {
+// Covers all day, inside the restriction when there is one; answers cache + 100.
+QoTList* Everywhere(const char* path, QoWord, QoTCvComputeRequest* rq, QoErr& err) {
   err = 0;
-  Calls().push_back({path, rq->restriction != nullptr, rq->status});
+  EXPECT_EQ(rq->flags + rq->secondFlag + rq->noReference, 3);
+  Calls().push_back({path, rq->availability != nullptr, Number(rq->constraintCache)});
   QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
-  if (rq->restriction) {
-    QoUtIntervalListUnion(rq->restriction, nullptr, l, err);
+  if (rq->availability) {
+    QoUtIntervalListUnion(rq->availability, nullptr, l, err);
   } else {
     auto* iv = QoMMemNew<QoTUtInterval>(err);
     iv->stop = 86400;
     QoUtListAddEntry(iv, l, err);
   }
-  rq->status += 100;
+  rq->constraintCache = Cache(Number(rq->constraintCache) + 100);
   return l;
 }
 
@@ -51,21 +58,12 @@ class ChainCoverage : public chtest::World {
     Objects();
     Calls().clear();
     QoChSetCoverageAssetFn(Everywhere);
-    // the entries are not registered at start-up until the coverage module's computation
-    // is wired in; the tests add them
-    int32_t n = 0;
-    QoErr e = 0;
-    const QoTMethod* t = QoChChainCoverageMethods(&n);
-    QoUtAddClassMethods("Chain", t, n, e);
-    t = QoChConstellationCoverageMethods(&n);
-    QoUtAddClassMethods("Constellation", t, n, e);
-    ASSERT_EQ(e, 0u);
   }
   void TearDown() override {
     QoChSetCoverageAssetFn(nullptr);
     World::TearDown();
   }
-  QoTList* Cover(const std::string& rel, QoTChCovRequest& rq, QoErr& e) {
+  QoTList* Cover(const std::string& rel, QoTCvComputeRequest& rq, QoErr& e) {
     e = 0;
     return reinterpret_cast<QoTList*>(ExecFirst(P(rel).c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&rq), e));
   }
@@ -75,7 +73,7 @@ TEST_F(ChainCoverage, AChainCoversThroughItsLastObjectWhileComplete) {
   Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
   QoTChain* c = Ch("Chain/fs");
   c->autoCompute = 0;
-  QoTChCovRequest rq{7, nullptr, nullptr, 1, 3};
+  QoTCvComputeRequest rq{"x", 0, 0, 0, nullptr, 1, Cache(3), nullptr};
   QoErr e = 0;
   QoTList* got = Cover("Chain/fs", rq, e);
   ASSERT_NE(got, nullptr);
@@ -83,7 +81,7 @@ TEST_F(ChainCoverage, AChainCoversThroughItsLastObjectWhileComplete) {
   EXPECT_TRUE(Near(Of(got), chtest::Ref().links.at({"Fac1", "Sat1"}), 1e-3));
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].path, P("Satellite/Sat1"));
-  EXPECT_EQ(rq.status, 103);  // written back
+  EXPECT_EQ(Number(rq.constraintCache), 103u);  // written back
   QoUtListDelete(got, e);
   // the request's availability cuts it further
   QoTList* avail = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
@@ -102,11 +100,18 @@ TEST_F(ChainCoverage, AChainCoversThroughItsLastObjectWhileComplete) {
 TEST_F(ChainCoverage, AChainEndingInAConstellationCoversThroughItsStrands) {
   Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat1"});
   Make("Chain", "fc", {"Facility/Fac2", "Satellite/Sat4", "Constellation/con"});
-  QoTChCovEntry entries[3] = {{1, 2}, {3, 4}, {5, 6}};
+  // the coverage module's sub-asset entries, by object; the region caches are asked
+  QoTCvAsset entries[3] = {};
   QoErr e = 0;
   QoTList* el = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (auto& x : entries) QoUtListAddEntry(&x, el, e);
-  QoTChCovRequest rq{0, nullptr, el, 2, 0};
+  const char* sats[3] = {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat1"};
+  for (int k = 0; k < 3; ++k) {
+    entries[k].object = reinterpret_cast<QoWord>(QoUtGetInstData(P(sats[k]).c_str(), e));
+    entries[k].pointCache = Cache(2 * k + 1);
+    entries[k].regionCache = Cache(2 * k + 2);
+    QoUtListAddEntry(&entries[k], el, e);
+  }
+  QoTCvComputeRequest rq{"x", 0, 0, 0, nullptr, 0, nullptr, el};
   QoTList* got = Cover("Chain/fc", rq, e);
   ASSERT_NE(got, nullptr);
   QoTChain* c = Ch("Chain/fc");
@@ -126,7 +131,10 @@ TEST_F(ChainCoverage, AChainEndingInAConstellationCoversThroughItsStrands) {
   for (int32_t i = 0; i < got->count; ++i) EXPECT_NE(static_cast<const QoTUtInterval*>(got->entries[i])->extra, nullptr);
   // the second status words, written back for the members asked
   int32_t written = 0;
-  for (const auto& x : entries) written += x.status2 > 100 ? 1 : 0;
+  for (const auto& x : entries) {
+    written += Number(x.regionCache) > 100 ? 1 : 0;
+    EXPECT_LT(Number(x.pointCache), 100u);
+  }
   EXPECT_EQ(written, static_cast<int32_t>(want.size()));
   QoUtListDelete(got, e);
   auto* children = reinterpret_cast<QoTList*>(ExecFirst(P("Chain/fc").c_str(), QO_LOCAL, "CoverageChildren", 0, e));
@@ -139,7 +147,7 @@ TEST_F(ChainCoverage, AChainEndingInAConstellationCoversThroughItsStrands) {
 
 TEST_F(ChainCoverage, ConstellationsCoverThroughEachMember) {
   ASSERT_TRUE(New("Constellation", "empty"));
-  QoTChCovRequest rq{0, nullptr, nullptr, 1, 0};
+  QoTCvComputeRequest rq{"x", 0, 0, 0, nullptr, 1, nullptr, nullptr};
   QoErr e = 0;
   EXPECT_EQ(Cover("Constellation/empty", rq, e), nullptr);
   Make("Constellation", "two", {"Satellite/Sat2", "Satellite/Sat3"});
@@ -150,6 +158,102 @@ TEST_F(ChainCoverage, ConstellationsCoverThroughEachMember) {
   EXPECT_FALSE(Calls()[0].restricted);
   QoUtListDelete(got, e);
   EXPECT_EQ(ExecFirst(P("Constellation/two").c_str(), QO_LOCAL, "ValidCoverageObject", 0, e), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The same entries on the coverage module's own computation: a band of grid points around the
+// first site covered by the chain Fac1 -> Sat1.
+class ChainCoverageGrid : public chtest::World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    Objects();
+  }
+  // The satellite's accesses to a target standing at the point, over the definition's interval.
+  chtest::Ivs Direct(const QoTCvDefinition* d, double lat, double lon) {
+    const std::string probe = P("Target/probe");
+    QoErr e = 0;
+    if (!QoUtGetInstData(probe.c_str(), e) || e) {
+      e = 0;
+      QoUtCreateInst(P("Target").c_str(), "probe", e);
+    }
+    const double pos[3] = {lat, lon, 0};
+    e = 0;
+    ExecFirst(probe.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+    QoTList* w = nullptr;
+    QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
+    QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
+    auto* got = reinterpret_cast<QoTList*>(QoCvComputeCoverage(P("Satellite/Sat1").c_str(), 0, reinterpret_cast<QoWord>(&req), e));
+    chtest::Ivs out = Of(got);
+    QoUtListDelete(got, e);
+    QoUtListDelete(req.constraintCache, e);
+    QoUtListDelete(w, e);
+    return out;
+  }
+};
+
+chtest::Ivs Intersect(const chtest::Ivs& a, const chtest::Ivs& b) {
+  chtest::Ivs out;
+  for (const auto& x : a)
+    for (const auto& y : b) {
+      const double s = std::max(x.start, y.start), t = std::min(x.stop, y.stop);
+      if (t - s > 0.001) out.push_back({s, t});
+    }
+  return out;
+}
+
+TEST_F(ChainCoverageGrid, APointIsCoveredByTheAccessWithinTheCompleteIntervals) {
+  Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
+  QoTChain* c = Ch("Chain/fs");
+  c->autoCompute = 0;
+  QoErr err = 0;
+  QoUtCreateInst(P("CoverageDefinition").c_str(), "cov", err);
+  ASSERT_EQ(err, 0u);
+  const std::string path = P("CoverageDefinition/cov");
+  auto* d = reinterpret_cast<QoTCvDefinition*>(QoUtGetInstData(path.c_str(), err));
+  ASSERT_NE(d, nullptr);
+  d->updateMode = 0;
+  QoErr e = 0;
+  if (d->grid.gridClass && d->grid.gridClass->freeFn && d->gridClassRec) d->grid.gridClass->freeFn(d->gridClassRec, e);
+  QoCvFreeGridClassCopy(d->grid.gridClass, e);
+  d->grid.gridClass = QoCvCopyGridClass("LatitudeBounds", e);
+  d->gridClassRec = d->grid.gridClass->newFn(d, e);
+  const double lat = chtest::Ref().sites.at("Fac1")[0];
+  auto* rec = static_cast<QoTCvLatBounds*>(d->gridClassRec);
+  const double lon = chtest::Ref().sites.at("Fac1")[1];
+  rec->minLat = (lat - 5) * chtest::kDeg;
+  rec->maxLat = (lat + 5) * chtest::kDeg;
+  d->grid.latRes = d->grid.lonRes = 3.4 * chtest::kDeg;  // one level of points
+  QoCvBuildGrid(path.c_str(), d, err);
+  ASSERT_EQ(err, 0u);
+  QoCvAddAsset(path.c_str(), d, reinterpret_cast<QoWord>(c), err);
+  ASSERT_EQ(err, 0u);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_NE(d->grid.regions, nullptr);
+  EXPECT_EQ(c->autoCompute, 0);  // put back after the chain computed for the grid
+  const chtest::Ivs complete = Of(c->complete);
+  ASSERT_FALSE(complete.empty());
+  int32_t covered = 0, points = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i)
+    for (QoTCvPoint* p : cvtest::Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[i]))) {
+      // the points near the site, where the satellite is seen while the site sees it
+      if (std::fabs(std::remainder(p->longitude / chtest::kDeg - lon, 360.0)) > 12) continue;
+      const chtest::Ivs got = Of(p->accesses);
+      const chtest::Ivs want = Intersect(Direct(d, p->latitude, p->longitude), complete);
+      ASSERT_EQ(got.size(), want.size()) << points;
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_NEAR(got[k].start, want[k].start, 1e-3);
+        EXPECT_NEAR(got[k].stop, want[k].stop, 1e-3);
+      }
+      covered += !got.empty();
+      ++points;
+    }
+  EXPECT_GT(points, 5);
+  EXPECT_GT(covered, 0);
 }
 
 }  // namespace

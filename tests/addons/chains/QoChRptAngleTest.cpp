@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,122 @@ TEST_F(ChainAngleReports, EventsAndMessages) {
   a = Ask("AngleBetween", &r.rq);
   ASSERT_EQ(a->head, 2);
   EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]), "No Access Found");
+  Free(a);
+}
+
+}  // namespace
+
+namespace {
+
+// tools/make_chain_reference.py's angles, limit crossings and end AER.
+struct AngleRef {
+  std::vector<std::pair<double, double>> series;
+  double limit = 0;
+  std::vector<double> cross;
+  struct Aer {
+    double t, az, el, range, daz, del, drange;
+  };
+  std::vector<Aer> aer;
+};
+const AngleRef& ARef() {
+  static const AngleRef r = [] {
+    AngleRef out;
+    std::FILE* f = std::fopen((std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt").c_str(), "r");
+    char line[512];
+    while (f && std::fgets(line, sizeof line, f)) {
+      double a[7];
+      if (std::sscanf(line, "ANGLE %lf %lf", &a[0], &a[1]) == 2) out.series.emplace_back(a[0], a[1]);
+      else if (std::sscanf(line, "LIMIT %lf", &a[0]) == 1) out.limit = a[0];
+      else if (std::sscanf(line, "CROSS %lf", &a[0]) == 1) out.cross.push_back(a[0]);
+      else if (std::sscanf(line, "AER %lf %lf %lf %lf %lf %lf %lf", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6]) == 7)
+        out.aer.push_back({a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
+    }
+    if (f) std::fclose(f);
+    return out;
+  }();
+  return r;
+}
+
+// The complete intervals from the whole second after the start plus one to the whole second
+// before the stop less one: where the script's samples begin and end.
+Ivs Inner(const Ivs& complete) {
+  Ivs out;
+  for (const Iv& s : complete) out.push_back({std::ceil(s.start) + 1.0, std::floor(s.stop) - 1.0});
+  return out;
+}
+
+TEST_F(ChainAngleReports, TheSeriesAndItsLimitCrossingsAgainstTheScript) {
+  ASSERT_FALSE(ARef().series.empty());
+  Req r(Inner(Strand()), "Granularity Determined");
+  QoTRpDataAnswer* a = Ask("AngleBetween", &r.rq);
+  ASSERT_NE(a, nullptr);
+  std::vector<double> t, v;
+  for (int32_t p = 0; p < a->list->count; ++p) {
+    const Rows rows = Read(a, p);
+    t.insert(t.end(), rows.t.begin(), rows.t.end());
+    v.insert(v.end(), rows.a.begin(), rows.a.end());
+  }
+  Free(a);
+  ASSERT_EQ(t.size(), ARef().series.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    EXPECT_NEAR(t[i], ARef().series[i].first, 1e-6) << i;
+    EXPECT_NEAR(v[i], ARef().series[i].second, 1e-8) << i;
+  }
+  // the maximum: each crossing ends or resumes the table at a point exactly at the limit
+  ASSERT_EQ(Say("MAXANGLEBETWEENON */Chain/fsf\n"), "ACK");
+  QoTChain* c = Ch("Chain/fsf");
+  ASSERT_NE(c->maxAngle, nullptr);
+  *c->maxAngle = ARef().limit;
+  a = Ask("AngleBetween", &r.rq);
+  ASSERT_NE(a, nullptr);
+  std::vector<double> at;
+  for (int32_t p = 0; p < a->list->count; ++p) {
+    const Rows rows = Read(a, p);
+    for (size_t i = 0; i < rows.t.size(); ++i) {
+      EXPECT_LE(rows.a[i], ARef().limit + 1e-12);
+      if (rows.a[i] == ARef().limit) at.push_back(rows.t[i]);
+    }
+  }
+  Free(a);
+  ASSERT_EQ(at.size(), ARef().cross.size());
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], ARef().cross[i], 0.005) << i;
+}
+
+TEST_F(ChainAngleReports, TimeOrderedAccessAerAtTheEndsAgainstTheScript) {
+  Make("Chain", "fs", {"Facility/Fac1", "Satellite/Sat1"});
+  ASSERT_FALSE(ARef().aer.empty());
+  Req r({{0, 86400}}, nullptr);
+  QoErr e = 0;
+  QoUtListClear(r.elements, e);
+  for (const char* n : {"Start Time", "Start Azimuth", "Start Elevation", "Start Range", "Stop Time", "Stop Azimuth",
+                        "Stop Elevation", "Stop Range"})
+    QoUtListAddEntry(const_cast<char*>(n), r.elements, e);
+  QoTRpDataAnswer* a = Ask("TimeOrdAcc", &r.rq, "Chain/fs");
+  ASSERT_NE(a, nullptr);
+  ASSERT_GE(a->list->count, 1);
+  auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);
+  auto row = [&](const char* n) -> const double* {
+    auto* rows = static_cast<const QoTList*>(rec->extra);
+    for (int32_t i = 0; i < rows->count; ++i)
+      if (std::string(static_cast<const QoTRpDataRow*>(rows->entries[i])->name) == n)
+        return static_cast<const double*>(static_cast<const QoTRpDataRow*>(rows->entries[i])->values);
+    return nullptr;
+  };
+  const int32_t n = static_cast<const QoTRpDataRow*>(static_cast<const QoTList*>(rec->extra)->entries[0])->count;
+  ASSERT_EQ(size_t(2 * n), ARef().aer.size());
+  for (int32_t i = 0; i < n; ++i)
+    for (int end = 0; end < 2; ++end) {
+      const auto& ref = ARef().aer[size_t(2 * i + end)];
+      const char* pre = end ? "Stop " : "Start ";
+      const double t = row((std::string(pre) + "Time").c_str())[i];
+      // the script's values carried over the sub-millisecond difference of the edge times
+      const double dt = t - ref.t;
+      ASSERT_LT(std::fabs(dt), 1e-3);
+      EXPECT_NEAR(row((std::string(pre) + "Azimuth").c_str())[i], ref.az + ref.daz * dt, 1e-6) << i;
+      EXPECT_NEAR(row((std::string(pre) + "Elevation").c_str())[i], ref.el + ref.del * dt, 1e-6) << i;
+      // the satellite flies the script's states of every 60 s, interpolated: a few mm of range
+      EXPECT_NEAR(row((std::string(pre) + "Range").c_str())[i], ref.range + ref.drange * dt, 3e-3) << i;
+    }
   Free(a);
 }
 

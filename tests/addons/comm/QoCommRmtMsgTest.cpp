@@ -182,16 +182,24 @@ TEST_F(CommCommands, ReceiverLinkConstraints) {
 
 namespace {
 
-class LinkBudget : public rmttest::Remote {};
+// A day of a LEO satellite s1 over the facility f (and a second facility g when asked).
+class LinkBudget : public rmttest::Remote {
+ protected:
+  void Day(bool second) {
+    ASSERT_EQ(Say(std::string("NEW / Scenario sc1\nNEW / */Facility f\n") + (second ? "NEW / */Facility g\n" : "") +
+                  "NEW / */Satellite s1\n"),
+              second ? "ACKACKACKACK" : "ACKACKACK");
+    ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+                  "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
+              "ACKACKACK");
+    ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
+                  "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
+              "ACK");
+  }
+};
 
 TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
-  ASSERT_EQ(Say("NEW / Scenario sc1\nNEW / */Facility f\nNEW / */Satellite s1\n"), "ACKACKACK");
-  ASSERT_EQ(Say("SETUNITS / km\nSETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
-                "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"),
-            "ACKACKACK");
-  ASSERT_EQ(Say("SETSTATECLASSICAL */Satellite/s1 TwoBody \"1 Jul 2026 00:00:00.000\" \"2 Jul 2026 00:00:00.000\" 60 "
-                "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
-            "ACK");
+  ASSERT_NO_FATAL_FAILURE(Day(false));
   ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver r\n"), "ACKACK");
   ASSERT_EQ(Say("SETXMPROPS */Satellite/s1/Transmitter/t SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
                 "SETXMGAINLOSS */Satellite/s1/Transmitter/t Post -1\n"
@@ -367,6 +375,98 @@ TEST_F(CommCommands, BasicPropertiesPerModel) {
   rows = PropNames(kRx, {"g Over T", "Gain", "Noise Figure", "Pre-Receive GL"}, &v);
   EXPECT_EQ(rows, (std::vector<std::string>{"g Over T", "Pre-Receive GL"}));
   EXPECT_EQ(v, 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A bent pipe as a chain: a ground source, the satellite's receiver and re-transmitter, and a
+// second ground receiver; every strand hop is a link of its own.
+TEST_F(LinkBudget, AChainOfTwoHopsThroughARepeater) {
+  ASSERT_NO_FATAL_FAILURE(Day(true));
+  ASSERT_EQ(Say("NEW / */Facility/f/Transmitter t\nNEW / */Satellite/s1/Receiver r\n"
+                "NEW / */Satellite/s1/Transmitter x\nNEW / */Facility/g/Receiver q\n"),
+            "ACKACKACKACK");
+  ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 14.5 60 16000 QPSK\n"
+                "SETRCPROPS */Satellite/s1/Receiver/r SIMPLE 5 AUTO NONE\n"
+                "SETXMPROPS */Satellite/s1/Transmitter/x RETRANS SIMPLE -85 45\n"
+                "SETRCPROPS */Facility/g/Receiver/q SIMPLE 15 16e6 NONE\n"),
+            "ACKACKACKACK");
+  ASSERT_EQ(Say("NEW / */Chain c\nADDOBJECT */Chain/c Facility/f/Transmitter/t\nADDOBJECT */Chain/c Satellite/s1/Receiver/r\n"
+                "ADDOBJECT */Chain/c Satellite/s1/Transmitter/x\nADDOBJECT */Chain/c Facility/g/Receiver/q\n"),
+            "ACKACKACKACKACK");
+  const std::string chain = "/Application/PYX/Scenario/sc1/Chain/c";
+  QoErr e = 0;
+  auto* avail = reinterpret_cast<QoTList*>(
+      ExecFirst("/Application/PYX/Scenario/sc1/Satellite/s1", QO_UPLOCAL, "AvailableTimes", 0, e));
+  ASSERT_NE(avail, nullptr);
+  // the describe answer names both hops
+  QoTRpDataRequest rq{};
+  auto* d = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
+  ASSERT_NE(d, nullptr);
+  bool hop2 = false;
+  for (int32_t i = 0; i < d->list->count; ++i)
+    hop2 |= std::strcmp(static_cast<QoTRpDataElem*>(d->list->entries[i])->name, "C/N Tot.2") == 0;
+  EXPECT_TRUE(hop2);
+  QoRpDataAnswerFree(d, 1, e);
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  for (const char* w : {"Time", "Rcvd. Frequency1", "Rcvd. Frequency2", "C/N1", "C/N2", "C/N Tot.2", "C/N Tot.1",
+                        "IBO2", "Xmtr Power2", "EIRP2"})
+    QoUtListAddEntry(const_cast<char*>(w), names, e);
+  double step = 60.0;
+  rq.wantData = 1;
+  rq.intervals = avail;
+  rq.elements = names;
+  rq.step = &step;
+  auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(chain.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->head, 1);
+  ASSERT_GE(a->list->count, 1);
+  auto* set = static_cast<const QoTRpDataSet*>(a->list->entries[0]);
+  EXPECT_STREQ(set->name, "Strand 1");
+  int32_t samples = 0;
+  for (int32_t p = 0; p < set->list->count; ++p) {
+    auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(set->list->entries[p])->extra);
+    auto row = [&](const char* n) -> const double* {
+      for (int32_t i = 0; i < rows->count; ++i)
+        if (std::strcmp(static_cast<QoTRpDataRow*>(rows->entries[i])->name, n) == 0)
+          return static_cast<const double*>(static_cast<QoTRpDataRow*>(rows->entries[i])->values);
+      return nullptr;
+    };
+    // a source hop has no total nor backoff; a re-transmitter has no power of its own
+    EXPECT_EQ(row("C/N Tot.1"), nullptr);
+    EXPECT_EQ(row("Xmtr Power2"), nullptr);
+    ASSERT_NE(row("IBO2"), nullptr);
+    const double *f1 = row("Rcvd. Frequency1"), *f2 = row("Rcvd. Frequency2");
+    const double *cn1 = row("C/N1"), *cn2 = row("C/N2"), *tot = row("C/N Tot.2");
+    ASSERT_TRUE(f1 && f2 && cn1 && cn2 && tot);
+    const int32_t n = static_cast<QoTRpDataRow*>(rows->entries[0])->count;
+    for (int32_t i = 0; i < n; ++i, ++samples) {
+      // the repeater shifts down 700 MHz; the downlink's Doppler is under 1 MHz at Ku band
+      EXPECT_NEAR(f2[i], f1[i] - 700e6, 1e6);
+      const double x1 = std::pow(10.0, cn1[i] / 10), x2 = std::pow(10.0, cn2[i] / 10);
+      EXPECT_NEAR(std::pow(10.0, -tot[i] / 10), 1 / x1 + 1 / x2, 1e-9 * (1 / x1 + 1 / x2)) << i;
+    }
+  }
+  EXPECT_GT(samples, 10);
+  QoRpDataAnswerFree(a, 0, e);
+  // a strand that does not pair transmitters with receivers has no link information
+  ASSERT_EQ(Say("NEW / */Chain c2\nADDOBJECT */Chain/c2 Facility/f/Transmitter/t\nADDOBJECT */Chain/c2 Satellite/s1/Receiver/r\n"
+                "ADDOBJECT */Chain/c2 Facility/g\n"),
+            "ACKACKACKACK");
+  pyxtest::Posts().clear();
+  const std::string c2 = "/Application/PYX/Scenario/sc1/Chain/c2";
+  EXPECT_EQ(ExecFirst(c2.c_str(), QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e), 0u);
+  EXPECT_TRUE(pyxtest::Posted("does not go from transmitter to receiver"));
+  // a receiver straight after a receiver makes no link at all
+  ASSERT_EQ(Say("NEW / */Chain c3\nADDOBJECT */Chain/c3 Facility/f/Transmitter/t\nADDOBJECT */Chain/c3 Satellite/s1/Receiver/r\n"
+                "ADDOBJECT */Chain/c3 Facility/g/Receiver/q\n"),
+            "ACKACKACKACK");
+  rq.wantData = 0;
+  EXPECT_EQ(ExecFirst("/Application/PYX/Scenario/sc1/Chain/c3", QO_LOCAL, "LinkInfo", reinterpret_cast<QoWord>(&rq), e), 0u);
+  QoUtListDeleteShallow(names, e);
+  QoUtListDelete(avail, e);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CommStubs.h"
 #include "../../platform/TempFolder.h"
 #include "addons/comm/QoRcCnstr.h"
 #include "addons/comm/QoXmtr.h"
@@ -25,18 +26,10 @@ const std::string kTx2 = kSat + "/Transmitter/t2";
 const std::string kRxFac = kFac + "/Receiver/r1";
 const std::string kRxSat = kSat + "/Receiver/r2";
 
-QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  static int32_t w;
-  return reinterpret_cast<QoWord>(&w);
-}
-QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
-// A record of its own, so that the object can be found from it.
-QoWord Own(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
-QoWord FreeOwn(const char*, QoWord data, QoWord, QoErr& err) {
-  QoMMemFree(reinterpret_cast<void*>(data), err);
-  return 0;
-}
+using commtest::FreeOwn;
+using commtest::Own;
+using commtest::Word;
+using commtest::Zero;
 
 class Radio : public pyxtest::ObjectTest {
  protected:

@@ -351,6 +351,15 @@ int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** g
   for (int k = 0; k < 2; ++k) {
     if (!ends[k]->centralBody) continue;
     FixedOf(ends[k], s->time, pos[k], rel[k]);
+    // an end far above any point of the surface cannot be the ground end: its height is
+    // all that is asked of it, and it is above the limit
+    const double r = Norm(pos[k]), far = 1.1 * ends[k]->centralBody->RefDistance + limit;
+    if (ends[k]->centralBody->RefDistance > 0 && r > far) {
+      geo[k][0] = geo[k][1] = 0.0;
+      geo[k][2] = HUGE_VAL;
+      have[k] = true;
+      continue;
+    }
     QoErr e = 0;
     QoAsCb1PtCartToLLA(ends[k]->centralBody, pos[k], nullptr, geo[k], nullptr, e);
     have[k] = !e;
