@@ -107,8 +107,9 @@ QoWord ToolInitH(const char* path, QoWord data, QoWord, QoErr& err) {
     b->dateUnit = units->dateUnit;
     b->distUnit = units->distUnit;
   }
+  // the vehicle's own: the scenario's period is no ephemeris
   e = 0;
-  auto* period = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_UPLOCAL, "TimePeriod", 0, e));
+  auto* period = reinterpret_cast<QoTUtInterval*>(ExecFirst(path, QO_LOCAL, "TimePeriod", 0, e));
   bool off = false;
   if (period && !e) {
     b->hasPeriod = 1;
@@ -137,12 +138,9 @@ QoWord ToolInitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->stop.tag = QO_UI_TAG_STOP;
   b->stop.partner = &b->start;
   b->stop.change = QoUiClsAppStopCheck;
-  if (b->hasPeriod) {
-    b->start.minimum = b->periodStart;
-    b->start.maximum = b->periodStop;
-    b->stop.minimum = s->start;
-    b->stop.maximum = b->periodStop;
-  }
+  // the period's ends are the checks' own, with their messages; the stop field refuses a
+  // stop before the start as it is typed
+  if (b->hasPeriod) b->stop.minimum = s->start;
   DistanceEdit(b->range, b->rangeLabel, "Range Constraint", s->range, b->distUnit);
   b->range.change = QoUiClsAppRangeChanged;
   b->advanced.label = "Advanced...";
@@ -196,11 +194,11 @@ const QoTUiLayout& AdvLayout() {
     QoTUiLayout x;
     x.flags = 2;
     using B = QoTUiClsApAdv;
-    x.bindings = {{QO_UI_GROUP, 1, 1, nullptr, "Collision Search"},
+    x.bindings = {{QO_UI_GROUP, 1, 1, At(offsetof(B, searchGroup)), "Collision Search"},
                   {QO_UI_STATIC, 2, 1, At(offsetof(B, dbLabel)), ""},
                   {QO_UI_TEXT, 3, 1, At(offsetof(B, db)), ""},
                   {QO_UI_FILE, 4, 1, At(offsetof(B, browse)), ""},
-                  {QO_UI_GROUP, 5, 1, nullptr, "Filters"},
+                  {QO_UI_GROUP, 5, 1, At(offsetof(B, filterGroup)), "Filters"},
                   {QO_UI_CHECK, 6, 1, At(offsetof(B, useApoPeri)), "Apogee/Perigee Filter"},
                   {QO_UI_STATIC, 7, 1, At(offsetof(B, apoPeriLabel)), ""},
                   {QO_UI_EDIT, 8, 1, At(offsetof(B, apoPeriPad)), ""},
@@ -210,12 +208,12 @@ const QoTUiLayout& AdvLayout() {
                   {QO_UI_CHECK, 12, 1, At(offsetof(B, useTime)), "Time Filter"},
                   {QO_UI_STATIC, 13, 1, At(offsetof(B, timeLabel)), ""},
                   {QO_UI_EDIT, 14, 1, At(offsetof(B, timePad)), ""},
-                  {QO_UI_GROUP, 15, 1, nullptr, "Launch Window"},
+                  {QO_UI_GROUP, 15, 1, At(offsetof(B, windowGroup)), "Launch Window"},
                   {QO_UI_STATIC, 16, 1, At(offsetof(B, startLabel)), ""},
                   {QO_UI_EDIT, 17, 1, At(offsetof(B, start)), ""},
                   {QO_UI_STATIC, 18, 1, At(offsetof(B, stopLabel)), ""},
                   {QO_UI_EDIT, 19, 1, At(offsetof(B, stop)), ""},
-                  {QO_UI_GROUP, 20, 1, nullptr, "Display"},
+                  {QO_UI_GROUP, 20, 1, At(offsetof(B, displayGroup)), "Display"},
                   {QO_UI_CHECK, 21, 1, At(offsetof(B, showLine)), "Show Line"},
                   {QO_UI_CHECK, 22, 1, At(offsetof(B, animHighlight)), "Animation Highlight"},
                   {QO_UI_CHECK, 23, 1, At(offsetof(B, staticHighlight)), "Static Highlight"}};
@@ -253,6 +251,10 @@ QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   const size_t cut = sh.database.find_last_of('/');
   a->directory = cut == std::string::npos ? "" : sh.database.substr(0, cut);
   const std::string file = cut == std::string::npos ? sh.database : sh.database.substr(cut + 1);
+  a->searchGroup.text = "Collision Search";
+  a->filterGroup.text = "Filters";
+  a->windowGroup.text = "Launch Window";
+  a->displayGroup.text = "Display";
   a->dbLabel.text = "File:";
   a->db.name = "Collision Search";
   a->db.valueKind = QO_UI_EDIT_TEXT;

@@ -48,6 +48,7 @@ struct QoTUiClsApp {
 };
 
 struct QoTUiClsApAdv {
+  QoTUiStatic searchGroup, filterGroup, windowGroup, displayGroup;  // the group titles
   QoTUiStatic dbLabel;
   QoTUiEdit db;  // the file name of the collision database
   QoTUiFile browse;
