@@ -113,6 +113,11 @@ TEST_F(ClsAppPages, StartAndStopChecksKeepTheIntervalInsideThePeriod) {
 
 TEST_F(ClsAppPages, NoEphemerisOrTolvikDisablesTheFieldsAfterItsMessage) {
   const std::string bare = MakeVehicle("Satellite", "bare");
+  {
+    // whatever points creation gave it go: a vehicle without ephemeris
+    QoErr e = 0;
+    QoVePathInstallEphem(&reinterpret_cast<QoTVehicle*>(Data(bare))->path, 0, nullptr, nullptr, nullptr, e);
+  }
   struct Case {
     const char* what;
     bool tolvik;
