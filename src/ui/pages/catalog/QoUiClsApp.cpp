@@ -11,6 +11,9 @@
 #include "core/QoUtObject.h"
 #include "objects/vehicles/QoVeRegistry.h"
 #include "time/QoUtInterval.h"
+#include "ui/pages/QoUiPageRecord.h"
+
+using namespace qouipage;
 
 namespace {
 
@@ -19,14 +22,6 @@ constexpr double kMaxDistance = 2e13;  // metres
 constexpr double kMaxSlip = 9999999999.0;
 QoTUiCaInfoFn g_info = nullptr;
 QoTUiCaOpenAdvancedFn g_openAdvanced = nullptr;
-
-void* At(size_t offset) { return reinterpret_cast<void*>(offset); }
-QoWord Record(void* block) { return reinterpret_cast<QoWord>(new QoTUiPageRec{0, block, 0, 0, 0}); }
-template <class B>
-B* Block(QoWord pageRec) {
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(pageRec);
-  return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
-}
 
 std::string ClassOf(const std::string& path) {
   QoErr e = 0;
@@ -166,27 +161,8 @@ QoWord ToolInitH(const char* path, QoWord data, QoWord, QoErr& err) {
   return Record(b);
 }
 
-QoWord ToolLayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&ToolLayout());
-}
-
-QoWord ToolFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiClsApp*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
-
 constexpr char kToolHelp[] = "Close_Approach_Tool_KAZ";
 constexpr char kAdvHelp[] = "KAZ_Advanced_Options";
-template <const char* K>
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(K);
-}
 
 // ---- the Advanced sub-dialog
 const QoTUiLayout& AdvLayout() {
@@ -299,11 +275,6 @@ QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return Record(a);
 }
 
-QoWord AdvLayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&AdvLayout());
-}
-
 // The framework hands a stand-alone page's apply its value block in an argument record.
 QoTUiClsApAdv* AdvOfApply(QoWord arg) {
   auto* sa = reinterpret_cast<QoTUiStandaloneArg*>(arg);
@@ -355,21 +326,17 @@ QoWord AdvApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
-QoWord AdvFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiClsApAdv*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
-
 const QoTMethod kMethods[] = {
-    {"UiInitClose Approach", ToolInitH, 0},  {"UiLayoutClose Approach", ToolLayoutH, 0},
-    {"UiFreeClose Approach", ToolFreeH, 0},  {"UiHelpClose Approach", HelpH<kToolHelp>, 0},
-    {"UiInitClsApAdv", AdvInitH, 0},         {"UiLayoutClsApAdv", AdvLayoutH, 0},
-    {"UiApplyClsApAdv", AdvApplyH, 0},       {"UiVerifyClsApAdv", AdvVerifyH, 0},
-    {"UiFreeClsApAdv", AdvFreeH, 0},         {"UiHelpClsApAdv", HelpH<kAdvHelp>, 0},
+    {"UiInitClose Approach", ToolInitH, 0},
+    {"UiLayoutClose Approach", LayoutH<ToolLayout>, 0},
+    {"UiFreeClose Approach", FreeH<QoTUiClsApp>, 0},
+    {"UiHelpClose Approach", HelpH<kToolHelp>, 0},
+    {"UiInitClsApAdv", AdvInitH, 0},
+    {"UiLayoutClsApAdv", LayoutH<AdvLayout>, 0},
+    {"UiApplyClsApAdv", AdvApplyH, 0},
+    {"UiVerifyClsApAdv", AdvVerifyH, 0},
+    {"UiFreeClsApAdv", FreeH<QoTUiClsApAdv>, 0},
+    {"UiHelpClsApAdv", HelpH<kAdvHelp>, 0},
 };
 
 }  // namespace
