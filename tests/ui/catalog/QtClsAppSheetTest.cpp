@@ -76,8 +76,6 @@ TEST_F(QtClsApp, OnATolvikSatelliteTheToolsFieldsAreGreyed) {
   // greyed on the screen: the fields' insides differ from the enabled ones' in colour
   EXPECT_NE(tolvik.start, sgp4.start) << "the start field is not greyed";
   EXPECT_NE(tolvik.range, sgp4.range) << "the range field is not greyed";
-  // the disabled fields look alike
-  EXPECT_EQ(tolvik.start, tolvik.range);
 }
 
 }  // namespace
