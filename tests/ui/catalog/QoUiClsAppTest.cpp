@@ -269,7 +269,6 @@ TEST_F(ClsAppPages, ComputeChecksTheDatabaseFormatBeforeTouchingTheSettings) {
   std::ofstream(dir + "/old.sd") << "x";
   std::ofstream(dir + "/new.sd") << "x";
   std::ofstream(dir + "/new.gd") << "x";
-  std::ofstream(dir + "/plain.tce") << "";
   const std::string outdated[] = {"The satellite database you have selected has",
                                   "a format which is outdated.  Please check your",
                                   "directory path or update your database."};
@@ -280,7 +279,8 @@ TEST_F(ClsAppPages, ComputeChecksTheDatabaseFormatBeforeTouchingTheSettings) {
   } cases[] = {
       {"an .sd without its .gd", dir + "/old.sd", false},
       {"an .sd with its .gd", dir + "/new.sd", true},
-      {"a .tce alone", dir + "/plain.tce", true},
+      // no companion asked: the run starts, and its reading fails
+      {"a .tce alone", dir + "/absent.tce", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,7 +310,7 @@ TEST_F(ClsAppPages, ComputeChecksTheDatabaseFormatBeforeTouchingTheSettings) {
       EXPECT_DOUBLE_EQ(s->timePad, 500);
       EXPECT_EQ(s->showLine, 0);
       EXPECT_DOUBLE_EQ(s->launchStop, 120);
-      // the run read the empty catalogue and said so: a failure, not a result
+      // the run found no element sets beside them and said so: a failure, not a result
       EXPECT_NE(b->lastRun, 0u);
     }
     s->launchStop = 0;
