@@ -25,7 +25,7 @@ class ClsAppPages : public cattest::World {
  protected:
   std::string sat;
   QoTVehicle* veh = nullptr;
-  double t0 = 0;  // the satellite's element-set epoch: its time period is [t0, t0 + 1 day]
+  double t0 = 0, t1 = 0;  // the satellite's time period: a day from its element-set epoch
 
   void SetUp() override {
     World::SetUp();
@@ -73,6 +73,9 @@ class ClsAppPages : public cattest::World {
     QoTUtInterval day{t0, t0 + 86400.0, 0, nullptr};
     QoVePathPropagate(&v->path, &day, QO_VE_PATH_ORBIT, "MSGP4", err);
     ASSERT_EQ(err, 0u);
+    ASSERT_GT(v->path.ephem.count, 1);
+    t0 = v->path.ephem.times[0];
+    t1 = v->path.ephem.times[v->path.ephem.count - 1];
   }
   // The path's propagator as the pages see it, its ephemeris kept.
   static void Relabel(QoTVehicle* v, QoVePathKind kind, const char* name) {

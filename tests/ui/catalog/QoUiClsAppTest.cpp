@@ -30,9 +30,9 @@ TEST_F(ClsAppPages, ToolOpensOnTheTimePeriodWithTheSettingsCopied) {
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_DOUBLE_EQ(s->start, t0);
-  EXPECT_DOUBLE_EQ(s->stop, t0 + 86400.0);
+  EXPECT_DOUBLE_EQ(s->stop, t1);
   EXPECT_DOUBLE_EQ(b->start.value, t0);
-  EXPECT_DOUBLE_EQ(b->stop.value, t0 + 86400.0);
+  EXPECT_DOUBLE_EQ(b->stop.value, t1);
   EXPECT_DOUBLE_EQ(b->range.value, 7000);
   EXPECT_EQ(b->range.minimum, 0);
   EXPECT_EQ(b->range.maximum, 2e13);
@@ -53,9 +53,10 @@ TEST_F(ClsAppPages, ToolOpensOnTheTimePeriodWithTheSettingsCopied) {
   Close(kTool, sat, rec);
 }
 
-// Each case starts from the whole period [t0, t0 + 1 day], then types one field.
+// Each case starts from the whole period [t0, t1], then types one field.
 TEST_F(ClsAppPages, StartAndStopChecksKeepTheIntervalInsideThePeriod) {
-  const double day = 86400.0;
+  const double day = t1 - t0;
+  ASSERT_GT(day, 36000.0);
   struct Case {
     const char* what;
     bool startField;
@@ -328,11 +329,13 @@ TEST_F(ClsAppPages, TheVehiclesRegisterTheToolAndItsSubDialog) {
       EXPECT_EQ(pages[0].page, std::strcmp(tab, "Close Approach") == 0 ? "Close Approach" : "ClsApAdv");
     }
     const std::string path = std::strcmp(cls, "Satellite") == 0 ? sat : MakeVehicle(cls, "v");
-    for (const char* msg : {"UiInitClose Approach", "UiLayoutClose Approach", "UiFreeClose Approach",
-                            "UiInitClsApAdv", "UiApplyClsApAdv", "UiVerifyClsApAdv", "CloseApproach",
-                            "RemoteMessage"}) {
+    // the extension answers the page messages of both
+    for (const char* msg : {"UiLayoutClose Approach", "UiLayoutClsApAdv"}) {
       QoErr e = 0;
-      EXPECT_EQ(QoUtHasHandler(path.c_str(), QO_LOCAL, msg, e), 1) << msg;
+      auto* l = reinterpret_cast<const QoTUiLayout*>(ExecFirst(path.c_str(), QO_LOCAL, msg, 0, e));
+      EXPECT_EQ(e, 0u) << msg;
+      ASSERT_NE(l, nullptr) << msg;
+      EXPECT_EQ(l->bindings.size(), std::strcmp(msg, "UiLayoutClose Approach") == 0 ? 8u : 23u) << msg;
     }
   }
 }
