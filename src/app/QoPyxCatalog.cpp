@@ -33,6 +33,7 @@
 #include "addons/od/QoVeOD.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
+#include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/dis/QoUiVeDis.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -347,6 +348,10 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Aircraft", "DIS", 1, QoUiVeDisMethods},
     {"Ship", "DIS", 1, QoUiVeDisMethods},
     {"GroundVehicle", "DIS", 1, QoUiVeDisMethods},
+    // the close-approach tool and its Advanced sub-dialog on the vehicles' ClsApp extension
+    {"Satellite", "ClsApp", 1, QoUiClsAppMethods},
+    {"Missile", "ClsApp", 1, QoUiClsAppMethods},
+    {"LaunchVehicle", "ClsApp", 1, QoUiClsAppMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -126,6 +126,15 @@ QoTUiPage kDisSheet6P0[] = {{"Entity Received", {}}, {"Entity Output", {}}, {}};
 QoTUiSheetTab kDisSheet6[] = {{"DIS", 820, 300, 0, kDisSheet6P0}, {}};
 const QoTSheetRow kDisSheetRows[] = {{"Scenario", kDisSheet0}, {"Satellite", kDisSheet1}, {"Missile", kDisSheet2}, {"LaunchVehicle", kDisSheet3}, {"Aircraft", kDisSheet4}, {"Ship", kDisSheet5}, {"GroundVehicle", kDisSheet6}};
 
+// The close-approach tool and its Advanced sub-dialog: pages of their own (0x8000) whose
+// messages carry only the page's name.
+QoTUiPage kClsAppSheetP0[] = {{"Close Approach", {0x8002, 0}}, {}};
+QoTUiPage kClsAppSheetP1[] = {{"ClsApAdv", {0x8002, 0}}, {}};
+QoTUiSheetTab kClsAppSheet0[] = {{"Close Approach", 300, 140, 0, kClsAppSheetP0}, {"Close Approach Advanced", 340, 330, 0, kClsAppSheetP1}, {}};
+QoTUiSheetTab kClsAppSheet1[] = {{"Close Approach", 300, 140, 0, kClsAppSheetP0}, {"Close Approach Advanced", 340, 330, 0, kClsAppSheetP1}, {}};
+QoTUiSheetTab kClsAppSheet2[] = {{"Close Approach", 300, 140, 0, kClsAppSheetP0}, {"Close Approach Advanced", 340, 330, 0, kClsAppSheetP1}, {}};
+const QoTSheetRow kClsAppSheetRows[] = {{"Satellite", kClsAppSheet0}, {"Missile", kClsAppSheet1}, {"LaunchVehicle", kClsAppSheet2}};
+
 QoTUiPage kKelmSheet0P0[] = {{"Position", {}}, {"Bias", {}}, {"Delay", {}}, {}};
 QoTUiSheetTab kKelmSheet0[] = {{"KELM", 703, 435, 0, kKelmSheet0P0}, {}};
 QoTUiPage kKelmSheet1P0[] = {{"Tracking Data", {}}, {"Estimation Control", {}}, {"Force Models", {}}, {"Integration Control", {}}, {"Database", {}}, {"Observation Sigmas", {}}, {}};
@@ -226,6 +235,7 @@ void QoPyxInitUi() {
   // 2. to 7. page method tables (the DIS pages among them), then the DIS sheets
   QoPyxRegisterTables(QoPyxCatalog().pages, "page");
   RegisterSheets(kDisSheetRows, true, "DIS");
+  RegisterSheets(kClsAppSheetRows, true, "close-approach");
 
   // 8. object menus
   QoPyxInitMenus();

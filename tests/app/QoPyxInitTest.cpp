@@ -383,8 +383,9 @@ TEST_F(Startup, PropertySheetsTabsInRegistrationOrder) {
   };
   EXPECT_EQ(names("Scenario"),
             (std::vector<std::string>{"MapPropSheets", "Basic", "Graphics", "DIS", "KELM"}));
-  EXPECT_EQ(names("Satellite"), (std::vector<std::string>{"Basic", "Graphics", "Constraints",
-                                                          "Orbit Wizard", "DIS", "KELM"}));
+  EXPECT_EQ(names("Satellite"), (std::vector<std::string>{"Basic", "Graphics", "Constraints", "Orbit Wizard",
+                                                          "DIS", "Close Approach", "Close Approach Advanced",
+                                                          "KELM"}));
   EXPECT_EQ(names("Constellation"), (std::vector<std::string>{"Basic", "Constraints"}));
   EXPECT_EQ(QoUiGetPropSheet("Constellation")[1].pageCount, 1);
   EXPECT_EQ(QoUiGetPropSheet("Vehicle"), nullptr);

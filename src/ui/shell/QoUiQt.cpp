@@ -55,6 +55,7 @@
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiStartup.h"
 #include "ui/shell/QtEventLoop.h"
+#include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiWindows.h"
 
@@ -612,7 +613,15 @@ struct CQtShell::Impl : public CShellUiView,
                   tab.c_str(), objects.empty() ? "" : objects.front().c_str(), cls.c_str());
     return reinterpret_cast<QoWord>(d);
   }
-  QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t, QoWord) override {
+  QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
+                  QoWord parent) override {
+    // a tool whose pages the object's class registers as a sheet of the tool's name
+    QoErr ce = 0;
+    const char* cls = objects.empty() ? nullptr : QoUtGetClassName(objects.front().c_str(), ce);
+    if (cls && !ce && !QoUiSheetPages(cls, name, nullptr, nullptr).empty()) {
+      (void)buttons;
+      return OpenSheet({objects.front()}, cls, name, QoUiWindowTitle(objects.front(), name, false), false, parent);
+    }
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The tool \"%s\" of %s has no window in this build yet",
                 name.c_str(), objects.empty() ? "" : objects.front().c_str());
     return 0;
@@ -832,6 +841,7 @@ CQtShell::~CQtShell() {
   impl_->pct.reset();
   QoUiSetShellView(nullptr);
   QoUiSetWindowFactory(nullptr);
+  QoUiCaSetOpenAdvanced(nullptr);
   impl_->browser.reset();
   QoWnMsgWndSet(nullptr);
   delete impl_->frame;
@@ -842,6 +852,7 @@ CQtShell::~CQtShell() {
 bool CQtShell::Start(const std::vector<std::string>& words) {
   QoUiSetShellView(impl_.get());
   QoUiSetWindowFactory(impl_.get());
+  QoUiCaSetOpenAdvanced(QoUiQtOpenClsApAdv);
   CSplashWnd splash;
   QoTUiStartupResult r = QoUiRunStartup(*impl_, splash, words, [] { return QoPyxInit(QoPyxConsoleWatch()); });
   UpdateButtons();

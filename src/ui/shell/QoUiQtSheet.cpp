@@ -27,6 +27,7 @@
 #include "app/QoPyx.h"
 #include "app/QoUiRegistry.h"
 #include "core/QoUtObject.h"
+#include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiWindows.h"
 
@@ -425,6 +426,12 @@ QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::str
                          const std::string& title, bool modal, QWidget* parent) {
   int32_t w = 0, h = 0;
   std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &w, &h);
+  return QoUiQtOpenPages(objects, tab, std::move(pages), w, h, title, modal, parent);
+}
+
+QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
+                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
+                         bool modal, QWidget* parent) {
   if (pages.empty()) return nullptr;
   auto* sheet = new QtSheet(objects, tab, std::move(pages), parent);
   if (!sheet->Build()) {
@@ -441,4 +448,16 @@ QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::str
   }
   sheet->show();
   return sheet;
+}
+
+void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
+  if (!tool) return;
+  QoErr e = 0;
+  const char* cls = QoUtGetClassName(tool->path.c_str(), e);
+  int32_t w = 0, h = 0;
+  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls && !e ? cls : "", "Close Approach Advanced", &w, &h);
+  // the sub-dialog edits the tool page it was opened from
+  for (QoTUiPageDesc& d : pages) d.argument = reinterpret_cast<QoWord>(tool);
+  QoUiQtOpenPages({tool->path}, "Close Approach Advanced", std::move(pages), w, h, "Close Approach Advanced", true,
+                  QApplication::activeWindow());
 }

@@ -15,6 +15,14 @@ class QWidget;
 // the tab has no page). A modal sheet runs before it answers and is gone then.
 QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& className,
                          const std::string& tab, const std::string& title, bool modal, QWidget* parent);
+// The same for pages given by the caller (a sub-dialog whose pages carry its argument),
+// sized in dialog units.
+QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
+                         std::vector<QoTUiPageDesc> pages, int32_t width, int32_t height, const std::string& title,
+                         bool modal, QWidget* parent);
+// The close-approach tool's Advanced sub-dialog, modal, on the tool page's block.
+struct QoTUiClsApp;
+void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);
 // The pages of a class's registered tab, in order.
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
                                           int32_t* height);

@@ -25,6 +25,7 @@
 #include "ui/shell/QoUiWindows.h"
 #include "ui/pages/QoUiDescPage.h"
 #include "ui/pages/QoUiFaPos.h"
+#include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/dis/QoUiScDis.h"
 
 namespace {
@@ -712,6 +713,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   QoUiDisSetAsk([](const std::string& text, int32_t icon, int32_t buttons) {
     return QoWnMsgBox(0, QoUiMakeMsg({text}, icon, buttons));
   });
+  // the close-approach pages' information boxes
+  QoUiCaSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;

@@ -13,56 +13,23 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "../QtPageShots.h"
 #include "DisPageWorld.h"
 #include "ui/shell/QoUiQtSheet.h"
 
 namespace distest {
 namespace {
 
-QApplication& QtApp() {
-  static int argc = 1;
-  static char name[] = "test_ui_dis";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using qtshots::Field;
+using qtshots::Mean;
 
 class QtDisSheet : public DisPages {
  protected:
   void SetUp() override {
-    QtApp();
+    qtshots::QtApp("test_ui_dis");
     DisPages::SetUp();
   }
-  // The field a form label names on the page.
-  static QLineEdit* Field(QWidget* page, const QString& label) {
-    for (QFormLayout* f : page->findChildren<QFormLayout*>())
-      for (int r = 0; r < f->rowCount(); ++r) {
-        QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole);
-        QLayoutItem* w = f->itemAt(r, QFormLayout::FieldRole);
-        auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-        if (text && w && text->text() == label) return qobject_cast<QLineEdit*>(w->widget());
-      }
-    return nullptr;
-  }
-  // The mean colour inside a field, its frame left out.
-  static QColor Mean(const QImage& shot, QWidget* field, QWidget* top) {
-    const QRect r(field->mapTo(top, QPoint(4, 4)), field->size() - QSize(8, 8));
-    double c[3] = {0, 0, 0};
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) {
-        const QColor p = shot.pixelColor(x, y);
-        c[0] += p.red(), c[1] += p.green(), c[2] += p.blue();
-        ++n;
-      }
-    return n ? QColor(int(c[0] / n), int(c[1] / n), int(c[2] / n)) : QColor();
-  }
-  static QImage Shot(QDialog* d, const char* file) {
-    QApplication::processEvents();
-    QImage shot = d->grab().toImage();
-    shot.save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/" + file));
-    return shot;
-  }
+  static QImage Shot(QDialog* d, const char* file) { return qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file); }
 };
 
 TEST_F(QtDisSheet, TheNetworkPageGreysTheMulticastAddressWhileBroadcastIsChosen) {

@@ -46,7 +46,6 @@ void TextEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, const std::str
   e.text = text;
   e.editable = editable ? 1 : 0;
 }
-QoWord Record(void* block) { return reinterpret_cast<QoWord>(new QoTUiPageRec{0, block, 0, 0, 0}); }
 std::string FirstWord(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return "";

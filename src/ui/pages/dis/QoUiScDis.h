@@ -7,6 +7,7 @@
 #include "addons/dis/QoDIS.h"
 #include "core/QoTypes.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWidgets.h"
 
 // ---- the boxes the DIS pages show: the shell installs the real one; without it a question
@@ -57,37 +58,13 @@ namespace qouidis {
 // A labelled integer edit with its inclusive range.
 void IntEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, double value, double minimum, double maximum);
 void TextEdit(QoTUiEdit& e, QoTUiStatic& label, const char* name, const std::string& text, bool editable);
-QoWord Record(void* block);
-template <class B>
-B* Block(QoWord pageRec) {
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(pageRec);
-  return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
-}
-template <class B>
-void FreeRecord(QoWord pageRec) {
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(pageRec);
-  if (!rec) return;
-  delete static_cast<B*>(rec->valueBlock);
-  delete rec;
-}
-// The Layout, Free and Help handlers of a page.
-template <const QoTUiLayout& (*L)()>
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&L());
-}
-template <class B>
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  FreeRecord<B>(arg);
-  return 0;
-}
-template <const char* K>
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(K);
-}
-inline void* At(size_t offset) { return reinterpret_cast<void*>(offset); }
+using qouipage::At;
+using qouipage::Block;
+using qouipage::FreeH;
+using qouipage::FreeRecord;
+using qouipage::HelpH;
+using qouipage::LayoutH;
+using qouipage::Record;
 // The text's first blank-separated word ("" when none).
 std::string FirstWord(const std::string& s);
 // The text with blanks cut from both ends.
