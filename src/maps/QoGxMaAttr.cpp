@@ -571,7 +571,9 @@ QoTGxMapAttributes* QoGxMaAttrNewDefault(QoErr& err) {
   QoTGxMapAttributes* a = QoGxMapAttrCopy(nullptr, err);
   if (!a) return nullptr;
   QoErr e;
-  if (!a->proj.body) a->proj.body = QoAsCbGetDefault(e);
+  // no body yet: the Application makes its record before the central bodies are loaded, and
+  // asking for the default here would make a built-in Earth beside the one loaded later;
+  // a record without a body takes the default body where it is used
   a->proj.eqRadius = 6378000.0;  // the Application's record keeps this radius
   a->inlays = QoUtListCreate(QoGxMaImageFree, nullptr, QO_LIST_APPEND, e);
   a->ownsInlays = 1;

@@ -1,12 +1,12 @@
-// Assets on the started program: a constellation's members as sub-assets (a stand-in for the
-// constellations' coverage answers), lists applied, automatic recomputation, the assets'
-// file lines, and what LOADPP removes.
+// Assets on the started program: a constellation's members as sub-assets, lists applied,
+// automatic recomputation, the assets' file lines, and what LOADPP removes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "CoverageWorld.h"
+#include "addons/chains/QoChain.h"
 #include "core/QoDbSubObj.h"
 
 namespace {
@@ -15,49 +15,19 @@ using namespace cvtest;
 
 const std::string kCon = std::string(kScen) + "/Constellation/con";
 
-// Stand-ins of the constellation's coverage answers: its members are Sat1 and Cbers2.
-QoWord Children(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
-  for (const std::string& p : {kSat1, kCbers}) {
-    QoErr e = 0;
-    QoUtListAddEntry(reinterpret_cast<void*>(QoUtGetInstData(p.c_str(), e)), l, err);
-  }
-  return reinterpret_cast<QoWord>(l);
-}
-QoWord MembersCoverage(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* req = reinterpret_cast<QoTCvComputeRequest*>(arg);
-  QoTList* out = QoCvNewAccessList(err);
-  for (int32_t i = 0; req->subAssets && i < req->subAssets->count; ++i) {
-    auto* s = static_cast<QoTCvAsset*>(req->subAssets->entries[i]);
-    QoErr e = 0;
-    char* p = QoUtGetInstPath(s->object, e);
-    QoTCvComputeRequest one = *req;
-    one.constraintCache = nullptr;
-    one.availability = s->availability && s->availability->count ? s->availability : req->availability;
-    auto* got = reinterpret_cast<QoTList*>(ExecFirst(p, QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&one), e));
-    for (int32_t k = 0; got && k < got->count; ++k) {
-      auto* iv = static_cast<QoTUtInterval*>(got->entries[k]);
-      QoCvAddAccess(&out, iv->start, iv->stop, s->object, e);
-    }
-    QoUtListDelete(got, e);
-    QoUtListDelete(one.constraintCache, e);
-    QoMMemFree(p, e);
-  }
-  return reinterpret_cast<QoWord>(out);
-}
-
 class Assets : public CoverageWorld {
  protected:
   void SetUp() override {
     CoverageWorld::SetUp();
-    static const QoTMethod extra[] = {{"CoverageChildren", Children, 0}, {"ComputeCoverage", MembersCoverage, 0}};
     QoErr err = 0;
-    QoUtAddClassMethods("Constellation", extra, 2, err);
-    ASSERT_EQ(err, 0u);
     QoUtCreateInst((std::string(kScen) + "/Constellation").c_str(), "con", err);
     ASSERT_EQ(err, 0u);
+    // its members, as ADDOBJECT gives them
+    for (const char* member : {"Satellite/Sat1", "Satellite/Cbers2"}) {
+      QoTChIpcArg add{0, 0, member};
+      EXPECT_NE(ExecFirst(kCon.c_str(), QO_LOCAL, "AddObjectToChainIPC", reinterpret_cast<QoWord>(&add), err), 0);
+      ASSERT_EQ(err, 0u) << member;
+    }
   }
 };
 
