@@ -26,6 +26,7 @@
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "objects/vehicles/QoVePath.h"
+#include "reports/QoRpData.h"
 #include "support/PyxTestPosts.h"
 #include "time/QoUtInterval.h"
 
@@ -38,6 +39,36 @@ struct Iv {
   double start, stop;
 };
 using Ivs = std::vector<Iv>;
+
+// A report data request over these periods for these elements (and group), owning its lists.
+// It is used in place, never copied: the request points at its own step.
+struct Request {
+  QoTRpDataRequest rq{};
+  QoTList* intervals = nullptr;
+  QoTList* elements = nullptr;
+  double step;
+  Request(const Ivs& periods, const char* group, const std::vector<const char*>& names, double stepSeconds = 60)
+      : step(stepSeconds) {
+    QoErr e = 0;
+    intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+    for (const auto& p : periods) {
+      auto* iv = QoMMemNew<QoTUtInterval>(e);
+      iv->start = p.start;
+      iv->stop = p.stop;
+      QoUtListAddEntry(iv, intervals, e);
+    }
+    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), elements, e);
+    rq = {1, intervals, &step, group, elements, {}};
+  }
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+  ~Request() {
+    QoErr e = 0;
+    QoUtListDelete(intervals, e);
+    QoUtListDelete(elements, e);
+  }
+};
 
 inline Ivs Of(const QoTList* l) {
   Ivs v;

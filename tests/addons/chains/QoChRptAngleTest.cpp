@@ -19,29 +19,9 @@ namespace {
 using chtest::Iv;
 using chtest::Ivs;
 
-struct Req {
-  QoTRpDataRequest rq{};
-  QoTList* intervals = nullptr;
-  QoTList* elements = nullptr;
-  double step = 60;
-  Req(const Ivs& periods, const char* group) {
-    QoErr e = 0;
-    intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-    for (const auto& p : periods) {
-      auto* iv = QoMMemNew<QoTUtInterval>(e);
-      iv->start = p.start;
-      iv->stop = p.stop;
-      QoUtListAddEntry(iv, intervals, e);
-    }
-    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* n : {"Time", "Angle", "Range 1", "Range 2", "Strand Name"}) QoUtListAddEntry(const_cast<char*>(n), elements, e);
-    rq = {1, intervals, &step, group, elements, {}};
-  }
-  ~Req() {
-    QoErr e = 0;
-    QoUtListDelete(intervals, e);
-    QoUtListDelete(elements, e);
-  }
+struct Req : chtest::Request {
+  Req(const Ivs& periods, const char* group)
+      : Request(periods, group, {"Time", "Angle", "Range 1", "Range 2", "Strand Name"}) {}
 };
 
 struct Rows {

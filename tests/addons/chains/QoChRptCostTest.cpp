@@ -16,29 +16,8 @@ namespace {
 
 using chtest::Ivs;
 
-struct Req {
-  QoTRpDataRequest rq{};
-  QoTList* intervals = nullptr;
-  QoTList* elements = nullptr;
-  double step = 30;
-  Req(const Ivs& periods, const std::vector<const char*>& names) {
-    QoErr e = 0;
-    intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-    for (const auto& p : periods) {
-      auto* iv = QoMMemNew<QoTUtInterval>(e);
-      iv->start = p.start;
-      iv->stop = p.stop;
-      QoUtListAddEntry(iv, intervals, e);
-    }
-    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), elements, e);
-    rq = {1, intervals, &step, nullptr, elements, {}};
-  }
-  ~Req() {
-    QoErr e = 0;
-    QoUtListDelete(intervals, e);
-    QoUtListDelete(elements, e);
-  }
+struct Req : chtest::Request {
+  Req(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names, 30) {}
 };
 
 const QoTRpDataRow* Row(const QoTRpDataAnswer* a, int32_t piece, const char* name) {

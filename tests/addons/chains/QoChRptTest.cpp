@@ -45,32 +45,8 @@ const std::vector<ElemRow> kTimeOrd = {
     {"Stop Elevation", 0, "Stop Elevation", 0, 3, 0, 16}, {"Stop Range", 0, "Stop Range", 0, 0, 0, 16},
     {"Duration", 0, "Duration", 0, 1, 15, 16}};
 
-struct Request {
-  QoTRpDataRequest rq{};
-  QoTList* intervals = nullptr;
-  QoTList* elements = nullptr;
-  double step = 60;
-  Request(const Ivs& periods, const std::vector<const char*>& names) {
-    QoErr e = 0;
-    intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-    for (const auto& p : periods) {
-      auto* iv = QoMMemNew<QoTUtInterval>(e);
-      iv->start = p.start;
-      iv->stop = p.stop;
-      QoUtListAddEntry(iv, intervals, e);
-    }
-    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), elements, e);
-    rq.wantData = 1;
-    rq.intervals = intervals;
-    rq.step = &step;
-    rq.elements = elements;
-  }
-  ~Request() {
-    QoErr e = 0;
-    QoUtListDelete(intervals, e);
-    QoUtListDelete(elements, e);
-  }
+struct Request : chtest::Request {
+  Request(const Ivs& periods, const std::vector<const char*>& names) : chtest::Request(periods, nullptr, names) {}
 };
 
 const QoTRpDataRow* Row(const QoTUtInterval* record, const char* name) {
