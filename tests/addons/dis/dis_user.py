@@ -80,14 +80,16 @@ def run(p):
     ok("LOAD / Scenario " + os.path.join(d, "dis.sc"))
 
     cap = os.path.join(p.tmp, "lo.pcap")
-    tshark = subprocess.Popen(["tshark", "-q", "-i", "lo", "-f", "udp port 3000", "-a", "duration:14", "-w", cap],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # a large capture buffer: the animation runs flat out and sends over a hundred PDUs a second
+    tshark = subprocess.Popen(["tshark", "-q", "-B", "64", "-i", "lo", "-f", "udp port 3000", "-a", "duration:14",
+                               "-w", cap], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     # on a loaded machine tshark can take seconds to open the interface: wait for its word
     started = time.time()
     for line in tshark.stderr:
         if "Capturing on" in line or time.time() - started > 60:
             break
-    threading.Thread(target=tshark.stderr.read, daemon=True).start()
+    said = []
+    threading.Thread(target=lambda: said.append(tshark.stderr.read()), daemon=True).start()
     now = datetime.datetime.now(datetime.timezone.utc)
     ok('ANIMATE */ SETVALUES "%s" 1 0.2 "%s"' % (date(now), stop))
     ok("ANIMATE */ START NORMAL END")
@@ -115,6 +117,11 @@ def run(p):
     # the animation runs on until the capture ends, so the capture holds its heartbeats
     tshark.wait(60)
     ok("ANIMATE */ PAUSE")
+    time.sleep(0.2)
+    # what the capture itself lost (a starved capture process on a loaded machine) is not
+    # pyx's: count it, and let a gap stand for that many missing heartbeats at most
+    dropped = sum(int(n) for n in re.findall(r"(\d+) packets? dropped", "".join(said)))
+    assert "Error sending UDP data" not in p.stderr(), p.stderr()[-2000:]
     fields = subprocess.run(["tshark", "-r", cap, "-d", "udp.port==3000,dis", "-Y", "dis.entity_id_site == 5",
                              "-T", "fields", "-E", "separator=|", "-e", "dis.entity_id_site", "-e",
                              "dis.entity_id_application", "-e", "dis.entity_id_entity", "-e", "dis.entity_marking",
@@ -127,8 +134,10 @@ def run(p):
     steps = [(b - a) % 3600.0 for a, b in zip(stamps, stamps[1:])]
     # sent at the heartbeat of animation time, 5 s (the drift rule may send sooner, never later)
     late = [st for st in steps if not 0 < st <= 5.0 + 1e-5]
-    assert not late, late[:10]
-    print("ok: %d satellite PDUs, %d of them 5 s apart" % (len(rows), sum(abs(st - 5.0) < 1e-5 for st in steps)))
+    lost = [st for st in late if abs(st / 5.0 - round(st / 5.0)) > 2e-6 * st]
+    assert not lost and sum(round(st / 5.0) - 1 for st in late) <= dropped, (late[:10], dropped)
+    print("ok: %d satellite PDUs, %d of them 5 s apart, %d packets lost by the capture" %
+          (len(rows), sum(abs(st - 5.0) < 1e-5 for st in steps), dropped))
 
 
 if __name__ == "__main__":
