@@ -54,9 +54,11 @@ function(pyx_test name)
   pyx_add_suites(${name} "${srcs}")
 endfunction()
 
-# One CTest test per GoogleTest suite of a program, the suites read from its sources: a
-# process per test made the sanitizer pass mostly process start-up. A last test runs
-# whatever the suite names missed (tests made by macros, say), so no test goes unrun.
+# CTest tests of a program's GoogleTest suites, the suites read from its sources: at most
+# eight tests a program, each running a run of neighbouring suites (alone when there are
+# eight or fewer), since a process per test, or even per suite, made the sanitizer pass
+# mostly process start-up. A last test runs whatever the suite names missed (tests made by
+# macros, say), so no test goes unrun.
 function(pyx_add_suites name srcs)
   set(suites "")
   foreach(f ${srcs})
@@ -68,13 +70,33 @@ function(pyx_add_suites name srcs)
   endforeach()
   list(REMOVE_DUPLICATES suites)
   list(SORT suites)
+  list(LENGTH suites count)
+  math(EXPR per "(${count} + 7) / 8")
   set(covered "")
+  set(group "")
+  set(filter "")
+  set(n 0)
   foreach(s ${suites})
     # a parameterised suite's tests are named <instantiation>/<suite>.<test>/<n>
-    set(filter "${s}.*:*/${s}.*")
-    add_test(NAME ${name}.${s} COMMAND ${name} --gtest_filter=${filter})
-    set_tests_properties(${name}.${s} PROPERTIES ENVIRONMENT "PYX_HOME=${PYX_SOURCE_DATA_DIR}")
-    string(APPEND covered ":${filter}")
+    string(APPEND filter ":${s}.*:*/${s}.*")
+    list(APPEND group ${s})
+    math(EXPR n "${n} + 1")
+    list(LENGTH group size)
+    if(size EQUAL per OR n EQUAL count)
+      list(GET group 0 first)
+      list(GET group -1 last)
+      if(size EQUAL 1)
+        set(test ${name}.${first})
+      else()
+        set(test ${name}.${first}-${last})
+      endif()
+      string(SUBSTRING "${filter}" 1 -1 filter)
+      add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter})
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "PYX_HOME=${PYX_SOURCE_DATA_DIR}")
+      string(APPEND covered ":${filter}")
+      set(group "")
+      set(filter "")
+    endif()
   endforeach()
   if(covered)
     string(SUBSTRING "${covered}" 1 -1 covered)

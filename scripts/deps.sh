@@ -3,6 +3,7 @@
 # project is listed here.
 PYX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
+  mold  # links the large test programs several times faster than the default linker
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgeographiclib-dev
   geographiclib-tools  # tools only: projection and area-target ellipse references (GeodSolve, CartConvert)
