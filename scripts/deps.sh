@@ -29,6 +29,8 @@ PYX_PACKAGES=(
   xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
+  libtiff-dev libgeotiff-dev  # GeoTIFF input of the texture converter
+  python3-gdal  # tools only: the GeoTIFF fixtures and their independent reading (tools/make_geotiff_fixtures.py)
   libproj-dev  # benchmarks only: the peer of the map projections
   python3-shapely  # tools only: the reference masks of filled map areas and the custom regions' membership
   gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full gmt-dcw  # the sources of the map lines made at set-up (coasts, lakes, rivers, borders)
