@@ -50,21 +50,21 @@ QoTGx3dGeoImage* NewImage(int32_t w, int32_t h, int32_t ch, int32_t count, QoTGx
   return im;
 }
 
-// The corners of a geographic model: tie points are longitude, latitude in degrees.
-QoTGx3dGeoCorner* GeographicCorners(int32_t* count, const double* tp, int32_t w, int32_t h, double sx, double sy) {
-  int32_t n = *count;
-  bool one = n == 1 && tp[0] == 0.0 && tp[1] == 0.0;
-  int32_t out = one ? 4 : n;
+// The corner records of a tie point set with the model x and y held in lon and lat: one tie
+// point at raster (0, 0) becomes the image's four corners, other sets are kept as they are.
+QoTGx3dGeoCorner* ModelCorners(int32_t* count, const double* tp, int32_t w, int32_t h, double sx, double sy) {
+  const int32_t n = *count;
+  const bool one = n == 1 && tp[0] == 0.0 && tp[1] == 0.0;
+  const int32_t out = one ? 4 : n;
   if (out <= 0) return nullptr;
   auto* c = static_cast<QoTGx3dGeoCorner*>(std::calloc(size_t(out), sizeof(QoTGx3dGeoCorner)));
   if (!c) return nullptr;
   if (one) {
-    const double x0 = tp[3], y0 = tp[4];
-    const double pts[4][4] = {{0, 0, x0, y0}, {0, double(h), x0, y0 - sy * h},
-                              {double(w), double(h), x0 + sx * w, y0 - sy * h}, {double(w), 0, x0 + sx * w, y0}};
-    for (int k = 0; k < 4; ++k) c[k] = {pts[k][0], pts[k][1], pts[k][3] * kDeg, pts[k][2] * kDeg};
+    const double x0 = tp[3], y0 = tp[4], x1 = x0 + sx * w, y1 = y0 - sy * h;
+    c[0] = {0, 0, y0, x0}, c[1] = {0, double(h), y1, x0}, c[2] = {double(w), double(h), y1, x1};
+    c[3] = {double(w), 0, y0, x1};
   } else {
-    for (int32_t k = 0; k < n; ++k) c[k] = {tp[6 * k], tp[6 * k + 1], tp[6 * k + 4] * kDeg, tp[6 * k + 3] * kDeg};
+    for (int32_t k = 0; k < n; ++k) c[k] = {tp[6 * k], tp[6 * k + 1], tp[6 * k + 4], tp[6 * k + 3]};
   }
   *count = out;
   return c;
@@ -115,8 +115,10 @@ QoTGx3dGeoImage* Open(const char* path, Handles& hd) {
   } else if (model == ModelTypeGeographic) {
     geocode_t gcs = 0;
     if (GTIFKeyGet(hd.gt, GeographicTypeGeoKey, &gcs, 0, 1) != 1 || gcs == kUserDefined) return nullptr;
-    corners = count > 0 ? GeographicCorners(&count, tie, int32_t(w), int32_t(h), sx, sy) : nullptr;
+    // the tie points are longitude and latitude in degrees
+    corners = count > 0 ? ModelCorners(&count, tie, int32_t(w), int32_t(h), sx, sy) : nullptr;
     if (!corners) count = 0;
+    for (int32_t k = 0; k < count; ++k) corners[k].lat *= kDeg, corners[k].lon *= kDeg;
   } else {
     count = 0;
   }
@@ -135,21 +137,11 @@ QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount, co
     QoMMemFree(p, e);
     return nullptr;
   }
-  const int32_t n = *tieCount;
-  const bool one = n == 1 && tp[0] == 0.0 && tp[1] == 0.0;
-  const int32_t out = one ? 4 : n;
-  auto* c = static_cast<QoTGx3dGeoCorner*>(std::calloc(size_t(out), sizeof(QoTGx3dGeoCorner)));
+  int32_t out = *tieCount;
+  QoTGx3dGeoCorner* c = ModelCorners(&out, tp, w, h, sx, sy);
   if (!c) {
     QoMMemFree(p, e);
     return nullptr;
-  }
-  if (one) {
-    const double x0 = tp[3], y0 = tp[4];
-    const double pts[4][4] = {{0, 0, x0, y0}, {0, double(h), x0, y0 - sy * h},
-                              {double(w), double(h), x0 + sx * w, y0 - sy * h}, {double(w), 0, x0 + sx * w, y0}};
-    for (int k = 0; k < 4; ++k) c[k] = {pts[k][0], pts[k][1], pts[k][2], pts[k][3]};
-  } else {
-    for (int32_t k = 0; k < n; ++k) c[k] = {tp[6 * k], tp[6 * k + 1], tp[6 * k + 3], tp[6 * k + 4]};
   }
   // the inverse transverse Mercator series (latitude of origin 0 for the UTM zones)
   const double a = p->a, e2 = p->e2, k0 = p->scale, lon0 = p->centralMeridian * kDeg;
@@ -157,7 +149,7 @@ QoTGx3dGeoCorner* QoGx3dTiePointsToLatLon(int32_t pcsCode, int32_t* tieCount, co
   const double s = std::sqrt(1 - e2), e1 = (1 - s) / (1 + s);
   const double e1_2 = e1 * e1, e1_3 = e1_2 * e1, e1_4 = e1_3 * e1;
   for (int32_t k = 0; k < out; ++k) {
-    const double x = c[k].lat - p->falseEasting, y = c[k].lon - p->falseNorthing;  // easting, northing held here
+    const double x = c[k].lon - p->falseEasting, y = c[k].lat - p->falseNorthing;
     const double m = y / k0;
     const double mu = m / (a * (1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256));
     const double phi1 = mu + (3 * e1 / 2 - 27 * e1_3 / 32) * std::sin(2 * mu) +
