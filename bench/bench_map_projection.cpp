@@ -1,17 +1,21 @@
 // The map projections: 10^6 points per code, forward and inverse, beside PROJ's
 // proj_trans_generic on the same points (the spherical forms, scaled as the maps scale
 // them; the globe views on a sphere, ours with the test for points past the limb); cutting
-// a 10^5-point track at the seam; filling a 1000-point area across the seam.
+// a 10^5-point track at the seam; filling a 1000-point area across the seam; reading and
+// drawing the high coastlines.
 #include <proj.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "astro/bodies/QoAsSphere.h"
 #include "bench_peer.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxSeg.h"
 #include "maps/QoGxMaArea.h"
+#include "maps/QoGxMaLines.h"
 #include "maps/QoGxMaProj.h"
 
 namespace {
@@ -182,6 +186,36 @@ void BM_FillArea(benchmark::State& state) {
   pyx_bench::Finish(state, allocs, n);
 }
 
+// Every file of the high coastlines (made at set-up from GSHHG's h resolution) read and drawn
+// into one segment on an equidistant cylindrical map, as a map window draws the layer.
+void BM_ReadHighCoastlines(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PYX_BENCH_SOURCE_DIR) / "../data/PyxData/CentralBodies/Earth/maps/binary/lendian/"
+                                                        "RWDB2_Coastlines/high";
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".map") files.push_back(e.path().string());
+  if (files.empty()) {
+    state.SkipWithError("no high coastlines (made by scripts/deps.sh)");
+    return;
+  }
+  QoGxDeviceInit(1);
+  QoTGxProjection p = Proj(QO_GX_PROJ_EQCYL);
+  const int32_t seg = QoGxSegNewId();
+  long long points = 0;
+  for (const std::string& f : files) points += static_cast<long long>(fs::file_size(f)) / 8;  // about: counts are 4 bytes a record
+  for (auto _ : state) {
+    QoGxSegClear(seg);
+    QoGxSegOpen(seg);
+    for (const std::string& f : files) QoGxMapsReadLineFile("RWDB2_Coastlines", "high", nullptr, f.c_str(), &p);
+    QoGxSegClose(seg);
+  }
+  QoGxSegClear(seg);
+  state.counters["points"] = double(points);
+  state.SetItemsProcessed(state.iterations() * points);
+}
+
 void Codes(benchmark::internal::Benchmark* b) {
   for (const Code& c : kCodes) b->Arg(c.code);
   b->Unit(benchmark::kMillisecond);
@@ -192,6 +226,7 @@ BENCHMARK(BM_Inverse)->Apply(Codes);
 BENCHMARK(BM_ProjInverse)->Apply(Codes);
 BENCHMARK(BM_CutTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillArea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadHighCoastlines)->Unit(benchmark::kMillisecond);
 
 const bool kPairs = [] {
   static std::vector<std::string> names;

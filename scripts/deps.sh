@@ -30,8 +30,13 @@ PYX_PACKAGES=(
   xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
+  libtiff-dev libgeotiff-dev  # GeoTIFF input of the texture converter
+  python3-gdal  # tools only: the GeoTIFF fixtures and their independent reading (tools/make_geotiff_fixtures.py)
   libproj-dev  # benchmarks only: the peer of the map projections
   python3-shapely  # tools only: the reference masks of filled map areas and the custom regions' membership
+  gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full gmt-dcw  # the sources of the map lines made at set-up (coasts, lakes, rivers, borders)
+  python3-netcdf4  # tools only: reads those binned files (tools/make_map_lines.py)
+  gmt  # tools only: the independent decode of the coastline sample (tools/make_map_lines_reference.sh)
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds
@@ -58,6 +63,7 @@ pyx_install_deps() {
   pyx_make_ephemeris
   pyx_make_vorl_ephemeris
   pyx_make_solar_flux
+  pyx_make_map_lines
 }
 
 # apt-get update that waits while another apt-get holds the lists' lock (which update does
@@ -148,6 +154,30 @@ pyx_make_solar_flux() {
   fi
   echo "warning: could not make $out; the orbit lifetime's full theory then needs a" \
     "SOLARFLUXFILE" >&2
+}
+
+# The Earth's map lines (coasts, lakes, islands, rivers, borders at six resolutions and the
+# panel file of the finest) are made from the binned files of gmt-gshhg and the state outlines
+# of gmt-dcw (read with python3-netcdf4), not checked in. Without them the maps show no
+# coastlines and the map line tests against GMT are skipped, which CI must not allow.
+pyx_make_map_lines() {
+  local dir="data/PyxData/CentralBodies/Earth/maps"
+  local sub="lendian"
+  [ "$(printf '\1\0' | od -An -tu2 | tr -d ' ')" = "1" ] || sub="bendian"
+  local mark="$dir/binary/$sub/RWDB2_Provincial_Borders/shigh"
+  [ -s "$dir/RWDB2Panels.txt" ] && [ -d "$mark" ] && [ "$mark" -nt tools/make_map_lines.py ] && return 0
+  if [ -x /usr/bin/python3 ] && [ -d /usr/share/gmt-gshhg ]; then
+    echo "Making the map lines in $dir (about a minute)"
+    /usr/bin/python3 tools/make_map_lines.py "$dir" || true
+  fi
+  [ -s "$dir/RWDB2Panels.txt" ] && [ -d "$mark" ] && return 0
+  if [ "${CI:-}" = "true" ]; then
+    echo "error: could not make the map lines in $dir from gmt-gshhg and gmt-dcw" \
+      "(read with python3-netcdf4)" >&2
+    return 1
+  fi
+  echo "warning: could not make the map lines in $dir; maps show no coastlines and" \
+    "their tests are skipped" >&2
 }
 
 # ctest runs a suite per test, and a suite with a skipped test passes: the skipped tests and

@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,3 +179,87 @@ TEST_F(MapLines, NumberedFilesOfTheFinestLevel) {
 }
 
 }  // namespace
+
+// The Earth's map lines made at set-up from GSHHG's binned files, against GMT's own decode of
+// a sample of them (tools/make_map_lines_reference.sh): every GMT segment is a line of our
+// file, point for point to 1e-5 deg, and where the sample is the file's whole 20-degree cell
+// the file holds no other line. Lines longer than a record go on in the next record from the
+// last point, so full records are joined back before comparing.
+TEST(EarthMapLines, AgreeWithGmtDecode) {
+  const fs::path maps = fs::path(PYX_SOURCE_DATA_DIR) / "PyxData/CentralBodies/Earth/maps";
+  if (!fs::exists(maps / "RWDB2Panels.txt"))
+    GTEST_SKIP() << "no map lines in " << maps << " (made by scripts/deps.sh from gmt-gshhg)";
+  std::ifstream ref(std::string(PYX_TEST_DATA_DIR) + "/maps/gmt_coast_sample.txt");
+  ASSERT_TRUE(ref.good());
+  struct Block {
+    std::string layer, res, file, kind;
+    std::vector<std::vector<std::pair<double, double>>> segs;  // lat, lon
+  };
+  std::vector<Block> blocks;
+  for (std::string line; std::getline(ref, line);) {
+    if (line.rfind("> ", 0) == 0) {
+      Block b;
+      std::istringstream in(line.substr(2));
+      in >> b.layer >> b.res >> b.file >> b.kind;
+      blocks.push_back(b);
+    } else if (line == ">") {
+      blocks.back().segs.emplace_back();
+    } else if (!line.empty()) {
+      double lon, lat;
+      std::istringstream(line) >> lon >> lat;
+      blocks.back().segs.back().push_back({lat, lon});
+    }
+  }
+  ASSERT_EQ(blocks.size(), 5u);
+  // the panel file names every cell's own file
+  QoErr e;
+  QoGxMaLinesResetForTest();
+  QoGxMaSetGridFilePath((maps / "RWDB2Panels.txt").c_str());
+  QoGxMaGridCreate(e);
+  QoGxMaGridRead(e);
+  ASSERT_EQ(e, 0);
+  ASSERT_EQ(QoGxMaGridCell(27), std::vector<int32_t>{28});
+  ASSERT_EQ(QoGxMaGridCell(161), std::vector<int32_t>{162});
+  QoGxMaLinesResetForTest();
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.layer + " " + b.res);
+    ASSERT_FALSE(b.segs.empty());
+    std::ifstream f(maps / "binary/lendian" / b.layer / b.res / (b.file + ".map"), std::ios::binary);
+    ASSERT_TRUE(f.good());
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<std::pair<double, double>>> ours;
+    struct Ctx {
+      std::vector<std::vector<std::pair<double, double>>>* out;
+      int32_t lastCount = 0;
+      int32_t maxCount = 0;
+    } ctx{&ours};
+    QoGxMapsParseLineFile(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "sample.map",
+        [](const QoTGxMapRecord* r, void* d) {
+          auto* c = static_cast<Ctx*>(d);
+          c->maxCount = std::max(c->maxCount, r->count);
+          bool joins = c->lastCount == QO_GX_MAP_RECORD_MAX && !c->out->empty() &&
+                       c->out->back().back() == std::make_pair(double(r->points[0]), double(r->points[1]));
+          if (!joins) c->out->emplace_back();
+          for (int32_t i = joins ? 1 : 0; i < r->count; ++i)
+            c->out->back().push_back({r->points[2 * i], r->points[2 * i + 1]});
+          c->lastCount = r->count;
+        },
+        &ctx);
+    EXPECT_LE(ctx.maxCount, QO_GX_MAP_RECORD_MAX);
+    if (b.kind == "whole") EXPECT_EQ(ours.size(), b.segs.size());
+    size_t longest = 0;
+    for (const auto& g : b.segs) {
+      longest = std::max(longest, g.size());
+      auto same = [&](const std::vector<std::pair<double, double>>& o) {
+        if (o.size() != g.size()) return false;
+        for (size_t i = 0; i < g.size(); ++i)
+          if (std::fabs(o[i].first - g[i].first) > 1e-5 || std::fabs(o[i].second - g[i].second) > 1e-5) return false;
+        return true;
+      };
+      EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), same))
+          << "GMT's segment of " << g.size() << " points from " << g[0].first << ", " << g[0].second;
+    }
+    if (b.res == "shigh") EXPECT_GT(longest, size_t(QO_GX_MAP_RECORD_MAX));  // the join was needed
+  }
+}
