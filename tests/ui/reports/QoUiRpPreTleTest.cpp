@@ -23,18 +23,11 @@ using rptwin::World;
 namespace fs = std::filesystem;
 
 // The user at the dialog: looks at what it shows, types a file name, applies.
-struct User : CUiWindowFactory {
+struct User : rptwin::StubFactory {
   std::vector<std::pair<std::string, double>> shown;  // file field, time, at each opening
   std::vector<std::string> titles;
   std::string type;  // typed into the file field, when not empty
   double* time = nullptr;  // set as the criteria time, when given
-  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
-                   QoWord) override {
-    return 0;
-  }
-  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override { return 0; }
-  void Raise(QoWord) override {}
-  void CloseWindow(QoWord) override {}
   void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument, const std::string& title) override {
     titles.push_back(title);
     QoTUiPageDesc d;

@@ -20,14 +20,7 @@
 
 namespace {
 
-struct QtFactory : CUiWindowFactory {
-  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
-                   QoWord) override {
-    return 0;
-  }
-  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override { return 0; }
-  void Raise(QoWord) override {}
-  void CloseWindow(QoWord) override {}
+struct QtFactory : rptwin::StubFactory {
   CQoWndView* MakeWndView(CQoWnd* w) override { return QoUiQtMakeView(w); }
 };
 

@@ -29,6 +29,17 @@ namespace rptwin {
 
 namespace fs = std::filesystem;
 
+// A window factory that opens no sheets and tools: tests give it what they look at.
+struct StubFactory : CUiWindowFactory {
+  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
+                   QoWord) override {
+    return 0;
+  }
+  QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override { return 0; }
+  void Raise(QoWord) override {}
+  void CloseWindow(QoWord) override {}
+};
+
 class World : public cattest::World {
  protected:
   uitest::FakeUi ui;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kSource = "QoUiRpDynText";
 std::unique_ptr<QoTUiRptUnitScope> g_scope;
 std::map<QoWord, int32_t> g_selfRefs;  // open displays of an object that refers to itself
 
@@ -84,23 +83,15 @@ bool IsAccessLike(const char* path) {
 
 // ---- handlers
 QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* block = reinterpret_cast<const QoWord*>(arg);
-  if (!path || !block) {
-    err = QO_RPT_ERR_MISSING;
-    QoErr e = 0;
-    QoUtErrorPost(err, kSource, __LINE__, 0, e);
+  auto* rec = new QoTUiRpDynTextData{};
+  QoTList* objects = nullptr;
+  if (!QoUiRpRecordStart(path, data, arg, err, rec->objData, rec->menu, rec->style, objects)) {
+    delete rec;
     return 0;
   }
-  auto* rec = new QoTUiRpDynTextData{};
   QoErr e = 0;
-  rec->objData = QoUtGetInstData(path, e);
-  rec->menu = reinterpret_cast<QoTUiWinMenu*>(block[1]);
-  auto* style = reinterpret_cast<QoTRptStyle*>(data);
-  rec->style = style ? QoRptStyleCopy(style, e) : QoRptStyleNew(e);
   rec->table.update = TableUpdate;
   rec->table.owner = rec;
-  auto* objects = reinterpret_cast<QoTList*>(block[5] ? block[5] : block[3]);
   if (rec->style) {
     QoRptClearElementData(rec->style, e);
     // one request per service of the time-varying sections

@@ -183,22 +183,14 @@ void Export(void* record, const char* item, int32_t mode) {
 
 // ---- handlers
 QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* block = reinterpret_cast<const QoWord*>(arg);
-  if (!path || !block) {
-    err = QO_RPT_ERR_MISSING;
-    QoErr e = 0;
-    QoUtErrorPost(err, kSource, __LINE__, 0, e);
+  auto* rec = new QoTUiRpReportData{};
+  QoTList* objects = nullptr;
+  if (!QoUiRpRecordStart(path, data, arg, err, rec->objData, rec->menu, rec->style, objects)) {
+    delete rec;
     return 0;
   }
-  auto* rec = new QoTUiRpReportData{};
   QoErr e = 0;
-  rec->objData = QoUtGetInstData(path, e);
   rec->linesPerPage = 65;
-  rec->menu = reinterpret_cast<QoTUiWinMenu*>(block[1]);
-  auto* style = reinterpret_cast<QoTRptStyle*>(data);
-  rec->style = style ? QoRptStyleCopy(style, e) : QoRptStyleNew(e);
-  auto* objects = reinterpret_cast<QoTList*>(block[5] ? block[5] : block[3]);
   const std::string self = path;
   if (!rec->style || !rec->style->Name) {
     rec->text.text = Dup("Selected style DOES NOT EXIST within the file system!");
@@ -223,14 +215,19 @@ QoWord FreeH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
-QoTUiWinMenuItem FileItem(const char* label, const char* name, char letter, int32_t id, std::vector<std::string> filters,
-                          QoTUiWndCallback cb) {
+QoTUiWinMenuItem Item(const char* label, const char* name, char letter, int32_t id, int32_t kind) {
   QoTUiWinMenuItem it;
   it.label = label;
   it.name = name;
   it.letter = letter;
   it.id = id;
-  it.kind = QO_UI_ACT_FILE;
+  it.kind = kind;
+  return it;
+}
+
+QoTUiWinMenuItem FileItem(const char* label, const char* name, char letter, int32_t id, std::vector<std::string> filters,
+                          QoTUiWndCallback cb) {
+  QoTUiWinMenuItem it = Item(label, name, letter, id, QO_UI_ACT_FILE);
   it.file = std::make_unique<QoTUiFileDialog>();
   it.file->filters = std::move(filters);
   it.file->description = "Files";
@@ -241,12 +238,7 @@ QoTUiWinMenuItem FileItem(const char* label, const char* name, char letter, int3
 
 QoTUiWinMenuItem DialogItem(const char* label, const char* name, char letter, int32_t id, const char* page, QoWord objData,
                             QoTUiWndCallback close) {
-  QoTUiWinMenuItem it;
-  it.label = label;
-  it.name = name;
-  it.letter = letter;
-  it.id = id;
-  it.kind = QO_UI_ACT_SUBDIALOG;
+  QoTUiWinMenuItem it = Item(label, name, letter, id, QO_UI_ACT_SUBDIALOG);
   it.sub = std::make_unique<QoTUiSubDialog>();
   it.sub->page = page;
   it.sub->objData = objData;
@@ -266,18 +258,8 @@ QoWord InitMenuH(const char* path, QoWord, QoWord, QoErr& err) {
   m->items.push_back(FileItem("Export Complete...", "ExportComplete", 0, 2, {".csv", ".*"}, QoUiRpReportExportComplete));
   m->items.push_back(DialogItem("Export Setup...", "ExportSetup", 0, 3, "ReportStyleExportSetup", self,
                                 QoUiRpReportExportSetupApplied));
-  QoTUiWinMenuItem print;
-  print.label = "Print";
-  print.name = "Print";
-  print.letter = 'P';
-  print.id = QO_UI_CMD_PRINT;
-  m->items.push_back(std::move(print));
-  QoTUiWinMenuItem refresh;
-  refresh.label = "Refresh";
-  refresh.name = "Refresh";
-  refresh.letter = 'R';
-  refresh.id = 5;
-  m->items.push_back(std::move(refresh));
+  m->items.push_back(Item("Print", "Print", 'P', QO_UI_CMD_PRINT, QO_UI_ACT_NONE));
+  m->items.push_back(Item("Refresh", "Refresh", 'R', 5, QO_UI_ACT_NONE));
   m->items.push_back(DialogItem("Units...", "Units", 'U', 6, "ReportStyleContentUnit", self, QoUiRpReportUnitsApplied));
   return reinterpret_cast<QoWord>(m);
 }
@@ -356,6 +338,25 @@ void CReportData::FreeOrphan(QoWord pageRec) {
   if (!pr) return;
   FreeRecord(static_cast<QoTUiRpReportData*>(pr->valueBlock));
   delete pr;
+}
+
+bool QoUiRpRecordStart(const char* path, QoWord style, QoWord arg, QoErr& err, QoWord& objData, QoTUiWinMenu*& menu,
+                       QoTRptStyle*& copy, QoTList*& objects) {
+  err = 0;
+  auto* block = reinterpret_cast<const QoWord*>(arg);
+  if (!path || !block) {
+    err = QO_RPT_ERR_MISSING;
+    QoErr e = 0;
+    QoUtErrorPost(err, kSource, __LINE__, 0, e);
+    return false;
+  }
+  QoErr e = 0;
+  objData = QoUtGetInstData(path, e);
+  menu = reinterpret_cast<QoTUiWinMenu*>(block[1]);
+  auto* s = reinterpret_cast<QoTRptStyle*>(style);
+  copy = s ? QoRptStyleCopy(s, e) : QoRptStyleNew(e);
+  objects = reinterpret_cast<QoTList*>(block[5] ? block[5] : block[3]);
+  return true;
 }
 
 QoWord QoUiRpLayoutWindow(const char* path, QoWord arg, QoErr& err, CQoWnd* (*make)(const char*, QoTUiWinRequest*)) {

@@ -48,6 +48,11 @@ template <class W>
 QoWord QoUiRpLayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return QoUiRpLayoutWindow(path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* { return new W(p, r); });
 }
+// The start of a window's UiInit: with a path and the initialiser block, the record's object,
+// menu (the block's second word) and copy of the style, and the objects the window is for
+// (the block's expansion list, else its object list). False (error 11000 posted) without.
+bool QoUiRpRecordStart(const char* path, QoWord style, QoWord block, QoErr& err, QoWord& objData,
+                       QoTUiWinMenu*& menu, QoTRptStyle*& copy, QoTList*& objects);
 // A window kind's unit scope, made at its first use with the report dimensions, filled with
 // the style's elements (all, or those of the time-varying sections); the dialog gets it and
 // the title "Units:  Report " and the style's name.
