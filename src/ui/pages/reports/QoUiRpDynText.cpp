@@ -21,18 +21,8 @@ namespace {
 std::unique_ptr<QoTUiRptUnitScope> g_scope;
 std::map<QoWord, int32_t> g_selfRefs;  // open displays of an object that refers to itself
 
-std::string PathOf(QoWord objData) {
-  QoErr e = 0;
-  char* p = objData ? QoUtGetInstPath(objData, e) : nullptr;
-  std::string s = p && !e ? p : "";
-  QoMMemFree(p, e);
-  return s;
-}
-
-void Busy(const std::string& path, bool on) {
-  QoErr e = 0;
-  ExecFirst(path.c_str(), QO_UPLOCAL, on ? "SetBusy" : "SetNotBusy", 0, e);
-}
+std::string PathOf(QoWord objData) { return QoUiRpObjectPath(objData); }
+void Busy(const std::string& path, bool on) { QoUiRpBusy(path, on); }
 
 bool TimeVarying(const QoTRptSection* s) { return (s->PropMask & QO_RP_TIME_SAMPLED) != 0; }
 

@@ -30,18 +30,8 @@ char* Dup(const std::string& s) {
   return d;
 }
 
-std::string PathOf(QoWord objData) {
-  QoErr e = 0;
-  char* p = objData ? QoUtGetInstPath(objData, e) : nullptr;
-  std::string s = p && !e ? p : "";
-  QoMMemFree(p, e);
-  return s;
-}
-
-void Busy(const std::string& path, bool on) {
-  QoErr e = 0;
-  ExecFirst(path.c_str(), QO_UPLOCAL, on ? "SetBusy" : "SetNotBusy", 0, e);
-}
+std::string PathOf(QoWord objData) { return QoUiRpObjectPath(objData); }
+void Busy(const std::string& path, bool on) { QoUiRpBusy(path, on); }
 
 template <class F>
 void EachElement(QoTRptStyle* style, F f) {
@@ -338,6 +328,19 @@ void CReportData::FreeOrphan(QoWord pageRec) {
   if (!pr) return;
   FreeRecord(static_cast<QoTUiRpReportData*>(pr->valueBlock));
   delete pr;
+}
+
+std::string QoUiRpObjectPath(QoWord objData) {
+  QoErr e = 0;
+  char* p = objData ? QoUtGetInstPath(objData, e) : nullptr;
+  std::string s = p && !e ? p : "";
+  QoMMemFree(p, e);
+  return s;
+}
+
+void QoUiRpBusy(const std::string& path, bool on) {
+  QoErr e = 0;
+  if (!path.empty()) ExecFirst(path.c_str(), QO_UPLOCAL, on ? "SetBusy" : "SetNotBusy", 0, e);
 }
 
 bool QoUiRpRecordStart(const char* path, QoWord style, QoWord arg, QoErr& err, QoWord& objData, QoTUiWinMenu*& menu,

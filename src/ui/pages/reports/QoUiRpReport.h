@@ -48,6 +48,9 @@ template <class W>
 QoWord QoUiRpLayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return QoUiRpLayoutWindow(path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* { return new W(p, r); });
 }
+// The path of an object's data record ("" when it has gone), and its busy mark.
+std::string QoUiRpObjectPath(QoWord objData);
+void QoUiRpBusy(const std::string& path, bool on);
 // The start of a window's UiInit: with a path and the initialiser block, the record's object,
 // menu (the block's second word) and copy of the style, and the objects the window is for
 // (the block's expansion list, else its object list). False (error 11000 posted) without.
