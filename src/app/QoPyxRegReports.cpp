@@ -9,12 +9,14 @@
 
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvRpt.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/places/QoFac.h"
 #include "objects/sensors/QoSnReport.h"
 #include "objects/vehicles/QoVeRpt.h"
 #include "reports/QoRpData.h"
 #include "reports/QoRptProgress.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
@@ -266,6 +268,9 @@ std::string QoPyxRegisterDataProviders(QoErr& err) {
   static const QoTRptProgressFns kProgress{&QoUtPctCmpltBegin, &QoUtPctCmpltUpdate,
                                            &QoUtPctCmpltEnd};
   QoRptSetProgress(&kProgress);
+  // The objects' dynamic data follows the animation clock.
+  static const QoTAnimClockFns kClock{&QoUtAnimGetTime, &QoUtAnimGetTimeJump};
+  QoDbExtSetAnimClock(&kClock);
   Counter c;
   c.Add("Access", kAccess);
   if (Set("QRVSHOWSTAGES")) c.Add("Access", kAccessStages);

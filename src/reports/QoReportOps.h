@@ -144,23 +144,43 @@ bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
 
 // ---- export options ("rptrc")
 enum : int32_t { QO_RPT_HEADERS_ALL = 0, QO_RPT_HEADERS_ONE = 1, QO_RPT_HEADERS_NONE = 2 };
+// The delimiter words in the order they are compared; 5 is the user's own text.
+enum : int32_t { QO_RPT_DELIM_USER = 5 };
+inline constexpr const char* QO_RPT_DELIM_WORDS[] = {"Comma", "SemiColon", "Tab", "Space", "TwoSpace"};
+// The number-format keywords in the order the file carries them.
+inline constexpr const char* QO_RPT_FORMAT_KEYS[] = {"DISTFMT", "TIMEFMT", "ANGLEFMT", "RATEFMT",
+                                                     "ACCELFMT", "ANGLERATEFMT", "MASSFMT"};
+inline constexpr int32_t QO_RPT_NUM_FORMATS = 7;
 struct QoTRptExportOptions {
   std::string delimiter = ",";
+  int32_t delimiterChoice = 0;  // an index of QO_RPT_DELIM_WORDS, or QO_RPT_DELIM_USER
+  std::string userDelimiter;
   int32_t showStartStop = 0;
   int32_t charQuotes = 1;
   int32_t allQuotes = 0;
   int32_t headerQuotes = 1;
   int32_t keepReportLines = 0;
   int32_t headers = QO_RPT_HEADERS_ALL;
+  std::string formats[QO_RPT_NUM_FORMATS];  // as read, when hasFormat
+  int32_t hasFormat[QO_RPT_NUM_FORMATS] = {0, 0, 0, 0, 0, 0, 0};
 };
 // The settings every export shares (reset by tests).
 QoTRptExportOptions& QoRptExportOptions();
 void QoRptExportOptionsResetForTest();
-// Reads rptrc from the installation's styles folder, else the user's.
+// Reads rptrc from the user's styles folder, else the installation's.
 void QoRptReadExportOptions(const char* path, QoErr& err);
 // Reads the options from one open file (the same rules).
 void QoRptReadExportOptionsFrom(FILE* file);
-// True for YES, Y, ON, TRUE and 1 in any case.
+// The reader itself: what the file sets changes in `options`, the rest stays.
+void QoRptReadExportOptionsInto(FILE* file, QoTRptExportOptions& options);
+// The rptrc read first: the user's, else the installation's; empty when neither opens.
+std::string QoRptExportOptionsFile(const char* path);
+// Writes the options as the user's rptrc (a new file renamed over the old one): the fixed
+// lines, then the number formats held. err 0, or why it could not be written (posted).
+void QoRptWriteExportOptions(const char* path, const QoTRptExportOptions& options, QoErr& err);
+// The text QoRptWriteExportOptions writes.
+std::string QoRptExportOptionsText(const QoTRptExportOptions& options);
+// True for YES, Y, ON, TRUE, T and 1 in any case.
 int32_t QoRptOptionTrue(const std::string& word);
 // A field quoted as delimited files carry it: in double quotes, inner quotes doubled.
 std::string QoRptQuoteField(const std::string& field);

@@ -279,11 +279,34 @@ QoWord ProcessGphIPC(const char* path, QoWord, QoWord arg, QoErr& err) {
 QoWord NoWindows(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   QoUtErrorPostReason(QO_RPT_ERR_MISSING, kSource, __LINE__, path,
-                      "report and graph windows are not in this build");
+                      "report and graph windows are shown only when the program runs with its windows");
   return 0;
 }
 
-void ApplyTimes(QoTRptStyle* style, const QoTRptIpcRequest* req) {
+QoTHandlerFn g_displayReport = nullptr;
+QoTHandlerFn g_displayGraph = nullptr;
+
+QoWord DisplayRptEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return g_displayReport ? g_displayReport(path, data, arg, err) : NoWindows(path, data, arg, err);
+}
+QoWord DisplayGraphEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return g_displayGraph ? g_displayGraph(path, data, arg, err) : NoWindows(path, data, arg, err);
+}
+
+bool RunPasses(QoTRptStyle* style, QoErr& err) {
+  QoTList* requests = QoRptProcessElements(style, static_cast<QoWord>(-1), err);
+  if (!err) QoRptCallServices(requests, err);
+  if (!err) QoRptFillElements(style, requests, static_cast<QoWord>(-1), err);
+  QoErr e = 0;
+  if (requests) QoUtListDelete(requests, e);
+  if (!err) QoRptConvertElements(style, static_cast<QoWord>(-1), err);
+  return !err;
+}
+
+}  // namespace
+
+void QoRptApplyIpcTimes(QoTRptStyle* style, const QoTRptIpcRequest* req) {
+  if (!style || !req) return;
   QoErr e = 0;
   for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
     auto* sec = static_cast<QoTRptSection*>(style->Sections->entries[s]);
@@ -303,18 +326,6 @@ void ApplyTimes(QoTRptStyle* style, const QoTRptIpcRequest* req) {
     }
   }
 }
-
-bool RunPasses(QoTRptStyle* style, QoErr& err) {
-  QoTList* requests = QoRptProcessElements(style, static_cast<QoWord>(-1), err);
-  if (!err) QoRptCallServices(requests, err);
-  if (!err) QoRptFillElements(style, requests, static_cast<QoWord>(-1), err);
-  QoErr e = 0;
-  if (requests) QoUtListDelete(requests, e);
-  if (!err) QoRptConvertElements(style, static_cast<QoWord>(-1), err);
-  return !err;
-}
-
-}  // namespace
 
 QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
@@ -391,7 +402,7 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
       }
     }
   }
-  ApplyTimes(style, req);
+  QoRptApplyIpcTimes(style, req);
   QoRptClearElementData(style, e);
   QoRptExpandSections(style, objects, e);
   auto named = [&](QoWord result) -> QoWord {
@@ -466,14 +477,19 @@ constexpr QoTMethod kReportMethods[] = {
     {"CreateRptIPC", QoRptCreateRptIPC, 0},
     {"ProcessRptIPC", ProcessRptIPC, 0},
     {"ReturnRptIPC", ReturnRptIPC, 0},
-    {"DisplayRptIPC", NoWindows, 0},
-    {"DisplayGraphIPC", NoWindows, 0},
+    {"DisplayRptIPC", DisplayRptEntry, 0},
+    {"DisplayGraphIPC", DisplayGraphEntry, 0},
     {"CreateGraphIPC", NoWindows, 0},
     {"ProcessGphIPC", ProcessGphIPC, 0},
     {"RemoteMessage", QoRptRemoteMessage, 0},
 };
 
 }  // namespace
+
+void QoRptSetWindowEntries(QoTHandlerFn displayReport, QoTHandlerFn displayGraph) {
+  g_displayReport = displayReport;
+  g_displayGraph = displayGraph;
+}
 
 const QoTMethod* QoRptReportMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kReportMethods));

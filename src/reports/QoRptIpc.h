@@ -54,5 +54,12 @@ void QoRptSetAccessFinder(QoTRptAccessFinder finder);
 // The Report extension: NEW, SaveRptStyle, LoadRptStyle, UNLOAD, CreateRptIPC, ProcessRptIPC,
 // ReturnRptIPC, DisplayRptIPC, DisplayGraphIPC, CreateGraphIPC, ProcessGphIPC, RemoteMessage.
 const QoTMethod* QoRptReportMethods(int32_t* count);
+// A command's interval goes into the sections over time (PropMask 2 or 4), its step into the
+// sampled ones (2).
+struct QoTRptStyle;
+void QoRptApplyIpcTimes(QoTRptStyle* style, const QoTRptIpcRequest* req);
+// The windows' remote entries behind DisplayRptIPC and DisplayGraphIPC, installed by the
+// report windows; without them the entries refuse (null: refuse again).
+void QoRptSetWindowEntries(QoTHandlerFn displayReport, QoTHandlerFn displayGraph);
 QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -57,13 +58,13 @@ void PostWhy(QoErr code, int line, const std::string& subject, const std::string
   QoUtErrorPostReason(code, kSource, line, subject.empty() ? nullptr : subject.c_str(), why.c_str());
 }
 
-// The rptrc files in search order: the installation's styles folder, then the user's.
+// The rptrc files in search order: the user's own settings first, then the installation's.
 std::vector<std::string> RptrcFiles(const char* path) {
   std::vector<std::string> out;
   QoErr e = 0;
-  if (const char* sys = QoRptGetSystemStyleDir(0, e)) out.push_back(std::string(sys) + "/rptrc");
-  e = 0;
   if (const char* user = QoRptGetUserStyleDir(path, e)) out.push_back(std::string(user) + "/rptrc");
+  e = 0;
+  if (const char* sys = QoRptGetSystemStyleDir(0, e)) out.push_back(std::string(sys) + "/rptrc");
   return out;
 }
 
@@ -119,60 +120,83 @@ QoTRptExportOptions& QoRptExportOptions() {
 void QoRptExportOptionsResetForTest() { QoRptExportOptions() = QoTRptExportOptions{}; }
 
 int32_t QoRptOptionTrue(const std::string& word) {
-  return QoDbYesWord(word) ? 1 : 0;
+  return QoDbYesWord(word) || Upper(word) == "T" ? 1 : 0;
 }
 
-void QoRptReadExportOptionsFrom(FILE* file) {
-  QoTRptExportOptions& o = QoRptExportOptions();
-  o.delimiter.clear();
+void QoRptReadExportOptionsInto(FILE* file, QoTRptExportOptions& o) {
+  if (!file) return;
+  static const char* const kDelimText[] = {",", ";", "\t", " ", "  "};
   WordReader r{file};
   std::string w, v;
+  // a value matches a word when it begins with it
+  auto is = [](const std::string& value, const char* word) { return value.rfind(word, 0) == 0; };
   while (r.Next(w)) {
-    // Longer keywords first: a word is taken by the first keyword it begins with.
+    // the keywords in their order: a word is taken by the first it begins with
     if (Begins(w, "FIELDDELIMITER")) {
       std::string rest = r.RestOfLine();
       const size_t b = rest.find_first_not_of(" \t");
       rest = b == std::string::npos ? "" : rest.substr(b);
       if (!rest.empty() && rest[0] == '"') {
         const size_t q = rest.find('"', 1);
-        o.delimiter = rest.substr(1, q == std::string::npos ? std::string::npos : q - 1);
+        o.userDelimiter = rest.substr(1, q == std::string::npos ? std::string::npos : q - 1);
+        o.delimiterChoice = QO_RPT_DELIM_USER;
+        o.delimiter = o.userDelimiter;
       } else {
-        std::string word = Upper(rest.substr(0, rest.find_first_of(" \t")));
-        if (word == "COMMA") o.delimiter = ",";
-        else if (word == "SEMICOLON") o.delimiter = ";";
-        else if (word == "TAB") o.delimiter = "\t";
-        else if (word == "SPACE") o.delimiter = " ";
-        else if (word == "TWOSPACE") o.delimiter = "  ";
+        const std::string word = Upper(rest.substr(0, rest.find_first_of(" \t")));
+        for (int32_t i = 0; i < 5; ++i)
+          if (is(word, Upper(QO_RPT_DELIM_WORDS[i]).c_str())) {
+            o.delimiterChoice = i;
+            o.delimiter = kDelimText[i];
+            break;
+          }
       }
       continue;
     }
     int32_t* flag = nullptr;
-    if (Begins(w, "SHOWSTARTSTOP")) flag = &o.showStartStop;
-    else if (Begins(w, "SHOWQUOTES") || Begins(w, "CHARACTERQUOTES")) flag = &o.charQuotes;
-    else if (Begins(w, "ALLQUOTES")) flag = &o.allQuotes;
-    else if (Begins(w, "HEADERINQUOTES")) flag = &o.headerQuotes;
-    else if (Begins(w, "KEEPREPORTLINES")) flag = &o.keepReportLines;
-    if (flag) {
-      if (r.Next(v)) *flag = QoRptOptionTrue(v);
+    if (Begins(w, "KEEPREPORTLINES")) flag = &o.keepReportLines;
+    else if (Begins(w, "SHOWSTARTSTOP")) flag = &o.showStartStop;
+    if (!flag && (Begins(w, "SHOWQUOTES") || Begins(w, "CHARACTERQUOTES") || Begins(w, "ALLQUOTES"))) {
+      // the older keywords: a yes chooses, a no leaves the choice as it is
+      const bool all = Begins(w, "ALLQUOTES");
+      if (r.Next(v) && QoRptOptionTrue(v)) o.allQuotes = all ? 1 : 0, o.charQuotes = all ? 0 : 1;
       continue;
     }
-    if (Begins(w, "QUOTES")) {
+    if (!flag && Begins(w, "QUOTES")) {
       if (!r.Next(v)) break;
       v = Upper(v);
-      if (v == "ALL") o.allQuotes = 1, o.charQuotes = 0;
-      else if (v == "NONE") o.allQuotes = 0, o.charQuotes = 0;
-      else if (v == "CHAR") o.allQuotes = 0, o.charQuotes = 1;
+      if (is(v, "ALL")) o.allQuotes = 1, o.charQuotes = 0;
+      else if (is(v, "NONE")) o.allQuotes = 0, o.charQuotes = 0;
+      else if (is(v, "CHAR")) o.allQuotes = 0, o.charQuotes = 1;
+      continue;
+    }
+    if (!flag && Begins(w, "HEADERINQUOTES")) flag = &o.headerQuotes;
+    if (flag) {
+      if (r.Next(v)) *flag = QoRptOptionTrue(v);
       continue;
     }
     if (Begins(w, "HEADERS")) {
       if (!r.Next(v)) break;
       v = Upper(v);
-      if (v == "ONE") o.headers = QO_RPT_HEADERS_ONE;
-      else if (v == "NONE") o.headers = QO_RPT_HEADERS_NONE;
-      else if (v == "ALL") o.headers = QO_RPT_HEADERS_ALL;
+      if (is(v, "ONE")) o.headers = QO_RPT_HEADERS_ONE;
+      else if (is(v, "NONE")) o.headers = QO_RPT_HEADERS_NONE;
+      else if (is(v, "ALL")) o.headers = QO_RPT_HEADERS_ALL;
+      continue;
     }
+    for (int32_t i = 0; i < QO_RPT_NUM_FORMATS; ++i)
+      if (Begins(w, QO_RPT_FORMAT_KEYS[i])) {
+        // taken as written
+        if (r.Next(v)) o.formats[i] = v, o.hasFormat[i] = 1;
+        break;
+      }
   }
-  if (o.delimiter.empty()) o.delimiter = ",";
+}
+
+void QoRptReadExportOptionsFrom(FILE* file) {
+  QoTRptExportOptions& o = QoRptExportOptions();
+  o.delimiter.clear();
+  o.delimiterChoice = 0;
+  QoRptReadExportOptionsInto(file, o);
+  if (o.delimiter.empty()) o.delimiter = ",", o.delimiterChoice = 0;
 }
 
 void QoRptReadExportOptions(const char* path, QoErr& err) {
@@ -184,6 +208,57 @@ void QoRptReadExportOptions(const char* path, QoErr& err) {
   }
   QoRptReadExportOptionsFrom(f);
   std::fclose(f);
+}
+
+std::string QoRptExportOptionsFile(const char* path) {
+  for (const std::string& f : RptrcFiles(path))
+    if (FILE* file = std::fopen(f.c_str(), "rb")) {
+      std::fclose(file);
+      return f;
+    }
+  return "";
+}
+
+std::string QoRptExportOptionsText(const QoTRptExportOptions& o) {
+  std::string t;
+  if (o.delimiterChoice == QO_RPT_DELIM_USER) {
+    if (!o.userDelimiter.empty()) t += "FieldDelimiter   \"" + o.userDelimiter + "\"\n";
+  } else if (o.delimiterChoice >= 0 && o.delimiterChoice < 5) {
+    t += std::string("FieldDelimiter   ") + QO_RPT_DELIM_WORDS[o.delimiterChoice] + "\n";
+  }
+  auto yes = [](int32_t v) { return v ? "Yes\n" : "No\n"; };
+  t += std::string("KeepReportLines   ") + yes(o.keepReportLines);
+  t += std::string("ShowStartStop     ") + yes(o.showStartStop);
+  t += std::string("HeaderInQuotes    ") + yes(o.headerQuotes);
+  t += std::string("Headers           ") +
+       (o.headers == QO_RPT_HEADERS_ONE ? "One\n" : o.headers == QO_RPT_HEADERS_NONE ? "None\n" : "All\n");
+  t += std::string("Quotes            ") + (o.allQuotes ? "All\n" : o.charQuotes ? "Char\n" : "None\n");
+  for (int32_t i = 0; i < QO_RPT_NUM_FORMATS; ++i) {
+    if (!o.hasFormat[i]) continue;
+    std::string key = QO_RPT_FORMAT_KEYS[i];
+    key.resize(15, ' ');  // the value in column 16
+    t += key + o.formats[i] + "\n";
+  }
+  return t;
+}
+
+void QoRptWriteExportOptions(const char* path, const QoTRptExportOptions& o, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  const char* user = QoRptGetUserStyleDir(path, e);
+  if (!user || e) {
+    err = QO_RPT_ERR_MISSING;
+    PostWhy(err, __LINE__, "rptrc", "the user's styles folder is not known");
+    return;
+  }
+  const std::string file = std::string(user) + "/rptrc";
+  std::error_code ec;
+  std::filesystem::create_directories(user, ec);
+  const int rc = pyx::platform::saveFileAtomically(file, QoRptExportOptionsText(o));
+  if (rc) {
+    err = static_cast<QoErr>(rc);
+    PostWhy(err, __LINE__, file, std::string("the export options could not be written: ") + std::strerror(rc));
+  }
 }
 
 std::string QoRptQuoteField(const std::string& field) {
@@ -225,18 +300,12 @@ char* QoRptDefaultFormat(const char* path, int32_t dimension, QoTList* unitSet, 
   if (!f.read) {
     f.read = true;
     if (FILE* file = OpenRptrc(path)) {
-      static const std::pair<const char*, int32_t> kKeys[] = {
-          {"ANGLERATEFMT", 7}, {"ANGLEFMT", 3}, {"DISTFMT", 0}, {"TIMEFMT", 1},
-          {"RATEFMT", 4},      {"MASSFMT", 8},  {"ACCELFMT", 11}};
-      WordReader r{file};
-      std::string w, v;
-      while (r.Next(w)) {
-        for (const auto& [key, dim] : kKeys) {
-          if (!Begins(w, key)) continue;
-          if (r.Next(v)) f.byDimension[dim] = v;
-          break;
-        }
-      }
+      // the dimensions of the format keywords, in their order
+      static const int32_t kDims[QO_RPT_NUM_FORMATS] = {0, 1, 3, 4, 11, 7, 8};
+      QoTRptExportOptions o;
+      QoRptReadExportOptionsInto(file, o);
+      for (int32_t i = 0; i < QO_RPT_NUM_FORMATS; ++i)
+        if (o.hasFormat[i]) f.byDimension[kDims[i]] = o.formats[i];
       std::fclose(file);
     }
   }

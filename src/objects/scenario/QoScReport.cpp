@@ -93,6 +93,7 @@ constexpr QoTRpElemDef kOldTle[] = {{"SSC", 0, kPlain, 0, nullptr, QO_RP_TEXT}, 
 constexpr double kThirtyDays = 2592000.0;
 
 void NoFree(void*, QoErr& err) { err = 0; }
+QoTScOldTleAsk g_ask = nullptr;
 
 // The element-set file of the default satellite database: its folder and its name up to the
 // first "." with ".tce"; empty when the scenario names either not.
@@ -132,6 +133,7 @@ QoWord PreGetSvcOldTle(const char* path, QoWord, QoWord arg, QoErr& err) {
     rq->data = &c;
     rq->freeData = NoFree;
     rq->instances = 0;
+    if (g_ask) g_ask(path, rq);
   }
   return 0;
 }
@@ -403,6 +405,8 @@ QoTRpOldTleCriteria& QoScOldTleCriteria() {
   static QoTRpOldTleCriteria criteria;
   return criteria;
 }
+
+void QoScSetOldTleAsk(QoTScOldTleAsk ask) { g_ask = ask; }
 
 void QoScOldTleCriteriaResetForTest() { QoScOldTleCriteria() = QoTRpOldTleCriteria{}; }
 

@@ -20,6 +20,11 @@ struct QoTRpOldTleCriteria {
   int32_t made = 0;         // the file has been given its default
 };
 QoTRpOldTleCriteria& QoScOldTleCriteria();
+// Asks the user for the criteria of a request whose data is the criteria record (installed
+// by the windows; without it the record is used as it is).
+struct QoTRpSvcRequest;
+using QoTScOldTleAsk = void (*)(const char* path, QoTRpSvcRequest* request);
+void QoScSetOldTleAsk(QoTScOldTleAsk ask);
 void QoScOldTleCriteriaResetForTest();
 
 // The handlers of the providers in the build, for the Scenario class.

@@ -58,6 +58,8 @@
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiWindows.h"
+#include "ui/shell/QoUiQtWnd.h"
+#include "ui/shell/QoUiWndHost.h"
 
 namespace {
 
@@ -637,6 +639,15 @@ struct CQtShell::Impl : public CShellUiView,
     // at once, while the objects it shows still exist
     delete reinterpret_cast<QDialog*>(window);
   }
+  CQoWndView* MakeWndView(CQoWnd* window) override { return QoUiQtMakeView(window); }
+  void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument,
+                      const std::string& title) override {
+    QoTUiPageDesc d;
+    d.page = page;
+    d.flags = QO_UI_PAGE_STANDALONE;
+    d.argument = argument;
+    QoUiQtOpenPages({path}, "", {d}, 0, 0, title.empty() ? page : title, true, MainWindowWidget());
+  }
 };
 
 class CQtShell::Impl::Frame : public QMainWindow {
@@ -837,7 +848,8 @@ CQtShell::CQtShell() : impl_(std::make_unique<Impl>()) {
 }
 
 CQtShell::~CQtShell() {
-  // its windows are the frame's children
+  // its windows are the frame's children; the windows of requests go while their objects exist
+  QoUiCloseRequestedWindows();
   impl_->pct.reset();
   QoUiSetShellView(nullptr);
   QoUiSetWindowFactory(nullptr);

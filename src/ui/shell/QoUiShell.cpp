@@ -27,6 +27,10 @@
 #include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/dis/QoUiScDis.h"
+#include "objects/scenario/QoScReport.h"
+#include "reports/QoRptIpc.h"
+#include "ui/pages/reports/QoUiRpReport.h"
+#include "ui/shell/QoUiWndHost.h"
 
 namespace {
 
@@ -709,6 +713,18 @@ void QoUiRegisterAppHandlers(QoErr& err) {
     }
     QoMMemFree(cls, de);
   }
+  // the report windows in the Report extension of every class, shown through the shell
+  {
+    QoErr re = 0;
+    QoUiRpRegister(re);
+    QoUiInstallWndHost(true);
+    // the out-of-date criteria asked only of someone at the screen, never during a command
+    QoScSetOldTleAsk([](const char* path, QoTRpSvcRequest* request) {
+      CUiWindowFactory* f = QoUiWindowFactory();
+      if (f && path && QoUiCanAskUser())
+        f->OpenPageDialog(path, "PreOldTle", reinterpret_cast<QoWord>(request), "Out Of Date Criteria");
+    });
+  }
   // the DIS pages' questions and refusals in the shell's boxes
   QoUiDisSetAsk([](const std::string& text, int32_t icon, int32_t buttons) {
     return QoWnMsgBox(0, QoUiMakeMsg({text}, icon, buttons));
@@ -893,6 +909,11 @@ std::vector<std::string> QoUiColorFiles() {
 }
 
 void QoUiShellResetForTest() {
+  QoUiCloseRequestedWindows();
+  QoUiInstallWndHost(false);
+  QoScSetOldTleAsk(nullptr);
+  QoRptSetWindowEntries(nullptr, nullptr);
+  QoUiRpReportResetForTest();
   QoUiShellFree();
   g_view = nullptr;
   g_blink = -1;

@@ -10,6 +10,7 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "ui/shell/QoUiBrowser.h"
+#include "ui/shell/QoUiWndHost.h"
 
 namespace {
 
@@ -214,6 +215,16 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         if (g_factory) window = g_factory->OpenTool(objs, name, QoUiDialogButtons(first, name), parent);
         if (window) rec->link = Register(name, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
         break;
+      case QO_WIN_CUSTOM: {
+        // a window the object makes itself from the request (the panel manager's)
+        auto* wr = reinterpret_cast<QoTUiWinRequest*>(request);
+        if (wr && !first.empty()) window = reinterpret_cast<QoWord>(QoUiOpenRequestedWindow(first.c_str(), wr));
+        if (window) {
+          if (!wr->title.empty()) rec->title = wr->title;
+          rec->link = Register(wr->type, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
+        }
+        break;
+      }
       case QO_WIN_EXISTING: {
         auto* a = reinterpret_cast<const QoWord*>(request);
         rec->link = a ? reinterpret_cast<QoTUiWinRec*>(a[2]) : nullptr;
@@ -242,6 +253,7 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         --*equal->number;
       }
       if (!err) err = static_cast<QoErr>(-1);
+      if (kind == QO_WIN_CUSTOM) QoUiWinRequestFree(reinterpret_cast<QoTUiWinRequest*>(request));
     }
   }
   if (forward && !modal && g_factory && forward->link) g_factory->Raise(forward->link->window);
@@ -319,18 +331,33 @@ QoWord UiRegDlgH(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoUiOpenWindow(path, static_cast<int32_t>(a[2]), reinterpret_cast<const char*>(a[0]), a[1], 0, err);
   return 0;
 }
-// request whose second word is the window's name
+// {window request, panel name}: both are the panel manager's from here on
 QoWord UiPanelMgrIPCH(const char* path, QoWord, QoWord arg, QoErr& err) {
-  auto* a = reinterpret_cast<QoWord*>(arg);
-  if (!a || !a[1]) {
-    err = static_cast<QoErr>(-1);
+  err = 0;
+  auto* a = reinterpret_cast<QoTUiPanelMgrArg*>(arg);
+  if (!a) {
+    err = QO_ERR_NULL_ARG;
     return 0;
   }
-  const std::string name = reinterpret_cast<const char*>(a[1]);
+  const std::string name = a->name ? a->name : "";
   QoErr e = 0;
-  QoMMemFree(reinterpret_cast<void*>(a[1]), e);
-  a[1] = 0;
-  QoUiOpenWindow(path, QO_WIN_CUSTOM, name.c_str(), 0, arg, err);
+  QoMMemFree(a->name, e);
+  a->name = nullptr;
+  QoTUiWinRequest* request = a->request;
+  a->request = nullptr;
+  if (!request) {
+    err = static_cast<QoErr>(-1);  // nothing to open
+    return 0;
+  }
+  // the window is the object's the request names: the message reaches the Application
+  std::string target = path ? path : "";
+  if (request->objData) {
+    QoErr pe = 0;
+    char* p = QoUtGetInstPath(request->objData, pe);
+    if (p && !pe) target = p;
+    QoMMemFree(p, pe);
+  }
+  QoUiOpenWindow(target.c_str(), QO_WIN_CUSTOM, name.c_str(), 0, reinterpret_cast<QoWord>(request), err);
   return 0;
 }
 // {parent window, name, registered-window record}
@@ -443,6 +470,7 @@ QoWord QoUiOpenModalSheetCmd(uint32_t, QoWord name, QoTUiMenuItem*) {
 }
 
 void QoUiWindowsResetForTest() {
+  QoUiCloseRequestedWindows();
   g_panels.clear();
   g_factory = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "app/QoUiMenu.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "ui/pages/QoUiWnd.h"
 #include "ui/shell/QoUiShell.h"
 
 // Window kinds.
@@ -62,6 +63,16 @@ class CUiWindowFactory {
                           QoWord parent) = 0;
   virtual void Raise(QoWord window) = 0;
   virtual void CloseWindow(QoWord window) = 0;
+  // The view of a window opened by a request (a report window, a dynamic display).
+  virtual CQoWndView* MakeWndView(CQoWnd* window) {
+    (void)window;
+    return nullptr;
+  }
+  // A stand-alone page as a modal dialog for the object, with its argument and title.
+  virtual void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument,
+                              const std::string& title) {
+    (void)path, (void)page, (void)argument, (void)title;
+  }
 };
 void QoUiSetWindowFactory(CUiWindowFactory* factory);
 CUiWindowFactory* QoUiWindowFactory();

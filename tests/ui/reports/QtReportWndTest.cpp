@@ -1,0 +1,172 @@
+// The report window on screen (Qt offscreen): the style's background colour behind the text,
+// a row of text pixels for every line in view, and the menus. The grab is written next to
+// the test program, to be looked at.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "../QtPageShots.h"
+#include "RptWinWorld.h"
+#include "ui/shell/QoUiQtWnd.h"
+
+namespace {
+
+struct QtFactory : rptwin::StubFactory {
+  CQoWndView* MakeWndView(CQoWnd* w) override { return QoUiQtMakeView(w); }
+};
+
+class QtReportWnd : public rptwin::World {
+ protected:
+  QtFactory factory;
+  void SetUp() override {
+    qtshots::QtApp("test_ui_reports");
+    World::SetUp();
+    QoUiSetWindowFactory(&factory);
+  }
+  void TearDown() override {
+    QoUiCloseRequestedWindows();
+    QApplication::processEvents();
+    World::TearDown();
+  }
+};
+
+int Diff(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
+  QoErr e = 0;
+  auto* names = reinterpret_cast<const char* const*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "ColorNames", 0, e));
+  ASSERT_NE(names, nullptr);
+  // the background any colour but white, the text whichever of black and white stands out on it
+  int white = -1, black = -1, bg = -1;
+  for (int i = 0; names[i]; ++i) {
+    const std::string n = names[i];
+    if (n == "white") white = i;
+    else if (n == "black") black = i;
+    else if (bg < 0) bg = i;
+  }
+  if (bg < 0) bg = black;
+  ASSERT_GE(bg, 0);
+  ASSERT_GE(white, 0);
+  const bool darkBack = QColor::fromString(QString::fromStdString(names[bg])).lightness() < 128;
+  const int fg = darkBack ? white : black;
+  ASSERT_GE(fg, 0);
+  Write(sysStyles + "/Coloured.rst",
+        FixedPosition({{"Name\t\tFixed Position", "Name\t\tColoured"},
+                       {"\tStyleType\t\t0\n", "\tStyleType\t\t0\n\tTextForegroundColor\t\t" + std::to_string(fg) +
+                                                 "\n\tTextBackgroundColor\t\t" + std::to_string(bg) + "\n"}}));
+  ASSERT_NE(Display("Coloured"), 0u);
+  ASSERT_EQ(Windows().size(), 1u);
+  CQoWnd* w = Windows()[0];
+  ASSERT_NE(Rec(w)->text.settings, nullptr);
+  EXPECT_EQ(Rec(w)->text.settings->backColor, names[bg]);
+  QMainWindow* win = QoUiQtViewWindow(w->View());
+  QPlainTextEdit* text = QoUiQtViewText(w->View());
+  ASSERT_TRUE(win && text);
+  EXPECT_EQ(win->windowTitle(), "Report:  sat - Coloured");
+  ASSERT_EQ(win->menuBar()->actions().size(), 3);
+  EXPECT_EQ(win->menuBar()->actions()[0]->text(), "File");
+  win->resize(900, 420);
+  win->show();
+  QApplication::processEvents();
+  const QImage shot = text->viewport()->grab().toImage();
+  win->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/report_window.png");
+  const QColor want = text->palette().color(QPalette::Base);
+  EXPECT_NE(want, QColor(Qt::white));  // the colour asked for, not the default
+  // the most common colour is the background
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+  QRgb common = 0;
+  for (const auto& [c, n] : counts)
+    if (!counts.count(common) || n > counts[common]) common = c;
+  EXPECT_LE(Diff(QColor(common), want), 6) << QColor(common).name().toStdString();
+  // every whole line in view holds text pixels, the empty ones none
+  int rows = 0, inView = 0;
+  const qreal dpr = shot.devicePixelRatio();
+  for (QTextBlock b = text->cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
+    const QRectF r = text->cursorRect(QTextCursor(b));
+    if (r.bottom() > text->viewport()->height()) break;
+    const bool empty = b.text().trimmed().isEmpty();
+    inView += empty ? 0 : 1;
+    bool dark = false;
+    for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr) && !dark; ++y)
+      for (int x = 0; x < shot.width() && !dark; ++x)
+        dark = std::abs(QColor(shot.pixel(x, y)).lightness() - want.lightness()) > 100;
+    rows += dark ? 1 : 0;
+    if (empty) EXPECT_FALSE(dark) << b.blockNumber();
+  }
+  EXPECT_GT(inView, 5);
+  EXPECT_EQ(rows, inView);
+}
+
+double g_now = 0;
+double Now() { return g_now; }
+int32_t NoJump() { return 0; }
+const QoTAnimClockFns kClock{Now, NoJump};
+
+// A display of many more lines than the screen holds, painted at two times of the clock.
+TEST_F(QtReportWnd, TheDynamicDisplayPaintsTheValuesOfEachCycleWithinTheScreen) {
+  std::string t = FixedPosition({{"Name\t\tFixed Position", "Name\t\tMany Lines"}, {"NumLines\t\t1", "NumLines\t\t40"}});
+  const size_t a = t.find("BEGIN Line"), b = t.find("END Line") + std::string("END Line\n").size();
+  const std::string line = t.substr(a, b - a);
+  std::string more;
+  for (int i = 0; i < 39; ++i) more += "\n" + line;
+  t.insert(b, more);
+  Write(sysStyles + "/Many_Lines.rst", t);
+  g_now = t0 + 600;
+  QoDbExtSetAnimClock(&kClock);
+  CQoUiRpDynT* w = OpenDyn("Many Lines");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Data()->rows.size(), 280u);
+  QMainWindow* win = QoUiQtViewWindow(w->View());
+  QWidget* lines = QoUiQtViewLines(w->View());
+  ASSERT_TRUE(win && lines);
+  win->show();
+  QApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(win->frameGeometry().height(), screen.height() + 1);
+  EXPECT_GT(w->scroll.visible, 3);
+  EXPECT_LT(w->scroll.visible, 280);
+  const QImage first = lines->grab().toImage();
+  g_now = t0 + 4000;
+  QoTRefNotify n{2, 0, Data(sat)};
+  QoErr e = 0;
+  Exec(sat.c_str(), QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&n), nullptr, e);
+  QApplication::processEvents();
+  const QImage second = lines->grab().toImage();
+  win->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/dynamic_display.png");
+  ASSERT_EQ(first.size(), second.size());
+  // the labels stay, the values change: the left half alike, the right half not
+  int leftDiff = 0, rightDiff = 0;
+  const int split = first.width() / 8;  // within the labels: the values start further right
+  for (int y = 0; y < first.height(); ++y)
+    for (int x = 0; x < first.width(); ++x)
+      if (first.pixel(x, y) != second.pixel(x, y)) ++(x < split ? leftDiff : rightDiff);
+  EXPECT_EQ(leftDiff, 0);
+  EXPECT_GT(rightDiff, 100);
+  // Page Down and End of the keys; the double click to the compact form and back
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+  QApplication::sendEvent(lines, &down);
+  EXPECT_EQ(w->scroll.first, w->scroll.visible);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(lines, &dbl);
+  EXPECT_EQ(w->caption, 0);
+  EXPECT_FALSE(win->menuBar()->isVisible());
+  QApplication::sendEvent(lines, &dbl);
+  EXPECT_EQ(w->caption, 1);
+  EXPECT_TRUE(win->menuBar()->isVisible());
+  QoDbExtSetAnimClock(nullptr);
+}
+
+}  // namespace
