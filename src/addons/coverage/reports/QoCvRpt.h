@@ -48,6 +48,11 @@ bool CoverageInterval(const char* path, double& start, double& stop);
 
 // A data answer of one titled set {1, [{title, pieces}]}; takes the pieces.
 QoWord TitledSet(const std::string& title, QoTList* pieces, QoErr& err);
+// An answer's piece list; a piece added to it with its own row list (answered); the list
+// itself, or null (deleted) when it holds no piece.
+QoTList* NewPieceList(QoErr& err);
+QoTList* AddPiece(QoTList* pieces, double start, double stop, int32_t kind, QoErr& err);
+QoTList* KeepIfAny(QoTList* pieces);
 // A new piece list and one piece in it, with its row list.
 QoTList* OnePiece(double start, double stop, QoTList** rows, QoErr& err);
 

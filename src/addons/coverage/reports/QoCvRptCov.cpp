@@ -40,14 +40,6 @@ constexpr Def kPassDefs[] = {
     {"Percent Accum Coverage", "% Accum Coverage", 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
     {"Accum Area Coverage", nullptr, 0, 0, QO_RP_REAL, 12, 16},
 };
-constexpr Def kPointDefs[] = {
-    {"Access Number", "Access", 0, 32, QO_RP_INTEGER, qoivrpt::kNone, 16},
-    {"Access Start", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 48},
-    {"Access End", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 80},
-    {"Duration", nullptr, 0, 15, QO_RP_REAL, qoivrpt::kDuration, 16},
-    {"Asset Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
-    {"Asset Full Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
-};
 constexpr Def kAssetDefs[] = {
     {"Asset Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
     {"Minimum % Coverage", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
@@ -98,24 +90,15 @@ void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataReques
 // The pieces of the request inside the coverage interval, each with its rows.
 QoTList* CoveragePieces(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq, QoErr& err) {
   QoTList* pieces = qocvrpt::Pieces(rq, d->interval->start, d->interval->stop, err);
-  QoTList* out = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
-  QoErr e = 0;
+  QoTList* out = qocvrpt::NewPieceList(err);
   for (int32_t i = 0; out && pieces && i < pieces->count && !err; ++i) {
     auto* p = static_cast<const QoTUtInterval*>(pieces->entries[i]);
-    auto* iv = QoMMemNew<QoTUtInterval>(err);
-    if (!iv) break;
-    *iv = {p->start, p->stop, p->kind, nullptr};
-    auto* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
-    iv->extra = rows;
-    QoUtListAddEntry(iv, out, e);
-    CoverageRows(d, region, rq, iv, rows, err);
+    QoTList* rows = qocvrpt::AddPiece(out, p->start, p->stop, p->kind, err);
+    if (rows) CoverageRows(d, region, rq, p, rows, err);
   }
+  QoErr e = 0;
   if (pieces) QoUtListDelete(pieces, e);
-  if (out && out->count == 0) {
-    QoUtListDelete(out, e);
-    out = nullptr;
-  }
-  return out;
+  return qocvrpt::KeepIfAny(out);
 }
 
 QoWord Describe(const QoTRpDataRequest* rq, const Def* defs, size_t n, QoErr& err) {
@@ -222,7 +205,13 @@ QoWord PointCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return Describe(rq, kPointDefs, std::size(kPointDefs), err);
+  if (!rq->wantData) {
+    // the passes' first six columns, the access number with its own summary
+    Def defs[6];
+    std::copy(kPassDefs, kPassDefs + 6, defs);
+    defs[0].statistics = 32;
+    return Describe(rq, defs, 6, err);
+  }
   QoTCvDefinition* d = Cv(data);
   const QoTCvPoint* p = d ? d->selectedPoint : nullptr;
   if (!p || !p->accesses || p->accesses->count == 0) return 0;

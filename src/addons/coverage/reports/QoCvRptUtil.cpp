@@ -105,20 +105,43 @@ bool CoverageInterval(const char* path, double& start, double& stop) {
   return true;
 }
 
-QoTList* OnePiece(double start, double stop, QoTList** rows, QoErr& err) {
-  *rows = nullptr;
-  QoTList* list = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
-  auto* iv = list ? QoMMemNew<QoTUtInterval>(err) : nullptr;
-  if (!iv) {
-    QoErr e = 0;
-    if (list) QoUtListDelete(list, e);
+QoTList* NewPieceList(QoErr& err) {
+  return QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
+}
+
+QoTList* AddPiece(QoTList* pieces, double start, double stop, int32_t kind, QoErr& err) {
+  auto* iv = pieces ? QoMMemNew<QoTUtInterval>(err) : nullptr;
+  if (!iv) return nullptr;
+  *iv = {start, stop, kind, nullptr};
+  auto* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
+  iv->extra = rows;
+  QoErr e = 0;
+  QoUtListAddEntry(iv, pieces, e);
+  if (e) {
+    QoUtIntervalFreeWithList(iv, e);
+    err = QO_ERR_NO_MEMORY;
     return nullptr;
   }
-  iv->start = start;
-  iv->stop = stop;
-  iv->extra = *rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
-  QoErr e = 0;
-  QoUtListAddEntry(iv, list, e);
+  return rows;
+}
+
+QoTList* KeepIfAny(QoTList* pieces) {
+  if (pieces && pieces->count == 0) {
+    QoErr e = 0;
+    QoUtListDelete(pieces, e);
+    return nullptr;
+  }
+  return pieces;
+}
+
+QoTList* OnePiece(double start, double stop, QoTList** rows, QoErr& err) {
+  QoTList* list = NewPieceList(err);
+  *rows = AddPiece(list, start, stop, 0, err);
+  if (!*rows && list) {
+    QoErr e = 0;
+    QoUtListDelete(list, e);
+    return nullptr;
+  }
   return list;
 }
 

@@ -190,15 +190,6 @@ QoWord ValByPoint(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return qofmrpt::PointValues(fm, rq, HUGE_VAL, fm->type->staticFn, reinterpret_cast<void*>(typeData), nullptr, err);
 }
 
-struct SatisfiedArea {
-  const QoTFmSatisfyTest* test;
-  double area;
-};
-void SatisfyAndSum(double t, void* item, void* data, QoErr& err) {
-  auto* s = static_cast<SatisfiedArea*>(data);
-  QoFmSatisfyPoint(t, static_cast<QoTCvPoint*>(item), s->test, QoCvSumPointArea, &s->area, err);
-}
-
 QoWord StaticSatisfaction(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
@@ -209,11 +200,10 @@ QoWord StaticSatisfaction(const char* path, QoWord data, QoWord arg, QoErr& err)
   const QoTCvDefinition* d = fm->parent;
   test.fn = fm->type->staticFn;
   test.data = reinterpret_cast<void*>(qofmrpt::StaticData(path, fm));
-  SatisfiedArea s{&test, 0.0};
-  QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.computedLevel, SatisfyAndSum, &s, err);
+  const double area = qofmrpt::SatisfiedArea(d, HUGE_VAL, test);
   std::vector<Column> c = {{"Percent Satisfied"}, {"Area Satisfied"}};
-  c[0].values = {d->grid.totalArea > 0 ? 100.0 * s.area / d->grid.totalArea : 0.0};
-  c[1].values = {s.area};
+  c[0].values = {d->grid.totalArea > 0 ? 100.0 * area / d->grid.totalArea : 0.0};
+  c[1].values = {area};
   return OnePieceAnswer(rq, 0, 0, 1, c, err);
 }
 

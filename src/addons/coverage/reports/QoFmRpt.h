@@ -35,6 +35,10 @@ QoWord TimeData(const char* path, const QoTFmDefinition* fm, double t);
 // false when there is none.
 bool Rule(const QoTFmDefinition* fm, QoTFmSatisfyTest& test);
 
+// The area of the active points the rule finds satisfied at t by the value function and its
+// data; each satisfied point gets the figure of merit's status bit.
+double SatisfiedArea(const QoTCvDefinition* d, double t, const QoTFmSatisfyTest& test);
+
 // The value of every active point at t, south to north and west to east: a piece from 0 to 0,
 // flat, or in one titled set when a title is given.
 QoWord PointValues(const QoTFmDefinition* fm, const QoTRpDataRequest* rq, double t, QoTFmValueFn fn, void* data,

@@ -26,27 +26,18 @@ const char* Label(const QoTFmDefinition* fm) { return fm->type && fm->type->labe
 // Rows of every sample time of every piece, the values at each time from `at`.
 template <class At>
 QoTList* SampledPieces(const QoTList* pieces, const QoTRpDataRequest* rq, std::vector<Column> columns, At at, QoErr& err) {
-  QoTList* out = QoUtListCreate(QoUtIntervalFreeWithList, QoUtIntervalCompare, QO_LIST_APPEND, err);
-  QoErr e = 0;
+  QoTList* out = qocvrpt::NewPieceList(err);
   for (int32_t i = 0; out && pieces && i < pieces->count && !err; ++i) {
     auto* p = static_cast<const QoTUtInterval*>(pieces->entries[i]);
-    auto* iv = QoMMemNew<QoTUtInterval>(err);
-    if (!iv) break;
-    *iv = {p->start, p->stop, p->kind, nullptr};
-    auto* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, err);
-    iv->extra = rows;
-    QoUtListAddEntry(iv, out, e);
-    const std::vector<double> times = qocvrpt::SampleTimes(iv, rq, err);
+    QoTList* rows = qocvrpt::AddPiece(out, p->start, p->stop, p->kind, err);
+    if (!rows) break;
+    const std::vector<double> times = qocvrpt::SampleTimes(p, rq, err);
     for (Column& c : columns) c.values.clear();
     columns[0].values = times;
     for (double t : times) at(t, columns);
     qocvrpt::EmitRows(rows, rq->elements, static_cast<int32_t>(times.size()), columns, err);
   }
-  if (out && out->count == 0) {
-    QoUtListDelete(out, e);
-    out = nullptr;
-  }
-  return out;
+  return qocvrpt::KeepIfAny(out);
 }
 
 QoWord Flat(QoTList* pieces, QoErr& err) {
@@ -190,15 +181,6 @@ QoWord TimeValByPoint(const char* path, QoWord data, QoWord arg, QoErr& err) {
                               title.c_str(), err);
 }
 
-struct SatisfiedArea {
-  const QoTFmSatisfyTest* test;
-  double area;
-};
-void SatisfyAndSum(double t, void* item, void* data, QoErr& err) {
-  auto* s = static_cast<SatisfiedArea*>(data);
-  QoFmSatisfyPoint(t, static_cast<QoTCvPoint*>(item), s->test, QoCvSumPointArea, &s->area, err);
-}
-
 QoWord SatisfiedVsTime(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTFmDefinition* fm = Fm(data);
   const QoTRpDataRequest* rq = nullptr;
@@ -214,10 +196,7 @@ QoWord SatisfiedVsTime(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoTFmSatisfyTest test = rule;
     test.fn = fn;
     test.data = reinterpret_cast<void*>(typeData);
-    SatisfiedArea s{&test, 0.0};
-    QoErr e = 0;
-    if (fn) QoCvWalkPoints(t, d->grid.regions, d->grid.computedLevel, SatisfyAndSum, &s, e);
-    return s.area;
+    return qofmrpt::SatisfiedArea(d, t, test);
   };
   QoTList* pieces = CoveragePieces(path, rq, err);
   QoTList* answer = SampledPieces(

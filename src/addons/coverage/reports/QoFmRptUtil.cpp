@@ -27,7 +27,23 @@ QoWord TypeHook(const char* path, const QoTFmDefinition* fm, const char* suffix,
   return e ? 0 : data;
 }
 
+struct Satisfied {
+  const QoTFmSatisfyTest* test;
+  double area;
+};
+void SatisfyAndSum(double t, void* item, void* data, QoErr& err) {
+  auto* s = static_cast<Satisfied*>(data);
+  QoFmSatisfyPoint(t, static_cast<QoTCvPoint*>(item), s->test, QoCvSumPointArea, &s->area, err);
+}
+
 }  // namespace
+
+double SatisfiedArea(const QoTCvDefinition* d, double t, const QoTFmSatisfyTest& test) {
+  Satisfied s{&test, 0.0};
+  QoErr e = 0;
+  if (test.fn) QoCvWalkPoints(t, d->grid.regions, d->grid.computedLevel, SatisfyAndSum, &s, e);
+  return s.area;
+}
 
 bool Start(const char* path, QoTFmDefinition* fm, QoWord arg, const qoivrpt::Def* defs, Needs needs,
            const QoTRpDataRequest*& rq, QoWord& out, QoErr& err) {
