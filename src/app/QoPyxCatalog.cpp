@@ -285,6 +285,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", nullptr, 0, QoChRptEventMethods},
     {"Chain", nullptr, 0, QoCoChainLinkMethods},
     {"Chain", "Report", 0, QoRptReportMethods},
+    {"CoverageDefinition", "Report", 0, QoRptReportMethods},
+    {"FigureOfMerit", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -444,6 +444,14 @@ QoWord QoCvRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) 
   if (!m || !m->command || !d) return data;
   for (char* c = m->command; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   const std::string cmd = m->command;
+  static const char* const kWords[] = {"ASSIGNASSET", "ACTIVATEASSET", "DEACTIVATEASSET", "DEASSIGNASSET",
+                                       "AUTORECOMPUTEOFF", "AUTORECOMPUTEON", "AUTORECOMPUTE", "CLEARACCESSES",
+                                       "COMPUTEACCESSES", "COVGRID", "COVGFX", "GRIDINSPECTOR", "RENAME"};
+  bool known = false;
+  for (const char* k : kWords) known = known || cmd == k;
+  // another word may be an extension's (REPORT, GETREPORT ...); one that nobody takes the
+  // connection reports as no command of the class
+  if (!known) return data;
   const std::vector<std::string> w = QoRmtArgWords(m->args ? m->args : "");
   m->status = QO_RMT_OK;
   bool ok = true, redraw = false;
@@ -482,11 +490,9 @@ QoWord QoCvRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) 
     // the inspector sets the status and the reply itself
     if (QoCvRmtGridInspector(path, m, w, err)) QoRmtRedraw(path, m);
     return data;
-  } else if (cmd == "RENAME") {
+  } else {
     QoRmtRename(path, m);
     return data;
-  } else {
-    ok = QoCvRmtFail(QO_CV_RMT_WORD, err, "%s is no command of a coverage definition", cmd.c_str());
   }
   if (!ok) m->status = QO_RMT_FAIL;
   if (redraw) QoRmtRedraw(path, m);

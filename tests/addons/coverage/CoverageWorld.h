@@ -15,6 +15,8 @@
 #include "objects/PctRecorder.h"
 #include "objects/places/QoAt.h"
 #include "time/QoRmtMsg.h"
+#include "addons/coverage/QoCvRmtMsg.h"
+#include "addons/coverage/fom/QoFom.h"
 
 namespace cvtest {
 
@@ -115,7 +117,12 @@ inline CmdResult Command(const std::string& path, const char* command, const std
   std::string c = command, a = args;
   QoTRmtMsg m{c.data(), a.data(), QoTRmtStatus(QO_RMT_FAIL), nullptr, redraw, units};
   QoErr err = 0;
-  ExecFirst(path.c_str(), QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), err);
+  // the class's own handler, whose error code the extensions' handlers after it would clear
+  QoErr ce = 0;
+  const std::string cls = QoUtGetClassName(path.c_str(), ce) ? QoUtGetClassName(path.c_str(), ce) : "";
+  const QoWord data = QoUtGetInstData(path.c_str(), ce);
+  if (cls == "CoverageDefinition") QoCvRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
+  else if (cls == "FigureOfMerit") QoFmRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
   CmdResult r{m.status, m.status.Set(), err, m.reply ? m.reply : ""};
   QoErr e = 0;
   QoMMemFree(m.reply, e);

@@ -317,9 +317,10 @@ TEST_F(CvRmt, GridInspectorRepliesAndFailures) {
 }
 
 TEST_F(CvRmt, AnUnknownWordFailsAndRenameChecksTheName) {
+  // left for the connection to report as no command of the class, and for the extensions
   CmdResult r = Cmd("FLY", "away");
   EXPECT_EQ(r.status, QO_RMT_FAIL);
-  EXPECT_EQ(r.err, QO_CV_RMT_WORD);
+  EXPECT_FALSE(r.set);
   r = Cmd("RENAME", "bad/name");
   EXPECT_EQ(r.status, QO_RMT_FAIL);
   EXPECT_TRUE(Exists(path));
