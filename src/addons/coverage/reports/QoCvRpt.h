@@ -46,6 +46,8 @@ std::vector<double> SampleTimes(const QoTUtInterval* piece, const QoTRpDataReque
 // The interval GetCoverageInterval answers, false without one.
 bool CoverageInterval(const char* path, double& start, double& stop);
 
+// The flat data answer {0, pieces}; takes the pieces; null without them.
+QoWord FlatAnswer(QoTList* pieces, QoErr& err);
 // A data answer of one titled set {1, [{title, pieces}]}; takes the pieces.
 QoWord TitledSet(const std::string& title, QoTList* pieces, QoErr& err);
 // An answer's piece list; a piece added to it with its own row list (answered); the list

@@ -112,16 +112,7 @@ QoWord PercentCov(const char*, QoWord data, QoWord arg, QoErr& err) {
   if (!rq->wantData) return Describe(rq, kCovDefs, std::size(kCovDefs), err);
   QoTCvDefinition* d = Cv(data);
   if (!qocvrpt::Computed(d) || !d->interval) return 0;
-  QoTList* pieces = CoveragePieces(d, nullptr, rq, err);
-  if (!pieces) return 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
-  if (!a) {
-    QoErr e = 0;
-    QoUtListDelete(pieces, e);
-    return 0;
-  }
-  a->list = pieces;
-  return reinterpret_cast<QoWord>(a);
+  return qocvrpt::FlatAnswer(CoveragePieces(d, nullptr, rq, err), err);
 }
 
 std::string RegionTitle(const char* form, const QoTCvRegion* r) {

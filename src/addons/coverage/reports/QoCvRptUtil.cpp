@@ -145,6 +145,18 @@ QoTList* OnePiece(double start, double stop, QoTList** rows, QoErr& err) {
   return list;
 }
 
+QoWord FlatAnswer(QoTList* pieces, QoErr& err) {
+  if (!pieces) return 0;
+  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
+  if (!a) {
+    QoErr e = 0;
+    QoUtListDelete(pieces, e);
+    return 0;
+  }
+  a->list = pieces;
+  return reinterpret_cast<QoWord>(a);
+}
+
 QoWord TitledSet(const std::string& title, QoTList* pieces, QoErr& err) {
   QoErr e = 0;
   auto* a = QoMMemNew<QoTRpDataAnswer>(err);

@@ -40,18 +40,6 @@ QoTList* SampledPieces(const QoTList* pieces, const QoTRpDataRequest* rq, std::v
   return qocvrpt::KeepIfAny(out);
 }
 
-QoWord Flat(QoTList* pieces, QoErr& err) {
-  if (!pieces) return 0;
-  auto* a = QoMMemNew<QoTRpDataAnswer>(err);
-  if (!a) {
-    QoErr e = 0;
-    QoUtListDelete(pieces, e);
-    return 0;
-  }
-  a->list = pieces;
-  return reinterpret_cast<QoWord>(a);
-}
-
 // The request's intervals inside the coverage interval, or null.
 QoTList* CoveragePieces(const char* path, const QoTRpDataRequest* rq, QoErr& err) {
   double start = 0, stop = 0;
@@ -86,7 +74,7 @@ QoWord CurrentValue(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }, err);
   QoErr e = 0;
   if (pieces) QoUtListDelete(pieces, e);
-  return Flat(answer, err);
+  return qocvrpt::FlatAnswer(answer, err);
 }
 
 // The request's intervals as they are.
@@ -212,7 +200,7 @@ QoWord SatisfiedVsTime(const char* path, QoWord data, QoWord arg, QoErr& err) {
       err);
   QoErr e = 0;
   if (pieces) QoUtListDelete(pieces, e);
-  return Flat(answer, err);
+  return qocvrpt::FlatAnswer(answer, err);
 }
 
 }  // namespace
