@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchAllocs.h"
+#include "BenchCoverageGrid.h"
 #include "addons/coverage/QoCov.h"
 #include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFmGfx.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
-constexpr double kDay = 86400;
+using benchcov::kDay;
 
 struct World {
   QoTCvDefinition d{};
@@ -28,35 +28,7 @@ struct World {
   World() {
     QoErr e = 0;
     QoCvRegisterAll(e);
-    d.body = QoAsCbGetDefault(e);
-    d.grid.gridClass = QoCvCopyGridClass("Global", e);
-    d.grid.latRes = d.grid.lonRes = 1 * kDeg;
-    d.grid.regionLatSize = d.grid.regionLonSize = 20 * kDeg;
-    d.grid.computedLevel = -1;
-    QoCvBuildGrid(nullptr, &d, e);
-    uint64_t seed = 12345;
-    auto next = [&] {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      return static_cast<double>(seed >> 11) / 9007199254740992.0;
-    };
-    QoCvWalkPoints(
-        HUGE_VAL, d.grid.regions, d.grid.builtLevel,
-        [](double, void* item, void* data, QoErr& err) {
-          err = 0;
-          static_cast<std::vector<QoTCvPoint*>*>(data)->push_back(static_cast<QoTCvPoint*>(item));
-        },
-        &points, e);
-    // about four passes of each of 24 assets a day, 5 to 15 minutes each
-    for (QoTCvPoint* p : points) {
-      p->accesses = QoCvNewAccessList(e);
-      for (int a = 1; a <= 24; ++a)
-        for (int k = 0; k < 4; ++k) {
-          if (next() < 0.5) continue;
-          const double start = next() * (kDay - 900);
-          QoCvAddAccess(&p->accesses, start, start + 300 + 600 * next(), a, e);
-        }
-    }
-    d.grid.computedLevel = d.grid.builtLevel;
+    benchcov::BuildDayGrid(d, points, [](int a) { return static_cast<QoWord>(a); });
   }
 };
 

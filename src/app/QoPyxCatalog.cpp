@@ -27,6 +27,7 @@
 #include "addons/coverage/fom/QoFmStats.h"
 #include "addons/coverage/fom/QoFmDop.h"
 #include "addons/coverage/fom/QoFmGfx.h"
+#include "addons/coverage/reports/QoCvRpt.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoScOD.h"
@@ -269,13 +270,13 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", nullptr, 0, QoCvAppPrefsMethods},
     {"CoverageDefinition", nullptr, 0, QoCvCustGridHooks},
     {"CoverageDefinition", nullptr, 0, QoCvGfxMethods},
-    {"CoverageDefinition", nullptr, 0, QoCvGridClassInfoMethods},
+    {"CoverageDefinition", nullptr, 0, QoCvReportMethods},
     {"FigureOfMerit", nullptr, 0, QoFmTypeHooks},
     {"FigureOfMerit", nullptr, 0, QoFmTextMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDopHooks},
     {"FigureOfMerit", nullptr, 0, QoFmGfxMethods},
     {"FigureOfMerit", nullptr, 0, QoFmDrawMethods},
-    {"FigureOfMerit", nullptr, 0, QoFmGenInfoMethods},
+    {"FigureOfMerit", nullptr, 0, QoFmReportMethods},
     {"Scenario", "CommEnv", 0, QoRfCommEnvMethods},
     {"Scenario", "AtmAbsp", 0, QoRfAtmAbspMethods},
     {"Facility", "AtmAbsp", 0, QoRfAtmAbspMethods},
@@ -299,6 +300,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", nullptr, 0, QoChRptEventMethods},
     {"Chain", nullptr, 0, QoCoChainLinkMethods},
     {"Chain", "Report", 0, QoRptReportMethods},
+    {"CoverageDefinition", "Report", 0, QoRptReportMethods},
+    {"FigureOfMerit", "Report", 0, QoRptReportMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

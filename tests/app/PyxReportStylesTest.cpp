@@ -243,6 +243,8 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
   int styles = 0;
   for (const std::string& cls : classes) {
+    // coverage styles need a computed grid: the coverage program test runs them
+    if (cls == "CoverageDefinition" || cls == "FigureOfMerit") continue;
     for (const std::string& style : Shipped(cls)) {
       SCOPED_TRACE(cls + " \"" + style + "\"");
       ++styles;

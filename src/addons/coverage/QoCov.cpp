@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addons/coverage/QoCov.h"
+#include "addons/coverage/QoCvRmtMsg.h"
 #include "addons/coverage/fom/QoFom.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbWords.h"
@@ -421,6 +422,7 @@ constexpr QoTMethod kMethods[] = {
     {"GetStatusBit", GetStatusBitH, 0},
     {"CentralBody", CentralBodyH, 0},
     {"GetGrid", GetGridH, 0},
+    {"RemoteMessage", QoCvRemoteMessage, 0},
     {"TimePeriod", GetCoverageIntervalH, 0},
     {"IsViewBase", Zero, 1},
     {"IsViewDest", Zero, 1},

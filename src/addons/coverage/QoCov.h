@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -336,7 +337,7 @@ struct QoTCvAreaSeen {
 };
 void QoCvSumAreaSeenByAsset(double t, void* item, void* data, QoErr& err);
 struct QoTCvDurStats {
-  QoTList* durations;  // doubles, owned
+  std::vector<double>* durations;  // appended in walk order (the reader sorts), or null
   uint32_t which;
   int32_t count;
   double minimum, maximum, sum, sumSquares;
@@ -531,12 +532,18 @@ int32_t QoCvCustGridDiffers(const void* a, const void* b, QoErr& err);
 void* QoCvCustGridCopy(const void* rec, QoErr& err);
 void QoCvCustGridLoad(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
 void QoCvCustGridSave(FILE* f, const QoTCvGcFileArg* arg, QoErr& err);
+// Entries of a custom grid's record: a region file (a copy of the name) and an area target.
+void QoCvCustGridAddRegionFile(QoTCvCustGrid* g, const char* file, QoErr& err);
+void QoCvCustGridAddTarget(QoTCvCustGrid* g, QoWord object, QoErr& err);
 // Reads one region file into regions (QoTCvRegion, flags 8); *nextId counts the
 // identifiers over all files. 9001 file, 9002 version, 9003 a line or count refused.
 void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoErr& err);
 // Gives a custom region its centre, planar polygon and local frame.
 void QoCvCustRegionFinish(QoTCvRegion* r, QoErr& err);
-// The report texts "<label>GenInfo" of the grid classes.
+// "<what>: %.4f (<abbreviation>)" of an angle in the angle unit of the object's current units.
+std::string QoCvAngleText(const char* path, const char* what, double rad);
+// The report texts "<label>GenInfo" of the grid classes (Global, Latitude Bounds, Longitude
+// Line, Custom Regions, in that order).
 const QoTMethod* QoCvGridClassInfoMethods(int32_t* count);
 // The CoverageDefinition hooks of CustomRegions.
 const QoTMethod* QoCvCustGridHooks(int32_t* count);

@@ -194,6 +194,24 @@ void AddTargetRegions(const char* defPath, QoTCvCustGrid* g, QoErr& err) {
 
 }  // namespace
 
+void QoCvCustGridAddRegionFile(QoTCvCustGrid* g, const char* file, QoErr& err) {
+  err = 0;
+  if (!g || !file) return void(err = QO_CV_ERR_ARG);
+  if (!g->regionFiles) g->regionFiles = QoUtListCreate(FreeText, CmpText, QO_LIST_SORTED, err);
+  char* copy = g->regionFiles ? QoDbNewText(file, err) : nullptr;
+  if (copy) QoUtListAddEntry(copy, g->regionFiles, err);
+}
+
+void QoCvCustGridAddTarget(QoTCvCustGrid* g, QoWord object, QoErr& err) {
+  err = 0;
+  if (!g || !object) return void(err = QO_CV_ERR_ARG);
+  if (!g->targets) g->targets = QoUtListCreate(FreeTarget, CmpTarget, QO_LIST_APPEND, err);
+  auto* t = g->targets ? QoMMemNew<QoTCvCustTarget>(err) : nullptr;
+  if (!t) return;
+  t->object = object;
+  QoUtListAddEntry(t, g->targets, err);
+}
+
 void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoErr& err) {
   err = 0;
   if (!file || !regions || !nextId) return void(err = QO_ERR_DB_ARG);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addons/coverage/QoCov.h"
+#include "addons/coverage/fom/QoFom.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoDbWords.h"
@@ -16,6 +17,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtUnits.h"
+#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -176,6 +178,40 @@ QoWord ClearGfx(const char*, QoWord data, QoWord, QoErr& err) {
   QoGxSegClear(d->gfx->selectSeg);
   QoGxSetSegSharedMode(0);
   return data;
+}
+
+// With the animation shown, the points every figure of merit finds satisfied at the cycle's
+// time are drawn in the satisfaction colour; otherwise the figures of merit animate themselves.
+QoWord AnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTCvDefinition* d = Def(data);
+  auto* cycle = reinterpret_cast<const QoTAnimCycleData*>(arg);
+  if (!d || !cycle) return err = Posted(__LINE__), 0;
+  if (!d->gfx || !OnDefaultBody(d)) return 0;
+  QoErr e = 0;
+  if (!d->gfx->showAnimation) {
+    QoTAnimCycleData copy = *cycle;
+    Exec(path, QO_DOWN, "AnimCycle", reinterpret_cast<QoWord>(&copy), nullptr, e);
+    return 0;
+  }
+  const int32_t level = d->grid.builtLevel;
+  if (d->grid.regions) QoCvWalkPoints(cycle->time, d->grid.regions, level, QoCvMarkPointStatus, nullptr, e);
+  QoTFmSatisfyRequest req{d->grid.regions, level, 1, cycle->time, 0, 0};
+  e = 0;
+  if (d->grid.regions) Exec(path, QO_DOWN, "EvaluateSatisfaction", reinterpret_cast<QoWord>(&req), nullptr, e);
+  QoGxSetSegSharedMode(1);
+  QoGxSegClear(d->gfx->animSeg);
+  QoGxSegOpen(d->gfx->animSeg);
+  if (req.resultBits != 0) {
+    QoGxSetMarkerColor(d->satisfactionColor);
+    QoTCvDrawCtx ctx{d->gfx->fillCells, d->satisfactionColor, d->markerStyle, 200, cycle->projKind, nullptr, d->body};
+    QoTCvIfStatus sel{req.resultBits, DrawPointCb, &ctx};
+    e = 0;
+    QoCvWalkPoints(cycle->time, d->grid.regions, level, QoCvIfPointStatus, &sel, e);
+  }
+  QoGxSegClose(d->gfx->animSeg);
+  QoGxSetSegSharedMode(0);
+  return 0;
 }
 
 QoWord HideGfx(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -399,6 +435,7 @@ constexpr QoTMethod kMethods[] = {
     {"PointSelectGfx", PointSelectGfx, 0},     {"RegionSelectMessage", RegionSelectMessage, 0},
     {"RegionSelectGfx", RegionSelectGfx, 0},   {"InitGfx", InitGfx, 0},
     {"ClearGfx", ClearGfx, 0},                 {"Color", Color, 0},
+    {"AnimCycle", AnimCycle, 0},
     {"DrawGfx", DrawGfx, 0},                   {"ParentSeg", ParentSeg, 0},
     {"SetShowFlag", SetShowFlag, 0},           {"UpdateProjGfx", DrawGfx, 0},
     {"RemoveGfx", RemoveGfx, 0},               {"ShowGfx", ShowGfx, 0},

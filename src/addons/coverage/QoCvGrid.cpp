@@ -1,6 +1,7 @@
 // The grid of a coverage definition: regions, their refinement levels and points, the
 // level and size choice, the cell areas, the traversals and their callbacks.
 #include <cmath>
+#include <new>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -669,11 +670,14 @@ void QoCvSumAreaSeenByAsset(double t, void* item, void* data, QoErr& err) {
 namespace {
 
 void AddDuration(QoTCvDurStats* s, double v, QoErr& err) {
-  auto* d = static_cast<double*>(QoMMemAlloc(1, sizeof(double), err));
-  if (!d) return;
-  *d = v;
-  if (s->durations) QoUtListAddEntry(d, s->durations, err);
-  else QoMMemFree(d, err);
+  if (s->durations) {
+    try {
+      s->durations->push_back(v);
+    } catch (const std::bad_alloc&) {
+      err = QO_ERR_NO_MEMORY;
+      return;
+    }
+  }
   if (s->count == 0 || v < s->minimum) s->minimum = (s->which & 1) ? v : s->minimum;
   if (s->count == 0 || v > s->maximum) s->maximum = (s->which & 2) ? v : s->maximum;
   if (s->which & 12) s->sum += v;

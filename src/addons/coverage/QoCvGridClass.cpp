@@ -421,10 +421,7 @@ void QoCvRegisterGridClasses(QoErr& err) {
                         "Custom Regions", err);
 }
 
-namespace {
-
-// "%.4f (%s)" of an angle in the angle unit of the object's current units.
-std::string AngleText(const char* path, const char* what, double rad) {
+std::string QoCvAngleText(const char* path, const char* what, double rad) {
   QoErr e = 0;
   auto* set = path ? reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e)) : nullptr;
   double v = rad * kRadToDeg;
@@ -446,6 +443,8 @@ std::string AngleText(const char* path, const char* what, double rad) {
   return buf;
 }
 
+namespace {
+
 QoWord Lines(const std::vector<std::string>& lines, QoErr& err) {
   QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
   for (const std::string& l : lines)
@@ -462,27 +461,28 @@ QoWord LatBoundsInfo(const char* path, QoWord data, QoWord, QoErr& err) {
   auto* d = reinterpret_cast<QoTCvDefinition*>(data);
   auto* r = d ? static_cast<QoTCvLatBounds*>(d->gridClassRec) : nullptr;
   if (!r) return 0;
-  return Lines({Title(d), AngleText(path, "Min. Latitude", r->minLat), AngleText(path, "Max. Latitude", r->maxLat)}, err);
+  return Lines({Title(d), QoCvAngleText(path, "Min. Latitude", r->minLat), QoCvAngleText(path, "Max. Latitude", r->maxLat)}, err);
 }
 QoWord LonLineInfo(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   auto* d = reinterpret_cast<QoTCvDefinition*>(data);
   auto* r = d ? static_cast<QoTCvLonLine*>(d->gridClassRec) : nullptr;
   if (!r) return 0;
-  return Lines({Title(d), AngleText(path, "Min. Latitude", r->minLat), AngleText(path, "Max. Latitude", r->maxLat),
-                AngleText(path, "Longitude", r->lon)},
+  return Lines({Title(d), QoCvAngleText(path, "Min. Latitude", r->minLat), QoCvAngleText(path, "Max. Latitude", r->maxLat),
+                QoCvAngleText(path, "Longitude", r->lon)},
                err);
 }
-QoWord CustomInfo(const char*, QoWord data, QoWord, QoErr& err) {
+QoWord TitleInfo(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
   auto* d = reinterpret_cast<QoTCvDefinition*>(data);
   return d ? Lines({Title(d)}, err) : 0;
 }
 
 constexpr QoTMethod kInfo[] = {
+    {"GlobalGenInfo", TitleInfo, 0},
     {"Latitude BoundsGenInfo", LatBoundsInfo, 0},
     {"Longitude LineGenInfo", LonLineInfo, 0},
-    {"Custom RegionsGenInfo", CustomInfo, 0},
+    {"Custom RegionsGenInfo", TitleInfo, 0},
 };
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "app/QoPyxStartScen.h"
 #include "objects/PctRecorder.h"
 #include "objects/places/QoAt.h"
+#include "time/QoRmtMsg.h"
+#include "addons/coverage/QoCvRmtMsg.h"
+#include "addons/coverage/fom/QoFom.h"
 
 namespace cvtest {
 
@@ -98,6 +101,34 @@ class CoverageWorld : public apptest::AppWorld {
     return out;
   }
 };
+
+// What a remote command did: its status, whether a handler set it, the handler's error and
+// the reply text.
+struct CmdResult {
+  int32_t status;
+  bool set;
+  QoErr err;
+  std::string reply;
+};
+
+// Sends RemoteMessage to the object as the connection does, status preset to failure.
+inline CmdResult Command(const std::string& path, const char* command, const std::string& args,
+                         const QoTUnitsRec* units = nullptr, int32_t redraw = 0) {
+  std::string c = command, a = args;
+  QoTRmtMsg m{c.data(), a.data(), QoTRmtStatus(QO_RMT_FAIL), nullptr, redraw, units};
+  QoErr err = 0;
+  // the class's own handler, whose error code the extensions' handlers after it would clear
+  QoErr ce = 0;
+  const std::string cls = QoUtGetClassName(path.c_str(), ce) ? QoUtGetClassName(path.c_str(), ce) : "";
+  const QoWord data = QoUtGetInstData(path.c_str(), ce);
+  if (cls == "CoverageDefinition") QoCvRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
+  else if (cls == "FigureOfMerit") QoFmRemoteMessage(path.c_str(), data, reinterpret_cast<QoWord>(&m), err);
+  CmdResult r{m.status, m.status.Set(), err, m.reply ? m.reply : ""};
+  QoErr e = 0;
+  QoMMemFree(m.reply, e);
+  QoUtListDelete(m.replies, e);
+  return r;
+}
 
 using Ivs = std::vector<std::pair<double, double>>;
 

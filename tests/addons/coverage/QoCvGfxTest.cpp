@@ -10,6 +10,8 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
+#include "addons/coverage/fom/QoFmGfx.h"
+#include "objects/scenario/QoScen.h"
 
 namespace {
 
@@ -153,6 +155,66 @@ TEST_F(CvGfx, GridClassReportTexts) {
   EXPECT_EQ(lo.find("Min. Latitude: -10.0000 ("), 0u) << lo;
   EXPECT_EQ(hi.find("Max. Latitude: 10.0000 ("), 0u) << hi;
   QoUtListDelete(l, err);
+}
+
+TEST_F(CvGfx, CommandsRedrawOnlyWhenTheConnectionAsks) {
+  double points = 0;
+  QoErr err = 0;
+  QoCvWalkPoints(HUGE_VAL, d->grid.regions, d->grid.builtLevel, QoCvCountPoint, &points, err);
+  ASSERT_EQ(Command(path, "COVGFX", "STATIC POINTS ON", nullptr, 0).status, QO_RMT_OK);
+  EXPECT_EQ(Elements(d->gfx->staticSeg)[QO_GX_GMMK], 0);  // batch graphics: nothing drawn
+  ASSERT_EQ(Command(path, "COVGFX", "STATIC POINTS ON", nullptr, 1).status, QO_RMT_OK);
+  EXPECT_EQ(Elements(d->gfx->staticSeg)[QO_GX_GMMK], static_cast<int>(points));
+}
+
+// With the animation shown, the definition draws the points every figure of merit finds
+// satisfied at the cycle's time; without it the figures of merit animate themselves.
+TEST_F(CvGfx, AnimationCycleDrawsThePointsAllFiguresSatisfy) {
+  QoErr err = 0;
+  const double s = d->interval->start;
+  std::vector<QoTCvPoint*> all;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    QoUtListDelete(r->accesses, err);
+    r->accesses = QoCvNewAccessList(err);
+    QoCvAddAccess(&r->accesses, s, s + 100, Data(kSat1), err);
+    for (QoTCvPoint* p : Points(r)) all.push_back(p);
+  }
+  ASSERT_GT(all.size(), 5u);
+  for (size_t i = 0; i < all.size(); ++i) {
+    QoUtListDelete(all[i]->accesses, err);
+    all[i]->accesses = QoCvNewAccessList(err);
+    if (i < 3) QoCvAddAccess(&all[i]->accesses, s, s + 100, Data(kSat1), err);
+    all[i]->status = 8;  // left from an earlier cycle
+  }
+  d->grid.computedLevel = d->grid.builtLevel;
+  const std::string fom = path + "/FigureOfMerit/simple";
+  QoUtCreateInst((path + "/FigureOfMerit").c_str(), "simple", err);
+  auto* fm = reinterpret_cast<QoTFmDefinition*>(Data(fom));
+  ASSERT_NE(fm, nullptr);
+  ExecFirst(fom.c_str(), QO_LOCAL, "InitGfx", 0, err);
+  ASSERT_NE(fm->gfx, nullptr);
+  fm->gfx->showAnim = 1;
+
+  d->gfx->showAnimation = 1;
+  d->satisfactionColor = 6;
+  QoTAnimCycleData cycle{};
+  cycle.time = s + 50;
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_EQ(Elements(d->gfx->animSeg)[QO_GX_GMMK], 3);
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->status, i < 3 ? fm->statusBit : 0u) << i;
+  EXPECT_EQ(Elements(fm->gfx->animSeg)[QO_GX_GMMK], 0);  // the figure was not cycled itself
+
+  // no point satisfied at this time: nothing drawn
+  cycle.time = s + 200;
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  EXPECT_EQ(Elements(d->gfx->animSeg)[QO_GX_GMMK], 0);
+
+  d->gfx->showAnimation = 0;
+  cycle.time = s + 50;
+  ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&cycle), err);
+  EXPECT_GT(Elements(fm->gfx->animSeg)[QO_GX_GMMK], 0);
 }
 
 }  // namespace

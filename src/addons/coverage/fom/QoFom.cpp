@@ -167,6 +167,7 @@ constexpr QoTMethod kMethods[] = {
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"REFNOTIFY", RefNotify, 0},
     {"EvaluateSatisfaction", EvaluateSatisfaction, 0},
+    {"RemoteMessage", QoFmRemoteMessage, 0},
     {"IsViewBase", Zero, 1},
     {"IsViewDest", Zero, 1},
 };

@@ -97,6 +97,9 @@ const QoTMethod* QoFmMethods(int32_t* count);
 void QoFmSetType(const char* path, QoTFmDefinition* fm, const char* key, void* defn, QoErr& err);
 void QoFmRemoveType(const char* path, QoTFmDefinition* fm, QoErr& err);
 
+// ---- remote commands (QoFmRmtMsg.cpp): FOMDEFINE, FOMGFX, GRIDINSPECTOR, RENAME
+QoWord QoFmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
+
 // ---- file (QoFmFile.cpp)
 QoWord QoFmLoad(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoFmSave(const char* path, QoWord data, QoWord arg, QoErr& err);

@@ -1,0 +1,332 @@
+// Coverage over time, per pass of the selected region, per access of the selected point and
+// per asset: PercentCov, RegionCov, RegionByPass, PointCov and CoverageByAsset.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "addons/coverage/reports/QoCvRpt.h"
+#include "core/QoMMem.h"
+#include "core/QoUtList.h"
+#include "reports/QoRpDataBuild.h"
+#include "time/QoUtInterval.h"
+
+namespace {
+
+using qocvrpt::Column;
+using qoivrpt::Def;
+
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kAssetStep = 60.0;
+
+constexpr Def kCovDefs[] = {
+    {"Time", nullptr, 1, 0, QO_RP_REAL, qoivrpt::kDate, 0},
+    {"Percent Coverage", "% Coverage", 0, 7, QO_RP_REAL, qoivrpt::kNone, 0},
+    {"Area Coverage", nullptr, 0, 7, QO_RP_REAL, 12, 0},
+    {"Percent Accum Coverage", "% Accum Coverage", 0, 0, QO_RP_REAL, qoivrpt::kNone, 0},
+    {"Accum Area Coverage", nullptr, 0, 0, QO_RP_REAL, 12, 0},
+};
+constexpr Def kPassDefs[] = {
+    {"Access Number", "Access", 0, 0, QO_RP_INTEGER, qoivrpt::kNone, 16},
+    {"Access Start", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 48},
+    {"Access End", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kDate, 80},
+    {"Duration", nullptr, 0, 15, QO_RP_REAL, qoivrpt::kDuration, 16},
+    {"Asset Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
+    {"Asset Full Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
+    {"Percent Coverage", "% Coverage", 0, 7, QO_RP_REAL, qoivrpt::kNone, 16},
+    {"Area Coverage", nullptr, 0, 7, QO_RP_REAL, 12, 16},
+    {"Percent Accum Coverage", "% Accum Coverage", 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
+    {"Accum Area Coverage", nullptr, 0, 0, QO_RP_REAL, 12, 16},
+};
+constexpr Def kAssetDefs[] = {
+    {"Asset Name", nullptr, 0, 0, QO_RP_TEXT, qoivrpt::kNone, 16},
+    {"Minimum % Coverage", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
+    {"Maximum % Coverage", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
+    {"Average % Coverage", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
+    {"Accumulated % Coverage", nullptr, 0, 0, QO_RP_REAL, qoivrpt::kNone, 16},
+};
+
+QoTCvDefinition* Cv(QoWord data) { return reinterpret_cast<QoTCvDefinition*>(data); }
+
+double Percent(double area, double reference) { return reference > 0 ? 100.0 * area / reference : 0.0; }
+
+// The covered area at t over the grid's regions, or over one region, by the walk mode.
+double AreaAt(QoTCvDefinition* d, QoTCvRegion* region, double t, int32_t mode, QoErr& err) {
+  double sum = 0;
+  if (region) QoCvWalkRegionPointsAt(t, mode, region, d->grid.computedLevel, QoCvSumPointArea, &sum, err);
+  else QoCvWalkPointsAt(t, mode, d->grid.regions, d->grid.computedLevel, QoCvSumPointArea, &sum, err);
+  return sum;
+}
+
+// The five time columns of every sample time of the piece.
+void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq, const QoTUtInterval* piece,
+                  QoTList* rows, QoErr& err) {
+  const bool inst = qocvrpt::Requested(rq, "Percent Coverage") || qocvrpt::Requested(rq, "Area Coverage");
+  const bool accum = qocvrpt::Requested(rq, "Percent Accum Coverage") || qocvrpt::Requested(rq, "Accum Area Coverage");
+  const double reference = region ? region->area : d->grid.totalArea;
+  std::vector<Column> c = {{"Time"}, {"Percent Coverage"}, {"Area Coverage"}, {"Percent Accum Coverage"},
+                           {"Accum Area Coverage"}};
+  c[0].values = qocvrpt::SampleTimes(piece, rq, err);
+  const size_t n = c[0].values.size();
+  for (Column& col : c)
+    if (&col != &c[0]) col.values.assign(n, 0.0);
+  QoErr e = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = c[0].values[i];
+    if (inst) {
+      c[2].values[i] = AreaAt(d, region, t, 1, e);
+      c[1].values[i] = Percent(c[2].values[i], reference);
+    }
+    if (accum) {
+      c[4].values[i] = AreaAt(d, region, t, 2, e);
+      c[3].values[i] = Percent(c[4].values[i], reference);
+    }
+  }
+  qocvrpt::EmitRows(rows, rq->elements, static_cast<int32_t>(n), c, err);
+}
+
+// The pieces of the request inside the coverage interval, each with its rows.
+QoTList* CoveragePieces(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataRequest* rq, QoErr& err) {
+  QoTList* pieces = qocvrpt::Pieces(rq, d->interval->start, d->interval->stop, err);
+  QoTList* out = qocvrpt::NewPieceList(err);
+  for (int32_t i = 0; out && pieces && i < pieces->count && !err; ++i) {
+    auto* p = static_cast<const QoTUtInterval*>(pieces->entries[i]);
+    QoTList* rows = qocvrpt::AddPiece(out, p->start, p->stop, p->kind, err);
+    if (rows) CoverageRows(d, region, rq, p, rows, err);
+  }
+  QoErr e = 0;
+  if (pieces) QoUtListDelete(pieces, e);
+  return qocvrpt::KeepIfAny(out);
+}
+
+QoWord Describe(const QoTRpDataRequest* rq, const Def* defs, size_t n, QoErr& err) {
+  return rq->wantData ? 0 : qoivrpt::Describe(defs, n, {}, err);
+}
+
+QoWord PercentCov(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) return Describe(rq, kCovDefs, std::size(kCovDefs), err);
+  QoTCvDefinition* d = Cv(data);
+  if (!qocvrpt::Computed(d) || !d->interval) return 0;
+  return qocvrpt::FlatAnswer(CoveragePieces(d, nullptr, rq, err), err);
+}
+
+std::string RegionTitle(const char* form, const QoTCvRegion* r) {
+  char buf[512];
+  if (r->name) std::snprintf(buf, sizeof buf, "%s%s", form, r->name);
+  else std::snprintf(buf, sizeof buf, "%s%d", form, r->id);
+  return buf;
+}
+
+QoWord RegionCov(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) return Describe(rq, kCovDefs, std::size(kCovDefs), err);
+  QoTCvDefinition* d = Cv(data);
+  QoTCvRegion* r = d ? d->selectedRegion : nullptr;
+  if (!r || !d->interval) return 0;
+  qocvrpt::PassesInPlace passes(r, d);
+  if (!passes) return 0;
+  QoTList* pieces = CoveragePieces(d, r, rq, err);
+  if (!pieces) return 0;
+  return qocvrpt::TitledSet(RegionTitle("Coverage for Region: ", r), pieces, err);
+}
+
+// The asset columns of the listed intervals (passes or accesses).
+void IntervalColumns(const QoTList* list, const std::string& root, std::vector<Column>& c) {
+  c.push_back({"Access Number", QO_RP_INTEGER});
+  c.push_back({"Access Start"});
+  c.push_back({"Access End"});
+  c.push_back({"Duration"});
+  c.push_back({"Asset Name", QO_RP_TEXT});
+  c.push_back({"Asset Full Name", QO_RP_TEXT});
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
+    const auto asset = reinterpret_cast<QoWord>(iv->extra);
+    c[0].values.push_back(i + 1);
+    c[1].values.push_back(iv->start);
+    c[2].values.push_back(iv->stop);
+    c[3].values.push_back(iv->stop - iv->start);
+    c[4].texts.push_back(qocvrpt::AssetName(asset));
+    c[5].texts.push_back(qocvrpt::AssetFullName(asset, root));
+  }
+}
+
+QoWord RegionByPass(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) return Describe(rq, kPassDefs, std::size(kPassDefs), err);
+  QoTCvDefinition* d = Cv(data);
+  QoTCvRegion* r = d ? d->selectedRegion : nullptr;
+  if (!r) return 0;
+  qocvrpt::PassesInPlace passes(r, d);
+  if (!passes) return 0;
+  const QoTList* list = r->pointAccesses;
+  std::vector<Column> c;
+  IntervalColumns(list, QoCvRootPath(path), c);
+  Column pct{"Percent Coverage"}, area{"Area Coverage"}, apct{"Percent Accum Coverage"}, aarea{"Accum Area Coverage"};
+  QoErr e = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
+    double seen = 0;
+    // an access that merely touches the pass does not count
+    QoTCvIfSeen in{{iv->start, iv->stop}, QoCvSumPointArea, &seen};
+    QoCvWalkRegionPointsAt(iv->stop, 3, r, d->grid.computedLevel, QoCvIfPointSeenIn, &in, e);
+    area.values.push_back(seen);
+    pct.values.push_back(Percent(seen, r->area));
+    const double acc = AreaAt(d, r, iv->stop, 2, e);
+    aarea.values.push_back(acc);
+    apct.values.push_back(Percent(acc, r->area));
+  }
+  c.insert(c.end(), {pct, area, apct, aarea});
+  QoTList* rows = nullptr;
+  QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0, d->interval ? d->interval->stop : 0, &rows, err);
+  if (!pieces) return 0;
+  qocvrpt::EmitRows(rows, rq->elements, list->count, c, err);
+  return qocvrpt::TitledSet(RegionTitle("Coverage by Pass for Region: ", r), pieces, err);
+}
+
+QoWord PointCov(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) {
+    // the passes' first six columns, the access number with its own summary
+    Def defs[6];
+    std::copy(kPassDefs, kPassDefs + 6, defs);
+    defs[0].statistics = 32;
+    return Describe(rq, defs, 6, err);
+  }
+  QoTCvDefinition* d = Cv(data);
+  const QoTCvPoint* p = d ? d->selectedPoint : nullptr;
+  if (!p || !p->accesses || p->accesses->count == 0) return 0;
+  std::vector<Column> c;
+  IntervalColumns(p->accesses, QoCvRootPath(path), c);
+  QoTList* rows = nullptr;
+  QoTList* pieces = qocvrpt::OnePiece(d->interval ? d->interval->start : 0, d->interval ? d->interval->stop : 0, &rows, err);
+  if (!pieces) return 0;
+  qocvrpt::EmitRows(rows, rq->elements, p->accesses->count, c, err);
+  char title[160];
+  std::snprintf(title, sizeof title, "Coverage for Point (Lat / Lon): %.2lf / %.2lf", p->latitude * kRadToDeg,
+                p->longitude * kRadToDeg);
+  return qocvrpt::TitledSet(title, pieces, err);
+}
+
+// The seen areas of every asset at every 60 s sample and at the stop, from one walk of the
+// points: an access adds its point's area to the samples it holds, once per asset and sample.
+// The same sums, in the same order, as a walk of the grid per asset and sample.
+struct AssetSums {
+  const std::vector<QoWord>* assets;
+  double start, stop;
+  int64_t samples;
+  bool sampled, accumulated;
+  std::vector<double> seen;     // asset-major: seen[a * samples + k]
+  std::vector<double> seenEver;  // per asset, at the stop
+  std::vector<int64_t> last;     // the last sample each asset added for the point
+  std::vector<char> counted;     // whether the point counted for the asset at the stop
+};
+
+void SumAssetAreas(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  auto* s = static_cast<AssetSums*>(data);
+  auto* p = static_cast<const QoTCvPoint*>(item);
+  const size_t n = s->assets->size();
+  std::fill(s->last.begin(), s->last.end(), -1);
+  std::fill(s->counted.begin(), s->counted.end(), 0);
+  for (int32_t i = 0; i < p->accesses->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(p->accesses->entries[i]);
+    const auto obj = reinterpret_cast<QoWord>(iv->extra);
+    size_t a = 0;
+    while (a < n && (*s->assets)[a] != obj) ++a;
+    if (a == n) continue;
+    if (s->accumulated && iv->start <= s->stop && !s->counted[a]) {
+      s->seenEver[a] += p->area;
+      s->counted[a] = 1;
+    }
+    if (!s->sampled || s->samples == 0) continue;
+    int64_t k = static_cast<int64_t>(std::ceil((iv->start - s->start) / kAssetStep)) - 1;
+    k = std::max<int64_t>(k, 0);
+    auto at = [&](int64_t j) { return s->start + static_cast<double>(j) * kAssetStep; };
+    while (k < s->samples && at(k) < iv->start) ++k;
+    const int64_t from = std::max(k, s->last[a] + 1);
+    int64_t j = from;
+    for (; j < s->samples && at(j) <= iv->stop; ++j) s->seen[a * s->samples + j] += p->area;
+    if (j > from) s->last[a] = j - 1;
+  }
+}
+
+QoWord CoverageByAsset(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  const QoTRpDataRequest* rq = qorp::Req(arg);
+  if (!rq) return 0;
+  if (!rq->wantData) return Describe(rq, kAssetDefs, std::size(kAssetDefs), err);
+  QoTCvDefinition* d = Cv(data);
+  if (!qocvrpt::Computed(d) || !d->assets || d->assets->count == 0) return 0;
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "GetAssets", 0, e));
+  if (!list || e || list->count == 0) {
+    if (list) QoUtListDeleteShallow(list, e);
+    return 0;
+  }
+  std::vector<QoWord> assets;
+  for (int32_t i = 0; i < list->count; ++i) assets.push_back(reinterpret_cast<QoWord>(list->entries[i]));
+  QoUtListDeleteShallow(list, e);
+  const double start = d->interval ? d->interval->start : 0, stop = d->interval ? d->interval->stop : 0;
+  const double total = d->grid.totalArea;
+  AssetSums sums{&assets, start, stop, 0,
+                 qocvrpt::Requested(rq, "Minimum % Coverage") || qocvrpt::Requested(rq, "Maximum % Coverage") ||
+                     qocvrpt::Requested(rq, "Average % Coverage"),
+                 qocvrpt::Requested(rq, "Accumulated % Coverage"), {}, {}, {}, {}};
+  // counted steps: a sum of steps would drift off the interval's stop
+  while (stop >= start && start + static_cast<double>(sums.samples) * kAssetStep <= stop) ++sums.samples;
+  try {
+    sums.seen.assign(sums.sampled ? assets.size() * static_cast<size_t>(sums.samples) : 0, 0.0);
+    sums.seenEver.assign(assets.size(), 0.0);
+    sums.last.assign(assets.size(), -1);
+    sums.counted.assign(assets.size(), 0);
+  } catch (const std::bad_alloc&) {
+    return err = QO_ERR_NO_MEMORY, 0;
+  }
+  if (sums.sampled || sums.accumulated)
+    QoCvWalkPointsAt(start, 0, d->grid.regions, d->grid.computedLevel, SumAssetAreas, &sums, e);
+  std::vector<Column> c = {{"Asset Name", QO_RP_TEXT}, {"Minimum % Coverage"}, {"Maximum % Coverage"},
+                           {"Average % Coverage"}, {"Accumulated % Coverage"}};
+  for (size_t a = 0; a < assets.size(); ++a) {
+    c[0].texts.push_back(qocvrpt::AssetName(assets[a]));
+    double lo = HUGE_VAL, hi = -HUGE_VAL, sum = 0;
+    for (int64_t k = 0; sums.sampled && k < sums.samples; ++k) {
+      const double p = Percent(sums.seen[a * sums.samples + k], total);
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+      sum += p;
+    }
+    const bool any = sums.sampled && sums.samples > 0;
+    c[1].values.push_back(sums.sampled ? lo : HUGE_VAL);
+    c[2].values.push_back(sums.sampled ? hi : -HUGE_VAL);
+    c[3].values.push_back(any ? sum / static_cast<double>(sums.samples) : 0.0);
+    c[4].values.push_back(sums.accumulated ? Percent(sums.seenEver[a], total) : 0.0);
+  }
+  QoTRpDataBuilder b(err);
+  QoTList* rows = b.Piece(start, stop);
+  qocvrpt::EmitRows(rows, rq->elements, static_cast<int32_t>(assets.size()), c, err);
+  return b.Done();
+}
+
+}  // namespace
+
+namespace qocvrpt {
+
+// The providers of this file, for the class's table.
+extern const QoTMethod kCoverageProviders[] = {
+    {"PercentCov", PercentCov, 0}, {"PointCov", PointCov, 0}, {"RegionCov", RegionCov, 0},
+    {"RegionByPass", RegionByPass, 0}, {"CoverageByAsset", CoverageByAsset, 0},
+};
+extern const int32_t kCoverageProviderCount = static_cast<int32_t>(std::size(kCoverageProviders));
+
+}  // namespace qocvrpt
