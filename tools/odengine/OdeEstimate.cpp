@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "astro/bodies/QoAsEarthValues.h"
@@ -280,6 +281,7 @@ struct Run {
   std::vector<Obs> obs;
   std::vector<Param> params;
   std::string why;
+  std::set<std::string> notes;  // said once in the printout
 
   int StationIndex(long id) const {
     for (size_t i = 0; i < stations.size(); ++i)
@@ -631,7 +633,15 @@ struct Run {
       std::vector<double> c(36);
       for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) c[size_t(i * 6 + j)] = s.cov[CovIndex(i, j)];
-      if (!Cholesky(c, 6)) return Fail("satellite " + std::to_string(s.id) + ": its a-priori covariance is not positive definite");
+      if (!Cholesky(c, 6)) {
+        // the card's four digits can leave a tight, strongly correlated covariance not
+        // positive definite: its variances alone then
+        notes.insert("SATELLITE " + std::to_string(s.id) +
+                     ": THE A-PRIORI COVARIANCE IS NOT POSITIVE DEFINITE AS WRITTEN; ITS VARIANCES ARE USED");
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 6; ++j) c[size_t(i * 6 + j)] = i == j ? s.cov[CovIndex(i, i)] : 0.0;
+        Cholesky(c, 6);
+      }
       const std::vector<double> ci = Inverse(c, 6);
       for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) {
@@ -782,6 +792,7 @@ struct Run {
     if (!f) return NoSuchFile(rf.run);
     std::fprintf(f, "1ENGINE WEIGHTED LEAST SQUARES FROM THE CARDS' STATE\n");
     std::fprintf(f, " %zu MEASUREMENTS, %zu PARAMETERS, %d INNER ITERATIONS\n", obs.size(), params.size(), inner);
+    for (const std::string& n : notes) std::fprintf(f, " WARNING: %s\n", n.c_str());
     // the summary first: the caller counts the iterations
     std::fprintf(f, "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOR\n GLOBAL ITERATION 1 (LAST INNER ITERATION, BEFORE ITS CORRECTION)\n");
     std::fprintf(f, "   STATION  NUMBER    MEAN/SIGMA     RMS/SIGMA EDITED          MEAN           RMS      TYPE\n");

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "OdWorld.h"
+#include "addons/od/QoFaOD.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeODProp.h"
@@ -324,6 +325,39 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     QoMMemFree(pos, fe);
     QoMMemFree(vel, fe);
   }
+
+  // The covariance kept from the last pass is the a-priori one of the next; written in
+  // VARCOV's four digits it is not positive definite, and its variances serve.
+  const QoTODError* r = Remote("UiPerformODIPC", "PERFORMOD");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->code, 0) << r->text;
+  EXPECT_NE(apptest::ReadFile(scratch + "/PE_RunFi.txt").find("NOT POSITIVE DEFINITE AS WRITTEN"), std::string::npos);
+
+  // a cutoff above the simulation's 10 degrees at station 13 edits its points below it, and
+  // only those (of the points that are no outliers)
+  Ext<QoTODFacility>(Path("Facility", "f13"))->elCutoff = 15.0 * 0.017453292519943295;
+  od->updateCov = 0;
+  std::memset(od->cov, 0, sizeof od->cov);
+  for (int i = 0; i < 6; ++i) od->cov[CovIndex(i, i)] = i < 3 ? 1e8 : 100.0;
+  r = Remote("UiPerformODIPC", "PERFORMOD");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->code, 0) << r->text;
+  QoErr e = 0;
+  size_t below = 0;
+  for (int32_t i = 1; i <= QoUtListNumEntries(Sc()->residuals, e); ++i) {
+    auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, Sc()->residuals, e));
+    if (b->stas[0] != 13) continue;
+    for (const QoTODResidualPoint& p : b->points) {
+      if (p.elevation < 15.0 * 0.017453292519943295) {
+        ++below;
+        EXPECT_TRUE(p.edited);
+        EXPECT_TRUE(p.belowMin);
+      } else if (std::fabs(p.ratio) < 3.0) {
+        EXPECT_FALSE(p.edited);
+      }
+    }
+  }
+  EXPECT_GT(below, 20u);
 }
 
 }  // namespace
