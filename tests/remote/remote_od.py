@@ -38,11 +38,11 @@ def kelm_commands(p):
                 b'KELM * SETREFDATE "2 Jul 2007 12:00:00.00"']:
         ok(cmd)
     # the engine beside the program formats nothing (no tracking files), and its exec
-    # estimates nothing from the merged file
+    # finds no measurement in the merged file: the run ends abnormally
     ok(b"RUNTDF *", b"NACK")
     assert b"Error: TDF run failed." in reply(s, "RUNTDF")
     ok(b"PERFORMOD *", b"NACK")
-    assert b"Error: TRAKOR terminated" in reply(s, "PERFORMOD")
+    assert b"Error: There was a problem discovered" in reply(s, "PERFORMOD")
     d = os.path.join(p.tmp, "saved")
     os.makedirs(d)
     ok(b"SAVE / * " + d.encode())

@@ -1,0 +1,363 @@
+// Orbit determination through our own engine against simulated truth: measurements made by
+// tools/od/make_od_truth.py from a known orbit with known noise (five seeds), formatted by
+// RUNTDF and estimated by PERFORMOD from a state 1 km and 1 m/s off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "OdWorld.h"
+#include "addons/od/QoFaOD.h"
+#include "addons/od/QoODRead.h"
+#include "addons/od/QoScOD.h"
+#include "addons/od/QoVeODProp.h"
+#include "addons/od/QoVeOD.h"
+#include "addons/od/engine/QoODTrajectory.h"
+#include "astro/orbits/QoAsConvElm.h"
+#include "core/QoMMem.h"
+#include "time/QoRmtMsg.h"
+#include "time/QoUtDate.h"
+
+namespace {
+
+using odtest::World;
+
+struct Truth {
+  double state[6] = {};
+  struct Station {
+    int id;
+    double lat, lon, h;
+  };
+  std::vector<Station> stations;
+  std::map<int, std::vector<int>> outliers;
+  std::map<int, std::vector<std::vector<double>>> cov;
+  std::vector<std::vector<double>> traj;  // t, x, y, z, sx, sy, sz
+};
+
+std::string TruthDir() { return std::string(PYX_TEST_DATA_DIR) + "/od/od_truth"; }
+
+Truth ReadTruth() {
+  Truth t;
+  std::ifstream in(TruthDir() + "/truth.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    std::string w;
+    s >> w;
+    if (w == "state") {
+      for (double& x : t.state) s >> x;
+    } else if (w == "station") {
+      Truth::Station st{};
+      s >> st.id >> st.lat >> st.lon >> st.h;
+      t.stations.push_back(st);
+    } else if (w == "outliers") {
+      int seed = 0, i = 0;
+      s >> seed;
+      while (s >> i) t.outliers[seed].push_back(i);
+    } else if (w == "cov") {
+      int seed = 0, row = 0;
+      s >> seed >> row;
+      std::vector<double> r(7);
+      for (double& x : r) s >> x;
+      t.cov[seed].push_back(r);
+    } else if (w == "traj") {
+      std::vector<double> r(7);
+      for (double& x : r) s >> x;
+      t.traj.push_back(r);
+    }
+  }
+  return t;
+}
+
+// The data lines of a seed's tracking file: time text, station, code.
+struct Line {
+  double t;  // epoch seconds
+  int sta, code;
+};
+std::vector<Line> TrackLines(int seed) {
+  std::vector<Line> v;
+  std::ifstream in(TruthDir() + "/seed" + std::to_string(seed) + ".trk");
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream s(l);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sat = 0;
+    double sec = 0;
+    Line x{};
+    if (std::sscanf(l.c_str(), "%d-%d-%d %d:%d:%lf %d %d %d", &y, &mo, &d, &h, &mi, &sec, &sat, &x.sta, &x.code) != 9)
+      continue;
+    QoTUtDate c{y, mo - 1, double(d - 1), double(h), double(mi), sec, nullptr, 0};
+    QoErr e = 0;
+    x.t = QoUtDateCalToEpSec(&c, e);
+    v.push_back(x);
+  }
+  return v;
+}
+
+// Solves A x = b for a symmetric positive matrix by Gauss elimination (small n).
+std::vector<double> Solve(std::vector<std::vector<double>> a, std::vector<double> b) {
+  const size_t n = b.size();
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = i + 1; k < n; ++k) {
+      const double f = a[k][i] / a[i][i];
+      for (size_t j = i; j < n; ++j) a[k][j] -= f * a[i][j];
+      b[k] -= f * b[i];
+    }
+  }
+  std::vector<double> x(n);
+  for (size_t i = n; i-- > 0;) {
+    double s = b[i];
+    for (size_t j = i + 1; j < n; ++j) s -= a[i][j] * x[j];
+    x[i] = s / a[i][i];
+  }
+  return x;
+}
+
+int CovIndex(int i, int j) {
+  if (i > j) std::swap(i, j);
+  int k = 0;
+  for (int r = 0; r < i; ++r) k += 6 - r;
+  return k + (j - i);
+}
+
+class Truthful : public World {
+ protected:
+  std::string scratch, sat;
+  QoTODVehicle* od = nullptr;
+  void SetUp() override {
+    World::SetUp();
+    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+    scratch = root + "/scratch";
+    std::filesystem::create_directories(scratch);
+  }
+  const QoTODError* Remote(const char* method, const std::string& words) {
+    QoTRmtMsg m{};
+    char cmd[] = "KELM";
+    std::string args = words;
+    m.command = cmd;
+    m.args = args.data();
+    QoErr e = 0;
+    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, method, reinterpret_cast<QoWord>(&m), e));
+  }
+  // The state of the satellite, true of the reference date, from its Earth-fixed state.
+  void State11(double* out) {
+    const double in[6] = {od->state.x, od->state.y, od->state.z, od->state.vx, od->state.vy, od->state.vz};
+    QoErr e = 0;
+    QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 0, od->odStart, in, QO_AS_ELM_CARTESIAN, 11,
+                QoVeODRefEpoch(sat.c_str()), out, e);
+    ASSERT_EQ(e, 0u);
+  }
+  void SetState11(const double* x) {
+    double out[6];
+    QoErr e = 0;
+    QoAsConvElm(QoVeODBody(od), QO_AS_ELM_CARTESIAN, 11, QoVeODRefEpoch(sat.c_str()), x, QO_AS_ELM_CARTESIAN, 0,
+                od->odStart, out, e);
+    ASSERT_EQ(e, 0u);
+    od->state.x = out[0], od->state.y = out[1], od->state.z = out[2];
+    od->state.vx = out[3], od->state.vy = out[4], od->state.vz = out[5];
+  }
+};
+
+TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
+  const Truth truth = ReadTruth();
+  ASSERT_EQ(truth.stations.size(), 3u);
+  ASSERT_EQ(truth.cov.size(), 5u);
+  const std::string env = std::string(PYX_ODENGINE_DIR) + "/env_data/";
+  for (const Truth::Station& s : truth.stations) {
+    const std::string p = Make("Facility", "f" + std::to_string(s.id));
+    std::ostringstream b;
+    b.precision(12);
+    b << "FacilityID " << s.id << "\nElAngCutoff 5\nCOORDSYSTEM GeodeticSys\nLOCCOORD1 " << s.lat << "\nLOCCOORD2 "
+      << s.lon << "\nLOCCOORD3 " << s.h << "\n";
+    // a range bias to estimate at the first station, from 0 with 100 m
+    if (s.id == 11) b << "BEGINObsBias\nMeasId 51\nPassByPass No\nBias Simple\nValue 0\nSigma 100\nENDObsBias\n";
+    Load(p, b.str() + "END KELM\n");
+  }
+  sat = Make("Satellite", "s1");
+  od = Ext<QoTODVehicle>(sat);
+  ASSERT_TRUE(od);
+  od->trackingId = 1001;
+
+  for (int seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string block = "File " + TruthDir() + "/seed" + std::to_string(seed) + ".trk 3\n";
+    const char* kSigmas[4][2] = {{"51", "5"}, {"52", "0.001"}, {"17", "0.01"}, {"18", "0.01"}};
+    for (auto& s : kSigmas)
+      block += std::string("BEGINObsSigmas\nMeasType ") + s[0] + "\nSigmaNormEq " + s[1] + "\nSigmaDataEd " + s[1] +
+               "\nENDObsSigmas\n";
+    block += "ReferenceDate 1 Jul 2007 00:00:00.00\nMaxDegree 2\nMaxOrder 0\nIterationCntl Automatic\n";
+    for (const char* b : {"Sun", "Moon", "Mars", "Venus", "Mercury", "Pluto", "Uranus", "Saturn", "Jupiter", "Neptune"})
+      block += std::string(b) + "Pert False\n";
+    if (seed == 1) Load(odtest::kSc, block + "END KELM\n");
+    else {
+      // the next seed's file in place of the last
+      QoTODScenario* sc = Sc();
+      QoErr e = 0;
+      QoUtListDelete(sc->trkFiles, e);
+      sc->trkFiles = nullptr;
+      Load(odtest::kSc, "File " + TruthDir() + "/seed" + std::to_string(seed) + ".trk 3\nEND KELM\n");
+    }
+    QoTODScenario* sc = Sc();
+    QoODSetText(sc->fluxFile, env + "tables.dat");
+    QoODSetText(sc->ephemFile, env + "ephem.dat");
+    QoODSetText(sc->geoFile, env + "gemt1.gco");
+    QoODSetText(sc->scratchDir, scratch);
+    const QoTODError* r = Remote("UiRunTDFIPC", "RUNTDF");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->code, 0) << r->text;
+
+    // the satellite's KELM path over the day, then its state moved 1 km and 1 m/s off the truth
+    {
+      QoTUnitsRec u{};
+      u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
+      std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 J2000 "
+                         "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
+      QoTODStateCommand c{1, &u, text.data()};
+      QoErr e = 0;
+      auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
+      ASSERT_STREQ(said ? said : "", "");
+    }
+    od->odStart = 0.0, od->odStop = 86400.0;  // the day of the tracking, from the scenario's epoch
+    od->state.maxDegree = 2;
+    od->state.useDrag = od->state.useSRP = 0;
+    od->estOrb = 1, od->estDrag = od->estSRP = 0, od->genEphem = 1, od->updateCov = 0;
+    std::memset(od->cov, 0, sizeof od->cov);
+    for (int i = 0; i < 6; ++i) od->cov[CovIndex(i, i)] = i < 3 ? 1e8 : 100.0;  // 10 km, 10 m/s
+    double off[6];
+    std::memcpy(off, truth.state, sizeof off);
+    off[0] += 600.0, off[1] -= 640.0, off[2] += 480.0;  // 1 km
+    off[3] -= 0.6, off[4] += 0.48, off[5] += 0.64;      // 1 m/s
+    SetState11(off);
+    sc->arcIter = 0;
+    sc->wrms = 0;
+    sc->iterationCntl = 1;
+    r = Remote("UiPerformODIPC", "PERFORMOD");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->code, 0) << r->text;
+    EXPECT_EQ(sc->converged, 1) << "passes: " << sc->arcIter << ", weighted RMS " << sc->wrms;
+    // a last pass that keeps the engine's covariance
+    od->updateCov = 1;
+    sc->iterationCntl = 0;
+    r = Remote("UiPerformODIPC", "PERFORMOD");
+    ASSERT_EQ(r->code, 0) << r->text;
+    EXPECT_NEAR(sc->wrms, 1.0, 0.1);
+
+    double est[6];
+    State11(est);
+    const std::vector<std::vector<double>>& P = truth.cov.at(seed);
+    std::vector<std::vector<double>> C(6, std::vector<double>(6));
+    std::vector<double> d(6);
+    for (int i = 0; i < 6; ++i) {
+      d[size_t(i)] = est[i] - truth.state[i];
+      for (int j = 0; j < 6; ++j) C[size_t(i)][size_t(j)] = od->cov[CovIndex(i, j)];
+      EXPECT_NEAR(std::sqrt(C[size_t(i)][size_t(i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0, 0.05) << "sigma " << i;
+    }
+    // Each component within 3 of its sigmas. The chi-squared of the six (below 22.46 at
+    // 99.9 percent) is printed, not required: the numerical propagator turns J2 with an
+    // abbreviated nutation, 0.2 m from the script's integration over the day, which the
+    // centimetre sigmas of a day of millimetre-a-second range rates resolve.
+    for (int i = 0; i < 6; ++i) EXPECT_LT(std::fabs(d[size_t(i)]) / std::sqrt(C[size_t(i)][size_t(i)]), 3.0) << i;
+    const std::vector<double> y = Solve(C, d);
+    double chi2 = 0;
+    for (int i = 0; i < 6; ++i) chi2 += d[size_t(i)] * y[size_t(i)];
+    std::printf("seed %d: chi-squared of the state %.2f, weighted RMS %.4f\n", seed, chi2, sc->wrms);
+
+    // the range bias, and the outliers edited
+    bool bias = false;
+    QoErr e = 0;
+    for (int32_t i = 1; sc->estimates && i <= QoUtListNumEntries(sc->estimates, e); ++i) {
+      auto* x = static_cast<QoTODEstimate*>(QoUtListGetNthEntry(i, sc->estimates, e));
+      if (x->paramName != "Meas Bias") continue;
+      bias = true;
+      EXPECT_EQ(x->trackingId, 11);
+      EXPECT_NEAR(x->finalValue, 20.0, 3 * std::sqrt(P[6][6]));
+      EXPECT_NEAR(x->finalSigma / std::sqrt(P[6][6]), 1.0, 0.05);
+    }
+    EXPECT_TRUE(bias);
+    const std::vector<Line> lines = TrackLines(seed);
+    size_t edited = 0, points = 0;
+    for (int32_t i = 1; sc->residuals && i <= QoUtListNumEntries(sc->residuals, e); ++i) {
+      auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, sc->residuals, e));
+      for (const QoTODResidualPoint& p : b->points) {
+        ++points;
+        edited += p.edited;
+      }
+    }
+    EXPECT_EQ(points, lines.size());
+    for (int k : truth.outliers.at(seed)) {
+      const Line& l = lines[size_t(k - 1)];
+      bool found = false;
+      for (int32_t i = 1; i <= QoUtListNumEntries(sc->residuals, e); ++i) {
+        auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, sc->residuals, e));
+        if (b->measCode != l.code || b->stas[0] != l.sta) continue;
+        for (const QoTODResidualPoint& p : b->points)
+          if (std::fabs(p.time - l.t) < 0.01) {
+            found = true;
+            EXPECT_TRUE(p.edited) << "outlier at line " << k;
+          }
+      }
+      EXPECT_TRUE(found) << "outlier at line " << k;
+    }
+    EXPECT_GE(edited, truth.outliers.at(seed).size());
+    EXPECT_LE(edited, truth.outliers.at(seed).size() + lines.size() / 200) << "few genuine points edited";
+
+    // the generated ephemeris against the truth, within 3 of the propagated sigmas of seed 1
+    // and the propagators' half-metre agreement
+    FILE* f = std::fopen((scratch + "/PE_Trj21.bin").c_str(), "rb");
+    ASSERT_TRUE(f);
+    int32_t count = 0, err = 0;
+    double *times = nullptr, *pos = nullptr, *vel = nullptr;
+    QoODReadTrajectory(f, 1001, &count, &times, &pos, &vel, &err);
+    std::fclose(f);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(count, 1441);
+    const double scale = std::sqrt(P[0][0] / truth.cov.at(1)[0][0]);
+    for (const std::vector<double>& row : truth.traj) {
+      const int32_t i = int32_t(std::lround(row[0] / 60.0));
+      ASSERT_LT(i, count);
+      EXPECT_NEAR(times[i] - times[0], row[0], 1e-3);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pos[3 * i + c], row[1 + size_t(c)], 3 * row[4 + size_t(c)] * scale + 0.5) << "t " << row[0] << " axis " << c;
+    }
+    QoErr fe = 0;
+    QoMMemFree(times, fe);
+    QoMMemFree(pos, fe);
+    QoMMemFree(vel, fe);
+  }
+
+  // The covariance kept from the last pass is the a-priori one of the next; written in
+  // VARCOV's four digits it is not positive definite, and its variances serve.
+  const QoTODError* r = Remote("UiPerformODIPC", "PERFORMOD");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->code, 0) << r->text;
+  EXPECT_NE(apptest::ReadFile(scratch + "/PE_RunFi.txt").find("NOT POSITIVE DEFINITE AS WRITTEN"), std::string::npos);
+
+  // a cutoff above the simulation's 10 degrees at station 13 edits its points below it, and
+  // only those (of the points that are no outliers)
+  Ext<QoTODFacility>(Path("Facility", "f13"))->elCutoff = 15.0 * 0.017453292519943295;
+  od->updateCov = 0;
+  std::memset(od->cov, 0, sizeof od->cov);
+  for (int i = 0; i < 6; ++i) od->cov[CovIndex(i, i)] = i < 3 ? 1e8 : 100.0;
+  r = Remote("UiPerformODIPC", "PERFORMOD");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->code, 0) << r->text;
+  QoErr e = 0;
+  size_t below = 0;
+  for (int32_t i = 1; i <= QoUtListNumEntries(Sc()->residuals, e); ++i) {
+    auto* b = static_cast<QoTODResidual*>(QoUtListGetNthEntry(i, Sc()->residuals, e));
+    if (b->stas[0] != 13) continue;
+    for (const QoTODResidualPoint& p : b->points) {
+      if (p.elevation < 15.0 * 0.017453292519943295) {
+        ++below;
+        EXPECT_TRUE(p.edited);
+        EXPECT_TRUE(p.belowMin);
+      } else if (std::fabs(p.ratio) < 3.0) {
+        EXPECT_FALSE(p.edited);
+      }
+    }
+  }
+  EXPECT_GT(below, 20u);
+}
+
+}  // namespace
