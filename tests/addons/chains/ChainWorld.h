@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "../../remote/RemoteWorld.h"
 #include "addons/chains/QoChain.h"
 #include "app/QoPyxRegAvail.h"
+#include "astro/bodies/QoAsJpl.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstrnt.h"
@@ -201,7 +203,13 @@ class World : public rmttest::Remote {
     Chains30() = false;
     QoChSetGetEnvForTest(TestEnv);
     Remote::SetUp();
+    // the planetary ephemeris, for the Sun of the event reports
+    std::filesystem::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem",
+                                              install + "/PyxData/Astro/PlanetEphem");
+    QoAsJplResetForTest();
     ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
+    // the reference's epoch: the Sun is where the script has it
+    ASSERT_EQ(Say("SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"), "ACK");
     QoErr e = 0;
     auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(kSc, e));
     ASSERT_NE(sc, nullptr);
@@ -210,6 +218,7 @@ class World : public rmttest::Remote {
   }
   void TearDown() override {
     Remote::TearDown();
+    QoAsJplResetForTest();
     QoChSetGetEnvForTest(nullptr);
     QoChFileResetForTest();
     Chains30() = false;
