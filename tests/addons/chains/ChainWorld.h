@@ -159,6 +159,21 @@ inline const Reference& Ref() {
   return r;
 }
 
+// The numbers after the key on each of its lines in tools/make_chain_reference.py's
+// chain_angle_reference.txt (ANGLE t angle, SUN t elevation, ...).
+inline std::vector<std::vector<double>> AngleRefRows(const std::string& key) {
+  std::vector<std::vector<double>> out;
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt");
+  std::string line, k;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    if (!(s >> k) || k != key) continue;
+    out.emplace_back();
+    for (double v; s >> v;) out.back().push_back(v);
+  }
+  return out;
+}
+
 struct SatStates {
   std::vector<double> t, p, v;
 };

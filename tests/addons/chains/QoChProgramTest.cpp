@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../../app/AppRun.h"
@@ -48,18 +47,6 @@ std::vector<std::vector<std::vector<std::string>>> Tables(const std::string& rep
     tables.back().push_back(cells);
   }
   return tables;
-}
-
-// tools/make_chain_reference.py's angle series at Sat1 between the sites.
-std::vector<std::pair<double, double>> AngleSeries() {
-  std::vector<std::pair<double, double>> out;
-  std::FILE* f = std::fopen((std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt").c_str(), "r");
-  char line[256];
-  double t, a;
-  while (f && std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "ANGLE %lf %lf", &t, &a) == 2) out.emplace_back(t, a);
-  if (f) std::fclose(f);
-  return out;
 }
 
 TEST(ChainProgram, CompleteAccessAndAngleBetweenOfACommandFile) {
@@ -111,20 +98,20 @@ TEST(ChainProgram, CompleteAccessAndAngleBetweenOfACommandFile) {
     EXPECT_NEAR(std::stod(acc[i][2]), complete[i].stop, 1.5e-3) << i;
     EXPECT_NEAR(std::stod(acc[i][3]), complete[i].stop - complete[i].start, 2e-3) << i;
   }
-  const auto series = AngleSeries();
+  const auto series = chtest::AngleRefRows("ANGLE");
   size_t k = 0;
   for (size_t i = 0; i < 2; ++i) {
     const double from = std::ceil(complete[i].start) + 1, to = std::floor(complete[i].stop) - 1;
-    std::vector<std::pair<double, double>> want;
-    for (; k < series.size() && series[k].first <= to; ++k)
-      if (series[k].first >= from) want.push_back(series[k]);
+    std::vector<std::vector<double>> want;
+    for (; k < series.size() && series[k][0] <= to; ++k)
+      if (series[k][0] >= from) want.push_back(series[k]);
     const auto& rows = tables[1 + i];
     ASSERT_EQ(rows.size(), want.size()) << i << "\n" << replies;
     ASSERT_GE(rows.size(), 3u);
     for (size_t j = 0; j < rows.size(); ++j) {
       ASSERT_EQ(rows[j].size(), 4u);
-      EXPECT_NEAR(std::stod(rows[j][0]), want[j].first, 1e-6) << i << " " << j;
-      EXPECT_NEAR(std::stod(rows[j][1]), want[j].second / chtest::kDeg, 6e-4) << i << " " << j;
+      EXPECT_NEAR(std::stod(rows[j][0]), want[j][0], 1e-6) << i << " " << j;
+      EXPECT_NEAR(std::stod(rows[j][1]), want[j][1] / chtest::kDeg, 6e-4) << i << " " << j;
     }
   }
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,23 +122,12 @@ TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
   Free(a);
 }
 
-// tools/make_chain_reference.py's Sun elevations at Fac1 at each start and stop of Fac1 -> Sat1,
-// from python3-erfa's Sun as tools/make_sun_angle_reference.py takes it.
-std::vector<std::pair<double, double>> SunAtFac1() {
-  std::vector<std::pair<double, double>> out;
-  std::FILE* f = std::fopen((std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt").c_str(), "r");
-  char line[256];
-  double t, el;
-  while (f && std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "SUN %lf %lf", &t, &el) == 2) out.emplace_back(t, el);
-  if (f) std::fclose(f);
-  return out;
-}
-
 TEST_F(ChainEventReports, SunElevationAtTheGroundEndAgainstErfa) {
   Make("Chain", "sf", {"Satellite/Sat1", "Facility/Fac1"});
   const Ivs& acc = chtest::Ref().links.at({"Fac1", "Sat1"});
-  const auto sun = SunAtFac1();
+  // the script's Sun elevations at Fac1 at each start and stop, from python3-erfa's Sun as
+  // tools/make_sun_angle_reference.py takes it
+  const auto sun = chtest::AngleRefRows("SUN");
   ASSERT_EQ(sun.size(), 2 * acc.size());
   // the site at either end of the strand
   for (const char* chain : {"Chain/fs", "Chain/sf"})
@@ -155,9 +143,9 @@ TEST_F(ChainEventReports, SunElevationAtTheGroundEndAgainstErfa) {
       ASSERT_EQ(t.size(), acc.size());
       ASSERT_EQ(el.size(), acc.size());
       for (size_t k = 0; k < t.size(); ++k) {
-        const auto& [ts, want] = sun[2 * k + static_cast<size_t>(end)];
-        ASSERT_NEAR(t[k], ts, 1e-3) << k;
-        EXPECT_NEAR(el[k], want, 1e-5) << k;
+        const std::vector<double>& want = sun[2 * k + static_cast<size_t>(end)];
+        ASSERT_NEAR(t[k], want[0], 1e-3) << k;
+        EXPECT_NEAR(el[k], want[1], 1e-5) << k;
       }
     }
 }
