@@ -34,7 +34,7 @@ from skyfield.framelib import itrs
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_chains_peer as walker  # noqa: E402
-from make_chain_reference import clearance  # noqa: E402
+import make_chain_reference as chref  # noqa: E402
 
 SPAN = 7 * 86400.0
 STEP = 60.0
@@ -72,20 +72,9 @@ def angles(tables, times):
 
 
 def strand(tables):
-    grid = tables[0].t
-    f = [clearance(tables[1], tables[2], t) for t in grid]
-    out, start = [], 0.0 if f[0] >= 0 else None
-    for i in range(1, len(grid)):
-        if (f[i - 1] >= 0) != (f[i] >= 0):
-            x = brentq(lambda t: clearance(tables[1], tables[2], t), grid[i - 1], grid[i], xtol=1e-6)
-            if f[i] >= 0:
-                start = x
-            else:
-                out.append((start, x))
-                start = None
-    if start is not None:
-        out.append((start, SPAN))
-    return out
+    # the reference script's window search, over this span
+    chref.SPAN = SPAN
+    return chref.windows(lambda t: chref.clearance(tables[1], tables[2], t), tables[0].t)
 
 
 def limit(tables, t, a, value, sign):
