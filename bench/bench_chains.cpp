@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchAllocs.h"
+#include "BenchChainsWorld.h"
 #include "addons/chains/QoChAvailMtx.h"
 #include "addons/chains/QoChain.h"
 #include "app/QoPyx.h"
@@ -28,26 +29,10 @@
 
 namespace {
 
-constexpr const char* kApp = "/Application/PYX";
-constexpr const char* kSc = "/Application/PYX/Scenario/bench";
-constexpr double kDeg = 0.017453292519943295;
-// as tools/bench_chains_peer.py has them; the last one ends the chain
-constexpr double kSites[11][2] = {{38.0, -77.0}, {40.4, -3.7},  {35.7, 139.7}, {-33.9, 151.2},
-                                  {51.5, -0.1},  {-23.5, -46.6}, {19.4, -99.1}, {55.8, 37.6},
-                                  {1.35, 103.8}, {64.1, -21.9}, {-34.6, -58.4}};
-
-int32_t Send(const char* path, const char* command, const std::string& args) {
-  std::vector<char> c(command, command + std::strlen(command) + 1), a(args.begin(), args.end());
-  a.push_back('\0');
-  QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
-  QoErr e = 0;
-  Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
-  if (m.status != QO_RMT_OK) std::fprintf(stderr, "%s %s: failed\n", command, args.c_str());
-  if (m.reply) QoMMemFree(m.reply, e);
-  return m.status;
-}
-
-std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
+using benchch::kApp;
+using benchch::kSc;
+using benchch::P;
+using benchch::Send;
 
 void UnloadSlot(const std::string& slot) {
   QoErr e = 0;
@@ -85,26 +70,10 @@ struct World {
     for (const char* slot : {"Chain", "Constellation", "Access", "Satellite", "Facility"}) UnloadSlot(P(slot));
     char period[160];
     std::snprintf(period, sizeof period, "\"20 Sep 2008 12:00:00.00\" \"%d Sep 2008 12:00:00.00\"", 20 + d);
-    const std::string tce = std::string(PYX_BENCH_SOURCE_DIR) + "/chains_walker.tce";
-    ok = Send(kSc, "SETTIMEPERIOD", period) == QO_RMT_OK &&
-         Send(kSc, "TLEFILELOAD", tce + " PROPON 60 " + period) == QO_RMT_OK;
+    ok = benchch::LoadWalker(period);
+    for (int i = 0; ok && i < 11; ++i) ok = benchch::AddSite(i);
+    if (!ok || !benchch::AddConstellations()) return false;
     QoErr e = 0;
-    for (int i = 0; ok && i < 11; ++i) {
-      const std::string name = "s" + std::to_string(i);
-      QoUtCreateInst(P("Facility").c_str(), name.c_str(), e);
-      double lla[3] = {kSites[i][0] * kDeg, kSites[i][1] * kDeg, 0};
-      QoFaSetPosition(QoFaRec(QoUtGetInstData(P("Facility/" + name).c_str(), e)), lla, e);
-      QoTIvMinMax el{10 * kDeg, 0, 1, 0};
-      QoTIvConstraintEdit ed{"ElevationAngle", &el, 0};
-      ExecFirst(P("Facility/" + name).c_str(), QO_LOCAL, "SetConstraint", reinterpret_cast<QoWord>(&ed), e);
-      ok = e == 0;
-    }
-    if (!ok) return false;
-    QoUtCreateInst(P("Constellation").c_str(), "sites", e);
-    QoUtCreateInst(P("Constellation").c_str(), "sats", e);
-    for (int i = 0; i < 10; ++i) Send(P("Constellation/sites").c_str(), "ADDOBJECT", "Facility/s" + std::to_string(i));
-    for (int k = 0; k < 24; ++k)
-      Send(P("Constellation/sats").c_str(), "ADDOBJECT", "Satellite/tle-" + std::to_string(40001 + k));
     Send(P("Constellation/sats").c_str(), "SETCONSTRAINT", "OPERATOR ATLEAST 2");
     QoUtCreateInst(P("Chain").c_str(), "c", e);
     for (const char* m : {"Constellation/sites", "Constellation/sats", "Facility/s10"}) Send(P("Chain/c").c_str(), "ADDOBJECT", m);

@@ -11,8 +11,10 @@ from it by shifting the node and the mean anomaly; two WGS84 sites. Writes
                                         script's own interval algebra, and the cost strands;
   tests/data/chains/chain_angle_reference.txt the angle at Sat1 between the two sites over
                                         Fac1 -> Sat1 -> Fac2 every 60 s, the brentq crossings of
-                                        a limit, and Sat1's azimuth, elevation and range from
-                                        Fac1 at every access start and stop.
+                                        a limit, Sat1's azimuth, elevation and range from Fac1
+                                        at every access start and stop, and the Sun's elevation
+                                        at Fac1 then (python3-erfa's Sun as
+                                        tools/make_sun_angle_reference.py takes it).
 
 Links: a site and a satellite are linked while the satellite's elevation is at least 10 deg;
 two satellites while the straight line between them misses the WGS84 ellipsoid. Edges are
@@ -32,6 +34,7 @@ Run: /usr/bin/python3 tools/make_chain_reference.py  (from the repository root)
 """
 import math
 import os
+import sys
 
 import numpy as np
 from scipy.optimize import brentq
@@ -39,9 +42,13 @@ from scipy.sparse.csgraph import shortest_path
 from skyfield.api import EarthSatellite, load, wgs84
 from skyfield.framelib import itrs
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_sun_angle_reference as sunref  # noqa: E402
+
 L1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927"
 L2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"
 EPOCH = (2008, 9, 20, 12, 0, 0)
+EPOCH_JD = 2454730.0  # the epoch as a UTC Julian date
 SPAN = 86400.0
 STEP = 60.0
 MIN_EL = 10.0
@@ -235,6 +242,18 @@ def aer_at_ends(site, sat, windows_):
     return out
 
 
+def sun_at_ends(site, windows_):
+    """The Sun's elevation at the site at each start and stop of the windows."""
+    eop = sunref.read_eop()
+    lat, lon, alt = [(s[1], s[2], s[3]) for s in SITES if s[0] == site][0]
+    out = []
+    for s, e in windows_:
+        for t in (s, e):
+            _, sun_f = sunref.sun_frames(eop, EPOCH_JD + t / 86400.0)
+            out.append((t, sunref.site_elevation(sun_f, lat, lon, alt)))
+    return out
+
+
 # ---- interval algebra of this script: lists of (start, stop), sorted, disjoint
 
 
@@ -409,6 +428,7 @@ def main():
 
     angle_ref = angles(obj, chains)
     aer_ref = aer_at_ends(obj["Fac1"], obj["Sat1"], L("Fac1", "Sat1"))
+    sun_ref = sun_at_ends("Fac1", L("Fac1", "Sat1"))
 
     os.makedirs("tests/data/chains", exist_ok=True)
     with open("tests/data/chains/chain_angle_reference.txt", "w") as f:
@@ -426,6 +446,9 @@ def main():
         f.write("# access start and stop, with the rates per second for a time a little off\n")
         for row in aer_ref:
             f.write("AER %.6f %.12f %.12f %.6f %.12e %.12e %.9f\n" % row)
+        f.write("# SUN t el: the Sun's elevation at Fac1 at each access start and stop of Fac1 -> Sat1\n")
+        for row in sun_ref:
+            f.write("SUN %.6f %.12f\n" % row)
     with open("tests/data/chains/chain_sats.txt", "w") as f:
         f.write("# Earth-fixed states (skyfield SGP4, ITRS) written by tools/make_chain_reference.py\n")
         f.write("# SAT name line1 | line2, then t x y z vx vy vz (s from 20 Sep 2008 12:00 UTC, m, m/s)\n")

@@ -9,9 +9,12 @@ or gas losses; and, for the bistatic case, a second facility radar as the transm
 Writes tests/data/radar/radar_reference.txt:
   SITE / XMTSITE lat lon alt        the two sites (degrees, metres, WGS84)
   GAIN, SNRGOAL                     the antenna gain (dB) and the SNR limit X of the access
-  STATE t range rate proptime snr   monostatic, 1000 times of the day's passes: the target
+  STATE t range rate proptime snr cone
+                                    monostatic, 1000 times of the day's passes: the target
                                     taken at t + d (d the light time, iterated), both ends
-                                    Earth-fixed; range rate = los . v_target / |los|
+                                    Earth-fixed; range rate = los . v_target / |los|; the cone
+                                    angle between the line of sight and the site's body x
+                                    axis, local north (the site's axes are north, east, down)
   BISTATIC t angle rangesum snr     the same times with the transmitter site
   EDGE t                            where the monostatic single-pulse SNR crosses X over the
                                     first day, refined with scipy's brentq to 1 us
@@ -44,6 +47,7 @@ site = wgs84.latlon(LAT, LON, elevation_m=ALT).itrs_xyz.m
 xsite = wgs84.latlon(XLAT, XLON, elevation_m=XALT).itrs_xyz.m
 phi, lam = math.radians(LAT), math.radians(LON)
 up = np.array([math.cos(phi) * math.cos(lam), math.cos(phi) * math.sin(lam), math.sin(phi)])
+north = np.array([-math.sin(phi) * math.cos(lam), -math.sin(phi) * math.sin(lam), math.cos(phi)])
 
 
 def states(sec):
@@ -90,7 +94,8 @@ def main():
         rho, v, d = link(t, site)
         r = float(np.linalg.norm(rho))
         rate = float(np.dot(rho, v)) / r
-        out.write("STATE %.6f %.9f %.9f %.15e %.12f\n" % (t, r, rate, r / C, snr(r, r)))
+        cone = math.acos(max(-1.0, min(1.0, float(np.dot(rho, north)) / r)))
+        out.write("STATE %.6f %.9f %.9f %.15e %.12f %.15f\n" % (t, r, rate, r / C, snr(r, r), cone))
     for t in picks:
         rr, _, _ = link(t, site)
         rx, _, _ = link(t, xsite)

@@ -81,6 +81,28 @@ def apparent_sun(t1, t2):
     return sun_b - eb + L * ev
 
 
+def sun_frames(eop, utc):
+    """The apparent Sun in J2000 and Earth-fixed axes at a UTC Julian date."""
+    u1, u2 = math.floor(utc), utc - math.floor(utc)
+    a1, a2 = erfa.utctai(u1, u2)
+    t1, t2 = erfa.taitt(a1, a2)
+    xp, yp, dut1 = interp(eop, t1 + t2)
+    b1, b2 = erfa.utcut1(u1, u2, dut1)
+    rc2t = np.array(erfa.c2t06a(t1, t2, b1, b2, xp, yp))
+    sun = apparent_sun(t1, t2)
+    return sun, rc2t @ sun
+
+
+def site_elevation(sun_f, lat, lon, alt):
+    """The Sun's elevation at a WGS84 site (degrees, metres) from its Earth-fixed direction."""
+    site = np.array(erfa.gd2gc(1, math.radians(lon), math.radians(lat), alt))
+    up = np.array([math.cos(math.radians(lat)) * math.cos(math.radians(lon)),
+                   math.cos(math.radians(lat)) * math.sin(math.radians(lon)),
+                   math.sin(math.radians(lat))])
+    d = sun_f - site
+    return math.asin(float(np.dot(up, d)) / np.linalg.norm(d))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         HERE, "..", "tests", "data", "geom", "sun_angle_reference.txt")
@@ -90,21 +112,9 @@ def main():
     start = 2459549.5  # 2021-12-01 00:00 UTC; no leap second in the year after it
     for k in range(40):
         utc = round(start + k * 9.1 + (k * 0.137) % 1.0, 6)
-        u1, u2 = math.floor(utc), utc - math.floor(utc)
-        a1, a2 = erfa.utctai(u1, u2)
-        t1, t2 = erfa.taitt(a1, a2)
-        xp, yp, dut1 = interp(eop, t1 + t2)
-        b1, b2 = erfa.utcut1(u1, u2, dut1)
-        rc2t = np.array(erfa.c2t06a(t1, t2, b1, b2, xp, yp))
-        sun = apparent_sun(t1, t2)
-        sun_f = rc2t @ sun
+        sun, sun_f = sun_frames(eop, utc)
         for lat, lon, alt in SITES:
-            site = np.array(erfa.gd2gc(1, math.radians(lon), math.radians(lat), alt))
-            up = np.array([math.cos(math.radians(lat)) * math.cos(math.radians(lon)),
-                           math.cos(math.radians(lat)) * math.sin(math.radians(lon)),
-                           math.sin(math.radians(lat))])
-            d = sun_f - site
-            el = math.asin(float(np.dot(up, d)) / np.linalg.norm(d))
+            el = site_elevation(sun_f, lat, lon, alt)
             lines.append("el %.9f %.6f %.6f %.3f %.15e" % (utc, lat, lon, alt, el))
         for r, inc, node in ORBITS:
             i, o, u = math.radians(inc), math.radians(node + 3.7 * k), math.radians(40.0)

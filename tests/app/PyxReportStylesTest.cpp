@@ -41,6 +41,7 @@ const std::map<std::string, std::vector<std::string>> kObjects = {
     {"Planet", {"*/Planet/Moon"}},
     {"Star", {"*/Star/Vega"}},
     {"Sensor", {"*/Satellite/Sat1/Sensor/sn", "*/Facility/Canberra/Sensor/fsn"}},
+    {"Chain", {"*/Chain/ch"}},
 };
 // One access of each pair of classes that has access providers: from, to.
 const std::vector<std::pair<std::string, std::string>> kPairs = {
@@ -142,11 +143,21 @@ class ReportStyles : public apptest::AppWorld {
                         "NEW / */Planet Moon\n"
                         "NEW / */Star Vega\n"
                         "NEW / */Satellite/Sat1/Sensor sn\n"
-                        "NEW / */Facility/Canberra/Sensor fsn\n";
+                        "NEW / */Facility/Canberra/Sensor fsn\n"
+                        // a chain of three, for the angle between its ends
+                        "NEW / */Chain ch\n"
+                        "ADDOBJECT */Chain/ch Facility/Svalbard\n"
+                        "ADDOBJECT */Chain/ch Satellite/Sat1\n"
+                        "ADDOBJECT */Chain/ch Satellite/Cbers2\n";
     for (const auto& [from, to] : kPairs) setUp += "ACCESS " + from + " " + to + "\n";
     const FileRun r = RunFile(setUp);
     ASSERT_EQ(r.failed, 0) << r.out;
-    ASSERT_EQ(r.commands, 5 + static_cast<int32_t>(kPairs.size()));
+    ASSERT_EQ(r.commands, 9 + static_cast<int32_t>(kPairs.size()));
+    // a chain keeps the accesses of its links: computed before the accesses are counted
+    int32_t force = 1;
+    QoErr e = 0;
+    ExecFirst(Full("*/Chain/ch").c_str(), QO_LOCAL, "ComputeChain", reinterpret_cast<QoWord>(&force), e);
+    ASSERT_EQ(e, 0u);
   }
 
   // One style over one object (or access): two runs, the same both times; the run and its
@@ -235,11 +246,11 @@ class ReportStyles : public apptest::AppWorld {
 TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
   ASSERT_NO_FATAL_FAILURE(LoadScenario());
   const std::vector<std::string> named = Accesses();
-  ASSERT_EQ(named.size(), kPairs.size());
+  ASSERT_EQ(named.size(), kPairs.size() + 1);  // and the chain's link from Svalbard
   std::set<std::string> classes;
   for (const auto& d : fs::directory_iterator(src + "/Styles")) classes.insert(d.path().filename());
   // every class with providers ships styles; area targets have no provider
-  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario"})
+  for (const char* cls : {"Access", "Facility", "Target", "Satellite", "Planet", "Star", "Sensor", "Scenario", "Chain"})
     EXPECT_TRUE(classes.count(cls)) << cls << " ships no style";
   int styles = 0;
   for (const std::string& cls : classes) {
@@ -266,7 +277,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
       EXPECT_GT(rows, 0) << "no rows from any object";
     }
   }
-  EXPECT_EQ(styles, 15);
+  EXPECT_EQ(styles, 17);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }

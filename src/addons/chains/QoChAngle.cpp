@@ -78,6 +78,8 @@ void QoChAngleBetweenSeries(const QoTUtInterval* iv, const double* p1, const dou
   const Series& b = s[base];
   std::vector<int32_t> at;  // the base sample of each point, -1 for the ends
   std::vector<double> times;
+  at.reserve(static_cast<size_t>(b.n) + 2);
+  times.reserve(static_cast<size_t>(b.n) + 2);
   times.push_back(iv->start);
   at.push_back(-1);
   for (int32_t i = 0; i < b.n; ++i) {

@@ -259,6 +259,7 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
           QoErr se = 0;
           QoChAngleBetweenSeries(&piece, pos[0].data(), times, n, pos[1].data(), times, n, pos[2].data(), times, n,
                                  &ser, se);
+          v.reserve(static_cast<size_t>(ser.count));
           for (int32_t i = 0; i < ser.count; ++i) v.push_back({ser.times[i], ser.angles[i], ser.range1[i], ser.range2[i]});
           QoChAngleSeriesFree(&ser);
         }

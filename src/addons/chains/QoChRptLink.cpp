@@ -256,34 +256,50 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
     int32_t n = 0;
     double* times = QoUtIntervalSampleTimes(&iv, step, &n, e);
     if (!times) continue;
-    std::vector<int32_t> counts(static_cast<size_t>(n));
-    std::vector<std::string> names(static_cast<size_t>(n));
-    // one sweep of each strand's sorted intervals over the sorted sample times
-    for (int32_t s = 0; ch->strands && s < ch->strands->count; ++s) {
-      auto* st = static_cast<const QoTChStrand*>(ch->strands->entries[s]);
-      int32_t q = 0;
-      for (int32_t k = 0; k < n; ++k) {
-        const double t = times[k];
-        while (q < st->intervals->count && At(st->intervals, q)->stop < t) ++q;
-        for (int32_t z = q; z < st->intervals->count && At(st->intervals, z)->start <= t; ++z) {
-          if (At(st->intervals, z)->stop < t) continue;
-          ++counts[static_cast<size_t>(k)];
-          std::string& nm = names[static_cast<size_t>(k)];
-          if (!nm.empty()) nm += " : ";
-          nm += second[static_cast<size_t>(s)];
+    // Two sweeps of each strand's intervals over the sorted sample times, strands in order:
+    // the first counts each sample's accesses, the second files each sample's strands in
+    // its slot, so that the names are joined in the strands' order.
+    auto sweep = [&](auto&& hit) {
+      for (int32_t s = 0; ch->strands && s < ch->strands->count; ++s) {
+        const QoTList* l = static_cast<const QoTChStrand*>(ch->strands->entries[s])->intervals;
+        for (int32_t z = 0; l && z < l->count; ++z) {
+          const QoTUtInterval* x = At(l, z);
+          for (auto k = static_cast<int32_t>(std::lower_bound(times, times + n, x->start) - times);
+               k < n && times[k] <= x->stop; ++k)
+            hit(static_cast<size_t>(k), s);
         }
       }
-    }
+    };
+    std::vector<int32_t> first(static_cast<size_t>(n) + 1, 0);
+    sweep([&](size_t k, int32_t) { ++first[k + 1]; });
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k) first[k + 1] += first[k];
+    std::vector<int32_t> order(static_cast<size_t>(first.back())), next(first.begin(), first.end() - 1);
+    sweep([&](size_t k, int32_t s) { order[static_cast<size_t>(next[k]++)] = s; });
     QoTList* rows = b.Piece(iv.start, iv.stop);
     for (int32_t c = 0; rq->elements && c < rq->elements->count; ++c) {
       const char* el = static_cast<const char*>(rq->elements->entries[c]);
       if (qoivrpt::Is(el, "Number Of Accesses")) {
         int32_t* v = qoivrpt::IntRow(rows, el, n, err);
-        for (int32_t k = 0; v && k < n; ++k) v[k] = counts[static_cast<size_t>(k)];
+        for (int32_t k = 0; v && k < n; ++k) v[k] = first[static_cast<size_t>(k) + 1] - first[static_cast<size_t>(k)];
       } else if (qoivrpt::Is(el, "Access Objects")) {
-        for (std::string& nm : names)
-          if (nm.empty()) nm = "No Accessible Objects";
-        qoivrpt::TextRow(rows, el, names, err);
+        QoTRpDataRow* row = QoRpDataRowNew(el, QO_RP_TEXT, n, err);
+        if (!row) continue;
+        auto* v = static_cast<char**>(row->values);
+        static const std::string kNoObjects = "No Accessible Objects";
+        std::string text;  // one buffer for every sample's text
+        bool ok = true;
+        for (int32_t k = 0; ok && k < n; ++k) {
+          text.clear();
+          for (int32_t i = first[static_cast<size_t>(k)]; i < first[static_cast<size_t>(k) + 1]; ++i) {
+            if (!text.empty()) text += " : ";
+            text += second[static_cast<size_t>(order[static_cast<size_t>(i)])];
+          }
+          v[k] = QoDbNewText(text.empty() ? kNoObjects : text, err);
+          ok = v[k] != nullptr;
+        }
+        QoErr fe = 0;
+        if (!ok) QoRpDataRowFree(row, fe);
+        else QoUtListAddEntry(row, rows, fe);
       } else {
         double* v = qoivrpt::RealRow(rows, el, n, err);
         for (int32_t k = 0; v && k < n; ++k) v[k] = qoivrpt::Is(el, "Time") ? times[k] : 0.0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "../../remote/RemoteWorld.h"
 #include "addons/chains/QoChain.h"
 #include "app/QoPyxRegAvail.h"
+#include "astro/bodies/QoAsJpl.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvConstrnt.h"
@@ -157,6 +159,21 @@ inline const Reference& Ref() {
   return r;
 }
 
+// The numbers after the key on each of its lines in tools/make_chain_reference.py's
+// chain_angle_reference.txt (ANGLE t angle, SUN t elevation, ...).
+inline std::vector<std::vector<double>> AngleRefRows(const std::string& key) {
+  std::vector<std::vector<double>> out;
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/chains/chain_angle_reference.txt");
+  std::string line, k;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    if (!(s >> k) || k != key) continue;
+    out.emplace_back();
+    for (double v; s >> v;) out.back().push_back(v);
+  }
+  return out;
+}
+
 struct SatStates {
   std::vector<double> t, p, v;
 };
@@ -201,7 +218,13 @@ class World : public rmttest::Remote {
     Chains30() = false;
     QoChSetGetEnvForTest(TestEnv);
     Remote::SetUp();
+    // the planetary ephemeris, for the Sun of the event reports
+    std::filesystem::create_directory_symlink(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Astro/PlanetEphem",
+                                              install + "/PyxData/Astro/PlanetEphem");
+    QoAsJplResetForTest();
     ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
+    // the reference's epoch: the Sun is where the script has it
+    ASSERT_EQ(Say("SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"), "ACK");
     QoErr e = 0;
     auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(kSc, e));
     ASSERT_NE(sc, nullptr);
@@ -210,6 +233,7 @@ class World : public rmttest::Remote {
   }
   void TearDown() override {
     Remote::TearDown();
+    QoAsJplResetForTest();
     QoChSetGetEnvForTest(nullptr);
     QoChFileResetForTest();
     Chains30() = false;

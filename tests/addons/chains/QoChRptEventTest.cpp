@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChainWorld.h"
@@ -119,6 +120,34 @@ TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
   ASSERT_EQ(a->head, 2);
   EXPECT_STREQ(static_cast<const char*>(a->list->entries[0]), "There are no 2 object strands in this chain");
   Free(a);
+}
+
+TEST_F(ChainEventReports, SunElevationAtTheGroundEndAgainstErfa) {
+  Make("Chain", "sf", {"Satellite/Sat1", "Facility/Fac1"});
+  const Ivs& acc = chtest::Ref().links.at({"Fac1", "Sat1"});
+  // the script's Sun elevations at Fac1 at each start and stop, from python3-erfa's Sun as
+  // tools/make_sun_angle_reference.py takes it
+  const auto sun = chtest::AngleRefRows("SUN");
+  ASSERT_EQ(sun.size(), 2 * acc.size());
+  // the site at either end of the strand
+  for (const char* chain : {"Chain/fs", "Chain/sf"})
+    for (const auto& [group, end] : {std::pair{"AOS", 0}, std::pair{"LOS", 1}}) {
+      SCOPED_TRACE(std::string(chain) + " " + group);
+      Req r({{0, 86400}}, group, {"ETime", "Solar Elev"});
+      QoTRpDataAnswer* a = Ask(chain, "EventData", &r.rq);
+      ASSERT_NE(a, nullptr);
+      ASSERT_EQ(a->head, 1);
+      const auto t = Col<double>(a, "ETime");
+      const auto el = Col<double>(a, "Solar Elev");
+      Free(a);
+      ASSERT_EQ(t.size(), acc.size());
+      ASSERT_EQ(el.size(), acc.size());
+      for (size_t k = 0; k < t.size(); ++k) {
+        const std::vector<double>& want = sun[2 * k + static_cast<size_t>(end)];
+        ASSERT_NEAR(t[k], want[0], 1e-3) << k;
+        EXPECT_NEAR(el[k], want[1], 1e-5) << k;
+      }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A facility radar and the satellite of the access reference, against
 // tools/make_radar_reference.py (skyfield, numpy, scipy's brentq): range, range rate,
-// propagation time, closure and the single-pulse SNR in closed form at 1000 times of the
-// passes, the bistatic angle, range sum and SNR with a second facility radar transmitting,
-// and the access with a single-pulse SNR limit ending where the script's SNR crosses it.
+// propagation time, closure, the cone angle from local north (the facility's body x axis)
+// and the single-pulse SNR in closed form at 1000 times of the passes, the bistatic angle,
+// range sum and SNR with a second facility radar transmitting, and the access with a
+// single-pulse SNR limit ending where the script's SNR crosses it.
 #include <gtest/gtest.h>
 
 #include "RadarAccessTree.h"
@@ -13,7 +14,7 @@ namespace {
 struct Reference {
   double site[3] = {}, xsite[3] = {}, gain = 0, goal = 0;
   struct State {
-    double t, range, rate, prop, snr;
+    double t, range, rate, prop, snr, cone;
   };
   struct Bistatic {
     double t, angle, sum, snr;
@@ -37,7 +38,7 @@ Reference Read() {
     else if (k == "SNRGOAL") s >> r.goal;
     else if (k == "STATE") {
       Reference::State x{};
-      s >> x.t >> x.range >> x.rate >> x.prop >> x.snr;
+      s >> x.t >> x.range >> x.rate >> x.prop >> x.snr >> x.cone;
       r.states.push_back(x);
     } else if (k == "BISTATIC") {
       Reference::Bistatic x{};
@@ -98,6 +99,7 @@ TEST_F(RadarReference, StatesAndTheSnrAccessAgreeWithTheScript) {
     EXPECT_NEAR(s->rcvGeom->rangeRate, x.rate, 1e-3) << x.t;
     EXPECT_NEAR(s->rcvGeom->propTime, x.prop, 1e-11) << x.t;
     EXPECT_NEAR(s->env->closure, -x.rate, 1e-3) << x.t;
+    EXPECT_NEAR(s->rcvGeom->coneAngle, x.cone, 1e-9) << x.t;
     EXPECT_NEAR(s->srchTrk->snr1, x.snr, 1e-6) << x.t;
   }
 
