@@ -728,11 +728,12 @@ QoTGxMapEntry* QoWnMapWinOpen(const char* ownerPath, QoWord owner, CMapWndView* 
   }
   if (view) {
     QoTGxMapSystem* sys = QoGxMapSystemFind();
-    if (sys && !sys->suppressPlacement) {
-      int32_t W = 0, H = 0;
-      view->ScreenSize(W, H);
-      view->MoveFrame(QoUiMapWinDefaultPlace(0, H / 8, W, H, 0));
-    }
+    int32_t W = 0, H = 0;
+    view->ScreenSize(W, H);
+    // a window whose layout comes later starts where a map block without one goes, on
+    // the screen, so that its saved layout reads back to the same place
+    view->MoveFrame(sys && !sys->suppressPlacement ? QoUiMapWinDefaultPlace(0, H / 8, W, H, 0)
+                                                   : QoUiMapWinDefaultLayout(W, H));
     for (int32_t i = 0; i < 4; ++i) view->SetPaneText(i, "");
     view->SetToolButtons(QoUiMapWinToolButtons(m->gfx->flags));
     view->Relayout();

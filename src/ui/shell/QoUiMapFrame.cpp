@@ -111,6 +111,8 @@ QoTGxMapEntry* QoUiQtMapOpen(const char* ownerPath) {
   frame->drawing->entry = m;
   frame->show();
   frame->Relayout();
+  // the placement was made before the frame knew its map: keep it now
+  QoUiMapWinGetPosition(m);
   return m;
 }
 
@@ -219,7 +221,6 @@ CQtMapFrame::CQtMapFrame() : QWidget(nullptr, Qt::Window) {
   };
   hook(hBar, false);
   hook(vBar, true);
-  resize(1000, 560);
 }
 
 CQtMapFrame::~CQtMapFrame() = default;
