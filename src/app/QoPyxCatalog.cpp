@@ -46,6 +46,7 @@
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
 #include "objects/places/QoSunSvcs.h"
+#include "maps/QoUiMapWin.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnGfx.h"
 #include "objects/sensors/QoSnSwath.h"
@@ -317,6 +318,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Scenario", nullptr, 0, QoUtAnimUiMethods},
     {"Target", nullptr, 0, QoFaGfxMethods},
     {"Scenario", nullptr, 0, QoScMapCtrlMethods},
+    {"Scenario", nullptr, 0, QoUiMapWinScenarioMethods},
     {"Planet", nullptr, 0, QoPlGfxMethods},
     {"Sensor", nullptr, 0, QoSnGfxMethods},
     {"Star", nullptr, 0, QoStGfxMethods},

@@ -44,7 +44,9 @@
 #include "graphics/QoGfxMarker.h"
 #include "graphics/QoGxPrint.h"
 #include "graphics/QoGxMapWin.h"
+#include "app/QoPyxMapSvc.h"
 #include "maps/QoDbRpf.h"
+#include "maps/QoUiMapWin.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
@@ -226,6 +228,8 @@ Outcome StepApplication() {
   QoGxMaProjInstall();
   QoGxMaRenderInstall();
   QoGxMaAttrInstall();
+  QoUiMapWinInstall();
+  QoPyxMapServicesInstall();
   // The GenericDatabase block of the preferences sets the database folders registered later.
   QoPyxServices().genericDbLoad = QoGdDirsLoad;
   QoPyxServices().genericDbSave = QoGdDirsSave;

@@ -1,5 +1,6 @@
 // The map system and the MapData section.
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxMapWinOps.h"
 
 #include "astro/bodies/QoAsCentBody.h"
 
@@ -16,12 +17,21 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxImageFile.h"
 
 namespace {
 
 QoTGxMapSystem* g_sys = nullptr;
 QoTGxGlobeUpdateFn g_globeUpdater = nullptr;
 QoTGxImageWriter g_writer = nullptr;
+QoTGxMapWindowAdder g_adder = nullptr;
+void (*g_frameFree)(QoTGxMapEntry*) = nullptr;
+QoTGxMapBlockLoad g_blockLoad = nullptr;
+QoTGxMapBlockSave g_blockSave = nullptr;
+int32_t g_screenW = 1280, g_screenH = 1024;
+QoTGxImageConv* g_imageConv = nullptr;  // the map system's image conversion settings
+QoTGxMapRebuildFn g_rebuild = nullptr;
+QoTGxMapRebuildFn g_refresh = nullptr;
 
 void Post(QoErr code, int line) {
   QoErr e;
@@ -63,6 +73,7 @@ void FreeGfx(QoTGxMapGfx* g) {
 void FreeEntry(QoTGxMapEntry* m) {
   QoErr e;
   if (!m) return;
+  if (g_frameFree) g_frameFree(m);
   if (m->window) QoGxSetCurrentWindow(m->window);
   if (m->gfx) {
     for (int32_t i = 1; m->gfx->callbacks && i <= m->gfx->callbacks->count; ++i) {
@@ -158,14 +169,45 @@ QoErr ReadBlock(FILE* f, const char* name, Fn keyword) {
   return QO_ERR_DB_PARSE;
 }
 
+// The rest of the line, blanks at both ends taken off.
+std::string RestOfLine(FILE* f) {
+  std::string t;
+  int c;
+  while ((c = std::fgetc(f)) != EOF && c != '\n') t += static_cast<char>(c);
+  const size_t a = t.find_first_not_of(" \t\r"), b = t.find_last_not_of(" \t\r");
+  return a == std::string::npos ? "" : t.substr(a, b - a + 1);
+}
+
 QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
   return ReadBlock(f, "SOFTVTR", [&](const std::string& u) {
     std::string w;
-    if (Starts(u, "ENABLED")) ReadInt(f, v->enabled);
-    else if (Starts(u, "DIRECTORY") && QoDbReadWord(f, w)) SetText(v->directory, w.c_str());
-    else if (Starts(u, "BASENAME") && QoDbReadWord(f, w)) SetText(v->baseName, w.c_str());
-    else if (Starts(u, "FRAME")) ReadInt(f, v->frame);
-    else if (Starts(u, "OUTPUTFORMAT")) ReadInt(f, v->format);
+    if (Starts(u, "ENABLED")) {
+      ReadInt(f, v->enabled);
+    } else if (Starts(u, "DIRECTORY")) {
+      // a folder may hold blanks
+      std::string dir = RestOfLine(f);
+      if (!dir.empty()) SetText(v->directory, dir.c_str());
+    } else if (Starts(u, "BASENAME") && QoDbReadWord(f, w)) {
+      // the frames go into Directory: a name that leads elsewhere is refused
+      if (w.find('/') != std::string::npos || w.find('\\') != std::string::npos || w.find("..") != std::string::npos) {
+        Post(QO_GX_ERR, __LINE__);
+        QO_POST_MORE(QO_GX_ERR, w.c_str());
+        QO_POST_MORE(QO_GX_ERR, "A SoftVTR BaseName is a file name, without folders or \"..\": not taken");
+      } else {
+        SetText(v->baseName, w.c_str());
+      }
+    } else if (Starts(u, "FRAME")) {
+      ReadInt(f, v->frame);
+    } else if (Starts(u, "OUTPUTFORMAT")) {
+      int32_t fmt = v->format;
+      ReadInt(f, fmt);
+      if (fmt < 0 || fmt > 4) {
+        Post(QO_GX_ERR, __LINE__);
+        QO_POST_MORE(QO_GX_ERR, ("SoftVTR OutputFormat " + std::to_string(fmt) + " is not one of 0 to 4: 0 kept").c_str());
+      } else {
+        v->format = fmt;
+      }
+    }
   });
 }
 
@@ -196,8 +238,71 @@ const int32_t kFlagOrder[QO_DSP_FLAG_COUNT] = {
     QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS,   QO_DSP_SHOWANIMMODEBUTTONS,
     QO_DSP_SHOWZOOMMSRBUTTONS};
 
+QoErr ReadWindowLayout(FILE* f, QoTGxMapEntry* m) {
+  QoTGxWindow* win = m->window;
+  int32_t top = 0, bottom = 0, left = 0, right = 0, status = win->frameShow, aspect = win->variableAspect;
+  bool t = false, b = false, l = false, r = false;
+  std::string w;
+  auto num = [&](int32_t& v, bool& seen) {
+    std::string n;
+    if (!QoDbReadWord(f, n)) return;
+    char* end = nullptr;
+    long x = std::strtol(n.c_str(), &end, 10);
+    if (end != n.c_str()) v = static_cast<int32_t>(x), seen = true;
+  };
+  bool ended = false;
+  while (!ended && NextWord(f, w)) {
+    std::string u = Upper(w);
+    bool dummy = false;
+    if (Starts(u, "END")) {
+      std::string next;
+      if (!QoDbReadWord(f, next) || Upper(next) == "WINDOWLAYOUT") ended = true;
+    } else if (Starts(u, "VARIABLEASPECTRATIO")) {
+      std::string v;
+      if (QoDbReadWord(f, v)) {
+        const std::string uv = Upper(v);
+        aspect = uv == "YES" || uv == "ON" || uv == "TRUE";
+      }
+    } else if (Starts(u, "MAPTOP")) num(top, t);
+    else if (Starts(u, "MAPBOTTOM")) num(bottom, b);
+    else if (Starts(u, "MAPLEFT")) num(left, l);
+    else if (Starts(u, "MAPRIGHT")) num(right, r);
+    else if (Starts(u, "STATUS")) num(status, dummy);
+  }
+  if (!(t && b && l && r)) return QO_GX_ERR;
+  win->frameTop = top, win->frameBottom = bottom, win->frameLeft = left, win->frameRight = right;
+  win->frameShow = status;
+  win->variableAspect = aspect;
+  return 0;
+}
+
+void DefaultLayout(QoTGxMapEntry* m) {
+  QoTGxWindow* w = m->window;
+  const int32_t cx = g_screenW, cy = g_screenH;
+  w->variableAspect = 1;
+  w->frameTop = cy - (3 * cx) / 8 - 4;
+  w->frameBottom = cy - 4;
+  w->frameLeft = 4;
+  w->frameRight = (3 * cx) / 4 + 4;
+  w->frameShow = 9;
+}
+
+void Place(QoTGxMapEntry* m) {
+  QoErr e = 0;
+  char* owner = m->owner ? QoUtGetInstPath(m->owner, e) : nullptr;
+  if (owner) ExecFirst(owner, QO_UPLOCAL, "UiSetMapWindowPosition", reinterpret_cast<QoWord>(m), e);
+  QoMMemFree(owner, e);
+}
+
 QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
   std::string w;
+  bool layout = false;
+  auto done = [&]() {
+    if (!layout) {
+      DefaultLayout(m);
+      Place(m);
+    }
+  };
   while (NextWord(f, w)) {
     std::string u = Upper(w);
     if (u == "MAPNUM") {
@@ -207,7 +312,10 @@ QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
       if (QoGxMapNumberIsFree(n)) m->mapNum = n;
     } else if (u == "END") {
       if (!QoDbReadWord(f, w)) break;
-      if (Upper(w) == "MAP") return 0;
+      if (Upper(w) == "MAP") {
+        done();
+        return 0;
+      }
     } else if (u == "BEGIN") {
       if (!QoDbReadWord(f, w)) break;
       std::string b = Upper(w);
@@ -215,8 +323,17 @@ QoErr ReadMap(FILE* f, QoTGxMapEntry* m) {
       if (b == "DISPLAYFLAGS") QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(m->gfx->flags), e);
       else if (b == "SOFTVTR") ReadSoftVtr(f, m->softVtr);
       else if (b == "TIMEDISPLAY") ReadTimeDisplay(f, m->timeDisplay);
+      else if (b == "WINDOWLAYOUT") {
+        if (ReadWindowLayout(f, m) == 0) {
+          layout = true;
+          Place(m);
+        }
+      } else if ((b == "MAPATTRIBUTES" || b == "MAPS" || b == "MAPANNOTATIONS") && g_blockLoad) {
+        g_blockLoad(f, b.c_str(), m);
+      }
     }
   }
+  done();
   return QO_ERR_DB_PARSE;
 }
 
@@ -232,6 +349,7 @@ QoTGxMapSystem* QoGxMapSystemGet() {
   g_sys->defaultAttr = QoMMemNew<QoTGxMapAttributes>(e);
   QoGxMapAttrDefaults(g_sys->defaultAttr);
   g_sys->defaultFlags = QoGxMapNewDisplayFlags(e);
+  g_imageConv = QoGxImageConvNew();
   return g_sys;
 }
 
@@ -240,6 +358,8 @@ void QoGxMapSystemFree(QoErr& err) {
   if (!g_sys) return;
   for (int32_t i = 0; i < g_sys->count; ++i) FreeEntry(g_sys->maps[i]);
   QoMMemFree(g_sys->maps, err);
+  if (g_imageConv) QoGxImageConvFree(g_imageConv, err);
+  g_imageConv = nullptr;
   QoGxMapAttrFree(g_sys->defaultAttr, err);
   QoGxMapFreeDisplayFlags(g_sys->defaultFlags);
   QoMMemFree(g_sys, err);
@@ -341,7 +461,7 @@ void QoGxMapAttrFree(QoTGxMapAttributes* a, QoErr& err) {
   QoMMemFree(a, err);
 }
 
-QoTGxMapEntry* QoGxMapAdd(QoWord owner, QoWord windowHandle, QoErr& err) {
+QoTGxMapEntry* QoGxMapNewEntry(QoWord owner, QoWord windowHandle, QoErr& err) {
   err = 0;
   QoTGxMapSystem* sys = QoGxMapSystemGet();
   if (!sys) {
@@ -374,21 +494,66 @@ QoTGxMapEntry* QoGxMapAdd(QoWord owner, QoWord windowHandle, QoErr& err) {
   m->window->mapGfx = m->gfx;
   QoGxSetWorldWindow(-180, -90, 180, 90);
   MakeSegments(m->gfx);
-  QoErr e;
-  auto** maps = static_cast<QoTGxMapEntry**>(
-      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), e));
-  if (!maps) {
-    FreeEntry(m);
-    err = QO_ERR_NO_MEMORY;
-    return nullptr;
+  const double* z = m->gfx->attr ? m->gfx->attr->zoom : nullptr;
+  if (z && z[2] > z[0] && z[3] > z[1]) QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
+  return m;
+}
+
+void QoGxMapAppend(QoTGxMapEntry* m, QoErr& err) {
+  err = 0;
+  QoTGxMapSystem* sys = QoGxMapSystemGet();
+  if (!sys || !m) {
+    err = QO_GX_ERR;
+    return;
   }
+  auto** maps = static_cast<QoTGxMapEntry**>(
+      QoMMemAlloc(static_cast<size_t>(sys->count) + 1, sizeof(QoTGxMapEntry*), err));
+  if (!maps) return;
   for (int32_t i = 0; i < sys->count; ++i) maps[i] = sys->maps[i];
   maps[sys->count] = m;
+  QoErr e;
   QoMMemFree(sys->maps, e);
   sys->maps = maps;
   ++sys->count;
   QoGxMapUpdateProjectionKind();
+}
+
+void QoGxMapFreeEntry(QoTGxMapEntry* m) { FreeEntry(m); }
+
+QoTGxMapEntry* QoGxMapAdd(QoWord owner, QoWord windowHandle, QoErr& err) {
+  QoTGxMapEntry* m = QoGxMapNewEntry(owner, windowHandle, err);
+  if (!m) return nullptr;
+  QoGxMapAppend(m, err);
+  if (err) {
+    FreeEntry(m);
+    return nullptr;
+  }
   return m;
+}
+
+int32_t QoGxMapDetach(QoTGxMapEntry* entry) {
+  if (!g_sys || !entry) return 0;
+  QoTGxMapEntry** end = g_sys->maps + g_sys->count;
+  QoTGxMapEntry** it = std::find(g_sys->maps, end, entry);
+  if (it == end) return 0;
+  std::copy(it + 1, end, it);
+  --g_sys->count;
+  QoGxMapUpdateProjectionKind();
+  return 1;
+}
+
+void QoGxMapSetWindowAdder(QoTGxMapWindowAdder fn) { g_adder = fn; }
+void QoGxMapSetFrameFree(void (*fn)(QoTGxMapEntry*)) { g_frameFree = fn; }
+
+QoTGxMapEntry* QoGxMapAddWindow(const char* ownerPath, QoWord owner, QoWord param, QoErr& err) {
+  err = 0;
+  if (g_adder) return g_adder(ownerPath, owner, param, err);
+  return QoGxMapAdd(owner, param, err);
+}
+
+void QoGxMapSetRebuilder(QoTGxMapRebuildFn rebuild, QoTGxMapRebuildFn refresh) {
+  g_rebuild = rebuild;
+  g_refresh = refresh;
 }
 
 void QoGxMapRemove(QoTGxMapEntry* entry, QoErr& err) {
@@ -495,19 +660,28 @@ void QoGxMapRedraw(QoTGxMapEntry* m) {
 void QoGxMapRedrawAll() {
   if (!g_sys) return;
   for (int32_t i = 0; i < g_sys->count; ++i) QoGxMapRedraw(g_sys->maps[i]);
-  // shared segments are clean only once every window has painted them
-  if (g_sys->count > 0) {
-    QoTGxMapEntry* last = g_sys->maps[g_sys->count - 1];
-    QoGxSegClearModified(QoGxSegFind(last->window, last->gfx->rootSeg));
+  // shared segments are clean only once every window has painted them; then each map's
+  // own tree is marked clean, so that an unchanged map is not rebuilt on the next frame
+  for (int32_t i = 0; i < g_sys->count; ++i) {
+    QoTGxMapEntry* m = g_sys->maps[i];
+    if (!m->gfx || !m->window) continue;
+    QoGxSetCurrentWindow(m->window);
+    QoGxSegClearModified(QoGxSegFind(m->window, m->gfx->rootSeg));
   }
 }
 
-void QoGxMapRefreshAll(const char*, QoErr& err) {
+void QoGxMapRefreshAll(const char* ownerPath, QoErr& err) {
   err = 0;
   if (!g_sys) return;
   for (int32_t i = 0; i < g_sys->count; ++i) {
     QoTGxMapEntry* m = g_sys->maps[i];
     QoGxSetCurrentWindow(m->window);
+    if (g_refresh) {
+      QoErr e = 0;
+      g_refresh(ownerPath, m, e);
+      if (e && !err) err = e;
+      continue;
+    }
     const double* z = m->gfx->attr->zoom;
     if (z[2] > z[0] && z[3] > z[1]) QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
     QoGxWinSetForceRedraw(m->window, 1);
@@ -552,11 +726,16 @@ const char* QoGxImageExtension(int32_t format) {
   return format >= 0 && format < 5 ? ext[format] : nullptr;
 }
 
-QoWord MapUpdateProjGfx(const char*, QoWord data, QoWord entry, QoErr& err) {
+QoWord MapUpdateProjGfx(const char* path, QoWord data, QoWord entry, QoErr& err) {
   err = 0;
   auto* m = reinterpret_cast<QoTGxMapEntry*>(entry);
   if (!m || !m->gfx) return data;
   QoGxSetCurrentWindow(m->window);
+  if (g_rebuild) {
+    g_rebuild(path, m, err);
+    QoGxMapUpdateProjectionKind();
+    return data;
+  }
   const double* z = m->gfx->attr->zoom;
   if (z[2] > z[0] && z[3] > z[1]) QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
   QoGxWinSetForceRedraw(m->window, 1);
@@ -626,6 +805,61 @@ QoTGxMapEntry* QoGxMapClearCallbacks(const char*, QoTGxMapEntry* m, QoErr& err) 
   return m;
 }
 
+void QoGxMapSetBlockIo(QoTGxMapBlockLoad load, QoTGxMapBlockSave save) {
+  g_blockLoad = load;
+  g_blockSave = save;
+}
+
+QoWord QoGxMapSectionLoad(FILE* f, QoWord name, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = QoGxMapFirst();
+  if (!f || !name || !m) {
+    err = QO_GX_ERR;
+    Post(err, __LINE__);
+    return 0;
+  }
+  if (g_blockLoad) err = g_blockLoad(f, reinterpret_cast<const char*>(name), m);
+  return 0;
+}
+
+void QoGxMapSetScreenSize(int32_t width, int32_t height) {
+  if (width > 0 && height > 0) g_screenW = width, g_screenH = height;
+}
+
+QoErr QoGxMapWindowLayoutLoad(FILE* f, QoTGxMapEntry* m) {
+  if (!f || !m || !m->window) return QO_GX_ERR;
+  return ReadWindowLayout(f, m);
+}
+
+void QoGxMapWindowLayoutSave(FILE* f, const QoTGxMapEntry* m) {
+  if (!f || !m || !m->window) return;
+  const QoTGxWindow* w = m->window;
+  std::fprintf(f, "\n        BEGIN WindowLayout\n");
+  std::fprintf(f, "            VariableAspectRatio  %s\n", w->variableAspect ? "Yes" : "No");
+  std::fprintf(f, "            MapTop               %d\n", w->frameTop);
+  std::fprintf(f, "            MapBottom            %d\n", w->frameBottom);
+  std::fprintf(f, "            MapLeft              %d\n", w->frameLeft);
+  std::fprintf(f, "            MapRight             %d\n", w->frameRight);
+  std::fprintf(f, "            Status               %d\n", w->frameShow);
+  std::fprintf(f, "        END WindowLayout\n");
+}
+
+QoErr QoGxMapSoftVtrLoad(FILE* f, QoTGxMapEntry* m) {
+  if (!f || !m || !m->softVtr) return QO_GX_ERR;
+  return ReadSoftVtr(f, m->softVtr);
+}
+
+std::string QoGxMapSoftVtrPath(const QoTGxMapSoftVtr* v) {
+  if (!v || !v->directory || !v->baseName) return "";
+  std::string number = std::to_string(v->frame);
+  const size_t digits = v->digits > 0 ? static_cast<size_t>(v->digits) : 4;
+  if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+  std::string dir = v->directory;
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  const char* ext = QoGxImageExtension(v->format);
+  return dir + v->baseName + number + (ext ? ext : "");
+}
+
 void QoGxDisplayFlagsSave(FILE* f, const QoTGxMapDisplayFlags* flags, QoErr& err) {
   err = 0;
   if (!f || !flags) {
@@ -664,13 +898,16 @@ void QoGxMapDataSave(FILE* f, const char*, int32_t noMapNum, QoErr& err) {
   if (!f || !g_sys) return;
   std::fprintf(f, "\nBEGIN MapData\n");
   QoGxDisplayFlagsSave(f, g_sys->defaultFlags, err);
+  if (g_imageConv) QoGxImageConvSave(f, g_imageConv, err);
   for (int32_t i = 0; i < g_sys->count; ++i) {
     QoTGxMapEntry* m = g_sys->maps[i];
     std::fprintf(f, "\n    BEGIN Map\n\n");
     if (!noMapNum) std::fprintf(f, "        MapNum         %d\n", m->mapNum);
+    if (g_blockSave) g_blockSave(f, m);
     QoGxDisplayFlagsSave(f, m->gfx->flags, err);
     WriteSoftVtr(f, m->softVtr);
     WriteTimeDisplay(f, m->timeDisplay);
+    QoGxMapWindowLayoutSave(f, m);
     std::fprintf(f, "\n    END Map\n");
   }
   std::fprintf(f, "\nEND MapData\n");
@@ -695,6 +932,11 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
         QoErr e;
         if (g_sys->maps[i]->mapNum == -1) g_sys->maps[i]->mapNum = QoGxMapNextNumber(e);
       }
+      QoErr e = 0;
+      char* owner = data ? QoUtGetInstPath(data, e) : nullptr;
+      for (int32_t i = 0; owner && i < g_sys->count; ++i)
+        ExecFirst(owner, QO_UPLOCAL, "UiRenameMapWindow", reinterpret_cast<QoWord>(g_sys->maps[i]), e);
+      QoMMemFree(owner, e);
       return 0;
     }
     if (u != "BEGIN" || !QoDbReadWord(f, w)) continue;
@@ -718,6 +960,10 @@ QoWord QoGxMapDataLoad(FILE* f, QoWord data, QoErr& err) {
     } else if (b == "DISPLAYFLAGS") {
       QoErr e;
       QoGxDspFlagsLoad(f, reinterpret_cast<QoWord>(g_sys->defaultFlags), e);
+    } else if (b == "IMAGECONVERSION") {
+      QoErr e;
+      if (!g_imageConv) g_imageConv = QoGxImageConvNew();
+      if (g_imageConv) QoGxImageConvLoad(f, g_imageConv, e);
     }
   }
   return 0;

@@ -1,4 +1,4 @@
-// The map-window commands: without map windows they fail and the connection goes on; with
+// The map-window commands: without the map-window layer they fail and the connection goes on; with
 // a recording stand-in of the map-window layer, each reaches the operation it names.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "RemoteWorld.h"
+#include "app/QoPyxMapSvc.h"
+#include "graphics/QoGxMapWin.h"
 #include "remote/QoRmtMap.h"
 
 namespace {
@@ -102,7 +104,8 @@ const char* const kMapCommands[] = {
     "WINDOW2D */ PLACE 100 50",    "WINDOW2D */ TOOLBAR ON",
 };
 
-TEST_F(Maps, WithoutMapWindowsEveryMapCommandFailsAndServingGoesOn) {
+TEST_F(Maps, WithoutTheMapWindowLayerEveryMapCommandFailsAndServingGoesOn) {
+  QoRmtMapSetServices(nullptr);
   for (const char* c : kMapCommands) {
     SCOPED_TRACE(c);
     EXPECT_EQ(Say(std::string(c) + "\n"), "NACK");
@@ -171,6 +174,42 @@ TEST_F(Maps, EachCommandReachesItsOperation) {
     EXPECT_EQ(got, c.calls);
   }
   EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
+}
+
+}  // namespace
+
+namespace {
+
+// With the program's own map-window layer: the commands change the scenario's map window.
+TEST_F(Maps, TheCommandsActOnTheScenariosMapWindow) {
+  QoPyxMapServicesInstall();
+  QoTGxMapEntry* m = QoGxMapFirst();
+  ASSERT_NE(m, nullptr);
+  const double* z = m->gfx->attr->zoom;
+  EXPECT_EQ(Say("ZOOM */ OUT\n"), "ACK");  // never zoomed: nothing to undo
+  EXPECT_DOUBLE_EQ(z[2], 90);
+  EXPECT_EQ(Say("ZOOM */ REGION 10 -20 40 30\n"), "ACK");
+  EXPECT_DOUBLE_EQ(z[0], 10);
+  EXPECT_DOUBLE_EQ(z[2], 40);
+  EXPECT_DOUBLE_EQ(z[1], -25);  // two to one about the box's middle
+  EXPECT_DOUBLE_EQ(z[3], 35);
+  EXPECT_EQ(Say("ZOOM */ REGION 40 30 10 -20\n"), "NACK");
+  EXPECT_EQ(Say("ZOOM */ IN 2\n"), "NACK");  // there is no map 2
+  EXPECT_EQ(Say("ZOOM */ OUT\n"), "ACK");
+  EXPECT_DOUBLE_EQ(z[0], -90);
+  EXPECT_DOUBLE_EQ(z[3], 180);
+  EXPECT_EQ(Say("ZOOM */ IN\n"), "ACK");
+  EXPECT_NE(m->window->slots[2].fn, nullptr);
+  EXPECT_EQ(Say("MEASURE */ DISTANCE\n"), "ACK");  // the measure tool replaces the zoom box
+  EXPECT_EQ(m->window->slots[2].fn, nullptr);
+  EXPECT_NE(m->window->slots[3].fn, nullptr);
+  EXPECT_EQ(Say("WINDOW2D */ TOOLBAR OFF\n"), "ACK");
+  EXPECT_EQ(m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR], 0);
+  EXPECT_EQ(Say("WINDOW2D */ PLACE 100\n"), "NACK");
+  EXPECT_EQ(Say("WINDOW2D */ 2 PLACE 100 50\n"), "NACK");
+  EXPECT_EQ(Say("WINDOW2D */ PLACE 100 50 1\n"), "ACK");
+  EXPECT_EQ(Say("WINDOW2D */ SETFRAME MINIMAL\n"), "ACK");
+  EXPECT_EQ(Say("PRINT */\n"), "NACK");  // printing by command is not built
 }
 
 }  // namespace

@@ -148,9 +148,15 @@ def element_sets(p):
 @case
 def map_commands(p):
     s, ok = session(p)
-    for cmd in [b"PRINT */", b"PRINT */ 2", b"ZOOM */ IN", b"ZOOM */ OUT", b"ZOOM */ REGION 10 -20 40 30",
-                b"MEASURE */ DISTANCE", b"ASPECTRATIO */", b"IMAGE */ earth.bmp SHOW",
-                b"WINDOW2D */ PLACE 100 50", b"WINDOW2D */ SPIN"]:
+    # the scenario's one map window answers; a second one does not exist
+    for cmd in [b"ZOOM */ OUT", b"ZOOM */ IN", b"ZOOM */ REGION 10 -20 40 30", b"ZOOM */ OUT",
+                b"MEASURE */ DISTANCE", b"ASPECTRATIO */", b"WINDOW2D */ PLACE 100 50",
+                b"WINDOW2D */ PLACE 100 50 1", b"WINDOW2D */ 1 SIZE 800 400", b"WINDOW2D */ SETFRAME MINIMAL",
+                b"WINDOW2D */ TOOLBAR OFF", b"WINDOW2D */ TOOLBAR ON"]:
+        ok(cmd, b"ACK")
+    for cmd in [b"ZOOM */ REGION 40 30 10 -20", b"ZOOM */ IN 2", b"WINDOW2D */ PLACE 100",
+                b"WINDOW2D */ 2 PLACE 100 50", b"PRINT */", b"PRINT */ 2", b"IMAGE */ earth.bmp SHOW",
+                b"WINDOW2D */ SPIN"]:
         ok(cmd, b"NACK")
     ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
     assert "Pyx/ZEP: Unrecognized parameter: SPIN for WINDOW2D" in p.stderr()

@@ -49,7 +49,8 @@ QApplication& QtApp() {
   static int argc = 1;
   static char name[] = "test_ui";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  // one QApplication for every test file of the program
+  static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
   return *app;
 }
 

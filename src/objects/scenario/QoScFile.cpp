@@ -6,6 +6,7 @@
 #include <string>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "graphics/QoGxMapWinOps.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoDbVersnOps.h"
@@ -15,6 +16,8 @@
 #include "core/QoUtString.h"
 #include "math/QoUtUnits.h"
 #include "objects/scenario/QoScFile.h"
+
+#include "graphics/QoGxMapWinOps.h"
 #include "objects/scenario/QoScen.h"
 #include "platform/PxPath.h"
 #include "time/QoUtDateText.h"
@@ -383,6 +386,10 @@ QoWord QoScLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (sys && sys->count > 0) {
     QoDbParserAddKeyword(table, "Gfx", QoGxDspFlagsLoad, W(sys->defaultFlags), e);
     QoDbParserAddKeyword(table, "MapData", QoGxMapDataLoad, data, e);
+    // older files keep the first map's settings in sections of their own
+    QoDbParserAddKeyword(table, "MapAttributes", QoGxMapSectionLoad, W("MAPATTRIBUTES"), e);
+    QoDbParserAddKeyword(table, "Maps", QoGxMapSectionLoad, W("MAPS"), e);
+    QoDbParserAddKeyword(table, "MapAnnotations", QoGxMapSectionLoad, W("MAPANNOTATIONS"), e);
   }
   QoDbParserAddKeyword(table, "Animation", QoScAnimationLoad, data, e);
   QoDbParserAddKeyword(table, "SubObjects", SubObjLoadH, arg, e);
@@ -407,6 +414,12 @@ QoWord QoScLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
     return 0;
   }
   QoErr e = 0;
+  // map windows added later start like the first one
+  if (sc->mapSystem && sc->mapSystem->count > 0 && sc->mapSystem->maps[0]->gfx) {
+    const QoTGxMapGfx* g = sc->mapSystem->maps[0]->gfx;
+    if (g->flags) QoGxMapSetDefaultWindowFlags(g->flags);
+    if (g->attr) QoGxMapSetDefaultAttributes(g->attr);
+  }
   if (g_intervalText) {
     g_intervalText = 0;
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(&sc->interval), e);

@@ -10,6 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/scenario/QoScAnim.h"
+#include "graphics/QoGxMapWinOps.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
@@ -27,6 +28,15 @@ void Post(QoErr code, int line) {
 }
 
 QoTScenario* Rec(QoWord data) { return reinterpret_cast<QoTScenario*>(data); }
+// The scenario record, or null with 10000 posted at the caller's line.
+QoTScenario* Scenario(QoWord data, int line, QoErr& err) {
+  err = 0;
+  if (!data) {
+    err = QO_SC_ERR_NULL;
+    Post(err, line);
+  }
+  return Rec(data);
+}
 QoTGxMapSystem* Sys(QoWord data) { return data ? Rec(data)->mapSystem : nullptr; }
 QoTGxMapEntry* First(QoWord data) {
   QoTGxMapSystem* s = Sys(data);
@@ -265,8 +275,32 @@ QoWord RemoveGfxH(const char*, QoWord data, QoWord, QoErr& err) {
   return data;
 }
 
+// A further map window (the MapData reader's, and the tool's "New Map Window"): the map
+// system and its defaults are made first when the scenario has none. Answers the entry, or
+// null when no window could be made.
+QoWord UiCreateNewMapWindowH(const char* path, QoWord data, QoWord, QoErr& err) {
+  QoTScenario* sc = Scenario(data, __LINE__, err);
+  if (!sc) return 0;
+  QoErr e = 0;
+  const QoWord win = ExecFirst(path, QO_UP, "WinInfo", 0, e);
+  if (!sc->mapSystem) {
+    QoScInitGfx(path, data, win, err);
+    return W(QoGxMapFirst());
+  }
+  e = 0;
+  QoTGxMapEntry* m = QoGxMapAddWindow(path, data, win, e);
+  if (!m) {
+    err = e ? e : QO_SC_ERR_NULL;
+    return 0;
+  }
+  e = 0;
+  ExecFirst(path, QO_LOCAL, "UiRenameMapWindow", W(m), e);
+  return W(m);
+}
+
 const QoTMethod kGfx[] = {
     {"InitGfx", QoScInitGfx, 0},
+    {"UiCreateNewMapWindow", UiCreateNewMapWindowH, 0},
     {"UiDisplayAnimTime", UiDisplayAnimTimeH, 0},
     {"RemoveGfx", RemoveGfxH, 0},
     {"MapInfo", MapInfoH, 0},
@@ -301,13 +335,8 @@ const QoTMethod kMapCtrl[] = {
 
 // Makes the map system with the Application's defaults and its first map window.
 QoWord QoScInitGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  if (!data) {
-    err = QO_SC_ERR_NULL;
-    Post(err, __LINE__);
-    return 0;
-  }
-  QoTScenario* sc = Rec(data);
+  QoTScenario* sc = Scenario(data, __LINE__, err);
+  if (!sc) return 0;
   QoTGxMapSystem* s = QoGxMapSystemGet();
   if (!s) {
     err = QO_ERR_NO_MEMORY;
@@ -332,7 +361,7 @@ QoWord QoScInitGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   if (s->count == 0) {
     s->suppressPlacement = 1;
-    QoGxMapAdd(data, arg, err);
+    QoGxMapAddWindow(path, data, arg, err);
     s->suppressPlacement = 0;
   }
   return data;

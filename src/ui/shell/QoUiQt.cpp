@@ -56,6 +56,7 @@
 #include "ui/shell/QoUiStartup.h"
 #include "ui/shell/QtEventLoop.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
+#include "ui/shell/QoUiMapFrame.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiWindows.h"
 #include "ui/shell/QoUiQtWnd.h"
@@ -853,6 +854,7 @@ CQtShell::~CQtShell() {
   impl_->pct.reset();
   QoUiSetShellView(nullptr);
   QoUiSetWindowFactory(nullptr);
+  QoUiQtMapUninstall();
   QoUiCaSetOpenAdvanced(nullptr);
   impl_->browser.reset();
   QoWnMsgWndSet(nullptr);
@@ -864,6 +866,7 @@ CQtShell::~CQtShell() {
 bool CQtShell::Start(const std::vector<std::string>& words) {
   QoUiSetShellView(impl_.get());
   QoUiSetWindowFactory(impl_.get());
+  QoUiQtMapInstall();
   QoUiCaSetOpenAdvanced(QoUiQtOpenClsApAdv);
   CSplashWnd splash;
   QoTUiStartupResult r = QoUiRunStartup(*impl_, splash, words, [] { return QoPyxInit(QoPyxConsoleWatch()); });

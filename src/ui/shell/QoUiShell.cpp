@@ -1,6 +1,8 @@
 // The shell record, the message boxes and the Application's user-interface handlers.
 #include "ui/shell/QoUiShell.h"
 
+#include "maps/QoUiMapWin.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -626,7 +628,7 @@ const Row kRows[] = {
     {"UiEnableBrwsrUpdate", UiEnableBrwsrUpdateH, 0}, {"UiLayoutAbout Help", nullptr, 0},
     {"UiInitPctCmplt", nullptr, 0}, {"UiRegDlg", nullptr, 0},
     {"UiCreateNewObj", UiCreateNewObjH, 0}, {"UiHelp", DefaultHelpH, 1},
-    {"UiSetRWDB2GridFilePath", nullptr, 0}, {"UiAddObjectToOutline", UiAddObjectToOutlineH, 0},
+    {"UiSetRWDB2GridFilePath", UiSetRWDB2GridFilePath, 0}, {"UiAddObjectToOutline", UiAddObjectToOutlineH, 0},
     {"UiAddLastLoaded", UiAddLastLoadedH, 0}, {"UiInitStart Up", nullptr, 0},
     {"UiLayoutStart Up", nullptr, 0}, {"UiApplyStart Up", nullptr, 0},
     {"UiFreeStart Up", nullptr, 0}, {"UiDialogStart UpButtonMask", nullptr, 0},

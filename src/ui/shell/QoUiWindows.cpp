@@ -15,6 +15,7 @@
 namespace {
 
 CUiWindowFactory* g_factory = nullptr;
+QoTUiMapWindowOpenFn g_mapOpen = nullptr;
 std::vector<std::unique_ptr<QoTUiPanelRec>> g_panels;
 
 std::string Str(const char* s) { return s ? s : ""; }
@@ -94,6 +95,7 @@ QoTUiWinRec* Register(const std::string& name, QoWord objData, QoWord window, in
 }  // namespace
 
 void QoUiSetWindowFactory(CUiWindowFactory* f) { g_factory = f; }
+void QoUiSetMapWindowOpener(QoTUiMapWindowOpenFn fn) { g_mapOpen = fn; }
 CUiWindowFactory* QoUiWindowFactory() { return g_factory; }
 const std::vector<std::unique_ptr<QoTUiPanelRec>>& QoUiOpenWindows() { return g_panels; }
 
@@ -225,6 +227,10 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         }
         break;
       }
+      case QO_WIN_MAP:
+        if (g_mapOpen) window = g_mapOpen(first, request);
+        if (window) rec->link = Register("MapWindow", QoUtGetInstData(first.c_str(), e), window, 0, QO_WIN_MAP, first);
+        break;
       case QO_WIN_EXISTING: {
         auto* a = reinterpret_cast<const QoWord*>(request);
         rec->link = a ? reinterpret_cast<QoTUiWinRec*>(a[2]) : nullptr;

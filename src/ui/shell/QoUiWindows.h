@@ -75,6 +75,10 @@ class CUiWindowFactory {
   }
 };
 void QoUiSetWindowFactory(CUiWindowFactory* factory);
+// Opens a map window (kind 1007) for the owner with the opening request; answers its map
+// entry, which is also the window's key, or 0 when none was made.
+using QoTUiMapWindowOpenFn = QoWord (*)(const std::string& ownerPath, QoWord request);
+void QoUiSetMapWindowOpener(QoTUiMapWindowOpenFn fn);
 CUiWindowFactory* QoUiWindowFactory();
 
 // Opens (or brings forward) the window; answers the map window for kind 1007, else 0.

@@ -61,6 +61,10 @@ dlg=$(window "Open") || fail "Ctrl+O opened no dialog"
 typein "$dlg" "$WALK_USER/Default.sc"
 sleep 4
 grep -q "Cannot load" "$log" && fail "the scenario did not load"
+# the scenario's map window opens along the bottom of the screen, over the class bar: the
+# user moves it aside
+for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1100 0; done
+sleep 1
 shot browser
 "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
   >"$out/satellite-button" || fail "the browser does not show the scenario as expected"

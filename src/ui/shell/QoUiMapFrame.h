@@ -1,0 +1,78 @@
+// The map frame window on Qt widgets: a tool bar, four status panes, two scroll bars and
+// the drawing area that shows the map window's painted layer. The behaviour is the map
+// library's (maps/QoUiMapWin.h); this is only its view.
+#pragma once
+#include <QWidget>
+
+#include "maps/QoUiMapWin.h"
+
+class QLabel;
+class QScrollBar;
+class QToolBar;
+
+class CQtMapDrawing : public QWidget {
+ public:
+  explicit CQtMapDrawing(QWidget* parent);
+  QoTGxMapEntry* entry = nullptr;
+  int32_t band[8] = {};
+  int32_t bandMode = -1;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+};
+
+class CQtMapFrame : public QWidget, public CMapWndView {
+ public:
+  CQtMapFrame();
+  ~CQtMapFrame() override;
+  QoTGxMapEntry* entry = nullptr;
+  CQtMapDrawing* drawing = nullptr;
+  QToolBar* toolBar = nullptr;
+  QWidget* statusBar = nullptr;
+  QLabel* panes[4] = {};
+  QScrollBar* hBar = nullptr;
+  QScrollBar* vBar = nullptr;
+  bool destroying = false;
+
+  // CMapWndView
+  void SetPaneText(int32_t pane, const std::string& text) override;
+  void SetTitle(const std::string& title) override;
+  void SetToolButtons(const std::vector<int32_t>& ids) override;
+  void Relayout() override;
+  void Invalidate() override;
+  QoTUiRect FrameRect() override;
+  void MoveFrame(const QoTUiRect& rect) override;
+  void ScreenSize(int32_t& width, int32_t& height) override;
+  void Minimise() override;
+  void Restore() override;
+  void DrawingSize(int32_t& width, int32_t& height) override;
+  void NonClientSize(bool toolBar, bool statusBar, int32_t& width, int32_t& height) override;
+  void Info(const std::string& text) override;
+  int32_t Confirm(const std::vector<std::string>& lines) override;
+  void RequestMessages() override;
+  void Band(int32_t mode, int32_t phase, const int32_t state[8]) override;
+  void Destroy() override;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  void changeEvent(QEvent*) override;
+
+ private:
+  bool syncing_ = false;
+  int inClose_ = 0;
+};
+
+// Installs the Qt map windows: the opener of kind 1007, the presenter of painted layers.
+void QoUiQtMapInstall();
+void QoUiQtMapUninstall();
+// Opens a Qt map window for the owner (null: none) as the shell's kind 1007 does; the entry
+// is not yet in the map system.
+QoTGxMapEntry* QoUiQtMapOpen(const char* ownerPath);
+// The frame of a map entry (null for a window-less map).
+CQtMapFrame* QoUiQtMapFrame(const QoTGxMapEntry* entry);

@@ -1,0 +1,146 @@
+// The map frame window on Qt (offscreen): a dragged box zooms, a right-button drag measures,
+// and the drawing area shows the painted map.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include "core/QoUtError.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxMapWinOps.h"
+#include "graphics/QoGxSeg.h"
+#include "maps/QoGxMaAttr.h"
+#include "maps/QoGxMaProj.h"
+#include "maps/QoGxMaRender.h"
+#include "maps/QoUiMapWin.h"
+#include "render/QoGxQtCanvas.h"
+#include "ui/shell/QoUiMapFrame.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
+  return *app;
+}
+
+// The mouse as the window system delivers it to the drawing area.
+void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent ev(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                 held, Qt::NoModifier);
+  QApplication::sendEvent(w, &ev);
+}
+void Drag(QWidget* w, Qt::MouseButton button, QPoint a, QPoint b) {
+  Mouse(w, QEvent::MouseButtonPress, button, a);
+  Mouse(w, QEvent::MouseMove, button, (a + b) / 2);
+  Mouse(w, QEvent::MouseMove, button, b);
+  Mouse(w, QEvent::MouseButtonRelease, button, b);
+}
+
+class QtMapFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    QoErr e;
+    QoGxMapSystemFree(e);
+    QoGxDeviceFree(e);
+    QoGxSegResetForTest();
+    QoGxQtInstall();
+    QoGxMaProjInstall();
+    QoGxMaRenderInstall();
+    QoGxMaAttrInstall();
+    QoUiMapWinInstall();
+    QoUiQtMapInstall();
+    // every bar and button group shown, as the Application's flags have them
+    QoTGxMapDisplayFlags* f = QoGxMapSystemGet()->defaultFlags;
+    for (int32_t i : {QO_DSP_SHOWTOOLBAR, QO_DSP_SHOWSTATUSBAR, QO_DSP_SHOWSCROLLBARS, QO_DSP_SHOWPRINTBUTTON,
+                      QO_DSP_SHOWANIMBUTTONS, QO_DSP_SHOWANIMMODEBUTTONS, QO_DSP_SHOWZOOMMSRBUTTONS})
+      f->flag[i] = 1;
+    const char* names[] = {"black", "white", "red", "green", "blue", "yellow", "cyan", "gray"};
+    QoGxDeviceInit(0);
+    QoGxSetColorTable(0, 8, names, nullptr);
+    m_ = QoUiQtMapOpen(nullptr);
+    ASSERT_NE(m_, nullptr);
+    QoGxMapAppend(m_, e);
+    frame_ = QoUiQtMapFrame(m_);
+    ASSERT_NE(frame_, nullptr);
+    frame_->resize(760, 460);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    QoErr e;
+    QoGxMapSystemFree(e);
+    QoGxDeviceFree(e);
+    QoUiQtMapUninstall();
+    QoGxMapSetRebuilder(nullptr, nullptr);
+    QoGxMapSetWindowAdder(nullptr);
+    QApplication::processEvents();
+  }
+  // The drawing-area pixel of a map point (world x longitude, y latitude).
+  QPoint Pixel(double lon, double lat) const {
+    const QoTGxWindow* w = m_->window;
+    return QPoint(static_cast<int>(lon * w->xScale + w->xOffset), static_cast<int>(lat * w->yScale + w->yOffset));
+  }
+  QoTGxMapEntry* m_ = nullptr;
+  CQtMapFrame* frame_ = nullptr;
+};
+
+TEST_F(QtMapFrame, TheFrameShowsItsBarsAndTheGridIsPainted) {
+  EXPECT_TRUE(frame_->toolBar->isVisibleTo(frame_));
+  int buttons = 0;
+  for (QAction* a : frame_->toolBar->actions()) buttons += !a->isSeparator();
+  EXPECT_EQ(buttons, 17);  // every group's buttons
+  const QImage* img = QoGxQtCanvasImage(m_->window->dynamicLayer);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->width(), frame_->drawing->width());
+  // the equator is a grid line (within a pixel of where the scale puts it); between the
+  // lines is the background
+  const QPoint eq = Pixel(10, 0), off = Pixel(10, 10);
+  bool line = false;
+  for (int dy = -1; dy <= 1; ++dy) line = line || img->pixel(eq.x(), eq.y() + dy) != img->pixel(off.x(), off.y());
+  EXPECT_TRUE(line);
+  img->save(PYX_TEST_OUTPUT_DIR "/map_frame.png");
+  frame_->grab().save(PYX_TEST_OUTPUT_DIR "/map_frame_window.png");
+}
+
+TEST_F(QtMapFrame, ADraggedBoxZooms) {
+  QoUiMapWinCommand(m_, 43010);
+  const QPoint a = Pixel(20, 30), b = Pixel(80, 10);
+  Drag(frame_->drawing, Qt::LeftButton, a, b);
+  const double* z = m_->gfx->attr->zoom;
+  // the 2:1 band keeps the box's width; latitude centred on the box
+  EXPECT_NEAR(z[1], 20, 1.0);
+  EXPECT_NEAR(z[3], 80, 1.0);
+  EXPECT_NEAR(z[2] - z[0], 30, 1.0);
+  EXPECT_EQ(m_->window->slots[2].fn, nullptr);
+  EXPECT_NEAR(m_->window->world[0], z[1], 1e-9);
+  // zoomed in, the scroll bars show
+  QApplication::processEvents();
+  EXPECT_TRUE(frame_->vBar->isVisibleTo(frame_));
+  EXPECT_TRUE(frame_->hBar->isVisibleTo(frame_));
+}
+
+TEST_F(QtMapFrame, ARightButtonDragMeasures) {
+  QoUtErrorRecorder posts;
+  QoUiMapWinCommand(m_, 43012);
+  const QPoint a = Pixel(10, 0), b = Pixel(100, 0);
+  Drag(frame_->drawing, Qt::RightButton, a, b);
+  bool seen = false;
+  for (const auto& p : posts.posts()) seen = seen || p.text.rfind("Distance from (", 0) == 0;
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(m_->window->slots[3].fn, nullptr);
+  // the cursor readout shows where the mouse is
+  Mouse(frame_->drawing, QEvent::MouseMove, Qt::NoButton, Pixel(-45, 30));
+  EXPECT_EQ(frame_->panes[1]->text().left(9), "Lon: -45.");
+}
+
+}  // namespace
