@@ -63,6 +63,11 @@ class DepsScript : public ::testing::Test {
     const fs::path flux = fs::path(project) / "data/PyxData/CentralBodies/Earth/SolFlx0685.dat";
     fs::create_directories(flux.parent_path());
     std::ofstream(flux) << "made";
+    // the map lines: their panel file and the last layer the converter writes
+    const fs::path maps = fs::path(project) / "data/PyxData/CentralBodies/Earth/maps";
+    fs::create_directories(maps / "binary" / (std::endian::native == std::endian::big ? "bendian" : "lendian") /
+                           "RWDB2_Provincial_Borders/shigh");
+    std::ofstream(maps / "RWDB2Panels.txt") << "made";
   }
   void Tool(const std::string& name, const std::string& body) {
     std::string p = tmp.write("bin/" + name, "#!/bin/bash\n" + body);
