@@ -213,3 +213,12 @@ void QoRmtRedraw(const char* path, const QoTRmtMsg* m, bool down) {
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
 }
+
+void QoRmtSetReply(QoTRmtMsg* m, const std::string& text) {
+  QoErr e = 0;
+  auto* r = static_cast<char*>(QoMMemAllocNoZero(text.size() + 1, 1, e));
+  if (!r) return;
+  std::memcpy(r, text.c_str(), text.size() + 1);
+  if (m->reply) QoMMemFree(m->reply, e);
+  m->reply = r;
+}

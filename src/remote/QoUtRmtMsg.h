@@ -36,6 +36,8 @@ bool QoRmtColorIndex(const char* path, const std::string& word, int32_t& index);
 // does not read: "<command>: <what> is no date; dates are written "10 Mar 2024 00:00:00.00""
 // (that moment in the connection's date format); without a command the text starts at <what>.
 void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec* units);
+// Replaces the command's reply by a copy of the text (kept as it was when memory runs out).
+void QoRmtSetReply(QoTRmtMsg* m, const std::string& text);
 // When the command asks for it: the object redraws itself (and its children with down), then
 // the windows are updated.
 void QoRmtRedraw(const char* path, const QoTRmtMsg* m, bool down = false);

@@ -47,14 +47,6 @@ bool Integer(const std::string& w, int32_t& v) {
   return true;
 }
 
-void Reply(QoTRmtMsg* m, const std::string& text) {
-  QoErr e = 0;
-  auto* r = static_cast<char*>(QoMMemAllocNoZero(text.size() + 1, 1, e));
-  if (!r) return;
-  std::memcpy(r, text.c_str(), text.size() + 1);
-  if (m->reply) QoMMemFree(m->reply, e);
-  m->reply = r;
-}
 
 void MemberIpc(const char* path, QoTRmtMsg* m, const char* message) {
   QoTChIpcArg a{0, 0, m->args ? m->args : ""};
@@ -69,7 +61,7 @@ void ListSubObjects(QoTChain* ch, QoTRmtMsg* m) {
     const std::string rel = QoChMemberRelPath(QoChMemberAt(ch, i));
     if (!rel.empty()) text += rel + " ";
   }
-  Reply(m, text.empty() ? "No objects found" : text);
+  QoRmtSetReply(m, text.empty() ? "No objects found" : text);
   m->status = QO_RMT_OK;
 }
 

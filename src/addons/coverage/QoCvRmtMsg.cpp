@@ -320,14 +320,6 @@ void AutoRecompute(const char* path, QoTCvDefinition* d, bool on, QoErr& err) {
 
 }  // namespace
 
-void QoCvRmtReply(QoTRmtMsg* m, const std::string& text) {
-  QoErr e = 0;
-  auto* r = static_cast<char*>(QoMMemAllocNoZero(text.size() + 1, 1, e));
-  if (!r) return;
-  std::memcpy(r, text.c_str(), text.size() + 1);
-  if (m->reply) QoMMemFree(m->reply, e);
-  m->reply = r;
-}
 
 bool QoCvRmtFail(QoErr code, QoErr& err, const char* fmt, ...) {
   char text[1024];
@@ -382,7 +374,7 @@ bool QoCvRmtMarker(const char* path, const std::vector<std::string>& w, size_t a
 
 bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std::string>& w, QoErr& err) {
   auto fail = [&](QoErr code, const std::string& text) {
-    QoCvRmtReply(m, text);
+    QoRmtSetReply(m, text);
     m->status = QO_RMT_FAIL;
     return QoCvRmtFail(code, err, "GRIDINSPECTOR: %s", text.c_str());
   };
@@ -407,7 +399,7 @@ bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std:
     std::string reply;
     if (found) reply = text(ExecFirst(path, QO_UPLOCAL, "RegionSelectMessage", reinterpret_cast<QoWord>(found), e));
     if (reply.empty()) return fail(QO_CV_RMT_WORD, "Could not find the Region: " + w[1]);
-    QoCvRmtReply(m, reply);
+    QoRmtSetReply(m, reply);
     e = 0;
     ExecFirst(path, QO_UPLOCAL, "RegionSelectGfx", reinterpret_cast<QoWord>(found), e);
     return true;
@@ -431,7 +423,7 @@ bool QoCvRmtGridInspector(const char* path, QoTRmtMsg* m, const std::vector<std:
   if (!near.nearest) return fail(QO_CV_RMT_WORD, "Could not find Closest Point.");
   const std::string reply = text(ExecFirst(path, QO_UPLOCAL, "PointSelectMessage", reinterpret_cast<QoWord>(near.nearest), e));
   if (reply.empty()) return fail(QO_CV_RMT_WORD, kInspectError);
-  QoCvRmtReply(m, reply);
+  QoRmtSetReply(m, reply);
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "PointSelectGfx", reinterpret_cast<QoWord>(near.nearest), e);
   return true;

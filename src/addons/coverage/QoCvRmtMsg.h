@@ -13,8 +13,6 @@ enum : QoErr { QO_CV_RMT_WORD = 15001, QO_CV_RMT_MISSING = 15002, QO_CV_RMT_VALU
 // RemoteMessage of the CoverageDefinition class.
 QoWord QoCvRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);
 
-// Replaces the command's reply by a copy of the text.
-void QoCvRmtReply(QoTRmtMsg* m, const std::string& text);
 // Sets err, posts the text for the connection's failure report and answers false.
 bool QoCvRmtFail(QoErr code, QoErr& err, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
