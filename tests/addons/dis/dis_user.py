@@ -11,6 +11,7 @@ import datetime
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import threading
@@ -19,6 +20,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 SKIP = 77
+PROBE = 3009  # a port nothing listens on, for the capture's probes
 NETNS = ("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && "
          "ip route add 255.255.255.255/32 dev lo")
 
@@ -55,7 +57,8 @@ def run(p):
     s = p.connect()
     ok = lambda cmd, want=b"ACK": expect(s, cmd.encode() if isinstance(cmd, str) else cmd, want)
     day = datetime.datetime.now(datetime.timezone.utc).replace(hour=0, minute=0, second=0, microsecond=0)
-    start, stop = date(day), date(day + datetime.timedelta(days=1))
+    # two days, so that an animation from now on lasts the capture at any hour
+    start, stop = date(day), date(day + datetime.timedelta(days=2))
     ok("NEW / Scenario dis")
     ok('SETEPOCH */ "%s"' % start)
     ok('SETTIMEPERIOD */ "%s" "%s"' % (start, stop))
@@ -80,18 +83,31 @@ def run(p):
     ok("LOAD / Scenario " + os.path.join(d, "dis.sc"))
 
     cap = os.path.join(p.tmp, "lo.pcap")
-    # a large capture buffer: the animation runs flat out and sends over a hundred PDUs a second
-    tshark = subprocess.Popen(["tshark", "-q", "-B", "64", "-i", "lo", "-f", "udp port 3000", "-a", "duration:14",
-                               "-w", cap], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    # on a loaded machine tshark can take seconds to open the interface: wait for its word
-    started = time.time()
-    for line in tshark.stderr:
-        if "Capturing on" in line or time.time() - started > 60:
-            break
+    # a large capture buffer: the animation runs flat out and sends over a hundred PDUs a second.
+    # -P prints a line a packet while the capture is written: the probes below use it.
+    tshark = subprocess.Popen(["tshark", "-l", "-P", "-B", "64", "-i", "lo", "-f", "udp port 3000 or udp port %d" % PROBE,
+                               "-a", "duration:14", "-w", cap], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True)
     said = []
     threading.Thread(target=lambda: said.append(tshark.stderr.read()), daemon=True).start()
+    # tshark says "Capturing on" well before packets are really caught (hundreds of
+    # milliseconds; PDUs sent then are lost without a count): start only once a probe
+    # sent to another port has come back in the capture
+    seen = threading.Event()
+
+    def follow():
+        for line in tshark.stdout:
+            if re.search(r"\b%d\b" % PROBE, line):
+                seen.set()
+    threading.Thread(target=follow, daemon=True).start()
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    started = time.time()
+    while not seen.wait(0.05):
+        assert time.time() - started < 60 and tshark.poll() is None, "the capture never started: %s" % said
+        probe.sendto(b"probe", ("127.0.0.1", PROBE))
+    probe.close()
     now = datetime.datetime.now(datetime.timezone.utc)
-    ok('ANIMATE */ SETVALUES "%s" 1 0.2 "%s"' % (date(now), stop))
+    ok('ANIMATE */ SETVALUES "%s" 1 0.2 "%s"' % (date(now), date(now + datetime.timedelta(days=1))))
     ok("ANIMATE */ START NORMAL END")
     sender = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "dis_send_exercise.py"), "--seconds", "8"],
                               stdout=subprocess.PIPE, text=True)
@@ -135,13 +151,8 @@ def run(p):
     # sent at the heartbeat of animation time, 5 s (the drift rule may send sooner, never later)
     late = [st for st in steps if not 0 < st <= 5.0 + 1e-5]
     lost = [st for st in late if abs(st / 5.0 - round(st / 5.0)) > 2e-6 * st]
-    # Once in a run one heartbeat can go missing (about one PDU in 2 000 at this pace; the
-    # cause is not known yet): that one is let pass and said. A second, a longer gap, or a gap
-    # that is not a whole number of heartbeats still fails.
     missing = sum(round(st / 5.0) - 1 for st in late)
-    assert not lost and missing <= dropped + 1, (late[:10], dropped)
-    if missing > dropped:
-        print("note: one heartbeat missing from the capture: %s" % late)
+    assert not lost and missing <= dropped, (late[:10], dropped)
     print("ok: %d satellite PDUs, %d of them 5 s apart, %d packets lost by the capture" %
           (len(rows), sum(abs(st - 5.0) < 1e-5 for st in steps), dropped))
 
