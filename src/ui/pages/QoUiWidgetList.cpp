@@ -151,9 +151,12 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
         d->rebuild = 0;
         // the columns go in once per binding
         if (!columnsMade_[w.desc]) {
-          for (size_t i = 0; i < d->columns.size(); ++i)
-            c->InsertColumn(static_cast<int>(i), d->columns[i].title, c->TextWidth(d->columns[i].title) + 15,
-                            d->columns[i].align);
+          for (size_t i = 0; i < d->columns.size(); ++i) {
+            const QoTUiListColumn& col = d->columns[i];
+            const int width = col.width > 0 ? c->TextWidth(std::string(static_cast<size_t>(col.width), 'x'))
+                                            : c->TextWidth(col.title) + 15;
+            c->InsertColumn(static_cast<int>(i), col.title, width, col.align);
+          }
           columnsMade_[w.desc] = true;
         }
         std::vector<std::vector<std::string>> rows;

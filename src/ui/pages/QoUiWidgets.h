@@ -136,6 +136,7 @@ struct QoTUiListItem {
 struct QoTUiListColumn {
   std::string title;
   int32_t align = 0;  // 0 left, 1 centre, 2 right
+  int32_t width = 0;  // in characters; 0: the title's width
 };
 struct QoTUiList {
   QoTUiWidgetState state;

@@ -16,6 +16,7 @@
 #include "ui/pages/reports/QoUiRptExpSu.h"
 #include "ui/pages/reports/QoUiRpDynText.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
+#include "ui/pages/reports/QoUiUnits.h"
 
 namespace {
 
@@ -513,6 +514,8 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", exp, ne, he);
     const QoTMethod* dyn = QoUiRpDynTextMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", dyn, ne, he);
+    const QoTMethod* units = QoUiUnitsStyleMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", units, ne, he);
     if (he) err = he;
   }
   QoMMemFree(cls, ce);
@@ -523,6 +526,14 @@ void QoUiRpRegister(QoErr& err) {
     QoErr pe = 0;
     QoUtAddClassMethods("Scenario", pre, np, pe);
     if (pe) err = pe;
+  }
+  // the scenario's Units page
+  if (QoTClassDef* sc = QoUtGetClassDef("Scenario"); sc && !TableHas(sc->table, "UIINITBASICUNITS")) {
+    int32_t nu = 0;
+    const QoTMethod* units = QoUiUnitsScenarioMethods(&nu);
+    QoErr ue = 0;
+    QoUtAddClassMethods("Scenario", units, nu, ue);
+    if (ue) err = ue;
   }
 }
 
