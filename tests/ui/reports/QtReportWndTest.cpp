@@ -13,9 +13,16 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include "../QtPageShots.h"
 #include "RptWinWorld.h"
+#include "math/QoUtUnits.h"
+#include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiQtWnd.h"
 
 namespace {
@@ -167,6 +174,39 @@ TEST_F(QtReportWnd, TheDynamicDisplayPaintsTheValuesOfEachCycleWithinTheScreen) 
   EXPECT_EQ(w->caption, 1);
   EXPECT_TRUE(win->menuBar()->isVisible());
   QoDbExtSetAnimClock(nullptr);
+}
+
+// The scenario's Units page made from its bindings: the dimensions with their units, the
+// units of the selected one; a clicked unit shows in its row and Apply sets it.
+TEST_F(QtReportWnd, TheScenarioUnitsPageShowsAndSetsTheUnits) {
+  QDialog* d = QoUiQtOpenSheet({cattest::kSc}, "Scenario", "Basic", "sc - Basic", false, nullptr);
+  ASSERT_NE(d, nullptr);
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  int units = -1;
+  for (int k = 0; k < tabs->count(); ++k)
+    if (tabs->tabText(k) == "Units") units = k;
+  ASSERT_GE(units, 0);
+  tabs->setCurrentIndex(units);
+  QWidget* page = tabs->widget(units);
+  auto* dims = page->findChild<QTreeWidget*>();
+  auto* list = page->findChild<QListWidget*>();
+  ASSERT_TRUE(dims && list);
+  ASSERT_GT(dims->topLevelItemCount(), 5);
+  EXPECT_EQ(dims->topLevelItem(0)->text(0).toStdString(), "DistanceUnit");
+  EXPECT_EQ(dims->topLevelItem(0)->text(1).toStdString(), "Kilometers (km)");
+  const auto found = list->findItems("Meters (m)", Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  list->setCurrentItem(found.front());
+  QApplication::processEvents();
+  EXPECT_EQ(dims->topLevelItem(0)->text(1).toStdString(), "Meters (m)");
+  qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "scenario_units.png");
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+  QoErr e = 0;
+  auto* set = reinterpret_cast<QoTList*>(ExecFirst(cattest::kSc, QO_LOCAL, "CurrUnits", 0, e));
+  EXPECT_EQ(QoUtUnitsGetUnitInSet(0, set, e), 3);
+  d->close();
+  delete d;
 }
 
 }  // namespace
