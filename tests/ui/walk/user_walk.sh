@@ -8,7 +8,7 @@
 set -eu
 pyx=$1 check=$2 data=$3 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
-for t in Xvfb xdotool xwd xwdtopnm; do
+for t in xdotool xwd xwdtopnm; do
   command -v "$t" >/dev/null || { echo "user walk: $t is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 mkdir -p "$out"
@@ -22,16 +22,4 @@ user=$work/user
 mkdir -p "$user"
 cp "$data"/PyxData/Scenarios/Default/* "$user"/
 export WALK_PYX=$pyx WALK_CHECK=$check WALK_OUT=$out WALK_USER=$user
-# The server picks a free display itself and writes its number when it is ready, so walks
-# running side by side never race for one number; only local connections are taken.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 600); do
-  grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb" 2>/dev/null || { echo "user walk: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-grep -q '^[0-9]' "$work/display" || { echo "user walk: Xvfb gave no display in 60 s"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-bash "$here/user_walk_inner.sh"
+bash "$here/on_xvfb.sh" bash "$here/user_walk_inner.sh"

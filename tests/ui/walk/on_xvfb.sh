@@ -1,0 +1,19 @@
+#!/bin/bash
+# Runs a command on a virtual X display of its own (Qt on xcb) and answers its exit status.
+# The server picks a free display itself and writes its number when it is ready, so runs
+# side by side never race for one number; only local connections are taken.
+#   on_xvfb.sh COMMAND [ARG...]
+set -u
+command -v Xvfb >/dev/null || { echo "on_xvfb: Xvfb is missing (scripts/deps.sh installs it)"; exit 1; }
+xwork=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$xwork/display" 2>"$xwork/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$xwork"' EXIT
+for _ in $(seq 600); do
+  grep -q '^[0-9]' "$xwork/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "on_xvfb: Xvfb did not start:"; cat "$xwork/xvfb.log"; exit 1; }
+  sleep 0.1
+done
+grep -q '^[0-9]' "$xwork/display" || { echo "on_xvfb: Xvfb gave no display in 60 s"; cat "$xwork/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n1 "$xwork/display") QT_QPA_PLATFORM=xcb
+"$@"
