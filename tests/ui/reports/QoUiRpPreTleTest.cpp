@@ -30,20 +30,13 @@ struct User : rptwin::StubFactory {
   double* time = nullptr;  // set as the criteria time, when given
   void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument, const std::string& title) override {
     titles.push_back(title);
-    QoTUiPageDesc d;
-    d.page = page;
-    d.flags = QO_UI_PAGE_STANDALONE;
-    d.argument = argument;
-    CQoPropertyPage p(d, {path}, nullptr);
-    ASSERT_TRUE(p.Layout());
-    ASSERT_TRUE(p.Attach());
-    auto* b = static_cast<QoTUiRpPreTle*>(p.ValueBlock());
-    shown.emplace_back(b->fileName.text, b->criteriaTime.value);
-    if (!type.empty()) b->fileName.text = type;
-    b->criteriaTime.value -= 86400;  // the user moves the time a day back
-    if (time) b->criteriaTime.value = *time;
-    p.Apply();
-    p.Free();
+    rptwin::RunStandalonePage<QoTUiRpPreTle>(path, page, argument, [this](QoTUiRpPreTle* b) {
+      shown.emplace_back(b->fileName.text, b->criteriaTime.value);
+      if (!type.empty()) b->fileName.text = type;
+      b->criteriaTime.value -= 86400;  // the user moves the time a day back
+      if (time) b->criteriaTime.value = *time;
+      return true;
+    });
   }
 };
 

@@ -289,20 +289,13 @@ struct UnitsUser : rptwin::StubFactory {
   int opened = 0;
   void OpenPageDialog(const std::string& path, const std::string& page, QoWord argument, const std::string&) override {
     ++opened;
-    QoTUiPageDesc d;
-    d.page = page;
-    d.flags = QO_UI_PAGE_STANDALONE;
-    d.argument = argument;
-    CQoPropertyPage p(d, {path}, nullptr);
-    ASSERT_TRUE(p.Layout());
-    ASSERT_TRUE(p.Attach());
-    auto* b = static_cast<QoTUiUnitsPage*>(p.ValueBlock());
-    for (auto& r : b->dims.rows) r.selected = r.columns[0] == "DistanceUnit";
-    QoUiUnitsDimSelected(b);
-    for (auto& r : b->units.rows) r.selected = r.columns[0] == "Meters (m)";
-    QoUiUnitsUnitSelected(b);
-    p.Apply();
-    p.Free();
+    rptwin::RunStandalonePage<QoTUiUnitsPage>(path, page, argument, [](QoTUiUnitsPage* b) {
+      for (auto& r : b->dims.rows) r.selected = r.columns[0] == "DistanceUnit";
+      QoUiUnitsDimSelected(b);
+      for (auto& r : b->units.rows) r.selected = r.columns[0] == "Meters (m)";
+      QoUiUnitsUnitSelected(b);
+      return true;
+    });
   }
 };
 

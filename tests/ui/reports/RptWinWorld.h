@@ -40,6 +40,21 @@ struct StubFactory : CUiWindowFactory {
   void CloseWindow(QoWord) override {}
 };
 
+// Runs a stand-alone page as its dialog would: laid out and attached for the object, the
+// user's edits (on its value block), apply unless the user cancels, free.
+template <class B, class Edit>
+void RunStandalonePage(const std::string& path, const std::string& page, QoWord argument, Edit edit) {
+  QoTUiPageDesc d;
+  d.page = page;
+  d.flags = QO_UI_PAGE_STANDALONE;
+  d.argument = argument;
+  CQoPropertyPage p(d, {path}, nullptr);
+  ASSERT_TRUE(p.Layout());
+  ASSERT_TRUE(p.Attach());
+  if (edit(static_cast<B*>(p.ValueBlock()))) p.Apply();
+  p.Free();
+}
+
 class World : public cattest::World {
  protected:
   uitest::FakeUi ui;

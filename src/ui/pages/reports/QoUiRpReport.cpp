@@ -519,21 +519,20 @@ void QoUiRpRegister(QoErr& err) {
     if (he) err = he;
   }
   QoMMemFree(cls, ce);
-  // the criteria dialog of the scenario's out-of-date element sets
-  if (QoTClassDef* sc = QoUtGetClassDef("Scenario"); sc && !TableHas(sc->table, "UIINITPREOLDTLE")) {
-    int32_t np = 0;
-    const QoTMethod* pre = QoUiRpPreTleMethods(&np);
+  // the criteria dialog of the scenario's out-of-date element sets, and its Units page
+  struct ScenarioPages {
+    const char* probe;
+    const QoTMethod* (*methods)(int32_t*);
+  };
+  for (const ScenarioPages& p : {ScenarioPages{"UIINITPREOLDTLE", QoUiRpPreTleMethods},
+                                 ScenarioPages{"UIINITBASICUNITS", QoUiUnitsScenarioMethods}}) {
+    QoTClassDef* sc = QoUtGetClassDef("Scenario");
+    if (!sc || TableHas(sc->table, p.probe)) continue;
+    int32_t n = 0;
+    const QoTMethod* table = p.methods(&n);
     QoErr pe = 0;
-    QoUtAddClassMethods("Scenario", pre, np, pe);
+    QoUtAddClassMethods("Scenario", table, n, pe);
     if (pe) err = pe;
-  }
-  // the scenario's Units page
-  if (QoTClassDef* sc = QoUtGetClassDef("Scenario"); sc && !TableHas(sc->table, "UIINITBASICUNITS")) {
-    int32_t nu = 0;
-    const QoTMethod* units = QoUiUnitsScenarioMethods(&nu);
-    QoErr ue = 0;
-    QoUtAddClassMethods("Scenario", units, nu, ue);
-    if (ue) err = ue;
   }
 }
 
