@@ -43,6 +43,11 @@ function(pyx_test name)
   if(PYX_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${name} PRIVATE -O0)
   endif()
+  # Line tables of the test files cost about a quarter of their sanitized compile time; the
+  # libraries keep theirs, so a sanitizer's stack names the library line and the test function.
+  if(PYX_SANITIZE)
+    target_compile_options(${name} PRIVATE -g0)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test file includes the GoogleTest header, whose parsing is a large share of a
   # test file's unoptimised compile time: parse it once per program.
