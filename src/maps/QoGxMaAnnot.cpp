@@ -13,6 +13,7 @@
 #include "core/QoUtFile.h"
 #include "graphics/QoGxSeg.h"
 #include "maps/QoGxMaArea.h"
+#include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
@@ -68,10 +69,6 @@ void Integer(FILE* f, int32_t& v) {
   if (d > -2e9 && d < 2e9) v = int32_t(d);
 }
 
-std::string Real(const std::string& p) {
-  char buf[PATH_MAX];
-  return ::realpath(p.c_str(), buf) ? std::string(buf) : p;
-}
 std::string Folder(const std::string& path) {
   const size_t s = path.find_last_of('/');
   return s == std::string::npos ? std::string() : path.substr(0, s == 0 ? 1 : s);
@@ -90,19 +87,14 @@ void FreeText(void* p, QoErr& err) {
   QoMMemFree(t->text, err);
   QoMMemFree(t, err);
 }
-void FreeLine(void* p, QoErr& err) {
-  auto* l = static_cast<QoTGxMaLineAnnot*>(p);
+// Lines and areas: the item with its two arrays.
+template <class T>
+void FreePoints(void* p, QoErr& err) {
+  auto* l = static_cast<T*>(p);
   if (!l) return;
   QoMMemFree(l->first, err);
   QoMMemFree(l->second, err);
   QoMMemFree(l, err);
-}
-void FreeArea(void* p, QoErr& err) {
-  auto* a = static_cast<QoTGxMaAreaAnnot*>(p);
-  if (!a) return;
-  QoMMemFree(a->first, err);
-  QoMMemFree(a->second, err);
-  QoMMemFree(a, err);
 }
 void FreeWrapper(void* p, QoErr& err) {
   auto* w = static_cast<QoTGxMaAnnotItem*>(p);
@@ -198,7 +190,7 @@ void ReadFileLine(FILE* f, const std::string& base, int depth, Reader& r) {
   const std::string name = RestOfLine(f);
   if (name.empty()) return;
   const std::string path = Join(base, name);
-  const std::string real = Real(px::resolve(path));
+  const std::string real = QoGxMaRealPath(px::resolve(path));
   if (r.visited.count(real)) {
     QO_POST_WHY(QO_GX_ERR, path.c_str(), "the annotation file names itself or a file that names it: read once");
     return;
@@ -330,13 +322,6 @@ void WriteTexts(std::string& out, const QoTGxMaAnnotSet* set) {
   }
 }
 
-bool BelowOrIn(const std::string& path, const std::string& root) {
-  if (root.empty()) return false;
-  std::string r = Real(root);
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
-  return path.size() > r.size() && path.compare(0, r.size(), r) == 0 && path[r.size()] == '/';
-}
-
 // Where the set's file may be written again, or empty: beside the scenario or in the
 // user's data folder, never elsewhere (a File line may name any file).
 std::string WritablePath(const QoTGxMaAnnotSet* set, const char* saveDir) {
@@ -344,10 +329,10 @@ std::string WritablePath(const QoTGxMaAnnotSet* set, const char* saveDir) {
   if (px::isAbsolute(set->fileName)) target = px::toNative(set->fileName);
   else if (saveDir && *saveDir) target = Join(saveDir, set->fileName);
   else return {};
-  const std::string folder = Real(px::resolve(Folder(target)));
+  const std::string folder = QoGxMaRealPath(px::resolve(Folder(target)));
   const std::string full = folder + "/" + target.substr(target.find_last_of('/') + 1);
-  if (saveDir && *saveDir && folder == Real(px::resolve(saveDir))) return full;
-  if (BelowOrIn(full, px::userDataDir())) return full;
+  if (saveDir && *saveDir && folder == QoGxMaRealPath(px::resolve(saveDir))) return full;
+  if (QoGxMaPathBelow(full, px::userDataDir())) return full;
   return {};
 }
 
@@ -412,7 +397,7 @@ QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* seco
   l->kind = kind, l->count = count, l->width = width, l->color = color;
   l->first = Copy(first, count, err);
   l->second = Copy(second, count, err);
-  return Wrap(l, DrawLine, FreeLine, err);
+  return Wrap(l, DrawLine, FreePoints<QoTGxMaLineAnnot>, err);
 }
 
 QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, int32_t count, int32_t kind,
@@ -424,7 +409,7 @@ QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, 
   a->kind = kind, a->count = count, a->flag = flag, a->width = width, a->color = color;
   a->first = Copy(first, count, err);
   a->second = Copy(second, count, err);
-  return Wrap(a, DrawArea, FreeArea, err);
+  return Wrap(a, DrawArea, FreePoints<QoTGxMaAreaAnnot>, err);
 }
 
 void QoGxMaAnnotDraw(QoTGxMaAnnotSet* s, int32_t segId, const QoTGxProjection* proj, QoErr& err) {
@@ -457,7 +442,7 @@ void QoGxMaAnnotLoad(FILE* f, QoTGxMaAnnotSet* s, QoErr& err) {
   Reader r{s, {}};
   // the file being read counts as visited, and relative names start from its folder
   const std::string self = px::streamPath(f);
-  if (!self.empty()) r.visited.insert(Real(self));
+  if (!self.empty()) r.visited.insert(QoGxMaRealPath(self));
   ReadStream(f, Folder(self), 0, r);
 }
 

@@ -51,17 +51,6 @@ std::string TestedFile(const char* fileName) {
 }
 
 
-// Real path of a folder or file, or the path itself when it cannot be resolved.
-std::string Real(const std::string& p) {
-  char buf[PATH_MAX];
-  return ::realpath(p.c_str(), buf) ? std::string(buf) : p;
-}
-bool Below(const std::string& path, const std::string& root) {
-  if (root.empty()) return false;
-  std::string r = Real(root);
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
-  return path.size() > r.size() && path.compare(0, r.size(), r) == 0 && path[r.size()] == '/';
-}
 
 // Looks a picture up as the data files of the scenario are looked up (its database folder,
 // the home folder with the body's picture folder); without a scenario the name itself.
@@ -259,6 +248,10 @@ void QoGxMaImageWritePos(const char* fileName, const char* ext, double s, double
 
 int32_t QoGxMaImageSyncPos(QoTGxImage* r) {
   if (!r || !r->fileName) return 1;
+  // A picture that was never found has no extent of its own yet (the whole world stands in
+  // until its position file is read): its line is written as it was read, and its position
+  // file is left alone.
+  if (QoGxMaImageCached(r->fileName) != r) return r->extentGiven ? 1 : 0;
   // the same position file the cache reads the extent from
   double v[4];
   QoErr e = 0;
@@ -268,10 +261,21 @@ int32_t QoGxMaImageSyncPos(QoTGxImage* r) {
   // installation; elsewhere the scenario keeps the extent.
   const std::string picture = px::resolve(TestedFile(r->fileName));
   if (!px::isAbsolute(r->fileName) || !RegularFile(picture)) return 1;
-  const std::string real = Real(picture);
-  if (Below(real, px::homeDir())) return 1;
+  if (QoGxMaPathBelow(QoGxMaRealPath(picture), px::homeDir())) return 1;
   QoGxMaImageWritePos(r->fileName, ".bmp", r->south, r->west, r->north, r->east, e);
   return e ? 1 : 0;
+}
+
+std::string QoGxMaRealPath(const std::string& p) {
+  char buf[PATH_MAX];
+  return ::realpath(p.c_str(), buf) ? std::string(buf) : p;
+}
+
+bool QoGxMaPathBelow(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  std::string r = QoGxMaRealPath(folder);
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return path.size() > r.size() && path.compare(0, r.size(), r) == 0 && path[r.size()] == '/';
 }
 
 // ---- finding the pictures

@@ -62,6 +62,11 @@ void QoGxMaImageWritePos(const char* fileName, const char* ext, double south, do
 // beside a relative name or beside a picture that is not there.
 int32_t QoGxMaImageSyncPos(QoTGxImage* image);
 
+// The real path of a file or folder (the path itself when it cannot be resolved), and
+// whether a real path lies below a folder (at a folder boundary).
+std::string QoGxMaRealPath(const std::string& path);
+bool QoGxMaPathBelow(const std::string& realPath, const std::string& folder);
+
 // ---- finding the pictures
 // The default body's picture folder ("Pixmaps" or "Images") below the home folder:
 // "PyxData/CentralBodies/<body>/<folder>".

@@ -26,30 +26,15 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/QoUiMapWin.h"
+#include "MapsTestWorld.h"
 
 namespace {
 
 constexpr double kD2R = 0.017453292519943295;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-std::string ReadAll(FILE* f) {
-  std::rewind(f);
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
-  return s;
-}
-FILE* Text(const std::string& t) {
-  FILE* f = std::tmpfile();
-  std::fputs(t.c_str(), f);
-  std::rewind(f);
-  return f;
-}
+using mapstest::ReadFile;
+using mapstest::TextStream;
+using mapstest::WriteFile;
 
 const QoTGxMaTextAnnot* TextAt(const QoTGxMaAnnotSet* s, int32_t n) {
   QoErr e = 0;
@@ -62,16 +47,15 @@ class Annotations : public ::testing::Test {
   void SetUp() override {
     QoErr e = 0;
     set_ = QoGxMaAnnotCreate(e);
-    char t[] = "/tmp/pyx_annot_XXXXXX";
-    dir_ = ::mkdtemp(t);
+    dir_ = mapstest::TempDir("pyx_annot");
   }
   void TearDown() override {
     QoErr e = 0;
     QoGxMaAnnotFree(set_, e);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    mapstest::RemoveDir(dir_);
   }
   void Load(const std::string& text) {
-    FILE* f = Text(text);
+    FILE* f = TextStream(text);
     QoErr e = 0;
     QoGxMaAnnotLoad(f, set_, e);
     std::fclose(f);
@@ -81,7 +65,7 @@ class Annotations : public ::testing::Test {
     FILE* f = std::tmpfile();
     QoErr e = 0;
     QoGxMaAnnotSave(f, set_, saveDir, e);
-    std::string s = ReadAll(f);
+    std::string s = mapstest::StreamText(f);
     std::fclose(f);
     return s;
   }
@@ -124,7 +108,7 @@ TEST_F(Annotations, TextBlocksReadBackAsTheyWereWritten) {
   // read back: the same set, the same text again
   QoErr e = 0;
   QoGxMaAnnotClear(set_, e);
-  FILE* f = Text(saved);
+  FILE* f = TextStream(saved);
   std::string w;
   QoDbReadWord(f, w), QoDbReadWord(f, w);  // BEGIN MapAnnotations
   QoGxMaAnnotLoad(f, set_, e);
@@ -133,7 +117,7 @@ TEST_F(Annotations, TextBlocksReadBackAsTheyWereWritten) {
 }
 
 TEST_F(Annotations, AFileLineReadsTheFileOnceAndASaveWritesItOnlyBesideTheScenario) {
-  Write(P("notes.ann"), "BEGIN TextAnnotation\n Coordinate XY\n X 1\n Y 2\n Begin Text\nin the file\n End Text\n"
+  WriteFile(P("notes.ann"), "BEGIN TextAnnotation\n Coordinate XY\n X 1\n Y 2\n Begin Text\nin the file\n End Text\n"
                         "END TextAnnotation\nFile notes.ann\n");  // names itself
   QoUtErrorRecorder posts;
   Load("File " + P("notes.ann") + "\nEND MapAnnotations\n");
@@ -144,16 +128,16 @@ TEST_F(Annotations, AFileLineReadsTheFileOnceAndASaveWritesItOnlyBesideTheScenar
   // beside the scenario: the texts go into the file, the section holds the File line alone
   std::string saved = Save(dir_.c_str());
   EXPECT_EQ(saved, "\nBEGIN MapAnnotations\n    File       " + P("notes.ann") + "\nEND MapAnnotations\n");
-  const std::string file = Read(P("notes.ann"));
+  const std::string file = ReadFile(P("notes.ann"));
   EXPECT_NE(file.find("in the file"), std::string::npos);
   EXPECT_EQ(file.find("MapAnnotations"), std::string::npos);
 
   // anywhere else the file is left as it is and the texts stay in the scenario, said so
   ::mkdir(P("scenario").c_str(), 0700);
-  Write(P("notes.ann"), "untouched");
+  WriteFile(P("notes.ann"), "untouched");
   const int32_t before = posts.errors();
   saved = Save(P("scenario").c_str());
-  EXPECT_EQ(Read(P("notes.ann")), "untouched");
+  EXPECT_EQ(ReadFile(P("notes.ann")), "untouched");
   EXPECT_EQ(saved.find("File"), std::string::npos);
   EXPECT_NE(saved.find("in the file"), std::string::npos);
   EXPECT_EQ(posts.errors(), before + 1);
@@ -162,7 +146,7 @@ TEST_F(Annotations, AFileLineReadsTheFileOnceAndASaveWritesItOnlyBesideTheScenar
 TEST_F(Annotations, RelativeFileNamesStartFromTheNamingFileAndNestingStops) {
   // a chain of files each naming the next, deeper than any set of notes goes
   for (int i = 0; i < 12; ++i)
-    Write(P("n" + std::to_string(i)), "BEGIN TextAnnotation\n X " + std::to_string(i) +
+    WriteFile(P("n" + std::to_string(i)), "BEGIN TextAnnotation\n X " + std::to_string(i) +
                                           "\n Coordinate XY\n Begin Text\nt\n End Text\nEND TextAnnotation\n"
                                           "File n" + std::to_string(i + 1) + "\n");
   FILE* f = std::fopen(P("scenario.sc").c_str(), "w+");

@@ -24,16 +24,12 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/QoUiMapWin.h"
+#include "MapsTestWorld.h"
 
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using mapstest::ReadFile;
+using mapstest::WriteFile;
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -50,35 +46,16 @@ void WriteBmp(const std::string& path) {
 class Images : public ::testing::Test {
  protected:
   void SetUp() override {
-    QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxMaImageCacheDelete();
-    QoGxDeviceFree(e);
-    QoGxSegResetForTest();
-    QoGxMaProjInstall();
-    QoGxMaRenderInstall();
-    QoGxMaAttrInstall();
-    QoUiMapWinInstall();
-    QoUiMapWinSetOpener(nullptr);
-    QoGxRecordCanvasInstall();
-    QoGxDeviceInit(1);
-    QoGxMapSystemGet();
-    char t[] = "/tmp/pyx_images_XXXXXX";
-    dir_ = ::mkdtemp(t);
+    mapstest::StartMaps();
+    dir_ = mapstest::TempDir("pyx_images");
     const char* home = std::getenv("PYX_HOME");
     if (home) oldHome_ = home, hadHome_ = true;
   }
   void TearDown() override {
-    QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxMaImageCacheDelete();
-    QoGxDeviceFree(e);
-    QoGxSetCanvasFactory(nullptr);
-    QoGxMapSetRebuilder(nullptr, nullptr);
-    QoGxMapSetWindowAdder(nullptr);
+    mapstest::StopMaps();
     if (hadHome_) setenv("PYX_HOME", oldHome_.c_str(), 1);
     else unsetenv("PYX_HOME");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    mapstest::RemoveDir(dir_);
   }
   std::string P(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_, oldHome_;
@@ -105,7 +82,7 @@ TEST_F(Images, TwoMapsShareOneRecordWhosePixelsGoWithTheLastUser) {
   QoGxMaImageRelease(a);  // never below none
   EXPECT_EQ(a->users, 0);
   // an XPM picture gets no pixels; an unused record leaves the cache
-  Write(P("icon.xpm"), "/* XPM */\n");
+  WriteFile(P("icon.xpm"), "/* XPM */\n");
   QoTGxImage* x = QoGxMaImageCreateCached(P("icon.xpm").c_str(), QO_GX_IMAGE_XPM, nullptr);
   ASSERT_NE(x, nullptr);
   QoGxMaImageAddRef(x);
@@ -116,7 +93,7 @@ TEST_F(Images, TwoMapsShareOneRecordWhosePixelsGoWithTheLastUser) {
 }
 
 TEST_F(Images, ATiledImageKeepsItsTilesAndLoadsItsBitmapOnce) {
-  Write(P("x.img"), "");
+  WriteFile(P("x.img"), "");
   auto* tiles = QoGxBitmapNew(2, 2, 32);
   QoTGxImage* r = QoGxMaImageAddCached(P("x.img_0_0").c_str(), QO_GX_IMAGE_TILED, 1, 2, 3, 4, tiles);
   ASSERT_NE(r, nullptr);
@@ -140,7 +117,7 @@ TEST_F(Images, PositionFilesAndWhichPicturesAreAccepted) {
   for (const Case& c : cases) EXPECT_EQ(QoGxMaImagePosPath(c.name, c.ext), c.pos) << c.name;
 
   WriteBmp(P("x.BMP"));
-  Write(P("x.pos"), "10 20 30 40\n");
+  WriteFile(P("x.pos"), "10 20 30 40\n");
   QoTGxImage* x = QoGxMaImageCreateCached(P("x.BMP").c_str(), 0, nullptr);
   ASSERT_NE(x, nullptr);
   EXPECT_DOUBLE_EQ(x->south, 10);
@@ -150,7 +127,7 @@ TEST_F(Images, PositionFilesAndWhichPicturesAreAccepted) {
   EXPECT_DOUBLE_EQ(x->lonSpan, 20);
   // a tiled name stands for its x.img
   EXPECT_EQ(QoGxMaImageCreateCached(P("t.img_0_0").c_str(), 6, nullptr), nullptr);
-  Write(P("t.img"), "");
+  WriteFile(P("t.img"), "");
   EXPECT_NE(QoGxMaImageCreateCached(P("t.img_0_0").c_str(), 6, nullptr), nullptr);
   // a folder or a missing file is no picture
   ::mkdir(P("d.bmp").c_str(), 0700);
@@ -172,7 +149,7 @@ TEST_F(Images, PositionFilesAndWhichPicturesAreAccepted) {
   QoErr e;
   QoGxMaImageFree(tmpl, e);
   // a position file of three numbers is no extent
-  Write(P("z.pos"), "1 2 3\n");
+  WriteFile(P("z.pos"), "1 2 3\n");
   double v[4] = {0, 0, 0, 0};
   QoGxMaImageReadPos(P("z.bmp").c_str(), ".bmp", &v[0], &v[1], &v[2], &v[3], e);
   EXPECT_EQ(e, 10000u);
@@ -180,13 +157,13 @@ TEST_F(Images, PositionFilesAndWhichPicturesAreAccepted) {
 
 TEST_F(Images, SavingKeepsPositionFilesInStepButNeverWritesIntoTheInstallation) {
   WriteBmp(P("a.bmp"));
-  Write(P("a.pos"), "1 2 3 4");
+  WriteFile(P("a.pos"), "1 2 3 4");
   QoTGxImage* a = QoGxMaImageCreateCached(P("a.bmp").c_str(), 0, nullptr);
   EXPECT_EQ(QoGxMaImageSyncPos(a), 0);  // the file holds the extent: left as it is
-  EXPECT_EQ(Read(P("a.pos")), "1 2 3 4");
+  EXPECT_EQ(ReadFile(P("a.pos")), "1 2 3 4");
   a->north = 5;
   EXPECT_EQ(QoGxMaImageSyncPos(a), 0);  // rewritten
-  EXPECT_EQ(Read(P("a.pos")), "1.000000 2.000000 5.000000 4.000000");
+  EXPECT_EQ(ReadFile(P("a.pos")), "1.000000 2.000000 5.000000 4.000000");
   // below PYX_HOME nothing is written: the scenario keeps the extent
   ::mkdir(P("home").c_str(), 0700);
   WriteBmp(P("home/b.bmp"));
@@ -194,23 +171,25 @@ TEST_F(Images, SavingKeepsPositionFilesInStepButNeverWritesIntoTheInstallation) 
   QoTGxImage* b = QoGxMaImageCreateCached(P("home/b.bmp").c_str(), 0, nullptr);
   EXPECT_EQ(QoGxMaImageSyncPos(b), 1);
   EXPECT_FALSE(Exists(P("home/b.pos")));
-  // nor beside a relative name, which names no folder of its own
-  QoTGxImage* rel = QoGxMaImageNew("b.bmp", 0, 0, 0, 1, 1);
-  EXPECT_EQ(QoGxMaImageSyncPos(rel), 1);
+  // a picture never found keeps its line as read: its extent when one was given, and the
+  // position file beside it, which holds the real extent, is not replaced by the whole world
+  QoTGxImage* unresolved = QoGxMaImageNew(P("a.bmp").c_str(), 0, -90, -180, 90, 180);
+  EXPECT_EQ(QoGxMaImageSyncPos(unresolved), 0);
+  unresolved->extentGiven = 1;
+  EXPECT_EQ(QoGxMaImageSyncPos(unresolved), 1);
+  EXPECT_EQ(ReadFile(P("a.pos")), "1.000000 2.000000 5.000000 4.000000");
   QoErr e;
-  QoGxMaImageFree(rel, e);
+  QoGxMaImageFree(unresolved, e);
 }
 
 TEST_F(Images, InlaysAreFoundCaseBlindAndTheFileExtentWinsWhenSaved) {
   WriteBmp(P("Coast.BMP"));
-  Write(P("Coast.pos"), "10.000000 20.000000 30.000000 40.000000");
+  WriteFile(P("Coast.pos"), "10.000000 20.000000 30.000000 40.000000");
   QoErr e = 0;
   QoTGxMapAttributes* a = QoGxMapAttrCopy(nullptr, e);
   const std::string text = "Begin ImageInlays\n\"" + P("coast") + "\" 0 0 5 5 BMP\n\"" + P("gone") +
                            "\"\nEnd ImageInlays\nEND MapAttributes\n";
-  FILE* f = std::tmpfile();
-  std::fputs(text.c_str(), f);
-  std::rewind(f);
+  FILE* f = mapstest::TextStream(text);
   QoGxMapAttrLoad(f, a, e);
   std::fclose(f);
   ASSERT_EQ(a->inlays->count, 2);
@@ -227,19 +206,17 @@ TEST_F(Images, InlaysAreFoundCaseBlindAndTheFileExtentWinsWhenSaved) {
   a->ownsInlays = 0;
   FILE* out = std::tmpfile();
   QoGxMapAttrSave(out, a, e);
-  std::rewind(out);
-  std::string saved;
-  for (int c; (c = std::fgetc(out)) != EOF;) saved += char(c);
+  const std::string saved = mapstest::StreamText(out);
   std::fclose(out);
   EXPECT_NE(saved.find("\"" + P("Coast") + "\"\n"), std::string::npos) << saved;
-  EXPECT_EQ(Read(P("Coast.pos")), "10.000000 20.000000 30.000000 40.000000");
+  EXPECT_EQ(ReadFile(P("Coast.pos")), "10.000000 20.000000 30.000000 40.000000");
   QoGxMapAttrFree(a, e);
 }
 
 TEST_F(Images, TheBackgroundComesLastInTheImageListAndOutlinesFrameEachPicture) {
   WriteBmp(P("bg.bmp"));
   WriteBmp(P("in.bmp"));
-  Write(P("in.pos"), "0 0 10 10");
+  WriteFile(P("in.pos"), "0 0 10 10");
   QoErr e = 0;
   QoTGxMapEntry* m = QoWnMapWinOpen(nullptr, 0, nullptr, 0, e);
   ASSERT_NE(m, nullptr);
