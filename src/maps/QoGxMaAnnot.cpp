@@ -121,42 +121,27 @@ void Degrees(const double* first, const double* second, int32_t n, std::string& 
   for (int32_t i = 0; i < n; ++i) lat[i] = second[i] * kR2D, lon[i] = first[i] * kR2D;
 }
 
-void DrawLine(void* p, const QoTGxProjection* proj, QoErr& err) {
+// Lines and areas alike: their colour and width, then the points by their kind.
+template <class T, bool kArea>
+void DrawPoints(void* p, const QoTGxProjection* proj, QoErr& err) {
   err = 0;
-  auto* l = static_cast<QoTGxMaLineAnnot*>(p);
+  auto* l = static_cast<T*>(p);
   if (!l || l->count < 1) return;
   QoGxSetFillColor(l->color);
   QoGxSetLineColor(l->color);
+  if (kArea) QoGxSetFillStyle(0);
   QoGxSetLineWidth(l->width);
   if (l->kind == QO_ANNOT_XY) {
-    QoGxAddPolyline(l->first, l->second, l->count);
+    kArea ? QoGxAddPolygon(l->first, l->second, l->count) : QoGxAddPolyline(l->first, l->second, l->count);
   } else if (l->kind == QO_ANNOT_PIXEL) {
-    QoGxAddPixelPolyline(l->first, l->second, l->count);
+    kArea ? QoGxAddPixelPolygon(l->first, l->second, l->count)
+          : QoGxAddPixelPolyline(l->first, l->second, l->count);
   } else {
     std::string buf;
     double *lat, *lon;
     Degrees(l->first, l->second, l->count, buf, lat, lon);
-    QoGxAddLatLonPolyline(lat, lon, l->count, 0, 0, proj);
-  }
-}
-
-void DrawArea(void* p, const QoTGxProjection* proj, QoErr& err) {
-  err = 0;
-  auto* a = static_cast<QoTGxMaAreaAnnot*>(p);
-  if (!a || a->count < 1) return;
-  QoGxSetFillColor(a->color);
-  QoGxSetLineColor(a->color);
-  QoGxSetFillStyle(0);
-  QoGxSetLineWidth(a->width);
-  if (a->kind == QO_ANNOT_XY) {
-    QoGxAddPolygon(a->first, a->second, a->count);
-  } else if (a->kind == QO_ANNOT_PIXEL) {
-    QoGxAddPixelPolygon(a->first, a->second, a->count);
-  } else {
-    std::string buf;
-    double *lat, *lon;
-    Degrees(a->first, a->second, a->count, buf, lat, lon);
-    QoGxAddLatLonArea(lat, lon, a->count, 0, 0, proj);
+    if (kArea) QoGxAddLatLonArea(lat, lon, l->count, 0, 0, proj);
+    else QoGxAddLatLonPolyline(lat, lon, l->count, 0, 0, proj);
   }
 }
 
@@ -397,7 +382,7 @@ QoTGxMaAnnotItem* QoGxMaAnnotPolylineNew(const double* first, const double* seco
   l->kind = kind, l->count = count, l->width = width, l->color = color;
   l->first = Copy(first, count, err);
   l->second = Copy(second, count, err);
-  return Wrap(l, DrawLine, FreePoints<QoTGxMaLineAnnot>, err);
+  return Wrap(l, DrawPoints<QoTGxMaLineAnnot, false>, FreePoints<QoTGxMaLineAnnot>, err);
 }
 
 QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, int32_t count, int32_t kind,
@@ -409,7 +394,7 @@ QoTGxMaAnnotItem* QoGxMaAnnotAreaNew(const double* first, const double* second, 
   a->kind = kind, a->count = count, a->flag = flag, a->width = width, a->color = color;
   a->first = Copy(first, count, err);
   a->second = Copy(second, count, err);
-  return Wrap(a, DrawArea, FreePoints<QoTGxMaAreaAnnot>, err);
+  return Wrap(a, DrawPoints<QoTGxMaAreaAnnot, true>, FreePoints<QoTGxMaAreaAnnot>, err);
 }
 
 void QoGxMaAnnotDraw(QoTGxMaAnnotSet* s, int32_t segId, const QoTGxProjection* proj, QoErr& err) {

@@ -368,7 +368,8 @@ void QoGxMakeMapsDrawImages(const QoTGxMapAttributes* a, int32_t segId, QoErr& e
     err = QO_GX_ERR;
     return;
   }
-  QoTGxImage* bg = a->backgroundImage ? QoGxMaImageFind(a->backgroundImage, nullptr) : nullptr;
+  // found (and cached) when the map's pictures were resolved; a name not found draws nothing
+  QoTGxImage* bg = a->backgroundImage ? QoGxMaImageCached(a->backgroundImage) : nullptr;
   if (!bg) {
     QoGxMakeMapsDrawImageList(a->inlays, segId, err);
     return;

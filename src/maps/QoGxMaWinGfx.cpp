@@ -88,7 +88,7 @@ void ResolveImages(const char* ownerPath, QoTGxMapEntry* m) {
   g->imageRefs = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   if (!g->imageRefs) return;
   if (a->backgroundImage)
-    if (QoTGxImage* bg = QoGxMaImageFind(a->backgroundImage, nullptr)) QoUtListAddEntry(bg, g->imageRefs, e);
+    if (QoTGxImage* bg = QoGxMaImageCached(a->backgroundImage)) QoUtListAddEntry(bg, g->imageRefs, e);
   QoGxMaImageListCopyInto(a->inlays, g->imageRefs, e);
   for (int32_t i = 1; i <= g->imageRefs->count; ++i)
     QoGxMaImageAddRef(static_cast<QoTGxImage*>(QoUtListGetNthEntry(i, g->imageRefs, e)));

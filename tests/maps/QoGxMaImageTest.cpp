@@ -224,7 +224,13 @@ TEST_F(Images, TheBackgroundComesLastInTheImageListAndOutlinesFrameEachPicture) 
   QoTGxMapAttributes* a = m->gfx->attr;
   ASSERT_EQ(QoGxMapShowImage(nullptr, m, P("in.bmp").c_str(), nullptr), 0);
   EXPECT_EQ(QoGxMapImageShown(m, P("in.bmp").c_str()), 1);
-  a->backgroundImage = QoUtFileNewText(P("bg.bmp").c_str());
+  a->backgroundImage = QoGxMaResolveBackgroundImage(nullptr, QoUtFileNewText(P("bg.bmp").c_str()), nullptr, e);
+  ASSERT_NE(a->backgroundImage, nullptr);
+  {
+    QoUtErrorRecorder posts;  // a background that is not there: none, and said so
+    EXPECT_EQ(QoGxMaResolveBackgroundImage(nullptr, QoUtFileNewText(P("none.bmp").c_str()), nullptr, e), nullptr);
+    EXPECT_EQ(posts.errors(), 1);
+  }
   QoGxSegClear(m->gfx->imagesSeg);
   QoGxMakeMapsDrawImages(a, m->gfx->imagesSeg, e);
   QoTGxSegment* s = QoGxSegFind(m->window, m->gfx->imagesSeg);
