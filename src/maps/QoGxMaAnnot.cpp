@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "core/QoDbParser.h"
@@ -205,9 +206,9 @@ bool ReadText(FILE* f, std::string& text, bool& any) {
   SkipLine(f);
   std::string line;
   while (px::readLine(f, line)) {
-    char w1[16] = "", w2[32] = "";
-    if (std::sscanf(line.c_str(), "%15s %31s", w1, w2) == 2 && Starts(Upper(w1), "END") &&
-        Starts(Upper(w2), "TEXT"))
+    std::istringstream words(line);
+    std::string w1, w2;
+    if (words >> w1 >> w2 && Starts(Upper(w1), "END") && Starts(Upper(w2), "TEXT"))
       return Starts(Upper(w2), "TEXTANNOTATION");
     text += line;
     text += '\n';
