@@ -181,11 +181,26 @@ def map_images(p):
         write_bmp(pic)
         with open(os.path.join(d, "inlay.pos"), "w") as f:
             f.write("10 20 30 40\n")
-        # shown once however often asked; TOGGLE hides it again, HIDE then changes nothing
-        for cmd in [b"IMAGE */ " + pic + b" SHOW", b"IMAGE */ " + pic + b" SHOW", b"IMAGE */ " + pic + b" TOGGLE",
-                    b"IMAGE */ " + pic + b" HIDE", b"IMAGE */ inlay.bmp TOGGLE", b"IMAGE */ inlay.bmp HIDE",
+        def inlays():
+            """The map's inlay lines as a save of the scenario writes them."""
+            out = os.path.join(d, "saved%d" % len(os.listdir(d)))
+            os.makedirs(out)
+            ok(b"SAVE / * " + out.encode())
+            sc = open(os.path.join(out, "sc1.sc")).read()
+            return [l.strip() for l in sc.split("Begin ImageInlays")[1].split("End ImageInlays")[0].splitlines()
+                    if l.strip()] if "Begin ImageInlays" in sc else []
+        quoted = '"' + pic.decode()[:-4] + '"'
+        # shown once however often asked (its extent in its position file); TOGGLE hides it
+        # again, HIDE then changes nothing
+        ok(b"IMAGE */ " + pic + b" SHOW")
+        ok(b"IMAGE */ " + pic + b" SHOW")
+        assert inlays() == [quoted], inlays()
+        ok(b"IMAGE */ " + pic + b" TOGGLE")
+        assert inlays() == [], inlays()
+        for cmd in [b"IMAGE */ " + pic + b" HIDE", b"IMAGE */ inlay.bmp TOGGLE", b"IMAGE */ inlay.bmp HIDE",
                     b"IMAGE */ " + pic + b" SHOW -10 -20 10 20 1"]:
             ok(cmd, b"ACK")
+        assert inlays() == [quoted], inlays()
         for cmd in [b"IMAGE */ " + pic + b" SHOW 1 2", b"IMAGE */ " + pic + b" SHOW 10 -20 -10 20",
                     b"IMAGE */ " + pic + b" BLINK", b"IMAGE */ " + pic + b" SHOW 2", b"IMAGE */ nowhere.bmp SHOW"]:
             ok(cmd, b"NACK")
