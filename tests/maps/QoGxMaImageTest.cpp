@@ -92,6 +92,34 @@ TEST_F(Images, TwoMapsShareOneRecordWhosePixelsGoWithTheLastUser) {
   EXPECT_EQ(QoGxMaImageCached(P("icon.xpm").c_str()), nullptr);
 }
 
+TEST_F(Images, ThePixmapsFolderIsCachedAtOnceAndSameComparesWhatWasLoaded) {
+  const std::string pixmaps = P("PyxData/CentralBodies/Earth/Pixmaps");
+  std::system(("mkdir -p '" + pixmaps + "'").c_str());
+  WriteBmp(pixmaps + "/b.bmp");
+  WriteBmp(pixmaps + "/a.BMP");
+  WriteFile(pixmaps + "/notes.txt", "no picture");
+  QoErr e = 0;
+  QoGxMaImagePreloadPixmaps(dir_.c_str(), e);
+  EXPECT_EQ(e, 0u);
+  ASSERT_EQ(QoGxMaImageCache()->count, 2);
+  QoTGxImage* a = QoGxMaImageCached((pixmaps + "/a.BMP").c_str());
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(QoGxMaImageCached((pixmaps + "/b.bmp").c_str()), nullptr);
+  QoGxMaImagePreloadPixmaps(nullptr, e);
+  EXPECT_EQ(e, 10000u);
+  // the same picture: name, type, bounds and the loader's values
+  QoTGxImage* copy = QoGxMaImageNew(a->fileName, a->type, a->south, a->west, a->north, a->east);
+  EXPECT_EQ(QoGxMaImageSame(a, copy), 1);
+  QoGxMaImageAddRef(a);
+  EXPECT_EQ(QoGxMaImageSame(a, copy), 0);  // loaded: its width and height are known now
+  copy->fileName[0] = 'x';
+  copy->width = a->width, copy->height = a->height, copy->bitsPerPixel = a->bitsPerPixel;
+  copy->cornerPixel = a->cornerPixel;
+  EXPECT_EQ(QoGxMaImageSame(a, copy), 0);
+  QoGxMaImageRelease(a);
+  QoGxMaImageFree(copy, e);
+}
+
 TEST_F(Images, ATiledImageKeepsItsTilesAndLoadsItsBitmapOnce) {
   WriteFile(P("x.img"), "");
   auto* tiles = QoGxBitmapNew(2, 2, 32);
