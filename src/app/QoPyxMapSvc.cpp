@@ -3,9 +3,14 @@
 #include "app/QoPyxMapSvc.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
+#include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
+#include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
 #include "remote/QoRmtMap.h"
 
@@ -76,18 +81,43 @@ void Reproject(const char* path, QoTRmtMapWin w) {
   MapUpdateProjGfx(path, 0, reinterpret_cast<QoWord>(w), e);
 }
 void Redraw(QoTRmtMapWin w) { QoGxMapRedraw(E(w)); }
-const char* KnownImage(const char*) { return nullptr; }
-const char* ImageFolder(QoTRmtMapWin) { return "Images"; }
-int32_t ImageShown(QoTRmtMapWin, const char*) { return 0; }
-int32_t ImageNotBuilt(const char* file) {
-  QoErr e;
-  QoUtErrorPost(QO_GX_ERR, "QoPyxMapSvc", __LINE__, 0, e);
-  QO_POST_MORE(QO_GX_ERR, file);
-  QO_POST_MORE(QO_GX_ERR, "Background images are not built yet");
-  return -1;
+// A picture the maps know (the image cache holds every picture of the body's picture
+// folders and every one a map showed) whose file name is exactly `file`.
+const char* KnownImage(const char* file) {
+  static std::string found;
+  found.clear();
+  QoTList* cache = QoGxMaImageCacheIfAny();
+  QoErr e = 0;
+  for (int32_t i = 1; file && cache && i <= cache->count; ++i) {
+    auto* r = static_cast<const QoTGxImage*>(QoUtListGetNthEntry(i, cache, e));
+    if (!r || !r->fileName) continue;
+    const char* base = std::strrchr(r->fileName, '/');
+    base = base ? base + 1 : r->fileName;
+    if (std::strcmp(base, file) == 0) {
+      found = r->fileName;
+      return found.c_str();
+    }
+  }
+  return nullptr;
 }
-int32_t ShowImage(QoTRmtMapWin, const char* file, const double*) { return ImageNotBuilt(file); }
-int32_t HideImage(QoTRmtMapWin, const char* file) { return ImageNotBuilt(file); }
+const char* ImageFolder(QoTRmtMapWin) {
+  static std::string folder;
+  folder = QoGxMaImageSubDir("Images");
+  return folder.c_str();
+}
+int32_t ImageShown(QoTRmtMapWin w, const char* path) { return QoGxMapImageShown(E(w), path); }
+std::string OwnerPath(QoTGxMapEntry* m) {
+  QoErr e = 0;
+  char* p = m && m->owner ? QoUtGetInstPath(m->owner, e) : nullptr;
+  std::string s = p ? p : "";
+  QoMMemFree(p, e);
+  return s;
+}
+int32_t ShowImage(QoTRmtMapWin w, const char* path, const double* bounds) {
+  const std::string owner = OwnerPath(E(w));
+  return QoGxMapShowImage(owner.empty() ? nullptr : owner.c_str(), E(w), path, bounds) ? -1 : 0;
+}
+int32_t HideImage(QoTRmtMapWin w, const char* path) { return QoGxMapHideImage(E(w), path) ? -1 : 0; }
 void FixAspect(QoTRmtMapWin w) { QoUiMapWinFixAspect(E(w)); }
 void Geometry(QoTRmtMapWin w, const QoTRmtWinGeometry* g) {
   // the frame styles of SETFRAME have no Qt counterpart the map keeps: nothing changes

@@ -14,6 +14,7 @@
 namespace {
 
 QoTGxRasterLoader g_rasterLoader = nullptr;
+QoTGxPixelSource g_pixelSource = nullptr;
 
 uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t U32(const uint8_t* p) {
@@ -187,6 +188,10 @@ QoTGxBitmap* QoGxDefaultBackground(const char* fileName) {
 }
 
 void QoGxSetRasterLoader(QoTGxRasterLoader loader) { g_rasterLoader = loader; }
+void QoGxSetPixelSource(QoTGxPixelSource source) { g_pixelSource = source; }
+const QoTGxBitmap* QoGxPixelSourceFind(const char* fileName) {
+  return g_pixelSource && fileName ? g_pixelSource(fileName) : nullptr;
+}
 
 QoTGxImage* QoGxMaImageNew(const char* fileName, int32_t type, double south, double west,
                            double north, double east) {
@@ -209,6 +214,7 @@ void QoGxMaImageFree(void* image, QoErr& err) {
   QoMMemFree(r->fileName, err);
   QoMMemFree(r->storedName, err);
   QoGxDibFree(r->pixels);
+  QoGxDibFree(r->tiles);
   QoMMemFree(r, err);
 }
 

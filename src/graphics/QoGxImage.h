@@ -27,6 +27,9 @@ struct QoTGxImage {
   double latSpan, lonSpan;
   int32_t bitsPerPixel, cornerPixel, width, height;
   QoTGxBitmap* pixels;  // owned, or null until loaded
+  // Tiled images (type 6) may be given their tile data when they are made: kept apart from
+  // the loaded bitmap, so that loading the bitmap never replaces it. Owned or null.
+  QoTGxBitmap* tiles;
 };
 
 QoTGxImage* QoGxMaImageNew(const char* fileName, int32_t type, double south, double west,
@@ -53,6 +56,12 @@ QoErr QoGxImageLoadPixels(QoTGxImage* image);
 // image of types 4, 5, 6; 0 or an error.
 using QoTGxRasterLoader = QoErr (*)(const QoTGxImage* image, QoTGxBitmap* out);
 void QoGxSetRasterLoader(QoTGxRasterLoader loader);
+// The pixels already loaded for a picture of that file name (the maps' image cache, where
+// every picture is loaded once for all maps), or null. Image elements draw their copies
+// from them rather than loading the picture again.
+using QoTGxPixelSource = const QoTGxBitmap* (*)(const char* fileName);
+void QoGxSetPixelSource(QoTGxPixelSource source);
+const QoTGxBitmap* QoGxPixelSourceFind(const char* fileName);
 
 // ---- image elements
 struct QoTGxImageRec {  // GIMG

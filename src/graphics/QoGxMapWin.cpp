@@ -32,6 +32,9 @@ int32_t g_screenW = 1280, g_screenH = 1024;
 QoTGxImageConv* g_imageConv = nullptr;  // the map system's image conversion settings
 QoTGxMapRebuildFn g_rebuild = nullptr;
 QoTGxMapRebuildFn g_refresh = nullptr;
+void (*g_gfxFree)(QoTGxMapEntry*) = nullptr;
+void (*g_systemFree)() = nullptr;
+const char* g_saveDir = nullptr;
 
 void Post(QoErr code, int line) {
   QoErr e;
@@ -82,6 +85,7 @@ void FreeEntry(QoTGxMapEntry* m) {
     }
   }
   if (m->timeDisplay && m->timeDisplay->segMade) QoGxSegDelete(m->timeDisplay->segId);
+  if (g_gfxFree && m->gfx) g_gfxFree(m);
   FreeGfx(m->gfx);
   if (m->softVtr) {
     QoMMemFree(m->softVtr->directory, e);
@@ -364,6 +368,7 @@ void QoGxMapSystemFree(QoErr& err) {
   QoGxMapFreeDisplayFlags(g_sys->defaultFlags);
   QoMMemFree(g_sys, err);
   g_sys = nullptr;
+  if (g_systemFree) g_systemFree();
 }
 
 QoTGxMapDisplayFlags* QoGxMapNewDisplayFlags(QoErr& err) {
@@ -805,6 +810,13 @@ QoTGxMapEntry* QoGxMapClearCallbacks(const char*, QoTGxMapEntry* m, QoErr& err) 
   return m;
 }
 
+void QoGxMapSetGfxHooks(void (*gfxFree)(QoTGxMapEntry*), void (*systemFree)()) {
+  g_gfxFree = gfxFree;
+  g_systemFree = systemFree;
+}
+
+const char* QoGxMapSaveDir() { return g_saveDir; }
+
 void QoGxMapSetBlockIo(QoTGxMapBlockLoad load, QoTGxMapBlockSave save) {
   g_blockLoad = load;
   g_blockSave = save;
@@ -893,9 +905,10 @@ QoWord QoGxDspFlagsLoad(FILE* f, QoWord data, QoErr& err) {
   return 0;
 }
 
-void QoGxMapDataSave(FILE* f, const char*, int32_t noMapNum, QoErr& err) {
+void QoGxMapDataSave(FILE* f, const char*, int32_t noMapNum, QoErr& err, const char* saveDir) {
   err = 0;
   if (!f || !g_sys) return;
+  g_saveDir = saveDir;
   std::fprintf(f, "\nBEGIN MapData\n");
   QoGxDisplayFlagsSave(f, g_sys->defaultFlags, err);
   if (g_imageConv) QoGxImageConvSave(f, g_imageConv, err);
@@ -911,6 +924,7 @@ void QoGxMapDataSave(FILE* f, const char*, int32_t noMapNum, QoErr& err) {
     std::fprintf(f, "\n    END Map\n");
   }
   std::fprintf(f, "\nEND MapData\n");
+  g_saveDir = nullptr;
   err = 0;
 }
 

@@ -149,6 +149,8 @@ struct QoTGxMapGfx {
   int32_t objectSeg;     // the device's shared root, where every object hangs
   QoTList* callbacks;    // QoTGxMapCallback, insertion order, owned
   int32_t resized;       // the frame changed size: the next paint remakes the layers
+  struct QoTGxMaAnnotSet* annot;  // the map's annotations (maps library), owned or null
+  QoTList* imageRefs;    // the cached images the map holds a user reference on (maps library)
 };
 
 struct QoTGxMapEntry {
@@ -224,7 +226,10 @@ QoTGxMapEntry* QoGxMapRemoveCallback(const char* owner, QoTGxMapEntry* entry,
 QoTGxMapEntry* QoGxMapClearCallbacks(const char* owner, QoTGxMapEntry* entry, QoErr& err);
 
 // ---- the MapData section
-void QoGxMapDataSave(FILE* stream, const char* ownerPath, int32_t noMapNum, QoErr& err);
+// `saveDir` is the folder the scenario file goes to (null when not known): files the maps
+// keep beside the scenario are written only there.
+void QoGxMapDataSave(FILE* stream, const char* ownerPath, int32_t noMapNum, QoErr& err,
+                     const char* saveDir = nullptr);
 // Section handler of MapData (data: unused; the maps are the system's).
 QoWord QoGxMapDataLoad(FILE* stream, QoWord data, QoErr& err);
 // Section handler of DisplayFlags and of the old Gfx section (data: the flags).

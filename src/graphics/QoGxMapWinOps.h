@@ -31,6 +31,12 @@ void QoGxMapSetRebuilder(QoTGxMapRebuildFn rebuild, QoTGxMapRebuildFn refresh);
 using QoTGxMapBlockLoad = QoErr (*)(FILE* stream, const char* name, QoTGxMapEntry* entry);
 using QoTGxMapBlockSave = void (*)(FILE* stream, QoTGxMapEntry* entry);
 void QoGxMapSetBlockIo(QoTGxMapBlockLoad load, QoTGxMapBlockSave save);
+// What the maps library keeps of a map beside the graphics record (its images' references,
+// its annotations) is let go by this hook before the record is freed; `systemFree` runs
+// when the map system itself goes (the image cache with it).
+void QoGxMapSetGfxHooks(void (*gfxFree)(QoTGxMapEntry* entry), void (*systemFree)());
+// The folder of the scenario file being written by QoGxMapDataSave, or null.
+const char* QoGxMapSaveDir();
 // Section handler of the older top-level MapAttributes, Maps and MapAnnotations sections
 // (data: the section name upper-cased), read into the first map.
 QoWord QoGxMapSectionLoad(FILE* stream, QoWord name, QoErr& err);

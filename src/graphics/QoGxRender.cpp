@@ -515,7 +515,8 @@ bool PrepareCache(QoTGxWindow* w, QoTGxBitmap*& cache, int32_t& cw, int32_t& ch,
 
 void Resample(QoTGxWindow* w, QoTGxImage* img, QoTGxBitmap* cache) {
   if (!img) return;
-  if (!img->pixels && QoGxImageLoadPixels(img) != 0) return;
+  // a picture the image cache holds is drawn from there; else this copy loads its own
+  if (!img->pixels && !QoGxPixelSourceFind(img->fileName) && QoGxImageLoadPixels(img) != 0) return;
   const QoTGxProjection* p = WinProj(w);
   bool eqcyl = !p || p->code == QO_GX_PROJ_EQCYL;
   QoGxImageResample(img, cache, w->world, p, eqcyl ? 1 : 0, p ? p->centerLon : 0.0);
@@ -550,8 +551,9 @@ void DrawImageListElem(QoTGxWindow* w, QoTGxSegment*, QoTGxElement* el) {
 
 void QoGxImageResample(QoTGxImage* img, QoTGxBitmap* out, const double b[4], const void* proj,
                        int32_t eqcyl, double centreLon) {
-  if (!img || !img->pixels || !out || out->depth != 32) return;
-  const QoTGxBitmap* src = img->pixels;
+  if (!img || !out || out->depth != 32) return;
+  const QoTGxBitmap* src = img->pixels ? img->pixels : QoGxPixelSourceFind(img->fileName);
+  if (!src) return;
   if (src->width <= 0 || src->height <= 0) return;
   double lonSpan = img->east - img->west, latSpan = img->north - img->south;
   if (!(lonSpan > 0) || !(latSpan > 0)) return;

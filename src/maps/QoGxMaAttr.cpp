@@ -16,6 +16,7 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxImage.h"
 #include "graphics/QoGxSeg.h"
+#include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
 
 namespace {
@@ -355,7 +356,8 @@ void QoGxMapAttrSave(FILE* f, const QoTGxMapAttributes* a, QoErr& err) {
       if (EndsBmp(n)) n.resize(n.size() - 4);
       // quoted: names may hold blanks
       std::fprintf(f, "                \"%s\"", n.c_str());
-      if (img->extentGiven) std::fprintf(f, " %f %f %f %f", img->south, img->west, img->north, img->east);
+      // the extent stays in the scenario only where the picture's position file cannot hold it
+      if (QoGxMaImageSyncPos(img)) std::fprintf(f, " %f %f %f %f", img->south, img->west, img->north, img->east);
       std::fprintf(f, "\n");
     }
     std::fprintf(f, "            End ImageInlays\n");

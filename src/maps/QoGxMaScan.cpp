@@ -11,6 +11,7 @@
 #include "core/QoUtDir.h"
 #include "core/QoUtFile.h"
 #include "maps/QoGxMaAttr.h"
+#include "maps/QoGxMaImage.h"
 
 namespace {
 
@@ -149,13 +150,13 @@ void QoGxMapsImageDir(const char* home, const char* body, char* out, size_t size
 }
 
 int32_t QoGxMapsAddImageFile(const char* path, int32_t type, QoTList* names) {
-  (void)type;
   if (!path || !names) return 0;
   int32_t kind = 0;
   if (!QoUtFileIsReadable(path, &kind) || kind != 1) return 0;
   QoErr e;
   for (int32_t i = 1; i <= names->count; ++i)
     if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, names, e)); n && std::strcmp(n, path) == 0) return 0;
+  if (!QoGxMaImageCached(path)) QoGxMaImageCreateCached(path, type, nullptr);
   QoUtListAddEntry(QoUtFileNewText(path), names, e);
   return 1;
 }

@@ -78,6 +78,13 @@ void QoUiMapWndFree(QoTGxMapEntry* entry);
 QoTGxMapEntry* QoGxMapInitGfx(const char* ownerPath, QoTGxMapEntry* entry, QoErr& err);
 // Installs the rebuilds of the map system, the window adder and the frame free.
 void QoUiMapWinInstall();
+// The pictures a map shows over its background (the IMAGE command): 1 when the picture of
+// that full path is shown; showing registers a picture the cache does not know yet (with
+// the bounds when given, else its position file's extent), takes a reference and redraws;
+// hiding lets the reference go. 0 when done, else 10000 with the reason posted.
+int32_t QoGxMapImageShown(const QoTGxMapEntry* entry, const char* path);
+QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* entry, const char* path, const double* bounds);
+QoErr QoGxMapHideImage(QoTGxMapEntry* entry, const char* path);
 
 // ---- frame behaviour
 // The tool-bar buttons for the flags (null: every group), 0 for a separator.

@@ -23,6 +23,7 @@
 #include "maps/QoGxMaProj.h"
 #include "maps/QoGxMaRender.h"
 #include "maps/QoUiMapWin.h"
+#include "MapsTestWorld.h"
 
 namespace {
 
@@ -60,29 +61,8 @@ class RecView : public CMapWndView {
 
 class MapWindows : public ::testing::Test {
  protected:
-  void SetUp() override {
-    QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxDeviceFree(e);
-    QoGxSegResetForTest();
-    QoGxMaProjInstall();
-    QoGxMaRenderInstall();
-    QoGxMaAttrInstall();
-    QoUiMapWinInstall();
-    QoUiMapWinSetOpener(nullptr);
-    QoGxRecordCanvasInstall();
-    QoGxDeviceInit(1);
-    QoGxMapSystemGet();
-  }
-  void TearDown() override {
-    QoErr e;
-    QoGxMapSystemFree(e);
-    QoGxDeviceFree(e);
-    QoGxSetCanvasFactory(nullptr);
-    QoGxMapSetRebuilder(nullptr, nullptr);
-    QoGxMapSetWindowAdder(nullptr);
-    QoUiMapWinSetOpener(nullptr);
-  }
+  void SetUp() override { mapstest::StartMaps(); }
+  void TearDown() override { mapstest::StopMaps(); }
   // A window-less map window (no owner path: no directories are asked for).
   QoTGxMapEntry* Open(RecView* view = nullptr) {
     QoErr e = 0;

@@ -162,6 +162,52 @@ def map_commands(p):
     assert "Pyx/ZEP: Unrecognized parameter: SPIN for WINDOW2D" in p.stderr()
 
 
+def write_bmp(path):
+    """A 2 x 2 uncompressed 24-bit Windows bitmap."""
+    import struct
+    rows = bytes([0, 0, 255, 0, 255, 0, 0, 0]) * 2
+    head = b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(rows), 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(head + info + rows)
+
+
+@case
+def map_images(p):
+    import tempfile
+    s, ok = session(p)
+    with tempfile.TemporaryDirectory() as d:
+        pic = os.path.join(d, "inlay.bmp").encode()
+        write_bmp(pic)
+        with open(os.path.join(d, "inlay.pos"), "w") as f:
+            f.write("10 20 30 40\n")
+        def inlays():
+            """The map's inlay lines as a save of the scenario writes them."""
+            out = os.path.join(d, "saved%d" % len(os.listdir(d)))
+            os.makedirs(out)
+            ok(b"SAVE / * " + out.encode())
+            sc = open(os.path.join(out, "sc1.sc")).read()
+            return [l.strip() for l in sc.split("Begin ImageInlays")[1].split("End ImageInlays")[0].splitlines()
+                    if l.strip()] if "Begin ImageInlays" in sc else []
+        quoted = '"' + pic.decode()[:-4] + '"'
+        # shown once however often asked (its extent in its position file); TOGGLE hides it
+        # again, HIDE then changes nothing
+        ok(b"IMAGE */ " + pic + b" SHOW")
+        ok(b"IMAGE */ " + pic + b" SHOW")
+        assert inlays() == [quoted], inlays()
+        ok(b"IMAGE */ " + pic + b" TOGGLE")
+        assert inlays() == [], inlays()
+        for cmd in [b"IMAGE */ " + pic + b" HIDE", b"IMAGE */ inlay.bmp TOGGLE", b"IMAGE */ inlay.bmp HIDE",
+                    b"IMAGE */ " + pic + b" SHOW -10 -20 10 20 1"]:
+            ok(cmd, b"ACK")
+        assert inlays() == [quoted], inlays()
+        for cmd in [b"IMAGE */ " + pic + b" SHOW 1 2", b"IMAGE */ " + pic + b" SHOW 10 -20 -10 20",
+                    b"IMAGE */ " + pic + b" BLINK", b"IMAGE */ " + pic + b" SHOW 2", b"IMAGE */ nowhere.bmp SHOW"]:
+            ok(cmd, b"NACK")
+        ok(b"ZEPCONTROL / PING", b"Pyx is aliveACK")
+    assert "not shown on this map" not in p.stderr()
+
+
 if __name__ == "__main__":
     signal.alarm(600)
     sys.exit(rc.main())

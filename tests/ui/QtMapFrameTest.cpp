@@ -143,4 +143,58 @@ TEST_F(QtMapFrame, ARightButtonDragMeasures) {
   EXPECT_EQ(frame_->panes[1]->text().left(9), "Lon: -45.");
 }
 
+struct Picked {
+  int calls = 0;
+  QoWord word = 0;
+  double lat = 0, lon = 0;
+};
+void RecordPick(QoTGxPickArg* arg, QoWord data) {
+  auto* p = reinterpret_cast<Picked*>(data);
+  ++p->calls;
+  p->word = arg->word;
+}
+void RecordPoint(const QoTGxMapPoint* pt, QoWord data) {
+  auto* p = reinterpret_cast<Picked*>(data);
+  ++p->calls;
+  p->lat = pt->lat, p->lon = pt->lon;
+}
+
+TEST_F(QtMapFrame, AClickNearAPickableObjectReachesItsPickHandler) {
+  // an object's marker below the shared root, with the pick handler a facility installs
+  Picked got;
+  const int32_t seg = QoGxSegNewId();
+  QoGxSegAddChild(QoGxSharedRootSegId(), seg);
+  QoGxSetCurrentWindow(m_->window);
+  QoGxSegOpen(seg);
+  QoGxAddMarker(30, 20, 1);
+  QoGxSegClose(seg);
+  QoTGxPickHandler h{RecordPick, reinterpret_cast<QoWord>(&got)};
+  QoGxSegSetPickHandler(seg, &h);
+  QoGxWinSetForceRedraw(m_->window, 1);
+  QoGxMapRedraw(m_);
+  QApplication::processEvents();
+  // a click far off hits nothing; one within the pick box hits the marker's segment
+  Mouse(frame_->drawing, QEvent::MouseButtonPress, Qt::LeftButton, Pixel(-60, -40));
+  Mouse(frame_->drawing, QEvent::MouseButtonRelease, Qt::LeftButton, Pixel(-60, -40));
+  EXPECT_EQ(got.calls, 0);
+  Mouse(frame_->drawing, QEvent::MouseButtonPress, Qt::LeftButton, Pixel(30, 20) + QPoint(4, -3));
+  Mouse(frame_->drawing, QEvent::MouseButtonRelease, Qt::LeftButton, Pixel(30, 20) + QPoint(4, -3));
+  EXPECT_EQ(got.calls, 1);
+  EXPECT_EQ(got.word, static_cast<QoWord>(seg));
+  QoGxSegDelete(seg);
+}
+
+TEST_F(QtMapFrame, APointPickGetsTheClickedLatitudeAndLongitude) {
+  // the one-click slot an asynchronous latitude/longitude pick arms on every map
+  Picked got;
+  QoGxWinSetEventHandler(m_->window, 1, RecordPoint, reinterpret_cast<QoWord>(&got), 0);
+  Mouse(frame_->drawing, QEvent::MouseButtonPress, Qt::LeftButton, Pixel(-45, 30));
+  Mouse(frame_->drawing, QEvent::MouseButtonRelease, Qt::LeftButton, Pixel(-45, 30));
+  EXPECT_EQ(got.calls, 1);
+  const double d = 57.29577951308232, pixel = 360.0 / frame_->drawing->width();
+  EXPECT_NEAR(got.lon * d, -45, 2 * pixel);
+  EXPECT_NEAR(got.lat * d, 30, 2 * pixel);
+  QoGxWinRemoveEventHandler(m_->window, 1);
+}
+
 }  // namespace

@@ -114,7 +114,7 @@ void WriteHead(FILE* f, const char* path, QoTScenario* sc, const QoTDbSaveReques
   QoScIntervalSave(f, sc, e);
   QoScAnimationSave(f, sc, e);
   QoScCentralBodySave(f, sc, static_cast<int32_t>(req->noChildren), e);
-  QoGxMapDataSave(f, path, static_cast<int32_t>(req->noChildren), e);
+  QoGxMapDataSave(f, path, static_cast<int32_t>(req->noChildren), e, req->dir);
   QoTDbSaveRequest ext = *req;
   ext.path = path;
   QoDbExtSave(&ext, f, e);

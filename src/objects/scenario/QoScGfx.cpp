@@ -125,7 +125,7 @@ QoWord SaveGfxH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::string head = text.substr(0, at), tail = text.substr(at);
   QoDbSaveFile(file.c_str(), [&](FILE* f, QoErr& we) {
     std::fputs(head.c_str(), f);
-    QoGxMapDataSave(f, path, static_cast<int32_t>(req->noChildren), we);
+    QoGxMapDataSave(f, path, static_cast<int32_t>(req->noChildren), we, req->dir);
     std::fputs(tail.c_str(), f);
   }, err);
   return data;
