@@ -7,10 +7,12 @@
 
 #include "addons/radar/QoRdrFile.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrRmtMsg.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "objects/places/QoPlRead.h"
+#include "remote/QoRmtConstraint.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -250,6 +252,10 @@ const QoTMethod kMethods[] = {
     {"FILELOADSUFFIXES", Suffixes, 1},
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"IsRadar", QoUtAnswerOne, 0},
+    {"RemoteMessage", QoRdrRemoteMessage, 0},
+    {"SetBscConstraintIPC", SetBscConstraintIPC, 0},
+    {"SetSunConstraintIPC", SetSunConstraintIPC, 0},
+    {"SetTmpConstraintIPC", SetTmpConstraintIPC, 0},
 };
 
 const QoTMethod kAccessMethods[] = {
@@ -422,6 +428,30 @@ void QoRdrRefNotify(const char* path, QoTRadar* r, int32_t event, QoWord changed
         s->bistaticXmtr = np;
       }
     }
+  }
+}
+
+void QoRdrSetMonostatic(const char* path, QoTRadar* r) {
+  if (r) MakeMonostatic(path, r);
+}
+
+void QoRdrSetTransmitter(const char* path, QoTRadar* r, const char* xmtPath, QoTRadar* xmt) {
+  if (!r || !r->system || !xmtPath || !xmt) return;
+  MakeMonostatic(path, r);
+  QoTRdrSystem* s = r->system;
+  s->bistaticXmtr = QoUtFileNewText(xmtPath);
+  s->xmtRadar = xmt;
+  s->monostatic = 0;
+  QoErr e = 0;
+  r->xmtAccessValid = 0;
+  if (path) QoUtAddReferrer(path, xmtPath, reinterpret_cast<QoWord>(xmt), e);
+}
+
+void QoRdrDropTargets(const char* path, QoTRadar* r) {
+  if (!r || !r->targets) return;
+  while (r->targets->count > 0) {
+    auto* t = static_cast<const QoTRdrTarget*>(r->targets->entries[r->targets->count - 1]);
+    DropTarget(path, r, t->target);
   }
 }
 
