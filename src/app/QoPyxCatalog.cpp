@@ -41,6 +41,8 @@
 #include "objects/places/QoAt.h"
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/QoRdrCnst.h"
+#include "addons/radar/QoRdrDataPrv.h"
+#include "addons/radar/QoRdrGfx.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
@@ -157,6 +159,9 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"AreaTarget", nullptr, 0, QoRdrValidOtherMethods},
     {"Planet", nullptr, 0, QoRdrValidOtherMethods},
     {"Star", nullptr, 0, QoRdrValidOtherMethods},
+    // the radar's report data: over an access, and of its definition
+    {"Access", nullptr, 0, QoRdrAccessProviderMethods},
+    {"Radar", nullptr, 0, QoRdrPropsProviderMethods},
     // the cross-section of what a radar looks at
     {"Scenario", "RCS", 0, QoRdrRcsMethods},
     {"Facility", "RCS", 0, QoRdrRcsMethods},
@@ -336,6 +341,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Transmitter", nullptr, 0, QoAntGfxMethods},
     {"Receiver", nullptr, 0, QoAntGfxMethods},
     {"Constellation", nullptr, 0, QoChConstellationGfxMethods},
+    {"Radar", nullptr, 0, QoRdrGfxMethods},
     {"Scenario", "ChGfxExt", 1, QoChGfxExtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {

@@ -7,6 +7,8 @@
 
 #include "addons/radar/QoRdrFile.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrDataPrv.h"
+#include "addons/radar/QoRdrGfx.h"
 #include "addons/radar/QoRdrRmtMsg.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -236,7 +238,7 @@ QoWord InvalidAccessObject(const char*, QoWord, QoWord other, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"AnimCycle", QoUtAnswerZero, 0},
+    {"AnimCycle", QoRdrAnimCycle, 0},
     {"REFNOTIFY", RdrRefNotify, 0},
     {"GetRadarState", GetRadarState, 0},
     {"GetRadar", GetRadar, 0},
@@ -259,6 +261,8 @@ const QoTMethod kMethods[] = {
 };
 
 const QoTMethod kAccessMethods[] = {
+    {"InviewAnimGfxFrom", QoRdrInviewAnimGfxFrom, 0},
+    {"CalcAccessRadarData", QoRdrCalcAccessRadarData, 0},
     {"InvalidAccessObject", InvalidAccessObject, 1},
 };
 
