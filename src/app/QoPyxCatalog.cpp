@@ -43,6 +43,7 @@
 #include "addons/radar/QoRdrCnst.h"
 #include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrGfx.h"
+#include "addons/radar/QoRdrSurv.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
@@ -162,6 +163,25 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     // the radar's report data: over an access, and of its definition
     {"Access", nullptr, 0, QoRdrAccessProviderMethods},
     {"Radar", nullptr, 0, QoRdrPropsProviderMethods},
+    // surveillance: the extension, which objects may be ranked, and its provider
+    {"Radar", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Radar", nullptr, 0, QoRdrSurvClassMethods},
+    {"Facility", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Facility", nullptr, 0, QoRdrSurvClassMethods},
+    {"Target", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Target", nullptr, 0, QoRdrSurvClassMethods},
+    {"Satellite", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Satellite", nullptr, 0, QoRdrSurvClassMethods},
+    {"Missile", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Missile", nullptr, 0, QoRdrSurvClassMethods},
+    {"LaunchVehicle", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"LaunchVehicle", nullptr, 0, QoRdrSurvClassMethods},
+    {"Aircraft", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Aircraft", nullptr, 0, QoRdrSurvClassMethods},
+    {"Ship", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Ship", nullptr, 0, QoRdrSurvClassMethods},
+    {"GroundVehicle", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"GroundVehicle", nullptr, 0, QoRdrSurvClassMethods},
     // the cross-section of what a radar looks at
     {"Scenario", "RCS", 0, QoRdrRcsMethods},
     {"Facility", "RCS", 0, QoRdrRcsMethods},

@@ -13,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "graphics/QoGxSeg.h"
 #include "objects/places/QoPlRead.h"
 #include "remote/QoRmtConstraint.h"
 #include "time/QoUtInterval.h"
@@ -325,6 +326,11 @@ void QoRdrFree(QoTRadar* r, QoErr& err) {
   QoRfNoiseDataClear(&r->noise);
   QoMMemFree(r->noise.fileName, e);
   QoRfRefractionFree(&r->refraction, e);
+  // graphics that no RemoveGfx took away go with the radar
+  if (r->gfx) {
+    QoGxSegDelete(static_cast<int32_t>(r->gfx->segment));
+    QoMMemFree(r->gfx, e);
+  }
   QoMMemFree(r, e);
 }
 
