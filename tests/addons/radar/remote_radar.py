@@ -73,6 +73,11 @@ def radar_commands(p):
     with open(ig, "w") as f:
         f.write("pyx.v.4.0\nBEGIN IntegrationGain\nBEGIN PulseData\nNUMPOINTS 3\nINTERPOLATE Yes\n"
                 "GAINDATA\n1 0.0\n2 2.8\n10 9.5\nEND GAINDATA\nEND PulseData\nEND IntegrationGain\n")
+    noise = os.path.join(p.tmp, "noise.dat")
+    with open(noise, "w") as f:
+        f.write("# elevation K\nNUMBEROFPOINTS 3\n0 300\n45 100\n90 50\n")
+    fifo = os.path.join(p.tmp, "noise.fifo")
+    os.mkfifo(fifo)  # a peer's name of a pipe is no file to read: refused, never opened
     lam3 = C / 3e9
     S, T, A, O, G = "System", "SearchTrack", "SAR", "Options", "Graphics"
     # (command, answer, checks on the saved radar file after it)
@@ -151,6 +156,10 @@ def radar_commands(p):
         (b"SETRDROPTIONS %s RAINMODEL ON 0.5", b"ACK", [(O, "RainModel", "On"), (O, "OutagePercent", 0.5)]),
         (b"SETRDROPTIONS %s RAINMODEL MAYBE", b"NACK", []),
         (b"SETRDROPTIONS %s NOISETEMP ON " + os.path.join(p.tmp, "none.dat").encode(), b"NACK", []),
+        (b"SETRDROPTIONS %s NOISETEMP ON " + fifo.encode(), b"NACK", []),
+        (b"SETRDROPTIONS %s NOISETEMP ON", b"NACK", []),
+        (b"SETRDROPTIONS %s NOISETEMP ON " + noise.encode(), b"ACK", [(O, "AntennaNoiseFile", noise)]),
+        (b"SETRDROPTIONS %s NOISETEMP OFF", b"ACK", [(O, "AntennaNoiseFile", noise)]),
         (b"SETRDROPTIONS %s NOISETEMP ON CALCULATED", b"ACK", []),
         (b"SETRDROPTIONS %s MODELS ITUMETHOD", b"ACK", [("Refraction", "RefractionModel", "ITU Method")]),
         (b"SETRDROPTIONS %s MODELS EARTHRADIUS", b"ACK", [("Refraction", "RefractionModel", "4/3 Earth Radius Method")]),
@@ -179,6 +188,7 @@ def radar_commands(p):
                 assert close(num(text, sect, key, index), value), (cmd, key, num(text, sect, key, index), value)
         last = text
     # both constraint words reached their setters
+    assert "AntennaNoiseFile" not in section(last, O), section(last, O)
     assert "SarSNR" in last and "ElevationAngle" in last, last[-3000:]
     assert "Pyx/ZEP: Unrecognized parameter:" in p.stderr() and "FROB" in p.stderr(), p.stderr()[-2000:]
     # SAR off keeps every SAR value
