@@ -6,12 +6,13 @@ tests) seen by three facility radars of different peak powers, each with a const
 gain over the whole sky, wavelength 0.1 m, pulse 1e-7 s, PRF 1000 Hz, noise figure 1 dB, a
 0 dBsm target, the perfect integrator towards a 16 dB goal, no rain or gas losses.
 
-At every minute of the first day, for each radar that sees the satellite above its horizon:
+At every minute of the first day, for each radar whose line of sight to the satellite passes
+above the WGS84 ellipsoid:
   snr1  = Pt + 2G + 10 log10(lambda^2 / ((4 pi)^3 R^4)) - (k + 10 log10(T0 F / tau))
   dwell = integration time + 2 R / c, the integration time tau when snr1 reaches the goal,
           else (m - 1) / PRF + tau with m = ceil(10^((goal - snr1) / 10)) pulses
-(R the range at the time, both ends Earth-fixed). A time where a radar's elevation is within
-0.01 deg of its horizon, or where two radars' values lie within 1e-4 dB (snr1) or 1e-6
+(R the range at the time, both ends Earth-fixed). A time where a line of sight passes within
+200 m of the ellipsoid, or where two radars' values lie within 1e-4 dB (snr1) or 1e-6
 relative (dwell) of each other, is marked ambiguous: the order there is not the test's.
 
 Writes tests/data/radar/radar_surveillance_reference.txt:
@@ -64,6 +65,21 @@ def ambiguous(values, tol, relative):
     return False
 
 
+def clearance(site, p):
+    """How far (m) the segment from the site to each point passes above the ellipsoid, in the
+    coordinates where the ellipsoid is a sphere of the equatorial radius; +inf where the
+    segment's nearest point is one of its ends."""
+    a, f = 6378137.0, 1 / 298.257223563
+    k = np.array([1.0, 1.0, 1.0 / (1.0 - f)])[:, None]
+    s0 = (site[:, None] * k) * np.ones_like(p)
+    d = p * k - s0
+    t = -(s0 * d).sum(0) / (d * d).sum(0)
+    inner = (t > 0) & (t < 1)
+    near = s0 + np.clip(t, 0, 1) * d
+    out = np.linalg.norm(near, axis=0) - a
+    return np.where(inner, out, np.inf)
+
+
 def main():
     ts = load.timescale()
     sat = EarthSatellite(L1, L2, "ISS", ts)
@@ -74,11 +90,9 @@ def main():
     for name, lat, lon, alt, power in RADARS:
         site = wgs84.latlon(lat, lon, elevation_m=alt).itrs_xyz.m
         phi, lam = math.radians(lat), math.radians(lon)
-        up = np.array([math.cos(phi) * math.cos(lam), math.cos(phi) * math.sin(lam), math.sin(phi)])
         rho = p - site[:, None]
         r = np.linalg.norm(rho, axis=0)
-        el = np.degrees(np.arcsin((rho * up[:, None]).sum(0) / r))
-        rows.append((power, r, el))
+        rows.append((power, r, clearance(site, p)))
     out = open("tests/data/radar/radar_surveillance_reference.txt", "w")
     out.write("# the satellite of tests/data/access/iss_ecf.e seen by three facility radars;\n")
     out.write("# written by tools/make_radar_surveillance_reference.py (skyfield SGP4, ITRS)\n")
@@ -88,7 +102,7 @@ def main():
     for i, sec in enumerate(grid):
         snrs, dwells, edge = [], [], False
         for power, r, el in rows:
-            if abs(el[i]) < 0.01:
+            if abs(el[i]) < 200.0:
                 edge = True
             if el[i] > 0:
                 s = snr1(power, float(r[i]))
