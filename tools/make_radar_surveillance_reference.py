@@ -19,6 +19,8 @@ Writes tests/data/radar/radar_surveillance_reference.txt:
   RADAR name lat lon alt power      the three radars (degrees, metres, dBW)
   T t flag v1 v2 v3 d1 d2 d3        snr1 and dwell of each radar (NA where it does not see
                                     the satellite); flag 1 for an ambiguous time
+  S1 t snr                          the first radar's snr1 at every whole second it sees the
+                                    satellite (the command file test's rows)
 
 Run: /usr/bin/python3 tools/make_radar_surveillance_reference.py  (from the repository root)
 """
@@ -115,8 +117,20 @@ def main():
         seen += any(s is not None for s in snrs)
         cells = ["NA" if v is None else "%.9f" % v for v in snrs] + ["NA" if v is None else "%.9e" % v for v in dwells]
         out.write("T %.1f %d %s\n" % (sec, flag, " ".join(cells)))
+    name, lat, lon, alt, power = RADARS[0]
+    site = wgs84.latlon(lat, lon, elevation_m=alt).itrs_xyz.m
+    secs = np.arange(0.0, 86400.0 + 1e-9, 1.0)
+    ts1 = ts.utc(EPOCH[0], EPOCH[1], EPOCH[2], EPOCH[3], EPOCH[4], EPOCH[5] + secs)
+    p1 = sat.at(ts1).frame_xyz(itrs).m
+    r1 = np.linalg.norm(p1 - site[:, None], axis=0)
+    clear = clearance(site, p1)
+    ones = 0
+    for i, sec in enumerate(secs):
+        if clear[i] > 200.0:
+            out.write("S1 %.1f %.9f\n" % (sec, snr1(power, float(r1[i]))))
+            ones += 1
     out.close()
-    print("times", len(grid), "with a radar in view", seen)
+    print("times", len(grid), "with a radar in view", seen, "seconds of the first radar", ones)
 
 
 if __name__ == "__main__":

@@ -210,6 +210,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "Report", 0, QoRptReportMethods},
     {"Access", "Report", 0, QoRptReportMethods},
     {"Sensor", "Report", 0, QoRptReportMethods},
+    {"Radar", "Report", 0, QoRptReportMethods},
     // the dynamic data that keeps dynamic displays and strip charts at the animation time
     {"Facility", "DynData", 0, QoDbDynDataExtMethods},
     {"Planet", "DynData", 0, QoDbDynDataExtMethods},
