@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../remote/RemoteWorld.h"
+#include "addons/comm/rf/QoRf.h"
 #include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrObj.h"
 #include "core/QoMMem.h"
@@ -125,6 +126,8 @@ class World : public rmttest::Remote {
   std::string fac, sat, radar;
 
   void SetUp() override {
+    // the RF data folder is the installation's, which each test makes anew
+    QoRfSetCommDataDir(nullptr);
     Remote::SetUp();
     ASSERT_EQ(Say("NEW / Scenario sc\n"), "ACK");
     ASSERT_EQ(Say("SETEPOCH */ \"20 Sep 2008 12:00:00.00\"\n"), "ACK");
