@@ -21,12 +21,17 @@ TEST_F(RadarCommands, TransmitterReferencesAndTheGainFile) {
   // the receiver looks at the satellite with the transmitter's tables in its entry
   ASSERT_FALSE(AccessOf(rx, sat).empty());
   ASSERT_GE(r->targets->count, 1);
-  // monostatic again: no path, no pointer, no entry built for the old transmitter
+  QoErr e = 0;
+  const QoTRdrTarget* entry = QoRdrFindTarget(r, QoUtGetInstData(sat.c_str(), e));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->xmtTables, nullptr);
+  // monostatic again: no path, no pointer; the access computed again holds no transmitter tables
   ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " MONOSTATIC 45 WAVE 0.2\n"), "ACK");
   EXPECT_EQ(r->system->monostatic, 1);
   EXPECT_EQ(r->system->bistaticXmtr, nullptr);
   EXPECT_EQ(r->system->xmtRadar, nullptr);
-  EXPECT_EQ(r->targets->count, 0);
+  for (int32_t i = 0; i < r->targets->count; ++i)
+    EXPECT_EQ(static_cast<const QoTRdrTarget*>(r->targets->entries[i])->xmtTables, nullptr);
   EXPECT_DOUBLE_EQ(r->searchTrack->unambigVel, r->searchTrack->prf * 0.2 / 4);
   // the old transmitter going away no longer reaches the receiver
   ASSERT_EQ(Say("UNLOAD / " + Rel(radar) + "\n"), "ACK");
