@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../remote/RemoteWorld.h"
+#include "../chains/ChainWorld.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrObj.h"
@@ -35,33 +36,18 @@ constexpr double kC = 299792458.0;
 
 inline std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
 
-// A report data request over these periods for these elements, owning its lists.
-struct Request {
-  QoTRpDataRequest rq{};
-  QoTList* intervals = nullptr;
-  QoTList* elements = nullptr;
-  double step;
+// A report data request over these periods for these elements (a describe request when
+// want is 0), owning its lists.
+struct Request : chtest::Request {
+  static chtest::Ivs Periods(const std::vector<std::pair<double, double>>& p) {
+    chtest::Ivs v;
+    for (const auto& x : p) v.push_back({x.first, x.second});
+    return v;
+  }
   Request(const std::vector<std::pair<double, double>>& periods, const std::vector<const char*>& names,
           double stepSeconds = 60, int32_t want = 1)
-      : step(stepSeconds) {
-    QoErr e = 0;
-    intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
-    for (const auto& p : periods) {
-      auto* iv = QoMMemNew<QoTUtInterval>(e);
-      iv->start = p.first;
-      iv->stop = p.second;
-      QoUtListAddEntry(iv, intervals, e);
-    }
-    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), elements, e);
-    rq = {want, intervals, &step, nullptr, elements, {}};
-  }
-  Request(const Request&) = delete;
-  Request& operator=(const Request&) = delete;
-  ~Request() {
-    QoErr e = 0;
-    QoUtListDelete(intervals, e);
-    QoUtListDelete(elements, e);
+      : chtest::Request(Periods(periods), nullptr, names, stepSeconds) {
+    rq.wantData = want;
   }
 };
 
