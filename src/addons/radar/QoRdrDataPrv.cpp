@@ -271,7 +271,20 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
         ExecFirst(pair.from.c_str(), QO_UPLOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), ce));
     if (ce) blocks = nullptr;
   }
+  // what each requested element reads, looked up once for every piece
   const Table table = TableOf(p);
+  enum : int32_t { kNumber = -1, kTime = -2, kSkip = -3 };
+  struct Plan {
+    const char* name;
+    const Value* value;
+    int32_t kind;
+  };
+  std::vector<Plan> plans;
+  for (int32_t i = 0; i < rq->elements->count; ++i) {
+    auto* name = static_cast<const char*>(rq->elements->entries[i]);
+    const Value* v = Is(name, "Access Number") || Is(name, "Time") ? nullptr : Find(table, name);
+    plans.push_back({name, v, Is(name, "Access Number") ? kNumber : Is(name, "Time") ? kTime : v ? 0 : kSkip});
+  }
   QoTRpDataBuilder d(err);
   for (int32_t b = 0; blocks && b < blocks->count; ++b) {
     const auto* set = static_cast<const QoTRdrSampleSet*>(blocks->entries[b]);
@@ -283,20 +296,21 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     const bool noTable = p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
     QoTList* rows = d.Piece(set->start, set->stop);
     if (!rows) break;
-    QoUtListIterate(rq->elements, e);
-    while (auto* name = static_cast<const char*>(QoUtListNextEntry(rq->elements, e))) {
-      if (Is(name, "Access Number")) {
+    for (const Plan& pl : plans) {
+      const char* name = pl.name;
+      if (pl.kind == kNumber) {
         if (int32_t* v = IntRow(rows, name, n, err))
           for (int32_t i = 0; i < n; ++i) v[i] = number;
         continue;
       }
-      if (Is(name, "Time")) {
+      if (pl.kind == kTime) {
         if (double* v = RealRow(rows, name, n, err)) std::memcpy(v, set->times, sizeof(double) * size_t(n));
         continue;
       }
-      const Value* val = Find(table, name);
+      const Value* val = pl.value;
       if (!val) continue;
-      if (noTable && (Is(name, "RCS Coord Sys") || Is(name, "Theta Angle") || Is(name, "Rho Angle"))) continue;
+      // "RCS Coord Sys", "Rho Angle" and "Theta Angle"
+      if (noTable && val >= &kRcs[2] && val <= &kRcs[4]) continue;
       if (val->dataType == QO_RP_TEXT) {
         std::vector<std::string> texts(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) texts[size_t(i)] = TextOf(name, set->states[i]);
