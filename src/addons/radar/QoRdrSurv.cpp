@@ -166,6 +166,7 @@ struct Pair {
   QoWord candidate, target, radar;
   std::string radarPath, targetPath;
   QoTList* access;  // owned copy
+  QoTRdrTarget* entry;  // the radar's entry for the target, made by the access
 };
 
 QoTList* AccessIntervals(const std::string& radar, const std::string& target) {
@@ -224,11 +225,13 @@ QoWord SurvDataList(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::vector<Pair> pairs;
   for (QoWord c : candidates) {
     Pair p{c, self ? c : own, self ? own : c, self ? std::string(path) : PathOf(c), self ? PathOf(c) : std::string(path),
-           nullptr};
+           nullptr, nullptr};
     if (p.radarPath.empty() || p.targetPath.empty()) continue;
     p.access = AccessIntervals(p.radarPath, p.targetPath);
     pairs.push_back(p);
   }
+  // a pair whose access found no interval has no entry: it is in view at no time
+  for (Pair& p : pairs) p.entry = QoRdrFindTarget(reinterpret_cast<QoTRadar*>(p.radar), p.target);
   for (const Pair& p : pairs) {
     QoErr ie = 0;
     QoRdrInvalidateSamples(p.radarPath.c_str(), reinterpret_cast<QoTRadar*>(p.radar), 0, ie);
@@ -254,15 +257,13 @@ QoWord SurvDataList(const char* path, QoWord data, QoWord arg, QoErr& err) {
       for (const Pair& p : pairs) {
         QoErr ce = 0;
         if (!p.access || !QoUtIntervalListContains(t, p.access, ce)) continue;
-        QoTRdrStateReq sr{t, p.target, 8};
+        // the state the radar keeps for the target: computed once a time, into blocks it reuses
         QoErr ge = 0;
-        auto* st = reinterpret_cast<QoTRdrState*>(
-            ExecFirst(p.radarPath.c_str(), QO_LOCAL, "GetRadarState", reinterpret_cast<QoWord>(&sr), ge));
+        const QoTRdrState* st = p.entry ? QoRdrTargetState(reinterpret_cast<QoTRadar*>(p.radar), p.entry, t, 8, ge)
+                                        : nullptr;
         if (!st || ge) continue;
         QoErr ve = 0;
         const double v = crit->getValue(x->criterionData, st, t, p.target, p.radar, ve);
-        QoErr fe = 0;
-        QoRdrStateFree(st, fe);
         if (ve) continue;
         if (!item) {
           item = QoMMemNew<QoTRdrSurvItem>(e);
