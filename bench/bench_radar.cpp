@@ -355,8 +355,10 @@ void BM_SixRadarProviders(benchmark::State& state) {
                                           "InviewRadarRCS", "InviewRadarSearchTrack", "InviewRadarSAR"};
   DayRequest d({"Access Number", "Time", "Range Sum", "Rcvr Range", "Rcvr Ant Gain", "System Temp", "RCS",
                 "S/T SNR1", "S/T Integrated SNR", "SAR SNR"});
+  d.step = static_cast<double>(state.range(0));
   QoErr e = 0;
   int64_t rows = 0;
+  QoRdrResetSampledStateCount();
   for (auto _ : state) {
     Forget();
     rows = 0;
@@ -367,13 +369,16 @@ void BM_SixRadarProviders(benchmark::State& state) {
     }
   }
   state.counters["pieces"] = static_cast<double>(rows);
+  // every provider reads the one sampling: the states computed an iteration
+  state.counters["states"] =
+      static_cast<double>(QoRdrSampledStateCount()) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_OneCalcAccessRadarData(benchmark::State& state) {
   const std::string acc = AccessPath();
   QoErr e = 0;
   auto* times = reinterpret_cast<QoTList*>(ExecFirst(acc.c_str(), QO_LOCAL, "AccessTimes", 0, e));
-  double step = 60;
+  double step = static_cast<double>(state.range(0));
   QoTRdrAccessDataReq req{kSat, times, &step};
   int64_t states = 0;
   for (auto _ : state) {
@@ -393,7 +398,8 @@ BENCHMARK(BM_RadarAccessLineOfSight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RadarAccessFiveValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurvDataList5Radars10Targets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRadarStates5Radars10Targets)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SixRadarProviders)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneCalcAccessRadarData)->Unit(benchmark::kMillisecond);
+// the step in seconds: the providers' own work is per piece and element, the states' per sample
+BENCHMARK(BM_SixRadarProviders)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCalcAccessRadarData)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
