@@ -341,7 +341,6 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
     return 0;
   }
   QoTRpDataBuilder d(err);
-  const std::string root = RootOf(path);
   for (int32_t i = 0; c && list && i < list->count; ++i) {
     auto* item = static_cast<const QoTRdrSurvItem*>(list->entries[i]);
     const int32_t n = item->entries ? item->entries->count : 0;
@@ -360,11 +359,8 @@ QoWord RadarSurveillance(const char* path, QoWord, QoWord arg, QoErr& err) {
         std::vector<std::string> texts;
         for (int32_t j = 0; j < n; ++j) {
           if (Is(name, "Object")) {
-            QoErr re = 0;
             const std::string full = PathOf(entry(j)->object);
-            char* rel = full.empty() ? nullptr : QoUtPathToRelative(full.c_str(), root.c_str(), re);
-            texts.emplace_back(rel && !re ? rel : full);
-            QoMMemFree(rel, re);
+            texts.emplace_back(full.empty() ? full : RelativePath(full.c_str()));
           } else if (Is(name, "Criteria")) {
             texts.emplace_back(c->name ? c->name : "None");
           } else {
