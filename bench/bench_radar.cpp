@@ -3,6 +3,9 @@
 // and the radar's access to the satellite over a day with five radar value constraints on,
 // beside the same access with the radar's line of sight alone. There is no outside peer for
 // the radar equation; the line-of-sight access is the measure (target: at most 3 times it).
+// The surveillance ranking of five radars' ten targets over a day at 60 s beside the bare
+// GetRadarState calls of the same (radar, target, time) triples (target: at most 1.2 times),
+// and the six access providers over one access beside one CalcAccessRadarData (at most 1.1).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,7 +14,11 @@
 #include "../bench/BenchAllocs.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/radar/QoRdrCnst.h"
+#include "addons/radar/QoRdrDataPrv.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrSurv.h"
+#include "core/QoUtObjectState.h"
+#include "reports/QoRpData.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvIntrpData.h"
@@ -46,6 +53,17 @@ void RadarClasses() {
   }
   m = QoRdrValidVehicleMethods(&n);
   QoUtAddClassMethods("Satellite", m, n, err);
+  // surveillance and the access providers
+  m = QoRdrVehicleTargetMethods(&n);
+  QoUtAddClassMethods("Satellite", m, n, err);
+  m = QoRdrSurvClassMethods(&n);
+  QoUtAddClassMethods("Satellite", m, n, err);
+  QoUtAddClassMethods("Radar", m, n, err);
+  m = QoRdrSurvExtMethods(&n);
+  QoUtAddClassExt(rdr, "Surveillance", m, n, err);
+  m = QoRdrAccessProviderMethods(&n);
+  QoUtAddClassMethods("Access", m, n, err);
+  QoRdrSurvRegisterBuiltins(err);
   m = QoRdrObjConstrMethods(&n);
   QoUtAddClassExt(rdr, "AccessConstraints", m, n, err);
   m = QoRdrRcsMethods(&n);
@@ -76,6 +94,20 @@ void World() {
   d->mainLobeGain = 30;
   d->azAngle = d->elAngle = 12.6;
   r->searchTrack->goalSnr = -70;  // a goal the passes reach in a pulse or two
+  // four more sites with radars, and nine more satellites: the surveillance world
+  const double sites[4][2] = {{40.0, -80.0}, {35.0, -75.0}, {45.0, -70.0}, {30.0, -85.0}};
+  for (int i = 0; i < 4; ++i) {
+    const std::string f = "fac" + std::to_string(i + 2);
+    Facility(f.c_str(), sites[i][0], sites[i][1], 0.0);
+    const std::string fp = std::string(kScen) + "/Facility/" + f;
+    QoUtCreateInst((fp + "/Radar").c_str(), "rx", err);
+    auto* q = reinterpret_cast<QoTRadar*>(QoUtGetInstData((fp + "/Radar/rx").c_str(), err));
+    q->system->antenna = QoAntennaNew("RectangularPattern", nullptr, err);
+    static_cast<QoTAntRectData*>(q->system->antenna->data)->mainLobeGain = 30;
+    static_cast<QoTAntRectData*>(q->system->antenna->data)->azAngle = 12.6;
+    static_cast<QoTAntRectData*>(q->system->antenna->data)->elAngle = 12.6;
+  }
+  for (int i = 2; i <= 10; ++i) Satellite(("sat" + std::to_string(i)).c_str());
   if (err) std::fprintf(stderr, "radar world: radar: error %u\n", err);
   Span() = 86400.0;
   Propagate(1.0, Sats().front());
@@ -193,9 +225,181 @@ void BM_KeptRadarStateLevel8(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 
+// ---- surveillance and the access providers
+
+std::vector<std::string> Radars() {
+  std::vector<std::string> out = {kRadar};
+  for (int i = 2; i <= 5; ++i) out.push_back(std::string(kScen) + "/Facility/fac" + std::to_string(i) + "/Radar/rx");
+  return out;
+}
+
+struct DayRequest {
+  QoTUtInterval day{0, 86400.0, 0, nullptr};
+  QoTList* intervals = nullptr;
+  QoTList* elements = nullptr;
+  double step = 60;
+  QoTRpDataRequest rq{};
+  explicit DayRequest(std::initializer_list<const char*> names) {
+    QoErr e = 0;
+    intervals = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    QoUtListAddEntry(&day, intervals, e);
+    elements = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), elements, e);
+    rq = {1, intervals, &step, nullptr, elements, {}};
+  }
+  ~DayRequest() {
+    QoErr e = 0;
+    QoUtListDeleteShallow(intervals, e);
+    QoUtListDeleteShallow(elements, e);
+  }
+};
+
+// Every radar ranks all its targets by the single-pulse SNR.
+void Surveillance() {
+  World();
+  On("RefractedLineOfSight");
+  QoErr e = 0;
+  for (const std::string& r : Radars()) {
+    QoTInst* inst = QoObjResolveInst(r.c_str(), e);
+    for (int32_t k = 0; inst && inst->exts && k < inst->exts->count; ++k) {
+      auto* x = static_cast<QoTExtInst*>(inst->exts->entries[k]);
+      if (!x->ext || std::string(x->ext->name) != "Surveillance") continue;
+      auto* s = reinterpret_cast<QoTRdrSurvExt*>(x->data);
+      s->useAll = 1;
+      QoRdrSurvSetCriterion(s, "SearchTrack SNR1", 0, e);
+    }
+  }
+}
+
+int64_t RankAll(const DayRequest& d) {
+  int64_t entries = 0;
+  QoErr e = 0;
+  for (const std::string& r : Radars()) {
+    auto* list = reinterpret_cast<QoTList*>(
+        ExecFirst(r.c_str(), QO_LOCAL, "SurvDataList", reinterpret_cast<QoWord>(&d.rq), e));
+    for (int32_t i = 0; list && i < list->count; ++i)
+      entries += static_cast<const QoTRdrSurvItem*>(list->entries[i])->entries->count;
+    QoRdrSurvFreeList(list);
+  }
+  return entries;
+}
+
+void BM_SurvDataList5Radars10Targets(benchmark::State& state) {
+  Surveillance();
+  DayRequest d({});
+  int64_t entries = RankAll(d);  // warm-up: the accesses exist from here on
+  const long before = g_allocs;
+  for (auto _ : state) entries = RankAll(d);
+  CountAllocs(state, before);
+  state.counters["states"] = static_cast<double>(entries);
+}
+
+// The same (radar, target, time) triples, each a bare GetRadarState.
+void BM_BareRadarStates5Radars10Targets(benchmark::State& state) {
+  Surveillance();
+  DayRequest d({});
+  RankAll(d);
+  struct Triple {
+    std::string radar;
+    QoTRdrStateReq req;
+  };
+  std::vector<Triple> triples;
+  QoErr e = 0;
+  for (const std::string& r : Radars()) {
+    for (int j = 1; j <= 10; ++j) {
+      const std::string sat = std::string(kScen) + "/Satellite/sat" + std::to_string(j);
+      QoTIvAccessRequest req{sat.c_str(), 1, 1, 0, nullptr};
+      char* acc = reinterpret_cast<char*>(ExecFirst(r.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+      auto* times = acc ? reinterpret_cast<QoTList*>(ExecFirst(acc, QO_LOCAL, "AccessTimes", 0, e)) : nullptr;
+      for (double t = 0; times && t <= 86400.0; t += 60.0)
+        if (QoUtIntervalListContains(t, times, e)) triples.push_back({r, {t, QoUtGetInstData(sat.c_str(), e), 8}});
+      QoMMemFree(acc, e);
+    }
+  }
+  double sum = 0;
+  const long before = g_allocs;
+  for (auto _ : state) {
+    for (const Triple& t : triples) {
+      auto* s = reinterpret_cast<QoTRdrState*>(
+          ExecFirst(t.radar.c_str(), QO_LOCAL, "GetRadarState", reinterpret_cast<QoWord>(&t.req), e));
+      if (s) {
+        sum += s->srchTrk->snr1;
+        QoRdrStateFree(s, e);
+      }
+    }
+  }
+  CountAllocs(state, before);
+  state.counters["states"] = static_cast<double>(triples.size());
+  benchmark::DoNotOptimize(sum);
+}
+
+std::string AccessPath() {
+  World();
+  On("RefractedLineOfSight");
+  QoTIvAccessRequest req{kSat, 1, 1, 0, nullptr};
+  QoErr e = 0;
+  char* acc = reinterpret_cast<char*>(ExecFirst(kRadar.c_str(), QO_LOCAL, "Access", reinterpret_cast<QoWord>(&req), e));
+  std::string out = acc ? acc : "";
+  QoMMemFree(acc, e);
+  return out;
+}
+
+void Forget() {
+  QoErr e = 0;
+  QoRdrInvalidateSamples(kRadar.c_str(), reinterpret_cast<QoTRadar*>(QoUtGetInstData(kRadar.c_str(), e)), 0, e);
+}
+
+void BM_SixRadarProviders(benchmark::State& state) {
+  const std::string acc = AccessPath();
+  static const char* const kServices[] = {"InviewRadarGeometry", "InviewRadarAntenna", "InviewRadarEnvironment",
+                                          "InviewRadarRCS", "InviewRadarSearchTrack", "InviewRadarSAR"};
+  DayRequest d({"Access Number", "Time", "Range Sum", "Rcvr Range", "Rcvr Ant Gain", "System Temp", "RCS",
+                "S/T SNR1", "S/T Integrated SNR", "SAR SNR"});
+  d.step = static_cast<double>(state.range(0));
+  QoErr e = 0;
+  int64_t rows = 0;
+  QoRdrResetSampledStateCount();
+  for (auto _ : state) {
+    Forget();
+    rows = 0;
+    for (const char* s : kServices) {
+      auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+      if (a && a->head == 0) rows += a->list->count;
+      if (a) QoRpDataAnswerFree(a, 0, e);
+    }
+  }
+  state.counters["pieces"] = static_cast<double>(rows);
+  // every provider reads the one sampling: the states computed an iteration
+  state.counters["states"] =
+      static_cast<double>(QoRdrSampledStateCount()) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_OneCalcAccessRadarData(benchmark::State& state) {
+  const std::string acc = AccessPath();
+  QoErr e = 0;
+  auto* times = reinterpret_cast<QoTList*>(ExecFirst(acc.c_str(), QO_LOCAL, "AccessTimes", 0, e));
+  double step = static_cast<double>(state.range(0));
+  QoTRdrAccessDataReq req{kSat, times, &step};
+  int64_t states = 0;
+  for (auto _ : state) {
+    Forget();
+    auto* l = reinterpret_cast<QoTList*>(
+        ExecFirst(kRadar.c_str(), QO_LOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), e));
+    states = 0;
+    for (int32_t i = 0; l && i < l->count; ++i) states += static_cast<const QoTRdrSampleSet*>(l->entries[i])->count;
+    if (l) QoUtListDeleteShallow(l, e);
+  }
+  state.counters["states"] = static_cast<double>(states);
+}
+
 BENCHMARK(BM_GetRadarStateLevel8);
 BENCHMARK(BM_KeptRadarStateLevel8);
 BENCHMARK(BM_RadarAccessLineOfSight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RadarAccessFiveValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurvDataList5Radars10Targets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRadarStates5Radars10Targets)->Unit(benchmark::kMillisecond);
+// the step in seconds: the providers' own work is per piece and element, the states' per sample
+BENCHMARK(BM_SixRadarProviders)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCalcAccessRadarData)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

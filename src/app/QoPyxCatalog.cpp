@@ -41,6 +41,9 @@
 #include "objects/places/QoAt.h"
 #include "addons/radar/QoRdrObj.h"
 #include "addons/radar/QoRdrCnst.h"
+#include "addons/radar/QoRdrDataPrv.h"
+#include "addons/radar/QoRdrGfx.h"
+#include "addons/radar/QoRdrSurv.h"
 #include "addons/radar/QoRdrRcs.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
@@ -157,6 +160,28 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"AreaTarget", nullptr, 0, QoRdrValidOtherMethods},
     {"Planet", nullptr, 0, QoRdrValidOtherMethods},
     {"Star", nullptr, 0, QoRdrValidOtherMethods},
+    // the radar's report data: over an access, and of its definition
+    {"Access", nullptr, 0, QoRdrAccessProviderMethods},
+    {"Radar", nullptr, 0, QoRdrPropsProviderMethods},
+    // surveillance: the extension, which objects may be ranked, and its provider
+    {"Radar", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Radar", nullptr, 0, QoRdrSurvClassMethods},
+    {"Facility", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Facility", nullptr, 0, QoRdrSurvClassMethods},
+    {"Target", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Target", nullptr, 0, QoRdrSurvClassMethods},
+    {"Satellite", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Satellite", nullptr, 0, QoRdrSurvClassMethods},
+    {"Missile", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Missile", nullptr, 0, QoRdrSurvClassMethods},
+    {"LaunchVehicle", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"LaunchVehicle", nullptr, 0, QoRdrSurvClassMethods},
+    {"Aircraft", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Aircraft", nullptr, 0, QoRdrSurvClassMethods},
+    {"Ship", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"Ship", nullptr, 0, QoRdrSurvClassMethods},
+    {"GroundVehicle", "Surveillance", 0, QoRdrSurvExtMethods},
+    {"GroundVehicle", nullptr, 0, QoRdrSurvClassMethods},
     // the cross-section of what a radar looks at
     {"Scenario", "RCS", 0, QoRdrRcsMethods},
     {"Facility", "RCS", 0, QoRdrRcsMethods},
@@ -185,6 +210,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", "Report", 0, QoRptReportMethods},
     {"Access", "Report", 0, QoRptReportMethods},
     {"Sensor", "Report", 0, QoRptReportMethods},
+    {"Radar", "Report", 0, QoRptReportMethods},
     // the dynamic data that keeps dynamic displays and strip charts at the animation time
     {"Facility", "DynData", 0, QoDbDynDataExtMethods},
     {"Planet", "DynData", 0, QoDbDynDataExtMethods},
@@ -336,6 +362,7 @@ const std::vector<QoTPyxTableRow> kGfx = {
     {"Transmitter", nullptr, 0, QoAntGfxMethods},
     {"Receiver", nullptr, 0, QoAntGfxMethods},
     {"Constellation", nullptr, 0, QoChConstellationGfxMethods},
+    {"Radar", nullptr, 0, QoRdrGfxMethods},
     {"Scenario", "ChGfxExt", 1, QoChGfxExtGfxMethods},
 };
 const std::vector<QoTPyxTableRow> kDis = {

@@ -25,6 +25,7 @@
 #include "addons/comm/QoCoMod.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/radar/QoRdrCnst.h"
+#include "addons/radar/QoRdrSurv.h"
 #include "objects/antenna/QoAntenna.h"
 #include "astro/bodies/QoAsCbFolder.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -433,7 +434,9 @@ Outcome StepRadar() {
   QoErr err = 0;
   QoRdrRegisterConstraints(err);
   if (err) return Failed(err, "the radar constraints did not all register");
-  return Done("26 radar constraints; surveillance criteria are not in this build yet");
+  QoRdrSurvRegisterBuiltins(err);
+  if (err) return Failed(err, "the radar surveillance criteria did not all register");
+  return Done("26 radar constraints; 13 surveillance criteria");
 }
 Outcome StepModulations() {
   QoErr err = 0;
@@ -585,6 +588,7 @@ void QoPyxShutdown(QoErr& err) {
       // the communication registries, in reverse order of their registration
       {"modulation models", QoCoFreeModulations},
       {"radar constraints", QoRdrFreeConstraints},
+      {"radar surveillance criteria", QoRdrSurvFreeCriteria},
       {"refraction models", QoRfFreeRefractionModels},
       {"propagation-loss models and RF data", QoRfFreeRegistries},
       {"antenna types", FreeAntennaTypes},

@@ -7,10 +7,15 @@
 
 #include "addons/radar/QoRdrFile.h"
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrDataPrv.h"
+#include "addons/radar/QoRdrGfx.h"
+#include "addons/radar/QoRdrRmtMsg.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "graphics/QoGxSeg.h"
 #include "objects/places/QoPlRead.h"
+#include "remote/QoRmtConstraint.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -234,7 +239,7 @@ QoWord InvalidAccessObject(const char*, QoWord, QoWord other, QoErr& err) {
 }
 
 const QoTMethod kMethods[] = {
-    {"AnimCycle", QoUtAnswerZero, 0},
+    {"AnimCycle", QoRdrAnimCycle, 0},
     {"REFNOTIFY", RdrRefNotify, 0},
     {"GetRadarState", GetRadarState, 0},
     {"GetRadar", GetRadar, 0},
@@ -250,9 +255,15 @@ const QoTMethod kMethods[] = {
     {"FILELOADSUFFIXES", Suffixes, 1},
     {"FILESAVESUFFIXES", Suffixes, 1},
     {"IsRadar", QoUtAnswerOne, 0},
+    {"RemoteMessage", QoRdrRemoteMessage, 0},
+    {"SetBscConstraintIPC", SetBscConstraintIPC, 0},
+    {"SetSunConstraintIPC", SetSunConstraintIPC, 0},
+    {"SetTmpConstraintIPC", SetTmpConstraintIPC, 0},
 };
 
 const QoTMethod kAccessMethods[] = {
+    {"InviewAnimGfxFrom", QoRdrInviewAnimGfxFrom, 0},
+    {"CalcAccessRadarData", QoRdrCalcAccessRadarData, 0},
     {"InvalidAccessObject", InvalidAccessObject, 1},
 };
 
@@ -315,6 +326,11 @@ void QoRdrFree(QoTRadar* r, QoErr& err) {
   QoRfNoiseDataClear(&r->noise);
   QoMMemFree(r->noise.fileName, e);
   QoRfRefractionFree(&r->refraction, e);
+  // graphics that no RemoveGfx took away go with the radar
+  if (r->gfx) {
+    QoGxSegDelete(static_cast<int32_t>(r->gfx->segment));
+    QoMMemFree(r->gfx, e);
+  }
   QoMMemFree(r, e);
 }
 
@@ -422,6 +438,30 @@ void QoRdrRefNotify(const char* path, QoTRadar* r, int32_t event, QoWord changed
         s->bistaticXmtr = np;
       }
     }
+  }
+}
+
+void QoRdrSetMonostatic(const char* path, QoTRadar* r) {
+  if (r) MakeMonostatic(path, r);
+}
+
+void QoRdrSetTransmitter(const char* path, QoTRadar* r, const char* xmtPath, QoTRadar* xmt) {
+  if (!r || !r->system || !xmtPath || !xmt) return;
+  MakeMonostatic(path, r);
+  QoTRdrSystem* s = r->system;
+  s->bistaticXmtr = QoUtFileNewText(xmtPath);
+  s->xmtRadar = xmt;
+  s->monostatic = 0;
+  QoErr e = 0;
+  r->xmtAccessValid = 0;
+  if (path) QoUtAddReferrer(path, xmtPath, reinterpret_cast<QoWord>(xmt), e);
+}
+
+void QoRdrDropTargets(const char* path, QoTRadar* r) {
+  if (!r || !r->targets) return;
+  while (r->targets->count > 0) {
+    auto* t = static_cast<const QoTRdrTarget*>(r->targets->entries[r->targets->count - 1]);
+    DropTarget(path, r, t->target);
   }
 }
 

@@ -60,6 +60,12 @@ void QoRdrFree(QoTRadar* radar, QoErr& err);
 // where the parent cannot carry it, the transmitter access refreshed.
 void QoRdrResolveTransmitter(const char* path, QoTRadar* radar, QoErr& err);
 void QoRdrRefNotify(const char* path, QoTRadar* radar, int32_t event, QoWord changed, QoErr& err);
+// Leaves bistatic: the reference to the transmitter dropped, its path and pointer cleared.
+void QoRdrSetMonostatic(const char* path, QoTRadar* radar);
+// Makes the radar the receiver of the radar at xmtPath (a reference registered on it).
+void QoRdrSetTransmitter(const char* path, QoTRadar* radar, const char* xmtPath, QoTRadar* xmt);
+// Drops every target entry and its reference (their tables belong to an old transmitter).
+void QoRdrDropTargets(const char* path, QoTRadar* radar);
 QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* radar, int32_t force, QoErr& err);
 int32_t QoRdrSarCapable(const char* radarPath, const char* targetPath, QoErr& err);
 

@@ -1,0 +1,150 @@
+// The radar's graphics on the segments of the display list: a monostatic radar never draws;
+// a bistatic radar draws its transmitter's line to it only while the transmitter sees it, in
+// the XmtRdr settings, and the transmitter's line to the target into the access's segment;
+// picking; and the criterion getters.
+#include <gtest/gtest.h>
+
+#include "RadarWorld.h"
+#include "addons/radar/QoRdrGfx.h"
+#include "graphics/QoGxSeg.h"
+#include "objects/access/QoIvGfx.h"
+
+namespace rdrworld {
+namespace {
+
+struct Drawn {
+  int32_t type, color = -1, style = -1;
+  double width = -1;
+  int32_t points = 0;
+};
+// The segment's elements in order, each with the colour, style and width in force.
+std::vector<Drawn> Elements(int32_t id) {
+  std::vector<Drawn> out;
+  QoTGxSegment* seg = QoGxSegFindOrCreate(id);
+  int32_t color = -1, style = -1;
+  double width = -1;
+  for (QoTGxElement* e = seg && seg->elements ? seg->elements->first : nullptr; e; e = e->next) {
+    if (e->type == QO_GX_GCOL) color = static_cast<QoTGxIntRec*>(e->data)->value;
+    if (e->type == QO_GX_GLNS) style = static_cast<QoTGxIntRec*>(e->data)->value;
+    if (e->type == QO_GX_GLNW) width = static_cast<QoTGxFloatRec*>(e->data)->value;
+    if (e->type == QO_GX_GMLN)
+      out.push_back({e->type, color, style, width, static_cast<QoTGxMapLineRec*>(e->data)->count});
+  }
+  return out;
+}
+
+class RadarGfx : public World {
+ protected:
+  QoTAnimCycleData Cycle(double t) {
+    QoTAnimCycleData c{};
+    c.time = t;
+    QoErr e = 0;
+    c.mapBody = QoAsCbGetDefault(e);
+    return c;
+  }
+  void Animate(const std::string& path, double t) {
+    QoTAnimCycleData c = Cycle(t);
+    QoErr e = 0;
+    ExecFirst(path.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&c), e);
+    EXPECT_EQ(e, 0u);
+  }
+};
+
+TEST_F(RadarGfx, OnlyABistaticRadarDrawsItsTransmittersLinesInTheirSettings) {
+  // the transmitter flies: the satellite's radar sends, a second site's radar receives
+  const std::string tx = NewRadar("Satellite/sat1", "tx");
+  Site("f2", 38.2, -76.8, 30.0);
+  const std::string rx = NewRadar("Facility/f2", "rx");
+  ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " BISTATIC " + Rel(tx) + "\n"), "ACK");
+  QoTRadar* r = R(rx);
+  ASSERT_NE(r->gfx, nullptr);
+  ASSERT_NE(r->xmtAccess, nullptr);
+  ASSERT_GE(r->xmtAccess->count, 1);
+  auto* iv = static_cast<const QoTUtInterval*>(r->xmtAccess->entries[0]);
+  const double inside = (iv->start + iv->stop) / 2, outside = iv->start - 600;
+  ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTRECEIVER ON 6 DOTDASH 3\n"), "ACK");
+
+  // a monostatic radar draws nothing, whatever its flags
+  Animate(radar, inside);
+  EXPECT_TRUE(Elements(static_cast<int32_t>(R(radar)->gfx->animSegment)).empty());
+  // outside the transmitter's access, nothing; inside, one line in the XmtRdr settings
+  Animate(rx, outside);
+  EXPECT_TRUE(Elements(static_cast<int32_t>(r->gfx->animSegment)).empty());
+  Animate(rx, inside);
+  auto lines = Elements(static_cast<int32_t>(r->gfx->animSegment));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].color, 6);
+  EXPECT_EQ(lines[0].style, 3);
+  EXPECT_DOUBLE_EQ(lines[0].width, 3.0);
+  EXPECT_EQ(lines[0].points, 2);
+  // the line switched off
+  ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTRECEIVER OFF\n"), "ACK");
+  Animate(rx, inside);
+  EXPECT_TRUE(Elements(static_cast<int32_t>(r->gfx->animSegment)).empty());
+
+  // during access animation the transmitter's line to the target goes into the open segment
+  ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTTARGET ON 9 DASHED 2\n"), "ACK");
+  QoErr e = 0;
+  QoTIvInviewAnimData a{inside, QoAsCbGetDefault(e), reinterpret_cast<QoWord>(r), QoUtGetInstData(fac.c_str(), e),
+                        nullptr, nullptr, nullptr, nullptr};
+  const int32_t seg = QoGxSegNewId();
+  QoGxSegOpen(seg);
+  ExecFirst(rx.c_str(), QO_LOCAL, "InviewAnimGfxFrom", reinterpret_cast<QoWord>(&a), e);
+  ExecFirst(radar.c_str(), QO_LOCAL, "InviewAnimGfxFrom", reinterpret_cast<QoWord>(&a), e);
+  QoGxSegClose(seg);
+  lines = Elements(seg);
+  ASSERT_EQ(lines.size(), 1u);  // the monostatic radar added nothing
+  EXPECT_EQ(lines[0].color, 9);
+  EXPECT_EQ(lines[0].style, 1);
+  EXPECT_DOUBLE_EQ(lines[0].width, 2.0);
+  QoGxSegDelete(seg);
+
+  // the graphics table's answers
+  EXPECT_EQ(ExecFirst(rx.c_str(), QO_LOCAL, "ParentSeg", 0, e), r->gfx->childSegment);
+  EXPECT_EQ(ExecFirst(rx.c_str(), QO_LOCAL, "Color", 0, e), r->gfx->lineColor);
+  // a pick on the line's segment reaches the radar
+  QoTGxSegment* anim = QoGxSegFindOrCreate(static_cast<int32_t>(r->gfx->animSegment));
+  ASSERT_NE(anim->pickFn, nullptr);
+  EXPECT_EQ(ExecFirst(rx.c_str(), QO_LOCAL, "ObjectPicked", 0, e), 0);
+  QoTGxPickArg pick{};
+  EXPECT_EQ(ExecFirst(rx.c_str(), QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(&pick), e),
+            reinterpret_cast<QoWord>(r));
+  anim->pickFn(&pick, anim->pickData);
+}
+
+TEST(RadarGetters, EachCriterionReadsItsField) {
+  QoTRdrSrchTrkPerf st{};
+  st.snr1 = 1, st.integratedSnr = 2, st.pulsesIntegrated = 3, st.integrationTime = 4, st.dwellTime = 5;
+  QoTRdrSarPerf sar{};
+  sar.azimuthResolution = 7, sar.integrationTime = 8, sar.timeResolutionProd = 9, sar.areaRate = 10, sar.snr = 11,
+  sar.scr = 12, sar.ptcr = 13;
+  QoTRdrEnv env{};
+  env.closure = 6;
+  QoTRdrState s{};
+  s.srchTrk = &st;
+  s.sar = &sar;
+  s.env = &env;
+  const std::vector<std::pair<std::string, double>> want = {
+      {"SearchTrack SNR1", 1},        {"SearchTrack Integrated SNR", 2}, {"SearchTrack Pulses Integrated", 3},
+      {"SearchTrack Integration Time", 4}, {"SearchTrack Dwell Time", 5}, {"Closing Velocity", 6},
+      {"SAR Az Resolution", 7},       {"SAR Integration Time", 8},       {"SAR Time - Resolution", 9},
+      {"SAR Area Rate", 10},          {"SAR SNR", 11},                   {"SAR SCR", 12},
+      {"SAR PTCR", 13}};
+  int32_t n = 0;
+  const QoTRdrGetter* g = QoRdrGetters(&n);
+  ASSERT_EQ(n, 13);
+  for (int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(g[i].name);
+    EXPECT_EQ(want[size_t(i)].first, g[i].name);
+    QoErr e = 7;
+    EXPECT_EQ(g[i].get(nullptr, &s, 0.0, 0, 0, e), want[size_t(i)].second);
+    EXPECT_EQ(e, 0u);
+    // a state without the block: an error, no value
+    QoTRdrState none{};
+    g[i].get(nullptr, &none, 0.0, 0, 0, e);
+    EXPECT_NE(e, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace rdrworld
