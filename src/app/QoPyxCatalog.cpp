@@ -59,6 +59,8 @@
 #include "remote/QoRmtDispTimes.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
+#include "ui/pages/objects/QoUiCnstr.h"
+#include "ui/pages/objects/QoUiSpCnst.h"
 
 namespace {
 
@@ -372,6 +374,44 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Satellite", "ClsApp", 1, QoUiClsAppMethods},
     {"Missile", "ClsApp", 1, QoUiClsAppMethods},
     {"LaunchVehicle", "ClsApp", 1, QoUiClsAppMethods},
+    // the constraint pages: the shared Basic page on every access-capable class whose sheet
+    // lists it, Sun where the sheets list it, Advanced on the flying vehicles and sensors
+    {"Facility", nullptr, 0, QoUiBscCnstMethods},
+    {"Target", nullptr, 0, QoUiBscCnstMethods},
+    {"AreaTarget", nullptr, 0, QoUiBscCnstMethods},
+    {"Planet", nullptr, 0, QoUiBscCnstMethods},
+    {"Star", nullptr, 0, QoUiBscCnstMethods},
+    {"Sensor", nullptr, 0, QoUiBscCnstMethods},
+    {"Radar", nullptr, 0, QoUiBscCnstMethods},
+    {"Transmitter", nullptr, 0, QoUiBscCnstMethods},
+    {"Receiver", nullptr, 0, QoUiBscCnstMethods},
+    {"Satellite", nullptr, 0, QoUiBscCnstMethods},
+    {"Missile", nullptr, 0, QoUiBscCnstMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiBscCnstMethods},
+    {"Aircraft", nullptr, 0, QoUiBscCnstMethods},
+    {"Ship", nullptr, 0, QoUiBscCnstMethods},
+    {"GroundVehicle", nullptr, 0, QoUiBscCnstMethods},
+    {"Facility", nullptr, 0, QoUiSunCnstMethods},
+    {"Target", nullptr, 0, QoUiSunCnstMethods},
+    {"Sensor", nullptr, 0, QoUiSunCnstMethods},
+    {"Radar", nullptr, 0, QoUiSunCnstMethods},
+    {"Transmitter", nullptr, 0, QoUiSunCnstMethods},
+    {"Receiver", nullptr, 0, QoUiSunCnstMethods},
+    {"Satellite", nullptr, 0, QoUiSunCnstMethods},
+    {"Missile", nullptr, 0, QoUiSunCnstMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiSunCnstMethods},
+    {"Aircraft", nullptr, 0, QoUiSunCnstMethods},
+    {"Ship", nullptr, 0, QoUiSunCnstMethods},
+    {"GroundVehicle", nullptr, 0, QoUiSunCnstMethods},
+    {"Satellite", nullptr, 0, QoUiAdvCnstMethods},
+    {"Aircraft", nullptr, 0, QoUiAdvCnstMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiAdvCnstMethods},
+    {"Missile", nullptr, 0, QoUiAdvCnstMethods},
+    {"Sensor", nullptr, 0, QoUiAdvCnstMethods},
+    {"Facility", nullptr, 0, QoUiFaSpCnstMethods},
+    {"Target", nullptr, 0, QoUiFaSpCnstMethods},
+    {"Sensor", nullptr, 0, QoUiSnSpCnstMethods},
+    {"Sensor", nullptr, 0, QoUiRslCnstMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

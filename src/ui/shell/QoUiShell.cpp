@@ -25,6 +25,7 @@
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiWindows.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/QoUiDescPage.h"
 #include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
@@ -733,6 +734,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   });
   // the close-approach pages' information boxes
   QoUiCaSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
+  // and the object pages' (masks that cannot be read, ephemeris files missing)
+  QoUiObjSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;

@@ -1,0 +1,51 @@
+// What the object pages share: the information box they show through the shell, the error
+// code of a class's null records, the object's unit set and constraint list, the words of a
+// CamelCase name, the colour and marker choices, and the page record around a value block.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/QoTypes.h"
+#include "core/QoUtList.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "ui/pages/QoUiWidgets.h"
+
+// The box the pages show to say what went wrong; the shell installs one. Without it the
+// lines go to the message log as information.
+using QoTUiObjInfoFn = void (*)(const std::vector<std::string>& lines);
+void QoUiObjSetInfo(QoTUiObjInfoFn fn);
+void QoUiObjInfo(const std::vector<std::string>& lines);
+
+// The code a page callback answers for a null record or value block of the object's class:
+// facility and target 3000, area target 3300, sensor 7000, planet 12400, star 12500, else 3.
+QoErr QoUiObjNullError(const char* path);
+
+// The current unit set the object's fields are shown in (CurrUnits asked up from it).
+QoTList* QoUiObjUnitSet(const char* path);
+// The object's constraint list and an entry of it by name (null when absent).
+QoTList* QoUiObjConstraints(const char* path);
+QoTIvObjConstraint* QoUiObjFindConstraint(QoTList* list, const char* name);
+// The object's definition of the constraint (ConstraintDef), or null.
+const QoTIvConstraintType* QoUiObjConstraintDef(const char* path, const char* name);
+// Adds the constraint (from its definition, with a copy of the value) or replaces its value.
+void QoUiObjSetConstraint(const char* path, const char* name, void* value, QoErr& err);
+void QoUiObjDelConstraint(const char* path, const char* name, QoErr& err);
+
+// "SunElevationAngle" -> "Sun Elevation Angle".
+std::string QoUiObjWords(const char* name);
+
+// The colour choice from the application's ColorNames with the index selected, and the
+// marker choice from its MarkerList (item values the style ids) with the style selected.
+void QoUiObjColorChoice(const char* path, QoTUiChoice* choice, int32_t index);
+void QoUiObjMarkerChoice(const char* path, QoTUiChoice* choice, int32_t style);
+// The selected item's value (the colour index, the marker style), or the fallback.
+int32_t QoUiObjChoiceValue(const QoTUiChoice* choice, int32_t fallback);
+
+// An edit field of a dimension in the unit set, with its range and fixed-point precision.
+void QoUiObjField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* units, double value, double minimum,
+                  double maximum, int32_t precision);
+
+// PYX_IQ_COEFF is looked up until it has been found once in the process; tests reset it.
+bool QoUiObjIqCoeff();
+void QoUiObjIqCoeffReset();
