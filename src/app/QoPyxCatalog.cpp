@@ -60,6 +60,7 @@
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
 #include "ui/pages/objects/QoUiCnstr.h"
+#include "ui/pages/objects/QoUiFaAzEl.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 
 namespace {
@@ -412,6 +413,9 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Target", nullptr, 0, QoUiFaSpCnstMethods},
     {"Sensor", nullptr, 0, QoUiSnSpCnstMethods},
     {"Sensor", nullptr, 0, QoUiRslCnstMethods},
+    // the az-el mask and graphics pages of the places
+    {"Facility", nullptr, 0, QoUiFaAzElMethods},
+    {"Target", nullptr, 0, QoUiTgAzElMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -43,7 +43,12 @@ class World : public apptest::AppWorld {
                           "Scenarios/Default/Cbers2.tce", "Scenarios/Default/Greenwich.t",
                           "Scenarios/Default/MaunaKea.t"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
-    apptest::WriteDefaultScenarioPrefs(install);
+    // the default scenario, and a few colours for the colour choices
+    apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
+                       "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
+                       "BEGIN Colors\n    white\n    red\n    green\n    blue\n    yellow\n    cyan\n    magenta\n    orange\n    black\nEND Colors\n"
+                       "BEGIN DefaultScenario\n    Scenario Default\nEND DefaultScenario\n"
+                       "END Application\n");
     QoPyxInitResetForTest();
     ASSERT_EQ(QoPyxInit(), 0u);
     QoErr err = 0;
