@@ -59,6 +59,7 @@
 #include "remote/QoRmtDispTimes.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
+#include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiCnstr.h"
 #include "ui/pages/objects/QoUiFaAzEl.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
@@ -416,6 +417,9 @@ const std::vector<QoTPyxTableRow> kPages = {
     // the az-el mask and graphics pages of the places
     {"Facility", nullptr, 0, QoUiFaAzElMethods},
     {"Target", nullptr, 0, QoUiTgAzElMethods},
+    // the centroid and boundary of area targets
+    {"AreaTarget", nullptr, 0, QoUiAtPosMethods},
+    {"AreaTarget", nullptr, 0, QoUiAtDefnMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.
