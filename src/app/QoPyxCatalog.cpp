@@ -62,6 +62,7 @@
 #include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiCnstr.h"
 #include "ui/pages/objects/QoUiFaAzEl.h"
+#include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 
 namespace {
@@ -420,6 +421,9 @@ const std::vector<QoTPyxTableRow> kPages = {
     // the centroid and boundary of area targets
     {"AreaTarget", nullptr, 0, QoUiAtPosMethods},
     {"AreaTarget", nullptr, 0, QoUiAtDefnMethods},
+    // planets and stars
+    {"Planet", nullptr, 0, QoUiPlanetMethods},
+    {"Star", nullptr, 0, QoUiStarMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

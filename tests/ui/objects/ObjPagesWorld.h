@@ -43,6 +43,7 @@ class World : public apptest::AppWorld {
                           "Scenarios/Default/Cbers2.tce", "Scenarios/Default/Greenwich.t",
                           "Scenarios/Default/MaunaKea.t"})
       apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    for (const std::string& f : MoreFiles()) apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
     // the default scenario, and a few colours for the colour choices
     apptest::WriteFile(install + "/PyxData/Defaults/_Default.ap",
                        "pyx.v.4.0\nBEGIN Application\n    Name PYX\n"
@@ -57,6 +58,8 @@ class World : public apptest::AppWorld {
     Current() = this;
     QoUiObjSetInfo([](const std::vector<std::string>& lines) { Current()->boxes.push_back(lines); });
   }
+  // Further files of the data folder a fixture's program needs.
+  virtual std::vector<std::string> MoreFiles() const { return {}; }
   void TearDown() override {
     QoUiObjSetInfo(nullptr);
     QoUiObjIqCoeffReset();
