@@ -63,6 +63,7 @@
 #include "ui/pages/objects/QoUiCnstr.h"
 #include "ui/pages/objects/QoUiFaAzEl.h"
 #include "ui/pages/objects/QoUiPlSt.h"
+#include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 
 namespace {
@@ -424,6 +425,8 @@ const std::vector<QoTPyxTableRow> kPages = {
     // planets and stars
     {"Planet", nullptr, 0, QoUiPlanetMethods},
     {"Star", nullptr, 0, QoUiStarMethods},
+    // the sensor's mask, resolution, projection and attributes pages
+    {"Sensor", nullptr, 0, QoUiSnMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.
