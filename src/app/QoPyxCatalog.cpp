@@ -61,6 +61,7 @@
 #include "time/QoUtAnim.h"
 #include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiCnstr.h"
+#include "ui/pages/objects/QoUiExt.h"
 #include "ui/pages/objects/QoUiFaAzEl.h"
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
@@ -265,6 +266,25 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},
     {"LaunchVehicle", "ClsApp", 0, QoCaExtVehicleMethods},
     {"Satellite", "ClsApp", 0, QoCaExtVehicleMethods},
+    // the icon an object shows in the browser in place of its class's
+    {"Scenario", "Ui", 0, QoUiExtMethods},
+    {"Chain", "Ui", 0, QoUiExtMethods},
+    {"Constellation", "Ui", 0, QoUiExtMethods},
+    {"Aircraft", "Ui", 0, QoUiExtMethods},
+    {"GroundVehicle", "Ui", 0, QoUiExtMethods},
+    {"LaunchVehicle", "Ui", 0, QoUiExtMethods},
+    {"Satellite", "Ui", 0, QoUiExtMethods},
+    {"Ship", "Ui", 0, QoUiExtMethods},
+    {"AreaTarget", "Ui", 0, QoUiExtMethods},
+    {"Facility", "Ui", 0, QoUiExtMethods},
+    {"Target", "Ui", 0, QoUiExtMethods},
+    {"Planet", "Ui", 0, QoUiExtMethods},
+    {"Star", "Ui", 0, QoUiExtMethods},
+    {"MissileSystem", "Ui", 0, QoUiExtMethods},
+    {"Missile", "Ui", 0, QoUiExtMethods},
+    {"CoverageDefinition", "Ui", 0, QoUiExtMethods},
+    {"FigureOfMerit", "Ui", 0, QoUiExtMethods},
+    {"Sensor", "Ui", 0, QoUiExtMethods},
     {"Facility", nullptr, 0, QoCvMovableMethods},
     {"Target", nullptr, 0, QoCvMovableMethods},
     {"Sensor", nullptr, 0, QoCvAssetMethods},

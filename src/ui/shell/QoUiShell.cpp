@@ -25,11 +25,11 @@
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiWindows.h"
-#include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/QoUiDescPage.h"
 #include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/dis/QoUiScDis.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 #include "objects/scenario/QoScReport.h"
 #include "reports/QoRptIpc.h"
 #include "ui/pages/reports/QoUiRpReport.h"
@@ -643,6 +643,7 @@ const QoTMethod kAppMore[] = {
     {"BrowserSelect", BrowserSelectH, 0},   {"GetBrowserSelected", GetBrowserSelectedH, 0},
     {"ContextMenu", ContextMenuH, 0},       {"DisplayHelp", DisplayHelpH, 0},
     {"InitGfx", AppInitGfxH, 0},            {"SaveGfx", AppSaveGfxH, 0},
+    {"UiUpdtBrwsrIcon", QoUiBrowserIconUpdate, 0},
 };
 
 }  // namespace
