@@ -126,9 +126,7 @@ const QoTUiLayout& Layout() {
     b.Labelled(offsetof(QoTUiAtDefn, semiMajorLabel), offsetof(QoTUiAtDefn, semiMajor));
     b.Labelled(offsetof(QoTUiAtDefn, semiMinorLabel), offsetof(QoTUiAtDefn, semiMinor));
     b.Labelled(offsetof(QoTUiAtDefn, bearingLabel), offsetof(QoTUiAtDefn, bearing));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -184,13 +182,8 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
-  auto* b = qouipage::Block<QoTUiAtDefn>(arg);
-  if (!b) return 0;
   static char name[] = "Area Target Define";
-  QoTGxMapCallback cb{name, static_cast<int32_t>(reinterpret_cast<QoWord>(b->object) & 0x7fffffff), 1, nullptr,
-                      reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&cb), e);
+  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {

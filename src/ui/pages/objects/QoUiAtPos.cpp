@@ -31,9 +31,7 @@ const QoTUiLayout& Layout() {
     b.Labelled(p + offsetof(QoTUiFaPos, offsetCaption), p + offsetof(QoTUiFaPos, offset));
     b.Add(QO_UI_CHECK, p + offsetof(QoTUiFaPos, userOffset), "Set local time offset by hand");
     b.Add(QO_UI_CHECK, offsetof(QoTUiAtPos, autoCentroid), "Auto Centroid");
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -123,10 +121,7 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
 
 QoWord MapCtrl(const char* path, QoTUiAtPos* b, const char* msg) {
   static char name[] = "Area Tgt Centroid";
-  QoTGxMapCallback cb{name, static_cast<int32_t>(reinterpret_cast<QoWord>(b->object) & 0x7fffffff), 1, nullptr,
-                      reinterpret_cast<QoWord>(b)};
-  QoErr e = 0;
-  ExecFirst(path, QO_UPLOCAL, msg, reinterpret_cast<QoWord>(&cb), e);
+  QoUiObjMapCtrl(path, msg, name, b->object, b);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {

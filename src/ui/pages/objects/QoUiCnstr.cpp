@@ -97,9 +97,7 @@ const QoTUiLayout& BasicLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiBscCnst, snAzElMask), "Sensor Az-El Mask");
     b.Add(QO_UI_STATIC, offsetof(QoTUiBscCnst, static1));
     b.Add(QO_UI_STATIC, offsetof(QoTUiBscCnst, static2));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -166,9 +164,7 @@ const QoTUiLayout& SunLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiSunCnst, thirdBody), "Third Body Obstruction");
     b.Add(QO_UI_CHECK, offsetof(QoTUiSunCnst, lighting), "Lighting");
     b.Add(QO_UI_CHOICE, offsetof(QoTUiSunCnst, lightingCondition));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -270,9 +266,7 @@ const QoTUiLayout& AdvLayout() {
     b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 1 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMaxLat));
     b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 2 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMinLon));
     b.Labelled(offsetof(QoTUiAdvCnst, zoneLabels) + 3 * sizeof(QoTUiStatic), offsetof(QoTUiAdvCnst, zoneMaxLon));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }

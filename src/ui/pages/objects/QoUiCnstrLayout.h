@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/objects/QoUiCnstr.h"
@@ -31,6 +32,12 @@ struct Builder {
   void Labelled(size_t staticOffset, size_t fieldOffset, int32_t kind = QO_UI_EDIT) {
     Add(QO_UI_STATIC, staticOffset);
     Add(kind, fieldOffset);
+  }
+  QoTUiLayout Layout(int32_t flags = 0) const {
+    QoTUiLayout x;
+    x.flags = flags;
+    x.bindings = list;
+    return x;
   }
   void Row(size_t rowOffset, const RowSpec& s) {
     Add(QO_UI_CHECK, rowOffset + offsetof(QoTUiCnstrRow, minOn), s.minLabel);

@@ -43,6 +43,15 @@ std::string RestOfLine(FILE* f) {
   return s;
 }
 
+// A null record or file record: 11002, posted with the object.
+QoWord Refuse(const char* path, QoWord data, QoErr& err) {
+  err = QO_UI_EXT_ERR_NULL;
+  QoErr e;
+  QoUtErrorPost(err, kSource, __LINE__, 0, e);
+  if (path) QoUtErrorPost(err, path, 0, 0, e);
+  return data;
+}
+
 void SkipLine(FILE* f) {
   for (int c = std::getc(f); c != EOF && c != '\n'; c = std::getc(f)) {
   }
@@ -66,13 +75,7 @@ QoWord LoadH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiExt* r = Rec(data);
   auto* req = reinterpret_cast<const QoTDbExtLoadRequest*>(arg);
-  if (!r || !req || !req->stream) {
-    err = QO_UI_EXT_ERR_NULL;
-    QoErr e;
-    QoUtErrorPost(err, kSource, __LINE__, 0, e);
-    if (path) QoUtErrorPost(err, path, 0, 0, e);
-    return data;
-  }
+  if (!r || !req || !req->stream) return Refuse(path, data, err);
   FILE* f = req->stream;
   std::string w;
   while (QoDbReadWord(f, w)) {
@@ -93,13 +96,7 @@ QoWord SaveH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiExt* r = Rec(data);
   auto* req = reinterpret_cast<const QoTDbExtSaveRequest*>(arg);
-  if (!r || !req || !req->stream) {
-    err = QO_UI_EXT_ERR_NULL;
-    QoErr e;
-    QoUtErrorPost(err, kSource, __LINE__, 0, e);
-    if (path) QoUtErrorPost(err, path, 0, 0, e);
-    return data;
-  }
+  if (!r || !req || !req->stream) return Refuse(path, data, err);
   if (r->icon) std::fprintf(req->stream, "\t\ticon\t\t%s\n", r->icon);
   return data;
 }

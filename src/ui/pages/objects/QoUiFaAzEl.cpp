@@ -19,14 +19,6 @@ using qouicnstr::Builder;
 constexpr double kUnbuilt = -9.99999e20;  // stored build values that no mask was built for
 constexpr int32_t kMaskChanged = 0x2000B;  // REFNOTIFY 2, DrawGfx, UpdateGfx
 
-std::string DirOf(const std::string& p) {
-  const size_t s = p.find_last_of('/');
-  return s == std::string::npos ? std::string() : p.substr(0, s);
-}
-std::string NameOf(const std::string& p) {
-  const size_t s = p.find_last_of('/');
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty() || name.empty() || name[0] == '/') return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -54,9 +46,7 @@ const QoTUiLayout& BasicLayout() {
     b.Labelled(offsetof(QoTUiFaAzEl, fileLabel), offsetof(QoTUiFaAzEl, file));
     b.Add(QO_UI_FILE, offsetof(QoTUiFaAzEl, browse));
     b.Labelled(offsetof(QoTUiFaAzEl, heightLabel), offsetof(QoTUiFaAzEl, height));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -71,13 +61,9 @@ QoWord BasicInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->source.change = QoUiFaAzElSourceChange;
   b->fileLabel.text = "Mask File:";
   const std::string file = fa->maskFile;
-  b->file.name = b->file.label = "Az-El Mask File";
-  b->file.valueKind = QO_UI_EDIT_TEXT;
-  b->file.text = file.empty() ? "None" : NameOf(file);
-  b->file.editable = 0;
-  b->browse.label = "...";
-  b->browse.extensions = {".aem"};
-  b->browse.directory = fa->maskMode == QO_FA_MASK_FILE && !file.empty() ? DirOf(file) : Database(path);
+  QoUiObjFileField(path, QO_UPLOCAL, fa->maskMode == QO_FA_MASK_FILE ? file : "", "None", "Az-El Mask File", ".aem",
+                   b->file, b->browse);
+  if (b->file.text == "None" && !file.empty()) b->file.text = QoUiObjNameOf(file);
   b->browse.change = QoUiFaAzElFileChosen;
   b->heightLabel.text = "Height Adjustment:";
   QoUiObjField(b->height, "Height Adjustment", 0, QoUiObjUnitSet(path), fa->heightAdjust, 0, 9.99e20, 3);
@@ -143,10 +129,7 @@ const QoTUiLayout& GfxLayout() {
     b.Labelled(offsetof(QoTUiGfxAzElMask, stepsLabel), offsetof(QoTUiGfxAzElMask, steps));
     b.Labelled(offsetof(QoTUiGfxAzElMask, minLabel), offsetof(QoTUiGfxAzElMask, minValue));
     b.Labelled(offsetof(QoTUiGfxAzElMask, maxLabel), offsetof(QoTUiGfxAzElMask, maxValue));
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_KEEP_KEYS;
-    x.bindings = b.list;
-    return x;
+    return b.Layout(QO_UI_PAGE_KEEP_KEYS);
   }();
   return l;
 }
@@ -220,9 +203,7 @@ const QoTUiLayout& AttrLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiAttrFac, showLabel), "Show Label");
     b.Labelled(offsetof(QoTUiAttrFac, colorLabel), offsetof(QoTUiAttrFac, color), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiAttrFac, markerLabel), offsetof(QoTUiAttrFac, marker), QO_UI_CHOICE);
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -238,10 +219,7 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->inherit.value = g ? g->inherit : 1;
   b->inherit.change = QoUiAttrFacInherit;
   b->showLabel.value = g ? g->showLabel : 1;
-  b->colorLabel.text = "Color:";
-  b->markerLabel.text = "Marker:";
-  QoUiObjColorChoice(path, &b->color, fa->markerColor);
-  QoUiObjMarkerChoice(path, &b->marker, fa->markerStyle);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, fa->markerColor, b->markerLabel, b->marker, fa->markerStyle);
   QoUiAttrFacInherit(b);
   return qouipage::Record(b);
 }
@@ -297,13 +275,7 @@ int32_t QoUiFaAzElSourceChange(void* block) {
   return 0;
 }
 
-int32_t QoUiFaAzElFileChosen(void* block) {
-  auto* b = static_cast<QoTUiFaAzEl*>(block);
-  if (!b) return 0;
-  b->file.text = b->browse.file;
-  b->file.state.refresh = 1;
-  return 0;
-}
+int32_t QoUiFaAzElFileChosen(void* block) { return QoUiObjCopyChosen<QoTUiFaAzEl>(block); }
 
 int32_t QoUiGfxAzElShowChange(void* block) {
   auto* b = static_cast<QoTUiGfxAzElMask*>(block);

@@ -7,6 +7,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
+#include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvExt.h"
 
 namespace {
@@ -135,6 +136,48 @@ void QoUiObjField(QoTUiEdit& f, const char* name, int32_t dimension, QoTList* un
   f.precision = precision;
   f.style = QO_UI_FMT_FIXED;
   f.state.refresh = 1;
+}
+
+std::string QoUiObjDirOf(const std::string& p) {
+  const size_t s = p.find_last_of('/');
+  return s == std::string::npos ? std::string() : p.substr(0, s);
+}
+
+std::string QoUiObjNameOf(const std::string& p) {
+  const size_t s = p.find_last_of('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+void QoUiObjFileField(const char* path, int32_t direction, const std::string& current, const char* none,
+                      const char* name, const char* extension, QoTUiEdit& field, QoTUiFile& browse) {
+  field.name = field.label = name;
+  field.valueKind = QO_UI_EDIT_TEXT;
+  field.editable = 0;
+  field.text = current.empty() ? none : QoUiObjNameOf(current);
+  browse.label = "...";
+  browse.extensions = {extension};
+  if (!current.empty()) {
+    browse.directory = QoUiObjDirOf(current);
+  } else {
+    QoErr e = 0;
+    auto* d = reinterpret_cast<const char*>(ExecFirst(path, direction, "Database", 0, e));
+    if (d && !e) browse.directory = d;
+  }
+}
+
+void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& color, int32_t index,
+                        QoTUiStatic& markerLabel, QoTUiChoice& marker, int32_t style) {
+  colorLabel.text = "Color:";
+  markerLabel.text = "Marker:";
+  QoUiObjColorChoice(path, &color, index);
+  QoUiObjMarkerChoice(path, &marker, style);
+}
+
+void QoUiObjMapCtrl(const char* path, const char* message, char* request, const void* object, void* block) {
+  QoTGxMapCallback cb{request, static_cast<int32_t>(reinterpret_cast<QoWord>(object) & 0x7fffffff), 1, nullptr,
+                      reinterpret_cast<QoWord>(block)};
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, message, reinterpret_cast<QoWord>(&cb), e);
 }
 
 bool QoUiObjIqCoeff() {

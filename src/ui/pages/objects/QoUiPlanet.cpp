@@ -52,11 +52,6 @@ bool InTable(int32_t number, bool analytic) {
   return false;
 }
 
-std::string DirOf(const std::string& p) {
-  const size_t s = p.find_last_of('/');
-  return s == std::string::npos ? std::string() : p.substr(0, s);
-}
-
 // ---- Definition
 const QoTUiLayout& DefnLayout() {
   static const QoTUiLayout l = [] {
@@ -66,9 +61,7 @@ const QoTUiLayout& DefnLayout() {
     b.Labelled(offsetof(QoTUiPlDefn, fileLabel), offsetof(QoTUiPlDefn, file));
     b.Add(QO_UI_FILE, offsetof(QoTUiPlDefn, browse));
     b.Labelled(offsetof(QoTUiPlDefn, radiusLabel), offsetof(QoTUiPlDefn, radius));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -102,27 +95,10 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   FillBodies(b->body, source == QO_UI_PL_ANALYTIC, PositionOf(number, source == QO_UI_PL_ANALYTIC));
   b->body.change = QoUiPlDefnBodyChange;
   b->fileLabel.text = "Ephemeris File Name:";
-  b->file.name = b->file.label = "Ephemeris File Name";
-  b->file.valueKind = QO_UI_EDIT_TEXT;
-  const std::string ext = hasPath ? pl->external->path : "";
-  b->file.text = ext.empty() ? "" : ext.substr(ext.find_last_of('/') == std::string::npos ? 0 : ext.find_last_of('/') + 1);
-  b->file.editable = 0;
-  b->browse.label = "...";
-  b->browse.extensions = {".pe"};
+  QoUiObjFileField(path, QO_UP, hasPath ? pl->external->path : "", "", "Ephemeris File Name", ".pe", b->file,
+                   b->browse);
   b->browse.title = "Select Ephemeris File";
-  if (!ext.empty()) {
-    b->browse.directory = DirOf(ext);
-  } else {
-    QoErr e = 0;
-    auto* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e));
-    if (d && !e) b->browse.directory = d;
-  }
-  b->browse.change = [](void* block) -> int32_t {
-    auto* p = static_cast<QoTUiPlDefn*>(block);
-    p->file.text = p->browse.file;
-    p->file.state.refresh = 1;
-    return 0;
-  };
+  b->browse.change = QoUiObjCopyChosen<QoTUiPlDefn>;
   b->radiusLabel.text = "Radius:";
   QoUiObjField(b->radius, "Radius", 0, QoUiObjUnitSet(path), pl->radius > 0 ? pl->radius : 696000000.0, 0, 1e9, 3);
   QoUiPlDefnSourceChange(b);
@@ -203,9 +179,7 @@ const QoTUiLayout& AttrLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiAttrPlt, showSubPlanetLabel), "Show Sub-Planet Label");
     b.Labelled(offsetof(QoTUiAttrPlt, colorLabel), offsetof(QoTUiAttrPlt, color), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiAttrPlt, markerLabel), offsetof(QoTUiAttrPlt, marker), QO_UI_CHOICE);
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -220,10 +194,7 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   const QoTPlGfx* g = pl->gfx;
   b->inherit.value = g ? g->inherit : 1;
   b->inherit.change = QoUiAttrPltInherit;
-  b->colorLabel.text = "Color:";
-  b->markerLabel.text = "Marker:";
-  QoUiObjColorChoice(path, &b->color, pl->markerColor);
-  QoUiObjMarkerChoice(path, &b->marker, pl->markerStyle);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, pl->markerColor, b->markerLabel, b->marker, pl->markerStyle);
   QoUiAttrPltInherit(b);
   return qouipage::Record(b);
 }

@@ -28,15 +28,6 @@ constexpr int32_t kMicrons = 23, kSmallDist = 18;
 
 QoTSensor* Sn(QoWord data) { return reinterpret_cast<QoTSensor*>(data); }
 
-std::string DirOf(const std::string& p) {
-  const size_t s = p.find_last_of('/');
-  return s == std::string::npos ? std::string() : p.substr(0, s);
-}
-std::string NameOf(const std::string& p) {
-  const size_t s = p.find_last_of('/');
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
-
 // ---- AzElMask
 const QoTUiLayout& AzElLayout() {
   static const QoTUiLayout l = [] {
@@ -46,9 +37,7 @@ const QoTUiLayout& AzElLayout() {
     b.Add(QO_UI_FILE, offsetof(QoTUiSnAzEl, browse));
     b.Labelled(offsetof(QoTUiSnAzEl, axisLabel), offsetof(QoTUiSnAzEl, axis), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiSnAzEl, offsetLabel), offsetof(QoTUiSnAzEl, offset));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -64,25 +53,8 @@ QoWord AzElInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoUiChoiceInit(&b->source, {"None", "Mask File"}, file ? 1 : 0);
   b->source.change = QoUiSnAzElEnable;
   b->fileLabel.text = "Mask File:";
-  b->file.name = b->file.label = "Az-El Mask File";
-  b->file.valueKind = QO_UI_EDIT_TEXT;
-  b->file.editable = 0;
-  b->file.text = file ? NameOf(m->fileName) : "None";
-  b->browse.label = "...";
-  b->browse.extensions = {".aem"};
-  if (file) {
-    b->browse.directory = DirOf(m->fileName);
-  } else {
-    QoErr e = 0;
-    auto* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-    if (d && !e) b->browse.directory = d;
-  }
-  b->browse.change = [](void* block) -> int32_t {
-    auto* p = static_cast<QoTUiSnAzEl*>(block);
-    p->file.text = p->browse.file;
-    p->file.state.refresh = 1;
-    return 0;
-  };
+  QoUiObjFileField(path, QO_UPLOCAL, file ? m->fileName : "", "None", "Az-El Mask File", ".aem", b->file, b->browse);
+  b->browse.change = QoUiObjCopyChosen<QoTUiSnAzEl>;
   b->axisLabel.text = "Boresight Axis:";
   QoUiChoiceInit(&b->axis, {"+/- X", "+/- Y", "+/- Z"}, m ? std::clamp(m->boresightAxis, 0, 2) : 2);
   b->offsetLabel.text = "Azimuth Offset:";
@@ -155,9 +127,7 @@ const QoTUiLayout& RslnLayout() {
     b.Add(QO_UI_STATIC, offsetof(QoTUiSnRsln, titles) + 2 * sizeof(QoTUiStatic));
     for (int i = 0; i < 6; ++i) b.Add(QO_UI_EDIT, offsetof(QoTUiSnRsln, iqEq1) + i * sizeof(QoTUiEdit));
     for (int i = 0; i < 8; ++i) b.Add(QO_UI_EDIT, offsetof(QoTUiSnRsln, iqEq2) + i * sizeof(QoTUiEdit));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -310,9 +280,7 @@ const QoTUiLayout& ProjLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiSensProj, track), "Track at altitude of");
     // the objects as an indented list: the class icons are the browser's
     b.Add(QO_UI_LIST_VIEW, offsetof(QoTUiSensProj, tree));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -407,9 +375,7 @@ const QoTUiLayout& AttrLayout() {
     b.Labelled(offsetof(QoTUiAttrSen, colorLabel), offsetof(QoTUiAttrSen, color), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiAttrSen, styleLabel), offsetof(QoTUiAttrSen, lineStyle), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiAttrSen, widthLabel), offsetof(QoTUiAttrSen, lineWidth), QO_UI_CHOICE);
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }

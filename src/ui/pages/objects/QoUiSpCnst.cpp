@@ -21,9 +21,7 @@ const QoTUiLayout& SpecialLayout() {
     Builder b;
     b.Add(QO_UI_CHECK, offsetof(QoTUiFaSpCnst, geoExclusion), "GeoSync Belt Exclusion");
     b.Labelled(offsetof(QoTUiFaSpCnst, angleLabel), offsetof(QoTUiFaSpCnst, angle));
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -76,9 +74,7 @@ const QoTUiLayout& TargetingLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
     for (int i = 0; i < 3; ++i) b.Row(offsetof(QoTUiSnSpCnst, rows) + i * sizeof(QoTUiCnstrRow), kTargeting[i]);
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -132,9 +128,7 @@ const QoTUiLayout& ResolutionLayout() {
       b.Row(offsetof(QoTUiRslCnst, rows) + i * sizeof(QoTUiCnstrRow), kResolution[i]);
       if (i > 0) b.Add(QO_UI_STATIC, offsetof(QoTUiRslCnst, statics) + (i - 1) * sizeof(QoTUiStatic));
     }
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }

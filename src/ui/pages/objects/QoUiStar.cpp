@@ -21,9 +21,7 @@ const QoTUiLayout& DefLayout() {
                              offsetof(QoTUiStarDef, pmRa),  offsetof(QoTUiStarDef, pmDec),
                              offsetof(QoTUiStarDef, magnitude), offsetof(QoTUiStarDef, parallax)};
     for (int i = 0; i < 6; ++i) b.Labelled(offsetof(QoTUiStarDef, labels) + i * sizeof(QoTUiStatic), fields[i]);
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -67,9 +65,7 @@ const QoTUiLayout& AttrLayout() {
     b.Add(QO_UI_CHECK, offsetof(QoTUiAttrStr, showLabel), "Show Label");
     b.Labelled(offsetof(QoTUiAttrStr, colorLabel), offsetof(QoTUiAttrStr, color), QO_UI_CHOICE);
     b.Labelled(offsetof(QoTUiAttrStr, markerLabel), offsetof(QoTUiAttrStr, marker), QO_UI_CHOICE);
-    QoTUiLayout x;
-    x.bindings = b.list;
-    return x;
+    return b.Layout();
   }();
   return l;
 }
@@ -83,10 +79,7 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->path = path;
   b->inherit.value = st->gfx ? st->gfx->inherit : 1;
   b->inherit.change = QoUiAttrStrInherit;
-  b->colorLabel.text = "Color:";
-  b->markerLabel.text = "Marker:";
-  QoUiObjColorChoice(path, &b->color, st->markerColor);
-  QoUiObjMarkerChoice(path, &b->marker, st->markerStyle);
+  QoUiObjColorMarker(path, b->colorLabel, b->color, st->markerColor, b->markerLabel, b->marker, st->markerStyle);
   QoUiAttrStrInherit(b);
   return qouipage::Record(b);
 }
