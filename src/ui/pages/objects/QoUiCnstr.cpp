@@ -17,7 +17,7 @@ namespace {
 
 using qouipage::At;
 using qouicnstr::Builder;
-using qouicnstr::RowSpec;
+using qouicnstr::RowDef;
 
 constexpr double kPi = M_PI;
 constexpr double kDeg = M_PI / 180.0;
@@ -68,7 +68,7 @@ void Follow(const QoTUiCheck& box, QoTUiEdit& field) {
 constexpr int32_t kMask = 0x100003;  // REFNOTIFY 16 (constraints changed) and UpdateGfx
 
 // ---- Basic
-const RowSpec kBasic[QO_UI_BSC_ROWS] = {
+const RowDef kBasic[QO_UI_BSC_ROWS] = {
     {"AzimuthAngle", "Min Azimuth Angle", "Max Azimuth Angle", kAngle, 0, 2 * kPi, -2 * kPi, 2 * kPi},
     {"AzimuthRate", "Min Azimuth Rate", "Max Azimuth Rate", kAngleRate, -5 * kDeg, 5 * kDeg, -2 * kPi, 2 * kPi},
     {"ElevationAngle", "Min Elevation Angle", "Max Elevation Angle", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
@@ -109,7 +109,7 @@ QoWord BasicInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* list = QoUiObjConstraints(path);
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_BSC_ROWS; ++i) {
-    const RowSpec& s = kBasic[i];
+    const RowDef& s = kBasic[i];
     QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
                      units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiBscCnstEnable;
@@ -143,7 +143,7 @@ QoWord BasicApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- Sun
-const RowSpec kSun[QO_UI_SUN_ROWS] = {
+const RowDef kSun[QO_UI_SUN_ROWS] = {
     {"SunElevationAngle", "Min Sun Elevation Angle", "Max Sun Elevation Angle", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
     {"SunGroundElevAngle", "Min Sun Ground Elev Angle", "Max Sun Ground Elev Angle", kAngle, 0, kPi / 2, -kPi / 2,
      kPi / 2},
@@ -186,7 +186,7 @@ QoWord SunInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* list = QoUiObjConstraints(path);
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_SUN_ROWS; ++i) {
-    const RowSpec& s = kSun[i];
+    const RowDef& s = kSun[i];
     QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
                      units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiSunCnstEnable;
@@ -241,7 +241,7 @@ QoWord SunApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- Advanced
-const RowSpec kAdvanced[QO_UI_ADV_ROWS] = {
+const RowDef kAdvanced[QO_UI_ADV_ROWS] = {
     {"GrazingAngle", "Min Grazing Angle", "Max Grazing Angle", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
     {"GrazingAlt", "Min Grazing Altitude", "Max Grazing Altitude", kDist, 0, 2000000.0, -1e20, 1e20},
     {"GroundElevAngle", "Min Ground Elevation", "Max Ground Elevation", kAngle, 0, kPi / 2, -kPi / 2, kPi / 2},
@@ -278,7 +278,7 @@ QoWord AdvInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* list = QoUiObjConstraints(path);
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < QO_UI_ADV_ROWS; ++i) {
-    const RowSpec& s = kAdvanced[i];
+    const RowDef& s = kAdvanced[i];
     QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
                      units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = QoUiAdvCnstEnable;

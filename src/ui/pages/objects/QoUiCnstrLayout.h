@@ -13,7 +13,7 @@ namespace qouicnstr {
 
 // A constraint row of a page: the constraint, the labels of its fields, their dimension,
 // the values shown for a bound that is off, and the range of both fields.
-struct RowSpec {
+struct RowDef {
   const char* name;
   const char* minLabel;
   const char* maxLabel;
@@ -39,7 +39,7 @@ struct Builder {
     x.bindings = list;
     return x;
   }
-  void Row(size_t rowOffset, const RowSpec& s) {
+  void Row(size_t rowOffset, const RowDef& s) {
     Add(QO_UI_CHECK, rowOffset + offsetof(QoTUiCnstrRow, minOn), s.minLabel);
     Add(QO_UI_EDIT, rowOffset + offsetof(QoTUiCnstrRow, minVal));
     Add(QO_UI_CHECK, rowOffset + offsetof(QoTUiCnstrRow, maxOn), s.maxLabel);

@@ -11,7 +11,7 @@
 namespace {
 
 using qouicnstr::Builder;
-using qouicnstr::RowSpec;
+using qouicnstr::RowDef;
 
 constexpr int32_t kMask = 0x100003;  // REFNOTIFY 16 (constraints changed) and UpdateGfx
 
@@ -58,7 +58,7 @@ QoWord SpecialApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- Targeting
-const RowSpec kTargeting[3] = {
+const RowDef kTargeting[3] = {
     {"CrossRange", "Min Cross Range", "Max Cross Range", 0, 0, 100000.0, 0, 1e20},
     {"InTrackRange", "Min InTrack Range", "Max InTrack Range", 0, 0, 100000.0, 0, 1e20},
     {"SquintAngle", "Min Squint Angle", "Max Squint Angle", 3, 0, 0.5235987755982988, 0, M_PI},
@@ -86,7 +86,7 @@ QoWord TargetingInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* list = QoUiObjConstraints(path);
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < 3; ++i) {
-    const RowSpec& s = kTargeting[i];
+    const RowDef& s = kTargeting[i];
     QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
                      units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = TargetingEnable;
@@ -107,7 +107,7 @@ QoWord TargetingApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- Resolution
-const RowSpec kResolution[4] = {
+const RowDef kResolution[4] = {
     {"GSD", "Min Ground Sample Distance", "Max Ground Sample Distance", 0, 0, 10, -1e20, 1e20},
     {"ImageQuality", "Min Image Quality", "Max Image Quality", 6, 0, 10, -1e20, 1e20},
     {"QualEq1", "Min Quality Equation 1", "Max Quality Equation 1", 6, 0, 10, -1e20, 1e20},
@@ -147,7 +147,7 @@ QoWord ResolutionInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTList* list = QoUiObjConstraints(path);
   QoTList* units = QoUiObjUnitSet(path);
   for (int i = 0; i < 2; ++i) {
-    const RowSpec& s = kResolution[i];
+    const RowDef& s = kResolution[i];
     QoUiCnstrRowInit(path, s.name, s.minLabel, s.maxLabel, list, &b->rows[i], s.dim, s.minDef, s.maxDef, s.lo, s.hi,
                      units);
     b->rows[i].minOn.change = b->rows[i].maxOn.change = ResolutionEnable;
