@@ -62,6 +62,13 @@
 #include "remote/QoRmtDispTimes.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
+#include "ui/pages/objects/QoUiAt.h"
+#include "ui/pages/objects/QoUiCnstr.h"
+#include "ui/pages/objects/QoUiExt.h"
+#include "ui/pages/objects/QoUiFaAzEl.h"
+#include "ui/pages/objects/QoUiPlSt.h"
+#include "ui/pages/objects/QoUiSn.h"
+#include "ui/pages/objects/QoUiSpCnst.h"
 
 namespace {
 
@@ -285,6 +292,25 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},
     {"LaunchVehicle", "ClsApp", 0, QoCaExtVehicleMethods},
     {"Satellite", "ClsApp", 0, QoCaExtVehicleMethods},
+    // the icon an object shows in the browser in place of its class's
+    {"Scenario", "Ui", 0, QoUiExtMethods},
+    {"Chain", "Ui", 0, QoUiExtMethods},
+    {"Constellation", "Ui", 0, QoUiExtMethods},
+    {"Aircraft", "Ui", 0, QoUiExtMethods},
+    {"GroundVehicle", "Ui", 0, QoUiExtMethods},
+    {"LaunchVehicle", "Ui", 0, QoUiExtMethods},
+    {"Satellite", "Ui", 0, QoUiExtMethods},
+    {"Ship", "Ui", 0, QoUiExtMethods},
+    {"AreaTarget", "Ui", 0, QoUiExtMethods},
+    {"Facility", "Ui", 0, QoUiExtMethods},
+    {"Target", "Ui", 0, QoUiExtMethods},
+    {"Planet", "Ui", 0, QoUiExtMethods},
+    {"Star", "Ui", 0, QoUiExtMethods},
+    {"MissileSystem", "Ui", 0, QoUiExtMethods},
+    {"Missile", "Ui", 0, QoUiExtMethods},
+    {"CoverageDefinition", "Ui", 0, QoUiExtMethods},
+    {"FigureOfMerit", "Ui", 0, QoUiExtMethods},
+    {"Sensor", "Ui", 0, QoUiExtMethods},
     {"Facility", nullptr, 0, QoCvMovableMethods},
     {"Target", nullptr, 0, QoCvMovableMethods},
     {"Sensor", nullptr, 0, QoCvAssetMethods},
@@ -399,6 +425,55 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Satellite", "ClsApp", 1, QoUiClsAppMethods},
     {"Missile", "ClsApp", 1, QoUiClsAppMethods},
     {"LaunchVehicle", "ClsApp", 1, QoUiClsAppMethods},
+    // the constraint pages: the shared Basic page on every access-capable class whose sheet
+    // lists it, Sun where the sheets list it, Advanced on the flying vehicles and sensors
+    {"Facility", nullptr, 0, QoUiBscCnstMethods},
+    {"Target", nullptr, 0, QoUiBscCnstMethods},
+    {"AreaTarget", nullptr, 0, QoUiBscCnstMethods},
+    {"Planet", nullptr, 0, QoUiBscCnstMethods},
+    {"Star", nullptr, 0, QoUiBscCnstMethods},
+    {"Sensor", nullptr, 0, QoUiBscCnstMethods},
+    {"Radar", nullptr, 0, QoUiBscCnstMethods},
+    {"Transmitter", nullptr, 0, QoUiBscCnstMethods},
+    {"Receiver", nullptr, 0, QoUiBscCnstMethods},
+    {"Satellite", nullptr, 0, QoUiBscCnstMethods},
+    {"Missile", nullptr, 0, QoUiBscCnstMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiBscCnstMethods},
+    {"Aircraft", nullptr, 0, QoUiBscCnstMethods},
+    {"Ship", nullptr, 0, QoUiBscCnstMethods},
+    {"GroundVehicle", nullptr, 0, QoUiBscCnstMethods},
+    {"Facility", nullptr, 0, QoUiSunCnstMethods},
+    {"Target", nullptr, 0, QoUiSunCnstMethods},
+    {"Sensor", nullptr, 0, QoUiSunCnstMethods},
+    {"Radar", nullptr, 0, QoUiSunCnstMethods},
+    {"Transmitter", nullptr, 0, QoUiSunCnstMethods},
+    {"Receiver", nullptr, 0, QoUiSunCnstMethods},
+    {"Satellite", nullptr, 0, QoUiSunCnstMethods},
+    {"Missile", nullptr, 0, QoUiSunCnstMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiSunCnstMethods},
+    {"Aircraft", nullptr, 0, QoUiSunCnstMethods},
+    {"Ship", nullptr, 0, QoUiSunCnstMethods},
+    {"GroundVehicle", nullptr, 0, QoUiSunCnstMethods},
+    {"Satellite", nullptr, 0, QoUiAdvCnstMethods},
+    {"Aircraft", nullptr, 0, QoUiAdvCnstMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiAdvCnstMethods},
+    {"Missile", nullptr, 0, QoUiAdvCnstMethods},
+    {"Sensor", nullptr, 0, QoUiAdvCnstMethods},
+    {"Facility", nullptr, 0, QoUiFaSpCnstMethods},
+    {"Target", nullptr, 0, QoUiFaSpCnstMethods},
+    {"Sensor", nullptr, 0, QoUiSnSpCnstMethods},
+    {"Sensor", nullptr, 0, QoUiRslCnstMethods},
+    // the az-el mask and graphics pages of the places
+    {"Facility", nullptr, 0, QoUiFaAzElMethods},
+    {"Target", nullptr, 0, QoUiTgAzElMethods},
+    // the centroid and boundary of area targets
+    {"AreaTarget", nullptr, 0, QoUiAtPosMethods},
+    {"AreaTarget", nullptr, 0, QoUiAtDefnMethods},
+    // planets and stars
+    {"Planet", nullptr, 0, QoUiPlanetMethods},
+    {"Star", nullptr, 0, QoUiStarMethods},
+    // the sensor's mask, resolution, projection and attributes pages
+    {"Sensor", nullptr, 0, QoUiSnMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -141,38 +141,7 @@ void SetPosition(const char* path, QoTAreaTarget* at, QoTRmtMsg* m) {
 
 }  // namespace
 
-void QoAtRmtBuildEllipse(QoTAreaTarget* at, QoErr& err) {
-  err = 0;
-  if (!at) return;
-  double* ring = nullptr;
-  int32_t count = 0;
-  QoAsEllipseBoundary(at->centralBody, at->fixedPos, at->semiMajor, at->semiMinor, at->bearing, kStep, &ring,
-                      &count, err);
-  if (err || !ring || count <= 0) {
-    QoErr e;
-    if (ring) QoMMemFree(ring, e);
-    return;
-  }
-  auto* lla = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(count), sizeof(double), err));
-  if (err || !lla) {
-    QoErr e;
-    QoMMemFree(ring, e);
-    return;
-  }
-  for (int32_t k = 0; k < count && !err; ++k)
-    QoAsCb1PtCartToLLA(at->centralBody, ring + 3 * k, nullptr, lla + 3 * k, nullptr, err);
-  QoErr e;
-  if (err) {
-    QoMMemFree(ring, e);
-    QoMMemFree(lla, e);
-    return;
-  }
-  QoMMemFree(at->fixedPoints, e);
-  QoMMemFree(at->points, e);
-  at->fixedPoints = ring;
-  at->points = lla;
-  at->pointCount = count;
-}
+void QoAtRmtBuildEllipse(QoTAreaTarget* at, QoErr& err) { QoAtBuildEllipse(at, kStep, err); }
 
 QoWord QoAtRmtMsgRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;

@@ -329,7 +329,7 @@ TEST_F(Help, LookupGoesFromPageToTabToTheClassAndOpensTheTopic) {
     std::string opened;  // empty: nothing
   } cases[] = {
       {fac, "Basic", "Position", help + "/page_topic.html"},
-      {fac, "Graphics", "Attributes", help + "/tab_topic.html"},
+      {fac, "Graphics", "No Such Page", help + "/tab_topic.html"},  // a page without help of its own
       {fac, "Basic", "Other", ""},  // the facility has no "UiHelp" of its own: nothing
       {"", nullptr, nullptr, help + "/index.html"},  // the Application's "UiHelp": "_help"
   };

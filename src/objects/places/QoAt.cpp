@@ -18,6 +18,7 @@
 #include "astro/bodies/QoAsDefaultBody.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "astro/bodies/QoAsTfmMtx.h"
+#include "astro/geometry/QoAsEllipse.h"
 #include "astro/geometry/QoAsGreatArc.h"
 #include "astro/geometry/QoAsSunAngle.h"
 #include "core/QoMMem.h"
@@ -167,6 +168,39 @@ void QoAtSetBoundary(QoTAreaTarget* at, const double* lla, int32_t count, QoErr&
   if (!at->centralBody) at->centralBody = QoAsCbGetDefault(e);
   QoAsCbLLAToCart(at->centralBody, pts, nullptr, n, 1, &fixed, nullptr, err);
   at->areaType = 0;
+}
+
+void QoAtBuildEllipse(QoTAreaTarget* at, double step, QoErr& err) {
+  err = 0;
+  if (!at) return;
+  double* ring = nullptr;
+  int32_t count = 0;
+  QoAsEllipseBoundary(at->centralBody, at->fixedPos, at->semiMajor, at->semiMinor, at->bearing, step, &ring,
+                      &count, err);
+  if (err || !ring || count <= 0) {
+    QoErr e;
+    if (ring) QoMMemFree(ring, e);
+    return;
+  }
+  auto* lla = static_cast<double*>(QoMMemAlloc(3 * static_cast<size_t>(count), sizeof(double), err));
+  if (err || !lla) {
+    QoErr e;
+    QoMMemFree(ring, e);
+    return;
+  }
+  for (int32_t k = 0; k < count && !err; ++k)
+    QoAsCb1PtCartToLLA(at->centralBody, ring + 3 * k, nullptr, lla + 3 * k, nullptr, err);
+  QoErr e;
+  if (err) {
+    QoMMemFree(ring, e);
+    QoMMemFree(lla, e);
+    return;
+  }
+  QoMMemFree(at->fixedPoints, e);
+  QoMMemFree(at->points, e);
+  at->fixedPoints = ring;
+  at->points = lla;
+  at->pointCount = count;
 }
 
 void QoAtFreeDefinition(QoTAreaTarget* at) {

@@ -121,6 +121,9 @@ void QoAtSetPosition(QoTAreaTarget* at, const double* lla, QoErr& err);
 // Replaces the ring (at least 3 points, closed when the last differs from the first).
 void QoAtSetBoundary(QoTAreaTarget* at, const double* lla, int32_t count, QoErr& err);
 void QoAtBuildAreaDefinition(QoTAreaTarget* at, QoErr& err);
+// The ellipse's ring about the fixed-frame centre in angular steps (radians): the record's
+// fixed-frame and geodetic points; they stay as they were when it cannot be made.
+void QoAtBuildEllipse(QoTAreaTarget* at, double step, QoErr& err);
 // New array of the surface normals at the dense points, or null.
 double* QoAtBoundaryNormals(const QoTAreaTarget* at, QoErr& err);
 void QoAtFreeDefinition(QoTAreaTarget* at);

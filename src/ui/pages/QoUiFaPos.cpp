@@ -20,7 +20,10 @@ namespace {
 constexpr double kMinAlt = -1000.0, kMaxAlt = 1e10;
 const char* const kSystems[] = {"Geodetic", "Spherical", "Cartesian", "Cylindrical", "Geocentric"};
 
-QoTAsCentBody* Body(const QoTUiFaPos* b) { return b && b->object ? b->object->centralBody : nullptr; }
+QoTAsCentBody* Body(const QoTUiFaPos* b) {
+  if (!b) return nullptr;
+  return b->body ? b->body : b->object ? b->object->centralBody : nullptr;
+}
 
 double Ref(const QoTUiFaPos* b) {
   QoErr e = 0;
@@ -201,31 +204,8 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   auto* b = new QoTUiFaPos;
   b->object = fa;
-  QoErr e = 0;
-  auto* units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
-  if (units && !e) {
-    b->distUnit = units->distUnit;
-    b->angleUnit = units->angleUnit;
-  }
-  QoUiChoiceInit(&b->system, std::vector<std::string>(std::begin(kSystems), std::end(kSystems)),
-                 std::clamp(fa->displayCoords, 0, 4));
-  b->system.change = QoUiFaPosSetSystem;
-  b->lla[0] = fa->latitude;
-  b->lla[1] = fa->longitude;
-  b->lla[2] = fa->altitude;
-  b->prevSystem = 0;
-  Express(b, QO_FAPOS_GEODETIC);
-  b->offsetCaption.text = "Time Offset:";
-  b->offset.name = "Time Offset";
-  b->offset.dimension = 1;
-  b->offset.fixedUnit = 42;  // always in hours
-  b->offset.minimum = -9999999999.0;
-  b->offset.maximum = 9999999999.0;
-  b->offset.value = fa->localTimeOffset;
-  b->offset.precision = 3;
-  b->offset.style = QO_UI_FMT_FIXED;
-  b->userOffset.value = !fa->autoLocalTime;
-  b->userOffset.change = QoUiFaPosOffsetMode;
+  const double lla[3] = {fa->latitude, fa->longitude, fa->altitude};
+  QoUiFaPosFill(b, path, lla, fa->displayCoords, fa->localTimeOffset, fa->autoLocalTime);
   b->unused.state.shown = 0;
   b->useTerrain.value = fa->useTerrain;
   QoUiFaPosSetSystem(b);
@@ -311,6 +291,44 @@ const QoTMethod kMethods[] = {
 const QoTMethod* QoUiFaPosMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kMethods));
   return kMethods;
+}
+
+void QoUiFaPosFill(QoTUiFaPos* b, const char* path, const double* lla, int32_t system, double offset,
+                   int32_t autoOffset) {
+  QoErr e = 0;
+  auto* units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
+  if (units && !e) {
+    b->distUnit = units->distUnit;
+    b->angleUnit = units->angleUnit;
+  }
+  QoUiChoiceInit(&b->system, std::vector<std::string>(std::begin(kSystems), std::end(kSystems)),
+                 std::clamp(system, 0, 4));
+  b->system.change = QoUiFaPosSetSystem;
+  b->lla[0] = lla[0];
+  b->lla[1] = lla[1];
+  b->lla[2] = lla[2];
+  b->prevSystem = 0;
+  Express(b, QO_FAPOS_GEODETIC);
+  b->offsetCaption.text = "Time Offset:";
+  b->offset.name = "Time Offset";
+  b->offset.dimension = 1;
+  b->offset.fixedUnit = 42;  // always in hours
+  b->offset.minimum = -9999999999.0;
+  b->offset.maximum = 9999999999.0;
+  b->offset.value = offset;
+  b->offset.precision = 3;
+  b->offset.style = QO_UI_FMT_FIXED;
+  b->userOffset.value = !autoOffset;
+  b->userOffset.change = QoUiFaPosOffsetMode;
+}
+
+void QoUiFaPosFieldsToLla(QoTUiFaPos* b, int32_t system, double* lla, QoErr& err) {
+  err = 0;
+  if (b && lla) FieldsToLla(b, system, lla, err);
+}
+
+void QoUiFaPosExpress(QoTUiFaPos* b, int32_t system) {
+  if (b) Express(b, std::clamp(system, 0, 4));
 }
 
 int32_t QoUiFaPosSetSystem(void* block) {

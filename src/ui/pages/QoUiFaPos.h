@@ -20,6 +20,7 @@ struct QoTUiFaPos {
   QoTUiCheck unused;  // bound, never shown
   QoTUiCheck useTerrain;
   QoTFacility* object = nullptr;
+  QoTAsCentBody* body = nullptr;  // the body of a block without a facility (area targets)
   double lla[3] = {0, 0, 0};
   int32_t prevSystem = 0;
   int32_t keepCaptions = 0;
@@ -39,3 +40,11 @@ int32_t QoUiFaPosOffsetMode(void* block);
 void QoUiFaPosMapPick(QoTUiFaPos* block, double latitude, double longitude);
 // Writes the page to its object; answers the update mask (0 when nothing changed).
 int32_t QoUiFaPosApply(const char* path, QoTUiFaPos* block, QoErr& err);
+// Fills the system choice, the fields in Geodetic, the offset field and its check box for
+// a place at lla (its Units asked up from the path).
+void QoUiFaPosFill(QoTUiFaPos* block, const char* path, const double* lla, int32_t system, double offset,
+                   int32_t autoOffset);
+// The fields read in the system as a geodetic position (no range check).
+void QoUiFaPosFieldsToLla(QoTUiFaPos* block, int32_t system, double* lla, QoErr& err);
+// The working position shown in the system, with its captions unless they are kept.
+void QoUiFaPosExpress(QoTUiFaPos* block, int32_t system);

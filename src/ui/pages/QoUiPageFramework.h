@@ -30,6 +30,7 @@ enum : int32_t {
   QO_UI_PAGE_ONE_RECORD = 0x80,    // UiApply once, to the page's first object
   QO_UI_PAGE_DONE = 64,            // the layout did its work itself: the page is not shown
   QO_UI_PAGE_STANDALONE = 0x8000,  // messages without the tab; its own argument record
+  QO_UI_PAGE_KEEP_KEYS = 0x100,    // Enter and Escape go to the focused control, not the sheet
 };
 
 // What every UiInit answers: five words, the second the value block.

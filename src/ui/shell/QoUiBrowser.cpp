@@ -19,6 +19,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "time/QoUtAnim.h"
 #include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiWindows.h"
 
 namespace {
@@ -253,6 +254,32 @@ int CPyxView::LinkMarkerOf(const std::string& path) {
   return HasLinkMarker(m) ? m : QO_UI_NO_MARKER;
 }
 
+std::string CPyxView::IconFile(const std::string& icon) const {
+  if (icon.empty() || icon[0] == '/') return icon;
+  QoErr e = 0;
+  auto* home = reinterpret_cast<const char*>(ExecFirst(AppPath().c_str(), QO_UPLOCAL, "Home", 0, e));
+  const std::string inPixmaps = std::string(home && !e ? home : "") + "/PyxData/Pixmaps/" + icon;
+  struct stat st {};
+  return ::stat(inPixmaps.c_str(), &st) == 0 ? inPixmaps : icon;
+}
+
+void CPyxView::ShowObjectIcon(QoTUiBrowserItem* item, const char* icon) {
+  if (!item) return;
+  const std::string file = IconFile(icon ? icon : "");
+  if (!tree_->SetItemIcon(item->id, file) && !file.empty())
+    QO_POST_WHY(static_cast<QoErr>(-1), file.c_str(), ("the icon of " + item->path + " cannot be read").c_str());
+}
+
+QoWord QoUiBrowserIconUpdate(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* u = reinterpret_cast<const QoTUiIconUpdate*>(arg);
+  QoTUiShell* shell = QoUiShellGet();
+  if (!u || !shell || !shell->view) return 0;
+  shell->view->ShowObjectIcon(shell->view->FindItemByData(u->data), u->icon);
+  shell->view->Repaint();
+  return 0;
+}
+
 void CPyxView::RefreshLinkMarkers(QoTUiBrowserItem* item) {
   if (!item) return;
   const int m = LinkMarkerOf(item->path);
@@ -297,6 +324,10 @@ QoTUiBrowserItem* CPyxView::InsertObjectItem(QoTUiBrowserItem* parent, const std
   tree_->InsertItem(raw->id, parent ? parent->id : 0, index, name, raw->image);
   raw->marker = LinkMarkerOf(path);
   if (raw->marker) tree_->SetLinkMarker(raw->id, raw->marker);
+  // an object of a class with the Ui extension may name an icon of its own
+  QoErr ie = 0;
+  auto* icon = reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_LOCAL, "GetIcon", 0, ie));
+  if (icon && *icon && !ie) ShowObjectIcon(raw, icon);
   // the class's child classes are fetched once, from its first object
   if (info && !info->childFlag) {
     int32_t n = 0;

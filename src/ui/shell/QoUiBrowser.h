@@ -60,7 +60,22 @@ class CBrowserTreeView {
   virtual bool LoadLinkMarker(int marker, const std::string& file) = 0;
   // Draws the marker (0 none) over the item's class icon.
   virtual void SetLinkMarker(QoWord id, int marker) = 0;
+  // The item shows the picture of the file in place of its class icon (an empty name, or a
+  // file that cannot be read: the class icon); false when the file could not be read.
+  virtual bool SetItemIcon(QoWord id, const std::string& file) {
+    (void)id, (void)file;
+    return false;
+  }
 };
+
+// The argument of UiUpdtBrwsrIcon, sent after an object's icon changed.
+struct QoTUiIconUpdate {
+  QoWord data;       // the object's record
+  const char* icon;  // its icon name, or null for the class icon
+};
+// The Application's handler of UiUpdtBrwsrIcon: the object's browser item is repainted with
+// its icon.
+QoWord QoUiBrowserIconUpdate(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 // The link markers drawn over the icon of an object that is a link.
 enum : int { QO_UI_NO_MARKER = 0, QO_UI_LINK_ARROW = 1, QO_UI_LINK_ALD = 2, QO_UI_LINK_AUPD = 3 };
@@ -164,6 +179,10 @@ class CPyxView {
   // Whether the marker's bitmap was read at the creation.
   bool HasLinkMarker(int marker) const { return marker > 0 && marker < 4 && markers_[marker]; }
   void Expand(QoTUiBrowserItem* item);
+  // The item shows its object's own icon (GetIcon) or the class icon; the name is a path, or
+  // a file of PyxData/Pixmaps.
+  void ShowObjectIcon(QoTUiBrowserItem* item, const char* icon);
+  std::string IconFile(const std::string& icon) const;
   // The item of an object renamed by a command other than the label edit.
   void OnRenamedElsewhere(QoTUiBrowserItem* item, const std::string& name);
   // What the frame does for Exit and for the ToolBar item.

@@ -401,6 +401,16 @@ struct CQtShell::Impl : public CShellUiView,
     if (!items.count(id)) return;
     items[id]->setIcon(0, QIcon(QPixmap::fromImage(IconImage(itemImage[id], marker))));
   }
+  bool SetItemIcon(QoWord id, const std::string& file) override {
+    if (!items.count(id)) return false;
+    QImage own;
+    if (!file.empty() && own.load(Q(file))) {
+      items[id]->setIcon(0, QIcon(QPixmap::fromImage(own)));
+      return true;
+    }
+    items[id]->setIcon(0, QIcon(QPixmap::fromImage(IconImage(itemImage[id], 0))));
+    return file.empty();
+  }
 
   // ---- CMenuView
   QMainWindow* MainWindowWidget() const;

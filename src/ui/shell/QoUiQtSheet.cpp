@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -240,6 +241,23 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   void Help(const std::string& path, const std::string& tab, const std::string& page) override {
     QoErr e = 0;
     QoUiDisplayHelp(path.c_str(), tab.c_str(), page.c_str(), e);
+  }
+
+ protected:
+  // A page that keeps Enter and Escape for its fields: they neither apply nor close the sheet.
+  void keyPressEvent(QKeyEvent* ev) override {
+    const int k = ev->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) && ActiveKeepsKeys()) {
+      ev->accept();
+      return;
+    }
+    QDialog::keyPressEvent(ev);
+  }
+  bool ActiveKeepsKeys() const {
+    const int i = tabs_ ? tabs_->currentIndex() : -1;
+    if (i < 0 || static_cast<size_t>(i) >= pageOf_.size() || pageOf_[i] < 0) return false;
+    auto& sheet = const_cast<CPyxSheet&>(sheet_);
+    return (sheet.Page(static_cast<size_t>(pageOf_[i]))->LayoutDesc().flags & QO_UI_PAGE_KEEP_KEYS) != 0;
   }
 
  private:

@@ -29,6 +29,7 @@
 #include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/dis/QoUiScDis.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 #include "objects/scenario/QoScReport.h"
 #include "reports/QoRptIpc.h"
 #include "ui/pages/reports/QoUiRpReport.h"
@@ -642,6 +643,7 @@ const QoTMethod kAppMore[] = {
     {"BrowserSelect", BrowserSelectH, 0},   {"GetBrowserSelected", GetBrowserSelectedH, 0},
     {"ContextMenu", ContextMenuH, 0},       {"DisplayHelp", DisplayHelpH, 0},
     {"InitGfx", AppInitGfxH, 0},            {"SaveGfx", AppSaveGfxH, 0},
+    {"UiUpdtBrwsrIcon", QoUiBrowserIconUpdate, 0},
 };
 
 }  // namespace
@@ -733,6 +735,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   });
   // the close-approach pages' information boxes
   QoUiCaSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
+  // and the object pages' (masks that cannot be read, ephemeris files missing)
+  QoUiObjSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // the scenario's sub-object question, and the rename of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
   QoErr e = 0;
