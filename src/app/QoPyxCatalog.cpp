@@ -30,6 +30,7 @@
 #include "addons/coverage/reports/QoCvRpt.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
+#include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
 #include "addons/dis/QoDIS.h"
@@ -357,6 +358,10 @@ const std::vector<QoTPyxTableRow> kKelm = {
     {"Satellite", "KELM", 0, QoVeODMethods},
     {"Facility", "KELM", 0, QoFaODMethods},
     {"Scenario", "KELM", 0, QoScODMethods},
+    // the report providers join the extensions
+    {"Scenario", "KELM", 1, QoScODDataPrvMethods},
+    {"Satellite", "KELM", 1, QoVeODDataPrvMethods},
+    {"Facility", "KELM", 1, QoFaODDataPrvMethods},
 };
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {
