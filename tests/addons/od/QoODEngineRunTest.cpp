@@ -539,8 +539,15 @@ TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
   EXPECT_EQ(r->code, 0) << r->text;
   EXPECT_EQ(sc->arcIter, 1);
   EXPECT_EQ(Count(sc->runVehicles), 1) << "the satellite named";
-  // Automatic: the second pass finds the same RMS and has converged
+  // Automatic without the repeat switch: one pass
   sc->iterationCntl = 1;
+  sc->repeatRuns = 0;
+  sc->wrms = 100.0;
+  r = run();
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(sc->arcIter, 1);
+  // Automatic with the repeat switch: the second pass finds the same RMS and has converged
+  sc->repeatRuns = 1;
   sc->arcIter = 0;
   sc->wrms = 100.0;
   r = run();

@@ -208,8 +208,8 @@ TEST_F(Rmt, ScenarioCommands) {
   QoErr e = 0;
   auto* s0 = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e));
   EXPECT_DOUBLE_EQ(s0->normalEq, 0.01 * kRad);
-  // no formatting run has left merged.df in the scratch folder
-  EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "Error: Unable to open TDF file");
+  // no satellite of this scenario takes part in orbit determination
+  EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "Error: No KELM satellites selected");
   EXPECT_EQ(Command(kSc, "RUNTDF", "").status, QO_RMT_FAIL);
 }
 

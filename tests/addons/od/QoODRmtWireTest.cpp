@@ -44,11 +44,11 @@ TEST_F(Wire, KelmCommandsOverTheConnection) {
   const std::string run = Say("RUNTDF *\n");
   EXPECT_EQ(run.substr(0, 4), "NACK");
   EXPECT_NE(run.find("Error: TDF run failed."), std::string::npos) << run;
-  // a pass over the merged file: the scenario was made before the setting, so its database
-  // files name an engine folder that is not there, and cntl says it cannot open them
+  // the scenario was made before the setting, so its database files name an engine folder
+  // that is not there: the run stops at the check of the first one
   const std::string od = Say("PERFORMOD *\n");
   EXPECT_EQ(od.substr(0, 4), "NACK");
-  EXPECT_NE(od.find("Error: Unable to open KELM input file:"), std::string::npos) << od;
+  EXPECT_NE(od.find("The Flux, Polar Motion, and UT1 File is not valid:"), std::string::npos) << od;
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     sc->arcIter = 0;
     sc->wrms = 0;
     sc->iterationCntl = 1;
+    sc->repeatRuns = 1;
     r = Remote("UiPerformODIPC", "PERFORMOD");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
