@@ -70,10 +70,7 @@ const char* QoODEngineBanner() {
          "(control and estimation)";
 }
 
-void QoODPostBanner() {
-  QoErr e = 0;
-  QoUtErrorPost(0, QoODEngineBanner(), 0, 0, e);
-}
+void QoODPostBanner() { QO_MSG(QO_MSG_INFO, "%s", QoODEngineBanner()); }
 
 bool QoODCheckDatabaseFiles(const QoTODScenario* sc, bool fluxOnly, std::vector<std::string>& lines) {
   struct File {

@@ -600,3 +600,264 @@ TEST_F(Pass, TwentiethEphemerisUnit) {
 }
 
 }  // namespace
+
+// ---- the run of the Determine Orbit tool and of PERFORMOD
+#include "addons/od/QoScODRun.h"
+#include "objects/common/QoUtPctCmplt.h"
+
+namespace {
+
+std::vector<std::vector<std::string>>& Boxes() {
+  static std::vector<std::vector<std::string>> b;
+  return b;
+}
+void Box(const std::vector<std::string>& lines) { Boxes().push_back(lines); }
+int32_t g_cancelAfter = -1;
+int32_t g_updates = 0;
+void NoBegin(const char*, int32_t) {}
+int32_t Update(double, const char*, int32_t) { return ++g_updates == g_cancelAfter ? 1 : 0; }
+void NoEnd(int32_t) {}
+const QoTPctView kView{NoBegin, Update, NoEnd};
+
+class Run : public Pass {
+ protected:
+  void SetUp() override {
+    Pass::SetUp();
+    std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
+    Printout(5.0);
+    Boxes().clear();
+    QoODSetMessageBox(Box);
+    g_updates = 0, g_cancelAfter = -1;
+    QoUtPctCmpltSetView(&kView);
+  }
+  void TearDown() override {
+    QoODSetMessageBox(nullptr);
+    QoUtPctCmpltResetForTest();
+    Pass::TearDown();
+  }
+  QoTODError Perform(std::vector<std::string> names, int32_t interactive) {
+    QoTODError r{};
+    r.interactive = interactive;
+    QoODPerformOD(odtest::kSc, Sc(), names, &r);
+    return r;
+  }
+  // An engine whose weighted RMS doubles with every pass; with `stuck` its printout puts the
+  // summary after the arc block, whose header resets the arc iteration: the iteration never
+  // moves on.
+  void Unsettled(bool stuck = false) {
+    std::ifstream in(printout);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string p = ss.str();
+    if (stuck) {
+      const size_t arc = p.find("1ARC");
+      const size_t end = p.find("0Normal");
+      p = p.substr(arc, end - arc) + p.substr(0, arc) + p.substr(end);
+      std::ofstream(printout) << p;
+    }
+    std::ofstream(standIn + "/bin/exec") << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
+                                             "sed \"s/RMS = 5/RMS = $n/\" '" << printout << "' > PE_RunFi.txt\n";
+  }
+  static std::string Text(const QoTODError& r) { return r.text; }
+};
+
+TEST_F(Run, PerformOdChecksItsFilesAndSelection) {
+  QoTODScenario* sc = Sc();
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::string text;
+  };
+  const std::string tab = "See the Scenario-KELM Properties-Database tab.\n";
+  const std::vector<Case> cases = {
+      {"no flux file", [&] { QoODSetText(sc->fluxFile, ""); },
+       "\nThe Flux, Polar Motion, and UT1 File has not been specified:\n" + tab},
+      {"a flux file that is not there", [&] { QoODSetText(sc->fluxFile, root + "/no.dat"); },
+       "\nThe Flux, Polar Motion, and UT1 File is not valid:\n" + root + "/no.dat\n" + tab},
+      {"no ephemeris", [&] { QoODSetText(sc->ephemFile, ""); },
+       "\nThe JPL Planetary Ephemeris File has not been specified:\n" + tab},
+      {"an ephemeris not there", [&] { QoODSetText(sc->ephemFile, root + "/no.eph"); },
+       "\nThe JPL Planetary Ephemeris File is not valid:\n" + root + "/no.eph\n" + tab},
+      {"no geopotential", [&] { QoODSetText(sc->geoFile, ""); },
+       "\nThe Geopotential Model File has not been specified:\n" + tab},
+      {"a geopotential not there", [&] { QoODSetText(sc->geoFile, root + "/no.gco"); },
+       "\nThe Geopotential Model File is not valid:\n" + root + "/no.gco\n" + tab},
+  };
+  for (const Case& c : cases) {
+    UseEngineData();
+    c.set();
+    sc->arcIter = 5;
+    const QoTODError r = Perform({"s1"}, 0);
+    EXPECT_EQ(r.code, 2) << c.what;
+    EXPECT_EQ(Text(r), c.text) << c.what;
+    EXPECT_EQ(sc->arcIter, 5) << c.what << ": nothing ran";
+    // in a box when a person started it
+    Boxes().clear();
+    const QoTODError shown = Perform({"s1"}, 1);
+    ASSERT_EQ(Boxes().size(), 1u) << c.what;
+    EXPECT_EQ(Boxes()[0].front() + "\n", c.text.substr(1, c.text.find('\n', 1)));
+  }
+  UseEngineData();
+  Boxes().clear();
+  const QoTODError none = Perform({}, 1);
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
+  EXPECT_EQ(sc->arcIter, 5);
+}
+
+TEST_F(Run, SingleAndRepeatedRuns) {
+  QoTODScenario* sc = Sc();
+  odtest::Messages().clear();
+  // Manual: one pass whatever the repeat switch says; the banner before it
+  sc->iterationCntl = 0, sc->repeatRuns = 1, sc->arcIter = 7;
+  QoTODError r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(sc->arcIter, 1) << "the run state was cleared first";
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"OD completed successfully!", "Press report buttons to view results"}}));
+  EXPECT_TRUE(Said(QoODEngineBanner()));
+  // KelmMessages off: nothing shown
+  Boxes().clear();
+  sc->messages = 0;
+  r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(Boxes().empty());
+  sc->messages = 1;
+
+  // Automatic and repeated: passes until converged, six lines after each
+  sc->iterationCntl = 1, sc->repeatRuns = 1;
+  Boxes().clear();
+  r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(sc->converged, 1);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], (std::vector<std::string>{"OD completed successfully!", "Press report buttons to view results",
+                                                   "Current iteration: 2", "Current weighted RMS:   5.0000",
+                                                   "Previous weighted RMS:   5.0000", "Convergence percentage:   0.00"}));
+
+  // an RMS that grows: a positive percentage, and passes until the stop flag at 19
+  Unsettled();
+  Boxes().clear();
+  r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(sc->arcIter, 19);
+  EXPECT_EQ(sc->done, 1);
+  ASSERT_EQ(Boxes().size(), 19u);
+  EXPECT_EQ(Boxes()[1][5], "Convergence percentage:  50.00");
+}
+
+TEST_F(Run, RepeatedRunsEndAtAFailureTheLimitOrACancel) {
+  QoTODScenario* sc = Sc();
+  sc->iterationCntl = 1, sc->repeatRuns = 1;
+  // an engine that never moves the iteration on: no more runs than the limits allow
+  Unsettled(true);
+  sc->globalMaxIter = 2, sc->arcMax1GlobalIter = 3;
+  EXPECT_EQ(QoODRunLimit(sc), 6);
+  odtest::Messages().clear();
+  // the stand-in doubles the number in its file n at each pass
+  auto runs = [&] {
+    std::ifstream in(scratch + "/n");
+    int32_t n = 1;
+    in >> n;
+    std::filesystem::remove(scratch + "/n");
+    return int32_t(std::lround(std::log2(double(n))));
+  };
+  QoTODError r = Perform({"s1"}, 0);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(sc->done, 0);
+  EXPECT_EQ(runs(), 6);
+  EXPECT_TRUE(Said("stopped after 6 runs"));
+  // Cancel on the progress display ends the runs
+  g_updates = 0, g_cancelAfter = 2;
+  r = Perform({"s1"}, 0);
+  EXPECT_LE(runs(), 2);
+  EXPECT_TRUE(r.code == 0 || r.code == QO_OD_CANCELLED) << r.code;
+  // a failed pass ends the runs
+  g_updates = 0, g_cancelAfter = -1;
+  std::ofstream(standIn + "/bin/exec") << "#!/bin/sh\necho run >> '" << root << "/runs'\nexit 3\n";
+  r = Perform({"s1"}, 0);
+  EXPECT_NE(r.code, 0);
+  std::ifstream log(root + "/runs");
+  std::string line;
+  int32_t failed = 0;
+  while (std::getline(log, line)) ++failed;
+  EXPECT_EQ(failed, 1);
+  sc->globalMaxIter = 0;
+  EXPECT_EQ(QoODRunLimit(sc), 1);
+}
+
+TEST_F(Run, PerformOdCommandWords) {
+  QoTODScenario* sc = Sc();
+  sc->iterationCntl = 0;
+  const std::string pa = Make("Satellite", "Pa");
+  Ext<QoTODVehicle>(pa)->trackingId = 1003;
+  Ext<QoTODVehicle>(pa)->updateCov = 0;
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+  ASSERT_EQ(Kelm(pa), "");
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+  struct Case {
+    const char* args;
+    int32_t dateUnit;
+    int32_t code;
+    std::string text;            // the start of the answer's text
+    std::vector<int32_t> ran;    // tracking IDs of the pass
+    double odStart = -1, odStop = -1;  // s1's interval afterwards (-1: untouched)
+  };
+  const std::vector<Case> cases = {
+      {"", 305, 0, "", {1001, 1002, 1003}},
+      {"PERFORMOD", 305, 0, "", {1001, 1002, 1003}},
+      {"performod s2 s1", 305, 0, "", {1001, 1002}},
+      {"Pa s1", 305, 0, "", {1001, 1003}},
+      {"PERFORMOD \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1", 305, 0, "", {1001}, 0, 3600},
+      {"\"60\" \"120\" s1", 300, 0, "", {1001}, 60, 120},
+      {"\"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1", 305, -1, "\nError: The orbit determination stop time", {}},
+      {"\"soon\" \"later\" s1", 305, -1, "\nError: Invalid orbit determination interval", {}},
+      {"\"1 Jul 2007 13:00:00.00\" s1", 305, -1, "\nError: PERFORMOD needs a start and a stop time", {}},
+      {"PERFORMOD ALL", 305, -1, "\nError: No KELM satellites selected\n", {}},
+      {"s1 s3", 305, -1, "\nError: No KELM satellites selected\n", {}},
+  };
+  QoTODVehicle* s1 = Ext<QoTODVehicle>(sat);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    s1->odStart = s1->odStop = -1;
+    QoErr e = 0;
+    QoTUnitsRec u{};
+    u.distUnit = 3, u.timeUnit = 40, u.dateUnit = c.dateUnit, u.angleUnit = 60;
+    std::string args = c.args;
+    QoTRmtMsg m{};
+    char cmd[] = "PERFORMOD";
+    m.command = cmd;
+    m.args = args.data();
+    m.units = &u;
+    m.status = QO_RMT_OK;
+    QoErr f = 0;
+    QoUtListDelete(sc->runVehicles, f);
+    sc->runVehicles = nullptr;
+    const auto* r = reinterpret_cast<const QoTODError*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, "UiPerformODIPC", reinterpret_cast<QoWord>(&m), e));
+    ASSERT_TRUE(r) << c.args;
+    EXPECT_EQ(r->code, c.code) << c.args << ": " << r->text;
+    EXPECT_EQ(int32_t(e), c.code) << c.args;
+    EXPECT_EQ(std::string(r->text).substr(0, c.text.size()), c.text) << c.args;
+    EXPECT_EQ(int32_t(m.status), c.code ? int32_t(QO_RMT_FAIL) : int32_t(QO_RMT_OK)) << c.args;
+    std::vector<int32_t> ran;
+    for (int32_t i = 1; i <= Count(sc->runVehicles); ++i) {
+      auto* v = static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, sc->runVehicles, f));
+      ran.push_back(v->trackingId);
+      // the pass took the interval the command set
+      if (c.odStart >= 0) EXPECT_EQ(std::make_pair(v->odStart, v->odStop), std::make_pair(c.odStart, c.odStop)) << c.args;
+    }
+    EXPECT_EQ(ran, c.ran) << c.args;
+    if (c.code) EXPECT_EQ(std::make_pair(s1->odStart, s1->odStop), std::make_pair(-1.0, -1.0)) << c.args << ": no interval";
+  }
+}
+
+TEST(ComposeText, CutsAfterTheLastWholeLineThatFits) {
+  EXPECT_EQ(QoODComposeText({"a", "b"}, 64), "\na\nb\n");
+  const std::string t = QoODComposeText({"0123456789", "0123456789", "0123456789"}, 30);
+  EXPECT_EQ(t, "\n0123456789\n0123456789\n...");
+  EXPECT_LT(t.size(), 30u);
+  EXPECT_EQ(QoODComposeText({std::string(100, 'x')}, 30), "\n...");
+}
+
+}  // namespace
