@@ -36,6 +36,7 @@
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
+#include "ui/pages/od/QoUiODTool.h"
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/dis/QoUiVeDis.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -362,6 +363,8 @@ const std::vector<QoTPyxTableRow> kKelm = {
     {"Scenario", "KELM", 1, QoScODDataPrvMethods},
     {"Satellite", "KELM", 1, QoVeODDataPrvMethods},
     {"Facility", "KELM", 1, QoFaODDataPrvMethods},
+    // the Determine Orbit tool's page
+    {"Scenario", "KELM", 1, QoUiODToolMethods},
 };
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {

@@ -727,8 +727,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       {"UiVerifyKelmDatabase", AnswerNothing, 0},
       QO_SC_OD_TAB("KelmEdit Trk Data"),
       QO_SC_OD_TAB("KelmObservation Sigmas"),
-      QO_SC_OD_TAB("Determine Orbit"),
-      {"UiDialogDetermine OrbitButtonMask", AnswerNothing, 0},
+      // the Determine Orbit tool's handlers come with its page (src/ui/pages/od)
       QO_SC_OD_TAB("KelmOptimAlloc"),
 #undef QO_SC_OD_TAB
       {"UiHelp", AnswerNothing, 0},

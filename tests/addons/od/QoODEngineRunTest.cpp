@@ -861,3 +861,80 @@ TEST(ComposeText, CutsAfterTheLastWholeLineThatFits) {
 }
 
 }  // namespace
+
+// ---- the Determine Orbit tool, headless
+#include "ui/pages/od/QoUiODTool.h"
+
+namespace {
+
+std::vector<std::string>& Opened() {
+  static std::vector<std::string> o;
+  return o;
+}
+void OpenReport(const std::string& path, const std::string& style) { Opened().push_back(path + " " + style); }
+
+std::vector<std::string> Names(const QoTUiList& l) {
+  std::vector<std::string> out;
+  for (const QoTUiListItem& r : l.rows) out.push_back(r.columns.at(0) + (r.selected ? "*" : ""));
+  return out;
+}
+
+TEST_F(Run, DetermineOrbitTool) {
+  QoErr e = 0;
+  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpDetermine Orbit", 0, e)),
+               "<kelm>Performing_Estimation");
+  EXPECT_EQ(ExecFirst(odtest::kSc, QO_LOCAL, "UiDialogDetermine OrbitButtonMask", 0, e), 12u);
+  auto* layout = reinterpret_cast<const QoTUiLayout*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiLayoutDetermine Orbit", 0, e));
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->flags, 0x8002);
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitDetermine Orbit", 0, e));
+  ASSERT_TRUE(rec && rec->valueBlock);
+  auto* t = static_cast<QoTUiODTool*>(rec->valueBlock);
+  // s3 has no tracking-data identifier
+  EXPECT_EQ(Names(t->available), (std::vector<std::string>{"s1*", "s2"}));
+  EXPECT_EQ(Names(t->selected), (std::vector<std::string>{"s1*", "s2"}));
+  // adding what is there adds nothing
+  t->available.rows[1].selected = 1;
+  QoUiODToolAdd(t);
+  EXPECT_EQ(QoUiODToolSelection(t), (std::vector<std::string>{"s1", "s2"}));
+  // remove s2, add it back at the end
+  t->selected.rows[0].selected = 0, t->selected.rows[1].selected = 1;
+  QoUiODToolRemove(t);
+  EXPECT_EQ(QoUiODToolSelection(t), (std::vector<std::string>{"s1"}));
+  t->available.rows[0].selected = 0;
+  QoUiODToolAdd(t);
+  EXPECT_EQ(QoUiODToolSelection(t), (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(t->selected.state.refresh, 1);
+  // Perform OD on the selection
+  Sc()->iterationCntl = 0;
+  Boxes().clear();
+  EXPECT_EQ(QoUiODToolPerform(t), 0);
+  EXPECT_EQ(Count(Sc()->runVehicles), 2);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"OD completed successfully!", "Press report buttons to view results"}}));
+  // every row removed: nothing runs
+  for (QoTUiListItem& r : t->selected.rows) r.selected = 1;
+  QoUiODToolRemove(t);
+  EXPECT_TRUE(t->selected.rows.empty());
+  Boxes().clear();
+  Sc()->arcIter = 4;
+  QoUiODToolPerform(t);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
+  EXPECT_EQ(Sc()->arcIter, 4);
+  // the report buttons open their styles on the scenario
+  QoUiODSetOpenReport(OpenReport);
+  t->convSumm.change(t), t->estimates.change(t), t->residuals.change(t);
+  QoUiODSetOpenReport(nullptr);
+  const std::string sc = odtest::kSc;
+  EXPECT_EQ(Opened(), (std::vector<std::string>{sc + " ConvSumm", sc + " Estimates", sc + " Residuals"}));
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeDetermine Orbit", reinterpret_cast<QoWord>(rec), e);
+
+  // a scenario without participating satellites: two empty lists
+  for (const std::string& p : {sat, s2}) Ext<QoTODVehicle>(p)->trackingId = 0;
+  QoTUiODTool* none = QoUiODToolNew(odtest::kSc, Sc());
+  EXPECT_TRUE(none->available.rows.empty());
+  EXPECT_TRUE(none->selected.rows.empty());
+  delete none;
+}
+
+}  // namespace
