@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -629,6 +630,58 @@ TEST_F(Providers, ThirdBodiesSigmasAndTheRunFile) {
   }
   std::filesystem::remove(dir + "/PE_RunFi.txt");
   EXPECT_TRUE(Request({"Exec Dump"}).Send(kSc, "ODEstDump").none);
+}
+
+// The headers written by tools/od/make_flux_headers.py with Python's struct, and the dates
+// Python's datetime gives for them.
+TEST_F(Providers, SolarFluxHeaderDates) {
+  std::ifstream table(std::string(PYX_TEST_DATA_DIR) + "/od/flux_headers.txt");
+  ASSERT_TRUE(table.good());
+  static const char* kLabels[20] = {
+      "Start Date for A1-UTC data", "End Date for A1-UTC data", "Start Date for pole data", "End Date for pole data",
+      "Start Date for solar flux data", "End Date for solar flux data", "Start Date for magnetic Ap data",
+      "End Date for magnetic Ap data", "Start Date for magnetic Kp data", "End Date for magnetic Kp data",
+      "Number of A1-UTC values per record", "Number of A1-UT1 values per record", "Number of pole values per record",
+      "Number of solar flux values per record", "Number of magnetic Ap values per record",
+      "Number of magnetic Kp values per record", "Number of A1-UTC values in file",
+      "Number of magnetic Kp values per day", "BIH System flag", "Creation Date of file"};
+  int cases = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string name, hex;
+    in >> name >> hex;
+    std::vector<int> counts(9);
+    for (int& c : counts) in >> c;
+    std::string rest;
+    std::getline(in, rest);
+    std::vector<std::string> dates;
+    for (size_t at = 1, bar; at <= rest.size(); at = bar + 1) {
+      bar = rest.find('|', at);
+      if (bar == std::string::npos) bar = rest.size();
+      dates.push_back(rest.substr(at, bar - at));
+    }
+    ASSERT_EQ(dates.size(), 11u) << name;
+    std::string bytes;
+    for (size_t k = 0; k + 1 < hex.size(); k += 2) bytes += char(std::stoi(hex.substr(k, 2), nullptr, 16));
+    const std::string file = root + "/" + name + ".dat";
+    apptest::WriteFile(file, bytes + std::string(200, '\0'));
+    QoODSetText(Sc()->fluxFile, file);
+    const Answer a = Request({"Solar Flux Contents"}).Send(kSc, "OrbitDet");
+    const std::vector<std::string>& t = a.sets.at(0).rows.at(0).t;
+    ASSERT_EQ(t.size(), 21u) << name;
+    auto label = [&](int k) {
+      char b[64];
+      std::snprintf(b, sizeof b, "%-42s: ", kLabels[k]);
+      return std::string(b);
+    };
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(t[size_t(k)], label(k) + dates[size_t(k)]) << name << " " << k;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(t[size_t(10 + k)], label(10 + k) + std::to_string(counts[size_t(k)])) << name;
+    EXPECT_EQ(t[19], label(19) + dates[10]) << name;
+    EXPECT_EQ(t[20], "\tDate format: UTCG");
+    ++cases;
+  }
+  EXPECT_EQ(cases, 2);
 }
 
 // ---- satellites and facilities
