@@ -250,6 +250,46 @@ TEST_F(Providers, TwoDescriptionsAreIndependent) {
   QoRpDataAnswerFree(b, 1, e);
 }
 
+// The shipped styles over these providers name elements (and groups) the providers describe.
+TEST_F(Providers, ShippedStylesNameDescribedElements) {
+  struct Style {
+    const char* file;
+    std::string path;
+  };
+  const std::string dir = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/";
+  for (const Style& st : {Style{"Scenario/ConvSumm.rst", kSc}, Style{"Scenario/Estimates.rst", kSc},
+                          Style{"Scenario/Residuals.rst", kSc}, Style{"Scenario/Tracking_Data_Summary.rst", kSc},
+                          Style{"Scenario/Observation_Sigmas.rst", kSc}, Style{"Scenario/Edit_Tracking_Data.rst", kSc},
+                          Style{"Facility/Bias.rst", fac}, Style{"Satellite/KELM_Accel_Inputs.rst", sat}}) {
+    std::ifstream in(dir + st.file);
+    ASSERT_TRUE(in.good()) << st.file;
+    std::string line, service, type;
+    int elements = 0;
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      std::string key;
+      w >> key;
+      std::string value;
+      std::getline(w >> std::ws, value);
+      if (key == "Service") service = value;
+      else if (key == "Type") type = value;
+      else if (key == "Element") {
+        const std::string d = Description(st.path, service.c_str());
+        std::string cols = "|" + d;
+        for (char& c : cols)
+          if (c == '}') c = '|';
+        const bool described = cols.find("|" + value + ":") != std::string::npos ||
+                               cols.find("|" + value + "*:") != std::string::npos;
+        EXPECT_TRUE(described) << st.file << ": " << service << " " << value;
+        if (!type.empty()) EXPECT_NE(d.find(type), std::string::npos) << st.file << ": group " << type;
+        type.clear();
+        ++elements;
+      }
+    }
+    EXPECT_GT(elements, 0) << st.file;
+  }
+}
+
 // ---- the measurement-type tables
 TEST(MeasurementTables, HoldTheirRowsAndAnswerUnknownForCodesTheyLack) {
   std::string codes, dims;
