@@ -174,7 +174,7 @@ class Formatting : public EngineRun {
   // Scenario settings from block lines (files, edits), then RUNTDF.
   const QoTODError* Run(const std::string& block) {
     Load(odtest::kSc, block + "END KELM\n");
-    QoODSetText(Sc()->scratchDir, scratch);
+    UseEngineData();
     QoTRmtMsg m{};
     char cmd[] = "KELM", args[] = "RUNTDF";
     m.command = cmd;
@@ -244,12 +244,12 @@ TEST_F(Formatting, FailuresSayWhatFailed) {
     int32_t code;
     const char* text;
   } cases[] = {
-      {"no files: the merge alone, then nothing selected", "", 105, "Error: TDF run failed.\nNo tracking data selected"},
+      {"no files: nothing runs", "", -1, "\nNo tracking data files selected\n"},
       {"a format this engine does not read", "File " + TrackFile("a.trk", 11, 0, 4) + " 0\n", 511,
-       "Error: TRAKOR terminated. Please see file"},
+       "\nError: TRAKOR terminated. Please see file"},
       {"a line that is no measurement", "File " + TrackFile("b.trk", 11, 0, 4) + " 3\nFile " + trk + "/bad.trk 3\n",
-       511, "Error: TRAKOR terminated. Please see file"},
-      {"a missing file", "File " + trk + "/none.trk 3\n", 509, "Error: Unable to open KELM input file:"},
+       511, "\nError: TRAKOR terminated. Please see file"},
+      {"a missing file: nothing runs", "File " + trk + "/none.trk 3\n", -1, "\nThe Tracking Data File is not valid:\n"},
   };
   std::ofstream(trk + "/bad.trk") << "2007-07-01 12:00:00 1001 11 99 5.0\n";
   for (const Case& c : cases) {
@@ -935,6 +935,138 @@ TEST_F(Run, DetermineOrbitTool) {
   EXPECT_TRUE(none->available.rows.empty());
   EXPECT_TRUE(none->selected.rows.empty());
   delete none;
+}
+
+}  // namespace
+
+// ---- RUNTDF's words and the undo of the Tracking Data page
+#include "addons/od/QoScODTrkRun.h"
+
+namespace {
+
+class TrkRun : public Formatting {
+ protected:
+  void SetUp() override {
+    Formatting::SetUp();
+    UseEngineData();
+    Boxes().clear();
+    QoODSetMessageBox(Box);
+  }
+  void TearDown() override {
+    QoODSetMessageBox(nullptr);
+    Formatting::TearDown();
+  }
+  const QoTODError* Remote(const std::string& args) {
+    QoTRmtMsg m{};
+    char cmd[] = "RUNTDF";
+    std::string a = args;
+    m.command = cmd;
+    m.args = a.data();
+    QoErr e = 0;
+    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+  }
+  std::vector<std::pair<std::string, int32_t>> Files() { return QoODTrkRowsOf(Sc()).files; }
+};
+
+TEST_F(TrkRun, RemoteWords) {
+  const std::string a = TrackFile("a.trk", 11, 0, 4), b = TrackFile("b.trk", 12, 10, 4);
+  QoTODScenario* sc = Sc();
+  sc->minTimeBtPasses = 1800;
+  // one file formatted and committed, with 600 s between passes; the messages setting kept
+  const QoTODError* r = Remote("RUNTDF REPLACE PASSBREAK 600 " + a + " BINMET");
+  ASSERT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  ASSERT_TRUE(sc->trkSumm);
+  EXPECT_EQ(sc->messages, 1);
+  EXPECT_TRUE(Boxes().empty());
+  // the word GEODYN gives the file its format; the run of a format this engine does not read
+  // fails and leaves the record as it was
+  r = Remote("RUNTDF REPLACE PASSBREAK 900 " + a + " GEODYN");
+  EXPECT_NE(r->code, 0);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  ASSERT_TRUE(sc->trkSumm) << "the summary of the last good run is back";
+  // an unknown format word: its name in the text, and no run
+  r = Remote("RUNTDF " + b + " CARDS");
+  EXPECT_EQ(r->code, -1);
+  EXPECT_EQ(std::string(r->text), "Invalid file format: CARDS\n");
+  EXPECT_EQ(Files().size(), 1u);
+  // ADD appends; a passbreak out of range is passed over; a word naming no file is skipped
+  r = Remote("RUNTDF ADD " + b + " BINMET PASSBREAK 0 nothing.trk");
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}, {b, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  // no file left
+  r = Remote("RUNTDF REPLACE");
+  EXPECT_EQ(std::string(r->text), "\nNo tracking data files selected\n");
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(TrkRun, RunTdfIsUndoneWithoutApply) {
+  const std::string a = TrackFile("a.trk", 11, 0, 4), b = TrackFile("b.trk", 12, 10, 4);
+  QoTODScenario* sc = Sc();
+  // a committed state: file a, 1800 s, its summary
+  ASSERT_EQ(Remote("RUNTDF REPLACE PASSBREAK 1800 " + a + " BINMET")->code, 0);
+  const std::string earliest = sc->trkSumm->earliest;
+  // the page: take the snapshot, run on other rows, close without Apply
+  QoTODTrkSnapshot snap;
+  QoODTrkTake(sc, snap);
+  QoTODTrkRows rows{{{b, 3}}, 60.7};
+  QoTODError r{};
+  r.interactive = 1;
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
+  EXPECT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"TDF completed successfully!", "Press report button to view results"}}));
+  EXPECT_EQ(Files(), rows.files);
+  EXPECT_EQ(sc->minTimeBtPasses, 60);
+  EXPECT_STRNE(sc->trkSumm->earliest, earliest.c_str());
+  QoODTrkRestore(sc, snap);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 1800);
+  EXPECT_STREQ(sc->trkSumm->earliest, earliest.c_str());
+  // with Apply the run stays
+  QoODTrkTake(sc, snap);
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
+  QoODTrkApply(sc, rows);
+  QoODTrkTake(sc, snap);
+  QoODTrkRestore(sc, snap);
+  EXPECT_EQ(Files(), rows.files);
+  // the checks: a file that cannot be read, the flux file, KelmMessages off
+  Boxes().clear();
+  QoODTrkTake(sc, snap);
+  QoODRunTDF(odtest::kSc, sc, QoTODTrkRows{{{root + "/none.trk", 3}}, 60}, snap, &r);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"The Tracking Data File is not valid:", root + "/none.trk"}}));
+  QoODTrkRestore(sc, snap);
+  EXPECT_EQ(Files(), rows.files) << "put back";
+  Boxes().clear();
+  QoODSetText(sc->fluxFile, "");
+  QoODTrkTake(sc, snap);
+  QoTODError q{};
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &q);
+  EXPECT_EQ(q.code, -1);
+  EXPECT_EQ(std::string(q.text),
+            "\nThe Flux, Polar Motion, and UT1 File has not been specified:\nSee the Scenario-KELM Properties-Database tab.\n");
+  UseEngineData();
+  sc->messages = 0;
+  r = QoTODError{};
+  r.interactive = 1;
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(Boxes().empty());
+  QoODTrkRestore(sc, snap);
+}
+
+TEST(TrkFormats, NamesCodesAndTheCurrentFormat) {
+  QoODTrkSetCurrentFormat(0);
+  EXPECT_STREQ(QoODTrkFormatName(2), "GEOS-C Card Image    ");
+  EXPECT_EQ(QoODTrkCurrentFormat(), 2);
+  EXPECT_EQ(QoODTrkFormatCode("TARNEX Bin. Met. Trk."), 3);
+  EXPECT_EQ(QoODTrkFormatCode("GEODYN Binary"), 2) << "not the 21-character name: the current format";
+  EXPECT_EQ(QoODTrkFormatByKeyword("geosc"), 2);
+  EXPECT_EQ(QoODTrkFormatByKeyword("GEOS-C"), -1);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(std::strlen(QoODTrkFormats()[k].column), 21u);
+  QoODTrkSetCurrentFormat(0);
 }
 
 }  // namespace
