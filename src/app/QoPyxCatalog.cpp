@@ -37,6 +37,7 @@
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/od/QoUiODTool.h"
+#include "ui/pages/od/QoUiODTrk.h"
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/dis/QoUiVeDis.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -365,6 +366,7 @@ const std::vector<QoTPyxTableRow> kKelm = {
     {"Facility", "KELM", 1, QoFaODDataPrvMethods},
     // the Determine Orbit tool's page
     {"Scenario", "KELM", 1, QoUiODToolMethods},
+    {"Scenario", "KELM", 1, QoUiODTrkMethods},
 };
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {

@@ -718,7 +718,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
 #define QO_SC_OD_TAB(tab)                                                                   \
   {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
       {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      QO_SC_OD_TAB("KelmTracking Data"),
+      // the Tracking Data page's handlers come with the page (src/ui/pages/od)
       QO_SC_OD_TAB("KelmEstimation Control"),
       {"UiVerifyKelmEstimation Control", AnswerNothing, 0},
       QO_SC_OD_TAB("KelmForce Models"),

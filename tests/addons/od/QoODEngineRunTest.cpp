@@ -1070,3 +1070,76 @@ TEST(TrkFormats, NamesCodesAndTheCurrentFormat) {
 }
 
 }  // namespace
+
+// ---- the Tracking Data page, headless
+#include "ui/pages/od/QoUiODTrk.h"
+
+namespace {
+
+TEST_F(TrkRun, TrackingDataPage) {
+  const std::string a = TrackFile("a.trk", 11, 0, 4), b = TrackFile("b.trk", 12, 10, 4);
+  QoTODScenario* sc = Sc();
+  ASSERT_EQ(Remote("RUNTDF REPLACE PASSBREAK 1800 " + a + " BINMET")->code, 0);
+  const std::string earliest = sc->trkSumm->earliest;
+  QoErr e = 0;
+  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpKelmTracking Data", 0, e)),
+               "<kelm>Selecting_Tracking_Data_Files");
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
+  ASSERT_TRUE(rec && rec->valueBlock);
+  auto* p = static_cast<QoTUiODTrk*>(rec->valueBlock);
+  ASSERT_EQ(p->files.rows.size(), 1u);
+  EXPECT_EQ(p->files.rows[0].columns, (std::vector<std::string>{"TARNEX Bin. Met. Trk.", a}));
+  EXPECT_EQ(p->format.selected, 3);
+  EXPECT_EQ(p->minTime.value, 1800);
+  EXPECT_EQ(p->runTdf.state.disabled, 0);
+  // the same file again: refused with its lines
+  p->addFile.directory = trk, p->addFile.file = "a.trk";
+  QoUiODTrkAddFile(p);
+  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"File already in list, not re-added:", "  " + a}));
+  EXPECT_EQ(p->files.rows.size(), 1u);
+  p->addFile.file.clear();
+  QoUiODTrkAddFile(p);
+  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"Must select at least one file."}));
+  p->addFile.file = "b.trk";
+  QoUiODTrkAddFile(p);
+  ASSERT_EQ(p->files.rows.size(), 2u);
+  EXPECT_EQ(p->files.rows[1].columns[1], b);
+  EXPECT_EQ(std::string(sc->trkDataDir), trk) << "the picker's folder is the record's at once";
+  // a format change with no row selected changes no row and not the current format
+  for (auto& r : p->files.rows) r.selected = 0;
+  const int32_t current = QoODTrkCurrentFormat();
+  p->format.selected = 1;
+  QoUiODTrkFormat(p);
+  EXPECT_EQ(p->files.rows[0].columns[0], "TARNEX Bin. Met. Trk.");
+  EXPECT_EQ(QoODTrkCurrentFormat(), current);
+  // Run TDF on the page's rows, then close without Apply: the record is as it was
+  p->minTime.value = 600;
+  EXPECT_EQ(QoUiODTrkRunTdf(p), 0);
+  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeKelmTracking Data", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 1800);
+  EXPECT_STREQ(sc->trkSumm->earliest, earliest.c_str());
+
+  // Apply commits; removing every row disables the widgets
+  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
+  p = static_cast<QoTUiODTrk*>(rec->valueBlock);
+  p->files.rows[0].selected = 1;
+  QoUiODTrkRemove(p);
+  EXPECT_TRUE(p->files.rows.empty());
+  EXPECT_EQ(p->runTdf.state.disabled, 1);
+  EXPECT_EQ(p->files.columns[1].width, 0);
+  // the 301st file is refused
+  for (int i = 0; i < 300; ++i) p->files.rows.push_back({{"PCE Data             ", "/f" + std::to_string(i)}, 0, 0, 0});
+  p->addFile.file = "b.trk";
+  QoUiODTrkAddFile(p);
+  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"Maximum of 300 Tracking Data files."}));
+  EXPECT_EQ(p->files.rows.size(), 300u);
+  p->files.rows.resize(1);
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiApplyKelmTracking Data", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeKelmTracking Data", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{"/f0", 0}}));
+}
+
+}  // namespace

@@ -51,14 +51,18 @@ const QoTUiLayout& ToolLayout() {
   return l;
 }
 
-void OpenReport(const QoTUiODTool* t, const char* style) {
-  if (g_openReport) return g_openReport(t->path, style);
+void OpenReport(const QoTUiODTool* t, const char* style) { QoUiODOpenReport(t->path, style); }
+
+}  // namespace
+
+void QoUiODOpenReport(const std::string& path, const char* style) {
+  if (g_openReport) return g_openReport(path, style);
   QoErr e = 0;
-  const char* n = QoUtGetInstName(t->path.c_str(), e);
+  const char* n = QoUtGetInstName(path.c_str(), e);
   const std::string name = n && !e ? n : "";
   auto* request = new QoTUiWinRequest;
   QoErr ce = 0;
-  if (!QoUiRpCreateReport(t->path.c_str(), style, request, name.c_str(), ce)) {
+  if (!QoUiRpCreateReport(path.c_str(), style, request, name.c_str(), ce)) {
     QoUiWinRequestFree(request);
     return;
   }
@@ -68,8 +72,10 @@ void OpenReport(const QoTUiODTool* t, const char* style) {
   if (panel) std::memcpy(panel, QO_UI_RP_REPORT, len);
   QoTUiPanelMgrArg pm{request, panel};
   QoErr pe = 0;
-  ExecFirst(t->path.c_str(), QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), pe);
+  ExecFirst(path.c_str(), QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), pe);
 }
+
+namespace {
 
 QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;

@@ -41,6 +41,9 @@ std::vector<std::string> QoUiODToolSelection(const QoTUiODTool* t);
 // without it the window request is handed to the panel manager.
 using QoTUiODOpenReportFn = void (*)(const std::string& path, const std::string& style);
 void QoUiODSetOpenReport(QoTUiODOpenReportFn fn);
+// Opens a report window on the object from the style, as the report buttons of the tool and
+// the pages do.
+void QoUiODOpenReport(const std::string& path, const char* style);
 
 // The tool's handlers: UiLayout-, UiInit-, UiApply-, UiFree-, UiHelpDetermine Orbit and
 // UiDialogDetermine OrbitButtonMask.
