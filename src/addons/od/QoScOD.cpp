@@ -687,11 +687,11 @@ QoWord ResidualList(const char*, QoWord d, QoWord, QoErr& err) {
 }
 QoWord LastArcIter(const char*, QoWord d, QoWord, QoErr& err) {
   err = 0;
-  return Rec(d) ? Rec(d)->arcIter : 0;
+  return Rec(d) ? Rec(d)->lastArcIter : 0;
 }
 QoWord LastGblIter(const char*, QoWord d, QoWord, QoErr& err) {
   err = 0;
-  return Rec(d) ? Rec(d)->globalIter : 0;
+  return Rec(d) ? Rec(d)->lastGlobalIter : 0;
 }
 }  // namespace
 

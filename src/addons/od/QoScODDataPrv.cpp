@@ -350,7 +350,7 @@ QoWord ConvergenceSumm(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTODIteration none;
   const QoTODIteration* r = nullptr;
   for (const QoTODIteration* it : its)
-    if (it->globalIter == sc->globalIter && it->converged) {
+    if (it->globalIter == sc->lastGlobalIter && it->converged) {
       r = it;
       break;
     }
@@ -408,8 +408,8 @@ QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->residuals) return 0;
   qood::Sets sets(err);
-  if (!qood::ResidualSets(sets, sc->residuals, qood::Names(rq), path, QO_LOCAL, LatestBlock, sc->arcIter,
-                          sc->globalIter, 0))
+  if (!qood::ResidualSets(sets, sc->residuals, qood::Names(rq), path, QO_LOCAL, LatestBlock, sc->lastArcIter,
+                          sc->lastGlobalIter, 0))
     return 0;
   return sets.Release();
 }
@@ -535,8 +535,8 @@ QoWord Estimates(const char*, QoWord data, QoWord arg, QoErr& err) {
   for (const QoTODEstimate* e : all) {
     const bool g = GlobalLabel(e->paramName);
     globalSet = globalSet || g;
-    if (g && e->globalIter == sc->globalIter) global.push_back(e);
-    if (e->arcIter == sc->arcIter && e->globalIter == sc->globalIter) arc.push_back(e);
+    if (g && e->globalIter == sc->lastGlobalIter) global.push_back(e);
+    if (e->arcIter == sc->lastArcIter && e->globalIter == sc->lastGlobalIter) arc.push_back(e);
   }
   qood::Sets sets(err);
   if (globalSet && !global.empty() && !names.empty()) EstimateRows(sets.Add("Global Estimates"), global, names, true, err);

@@ -261,4 +261,11 @@ void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
   RunControlAndExec(sc, err);
   if (err->code == 206) return;
   QoScODEvaluateConvergence(sc, err->code);
+  // the pass that converged marks its summary so, when the printout said nothing of it: the
+  // convergence report tells what the passes decided
+  if (sc->converged && Count(sc->iterations) > 0) {
+    bool said = false;
+    for (int32_t i = 1, n = Count(sc->iterations); i <= n; ++i) said = said || Nth<QoTODIteration>(sc->iterations, i)->converged;
+    if (!said) Nth<QoTODIteration>(sc->iterations, Count(sc->iterations))->converged = 1;
+  }
 }

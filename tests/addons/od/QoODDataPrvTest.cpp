@@ -442,7 +442,7 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
 // ---- results
 TEST_F(Providers, ResidualSetsOfTheLatestIterationWithTheirHeadings) {
   QoTODScenario* sc = Sc();
-  sc->arcIter = 2, sc->globalIter = 1;
+  sc->lastArcIter = 2, sc->lastGlobalIter = 1;
   Append(sc->residuals, QoScODResidualFree, Block(51, 1, 1, {7}, {12}));  // an earlier iteration
   Append(sc->residuals, QoScODResidualFree, Block(51, 2, 1, {7}, {12}, 3));
   Append(sc->residuals, QoScODResidualFree, Block(17, 2, 1, {7, 7}, {}, 1));
@@ -488,13 +488,13 @@ TEST_F(Providers, ResidualSetsOfTheLatestIterationWithTheirHeadings) {
   Ext<QoTODVehicle>(sat)->trackingId = 0;
   EXPECT_TRUE(rq.Send(sat, "Residuals").none);
 
-  sc->arcIter = 3;  // only earlier blocks
+  sc->lastArcIter = 3;  // only earlier blocks
   EXPECT_TRUE(rq.Send(kSc, "Residuals").none);
 }
 
 TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   QoTODScenario* sc = Sc();
-  sc->arcIter = 1, sc->globalIter = 1;
+  sc->lastArcIter = 1, sc->lastGlobalIter = 1;
   auto summ = [&](int32_t kind, int32_t arc) {
     auto* s = new QoTODResidualSumm;
     s->kind = kind, s->arcIter = arc, s->globalIter = 1, s->v2 = 10, s->v3 = 0.1, s->v4 = 1.1, s->v5 = 9, s->v6 = 2,
@@ -567,7 +567,7 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   EXPECT_EQ(f.sets[0].rows[2].i, (std::vector<int32_t>{3, 1, 2, 0}));
   EXPECT_EQ(f.sets[0].rows[3].d[0], 1.0);
   EXPECT_NEAR(f.sets[0].rows[3].d[1], 0.002 * 57.29577951308232, 1e-15);
-  sc->arcIter = 5;  // only earlier estimates: rows of no value
+  sc->lastArcIter = 5;  // only earlier estimates: rows of no value
   const Answer none = Request({"Label"}).Send(sat, "Estimates");
   ASSERT_EQ(none.sets.size(), 1u);
   EXPECT_TRUE(none.sets[0].rows[0].t.empty());
@@ -593,14 +593,14 @@ TEST_F(Providers, ConvergenceSummaryOpenings) {
     Append(sc->iterations, QoScODIterationFree, x);
   };
   for (int32_t k = 1; k <= 9; ++k) it(1, k, 0, 10.0 / k);
-  sc->globalIter = 1;
+  sc->lastGlobalIter = 1;
   a = rq.Send(kSc, "ConvergenceSumm");
   EXPECT_EQ(a.sets[0].name, "Arc convergence not achieved after 9 iteration(s).\n\n" + settings + arcInputs);
   EXPECT_EQ(a.sets[0].rows[1].i.size(), 9u);
   EXPECT_EQ(a.sets[0].rows[2].d[1], 5.0);
 
   it(2, 1, 0, 1.0), it(3, 1, 1, 0.9), it(3, 2, 0, 0.95);
-  sc->globalIter = 3;
+  sc->lastGlobalIter = 3;
   a = rq.Send(kSc, "ConvergenceSumm");
   EXPECT_EQ(a.sets[0].name, "Global convergence achieved after 3 iteration(s).\n\n" + settings +
                                 "User inputs for global parameters:\n     Number of iterations: minimum 1, maximum 9.\n"
