@@ -188,6 +188,62 @@ void BM_ResidualsFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kBlocks) * kObs);
 }
 
+// Floors of the two others: the kept records' values copied into rows of the same kinds.
+template <class T, class Keep, class Fill>
+void Floor(benchmark::State& state, QoTList* list, int texts, int reals, Keep keep, Fill fill) {
+  int64_t items = 0;
+  for (auto _ : state) {
+    QoErr e = 0;
+    std::vector<const T*> kept;
+    for (int32_t i = 1, n = QoUtListNumEntries(list, e); i <= n; ++i) {
+      auto* x = static_cast<const T*>(QoUtListGetNthEntry(i, list, e));
+      if (keep(*x)) kept.push_back(x);
+    }
+    const int32_t m = int32_t(kept.size());
+    QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, 1, e);
+    for (int k = 0; k < texts + reals; ++k) {
+      QoTRpDataRow* r = QoRpDataRowNew("x", k < texts ? QO_RP_TEXT : QO_RP_REAL, m, e);
+      for (int32_t j = 0; j < m; ++j) fill(*kept[size_t(j)], k, r->values, j);
+      QoUtListAddEntry(r, rows, e);
+    }
+    QoUtListDelete(rows, e);
+    items = m;
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+void BM_EstimatesFloor(benchmark::State& state) {
+  World& w = W();
+  Floor<QoTODEstimate>(
+      state, w.sc->estimates, 2, 4,
+      [&](const QoTODEstimate& x) { return x.arcIter == w.sc->lastArcIter && x.globalIter == w.sc->lastGlobalIter; },
+      [](const QoTODEstimate& x, int k, void* v, int32_t j) {
+        QoErr e = 0;
+        if (k < 2) {
+          const std::string& t = k == 0 ? x.objectName : x.paramName;
+          char* c = static_cast<char*>(QoMMemAlloc(t.size() + 1, 1, e));
+          std::memcpy(c, t.c_str(), t.size() + 1);
+          static_cast<char**>(v)[j] = c;
+        } else {
+          static_cast<double*>(v)[j] = (&x.value1)[k - 2];
+        }
+      });
+}
+void BM_ResidSummFloor(benchmark::State& state) {
+  World& w = W();
+  Floor<QoTODResidualSumm>(
+      state, w.sc->residualSumms, 1, 5, [](const QoTODResidualSumm&) { return true; },
+      [](const QoTODResidualSumm& x, int k, void* v, int32_t j) {
+        QoErr e = 0;
+        if (k == 0) {
+          char* c = static_cast<char*>(QoMMemAlloc(16, 1, e));
+          std::memcpy(c, "Two-Way Range", 14);
+          static_cast<char**>(v)[j] = c;
+        } else {
+          static_cast<double*>(v)[j] = k == 1 ? x.v3 : k == 2 ? x.v4 : k == 3 ? x.v6 : k == 4 ? x.v7 : double(x.v2);
+        }
+      });
+}
+
 void BM_TrkBlockInfo(benchmark::State& state) {
   World& w = W();
   if (!w.sc) return state.SkipWithError("no world");
@@ -200,7 +256,9 @@ void BM_TrkBlockInfo(benchmark::State& state) {
 BENCHMARK(BM_Residuals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidualsFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Estimates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EstimatesFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResidSumm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResidSummFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrkBlockInfo)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
