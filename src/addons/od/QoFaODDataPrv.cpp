@@ -22,12 +22,6 @@ namespace {
 QoTODFacility* Rec(QoWord d) { return reinterpret_cast<QoTODFacility*>(d); }
 const QoTRpDataRequest* Req(QoWord a) { return reinterpret_cast<const QoTRpDataRequest*>(a); }
 
-int32_t Ask(const char* path, const char* message) {
-  QoErr e = 0;
-  const QoWord r = ExecFirst(path, QO_UPLOCAL, message, 0, e);
-  return e ? 0 : int32_t(r);
-}
-
 // ---- OrbitDet
 constexpr qood::ElemDef kOrbitDet[] = {
     {"Position Sigma (Lat)", 0, QO_RP_REAL, QO_OD_DIM_ANGLE},
@@ -196,18 +190,9 @@ QoWord EstimateBias(const char* path, QoWord, QoWord arg, QoErr& err) {
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
   if (!rq->wantData) return qood::Describe(kEstBias, err);
-  if (!path) return 0;
-  QoErr e = 0;
-  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ODEstimateList", 0, e));
-  if (e || QoODCount(list) == 0) return 0;
-  const std::string me = QoODInstName(path);
-  const int32_t arc = Ask(path, "ODLastArcIter"), global = Ask(path, "ODLastGblIter");
-  std::vector<const QoTODEstimate*> kept;
-  for (int32_t i = 1, n = QoODCount(list); i <= n; ++i) {
-    const auto* x = QoODNth<const QoTODEstimate>(list, i);
-    if (x && !x->objectName.empty() && x->objectName == me && x->arcIter == arc && x->globalIter == global)
-      kept.push_back(x);
-  }
+  bool have = false;
+  const std::vector<const QoTODEstimate*> kept = qood::ObjectEstimates(path, have);
+  if (!have) return 0;
   qood::Interval out(err);
   const size_t n = kept.size();
   for (const char* name : qood::Names(rq)) {
@@ -238,31 +223,9 @@ QoWord EstimateBias(const char* path, QoWord, QoWord arg, QoErr& err) {
 }
 
 // ---- Residuals
-constexpr qood::ElemDef kResiduals[] = {
-    {"Time", 1, QO_RP_REAL, QO_OD_DIM_DATE},        {"Obs Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Resid Value", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Ratio to Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Editing", 0, QO_RP_TEXT, QO_OD_DIM_NONE},     {"Elevation", 0, QO_RP_REAL, QO_OD_DIM_ANGLE},
-};
-
-bool FacilityBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
-  return b.arcIter == arc && b.globalIter == global && id > 0 && (b.stas[0] == id || b.stas[1] == id || b.stas[2] == id);
-}
-
 QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  const QoTRpDataRequest* rq = Req(arg);
-  if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kResiduals, err);
   QoTODFacility* od = Rec(data);
-  if (!od || !path || od->trackingId <= 0) return 0;
-  QoErr e = 0;
-  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ODResidualList", 0, e));
-  if (e || QoODCount(list) == 0) return 0;
-  qood::Sets sets(err);
-  if (!qood::ResidualSets(sets, list, qood::Names(rq), path, QO_UP, FacilityBlock, Ask(path, "ODLastArcIter"),
-                          Ask(path, "ODLastGblIter"), od->trackingId))
-    return 0;
-  return sets.Release();
+  return qood::ObjectResiduals(path, od ? od->trackingId : 0, true, Req(arg), err);
 }
 
 const QoTMethod kMethods[] = {

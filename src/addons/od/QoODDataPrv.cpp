@@ -3,11 +3,14 @@
 #include "addons/od/QoODDataPrv.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "addons/od/QoScOD.h"
+#include "addons/od/QoScODLists.h"
 #include "addons/od/engine/QoODTypes.h"
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
@@ -385,6 +388,73 @@ bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>
     }
   }
   return any;
+}
+
+const ElemDef kResidualElems[6] = {
+    {"Time", 1, QO_RP_REAL, QO_OD_DIM_DATE},        {"Obs Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Resid Value", 0, QO_RP_REAL, QO_OD_DIM_NONE}, {"Ratio to Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
+    {"Editing", 0, QO_RP_TEXT, QO_OD_DIM_NONE},     {"Elevation", 0, QO_RP_REAL, QO_OD_DIM_ANGLE},
+};
+
+int32_t AskUp(const char* path, const char* message) {
+  QoErr e = 0;
+  const QoWord r = path ? ExecFirst(path, QO_UPLOCAL, message, 0, e) : 0;
+  return e ? 0 : int32_t(r);
+}
+
+std::string Printf(const char* format, ...) {
+  va_list a, b;
+  va_start(a, format);
+  va_copy(b, a);
+  const int n = std::vsnprintf(nullptr, 0, format, a);
+  va_end(a);
+  std::string s(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, b);
+  va_end(b);
+  return s;
+}
+
+namespace {
+bool SatelliteBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
+  return b.arcIter == arc && b.globalIter == global && (b.sats[0] == id || b.sats[1] == id || b.sats[2] == id);
+}
+bool StationBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t id) {
+  return b.arcIter == arc && b.globalIter == global && (b.stas[0] == id || b.stas[1] == id || b.stas[2] == id);
+}
+}  // namespace
+
+QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station, const QoTRpDataRequest* rq, QoErr& err) {
+  err = 0;
+  if (!rq) return 0;
+  if (!rq->wantData) return Describe(kResidualElems, std::size(kResidualElems), {}, err);
+  if (!path || trackingId <= 0) return 0;
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ODResidualList", 0, e));
+  if (e || !list || QoUtListNumEntries(list, e) == 0) return 0;
+  Sets sets(err);
+  if (!ResidualSets(sets, list, Names(rq), path, QO_UP, station ? StationBlock : SatelliteBlock,
+                    AskUp(path, "ODLastArcIter"), AskUp(path, "ODLastGblIter"), trackingId))
+    return 0;
+  return sets.Release();
+}
+
+std::vector<const QoTODEstimate*> ObjectEstimates(const char* path, bool& haveList) {
+  std::vector<const QoTODEstimate*> kept;
+  haveList = false;
+  if (!path) return kept;
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ODEstimateList", 0, e));
+  const int32_t n = !e && list ? QoUtListNumEntries(list, e) : 0;
+  if (n == 0) return kept;
+  haveList = true;
+  const std::string me = QoODInstName(path);
+  const int32_t arc = AskUp(path, "ODLastArcIter"), global = AskUp(path, "ODLastGblIter");
+  for (int32_t i = 1; i <= n; ++i) {
+    const auto* x = static_cast<const QoTODEstimate*>(QoUtListGetNthEntry(i, list, e));
+    if (x && !x->objectName.empty() && x->objectName == me && x->arcIter == arc && x->globalIter == global)
+      kept.push_back(x);
+  }
+  return kept;
 }
 
 double EstimateValue(const QoTODEstimate& e, const char* name) {

@@ -147,6 +147,18 @@ bool ResidualSets(Sets& sets, QoTList* residuals, const std::vector<const char*>
                   int32_t direction, bool (*pass)(const QoTODResidual&, int32_t, int32_t, int32_t), int32_t arcIter,
                   int32_t globalIter, int32_t id);
 
+// The residual elements (the scenario's, a satellite's and a facility's).
+extern const ElemDef kResidualElems[6];
+// The Residuals provider of a satellite (station false) or a facility: its description, or
+// the sets of the latest iteration's blocks that name its tracking ID (none for an ID of 0
+// or less).
+QoWord ObjectResiduals(const char* path, int32_t trackingId, bool station, const QoTRpDataRequest* rq, QoErr& err);
+// The estimates of the latest iteration whose object is the one of the path, in list order.
+std::vector<const QoTODEstimate*> ObjectEstimates(const char* path, bool& haveList);
+// A message of the scenario's KELM extension asked up from the path (0 when none answers).
+int32_t AskUp(const char* path, const char* message);
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // An estimate's value of the element name: "Final Solution", "A Priori Value", "Delta",
 // "A Priori Sigma", "Final Sigma", "RMS x Sigma"; 0 for another name.
 double EstimateValue(const QoTODEstimate& e, const char* name);

@@ -326,18 +326,7 @@ constexpr qood::ElemDef kConv[] = {
     {"RMS", 0, QO_RP_REAL, QO_OD_DIM_NONE},
 };
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  va_list a, b;
-  va_start(a, format);
-  va_copy(b, a);
-  const int n = std::vsnprintf(nullptr, 0, format, a);
-  va_end(a);
-  std::string s(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, b);
-  va_end(b);
-  return s;
-}
+using qood::Printf;
 
 QoWord ConvergenceSumm(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
@@ -390,12 +379,6 @@ QoWord ConvergenceSumm(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 
 // ---- Residuals
-constexpr qood::ElemDef kResiduals[] = {
-    {"Time", 1, QO_RP_REAL, QO_OD_DIM_DATE},          {"Obs Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Resid Value", 0, QO_RP_REAL, QO_OD_DIM_NONE},   {"Ratio to Sigma", 0, QO_RP_REAL, QO_OD_DIM_NONE},
-    {"Editing", 0, QO_RP_TEXT, QO_OD_DIM_NONE},       {"Elevation", 0, QO_RP_REAL, QO_OD_DIM_ANGLE},
-};
-
 bool LatestBlock(const QoTODResidual& b, int32_t arc, int32_t global, int32_t) {
   return b.arcIter == arc && b.globalIter == global;
 }
@@ -404,7 +387,7 @@ QoWord Residuals(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   const QoTRpDataRequest* rq = Req(arg);
   if (!rq) return 0;
-  if (!rq->wantData) return qood::Describe(kResiduals, err);
+  if (!rq->wantData) return qood::Describe(qood::kResidualElems, std::size(qood::kResidualElems), {}, err);
   QoTODScenario* sc = Rec(data);
   if (!sc || !sc->residuals) return 0;
   qood::Sets sets(err);

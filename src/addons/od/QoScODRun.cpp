@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoScODRun.h"
@@ -24,16 +25,6 @@
 #include "time/QoUtDateText.h"
 
 namespace {
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  va_list a;
-  va_start(a, format);
-  char b[512];
-  std::vsnprintf(b, sizeof b, format, a);
-  va_end(a);
-  return b;
-}
 
 void Busy(const char* path, const char* message) {
   QoErr e = 0;
@@ -145,11 +136,11 @@ void QoODPerformOD(const char* scenarioPath, QoTODScenario* sc, const std::vecto
     if (result->interactive) {
       const double change = sc->wrms == 0.0 ? 0.0 : (sc->wrms - sc->prevWrms) / sc->wrms * 100.0;
       QoODShowMessage({"OD completed successfully!", "Press report buttons to view results",
-                       Printf("Current iteration: %d", sc->arcIter), Printf("Current weighted RMS: %8.4lf", sc->wrms),
-                       Printf("Previous weighted RMS: %8.4lf", sc->prevWrms),
-                       Printf("Convergence percentage: %6.2lf", change)});
+                       qood::Printf("Current iteration: %d", sc->arcIter), qood::Printf("Current weighted RMS: %8.4lf", sc->wrms),
+                       qood::Printf("Previous weighted RMS: %8.4lf", sc->prevWrms),
+                       qood::Printf("Convergence percentage: %6.2lf", change)});
     }
-    QoUtPctCmpltUpdate(100.0 * runs / limit, Printf("Orbit determination run %d", runs).c_str(), pct, status);
+    QoUtPctCmpltUpdate(100.0 * runs / limit, qood::Printf("Orbit determination run %d", runs).c_str(), pct, status);
   }
   if (status == QO_PCT_CANCELLED) QO_MSG(QO_MSG_INFO, "The orbit determination was cancelled after %d runs", runs);
   QoUtPctCmpltEnd(pct);
