@@ -803,7 +803,8 @@ TEST_F(Run, PerformOdCommandWords) {
     std::vector<int32_t> ran;    // tracking IDs of the pass
     double odStart = -1, odStop = -1;  // s1's interval afterwards (-1: untouched)
   };
-  const std::vector<Case> cases = {
+  std::string manyArgs;
+  std::vector<Case> cases = {
       {"", 305, 0, "", {1001, 1002, 1003}},
       {"PERFORMOD", 305, 0, "", {1001, 1002, 1003}},
       {"performod s2 s1", 305, 0, "", {1001, 1002}},
@@ -816,6 +817,11 @@ TEST_F(Run, PerformOdCommandWords) {
       {"PERFORMOD ALL", 305, -1, "\nError: No KELM satellites selected\n", {}},
       {"s1 s3", 305, -1, "\nError: No KELM satellites selected\n", {}},
   };
+  // more than 99 names are all read: the 120th ends the selection
+  std::string many;
+  for (int i = 0; i < 119; ++i) many += "s1 ";
+  cases.push_back({"", 305, -1, "\nError: No KELM satellites selected\n", {}});
+  manyArgs = many + "ALL";
   QoTODVehicle* s1 = Ext<QoTODVehicle>(sat);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -823,7 +829,7 @@ TEST_F(Run, PerformOdCommandWords) {
     QoErr e = 0;
     QoTUnitsRec u{};
     u.distUnit = 3, u.timeUnit = 40, u.dateUnit = c.dateUnit, u.angleUnit = 60;
-    std::string args = c.args;
+    std::string args = &c == &cases.back() ? manyArgs : c.args;
     QoTRmtMsg m{};
     char cmd[] = "PERFORMOD";
     m.command = cmd;
