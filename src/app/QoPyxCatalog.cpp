@@ -30,11 +30,14 @@
 #include "addons/coverage/reports/QoCvRpt.h"
 #include "addons/comm/rf/QoRf.h"
 #include "addons/od/QoFaOD.h"
+#include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoVeOD.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
+#include "ui/pages/od/QoUiODTool.h"
+#include "ui/pages/od/QoUiODTrk.h"
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/dis/QoUiVeDis.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -410,6 +413,13 @@ const std::vector<QoTPyxTableRow> kKelm = {
     {"Satellite", "KELM", 0, QoVeODMethods},
     {"Facility", "KELM", 0, QoFaODMethods},
     {"Scenario", "KELM", 0, QoScODMethods},
+    // the report providers join the extensions
+    {"Scenario", "KELM", 1, QoScODDataPrvMethods},
+    {"Satellite", "KELM", 1, QoVeODDataPrvMethods},
+    {"Facility", "KELM", 1, QoFaODDataPrvMethods},
+    // the Determine Orbit tool's page
+    {"Scenario", "KELM", 1, QoUiODToolMethods},
+    {"Scenario", "KELM", 1, QoUiODTrkMethods},
 };
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {

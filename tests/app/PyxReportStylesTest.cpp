@@ -235,6 +235,14 @@ class ReportStyles : public apptest::AppWorld {
     return names;
   }
 
+  static bool KelmStyle(const std::string& cls, const std::string& style) {
+    static const std::set<std::string> kKelm = {
+        "Scenario ConvSumm",         "Scenario Estimates",          "Scenario Residuals",
+        "Scenario Tracking Data Summary", "Scenario Observation Sigmas", "Scenario Edit Tracking Data",
+        "Facility Bias",             "Satellite KELM Accel Inputs"};
+    return kKelm.count(cls + " " + style) != 0;
+  }
+
   void Unload() {
     const FileRun r = RunFile("UNLOAD / */\n");
     EXPECT_EQ(r.failed, 0) << r.out;
@@ -257,6 +265,9 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
     // coverage styles need a computed grid: the coverage program test runs them
     if (cls == "CoverageDefinition" || cls == "FigureOfMerit") continue;
     for (const std::string& style : Shipped(cls)) {
+      // the orbit-determination styles show the settings and results of runs: the
+      // orbit-determination tests run them
+      if (KelmStyle(cls, style)) continue;
       SCOPED_TRACE(cls + " \"" + style + "\"");
       ++styles;
       int rows = 0;

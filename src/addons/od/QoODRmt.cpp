@@ -1,5 +1,6 @@
 #include "addons/od/QoODRmt.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -726,13 +727,16 @@ QoWord QoScODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err
     QoWord r = path ? ExecFirst(path, QO_LOCAL, sub == "RUNTDF" ? "UiRunTDFIPC" : "UiPerformODIPC",
                                 reinterpret_cast<QoWord>(m), e)
                     : 0;
+    // the run handlers carry their record's code in the error out-parameter: only a missing
+    // handler answers no record
     auto* res = reinterpret_cast<const QoTODError*>(r);
-    if (e || !res) {
+    if (!res) {
       pl.fail(sub == "RUNTDF" ? "RUNTDF: the tracking-data formatting run is not part of this build"
                               : "PERFORMOD: the orbit-determination run is not part of this build");
     } else if (res->code != 0) {
       const std::string t = res->text;
-      pl.fail(t.substr(0, t.find('\n', t.find_first_not_of('\n'))));
+      const size_t from = std::min(t.find_first_not_of('\n'), t.size());
+      pl.fail(t.substr(from, t.find('\n', from) - from));
     }
     pl.finish();
     return data;

@@ -687,11 +687,11 @@ QoWord ResidualList(const char*, QoWord d, QoWord, QoErr& err) {
 }
 QoWord LastArcIter(const char*, QoWord d, QoWord, QoErr& err) {
   err = 0;
-  return Rec(d) ? Rec(d)->arcIter : 0;
+  return Rec(d) ? Rec(d)->lastArcIter : 0;
 }
 QoWord LastGblIter(const char*, QoWord d, QoWord, QoErr& err) {
   err = 0;
-  return Rec(d) ? Rec(d)->globalIter : 0;
+  return Rec(d) ? Rec(d)->lastGlobalIter : 0;
 }
 }  // namespace
 
@@ -718,7 +718,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
 #define QO_SC_OD_TAB(tab)                                                                   \
   {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
       {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      QO_SC_OD_TAB("KelmTracking Data"),
+      // the Tracking Data page's handlers come with the page (src/ui/pages/od)
       QO_SC_OD_TAB("KelmEstimation Control"),
       {"UiVerifyKelmEstimation Control", AnswerNothing, 0},
       QO_SC_OD_TAB("KelmForce Models"),
@@ -727,8 +727,7 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       {"UiVerifyKelmDatabase", AnswerNothing, 0},
       QO_SC_OD_TAB("KelmEdit Trk Data"),
       QO_SC_OD_TAB("KelmObservation Sigmas"),
-      QO_SC_OD_TAB("Determine Orbit"),
-      {"UiDialogDetermine OrbitButtonMask", AnswerNothing, 0},
+      // the Determine Orbit tool's handlers come with its page (src/ui/pages/od)
       QO_SC_OD_TAB("KelmOptimAlloc"),
 #undef QO_SC_OD_TAB
       {"UiHelp", AnswerNothing, 0},

@@ -171,6 +171,8 @@ struct QoTODScenario {
   char* privateScratch;  // owned: the private folder once made
   double refEpochAnswer;  // what GetRefEpoch answers, the record's own
   char* nameAnswer;       // what FacNameByID and VehNameByID answer, the record's own
+  // the arc and global iteration of the last run's results (ODLastArcIter, ODLastGblIter)
+  int32_t lastArcIter, lastGlobalIter;
 };
 
 // ---- handlers (scenario path, record, argument, &err)

@@ -261,28 +261,11 @@ void KELMXPPerformOD(const char* scenarioPath, QoTODScenario* sc, int32_t count,
   RunControlAndExec(sc, err);
   if (err->code == 206) return;
   QoScODEvaluateConvergence(sc, err->code);
-}
-
-QoWord QoScODPerformODIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* sc = reinterpret_cast<QoTODScenario*>(data);
-  auto* m = reinterpret_cast<QoTRmtMsg*>(arg);
-  QoTODError& result = *QoScODIpcAnswer(sc, "PERFORMOD");
-  if (!sc) return reinterpret_cast<QoWord>(&result);
-  std::istringstream words(m && m->args ? m->args : "");
-  std::vector<std::string> names;
-  for (std::string w; words >> w;)
-    if (!(names.empty() && QoODUpper(w) == "PERFORMOD")) names.push_back(w);
-  std::vector<const char*> ptrs;
-  for (const std::string& n : names) ptrs.push_back(n.c_str());
-  sc->converged = sc->done = 0;
-  // an engine whose printout never moves the iteration on still ends: no more passes than
-  // the iteration limits allow
-  const int32_t most = std::max({sc->arcMax1GlobalIter, sc->arcMaxIter, int32_t(1)});
-  for (int32_t pass = 1;; ++pass) {
-    KELMXPPerformOD(path, sc, int32_t(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data(), &result);
-    if (result.code || sc->iterationCntl != 1 || sc->converged || sc->done || pass >= most) break;
+  // the pass that converged marks its summary so, when the printout said nothing of it: the
+  // convergence report tells what the passes decided
+  if (sc->converged && Count(sc->iterations) > 0) {
+    bool said = false;
+    for (int32_t i = 1, n = Count(sc->iterations); i <= n; ++i) said = said || Nth<QoTODIteration>(sc->iterations, i)->converged;
+    if (!said) Nth<QoTODIteration>(sc->iterations, Count(sc->iterations))->converged = 1;
   }
-  QoScODIpcTrim(&result);
-  return reinterpret_cast<QoWord>(&result);
 }

@@ -522,6 +522,9 @@ void KELMXPReadPrintout(const std::string& text, QoTODScenario* sc, int32_t* nor
   p.globalIter = sc->globalIter;
   p.arcIter = sc->arcIter;
   p.top();
+  // the iteration the printout's results belong to, apart from the passes' count
+  sc->lastArcIter = p.arcIter;
+  sc->lastGlobalIter = p.globalIter;
   sc->converged = p.converged;
   if (normal) *normal = p.normal;
   if (error) *error = p.error;

@@ -174,7 +174,7 @@ class Formatting : public EngineRun {
   // Scenario settings from block lines (files, edits), then RUNTDF.
   const QoTODError* Run(const std::string& block) {
     Load(odtest::kSc, block + "END KELM\n");
-    QoODSetText(Sc()->scratchDir, scratch);
+    UseEngineData();
     QoTRmtMsg m{};
     char cmd[] = "KELM", args[] = "RUNTDF";
     m.command = cmd;
@@ -244,12 +244,12 @@ TEST_F(Formatting, FailuresSayWhatFailed) {
     int32_t code;
     const char* text;
   } cases[] = {
-      {"no files: the merge alone, then nothing selected", "", 105, "Error: TDF run failed.\nNo tracking data selected"},
+      {"no files: nothing runs", "", -1, "\nNo tracking data files selected\n"},
       {"a format this engine does not read", "File " + TrackFile("a.trk", 11, 0, 4) + " 0\n", 511,
-       "Error: TRAKOR terminated. Please see file"},
+       "\nError: TRAKOR terminated. Please see file"},
       {"a line that is no measurement", "File " + TrackFile("b.trk", 11, 0, 4) + " 3\nFile " + trk + "/bad.trk 3\n",
-       511, "Error: TRAKOR terminated. Please see file"},
-      {"a missing file", "File " + trk + "/none.trk 3\n", 509, "Error: Unable to open KELM input file:"},
+       511, "\nError: TRAKOR terminated. Please see file"},
+      {"a missing file: nothing runs", "File " + trk + "/none.trk 3\n", -1, "\nThe Tracking Data File is not valid:\n"},
   };
   std::ofstream(trk + "/bad.trk") << "2007-07-01 12:00:00 1001 11 99 5.0\n";
   for (const Case& c : cases) {
@@ -539,8 +539,15 @@ TEST_F(Pass, PerformOdRepeatsPassesAsTheIterationControlSays) {
   EXPECT_EQ(r->code, 0) << r->text;
   EXPECT_EQ(sc->arcIter, 1);
   EXPECT_EQ(Count(sc->runVehicles), 1) << "the satellite named";
-  // Automatic: the second pass finds the same RMS and has converged
+  // Automatic without the repeat switch: one pass
   sc->iterationCntl = 1;
+  sc->repeatRuns = 0;
+  sc->wrms = 100.0;
+  r = run();
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(sc->arcIter, 1);
+  // Automatic with the repeat switch: the second pass finds the same RMS and has converged
+  sc->repeatRuns = 1;
   sc->arcIter = 0;
   sc->wrms = 100.0;
   r = run();
@@ -590,6 +597,555 @@ TEST_F(Pass, TwentiethEphemerisUnit) {
   EXPECT_EQ(units.front(), 21);
   EXPECT_EQ(units.back(), 40);
   EXPECT_TRUE(Said("Error: KELM will not automatically generate\nephemeris for the following satellite:\n"));
+}
+
+}  // namespace
+
+// ---- the run of the Determine Orbit tool and of PERFORMOD
+#include "addons/od/QoScODRun.h"
+#include "objects/common/QoUtPctCmplt.h"
+
+namespace {
+
+std::vector<std::vector<std::string>>& Boxes() {
+  static std::vector<std::vector<std::string>> b;
+  return b;
+}
+void Box(const std::vector<std::string>& lines) { Boxes().push_back(lines); }
+int32_t g_cancelAfter = -1;
+int32_t g_updates = 0;
+void NoBegin(const char*, int32_t) {}
+int32_t Update(double, const char*, int32_t) { return ++g_updates == g_cancelAfter ? 1 : 0; }
+void NoEnd(int32_t) {}
+const QoTPctView kView{NoBegin, Update, NoEnd};
+
+class Run : public Pass {
+ protected:
+  void SetUp() override {
+    Pass::SetUp();
+    std::ofstream(scratch + "/merged.df") << "# engine tracking data, one measurement a line\n";
+    Printout(5.0);
+    Boxes().clear();
+    QoODSetMessageBox(Box);
+    g_updates = 0, g_cancelAfter = -1;
+    QoUtPctCmpltSetView(&kView);
+  }
+  void TearDown() override {
+    QoODSetMessageBox(nullptr);
+    QoUtPctCmpltResetForTest();
+    Pass::TearDown();
+  }
+  QoTODError Perform(std::vector<std::string> names, int32_t interactive) {
+    QoTODError r{};
+    r.interactive = interactive;
+    QoODPerformOD(odtest::kSc, Sc(), names, &r);
+    return r;
+  }
+  // An engine whose weighted RMS doubles with every pass; with `stuck` its printout puts the
+  // summary after the arc block, whose header resets the arc iteration: the iteration never
+  // moves on.
+  void Unsettled(bool stuck = false) {
+    std::ifstream in(printout);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string p = ss.str();
+    if (stuck) {
+      const size_t arc = p.find("1ARC");
+      const size_t end = p.find("0Normal");
+      p = p.substr(arc, end - arc) + p.substr(0, arc) + p.substr(end);
+      std::ofstream(printout) << p;
+    }
+    std::ofstream(standIn + "/bin/exec") << "#!/bin/sh\nn=$(cat n 2>/dev/null || echo 1); echo $((n * 2)) > n\n"
+                                             "sed \"s/RMS = 5/RMS = $n/\" '" << printout << "' > PE_RunFi.txt\n";
+  }
+  static std::string Text(const QoTODError& r) { return r.text; }
+};
+
+TEST_F(Run, PerformOdChecksItsFilesAndSelection) {
+  QoTODScenario* sc = Sc();
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::string text;
+  };
+  const std::string tab = "See the Scenario-KELM Properties-Database tab.\n";
+  const std::vector<Case> cases = {
+      {"no flux file", [&] { QoODSetText(sc->fluxFile, ""); },
+       "\nThe Flux, Polar Motion, and UT1 File has not been specified:\n" + tab},
+      {"a flux file that is not there", [&] { QoODSetText(sc->fluxFile, root + "/no.dat"); },
+       "\nThe Flux, Polar Motion, and UT1 File is not valid:\n" + root + "/no.dat\n" + tab},
+      {"no ephemeris", [&] { QoODSetText(sc->ephemFile, ""); },
+       "\nThe JPL Planetary Ephemeris File has not been specified:\n" + tab},
+      {"an ephemeris not there", [&] { QoODSetText(sc->ephemFile, root + "/no.eph"); },
+       "\nThe JPL Planetary Ephemeris File is not valid:\n" + root + "/no.eph\n" + tab},
+      {"no geopotential", [&] { QoODSetText(sc->geoFile, ""); },
+       "\nThe Geopotential Model File has not been specified:\n" + tab},
+      {"a geopotential not there", [&] { QoODSetText(sc->geoFile, root + "/no.gco"); },
+       "\nThe Geopotential Model File is not valid:\n" + root + "/no.gco\n" + tab},
+  };
+  for (const Case& c : cases) {
+    UseEngineData();
+    c.set();
+    sc->arcIter = 5;
+    const QoTODError r = Perform({"s1"}, 0);
+    EXPECT_EQ(r.code, 2) << c.what;
+    EXPECT_EQ(Text(r), c.text) << c.what;
+    EXPECT_EQ(sc->arcIter, 5) << c.what << ": nothing ran";
+    // in a box when a person started it
+    Boxes().clear();
+    const QoTODError shown = Perform({"s1"}, 1);
+    ASSERT_EQ(Boxes().size(), 1u) << c.what;
+    EXPECT_EQ(Boxes()[0].front() + "\n", c.text.substr(1, c.text.find('\n', 1)));
+  }
+  UseEngineData();
+  Boxes().clear();
+  const QoTODError none = Perform({}, 1);
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
+  EXPECT_EQ(sc->arcIter, 5);
+}
+
+TEST_F(Run, SingleAndRepeatedRuns) {
+  QoTODScenario* sc = Sc();
+  odtest::Messages().clear();
+  // Manual: one pass whatever the repeat switch says; the banner before it
+  sc->iterationCntl = 0, sc->repeatRuns = 1, sc->arcIter = 7;
+  QoTODError r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(sc->arcIter, 1) << "the run state was cleared first";
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"OD completed successfully!", "Press report buttons to view results"}}));
+  EXPECT_TRUE(Said(QoODEngineBanner()));
+  // KelmMessages off: nothing shown
+  Boxes().clear();
+  sc->messages = 0;
+  r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(Boxes().empty());
+  sc->messages = 1;
+
+  // Automatic and repeated: passes until converged, six lines after each
+  sc->iterationCntl = 1, sc->repeatRuns = 1;
+  Boxes().clear();
+  r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(sc->converged, 1);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], (std::vector<std::string>{"OD completed successfully!", "Press report buttons to view results",
+                                                   "Current iteration: 2", "Current weighted RMS:   5.0000",
+                                                   "Previous weighted RMS:   5.0000", "Convergence percentage:   0.00"}));
+
+  // an RMS that grows: a positive percentage, and passes until the stop flag at 19
+  Unsettled();
+  Boxes().clear();
+  r = Perform({"s1"}, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(sc->arcIter, 19);
+  EXPECT_EQ(sc->done, 1);
+  ASSERT_EQ(Boxes().size(), 19u);
+  EXPECT_EQ(Boxes()[1][5], "Convergence percentage:  50.00");
+}
+
+TEST_F(Run, RepeatedRunsEndAtAFailureTheLimitOrACancel) {
+  QoTODScenario* sc = Sc();
+  sc->iterationCntl = 1, sc->repeatRuns = 1;
+  // an engine that never moves the iteration on: no more runs than the limits allow
+  Unsettled(true);
+  sc->globalMaxIter = 2, sc->arcMax1GlobalIter = 3;
+  EXPECT_EQ(QoODRunLimit(sc), 6);
+  odtest::Messages().clear();
+  // the stand-in doubles the number in its file n at each pass
+  auto runs = [&] {
+    std::ifstream in(scratch + "/n");
+    int32_t n = 1;
+    in >> n;
+    std::filesystem::remove(scratch + "/n");
+    return int32_t(std::lround(std::log2(double(n))));
+  };
+  QoTODError r = Perform({"s1"}, 0);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(sc->done, 0);
+  EXPECT_EQ(runs(), 6);
+  EXPECT_TRUE(Said("stopped after 6 runs"));
+  // Cancel on the progress display ends the runs
+  g_updates = 0, g_cancelAfter = 2;
+  r = Perform({"s1"}, 0);
+  EXPECT_LE(runs(), 2);
+  EXPECT_TRUE(r.code == 0 || r.code == QO_OD_CANCELLED) << r.code;
+  // a failed pass ends the runs
+  g_updates = 0, g_cancelAfter = -1;
+  std::ofstream(standIn + "/bin/exec") << "#!/bin/sh\necho run >> '" << root << "/runs'\nexit 3\n";
+  r = Perform({"s1"}, 0);
+  EXPECT_NE(r.code, 0);
+  std::ifstream log(root + "/runs");
+  std::string line;
+  int32_t failed = 0;
+  while (std::getline(log, line)) ++failed;
+  EXPECT_EQ(failed, 1);
+  sc->globalMaxIter = 0;
+  EXPECT_EQ(QoODRunLimit(sc), 1);
+}
+
+TEST_F(Run, PerformOdCommandWords) {
+  QoTODScenario* sc = Sc();
+  sc->iterationCntl = 0;
+  const std::string pa = Make("Satellite", "Pa");
+  Ext<QoTODVehicle>(pa)->trackingId = 1003;
+  Ext<QoTODVehicle>(pa)->updateCov = 0;
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
+  ASSERT_EQ(Kelm(pa), "");
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", standIn.c_str()), 0);
+  struct Case {
+    const char* args;
+    int32_t dateUnit;
+    int32_t code;
+    std::string text;            // the start of the answer's text
+    std::vector<int32_t> ran;    // tracking IDs of the pass
+    double odStart = -1, odStop = -1;  // s1's interval afterwards (-1: untouched)
+  };
+  std::string manyArgs;
+  std::vector<Case> cases = {
+      {"", 305, 0, "", {1001, 1002, 1003}},
+      {"PERFORMOD", 305, 0, "", {1001, 1002, 1003}},
+      {"performod s2 s1", 305, 0, "", {1001, 1002}},
+      {"Pa s1", 305, 0, "", {1001, 1003}},
+      {"PERFORMOD \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1", 305, 0, "", {1001}, 0, 3600},
+      {"\"60\" \"120\" s1", 300, 0, "", {1001}, 60, 120},
+      {"\"1 Jul 2007 13:00:00.00\" \"1 Jul 2007 13:00:00.00\" s1", 305, -1, "\nError: The orbit determination stop time", {}},
+      {"\"soon\" \"later\" s1", 305, -1, "\nError: Invalid orbit determination interval", {}},
+      {"\"1 Jul 2007 13:00:00.00\" s1", 305, -1, "\nError: PERFORMOD needs a start and a stop time", {}},
+      {"PERFORMOD ALL", 305, -1, "\nError: No KELM satellites selected\n", {}},
+      {"s1 s3", 305, -1, "\nError: No KELM satellites selected\n", {}},
+  };
+  // more than 99 names are all read: the 120th ends the selection
+  std::string many;
+  for (int i = 0; i < 119; ++i) many += "s1 ";
+  cases.push_back({"", 305, -1, "\nError: No KELM satellites selected\n", {}});
+  manyArgs = many + "ALL";
+  QoTODVehicle* s1 = Ext<QoTODVehicle>(sat);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    s1->odStart = s1->odStop = -1;
+    QoErr e = 0;
+    QoTUnitsRec u{};
+    u.distUnit = 3, u.timeUnit = 40, u.dateUnit = c.dateUnit, u.angleUnit = 60;
+    std::string args = &c == &cases.back() ? manyArgs : c.args;
+    QoTRmtMsg m{};
+    char cmd[] = "PERFORMOD";
+    m.command = cmd;
+    m.args = args.data();
+    m.units = &u;
+    m.status = QO_RMT_OK;
+    QoErr f = 0;
+    QoUtListDelete(sc->runVehicles, f);
+    sc->runVehicles = nullptr;
+    const auto* r = reinterpret_cast<const QoTODError*>(
+        ExecFirst(odtest::kSc, QO_LOCAL, "UiPerformODIPC", reinterpret_cast<QoWord>(&m), e));
+    ASSERT_TRUE(r) << c.args;
+    EXPECT_EQ(r->code, c.code) << c.args << ": " << r->text;
+    EXPECT_EQ(int32_t(e), c.code) << c.args;
+    EXPECT_EQ(std::string(r->text).substr(0, c.text.size()), c.text) << c.args;
+    EXPECT_EQ(int32_t(m.status), c.code ? int32_t(QO_RMT_FAIL) : int32_t(QO_RMT_OK)) << c.args;
+    std::vector<int32_t> ran;
+    for (int32_t i = 1; i <= Count(sc->runVehicles); ++i) {
+      auto* v = static_cast<QoTODVehEntry*>(QoUtListGetNthEntry(i, sc->runVehicles, f));
+      ran.push_back(v->trackingId);
+      // the pass took the interval the command set
+      if (c.odStart >= 0) EXPECT_EQ(std::make_pair(v->odStart, v->odStop), std::make_pair(c.odStart, c.odStop)) << c.args;
+    }
+    EXPECT_EQ(ran, c.ran) << c.args;
+    if (c.code) EXPECT_EQ(std::make_pair(s1->odStart, s1->odStop), std::make_pair(-1.0, -1.0)) << c.args << ": no interval";
+  }
+}
+
+TEST(ComposeText, CutsAfterTheLastWholeLineThatFits) {
+  EXPECT_EQ(QoODComposeText({"a", "b"}, 64), "\na\nb\n");
+  const std::string t = QoODComposeText({"0123456789", "0123456789", "0123456789"}, 30);
+  EXPECT_EQ(t, "\n0123456789\n0123456789\n...");
+  EXPECT_LT(t.size(), 30u);
+  EXPECT_EQ(QoODComposeText({std::string(100, 'x')}, 30), "\n...");
+}
+
+}  // namespace
+
+// ---- the Determine Orbit tool, headless
+#include "ui/pages/od/QoUiODTool.h"
+
+namespace {
+
+std::vector<std::string>& Opened() {
+  static std::vector<std::string> o;
+  return o;
+}
+void OpenReport(const std::string& path, const std::string& style) { Opened().push_back(path + " " + style); }
+
+std::vector<std::string> Names(const QoTUiList& l) {
+  std::vector<std::string> out;
+  for (const QoTUiListItem& r : l.rows) out.push_back(r.columns.at(0) + (r.selected ? "*" : ""));
+  return out;
+}
+
+TEST_F(Run, DetermineOrbitTool) {
+  QoErr e = 0;
+  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpDetermine Orbit", 0, e)),
+               "<kelm>Performing_Estimation");
+  EXPECT_EQ(ExecFirst(odtest::kSc, QO_LOCAL, "UiDialogDetermine OrbitButtonMask", 0, e), 12u);
+  auto* layout = reinterpret_cast<const QoTUiLayout*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiLayoutDetermine Orbit", 0, e));
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->flags, 0x8002);
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitDetermine Orbit", 0, e));
+  ASSERT_TRUE(rec && rec->valueBlock);
+  auto* t = static_cast<QoTUiODTool*>(rec->valueBlock);
+  // s3 has no tracking-data identifier
+  EXPECT_EQ(Names(t->available), (std::vector<std::string>{"s1*", "s2"}));
+  EXPECT_EQ(Names(t->selected), (std::vector<std::string>{"s1*", "s2"}));
+  // adding what is there adds nothing
+  t->available.rows[1].selected = 1;
+  QoUiODToolAdd(t);
+  EXPECT_EQ(QoUiODToolSelection(t), (std::vector<std::string>{"s1", "s2"}));
+  // remove s2, add it back at the end
+  t->selected.rows[0].selected = 0, t->selected.rows[1].selected = 1;
+  QoUiODToolRemove(t);
+  EXPECT_EQ(QoUiODToolSelection(t), (std::vector<std::string>{"s1"}));
+  t->available.rows[0].selected = 0;
+  QoUiODToolAdd(t);
+  EXPECT_EQ(QoUiODToolSelection(t), (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(t->selected.state.refresh, 1);
+  // Perform OD on the selection
+  Sc()->iterationCntl = 0;
+  Boxes().clear();
+  EXPECT_EQ(QoUiODToolPerform(t), 0);
+  EXPECT_EQ(Count(Sc()->runVehicles), 2);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"OD completed successfully!", "Press report buttons to view results"}}));
+  // every row removed: nothing runs
+  for (QoTUiListItem& r : t->selected.rows) r.selected = 1;
+  QoUiODToolRemove(t);
+  EXPECT_TRUE(t->selected.rows.empty());
+  Boxes().clear();
+  Sc()->arcIter = 4;
+  QoUiODToolPerform(t);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{
+                         {"Error: No vehicle(s) selected", "Select vehicle(s) from available vehicle list"}}));
+  EXPECT_EQ(Sc()->arcIter, 4);
+  // the report buttons open their styles on the scenario
+  QoUiODSetOpenReport(OpenReport);
+  t->convSumm.change(t), t->estimates.change(t), t->residuals.change(t);
+  QoUiODSetOpenReport(nullptr);
+  const std::string sc = odtest::kSc;
+  EXPECT_EQ(Opened(), (std::vector<std::string>{sc + " ConvSumm", sc + " Estimates", sc + " Residuals"}));
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeDetermine Orbit", reinterpret_cast<QoWord>(rec), e);
+
+  // a scenario without participating satellites: two empty lists
+  for (const std::string& p : {sat, s2}) Ext<QoTODVehicle>(p)->trackingId = 0;
+  QoTUiODTool* none = QoUiODToolNew(odtest::kSc, Sc());
+  EXPECT_TRUE(none->available.rows.empty());
+  EXPECT_TRUE(none->selected.rows.empty());
+  delete none;
+}
+
+}  // namespace
+
+// ---- RUNTDF's words and the undo of the Tracking Data page
+#include "addons/od/QoScODTrkRun.h"
+
+namespace {
+
+class TrkRun : public Formatting {
+ protected:
+  void SetUp() override {
+    Formatting::SetUp();
+    UseEngineData();
+    Boxes().clear();
+    QoODSetMessageBox(Box);
+  }
+  void TearDown() override {
+    QoODSetMessageBox(nullptr);
+    Formatting::TearDown();
+  }
+  const QoTODError* Remote(const std::string& args) {
+    QoTRmtMsg m{};
+    char cmd[] = "RUNTDF";
+    std::string a = args;
+    m.command = cmd;
+    m.args = a.data();
+    QoErr e = 0;
+    return reinterpret_cast<const QoTODError*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiRunTDFIPC", reinterpret_cast<QoWord>(&m), e));
+  }
+  std::vector<std::pair<std::string, int32_t>> Files() { return QoODTrkRowsOf(Sc()).files; }
+};
+
+TEST_F(TrkRun, RemoteWords) {
+  const std::string a = TrackFile("a.trk", 11, 0, 4), b = TrackFile("b.trk", 12, 10, 4);
+  QoTODScenario* sc = Sc();
+  sc->minTimeBtPasses = 1800;
+  // one file formatted and committed, with 600 s between passes; the messages setting kept
+  const QoTODError* r = Remote("RUNTDF REPLACE PASSBREAK 600 " + a + " BINMET");
+  ASSERT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  ASSERT_TRUE(sc->trkSumm);
+  EXPECT_EQ(sc->messages, 1);
+  EXPECT_TRUE(Boxes().empty());
+  // the word GEODYN gives the file its format; the run of a format this engine does not read
+  // fails and leaves the record as it was
+  r = Remote("RUNTDF REPLACE PASSBREAK 900 " + a + " GEODYN");
+  EXPECT_NE(r->code, 0);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  ASSERT_TRUE(sc->trkSumm) << "the summary of the last good run is back";
+  // an unknown format word: its name in the text, and no run
+  r = Remote("RUNTDF " + b + " CARDS");
+  EXPECT_EQ(r->code, -1);
+  EXPECT_EQ(std::string(r->text), "Invalid file format: CARDS\n");
+  EXPECT_EQ(Files().size(), 1u);
+  // ADD appends; a passbreak out of range is passed over; a word naming no file is skipped
+  r = Remote("RUNTDF ADD " + b + " BINMET PASSBREAK 0 nothing.trk");
+  EXPECT_EQ(r->code, 0) << r->text;
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}, {b, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  // no file left
+  r = Remote("RUNTDF REPLACE");
+  EXPECT_EQ(std::string(r->text), "\nNo tracking data files selected\n");
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(TrkRun, RunTdfIsUndoneWithoutApply) {
+  const std::string a = TrackFile("a.trk", 11, 0, 4), b = TrackFile("b.trk", 12, 10, 4);
+  QoTODScenario* sc = Sc();
+  // a committed state: file a, 1800 s, its summary
+  ASSERT_EQ(Remote("RUNTDF REPLACE PASSBREAK 1800 " + a + " BINMET")->code, 0);
+  const std::string earliest = sc->trkSumm->earliest;
+  // the page: take the snapshot, run on other rows, close without Apply
+  QoTODTrkSnapshot snap;
+  QoODTrkTake(sc, snap);
+  QoTODTrkRows rows{{{b, 3}}, 60.7};
+  QoTODError r{};
+  r.interactive = 1;
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
+  EXPECT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"TDF completed successfully!", "Press report button to view results"}}));
+  EXPECT_EQ(Files(), rows.files);
+  EXPECT_EQ(sc->minTimeBtPasses, 60);
+  EXPECT_STRNE(sc->trkSumm->earliest, earliest.c_str());
+  QoODTrkRestore(sc, snap);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 1800);
+  EXPECT_STREQ(sc->trkSumm->earliest, earliest.c_str());
+  // with Apply the run stays
+  QoODTrkTake(sc, snap);
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
+  QoODTrkApply(sc, rows);
+  QoODTrkTake(sc, snap);
+  QoODTrkRestore(sc, snap);
+  EXPECT_EQ(Files(), rows.files);
+  // the checks: a file that cannot be read, the flux file, KelmMessages off
+  Boxes().clear();
+  QoODTrkTake(sc, snap);
+  QoODRunTDF(odtest::kSc, sc, QoTODTrkRows{{{root + "/none.trk", 3}}, 60}, snap, &r);
+  EXPECT_EQ(Boxes(), (std::vector<std::vector<std::string>>{{"The Tracking Data File is not valid:", root + "/none.trk"}}));
+  QoODTrkRestore(sc, snap);
+  EXPECT_EQ(Files(), rows.files) << "put back";
+  Boxes().clear();
+  QoODSetText(sc->fluxFile, "");
+  QoODTrkTake(sc, snap);
+  QoTODError q{};
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &q);
+  EXPECT_EQ(q.code, -1);
+  EXPECT_EQ(std::string(q.text),
+            "\nThe Flux, Polar Motion, and UT1 File has not been specified:\nSee the Scenario-KELM Properties-Database tab.\n");
+  UseEngineData();
+  sc->messages = 0;
+  r = QoTODError{};
+  r.interactive = 1;
+  QoODRunTDF(odtest::kSc, sc, rows, snap, &r);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(Boxes().empty());
+  QoODTrkRestore(sc, snap);
+}
+
+TEST(TrkFormats, NamesCodesAndTheCurrentFormat) {
+  QoODTrkSetCurrentFormat(0);
+  EXPECT_STREQ(QoODTrkFormatName(2), "GEOS-C Card Image    ");
+  EXPECT_EQ(QoODTrkCurrentFormat(), 2);
+  EXPECT_EQ(QoODTrkFormatCode("TARNEX Bin. Met. Trk."), 3);
+  EXPECT_EQ(QoODTrkFormatCode("GEODYN Binary"), 2) << "not the 21-character name: the current format";
+  EXPECT_EQ(QoODTrkFormatByKeyword("geosc"), 2);
+  EXPECT_EQ(QoODTrkFormatByKeyword("GEOS-C"), -1);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(std::strlen(QoODTrkFormats()[k].column), 21u);
+  QoODTrkSetCurrentFormat(0);
+}
+
+}  // namespace
+
+// ---- the Tracking Data page, headless
+#include "ui/pages/od/QoUiODTrk.h"
+
+namespace {
+
+TEST_F(TrkRun, TrackingDataPage) {
+  const std::string a = TrackFile("a.trk", 11, 0, 4), b = TrackFile("b.trk", 12, 10, 4);
+  QoTODScenario* sc = Sc();
+  ASSERT_EQ(Remote("RUNTDF REPLACE PASSBREAK 1800 " + a + " BINMET")->code, 0);
+  const std::string earliest = sc->trkSumm->earliest;
+  QoErr e = 0;
+  EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiHelpKelmTracking Data", 0, e)),
+               "<kelm>Selecting_Tracking_Data_Files");
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
+  ASSERT_TRUE(rec && rec->valueBlock);
+  auto* p = static_cast<QoTUiODTrk*>(rec->valueBlock);
+  ASSERT_EQ(p->files.rows.size(), 1u);
+  EXPECT_EQ(p->files.rows[0].columns, (std::vector<std::string>{"TARNEX Bin. Met. Trk.", a}));
+  EXPECT_EQ(p->format.selected, 3);
+  EXPECT_EQ(p->minTime.value, 1800);
+  EXPECT_EQ(p->runTdf.state.disabled, 0);
+  // the same file again: refused with its lines
+  p->addFile.directory = trk, p->addFile.file = "a.trk";
+  QoUiODTrkAddFile(p);
+  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"File already in list, not re-added:", "  " + a}));
+  EXPECT_EQ(p->files.rows.size(), 1u);
+  p->addFile.file.clear();
+  QoUiODTrkAddFile(p);
+  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"Must select at least one file."}));
+  p->addFile.file = "b.trk";
+  QoUiODTrkAddFile(p);
+  ASSERT_EQ(p->files.rows.size(), 2u);
+  EXPECT_EQ(p->files.rows[1].columns[1], b);
+  EXPECT_EQ(std::string(sc->trkDataDir), trk) << "the picker's folder is the record's at once";
+  // a format change with no row selected changes no row and not the current format
+  for (auto& r : p->files.rows) r.selected = 0;
+  const int32_t current = QoODTrkCurrentFormat();
+  p->format.selected = 1;
+  QoUiODTrkFormat(p);
+  EXPECT_EQ(p->files.rows[0].columns[0], "TARNEX Bin. Met. Trk.");
+  EXPECT_EQ(QoODTrkCurrentFormat(), current);
+  // Run TDF on the page's rows, then close without Apply: the record is as it was
+  p->minTime.value = 600;
+  EXPECT_EQ(QoUiODTrkRunTdf(p), 0);
+  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(sc->minTimeBtPasses, 600);
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeKelmTracking Data", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{a, 3}}));
+  EXPECT_EQ(sc->minTimeBtPasses, 1800);
+  EXPECT_STREQ(sc->trkSumm->earliest, earliest.c_str());
+
+  // Apply commits; removing every row disables the widgets
+  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(odtest::kSc, QO_LOCAL, "UiInitKelmTracking Data", 0, e));
+  p = static_cast<QoTUiODTrk*>(rec->valueBlock);
+  p->files.rows[0].selected = 1;
+  QoUiODTrkRemove(p);
+  EXPECT_TRUE(p->files.rows.empty());
+  EXPECT_EQ(p->runTdf.state.disabled, 1);
+  EXPECT_EQ(p->files.columns[1].width, 0);
+  // the 301st file is refused
+  for (int i = 0; i < 300; ++i) p->files.rows.push_back({{"PCE Data             ", "/f" + std::to_string(i)}, 0, 0, 0});
+  p->addFile.file = "b.trk";
+  QoUiODTrkAddFile(p);
+  EXPECT_EQ(Boxes().back(), (std::vector<std::string>{"Maximum of 300 Tracking Data files."}));
+  EXPECT_EQ(p->files.rows.size(), 300u);
+  p->files.rows.resize(1);
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiApplyKelmTracking Data", reinterpret_cast<QoWord>(rec), e);
+  ExecFirst(odtest::kSc, QO_LOCAL, "UiFreeKelmTracking Data", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, int32_t>>{{"/f0", 0}}));
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ TEST(OdProgram, CommandFileRunsTheEngine) {
        {"XDG_CONFIG_HOME", (tmp / "config").string()}, {"TMPDIR", tmp.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
       tmp.string(), tmp.string());
   const std::string all = r.out + r.err;
-  // the path is there to its stop; the formatting run had no tracking files to format
+  // the path is there to its stop; the formatting run has no tracking files to format
   EXPECT_NE(all.find("1 Jul 2007 12:10:00.00,"), std::string::npos) << all;
   EXPECT_NE(all.find("1 Jul 2007 13:00:30.00,"), std::string::npos) << all;
-  EXPECT_NE(all.find("Error: TDF run failed."), std::string::npos) << all;
+  EXPECT_NE(all.find("No tracking data files selected"), std::string::npos) << all;
   EXPECT_NE(all.find("od.cmd: 7 commands, 1 failed"), std::string::npos) << all;
   EXPECT_NE(r.status, 0);
   std::error_code ec;

@@ -199,17 +199,17 @@ TEST_F(Rmt, ScenarioCommands) {
       {"SETREFDATE \"2 Jul 2007 12:00:00.00\"", 3, OK, "", [&] { return std::string(sc->refDate) == "2 Jul 2007 12:00:00.00"; }},
       {"SETREFDATE \"soon\"", 3, NO, "", [&] { return std::string(sc->refDate) == "2 Jul 2007 12:00:00.00"; }},
       {"FOO", 3, NO, "Missing Parameter", nullptr},
-      // the engine folder of this world has no programs
-      {"RUNTDF", 3, NO, "Error trying to find TRAKOR executable", nullptr},
-      {"RUNTDF NOW", 3, NO, "RUNTDF takes no parameters: NOW", nullptr},
+      // no tracking files in the record, and a word that names no file
+      {"RUNTDF", 3, NO, "No tracking data files selected", nullptr},
+      {"RUNTDF NOW", 3, NO, "No tracking data files selected", nullptr},
   });
   // the data folder the command names is no source of programs
   EXPECT_EQ(QoODEngineDir(), engine);
   QoErr e = 0;
   auto* s0 = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e));
   EXPECT_DOUBLE_EQ(s0->normalEq, 0.01 * kRad);
-  // no formatting run has left merged.df in the scratch folder
-  EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "Error: Unable to open TDF file");
+  // no satellite of this scenario takes part in orbit determination
+  EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "Error: No KELM satellites selected");
   EXPECT_EQ(Command(kSc, "RUNTDF", "").status, QO_RMT_FAIL);
 }
 

@@ -39,16 +39,16 @@ TEST_F(Wire, KelmCommandsOverTheConnection) {
   EXPECT_EQ(Kelm<QoTODFacility>(sc + "/Facility/f")->posSigma[2], 0.005) << "a refused command changes nothing";
   EXPECT_EQ(Say("KELM * SETFORCEMODEL MAXDEGREE 30\n"), "ACK");
   EXPECT_EQ(Kelm<QoTODScenario>(sc)->maxDegree, 30);
-  // our engine runs the formatting: with no tracking files it merges nothing and says so
+  // no tracking files: nothing to format
   ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "KelmDir", PYX_ODENGINE_DIR), 0);
   const std::string run = Say("RUNTDF *\n");
   EXPECT_EQ(run.substr(0, 4), "NACK");
-  EXPECT_NE(run.find("Error: TDF run failed."), std::string::npos) << run;
-  // a pass over the merged file: the scenario was made before the setting, so its database
-  // files name an engine folder that is not there, and cntl says it cannot open them
+  EXPECT_NE(run.find("No tracking data files selected"), std::string::npos) << run;
+  // the scenario was made before the setting, so its database files name an engine folder
+  // that is not there: the run stops at the check of the first one
   const std::string od = Say("PERFORMOD *\n");
   EXPECT_EQ(od.substr(0, 4), "NACK");
-  EXPECT_NE(od.find("Error: Unable to open KELM input file:"), std::string::npos) << od;
+  EXPECT_NE(od.find("The Flux, Polar Motion, and UT1 File is not valid:"), std::string::npos) << od;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // RUNTDF and estimated by PERFORMOD from a state 1 km and 1 m/s off.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <sstream>
 
 #include "OdWorld.h"
+#include "reports/QoRpData.h"
+#include "time/QoUtInterval.h"
 #include "addons/od/QoFaOD.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
@@ -121,8 +125,73 @@ int CovIndex(int i, int j) {
   return k + (j - i);
 }
 
+void NoFree(void*, QoErr& e) { e = 0; }
+
 class Truthful : public World {
  protected:
+  // A provider's sets: name and rows of doubles or texts by element.
+  struct Set {
+    std::string name;
+    std::map<std::string, std::vector<double>> d;
+    std::map<std::string, std::vector<std::string>> t;
+  };
+  std::vector<Set> Provide(const char* service, std::vector<const char*> names) {
+    QoErr e = 0;
+    QoTRpDataRequest rq{};
+    rq.wantData = 1;
+    rq.elements = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
+    for (const char* n : names) QoUtListAddEntry(const_cast<char*>(n), rq.elements, e);
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(odtest::kSc, QO_LOCAL, service, reinterpret_cast<QoWord>(&rq), e));
+    std::vector<Set> out;
+    for (int32_t i = 1; a && i <= QoUtListNumEntries(a->list, e); ++i) {
+      auto* s = static_cast<QoTRpDataSet*>(QoUtListGetNthEntry(i, a->list, e));
+      auto* iv = static_cast<QoTUtInterval*>(QoUtListGetNthEntry(1, s->list, e));
+      Set x{s->name};
+      auto* rows = static_cast<QoTList*>(iv->extra);
+      for (int32_t k = 1; k <= QoUtListNumEntries(rows, e); ++k) {
+        auto* r = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(k, rows, e));
+        for (int32_t j = 0; j < r->count; ++j) {
+          if (r->valueType == QO_RP_REAL) x.d[r->name].push_back(static_cast<double*>(r->values)[j]);
+          else if (r->valueType == QO_RP_TEXT) x.t[r->name].push_back(static_cast<char**>(r->values)[j]);
+        }
+      }
+      out.push_back(x);
+    }
+    if (a) QoRpDataAnswerFree(a, 0, e);
+    QoUtListDelete(rq.elements, e);
+    return out;
+  }
+  // The result reports of the converged run: convergence achieved, the ratios to sigma of
+  // the kept observations near 1 in RMS, each estimated position within three final sigmas.
+  void Reports(const Truth& truth, int seed) {
+    const std::vector<Set> conv = Provide("ConvergenceSumm", {"Global Iterations", "Arc Iterations", "RMS"});
+    ASSERT_EQ(conv.size(), 1u);
+    EXPECT_NE(conv[0].name.find("convergence achieved after"), std::string::npos) << conv[0].name;
+    double sum = 0;
+    size_t n = 0;
+    for (const Set& s : Provide("Residuals", {"Ratio to Sigma", "Editing"}))
+      for (size_t k = 0; k < s.d.at("Ratio to Sigma").size(); ++k)
+        if (s.t.at("Editing")[k] == " ") sum += std::pow(s.d.at("Ratio to Sigma")[k], 2), ++n;
+    ASSERT_GT(n, 0u) << Provide("Residuals", {"Ratio to Sigma", "Editing"}).size() << " sets; arc " << Sc()->arcIter
+                     << " global " << Sc()->globalIter;
+    const double rms = std::sqrt(sum / double(n));
+    EXPECT_GT(rms, 0.8) << "seed " << seed;
+    EXPECT_LT(rms, 1.2) << "seed " << seed;
+    const std::vector<Set> est = Provide("Estimates", {"Label", "Final Solution", "Final Sigma"});
+    ASSERT_FALSE(est.empty());
+    const Set& arc = est.back();
+    EXPECT_EQ(arc.name, "Arc Estimates");
+    int found = 0;
+    static const char* kPos[3] = {"X Position", "Y Position", "Z Position"};
+    for (size_t k = 0; k < arc.t.at("Label").size(); ++k)
+      for (int c = 0; c < 3; ++c)
+        if (arc.t.at("Label")[k] == kPos[c]) {
+          ++found;
+          EXPECT_LT(std::fabs(arc.d.at("Final Solution")[k] - truth.state[c]), 3 * arc.d.at("Final Sigma")[k])
+              << kPos[c] << " seed " << seed;
+        }
+    EXPECT_EQ(found, 3);
+  }
   std::string scratch, sat;
   QoTODVehicle* od = nullptr;
   void SetUp() override {
@@ -232,10 +301,12 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     sc->arcIter = 0;
     sc->wrms = 0;
     sc->iterationCntl = 1;
+    sc->repeatRuns = 1;
     r = Remote("UiPerformODIPC", "PERFORMOD");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
     EXPECT_EQ(sc->converged, 1) << "passes: " << sc->arcIter << ", weighted RMS " << sc->wrms;
+    Reports(truth, seed);
     // a last pass that keeps the engine's covariance
     od->updateCov = 1;
     sc->iterationCntl = 0;
