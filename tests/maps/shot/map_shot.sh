@@ -1,8 +1,8 @@
 #!/bin/bash
 # The map window as a person sees it: pyx runs with its windows on a virtual X display, loads
 # a scenario with one map (no bars, 1000 x 500 at the screen's corner, equidistant
-# cylindrical, very low coastlines, a 30-degree grid, one facility) over a loopback command
-# port, and a screenshot of the drawing area is checked against a coastline mask made
+# cylindrical, very low coastlines, a 30-degree grid, one facility) at start, is driven over a
+# loopback command port, and a screenshot of the drawing area is checked against a coastline mask made
 # independently (tools/make_map_shot_mask.py) and against the grid and facility places.
 #   map_shot.sh PYX DATA_DIR OUT_DIR
 set -eu
@@ -24,6 +24,6 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pyx" "$work/user" "$work/s
 printf '[SOFTWARE\\QRV\\PYX\\4.0]\nPYXDB = %s\n' "$work/user" >"$XDG_CONFIG_HOME/pyx/registry.ini"
 sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Default.sc"
 cp "$here/../../data/maps/shot/f1.f" "$work/user/"
-export SHOT_PYX=$pyx SHOT_OUT=$out SHOT_SCEN=$work/scen SHOT_HERE=$here
+export SHOT_PYX=$pyx SHOT_OUT=$out SHOT_FRAMES=$work/scen SHOT_HERE=$here
 bash "$here/../../ui/walk/on_xvfb.sh" bash "$here/map_shot_inner.sh"
 /usr/bin/python3 "$here/map_shot_check.py" "$out/shot.ppm" "$here/../../data/maps/shot/coast_mask.png" "$out/scene0000.bmp" "$out"

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
-"""Loads the scenario into a started pyx over its loopback port: map_shot_drive.py PORT FILE PID"""
+"""Over a started pyx's loopback port, once it listens: the animation reset, on which the map
+window saves its picture (the scenario's SoftVTR frame).
+
+    map_shot_drive.py PORT FRAME_DIR PID
+"""
 import os, socket, sys, time
 
-port, scen, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+port, _frames, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
 s = None
 for _ in range(600):
     try:

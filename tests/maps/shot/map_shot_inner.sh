@@ -1,6 +1,6 @@
 #!/bin/bash
-# Inside the virtual display (see map_shot.sh): pyx with its windows and a loopback port,
-# the scenario loaded by command, then the screen taken.
+# Inside the virtual display (see map_shot.sh): pyx with its windows and a loopback port opens
+# the scenario of its working directory; the animation reset by command, then the screen taken.
 set -eu
 out=$SHOT_OUT
 log=$out/pyx.log
@@ -10,7 +10,7 @@ port=$((5000 + port % 27000))
 "$SHOT_PYX" -p "$port" >"$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
-if ! /usr/bin/python3 "$SHOT_HERE/map_shot_drive.py" "$port" "$SHOT_SCEN" "$pid"; then
+if ! /usr/bin/python3 "$SHOT_HERE/map_shot_drive.py" "$port" "$SHOT_FRAMES" "$pid"; then
   echo "map shot: the scenario was not loaded over the port"
   tail -40 "$log"
   exit 1
@@ -28,4 +28,4 @@ sleep 2
 for w in $(xdotool search --name "." 2>/dev/null); do echo "$w $(xdotool getwindowname "$w") $(xdotool getwindowgeometry "$w" | tr "\n" " ")"; done >"$out/windows.txt" 2>&1 || true
 xwd -root -silent | xwdtopnm 2>/dev/null >"$out/shot.ppm"
 # the picture the map window saved at the animation's reset (its SoftVTR frame)
-cp "$SHOT_SCEN/scene0000.bmp" "$out/" || { echo "map shot: the map window saved no picture"; tail -20 "$log"; exit 1; }
+cp "$SHOT_FRAMES/scene0000.bmp" "$out/" || { echo "map shot: the map window saved no picture"; tail -20 "$log"; exit 1; }

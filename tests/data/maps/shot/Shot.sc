@@ -363,52 +363,6 @@ BEGIN Extensions
 
     END DIS
     
-    BEGIN KELM
-        MintimebtPasses       1800
-        GlobalConvCrit        2
-        GlobalMinIter         1
-        GlobalMaxIter         9
-        ArcEdSigMult          3.500000
-        ArcIRMS               200.000000
-        ArcConvCrit           2
-        ArcMinIter            4
-        ArcMaxIter            9
-        ArcMax1globalIter     19
-        IterationCntl         Automatic
-        IntegrationStepSize   60.000000
-        EstimateGM            False
-        GMValue               398600.441800000
-        GMSigma               0.000000000
-        SemiMajorAxis         6378137.000000
-        InvFlatCoef           298.257223563
-        SunPert               True
-        MoonPert              True
-        MarsPert              False
-        VenusPert             False
-        MercuryPert           False
-        PlutoPert             False
-        UranusPert            False
-        SaturnPert            False
-        JupiterPert           False
-        NeptunePert           False
-        MaxDegree             12
-        MaxOrder              12
-        FluxFile              /work/wt/h54b/build/test/odengine/env_data/tables.dat
-        JPLFile               /work/wt/h54b/build/test/odengine/env_data/ephem.dat
-        GeoFile               /work/wt/h54b/build/test/odengine/env_data/gemt1.gco
-        KelmDirectory         /work/wt/h54b/build/test/odengine
-        TrkDataDirectory      /work/wt/h54b/build/test/odengine/trk_data
-        CleanupFlag           True
-        KelmMessages          True
-        TDMaxObs              1000
-        TDMaxPB               168
-        TDMaxMB               1000
-        TDMaxDR               300
-        VOMaxObs              1000
-        VOIntSteps            31
-        BDMaxSD               20
-        BDMaxDR               2
-    END KELM
     
     BEGIN AsyncIPC
     END AsyncIPC
