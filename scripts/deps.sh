@@ -36,7 +36,7 @@ PYX_PACKAGES=(
   python3-shapely  # tools only: the reference masks of filled map areas and the custom regions' membership
   gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full gmt-dcw  # the sources of the map lines made at set-up (coasts, lakes, rivers, borders)
   python3-netcdf4  # tools only: reads those binned files (tools/make_map_lines.py)
-  gmt  # tools only: the independent decode of the coastline sample (tools/make_map_lines_reference.sh)
+  gmt  # tools only: the independent decode of the coastline sample (tools/make_map_lines_reference.sh) and the screenshot test's shoreline mask (tools/make_map_shot_mask.py)
 )
 
 # Seconds to wait for another apt-get (on a freshly booted machine the daily upgrade holds

@@ -1,0 +1,31 @@
+#!/bin/bash
+# Inside the virtual display (see map_shot.sh): pyx with its windows and a loopback port opens
+# the scenario of its working directory; the animation reset by command, then the screen taken.
+set -eu
+out=$SHOT_OUT
+log=$out/pyx.log
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# the port range pyx takes
+port=$((5000 + port % 27000))
+"$SHOT_PYX" -p "$port" >"$log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
+if ! /usr/bin/python3 "$SHOT_HERE/map_shot_drive.py" "$port" "$SHOT_FRAMES" "$pid"; then
+  echo "map shot: the scenario was not loaded over the port"
+  tail -40 "$log"
+  exit 1
+fi
+if grep -q "failed" "$log"; then
+  echo "map shot: a command failed"
+  tail -20 "$log"
+  exit 1
+fi
+# the map window paints after the load; it opens under the main window, which goes aside
+sleep 2
+for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowraise "$w"; done
+for w in $(xdotool search --name "^Pyxarion$" 2>/dev/null); do xdotool windowmove "$w" 0 600; done
+sleep 2
+for w in $(xdotool search --name "." 2>/dev/null); do echo "$w $(xdotool getwindowname "$w") $(xdotool getwindowgeometry "$w" | tr "\n" " ")"; done >"$out/windows.txt" 2>&1 || true
+xwd -root -silent | xwdtopnm 2>/dev/null >"$out/shot.ppm"
+# the picture the map window saved at the animation's reset (its SoftVTR frame)
+cp "$SHOT_FRAMES/scene0000.bmp" "$out/" || { echo "map shot: the map window saved no picture"; tail -20 "$log"; exit 1; }
