@@ -69,12 +69,17 @@ struct Work {
   double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
       t3cof, t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf, no, j3oj2,
       cosio, sinio, aoPow;
+  double twoPiInv;  // 1 / (2 pi) of the run's table
   // deep space
   int irez;
   double gsto, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2,
       si3, sl2, sl3, sl4, xgh2, xgh3, xgh4, xh2, xh3, xi2, xi3, xl2, xl3, xl4, zmol, zmos;
   double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, dedt, del1,
       del2, del3, didt, dmdt, dnodt, domdt, xfact, xlamo, atime, xli, xni;
+  // the resonance terms' rates at the integrator's last point (xli, xni at atime): the times
+  // of one half-day step all start from that point, so they are formed once for all of them
+  bool ratesHeld;
+  double ratesXli, ratesXni, ratesAtime, xndt, xldot, xnddt;
 };
 // one model state per thread: the close-approach workers each run their own
 thread_local Work w;
@@ -82,6 +87,10 @@ thread_local Work w;
 // fmod's sign and range, without its exact (and slow) long division: a few units of the
 // last place on angles of a few thousand radians
 inline double Reduce(double x, double y) { return x - y * std::trunc(x / y); }
+// The same with the reciprocal of y given: the whole turns counted by a product, not a
+// division. The two differ only where the quotient lies within a unit of the last place of a
+// whole number, and then by one turn.
+inline double ReduceTurns(double x, double y, double yInv) { return x - y * std::trunc(x * yInv); }
 
 // Sine and cosine together, within one unit of the last place of libm's (and equal to it for
 // nineteen angles in twenty) below 1e5 rad; larger and non-finite angles go to libm. A state
@@ -423,7 +432,9 @@ bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
   const double delt = t > 0.0 ? c.stepp : -c.stepp;
   double xndt = 0, xldot = 0, xnddt = 0;
   for (;;) {
-    if (w.irez != 2) {
+    if (w.ratesHeld && w.ratesXli == w.xli && w.ratesXni == w.xni && w.ratesAtime == w.atime) {
+      xndt = w.xndt, xldot = w.xldot, xnddt = w.xnddt;
+    } else if (w.irez != 2) {
       double s1, c1, s2, c2, s3, c3;
       SinCos(w.xli - c.fasx2, s1, c1);
       SinCos(2.0 * (w.xli - c.fasx4), s2, c2);
@@ -449,6 +460,9 @@ bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
               w.d5232 * cs[7] + 2.0 * (w.d4410 * cs[4] + w.d4422 * cs[5] + w.d5421 * cs[8] + w.d5433 * cs[9]);
       xnddt *= xldot;
     }
+    w.ratesHeld = true;
+    w.ratesXli = w.xli, w.ratesXni = w.xni, w.ratesAtime = w.atime;
+    w.xndt = xndt, w.xldot = xldot, w.xnddt = xnddt;
     if (fabs(t - w.atime) < c.stepp) {
       ft = t - w.atime;
       break;
@@ -554,6 +568,7 @@ void Init(QoTMsgp4State* s) {
   const double j2 = 2.0 * (0.5 * c.j2 * du2);
   const double j4 = (-0.375 * c.j4 * du2 * du2) / -0.375;
   w = Work{};
+  w.twoPiInv = 1.0 / c.twoPi;
   w.j3oj2 = c.j3 / c.j2;
   const double ecco = s->ecc, inclo = s->incl, argpo = s->argp, mo = s->manom;
   const double nodeo = s->node, bstar = s->bstarMant;
@@ -813,10 +828,10 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
   }
   mm += w.no * templ;
   double xlm = mm + argpm + nodem;
-  nodem = Reduce(nodem, twopi);
-  argpm = Reduce(argpm, twopi);
-  xlm = Reduce(xlm, twopi);
-  mm = Reduce(xlm - argpm - nodem, twopi);
+  nodem = ReduceTurns(nodem, twopi, w.twoPiInv);
+  argpm = ReduceTurns(argpm, twopi, w.twoPiInv);
+  xlm = ReduceTurns(xlm, twopi, w.twoPiInv);
+  mm = ReduceTurns(xlm - argpm - nodem, twopi, w.twoPiInv);
 
   double ep = em, xincp = inclm, argpp = argpm, nodep = nodem, mp = mm;
   double sinip = w.sinio, cosip = w.cosio;
@@ -857,7 +872,7 @@ void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) 
     return;
   }
   // Kepler's equation
-  const double u = Reduce(xl - nodep, twopi);
+  const double u = ReduceTurns(xl - nodep, twopi, w.twoPiInv);
   double eo1 = u;
   double sineo1 = 0.0, coseo1 = 1.0;
   if (g_opt.revKepler) {
