@@ -97,46 +97,54 @@ inline double ReduceTurns(double x, double y, double yInv) { return x - y * std:
 // asks for a dozen of them, which were half of its time. The angle is reduced by pi/2 in
 // three parts, keeping the reduction's tail, and the two kernels are the classic minimax
 // polynomials on [-pi/4, pi/4] with their tail corrections.
+// SinCosKernel is the reduction and the two kernels, for one angle or a vector of them: t holds the
+// quadrant in the low bits of its mantissa; sr and cr are the sine and cosine of the reduced angle.
+template <class V>
+inline void SinCosKernel(const V& x, V& t, V& sr, V& cr) {
+  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+  constexpr double kP1 = 1.57079632673412561417e+00, kP2 = 6.07710050630396597660e-11,
+                   kP3 = 2.02226624871116645580e-21;
+  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to a whole number
+  t = x * kTwoOverPi + kRound;
+  const V k = t - kRound;
+  const V a = x - k * kP1, b = k * kP2;  // a is exact, and so is b
+  const V hi = a - b;
+  const V lo = ((a - hi) - b) - k * kP3;
+  const V r = hi + lo, y = lo - (r - hi);
+  const V z = r * r, v = z * r;
+  const V sp =
+      8.33333333332248946124e-03 +
+      z * (-1.98412698298579493134e-04 +
+           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+  sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
+  const V cp =
+      z * (4.16666666666666019037e-02 +
+           z * (-1.38888888888741095749e-03 +
+                z * (2.48015872894767294178e-05 +
+                     z * (-2.75573143513906633035e-07 +
+                          z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+  const V hz = 0.5 * z, w1 = 1.0 - hz;
+  cr = w1 + (((1.0 - w1) - hz) + (z * cp - r * y));
+}
+
 inline void SinCos(double x, double& s, double& c) {
   if (!(std::fabs(x) < 1.0e5)) {
     s = std::sin(x);
     c = std::cos(x);
     return;
   }
-  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-  constexpr double kP1 = 1.57079632673412561417e+00, kP2 = 6.07710050630396597660e-11,
-                   kP3 = 2.02226624871116645580e-21;
-  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to a whole number
-  const double t = x * kTwoOverPi + kRound;
-  const double k = t - kRound;
+  double t, sr, cr;
+  SinCosKernel(x, t, sr, cr);
   int64_t bits = 0;
   std::memcpy(&bits, &t, sizeof bits);
-  const int quadrant = static_cast<int>(bits & 3);
-  const double a = x - k * kP1, b = k * kP2;  // a is exact, and so is b
-  const double hi = a - b;
-  const double lo = ((a - hi) - b) - k * kP3;
-  const double r = hi + lo, y = lo - (r - hi);
-  const double z = r * r, v = z * r;
-  const double sp =
-      8.33333333332248946124e-03 +
-      z * (-1.98412698298579493134e-04 +
-           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
-  const double sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
-  const double cp =
-      z * (4.16666666666666019037e-02 +
-           z * (-1.38888888888741095749e-03 +
-                z * (2.48015872894767294178e-05 +
-                     z * (-2.75573143513906633035e-07 +
-                          z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-  const double hz = 0.5 * z, w1 = 1.0 - hz;
-  const double cr = w1 + (((1.0 - w1) - hz) + (z * cp - r * y));
-  switch (quadrant) {
+  switch (static_cast<int>(bits & 3)) {
     case 0: s = sr, c = cr; break;
     case 1: s = cr, c = -sr; break;
     case 2: s = -sr, c = -cr; break;
     default: s = -cr, c = sr;
   }
 }
+
 // Several times of one run are evaluated together, lane by lane: their sines and cosines
 // come from one vector pass of the same operations in the same order as SinCos, so every
 // lane has SinCos's bits.
@@ -145,36 +153,13 @@ typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
 typedef uint64_t Bits4 __attribute__((vector_size(4 * sizeof(double))));
 
 __attribute__((target_clones("avx2", "default"))) void SinCosLanes(const double* x, double* s, double* c) {
-  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-  constexpr double kP1 = 1.57079632673412561417e+00, kP2 = 6.07710050630396597660e-11,
-                   kP3 = 2.02226624871116645580e-21;
-  constexpr double kRound = 6755399441055744.0;
-  Lanes4 xv;
+  Lanes4 xv, t, sr, cr;
   std::memcpy(&xv, x, sizeof xv);
-  const Lanes4 t = xv * kTwoOverPi + kRound;
-  const Lanes4 k = t - kRound;
-  const Bits4 quadrant = reinterpret_cast<const Bits4&>(t) & 3;
-  const Lanes4 a = xv - k * kP1, b = k * kP2;
-  const Lanes4 hi = a - b;
-  const Lanes4 lo = ((a - hi) - b) - k * kP3;
-  const Lanes4 r = hi + lo, y = lo - (r - hi);
-  const Lanes4 z = r * r, v = z * r;
-  const Lanes4 sp =
-      8.33333333332248946124e-03 +
-      z * (-1.98412698298579493134e-04 +
-           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
-  const Lanes4 sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
-  const Lanes4 cp =
-      z * (4.16666666666666019037e-02 +
-           z * (-1.38888888888741095749e-03 +
-                z * (2.48015872894767294178e-05 +
-                     z * (-2.75573143513906633035e-07 +
-                          z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-  const Lanes4 hz = 0.5 * z, w1 = 1.0 - hz;
-  const Lanes4 cr = w1 + (((1.0 - w1) - hz) + (z * cp - r * y));
+  SinCosKernel(xv, t, sr, cr);
+  const Bits4 quadrant = (Bits4)t & 3;
   // odd quadrants swap the two; quadrants 2 and 3 negate the sine, 1 and 2 the cosine
   const Bits4 odd = (quadrant & 1) != 0;
-  const Bits4 srBits = reinterpret_cast<const Bits4&>(sr), crBits = reinterpret_cast<const Bits4&>(cr);
+  const Bits4 srBits = (Bits4)sr, crBits = (Bits4)cr;
   const Bits4 sBits = (odd ? crBits : srBits) ^ ((quadrant & 2) << 62);
   const Bits4 cBits = (odd ? srBits : crBits) ^ (((quadrant + 1) & 2) << 62);
   std::memcpy(s, &sBits, sizeof sBits);
