@@ -152,7 +152,16 @@ constexpr int kLanes = 4;
 typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
 typedef uint64_t Bits4 __attribute__((vector_size(4 * sizeof(double))));
 
-__attribute__((target_clones("avx2", "default"))) void SinCosLanes(const double* x, double* s, double* c) {
+// On x86-64 the pass is built twice, for AVX2 (four lanes an instruction) and the base set
+// (two), and the loader picks the one the processor runs; neither contracts to fused
+// multiply-adds, which would change the bits.
+#if defined(__x86_64__)
+#define PYX_SINCOS_LANES_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define PYX_SINCOS_LANES_TARGETS
+#endif
+
+PYX_SINCOS_LANES_TARGETS void SinCosLanes(const double* x, double* s, double* c) {
   Lanes4 xv, t, sr, cr;
   std::memcpy(&xv, x, sizeof xv);
   SinCosKernel(xv, t, sr, cr);
