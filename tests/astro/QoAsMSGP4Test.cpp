@@ -409,6 +409,51 @@ TEST_F(Msgp4Run, EveryStateIsTestedForLyingInsideTheEarth) {
   EXPECT_EQ(first.count, 0);
 }
 
+// A run forms several times together; each of its states must be the one a run of that time
+// alone gives, to the bit, whichever place in a group the time takes, and a run that fails
+// keeps exactly the states before the failure.
+TEST_F(Msgp4Run, EachStateOfAGridIsThatOfItsTimeAlone) {
+  const struct {
+    const char* what;
+    std::string l1, l2;
+  } sets[] = {
+      {"near Earth", kIssL1, kIssL2},
+      {"half-day resonance",
+       WithSum("1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   81"),
+       WithSum("2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656")},
+      {"one-day resonance, Lyddane's node",
+       WithSum("1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  219"),
+       WithSum("2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  489")},
+      {"falls inside the Earth",
+       WithSum("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395"),
+       WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878")},
+  };
+  const struct {
+    double start, stop, step;
+  } grids[] = {{0, 0, 60}, {-3600, -3480, 60}, {0, 240, 60}, {60, 480, 60}, {-43200, 86400, 600}};
+  for (const auto& set : sets) {
+    for (const auto& g : grids) {
+      const int32_t n = QoAsMSGP4GridCount(g.start, g.stop, g.step);
+      const std::string what = std::string(set.what) + " from " + std::to_string(g.start) + " s";
+      const States grid = Eval(Elements(set.l1, set.l2, g.start, g.stop, g.step), n);
+      int32_t alone = 0;
+      for (int32_t i = 0; i < n; ++i, ++alone) {
+        const double t = g.start + g.step * i;
+        const States one = Eval(Elements(set.l1, set.l2, t, t, g.step), 1);
+        if (one.err) break;
+        ASSERT_LT(i, grid.count) << what << ", state " << i;
+        EXPECT_EQ(grid.t[i], one.t[0]) << what << ", state " << i;
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(grid.r[3 * i + k], one.r[k]) << what << ", state " << i;
+          EXPECT_EQ(grid.v[3 * i + k], one.v[k]) << what << ", state " << i;
+        }
+      }
+      EXPECT_EQ(grid.count, alone) << what;
+      EXPECT_EQ(grid.err, alone < n ? QO_AS_ERR_SGP4 : 0u) << what;
+    }
+  }
+}
+
 // The resonance integrator walks from the epoch in half days: a time a million years away
 // fails at once instead of stepping for ever.
 TEST_F(Msgp4Run, ADeepSpaceTimeBeyondTheIntegratorsReachFails) {

@@ -69,12 +69,17 @@ struct Work {
   double aycof, con41, cc1, cc4, cc5, d2, d3, d4, delmo, eta, argpdot, omgcof, sinmao, t2cof,
       t3cof, t4cof, t5cof, x1mth2, x7thm1, mdot, nodedot, xlcof, xmcof, nodecf, no, j3oj2,
       cosio, sinio, aoPow;
+  double twoPiInv;  // 1 / (2 pi) of the run's table
   // deep space
   int irez;
   double gsto, e3, ee2, peo, pgho, pho, pinco, plo, se2, se3, sgh2, sgh3, sgh4, sh2, sh3, si2,
       si3, sl2, sl3, sl4, xgh2, xgh3, xgh4, xh2, xh3, xi2, xi3, xl2, xl3, xl4, zmol, zmos;
   double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, dedt, del1,
       del2, del3, didt, dmdt, dnodt, domdt, xfact, xlamo, atime, xli, xni;
+  // the resonance terms' rates at the integrator's last point (xli, xni at atime): the times
+  // of one half-day step all start from that point, so they are formed once for all of them
+  bool ratesHeld;
+  double ratesXli, ratesXni, ratesAtime, xndt, xldot, xnddt;
 };
 // one model state per thread: the close-approach workers each run their own
 thread_local Work w;
@@ -82,52 +87,106 @@ thread_local Work w;
 // fmod's sign and range, without its exact (and slow) long division: a few units of the
 // last place on angles of a few thousand radians
 inline double Reduce(double x, double y) { return x - y * std::trunc(x / y); }
+// The same with the reciprocal of y given: the whole turns counted by a product, not a
+// division. The two differ only where the quotient lies within a unit of the last place of a
+// whole number, and then by one turn.
+inline double ReduceTurns(double x, double y, double yInv) { return x - y * std::trunc(x * yInv); }
 
 // Sine and cosine together, within one unit of the last place of libm's (and equal to it for
 // nineteen angles in twenty) below 1e5 rad; larger and non-finite angles go to libm. A state
 // asks for a dozen of them, which were half of its time. The angle is reduced by pi/2 in
 // three parts, keeping the reduction's tail, and the two kernels are the classic minimax
 // polynomials on [-pi/4, pi/4] with their tail corrections.
+// SinCosKernel is the reduction and the two kernels, for one angle or a vector of them: t holds the
+// quadrant in the low bits of its mantissa; sr and cr are the sine and cosine of the reduced angle.
+template <class V>
+inline void SinCosKernel(const V& x, V& t, V& sr, V& cr) {
+  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+  constexpr double kP1 = 1.57079632673412561417e+00, kP2 = 6.07710050630396597660e-11,
+                   kP3 = 2.02226624871116645580e-21;
+  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to a whole number
+  t = x * kTwoOverPi + kRound;
+  const V k = t - kRound;
+  const V a = x - k * kP1, b = k * kP2;  // a is exact, and so is b
+  const V hi = a - b;
+  const V lo = ((a - hi) - b) - k * kP3;
+  const V r = hi + lo, y = lo - (r - hi);
+  const V z = r * r, v = z * r;
+  const V sp =
+      8.33333333332248946124e-03 +
+      z * (-1.98412698298579493134e-04 +
+           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+  sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
+  const V cp =
+      z * (4.16666666666666019037e-02 +
+           z * (-1.38888888888741095749e-03 +
+                z * (2.48015872894767294178e-05 +
+                     z * (-2.75573143513906633035e-07 +
+                          z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+  const V hz = 0.5 * z, w1 = 1.0 - hz;
+  cr = w1 + (((1.0 - w1) - hz) + (z * cp - r * y));
+}
+
 inline void SinCos(double x, double& s, double& c) {
   if (!(std::fabs(x) < 1.0e5)) {
     s = std::sin(x);
     c = std::cos(x);
     return;
   }
-  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-  constexpr double kP1 = 1.57079632673412561417e+00, kP2 = 6.07710050630396597660e-11,
-                   kP3 = 2.02226624871116645580e-21;
-  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to a whole number
-  const double t = x * kTwoOverPi + kRound;
-  const double k = t - kRound;
+  double t, sr, cr;
+  SinCosKernel(x, t, sr, cr);
   int64_t bits = 0;
   std::memcpy(&bits, &t, sizeof bits);
-  const int quadrant = static_cast<int>(bits & 3);
-  const double a = x - k * kP1, b = k * kP2;  // a is exact, and so is b
-  const double hi = a - b;
-  const double lo = ((a - hi) - b) - k * kP3;
-  const double r = hi + lo, y = lo - (r - hi);
-  const double z = r * r, v = z * r;
-  const double sp =
-      8.33333333332248946124e-03 +
-      z * (-1.98412698298579493134e-04 +
-           z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
-  const double sr = r - ((z * (0.5 * y - v * sp) - y) - v * -1.66666666666666324348e-01);
-  const double cp =
-      z * (4.16666666666666019037e-02 +
-           z * (-1.38888888888741095749e-03 +
-                z * (2.48015872894767294178e-05 +
-                     z * (-2.75573143513906633035e-07 +
-                          z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-  const double hz = 0.5 * z, w1 = 1.0 - hz;
-  const double cr = w1 + (((1.0 - w1) - hz) + (z * cp - r * y));
-  switch (quadrant) {
+  switch (static_cast<int>(bits & 3)) {
     case 0: s = sr, c = cr; break;
     case 1: s = cr, c = -sr; break;
     case 2: s = -sr, c = -cr; break;
     default: s = -cr, c = sr;
   }
 }
+
+// Several times of one run are evaluated together, lane by lane: their sines and cosines
+// come from one vector pass of the same operations in the same order as SinCos, so every
+// lane has SinCos's bits.
+constexpr int kLanes = 4;
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+typedef uint64_t Bits4 __attribute__((vector_size(4 * sizeof(double))));
+
+// On x86-64 the pass is built twice, for AVX2 (four lanes an instruction) and the base set
+// (two), and the loader picks the one the processor runs; neither contracts to fused
+// multiply-adds, which would change the bits.
+#if defined(__x86_64__)
+#define PYX_SINCOS_LANES_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define PYX_SINCOS_LANES_TARGETS
+#endif
+
+PYX_SINCOS_LANES_TARGETS void SinCosLanes(const double* x, double* s, double* c) {
+  Lanes4 xv, t, sr, cr;
+  std::memcpy(&xv, x, sizeof xv);
+  SinCosKernel(xv, t, sr, cr);
+  const Bits4 quadrant = (Bits4)t & 3;
+  // odd quadrants swap the two; quadrants 2 and 3 negate the sine, 1 and 2 the cosine
+  const Bits4 odd = (quadrant & 1) != 0;
+  const Bits4 srBits = (Bits4)sr, crBits = (Bits4)cr;
+  const Bits4 sBits = (odd ? crBits : srBits) ^ ((quadrant & 2) << 62);
+  const Bits4 cBits = (odd ? srBits : crBits) ^ (((quadrant + 1) & 2) << 62);
+  std::memcpy(s, &sBits, sizeof sBits);
+  std::memcpy(c, &cBits, sizeof cBits);
+  for (int j = 0; j < kLanes; ++j) {
+    if (!(std::fabs(x[j]) < 1.0e5)) {
+      s[j] = std::sin(x[j]);
+      c[j] = std::cos(x[j]);
+    }
+  }
+}
+
+// The first m of kLanes angles (the tables hold kLanes, every one set).
+inline void SinCosN(const double* x, double* s, double* c, int m) {
+  if (m == 1) SinCos(x[0], s[0], c[0]);
+  else SinCosLanes(x, s, c);
+}
+
 inline double Sin(double x) {
   double s, c;
   SinCos(x, s, c);
@@ -423,7 +482,9 @@ bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
   const double delt = t > 0.0 ? c.stepp : -c.stepp;
   double xndt = 0, xldot = 0, xnddt = 0;
   for (;;) {
-    if (w.irez != 2) {
+    if (w.ratesHeld && w.ratesXli == w.xli && w.ratesXni == w.xni && w.ratesAtime == w.atime) {
+      xndt = w.xndt, xldot = w.xldot, xnddt = w.xnddt;
+    } else if (w.irez != 2) {
       double s1, c1, s2, c2, s3, c3;
       SinCos(w.xli - c.fasx2, s1, c1);
       SinCos(2.0 * (w.xli - c.fasx4), s2, c2);
@@ -449,6 +510,9 @@ bool DpSec(double t, double argpo, double& em, double& argpm, double& inclm, dou
               w.d5232 * cs[7] + 2.0 * (w.d4410 * cs[4] + w.d4422 * cs[5] + w.d5421 * cs[8] + w.d5433 * cs[9]);
       xnddt *= xldot;
     }
+    w.ratesHeld = true;
+    w.ratesXli = w.xli, w.ratesXni = w.xni, w.ratesAtime = w.atime;
+    w.xndt = xndt, w.xldot = xldot, w.xnddt = xnddt;
     if (fabs(t - w.atime) < c.stepp) {
       ft = t - w.atime;
       break;
@@ -554,6 +618,7 @@ void Init(QoTMsgp4State* s) {
   const double j2 = 2.0 * (0.5 * c.j2 * du2);
   const double j4 = (-0.375 * c.j4 * du2 * du2) / -0.375;
   w = Work{};
+  w.twoPiInv = 1.0 / c.twoPi;
   w.j3oj2 = c.j3 / c.j2;
   const double ecco = s->ecc, inclo = s->incl, argpo = s->argp, mo = s->manom;
   const double nodeo = s->node, bstar = s->bstarMant;
@@ -757,188 +822,245 @@ double QoAsMSGP4ThetaG(QoTMsgp4State* state, double epochNum) {
   return theta;
 }
 
-void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) {
+namespace {
+
+// The model at m (1 to kLanes) times of one run, in their order, into pos and vel (Earth
+// radii, per minute); answers how many lanes from the first were formed: the first that fails
+// ends the run, and the lanes after it are not formed (the resonance integrator moves with
+// each time, as when the times are taken one by one).
+int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], double (*vel)[3]) {
   const QoTMsgp4Consts& c = *g_c;
   const double twopi = c.twoPi;
   const double x2o3 = c.twoThirds;
+  const double j2 = c.j2;
+  double sn[kLanes], cs[kLanes];
+  double xmdf[kLanes] = {}, argpm[kLanes], nodem[kLanes], mm[kLanes] = {}, tempa[kLanes], tempe[kLanes],
+      templ[kLanes];
+  for (int j = 0; j < m; ++j) {
+    const double t = ts[j];
+    xmdf[j] = s->manom + w.mdot * t;
+    argpm[j] = s->argp + w.argpdot * t;
+    const double nodedf = s->node + w.nodedot * t;
+    mm[j] = xmdf[j];
+    const double t2 = t * t;
+    nodem[j] = nodedf + w.nodecf * t2;
+    tempa[j] = 1.0 - w.cc1 * t;
+    tempe[j] = s->bstarMant * w.cc4 * t;
+    templ[j] = w.t2cof * t2;
+  }
+  if (w.isimp != 1) {
+    SinCosN(xmdf, sn, cs, m);
+    for (int j = 0; j < m; ++j) {
+      const double t = ts[j], t2 = t * t;
+      const double delomg = w.omgcof * t;
+      const double dm = 1.0 + w.eta * cs[j];
+      const double delm = w.xmcof * (dm * dm * dm - w.delmo);
+      const double temp = delomg + delm;
+      mm[j] = xmdf[j] + temp;
+      argpm[j] = argpm[j] - temp;
+      const double t3 = t2 * t;
+      const double t4 = t3 * t;
+      tempa[j] = tempa[j] - w.d2 * t2 - w.d3 * t3 - w.d4 * t4;
+      templ[j] = templ[j] + w.t3cof * t3 + t4 * (w.t4cof + t * w.t5cof);
+    }
+    SinCosN(mm, sn, cs, m);
+    for (int j = 0; j < m; ++j) tempe[j] = tempe[j] + s->bstarMant * w.cc5 * (sn[j] - w.sinmao);
+  }
+  // secular and lunar-solar terms, one time after the other
+  double am[kLanes], nm[kLanes], ep[kLanes], xincp[kLanes], argpp[kLanes] = {}, nodep[kLanes], mp[kLanes],
+      sinip[kLanes], cosip[kLanes], aycof[kLanes], xlcof[kLanes], con41[kLanes], x1mth2[kLanes],
+      x7thm1[kLanes];
+  int formed = m;
+  for (int j = 0; j < m && formed == m; ++j) {
+    const double t = ts[j];
+    double nmj = w.no;
+    double em = s->ecc;
+    double inclm = s->incl;
+    if (w.deep && !DpSec(t, s->argp, em, argpm[j], inclm, mm[j], nodem[j], nmj)) {
+      formed = j;
+      break;
+    }
+    // without resonance the mean motion is the epoch's, and so is its power
+    const double amj = (nmj == w.no ? w.aoPow : pow(c.ke / nmj, x2o3)) * tempa[j] * tempa[j];
+    nmj = c.ke / (amj * sqrt(amj));
+    em -= tempe[j];
+    if (g_opt.revFailures) {
+      if (em >= 1.0 || em < -0.001 || !(nmj > 0.0)) {
+        formed = j;
+        break;
+      }
+      if (em < 1.0e-6) em = 1.0e-6;
+    } else if (em < 0.0 || em >= 1.0) {
+      formed = j;
+      break;
+    }
+    double mmj = mm[j] + w.no * templ[j];
+    double xlm = mmj + argpm[j] + nodem[j];
+    const double nodemj = ReduceTurns(nodem[j], twopi, w.twoPiInv);
+    const double argpmj = ReduceTurns(argpm[j], twopi, w.twoPiInv);
+    xlm = ReduceTurns(xlm, twopi, w.twoPiInv);
+    mmj = ReduceTurns(xlm - argpmj - nodemj, twopi, w.twoPiInv);
+    am[j] = amj, nm[j] = nmj;
+    ep[j] = em, xincp[j] = inclm, argpp[j] = argpmj, nodep[j] = nodemj, mp[j] = mmj;
+    sinip[j] = w.sinio, cosip[j] = w.cosio;
+    aycof[j] = w.aycof, xlcof[j] = w.xlcof, con41[j] = w.con41, x1mth2[j] = w.x1mth2, x7thm1[j] = w.x7thm1;
+    if (w.deep) {
+      DpPer(t, false, ep[j], xincp[j], nodep[j], argpp[j], mp[j]);
+      if (xincp[j] < 0.0) {
+        xincp[j] = -xincp[j];
+        nodep[j] += c.pi;
+        argpp[j] -= c.pi;
+      }
+      if (g_opt.revFailures ? (ep[j] < 0.0 || ep[j] > 1.0) : (ep[j] < 0.0 || ep[j] >= 1.0)) {
+        formed = j;
+        break;
+      }
+      if (g_opt.revInclination) {
+        SinCos(xincp[j], sinip[j], cosip[j]);
+        aycof[j] = -0.5 * w.j3oj2 * sinip[j];
+        const double den = fabs(cosip[j] + 1.0) > 1.5e-12 ? 1.0 + cosip[j] : 1.5e-12;
+        xlcof[j] = -0.25 * w.j3oj2 * sinip[j] * (3.0 + 5.0 * cosip[j]) / den;
+        const double cosisq = cosip[j] * cosip[j];
+        con41[j] = 3.0 * cosisq - 1.0;
+        x1mth2[j] = 1.0 - cosisq;
+        x7thm1[j] = 7.0 * cosisq - 1.0;
+      }
+    }
+  }
+  m = formed;
+  if (m == 0) return 0;
+  // long-period periodics
+  double axnl[kLanes], aynl[kLanes], el2[kLanes], u[kLanes];
+  SinCosN(argpp, sn, cs, m);
+  for (int j = 0; j < m; ++j) {
+    axnl[j] = ep[j] * cs[j];
+    const double temp = 1.0 / (am[j] * (1.0 - ep[j] * ep[j]));
+    aynl[j] = ep[j] * sn[j] + temp * aycof[j];
+    const double xl = mp[j] + argpp[j] + nodep[j] + temp * xlcof[j] * axnl[j];
+    el2[j] = axnl[j] * axnl[j] + aynl[j] * aynl[j];
+    if (!g_opt.revFailures && el2[j] >= 1.0) {
+      m = j;
+      break;
+    }
+    u[j] = ReduceTurns(xl - nodep[j], twopi, w.twoPiInv);
+  }
+  if (m == 0) return 0;
+  // Kepler's equation, each lane stepping until its own end
+  double eo1[kLanes] = {}, sineo1[kLanes], coseo1[kLanes];
+  int steps[kLanes];
+  bool on[kLanes];
+  for (int j = 0; j < m; ++j) eo1[j] = u[j], sineo1[j] = 0.0, coseo1[j] = 1.0, steps[j] = 1, on[j] = true;
+  for (int left = m; left > 0;) {
+    SinCosN(eo1, sn, cs, m);
+    left = 0;
+    for (int j = 0; j < m; ++j) {
+      if (!on[j]) continue;
+      sineo1[j] = sn[j], coseo1[j] = cs[j];
+      if (g_opt.revKepler) {
+        double tem5 = 1.0 - coseo1[j] * axnl[j] - sineo1[j] * aynl[j];
+        tem5 = (u[j] - aynl[j] * coseo1[j] + axnl[j] * sineo1[j] - eo1[j]) / tem5;
+        if (fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
+        eo1[j] += tem5;
+        // Newton converges quadratically: after a step this small the next one is below
+        // 1e-13, so the loop's last sine and cosine (a step short of the root) differ from
+        // these by less than the loop's own tolerance. One evaluation fewer per state.
+        if (fabs(tem5) < 1.0e-7 && fabs(tem5) >= 1.0e-12) {
+          const double s0 = sineo1[j];
+          sineo1[j] += tem5 * coseo1[j];
+          coseo1[j] -= tem5 * s0;
+          on[j] = false;
+        } else {
+          on[j] = fabs(tem5) >= 1.0e-12 && ++steps[j] <= 10;
+        }
+      } else {
+        double d = (u[j] - aynl[j] * coseo1[j] + axnl[j] * sineo1[j] - eo1[j]) /
+                   (1.0 - coseo1[j] * axnl[j] - sineo1[j] * aynl[j]);
+        // near e = 1 an unlimited Newton step jumps to another branch and the state lands
+        // far off the orbit
+        if (fabs(d) >= 0.95) d = d > 0.0 ? 0.95 : -0.95;
+        if (fabs(d) <= 1.0e-6) {
+          on[j] = false;
+        } else {
+          eo1[j] += d;
+          on[j] = ++steps[j] <= 10;
+        }
+      }
+      left += on[j];
+    }
+  }
+  // short-period periodics
+  double mrt[kLanes], mvt[kLanes], rvdot[kLanes], su0[kLanes], cu0[kLanes], du[kLanes] = {},
+      xnode[kLanes] = {}, xinc[kLanes] = {};
+  for (int j = 0; j < m; ++j) {
+    const double ecose = axnl[j] * coseo1[j] + aynl[j] * sineo1[j];
+    const double esine = axnl[j] * sineo1[j] - aynl[j] * coseo1[j];
+    const double pl = am[j] * (1.0 - el2[j]);
+    if (pl < 0.0) {
+      m = j;
+      break;
+    }
+    const double rl = am[j] * (1.0 - ecose);
+    const double rdotl = sqrt(am[j]) * esine / rl;
+    const double rvdotl = sqrt(pl) / rl;
+    const double betal = sqrt(1.0 - el2[j]);
+    double temp = esine / (1.0 + betal);
+    const double sinu = am[j] / rl * (sineo1[j] - aynl[j] - axnl[j] * temp);
+    const double cosu = am[j] / rl * (coseo1[j] - axnl[j] + aynl[j] * temp);
+    const double sin2u = (cosu + cosu) * sinu;
+    const double cos2u = 1.0 - 2.0 * sinu * sinu;
+    temp = 1.0 / pl;
+    const double temp1 = 0.5 * j2 * temp;
+    const double temp2 = temp1 * temp;
+    mrt[j] = rl * (1.0 - 1.5 * temp2 * betal * con41[j]) + 0.5 * temp1 * x1mth2[j] * cos2u;
+    // the argument of latitude is atan2(sinu, cosu) less a small angle: its sine and cosine
+    // by the sum of angles, without the arc tangent
+    du[j] = 0.25 * temp2 * x7thm1[j] * sin2u;
+    const double hu = sqrt(sinu * sinu + cosu * cosu);
+    su0[j] = sinu / hu, cu0[j] = cosu / hu;
+    xnode[j] = nodep[j] + 1.5 * temp2 * cosip[j] * sin2u;
+    xinc[j] = xincp[j] + 1.5 * temp2 * cosip[j] * sinip[j] * cos2u;
+    mvt[j] = rdotl - nm[j] * temp1 * x1mth2[j] * sin2u / c.ke;
+    rvdot[j] = rvdotl + nm[j] * temp1 * (x1mth2[j] * cos2u + 1.5 * con41[j]) / c.ke;
+  }
+  if (m == 0) return 0;
+  double sdu[kLanes], cdu[kLanes], snod[kLanes], cnod[kLanes], sini[kLanes], cosi[kLanes];
+  SinCosN(du, sdu, cdu, m);
+  SinCosN(xnode, snod, cnod, m);
+  SinCosN(xinc, sini, cosi, m);
+  for (int j = 0; j < m; ++j) {
+    const double sinsu = su0[j] * cdu[j] - cu0[j] * sdu[j], cossu = cu0[j] * cdu[j] + su0[j] * sdu[j];
+    const double xmx = -snod[j] * cosi[j];
+    const double xmy = cnod[j] * cosi[j];
+    const double ux = xmx * sinsu + cnod[j] * cossu;
+    const double uy = xmy * sinsu + snod[j] * cossu;
+    const double uz = sini[j] * sinsu;
+    const double vx = xmx * cossu - cnod[j] * sinsu;
+    const double vy = xmy * cossu - snod[j] * sinsu;
+    const double vz = sini[j] * cossu;
+    pos[j][0] = mrt[j] * ux * c.distUnit;
+    pos[j][1] = mrt[j] * uy * c.distUnit;
+    pos[j][2] = mrt[j] * uz * c.distUnit;
+    vel[j][0] = (mvt[j] * ux + rvdot[j] * vx) * c.ke * c.distUnit;
+    vel[j][1] = (mvt[j] * uy + rvdot[j] * vy) * c.ke * c.distUnit;
+    vel[j][2] = (mvt[j] * uz + rvdot[j] * vz) * c.ke * c.distUnit;
+  }
+  return m;
+}
+
+}  // namespace
+
+void QoAsMSGP4Model(QoTMsgp4State* s, int32_t* init, double t, int32_t* failed) {
   *failed = 0;
   if (*init) {
     Init(s);
     *init = 0;
   }
-  const double j2 = c.j2;
-  const double xmdf = s->manom + w.mdot * t;
-  const double argpdf = s->argp + w.argpdot * t;
-  const double nodedf = s->node + w.nodedot * t;
-  double argpm = argpdf;
-  double mm = xmdf;
-  const double t2 = t * t;
-  double nodem = nodedf + w.nodecf * t2;
-  double tempa = 1.0 - w.cc1 * t;
-  double tempe = s->bstarMant * w.cc4 * t;
-  double templ = w.t2cof * t2;
-  if (w.isimp != 1) {
-    const double delomg = w.omgcof * t;
-    const double dm = 1.0 + w.eta * Cos(xmdf);
-    const double delm = w.xmcof * (dm * dm * dm - w.delmo);
-    const double temp = delomg + delm;
-    mm = xmdf + temp;
-    argpm = argpdf - temp;
-    const double t3 = t2 * t;
-    const double t4 = t3 * t;
-    tempa = tempa - w.d2 * t2 - w.d3 * t3 - w.d4 * t4;
-    tempe = tempe + s->bstarMant * w.cc5 * (Sin(mm) - w.sinmao);
-    templ = templ + w.t3cof * t3 + t4 * (w.t4cof + t * w.t5cof);
-  }
-  double nm = w.no;
-  double em = s->ecc;
-  double inclm = s->incl;
-  if (w.deep && !DpSec(t, s->argp, em, argpm, inclm, mm, nodem, nm)) {
+  double p[1][3], v[1][3];
+  if (ModelLanes(s, &t, 1, p, v) < 1) {
     *failed = 1;
     return;
   }
-  // without resonance the mean motion is the epoch's, and so is its power
-  const double am = (nm == w.no ? w.aoPow : pow(c.ke / nm, x2o3)) * tempa * tempa;
-  nm = c.ke / (am * sqrt(am));
-  em -= tempe;
-  if (g_opt.revFailures) {
-    if (em >= 1.0 || em < -0.001 || !(nm > 0.0)) {
-      *failed = 1;
-      return;
-    }
-    if (em < 1.0e-6) em = 1.0e-6;
-  } else if (em < 0.0 || em >= 1.0) {
-    *failed = 1;
-    return;
-  }
-  mm += w.no * templ;
-  double xlm = mm + argpm + nodem;
-  nodem = Reduce(nodem, twopi);
-  argpm = Reduce(argpm, twopi);
-  xlm = Reduce(xlm, twopi);
-  mm = Reduce(xlm - argpm - nodem, twopi);
-
-  double ep = em, xincp = inclm, argpp = argpm, nodep = nodem, mp = mm;
-  double sinip = w.sinio, cosip = w.cosio;
-  double aycof = w.aycof, xlcof = w.xlcof, con41 = w.con41, x1mth2 = w.x1mth2,
-         x7thm1 = w.x7thm1;
-  if (w.deep) {
-    DpPer(t, false, ep, xincp, nodep, argpp, mp);
-    if (xincp < 0.0) {
-      xincp = -xincp;
-      nodep += c.pi;
-      argpp -= c.pi;
-    }
-    if (g_opt.revFailures ? (ep < 0.0 || ep > 1.0) : (ep < 0.0 || ep >= 1.0)) {
-      *failed = 1;
-      return;
-    }
-    if (g_opt.revInclination) {
-      SinCos(xincp, sinip, cosip);
-      aycof = -0.5 * w.j3oj2 * sinip;
-      const double den = fabs(cosip + 1.0) > 1.5e-12 ? 1.0 + cosip : 1.5e-12;
-      xlcof = -0.25 * w.j3oj2 * sinip * (3.0 + 5.0 * cosip) / den;
-      const double cosisq = cosip * cosip;
-      con41 = 3.0 * cosisq - 1.0;
-      x1mth2 = 1.0 - cosisq;
-      x7thm1 = 7.0 * cosisq - 1.0;
-    }
-  }
-  // long-period periodics
-  double sinargpp, cosargpp;
-  SinCos(argpp, sinargpp, cosargpp);
-  const double axnl = ep * cosargpp;
-  double temp = 1.0 / (am * (1.0 - ep * ep));
-  const double aynl = ep * sinargpp + temp * aycof;
-  const double xl = mp + argpp + nodep + temp * xlcof * axnl;
-  const double el2 = axnl * axnl + aynl * aynl;
-  if (!g_opt.revFailures && el2 >= 1.0) {
-    *failed = 1;
-    return;
-  }
-  // Kepler's equation
-  const double u = Reduce(xl - nodep, twopi);
-  double eo1 = u;
-  double sineo1 = 0.0, coseo1 = 1.0;
-  if (g_opt.revKepler) {
-    double tem5 = 9999.9;
-    for (int ktr = 1; fabs(tem5) >= 1.0e-12 && ktr <= 10; ++ktr) {
-      SinCos(eo1, sineo1, coseo1);
-      tem5 = 1.0 - coseo1 * axnl - sineo1 * aynl;
-      tem5 = (u - aynl * coseo1 + axnl * sineo1 - eo1) / tem5;
-      if (fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
-      eo1 += tem5;
-      // Newton converges quadratically: after a step this small the next one is below
-      // 1e-13, so the loop's last sine and cosine (a step short of the root) differ from
-      // these by less than the loop's own tolerance. One evaluation fewer per state.
-      if (fabs(tem5) < 1.0e-7 && fabs(tem5) >= 1.0e-12) {
-        const double s0 = sineo1;
-        sineo1 += tem5 * coseo1;
-        coseo1 -= tem5 * s0;
-        break;
-      }
-    }
-  } else {
-    for (int i = 0; i < 10; ++i) {
-      SinCos(eo1, sineo1, coseo1);
-      double d = (u - aynl * coseo1 + axnl * sineo1 - eo1) / (1.0 - coseo1 * axnl - sineo1 * aynl);
-      // near e = 1 an unlimited Newton step jumps to another branch and the state lands
-      // far off the orbit
-      if (fabs(d) >= 0.95) d = d > 0.0 ? 0.95 : -0.95;
-      if (fabs(d) <= 1.0e-6) break;
-      eo1 += d;
-    }
-  }
-  // short-period periodics
-  const double ecose = axnl * coseo1 + aynl * sineo1;
-  const double esine = axnl * sineo1 - aynl * coseo1;
-  const double pl = am * (1.0 - el2);
-  if (pl < 0.0) {
-    *failed = 1;
-    return;
-  }
-  const double rl = am * (1.0 - ecose);
-  const double rdotl = sqrt(am) * esine / rl;
-  const double rvdotl = sqrt(pl) / rl;
-  const double betal = sqrt(1.0 - el2);
-  temp = esine / (1.0 + betal);
-  const double sinu = am / rl * (sineo1 - aynl - axnl * temp);
-  const double cosu = am / rl * (coseo1 - axnl + aynl * temp);
-  const double sin2u = (cosu + cosu) * sinu;
-  const double cos2u = 1.0 - 2.0 * sinu * sinu;
-  temp = 1.0 / pl;
-  const double temp1 = 0.5 * j2 * temp;
-  const double temp2 = temp1 * temp;
-  const double mrt = rl * (1.0 - 1.5 * temp2 * betal * con41) + 0.5 * temp1 * x1mth2 * cos2u;
-  // the argument of latitude is atan2(sinu, cosu) less a small angle: its sine and cosine
-  // by the sum of angles, without the arc tangent
-  const double du = 0.25 * temp2 * x7thm1 * sin2u;
-  const double hu = sqrt(sinu * sinu + cosu * cosu);
-  const double su0 = sinu / hu, cu0 = cosu / hu;
-  double sdu, cdu;
-  SinCos(du, sdu, cdu);
-  const double sinsu = su0 * cdu - cu0 * sdu, cossu = cu0 * cdu + su0 * sdu;
-  const double xnode = nodep + 1.5 * temp2 * cosip * sin2u;
-  const double xinc = xincp + 1.5 * temp2 * cosip * sinip * cos2u;
-  const double mvt = rdotl - nm * temp1 * x1mth2 * sin2u / c.ke;
-  const double rvdot = rvdotl + nm * temp1 * (x1mth2 * cos2u + 1.5 * con41) / c.ke;
-  double snod, cnod, sini, cosi;
-  SinCos(xnode, snod, cnod);
-  SinCos(xinc, sini, cosi);
-  const double xmx = -snod * cosi;
-  const double xmy = cnod * cosi;
-  const double ux = xmx * sinsu + cnod * cossu;
-  const double uy = xmy * sinsu + snod * cossu;
-  const double uz = sini * sinsu;
-  const double vx = xmx * cossu - cnod * sinsu;
-  const double vy = xmy * cossu - snod * sinsu;
-  const double vz = sini * cossu;
-  s->pos[0] = mrt * ux * c.distUnit;
-  s->pos[1] = mrt * uy * c.distUnit;
-  s->pos[2] = mrt * uz * c.distUnit;
-  s->vel[0] = (mvt * ux + rvdot * vx) * c.ke * c.distUnit;
-  s->vel[1] = (mvt * uy + rvdot * vy) * c.ke * c.distUnit;
-  s->vel[2] = (mvt * uz + rvdot * vz) * c.ke * c.distUnit;
+  for (int k = 0; k < 3; ++k) s->pos[k] = p[0][k], s->vel[k] = v[0][k];
 }
 
 int32_t QoAsMSGP4GridCount(double start, double stop, double step) {
@@ -1041,43 +1163,56 @@ void QoAsMSGP4Run(QoTMsgp4State* s, double* times, double* pos, double* vel, int
     if (s->ecc < 1e-05) s->ecc = 1e-05;
   }
   double t = s->start;
-  int32_t init = 1;
   int32_t n = 0;
   if (g_progress && g_progress(0, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
     err = QO_AS_ERR_MISSING_OUTPUT;
     return;
   }
+  Init(s);
   int32_t failed = 0;
   int32_t shown = 0;
-  for (;;) {
-    QoAsMSGP4Model(s, &init, t, &failed);
-    if (!failed) {
-      const double r2 = s->pos[0] * s->pos[0] + s->pos[1] * s->pos[1] + s->pos[2] * s->pos[2];
-      const double v2 = s->vel[0] * s->vel[0] + s->vel[1] * s->vel[1] + s->vel[2] * s->vel[2];
-      // every state is tested: a decaying orbit goes below the surface after the first one
-      if (!std::isfinite(r2) || !std::isfinite(v2) || r2 < c.distUnit * c.distUnit) failed = 1;
+  for (bool end = false; !end && !failed;) {
+    // the next times of the grid, stepped as one at a time
+    double ts[kLanes];
+    int m = 0;
+    while (m < kLanes && !end) {
+      ts[m++] = t;
+      const double prev = t;
+      t += s->step;
+      if (t > s->stop) {
+        if (fabs(prev - s->stop) <= 1e-6) end = true;
+        t = s->stop;
+      }
+      if (n + m >= room) end = true;  // cannot happen when the room is the grid's count
     }
-    if (failed) break;
-    times[n] = t * 60.0;
-    for (int k = 0; k < 3; ++k) {
-      pos[3 * n + k] = s->pos[k] * c.mPerRadius;
-      vel[3 * n + k] = s->vel[k] * c.mpsPerRadiusMin;
-    }
-    ++n;
-    const double prev = t;
-    t += s->step;
-    if (t > s->stop) {
-      if (fabs(prev - s->stop) <= 1e-6) break;
-      t = s->stop;
-    }
-    if (n >= room) break;  // cannot happen when the room is the grid's count
-    // the display hears of each new percent, not of every state (it costs more than one)
-    const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(n) * 80 / need);
-    if (g_progress && percent != shown) {
-      shown = percent;
-      if (g_progress(percent, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
-        err = QO_AS_ERR_MISSING_OUTPUT;
-        return;
+    double p[kLanes][3], v[kLanes][3];
+    const int formed = ModelLanes(s, ts, m, p, v);
+    for (int j = 0; j < m; ++j) {
+      if (j < formed) {
+        const double r2 = p[j][0] * p[j][0] + p[j][1] * p[j][1] + p[j][2] * p[j][2];
+        const double v2 = v[j][0] * v[j][0] + v[j][1] * v[j][1] + v[j][2] * v[j][2];
+        // every state is tested: a decaying orbit goes below the surface after the first one
+        if (!std::isfinite(r2) || !std::isfinite(v2) || r2 < c.distUnit * c.distUnit) failed = 1;
+      } else {
+        failed = 1;
+      }
+      if (failed) break;
+      for (int k = 0; k < 3; ++k) s->pos[k] = p[j][k], s->vel[k] = v[j][k];
+      times[n] = ts[j] * 60.0;
+      for (int k = 0; k < 3; ++k) {
+        pos[3 * n + k] = p[j][k] * c.mPerRadius;
+        vel[3 * n + k] = v[j][k] * c.mpsPerRadiusMin;
+      }
+      ++n;
+      if (end && j + 1 == m) break;
+      // the display hears of each new percent, not of every state (it costs more than one)
+      const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(n) * 80 / need);
+      if (g_progress && percent != shown) {
+        shown = percent;
+        if (g_progress(percent, reserved) == QO_AS_ERR_MISSING_OUTPUT) {
+          err = QO_AS_ERR_MISSING_OUTPUT;
+          return;
+        }
       }
     }
   }

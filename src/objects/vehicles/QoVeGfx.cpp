@@ -390,6 +390,11 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
   for (int32_t k = 1; k <= n; ++k) {
     auto* iv = static_cast<const QoTUtInterval*>(QoUtListGetNthEntry(k, draw, e));
     if (!iv || iv->start > times[count - 1] || iv->stop < times[0] || iv->stop < iv->start) continue;
+    // a piece over every sample is the tables as they are, with no copy of either
+    if (iv->start <= times[0] && iv->stop >= times[count - 1] && count >= 2 && (!wantLla || lla)) {
+      QoVeGfxAddPath(wantLla ? lla : nullptr, pos, count, viewKind);
+      continue;
+    }
     QoTVePieceSamples samples{};
     QoVeGfxPiece(times, pos, nullptr, count, iv->start, iv->stop, pf, nullptr, nullptr, &samples);
     const int32_t m = static_cast<int32_t>(pf.size() / 3);
