@@ -244,3 +244,16 @@ void CPyxSheet::ObjectRemoved(const std::string& path) {
   (void)path;
   Close();
 }
+
+void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request, QoErr& err) {
+  err = 0;
+  if (!path || !tool || !*tool) {
+    err = QO_ERR_NULL_ARG;
+    return;
+  }
+  // {target path, window kind (a tool for that object alone), name, parent window, request}
+  constexpr QoWord kToolForObject = 1003;
+  const QoWord arg[5] = {reinterpret_cast<QoWord>(path), kToolForObject, reinterpret_cast<QoWord>(tool), parent,
+                         request};
+  ExecFirst("/", QO_DOWN, "UiDisplayDlg", reinterpret_cast<QoWord>(arg), err);
+}

@@ -73,6 +73,10 @@ struct QoTUiPageDesc {
 // The page message "Ui" + verb + tab + page (no tab for a stand-alone page).
 std::string QoUiPageMessage(const char* verb, const QoTUiPageDesc& d);
 
+// The tool-dialog request: "UiDisplayDlg" from below the root (first answer, the
+// Application's) opens the tool of that name for the object.
+void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request, QoErr& err);
+
 // What the sheet asks of its window.
 class CQoPropertyPage;
 class CPyxSheetHost : public CQoWidgetHost {
