@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 #include "ui/pages/QoUiWidgets.h"
@@ -80,12 +79,11 @@ void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool dow
     p.drawText(face, Qt::AlignCenter, label);
   }
   if (focus) {
-    QStyleOptionFocusRect f;
-    if (button) f.initFrom(button);
-    f.rect = r.adjusted(3, 3, -3, -3);
-    f.state = QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-    f.backgroundColor = QApplication::palette().color(QPalette::Button);
-    style->drawPrimitive(QStyle::PE_FrameFocusRect, &f, &p, button);
+    // a dotted rectangle just outside the face, in the button's text colour
+    const QPalette pal = QApplication::palette();
+    p.setPen(QPen(pal.color(QPalette::Active, QPalette::ButtonText), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(3, 3, -4, -4));
   }
 }
 
