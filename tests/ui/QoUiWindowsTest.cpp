@@ -107,7 +107,10 @@ TEST_F(Windows, TwoSheetsOfOneObjectAreNumberedAndListed) {
   EXPECT_EQ(WindowMenu().back(), "Sat1-Basic");
   ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", QoUiOpenWindows().front()->link->window, err);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Sat1-Basic"}));
-  // the Window-menu entry brings its window to the top
+  // the Window-menu entry is offered while its window is open, and brings it to the top
+  const uint32_t entry = QoUiOpenWindows().back()->menuId;
+  EXPECT_EQ(view->UpdateMenuItem(entry), 1);
+  EXPECT_EQ(view->UpdateMenuItem(entry + 1), 0);
   view->OnCommand(QoUiOpenWindows().back()->menuId);
   EXPECT_EQ(factory.raised.back(), QoUiOpenWindows().back()->link->window);
 }
