@@ -558,6 +558,36 @@ TEST_F(Sheets, PageMessagesComeInTheirOrder) {
                                               "deselect T1", "deselect T2", "free T1", "free T2"}));
 }
 
+QoWord ClearMapCtrlH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("clear map picks " + Last(p));
+  return 0;
+}
+
+TEST_F(Sheets, MapPicksAreClearedBeforeEveryTabSelectAndAPageReloadsFromItsBlock) {
+  static const QoTMethod clear[] = {{"ClearMapCtrl", ClearMapCtrlH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Scenario", clear, 1, err);
+  const auto objs = Targets(1);
+  Sent().clear();
+  CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Graphics", "Look", 0, 0}}, &host);
+  ASSERT_TRUE(sheet.Open());
+  sheet.SelectPage(1);
+  sheet.SelectPage(0);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "layout GraphicsLook", "init T1",
+                                              "clear map picks Sc1", "select T1", "deselect T1",
+                                              "clear map picks Sc1", "clear map picks Sc1", "select T1"}));
+  // a change made elsewhere (a map pick) reaches the controls through the page of its block
+  auto* b = static_cast<Block*>(sheet.Page(0)->ValueBlock());
+  b->size.value = 42;
+  b->size.state.refresh = 1;
+  QoUiUpdatePageOf(b);
+  EXPECT_EQ(host.controls[100].text, "42.00");
+  sheet.Close();
+  b = nullptr;
+  QoUiUpdatePageOf(&host);  // no page shows it: nothing
+}
+
 TEST_F(Sheets, AVerifyMessageKeepsItsPageAndNothingApplies) {
   const auto objs = Targets(1);
   CPyxSheet sheet(objs, "Basic", Basic(), &host);
