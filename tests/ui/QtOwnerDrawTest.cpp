@@ -214,6 +214,15 @@ TEST_F(QtPagesDrawn, LabelsAndItemsNamingBitmapsShowThemAndToolsShowTheirMasksBu
   all->close();
   QApplication::processEvents();
   EXPECT_EQ(Open("Done", 12), nullptr);
+  // a tool the class has no page for opens on its error page, which says so
+  QDialog* missing = Open("No Such Tool", 12);
+  ASSERT_NE(missing, nullptr);
+  bool said = false;
+  for (QLabel* l : missing->findChildren<QLabel*>())
+    said |= l->text().contains("The page No Such Tool has no layout") && l->text().contains(QString::fromStdString(P("Facility/Kourou")));
+  EXPECT_TRUE(said);
+  missing->close();
+  QApplication::processEvents();
 }
 
 }  // namespace
