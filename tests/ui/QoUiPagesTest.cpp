@@ -210,6 +210,8 @@ struct RecControl : CQoControl {
   void SetThreeState(bool on) override { threeState = on; }
   void SetItems(const std::vector<std::string>& i) override { items = i; }
   void SetItemExtras(const std::vector<int32_t>& e) override { extras = e; }
+  const QoTUiDrawing* drawing = nullptr;
+  void SetDrawing(const QoTUiDrawing* d) override { drawing = d; }
   std::vector<int32_t> extras;
   void SetCurrent(int i) override { current = i; }
   int Current() const override { return current; }
@@ -409,6 +411,36 @@ TEST(WidgetKinds, DialogAndToolButtonsOpenWhatTheyNameWhenAllowed) {
   EXPECT_EQ(host.controls[8].extras, (std::vector<int32_t>{0, 1}));
   EXPECT_TRUE(host.controls[9].extras.empty());
   EXPECT_EQ(host.controls[8].current, 1);
+}
+
+TEST(WidgetKinds, ADrawingIsAsLargeAsItsFarthestPointAndRepaintsWhenFlagged) {
+  struct Case {
+    std::vector<QoTUiDrawText> texts;
+    std::vector<QoTUiDrawPolygon> polygons;
+    int32_t width, height;
+  } cases[] = {
+      {{}, {}, 55, 55},                                  // at least 50 by 50, plus 5
+      {{{30, 20, "a", 0}}, {}, 55, 55},
+      {{{100, 10, "far", 0}}, {{{{10, 70}, {20, 75}}, 0}}, 105, 80},
+      {{}, {{{{5, 5}, {60, 49}, {49, 60}}, 0xff0000}}, 65, 65},
+  };
+  for (const Case& c : cases) {
+    QoTUiDrawing d;
+    d.texts = c.texts;
+    d.polygons = c.polygons;
+    int32_t w = 0, h = 0;
+    QoUiDrawingExtent(d, w, h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+  }
+  RecHost host;
+  QoTUiDrawing d;
+  CQoWidgetList w(&host, nullptr);
+  w.Add({QO_UI_DRAWING, 4, 1, &d, ""});
+  EXPECT_EQ(w.UpdateAll(), 1);
+  EXPECT_EQ(host.controls[4].drawing, &d);
+  EXPECT_TRUE(host.controls[4].shown);
+  EXPECT_EQ(w.UpdateAll(), 0);
 }
 
 // ---- the framework on a test class with two tabs

@@ -119,6 +119,33 @@ TEST(QtOwnerDraw, BitmapButtonsShowTheirBitmapOrLabelAndTheirFocus) {
   EXPECT_NE(draw(true, false, false, "", &green), withBitmap);
 }
 
+TEST(QtOwnerDraw, ADrawingPaintsAWhiteAreaItsTextsAndItsPolygons) {
+  qtshots::QtApp("test_ui");
+  QoTUiDrawing d;
+  d.texts = {{10, 40, "Az", 0x0000ff}};
+  d.polygons = {{{{60, 10}, {80, 10}, {80, 30}}, 0xff0000}};
+  QImage img(120, 60, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  {
+    QPainter p(&img);
+    QFont f = p.font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
+    QoUiPaintDrawing(p, d);
+  }
+  // the white area reaches the farthest point plus 5: 85 by 55 (at least 50 by 50, plus 5)
+  EXPECT_EQ(At(img, 84, 54), QColor(Qt::white));
+  EXPECT_EQ(At(img, 85, 20), QColor(Qt::black));
+  EXPECT_EQ(At(img, 20, 55), QColor(Qt::black));
+  // the text stands above its point, in its colour, on the white
+  EXPECT_TRUE(HasColour(img, QRect(10, 25, 30, 15), QColor(0, 0, 255)));
+  EXPECT_FALSE(HasColour(img, QRect(0, 41, 60, 14), QColor(0, 0, 255)));
+  // the polygon's outline in its colour, its inside left white
+  EXPECT_EQ(At(img, 70, 10), QColor(255, 0, 0));
+  EXPECT_EQ(At(img, 80, 20), QColor(255, 0, 0));
+  EXPECT_EQ(At(img, 77, 15), QColor(Qt::white));
+}
+
 // ---- in a page: the bitmaps a label and a choice item name, found under Home's Pixmaps
 struct DrawBlock {
   QoTUiButton picture, text;

@@ -22,6 +22,7 @@ QoTUiWidgetState* QoUiWidgetStateOf(const QoTUiWidget& w) {
     case QO_UI_GROUP: return &static_cast<QoTUiStatic*>(w.desc)->state;
     case QO_UI_FILE: return &static_cast<QoTUiFile*>(w.desc)->state;
     case QO_UI_SLIDER: return &static_cast<QoTUiSlider*>(w.desc)->state;
+    case QO_UI_DRAWING: return &static_cast<QoTUiDrawing*>(w.desc)->state;
     default: return nullptr;
   }
 }
@@ -175,6 +176,9 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
       c->SetSelectedRows(sel);
       break;
     }
+    case QO_UI_DRAWING:
+      c->SetDrawing(static_cast<QoTUiDrawing*>(w.desc));
+      break;
     case QO_UI_SLIDER: {
       auto* d = static_cast<QoTUiSlider*>(w.desc);
       int lo = 0, hi = 0;

@@ -79,6 +79,8 @@ class CQoControl {
     (void)index, (void)title, (void)width, (void)align;
   }
   virtual void SetRows(const std::vector<std::vector<std::string>>& rows) { (void)rows; }
+  // drawings: shown and painted again from the descriptor
+  virtual void SetDrawing(const QoTUiDrawing* drawing) { (void)drawing; }
   // sliders
   virtual void SetRange(int low, int high) { (void)low, (void)high; }
   virtual void SetPosition(int position) { (void)position; }

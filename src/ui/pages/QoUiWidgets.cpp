@@ -356,3 +356,12 @@ std::string QoUiBitmapPath(const std::string& name) {
   QoUiFindPixmap(home && !e ? home : nullptr, file, out);
   return out;
 }
+
+void QoUiDrawingExtent(const QoTUiDrawing& d, int32_t& width, int32_t& height) {
+  int32_t w = 50, h = 50;
+  for (const QoTUiDrawText& t : d.texts) w = std::max(w, t.x), h = std::max(h, t.y);
+  for (const QoTUiDrawPolygon& p : d.polygons)
+    for (const auto& [x, y] : p.points) w = std::max(w, x), h = std::max(h, y);
+  width = w + 5;
+  height = h + 5;
+}

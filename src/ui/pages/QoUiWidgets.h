@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -181,6 +182,27 @@ bool QoUiFileAccepted(const QoTUiFile& f, const std::string& path);
 // The chooser's outcome: each accepted file in turn sets directory and file and calls the
 // change callback once (with the value block). Answers the number of callbacks.
 int32_t QoUiFileChosen(QoTUiFile& f, const std::vector<std::string>& paths, void* valueBlock);
+
+// A drawing (kind 20): a background bitmap, or a white area as large as its elements, with
+// texts and polygons on it. Points are pixels from the drawing's top left; colours 0xRRGGBB.
+struct QoTUiDrawText {
+  int32_t x = 0, y = 0;  // the text's bottom left
+  std::string text;
+  uint32_t colour = 0;
+};
+struct QoTUiDrawPolygon {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  uint32_t colour = 0;
+};
+struct QoTUiDrawing {
+  QoTUiWidgetState state;
+  std::string background;  // a bitmap file's name, or empty
+  std::vector<QoTUiDrawText> texts;
+  std::vector<QoTUiDrawPolygon> polygons;
+};
+// The white area of a drawing without its background: the farthest point of its elements,
+// at least 50 by 50, plus 5.
+void QoUiDrawingExtent(const QoTUiDrawing& d, int32_t& width, int32_t& height);
 
 // ---- pictures
 // Home/PyxData/Pixmaps/file as `out`; false when that is no readable file.

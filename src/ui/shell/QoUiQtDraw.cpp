@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPolygon>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -134,4 +136,46 @@ void QtChoiceBox::paintEvent(QPaintEvent* e) {
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
   const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
   QoUiDrawChoiceItem(p, edit, currentText(), ItemBitmap(currentIndex()), hasFocus(), isEnabled());
+}
+
+void QoUiPaintDrawing(QPainter& p, const QoTUiDrawing& d) {
+  if (const QImage* bg = QoUiQtBitmap(d.background)) {
+    p.drawImage(QPoint(0, 0), *bg);
+  } else {
+    int32_t w = 0, h = 0;
+    QoUiDrawingExtent(d, w, h);
+    p.fillRect(QRect(0, 0, w, h), Qt::white);
+  }
+  auto colour = [](uint32_t c) { return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff); };
+  const QFontMetrics fm(p.font());
+  for (const QoTUiDrawText& t : d.texts) {
+    p.setPen(colour(t.colour));
+    const QString text = QString::fromStdString(t.text);
+    p.drawText(QRect(t.x, t.y - fm.height(), fm.horizontalAdvance(text) + 2, fm.height()), Qt::AlignLeft | Qt::AlignBottom,
+               text);
+  }
+  p.setBrush(Qt::NoBrush);
+  for (const QoTUiDrawPolygon& poly : d.polygons) {
+    QPolygon q;
+    for (const auto& [x, y] : poly.points) q << QPoint(x, y);
+    p.setPen(colour(poly.colour));
+    p.drawPolygon(q);
+  }
+}
+
+void QtDrawingView::SetDrawing(const QoTUiDrawing* d) {
+  drawing_ = d;
+  if (d) {
+    int32_t w = 0, h = 0;
+    QoUiDrawingExtent(*d, w, h);
+    if (const QImage* bg = QoUiQtBitmap(d->background)) w = bg->width(), h = bg->height();
+    setMinimumSize(w, h);
+  }
+  update();
+}
+
+void QtDrawingView::paintEvent(QPaintEvent*) {
+  if (!drawing_) return;
+  QPainter p(this);
+  QoUiPaintDrawing(p, *drawing_);
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QWidget>
 
 class QPainter;
 
@@ -28,6 +29,24 @@ void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool dow
 // The bitmap a label or choice item names (".bmp" added) under the Application's Home,
 // loaded once per name; null when it does not load.
 const QImage* QoUiQtBitmap(const std::string& name);
+
+// A drawing (kind 20): its background bitmap, or a white area as large as its elements
+// (QoUiDrawingExtent); then its texts, transparent, in their colour with their point at their
+// bottom left, and its polygons' outlines in their colour.
+struct QoTUiDrawing;
+void QoUiPaintDrawing(QPainter& p, const QoTUiDrawing& drawing);
+
+class QtDrawingView : public QWidget {
+ public:
+  explicit QtDrawingView(QWidget* parent) : QWidget(parent) {}
+  void SetDrawing(const QoTUiDrawing* drawing);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  const QoTUiDrawing* drawing_ = nullptr;
+};
 
 // A push button of kinds 4, 13, 16 and 18.
 class QtBitmapButton : public QPushButton {

@@ -137,6 +137,9 @@ class QtControl : public CQoControl {
       }
     }
   }
+  void SetDrawing(const QoTUiDrawing* d) override {
+    if (auto* v = dynamic_cast<QtDrawingView*>(w_)) v->SetDrawing(d);
+  }
   void SetRange(int lo, int hi) override {
     if (auto* s = qobject_cast<QSlider*>(w_)) s->setRange(lo, hi);
   }
@@ -424,6 +427,12 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           ctl[id] = std::make_unique<QtControl>(t);
           // a clicked row reaches the page's select callback
           QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_DRAWING: {
+          auto* v = new QtDrawingView(w);
+          place(v);
+          ctl[id] = std::make_unique<QtControl>(v);
           break;
         }
         case QO_UI_SLIDER: {
