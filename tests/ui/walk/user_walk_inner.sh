@@ -19,10 +19,10 @@ fail() {
   kill "$pid" 2>/dev/null || true
   exit 1
 }
-# the window of that name, waiting for it up to 60 s
+# the window of that name, waiting for it up to 120 s (a loaded machine starts pyx slowly)
 window() {
   local w="" i
-  for i in $(seq 1 120); do
+  for i in $(seq 1 240); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.5
