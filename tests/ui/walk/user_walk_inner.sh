@@ -29,6 +29,15 @@ window() {
   done
   return 1
 }
+# until that many windows of the name are shown, up to 60 s
+wait_count() {
+  local i
+  for i in $(seq 1 120); do
+    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" = "$2" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
 focus() {  # without a window manager the pointer's window takes the keys
   xdotool mousemove --window "$1" 100 100 2>/dev/null || true
   xdotool windowfocus "$1" 2>/dev/null || true
@@ -123,8 +132,7 @@ shot_window typed "$sheet"
 click_text typed QPushButton Apply || fail "no Apply button"
 sleep 1
 click_text typed QPushButton OK || fail "no OK button"
-sleep 2
-xdotool search --onlyvisible --name "^Canberra - Basic Properties$" >/dev/null && fail "OK did not close the sheet"
+wait_count "^Canberra - Basic Properties$" 0 || fail "OK did not close the sheet"
 # the connection sees the new latitude
 reply=$(command "POSITION */Facility/Canberra") || fail "no reply to POSITION on port $port"
 echo "$reply" >"$out/position-reply"
@@ -137,8 +145,7 @@ xdotool windowmove "$first" 700 0
 sleep 1
 focus "$main"
 xdotool key ctrl+b
-sleep 2
-[ "$(xdotool search --onlyvisible --name "^Canberra - Basic Properties$" | wc -l)" = 2 ] || fail "the second Ctrl+B opened no second sheet"
+wait_count "^Canberra - Basic Properties$" 2 || fail "the second Ctrl+B opened no second sheet"
 for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$"); do xdotool windowmove "$w" 700 0; done
 sleep 2
 focus "$main"
@@ -159,7 +166,7 @@ for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$");
   xdotool key Escape
   sleep 1
 done
-xdotool search --onlyvisible --name "^Canberra - Basic Properties$" >/dev/null && fail "Escape left a sheet open"
+wait_count "^Canberra - Basic Properties$" 0 || fail "Escape left a sheet open"
 # a new satellite: the scenario now has unsaved changes
 xdotool mousemove "$bx" "$by" click 1
 sleep 2
