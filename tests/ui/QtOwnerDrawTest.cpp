@@ -31,6 +31,21 @@ QImage TwoColours(int w, int h) {
   return b;
 }
 
+// A black image of that size painted by `paint` with the application font, unsmoothed.
+template <class F>
+QImage Painted(int w, int h, F paint) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  {
+    QPainter p(&img);
+    QFont f = p.font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
+    paint(p, img.rect());
+  }
+  return img;
+}
+
 bool HasColour(const QImage& img, const QRect& r, const QColor& c) {
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x)
@@ -54,15 +69,9 @@ TEST(QtOwnerDraw, ChoiceItemsDrawTheirBitmapToTheRowsHeightOrTheirText) {
       {false, false, false, Pal(QPalette::Active, QPalette::Button), Pal(QPalette::Disabled, QPalette::WindowText)},
   };
   for (const Case& c : cases) {
-    QImage row(80, 16, QImage::Format_RGB32);
-    row.fill(Qt::black);
-    {
-      QPainter p(&row);
-      QFont f = p.font();
-      f.setStyleStrategy(QFont::NoAntialias);
-      p.setFont(f);
-      QoUiDrawChoiceItem(p, row.rect(), "Hatch", c.bitmap ? &bmp : nullptr, c.selected, c.enabled);
-    }
+    const QImage row = Painted(80, 16, [&](QPainter& p, const QRect& r) {
+      QoUiDrawChoiceItem(p, r, "Hatch", c.bitmap ? &bmp : nullptr, c.selected, c.enabled);
+    });
     const std::string what = std::to_string(c.bitmap) + std::to_string(c.selected) + std::to_string(c.enabled);
     // the rest of the row is the background
     EXPECT_EQ(At(row, 70, 8), c.background) << what;
@@ -124,15 +133,7 @@ TEST(QtOwnerDraw, ADrawingPaintsAWhiteAreaItsTextsAndItsPolygons) {
   QoTUiDrawing d;
   d.texts = {{10, 40, "Az", 0x0000ff}};
   d.polygons = {{{{60, 10}, {80, 10}, {80, 30}}, 0xff0000}};
-  QImage img(120, 60, QImage::Format_RGB32);
-  img.fill(Qt::black);
-  {
-    QPainter p(&img);
-    QFont f = p.font();
-    f.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(f);
-    QoUiPaintDrawing(p, d);
-  }
+  const QImage img = Painted(120, 60, [&](QPainter& p, const QRect&) { QoUiPaintDrawing(p, d); });
   // the white area reaches the farthest point plus 5: 85 by 55 (at least 50 by 50, plus 5)
   EXPECT_EQ(At(img, 84, 54), QColor(Qt::white));
   EXPECT_EQ(At(img, 85, 20), QColor(Qt::black));
