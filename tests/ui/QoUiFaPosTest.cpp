@@ -8,6 +8,8 @@
 #include "../app/StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
 #include "objects/places/QoFac.h"
 #include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/QoUiPageFramework.h"
@@ -247,6 +249,24 @@ TEST_F(FaPos, AMapPickKeepsAltitudeAndCaptionsAndMovesThePlaceAtOnce) {
   EXPECT_DOUBLE_EQ(fa->altitude, alt);
   EXPECT_EQ(b->caption1.text, "kept");
   EXPECT_NEAR(b->coord1.value, 10 * kDeg, 1e-12);
+  // picked on a map window: while the page is in front, the scenario's maps call it back
+  QoErr err = 0;
+  auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(kCanberra, QO_UPLOCAL, "MapInfo", 0, err));
+  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
+  QoTGxWindow* win = maps->maps[0]->window;
+  ExecFirst(kCanberra, QO_LOCAL, "UiTabSelectBasicPosition", reinterpret_cast<QoWord>(rec), err);
+  ASSERT_NE(win->slots[1].fn, nullptr);
+  QoTGxMapPoint pt{};
+  pt.lat = -12 * kDeg;
+  pt.lon = 130 * kDeg;
+  pt.button = 1;
+  win->slots[1].fn(&pt, win->slots[1].data);
+  EXPECT_NEAR(fa->latitude, -12 * kDeg, 1e-12);
+  EXPECT_NEAR(fa->longitude, 130 * kDeg, 1e-12);
+  EXPECT_DOUBLE_EQ(fa->altitude, alt);
+  EXPECT_NEAR(b->coord2.value, 130 * kDeg, 1e-12);
+  ExecFirst(kCanberra, QO_LOCAL, "UiTabDeselectBasicPosition", reinterpret_cast<QoWord>(rec), err);
+  EXPECT_EQ(win->slots[1].fn, nullptr);
   Free(rec);
   // the target's page is the same page
   QoTUiPageRec* t = Init(kTarget);

@@ -209,6 +209,10 @@ struct RecControl : CQoControl {
   int Check() const override { return check; }
   void SetThreeState(bool on) override { threeState = on; }
   void SetItems(const std::vector<std::string>& i) override { items = i; }
+  void SetItemExtras(const std::vector<int32_t>& e) override { extras = e; }
+  const QoTUiDrawing* drawing = nullptr;
+  void SetDrawing(const QoTUiDrawing* d) override { drawing = d; }
+  std::vector<int32_t> extras;
   void SetCurrent(int i) override { current = i; }
   int Current() const override { return current; }
   void SetSelectedRows(const std::vector<int>& r) override { rows = r; }
@@ -235,6 +239,9 @@ struct RecHost : CPyxSheetHost {
   void ShowErrorPage(const std::string& page, const std::string&, const std::string&) override {
     errorPages.push_back(page);
   }
+  std::vector<std::string> opened;
+  void OpenSubPage(const QoTUiButton& b) override { opened.push_back("page " + b.page); }
+  void OpenTool(const std::string& tool) override { opened.push_back("tool " + tool); }
 };
 
 TEST(WidgetKinds, LoadOnlyFlaggedAndReadBack) {
@@ -315,6 +322,125 @@ TEST(WidgetKinds, LoadOnlyFlaggedAndReadBack) {
   w.ReadBack(30);
   EXPECT_EQ(list.rows[1].selected, 1);
   EXPECT_EQ(list.current, 2);
+}
+
+// What the before callbacks answer, and what ran.
+int g_allow = 1;
+std::vector<std::string> g_ran;
+int32_t Before(void*) {
+  g_ran.push_back("before");
+  return g_allow;
+}
+int32_t After(void*) {
+  g_ran.push_back("after");
+  return 0;
+}
+int32_t Change(void*) {
+  g_ran.push_back("change");
+  return 0;
+}
+int32_t Double(void*) {
+  g_ran.push_back("double");
+  return 0;
+}
+
+TEST(WidgetKinds, DialogAndToolButtonsOpenWhatTheyNameWhenAllowed) {
+  struct Case {
+    uint32_t kind;
+    const char* page;
+    bool before;
+    int allow;
+    std::vector<std::string> opened, ran;
+  } cases[] = {
+      {QO_UI_DIALOG_BUTTON, "Advanced", false, 1, {"page Advanced"}, {"after", "change"}},
+      {QO_UI_DIALOG_BUTTON, "Advanced", true, 1, {"page Advanced"}, {"before", "after", "change"}},
+      {QO_UI_DIALOG_BUTTON, "Advanced", true, 0, {}, {"before", "change"}},  // refused: no after
+      {QO_UI_TOOL_BUTTON, "Access", true, 1, {"tool Access"}, {"before", "after", "change"}},
+      {QO_UI_TOOL_BUTTON, "Access", true, 2, {}, {"before", "change"}},  // only 1 opens
+      {QO_UI_DIALOG_BUTTON, "", true, 1, {}, {"change"}},  // no page: its change callback alone
+      {QO_UI_BUTTON, "Advanced", true, 1, {}, {"change"}},  // a push button opens nothing
+  };
+  for (const Case& c : cases) {
+    RecHost host;
+    QoTUiButton b;
+    b.label = "Go";
+    b.page = c.page;
+    b.before = c.before ? Before : nullptr;
+    b.after = After;
+    b.change = Change;
+    g_allow = c.allow;
+    g_ran.clear();
+    CQoWidgetList w(&host, nullptr);
+    w.Add({c.kind, 5, 1, &b, ""});
+    w.UpdateAll();
+    EXPECT_EQ(host.controls[5].text, "Go");
+    EXPECT_EQ(w.ReadBack(5), 1);
+    EXPECT_EQ(host.opened, c.opened) << c.kind << " " << c.page << " " << c.allow;
+    EXPECT_EQ(g_ran, c.ran) << c.kind << " " << c.page << " " << c.allow;
+  }
+  // a list box's double click reads the selection, then opens its tool or calls back
+  for (const char* tool : {"Access", ""}) {
+    RecHost host;
+    QoTUiList list;
+    list.rows = {{{"a"}}, {{"b"}}};
+    list.tool = tool;
+    list.after = After;
+    list.doubleClick = Double;
+    g_allow = 1;
+    g_ran.clear();
+    CQoWidgetList w(&host, nullptr);
+    w.Add({QO_UI_LIST, 7, 1, &list, ""});
+    w.UpdateAll();
+    host.controls[7].rows = {1};
+    EXPECT_EQ(w.DoubleClick(7), 1);
+    EXPECT_EQ(list.current, 2);
+    EXPECT_EQ(host.opened, *tool ? std::vector<std::string>{"tool Access"} : std::vector<std::string>{});
+    EXPECT_EQ(g_ran, *tool ? std::vector<std::string>{"after"} : std::vector<std::string>{"double"});
+    EXPECT_EQ(w.DoubleClick(99), 0);
+  }
+  // a choice tells its control which items name bitmaps, only when one does
+  RecHost host;
+  QoTUiChoice pictures, plain;
+  QoUiChoiceInit(&pictures, {"Solid", "Hatch"}, 1);
+  pictures.items[1].extra = 1;
+  QoUiChoiceInit(&plain, {"Solid", "Hatch"}, 0);
+  CQoWidgetList w(&host, nullptr);
+  w.Add({QO_UI_CHOICE, 8, 1, &pictures, ""});
+  w.Add({QO_UI_CHOICE2, 9, 1, &plain, ""});
+  w.UpdateAll();
+  EXPECT_EQ(host.controls[8].extras, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(host.controls[9].extras.empty());
+  EXPECT_EQ(host.controls[8].current, 1);
+}
+
+TEST(WidgetKinds, ADrawingIsAsLargeAsItsFarthestPointAndRepaintsWhenFlagged) {
+  struct Case {
+    std::vector<QoTUiDrawText> texts;
+    std::vector<QoTUiDrawPolygon> polygons;
+    int32_t width, height;
+  } cases[] = {
+      {{}, {}, 55, 55},                                  // at least 50 by 50, plus 5
+      {{{30, 20, "a", 0}}, {}, 55, 55},
+      {{{100, 10, "far", 0}}, {{{{10, 70}, {20, 75}}, 0}}, 105, 80},
+      {{}, {{{{5, 5}, {60, 49}, {49, 60}}, 0xff0000}}, 65, 65},
+  };
+  for (const Case& c : cases) {
+    QoTUiDrawing d;
+    d.texts = c.texts;
+    d.polygons = c.polygons;
+    int32_t w = 0, h = 0;
+    QoUiDrawingExtent(d, w, h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+  }
+  RecHost host;
+  QoTUiDrawing d;
+  CQoWidgetList w(&host, nullptr);
+  w.Add({QO_UI_DRAWING, 4, 1, &d, ""});
+  EXPECT_EQ(w.UpdateAll(), 1);
+  EXPECT_EQ(host.controls[4].drawing, &d);
+  EXPECT_TRUE(host.controls[4].shown);
+  EXPECT_EQ(w.UpdateAll(), 0);
 }
 
 // ---- the framework on a test class with two tabs
@@ -462,6 +588,36 @@ TEST_F(Sheets, PageMessagesComeInTheirOrder) {
   EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "init T2", "layout BasicGone",
                                               "select T1", "select T2", "verify T1", "verify T2", "apply T1", "apply T2",
                                               "deselect T1", "deselect T2", "free T1", "free T2"}));
+}
+
+QoWord ClearMapCtrlH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("clear map picks " + Last(p));
+  return 0;
+}
+
+TEST_F(Sheets, MapPicksAreClearedBeforeEveryTabSelectAndAPageReloadsFromItsBlock) {
+  static const QoTMethod clear[] = {{"ClearMapCtrl", ClearMapCtrlH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Scenario", clear, 1, err);
+  const auto objs = Targets(1);
+  Sent().clear();
+  CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Graphics", "Look", 0, 0}}, &host);
+  ASSERT_TRUE(sheet.Open());
+  sheet.SelectPage(1);
+  sheet.SelectPage(0);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"layout BasicSize", "init T1", "layout GraphicsLook", "init T1",
+                                              "clear map picks Sc1", "select T1", "deselect T1",
+                                              "clear map picks Sc1", "clear map picks Sc1", "select T1"}));
+  // a change made elsewhere (a map pick) reaches the controls through the page of its block
+  auto* b = static_cast<Block*>(sheet.Page(0)->ValueBlock());
+  b->size.value = 42;
+  b->size.state.refresh = 1;
+  QoUiUpdatePageOf(b);
+  EXPECT_EQ(host.controls[100].text, "42.00");
+  sheet.Close();
+  b = nullptr;
+  QoUiUpdatePageOf(&host);  // no page shows it: nothing
 }
 
 TEST_F(Sheets, AVerifyMessageKeepsItsPageAndNothingApplies) {

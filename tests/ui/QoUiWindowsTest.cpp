@@ -1,6 +1,8 @@
 // Opening windows: which objects, reuse and numbering, titles, the Window menu, and the
 // Application's window messages, with a factory that records what it is asked to make.
 #include "UiWorld.h"
+#include "core/QoMMem.h"
+#include "ui/pages/QoUiPageFramework.h"
 #include "ui/shell/QoUiWindows.h"
 
 namespace {
@@ -26,11 +28,35 @@ struct RecFactory : CUiWindowFactory {
   }
   void Raise(QoWord w) override { raised.push_back(w); }
   void CloseWindow(QoWord w) override { closed.push_back(w); }
+  QoWord ShowDialog(const std::string& path, const QoTUiSubDialog& d, QoWord) override {
+    made.push_back({{path}, "dialog " + d.page, d.title, d.modal == 1, d.buttons});
+    return d.modal == 1 ? 0 : ++next;
+  }
+  std::vector<std::string> errors;
+  void ShowError(const std::string& name, const std::string& message, const std::string& object) override {
+    errors.push_back(name + "|" + message + "|" + object);
+  }
 };
 
 QoWord OnePanel(const char*, QoWord, QoWord, QoErr& e) {
   e = 0;
   return 1;
+}
+// The Application's own tool, and what the busy messages reach.
+QoWord OwnTool(const char*, QoWord, QoWord arg, QoErr& e) {
+  e = 0;
+  uitest::Sent().push_back(std::string("UiToolOwn ") + reinterpret_cast<const char*>(arg));
+  return 0;
+}
+QoWord Busy(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  uitest::Sent().push_back(std::string("busy ") + p);
+  return 0;
+}
+QoWord NotBusy(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  uitest::Sent().push_back(std::string("not busy ") + p);
+  return 0;
 }
 
 class Windows : public uitest::UiWorld {
@@ -81,7 +107,10 @@ TEST_F(Windows, TwoSheetsOfOneObjectAreNumberedAndListed) {
   EXPECT_EQ(WindowMenu().back(), "Sat1-Basic");
   ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", QoUiOpenWindows().front()->link->window, err);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Sat1-Basic"}));
-  // the Window-menu entry brings its window to the top
+  // the Window-menu entry is offered while its window is open, and brings it to the top
+  const uint32_t entry = QoUiOpenWindows().back()->menuId;
+  EXPECT_EQ(view->UpdateMenuItem(entry), 1);
+  EXPECT_EQ(view->UpdateMenuItem(entry + 1), 0);
   view->OnCommand(QoUiOpenWindows().back()->menuId);
   EXPECT_EQ(factory.raised.back(), QoUiOpenWindows().back()->link->window);
 }
@@ -132,6 +161,92 @@ TEST_F(Windows, ToolDialogsOpenForTheRootOrTheLastObjectOfOneClass) {
   EXPECT_EQ(QoUiDialogButtons(P("Satellite/Sat1"), "Lifetime"), 14);
   EXPECT_EQ(QoUiDialogButtons(P("Satellite/Sat1"), "No Such Tool"), 4);  // only Cancel
   EXPECT_EQ(QoUiDialogButtons(kSc, "PrintMaps"), 5);
+}
+
+TEST_F(Windows, ToolsDialogsAndRequestsGoWhereTheyAreAnswered) {
+  view->Select(Item(P("Satellite/Sat1")));
+  QoErr err = 0;
+  // the Application's own tool shows itself: no window of ours, nothing listed, no error
+  static const QoTMethod own[] = {{"UiToolOwn", OwnTool, 0}};
+  QoUtAddClassMethods("Application", own, 1, err);
+  QoUiOpenWindow(P("Satellite/Sat1").c_str(), QO_WIN_TOOL2, "Own", 0, 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_TRUE(factory.made.empty());
+  EXPECT_TRUE(QoUiOpenWindows().empty());
+  EXPECT_EQ(uitest::Count("UiToolOwn " + P("Satellite/Sat1")), 1);
+  // a page's tool button asks the Application, which opens the tool for that object alone
+  QoUiToolDialogRequest(P("Satellite/Sat1").c_str(), "Lifetime", 0, 0, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_EQ(factory.made.size(), 1u);
+  EXPECT_EQ(factory.made[0].objects, std::vector<std::string>{P("Satellite/Sat1")});
+  EXPECT_EQ(factory.made[0].what, "Lifetime");
+  EXPECT_EQ(factory.made[0].buttons, 14);  // Apply, Cancel, Help
+  EXPECT_EQ(Titles(), std::vector<std::string>{"Sat1-Lifetime"});
+  QoUiToolDialogRequest(nullptr, "Lifetime", 0, 0, err);
+  EXPECT_EQ(err, QO_ERR_NULL_ARG);
+  // a dialog of kind 1004: modeless, the object's buttons, registered and listed
+  QoUiOpenWindow(kSc, QO_WIN_DIALOG, "PrintMaps", 0, 0, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_EQ(factory.made.size(), 2u);
+  EXPECT_EQ(factory.made[1].what, "dialog PrintMaps");
+  EXPECT_EQ(factory.made[1].objects, std::vector<std::string>{kSc});
+  EXPECT_FALSE(factory.made[1].modal);
+  EXPECT_EQ(factory.made[1].buttons, 5);  // OK and Cancel
+  EXPECT_EQ(Titles().back(), "Sc1-PrintMaps");
+  ASSERT_NE(QoUiOpenWindows().back()->link, nullptr);
+  EXPECT_STREQ(QoUiOpenWindows().back()->link->name, "PrintMaps");
+  // an already described dialog (kind 1005): a modal one runs and is not recorded...
+  const size_t listed = QoUiOpenWindows().size(), registered = QoUiShellGet()->winRegistry.size();
+  QoTUiSubDialog d;
+  d.page = "Start Up";
+  d.objData = QoUtGetInstData(P("Facility/Kourou").c_str(), err);
+  d.title = "Start Up";
+  QoTUiDialogArg a{&d, 77};
+  EXPECT_EQ(QoUiRegisterDialog(&a, nullptr, 0), static_cast<QoWord>(-1));
+  QoUiOpenWindow(P("Facility/Kourou").c_str(), QO_WIN_BUILT_DIALOG, "Start Up", 0, reinterpret_cast<QoWord>(&a), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_TRUE(factory.made.back().modal);
+  EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{P("Facility/Kourou")});
+  EXPECT_EQ(QoUiOpenWindows().size(), listed);
+  EXPECT_EQ(QoUiShellGet()->winRegistry.size(), registered);
+  // ...a modeless one is registered under its page's name and listed by the name itself
+  d.modal = 0;
+  QoUiOpenWindow(P("Facility/Kourou").c_str(), QO_WIN_BUILT_DIALOG, "Start Up", 0, reinterpret_cast<QoWord>(&a), err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Titles().back(), "Start Up");
+  EXPECT_EQ(QoUiShellGet()->winRegistry.size(), registered + 1);
+  // QoUiShowDialog always runs modally and records nothing
+  EXPECT_EQ(QoUiShowDialog(0, &d, 0), 0);
+  EXPECT_TRUE(factory.made.back().modal);
+  EXPECT_EQ(QoUiOpenWindows().size(), listed + 1);
+  // a dialog button's page opens modally between SetBusy and SetNotBusy
+  static const QoTMethod busy[] = {{"SetBusy", Busy, 0}, {"SetNotBusy", NotBusy, 0}};
+  QoUtAddClassMethods("Facility", busy, 2, err);
+  uitest::Sent().clear();
+  QoTUiButton b;
+  b.page = "Advanced";
+  b.argument = 5;
+  QoUiShowSubPage(P("Facility/Kourou"), b, 0);
+  EXPECT_EQ(factory.made.back().what, "dialog Advanced");
+  EXPECT_EQ(factory.made.back().title, "Advanced");
+  EXPECT_TRUE(factory.made.back().modal);
+  EXPECT_EQ(uitest::Sent(), (std::vector<std::string>{"busy " + P("Facility/Kourou"), "not busy " + P("Facility/Kourou")}));
+}
+
+TEST_F(Windows, ACustomWindowThatIsNotMadeShowsTheErrorPage) {
+  QoErr err = 0;
+  auto* request = new QoTUiWinRequest;
+  request->type = "NoSuchWindow";
+  request->objData = QoUtGetInstData(P("Facility/Kourou").c_str(), err);
+  auto* name = static_cast<char*>(QoMMemAlloc(8, 1, err));
+  std::strcpy(name, "Panel");
+  QoTUiPanelMgrArg arg{request, name};
+  ExecFirst(kSc, QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&arg), err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(QoUiOpenWindows().empty());
+  ASSERT_EQ(factory.errors.size(), 1u);
+  EXPECT_EQ(factory.errors[0],
+            "NoSuchWindow|The window NoSuchWindow could not be made for this object.|" + P("Facility/Kourou"));
 }
 
 TEST_F(Windows, WindowMenuEntriesStopBelowTheClassBar) {

@@ -198,3 +198,36 @@ TEST_F(QtMapFrame, APointPickGetsTheClickedLatitudeAndLongitude) {
 }
 
 }  // namespace
+
+namespace {
+
+double g_picked[2] = {0, 0};
+int g_picks = 0;
+void Picked(const QoTGxMapPoint* p, QoWord data) {
+  g_picked[0] = p->lat;
+  g_picked[1] = p->lon;
+  g_picks += static_cast<int>(data);
+}
+
+// A page's map pick (the Position page's "Facility Position") while it is registered: a click
+// on the drawing area hands it the clicked point in radians, once; released, clicks go by.
+TEST_F(QtMapFrame, AClickHandsAPagesMapPickItsPoint) {
+  static char name[] = "Facility Position";
+  const QoTGxMapCallback cb{name, 7, 1, Picked, 1};
+  QoErr e = 0;
+  g_picks = 0;
+  QoGxMapAddCallback("", m_, &cb, e);
+  ASSERT_EQ(e, 0u);
+  const QPoint at = Pixel(20, 30);
+  Mouse(frame_->drawing, QEvent::MouseButtonPress, Qt::LeftButton, at);
+  Mouse(frame_->drawing, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+  EXPECT_EQ(g_picks, 1);
+  EXPECT_NEAR(g_picked[0] * 180 / M_PI, 30, 0.5);
+  EXPECT_NEAR(g_picked[1] * 180 / M_PI, 20, 0.5);
+  QoGxMapRemoveCallback("", m_, &cb, e);
+  Mouse(frame_->drawing, QEvent::MouseButtonPress, Qt::LeftButton, at);
+  Mouse(frame_->drawing, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+  EXPECT_EQ(g_picks, 1);
+}
+
+}  // namespace

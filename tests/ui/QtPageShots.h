@@ -16,7 +16,9 @@ inline QApplication& QtApp(const char* program) {
   static int argc = 1;
   static std::string name = program;
   static char* argv[] = {name.data(), nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  // one QApplication per program, whichever test file made it first
+  static QApplication* app =
+      qApp ? static_cast<QApplication*>(QCoreApplication::instance()) : new QApplication(argc, argv);
   return *app;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/pages/QoUiPageFramework.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/QoUtObject.h"
@@ -12,7 +13,23 @@ QoWord Ask(const std::string& path, const std::string& msg, QoWord arg, QoErr& e
   return ExecFirst(path.c_str(), QO_LOCAL, msg.c_str(), arg, err);
 }
 
+// The pages attached now, for QoUiUpdatePageOf.
+std::vector<CQoPropertyPage*>& Live() {
+  static std::vector<CQoPropertyPage*> pages;
+  return pages;
+}
+void Forget(CQoPropertyPage* page) {
+  auto& l = Live();
+  l.erase(std::remove(l.begin(), l.end(), page), l.end());
+}
+
 }  // namespace
+
+void QoUiUpdatePageOf(const void* valueBlock) {
+  if (!valueBlock) return;
+  for (CQoPropertyPage* p : Live())
+    if (p->ValueBlock(0) == valueBlock && p->Widgets()) p->Widgets()->UpdateAll();
+}
 
 std::string QoUiPageMessage(const char* verb, const QoTUiPageDesc& d) {
   std::string m = std::string("Ui") + verb;
@@ -63,6 +80,7 @@ bool CQoPropertyPage::Attach() {
   for (QoTUiWidget& w : resolved_) w.desc = block ? block + reinterpret_cast<uintptr_t>(w.desc) : nullptr;
   widgets_ = std::make_unique<CQoWidgetList>(host_ ? host_->PageHost(this) : nullptr, block);
   widgets_->AddAll(resolved_);
+  Live().push_back(this);
   MarkDifferences();
   return true;
 }
@@ -106,6 +124,11 @@ void CQoPropertyPage::CopyCommitted() {
 }
 
 void CQoPropertyPage::Select() {
+  // whatever map pick an earlier page asked for ends before this page asks for its own
+  if (!objects_.empty()) {
+    QoErr ce = 0;
+    ExecFirst(objects_.front().c_str(), QO_UPLOCAL, "ClearMapCtrl", 0, ce);
+  }
   const std::string msg = QoUiPageMessage("TabSelect", desc_);
   for (auto& [obj, rec] : records_) {
     QoErr e = 0;
@@ -165,6 +188,7 @@ void CQoPropertyPage::Free() {
     Ask(obj, msg, reinterpret_cast<QoWord>(rec), e);
   }
   records_.clear();
+  Forget(this);
   widgets_.reset();
 }
 
@@ -243,4 +267,17 @@ void CPyxSheet::ObjectRemoved(const std::string& path) {
   // closed while the objects still exist, so that each page frees its records itself
   (void)path;
   Close();
+}
+
+void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request, QoErr& err) {
+  err = 0;
+  if (!path || !tool || !*tool) {
+    err = QO_ERR_NULL_ARG;
+    return;
+  }
+  // {target path, window kind (a tool for that object alone), name, parent window, request}
+  constexpr QoWord kToolForObject = 1003;
+  const QoWord arg[5] = {reinterpret_cast<QoWord>(path), kToolForObject, reinterpret_cast<QoWord>(tool), parent,
+                         request};
+  ExecFirst("/", QO_DOWN, "UiDisplayDlg", reinterpret_cast<QoWord>(arg), err);
 }

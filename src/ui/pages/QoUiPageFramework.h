@@ -74,6 +74,14 @@ struct QoTUiPageDesc {
 // The page message "Ui" + verb + tab + page (no tab for a stand-alone page).
 std::string QoUiPageMessage(const char* verb, const QoTUiPageDesc& d);
 
+// Loads the controls of the page that shows this value block (after a change that came from
+// elsewhere than its controls, such as a map pick); nothing when no page shows it.
+void QoUiUpdatePageOf(const void* valueBlock);
+
+// The tool-dialog request: "UiDisplayDlg" from below the root (first answer, the
+// Application's) opens the tool of that name for the object.
+void QoUiToolDialogRequest(const char* path, const char* tool, QoWord parent, QoWord request, QoErr& err);
+
 // What the sheet asks of its window.
 class CQoPropertyPage;
 class CPyxSheetHost : public CQoWidgetHost {

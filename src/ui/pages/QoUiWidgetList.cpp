@@ -22,6 +22,7 @@ QoTUiWidgetState* QoUiWidgetStateOf(const QoTUiWidget& w) {
     case QO_UI_GROUP: return &static_cast<QoTUiStatic*>(w.desc)->state;
     case QO_UI_FILE: return &static_cast<QoTUiFile*>(w.desc)->state;
     case QO_UI_SLIDER: return &static_cast<QoTUiSlider*>(w.desc)->state;
+    case QO_UI_DRAWING: return &static_cast<QoTUiDrawing*>(w.desc)->state;
     default: return nullptr;
   }
 }
@@ -95,6 +96,11 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
       std::vector<std::string> texts;
       for (const auto& it : d->items) texts.push_back(it.text);
       c->SetItems(texts);
+      if (std::any_of(d->items.begin(), d->items.end(), [](const QoTUiChoiceItem& i) { return i.extra == 1; })) {
+        std::vector<int32_t> extras;
+        for (const auto& it : d->items) extras.push_back(it.extra);
+        c->SetItemExtras(extras);
+      }
       c->SetCurrent(d->selected);
       break;
     }
@@ -170,6 +176,9 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
       c->SetSelectedRows(sel);
       break;
     }
+    case QO_UI_DRAWING:
+      c->SetDrawing(static_cast<QoTUiDrawing*>(w.desc));
+      break;
     case QO_UI_SLIDER: {
       auto* d = static_cast<QoTUiSlider*>(w.desc);
       int lo = 0, hi = 0;
@@ -258,21 +267,19 @@ int CQoWidgetList::ReadBack(int32_t id) {
       break;
     }
     case QO_UI_BUTTON:
-    case QO_UI_DIALOG_BUTTON:
-    case QO_UI_TOOL_BUTTON:
       change = static_cast<QoTUiButton*>(w->desc)->change;
       break;
+    case QO_UI_DIALOG_BUTTON:
+    case QO_UI_TOOL_BUTTON: {
+      auto* d = static_cast<QoTUiButton*>(w->desc);
+      if (!d->page.empty()) OpenRequested(d->page, d->before, d->after, w->Kind() == QO_UI_TOOL_BUTTON, d);
+      change = d->change;
+      break;
+    }
     case QO_UI_LIST:
     case QO_UI_LIST_VIEW: {
       auto* d = static_cast<QoTUiList*>(w->desc);
-      const std::vector<int> sel = c->SelectedRows();
-      for (auto& r : d->rows) {
-        r.changed = r.selected;
-        r.selected = 0;
-      }
-      for (int i : sel)
-        if (i >= 0 && i < static_cast<int>(d->rows.size())) d->rows[i].selected = d->rows[i].changed = 1;
-      if (!sel.empty()) d->current = sel.back() + 1;
+      ReadRows(d, c);
       change = d->change;
       break;
     }
@@ -293,6 +300,39 @@ int CQoWidgetList::ReadBack(int32_t id) {
   if (change) change(block_);
   UpdateAll();
   return ok;
+}
+
+void CQoWidgetList::ReadRows(QoTUiList* d, CQoControl* c) {
+  const std::vector<int> sel = c->SelectedRows();
+  for (auto& r : d->rows) {
+    r.changed = r.selected;
+    r.selected = 0;
+  }
+  for (int i : sel)
+    if (i >= 0 && i < static_cast<int>(d->rows.size())) d->rows[i].selected = d->rows[i].changed = 1;
+  if (!sel.empty()) d->current = sel.back() + 1;
+}
+
+bool CQoWidgetList::OpenRequested(const std::string& name, QoTUiChangeFn before, QoTUiChangeFn after, bool tool,
+                                  const QoTUiButton* button) {
+  if (!host_ || (before && before(block_) != 1)) return false;
+  if (tool) host_->OpenTool(name);
+  else if (button) host_->OpenSubPage(*button);
+  if (after) after(block_);
+  return true;
+}
+
+int CQoWidgetList::DoubleClick(int32_t id) {
+  QoTUiWidget* w = Find(id);
+  if (!w || w->Kind() != QO_UI_LIST || !host_) return 0;
+  CQoControl* c = host_->Control(id);
+  if (!c) return 0;
+  auto* d = static_cast<QoTUiList*>(w->desc);
+  ReadRows(d, c);
+  if (!d->tool.empty()) OpenRequested(d->tool, d->before, d->after, true, nullptr);
+  else if (d->doubleClick) d->doubleClick(block_);
+  UpdateAll();
+  return 1;
 }
 
 bool CQoWidgetList::CommitEdits() {

@@ -65,6 +65,8 @@ class CQoControl {
   virtual void SetThreeState(bool on) { (void)on; }
   // choices and list boxes: the texts and the current item (-1 none)
   virtual void SetItems(const std::vector<std::string>& items) { (void)items; }
+  // a choice's items whose text names a bitmap file (extra word 1), in item order
+  virtual void SetItemExtras(const std::vector<int32_t>& extras) { (void)extras; }
   virtual void SetCurrent(int index) { (void)index; }
   virtual int Current() const { return -1; }
   virtual void SetSelectedRows(const std::vector<int>& rows) { (void)rows; }
@@ -77,6 +79,8 @@ class CQoControl {
     (void)index, (void)title, (void)width, (void)align;
   }
   virtual void SetRows(const std::vector<std::vector<std::string>>& rows) { (void)rows; }
+  // drawings: shown and painted again from the descriptor
+  virtual void SetDrawing(const QoTUiDrawing* drawing) { (void)drawing; }
   // sliders
   virtual void SetRange(int low, int high) { (void)low, (void)high; }
   virtual void SetPosition(int position) { (void)position; }
@@ -92,6 +96,10 @@ class CQoWidgetHost {
   virtual void EntryError(const std::vector<std::string>& lines) = 0;
   // Runs the chooser; answers the chosen paths (empty on Cancel).
   virtual std::vector<std::string> ChooseFiles(const QoTUiFile& file) { (void)file; return {}; }
+  // A dialog button's page as a dialog for the page's object; answers when it has closed.
+  virtual void OpenSubPage(const QoTUiButton& button) { (void)button; }
+  // Asks the Application for the tool of that name for the page's object.
+  virtual void OpenTool(const std::string& tool) { (void)tool; }
 };
 
 class CQoWidgetList {
@@ -107,6 +115,9 @@ class CQoWidgetList {
   // The user acted on the control: reads it back, calls the change callback and updates.
   // Answers 0 when an entry was refused.
   int ReadBack(int32_t id);
+  // A double click on a list box: the selection read as on a change, then the double-click
+  // callback, or the tool the list names. Answers 0 when the binding is no list box.
+  int DoubleClick(int32_t id);
   // Commits every shown edit field (before a page is verified); false when one was refused.
   bool CommitEdits();
   // Marks every descriptor for loading.
@@ -115,6 +126,10 @@ class CQoWidgetList {
  private:
   QoTUiWidget* Find(int32_t id);
   int ReadEdit(QoTUiWidget& w, CQoControl* c);
+  void ReadRows(QoTUiList* d, CQoControl* c);
+  // before, open, after: whether it opened
+  bool OpenRequested(const std::string& name, QoTUiChangeFn before, QoTUiChangeFn after, bool tool,
+                     const QoTUiButton* button);
   CQoWidgetHost* host_;
   void* block_;
   QoTUiBindingList bindings_;

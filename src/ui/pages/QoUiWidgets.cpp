@@ -331,3 +331,37 @@ void QoUiShiftStopTime(double newStart, double& previousStart, QoTUiEdit& stop) 
   }
   previousStart = newStart;
 }
+
+// ---- pictures
+bool QoUiFindPixmap(const char* home, const std::string& file, std::string& out) {
+  out.clear();
+  if (!home || !*home || file.empty()) return false;
+  const std::string path = std::string(home) + "/PyxData/Pixmaps/" + file;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    out = path;
+    return true;
+  }
+  return false;
+}
+
+std::string QoUiBitmapPath(const std::string& name) {
+  if (name.empty()) return "";
+  std::string file = name;
+  if (file.size() < 4 || strcasecmp(file.c_str() + file.size() - 4, ".bmp") != 0) file += ".bmp";
+  QoErr e = 0;
+  // the Application answers Home from below the root
+  const auto* home = reinterpret_cast<const char*>(ExecFirst("/", QO_DOWN, "Home", 0, e));
+  std::string out;
+  QoUiFindPixmap(home && !e ? home : nullptr, file, out);
+  return out;
+}
+
+void QoUiDrawingExtent(const QoTUiDrawing& d, int32_t& width, int32_t& height) {
+  int32_t w = 50, h = 50;
+  for (const QoTUiDrawText& t : d.texts) w = std::max(w, t.x), h = std::max(h, t.y);
+  for (const QoTUiDrawPolygon& p : d.polygons)
+    for (const auto& [x, y] : p.points) w = std::max(w, x), h = std::max(h, y);
+  width = w + 5;
+  height = h + 5;
+}

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/QoTypes.h"
@@ -126,6 +127,13 @@ struct QoTUiButton {
   QoTUiWidgetState state;
   std::string label;  // or a bitmap file's name
   QoTUiChangeFn change = nullptr;
+  // Dialog buttons (kind 16) open the page `page` as a dialog for the page's object, with
+  // the argument and title; tool buttons (kind 18) ask the Application for the tool `page`.
+  // Either opens only when `before` is absent or answers 1, and `after` runs once it closed.
+  std::string page;
+  std::string title;
+  QoWord argument = 0;
+  QoTUiChangeFn before = nullptr, after = nullptr;
 };
 struct QoTUiListItem {
   std::vector<std::string> columns;
@@ -147,6 +155,9 @@ struct QoTUiList {
   int32_t rebuild = 1;  // list views and trees: rows to be inserted again
   QoTUiChangeFn change = nullptr;
   QoTUiChangeFn doubleClick = nullptr;
+  // a double click opens this tool instead of calling doubleClick (as a tool button does)
+  std::string tool;
+  QoTUiChangeFn before = nullptr, after = nullptr;
 };
 struct QoTUiSlider {
   QoTUiWidgetState state;
@@ -171,6 +182,34 @@ bool QoUiFileAccepted(const QoTUiFile& f, const std::string& path);
 // The chooser's outcome: each accepted file in turn sets directory and file and calls the
 // change callback once (with the value block). Answers the number of callbacks.
 int32_t QoUiFileChosen(QoTUiFile& f, const std::vector<std::string>& paths, void* valueBlock);
+
+// A drawing (kind 20): a background bitmap, or a white area as large as its elements, with
+// texts and polygons on it. Points are pixels from the drawing's top left; colours 0xRRGGBB.
+struct QoTUiDrawText {
+  int32_t x = 0, y = 0;  // the text's bottom left
+  std::string text;
+  uint32_t colour = 0;
+};
+struct QoTUiDrawPolygon {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  uint32_t colour = 0;
+};
+struct QoTUiDrawing {
+  QoTUiWidgetState state;
+  std::string background;  // a bitmap file's name, or empty
+  std::vector<QoTUiDrawText> texts;
+  std::vector<QoTUiDrawPolygon> polygons;
+};
+// The white area of a drawing without its background: the farthest point of its elements,
+// at least 50 by 50, plus 5.
+void QoUiDrawingExtent(const QoTUiDrawing& d, int32_t& width, int32_t& height);
+
+// ---- pictures
+// Home/PyxData/Pixmaps/file as `out`; false when that is no readable file.
+bool QoUiFindPixmap(const char* home, const std::string& file, std::string& out);
+// The bitmap file a button label or a choice item names (".bmp" added when missing), found
+// under the Application's Home; empty when there is none.
+std::string QoUiBitmapPath(const std::string& name);
 
 // ---- update masks: what a page's apply asks the sheet to do afterwards
 inline int32_t QoUiUpdRefNotify(int32_t event) { return (event << 16) | 1; }

@@ -48,12 +48,15 @@ constexpr int32_t QO_UI_FIRST_MENU_ID = 3500;
 // A close or choice callback receives the record of the window that owns the descriptor.
 using QoTUiWndCallback = void (*)(void* record);
 
+// A dialog of one page, as menus, dialog buttons and the core describe it.
 struct QoTUiSubDialog {
   std::string page;
   QoWord argument = 0;
   QoWord objData = 0;
   std::string title;
   QoTUiWndCallback close = nullptr;
+  int32_t modal = 1;     // 1: it runs before the dialog is answered
+  int32_t buttons = 15;  // 1 OK, 2 Apply, 4 Cancel, 8 Help
 };
 struct QoTUiFileDialog {
   std::vector<std::string> filters;  // ".csv", ".*"

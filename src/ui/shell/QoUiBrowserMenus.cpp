@@ -217,7 +217,13 @@ bool CPyxView::IsMenuItemApplicable(QoTUiMenuItem* item) {
 
 int CPyxView::UpdateMenuItem(uint32_t id) {
   auto found = ids_.find(id);
-  if (found == ids_.end()) return 0;
+  if (found == ids_.end()) {
+    // the Window menu's entries stand for open windows: each is there to bring one forward
+    if (id >= QO_UI_FIRST_WINDOW_ID && id < QO_UI_FIRST_CLASS_ID)
+      for (const auto& p : QoUiOpenWindows())
+        if (p->menuId == id) return 1;
+    return 0;
+  }
   QoTUiMenuItem* item = found->second;
   if (item->update) {
     QoErr e = 0;

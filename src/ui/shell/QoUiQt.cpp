@@ -629,15 +629,27 @@ struct CQtShell::Impl : public CShellUiView,
   QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
                   QoWord parent) override {
     // a tool whose pages the object's class registers as a sheet of the tool's name
+    if (objects.empty()) return 0;
     QoErr ce = 0;
-    const char* cls = objects.empty() ? nullptr : QoUtGetClassName(objects.front().c_str(), ce);
-    if (cls && !ce && !QoUiSheetPages(cls, name, nullptr, nullptr).empty()) {
-      (void)buttons;
-      return OpenSheet({objects.front()}, cls, name, QoUiWindowTitle(objects.front(), name, false), false, parent);
-    }
-    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The tool \"%s\" of %s has no window in this build yet",
-                name.c_str(), objects.empty() ? "" : objects.front().c_str());
-    return 0;
+    const char* cls = QoUtGetClassName(objects.front().c_str(), ce);
+    int32_t w = 0, h = 0;
+    std::vector<QoTUiPageDesc> pages = cls && !ce ? QoUiSheetPages(cls, name, &w, &h) : std::vector<QoTUiPageDesc>{};
+    // else the tool is the object's page of that name
+    if (pages.empty()) pages.push_back({"", name, QO_UI_PAGE_STANDALONE, 0});
+    QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
+    QDialog* d = QoUiQtOpenPages({objects.front()}, name, std::move(pages), w, h,
+                                 QoUiWindowTitle(objects.front(), name, false), false, owner, buttons);
+    // a page whose layout did the work itself shows nothing
+    return reinterpret_cast<QoWord>(d);
+  }
+  QoWord ShowDialog(const std::string& path, const QoTUiSubDialog& dlg, QoWord parent) override {
+    QoTUiPageDesc d{"", dlg.page, QO_UI_PAGE_STANDALONE, dlg.argument};
+    QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
+    return reinterpret_cast<QoWord>(QoUiQtOpenPages({path}, "", {d}, 0, 0, dlg.title.empty() ? dlg.page : dlg.title,
+                                                    dlg.modal == 1, owner, dlg.buttons));
+  }
+  void ShowError(const std::string& name, const std::string& message, const std::string& object) override {
+    QoUiQtShowErrorPage(name, message, object, MainWindowWidget());
   }
   void Raise(QoWord window) override {
     if (auto* w = reinterpret_cast<QWidget*>(window)) {

@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,6 +33,8 @@
 #include "core/QoUtObject.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiQtDraw.h"
+#include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiWindows.h"
 
 namespace {
@@ -81,6 +86,9 @@ class QtControl : public CQoControl {
       for (const auto& i : items) l->addItem(Q(i));
     }
   }
+  void SetItemExtras(const std::vector<int32_t>& extras) override {
+    if (auto* c = dynamic_cast<QtChoiceBox*>(w_)) c->SetExtras(extras);
+  }
   void SetCurrent(int i) override {
     if (auto* c = qobject_cast<QComboBox*>(w_)) c->setCurrentIndex(i);
   }
@@ -130,6 +138,9 @@ class QtControl : public CQoControl {
       }
     }
   }
+  void SetDrawing(const QoTUiDrawing* d) override {
+    if (auto* v = dynamic_cast<QtDrawingView*>(w_)) v->SetDrawing(d);
+  }
   void SetRange(int lo, int hi) override {
     if (auto* s = qobject_cast<QSlider*>(w_)) s->setRange(lo, hi);
   }
@@ -148,31 +159,87 @@ class QtControl : public CQoControl {
 class QtSheet;
 using Controls = std::map<int32_t, std::unique_ptr<QtControl>>;
 
-// The controls of one page.
+// The sheet's OK, Cancel, Apply and Help, off while a chooser runs.
+void EnableSheetButtons(QWidget* sheet, bool on) {
+  if (!sheet) return;
+  if (auto* box = sheet->findChild<QDialogButtonBox*>())
+    for (QAbstractButton* b : box->buttons()) b->setEnabled(on);
+}
+
+// The controls of one page, and what its buttons open for the sheet's object.
 class PageControls : public CQoWidgetHost {
  public:
-  explicit PageControls(CPyxSheetHost* sheet) : sheet_(sheet) {}
+  PageControls(CPyxSheetHost* sheet, QWidget* dialog, std::string path)
+      : sheet_(sheet), dialog_(dialog), path_(std::move(path)) {}
   CQoControl* Control(int32_t id) override {
     auto it = controls.find(id);
     return it == controls.end() ? nullptr : it->second.get();
   }
   void EntryError(const std::vector<std::string>& lines) override { sheet_->EntryError(lines); }
+  std::vector<std::string> ChooseFiles(const QoTUiFile& f) override {
+    if (!QoUiCanAskUser()) return {};
+    // the chooser starts in the descriptor's folder, or in Home when that is not there
+    QString dir = QString::fromStdString(f.directory);
+    if (dir.isEmpty() || !QDir(dir).exists()) {
+      QoErr e = 0;
+      const auto* home = reinterpret_cast<const char*>(ExecFirst("/", QO_DOWN, "Home", 0, e));
+      dir = home && !e ? QString::fromUtf8(home) : QDir::homePath();
+    }
+    EnableSheetButtons(dialog_, false);
+    std::vector<std::string> out;
+    if (f.mode == 2) {
+      const QString d = QFileDialog::getExistingDirectory(dialog_, QString::fromStdString(f.title), dir);
+      if (!d.isEmpty()) out.push_back(d.toStdString());
+    } else {
+      // one filter per extension: "*.sa"
+      QStringList filters;
+      for (const std::string& x : f.extensions)
+        if (!x.empty()) filters << QString::fromStdString("*" + x + " (*" + x + ")");
+      const QString filter = filters.join(";;");
+      const QString start = dir + "/" + QString::fromStdString(f.file);
+      if (f.mode == 0) {
+        const QString p = QFileDialog::getSaveFileName(dialog_, QString::fromStdString(f.title), start, filter);
+        if (!p.isEmpty()) out.push_back(p.toStdString());
+      } else if (f.several == 1) {
+        for (const QString& p : QFileDialog::getOpenFileNames(dialog_, QString::fromStdString(f.title), start, filter))
+          out.push_back(p.toStdString());
+      } else {
+        const QString p = QFileDialog::getOpenFileName(dialog_, QString::fromStdString(f.title), start, filter);
+        if (!p.isEmpty()) out.push_back(p.toStdString());
+      }
+    }
+    EnableSheetButtons(dialog_, true);
+    return out;
+  }
+  void OpenSubPage(const QoTUiButton& b) override {
+    if (QoUiCanAskUser()) QoUiShowSubPage(path_, b, reinterpret_cast<QoWord>(dialog_));
+  }
+  void OpenTool(const std::string& tool) override {
+    QoErr e = 0;
+    QoUiToolDialogRequest(path_.c_str(), tool.c_str(), reinterpret_cast<QoWord>(dialog_), 0, e);
+  }
   Controls controls;
 
  private:
   CPyxSheetHost* sheet_;
+  QWidget* dialog_;
+  std::string path_;
 };
 
 class QtSheet : public QDialog, public CPyxSheetHost {
  public:
+  // buttons: 1 OK, 2 Apply, 4 Cancel, 8 Help
   QtSheet(const std::vector<std::string>& objects, const std::string& tab, std::vector<QoTUiPageDesc> pages,
-          QWidget* parent)
-      : QDialog(parent), sheet_(objects, tab, std::move(pages), this) {
+          int32_t buttons, QWidget* parent)
+      : QDialog(parent), sheet_(objects, tab, std::move(pages), this), path_(objects.empty() ? "" : objects.front()) {
     setAttribute(Qt::WA_DeleteOnClose);
     tabs_ = new QTabWidget(this);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply |
-                                         QDialogButtonBox::Help,
-                                     this);
+    QDialogButtonBox::StandardButtons shown;
+    if (buttons & 1) shown |= QDialogButtonBox::Ok;
+    if (buttons & 4) shown |= QDialogButtonBox::Cancel;
+    if (buttons & 2) shown |= QDialogButtonBox::Apply;
+    if (buttons & 8) shown |= QDialogButtonBox::Help;
+    auto* box = new QDialogButtonBox(shown, this);
     auto* v = new QVBoxLayout(this);
     v->addWidget(tabs_);
     v->addWidget(box);
@@ -180,7 +247,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       if (sheet_.Ok()) QDialog::accept();
     });
     QObject::connect(box, &QDialogButtonBox::rejected, this, [this] { QDialog::reject(); });
-    QObject::connect(box->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { sheet_.Apply(); });
+    if (QPushButton* apply = box->button(QDialogButtonBox::Apply))
+      QObject::connect(apply, &QPushButton::clicked, this, [this] { sheet_.Apply(); });
     QObject::connect(box, &QDialogButtonBox::helpRequested, this, [this] { sheet_.Help(); });
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
       if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] >= 0) sheet_.SelectPage(static_cast<size_t>(pageOf_[i]));
@@ -221,7 +289,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   // ---- CPyxSheetHost
   CQoWidgetHost* PageHost(const CQoPropertyPage* page) override {
     auto& h = hosts_[page];
-    if (!h) h = std::make_unique<PageControls>(this);
+    if (!h) h = std::make_unique<PageControls>(this, this, path_);
     return h.get();
   }
   CQoControl* Control(int32_t) override { return nullptr; }
@@ -346,7 +414,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         }
         case QO_UI_CHOICE:
         case QO_UI_CHOICE2: {
-          auto* c = new QComboBox(w);
+          auto* c = new QtChoiceBox(w);
           place(c);
           ctl[id] = std::make_unique<QtControl>(c);
           QObject::connect(c, &QComboBox::activated, this, [this, list, id, index](int) { Read(index, list, id); });
@@ -356,7 +424,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_FILE:
         case QO_UI_DIALOG_BUTTON:
         case QO_UI_TOOL_BUTTON: {
-          auto* p = new QPushButton(w);
+          auto* p = new QtBitmapButton(w);
           place(p);
           ctl[id] = std::make_unique<QtControl>(p);
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
@@ -367,6 +435,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           place(l);
           ctl[id] = std::make_unique<QtControl>(l);
           QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+          QObject::connect(l, &QListWidget::itemDoubleClicked, this, [list, id](QListWidgetItem*) { list->DoubleClick(id); });
           break;
         }
         case QO_UI_LIST_VIEW: {
@@ -376,6 +445,12 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           ctl[id] = std::make_unique<QtControl>(t);
           // a clicked row reaches the page's select callback
           QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+          break;
+        }
+        case QO_UI_DRAWING: {
+          auto* v = new QtDrawingView(w);
+          place(v);
+          ctl[id] = std::make_unique<QtControl>(v);
           break;
         }
         case QO_UI_SLIDER: {
@@ -410,6 +485,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
 
   CPyxSheet sheet_;
+  std::string path_;
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
@@ -449,9 +525,9 @@ QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::str
 
 QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
                          std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
-                         bool modal, QWidget* parent) {
+                         bool modal, QWidget* parent, int32_t buttons) {
   if (pages.empty()) return nullptr;
-  auto* sheet = new QtSheet(objects, tab, std::move(pages), parent);
+  auto* sheet = new QtSheet(objects, tab, std::move(pages), buttons, parent);
   if (!sheet->Build()) {
     delete sheet;
     return nullptr;
@@ -478,4 +554,23 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
   for (QoTUiPageDesc& d : pages) d.argument = reinterpret_cast<QoWord>(tool);
   QoUiQtOpenPages({tool->path}, "Close Approach Advanced", std::move(pages), w, h, "Close Approach Advanced", true,
                   QApplication::activeWindow());
+}
+
+QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
+                             QWidget* parent) {
+  if (!QoUiCanAskUser()) return nullptr;
+  auto* d = new QDialog(parent);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setWindowTitle(QString::fromStdString(name));
+  auto* form = new QFormLayout(d);
+  form->addRow("Name:", new QLabel(QString::fromStdString(name), d));
+  auto* why = new QLabel(QString::fromStdString(message), d);
+  why->setWordWrap(true);
+  form->addRow("Message:", why);
+  form->addRow("Object:", new QLabel(QString::fromStdString(object), d));
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Close, d);
+  QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
+  form->addRow(box);
+  d->show();
+  return d;
 }

@@ -15,11 +15,16 @@ class QWidget;
 // the tab has no page). A modal sheet runs before it answers and is gone then.
 QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& className,
                          const std::string& tab, const std::string& title, bool modal, QWidget* parent);
-// The same for pages given by the caller (a sub-dialog whose pages carry its argument),
-// sized in dialog units.
+// The same for pages given by the caller (a sub-dialog whose pages carry its argument, a
+// tool), sized in dialog units, with the buttons of the mask (1 OK, 2 Apply, 4 Cancel,
+// 8 Help).
 QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
                          std::vector<QoTUiPageDesc> pages, int32_t width, int32_t height, const std::string& title,
-                         bool modal, QWidget* parent);
+                         bool modal, QWidget* parent, int32_t buttons = 15);
+// The error page of a window or page that could not be made: its name, why, and the object;
+// modeless, shown only where the user can be asked.
+QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
+                             QWidget* parent);
 // The close-approach tool's Advanced sub-dialog, modal, on the tool page's block.
 struct QoTUiClsApp;
 void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);

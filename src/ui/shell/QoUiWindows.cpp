@@ -191,6 +191,7 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
   }
   QoWord answer = 0;
   const bool modal = kind == QO_WIN_MODAL_SHEET;
+  bool shownElsewhere = false;  // the Application's own tool, or a modal dialog that has run
   if (rec && (!objs.empty() || kind == QO_WIN_CUSTOM)) {
     rec->target = targetData;
     rec->kind = kind;
@@ -207,16 +208,37 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
                                  : objs.size() == 1 ? NameOf(first) + " - " + tab + " Properties"
                                                     : NameOf(first) + ", ... - " + tab + " Properties";
         if (g_factory) window = g_factory->OpenSheet(objs, cls, tab, sheetTitle, modal, kind == QO_WIN_MAP_SHEET ? parent : 0);
+        // a modal sheet has run and gone when it answers
+        shownElsewhere = modal && !window && g_factory;
         if (window) rec->link = Register(tab, QoUtGetInstData(first.c_str(), e), window, 1, QO_WIN_SHEET, first);
         break;
       }
       case QO_WIN_TOOL:
       case QO_WIN_TOOL2:
       case QO_WIN_TOOL_LIST:
-      case QO_WIN_DIALOG:
-        if (g_factory) window = g_factory->OpenTool(objs, name, QoUiDialogButtons(first, name), parent);
-        if (window) rec->link = Register(name, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
+        window = QoUiShowToolDialog(objs, name, parent, rec.get(), shownElsewhere, err);
         break;
+      case QO_WIN_DIALOG: {
+        // a dialog of the named page with the buttons its object asks for
+        QoTUiSubDialog d;
+        d.page = name;
+        d.objData = QoUtGetInstData(first.c_str(), e);
+        d.title = rec->title;
+        d.modal = 0;
+        d.buttons = QoUiDialogButtons(first, name);
+        const QoTUiDialogArg a{&d, 0};
+        window = QoUiRegisterDialog(&a, rec.get(), parent);
+        break;
+      }
+      case QO_WIN_BUILT_DIALOG: {
+        window = QoUiRegisterDialog(reinterpret_cast<const QoTUiDialogArg*>(request), rec.get(), parent);
+        // a modal dialog has run: nothing to list
+        if (window == static_cast<QoWord>(-1)) {
+          window = 0;
+          shownElsewhere = true;
+        }
+        break;
+      }
       case QO_WIN_CUSTOM: {
         // a window the object makes itself from the request (the panel manager's)
         auto* wr = reinterpret_cast<QoTUiWinRequest*>(request);
@@ -224,6 +246,10 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         if (window) {
           if (!wr->title.empty()) rec->title = wr->title;
           rec->link = Register(wr->type, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
+        } else if (g_factory) {
+          const std::string what = wr ? wr->type : name;
+          g_factory->ShowError(what.empty() ? name : what, "The window " + what + " could not be made for this object.",
+                               first);
         }
         break;
       }
@@ -258,12 +284,81 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
         --*equal->instances;
         --*equal->number;
       }
-      if (!err) err = static_cast<QoErr>(-1);
+      if (!err && !shownElsewhere) err = static_cast<QoErr>(-1);
       if (kind == QO_WIN_CUSTOM) QoUiWinRequestFree(reinterpret_cast<QoTUiWinRequest*>(request));
     }
   }
   if (forward && !modal && g_factory && forward->link) g_factory->Raise(forward->link->window);
   return answer;
+}
+
+QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name, QoWord parent,
+                          QoTUiPanelRec* rec, bool& shown, QoErr& err) {
+  err = 0;
+  shown = false;
+  const std::string first = objects.empty() ? "" : objects.front();
+  // the Application's own tools show themselves
+  const std::string own = "UiTool" + name;
+  QoErr e = 0;
+  if (QoUtHasHandler(QO_APP_PATH, QO_LOCAL, own.c_str(), e) == 1) {
+    ExecFirst(QO_APP_PATH, QO_LOCAL, own.c_str(), reinterpret_cast<QoWord>(first.c_str()), err);
+    shown = err == 0;
+    return 0;
+  }
+  if (!g_factory || first.empty()) return 0;
+  const QoWord window = g_factory->OpenTool(objects, name, QoUiDialogButtons(first, name), parent);
+  if (window && rec) rec->link = Register(name, QoUtGetInstData(first.c_str(), e), window, 0, 0, first);
+  return window;
+}
+
+namespace {
+std::string PathOf(QoWord objData) {
+  if (!objData) return "";
+  QoErr e = 0;
+  char* p = QoUtGetInstPath(objData, e);
+  std::string out = p && !e ? p : "";
+  QoMMemFree(p, e);
+  return out;
+}
+}  // namespace
+
+QoWord QoUiShowDialog(QoWord owner, const QoTUiSubDialog* dialog, QoWord argument) {
+  if (!dialog || !g_factory) return 0;
+  QoTUiSubDialog d = *dialog;
+  d.modal = 1;
+  if (argument) d.argument = argument;
+  const std::string path = d.objData ? PathOf(d.objData) : std::string(QO_APP_PATH);
+  g_factory->ShowDialog(path, d, owner);
+  return 0;
+}
+
+QoWord QoUiRegisterDialog(const QoTUiDialogArg* arg, QoTUiPanelRec* rec, QoWord parent) {
+  if (!arg || !arg->dialog || !g_factory) return 0;
+  QoTUiSubDialog d = *arg->dialog;
+  if (arg->argument) d.argument = arg->argument;
+  const std::string path = d.objData ? PathOf(d.objData) : std::string(QO_APP_PATH);
+  if (path.empty()) return 0;
+  const QoWord window = g_factory->ShowDialog(path, d, parent);
+  if (d.modal == 1) return static_cast<QoWord>(-1);
+  if (!window) return 0;
+  QoTUiWinRec* r = Register(d.page, d.objData, window, 0, 0, path);
+  if (rec) rec->link = r;
+  return window;
+}
+
+void QoUiShowSubPage(const std::string& path, const QoTUiButton& b, QoWord owner) {
+  if (path.empty() || b.page.empty() || !g_factory) return;
+  QoErr e = 0;
+  ExecFirst(path.c_str(), QO_UPLOCAL, "SetBusy", 0, e);
+  QoTUiSubDialog d;
+  d.page = b.page;
+  d.argument = b.argument;
+  d.objData = QoUtGetInstData(path.c_str(), e);
+  d.title = b.title.empty() ? b.page : b.title;
+  d.modal = 1;
+  g_factory->ShowDialog(path, d, owner);
+  e = 0;
+  ExecFirst(path.c_str(), QO_UPLOCAL, "SetNotBusy", 0, e);
 }
 
 QoTUiWinRec* QoUiUnregisterPanel(QoWord window) {

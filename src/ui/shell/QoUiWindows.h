@@ -10,6 +10,7 @@
 #include "app/QoUiMenu.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "ui/pages/QoUiWidgets.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/shell/QoUiShell.h"
 
@@ -73,6 +74,17 @@ class CUiWindowFactory {
                               const std::string& title) {
     (void)path, (void)page, (void)argument, (void)title;
   }
+  // The dialog a descriptor describes, for the object: a modal one runs before this answers
+  // (and answers 0), a modeless one answers its window (0 when none was made).
+  virtual QoWord ShowDialog(const std::string& path, const QoTUiSubDialog& dialog, QoWord parent) {
+    (void)parent;
+    if (dialog.modal == 1) OpenPageDialog(path, dialog.page, dialog.argument, dialog.title);
+    return 0;
+  }
+  // The error dialog of a window that could not be made: its name, why, and the object.
+  virtual void ShowError(const std::string& name, const std::string& message, const std::string& object) {
+    (void)name, (void)message, (void)object;
+  }
 };
 void QoUiSetWindowFactory(CUiWindowFactory* factory);
 // Opens a map window (kind 1007) for the owner with the opening request; answers its map
@@ -97,6 +109,27 @@ void QoUiOpenDefaultSheet();
 // The button mask a tool dialog's object answers ("UiDialog" + name + "ButtonMask"; only
 // Cancel when it does not).
 int32_t QoUiDialogButtons(const std::string& path, const std::string& name);
+
+// A tool dialog of that name for the objects (the first is the one it edits). The
+// Application's "UiTool" + name, when it answers, shows the tool itself (`shown` set, no
+// window); otherwise the tool's pages are shown with the buttons that
+// "UiDialog" + name + "ButtonMask" answers and the window is registered for `rec`.
+QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name, QoWord parent,
+                          QoTUiPanelRec* rec, bool& shown, QoErr& err);
+// The argument of a kind 1005 window: an already described dialog and its argument (0: the
+// descriptor's own).
+struct QoTUiDialogArg {
+  QoTUiSubDialog* dialog;
+  QoWord argument;
+};
+// Shows the described dialog modally, not recorded; answers 0.
+QoWord QoUiShowDialog(QoWord owner, const QoTUiSubDialog* dialog, QoWord argument);
+// Builds the dialog; a modal one answers -1 and is not recorded, a modeless one is
+// registered ("UiRegWin" from its object) and linked to the record; answers its window.
+QoWord QoUiRegisterDialog(const QoTUiDialogArg* arg, QoTUiPanelRec* rec, QoWord parent);
+// A dialog button's page as a modal dialog for the object, between "SetBusy" and
+// "SetNotBusy".
+void QoUiShowSubPage(const std::string& path, const QoTUiButton& button, QoWord owner);
 
 // Adds "UiDpyPropSheet", "UiDpyToolDialog", "UiDisplayDlg", "UiRegDlg", "UiPanelMgrIPC",
 // "UiAddToPnlMngr", "UpdateWindowsMenu" and the button masks to the classes that exist.

@@ -2,11 +2,11 @@
 # Runs a command on a virtual X display of its own (Qt on xcb) and answers its exit status.
 # The server picks a free display itself and writes its number when it is ready, so runs
 # side by side never race for one number; only local connections are taken.
-#   on_xvfb.sh COMMAND [ARG...]
+#   on_xvfb.sh COMMAND [ARG...]    (XVFB_SCREEN: the screen, 1024x768x24 by default)
 set -u
 command -v Xvfb >/dev/null || { echo "on_xvfb: Xvfb is missing (scripts/deps.sh installs it)"; exit 1; }
 xwork=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$xwork/display" 2>"$xwork/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp 3>"$xwork/display" 2>"$xwork/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$xwork"' EXIT
 for _ in $(seq 600); do

@@ -3,8 +3,16 @@
 // order down the tree and that each label beside them is the text drawn in the tree's font,
 // white, on the browser colour; prints where the class bar's Satellite button is, for the
 // walk's next click. Runs on the walk's own display, so it draws text as the program does.
+//   ui_walk_check SHOT.ppm LABEL...      the browser, as above
+//   ui_walk_check --find SHOT.ppm CLASS TEXT
+//                                        where TEXT stands, drawn in the font of the widget
+//                                        class CLASS in one colour: prints "x y w h" of its
+//                                        ink and "greyed" (the grey of disabled controls) or
+//                                        "plain", or fails
+//   ui_walk_check --du WIDTH HEIGHT      dialog units in pixels of the application font
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,8 +20,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiQtSheet.h"
 
 namespace {
 
@@ -59,14 +69,71 @@ std::vector<std::string> Ink(const QImage& img, QRect r, QRgb background) {
   return rows;
 }
 
+// Where the text stands on the screen: every pixel of its ink in one colour, and none of the
+// other pixels of its box in that colour.
+int FindText(const QImage& shot, const char* cls, const QString& text) {
+  QFont font = QApplication::font(cls);
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics fm(font);
+  QImage mine(fm.horizontalAdvance(text) + 8, fm.height() + 8, QImage::Format_RGB32);
+  mine.fill(Qt::white);
+  {
+    QPainter p(&mine);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPoint(4, 4 + fm.ascent()), text);
+  }
+  std::vector<QPoint> ink, blank;
+  QRect box;
+  for (int y = 0; y < mine.height(); ++y)
+    for (int x = 0; x < mine.width(); ++x)
+      if ((mine.pixel(x, y) & 0xffffff) != 0xffffff) box |= QRect(x, y, 1, 1);
+  if (box.isEmpty()) return 1;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      ((mine.pixel(x, y) & 0xffffff) != 0xffffff ? ink : blank).push_back(QPoint(x, y) - box.topLeft());
+  for (int y = 0; y + box.height() <= shot.height(); ++y)
+    for (int x = 0; x + box.width() <= shot.width(); ++x) {
+      const QRgb c = shot.pixel(x + ink[0].x(), y + ink[0].y()) & 0xffffff;
+      bool same = true;
+      for (size_t i = 1; i < ink.size() && same; ++i) same = (shot.pixel(x + ink[i].x(), y + ink[i].y()) & 0xffffff) == c;
+      for (size_t i = 0; i < blank.size() && same; ++i)
+        same = (shot.pixel(x + blank[i].x(), y + blank[i].y()) & 0xffffff) != c;
+      if (same) {
+        // and whether it is the class's grey of a disabled control
+        const QRgb grey = QApplication::palette(cls).color(QPalette::Disabled, QPalette::Text).rgb() & 0xffffff;
+        const QRgb greyWin = QApplication::palette(cls).color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xffffff;
+        std::printf("%d %d %d %d %s\n", x, y, box.width(), box.height(), c == grey || c == greyWin ? "greyed" : "plain");
+        return 0;
+      }
+    }
+  std::fprintf(stderr, "\"%s\" is nowhere on the screen in the %s font\n", text.toUtf8().constData(), cls);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SHOT.ppm LABEL...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SHOT.ppm LABEL... | --find SHOT.ppm CLASS TEXT | --du WIDTH HEIGHT\n", argv[0]);
     return 2;
   }
   QApplication app(argc, argv);
+  if (std::string(argv[1]) == "--du" && argc == 4) {
+    int px = 0, py = 0;
+    QoUiDialogUnitsToPixels(std::atoi(argv[2]), std::atoi(argv[3]), px, py);
+    std::printf("%d %d\n", px, py);
+    return 0;
+  }
+  if (std::string(argv[1]) == "--find") {
+    if (argc != 5) return 2;
+    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[2]);
+      return 1;
+    }
+    return FindText(shot, argv[3], QString::fromUtf8(argv[4]));
+  }
   const QImage shot = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
   if (shot.isNull()) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);

@@ -21,5 +21,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 user=$work/user
 mkdir -p "$user"
 cp "$data"/PyxData/Scenarios/Default/* "$user"/
+# a screen that holds the property sheets at their tabs' size
+export XVFB_SCREEN=1600x1200x24
 export WALK_PYX=$pyx WALK_CHECK=$check WALK_OUT=$out WALK_USER=$user
 bash "$here/on_xvfb.sh" bash "$here/user_walk_inner.sh"

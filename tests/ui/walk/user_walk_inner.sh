@@ -7,6 +7,11 @@ log=$out/pyx.log
 shot() {  # the whole screen as PPM
   xwd -root -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
 }
+# One window as PPM: the screen's image leaves out windows of another depth than the root's
+# (the X server does not define what they show there), as Qt's menus and some dialogs are.
+shot_window() {
+  xwd -id "$2" -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
+}
 fail() {
   echo "user walk: $*"
   shot failed || true
@@ -14,12 +19,21 @@ fail() {
   kill "$pid" 2>/dev/null || true
   exit 1
 }
-# the window of that name, waiting for it up to 60 s
+# the window of that name, waiting for it up to 120 s (a loaded machine starts pyx slowly)
 window() {
   local w="" i
-  for i in $(seq 1 120); do
+  for i in $(seq 1 240); do
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+# until that many windows of the name are shown, up to 60 s
+wait_count() {
+  local i
+  for i in $(seq 1 120); do
+    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" = "$2" ] && return 0
     sleep 0.5
   done
   return 1
@@ -35,7 +49,26 @@ typein() {  # keys into that window
   xdotool key Return
 }
 
-"$WALK_PYX" >"$log" 2>&1 &
+# where a text stands on the last screen ("x y w h"), in the font of a widget class
+where() {
+  "$WALK_CHECK" --find "$out/$1.ppm" "$2" "$3"
+}
+click_text() {  # the middle of that text on that screen
+  local x y w h look
+  read -r x y w h look < <(where "$1" "$2" "$3") || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+# a free port on loopback for the command connection
+port=""
+for p in $(shuf -i 20000-31999 -n 40); do
+  ss -Hltn "sport = :$p" 2>/dev/null | grep -q . || { port=$p; break; }
+done
+[ -n "$port" ] || { echo "user walk: no free port"; exit 1; }
+command() {  # one command over the connection, its reply
+  printf '%s\nZEPCONTROL / DISCONNECT\n' "$1" | timeout 20 nc -w 5 127.0.0.1 "$port"
+}
+
+"$WALK_PYX" -p "$port" >"$log" 2>&1 &
 pid=$!
 # a first start asks for the working directory: the empty user folder
 w=$(window "Working directory") || fail "no working-directory question"
@@ -63,12 +96,77 @@ sleep 4
 grep -q "Cannot load" "$log" && fail "the scenario did not load"
 # the scenario's map window opens along the bottom of the screen, over the class bar: the
 # user moves it aside
-for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1100 0; done
+for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
 sleep 1
 shot browser
 "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
   >"$out/satellite-button" || fail "the browser does not show the scenario as expected"
 read -r bx by <"$out/satellite-button" || fail "no Satellite button on the class bar"
+# Canberra's Basic sheet: Ctrl+B on the selected facility
+click_text browser QTreeWidget Canberra || fail "no Canberra in the browser"
+sleep 1
+focus "$main"
+xdotool key ctrl+b
+sheet=$(window "^Canberra - Basic Properties$") || fail "Ctrl+B opened no \"Canberra - Basic Properties\""
+xdotool windowmove "$sheet" 0 0
+sleep 2
+# the sheet at its tab's size, the Basic tab's 563 by 475 dialog units
+read -r want_w want_h < <("$WALK_CHECK" --du 563 475)
+geometry=$(xwininfo -id "$sheet")
+got_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+got_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+[ "$got_w" = "$want_w" ] && [ "$got_h" = "$want_h" ] ||
+  fail "the sheet is ${got_w}x${got_h}, its tab ${want_w}x${want_h}"
+echo "user walk: the sheet is ${got_w}x${got_h} pixels"
+shot_window position "$sheet"
+# the Position page shows Canberra's latitude as the facility file has it
+where position QLineEdit "-35.4024" >/dev/null || fail "the Position page does not show Canberra's latitude"
+# a new latitude, Apply, OK
+click_text position QLineEdit "-35.4024"
+xdotool key ctrl+a
+xdotool type --delay 20 -- "-35.5"
+xdotool key Tab
+sleep 1
+shot_window typed "$sheet"
+# the sheet stands at the screen's corner: its pixels are the screen's
+click_text typed QPushButton Apply || fail "no Apply button"
+sleep 1
+click_text typed QPushButton OK || fail "no OK button"
+wait_count "^Canberra - Basic Properties$" 0 || fail "OK did not close the sheet"
+# the connection sees the new latitude
+reply=$(command "POSITION */Facility/Canberra") || fail "no reply to POSITION on port $port"
+echo "$reply" >"$out/position-reply"
+grep -q -- "-35.500000 " <<<"$reply" || fail "POSITION answers \"$reply\", not the latitude typed"
+# with window reuse off, a second Ctrl+B while the first sheet is open numbers its window
+focus "$main"
+xdotool key ctrl+b
+first=$(window "^Canberra - Basic Properties$") || fail "Ctrl+B opened no sheet"
+xdotool windowmove "$first" 700 0
+sleep 1
+focus "$main"
+xdotool key ctrl+b
+wait_count "^Canberra - Basic Properties$" 2 || fail "the second Ctrl+B opened no second sheet"
+for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$"); do xdotool windowmove "$w" 700 0; done
+sleep 2
+focus "$main"
+xdotool key alt+w
+sleep 2
+# the menu: the program's window named after it alone, bigger than a dot
+menu=$(xwininfo -root -tree | awk '/"pyx": \("pyx" "pyx"\)/ { split($5, g, "x"); if (g[1] > 10) { print $1; exit } }')
+[ -n "$menu" ] || fail "Alt+W opened no Window menu"
+shot_window window-menu "$menu"
+for entry in "Canberra-Basic 2" "Canberra-Basic"; do
+  look=$(where window-menu QMenu "$entry") || fail "the Window menu does not list \"$entry\""
+  [ "${look##* }" = plain ] || fail "the Window menu's \"$entry\" is greyed"
+done
+xdotool key Escape
+sleep 1
+for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$"); do
+  focus "$w"
+  xdotool key Escape
+  sleep 1
+done
+wait_count "^Canberra - Basic Properties$" 0 || fail "Escape left a sheet open"
 # a new satellite: the scenario now has unsaved changes
 xdotool mousemove "$bx" "$by" click 1
 sleep 2
