@@ -1,0 +1,596 @@
+// The graph data record of graph windows and strip charts, their menus and commands, and
+// the remote graph-to-file entry.
+#include "ui/pages/reports/QoUiRpGraph.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "reports/QoReportOps.h"
+#include "reports/QoRptIpc.h"
+#include "reports/QoRptLib.h"
+#include "time/QoUtInterval.h"
+#include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/reports/QoUiRpReport.h"
+#include "ui/pages/reports/QoUiRpUtil.h"
+
+namespace {
+
+constexpr const char* kSource = "QoUiRpGDataI";
+QoTUiRpGraphData* g_remoteGraph = nullptr;
+bool g_remoteArmed = false;
+std::string g_pictureDir;
+std::unique_ptr<QoTUiRptUnitScope> g_scope;
+std::map<QoWord, int32_t> g_selfRefs;  // open strip charts of an object that refers to itself
+
+std::string PathOf(QoWord objData) { return QoUiRpObjectPath(objData); }
+void Busy(const std::string& path, bool on) { QoUiRpBusy(path, on); }
+
+template <class F>
+void EachSection(QoTRptStyle* st, F f) {
+  for (int32_t s = 0; st && st->Sections && s < st->Sections->count; ++s) f(static_cast<QoTRptSection*>(st->Sections->entries[s]));
+}
+
+void FirstIntervalAt(QoTRptStyle* st, double t) {
+  QoErr e = 0;
+  EachSection(st, [&](QoTRptSection* sec) {
+    if (!sec->Intervals) sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    if (!sec->Intervals) return;
+    if (!sec->Intervals->count)
+      if (auto* iv = QoMMemNew<QoTUtInterval>(e)) QoUtListAddEntry(iv, sec->Intervals, e);
+    if (sec->Intervals->count) {
+      auto* iv = static_cast<QoTUtInterval*>(sec->Intervals->entries[0]);
+      iv->start = iv->stop = t;
+    }
+  });
+}
+
+// The report passes; errors are carried and the remaining steps still run.
+void Passes(QoTRptStyle* st, bool fetch) {
+  QoErr e = 0;
+  if (fetch) {
+    QoTList* requests = QoRptProcessElements(st, static_cast<QoWord>(-1), e);
+    QoErr ce = 0;
+    QoRptCallServices(requests, ce);
+    QoErr fe = 0;
+    QoRptFillElements(st, requests, static_cast<QoWord>(-1), fe);
+    QoErr de = 0;
+    if (requests) QoUtListDelete(requests, de);
+  }
+  QoErr ve = 0;
+  QoRptConvertElements(st, static_cast<QoWord>(-1), ve);
+}
+
+std::string Picture(const std::string& path, const char* name) {
+  QoErr e = 0;
+  auto* home = path.empty() ? nullptr : reinterpret_cast<const char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "Home", 0, e));
+  if (!home || e) return "";
+  for (const char* sub : {"", "/PyxData", "/PyxData/Pixmaps"}) {
+    const std::string p = std::string(home) + sub + "/" + name;
+    int32_t kind = 0;
+    if (QoUtFileIsReadable(p.c_str(), &kind) == 1 && kind == 1) return p;
+  }
+  return "";
+}
+
+void Controls(QoTUiRpGraphData* rec) {
+  const std::string path = PathOf(rec->objData);
+  rec->zoomInPicture = Picture(path, "zoomin.bmp");
+  rec->zoomOutPicture = Picture(path, "zoomout.bmp");
+  const int32_t type = rec->style ? rec->style->StyleType : 0;
+  bool y2 = false;
+  EachSection(rec->style, [&](QoTRptSection* sec) {
+    if (sec->Name && std::strcmp(sec->Name, "Section 2") == 0 && sec->Lines && sec->Lines->count >= 2) {
+      auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
+      if (l2->Elements && l2->Elements->count) y2 = true;
+    }
+  });
+  const char* ycap = y2 ? "Y/Y2:" : "Y:";
+  if (type == QO_UI_RP_POLAR || type == QO_UI_RP_POLAR90) {
+    rec->captions[0] = rec->captions[2] = "r:";
+    rec->captions[1] = rec->captions[3] = "Theta:";
+  } else {
+    rec->captions[0] = rec->captions[2] = "X:";
+    rec->captions[1] = rec->captions[3] = ycap;
+  }
+  for (QoTUiRpField& f : rec->fields) f = {};
+}
+
+// The strip chart's calls from the object's dynamic data.
+int32_t DynLast(QoTDynGraph* g, double* t) {
+  auto* rec = static_cast<QoTUiRpDynGraph*>(g)->owner;
+  if (!rec || !rec->chart || !rec->chart->shown || rec->chart->shown->empty()) return 0;
+  if (t) *t = rec->chart->shown->back();
+  return 1;
+}
+void DynUpdate(QoTDynGraph* g, double t, QoErr& err) {
+  err = 0;
+  QoUiRpGraphCycle(static_cast<QoTUiRpDynGraph*>(g)->owner, t);
+}
+void DynRebuild(QoTDynGraph* g, QoErr& err) {
+  err = 0;
+  QoUiRpGraphRefresh(static_cast<QoTUiRpDynGraph*>(g)->owner, 1);
+}
+
+bool IsAccessLike(const char* path) {
+  bool any = false;
+  for (const char* m : {"FromPath", "ToPath"}) {
+    QoErr e = 0;
+    auto* p = reinterpret_cast<char*>(ExecFirst(path, QO_LOCAL, m, 0, e));
+    if (p && !e) any = true;
+    if (p) QoMMemFree(p, e);
+  }
+  QoErr e = 0;
+  auto* l = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "ObjectPaths", 0, e));
+  if (l && !e) any = true;
+  if (l) QoUtListDelete(l, e);
+  return any;
+}
+
+QoTUiRpGraphData* RecordOf(QoWord menuArg) {
+  auto* a = reinterpret_cast<QoTUiWinMenuArg*>(menuArg);
+  return a ? static_cast<QoTUiRpGraphData*>(a->record) : nullptr;
+}
+QoTUiWinMenuItem* ItemNamed(QoTUiRpGraphData* rec, const char* name) {
+  if (!rec || !rec->menu) return nullptr;
+  for (QoTUiWinMenuItem& it : rec->menu->items)
+    if (it.name == name) return &it;
+  return nullptr;
+}
+
+void Unregister(const std::string& path, QoTUiRpGraphData* rec) {
+  QoErr e = 0;
+  if (!path.empty()) ExecFirst(path.c_str(), QO_UPLOCAL, "DynDataDynGRemInst", reinterpret_cast<QoWord>(static_cast<QoTDynGraph*>(&rec->dyn)), e);
+  if (!rec->selfReferred) return;
+  rec->selfReferred = 0;
+  auto it = g_selfRefs.find(rec->objData);
+  if (it == g_selfRefs.end()) return;
+  // the object stops referring to itself with its last strip chart
+  if (--it->second <= 0) {
+    g_selfRefs.erase(it);
+    QoErr re = 0;
+    if (!path.empty()) QoUtRemoveReferrer(path.c_str(), path.c_str(), re);
+  }
+}
+
+void FreeRecordOnly(QoTUiRpGraphData* rec) {
+  if (!rec) return;
+  QoErr e = 0;
+  if (rec->style) QoRptStyleFree(rec->style, e);
+  if (QoTUiRpChart* c = rec->chart) {
+    delete c->drag;
+    delete c->shown;
+    QoUiRpChartFree(c, 1);
+    if (c->chart) XrtDestroy(c->chart);
+    delete c;
+  }
+  delete rec->menu;
+  if (g_remoteGraph == rec) g_remoteGraph = nullptr;
+  delete rec;
+}
+
+// ---- handlers
+QoWord Init(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t dynamic) {
+  auto* rec = new QoTUiRpGraphData;
+  QoTList* objects = nullptr;
+  if (!QoUiRpRecordStart(path, data, arg, err, rec->objData, rec->menu, rec->style, objects)) {
+    delete rec;
+    return 0;
+  }
+  rec->dynamic = dynamic;
+  rec->dyn.lastTime = DynLast;
+  rec->dyn.update = DynUpdate;
+  rec->dyn.rebuild = DynRebuild;
+  rec->dyn.owner = rec;
+  QoUiRpGraphInit(path, rec, objects);
+  if (!dynamic && g_remoteArmed) g_remoteGraph = rec;
+  if (dynamic) {
+    QoErr de = 0;
+    ExecFirst(path, QO_UPLOCAL, "DynDataDynGAddInst", reinterpret_cast<QoWord>(static_cast<QoTDynGraph*>(&rec->dyn)), de);
+    // its own change notices reach its dynamic data: one referral per object, however many
+    // strip charts it has open
+    if (!IsAccessLike(path)) {
+      rec->selfReferred = 1;
+      if (g_selfRefs[rec->objData]++ == 0) {
+        QoErr re = 0;
+        QoUtAddReferrer(path, path, 0, re);
+      }
+    }
+  }
+  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, rec, 0, 0, 0});
+}
+QoWord InitGraphH(const char* path, QoWord data, QoWord arg, QoErr& err) { return Init(path, data, arg, err, 0); }
+QoWord InitStripH(const char* path, QoWord data, QoWord arg, QoErr& err) { return Init(path, data, arg, err, 1); }
+
+QoWord FreeH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* pr = reinterpret_cast<QoTUiPageRec*>(arg);
+  if (!pr) return 0;
+  auto* rec = static_cast<QoTUiRpGraphData*>(pr->valueBlock);
+  const std::string p = path ? path : "";
+  Busy(p, true);
+  if (rec && rec->dynamic) Unregister(p, rec);
+  FreeRecordOnly(rec);
+  delete pr;
+  Busy(p, false);
+  return 0;
+}
+
+void UnitsClosed(void* record) {
+  auto* rec = static_cast<QoTUiRpGraphData*>(record);
+  if (!rec) return;
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "Units"); it && it->sub) it->sub->title.clear();
+  if (g_scope && g_scope->changed) {
+    QoUiRpGraphRefresh(rec, 0);
+    g_scope->changed = 0;
+  }
+  QoUiUpdateWin(rec->window);
+}
+
+QoTUiWinMenuItem Item(const char* label, const char* name, char letter, int32_t id, int32_t kind) {
+  QoTUiWinMenuItem it;
+  it.label = label;
+  it.name = name;
+  it.letter = letter;
+  it.id = id;
+  it.kind = kind;
+  return it;
+}
+
+QoWord InitMenuBarH(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  if (g_pictureDir.empty()) g_pictureDir = QoRptGetDatabaseDir();
+  QoErr e = 0;
+  const QoWord self = path ? QoUtGetInstData(path, e) : 0;
+  auto* style = reinterpret_cast<QoTRptStyle*>(data);
+  const int32_t type = style ? style->StyleType : 0;
+  auto* m = new QoTUiWinMenu;
+  m->title = "File";
+  QoTUiWinMenuItem save = Item("Save As...", "SaveAs", 'S', 0, QO_UI_ACT_FILE);
+  save.file = std::make_unique<QoTUiFileDialog>();
+  save.file->filters = {".png", ".bmp", ".pdf", ".*"};
+  save.file->description = "Files";
+  save.file->directory = g_pictureDir;
+  save.file->callback = QoUiRpGraphSave;
+  m->items.push_back(std::move(save));
+  m->items.push_back(Item("Print", "Print", 'P', QO_UI_CMD_PRINT, QO_UI_ACT_NONE));
+  m->items.push_back(Item("Refresh", "Refresh", 'R', 2, QO_UI_ACT_NONE));
+  if (type != QO_UI_RP_POLAR && type != QO_UI_RP_POLAR90) {
+    QoTUiWinMenuItem units = Item("Units...", "Units", 'U', 3, QO_UI_ACT_SUBDIALOG);
+    units.sub = std::make_unique<QoTUiSubDialog>();
+    units.sub->page = "ReportStyleContentUnit";
+    units.sub->objData = self;
+    units.sub->close = UnitsClosed;
+    m->items.push_back(std::move(units));
+  }
+  return reinterpret_cast<QoWord>(m);
+}
+
+QoWord RefreshH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTUiRpGraphData* rec = RecordOf(arg);
+  if (!rec) return 0;
+  QoUiRpGraphRefresh(rec, 1);
+  return reinterpret_cast<QoWord>(rec->style);
+}
+
+QoWord UnitsH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTUiRpGraphData* rec = RecordOf(arg);
+  if (!path || !rec) return 0;
+  Busy(path, true);
+  QoTUiWinMenuItem* it = ItemNamed(rec, "Units");
+  QoUiRpFillUnitScope(g_scope, path, rec->style, false, it ? it->sub.get() : nullptr);
+  if (it && it->sub) it->sub->title = std::string("Units:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
+  Busy(path, false);
+  return reinterpret_cast<QoWord>(rec->style);
+}
+
+QoWord SaveAsH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTUiRpGraphData* rec = RecordOf(arg);
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "SaveAs"); it && it->file) it->file->directory = g_pictureDir;
+  return rec ? reinterpret_cast<QoWord>(rec->style) : 0;
+}
+
+QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>("Graph_Tool");
+}
+
+// The window with its chart, whether or not a screen shows it.
+QoWord LayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  const QoWord w = QoUiRpLayoutWindow(path, arg, err, [](const char* p, QoTUiWinRequest* r) -> CQoWnd* {
+    return new CReportGraphData(p, r);
+  });
+  if (w) static_cast<CReportGraphData*>(reinterpret_cast<CQoWnd*>(w))->CreateChart();
+  return w;
+}
+
+const QoTMethod kMethods[] = {
+    {"UiLayoutGraphCreateData", LayoutH, 0},
+    {"UiInitGraphCreateData", InitGraphH, 0},
+    {"UiFreeGraphCreateData", FreeH, 0},
+    {"UiInitMenuBarGraphCreateData", InitMenuBarH, 0},
+    {"UiMenuGraphCreateDataRefresh", RefreshH, 0},
+    {"UiMenuGraphCreateDataUnits", UnitsH, 0},
+    {"UiMenuGraphCreateDataSaveAs", SaveAsH, 0},
+    {"UiHelpGraphCreateData", HelpH, 0},
+    {"UiLayoutReportDynGrph", LayoutH, 0},
+    {"UiInitReportDynGrph", InitStripH, 0},
+    {"UiFreeReportDynGrph", FreeH, 0},
+    {"UiInitMenuBarReportDynGrph", InitMenuBarH, 0},
+    {"UiMenuReportDynGrphRefresh", RefreshH, 0},
+    {"UiMenuReportDynGrphUnits", UnitsH, 0},
+    {"UiMenuReportDynGrphSaveAs", SaveAsH, 0},
+    {"UiHelpReportDynGrph", HelpH, 0},
+};
+
+}  // namespace
+
+void QoUiRpGraphInit(const char* path, QoTUiRpGraphData* rec, QoTList* objects) {
+  if (!rec) return;
+  const std::string self = path ? path : "";
+  if (!rec->style || !rec->style->Name) {
+    QoUiWndInfo({"The selected style DOES NOT", "EXIST within the file system!"});
+  } else {
+    QoErr e = 0;
+    QoRptClearElementData(rec->style, e);
+    QoUiRpPrepareRequests(self, rec->style);
+    if (rec->dynamic) FirstIntervalAt(rec->style, QoDbExtAnimTime());
+    QoRptExpandSections(rec->style, objects, e);
+    Passes(rec->style, true);
+    QoUiRpBuildChart(rec);
+  }
+  Controls(rec);
+}
+
+void QoUiRpGraphRefresh(QoTUiRpGraphData* rec, int32_t refetch) {
+  if (!rec || !rec->style) return;
+  const std::string path = PathOf(rec->objData);
+  Busy(path, true);
+  QoErr e = 0;
+  QoRptStyleClearData(rec->style, refetch ? 1 : 0, e);
+  QoTUiRpChart* c = rec->chart;
+  if (c) QoUiRpRemovePointLabels(c);
+  if (c) QoUiRpChartFree(c, 0);
+  if (rec->dynamic && c && c->shown) {
+    const std::vector<double> times = *c->shown;
+    c->shown->clear();
+    c->zoom.clear();
+    c->started = 0;
+    for (double t : times) {
+      FirstIntervalAt(rec->style, t);
+      if (refetch) QoRptStyleClearData(rec->style, 1, e);
+      Passes(rec->style, refetch != 0);
+      QoUiRpBuildChart(rec);
+      c->rebuilding = 1;
+    }
+  } else {
+    if (c) c->pointTimes.clear();
+    Passes(rec->style, refetch != 0);
+    QoUiRpBuildChart(rec);
+  }
+  if (rec->chart) {
+    QoUiRpChartApply(path.c_str(), rec->chart);
+    QoUiRpPointLabels(path.c_str(), rec->chart, rec->style);
+    rec->chart->rebuilding = 0;
+  }
+  Busy(path, false);
+  QoUiUpdateWin(rec->window);
+}
+
+void QoUiRpGraphCycle(QoTUiRpGraphData* rec, double t) {
+  if (!rec || !rec->style || !rec->dynamic) return;
+  QoTUiRpChart* c = rec->chart;
+  const bool jump = QoDbExtAnimTimeJump() != 0;
+  if (c && c->shown && !c->shown->empty() && t <= c->shown->back() && !jump) return;
+  QoErr e = 0;
+  QoRptStyleClearData(rec->style, 1, e);
+  FirstIntervalAt(rec->style, t);
+  Passes(rec->style, true);
+  QoUiRpBuildChart(rec);
+  if (rec->chart) QoUiRpChartApply(PathOf(rec->objData).c_str(), rec->chart);
+  QoUiUpdateWin(rec->window);
+}
+
+void QoUiRpGraphFree(QoTUiRpGraphData* rec) { FreeRecordOnly(rec); }
+
+const std::string& QoUiRpGraphPictureDir() { return g_pictureDir; }
+
+void QoUiRpGraphSave(void* record) {
+  auto* rec = static_cast<QoTUiRpGraphData*>(record);
+  QoTUiWinMenuItem* it = ItemNamed(rec, "SaveAs");
+  if (!it || !it->file || it->file->directory.empty() || it->file->file.empty()) return;
+  g_pictureDir = it->file->directory;
+  std::string p = it->file->directory;
+  while (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  p += "/" + it->file->file;
+  if (!rec->chart || !rec->chart->chart || !XrtDrawToFile(rec->chart->chart, p.c_str(), 1)) {
+    if (!QoUiRpRemoteDisplay()) QoUiWndInfo({"The output file, " + p + ",", "could not be opened!"});
+    it->file->file.clear();
+    return;
+  }
+}
+
+QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<QoTRptIpcRequest*>(arg);
+  if (!path || !data || !req || !req->styleName || !req->fileName) {
+    err = QO_RPT_ERR_MISSING;
+    QoErr e = 0;
+    QoUtErrorPost(err, kSource, __LINE__, 0, e);
+    return 0;
+  }
+  auto* request = new QoTUiWinRequest;
+  QoErr e = 0;
+  const char* n = QoUtGetInstName(path, e);
+  const std::string name = n && !e ? n : "";
+  // a remote command shows no boxes: a missing style is its failure, told in the reply
+  QoErr ce = 0;
+  const int32_t was = QoUiRpRemoteDisplay();
+  QoUiRpSetRemoteDisplay(1);
+  const int32_t ok = QoUiRpCreateGraph(path, req->styleName, request, name.c_str(), ce);
+  if (!ok) {
+    QoUiRpSetRemoteDisplay(was);
+    QoUiWinRequestFree(request);
+    err = ce ? ce : QO_RPT_ERR_NOT_FOUND;
+    QoUtErrorPostReason(err, kSource, __LINE__, path,
+                        (std::string("graph style \"") + req->styleName + "\" could not be located or has no contents").c_str());
+    return 0;
+  }
+  QoRptApplyIpcTimes(reinterpret_cast<QoTRptStyle*>(data), req);
+  g_remoteArmed = true;
+  g_remoteGraph = nullptr;
+  request->expansion = nullptr;
+  request->type = QO_UI_RP_GRAPH;
+  const size_t len = std::strlen(QO_UI_RP_GRAPH) + 1;
+  auto* panel = static_cast<char*>(QoMMemAlloc(len, 1, e));
+  if (panel) std::memcpy(panel, QO_UI_RP_GRAPH, len);
+  QoTUiPanelMgrArg pm{request, panel};
+  QoErr pe = 0;
+  ExecFirst(path, QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), pe);
+  QoTUiRpGraphData* rec = g_remoteGraph;
+  g_remoteArmed = false;
+  g_remoteGraph = nullptr;
+  bool saved = false;
+  if (rec) {
+    // the picture goes where the peer says
+    std::string file = req->fileName;
+    std::string folder, base = file;
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) {
+      folder = file.substr(0, slash + 1);
+      base = file.substr(slash + 1);
+    } else {
+      folder = "./";
+    }
+    if (QoTUiWinMenuItem* it = ItemNamed(rec, "SaveAs"); it && it->file && !base.empty()) {
+      it->file->directory = folder;
+      it->file->file = base;
+      QoUiRpGraphSave(rec);
+      saved = !it->file->file.empty();
+    }
+  }
+  QoUiRpSetRemoteDisplay(was);
+  if (pe || !rec) {
+    err = pe ? pe : QO_RPT_ERR_MISSING;
+    return 0;
+  }
+  if (!saved) {
+    err = QO_RPT_ERR_OPEN;
+    QoUtErrorPostReason(err, kSource, __LINE__, req->fileName,
+                        "the graph picture could not be written there (a folder, not a plain file, or not writable)");
+    return 0;
+  }
+  return data;
+}
+
+void QoUiRpGraphPrint(QoTUiRpGraphData* rec) {
+  if (!rec || !rec->chart || !rec->chart->chart) return;
+  const std::string path = PathOf(rec->objData);
+  Busy(path, true);
+  QoErr e = 0;
+  // the graphics printer: a PDF of the chart, handed to the print command or kept where the
+  // printer record names a file
+  const std::string file = std::string(QoRptGetDatabaseDir()) + "/XrtGraph.pdf";
+  const bool ok = XrtDrawToFile(rec->chart->chart, file.c_str(), 1) == 1;
+  (void)e;
+  Busy(path, false);
+  if (!ok) QoUiWndInfo({"The graph could", "not be printed!"});
+  else QO_MSG(QO_MSG_INFO, "(XrtGraph) printed to %s", file.c_str());
+}
+
+// ---- the window class
+CReportGraphData::CReportGraphData(const char* path, QoTUiWinRequest* request) : CQoWnd(path, request, {false, false}) {}
+CReportGraphData::~CReportGraphData() {
+  if (QoTUiRpGraphData* rec = Data()) rec->window = nullptr;
+  Close();
+}
+QoTUiRpGraphData* CReportGraphData::Data() const { return static_cast<QoTUiRpGraphData*>(Record()); }
+void CReportGraphData::FreeOrphan(QoWord pageRec) {
+  auto* pr = reinterpret_cast<QoTUiPageRec*>(pageRec);
+  if (!pr) return;
+  auto* rec = static_cast<QoTUiRpGraphData*>(pr->valueBlock);
+  if (rec && rec->selfReferred) g_selfRefs.erase(rec->objData);
+  FreeRecordOnly(rec);
+  delete pr;
+}
+bool CReportGraphData::Print() {
+  QoUiRpGraphPrint(Data());
+  return true;
+}
+
+void CReportGraphData::CreateChart() {
+  QoTUiRpGraphData* rec = Data();
+  if (!rec) return;
+  if (!rec->chart) rec->chart = new QoTUiRpChart;
+  QoTUiRpChart* c = rec->chart;
+  if (c->chart) return;
+  {
+    c->chart = XrtCreate();
+    XrtSetValues(c->chart, XRT_TYPE, 2, XRT_BORDER, 6, XRT_BACKGROUND, 0xf0f0f0, 0);
+    for (int32_t id = XRT_FONT_HEADER; id <= XRT_FONT_AXIS; ++id) {
+      char* font = nullptr;
+      if (XrtGetPropString(c->chart, id, &font) && font) {
+        std::string f = font;
+        XrtFreePropString(font);
+        const size_t comma = f.find(',');
+        XrtSetPropString(c->chart, id, (f.substr(0, comma) + ",8").c_str());
+      }
+    }
+    if (c->zoom.empty()) c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
+  }
+  const std::string path = PathOf(rec->objData);
+  QoUiRpChartApply(path.c_str(), c);
+  QoUiRpPointLabels(path.c_str(), c, rec->style);
+  // scroll bars on 0 to 99, a page of 99, arrows off
+  rec->hbar = {1, 99, 99, 0, 0, 0, 0};
+  rec->vbar = {1, 99, 99, 0, 0, 0, 0};
+  const QoTUiRpZoom& z = c->zoom.back();
+  QoUiRpSetLimits(rec, z.xmin, z.xmax, z.ymin, z.ymax, z.y2min, z.y2max, 1);
+}
+
+void CReportGraphData::ScrollTo(bool horizontal, int32_t p) {
+  QoTUiRpGraphData* rec = Data();
+  if (!rec) return;
+  QoTUiRpScroll& bar = horizontal ? rec->hbar : rec->vbar;
+  // a thumb moved by less than one line step stays where it was
+  if (std::abs(p - bar.position) < 1) return;
+  bar.position = std::clamp(p, 0, 100);
+  if (horizontal) QoUiRpScrollX(rec);
+  else QoUiRpScrollY(rec);
+}
+
+void CReportGraphData::Mouse(const QoTUiRpMouse& ev) {
+  QoTUiRpGraphData* rec = Data();
+  if (!rec || !rec->chart || !rec->chart->chart) return;
+  XrtChart* chart = rec->chart->chart;
+  if (rec->chart->drag && (rec->chart->drag->armed || rec->chart->drag->dragging)) {
+    QoUiRpZoomMouse(chart, ev, rec);
+    return;
+  }
+  if (ev.button == 1 && (ev.kind == 1 || ev.kind == 3)) QoUiRpPick(chart, ev, rec);
+}
+
+const QoTMethod* QoUiRpGraphMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kMethods));
+  return kMethods;
+}
+
+int32_t QoUiRpGraphSelfReferrals(QoWord objData) {
+  auto it = g_selfRefs.find(objData);
+  return it == g_selfRefs.end() ? 0 : it->second;
+}
+
+void QoUiRpGraphResetForTest() {
+  g_selfRefs.clear();
+  g_pictureDir.clear();
+  g_remoteArmed = false;
+  g_remoteGraph = nullptr;
+  QoUiRpFreeUnitScope(g_scope);
+  QoUiRpSetClock(nullptr);
+}
