@@ -20,6 +20,7 @@
 #include "app/QoPyx.h"
 #include "graphics/QoGxDevice.h"
 #include "ui/pages/reports/QoUiRpDynText.h"
+#include "ui/shell/QoUiQtGraph.h"
 
 namespace {
 
@@ -339,6 +340,7 @@ CQoWndView* QoUiQtMakeDynView(CQoWnd* window, bool show) {
 }
 CQoWndView* QoUiQtMakeView(CQoWnd* window) {
   if (dynamic_cast<CQoUiRpDynT*>(window)) return QoUiQtMakeDynView(window);
+  if (CQoWndView* graph = QoUiQtMakeGraphView(window)) return graph;
   return QoUiQtMakeTextView(window);
 }
 QWidget* QoUiQtViewLines(CQoWndView* view) {
