@@ -429,6 +429,8 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
   if (c->zoom.empty()) c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
   else
     while (c->zoom.size() > 1 && !c->zoom.back().keep) c->zoom.pop_back();
+  // room for the strip chart's window: the references below stay valid through the build
+  c->zoom.reserve(c->zoom.size() + 2);
   QoTUiRpZoom& full = c->zoom[0];
   // 9: point times
   if (!rec->dynamic && type != QO_UI_RP_TIME_XY && type != QO_UI_RP_INTERVAL) {

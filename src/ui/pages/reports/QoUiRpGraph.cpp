@@ -9,6 +9,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtObjectState.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
@@ -24,7 +25,21 @@ QoTUiRpGraphData* g_remoteGraph = nullptr;
 bool g_remoteArmed = false;
 std::string g_pictureDir;
 std::unique_ptr<QoTUiRptUnitScope> g_scope;
-std::map<QoWord, int32_t> g_selfRefs;  // open strip charts of an object that refers to itself
+// Open strip charts of an object that refers to itself for them, and whether that referral
+// is theirs (a satellite already refers to itself for its lifetime: that one stays).
+struct SelfRef {
+  int32_t count = 0;
+  bool ours = false;
+};
+std::map<QoWord, SelfRef> g_selfRefs;
+
+bool RefersToItself(const char* path) {
+  QoErr e = 0;
+  QoTInst* inst = QoObjResolveInst(path, e);
+  for (int32_t i = 0; inst && !e && inst->referrers && i < inst->referrers->count; ++i)
+    if (static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == inst->data) return true;
+  return false;
+}
 
 std::string PathOf(QoWord objData) { return QoUiRpObjectPath(objData); }
 void Busy(const std::string& path, bool on) { QoUiRpBusy(path, on); }
@@ -149,10 +164,11 @@ void Unregister(const std::string& path, QoTUiRpGraphData* rec) {
   auto it = g_selfRefs.find(rec->objData);
   if (it == g_selfRefs.end()) return;
   // the object stops referring to itself with its last strip chart
-  if (--it->second <= 0) {
+  if (--it->second.count <= 0) {
+    const bool ours = it->second.ours;
     g_selfRefs.erase(it);
     QoErr re = 0;
-    if (!path.empty()) QoUtRemoveReferrer(path.c_str(), path.c_str(), re);
+    if (ours && !path.empty()) QoUtRemoveReferrer(path.c_str(), path.c_str(), re);
   }
 }
 
@@ -194,9 +210,11 @@ QoWord Init(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t dynam
     // strip charts it has open
     if (!IsAccessLike(path)) {
       rec->selfReferred = 1;
-      if (g_selfRefs[rec->objData]++ == 0) {
+      SelfRef& ref = g_selfRefs[rec->objData];
+      if (ref.count++ == 0 && !RefersToItself(path)) {
         QoErr re = 0;
         QoUtAddReferrer(path, path, 0, re);
+        ref.ours = re == 0;
       }
     }
   }
@@ -583,7 +601,7 @@ const QoTMethod* QoUiRpGraphMethods(int32_t* count) {
 
 int32_t QoUiRpGraphSelfReferrals(QoWord objData) {
   auto it = g_selfRefs.find(objData);
-  return it == g_selfRefs.end() ? 0 : it->second;
+  return it == g_selfRefs.end() ? 0 : it->second.count;
 }
 
 void QoUiRpGraphResetForTest() {
