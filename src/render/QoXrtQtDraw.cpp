@@ -99,15 +99,18 @@ std::vector<Tick> AxisTicks(const XrtChart* c, QoTXrtValueLabel** labels, double
   return out;
 }
 
-Qt::PenStyle Pattern(int32_t p) {
+// The line patterns of the series styles.
+QPen PatternPen(QPen pen, int32_t p) {
   switch (p) {
-    case 1: return Qt::DashLine;
-    case 2: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashLine;
-    case 5: return Qt::DotLine;
-    default: return Qt::SolidLine;
+    case 1: pen.setStyle(Qt::NoPen); break;
+    case 3: pen.setDashPattern({8, 4}); break;
+    case 4: pen.setStyle(Qt::DotLine); break;
+    case 5: pen.setDashPattern({4, 4}); break;
+    case 6: pen.setDashPattern({8, 3, 3, 3, 8, 6}); break;
+    case 7: pen.setStyle(Qt::DashDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
   }
+  return pen;
 }
 
 // A few colours for series that come without a style.
@@ -116,30 +119,37 @@ const int32_t kDefaults[] = {0x0000ff, 0x00a000, 0xff0000, 0x00a0a0, 0xa000a0, 0
 void Marker(QPainter& p, QPointF at, int32_t style, double size) {
   if (style <= 1 || size <= 0) return;
   const double r = size;
+  const double x = at.x(), y = at.y();
   switch (style) {
     case 2: p.drawEllipse(at, r / 2, r / 2); break;
-    case 3: p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r)); break;
+    case 3: p.drawRect(QRectF(x - r, y - r, 2 * r, 2 * r)); break;
     case 4: {
-      const QPointF t[3] = {{at.x(), at.y() - r}, {at.x() - r, at.y() + r}, {at.x() + r, at.y() + r}};
+      const QPointF t[3] = {{x, y - r}, {x - r, y + r}, {x + r, y + r}};
       p.drawPolygon(t, 3);
       break;
     }
     case 5: {
-      const QPointF d[4] = {{at.x(), at.y() - r}, {at.x() + r, at.y()}, {at.x(), at.y() + r}, {at.x() - r, at.y()}};
+      const QPointF d[4] = {{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}};
       p.drawPolygon(d, 4);
       break;
     }
     case 6:
-      p.drawLine(QPointF(at.x() - r, at.y()), QPointF(at.x() + r, at.y()));
-      p.drawLine(QPointF(at.x(), at.y() - r), QPointF(at.x(), at.y() + r));
-      p.drawLine(QPointF(at.x() - r, at.y() - r), QPointF(at.x() + r, at.y() + r));
-      p.drawLine(QPointF(at.x() - r, at.y() + r), QPointF(at.x() + r, at.y() - r));
+      p.drawLine(QPointF(x - r, y), QPointF(x + r, y));
+      p.drawLine(QPointF(x, y - r), QPointF(x, y + r));
+      p.drawLine(QPointF(x - r, y - r), QPointF(x + r, y + r));
+      p.drawLine(QPointF(x - r, y + r), QPointF(x + r, y - r));
       break;
-    case 7:
-      p.drawLine(QPointF(at.x() - r, at.y() - r), QPointF(at.x() + r, at.y() + r));
-      p.drawLine(QPointF(at.x() - r, at.y() + r), QPointF(at.x() + r, at.y() - r));
+    case 7: p.drawLine(QPointF(x, y - r), QPointF(x, y + r)); break;
+    case 8: p.drawLine(QPointF(x - r, y), QPointF(x + r, y)); break;
+    case 9:
+      p.drawLine(QPointF(x - r, y - r), QPointF(x + r, y + r));
+      p.drawLine(QPointF(x - r, y + r), QPointF(x + r, y - r));
       break;
-    default: p.drawEllipse(at, r, r); break;
+    case 10:
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(at, r, r);
+      break;
+    default: p.drawRect(QRectF(x - r, y - r, 2 * r, 2 * r)); break;
   }
 }
 
@@ -156,9 +166,8 @@ void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double
     const QColor point = Rgb(st ? st->pointColor : kDefaults[s % 6]);
     QPen pen(line);
     pen.setWidthF(std::max(1, st ? std::min(st->lineWidth, 20) : 1));
-    pen.setStyle(Pattern(st ? st->linePattern : 0));
     pen.setCapStyle(Qt::FlatCap);
-    p.setPen(pen);
+    p.setPen(PatternPen(pen, st ? st->linePattern : 0));
     p.setBrush(Qt::NoBrush);
     auto at = [&](int32_t i) {
       double y = se.y[i];
@@ -402,8 +411,7 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window) {
       if (ly + lm.height() > rect.bottom()) break;
       QPen pen(Rgb(e.style ? e.style->lineColor : kDefaults[e.index % 6]));
       pen.setWidth(std::max(1, e.style ? std::min(e.style->lineWidth, 6) : 1));
-      pen.setStyle(Pattern(e.style ? e.style->linePattern : 0));
-      p.setPen(pen);
+      p.setPen(PatternPen(pen, e.style ? e.style->linePattern : 0));
       const int my = ly + lm.height() / 2;
       p.drawLine(lx, my, lx + 24, my);
       p.setPen(ink);

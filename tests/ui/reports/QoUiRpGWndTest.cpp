@@ -155,7 +155,9 @@ TEST_F(RpGraphWnd, GraphWindowShowsTheSeriesWithCaptionsHeaderAndMenus) {
   // File: Save As, Print, Refresh, Units
   std::vector<std::string> labels;
   for (const QoTUiWinMenuItem& it : rec->menu->items) labels.push_back(it.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Save As...", "Print", "Refresh", "Units..."}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Save As...", "Print", "Refresh", "Units...", "Attributes"}));
+  EXPECT_EQ(rec->menu->items[4].menu, "Edit");
+  EXPECT_EQ(rec->menu->items[4].sub->page, "GraphDataEditAttributes");
   EXPECT_EQ(rec->menu->items[0].file->filters, (std::vector<std::string>{".png", ".bmp", ".pdf", ".*"}));
   EXPECT_EQ(rec->menu->items[3].sub->page, "ReportStyleContentUnit");
   // a plain graph never follows the clock

@@ -12,6 +12,8 @@
 #include "core/QoMMem.h"
 #include "reports/QoRptStyle.h"
 #include "time/QoUtInterval.h"
+#include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoXrtChart.h"
 
@@ -107,6 +109,7 @@ struct Graph {
       delete rec.chart;
     }
     QoRptStyleFree(rec.style, e);
+    delete rec.menu;
   }
   QoTUiRpChart& C() { return *rec.chart; }
   std::vector<std::pair<double, double>> Points(int set, size_t series) {
@@ -419,6 +422,117 @@ TEST(RpGraphPick, ReadOutNumbersPolarAnglesAndSeriesLabels) {
   g.rec.noData = 1;
   QoUiRpPick(chart, {1, 1, int(px), int(py)}, &g.rec);
   for (const QoTUiRpField& f : g.rec.fields) EXPECT_EQ(f.changed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+QoTHandlerFn Handler(const QoTMethod* table, int32_t n, const char* name) {
+  for (int32_t i = 0; i < n; ++i)
+    if (std::strcmp(table[i].name, name) == 0) return table[i].handler;
+  return nullptr;
+}
+
+TEST(RpGraphAttributes, IntervalRowsAreOneEntryEachAndRestyleTheirBarsTogether) {
+  // three blocks of four intervals: twelve bars in three rows
+  auto four = [](double base) { return std::vector<double>{base, base + 10, base + 20, base + 30}; };
+  std::vector<B> starts{{four(0), "sat1"}, {four(1), "sat2"}, {four(2), "sat3"}};
+  std::vector<B> stops{{four(5), "sat1"}, {four(6), "sat2"}, {four(7), "sat3"}};
+  Graph g(Style(QO_UI_RP_INTERVAL, {Section("Section 1", El("t", {{{0}}}), {El("Start", starts), El("Stop", stops)})}));
+  ASSERT_EQ(g.C().set1->Count(), 12u);
+  int32_t n = 0;
+  const QoTMethod* graph = QoUiRpGraphMethods(&n);
+  QoErr e = 0;
+  g.rec.menu = reinterpret_cast<QoTUiWinMenu*>(Handler(graph, n, "UiInitMenuBarGraphCreateData")("", 0, 0, e));
+  ASSERT_NE(g.rec.menu, nullptr);
+  QoTUiWinMenuArg arg{0, 0, &g.rec};
+  ASSERT_NE(Handler(graph, n, "UiMenuGraphCreateDataEditAttributes")("", 0, reinterpret_cast<QoWord>(&arg), e), 0);
+  QoTUiSubDialog* sub = g.rec.menu->items.back().sub.get();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->title, "Attributes:  Graph Test Graph");
+  auto* scope = reinterpret_cast<QoTUiRpAttrScope*>(sub->argument);
+  ASSERT_NE(scope, nullptr);
+  ASSERT_EQ(scope->set1.size(), 3u);
+  EXPECT_EQ(scope->set1[1].label, "sat2");
+  // the page: row 2 gets long dashes and width 3, then row 3 is selected without apply
+  int32_t na = 0;
+  const QoTMethod* pages = QoUiRpGAttrMethods(&na);
+  QoTUiInitArg init{0, reinterpret_cast<QoWord>(scope), 0, nullptr, nullptr, 0};
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(Handler(pages, na, "UiInitGraphDataEditAttributes")("", 0, reinterpret_cast<QoWord>(&init), e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiRpGraphAttrPage*>(rec->valueBlock);
+  ASSERT_EQ(b->lines.rows.size(), 3u);
+  EXPECT_EQ(b->title.state.disabled, 1);
+  b->lines.rows[1].selected = 1;
+  QoUiRpGAttrSelect(b);
+  EXPECT_EQ(b->title.text, "sat2");
+  EXPECT_EQ(b->title.state.disabled, 0);
+  b->title.text = "Second";
+  b->lineStyle.selected = 2;  // "Long Dash"
+  b->lineWidth.selected = 2;  // "3"
+  b->lines.rows[1].selected = 0;
+  b->lines.rows[2].selected = 1;
+  QoUiRpGAttrSelect(b);
+  EXPECT_EQ(scope->set1[1].label, "Second");
+  EXPECT_EQ(scope->set1[1].style.linePattern, 3);
+  EXPECT_EQ(b->lines.rows[1].columns[0], "Second");
+  QoTUiStandaloneArg apply{0, 0, b};
+  Handler(pages, na, "UiApplyGraphDataEditAttributes")("", 0, reinterpret_cast<QoWord>(&apply), e);
+  EXPECT_EQ(scope->changed, 1);
+  Handler(pages, na, "UiFreeGraphDataEditAttributes")("", 0, reinterpret_cast<QoWord>(rec), e);
+  // applied: the four bars of row 2 take the style and the label, the others keep theirs
+  sub->close(&g.rec);
+  for (int32_t i = 0; i < 12; ++i) {
+    const bool second = i >= 4 && i < 8;
+    EXPECT_EQ(g.C().styles1[i]->linePattern == 3 && g.C().styles1[i]->lineWidth == 3, second) << i;
+    EXPECT_STREQ(g.C().yLabels[i]->text, second ? "Second" : i < 4 ? "sat1" : "sat3") << i;
+  }
+  EXPECT_EQ(scope->changed, 0);
+}
+
+TEST(RpGraphAttributes, ColoursByTheirNamesAndTheOptionsPageWritesTheElement) {
+  const char* names[] = {"white", "black", "red", nullptr};
+  EXPECT_EQ(QoUiRpColorIndexOfRgb(names, 0x0000ff), 2);
+  EXPECT_EQ(QoUiRpColorIndexOfRgb(names, 0x563412), 0);  // no colour has it: the first name
+  EXPECT_EQ(QoUiRpColorRgb("red"), 0x0000ff);
+  QoTRptElement* el = El("Range", {});
+  el->LineStyle = 4;
+  el->LineWidth = 2;
+  el->PointStyle = 9;
+  el->PointSize = 7;
+  int32_t na = 0;
+  const QoTMethod* pages = QoUiRpGAttrMethods(&na);
+  QoTUiInitArg init{0, reinterpret_cast<QoWord>(el), 0, nullptr, nullptr, 0};
+  QoErr e = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(Handler(pages, na, "UiInitGraphStyleContentOpt")("", 0, reinterpret_cast<QoWord>(&init), e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiRpGraphOptPage*>(rec->valueBlock);
+  EXPECT_EQ(b->title.text, "Range");
+  EXPECT_EQ(b->lineStyle.items[static_cast<size_t>(b->lineStyle.selected)].text, "Dotted");
+  EXPECT_EQ(b->pointStyle.items[static_cast<size_t>(b->pointStyle.selected)].text, "Cross");
+  EXPECT_EQ(b->pointSize.items[static_cast<size_t>(b->pointSize.selected)].value, 7);
+  EXPECT_EQ(b->lineLabel.state.shown, 1);
+  b->title.text = "Range Rate";
+  b->lineStyle.selected = 6;   // "Dash Dot"
+  b->lineWidth.selected = 3;   // "4"
+  b->pointStyle.selected = 9;  // "Circle"
+  b->pointSize.selected = 0;   // "1"
+  b->lineColor.items = {{"white", 0, 0}, {"black", 1, 0}, {"red", 2, 0}};
+  b->lineColor.selected = 2;
+  b->pointColor.items = b->lineColor.items;
+  b->pointColor.selected = 1;
+  QoTUiStandaloneArg apply{0, 0, b};
+  Handler(pages, na, "UiApplyGraphStyleContentOpt")("", 0, reinterpret_cast<QoWord>(&apply), e);
+  EXPECT_STREQ(el->Title, "Range Rate");
+  EXPECT_EQ(el->LineStyle, 7);
+  EXPECT_EQ(el->LineWidth, 4);
+  EXPECT_EQ(el->PointStyle, 10);
+  EXPECT_EQ(el->PointSize, 1);
+  EXPECT_EQ(el->LineColor, 2);
+  EXPECT_EQ(el->PointColor, 1);
+  Handler(pages, na, "UiFreeGraphStyleContentOpt")("", 0, reinterpret_cast<QoWord>(rec), e);
+  QoRptElementFree(el, e);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "reports/QoRptLib.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpReport.h"
 #include "ui/pages/reports/QoUiRpUtil.h"
 
@@ -25,6 +26,7 @@ QoTUiRpGraphData* g_remoteGraph = nullptr;
 bool g_remoteArmed = false;
 std::string g_pictureDir;
 std::unique_ptr<QoTUiRptUnitScope> g_scope;
+std::unique_ptr<QoTUiRpAttrScope> g_attr;
 // Open strip charts of an object that refers to itself for them, and whether that referral
 // is theirs (a satellite already refers to itself for its lifetime: that one stays).
 struct SelfRef {
@@ -240,11 +242,107 @@ QoWord FreeH(const char* path, QoWord, QoWord arg, QoErr& err) {
 void UnitsClosed(void* record) {
   auto* rec = static_cast<QoTUiRpGraphData*>(record);
   if (!rec) return;
-  if (QoTUiWinMenuItem* it = ItemNamed(rec, "Units"); it && it->sub) it->sub->title.clear();
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileUnits"); it && it->sub) it->sub->title.clear();
   if (g_scope && g_scope->changed) {
     QoUiRpGraphRefresh(rec, 0);
     g_scope->changed = 0;
   }
+  QoUiUpdateWin(rec->window);
+}
+
+// The series as the attributes page lists them: those with labels, or for bars that share a
+// row's value label, one entry per run of the same label.
+template <class F>
+void EachEntry(QoTUiRpChart* c, int32_t set, F f) {
+  char** labels = set == 2 ? c->labels2 : c->labels1;
+  QoTXrtSeriesStyle** styles = set == 2 ? c->styles2 : c->styles1;
+  QoTXrtValueLabel** values = set == 2 ? c->y2Labels : c->yLabels;
+  if (!styles) return;
+  const int32_t n = [&] {
+    int32_t k = 0;
+    while (styles[k]) ++k;
+    return k;
+  }();
+  bool anyLabel = false;
+  for (int32_t i = 0; labels && i < n && labels[i]; ++i) anyLabel = anyLabel || *labels[i];
+  if (labels && anyLabel) {
+    for (int32_t i = 0; i < n && labels[i]; ++i)
+      if (*labels[i]) f(std::vector<int32_t>{i}, std::string(labels[i]));
+    return;
+  }
+  if (!values) return;
+  std::vector<int32_t> group;
+  std::string last;
+  for (int32_t i = 0; i < n && values[i]; ++i) {
+    const std::string t = values[i]->text ? values[i]->text : "";
+    if (!group.empty() && t == last) {
+      group.push_back(i);
+      continue;
+    }
+    if (!group.empty()) f(group, last);
+    group = {i};
+    last = t;
+  }
+  if (!group.empty()) f(group, last);
+}
+
+QoWord AttributesH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTUiRpGraphData* rec = RecordOf(arg);
+  if (!path || !rec || !rec->chart) return 0;
+  Busy(path, true);
+  if (!g_attr) g_attr = std::make_unique<QoTUiRpAttrScope>();
+  g_attr->set1.clear();
+  g_attr->set2.clear();
+  g_attr->changed = 0;
+  QoTUiRpChart* c = rec->chart;
+  for (int32_t set = 1; set <= 2; ++set) {
+    QoTXrtSeriesStyle** styles = set == 2 ? c->styles2 : c->styles1;
+    auto& list = set == 2 ? g_attr->set2 : g_attr->set1;
+    EachEntry(c, set, [&](const std::vector<int32_t>& series, const std::string& label) {
+      list.push_back({label, *styles[series[0]]});
+    });
+  }
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) {
+    it->sub->argument = reinterpret_cast<QoWord>(g_attr.get());
+    it->sub->title = std::string("Attributes:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
+    if (it->sub->title.size() > 1023) it->sub->title.resize(1023);
+  }
+  Busy(path, false);
+  return reinterpret_cast<QoWord>(rec->style);
+}
+
+// The page applied: each entry's label and style go back to its series (all bars of a row).
+void AttributesApplied(void* record) {
+  auto* rec = static_cast<QoTUiRpGraphData*>(record);
+  if (!rec) return;
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) it->sub->title.clear();
+  QoTUiRpChart* c = rec->chart;
+  if (!g_attr || !g_attr->changed || !c) return;
+  for (int32_t set = 1; set <= 2; ++set) {
+    QoTXrtSeriesStyle** styles = set == 2 ? c->styles2 : c->styles1;
+    char** labels = set == 2 ? c->labels2 : c->labels1;
+    QoTXrtValueLabel** values = set == 2 ? c->y2Labels : c->yLabels;
+    auto& list = set == 2 ? g_attr->set2 : g_attr->set1;
+    size_t k = 0;
+    std::vector<std::pair<std::vector<int32_t>, bool>> groups;
+    EachEntry(c, set, [&](const std::vector<int32_t>& series, const std::string&) { groups.push_back({series, true}); });
+    for (const auto& [series, unused] : groups) {
+      if (k >= list.size()) break;
+      const QoTUiRpAttrEntry& e = list[k++];
+      for (int32_t i : series) {
+        *styles[i] = e.style;
+        const bool labelled = labels && labels[i] && *labels[i];
+        char*& text = labelled ? labels[i] : values[i]->text;
+        delete[] text;
+        text = new char[e.label.size() + 1];
+        std::memcpy(text, e.label.c_str(), e.label.size() + 1);
+      }
+    }
+  }
+  g_attr->changed = 0;
+  const std::string path = PathOf(rec->objData);
+  QoUiRpReapplyLabels(path.c_str(), c, rec->style);
   QoUiUpdateWin(rec->window);
 }
 
@@ -267,22 +365,29 @@ QoWord InitMenuBarH(const char* path, QoWord data, QoWord, QoErr& err) {
   const int32_t type = style ? style->StyleType : 0;
   auto* m = new QoTUiWinMenu;
   m->title = "File";
-  QoTUiWinMenuItem save = Item("Save As...", "SaveAs", 'S', 0, QO_UI_ACT_FILE);
+  QoTUiWinMenuItem save = Item("Save As...", "FileSaveAs", 'S', 0, QO_UI_ACT_FILE);
   save.file = std::make_unique<QoTUiFileDialog>();
   save.file->filters = {".png", ".bmp", ".pdf", ".*"};
   save.file->description = "Files";
   save.file->directory = g_pictureDir;
   save.file->callback = QoUiRpGraphSave;
   m->items.push_back(std::move(save));
-  m->items.push_back(Item("Print", "Print", 'P', QO_UI_CMD_PRINT, QO_UI_ACT_NONE));
-  m->items.push_back(Item("Refresh", "Refresh", 'R', 2, QO_UI_ACT_NONE));
+  m->items.push_back(Item("Print", "FilePrint", 'P', QO_UI_CMD_PRINT, QO_UI_ACT_NONE));
+  m->items.push_back(Item("Refresh", "FileRefresh", 'R', 2, QO_UI_ACT_NONE));
   if (type != QO_UI_RP_POLAR && type != QO_UI_RP_POLAR90) {
-    QoTUiWinMenuItem units = Item("Units...", "Units", 'U', 3, QO_UI_ACT_SUBDIALOG);
+    QoTUiWinMenuItem units = Item("Units...", "FileUnits", 'U', 3, QO_UI_ACT_SUBDIALOG);
     units.sub = std::make_unique<QoTUiSubDialog>();
     units.sub->page = "ReportStyleContentUnit";
     units.sub->objData = self;
     units.sub->close = UnitsClosed;
     m->items.push_back(std::move(units));
+    QoTUiWinMenuItem attributes = Item("Attributes", "EditAttributes", 'A', 4, QO_UI_ACT_SUBDIALOG);
+    attributes.menu = "Edit";
+    attributes.sub = std::make_unique<QoTUiSubDialog>();
+    attributes.sub->page = "GraphDataEditAttributes";
+    attributes.sub->objData = self;
+    attributes.sub->close = AttributesApplied;
+    m->items.push_back(std::move(attributes));
   }
   return reinterpret_cast<QoWord>(m);
 }
@@ -300,7 +405,7 @@ QoWord UnitsH(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoTUiRpGraphData* rec = RecordOf(arg);
   if (!path || !rec) return 0;
   Busy(path, true);
-  QoTUiWinMenuItem* it = ItemNamed(rec, "Units");
+  QoTUiWinMenuItem* it = ItemNamed(rec, "FileUnits");
   QoUiRpFillUnitScope(g_scope, path, rec->style, false, it ? it->sub.get() : nullptr);
   if (it && it->sub) it->sub->title = std::string("Units:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
   Busy(path, false);
@@ -310,7 +415,7 @@ QoWord UnitsH(const char* path, QoWord, QoWord arg, QoErr& err) {
 QoWord SaveAsH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiRpGraphData* rec = RecordOf(arg);
-  if (QoTUiWinMenuItem* it = ItemNamed(rec, "SaveAs"); it && it->file) it->file->directory = g_pictureDir;
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs"); it && it->file) it->file->directory = g_pictureDir;
   return rec ? reinterpret_cast<QoWord>(rec->style) : 0;
 }
 
@@ -333,17 +438,19 @@ const QoTMethod kMethods[] = {
     {"UiInitGraphCreateData", InitGraphH, 0},
     {"UiFreeGraphCreateData", FreeH, 0},
     {"UiInitMenuBarGraphCreateData", InitMenuBarH, 0},
-    {"UiMenuGraphCreateDataRefresh", RefreshH, 0},
-    {"UiMenuGraphCreateDataUnits", UnitsH, 0},
-    {"UiMenuGraphCreateDataSaveAs", SaveAsH, 0},
+    {"UiMenuGraphCreateDataFileRefresh", RefreshH, 0},
+    {"UiMenuGraphCreateDataFileUnits", UnitsH, 0},
+    {"UiMenuGraphCreateDataFileSaveAs", SaveAsH, 0},
+    {"UiMenuGraphCreateDataEditAttributes", AttributesH, 0},
     {"UiHelpGraphCreateData", HelpH, 0},
     {"UiLayoutReportDynGrph", LayoutH, 0},
     {"UiInitReportDynGrph", InitStripH, 0},
     {"UiFreeReportDynGrph", FreeH, 0},
     {"UiInitMenuBarReportDynGrph", InitMenuBarH, 0},
-    {"UiMenuReportDynGrphRefresh", RefreshH, 0},
-    {"UiMenuReportDynGrphUnits", UnitsH, 0},
-    {"UiMenuReportDynGrphSaveAs", SaveAsH, 0},
+    {"UiMenuReportDynGrphFileRefresh", RefreshH, 0},
+    {"UiMenuReportDynGrphFileUnits", UnitsH, 0},
+    {"UiMenuReportDynGrphFileSaveAs", SaveAsH, 0},
+    {"UiMenuReportDynGrphEditAttributes", AttributesH, 0},
     {"UiHelpReportDynGrph", HelpH, 0},
 };
 
@@ -421,7 +528,7 @@ const std::string& QoUiRpGraphPictureDir() { return g_pictureDir; }
 
 void QoUiRpGraphSave(void* record) {
   auto* rec = static_cast<QoTUiRpGraphData*>(record);
-  QoTUiWinMenuItem* it = ItemNamed(rec, "SaveAs");
+  QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs");
   if (!it || !it->file || it->file->directory.empty() || it->file->file.empty()) return;
   g_pictureDir = it->file->directory;
   std::string p = it->file->directory;
@@ -486,7 +593,7 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
     } else {
       folder = "./";
     }
-    if (QoTUiWinMenuItem* it = ItemNamed(rec, "SaveAs"); it && it->file && !base.empty()) {
+    if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs"); it && it->file && !base.empty()) {
       it->file->directory = folder;
       it->file->file = base;
       QoUiRpGraphSave(rec);
@@ -610,5 +717,6 @@ void QoUiRpGraphResetForTest() {
   g_remoteArmed = false;
   g_remoteGraph = nullptr;
   QoUiRpFreeUnitScope(g_scope);
+  g_attr.reset();
   QoUiRpSetClock(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "ui/pages/reports/QoUiRpUtil.h"
 #include "ui/pages/reports/QoUiRptExpSu.h"
 #include "ui/pages/reports/QoUiRpDynText.h"
+#include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
 #include "ui/pages/reports/QoUiUnits.h"
@@ -522,6 +523,8 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", dyn, ne, he);
     const QoTMethod* graph = QoUiRpGraphMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", graph, ne, he);
+    const QoTMethod* attr = QoUiRpGAttrMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", attr, ne, he);
     const QoTMethod* units = QoUiUnitsStyleMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", units, ne, he);
     if (he) err = he;

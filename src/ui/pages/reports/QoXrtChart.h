@@ -30,11 +30,12 @@ inline constexpr double XRT_HOLE = 1e308;
 
 // Colours are RGB words 0x00bbggrr.
 struct QoTXrtSeriesStyle {
-  int32_t linePattern;  // 0 solid, 1 dashed, 2 dotted, 3 dot-dash, 4 long dash, 5 fine dots
+  int32_t linePattern;  // 1 none, 2 solid, 3 long dash, 4 dotted, 5 short dash, 6 long-short-long, 7 dash-dot (0 solid)
   int32_t fillPattern;
   int32_t lineColor;
   int32_t lineWidth;
-  int32_t pointStyle;  // 0 or 1 none, 2 dot, 3 box, 4 triangle, 5 diamond, 6 star, 7 cross, 8 circle
+  int32_t pointStyle;  // 0 or 1 none, 2 dot, 3 box, 4 triangle, 5 diamond, 6 star, 7 upright line,
+                       // 8 level line, 9 cross, 10 circle, 11 square
   int32_t pointColor;
   int32_t pointSize;
   int32_t w7, w8;
