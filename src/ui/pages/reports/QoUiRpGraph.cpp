@@ -632,6 +632,8 @@ void QoUiRpGraphPrint(QoTUiRpGraphData* rec) {
 // ---- the window class
 CReportGraphData::CReportGraphData(const char* path, QoTUiWinRequest* request) : CQoWnd(path, request, {false, false}) {}
 CReportGraphData::~CReportGraphData() {
+  // the view lets go of the chart while this is still a graph window
+  view_.reset();
   if (QoTUiRpGraphData* rec = Data()) rec->window = nullptr;
   Close();
 }
