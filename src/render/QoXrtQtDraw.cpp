@@ -154,7 +154,7 @@ void Marker(QPainter& p, QPointF at, int32_t style, double size) {
 }
 
 void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double sx, double ox, double sy, double oy,
-                bool log, double lo) {
+                bool log, double lo, double scale) {
   const QoTXrtDataSet* d = SetOf(c, set);
   if (!d || !d->series) return;
   std::vector<QPointF> run;
@@ -165,7 +165,7 @@ void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double
     const QColor line = Rgb(st ? st->lineColor : kDefaults[s % 6]);
     const QColor point = Rgb(st ? st->pointColor : kDefaults[s % 6]);
     QPen pen(line);
-    pen.setWidthF(std::max(1, st ? std::min(st->lineWidth, 20) : 1));
+    pen.setWidthF(std::max(1, st ? std::min(st->lineWidth, 20) : 1) * (scale > 1 ? scale : 1));
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(PatternPen(pen, st ? st->linePattern : 0));
     p.setBrush(Qt::NoBrush);
@@ -194,14 +194,14 @@ void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double
       p.setPen(QPen(point));
       p.setBrush(point);
       for (int32_t i = 0; i < se.count; ++i)
-        if (se.y[i] != d->hole) Marker(p, at(i), st->pointStyle, st->pointSize);
+        if (se.y[i] != d->hole) Marker(p, at(i), st->pointStyle, st->pointSize * scale);
     }
   }
   (void)plot;
 }
 
-void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window) {
-  const double scale = 1.0;
+// scale: device pixels per screen pixel (printer pages have more).
+void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scale = 1.0) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -330,8 +330,8 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window) {
   // series, inside the plot
   p.save();
   p.setClipRect(plot);
-  DrawSeries(p, c, 1, plot, sx, ox, sy, oy, logY, l.ymin);
-  if (d2) DrawSeries(p, c, 2, plot, sx, ox, y2 ? sy2 : sy, y2 ? oy2 : oy, y2 ? logY2 : logY, y2 ? l.y2min : l.ymin);
+  DrawSeries(p, c, 1, plot, sx, ox, sy, oy, logY, l.ymin, scale);
+  if (d2) DrawSeries(p, c, 2, plot, sx, ox, y2 ? sy2 : sy, y2 ? oy2 : oy, y2 ? logY2 : logY, y2 ? l.y2min : l.ymin, scale);
   // texts at points
   p.setFont(axis);
   for (const QoTXrtText& t : XrtTexts(c)) {
@@ -479,7 +479,8 @@ int32_t DrawToDC(XrtChart* c, void* painter, int32_t x, int32_t y, int32_t width
   if (!p->isActive()) return 0;
   const QSize s = PictureSize(c);
   const int h = std::max(1, static_cast<int>(std::lround(double(width) * s.height() / s.width())));
-  Paint(c, *p, QRect(x, y, width, h), false);
+  const double scale = p->device() ? std::max(1.0, p->device()->logicalDpiX() / 96.0) : 1.0;
+  Paint(c, *p, QRect(x, y, width, h), false, scale);
   return 1;
 }
 
@@ -488,7 +489,35 @@ void Repaint(void* window) {
   if (auto* o = static_cast<QObject*>(window)) QMetaObject::invokeMethod(o, "update", Qt::QueuedConnection);
 }
 
-const QoTXrtBackend kBackend{DrawToFile, DrawToDC, Repaint};
+// The page is written beside the target and renamed over it, as pictures are.
+int32_t PrintPage(XrtChart* c, const char* path, double w, double h, int32_t dpi) {
+  const std::string target = path;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(target, ec);
+  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) return 0;
+  const std::string temp = target + ".part" + std::to_string(::getpid());
+  bool ok = false;
+  {
+    QPdfWriter pdf(QString::fromStdString(temp));
+    pdf.setResolution(dpi);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch));
+    pdf.setTitle("(XrtGraph)");
+    QPainter p;
+    if (p.begin(&pdf)) {
+      ok = XrtDrawToDC(c, &p, 2, 2, 0, 0, pdf.width(), 1) == 1;
+      ok = p.end() && ok;
+    }
+  }
+  if (ok) fs::rename(temp, target, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    return 0;
+  }
+  return 1;
+}
+
+const QoTXrtBackend kBackend{DrawToFile, DrawToDC, Repaint, PrintPage};
 
 }  // namespace
 

@@ -12,6 +12,11 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
 #include "render/QoXrtQtDraw.h"
+#include "core/QoUtPrinterInfo.h"
+#include "platform/PxSocket.h"
+#include "remote/QoApRmtMsg.h"
+#include <sys/socket.h>
+#include <unistd.h>
 #include "ui/pages/reports/QoUiRpGraph.h"
 
 namespace {
@@ -315,6 +320,113 @@ TEST_F(RpGraphWnd, UnitsRefreshConvertsAgainWithoutFetching) {
   EXPECT_EQ(rec->chart->set1->x[0].size(), points);
   QoUiRpGraphRefresh(rec, 1);
   EXPECT_EQ(rec->chart->set1->x[0].size(), points);
+}
+
+}  // namespace
+
+namespace {
+
+// The graphics printer record naming a file stands in for the printer: the page is a PDF of
+// the chart, and pdftoppm shows its series.
+TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
+  CReportGraphData* w = Open("Position Graph", false);
+  ASSERT_NE(w, nullptr);
+  QoErr e = 0;
+  auto* info = reinterpret_cast<QoTPrintSettings*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->graphics, nullptr);
+  const std::string pdf = (out / "printed.pdf").string();
+  info->graphics->outputDevice = QO_PRINT_TO_FILE;
+  QoMMemFree(info->graphics->fileName, e);
+  info->graphics->fileName = static_cast<char*>(QoMMemAlloc(pdf.size() + 1, 1, e));
+  std::memcpy(info->graphics->fileName, pdf.c_str(), pdf.size() + 1);
+  ASSERT_TRUE(w->Command(IdOf(w, "Print")));
+  EXPECT_TRUE(ui.boxes.empty());
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(Read(pdf).rfind("%PDF", 0), 0u);
+  const std::string base = (out / "printed").string();
+  ASSERT_EQ(std::system(("pdftoppm -r 75 -singlefile -png -aa no -aaVector no '" + pdf + "' '" + base + "'").c_str()), 0);
+  QImage page(QString::fromStdString(base + ".png"));
+  ASSERT_FALSE(page.isNull());
+  EXPECT_GT(page.width(), page.height());  // landscape
+  int red = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb c = page.pixel(x, y);
+      red += qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+    }
+  EXPECT_GT(red, 100);
+  QoMMemFree(info->graphics->fileName, e);
+  info->graphics->fileName = nullptr;
+  info->graphics->outputDevice = QO_PRINT_TO_PRINTER;
+}
+
+}  // namespace
+
+namespace {
+
+// The GRAPH command from a peer over loopback: the picture where the peer says, the window
+// left open; a missing style is refused without a box.
+TEST_F(RpGraphWnd, GraphCommandOverLoopback) {
+  QoTRmhInfo* rmh = &QoPyxGetApp()->rmh;
+  rmh->allowConnect = 1;
+  rmh->acknowledge = 1;
+  rmh->maxConnections = 1;
+  rmh->pollPeriod = 0;
+  rmh->connectType = 1;
+  int peer = -1;
+  QoErr e = 0;
+  for (int port = 21000 + getpid() % 9000; port < 32000 && peer < 0; port += 89) {
+    QoMMemFree(rmh->socketName, e);
+    rmh->socketName = QoUtFileNewText(std::to_string(port).c_str());
+    QoErr ie = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHInit", 0, ie);
+    if (ie) continue;
+    peer = pyx::PxSocketConnect("127.0.0.1", QoApRmtMsgListenPort());
+  }
+  ASSERT_GE(peer, 0);
+  auto say = [&](const std::string& text) {
+    ::send(peer, text.data(), text.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[4096];
+    // served once its data are there; the reply follows within the same check
+    for (int i = 0; i < 200 && got.find('\n') == std::string::npos && got.size() < 3; ++i) {
+      usleep(2000);
+      QoErr ce = 0;
+      ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHCheck", reinterpret_cast<QoWord>(rmh), ce);
+      for (;;) {
+        const ssize_t n = ::recv(peer, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+    }
+    return got;
+  };
+  const std::string file = (out / "peer.png").string();
+  const std::string ack = say("GRAPH */Satellite/sat SAVEAS \"Position Graph\" " + file + "\n");
+  EXPECT_EQ(ack.substr(0, 3), "ACK") << ack;
+  ASSERT_TRUE(fs::exists(file));
+  QImage img(QString::fromStdString(file));
+  ASSERT_FALSE(img.isNull());
+  ASSERT_EQ(Windows().size(), 1u);
+  QoTUiRpGraphData* rec = Rec(Windows()[0]);
+  ASSERT_NE(rec, nullptr);
+  {
+    QImage again(img.size(), QImage::Format_RGB32);
+    QPainter p(&again);
+    QoXrtQtPaint(rec->chart->chart, p, again.rect(), true);
+  }
+  int checked = 0;
+  EXPECT_EQ(RedNearSeries(img, rec->chart->chart, &checked), checked);
+  EXPECT_GT(checked, 10);
+  const std::string nack = say("GRAPH */Satellite/sat SAVEAS \"No Such Graph\" " + file + "\n");
+  EXPECT_EQ(nack.substr(0, 4), "NACK") << nack;
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(Windows().size(), 1u);
+  ::close(peer);
+  QoErr ce = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHClean", 0, ce);
+  QoApRmtMsgResetForTest();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
+#include "core/QoUtPrinterInfo.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
@@ -619,14 +620,29 @@ void QoUiRpGraphPrint(QoTUiRpGraphData* rec) {
   const std::string path = PathOf(rec->objData);
   Busy(path, true);
   QoErr e = 0;
-  // the graphics printer: a PDF of the chart, handed to the print command or kept where the
-  // printer record names a file
-  const std::string file = std::string(QoRptGetDatabaseDir()) + "/XrtGraph.pdf";
-  const bool ok = XrtDrawToFile(rec->chart->chart, file.c_str(), 1) == 1;
-  (void)e;
+  auto* info = path.empty() ? nullptr : reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  const QoTPrinterInfo* printer = info && !e ? info->graphics : nullptr;
+  // the page of the graphics printer record, landscape unless it says portrait
+  double w = printer && printer->pageWidth > 0 ? printer->pageWidth : 8.5;
+  double h = printer && printer->pageHeight > 0 ? printer->pageHeight : 11.0;
+  if ((!printer || printer->orientation == QO_PRINT_LANDSCAPE) && w < h) std::swap(w, h);
+  const bool toFile = printer && printer->outputDevice == QO_PRINT_TO_FILE && printer->fileName && *printer->fileName;
+  std::string file;
+  if (toFile) {
+    file = printer->fileName;
+  } else {
+    // a file of the run's temporary files (they go at the end of the run)
+    QoErr te = 0;
+    if (const char* tmp = QoUtTempFileName(te)) file = tmp;
+  }
+  bool ok = !file.empty() && XrtPrintPage(rec->chart->chart, file.c_str(), w, h, 150) == 1;
+  if (ok && !toFile) {
+    QoErr pe = 0;
+    ExecFirst(path.c_str(), QO_UPLOCAL, "PrintGraphFile", reinterpret_cast<QoWord>(file.c_str()), pe);
+    ok = pe == 0;
+  }
   Busy(path, false);
   if (!ok) QoUiWndInfo({"The graph could", "not be printed!"});
-  else QO_MSG(QO_MSG_INFO, "(XrtGraph) printed to %s", file.c_str());
 }
 
 // ---- the window class

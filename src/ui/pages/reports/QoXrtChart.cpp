@@ -324,6 +324,11 @@ int32_t XrtDrawToFile(XrtChart* c, const char* path, int32_t format) {
   return g_backend.drawToFile ? g_backend.drawToFile(c, path, format) : 0;
 }
 
+int32_t XrtPrintPage(XrtChart* c, const char* path, double w, double h, int32_t dpi) {
+  if (!c || !path || !*path || !(w > 0) || !(h > 0) || dpi <= 0 || !g_backend.printPage) return 0;
+  return g_backend.printPage(c, path, w, h, dpi);
+}
+
 void XrtSetBackend(const QoTXrtBackend* backend) { g_backend = backend ? *backend : QoTXrtBackend{}; }
 
 void XrtRecord(bool on) {

@@ -180,6 +180,9 @@ int32_t XrtDrawToDC(XrtChart* chart, void* painter, int32_t a, int32_t b, int32_
                     int32_t c);
 // Writes the picture: PNG for ".png", PDF for ".pdf", else BMP; 0 on failure.
 int32_t XrtDrawToFile(XrtChart* chart, const char* path, int32_t format);
+// A printed page: a PDF document of one page of the size (inches) at the resolution, the
+// chart drawn on it through XrtDrawToDC across the page's width; 0 on failure.
+int32_t XrtPrintPage(XrtChart* chart, const char* path, double widthInches, double heightInches, int32_t dpi);
 
 // ---- what the drawing sees
 QoWord XrtProperty(const XrtChart* chart, int32_t id, QoWord fallback = 0);
@@ -212,6 +215,7 @@ struct QoTXrtBackend {
   int32_t (*drawToFile)(XrtChart* chart, const char* path, int32_t format);
   int32_t (*drawToDC)(XrtChart* chart, void* painter, int32_t x, int32_t y, int32_t width);
   void (*repaint)(void* window);
+  int32_t (*printPage)(XrtChart* chart, const char* path, double widthInches, double heightInches, int32_t dpi);
 };
 void XrtSetBackend(const QoTXrtBackend* backend);
 
