@@ -17,6 +17,7 @@
 
 #include "render/QoXrtQtDraw.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
+#include "ui/shell/QoUiQtWnd.h"
 
 namespace {
 
@@ -72,35 +73,11 @@ class ChartArea : public QWidget {
   CReportGraphData* wnd_;
 };
 
-class GraphWindow : public QMainWindow {
- public:
-  explicit GraphWindow(CQoWnd* wnd) : wnd_(wnd) {}
-  void Detach() { wnd_ = nullptr; }
-
- protected:
-  void closeEvent(QCloseEvent* e) override {
-    if (CQoWnd* w = wnd_) {
-      wnd_ = nullptr;
-      for (const QoTUiShownMenu& m : w->Menus())
-        for (const QoTUiShownItem& it : m.items)
-          if (it.command == "Close") {
-            e->accept();
-            w->Command(it.id);
-            return;
-          }
-    }
-    e->accept();
-  }
-
- private:
-  CQoWnd* wnd_;
-};
-
 class GraphView : public CQoWndView {
  public:
   GraphView(CReportGraphData* wnd, bool show) : wnd_(wnd) {
     wnd->CreateChart();
-    win_ = new GraphWindow(wnd);
+    win_ = new QoUiQtWndFrame(wnd);
     win_->setWindowTitle(Q(wnd->Title()));
     auto* body = new QWidget(win_);
     auto* grid = new QGridLayout(body);
@@ -158,9 +135,23 @@ class GraphView : public CQoWndView {
       b->setRange(0, 99);
       b->setPageStep(99);
       const bool horizontal = b == hbar_;
-      QObject::connect(b, &QScrollBar::valueChanged, win_, [this, horizontal](int v) {
-        if (wnd_ && !syncing_) wnd_->ScrollTo(horizontal, v);
-        chart_->update();
+      // the bar's own actions go to the chart's scroll rules, which set the position
+      QObject::connect(b, &QScrollBar::actionTriggered, win_, [this, b, horizontal](int action) {
+        if (!wnd_ || syncing_) return;
+        int32_t a = QO_UI_RP_END_SCROLL;
+        switch (action) {
+          case QAbstractSlider::SliderSingleStepSub: a = QO_UI_RP_LINE_BACK; break;
+          case QAbstractSlider::SliderSingleStepAdd: a = QO_UI_RP_LINE_ON; break;
+          case QAbstractSlider::SliderPageStepSub: a = QO_UI_RP_PAGE_BACK; break;
+          case QAbstractSlider::SliderPageStepAdd: a = QO_UI_RP_PAGE_ON; break;
+          case QAbstractSlider::SliderMove: a = QO_UI_RP_THUMB_TRACK; break;
+          case QAbstractSlider::SliderToMinimum: a = QO_UI_RP_TO_START; break;
+          case QAbstractSlider::SliderToMaximum: a = QO_UI_RP_TO_END; break;
+          default: break;
+        }
+        wnd_->Scroll(horizontal, a, b->sliderPosition());
+        // the bar shows where the rules put it
+        Refresh();
       });
     }
     chart_->onPicked = [this] { Fields(); };
@@ -183,19 +174,9 @@ class GraphView : public CQoWndView {
     }
   }
   void ShowMenus(const std::vector<QoTUiShownMenu>& menus) override {
-    win_->menuBar()->clear();
-    for (const QoTUiShownMenu& m : menus) {
-      QMenu* menu = win_->menuBar()->addMenu(Q(m.title));
-      for (const QoTUiShownItem& it : m.items) {
-        QAction* a = menu->addAction(Q(it.label.substr(0, it.label.find('\t'))));
-        const size_t tab = it.label.find("\tCtrl-");
-        if (tab != std::string::npos) a->setShortcut(QKeySequence(Q("Ctrl+" + it.label.substr(tab + 6))));
-        const int32_t id = it.id;
-        QObject::connect(a, &QAction::triggered, win_, [this, id] {
-          if (wnd_) wnd_->Command(id);
-        });
-      }
-    }
+    QoUiQtShowMenus(win_, menus, [this](int32_t id, const std::string&) {
+      if (wnd_) wnd_->Command(id);
+    });
   }
   void Refresh() override {
     QoTUiRpGraphData* rec = Data();
@@ -235,7 +216,7 @@ class GraphView : public CQoWndView {
 
  private:
   CReportGraphData* wnd_;
-  QPointer<GraphWindow> win_;
+  QPointer<QoUiQtWndFrame> win_;
   ChartArea* chart_ = nullptr;
   QScrollBar *hbar_ = nullptr, *vbar_ = nullptr;
   QLineEdit* fields_[5] = {};

@@ -77,14 +77,6 @@ class RpGraphWnd : public World {
     EXPECT_EQ(e, 0u);
     return Windows().empty() ? nullptr : dynamic_cast<CReportGraphData*>(Windows().back());
   }
-  int SelfReferrals() {
-    QoErr e = 0;
-    QoTInst* inst = QoObjResolveInst(sat.c_str(), e);
-    int n = 0;
-    for (int32_t i = 0; inst && inst->referrers && i < inst->referrers->count; ++i)
-      n += static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == Data(sat);
-    return n;
-  }
   int GraphsRegistered() {
     QoErr e = 0;
     auto* d = reinterpret_cast<QoTDynDataRec*>(ExecFirst(sat.c_str(), QO_UPLOCAL, "DynDataInst", 0, e));

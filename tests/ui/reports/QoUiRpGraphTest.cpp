@@ -378,6 +378,28 @@ TEST(RpGraphView, ZoomStackBandsAndScrollBars) {
   EXPECT_DOUBLE_EQ(XrtPropertyDouble(chart, XRT_X_MIN, 0), 5);
 }
 
+TEST(RpGraphView, ScrollActionsFollowTheBarsSteps) {
+  QoTUiRpScroll bar;
+  bar.max = 99;
+  bar.page = 25;
+  bar.line = 6;
+  struct Case {
+    int32_t position, action, thumb, expected;
+  } cases[] = {
+      {50, QO_UI_RP_LINE_BACK, 0, 44},     {3, QO_UI_RP_LINE_BACK, 0, 0},      {0, QO_UI_RP_LINE_BACK, 0, -1},
+      {50, QO_UI_RP_LINE_ON, 0, 56},       {72, QO_UI_RP_LINE_ON, 0, 75},      {75, QO_UI_RP_LINE_ON, 0, -1},
+      {50, QO_UI_RP_PAGE_BACK, 0, 25},     {50, QO_UI_RP_PAGE_ON, 0, 75},
+      {50, QO_UI_RP_THUMB_POSITION, 40, 44}, {50, QO_UI_RP_THUMB_POSITION, 50, -1}, {50, QO_UI_RP_THUMB_POSITION, 60, 56},
+      {50, QO_UI_RP_THUMB_TRACK, 55, -1},  // less than a line step: the chart stays
+      {50, QO_UI_RP_THUMB_TRACK, 56, 56},  {50, QO_UI_RP_THUMB_TRACK, 44, 44},
+      {50, QO_UI_RP_TO_START, 0, 0},       {10, QO_UI_RP_TO_END, 0, 75},       {50, QO_UI_RP_END_SCROLL, 0, -1},
+  };
+  for (const Case& c : cases) {
+    bar.position = c.position;
+    EXPECT_EQ(QoUiRpGraphScroll(bar, c.action, c.thumb), c.expected) << c.position << " " << c.action << " " << c.thumb;
+  }
+}
+
 TEST(RpGraphPick, ReadOutNumbersPolarAnglesAndSeriesLabels) {
   struct N {
     double v;

@@ -93,6 +93,20 @@ QoTRptElement* XElement(QoTRptSection* s, int32_t styleType) {
   return ElemOf(LineOf(s, styleType == QO_UI_RP_INTERVAL ? 2 : 1), 1);
 }
 
+// One series per element of line 2 and data block of the section's x element, in the order
+// of the sections, elements and blocks: f(element, x block, element's block).
+template <class F>
+void EachSeries(const std::vector<QoTRptSection*>& list, int32_t type, F f) {
+  for (QoTRptSection* sec : list) {
+    QoTRptElement* xe = XElement(sec, type);
+    QoTRptLine* l2 = LineOf(sec, 2);
+    for (int32_t k = 1; k <= l2->Elements->count; ++k) {
+      const QoTRptElement* el = ElemOf(l2, k);
+      for (int32_t b = 0; b < std::max(1, Blocks(xe)); ++b) f(el, Block(xe, b), Block(el, b));
+    }
+  }
+}
+
 QoTList* CurrentUnits(const std::string& path) {
   QoErr e = 0;
   auto* u = path.empty() ? nullptr : reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e));
@@ -524,31 +538,22 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     const double dir = type == QO_UI_RP_POLAR ? 1 : -1, th0 = type == QO_UI_RP_POLAR ? 0 : M_PI / 2,
                  r0 = type == QO_UI_RP_POLAR ? 0 : 90;
     auto fill = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set, std::vector<Made>& made) {
-      for (QoTRptSection* sec : list) {
-        QoTRptElement* xe = XElement(sec, type);
-        QoTRptLine* l2 = LineOf(sec, 2);
-        for (int32_t k = 1; k <= l2->Elements->count; ++k) {
-          const QoTRptElement* el = ElemOf(l2, k);
-          for (int32_t b = 0; b < std::max(1, Blocks(xe)); ++b) {
-            const QoTRptElemData* dx = Block(xe, b);
-            const QoTRptElemData* dy = Block(el, b);
-            std::vector<double> px, py;
-            const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
-            for (int32_t j = 0; j < n; ++j) {
-              const double r = Shown(dx, j), th = Internal(dy, j);
-              px.push_back(std::cos(th * dir + th0) * (r * dir + r0));
-              py.push_back(std::sin(th * dir + th0) * (r * dir + r0));
-            }
-            if (px.empty()) {
-              px.push_back(0);
-              py.push_back(XRT_HOLE);
-            }
-            set.x.push_back(std::move(px));
-            set.y.push_back(std::move(py));
-            made.push_back({el, dy, 0});
-          }
+      EachSeries(list, type, [&](const QoTRptElement* el, const QoTRptElemData* dx, const QoTRptElemData* dy) {
+        std::vector<double> px, py;
+        const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
+        for (int32_t j = 0; j < n; ++j) {
+          const double r = Shown(dx, j), th = Internal(dy, j);
+          px.push_back(std::cos(th * dir + th0) * (r * dir + r0));
+          py.push_back(std::sin(th * dir + th0) * (r * dir + r0));
         }
-      }
+        if (px.empty()) {
+          px.push_back(0);
+          py.push_back(XRT_HOLE);
+        }
+        set.x.push_back(std::move(px));
+        set.y.push_back(std::move(py));
+        made.push_back({el, dy, 0});
+      });
     };
     fill(ys, *c->set1, made1);
     if (c->set2) fill(y2s, *c->set2, made2);
@@ -597,44 +602,35 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
   } else if (!rec->dynamic || first || !previous1) {
     // Time XY and XY; a strip chart's first build fills its series likewise
     auto fill = [&](const std::vector<QoTRptSection*>& list, QoTUiRpSet& set, std::vector<Made>& made) {
-      for (QoTRptSection* sec : list) {
-        QoTRptElement* xe = XElement(sec, type);
-        QoTRptLine* l2 = LineOf(sec, 2);
-        for (int32_t k = 1; k <= l2->Elements->count; ++k) {
-          const QoTRptElement* el = ElemOf(l2, k);
-          for (int32_t b = 0; b < std::max(1, Blocks(xe)); ++b) {
-            const QoTRptElemData* dx = Block(xe, b);
-            const QoTRptElemData* dy = Block(el, b);
-            std::vector<double> px, py;
-            const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
-            px.reserve(static_cast<size_t>(n) * (el->DataType == 1 ? 2 : 1));
-            py.reserve(px.capacity());
-            for (int32_t j = 0; j < n; ++j) {
-              const double x = Shown(dx, j), y = Shown(dy, j);
-              // steps: the previous value up to the new sample
-              if (el->DataType == 1 && j > 0 && y != py.back()) {
-                px.push_back(x);
-                py.push_back(py.back());
-              }
-              px.push_back(x);
-              py.push_back(y);
-            }
-            if (rec->dynamic && !px.empty()) {
-              // a strip chart shows one sample per cycle
-              px.resize(1);
-              py.resize(1);
-            }
-            if (px.empty()) {
-              px.push_back(dx && dx->count ? Shown(dx, 0) : 0);
-              py.push_back(XRT_HOLE);
-            }
-            for (double v : px) seeX(v);
-            set.x.push_back(std::move(px));
-            set.y.push_back(std::move(py));
-            made.push_back({el, dy, 0});
+      EachSeries(list, type, [&](const QoTRptElement* el, const QoTRptElemData* dx, const QoTRptElemData* dy) {
+        std::vector<double> px, py;
+        const int32_t n = dx && dy ? std::min(dx->count, dy->count) : 0;
+        px.reserve(static_cast<size_t>(n) * (el->DataType == 1 ? 2 : 1));
+        py.reserve(px.capacity());
+        for (int32_t j = 0; j < n; ++j) {
+          const double x = Shown(dx, j), y = Shown(dy, j);
+          // steps: the previous value up to the new sample
+          if (el->DataType == 1 && j > 0 && y != py.back()) {
+            px.push_back(x);
+            py.push_back(py.back());
           }
+          px.push_back(x);
+          py.push_back(y);
         }
-      }
+        if (rec->dynamic && !px.empty()) {
+          // a strip chart shows one sample per cycle
+          px.resize(1);
+          py.resize(1);
+        }
+        if (px.empty()) {
+          px.push_back(dx && dx->count ? Shown(dx, 0) : 0);
+          py.push_back(XRT_HOLE);
+        }
+        for (double v : px) seeX(v);
+        set.x.push_back(std::move(px));
+        set.y.push_back(std::move(py));
+        made.push_back({el, dy, 0});
+      });
     };
     fill(ys, *c->set1, made1);
     if (c->set2) fill(y2s, *c->set2, made2);
@@ -678,19 +674,13 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     if (previous1 && !first) {
       made1.clear();
       made2.clear();
-      for (QoTRptSection* sec : ys) {
-        QoTRptElement* xe = XElement(sec, type);
-        QoTRptLine* l2 = LineOf(sec, 2);
-        for (int32_t k = 1; k <= l2->Elements->count; ++k)
-          for (int32_t b = 0; b < std::max(1, Blocks(xe)); ++b) made1.push_back({ElemOf(l2, k), Block(ElemOf(l2, k), b), 0});
-      }
+      EachSeries(ys, type, [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
+        made1.push_back({el, dy, 0});
+      });
       made1.push_back({nullptr, nullptr, 1});
-      for (QoTRptSection* sec : y2s) {
-        QoTRptElement* xe = XElement(sec, type);
-        QoTRptLine* l2 = LineOf(sec, 2);
-        for (int32_t k = 1; k <= l2->Elements->count; ++k)
-          for (int32_t b = 0; b < std::max(1, Blocks(xe)); ++b) made2.push_back({ElemOf(l2, k), Block(ElemOf(l2, k), b), 0});
-      }
+      EachSeries(y2s, type, [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
+        made2.push_back({el, dy, 0});
+      });
       *c->set1 = *previous1;
       if (c->set2 && previous2) *c->set2 = *previous2;
       c->set1->x.resize(made1.size());

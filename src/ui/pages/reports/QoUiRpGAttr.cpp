@@ -87,6 +87,38 @@ void Fields(B& b, const std::string& title, int32_t lineStyle, int32_t lineWidth
   Colors(b.pointColor, b.colors, pointColor);
 }
 
+// The controls of both pages, the attributes page's with its line list first.
+template <class B>
+QoTUiLayout PageLayout(int32_t flags) {
+  QoTUiLayout x;
+  x.flags = QO_UI_PAGE_STANDALONE | flags;
+  using qouipage::At;
+  x.bindings = {
+      {QO_UI_EDIT, 2, 1, At(offsetof(B, title)), "Title"},
+      {QO_UI_STATIC, 3, 1, At(offsetof(B, lineLabel)), ""},
+      {QO_UI_CHOICE, 4, 1, At(offsetof(B, lineColor)), "Color"},
+      {QO_UI_CHOICE, 5, 1, At(offsetof(B, lineStyle)), "Style"},
+      {QO_UI_CHOICE, 6, 1, At(offsetof(B, lineWidth)), "Width"},
+      {QO_UI_STATIC, 7, 1, At(offsetof(B, pointLabel)), ""},
+      {QO_UI_CHOICE, 8, 1, At(offsetof(B, pointColor)), "Color"},
+      {QO_UI_CHOICE, 9, 1, At(offsetof(B, pointStyle)), "Style"},
+      {QO_UI_CHOICE, 10, 1, At(offsetof(B, pointSize)), "Size"},
+  };
+  return x;
+}
+const QoTUiLayout& AttrLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x = PageLayout<QoTUiRpGraphAttrPage>(4);
+    x.bindings.insert(x.bindings.begin(), {QO_UI_LIST, 1, 1, qouipage::At(offsetof(QoTUiRpGraphAttrPage, lines)), ""});
+    return x;
+  }();
+  return l;
+}
+const QoTUiLayout& OptLayout() {
+  static const QoTUiLayout l = PageLayout<QoTUiRpGraphOptPage>(1);
+  return l;
+}
+
 // ---- the attributes page
 QoTUiRpAttrEntry* EntryOf(QoTUiRpGraphAttrPage& b, int32_t row) {
   if (!b.scope || row < 1) return nullptr;
@@ -104,28 +136,6 @@ void Store(QoTUiRpGraphAttrPage& b, QoTUiRpAttrEntry& e) {
   e.style.pointSize = Value(b.pointSize);
   e.style.lineColor = QoUiRpColorRgb(ColorName(b.lineColor));
   e.style.pointColor = QoUiRpColorRgb(ColorName(b.pointColor));
-}
-
-const QoTUiLayout& AttrLayout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE | 4;
-    using qouipage::At;
-    x.bindings = {
-        {QO_UI_LIST, 1, 1, At(offsetof(QoTUiRpGraphAttrPage, lines)), ""},
-        {QO_UI_EDIT, 2, 1, At(offsetof(QoTUiRpGraphAttrPage, title)), "Title"},
-        {QO_UI_STATIC, 3, 1, At(offsetof(QoTUiRpGraphAttrPage, lineLabel)), ""},
-        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiRpGraphAttrPage, lineColor)), "Color"},
-        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiRpGraphAttrPage, lineStyle)), "Style"},
-        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiRpGraphAttrPage, lineWidth)), "Width"},
-        {QO_UI_STATIC, 7, 1, At(offsetof(QoTUiRpGraphAttrPage, pointLabel)), ""},
-        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiRpGraphAttrPage, pointColor)), "Color"},
-        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiRpGraphAttrPage, pointStyle)), "Style"},
-        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiRpGraphAttrPage, pointSize)), "Size"},
-    };
-    return x;
-  }();
-  return l;
 }
 
 QoWord AttrInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -169,27 +179,6 @@ QoWord AttrApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 // ---- the options page
-const QoTUiLayout& OptLayout() {
-  static const QoTUiLayout l = [] {
-    QoTUiLayout x;
-    x.flags = QO_UI_PAGE_STANDALONE | 1;
-    using qouipage::At;
-    x.bindings = {
-        {QO_UI_EDIT, 2, 1, At(offsetof(QoTUiRpGraphOptPage, title)), "Title"},
-        {QO_UI_STATIC, 3, 1, At(offsetof(QoTUiRpGraphOptPage, lineLabel)), ""},
-        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiRpGraphOptPage, lineColor)), "Color"},
-        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiRpGraphOptPage, lineStyle)), "Style"},
-        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiRpGraphOptPage, lineWidth)), "Width"},
-        {QO_UI_STATIC, 7, 1, At(offsetof(QoTUiRpGraphOptPage, pointLabel)), ""},
-        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiRpGraphOptPage, pointColor)), "Color"},
-        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiRpGraphOptPage, pointStyle)), "Style"},
-        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiRpGraphOptPage, pointSize)), "Size"},
-    };
-    return x;
-  }();
-  return l;
-}
-
 QoWord OptInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<const QoTUiInitArg*>(arg);

@@ -2,6 +2,7 @@
 // the remote graph-to-file entry.
 #include "ui/pages/reports/QoUiRpGraph.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -551,60 +552,38 @@ QoWord CreateGraphIPC(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoUtErrorPost(err, kSource, __LINE__, 0, e);
     return 0;
   }
-  auto* request = new QoTUiWinRequest;
-  QoErr e = 0;
-  const char* n = QoUtGetInstName(path, e);
-  const std::string name = n && !e ? n : "";
-  // a remote command shows no boxes: a missing style is its failure, told in the reply
-  QoErr ce = 0;
-  const int32_t was = QoUiRpRemoteDisplay();
-  QoUiRpSetRemoteDisplay(1);
-  const int32_t ok = QoUiRpCreateGraph(path, req->styleName, request, name.c_str(), ce);
-  if (!ok) {
-    QoUiRpSetRemoteDisplay(was);
-    QoUiWinRequestFree(request);
-    err = ce ? ce : QO_RPT_ERR_NOT_FOUND;
-    QoUtErrorPostReason(err, kSource, __LINE__, path,
-                        (std::string("graph style \"") + req->styleName + "\" could not be located or has no contents").c_str());
-    return 0;
-  }
-  QoRptApplyIpcTimes(reinterpret_cast<QoTRptStyle*>(data), req);
+  // opened as the remote display opens it: no boxes while the command runs, a missing style
+  // is the command's failure
+  QoTRptIpcRequest display = *req;
+  display.mode = QO_RPT_IPC_DISPLAY;
+  display.fileName = nullptr;
   g_remoteArmed = true;
   g_remoteGraph = nullptr;
-  request->expansion = nullptr;
-  request->type = QO_UI_RP_GRAPH;
-  const size_t len = std::strlen(QO_UI_RP_GRAPH) + 1;
-  auto* panel = static_cast<char*>(QoMMemAlloc(len, 1, e));
-  if (panel) std::memcpy(panel, QO_UI_RP_GRAPH, len);
-  QoTUiPanelMgrArg pm{request, panel};
-  QoErr pe = 0;
-  ExecFirst(path, QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), pe);
+  QoErr de = 0;
+  const QoWord shown = DisplayGraphIPC(path, data, reinterpret_cast<QoWord>(&display), de);
   QoTUiRpGraphData* rec = g_remoteGraph;
   g_remoteArmed = false;
   g_remoteGraph = nullptr;
-  bool saved = false;
-  if (rec) {
-    // the picture goes where the peer says
-    std::string file = req->fileName;
-    std::string folder, base = file;
-    const size_t slash = file.find_last_of("/\\");
-    if (slash != std::string::npos) {
-      folder = file.substr(0, slash + 1);
-      base = file.substr(slash + 1);
-    } else {
-      folder = "./";
-    }
-    if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs"); it && it->file && !base.empty()) {
-      it->file->directory = folder;
-      it->file->file = base;
-      QoUiRpGraphSave(rec);
-      saved = !it->file->file.empty();
-    }
-  }
-  QoUiRpSetRemoteDisplay(was);
-  if (pe || !rec) {
-    err = pe ? pe : QO_RPT_ERR_MISSING;
+  if (!shown || !rec) {
+    err = de ? de : QO_RPT_ERR_NOT_FOUND;
+    const std::string why = std::string("graph style \"") + req->styleName + "\" could not be located, has no contents or its window could not be opened";
+    QoUtErrorPostReason(err, kSource, __LINE__, path, why.c_str());
     return 0;
+  }
+  // the picture goes where the peer says
+  const std::string file = req->fileName;
+  const size_t slash = file.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  bool saved = false;
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "FileSaveAs"); it && it->file && !base.empty()) {
+    it->file->directory = folder;
+    it->file->file = base;
+    const int32_t was = QoUiRpRemoteDisplay();
+    QoUiRpSetRemoteDisplay(1);
+    QoUiRpGraphSave(rec);
+    QoUiRpSetRemoteDisplay(was);
+    saved = !it->file->file.empty();
   }
   if (!saved) {
     err = QO_RPT_ERR_OPEN;
@@ -675,16 +654,18 @@ void CReportGraphData::CreateChart() {
   if (c->chart) return;
   {
     c->chart = XrtCreate();
-    XrtSetValues(c->chart, XRT_TYPE, 2, XRT_BORDER, 6, XRT_BACKGROUND, 0xf0f0f0, 0);
+    for (QoTXrtAction* a = XrtGetActionList(c->chart); a; a = a->next) XrtSetAction(c->chart, a->event, a->modifiers, a->action, 0);
+    XrtSetValues(c->chart, XRT_TYPE, 2, 0);
     for (int32_t id = XRT_FONT_HEADER; id <= XRT_FONT_AXIS; ++id) {
       char* font = nullptr;
       if (XrtGetPropString(c->chart, id, &font) && font) {
         std::string f = font;
         XrtFreePropString(font);
         const size_t comma = f.find(',');
-        XrtSetPropString(c->chart, id, (f.substr(0, comma) + ",8").c_str());
+        if (comma != std::string::npos) XrtSetPropString(c->chart, id, (f.substr(0, comma) + ",8").c_str());
       }
     }
+    XrtSetValues(c->chart, XRT_BORDER, 6, XRT_BACKGROUND, 0xf0f0f0, 0);
     if (c->zoom.empty()) c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
   }
   const std::string path = PathOf(rec->objData);
@@ -697,15 +678,33 @@ void CReportGraphData::CreateChart() {
   QoUiRpSetLimits(rec, z.xmin, z.xmax, z.ymin, z.ymax, z.y2min, z.y2max, 1);
 }
 
-void CReportGraphData::ScrollTo(bool horizontal, int32_t p) {
+void CReportGraphData::Scroll(bool horizontal, int32_t action, int32_t thumb) {
   QoTUiRpGraphData* rec = Data();
   if (!rec) return;
   QoTUiRpScroll& bar = horizontal ? rec->hbar : rec->vbar;
-  // a thumb moved by less than one line step stays where it was
-  if (std::abs(p - bar.position) < 1) return;
-  bar.position = std::clamp(p, 0, 100);
+  const int32_t p = QoUiRpGraphScroll(bar, action, thumb);
+  if (p < 0 || p == bar.position) return;
+  bar.position = p;
   if (horizontal) QoUiRpScrollX(rec);
   else QoUiRpScrollY(rec);
+}
+
+int32_t QoUiRpGraphScroll(const QoTUiRpScroll& bar, int32_t action, int32_t thumb) {
+  const int32_t lo = 0, hi = bar.max, pos = bar.position;
+  auto back = [&](int32_t step) { return pos > lo ? std::max(lo, pos - step) : -1; };
+  auto on = [&](int32_t step) { return pos + bar.page < hi + 1 ? std::min(pos + step, hi - bar.page + 1) : -1; };
+  switch (action) {
+    case QO_UI_RP_LINE_BACK: return back(bar.line);
+    case QO_UI_RP_LINE_ON: return on(bar.line);
+    case QO_UI_RP_PAGE_BACK: return back(bar.page);
+    case QO_UI_RP_PAGE_ON: return on(bar.page);
+    case QO_UI_RP_THUMB_POSITION: return thumb < pos ? back(bar.line) : thumb > pos ? on(bar.line) : -1;
+    // a thumb held less than one line step away stays where it is
+    case QO_UI_RP_THUMB_TRACK: return std::abs(thumb - pos) >= std::max(1, bar.line) ? thumb : -1;
+    case QO_UI_RP_TO_START: return lo;
+    case QO_UI_RP_TO_END: return hi - bar.page + 1;
+    default: return -1;
+  }
 }
 
 void CReportGraphData::Mouse(const QoTUiRpMouse& ev) {

@@ -142,6 +142,12 @@ struct QoTUiRpMouse {
   int32_t x, y;
 };
 void QoUiRpZoomMouse(XrtChart* chart, const QoTUiRpMouse& event, QoTUiRpGraphData* rec);
+// A scroll action on a bar: the new position, or -1 when it does not move.
+enum : int32_t {
+  QO_UI_RP_LINE_BACK, QO_UI_RP_LINE_ON, QO_UI_RP_PAGE_BACK, QO_UI_RP_PAGE_ON,
+  QO_UI_RP_THUMB_POSITION, QO_UI_RP_THUMB_TRACK, QO_UI_RP_TO_START, QO_UI_RP_TO_END, QO_UI_RP_END_SCROLL,
+};
+int32_t QoUiRpGraphScroll(const QoTUiRpScroll& bar, int32_t action, int32_t thumb);
 void QoUiRpScrollX(QoTUiRpGraphData* rec);
 void QoUiRpScrollY(QoTUiRpGraphData* rec);
 void QoUiRpSetLimits(QoTUiRpGraphData* rec, double xmin, double xmax, double ymin, double ymax, double y2min, double y2max,
@@ -181,8 +187,9 @@ class CReportGraphData : public CQoWnd {
   bool Print() override;
   // Makes the chart with its creation settings and applies the record to it.
   void CreateChart();
-  // Scroll bar moved by the user to position p (0 to 100).
-  void ScrollTo(bool horizontal, int32_t p);
+  // A scroll action on a bar (thumb: where the user holds the thumb); scrolls the chart
+  // when the bar moves.
+  void Scroll(bool horizontal, int32_t action, int32_t thumb = 0);
   // Mouse in the chart (window pixels); zooms while armed, else picks.
   void Mouse(const QoTUiRpMouse& event);
 };
