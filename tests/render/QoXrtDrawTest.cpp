@@ -185,6 +185,15 @@ TEST_F(XrtDraw, RecordingSinkKeepsEachCallWithDoublesAsNumbers) {
   double got = 0;
   XrtGetValues(chart_, XRT_X_MIN, &got, 0);
   EXPECT_EQ(got, 1.5);
+  // texts, labels and styles are the chart's own copies: the caller may rebuild its arrays
+  char title[] = "Alpha";
+  QoTXrtSeriesStyle st{2, 2, 0x00ff00, 3, 1, 0, 0, 0, 0};
+  QoTXrtSeriesStyle* sts[] = {&st, nullptr};
+  XrtSetValues(chart_, XRT_X_TITLE, title, XRT_STYLES2, sts, 0);
+  title[0] = 'Z';
+  st.lineWidth = 9;
+  EXPECT_STREQ(reinterpret_cast<const char*>(XrtProperty(chart_, XRT_X_TITLE)), "Alpha");
+  EXPECT_EQ(reinterpret_cast<QoTXrtSeriesStyle**>(XrtProperty(chart_, XRT_STYLES2))[0]->lineWidth, 3);
   // 0x111 = 0 holds the repaints of the window
   const int32_t before = XrtRepaints(chart_);
   XrtSetValues(chart_, XRT_X_MAX, 9.0, 0);

@@ -227,6 +227,29 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
     g_now = t0 + 60.0 * k;
     QoUiRpGraphCycle(rec, g_now);
     const QoTUiRpZoom& shown = rec->chart->zoom.back();
+    if (k == 5) {
+      // the time marker: a black column at the cycle time, from the bottom of the plot to its top
+      // the window's chart, as the cycles left it
+      XrtChart* chart = rec->chart->chart;
+      ASSERT_NE(chart, nullptr);
+      QImage img(640, 480, QImage::Format_RGB32);
+      {
+        QPainter p(&img);
+        QoXrtQtPaint(chart, p, img.rect(), true);
+      }
+      double px = 0;
+      XrtUnmap(chart, 1, g_now, 0, &px, nullptr);
+      const QoTXrtLayout& L = XrtLayout(chart);
+      int black = 0, rows = 0;
+      for (int y = L.top + 3; y < L.top + L.plotHeight - 3; ++y, ++rows) {
+        bool hit = false;
+        for (int dx = -1; dx <= 1; ++dx) hit = hit || (img.pixel(int(std::lround(px)) + dx, y) & 0xffffff) == 0;
+        black += hit;
+      }
+      // dotted: every other pixel or so, over the whole height
+      EXPECT_GT(black, rows / 3);
+      EXPECT_LT(std::fabs(px - (L.left + L.plotWidth / 2.0)), 2.0);
+    }
     if (k < 10) {
       EXPECT_DOUBLE_EQ(shown.xmin, t0) << k;
       EXPECT_DOUBLE_EQ(shown.xmax, t0 + 600) << k;
@@ -302,15 +325,23 @@ TEST_F(RpGraphWnd, UnitsRefreshConvertsAgainWithoutFetching) {
     auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
     auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
     auto* el = static_cast<QoTRptElement*>(l2->Elements->entries[0]);
-    return el->Data && el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[0])->values : nullptr;
+    return el->Data && el->Data->count ? static_cast<QoTRptElemData*>(el->Data->entries[0]) : nullptr;
   };
-  void* fetched = firstBlock();
-  ASSERT_NE(fetched, nullptr);
+  QoTRptElemData* d = firstBlock();
+  ASSERT_NE(d, nullptr);
+  const double fetched = static_cast<double*>(d->values)[0];
   const size_t points = rec->chart->set1->x[0].size();
+  // a value no provider gives: seen again after the Units refresh, which only converts
+  static_cast<double*>(d->values)[0] = 4321000.0;
   QoUiRpGraphRefresh(rec, 0);
-  EXPECT_EQ(firstBlock(), fetched);  // the same values: no provider was asked
+  ASSERT_EQ(firstBlock(), d);
   EXPECT_EQ(rec->chart->set1->x[0].size(), points);
+  EXPECT_NEAR(rec->chart->set1->y[0][0] / 4321000.0, rec->chart->set1->y[0][1] / static_cast<double*>(d->values)[1], 1e-9);
+  // File Refresh asks the providers again
   QoUiRpGraphRefresh(rec, 1);
+  QoTRptElemData* again = firstBlock();
+  ASSERT_NE(again, nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<double*>(again->values)[0], fetched);
   EXPECT_EQ(rec->chart->set1->x[0].size(), points);
 }
 

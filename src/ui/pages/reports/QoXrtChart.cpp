@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -18,8 +19,20 @@ void Record(const char* name, std::vector<QoTXrtArg> args) {
 
 }  // namespace
 
+// What the chart keeps of the texts, labels and styles it is handed: its own copies, so
+// that the caller may free or rebuild its arrays between two calls.
+struct QoTXrtOwned {
+  std::vector<std::string> texts;
+  std::vector<char*> textPtrs;
+  std::vector<QoTXrtValueLabel> labels;
+  std::vector<QoTXrtValueLabel*> labelPtrs;
+  std::vector<QoTXrtSeriesStyle> styles;
+  std::vector<QoTXrtSeriesStyle*> stylePtrs;
+};
+
 struct XrtChart {
   std::unordered_map<int32_t, QoTXrtArg> props;
+  std::unordered_map<int32_t, QoTXrtOwned> owned;
   std::string fonts[4] = {"Helvetica,12", "Helvetica,10", "Helvetica,10", "Helvetica,10"};
   void* window = nullptr;
   std::vector<QoTXrtText> texts;
@@ -68,6 +81,64 @@ void XrtAttachWindow(XrtChart* chart, void* window) {
 void* XrtWindow(const XrtChart* chart) { return chart ? chart->window : nullptr; }
 
 namespace {
+
+enum Kind { kPlain, kText, kTexts, kLabels, kStyles };
+Kind KindOf(int32_t id) {
+  switch (id) {
+    case XRT_X_TITLE: case XRT_Y_TITLE: case XRT_Y2_TITLE: return kText;
+    case XRT_LABELS1: case XRT_LABELS2: case XRT_HEADER: case XRT_FOOTER: return kTexts;
+    case XRT_X_VALUE_LABELS: case XRT_Y_VALUE_LABELS: case XRT_Y2_VALUE_LABELS: return kLabels;
+    case XRT_STYLES1: case XRT_STYLES2: return kStyles;
+    default: return kPlain;
+  }
+}
+
+// The word the chart holds for a value: the value itself, or its own copy of what it points to.
+QoWord Keep(XrtChart* c, const QoTXrtArg& a) {
+  const Kind kind = KindOf(a.id);
+  if (kind == kPlain || a.word == 0) {
+    if (kind != kPlain) c->owned.erase(a.id);
+    return a.word;
+  }
+  QoTXrtOwned o;
+  switch (kind) {
+    case kText:
+      o.texts.emplace_back(reinterpret_cast<const char*>(a.word));
+      o.textPtrs.push_back(o.texts.back().data());
+      break;
+    case kTexts:
+      for (char** p = reinterpret_cast<char**>(a.word); *p; ++p) o.texts.emplace_back(*p);
+      for (std::string& t : o.texts) o.textPtrs.push_back(t.data());
+      o.textPtrs.push_back(nullptr);
+      break;
+    case kLabels:
+      for (QoTXrtValueLabel** p = reinterpret_cast<QoTXrtValueLabel**>(a.word); *p; ++p)
+        o.texts.emplace_back((*p)->text ? (*p)->text : "");
+      {
+        size_t k = 0;
+        for (QoTXrtValueLabel** p = reinterpret_cast<QoTXrtValueLabel**>(a.word); *p; ++p, ++k)
+          o.labels.push_back({(*p)->value, o.texts[k].data()});
+      }
+      for (QoTXrtValueLabel& l : o.labels) o.labelPtrs.push_back(&l);
+      o.labelPtrs.push_back(nullptr);
+      break;
+    case kStyles:
+      for (QoTXrtSeriesStyle** p = reinterpret_cast<QoTXrtSeriesStyle**>(a.word); *p; ++p) o.styles.push_back(**p);
+      for (QoTXrtSeriesStyle& st : o.styles) o.stylePtrs.push_back(&st);
+      o.stylePtrs.push_back(nullptr);
+      break;
+    default:
+      break;
+  }
+  QoTXrtOwned& kept = c->owned[a.id] = std::move(o);
+  switch (kind) {
+    case kText: return reinterpret_cast<QoWord>(kept.textPtrs[0]);
+    case kTexts: return reinterpret_cast<QoWord>(kept.textPtrs.data());
+    case kLabels: return reinterpret_cast<QoWord>(kept.labelPtrs.data());
+    default: return reinterpret_cast<QoWord>(kept.stylePtrs.data());
+  }
+}
+
 void Changed(XrtChart* c) {
   if (XrtProperty(c, XRT_REPAINT, 1) == 0) return;  // held until the batch ends
   ++c->repaints;
@@ -78,7 +149,7 @@ void Changed(XrtChart* c) {
 int32_t XrtSetValuesV(XrtChart* chart, const QoTXrtArg* args, int32_t n) {
   if (!chart || (n > 0 && !args)) return 0;
   Record("XrtSetValues", std::vector<QoTXrtArg>(args, args + n));
-  for (int32_t i = 0; i < n; ++i) chart->props[args[i].id] = args[i];
+  for (int32_t i = 0; i < n; ++i) chart->props[args[i].id] = {args[i].id, Keep(chart, args[i]), args[i].number};
   Changed(chart);
   return 1;
 }

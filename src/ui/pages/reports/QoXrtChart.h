@@ -143,7 +143,9 @@ void XrtAttachWindow(XrtChart* chart, void* window);
 void* XrtWindow(const XrtChart* chart);
 
 int32_t XrtSetValuesV(XrtChart* chart, const QoTXrtArg* args, int32_t n);
-// (id, value) pairs ended by 0; doubles pass as doubles, everything else as words.
+// (id, value) pairs ended by 0; doubles pass as doubles, everything else as words. The chart
+// keeps copies of the titles, text lists, value labels and series styles it is given; data
+// sets it only points to, and they stay the caller's until it hands the next.
 template <class... A>
 int32_t XrtSetValues(XrtChart* chart, A... a);
 // (id, address) pairs ended by 0: a double* for the double ids, else a QoWord* or int32_t*.
