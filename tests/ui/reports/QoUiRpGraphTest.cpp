@@ -12,6 +12,10 @@
 #include "core/QoMMem.h"
 #include "reports/QoRptStyle.h"
 #include "time/QoUtInterval.h"
+#include <QImage>
+#include <QPainter>
+
+#include "render/QoXrtQtDraw.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
@@ -243,6 +247,42 @@ TEST(RpGraphBuild, PolarChartsPlaceSamplesRingsAndLabels) {
   EXPECT_EQ(g.C().zoom[0].xmin, -90);
   EXPECT_EQ(g.C().zoom[0].xmax, 90);
   EXPECT_EQ(g.C().zoom[0].ymax, 90);
+}
+
+TEST(RpGraphBuild, PolarRingsArePaintedAtTheirRadii) {
+  QoXrtQtInstall();
+  QoTRptStyle* st = Style(QO_UI_RP_POLAR, {Section("Section 1", El("r", {{{45}}}), {El("th", {{{0}}})})});
+  st->NumAnnotations = 4;
+  Graph g(st);
+  XrtChart* chart = g.Attach();
+  QImage img(500, 500, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    QoXrtQtPaint(chart, p, img.rect(), true);
+  }
+  double cx = 0, cy = 0, ex = 0;
+  XrtUnmap(chart, 1, 0, 0, &cx, &cy);
+  XrtUnmap(chart, 1, 90, 0, &ex, nullptr);
+  const double pixelsPer = (ex - cx) / 90;
+  // a square plot: as many pixels up as across
+  double uy = 0;
+  XrtUnmap(chart, 1, 0, 90, nullptr, &uy);
+  EXPECT_NEAR(cy - uy, ex - cx, 1.5);
+  for (double radius : {30.0, 60.0, 80.0}) {
+    int gray = 0;
+    const int samples = 72;
+    for (int k = 0; k < samples; ++k) {
+      const double a = (k + 0.5) * 2 * M_PI / samples;
+      // the ring drawn at 80 would be a fault: it is none of 30, 60 and 90
+      const QPoint at(int(std::lround(cx + std::cos(a) * radius * pixelsPer)), int(std::lround(cy - std::sin(a) * radius * pixelsPer)));
+      bool hit = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) hit = hit || (img.pixel(at + QPoint(dx, dy)) & 0xffffff) == 0xd3d3d3u;
+      gray += hit;
+    }
+    if (radius == 80) EXPECT_LT(gray, samples / 8) << radius;
+    else EXPECT_GT(gray, samples / 3) << radius;
+  }
 }
 
 TEST(RpGraphBuild, IntervalRowsFollowTheirBlocksAndSection2RowsComeAfter) {
