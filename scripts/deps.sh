@@ -31,6 +31,7 @@ PYX_PACKAGES=(
   xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write
+  python3-matplotlib  # benchmarks only: the peer of the graph pictures (tools/bench_ui_chart_peer.py)
   libtiff-dev libgeotiff-dev  # GeoTIFF input of the texture converter
   python3-gdal  # tools only: the GeoTIFF fixtures and their independent reading (tools/make_geotiff_fixtures.py)
   libproj-dev  # benchmarks only: the peer of the map projections

@@ -285,12 +285,16 @@ QoWord NoWindows(const char* path, QoWord, QoWord, QoErr& err) {
 
 QoTHandlerFn g_displayReport = nullptr;
 QoTHandlerFn g_displayGraph = nullptr;
+QoTHandlerFn g_createGraph = nullptr;
 
 QoWord DisplayRptEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return g_displayReport ? g_displayReport(path, data, arg, err) : NoWindows(path, data, arg, err);
 }
 QoWord DisplayGraphEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return g_displayGraph ? g_displayGraph(path, data, arg, err) : NoWindows(path, data, arg, err);
+}
+QoWord CreateGraphEntry(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  return g_createGraph ? g_createGraph(path, data, arg, err) : NoWindows(path, data, arg, err);
 }
 
 bool RunPasses(QoTRptStyle* style, QoErr& err) {
@@ -479,7 +483,7 @@ constexpr QoTMethod kReportMethods[] = {
     {"ReturnRptIPC", ReturnRptIPC, 0},
     {"DisplayRptIPC", DisplayRptEntry, 0},
     {"DisplayGraphIPC", DisplayGraphEntry, 0},
-    {"CreateGraphIPC", NoWindows, 0},
+    {"CreateGraphIPC", CreateGraphEntry, 0},
     {"ProcessGphIPC", ProcessGphIPC, 0},
     {"RemoteMessage", QoRptRemoteMessage, 0},
 };
@@ -490,6 +494,8 @@ void QoRptSetWindowEntries(QoTHandlerFn displayReport, QoTHandlerFn displayGraph
   g_displayReport = displayReport;
   g_displayGraph = displayGraph;
 }
+
+void QoRptSetGraphFileEntry(QoTHandlerFn createGraph) { g_createGraph = createGraph; }
 
 const QoTMethod* QoRptReportMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kReportMethods));

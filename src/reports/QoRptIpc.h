@@ -61,5 +61,7 @@ void QoRptApplyIpcTimes(QoTRptStyle* style, const QoTRptIpcRequest* req);
 // The windows' remote entries behind DisplayRptIPC and DisplayGraphIPC, installed by the
 // report windows; without them the entries refuse (null: refuse again).
 void QoRptSetWindowEntries(QoTHandlerFn displayReport, QoTHandlerFn displayGraph);
+// The graph windows' remote graph-to-file entry behind CreateGraphIPC (null: refuse again).
+void QoRptSetGraphFileEntry(QoTHandlerFn createGraph);
 QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err);
 QoWord QoRptRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err);

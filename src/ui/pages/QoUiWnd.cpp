@@ -1,5 +1,6 @@
 #include "ui/pages/QoUiWnd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -138,19 +139,28 @@ void CQoWnd::BuildShownMenus() {
   int32_t next = QO_UI_FIRST_MENU_ID;
   QoTUiShownMenu file;
   bool hasClose = false;
+  std::vector<QoTUiShownMenu> others;  // menus of their own, after the first
   if (menu_) {
     file.title = menu_->title;
     for (size_t i = 0; i < menu_->items.size(); ++i) {
       QoTUiWinMenuItem& it = menu_->items[i];
       if (it.id < 32768) it.id = next++;
       hasClose = hasClose || it.name == "Close";
-      file.items.push_back({QoUiMenuLabel(it.label, it.letter), it.id, static_cast<int32_t>(i), ""});
+      QoTUiShownItem shown{QoUiMenuLabel(it.label, it.letter), it.id, static_cast<int32_t>(i), ""};
+      if (it.menu.empty() || it.menu == file.title) {
+        file.items.push_back(std::move(shown));
+        continue;
+      }
+      auto m = std::find_if(others.begin(), others.end(), [&](const QoTUiShownMenu& o) { return o.title == it.menu; });
+      if (m == others.end()) m = others.insert(others.end(), QoTUiShownMenu{it.menu, {}});
+      m->items.push_back(std::move(shown));
     }
   } else {
     file.title = "File";
   }
   if (!hasClose) file.items.push_back({"&Close", next++, -1, "Close"});
   shown_.push_back(std::move(file));
+  for (QoTUiShownMenu& m : others) shown_.push_back(std::move(m));
   if (switches_.editMenu)
     shown_.push_back({"&Edit",
                       {{"&Copy\tCtrl-C", next, -1, "Copy"},

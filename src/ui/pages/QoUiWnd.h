@@ -74,6 +74,7 @@ struct QoTUiWinMenuItem {
   std::unique_ptr<QoTUiSubDialog> sub;
   std::unique_ptr<QoTUiFileDialog> file;
   std::string window;  // kind 11
+  std::string menu;    // the menu it shows in ("Edit"); empty: the window's first menu
 };
 struct QoTUiWinMenu {
   std::string title;  // "File" for a single menu

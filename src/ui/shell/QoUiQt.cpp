@@ -50,6 +50,7 @@
 #include "core/QoWnMsgWnd.h"
 #include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
+#include "render/QoXrtQtDraw.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiPctWnd.h"
 #include "ui/shell/QoUiShell.h"
@@ -905,6 +906,7 @@ int QoUiRunWindowed(int argc, char** argv, const std::vector<std::string>& words
   QoUiKeepCNumbers();
   // map windows, printing and saved pictures draw through the QPainter device
   QoGxQtInstall();
+  QoXrtQtInstall();
   pyx::QtEventLoop loop;
   pyx::SetCurrentEventLoop(&loop);
   QoPyxConsoleStart();

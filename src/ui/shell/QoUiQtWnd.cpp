@@ -20,6 +20,7 @@
 #include "app/QoPyx.h"
 #include "graphics/QoGxDevice.h"
 #include "ui/pages/reports/QoUiRpDynText.h"
+#include "ui/shell/QoUiQtGraph.h"
 
 namespace {
 
@@ -43,52 +44,10 @@ QFont ReportFont(const QoTUiDisplaySettings* settings) {
   return font;
 }
 
-// The window's menus; a chosen item goes to `chosen`.
-void AddMenus(QMainWindow* win, const std::vector<QoTUiShownMenu>& menus,
-              const std::function<void(int32_t id, const std::string& command)>& chosen) {
-  win->menuBar()->clear();
-  for (const QoTUiShownMenu& m : menus) {
-    QMenu* menu = win->menuBar()->addMenu(Q(m.title));
-    for (const QoTUiShownItem& it : m.items) {
-      QAction* a = menu->addAction(Q(it.label.substr(0, it.label.find('\t'))));
-      const size_t tab = it.label.find("\tCtrl-");
-      if (tab != std::string::npos) a->setShortcut(QKeySequence(Q("Ctrl+" + it.label.substr(tab + 6))));
-      const int32_t id = it.id;
-      const std::string cmd = it.command;
-      QObject::connect(a, &QAction::triggered, win, [chosen, id, cmd] { chosen(id, cmd); });
-    }
-  }
-}
-
-class TextWindow : public QMainWindow {
- public:
-  explicit TextWindow(CQoWnd* wnd) : wnd_(wnd) {}
-  void Detach() { wnd_ = nullptr; }
-
- protected:
-  void closeEvent(QCloseEvent* e) override {
-    // the window's Close item: the record goes with the window
-    if (CQoWnd* w = wnd_) {
-      wnd_ = nullptr;
-      for (const QoTUiShownMenu& m : w->Menus())
-        for (const QoTUiShownItem& it : m.items)
-          if (it.command == "Close") {
-            e->accept();
-            w->Command(it.id);
-            return;
-          }
-    }
-    e->accept();
-  }
-
- private:
-  CQoWnd* wnd_;
-};
-
 class TextView : public CQoWndView {
  public:
   TextView(CQoWnd* wnd, bool show) : wnd_(wnd) {
-    win_ = new TextWindow(wnd);
+    win_ = new QoUiQtWndFrame(wnd);
     win_->setAttribute(Qt::WA_DeleteOnClose, false);
     win_->setWindowTitle(Q(wnd->Title()));
     text_ = new QPlainTextEdit(win_);
@@ -121,7 +80,7 @@ class TextView : public CQoWndView {
     }
   }
   void ShowMenus(const std::vector<QoTUiShownMenu>& menus) override {
-    AddMenus(win_, menus, [this](int32_t id, const std::string& cmd) {
+    QoUiQtShowMenus(win_, menus, [this](int32_t id, const std::string& cmd) {
       if (cmd == "Copy") text_->copy();
       else if (cmd == "SelectAll") text_->selectAll();
       else if (cmd == "Find") Find();
@@ -158,7 +117,7 @@ class TextView : public CQoWndView {
 
  private:
   CQoWnd* wnd_;
-  QPointer<TextWindow> win_;
+  QPointer<QoUiQtWndFrame> win_;
   QPlainTextEdit* text_ = nullptr;
   QString shown_, last_;
 };
@@ -220,7 +179,7 @@ class DynLines : public QWidget {
 class DynView : public CQoWndView {
  public:
   DynView(CQoUiRpDynT* wnd, bool show) : wnd_(wnd) {
-    win_ = new TextWindow(wnd);
+    win_ = new QoUiQtWndFrame(wnd);
     win_->setWindowTitle(Q(wnd->Title()));
     auto* body = new QWidget(win_);
     auto* row = new QHBoxLayout(body);
@@ -283,7 +242,7 @@ class DynView : public CQoWndView {
     }
   }
   void ShowMenus(const std::vector<QoTUiShownMenu>& menus) override {
-    AddMenus(win_, menus, [this](int32_t id, const std::string&) {
+    QoUiQtShowMenus(win_, menus, [this](int32_t id, const std::string&) {
       if (wnd_) wnd_->Command(id);
     });
   }
@@ -326,12 +285,43 @@ class DynView : public CQoWndView {
 
  private:
   CQoUiRpDynT* wnd_;
-  QPointer<TextWindow> win_;
+  QPointer<QoUiQtWndFrame> win_;
   DynLines* lines_ = nullptr;
   QScrollBar* bar_ = nullptr;
 };
 
 }  // namespace
+
+void QoUiQtWndFrame::closeEvent(QCloseEvent* e) {
+  // the window's Close item: the record goes with the window
+  if (CQoWnd* w = wnd_) {
+    wnd_ = nullptr;
+    for (const QoTUiShownMenu& m : w->Menus())
+      for (const QoTUiShownItem& it : m.items)
+        if (it.command == "Close") {
+          e->accept();
+          w->Command(it.id);
+          return;
+        }
+  }
+  e->accept();
+}
+
+void QoUiQtShowMenus(QMainWindow* win, const std::vector<QoTUiShownMenu>& menus,
+                     const std::function<void(int32_t id, const std::string& command)>& chosen) {
+  win->menuBar()->clear();
+  for (const QoTUiShownMenu& m : menus) {
+    QMenu* menu = win->menuBar()->addMenu(Q(m.title));
+    for (const QoTUiShownItem& it : m.items) {
+      QAction* a = menu->addAction(Q(it.label.substr(0, it.label.find('\t'))));
+      const size_t tab = it.label.find("\tCtrl-");
+      if (tab != std::string::npos) a->setShortcut(QKeySequence(Q("Ctrl+" + it.label.substr(tab + 6))));
+      const int32_t id = it.id;
+      const std::string cmd = it.command;
+      QObject::connect(a, &QAction::triggered, win, [chosen, id, cmd] { chosen(id, cmd); });
+    }
+  }
+}
 
 CQoWndView* QoUiQtMakeDynView(CQoWnd* window, bool show) {
   auto* d = dynamic_cast<CQoUiRpDynT*>(window);
@@ -339,6 +329,7 @@ CQoWndView* QoUiQtMakeDynView(CQoWnd* window, bool show) {
 }
 CQoWndView* QoUiQtMakeView(CQoWnd* window) {
   if (dynamic_cast<CQoUiRpDynT*>(window)) return QoUiQtMakeDynView(window);
+  if (CQoWndView* graph = QoUiQtMakeGraphView(window)) return graph;
   return QoUiQtMakeTextView(window);
 }
 QWidget* QoUiQtViewLines(CQoWndView* view) {

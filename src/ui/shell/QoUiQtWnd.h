@@ -1,12 +1,31 @@
 // The Qt views of the windows that requests open: the text window (a read-only text with
 // the window's menus, its display settings' font and colours) on a CQoWnd.
 #pragma once
+#include <QMainWindow>
+#include <functional>
 #include <string>
 
 #include "ui/pages/QoUiWnd.h"
 
-class QMainWindow;
 class QPlainTextEdit;
+
+// The top window of a request's window: closing it runs the window's Close item, so that the
+// record goes with it. The view detaches it before the window goes.
+class QoUiQtWndFrame : public QMainWindow {
+ public:
+  explicit QoUiQtWndFrame(CQoWnd* wnd) : wnd_(wnd) {}
+  void Detach() { wnd_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  CQoWnd* wnd_;
+};
+// The window's menus on the frame; a chosen item goes to `chosen` (the item's id, and the
+// window's own command name for its own items).
+void QoUiQtShowMenus(QMainWindow* win, const std::vector<QoTUiShownMenu>& menus,
+                     const std::function<void(int32_t id, const std::string& command)>& chosen);
 
 // The view of a text window; its window is made at once and shown unless `show` is false.
 CQoWndView* QoUiQtMakeTextView(CQoWnd* window, bool show = true);

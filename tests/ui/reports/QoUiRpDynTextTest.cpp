@@ -35,15 +35,6 @@ class RpDynText : public World {
     QoErr e = 0;
     Exec(sat.c_str(), QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&n), nullptr, e);
   }
-  // The satellite's referrals to itself.
-  int SelfReferrals() {
-    QoErr e = 0;
-    QoTInst* inst = QoObjResolveInst(sat.c_str(), e);
-    int n = 0;
-    for (int32_t i = 0; inst && inst->referrers && i < inst->referrers->count; ++i)
-      n += static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == Data(sat);
-    return n;
-  }
   // What the engine's export of the style gives over [t, t]: the value fields of its row.
   std::vector<std::string> ReportAt(const QoTRptStyle* style, double t) {
     QoErr e = 0;

@@ -128,12 +128,15 @@ TEST_F(RpUtil, RemoteDisplaysShowNoBoxesAndRefuseNullArguments) {
     EXPECT_EQ(fn(sat.c_str(), 1, 0, e), 0u);
     EXPECT_EQ(e, 11000u);
   }
-  // a graph style found, but no graph window in this build: a failed command, no box
+  // a graph style found with nothing to graph: the window opens, and no box is shown
+  // during the command
   Write(sysStyles + "/Fixed_Position.rsg", FixedPosition({{"StyleType\t\t0", "StyleType\t\t1"}}));
   QoTRptIpcRequest g{"Fixed Position", nullptr, 0, nullptr, nullptr, nullptr};
   QoErr ge = 0;
-  EXPECT_EQ(ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&g), ge), 0u);
-  EXPECT_NE(ge, 0u);
+  EXPECT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&g), ge), 0u);
+  EXPECT_EQ(ge, 0u);
+  ASSERT_EQ(Windows().size(), 1u);
+  EXPECT_EQ(Windows()[0]->Title(), "Graph:  sat - Fixed Position");
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(QoUiRpRemoteDisplay(), 0);
 }

@@ -27,13 +27,9 @@
 
 namespace {
 
-struct QtFactory : rptwin::StubFactory {
-  CQoWndView* MakeWndView(CQoWnd* w) override { return QoUiQtMakeView(w); }
-};
-
 class QtReportWnd : public rptwin::World {
  protected:
-  QtFactory factory;
+  rptwin::QtFactory factory;
   void SetUp() override {
     qtshots::QtApp("test_ui_reports");
     World::SetUp();

@@ -12,6 +12,7 @@
 #include "../UiWorld.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtObjectState.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoReportOps.h"
@@ -23,6 +24,7 @@
 #include "ui/pages/reports/QoUiRpUtil.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiWindows.h"
+#include "ui/shell/QoUiQtWnd.h"
 #include "ui/shell/QoUiWndHost.h"
 
 namespace rptwin {
@@ -38,6 +40,11 @@ struct StubFactory : CUiWindowFactory {
   QoWord OpenTool(const std::vector<std::string>&, const std::string&, int32_t, QoWord) override { return 0; }
   void Raise(QoWord) override {}
   void CloseWindow(QoWord) override {}
+};
+
+// A window factory whose windows have their Qt views.
+struct QtFactory : StubFactory {
+  CQoWndView* MakeWndView(CQoWnd* w) override { return QoUiQtMakeView(w); }
 };
 
 // Runs a stand-alone page as its dialog would: laid out and attached for the object, the
@@ -167,6 +174,15 @@ class World : public cattest::World {
     for (const auto& p : QoUiOpenWindows())
       if (p->kind == QO_WIN_CUSTOM && p->link) w.push_back(reinterpret_cast<CQoWnd*>(p->link->window));
     return w;
+  }
+  // The object's referrals to itself.
+  int SelfReferrals() {
+    QoErr e = 0;
+    QoTInst* inst = QoObjResolveInst(sat.c_str(), e);
+    int n = 0;
+    for (int32_t i = 0; inst && inst->referrers && i < inst->referrers->count; ++i)
+      n += static_cast<QoTReferrer*>(inst->referrers->entries[i])->referrerData == Data(sat);
+    return n;
   }
   static QoTUiRpReportData* Rec(CQoWnd* w) { return w ? static_cast<QoTUiRpReportData*>(w->Record()) : nullptr; }
   static std::string Plain(const std::string& label) {

@@ -15,6 +15,8 @@
 #include "ui/pages/reports/QoUiRpUtil.h"
 #include "ui/pages/reports/QoUiRptExpSu.h"
 #include "ui/pages/reports/QoUiRpDynText.h"
+#include "ui/pages/reports/QoUiRpGAttr.h"
+#include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
 #include "ui/pages/reports/QoUiUnits.h"
 
@@ -48,9 +50,11 @@ void EachElement(QoTRptStyle* style, F f) {
 
 bool Same(const char* a, const char* b) { return a && b ? std::strcmp(a, b) == 0 : a == b; }
 
+}  // namespace
+
 // One request per service over the style's elements, each with the elements' keys; the
 // pre-service hooks may answer data for them; what none answered goes again.
-void PrepareRequests(const std::string& path, QoTRptStyle* style) {
+void QoUiRpPrepareRequests(const std::string& path, QoTRptStyle* style) {
   QoErr e = 0;
   QoTList* requests = nullptr;
   EachElement(style, [&](QoTRptElement* el) {
@@ -104,6 +108,8 @@ void PrepareRequests(const std::string& path, QoTRptStyle* style) {
   style->ServiceRequests = requests;
   if (linked) QoRptLinkServiceData(style, e);
 }
+
+namespace {
 
 // The text of a build: the report, "Data Unavailable" when it has none, nothing when the
 // user cancelled it.
@@ -187,7 +193,7 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
     rec->text.text = Dup("Selected style DOES NOT EXIST within the file system!");
   } else {
     QoRptClearElementData(rec->style, e);
-    PrepareRequests(self, rec->style);
+    QoUiRpPrepareRequests(self, rec->style);
     QoRptExpandSections(rec->style, objects, e);
     rec->text.text = BuildText(self, rec, 1);
   }
@@ -490,6 +496,7 @@ bool TableHas(const QoTMethodTable& t, const char* upperName) {
 void QoUiRpRegister(QoErr& err) {
   err = 0;
   QoRptSetWindowEntries(DisplayRptIPC, DisplayGraphIPC);
+  QoRptSetGraphFileEntry(CreateGraphIPC);
   int32_t n = 0;
   const QoTMethod* table = QoUiRpReportMethods(&n);
   // the window handlers only: the remote entries go through the extension's own table
@@ -514,6 +521,10 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", exp, ne, he);
     const QoTMethod* dyn = QoUiRpDynTextMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", dyn, ne, he);
+    const QoTMethod* graph = QoUiRpGraphMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", graph, ne, he);
+    const QoTMethod* attr = QoUiRpGAttrMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", attr, ne, he);
     const QoTMethod* units = QoUiUnitsStyleMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", units, ne, he);
     if (he) err = he;
@@ -538,6 +549,7 @@ void QoUiRpRegister(QoErr& err) {
 
 void QoUiRpReportResetForTest() {
   QoUiRpDynTextResetForTest();
+  QoUiRpGraphResetForTest();
   g_lastDir.clear();
   QoUiRpFreeUnitScope(g_scope);
 }

@@ -62,6 +62,9 @@ bool QoUiRpRecordStart(const char* path, QoWord style, QoWord block, QoErr& err,
 void QoUiRpFillUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope, const char* path, QoTRptStyle* style,
                          bool timeVaryingOnly, QoTUiSubDialog* dialog);
 void QoUiRpFreeUnitScope(std::unique_ptr<QoTUiRptUnitScope>& scope);
+// Groups the style's elements into one request per service, lets the pre-service hooks
+// answer what they hold and links their data to the elements.
+void QoUiRpPrepareRequests(const std::string& path, QoTRptStyle* style);
 
 // The process-wide last report directory of the file dialogs ("" until the first menu).
 const std::string& QoUiRpLastReportDir();

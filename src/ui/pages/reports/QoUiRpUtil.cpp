@@ -88,6 +88,7 @@ QoTRptStyleRef* FindStyle(const char* path, QoWord self, const std::string& name
 }  // namespace
 
 int32_t QoUiRpRemoteDisplay() { return g_remote; }
+void QoUiRpSetRemoteDisplay(int32_t on) { g_remote = on; }
 
 int32_t QoUiRpCreateByStyle(const char* path, const char* styleName, QoTUiWinRequest* request, const char* objectName,
                             int32_t graph, int32_t dynamic, QoErr& err) {

@@ -29,6 +29,8 @@ int32_t QoUiRpCreateStripChart(const char* path, const char* styleName, QoTUiWin
 
 // 1 while a remote entry runs: no boxes are shown then.
 int32_t QoUiRpRemoteDisplay();
+// Set by the remote entries around the windows they open.
+void QoUiRpSetRemoteDisplay(int32_t on);
 
 // The Report extension's remote entries (argument a QoTRptIpcRequest): the extension data
 // once the window is open, else 0.

@@ -1,0 +1,237 @@
+// Charts drawn with QPainter, looked at as a person would: the plot frame where the layout
+// says, the series colour at its data points, the ground elsewhere; the same picture as PNG,
+// BMP and PDF (read back with poppler's pdftoppm); mapping and picking on the drawn layout.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "render/QoGxQtCanvas.h"
+#include "render/QoXrtQtDraw.h"
+#include "ui/pages/reports/QoXrtChart.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kRed = 0x0000ff;  // 0x00bbggrr
+
+class XrtDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QoXrtQtInstall();
+    tmp_ = fs::temp_directory_path() / ("pyx_xrt_" + std::to_string(::getpid()));
+    fs::create_directories(tmp_);
+    for (int i = 0; i <= 10; ++i) {
+      x_[i] = i;
+      y_[i] = i;
+    }
+    y_[6] = XRT_HOLE;  // a gap between 5 and 7
+    series_ = {11, x_, y_};
+    set_ = {2, 0, XRT_HOLE, 1, &series_};
+    style_ = {0, 2, kRed, 1, 1, kRed, 0, 0, 0};
+    styles_[0] = &style_;
+    chart_ = XrtCreate();
+    XrtSetValues(chart_, XRT_DATA1, &set_, XRT_STYLES1, styles_, XRT_X_MIN, 0.0, XRT_X_MAX, 10.0, XRT_Y_MIN, 0.0,
+                 XRT_Y_MAX, 10.0, 0);
+    // the layout of a 400 by 300 window
+    QImage scratch(400, 300, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    QoXrtQtPaint(chart_, p, scratch.rect(), true);
+  }
+  void TearDown() override {
+    XrtDestroy(chart_);
+    XrtRecord(false);
+    std::error_code ec;
+    fs::remove_all(tmp_, ec);
+  }
+  QPoint At(double x, double y) const {
+    double px = 0, py = 0;
+    XrtUnmap(chart_, 1, x, y, &px, &py);
+    return {static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py))};
+  }
+  // The colour within one pixel of p that is nearest to `want`.
+  static bool Near(const QImage& img, QPoint p, QRgb want, int slack = 1) {
+    for (int dy = -slack; dy <= slack; ++dy)
+      for (int dx = -slack; dx <= slack; ++dx) {
+        const QPoint q = p + QPoint(dx, dy);
+        if (img.rect().contains(q) && (img.pixel(q) & 0xffffff) == (want & 0xffffff)) return true;
+      }
+    return false;
+  }
+  // What a person sees: frame, red points on the line, the gap empty, white ground.
+  void LooksRight(const QImage& img, int slack) {
+    ASSERT_FALSE(img.isNull());
+    ASSERT_EQ(img.width(), 400);
+    const QoTXrtLayout& L = XrtLayout(chart_);
+    // the frame: black along its four sides
+    for (int i = 5; i < L.plotWidth; i += 37) {
+      EXPECT_TRUE(Near(img, {L.left + i, L.top}, qRgb(0, 0, 0), slack)) << "top side at " << i;
+      EXPECT_TRUE(Near(img, {L.left + i, L.top + L.plotHeight}, qRgb(0, 0, 0), slack)) << "bottom side at " << i;
+    }
+    for (int i = 5; i < L.plotHeight; i += 31) {
+      EXPECT_TRUE(Near(img, {L.left, L.top + i}, qRgb(0, 0, 0), slack)) << "left side at " << i;
+      EXPECT_TRUE(Near(img, {L.left + L.plotWidth, L.top + i}, qRgb(0, 0, 0), slack)) << "right side at " << i;
+    }
+    for (int v : {1, 2, 3, 4, 5, 7, 8, 9}) EXPECT_TRUE(Near(img, At(v, v), qRgb(255, 0, 0), slack)) << "point " << v;
+    // halfway along the gap, and well away from the line
+    EXPECT_FALSE(Near(img, At(6, 6), qRgb(255, 0, 0), 0));
+    EXPECT_EQ(img.pixel(At(2, 8)) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(img.pixel(At(8, 2)) & 0xffffff, 0xffffffu);
+  }
+  XrtChart* chart_ = nullptr;
+  double x_[11], y_[11];
+  QoTXrtSeries series_;
+  QoTXrtDataSet set_;
+  QoTXrtSeriesStyle style_;
+  QoTXrtSeriesStyle* styles_[2] = {nullptr, nullptr};
+  fs::path tmp_;
+};
+
+TEST_F(XrtDraw, PngShowsFrameSeriesAndGapAtTheirPixels) {
+  const std::string file = (tmp_ / "chart.png").string();
+  ASSERT_EQ(XrtDrawToFile(chart_, file.c_str(), 1), 1);
+  QImage img(QString::fromStdString(file), "PNG");
+  LooksRight(img, 1);
+  // nothing of the new file is left beside it
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(tmp_)) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(XrtDraw, OtherExtensionsWriteBmpAndPdfReadsBackTheSame) {
+  const std::string bmp = (tmp_ / "chart.bmp").string();
+  ASSERT_EQ(XrtDrawToFile(chart_, bmp.c_str(), 1), 1);
+  {
+    std::ifstream f(bmp, std::ios::binary);
+    char magic[2] = {};
+    f.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+  }
+  LooksRight(QImage(QString::fromStdString(bmp), "BMP"), 1);
+
+  const std::string pdf = (tmp_ / "chart.pdf").string();
+  ASSERT_EQ(XrtDrawToFile(chart_, pdf.c_str(), 1), 1);
+  const std::string base = (tmp_ / "page").string();
+  // 96 pixels to the inch: the page's pixels are the chart's
+  const std::string cmd = "pdftoppm -r 96 -singlefile -png -aa no -aaVector no '" + pdf + "' '" + base + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  QImage page(QString::fromStdString(base + ".png"));
+  LooksRight(page, 2);
+}
+
+TEST_F(XrtDraw, PicturesRefuseFoldersAndMissingFoldersAndReplaceFiles) {
+  EXPECT_EQ(XrtDrawToFile(chart_, tmp_.string().c_str(), 1), 0);
+  EXPECT_EQ(XrtDrawToFile(chart_, (tmp_ / "no" / "such.png").string().c_str(), 1), 0);
+  const std::string file = (tmp_ / "old.png").string();
+  std::ofstream(file) << "old";
+  ASSERT_EQ(XrtDrawToFile(chart_, file.c_str(), 1), 1);
+  EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
+  EXPECT_EQ(XrtDrawToFile(chart_, "", 1), 0);
+}
+
+TEST_F(XrtDraw, MapAndPickWorkOnTheDrawnLayout) {
+  QoTXrtMapResult m{};
+  const QPoint p = At(3, 4);
+  EXPECT_EQ(XrtMap(chart_, 1, p.x(), p.y(), &m), XRT_REGION_IN_PLOT);
+  EXPECT_NEAR(m.x, 3, 0.05);
+  EXPECT_NEAR(m.y, 4, 0.05);
+  EXPECT_NE(XrtMap(chart_, 1, 1, 1, &m), XRT_REGION_IN_PLOT);
+  QoTXrtPickResult r{};
+  const QPoint q = At(7.1, 6.8);
+  EXPECT_EQ(XrtPick(chart_, 3, q.x(), q.y(), &r, 3), XRT_REGION_IN_PLOT);
+  EXPECT_EQ(r.dataSet, 1);
+  EXPECT_EQ(r.series, 0);
+  EXPECT_EQ(r.point, 7);
+  // the gap is never picked: nearest to (6, 6) are its neighbours
+  const QPoint g = At(6, 6);
+  XrtPick(chart_, 3, g.x(), g.y(), &r, 3);
+  EXPECT_TRUE(r.point == 5 || r.point == 7) << r.point;
+}
+
+TEST_F(XrtDraw, LogAxisPutsDecadesEvenlyAndY2SetUsesItsOwnRange) {
+  double ly[3] = {1, 10, 100}, lx[3] = {0, 5, 10};
+  QoTXrtSeries s{3, lx, ly};
+  QoTXrtDataSet d{2, 0, XRT_HOLE, 1, &s};
+  XrtSetValues(chart_, XRT_DATA1, &d, XRT_Y_LOG, 1, XRT_Y_MIN, 1.0, XRT_Y_MAX, 100.0, 0);
+  double p1 = 0, p10 = 0, p100 = 0;
+  XrtUnmap(chart_, 1, 0, 1, nullptr, &p1);
+  XrtUnmap(chart_, 1, 0, 10, nullptr, &p10);
+  XrtUnmap(chart_, 1, 0, 100, nullptr, &p100);
+  EXPECT_NEAR(p1 - p10, p10 - p100, 0.5);
+  XrtSetValues(chart_, XRT_Y2_MIN, -1.0, XRT_Y2_MAX, 1.0, 0);
+  double mid = 0;
+  XrtUnmap(chart_, 2, 0, 0, nullptr, &mid);
+  const QoTXrtLayout& L = XrtLayout(chart_);
+  EXPECT_NEAR(mid, L.top + L.plotHeight / 2.0, 1.0);
+}
+
+TEST_F(XrtDraw, RecordingSinkKeepsEachCallWithDoublesAsNumbers) {
+  XrtRecord(true);
+  XrtSetValues(chart_, XRT_X_MIN, 1.5, XRT_DATA1, &set_, 0);
+  XrtSetValues(chart_, XRT_REPAINT, 0, 0);
+  ASSERT_EQ(XrtRecorded().size(), 2u);
+  const QoTXrtCall& c = XrtRecorded()[0];
+  EXPECT_EQ(c.name, "XrtSetValues");
+  ASSERT_EQ(c.args.size(), 2u);
+  EXPECT_EQ(c.args[0].id, XRT_X_MIN);
+  EXPECT_EQ(c.args[0].number, 1.5);
+  EXPECT_EQ(c.args[1].word, reinterpret_cast<QoWord>(&set_));
+  double got = 0;
+  XrtGetValues(chart_, XRT_X_MIN, &got, 0);
+  EXPECT_EQ(got, 1.5);
+  // texts, labels and styles are the chart's own copies: the caller may rebuild its arrays
+  char title[] = "Alpha";
+  QoTXrtSeriesStyle st{2, 2, 0x00ff00, 3, 1, 0, 0, 0, 0};
+  QoTXrtSeriesStyle* sts[] = {&st, nullptr};
+  XrtSetValues(chart_, XRT_X_TITLE, title, XRT_STYLES2, sts, 0);
+  title[0] = 'Z';
+  st.lineWidth = 9;
+  EXPECT_STREQ(reinterpret_cast<const char*>(XrtProperty(chart_, XRT_X_TITLE)), "Alpha");
+  EXPECT_EQ(reinterpret_cast<QoTXrtSeriesStyle**>(XrtProperty(chart_, XRT_STYLES2))[0]->lineWidth, 3);
+  // 0x111 = 0 holds the repaints of the window
+  const int32_t before = XrtRepaints(chart_);
+  XrtSetValues(chart_, XRT_X_MAX, 9.0, 0);
+  EXPECT_EQ(XrtRepaints(chart_), before);
+  XrtSetValues(chart_, XRT_REPAINT, 1, 0);
+  EXPECT_EQ(XrtRepaints(chart_), before + 1);
+}
+
+TEST_F(XrtDraw, MissingFontFaceFallsBackAndTheHeaderIsDrawn) {
+  ASSERT_EQ(XrtSetPropString(chart_, XRT_FONT_HEADER, "Courier New,14"), 1);
+  char* text = nullptr;
+  ASSERT_EQ(XrtGetPropString(chart_, XRT_FONT_HEADER, &text), 1);
+  EXPECT_STREQ(text, "Courier New,14");
+  XrtFreePropString(text);
+  EXPECT_EQ(XrtSetPropString(chart_, 0x804, "x,1"), 0);
+  char h[] = "HEADER LINE";
+  char* header[] = {h, nullptr};
+  XrtSetValues(chart_, XRT_HEADER, header, 0);
+  QImage img(400, 300, QImage::Format_RGB32);
+  QPainter p(&img);
+  ASSERT_EQ(XrtDrawToDC(chart_, &p, 2, 2, 0, 0, 400, 1), 1);
+  p.end();
+  int dark = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 100; x < 300; ++x) dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 40);
+}
+
+TEST_F(XrtDraw, TextsSitAtTheirPointsAndGoWhenDestroyed) {
+  char t[] = "T";
+  char* lines[] = {t, nullptr};
+  QoTXrtTextDesc d{2, 1, 0, 3, 0, 0, lines, 0x100, 10, 1, 3, -1, -1, 0, 0, 0};
+  const QoWord h = XrtTextCreate(chart_, &d);
+  ASSERT_NE(h, 0);
+  ASSERT_EQ(XrtTexts(chart_).size(), 1u);
+  EXPECT_EQ(XrtTexts(chart_)[0].lines[0], "T");
+  XrtTextDestroy(chart_, h);
+  EXPECT_TRUE(XrtTexts(chart_).empty());
+}
+
+}  // namespace
