@@ -2,6 +2,7 @@
 #include "math/QoUtShapefile.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cfloat>
 #include <cstring>
 #include <ctime>
@@ -69,6 +70,11 @@ int QoUtShapefileSaveSet(const std::string paths[3], const std::string_view byte
   if (stage) *stage = 1;
   for (int i = 0; i < 3; ++i)
     if (int e = files[i].write(bytes[i])) return e;
+  // a name taken by a folder would stop the renames half-way
+  for (int i = 0; i < 3; ++i) {
+    struct stat st;
+    if (px::statPath(paths[i], st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  }
   // all three are complete before the first replaces an older file
   for (int i = 0; i < 3; ++i)
     if (int e = files[i].commit()) return e;

@@ -216,7 +216,9 @@ bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
                                     Num(lengths.size() + 1),
                      lines);
     const char* name = dbf.Chars(at);
-    next.fieldNames.emplace_back(name, strnlen(name, 11));
+    std::string field(name, strnlen(name, 11));
+    field.erase(field.find_last_not_of(' ') + 1);  // some writers pad with blanks
+    next.fieldNames.push_back(std::move(field));
     lengths.push_back(dbf.Byte(at + 16));
     at += 32;
   }
