@@ -15,10 +15,13 @@ files are checked in.
 """
 import csv
 import os
+import struct
 import subprocess
 import tempfile
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "shapefile")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "tests", "data", "shapefile")
+SEEDS = os.path.join(ROOT, "tests", "fuzz", "corpus", "QoUtShapefileRead")
 
 
 def run(*args):
@@ -88,6 +91,12 @@ def main():
     ], "POLYGON")
     for f in ("area1.dbf",):
         os.remove(os.path.join(OUT, f))
+    # the fuzz seeds: each set as the harness reads it (two lengths, .shp, .shx, .dbf)
+    os.makedirs(SEEDS, exist_ok=True)
+    for name in ("cities", "buoys", "lakes", "wide", "many", "idname", "parts", "empty"):
+        parts = [open(os.path.join(OUT, name + ext), "rb").read() for ext in (".shp", ".shx", ".dbf")]
+        with open(os.path.join(SEEDS, name), "wb") as f:
+            f.write(struct.pack("<II", len(parts[0]), len(parts[1])) + b"".join(parts))
 
 
 if __name__ == "__main__":
