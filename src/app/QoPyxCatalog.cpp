@@ -59,6 +59,8 @@
 #include "remote/QoRmtDispTimes.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
+#include "ui/pages/scenario/QoUiExShpImp.h"
+#include "ui/pages/scenario/QoUiShpExt.h"
 
 namespace {
 
@@ -303,6 +305,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", "Report", 0, QoRptReportMethods},
     {"CoverageDefinition", "Report", 0, QoRptReportMethods},
     {"FigureOfMerit", "Report", 0, QoRptReportMethods},
+    // the outline of sensors and area targets as a shapefile set, and the scenario's import
+    {"Sensor", "Shapefiles", 0, QoUiShpExtMethods},
+    {"AreaTarget", "Shapefiles", 0, QoUiShpExtMethods},
+    {"Scenario", nullptr, 0, QoUiExShpImpMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
