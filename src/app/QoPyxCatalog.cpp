@@ -60,6 +60,7 @@
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
+#include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
 
 namespace {
@@ -309,6 +310,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Sensor", "Shapefiles", 0, QoUiShpExtMethods},
     {"AreaTarget", "Shapefiles", 0, QoUiShpExtMethods},
     {"Scenario", nullptr, 0, QoUiExShpImpMethods},
+    {"Scenario", nullptr, 0, QoUiScImDataMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
