@@ -60,6 +60,7 @@
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
+#include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
 
@@ -311,6 +312,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"AreaTarget", "Shapefiles", 0, QoUiShpExtMethods},
     {"Scenario", nullptr, 0, QoUiExShpImpMethods},
     {"Scenario", nullptr, 0, QoUiScImDataMethods},
+    {"Scenario", nullptr, 0, QoUiScExShpMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

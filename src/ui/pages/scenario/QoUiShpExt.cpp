@@ -26,12 +26,8 @@ QoWord UnloadH(const char*, QoWord data, QoWord, QoErr& err) {
 }
 
 void FreeParts(QoTList* parts) {
-  if (!parts) return;
   QoErr e = 0;
-  // the outline's parts are lists of their own; the outer list may not free them itself
-  if (!parts->freeFn)
-    for (int32_t i = 0; i < parts->count; ++i) QoUtListDelete(static_cast<QoTList*>(parts->entries[i]), e);
-  QoUtListDelete(parts, e);
+  if (parts) QoUtListDelete(parts, e);  // its free function takes the parts with it
 }
 
 QoWord CreateShapefilesH(const char* path, QoWord data, QoWord, QoErr& err) {
