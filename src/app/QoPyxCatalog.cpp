@@ -60,6 +60,7 @@
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
+#include "ui/pages/scenario/QoUiImgConvt.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
@@ -313,6 +314,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiExShpImpMethods},
     {"Scenario", nullptr, 0, QoUiScImDataMethods},
     {"Scenario", nullptr, 0, QoUiScExShpMethods},
+    {"Scenario", nullptr, 0, QoUiImgConvtMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};
