@@ -13,6 +13,7 @@
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScImport.h"
 
@@ -83,9 +84,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   }
   auto* b = new QoTUiShpImport;
   b->scenario = path;
-  QoErr e = 0;
-  auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  b->directory = b->regionDirectory = db && !e ? db : "";
+  b->directory = b->regionDirectory = qoscpage::Database(path);
   b->label.text = "Shapefile:";
   b->fileName.valueKind = b->regionName.valueKind = QO_UI_EDIT_TEXT;
   b->fileName.name = "Shapefile";
@@ -108,38 +107,15 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->deselectAll.label = "Deselect All";
   b->deselectAll.change = QoUiShapeDeselectAll;
   QoUiShapeOpen(b);
-  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
+  return qoscpage::NewPage(b);
 }
 
-QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
-  auto* b = a ? static_cast<QoTUiShpImport*>(a->valueBlock) : nullptr;
-  if (!b) {
-    err = QO_ERR_NULL_ARG;
-    return 0;
-  }
-  return static_cast<QoWord>(QoUiShapeImport(b));
-}
-
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>("Importing_GIS_Shapefiles");
-}
-
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiShpImport*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
+constexpr char kHelp[] = "Importing_GIS_Shapefiles";
 
 const QoTMethod kMethods[] = {
     {"UiLayoutImport GIS Shapefile", LayoutH, 0}, {"UiInitImport GIS Shapefile", InitH, 0},
-    {"UiApplyImport GIS Shapefile", ApplyH, 0},   {"UiFreeImport GIS Shapefile", FreeH, 0},
-    {"UiHelpImport GIS Shapefile", HelpH, 0},
+    {"UiApplyImport GIS Shapefile", qoscpage::ApplyH<QoTUiShpImport, QoUiShapeImport>, 0},   {"UiFreeImport GIS Shapefile", qoscpage::FreeH<QoTUiShpImport>, 0},
+    {"UiHelpImport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };
 
 // A name from a record's value: leading blanks and trailing white space dropped, then made

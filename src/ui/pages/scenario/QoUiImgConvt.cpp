@@ -18,6 +18,7 @@
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 
 namespace px = pyx::platform;
@@ -91,11 +92,9 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   }
   auto* b = new QoTUiImgConvert;
   b->scenario = path;
-  QoErr e = 0;
-  auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  b->inputDirectory = b->outputDirectory = db && !e ? db : "";
+  b->inputDirectory = b->outputDirectory = qoscpage::Database(path);
   b->inputs = QoUiImgConvScan(b->inputDirectory);
-  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
+  return qoscpage::NewPage(b);
 }
 
 QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
@@ -118,24 +117,12 @@ QoWord ButtonMaskH(const char*, QoWord, QoWord, QoErr& err) {
   return 12;
 }
 
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>("Image_Conversion");
-}
-
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiImgConvert*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
+constexpr char kHelp[] = "Image_Conversion";
 
 const QoTMethod kMethods[] = {
     {"UiLayoutImage Converter", LayoutH, 0}, {"UiInitImage Converter", InitH, 0},
-    {"UiApplyImage Converter", ApplyH, 0},   {"UiFreeImage Converter", FreeH, 0},
-    {"UiHelpImage Converter", HelpH, 0},     {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
+    {"UiApplyImage Converter", ApplyH, 0},   {"UiFreeImage Converter", qoscpage::FreeH<QoTUiImgConvert>, 0},
+    {"UiHelpImage Converter", qoscpage::HelpH<kHelp>, 0},     {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "math/QoUtShapefile.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 
 namespace {
@@ -75,8 +76,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   auto* b = new QoTUiShpScenExport;
   b->scenario = path;
   QoErr e = 0;
-  auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  b->directory = db && !e ? db : "";
+  b->directory = qoscpage::Database(path);
   b->label.text = "Shapefile:";
   b->fileName.valueKind = QO_UI_EDIT_TEXT;
   b->browse.label = "...";
@@ -115,38 +115,15 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
     b->objects.rows.push_back(std::move(row));
   }
   QoUiScExShpKind(b);
-  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
+  return qoscpage::NewPage(b);
 }
 
-QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
-  auto* b = a ? static_cast<QoTUiShpScenExport*>(a->valueBlock) : nullptr;
-  if (!b) {
-    err = QO_ERR_NULL_ARG;
-    return 0;
-  }
-  return static_cast<QoWord>(QoUiScExShpApply(b));
-}
-
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>("Export_Shapefile_Tool");
-}
-
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiShpScenExport*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
+constexpr char kHelp[] = "Export_Shapefile_Tool";
 
 const QoTMethod kMethods[] = {
     {"UiLayoutExport GIS Shapefile", LayoutH, 0}, {"UiInitExport GIS Shapefile", InitH, 0},
-    {"UiApplyExport GIS Shapefile", ApplyH, 0},   {"UiFreeExport GIS Shapefile", FreeH, 0},
-    {"UiHelpExport GIS Shapefile", HelpH, 0},
+    {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>, 0},   {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpScenExport>, 0},
+    {"UiHelpExport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };
 
 // One shape of the set: the name cut at 16 and blank-padded, the points (owned) and the box.

@@ -22,6 +22,7 @@
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScImport.h"
 
@@ -327,9 +328,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   }
   auto* b = new QoTUiImportData;
   b->scenario = path;
-  QoErr e = 0;
-  auto* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  b->inputDirectory = b->converterDirectory = db && !e ? db : "";
+  b->inputDirectory = b->converterDirectory = qoscpage::Database(path);
   b->label.text = "Original File:";
   b->inputName.valueKind = b->converterName.valueKind = QO_UI_EDIT_TEXT;
   b->inputBrowse.label = b->converterBrowse.label = "...";
@@ -340,37 +339,14 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->useConverter.label = "Converter: ";
   b->useConverter.change = QoUiImDataConverterMode;
   Enable(b);
-  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
+  return qoscpage::NewPage(b);
 }
 
-QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
-  auto* b = a ? static_cast<QoTUiImportData*>(a->valueBlock) : nullptr;
-  if (!b) {
-    err = QO_ERR_NULL_ARG;
-    return 0;
-  }
-  return static_cast<QoWord>(QoUiImDataApply(b));
-}
-
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>("Import_Data");
-}
-
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiImportData*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
+constexpr char kHelp[] = "Import_Data";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport Data", LayoutH, 0}, {"UiInitImport Data", InitH, 0}, {"UiApplyImport Data", ApplyH, 0},
-    {"UiFreeImport Data", FreeH, 0},     {"UiHelpImport Data", HelpH, 0},
+    {"UiLayoutImport Data", LayoutH, 0}, {"UiInitImport Data", InitH, 0}, {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
+    {"UiFreeImport Data", qoscpage::FreeH<QoTUiImportData>, 0},     {"UiHelpImport Data", qoscpage::HelpH<kHelp>, 0},
 };
 
 std::string Join(const std::string& dir, const std::string& name) {

@@ -12,6 +12,7 @@
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 
 namespace {
@@ -69,12 +70,6 @@ QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(&Layout());
 }
 
-std::string Database(const char* path) {
-  QoErr e = 0;
-  auto* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  return d && !e ? d : "";
-}
-
 QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!path || !data) {
@@ -94,40 +89,16 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->fileName.valueKind = QO_UI_EDIT_TEXT;
   b->fileName.name = "Export File Name";
   b->fileName.text = std::string(name ? name : "").substr(0, 8) + ".shp";
-  b->directory = Database(path);
+  b->directory = qoscpage::Database(path);
   b->browse.label = "...";
   b->browse.mode = 0;
   b->browse.extensions = {".shp"};
   b->browse.directory = b->directory;
   b->browse.change = QoUiShpObjFileChosen;
-  return reinterpret_cast<QoWord>(new QoTUiPageRec{0, b, 0, 0, 0});
+  return qoscpage::NewPage(b);
 }
 
-QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  // a stand-alone page gets its own argument record
-  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
-  auto* b = a ? static_cast<QoTUiShpObjExport*>(a->valueBlock) : nullptr;
-  if (!b) {
-    err = QO_SHPX_NULL;
-    return 0;
-  }
-  return static_cast<QoWord>(QoUiShpObjExportApply(b));
-}
-
-QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>("Export_Shapefile_Tool");
-}
-
-QoWord FreeH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  delete static_cast<QoTUiShpObjExport*>(rec->valueBlock);
-  delete rec;
-  return 0;
-}
+constexpr char kHelp[] = "Export_Shapefile_Tool";
 
 std::string DateText(double epochSeconds) {
   char in[64], out[QO_UT_TEXT_SIZE] = "";
@@ -143,9 +114,9 @@ const QoTMethod kMethods[] = {
     {"CreateShapefiles", CreateShapefilesH, 0},
     {"UiLayoutExport GIS Shapefile", LayoutH, 0},
     {"UiInitExport GIS Shapefile", InitH, 0},
-    {"UiApplyExport GIS Shapefile", ApplyH, 0},
-    {"UiFreeExport GIS Shapefile", FreeH, 0},
-    {"UiHelpExport GIS Shapefile", HelpH, 0},
+    {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpObjExport, QoUiShpObjExportApply>, 0},
+    {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpObjExport>, 0},
+    {"UiHelpExport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };
 
 }  // namespace
