@@ -71,11 +71,6 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Layout());
-}
-
 QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   if (!path) {
@@ -113,7 +108,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Importing_GIS_Shapefiles";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport GIS Shapefile", LayoutH, 0}, {"UiInitImport GIS Shapefile", InitH, 0},
+    {"UiLayoutImport GIS Shapefile", qoscpage::LayoutH<Layout>, 0}, {"UiInitImport GIS Shapefile", InitH, 0},
     {"UiApplyImport GIS Shapefile", qoscpage::ApplyH<QoTUiShpImport, QoUiShapeImport>, 0},   {"UiFreeImport GIS Shapefile", qoscpage::FreeH<QoTUiShpImport>, 0},
     {"UiHelpImport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };

@@ -46,11 +46,6 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Layout());
-}
-
 void AddNode(QoTUiShpScenExport* b, const std::string& path, const char* cls) {
   QoErr e = 0;
   if (QoUtHasHandler(path.c_str(), QO_LOCAL, "GetShapeType", e) != 1) return;
@@ -121,7 +116,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Export_Shapefile_Tool";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutExport GIS Shapefile", LayoutH, 0}, {"UiInitExport GIS Shapefile", InitH, 0},
+    {"UiLayoutExport GIS Shapefile", qoscpage::LayoutH<Layout>, 0}, {"UiInitExport GIS Shapefile", InitH, 0},
     {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>, 0},   {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpScenExport>, 0},
     {"UiHelpExport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };

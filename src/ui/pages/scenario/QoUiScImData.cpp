@@ -315,11 +315,6 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Layout());
-}
-
 QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   if (!path) {
@@ -345,7 +340,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Import_Data";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport Data", LayoutH, 0}, {"UiInitImport Data", InitH, 0}, {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
+    {"UiLayoutImport Data", qoscpage::LayoutH<Layout>, 0}, {"UiInitImport Data", InitH, 0}, {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
     {"UiFreeImport Data", qoscpage::FreeH<QoTUiImportData>, 0},     {"UiHelpImport Data", qoscpage::HelpH<kHelp>, 0},
 };
 

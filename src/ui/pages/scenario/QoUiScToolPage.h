@@ -28,6 +28,13 @@ QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return static_cast<QoWord>(Apply(b));
 }
 
+// UiLayout: the layout the page's function keeps.
+template <const QoTUiLayout& (*Layout)()>
+QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>(&Layout());
+}
+
 template <const char* Keyword>
 QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;

@@ -65,11 +65,6 @@ const QoTUiLayout& Layout() {
   return l;
 }
 
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return reinterpret_cast<QoWord>(&Layout());
-}
-
 QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   if (!path || !data) {
@@ -112,7 +107,7 @@ const QoTMethod kMethods[] = {
     {"NEW", NewH, 0},
     {"UNLOAD", UnloadH, 0},
     {"CreateShapefiles", CreateShapefilesH, 0},
-    {"UiLayoutExport GIS Shapefile", LayoutH, 0},
+    {"UiLayoutExport GIS Shapefile", qoscpage::LayoutH<Layout>, 0},
     {"UiInitExport GIS Shapefile", InitH, 0},
     {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpObjExport, QoUiShpObjExportApply>, 0},
     {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpObjExport>, 0},
