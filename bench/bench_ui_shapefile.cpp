@@ -34,7 +34,8 @@ const std::string& SetOf(int32_t n) {
     std::memset(s->name, ' ', 16);
     const std::string name = "P" + std::to_string(i);
     std::memcpy(s->name, name.data(), name.size());
-    s->points = QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
+    s->points =
+        QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
     auto* p = QoMMemNew<QoTUtShapePoint>(err);
     p->lat = -60 + 120.0 * i / n, p->lon = -170 + 340.0 * ((i * 7919) % n) / n;
     QoUtListAddEntry(p, s->points, err);
@@ -84,6 +85,9 @@ void ShapelibReader(benchmark::State& state) {
     benchmark::DoNotOptimize(names.back());
   }
 }
-BENCHMARK(ShapelibReader)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ShapelibReader)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

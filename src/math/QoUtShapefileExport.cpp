@@ -31,7 +31,9 @@ const double* PointOf(const QoTList* part, int32_t k) {
   return static_cast<const double*>(part->entries[k]);
 }
 
-const QoTList* PartOf(const QoTList* parts, int32_t i) { return static_cast<const QoTList*>(parts->entries[i]); }
+const QoTList* PartOf(const QoTList* parts, int32_t i) {
+  return static_cast<const QoTList*>(parts->entries[i]);
+}
 
 int32_t Fail(int32_t code, QoErr& err) {
   err = static_cast<QoErr>(code);
@@ -83,10 +85,14 @@ void QoShpExportSetText(char** field, const char* value, QoErr& err) {
 
 std::string QoShpExportReason(int32_t code) {
   switch (code) {
-    case QO_SHPX_NO_LIST: return "No Pyx Data Available for Shapefile!";
-    case QO_SHPX_NO_FILE: return "Bad Shape File Path - Check Permissions!";
-    case QO_SHPX_NULL: return "Null Input for Shapefile name!";
-    case QO_SHPX_NO_POINT: return "Sensor must be projected!";
+    case QO_SHPX_NO_LIST:
+      return "No Pyx Data Available for Shapefile!";
+    case QO_SHPX_NO_FILE:
+      return "Bad Shape File Path - Check Permissions!";
+    case QO_SHPX_NULL:
+      return "Null Input for Shapefile name!";
+    case QO_SHPX_NO_POINT:
+      return "Sensor must be projected!";
     default: {
       char line[96];
       std::snprintf(line, sizeof line, "Shapefile export failed with error %d!", code);
@@ -134,7 +140,8 @@ int32_t QoShpExportWrite(QoTShpExport* rec, QoTList* parts, std::string* warning
   rec->partCount = nParts;
   rec->pointCount = static_cast<int32_t>(total);
   rec->partStarts = static_cast<int32_t*>(QoMMemAlloc(nParts, sizeof(int32_t), err));
-  rec->points = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(total) * 2, sizeof(double), err));
+  rec->points =
+      static_cast<double*>(QoMMemAlloc(static_cast<size_t>(total) * 2, sizeof(double), err));
   if (!rec->partStarts || !rec->points) {
     FreeArrays(rec, err);
     return Fail(13, err);
@@ -210,8 +217,8 @@ int32_t QoShpExportWrite(QoTShpExport* rec, QoTList* parts, std::string* warning
     if (fields[i].value.size() > kMaxField && warning) {
       std::string name(fields[i].name10);
       name.erase(name.find_last_not_of(' ') + 1);
-      *warning += (warning->empty() ? "" : " ") + std::string("The ") + name + " value was cut to " +
-                  std::to_string(kMaxField) + " characters.";
+      *warning += (warning->empty() ? "" : " ") + std::string("The ") + name +
+                  " value was cut to " + std::to_string(kMaxField) + " characters.";
     }
     recordLength += lengths[i];
   }

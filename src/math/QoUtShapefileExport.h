@@ -17,8 +17,8 @@ enum : int32_t {
 
 // Allocated zero-filled by QoShpExportNew, which sets the starting values.
 struct QoTShpExport {
-  char* path;  // directory + separator + name; cut to the directory by the writer
-  int32_t kind;     // LatLonPoints argument: 0 swath, 1 footprint, 2 area-target boundary
+  char* path;    // directory + separator + name; cut to the directory by the writer
+  int32_t kind;  // LatLonPoints argument: 0 swath, 1 footprint, 2 area-target boundary
   int32_t fileCode;
   int32_t fileLength;  // 16-bit words
   int32_t version;

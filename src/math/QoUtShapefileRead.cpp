@@ -35,17 +35,21 @@ void CannotOpen(const std::string& what, std::vector<std::string>& lines) {
 // The bytes of one file with bounds-checked readers; every read past the end fails.
 class Image {
  public:
-  explicit Image(const std::string& b) : b_(reinterpret_cast<const unsigned char*>(b.data())), n_(b.size()) {}
+  explicit Image(const std::string& b)
+      : b_(reinterpret_cast<const unsigned char*>(b.data())), n_(b.size()) {}
   size_t Size() const { return n_; }
   bool Has(uint64_t at, uint64_t len) const { return at <= n_ && len <= n_ - at; }
   int32_t Int(uint64_t at, int32_t order) const {
     if (!Has(at, 4)) return 0;
     const unsigned char* p = b_ + at;
-    const uint32_t u = order == kBig ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                                     : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    const uint32_t u =
+        order == kBig ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                      : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
     return static_cast<int32_t>(u);
   }
-  uint16_t UShort(uint64_t at) const { return Has(at, 2) ? static_cast<uint16_t>(b_[at] | (b_[at + 1] << 8)) : 0; }
+  uint16_t UShort(uint64_t at) const {
+    return Has(at, 2) ? static_cast<uint16_t>(b_[at] | (b_[at + 1] << 8)) : 0;
+  }
   double Double(uint64_t at) const {
     double v = 0;
     if (Has(at, 8)) std::memcpy(&v, b_ + at, 8);  // little-endian like the host
@@ -76,19 +80,22 @@ std::string Value(const char* p, size_t len) {
   return last == std::string::npos ? std::string("Blank") : v;
 }
 
-bool ReadShape(const Image& shp, const std::string& file, int64_t offset, int32_t index, QoTShapeRecord& r,
-               std::vector<std::string>& lines) {
+bool ReadShape(const Image& shp, const std::string& file, int64_t offset, int32_t index,
+               QoTShapeRecord& r, std::vector<std::string>& lines) {
   const std::string rec = "record " + Num(index + 1);
   const int64_t content = static_cast<int64_t>(shp.Int(offset + 4, kBig)) * 2;
   if (content < 4 || !shp.Has(offset + 8, content))
-    return Damaged(file, rec + " at byte " + Num(offset) + " has a content of " + Num(content) +
-                             " bytes, past the end of the file (" + Num(shp.Size()) + " bytes)",
+    return Damaged(file,
+                   rec + " at byte " + Num(offset) + " has a content of " + Num(content) +
+                       " bytes, past the end of the file (" + Num(shp.Size()) + " bytes)",
                    lines);
   const int64_t at = offset + 8;  // the shape type
   r.shapeType = shp.Int(at, kLittle);
   auto tooShort = [&](int64_t need) {
-    return Damaged(file, rec + " needs " + Num(need) + " bytes for its points, its content holds " + Num(content),
-                   lines);
+    return Damaged(
+        file,
+        rec + " needs " + Num(need) + " bytes for its points, its content holds " + Num(content),
+        lines);
   };
   switch (r.shapeType) {
     case 1:
@@ -100,7 +107,8 @@ bool ReadShape(const Image& shp, const std::string& file, int64_t offset, int32_
       if (content < 44) return tooShort(44);
       const int32_t parts = shp.Int(at + 36, kLittle), points = shp.Int(at + 40, kLittle);
       if (parts < 0 || points < 0)
-        return Damaged(file, rec + " has " + Num(parts) + " parts and " + Num(points) + " points", lines);
+        return Damaged(file, rec + " has " + Num(parts) + " parts and " + Num(points) + " points",
+                       lines);
       const int64_t need = 44 + 4 * static_cast<int64_t>(parts) + 16 * static_cast<int64_t>(points);
       if (need > content) return tooShort(need);
       r.partCount = parts;
@@ -109,9 +117,11 @@ bool ReadShape(const Image& shp, const std::string& file, int64_t offset, int32_
       for (int32_t k = 0; k < parts; ++k) {
         const int32_t s = shp.Int(at + 44 + 4 * static_cast<int64_t>(k), kLittle);
         if (s < 0 || s > points || (k > 0 && s < r.partStarts[k - 1]))
-          return Damaged(file, rec + ": part " + Num(k + 1) + " starts at point " + Num(s) +
-                                   (k > 0 ? ", after a part starting at " + Num(r.partStarts[k - 1]) : std::string()) +
-                                   " of " + Num(points),
+          return Damaged(file,
+                         rec + ": part " + Num(k + 1) + " starts at point " + Num(s) +
+                             (k > 0 ? ", after a part starting at " + Num(r.partStarts[k - 1])
+                                    : std::string()) +
+                             " of " + Num(points),
                          lines);
         r.partStarts[k] = s;
       }
@@ -176,8 +186,9 @@ bool QoUtShapeFileType(const std::string& shpPath, const std::string& base, int3
   return true;
 }
 
-bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes, const std::string& dbfBytes,
-                       const QoTShapePaths& names, QoTShapeStore& store, std::vector<std::string>& lines) {
+bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
+                       const std::string& dbfBytes, const QoTShapePaths& names,
+                       QoTShapeStore& store, std::vector<std::string>& lines) {
   lines.clear();
   const Image shx(shxBytes), dbf(dbfBytes), shp(shpBytes);
 
@@ -187,16 +198,19 @@ bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
   const int64_t count = (words - 50) / 4;
   const int64_t held = (static_cast<int64_t>(shx.Size()) - 100) / 8;
   if (words < 50 || count > held)
-    return Damaged(names.shx, "its header gives " + Num(words) + " words, room for " + Num(count < 0 ? 0 : count) +
-                                  " records; the file holds " + Num(held),
+    return Damaged(names.shx,
+                   "its header gives " + Num(words) + " words, room for " +
+                       Num(count < 0 ? 0 : count) + " records; the file holds " + Num(held),
                    lines);
   if (shp.Size() < 100) return Damaged(names.shp, "it is shorter than its 100-byte header", lines);
   std::vector<int64_t> offsets(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i) {
     offsets[i] = static_cast<int64_t>(shx.Int(100 + 8 * i, kBig)) * 2;
     if (offsets[i] < 100 || !shp.Has(offsets[i], 8))
-      return Damaged(names.shx, "record " + Num(i + 1) + " starts at byte " + Num(offsets[i]) +
-                                    ", outside the records of " + names.shp + " (" + Num(shp.Size()) + " bytes)",
+      return Damaged(names.shx,
+                     "record " + Num(i + 1) + " starts at byte " + Num(offsets[i]) +
+                         ", outside the records of " + names.shp + " (" + Num(shp.Size()) +
+                         " bytes)",
                      lines);
   }
 
@@ -204,16 +218,18 @@ bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
   if (dbf.Size() < 32) return Damaged(names.dbf, "it is shorter than its 32-byte header", lines);
   const int64_t headerLen = dbf.UShort(8), recordLen = dbf.UShort(10);
   if (headerLen < 33 || headerLen > static_cast<int64_t>(dbf.Size()))
-    return Damaged(names.dbf, "its header length " + Num(headerLen) + " is outside the file (" +
-                                  Num(dbf.Size()) + " bytes)",
+    return Damaged(names.dbf,
+                   "its header length " + Num(headerLen) + " is outside the file (" +
+                       Num(dbf.Size()) + " bytes)",
                    lines);
   QoTShapeStore next;
   std::vector<int64_t> lengths;
   int64_t at = 32;
   while (at < headerLen && dbf.Byte(at) != 0x0D) {
     if (at + 32 > headerLen)
-      return Damaged(names.dbf, "its header length " + Num(headerLen) + " ends inside field descriptor " +
-                                    Num(lengths.size() + 1),
+      return Damaged(names.dbf,
+                     "its header length " + Num(headerLen) + " ends inside field descriptor " +
+                         Num(lengths.size() + 1),
                      lines);
     const char* name = dbf.Chars(at);
     std::string field(name, strnlen(name, 11));
@@ -224,19 +240,23 @@ bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
   }
   // the header ends right after the field list (some writers keep 263 bytes more there)
   if (at >= headerLen || (headerLen != at + 1 && headerLen != at + 1 + 263))
-    return Damaged(names.dbf, "its header length " + Num(headerLen) + " disagrees with its " +
-                                  Num(lengths.size()) + " fields",
+    return Damaged(names.dbf,
+                   "its header length " + Num(headerLen) + " disagrees with its " +
+                       Num(lengths.size()) + " fields",
                    lines);
   int64_t fieldBytes = 1;
   for (int64_t l : lengths) fieldBytes += l;
   if (fieldBytes > recordLen)
-    return Damaged(names.dbf, "its fields need " + Num(fieldBytes) + " bytes a record, its records hold " +
-                                  Num(recordLen),
+    return Damaged(names.dbf,
+                   "its fields need " + Num(fieldBytes) + " bytes a record, its records hold " +
+                       Num(recordLen),
                    lines);
   if (headerLen + count * recordLen > static_cast<int64_t>(dbf.Size())) {
-    const int64_t whole = recordLen ? (static_cast<int64_t>(dbf.Size()) - headerLen) / recordLen : 0;
-    return Damaged(names.dbf, "it ends inside record " + Num(whole + 1) + " of the " + Num(count) +
-                                  " records of " + names.shx,
+    const int64_t whole =
+        recordLen ? (static_cast<int64_t>(dbf.Size()) - headerLen) / recordLen : 0;
+    return Damaged(names.dbf,
+                   "it ends inside record " + Num(whole + 1) + " of the " + Num(count) +
+                       " records of " + names.shx,
                    lines);
   }
   next.fieldCount = static_cast<int32_t>(lengths.size());
@@ -273,8 +293,8 @@ bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
   return true;
 }
 
-bool QoUtShapeReadSet(const std::string& shp, const std::string& shx, const std::string& dbf, QoTShapeStore& store,
-                      std::vector<std::string>& lines) {
+bool QoUtShapeReadSet(const std::string& shp, const std::string& shx, const std::string& dbf,
+                      QoTShapeStore& store, std::vector<std::string>& lines) {
   lines.clear();
   std::string shxBytes, dbfBytes, shpBytes;
   if (!Slurp(shx, shxBytes)) {

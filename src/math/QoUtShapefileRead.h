@@ -49,5 +49,5 @@ bool QoUtShapeReadSet(const std::string& shp, const std::string& shx, const std:
 
 // Reads the set from three byte images (the fuzz harness and tests); names are for messages.
 bool QoUtShapeParseSet(const std::string& shpBytes, const std::string& shxBytes,
-                       const std::string& dbfBytes, const QoTShapePaths& names, QoTShapeStore& store,
-                       std::vector<std::string>& lines);
+                       const std::string& dbfBytes, const QoTShapePaths& names,
+                       QoTShapeStore& store, std::vector<std::string>& lines);

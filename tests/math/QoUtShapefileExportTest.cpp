@@ -2,12 +2,12 @@
 // polygon (tools/make_shapefile_fixtures.py), the attribute table, and failures that leave
 // an older set as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "../platform/TempFolder.h"
@@ -28,8 +28,8 @@ struct Outline {
   QoTList* list;
   Outline() {
     QoErr err;
-    list = QoUtListCreate([](void* e, QoErr& er) { QoUtListDelete(static_cast<QoTList*>(e), er); }, nullptr,
-                          QO_LIST_APPEND, err);
+    list = QoUtListCreate([](void* e, QoErr& er) { QoUtListDelete(static_cast<QoTList*>(e), er); },
+                          nullptr, QO_LIST_APPEND, err);
   }
   ~Outline() {
     QoErr err;
@@ -37,7 +37,8 @@ struct Outline {
   }
   Outline& Part(std::initializer_list<std::pair<double, double>> latLon) {
     QoErr err;
-    QoTList* part = QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
+    QoTList* part =
+        QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
     for (auto [lat, lon] : latLon) {
       auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
       p[0] = lat, p[1] = lon;
@@ -72,11 +73,14 @@ struct Export {
 
 int32_t Int(const std::string& b, uint32_t at, int32_t swap) {
   int32_t v = 0;
-  QoUtPackGetInt(reinterpret_cast<const unsigned char*>(b.data()), static_cast<uint32_t>(b.size()), &v, swap, &at);
+  QoUtPackGetInt(reinterpret_cast<const unsigned char*>(b.data()), static_cast<uint32_t>(b.size()),
+                 &v, swap, &at);
   return v;
 }
 
-size_t Files(const std::string& dir) { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); }
+size_t Files(const std::string& dir) {
+  return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+}
 
 }  // namespace
 
@@ -116,9 +120,11 @@ TEST(ShapefileExport, AreaTargetAsGdalWritesIt) {
   // the reader takes the set as written
   QoTShapeStore store;
   std::vector<std::string> lines;
-  ASSERT_TRUE(QoUtShapeReadSet(t / "Area1.shp", t / "Area1.shx", t / "Area1.dbf", store, lines)) << lines[0];
+  ASSERT_TRUE(QoUtShapeReadSet(t / "Area1.shp", t / "Area1.shx", t / "Area1.dbf", store, lines))
+      << lines[0];
   ASSERT_EQ(store.recordCount, 1);
-  EXPECT_EQ(store.fieldNames, (std::vector<std::string>{"Name", "Parent", "Type", "Time", "Duration"}));
+  EXPECT_EQ(store.fieldNames,
+            (std::vector<std::string>{"Name", "Parent", "Type", "Time", "Duration"}));
   EXPECT_EQ(store.records[0].values[2], "AreaTarget");
   EXPECT_EQ(Files(t.path()), 3u);
 }
@@ -212,7 +218,8 @@ TEST(ShapefileExport, SetWriterPolygonsClosedClockwise) {
       nullptr, QO_LIST_APPEND, err);
   auto* s = QoMMemNew<QoTUtShape>(err);
   std::memset(s->name, ' ', 16);
-  s->points = QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
+  s->points =
+      QoUtListCreate([](void* e, QoErr& er) { QoMMemFree(e, er); }, nullptr, QO_LIST_APPEND, err);
   const double r = M_PI / 180;
   for (auto [lat, lon] : {std::pair{10.0, 20.0}, {10.0, 21.0}, {11.0, 21.0}, {11.0, 20.0}}) {
     auto* p = QoMMemNew<QoTUtShapePoint>(err);
@@ -228,7 +235,8 @@ TEST(ShapefileExport, SetWriterPolygonsClosedClockwise) {
   QoUtListDelete(shapes, err);
   QoTShapeStore store;
   std::vector<std::string> lines;
-  ASSERT_TRUE(QoUtShapeReadSet(t / "set.shp", t / "set.shx", t / "set.dbf", store, lines)) << lines[0];
+  ASSERT_TRUE(QoUtShapeReadSet(t / "set.shp", t / "set.shx", t / "set.dbf", store, lines))
+      << lines[0];
   const std::vector<double>& p = store.records[0].points;
   ASSERT_EQ(store.records[0].pointCount, 5);
   const double want[5][2] = {{10, 20}, {11, 20}, {11, 21}, {10, 21}, {10, 20}};

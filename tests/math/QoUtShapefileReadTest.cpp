@@ -27,14 +27,16 @@ struct Set {
 };
 
 void PutInt(std::string& b, size_t at, int32_t v, bool big) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(big ? (v >> (24 - 8 * i)) : (v >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    b[at + i] = static_cast<char>(big ? (v >> (24 - 8 * i)) : (v >> (8 * i)));
 }
 
 QoTShapeStore Read(const std::string& name) {
   QoTShapeStore store;
   std::vector<std::string> lines;
   const QoTShapePaths p = QoUtShapePaths(kDir, name + ".shp");
-  EXPECT_TRUE(QoUtShapeReadSet(p.shp, p.shx, p.dbf, store, lines)) << name << ": " << (lines.empty() ? "" : lines[0]);
+  EXPECT_TRUE(QoUtShapeReadSet(p.shp, p.shx, p.dbf, store, lines))
+      << name << ": " << (lines.empty() ? "" : lines[0]);
   return store;
 }
 
@@ -83,7 +85,8 @@ TEST(ShapefileRead, SetsOfGdalAndShapelib) {
 TEST(ShapefileRead, MissingFilesNameThePath) {
   QoTShapeStore store;
   std::vector<std::string> lines;
-  EXPECT_FALSE(QoUtShapeReadSet(kDir + "/none.shp", kDir + "/none.shx", kDir + "/none.dbf", store, lines));
+  EXPECT_FALSE(
+      QoUtShapeReadSet(kDir + "/none.shp", kDir + "/none.shx", kDir + "/none.dbf", store, lines));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Error:  Cannot open " + kDir + "/none.shx");
   EXPECT_EQ(lines[1], "Make sure file exists.");
@@ -117,41 +120,50 @@ TEST(ShapefileRead, HostileSetsAreRefused) {
     const char* words;  // part of the reason
   };
   const Case cases[] = {
-      {"record count past the index end", "cities", [](Set& s) { PutInt(s.shx, 24, 0x7fffffff, true); }, "x.shx",
-       "the file holds 5"},
-      {"negative index length", "cities", [](Set& s) { PutInt(s.shx, 24, -8, true); }, "x.shx", "words"},
-      {"offset past the main file", "cities", [](Set& s) { PutInt(s.shx, 108, 0x7fffffff, true); }, "x.shx",
-       "record 2 starts at byte"},
-      {"negative offset", "cities", [](Set& s) { PutInt(s.shx, 108, int32_t(0x80000000), true); }, "x.shx",
-       "record 2 starts"},
-      {"offset inside the header", "cities", [](Set& s) { PutInt(s.shx, 100, 10, true); }, "x.shx", "record 1"},
-      {"content length past the file", "cities", [](Set& s) { PutInt(s.shp, 104, 0x40000000, true); }, "x.shp",
-       "past the end"},
-      {"NumParts past the record", "parts", [](Set& s) { PutInt(s.shp, 144, 0x7fffffff, false); }, "x.shp",
+      {"record count past the index end", "cities",
+       [](Set& s) { PutInt(s.shx, 24, 0x7fffffff, true); }, "x.shx", "the file holds 5"},
+      {"negative index length", "cities", [](Set& s) { PutInt(s.shx, 24, -8, true); }, "x.shx",
+       "words"},
+      {"offset past the main file", "cities", [](Set& s) { PutInt(s.shx, 108, 0x7fffffff, true); },
+       "x.shx", "record 2 starts at byte"},
+      {"negative offset", "cities", [](Set& s) { PutInt(s.shx, 108, int32_t(0x80000000), true); },
+       "x.shx", "record 2 starts"},
+      {"offset inside the header", "cities", [](Set& s) { PutInt(s.shx, 100, 10, true); }, "x.shx",
+       "record 1"},
+      {"content length past the file", "cities",
+       [](Set& s) { PutInt(s.shp, 104, 0x40000000, true); }, "x.shp", "past the end"},
+      {"NumParts past the record", "parts", [](Set& s) { PutInt(s.shp, 144, 0x7fffffff, false); },
+       "x.shp", "needs"},
+      {"NumPoints past the record", "parts", [](Set& s) { PutInt(s.shp, 148, 13, false); }, "x.shp",
        "needs"},
-      {"NumPoints past the record", "parts", [](Set& s) { PutInt(s.shp, 148, 13, false); }, "x.shp", "needs"},
-      {"negative NumPoints", "parts", [](Set& s) { PutInt(s.shp, 148, -1, false); }, "x.shp", "-1 points"},
+      {"negative NumPoints", "parts", [](Set& s) { PutInt(s.shp, 148, -1, false); }, "x.shp",
+       "-1 points"},
       {"falling part starts", "parts",
        [](Set& s) {
          PutInt(s.shp, 152, 5, false);
          PutInt(s.shp, 156, 0, false);
        },
        "x.shp", "part 2 starts at point 0, after a part starting at 5"},
-      {"part start past the points", "parts", [](Set& s) { PutInt(s.shp, 156, 13, false); }, "x.shp",
-       "part 2 starts at point 13"},
-      {"MultiPoint count past the record", "buoys", [](Set& s) { PutInt(s.shp, 144, 1 << 28, false); }, "x.shp",
-       "needs"},
-      {"header length below the fields", "cities", [](Set& s) { s.dbf[8] = 60; }, "x.dbf", "header length 60"},
+      {"part start past the points", "parts", [](Set& s) { PutInt(s.shp, 156, 13, false); },
+       "x.shp", "part 2 starts at point 13"},
+      {"MultiPoint count past the record", "buoys",
+       [](Set& s) { PutInt(s.shp, 144, 1 << 28, false); }, "x.shp", "needs"},
+      {"header length below the fields", "cities", [](Set& s) { s.dbf[8] = 60; }, "x.dbf",
+       "header length 60"},
       {"header length beyond the fields", "cities", [](Set& s) { s.dbf[8] = 0x71; }, "x.dbf",
        "header length 113 disagrees with its 2 fields"},
-      {"header length past the file", "cities", [](Set& s) { s.dbf[9] = 0x70; }, "x.dbf", "outside the file"},
-      {"fields longer than the record", "cities", [](Set& s) { s.dbf[10] = 5; }, "x.dbf", "its fields need 13"},
-      {"table cut inside a record", "cities", [](Set& s) { s.dbf.resize(s.dbf.size() - 8); }, "x.dbf",
-       "ends inside record 5"},
-      {"main file cut inside a record", "buoys", [](Set& s) { s.shp.resize(s.shp.size() - 9); }, "x.shp",
-       "record 2"},
-      {"index shorter than its header", "cities", [](Set& s) { s.shx.resize(60); }, "x.shx", "shorter"},
-      {"table shorter than its header", "cities", [](Set& s) { s.dbf.resize(20); }, "x.dbf", "shorter"},
+      {"header length past the file", "cities", [](Set& s) { s.dbf[9] = 0x70; }, "x.dbf",
+       "outside the file"},
+      {"fields longer than the record", "cities", [](Set& s) { s.dbf[10] = 5; }, "x.dbf",
+       "its fields need 13"},
+      {"table cut inside a record", "cities", [](Set& s) { s.dbf.resize(s.dbf.size() - 8); },
+       "x.dbf", "ends inside record 5"},
+      {"main file cut inside a record", "buoys", [](Set& s) { s.shp.resize(s.shp.size() - 9); },
+       "x.shp", "record 2"},
+      {"index shorter than its header", "cities", [](Set& s) { s.shx.resize(60); }, "x.shx",
+       "shorter"},
+      {"table shorter than its header", "cities", [](Set& s) { s.dbf.resize(20); }, "x.dbf",
+       "shorter"},
   };
   for (const Case& c : cases) {
     QoTShapeStore store;
@@ -161,7 +173,8 @@ TEST(ShapefileRead, HostileSetsAreRefused) {
     c.spoil(s);
     EXPECT_FALSE(s.Parse(store, lines)) << c.what;
     ASSERT_EQ(lines.size(), 2u) << c.what;
-    EXPECT_EQ(lines[0].rfind(std::string("Error:  Cannot read ") + c.file + ": ", 0), 0u) << c.what << ": " << lines[0];
+    EXPECT_EQ(lines[0].rfind(std::string("Error:  Cannot read ") + c.file + ": ", 0), 0u)
+        << c.what << ": " << lines[0];
     EXPECT_NE(lines[0].find(c.words), std::string::npos) << c.what << ": " << lines[0];
     EXPECT_EQ(store.recordCount, 2) << c.what;  // the set read before
     EXPECT_EQ(store.records[0].values[1], "Alpha               ") << c.what;

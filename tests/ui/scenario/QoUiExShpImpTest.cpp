@@ -54,8 +54,9 @@ class ShpImport : public sctest::World {
 
 TEST(ImportName, OutsideTextsBecomeSafeNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Big_Lake", "Big_Lake"},       {"a\\b.c:d\x01", "a_b_c_d_"}, {"../../etc", "______etc"},
-      {"Z\xC3\xBCrich-2", "Z\xC3\xBCrich-2"}, {"bad\xC3", "bad_"},  {"", "Blank"},
+      {"Big_Lake", "Big_Lake"},   {"a\\b.c:d\x01", "a_b_c_d_"},
+      {"../../etc", "______etc"}, {"Z\xC3\xBCrich-2", "Z\xC3\xBCrich-2"},
+      {"bad\xC3", "bad_"},        {"", "Blank"},
   };
   for (auto [in, want] : cases) EXPECT_EQ(QoUiImportObjectName(in), want) << in;
 }
@@ -63,7 +64,8 @@ TEST(ImportName, OutsideTextsBecomeSafeNames) {
 TEST_F(ShpImport, PointsBecomeFacilitiesWithUniqueNames) {
   Choose("cities.shp", QO_SHPIMP_FACILITY);
   EXPECT_EQ(b->nameField.selected, 1);  // CITY_NAME
-  EXPECT_EQ(Column(), (std::vector<std::string>{"New York_NY", "London     ", "Blank", "Station    ", "Station    "}));
+  EXPECT_EQ(Column(), (std::vector<std::string>{"New York_NY", "London     ", "Blank",
+                                                "Station    ", "Station    "}));
   QoErr e = 0;
   QoUtCreateInst((sc + "/Facility").c_str(), "Station", e);
   ASSERT_EQ(e, 0u);
@@ -91,7 +93,8 @@ TEST_F(ShpImport, MultiPointsPartsConstellationAndRegionFile) {
   EXPECT_EQ(Names(sc + "/Constellation"), (std::vector<std::string>{"Constellation"}));
   // the constellation carries no description in this build: it is not handed up to the scenario
   QoErr de = 0;
-  auto* scDesc = reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "RetrieveDescLong", 0, de));
+  auto* scDesc =
+      reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "RetrieveDescLong", 0, de));
   EXPECT_EQ(de, 0u);
   EXPECT_EQ(std::string(scDesc ? scDesc : "").find("Buoys"), std::string::npos);
 
@@ -138,7 +141,8 @@ TEST_F(ShpImport, SelectAllLimitAndFiveLineDescriptions) {
     b->records.rows.assign(rows, QoTUiListItem{{"x"}, 0, 0, 0});
     sctest::Boxes().clear();
     QoUiShapeSelectAll(b);
-    const bool all = std::all_of(b->records.rows.begin(), b->records.rows.end(), [](auto& r) { return r.selected; });
+    const bool all = std::all_of(b->records.rows.begin(), b->records.rows.end(),
+                                 [](auto& r) { return r.selected; });
     EXPECT_EQ(all, rows == 2000u) << rows;
     ASSERT_EQ(sctest::Boxes().size(), rows == 2000u ? 0u : 1u) << rows;
     if (rows == 2001u) {
@@ -155,7 +159,8 @@ TEST_F(ShpImport, SelectAllLimitAndFiveLineDescriptions) {
 TEST_F(ShpImport, MissingAndDamagedSetsAreShown) {
   Choose("none.shp", QO_SHPIMP_FACILITY);
   ASSERT_EQ(sctest::Boxes().size(), 1u);
-  EXPECT_EQ(sctest::Boxes()[0], (std::vector<std::string>{"Error:  Cannot open none.shp", "Make sure file exists."}));
+  EXPECT_EQ(sctest::Boxes()[0],
+            (std::vector<std::string>{"Error:  Cannot open none.shp", "Make sure file exists."}));
   pyxtest::TempFolder t;
   for (const char* ext : {".shp", ".shx"})
     std::filesystem::copy_file(kData + "/cities" + ext, t / (std::string("cut") + ext));
@@ -166,6 +171,7 @@ TEST_F(ShpImport, MissingAndDamagedSetsAreShown) {
   b->browse.file = "cut.shp";
   b->browse.change(b);
   ASSERT_EQ(sctest::Boxes().size(), 2u);
-  EXPECT_NE(sctest::Boxes()[1][0].find("cut.dbf: it ends inside record 4"), std::string::npos) << sctest::Boxes()[1][0];
+  EXPECT_NE(sctest::Boxes()[1][0].find("cut.dbf: it ends inside record 4"), std::string::npos)
+      << sctest::Boxes()[1][0];
   EXPECT_EQ(b->records.rows.size(), 5u);  // the set read before
 }

@@ -63,14 +63,17 @@ TEST_F(ImgConv, NamesSizesAndPositionFiles) {
   EXPECT_EQ(QoUiImgConvConvert(&b), 7);
   int sizeMessages = 0;
   for (const auto& box : sctest::Boxes())
-    if (box.size() == 3 && box[1] == "Image width and height must be powers of 2 and equal.") ++sizeMessages;
+    if (box.size() == 3 && box[1] == "Image width and height must be powers of 2 and equal.")
+      ++sizeMessages;
   EXPECT_EQ(sizeMessages, 2);
   EXPECT_TRUE(std::filesystem::exists(out / "coast_256.txm"));
   EXPECT_FALSE(std::filesystem::exists(out / "coast_128.txm"));
-  EXPECT_EQ(pyxtest::TempFolder::read(out / "coast_512x256.pos"), "10.000000 20.000000 18.000000 36.000000\n");
+  EXPECT_EQ(pyxtest::TempFolder::read(out / "coast_512x256.pos"),
+            "10.000000 20.000000 18.000000 36.000000\n");
   int32_t w = 0, h = 0;
   uint8_t* px = nullptr;
-  ASSERT_EQ(QoGxImageReadPxM((out / "coast_128.ppm").c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px), 1);
+  ASSERT_EQ(
+      QoGxImageReadPxM((out / "coast_128.ppm").c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px), 1);
   EXPECT_EQ(w, 128);
   EXPECT_EQ(h, 128);
   // the pixel at output (x, y) is the input's at (x / 2, y / 4), the scaler's nearest pixel
@@ -85,7 +88,8 @@ TEST_F(ImgConv, ChecksBeforeConverting) {
   b.formats.clear();
   b.toConvert = {0};
   EXPECT_EQ(QoUiImgConvConvert(&b), 0);
-  EXPECT_EQ(sctest::Boxes().back(), (std::vector<std::string>{"At least one output format must be selected"}));
+  EXPECT_EQ(sctest::Boxes().back(),
+            (std::vector<std::string>{"At least one output format must be selected"}));
   b.formats = {QO_IMGCONV_PPM};
   b.outputDirectory = out / "none";
   EXPECT_EQ(QoUiImgConvConvert(&b), 0);
@@ -94,9 +98,11 @@ TEST_F(ImgConv, ChecksBeforeConverting) {
   QoTImgConvInput in = b.inputs[0];
   std::vector<std::string> lines;
   EXPECT_FALSE(QoUiImgConvSetPosition(in, 5, 0, 5, 10, lines));
-  EXPECT_EQ(lines, (std::vector<std::string>{"North latitude must be greater", "than input south latitude!"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"North latitude must be greater",
+                                             "than input south latitude!"}));
   EXPECT_FALSE(QoUiImgConvSetPosition(in, 0, 10, 5, 10, lines));
-  EXPECT_EQ(lines, (std::vector<std::string>{"East longitude must be greater", "than input west longitude!"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"East longitude must be greater",
+                                             "than input west longitude!"}));
   EXPECT_DOUBLE_EQ(in.south, 10);  // the old position kept
   EXPECT_TRUE(QoUiImgConvSetPosition(in, 0, 0, 5, 10, lines));
   EXPECT_DOUBLE_EQ(in.north, 5);
@@ -111,7 +117,7 @@ TEST_F(ImgConv, PicksCycleAmongTheBoxesHoldingTheClick) {
   const std::vector<size_t> all = {0, 1, 2};
   EXPECT_EQ(QoUiImgConvPick(in, all, 7, 7, -1), 0);
   EXPECT_EQ(QoUiImgConvPick(in, all, 7, 7, 0), 1);
-  EXPECT_EQ(QoUiImgConvPick(in, all, 7, 7, 1), 0);  // round again
+  EXPECT_EQ(QoUiImgConvPick(in, all, 7, 7, 1), 0);     // round again
   EXPECT_EQ(QoUiImgConvPick(in, all, 10, 3, -1), -1);  // north is outside
   EXPECT_EQ(QoUiImgConvPick(in, all, 0, 0, -1), 0);    // south and west are inside
   EXPECT_EQ(QoUiImgConvPick(in, {2}, 7, 7, -1), -1);

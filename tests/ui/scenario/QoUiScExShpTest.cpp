@@ -21,16 +21,19 @@ class ScExport : public sctest::World {
     QoErr e = 0;
     QoUtCreateInst((sc + "/Facility").c_str(), "LongFacilityName01", e);
     double lla[3] = {0.5, -1.0, 10};
-    ExecFirst((sc + "/Facility/LongFacilityName01").c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(lla), e);
+    ExecFirst((sc + "/Facility/LongFacilityName01").c_str(), QO_LOCAL, "SetPos",
+              reinterpret_cast<QoWord>(lla), e);
     QoUtCreateInst((sc + "/Target").c_str(), "T", e);
     QoUtCreateInst((sc + "/AreaTarget").c_str(), "A", e);
-    QoTList* pts = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+    QoTList* pts =
+        QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
     for (auto [lat, lon] : {std::pair{10.0, 20.0}, {10.0, 21.0}, {11.0, 21.0}}) {
       auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
       p[0] = lat * M_PI / 180, p[1] = lon * M_PI / 180;
       QoUtListAddEntry(p, pts, e);
     }
-    ExecFirst((sc + "/AreaTarget/A").c_str(), QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(pts), e);
+    ExecFirst((sc + "/AreaTarget/A").c_str(), QO_LOCAL, "SetBoundary",
+              reinterpret_cast<QoWord>(pts), e);
     ExecFirst((sc + "/AreaTarget/A").c_str(), QO_LOCAL, "BuildAreaDefinition", 0, e);
     QoUtListDelete(pts, e);
     ASSERT_EQ(e, 0u);
@@ -57,14 +60,16 @@ TEST_F(ScExport, PointsAndPolygons) {
   EXPECT_EQ(on, (std::vector<std::string>{"LongFacilityName01", "T"}));
   b->directory = t.path();
   EXPECT_EQ(Apply(sc, kPage, rec), static_cast<QoWord>(-1));  // no name
-  EXPECT_EQ(sctest::Boxes().back(), (std::vector<std::string>{"Error!  Name of Shapefile must be specified."}));
+  EXPECT_EQ(sctest::Boxes().back(),
+            (std::vector<std::string>{"Error!  Name of Shapefile must be specified."}));
 
   b->fileName.text = "pts";
   SelectAll(b);
   EXPECT_EQ(Apply(sc, kPage, rec), 0u);
   QoTShapeStore store;
   std::vector<std::string> lines;
-  ASSERT_TRUE(QoUtShapeReadSet(t / "pts.shp", t / "pts.shx", t / "pts.dbf", store, lines)) << lines[0];
+  ASSERT_TRUE(QoUtShapeReadSet(t / "pts.shp", t / "pts.shx", t / "pts.dbf", store, lines))
+      << lines[0];
   ASSERT_EQ(store.recordCount, 2);
   std::vector<std::string> names = {store.records[0].values[0], store.records[1].values[0]};
   std::sort(names.begin(), names.end());
@@ -81,7 +86,8 @@ TEST_F(ScExport, PointsAndPolygons) {
   b->fileName.text = "area.shp";
   SelectAll(b);
   EXPECT_EQ(Apply(sc, kPage, rec), 0u);
-  ASSERT_TRUE(QoUtShapeReadSet(t / "area.shp", t / "area.shx", t / "area.dbf", store, lines)) << lines[0];
+  ASSERT_TRUE(QoUtShapeReadSet(t / "area.shp", t / "area.shx", t / "area.dbf", store, lines))
+      << lines[0];
   ASSERT_EQ(store.recordCount, 1);
   const QoTShapeRecord& a = store.records[0];
   ASSERT_GE(a.pointCount, 4);
@@ -93,7 +99,9 @@ TEST_F(ScExport, PointsAndPolygons) {
   b->kind.change(b);
   SelectAll(b);
   EXPECT_EQ(Apply(sc, kPage, rec), static_cast<QoWord>(-1));
-  EXPECT_EQ(sctest::Boxes().back(), (std::vector<std::string>{"Error!  No data associated with object.", "Files not written."}));
+  EXPECT_EQ(
+      sctest::Boxes().back(),
+      (std::vector<std::string>{"Error!  No data associated with object.", "Files not written."}));
   b->kind.value = 0;
   b->kind.change(b);
   SelectAll(b);

@@ -2,11 +2,11 @@
 // (tools/make_import_ellipse_reference.sh), stars, display intervals, and the converter run
 // with its two file names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "ScPageWorld.h"
 #include "objects/places/QoAt.h"
@@ -20,14 +20,16 @@ const char* const kPage = "Import Data";
 
 const char* const kFacility =
     "pyxImport\n"
-    "CLASS Facility\nNAME Ground Site 1\nDATA 40.5 -75.25 120\nDESC 2\nfirst line\nsecond line\nCSED\nSSALC\n";
+    "CLASS Facility\nNAME Ground Site 1\nDATA 40.5 -75.25 120\nDESC 2\nfirst line\nsecond "
+    "line\nCSED\nSSALC\n";
 
 // Distance on the sphere of the mean Earth radius, metres (enough at the metre level over a
 // few hundred metres).
 double Metres(double lat1, double lon1, double lat2, double lon2) {
   const double r = 6371008.8, d = M_PI / 180;
-  const double a = std::pow(std::sin((lat2 - lat1) * d / 2), 2) +
-                   std::cos(lat1 * d) * std::cos(lat2 * d) * std::pow(std::sin((lon2 - lon1) * d / 2), 2);
+  const double a =
+      std::pow(std::sin((lat2 - lat1) * d / 2), 2) +
+      std::cos(lat1 * d) * std::cos(lat2 * d) * std::pow(std::sin((lon2 - lon1) * d / 2), 2);
   return 2 * r * std::asin(std::sqrt(a));
 }
 
@@ -54,19 +56,36 @@ TEST_F(ImportData, BlockGrammar) {
     int32_t made;
     bool failed;
   };
-  const std::string area = "CLASS AreaTarget\nNAME Lake\nDATA 3\n10 20 0\n10 21 0\n11 21 0\nDESC 0\nCSED\n";
+  const std::string area =
+      "CLASS AreaTarget\nNAME Lake\nDATA 3\n10 20 0\n10 21 0\n11 21 0\nDESC 0\nCSED\n";
   const Case cases[] = {
       {"a facility", kFacility, 1, false},
-      {"comments and blank lines between blocks", std::string(kFacility) + "\n# note\n\n" + "CLASS Target\nNAME t1\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\n", 2, false},
+      {"comments and blank lines between blocks",
+       std::string(kFacility) + "\n# note\n\n" +
+           "CLASS Target\nNAME t1\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\n",
+       2, false},
       {"a polygon", "x\n" + area + "SSALC\n", 1, false},
-      {"a polygon with a display interval", "x\n" + area + "UPTIME 2024/01/01 00:00:00\nDOWNTIME 2024/01/02 00:00:00\nSSALC\n", 1, false},
-      {"an ellipse whose count is 3", "x\nCLASS AreaTargetEll\nNAME E\nDATA 3\n1 2 0\n10 5 0\n0 0 0\nDESC 0\nCSED\nSSALC\n", 0, true},
-      {"two good blocks and one without SSALC", std::string(kFacility) + "CLASS Target\nNAME t2\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\nCLASS Target\nNAME t3\nDATA 1 2 3\nDESC 0\nCSED\n", 2, true},
-      {"an unknown class word", "x\nCLASS Planet\nNAME p\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\n", 0, true},
-      {"a wrong count of numbers", "x\nCLASS Target\nNAME t\nDATA 1 2\nDESC 0\nCSED\nSSALC\n", 0, true},
-      {"a name line without NAME", "x\nCLASS Target\nLABEL t\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\n", 0, true},
-      {"a polygon of two points", "x\nCLASS AreaTarget\nNAME L\nDATA 2\n1 2 0\n1 3 0\nDESC 0\nCSED\nSSALC\n", 0, true},
-      {"UPTIME without DOWNTIME", "x\nCLASS Target\nNAME t\nDATA 1 2 3\nDESC 0\nCSED\nUPTIME 2024/01/01 00:00:00\nSSALC\n", 0, true},
+      {"a polygon with a display interval",
+       "x\n" + area + "UPTIME 2024/01/01 00:00:00\nDOWNTIME 2024/01/02 00:00:00\nSSALC\n", 1,
+       false},
+      {"an ellipse whose count is 3",
+       "x\nCLASS AreaTargetEll\nNAME E\nDATA 3\n1 2 0\n10 5 0\n0 0 0\nDESC 0\nCSED\nSSALC\n", 0,
+       true},
+      {"two good blocks and one without SSALC",
+       std::string(kFacility) + "CLASS Target\nNAME t2\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\nCLASS "
+                                "Target\nNAME t3\nDATA 1 2 3\nDESC 0\nCSED\n",
+       2, true},
+      {"an unknown class word", "x\nCLASS Planet\nNAME p\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\n", 0,
+       true},
+      {"a wrong count of numbers", "x\nCLASS Target\nNAME t\nDATA 1 2\nDESC 0\nCSED\nSSALC\n", 0,
+       true},
+      {"a name line without NAME", "x\nCLASS Target\nLABEL t\nDATA 1 2 3\nDESC 0\nCSED\nSSALC\n", 0,
+       true},
+      {"a polygon of two points",
+       "x\nCLASS AreaTarget\nNAME L\nDATA 2\n1 2 0\n1 3 0\nDESC 0\nCSED\nSSALC\n", 0, true},
+      {"UPTIME without DOWNTIME",
+       "x\nCLASS Target\nNAME t\nDATA 1 2 3\nDESC 0\nCSED\nUPTIME 2024/01/01 00:00:00\nSSALC\n", 0,
+       true},
   };
   for (const Case& c : cases) {
     for (const char* cls : {"/Facility", "/Target", "/AreaTarget"})
@@ -80,8 +99,9 @@ TEST_F(ImportData, BlockGrammar) {
     EXPECT_EQ(failed, c.failed) << c.what;
     ASSERT_EQ(sctest::Boxes().size(), c.failed ? 1u : 0u) << c.what;
     if (c.failed) {
-      EXPECT_EQ(sctest::Boxes()[0], (std::vector<std::string>{"Error processing input file.",
-                                                               "Make sure file is in correct format."}))
+      EXPECT_EQ(sctest::Boxes()[0],
+                (std::vector<std::string>{"Error processing input file.",
+                                          "Make sure file is in correct format."}))
           << c.what;
     }
   }
@@ -98,7 +118,8 @@ TEST_F(ImportData, NamesPositionsAndDescriptions) {
   bool failed = false;
   EXPECT_EQ(Import(std::string(kFacility) + std::string(kFacility).substr(10), failed), 2);
   EXPECT_FALSE(failed);
-  EXPECT_EQ(Names(sc + "/Facility"), (std::vector<std::string>{"Ground_Site_1", "Ground_Site_1_1"}));
+  EXPECT_EQ(Names(sc + "/Facility"),
+            (std::vector<std::string>{"Ground_Site_1", "Ground_Site_1_1"}));
   auto* f = Rec<QoTFacility>(sc + "/Facility/Ground_Site_1_1");
   ASSERT_NE(f, nullptr);
   EXPECT_DOUBLE_EQ(f->latitude, 40.5 * M_PI / 180);  // read as a double, not a float
@@ -131,8 +152,9 @@ TEST_F(ImportData, EllipseAxesAsGeodSolveHasThem) {
     const std::string name = "E" + std::to_string(++row);
     std::ostringstream text;
     text.precision(17);
-    text << "x\nCLASS AreaTargetEll\nNAME " << name << "\nDATA 2\n" << lat << " " << lon << " 0\n" << a << " " << b
-         << " " << brg << "\nDESC 0\nCSED\nSSALC\n";
+    text << "x\nCLASS AreaTargetEll\nNAME " << name << "\nDATA 2\n"
+         << lat << " " << lon << " 0\n"
+         << a << " " << b << " " << brg << "\nDESC 0\nCSED\nSSALC\n";
     bool failed = false;
     ASSERT_EQ(Import(text.str(), failed), 1) << line;
     auto* at = Rec<QoTAreaTarget>(sc + "/AreaTarget/" + name);
@@ -177,7 +199,8 @@ TEST_F(ImportData, TheConverterRunsWithTheTwoFileNames) {
   b->converterName.text = "bad.sh";
   EXPECT_EQ(Apply(sc, kPage, rec), 0u);
   ASSERT_EQ(sctest::Boxes().size(), 2u);
-  EXPECT_NE(sctest::Boxes()[1][0].find("ended with exit status 3"), std::string::npos) << sctest::Boxes()[1][0];
+  EXPECT_NE(sctest::Boxes()[1][0].find("ended with exit status 3"), std::string::npos)
+      << sctest::Boxes()[1][0];
   EXPECT_TRUE(Names(sc + "/Facility").empty());
   b->converterName.text = "copy.sh";
   EXPECT_EQ(Apply(sc, kPage, rec), 1u);

@@ -19,7 +19,8 @@ class ShpExport : public sctest::World {
     ASSERT_EQ(e, 0u);
     at = sc + "/AreaTarget/" + name;
     if (!withBoundary) return;
-    QoTList* pts = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+    QoTList* pts =
+        QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
     for (auto [lat, lon] : {std::pair{10.0, 20.0}, {10.0, 21.0}, {11.0, 21.0}, {11.0, 20.0}}) {
       auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
       p[0] = lat * M_PI / 180, p[1] = lon * M_PI / 180;
@@ -55,10 +56,13 @@ TEST_F(ShpExport, AreaTargetBoundaryWithItsAttributes) {
   EXPECT_EQ(Apply(at, kPage, rec), 1u);
   QoTShapeStore store;
   std::vector<std::string> lines;
-  ASSERT_TRUE(QoUtShapeReadSet(t / "MyFootpr.shp", t / "MyFootpr.shx", t / "MyFootpr.dbf", store, lines)) << lines[0];
+  ASSERT_TRUE(
+      QoUtShapeReadSet(t / "MyFootpr.shp", t / "MyFootpr.shx", t / "MyFootpr.dbf", store, lines))
+      << lines[0];
   ASSERT_EQ(store.recordCount, 1);
   // the reader shows "N/A" as "N_A", as it does every slash
-  EXPECT_EQ(store.records[0].values, (std::vector<std::string>{"Area1", "sc", "AreaTarget", "N_A", "0.000000000000"}));
+  EXPECT_EQ(store.records[0].values,
+            (std::vector<std::string>{"Area1", "sc", "AreaTarget", "N_A", "0.000000000000"}));
   EXPECT_EQ(store.records[0].pointCount, 5);
   // GDAL's own writing of this polygon (tools/make_shapefile_fixtures.py)
   EXPECT_EQ(pyxtest::TempFolder::read(t / "MyFootpr.shp"),
@@ -75,7 +79,8 @@ TEST_F(ShpExport, FailuresAreShownWithTheirReason) {
   b->directory = t.path();
   EXPECT_EQ(Apply(at, kPage, rec), static_cast<QoWord>(QO_SHPX_NO_POINT));
   ASSERT_EQ(sctest::Boxes().size(), 1u);
-  EXPECT_EQ(sctest::Boxes()[0], (std::vector<std::string>{"Sensor must be projected!", "Shapefiles have not been created."}));
+  EXPECT_EQ(sctest::Boxes()[0], (std::vector<std::string>{"Sensor must be projected!",
+                                                          "Shapefiles have not been created."}));
   Free(at, kPage, rec);
 
   MakeArea("Area2", true);

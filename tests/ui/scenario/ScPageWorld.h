@@ -56,15 +56,16 @@ class World : public cattest::World {
   B* Open(const std::string& path, const std::string& page, QoTUiPageRec*& rec) {
     QoErr e = 0;
     QoTUiInitArg arg{};
-    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(),
-                                                    reinterpret_cast<QoWord>(&arg), e));
+    rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(
+        path.c_str(), QO_LOCAL, ("UiInit" + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
     EXPECT_EQ(e, 0u);
     return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
   }
   static QoWord Apply(const std::string& path, const std::string& page, QoTUiPageRec* rec) {
     QoErr e = 0;
     QoTUiStandaloneArg a{0, 0, rec->valueBlock};
-    return ExecFirst(path.c_str(), QO_LOCAL, ("UiApply" + page).c_str(), reinterpret_cast<QoWord>(&a), e);
+    return ExecFirst(path.c_str(), QO_LOCAL, ("UiApply" + page).c_str(),
+                     reinterpret_cast<QoWord>(&a), e);
   }
   static void Free(const std::string& path, const std::string& page, QoTUiPageRec* rec) {
     QoErr e = 0;

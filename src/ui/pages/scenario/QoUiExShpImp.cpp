@@ -13,9 +13,9 @@
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScImport.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 
 namespace px = pyx::platform;
 
@@ -108,8 +108,10 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Importing_GIS_Shapefiles";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport GIS Shapefile", qoscpage::LayoutH<Layout>, 0}, {"UiInitImport GIS Shapefile", InitH, 0},
-    {"UiApplyImport GIS Shapefile", qoscpage::ApplyH<QoTUiShpImport, QoUiShapeImport>, 0},   {"UiFreeImport GIS Shapefile", qoscpage::FreeH<QoTUiShpImport>, 0},
+    {"UiLayoutImport GIS Shapefile", qoscpage::LayoutH<Layout>, 0},
+    {"UiInitImport GIS Shapefile", InitH, 0},
+    {"UiApplyImport GIS Shapefile", qoscpage::ApplyH<QoTUiShpImport, QoUiShapeImport>, 0},
+    {"UiFreeImport GIS Shapefile", qoscpage::FreeH<QoTUiShpImport>, 0},
     {"UiHelpImport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };
 
@@ -118,7 +120,8 @@ const QoTMethod kMethods[] = {
 std::string BaseName(const std::string& value) {
   size_t first = value.find_first_not_of(' ');
   size_t last = value.find_last_not_of(" \t\r\n\v\f");
-  return QoUiImportObjectName(first == std::string::npos ? std::string() : value.substr(first, last - first + 1));
+  return QoUiImportObjectName(first == std::string::npos ? std::string()
+                                                         : value.substr(first, last - first + 1));
 }
 
 std::string LongDescription(const QoTShapeStore& s, const QoTShapeRecord& r) {
@@ -141,7 +144,8 @@ void DrawGfx(const std::string& path) {
 
 // A list of {lat, lon, alt} in radians, owning its points.
 QoTList* PointList(const std::vector<double>& latLon, int32_t first, int32_t count, QoErr& err) {
-  QoTList* l = QoUtListCreate([](void* p, QoErr& e) { QoMMemFree(p, e); }, nullptr, QO_LIST_APPEND, err);
+  QoTList* l =
+      QoUtListCreate([](void* p, QoErr& e) { QoMMemFree(p, e); }, nullptr, QO_LIST_APPEND, err);
   for (int32_t k = 0; l && k < count; ++k) {
     auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
     if (!p) break;
@@ -187,7 +191,8 @@ int32_t QoUiShapeOpen(void* block) {
   return 0;
 }
 
-bool QoUiShapeRead(QoTUiShpImport* b, const std::string& shp, const std::string& shx, const std::string& dbf) {
+bool QoUiShapeRead(QoTUiShpImport* b, const std::string& shp, const std::string& shx,
+                   const std::string& dbf) {
   std::vector<std::string> lines;
   if (!QoUtShapeReadSet(shp, shx, dbf, b->store, lines)) {
     QoUiWndInfo(lines);
@@ -209,7 +214,8 @@ int32_t QoUiShapeRefill(void* block) {
   if (!b->store.invalid)
     for (const QoTShapeRecord& r : b->store.records) {
       QoTUiListItem row;
-      row.columns = {field >= 0 && field < static_cast<int32_t>(r.values.size()) ? r.values[field] : std::string()};
+      row.columns = {field >= 0 && field < static_cast<int32_t>(r.values.size()) ? r.values[field]
+                                                                                 : std::string()};
       b->records.rows.push_back(std::move(row));
     }
   b->records.rebuild = 1;
@@ -254,9 +260,13 @@ int32_t QoUiShapeImport(QoTUiShpImport* b) {
     row.selected = 0;
     if (i >= b->store.records.size()) continue;
     const QoTShapeRecord& r = b->store.records[i];
-    chosen.emplace_back(BaseName(field >= 0 && field < static_cast<int32_t>(r.values.size()) ? r.values[field] : ""), i);
+    chosen.emplace_back(
+        BaseName(field >= 0 && field < static_cast<int32_t>(r.values.size()) ? r.values[field]
+                                                                             : ""),
+        i);
   }
-  std::stable_sort(chosen.begin(), chosen.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
   b->records.state.refresh = 1;
   if (chosen.empty()) return 0;
 
@@ -267,7 +277,8 @@ int32_t QoUiShapeImport(QoTUiShpImport* b) {
   std::string regionText;
   std::string regionPath;
   if (region) {
-    regionPath = (b->regionDirectory.empty() ? std::string() : b->regionDirectory + "/") + b->regionName.text;
+    regionPath = (b->regionDirectory.empty() ? std::string() : b->regionDirectory + "/") +
+                 b->regionName.text;
     char* buf = nullptr;
     size_t len = 0;
     if (FILE* m = open_memstream(&buf, &len)) {
@@ -303,7 +314,8 @@ int32_t QoUiShapeImport(QoTUiShpImport* b) {
         if (se) {
           // a boundary the area target refuses (fewer than three points) leaves no object
           QoUtMsgPost(QO_MSG_ERROR, 1, 0, se, nullptr, 0,
-                      "Part %d of record %d has %d points, too few for the boundary of %s; it is not imported",
+                      "Part %d of record %d has %d points, too few for the boundary of %s; it is "
+                      "not imported",
                       part + 1, r.fileRecord + 1, r.partSizes[part], path.c_str());
           QoUtUnloadInst(path.c_str(), e);
           continue;
@@ -315,11 +327,13 @@ int32_t QoUiShapeImport(QoTUiShpImport* b) {
         SetLongDesc(path, desc);
         made1(path);
         if (region) {
-          regionText += "\n\tBegin Region\n\t\tRegionName " + madeNames.back() + "\n\t\tBegin BoundaryPoints\n";
+          regionText += "\n\tBegin Region\n\t\tRegionName " + madeNames.back() +
+                        "\n\t\tBegin BoundaryPoints\n";
           for (int32_t k = 0; k < r.partSizes[part]; ++k) {
             char line[96];
             const int32_t at = r.partStarts[part] + k;
-            std::snprintf(line, sizeof line, "\t\t\t%e\t%e\n", r.points[2 * at], r.points[2 * at + 1]);
+            std::snprintf(line, sizeof line, "\t\t\t%e\t%e\n", r.points[2 * at],
+                          r.points[2 * at + 1]);
             regionText += line;
           }
           regionText += "\t\tEnd BoundaryPoints\n\tEnd Region\n";
@@ -353,8 +367,8 @@ int32_t QoUiShapeImport(QoTUiShpImport* b) {
   if (region) {
     regionText += "\nEnd RegionList\n";
     if (px::saveFileAtomically(px::resolveForWrite(regionPath), regionText) != 0)
-      QoUiWndInfo({"Error!  The region file could not be created.", "Make sure directory can be written to.",
-                   regionPath});
+      QoUiWndInfo({"Error!  The region file could not be created.",
+                   "Make sure directory can be written to.", regionPath});
   }
   const int32_t count = made->count;
   QoUiImportFinish(b->scenario, made);

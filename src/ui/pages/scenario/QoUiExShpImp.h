@@ -38,7 +38,8 @@ const QoTMethod* QoUiExShpImpMethods(int32_t* count);
 int32_t QoUiShapeOpen(void* block);
 // Reads the set into the page's store and refills the field choice and the record list; a
 // failure is shown and the store read before is kept. True when read.
-bool QoUiShapeRead(QoTUiShpImport* b, const std::string& shp, const std::string& shx, const std::string& dbf);
+bool QoUiShapeRead(QoTUiShpImport* b, const std::string& shp, const std::string& shx,
+                   const std::string& dbf);
 // The record list again from the store and the chosen name field. Answers 0.
 int32_t QoUiShapeRefill(void* block);
 int32_t QoUiShapeSelectAll(void* block);

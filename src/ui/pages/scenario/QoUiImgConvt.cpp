@@ -1,6 +1,7 @@
 // The Image Converter page.
 #include "ui/pages/scenario/QoUiImgConvt.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 
 #include "core/QoMMem.h"
@@ -18,8 +18,8 @@
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 
 namespace px = pyx::platform;
 
@@ -42,7 +42,9 @@ std::string Stem(const std::string& path) {
 std::string PosPath(const std::string& image) {
   size_t dot = image.find_last_of('.');
   size_t slash = image.find_last_of('/');
-  return (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? image.substr(0, dot) : image) +
+  return (dot != std::string::npos && (slash == std::string::npos || dot > slash)
+              ? image.substr(0, dot)
+              : image) +
          ".pos";
 }
 
@@ -120,9 +122,12 @@ QoWord ButtonMaskH(const char*, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Image_Conversion";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImage Converter", LayoutH, 0}, {"UiInitImage Converter", InitH, 0},
-    {"UiApplyImage Converter", ApplyH, 0},   {"UiFreeImage Converter", qoscpage::FreeH<QoTUiImgConvert>, 0},
-    {"UiHelpImage Converter", qoscpage::HelpH<kHelp>, 0},     {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
+    {"UiLayoutImage Converter", LayoutH, 0},
+    {"UiInitImage Converter", InitH, 0},
+    {"UiApplyImage Converter", ApplyH, 0},
+    {"UiFreeImage Converter", qoscpage::FreeH<QoTUiImgConvert>, 0},
+    {"UiHelpImage Converter", qoscpage::HelpH<kHelp>, 0},
+    {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
 };
 
 }  // namespace
@@ -137,7 +142,8 @@ bool QoUiImgConvReadPos(const std::string& imagePath, double pos[4]) {
   if (!f) return false;
   const bool ok = std::fscanf(f, "%lf %lf %lf %lf", &pos[0], &pos[1], &pos[2], &pos[3]) == 4;
   std::fclose(f);
-  return ok && std::isfinite(pos[0]) && std::isfinite(pos[1]) && std::isfinite(pos[2]) && std::isfinite(pos[3]);
+  return ok && std::isfinite(pos[0]) && std::isfinite(pos[1]) && std::isfinite(pos[2]) &&
+         std::isfinite(pos[3]);
 }
 
 std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir) {
@@ -165,8 +171,10 @@ std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir) {
           in.south = in.west = HUGE_VAL;
           in.north = in.east = -HUGE_VAL;
           for (int32_t k = 0; k < im->tiePointCount; ++k) {
-            in.south = std::min(in.south, im->corners[k].lat * kDeg), in.north = std::max(in.north, im->corners[k].lat * kDeg);
-            in.west = std::min(in.west, im->corners[k].lon * kDeg), in.east = std::max(in.east, im->corners[k].lon * kDeg);
+            in.south = std::min(in.south, im->corners[k].lat * kDeg),
+            in.north = std::max(in.north, im->corners[k].lat * kDeg);
+            in.west = std::min(in.west, im->corners[k].lon * kDeg),
+            in.east = std::max(in.east, im->corners[k].lon * kDeg);
           }
           in.hasPosition = true;
           in.positionEditable = false;
@@ -186,27 +194,32 @@ std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir) {
   return out;
 }
 
-std::string QoUiImgConvOutputName(const std::string& dir, const std::string& base, int32_t width, int32_t height,
-                                  const char* ext) {
+std::string QoUiImgConvOutputName(const std::string& dir, const std::string& base, int32_t width,
+                                  int32_t height, const char* ext) {
   char tail[64];
-  if (width != height) std::snprintf(tail, sizeof tail, "_%dx%d%s", width, height, ext);
-  else std::snprintf(tail, sizeof tail, "_%d%s", width, ext);
+  if (width != height)
+    std::snprintf(tail, sizeof tail, "_%dx%d%s", width, height, ext);
+  else
+    std::snprintf(tail, sizeof tail, "_%d%s", width, ext);
   return (dir.empty() ? std::string() : dir + "/") + base + tail;
 }
 
-bool QoUiImgConvSetPosition(QoTImgConvInput& in, double south, double west, double north, double east,
-                            std::vector<std::string>& lines) {
+bool QoUiImgConvSetPosition(QoTImgConvInput& in, double south, double west, double north,
+                            double east, std::vector<std::string>& lines) {
   lines.clear();
-  if (!(north > south)) lines = {"North latitude must be greater", "than input south latitude!"};
-  else if (!(east > west)) lines = {"East longitude must be greater", "than input west longitude!"};
+  if (!(north > south))
+    lines = {"North latitude must be greater", "than input south latitude!"};
+  else if (!(east > west))
+    lines = {"East longitude must be greater", "than input west longitude!"};
   if (!lines.empty()) return false;
   in.south = south, in.west = west, in.north = north, in.east = east;
   in.hasPosition = true;
   return true;
 }
 
-int32_t QoUiImgConvPick(const std::vector<QoTImgConvInput>& inputs, const std::vector<size_t>& candidates, double lat,
-                        double lon, int32_t current) {
+int32_t QoUiImgConvPick(const std::vector<QoTImgConvInput>& inputs,
+                        const std::vector<size_t>& candidates, double lat, double lon,
+                        int32_t current) {
   const size_t n = candidates.size();
   if (n == 0) return -1;
   size_t start = 0;
@@ -256,21 +269,25 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
         if (f < 0 || f > 4) continue;
         const bool texture = f == QO_IMGCONV_TXM || f == QO_IMGCONV_TXB;
         if (!in.hasPosition && !texture && !toldNoPos) {
-          QoUiWndInfo({"File " + in.path + " does not have a valid position!", "Position file (.pos) not written."});
+          QoUiWndInfo({"File " + in.path + " does not have a valid position!",
+                       "Position file (.pos) not written."});
           toldNoPos = true;
         }
         if (texture && !in.hasPosition) {
-          QoUiWndInfo({"File " + in.path + " does not have a valid position!", "File not converted to QRV Image."});
+          QoUiWndInfo({"File " + in.path + " does not have a valid position!",
+                       "File not converted to QRV Image."});
           continue;
         }
         if (texture && (size.width != size.height || !PowerOfTwo(size.width))) {
           char l1[96];
-          std::snprintf(l1, sizeof l1, "Requested size %dx%d is invalid for QRV Images!", size.width, size.height);
+          std::snprintf(l1, sizeof l1, "Requested size %dx%d is invalid for QRV Images!",
+                        size.width, size.height);
           QoUiWndInfo({l1, "Image width and height must be powers of 2 and equal.",
                        "File " + in.path + " not converted to QRV Image."});
           continue;
         }
-        const std::string out = QoUiImgConvOutputName(b->outputDirectory, base, size.width, size.height, kExt[f]);
+        const std::string out =
+            QoUiImgConvOutputName(b->outputDirectory, base, size.width, size.height, kExt[f]);
         if (px::accessPath(out, F_OK) == 0 && replace && !replace(out)) continue;
         names.emplace_back(out, f);
       }
@@ -296,8 +313,8 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
         switch (f) {
           case QO_IMGCONV_TXM:
           case QO_IMGCONV_TXB:
-            ok = QoGx3dProcessTxFile(out.c_str(), size.width, size.height, 3, pixels, 0, -1, in.south, in.west,
-                                     in.north, in.east, 0) == 1;
+            ok = QoGx3dProcessTxFile(out.c_str(), size.width, size.height, 3, pixels, 0, -1,
+                                     in.south, in.west, in.north, in.east, 0) == 1;
             break;
           case QO_IMGCONV_XPM: {
             int32_t status = -1;

@@ -21,7 +21,13 @@ struct QoTImgConvSize {
   int32_t width, height;
 };
 
-enum : int32_t { QO_IMGCONV_TXM = 0, QO_IMGCONV_TXB = 1, QO_IMGCONV_XPM = 2, QO_IMGCONV_BMP = 3, QO_IMGCONV_PPM = 4 };
+enum : int32_t {
+  QO_IMGCONV_TXM = 0,
+  QO_IMGCONV_TXB = 1,
+  QO_IMGCONV_XPM = 2,
+  QO_IMGCONV_BMP = 3,
+  QO_IMGCONV_PPM = 4
+};
 
 struct QoTUiImgConvert {
   std::string inputDirectory, outputDirectory;
@@ -40,17 +46,18 @@ std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir);
 // A ".pos" file: south, west, north, east (degrees); false when missing or unreadable.
 bool QoUiImgConvReadPos(const std::string& imagePath, double pos[4]);
 // "dir/base_W.ext" for a square size, else "dir/base_WxH.ext".
-std::string QoUiImgConvOutputName(const std::string& dir, const std::string& base, int32_t width, int32_t height,
-                                  const char* ext);
+std::string QoUiImgConvOutputName(const std::string& dir, const std::string& base, int32_t width,
+                                  int32_t height, const char* ext);
 // Sets an input's corners when north exceeds south and east exceeds west; else false with
 // the two lines to show.
-bool QoUiImgConvSetPosition(QoTImgConvInput& in, double south, double west, double north, double east,
-                            std::vector<std::string>& lines);
+bool QoUiImgConvSetPosition(QoTImgConvInput& in, double south, double west, double north,
+                            double east, std::vector<std::string>& lines);
 // The input a map click picks: the next one after `current`, in list order and round again,
 // among the candidates whose box holds the point (south <= lat < north, west <= lon < east);
 // -1 for none.
-int32_t QoUiImgConvPick(const std::vector<QoTImgConvInput>& inputs, const std::vector<size_t>& candidates,
-                        double lat, double lon, int32_t current);
+int32_t QoUiImgConvPick(const std::vector<QoTImgConvInput>& inputs,
+                        const std::vector<size_t>& candidates, double lat, double lon,
+                        int32_t current);
 // Writes every image of the conversion list in every format at every size; answers the
 // number of files written. `replace` answers the "exists" question (null: replace).
 int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string& file) = nullptr);

@@ -12,8 +12,8 @@
 #include "math/QoUtShapefile.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ void AddNode(QoTUiShpScenExport* b, const std::string& path, const char* cls) {
   n.data = QoUtGetInstData(path.c_str(), e);
   e = 0;
   // the answer points at the type
-  const auto* type = reinterpret_cast<const int32_t*>(ExecFirst(path.c_str(), QO_LOCAL, "GetShapeType", 0, e));
+  const auto* type =
+      reinterpret_cast<const int32_t*>(ExecFirst(path.c_str(), QO_LOCAL, "GetShapeType", 0, e));
   if (e || !type) return;
   n.shapeType = *type;
   b->nodes.push_back(std::move(n));
@@ -116,8 +117,10 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Export_Shapefile_Tool";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutExport GIS Shapefile", qoscpage::LayoutH<Layout>, 0}, {"UiInitExport GIS Shapefile", InitH, 0},
-    {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>, 0},   {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpScenExport>, 0},
+    {"UiLayoutExport GIS Shapefile", qoscpage::LayoutH<Layout>, 0},
+    {"UiInitExport GIS Shapefile", InitH, 0},
+    {"UiApplyExport GIS Shapefile", qoscpage::ApplyH<QoTUiShpScenExport, QoUiScExShpApply>, 0},
+    {"UiFreeExport GIS Shapefile", qoscpage::FreeH<QoTUiShpScenExport>, 0},
     {"UiHelpExport GIS Shapefile", qoscpage::HelpH<kHelp>, 0},
 };
 
@@ -144,7 +147,8 @@ struct Shapes {
     if (!s) return;
     std::memset(s->name, ' ', sizeof s->name);
     std::memcpy(s->name, name.data(), std::min(name.size(), sizeof s->name));
-    s->points = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+    s->points =
+        QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
     s->xmin = s->ymin = HUGE_VAL;
     s->xmax = s->ymax = -HUGE_VAL;
     for (size_t k = 0; s->points && k + 2 < lla.size(); k += 3) {
@@ -162,14 +166,17 @@ struct Shapes {
 
 void Points(const QoTUiShpNode& n, Shapes& shapes) {
   QoErr e = 0;
-  const auto* lla = reinterpret_cast<const double*>(ExecFirst(n.path.c_str(), QO_LOCAL, "Position", 0, e));
+  const auto* lla =
+      reinterpret_cast<const double*>(ExecFirst(n.path.c_str(), QO_LOCAL, "Position", 0, e));
   if (!lla || e) return;
   shapes.Add(n.name, {lla[0] * kDeg, lla[1] * kDeg, lla[2]}, 1.0);
 }
 
 void Polygon(const QoTUiShpNode& n, Shapes& shapes) {
   // transmitter and receiver contours come with the antenna graphics, not built here yet
-  if (n.path.find("Transmitter") != std::string::npos || n.path.find("Receiver") != std::string::npos) return;
+  if (n.path.find("Transmitter") != std::string::npos ||
+      n.path.find("Receiver") != std::string::npos)
+    return;
   QoErr e = 0;
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(n.path.c_str(), QO_LOCAL, "GetBoundary", 0, e));
   if (!list) return;
@@ -184,11 +191,13 @@ void Polygon(const QoTUiShpNode& n, Shapes& shapes) {
 
 void Polyline(const QoTUiShpNode& n, Shapes& shapes) {
   QoErr e = 0;
-  const auto* ephem = reinterpret_cast<const QoTVeEphem*>(ExecFirst(n.path.c_str(), QO_LOCAL, "StateData", 0, e));
+  const auto* ephem =
+      reinterpret_cast<const QoTVeEphem*>(ExecFirst(n.path.c_str(), QO_LOCAL, "StateData", 0, e));
   if (!ephem || e || ephem->count < 1 || !ephem->positions || !ephem->cb) return;
   std::vector<double> lla(3 * static_cast<size_t>(ephem->count));
   for (int32_t k = 0; k < ephem->count; ++k)
-    QoAsCb1PtCartToLLA(ephem->cb, ephem->positions + 3 * k, nullptr, lla.data() + 3 * k, nullptr, e);
+    QoAsCb1PtCartToLLA(ephem->cb, ephem->positions + 3 * k, nullptr, lla.data() + 3 * k, nullptr,
+                       e);
   shapes.Add(n.name, lla, kDeg);
 }
 
@@ -219,7 +228,8 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
     QoUiWndInfo({"Error!  Name of Shapefile must be specified."});
     return -1;
   }
-  const std::string out = (b->directory.empty() ? std::string() : b->directory + "/") + b->fileName.text;
+  const std::string out =
+      (b->directory.empty() ? std::string() : b->directory + "/") + b->fileName.text;
   const int32_t kind = std::clamp(b->kind.value, 0, 2);
   const int32_t type = kKindType[kind];
   QoErr e = 0;
@@ -227,9 +237,12 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
   for (QoTUiListItem& row : b->objects.rows) {
     const QoTUiShpNode& n = b->nodes[static_cast<size_t>(row.user)];
     if (!row.selected || n.shapeType != type) continue;
-    if (kind == 0) Points(n, shapes);
-    else if (kind == 1) Polygon(n, shapes);
-    else Polyline(n, shapes);
+    if (kind == 0)
+      Points(n, shapes);
+    else if (kind == 1)
+      Polygon(n, shapes);
+    else
+      Polyline(n, shapes);
     row.selected = 0;
     row.changed = 1;
   }
@@ -242,11 +255,12 @@ int32_t QoUiScExShpApply(QoTUiShpScenExport* b) {
   QoTUtShapefileCall call{type, &status};
   const int32_t r = QoUtShapefileWrite(shapes.list, out.c_str(), &call);
   if (r != QO_SHP_OK) {
-    static const char* const kWhy[] = {"", "there is no shape to write", "the shape type is not written",
-                                       "a file cannot be created - check the folder and its permissions",
-                                       "a file could not be written completely"};
-    QoUiWndInfo({"Error!  The shapefile " + out + " was not written:", r >= 1 && r <= 4 ? kWhy[r] : "unknown failure",
-                 "Files not written."});
+    static const char* const kWhy[] = {
+        "", "there is no shape to write", "the shape type is not written",
+        "a file cannot be created - check the folder and its permissions",
+        "a file could not be written completely"};
+    QoUiWndInfo({"Error!  The shapefile " + out + " was not written:",
+                 r >= 1 && r <= 4 ? kWhy[r] : "unknown failure", "Files not written."});
   }
   return r;
 }

@@ -17,7 +17,7 @@ struct QoTUiShpNode {
 };
 
 struct QoTUiShpScenExport {
-  QoTUiRadio kind;  // 0 points, 1 polygons, 2 polylines
+  QoTUiRadio kind;    // 0 points, 1 polygons, 2 polylines
   QoTUiList objects;  // one row per node; a row's user word is its node's index
   QoTUiStatic label;
   QoTUiEdit fileName;

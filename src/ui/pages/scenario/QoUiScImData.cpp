@@ -22,9 +22,9 @@
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScImport.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 
 namespace px = pyx::platform;
 
@@ -89,7 +89,8 @@ bool Numbers(const std::string& text, size_t n, std::vector<double>& out) {
 }
 
 bool DataLine(Lines& ls, std::string& l, size_t n, std::vector<double>& out) {
-  return ls.Next(l) && FirstWord(l).find("DATA") != std::string::npos && Numbers(AfterFirstWord(l), n, out);
+  return ls.Next(l) && FirstWord(l).find("DATA") != std::string::npos &&
+         Numbers(AfterFirstWord(l), n, out);
 }
 
 bool EpochSeconds(const std::string& text, double& t) {
@@ -104,12 +105,18 @@ bool EpochSeconds(const std::string& text, double& t) {
 // One block after its CLASS line; false when it is not in the format.
 bool ReadBlock(Lines& ls, const std::string& classLine, const std::string& scenario, Block& b) {
   const std::string word = FirstWord(AfterFirstWord(classLine));
-  if (word == "Target") b.kind = kPoint, b.classPath = scenario + "/Target";
-  else if (word == "Facility") b.kind = kPoint, b.classPath = scenario + "/Facility";
-  else if (word == "AreaTarget") b.kind = kPolygon, b.classPath = scenario + "/AreaTarget";
-  else if (word == "AreaTargetEll") b.kind = kEllipse, b.classPath = scenario + "/AreaTarget";
-  else if (word == "Star") b.kind = kStar, b.classPath = scenario + "/Star";
-  else return false;
+  if (word == "Target")
+    b.kind = kPoint, b.classPath = scenario + "/Target";
+  else if (word == "Facility")
+    b.kind = kPoint, b.classPath = scenario + "/Facility";
+  else if (word == "AreaTarget")
+    b.kind = kPolygon, b.classPath = scenario + "/AreaTarget";
+  else if (word == "AreaTargetEll")
+    b.kind = kEllipse, b.classPath = scenario + "/AreaTarget";
+  else if (word == "Star")
+    b.kind = kStar, b.classPath = scenario + "/Star";
+  else
+    return false;
   std::string l;
   if (!ls.Next(l) || FirstWord(l).find("NAME") == std::string::npos) return false;
   std::string name = AfterFirstWord(l);
@@ -123,7 +130,8 @@ bool ReadBlock(Lines& ls, const std::string& classLine, const std::string& scena
     case kPolygon:
     case kEllipse: {
       std::vector<double> count;
-      if (!DataLine(ls, l, 1, count) || count[0] != std::floor(count[0]) || count[0] < 1 || count[0] > 1e6)
+      if (!DataLine(ls, l, 1, count) || count[0] != std::floor(count[0]) || count[0] < 1 ||
+          count[0] > 1e6)
         return false;
       const auto n = static_cast<size_t>(count[0]);
       if (b.kind == kEllipse && n != 2) return false;
@@ -148,8 +156,9 @@ bool ReadBlock(Lines& ls, const std::string& classLine, const std::string& scena
       break;
   }
   std::vector<double> descCount;
-  if (!ls.Next(l) || FirstWord(l).find("DESC") == std::string::npos || !Numbers(AfterFirstWord(l), 1, descCount) ||
-      descCount[0] < 0 || descCount[0] != std::floor(descCount[0]))
+  if (!ls.Next(l) || FirstWord(l).find("DESC") == std::string::npos ||
+      !Numbers(AfterFirstWord(l), 1, descCount) || descCount[0] < 0 ||
+      descCount[0] != std::floor(descCount[0]))
     return false;
   for (int64_t k = 0; k < static_cast<int64_t>(descCount[0]); ++k) {
     if (!ls.Next(l)) return false;
@@ -188,8 +197,8 @@ void DisplayInterval(const std::string& path, const Block& b) {
 bool EllipseBoundary(QoTAreaTarget* at, QoErr& err) {
   double* ring = nullptr;
   int32_t count = 0;
-  QoAsEllipseBoundary(at->centralBody, at->fixedPos, at->semiMajor, at->semiMinor, at->bearing, kEllipseStep, &ring,
-                      &count, err);
+  QoAsEllipseBoundary(at->centralBody, at->fixedPos, at->semiMajor, at->semiMinor, at->bearing,
+                      kEllipseStep, &ring, &count, err);
   if (err || !ring || count < 3) {
     QoErr e = 0;
     QoMMemFree(ring, e);
@@ -218,7 +227,8 @@ bool Create(const Block& b, QoTList* made) {
       break;
     }
     case kPolygon: {
-      QoTList* pts = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+      QoTList* pts =
+          QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
       for (size_t k = 0; pts && k + 2 < b.numbers.size(); k += 3) {
         auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
         if (!p) break;
@@ -257,8 +267,8 @@ bool Create(const Block& b, QoTList* made) {
   }
   if (se) {
     // nothing half made: an object whose shape was refused goes again
-    QoUtMsgPost(QO_MSG_ERROR, 1, 0, se, nullptr, 0, "%s could not take its position or shape (error %u)", path.c_str(),
-                se);
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, se, nullptr, 0,
+                "%s could not take its position or shape (error %u)", path.c_str(), se);
     QoUtUnloadInst(path.c_str(), e);
     return false;
   }
@@ -340,8 +350,11 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Import_Data";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImport Data", qoscpage::LayoutH<Layout>, 0}, {"UiInitImport Data", InitH, 0}, {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
-    {"UiFreeImport Data", qoscpage::FreeH<QoTUiImportData>, 0},     {"UiHelpImport Data", qoscpage::HelpH<kHelp>, 0},
+    {"UiLayoutImport Data", qoscpage::LayoutH<Layout>, 0},
+    {"UiInitImport Data", InitH, 0},
+    {"UiApplyImport Data", qoscpage::ApplyH<QoTUiImportData, QoUiImDataApply>, 0},
+    {"UiFreeImport Data", qoscpage::FreeH<QoTUiImportData>, 0},
+    {"UiHelpImport Data", qoscpage::HelpH<kHelp>, 0},
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -408,7 +421,8 @@ int32_t QoUiImDataApply(QoTUiImportData* b) {
   const std::string input = Join(b->inputDirectory, b->inputName.text);
   int32_t kind = 0;
   if (!QoUtFileIsReadable(input.c_str(), &kind)) {
-    QoUiWndInfo({"Error!  Input File is not readable.", "Make sure file exists and is readable.", input});
+    QoUiWndInfo(
+        {"Error!  Input File is not readable.", "Make sure file exists and is readable.", input});
     return 0;
   }
   bool failed = false;
@@ -425,20 +439,23 @@ int32_t QoUiImDataApply(QoTUiImportData* b) {
   QoErr pe = 0;
   const QoWord pct = QoUtPctCmpltBegin("Converting the input file", 0, pe);
   double percent = 0;
-  const px::CapturedRun run = px::runCaptured(
-      std::vector<std::string>{px::resolve(converter), px::resolve(input), temp}, std::string(), -1, [&] {
-        QoErr s = 0;
-        percent = percent < 90 ? percent + 1 : percent;
-        QoUtPctCmpltUpdate(percent, "Running the converter", pct, s);
-        return s == QO_PCT_CANCELLED;
-      });
+  const px::CapturedRun run =
+      px::runCaptured(std::vector<std::string>{px::resolve(converter), px::resolve(input), temp},
+                      std::string(), -1, [&] {
+                        QoErr s = 0;
+                        percent = percent < 90 ? percent + 1 : percent;
+                        QoUtPctCmpltUpdate(percent, "Running the converter", pct, s);
+                        return s == QO_PCT_CANCELLED;
+                      });
   QoUtPctCmpltEnd(pct);
   if (!run.ok()) {
-    std::string why = run.cancelled   ? std::string("it was cancelled")
-                      : run.startError ? std::string("it could not be started: ") + std::strerror(run.startError)
-                      : run.signal     ? "it was ended by signal " + std::to_string(run.signal)
-                                       : "it ended with exit status " + std::to_string(run.exitStatus);
-    QoUiWndInfo({"Error!  The converter " + converter + " failed: " + why + ".", "Nothing was imported."});
+    std::string why = run.cancelled ? std::string("it was cancelled")
+                      : run.startError
+                          ? std::string("it could not be started: ") + std::strerror(run.startError)
+                      : run.signal ? "it was ended by signal " + std::to_string(run.signal)
+                                   : "it ended with exit status " + std::to_string(run.exitStatus);
+    QoUiWndInfo(
+        {"Error!  The converter " + converter + " failed: " + why + ".", "Nothing was imported."});
     return 0;
   }
   return QoUiImDataImportFile(b->scenario, temp, failed);

@@ -28,7 +28,8 @@ std::string QoUiImportObjectName(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+        c == '-') {
       out += static_cast<char>(c);
       ++i;
     } else if (size_t n = c >= 0x80 ? Utf8Length(text, i) : 0) {
@@ -48,7 +49,8 @@ bool QoUiImportAsk(const std::vector<std::string>& lines) {
   if (g_ask) return g_ask(lines);
   std::string text;
   for (const std::string& l : lines) text += (text.empty() ? "" : " ") + l;
-  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "%s (answered Cancel: no one to ask)", text.c_str());
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "%s (answered Cancel: no one to ask)",
+              text.c_str());
   return false;
 }
 
@@ -61,8 +63,8 @@ std::string QoUiImportCreate(const std::string& classPath, const std::string& ba
     if (ce == 0) break;
     if (ce != QO_ERR_NAME_TAKEN || n == 1000000) {
       err = ce;
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, ce, nullptr, 0, "Cannot create %s/%s (error %u)", classPath.c_str(),
-                  name.c_str(), ce);
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, ce, nullptr, 0, "Cannot create %s/%s (error %u)",
+                  classPath.c_str(), name.c_str(), ce);
       return {};
     }
     char suffix[16];
@@ -76,8 +78,10 @@ std::string QoUiImportCreate(const std::string& classPath, const std::string& ba
   ExecFirst(path.c_str(), QO_UPLOCAL, "LOADDEFAULT", reinterpret_cast<QoWord>(path.c_str()), e);
   e = 0;
   if (QoUtHasHandler(path.c_str(), QO_UPLOCAL, "IsLink", e) == 1 &&
-      ExecFirst(path.c_str(), QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(path.c_str()), e) != 0 &&
-      QoUiImportAsk({"At least one of the ancestors of the object added is a\nlink and must be unlinked for additions "
+      ExecFirst(path.c_str(), QO_UPLOCAL, "IsLink", reinterpret_cast<QoWord>(path.c_str()), e) !=
+          0 &&
+      QoUiImportAsk({"At least one of the ancestors of the object added is a\nlink and must be "
+                     "unlinked for additions "
                      "to be saved.",
                      "Unlink object(s) now?"}))
     Exec(path.c_str(), QO_UPLOCAL, "UnLink", reinterpret_cast<QoWord>(path.c_str()), nullptr, e);
@@ -90,7 +94,10 @@ void QoUiImportFinish(const std::string& scenario, QoTList* objects) {
   e = 0;
   ExecFirst(scenario.c_str(), QO_UPLOCAL, "UpdateGfx", info, e);
   e = 0;
-  ExecFirst(scenario.c_str(), QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(objects), e);
+  ExecFirst(scenario.c_str(), QO_UPLOCAL, "UiBrowsAddInstList", reinterpret_cast<QoWord>(objects),
+            e);
 }
 
-QoTList* QoUiImportObjectList(QoErr& err) { return QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err); }
+QoTList* QoUiImportObjectList(QoErr& err) {
+  return QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+}

@@ -12,14 +12,16 @@
 #include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
-#include "ui/pages/scenario/QoUiScToolPage.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/scenario/QoUiScToolPage.h"
 
 namespace {
 
 QoTShpExport* Rec(QoWord data) { return reinterpret_cast<QoTShpExport*>(data); }
 
-QoWord NewH(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoShpExportNew(err)); }
+QoWord NewH(const char*, QoWord, QoWord, QoErr& err) {
+  return reinterpret_cast<QoWord>(QoShpExportNew(err));
+}
 
 QoWord UnloadH(const char*, QoWord data, QoWord, QoErr& err) {
   QoShpExportFree(Rec(data), err);
@@ -39,11 +41,13 @@ QoWord CreateShapefilesH(const char* path, QoWord data, QoWord, QoErr& err) {
     return QO_SHPX_NULL;
   }
   QoErr e = 0;
-  auto* parts = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "LatLonPoints", reinterpret_cast<QoWord>(&rec->kind), e));
+  auto* parts = reinterpret_cast<QoTList*>(
+      ExecFirst(path, QO_LOCAL, "LatLonPoints", reinterpret_cast<QoWord>(&rec->kind), e));
   std::string warning;
   const int32_t r = QoShpExportWrite(rec, parts, &warning, err);
   FreeParts(parts);
-  if (!warning.empty()) QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "%s: %s", path, warning.c_str());
+  if (!warning.empty())
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "%s: %s", path, warning.c_str());
   return static_cast<QoWord>(r);
 }
 
@@ -141,7 +145,8 @@ int32_t QoUiShpObjExportApply(QoTUiShpObjExport* b) {
   QoTShpExport* rec = b->record;
   const char* path = b->path.c_str();
   QoErr e = 0;
-  const std::string target = (b->directory.empty() ? std::string() : b->directory + "/") + b->fileName.text;
+  const std::string target =
+      (b->directory.empty() ? std::string() : b->directory + "/") + b->fileName.text;
   QoShpExportSetText(&rec->path, target.c_str(), e);
   rec->kind = b->kind == 2 ? 2 : (b->outline.value ? 1 : 0);
   rec->name = QoUtGetInstName(path, e);
@@ -153,10 +158,12 @@ int32_t QoUiShpObjExportApply(QoTUiShpObjExport* b) {
     case 0: {
       QoShpExportSetText(&rec->type, "Swath", e);
       // the first interval of the swath; a swath without one has no time
-      const auto* sw = reinterpret_cast<const QoTSnSwath*>(ExecFirst(path, QO_UPLOCAL, "SwathInst", 0, e));
-      const QoTUtInterval* first = sw && sw->gfx && sw->gfx->intervals && sw->gfx->intervals->count > 0
-                                       ? static_cast<const QoTUtInterval*>(sw->gfx->intervals->entries[0])
-                                       : nullptr;
+      const auto* sw =
+          reinterpret_cast<const QoTSnSwath*>(ExecFirst(path, QO_UPLOCAL, "SwathInst", 0, e));
+      const QoTUtInterval* first =
+          sw && sw->gfx && sw->gfx->intervals && sw->gfx->intervals->count > 0
+              ? static_cast<const QoTUtInterval*>(sw->gfx->intervals->entries[0])
+              : nullptr;
       QoShpExportSetText(&rec->time, first ? DateText(first->start).c_str() : "N/A", e);
       if (first) rec->duration = first->stop - first->start;
       break;
@@ -166,7 +173,8 @@ int32_t QoUiShpObjExportApply(QoTUiShpObjExport* b) {
       e = 0;
       auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
       e = 0;
-      const auto* now = reinterpret_cast<const double*>(ExecFirst(root ? root : path, QO_UPLOCAL, "UiAnimTime", 0, e));
+      const auto* now = reinterpret_cast<const double*>(
+          ExecFirst(root ? root : path, QO_UPLOCAL, "UiAnimTime", 0, e));
       QoShpExportSetText(&rec->time, now && !e ? DateText(*now).c_str() : "N/A", e);
       QoMMemFree(root, e);
       break;
