@@ -4,20 +4,29 @@
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/QoMMem.h"
 #include "math/QoUtShapefile.h"
 #include "math/QoUtShapefileRead.h"
-#include "platform/TempFolder.h"
 
 namespace {
 
 // One set of n points named P0, P1 ... written once by the set writer.
 const std::string& SetOf(int32_t n) {
-  static pyxtest::TempFolder folder;
+  static const std::string folder = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "pyxbenchXXXXXX").string();
+    static std::string made = ::mkdtemp(t.data());
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    return made;
+  }();
   static std::string made[2];
   std::string& path = made[n == 100000 ? 0 : 1];
   if (!path.empty()) return path;
@@ -45,7 +54,7 @@ const std::string& SetOf(int32_t n) {
   }
   int32_t status = -1;
   QoTUtShapefileCall call{QO_SHAPE_POINT, &status};
-  path = folder / ("set" + std::to_string(n));
+  path = folder + "/set" + std::to_string(n);
   QoUtShapefileWrite(shapes, path.c_str(), &call);
   QoUtListDelete(shapes, err);
   return path;
