@@ -11,6 +11,7 @@ PYX_PACKAGES=(
   ghostscript
   liberfa-dev  # benchmarks only: the peer of the date conversions
   shapelib gdal-bin
+  libshp-dev  # benchmarks only: the peer of the shapefile reader
   libgdal-dev  # benchmarks only: the peer of the terrain readers
   casacore-data-jpl-de405 python3-casacore
   python3-numpy  # tools only: packing the propagator's solar-lunar ephemeris

@@ -72,6 +72,11 @@
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
+#include "ui/pages/scenario/QoUiExShpImp.h"
+#include "ui/pages/scenario/QoUiImgConvt.h"
+#include "ui/pages/scenario/QoUiScExShp.h"
+#include "ui/pages/scenario/QoUiScImData.h"
+#include "ui/pages/scenario/QoUiShpExt.h"
 
 namespace {
 
@@ -358,6 +363,13 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Chain", "Report", 0, QoRptReportMethods},
     {"CoverageDefinition", "Report", 0, QoRptReportMethods},
     {"FigureOfMerit", "Report", 0, QoRptReportMethods},
+    // the outline of sensors and area targets as a shapefile set, and the scenario's import
+    {"Sensor", "Shapefiles", 0, QoUiShpExtMethods},
+    {"AreaTarget", "Shapefiles", 0, QoUiShpExtMethods},
+    {"Scenario", nullptr, 0, QoUiExShpImpMethods},
+    {"Scenario", nullptr, 0, QoUiScImDataMethods},
+    {"Scenario", nullptr, 0, QoUiScExShpMethods},
+    {"Scenario", nullptr, 0, QoUiImgConvtMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -2,6 +2,7 @@
 #include "math/QoUtShapefile.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cfloat>
 #include <cstring>
 #include <ctime>
@@ -13,62 +14,72 @@
 #include "core/QoUtPack.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
+#include "math/QoUtShapefileBytes.h"
 
 namespace px = pyx::platform;
+
+using namespace qoshp;
 
 namespace {
 
 constexpr double kDeg = 57.29577951308232;
-constexpr int32_t kBig = 1;     // most significant byte first
-constexpr int32_t kLittle = 0;  // least significant byte first
-
-// A byte image of one file, grown as values are put.
-class Bytes {
- public:
-  explicit Bytes(size_t size) : b_(size, 0) {}
-  void Int(int32_t v, int32_t order) { QoUtPackPutInt(b_.data(), Size(), &v, order, &off_); }
-  void Short(int16_t v) { QoUtPackPutShort(b_.data(), Size(), &v, kLittle, &off_); }
-  void Double(double v) { QoUtPackPutDouble(b_.data(), Size(), &v, kLittle, &off_); }
-  void Byte(unsigned char c) {
-    if (off_ < b_.size()) b_[off_++] = c;
-  }
-  void Chars(const char* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) Byte(static_cast<unsigned char>(s[i]));
-  }
-  void Zeros(size_t n) { off_ += static_cast<uint32_t>(n); }
-  bool Full() const { return off_ == b_.size(); }
-  std::string_view View() const { return {reinterpret_cast<const char*>(b_.data()), b_.size()}; }
-
- private:
-  uint32_t Size() const { return static_cast<uint32_t>(b_.size()); }
-  std::vector<unsigned char> b_;
-  uint32_t off_ = 0;
-};
-
-int32_t RecordBytes(const QoTUtShape* s, int32_t type) {
-  return type == QO_SHAPE_POINT ? 28 : 56 + 16 * s->count;
-}
-
 const QoTUtShape* ShapeAt(QoTList* shapes, int32_t i) {
   return static_cast<const QoTUtShape*>(shapes->entries[i]);
 }
 
 const QoTUtShapePoint* PointAt(const QoTUtShape* s, int32_t i) {
-  if (!s->points || i >= s->points->count) return nullptr;
+  if (!s->points || i < 0 || i >= s->points->count) return nullptr;
   return static_cast<const QoTUtShapePoint*>(s->points->entries[i]);
 }
 
-void Header(Bytes& b, int32_t lengthWords, int32_t type, const double box[4]) {
-  b.Int(9994, kBig);
-  for (int i = 0; i < 5; ++i) b.Int(0, kBig);
-  b.Int(lengthWords, kBig);
-  b.Int(1000, kLittle);
-  b.Int(type, kLittle);
-  for (int i = 0; i < 4; ++i) b.Double(box[i]);
-  b.Zeros(32);
+// A polygon ring must end on its first point; an open one gets that point once more.
+bool NeedsClosing(const QoTUtShape* s, int32_t type) {
+  if (type != QO_SHAPE_POLYGON || s->count < 1) return false;
+  const QoTUtShapePoint* a = PointAt(s, 0);
+  const QoTUtShapePoint* b = PointAt(s, s->count - 1);
+  return a && b && (a->lat != b->lat || a->lon != b->lon);
 }
 
+int32_t WrittenCount(const QoTUtShape* s, int32_t type) { return s->count + (NeedsClosing(s, type) ? 1 : 0); }
+
+int32_t RecordBytes(const QoTUtShape* s, int32_t type) {
+  return type == QO_SHAPE_POINT ? 28 : 56 + 16 * WrittenCount(s, type);
+}
+
+// Outer rings go clockwise (seen with north up and east to the right): a ring that turns
+// the other way is written from its end.
+bool Reversed(const QoTUtShape* s, int32_t type) {
+  if (type != QO_SHAPE_POLYGON) return false;
+  double twiceArea = 0;
+  for (int32_t k = 0; k < s->count; ++k) {
+    const QoTUtShapePoint* p = PointAt(s, k);
+    const QoTUtShapePoint* q = PointAt(s, (k + 1) % s->count);
+    twiceArea += p->lon * q->lat - q->lon * p->lat;
+  }
+  return twiceArea > 0;
+}
+
+
 }  // namespace
+
+int QoUtShapefileSaveSet(const std::string paths[3], const std::string_view bytes[3], int* stage) {
+  if (stage) *stage = 0;
+  px::AtomicFile files[3];
+  for (int i = 0; i < 3; ++i)
+    if (int e = files[i].open(px::resolveForWrite(paths[i]))) return e;
+  if (stage) *stage = 1;
+  for (int i = 0; i < 3; ++i)
+    if (int e = files[i].write(bytes[i])) return e;
+  // a name taken by a folder would stop the renames half-way
+  for (int i = 0; i < 3; ++i) {
+    struct stat st;
+    if (px::statPath(paths[i], st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  }
+  // all three are complete before the first replaces an older file
+  for (int i = 0; i < 3; ++i)
+    if (int e = files[i].commit()) return e;
+  return 0;
+}
 
 int32_t QoUtShapefileRecordOffsets(QoTList* shapes, int32_t shapeType, int32_t* offsets,
                                    QoErr& err) {
@@ -141,11 +152,17 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
       continue;
     }
     for (double v : {s->xmin, s->ymin, s->xmax, s->ymax}) main.Double(v);
+    const int32_t written = WrittenCount(s, type);
+    const bool reversed = Reversed(s, type);
     main.Int(1, kLittle);
-    main.Int(s->count, kLittle);
+    main.Int(written, kLittle);
     main.Int(0, kLittle);
-    for (int32_t k = 0; k < s->count; ++k) {
-      const QoTUtShapePoint* p = PointAt(s, k);
+    // the ring's distinct points, the closing one not counted
+    const int32_t ring = written - 1;
+    for (int32_t k = 0; k < written; ++k) {
+      int32_t at = k;
+      if (type == QO_SHAPE_POLYGON && ring > 0) at = reversed ? (ring - k % ring) % ring : k % ring;
+      const QoTUtShapePoint* p = PointAt(s, at);
       main.Double(p->lon * kDeg);
       main.Double(p->lat * kDeg);
     }
@@ -161,24 +178,12 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
   QoMMemFree(lengths, err);
 
   Bytes table(32 + 32 + 1 + 17 * static_cast<size_t>(n) + 1);
-  std::time_t now = std::time(nullptr);
-  std::tm lt{};
-  localtime_r(&now, &lt);
-  table.Byte(3);
-  table.Byte(static_cast<unsigned char>(lt.tm_year));
-  table.Byte(static_cast<unsigned char>(lt.tm_mon + 1));
-  table.Byte(static_cast<unsigned char>(lt.tm_mday));
+  TableStamp(table);
   table.Int(n, kLittle);
   table.Short(65);
   table.Short(17);
   table.Zeros(20);
-  table.Chars("Name      ", 10);
-  table.Byte(0);
-  table.Byte('C');
-  table.Int(0, kLittle);
-  table.Byte(16);
-  table.Byte(0);
-  table.Zeros(14);
+  CharField(table, "Name      ", 16);
   table.Byte(13);
   for (int32_t i = 0; i < n; ++i) {
     table.Byte(' ');
@@ -187,12 +192,11 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
   table.Byte(26);
   if (!main.Full() || !index.Full() || !table.Full()) return QO_SHP_WRITE_FAIL;
 
-  const std::pair<std::string, const Bytes*> files[] = {
-      {name, &main}, {base + ".shx", &index}, {base + ".dbf", &table}};
-  for (const auto& [path, bytes] : files) {
-    int e = px::saveFileAtomically(px::resolveForWrite(path), bytes->View());
-    if (e) return e == ENOSPC || e == EIO || e == EDQUOT ? QO_SHP_WRITE_FAIL : QO_SHP_NO_FILE;
-  }
+  const std::string paths[3] = {name, base + ".shx", base + ".dbf"};
+  const std::string_view bytes[3] = {main.View(), index.View(), table.View()};
+  int stage = 0;
+  if (int e = QoUtShapefileSaveSet(paths, bytes, &stage))
+    return stage == 0 && e != ENOSPC && e != EIO && e != EDQUOT ? QO_SHP_NO_FILE : QO_SHP_WRITE_FAIL;
   if (call->status) *call->status = 0;
   return QO_SHP_OK;
 }

@@ -1,6 +1,9 @@
 // Shapefile writer: a list of named shapes as the main file (.shp), its index (.shx) and a
 // dBASE III table (.dbf) with one character field "Name".
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -39,11 +42,16 @@ struct QoTUtShapefileCall {
   int32_t* status;  // 0 once all three files are written
 };
 
-// Writes name.shp (or the name itself when it holds ".shp"), .shx and .dbf. Each file
-// replaces an older one only once it is completely written, so a failure leaves the old
-// files as they were.
+// Writes name.shp (or the name itself when it holds ".shp"), .shx and .dbf. The three are
+// written beside their names first and replace older files only once all are complete, so a
+// failure leaves the old set as it was. Polygon rings are closed and written clockwise.
 int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefileCall* call);
 // Fills the offset of each record (16-bit words) and answers the main file's length in
 // 16-bit words; 0 for an unsupported type.
 int32_t QoUtShapefileRecordOffsets(QoTList* shapes, int32_t shapeType, int32_t* offsets,
                                    QoErr& err);
+
+// Writes the three files of a set (main, index, table) as new files and renames them over
+// their names only once all three are complete. 0 or the errno of the failure; `stage` tells
+// whether it came while creating the files (0) or while writing and renaming them (1).
+int QoUtShapefileSaveSet(const std::string paths[3], const std::string_view bytes[3], int* stage);

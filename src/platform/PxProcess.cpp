@@ -138,7 +138,13 @@ void EndChild(pid_t pid, CapturedRun& r) {
 
 CapturedRun runCaptured(const std::string& program, const std::string& workDir, int outFd,
                         const std::function<bool()>& poll) {
+  return runCaptured(std::vector<std::string>{program}, workDir, outFd, poll);
+}
+
+CapturedRun runCaptured(const std::vector<std::string>& argv, const std::string& workDir, int outFd,
+                        const std::function<bool()>& poll) {
   CapturedRun r;
+  const std::string program = argv.empty() ? std::string() : argv[0];
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     r.startError = errno;
@@ -157,7 +163,9 @@ CapturedRun runCaptured(const std::string& program, const std::string& workDir, 
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
-  std::vector<char*> args{const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   pid_t pid = 0;
   // posix_spawn, not posix_spawnp: the program is the path given and nothing else
   int e = program.empty() ? ENOENT

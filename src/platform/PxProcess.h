@@ -69,5 +69,9 @@ struct CapturedRun {
 // its process id, SIGTERM first and SIGKILL two seconds later.
 CapturedRun runCaptured(const std::string& program, const std::string& workDir, int outFd,
                         const std::function<bool()>& poll);
+// The same with arguments: argv[0] is the program, found at exactly that path, the other
+// words are handed to it as they stand (no shell reads them).
+CapturedRun runCaptured(const std::vector<std::string>& argv, const std::string& workDir, int outFd,
+                        const std::function<bool()>& poll);
 
 }  // namespace pyx::platform

@@ -1,0 +1,63 @@
+// The Image Converter tool page of the scenario: the PPM and TIFF images of a folder, placed
+// by their GeoTIFF keys or ".pos" files, written as textures (txm, txb) and as plain images
+// (xpm, bmp, ppm) with a ".pos" file, at every size asked.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/QoTypes.h"
+#include "core/QoUtObject.h"
+
+struct QoTImgConvInput {
+  std::string path;
+  int32_t kind = 0;  // 0 PPM, 4 TIFF
+  bool positionEditable = true;
+  bool hasPosition = false;
+  double south = 0, north = 0, west = 0, east = 0;  // degrees
+  int32_t height = 0, width = 0;
+};
+
+struct QoTImgConvSize {
+  int32_t width, height;
+};
+
+enum : int32_t {
+  QO_IMGCONV_TXM = 0,
+  QO_IMGCONV_TXB = 1,
+  QO_IMGCONV_XPM = 2,
+  QO_IMGCONV_BMP = 3,
+  QO_IMGCONV_PPM = 4
+};
+
+struct QoTUiImgConvert {
+  std::string inputDirectory, outputDirectory;
+  std::vector<QoTImgConvInput> inputs;
+  std::vector<size_t> toConvert;  // indexes into inputs
+  std::vector<QoTImgConvSize> sizes{{1024, 1024}};
+  std::vector<int32_t> formats;  // the selected formats
+  int32_t picked = -1;           // the input the last map pick chose
+  std::string scenario;
+};
+
+const QoTMethod* QoUiImgConvtMethods(int32_t* count);
+
+// The inputs of a folder in name order: "*.ppm", "*.PPM", "*.tif", "*.TIF".
+std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir);
+// A ".pos" file: south, west, north, east (degrees); false when missing or unreadable.
+bool QoUiImgConvReadPos(const std::string& imagePath, double pos[4]);
+// "dir/base_W.ext" for a square size, else "dir/base_WxH.ext".
+std::string QoUiImgConvOutputName(const std::string& dir, const std::string& base, int32_t width,
+                                  int32_t height, const char* ext);
+// Sets an input's corners when north exceeds south and east exceeds west; else false with
+// the two lines to show.
+bool QoUiImgConvSetPosition(QoTImgConvInput& in, double south, double west, double north,
+                            double east, std::vector<std::string>& lines);
+// The input a map click picks: the next one after `current`, in list order and round again,
+// among the candidates whose box holds the point (south <= lat < north, west <= lon < east);
+// -1 for none.
+int32_t QoUiImgConvPick(const std::vector<QoTImgConvInput>& inputs,
+                        const std::vector<size_t>& candidates, double lat, double lon,
+                        int32_t current);
+// Writes every image of the conversion list in every format at every size; answers the
+// number of files written. `replace` answers the "exists" question (null: replace).
+int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string& file) = nullptr);
