@@ -536,7 +536,10 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
         Dispatch(path, m, p.path, cerr, why);
         if (why.empty() && m.status != QO_RMT_OK) {
           const char* a = given + std::strspn(given, " \t\r\n");
-          why = !*a ? std::string(p.word) + " needs arguments" : std::string(p.word) + " refused '" + a + "'";
+          if (m.reply && m.reply[std::strspn(m.reply, " \t\r\n")])
+            why = std::string(p.word) + ": " + m.reply;  // the handler's own answer says why
+          else
+            why = !*a ? std::string(p.word) + " needs arguments" : std::string(p.word) + " refused '" + a + "'";
         }
       }
     }

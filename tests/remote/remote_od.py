@@ -37,12 +37,15 @@ def kelm_commands(p):
                 b"KELM * SETFORCEMODEL MOON OFF MAXDEGREE 20",
                 b'KELM * SETREFDATE "2 Jul 2007 12:00:00.00"']:
         ok(cmd)
-    # the engine beside the program formats nothing (no tracking files), and its exec
-    # finds no measurement in the merged file: the run ends abnormally
+    # no tracking files are named, so the formatting run is refused before the engine
+    # starts, and with no merged tracking file the orbit determination is refused too
     ok(b"RUNTDF *", b"NACK")
-    assert b"Error: TDF run failed." in reply(s, "RUNTDF")
+    why = reply(s, "RUNTDF")
+    assert b"No tracking data files selected" in why, why
     ok(b"PERFORMOD *", b"NACK")
-    assert b"Error: There was a problem discovered" in reply(s, "PERFORMOD")
+    why = reply(s, "PERFORMOD")
+    assert b"Error: Unable to open TDF file" in why, why
+    assert "File: merged.df" in p.stderr(), "the post names the missing file"
     d = os.path.join(p.tmp, "saved")
     os.makedirs(d)
     ok(b"SAVE / * " + d.encode())

@@ -19,6 +19,7 @@
 #include "addons/od/engine/QoODError.h"
 #include "addons/od/engine/QoODTypes.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
@@ -736,7 +737,11 @@ QoWord QoScODRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err
     } else if (res->code != 0) {
       const std::string t = res->text;
       const size_t from = std::min(t.find_first_not_of('\n'), t.size());
-      pl.fail(t.substr(from, t.find('\n', from) - from));
+      const size_t eol = t.find('\n', from);
+      pl.fail(t.substr(from, eol - from));
+      // the reply carries the first line; the log gets the rest (the file, the path, what to do)
+      if (eol != std::string::npos && t.find_first_not_of('\n', eol) != std::string::npos)
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, __FILE__, __LINE__, "%s: %s", sub.c_str(), t.substr(from).c_str());
     }
     pl.finish();
     return data;
