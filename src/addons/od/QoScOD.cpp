@@ -718,17 +718,11 @@ const QoTMethod* QoScODMethods(int32_t* count) {
 #define QO_SC_OD_TAB(tab)                                                                   \
   {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
       {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      // the Tracking Data page's handlers come with the page (src/ui/pages/od)
-      QO_SC_OD_TAB("KelmEstimation Control"),
-      {"UiVerifyKelmEstimation Control", AnswerNothing, 0},
-      QO_SC_OD_TAB("KelmForce Models"),
-      QO_SC_OD_TAB("KelmIntegration Control"),
-      QO_SC_OD_TAB("KelmDatabase"),
-      {"UiVerifyKelmDatabase", AnswerNothing, 0},
+      // the Tracking Data, Estimation Control, Force Models, Integration Control, Database and
+      // Optimization/Allocation pages' handlers come with the pages (src/ui/pages/od)
       QO_SC_OD_TAB("KelmEdit Trk Data"),
       QO_SC_OD_TAB("KelmObservation Sigmas"),
       // the Determine Orbit tool's handlers come with its page (src/ui/pages/od)
-      QO_SC_OD_TAB("KelmOptimAlloc"),
 #undef QO_SC_OD_TAB
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoScODRemoteMessage, 0},
