@@ -83,11 +83,18 @@ class OdPages : public odtest::World {
   static B* Blk(QoTUiPageRec* rec) {
     return static_cast<B*>(rec->valueBlock);
   }
-  // Saves the object's KELM block and reads it back into the object.
+  // Saves the object's KELM block and reads it back into the object, its lists emptied
+  // first as a freshly made record has none (a load adds to them).
   static void Reload(const std::string& path) {
     std::string block = Saved(path);
     const size_t begin = block.find("BEGIN KELM");
     if (begin != std::string::npos) block = block.substr(block.find('\n', begin) + 1);
+    QoErr e = 0;
+    QoTList* lists[] = {path == odtest::kSc ? Sc()->sigmas : nullptr, path == odtest::kSc ? Sc()->edits : nullptr,
+                        path.find("/Facility/") != std::string::npos ? Ext<QoTODFacility>(path)->biases : nullptr,
+                        path.find("/Satellite/") != std::string::npos ? Ext<QoTODVehicle>(path)->accels : nullptr};
+    for (QoTList* l : lists)
+      if (l) QoUtListClear(l, e);
     Load(path, block);
   }
   static QoTUnitsRec* Units() {
@@ -333,11 +340,17 @@ TEST_F(OdPages, PositionRefusalsStationDataAndMasks) {
   b->pos.coord3.value = 250;
   EXPECT_EQ(Apply(f, "KelmPosition", rec), QoUiUpdRefNotify(2) | QoUiUpdGfx | QoUiUpdDrawGfx | QoUiUpdDrawGfxDown);
   EXPECT_NEAR(od->facility->altitude, 250, 1e-6);
+  EXPECT_EQ(od->estimatePos, 0);
+  EXPECT_NEAR(od->posSigma[2], 3, 1e-9);  // kept while not estimated
+  b->estimate.value = 1;
+  QoUiODFaPosEstimate(b);
+  EXPECT_EQ(Apply(f, "KelmPosition", rec), 0);
   Close(f, "KelmPosition", rec);
   Reload(f);
   od = Ext<QoTODFacility>(f);
   EXPECT_EQ(od->trackingId, 4242);
-  EXPECT_EQ(od->estimatePos, 0);
+  EXPECT_EQ(od->estimatePos, 1);
+  EXPECT_NEAR(od->posSigma[0], 1e-6, 1e-10);
   EXPECT_NEAR(od->posSigma[2], 3, 1e-9);
   EXPECT_NEAR(od->elCutoff, 5 * kOdPgDeg, 1e-9);
 }
@@ -589,7 +602,7 @@ TEST_F(OdVePages, SubPanelOfANewKelmSatelliteStartsFromDefaults) {
   ASSERT_NE(page->form->frc, nullptr);
   EXPECT_GE(page->form->frc->mass, 0.001);
   EXPECT_EQ(page->form->frc->area, 1.0);
-  EXPECT_EQ(page->form->extra.page, "Kelm Force Model");
+  EXPECT_EQ(page->form->extra.page, "KELM Force Model");
   Send(sat, "Unset", "Kelm", reinterpret_cast<QoWord>(page));
   EXPECT_EQ(page->form->frc, nullptr);
   delete page;

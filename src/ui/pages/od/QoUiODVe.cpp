@@ -339,7 +339,7 @@ void QoUiODSetKelm(const char*, QoTODVehicle* od, QoTUiODOrbPage* page) {
   }
   f->shown = f->rowsShown = 1;
   f->extra.label = "Force Models...";
-  f->extra.page = "Kelm Force Model";
+  f->extra.page = "KELM Force Model";
   f->extra.argument = reinterpret_cast<QoWord>(page);
   f->extra.state.refresh = 1;
 }
