@@ -692,15 +692,9 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
       {"SetDelayFlag", SetDelayFlag, 0},
       {"GetDragSigma", GetDragSigma, 0},
       {"GetSRPSigma", GetSRPSigma, 0},
-#define QO_VE_OD_TAB(tab)                                                                   \
-  {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
-      {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      // the State, Covariance, Ephemeris and Delay pages, the KELM sub-panel and its force
-      // model page come with the pages (src/ui/pages/od); the orbit-state form's layout with
-      // the orbit page
-      QO_VE_OD_TAB("KelmAccel"),
-      {"UiVerifyKelmAccel", AnswerNothing, 0},
-#undef QO_VE_OD_TAB
+      // the State, Covariance, Ephemeris, Accel and Delay pages, the KELM sub-panel and its
+      // force model page come with the pages (src/ui/pages/od); the orbit-state form's layout
+      // with the orbit page
       {"UiLayoutKelm", AnswerNothing, 0},
       {"UiHelp", AnswerNothing, 0},
   };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "OdWorld.h"
+#include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/places/QoFac.h"
@@ -16,7 +17,11 @@
 #include "ui/pages/od/QoUiODFa.h"
 #include "ui/pages/od/QoUiODPage.h"
 #include "ui/pages/od/QoUiODSc.h"
+#include "ui/pages/od/QoUiODScSgm.h"
+#include "ui/pages/od/QoUiODTool.h"
+#include "ui/pages/od/QoUiODTrk.h"
 #include "ui/pages/od/QoUiODVe.h"
+#include "ui/pages/od/QoUiODVeAcc.h"
 
 namespace {
 
@@ -709,6 +714,220 @@ TEST_F(OdVePages, StateEphemerisAndCovariancePages) {
   EXPECT_NEAR(od->cov[0], 1e14, 1e2);
   EXPECT_NEAR(od->cov[1], 5, 1e-9);
   EXPECT_NEAR(od->cov[20], 1e14, 1e2);
+}
+
+
+TEST_F(OdVePages, AccelRowsDefaultsVerifyAndTheSortedApply) {
+  // two entries read from the satellite's file, estimated with their sigmas
+  QoErr e = 0;
+  od->accels = QoUtListCreate(QoVeODAccelFree, QoVeODAccelCompare, 4, e);
+  for (double start : {7200.0, 3600.0}) {
+    auto* a = QoMMemNew<QoTODAccel>(e);
+    *a = QoTODAccel{1, {1e-9, 2e-9, 3e-9}, {1e-10, 2e-10, 3e-10}, 4, 1, start, start + 600};
+    QoUtListAddEntry(a, od->accels, e);
+  }
+  Reload(sat);
+  QoTUiPageRec* rec = Open(sat, "KelmAccel");
+  auto* b = Blk<QoTUiODVeAcc>(rec);
+  ASSERT_EQ(b->rows.rows.size(), 2u);
+  EXPECT_EQ(b->start.state.disabled, 1);
+  EXPECT_EQ(b->stop.value, 14400);
+  // an added entry holds the defaults its fields show
+  QoUiODVeAccAdd(b);
+  ASSERT_EQ(b->rows.rows.size(), 3u);
+  EXPECT_EQ(b->rows.rows[2].columns[0], "3");
+  EXPECT_EQ(b->entries[2].stop, 14400);
+  EXPECT_EQ(b->entries[2].alongTrackId, 3);
+  EXPECT_EQ(b->entries[2].hasTimes, 0);
+  // the verify checks only time-bounded entries, the edited one by its fields
+  const std::vector<std::string> bad = {"Invalid start/stop times", "Start time is greater than stop time"};
+  const struct {
+    int32_t bounded;
+    double start, stop;
+    bool refused;
+  } cases[] = {{0, 500, 100, false}, {1, 500, 100, true}, {1, 100, 500, false}};
+  for (const auto& c : cases) {
+    b->timeBounded.value = c.bounded;
+    QoUiODVeAccBounded(b);
+    EXPECT_EQ(b->start.state.disabled, c.bounded ? 0 : 1);
+    b->start.value = c.start, b->stop.value = c.stop;
+    OdPgTheBoxes().shown.clear();
+    QoUiODVeAccStop(b);
+    EXPECT_EQ(OdPgTheBoxes().shown.size(), c.refused ? 1u : 0u);
+    const QoTUiMsgLines* m = QoUiODVeAccVerify(b);
+    EXPECT_EQ(m ? m->lines : std::vector<std::string>{}, c.refused ? bad : std::vector<std::string>{}) << c.bounded;
+  }
+  // another row's reversed window is refused too
+  b->entries[0].stop = b->entries[0].start - 1;
+  EXPECT_NE(QoUiODVeAccVerify(b), nullptr);
+  b->entries[0].stop = b->entries[0].start + 600;
+  // the edited third row: a window at 0 s sorts before the two read from the file
+  b->radial.value = 5e-9;
+  b->timeBounded.value = 1;
+  b->start.value = 0, b->stop.value = 60;
+  Apply(sat, "KelmAccel", rec);
+  ASSERT_EQ(QoUtListNumEntries(od->accels, e), 3);
+  const double starts[3] = {0, 3600, 7200};
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* a = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(i + 1, od->accels, e));
+    EXPECT_EQ(a->start, starts[i]) << i;
+    EXPECT_EQ(b->entries[size_t(i)].start, starts[i]) << i;
+  }
+  EXPECT_EQ(b->current, 1);
+  EXPECT_EQ(b->rows.rows[0].selected, 1);
+  EXPECT_EQ(b->radial.value, 5e-9);
+  // deleting the middle row relabels; with no row selected every field is off
+  b->rows.current = 2;
+  QoUiODVeAccSelect(b);
+  QoUiODVeAccDelete(b);
+  ASSERT_EQ(b->rows.rows.size(), 2u);
+  EXPECT_EQ(b->rows.rows[1].columns[0], "2");
+  EXPECT_EQ(b->radial.state.disabled, 1);
+  EXPECT_EQ(b->remove.state.disabled, 1);
+  // selecting and applying again keeps the file's estimate flags and sigmas
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    b->rows.current = 2;
+    QoUiODVeAccSelect(b);
+    Apply(sat, "KelmAccel", rec);
+  }
+  Close(sat, "KelmAccel", rec);
+  Reload(sat);
+  od = Ext<QoTODVehicle>(sat);
+  ASSERT_EQ(QoUtListNumEntries(od->accels, e), 2);
+  auto* last = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(2, od->accels, e));
+  EXPECT_EQ(last->estimate, 1);
+  EXPECT_EQ(last->alongTrackId, 4);
+  EXPECT_NEAR(last->sigmas[2], 3e-10, 1e-22);
+  EXPECT_NEAR(last->start, 7200, 1e-3);
+  auto* first = static_cast<const QoTODAccel*>(QoUtListGetNthEntry(1, od->accels, e));
+  EXPECT_NEAR(first->values[0], 5e-9, 1e-21);
+  EXPECT_EQ(first->estimate, 0);
+}
+
+TEST_F(OdPages, ObservationSigmaAndEditRows) {
+  const std::string s1 = Make("Satellite", "s1"), s2 = Make("Satellite", "s2"), f1 = Make("Facility", "f1");
+  Ext<QoTODVehicle>(s1)->trackingId = 5000001;
+  Ext<QoTODVehicle>(s2)->trackingId = 0;  // no tracking data: not listed
+  Ext<QoTODFacility>(f1)->trackingId = 7;
+  QoTUiPageRec* rec = Open(odtest::kSc, "KelmObservation Sigmas");
+  auto* b = Blk<QoTUiODScRows>(rec);
+  ASSERT_EQ(b->vehicles.rows.size(), 2u);
+  EXPECT_EQ(b->vehicles.rows[1].columns[0], "s1");
+  EXPECT_EQ(b->facilities.rows.size(), 2u);
+  EXPECT_EQ(b->value1.state.disabled, 1);
+  EXPECT_EQ(b->vehicles.rows[0].selected, 1);
+  // a new row: Cartesian X-Position for ALL and ALL in the small-distance unit
+  for (int32_t i = 0; i < 3; ++i) QoUiODScRowsAdd(b);
+  EXPECT_EQ(b->rows.rows[2].columns[0], "3");
+  EXPECT_EQ(b->measType.items[size_t(b->measType.selected)].text, "Cartesian X-Position");
+  EXPECT_EQ(b->value1.dimension, QO_OD_DIM_SMALL_DISTANCE);
+  EXPECT_EQ(b->value1.state.disabled, 0);
+  // the unit by the type: an angle switches both fields, the value stays in radians
+  const struct {
+    int32_t code, dim, fixed;
+  } units[] = {{13, QO_OD_DIM_ANGLE, -1}, {4, QO_OD_DIM_DISTANCE, 3}, {52, QO_OD_DIM_DOPPLER, -1}, {8, QO_OD_DIM_NONE, -1}};
+  for (const auto& u : units) {
+    QoUiChoiceSetByValue(&b->measType, u.code);
+    QoUiODScRowsMeasType(b);
+    EXPECT_EQ(b->value1.dimension, u.dim) << u.code;
+    EXPECT_EQ(b->value2.dimension, u.dim) << u.code;
+    EXPECT_EQ(b->value2.fixedUnit, u.fixed) << u.code;
+  }
+  QoUiChoiceSetByValue(&b->measType, 13);
+  QoUiODScRowsMeasType(b);
+  b->value1.value = 1e-4, b->value2.value = 3e-4;
+  QoUiODScRowsValue(b);
+  b->vehicles.current = 2;
+  QoUiODScRowsVehicle(b);
+  // the middle row deleted: the last is relabelled "2" and shown
+  b->rows.current = 2;
+  QoUiODScRowsSelect(b);
+  QoUiODScRowsDelete(b);
+  ASSERT_EQ(b->rows.rows.size(), 2u);
+  EXPECT_EQ(b->rows.rows[1].columns[0], "2");
+  EXPECT_EQ(b->current, 2);
+  EXPECT_EQ(b->rows.rows[1].selected, 1);
+  EXPECT_EQ(b->value1.value, 1e-4);
+  EXPECT_EQ(b->vehicles.rows[1].selected, 1);
+  Apply(odtest::kSc, "KelmObservation Sigmas", rec);
+  Close(odtest::kSc, "KelmObservation Sigmas", rec);
+  Reload(odtest::kSc);
+  QoErr e = 0;
+  ASSERT_EQ(QoUtListNumEntries(Sc()->sigmas, e), 2);
+  auto* sg = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(2, Sc()->sigmas, e));
+  EXPECT_EQ(sg->measType, 13);
+  EXPECT_STREQ(sg->vehicle, "s1");
+  EXPECT_STREQ(sg->facility, "ALL");
+  EXPECT_NEAR(sg->normalEq, 1e-4, 1e-12);
+  EXPECT_NEAR(sg->dataEdit, 3e-4, 1e-12);
+
+  // a stored name no longer in the scenario is kept, shown as missing, until another is picked
+  QoODSetText(sg->vehicle, "gone");
+  rec = Open(odtest::kSc, "KelmObservation Sigmas");
+  b = Blk<QoTUiODScRows>(rec);
+  b->rows.current = 2;
+  QoUiODScRowsSelect(b);
+  EXPECT_EQ(b->entries[1].vehicle, 0);
+  EXPECT_EQ(b->vehicles.rows[1].selected, 0);
+  EXPECT_NE(b->missing.text.find("gone"), std::string::npos);
+  Apply(odtest::kSc, "KelmObservation Sigmas", rec);
+  sg = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(2, Sc()->sigmas, e));
+  EXPECT_STREQ(sg->vehicle, "gone");
+  b->vehicles.current = 1;
+  QoUiODScRowsVehicle(b);
+  EXPECT_TRUE(b->missing.text.empty());
+  // every row deleted: all off, "ALL" selected, no list kept
+  for (int32_t i = 0; i < 2; ++i) QoUiODScRowsDelete(b);
+  EXPECT_TRUE(b->rows.rows.empty());
+  for (const QoTUiWidgetState* st : {&b->value1.state, &b->measType.state, &b->vehicles.state, &b->remove.state,
+                                     &b->report.state})
+    EXPECT_EQ(st->disabled, 1);
+  EXPECT_EQ(b->facilities.rows[0].selected, 1);
+  Apply(odtest::kSc, "KelmObservation Sigmas", rec);
+  Close(odtest::kSc, "KelmObservation Sigmas", rec);
+  EXPECT_EQ(Sc()->sigmas, nullptr);
+
+  // Edit Tracking Data, opened by the Tracking Data page's button: all types over 14400 s
+  QoTUiODTrk* trk = QoUiODTrkNew(odtest::kSc, Sc());
+  ASSERT_NE(trk, nullptr);
+  EXPECT_EQ(trk->editTrk.page, "KelmEdit Trk Data");
+  QoUiODTrkFree(trk);
+  rec = Open(odtest::kSc, "KelmEdit Trk Data");
+  b = Blk<QoTUiODScRows>(rec);
+  EXPECT_EQ(b->measType.items.size(), 37u);
+  EXPECT_EQ(b->value2.value, 14400);
+  QoUiODScRowsAdd(b);
+  EXPECT_EQ(b->measType.items[size_t(b->measType.selected)].text, "ALL");
+  b->facilities.current = 2;
+  QoUiODScRowsFacility(b);
+  b->value1.value = 9000;  // a start after the stop is taken as entered
+  QoUiODScRowsValue(b);
+  QoTUiStandaloneArg arg{0, 0, b};
+  Send(odtest::kSc, "Apply", "KelmEdit Trk Data", reinterpret_cast<QoWord>(&arg));
+  Close(odtest::kSc, "KelmEdit Trk Data", rec);
+  Reload(odtest::kSc);
+  ASSERT_EQ(QoUtListNumEntries(Sc()->edits, e), 1);
+  auto* ed = static_cast<QoTODTrkEdit*>(QoUtListGetNthEntry(1, Sc()->edits, e));
+  EXPECT_EQ(ed->measType, 0);
+  EXPECT_STREQ(ed->facility, "f1");
+  EXPECT_NEAR(ed->start, 9000, 1e-3);
+  EXPECT_NEAR(ed->stop, 14400, 1e-3);
+}
+
+TEST_F(OdPages, KelmTablesHoldTheirEntries) {
+  int32_t core = 0, tool = 0, trk = 0, forms = 0, rows = 0;
+  QoScODMethods(&core);
+  QoUiODToolMethods(&tool);
+  QoUiODTrkMethods(&trk);
+  QoUiODScMethods(&forms);
+  QoUiODScRowsMethods(&rows);
+  EXPECT_EQ(core + tool + trk + forms + rows, 68);
+  // every page message reaches a handler of the scenario's table
+  QoErr e = 0;
+  for (const char* m : {"UiHelpKelmObservation Sigmas", "UiHelpKelmEdit Trk Data", "UiHelpKelmDatabase"}) {
+    e = 0;
+    EXPECT_NE(ExecFirst(odtest::kSc, QO_LOCAL, m, 0, e), 0u) << m;
+  }
 }
 
 }  // namespace
