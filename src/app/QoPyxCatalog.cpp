@@ -37,7 +37,12 @@
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/od/QoUiODTool.h"
+#include "ui/pages/od/QoUiODFa.h"
+#include "ui/pages/od/QoUiODSc.h"
+#include "ui/pages/od/QoUiODScSgm.h"
 #include "ui/pages/od/QoUiODTrk.h"
+#include "ui/pages/od/QoUiODVe.h"
+#include "ui/pages/od/QoUiODVeAcc.h"
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/dis/QoUiVeDis.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -432,6 +437,13 @@ const std::vector<QoTPyxTableRow> kKelm = {
     // the Determine Orbit tool's page
     {"Scenario", "KELM", 1, QoUiODToolMethods},
     {"Scenario", "KELM", 1, QoUiODTrkMethods},
+    // the KELM pages of the three classes
+    {"Scenario", "KELM", 1, QoUiODScMethods},
+    {"Scenario", "KELM", 1, QoUiODScRowsMethods},
+    {"Facility", "KELM", 1, QoUiODFaMethods},
+    {"Satellite", "KELM", 1, QoUiODVeMethods},
+    {"Satellite", "KELM", 1, QoUiODVeAccMethods},
+    {"Satellite", "KELM", 1, QoUiODVeDelayMethods},
 };
 const std::vector<QoTPyxTableRow> kAsyncIpc = QoPyxRemoteAsyncRows(kClasses);
 const std::vector<QoTPyxTableRow> kPages = {

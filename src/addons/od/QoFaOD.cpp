@@ -404,13 +404,7 @@ const QoTMethod* QoFaODMethods(int32_t* count) {
       {"SetODPosSig", SetODPosSig, 0},
       {"MinElevAng", MinElevAng, 0},
       {"GetFaODAPriSig", GetFaODAPriSig, 0},
-#define QO_FA_OD_TAB(tab)                                                                   \
-  {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
-      {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      QO_FA_OD_TAB("KelmPosition"),
-      QO_FA_OD_TAB("KelmBias"),
-      QO_FA_OD_TAB("KelmDelay"),
-#undef QO_FA_OD_TAB
+      // the Position, Bias and Delay pages come with the pages (src/ui/pages/od)
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoFaODRemoteMessage, 0},
   };

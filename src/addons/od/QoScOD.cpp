@@ -715,21 +715,9 @@ const QoTMethod* QoScODMethods(int32_t* count) {
       {"VehNameByID", QoScODVehNameByID, 0},
       {"VehUnitByID", QoScODVehUnitByID, 0},
       {"VerifyDBFiles", QoScODVerifyDBFiles, 0},
-#define QO_SC_OD_TAB(tab)                                                                   \
-  {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
-      {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      // the Tracking Data page's handlers come with the page (src/ui/pages/od)
-      QO_SC_OD_TAB("KelmEstimation Control"),
-      {"UiVerifyKelmEstimation Control", AnswerNothing, 0},
-      QO_SC_OD_TAB("KelmForce Models"),
-      QO_SC_OD_TAB("KelmIntegration Control"),
-      QO_SC_OD_TAB("KelmDatabase"),
-      {"UiVerifyKelmDatabase", AnswerNothing, 0},
-      QO_SC_OD_TAB("KelmEdit Trk Data"),
-      QO_SC_OD_TAB("KelmObservation Sigmas"),
-      // the Determine Orbit tool's handlers come with its page (src/ui/pages/od)
-      QO_SC_OD_TAB("KelmOptimAlloc"),
-#undef QO_SC_OD_TAB
+      // the pages' handlers (Tracking Data, Edit Tracking Data, Observation Sigmas, Estimation
+      // Control, Force Models, Integration Control, Database, Optimization/Allocation) and the
+      // Determine Orbit tool's come with the pages (src/ui/pages/od)
       {"UiHelp", AnswerNothing, 0},
       {"RemoteMessage", QoScODRemoteMessage, 0},
       {"UiRunTDFIPC", QoScODRunTDFIPC, 0},

@@ -692,29 +692,10 @@ const QoTMethod* QoVeODMethods(int32_t* count) {
       {"SetDelayFlag", SetDelayFlag, 0},
       {"GetDragSigma", GetDragSigma, 0},
       {"GetSRPSigma", GetSRPSigma, 0},
-#define QO_VE_OD_TAB(tab)                                                                   \
-  {"UiInit" tab, AnswerNothing, 0}, {"UiLayout" tab, AnswerNothing, 0},                     \
-      {"UiApply" tab, AnswerNothing, 0}, {"UiFree" tab, AnswerNothing, 0}, {"UiHelp" tab, AnswerNothing, 0}
-      QO_VE_OD_TAB("KelmState"),
-      QO_VE_OD_TAB("KelmCovariance"),
-      QO_VE_OD_TAB("KelmEphemeris"),
-      QO_VE_OD_TAB("KelmAccel"),
-      {"UiVerifyKelmAccel", AnswerNothing, 0},
-      QO_VE_OD_TAB("KelmDelay"),
-#undef QO_VE_OD_TAB
-      {"UiApplyKelm", AnswerNothing, 0},
-      {"UiFreeKelm", AnswerNothing, 0},
-      {"UiInitKelm", AnswerNothing, 0},
+      // the State, Covariance, Ephemeris, Accel and Delay pages, the KELM sub-panel and its
+      // force model page come with the pages (src/ui/pages/od); the orbit-state form's layout
+      // with the orbit page
       {"UiLayoutKelm", AnswerNothing, 0},
-      {"UiSetKelm", AnswerNothing, 0},
-      {"UiUnsetKelm", AnswerNothing, 0},
-      {"UiVerifyKelm", AnswerNothing, 0},
-      {"UiApplyKelm Force Model", AnswerNothing, 0},
-      {"UiInitKelm Force Model", AnswerNothing, 0},
-      {"UiFreeKelm Force Model", AnswerNothing, 0},
-      {"UiLayoutKelm Force Model", AnswerNothing, 0},
-      {"UiVerifyKelm Force Model", AnswerNothing, 0},
-      {"UiHelpKelm Force Model", AnswerNothing, 0},
       {"UiHelp", AnswerNothing, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(kTable));

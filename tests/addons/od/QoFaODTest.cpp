@@ -9,6 +9,7 @@
 
 #include "OdReference.h"
 #include "OdWorld.h"
+#include "ui/pages/od/QoUiODFa.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/places/QoFac.h"
@@ -183,7 +184,9 @@ TEST_F(FaOD, CoordCardsAnswerWhetherThePositionIsEstimated) {
   // a handler without its record: -1 and a zero value, never a null pointer
   int32_t count = 0;
   const QoTMethod* t = QoFaODMethods(&count);
-  EXPECT_EQ(count, 35);
+  int32_t pages = 0;
+  QoUiODFaMethods(&pages);
+  EXPECT_EQ(count + pages, 35);  // the page handlers join the table from the pages
   for (int32_t i = 0; i < count; ++i) {
     const std::string m = t[i].name;
     if (m != "MinElevAng" && m != "GetDelay" && m != "GetODPosSig") continue;

@@ -8,6 +8,9 @@
 
 #include "OdReference.h"
 #include "OdWorld.h"
+#include "ui/pages/od/QoUiODFa.h"
+#include "ui/pages/od/QoUiODVe.h"
+#include "ui/pages/od/QoUiODVeAcc.h"
 #include "addons/od/QoODRead.h"
 #include "core/QoMMem.h"
 #include "objects/vehicles/QoVePath.h"
@@ -276,7 +279,11 @@ TEST_F(VeOD, AccessorsAndTheirRecordsOwnAnswers) {
   // a missing record: 4000, and pointer answers that are never null
   int32_t n = 0;
   const QoTMethod* t = QoVeODMethods(&n);
-  EXPECT_EQ(n, 69);
+  int32_t pages = 0, accel = 0, delay = 0;
+  QoUiODVeMethods(&pages);
+  QoUiODVeAccMethods(&accel);
+  QoUiODVeDelayMethods(&delay);
+  EXPECT_EQ(n + pages + accel + delay, 69);  // the page handlers join the table from the pages
   for (int32_t i = 0; i < n; ++i) {
     const std::string m = t[i].name;
     if (m != "GetDelay" && m != "GetDragSigma" && m != "GetSRPSigma" && m != "GetODInterval" && m != "TrackingDataID") continue;

@@ -133,6 +133,8 @@ QoTUiODTrk* QoUiODTrkNew(const char* scenarioPath, QoTODScenario* sc) {
   p->minTime.minimum = 0, p->minTime.maximum = 99999, p->minTime.precision = 2;
   p->minTime.value = rows.minTime;
   p->editTrk.label = "Edit Tracking Data...";
+  p->editTrk.page = "KelmEdit Trk Data";
+  p->editTrk.title = "Edit Tracking Data";
   p->report.label = "Report...";
   p->report.change = [](void* b) {
     if (b) QoUiODOpenReport(static_cast<QoTUiODTrk*>(b)->path, "Tracking Data Summary");
