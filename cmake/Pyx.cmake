@@ -37,6 +37,28 @@ function(pyx_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Several test files compile as one: the project's and Qt's headers are then parsed, and
+  # GoogleTest's templates instantiated, once a batch instead of once a file.
+  # A file that opens a helper namespace with `using namespace` goes only with files that
+  # open the same ones, so that no batch sees two helper namespaces' names at once.
+  if(PYX_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(keys "")
+    foreach(f ${srcs})
+      file(STRINGS ${f} uses REGEX "^using namespace [A-Za-z_:]+;")
+      list(FILTER uses EXCLUDE REGEX "std::")
+      string(REGEX REPLACE "using namespace |;|:" "" key "${uses}")
+      if(key STREQUAL "")
+        set(key plain)
+      endif()
+      if(NOT DEFINED count_${key})
+        set(count_${key} 0)
+      endif()
+      math(EXPR batch "${count_${key}} / ${PYX_TEST_UNITY_BATCH}")
+      math(EXPR count_${key} "${count_${key}} + 1")
+      set_property(SOURCE ${f} TARGET_DIRECTORY ${name} PROPERTY UNITY_GROUP ${key}_${batch})
+    endforeach()
+  endif()
   # Test programs are mostly assertions and fixtures, and their compilation is most of a
   # cold build: compile them unoptimised in both builds. The libraries they test keep the
   # build type's flags, so the optimised pass still runs optimised code.

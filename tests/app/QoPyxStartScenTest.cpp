@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kScen = "/Application/PYX/Scenario/Default";
+constexpr const char* kScenPyxStartScen = "/Application/PYX/Scenario/Default";
 
 class StartScenario : public apptest::AppWorld {
  protected:
@@ -50,12 +50,12 @@ TEST_F(StartScenario, TheBundledDefaultScenarioIsLoadedWithItsTables) {
   EXPECT_EQ(err, 0u);
   EXPECT_TRUE(Has(lines, "Loaded the default scenario Default")) << lines.front();
   EXPECT_TRUE(Has(lines, "epoch 1 Jul 2007 12:00:00.000"));
-  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(kScen, err));
+  auto* sc = reinterpret_cast<QoTScenario*>(QoUtGetInstData(kScenPyxStartScen, err));
   ASSERT_NE(sc, nullptr);
   EXPECT_EQ(sc->interval.stop, 86400.0);
   ASSERT_NE(sc->mapSystem, nullptr);
   for (const char* m : {"AutoSave", "UiAnimStart", "MapInfo", "MapUpdateGfx", "IntervalUpdate"})
-    EXPECT_EQ(QoUtHasHandler(kScen, QO_LOCAL, m, err), 1) << m;
+    EXPECT_EQ(QoUtHasHandler(kScenPyxStartScen, QO_LOCAL, m, err), 1) << m;
   // the user's copy now lives in the Database folder; the installation is not written
   EXPECT_TRUE(fs::exists(App()->database + std::string("/Default.sc")));
   EXPECT_EQ(QoPyxRunSession(), 0);  // auto-save is off: nothing keeps the program running
@@ -89,7 +89,7 @@ TEST_F(StartScenario, AnAutoSavedScenarioIsOfferedAtTheNextStart) {
   lines = QoPyxStartScenario(err);
   EXPECT_TRUE(Has(lines, "Recovered the auto-saved scenario")) << lines.front();
   EXPECT_FALSE(Has(lines, "Loaded the default scenario"));
-  EXPECT_NE(QoUtGetInstData(kScen, err), 0);
+  EXPECT_NE(QoUtGetInstData(kScenPyxStartScen, err), 0);
 }
 
 }  // namespace

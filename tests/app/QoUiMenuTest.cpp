@@ -61,7 +61,7 @@ class Menus : public testing::Test {
   QoTUiMenuItem* file_ = nullptr;
 };
 
-QoWord Dummy(uint32_t, QoWord, QoTUiMenuItem*) { return 0; }
+QoWord DummyUiMenu(uint32_t, QoWord, QoTUiMenuItem*) { return 0; }
 
 }  // namespace
 
@@ -112,7 +112,7 @@ TEST_F(Menus, CallsForTwoClassesMergeIntoOneItem) {
   QoTUiMenuItem t = Template("Save");
   t.ctrlLetter = 'S';
   t.mnemonic = 'S';
-  t.command = Dummy;
+  t.command = DummyUiMenu;
   t.commandData = QO_MENU_CMD_SAVE;
   QoTUiMenuItem* a = Add(t, {"Satellite"});
   // a later call keeps the first call's letters and data, adding its class and flag
@@ -126,7 +126,7 @@ TEST_F(Menus, CallsForTwoClassesMergeIntoOneItem) {
   EXPECT_EQ(Classes(a), (std::vector<std::string>{"Facility", "Missile", "Satellite"}));
   EXPECT_EQ(a->ctrlLetter, 'S');
   EXPECT_EQ(a->commandData, static_cast<QoWord>(QO_MENU_CMD_SAVE));
-  EXPECT_EQ(a->command, &Dummy);
+  EXPECT_EQ(a->command, &DummyUiMenu);
   EXPECT_EQ(a->placement, file_->placement);
   EXPECT_EQ(a->parent, file_);
   EXPECT_EQ(QoUiMenuItemFindClass(a, "Missile")->flag, 3);

@@ -18,14 +18,14 @@
 namespace {
 
 constexpr double kMu = 3.986004418e14;
-constexpr double kR = 6378137.0;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRAsBallistic = 6378137.0;
+constexpr double kPiAsBallistic = 3.14159265358979323846;
 
-double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double NormAsBallistic(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 double Gap(const double* a, const double* b) {
   const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  return Norm(d);
+  return NormAsBallistic(d);
 }
 
 // A spherical body without rotation.
@@ -33,7 +33,7 @@ class StillSphere : public ::testing::Test {
  protected:
   void SetUp() override {
     QoAsCbResetForTest();
-    cb = QoAsTestSphere("Ball", kR, kMu);
+    cb = QoAsTestSphere("Ball", kRAsBallistic, kMu);
   }
   void TearDown() override {
     QoErr err;
@@ -53,16 +53,16 @@ class StillSphere : public ::testing::Test {
 };
 
 TEST_F(StillSphere, MinimumEnergyShotMatchesTheClosedForm) {
-  const double from[3] = {kR, 0, 0};
+  const double from[3] = {kRAsBallistic, 0, 0};
   for (double deg : {10.0, 45.0, 90.0, 150.0}) {
     SCOPED_TRACE(deg);
-    const double phi = deg * kPi / 180.0;
-    const double to[3] = {kR * std::cos(phi), kR * std::sin(phi), 0};
+    const double phi = deg * kPiAsBallistic / 180.0;
+    const double to[3] = {kRAsBallistic * std::cos(phi), kRAsBallistic * std::sin(phi), 0};
     const Shot s = Solve(from, to, QO_AS_BALLISTIC_MIN_ENERGY, {});
     ASSERT_EQ(s.err, 0u);
     const double sh = std::sin(0.5 * phi);
-    EXPECT_NEAR(s.speed * s.speed, kMu / kR * 2.0 * sh / (1.0 + sh), 1e-9 * kMu / kR);
-    EXPECT_NEAR(Norm(s.v), s.speed, 1e-9 * s.speed);
+    EXPECT_NEAR(s.speed * s.speed, kMu / kRAsBallistic * 2.0 * sh / (1.0 + sh), 1e-9 * kMu / kRAsBallistic);
+    EXPECT_NEAR(NormAsBallistic(s.v), s.speed, 1e-9 * s.speed);
     EXPECT_GT(s.apogee, 0.0);
     // the same time given back gives the same arc
     Shot g;
@@ -75,9 +75,9 @@ TEST_F(StillSphere, MinimumEnergyShotMatchesTheClosedForm) {
 }
 
 TEST_F(StillSphere, SpeedAndApogeeModesHitTheirGoals) {
-  const double from[3] = {kR, 0, 0};
+  const double from[3] = {kRAsBallistic, 0, 0};
   const double phi = 0.6;
-  const double to[3] = {kR * std::cos(phi), 0, kR * std::sin(phi)};
+  const double to[3] = {kRAsBallistic * std::cos(phi), 0, kRAsBallistic * std::sin(phi)};
   const Shot least = Solve(from, to, QO_AS_BALLISTIC_MIN_ENERGY, {});
   ASSERT_EQ(least.err, 0u);
 
@@ -108,19 +108,19 @@ TEST_F(StillSphere, SpeedAndApogeeModesHitTheirGoals) {
 }
 
 TEST_F(StillSphere, MinimumEccentricityReportsATooShortBound) {
-  const double from[3] = {kR, 0, 0}, to[3] = {0, kR, 0};
+  const double from[3] = {kRAsBallistic, 0, 0}, to[3] = {0, kRAsBallistic, 0};
   Shot bound;
   bound.flight = 60.0;
   const Shot s = Solve(from, to, QO_AS_BALLISTIC_MIN_ECC, bound);
   EXPECT_EQ(s.err, QO_AS_ERR_FLIGHT_SHORT);
   // the quarter circle between equal radii
-  EXPECT_NEAR(s.flight, 0.5 * kPi * std::sqrt(kR * kR * kR / kMu), 0.1);
-  EXPECT_NEAR(Norm(s.v), std::sqrt(kMu / kR), 1e-6);
+  EXPECT_NEAR(s.flight, 0.5 * kPiAsBallistic * std::sqrt(kRAsBallistic * kRAsBallistic * kRAsBallistic / kMu), 0.1);
+  EXPECT_NEAR(NormAsBallistic(s.v), std::sqrt(kMu / kRAsBallistic), 1e-6);
 }
 
 TEST_F(StillSphere, OppositePointsStopWithLambertsError) {
   // the plane of a shot to the antipode is undefined: no velocity is invented
-  const double from[3] = {kR, 0, 0}, to[3] = {-kR, 0, 0};
+  const double from[3] = {kRAsBallistic, 0, 0}, to[3] = {-kRAsBallistic, 0, 0};
   Shot s;
   s.flight = 2000.0;
   s.v[0] = 7.0;
@@ -133,15 +133,15 @@ TEST_F(StillSphere, OppositePointsStopWithLambertsError) {
 }
 
 TEST_F(StillSphere, SampledArcEndsOnTheSurfaceAtTheImpactTime) {
-  const double from[3] = {kR, 0, 0};
+  const double from[3] = {kRAsBallistic, 0, 0};
   const double phi = 0.3;
-  const double to[3] = {kR * std::cos(phi), kR * std::sin(phi), 0};
+  const double to[3] = {kRAsBallistic * std::cos(phi), kRAsBallistic * std::sin(phi), 0};
   Shot g;
   g.flight = 900.0;
   const Shot s = Solve(from, to, QO_AS_BALLISTIC_TIME, g);
   ASSERT_EQ(s.err, 0u);
   // a first guess below the surface makes the search find it
-  cb->MinRadius = kR - 20e3;
+  cb->MinRadius = kRAsBallistic - 20e3;
   for (int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
     double end = 0.0, impact[3] = {0, 0, 0};
@@ -158,10 +158,10 @@ TEST_F(StillSphere, SampledArcEndsOnTheSurfaceAtTheImpactTime) {
     EXPECT_LT(times[n - 2], end);
     EXPECT_EQ(times[n - 2], 60.0 * (n - 2));
     EXPECT_LT(times[n - 2], end);
-    EXPECT_NEAR(Norm(pos + 3 * (n - 1)), kR, 0.01);
-    EXPECT_NEAR(Norm(impact), kR, 0.01);
+    EXPECT_NEAR(NormAsBallistic(pos + 3 * (n - 1)), kRAsBallistic, 0.01);
+    EXPECT_NEAR(NormAsBallistic(impact), kRAsBallistic, 0.01);
     EXPECT_LT(Gap(impact, to), 0.05);
-    for (int32_t i = 0; i < n; ++i) EXPECT_GE(Norm(pos + 3 * i), kR - 0.01) << i;
+    for (int32_t i = 0; i < n; ++i) EXPECT_GE(NormAsBallistic(pos + 3 * i), kRAsBallistic - 0.01) << i;
     QoMMemFree(pos, err);
     QoMMemFree(vel, err);
     QoMMemFree(times, err);
@@ -181,7 +181,7 @@ TEST_F(StillSphere, SampledArcEndsOnTheSurfaceAtTheImpactTime) {
 
 TEST_F(StillSphere, ArcThatNeverComesDownEndsPastTheSymmetricPoint) {
   // launched at periapsis above the surface: one revolution and 0.1 rad more
-  const double r = kR + 500e3;
+  const double r = kRAsBallistic + 500e3;
   const double r0[3] = {r, 0, 0}, v0[3] = {0, 1.01 * std::sqrt(kMu / r), 0};
   double end = 0.0, impact[3];
   double* times = nullptr;
@@ -195,13 +195,13 @@ TEST_F(StillSphere, ArcThatNeverComesDownEndsPastTheSymmetricPoint) {
   const double e = 1.01 * 1.01 - 1.0, a = r / (1.0 - e);
   const double E = 2.0 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(0.05));
   const double n0 = std::sqrt(kMu / (a * a * a));
-  EXPECT_NEAR(end - 100.0, 2.0 * kPi / n0 + (E - e * std::sin(E)) / n0, 1e-6);
+  EXPECT_NEAR(end - 100.0, 2.0 * kPiAsBallistic / n0 + (E - e * std::sin(E)) / n0, 1e-6);
   EXPECT_EQ(times[n - 1], end);
   QoMMemFree(times, err);
 }
 
 TEST_F(StillSphere, ApoapsisModeStopsThereWithoutTheSurfaceSearch) {
-  const double r0[3] = {kR, 0, 0}, v0[3] = {2000.0, 4000.0, 0};
+  const double r0[3] = {kRAsBallistic, 0, 0}, v0[3] = {2000.0, 4000.0, 0};
   double end = 0.0, impact[3];
   double* pos = nullptr;
   int32_t n = 0;
@@ -212,9 +212,9 @@ TEST_F(StillSphere, ApoapsisModeStopsThereWithoutTheSurfaceSearch) {
   ASSERT_EQ(err, 0u);
   // radial velocity is zero at apoapsis: r.v there vanishes
   const double* last = pos + 3 * (n - 1);
-  const double vr = 0.5 * (Norm(last) - Norm(pos + 3 * (n - 2)));
+  const double vr = 0.5 * (NormAsBallistic(last) - NormAsBallistic(pos + 3 * (n - 2)));
   EXPECT_GT(vr, -1.0);  // still rising or level
-  EXPECT_GT(Norm(last), kR + 100e3);
+  EXPECT_GT(NormAsBallistic(last), kRAsBallistic + 100e3);
   QoMMemFree(pos, err);
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPiAsConvCrd = 3.141592653589793;
 constexpr double kC = 299792458.0;
 
 struct FrameRef {
@@ -318,15 +318,15 @@ TEST_F(ConvTest, NodeAngles) {
   QoTAsCentBody* earth = Earth();
   QoErr err;
   const double t = EpSec(2458000.25);
-  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, -1.0, t, 0, QO_AS_CS_FIXED, t, err), 2 * kPi - 1.0,
+  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, -1.0, t, 0, QO_AS_CS_FIXED, t, err), 2 * kPiAsConvCrd - 1.0,
               1e-12);
-  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, 7.0, t, 0, QO_AS_CS_FIXED, t, err), 7.0 - 2 * kPi, 1e-12);
+  EXPECT_NEAR(QoAsCbConvNodeAngle(earth, 7.0, t, 0, QO_AS_CS_FIXED, t, err), 7.0 - 2 * kPiAsConvCrd, 1e-12);
   for (double raan : {0.3, 2.0, 4.5}) {
     double lon = QoAsCbConvNodeAngle(earth, raan, t, 0, QO_AS_CS_J2000, t, err);
     ASSERT_EQ(err, 0u);
     double back = QoAsCbConvNodeAngleInv(earth, lon, t, 0, QO_AS_CS_J2000, t, err);
     ASSERT_EQ(err, 0u);
-    EXPECT_NEAR(std::remainder(back - raan, 2 * kPi), 0.0, 1e-9);
+    EXPECT_NEAR(std::remainder(back - raan, 2 * kPiAsConvCrd), 0.0, 1e-9);
   }
 }
 
@@ -475,7 +475,7 @@ TEST(SunPrp, LowPrecisionSunAndLunarSeries) {
       149619800000.0 - 2499797000.0 * std::cos(6.24004) - 20940000.0 * std::cos(12.48008);
   EXPECT_NEAR(Mag(s), R, 1e-3);
   const double lon = std::atan2(std::copysign(std::hypot(s[1], s[2]), s[1]), s[0]);
-  EXPECT_NEAR(std::remainder(lon - l, 2 * kPi), 0.0, 1e-12);
+  EXPECT_NEAR(std::remainder(lon - l, 2 * kPiAsConvCrd), 0.0, 1e-12);
   EXPECT_NEAR(std::atan(s[2] / s[1]), 0.4090, 1e-3);  // the obliquity of 2000
   // the Moon at roughly its mean distance, the parallax setting the scale
   double m[3];
@@ -511,7 +511,7 @@ TEST(SunPrp, LowPrecisionStandInIsInJ2000Axes) {
     double s[3];
     QoAsSunLowPrecisionJ2000(t, s);
     const double c = (s[0] * ref[0] + s[1] * ref[1] + s[2] * ref[2]) / (Mag(s) * Mag(ref));
-    EXPECT_LT(std::acos(std::min(1.0, c)) / kPi * 180.0, 0.02) << jdTT;
+    EXPECT_LT(std::acos(std::min(1.0, c)) / kPiAsConvCrd * 180.0, 0.02) << jdTT;
     EXPECT_NEAR(Mag(s), Mag(ref), 1e-4 * Mag(ref)) << jdTT;
     ++rows;
   }

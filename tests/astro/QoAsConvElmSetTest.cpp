@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPiAsConvElmSet = 3.141592653589793;
 
 class ElmSetTest : public BuiltinBodiesTest {
  protected:
@@ -147,7 +147,7 @@ TEST_F(ElmSetTest, SphericalElementsAndThePole) {
   const double v1 = std::hypot(-100.0, 7000.0, 50.0);
   const Case cases[] = {
       // over the pole the azimuth comes from atan2(vy, -vx)
-      {"over the pole", {0, 0, 7e6}, {-100, 7000, 50}, kPi / 2, std::asin(50 / v1),
+      {"over the pole", {0, 0, 7e6}, {-100, 7000, 50}, kPiAsConvElmSet / 2, std::asin(50 / v1),
        std::atan2(7000.0, 100.0), true},
       {"heading north, climbing", {7e6, 0, 0}, {100, 0, 7000}, 0, std::atan2(100.0, 7000.0), 0,
        true},

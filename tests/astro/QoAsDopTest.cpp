@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiAsDop = 3.14159265358979323846;
 
 std::vector<double> Dir(double azDeg, double elDeg, double length = 1.0) {
-  const double az = azDeg * kPi / 180, el = elDeg * kPi / 180;
+  const double az = azDeg * kPiAsDop / 180, el = elDeg * kPiAsDop / 180;
   return {length * std::cos(el) * std::cos(az), length * std::cos(el) * std::sin(az),
           -length * std::sin(el)};
 }

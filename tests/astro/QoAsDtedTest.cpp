@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = kPi / 180;
+constexpr double kPiAsDted = 3.141592653589793;
+constexpr double kDeg = kPiAsDted / 180;
 constexpr double kR = 6378137.0;
 constexpr double kPsi0 = 4.759988869075445e-06;
 
@@ -92,7 +92,7 @@ TEST_F(MaskTest, FlatTerrainKeepsOnlyTheFirstPointOfEveryAzimuth) {
   QoErr err;
   for (int32_t coarse : {0, 1}) {
     SCOPED_TRACE(coarse);
-    double site[3] = {10 * kDeg, 20 * kDeg + 2 * kPi, 0};
+    double site[3] = {10 * kDeg, 20 * kDeg + 2 * kPiAsDted, 0};
     QoTAsDtedMask* m = QoAsDtedComputeMask(cb, site, 0.0, 0, coarse, err);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(err, 0u);
@@ -100,10 +100,10 @@ TEST_F(MaskTest, FlatTerrainKeepsOnlyTheFirstPointOfEveryAzimuth) {
     const int32_t n = coarse ? 72 : 360;
     ASSERT_EQ(m->count, n + 1);
     EXPECT_EQ(m->points[0].azimuth, 0.0);
-    EXPECT_NEAR(m->points[n].azimuth, 2 * kPi, 1e-9);
+    EXPECT_NEAR(m->points[n].azimuth, 2 * kPiAsDted, 1e-9);
     for (int32_t k = 0; k <= n; ++k) {
       const QoTAzElMaskPoint& p = m->points[k];
-      EXPECT_NEAR(p.azimuth, k * 2 * kPi / n, 1e-12);
+      EXPECT_NEAR(p.azimuth, k * 2 * kPiAsDted / n, 1e-12);
       ASSERT_EQ(p.count, 1) << k;
       EXPECT_EQ(p.elevation, 0.0);
       EXPECT_EQ(p.elevations[0], 0.0);
@@ -144,7 +144,7 @@ TEST_F(MaskTest, ARidgeToTheEastRaisesTheHorizonThere) {
   RangeElev(kPsi0 + 12 * s, ramp(kPsi0 + 12 * s), r0, &d10, &e10);
   ASSERT_EQ(ramp(kPsi0 + 10 * s), 0.0);
   const QoTAzElMaskPoint& east = m->points[90];
-  EXPECT_NEAR(east.azimuth, kPi / 2, 1e-12);
+  EXPECT_NEAR(east.azimuth, kPiAsDted / 2, 1e-12);
   ASSERT_EQ(east.count, 3);
   double d0, e0;
   RangeElev(kPsi0, 0, r0, &d0, &e0);
@@ -264,16 +264,16 @@ TEST_F(MaskAltTest, ProfilesAndLinesThatNeverReachTheAltitude) {
   sample(9000 / kR, 400, &r1[1], &e1[1]);   // above
   sample(5000 / kR, 200, &r2[0], &e2[0]);   // both above h
   sample(9000 / kR, 900, &r2[1], &e2[1]);
-  QoTAzElMaskPoint pts[2] = {{kPi / 2, e1[1], r1, e1, 2}, {kPi / 2, e2[1], r2, e2, 2}};
+  QoTAzElMaskPoint pts[2] = {{kPiAsDted / 2, e1[1], r1, e1, 2}, {kPiAsDted / 2, e2[1], r2, e2, 2}};
   QoAsPosts().clear();
   double* ring = QoAsMaskAltPoints(cb, site, pts, 2, 100.0, err);
   ASSERT_NE(ring, nullptr);
   EXPECT_EQ(err, 0u);
   // 1: on the chord from the low sample to the high one
   double P0[3], P1[3], u[3];
-  Dir(site, kPi / 2, e1[0], u);
+  Dir(site, kPiAsDted / 2, e1[0], u);
   for (int c = 0; c < 3; ++c) P0[c] = F[c] + r1[0] * u[c];
-  Dir(site, kPi / 2, e1[1], u);
+  Dir(site, kPiAsDted / 2, e1[1], u);
   for (int c = 0; c < 3; ++c) P1[c] = F[c] + r1[1] * u[c];
   EXPECT_NEAR(Alt(ring), 110.0, 0.011);
   double low[3], a[3], b[3];
@@ -289,7 +289,7 @@ TEST_F(MaskAltTest, ProfilesAndLinesThatNeverReachTheAltitude) {
   EXPECT_GT(ab / bb, 0.0);
   EXPECT_LT(ab / bb, 1.0);
   // 2: the line from the site towards the first sample, where it passes h
-  Dir(site, kPi / 2, e2[0], u);
+  Dir(site, kPiAsDted / 2, e2[0], u);
   Lower(ring + 3, low);
   double q[3];
   for (int c = 0; c < 3; ++c) q[c] = low[c] - F[c];

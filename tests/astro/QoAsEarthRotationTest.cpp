@@ -40,7 +40,7 @@ std::vector<RotRef> ReadRotationTable() {
   return rows;
 }
 
-double AngleDiff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
+double AngleDiffAsEarthRotation(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
 
 void ExpectMatNear(const double* a, const double* b, double tol, const std::string& what) {
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(a[i], b[i], tol) << what << " element " << i;
@@ -57,7 +57,7 @@ TEST_F(RotationTest, AnglesAgreeWithErfa) {
     QoErr err;
     std::string at = " at UTC JD " + std::to_string(r.utc);
     // the angle advances from midnight at the sidereal rate, not the inertial one
-    EXPECT_NEAR(AngleDiff(QoAsGmst(r.utc, err), r.gmst), 0, 5e-9) << at;
+    EXPECT_NEAR(AngleDiffAsEarthRotation(QoAsGmst(r.utc, err), r.gmst), 0, 5e-9) << at;
     EXPECT_NEAR(QoAsMeanObliquity(r.tt, err), r.obl, 1e-10) << at;
     EXPECT_NEAR(QoAsNutationLongitude(r.tt, 106, err), r.dpsi, 1e-11) << at;
     EXPECT_EQ(err, 0u);
@@ -65,7 +65,7 @@ TEST_F(RotationTest, AnglesAgreeWithErfa) {
     EXPECT_NEAR(QoAsTrueObliquity(r.tt, 106, err), r.obl + r.deps, 1e-10) << at;
     // the 1994 equation adds two small terms of the node (at most 1.3e-8 rad)
     EXPECT_NEAR(QoAsEquationOfEquinoxes(r.tt, err), r.eqeq, 1.5e-8) << at;
-    EXPECT_NEAR(AngleDiff(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 1.5e-8) << at;
+    EXPECT_NEAR(AngleDiffAsEarthRotation(QoAsGast(r.utc, err), r.gmst + r.eqeq), 0, 1.5e-8) << at;
   }
 }
 
@@ -438,7 +438,7 @@ TEST_F(RotationTest, ConstantAndEclipticMatrices) {
   double S[9];
   double ref = EpSec(2458000.5);
   QoAsMeanSiderealToFixedMtx(ref + 3600, ref, S, err);
-  EXPECT_NEAR(AngleDiff(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.29211585531e-05),
+  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(S), QoAsGmstMidnight(2458000.5, err) + 3600 * 7.29211585531e-05),
               0, 5e-9);
   // the equinox rotation
   double Q[9], dpsi, e;
@@ -481,15 +481,15 @@ TEST_F(RotationTest, MeanEquinoxSaoAndAlignedFrames) {
   double mid = EpSec(2458000.5);
   double M[9];
   QoAsMeTeToEarthFixedMtx(mid, mid, M, err);
-  EXPECT_NEAR(AngleDiff(ZAngle(M), QoAsSidereal1950Midnight(2458000.5, err)), 0, 1e-12);
+  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(M), QoAsSidereal1950Midnight(2458000.5, err)), 0, 1e-12);
   QoAsEarthFixedToMeTeMtx(mid + 600, mid, M, err);
-  EXPECT_NEAR(AngleDiff(-ZAngle(M),
+  EXPECT_NEAR(AngleDiffAsEarthRotation(-ZAngle(M),
                         QoAsSidereal1950Midnight(2458000.5, err) + 600 * 7.2921151467e-05),
               0, 5e-9);
   double a[9], b[9];
   QoAsSaoMtx(mid, a, err);
   QoAsSaoMtx(mid + 86400, b, err);
-  EXPECT_NEAR(AngleDiff(ZAngle(b) - ZAngle(a), 86400 * 7.2921151467e-05), 0, 1e-9);
+  EXPECT_NEAR(AngleDiffAsEarthRotation(ZAngle(b) - ZAngle(a), 86400 * 7.2921151467e-05), 0, 1e-9);
   double pos[3] = {7e6, -1e6, 3e5}, f[3], back[3];
   QoAsSaoToFixedPos(pos, mid, f, err);
   QoAsFixedToSaoPos(f, mid, back, err);

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kMu = 3.986004418e14, kR = 6378137.0, kRs = 6.96e8, kAu = 1.495978707e11;
+constexpr double kPiAsEclipse = 3.141592653589793;
+constexpr double kMuAsEclipse = 3.986004418e14, kRAsEclipse = 6378137.0, kRs = 6.96e8, kAu = 1.495978707e11;
 
 struct Reference {
   std::map<std::string, double> cone;
@@ -74,7 +74,7 @@ class EclipseTest : public ::testing::Test {
     QoAsCbResetForTest();
     QoAsCbBuiltinResetForTest();
     QoAsEclipseForgetSun();
-    body = QoAsSphereCreateBody("Ball", nullptr, kMu, kR, e);
+    body = QoAsSphereCreateBody("Ball", nullptr, kMuAsEclipse, kRAsEclipse, e);
     ASSERT_NE(body, nullptr);
   }
   void TearDown() override {
@@ -87,7 +87,7 @@ class EclipseTest : public ::testing::Test {
   }
   // Circular equatorial orbit of radius r, phase phi0 at 0.
   void Equatorial(double r, double phi0, double span, double step) {
-    const double n = std::sqrt(kMu / (r * r * r));
+    const double n = std::sqrt(kMuAsEclipse / (r * r * r));
     times.clear();
     pos.clear();
     for (double t = 0; t <= span + 1e-9; t += step) {
@@ -147,7 +147,7 @@ TEST_F(EclipseTest, EdgesAtAMinuteStepStayWithinTenMilliseconds) {
   const double sun[3] = {kAu, 0, 0};
   for (double phase : {0.0, 0.37}) {  // the edges at other places between samples
     SCOPED_TRACE(phase);
-    const double n = std::sqrt(kMu / (7000e3 * 7000e3 * 7000e3));
+    const double n = std::sqrt(kMuAsEclipse / (7000e3 * 7000e3 * 7000e3));
     Equatorial(7000e3, -n * phase * 60.0, 6000, 60.0);
     if (list) {
       QoErr e;
@@ -165,22 +165,22 @@ TEST_F(EclipseTest, EdgesAtAMinuteStepStayWithinTenMilliseconds) {
 }
 
 TEST_F(EclipseTest, CylinderShadowOfAPointSunAtInfinity) {
-  const double r = 7000e3, n = std::sqrt(kMu / (r * r * r));
+  const double r = 7000e3, n = std::sqrt(kMuAsEclipse / (r * r * r));
   Equatorial(r, 0.0, 5000, 2.0);
   const double sun[3] = {1e22, 0, 0};
   Search(sun, 0.0);
   const auto recs = Records();
   ASSERT_EQ(recs.size(), 3u);
   EXPECT_EQ(recs[1].state, QO_AS_UMBRA);
-  EXPECT_NEAR(recs[1].start, (kPi - std::asin(kR / r)) / n, 0.01);
-  EXPECT_NEAR(recs[1].stop, (kPi + std::asin(kR / r)) / n, 0.01);
+  EXPECT_NEAR(recs[1].start, (kPiAsEclipse - std::asin(kRAsEclipse / r)) / n, 0.01);
+  EXPECT_NEAR(recs[1].stop, (kPiAsEclipse + std::asin(kRAsEclipse / r)) / n, 0.01);
 }
 
 // A high orbit sampled every three hours, its shadow falling wholly between two samples.
 TEST_F(EclipseTest, ShadowBetweenTwoSunlitSamplesIsFound) {
-  const double r = 42164e3, n = std::sqrt(kMu / (r * r * r));
+  const double r = 42164e3, n = std::sqrt(kMuAsEclipse / (r * r * r));
   // the anti-solar point half-way between the samples at 10800 s and 21600 s
-  Equatorial(r, kPi - n * 16200, 86400, 10800);
+  Equatorial(r, kPiAsEclipse - n * 16200, 86400, 10800);
   const double sun[3] = {kAu, 0, 0};
   Search(sun, kRs);
   const auto recs = Records();
@@ -197,8 +197,8 @@ TEST_F(EclipseTest, ShadowBetweenTwoSunlitSamplesIsFound) {
 TEST_F(EclipseTest, SkyfieldSunlitChangesLieInsidePenumbraAtHalfIntensity) {
   const Reference ref = Read();
   ASSERT_GT(ref.lit.size(), 20u);
-  const double r = 6778e3, n = std::sqrt(kMu / (r * r * r)), inc = 51.6 * kPi / 180,
-               node = 20 * kPi / 180;
+  const double r = 6778e3, n = std::sqrt(kMuAsEclipse / (r * r * r)), inc = 51.6 * kPiAsEclipse / 180,
+               node = 20 * kPiAsEclipse / 180;
   auto at = [&](double t, double* p) {
     const double x = r * std::cos(n * t), y = r * std::sin(n * t);
     p[0] = x * std::cos(node) - y * std::cos(inc) * std::sin(node);
@@ -235,7 +235,7 @@ TEST_F(EclipseTest, SolarIntensityOfTheDiscOverlapAgreesWithTheIntegral) {
   // object at distance R / sin(ab) from the centre, the Sun at Rs / sin(as) from the object
   // seen at the separation from the body's direction
   auto intensity = [&](double as, double ab, double sep) {
-    const double db = kR / std::sin(ab), ds = kRs / std::sin(as);
+    const double db = kRAsEclipse / std::sin(ab), ds = kRs / std::sin(as);
     const double p[3] = {db, 0, 0};
     const double s[3] = {db - ds * std::cos(sep), ds * std::sin(sep), 0};
     QoErr e = 0;
@@ -289,10 +289,10 @@ TEST_F(EclipseTest, ListsWithoutShadowingBodiesOneSampleAndSelect) {
 }
 
 TEST_F(EclipseTest, SwathEdgePointsOnASphereAgreeWithTheClosedForms) {
-  const double r = kR + 700e3;
+  const double r = kRAsEclipse + 700e3;
   const double pos1[3] = {r, 0, 0}, vel[3] = {0, 7500, 0};
-  const double deg = kPi / 180;
-  auto central = [&](double eps) { return std::acos(kR * std::cos(eps) / r) - eps; };
+  const double deg = kPiAsEclipse / 180;
+  auto central = [&](double eps) { return std::acos(kRAsEclipse * std::cos(eps) / r) - eps; };
   struct Case {
     int32_t mode;
     double target, angle;
@@ -300,10 +300,10 @@ TEST_F(EclipseTest, SwathEdgePointsOnASphereAgreeWithTheClosedForms) {
       {QO_AS_SWATH_ELEVATION, 10 * deg, central(10 * deg)},
       {QO_AS_SWATH_ELEVATION, 45 * deg, central(45 * deg)},
       // off-nadir 30 degrees: the elevation eps with sin 30 = R cos eps / r
-      {QO_AS_SWATH_OFF_NADIR, 30 * deg, kPi / 2 - 30 * deg - std::acos(r * 0.5 / kR)},
-      {QO_AS_SWATH_DISTANCE, 500e3, 500e3 / kR},
+      {QO_AS_SWATH_OFF_NADIR, 30 * deg, kPiAsEclipse / 2 - 30 * deg - std::acos(r * 0.5 / kRAsEclipse)},
+      {QO_AS_SWATH_DISTANCE, 500e3, 500e3 / kRAsEclipse},
       // below the horizon: the horizon point
-      {QO_AS_SWATH_ELEVATION, -5 * deg, std::acos(kR / r)},
+      {QO_AS_SWATH_ELEVATION, -5 * deg, std::acos(kRAsEclipse / r)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -314,10 +314,10 @@ TEST_F(EclipseTest, SwathEdgePointsOnASphereAgreeWithTheClosedForms) {
     // left of the motion seen from above (+z), right below it, on the surface
     EXPECT_NEAR(std::atan2(left[2], left[0]), c.angle, 2e-5);
     EXPECT_NEAR(std::atan2(right[2], right[0]), -c.angle, 2e-5);
-    EXPECT_NEAR(std::hypot(left[0], left[1], left[2]), kR, 1e-3);
+    EXPECT_NEAR(std::hypot(left[0], left[1], left[2]), kRAsEclipse, 1e-3);
     EXPECT_NEAR(left[1], 0, 1e-3);
   }
-  const double ground[3] = {kR + 0.05, 0, 0};
+  const double ground[3] = {kRAsEclipse + 0.05, 0, 0};
   double left[3], right[3];
   QoErr err = 0;
   QoAsSwathEdgePoints(body, ground, vel, 10 * deg, 0.0, 1, left, right, err);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegAsGeometry = 0.017453292519943295;
 
 class GeometryTest : public ::testing::Test {
  protected:
@@ -84,7 +84,7 @@ TEST_F(GeometryTest, LocalTimeOffsetsByZoneAndExactly) {
   } const cases[] = {{7.4, 1, 0}, {7.5, 1, 3600}, {22.5, 1, 7200}, {-7.5, 1, -3600}, {0, 1, 0},
                      {180, 1, 43200}, {90, 0, 21600}, {-45, 0, -10800}};
   for (const Case& c : cases) {
-    double p[3] = {std::cos(c.lonDeg * kDeg), std::sin(c.lonDeg * kDeg), 0};
+    double p[3] = {std::cos(c.lonDeg * kDegAsGeometry), std::sin(c.lonDeg * kDegAsGeometry), 0};
     QoErr err;
     EXPECT_NEAR(QoAsLocalTimeOffset(p, c.zone, err), c.want, 1e-9) << c.lonDeg;
   }
@@ -178,8 +178,8 @@ TEST_F(GeometryTest, MaskRingsLieAtTheirAltitude) {
   QoTAsCentBody* earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
   ASSERT_NE(earth, nullptr);
   std::vector<QoTAzElMaskPoint> pts(8);
-  for (int i = 0; i < 8; ++i) pts[i] = {i * 45 * kDeg, i == 3 ? -2 * kDeg : 0.0, nullptr, nullptr, 0};
-  const double site[3] = {30 * kDeg, 10 * kDeg, 0};
+  for (int i = 0; i < 8; ++i) pts[i] = {i * 45 * kDegAsGeometry, i == 3 ? -2 * kDegAsGeometry : 0.0, nullptr, nullptr, 0};
+  const double site[3] = {30 * kDegAsGeometry, 10 * kDegAsGeometry, 0};
   for (double h : {5000.0, 20000.0}) {
     double* ring = QoAsMaskAltPoints(earth, site, pts.data(), 8, h, err);
     ASSERT_NE(ring, nullptr);

@@ -9,16 +9,16 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kR = 6378137.0;
+constexpr double kPiAsGreatArc = 3.141592653589793;
+constexpr double kRAsGreatArc = 6378137.0;
 
 class GreatArc : public ::testing::Test {
  protected:
   void SetUp() override {
     QoErr err;
-    sphere_ = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, kR, err);
+    sphere_ = QoAsSphereCreateBody("Ball", nullptr, 3.986e14, kRAsGreatArc, err);
     ASSERT_EQ(err, 0u);
-    oblate_ = QoAsOblSphCreateBody("Squash", nullptr, 3.986e14, kR, 1 / 298.257223563, err);
+    oblate_ = QoAsOblSphCreateBody("Squash", nullptr, 3.986e14, kRAsGreatArc, 1 / 298.257223563, err);
     ASSERT_EQ(err, 0u);
   }
   void TearDown() override {
@@ -34,7 +34,7 @@ TEST(ArcRotate, TurnsRightHanded) {
   const double z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
   double out[3];
   QoErr err;
-  QoAsArcRotateVec(z, x, kPi / 2, out, err);
+  QoAsArcRotateVec(z, x, kPiAsGreatArc / 2, out, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(out[0], 0, 1e-15);
   EXPECT_NEAR(out[1], 1, 1e-15);
@@ -111,7 +111,7 @@ TEST_F(GreatArc, GroundFlagDropsAltitudes) {
 }
 
 TEST_F(GreatArc, SampleCartOnTheSurface) {
-  const double p1[3] = {kR + 1e5, 0, 0}, p2[3] = {0, 0, kR * 2};
+  const double p1[3] = {kRAsGreatArc + 1e5, 0, 0}, p2[3] = {0, 0, kRAsGreatArc * 2};
   for (QoTAsCentBody* cb : {sphere_, oblate_}) {
     double* pts = nullptr;
     int32_t n = 0;
@@ -144,14 +144,14 @@ TEST_F(GreatArc, ArcLengths) {
   QoAsCb1PtLLAToCart(sphere_, lla2, nullptr, p2, nullptr, err);
   double angle = QoAsArcAngle(p1, p2);
   // the quadrature's 10-digit nodes and weights bound the agreement
-  EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, nullptr, nullptr), (kR + h) * angle, 1e-3);
-  EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, p1, p2), (kR + h) * angle, 1e-3);
+  EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, nullptr, nullptr), (kRAsGreatArc + h) * angle, 1e-3);
+  EXPECT_NEAR(QoAsArcLength(sphere_, lla1, lla2, p1, p2), (kRAsGreatArc + h) * angle, 1e-3);
   // straight up: the difference of the radii
   const double up[3] = {0.1, 0.2, h + 5000};
   EXPECT_NEAR(QoAsArcLength(sphere_, lla1, up, nullptr, nullptr), 5000.0, 1e-6);
   // a climb lengthens the path: exact spiral length on a sphere
   const double lla3[3] = {0.5, 1.0, h + 50000};
-  double c = 50000 / angle, r0 = kR + h;
+  double c = 50000 / angle, r0 = kRAsGreatArc + h;
   auto F = [&](double s) {
     double r = r0 + c * s, q = std::sqrt(r * r + c * c);
     return (r * q + c * c * std::log(r + q)) / (2 * c);
@@ -178,15 +178,15 @@ TEST_F(GreatArc, PointAtFraction) {
 
 TEST_F(GreatArc, SurfaceMeasures) {
   QoErr err;
-  double area = QoAsCbSurfaceArea(sphere_, -kPi / 2, kPi / 2, -kPi, kPi, err);
+  double area = QoAsCbSurfaceArea(sphere_, -kPiAsGreatArc / 2, kPiAsGreatArc / 2, -kPiAsGreatArc, kPiAsGreatArc, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_NEAR(area / (4 * kPi * kR * kR), 1.0, 1e-9);
+  EXPECT_NEAR(area / (4 * kPiAsGreatArc * kRAsGreatArc * kRAsGreatArc), 1.0, 1e-9);
   // a small rectangle near the equator: width times height
   double small = QoAsCbSurfaceArea(sphere_, 0, 0.001, 0, 0.002, err);
-  EXPECT_NEAR(small / (kR * kR * 0.001 * 0.002), 1.0, 1e-6);
+  EXPECT_NEAR(small / (kRAsGreatArc * kRAsGreatArc * 0.001 * 0.002), 1.0, 1e-6);
   const double pole[3] = {0, 0, 7e6}, eq[3] = {7e6, 0, 0};
-  EXPECT_NEAR(QoAsCbLclRadAtPos(oblate_, pole, err), kR * (1 - 1 / 298.257223563), 1e-6);
-  EXPECT_NEAR(QoAsCbLclRadAtPos(oblate_, eq, err), kR, 1e-6);
+  EXPECT_NEAR(QoAsCbLclRadAtPos(oblate_, pole, err), kRAsGreatArc * (1 - 1 / 298.257223563), 1e-6);
+  EXPECT_NEAR(QoAsCbLclRadAtPos(oblate_, eq, err), kRAsGreatArc, 1e-6);
   EXPECT_EQ(QoAsCbLclRadAtPos(oblate_, nullptr, err), 0.0);
   EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_NULL_ARG));
 }

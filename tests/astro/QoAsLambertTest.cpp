@@ -18,7 +18,7 @@
 namespace {
 
 constexpr double kMu = 3.986004418e14;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiAsLambert = 3.14159265358979323846;
 
 double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -79,7 +79,7 @@ TEST(Lambert, QuarterCircleInTheCircularTimeGivesTheCircularVelocity) {
   const double R = 7.0e6;
   const double r1[3] = {R, 0, 0}, r2[3] = {0, R, 0};
   const double vc = std::sqrt(kMu / R);
-  double t = 0.5 * kPi * R / vc, v[3];
+  double t = 0.5 * kPiAsLambert * R / vc, v[3];
   QoErr err;
   QoAsLambert(r1, r2, kMu, 0, 0, &t, v, err);
   ASSERT_EQ(err, 0u);
@@ -139,7 +139,7 @@ TEST(Lambert, MinimumEccentricityBetweenEqualRadiiIsTheCircle) {
   QoAsLambert(r1, r2, kMu, 2, 0, &t, v, err);
   ASSERT_EQ(err, 0u);
   EXPECT_NEAR(Norm(v), std::sqrt(kMu / R), 1e-9 * Norm(v));
-  EXPECT_NEAR(t, 0.5 * kPi * std::sqrt(R * R * R / kMu), 1e-9 * t);
+  EXPECT_NEAR(t, 0.5 * kPiAsLambert * std::sqrt(R * R * R / kMu), 1e-9 * t);
 }
 
 TEST(Lambert, MinimumEnergyLongWayIsThePeriodRemainderReversed) {
@@ -155,7 +155,7 @@ TEST(Lambert, MinimumEnergyLongWayIsThePeriodRemainderReversed) {
   QoAsLambert(r2, r1, kMu, 1, 0, &tBack, vBack, err);
   EXPECT_NEAR(tBack, tShort, 1e-9 * tShort);
   const double chord = std::sqrt(2.0) * 7e6, a = 0.5 * (14e6 + chord) / 2.0;
-  EXPECT_NEAR(tShort + tLong, 2 * kPi * std::sqrt(a * a * a / kMu), 1e-6);
+  EXPECT_NEAR(tShort + tLong, 2 * kPiAsLambert * std::sqrt(a * a * a / kMu), 1e-6);
   for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(vLong[k], -vShort[k]);
 }
 

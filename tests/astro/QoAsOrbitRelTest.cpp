@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr double kMu = 3.986004418e14;
+constexpr double kMuAsOrbitRel = 3.986004418e14;
 constexpr double kRe = 6378137.0;
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 2 * kPi;
+constexpr double kPiAsOrbitRel = 3.141592653589793;
+constexpr double kTwoPi = 2 * kPiAsOrbitRel;
 
 TEST(OrbitRel, SizeAndShapeRoundTrips) {
   QoErr err = 7;
@@ -26,17 +26,17 @@ TEST(OrbitRel, SizeAndShapeRoundTrips) {
   EXPECT_NEAR(QoAsRaToRp(kRe + ha, e, err), kRe + hp, 1e-6);
   EXPECT_NEAR(QoAsRaToHp(kRe + ha, e, kRe, err), hp, 1e-6);
   EXPECT_NEAR(QoAsRpToHa(kRe + hp, e, kRe, err), ha, 1e-5);
-  double n = QoAsSmaToMeanMotion(a, kMu, err);
-  double T = QoAsSmaToPeriod(a, kMu, err);
+  double n = QoAsSmaToMeanMotion(a, kMuAsOrbitRel, err);
+  double T = QoAsSmaToPeriod(a, kMuAsOrbitRel, err);
   EXPECT_NEAR(n * T, kTwoPi, 1e-12);
-  EXPECT_NEAR(QoAsMeanMotionToSma(n, kMu, err), a, 1e-6);
-  EXPECT_NEAR(QoAsPeriodToSma(T, kMu, err), a, 1e-6);
+  EXPECT_NEAR(QoAsMeanMotionToSma(n, kMuAsOrbitRel, err), a, 1e-6);
+  EXPECT_NEAR(QoAsPeriodToSma(T, kMuAsOrbitRel, err), a, 1e-6);
   EXPECT_NEAR(QoAsPeriodToMeanMotion(T, err), n, 1e-18);
   EXPECT_NEAR(QoAsMeanMotionToPeriod(n, err), T, 1e-9);
-  EXPECT_NEAR(QoAsPeriodToHa(T, e, kRe, kMu, err), ha, 1e-5);
-  EXPECT_NEAR(QoAsMeanMotionToRp(n, e, kMu, err), kRe + hp, 1e-5);
-  EXPECT_NEAR(QoAsHpToPeriod(hp, e, kRe, kMu, err), T, 1e-9);
-  EXPECT_NEAR(QoAsRaToMeanMotion(kRe + ha, e, kMu, err), n, 1e-18);
+  EXPECT_NEAR(QoAsPeriodToHa(T, e, kRe, kMuAsOrbitRel, err), ha, 1e-5);
+  EXPECT_NEAR(QoAsMeanMotionToRp(n, e, kMuAsOrbitRel, err), kRe + hp, 1e-5);
+  EXPECT_NEAR(QoAsHpToPeriod(hp, e, kRe, kMuAsOrbitRel, err), T, 1e-9);
+  EXPECT_NEAR(QoAsRaToMeanMotion(kRe + ha, e, kMuAsOrbitRel, err), n, 1e-18);
   double b = QoAsSmaToSemiMinor(a, e, err);
   EXPECT_NEAR(b, a * std::sqrt(1 - e * e), 1e-6);
   EXPECT_NEAR(QoAsSemiMinorToSma(b, e, err), a, 1e-6);
@@ -48,9 +48,9 @@ TEST(OrbitRel, SizeAndShapeRoundTrips) {
 TEST(OrbitRel, EveryRelationFollowsItsClosedForm) {
   const double e = 0.2, ha = 2.0e6, hp = 4.0e5, ra = kRe + ha, rp = kRe + hp, a = 9.0e6;
   const double n = 1.1e-3, T = 6000.0;
-  const double aN = std::pow(kMu / (n * n), 1.0 / 3), aT = std::cbrt(T * T * kMu / (4 * kPi * kPi));
-  auto nOf = [](double sma) { return std::sqrt(kMu / (sma * sma * sma)); };
-  auto tOf = [](double sma) { return kTwoPi * std::sqrt(sma * sma * sma / kMu); };
+  const double aN = std::pow(kMuAsOrbitRel / (n * n), 1.0 / 3), aT = std::cbrt(T * T * kMuAsOrbitRel / (4 * kPiAsOrbitRel * kPiAsOrbitRel));
+  auto nOf = [](double sma) { return std::sqrt(kMuAsOrbitRel / (sma * sma * sma)); };
+  auto tOf = [](double sma) { return kTwoPi * std::sqrt(sma * sma * sma / kMuAsOrbitRel); };
   struct Case {
     const char* name;
     double got, want;
@@ -65,40 +65,40 @@ TEST(OrbitRel, EveryRelationFollowsItsClosedForm) {
       {"HaToHp", r(QoAsHaToHp(ha, e, kRe, err)), (1 - e) * ra / (1 + e) - kRe},
       {"HaToRp", r(QoAsHaToRp(ha, e, kRe, err)), (1 - e) * ra / (1 + e)},
       {"HaToSma", r(QoAsHaToSma(ha, e, kRe, err)), ra / (1 + e)},
-      {"HaToMeanMotion", r(QoAsHaToMeanMotion(ha, e, kRe, kMu, err)), nOf(ra / (1 + e))},
-      {"HaToPeriod", r(QoAsHaToPeriod(ha, e, kRe, kMu, err)), tOf(ra / (1 + e))},
+      {"HaToMeanMotion", r(QoAsHaToMeanMotion(ha, e, kRe, kMuAsOrbitRel, err)), nOf(ra / (1 + e))},
+      {"HaToPeriod", r(QoAsHaToPeriod(ha, e, kRe, kMuAsOrbitRel, err)), tOf(ra / (1 + e))},
       {"RaToHa", r(QoAsRaToHa(ra, kRe, err)), ha},
       {"RaToHp", r(QoAsRaToHp(ra, e, kRe, err)), (1 - e) * ra / (1 + e) - kRe},
       {"RaToRp", r(QoAsRaToRp(ra, e, err)), (1 - e) * ra / (1 + e)},
       {"RaToSma", r(QoAsRaToSma(ra, e, err)), ra / (1 + e)},
-      {"RaToMeanMotion", r(QoAsRaToMeanMotion(ra, e, kMu, err)), nOf(ra / (1 + e))},
-      {"RaToPeriod", r(QoAsRaToPeriod(ra, e, kMu, err)), tOf(ra / (1 + e))},
+      {"RaToMeanMotion", r(QoAsRaToMeanMotion(ra, e, kMuAsOrbitRel, err)), nOf(ra / (1 + e))},
+      {"RaToPeriod", r(QoAsRaToPeriod(ra, e, kMuAsOrbitRel, err)), tOf(ra / (1 + e))},
       {"HpToHa", r(QoAsHpToHa(hp, e, kRe, err)), (1 + e) * rp / (1 - e) - kRe},
       {"HpToRa", r(QoAsHpToRa(hp, e, kRe, err)), (1 + e) * rp / (1 - e)},
       {"HpToRp", r(QoAsHpToRp(hp, kRe, err)), rp},
       {"HpToSma", r(QoAsHpToSma(hp, e, kRe, err)), rp / (1 - e)},
-      {"HpToMeanMotion", r(QoAsHpToMeanMotion(hp, e, kRe, kMu, err)), nOf(rp / (1 - e))},
-      {"HpToPeriod", r(QoAsHpToPeriod(hp, e, kRe, kMu, err)), tOf(rp / (1 - e))},
+      {"HpToMeanMotion", r(QoAsHpToMeanMotion(hp, e, kRe, kMuAsOrbitRel, err)), nOf(rp / (1 - e))},
+      {"HpToPeriod", r(QoAsHpToPeriod(hp, e, kRe, kMuAsOrbitRel, err)), tOf(rp / (1 - e))},
       {"RpToHa", r(QoAsRpToHa(rp, e, kRe, err)), (1 + e) * rp / (1 - e) - kRe},
       {"RpToRa", r(QoAsRpToRa(rp, e, err)), (1 + e) * rp / (1 - e)},
       {"RpToHp", r(QoAsRpToHp(rp, kRe, err)), hp},
       {"RpToSma", r(QoAsRpToSma(rp, e, err)), rp / (1 - e)},
-      {"RpToMeanMotion", r(QoAsRpToMeanMotion(rp, e, kMu, err)), nOf(rp / (1 - e))},
-      {"RpToPeriod", r(QoAsRpToPeriod(rp, e, kMu, err)), tOf(rp / (1 - e))},
+      {"RpToMeanMotion", r(QoAsRpToMeanMotion(rp, e, kMuAsOrbitRel, err)), nOf(rp / (1 - e))},
+      {"RpToPeriod", r(QoAsRpToPeriod(rp, e, kMuAsOrbitRel, err)), tOf(rp / (1 - e))},
       {"SmaToHa", r(QoAsSmaToHa(a, e, kRe, err)), (1 + e) * a - kRe},
       {"SmaToRa", r(QoAsSmaToRa(a, e, err)), (1 + e) * a},
       {"SmaToHp", r(QoAsSmaToHp(a, e, kRe, err)), (1 - e) * a - kRe},
       {"SmaToRp", r(QoAsSmaToRp(a, e, err)), (1 - e) * a},
-      {"MeanMotionToSma", r(QoAsMeanMotionToSma(n, kMu, err)), aN},
-      {"MeanMotionToHa", r(QoAsMeanMotionToHa(n, e, kRe, kMu, err)), (1 + e) * aN - kRe},
-      {"MeanMotionToRa", r(QoAsMeanMotionToRa(n, e, kMu, err)), (1 + e) * aN},
-      {"MeanMotionToHp", r(QoAsMeanMotionToHp(n, e, kRe, kMu, err)), (1 - e) * aN - kRe},
-      {"MeanMotionToRp", r(QoAsMeanMotionToRp(n, e, kMu, err)), (1 - e) * aN},
-      {"PeriodToSma", r(QoAsPeriodToSma(T, kMu, err)), aT},
-      {"PeriodToHa", r(QoAsPeriodToHa(T, e, kRe, kMu, err)), (1 + e) * aT - kRe},
-      {"PeriodToRa", r(QoAsPeriodToRa(T, e, kMu, err)), (1 + e) * aT},
-      {"PeriodToHp", r(QoAsPeriodToHp(T, e, kRe, kMu, err)), (1 - e) * aT - kRe},
-      {"PeriodToRp", r(QoAsPeriodToRp(T, e, kMu, err)), (1 - e) * aT},
+      {"MeanMotionToSma", r(QoAsMeanMotionToSma(n, kMuAsOrbitRel, err)), aN},
+      {"MeanMotionToHa", r(QoAsMeanMotionToHa(n, e, kRe, kMuAsOrbitRel, err)), (1 + e) * aN - kRe},
+      {"MeanMotionToRa", r(QoAsMeanMotionToRa(n, e, kMuAsOrbitRel, err)), (1 + e) * aN},
+      {"MeanMotionToHp", r(QoAsMeanMotionToHp(n, e, kRe, kMuAsOrbitRel, err)), (1 - e) * aN - kRe},
+      {"MeanMotionToRp", r(QoAsMeanMotionToRp(n, e, kMuAsOrbitRel, err)), (1 - e) * aN},
+      {"PeriodToSma", r(QoAsPeriodToSma(T, kMuAsOrbitRel, err)), aT},
+      {"PeriodToHa", r(QoAsPeriodToHa(T, e, kRe, kMuAsOrbitRel, err)), (1 + e) * aT - kRe},
+      {"PeriodToRa", r(QoAsPeriodToRa(T, e, kMuAsOrbitRel, err)), (1 + e) * aT},
+      {"PeriodToHp", r(QoAsPeriodToHp(T, e, kRe, kMuAsOrbitRel, err)), (1 - e) * aT - kRe},
+      {"PeriodToRp", r(QoAsPeriodToRp(T, e, kMuAsOrbitRel, err)), (1 - e) * aT},
   };
   EXPECT_EQ(worst, 0u);
   for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-9 * std::fabs(c.want)) << c.name;
@@ -108,13 +108,13 @@ TEST(OrbitRel, EveryRelationFollowsItsClosedForm) {
   const double nu = 1.3, w = -0.7, wr = w + kTwoPi;
   const double E = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
   const double Ew = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(wr / 2)) + kTwoPi;
-  const double s = std::sqrt(a * a * a / kMu);
+  const double s = std::sqrt(a * a * a / kMuAsOrbitRel);
   const double tNu = (E - e * std::sin(E)) * s, tW = (Ew - e * std::sin(Ew)) * s;
-  EXPECT_NEAR(QoAsMeanAnomToTimeSincePeriapsis(0.4, a, kMu, err), 0.4 * s, 1e-9);
-  EXPECT_NEAR(QoAsTimeSincePeriapsis(nu, a, e, kMu, err), tNu, 1e-6);
-  EXPECT_NEAR(QoAsTimePastAN(nu, w, a, e, kMu, err), tNu + tW, 1e-6);
-  EXPECT_NEAR(QoAsTimePastANToTimeSincePeriapsis(tNu + tW, w, a, e, kMu, err), tNu, 1e-6);
-  EXPECT_NEAR(QoAsTimeSincePeriapsisToMeanAnom(100.0, a, kMu, err), 100.0 / s, 1e-15);
+  EXPECT_NEAR(QoAsMeanAnomToTimeSincePeriapsis(0.4, a, kMuAsOrbitRel, err), 0.4 * s, 1e-9);
+  EXPECT_NEAR(QoAsTimeSincePeriapsis(nu, a, e, kMuAsOrbitRel, err), tNu, 1e-6);
+  EXPECT_NEAR(QoAsTimePastAN(nu, w, a, e, kMuAsOrbitRel, err), tNu + tW, 1e-6);
+  EXPECT_NEAR(QoAsTimePastANToTimeSincePeriapsis(tNu + tW, w, a, e, kMuAsOrbitRel, err), tNu, 1e-6);
+  EXPECT_NEAR(QoAsTimeSincePeriapsisToMeanAnom(100.0, a, kMuAsOrbitRel, err), 100.0 / s, 1e-15);
   EXPECT_EQ(err, 0u);
 }
 
@@ -133,11 +133,11 @@ TEST(OrbitRel, GuardedInputs) {
       {QoAsSmaToRa(7e6, 1.0, e6), 0.0, QO_ORB_ERR_ECC},
       {QoAsSmaToSemiMinor(-5.0, 0.1, e7), -5.0, QO_ORB_ERR_SMA},
       {QoAsSemiMinorToSma(-3.0, 0.1, e8), -3.0, QO_ORB_ERR_SEMI_MINOR},
-      {QoAsMeanMotionToSma(0.0, kMu, e9), 0.0, QO_ORB_ERR_MEAN_MOTION},
-      {QoAsPeriodToHa(-1.0, 0.1, kRe, kMu, e10), 0.0, QO_ORB_ERR_PERIOD},
-      {QoAsTimeSincePeriapsisToMeanAnom(10.0, 1e-9, kMu, e11), 0.0, QO_ORB_ERR_SMA},
+      {QoAsMeanMotionToSma(0.0, kMuAsOrbitRel, e9), 0.0, QO_ORB_ERR_MEAN_MOTION},
+      {QoAsPeriodToHa(-1.0, 0.1, kRe, kMuAsOrbitRel, e10), 0.0, QO_ORB_ERR_PERIOD},
+      {QoAsTimeSincePeriapsisToMeanAnom(10.0, 1e-9, kMuAsOrbitRel, e11), 0.0, QO_ORB_ERR_SMA},
       // mean-motion sources check the source before the eccentricity
-      {QoAsMeanMotionToHa(-1.0, 2.0, kRe, kMu, e12), 0.0, QO_ORB_ERR_MEAN_MOTION},
+      {QoAsMeanMotionToHa(-1.0, 2.0, kRe, kMuAsOrbitRel, e12), 0.0, QO_ORB_ERR_MEAN_MOTION},
   };
   const QoErr got[] = {e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12};
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -146,23 +146,23 @@ TEST(OrbitRel, GuardedInputs) {
   }
   // semimajor-axis relations accept any eccentricity
   QoErr err;
-  EXPECT_GT(QoAsSmaToMeanMotion(7e6, kMu, err), 0.0);
+  EXPECT_GT(QoAsSmaToMeanMotion(7e6, kMuAsOrbitRel, err), 0.0);
   EXPECT_EQ(err, 0u);
-  EXPECT_GT(QoAsSmaToPeriod(7e6, kMu, err), 0.0);
+  EXPECT_GT(QoAsSmaToPeriod(7e6, kMuAsOrbitRel, err), 0.0);
   EXPECT_EQ(err, 0u);
 }
 
 TEST(OrbitRel, LenientAltitudeBelowSurface) {
   QoErr err;
-  double n = QoAsHaToMeanMotion(-1000.0, 0.0, kRe, kMu, err);
+  double n = QoAsHaToMeanMotion(-1000.0, 0.0, kRe, kMuAsOrbitRel, err);
   EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_HA));
-  EXPECT_NEAR(n, std::sqrt(kMu / std::pow(kRe - 1000.0, 3)), 1e-15);
-  EXPECT_EQ(QoAsHaToMeanMotion(-kRe, 0.0, kRe, kMu, err), 0.0);
+  EXPECT_NEAR(n, std::sqrt(kMuAsOrbitRel / std::pow(kRe - 1000.0, 3)), 1e-15);
+  EXPECT_EQ(QoAsHaToMeanMotion(-kRe, 0.0, kRe, kMuAsOrbitRel, err), 0.0);
   EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_HA));
-  double T = QoAsHpToPeriod(-10.0, 0.0, kRe, kMu, err);
+  double T = QoAsHpToPeriod(-10.0, 0.0, kRe, kMuAsOrbitRel, err);
   EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_HP));
   EXPECT_GT(T, 0.0);
-  QoAsHpToPeriod(10.0, 0.0, kRe, kMu, err);
+  QoAsHpToPeriod(10.0, 0.0, kRe, kMuAsOrbitRel, err);
   EXPECT_EQ(err, 0u);
 }
 
@@ -218,39 +218,39 @@ TEST(OrbitRel, KeplerSolversStopOnBadInput) {
 TEST(OrbitRel, TimesSincePeriapsisAndPastNode) {
   const double a = 8000e3, e = 0.2, w = 1.1;
   QoErr err;
-  const double n = QoAsSmaToMeanMotion(a, kMu, err);
+  const double n = QoAsSmaToMeanMotion(a, kMuAsOrbitRel, err);
   for (double nu : {0.3, 2.0, 4.0, 7.5}) {
-    double tp = QoAsTimeSincePeriapsis(nu, a, e, kMu, err);
+    double tp = QoAsTimeSincePeriapsis(nu, a, e, kMuAsOrbitRel, err);
     EXPECT_NEAR(tp * n, QoAsTrueToMeanAnom(nu, e, err), 1e-12);
-    EXPECT_NEAR(QoAsTimeSincePeriapsisToTrueAnom(tp, a, e, kMu, err), nu, 1e-9);
-    double tan = QoAsTimePastAN(nu, w, a, e, kMu, err);
-    EXPECT_NEAR(QoAsTimePastANToTrueAnom(tan, w, a, e, kMu, err), nu, 1e-9);
-    EXPECT_NEAR(QoAsTimeSincePeriapsisToTimePastAN(tp, w, a, e, kMu, err), tan, 1e-9);
+    EXPECT_NEAR(QoAsTimeSincePeriapsisToTrueAnom(tp, a, e, kMuAsOrbitRel, err), nu, 1e-9);
+    double tan = QoAsTimePastAN(nu, w, a, e, kMuAsOrbitRel, err);
+    EXPECT_NEAR(QoAsTimePastANToTrueAnom(tan, w, a, e, kMuAsOrbitRel, err), nu, 1e-9);
+    EXPECT_NEAR(QoAsTimeSincePeriapsisToTimePastAN(tp, w, a, e, kMuAsOrbitRel, err), tan, 1e-9);
     double E = QoAsTrueToEccAnom(nu, e, err);
-    EXPECT_NEAR(QoAsEccAnomToTimeSincePeriapsis(E, a, e, kMu, err), tp, 1e-9);
-    EXPECT_NEAR(QoAsEccAnomToTimePastAN(E, w, a, e, kMu, err), tan, 1e-9);
-    EXPECT_NEAR(QoAsTimePastANToEccAnom(tan, w, a, e, kMu, err), E, 1e-9);
+    EXPECT_NEAR(QoAsEccAnomToTimeSincePeriapsis(E, a, e, kMuAsOrbitRel, err), tp, 1e-9);
+    EXPECT_NEAR(QoAsEccAnomToTimePastAN(E, w, a, e, kMuAsOrbitRel, err), tan, 1e-9);
+    EXPECT_NEAR(QoAsTimePastANToEccAnom(tan, w, a, e, kMuAsOrbitRel, err), E, 1e-9);
     double M = QoAsTrueToMeanAnom(nu, e, err);
-    EXPECT_NEAR(QoAsMeanAnomToTimePastAN(M, w, a, e, kMu, err), tan, 1e-9);
-    EXPECT_NEAR(QoAsTimePastANToMeanAnom(tan, w, a, e, kMu, err), M, 1e-12);
+    EXPECT_NEAR(QoAsMeanAnomToTimePastAN(M, w, a, e, kMuAsOrbitRel, err), tan, 1e-9);
+    EXPECT_NEAR(QoAsTimePastANToMeanAnom(tan, w, a, e, kMuAsOrbitRel, err), M, 1e-12);
   }
   // at the ascending node (nu = -w) no time has passed since it
-  EXPECT_NEAR(QoAsTimePastAN(-w, w, a, e, kMu, err), 0.0, 1e-9);
+  EXPECT_NEAR(QoAsTimePastAN(-w, w, a, e, kMuAsOrbitRel, err), 0.0, 1e-9);
 }
 
 TEST(OrbitRel, RepeatOrbit) {
   QoErr err;
   double revs = 14.7;
   const double rate = kTwoPi / 86164.0905;
-  double a = QoAsRepeatOrbitSma(3, &revs, rate, kMu, err);
+  double a = QoAsRepeatOrbitSma(3, &revs, rate, kMuAsOrbitRel, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(revs, 14.0 + 1.0 / 3, 1e-15);
-  EXPECT_NEAR(a, QoAsMeanMotionToSma(rate * revs, kMu, err), 1e-9);
+  EXPECT_NEAR(a, QoAsMeanMotionToSma(rate * revs, kMuAsOrbitRel, err), 1e-9);
   revs = 15.9;
-  QoAsRepeatOrbitSma(1, &revs, rate, kMu, err);
+  QoAsRepeatOrbitSma(1, &revs, rate, kMuAsOrbitRel, err);
   EXPECT_EQ(revs, 15.0);
   revs = -1;
-  EXPECT_EQ(QoAsRepeatOrbitSma(2, &revs, rate, kMu, err), 0.0);
+  EXPECT_EQ(QoAsRepeatOrbitSma(2, &revs, rate, kMuAsOrbitRel, err), 0.0);
   EXPECT_EQ(err, static_cast<QoErr>(QO_ORB_ERR_REVS));
 }
 
@@ -281,15 +281,15 @@ TEST(OrbitRel, LatitudeCrossings) {
   QoErr err = 0;
   QoAsLatitudeCrossings(1.0, 0.0, 0.8, 0.5, &asc, &desc, &flag, err);
   EXPECT_EQ(flag, 1);
-  EXPECT_NEAR(asc, kPi / 2 - 0.5, 1e-15);
+  EXPECT_NEAR(asc, kPiAsOrbitRel / 2 - 0.5, 1e-15);
   EXPECT_EQ(asc, desc);
   QoAsLatitudeCrossings(-0.8, 0.0, 0.8, 0.5, &asc, &desc, &flag, err);
-  EXPECT_NEAR(asc, 3 * kPi / 2 - 0.5, 1e-15);
+  EXPECT_NEAR(asc, 3 * kPiAsOrbitRel / 2 - 0.5, 1e-15);
   // polar orbit: both crossings depend on the latitude
-  QoAsLatitudeCrossings(0.4, 0.0, kPi / 2, 0.3, &asc, &desc, &flag, err);
+  QoAsLatitudeCrossings(0.4, 0.0, kPiAsOrbitRel / 2, 0.3, &asc, &desc, &flag, err);
   EXPECT_EQ(err, 0u);
-  EXPECT_NEAR(LatAt(asc, kPi / 2, 0.3), 0.4, 1e-12);
-  EXPECT_NEAR(LatAt(desc, kPi / 2, 0.3), 0.4, 1e-12);
+  EXPECT_NEAR(LatAt(asc, kPiAsOrbitRel / 2, 0.3), 0.4, 1e-12);
+  EXPECT_NEAR(LatAt(desc, kPiAsOrbitRel / 2, 0.3), 0.4, 1e-12);
   EXPECT_NE(asc, desc);
   err = 0;
   QoAsLatitudeCrossings(0.1, 0.0, 3.5, 0.0, &asc, &desc, &flag, err);

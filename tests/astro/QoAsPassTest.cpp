@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiAsPass = 3.141592653589793;
+constexpr double kDeg = kPiAsPass / 180.0;
 // the constants the reference table was made with
-constexpr double kMu = 3.986004418e14, kR = 6378137.0, kJ2 = 1.08262668e-3;
+constexpr double kMuAsPass = 3.986004418e14, kRAsPass = 6378137.0, kJ2AsPass = 1.08262668e-3;
 
 class PassTest : public ::testing::Test {
  protected:
@@ -43,13 +43,13 @@ class PassTest : public ::testing::Test {
 
   // A body-fixed ephemeris of an orbit under the J2 rates (j2 0: two-body).
   void Orbit(double rp, double e, double incl, double node, double w, double nu, double span,
-             double step, double j2 = kJ2) {
+             double step, double j2 = kJ2AsPass) {
     times.clear();
     for (double t = 0; t <= span + 1e-9; t += step) times.push_back(t);
     QoTAsClassical el{rp, e, incl, node, w, nu};
     double *p = nullptr, *v = nullptr;
     QoErr err = 0;
-    QoAsJ2Ephem(&el, 0.0, times.data(), static_cast<int32_t>(times.size()), kMu, j2, kR, &p, &v,
+    QoAsJ2Ephem(&el, 0.0, times.data(), static_cast<int32_t>(times.size()), kMuAsPass, j2, kRAsPass, &p, &v,
                 nullptr, -1, err);
     ASSERT_EQ(err, 0u);
     pos.assign(3 * times.size(), 0);
@@ -152,7 +152,7 @@ TEST_F(PassTest, J2PassEventsAgreeWithTheRootFoundClosedForm) {
   for (int32_t n = 1; n < Count(); ++n) EXPECT_EQ(Pass(n)->end->time, Pass(n + 1)->start->time);
   QoTAsPass* last = Pass(Count());
   EXPECT_EQ(last->end->time, times.back());
-  EXPECT_LT(last->duration, 2 * kPi * std::sqrt(std::pow(6900e3 / 0.98, 3) / kMu));
+  EXPECT_LT(last->duration, 2 * kPiAsPass * std::sqrt(std::pow(6900e3 / 0.98, 3) / kMuAsPass));
 }
 
 struct EdgeCase {
@@ -163,7 +163,7 @@ struct EdgeCase {
 };
 
 TEST_F(PassTest, EdgeCases) {
-  const double period = 2 * kPi * std::sqrt(std::pow(7000e3, 3) / kMu);
+  const double period = 2 * kPiAsPass * std::sqrt(std::pow(7000e3, 3) / kMuAsPass);
   const EdgeCase cases[] = {
       {"starts on the ascending inertial crossing", 50 * kDeg, 0.01, 40 * kDeg, -40 * kDeg, 0,
        1, 3 * period},
@@ -241,7 +241,7 @@ TEST_F(PassTest, ApsisSearchKeepsTheLargestAndSmallestRadius) {
   times.clear();
   pos.clear();
   vel.clear();
-  const double w = 2 * kPi / 1000;
+  const double w = 2 * kPiAsPass / 1000;
   for (double t = 0; t <= 2000; t += 20) {
     const double g = 1 + t / 2000, dg = 1.0 / 2000;
     times.push_back(t);

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
-constexpr double kRe = 6378137.0;
+constexpr double kPiAsProjPatBody = 3.14159265358979323846;
+constexpr double kDegAsProjPatBody = kPiAsProjPatBody / 180.0;
+constexpr double kReAsProjPatBody = 6378137.0;
 
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Mag(const double* a) { return std::sqrt(Dot(a, a)); }
@@ -117,7 +117,7 @@ void ConeInterp(QoTList* outlines, int32_t index, int32_t i, int32_t j, double f
     return;
   }
   const QoTSnOutlinePt &a = o->points[i], &b = o->points[j];
-  double dk = std::remainder(b.clock - a.clock, 2 * kPi);
+  double dk = std::remainder(b.clock - a.clock, 2 * kPiAsProjPatBody);
   const double c = a.cone + f * (b.cone - a.cone), k = a.clock + f * dk;
   out[0] = std::sin(c) * std::cos(k);
   out[1] = std::sin(c) * std::sin(k);
@@ -154,12 +154,12 @@ class ProjBody : public ::testing::Test {
   }
   QoTAsCentBody* Sphere() {
     QoErr e;
-    bodies.push_back(QoAsSphereCreateBody("Ball", nullptr, 3.986004418e14, kRe, e));
+    bodies.push_back(QoAsSphereCreateBody("Ball", nullptr, 3.986004418e14, kReAsProjPatBody, e));
     return bodies.back();
   }
   QoTAsCentBody* Wgs84() {
     QoErr e;
-    bodies.push_back(QoAsOblSphCreateBody("Wgs84", nullptr, 3.986004418e14, kRe,
+    bodies.push_back(QoAsOblSphCreateBody("Wgs84", nullptr, 3.986004418e14, kReAsProjPatBody,
                                           1.0 / 298.257223563, e));
     return bodies.back();
   }
@@ -192,16 +192,16 @@ TEST_F(ProjBody, NadirConeOnSphereIsTheSmallCircleOfTheClosedForm) {
       {0, 0, 700e3, 10}, {0, 180, 700e3, 30}, {90, 0, 700e3, 60}, {-35, -120, 20000e3, 8},
   };
   for (const auto& c : cases) {
-    const double r = kRe + c.h;
-    const double pos[3] = {r * std::cos(c.lat * kDeg) * std::cos(c.lon * kDeg),
-                           r * std::cos(c.lat * kDeg) * std::sin(c.lon * kDeg),
-                           r * std::sin(c.lat * kDeg)};
+    const double r = kReAsProjPatBody + c.h;
+    const double pos[3] = {r * std::cos(c.lat * kDegAsProjPatBody) * std::cos(c.lon * kDegAsProjPatBody),
+                           r * std::cos(c.lat * kDegAsProjPatBody) * std::sin(c.lon * kDegAsProjPatBody),
+                           r * std::sin(c.lat * kDegAsProjPatBody)};
     const double nadir[3] = {-pos[0], -pos[1], -pos[2]};
     const double xRef[3] = {0.3, 0.5, 0.7};
     Frame f(nadir, xRef);
     Outlines o;
-    o.Circle(c.eta * kDeg);
-    double eta = c.eta * kDeg;
+    o.Circle(c.eta * kDegAsProjPatBody);
+    double eta = c.eta * kDegAsProjPatBody;
     Result res;
     QoErr err = 1;
     Project(cb, pos, f, &eta, ConeFov, o, 1, 1, res, err);
@@ -209,9 +209,9 @@ TEST_F(ProjBody, NadirConeOnSphereIsTheSmallCircleOfTheClosedForm) {
     ASSERT_EQ(res.Kinds(), std::vector<int32_t>{QO_AS_PROJ_FOOTPRINT}) << c.lat << " " << c.eta;
     const QoTAsProjPolyline& p = res[0];
     ASSERT_EQ(p.count, 92);
-    const double lambda = std::asin(r / kRe * std::sin(eta)) - eta;
+    const double lambda = std::asin(r / kReAsProjPatBody * std::sin(eta)) - eta;
     for (int k = 0; k < p.count; ++k) {
-      EXPECT_NEAR(Mag(Pt(p, k)), kRe, 1e-6);
+      EXPECT_NEAR(Mag(Pt(p, k)), kReAsProjPatBody, 1e-6);
       EXPECT_NEAR(Angle(Pt(p, k), pos), lambda, 1e-9) << c.lat << " " << k;
     }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Pt(p, 91)[i], Pt(p, 0)[i]);
@@ -222,7 +222,7 @@ TEST_F(ProjBody, NadirConeOnSphereIsTheSmallCircleOfTheClosedForm) {
 // the tilt are at the central angles of the nadir angles tilt +- eta.
 TEST_F(ProjBody, OffNadirConeMeetsTheSphereOnTheCone) {
   QoTAsCentBody* cb = Sphere();
-  const double h = 800e3, r = kRe + h, tilt = 25 * kDeg, eta = 12 * kDeg;
+  const double h = 800e3, r = kReAsProjPatBody + h, tilt = 25 * kDegAsProjPatBody, eta = 12 * kDegAsProjPatBody;
   const double pos[3] = {r, 0, 0}, t[3] = {0, 1, 0};
   double bore[3];
   Tilted(pos, t, tilt, bore);
@@ -237,9 +237,9 @@ TEST_F(ProjBody, OffNadirConeMeetsTheSphereOnTheCone) {
   for (int k = 0; k < p.count; ++k) {
     const double los[3] = {Pt(p, k)[0] - pos[0], Pt(p, k)[1] - pos[1], Pt(p, k)[2] - pos[2]};
     EXPECT_NEAR(Angle(los, bore), eta, 1e-12);
-    EXPECT_NEAR(Mag(Pt(p, k)), kRe, 1e-6);
+    EXPECT_NEAR(Mag(Pt(p, k)), kReAsProjPatBody, 1e-6);
   }
-  auto central = [&](double nadirAngle) { return std::asin(r / kRe * std::sin(nadirAngle)) - nadirAngle; };
+  auto central = [&](double nadirAngle) { return std::asin(r / kReAsProjPatBody * std::sin(nadirAngle)) - nadirAngle; };
   EXPECT_NEAR(Angle(Pt(p, 0), pos), central(tilt + eta), 1e-9);   // clock 0
   EXPECT_NEAR(Angle(Pt(p, 45), pos), central(tilt - eta), 1e-9);  // clock 180
 }
@@ -256,11 +256,11 @@ std::vector<int> KindCounts(const Result& r) {
 // the lines of sight to the two crossings.
 TEST_F(ProjBody, ConeAcrossTheLimbIsClippedAtTheHorizon) {
   QoTAsCentBody* cb = Sphere();
-  const double h = 700e3, r = kRe + h, eta = 20 * kDeg;
-  const double limbNadir = std::asin(kRe / r), capAngle = std::acos(kRe / r);
+  const double h = 700e3, r = kReAsProjPatBody + h, eta = 20 * kDegAsProjPatBody;
+  const double limbNadir = std::asin(kReAsProjPatBody / r), capAngle = std::acos(kReAsProjPatBody / r);
   const double pos[3] = {0, 0, r}, t[3] = {1, 0, 0};
   double bore[3];
-  Tilted(pos, t, 60 * kDeg, bore);  // nadir angles 40 .. 80, the limb at 64.3
+  Tilted(pos, t, 60 * kDegAsProjPatBody, bore);  // nadir angles 40 .. 80, the limb at 64.3
   const double xRef[3] = {0, 1, 0};
   Frame f(bore, xRef);
   const double nadir[3] = {0, 0, -1};
@@ -281,7 +281,7 @@ TEST_F(ProjBody, ConeAcrossTheLimbIsClippedAtTheHorizon) {
     int onLimb = 0;
     for (int k = 0; k < fp.count; ++k) {
       const double* x = Pt(fp, k);
-      EXPECT_NEAR(Mag(x), kRe, 1e-6);
+      EXPECT_NEAR(Mag(x), kReAsProjPatBody, 1e-6);
       EXPECT_LE(Angle(x, pos), capAngle + 1e-9);
       const double los[3] = {x[0] - pos[0], x[1] - pos[1], x[2] - pos[2]};
       EXPECT_LE(Angle(los, bore), eta + 1e-9);
@@ -322,9 +322,9 @@ TEST_F(ProjBody, ConeAcrossTheLimbIsClippedAtTheHorizon) {
 // angle 60 degrees, after the ring of directions when off-body pieces are asked for.
 TEST_F(ProjBody, ConeHoldingTheWholeBodyGivesItsLimbRing) {
   QoTAsCentBody* cb = Sphere();
-  const double pos[3] = {0, 2 * kRe, 0}, nadir[3] = {0, -1, 0}, xRef[3] = {0, 0, 1};
+  const double pos[3] = {0, 2 * kReAsProjPatBody, 0}, nadir[3] = {0, -1, 0}, xRef[3] = {0, 0, 1};
   Frame f(nadir, xRef);
-  double cone = 40 * kDeg;
+  double cone = 40 * kDegAsProjPatBody;
   for (int32_t offBody : {0, 1}) {
     Outlines o;
     Result res;
@@ -336,8 +336,8 @@ TEST_F(ProjBody, ConeHoldingTheWholeBodyGivesItsLimbRing) {
     const QoTAsProjPolyline& ring = res[res.Count() - 1];
     ASSERT_EQ(ring.count, 92);
     for (int k = 0; k < ring.count; ++k) {
-      EXPECT_NEAR(Mag(Pt(ring, k)), kRe, 1e-6);
-      EXPECT_NEAR(Angle(Pt(ring, k), pos), 60 * kDeg, 1e-9);
+      EXPECT_NEAR(Mag(Pt(ring, k)), kReAsProjPatBody, 1e-6);
+      EXPECT_NEAR(Angle(Pt(ring, k), pos), 60 * kDegAsProjPatBody, 1e-9);
     }
     if (offBody) {
       double d[3], u[3];
@@ -358,18 +358,18 @@ TEST_F(ProjBody, PatternsOffTheBody) {
   QoTAsCentBody* cb = Sphere();
   const double zenith[3] = {1, 0, 0}, xRef[3] = {0, 0, 1};
   Frame f(zenith, xRef);
-  double cone = 30 * kDeg;
+  double cone = 30 * kDegAsProjPatBody;
   const struct {
     double radius;
     QoTAsProjFovFn fov;
     int32_t offBody;
     std::vector<int32_t> kinds;
   } cases[] = {
-      {2 * kRe, ConeFov, 1, {QO_AS_PROJ_OFFBODY}},      // limb outside the pattern
-      {2 * kRe, ConeFov, 0, {}},                        // and nothing asked off the body
-      {2 * kRe, EverywhereFov, 0, {QO_AS_PROJ_LIMB}},   // limb inside
-      {kRe * (1 + 5e-11), EverywhereFov, 0, {}},        // on the surface: no ring
-      {kRe * (1 + 1e-9), EverywhereFov, 0, {QO_AS_PROJ_LIMB}},
+      {2 * kReAsProjPatBody, ConeFov, 1, {QO_AS_PROJ_OFFBODY}},      // limb outside the pattern
+      {2 * kReAsProjPatBody, ConeFov, 0, {}},                        // and nothing asked off the body
+      {2 * kReAsProjPatBody, EverywhereFov, 0, {QO_AS_PROJ_LIMB}},   // limb inside
+      {kReAsProjPatBody * (1 + 5e-11), EverywhereFov, 0, {}},        // on the surface: no ring
+      {kReAsProjPatBody * (1 + 1e-9), EverywhereFov, 0, {QO_AS_PROJ_LIMB}},
   };
   for (const auto& c : cases) {
     const double pos[3] = {c.radius, 0, 0};
@@ -392,12 +392,12 @@ TEST_F(ProjBody, PatternsOffTheBody) {
 // footprint made of both outlines' on-body runs and two limb arcs.
 TEST_F(ProjBody, RingAcrossTheLimbIsOneFootprint) {
   QoTAsCentBody* cb = Sphere();
-  const double r = kRe + 700e3, pos[3] = {r, 0, 0}, t[3] = {0, 0, 1};
+  const double r = kReAsProjPatBody + 700e3, pos[3] = {r, 0, 0}, t[3] = {0, 0, 1};
   double bore[3];
-  Tilted(pos, t, 62 * kDeg, bore);
+  Tilted(pos, t, 62 * kDegAsProjPatBody, bore);
   const double xRef[3] = {0, 1, 0};
   Frame f(bore, xRef);
-  double ring[2] = {8 * kDeg, 16 * kDeg};
+  double ring[2] = {8 * kDegAsProjPatBody, 16 * kDegAsProjPatBody};
   Outlines o;
   o.Circle(ring[1]);
   o.Circle(ring[0]);
@@ -429,7 +429,7 @@ TEST_F(ProjBody, RingAcrossTheLimbIsOneFootprint) {
 TEST_F(ProjBody, MayHitUsesTheTrueLimbBeyondTheMinimumRadius) {
   QoTAsCentBody* sph = Sphere();
   QoTAsCentBody* obl = Wgs84();
-  const double r = kRe + 700e3, pos[3] = {r, 0, 0};
+  const double r = kReAsProjPatBody + 700e3, pos[3] = {r, 0, 0};
   // Over the equator of the ellipsoid the limb in the equatorial plane (64.29 degrees off
   // nadir) lies beyond that of the polar-radius sphere (63.90 degrees).
   const struct {
@@ -443,9 +443,9 @@ TEST_F(ProjBody, MayHitUsesTheTrueLimbBeyondTheMinimumRadius) {
   for (const auto& c : cases) {
     const double t[3] = {0, 1, 0};
     double bore[3];
-    Tilted(pos, t, c.off * kDeg, bore);
+    Tilted(pos, t, c.off * kDegAsProjPatBody, bore);
     QoErr err = 1;
-    EXPECT_EQ(QoAsProjPatMayHitBody(c.cb, pos, bore, c.half * kDeg, err), c.want) << c.off;
+    EXPECT_EQ(QoAsProjPatMayHitBody(c.cb, pos, bore, c.half * kDegAsProjPatBody, err), c.want) << c.off;
     EXPECT_EQ(err, 0);
   }
 }
@@ -455,17 +455,17 @@ TEST_F(ProjBody, NearestLimbPoint) {
   double limb[3];
   QoErr err = 1;
   // Along the radius from a point on the x axis the plane normal falls back to +z.
-  const double pos[3] = {2 * kRe, 0, 0}, down[3] = {-1, 0, 0};
-  EXPECT_NEAR(QoAsProjPatLimbPoint(cb, pos, down, down, limb, err), 30 * kDeg, 1e-12);
+  const double pos[3] = {2 * kReAsProjPatBody, 0, 0}, down[3] = {-1, 0, 0};
+  EXPECT_NEAR(QoAsProjPatLimbPoint(cb, pos, down, down, limb, err), 30 * kDegAsProjPatBody, 1e-12);
   EXPECT_EQ(err, 0);
   EXPECT_NEAR(limb[2], 0.0, 1e-6);
-  EXPECT_NEAR(limb[0], kRe / 2, 1e-6);
+  EXPECT_NEAR(limb[0], kReAsProjPatBody / 2, 1e-6);
   // The tangent point on the side of the direction.
   const double side[3] = {-1, 0, 0.2};
-  EXPECT_NEAR(QoAsProjPatLimbPoint(cb, pos, side, side, limb, err), 30 * kDeg, 1e-12);
-  EXPECT_GT(limb[2], 0.5 * kRe);
+  EXPECT_NEAR(QoAsProjPatLimbPoint(cb, pos, side, side, limb, err), 30 * kDegAsProjPatBody, 1e-12);
+  EXPECT_GT(limb[2], 0.5 * kReAsProjPatBody);
   // Inside the body: the position itself, at angle 0.
-  const double in[3] = {0.5 * kRe, 0, 0};
+  const double in[3] = {0.5 * kReAsProjPatBody, 0, 0};
   EXPECT_EQ(QoAsProjPatLimbPoint(cb, in, side, side, limb, err), 0.0);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(limb[0], in[0]);
@@ -479,7 +479,7 @@ TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
     double lat, lon;
   } places[] = {{40, -100}, {89.9, 0}, {0, 180}};
   for (const auto& pl : places) {
-    const double lla[3] = {pl.lat * kDeg, pl.lon * kDeg, 700e3};
+    const double lla[3] = {pl.lat * kDegAsProjPatBody, pl.lon * kDegAsProjPatBody, 700e3};
     double pos[3];
     QoErr err = 1;
     QoAsCb1PtLLAToCart(cb, lla, nullptr, pos, nullptr, err);
@@ -487,9 +487,9 @@ TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
     const double east[3] = {-std::sin(lla[1]), std::cos(lla[1]), 0.0};
     for (double off : {0.0, 55.0}) {
       double bore[3];
-      Tilted(pos, east, off * kDeg, bore);
+      Tilted(pos, east, off * kDegAsProjPatBody, bore);
       Frame f(bore, east);
-      double cone = 15 * kDeg;
+      double cone = 15 * kDegAsProjPatBody;
       Outlines o;
       Result res;
       ASSERT_EQ(ProjectCone(cb, pos, f, &cone, 1, o, res), 0);
@@ -511,13 +511,13 @@ TEST_F(ProjBody, FootprintPointsLieOnTheEllipsoid) {
 // line of sight grazing the limb.
 TEST_F(ProjBody, CrossingLiesOnTheBoundaryAtTheLimb) {
   QoTAsCentBody* cb = Sphere();
-  const double r = kRe + 700e3, pos[3] = {0, 0, r}, t[3] = {1, 0, 0};
-  const double limbNadir = std::asin(kRe / r), nadir[3] = {0, 0, -1};
+  const double r = kReAsProjPatBody + 700e3, pos[3] = {0, 0, r}, t[3] = {1, 0, 0};
+  const double limbNadir = std::asin(kReAsProjPatBody / r), nadir[3] = {0, 0, -1};
   double bore[3];
-  Tilted(pos, t, 60 * kDeg, bore);
+  Tilted(pos, t, 60 * kDegAsProjPatBody, bore);
   const double xRef[3] = {0, 1, 0};
   Frame f(bore, xRef);
-  const double eta = 20 * kDeg;
+  const double eta = 20 * kDegAsProjPatBody;
   Outlines o;
   o.Circle(eta);
   const auto* ol = static_cast<const QoTSnOutline*>(o.list->entries[0]);
@@ -542,7 +542,7 @@ TEST_F(ProjBody, CrossingLiesOnTheBoundaryAtTheLimb) {
     EXPECT_EQ(x.onIndex, firstOn ? k : k + 1);
     EXPECT_EQ(x.offIndex, firstOn ? k + 1 : k);
     EXPECT_EQ(x.arc, -1);
-    EXPECT_NEAR(Mag(x.point), kRe, 1e-6);
+    EXPECT_NEAR(Mag(x.point), kReAsProjPatBody, 1e-6);
     const double los[3] = {x.point[0] - pos[0], x.point[1] - pos[1], x.point[2] - pos[2]};
     EXPECT_NEAR(Angle(los, bore), eta, 1e-12);
     EXPECT_LE(Angle(los, nadir), limbNadir);
@@ -599,8 +599,8 @@ TEST_F(ProjBody, Wgs84FootprintMatchesTheReferenceGroundPoints) {
       EXPECT_LT(Mag(d), 1e-3) << k;
       double lla[3];
       QoAsCb1PtCartToLLA(cb, x, nullptr, lla, nullptr, err);
-      EXPECT_NEAR(lla[0] / kDeg, g[0], 1e-9);
-      EXPECT_NEAR(std::remainder(lla[1] / kDeg - g[1], 360.0), 0.0, 1e-9);
+      EXPECT_NEAR(lla[0] / kDegAsProjPatBody, g[0], 1e-9);
+      EXPECT_NEAR(std::remainder(lla[1] / kDegAsProjPatBody - g[1], 360.0), 0.0, 1e-9);
     }
   }
 }
@@ -608,11 +608,11 @@ TEST_F(ProjBody, Wgs84FootprintMatchesTheReferenceGroundPoints) {
 // Sphere mode: directions below the horizontal are raised to it, so a nadir pattern rings the
 // sphere where horizontal rays from the position meet it.
 TEST_F(ProjBody, SphereProjectionRaisesDirectionsToTheHorizontal) {
-  const double pos[3] = {kRe + 700e3, 0, 0}, nadir[3] = {-1, 0, 0}, xRef[3] = {0, 0, 1};
+  const double pos[3] = {kReAsProjPatBody + 700e3, 0, 0}, nadir[3] = {-1, 0, 0}, xRef[3] = {0, 0, 1};
   Frame f(nadir, xRef);
   Outlines o;
-  o.Circle(20 * kDeg);
-  const double rho = kRe + 2000e3;
+  o.Circle(20 * kDegAsProjPatBody);
+  const double rho = kReAsProjPatBody + 2000e3;
   Result res;
   QoErr err = 1;
   QoAsProjPatProject(nullptr, pos, f.m, nullptr, nullptr, o.list, nullptr, 1, rho, 0, 0, 1,
@@ -630,7 +630,7 @@ TEST_F(ProjBody, SphereProjectionRaisesDirectionsToTheHorizontal) {
 // Where the sphere cannot be reached along a ray the point is left out and the ring is split
 // there; no point is made up.
 TEST_F(ProjBody, UnreachableSpherePointsAreLeftOut) {
-  const double p = kRe + 700e3, pos[3] = {p, 0, 0}, t[3] = {0, 1, 0};
+  const double p = kReAsProjPatBody + 700e3, pos[3] = {p, 0, 0}, t[3] = {0, 1, 0};
   const double xRef[3] = {0, 0, 1};
   // Looking 40 degrees off the zenith, rays from 10 to 70 degrees off it reach the sphere
   // below the sensor only within 45 degrees of the zenith; looking down, every ray is raised
@@ -641,10 +641,10 @@ TEST_F(ProjBody, UnreachableSpherePointsAreLeftOut) {
   } cases[] = {{p * std::sqrt(0.5), 140, 1}, {0.5 * p, 40, 0}};
   for (const auto& c : cases) {
     double bore[3];
-    Tilted(pos, t, c.offNadir * kDeg, bore);
+    Tilted(pos, t, c.offNadir * kDegAsProjPatBody, bore);
     Frame f(bore, xRef);
     Outlines o;
-    o.Circle(30 * kDeg);
+    o.Circle(30 * kDegAsProjPatBody);
     Result res;
     QoErr err = 1;
     QoAsProjPatProjectOnSphere(pos, f.m, c.rho, o.list, &res.list, err);

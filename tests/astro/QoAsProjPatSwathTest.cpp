@@ -14,24 +14,24 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
-constexpr double kRe = 6378137.0;
-constexpr double kMu = 3.986004418e14;
-constexpr double kRho = kRe + 700000.0;
-constexpr double kInc = 50 * kDeg;
-constexpr double kEta = 20 * kDeg;
+constexpr double kPiAsProjPatSwath = 3.14159265358979323846;
+constexpr double kDegAsProjPatSwath = kPiAsProjPatSwath / 180.0;
+constexpr double kReAsProjPatSwath = 6378137.0;
+constexpr double kMuAsProjPatSwath = 3.986004418e14;
+constexpr double kRho = kReAsProjPatSwath + 700000.0;
+constexpr double kInc = 50 * kDegAsProjPatSwath;
+constexpr double kEta = 20 * kDegAsProjPatSwath;
 
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Mag(const double* a) { return std::sqrt(Dot(a, a)); }
-double Angle(const double* a, const double* b) {
-  const double c = Dot(a, b) / (Mag(a) * Mag(b));
+double DotAsProjPatSwath(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double MagAsProjPatSwath(const double* a) { return std::sqrt(DotAsProjPatSwath(a, a)); }
+double AngleAsProjPatSwath(const double* a, const double* b) {
+  const double c = DotAsProjPatSwath(a, b) / (MagAsProjPatSwath(a) * MagAsProjPatSwath(b));
   return std::acos(c > 1 ? 1 : (c < -1 ? -1 : c));
 }
 
-const double kW = std::sqrt(kMu / (kRho * kRho * kRho));
+const double kW = std::sqrt(kMuAsProjPatSwath / (kRho * kRho * kRho));
 // The footprint's central angle of a nadir cone of half angle eta from radius rho.
-const double kLambda = std::asin(kRho / kRe * std::sin(kEta)) - kEta;
+const double kLambda = std::asin(kRho / kReAsProjPatSwath * std::sin(kEta)) - kEta;
 
 void State(double t, double* p, double* v) {
   const double c = std::cos(kW * t), s = std::sin(kW * t);
@@ -72,7 +72,7 @@ class ProjSwath : public ::testing::Test {
     QoAsCbResetForTest();
     QoErr e = 0;
     QoAsSphereRegisterFuncs(e);
-    QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, kMu, kRe, e);
+    QoTAsCentBody* ball = QoAsSphereCreateBody("Ball", nullptr, kMuAsProjPatSwath, kReAsProjPatSwath, e);
     ASSERT_EQ(e, 0u);
     QoAsCbRegister(ball, e);
     QoAsCbSetDefault("Ball", e);
@@ -109,16 +109,16 @@ TEST_F(ProjSwath, EdgesOfANadirConeRunAtTheFootprintsCentralAngleFromTheTrack) {
   const int32_t inner = 17;  // samples 120 .. 1080
   ASSERT_EQ(o.n, 2 * inner + 4);
   for (int32_t k = 0; k < o.n; ++k) {
-    const double side = std::asin(Dot(o[k], kH) / Mag(o[k]));
+    const double side = std::asin(DotAsProjPatSwath(o[k], kH) / MagAsProjPatSwath(o[k]));
     EXPECT_NEAR(side, k < o.n / 2 ? kLambda : -kLambda, 1e-9) << k;
-    EXPECT_NEAR(Mag(o[k]), kRe, 1e-6) << k;
+    EXPECT_NEAR(MagAsProjPatSwath(o[k]), kReAsProjPatSwath, 1e-6) << k;
   }
   for (int32_t j = 0; j < inner; ++j) {
     double p[3], v[3];
     State(120.0 + 60.0 * j, p, v);
     for (int32_t k : {1 + j, o.n / 2 + 1 + j}) {
-      EXPECT_NEAR(Dot(o[k], v) / (Mag(o[k]) * Mag(v)), 0.0, 1e-12) << k;
-      EXPECT_NEAR(Angle(o[k], p), kLambda, 1e-12) << k;
+      EXPECT_NEAR(DotAsProjPatSwath(o[k], v) / (MagAsProjPatSwath(o[k]) * MagAsProjPatSwath(v)), 0.0, 1e-12) << k;
+      EXPECT_NEAR(AngleAsProjPatSwath(o[k], p), kLambda, 1e-12) << k;
     }
   }
 }
@@ -134,12 +134,12 @@ TEST_F(ProjSwath, BothCapsCloseTheStripWithTheFootprintsAtItsEnds) {
   double a[3], b[3], v[3];
   State(90, a, v);
   State(1110, b, v);
-  for (int32_t k = 0; k < startCap; ++k) EXPECT_NEAR(Angle(o[k], a), kLambda, 1e-8) << k;
+  for (int32_t k = 0; k < startCap; ++k) EXPECT_NEAR(AngleAsProjPatSwath(o[k], a), kLambda, 1e-8) << k;
   for (int32_t k = startCap + inner; k < startCap + inner + stopCap; ++k)
-    EXPECT_NEAR(Angle(o[k], b), kLambda, 1e-8) << k;
+    EXPECT_NEAR(AngleAsProjPatSwath(o[k], b), kLambda, 1e-8) << k;
   // the cap at the start runs from the southern extreme to the northern one
-  EXPECT_NEAR(std::asin(Dot(o[0], kH) / kRe), -kLambda, 1e-8);
-  EXPECT_NEAR(std::asin(Dot(o[startCap - 1], kH) / kRe), kLambda, 1e-8);
+  EXPECT_NEAR(std::asin(DotAsProjPatSwath(o[0], kH) / kReAsProjPatSwath), -kLambda, 1e-8);
+  EXPECT_NEAR(std::asin(DotAsProjPatSwath(o[startCap - 1], kH) / kReAsProjPatSwath), kLambda, 1e-8);
 }
 
 // With 37 outline points the extremes across the track are 18 points apart: the cap at the start
@@ -182,7 +182,7 @@ TEST_F(ProjSwath, PointCountsOfTheFourShapesAndOfIntervalsAtTheEphemerisEnds) {
   double p0[3], v0[3];
   State(0, p0, v0);
   ASSERT_GT(early.n, 0);
-  EXPECT_NEAR(Angle(early[0], p0), kLambda, 1e-9);
+  EXPECT_NEAR(AngleAsProjPatSwath(early[0], p0), kLambda, 1e-9);
 }
 
 TEST_F(ProjSwath, MissingInputsPostAndLeaveTheOutputsEmpty) {
@@ -208,7 +208,7 @@ TEST_F(ProjSwath, DirectionsPastTheLimbGiveTheLimbPointOrNoPoint) {
   const double up[3] = {0.3 / std::sqrt(1.09), 1 / std::sqrt(1.09), 0};
   const double clock[3] = {0, 1, 0};
   const double nadir[3] = {-1, 0, 0};
-  const double limb[3] = {kRe * kRe / kRho, kRe * std::sqrt(1 - kRe * kRe / (kRho * kRho)), 0};
+  const double limb[3] = {kReAsProjPatSwath * kReAsProjPatSwath / kRho, kReAsProjPatSwath * std::sqrt(1 - kReAsProjPatSwath * kReAsProjPatSwath / (kRho * kRho)), 0};
   const struct {
     int32_t limbOk;
     double limit;
@@ -237,9 +237,9 @@ TEST_F(ProjSwath, DirectionsPastTheLimbGiveTheLimbPointOrNoPoint) {
   double out[3];
   QoAsProjPatSwathPoint(cb, pos, down, clock, nadir, 1, QO_AS_SWATH_NO_LIMIT, out, e);
   EXPECT_EQ(e, 0u);
-  EXPECT_NEAR(Mag(out), kRe, 1e-6);
+  EXPECT_NEAR(MagAsProjPatSwath(out), kReAsProjPatSwath, 1e-6);
   const double los[3] = {out[0] - pos[0], out[1] - pos[1], out[2] - pos[2]};
-  EXPECT_NEAR(Angle(los, down), 0.0, 1e-9);
+  EXPECT_NEAR(AngleAsProjPatSwath(los, down), 0.0, 1e-9);
 }
 
 }  // namespace

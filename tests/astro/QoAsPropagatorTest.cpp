@@ -24,7 +24,7 @@ constexpr double kMu = 3.986004418e14;
 constexpr double kJ2 = 1.08262668e-3;
 constexpr double kJ4 = -1.61962159137e-6;
 constexpr double kRe = 6378137.0;
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegAsPropagator = 0.017453292519943295;
 
 double Norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 void Cross(const double* a, const double* b, double* c) {
@@ -191,12 +191,12 @@ TEST(J2, RatesMatchTheClosedForms) {
   // an 800 km sun-synchronous orbit turns its node once a year: 0.9856 deg/day
   const double a = kRe + 800e3;
   const double n = std::sqrt(kMu / (a * a * a));
-  const double cosi = -0.9856 * kDeg / 86400.0 / (1.5 * n * kJ2 * (kRe / a) * (kRe / a));
+  const double cosi = -0.9856 * kDegAsPropagator / 86400.0 / (1.5 * n * kJ2 * (kRe / a) * (kRe / a));
   const QoTAsClassical sso{a, 0.0, std::acos(cosi), 0.3, 0.0, 0.0};
   double rates[3];
   QoAsJ2Rates(sso, kMu, kJ2, kRe, rates);
   // the J2 correction of the mean motion moves the rate by its own first order
-  EXPECT_NEAR(rates[1] / kDeg * 86400.0, 0.9856, 0.9856 * 2e-3);
+  EXPECT_NEAR(rates[1] / kDegAsPropagator * 86400.0, 0.9856, 0.9856 * 2e-3);
   // the critical inclination: sin^2 i = 0.8 freezes the perigee
   const QoTAsClassical crit{7.2e6, 0.1, std::asin(std::sqrt(0.8)), 0.3, 1.0, 0.0};
   QoAsJ2Rates(crit, kMu, kJ2, kRe, rates);

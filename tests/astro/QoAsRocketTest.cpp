@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kR = 6378137.0;
 
-double Norm(const double* v) { return std::hypot(v[0], v[1], v[2]); }
+double NormAsRocket(const double* v) { return std::hypot(v[0], v[1], v[2]); }
 
 // An ascent in the x-y plane: range S along the ground, height gain H from h1.
 std::unique_ptr<QoTAsRocketAscent> Ascent(double S, double H, double D, double vf, double h1 = 0) {
@@ -69,16 +69,16 @@ TEST(RocketAscent, TableRunsFromTheLaunchToTheBurnoutPoint) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a->velocities[i], a->velocities[3 + i] / 2, 1e-12);
     // last sample along the burnout direction at R + h2, at the final speed along the last chord
     const double* last = a->positions + 3 * 599;
-    EXPECT_NEAR(Norm(last), kR + 120.0 + c.H, 1e-6 * c.H) << what;
-    EXPECT_NEAR(last[0] / Norm(last), a->u2[0], 1e-5) << what;
-    EXPECT_NEAR(last[1] / Norm(last), a->u2[1], 1e-5) << what;
+    EXPECT_NEAR(NormAsRocket(last), kR + 120.0 + c.H, 1e-6 * c.H) << what;
+    EXPECT_NEAR(last[0] / NormAsRocket(last), a->u2[0], 1e-5) << what;
+    EXPECT_NEAR(last[1] / NormAsRocket(last), a->u2[1], 1e-5) << what;
     const double* v = a->velocities + 3 * 599;
-    EXPECT_NEAR(Norm(v), c.vf, 1e-9 * c.vf);
+    EXPECT_NEAR(NormAsRocket(v), c.vf, 1e-9 * c.vf);
     double chord[3];
     for (int i = 0; i < 3; ++i) chord[i] = last[i] - last[i - 3];
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i] / Norm(v), chord[i] / Norm(chord), 1e-12);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i] / NormAsRocket(v), chord[i] / NormAsRocket(chord), 1e-12);
     // nearly horizontal at burnout
-    EXPECT_LT(std::fabs((v[0] * last[0] + v[1] * last[1]) / Norm(v) / Norm(last)), 0.05) << what;
+    EXPECT_LT(std::fabs((v[0] * last[0] + v[1] * last[1]) / NormAsRocket(v) / NormAsRocket(last)), 0.05) << what;
   }
 }
 
@@ -98,8 +98,8 @@ TEST(RocketAscent, SpeedLawStartsAtRestEndsAtTheFinalSpeedAndCoversThePath) {
   EXPECT_EQ(f->curve.B, 0.0);
   // speeds grow linearly to the final one, and the path is still covered
   const double* mid = f->velocities + 3 * 300;
-  EXPECT_NEAR(Norm(mid), f->finalSpeed * (f->times[300] - 1000) / D, 1e-9 * f->finalSpeed);
-  EXPECT_NEAR(Norm(f->positions + 3 * 599), kR + 150e3, 1e-6 * 150e3);
+  EXPECT_NEAR(NormAsRocket(mid), f->finalSpeed * (f->times[300] - 1000) / D, 1e-9 * f->finalSpeed);
+  EXPECT_NEAR(NormAsRocket(f->positions + 3 * 599), kR + 150e3, 1e-6 * 150e3);
 }
 
 TEST(RocketAscent, TrajectoryInterpolatesTheTableAndRefusesMissingArguments) {
@@ -115,10 +115,10 @@ TEST(RocketAscent, TrajectoryInterpolatesTheTableAndRefusesMissingArguments) {
   ASSERT_EQ(err, 0u);
   ASSERT_NE(P, nullptr);
   // the speed rises from rest to the final speed, the height from the launch to the burnout
-  EXPECT_LT(Norm(V), 10.0);
-  EXPECT_NEAR(Norm(V + 3 * 40), vf, 1e-3 * vf);
-  EXPECT_LT(Norm(P), Norm(P + 3 * 20));
-  EXPECT_LT(Norm(P + 3 * 20), Norm(P + 3 * 40));
+  EXPECT_LT(NormAsRocket(V), 10.0);
+  EXPECT_NEAR(NormAsRocket(V + 3 * 40), vf, 1e-3 * vf);
+  EXPECT_LT(NormAsRocket(P), NormAsRocket(P + 3 * 20));
+  EXPECT_LT(NormAsRocket(P + 3 * 20), NormAsRocket(P + 3 * 40));
   QoMMemFree(P, err);
   QoMMemFree(V, err);
   const int32_t zero = 0;

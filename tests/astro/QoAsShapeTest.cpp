@@ -18,29 +18,29 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegAsShape = M_PI / 180;
 
-struct Row {
+struct RowAsShape {
   std::string kind;
   double p[3];    // a f (OBL) or A B C (TRI)
   double lla[3];  // radians, metres
   double xyz[3];
 };
 
-std::vector<Row> LoadTable() {
+std::vector<RowAsShape> LoadTable() {
   std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/astro/shape_reference.txt");
-  std::vector<Row> rows;
+  std::vector<RowAsShape> rows;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream s(line);
-    Row r;
+    RowAsShape r;
     s >> r.kind;
     int np = r.kind == "OBL" ? 2 : 3;
     for (int i = 0; i < np; ++i) s >> r.p[i];
     for (double& v : r.lla) s >> v;
     for (double& v : r.xyz) s >> v;
-    r.lla[0] *= kDeg, r.lla[1] *= kDeg;
+    r.lla[0] *= kDegAsShape, r.lla[1] *= kDegAsShape;
     rows.push_back(r);
   }
   return rows;
@@ -76,16 +76,16 @@ class Shapes : public ::testing::Test {
 };
 
 TEST_F(Shapes, ReferenceTableIsThere) {
-  std::vector<Row> rows = LoadTable();
+  std::vector<RowAsShape> rows = LoadTable();
   int obl = 0, tri = 0;
-  for (const Row& r : rows) (r.kind == "OBL" ? obl : tri)++;
+  for (const RowAsShape& r : rows) (r.kind == "OBL" ? obl : tri)++;
   EXPECT_GT(obl, 1000);
   EXPECT_GT(tri, 500);
 }
 
 TEST_F(Shapes, OblateSpheroidMatchesTheReference) {
   double worstPos = 0, worstLat = 0, worstLon = 0, worstH = 0, worstTrip = 0;
-  for (const Row& r : LoadTable()) {
+  for (const RowAsShape& r : LoadTable()) {
     if (r.kind != "OBL") continue;
     QoTAsCentBody* cb = Obl(r.p[0], r.p[1]);
     QoErr err;
@@ -118,7 +118,7 @@ TEST_F(Shapes, OblateSpheroidMatchesTheReference) {
 
 TEST_F(Shapes, TriaxialEllipsoidMatchesTheReference) {
   double worstPos = 0, worstLat = 0, worstLon = 0, worstH = 0;
-  for (const Row& r : LoadTable()) {
+  for (const RowAsShape& r : LoadTable()) {
     if (r.kind != "TRI") continue;
     QoTAsCentBody* cb = Tri(r.p[0], r.p[1], r.p[2]);
     QoErr err;
@@ -229,7 +229,7 @@ TEST_F(Shapes, OblateEdgeCases) {
     EXPECT_GE(best, -lla[2] - 1e-6) << d[0] << " " << d[2];
   }
 
-  double surf[3] = {45 * kDeg, 10 * kDeg, 0}, p[3], back[3];
+  double surf[3] = {45 * kDegAsShape, 10 * kDegAsShape, 0}, p[3], back[3];
   QoAsCb1PtLLAToCart(cb, surf, nullptr, p, nullptr, err);
   QoAsCb1PtCartToLLA(cb, p, nullptr, lla, nullptr, err);
   EXPECT_NEAR(lla[2], 0, 1e-6);
@@ -311,7 +311,7 @@ TEST_F(Shapes, TriaxialEdgeCases) {
   EXPECT_DOUBLE_EQ(lla[0], -M_PI / 2);
   EXPECT_NEAR(lla[2], 7e6 - C, 1e-6);
 
-  double surf[3] = {30 * kDeg, 45 * kDeg, 0}, p[3];
+  double surf[3] = {30 * kDegAsShape, 45 * kDegAsShape, 0}, p[3];
   QoAsCb1PtLLAToCart(cb, surf, nullptr, p, nullptr, err);
   QoAsCb1PtCartToLLA(cb, p, nullptr, lla, nullptr, err);
   EXPECT_NEAR(lla[0], surf[0], 1e-11);

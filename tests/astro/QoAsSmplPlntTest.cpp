@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiAsSmplPlnt = 3.14159265358979323846;
+constexpr double kDegAsSmplPlnt = kPiAsSmplPlnt / 180.0;
 
 struct Elements {
   const char* name;
@@ -44,12 +44,12 @@ const Elements kPlanets[] = {
 // J2000 to body-fixed: Rz(W) Rx(90 deg - delta) Rz(90 deg + alpha), row order.
 void ClosedForm(const Elements& p, double jed, double* m) {
   const double T = (jed - 2451545.0) / 36525.0, d = jed - 2451545.0;
-  const double a = (p.ra + p.raRate * T) * kDeg, dl = (p.dec + p.decRate * T) * kDeg;
-  const double W = (p.w0 + p.wRate * d) * kDeg;
+  const double a = (p.ra + p.raRate * T) * kDegAsSmplPlnt, dl = (p.dec + p.decRate * T) * kDegAsSmplPlnt;
+  const double W = (p.w0 + p.wRate * d) * kDegAsSmplPlnt;
   double r1[9], r2[9], r3[9], t[9];
   QoErr e;
-  QoUtMatRotZ(kPi / 2 + a, r1, e);
-  QoUtMatRotX(kPi / 2 - dl, r2, e);
+  QoUtMatRotZ(kPiAsSmplPlnt / 2 + a, r1, e);
+  QoUtMatRotX(kPiAsSmplPlnt / 2 - dl, r2, e);
   QoUtMatRotZ(W, r3, e);
   QoUtMatMult(r2, r1, t, e);
   QoUtMatMult(r3, t, m, e);
@@ -117,7 +117,7 @@ TEST_F(PlanetTest, BodyAxesFollowThePoleAndMeridianClosedForm) {
       // W grows by up to 1e6 degrees over the span: the fmod of the product limits what
       // two evaluations can share
       EXPECT_LT(MaxDiff(got, want), 1e-9);
-      EXPECT_EQ(w[2], p.wRate * kDeg / 86400.0);
+      EXPECT_EQ(w[2], p.wRate * kDegAsSmplPlnt / 86400.0);
       // Inertial to fixed is the same rotation taken from the epoch's pole frame.
       double i2f[9], B[9], viaB[9];
       SimpleInertialToFixed(cb, t, i2f, err);
@@ -175,7 +175,7 @@ TEST_F(PlanetTest, InitialisationFillsTheBody) {
   double w[3];
   QoAsCbAngularVel(mars, 0.0, w, err);
   EXPECT_EQ(w[0], 0.0);
-  EXPECT_EQ(w[2], 350.891983 * kDeg / 86400.0);
+  EXPECT_EQ(w[2], 350.891983 * kDegAsSmplPlnt / 86400.0);
 }
 
 TEST_F(PlanetTest, CoordinateTransformTable) {
@@ -191,7 +191,7 @@ TEST_F(PlanetTest, CoordinateTransformTable) {
   double BF[9], IBt[9];
   QoUtMatMult(B, F1, BF, err);
   QoUtMatMult(I2, Bt, IBt, err);
-  const double rate = 870.536 * kDeg / 86400.0;
+  const double rate = 870.536 * kDegAsSmplPlnt / 86400.0;
   struct Case {
     int32_t from, to;
     const double* m;
@@ -261,18 +261,18 @@ TEST_F(PlanetTest, PlanetBlockReaderAndItsEffectOnTheFrames) {
   EXPECT_STREQ(rest, "SPINAXISRA");
   std::fclose(f);
   auto* r = static_cast<QoTAsSmplRotation*>(cb->BodyData);
-  EXPECT_DOUBLE_EQ(r->raRate, 0.5 * kDeg);
-  EXPECT_DOUBLE_EQ(r->ra, 10 * kDeg);
-  EXPECT_DOUBLE_EQ(r->decRate, -2 * kDeg);
-  EXPECT_DOUBLE_EQ(r->dec, 20 * kDeg);
-  EXPECT_DOUBLE_EQ(r->offset, 12 * kDeg);
-  EXPECT_DOUBLE_EQ(r->rate, 2 * kPi / 86400.0);
+  EXPECT_DOUBLE_EQ(r->raRate, 0.5 * kDegAsSmplPlnt);
+  EXPECT_DOUBLE_EQ(r->ra, 10 * kDegAsSmplPlnt);
+  EXPECT_DOUBLE_EQ(r->decRate, -2 * kDegAsSmplPlnt);
+  EXPECT_DOUBLE_EQ(r->dec, 20 * kDegAsSmplPlnt);
+  EXPECT_DOUBLE_EQ(r->offset, 12 * kDegAsSmplPlnt);
+  EXPECT_DOUBLE_EQ(r->rate, 2 * kPiAsSmplPlnt / 86400.0);
   EXPECT_EQ(r->epoch, 2451000.5);
   EXPECT_EQ(cb->GravModel->zonals[2], 0.002);
   EXPECT_EQ(cb->GravModel->zonals[4], -0.0001);
   // M0 rebuilt: its third column is the new pole
-  EXPECT_NEAR(cb->BaseTransform[2], std::cos(20 * kDeg) * std::cos(10 * kDeg), 1e-15);
-  EXPECT_NEAR(cb->BaseTransform[8], std::sin(20 * kDeg), 1e-15);
+  EXPECT_NEAR(cb->BaseTransform[2], std::cos(20 * kDegAsSmplPlnt) * std::cos(10 * kDegAsSmplPlnt), 1e-15);
+  EXPECT_NEAR(cb->BaseTransform[8], std::sin(20 * kDegAsSmplPlnt), 1e-15);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(cb->ParentTransform[i], cb->BaseTransform[i]);
   SimpleInertialToFixed(cb, t, after, err);
   EXPECT_GT(MaxDiff(before, after), 1e-3);
@@ -415,7 +415,7 @@ TEST_F(PlanetTest, SimpleEarth) {
   EXPECT_STREQ(cs->name, "Inertial");
   EXPECT_EQ(cs->epoch, QoUtDateJEDToEpSec(2451545.0, err));
   const Elements e{"Earth", QoAsSmplEarthInit, 2, 0, -0.641, 90, -0.557,
-                   3.318918105592417 / kDeg, 7.2921151467e-5 * 86400 / kDeg};
+                   3.318918105592417 / kDegAsSmplPlnt, 7.2921151467e-5 * 86400 / kDegAsSmplPlnt};
   for (double utc : {2451545.0, 2458849.5 + 0.3}) {
     const double t = EpSec(utc);
     double want[9], got[9], B[9], viaB[9];
@@ -426,8 +426,8 @@ TEST_F(PlanetTest, SimpleEarth) {
     // the rate in degrees differs from rad/s in its last digits only
     EXPECT_LT(MaxDiff(got, viaB), 1e-8);
   }
-  EXPECT_NEAR(-0.641 * kDeg, -0.011187560505283653, 1e-6);
-  EXPECT_NEAR(-0.557 * kDeg, -0.009721483933608416, 1e-6);
+  EXPECT_NEAR(-0.641 * kDegAsSmplPlnt, -0.011187560505283653, 1e-6);
+  EXPECT_NEAR(-0.557 * kDegAsSmplPlnt, -0.009721483933608416, 1e-6);
 }
 
 TEST_F(PlanetTest, CreateByName) {

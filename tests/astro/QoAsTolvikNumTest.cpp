@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiAsTolvikNum = 3.14159265358979323846;
 
 struct Ode {
   std::vector<double> work;
@@ -57,7 +57,7 @@ TEST(TolvikIntegrator, ExactSolutionsAtSuccessiveOutputs) {
     Ode o(2);
     double y[2] = {1.0, 0.0}, t = 0.0;
     for (int i = 1; i <= 20; ++i) {
-      QoAsTolvikOde(Oscillator, nullptr, 2, y, &t, i * kPi / 2.0, &o.relerr, &o.abserr, &o.flag,
+      QoAsTolvikOde(Oscillator, nullptr, 2, y, &t, i * kPiAsTolvikNum / 2.0, &o.relerr, &o.abserr, &o.flag,
                     o.work.data(), o.iwork);
       ASSERT_EQ(o.flag, 2);
       EXPECT_NEAR(y[0], std::cos(t), 1e-8);
@@ -70,11 +70,11 @@ TEST(TolvikIntegrator, ExactSolutionsAtSuccessiveOutputs) {
     const double e = 0.5;
     double y[4] = {1.0 - e, 0.0, 0.0, std::sqrt((1.0 + e) / (1.0 - e))}, t = 0.0;
     for (int rev = 1; rev <= 3; ++rev) {
-      QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPi * rev, &o.relerr, &o.abserr, &o.flag,
+      QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPiAsTolvikNum * rev, &o.relerr, &o.abserr, &o.flag,
                     o.work.data(), o.iwork);
       if (o.flag == 4) {  // more than the step limit per call: carry on
         o.flag = 2;
-        QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPi * rev, &o.relerr, &o.abserr,
+        QoAsTolvikOde(Kepler2D, nullptr, 4, y, &t, 2.0 * kPiAsTolvikNum * rev, &o.relerr, &o.abserr,
                       &o.flag, o.work.data(), o.iwork);
       }
       ASSERT_EQ(o.flag, 2);
@@ -294,7 +294,7 @@ TEST(TolvikKepler, AgainstScipy) {
     EXPECT_NEAR(E, row[2], 1e-12) << row[0] << " " << row[1];
     EXPECT_NEAR(s, std::sin(E), 1e-12);
     EXPECT_NEAR(c, std::cos(E), 1e-12);
-    EXPECT_NEAR(m, std::remainder(row[0], 2.0 * kPi), 1e-12);
+    EXPECT_NEAR(m, std::remainder(row[0], 2.0 * kPiAsTolvikNum), 1e-12);
   }
   double m = 0.0, E = 1, s = 1, c = 0;
   QoAsTolvikKepler(&m, 0.7, &E, &s, &c);
@@ -343,8 +343,8 @@ TEST(TolvikSmallTools, RoundSignAngleFactorials) {
   EXPECT_EQ(QoAsTolvikISign(4, -3), -4);
   EXPECT_EQ(QoAsTolvikISign(4, 0), 4);
   EXPECT_EQ(QoAsTolvikAngle2Pi(1.0), 1.0);
-  EXPECT_NEAR(QoAsTolvikAngle2Pi(-1.0), 2.0 * kPi - 1.0, 1e-15);
-  EXPECT_NEAR(QoAsTolvikAngle2Pi(2.0 * kPi + 1.0), 1.0, 1e-15);
+  EXPECT_NEAR(QoAsTolvikAngle2Pi(-1.0), 2.0 * kPiAsTolvikNum - 1.0, 1e-15);
+  EXPECT_NEAR(QoAsTolvikAngle2Pi(2.0 * kPiAsTolvikNum + 1.0), 1.0, 1e-15);
   double* f = QoAsTolvikFactTable(170);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f[0], 1.0);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiAsTolvik = 3.14159265358979323846;
 
 struct Earth {
   QoTAsCentBody* cb = nullptr;
@@ -235,14 +235,14 @@ TEST(Tolvik, J2DriftsMatchADirectIntegration) {
   QoAsTolvikMeanElements(earth.cb, out.pos + 90, out.vel + 90, 0.0, 30 * 86400.0, m1, err);
   ASSERT_EQ(err, 0u);
   const double span = 30 * 86400.0;
-  const double dNode = std::remainder(m1[3] - m0[3], 2 * kPi) / span;
-  const double dPeri = std::remainder(m1[4] - m0[4], 2 * kPi) / span;
+  const double dNode = std::remainder(m1[3] - m0[3], 2 * kPiAsTolvik) / span;
+  const double dPeri = std::remainder(m1[4] - m0[4], 2 * kPiAsTolvik) / span;
   // The averaged theory is first order in J2: its secular rates miss the second-order ones,
   // of relative size J2 (R/p)^2; the bound is twice that (0.17 % here), far below the drift
   // a wrong coefficient or sign of a term would give.
   const double p = rp * (1 + e);
   const double bound = 2 * J2 * (R / p) * (R / p);
-  EXPECT_NEAR(dNode, nodeRate - 2 * kPi * std::round((nodeRate - dNode) * span / (2 * kPi)) / span,
+  EXPECT_NEAR(dNode, nodeRate - 2 * kPiAsTolvik * std::round((nodeRate - dNode) * span / (2 * kPiAsTolvik)) / span,
               bound * std::fabs(nodeRate));
   EXPECT_NEAR(dPeri, periRate, bound * std::fabs(periRate));
   Free(run);
@@ -256,7 +256,7 @@ TEST(Tolvik, J2DriftsMatchADirectIntegration) {
 constexpr double kRefStartJd = 2454282.5;
 constexpr double kC22 = 1.5745e-6, kS22 = -0.90387e-6;
 
-std::vector<std::array<double, 6>> Reference(const std::string& which) {
+std::vector<std::array<double, 6>> ReferenceAsTolvik(const std::string& which) {
   std::ifstream in(PYX_TEST_DATA_DIR "/astro/tolvik_end_to_end.txt");
   std::vector<std::array<double, 6>> rows;
   std::string line;
@@ -295,7 +295,7 @@ Drifts RunDrifts(QoTAsCentBody* cb, QoTTolvikRun& run, const double* set,
   auto drift = [](const double* m, const double* m0) {
     std::array<double, 6> x = {m[0] - m0[0], m[1] - m0[1], m[2] - m0[2], m[3] - m0[3], m[4] - m0[4],
                                (m[3] + m[4] + m[5]) - (m0[3] + m0[4] + m0[5])};
-    for (int i = 3; i < 6; ++i) x[i] = std::remainder(x[i], 2 * kPi);
+    for (int i = 3; i < 6; ++i) x[i] = std::remainder(x[i], 2 * kPiAsTolvik);
     return x;
   };
   for (int32_t k = 0; k < 31; ++k) {
@@ -341,7 +341,7 @@ std::vector<double> Fit(const std::vector<std::array<double, 6>>& rows, int elem
 }
 
 TEST(Tolvik, LeoWithSunMoonAndDragFollowsADirectIntegration) {
-  const auto ref = Reference("LEO");
+  const auto ref = ReferenceAsTolvik("LEO");
   ASSERT_EQ(ref.size(), 31u);
   Earth earth;
   QoTTolvikRun run = Record(earth.cb, kRefStartJd, 4);
@@ -371,7 +371,7 @@ TEST(Tolvik, LeoWithSunMoonAndDragFollowsADirectIntegration) {
 }
 
 TEST(Tolvik, ResonantGeoFollowsADirectIntegration) {
-  const auto ref = Reference("GEO");
+  const auto ref = ReferenceAsTolvik("GEO");
   ASSERT_EQ(ref.size(), 31u);
   Earth earth;
   QoErr err;

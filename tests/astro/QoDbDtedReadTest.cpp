@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kDeg = 3.141592653589793 / 180;
+constexpr double kDegDbDtedRead = 3.141592653589793 / 180;
 
 std::string Data(const std::string& name) { return std::string(PYX_TEST_DATA_DIR) + "/terrain/" + name; }
 
@@ -130,7 +130,7 @@ const Posts& Gdal() {
 }
 
 QoTDbDtedGrid* ReadDeg(const std::string& dmed, double s, double w, double n, double e, QoErr& err) {
-  const double req[4] = {s * kDeg, w * kDeg, n * kDeg, e * kDeg};
+  const double req[4] = {s * kDegDbDtedRead, w * kDegDbDtedRead, n * kDegDbDtedRead, e * kDegDbDtedRead};
   return QoDbDtedNimaReadGrid(dmed.c_str(), req, err);
 }
 
@@ -148,12 +148,12 @@ TEST(TerrainNima, HeaderGivesTheAreaAndTheLevelsSpacing) {
   QoDbDtedNimaReadHeader(Data("nima/DMED").c_str(), b, &sp, err);
   ASSERT_EQ(err, 0u);
   const double want[4] = {45, 10, 51, 12};
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDegDbDtedRead, 1e-15) << k;
   EXPECT_NEAR(sp, 0.000145444104332859, 1e-17);
   QoDbDtedNimaReadHeader(Data("nima_lower/dmed").c_str(), b, &sp, err);  // names in lower case
   ASSERT_EQ(err, 0u);
-  EXPECT_NEAR(b[2], 46 * kDeg, 1e-15);
-  EXPECT_NEAR(b[3], 11 * kDeg, 1e-15);
+  EXPECT_NEAR(b[2], 46 * kDegDbDtedRead, 1e-15);
+  EXPECT_NEAR(b[3], 11 * kDegDbDtedRead, 1e-15);
 
   for (const char* bad : {"dmed_no_letters", "no_such_dmed"}) {
     QoUtErrorRecorder rec;
@@ -178,8 +178,8 @@ TEST(TerrainNima, PostsEqualGdalsReadingOfItsOwnCells) {
       const int cols = cell.first == 50 ? 61 : 121;
       ASSERT_EQ(h.g->nLat, 121);
       ASSERT_EQ(h.g->nLon, cols);
-      EXPECT_NEAR(h.g->originLat, cell.first * kDeg, 1e-14);
-      EXPECT_NEAR(h.g->dLon, kDeg / (cols - 1), 1e-16);
+      EXPECT_NEAR(h.g->originLat, cell.first * kDegDbDtedRead, 1e-14);
+      EXPECT_NEAR(h.g->dLon, kDegDbDtedRead / (cols - 1), 1e-16);
       for (const auto& [key, value] : Gdal().v) {
         auto [a, b, i, j] = key;
         if (a != cell.first || b != cell.second) continue;
@@ -207,7 +207,7 @@ TEST(TerrainNima, HeightsAtRandomPointsEqualTheScriptsInterpolation) {
     GridHolder g(ReadDeg(Data("nima/DMED"), lat, lon, lat, lon, err));
     ASSERT_NE(g.g, nullptr) << line;
     ASSERT_LE(g.g->nLat * g.g->nLon, 9) << "a point query reads the posts around it only";
-    const double got = QoDbDtedGridHeight(g.g, lat * kDeg, lon * kDeg, err);
+    const double got = QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err);
     if (h == "void") {
       EXPECT_EQ(err, QO_DB_ERR_DTED_VOID) << line;
       ++voids;
@@ -226,8 +226,8 @@ TEST(TerrainNima, AMissingCellIsVoidAndCoarserCellsAreResampled) {
   // N46 E010 has no file: its posts are void, the shared row at 46 comes from N45
   GridHolder m(ReadDeg(Data("nima/DMED"), 45.9, 10.2, 46.1, 10.3, err));
   ASSERT_NE(m.g, nullptr);
-  const int r46 = static_cast<int>(std::lround((46 * kDeg - m.g->originLat) / m.g->dLat));
-  const int c0 = static_cast<int>(std::lround((10.2 * kDeg - 10 * kDeg) / m.g->dLon));
+  const int r46 = static_cast<int>(std::lround((46 * kDegDbDtedRead - m.g->originLat) / m.g->dLat));
+  const int c0 = static_cast<int>(std::lround((10.2 * kDegDbDtedRead - 10 * kDegDbDtedRead) / m.g->dLon));
   for (int c = 0; c < m.g->nLon; ++c) {
     EXPECT_EQ(At(m.g, r46, c), Gdal().v.at({45, 10, 120, c0 + c})) << c;
     EXPECT_EQ(At(m.g, r46 + 1, c), kQoDtedVoid) << c;
@@ -236,8 +236,8 @@ TEST(TerrainNima, AMissingCellIsVoidAndCoarserCellsAreResampled) {
   // across 50 degrees the cell above has half the longitude lines: the finest spacing wins
   GridHolder x(ReadDeg(Data("nima/DMED"), 49.9, 10.0, 50.1, 10.5, err));
   ASSERT_NE(x.g, nullptr);
-  EXPECT_NEAR(x.g->dLon, kDeg / 120, 1e-16);
-  const int r50 = static_cast<int>(std::lround((50 * kDeg - x.g->originLat) / x.g->dLat));
+  EXPECT_NEAR(x.g->dLon, kDegDbDtedRead / 120, 1e-16);
+  const int r50 = static_cast<int>(std::lround((50 * kDegDbDtedRead - x.g->originLat) / x.g->dLat));
   const int i = 10;  // a row of the upper cell the reference holds whole
   ASSERT_TRUE(Gdal().v.count({50, 10, i, 0}));
   for (int c = 0; c + 1 < x.g->nLon; c += 2) {
@@ -260,7 +260,7 @@ TEST(TerrainNima, TheRegistryReadsThroughIt) {
   EXPECT_STREQ(f->longName, "NIMA Dmed Header");
   QoDbDtedAddSource(nullptr, QO_DTED_NIMA, Data("nima/DMED").c_str(), err);
   ASSERT_EQ(err, 0u);
-  double lla[3] = {45 * kDeg + 10 * kDeg / 120, 10 * kDeg + 10 * kDeg / 120, 0};  // the -12 m post
+  double lla[3] = {45 * kDegDbDtedRead + 10 * kDegDbDtedRead / 120, 10 * kDegDbDtedRead + 10 * kDegDbDtedRead / 120, 0};  // the -12 m post
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(lla[2], -12, 0.1);
@@ -331,7 +331,7 @@ TEST_F(TerrainNimaBad, ARefusedSourceLeavesTheLoadedOnesAsTheyWere) {
   QoDbDtedRegisterFormats(err);
   QoDbDtedAddSource(nullptr, QO_DTED_DEM, Data("n45e010.dem").c_str(), err);
   ASSERT_EQ(err, 0u);
-  double before[3] = {45.3 * kDeg, 10.3 * kDeg, 0};
+  double before[3] = {45.3 * kDegDbDtedRead, 10.3 * kDegDbDtedRead, 0};
   QoAsCbTerrainHeight(nullptr, before, err);
   ASSERT_EQ(err, 0u);
   fs::rename(cell, dir / "DTED" / "E010" / "N45.DT7");  // a level above 3
@@ -340,7 +340,7 @@ TEST_F(TerrainNimaBad, ARefusedSourceLeavesTheLoadedOnesAsTheyWere) {
   QoTList* l = QoDbDtedGetSources(nullptr, err);
   EXPECT_EQ(QoUtListNumEntries(l, err), 1);
   QoUtListDeleteShallow(l, err);
-  double after[3] = {45.3 * kDeg, 10.3 * kDeg, 0};
+  double after[3] = {45.3 * kDegDbDtedRead, 10.3 * kDegDbDtedRead, 0};
   QoAsCbTerrainHeight(nullptr, after, err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(after[2], before[2]);
@@ -359,7 +359,7 @@ TEST_F(TerrainNimaBad, AQueryReadsAFewPostsOfALevelTwoCell) {
     GridHolder g(ReadDeg(dmed, 45.3, 10.3, 45.3, 10.3, err));
     ASSERT_NE(g.g, nullptr);
     EXPECT_EQ(g.g->nLat * g.g->nLon, 4);
-    EXPECT_NEAR(g.g->dLat, kDeg / 3600, 1e-15);
+    EXPECT_NEAR(g.g->dLat, kDegDbDtedRead / 3600, 1e-15);
   }
   EXPECT_LE(QoDbDtedIoStats().bytes, 512u + 2 * 2 * 2) << "header and two points of two lines";
   QoDbDtedIoStats() = {};
@@ -400,12 +400,12 @@ TEST_P(TerrainNimaLevel, PostsAndHeightsEqualGdalsAndTheScripts) {
   QoErr err;
   QoDbDtedNimaReadHeader(Dmed().c_str(), b, &sp, err);
   ASSERT_EQ(err, 0u);
-  EXPECT_NEAR(sp, (level == 1 ? 3 : 1) * kDeg / 3600, 1e-17);
+  EXPECT_NEAR(sp, (level == 1 ? 3 : 1) * kDegDbDtedRead / 3600, 1e-17);
   GridHolder all(ReadDeg(Dmed(), 45, 10, 46, 11, err));
   ASSERT_NE(all.g, nullptr);
   ASSERT_EQ(all.g->nLat, n);
   ASSERT_EQ(all.g->nLon, n);
-  EXPECT_NEAR(all.g->dLat, kDeg / (n - 1), 1e-17);
+  EXPECT_NEAR(all.g->dLat, kDegDbDtedRead / (n - 1), 1e-17);
 
   std::ifstream in(Data("levels/n45e010_l" + std::to_string(level) + ".txt"));
   std::string line;
@@ -432,10 +432,10 @@ TEST_P(TerrainNimaLevel, PostsAndHeightsEqualGdalsAndTheScripts) {
       ls >> lat >> lon >> h;
       GridHolder g(ReadDeg(Dmed(), lat, lon, lat, lon, err));
       ASSERT_NE(g.g, nullptr) << line;
-      EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDeg, lon * kDeg, err), h, 1e-9) << line;
+      EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), h, 1e-9) << line;
       EXPECT_EQ(err, 0u) << line;
       // the whole cell answers the same
-      EXPECT_NEAR(QoDbDtedGridHeight(all.g, lat * kDeg, lon * kDeg, err), h, 1e-9) << line;
+      EXPECT_NEAR(QoDbDtedGridHeight(all.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), h, 1e-9) << line;
       ++heights;
     }
   }
@@ -464,8 +464,8 @@ TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {
   QoDbDtedDtemReadHeader(dem.c_str(), b, &sp, err);
   ASSERT_EQ(err, 0u);
   const double want[4] = {45, 10, 46, 11};
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
-  EXPECT_NEAR(sp, kDeg / 120, 1e-15);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDegDbDtedRead, 1e-15) << k;
+  EXPECT_NEAR(sp, kDegDbDtedRead / 120, 1e-15);
   GridHolder h(QoDbDtedDtemReadGrid(dem.c_str(), nullptr, err));  // the whole file
   ASSERT_NE(h.g, nullptr);
   ASSERT_EQ(h.g->nLat, 121);
@@ -481,15 +481,15 @@ TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {
   EXPECT_EQ(At(h.g, 10, 10), -12);  // a height of -12 reads -12
   EXPECT_EQ(At(h.g, 60, 60), kQoDtedVoid);
   // a window: the index box around it, its origin on the file's posts
-  const double req[4] = {45.502 * kDeg, 10.252 * kDeg, 45.52 * kDeg, 10.295 * kDeg};
+  const double req[4] = {45.502 * kDegDbDtedRead, 10.252 * kDegDbDtedRead, 45.52 * kDegDbDtedRead, 10.295 * kDegDbDtedRead};
   GridHolder w(QoDbDtedDtemReadGrid(dem.c_str(), req, err));
   ASSERT_NE(w.g, nullptr);
   EXPECT_EQ(w.g->nLat, 4);  // rows 60 .. 63 (62.4 up to 63)
   EXPECT_EQ(w.g->nLon, 7);  // columns 30 .. 36
-  EXPECT_NEAR(w.g->originLon, 10.25 * kDeg, 1e-12);  // column 30
+  EXPECT_NEAR(w.g->originLon, 10.25 * kDegDbDtedRead, 1e-12);  // column 30
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 7; ++c) EXPECT_EQ(At(w.g, r, c), At(h.g, 60 + r, 30 + c));
-  const double miss[4] = {46.5 * kDeg, 10.2 * kDeg, 46.6 * kDeg, 10.3 * kDeg};
+  const double miss[4] = {46.5 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 46.6 * kDegDbDtedRead, 10.3 * kDegDbDtedRead};
   EXPECT_EQ(QoDbDtedDtemReadGrid(dem.c_str(), miss, err), nullptr);
   EXPECT_EQ(err, QO_DB_ERR_DTED_MISS);
   // the registry reads through it
@@ -497,7 +497,7 @@ TEST(TerrainDem, PostsEqualGdalsReadingOfItsOwnFile) {
   QoDbDtedRegisterFormats(err);
   QoDbDtedAddSource(nullptr, QO_DTED_DEM, dem.c_str(), err);
   ASSERT_EQ(err, 0u);
-  double lla[3] = {45.3 * kDeg, 10.3 * kDeg, 0};
+  double lla[3] = {45.3 * kDegDbDtedRead, 10.3 * kDegDbDtedRead, 0};
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(lla[2], At(h.g, 36, 36), 1.0);
@@ -551,13 +551,13 @@ int CheckHeights(const std::string& table, const std::string& path, ReadGridFn r
   double lat, lon, want;
   int n = 0;
   while (in >> lat >> lon >> want) {
-    const double req[4] = {lat * kDeg, lon * kDeg, lat * kDeg, lon * kDeg};
+    const double req[4] = {lat * kDegDbDtedRead, lon * kDegDbDtedRead, lat * kDegDbDtedRead, lon * kDegDbDtedRead};
     QoErr err;
     GridHolder g(read(path.c_str(), req, err));
     EXPECT_NE(g.g, nullptr) << table << " " << lat << " " << lon;
     if (!g.g) continue;
     EXPECT_LE(g.g->nLat * g.g->nLon, 9) << table;
-    EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDeg, lon * kDeg, err), want, 1e-9) << table << " " << lat << " " << lon;
+    EXPECT_NEAR(QoDbDtedGridHeight(g.g, lat * kDegDbDtedRead, lon * kDegDbDtedRead, err), want, 1e-9) << table << " " << lat << " " << lon;
     EXPECT_EQ(err, 0u);
     ++n;
   }
@@ -571,8 +571,8 @@ TEST(TerrainMuse, HeaderHeightsAndReads) {
   QoDbDtedMrasReadHeader(path.c_str(), b, &sp, err);
   ASSERT_EQ(err, 0u);
   const double want[4] = {45, 10, 45.5, 10.5};
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
-  EXPECT_NEAR(sp, kDeg / 120, 1e-16);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDegDbDtedRead, 1e-15) << k;
+  EXPECT_NEAR(sp, kDegDbDtedRead / 120, 1e-16);
   EXPECT_EQ(CheckHeights("muse_heights.txt", path, QoDbDtedMrasReadGrid), 50);
   GridHolder all(QoDbDtedMrasReadGrid(path.c_str(), nullptr, err));
   ASSERT_NE(all.g, nullptr);
@@ -580,7 +580,7 @@ TEST(TerrainMuse, HeaderHeightsAndReads) {
   EXPECT_EQ(At(all.g, 5, 7), -12);
   // more than half a row wanted: whole rows in one read; a narrow window: a read per row
   QoDbDtedIoStats() = {};
-  const double wide[4] = {45.1 * kDeg, 10.05 * kDeg, 45.2 * kDeg, 10.45 * kDeg};
+  const double wide[4] = {45.1 * kDegDbDtedRead, 10.05 * kDegDbDtedRead, 45.2 * kDegDbDtedRead, 10.45 * kDegDbDtedRead};
   GridHolder w(QoDbDtedMrasReadGrid(path.c_str(), wide, err));
   ASSERT_NE(w.g, nullptr);
   EXPECT_EQ(QoDbDtedIoStats().reads, 2u);  // the header and the rows
@@ -588,12 +588,12 @@ TEST(TerrainMuse, HeaderHeightsAndReads) {
   for (int r = 0; r < w.g->nLat; ++r)
     for (int c = 0; c < w.g->nLon; ++c) ASSERT_EQ(At(w.g, r, c), At(all.g, 11 + r, 5 + c)) << r << " " << c;
   QoDbDtedIoStats() = {};
-  const double narrow[4] = {45.1 * kDeg, 10.05 * kDeg, 45.2 * kDeg, 10.1 * kDeg};
+  const double narrow[4] = {45.1 * kDegDbDtedRead, 10.05 * kDegDbDtedRead, 45.2 * kDegDbDtedRead, 10.1 * kDegDbDtedRead};
   GridHolder nw(QoDbDtedMrasReadGrid(path.c_str(), narrow, err));
   ASSERT_NE(nw.g, nullptr);
   EXPECT_EQ(QoDbDtedIoStats().reads, 1u + nw.g->nLat);
   EXPECT_EQ(QoDbDtedIoStats().bytes, 1024u + 2u * nw.g->nLat * nw.g->nLon);
-  const double miss[4] = {46 * kDeg, 10 * kDeg, 46.1 * kDeg, 10.1 * kDeg};
+  const double miss[4] = {46 * kDegDbDtedRead, 10 * kDegDbDtedRead, 46.1 * kDegDbDtedRead, 10.1 * kDegDbDtedRead};
   EXPECT_EQ(QoDbDtedMrasReadGrid(path.c_str(), miss, err), nullptr);
   EXPECT_EQ(err, QO_DB_ERR_DTED_MISS);
 }
@@ -643,14 +643,14 @@ TEST(TerrainWorld, TilesHeightsAndFailures) {
   QoDbDtedMtopReadHeader(hdr.c_str(), b, &sp, err);
   ASSERT_EQ(err, 0u);
   const double want[4] = {45, 10, 46, 11};
-  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDeg, 1e-15) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[k], want[k] * kDegDbDtedRead, 1e-15) << k;
   EXPECT_NEAR(sp, 30 * 4.8481368110953e-6, 1e-18);
   EXPECT_EQ(CheckHeights("world_heights.txt", hdr, QoDbDtedMtopReadGrid), 50);
   QoDbDtedMtopReadHeader(Data("no_such.hdr").c_str(), b, &sp, err);
   EXPECT_EQ(err, QO_DB_ERR_DTED_HEADER);
   // only as far south as needed: a point near a tile's north edge reads a few rows of it
   QoDbDtedIoStats() = {};
-  const double nearTop[4] = {45.99 * kDeg, 10.2 * kDeg, 45.99 * kDeg, 10.2 * kDeg};
+  const double nearTop[4] = {45.99 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 45.99 * kDegDbDtedRead, 10.2 * kDegDbDtedRead};
   GridHolder g(QoDbDtedMtopReadGrid(hdr.c_str(), nearTop, err));
   ASSERT_NE(g.g, nullptr);
   EXPECT_LE(QoDbDtedIoStats().bytes, 72u + 3 * 60 * 2);
@@ -662,7 +662,7 @@ TEST(TerrainWorld, TilesHeightsAndFailures) {
   fs::copy(Data("world"), dir / "world");
   fs::copy_file(hdr, dir / "world.hdr");
   const std::string copy = (dir / "world.hdr").string();
-  const double req[4] = {45.2 * kDeg, 10.2 * kDeg, 45.3 * kDeg, 10.3 * kDeg};  // tile 1-0
+  const double req[4] = {45.2 * kDegDbDtedRead, 10.2 * kDegDbDtedRead, 45.3 * kDegDbDtedRead, 10.3 * kDegDbDtedRead};  // tile 1-0
   {
     GridHolder ok(QoDbDtedMtopReadGrid(copy.c_str(), req, err));
     ASSERT_NE(ok.g, nullptr);
@@ -702,7 +702,7 @@ TEST(TerrainWorld, TheRegistryHasItsReadersOnlyOnRequest) {
   QoDbDtedInstallWorldTerrain(err);
   QoDbDtedAddSource(nullptr, QO_DTED_QRV, Data("world.hdr").c_str(), err);
   EXPECT_EQ(err, 0u);
-  double lla[3] = {45.7 * kDeg, 10.7 * kDeg, 0};  // only the tiles cover it
+  double lla[3] = {45.7 * kDegDbDtedRead, 10.7 * kDegDbDtedRead, 0};  // only the tiles cover it
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
   EXPECT_GT(lla[2], 0);
@@ -722,7 +722,7 @@ TEST(TerrainMaskFromCells, FollowsTheScriptsHorizon) {
   std::ifstream in(Data("horizon_n45e010.txt"));
   double siteHeight;
   ASSERT_TRUE(in >> siteHeight);
-  double site[3] = {45.5 * kDeg, 10.45 * kDeg, 0};
+  double site[3] = {45.5 * kDegDbDtedRead, 10.45 * kDegDbDtedRead, 0};
   QoTAsDtedMask* mask = QoAsDtedComputeMask(cb, site, 2.0, 1, 0, err);
   ASSERT_NE(mask, nullptr) << err;
   EXPECT_NEAR(site[2], siteHeight, 1e-9);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = kPi / 180;
+constexpr double kPiDbDted = 3.141592653589793;
+constexpr double kDegDbDted = kPiDbDted / 180;
 
 std::string Data(const char* name) { return std::string(PYX_TEST_DATA_DIR) + "/astro2/" + name; }
 
@@ -31,7 +31,7 @@ void Header(const char* path, double* bounds, double* res, QoErr& err) {
   err = 0;
   double v[6];
   if (!ReadHdr(path, v)) return void(err = 9001);
-  for (int k = 0; k < 4; ++k) bounds[k] = v[k] * kDeg;
+  for (int k = 0; k < 4; ++k) bounds[k] = v[k] * kDegDbDted;
   *res = v[4];
 }
 
@@ -39,10 +39,10 @@ QoTDbDtedGrid* Data3x3(const char* path, const double*, QoErr& err) {
   double v[6];
   if (!ReadHdr(path, v)) return err = 9001, nullptr;
   QoTDbDtedGrid* g = QoDbDtedGridCreate(3, 3, err);
-  g->originLat = v[0] * kDeg;
-  g->originLon = v[1] * kDeg;
-  g->dLat = (v[2] - v[0]) / 2 * kDeg;
-  g->dLon = (v[3] - v[1]) / 2 * kDeg;
+  g->originLat = v[0] * kDegDbDted;
+  g->originLon = v[1] * kDegDbDted;
+  g->dLat = (v[2] - v[0]) / 2 * kDegDbDted;
+  g->dLon = (v[3] - v[1]) / 2 * kDegDbDted;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) g->posts[3 * r + c] = static_cast<int16_t>(v[5] + 10 * r + c);
   return g;
@@ -117,7 +117,7 @@ TEST_F(Terrain, AddingSources) {
   QoTDbDtedSource* s = QoDbDtedRemoveSource(nullptr, Data("terrain_coarse.hdr").c_str(), err);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->code, 3);
-  EXPECT_NEAR(s->bounds[2], 10 * kDeg, 1e-15);
+  EXPECT_NEAR(s->bounds[2], 10 * kDegDbDted, 1e-15);
   QoDbDtedSourceFree(s, err);
   EXPECT_EQ(Sources(), 0);
   EXPECT_EQ(QoDbDtedRemoveSource(nullptr, "nothing", err), nullptr);
@@ -129,7 +129,7 @@ TEST_F(Terrain, TheFinestCoveringSourceAnswers) {
   QoDbDtedAddSource(nullptr, 4, Data("terrain_fine.dem").c_str(), err);
   QoDbDtedAddSource(nullptr, 4, Data("terrain_fine_wide.dem").c_str(), err);
   ASSERT_EQ(Sources(), 3);
-  double lla[3] = {2 * kDeg, 2 * kDeg, 99};
+  double lla[3] = {2 * kDegDbDted, 2 * kDegDbDted, 99};
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
   // equal resolutions and codes: the larger rectangle (-2..6, base 400) first
@@ -137,14 +137,14 @@ TEST_F(Terrain, TheFinestCoveringSourceAnswers) {
   // (heights are read 0.0001 steps south-west of the point: 0.0001 x (10 + 1) lower here)
   EXPECT_NEAR(lla[2], 400 + 10 * 1.0 + 1.0 - 0.0011, 1e-9);
   // outside the fine tiles the coarse one answers: centre post of -10..10
-  double far[3] = {-8 * kDeg, -9 * kDeg, 0};
+  double far[3] = {-8 * kDegDbDted, -9 * kDegDbDted, 0};
   QoAsCbTerrainHeight(nullptr, far, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(far[2], 100 + 10 * 0.2 + 0.1 - 0.0011, 1e-9);
   // a longitude of 3 pi / 2 is -pi / 2; pi + 1e-11 becomes pi
-  EXPECT_NEAR(QoDbDtedNormalizeLon(3 * kPi / 2), -kPi / 2, 1e-15);
-  EXPECT_EQ(QoDbDtedNormalizeLon(kPi + 1e-11), kPi);
-  EXPECT_EQ(QoDbDtedNormalizeLon(-kPi - 1e-11), -kPi);
+  EXPECT_NEAR(QoDbDtedNormalizeLon(3 * kPiDbDted / 2), -kPiDbDted / 2, 1e-15);
+  EXPECT_EQ(QoDbDtedNormalizeLon(kPiDbDted + 1e-11), kPiDbDted);
+  EXPECT_EQ(QoDbDtedNormalizeLon(-kPiDbDted - 1e-11), -kPiDbDted);
 }
 
 TEST_F(Terrain, EqualResolutionsGoByFormatCode) {
@@ -152,7 +152,7 @@ TEST_F(Terrain, EqualResolutionsGoByFormatCode) {
   QoDbDtedAddSource(nullptr, 4, Data("terrain_fine.dem").c_str(), err);
   QoDbDtedAddSource(nullptr, 3, Data("terrain_fine_big.dem").c_str(), err);
   QoDbDtedAddSource(nullptr, 3, Data("terrain_coarse.hdr").c_str(), err);
-  double lla[3] = {2.5 * kDeg, 2.5 * kDeg, 0};
+  double lla[3] = {2.5 * kDegDbDted, 2.5 * kDegDbDted, 0};
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(lla[2], 300 + 10 + 1 - 0.0011, 1e-9);  // the centre post of the code-3 tile
@@ -161,15 +161,15 @@ TEST_F(Terrain, EqualResolutionsGoByFormatCode) {
 TEST_F(Terrain, EdgesAreNotCovered) {
   QoErr err;
   QoDbDtedAddSource(nullptr, 4, Data("terrain_fine.dem").c_str(), err);
-  double lla[3] = {1 * kDeg, 0.0, 55};  // on the west edge of the only source
+  double lla[3] = {1 * kDegDbDted, 0.0, 55};  // on the west edge of the only source
   QoAsCbTerrainHeight(nullptr, lla, err);
   EXPECT_EQ(err, 1000u);
   EXPECT_EQ(lla[2], 0.0);
-  double region[4] = {1 * kDeg, 1 * kDeg, 2 * kDeg, 2 * kDeg};
+  double region[4] = {1 * kDegDbDted, 1 * kDegDbDted, 2 * kDegDbDted, 2 * kDegDbDted};
   EXPECT_NE(QoDbDtedFindSource(nullptr, region, err), nullptr);
   QoTDbDtedGrid* tile = QoDbDtedGetTile(nullptr, region, err);
   ASSERT_NE(tile, nullptr);
-  EXPECT_EQ(QoDbDtedGridHeight(tile, 6 * kDeg, 1 * kDeg, err), 0.0);  // outside the tile
+  EXPECT_EQ(QoDbDtedGridHeight(tile, 6 * kDegDbDted, 1 * kDegDbDted, err), 0.0);  // outside the tile
   EXPECT_EQ(err, QO_DB_ERR_DTED_OUTSIDE);
   QoDbDtedGridFree(tile, err);
 }
@@ -208,7 +208,7 @@ TEST_F(TerrainMask, RefusesATileWithoutSpacingAndSitesNearThePolesOrDateLine) {
   EXPECT_EQ(QoAsDtedComputeMask(cb, site, 2.0, 0, 0, err), nullptr);
   EXPECT_EQ(err, QO_AS_ERR_NO_TERRAIN);
   for (auto far : {std::pair{89.0, 0.0}, std::pair{0.0, 179.0}, std::pair{-88.5, 10.0}}) {
-    double s[3] = {far.first * kDeg, far.second * kDeg, 0.0};
+    double s[3] = {far.first * kDegDbDted, far.second * kDegDbDted, 0.0};
     EXPECT_EQ(QoAsDtedComputeMask(cb, s, 2.0, 0, 0, err), nullptr);
     EXPECT_EQ(err, QO_AS_ERR_NO_TERRAIN) << far.first << " " << far.second;
   }

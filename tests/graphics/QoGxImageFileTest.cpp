@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kData = PYX_TEST_DATA_DIR "/graphics/";
+const std::string kDataGxImageFile = PYX_TEST_DATA_DIR "/graphics/";
 
 std::string Read(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -94,15 +94,15 @@ class ImageFiles : public ::testing::Test {
 
 TEST_F(ImageFiles, BitmapsOfOtherProgramsReadAsTheyWereWritten) {
   for (const char* name : {"pal8.bmp", "rgb24.bmp", "rgb32.bmp"}) {
-    QoTGxBitmap* b = QoGxBitmapLoad((kData + name).c_str(), 0, 0);
+    QoTGxBitmap* b = QoGxBitmapLoad((kDataGxImageFile + name).c_str(), 0, 0);
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->width, 13);
     EXPECT_EQ(b->height, 7);
-    EXPECT_EQ(Rgb(b), Read(kData + name + ".rgb")) << name;
+    EXPECT_EQ(Rgb(b), Read(kDataGxImageFile + name + ".rgb")) << name;
     QoGxDibFree(b);
   }
   // the same rows stored top-down
-  std::string f = Read(kData + "rgb24.bmp");
+  std::string f = Read(kDataGxImageFile + "rgb24.bmp");
   size_t row = (13 * 3 + 3) & ~3;
   std::string flipped = f.substr(0, 54);
   int32_t negative = -7;
@@ -110,14 +110,14 @@ TEST_F(ImageFiles, BitmapsOfOtherProgramsReadAsTheyWereWritten) {
   for (int y = 6; y >= 0; --y) flipped += f.substr(54 + row * y, row);
   QoTGxBitmap* b = QoGxBitmapParse(reinterpret_cast<const uint8_t*>(flipped.data()), flipped.size(), "flipped");
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(Rgb(b), Read(kData + "rgb24.bmp.rgb"));
+  EXPECT_EQ(Rgb(b), Read(kDataGxImageFile + "rgb24.bmp.rgb"));
   QoGxDibFree(b);
 }
 
 // Counts, sizes and offsets are checked against the file before a byte is taken.
 TEST_F(ImageFiles, CraftedBitmapsAreRefused) {
-  std::string pal = Read(kData + "pal8.bmp");
-  std::string rgb = Read(kData + "rgb24.bmp");
+  std::string pal = Read(kDataGxImageFile + "pal8.bmp");
+  std::string rgb = Read(kDataGxImageFile + "rgb24.bmp");
   auto with = [](std::string s, size_t at, uint32_t v, int bytes = 4) {
     for (int i = 0; i < bytes; ++i) s[at + i] = char(v >> (8 * i));
     return s;
@@ -174,11 +174,11 @@ TEST_F(ImageFiles, PxmFilesOfOtherProgramsAndTheirLimits) {
   int32_t w, h, fw, fh;
   uint8_t* px = nullptr;
   QoErr e;
-  ASSERT_EQ(QoGxImageReadPxM((kData + "rgb.ppm").c_str(), 3, 3, 0, &w, &h, &fw, &fh, &px), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(px), 13 * 7 * 3), Read(kData + "rgb.ppm.rgb"));
+  ASSERT_EQ(QoGxImageReadPxM((kDataGxImageFile + "rgb.ppm").c_str(), 3, 3, 0, &w, &h, &fw, &fh, &px), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(px), 13 * 7 * 3), Read(kDataGxImageFile + "rgb.ppm.rgb"));
   QoMMemFree(px, e);
-  ASSERT_EQ(QoGxImageReadPxM((kData + "grey.pgm").c_str(), 1, 3, 0, &w, &h, &fw, &fh, &px), 1);
-  std::string grey = Read(kData + "grey.pgm.rgb");
+  ASSERT_EQ(QoGxImageReadPxM((kDataGxImageFile + "grey.pgm").c_str(), 1, 3, 0, &w, &h, &fw, &fh, &px), 1);
+  std::string grey = Read(kDataGxImageFile + "grey.pgm.rgb");
   for (int i = 0; i < 13 * 7; ++i) EXPECT_EQ(char(px[i]), grey[3 * size_t(i)]);
   QoMMemFree(px, e);
   struct Case {
@@ -186,8 +186,8 @@ TEST_F(ImageFiles, PxmFilesOfOtherProgramsAndTheirLimits) {
     std::string bytes;
     int32_t bpp;
   } cases[] = {
-      {"16 bits", Read(kData + "grey16.pgm"), 1},
-      {"depth", Read(kData + "grey.pgm"), 3},
+      {"16 bits", Read(kDataGxImageFile + "grey16.pgm"), 1},
+      {"depth", Read(kDataGxImageFile + "grey.pgm"), 3},
       {"no header", "P6\n", 3},
       {"short pixels", "P5 4 4 255\n0123", 1},
       {"too large", "P5 40000 2 255\n", 1},

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kD2R = M_PI / 180.0;
+constexpr double kD2RGxMaGlobe = M_PI / 180.0;
 constexpr double kOmega = 7.2921159e-5;  // rad/s of the test body's turning
 
 // A turning body for the inertial views: fixed-to-inertial is a rotation about z by kOmega t.
@@ -66,14 +66,14 @@ class Globe : public ::testing::Test {
   QoTGxProjection* View(QoTAsCentBody* cb, int32_t code, double lat0, double lon0, double h, double fovDeg,
                         int32_t cs = QO_GX_CS_ECF, double time = 0) {
     auto* p = new QoTGxProjection{};
-    p->code = code, p->centerLat = lat0, p->centerLon = lon0, p->altitude = h, p->fov = fovDeg * kD2R;
+    p->code = code, p->centerLat = lat0, p->centerLon = lon0, p->altitude = h, p->fov = fovDeg * kD2RGxMaGlobe;
     p->coordSys = cs, p->body = cb;
     projs.push_back(p);
     EXPECT_EQ(QoGxProjUpdateGlobeView(p, time, 1, 0), 0u);
     return p;
   }
   static void Fixed(QoTAsCentBody* cb, double lat, double lon, double* pos) {
-    const double lla[3] = {lat * kD2R, lon * kD2R, 0};
+    const double lla[3] = {lat * kD2RGxMaGlobe, lon * kD2RGxMaGlobe, 0};
     QoErr e = 0;
     QoAsCb1PtLLAToCart(cb, lla, nullptr, pos, nullptr, e);
   }
@@ -133,21 +133,21 @@ TEST_F(Globe, ClosedFormsOnTheOblateEarth) {
   for (const Case& v : views) {
     QoTGxProjection* p = View(cb, v.code, v.lat0, v.lon0, v.h, v.fov);
     double vp[3];
-    const double lla[3] = {v.lat0 * kD2R, v.lon0 * kD2R, v.h};
+    const double lla[3] = {v.lat0 * kD2RGxMaGlobe, v.lon0 * kD2RGxMaGlobe, v.h};
     QoErr e = 0;
     QoAsCb1PtLLAToCart(cb, lla, nullptr, vp, nullptr, e);
     double lv = std::atan2(vp[1], vp[0]), pv = std::atan2(vp[2], std::hypot(vp[0], vp[1]));
     const double east[3] = {-std::sin(lv), std::cos(lv), 0};
     const double north[3] = {-std::cos(lv) * std::sin(pv), -std::sin(lv) * std::sin(pv), std::cos(pv)};
     const double up[3] = {std::cos(lv) * std::cos(pv), std::sin(lv) * std::cos(pv), std::sin(pv)};
-    double R = QoAsCbRadiusDetic(cb, v.lat0 * kD2R, v.lon0 * kD2R, e);
-    double s = v.code == 5 ? 180.0 / 2e7 : 90.0 / (v.h * std::tan(v.fov * kD2R / 2));
+    double R = QoAsCbRadiusDetic(cb, v.lat0 * kD2RGxMaGlobe, v.lon0 * kD2RGxMaGlobe, e);
+    double s = v.code == 5 ? 180.0 / 2e7 : 90.0 / (v.h * std::tan(v.fov * kD2RGxMaGlobe / 2));
     for (double lat = -85; lat <= 85; lat += 17)
       for (double lon = -175; lon < 180; lon += 25) {
         double pt[3];
         Fixed(cb, lat, lon, pt);
         double nrm[3];
-        QoAsCbSurfNormDetic(cb, lat * kD2R, lon * kD2R, nrm, e);
+        QoAsCbSurfNormDetic(cb, lat * kD2RGxMaGlobe, lon * kD2RGxMaGlobe, nrm, e);
         double look[3];
         for (int i = 0; i < 3; ++i) look[i] = v.code == 5 ? up[i] : vp[i] - pt[i];
         double facing = (nrm[0] * look[0] + nrm[1] * look[1] + nrm[2] * look[2]) /
@@ -178,7 +178,7 @@ TEST_F(Globe, ClosedFormsOnTheOblateEarth) {
 // goes through the epoch frame.
 TEST_F(Globe, InertialViewsTurnWithTheBody) {
   QoTAsCentBody* cb = Earth(true);
-  const double t = 3600.0, turn = kOmega * t / kD2R;
+  const double t = 3600.0, turn = kOmega * t / kD2RGxMaGlobe;
   for (int32_t code : {5, 8}) {
     QoTGxProjection* eci = View(cb, code, 30, 10, 63621860, 35, QO_GX_CS_ECI, 0);
     ASSERT_EQ(QoGxProjUpdateGlobeView(eci, t, 0, 0), 0u);
@@ -225,7 +225,7 @@ TEST_F(Globe, HorizonOutlineAndMisses) {
     ASSERT_EQ(x.size(), 121u);
     EXPECT_EQ(x.front(), x.back());
     EXPECT_EQ(y.front(), y.back());
-    const double D = R + h, s = 90.0 / (h * std::tan(fov * kD2R / 2));
+    const double D = R + h, s = 90.0 / (h * std::tan(fov * kD2RGxMaGlobe / 2));
     const double r = code == 5 ? R * 180 / 2e7 : s * R * h / std::sqrt(D * D - R * R);
     for (size_t i = 0; i < x.size(); ++i) {
       EXPECT_NEAR(std::hypot(x[i], y[i]), r, 1e-9 * r) << code << " " << i;

@@ -11,12 +11,12 @@
 
 namespace {
 
-const std::string kDir = std::string(PYX_TEST_DATA_DIR) + "/shapefile";
+const std::string kDirUtShapefileRead = std::string(PYX_TEST_DATA_DIR) + "/shapefile";
 
 struct Set {
   std::string shp, shx, dbf;
   explicit Set(const std::string& name) {
-    const QoTShapePaths p = QoUtShapePaths(kDir, name + ".shp");
+    const QoTShapePaths p = QoUtShapePaths(kDirUtShapefileRead, name + ".shp");
     shp = pyxtest::TempFolder::read(p.shp);
     shx = pyxtest::TempFolder::read(p.shx);
     dbf = pyxtest::TempFolder::read(p.dbf);
@@ -34,7 +34,7 @@ void PutInt(std::string& b, size_t at, int32_t v, bool big) {
 QoTShapeStore Read(const std::string& name) {
   QoTShapeStore store;
   std::vector<std::string> lines;
-  const QoTShapePaths p = QoUtShapePaths(kDir, name + ".shp");
+  const QoTShapePaths p = QoUtShapePaths(kDirUtShapefileRead, name + ".shp");
   EXPECT_TRUE(QoUtShapeReadSet(p.shp, p.shx, p.dbf, store, lines))
       << name << ": " << (lines.empty() ? "" : lines[0]);
   return store;
@@ -86,14 +86,14 @@ TEST(ShapefileRead, MissingFilesNameThePath) {
   QoTShapeStore store;
   std::vector<std::string> lines;
   EXPECT_FALSE(
-      QoUtShapeReadSet(kDir + "/none.shp", kDir + "/none.shx", kDir + "/none.dbf", store, lines));
+      QoUtShapeReadSet(kDirUtShapefileRead + "/none.shp", kDirUtShapefileRead + "/none.shx", kDirUtShapefileRead + "/none.dbf", store, lines));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Error:  Cannot open " + kDir + "/none.shx");
+  EXPECT_EQ(lines[0], "Error:  Cannot open " + kDirUtShapefileRead + "/none.shx");
   EXPECT_EQ(lines[1], "Make sure file exists.");
   int32_t type = -1;
-  EXPECT_FALSE(QoUtShapeFileType(kDir + "/none.shp", "none", type, lines));
+  EXPECT_FALSE(QoUtShapeFileType(kDirUtShapefileRead + "/none.shp", "none", type, lines));
   EXPECT_EQ(lines[0], "Error:  Cannot open none.shp");
-  EXPECT_TRUE(QoUtShapeFileType(kDir + "/buoys.shp", "buoys", type, lines));
+  EXPECT_TRUE(QoUtShapeFileType(kDirUtShapefileRead + "/buoys.shp", "buoys", type, lines));
   EXPECT_EQ(type, 8);
 }
 

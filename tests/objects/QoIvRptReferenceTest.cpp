@@ -14,7 +14,7 @@
 namespace ivtest {
 namespace {
 
-struct Ref {
+struct RefIvRptReference {
   double lat = 0, lon = 0, alt = 0, minEl = 0, maxRange = 0;
   struct Access {
     double start, stop;
@@ -32,8 +32,8 @@ struct Ref {
   std::vector<Event> events;
 };
 
-Ref ReadRef() {
-  Ref r;
+RefIvRptReference ReadRefIvRptReference() {
+  RefIvRptReference r;
   const std::string dir = std::string(PYX_TEST_DATA_DIR) + "/access/";
   std::ifstream in(dir + "fac_sat_access.txt");
   std::string line;
@@ -45,7 +45,7 @@ Ref ReadRef() {
     else if (key == "MINEL") s >> r.minEl;
     else if (key == "MAXRANGE") s >> r.maxRange;
     else if (key == "ACCESS") {
-      Ref::Access a;
+      RefIvRptReference::Access a;
       s >> a.start >> a.stop >> a.startLimit >> a.stopLimit;
       r.accesses.push_back(a);
     }
@@ -57,7 +57,7 @@ Ref ReadRef() {
     s >> key;
     if (key == "WINDOW") {
       int i;
-      Ref::Window w;
+      RefIvRptReference::Window w;
       s >> i >> w.start >> w.stop;
       r.windows.push_back(w);
     } else if (key == "AER" && !r.windows.empty()) {
@@ -66,7 +66,7 @@ Ref ReadRef() {
       r.windows.back().aer.push_back(v);
     } else if (key == "EVENT") {
       int i;
-      Ref::Event e;
+      RefIvRptReference::Event e;
       s >> i >> e.elevTime >> e.elev >> e.rangeTime >> e.range;
       r.events.push_back(e);
     }
@@ -127,7 +127,7 @@ class ReportReference : public AccessTree {
   void SetUp() override {
     AccessTree::SetUp();
     ASSERT_TRUE(ReadEphemeris(std::string(PYX_TEST_DATA_DIR) + "/access/iss_ecf.e", W().sat, nullptr));
-    ref = ReadRef();
+    ref = ReadRefIvRptReference();
     ASSERT_EQ(ref.accesses.size(), 28u);
     ASSERT_EQ(ref.windows.size(), 4u);
     ASSERT_EQ(ref.events.size(), ref.accesses.size());
@@ -145,7 +145,7 @@ class ReportReference : public AccessTree {
   }
   QoTList* Windows() {
     QoTList* l = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e_);
-    for (const Ref::Window& w : ref.windows) {
+    for (const RefIvRptReference::Window& w : ref.windows) {
       auto* c = QoMMemNew<QoTUtInterval>(e_);
       c->start = w.start;
       c->stop = w.stop;
@@ -153,7 +153,7 @@ class ReportReference : public AccessTree {
     }
     return l;
   }
-  Ref ref;
+  RefIvRptReference ref;
   std::string fac, sat, access;
   QoErr e_ = 0;
 };
@@ -168,7 +168,7 @@ TEST_F(ReportReference, AccessDataTimesAndReasons) {
   ASSERT_EQ(r.kind, 0);
   ASSERT_EQ(r.reals[0].size(), ref.accesses.size());
   for (size_t i = 0; i < ref.accesses.size(); ++i) {
-    const Ref::Access& a = ref.accesses[i];
+    const RefIvRptReference::Access& a = ref.accesses[i];
     EXPECT_NEAR(r.reals[0][i], a.start, 1e-3) << i;
     EXPECT_NEAR(r.reals[1][i], a.stop, 1e-3) << i;
     EXPECT_NEAR(r.reals[2][i], a.stop - a.start, 1e-3) << i;
@@ -193,7 +193,7 @@ TEST_F(ReportReference, AERAgainstSkyfieldUnderTheSameLightTime) {
   QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> want;
-  for (const Ref::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
+  for (const RefIvRptReference::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
   ASSERT_EQ(r.reals[0].size(), want.size());
   double worstAngle = 0, worstRange = 0, worstRate = 0;
   for (size_t i = 0; i < want.size(); ++i) {
@@ -223,7 +223,7 @@ TEST_F(ReportReference, EventTimesAgainstRefinedCulminations) {
   ASSERT_EQ(r.kind, 0);
   ASSERT_EQ(r.reals[0].size(), ref.events.size());
   for (size_t i = 0; i < ref.events.size(); ++i) {
-    const Ref::Event& v = ref.events[i];
+    const RefIvRptReference::Event& v = ref.events[i];
     EXPECT_NEAR(r.reals[0][i], v.elev, 1e-6) << i;
     EXPECT_NEAR(r.reals[1][i], v.elevTime, 0.1) << i;
     EXPECT_NEAR(r.reals[2][i], v.range, 1.0) << i;
@@ -239,7 +239,7 @@ TEST_F(ReportReference, ConstraintDataRawValues) {
   QoUtListDelete(windows, e_);
   ASSERT_EQ(r.kind, 0);
   std::vector<std::vector<double>> want;
-  for (const Ref::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
+  for (const RefIvRptReference::Window& w : ref.windows) want.insert(want.end(), w.aer.begin(), w.aer.end());
   ASSERT_EQ(r.reals[0].size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(r.reals[1][i], want[i][3], 1e-3) << "range at " << want[i][0];

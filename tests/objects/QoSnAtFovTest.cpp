@@ -14,7 +14,6 @@
 
 namespace {
 
-using attest::kDeg;
 
 class SnAtFovTest : public attest::AreaTree {
  protected:
@@ -55,7 +54,7 @@ class SnAtFovTest : public attest::AreaTree {
   // The value of a sensor at height h above (lat, lon), looking at its nadir.
   double Above(double lat, double lon, double h, bool attitude = true) {
     QoErr e = 0;
-    double lla[3] = {lat * kDeg, lon * kDeg, h}, p[3];
+    double lla[3] = {lat * attest::kDeg, lon * attest::kDeg, h}, p[3];
     QoAsCb1PtLLAToCart(Earth(), lla, nullptr, p, nullptr, e);
     QoTIvObjState own{}, other{};
     QoTIvStateCache& c = own.cache;
@@ -100,17 +99,17 @@ TEST_F(SnAtFovTest, AnyPartOfTheAreaInsideThePattern) {
       {0, 0, 10 * 6378137.0, 30, 1, "far out: the whole body inside the pattern"},
   };
   for (const Case& c : cases) {
-    Cone(c.coneDeg * kDeg);
+    Cone(c.coneDeg * attest::kDeg);
     EXPECT_EQ(Above(c.lat, c.lon, c.h), c.want) << c.why;
   }
   // no attitude: nothing is seen
-  Cone(1 * kDeg);
+  Cone(1 * attest::kDeg);
   EXPECT_EQ(Above(0, 0, 500e3, false), 0.0);
   // the edge seen steeply enough, or not, with the area's minimum elevation
-  Cone(2 * kDeg);
-  d_.sinMinElevation = std::sin(80 * kDeg);
+  Cone(2 * attest::kDeg);
+  d_.sinMinElevation = std::sin(80 * attest::kDeg);
   EXPECT_EQ(Above(0, 15.1, 500e3), 1.0);
-  d_.sinMinElevation = std::sin(89.9 * kDeg);
+  d_.sinMinElevation = std::sin(89.9 * attest::kDeg);
   EXPECT_EQ(Above(0, 15.1, 500e3), 0.0);
 }
 

@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiSnCustom = 3.14159265358979323846;
+constexpr double kDegSnCustom = kPiSnCustom / 180.0;
 
 std::vector<std::string>& Warnings() {
   static std::vector<std::string> w;
@@ -87,7 +87,7 @@ class SnCustomData : public pyxtest::PostsTest {
   }
   QoTSnCustom* Data() { return static_cast<QoTSnCustom*>(sensor.pattern->data); }
   double Fov(double coneDeg, double clockDeg) {
-    const double c = coneDeg * kDeg, k = clockDeg * kDeg;
+    const double c = coneDeg * kDegSnCustom, k = clockDeg * kDegSnCustom;
     const double v[3] = {std::sin(c) * std::cos(k), std::sin(c) * std::sin(k), std::cos(c)};
     QoErr e = 1;
     const double m = QoSnCustomFov(Data(), v, e);
@@ -117,10 +117,10 @@ TEST_F(SnCustomData, TheThreeRowFormsGiveConesAndTheHalfAngle) {
     const QoTSnCustom* d = Read(c.text, e);
     EXPECT_EQ(e, 0u) << c.text;
     ASSERT_GE(d->count, 2) << c.text;
-    EXPECT_NEAR(d->points[1].cone, c.cone * kDeg, 1e-9) << c.text;
-    EXPECT_NEAR(d->points[1].clock, c.clock * kDeg, 1e-12) << c.text;
-    EXPECT_NEAR(d->polar[2], d->points[1].cone * std::cos(c.clock * kDeg), 1e-15);
-    EXPECT_NEAR(d->polar[3], d->points[1].cone * std::sin(c.clock * kDeg), 1e-15);
+    EXPECT_NEAR(d->points[1].cone, c.cone * kDegSnCustom, 1e-9) << c.text;
+    EXPECT_NEAR(d->points[1].clock, c.clock * kDegSnCustom, 1e-12) << c.text;
+    EXPECT_NEAR(d->polar[2], d->points[1].cone * std::cos(c.clock * kDegSnCustom), 1e-15);
+    EXPECT_NEAR(d->polar[3], d->points[1].cone * std::sin(c.clock * kDegSnCustom), 1e-15);
     double most = 0;
     for (int32_t k = 0; k < d->count; ++k) most = std::max(most, d->points[k].cone);
     EXPECT_EQ(d->halfAngle, most) << c.text;
@@ -136,15 +136,15 @@ TEST_F(SnCustomData, FieldOfViewIsThePolygonDistanceWithItsClosingSide) {
   Read(kFour, e);
   ASSERT_EQ(e, 0u);
   // a diamond of corners 10 degrees out: the boresight lies 10/sqrt(2) degrees from each side
-  const double side = 10 / std::sqrt(2.0) * kDeg;
+  const double side = 10 / std::sqrt(2.0) * kDegSnCustom;
   EXPECT_NEAR(Fov(0, 0), 100 * side * side, 1e-12);
   EXPECT_LT(Fov(20, 0), 0.0);
   EXPECT_GT(Fov(6, 45), 0.0);
   EXPECT_LT(Fov(8, 45), 0.0);
   // near the side from the last corner back to the first
-  const double gap = (10 / std::sqrt(2.0) - 6.5) * kDeg;
+  const double gap = (10 / std::sqrt(2.0) - 6.5) * kDegSnCustom;
   EXPECT_NEAR(Fov(6.5, 315), 100 * gap * gap, 1e-12);
-  const double over = (7.5 - 10 / std::sqrt(2.0)) * kDeg;
+  const double over = (7.5 - 10 / std::sqrt(2.0)) * kDegSnCustom;
   EXPECT_NEAR(Fov(7.5, 315), -100 * over * over, 1e-12);
   // a file that repeats its first point closes the ring itself: the same margins
   Read("pyx.v.4.0\nNumberPoints 5\nHalfAngleAzimuthData\n10 0\n10 90\n10 180\n10 270\n10 0\n", e);
@@ -153,12 +153,12 @@ TEST_F(SnCustomData, FieldOfViewIsThePolygonDistanceWithItsClosingSide) {
   EXPECT_NEAR(Fov(0, 0), 100 * side * side, 1e-12);
   // the last point closes a turn further on; its sines, cosines and polar point stay
   const QoTSnOutlinePt& last = Data()->points[4];
-  EXPECT_NEAR(last.clock, 2 * kPi, 1e-15);
+  EXPECT_NEAR(last.clock, 2 * kPiSnCustom, 1e-15);
   EXPECT_EQ(last.sinClock, 0.0);
   EXPECT_EQ(Data()->polar[8], Data()->polar[0]);
   // a ring running the other way closes a turn back
   Read("pyx.v.4.0\nNumberPoints 5\nHalfAngleAzimuthData\n10 0\n10 -90\n10 -180\n10 -270\n10 0\n", e);
-  EXPECT_NEAR(Data()->points[4].clock, -2 * kPi, 1e-15);
+  EXPECT_NEAR(Data()->points[4].clock, -2 * kPiSnCustom, 1e-15);
   EXPECT_GT(Fov(3, 200), 0.0);
   // no points: outside everywhere
   Read("pyx.v.4.0\nNumberPoints 0\nHalfAngleAzimuthData\n", e);
@@ -204,7 +204,7 @@ TEST_F(SnCustomData, UnreadableFilesChangeNothing) {
     QoSnCustomReadPattern(d, file.c_str(), e);
     EXPECT_EQ(e, 7002u);
     EXPECT_EQ(d->count, 4);
-    EXPECT_EQ(d->halfAngle, 10 * kDeg);
+    EXPECT_EQ(d->halfAngle, 10 * kDegSnCustom);
     EXPECT_TRUE(pyxtest::Posted(file));
   }
   QoSnCustomReadPattern(d, (dir / "none.pat").c_str(), e);
@@ -291,7 +291,7 @@ TEST_F(SnCustomFile, PatternFilesStayRelativeToThePatternFolder) {
   EXPECT_EQ(Load(), 0u);
   ASSERT_STREQ(Custom()->fileName, inHome.c_str());
   EXPECT_EQ(Custom()->count, 4);
-  EXPECT_EQ(Custom()->halfAngle, 10 * kDeg);  // the file's widest point over the block's 4
+  EXPECT_EQ(Custom()->halfAngle, 10 * kDegSnCustom);  // the file's widest point over the block's 4
   ASSERT_EQ(sn->outlines->count, 1);
   const double bore[3] = {0, 0, 1};
   QoErr e = 0;

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiSnExtern = 3.14159265358979323846;
+constexpr double kDegSnExtern = kPiSnExtern / 180.0;
 
 struct OrientRow {
   int kind, sequence, handedness;
@@ -91,10 +91,10 @@ TEST_F(SnExtern, FourTableFormsMatchTheIndependentRotations) {
       QoErr e = 0;
       if (kind == 0) {
         table = "AttitudeTimeAzElAngles";
-        row = Num(r.a1 / kDeg) + " " + Num(r.a2 / kDeg);
+        row = Num(r.a1 / kDegSnExtern) + " " + Num(r.a2 / kDegSnExtern);
       } else if (kind == 1 || kind == 2) {
         table = kind == 1 ? "AttitudeTimeEulerAngles" : "AttitudeTimeYPRAngles";
-        row = Num(r.a1 / kDeg) + " " + Num(r.a2 / kDeg) + " " + Num(r.a3 / kDeg);
+        row = Num(r.a1 / kDegSnExtern) + " " + Num(r.a2 / kDegSnExtern) + " " + Num(r.a3 / kDegSnExtern);
       } else {
         // the file holds the orientation without the mounting
         QoTAsQuat q, mc{-r.mounting[0], -r.mounting[1], -r.mounting[2], r.mounting[3]}, q0;
@@ -121,7 +121,7 @@ TEST_F(SnExtern, FourTableFormsMatchTheIndependentRotations) {
 
 TEST_F(SnExtern, InterpolatesInsideAndHoldsTheEndsOutside) {
   // a turn of 90 degrees about z between 0 and 60 s, then none; fewer rows than declared
-  const double s = std::sin(kPi / 4), c = std::cos(kPi / 4);
+  const double s = std::sin(kPiSnExtern / 4), c = std::cos(kPiSnExtern / 4);
   ASSERT_EQ(Read("NumberOfAttitudePoints 5\n# rows follow\nAttitudeTimeQuaternions\n0 0 0 0 1\n60 0 0 " + Num(s) +
                  " " + Num(c) + "\n90 0 0 " + Num(s) + " " + Num(c) + "\n"),
             0u);
@@ -134,14 +134,14 @@ TEST_F(SnExtern, InterpolatesInsideAndHoldsTheEndsOutside) {
   } rows[] = {{-5, 0, 0}, {0, 1, 0}, {30, 1, 45}, {45, 1, 67.5}, {75, 1, 90}, {90, 1, 90}, {91, 0, 90}};
   for (const Row& r : rows) {
     EXPECT_EQ(At(r.t), r.answer) << r.t;
-    EXPECT_NEAR(sensor.orient.o.quat.q3, std::sin(r.angle * kDeg / 2), 1e-12) << r.t;
-    EXPECT_NEAR(sensor.orient.o.quat.q4, std::cos(r.angle * kDeg / 2), 1e-12) << r.t;
+    EXPECT_NEAR(sensor.orient.o.quat.q3, std::sin(r.angle * kDegSnExtern / 2), 1e-12) << r.t;
+    EXPECT_NEAR(sensor.orient.o.quat.q4, std::cos(r.angle * kDegSnExtern / 2), 1e-12) << r.t;
   }
 }
 
 TEST_F(SnExtern, RatesComeFromConsecutiveRows) {
   // 10 degrees about z in 5 s, then 300 degrees about x in 10 s, taken the short way round
-  const double a = 10 * kDeg, b = 300 * kDeg;
+  const double a = 10 * kDegSnExtern, b = 300 * kDegSnExtern;
   QoTAsQuat q0{0, 0, 0, 1}, q1{0, 0, std::sin(a / 2), std::cos(a / 2)}, rx{std::sin(b / 2), 0, 0, std::cos(b / 2)}, q2;
   QoErr e;
   QoAsQuatMult(&q1, &rx, &q2, e);
@@ -151,16 +151,16 @@ TEST_F(SnExtern, RatesComeFromConsecutiveRows) {
   ASSERT_EQ(Read("NumberOfAttitudePoints 3\nAttitudeTimeQuaternions\n" + row(0, q0) + row(5, q1) + row(15, q2)), 0u);
   const double* r = Data()->rates;
   EXPECT_NEAR(r[0], 0, 1e-12);
-  EXPECT_NEAR(r[2], 2 * kDeg, 1e-12);
+  EXPECT_NEAR(r[2], 2 * kDegSnExtern, 1e-12);
   // 300 degrees one way is 60 the other: axis reversed
-  EXPECT_NEAR(r[3], -6 * kDeg, 1e-12);
+  EXPECT_NEAR(r[3], -6 * kDegSnExtern, 1e-12);
   EXPECT_NEAR(r[4], 0, 1e-12);
   EXPECT_NEAR(r[5], 0, 1e-12);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(r[6 + k], r[3 + k]);  // the last row keeps the last rate
   At(2.5);
-  EXPECT_NEAR(sensor.orient.o.angVel[2], 2 * kDeg, 1e-12);
+  EXPECT_NEAR(sensor.orient.o.angVel[2], 2 * kDegSnExtern, 1e-12);
   At(10);
-  EXPECT_NEAR(sensor.orient.o.angVel[0], -6 * kDeg, 1e-12);
+  EXPECT_NEAR(sensor.orient.o.angVel[0], -6 * kDegSnExtern, 1e-12);
   // one row: no rate
   ASSERT_EQ(Read("NumberOfAttitudePoints 1\nAttitudeTimeQuaternions\n" + row(3, q1)), 0u);
   EXPECT_EQ(Data()->rates[2], 0.0);
@@ -319,7 +319,7 @@ TEST_F(SnExternFile, SensorFileNamesItsAttitudeFile) {
   const double t = 90.0;
   auto* o = reinterpret_cast<QoTSnOrientExchange*>(ExecFirst(path.c_str(), QO_LOCAL, "GetOrientation", reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(o, nullptr);
-  EXPECT_NEAR(o->elevation, 90 * kDeg, 1e-9);
+  EXPECT_NEAR(o->elevation, 90 * kDegSnExtern, 1e-9);
   QoMMemFree(o, err);
 }
 

@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegSnGfx = 0.017453292519943295;
 constexpr double kA = 6378137.0;                  // WGS84
 constexpr double kB = kA * (1 - 1 / 298.257223563);
 constexpr const char* kScen = "/Application/PYX/Scenario/s1";
@@ -185,7 +185,7 @@ class SnGfxTest : public pyxtest::PostsTest {
   static std::string FacilitySensor(double latDeg, double lonDeg, double coneDeg) {
     QoErr err;
     QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), "gs", err);
-    double lla[3] = {latDeg * kDeg, lonDeg * kDeg, 0};
+    double lla[3] = {latDeg * kDegSnGfx, lonDeg * kDegSnGfx, 0};
     Send(kFac, "SetPos", reinterpret_cast<QoWord>(lla), err);
     Send(kFac, "InitGfx", 0, err);
     return MakeSensor(kFac, coneDeg);
@@ -196,7 +196,7 @@ class SnGfxTest : public pyxtest::PostsTest {
     EXPECT_EQ(err, 0u);
     const std::string sn = parent + "/Sensor/sn1";
     QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};
-    QoTSnSimpleCone cone{coneDeg * kDeg};
+    QoTSnSimpleCone cone{coneDeg * kDegSnGfx};
     want.data = &cone;
     Send(sn, "SetPatternType", reinterpret_cast<QoWord>(&want), err);
     QoSnPatternTypeFree(want.type, err);
@@ -320,7 +320,7 @@ TEST_F(SnGfxTest, TheInertialAndTheFixedAttitudeGiveTheSameFootprint) {
   QoTSensor* s = Sensor(sn);
   const double t = 3 * 3600.0;
   // off nadir, so that a wrong turn moves the footprint
-  const double ae[2] = {0.0, 70 * kDeg};
+  const double ae[2] = {0.0, 70 * kDegSnGfx};
   Send(sn, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
   auto footprint = [&](int32_t frame) {
     struct Words {
@@ -354,7 +354,7 @@ TEST_F(SnGfxTest, TheInertialAndTheFixedAttitudeGiveTheSameFootprint) {
   double bore[3];
   QoAsCbFixedToInertial1Pt(s->cb, std::vector<double>{-1, 0, 0}.data(), nullptr, t, bore, nullptr, err);
   EXPECT_NEAR(s->orient.direction[0] * bore[0] + s->orient.direction[1] * bore[1] + s->orient.direction[2] * bore[2],
-              std::cos(20 * kDeg), 1e-9);
+              std::cos(20 * kDegSnGfx), 1e-9);
 }
 
 // A state that has drawn the footprint draws the rings of the same instant where a fresh one
@@ -365,7 +365,7 @@ TEST_F(SnGfxTest, TheRingsAfterTheFootprintUseTheSameRotation) {
   const std::string sn = MakeSensor(kSat, 10);
   QoTSensor* s = Sensor(sn);
   // looking up, 30 degrees off the zenith, at a sphere above the satellite
-  const double ae[2] = {30 * kDeg, -60 * kDeg};
+  const double ae[2] = {30 * kDegSnGfx, -60 * kDegSnGfx};
   Send(sn, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
   auto* r = static_cast<double*>(QoMMemAlloc(1, sizeof(double), err));
   *r = kA + 2000000.0;
@@ -473,7 +473,7 @@ TEST_F(SnGfxTest, ASensorOnTheSurfaceGetsAFootprint) {
   s->display.projDisplay = 2;  // the central body only: nothing off the body
   // on the equator, looking 45 degrees below the horizon towards the north
   const double pos[3] = {kA - 0.0003, 0, 0};
-  const double c = std::cos(45 * kDeg);
+  const double c = std::cos(45 * kDegSnGfx);
   const double z[3] = {-c, 0, c}, x[3] = {c, 0, c};
   QoTSnProjState st{};
   st.frame = 1;
@@ -518,7 +518,7 @@ TEST_F(SnGfxTest, BoresightOnTheBodyOrNullWhenLookingAway) {
   EXPECT_NEAR(p[1], 0.0, 1e-3);
   EXPECT_NEAR(p[2], 0.0, 1e-3);
 
-  const double zenith[2] = {0.0, -90 * kDeg};
+  const double zenith[2] = {0.0, -90 * kDegSnGfx};
   Send(sn, "SetAzEl", reinterpret_cast<QoWord>(zenith), err);
   EXPECT_EQ(Send(sn, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err), 0u);
   EXPECT_EQ(err, 0u);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiSnHalfPower = 3.14159265358979323846;
+constexpr double kDegSnHalfPower = kPiSnHalfPower / 180.0;
 
 class SnHalfPowerTest : public pyxtest::PostsTest {
  protected:
@@ -48,7 +48,7 @@ TEST_F(SnHalfPowerTest, HalfAngleFollowsFrequencyAndDish) {
   EXPECT_STREQ(sensor.pattern->type->displayName, "Half Power");
   EXPECT_EQ(Data()->frequency, 14.5);
   EXPECT_EQ(Data()->diameter, 1.0);
-  EXPECT_NEAR(Data()->halfAngle / kDeg, 0.7241, 5e-5);
+  EXPECT_NEAR(Data()->halfAngle / kDegSnHalfPower, 0.7241, 5e-5);
   const struct {
     double ghz, metres, deg;
   } cases[] = {{14.5, 1.0, 10.5 / 14.5}, {10, 3, 0.35}, {0.001, 0.01, 90}, {2, 0.05, 90},
@@ -60,7 +60,7 @@ TEST_F(SnHalfPowerTest, HalfAngleFollowsFrequencyAndDish) {
     QoErr e = 1;
     QoSnHalfPwrHalfAngle(Data(), e);
     EXPECT_EQ(e, 0u);
-    EXPECT_NEAR(Data()->halfAngle / kDeg, c.deg, 1e-12) << c.ghz << " GHz " << c.metres << " m";
+    EXPECT_NEAR(Data()->halfAngle / kDegSnHalfPower, c.deg, 1e-12) << c.ghz << " GHz " << c.metres << " m";
   }
   QoErr e = 0;
   QoSnHalfPwrHalfAngle(nullptr, e);
@@ -69,26 +69,26 @@ TEST_F(SnHalfPowerTest, HalfAngleFollowsFrequencyAndDish) {
 }
 
 TEST_F(SnHalfPowerTest, ConeTestAndOutlineAtTheHalfAngle) {
-  Data()->halfAngle = 3 * kDeg;
+  Data()->halfAngle = 3 * kDegSnHalfPower;
   QoErr e = 0;
   QoSnBuildPatternOutline(nullptr, reinterpret_cast<QoWord>(&sensor), 0, e);
   ASSERT_EQ(sensor.outlines->count, 1);
   auto* o = static_cast<const QoTSnOutline*>(sensor.outlines->entries[0]);
   ASSERT_EQ(o->count, 91);
-  for (int32_t k = 0; k < o->count; ++k) EXPECT_NEAR(o->points[k].cone, 3 * kDeg, 1e-15);
+  for (int32_t k = 0; k < o->count; ++k) EXPECT_NEAR(o->points[k].cone, 3 * kDegSnHalfPower, 1e-15);
   for (double cone : {0.0, 2.9, 3.1, 45.0}) {
-    const double v[3] = {std::sin(cone * kDeg), 0, std::cos(cone * kDeg)};
-    EXPECT_NEAR(sensor.pattern->type->fov(Data(), v, e), (3 - cone) * kDeg, 1e-12) << cone;
+    const double v[3] = {std::sin(cone * kDegSnHalfPower), 0, std::cos(cone * kDegSnHalfPower)};
+    EXPECT_NEAR(sensor.pattern->type->fov(Data(), v, e), (3 - cone) * kDegSnHalfPower, 1e-12) << cone;
   }
   double out[3];
   sensor.pattern->type->interp(sensor.outlines, 0, 0, 1, 0.5, out, e);
   EXPECT_EQ(e, 0u);
-  EXPECT_NEAR(std::acos(out[2]), 3 * kDeg, 1e-14);
-  EXPECT_EQ(sensor.pattern->type->halfAngle(Data(), e), 3 * kDeg);
+  EXPECT_NEAR(std::acos(out[2]), 3 * kDegSnHalfPower, 1e-14);
+  EXPECT_EQ(sensor.pattern->type->halfAngle(Data(), e), 3 * kDegSnHalfPower);
 }
 
 TEST_F(SnHalfPowerTest, BlockKeepsTheSavedHalfAngle) {
-  *Data() = QoTSnHalfPower{2.5 * kDeg, 10, 3, 0};
+  *Data() = QoTSnHalfPower{2.5 * kDegSnHalfPower, 10, 3, 0};
   QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
   FILE* f = std::tmpfile();
   QoErr e = 1;
@@ -112,7 +112,7 @@ TEST_F(SnHalfPowerTest, BlockKeepsTheSavedHalfAngle) {
   EXPECT_EQ(e, 0u);
   ASSERT_NE(sensor.pattern, nullptr);
   // 2.5 degrees as saved, not the 0.35 that 10 GHz and 3 m would give
-  EXPECT_NEAR(Data()->halfAngle, 2.5 * kDeg, 1e-15);
+  EXPECT_NEAR(Data()->halfAngle, 2.5 * kDegSnHalfPower, 1e-15);
   EXPECT_EQ(Data()->frequency, 10.0);
   EXPECT_EQ(sensor.pattern->type->compare(Data(), &saved, e), 0);
   QoTSnHalfPower other = saved;
@@ -126,7 +126,7 @@ TEST_F(SnHalfPowerTest, BlockKeepsTheSavedHalfAngle) {
   sensor.pattern->type->load(f, &ctx, e);
   EXPECT_EQ(Data()->frequency, 8.0);
   EXPECT_EQ(Data()->diameter, 3.0);
-  EXPECT_NEAR(Data()->halfAngle, 1 * kDeg, 1e-15);
+  EXPECT_NEAR(Data()->halfAngle, 1 * kDegSnHalfPower, 1e-15);
   ASSERT_EQ(std::fscanf(f, "%63s", w), 1);
   EXPECT_STREQ(w, "Frequency");  // stopped at its END
   std::fclose(f);

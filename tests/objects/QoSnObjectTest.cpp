@@ -32,16 +32,16 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
-constexpr const char* kSat = "/Application/PYX/Scenario/s1/Satellite/sat1";
-constexpr const char* kSn = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/sn1";
+constexpr double kPiSnObject = 3.14159265358979323846;
+constexpr double kDegSnObject = kPiSnObject / 180.0;
+constexpr const char* kSatSnObject = "/Application/PYX/Scenario/s1/Satellite/sat1";
+constexpr const char* kSnSnObject = "/Application/PYX/Scenario/s1/Satellite/sat1/Sensor/sn1";
 
 struct Parent {
   bool answers = true;
   int32_t handedness = 0;
-  QoTAsQuat mounting{0, 0, std::sin(kPi / 8), std::cos(kPi / 8)};  // 45 degrees about z
-  double defPointing[2] = {30 * kDeg, -60 * kDeg};
+  QoTAsQuat mounting{0, 0, std::sin(kPiSnObject / 8), std::cos(kPiSnObject / 8)};  // 45 degrees about z
+  double defPointing[2] = {30 * kDegSnObject, -60 * kDegSnObject};
   QoTAsQuat cbf{std::sin(0.1), 0, 0, std::cos(0.1)};
   std::vector<std::string> log;
   double seenStep = -1;
@@ -51,14 +51,14 @@ Parent& P() {
   return p;
 }
 
-QoWord Dummy(const char*, QoWord, QoWord, QoErr& err) {
+QoWord DummySnObject(const char*, QoWord, QoWord, QoErr& err) {
   static int32_t w;
   return err = 0, reinterpret_cast<QoWord>(&w);
 }
-QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+QoWord ZeroSnObject(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 // A record of its own, so that the parent's data names the parent alone.
-QoWord SatNew(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
-QoWord SatUnload(const char*, QoWord data, QoWord, QoErr& err) {
+QoWord SatNewSnObject(const char*, QoWord, QoWord, QoErr& err) { return reinterpret_cast<QoWord>(QoMMemNew<int32_t>(err)); }
+QoWord SatUnloadSnObject(const char*, QoWord data, QoWord, QoErr& err) {
   QoMMemFree(reinterpret_cast<void*>(data), err);
   return 0;
 }
@@ -134,10 +134,10 @@ class SnObjectTest : public pyxtest::PostsTest {
     P() = Parent{};
     QoErr err;
     QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", Dummy, 0}, {"UNLOAD", Zero, 0}};
+    static const QoTMethod plain[] = {{"NEW", DummySnObject, 0}, {"UNLOAD", ZeroSnObject, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoUtDefineClass("Scenario", plain, 2, err);
-    static const QoTMethod sat[] = {{"NEW", SatNew, 0},         {"UNLOAD", SatUnload, 0},
+    static const QoTMethod sat[] = {{"NEW", SatNewSnObject, 0},         {"UNLOAD", SatUnloadSnObject, 0},
                                     {"SensorHandedness", Hand, 0}, {"LocalOffset", Mount, 0},
                                     {"SensorDefPointing", DefPointing, 0}, {"CBFToBodyQuat", Cbf, 0},
                                     {"Color", Color, 0},        {"Line", Line, 0},
@@ -175,7 +175,7 @@ class SnObjectTest : public pyxtest::PostsTest {
     QoErr err;
     QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite/sat1/Sensor", "sn1", err);
     EXPECT_EQ(err, 0u);
-    return reinterpret_cast<QoTSensor*>(QoUtGetInstData(kSn, err));
+    return reinterpret_cast<QoTSensor*>(QoUtGetInstData(kSnSnObject, err));
   }
 };
 
@@ -184,7 +184,7 @@ TEST_F(SnObjectTest, NewSensorTakesDefaultsAndItsParentsAnswers) {
   ASSERT_NE(sn, nullptr);
   EXPECT_STREQ(sn->pattern->type->name, "Conical");
   auto* conic = static_cast<QoTSnConic*>(sn->pattern->data);
-  EXPECT_DOUBLE_EQ(conic->outer, kPi / 2);
+  EXPECT_DOUBLE_EQ(conic->outer, kPiSnObject / 2);
   ASSERT_NE(sn->outlines, nullptr);
   EXPECT_EQ(sn->outlines->count, 1);
   EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
@@ -198,18 +198,18 @@ TEST_F(SnObjectTest, NewSensorTakesDefaultsAndItsParentsAnswers) {
   EXPECT_EQ(sn->attr.color, 7);
   EXPECT_EQ(sn->attr.lineStyle, 3);
   EXPECT_EQ(sn->orient.handedness, 0);
-  EXPECT_DOUBLE_EQ(sn->orient.o.mounting.q3, std::sin(kPi / 8));
+  EXPECT_DOUBLE_EQ(sn->orient.o.mounting.q3, std::sin(kPiSnObject / 8));
   // the parent's default pointing, derived back through handedness 0
-  EXPECT_NEAR(sn->orient.o.azimuth, 30 * kDeg, 1e-12);
-  EXPECT_NEAR(sn->orient.o.elevation, -60 * kDeg, 1e-12);
+  EXPECT_NEAR(sn->orient.o.azimuth, 30 * kDegSnObject, 1e-12);
+  EXPECT_NEAR(sn->orient.o.elevation, -60 * kDegSnObject, 1e-12);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(sn->orient.direction[i], sn->orient.boresight[i]);
   // focal constant = pitch / focal length, 0 without a focal length
   QoErr err;
-  EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(ExecFirst(kSn, QO_LOCAL, "FocalConstant", 0, err)), 1e-5);
+  EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "FocalConstant", 0, err)), 1e-5);
   sn->optics.focalLength = 0;
-  EXPECT_EQ(*reinterpret_cast<double*>(ExecFirst(kSn, QO_LOCAL, "FocalConstant", 0, err)), 0.0);
-  EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(ExecFirst(kSn, QO_LOCAL, "GetHalfAngle", 0, err)), kPi / 2);
-  const char* const* sfx = reinterpret_cast<const char* const*>(ExecFirst(kSn, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
+  EXPECT_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "FocalConstant", 0, err)), 0.0);
+  EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetHalfAngle", 0, err)), kPiSnObject / 2);
+  const char* const* sfx = reinterpret_cast<const char* const*>(ExecFirst(kSnSnObject, QO_LOCAL, "FILELOADSUFFIXES", 0, err));
   EXPECT_STREQ(sfx[0], ".sn");
   EXPECT_EQ(sfx[1], nullptr);
 }
@@ -220,13 +220,13 @@ TEST_F(SnObjectTest, SilentParentGivesHandednessOneIdentityMountAndZenith) {
   ASSERT_NE(sn, nullptr);
   EXPECT_EQ(sn->orient.handedness, 1);
   EXPECT_EQ(sn->orient.o.mounting.q4, 1.0);
-  EXPECT_NEAR(sn->orient.o.elevation, kPi / 2, 1e-12);
+  EXPECT_NEAR(sn->orient.o.elevation, kPiSnObject / 2, 1e-12);
   EXPECT_NEAR(sn->orient.boresight[2], 1.0, 1e-15);
   EXPECT_EQ(sn->display.parentStatic, 0);
   // without the parent's attitude: identity and the parent's error
   QoErr err = 0;
   const double t = 100;
-  auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(kSn, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
+  auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(kSnSnObject, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
   EXPECT_NE(err, 0u);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->q4, 1.0);
@@ -237,7 +237,7 @@ TEST_F(SnObjectTest, BodyQuaternionIsSensorTimesParent) {
   QoTSensor* sn = MakeSensor();
   QoErr err = 0;
   const double t = 100;
-  auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(kSn, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
+  auto* q = reinterpret_cast<const QoTAsQuat*>(ExecFirst(kSnSnObject, QO_LOCAL, "CBFToBodyQuat", reinterpret_cast<QoWord>(&t), err));
   ASSERT_EQ(err, 0u);
   QoTAsQuat want;
   QoAsQuatMult(&sn->orient.o.quat, &P().cbf, &want, err);
@@ -251,9 +251,9 @@ TEST_F(SnObjectTest, SetAzElKeepsOnlyTheFourAzElSequencesAndUpdatesFixed) {
   const struct { int32_t before, after; } cases[] = {{121, 323}, {213, 213}, {123, 123}, {321, 323}, {313, 313}};
   for (auto c : cases) {
     sn->orient.o.sequence = c.before;
-    const double ae[2] = {40 * kDeg, 20 * kDeg};
+    const double ae[2] = {40 * kDegSnObject, 20 * kDegSnObject};
     QoErr err = 0;
-    ExecFirst(kSn, QO_LOCAL, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
+    ExecFirst(kSnSnObject, QO_LOCAL, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
     EXPECT_EQ(sn->orient.o.sequence, c.after) << c.before;
     EXPECT_EQ(sn->orient.o.type, 0);
     auto* f = static_cast<const QoTSnPtFixed*>(sn->orient.pointing->data);
@@ -262,9 +262,9 @@ TEST_F(SnObjectTest, SetAzElKeepsOnlyTheFourAzElSequencesAndUpdatesFixed) {
     EXPECT_EQ(f->quat.q1, sn->orient.o.quat.q1);
   }
   QoErr err = 0;
-  auto* got = reinterpret_cast<double*>(ExecFirst(kSn, QO_LOCAL, "GetAzEl", 0, err));
+  auto* got = reinterpret_cast<double*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetAzEl", 0, err));
   ASSERT_NE(got, nullptr);
-  EXPECT_DOUBLE_EQ(got[0], 40 * kDeg);
+  EXPECT_DOUBLE_EQ(got[0], 40 * kDegSnObject);
   QoMMemFree(got, err);
 }
 
@@ -274,25 +274,25 @@ TEST_F(SnObjectTest, RefNotifyFromParentClearsAnimationAndForwardsToTheParts) {
   static const QoTMethod part[] = {{"ConicalREFNOTIFY", Cone5, 0}};
   QoErr err;
   QoUtAddClassMethods("Sensor", part, 1, err);
-  QoTRefNotify rn{QO_REF_DATA, 0, QoUtGetInstData(kSat, err)};
-  ExecFirst(kSn, QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&rn), err);
-  const std::vector<std::string> want = {std::string("ConicalREFNOTIFY ") + kSn,
-                                         std::string("ClearAnimGfx ") + kSn,
-                                         std::string("RecalcDisplayTm ") + kSn};
+  QoTRefNotify rn{QO_REF_DATA, 0, QoUtGetInstData(kSatSnObject, err)};
+  ExecFirst(kSnSnObject, QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&rn), err);
+  const std::vector<std::string> want = {std::string("ConicalREFNOTIFY ") + kSnSnObject,
+                                         std::string("ClearAnimGfx ") + kSnSnObject,
+                                         std::string("RecalcDisplayTm ") + kSnSnObject};
   EXPECT_EQ(P().log, want);
   // from an unrelated object only the display times
   P().log.clear();
   QoTRefNotify other{QO_REF_DATA, 0, QoUtGetInstData("/Application/PYX/Scenario/s1", err)};
-  ExecFirst(kSn, QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&other), err);
+  ExecFirst(kSnSnObject, QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&other), err);
   EXPECT_EQ(P().log.size(), 2u);
-  EXPECT_EQ(P().log.back(), std::string("RecalcDisplayTm ") + kSn);
+  EXPECT_EQ(P().log.back(), std::string("RecalcDisplayTm ") + kSnSnObject);
   // the unloaded track target switches tracking off
   P().log.clear();
   sn->display.trackAtAlt = 1;
   sn->display.trackPath = QoDbNewText("Satellite/sat2", err);
   sn->display.trackData = QoUtGetInstData("/Application/PYX/Scenario/s1", err);
   QoTRefNotify gone{QO_REF_UNLOAD, 0, sn->display.trackData};
-  ExecFirst(kSn, QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&gone), err);
+  ExecFirst(kSnSnObject, QO_LOCAL, "REFNOTIFY", reinterpret_cast<QoWord>(&gone), err);
   EXPECT_EQ(sn->display.trackAtAlt, 0);
   EXPECT_EQ(sn->display.trackPath, nullptr);
   EXPECT_EQ(sn->display.trackData, 0u);
@@ -308,7 +308,7 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   iv->stop = 60;
   QoUtListAddEntry(iv, spans, err);
   QoTIvDynStateReq req{QO_IV_STATE_POS | QO_IV_STATE_ATT, spans, 0, 0, 0.0};
-  auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
+  auto* d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), err));
   ASSERT_EQ(err, 0u);
   ASSERT_NE(d, nullptr);
   // Fixed answers: each parent sample turned by the sensor
@@ -326,7 +326,7 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
 
   // a given step is kept after a call answered by the parent, which is asked at twice it
   QoTIvDynStateReq pos{QO_IV_STATE_POS, spans, 0, 0, 0.1};
-  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&pos), err));
+  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&pos), err));
   EXPECT_EQ(pos.attitudeStep, 0.1);
   EXPECT_EQ(P().seenStep, 0.2);
   QoIvStateDataFree(d, err);
@@ -335,10 +335,10 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   QoSnAddPointingMethod("TestSpin", 1, SpinUpdate, nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, "Spin", err);
   QoTSnPointing spin{QoSnFindPointingMethod("TestSpin", err), nullptr};
-  ExecFirst(kSn, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&spin), err);
+  ExecFirst(kSnSnObject, QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&spin), err);
   QoSnPointingMethodFree(spin.method, err);
   QoTIvDynStateReq att{QO_IV_STATE_ATT, spans, 0, 0, 0.05};
-  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
+  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
   ASSERT_NE(d, nullptr);
   ASSERT_GT(d->attCount, 10);
   EXPECT_EQ(d->attTimes[0], 0.0);
@@ -354,14 +354,14 @@ TEST_F(SnObjectTest, StateTablesTurnTheParentsAttitudeByThePointing) {
   QoIvStateDataFree(d, err);
   // an interval of no length: one sample
   iv->stop = 0;
-  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSn, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
+  d = reinterpret_cast<QoTIvDynStateData*>(ExecFirst(kSnSnObject, QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&att), err));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->attCount, 1);
   QoIvStateDataFree(d, err);
   QoUtListDelete(spans, err);
 
   // the sensor's times: its parent's, as Fixed has none of its own
-  auto* times = reinterpret_cast<QoTList*>(ExecFirst(kSn, QO_LOCAL, "AvailableTimes", 0, err));
+  auto* times = reinterpret_cast<QoTList*>(ExecFirst(kSnSnObject, QO_LOCAL, "AvailableTimes", 0, err));
   ASSERT_NE(times, nullptr);
   ASSERT_EQ(times->count, 1);
   EXPECT_EQ(static_cast<QoTUtInterval*>(times->entries[0])->stop, 500.0);
@@ -382,14 +382,14 @@ void WriteAll(const std::string& file, const std::string& text) {
 class SnFileTest : public SnObjectTest {
  protected:
   void Save(QoTSensor* sn, int defaults = 0) {
-    QoTDbSaveRequest req{kSn, dir.path().c_str(), 0, 0, static_cast<QoWord>(defaults), 0};
+    QoTDbSaveRequest req{kSnSnObject, dir.path().c_str(), 0, 0, static_cast<QoWord>(defaults), 0};
     QoErr err = 0;
-    QoSnSave(kSn, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
+    QoSnSave(kSnSnObject, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
     EXPECT_EQ(err, 0u);
   }
   void Load(QoTSensor* sn, QoErr& err) {
-    QoTDbLoadRequest req{kSn, dir.path().c_str(), 0, 0};
-    QoSnLoad(kSn, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
+    QoTDbLoadRequest req{kSnSnObject, dir.path().c_str(), 0, 0};
+    QoSnLoad(kSnSnObject, reinterpret_cast<QoWord>(sn), reinterpret_cast<QoWord>(&req), err);
   }
   // A sensor file of the given body under the Sensor block.
   void File(const std::string& body) {
@@ -402,12 +402,12 @@ TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
   QoTSensor* sn = MakeSensor();
   QoErr err = 0;
   QoTSnPattern want{QoSnFindPatternType("Rectangular", err), nullptr};
-  QoTSnRect r{12.5 * kDeg, 33.0 * kDeg, 0};
+  QoTSnRect r{12.5 * kDegSnObject, 33.0 * kDegSnObject, 0};
   want.data = &r;
-  ExecFirst(kSn, QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err);
+  ExecFirst(kSnSnObject, QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err);
   QoSnPatternTypeFree(want.type, err);
-  const double ae[2] = {-75 * kDeg, 12 * kDeg};
-  ExecFirst(kSn, QO_LOCAL, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
+  const double ae[2] = {-75 * kDegSnObject, 12 * kDegSnObject};
+  ExecFirst(kSnSnObject, QO_LOCAL, "SetAzEl", reinterpret_cast<QoWord>(ae), err);
   sn->optics.iqEq1[2] = 0.125;
   sn->optics.iqEq2[7] = -3.5;
   sn->attr.lineWidth = 1.0 / 3.0;
@@ -433,9 +433,9 @@ TEST_F(SnFileTest, SaveLoadSaveGivesTheSameBytesAndRecord) {
   EXPECT_EQ(err, 0u);
   ASSERT_NE(other.pattern, nullptr);
   EXPECT_STREQ(other.pattern->type->name, "Rectangular");
-  EXPECT_NEAR(static_cast<QoTSnRect*>(other.pattern->data)->upDown, 12.5 * kDeg, 1e-14);
-  EXPECT_NEAR(other.orient.o.azimuth, -75 * kDeg, 1e-10);
-  EXPECT_NEAR(other.orient.o.elevation, 12 * kDeg, 1e-10);
+  EXPECT_NEAR(static_cast<QoTSnRect*>(other.pattern->data)->upDown, 12.5 * kDegSnObject, 1e-14);
+  EXPECT_NEAR(other.orient.o.azimuth, -75 * kDegSnObject, 1e-10);
+  EXPECT_NEAR(other.orient.o.elevation, 12 * kDegSnObject, 1e-10);
   EXPECT_EQ(other.optics.iqEq1[2], 0.125);
   EXPECT_EQ(other.optics.iqEq2[7], -3.5);
   EXPECT_EQ(other.attr.lineWidth, 1.0 / 3.0);  // full precision
@@ -468,7 +468,7 @@ TEST_F(SnFileTest, KeywordComparesPrefixOrExactAndBoreSightAliases) {
   Load(sn, err);
   EXPECT_EQ(err, 0u);
   EXPECT_STREQ(sn->pattern->type->name, "Rectangular");
-  EXPECT_NEAR(static_cast<QoTSnRect*>(sn->pattern->data)->upDown, 20 * kDeg, 1e-15);
+  EXPECT_NEAR(static_cast<QoTSnRect*>(sn->pattern->data)->upDown, 20 * kDegSnObject, 1e-15);
   EXPECT_EQ(sn->display.showStatic, 1);     // prefix keyword, prefix value
   EXPECT_EQ(sn->display.showHalfAngle, 1);  // FOVHALFANGLE before FOV
   EXPECT_EQ(sn->display.fovShown, 1);
@@ -491,7 +491,7 @@ TEST_F(SnFileTest, KeywordComparesPrefixOrExactAndBoreSightAliases) {
 
   // the track target is not loaded: posted, and tracking off
   pyxtest::Posts().clear();
-  QoSnLoadPP(kSn, reinterpret_cast<QoWord>(sn), 0, err);
+  QoSnLoadPP(kSnSnObject, reinterpret_cast<QoWord>(sn), 0, err);
   EXPECT_TRUE(pyxtest::Posted("Track At Altitude target Satellite/sat2 not loaded."));
   ASSERT_FALSE(pyxtest::FirstPosts().empty());
   EXPECT_EQ(pyxtest::FirstPosts()[0].code, 7003u);
@@ -523,35 +523,35 @@ TEST_F(SnFileTest, MaskFilesPlainFullAndRefused) {
   ASSERT_NE(mask.data, nullptr);
   EXPECT_EQ(mask.data->count, 3);
   EXPECT_EQ(mask.use, 2);
-  EXPECT_NEAR(mask.data->points[1].azimuth, 120 * kDeg, 1e-15);
+  EXPECT_NEAR(mask.data->points[1].azimuth, 120 * kDegSnObject, 1e-15);
   EXPECT_EQ(mask.data->maxRange, 200000.0);
 
   mask.azOffset = 0.5;
   QoSnReadMaskFile(&mask, "masks\\full.aem", dir.path().c_str(), err);
   EXPECT_EQ(err, 0u);
   ASSERT_EQ(mask.data->count, 4);  // the first row again, a turn later
-  EXPECT_NEAR(mask.data->points[3].azimuth, 0.5 + 2 * kPi, 1e-14);
+  EXPECT_NEAR(mask.data->points[3].azimuth, 0.5 + 2 * kPiSnObject, 1e-14);
   ASSERT_EQ(mask.data->points[3].count, 2);
-  EXPECT_NEAR(mask.data->points[3].elevations[1], 2 * kDeg, 1e-15);
+  EXPECT_NEAR(mask.data->points[3].elevations[1], 2 * kDegSnObject, 1e-15);
   EXPECT_EQ(mask.data->points[3].ranges[1], 200.0);
   EXPECT_NE(mask.data->points[3].ranges, mask.data->points[0].ranges);
-  EXPECT_NEAR(mask.data->siteLat, 10 * kDeg, 1e-15);
+  EXPECT_NEAR(mask.data->siteLat, 10 * kDegSnObject, 1e-15);
 
   // An offset that carries rows past a turn: wrapped and put back in order, so that the
   // lookup between the last row and the first a turn later holds.
   WriteAll(dir / "turned.aem",
            "NUMPOINTS 4\nBEGIN AzElMaskData\n0 10\n90 20\n180 30\n270 40\nEND AzElMaskData\n");
-  mask.azOffset = 100 * kDeg;
+  mask.azOffset = 100 * kDegSnObject;
   QoSnReadMaskFile(&mask, "turned.aem", dir.path().c_str(), err);
   ASSERT_EQ(err, 0u);
   ASSERT_EQ(mask.data->count, 4);
   const double wantAz[4] = {10, 100, 190, 280}, wantEl[4] = {40, 10, 20, 30};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(mask.data->points[i].azimuth, wantAz[i] * kDeg, 1e-12) << i;
-    EXPECT_NEAR(mask.data->points[i].elevation, wantEl[i] * kDeg, 1e-15) << i;
+    EXPECT_NEAR(mask.data->points[i].azimuth, wantAz[i] * kDegSnObject, 1e-12) << i;
+    EXPECT_NEAR(mask.data->points[i].elevation, wantEl[i] * kDegSnObject, 1e-15) << i;
   }
-  EXPECT_NEAR(QoSnMaskElevation(mask.data, 5 * kDeg, 0) / kDeg, 30 + 10 * 85.0 / 90.0, 1e-9);
-  EXPECT_NEAR(QoSnMaskElevation(mask.data, 55 * kDeg, 0) / kDeg, 40 - 30 * 45.0 / 90.0, 1e-9);
+  EXPECT_NEAR(QoSnMaskElevation(mask.data, 5 * kDegSnObject, 0) / kDegSnObject, 30 + 10 * 85.0 / 90.0, 1e-9);
+  EXPECT_NEAR(QoSnMaskElevation(mask.data, 55 * kDegSnObject, 0) / kDegSnObject, 40 - 30 * 45.0 / 90.0, 1e-9);
   mask.azOffset = 0.5;
   QoSnReadMaskFile(&mask, "masks\\full.aem", dir.path().c_str(), err);
   ASSERT_EQ(err, 0u);
@@ -588,7 +588,7 @@ TEST_F(SnFileTest, MaskDataBlockRoundTrip) {
   ASSERT_NE(sn->mask, nullptr);
   ASSERT_NE(sn->mask->data, nullptr);
   EXPECT_EQ(sn->mask->boresightAxis, 1);
-  EXPECT_NEAR(sn->mask->data->points[1].azimuth, kPi + 0.1, 1e-15);
+  EXPECT_NEAR(sn->mask->data->points[1].azimuth, kPiSnObject + 0.1, 1e-15);
   sn->mask->azOffset = 0.1 + 1e-13;
   Save(sn);
   const std::string text = ReadAll(dir / "sn1.sn");
@@ -610,15 +610,15 @@ TEST_F(SnFileTest, Version3PointingKeywordsGoThroughTheParentsConversion) {
   EXPECT_STREQ(sn->orient.pointing->method->name, "Fixed");
   EXPECT_EQ(sn->orient.o.type, 0);
   EXPECT_EQ(sn->orient.o.sequence, 323);
-  EXPECT_NEAR(sn->orient.o.azimuth, 90 * kDeg, 1e-12);
-  EXPECT_NEAR(sn->orient.o.elevation, -45 * kDeg, 1e-12);
+  EXPECT_NEAR(sn->orient.o.azimuth, 90 * kDegSnObject, 1e-12);
+  EXPECT_NEAR(sn->orient.o.elevation, -45 * kDegSnObject, 1e-12);
   EXPECT_EQ(fixed()->entryForm, 0);
   EXPECT_EQ(fixed()->quat.q3, sn->orient.o.quat.q3);
   EXPECT_EQ(fixed()->quat.q4, sn->orient.o.quat.q4);
   // a parent that does not convert leaves the pair as read
   P().answers = false;
   Load(sn, err);
-  EXPECT_NEAR(sn->orient.o.elevation, 45 * kDeg, 1e-12);
+  EXPECT_NEAR(sn->orient.o.elevation, 45 * kDegSnObject, 1e-12);
   P().answers = true;
   // an old-style quaternion is carried with the mounting
   File("BEGIN Pointing\n SensorPointing Relative\n PointingMethod Quat\n Sequence 321\n"
@@ -654,8 +654,8 @@ TEST_F(SnFileTest, DisplayIntervalsLoadSaveAndShiftWithTheEpoch) {
   QoTSensor* sn = MakeSensor();
   ASSERT_NE(sn->gfx, nullptr);
   QoErr err = 0;
-  EXPECT_EQ(ExecFirst(kSn, QO_LOCAL, "GetDisplayCmd", 0, err), static_cast<QoWord>(QO_DISPLAY_ALWAYS_ON));
-  ExecFirst(kSn, QO_LOCAL, "SetDisplayCmd", QO_DISPLAY_ALWAYS_OFF, err);
+  EXPECT_EQ(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayCmd", 0, err), static_cast<QoWord>(QO_DISPLAY_ALWAYS_ON));
+  ExecFirst(kSnSnObject, QO_LOCAL, "SetDisplayCmd", QO_DISPLAY_ALWAYS_OFF, err);
   Save(sn);
   const std::string first = ReadAll(dir / "sn1.sn");
   EXPECT_NE(first.find("\nBEGIN DisplayIntvls\n"), std::string::npos) << first;
@@ -673,26 +673,26 @@ TEST_F(SnFileTest, DisplayIntervalsLoadSaveAndShiftWithTheEpoch) {
   iv->start = 100;
   iv->stop = 200;
   QoUtListAddEntry(iv, l, err);
-  ExecFirst(kSn, QO_LOCAL, "SetDisplayList", reinterpret_cast<QoWord>(l), err);
+  ExecFirst(kSnSnObject, QO_LOCAL, "SetDisplayList", reinterpret_cast<QoWord>(l), err);
   QoUtListDelete(l, err);
   double shift = -50;
-  ExecFirst(kSn, QO_LOCAL, "EpochUpdate", reinterpret_cast<QoWord>(&shift), err);
-  auto* got = reinterpret_cast<QoTList*>(ExecFirst(kSn, QO_LOCAL, "GetDisplayList", 0, err));
+  ExecFirst(kSnSnObject, QO_LOCAL, "EpochUpdate", reinterpret_cast<QoWord>(&shift), err);
+  auto* got = reinterpret_cast<QoTList*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayList", 0, err));
   ASSERT_NE(got, nullptr);
   ASSERT_EQ(got->count, 1);
   EXPECT_EQ(static_cast<QoTUtInterval*>(got->entries[0])->start, 50.0);
   EXPECT_EQ(static_cast<QoTUtInterval*>(got->entries[0])->stop, 150.0);
-  EXPECT_EQ(reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kSn, QO_LOCAL, "GetDisplayData", 0, err)),
+  EXPECT_EQ(reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kSnSnObject, QO_LOCAL, "GetDisplayData", 0, err)),
             &sn->gfx->display);
 
   // the display flags: the record's fifth word; off clears the animation
   const int32_t flags[5] = {1, 1, 1, 1, 0};
   P().log.clear();
-  ExecFirst(kSn, QO_LOCAL, "SetDspFlgs", reinterpret_cast<QoWord>(flags), err);
+  ExecFirst(kSnSnObject, QO_LOCAL, "SetDspFlgs", reinterpret_cast<QoWord>(flags), err);
   EXPECT_EQ(sn->gfx->displayFlag, 0);
   EXPECT_EQ(sn->gfx->animDisplay, 0);
   ASSERT_EQ(P().log.size(), 1u);
-  EXPECT_EQ(P().log[0], std::string("ClearAnimGfx ") + kSn);
+  EXPECT_EQ(P().log[0], std::string("ClearAnimGfx ") + kSnSnObject);
 }
 
 }  // namespace

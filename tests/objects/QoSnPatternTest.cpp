@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiSnPattern = 3.14159265358979323846;
+constexpr double kDegSnPattern = kPiSnPattern / 180.0;
 
 void RegisterAll() {
   QoErr e = 0;
@@ -119,13 +119,13 @@ TEST_F(SnPatternTest, FieldOfViewMatchesClosedForms) {
   };
   const double n = NAN;
   const Case cases[] = {
-      {"SimpleCone", {45}, 30, 77, 15 * kDeg, 1},
-      {"SimpleCone", {45}, 60, 200, -15 * kDeg, -1},
-      {"SimpleCone", {10}, 0, 0, 10 * kDeg, 1},
+      {"SimpleCone", {45}, 30, 77, 15 * kDegSnPattern, 1},
+      {"SimpleCone", {45}, 60, 200, -15 * kDegSnPattern, -1},
+      {"SimpleCone", {10}, 0, 0, 10 * kDegSnPattern, 1},
       // full conic without inner cone: v.z - cos outer
-      {"Conical", {0, 30, 0, 360}, 20, 123, std::cos(20 * kDeg) - std::cos(30 * kDeg), 1},
+      {"Conical", {0, 30, 0, 360}, 20, 123, std::cos(20 * kDegSnPattern) - std::cos(30 * kDegSnPattern), 1},
       // ring: (cos inner - v.z)(v.z - cos outer)
-      {"Conical", {10, 30, 0, 360}, 20, 5, (std::cos(10 * kDeg) - std::cos(20 * kDeg)) * (std::cos(20 * kDeg) - std::cos(30 * kDeg)), 1},
+      {"Conical", {10, 30, 0, 360}, 20, 5, (std::cos(10 * kDegSnPattern) - std::cos(20 * kDegSnPattern)) * (std::cos(20 * kDegSnPattern) - std::cos(30 * kDegSnPattern)), 1},
       {"Conical", {10, 30, 0, 360}, 5, 5, n, -1},
       {"Conical", {10, 30, 0, 360}, 35, 5, n, -1},
       // wrapped clock range: clock 0 inside, clock 180 outside
@@ -135,26 +135,26 @@ TEST_F(SnPatternTest, FieldOfViewMatchesClosedForms) {
       {"Conical", {5, 30, 20, 80}, 20, 50, n, 1},
       {"Conical", {5, 30, 20, 80}, 2, 50, n, -1},
       // rectangle: min(s/2 - |atan2(x, z)|, u/2 - |atan2(y, z)|)
-      {"Rectangular", {10, 90}, 40, 0, 5 * kDeg, 1},
-      {"Rectangular", {90, 10}, 40, 0, -35 * kDeg, -1},
-      {"Rectangular", {90, 90}, 0, 0, 45 * kDeg, 1},
-      {"Rectangular", {60, 80}, 30, 90, 0 * kDeg, 0},
+      {"Rectangular", {10, 90}, 40, 0, 5 * kDegSnPattern, 1},
+      {"Rectangular", {90, 10}, 40, 0, -35 * kDegSnPattern, -1},
+      {"Rectangular", {90, 90}, 0, 0, 45 * kDegSnPattern, 1},
+      {"Rectangular", {60, 80}, 30, 90, 0 * kDegSnPattern, 0},
   };
   for (const Case& c : cases) {
     void* d = Use(c.type);
     if (std::string(c.type) == "SimpleCone") {
-      static_cast<QoTSnSimpleCone*>(d)->cone = c.p[0] * kDeg;
+      static_cast<QoTSnSimpleCone*>(d)->cone = c.p[0] * kDegSnPattern;
     } else if (std::string(c.type) == "Conical") {
       auto* k = static_cast<QoTSnConic*>(d);
-      *k = QoTSnConic{c.p[0] * kDeg, c.p[1] * kDeg, c.p[2] * kDeg, c.p[3] == 360 ? 2 * kPi : c.p[3] * kDeg, 0, 0};
+      *k = QoTSnConic{c.p[0] * kDegSnPattern, c.p[1] * kDegSnPattern, c.p[2] * kDegSnPattern, c.p[3] == 360 ? 2 * kPiSnPattern : c.p[3] * kDegSnPattern, 0, 0};
       QoSnConicDerive(k);
     } else {
       auto* r = static_cast<QoTSnRect*>(d);
-      r->upDown = c.p[0] * kDeg;
-      r->sideToSide = c.p[1] * kDeg;
+      r->upDown = c.p[0] * kDegSnPattern;
+      r->sideToSide = c.p[1] * kDegSnPattern;
       QoSnRectHalfAngle(r, err);
     }
-    const double v = Fov(c.cone * kDeg, c.clock * kDeg);
+    const double v = Fov(c.cone * kDegSnPattern, c.clock * kDegSnPattern);
     SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.cone) + "/" + std::to_string(c.clock));
     if (!std::isnan(c.want)) {
       EXPECT_NEAR(v, c.want, 1e-12);
@@ -169,12 +169,12 @@ TEST_F(SnPatternTest, FieldOfViewMatchesClosedForms) {
 
 TEST_F(SnPatternTest, HalfAnglesAndRectangleRepair) {
   Use("SimpleCone");
-  EXPECT_DOUBLE_EQ(sensor.pattern->type->halfAngle(sensor.pattern->data, err), kPi / 4);
+  EXPECT_DOUBLE_EQ(sensor.pattern->type->halfAngle(sensor.pattern->data, err), kPiSnPattern / 4);
   Use("Conical");
-  EXPECT_DOUBLE_EQ(sensor.pattern->type->halfAngle(sensor.pattern->data, err), kPi / 2);
+  EXPECT_DOUBLE_EQ(sensor.pattern->type->halfAngle(sensor.pattern->data, err), kPiSnPattern / 2);
   auto* r = static_cast<QoTSnRect*>(Use("Rectangular"));
   EXPECT_NEAR(r->halfAngle, std::acos(1 / std::sqrt(3.0)), 1e-15);
-  EXPECT_NEAR(r->halfAngle / kDeg, 54.7356, 1e-4);
+  EXPECT_NEAR(r->halfAngle / kDegSnPattern, 54.7356, 1e-4);
   r->upDown = 0;
   r->sideToSide = -1;
   QoSnRectHalfAngle(r, err);
@@ -186,14 +186,14 @@ TEST_F(SnPatternTest, OutlineCounts) {
   Use("SimpleCone");
   ASSERT_EQ(sensor.outlines->count, 1);
   EXPECT_EQ(Outline(1)->count, 91);
-  EXPECT_NEAR(Outline(1)->points[1].clock, 4 * kDeg, 1e-15);
+  EXPECT_NEAR(Outline(1)->points[1].clock, 4 * kDegSnPattern, 1e-15);
 
   auto* k = static_cast<QoTSnConic*>(Use("Conical"));
-  *k = QoTSnConic{10 * kDeg, 30 * kDeg, 0, 2 * kPi, 0, 0};
+  *k = QoTSnConic{10 * kDegSnPattern, 30 * kDegSnPattern, 0, 2 * kPiSnPattern, 0, 0};
   QoSnBuildPatternOutline(nullptr, reinterpret_cast<QoWord>(&sensor), 0, err);
   ASSERT_EQ(sensor.outlines->count, 2);  // a ring: outer circle first
-  EXPECT_NEAR(Outline(1)->points[0].cone, 30 * kDeg, 1e-15);
-  EXPECT_NEAR(Outline(2)->points[0].cone, 10 * kDeg, 1e-15);
+  EXPECT_NEAR(Outline(1)->points[0].cone, 30 * kDegSnPattern, 1e-15);
+  EXPECT_NEAR(Outline(2)->points[0].cone, 10 * kDegSnPattern, 1e-15);
   k->inner = 0;
   QoSnBuildPatternOutline(nullptr, reinterpret_cast<QoWord>(&sensor), 0, err);
   ASSERT_EQ(sensor.outlines->count, 1);
@@ -207,8 +207,8 @@ TEST_F(SnPatternTest, OutlineCounts) {
   };
   for (auto c : rects) {
     auto* r = static_cast<QoTSnRect*>(Use("Rectangular"));
-    r->upDown = c.ud * kDeg;
-    r->sideToSide = c.ss * kDeg;
+    r->upDown = c.ud * kDegSnPattern;
+    r->sideToSide = c.ss * kDegSnPattern;
     QoSnRectHalfAngle(r, err);
     QoSnBuildPatternOutline(nullptr, reinterpret_cast<QoWord>(&sensor), 0, err);
     ASSERT_EQ(sensor.outlines->count, 1);
@@ -228,7 +228,7 @@ TEST_F(SnPatternTest, OutlineCounts) {
 TEST_F(SnPatternTest, ClassPointCountDrivesConicOutlinesOnlyWhenInRange) {
   QoErr e = 0;
   auto* k = static_cast<QoTSnConic*>(Use("Conical"));
-  *k = QoTSnConic{0, 30 * kDeg, 0, 2 * kPi, 1, 0};
+  *k = QoTSnConic{0, 30 * kDegSnPattern, 0, 2 * kPiSnPattern, 1, 0};
   const int32_t values[3] = {0, 0, 37};
   QoSnSetPrefs(256, values, e);
   QoSnBuildPatternOutline(nullptr, reinterpret_cast<QoWord>(&sensor), 0, e);
@@ -250,11 +250,11 @@ TEST_F(SnPatternTest, BoundaryInterpolation) {
   QoErr e = 1;
   sensor.pattern->type->interp(sensor.outlines, 5, 0, 1, 0.5, out, e);  // the index is not used
   EXPECT_EQ(e, 0);
-  EXPECT_NEAR(std::atan2(out[1], out[0]), 2 * kDeg, 1e-15);
-  EXPECT_NEAR(out[2], std::cos(kPi / 4), 1e-15);
+  EXPECT_NEAR(std::atan2(out[1], out[0]), 2 * kDegSnPattern, 1e-15);
+  EXPECT_NEAR(out[2], std::cos(kPiSnPattern / 4), 1e-15);
 
   auto* k = static_cast<QoTSnConic*>(Use("Conical"));
-  *k = QoTSnConic{0, 30 * kDeg, 0, kPi / 2, 1, 0};
+  *k = QoTSnConic{0, 30 * kDegSnPattern, 0, kPiSnPattern / 2, 1, 0};
   QoSnBuildPatternOutline(nullptr, reinterpret_cast<QoWord>(&sensor), 0, e);
   const QoTSnOutline* o = Outline(1);
   sensor.pattern->type->interp(sensor.outlines, 0, 0, 1, 0.5, out, e);
@@ -282,8 +282,8 @@ TEST_F(SnPatternTest, BoundaryInterpolation) {
   QoTSnOutline opposite{};
   opposite.count = 2;
   QoTSnOutlinePt pts[2];
-  QoAsProjPatSetPoint(kPi / 2, 0, &pts[0]);
-  QoAsProjPatSetPoint(kPi / 2, kPi, &pts[1]);
+  QoAsProjPatSetPoint(kPiSnPattern / 2, 0, &pts[0]);
+  QoAsProjPatSetPoint(kPiSnPattern / 2, kPiSnPattern, &pts[1]);
   opposite.points = pts;
   QoTList* l = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   QoUtListAddEntry(&opposite, l, e);
@@ -297,20 +297,20 @@ TEST_F(SnPatternTest, SetPatternTypeReplacesDataOrInstanceOnlyOnChange) {
   Use("SimpleCone");
   const QoTSnOutline* before = Outline(1);
   QoTSnPattern want{QoSnFindPatternType("SimpleCone", e), nullptr};
-  QoTSnSimpleCone same{kPi / 4};
+  QoTSnSimpleCone same{kPiSnPattern / 4};
   want.data = &same;
   EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 0);
   EXPECT_EQ(Outline(1), before);
-  QoTSnSimpleCone wider{60 * kDeg};
+  QoTSnSimpleCone wider{60 * kDegSnPattern};
   want.data = &wider;
   EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&want), e), 1);
   EXPECT_NE(sensor.pattern->data, &wider);  // a copy
-  EXPECT_DOUBLE_EQ(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 60 * kDeg);
-  EXPECT_DOUBLE_EQ(Outline(1)->points[0].cone, 60 * kDeg);
+  EXPECT_DOUBLE_EQ(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 60 * kDegSnPattern);
+  EXPECT_DOUBLE_EQ(Outline(1)->points[0].cone, 60 * kDegSnPattern);
   QoSnPatternTypeFree(want.type, e);
 
   QoTSnPattern other{QoSnFindPatternType("Rectangular", e), nullptr};
-  QoTSnRect r{kPi / 3, kPi / 4, 0};
+  QoTSnRect r{kPiSnPattern / 3, kPiSnPattern / 4, 0};
   other.data = &r;
   EXPECT_EQ(QoSnSetPatternType(nullptr, reinterpret_cast<QoWord>(&sensor), reinterpret_cast<QoWord>(&other), e), 1);
   EXPECT_STREQ(sensor.pattern->type->name, "Rectangular");
@@ -329,7 +329,7 @@ TEST_F(SnPatternTest, SetPatternTypeReplacesDataOrInstanceOnlyOnChange) {
 TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   QoErr e = 0;
   auto* k = static_cast<QoTSnConic*>(Use("Conical"));
-  *k = QoTSnConic{5 * kDeg, 33.25 * kDeg, 350 * kDeg, 10 * kDeg, 0, 0};
+  *k = QoTSnConic{5 * kDegSnPattern, 33.25 * kDegSnPattern, 350 * kDegSnPattern, 10 * kDegSnPattern, 0, 0};
   QoTSnFileCtx ctx{&sensor, nullptr, nullptr};
   FILE* f = std::tmpfile();
   QoSnSavePattern(f, &ctx, e);
@@ -347,9 +347,9 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   EXPECT_EQ(e, 0);
   ASSERT_NE(sensor.pattern, nullptr);
   auto* back = static_cast<QoTSnConic*>(sensor.pattern->data);
-  EXPECT_NEAR(back->outer, 33.25 * kDeg, 1e-14);
-  EXPECT_NEAR(back->minClock, 350 * kDeg, 1e-14);
-  EXPECT_NEAR(back->cosInner, std::cos(5 * kDeg), 1e-14);
+  EXPECT_NEAR(back->outer, 33.25 * kDegSnPattern, 1e-14);
+  EXPECT_NEAR(back->minClock, 350 * kDegSnPattern, 1e-14);
+  EXPECT_NEAR(back->cosInner, std::cos(5 * kDegSnPattern), 1e-14);
   std::fclose(f);
 
   // "Rectangle" is the Rectangular type; a type of another spelling loads; an unknown one is
@@ -363,7 +363,7 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   EXPECT_STREQ(sensor.pattern->type->name, "Rectangular");
   auto* r = static_cast<QoTSnRect*>(sensor.pattern->data);
   EXPECT_EQ(r->upDown, 1e-8);
-  EXPECT_NEAR(r->sideToSide, 20 * kDeg, 1e-15);
+  EXPECT_NEAR(r->sideToSide, 20 * kDegSnPattern, 1e-15);
   EXPECT_TRUE(pyxtest::Posted("Unknown Sensor Type: Oval"));
   ASSERT_TRUE(std::fscanf(f, "%63s", buf) == 1);
   EXPECT_STREQ(buf, "BEGIN");  // stops right after its own END
@@ -374,7 +374,7 @@ TEST_F(SnPatternTest, PatternBlockRoundTripAliasAndUnknownType) {
   std::rewind(f);
   QoSnLoadPattern(f, &ctx, e);
   EXPECT_STREQ(sensor.pattern->type->name, "SimpleCone");
-  EXPECT_NEAR(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 12.5 * kDeg, 1e-15);
+  EXPECT_NEAR(static_cast<QoTSnSimpleCone*>(sensor.pattern->data)->cone, 12.5 * kDegSnPattern, 1e-15);
   std::fclose(f);
 }
 
@@ -402,14 +402,14 @@ TEST_F(SnPatternTest, WildAnglesInTheFileKeepTheDefaultsAndTheOutlinesBounded) {
     const std::string type = sensor.pattern->type->name;
     if (type == "Conical") {
       const auto* k = static_cast<const QoTSnConic*>(d);
-      EXPECT_EQ(k->outer, kPi / 2) << text;
+      EXPECT_EQ(k->outer, kPiSnPattern / 2) << text;
       EXPECT_EQ(k->minClock, 0.0) << text;
-      EXPECT_EQ(k->maxClock, 2 * kPi) << text;
+      EXPECT_EQ(k->maxClock, 2 * kPiSnPattern) << text;
     } else if (type == "Rectangular") {
-      EXPECT_EQ(static_cast<const QoTSnRect*>(d)->upDown, kPi / 2);
-      EXPECT_EQ(static_cast<const QoTSnRect*>(d)->sideToSide, kPi / 2);
+      EXPECT_EQ(static_cast<const QoTSnRect*>(d)->upDown, kPiSnPattern / 2);
+      EXPECT_EQ(static_cast<const QoTSnRect*>(d)->sideToSide, kPiSnPattern / 2);
     } else {
-      EXPECT_EQ(static_cast<const QoTSnSimpleCone*>(d)->cone, kPi / 4);
+      EXPECT_EQ(static_cast<const QoTSnSimpleCone*>(d)->cone, kPiSnPattern / 4);
     }
     QoTList* l = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, e);
     sensor.pattern->type->outline(d, l, e);

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiSnSar = 3.14159265358979323846;
+constexpr double kDegSnSar = kPiSnSar / 180.0;
 
 class SnSarTest : public pyxtest::PostsTest {
  protected:
@@ -88,17 +88,17 @@ TEST_F(SnSarTest, DefaultsAt770KmGiveTheRegressionGeometry) {
   EXPECT_EQ(d->altitude, 770000.0);
   const double q = 770000.0 / 6378137.0 + 1.0;
   // the nadir angle of a ground point seen at elevation e
-  EXPECT_NEAR(d->outer, std::asin(std::cos(12 * kDeg) / q), 1e-14);
-  EXPECT_NEAR(d->inner, std::asin(std::cos(70 * kDeg) / q), 1e-14);
-  EXPECT_NEAR(d->outer / kDeg, 60.7835, 5e-5);
-  EXPECT_NEAR(d->inner / kDeg, 17.7688, 5e-5);
-  EXPECT_NEAR(d->fwdClock[0] / kDeg, -7.1335, 5e-5);
-  EXPECT_NEAR(d->fwdClock[1] / kDeg, 7.1335, 5e-5);
-  EXPECT_NEAR(d->fwdEdge[0] / kDeg, -12.5192, 5e-5);
-  EXPECT_NEAR(d->fwdEdge[1] / kDeg, 12.5192, 5e-5);
+  EXPECT_NEAR(d->outer, std::asin(std::cos(12 * kDegSnSar) / q), 1e-14);
+  EXPECT_NEAR(d->inner, std::asin(std::cos(70 * kDegSnSar) / q), 1e-14);
+  EXPECT_NEAR(d->outer / kDegSnSar, 60.7835, 5e-5);
+  EXPECT_NEAR(d->inner / kDegSnSar, 17.7688, 5e-5);
+  EXPECT_NEAR(d->fwdClock[0] / kDegSnSar, -7.1335, 5e-5);
+  EXPECT_NEAR(d->fwdClock[1] / kDegSnSar, 7.1335, 5e-5);
+  EXPECT_NEAR(d->fwdEdge[0] / kDegSnSar, -12.5192, 5e-5);
+  EXPECT_NEAR(d->fwdEdge[1] / kDegSnSar, 12.5192, 5e-5);
   // equal exclusions: the aft limits exactly half a turn from the forward ones
-  EXPECT_EQ(d->aftClock[0], d->fwdClock[0] + kPi);
-  EXPECT_EQ(d->aftClock[1], d->fwdClock[1] + kPi);
+  EXPECT_EQ(d->aftClock[0], d->fwdClock[0] + kPiSnSar);
+  EXPECT_EQ(d->aftClock[1], d->fwdClock[1] + kPiSnSar);
   EXPECT_EQ(d->aftEdge[1], d->fwdEdge[1]);
   QoErr e = 1;
   EXPECT_EQ(sensor.pattern->type->halfAngle(d, e), d->outer);
@@ -106,17 +106,17 @@ TEST_F(SnSarTest, DefaultsAt770KmGiveTheRegressionGeometry) {
   EXPECT_STREQ(sensor.pattern->type->displayName, "SAR");
 
   // an aft exclusion of its own: pi -/+ acos(cos x / sin outer)
-  Data()->aftExcl = 45 * kDeg;
+  Data()->aftExcl = 45 * kDegSnSar;
   Rebuild();
-  const double a = std::acos(std::cos(45 * kDeg) / std::sin(d->outer));
-  EXPECT_NEAR(d->aftClock[0], kPi - a, 1e-14);
-  EXPECT_NEAR(d->aftClock[1], kPi + a, 1e-14);
-  EXPECT_NEAR(d->aftEdge[1], std::acos(std::cos(d->outer) / std::sin(45 * kDeg)), 1e-14);
+  const double a = std::acos(std::cos(45 * kDegSnSar) / std::sin(d->outer));
+  EXPECT_NEAR(d->aftClock[0], kPiSnSar - a, 1e-14);
+  EXPECT_NEAR(d->aftClock[1], kPiSnSar + a, 1e-14);
+  EXPECT_NEAR(d->aftEdge[1], std::acos(std::cos(d->outer) / std::sin(45 * kDegSnSar)), 1e-14);
   // an exclusion that does not reach the outer cone cuts nothing
-  Data()->aftExcl = 10 * kDeg;
+  Data()->aftExcl = 10 * kDegSnSar;
   Rebuild();
-  EXPECT_EQ(d->aftClock[0], kPi);
-  EXPECT_EQ(d->aftClock[1], kPi);
+  EXPECT_EQ(d->aftClock[0], kPiSnSar);
+  EXPECT_EQ(d->aftClock[1], kPiSnSar);
   EXPECT_EQ(d->aftEdge[0], 0.0);
 }
 
@@ -136,15 +136,15 @@ TEST_F(SnSarTest, FieldOfViewIsTheBandLessTheWedges) {
     double fwd, aft, maxElev;
   } cases[] = {{30, 30, 70}, {30, 45, 70}, {50, 20, 60}, {0, 0, 70}, {30, 30, 90}};
   for (const auto& c : cases) {
-    Data()->fwdExcl = c.fwd * kDeg;
-    Data()->aftExcl = c.aft * kDeg;
-    Data()->maxElev = c.maxElev * kDeg;
+    Data()->fwdExcl = c.fwd * kDegSnSar;
+    Data()->aftExcl = c.aft * kDegSnSar;
+    Data()->maxElev = c.maxElev * kDegSnSar;
     Rebuild();
     int inside = 0;
     for (double cone = 0.35; cone < 80; cone += 0.7)
       for (double clock = -180; clock < 180; clock += 3.1) {
         double v[3];
-        Dir(cone * kDeg, clock * kDeg, v);
+        Dir(cone * kDegSnSar, clock * kDegSnSar, v);
         const double g = Geometric(Data(), v);
         if (std::fabs(g) < 1e-6) continue;
         const double m = Fov(v);
@@ -164,7 +164,7 @@ TEST_F(SnSarTest, OutlineRunsLieOnTheBoundary) {
   Rebuild();
   const QoTSnSar* d = Data();
   ASSERT_EQ(sensor.outlines->count, 2);
-  const auto steps = [](double span) { return std::max(4, static_cast<int>(std::floor(span / kDeg / 4))); };
+  const auto steps = [](double span) { return std::max(4, static_cast<int>(std::floor(span / kDegSnSar / 4))); };
   const int n1 = steps(d->aftClock[0] - d->fwdClock[1]);
   const int n2 = steps(d->fwdEdge[1] - d->fwdEdge[0]);
   EXPECT_EQ(n1, 41);
@@ -194,7 +194,7 @@ TEST_F(SnSarTest, OutlineRunsLieOnTheBoundary) {
   ASSERT_EQ(sensor.outlines->count, 2);
   for (int32_t k = 0; k < Outline(0)->count; ++k) EXPECT_EQ(Outline(0)->points[k].cone, d->outer);
   // no gap: the band alone
-  Data()->maxElev = 90 * kDeg;
+  Data()->maxElev = 90 * kDegSnSar;
   Rebuild();
   EXPECT_EQ(d->inner, 0.0);
   EXPECT_EQ(sensor.outlines->count, 1);
@@ -208,9 +208,9 @@ TEST_F(SnSarTest, InterpolationFollowsTheWedgeEdges) {
                // a sensor on the ground seeing down to the horizon: the wedges reach it
                {30, 30, 0, 0}, {40, 25, 0, 0}};
   for (const auto& c : cases) {
-    Data()->fwdExcl = c.fwd * kDeg;
-    Data()->aftExcl = c.aft * kDeg;
-    Data()->minElev = c.minElev * kDeg;
+    Data()->fwdExcl = c.fwd * kDegSnSar;
+    Data()->aftExcl = c.aft * kDegSnSar;
+    Data()->minElev = c.minElev * kDegSnSar;
     Data()->altitude = c.altitude;
     Rebuild();
     const QoTSnOutline* o = Outline(0);
@@ -236,7 +236,7 @@ TEST_F(SnSarTest, InterpolationFollowsTheWedgeEdges) {
     }
   }
   // the inner circle interpolates on its cone; indexes outside the outline fail
-  Data()->minElev = 12 * kDeg;
+  Data()->minElev = 12 * kDegSnSar;
   Data()->altitude = 770000;
   Rebuild();
   double v[3];
@@ -252,10 +252,10 @@ TEST_F(SnSarTest, InterpolationFollowsTheWedgeEdges) {
 
 TEST_F(SnSarTest, BlockRoundTripKeepsTheRadiusAndRederives) {
   QoTSnSar* d = Use();
-  d->minElev = 15.5 * kDeg;
-  d->maxElev = 65 * kDeg;
-  d->fwdExcl = 25 * kDeg;
-  d->aftExcl = 35 * kDeg;
+  d->minElev = 15.5 * kDegSnSar;
+  d->maxElev = 65 * kDegSnSar;
+  d->fwdExcl = 25 * kDegSnSar;
+  d->aftExcl = 35 * kDegSnSar;
   d->altitude = 612345.5;
   Rebuild();
   const QoTSnSar saved = *d;
@@ -306,8 +306,8 @@ TEST_F(SnSarTest, BlockRoundTripKeepsTheRadiusAndRederives) {
   std::fclose(f);
   EXPECT_EQ(d->radius, 1737400.0);
   EXPECT_EQ(d->altitude, 300000.0);
-  EXPECT_NEAR(d->minElev, 20 * kDeg, 1e-15);
-  EXPECT_NEAR(d->outer, std::asin(std::cos(20 * kDeg) / (300000.0 / 1737400 + 1)), 1e-14);
+  EXPECT_NEAR(d->minElev, 20 * kDegSnSar, 1e-15);
+  EXPECT_NEAR(d->outer, std::asin(std::cos(20 * kDegSnSar) / (300000.0 / 1737400 + 1)), 1e-14);
 }
 
 // A sensor on a satellite whose ephemeris starts at 800 km over the equator.
@@ -376,7 +376,7 @@ TEST_F(SnSarTree, StartAltitudeComesFromTheParentsFirstAvailableInstant) {
   QoErr err = 0;
   EXPECT_EQ(d->radius, QoAsCbGetRefDistance(QoAsCbGetDefault(err), err));
   EXPECT_NEAR(d->altitude, 800000.0, 1e-6);
-  EXPECT_NEAR(d->outer, std::asin(std::cos(12 * kDeg) / (800000.0 / d->radius + 1)), 1e-12);
+  EXPECT_NEAR(d->outer, std::asin(std::cos(12 * kDegSnSar) / (800000.0 / d->radius + 1)), 1e-12);
   // the outline follows the new geometry
   auto* sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(kSn, err));
   ASSERT_EQ(sn->outlines->count, 2);

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiSnSpin = 3.14159265358979323846;
+constexpr double kDegSnSpin = kPiSnSpin / 180.0;
 
 // Row 3 of A(q): the sensor's +z (or a frame's +z) in parent body axes.
 void ZAxis(const QoTAsQuat& q, double* z) {
@@ -66,17 +66,17 @@ class SnSpin : public pyxtest::PostsTest {
   void TiltAxis() {
     QoTSnOrientation o = sensor.orient;
     o.o.type = 0;
-    o.o.azimuth = 30 * kDeg;
-    o.o.elevation = 40 * kDeg;
+    o.o.azimuth = 30 * kDegSnSpin;
+    o.o.elevation = 40 * kDegSnSpin;
     QoErr e;
     QoSnComputeOrientation(&o, e);
     spin->axis.quat = o.o.quat;
   }
   void Sweep(int32_t mode, double minDeg, double maxDeg, double degPerSec) {
     spin->scanMode = mode;
-    spin->minClock = minDeg * kDeg;
-    spin->maxClock = maxDeg * kDeg;
-    spin->spinRate = degPerSec * kDeg;
+    spin->minClock = minDeg * kDegSnSpin;
+    spin->maxClock = maxDeg * kDegSnSpin;
+    spin->spinRate = degPerSec * kDegSnSpin;
     QoErr e;
     QoSnPtSpinningActivate(&sensor, spin, e);
   }
@@ -85,8 +85,8 @@ class SnSpin : public pyxtest::PostsTest {
 };
 
 TEST_F(SnSpin, DefaultsKeepTheConeAndReturnEvery30Seconds) {
-  EXPECT_NEAR(spin->coneAngle, 20 * kDeg, 1e-15);
-  EXPECT_NEAR(spin->spinRate, 12 * kDeg, 1e-15);
+  EXPECT_NEAR(spin->coneAngle, 20 * kDegSnSpin, 1e-15);
+  EXPECT_NEAR(spin->spinRate, 12 * kDegSnSpin, 1e-15);
   EXPECT_EQ(spin->scanMode, QO_SN_SCAN_CONTINUOUS);
   TiltAxis();
   QoErr e;
@@ -94,11 +94,11 @@ TEST_F(SnSpin, DefaultsKeepTheConeAndReturnEvery30Seconds) {
   double axis[3];
   ZAxis(spin->axis.quat, axis);
   // the sensor turns about the spin axis at the spin rate
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sensor.orient.o.angVel[i], axis[i] * 12 * kDeg, 1e-15);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(sensor.orient.o.angVel[i], axis[i] * 12 * kDegSnSpin, 1e-15);
   for (double t : {0.0, 3.3, 7.5, 14.0, 29.9, 123.4}) {
     SCOPED_TRACE(t);
     EXPECT_EQ(QoSnPtSpinningUpdate(&sensor, t, spin, e), 1);
-    EXPECT_NEAR(Angle(sensor.orient.boresight, axis), 20 * kDeg, 1e-12);
+    EXPECT_NEAR(Angle(sensor.orient.boresight, axis), 20 * kDegSnSpin, 1e-12);
     const QoTAsQuat now = sensor.orient.o.quat;
     QoTAsQuat later, half;
     QoSnSpinQuat(t + 30.0, spin, &later, nullptr);
@@ -107,7 +107,7 @@ TEST_F(SnSpin, DefaultsKeepTheConeAndReturnEvery30Seconds) {
     // half a turn later the boresight stands on the far side of the cone
     double b[3];
     ZAxis(half, b);
-    EXPECT_NEAR(Angle(b, sensor.orient.boresight), 40 * kDeg, 1e-12);
+    EXPECT_NEAR(Angle(b, sensor.orient.boresight), 40 * kDegSnSpin, 1e-12);
   }
   // the clock angle is measured about the spin frame's +z from its +x: 90 degrees at 7.5 s
   QoTAsQuat q;
@@ -119,8 +119,8 @@ TEST_F(SnSpin, DefaultsKeepTheConeAndReturnEvery30Seconds) {
   double inSpin[3];
   for (int i = 0; i < 3; ++i) inSpin[i] = ma[3 * i] * m[6] + ma[3 * i + 1] * m[7] + ma[3 * i + 2] * m[8];
   EXPECT_NEAR(inSpin[0], 0.0, 1e-12);
-  EXPECT_NEAR(inSpin[1], std::sin(20 * kDeg), 1e-12);
-  EXPECT_NEAR(inSpin[2], std::cos(20 * kDeg), 1e-12);
+  EXPECT_NEAR(inSpin[1], std::sin(20 * kDegSnSpin), 1e-12);
+  EXPECT_NEAR(inSpin[2], std::cos(20 * kDegSnSpin), 1e-12);
 }
 
 TEST_F(SnSpin, ZeroRateIsTheConeTiltOnTheAxis) {
@@ -157,7 +157,7 @@ TEST_F(SnSpin, SweepsFollowTheirClosedForms) {
   for (const SweepCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sweep(c.mode, 0, 90, c.rate);
-    for (auto [t, deg] : c.clock) EXPECT_NEAR(QoSnSpinClockAngle(t, spin), deg * kDeg, 1e-9) << t;
+    for (auto [t, deg] : c.clock) EXPECT_NEAR(QoSnSpinClockAngle(t, spin), deg * kDegSnSpin, 1e-9) << t;
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(SnSpin, EqualClockLimitsHoldTheLimitAndNeverTurn) {
   for (int32_t mode : {QO_SN_SCAN_UNIDIRECTIONAL, QO_SN_SCAN_BIDIRECTIONAL}) {
     Sweep(mode, 30, 30, 10);
     for (double t : {0.0, 4.5, 1.0e4}) {
-      EXPECT_EQ(QoSnSpinClockAngle(t, spin), 30 * kDeg) << mode << " " << t;
+      EXPECT_EQ(QoSnSpinClockAngle(t, spin), 30 * kDegSnSpin) << mode << " " << t;
       QoTAsQuat q;
       QoSnSpinQuat(t, spin, &q, sensor.orient.o.angVel);
       EXPECT_TRUE(std::isfinite(q.q1) && std::isfinite(q.q4));
@@ -182,7 +182,7 @@ TEST_F(SnSpin, BidirectionalTurnsReverseTheAngularVelocity) {
     const std::pair<double, double> expect[] = {{1, 1}, {8.9, 1}, {9.1, -1}, {17.9, -1}, {18.1, 1}, {26.9, 1}, {27.1, -1}};
     for (auto [t, sign] : expect) {
       EXPECT_EQ(QoSnPtSpinningUpdate(&sensor, t, spin, e), 1);
-      EXPECT_NEAR(sensor.orient.o.angVel[2], sign * rate * kDeg, 1e-15) << t;
+      EXPECT_NEAR(sensor.orient.o.angVel[2], sign * rate * kDegSnSpin, 1e-15) << t;
       EXPECT_EQ(spin->direction, sign > 0 ? 1 : 0) << t;
     }
   }
@@ -191,8 +191,8 @@ TEST_F(SnSpin, BidirectionalTurnsReverseTheAngularVelocity) {
 TEST_F(SnSpin, BlockRoundTripAndCompare) {
   TiltAxis();
   Sweep(QO_SN_SCAN_UNIDIRECTIONAL, 10, 80, -6);
-  spin->coneAngle = 35 * kDeg;
-  spin->thetaZero = 12 * kDeg;
+  spin->coneAngle = 35 * kDegSnSpin;
+  spin->thetaZero = 12 * kDegSnSpin;
   QoErr e = 0;
   QoTSnPointing want{QoSnFindPointingMethod("Spinning", e), spin};
   ASSERT_NE(want.method, nullptr);
@@ -225,14 +225,14 @@ TEST_F(SnSpin, BlockRoundTripAndCompare) {
   ASSERT_STREQ(other.orient.pointing->method->name, "Spinning");
   auto* back = static_cast<QoTSnPtSpinning*>(other.orient.pointing->data);
   EXPECT_EQ(back->scanMode, QO_SN_SCAN_UNIDIRECTIONAL);
-  EXPECT_NEAR(back->minClock, 10 * kDeg, 1e-12);
-  EXPECT_NEAR(back->maxClock, 80 * kDeg, 1e-12);
-  EXPECT_NEAR(back->spinRate, -6 * kDeg, 1e-12);
-  EXPECT_NEAR(back->thetaZero, 12 * kDeg, 1e-12);
-  EXPECT_NEAR(back->coneAngle, 35 * kDeg, 1e-12);
+  EXPECT_NEAR(back->minClock, 10 * kDegSnSpin, 1e-12);
+  EXPECT_NEAR(back->maxClock, 80 * kDegSnSpin, 1e-12);
+  EXPECT_NEAR(back->spinRate, -6 * kDegSnSpin, 1e-12);
+  EXPECT_NEAR(back->thetaZero, 12 * kDegSnSpin, 1e-12);
+  EXPECT_NEAR(back->coneAngle, 35 * kDegSnSpin, 1e-12);
   EXPECT_EQ(QoSnPtFixedCompare(&back->axis, &spin->axis, e), 0);
   // the activation after reading set the cone and the spin
-  EXPECT_NEAR(back->coneQuat.q2, std::sin(17.5 * kDeg), 1e-12);
+  EXPECT_NEAR(back->coneQuat.q2, std::sin(17.5 * kDegSnSpin), 1e-12);
   // compared exactly, field by field, and the axis as Fixed data
   auto* copy = static_cast<QoTSnPtSpinning*>(QoSnPtSpinningCopy(back, e));
   EXPECT_EQ(QoSnPtSpinningCompare(copy, back, e), 0);
@@ -258,7 +258,7 @@ class SnSpinTable : public SensorTree {
     SensorTree::SetUp();
     Table t;
     t.hasAttitude = 1;
-    parent = QoTAsQuat{std::sin(25 * kDeg), 0, 0, std::cos(25 * kDeg)};
+    parent = QoTAsQuat{std::sin(25 * kDegSnSpin), 0, 0, std::cos(25 * kDegSnSpin)};
     for (double x = 0; x <= 200; x += 50) {
       t.times.push_back(x);
       t.pos.insert(t.pos.end(), {7.0e6, 0, 0});
@@ -276,10 +276,10 @@ class SnSpinTable : public SensorTree {
     QoSnPtSpinningNew(path.c_str(), sn, &data, e);
     auto* d = static_cast<QoTSnPtSpinning*>(data);
     d->scanMode = mode;
-    d->minClock = minDeg * kDeg;
-    d->maxClock = maxDeg * kDeg;
-    d->spinRate = degPerSec * kDeg;
-    d->thetaZero = thetaDeg * kDeg;
+    d->minClock = minDeg * kDegSnSpin;
+    d->maxClock = maxDeg * kDegSnSpin;
+    d->spinRate = degPerSec * kDegSnSpin;
+    d->thetaZero = thetaDeg * kDegSnSpin;
     QoTSnPointing want{QoSnFindPointingMethod("Spinning", e), d};
     ExecFirst(path.c_str(), QO_LOCAL, "SetPointingMethod", reinterpret_cast<QoWord>(&want), e);
     QoSnPointingMethodFree(want.method, e);
@@ -349,12 +349,12 @@ TEST_F(SnSpinTable, ContinuousSpinIsSampledByTheTurnPerStep) {
   QoTIvDynStateData* d = Sample(0, 200);
   ASSERT_NE(d, nullptr);
   // about ten degrees a step at twelve degrees a second
-  const double step = 0.17453293 / (12 * kDeg);
+  const double step = 0.17453293 / (12 * kDegSnSpin);
   EXPECT_NEAR(d->attCount, 200 / step + 1, 2);
   for (int32_t i = 0; i < d->attCount; ++i) {
     const double* w = d->angVels + 3 * i;
     // in sensor axes the spin is about the axis that the cone tilts away from +z
-    EXPECT_NEAR(std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]), 12 * kDeg, 1e-12);
+    EXPECT_NEAR(std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]), 12 * kDegSnSpin, 1e-12);
   }
   QoErr e;
   QoIvStateDataFree(d, e);

@@ -39,7 +39,7 @@ QoTAsQuat BodyAt(double t) {
   QoAsMtxToQuat(m, &q, e);
   return q;
 }
-QoWord SatBodyQuat(const char*, QoWord, QoWord arg, QoErr& err) {
+QoWord SatBodyQuatSnTarget(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   static QoTAsQuat q;
   q = BodyAt(*reinterpret_cast<const double*>(arg));
@@ -56,7 +56,7 @@ class SnTarget : public SensorTree {
  protected:
   void ParentMethods() override {
     QoErr e = 0;
-    static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuat, 0}, {"ECFPosition", SatEcf, 0}};
+    static const QoTMethod sat[] = {{"CBFToBodyQuat", SatBodyQuatSnTarget, 0}, {"ECFPosition", SatEcf, 0}};
     QoUtAddClassMethods("Satellite", sat, 2, e);
     ASSERT_EQ(e, 0u);
   }

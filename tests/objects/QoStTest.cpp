@@ -8,7 +8,7 @@
 namespace {
 
 using pltest::kStSlot;
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegSt = 0.017453292519943295;
 constexpr double kArcsec = 4.8481368110953e-6;
 
 double Sep(const double* a, const double* b) {
@@ -64,14 +64,14 @@ TEST_F(StarTest, B1950PlacesAreTurnedToJ2000) {
 
 TEST_F(StarTest, PositionMessagesAreFarAlongTheDirection) {
   auto* st = QoStRec(Make(kStSlot, "s"));
-  st->ra = 30 * kDeg, st->dec = 40 * kDeg;
+  st->ra = 30 * kDegSt, st->dec = 40 * kDegSt;
   QoErr err;
   const double t = 0;
   auto* p = reinterpret_cast<const double*>(Send(Path(kStSlot, "s"), "ECIPosition",
                                                  reinterpret_cast<QoWord>(&t), err));
   ASSERT_NE(p, nullptr);
   EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1e20, 1e8);
-  EXPECT_NEAR(std::asin(p[2] / 1e20), 40 * kDeg, 1e-12);
+  EXPECT_NEAR(std::asin(p[2] / 1e20), 40 * kDegSt, 1e-12);
   EXPECT_EQ(Send(Path(kStSlot, "s"), "ECIPosition", 0, err), 0);
   EXPECT_EQ(err, QO_ST_ERR_NULL);
 }
@@ -130,7 +130,7 @@ TEST_F(StarTest, ReaderRules) {
 
 TEST_F(StarTest, RightAscensionReportsIntoAFullTurn) {
   auto* st = QoStRec(Make(kStSlot, "s"));
-  st->ra = 350 * kDeg, st->dec = 10 * kDeg;
+  st->ra = 350 * kDegSt, st->dec = 10 * kDegSt;
   QoErr err;
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   QoUtListAddEntry(const_cast<char*>("Right Ascension"), names, err);
@@ -144,8 +144,8 @@ TEST_F(StarTest, RightAscensionReportsIntoAFullTurn) {
   ASSERT_EQ(QoUtListNumEntries(rows, err), 2);
   auto* ra = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(1, rows, err));
   auto* dec = static_cast<QoTRpDataRow*>(QoUtListGetNthEntry(2, rows, err));
-  EXPECT_NEAR(static_cast<double*>(ra->values)[0], 350 * kDeg, 1e-9);
-  EXPECT_NEAR(static_cast<double*>(dec->values)[0], 10 * kDeg, 1e-9);
+  EXPECT_NEAR(static_cast<double*>(ra->values)[0], 350 * kDegSt, 1e-9);
+  EXPECT_NEAR(static_cast<double*>(dec->values)[0], 10 * kDegSt, 1e-9);
   QoRpDataAnswerFree(a, 0, err);
   QoUtListDeleteShallow(names, err);
 }

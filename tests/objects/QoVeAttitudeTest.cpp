@@ -35,7 +35,7 @@ namespace {
 
 using namespace vetest;
 
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kDegVeAttitude = M_PI / 180.0;
 
 struct Mat {
   double m[9];
@@ -188,7 +188,7 @@ class Attitude : public VehicleTree {
     QoVeAttParamsFree(v);
     QoErr e = 0;
     auto* az = QoMMemNew<QoTVeAzimuthParams>(e);
-    az->azimuth = deg * kDeg, az->cosAz = std::cos(az->azimuth), az->sinAz = std::sin(az->azimuth);
+    az->azimuth = deg * kDegVeAttitude, az->cosAz = std::cos(az->azimuth), az->sinAz = std::sin(az->azimuth);
     v->attitude.type = type;
     v->attitude.params = az;
   }
@@ -234,7 +234,7 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
   auto* seg = QoMMemNew<QoTDeadReckonSeg>(err);
   seg->time = -1e6;
   seg->algorithm = 1;
-  seg->orientation[0] = 25 * kDeg, seg->orientation[1] = -10 * kDeg, seg->orientation[2] = 5 * kDeg;
+  seg->orientation[0] = 25 * kDegVeAttitude, seg->orientation[1] = -10 * kDegVeAttitude, seg->orientation[2] = 5 * kDegVeAttitude;
   QoAsDeadReckonInit(seg, err);
   auto* dr = new QoTVeDeadReckon();
   dr->segments = QoUtListCreate(QoAsDeadReckonSegFree, QoAsDeadReckonSegCompare, QO_LIST_SORTED, err);
@@ -258,8 +258,8 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
       case NADIRSPINNING:
       case SUNVECTORSPINNING: {
         auto* sp = QoMMemNew<QoTVeSpinParams>(err);
-        sp->spinRate = 2 * 2 * M_PI / 60, sp->offset = 10 * kDeg, sp->epoch = 0;
-        sp->pitch = 20 * kDeg, sp->roll = -15 * kDeg;
+        sp->spinRate = 2 * 2 * M_PI / 60, sp->offset = 10 * kDegVeAttitude, sp->epoch = 0;
+        sp->pitch = 20 * kDegVeAttitude, sp->roll = -15 * kDegVeAttitude;
         QoVeEuler123ToQuat(0, sp->pitch, sp->roll, &sp->baseQuat, sp->baseMatrix, sp->spinAxis, err);
         v->attitude.params = sp;
         break;
@@ -267,7 +267,7 @@ TEST_F(Attitude, EveryLawMatchesIndependentBodyAxes) {
       case YPRFIXEDECI:
       case PRFIXEDECIYAWNADIR: {
         auto* fp = QoMMemNew<QoTVeFixedEciParams>(err);
-        fp->yaw = 40 * kDeg, fp->pitch = 20 * kDeg, fp->roll = -15 * kDeg;
+        fp->yaw = 40 * kDegVeAttitude, fp->pitch = 20 * kDegVeAttitude, fp->roll = -15 * kDegVeAttitude;
         QoVeEuler123ToQuat(row.law == YPRFIXEDECI ? fp->yaw : 0, fp->pitch, fp->roll, &fp->fixedQuat,
                            fp->fixedMatrix, fp->bodyZ, err);
         v->attitude.params = fp;
@@ -714,7 +714,7 @@ TEST_F(Attitude, BlockReadsTargetingScheduleAndIntegration) {
   auto* tg = static_cast<QoTVeTargeting*>(v->attitude.targeting);
   ASSERT_TRUE(tg);
   EXPECT_EQ(tg->targetingOn, 1);  // off, then YES
-  EXPECT_DOUBLE_EQ(tg->maxSlewRate, 2 * kDeg);
+  EXPECT_DOUBLE_EQ(tg->maxSlewRate, 2 * kDegVeAttitude);
   EXPECT_EQ(tg->freeSlewDuration, 45);
   ASSERT_EQ(QoUtListNumEntries(tg->assignedTargets, e), 2);
   // the line's own pair and the schedule entry of the full path; the unassigned one dropped
@@ -776,7 +776,7 @@ TEST_F(Attitude, VehicleFileCarriesAttitudeAndMassProperties) {
   ASSERT_EQ(Load("Satellite", "vf"), 0u);
   EXPECT_EQ(w->attitude.type, NADIRNORMAL);
   ASSERT_TRUE(w->attitude.params);
-  EXPECT_DOUBLE_EQ(static_cast<QoTVeAzimuthParams*>(w->attitude.params)->azimuth, 12.345678901234567 * kDeg);
+  EXPECT_DOUBLE_EQ(static_cast<QoTVeAzimuthParams*>(w->attitude.params)->azimuth, 12.345678901234567 * kDegVeAttitude);
   EXPECT_NEAR(w->massProps->mass, 1234.5678901234, 1e-9);
   EXPECT_EQ(w->massProps->inertia[1], 7.25);
 }

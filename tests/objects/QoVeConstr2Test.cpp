@@ -27,7 +27,7 @@ using namespace vetest;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegVeConstr2 = 0.017453292519943295;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kOmega = 7.292115e-5;  // WGS84 rotation rate
 
@@ -143,10 +143,10 @@ TEST_F(Constr2, AngularRateAndAzimuthOfTheLineOfSight) {
   // the margin inside [80, 100] degrees of an azimuth of 90 is 10 degrees
   for (int k = 0; k < 3; ++k) other[k] = pos[k] + 1e5 * cases[1].dir[k];
   Set(Earth(), pos, vel, other, 1);
-  QoTIvMinMax lim{80 * kDeg, 100 * kDeg, 1, 1};
+  QoTIvMinMax lim{80 * kDegVeConstr2, 100 * kDegVeConstr2, 1, 1};
   args_.value = &lim;
   args_.raw = 0;
-  EXPECT_NEAR(QoVeAzimuthEval(0, &args_), 10 * kDeg, 1e-12);
+  EXPECT_NEAR(QoVeAzimuthEval(0, &args_), 10 * kDegVeConstr2, 1e-12);
 }
 
 TEST_F(Constr2, BetaAndSunElevationAgainstTheSunsDirection) {
@@ -190,7 +190,7 @@ TEST_F(Constr2, BetaAndSunElevationAgainstTheSunsDirection) {
   const double m = Mag(sf);
   const double vel[3] = {0, 0, 7000};
   for (double turn : {0.0, 40.0, 90.0, 150.0}) {
-    const double c = std::cos(turn * kDeg), sn = std::sin(turn * kDeg);
+    const double c = std::cos(turn * kDegVeConstr2), sn = std::sin(turn * kDegVeConstr2);
     // rotate the sub-solar direction about the pole
     const double dir[3] = {c * sf[0] / m - sn * sf[1] / m, sn * sf[0] / m + c * sf[1] / m, sf[2] / m};
     const double pos[3] = {7e6 * dir[0], 7e6 * dir[1], 7e6 * dir[2]};
@@ -213,12 +213,12 @@ TEST_F(Constr2, GroundElevationsSeenFromTheOtherObject) {
   QoAsCb1PtLLAToCart(Earth(), lla, nullptr, site, nullptr, e);
   QoAsCbLclTopoMtx(Earth(), lla[0], lla[1], M, e);
   for (double el : {90.0, 30.0, 5.0, -10.0}) {
-    const double c = std::cos(el * kDeg), s = std::sin(el * kDeg);
+    const double c = std::cos(el * kDegVeConstr2), s = std::sin(el * kDegVeConstr2);
     double veh[3];
     for (int k = 0; k < 3; ++k) veh[k] = site[k] + 1e6 * (c * M[k] - s * M[6 + k]);
     Set(Earth(), veh, nullptr, site);
     args_.prepared = M;
-    EXPECT_NEAR(QoVeGroundElevEval(t, &args_), el * kDeg, 1e-9) << el;
+    EXPECT_NEAR(QoVeGroundElevEval(t, &args_), el * kDegVeConstr2, 1e-9) << el;
     EXPECT_NEAR(QoVeSunGroundElevEval(t, &args_), kPi / 2, 1e-7) << el;
   }
   // nothing to measure at the other object itself, or without its matrix
@@ -237,11 +237,11 @@ TEST_F(Constr2, GrazingAngleAltitudeAndBackgroundOnASphere) {
   // 45 degrees from the nadir, the limb 30 degrees from it
   const double at45[3] = {2 * R - R, R, 0};
   Set(ball, A, nullptr, at45);
-  EXPECT_NEAR(QoVeGrazingAngleEval(0, &args_), 15 * kDeg, 1e-12);
+  EXPECT_NEAR(QoVeGrazingAngleEval(0, &args_), 15 * kDegVeConstr2, 1e-12);
   // a direction only reaches ten distances out along the line of sight
   other_.cache.directionOnly = 1;
   for (int k = 0; k < 3; ++k) own_.cache.relPosition[k] /= own_.cache.range;
-  EXPECT_NEAR(QoVeGrazingAngleEval(0, &args_), 15 * kDeg, 1e-12);
+  EXPECT_NEAR(QoVeGrazingAngleEval(0, &args_), 15 * kDegVeConstr2, 1e-12);
   const struct {
     const char* what;
     double other[3];
@@ -299,7 +299,7 @@ TEST_F(Constr2, GroundTrackGeometryOfAPointAheadAbeamAndAside) {
       {"behind and aside", -20, 5, -1},
   };
   for (const auto& c : cases) {
-    const double lla[3] = {c.lat * kDeg, c.lon * kDeg, 0};
+    const double lla[3] = {c.lat * kDegVeConstr2, c.lon * kDegVeConstr2, 0};
     double p[3];
     QoAsCb1PtLLAToCart(Earth(), lla, nullptr, p, nullptr, e);
     Set(Earth(), pos, vel, p);
@@ -487,7 +487,7 @@ TEST_F(Constr2, GroundTrackKeepsTheNorthOrSouthboundLegs) {
     QoUtAddClassMethods("Satellite", m, 1, err);
   }
   QoTVehicle* sat = Make("Satellite", "gt");
-  const double r = 7.0e6, n = std::sqrt(3.986004418e14 / (r * r * r)), inc = 50 * kDeg;
+  const double r = 7.0e6, n = std::sqrt(3.986004418e14 / (r * r * r)), inc = 50 * kDegVeConstr2;
   const double T = 2 * kPi / n;
   const int32_t count = static_cast<int32_t>(3 * T / 30) + 1;
   auto* t = static_cast<double*>(QoMMemAlloc(count, sizeof(double), err));

@@ -12,7 +12,7 @@ using namespace vetest;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegVeConstr = 0.017453292519943295;
 
 class Constr : public VehicleTree {
  protected:
@@ -22,7 +22,7 @@ class Constr : public VehicleTree {
   }
   // A state at latitude and longitude (degrees) on the surface, seen through the frame.
   void Place(double latDeg, double lonDeg, double alt = 0.0) {
-    const double lla[3] = {latDeg * kDeg, lonDeg * kDeg, alt};
+    const double lla[3] = {latDeg * kDegVeConstr, lonDeg * kDegVeConstr, alt};
     QoErr e = 0;
     own_.cache.centralBody = Earth();
     QoAsCb1PtLLAToCart(Earth(), lla, nullptr, own_.cache.position, nullptr, e);
@@ -40,7 +40,7 @@ TEST_F(Constr, ApparentTimeFromTheSunsLongitude) {
   double sun[3], sunF[3];
   QoAsCbSunPos(Earth(), t, sun, nullptr, e);
   QoAsCbInertialToFixed1Pt(Earth(), sun, nullptr, t, sunF, nullptr, e);
-  const double lonSun = std::atan2(sunF[1], sunF[0]) / kDeg;
+  const double lonSun = std::atan2(sunF[1], sunF[0]) / kDegVeConstr;
   args_.raw = 1;
   const struct {
     double east;  // degrees from the sub-solar longitude
@@ -54,8 +54,8 @@ TEST_F(Constr, ApparentTimeFromTheSunsLongitude) {
 
 TEST_F(Constr, ExclusionZoneMarginsAndTheLongitudeWrap) {
   QoErr err = 0;
-  QoTVeExclZone* box = QoVeExclZoneBuild(0, 0, 20 * kDeg, 20 * kDeg, Earth(), err);
-  QoTVeExclZone* wrap = QoVeExclZoneBuild(0, 170 * kDeg, 20 * kDeg, 190 * kDeg, Earth(), err);
+  QoTVeExclZone* box = QoVeExclZoneBuild(0, 0, 20 * kDegVeConstr, 20 * kDegVeConstr, Earth(), err);
+  QoTVeExclZone* wrap = QoVeExclZoneBuild(0, 170 * kDegVeConstr, 20 * kDegVeConstr, 190 * kDegVeConstr, Earth(), err);
   ASSERT_NE(box, nullptr);
   ASSERT_NE(wrap, nullptr);
   EXPECT_EQ(box->count(), 40);  // the corners and one point per 2 degrees of outline between
@@ -70,7 +70,7 @@ TEST_F(Constr, ExclusionZoneMarginsAndTheLongitudeWrap) {
   for (const auto& c : cases) {
     Place(c.lat, c.lon);
     args_.value = c.zone;
-    EXPECT_NEAR(QoVeExclZoneEval(0, &args_), c.margin * kDeg, 1e-9) << c.lat << " " << c.lon;
+    EXPECT_NEAR(QoVeExclZoneEval(0, &args_), c.margin * kDegVeConstr, 1e-9) << c.lat << " " << c.lon;
   }
   args_.value = nullptr;
   EXPECT_EQ(QoVeExclZoneEval(0, &args_), 0.0);
@@ -83,7 +83,7 @@ TEST_F(Constr, ExclusionZoneMarginsAndTheLongitudeWrap) {
   auto* back = static_cast<QoTVeExclZone*>(QoVeExclZoneRead(&req, err));
   std::fclose(f);
   ASSERT_NE(back, nullptr);
-  EXPECT_NEAR(back->corners[2][0], 20 * kDeg, 1e-12);
+  EXPECT_NEAR(back->corners[2][0], 20 * kDegVeConstr, 1e-12);
   EXPECT_EQ(back->cb, Earth());
   QoMMemFree(text, err);
   for (QoTVeExclZone* z : {box, wrap, back}) QoVeExclZoneFree(z, err);
@@ -125,7 +125,7 @@ TEST_F(Constr, ZoneCommandWords) {
     EXPECT_EQ(QoVeExclZoneArgs(c.text, &on, box), c.code) << c.text;
     if (c.code) continue;
     EXPECT_EQ(on, c.on) << c.text;
-    EXPECT_NEAR(box[2], c.maxLat * kDeg, 1e-15) << c.text;
+    EXPECT_NEAR(box[2], c.maxLat * kDegVeConstr, 1e-15) << c.text;
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(Constr, ElevationLatitudeAndAltitude) {
   // the other object straight overhead
   for (int k = 0; k < 3; ++k) own_.cache.relPosition[k] = own_.cache.position[k] * 0.1;
   EXPECT_NEAR(QoVeElevationEval(0, &args_), M_PI / 2, 1e-7);
-  EXPECT_NEAR(QoVeLatitudeEval(0, &args_), 30 * kDeg, 1e-12);
+  EXPECT_NEAR(QoVeLatitudeEval(0, &args_), 30 * kDegVeConstr, 1e-12);
   EXPECT_NEAR(QoVeAltitudeEval(0, &args_), 1000, 1e-6);
 }
 
@@ -174,8 +174,8 @@ QoWord SetC(const char*, QoWord, QoWord arg, QoErr& err) {
   auto* z = static_cast<const QoTVeExclZone*>(r->value);
   char text[160];
   std::snprintf(text, sizeof text, "SetConstraint %s %.6g %.6g %.6g %.6g", r->name,
-                z->corners[0][0] / kDeg, z->corners[0][1] / kDeg, z->corners[2][0] / kDeg,
-                z->corners[2][1] / kDeg);
+                z->corners[0][0] / kDegVeConstr, z->corners[0][1] / kDegVeConstr, z->corners[2][0] / kDegVeConstr,
+                z->corners[2][1] / kDegVeConstr);
   Zones().sent.push_back(text);
   return err = 0, 0;
 }

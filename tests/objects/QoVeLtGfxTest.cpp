@@ -19,7 +19,7 @@
 namespace {
 
 using namespace vetest;
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kDegVeLtGfx = M_PI / 180.0;
 constexpr double kMu = 3.986004418e14;
 
 struct LtWorld {
@@ -119,7 +119,7 @@ class LtSat : public VehicleTree {
     s->perigeeRad = 6378137.0 + perigeeAlt;
     s->eccentricity = 0.001;
     s->semiMajorAxis = s->perigeeRad / (1.0 - s->eccentricity);
-    s->inclination = incDeg * kDeg;
+    s->inclination = incDeg * kDegVeLtGfx;
     s->raan = 0.3;
     s->argOfPerigee = 0.2;
     s->trueAnomaly = 0.1;
@@ -177,7 +177,7 @@ TEST_F(LtSat, J2PathGivesTheElementsAtItsEpochAndDecays) {
   const double rp = 6578137.0, e = 0.001;
   EXPECT_NEAR(lt->semiParameter, rp * (1.0 + e), 1e-6);
   EXPECT_NEAR(lt->eccentricity, e, 1e-12);
-  EXPECT_NEAR(lt->inclination, 51.6 * kDeg, 0.3 * kDeg);
+  EXPECT_NEAR(lt->inclination, 51.6 * kDegVeLtGfx, 0.3 * kDegVeLtGfx);
   EXPECT_EQ(lt->year, 2007);
   EXPECT_EQ(lt->month, 7);
   EXPECT_EQ(lt->day, 1);
@@ -225,7 +225,7 @@ TEST_F(LtSat, Sgp4PathTakesTheStateAtTheSetsEpoch) {
   const double aMean = std::cbrt(3.98600799644e14 / (n * n));
   const double aOsc = lt->semiParameter / (1.0 - lt->eccentricity * lt->eccentricity);
   EXPECT_NEAR(aOsc, aMean, 20000.0);
-  EXPECT_NEAR(lt->inclination, 51.64 * kDeg, 0.05 * kDeg);
+  EXPECT_NEAR(lt->inclination, 51.64 * kDegVeLtGfx, 0.05 * kDegVeLtGfx);
   EXPECT_GT(lt->lifetime, 10.0 * 86400.0);
   // beside it, the closed form of the same set
   double life = 0, decay = 0;

@@ -26,7 +26,7 @@ namespace {
 
 using vetest::VehicleTree;
 
-std::string WithSum(std::string line) {
+std::string WithSumVeMsgp4(std::string line) {
   line.resize(68, ' ');
   return line + std::to_string(QoAsMSGP4CheckSum(line.c_str()));
 }
@@ -47,7 +47,7 @@ QoTTle Tle(const char* epoch, const char* cat = "06251", const char* manom = "22
   l2.replace(52, 11, mm);
   QoTTle t{};
   t.name = cat;
-  const std::string a = WithSum(l1), b = WithSum(l2);
+  const std::string a = WithSumVeMsgp4(l1), b = WithSumVeMsgp4(l2);
   std::snprintf(t.line1, sizeof t.line1, "%s", a.c_str());
   std::snprintf(t.line2, sizeof t.line2, "%s", b.c_str());
   return t;
@@ -284,9 +284,9 @@ TEST_F(Msgp4, ClosestApproachThatCannotBeFoundSwitchesAtTheEpoch) {
     std::string l1 = "1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395";
     l1.replace(18, 14, epoch);
     QoTTle t{};
-    std::snprintf(t.line1, sizeof t.line1, "%s", WithSum(l1).c_str());
+    std::snprintf(t.line1, sizeof t.line1, "%s", WithSumVeMsgp4(l1).c_str());
     std::snprintf(t.line2, sizeof t.line2, "%s",
-                  WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878").c_str());
+                  WithSumVeMsgp4("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878").c_str());
     return t;
   };
   Give({tle("06094.46235912"), tle("06096.46235912")}, {0, QO_VE_SWITCH_CLOSEST});
@@ -342,8 +342,8 @@ TEST_F(Msgp4, FailuresCancelsAndRefusals) {
 
 TEST_F(Msgp4, ADecayedSetEndsWith1005AndKeepsThePointsMade) {
   QoTTle t{};
-  const std::string l1 = WithSum("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395");
-  const std::string l2 = WithSum("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878");
+  const std::string l1 = WithSumVeMsgp4("1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  395");
+  const std::string l2 = WithSumVeMsgp4("2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 9878");
   std::snprintf(t.line1, sizeof t.line1, "%s", l1.c_str());
   std::snprintf(t.line2, sizeof t.line2, "%s", l2.c_str());
   ASSERT_EQ(Send(Sat(), "SetMsgp4", reinterpret_cast<QoWord>(&t)), 0u);
@@ -366,7 +366,7 @@ TEST_F(Msgp4, SetUpdateAndTheQuestions) {
   QoTTle t = Tle("06176.50000000");
   std::string l2 = t.line2;
   l2.replace(52, 11, "15.00000000");
-  std::snprintf(t.line2, sizeof t.line2, "%s", WithSum(l2.substr(0, 68)).c_str());
+  std::snprintf(t.line2, sizeof t.line2, "%s", WithSumVeMsgp4(l2.substr(0, 68)).c_str());
   ASSERT_EQ(Send(Sat(), "SetMsgp4", reinterpret_cast<QoWord>(&t)), 0u);
   std::vector<QoTMsgp4Elem*> s = Sets();
   ASSERT_EQ(s.size(), 1u);

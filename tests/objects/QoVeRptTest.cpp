@@ -33,8 +33,8 @@
 namespace vetest {
 namespace {
 
-constexpr double kPi = 3.141592653589793, kDeg = kPi / 180;
-constexpr double kMu = 3.986004418e14;
+constexpr double kPiVeRpt = 3.141592653589793, kDegVeRpt = kPiVeRpt / 180;
+constexpr double kMuVeRpt = 3.986004418e14;
 constexpr double kOmega = 7.292115146706979e-5;  // the Earth's rotation rate, rad/s
 
 // ---- report times
@@ -214,11 +214,11 @@ class VeRptTest : public VehicleTree {
                                       double nu0, double dt) {
     QoErr err = 0;
     const double M0 = QoAsTrueToMeanAnom(nu0, e, err);
-    const double M = M0 + std::sqrt(kMu / (a * a * a)) * dt;
+    const double M = M0 + std::sqrt(kMuVeRpt / (a * a * a)) * dt;
     const double nu = QoAsMeanToTrueAnom(M, e, err);
     QoTAsClassical c{a * (1 - e), e, i, raan, w, nu};
     std::array<double, 6> out{};
-    QoAsClassicalToCart(&c, kMu, out.data(), out.data() + 3, nullptr, err);
+    QoAsClassicalToCart(&c, kMuVeRpt, out.data(), out.data() + 3, nullptr, err);
     return out;
   }
   // The reference orbit's GCRS states as the vehicle's J2000 ephemeris, asked for over its span.
@@ -386,7 +386,7 @@ TEST_F(VeRptTest, NoDataCases) {
   Span(0, 600);
   // no ephemeris
   EXPECT_EQ(AskSat("CartPos", {"Time", "x"}, "Fixed"), nullptr);
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   // a group of another body
   EXPECT_EQ(AskSat("CartPos", {"Time", "x"}, "fixed"), nullptr);
   EXPECT_EQ(AskSat("CartPos", {"Time", "x"}, "ICRF"), nullptr);
@@ -403,7 +403,7 @@ TEST_F(VeRptTest, NoDataCases) {
 }
 
 TEST_F(VeRptTest, PiecesRowsAndNamesInRequestOrder) {
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(-100, 130);  // cut to start at the first time
   Span(300, 300);   // [a, a]
   QoTRpDataAnswer* a = AskSat("CartPos", {"z", "Time", "bogus", "Time", "x"}, "Fixed");
@@ -472,7 +472,7 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
       // geodetic latitude and height on the same ellipsoid: the rotation does not enter
       // them, only the model differences (3e-7 rad); longitude takes the UT1 rotation.
       EXPECT_NEAR(V(Row(lla, 1), i), o.lla[0], 3e-7) << name;
-      EXPECT_NEAR(std::remainder(V(Row(lla, 2), i) - o.lla[1], 2 * kPi), 0.0, 1.2e-5) << name;
+      EXPECT_NEAR(std::remainder(V(Row(lla, 2), i) - o.lla[1], 2 * kPiVeRpt), 0.0, 1.2e-5) << name;
       EXPECT_NEAR(V(Row(lla, 3), i), o.lla[2], 3e-7 * r) << name;
       // osculating elements of the same inertial state; skyfield's Earth GM differs by
       // 1.6e-8 relative, and the J2000 and GCRS axes by the frame bias.
@@ -480,13 +480,13 @@ TEST_F(VeRptTest, CartesianAndGeodeticStatesAgainstTheReference) {
       EXPECT_NEAR(V(Row(el, 2), i), o.elem[1], 1e-7) << name;
       EXPECT_NEAR(V(Row(el, 3), i), o.elem[2], 3e-7) << name;
       if (std::string(name) != "EQUATORIAL") {  // node and periapsis undefined there
-        EXPECT_NEAR(std::remainder(V(Row(el, 4), i) - o.elem[3], 2 * kPi), 0.0, 3e-7) << name;
+        EXPECT_NEAR(std::remainder(V(Row(el, 4), i) - o.elem[3], 2 * kPiVeRpt), 0.0, 3e-7) << name;
         // periapsis and true anomaly each lose conditioning as e goes to 0 (error ~ 3e-8 / e);
         // their sum does not
         const double tol = 3e-8 / o.elem[1] + 1e-7;
-        EXPECT_NEAR(std::remainder(V(Row(el, 5), i) - o.elem[4], 2 * kPi), 0.0, tol) << name;
-        EXPECT_NEAR(std::remainder(V(Row(el, 6), i) - o.elem[5], 2 * kPi), 0.0, tol) << name;
-        EXPECT_NEAR(std::remainder(V(Row(el, 5), i) + V(Row(el, 6), i) - o.elem[4] - o.elem[5], 2 * kPi),
+        EXPECT_NEAR(std::remainder(V(Row(el, 5), i) - o.elem[4], 2 * kPiVeRpt), 0.0, tol) << name;
+        EXPECT_NEAR(std::remainder(V(Row(el, 6), i) - o.elem[5], 2 * kPiVeRpt), 0.0, tol) << name;
+        EXPECT_NEAR(std::remainder(V(Row(el, 5), i) + V(Row(el, 6), i) - o.elem[4] - o.elem[5], 2 * kPiVeRpt),
                     0.0, 3e-7) << name;
       }
     }
@@ -498,7 +498,7 @@ TEST_F(VeRptTest, CartesianAccelerationIsTheTwoBodyPullInJ2000) {
   // Dense samples of a two-body orbit: the interpolated derivative of the velocity is the
   // gravity of a point mass, -mu r / r^3, to the order-4 interpolation error at 30 s steps
   // (about 1e-5 of the 8 m/s^2).
-  InstallKepler(sat, 7000e3, 0.01, 40 * kDeg, 0.3, 0.2, 0.1, 1800, 30);
+  InstallKepler(sat, 7000e3, 0.01, 40 * kDegVeRpt, 0.3, 0.2, 0.1, 1800, 30);
   Span(100, 1700);
   double step = 37;
   QoTRpDataAnswer* a = AskSat("CartAcc", {"Time", "x", "y", "z"}, "J2000", &step);
@@ -509,7 +509,7 @@ TEST_F(VeRptTest, CartesianAccelerationIsTheTwoBodyPullInJ2000) {
   for (int32_t i = 0; i < n; ++i) {
     const double r[3] = {V(Row(p, 1), i), V(Row(p, 2), i), V(Row(p, 3), i)};
     const double rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(V(Row(a, k + 2), i), -kMu * r[k] / (rr * rr * rr), 1e-4);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(V(Row(a, k + 2), i), -kMuVeRpt * r[k] / (rr * rr * rr), 1e-4);
   }
   Free(a);
   Free(p);
@@ -518,7 +518,7 @@ TEST_F(VeRptTest, CartesianAccelerationIsTheTwoBodyPullInJ2000) {
   a = AskSat("CartAcc", {"x", "y", "z"}, "Fixed", &step);
   ASSERT_NE(a, nullptr);
   const double ax = V(Row(a, 1), 0), ay = V(Row(a, 2), 0), az = V(Row(a, 3), 0);
-  const double g = kMu / (7000e3 * 7000e3);
+  const double g = kMuVeRpt / (7000e3 * 7000e3);
   EXPECT_GT(std::fabs(std::sqrt(ax * ax + ay * ay + az * az) - g), 1e-2);
   Free(a);
 }
@@ -534,7 +534,7 @@ TEST_F(VeRptTest, HeadingDueWestAtRestAndVelocityAlone) {
   QoTRpDataAnswer* a = Ask(PathOf("Ship", "boat"), "Heading",
                            {"Azimuth", "Elevation", "Horiz Rate", "Velocity"}, "Fixed");
   ASSERT_NE(a, nullptr);
-  EXPECT_NEAR(V(Row(a, 1), 0), 3 * kPi / 2, 1e-6);
+  EXPECT_NEAR(V(Row(a, 1), 0), 3 * kPiVeRpt / 2, 1e-6);
   EXPECT_NEAR(V(Row(a, 2), 0), 0.0, 1e-6);
   EXPECT_NEAR(V(Row(a, 3), 0), 10.0, 1e-6);
   EXPECT_NEAR(V(Row(a, 4), 0), 10.0, 1e-9);
@@ -553,13 +553,13 @@ QoTRpSecondObject RecordOf(QoTVehicle* v) {
 
 TEST_F(VeRptTest, RicClosedForms) {
   const double a0 = 7000e3;
-  const double n0 = std::sqrt(kMu / (a0 * a0 * a0));
-  InstallKepler(sat, a0, 0.0, 50 * kDeg, 0.3, 0.0, 0.0, 1200, 60);
+  const double n0 = std::sqrt(kMuVeRpt / (a0 * a0 * a0));
+  InstallKepler(sat, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 1200, 60);
   QoTVehicle* lead = Make("Satellite", "lead");
   const double dTheta = 5000.0 / a0;  // 5 km ahead in the same circular orbit
-  InstallKepler(lead, a0, 0.0, 50 * kDeg, 0.3, 0.0, dTheta, 1200, 60);
+  InstallKepler(lead, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, dTheta, 1200, 60);
   QoTVehicle* high = Make("Satellite", "high");
-  InstallKepler(high, a0 + 1000.0, 0.0, 50 * kDeg, 0.3, 0.0, 0.0, 600, 60);  // half the span
+  InstallKepler(high, a0 + 1000.0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 600, 60);  // half the span
   Span(0, 1200);
   const char* all[] = {"Radial", "In-Track", "Cross-Track", "Range", "Radial Rate",
                        "In-Track Rate", "Cross-Track Rate", "Range Rate"};
@@ -612,7 +612,7 @@ TEST_F(VeRptTest, RicClosedForms) {
 // ---- elements
 TEST_F(VeRptTest, ClassicalAndEquinoctialRows) {
   // retrograde, so the direction reads "Retrograde"; a Molniya-type ellipse
-  const double a0 = 26554e3, e0 = 0.72, i0 = 116.6 * kDeg;
+  const double a0 = 26554e3, e0 = 0.72, i0 = 116.6 * kDegVeRpt;
   InstallKepler(sat, a0, e0, i0, 1.0, 4.7, 0.5, 600, 300);
   Span(0, 600);
   QoTRpDataAnswer* a = AskSat("ModOrbElem", {"Semi-major Axis", "Apogee Radius", "Perigee Altitude",
@@ -620,13 +620,13 @@ TEST_F(VeRptTest, ClassicalAndEquinoctialRows) {
                                              "Time Past Perigee", "Mean Anomaly"},
                               "J2000");
   ASSERT_NE(a, nullptr);
-  const double n0 = std::sqrt(kMu / (a0 * a0 * a0));
+  const double n0 = std::sqrt(kMuVeRpt / (a0 * a0 * a0));
   EXPECT_NEAR(V(Row(a, 1), 0), a0, 1e-3);
   EXPECT_NEAR(V(Row(a, 2), 0), a0 * (1 + e0), 1e-3);
   EXPECT_NEAR(V(Row(a, 3), 0), a0 * (1 - e0) - 6378137.0, 1e-3);
-  EXPECT_NEAR(V(Row(a, 4), 0), n0 * 86400 / (2 * kPi), 1e-9);
-  EXPECT_NEAR(V(Row(a, 5), 0), 2 * kPi / n0, 1e-6);
-  EXPECT_NEAR(V(Row(a, 6), 0), std::fmod(4.7 + 0.5, 2 * kPi), 1e-9);
+  EXPECT_NEAR(V(Row(a, 4), 0), n0 * 86400 / (2 * kPiVeRpt), 1e-9);
+  EXPECT_NEAR(V(Row(a, 5), 0), 2 * kPiVeRpt / n0, 1e-6);
+  EXPECT_NEAR(V(Row(a, 6), 0), std::fmod(4.7 + 0.5, 2 * kPiVeRpt), 1e-9);
   // Kepler's time: mean anomaly advances with n, the time past perigee with it
   EXPECT_NEAR(V(Row(a, 8), 1) - V(Row(a, 8), 0), n0 * 300, 1e-9);
   EXPECT_NEAR(V(Row(a, 7), 1) - V(Row(a, 7), 0), 300, 1e-6);
@@ -801,7 +801,7 @@ TEST_F(VeRptSunTest, SunOverheadAndTheDefaultGroup) {
   for (const char* group : {"ECIVVLH", static_cast<const char*>(nullptr)}) {
     QoTRpDataAnswer* a = AskSat("SolarAER", {"Azimuth", "Elevation", "Range"}, group);
     ASSERT_NE(a, nullptr);
-    EXPECT_NEAR(V(Row(a, 2), 0), kPi / 2, 1e-6);  // the azimuth is undefined overhead
+    EXPECT_NEAR(V(Row(a, 2), 0), kPiVeRpt / 2, 1e-6);  // the azimuth is undefined overhead
     EXPECT_GT(V(Row(a, 3), 0), 1.4e11);
     Free(a);
   }
@@ -839,7 +839,7 @@ TEST_F(VeRptSunTest, BetaAngleIsTheSunAboveTheOrbitPlane) {
   struct Case {
     double tilt;  // angle of the orbit normal from the Sun direction
   };
-  for (const Case k : {Case{0.0}, Case{0.4}, Case{kPi / 2}, Case{2.0}}) {
+  for (const Case k : {Case{0.0}, Case{0.4}, Case{kPiVeRpt / 2}, Case{2.0}}) {
     // r along c and v in the plane of s and s x c: h = r x v is a unit vector with h . s = cos(tilt)
     double sc[3];
     QoErr e = 0;
@@ -917,8 +917,8 @@ namespace {
 
 // ---- passes
 TEST_F(VeRptTest, PassesOfACircularOrbitAndAPartialPass) {
-  const double a0 = 7000e3, period = 2 * kPi * std::sqrt(a0 * a0 * a0 / kMu);
-  InstallKepler(sat, a0, 0.0, 50 * kDeg, 0.3, 0.0, 0.0, 3.5 * period, 60);
+  const double a0 = 7000e3, period = 2 * kPiVeRpt * std::sqrt(a0 * a0 * a0 / kMuVeRpt);
+  InstallKepler(sat, a0, 0.0, 50 * kDegVeRpt, 0.3, 0.0, 0.0, 3.5 * period, 60);
   sat->path.kind = QO_VE_PATH_ORBIT;
   Span(0.5 * period, 3.5 * period);
   QoTRpDataAnswer* a = AskSat("Passes", {"Pass Number", "Start Time", "Apogee", "Time of Perigee",
@@ -949,9 +949,9 @@ TEST_F(VeRptTest, PassesOfACircularOrbitAndAPartialPass) {
 }
 
 TEST_F(VeRptTest, TrueAnomalyStepsAtKeplersTimes) {
-  const double a0 = 8000e3, e0 = 0.1, n0 = std::sqrt(kMu / (a0 * a0 * a0));
-  const double period = 2 * kPi / n0, nu0 = 0.2;
-  InstallKepler(sat, a0, e0, 30 * kDeg, 0.3, 0.4, nu0, period + 120, 30);
+  const double a0 = 8000e3, e0 = 0.1, n0 = std::sqrt(kMuVeRpt / (a0 * a0 * a0));
+  const double period = 2 * kPiVeRpt / n0, nu0 = 0.2;
+  InstallKepler(sat, a0, e0, 30 * kDegVeRpt, 0.3, 0.4, nu0, period + 120, 30);
   Span(0, period - 1);
   QoTRpDataAnswer* a = AskSat("TrueAnomStep", {"Time", "True Anomaly", "Semi-major Axis"}, "J2000");
   ASSERT_NE(a, nullptr);
@@ -959,11 +959,11 @@ TEST_F(VeRptTest, TrueAnomalyStepsAtKeplersTimes) {
   QoErr e = 0;
   const double m0 = QoAsTrueToMeanAnom(nu0, e0, e);
   for (int k = 0; k < 72; ++k) {
-    const double nu = nu0 + k * 5 * kDeg;
+    const double nu = nu0 + k * 5 * kDegVeRpt;
     double dm = QoAsTrueToMeanAnom(nu, e0, e) - m0;
-    dm = std::fmod(dm + 4 * kPi, 2 * kPi);
+    dm = std::fmod(dm + 4 * kPiVeRpt, 2 * kPiVeRpt);
     EXPECT_NEAR(V(Row(a, 1), k), dm / n0, 0.05) << k;  // order-4 interpolation of 30 s samples
-    EXPECT_NEAR(std::remainder(V(Row(a, 2), k) - nu, 2 * kPi), 0.0, 2e-5) << k;
+    EXPECT_NEAR(std::remainder(V(Row(a, 2), k) - nu, 2 * kPiVeRpt), 0.0, 2e-5) << k;
     EXPECT_NEAR(V(Row(a, 3), k), a0, 1e-2);  // the path's interpolation between samples
   }
   Free(a);
@@ -1004,13 +1004,13 @@ std::vector<std::string> Texts(QoTRpDataRow* r) {
 }
 
 TEST_F(VeRptTest, PropagatorInputTexts) {
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(100, 200);
   auto* set = new QoTVeOrbitElem();
   set->epoch = "1 Jul 2007 12:00:00.000";
   set->perigeeRad = 6993000.0;
   set->eccentricity = 0.001;
-  set->inclination = 50 * kDeg;
+  set->inclination = 50 * kDegVeRpt;
   set->raan = 0.3;
   set->argOfPerigee = 0.2;
   set->trueAnomaly = 0.1;
@@ -1032,7 +1032,7 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
 
   // high precision without drag and radiation pressure
   QoTVehicle* hp = Make("Satellite", "hp");
-  InstallKepler(hp, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(hp, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   auto* vc = new QoTVorlConfig();
   vc->EphemEpoch = "1 Jul 2007 12:00:00.000";
   vc->UseDrag = 0;
@@ -1051,7 +1051,7 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
 
   // a propagator without an input message, one line per element set
   QoTVehicle* tle = Make("Satellite", "tle");
-  InstallKepler(tle, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(tle, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   SetProp(tle, "MSGP4", {new QoTMsgp4Elem(), new QoTMsgp4Elem()}, QoVeMsgp4Free);
   a = Ask(PathOf("Satellite", "tle"), "PropInputs", {"Initial Conditions"}, nullptr);
   ASSERT_NE(a, nullptr);
@@ -1062,7 +1062,7 @@ TEST_F(VeRptTest, PropagatorInputTexts) {
 }
 
 TEST_F(VeRptTest, ElementSetLinesAndMass) {
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(100, 200);
   // not SGP4
   QoTRpDataAnswer* a = AskSat("ElSet", {"Two Line"}, nullptr);
@@ -1077,7 +1077,7 @@ TEST_F(VeRptTest, ElementSetLinesAndMass) {
   bare->line1.clear();
   bare->line2.clear();
   QoTVehicle* s = Make("Satellite", "sgp");
-  InstallKepler(s, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(s, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   SetProp(s, "MSGP4", {stored, bare}, QoVeMsgp4Free);
   a = Ask(PathOf("Satellite", "sgp"), "ElSet", {"Two Line"}, nullptr);
   ASSERT_NE(a, nullptr);
@@ -1100,7 +1100,7 @@ TEST_F(VeRptTest, ElementSetLinesAndMass) {
 }
 
 TEST_F(VeRptTest, AttitudeQuaternionsAndAngles) {
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   Span(0, 600);
   QoTRpDataAnswer* q = AskSat("Quats", {"q1", "q2", "q3", "q4"}, "any");
   QoTRpDataAnswer* eu = AskSat("Euler", {"A", "B", "C"}, nullptr);
@@ -1614,7 +1614,7 @@ TEST_F(VeRptSwathTest, EachKindReportsItsOwnLimitOnBothSides) {
   // planetocentric points, the search on its own surface distance: 1e-5 of the range apart.
   // The elevation row takes the vertical at the point from its planetocentric coordinates
   // and stays within 1e-5 rad of the search's target as well.
-  const Case cases[] = {{2, 30 * kDeg, 6, 2e-5}, {3, 800e3, 7, 8.0}, {1, 20 * kDeg, 5, 1e-5}};
+  const Case cases[] = {{2, 30 * kDegVeRpt, 6, 2e-5}, {3, 800e3, 7, 8.0}, {1, 20 * kDegVeRpt, 5, 1e-5}};
   for (const Case& c : cases) {
     sat->swath = QoTVeSwath{};
     sat->swath.type = c.kind;
@@ -1670,7 +1670,7 @@ TEST_F(VeRptSwathTest, NoDataCases) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(Row(a, 1)->count, 2);
   EXPECT_NEAR(V(Row(a, 1), 0), 0.0, 1e-12);
-  EXPECT_NEAR(V(Row(a, 2), 0), kPi / 2, 1e-12);
+  EXPECT_NEAR(V(Row(a, 2), 0), kPiVeRpt / 2, 1e-12);
   EXPECT_EQ(V(Row(a, 3), 0), 0.0);
   EXPECT_NEAR(V(Row(a, 4), 0), 0.0, 1e-6);
   Free(a);
@@ -1758,14 +1758,14 @@ TEST_F(VeRptTest, SunMoonAndLightingAerAgainstErfaAndSkyfield) {
       // 1 / cos(elevation) towards the frame's pole) is held to 5e-5 rad, of which the
       // frames' velocities (0.1 m/s apart, see the Cartesian test) explain 1.3e-5: the low
       // orbit shows up to 4.6e-5, a residual not yet accounted for.
-      EXPECT_NEAR(std::remainder(V(Row(ecf, 1), i) - b[7], 2 * kPi), 0.0, 5e-5 / std::cos(b[8]))
+      EXPECT_NEAR(std::remainder(V(Row(ecf, 1), i) - b[7], 2 * kPiVeRpt), 0.0, 5e-5 / std::cos(b[8]))
           << name << " t=" << b[0];
       EXPECT_NEAR(V(Row(ecf, 2), i), b[8], 3e-5) << name;
       EXPECT_NEAR(V(Row(ecf, 3), i), b[9], 75e3) << name;
       // The body frame is inertial: only the Sun's 5e-7 rad.
       EXPECT_NEAR(V(Row(bf, 1), i), b[10], 1e-6) << name;
-      EXPECT_GE(V(Row(bf, 1), i), -kPi);
-      EXPECT_LE(V(Row(bf, 1), i), kPi);
+      EXPECT_GE(V(Row(bf, 1), i), -kPiVeRpt);
+      EXPECT_LE(V(Row(bf, 1), i), kPiVeRpt);
       EXPECT_NEAR(V(Row(bf, 2), i), b[11], 1e-6) << name;
       EXPECT_NEAR(V(Row(bf, 3), i), b[12], 75e3) << name;
     }
@@ -1799,21 +1799,21 @@ TEST_F(VeRptTest, SphericalEquinoctialAndMixedElementsAgainstTheReference) {
       for (int k = 0; k < 6; ++k) {
         const double tol = (k == 2 || k == 5) ? 1e-9 * e[1 + k] : 1e-9;
         double d = V(Row(sph, k + 1), i) - e[1 + k];
-        if (k == 0 || k == 4) d = std::remainder(d, 2 * kPi);
+        if (k == 0 || k == 4) d = std::remainder(d, 2 * kPiVeRpt);
         EXPECT_NEAR(d, 0.0, tol) << name << " spherical " << k << " t=" << e[0];
       }
       // Equinoctial from skyfield's osculating elements: its Earth GM differs by 1.6e-8
       // relative and its axes by the frame bias (1.1e-7 rad).
       EXPECT_NEAR(V(Row(eq, 1), i), e[7], 1e-7 * e[7]) << name;
       for (int k = 2; k <= 5; ++k) EXPECT_NEAR(V(Row(eq, k), i), e[6 + k], 3e-7) << name << " eq " << k;
-      EXPECT_NEAR(std::remainder(V(Row(eq, 6), i) - e[12], 2 * kPi), 0.0, 3e-7) << name;
+      EXPECT_NEAR(std::remainder(V(Row(eq, 6), i) - e[12], 2 * kPiVeRpt), 0.0, 3e-7) << name;
       // Mixed: the geodetic position as the Fixed states' (see the Cartesian test for the
       // UT1 tolerances), the inertial flight path as the spherical one.
       EXPECT_NEAR(V(Row(mix, 1), i), orbit[i]->lla[0], 3e-7) << name;
-      EXPECT_NEAR(std::remainder(V(Row(mix, 2), i) - orbit[i]->lla[1], 2 * kPi), 0.0, 1.2e-5) << name;
+      EXPECT_NEAR(std::remainder(V(Row(mix, 2), i) - orbit[i]->lla[1], 2 * kPiVeRpt), 0.0, 1.2e-5) << name;
       EXPECT_NEAR(V(Row(mix, 3), i), orbit[i]->lla[2], 3e-7 * r) << name;
       EXPECT_NEAR(V(Row(mix, 4), i), e[4], 1e-9) << name;
-      EXPECT_NEAR(std::remainder(V(Row(mix, 5), i) - e[5], 2 * kPi), 0.0, 1e-9) << name;
+      EXPECT_NEAR(std::remainder(V(Row(mix, 5), i) - e[5], 2 * kPiVeRpt), 0.0, 1e-9) << name;
       EXPECT_NEAR(V(Row(mix, 6), i), e[6], 1e-9 * e[6]) << name;
     }
     for (auto* a : {sph, eq, mix}) Free(a);
@@ -1823,7 +1823,7 @@ TEST_F(VeRptTest, SphericalEquinoctialAndMixedElementsAgainstTheReference) {
 TEST_F(VeRptTest, EulerAndYprAnglesAgainstScipyWithGimbalLock) {
   const auto& rows = Table().rows.at("ATT ");
   ASSERT_EQ(rows.size(), 8u);
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 60, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 60, 60);
   Span(0, 0);
   // the matrix of three angles: 3-1-3 is R3(C) R1(B) R3(A); 3-2-1, as the yaw-pitch-roll
   // codes name their product, R3(yaw) R2(pitch) R1(roll)
@@ -1857,8 +1857,8 @@ TEST_F(VeRptTest, EulerAndYprAnglesAgainstScipyWithGimbalLock) {
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(m[k], r[5 + k], 5e-8) << what << " m" << k;
     EXPECT_NEAR(y, r[15], 1e-7) << what;
     if (r[17] == 0) {
-      EXPECT_NEAR(std::remainder(x - r[14], 2 * kPi), 0.0, 1e-9) << what;
-      EXPECT_NEAR(std::remainder(z - r[16], 2 * kPi), 0.0, 1e-9) << what;
+      EXPECT_NEAR(std::remainder(x - r[14], 2 * kPiVeRpt), 0.0, 1e-9) << what;
+      EXPECT_NEAR(std::remainder(z - r[16], 2 * kPiVeRpt), 0.0, 1e-9) << what;
     } else if (!e313) {
       EXPECT_EQ(z, 0.0) << what << ": the roll is 0 in gimbal lock";
     }
@@ -1892,7 +1892,7 @@ class VeRptShadowTest : public VeRptTest {
     const double sb = offset / r, cb = std::sqrt(1 - sb * sb);
     double a[3];
     for (int k = 0; k < 3; ++k) a[k] = -cb * s[k] + sb * u[k];
-    const double n = std::sqrt(kMu / (r * r * r)), speed = n * r;
+    const double n = std::sqrt(kMuVeRpt / (r * r * r)), speed = n * r;
     std::vector<double> t;
     std::vector<std::array<double, 6>> x;
     for (double ti = -3000; ti <= 3000; ti += 20) {
@@ -1954,7 +1954,7 @@ TEST_F(VeRptShadowTest, APenumbraOnlyEclipseIsOneGrazingEvent) {
 }
 
 TEST_F(VeRptTest, PassesOfAnEquatorialOrbitHaveNoNodes) {
-  const double a0 = 7000e3, period = 2 * kPi * std::sqrt(a0 * a0 * a0 / kMu);
+  const double a0 = 7000e3, period = 2 * kPiVeRpt * std::sqrt(a0 * a0 * a0 / kMuVeRpt);
   InstallKepler(sat, a0, 0.01, 0.0, 0.0, 0.0, 0.0, 3.5 * period, 60);
   Span(0, 3.5 * period);
   QoTRpDataAnswer* a = AskSat("Passes", {"Right Ascen", "Lon Ascen Node", "Time of Descen Node", "Perigee"},
@@ -1981,7 +1981,7 @@ namespace {
 // A user's style that declares a numeric element as text (DataType 3 over x of CartPos) is
 // refused with the element named: its numbers would otherwise be read as text pointers.
 TEST_F(VeRptTest, AStyleDeclaringANumberAsTextIsRefused) {
-  InstallKepler(sat, 7000e3, 0.001, 50 * kDeg, 0.3, 0.2, 0.1, 600, 60);
+  InstallKepler(sat, 7000e3, 0.001, 50 * kDegVeRpt, 0.3, 0.2, 0.1, 600, 60);
   std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Satellite/Fixed_Position.rst");
   std::stringstream text;
   text << in.rdbuf();

@@ -21,8 +21,8 @@ using namespace vetest;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
-constexpr double kMu = 3.986004418e14;
+constexpr double kDegVeSvc = 0.017453292519943295;
+constexpr double kMuVeSvc = 3.986004418e14;
 
 QoWord LogClearGfx(const char* p, QoWord, QoWord, QoErr& err) { return err = 0, Logged(p, "ClearGfx"); }
 
@@ -53,7 +53,7 @@ class VeSvc : public VehicleTree {
     auto* t = static_cast<double*>(QoMMemAlloc(n, sizeof(double), err));
     auto* p = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
     auto* w = static_cast<double*>(QoMMemAlloc(3 * n, sizeof(double), err));
-    const double mm = std::sqrt(kMu / (a * a * a));
+    const double mm = std::sqrt(kMuVeSvc / (a * a * a));
     for (int32_t i = 0; i < n; ++i) {
       t[i] = i * step;
       QoTAsClassical el{a * (1 - e), e, inc, 0.3, 0.2, 0.0};
@@ -61,7 +61,7 @@ class VeSvc : public VehicleTree {
       for (int k = 0; k < 30; ++k) E = M + e * std::sin(E);
       el.nu = 2 * std::atan2(std::sqrt(1 + e) * std::sin(E / 2), std::sqrt(1 - e) * std::cos(E / 2));
       double r[3], vel[3];
-      QoAsClassicalToCart(&el, kMu, r, vel, nullptr, err);
+      QoAsClassicalToCart(&el, kMuVeSvc, r, vel, nullptr, err);
       QoAsCbInertialToFixed1Pt(v->path.ephem.cb, r, vel, t[i], p + 3 * i, w + 3 * i, err);
     }
     QoVePathInstallEphem(&v->path, n, t, p, w, err);
@@ -78,7 +78,7 @@ class VeSvc : public VehicleTree {
 // One table of the services' cases: what each message answers and the code it leaves.
 TEST_F(VeSvc, ClassServicesAnswerTheirCases) {
   QoTVehicle* sat = Make("Satellite", "s");
-  Orbit(sat, 7000e3, 0.0, 50 * kDeg, 7200, 60);
+  Orbit(sat, 7000e3, 0.0, 50 * kDegVeSvc, 7200, 60);
   Make("Satellite", "bare");
   Make("Aircraft", "plane");
   Make("Ship", "boat");
@@ -103,7 +103,7 @@ TEST_F(VeSvc, ClassServicesAnswerTheirCases) {
   ASSERT_NE(eci, nullptr);
   EXPECT_EQ(err, 0u);
   EXPECT_NEAR(std::hypot(eci[0], eci[1], eci[2]), std::hypot(f[0], f[1], f[2]), 1e-3);
-  EXPECT_NEAR(std::hypot(eci[3], eci[4], eci[5]), std::sqrt(kMu / 7000e3), 0.05);
+  EXPECT_NEAR(std::hypot(eci[3], eci[4], eci[5]), std::sqrt(kMuVeSvc / 7000e3), 0.05);
 
   // the local frame: third row towards nadir, second across the fixed velocity
   auto* m = reinterpret_cast<const double*>(Send(s, "CBFToLocal", reinterpret_cast<QoWord>(&inside), err));
@@ -155,7 +155,7 @@ TEST_F(VeSvc, AGeostationarySatelliteHasNoSwath) {
     QoWord swath;
   };
   int k = 0;
-  for (const Case& c : {Case{0.5 * kDeg, 0}, Case{2 * kDeg, 1}}) {
+  for (const Case& c : {Case{0.5 * kDegVeSvc, 0}, Case{2 * kDegVeSvc, 1}}) {
     const std::string name = "geo" + std::to_string(k++);
     QoTVehicle* v = Make("Satellite", name);
     QoTAsCentBody* cb = v->path.ephem.cb;
@@ -178,9 +178,9 @@ TEST_F(VeSvc, AGeostationarySatelliteHasNoSwath) {
 
 TEST_F(VeSvc, PassDecimalInTheMiddleOfPassSeven) {
   QoTVehicle* v = Make("Satellite", "p");
-  const double period = 2 * M_PI * std::sqrt(std::pow(7000e3, 3) / kMu);
+  const double period = 2 * M_PI * std::sqrt(std::pow(7000e3, 3) / kMuVeSvc);
   v->path.kind = QO_VE_PATH_ORBIT;
-  Orbit(v, 7000e3, 0.001, 60 * kDeg, 4 * period, 30);
+  Orbit(v, 7000e3, 0.001, 60 * kDegVeSvc, 4 * period, 30);
   QoErr err = 0;
   QoVePathCalcPasses(&v->path, err);
   ASSERT_NE(v->path.passDefn, nullptr);
@@ -318,8 +318,8 @@ TEST_F(VeSvc, GreatArcEphemerisFiles) {
     EXPECT_EQ(r->arcGranularity, 0.01);
     EXPECT_EQ(r->timeOfFirstWaypoint, "1 Jul 2007 12:00:00.000");
     const QoTVeWaypoint& w = r->waypoints[0];
-    EXPECT_DOUBLE_EQ(w.lat, 10 * kDeg);
-    EXPECT_DOUBLE_EQ(w.lon, 20 * kDeg);
+    EXPECT_DOUBLE_EQ(w.lat, 10 * kDegVeSvc);
+    EXPECT_DOUBLE_EQ(w.lon, 20 * kDegVeSvc);
     EXPECT_EQ(w.speed, 50.0);
     EXPECT_EQ(w.vehicleWord, 1);
     if (c.waypoints == 2) {

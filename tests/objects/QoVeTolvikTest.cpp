@@ -18,7 +18,7 @@ using namespace vetest;
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegVeTolvik = 0.017453292519943295;
 
 // A stream holding text, read from the start.
 struct Text {
@@ -94,10 +94,10 @@ TEST_F(TolvikBlock, LoadReadsEveryFormAndSaveLoadGivesTheSameRecord) {
   // the block ends at END tolvik, whatever the case; END Interval reads on
   EXPECT_EQ(src.Rest(), "\n    Mass 1\n");
   EXPECT_EQ(r->StopTime, "3 Jul 2007 12:00:00.000");
-  EXPECT_DOUBLE_EQ(r->Inclination, 98.7 * kDeg);
+  EXPECT_DOUBLE_EQ(r->Inclination, 98.7 * kDegVeTolvik);
   // MEANMOTION is tried before MEANANOMALY; a word beginning with MASS is the mass
   EXPECT_EQ(r->MeanMotion, 1.060206448451e-03);
-  EXPECT_DOUBLE_EQ(r->MeanAnomaly, 20.0 * kDeg);
+  EXPECT_DOUBLE_EQ(r->MeanAnomaly, 20.0 * kDegVeTolvik);
   EXPECT_EQ(r->Mass, 850.0);
   EXPECT_EQ(r->MaxDegree, 12);
   EXPECT_EQ(r->UseDrag, 1);
@@ -233,7 +233,7 @@ class TolvikDriver : public VehicleTree {
     c->EphemEpoch = start;
     c->RadiusOfPerigee = perigee;
     c->Eccentricity = 0.001;
-    c->Inclination = 51.6 * kDeg;
+    c->Inclination = 51.6 * kDegVeTolvik;
     c->RightAscension = 0.4;
     c->ArgOfPerigee = 1.2;
     c->TrueAnomaly = 0.3;
@@ -435,7 +435,7 @@ TEST_F(TolvikDriver, SatelliteFileLoadsPropagatesAndSavesBackEqual) {
   ASSERT_NE(c, nullptr);
   // "Yes" is a switch word too
   EXPECT_EQ(c->UseDrag, 1);
-  EXPECT_DOUBLE_EQ(c->Inclination, 98.7 * kDeg);
+  EXPECT_DOUBLE_EQ(c->Inclination, 98.7 * kDegVeTolvik);
   ASSERT_EQ(Save("Satellite", "tolviksat"), 0u);
   const std::string first = Slurp(File("tolviksat.sa"));
   EXPECT_NE(first.find("BEGIN TOLVIK"), std::string::npos) << first;

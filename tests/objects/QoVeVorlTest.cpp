@@ -22,13 +22,13 @@ namespace {
 
 const std::string kGravity = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EGM96.grv";
 
-struct Text {
+struct TextVeVorl {
   FILE* f;
-  explicit Text(const std::string& s) : f(std::tmpfile()) {
+  explicit TextVeVorl(const std::string& s) : f(std::tmpfile()) {
     std::fputs(s.c_str(), f);
     std::rewind(f);
   }
-  ~Text() { std::fclose(f); }
+  ~TextVeVorl() { std::fclose(f); }
   std::string Rest() const {
     std::string out;
     char buf[512];
@@ -38,8 +38,8 @@ struct Text {
   }
 };
 
-QoTVorlConfig* LoadText(const std::string& s) {
-  Text t(s);
+QoTVorlConfig* LoadTextVeVorl(const std::string& s) {
+  TextVeVorl t(s);
   void* rec = nullptr;
   QoErr err = 0;
   EXPECT_EQ(QoVeVorlLoad(t.f, &rec, err), 0u);
@@ -47,7 +47,7 @@ QoTVorlConfig* LoadText(const std::string& s) {
 }
 
 std::string SaveText(const QoTVorlConfig* r) {
-  Text t("");
+  TextVeVorl t("");
   QoErr err = 0;
   EXPECT_EQ(QoVeVorlSave(t.f, r, err), 0u);
   std::rewind(t.f);
@@ -62,7 +62,7 @@ void Free(QoTVorlConfig* r) {
 class VorlBlock : public VehicleTree {};
 
 TEST_F(VorlBlock, DefaultsOfABlockWithOnlyTimesAndState) {
-  QoTVorlConfig* r = LoadText(
+  QoTVorlConfig* r = LoadTextVeVorl(
       "    StartTime           5 Jan 2000 00:00:00.000\n"
       "    StopTime            5 Jan 2000 02:00:00.000\n"
       "    X  7000000.0\n    Y 0\n    Z 0\n    VX 0\n    VY 7546.0\n    VZ 0\n"
@@ -102,7 +102,7 @@ TEST_F(VorlBlock, KeywordsByPrefixSwitchesAndTheHalving) {
   };
   for (const Case& c : cases) {
     Messages().clear();
-    QoTVorlConfig* r = LoadText(std::string(c.text) + "END VORL\n");
+    QoTVorlConfig* r = LoadTextVeVorl(std::string(c.text) + "END VORL\n");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->SRPCoefficient, c.srp) << c.text;
     EXPECT_EQ(r->UseDrag, c.drag) << c.text;
@@ -119,7 +119,7 @@ TEST_F(VorlBlock, KeywordsByPrefixSwitchesAndTheHalving) {
 
 TEST_F(VorlBlock, EndLinesThatEndTheBlockAndOnesThatDoNot) {
   for (const char* end : {"END VORL\n", "end vorl\n", "End Vorl2\n"}) {
-    Text t(std::string("X 1\n") + end + "Y 2\n");
+    TextVeVorl t(std::string("X 1\n") + end + "Y 2\n");
     void* rec = nullptr;
     QoErr err = 0;
     QoVeVorlLoad(t.f, &rec, err);
@@ -128,7 +128,7 @@ TEST_F(VorlBlock, EndLinesThatEndTheBlockAndOnesThatDoNot) {
     EXPECT_EQ(t.Rest(), "\nY 2\n") << end;
     Free(r);
   }
-  Text t("X 1\nEND TOLVIK\nY 2\nEND VORL\n");
+  TextVeVorl t("X 1\nEND TOLVIK\nY 2\nEND VORL\n");
   void* rec = nullptr;
   QoErr err = 0;
   QoVeVorlLoad(t.f, &rec, err);
@@ -174,7 +174,7 @@ TEST_F(VorlBlock, SaveThenLoadKeepsEveryField) {
   const std::string text = SaveText(&r);
   EXPECT_NE(text.find("    FluxApFile         /data/flux/ap file.dat\n"), std::string::npos) << text;
   EXPECT_NE(text.find("    SRPModel            Updated\n"), std::string::npos);
-  QoTVorlConfig* b = LoadText(text + "END VORL\n");
+  QoTVorlConfig* b = LoadTextVeVorl(text + "END VORL\n");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->StartTime, r.StartTime);
   EXPECT_EQ(b->StopTime, r.StopTime);
@@ -205,7 +205,7 @@ TEST_F(VorlBlock, SaveThenLoadKeepsEveryField) {
 }
 
 TEST_F(VorlBlock, ADensityModuleNotInstalledKeepsItsName) {
-  QoTVorlConfig* r = LoadText("AtmDensityModel MyDensity\nEND VORL\n");
+  QoTVorlConfig* r = LoadTextVeVorl("AtmDensityModel MyDensity\nEND VORL\n");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->AtmDensityModel, 5);
   EXPECT_EQ(r->ExternalModule, 0);

@@ -24,7 +24,7 @@ namespace {
 
 using vetest::VehicleTree;
 constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kDegVeWalker = kPi / 180.0;
 
 std::string WithSum(std::string line) {
   line.resize(68, ' ');
@@ -69,7 +69,7 @@ class Walker : public VehicleTree {
     s->perigeeRad = 6878137.0;
     s->semiMajorAxis = 6878137.0 / 0.999;
     s->eccentricity = 0.001;
-    s->inclination = 53.0 * kDeg;
+    s->inclination = 53.0 * kDegVeWalker;
     s->raan = 0.3;
     s->argOfPerigee = 0.2;
     s->trueAnomaly = 0.1;
@@ -155,8 +155,8 @@ TEST_F(Walker, CopiesFollowTheClosedFormPatternForAnalyticAndSgp4Seeds) {
         if (c.msgp4) {
           auto* s = static_cast<QoTMsgp4Elem*>(seed->path.propData);
           auto* e = static_cast<QoTMsgp4Elem*>(v->path.propData);
-          EXPECT_NEAR(TurnDiff(e->raan, s->raan + node / kDeg, 360), 0, 1e-9) << i << j;
-          EXPECT_NEAR(TurnDiff(e->meanAnomaly, s->meanAnomaly + anom / kDeg, 360), 0, 1e-9) << i << j;
+          EXPECT_NEAR(TurnDiff(e->raan, s->raan + node / kDegVeWalker, 360), 0, 1e-9) << i << j;
+          EXPECT_NEAR(TurnDiff(e->meanAnomaly, s->meanAnomaly + anom / kDegVeWalker, 360), 0, 1e-9) << i << j;
         } else {
           auto* s = static_cast<QoTVeOrbitElem*>(seed->path.propData);
           auto* e = static_cast<QoTVeOrbitElem*>(v->path.propData);

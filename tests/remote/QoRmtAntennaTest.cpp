@@ -23,7 +23,7 @@ namespace {
 using rmttest::Remote;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kDegRmtAntenna = kPi / 180.0;
 constexpr const char* kTx = "/Application/PYX/Scenario/sc1/Facility/tx";
 constexpr const char* kRadar = "/Application/PYX/Scenario/sc1/Target/rd";
 
@@ -178,8 +178,8 @@ TEST_F(Antenna, ModelWordsIgnoreCaseAndFamilies) {
   auto* pb = static_cast<QoTAntPencilData*>(Ant(kRadar)->data);
   EXPECT_DOUBLE_EQ(pb->mainLobeGain, 41);
   EXPECT_DOUBLE_EQ(pb->sideLobeGain, -4);
-  EXPECT_DOUBLE_EQ(pb->beamwidth, 3 * kDeg);
-  EXPECT_DOUBLE_EQ(pb->maxAngle, 50 * kDeg);
+  EXPECT_DOUBLE_EQ(pb->beamwidth, 3 * kDegRmtAntenna);
+  EXPECT_DOUBLE_EQ(pb->maxAngle, 50 * kDegRmtAntenna);
   EXPECT_EQ(pb->offNormal, 1);
 }
 
@@ -235,11 +235,11 @@ TEST_F(Antenna, OrientationFormsAgainstTheRotationTable) {
                     : r.sequence == 231 ? 4 : r.sequence == 312 ? 5 : r.sequence == 321 ? 6 : 0;
     char args[256];
     if (r.kind == 0 && r.sequence == 323)
-      std::snprintf(args, sizeof args, "AZEL %.17g %.17g ROTATE", r.a1 / kDeg, r.a2 / kDeg);
+      std::snprintf(args, sizeof args, "AZEL %.17g %.17g ROTATE", r.a1 / kDegRmtAntenna, r.a2 / kDegRmtAntenna);
     else if (r.kind == 1)
-      std::snprintf(args, sizeof args, "EULER %.17g %.17g %.17g %d", r.a1 / kDeg, r.a2 / kDeg, r.a3 / kDeg, r.sequence);
+      std::snprintf(args, sizeof args, "EULER %.17g %.17g %.17g %d", r.a1 / kDegRmtAntenna, r.a2 / kDegRmtAntenna, r.a3 / kDegRmtAntenna, r.sequence);
     else if (r.kind == 2 && order)
-      std::snprintf(args, sizeof args, "YPR %.17g %.17g %.17g %s", r.a1 / kDeg, r.a2 / kDeg, r.a3 / kDeg, kOrder[order]);
+      std::snprintf(args, sizeof args, "YPR %.17g %.17g %.17g %s", r.a1 / kDegRmtAntenna, r.a2 / kDegRmtAntenna, r.a3 / kDegRmtAntenna, kOrder[order]);
     else
       continue;
     SCOPED_TRACE(args);

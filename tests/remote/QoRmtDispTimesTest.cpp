@@ -16,11 +16,11 @@ using rmttest::Reply;
 using rmttest::ScenarioRemote;
 using Spans = std::vector<std::pair<double, double>>;
 
-const char* const kFac = "/Application/PYX/Scenario/sc1/Facility/f1";
+const char* const kFacRmtDispTimes = "/Application/PYX/Scenario/sc1/Facility/f1";
 
 QoTDisplayIntvls* Display() {
   QoErr e = 0;
-  return reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kFac, QO_LOCAL, "GetDisplayData", 0, e));
+  return reinterpret_cast<QoTDisplayIntvls*>(ExecFirst(kFacRmtDispTimes, QO_LOCAL, "GetDisplayData", 0, e));
 }
 
 Spans Intervals(const QoTDisplayIntvls* d) {

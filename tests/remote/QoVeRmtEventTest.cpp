@@ -18,15 +18,15 @@ namespace {
 
 using rmttest::Remote;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiVeRmtEvent = 3.14159265358979323846;
+constexpr double kDegVeRmtEvent = kPiVeRmtEvent / 180.0;
 constexpr const char* kSats = "/Application/PYX/Scenario/sc1/Satellite";
 constexpr const char* kCons = "/Application/PYX/Scenario/sc1/Constellation";
 
 double TurnDiff(double a, double b) {
-  double d = std::fmod(a - b, 2 * kPi);
-  if (d < 0) d += 2 * kPi;
-  return std::min(d, 2 * kPi - d);
+  double d = std::fmod(a - b, 2 * kPiVeRmtEvent);
+  if (d < 0) d += 2 * kPiVeRmtEvent;
+  return std::min(d, 2 * kPiVeRmtEvent - d);
 }
 
 class EventWalker : public Remote {
@@ -119,8 +119,8 @@ TEST_F(EventWalker, WalkerFollowsThePublicNotation) {
       ASSERT_NE(v, nullptr);
       auto* el = static_cast<QoTVeOrbitElem*>(v->path.propData);
       ASSERT_NE(el, nullptr);
-      EXPECT_NEAR(TurnDiff(el->raan, s->raan + i * 2 * kPi / P), 0, 1e-9);
-      EXPECT_NEAR(TurnDiff(el->trueAnomaly, s->trueAnomaly + (j - 1) * 2 * kPi / S + i * F * 2 * kPi / T), 0, 1e-9);
+      EXPECT_NEAR(TurnDiff(el->raan, s->raan + i * 2 * kPiVeRmtEvent / P), 0, 1e-9);
+      EXPECT_NEAR(TurnDiff(el->trueAnomaly, s->trueAnomaly + (j - 1) * 2 * kPiVeRmtEvent / S + i * F * 2 * kPiVeRmtEvent / T), 0, 1e-9);
       EXPECT_GT(v->path.ephem.count, 1);
     }
   EXPECT_EQ(Count(kSats), 1 + T);
@@ -130,7 +130,7 @@ TEST_F(EventWalker, WalkerFollowsThePublicNotation) {
   QoErr e = 0;
   auto* third = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(Sat("w31").c_str(), e));
   ASSERT_NE(third, nullptr);
-  EXPECT_NEAR(TurnDiff(static_cast<QoTVeOrbitElem*>(third->path.propData)->raan, s->raan + 60 * kDeg), 0, 1e-9);
+  EXPECT_NEAR(TurnDiff(static_cast<QoTVeOrbitElem*>(third->path.propData)->raan, s->raan + 60 * kDegVeRmtEvent), 0, 1e-9);
 }
 
 TEST_F(EventWalker, ANamedConstellationIsMadeOnceAndReused) {

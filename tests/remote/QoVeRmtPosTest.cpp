@@ -22,7 +22,7 @@ namespace {
 using rmttest::Numbers;
 using rmttest::Vehicles;
 
-constexpr double kDeg = 57.29577951308232;
+constexpr double kDegVeRmtPos = 57.29577951308232;
 
 std::string Date(double epSec) {
   char in[64], out[QO_UT_TEXT_SIZE] = "";
@@ -69,8 +69,8 @@ TEST_F(Vehicles, SetPositionInEachSystemMatchesTheAstroCore) {
       } else if (s == "LLA") {
         double lla[3], rates[3];
         QoAsCb1PtCartToLLA(cb, p, v, lla, rates, e);
-        in[0] = lla[0] * kDeg, in[1] = lla[1] * kDeg, in[2] = lla[2] / 1000;
-        in[3] = rates[0] * kDeg, in[4] = rates[1] * kDeg, in[5] = rates[2] / 1000;
+        in[0] = lla[0] * kDegVeRmtPos, in[1] = lla[1] * kDegVeRmtPos, in[2] = lla[2] / 1000;
+        in[3] = rates[0] * kDegVeRmtPos, in[4] = rates[1] * kDegVeRmtPos, in[5] = rates[2] / 1000;
       } else if (s == "B1950") {
         double bp[3], bv[3];
         QoAsCbConvCoordSys(cb, 0, t, p, v, 6, t, bp, bv, e);
@@ -255,8 +255,8 @@ TEST_F(Vehicles, PositionGivesEighteenNumbers) {
     QoAsCb1PtCartToLLA(cb, p, v, lla, rates, e);
     QoAsCbFixedToInertial1Pt(cb, p, v, t, ip, iv, e);
     char want[1024];
-    std::snprintf(want, sizeof want, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", lla[0] * kDeg,
-                  lla[1] * kDeg, lla[2] / 1000, rates[0] * kDeg, rates[1] * kDeg, rates[2] / 1000, p[0] / 1000,
+    std::snprintf(want, sizeof want, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f\n", lla[0] * kDegVeRmtPos,
+                  lla[1] * kDegVeRmtPos, lla[2] / 1000, rates[0] * kDegVeRmtPos, rates[1] * kDegVeRmtPos, rates[2] / 1000, p[0] / 1000,
                   p[1] / 1000, p[2] / 1000, v[0] / 1000, v[1] / 1000, v[2] / 1000, ip[0] / 1000, ip[1] / 1000,
                   ip[2] / 1000, iv[0] / 1000, iv[1] / 1000, iv[2] / 1000);
     const std::string cmd = t == 0.0 ? "POSITION */Satellite/s" : "POSITION */Satellite/s \"" + Date(t) + "\"";

@@ -23,7 +23,7 @@ namespace {
 using rmttest::Numbers;
 using rmttest::Vehicles;
 
-constexpr const char* kSat = "*/Satellite/s";
+constexpr const char* kSatVeRmtState = "*/Satellite/s";
 const std::string kSpan = "\"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\" 60";
 
 struct RefRow {
@@ -80,9 +80,9 @@ TEST_F(Vehicles, StatesGiveTheEnteredStateBackAtEpoch) {
   for (const RefRow& r : rows) {
     const std::string head = " TwoBody " + kSpan + " J2000 \"1 Jul 2007 12:00:00.00\"";
     const std::string forms[] = {
-        "SETSTATECLASSICAL " + std::string(kSat) + head + Join(r.classical, 6),
-        "SETSTATECART " + std::string(kSat) + head + Join(r.cart, 6),
-        "SETSTATEEQUI " + std::string(kSat) + head + Join(r.equi, 6) + " " + r.dir,
+        "SETSTATECLASSICAL " + std::string(kSatVeRmtState) + head + Join(r.classical, 6),
+        "SETSTATECART " + std::string(kSatVeRmtState) + head + Join(r.cart, 6),
+        "SETSTATEEQUI " + std::string(kSatVeRmtState) + head + Join(r.equi, 6) + " " + r.dir,
     };
     for (const std::string& cmd : forms) {
       SCOPED_TRACE(cmd);
@@ -105,7 +105,7 @@ TEST_F(Vehicles, StatesGiveTheEnteredStateBackAtEpoch) {
 TEST_F(Vehicles, StateEdgeCases) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   const std::string ep = " \"1 Jul 2007 12:00:00.00\"";
-  const std::string tb = std::string(" ") + kSat + " TwoBody " + kSpan + " J2000" + ep;
+  const std::string tb = std::string(" ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep;
   const struct {
     const char* units;  // SETUNITS keyword before the command, or null
     std::string cmd;
@@ -120,41 +120,41 @@ TEST_F(Vehicles, StateEdgeCases) {
       {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 181 0 0 0", "Invalid Inclination Value entered: 181.\n"},
       {nullptr, "SETSTATECLASSICAL" + tb + " 7000 0.01 28.5 0 0 abc", "Invalid Mean Anomaly Value entered: abc.\n"},
       {nullptr, "SETSTATECLASSICAL" + tb + " 0.0005 0.01 28.5 0 0 0", "Invalid Semi-Major Axis Value entered: 0.0005.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
                     " 7000 0 0 0 7.5 0",
        "Coordinate Epoch required for Coordinate System entered: MeanOfEpoch.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " MeanOfEpoch" + ep +
                     " 7000 0 0 0 7.5 0 1 Jul 2007",
        "Invalid Coordinate Epoch entered: 1 Jul 2007.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:01:00.00\" 120 J2000" +
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:01:00.00\" 120 J2000" +
                     ep + " 7000 0 0 0 7.5 0",
        "Step size is greater than ephemeris span.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:02:00.00\" 120 J2000" +
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 12:02:00.00\" 120 J2000" +
                     ep + " 7000 0 0 0 7.5 0",
        nullptr},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody \"1 Jul 2007 14:00:00.00\" \"1 Jul 2007 12:00:00.00\" 60 J2000" +
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody \"1 Jul 2007 14:00:00.00\" \"1 Jul 2007 12:00:00.00\" 60 J2000" +
                     ep + " 7000 0 0 0 7.5 0",
        "Orbit Start time is greater than Stop time.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " Kepler " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5 0",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " Kepler " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5 0",
        "Invalid Propagator entered: Kepler.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " Bogus" + ep + " 7000 0 0 0 7.5 0",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " Bogus" + ep + " 7000 0 0 0 7.5 0",
        "Invalid Coordinate System entered: Bogus.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " J2000 \"yesterday\" 7000 0 0 0 7.5 0",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000 \"yesterday\" 7000 0 0 0 7.5 0",
        "Invalid Orbit Epoch entered: yesterday.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " J2000 1 Jul 2007 7000 0 0 0 7.5 0",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000 1 Jul 2007 7000 0 0 0 7.5 0",
        "Invalid or Missing Parameter.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5",
        "Invalid or Missing Parameter.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 1e30 0",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 1e30 0",
        "Invalid vY Value entered: 1e30.\n"},
-      {nullptr, std::string("SETSTATECART ") + kSat + " TwoBody " + kSpan + " J2000" + ep + " 6000 0 0 0 0.1 0",
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 6000 0 0 0 0.1 0",
        "Error in Cartesian values entered. Check the values and the Units.\n"},
-      {nullptr, std::string("SETSTATEEQUI ") + kSat + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 0 0 SIDEWAYS",
+      {nullptr, std::string("SETSTATEEQUI ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 0 0 0 0 0 SIDEWAYS",
        "Invalid Direction Value entered: SIDEWAYS.\n"},
-      {nullptr, std::string("SETSTATEEQUI ") + kSat + " TwoBody " + kSpan + " J2000" + ep + " 7000 1.5 0 0 0 0 POSIGRADE",
+      {nullptr, std::string("SETSTATEEQUI ") + kSatVeRmtState + " TwoBody " + kSpan + " J2000" + ep + " 7000 1.5 0 0 0 0 POSIGRADE",
        "Invalid h Value entered: 1.5.\n"},
       // nothing answers the orbit-determination form yet
-      {nullptr, std::string("SETSTATECART ") + kSat + " KELM " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5 0", ""},
+      {nullptr, std::string("SETSTATECART ") + kSatVeRmtState + " KELM " + kSpan + " J2000" + ep + " 7000 0 0 0 7.5 0", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -189,7 +189,7 @@ TEST_F(Vehicles, CoordinateEpochStaysWithTheVehicle) {
   ASSERT_NE(moe, nullptr);
   const double epochBefore = moe->epoch;
   const int32_t hasBefore = moe->hasEpoch;
-  const std::string cmd = std::string("SETSTATECLASSICAL ") + kSat + " TwoBody " + kSpan +
+  const std::string cmd = std::string("SETSTATECLASSICAL ") + kSatVeRmtState + " TwoBody " + kSpan +
                           " MeanOfEpoch \"1 Jul 2007 12:00:00.00\" 7000 0.01 28.5 0 0 0";
   // refused after the epoch was read: nothing anywhere moves
   EXPECT_EQ(Say(cmd.substr(0, cmd.size() - 1) + "x \"1 Jan 1990 00:00:00.00\"\n"), "NACK");
@@ -207,7 +207,7 @@ TEST_F(Vehicles, CoordinateEpochStaysWithTheVehicle) {
   QoUtDateConvert("1 Jan 1990 00:00:00.00", QO_DATE_UTCG, sec, QO_DATE_EPSEC, e);
   EXPECT_NEAR(rec->displayCoordEpoch, std::atof(sec), 1e-6);
   // the orbit is the one entered in that system: 17.5 years of precession from J2000's
-  ASSERT_EQ(Say(std::string("SETSTATECLASSICAL ") + kSat + " TwoBody " + kSpan +
+  ASSERT_EQ(Say(std::string("SETSTATECLASSICAL ") + kSatVeRmtState + " TwoBody " + kSpan +
                 " J2000 \"1 Jul 2007 12:00:00.00\" 7000 0.01 28.5 0 0 0\n"),
             "ACK");
   const double raanJ2000 = static_cast<const QoTVeOrbitElem*>(Veh()->path.propData)->raan;
@@ -253,7 +253,7 @@ TEST_F(Vehicles, Msgp4FromElementSetFieldsMatchesSgp4) {
                                              std::pow(10.0, std::atoi(field(l1, 51, 52).c_str())));
     char span[128];
     std::snprintf(span, sizeof span, "\"%.3f\" \"%.3f\" 30 ", epoch - 60, epoch + 60);
-    const std::string cmd = "SETSTATEMSGP4 " + std::string(kSat) + " " + span + ssc + " " + field(l1, 19, 32) + " " +
+    const std::string cmd = "SETSTATEMSGP4 " + std::string(kSatVeRmtState) + " " + span + ssc + " " + field(l1, 19, 32) + " " +
                             field(l2, 53, 63) + " " + e + " " + field(l2, 9, 16) + " " + field(l2, 35, 42) + " " +
                             field(l2, 18, 25) + " " + field(l2, 44, 51) + " " + field(l1, 34, 43) + " " + nddot + " " +
                             bstar;
@@ -274,7 +274,7 @@ TEST_F(Vehicles, Msgp4FromElementSetFieldsMatchesSgp4) {
 }
 
 TEST_F(Vehicles, Msgp4ItemChecks) {
-  const std::string span = std::string(" ") + kSat + " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\" 60 ";
+  const std::string span = std::string(" ") + kSatVeRmtState + " \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 14:00:00.00\" 60 ";
   const std::string tail = " 15.72125391 0.0006703 51.6416 130.5360 247.4627 325.0288 -0.00002182 0 -0.11606e-4";
   const struct {
     std::string items;
@@ -357,7 +357,7 @@ TEST_F(Vehicles, EphemerisFilesAndRoutes) {
 
 TEST_F(Vehicles, PropagateChecksItsDates) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
-  ASSERT_EQ(Say(std::string("SETSTATECLASSICAL ") + kSat + " J2Perturbation " + kSpan +
+  ASSERT_EQ(Say(std::string("SETSTATECLASSICAL ") + kSatVeRmtState + " J2Perturbation " + kSpan +
                 " J2000 \"1 Jul 2007 12:00:00.00\" 7000 0.01 28.5 0 0 0\n"),
             "ACK");
   const std::string before = "\"1 Jul 2007 12:00:00.00\", \"1 Jul 2007 14:00:00.00\"";
@@ -401,7 +401,7 @@ namespace {
 TEST_F(Vehicles, AStateBeyondTheEpochSpanNamesTheLimitTheEpochAndSetEpoch) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   ASSERT_EQ(Say("SETEPOCH * \"1 Jan 1992 00:00:00.00\"\n"), "ACK");
-  const std::string state = std::string("SETSTATECLASSICAL ") + kSat +
+  const std::string state = std::string("SETSTATECLASSICAL ") + kSatVeRmtState +
                             " TwoBody \"1 Jan 2026 00:00:00.00\" \"1 Jan 2026 02:00:00.00\" 60 J2000 "
                             "\"1 Jan 2026 00:00:00.00\" 7000 0.001 45 0 0 0\n";
   const PathMark before = Mark(Veh());

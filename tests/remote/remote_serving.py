@@ -174,6 +174,7 @@ def async_list_entries_fit(p):
     assert recv_exact(s, 3) == b"ACK"
     s.sendall(b'SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "1 Aug 2007 12:00:00.00"\n')
     assert recv_exact(s, 3) == b"ACK"
+    s.settimeout(120)  # a month of every pair's accesses is computed inside the command
     s.sendall(b"ALLACCESS */ ELIMDUPS\n")
     assert recv_exact(s, 3) == b"ACK"
     h = recv_exact(s, 40).decode()
@@ -184,6 +185,7 @@ def async_list_entries_fit(p):
     assert packet(s)[0] == "ACK"
     s.sendall(b"ALLACCESS {l} */ ELIMDUPS\n")
     name, ident, count, num, data = packet(s)
+    s.settimeout(5)
     assert (name, ident) == ("NACK", "L"), (name, ident, data)
     s.sendall(b"ZEPCONTROL / PING\n")              # and the connection is served on
     assert recv_exact(s, 12) == b"Pyx is alive" and packet(s)[0] == "ACK"

@@ -14,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using rpttest::kSat;
 
 // A style file of the class whose elements name the services; extra lines go into the
 // section.
@@ -41,7 +40,7 @@ class StyleLib : public rpttest::StyleWorld {
   // "name@directory" of each listed style.
   std::vector<std::string> List(int32_t kind, int32_t filter = 0) {
     QoErr err;
-    QoTList* list = QoRptListStyles(DataOf(kSat), kind, filter, err);
+    QoTList* list = QoRptListStyles(DataOf(rpttest::kSat), kind, filter, err);
     std::vector<std::string> out;
     for (int32_t i = 0; list && i < list->count; ++i) {
       auto* r = static_cast<QoTRptStyleRef*>(list->entries[i]);
@@ -77,7 +76,7 @@ TEST_F(StyleLib, BothTreesAreMergedSortedAndTheSystemStyleWinsAName) {
   fs::remove_all(UserDir());
   fs::remove_all(SystemDir());
   QoErr err;
-  EXPECT_EQ(QoRptListStyles(DataOf(kSat), QO_RPT_KIND_REPORT, 0, err), nullptr);
+  EXPECT_EQ(QoRptListStyles(DataOf(rpttest::kSat), QO_RPT_KIND_REPORT, 0, err), nullptr);
 }
 
 TEST_F(StyleLib, ExclusionsOfEitherTreeHideTheStyleOfTheirKindInBothTrees) {
@@ -118,7 +117,7 @@ TEST_F(StyleLib, ExclusionsAreWrittenOnceToTheUsersFolderAndRemovedWithoutAdding
   Write(SystemDir() + "/excludes", "GRAPH Satellite Old\n");
   const auto installBefore = Tree(rpttest::AppFolders().home);
   QoErr err;
-  const QoWord sat = DataOf(kSat);
+  const QoWord sat = DataOf(rpttest::kSat);
   QoRptWriteExcludes(sat, QO_RPT_KIND_REPORT, "Best Orbit", err);
   EXPECT_EQ(err, 0u);
   QoRptWriteExcludes(sat, QO_RPT_KIND_REPORT, "Best Orbit", err);
@@ -152,7 +151,7 @@ TEST_F(StyleLib, NewClassFoldersAreMadeInTheUsersTreeOnly) {
   EXPECT_FALSE(fs::exists(rpttest::AppFolders().home));
   QoRptGetSystemStyleDir(1, err);
   EXPECT_EQ(err, static_cast<QoErr>(-1));
-  char* cls = QoRptGetClassStyleDir(kSat, err);
+  char* cls = QoRptGetClassStyleDir(rpttest::kSat, err);
   EXPECT_STREQ(cls, made);
   for (char* p : {sys, made, cls}) QoMMemFree(p, err);
 }
@@ -165,7 +164,7 @@ TEST_F(StyleLib, AUserFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
   char* dir = QoRptMakeStyleDir("Satellite", 1, err);
   EXPECT_EQ(err, static_cast<QoErr>(-1));
   pyxtest::Posts().clear();
-  QoRptWriteExcludes(DataOf(kSat), QO_RPT_KIND_REPORT, "Best Orbit", err);
+  QoRptWriteExcludes(DataOf(rpttest::kSat), QO_RPT_KIND_REPORT, "Best Orbit", err);
   EXPECT_EQ(err, QO_RPT_ERR_OPEN);
   EXPECT_TRUE(pyxtest::Posted(UserDir()));
   EXPECT_EQ(pyxtest::TempFolder::read(rpttest::AppFolders().user), "x");

@@ -20,7 +20,7 @@ namespace {
 
 using namespace rpttest;
 
-std::string ReadFile(const std::string& p) {
+std::string ReadFileRptOutput(const std::string& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -212,7 +212,7 @@ TEST_F(Output, FilesForTheIndependentReader) {
   QoMMemFree(printed, err);
   const std::string saved = dir + "/m2.txt";
   EXPECT_EQ(pyxtest::Take(reinterpret_cast<char*>(QoRptOutput(kSat1, s, 2, 0, saved.c_str(), 0, &err))), saved);
-  EXPECT_EQ(ReadFile(saved), text);
+  EXPECT_EQ(ReadFileRptOutput(saved), text);
   manifest += ",\n  {\"file\": \"m0.txt\", \"mode\": 0}, {\"file\": \"m1.txt\", \"mode\": 1}, {\"file\": \"m2.txt\", \"mode\": 2}";
   manifest += "\n], \"sampled\": {\"start\": 0, \"stop\": 5, \"step\": 1, \"formats\": [\"%.2f\", \"%.4f\", \"%.4f\"], "
               "\"titles\": [\"Time\", \"Sine\", \"Cosine\"]}}\n";
@@ -253,7 +253,7 @@ TEST_F(Output, ACancelledExportKeepsTheOldFile) {
   EXPECT_EQ(QoRptOutput(kSat1, s, 5, 0, file.c_str(), 0, &err), 0);
   EXPECT_EQ(err, 1001u);
   UsePctDisplay(nullptr);
-  EXPECT_EQ(ReadFile(file), "old contents\n");
+  EXPECT_EQ(ReadFileRptOutput(file), "old contents\n");
 }
 
 TEST_F(Output, PrintFilePagesCarryTheirNumbers) {
@@ -263,7 +263,7 @@ TEST_F(Output, PrintFilePagesCarryTheirNumbers) {
   QoMMemFree(t, err);
   char* file = reinterpret_cast<char*>(QoRptOutput(kSat1, s, 1, 5, nullptr, 0, &err));
   ASSERT_NE(file, nullptr);
-  const std::string printed = ReadFile(file);
+  const std::string printed = ReadFileRptOutput(file);
   std::remove(file);
   QoMMemFree(file, err);
   // Page 1: number, headers, rows 0-1; page 2: number, headers (repeated), rows 2-4 ...

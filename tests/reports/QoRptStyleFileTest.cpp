@@ -16,7 +16,6 @@
 namespace {
 
 using rpttest::kFac;
-using rpttest::kSat;
 
 std::string Fixture(const std::string& name) {
   return pyxtest::TempFolder::read(std::string(PYX_TEST_DATA_DIR) + "/reports/" + name);
@@ -44,7 +43,7 @@ class StyleFile : public rpttest::StyleWorld {
   }
   std::string Save(QoTRptStyle* s, const std::string& name, QoErr& err) {
     QoTRptStyleRef ref = Ref(name);
-    QoRptSaveStyle(kSat, s, &ref, err);
+    QoRptSaveStyle(rpttest::kSat, s, &ref, err);
     return pyxtest::TempFolder::read(QoRptStylePath(&ref));
   }
   void TearDown() override {
@@ -59,7 +58,7 @@ class StyleFile : public rpttest::StyleWorld {
 TEST_F(StyleFile, AFileWeSavedLoadsAndSavesAgainByteForByte) {
   const std::string fixture = Fixture("full.rst");
   QoErr err;
-  QoTRptStyle* s = Load(kSat, Put("full", fixture), err);
+  QoTRptStyle* s = Load(rpttest::kSat, Put("full", fixture), err);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(err, 0u);
   const std::string saved = Save(s, "copy one", err);
@@ -70,12 +69,12 @@ TEST_F(StyleFile, AFileWeSavedLoadsAndSavesAgainByteForByte) {
 
 TEST_F(StyleFile, LoadSaveLoadGivesEqualRecordsAndTheWriterKeepsEveryField) {
   QoErr err;
-  QoTRptStyle* s = Load(kSat, Put("full", Fixture("full.rst")), err);
+  QoTRptStyle* s = Load(rpttest::kSat, Put("full", Fixture("full.rst")), err);
   ASSERT_NE(s, nullptr);
   const std::string first = Save(s, "first", err);
   QoTRptStyle* again = QoRptStyleNew(err);
   QoTRptStyleRef ref = Ref("first");
-  ASSERT_NE(QoRptLoadStyle(kSat, again, &ref, err), nullptr);
+  ASSERT_NE(QoRptLoadStyle(rpttest::kSat, again, &ref, err), nullptr);
   const std::string second = Save(again, "second", err);
   EXPECT_EQ(first, second);
   // values of the keywords as read
@@ -128,7 +127,7 @@ TEST_F(StyleFile, SmallGranularitiesAreDroppedAndDoublesKeepAllTheirDigits) {
   const std::string text = Save(s, "g", err);
   EXPECT_EQ(text.find("Granularity\t\t1e-07"), std::string::npos);
   EXPECT_NE(text.find("\tGranularity\t\t2.5\n"), std::string::npos);
-  QoTRptStyle* back = Load(kSat, Ref("g"), err);
+  QoTRptStyle* back = Load(rpttest::kSat, Ref("g"), err);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->ViewableDuration, 0.1234567891234);
   EXPECT_EQ(QoRptStyleGetSection(back->Sections, 1, err)->Granularity, nullptr);
@@ -137,7 +136,7 @@ TEST_F(StyleFile, SmallGranularitiesAreDroppedAndDoublesKeepAllTheirDigits) {
 
 TEST_F(StyleFile, OlderFilesAreCompletedFromTheProviderAndReadWithCarriageReturns) {
   QoErr err;
-  QoTRptStyle* s = Load(kSat, Put("legacy", Fixture("legacy.rst")), err);
+  QoTRptStyle* s = Load(rpttest::kSat, Put("legacy", Fixture("legacy.rst")), err);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(err, 0u);
   EXPECT_STREQ(s->Name, "Legacy Style");
@@ -177,7 +176,7 @@ TEST_F(StyleFile, OlderFilesAreCompletedFromTheProviderAndReadWithCarriageReturn
 
 TEST_F(StyleFile, AStyleWithoutNameOrUnitsLineStillReadsEveryElement) {
   QoErr err;
-  QoTRptStyle* s = Load(kSat, Put("noname", Fixture("noname.rst")), err);
+  QoTRptStyle* s = Load(rpttest::kSat, Put("noname", Fixture("noname.rst")), err);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(s->Name, nullptr);  // the Header's Name line is the object-name flag
@@ -214,14 +213,14 @@ TEST_F(StyleFile, AFileOfAnotherClassIsRefusedAndLeavesTheStyleEmpty) {
   upper.replace(upper.find("Class\t\tSatellite"), 16, "Class\t\tSATELLITE");
   QoTRptStyleRef up = Put("upper", upper);
   auto* satStyle = reinterpret_cast<QoTRptStyle*>(
-      ExecFirst(kSat, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(&up), err));
+      ExecFirst(rpttest::kSat, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(&up), err));
   EXPECT_EQ(err, 0u);
   ASSERT_NE(satStyle, nullptr);
   EXPECT_STREQ(satStyle->Name, "My Orbit Style");
 
   std::string noClass = Fixture("full.rst");
   noClass.erase(noClass.find("\nBEGIN ClassId"), std::strlen("\nBEGIN ClassId\n\tClass\t\tSatellite\nEND ClassId\n"));
-  EXPECT_EQ(Load(kSat, Put("noclass", noClass), err), nullptr);
+  EXPECT_EQ(Load(rpttest::kSat, Put("noclass", noClass), err), nullptr);
   EXPECT_EQ(err, QO_RPT_ERR_CLASS);
 }
 
@@ -235,16 +234,16 @@ TEST_F(StyleFile, OpenAndVersionFailuresNameTheSourceAndTheFile) {
                  Case{"empty", ""}}) {
     QoTRptStyleRef ref = c.text ? Put(c.name, c.text) : Ref(c.name);
     pyxtest::Posts().clear();
-    EXPECT_EQ(Load(kSat, ref, err), nullptr) << c.name;
+    EXPECT_EQ(Load(rpttest::kSat, ref, err), nullptr) << c.name;
     EXPECT_EQ(err, QO_RPT_ERR_OPEN) << c.name;
     EXPECT_TRUE(pyxtest::Posted("QoRptLoad")) << c.name;
     EXPECT_TRUE(pyxtest::Posted(QoRptStylePath(&ref))) << c.name;
   }
   QoTRptStyle* s = QoRptStyleNew(err);
   QoTRptStyleRef ref = Ref("x");
-  EXPECT_EQ(QoRptLoadStyle(kSat, nullptr, &ref, err), nullptr);
+  EXPECT_EQ(QoRptLoadStyle(rpttest::kSat, nullptr, &ref, err), nullptr);
   EXPECT_EQ(err, QO_RPT_ERR_MISSING);
-  EXPECT_EQ(QoRptLoadStyle(kSat, s, nullptr, err), nullptr);
+  EXPECT_EQ(QoRptLoadStyle(rpttest::kSat, s, nullptr, err), nullptr);
   EXPECT_EQ(err, QO_RPT_ERR_MISSING);
   QoRptSaveStyle(nullptr, s, &ref, err);
   EXPECT_EQ(err, QO_RPT_ERR_MISSING);
@@ -254,7 +253,7 @@ TEST_F(StyleFile, OpenAndVersionFailuresNameTheSourceAndTheFile) {
   const std::string missingDir = tmp.path() + "/no/such/folder";
   QoTRptStyleRef bad{const_cast<char*>(missingDir.c_str()), const_cast<char*>("x"), const_cast<char*>("rst")};
   pyxtest::Posts().clear();
-  QoRptSaveStyle(kSat, s, &bad, err);
+  QoRptSaveStyle(rpttest::kSat, s, &bad, err);
   EXPECT_EQ(err, QO_RPT_ERR_OPEN);
   EXPECT_TRUE(pyxtest::Posted("QoRptSave"));
   EXPECT_TRUE(pyxtest::Posted(missingDir + "/x.rst"));
@@ -270,7 +269,7 @@ TEST_F(StyleFile, BlocksMissingFromAShortFileLeaveEmptyRecordsAndTakeNothingFrom
       "BEGIN Section\nName B\nNumLines 1\nBEGIN Line\nName L2\nNumElements 0\nEND Line\nEND Section\n"
       "END ReportStyle\n";
   QoErr err;
-  QoTRptStyle* s = Load(kSat, Put("short", text), err);
+  QoTRptStyle* s = Load(rpttest::kSat, Put("short", text), err);
   ASSERT_NE(s, nullptr);
   EXPECT_STREQ(QoRptStyleGetLine(s->Sections, 1, 1, err)->Name, "L1");
   EXPECT_EQ(QoRptStyleGetLine(s->Sections, 1, 2, err)->Name, nullptr);

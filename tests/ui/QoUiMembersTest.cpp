@@ -116,7 +116,7 @@ TEST_F(Members, GroupLinksReadThreeMarkersAndAMissingOneLeavesTheIcon) {
 }
 
 // A window factory that records the sheets asked for.
-struct Sheets : CUiWindowFactory {
+struct MemberSheets : CUiWindowFactory {
   std::vector<std::string> opened;
   QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls, const std::string& tab,
                    const std::string&, bool modal, QoWord) override {
@@ -130,7 +130,7 @@ struct Sheets : CUiWindowFactory {
 
 TEST_F(Members, ANewSatelliteIsOfferedTheOrbitWizardUnlessTheUserSaidNo) {
   Populate();
-  Sheets sheets;
+  MemberSheets sheets;
   QoUiSetWindowFactory(&sheets);
   QoErr err = 0;
   const std::string dir = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, err));

@@ -21,7 +21,7 @@ FILE* FromText(const std::string& s) {
   return f;
 }
 
-Spans Of(const QoTList* l) {
+Spans OfChAvailIntvl(const QoTList* l) {
   Spans out;
   for (int32_t i = 0; l && i < l->count; ++i) {
     auto* iv = static_cast<const QoTUtInterval*>(l->entries[i]);
@@ -66,7 +66,7 @@ TEST(QoChAvailIntvl, EntriesReadTheirPairsAndStopAtTheirEnd) {
     EXPECT_EQ(list->count, 0);
     FILE* f = FromText(c.text);
     QoChIntvlAvailLoad(f, list);
-    EXPECT_EQ(Of(list), c.spans);
+    EXPECT_EQ(OfChAvailIntvl(list), c.spans);
     EXPECT_EQ(Rest(f), c.after);
     std::fclose(f);
     QoChIntvlAvailFree(list, err);
@@ -93,7 +93,7 @@ TEST(QoChAvailIntvl, SavedLinesReadBackAndCopiesStandApart) {
   in = FromText(text);
   QoChIntvlAvailLoad(in, back);
   std::fclose(in);
-  EXPECT_EQ(Of(back), Of(list));
+  EXPECT_EQ(OfChAvailIntvl(back), OfChAvailIntvl(list));
 
   // the copy and the answered intervals are lists of their own
   auto* copy = static_cast<QoTList*>(QoChIntvlAvailCopy(list, 0, err));
@@ -104,8 +104,8 @@ TEST(QoChAvailIntvl, SavedLinesReadBackAndCopiesStandApart) {
   EXPECT_NE(copy->entries[0], list->entries[0]);
   EXPECT_NE(avail->entries[0], list->entries[0]);
   QoChIntvlAvailFree(list, err);
-  EXPECT_EQ(Of(copy), (Spans{{0, 3600.125}, {86400.25, 90000}}));
-  EXPECT_EQ(Of(avail), Of(copy));
+  EXPECT_EQ(OfChAvailIntvl(copy), (Spans{{0, 3600.125}, {86400.25, 90000}}));
+  EXPECT_EQ(OfChAvailIntvl(avail), OfChAvailIntvl(copy));
   EXPECT_EQ(QoUtIntervalListContains(4000, avail, err), 0);
   EXPECT_EQ(QoUtIntervalListContains(86500, avail, err), 1);
   for (QoTList* l : {copy, avail, back}) QoChIntvlAvailFree(l, err);

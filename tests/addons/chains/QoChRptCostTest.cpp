@@ -16,8 +16,8 @@ namespace {
 
 using chtest::Ivs;
 
-struct Req : chtest::Request {
-  Req(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names, 30) {}
+struct ReqChRptCost : chtest::Request {
+  ReqChRptCost(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names, 30) {}
 };
 
 const QoTRpDataRow* Row(const QoTRpDataAnswer* a, int32_t piece, const char* name) {
@@ -60,14 +60,14 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
   ASSERT_GE(cost.size(), 4u);
   // two periods: numbering per period in Complete Cost Access, across the answer in Cost Data
   const Ivs periods = {{0, cost[1].stop + 1}, {cost[2].start - 1, 86400}};
-  Req r(periods, {"Access Number", "Start Time", "Stop Time", "Duration"});
+  ReqChRptCost r(periods, {"Access Number", "Start Time", "Stop Time", "Duration"});
   QoTRpDataAnswer* a = Ask("CostAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   ASSERT_EQ(a->list->count, 2);
   EXPECT_EQ(static_cast<const int32_t*>(Row(a, 1, "Access Number")->values)[0], 1);
   Free(a);
-  Req all({{0, 10}}, {"Access Number", "Start Time", "Strand Name"});
+  ReqChRptCost all({{0, 10}}, {"Access Number", "Start Time", "Strand Name"});
   a = Ask("CostStrandAcc", &all.rq);
   ASSERT_NE(a, nullptr);
   // every routed interval, also outside the period
@@ -77,7 +77,7 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
     EXPECT_EQ(std::string(static_cast<char* const*>(names->values)[i]),
               cost[i].path[0] + " to " + cost[i].path[1] + " to " + cost[i].path[2]);
   Free(a);
-  Req data(periods, {"Access Number", "Time", "Total Cost", "Least Cost Path", "Cost Type"});
+  ReqChRptCost data(periods, {"Access Number", "Time", "Total Cost", "Least Cost Path", "Cost Type"});
   a = Ask("CostData", &data.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_GE(a->list->count, 2);
@@ -98,7 +98,7 @@ TEST_F(ChainCostReports, RoutedIntervalsAndTheirNumbering) {
 }
 
 TEST_F(ChainCostReports, OnlyChainsOfThreeMembers) {
-  Req r({{0, 86400}}, {"Access Number"});
+  ReqChRptCost r({{0, 86400}}, {"Access Number"});
   for (const char* s : {"CostAcc", "CostStrandAcc", "CostData"}) {
     QoTRpDataAnswer* a = Ask(s, &r.rq, "Chain/two");
     ASSERT_NE(a, nullptr);

@@ -16,7 +16,7 @@ namespace {
 
 using chtest::Ivs;
 
-using Req = chtest::Request;
+using ReqChRptEvent = chtest::Request;
 
 template <class T>
 std::vector<T> Col(const QoTRpDataAnswer* a, const char* name) {
@@ -62,7 +62,7 @@ TEST_F(ChainEventReports, OneEventPerPiece) {
   const Ivs periods = {{0, acc[0].stop + 1}, {cut, 86400}};
   const std::vector<const char*> names = {"Strand Name", "Event", "ETime", "Elevation", "Range", "Solar Elev",
                                           "From Lat", "From Pass", "To Pass"};
-  Req aos(periods, "AOS", names);
+  ReqChRptEvent aos(periods, "AOS", names);
   QoTRpDataAnswer* a = Ask("Chain/fs", "EventData", &aos.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
@@ -81,7 +81,7 @@ TEST_F(ChainEventReports, OneEventPerPiece) {
   EXPECT_STREQ(Col<char*>(a, "Event")[0], "AOS");
   const auto aosRange = Col<double>(a, "Range");
   Free(a);
-  Req tca(periods, "TCA", names);
+  ReqChRptEvent tca(periods, "TCA", names);
   a = Ask("Chain/fs", "EventData", &tca.rq);
   const auto tcaRange = Col<double>(a, "Range");
   const auto tcaT = Col<double>(a, "ETime");
@@ -94,7 +94,7 @@ TEST_F(ChainEventReports, OneEventPerPiece) {
 }
 
 TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
-  Req r({{0, 86400}}, nullptr, {"Strand Name", "Time of Closest Approach", "Range", "From Object-vX", "To Object-vX",
+  ReqChRptEvent r({{0, 86400}}, nullptr, {"Strand Name", "Time of Closest Approach", "Range", "From Object-vX", "To Object-vX",
                                 "To Object-vY", "To Object-X"});
   QoTRpDataAnswer* a = Ask("Chain/fs", "TCAEphData", &r.rq);
   ASSERT_NE(a, nullptr);
@@ -109,7 +109,7 @@ TEST_F(ChainEventReports, ClosestApproachWithBothEnds) {
   }
   Free(a);
   // neither end on the ground: no sun elevation
-  Req s({{0, 86400}}, "AOS", {"Solar Elev"});
+  ReqChRptEvent s({{0, 86400}}, "AOS", {"Solar Elev"});
   a = Ask("Chain/ss", "EventData", &s.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
@@ -133,7 +133,7 @@ TEST_F(ChainEventReports, SunElevationAtTheGroundEndAgainstErfa) {
   for (const char* chain : {"Chain/fs", "Chain/sf"})
     for (const auto& [group, end] : {std::pair{"AOS", 0}, std::pair{"LOS", 1}}) {
       SCOPED_TRACE(std::string(chain) + " " + group);
-      Req r({{0, 86400}}, group, {"ETime", "Solar Elev"});
+      ReqChRptEvent r({{0, 86400}}, group, {"ETime", "Solar Elev"});
       QoTRpDataAnswer* a = Ask(chain, "EventData", &r.rq);
       ASSERT_NE(a, nullptr);
       ASSERT_EQ(a->head, 1);

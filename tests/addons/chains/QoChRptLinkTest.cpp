@@ -16,8 +16,8 @@ namespace {
 
 using chtest::Ivs;
 
-struct Req : chtest::Request {
-  Req(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names) {}
+struct ReqChRptLink : chtest::Request {
+  ReqChRptLink(const Ivs& periods, const std::vector<const char*>& names) : Request(periods, nullptr, names) {}
 };
 
 const QoTRpDataRow* Row(const QoTUtInterval* rec, const char* name) {
@@ -67,7 +67,7 @@ TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
   QoRpDataAnswerFree(mine, 1, e);
   QoRpDataAnswerFree(theirs, 1, e);
   // the strand's whole access, also outside the period asked
-  Req r({{0, 10}}, {"Start Time", "Stop Time"});
+  ReqChRptLink r({{0, 10}}, {"Start Time", "Stop Time"});
   QoTList* asked = r.rq.intervals;
   QoTRpDataAnswer* a = Ask("Chain/fs", "ChainAccessData", &r.rq);
   EXPECT_EQ(r.rq.intervals, asked);
@@ -96,7 +96,7 @@ TEST_F(ChainLinkReports, AccessDataLendsTheRequestAndGetsItBack) {
 TEST_F(ChainLinkReports, RangeOfEachLinkOnce) {
   Make("Constellation", "ends", {"Facility/Fac2", "Satellite/Sat2"});
   Make("Chain", "c", {"Facility/Fac1", "Satellite/Sat1", "Constellation/ends"});
-  Req r({{0, 86400}}, {"Time", "Strand Name", "Range"});
+  ReqChRptLink r({{0, 86400}}, {"Time", "Strand Name", "Range"});
   QoTRpDataAnswer* a = Ask("Chain/c", "ChainRangeData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 1);
@@ -115,7 +115,7 @@ TEST_F(ChainLinkReports, RangeOfEachLinkOnce) {
 TEST_F(ChainLinkReports, BaseObjectsInAccessAtEachTime) {
   Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
   Make("Chain", "b", {"Facility/Fac1", "Constellation/con"});
-  Req r({{0, 86400}}, {"Time", "Number Of Accesses", "Access Objects"});
+  ReqChRptLink r({{0, 86400}}, {"Time", "Number Of Accesses", "Access Objects"});
   QoTRpDataAnswer* a = Ask("Chain/b", "BaseObjectData", &r.rq);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);

@@ -49,7 +49,7 @@ struct Request : chtest::Request {
   Request(const Ivs& periods, const std::vector<const char*>& names) : chtest::Request(periods, nullptr, names) {}
 };
 
-const QoTRpDataRow* Row(const QoTUtInterval* record, const char* name) {
+const QoTRpDataRow* RowChRpt(const QoTUtInterval* record, const char* name) {
   auto* rows = static_cast<const QoTList*>(record->extra);
   for (int32_t i = 0; rows && i < rows->count; ++i) {
     auto* r = static_cast<const QoTRpDataRow*>(rows->entries[i]);
@@ -134,19 +134,19 @@ TEST_F(ChainReports, CompleteAndStrandRowsCutToTheRequest) {
   auto* first = static_cast<const QoTUtInterval*>(a->list->entries[0]);
   auto* second = static_cast<const QoTUtInterval*>(a->list->entries[1]);
   EXPECT_EQ(first->start, periods[0].start);
-  const QoTRpDataRow* n1 = Row(first, "Access Number");
-  const QoTRpDataRow* n2 = Row(second, "Access Number");
+  const QoTRpDataRow* n1 = RowChRpt(first, "Access Number");
+  const QoTRpDataRow* n2 = RowChRpt(second, "Access Number");
   ASSERT_EQ(n1->count, 1);
   ASSERT_EQ(n2->count, 2);
   EXPECT_EQ(static_cast<const int32_t*>(n2->values)[0], 1);  // numbering restarts
   EXPECT_EQ(static_cast<const int32_t*>(n2->values)[1], 2);
-  const auto* start1 = static_cast<const double*>(Row(first, "Start Time")->values);
-  const auto* stop1 = static_cast<const double*>(Row(first, "Stop Time")->values);
+  const auto* start1 = static_cast<const double*>(RowChRpt(first, "Start Time")->values);
+  const auto* stop1 = static_cast<const double*>(RowChRpt(first, "Stop Time")->values);
   EXPECT_NEAR(start1[0], ref[0].start, 1e-3);
   EXPECT_EQ(stop1[0], periods[0].stop);
-  EXPECT_EQ(Flags(Row(first, "Duration")), std::vector<int>{0});
-  EXPECT_TRUE(Flags(Row(second, "Duration")).empty());
-  const auto* dur2 = static_cast<const double*>(Row(second, "Duration")->values);
+  EXPECT_EQ(Flags(RowChRpt(first, "Duration")), std::vector<int>{0});
+  EXPECT_TRUE(Flags(RowChRpt(second, "Duration")).empty());
+  const auto* dur2 = static_cast<const double*>(RowChRpt(second, "Duration")->values);
   EXPECT_NEAR(dur2[1], ref[2].stop - ref[2].start, 2e-3);
   Free(a);
 
@@ -156,7 +156,7 @@ TEST_F(ChainReports, CompleteAndStrandRowsCutToTheRequest) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   ASSERT_EQ(a->list->count, 2);
-  const QoTRpDataRow* names = Row(static_cast<const QoTUtInterval*>(a->list->entries[1]), "Strand Name");
+  const QoTRpDataRow* names = RowChRpt(static_cast<const QoTUtInterval*>(a->list->entries[1]), "Strand Name");
   ASSERT_EQ(names->count, 2);
   EXPECT_STREQ(static_cast<char* const*>(names->values)[0], "Fac1 to Sat1 to Fac2");
   Free(a);
@@ -173,7 +173,7 @@ TEST_F(ChainReports, ObjectTablesByDisplayName) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Fac1", "Sat1", "Sat1/Cam"}));
   auto* set = static_cast<QoTRpDataSet*>(a->list->entries[2]);
   ASSERT_EQ(set->list->count, 1);
-  const QoTRpDataRow* start = Row(static_cast<const QoTUtInterval*>(set->list->entries[0]), "Start Time");
+  const QoTRpDataRow* start = RowChRpt(static_cast<const QoTUtInterval*>(set->list->entries[0]), "Start Time");
   EXPECT_EQ(start->count, static_cast<int32_t>(chtest::Ref().chains.at("Platform").complete.size()));
   Free(a);
   EXPECT_EQ(QoChStrandDisplayName(P("Chain/cam").c_str(), "Facility/Fac1 to Satellite/Sat1/Sensor/Cam"),
@@ -188,22 +188,22 @@ TEST_F(ChainReports, TimeOrderedAccessWithTheEndsSeenFromEachOther) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->head, 0);
   auto* rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);
-  const QoTRpDataRow* el = Row(rec, "Start Elevation");
-  const QoTRpDataRow* el2 = Row(rec, "Stop Elevation");
+  const QoTRpDataRow* el = RowChRpt(rec, "Start Elevation");
+  const QoTRpDataRow* el2 = RowChRpt(rec, "Stop Elevation");
   ASSERT_GT(el->count, 0);
   for (int32_t i = 0; i < el->count; ++i) {
     // an access starts and ends where the satellite rises through and sets below 10 deg
     EXPECT_NEAR(static_cast<const double*>(el->values)[i], 10 * chtest::kDeg, 2e-4) << i;
     EXPECT_NEAR(static_cast<const double*>(el2->values)[i], 10 * chtest::kDeg, 2e-4) << i;
-    EXPECT_GT(static_cast<const double*>(Row(rec, "Start Range")->values)[i], 1e5);
+    EXPECT_GT(static_cast<const double*>(RowChRpt(rec, "Start Range")->values)[i], 1e5);
   }
-  EXPECT_STREQ(static_cast<char* const*>(Row(rec, "Strand Name")->values)[0], "Facility/Fac1 to Satellite/Sat1");
+  EXPECT_STREQ(static_cast<char* const*>(RowChRpt(rec, "Strand Name")->values)[0], "Facility/Fac1 to Satellite/Sat1");
   Free(a);
   // three members: the angles and ranges are zero
   a = Ask("Chain/fsf", "TimeOrdAcc", &r.rq);
   ASSERT_NE(a, nullptr);
   rec = static_cast<const QoTUtInterval*>(a->list->entries[0]);
-  el = Row(rec, "Start Elevation");
+  el = RowChRpt(rec, "Start Elevation");
   ASSERT_GT(el->count, 0);
   for (int32_t i = 0; i < el->count; ++i) EXPECT_EQ(static_cast<const double*>(el->values)[i], 0.0);
   Free(a);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kTx = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
+const std::string kTxCommRmtMsg = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
 const std::string kRx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
 
 class CommCommands : public rmttest::Remote {
@@ -31,7 +31,7 @@ class CommCommands : public rmttest::Remote {
   }
   QoTXmtr* Tx() {
     QoErr e = 0;
-    return reinterpret_cast<QoTXmtr*>(QoUtGetInstData(kTx.c_str(), e));
+    return reinterpret_cast<QoTXmtr*>(QoUtGetInstData(kTxCommRmtMsg.c_str(), e));
   }
   QoTRcvr* Rx() {
     QoErr e = 0;
@@ -366,11 +366,11 @@ std::vector<std::string> PropNames(const std::string& path, std::initializer_lis
 TEST_F(CommCommands, BasicPropertiesPerModel) {
   double v = 0;
   // a simple source: frequency, EIRP, data rate; no gain, power or saturation values
-  auto rows = PropNames(kTx, {"Frequency", "EIRP", "Gain", "Power", "Data Rate", "Sat. EIRP", "Polarization"}, &v);
+  auto rows = PropNames(kTxCommRmtMsg, {"Frequency", "EIRP", "Gain", "Power", "Data Rate", "Sat. EIRP", "Polarization"}, &v);
   EXPECT_EQ(rows, (std::vector<std::string>{"Frequency", "EIRP", "Data Rate", "Polarization"}));
   EXPECT_EQ(v, 14.5e9);
   ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t RETRANS MEDIUM -85 20 11\n"), "ACK");
-  rows = PropNames(kTx, {"EIRP", "Gain", "Power", "Sat. Flux Density", "Sat. EIRP", "Sat. Output Power"}, nullptr);
+  rows = PropNames(kTxCommRmtMsg, {"EIRP", "Gain", "Power", "Sat. Flux Density", "Sat. EIRP", "Sat. Output Power"}, nullptr);
   EXPECT_EQ(rows, (std::vector<std::string>{"Gain", "Power", "Sat. Flux Density", "Sat. Output Power"}));
   rows = PropNames(kRx, {"g Over T", "Gain", "Noise Figure", "Pre-Receive GL"}, &v);
   EXPECT_EQ(rows, (std::vector<std::string>{"g Over T", "Pre-Receive GL"}));

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
+constexpr double kPiRfRainRefrac = 3.14159265358979323846;
+constexpr double kDegRfRainRefrac = kPiRfRainRefrac / 180;
 const std::string kRain = std::string(PYX_TEST_DATA_DIR) + "/comm/rain";
 
 class Rain : public pyxtest::PostsTest {
@@ -43,10 +43,10 @@ TEST_F(Rain, BothMethodsAgainstTheScript) {
     in >> f >> lat >> lon >> h >> el >> p >> want;
     const int32_t m = model == "CCIR1983" ? 1 : 0;
     QoErr e = 0;
-    const char* region = QoRfRainRegion(lat * kDeg, lon * kDeg, m, e);
+    const char* region = QoRfRainRegion(lat * kDegRfRainRefrac, lon * kDegRfRainRefrac, m, e);
     ASSERT_NE(region, nullptr) << model << " " << lat << " " << lon;
-    const double a = m ? QoRfRainCCIR1983(f * 1e9, region, lat * kDeg, lon * kDeg, h, el * kDeg, p, e)
-                       : QoRfRainCrane1982(f * 1e9, region, lat * kDeg, lon * kDeg, h, el * kDeg, p, e);
+    const double a = m ? QoRfRainCCIR1983(f * 1e9, region, lat * kDegRfRainRefrac, lon * kDegRfRainRefrac, h, el * kDegRfRainRefrac, p, e)
+                       : QoRfRainCrane1982(f * 1e9, region, lat * kDegRfRainRefrac, lon * kDegRfRainRefrac, h, el * kDegRfRainRefrac, p, e);
     EXPECT_EQ(e, 0u) << model << " " << f << " " << p;
     EXPECT_NEAR(a, want, 1e-9 * want) << model << " " << f << " " << lat << " " << el << " " << p;
     ++rows;
@@ -58,9 +58,9 @@ TEST_F(Rain, BothMethodsAgainstTheScript) {
   const double a001 = QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 0.01, e);
   EXPECT_NEAR(QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 0.005, e), a001 * std::pow(0.5, -0.33), 1e-12);
   // Crane: a low path's horizontal projection is capped, so lower elevations only lengthen 1 / cos
-  const double a2 = QoRfRainCrane1982(20e9, "E", 1.0, 2.0, 0, 2 * kDeg, 0.01, e);
-  const double a1 = QoRfRainCrane1982(20e9, "E", 1.0, 2.0, 0, 1 * kDeg, 0.01, e);
-  EXPECT_NEAR(a1 * std::cos(1 * kDeg), a2 * std::cos(2 * kDeg), 1e-12);
+  const double a2 = QoRfRainCrane1982(20e9, "E", 1.0, 2.0, 0, 2 * kDegRfRainRefrac, 0.01, e);
+  const double a1 = QoRfRainCrane1982(20e9, "E", 1.0, 2.0, 0, 1 * kDegRfRainRefrac, 0.01, e);
+  EXPECT_NEAR(a1 * std::cos(1 * kDegRfRainRefrac), a2 * std::cos(2 * kDegRfRainRefrac), 1e-12);
 }
 
 TEST_F(Rain, TableLookupsAndMapEdges) {
@@ -72,8 +72,8 @@ TEST_F(Rain, TableLookupsAndMapEdges) {
   };
   for (const Cell& c : {Cell{90, -180, "D1", "K"}, Cell{-90, -180, "E", "N"}, Cell{90, 180, "E", "N"},
                         Cell{-90, 180, "D1", "K"}, Cell{0, 0, "E", "N"}, Cell{46, -90, "D1", "K"}}) {
-    EXPECT_STREQ(QoRfRainRegion(c.lat * kDeg, c.lon * kDeg, 0, e), c.crane) << c.lat << " " << c.lon;
-    EXPECT_STREQ(QoRfRainRegion(c.lat * kDeg, c.lon * kDeg, 1, e), c.ccir) << c.lat << " " << c.lon;
+    EXPECT_STREQ(QoRfRainRegion(c.lat * kDegRfRainRefrac, c.lon * kDegRfRainRefrac, 0, e), c.crane) << c.lat << " " << c.lon;
+    EXPECT_STREQ(QoRfRainRegion(c.lat * kDegRfRainRefrac, c.lon * kDegRfRainRefrac, 1, e), c.ccir) << c.lat << " " << c.lon;
   }
   // the row is the largest tabulated percentage not above p; outside the table, 0 and 20
   struct Rate {
@@ -88,9 +88,9 @@ TEST_F(Rain, TableLookupsAndMapEdges) {
   EXPECT_EQ(QoRfRainRate(0, "Q", 0.01, e), 0.0);
   EXPECT_EQ(e, QO_RF_ERR_TABLE);
   // isotherms: bilinear in log10 p and |latitude|; outside the grid 20
-  EXPECT_NEAR(QoRfIsothermHeight(-15 * kDeg, 0.01, e), 4.75, 1e-12);
-  EXPECT_NEAR(QoRfIsothermHeight(45 * kDeg, std::sqrt(0.1), e), (4.3 + 2.8 + 4.0 + 2.5) / 4, 1e-12);
-  QoRfIsothermHeight(70 * kDeg, 0.1, e);
+  EXPECT_NEAR(QoRfIsothermHeight(-15 * kDegRfRainRefrac, 0.01, e), 4.75, 1e-12);
+  EXPECT_NEAR(QoRfIsothermHeight(45 * kDegRfRainRefrac, std::sqrt(0.1), e), (4.3 + 2.8 + 4.0 + 2.5) / 4, 1e-12);
+  QoRfIsothermHeight(70 * kDegRfRainRefrac, 0.1, e);
   EXPECT_EQ(e, QO_RF_ERR_TABLE);
   // k log-log and alpha linear in frequency
   double k = 0, alpha = 0;
@@ -178,15 +178,15 @@ TEST_F(Refraction, ItuBendingAgainstTheScript) {
   int rows = 0;
   for (double h, el, tau; in >> h >> el >> tau; ++rows) {
     const double site[3] = {6370000.0 + h * 1000, 0, 0};
-    const double target[3] = {site[0] + 1e5 * std::sin(el * kDeg), 1e5 * std::cos(el * kDeg), 0};
+    const double target[3] = {site[0] + 1e5 * std::sin(el * kDegRfRainRefrac), 1e5 * std::cos(el * kDegRfRainRefrac), 0};
     QoErr e = 0;
-    EXPECT_NEAR(QoRfRefractedElevation(&itu, earth, site, target, e) / kDeg, el + tau, 1e-10) << h << " " << el;
+    EXPECT_NEAR(QoRfRefractedElevation(&itu, earth, site, target, e) / kDegRfRainRefrac, el + tau, 1e-10) << h << " " << el;
   }
   EXPECT_EQ(rows, 5);
   // the published figures
   const double site[3] = {6370000.0, 0, 0}, flat[3] = {6370000.0, 1e5, 0};
   QoErr e = 0;
-  EXPECT_NEAR(QoRfRefractedElevation(&itu, earth, site, flat, e) / kDeg, 0.5787, 5e-5);
+  EXPECT_NEAR(QoRfRefractedElevation(&itu, earth, site, flat, e) / kDegRfRainRefrac, 0.5787, 5e-5);
 }
 
 TEST_F(Refraction, LinesOfSight) {
@@ -198,9 +198,9 @@ TEST_F(Refraction, LinesOfSight) {
   QoAsCb1PtLLAToCart(earth, lla, nullptr, site, nullptr, e);
   // north-up-east at the equator on the prime meridian: up is +x, north +z
   auto at = [&](double elDeg, double range, double* t) {
-    t[0] = site[0] + range * std::sin(elDeg * kDeg);
+    t[0] = site[0] + range * std::sin(elDeg * kDegRfRainRefrac);
     t[1] = site[1];
-    t[2] = site[2] + range * std::cos(elDeg * kDeg);
+    t[2] = site[2] + range * std::cos(elDeg * kDegRfRainRefrac);
   };
   double t[3];
   for (QoTRfRefraction* s : {&itu, &fourThirds}) {
@@ -213,7 +213,7 @@ TEST_F(Refraction, LinesOfSight) {
   }
   // ITU: down to the bent horizon theta0 minus the bending the line is clear
   const double h = 1.0, R = 6378.137;
-  const double t0 = -std::acos(std::min(1.0, R / (R + h) * 1.000315 / (1 + 0.000315 * std::exp(-0.1361 * h)))) / kDeg;
+  const double t0 = -std::acos(std::min(1.0, R / (R + h) * 1.000315 / (1 + 0.000315 * std::exp(-0.1361 * h)))) / kDegRfRainRefrac;
   EXPECT_LT(t0, -0.8);
   EXPECT_GT(t0, -1.0);
   at(t0 + 0.01, 3e6, t);
@@ -222,7 +222,7 @@ TEST_F(Refraction, LinesOfSight) {
   EXPECT_EQ(QoRfLineOfSight(&itu, earth, site, t, e), 1);
   // 4/3: straight up is 90 degrees; a target at the site's height dips by d / (2 (Re + hs))
   at(90, 5e5, t);
-  EXPECT_NEAR(QoRfRefractedElevation(&fourThirds, earth, site, t, e), kPi / 2, 1e-6);
+  EXPECT_NEAR(QoRfRefractedElevation(&fourThirds, earth, site, t, e), kPiRfRainRefrac / 2, 1e-6);
   // a target beyond the far side of the Earth is blocked, however near the exit it lies
   at(-5, 1e7, t);
   EXPECT_EQ(QoRfLineOfSight(&itu, earth, site, t, e), 0);

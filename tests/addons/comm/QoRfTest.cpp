@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
-const std::string kData = std::string(PYX_TEST_DATA_DIR) + "/comm/";
+constexpr double kPiRf = 3.14159265358979323846;
+constexpr double kDegRf = kPiRf / 180;
+const std::string kDataRf = std::string(PYX_TEST_DATA_DIR) + "/comm/";
 const std::string kShipped = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/Comm";
 
-const char* kScen = "/Application/PYX/Scenario/s1";
+const char* kScenRf = "/Application/PYX/Scenario/s1";
 const char* kFac = "/Application/PYX/Scenario/s1/Facility/f1";
-const char* kSat = "/Application/PYX/Scenario/s1/Satellite/v1";
+const char* kSatRf = "/Application/PYX/Scenario/s1/Satellite/v1";
 const char* kFacRx = "/Application/PYX/Scenario/s1/Facility/f1/Receiver/r1";
 const char* kSatTx = "/Application/PYX/Scenario/s1/Satellite/v1/Transmitter/t1";
 const char* kSatRx = "/Application/PYX/Scenario/s1/Satellite/v1/Receiver/r2";
@@ -46,12 +46,12 @@ QoTRfRainData& Rain() {
   return r;
 }
 
-QoWord Word(const char*, QoWord, QoWord, QoErr& err) {
+QoWord WordRf(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   static int32_t w;
   return reinterpret_cast<QoWord>(&w);
 }
-QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
+QoWord ZeroRf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 QoWord NoiseOf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Noise()); }
 QoWord RainOf(const char*, QoWord, QoWord, QoErr& err) { return err = 0, reinterpret_cast<QoWord>(&Rain()); }
 
@@ -101,9 +101,9 @@ class RfEnv : public pyxtest::ObjectTest {
     earth = QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
     ASSERT_NE(earth, nullptr);
     QoUtObjectInit(err);
-    static const QoTMethod plain[] = {{"NEW", Word, 0}, {"UNLOAD", Zero, 0}};
+    static const QoTMethod plain[] = {{"NEW", WordRf, 0}, {"UNLOAD", ZeroRf, 0}};
     static const QoTMethod rcvr[] = {
-        {"NEW", Word, 0}, {"UNLOAD", Zero, 0}, {"GetRFNoiseData", NoiseOf, 0}, {"GetRFRainData", RainOf, 0}};
+        {"NEW", WordRf, 0}, {"UNLOAD", ZeroRf, 0}, {"GetRFNoiseData", NoiseOf, 0}, {"GetRFRainData", RainOf, 0}};
     QoUtDefineClass("Application", plain, 2, err);
     QoTHandle sc = QoUtDefineClass("Scenario", plain, 2, err);
     QoTHandle fa = QoUtDefineClass("Facility", plain, 2, err);
@@ -121,11 +121,11 @@ class RfEnv : public pyxtest::ObjectTest {
         {{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
     Make("/Application", "PYX");
     Make("/Application/PYX/Scenario", "s1");
-    Make(std::string(kScen) + "/Facility", "f1");
-    Make(std::string(kScen) + "/Satellite", "v1");
+    Make(std::string(kScenRf) + "/Facility", "f1");
+    Make(std::string(kScenRf) + "/Satellite", "v1");
     Make(std::string(kFac) + "/Receiver", "r1");
-    Make(std::string(kSat) + "/Transmitter", "t1");
-    Make(std::string(kSat) + "/Receiver", "r2");
+    Make(std::string(kSatRf) + "/Transmitter", "t1");
+    Make(std::string(kSatRf) + "/Receiver", "r2");
     Noise() = QoTRfNoiseData{0, 1, 1, 0, nullptr, nullptr, 0, nullptr};
     Rain() = QoTRfRainData{1, 0.01};
     QoRfSetCommDataDir(kShipped.c_str());
@@ -143,7 +143,7 @@ class RfEnv : public pyxtest::ObjectTest {
   }
   QoTRfCommEnv* Env() {
     QoErr e = 0;
-    return reinterpret_cast<QoTRfCommEnv*>(ExecFirst(kScen, QO_LOCAL, "GetRFEnv", 0, e));
+    return reinterpret_cast<QoTRfCommEnv*>(ExecFirst(kScenRf, QO_LOCAL, "GetRFEnv", 0, e));
   }
   QoTRfAtmAbsp* Atm(const char* path) {
     QoErr e = 0;
@@ -210,7 +210,7 @@ TEST(RfFormulas, LogLogInterpolation) {
 }
 
 TEST_F(RfEnv, GasAbsorptionAgainstTheScript) {
-  std::ifstream in(kData + "gas_reference.txt");
+  std::ifstream in(kDataRf + "gas_reference.txt");
   int rows = 0;
   for (double f, el, rho, t, slant, zen, p676, fit; in >> f >> el >> rho >> t >> slant >> zen;) {
     std::string a, b;
@@ -219,7 +219,7 @@ TEST_F(RfEnv, GasAbsorptionAgainstTheScript) {
     fit = std::strtod(b.c_str(), nullptr);
     double z = 0;
     QoErr e = 0;
-    EXPECT_NEAR(QoRfGasAbsorption(f * 1e9, el * kDeg, rho, t, &z, e), slant, 1e-9 * slant) << f;
+    EXPECT_NEAR(QoRfGasAbsorption(f * 1e9, el * kDegRf, rho, t, &z, e), slant, 1e-9 * slant) << f;
     EXPECT_EQ(e, 0u);
     EXPECT_NEAR(z, zen, 1e-9 * zen) << f;
     if (std::isfinite(p676)) EXPECT_NEAR(z, p676, fit) << f;
@@ -269,7 +269,7 @@ TEST_F(RfEnv, LossModelsAndTheirLabels) {
 }
 
 TEST_F(RfEnv, LossesOfAGroundLink) {
-  const double fac[3] = {40 * kDeg, -100 * kDeg, 100.0}, sat[3] = {42 * kDeg, -98 * kDeg, 800e3};
+  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0}, sat[3] = {42 * kDegRf, -98 * kDegRf, 800e3};
   Link l;
   l.Set(earth, sat, fac);
   const double f = 12e9;
@@ -278,7 +278,7 @@ TEST_F(RfEnv, LossesOfAGroundLink) {
   Env()->useGasAbsorbModel = 0;
   auto r = Losses(kFacRx, l, f, e);
   EXPECT_EQ(e, 0u);
-  const double fsl = QO_RF_C / (4 * kPi * l.rx.range * f);
+  const double fsl = QO_RF_C / (4 * kPiRf * l.rx.range * f);
   EXPECT_NEAR(r[0].factor, fsl * fsl, 1e-12 * fsl * fsl);
   EXPECT_EQ(r[1].factor, 1.0);
   EXPECT_GT(r[1].temperature, 0.0);
@@ -288,7 +288,7 @@ TEST_F(RfEnv, LossesOfAGroundLink) {
   QoTRfAtmAbsp* own = OwnAtm(kFac);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->inherit, 1);
-  QoTRfAtmAbsp* scen = OwnAtm(kScen);
+  QoTRfAtmAbsp* scen = OwnAtm(kScenRf);
   scen->swvc = 12.0;
   scen->temperature = 25.0;
   const char* ground = nullptr;
@@ -317,7 +317,7 @@ TEST_F(RfEnv, LossesOfAGroundLink) {
   // both ends above GasAbsorbHeight: no Atmos and no Rain
   Env()->useRainModel = 1;
   Link high;
-  const double sat2[3] = {41 * kDeg, -99 * kDeg, 600e3};
+  const double sat2[3] = {41 * kDegRf, -99 * kDegRf, 600e3};
   high.Set(earth, sat, sat2);
   r = Losses(kSatRx, high, f, e);
   EXPECT_EQ(r[1].factor, 1.0);
@@ -330,16 +330,16 @@ TEST_F(RfEnv, LossesOfAGroundLink) {
 TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   pyxtest::TempFolder dir;
   for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "CraneMap.dat", "CraneRates.dat", "Isotherms.dat", "SpecAtten.dat"})
-    dir.write(n, pyxtest::TempFolder::read(kData + "rain/" + n));
+    dir.write(n, pyxtest::TempFolder::read(kDataRf + "rain/" + n));
   dir.write("GACoeff.dat", pyxtest::TempFolder::read(kShipped + "/GACoeff.dat"));
   QoRfSetCommDataDir(dir.path().c_str());
-  const double fac[3] = {40 * kDeg, -100 * kDeg, 100.0}, sat[3] = {41 * kDeg, -101 * kDeg, 800e3};
+  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 100.0}, sat[3] = {41 * kDegRf, -101 * kDegRf, 800e3};
   Link l;
   l.Set(earth, sat, fac);
   QoErr e = 0;
   Env()->useRainModel = 1;
   Env()->rainModel = 1;
-  OwnAtm(kScen)->temperature = 10.0;
+  OwnAtm(kScenRf)->temperature = 10.0;
   const char* ground = nullptr;
   double lla[3], el = 0;
   QoTRfLinkSample s{kSatTx, &l.tx, kFacRx, &l.rx, 0.0, 14e9};
@@ -396,7 +396,7 @@ TEST_F(RfEnv, CommEnvAndAtmAbspBlocks) {
     const char* text;
   };
   for (const Case& c : {Case{kFac, "\tInherit          Yes\n"},
-                        Case{kScen, "\tInherit          No\n\tSWVC             7.500000\n\tTemperature      20.000000\n"}}) {
+                        Case{kScenRf, "\tInherit          No\n\tSWVC             7.500000\n\tTemperature      20.000000\n"}}) {
     FILE* out = std::tmpfile();
     QoTDbExtSaveRequest req{c.path, "", out, 0, 0};
     ExecFirst(c.path, QO_LOCAL, "SaveAtmAbspExt", reinterpret_cast<QoWord>(&req), e);
@@ -574,14 +574,14 @@ TEST_F(NoiseTemp, ReceiverTemperatureAndTheSun) {
 }
 
 TEST_F(NoiseTemp, GroundReceiverWithLossesAndANoiseTable) {
-  const double fac[3] = {40 * kDeg, -100 * kDeg, 0.0};
+  const double fac[3] = {40 * kDegRf, -100 * kDegRf, 0.0};
   QoErr e = 0;
   QoAsCb1PtLLAToCart(earth, fac, nullptr, rx.position, nullptr, e);
   // the link 20 degrees above the local horizontal, to the north
   double up[3];
   QoAsCbSurfNormDetic(earth, fac[0], fac[1], up, e);
   const double north[3] = {-std::sin(fac[0]) * std::cos(fac[1]), -std::sin(fac[0]) * std::sin(fac[1]), std::cos(fac[0])};
-  for (int k = 0; k < 3; ++k) rx.relPosition[k] = 1e6 * (std::cos(20 * kDeg) * north[k] + std::sin(20 * kDeg) * up[k]);
+  for (int k = 0; k < 3; ++k) rx.relPosition[k] = 1e6 * (std::cos(20 * kDegRf) * north[k] + std::sin(20 * kDegRf) * up[k]);
   Noise().staticParent = 1;
   Noise().earthNoise = 0;
   QoTRfLossResult losses[3] = {{const_cast<char*>("Free Space"), 1e-18, 0.0},

@@ -18,13 +18,13 @@
 
 namespace {
 
-const char* kScen = "/Application/PYX/Scenario/s1";
-const std::string kFac = std::string(kScen) + "/Facility/f1";
-const std::string kSat = std::string(kScen) + "/Satellite/v1";
-const std::string kTx = kSat + "/Transmitter/t1";
-const std::string kTx2 = kSat + "/Transmitter/t2";
-const std::string kRxFac = kFac + "/Receiver/r1";
-const std::string kRxSat = kSat + "/Receiver/r2";
+const char* kScenXmtr = "/Application/PYX/Scenario/s1";
+const std::string kFacXmtr = std::string(kScenXmtr) + "/Facility/f1";
+const std::string kSatXmtr = std::string(kScenXmtr) + "/Satellite/v1";
+const std::string kTxXmtr = kSatXmtr + "/Transmitter/t1";
+const std::string kTx2 = kSatXmtr + "/Transmitter/t2";
+const std::string kRxFac = kFacXmtr + "/Receiver/r1";
+const std::string kRxSat = kSatXmtr + "/Receiver/r2";
 
 using commtest::FreeOwn;
 using commtest::Own;
@@ -55,12 +55,12 @@ class Radio : public pyxtest::ObjectTest {
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Facility", "Satellite"}, {"Receiver", "Transmitter"}});
     Make("/Application", "PYX");
     Make("/Application/PYX/Scenario", "s1");
-    Make(std::string(kScen) + "/Facility", "f1");
-    Make(std::string(kScen) + "/Satellite", "v1");
-    Make(kSat + "/Transmitter", "t1");
-    Make(kSat + "/Transmitter", "t2");
-    Make(kFac + "/Receiver", "r1");
-    Make(kSat + "/Receiver", "r2");
+    Make(std::string(kScenXmtr) + "/Facility", "f1");
+    Make(std::string(kScenXmtr) + "/Satellite", "v1");
+    Make(kSatXmtr + "/Transmitter", "t1");
+    Make(kSatXmtr + "/Transmitter", "t2");
+    Make(kFacXmtr + "/Receiver", "r1");
+    Make(kSatXmtr + "/Receiver", "r2");
   }
   void TearDown() override {
     QoErr err = 0;
@@ -120,10 +120,10 @@ TEST_F(Radio, GettersAndTheLink) {
   }
   m->postTotal = -2.0;
   const Row rows[] = {
-      {"new EIRP", &kTx, "GetEIRP", 30.0, 0},           {"new frequency", &kTx, "GetFrequency", 14.5e9, 0},
-      {"new data rate", &kTx, "GetDataRate", 16e6, 0},  {"new bandwidth", &kTx, "GetBandwidth", 16e6, 0},
+      {"new EIRP", &kTxXmtr, "GetEIRP", 30.0, 0},           {"new frequency", &kTxXmtr, "GetFrequency", 14.5e9, 0},
+      {"new data rate", &kTxXmtr, "GetDataRate", 16e6, 0},  {"new bandwidth", &kTxXmtr, "GetBandwidth", 16e6, 0},
       {"medium EIRP", &kTx2, "GetEIRP", 28.0, 0},       {"medium gain", &kTx2, "GetGain", 20.0, 0},
-      {"medium power", &kTx2, "GetPower", 10.0, 0},     {"simple power", &kTx, "GetPower", 0.0, 0},
+      {"medium power", &kTx2, "GetPower", 10.0, 0},     {"simple power", &kTxXmtr, "GetPower", 0.0, 0},
   };
   for (const Row& r : rows) {
     QoErr err = 0;
@@ -131,21 +131,21 @@ TEST_F(Radio, GettersAndTheLink) {
     EXPECT_EQ(err, r.err) << r.what;
   }
   // each object answers through its own slot
-  const QoWord a = ExecFirst(kTx.c_str(), QO_LOCAL, "GetEIRP", 0, e);
+  const QoWord a = ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "GetEIRP", 0, e);
   ExecFirst(kTx2.c_str(), QO_LOCAL, "GetEIRP", 0, e);
   EXPECT_EQ(*reinterpret_cast<const double*>(a), 30.0);
   // a re-transmitter has no frequency, EIRP, data rate or bandwidth of its own
-  QoTXmtr* re = Tx(kTx);
+  QoTXmtr* re = Tx(kTxXmtr);
   re->isSource = 0;
   for (const char* msg : {"GetFrequency", "GetEIRP", "GetDataRate", "GetBandwidth"}) {
     QoErr err = 0;
-    Ask(kTx, msg, err);
+    Ask(kTxXmtr, msg, err);
     EXPECT_EQ(err, QO_XM_ERR_KIND) << msg;
   }
-  EXPECT_EQ(ExecFirst(kTx.c_str(), QO_LOCAL, "GetModInfo", 0, e), 0);
+  EXPECT_EQ(ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "GetModInfo", 0, e), 0);
   QoTXmReXmtrInput in{-100.0, 14.5e9, 1e-12, 0, 0, nullptr};
   const auto* out = reinterpret_cast<const QoTXmReXmtrOutput*>(
-      ExecFirst(kTx.c_str(), QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), e));
+      ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), e));
   ASSERT_NE(out, nullptr);
   EXPECT_DOUBLE_EQ(out->ibo, 10.0);
   EXPECT_DOUBLE_EQ(out->obo, 10.0);
@@ -154,7 +154,7 @@ TEST_F(Radio, GettersAndTheLink) {
   EXPECT_NEAR(out->carrier, 1e-12 * std::pow(10.0, 15.0), 1e-6);
   in.fluxDensity = -80.0;
   out = reinterpret_cast<const QoTXmReXmtrOutput*>(
-      ExecFirst(kTx.c_str(), QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), e));
+      ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), e));
   EXPECT_EQ(out->ibo, 0.0);
   ExecFirst(kTx2.c_str(), QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), e);
   EXPECT_EQ(e, QO_XM_ERR_KIND);
@@ -177,7 +177,7 @@ TEST_F(Radio, GettersAndTheLink) {
   EXPECT_EQ(Ask(kRxFac, "GetBandwidth", e), 1000.0);
   r->autoscale = 1;
   re->isSource = 1;
-  EXPECT_EQ(Ask(kRxFac, "GetBandwidth", e, reinterpret_cast<QoWord>(kTx.c_str())), 16e6);
+  EXPECT_EQ(Ask(kRxFac, "GetBandwidth", e, reinterpret_cast<QoWord>(kTxXmtr.c_str())), 16e6);
   // the link: 1e-12 W, G/T 20 dB/K, 1e6 Hz
   QoTIvStateCache g{};
   g.relPosition[0] = 2e6;
@@ -194,32 +194,32 @@ TEST_F(Radio, GettersAndTheLink) {
 
 TEST_F(Radio, TransmitterFiles) {
   pyxtest::TempFolder dir;
-  QoTXmtr* x = Tx(kTx);
+  QoTXmtr* x = Tx(kTxXmtr);
   x->polAngle = 0.1234567890123;
   x->polarization = 1;
-  const std::string first = Save(kTx, dir.path());
-  EXPECT_EQ(Save(kTx, dir.path()), first);  // two saves byte for byte
+  const std::string first = Save(kTxXmtr, dir.path());
+  EXPECT_EQ(Save(kTxXmtr, dir.path()), first);  // two saves byte for byte
   EXPECT_NE(first.find("\tModulation              BPSK\n"), std::string::npos);
   x->polAngle = 0;
   x->eirp = 1;
-  ASSERT_EQ(Load(kTx, dir.path()), 0u);
+  ASSERT_EQ(Load(kTxXmtr, dir.path()), 0u);
   EXPECT_EQ(x->polAngle, 0.1234567890123);
   EXPECT_EQ(x->eirp, 30.0);
-  EXPECT_EQ(Save(kTx, dir.path()), first);
+  EXPECT_EQ(Save(kTxXmtr, dir.path()), first);
   // a re-transmitter in the medium model keeps its numbers; keywords match by their start
   x->isSource = 0;
   x->model = QO_XM_MEDIUM;
   x->satOutputPower = 11.5;
   x->gain = 25;
-  const std::string re = Save(kTx, dir.path());
+  const std::string re = Save(kTxXmtr, dir.path());
   x->satOutputPower = 0;
   x->gain = 0;
-  ASSERT_EQ(Load(kTx, dir.path()), 0u);
+  ASSERT_EQ(Load(kTxXmtr, dir.path()), 0u);
   EXPECT_EQ(x->satOutputPower, 11.5);
   EXPECT_EQ(x->gain, 25.0);
   dir.write("t1.x", "pyx.v.4.0\nBEGIN Transmitter\nBEGIN Specs\nModel 2\nisSource 1\nMODULATIONS QPSK\n"
                     "Frequency 2e9\nENDING Specs\nEND Transmitter\n");
-  ASSERT_EQ(Load(kTx, dir.path()), 0u);
+  ASSERT_EQ(Load(kTxXmtr, dir.path()), 0u);
   ASSERT_NE(x->modulation, nullptr);
   EXPECT_STREQ(x->modulation->name, "QPSK");
   EXPECT_EQ(x->frequency, 2e9);
@@ -237,12 +237,12 @@ TEST_F(Radio, TransmitterFiles) {
     pyxtest::Posts().clear();
     dir.write("t1.x", std::string("pyx.v.4.0\nBEGIN Transmitter\nBEGIN Specs\n") + b.specs +
                           "\nEND Specs\nEND Transmitter\n");
-    EXPECT_EQ(Load(kTx, dir.path()), QO_XM_ERR_FILE) << b.specs;
+    EXPECT_EQ(Load(kTxXmtr, dir.path()), QO_XM_ERR_FILE) << b.specs;
     EXPECT_TRUE(pyxtest::Posted("t1.x")) << b.specs;
     EXPECT_TRUE(pyxtest::Posted(b.why)) << b.specs;
     EXPECT_GE(x->pwrXferOrder, 0);
     EXPECT_LE(x->pwrXferOrder, 20);
-    Save(kTx, dir.path());  // writes the order's coefficients: none read past the array
+    Save(kTxXmtr, dir.path());  // writes the order's coefficients: none read past the array
   }
 }
 
@@ -288,7 +288,7 @@ TEST_F(Radio, LinkConstraintsAgainstTheClosedForms) {
   QoRfRegisterBuiltinLossModels(e);
   QoTIvObjState rx{}, tx{};
   rx.data = reinterpret_cast<QoWord>(Rx(kRxFac));
-  tx.data = reinterpret_cast<QoWord>(Tx(kTx));
+  tx.data = reinterpret_cast<QoWord>(Tx(kTxXmtr));
   for (double range : {2000e3, 38000e3, 1.0}) {
     rx.cache = QoTIvStateCache{};
     tx.cache = QoTIvStateCache{};
@@ -316,7 +316,7 @@ TEST_F(Radio, LinkConstraintsAgainstTheClosedForms) {
     QoRcCommCnstrCleanup(ctx, e);
   }
   // a re-transmitter at the other end: not applicable values
-  Tx(kTx)->isSource = 0;
+  Tx(kTxXmtr)->isSource = 0;
   void* ctx = QoRcCommCnstrPrepare(rx.data, tx.data, e);
   QoTIvEvalArgs a{&rx, &tx, rx.data, tx.data, nullptr, ctx, 0, 0, 0};
   EXPECT_EQ(QoRcCnstrValue("Frequency", 0, &a), -1.0);
@@ -353,14 +353,14 @@ TEST_F(Radio, TheGraphicsBlockRoundTrips) {
   }
   gfx->grid = QoMMemNew<QoTAntPatGrid>(e);
   *gfx->grid = QoTAntPatGrid{50, 30, 0.0, 2 * M_PI, 0.0, 0.17453292519943295, nullptr, nullptr, nullptr, nullptr, 0};
-  ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(gfx), e);
-  const std::string saved = Save(kTx, dir.path());
+  ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(gfx), e);
+  const std::string saved = Save(kTxXmtr, dir.path());
   EXPECT_NE(saved.find("\nBEGIN Graphics\n"), std::string::npos);
   EXPECT_NE(saved.find("Value            -6.1234567890123452"), std::string::npos);  // not "%f"
   // read back into a second, empty record
   auto* back = QoMMemNew<QoTAntGfx>(e);
-  ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(back), e);
-  ASSERT_EQ(Load(kTx, dir.path()), 0u);
+  ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "SetGfxData", reinterpret_cast<QoWord>(back), e);
+  ASSERT_EQ(Load(kTxXmtr, dir.path()), 0u);
   EXPECT_EQ(back->contourKind, 1);
   EXPECT_EQ(back->relative, 1);
   EXPECT_EQ(back->frequency, 14.5e9);  // a source's graphics take its frequency
@@ -376,8 +376,8 @@ TEST_F(Radio, TheGraphicsBlockRoundTrips) {
   EXPECT_EQ(back->grid->azCount, 50);
   EXPECT_NEAR(back->grid->maxEl, 0.17453292519943295, 1e-15);
   // the re-save is the same text
-  EXPECT_EQ(Save(kTx, dir.path()), saved);
-  ExecFirst(kTx.c_str(), QO_LOCAL, "SetGfxData", 0, e);
+  EXPECT_EQ(Save(kTxXmtr, dir.path()), saved);
+  ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "SetGfxData", 0, e);
   QoAntennaGfxFree(gfx, e);
   QoAntennaGfxFree(back, e);
 }
@@ -407,21 +407,21 @@ TEST_F(Radio, StatesComeFromTheParentAndItsChangesAreHandedOn) {
   QoUtAddClassMethods("Facility", fac, 1, e);
   ASSERT_EQ(e, 0u);
   for (int32_t model : {QO_XM_SIMPLE, QO_XM_COMPLEX}) {
-    Tx(kTx)->model = model;
+    Tx(kTxXmtr)->model = model;
     QoTIvDynStateReq req{QO_IV_STATE_POS, nullptr, 0, 0, 0.0};
     g_asked = nullptr;
-    EXPECT_EQ(ExecFirst(kTx.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e), 1);
+    EXPECT_EQ(ExecFirst(kTxXmtr.c_str(), QO_LOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e), 1);
     EXPECT_EQ(g_asked, &req);
     EXPECT_EQ((req.flags & QO_IV_STATE_ATT) != 0, model == QO_XM_COMPLEX);
     EXPECT_EQ(req.attitudeStep, model == QO_XM_COMPLEX ? 0.00873 : 0.0);
   }
-  Tx(kTx)->model = QO_XM_SIMPLE;
+  Tx(kTxXmtr)->model = QO_XM_SIMPLE;
   // the transmitter now hears its parent; a change of the parent reaches its own referrers
-  QoUtAddReferrer(kFac.c_str(), kTx.c_str(), 0, e);
+  QoUtAddReferrer(kFacXmtr.c_str(), kTxXmtr.c_str(), 0, e);
   g_heard = 0;
-  QoUtRefNotify(kSat.c_str(), 2, e);
+  QoUtRefNotify(kSatXmtr.c_str(), 2, e);
   EXPECT_EQ(g_heard, 1);
-  QoUtRefNotify(kSat.c_str(), 4, e);  // other events are not handed on
+  QoUtRefNotify(kSatXmtr.c_str(), 4, e);  // other events are not handed on
   EXPECT_EQ(g_heard, 1);
 }
 

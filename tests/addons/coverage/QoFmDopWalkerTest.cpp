@@ -28,7 +28,7 @@ namespace {
 
 using namespace cvtest;
 
-const std::string kDir = std::string(PYX_TEST_DATA_DIR) + "/coverage";
+const std::string kDirFmDopWalker = std::string(PYX_TEST_DATA_DIR) + "/coverage";
 constexpr double kSpan = 7200, kStep = 300;
 
 struct SatRows {
@@ -128,7 +128,7 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
     GTEST_SKIP() << "wrote " << out;
   }
   // the report is what the reference was made from
-  std::ifstream in(kDir + "/walker_fixed.txt");
+  std::ifstream in(kDirFmDopWalker + "/walker_fixed.txt");
   ASSERT_TRUE(in) << "walker_fixed.txt";
   std::string line, ours = fixed.str();
   std::istringstream mine(ours);
@@ -151,7 +151,7 @@ TEST_F(DopWalker, StaticGdopOfGridPointsMeetsNumpyOverTheFixedPositionReport) {
 
   // the reference: per point, a clean flag (no satellite within 1e-4 rad of the horizon at
   // a sample) and the static GDOP minimum and maximum, over all in view and the best four
-  std::ifstream ref(kDir + "/walker_dop_reference.txt");
+  std::ifstream ref(kDirFmDopWalker + "/walker_dop_reference.txt");
   ASSERT_TRUE(ref) << "walker_dop_reference.txt";
   std::vector<std::array<double, 7>> want;
   while (std::getline(ref, line)) {

@@ -22,7 +22,7 @@ namespace {
 using distest::DisWorld;
 using distest::MsgCapture;
 
-QoWord ExtData(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
+QoWord ExtDataDISOutput(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
 
 QoTDeadReckonSeg Seg(double t, double x, double vx, int32_t alg, int32_t end = 0) {
   QoTDeadReckonSeg s{};
@@ -87,7 +87,7 @@ class Output : public DisWorld {
     if (publish) Rec(name)->outputEnable = 1;
     return v;
   }
-  QoTDISVehicle* Rec(const std::string& name) { return reinterpret_cast<QoTDISVehicle*>(ExtData(Path(name))); }
+  QoTDISVehicle* Rec(const std::string& name) { return reinterpret_cast<QoTDISVehicle*>(ExtDataDISOutput(Path(name))); }
   void Cycle(const std::string& name, double t) {
     QoTAnimCycleData c{};
     c.time = t;

@@ -33,7 +33,7 @@ std::string DisBlock(const std::string& file) {
 
 std::string Fixture(const char* name) { return Read(std::string(PYX_TEST_DATA_DIR) + "/dis/" + name); }
 
-QoWord ExtData(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
+QoWord ExtDataDISRecords(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
 
 class Records : public DisWorld {
  protected:
@@ -65,7 +65,7 @@ class Records : public DisWorld {
     Exec(distest::kScen, QO_LOCAL, "LoadPP", 0, nullptr, e);
   }
   std::string Obj(const std::string& rel) { return std::string(distest::kScen) + "/" + rel; }
-  QoTDISVehicle* VehRec(const std::string& rel) { return reinterpret_cast<QoTDISVehicle*>(ExtData(Obj(rel))); }
+  QoTDISVehicle* VehRec(const std::string& rel) { return reinterpret_cast<QoTDISVehicle*>(ExtDataDISRecords(Obj(rel))); }
 };
 
 TEST_F(Records, AScenarioWithoutItsBlockSavesAllEightAndSavesWhatItRead) {
@@ -197,7 +197,7 @@ TEST_F(Records, VehicleBlocksSaveAndLoadBack) {
   QoTDISVehicle* sat = VehRec("Satellite/sat");
   EXPECT_EQ(std::string(sat->estate.marking, 11), "ABCDEFGHIJK");
   EXPECT_EQ(sat->estate.force, 1);  // 999 is no octet: kept
-  auto* radio = reinterpret_cast<QoTDISSensor*>(ExtData(Obj("Aircraft/a1/Sensor/radio")));
+  auto* radio = reinterpret_cast<QoTDISSensor*>(ExtDataDISRecords(Obj("Aircraft/a1/Sensor/radio")));
   ASSERT_NE(radio, nullptr);
   EXPECT_EQ(radio->xmitter, 3);
   // loaded, the received entity has its record again

@@ -18,7 +18,7 @@ namespace {
 using distest::MsgCapture;
 using distest::Msgs;
 
-std::string Fixture(const char* name) {
+std::string FixtureDISSettings(const char* name) {
   std::ifstream f(std::string(PYX_TEST_DATA_DIR) + "/dis/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -68,7 +68,7 @@ TEST(QoDISSettings, NewHoldsTheDefaultsAndSavesAllEightBlocks) {
   EXPECT_EQ(i->maxDrElSets, 1000);
   EXPECT_EQ(i->insertPeriod, 5000);
   EXPECT_STREQ(i->scenPath, "/Application/PYX/Scenario/s1");
-  EXPECT_EQ(Saved(i.p), Fixture("default_block.txt"));
+  EXPECT_EQ(Saved(i.p), FixtureDISSettings("default_block.txt"));
 }
 
 TEST(QoDISSettings, WhatIsReadIsSavedAgainByteForByte) {

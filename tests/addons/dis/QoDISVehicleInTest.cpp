@@ -13,7 +13,7 @@ namespace {
 using distest::DisWorld;
 using distest::MsgCapture;
 
-QoWord ExtData(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
+QoWord ExtDataDISVehicleIn(const std::string& path) { return pyxtest::ExtData(path, "DIS"); }
 
 class VehicleIn : public DisWorld {
  protected:
@@ -109,7 +109,7 @@ TEST_F(VehicleIn, ATransmitterIsASensorMadeOnceAndOtherTypesAreRefused) {
   const std::string sensor = obj + "/Sensor/T3";
   QoErr e = 0;
   ASSERT_TRUE(QoUtGetInstData(sensor.c_str(), e) && !e);
-  auto* sn = reinterpret_cast<QoTDISSensor*>(ExtData(sensor));
+  auto* sn = reinterpret_cast<QoTDISSensor*>(ExtDataDISVehicleIn(sensor));
   ASSERT_NE(sn, nullptr);
   EXPECT_EQ(sn->xmitter, 3);  // the sensor took the radio's number
   EXPECT_EQ(transmit(3), 0u);

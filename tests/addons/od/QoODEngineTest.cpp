@@ -116,11 +116,11 @@ TEST_F(Engine, CapturesGoneShellOutputKeptBothStreamsInOrder) {
   EXPECT_EQ(std::string(e.text), "Error: Cannot create CNTL shell file\nFile: CNTLstdout\nPath: " + t / "nowhere");
 }
 
-int32_t g_updates = 0;
+int32_t g_updatesODEngine = 0;
 TEST_F(Engine, CancelWhileTheProgramRunsEndsIt) {
   Program("exec", "started\n", "", "exec sleep 30");
   static const QoTPctView view{[](const char*, int32_t) {}, [](double, const char*, int32_t) -> int32_t {
-                                 return ++g_updates > 3 ? 1 : 0;
+                                 return ++g_updatesODEngine > 3 ? 1 : 0;
                                },
                                [](int32_t) {}};
   QoUtPctCmpltSetView(&view);
@@ -129,7 +129,7 @@ TEST_F(Engine, CancelWhileTheProgramRunsEndsIt) {
   QoODRunExec(scratch.c_str(), &e);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), 10.0);
   EXPECT_EQ(e.code, 1001);
-  EXPECT_GT(g_updates, 3);
+  EXPECT_GT(g_updatesODEngine, 3);
   EXPECT_FALSE(fs::exists(scratch + "/EXECstdout"));
   EXPECT_TRUE(fs::exists(scratch + "/PE_shell_output.txt"));
 }

@@ -18,15 +18,15 @@ namespace {
 using odtest::kSc;
 using odtest::World;
 
-constexpr double kRad = 0.017453292519943295;
+constexpr double kRadODRmt = 0.017453292519943295;
 
-struct Answer {
+struct AnswerODRmt {
   int32_t status;
   std::string reply;
 };
 
 // Sends one command as the connection layer does, with the given distance unit (3 m, 4 km).
-Answer Command(const std::string& path, const std::string& word, const std::string& args, int32_t dist = 3) {
+AnswerODRmt Command(const std::string& path, const std::string& word, const std::string& args, int32_t dist = 3) {
   QoTUnitsRec u{};
   u.distUnit = dist, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60, u.massUnit = 80;
   QoTRmtMsg m{};
@@ -35,7 +35,7 @@ Answer Command(const std::string& path, const std::string& word, const std::stri
   m.units = &u;
   QoErr e = 0;
   Exec(path.c_str(), QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
-  Answer a{m.status, m.reply ? m.reply : ""};
+  AnswerODRmt a{m.status, m.reply ? m.reply : ""};
   for (char* t : {m.command, m.args, m.reply})
     if (t) QoMMemFree(t, e);
   return a;
@@ -65,7 +65,7 @@ struct Case {
 
 void RunCases(const std::string& path, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    const Answer a = Command(path, "kelm", c.args, c.dist);
+    const AnswerODRmt a = Command(path, "kelm", c.args, c.dist);
     EXPECT_EQ(a.status, c.status) << c.args;
     EXPECT_EQ(a.reply, c.reply) << c.args;
     if (c.holds) {
@@ -117,7 +117,7 @@ TEST_F(Rmt, SatelliteCommands) {
                            std::string(od->vehicle->path.propName) == "KELM" && d && d->area == 2e6 && d != &s;
                   }}});
   // a command word that is not ours leaves the status as the connection preset it
-  const Answer other = Command(sat, "NOTKELM", "SETTRKID 9");
+  const AnswerODRmt other = Command(sat, "NOTKELM", "SETTRKID 9");
   EXPECT_EQ(od->trackingId, 7);
   (void)other;
 }
@@ -130,9 +130,9 @@ TEST_F(Rmt, FacilityCommands) {
   };
   RunCases(fac, {
       {"SETTRKID 7", 3, OK, "", [&] { return fa->trackingId == 7; }},
-      {"SETELEVCUTANGLE 5", 3, OK, "", [&] { return std::fabs(fa->elCutoff - 5 * kRad) < 1e-15; }},
+      {"SETELEVCUTANGLE 5", 3, OK, "", [&] { return std::fabs(fa->elCutoff - 5 * kRadODRmt) < 1e-15; }},
       {"SETPOSITIONSIGMA LATSIGMA 0.001 ALTSIGMA 5 ON", 3, OK, "",
-       [&] { return fa->posSigma[0] == 0.001 * kRad && fa->posSigma[2] == 5.0 && fa->estimatePos == 1; }},
+       [&] { return fa->posSigma[0] == 0.001 * kRadODRmt && fa->posSigma[2] == 5.0 && fa->estimatePos == 1; }},
       {"SETPOSITIONSIGMA LATSIGMA", 3, NO, "Missing Parameter", nullptr},
       {"SETPOSITIONSIGMA OFF BOGUS LONSIGMA 1", 3, NO, "Unrecognized Parameter: BOGUS",
        [&] { return fa->estimatePos == 1 && fa->posSigma[1] == 0; }},
@@ -158,7 +158,7 @@ TEST_F(Rmt, FacilityCommands) {
   EXPECT_EQ(b0->window, 1);
   EXPECT_EQ(b0->start, 3600.0);
   EXPECT_EQ(b1->measType, 17);
-  EXPECT_DOUBLE_EQ(b1->value, 0.1 * kRad);
+  EXPECT_DOUBLE_EQ(b1->value, 0.1 * kRadODRmt);
 }
 
 TEST_F(Rmt, ScenarioCommands) {
@@ -207,7 +207,7 @@ TEST_F(Rmt, ScenarioCommands) {
   EXPECT_EQ(QoODEngineDir(), engine);
   QoErr e = 0;
   auto* s0 = static_cast<QoTODObsSigma*>(QoUtListGetNthEntry(1, sc->sigmas, e));
-  EXPECT_DOUBLE_EQ(s0->normalEq, 0.01 * kRad);
+  EXPECT_DOUBLE_EQ(s0->normalEq, 0.01 * kRadODRmt);
   // no satellite of this scenario takes part in orbit determination
   EXPECT_EQ(Command(kSc, "PERFORMOD", "").reply, "Error: No KELM satellites selected");
   EXPECT_EQ(Command(kSc, "RUNTDF", "").status, QO_RMT_FAIL);

@@ -14,9 +14,9 @@ using odtest::kSc;
 using odtest::World;
 
 // A line with texts placed at columns.
-struct Line {
+struct LineScODPrintout {
   std::string s = std::string(140, ' ');
-  Line& at(size_t col, const std::string& t) {
+  LineScODPrintout& at(size_t col, const std::string& t) {
     s.replace(col, t.size(), t);
     return *this;
   }
@@ -65,13 +65,13 @@ class Printout : public World {
   // The residual header of a type and a data line: date word, HHMM, seconds, then the
   // columns after the seconds.
   static std::string Header(const std::string& name10, int sta, int sat) {
-    Line l;
+    LineScODPrintout l;
     l.at(1, "STA-SAT").at(8 + 27, name10).at(8 + 41, std::to_string(sta)).at(8 + 53, std::to_string(sat));
     return l.str();
   }
   static std::string Point(const std::string& date, const std::string& obs, const std::string& res, bool edited,
                            const std::string& elev) {
-    Line r;
+    LineScODPrintout r;
     // right-aligned in their windows, as a printout writes them
     r.at(20 - obs.size(), obs).at(35 - res.size(), res).at(44, "1.5");
     if (edited) r.at(47, "*");
@@ -102,7 +102,7 @@ TEST_F(Printout, EstimatesResidualsAndSummaries) {
   p += " STA-SAT" + std::string(27, ' ') + "DTT4WRNG\n";  // the name field ends after eight characters
   p += Point("050316", "1.0", "0.5", false, "30.0");
   p += "1 RESIDUAL SUMMARY BY MEASUREMENT TYPE FOLLOWS\n GLOBAL ITERATION 2 TOTALS\n";
-  p += Line().at(0, "0").at(2, "1001 11 0.1 1.0 40 0.2 1.1").at(96, "2W RANGE").str();
+  p += LineScODPrintout().at(0, "0").at(2, "1001 11 0.1 1.0 40 0.2 1.1").at(96, "2W RANGE").str();
   p += "0 TOTAL NUMBER OF OBSERVATIONS = 1000\n";
   p += "NUMBER OF WEIGHTED OBSERVATIONS = 990 WEIGHTED RMS = 1.02\n";
   p += " FAILED\n0Normal end\n";

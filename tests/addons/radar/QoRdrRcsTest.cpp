@@ -21,9 +21,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 const std::string kData = PYX_TEST_DATA_DIR "/radar/";
-const char* kScen = "/Application/PYX/Scenario/s1";
-const std::string kSat = std::string(kScen) + "/Satellite/v1";
-const std::string kFac = std::string(kScen) + "/Facility/f1";
+const char* kScenRdrRcs = "/Application/PYX/Scenario/s1";
+const std::string kSatRdrRcs = std::string(kScenRdrRcs) + "/Satellite/v1";
+const std::string kFacRdrRcs = std::string(kScenRdrRcs) + "/Facility/f1";
 
 QoTRdrRcsTable* ReadText(const pyxtest::TempFolder& dir, const std::string& body, QoErr& err) {
   const std::string p = dir.write("t.rcs", body);
@@ -237,8 +237,8 @@ class RcsObjects : public pyxtest::PostsTest {
     pyxtest::BuildClassChain({{"Application"}, {"Scenario"}, {"Satellite", "Facility"}});
     QoUtCreateInst("/Application", "PYX", err);
     QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
-    QoUtCreateInst((std::string(kScen) + "/Satellite").c_str(), "v1", err);
-    QoUtCreateInst((std::string(kScen) + "/Facility").c_str(), "f1", err);
+    QoUtCreateInst((std::string(kScenRdrRcs) + "/Satellite").c_str(), "v1", err);
+    QoUtCreateInst((std::string(kScenRdrRcs) + "/Facility").c_str(), "f1", err);
     ASSERT_EQ(err, 0u);
   }
   void TearDown() override {
@@ -282,32 +282,32 @@ class RcsObjects : public pyxtest::PostsTest {
 
 TEST_F(RcsObjects, DefaultsInheritanceAndLimits) {
   const QoTRdrRcsGeom g{{1, 0, 0}, 0, 0, 0};
-  QoTRdrRcsExt* scen = Ext(kScen);
-  QoTRdrRcsExt* sat = Ext(kSat);
+  QoTRdrRcsExt* scen = Ext(kScenRdrRcs);
+  QoTRdrRcsExt* sat = Ext(kSatRdrRcs);
   ASSERT_NE(scen, nullptr);
   ASSERT_NE(sat, nullptr);
   EXPECT_EQ(scen->inherited, 0);
   EXPECT_EQ(sat->inherited, 1);
   EXPECT_DOUBLE_EQ(sat->bistatLimitAngle, kPi);
   QoErr e;
-  EXPECT_EQ(Compute(kScen, g, e).value, 0.0);  // a new scenario: a constant 0 dBsm
+  EXPECT_EQ(Compute(kScenRdrRcs, g, e).value, 0.0);  // a new scenario: a constant 0 dBsm
   scen->constantValue = 12.5;
   scen->clutterCoef = -7;
-  QoTRdrRcsResult r = Compute(kSat, g, e);
+  QoTRdrRcsResult r = Compute(kSatRdrRcs, g, e);
   EXPECT_EQ(e, 0u);
   EXPECT_DOUBLE_EQ(r.value, 12.5);  // the satellite answers its scenario's definition
   EXPECT_DOUBLE_EQ(r.clutterCoef, -7);
   sat->inherited = 0;
   sat->constantValue = 300;
   sat->clutterCoef = -250;
-  r = Compute(kSat, g, e);
+  r = Compute(kSatRdrRcs, g, e);
   EXPECT_DOUBLE_EQ(r.value, 200);
   EXPECT_DOUBLE_EQ(r.clutterCoef, -200);
   sat->constantValue = -1e9;
-  EXPECT_DOUBLE_EQ(Compute(kSat, g, e).value, -200);
+  EXPECT_DOUBLE_EQ(Compute(kSatRdrRcs, g, e).value, -200);
   // no geometry block: 4000 and no result
   QoTRdrRcsRequest req{0.1, nullptr, nullptr};
-  EXPECT_EQ(ExecFirst(kSat.c_str(), QO_LOCAL, "ComputeRCS", reinterpret_cast<QoWord>(&req), e), 0);
+  EXPECT_EQ(ExecFirst(kSatRdrRcs.c_str(), QO_LOCAL, "ComputeRCS", reinterpret_cast<QoWord>(&req), e), 0);
   EXPECT_EQ(e, 4000u);
 }
 
@@ -316,23 +316,23 @@ TEST_F(RcsObjects, BistaticLimitKeepsTheTableAngles) {
   std::stringstream body;
   body << src.rdbuf();
   dir.write("curve.rcs", body.str());
-  LoadBlock(kSat, dir.path(),
+  LoadBlock(kSatRdrRcs, dir.path(),
             "\tInherited No\n\tExternalFile curve.rcs\n\tBistaticLimited Yes\n\tBistatLimitValue -33\n"
             "\tBistatLimitAngle 30\n\tClutterCoef -10");
-  QoTRdrRcsExt* sat = Ext(kSat);
+  QoTRdrRcsExt* sat = Ext(kSatRdrRcs);
   ASSERT_NE(sat->table, nullptr);
   EXPECT_EQ(sat->useConstant, 0);
   EXPECT_NEAR(sat->bistatLimitAngle, kPi / 6, 1e-15);
   QoTRdrRcsGeom g{{0, 0, -1}, 0, 0, 0.1};  // opposite the table's Z axis
   QoErr e;
-  QoTRdrRcsResult in = Compute(kSat, g, e);
+  QoTRdrRcsResult in = Compute(kSatRdrRcs, g, e);
   EXPECT_EQ(in.hasTable, 1);
   EXPECT_NEAR(in.rho, kPi, 1e-12);
   QoTRdrRcsAspect a{1, kPi, 0, 0};
   QoRdrRcsTableValue(sat->table, &a, e);
   EXPECT_DOUBLE_EQ(in.value, a.value);
   g.bistaticAngle = 0.6;  // beyond 30 degrees
-  QoTRdrRcsResult out = Compute(kSat, g, e);
+  QoTRdrRcsResult out = Compute(kSatRdrRcs, g, e);
   EXPECT_DOUBLE_EQ(out.value, -33);
   EXPECT_EQ(out.hasTable, 1);
   EXPECT_EQ(out.rhoFromZ, 1);
@@ -341,33 +341,33 @@ TEST_F(RcsObjects, BistaticLimitKeepsTheTableAngles) {
 }
 
 TEST_F(RcsObjects, BlockReadAndWritten) {
-  LoadBlock(kSat, dir.path(),
+  LoadBlock(kSatRdrRcs, dir.path(),
             "# a comment line\n\tInherited false\n\tConstantValue 4.5\n\tBistaticLimited on\n"
             "\tBistatLimitValue 1.25\n\tBistatLimitAngle -200\n\tClutterCoef -20\n\tUnknownWord 3");
-  QoTRdrRcsExt* sat = Ext(kSat);
+  QoTRdrRcsExt* sat = Ext(kSatRdrRcs);
   EXPECT_EQ(sat->inherited, 0);
   EXPECT_EQ(sat->bistaticLimited, 1);
   EXPECT_DOUBLE_EQ(sat->bistatLimitAngle, kPi);
-  const std::string saved = SaveBlock(kSat);
+  const std::string saved = SaveBlock(kSatRdrRcs);
   EXPECT_EQ(saved,
             "\tInherited          False\n\tConstantValue      4.500000e+00\n\tBistaticLimited    True\n"
             "\tBistatLimitValue   1.250000e+00\n\tBistatLimitAngle   1.800000e+02\n\tClutterCoef        -2.000000e+01\n");
   // read back, the record is the same
   QoTRdrRcsExt before = *sat;
-  LoadBlock(kFac, dir.path(), saved);
-  QoTRdrRcsExt* fac = Ext(kFac);
+  LoadBlock(kFacRdrRcs, dir.path(), saved);
+  QoTRdrRcsExt* fac = Ext(kFacRdrRcs);
   EXPECT_EQ(fac->inherited, before.inherited);
   EXPECT_EQ(fac->constantValue, before.constantValue);
   EXPECT_EQ(fac->bistatLimitAngle, before.bistatLimitAngle);
   EXPECT_EQ(fac->clutterCoef, before.clutterCoef);
 
   // the scenario never inherits
-  LoadBlock(kScen, dir.path(), "\tInherited True");
-  EXPECT_EQ(Ext(kScen)->inherited, 0);
+  LoadBlock(kScenRdrRcs, dir.path(), "\tInherited True");
+  EXPECT_EQ(Ext(kScenRdrRcs)->inherited, 0);
 
   // a file that cannot be read: 5001, constant 0
   pyxtest::Posts().clear();
-  LoadBlock(kFac, dir.path(), "\tExternalFile no such.rcs\n\tInherited No");
+  LoadBlock(kFacRdrRcs, dir.path(), "\tExternalFile no such.rcs\n\tInherited No");
   EXPECT_TRUE(pyxtest::Posted("no such.rcs"));
   EXPECT_EQ(fac->useConstant, 1);
   EXPECT_EQ(fac->constantValue, 0.0);
@@ -376,7 +376,7 @@ TEST_F(RcsObjects, BlockReadAndWritten) {
   // file mode without a table is saved as a constant, with 5001
   fac->useConstant = 0;
   pyxtest::Posts().clear();
-  EXPECT_NE(SaveBlock(kFac).find("ConstantValue"), std::string::npos);
+  EXPECT_NE(SaveBlock(kFacRdrRcs).find("ConstantValue"), std::string::npos);
   ASSERT_FALSE(pyxtest::FirstPosts().empty());
   EXPECT_EQ(pyxtest::FirstPosts()[0].code, 5001u);
   EXPECT_EQ(fac->useConstant, 1);
@@ -386,9 +386,9 @@ TEST_F(RcsObjects, BlockReadAndWritten) {
   std::stringstream body;
   body << src.rdbuf();
   dir.write("grid.rcs", body.str());
-  LoadBlock(kFac, dir.path(), "\tExternalFile grid.rcs");
+  LoadBlock(kFacRdrRcs, dir.path(), "\tExternalFile grid.rcs");
   ASSERT_NE(fac->table, nullptr);
-  EXPECT_NE(SaveBlock(kFac).find("\tExternalFile       "), std::string::npos);
+  EXPECT_NE(SaveBlock(kFacRdrRcs).find("\tExternalFile       "), std::string::npos);
 }
 
 // The page's apply of the scenario's definition: every object that inherits it tells its
@@ -403,12 +403,12 @@ TEST_F(RcsObjects, ScenarioUpdateReachesTheInheritorsReferrers) {
                                    }, 0}};
   QoErr e;
   QoUtAddClassMethods("Facility", rec, 1, e);
-  QoUtAddReferrer(kFac.c_str(), kSat.c_str(), 0, e);  // the facility refers to the satellite
-  Exec(kScen, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
+  QoUtAddReferrer(kFacRdrRcs.c_str(), kSatRdrRcs.c_str(), 0, e);  // the facility refers to the satellite
+  Exec(kScenRdrRcs, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
   EXPECT_EQ(events, std::vector<int32_t>{2});
   events.clear();
-  Ext(kSat)->inherited = 0;
-  Exec(kScen, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
+  Ext(kSatRdrRcs)->inherited = 0;
+  Exec(kScenRdrRcs, QO_DOWN, "ScenarioRcsUpdate", 0, nullptr, e);
   EXPECT_TRUE(events.empty());
 }
 
@@ -439,16 +439,16 @@ TEST_F(RcsObjects, RadarStateUsesTheTargetsCrossSection) {
   QoTRadar radar{};
   radar.system = QoRdrSystemNew(e);
   QoTRdrState st{};
-  const QoWord target = QoUtGetInstData(kSat.c_str(), e);
-  Ext(kScen)->constantValue = 0;
+  const QoWord target = QoUtGetInstData(kSatRdrRcs.c_str(), e);
+  Ext(kScenRdrRcs)->constantValue = 0;
   QoRdrComputeState(&radar, 0, target, &rt, &tt, nullptr, 3, &st, e);
   ASSERT_EQ(e, 0u);
   EXPECT_EQ(st.rcsResult->value, 0);
-  Ext(kScen)->constantValue = 17;  // inherited by the satellite
+  Ext(kScenRdrRcs)->constantValue = 17;  // inherited by the satellite
   QoRdrComputeState(&radar, 0, target, &rt, &tt, nullptr, 3, &st, e);
   EXPECT_EQ(st.rcsResult->value, 17);
-  Ext(kSat)->inherited = 0;
-  Ext(kSat)->constantValue = -8;
+  Ext(kSatRdrRcs)->inherited = 0;
+  Ext(kSatRdrRcs)->constantValue = -8;
   QoRdrComputeState(&radar, 0, target, &rt, &tt, nullptr, 3, &st, e);
   EXPECT_EQ(st.rcsResult->value, -8);
   QoRdrStateClear(&st, e);

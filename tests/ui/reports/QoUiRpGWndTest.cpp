@@ -25,11 +25,11 @@ using rptwin::GraphStyle;
 using rptwin::World;
 namespace fs = std::filesystem;
 
-double g_now = 0;
+double g_nowUiRpGWnd = 0;
 int32_t g_jump = 0;
-double Now() { return g_now; }
+double NowUiRpGWnd() { return g_nowUiRpGWnd; }
 int32_t Jump() { return g_jump; }
-const QoTAnimClockFns kClock{Now, Jump};
+const QoTAnimClockFns kClockUiRpGWnd{NowUiRpGWnd, Jump};
 
 class RpGraphWnd : public World {
  protected:
@@ -39,9 +39,9 @@ class RpGraphWnd : public World {
     World::SetUp();
     if (HasFatalFailure()) return;
     QoXrtQtInstall();
-    g_now = t0 + 300;
+    g_nowUiRpGWnd = t0 + 300;
     g_jump = 0;
-    QoDbExtSetAnimClock(&kClock);
+    QoDbExtSetAnimClock(&kClockUiRpGWnd);
     // the colours of the preferences' list
     QoPyxSetColorNames(QoPyxGetApp(), {"white", "black", "red", "blue"});
     QoErr e = 0;
@@ -216,7 +216,7 @@ TEST_F(RpGraphWnd, RemoteGraphToFileLeavesTheWindowAndWritesItsPicture) {
 }
 
 TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
-  g_now = t0;
+  g_nowUiRpGWnd = t0;
   CReportGraphData* w = Open("Position Strip", true);
   ASSERT_NE(w, nullptr);
   QoTUiRpGraphData* rec = w->Data();
@@ -224,8 +224,8 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
   // the marker is the one series more of data set 1
   ASSERT_EQ(rec->chart->set1->Count(), 3u);
   for (int k = 1; k <= 12; ++k) {
-    g_now = t0 + 60.0 * k;
-    QoUiRpGraphCycle(rec, g_now);
+    g_nowUiRpGWnd = t0 + 60.0 * k;
+    QoUiRpGraphCycle(rec, g_nowUiRpGWnd);
     const QoTUiRpZoom& shown = rec->chart->zoom.back();
     if (k == 5) {
       // the time marker: a black column at the cycle time, from the bottom of the plot to its top
@@ -238,7 +238,7 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
         QoXrtQtPaint(chart, p, img.rect(), true);
       }
       double px = 0;
-      XrtUnmap(chart, 1, g_now, 0, &px, nullptr);
+      XrtUnmap(chart, 1, g_nowUiRpGWnd, 0, &px, nullptr);
       const QoTXrtLayout& L = XrtLayout(chart);
       int black = 0, rows = 0;
       for (int y = L.top + 3; y < L.top + L.plotHeight - 3; ++y, ++rows) {
@@ -254,17 +254,17 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
       EXPECT_DOUBLE_EQ(shown.xmin, t0) << k;
       EXPECT_DOUBLE_EQ(shown.xmax, t0 + 600) << k;
     } else {
-      EXPECT_DOUBLE_EQ(shown.xmax, g_now) << k;
-      EXPECT_DOUBLE_EQ(shown.xmin, g_now - 600) << k;
+      EXPECT_DOUBLE_EQ(shown.xmax, g_nowUiRpGWnd) << k;
+      EXPECT_DOUBLE_EQ(shown.xmin, g_nowUiRpGWnd - 600) << k;
       EXPECT_EQ(shown.keep, 1);
     }
   }
   EXPECT_EQ(rec->chart->shown->size(), 13u);
   EXPECT_EQ(rec->chart->set1->x[0].size(), 13u);
   // the marker stands at the cycle's time, from the bottom to the top of the y range
-  EXPECT_EQ(rec->chart->set1->x[2], (std::vector<double>{g_now, g_now}));
+  EXPECT_EQ(rec->chart->set1->x[2], (std::vector<double>{g_nowUiRpGWnd, g_nowUiRpGWnd}));
   // a cycle at the last time changes nothing
-  QoUiRpGraphCycle(rec, g_now);
+  QoUiRpGraphCycle(rec, g_nowUiRpGWnd);
   EXPECT_EQ(rec->chart->set1->x[0].size(), 13u);
   // zoom out and Restore keep the sliding window
   QoUiRpZoomOut(rec);
@@ -277,14 +277,14 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
   EXPECT_EQ(rec->chart->set1->x[0].size(), 13u);
   // after a jump of the clock: one point per series, and that time alone
   g_jump = 1;
-  g_now = t0 + 5000;
-  QoUiRpGraphCycle(rec, g_now);
+  g_nowUiRpGWnd = t0 + 5000;
+  QoUiRpGraphCycle(rec, g_nowUiRpGWnd);
   g_jump = 0;
   EXPECT_EQ(rec->chart->set1->x[0].size(), 1u);
   EXPECT_EQ(rec->chart->set1->x[1].size(), 1u);
-  EXPECT_EQ(*rec->chart->shown, std::vector<double>{g_now});
-  g_now += 60;
-  QoUiRpGraphCycle(rec, g_now);
+  EXPECT_EQ(*rec->chart->shown, std::vector<double>{g_nowUiRpGWnd});
+  g_nowUiRpGWnd += 60;
+  QoUiRpGraphCycle(rec, g_nowUiRpGWnd);
   EXPECT_EQ(rec->chart->set1->x[0].size(), 2u);
 }
 

@@ -245,6 +245,8 @@ TEST_F(RpReport, PrintLaysTheReportOutOnThePrintersPages) {
 }
 
 TEST_F(RpReport, RefreshBuildsAgainAndARemovedObjectRefusesEveryItem) {
+  // the heading's date is the wall clock's: held still, so both builds carry the same one
+  QoRptSetClockForTest([]() -> long long { return 1700000000; });
   CQoWnd* w = Open();
   ASSERT_NE(w, nullptr);
   const std::string before = Rec(w)->text.text;

@@ -103,6 +103,7 @@ class World : public cattest::World {
     QoRptLibResetForTest();
     QoRptExportOptionsResetForTest();
     QoRptDefaultFormatResetForTest();
+    QoRptSetClockForTest(nullptr);
   }
   void Propagate(int32_t number) {
     QoErr err = 0;

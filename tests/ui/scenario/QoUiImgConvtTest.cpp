@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kData = std::string(PYX_TEST_DATA_DIR) + "/imgconv";
+const std::string kDataUiImgConvt = std::string(PYX_TEST_DATA_DIR) + "/imgconv";
 
 class ImgConv : public sctest::World {
  protected:
@@ -21,13 +21,13 @@ class ImgConv : public sctest::World {
     sctest::World::SetUp();
     if (HasFatalFailure()) return;
     b.scenario = sc;
-    b.inputDirectory = kData;
+    b.inputDirectory = kDataUiImgConvt;
     b.outputDirectory = out.path();
-    b.inputs = QoUiImgConvScan(kData);
+    b.inputs = QoUiImgConvScan(kDataUiImgConvt);
   }
   size_t Index(const char* name) const {
     for (size_t i = 0; i < b.inputs.size(); ++i)
-      if (b.inputs[i].path == kData + "/" + name) return i;
+      if (b.inputs[i].path == kDataUiImgConvt + "/" + name) return i;
     ADD_FAILURE() << name;
     return 0;
   }
@@ -44,7 +44,7 @@ TEST_F(ImgConv, ScanPlacesTheInputs) {
   const QoTImgConvInput& tif = b.inputs[Index("geo.tif")];
   EXPECT_TRUE(tif.hasPosition);
   EXPECT_FALSE(tif.positionEditable);
-  std::ifstream c(kData + "/corners.txt");
+  std::ifstream c(kDataUiImgConvt + "/corners.txt");
   double s, w, n, e;
   ASSERT_TRUE(c >> s >> w >> n >> e);
   EXPECT_NEAR(tif.south, s, 1e-9);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kPage = "Export GIS Shapefile";
+const char* const kPageUiScExShp = "Export GIS Shapefile";
 
 class ScExport : public sctest::World {
  protected:
@@ -53,19 +53,19 @@ class ScExport : public sctest::World {
 
 TEST_F(ScExport, PointsAndPolygons) {
   QoTUiPageRec* rec = nullptr;
-  auto* b = Open<QoTUiShpScenExport>(sc, kPage, rec);
+  auto* b = Open<QoTUiShpScenExport>(sc, kPageUiScExShp, rec);
   ASSERT_NE(b, nullptr);
   std::vector<std::string> on = Enabled(b);
   std::sort(on.begin(), on.end());
   EXPECT_EQ(on, (std::vector<std::string>{"LongFacilityName01", "T"}));
   b->directory = t.path();
-  EXPECT_EQ(Apply(sc, kPage, rec), static_cast<QoWord>(-1));  // no name
+  EXPECT_EQ(Apply(sc, kPageUiScExShp, rec), static_cast<QoWord>(-1));  // no name
   EXPECT_EQ(sctest::Boxes().back(),
             (std::vector<std::string>{"Error!  Name of Shapefile must be specified."}));
 
   b->fileName.text = "pts";
   SelectAll(b);
-  EXPECT_EQ(Apply(sc, kPage, rec), 0u);
+  EXPECT_EQ(Apply(sc, kPageUiScExShp, rec), 0u);
   QoTShapeStore store;
   std::vector<std::string> lines;
   ASSERT_TRUE(QoUtShapeReadSet(t / "pts.shp", t / "pts.shx", t / "pts.dbf", store, lines))
@@ -85,7 +85,7 @@ TEST_F(ScExport, PointsAndPolygons) {
   EXPECT_EQ(Enabled(b), (std::vector<std::string>{"A"}));
   b->fileName.text = "area.shp";
   SelectAll(b);
-  EXPECT_EQ(Apply(sc, kPage, rec), 0u);
+  EXPECT_EQ(Apply(sc, kPageUiScExShp, rec), 0u);
   ASSERT_TRUE(QoUtShapeReadSet(t / "area.shp", t / "area.shx", t / "area.dbf", store, lines))
       << lines[0];
   ASSERT_EQ(store.recordCount, 1);
@@ -98,7 +98,7 @@ TEST_F(ScExport, PointsAndPolygons) {
   b->kind.value = 2;
   b->kind.change(b);
   SelectAll(b);
-  EXPECT_EQ(Apply(sc, kPage, rec), static_cast<QoWord>(-1));
+  EXPECT_EQ(Apply(sc, kPageUiScExShp, rec), static_cast<QoWord>(-1));
   EXPECT_EQ(
       sctest::Boxes().back(),
       (std::vector<std::string>{"Error!  No data associated with object.", "Files not written."}));
@@ -106,7 +106,7 @@ TEST_F(ScExport, PointsAndPolygons) {
   b->kind.change(b);
   SelectAll(b);
   b->directory = t / "missing";
-  EXPECT_NE(Apply(sc, kPage, rec), 0u);
+  EXPECT_NE(Apply(sc, kPageUiScExShp, rec), 0u);
   EXPECT_NE(sctest::Boxes().back()[0].find("was not written"), std::string::npos);
-  Free(sc, kPage, rec);
+  Free(sc, kPageUiScExShp, rec);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kPage = "Import Data";
+const char* const kPageUiScImData = "Import Data";
 
 const char* const kFacility =
     "pyxImport\n"
@@ -176,17 +176,17 @@ TEST_F(ImportData, EllipseAxesAsGeodSolveHasThem) {
 
 TEST_F(ImportData, TheConverterRunsWithTheTwoFileNames) {
   QoTUiPageRec* rec = nullptr;
-  auto* b = Open<QoTUiImportData>(sc, kPage, rec);
+  auto* b = Open<QoTUiImportData>(sc, kPageUiScImData, rec);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->converterName.state.disabled, 1);
   b->useConverter.value = 1;
   b->useConverter.change(b);
   EXPECT_EQ(b->converterName.state.disabled, 0);
-  EXPECT_EQ(Apply(sc, kPage, rec), 0u);  // no input: nothing
+  EXPECT_EQ(Apply(sc, kPageUiScImData, rec), 0u);  // no input: nothing
   b->inputDirectory = t.path();
   b->inputName.text = "odd name; rm -rf x";
   t.write(b->inputName.text, kFacility);
-  EXPECT_EQ(Apply(sc, kPage, rec), 0u);
+  EXPECT_EQ(Apply(sc, kPageUiScImData, rec), 0u);
   ASSERT_EQ(sctest::Boxes().size(), 1u);
   EXPECT_EQ(sctest::Boxes()[0][0], "Error!  Preprocessor has not been chosen.");
 
@@ -197,19 +197,19 @@ TEST_F(ImportData, TheConverterRunsWithTheTwoFileNames) {
   ::chmod(bad.c_str(), 0755);
   b->converterDirectory = t.path();
   b->converterName.text = "bad.sh";
-  EXPECT_EQ(Apply(sc, kPage, rec), 0u);
+  EXPECT_EQ(Apply(sc, kPageUiScImData, rec), 0u);
   ASSERT_EQ(sctest::Boxes().size(), 2u);
   EXPECT_NE(sctest::Boxes()[1][0].find("ended with exit status 3"), std::string::npos)
       << sctest::Boxes()[1][0];
   EXPECT_TRUE(Names(sc + "/Facility").empty());
   b->converterName.text = "copy.sh";
-  EXPECT_EQ(Apply(sc, kPage, rec), 1u);
+  EXPECT_EQ(Apply(sc, kPageUiScImData, rec), 1u);
   EXPECT_EQ(Names(sc + "/Facility"), (std::vector<std::string>{"Ground_Site_1"}));
   EXPECT_TRUE(std::filesystem::exists(t / "odd name; rm -rf x"));
 
   b->useConverter.value = 0;
   b->inputName.text = "missing.txt";
-  EXPECT_EQ(Apply(sc, kPage, rec), 0u);
+  EXPECT_EQ(Apply(sc, kPageUiScImData, rec), 0u);
   EXPECT_EQ(sctest::Boxes().back()[0], "Error!  Input File is not readable.");
-  Free(sc, kPage, rec);
+  Free(sc, kPageUiScImData, rec);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kPage = "Export GIS Shapefile";
+const char* const kPageUiShpExt = "Export GIS Shapefile";
 
 class ShpExport : public sctest::World {
  protected:
@@ -41,7 +41,7 @@ TEST_F(ShpExport, AreaTargetBoundaryWithItsAttributes) {
   EXPECT_EQ(QoUtClassHasExt("Sensor", "Shapefiles", e), 1);
   EXPECT_NE(QoUtClassHasExt("Facility", "Shapefiles", e), 1);
   QoTUiPageRec* rec = nullptr;
-  auto* b = Open<QoTUiShpObjExport>(at, kPage, rec);
+  auto* b = Open<QoTUiShpObjExport>(at, kPageUiShpExt, rec);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->kind, 2);
   EXPECT_EQ(b->outline.state.shown, 0);
@@ -53,7 +53,7 @@ TEST_F(ShpExport, AreaTargetBoundaryWithItsAttributes) {
   EXPECT_EQ(b->fileName.text, "MyFootpr.shp");
   ASSERT_EQ(sctest::Boxes().size(), 1u);
   EXPECT_EQ(sctest::Boxes()[0][0], "Filename was truncated to 8 Characters!");
-  EXPECT_EQ(Apply(at, kPage, rec), 1u);
+  EXPECT_EQ(Apply(at, kPageUiShpExt, rec), 1u);
   QoTShapeStore store;
   std::vector<std::string> lines;
   ASSERT_TRUE(
@@ -67,28 +67,28 @@ TEST_F(ShpExport, AreaTargetBoundaryWithItsAttributes) {
   // GDAL's own writing of this polygon (tools/make_shapefile_fixtures.py)
   EXPECT_EQ(pyxtest::TempFolder::read(t / "MyFootpr.shp"),
             pyxtest::TempFolder::read(std::string(PYX_TEST_DATA_DIR) + "/shapefile/area1.shp"));
-  Free(at, kPage, rec);
+  Free(at, kPageUiShpExt, rec);
 }
 
 TEST_F(ShpExport, FailuresAreShownWithTheirReason) {
   MakeArea("Empty", false);
   pyxtest::TempFolder t;
   QoTUiPageRec* rec = nullptr;
-  auto* b = Open<QoTUiShpObjExport>(at, kPage, rec);
+  auto* b = Open<QoTUiShpObjExport>(at, kPageUiShpExt, rec);
   ASSERT_NE(b, nullptr);
   b->directory = t.path();
-  EXPECT_EQ(Apply(at, kPage, rec), static_cast<QoWord>(QO_SHPX_NO_POINT));
+  EXPECT_EQ(Apply(at, kPageUiShpExt, rec), static_cast<QoWord>(QO_SHPX_NO_POINT));
   ASSERT_EQ(sctest::Boxes().size(), 1u);
   EXPECT_EQ(sctest::Boxes()[0], (std::vector<std::string>{"Sensor must be projected!",
                                                           "Shapefiles have not been created."}));
-  Free(at, kPage, rec);
+  Free(at, kPageUiShpExt, rec);
 
   MakeArea("Area2", true);
-  b = Open<QoTUiShpObjExport>(at, kPage, rec);
+  b = Open<QoTUiShpObjExport>(at, kPageUiShpExt, rec);
   b->directory = t / "missing";
-  EXPECT_EQ(Apply(at, kPage, rec), static_cast<QoWord>(QO_SHPX_NO_FILE));
+  EXPECT_EQ(Apply(at, kPageUiShpExt, rec), static_cast<QoWord>(QO_SHPX_NO_FILE));
   ASSERT_EQ(sctest::Boxes().size(), 2u);
   EXPECT_EQ(sctest::Boxes()[1][0], "Bad Shape File Path - Check Permissions!");
-  Free(at, kPage, rec);
+  Free(at, kPageUiShpExt, rec);
   EXPECT_TRUE(std::filesystem::is_empty(t.path()));
 }
