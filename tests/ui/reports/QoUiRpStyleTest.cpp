@@ -242,7 +242,7 @@ TEST_F(RpStyle, ContentPageAddsSplitsMovesAndRemoves) {
   for (const St& c : {St{0, false, false, false, false, false}, St{1, false, true, true, true, true},
                       St{9, true, false, true, true, true}, St{2, false, true, true, true, false},
                       St{4, true, false, true, true, false}, St{3, false, true, true, true, true},
-                      St{11, true, false, true, true, true}}) {
+                      St{11, false, false, true, true, true}}) {
     Row(b, c.row);
     EXPECT_EQ((std::vector<bool>{!b->upButton.state.disabled, !b->downButton.state.disabled, !b->removeButton.state.disabled,
                                  !b->unitsButton.state.disabled, !b->optionsButton.state.disabled}),
@@ -307,16 +307,17 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
   Pick(b, "UtPos", {"x"});
   Row(b, 1);
   QoUiRpContentAdd(b);
-  // rows: Section 1, Line 1, UtPos-x, Line 2, UtTag-Tag
-  ASSERT_EQ(Rows(b->contentList).size(), 5u);
+  // another class of provider through the section row: the section's lines move on
+  EXPECT_EQ(Rows(b->contentList),
+            (std::vector<std::string>{"Section 1", "Line 1", "UtPos-x", "Section 2", "Line 1", "UtTag-Tag"}));
   ui.boxes.clear();
-  Row(b, 5);
+  Row(b, 6);
   EXPECT_EQ(QoUiRpContentUnits(b), 0);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0], "UtTag-Tag|is unitless.");
-  Row(b, 4);
+  Row(b, 5);
   EXPECT_EQ(QoUiRpContentUnits(b), 0);
-  EXPECT_EQ(ui.boxes.back(), "All data on Line 2|is unitless.");
+  EXPECT_EQ(ui.boxes.back(), "All data on Line 1|is unitless.");
   EXPECT_EQ(g_rpStyleBusy, 0);
   // a distance element opens, titled by its place; the close ends the wait
   Row(b, 3);
@@ -533,6 +534,35 @@ TEST_F(RpStyle, AnUnlistedStyleIsSavedInTheUserFolderAndTold) {
   QoTRptStyle* back = Reload("Ut Gone");
   EXPECT_STREQ(back->Title, "kept");
   QoRptStyleFree(back, e);
+}
+
+TEST_F(RpStyle, HelpKeywordsOfTheReportPagesAndTools) {
+  struct Case {
+    const char* msg;
+    const char* keyword;
+  };
+  for (const Case& c : {Case{"UiHelpPyx Dynamic Display Tool", "Dynamic_Display_Reports"},
+                        Case{"UiHelpReportDynText", "Dynamic_Display_Reports"},
+                        Case{"UiHelpPyx Strip Chart Tool", "Strip_Charts"}, Case{"UiHelpReportDynGrph", "Strip_Charts"},
+                        Case{"UiHelpPyx Graph Tool", "Graph_Tool"}, Case{"UiHelpGraphCreateData", "Graph_Tool"},
+                        Case{"UiHelpPyx Report Tool", "Report_Tool"}, Case{"UiHelpReportCreateData", "Report_Tool"},
+                        Case{"UiHelpGraphDataEditAttributes", "Defining_Graph_Attributes"},
+                        Case{"UiHelpReport Style", "Report_Properties"},
+                        Case{"UiHelpReportStyleContentUnit", "Setting_Report_and_Graph_Units"},
+                        Case{"UiHelpDynamic DisplayContent", "Dynamic_Display_Properties"},
+                        Case{"UiHelpReportStyleContentOpt", "Options_Button"},
+                        Case{"UiHelpGraphStyleContentOpt", "Options_Button"},
+                        Case{"UiHelpReport StyleOutput", "Report_Output_Settings"},
+                        Case{"UiHelpDynamic DisplayOutput", "Report_Output_Settings"},
+                        Case{"UiHelpReport StyleHeader", "Report_Header"}, Case{"UiHelpGraph StyleLayout", "Graph_Layout"},
+                        Case{"UiHelpStrip Chart StyleLayout", "Strip_Chart_Layout"},
+                        Case{"UiHelpReportCreateCustom", "Changing_Time_Periods_for_Reports_Graphs"}}) {
+    QoErr e = 1;
+    auto* k = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, c.msg, 0, e));
+    EXPECT_EQ(e, 0u) << c.msg;
+    ASSERT_NE(k, nullptr) << c.msg;
+    EXPECT_STREQ(k, c.keyword) << c.msg;
+  }
 }
 
 }  // namespace

@@ -470,6 +470,9 @@ constexpr char kDynHelp[] = "Dynamic_Display_Properties";
 constexpr char kReportHelp[] = "Report_Properties";
 constexpr char kUnitHelp[] = "Setting_Report_and_Graph_Units";
 constexpr char kOptHelp[] = "Options_Button";
+// the report tools and their time periods dialog
+constexpr char kReportTool[] = "Report_Tool", kDynTool[] = "Dynamic_Display_Reports", kStripTool[] = "Strip_Charts",
+               kGraphTool[] = "Graph_Tool", kPeriods[] = "Changing_Time_Periods_for_Reports_Graphs";
 
 // ---- the options dialog
 enum : uint32_t { kSumGlobal = 256, kNoSummaryOnly = 32 };
@@ -734,6 +737,11 @@ const QoTMethod kMethods[] = {
     {"UiApplyReportStyleContentOpt", OptApplyH, 0},
     {"UiFreeReportStyleContentOpt", qouipage::FreeH<QoTUiRptOpt>, 0},
     {"UiHelpReportStyleContentOpt", qouipage::HelpH<kOptHelp>, 0},
+    {"UiHelpPyx Report Tool", qouipage::HelpH<kReportTool>, 0},
+    {"UiHelpPyx Dynamic Display Tool", qouipage::HelpH<kDynTool>, 0},
+    {"UiHelpPyx Strip Chart Tool", qouipage::HelpH<kStripTool>, 0},
+    {"UiHelpPyx Graph Tool", qouipage::HelpH<kGraphTool>, 0},
+    {"UiHelpReportCreateCustom", qouipage::HelpH<kPeriods>, 0},
 };
 
 }  // namespace
