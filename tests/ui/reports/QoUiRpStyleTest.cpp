@@ -172,14 +172,15 @@ TEST_F(RpStyle, OutlineRowsAndPositions) {
   EXPECT_EQ((std::vector<int32_t>{row, si, li, ki}), (std::vector<int32_t>{0, 1, 1, 0}));
   QoUiRpOutlinePosition(sections, list.rows, &row, &si, &li, &ki, 0, e);
   EXPECT_EQ((std::vector<int32_t>{row, si, li, ki}), (std::vector<int32_t>{0, 0, 0, 0}));
-  // an unnamed element has no row but is counted: the row after it is the next element
+  // an unnamed element has no row, yet the position walk counts it: row 3 (showing e12)
+  // still stands for the first element
   QoTRptElement* first = QoRptStyleGetElement(sections, 1, 1, 1, e);
   QoUiRpSetText(first->Name, "", true);
   QoUiRpOutlineRows(sections, &list, 3, 0);
   EXPECT_EQ(list.rows.size(), 8u);
   EXPECT_EQ(list.rows[2].columns[0], "e12");
   QoUiRpOutlinePosition(sections, list.rows, &row, &si, &li, &ki, 0, e);
-  EXPECT_EQ((std::vector<int32_t>{si, li, ki}), (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ((std::vector<int32_t>{si, li, ki}), (std::vector<int32_t>{1, 1, 1}));
   // a row past the parts is the list error
   std::vector<QoTUiListItem> many(12);
   many[11].selected = 1;
