@@ -18,6 +18,7 @@
 #include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpContent.h"
+#include "ui/pages/reports/QoUiRpTimePeriod.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
 #include "ui/pages/reports/QoUiUnits.h"
 
@@ -532,6 +533,8 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", content, ne, he);
     const QoTMethod* pages = QoUiRpStylePageMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", pages, ne, he);
+    const QoTMethod* periods = QoUiRpTimePeriodMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", periods, ne, he);
     if (he) err = he;
   }
   QoMMemFree(cls, ce);
