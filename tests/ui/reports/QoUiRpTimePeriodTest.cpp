@@ -108,6 +108,12 @@ TEST_F(RpTp, ReportSectionsEditedOneAtATime) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->title.text, "Section Intervals");
   EXPECT_EQ(QoUiRpTpSectionIndex(), 1);
+  // the controls in the dialog's binding order
+  std::vector<void*> bound;
+  for (const QoTUiWidget& w : p->Bindings()) bound.push_back(w.desc);
+  EXPECT_EQ(bound, (std::vector<void*>{&b->sectionList, &b->upButton, &b->removeButton, &b->downButton,
+                                       &b->insertButton, &b->changeButton, &b->intervalList, &b->start, &b->stop,
+                                       &b->granularity, &b->stepLabel, &b->step, &b->title, &b->useEphemeris}));
   // the object's period as the only interval; the ephemeris box checked, the step disabled
   ASSERT_EQ(b->intervalList.rows.size(), 1u);
   EXPECT_EQ(b->intervalList.rows[0].selected, 1);
