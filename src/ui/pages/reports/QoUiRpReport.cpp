@@ -19,6 +19,7 @@
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpContent.h"
 #include "ui/pages/reports/QoUiRpTimePeriod.h"
+#include "ui/pages/reports/QoUiRpTool.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
 #include "ui/pages/reports/QoUiUnits.h"
 
@@ -535,6 +536,8 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", pages, ne, he);
     const QoTMethod* periods = QoUiRpTimePeriodMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", periods, ne, he);
+    const QoTMethod* tools = QoUiRpToolMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", tools, ne, he);
     if (he) err = he;
   }
   QoMMemFree(cls, ce);
