@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RptWinWorld.h"
+#include "ui/pages/reports/QoUiRpContent.h"
 #include "ui/pages/reports/QoUiRpStyle.h"
 #include "ui/pages/reports/QoUiRpTool.h"
 
@@ -304,6 +305,18 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   EXPECT_EQ(QoUiRpToolTimePeriodCheck(b), 1);
   EXPECT_EQ(b->timePeriodButton.title, "Report Time Periods - Fixed Position");
   EXPECT_TRUE(ui.boxes.empty());
+  // a second tool keeps a title of its own
+  {
+    auto other = Open("Pyx Report Tool");
+    QoTUiRpToolData* o = B(*other);
+    QoUiRpToolSelect(o, "Fixed Position");
+    QoUiRpToolCopy(o);
+    ASSERT_EQ(Selected(o), "Fixed Position1");
+    EXPECT_EQ(QoUiRpToolTimePeriodCheck(o), 1);
+    EXPECT_EQ(o->timePeriodButton.title, "Report Time Periods - Fixed Position1");
+    EXPECT_EQ(b->timePeriodButton.title, "Report Time Periods - Fixed Position");
+    other->Free();
+  }
   QoUiRpToolNew(b);  // no sections
   EXPECT_EQ(QoUiRpToolTimePeriodCheck(b), 0);
   EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The style NewStyle has no|time dependencies!"}));
@@ -319,6 +332,73 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   EXPECT_EQ(Rec(Windows().back()) != nullptr, true);
   EXPECT_EQ(b->windowTitle, "Report:  sat - Fixed Position");
   p->Free();
+}
+
+
+TEST_F(RpTool, AStyleBuiltThroughThePagesOpensFromTheTool) {
+  auto t = Open("Pyx Report Tool");
+  QoTUiRpToolData* tool = B(*t);
+  ASSERT_NE(tool, nullptr);
+  QoUiRpToolNew(tool);
+  ASSERT_EQ(Selected(tool), "NewStyle");
+  QoUiRpToolProperties(tool);  // loads it for the sheet
+  ASSERT_STREQ(style->Name, "NewStyle");
+  // the sheet's Content page: one element of the object's own providers
+  QoTUiPageDesc d;
+  d.tab = "Report Style";
+  d.page = "Content";
+  CQoPropertyPage page(d, {sat}, nullptr);
+  ASSERT_TRUE(page.Layout());
+  ASSERT_TRUE(page.Attach());
+  auto* c = static_cast<QoTUiRpContent*>(page.ValueBlock());
+  ASSERT_NE(c, nullptr);
+  std::string provider, group;
+  bool picked = false;
+  for (auto& r : c->providerTree.rows) {
+    const QoTUiRpTreeNode& n = c->tree.nodes[static_cast<size_t>(r.user)];
+    if (n.kind == 0) provider = n.text;
+    if (n.kind == 1) group = n.text;
+    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" && n.text == "x";
+    picked = picked || r.selected;
+  }
+  ASSERT_TRUE(picked);
+  QoUiRpContentTreeSelected(c);
+  QoUiRpContentAdd(c);
+  ASSERT_TRUE(page.Verify());
+  page.Apply();
+  QoTUiList shown;
+  QoUiRpOutlineRows(c->work->Sections, &shown, 0, 0);
+  page.Free();
+  // read back, it is the working copy
+  QoTRptStyle* back = Reload(userStyles, "NewStyle", ".rst");
+  QoTUiList again;
+  QoUiRpOutlineRows(back->Sections, &again, 0, 0);
+  std::vector<std::string> a, z;
+  for (const auto& r : shown.rows) a.push_back(r.columns[0]);
+  for (const auto& r : again.rows) z.push_back(r.columns[0]);
+  EXPECT_EQ(z, a);
+  QoErr e = 0;
+  QoTRptElement* el = QoRptStyleGetElement(back->Sections, 1, 1, 1, e);
+  ASSERT_NE(el, nullptr);
+  EXPECT_STREQ(el->Service, "CartPos");
+  EXPECT_STREQ(el->Element, "x");
+  const std::string title = el->Title ? el->Title : "x";
+  Free(back);
+  // the window opened from the tool shows the new column
+  QoUiRpToolSelect(tool, "NewStyle");
+  QoUiRpToolOpenWindow(tool);
+  ASSERT_EQ(Windows().size(), 1u);
+  auto* rec = Rec(Windows().back());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->text.text, nullptr);
+  const std::string text = rec->text.text;
+  EXPECT_NE(text.find(title), std::string::npos) << text.substr(0, 400);
+  QoTRptElement* shownEl = QoRptStyleGetElement(rec->style->Sections, 1, 1, 1, e);
+  ASSERT_NE(shownEl, nullptr);
+  EXPECT_STREQ(shownEl->Service, "CartPos");
+  EXPECT_STREQ(shownEl->Type, "Fixed");
+  EXPECT_STREQ(shownEl->Element, "x");
+  t->Free();
 }
 
 }  // namespace
