@@ -16,7 +16,8 @@ QoTUiWidgetState* QoUiWidgetStateOf(const QoTUiWidget& w) {
     case QO_UI_DIALOG_BUTTON:
     case QO_UI_TOOL_BUTTON: return &static_cast<QoTUiButton*>(w.desc)->state;
     case QO_UI_LIST:
-    case QO_UI_LIST_VIEW: return &static_cast<QoTUiList*>(w.desc)->state;
+    case QO_UI_LIST_VIEW:
+    case QO_UI_TREE: return &static_cast<QoTUiList*>(w.desc)->state;
     case QO_UI_STATIC:
     case QO_UI_STATIC_VALUE:
     case QO_UI_GROUP: return &static_cast<QoTUiStatic*>(w.desc)->state;
@@ -131,7 +132,8 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
       if (!d->text.empty()) c->SetText(d->text);
       break;
     }
-    case QO_UI_LIST: {
+    case QO_UI_LIST:
+    case QO_UI_TREE: {
       auto* d = static_cast<QoTUiList*>(w.desc);
       std::vector<std::string> texts;
       int widest = 0;
@@ -277,7 +279,8 @@ int CQoWidgetList::ReadBack(int32_t id) {
       break;
     }
     case QO_UI_LIST:
-    case QO_UI_LIST_VIEW: {
+    case QO_UI_LIST_VIEW:
+    case QO_UI_TREE: {
       auto* d = static_cast<QoTUiList*>(w->desc);
       ReadRows(d, c);
       change = d->change;
@@ -324,7 +327,7 @@ bool CQoWidgetList::OpenRequested(const std::string& name, QoTUiChangeFn before,
 
 int CQoWidgetList::DoubleClick(int32_t id) {
   QoTUiWidget* w = Find(id);
-  if (!w || w->Kind() != QO_UI_LIST || !host_) return 0;
+  if (!w || (w->Kind() != QO_UI_LIST && w->Kind() != QO_UI_TREE) || !host_) return 0;
   CQoControl* c = host_->Control(id);
   if (!c) return 0;
   auto* d = static_cast<QoTUiList*>(w->desc);

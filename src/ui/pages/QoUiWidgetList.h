@@ -27,7 +27,7 @@ enum : int32_t {
   QO_UI_STATIC_VALUE = 8,
   QO_UI_LIST_VIEW = 9,
   QO_UI_GROUP = 10,  // a group title framing the controls that follow (layout only)
-  QO_UI_TREE = 12,
+  QO_UI_TREE = 12,  // a QoTUiList whose rows are the shown nodes, indented by level
   QO_UI_FILE = 13,
   QO_UI_SLIDER = 15,
   QO_UI_DIALOG_BUTTON = 16,

@@ -29,6 +29,17 @@ struct QoTUiWinRequest {
   QoWord last = 0;
 };
 void QoUiWinRequestFree(QoTUiWinRequest* request);
+// The request of "UiDpyPropSheet".
+struct QoTUiSheetRequest {
+  const char* className;  // null: the target's class
+  const char* tab;
+  const char* activePage;
+  const char* title;
+  QoWord word;
+  QoTList* paths;        // object paths, or null
+  const char* path;      // one object path, or null
+  QoWord parentWindow;
+};
 // The argument of "UiPanelMgrIPC": the panel manager takes both.
 struct QoTUiPanelMgrArg {
   QoTUiWinRequest* request;

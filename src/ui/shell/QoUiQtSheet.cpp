@@ -430,8 +430,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
-        case QO_UI_LIST: {
+        case QO_UI_LIST:
+        case QO_UI_TREE: {
           auto* l = new QListWidget(w);
+          if (b.Kind() == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
+            l->setSelectionMode(QAbstractItemView::ExtendedSelection);
           place(l);
           ctl[id] = std::make_unique<QtControl>(l);
           QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });

@@ -33,6 +33,7 @@
 #include "objects/scenario/QoScReport.h"
 #include "reports/QoRptIpc.h"
 #include "ui/pages/reports/QoUiRpReport.h"
+#include "ui/pages/reports/QoUiRpStyle.h"
 #include "ui/shell/QoUiWndHost.h"
 
 namespace {
@@ -729,6 +730,10 @@ void QoUiRegisterAppHandlers(QoErr& err) {
         f->OpenPageDialog(path, "PreOldTle", reinterpret_cast<QoWord>(request), "Out Of Date Criteria");
     });
   }
+  // the style pages' and report tools' questions
+  QoUiRpSetAsk([](const std::vector<std::string>& lines) {
+    return QoWnMsgBox(0, QoUiMakeMsg(lines, 3, 4)) == QO_UI_YES;
+  });
   // the DIS pages' questions and refusals in the shell's boxes
   QoUiDisSetAsk([](const std::string& text, int32_t icon, int32_t buttons) {
     return QoWnMsgBox(0, QoUiMakeMsg({text}, icon, buttons));
@@ -918,6 +923,7 @@ void QoUiShellResetForTest() {
   QoUiCloseRequestedWindows();
   QoUiInstallWndHost(false);
   QoScSetOldTleAsk(nullptr);
+  QoUiRpSetAsk(nullptr);
   QoRptSetWindowEntries(nullptr, nullptr);
   QoUiRpReportResetForTest();
   QoUiShellFree();

@@ -29,17 +29,6 @@ enum : int32_t {
   QO_WIN_EXISTING = 1012,
 };
 
-// The request of "UiDpyPropSheet".
-struct QoTUiSheetRequest {
-  const char* className;  // null: the target's class
-  const char* tab;
-  const char* activePage;
-  const char* title;
-  QoWord word;
-  QoTList* paths;        // object paths, or null
-  const char* path;      // one object path, or null
-  QoWord parentWindow;
-};
 
 // One open window.
 struct QoTUiPanelRec {

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -201,6 +202,44 @@ TEST_F(QtReportWnd, TheScenarioUnitsPageShowsAndSetsTheUnits) {
   QoErr e = 0;
   auto* set = reinterpret_cast<QoTList*>(ExecFirst(cattest::kSc, QO_LOCAL, "CurrUnits", 0, e));
   EXPECT_EQ(QoUtUnitsGetUnitInSet(0, set, e), 3);
+  d->close();
+  delete d;
+}
+
+
+// The report tool made from its bindings: its controls in the tool's order, and New shown
+// in the style list.
+TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
+  QoTUiPageDesc desc;
+  desc.page = "Pyx Report Tool";
+  desc.flags = QO_UI_PAGE_STANDALONE;
+  QDialog* d = QoUiQtOpenPages({sat}, "", {desc}, 300, 200, "Pyx Report Tool", false, nullptr, 12);
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> order;
+  QListWidget* list = nullptr;
+  QPushButton* make = nullptr;
+  auto* box = d->findChild<QDialogButtonBox*>();
+  for (QWidget* w : d->findChildren<QWidget*>()) {
+    if (box && box->isAncestorOf(w)) continue;
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+      list = l;
+      order.push_back("list");
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+      order.push_back(b->text().remove('&').toStdString());
+      if (b->text().remove('&') == "New") make = b;
+    } else if (qobject_cast<QLineEdit*>(w)) {
+      order.push_back("name");
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"list", "Create...", "Time Period...", "Properties...", "Add...", "New",
+                                             "Remove", "Make Copy", "name", "Change"}));
+  ASSERT_TRUE(list && make);
+  make->click();
+  QApplication::processEvents();
+  const auto found = list->findItems("NewStyle", Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_TRUE(found.front()->isSelected());
+  qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "report_tool.png");
   d->close();
   delete d;
 }

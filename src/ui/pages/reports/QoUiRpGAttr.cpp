@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char kAttrHelp[] = "Defining_Graph_Attributes";
-constexpr const char kOptHelp[] = "Defining_Graph_Attributes";
+constexpr const char kOptHelp[] = "Options_Button";
 
 const std::vector<std::pair<const char*, int32_t>> kLineStyles = {
     {"None", 1}, {"Solid", 2}, {"Long Dash", 3}, {"Dotted", 4}, {"Short Dash", 5}, {"LSL", 6}, {"Dash Dot", 7}};

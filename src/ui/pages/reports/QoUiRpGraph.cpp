@@ -425,6 +425,11 @@ QoWord HelpH(const char*, QoWord, QoWord, QoErr& err) {
   err = 0;
   return reinterpret_cast<QoWord>("Graph_Tool");
 }
+// the strip chart has its own topic
+QoWord StripHelpH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return reinterpret_cast<QoWord>("Strip_Charts");
+}
 
 // The window with its chart, whether or not a screen shows it.
 QoWord LayoutH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -453,7 +458,7 @@ const QoTMethod kMethods[] = {
     {"UiMenuReportDynGrphFileUnits", UnitsH, 0},
     {"UiMenuReportDynGrphFileSaveAs", SaveAsH, 0},
     {"UiMenuReportDynGrphEditAttributes", AttributesH, 0},
-    {"UiHelpReportDynGrph", HelpH, 0},
+    {"UiHelpReportDynGrph", StripHelpH, 0},
 };
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "ui/pages/reports/QoUiRpDynText.h"
 #include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
+#include "ui/pages/reports/QoUiRpContent.h"
+#include "ui/pages/reports/QoUiRpTimePeriod.h"
+#include "ui/pages/reports/QoUiRpTool.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
 #include "ui/pages/reports/QoUiUnits.h"
 
@@ -527,6 +530,14 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", attr, ne, he);
     const QoTMethod* units = QoUiUnitsStyleMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", units, ne, he);
+    const QoTMethod* content = QoUiRpContentMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", content, ne, he);
+    const QoTMethod* pages = QoUiRpStylePageMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", pages, ne, he);
+    const QoTMethod* periods = QoUiRpTimePeriodMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", periods, ne, he);
+    const QoTMethod* tools = QoUiRpToolMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", tools, ne, he);
     if (he) err = he;
   }
   QoMMemFree(cls, ce);
@@ -552,4 +563,5 @@ void QoUiRpReportResetForTest() {
   QoUiRpGraphResetForTest();
   g_lastDir.clear();
   QoUiRpFreeUnitScope(g_scope);
+  QoUiRpStyleResetForTest();
 }
