@@ -72,6 +72,7 @@
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
+#include "ui/pages/objects/QoUiSnSwath.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
@@ -500,6 +501,7 @@ const std::vector<QoTPyxTableRow> kPages = {
     // the sensor's definition and pointing pages with their type sub-panels
     {"Sensor", nullptr, 0, QoUiSnDefnMethods},
     {"Sensor", nullptr, 0, QoUiSnPtgMethods},
+    {"Sensor", nullptr, 0, QoUiSnSwathMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -18,7 +18,10 @@
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/objects/QoUiOrient.h"
+#include "objects/sensors/QoSensor.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
+#include "ui/pages/objects/QoUiSnSwath.h"
 
 namespace {
 
@@ -622,6 +625,67 @@ TEST_F(SnDefnPages, GridAzElAdjustsTheSensorRecordOnlyWhenSet) {
     EXPECT_EQ(o.upVector[1], 0.0);
     EXPECT_NEAR(std::fabs(o.upVector[2]), std::cos(el), 1e-15);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class SnSwathTool : public objpages::World {};
+
+TEST_F(SnSwathTool, RefusalsAsATableAndEqualTimesDrawNothing) {
+  const std::string onSat = Make(objpages::kSat1 + "/Sensor/SwS");
+  const std::string onFac = Make(objpages::kCanberra + "/Sensor/SwF");
+  auto* sn = reinterpret_cast<QoTSensor*>(Data(onSat));
+  auto* veh = reinterpret_cast<QoTVehicle*>(Data(objpages::kSat1));
+  ASSERT_NEAR(sn->orient.o.elevation, M_PI / 2, 1e-10);  // a new sensor looks down
+  struct Refusal {
+    const char* what;
+    std::string path;
+    double elevation;
+    int32_t attitude;
+    std::vector<std::string> box;
+  } cases[] = {
+      {"facility", onFac, M_PI / 2, 0, {"Swaths cannot be generated for non-vehicle sensors"}},
+      {"89 deg", onSat, 89 * kDeg, 0, {"Swaths Can Only be Generated for Sensors", "    with Fixed, Nadir-Pointing Orientation!"}},
+      {"attitude", onSat, M_PI / 2, 6, {"Sensor Swaths Can Only Be Generated For Vehicles", "with Default ECF Velocity Attitude!"}},
+  };
+  const int32_t attitude = veh->attitude.type;
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double ae[2] = {0, c.elevation};
+    QoErr e = 0;
+    QoSnSetAzEl(reinterpret_cast<QoTSensor*>(Data(c.path)), ae, e);
+    veh->attitude.type = c.attitude;
+    boxes.clear();
+    EXPECT_EQ(Init(c.path, "Swath", &e), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], c.box);
+    veh->attitude.type = attitude;
+  }
+  const double down[2] = {0, M_PI / 2};
+  QoErr e = 0;
+  QoSnSetAzEl(sn, down, e);
+  QoTUiPageRec* rec = Init(onSat, "Swath");
+  ASSERT_NE(rec, nullptr);
+  auto* b = Block<QoTUiSnSwath>(rec);
+  EXPECT_EQ(b->start.state.disabled, 1);  // not shown yet: nothing to set
+  b->show.value = 1;
+  b->show.change(b);
+  EXPECT_EQ(b->start.state.disabled, 0);
+  // a start after the stop is refused; equal times pass and draw nothing
+  b->start.value = b->stop.value + 10;
+  const QoTUiMsgLines* m = Verify(onSat, "Swath", rec);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->lines, (std::vector<std::string>{"Sensor swath error. The stop time", "must be greater than the start time."}));
+  b->start.value = b->stop.value;
+  EXPECT_EQ(Verify(onSat, "Swath", rec), nullptr);
+  QoTUiStandaloneArg arg{0, 0, b};
+  EXPECT_EQ(Apply(onSat, "Swath", reinterpret_cast<QoTUiPageRec*>(&arg)), 0);
+  ASSERT_NE(b->swath, nullptr);
+  EXPECT_EQ(b->swath->show, 1);
+  EXPECT_TRUE(!b->swath->intervals || b->swath->intervals->count == 0);
+  Free(onSat, "Swath", rec);
 }
 
 }  // namespace

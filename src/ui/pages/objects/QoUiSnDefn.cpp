@@ -16,6 +16,7 @@
 #include "objects/sensors/QoSnSar.h"
 #include "objects/sensors/QoSnShapes.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
@@ -381,14 +382,12 @@ int32_t CustomToolOpens(void* block) {
     return 1;
   }
   QoErr e = 0;
-  auto* iv = reinterpret_cast<const double*>(ExecFirst(b->path.c_str(), QO_UP, "StateInterval", 0, e));
-  bool state = !e && iv;
+  auto* iv = reinterpret_cast<const QoTList*>(ExecFirst(b->path.c_str(), QO_UP, "StateInterval", 0, e));
+  bool state = !e && iv && iv->count > 0;
   if (state) {
-    double t = iv[0], pos[3];
+    double t = static_cast<const QoTUtInterval*>(iv->entries[0])->start;
     QoErr pe = 0;
-    QoWord args[2] = {reinterpret_cast<QoWord>(&t), reinterpret_cast<QoWord>(pos)};
-    ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(args), pe);
-    state = pe == 0;
+    state = ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), pe) != 0 && !pe;
   }
   if (!state) {
     QoErr se = 0;
