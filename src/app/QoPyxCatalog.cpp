@@ -73,6 +73,7 @@
 #include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
 #include "ui/pages/objects/QoUiSnSwath.h"
+#include "ui/pages/objects/QoUiTgtTimes.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
@@ -502,6 +503,9 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Sensor", nullptr, 0, QoUiSnDefnMethods},
     {"Sensor", nullptr, 0, QoUiSnPtgMethods},
     {"Sensor", nullptr, 0, QoUiSnSwathMethods},
+    // the target-schedule tool of targeted sensors and satellites
+    {"Sensor", nullptr, 0, QoUiTgtTimesMethods},
+    {"Satellite", nullptr, 0, QoUiTgtTimesMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

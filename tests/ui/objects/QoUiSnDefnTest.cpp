@@ -22,6 +22,7 @@
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
 #include "ui/pages/objects/QoUiSnSwath.h"
+#include "ui/pages/objects/QoUiTgtTimes.h"
 
 namespace {
 
@@ -686,6 +687,78 @@ TEST_F(SnSwathTool, RefusalsAsATableAndEqualTimesDrawNothing) {
   EXPECT_EQ(b->swath->show, 1);
   EXPECT_TRUE(!b->swath->intervals || b->swath->intervals->count == 0);
   Free(onSat, "Swath", rec);
+}
+
+}  // namespace
+
+namespace {
+
+class SnTgtTimesTool : public objpages::World {};
+
+TEST_F(SnTgtTimesTool, BindingOrderScheduleRowsAndTheApplyReachTheSensor) {
+  const std::string sn = Make(objpages::kSat1 + "/Sensor/SnT");
+  // targeting applied through the Pointing page on two targets
+  QoTUiPageRec* rec = Init(sn, "BasicPointing");
+  auto* p = Block<QoTUiSnTypePage>(rec);
+  for (size_t i = 0; i < p->list.size(); ++i)
+    if (p->list[i].displayName == "Targeted") p->type.selected = static_cast<int32_t>(i);
+  p->type.change(p);
+  auto* t = static_cast<QoTUiSnTargetedPnl*>(p->block);
+  for (size_t i = 0; i < t->nodes.size(); ++i)
+    t->available.rows[i].selected = t->nodes[i].path == objpages::kCanberra || t->nodes[i].path == objpages::kGreenwich;
+  t->add.change(p);
+  ASSERT_EQ(Apply(sn, "BasicPointing", rec), 0x2000B);
+  Free(sn, "BasicPointing", rec);
+
+  QoErr e = 0;
+  auto* layout = reinterpret_cast<const QoTUiLayout*>(ExecFirst(sn.c_str(), QO_LOCAL, "UiLayoutTgtTimes", 0, e));
+  ASSERT_NE(layout, nullptr);
+  std::vector<int32_t> kinds;
+  for (const QoTUiWidget& w : layout->bindings) kinds.push_back(w.Kind());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{QO_UI_LIST_VIEW, QO_UI_CHECK, QO_UI_BUTTON, QO_UI_BUTTON, QO_UI_BUTTON, QO_UI_EDIT,
+                                         QO_UI_EDIT, QO_UI_CHOICE, QO_UI_CHOICE, QO_UI_LIST_VIEW}));
+  rec = Init(sn, "TgtTimes");
+  ASSERT_NE(rec, nullptr);
+  auto* b = Block<QoTUiGnTgtTm>(rec);
+  ASSERT_EQ(b->names.size(), 2u);
+  EXPECT_EQ(b->target.items.size(), 2u);
+  EXPECT_EQ(b->showTarget.items[0].text, "All Targets");
+  // two rows, added out of order: kept by start; one modified, one removed
+  auto add = [&](double s, double st, int32_t target) {
+    b->start.value = s;
+    b->stop.value = st;
+    b->target.selected = target;
+    b->add.change(b);
+  };
+  add(500, 600, 1);
+  add(100, 200, 0);
+  add(300, 400, 1);
+  ASSERT_EQ(b->scheduleRows.size(), 3u);
+  EXPECT_EQ(b->scheduleRows[0].start, 100);
+  EXPECT_EQ(b->schedule.rows[0].columns[0], b->names[0]);
+  b->schedule.rows[2].selected = 1;  // 500..600
+  b->schedule.change(b);
+  EXPECT_EQ(b->start.value, 500);
+  b->start.value = 700;
+  b->stop.value = 800;
+  b->modify.change(b);
+  EXPECT_EQ(b->scheduleRows[2].start, 700);
+  for (QoTUiListItem& r : b->schedule.rows) r.selected = 0;
+  b->schedule.rows[1].selected = 1;  // 300..400
+  b->remove.change(b);
+  ASSERT_EQ(b->scheduleRows.size(), 2u);
+  b->useSchedule.value = 1;
+  QoTUiStandaloneArg arg{0, 0, b};
+  Apply(sn, "TgtTimes", reinterpret_cast<QoTUiPageRec*>(&arg));
+  Free(sn, "TgtTimes", rec);
+  auto* td = static_cast<QoTSnPtTargeted*>(reinterpret_cast<QoTSensor*>(Data(sn))->orient.pointing->data);
+  EXPECT_EQ(td->useSchedule, 1);
+  ASSERT_NE(td->schedule, nullptr);
+  ASSERT_EQ(td->schedule->count, 2);
+  auto* last = static_cast<QoTUtInterval*>(td->schedule->entries[1]);
+  EXPECT_EQ(last->start, 700);
+  EXPECT_EQ(last->stop, 800);
+  EXPECT_EQ(static_cast<QoTSnTarget*>(last->extra)->targetData, Data(objpages::kGreenwich));
 }
 
 }  // namespace
