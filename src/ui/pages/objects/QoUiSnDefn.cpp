@@ -24,6 +24,12 @@
 
 namespace {
 
+using qouisn::Cur;
+using qouisn::Database;
+using qouisn::FreeSubH;
+using qouisn::LayoutSubH;
+using qouisn::SetH;
+
 constexpr double kDeg = M_PI / 180.0;
 constexpr int32_t kAngle = 3, kDist = 0, kPlain = 6;
 
@@ -44,37 +50,7 @@ void AddType(std::vector<QoTUiSnType>& list, const char* name, const char* displ
 }
 
 // ---- the sub-panels' common handlers
-template <class B>
-B* Cur(QoWord arg) {
-  auto* p = reinterpret_cast<QoTUiSnTypePage*>(arg);
-  return p ? static_cast<B*>(p->block) : nullptr;
-}
 
-template <class B, int32_t On>
-QoWord SetH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  if (B* b = Cur<B>(arg)) qouisn::Show(*b, On);
-  return 0;
-}
-template <class B>
-QoWord FreeSubH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* p = reinterpret_cast<QoTUiSnTypePage*>(arg);
-  if (p && p->block) {
-    delete static_cast<B*>(p->block);
-    for (void*& b : p->blocks)
-      if (b == p->block) b = nullptr;
-    p->block = nullptr;
-  }
-  return 0;
-}
-template <class B>
-QoWord LayoutSubH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* a = reinterpret_cast<QoTUiSnLayoutArg*>(arg);
-  if (a && a->page && a->block && a->block->block) qouisn::Bind(a->page, *static_cast<B*>(a->block->block));
-  return 0;
-}
 
 QoTSnPatternType* FindType(const char* name) {
   QoErr e = 0;
@@ -341,11 +317,6 @@ QoWord SarVerify(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 // ---- Custom
-std::string Database(const char* path) {
-  QoErr e = 0;
-  const char* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  return e || !d ? std::string() : std::string(d);
-}
 
 bool ParentStatic(const QoTUiSnCustomPnl* b) {
   QoErr e = 0;

@@ -90,6 +90,12 @@ void DialogInit(CQoPropertyPage* page, const char*, void* valueBlock) {
   p->current = keepCurrent;
 }
 
+std::string Database(const char* path) {
+  QoErr e = 0;
+  const char* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
+  return e || !d ? std::string() : std::string(d);
+}
+
 // ---- shown words
 void Show(QoTUiSnCone& b, int32_t on) { ShowAll({&b.group.state, &b.label.state, &b.cone.state}, on); }
 void Show(QoTUiSnConic& b, int32_t on) {

@@ -41,4 +41,42 @@ void Bind(CQoPropertyPage* page, QoTUiSnTargetedPnl& b);
 void Bind(CQoPropertyPage* page, QoTUiSnExternalPnl& b);
 void Bind(CQoPropertyPage* page, QoTUiSnSpinPnl& b);
 
+// The folder the Database answer names (UpLocal), or empty.
+std::string Database(const char* path);
+
+// The sub-panel block the handlers of a page block work on.
+template <class B>
+B* Cur(QoWord arg) {
+  auto* p = reinterpret_cast<QoTUiSnTypePage*>(arg);
+  return p ? static_cast<B*>(p->block) : nullptr;
+}
+// "UiSet<type>" (On 1) and "UiUnset<type>" (On 0).
+template <class B, int32_t On>
+QoWord SetH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  if (B* b = Cur<B>(arg)) Show(*b, On);
+  return 0;
+}
+// "UiFree<type>": the current block.
+template <class B>
+QoWord FreeSubH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiSnTypePage*>(arg);
+  if (p && p->block) {
+    delete static_cast<B*>(p->block);
+    for (void*& b : p->blocks)
+      if (b == p->block) b = nullptr;
+    p->block = nullptr;
+  }
+  return 0;
+}
+// "UiLayout<type>": the current block's widgets bound on the page of the argument.
+template <class B>
+QoWord LayoutSubH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* a = reinterpret_cast<QoTUiSnLayoutArg*>(arg);
+  if (a && a->page && a->block && a->block->block) Bind(a->page, *static_cast<B*>(a->block->block));
+  return 0;
+}
+
 }  // namespace qouisn

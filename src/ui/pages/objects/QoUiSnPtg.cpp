@@ -23,16 +23,17 @@
 
 namespace {
 
+using qouisn::Cur;
+using qouisn::Database;
+using qouisn::FreeSubH;
+using qouisn::LayoutSubH;
+using qouisn::SetH;
+
 constexpr double kDeg = M_PI / 180.0;
 constexpr int32_t kAngle = 3, kPlain = 6;
 constexpr double kRevPerMin = 9.549296585513721, kRadPerSec = 0.10471975511965977;
 
 QoTUiSnTypePage* Page(void* block) { return static_cast<QoTUiSnTypePage*>(block); }
-template <class B>
-B* Cur(QoWord arg) {
-  auto* p = reinterpret_cast<QoTUiSnTypePage*>(arg);
-  return p ? static_cast<B*>(p->block) : nullptr;
-}
 
 // The editor of the sub-panel shown: every editor-bearing block begins with it.
 QoTUiOrient* ShownOrient(void* pageBlock) {
@@ -104,31 +105,6 @@ QoWord OrientVerify(const QoTUiOrient* o) {
   return QoUiOrientVerify(o, VerifyMsg()) ? reinterpret_cast<QoWord>(&VerifyMsg()) : 0;
 }
 
-template <class B, int32_t On>
-QoWord SetH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  if (B* b = Cur<B>(arg)) qouisn::Show(*b, On);
-  return 0;
-}
-template <class B>
-QoWord FreeSubH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* p = reinterpret_cast<QoTUiSnTypePage*>(arg);
-  if (p && p->block) {
-    delete static_cast<B*>(p->block);
-    for (void*& b : p->blocks)
-      if (b == p->block) b = nullptr;
-    p->block = nullptr;
-  }
-  return 0;
-}
-template <class B>
-QoWord LayoutSubH(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* a = reinterpret_cast<QoTUiSnLayoutArg*>(arg);
-  if (a && a->page && a->block && a->block->block) qouisn::Bind(a->page, *static_cast<B*>(a->block->block));
-  return 0;
-}
 
 // ---- PYX_GRIDAZEL
 bool& GridFound() {
@@ -348,11 +324,6 @@ QoWord TargetedVerify(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 
 // ---- External
-std::string Database(const char* path) {
-  QoErr e = 0;
-  const char* d = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Database", 0, e));
-  return e || !d ? std::string() : std::string(d);
-}
 int32_t ExternalChosen(void* pageBlock) {
   QoTUiSnTypePage* p = Page(pageBlock);
   auto* b = p ? static_cast<QoTUiSnExternalPnl*>(p->block) : nullptr;
