@@ -60,8 +60,10 @@ TEST(UiOrientEditor, EveryFormAgainstTheRotationTableAndSwitchesKeepTheMatrix) {
     EXPECT_EQ(o.form, r.form);
     EXPECT_EQ(QoUiOrientSequence(&o), r.sequence);
     DefnExpectMatrix(o, r.m, 1e-12);
-    // every switch and back keeps the attitude
-    for (int f : {0, 1, 2, 3, r.form}) {
+    // every switch and back keeps the attitude (Az-El holds no turn about the boresight: it
+    // is taken only by attitudes made in it)
+    const std::vector<int> forms = r.form == 0 ? std::vector<int>{1, 2, 3, 0, 3, 2, 1, 0} : std::vector<int>{1, 2, 3, r.form};
+    for (int f : forms) {
       o.method.selected = f;
       QoUiOrientSetMethod(&o);
       EXPECT_EQ(o.form, f);
@@ -308,7 +310,11 @@ TEST_F(SnDefnPages, TheSubPanelsCasesAsATable) {
     void (*edit)(QoTUiSnTypePage*);
     std::vector<std::string> lines;
   } cases[] = {
-      {"Complex Conic", [](QoTUiSnTypePage* q) { Sub<QoTUiSnConic>(q, "Complex Conic")->inner.value = 45 * kDeg; },
+      {"Complex Conic",
+       [](QoTUiSnTypePage* q) {
+         auto* c = Sub<QoTUiSnConic>(q, "Complex Conic");
+         c->inner.value = c->outer.value;
+       },
        {"Inner cone angle must be less than outer cone angle"}},
       {"Complex Conic",
        [](QoTUiSnTypePage* q) {
@@ -506,6 +512,7 @@ TEST_F(SnDefnPages, TargetedTreeAssignTrackingAndTheKeptSchedule) {
   QoUtListAddEntry(reinterpret_cast<void*>(Data(objpages::kCanberra)), members, e);
   QoUtListAddEntry(reinterpret_cast<void*>(Data(objpages::kGreenwich)), members, e);
   ExecFirst(objpages::P("Constellation/Ground").c_str(), QO_LOCAL, "AddInstsToConst", reinterpret_cast<QoWord>(members), e);
+  members->count = 0;  // the records are the objects' own
   QoUtListDelete(members, e);
 
   QoTUiPageRec* rec = Init(sn, "BasicPointing");
@@ -667,6 +674,8 @@ TEST_F(SnSwathTool, RefusalsAsATableAndEqualTimesDrawNothing) {
   const double down[2] = {0, M_PI / 2};
   QoErr e = 0;
   QoSnSetAzEl(sn, down, e);
+  e = 0;
+  ExecFirst(onSat.c_str(), QO_LOCAL, "InitGfx", 0, e);  // the swath record comes with the graphics
   QoTUiPageRec* rec = Init(onSat, "Swath");
   ASSERT_NE(rec, nullptr);
   auto* b = Block<QoTUiSnSwath>(rec);

@@ -353,10 +353,11 @@ int32_t CustomToolOpens(void* block) {
     return 1;
   }
   QoErr e = 0;
-  auto* iv = reinterpret_cast<const QoTList*>(ExecFirst(b->path.c_str(), QO_UP, "StateInterval", 0, e));
-  bool state = !e && iv && iv->count > 0;
+  // the span over which the parent has states
+  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(b->path.c_str(), QO_UP, "StateInterval", 0, e));
+  bool state = !e && iv;
   if (state) {
-    double t = static_cast<const QoTUtInterval*>(iv->entries[0])->start;
+    double t = iv->start;
     QoErr pe = 0;
     state = ExecFirst(b->path.c_str(), QO_UP, "ECFPosition", reinterpret_cast<QoWord>(&t), pe) != 0 && !pe;
   }

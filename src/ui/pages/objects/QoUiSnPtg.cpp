@@ -242,7 +242,16 @@ QoWord TargetedInit(const char*, QoWord, QoWord arg, QoErr& err) {
   b->available.doubleClick = QoUiSnTargetAdd;
   for (int32_t i = 0; rec.assigned && i < rec.assigned->count; ++i) {
     auto* t = static_cast<const QoTSnTarget*>(rec.assigned->entries[i]);
-    if (t->path) AddAssigned(b, Relative(b->root, t->path));
+    if (t->path) {
+      AddAssigned(b, Relative(b->root, t->path));
+    } else if (t->targetData) {
+      // a copied record keeps the targets' records only
+      QoErr pe = 0;
+      if (char* full = QoUtGetInstPath(t->targetData, pe)) {
+        AddAssigned(b, Relative(b->root, full));
+        QoMMemFree(full, pe);
+      }
+    }
   }
   if (owned) FreeRecord("Targeted", d);
   b->nodes = QoUiSnTargetScan(p->path.c_str());

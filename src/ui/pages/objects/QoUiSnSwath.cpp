@@ -62,12 +62,16 @@ void Period(const char* path, const QoTSnSwathGfx* g, double& start, double& sto
     return;
   }
   QoErr e = 0;
+  // a new list, ours to free
   auto* av = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UP, "AvailableTimes", 0, e));
-  if (!e && av && av->count > 0) {
+  const bool any = !e && av && av->count > 0;
+  if (any) {
     start = static_cast<const QoTUtInterval*>(av->entries[0])->start;
     stop = static_cast<const QoTUtInterval*>(av->entries[av->count - 1])->stop;
-    return;
   }
+  QoErr de = 0;
+  if (!e && av) QoUtListDelete(av, de);
+  if (any) return;
   e = 0;
   auto* sc = reinterpret_cast<const QoTScInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
   if (!e && sc) start = sc->start, stop = sc->stop;
@@ -107,8 +111,8 @@ QoWord SwathInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->show.change = QoUiSnSwathEnable;
   if (!g->show) {
     e = 0;
-    auto* c = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UPLOCAL, "Color", 0, e));
-    g->color = !e && c ? *c : sn->attr.color;
+    const QoWord c = ExecFirst(path, QO_UPLOCAL, "Color", 0, e);  // the colour index itself
+    g->color = e ? sn->attr.color : static_cast<int32_t>(c);
   }
   b->colorLabel.text = "Color:";
   b->styleLabel.text = "Line Style:";
