@@ -72,6 +72,7 @@
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
+#include "ui/pages/objects/QoUiSnPatrn.h"
 #include "ui/pages/objects/QoUiSnSwath.h"
 #include "ui/pages/objects/QoUiTgtTimes.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
@@ -503,6 +504,7 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Sensor", nullptr, 0, QoUiSnDefnMethods},
     {"Sensor", nullptr, 0, QoUiSnPtgMethods},
     {"Sensor", nullptr, 0, QoUiSnSwathMethods},
+    {"Sensor", nullptr, 0, QoUiSnPatrnMethods},
     // the target-schedule tool of targeted sensors and satellites
     {"Sensor", nullptr, 0, QoUiTgtTimesMethods},
     {"Satellite", nullptr, 0, QoUiTgtTimesMethods},

@@ -371,9 +371,20 @@ int32_t CustomToolOpens(void* block) {
   b->tool.title = b->title = "Pattern Tool - " + QoUiObjNameOf(b->path);
   return 1;
 }
+// After the pattern tool: the panel names the file the sensor's custom pattern now reads.
 int32_t CustomToolClosed(void* block) {
   auto* b = static_cast<QoTUiSnCustomPnl*>(static_cast<QoTUiSnTypePage*>(block)->block);
-  if (b) b->title.clear();
+  if (!b) return 0;
+  b->title.clear();
+  const QoTSensor* sn = b->sensor;
+  const QoTSnCustom* d = sn && sn->pattern && sn->pattern->type && std::strcmp(sn->pattern->type->name, "Custom") == 0
+                             ? static_cast<const QoTSnCustom*>(sn->pattern->data)
+                             : nullptr;
+  if (d && d->fileName && *d->fileName) {
+    b->browse.directory = QoUiObjDirOf(d->fileName);
+    b->browse.file = b->file.text = QoUiObjNameOf(d->fileName);
+    b->file.state.refresh = b->browse.state.refresh = 1;
+  }
   return 0;
 }
 
@@ -630,8 +641,7 @@ std::string QoUiSnHalfAngleText(const char* path, double halfAngle) {
     std::snprintf(in, sizeof in, "%.12f", halfAngle);
     QoErr ce = 0;
     QoUtUnitsConvertText(in, internal, out, unit, ce);
-    std::snprintf(buf, sizeof buf, "%s (%s)", out, ab.c_str());
-    return buf;
+    return std::string(out) + " (" + ab + ")";
   }
   double v = halfAngle;
   QoErr ce = 0;
