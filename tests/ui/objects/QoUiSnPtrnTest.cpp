@@ -10,6 +10,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnCustom.h"
+#include "ui/pages/objects/QoUiSnDefn.h"
 #include "ui/pages/objects/QoUiSnPatrn.h"
 
 namespace {
@@ -143,6 +144,16 @@ TEST_F(SnPtrnTool, ConversionsAgainstTheReferenceTableAndTheBoresight) {
 
 TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   ASSERT_STRNE(S()->pattern->type->name, "Custom");  // a new sensor's analytic pattern
+  // the Definition page whose Custom panel opens the tool
+  QoTUiPageRec* defn = Init(sn, "BasicDefinition");
+  auto* page = Block<QoTUiSnTypePage>(defn);
+  ASSERT_NE(page, nullptr);
+  size_t ci = 0;
+  while (ci < page->list.size() && page->list[ci].displayName != "Custom") ++ci;
+  ASSERT_LT(ci, page->blocks.size());
+  auto* panel = static_cast<QoTUiSnCustomPnl*>(page->blocks[ci]);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->file.text, "None");
   QoTUiPageRec* rec = Init(sn, "PtrnTool");
   ASSERT_NE(rec, nullptr);
   QoTUiSnPatrn* b = Tool(rec);
@@ -231,6 +242,14 @@ TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   QoMMemFree(back.polar, e);
   Free(sn, "PtrnTool", rec);
   EXPECT_EQ(FileName(), f);  // saved: leaving keeps it
+  // the panel that opened the tool names the saved file
+  void* shown = page->block;
+  page->block = panel;
+  panel->tool.after(page);
+  page->block = shown;
+  EXPECT_EQ(panel->file.text, "three.Pattern");
+  EXPECT_EQ(panel->browse.directory, dir);
+  Free(sn, "BasicDefinition", defn);
   for (const auto& p : std::filesystem::directory_iterator(dir))
     EXPECT_EQ(p.path().filename(), "three.Pattern");  // no half-written file left behind
 

@@ -35,7 +35,6 @@ struct QoTUiSnPatrn {
   double toolTime = 0;
   QoTSensor* sensor = nullptr;
   std::string path;
-  void* window = nullptr;
   // what each tool keeps for itself: the preview file, the sensor's file before the tool, and
   // the boresight's ground point (rad)
   std::string tempFile, formerFile;
