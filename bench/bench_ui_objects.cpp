@@ -18,6 +18,8 @@
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/places/QoAt.h"
+#include "astro/geometry/QoAsProjPat.h"
+#include "math/QoUtPolygon.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"
@@ -183,6 +185,33 @@ void BM_PatternFprintfRead2000(benchmark::State& state) {
   state.counters["points"] = n;
 }
 BENCHMARK(BM_PatternFprintfRead2000)->Unit(benchmark::kMillisecond);
+
+// The preview's own file work without the scenario's redraw: the file written beside and
+// renamed over, read back by the pattern reader and its outline built.
+void BM_PatternFileRound2000(benchmark::State& state) {
+  World& w = TheWorld();
+  const std::string f = w.tmp + "/tool.Pattern";
+  std::vector<double> azEl;
+  for (int i = 0; i < kPatternPoints; ++i)
+    azEl.insert(azEl.end(), {2 * M_PI * i / kPatternPoints, (70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)) * kDeg});
+  QoErr e = 0;
+  QoTList* outlines = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, e);
+  int32_t n = 0;
+  for (auto _ : state) {
+    if (!QoUiSnPtrnWriteFile(f, azEl)) break;
+    QoTSnCustom d{};
+    QoSnCustomReadPattern(&d, f.c_str(), e);
+    QoUtListClear(outlines, e);
+    QoSnCustomOutline(&d, outlines, e);
+    n = d.count;
+    QoMMemFree(d.points, e);
+    QoMMemFree(d.polar, e);
+    QoUtPolygonFree(d.polygon, e);
+  }
+  QoUtListDelete(outlines, e);
+  state.counters["points"] = n;
+}
+BENCHMARK(BM_PatternFileRound2000)->Unit(benchmark::kMillisecond);
 
 // The Targeted sub-panel's tree: positioned objects below the root, in class order.
 void BM_TargetedTree10000(benchmark::State& state) {
