@@ -1,27 +1,36 @@
 // The object pages' heavy edits inside a started program: a boundary edit at 5 000 points
 // (one inserted point and the live apply) beside the remote command's boundary of the same
-// points, and the projection page's tree over 10 000 objects beside a plain walk of their
-// names and handlers.
+// points; the pattern tool's preview after one edit at 2 000 points beside writing the file
+// with fprintf and reading it back; and the projection page's and the Targeted sub-panel's
+// trees over 10 000 objects beside a plain walk of their names and handlers.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
+#include "core/QoMMem.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "objects/places/QoAt.h"
+#include "astro/geometry/QoAsProjPat.h"
+#include "math/QoUtPolygon.h"
+#include "objects/sensors/QoSnCustom.h"
+#include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiSn.h"
+#include "ui/pages/objects/QoUiSnDefn.h"
+#include "ui/pages/objects/QoUiSnPatrn.h"
 
 namespace {
 
 constexpr const char* kScen = "/Application/PYX/Scenario/B";
-constexpr int kPoints = 5000, kObjects = 10000;
+constexpr int kPoints = 5000, kObjects = 10000, kPatternPoints = 2000;
 constexpr double kDeg = M_PI / 180.0;
 
 struct World {
@@ -51,8 +60,29 @@ struct World {
     QoUtCreateInst((std::string(kScen) + "/Facility/F0/Sensor").c_str(), "S", e);
     sensor = std::string(kScen) + "/Facility/F0/Sensor/S";
   }
+  // the pattern tool on the sensor, with a ring of points in azimuth and elevation
+  QoTUiPageRec* tool = nullptr;
+  QoTUiSnPatrn* Tool() {
+    if (tool) return static_cast<QoTUiSnPatrn*>(tool->valueBlock);
+    QoErr e = 0;
+    tool = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sensor.c_str(), QO_LOCAL, "UiInitPtrnTool", 0, e));
+    if (!tool) return nullptr;
+    auto* b = static_cast<QoTUiSnPatrn*>(tool->valueBlock);
+    b->mode.selected = QO_UI_PTRN_AZEL;
+    QoUiSnPtrnMode(b);
+    for (int i = 0; i < kPatternPoints; ++i) {
+      char az[32], el[32];
+      std::snprintf(az, sizeof az, "%9.4lf", 360.0 * i / kPatternPoints);
+      std::snprintf(el, sizeof el, "%10.4lf", 70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints));
+      QoTUiListItem r;
+      r.columns = {az, el};
+      b->points.rows.push_back(r);
+    }
+    return b;
+  }
   ~World() {
     QoErr e = 0;
+    if (tool) ExecFirst(sensor.c_str(), QO_LOCAL, "UiFreePtrnTool", reinterpret_cast<QoWord>(tool), e);
     QoPyxStop(e);
     std::filesystem::remove_all(tmp);
   }
@@ -107,6 +137,90 @@ void BM_SetBoundary5001(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetBoundary5001)->Unit(benchmark::kMillisecond);
+
+// One edit of the pattern tool: the row changed, its marker, the preview file written beside
+// and renamed over, read back into a new pattern and its outline built.
+void BM_PatternToolEditPreview2000(benchmark::State& state) {
+  QoTUiSnPatrn* b = TheWorld().Tool();
+  if (!b) {
+    state.SkipWithError("the pattern tool did not open");
+    return;
+  }
+  for (auto& r : b->points.rows) r.selected = 0;
+  b->points.rows[kPatternPoints / 2].selected = 1;
+  double el = 71 * kDeg;
+  for (auto _ : state) {
+    el = el > 72 * kDeg ? 71 * kDeg : el + 1e-4;
+    QoUiSnPtrnModify(b, M_PI, el);
+  }
+  const QoTSnCustom* d = nullptr;
+  QoErr e = 0;
+  if (auto* sn = reinterpret_cast<QoTSensor*>(QoUtGetInstData(TheWorld().sensor.c_str(), e)); sn && sn->pattern)
+    d = static_cast<const QoTSnCustom*>(sn->pattern->data);
+  state.counters["points"] = d ? d->count : 0;
+}
+BENCHMARK(BM_PatternToolEditPreview2000)->Unit(benchmark::kMillisecond);
+
+// The plain way: the same points written in place with fprintf and read by the pattern reader.
+void BM_PatternFprintfRead2000(benchmark::State& state) {
+  World& w = TheWorld();
+  const std::string f = w.tmp + "/plain.Pattern";
+  std::vector<double> azEl;
+  for (int i = 0; i < kPatternPoints; ++i)
+    azEl.insert(azEl.end(), {360.0 * i / kPatternPoints, 70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)});
+  int32_t n = 0;
+  for (auto _ : state) {
+    FILE* out = std::fopen(f.c_str(), "wb");
+    if (!out) break;
+    std::fprintf(out, "pyx.v.3.0\n\nNumberPoints    %i\n\nAzElMaskData\n\n", kPatternPoints);
+    for (size_t i = 0; i < azEl.size(); i += 2) std::fprintf(out, "%12.4f    %12.4f\n", azEl[i], azEl[i + 1]);
+    std::fclose(out);
+    QoTSnCustom d{};
+    QoErr e = 0;
+    QoSnCustomReadPattern(&d, f.c_str(), e);
+    n = d.count;
+    QoMMemFree(d.points, e);
+    QoMMemFree(d.polar, e);
+  }
+  state.counters["points"] = n;
+}
+BENCHMARK(BM_PatternFprintfRead2000)->Unit(benchmark::kMillisecond);
+
+// The preview's own file work without the scenario's redraw: the file written beside and
+// renamed over, read back by the pattern reader and its outline built.
+void BM_PatternFileRound2000(benchmark::State& state) {
+  World& w = TheWorld();
+  const std::string f = w.tmp + "/tool.Pattern";
+  std::vector<double> azEl;
+  for (int i = 0; i < kPatternPoints; ++i)
+    azEl.insert(azEl.end(), {2 * M_PI * i / kPatternPoints, (70.0 + 5.0 * std::sin(6 * 2 * M_PI * i / kPatternPoints)) * kDeg});
+  QoErr e = 0;
+  QoTList* outlines = QoUtListCreate(QoSnOutlineFree, nullptr, QO_LIST_APPEND, e);
+  int32_t n = 0;
+  for (auto _ : state) {
+    if (!QoUiSnPtrnWriteFile(f, azEl)) break;
+    QoTSnCustom d{};
+    QoSnCustomReadPattern(&d, f.c_str(), e);
+    QoUtListClear(outlines, e);
+    QoSnCustomOutline(&d, outlines, e);
+    n = d.count;
+    QoMMemFree(d.points, e);
+    QoMMemFree(d.polar, e);
+    QoUtPolygonFree(d.polygon, e);
+  }
+  QoUtListDelete(outlines, e);
+  state.counters["points"] = n;
+}
+BENCHMARK(BM_PatternFileRound2000)->Unit(benchmark::kMillisecond);
+
+// The Targeted sub-panel's tree: positioned objects below the root, in class order.
+void BM_TargetedTree10000(benchmark::State& state) {
+  World& w = TheWorld();
+  size_t n = 0;
+  for (auto _ : state) n = QoUiSnTargetScan(w.sensor.c_str()).size();
+  state.counters["rows"] = static_cast<double>(n);
+}
+BENCHMARK(BM_TargetedTree10000)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectionTree10000(benchmark::State& state) {
   World& w = TheWorld();

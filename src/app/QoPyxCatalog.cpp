@@ -76,6 +76,10 @@
 #include "ui/pages/objects/QoUiFaAzEl.h"
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
+#include "ui/pages/objects/QoUiSnDefn.h"
+#include "ui/pages/objects/QoUiSnPatrn.h"
+#include "ui/pages/objects/QoUiSnSwath.h"
+#include "ui/pages/objects/QoUiTgtTimes.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
@@ -508,6 +512,14 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Star", nullptr, 0, QoUiStarMethods},
     // the sensor's mask, resolution, projection and attributes pages
     {"Sensor", nullptr, 0, QoUiSnMethods},
+    // the sensor's definition and pointing pages with their type sub-panels
+    {"Sensor", nullptr, 0, QoUiSnDefnMethods},
+    {"Sensor", nullptr, 0, QoUiSnPtgMethods},
+    {"Sensor", nullptr, 0, QoUiSnSwathMethods},
+    {"Sensor", nullptr, 0, QoUiSnPatrnMethods},
+    // the target-schedule tool of targeted sensors and satellites
+    {"Sensor", nullptr, 0, QoUiTgtTimesMethods},
+    {"Satellite", nullptr, 0, QoUiTgtTimesMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -9,6 +9,7 @@
 #include "app/QoPyxRegister.h"
 #include "app/QoUiLastLoaded.h"
 #include "app/QoUiRegistry.h"
+#include "ui/pages/objects/QoUiSnDefn.h"
 
 namespace {
 
@@ -259,7 +260,15 @@ void QoPyxInitUi() {
     QoPyxRegCheck(err, std::string("query page ") + q.page);
   }
 
-  // 12. (the sensor types offered by the sensor pages come with the sensor registries)
+  // 12. the sensor pattern types and pointing methods the sensor pages offer, in order
+  for (const char* t : {"Conical", "Custom", "HalfPower", "Rectangular", "SAR", "SimpleCone"}) {
+    QoUiSnRegPatternType(t, err);
+    QoPyxRegCheck(err, std::string("sensor pattern type ") + t);
+  }
+  for (const char* t : {"Fixed", "Targeted", "External", "Spinning"}) {
+    QoUiSnRegPointingType(t, err);
+    QoPyxRegCheck(err, std::string("sensor pointing type ") + t);
+  }
 
   // 13. class icons, kept in the browser record
   QoTPyxBrowserRec& browser = QoPyxBrowser();
@@ -279,4 +288,5 @@ void QoPyxInitUiFree() {
   // the pop-up list and the command map point into the freed menus
   QoUiMenuResetForTest();
   QoUiRegistryFree();
+  QoUiSnTypesReset();
 }

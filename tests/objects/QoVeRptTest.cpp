@@ -609,6 +609,63 @@ TEST_F(VeRptTest, RicClosedForms) {
             nullptr);
 }
 
+std::vector<std::string>& RicOffered() {
+  static std::vector<std::string> v;
+  return v;
+}
+std::string& RicChoice() {
+  static std::string c;
+  return c;
+}
+
+TEST_F(VeRptTest, PreGetSvcRicPutsTheChosenReferenceInTheRequest) {
+  const double a0 = 7000e3;
+  InstallKepler(sat, a0, 0.0, 50 * kDeg, 0.3, 0.0, 0.0, 1200, 60);
+  QoTVehicle* lead = Make("Satellite", "lead");
+  InstallKepler(lead, a0, 0.0, 50 * kDeg, 0.3, 0.0, 5000.0 / a0, 1200, 60);
+  Make("Ship", "boat");
+  Span(0, 1200);
+  const std::string p = PathOf("Satellite", "sat");
+  char service[] = "Ric";
+  QoErr e = 0;
+  // nobody to ask: nothing offered, nothing chosen, and the provider finds no reference
+  QoVeSetRicAsk(nullptr);
+  QoTRpSvcRequest svc{service, nullptr, nullptr, 0, nullptr};
+  ExecFirst(p.c_str(), QO_UPLOCAL, "PreGetSvcRic", reinterpret_cast<QoWord>(&svc), e);
+  EXPECT_EQ(svc.data, nullptr);
+  // a scripted choice: the other vehicles offered, the chosen one's record in the request
+  QoVeSetRicAsk([](const char*, const std::vector<std::string>& v) {
+    RicOffered() = v;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == RicChoice()) return static_cast<int32_t>(i);
+    return -1;
+  });
+  RicChoice() = PathOf("Satellite", "lead");
+  e = 0;
+  ExecFirst(p.c_str(), QO_UPLOCAL, "PreGetSvcRic", reinterpret_cast<QoWord>(&svc), e);
+  EXPECT_EQ(RicOffered(), (std::vector<std::string>{PathOf("Satellite", "lead"), PathOf("Ship", "boat")}));
+  ASSERT_EQ(svc.data, static_cast<void*>(lead));
+  // the provider's rows for the chosen reference are those for that vehicle
+  QoTRpDataAnswer* chosen = Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false,
+                                QoTRpSecondObject{QO_RP_SECOND_RECORD, nullptr, reinterpret_cast<QoWord>(svc.data)});
+  QoTRpDataAnswer* direct = Ask(p, "Ric", {"Radial", "In-Track", "Range"}, "Fixed", nullptr, false, RecordOf(lead));
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_NE(direct, nullptr);
+  for (int r = 1; r <= 3; ++r) {
+    ASSERT_EQ(Row(chosen, r)->count, Row(direct, r)->count);
+    for (int i = 0; i < Row(chosen, r)->count; ++i) EXPECT_EQ(V(Row(chosen, r), i), V(Row(direct, r), i));
+  }
+  EXPECT_NEAR(V(Row(chosen, 2), 0), a0 * std::sin(5000.0 / a0), 1e-3);
+  Free(chosen);
+  Free(direct);
+  // a cancelled choice keeps what the request had
+  RicChoice().clear();
+  e = 0;
+  ExecFirst(p.c_str(), QO_UPLOCAL, "PreGetSvcRic", reinterpret_cast<QoWord>(&svc), e);
+  EXPECT_EQ(svc.data, static_cast<void*>(lead));
+  QoVeSetRicAsk(nullptr);
+}
+
 // ---- elements
 TEST_F(VeRptTest, ClassicalAndEquinoctialRows) {
   // retrograde, so the direction reads "Retrograde"; a Molniya-type ellipse

@@ -559,7 +559,65 @@ QoWord Ric(const char* path, QoWord data, QoWord arg, QoErr& err) {
       &u, nullptr, err);
 }
 
+QoTVeRicAsk g_ricAsk = nullptr;
+
+void RicNoFree(void*, QoErr& err) { err = 0; }
+
+// Before a "Ric" request: the chosen reference vehicle's record becomes the request's data,
+// which the report hands the provider as its second object.
+QoWord PreGetSvcRic(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rq = reinterpret_cast<QoTRpSvcRequest*>(arg);
+  if (!rq || !path || !g_ricAsk) return 0;
+  const std::vector<std::string> others = QoVeRicCandidates(path);
+  if (others.empty()) return 0;
+  const int32_t i = g_ricAsk(path, others);
+  if (i < 0 || i >= static_cast<int32_t>(others.size())) return 0;
+  QoErr e = 0;
+  const QoWord rec = QoUtGetInstData(others[static_cast<size_t>(i)].c_str(), e);
+  if (e || !rec) return 0;
+  if (rq->data && rq->freeData) rq->freeData(rq->data, e);
+  rq->data = reinterpret_cast<void*>(rec);
+  rq->freeData = RicNoFree;
+  return 0;
+}
+
 }  // namespace
+
+void QoVeSetRicAsk(QoTVeRicAsk ask) { g_ricAsk = ask; }
+
+std::vector<std::string> QoVeRicCandidates(const char* path) {
+  std::vector<std::string> out;
+  if (!path) return out;
+  QoErr e = 0;
+  char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
+  std::string at;
+  if (!e && root) {
+    at = root;
+  } else {
+    // vehicles sit right below the scenario: <root>/<class>/<name>
+    at = path;
+    for (int k = 0; k < 2 && at.rfind('/') != std::string::npos; ++k) at.resize(at.rfind('/'));
+  }
+  if (root) QoMMemFree(root, e);
+  int32_t nc = 0;
+  e = 0;
+  char** classes = QoUtGetChildClassNames(at.c_str(), &nc, e);
+  for (int32_t c = 0; classes && c < nc; ++c) {
+    if (QoVeClassTypeOf(classes[c]) < 0) continue;
+    const std::string slot = at + "/" + classes[c];
+    int32_t ni = 0;
+    QoErr ie = 0;
+    char** names = QoUtGetInstNames(slot.c_str(), &ni, ie);
+    for (int32_t i = 0; names && i < ni; ++i) {
+      const std::string p = slot + "/" + names[i];
+      if (p != path) out.push_back(p);
+    }
+    if (names) QoUtFreeNames(names, ni);
+  }
+  if (classes) QoUtFreeNames(classes, nc);
+  return out;
+}
 
 // The handlers of this file, in the order of the tables.
 const QoTMethod* QoVeRptFrameMethods(int32_t* count);
@@ -567,7 +625,7 @@ const QoTMethod* QoVeRptFrameMethods(int32_t* count) {
   static const QoTMethod m[] = {
       {"CartPos", CartPos, 0},     {"CartVel", CartVel, 0},   {"CartAcc", CartAcc, 0},
       {"Heading", Heading, 0},     {"LLRState", LLRState, 0}, {"LLAState", LLAState, 0},
-      {"Ric", Ric, 0},
+      {"Ric", Ric, 0},         {"PreGetSvcRic", PreGetSvcRic, 0},
   };
   if (count) *count = static_cast<int32_t>(std::size(m));
   return m;

@@ -27,6 +27,15 @@ double* QoVeRptTimeList(const QoTVePath* path, const QoTUtInterval* interval, co
 // 80 characters); err always 0.
 void QoVeFormatTle(char* line1, char* line2, const QoTMsgp4Elem* set, QoErr& err);
 
+// The reference of a "Ric" request is chosen by someone at the screen: the ask gets the
+// satellite's path and the scenario's other vehicles (paths) and answers the index chosen, or
+// -1. Without an ask (no display, a remote command) nothing is offered and the provider finds
+// no reference.
+using QoTVeRicAsk = int32_t (*)(const char* path, const std::vector<std::string>& vehicles);
+void QoVeSetRicAsk(QoTVeRicAsk ask);
+// The scenario's vehicles other than the one of the path, in class then object order.
+std::vector<std::string> QoVeRicCandidates(const char* path);
+
 // Method tables: Satellite; LaunchVehicle and Missile; Aircraft, Ship and GroundVehicle.
 const QoTMethod* QoVeRptSatelliteMethods(int32_t* count);
 const QoTMethod* QoVeRptLaunchMethods(int32_t* count);

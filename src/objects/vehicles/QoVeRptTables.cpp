@@ -48,7 +48,7 @@ constexpr Entry kEntries[] = {
     {"MassData", 1, 0, 0}, {"ElSet", 1, 0, 0}, {"TrueAnomStep", 1, 0, 0},
     {"ApparentSolar", 1, 0, 0}, {"TolvikMeanElem", 1, 0, 0}, {"TwoBodyInputs", 1, 0, 0},
     {"J2PerturbationInputs", 1, 0, 0}, {"J4PerturbationInputs", 1, 0, 0}, {"VorlInputs", 1, 0, 0},
-    {"TolvikInputs", 1, 0, 0}, {"Ric", 1, 0, 0}, {"CloseApproachRpt", 1, 1, 0},
+    {"TolvikInputs", 1, 0, 0}, {"Ric", 1, 0, 0}, {"PreGetSvcRic", 1, 0, 0}, {"CloseApproachRpt", 1, 1, 0},
     {"CloseApproachDefn", 1, 1, 0}, {"LaunchBlackout", 0, 1, 0},
 };
 

@@ -80,9 +80,19 @@ bool CQoPropertyPage::Attach() {
   for (QoTUiWidget& w : resolved_) w.desc = block ? block + reinterpret_cast<uintptr_t>(w.desc) : nullptr;
   widgets_ = std::make_unique<CQoWidgetList>(host_ ? host_->PageHost(this) : nullptr, block);
   widgets_->AddAll(resolved_);
+  if (layout_.dialogInit) layout_.dialogInit(this, records_.front().first.c_str(), block);
   Live().push_back(this);
   MarkDifferences();
   return true;
+}
+
+int32_t CQoPropertyPage::Bind(uint32_t kind, void* desc, const std::string& caption, int32_t count) {
+  int32_t id = 1;
+  for (const QoTUiWidget& w : resolved_) id = std::max(id, w.id + std::max(1, w.count));
+  QoTUiWidget w{kind, id, std::max(1, count), desc, caption};
+  resolved_.push_back(w);
+  if (widgets_) widgets_->Add(w);
+  return id;
 }
 
 void* CQoPropertyPage::ValueBlock(size_t object) const {

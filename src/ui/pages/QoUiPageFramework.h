@@ -58,10 +58,16 @@ struct QoTUiStandaloneArg {
   void* valueBlock;
 };
 
+class CQoPropertyPage;
+// A page class's own dialog initialisation, run once the value block exists: it may bind
+// further descriptors that live outside the value block (sub-panels), with CQoPropertyPage::Bind.
+using QoTUiDialogInitFn = void (*)(CQoPropertyPage* page, const char* path, void* valueBlock);
+
 struct QoTUiLayout {
   int32_t flags = 0;
   int32_t width = 0, height = 0;  // dialog units; 0: the tab's size
   QoTUiBindingList bindings;       // desc = offset into the value block
+  QoTUiDialogInitFn dialogInit = nullptr;
 };
 
 struct QoTUiPageDesc {
@@ -129,6 +135,9 @@ class CQoPropertyPage {
   size_t Records() const { return records_.size(); }
   // The bindings resolved into the first object's value block.
   const QoTUiBindingList& Bindings() const { return resolved_; }
+  // Binds one more control, after the others, to a descriptor at its own address (a
+  // sub-panel's); answers its identifier.
+  int32_t Bind(uint32_t kind, void* desc, const std::string& caption = "", int32_t count = 1);
 
  private:
   void MarkDifferences();

@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -618,6 +619,13 @@ struct CQtShell::Impl : public CShellUiView,
   void StatusText(const std::string& text);
 
   // ---- CUiWindowFactory
+  int32_t ChooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items) override {
+    QStringList list;
+    for (const std::string& i : items) list << Q(i);
+    bool ok = false;
+    const QString got = QInputDialog::getItem(static_cast<QWidget*>(MainWindowWidget()), Q(title), Q(prompt), list, 0, false, &ok);
+    return ok ? static_cast<int32_t>(list.indexOf(got)) : -1;
+  }
   QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
                    const std::string& title, bool modal, QoWord parent) override {
     QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());

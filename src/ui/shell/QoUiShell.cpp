@@ -31,6 +31,7 @@
 #include "ui/pages/dis/QoUiScDis.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 #include "objects/scenario/QoScReport.h"
+#include "objects/vehicles/QoVeRpt.h"
 #include "reports/QoRptIpc.h"
 #include "ui/pages/reports/QoUiRpReport.h"
 #include "ui/pages/reports/QoUiRpStyle.h"
@@ -734,6 +735,19 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   QoUiRpSetAsk([](const std::vector<std::string>& lines) {
     return QoWnMsgBox(0, QoUiMakeMsg(lines, 3, 4)) == QO_UI_YES;
   });
+  // the reference vehicle of RIC reports, chosen only by someone at the screen
+  QoVeSetRicAsk([](const char* path, const std::vector<std::string>& vehicles) -> int32_t {
+    CUiWindowFactory* f = QoUiWindowFactory();
+    if (!f || !path || !QoUiCanAskUser()) return -1;
+    QoErr e = 0;
+    char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
+    const std::string at = !e && root ? std::string(root) + "/" : std::string();
+    if (root) QoMMemFree(root, e);
+    std::vector<std::string> shown;
+    shown.reserve(vehicles.size());
+    for (const std::string& v : vehicles) shown.push_back(!at.empty() && v.rfind(at, 0) == 0 ? v.substr(at.size()) : v);
+    return f->ChooseItem("RIC Reference", "Reference vehicle for " + QoUiObjNameOf(path) + ":", shown);
+  });
   // the DIS pages' questions and refusals in the shell's boxes
   QoUiDisSetAsk([](const std::string& text, int32_t icon, int32_t buttons) {
     return QoWnMsgBox(0, QoUiMakeMsg({text}, icon, buttons));
@@ -924,6 +938,7 @@ void QoUiShellResetForTest() {
   QoUiInstallWndHost(false);
   QoScSetOldTleAsk(nullptr);
   QoUiRpSetAsk(nullptr);
+  QoVeSetRicAsk(nullptr);
   QoRptSetWindowEntries(nullptr, nullptr);
   QoUiRpReportResetForTest();
   QoUiShellFree();

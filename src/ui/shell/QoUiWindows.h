@@ -70,6 +70,11 @@ class CUiWindowFactory {
     if (dialog.modal == 1) OpenPageDialog(path, dialog.page, dialog.argument, dialog.title);
     return 0;
   }
+  // A modal list of the items with its title and prompt; the index chosen, or -1.
+  virtual int32_t ChooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items) {
+    (void)title, (void)prompt, (void)items;
+    return -1;
+  }
   // The error dialog of a window that could not be made: its name, why, and the object.
   virtual void ShowError(const std::string& name, const std::string& message, const std::string& object) {
     (void)name, (void)message, (void)object;
