@@ -1,0 +1,680 @@
+// The Attributes, Resolution and Soft VTR pages of a map window's property sheet, the
+// MAPATTRIBS command's handler, and the Print Maps tool.
+#include "ui/pages/scenario/QoUiMapPages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtFile.h"
+#include "graphics/QoGxDevice.h"
+#include "maps/QoUiMapWin.h"
+#include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
+
+namespace {
+
+using qouipage::At;
+
+constexpr const char* kFile = "QoUiMapPages";
+constexpr int32_t kDistanceDim = 0;
+
+void MapPost(QoErr code, int line) {
+  QoErr e;
+  QoUtErrorPost(code, kFile, line, 0, e);
+}
+
+// The map entry a page's init argument carries.
+QoTGxMapEntry* InitEntry(QoWord arg) {
+  auto* a = reinterpret_cast<const QoTUiInitArg*>(arg);
+  return a ? reinterpret_cast<QoTGxMapEntry*>(a->argument) : nullptr;
+}
+
+template <class B>
+B* PageBlock(QoWord pageRec, int line, QoErr& err) {
+  B* b = qouipage::Block<B>(pageRec);
+  if (!b || !b->entry) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, line);
+    return nullptr;
+  }
+  return b;
+}
+
+// Makes the map's drawing window current and answers the map's number.
+QoWord MapNumber(QoTGxMapEntry* m) {
+  if (m->window) QoGxSetCurrentWindow(m->window);
+  return static_cast<QoWord>(m->mapNum);
+}
+
+std::vector<std::string> ColourNames(const char* path) {
+  QoErr e = 0;
+  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+  std::vector<std::string> out;
+  for (int32_t i = 0; names && !e && names[i] && i < 256; ++i) out.emplace_back(names[i]);
+  return out;
+}
+
+QoTList* ScenarioUnits(const char* path) {
+  QoErr e = 0;
+  auto* u = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
+  return e ? nullptr : u;
+}
+
+void Refresh(QoTUiWidgetState& s, bool enabled) {
+  s.disabled = enabled ? 0 : 1;
+  s.refresh = 1;
+}
+
+// ---------------------------------------------------------------- Attributes
+
+const char kAttrHelp[] = "Map_Attributes";
+
+const QoTUiLayout& AttrLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 129;
+    x.bindings = {
+        {QO_UI_CHECK, 1, 1, At(offsetof(QoTUiMapAttr, terrain)), "Show Terrain Regions"},
+        {QO_UI_CHECK, 2, 1, At(offsetof(QoTUiMapAttr, extents)), "Show Image Extents"},
+        {QO_UI_CHECK, 3, 1, At(offsetof(QoTUiMapAttr, names)), "Show Image Names"},
+        {QO_UI_GROUP, 4, 1, At(offsetof(QoTUiMapAttr, group)), "Scenario Time"},
+        {QO_UI_CHECK, 5, 1, At(offsetof(QoTUiMapAttr, display)), "Display in 2D map window"},
+        {QO_UI_STATIC, 6, 1, At(offsetof(QoTUiMapAttr, textLabel)), ""},
+        {QO_UI_CHOICE, 7, 1, At(offsetof(QoTUiMapAttr, textColor)), ""},
+        {QO_UI_CHECK, 8, 1, At(offsetof(QoTUiMapAttr, background)), "Background:"},
+        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiMapAttr, backColor)), ""},
+        {QO_UI_STATIC, 10, 1, At(offsetof(QoTUiMapAttr, xLabel)), ""},
+        {QO_UI_EDIT, 11, 1, At(offsetof(QoTUiMapAttr, x)), ""},
+        {QO_UI_STATIC, 12, 1, At(offsetof(QoTUiMapAttr, yLabel)), ""},
+        {QO_UI_EDIT, 13, 1, At(offsetof(QoTUiMapAttr, y)), ""},
+    };
+    return x;
+  }();
+  return l;
+}
+
+void PixelField(QoTUiEdit& f, const char* name, double value, int32_t half) {
+  f.valueKind = QO_UI_EDIT_INT;
+  f.dimension = 6;
+  f.name = name;
+  f.value = value;
+  f.minimum = -half;
+  f.maximum = half;
+  f.precision = 0;
+}
+
+QoWord AttrInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = InitEntry(arg);
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapAttr;
+  b->entry = m;
+  b->path = path ? path : "";
+  if (m->gfx && m->gfx->attr) {
+    b->terrain.value = m->gfx->flags ? m->gfx->flags->flag[QO_DSP_SHOWDTEDREGIONS] : 0;
+    b->extents.value = m->gfx->attr->showImageExtents;
+    b->names.value = m->gfx->attr->showImageNames;
+  }
+  b->group.text = "Scenario Time";
+  b->textLabel.text = "Text Color:";
+  b->xLabel.text = "X:";
+  b->yLabel.text = "Y:";
+  const QoTGxMapTimeDisplay t = m->timeDisplay ? *m->timeDisplay : QoTGxMapTimeDisplay{};
+  b->display.value = t.show;
+  b->display.change = QoUiMapAttrEnable;
+  QoUiObjColorChoice(path, &b->textColor, t.textColor);
+  b->background.value = t.transparent ? 0 : 1;
+  b->background.change = QoUiMapAttrEnable;
+  QoUiObjColorChoice(path, &b->backColor, t.backColor);
+  const int32_t W = m->window ? m->window->clientWidth : 0, H = m->window ? m->window->clientHeight : 0;
+  PixelField(b->x, "X", t.xPosition, W);
+  PixelField(b->y, "Y", t.yPosition, H);
+  QoUiMapAttrEnable(b);
+  return qouipage::Record(b);
+}
+
+QoWord AttrApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = PageBlock<QoTUiMapAttr>(arg, __LINE__, err);
+  if (!b) return 0;
+  QoTGxMapEntry* m = b->entry;
+  const QoWord number = MapNumber(m);
+  if (QoTGxMapTimeDisplay* t = m->timeDisplay) {
+    t->show = b->display.value ? 1 : 0;
+    t->textColor = QoUiObjChoiceValue(&b->textColor, t->textColor);
+    t->transparent = b->background.value ? 0 : 1;
+    t->backColor = QoUiObjChoiceValue(&b->backColor, t->backColor);
+    t->xPosition = static_cast<int32_t>(b->x.value);
+    t->yPosition = static_cast<int32_t>(b->y.value);
+  }
+  if (m->gfx && m->gfx->flags) m->gfx->flags->flag[QO_DSP_SHOWDTEDREGIONS] = b->terrain.value ? 1 : 0;
+  if (m->gfx && m->gfx->attr) {
+    m->gfx->attr->showImageExtents = b->extents.value ? 1 : 0;
+    m->gfx->attr->showImageNames = b->names.value ? 1 : 0;
+  }
+  // one redraw at the animation's time, so that the time display shows at once
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, "UiAnimRefresh", 0, e);
+  return number;
+}
+
+bool WholeNumber(const std::string& w, long& v) {
+  if (w.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  v = std::strtol(w.c_str(), &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+// A colour word: a leading digit makes it an index, else a name of the list in capitals.
+bool ColourWord(const std::string& w, const std::vector<std::string>& colours, int32_t& index,
+                std::string& why) {
+  const auto n = static_cast<long>(colours.size());
+  if (std::isdigit(static_cast<unsigned char>(w[0]))) {
+    long v = 0;
+    if (!WholeNumber(w, v) || v < 0 || v >= n) {
+      why = "colour " + w + " is not an index from 0 to " + std::to_string(n - 1);
+      return false;
+    }
+    index = static_cast<int32_t>(v);
+    return true;
+  }
+  for (long i = 0; i < n; ++i) {
+    std::string u = colours[static_cast<size_t>(i)];
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u == w) {
+      index = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  why = "no colour is named " + w;
+  return false;
+}
+
+QoWord AttribsIpcH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* req = reinterpret_cast<QoTUiMapAttribsRequest*>(arg);
+  QoTGxWindow* w = QoGxCurrentWindow();
+  QoTGxMapEntry* m = w ? w->mapEntry : nullptr;
+  if (!m) {
+    QoTGxMapSystem* s = QoGxMapSystemFind();
+    m = s && s->count > 0 ? s->maps[0] : nullptr;
+  }
+  std::string why;
+  if (!req || !req->text) {
+    why = "no command text";
+  } else if (!m) {
+    why = "the scenario has no map window";
+  } else {
+    if (m->window) QoGxSetCurrentWindow(m->window);
+    if (QoUiMapAttribs(m, ColourNames(path), req->text, why)) why.clear();
+    QoErr e = 0;
+    ExecFirst(path, QO_UPLOCAL, "UiAnimRefresh", 0, e);
+  }
+  if (!why.empty()) {
+    err = static_cast<QoErr>(-1);
+    if (req) req->why = why;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- Resolution
+
+const char kResolHelp[] = "Map_Window_Resolution";
+const char* const kResolNames[5] = {"Very Low To Low", "Low To Medium", "Medium To High", "High To Very High",
+                                    "Very High To Super High"};
+
+void ResolSlider(QoTUiMapResol* b, int32_t i) {
+  b->slider[i].value = std::clamp(QoUiMapResolPosition(b->distance[i].value), 0, 50);
+  b->slider[i].state.refresh = 1;
+}
+
+int32_t ResolEnable(void* block) {
+  auto* b = static_cast<QoTUiMapResol*>(block);
+  const bool on = b->swap.value != 0;
+  for (int32_t i = 0; i < 5; ++i) {
+    Refresh(b->label[i].state, on);
+    Refresh(b->distance[i].state, on);
+    b->distance[i].editable = on ? 1 : 0;
+    Refresh(b->slider[i].state, on);
+  }
+  return 0;
+}
+
+template <int32_t I>
+int32_t ResolFieldChanged(void* block) {
+  auto* b = static_cast<QoTUiMapResol*>(block);
+  ResolSlider(b, I);
+  return QoUiMapResolKeepOrder(b, I);
+}
+template <int32_t I>
+int32_t ResolSliderMoved(void* block) {
+  auto* b = static_cast<QoTUiMapResol*>(block);
+  b->distance[I].value = QoUiMapResolDistance(static_cast<int32_t>(b->slider[I].value));
+  b->distance[I].state.refresh = 1;
+  return QoUiMapResolKeepOrder(b, I);
+}
+constexpr QoTUiChangeFn kResolField[5] = {ResolFieldChanged<0>, ResolFieldChanged<1>, ResolFieldChanged<2>,
+                                          ResolFieldChanged<3>, ResolFieldChanged<4>};
+constexpr QoTUiChangeFn kResolSlider[5] = {ResolSliderMoved<0>, ResolSliderMoved<1>, ResolSliderMoved<2>,
+                                           ResolSliderMoved<3>, ResolSliderMoved<4>};
+
+const QoTUiLayout& ResolLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 129;
+    x.bindings.push_back({QO_UI_CHECK, 1, 1, At(offsetof(QoTUiMapResol, swap)), "Automatic Resolution Swapping"});
+    for (int32_t i = 0; i < 5; ++i) {
+      x.bindings.push_back({QO_UI_STATIC, 2 + 3 * i, 1,
+                            At(offsetof(QoTUiMapResol, label) + sizeof(QoTUiStatic) * static_cast<size_t>(i)), ""});
+      x.bindings.push_back({QO_UI_EDIT, 3 + 3 * i, 1,
+                            At(offsetof(QoTUiMapResol, distance) + sizeof(QoTUiEdit) * static_cast<size_t>(i)), ""});
+      x.bindings.push_back({QO_UI_SLIDER, 4 + 3 * i, 1,
+                            At(offsetof(QoTUiMapResol, slider) + sizeof(QoTUiSlider) * static_cast<size_t>(i)), ""});
+    }
+    return x;
+  }();
+  return l;
+}
+
+QoWord ResolInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = InitEntry(arg);
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapResol;
+  b->entry = m;
+  QoTList* units = ScenarioUnits(path);
+  const QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr;
+  b->swap.value = a ? a->swapResolution : 0;
+  b->swap.change = ResolEnable;
+  double d = 25000.0;
+  for (int32_t i = 0; i < 5; ++i, d /= 4.0) {
+    b->label[i].text = std::string(kResolNames[i]) + ":";
+    QoUiObjField(b->distance[i], kResolNames[i], kDistanceDim, units, a ? a->swapDist[i] : d, 0.1, 100000.0, 3);
+    b->distance[i].change = kResolField[i];
+    b->slider[i].minimum = 0;
+    b->slider[i].maximum = 50;
+    b->slider[i].change = kResolSlider[i];
+    ResolSlider(b, i);
+  }
+  ResolEnable(b);
+  return qouipage::Record(b);
+}
+
+QoWord ResolApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = PageBlock<QoTUiMapResol>(arg, __LINE__, err);
+  if (!b) return 0;
+  QoTGxMapEntry* m = b->entry;
+  const QoWord number = MapNumber(m);
+  if (QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr) {
+    a->swapResolution = b->swap.value ? 1 : 0;
+    a->vlowLimit = HUGE_VAL;
+    for (int32_t i = 0; i < 5; ++i) a->swapDist[i] = b->distance[i].value;
+    if (!a->swapResolution) a->resolution = 0;
+  }
+  return number;
+}
+
+// ---------------------------------------------------------------- Soft VTR
+
+const char kVtrHelp[] = "Soft_VTR";
+
+int32_t VtrEnable(void* block) {
+  auto* b = static_cast<QoTUiMapSoftVtr*>(block);
+  const bool on = b->enable.value != 0;
+  for (QoTUiStatic* s : {&b->dirLabel, &b->prefixLabel, &b->frameLabel, &b->formatLabel}) Refresh(s->state, on);
+  for (QoTUiEdit* f : {&b->directory, &b->prefix, &b->frame}) {
+    Refresh(f->state, on);
+    f->editable = on ? 1 : 0;
+  }
+  Refresh(b->format.state, on);
+  Refresh(b->digits.state, on);
+  return 0;
+}
+
+const QoTUiLayout& VtrLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 129;
+    x.bindings = {
+        {QO_UI_STATIC, 1, 1, At(offsetof(QoTUiMapSoftVtr, dirLabel)), ""},
+        {QO_UI_EDIT, 2, 1, At(offsetof(QoTUiMapSoftVtr, directory)), ""},
+        {QO_UI_STATIC, 3, 1, At(offsetof(QoTUiMapSoftVtr, prefixLabel)), ""},
+        {QO_UI_EDIT, 4, 1, At(offsetof(QoTUiMapSoftVtr, prefix)), ""},
+        {QO_UI_STATIC, 5, 1, At(offsetof(QoTUiMapSoftVtr, frameLabel)), ""},
+        {QO_UI_EDIT, 6, 1, At(offsetof(QoTUiMapSoftVtr, frame)), ""},
+        {QO_UI_CHECK, 7, 1, At(offsetof(QoTUiMapSoftVtr, enable)), "Enable"},
+        {QO_UI_STATIC, 8, 1, At(offsetof(QoTUiMapSoftVtr, formatLabel)), ""},
+        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiMapSoftVtr, format)), ""},
+        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiMapSoftVtr, digits)), ""},
+    };
+    return x;
+  }();
+  return l;
+}
+
+void TextField(QoTUiEdit& f, const char* name, const std::string& text) {
+  f.valueKind = QO_UI_EDIT_TEXT;
+  f.name = name;
+  f.text = text;
+}
+
+QoWord VtrInitH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = InitEntry(arg);
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapSoftVtr;
+  b->entry = m;
+  const QoTGxMapSoftVtr v = m->softVtr ? *m->softVtr : QoTGxMapSoftVtr{};
+  QoErr e = 0;
+  const char* tmp = QoUtGetTempDir(e);
+  b->dirLabel.text = "Output Directory:";
+  TextField(b->directory, "Output Directory", v.directory ? v.directory : (tmp ? tmp : "/tmp"));
+  b->prefixLabel.text = "File Name Prefix:";
+  TextField(b->prefix, "File Name Prefix", v.baseName ? v.baseName : "Pyxsnap");
+  b->frameLabel.text = "Start Frame #:";
+  b->frame.valueKind = QO_UI_EDIT_INT;
+  b->frame.name = "Start Frame #";
+  b->frame.value = v.frame;
+  b->frame.minimum = 0;
+  b->frame.maximum = 2147483647.0;
+  b->frame.precision = 0;
+  b->enable.value = v.enabled;
+  b->enable.change = VtrEnable;
+  b->formatLabel.text = "File Format:";
+  b->format.items = {{"Windows Bitmap (BMP)", 0}, {"Sun Raster (RAS)", 1}, {"Tagged Image (TIF)", 3}};
+  if (!QoUiChoiceSetByValue(&b->format, v.format)) b->format.selected = 0;
+  b->digits.items = {{"None", 0}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}};
+  if (!QoUiChoiceSetByValue(&b->digits, v.digits)) b->digits.selected = 0;
+  VtrEnable(b);
+  return qouipage::Record(b);
+}
+
+QoWord VtrVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = qouipage::Block<QoTUiMapSoftVtr>(arg);
+  if (!b) return 0;
+  b->msg.lines = QoUiMapSoftVtrProblems(b);
+  return b->msg.lines.empty() ? 0 : reinterpret_cast<QoWord>(&b->msg);
+}
+
+int32_t ChoiceValue(const QoTUiChoice& c) {
+  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[static_cast<size_t>(c.selected)].value : 0;
+}
+
+QoWord VtrApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = PageBlock<QoTUiMapSoftVtr>(arg, __LINE__, err);
+  if (!b) return 0;
+  QoTGxMapEntry* m = b->entry;
+  const QoWord number = MapNumber(m);
+  QoTGxMapSoftVtr* v = m->softVtr;
+  if (!v) return number;
+  QoErr e = 0;
+  v->enabled = b->enable.value ? 1 : 0;
+  QoMMemFree(v->directory, e);
+  v->directory = QoUtFileNewText(b->directory.text.c_str());
+  QoMMemFree(v->baseName, e);
+  v->baseName = QoUtFileNewText(b->prefix.text.c_str());
+  v->frame = static_cast<int32_t>(b->frame.value);
+  v->format = ChoiceValue(b->format);
+  v->digits = ChoiceValue(b->digits);
+  return number;
+}
+
+// ---------------------------------------------------------------- Print Maps
+
+const QoTUiLayout& PrintLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 32900;
+    x.bindings = {{QO_UI_LIST, 1, 1, At(offsetof(QoTUiPrintMaps, maps)), ""}};
+    return x;
+  }();
+  return l;
+}
+
+QoWord PrintInitH(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  auto* sys = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(path, QO_LOCAL, "MapInfo", 0, e));
+  auto* b = new QoTUiPrintMaps;
+  b->maps.multiple = 1;
+  for (int32_t i = 0; sys && i < sys->count; ++i) {
+    QoTGxMapEntry* m = sys->maps[i];
+    std::string name = m ? QoGxMapViewName(m) : std::string();
+    if (name.size() > 256) name.resize(256);
+    QoTUiListItem row;
+    row.columns = {name};
+    b->maps.rows.push_back(row);
+    b->entries.push_back(m);
+  }
+  return qouipage::Record(b);
+}
+
+QoWord PrintApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
+  auto* b = a ? static_cast<QoTUiPrintMaps*>(a->valueBlock) : nullptr;
+  if (!b) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  for (size_t i = 0; i < b->maps.rows.size() && i < b->entries.size(); ++i) {
+    if (!b->maps.rows[i].selected) continue;
+    QoErr e = 0;
+    ExecFirst(path, QO_UPLOCAL, "PrintMap", reinterpret_cast<QoWord>(b->entries[i]), e);
+  }
+  return 0;
+}
+
+QoWord PrintMaskH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 5;
+}
+
+const QoTMethod kMapPages[] = {
+    {"UiLayoutMapPropSheetsAttributes", qouipage::LayoutH<AttrLayout>, 0},
+    {"UiInitMapPropSheetsAttributes", AttrInitH, 0},
+    {"UiApplyMapPropSheetsAttributes", AttrApplyH, 0},
+    {"UiFreeMapPropSheetsAttributes", qouipage::FreeH<QoTUiMapAttr>, 0},
+    {"UiHelpMapPropSheetsAttributes", qouipage::HelpH<kAttrHelp>, 0},
+    {"UiIPCMapPropSheetsAttributes", AttribsIpcH, 0},
+    {"UiLayoutMapPropSheetsResolution", qouipage::LayoutH<ResolLayout>, 0},
+    {"UiInitMapPropSheetsResolution", ResolInitH, 0},
+    {"UiApplyMapPropSheetsResolution", ResolApplyH, 0},
+    {"UiFreeMapPropSheetsResolution", qouipage::FreeH<QoTUiMapResol>, 0},
+    {"UiHelpMapPropSheetsResolution", qouipage::HelpH<kResolHelp>, 0},
+    {"UiLayoutMapPropSheetsSoft VTR", qouipage::LayoutH<VtrLayout>, 0},
+    {"UiInitMapPropSheetsSoft VTR", VtrInitH, 0},
+    {"UiVerifyMapPropSheetsSoft VTR", VtrVerifyH, 0},
+    {"UiApplyMapPropSheetsSoft VTR", VtrApplyH, 0},
+    {"UiFreeMapPropSheetsSoft VTR", qouipage::FreeH<QoTUiMapSoftVtr>, 0},
+    {"UiHelpMapPropSheetsSoft VTR", qouipage::HelpH<kVtrHelp>, 0},
+    {"UiNoMultiSelSheetMapPropSheets", [](const char*, QoWord, QoWord, QoErr& err) -> QoWord {
+       err = 0;
+       return 0;
+     }, 0},
+    {"UiLayoutPrintMaps", qouipage::LayoutH<PrintLayout>, 0},
+    {"UiInitPrintMaps", PrintInitH, 0},
+    {"UiApplyPrintMaps", PrintApplyH, 0},
+    {"UiFreePrintMaps", qouipage::FreeH<QoTUiPrintMaps>, 0},
+    {"UiDialogPrintMapsButtonMask", PrintMaskH, 0},
+};
+
+}  // namespace
+
+int32_t QoUiMapAttrEnable(void* block) {
+  auto* b = static_cast<QoTUiMapAttr*>(block);
+  if (!b) return 0;
+  const bool on = b->display.value != 0;
+  for (QoTUiWidgetState* s : {&b->textLabel.state, &b->textColor.state, &b->background.state,
+                              &b->xLabel.state, &b->x.state, &b->yLabel.state, &b->y.state})
+    Refresh(*s, on);
+  b->x.editable = b->y.editable = on ? 1 : 0;
+  Refresh(b->backColor.state, on && b->background.value);
+  return 0;
+}
+
+bool QoUiMapAttribs(QoTGxMapEntry* m, const std::vector<std::string>& colours, const char* text,
+                    std::string& why) {
+  std::vector<std::string> w;
+  for (const char* p = text ? text : ""; *p;) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    const char* s = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+    if (p > s) w.emplace_back(s, p);
+  }
+  if (w.size() < 3) {
+    why = "MAPATTRIBS needs three words: DISPLAY or SCENTIME, what, and ON, OFF or a position";
+    return false;
+  }
+  if (!m || !m->gfx || !m->timeDisplay) {
+    why = "the map window has no display settings";
+    return false;
+  }
+  const std::string& a = w[0];
+  const std::string& b = w[1];
+  const std::string& c = w[2];
+  const bool onOff = c == "ON" || c == "OFF";
+  const int32_t on = c == "ON" ? 1 : 0;
+  if (a == "DISPLAY") {
+    if (!onOff) {
+      why = "DISPLAY " + b + " takes ON or OFF, not " + c;
+      return false;
+    }
+    if (b == "TERREGS") {
+      if (!m->gfx->flags) {
+        why = "the map window has no display flags";
+        return false;
+      }
+      m->gfx->flags->flag[QO_DSP_SHOWDTEDREGIONS] = on;
+      return true;
+    }
+    if ((b == "IMGEXTS" || b == "IMGFNAMES") && !m->gfx->attr) {
+      why = "the map window has no map attributes";
+      return false;
+    }
+    if (b == "IMGEXTS") m->gfx->attr->showImageExtents = on;
+    else if (b == "IMGFNAMES") m->gfx->attr->showImageNames = on;
+    else {
+      why = "DISPLAY takes IMGEXTS, IMGFNAMES or TERREGS, not " + b;
+      return false;
+    }
+    return true;
+  }
+  if (a != "SCENTIME") {
+    why = "MAPATTRIBS takes DISPLAY or SCENTIME, not " + a;
+    return false;
+  }
+  QoTGxMapTimeDisplay& t = *m->timeDisplay;
+  if (b == "XY") {
+    long x = 0, y = 0;
+    const long W = m->window ? m->window->clientWidth : 0, H = m->window ? m->window->clientHeight : 0;
+    if (!WholeNumber(c, x)) {
+      why = "SCENTIME XY: " + c + " is not a whole number of pixels";
+      return false;
+    }
+    if (w.size() < 4 || !WholeNumber(w[3], y)) {
+      why = "SCENTIME XY needs the y position after x" + (w.size() < 4 ? std::string() : ", not " + w[3]);
+      return false;
+    }
+    if (x < -W || x > W || y < -H || y > H) {
+      why = "SCENTIME XY " + c + " " + w[3] + " lies outside -" + std::to_string(W) + " to " + std::to_string(W) +
+            ", -" + std::to_string(H) + " to " + std::to_string(H) + " (the map window's size)";
+      return false;
+    }
+    t.xPosition = static_cast<int32_t>(x);
+    t.yPosition = static_cast<int32_t>(y);
+    return true;
+  }
+  if (b != "DISP" && b != "BACK") {
+    why = "SCENTIME takes DISP, BACK or XY, not " + b;
+    return false;
+  }
+  if (!onOff) {
+    why = "SCENTIME " + b + " takes ON or OFF, not " + c;
+    return false;
+  }
+  int32_t colour = -1;
+  if (w.size() > 3 && !ColourWord(w[3], colours, colour, why)) return false;
+  if (b == "DISP") {
+    t.show = on;
+    if (colour >= 0) t.textColor = colour;
+  } else {
+    t.transparent = on ? 0 : 1;
+    if (colour >= 0) t.backColor = colour;
+  }
+  return true;
+}
+
+int32_t QoUiMapResolPosition(double distance) {
+  const double p = 10.0 * std::log10(distance);
+  return std::isfinite(p) ? static_cast<int32_t>(std::trunc(p)) : 0;
+}
+
+double QoUiMapResolDistance(int32_t position) { return std::pow(10.0, position / 10.0); }
+
+int32_t QoUiMapResolKeepOrder(QoTUiMapResol* b, int32_t i) {
+  if (!b || i < 0 || i > 4) return 0;
+  for (int32_t j = i; j < 4; ++j) {
+    const double d = b->distance[j].value, next = b->distance[j + 1].value;
+    if (!(d >= next)) {
+      b->distance[j + 1].value = d;
+      b->distance[j + 1].state.refresh = 1;
+      ResolSlider(b, j + 1);
+    }
+  }
+  for (int32_t j = i; j >= 1; --j) {
+    if (b->distance[j].value > b->distance[j - 1].value) {
+      b->distance[j - 1].value = b->distance[j].value;
+      b->distance[j - 1].state.refresh = 1;
+      ResolSlider(b, j - 1);
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> QoUiMapSoftVtrProblems(const QoTUiMapSoftVtr* b) {
+  if (!b || !b->enable.value) return {};
+  const std::string& prefix = b->prefix.text;
+  if (prefix.empty()) return {"No base name specified!"};
+  // the frames go into the folder: a prefix may not lead elsewhere
+  if (prefix.find('/') != std::string::npos || prefix.find('\\') != std::string::npos ||
+      prefix.find("..") != std::string::npos)
+    return {"File name prefix " + prefix + " may not name a folder!"};
+  const std::string& dir = b->directory.text;
+  if (dir.empty()) return {"No directory path specified!"};
+  int32_t kind = 0;
+  // frames are written there: the folder must take new files
+  if (!QoUtFileIsReadable(dir.c_str(), &kind) || kind != QO_FILE_KIND_DIR ||
+      QoUtFileIsWritable(dir.c_str(), &kind) != 1)
+    return {"Directory path " + dir + " is invalid!"};
+  return {};
+}
+
+const QoTMethod* QoUiMapPagesMethods(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(std::size(kMapPages));
+  return kMapPages;
+}

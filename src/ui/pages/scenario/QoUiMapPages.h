@@ -1,0 +1,91 @@
+// Pages of a map window's property sheet (MapPropSheets) and the scenario's Print Maps tool:
+// the Attributes page with its remote command, the Resolution page and the Soft VTR page.
+// Their messages go to the scenario; the page's map entry comes in the init argument's second
+// word, and each apply answers the map's number, which the sheet redraws.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/QoUtObject.h"
+#include "graphics/QoGxMapWin.h"
+#include "time/QoDbLoadOps.h"
+#include "ui/pages/QoUiWidgets.h"
+
+// The error of a map page called without its value block or map.
+constexpr QoErr QO_UI_MAP_ERR = 10000;
+
+// ---- Attributes
+struct QoTUiMapAttr {
+  QoTUiCheck terrain, extents, names;
+  QoTUiStatic group;
+  QoTUiCheck display;
+  QoTUiStatic textLabel;
+  QoTUiChoice textColor;
+  QoTUiCheck background;  // on: the text stands on a filled box (not transparent)
+  QoTUiChoice backColor;
+  QoTUiStatic xLabel;
+  QoTUiEdit x;
+  QoTUiStatic yLabel;
+  QoTUiEdit y;
+  QoTGxMapEntry* entry = nullptr;
+  std::string path;  // the scenario
+};
+// The enabling of the time display's fields from "Display in 2D map window" and
+// "Background:". Answers 0.
+int32_t QoUiMapAttrEnable(void* block);
+
+// The argument of UiIPCMapPropSheetsAttributes: the remote command's text (upper-cased) in
+// the third word; the handler says in `why` what it refused.
+struct QoTUiMapAttribsRequest {
+  QoWord zero;
+  const QoTUnitsRec* units;
+  char* text;
+  std::string why;
+};
+// The words of MAPATTRIBS for the map and the colour names: every word and range checked
+// first, then all of it applied; false (nothing changed) with the reason otherwise.
+bool QoUiMapAttribs(QoTGxMapEntry* entry, const std::vector<std::string>& colours, const char* text,
+                    std::string& why);
+
+// ---- Resolution
+struct QoTUiMapResol {
+  QoTUiCheck swap;
+  QoTUiStatic label[5];
+  QoTUiEdit distance[5];
+  QoTUiSlider slider[5];
+  QoTGxMapEntry* entry = nullptr;
+};
+// The slider position of a swap distance: 10 log10(d) truncated towards zero; and back.
+int32_t QoUiMapResolPosition(double distance);
+double QoUiMapResolDistance(int32_t position);
+// After transition i changed (its field or its slider): later distances lowered to it,
+// earlier ones raised to it, their sliders following. Answers 0.
+int32_t QoUiMapResolKeepOrder(QoTUiMapResol* b, int32_t i);
+
+// ---- Soft VTR
+struct QoTUiMapSoftVtr {
+  QoTUiStatic dirLabel;
+  QoTUiEdit directory;
+  QoTUiStatic prefixLabel;
+  QoTUiEdit prefix;
+  QoTUiStatic frameLabel;
+  QoTUiEdit frame;
+  QoTUiCheck enable;
+  QoTUiStatic formatLabel;
+  QoTUiChoice format;  // values 0 BMP, 1 RAS, 3 TIF
+  QoTUiChoice digits;  // values 0, 2 ... 6
+  QoTGxMapEntry* entry = nullptr;
+  QoTUiMsgLines msg;
+};
+// What the verify says (empty when the page may be applied).
+std::vector<std::string> QoUiMapSoftVtrProblems(const QoTUiMapSoftVtr* b);
+
+// ---- Print Maps
+struct QoTUiPrintMaps {
+  QoTUiList maps;
+  std::vector<QoTGxMapEntry*> entries;
+};
+
+// The handlers of the scenario's UI table.
+const QoTMethod* QoUiMapPagesMethods(int32_t* count);
