@@ -13,7 +13,6 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
 #include "app/QoPyxRunFile.h"
-#include "render/QoGxQtCanvas.h"
 #include "ui/shell/QoUiQt.h"
 
 int main(int argc, char** argv) {
@@ -50,11 +49,6 @@ int main(int argc, char** argv) {
     QoUtArgListFree();
     return code;
   }
-  // Without windows the maps still draw: into offscreen pictures, so that a recorded frame,
-  // a saved or printed map comes out as it does with windows. The window system is not
-  // needed (nor asked for) here.
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QoGxQtInstall();
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();
   QoUtArgListFromArgv(argc, argv);

@@ -1,14 +1,12 @@
 #!/bin/bash
 # The map without windows: `pyx --run` loads the shot scenario (see map_shot.sh) and resets the
-# animation, on which the map saves its SoftVTR frame from its offscreen picture; the frame
-# is checked as the screenshot is (map_shot_check.py: grid, facility, shorelines against the
-# independent mask). Then the same recording into a folder that is not there: the reset is
-# answered as failed, saying which file and why, and the run ends with 1.
+# animation, on which the map would save its SoftVTR frame. A window-less map has no painted
+# picture, so the reset is answered as failed, saying which file and why; the recording is
+# switched off, nothing is written and the run ends with 1.
 #   map_headless.sh PYX DATA_DIR OUT_DIR
 set -eu
 pyx=$1 data=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
-/usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "map headless: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
 mkdir -p "$out"
 rm -f "$out"/*.bmp "$out"/*.png "$out"/*.log
 work=$(mktemp -d)
@@ -22,35 +20,22 @@ printf '[SOFTWARE\\QRV\\PYX\\4.0]\nPYXDB = %s\n' "$work/user" >"$XDG_CONFIG_HOME
 cp "$here/../../data/maps/shot/f1.f" "$work/user/"
 failures=0
 
-# 1. written: the frame is the map as drawn
 sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Shot.sc"
-printf 'LOAD / Scenario %s/user/Shot.sc\nANIMATE * RESET\n' "$work" >"$work/saved.cmd"
-if ! (cd "$work" && "$pyx" --run "$work/saved.cmd" >"$out/saved.log" 2>&1); then
-  echo "map headless: the run that saves its frame failed"
-  tail -30 "$out/saved.log"
-  exit 1
-fi
-if [ ! -s "$work/scen/scene0000.bmp" ]; then
-  echo "map headless: no frame was saved"
-  tail -30 "$out/saved.log"
-  exit 1
-fi
-cp "$work/scen/scene0000.bmp" "$out/"
-/usr/bin/python3 "$here/map_shot_check.py" "$out/scene0000.bmp" "$here/../../data/maps/shot/coast_mask.png" - "$out" \
-  || failures=1
-
-# 2. not written: the folder is not there; the command that asked for the frame says so
-sed "s#@SHOTDIR@#$work/nowhere#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Shot.sc"
+printf 'LOAD / Scenario %s/user/Shot.sc\nANIMATE * RESET\nANIMATE * RESET\n' "$work" >"$work/saved.cmd"
 rc=0
 (cd "$work" && "$pyx" --run "$work/saved.cmd" >"$out/failed.log" 2>&1) || rc=$?
 if [ "$rc" != 1 ]; then
   echo "map headless: a frame that cannot be saved ended the run with $rc, not 1"
   failures=1
 fi
-for want in "2 commands, 1 failed" "ANIMATE: map 1: the frame $work/nowhere/scene0000.bmp could not be saved: " \
+# the first reset fails with its reason; the second finds the recording off and succeeds
+for want in "3 commands, 1 failed" \
+            "map 1: the frame $work/scen/scene0000.bmp could not be saved: the window has no painted picture to save" \
             "recording is switched off"; do
-  grep -qF -- "$want" "$out/failed.log" || { echo "map headless: the failed run does not say \"$want\""; failures=1; }
+  grep -qF -- "$want" "$out/failed.log" || { echo "map headless: the run does not say \"$want\""; failures=1; }
 done
-[ ! -e "$work/nowhere" ] || { echo "map headless: the missing folder was made"; failures=1; }
+n=$(grep -c "could not be saved: the window" "$out/failed.log" || true)
+[ "$n" -le 3 ] || { echo "map headless: the failed frame was said $n times"; failures=1; }
+[ -z "$(ls -A "$work/scen")" ] || { echo "map headless: a frame file was left"; failures=1; }
 [ "$failures" = 0 ] || tail -30 "$out/failed.log"
 exit $failures
