@@ -256,12 +256,15 @@ void DrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
   QoGxSegClose(t->segId);
 }
 
-QoWord UiDisplayAnimTimeH(const char*, QoWord data, QoWord arg, QoErr& err) {
+QoWord UiDisplayAnimTimeH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTGxMapSystem* s = Sys(data);
   if (!s) {
+    // A run without windows has no maps and cycles on without them: only where the shell
+    // gives windows (it answers WinInfo) is a scenario without its maps said to be wrong.
     err = QO_SC_ERR_NULL;
-    Post(err, __LINE__);
+    QoErr he = 0;
+    if (path && QoUtHasHandler(path, QO_UPLOCAL, "WinInfo", he) == 1) Post(err, __LINE__);
     return data;
   }
   const auto* anim = reinterpret_cast<const QoTAnimAttr*>(arg);
