@@ -76,6 +76,7 @@
 #include "ui/pages/scenario/QoUiImgConvt.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
+#include "ui/pages/scenario/QoUiScGfx.h"
 #include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
 
@@ -373,6 +374,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiImgConvtMethods},
     // the map windows' property pages and the Print Maps tool
     {"Scenario", nullptr, 0, QoUiMapPagesMethods},
+    // the scenario's Graphics sheet
+    {"Scenario", nullptr, 0, QoUiScGfxMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -5,14 +5,21 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <cstdio>
 
 #include <unistd.h>
 
 #include "ScPageWorld.h"
+#include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtList.h"
+#include "maps/QoUiMapWin.h"
+#include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScAnim.h"
 #include "time/QoUtAnim.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
+#include "ui/pages/scenario/QoUiScGfx.h"
 
 namespace {
 
@@ -235,7 +242,9 @@ TEST_F(MapPages, SoftVtrVerifiesItsFolderAndApplies) {
   std::filesystem::create_directory(locked);
   std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   b->directory.text = locked;
-  if (access(locked.c_str(), W_OK) != 0) EXPECT_FALSE(QoUiMapSoftVtrProblems(b).empty());
+  if (access(locked.c_str(), W_OK) != 0) {
+    EXPECT_FALSE(QoUiMapSoftVtrProblems(b).empty());
+  }
   std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
   // verify through the page message keeps the sheet with its lines
   b->directory.text.clear();
@@ -282,11 +291,394 @@ TEST_F(MapPages, AnimationStateWordsInTheirOrder) {
       {QO_ANIM_RUNNING, QO_ANIM_NORMAL, "Running"},
   };
   for (const Case& c : cases) EXPECT_STREQ(QoScAnimStateText(c.state, c.mode), c.word) << c.state << " " << c.mode;
-  // a scenario without maps answers 5000
+  // Without its map system a scenario answers 5000; a program without windows (no WinInfo
+  // from a shell) cycles on without maps, so that is not posted on every cycle.
   QoErr e = 0;
+  ASSERT_NE(QoUtHasHandler(sc.c_str(), QO_UPLOCAL, "WinInfo", e), 1);
   ExecFirst(sc.c_str(), QO_LOCAL, "RemoveGfx", 0, e);
-  ExecFirst(sc.c_str(), QO_LOCAL, "UiDisplayAnimTime", 0, e);
-  EXPECT_EQ(e, 5000u);
+  QoUtErrorRecorder quiet;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ExecFirst(sc.c_str(), QO_LOCAL, "UiDisplayAnimTime", 0, e);
+    EXPECT_EQ(e, 5000u);
+  }
+  EXPECT_EQ(quiet.errors(), 0);
+}
+
+
+// What a test's recording handlers saw: the map entries PrintMap got, the names of the
+// window menu's updates.
+std::vector<QoWord>& MapPagesPrinted() {
+  static std::vector<QoWord> p;
+  return p;
+}
+std::vector<std::string>& MapPagesMenuNames() {
+  static std::vector<std::string> n;
+  return n;
+}
+
+TEST_F(MapPages, PrintMapsPrintsTheSelectedRowsInListOrder) {
+  const QoTMethod rec[] = {{"PrintMap",
+                            [](const char*, QoWord data, QoWord arg, QoErr& err) -> QoWord {
+                              err = 0;
+                              MapPagesPrinted().push_back(arg);
+                              return data;
+                            },
+                            0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", rec, 1, e);
+  ASSERT_EQ(e, 0u);
+  MapPagesPrinted().clear();
+  while (QoGxMapSystemFind()->count < 3) {
+    ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, e);
+    ASSERT_EQ(e, 0u);
+  }
+  const QoTGxMapSystem* sys = QoGxMapSystemFind();
+  QoTUiPageRec* page = reinterpret_cast<QoTUiPageRec*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiInitPrintMaps", 0, e));
+  ASSERT_TRUE(page && page->valueBlock);
+  auto* b = static_cast<QoTUiPrintMaps*>(page->valueBlock);
+  ASSERT_EQ(b->maps.rows.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(b->maps.rows[static_cast<size_t>(i)].selected, 0);
+    EXPECT_EQ(b->maps.rows[static_cast<size_t>(i)].columns.at(0), QoGxMapViewName(sys->maps[i]));
+  }
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiDialogPrintMapsButtonMask", 0, e), 5);
+  // nothing selected: nothing printed; the first and third: those two, first before third
+  EXPECT_EQ(Apply(sc, "PrintMaps", page), 0);
+  EXPECT_TRUE(MapPagesPrinted().empty());
+  b->maps.rows[0].selected = b->maps.rows[2].selected = 1;
+  Apply(sc, "PrintMaps", page);
+  EXPECT_EQ(MapPagesPrinted(), (std::vector<QoWord>{reinterpret_cast<QoWord>(sys->maps[0]),
+                                                     reinterpret_cast<QoWord>(sys->maps[2])}));
+  Free(sc, "PrintMaps", page);
+}
+
+TEST_F(MapPages, RenameUpdatesTheWindowMenuOnlyWithMapWindows) {
+  const QoTMethod rec[] = {{"UpdateWindowsMenu",
+                            [](const char*, QoWord data, QoWord arg, QoErr& err) -> QoWord {
+                              err = 0;
+                              MapPagesMenuNames().emplace_back(arg ? reinterpret_cast<const char*>(arg) : "");
+                              return data;
+                            },
+                            0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", rec, 1, e);
+  ASSERT_EQ(e, 0u);
+  MapPagesMenuNames().clear();
+  ExecFirst(sc.c_str(), QO_LOCAL, "RENAME", 0, e);
+  ASSERT_EQ(MapPagesMenuNames().size(), 1u);
+  EXPECT_EQ(MapPagesMenuNames()[0], QoUtGetInstName(sc.c_str(), e));
+  // no map window: no menu update (and no title to change)
+  ExecFirst(sc.c_str(), QO_LOCAL, "RemoveGfx", 0, e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "RENAME", 0, e);
+  EXPECT_EQ(MapPagesMenuNames().size(), 1u);
+}
+
+
+constexpr double kMapProjR2D = 57.29577951308232;
+
+TEST_F(MapPages, ProjectionNamesEnablingAndTheFifthField) {
+  map->gfx->attr->proj.code = 8;
+  map->gfx->attr->proj.coordSys = 2;  // TrueECI
+  map->gfx->attr->proj.fov = 20.0 / kMapProjR2D;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapProj>("Projection", rec);
+  ASSERT_TRUE(b);
+  const char* names[] = {"Azimuthal Equidistant", "Equidistant Cylindrical", "Mercator", "Miller", "Mollweide",
+                         "Orthographic", "Sinusoidal", "Stereographic", "Perspective", "Hammer-Aitoff"};
+  ASSERT_EQ(b->projection.items.size(), 10u);
+  for (int32_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(b->projection.items[static_cast<size_t>(i)].text, names[i]);
+    EXPECT_EQ(b->projection.items[static_cast<size_t>(i)].value, i);
+  }
+  EXPECT_EQ(b->projection.selected, 8);
+  EXPECT_EQ(b->coordSys.items.at(static_cast<size_t>(b->coordSys.selected)).text, "ECI");
+  // the enabling rule: lat, lon, alt, coordinate system, fifth field
+  struct Case {
+    int32_t code;
+    int32_t lat, lon, alt, coord, fifth;
+    const char* label;
+  } cases[] = {
+      {0, 1, 1, 0, 0, 0, "Field of View:"}, {7, 1, 1, 0, 0, 0, "Field of View:"},
+      {1, 0, 1, 0, 0, 0, "Field of View:"}, {2, 0, 1, 0, 0, 0, "Field of View:"},
+      {3, 0, 1, 0, 0, 0, "Field of View:"}, {4, 0, 1, 0, 0, 0, "Field of View:"},
+      {6, 0, 1, 0, 0, 0, "Field of View:"}, {9, 0, 1, 0, 0, 0, "Field of View:"},
+      {5, 1, 1, 0, 1, 1, "Display Height:"}, {8, 1, 1, 1, 1, 1, "Field of View:"},
+  };
+  for (const Case& c : cases) {
+    b->projection.selected = c.code;
+    b->projection.change(b);
+    EXPECT_EQ(b->lat.state.disabled, !c.lat) << c.code;
+    EXPECT_EQ(b->lon.state.disabled, !c.lon) << c.code;
+    EXPECT_EQ(b->alt.state.disabled, !c.alt) << c.code;
+    EXPECT_EQ(b->coordSys.state.disabled, !c.coord) << c.code;
+    EXPECT_EQ(b->fifth.state.disabled, !c.fifth) << c.code;
+    EXPECT_EQ(b->fifthLabel.text, c.label) << c.code;
+  }
+  // Perspective and Orthographic keep their own fifth values, each with its own range
+  b->projection.selected = 8;
+  b->projection.change(b);
+  EXPECT_DOUBLE_EQ(b->fifth.value, 20.0 / kMapProjR2D);
+  EXPECT_FALSE(QoUiEditParse(b->fifth, "0.001").empty());  // below 1 degree (in degrees or radians)
+  b->projection.selected = 5;
+  b->projection.change(b);
+  EXPECT_DOUBLE_EQ(b->fifth.value, 20000000.0);  // no globe view yet: the default height
+  EXPECT_FALSE(QoUiEditParse(b->fifth, "0.5").empty());  // below 1000 m (in metres or km)
+  b->fifth.value = 30000000.0;
+  b->fifth.change(b);
+  b->projection.selected = 8;
+  b->projection.change(b);
+  EXPECT_DOUBLE_EQ(b->fifth.value, 20.0 / kMapProjR2D);
+  b->projection.selected = 5;
+  b->projection.change(b);
+  EXPECT_DOUBLE_EQ(b->fifth.value, 30000000.0);
+  // applied: ECI stored as 1, the display height in the globe view
+  QoErr e = 0;
+  EXPECT_EQ(ApplyPage("Projection", rec, e), static_cast<QoWord>(map->mapNum));
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(map->gfx->attr->proj.code, 5);
+  EXPECT_EQ(map->gfx->attr->proj.coordSys, 1);
+  ASSERT_TRUE(map->gfx->attr->proj.globe);
+  EXPECT_DOUBLE_EQ(map->gfx->attr->proj.globe->orthoRadius, 30000000.0);
+  FreePage("Projection", rec);
+  // a map without a page record: 10000 from apply, tab select and deselect
+  for (const char* verb : {"UiApplyMapPropSheetsProjection", "UiTabSelectMapPropSheetsProjection",
+                           "UiTabDeselectMapPropSheetsProjection"}) {
+    e = 0;
+    ExecFirst(sc.c_str(), QO_LOCAL, verb, 0, e);
+    EXPECT_EQ(e, QO_UI_MAP_ERR) << verb;
+  }
+}
+
+TEST_F(MapPages, ProjectionApplyNudgesBothPolesAndStoresTheBodyFixedCentre) {
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapProj>("Projection", rec);
+  ASSERT_TRUE(b);
+  struct Case {
+    double latDeg, stored;
+  } cases[] = {{90, 90 - 1e-6}, {-90, -90 + 1e-6}, {45, 45}, {-12.5, -12.5}};
+  QoErr e = 0;
+  for (const Case& c : cases) {
+    b->projection.selected = 2;  // Mercator: the latitude field disabled, still written
+    b->projection.change(b);
+    b->lat.value = c.latDeg / kMapProjR2D;
+    ApplyPage("Projection", rec, e);
+    EXPECT_EQ(e, 0u);
+    EXPECT_NEAR(map->gfx->attr->proj.centerLat, c.stored, 1e-9) << c.latDeg;
+    EXPECT_EQ(map->gfx->attr->proj.code, 2);
+  }
+  // the body-fixed centre, against the reference conversion of the Earth's ellipsoid
+  std::ifstream ref(std::string(PYX_TEST_DATA_DIR) + "/astro/shape_reference.txt");
+  std::string line, want = "OBL 6378137.0 0.0033528106647474805 45 90 400000.0 ";
+  double x = 0, y = 0, z = 0;
+  bool found = false;
+  while (!found && std::getline(ref, line))
+    if (line.rfind(want, 0) == 0) found = std::sscanf(line.c_str() + want.size(), "%lf %lf %lf", &x, &y, &z) == 3;
+  ASSERT_TRUE(found);
+  b->lat.value = 45 / kMapProjR2D;
+  b->lon.value = 90 / kMapProjR2D;
+  b->alt.value = 400000.0;
+  ApplyPage("Projection", rec, e);
+  const double* v = map->gfx->attr->proj.viewpoint;
+  EXPECT_NEAR(v[0], x, 1e-3);
+  EXPECT_NEAR(v[1], y, 1e-3);
+  EXPECT_NEAR(v[2], z, 1e-3);
+  EXPECT_DOUBLE_EQ(map->gfx->attr->proj.altitude, 400000.0);
+  FreePage("Projection", rec);
+}
+
+TEST_F(MapPages, ProjectionClickRecentresTheZoomBoxInsideTheWorld) {
+  struct Case {
+    int32_t code;
+    double zoom[4], y;
+    double want[4];
+  } cases[] = {
+      // cylindrical: centred on the click's ordinate; near the pole the north edge at 90
+      {1, {-30, -60, 30, 60}, 10, {-20, -60, 40, 60}},
+      {2, {-30, -60, 30, 60}, 80, {30, -60, 90, 60}},
+      {9, {-30, -60, 30, 60}, -85, {-90, -60, -30, 60}},
+      // the others: centred on the origin
+      {0, {10, 20, 50, 100}, 70, {-20, -40, 20, 40}},
+      {7, {-90, -180, 90, 180}, 0, {-90, -180, 90, 180}},
+  };
+  for (const Case& c : cases) {
+    double z[4] = {c.zoom[0], c.zoom[1], c.zoom[2], c.zoom[3]};
+    QoUiMapProjRecentre(z, c.code, c.y);
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(z[k], c.want[k]) << c.code << " " << c.y << " edge " << k;
+  }
+  // a click while the page is the active tab recentres the map at once
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapProj>("Projection", rec);
+  ASSERT_TRUE(b);
+  QoErr e = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsProjection", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(e, 0u);
+  const QoTList* cbs = map->gfx->callbacks;
+  ASSERT_TRUE(cbs);
+  const int32_t armed = QoUtListNumEntries(cbs, e);
+  EXPECT_GE(armed, 1);
+  double* zoom = map->gfx->attr->zoom;
+  zoom[0] = -30, zoom[1] = -60, zoom[2] = 30, zoom[3] = 60;
+  map->gfx->attr->proj.code = 1;
+  b->projection.selected = 1;
+  b->projection.change(b);
+  QoTGxMapPoint click{};
+  click.lat = 20 / kMapProjR2D;
+  click.lon = 40 / kMapProjR2D;
+  click.mapX = 40, click.mapY = 20, click.button = 1;
+  QoUiMapProjClick(&click, reinterpret_cast<QoWord>(rec));
+  EXPECT_NEAR(map->gfx->attr->proj.centerLat, 20, 1e-9);
+  EXPECT_NEAR(map->gfx->attr->proj.centerLon, 40, 1e-9);
+  EXPECT_NEAR(zoom[0], -10, 1e-6);
+  EXPECT_NEAR(zoom[2], 50, 1e-6);
+  EXPECT_DOUBLE_EQ(zoom[1], -60);
+  EXPECT_DOUBLE_EQ(zoom[3], 60);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsProjection", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(QoUtListNumEntries(map->gfx->callbacks, e), armed - 1);
+  FreePage("Projection", rec);
+}
+
+
+TEST_F(MapPages, ScenarioGraphicsFlagsApplyToTheMapSystemAndAnswerSix) {
+  // the eleven boxes in their order, with their defaults when there are no maps
+  const struct {
+    int32_t flag, byDefault;
+  } rows[] = {{QO_DSP_SHOWLABELS, 1},    {QO_DSP_SHOWGNDTRACKS, 1},  {QO_DSP_SHOWSENSORS, 1},
+              {QO_DSP_SHOWTURNMARKERS, 0}, {QO_DSP_SHOWPASSLABEL, 1}, {QO_DSP_SHOWORBITS, 1},
+              {QO_DSP_BLINKONSELECT, 0}, {QO_DSP_SHOWELSETNUM, 1},   {QO_DSP_ACCSHOWLINE, 1},
+              {QO_DSP_ACCANIMHIGH, 1},   {QO_DSP_ACCSTATHIGH, 1}};
+  for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i) {
+    EXPECT_EQ(QoUiScGfxFlagIndex(i), rows[i].flag) << i;
+    EXPECT_EQ(QoUiScGfxFlagDefault(i), rows[i].byDefault) << i;
+  }
+  QoTGxMapDisplayFlags* f = QoGxMapSystemFind()->defaultFlags;
+  ASSERT_TRUE(f);
+  f->flag[QO_DSP_SHOWLABELS] = 0;
+  f->flag[QO_DSP_BLINKONSELECT] = 1;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Open<QoTUiScGfxAttr>(sc, "GraphicsGlobal Attributes", rec);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->flag[0].value, 0);
+  EXPECT_EQ(b->flag[6].value, 1);
+  b->flag[0].value = 1;
+  b->flag[3].value = 1;  // turn markers
+  QoErr e = 0;
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsGlobal Attributes", reinterpret_cast<QoWord>(rec), e), 6);
+  EXPECT_EQ(f->flag[QO_DSP_SHOWLABELS], 1);
+  EXPECT_EQ(f->flag[QO_DSP_SHOWTURNMARKERS], 1);
+  EXPECT_EQ(f->flag[QO_DSP_BLINKONSELECT], 1);
+  // no map system: nothing to change, 0; no value block: 5000
+  ExecFirst(sc.c_str(), QO_LOCAL, "RemoveGfx", 0, e);
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsGlobal Attributes", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_EQ(e, 0u);
+  Free(sc, "GraphicsGlobal Attributes", rec);
+  QoTUiPageRec* fresh = nullptr;
+  auto* d = Open<QoTUiScGfxAttr>(sc, "GraphicsGlobal Attributes", fresh);
+  ASSERT_TRUE(d);
+  for (int32_t i = 0; i < QO_UI_SCGFX_FLAGS; ++i) EXPECT_EQ(d->flag[i].value, rows[i].byDefault) << i;
+  Free(sc, "GraphicsGlobal Attributes", fresh);
+  for (const char* page : {"UiApplyGraphicsGlobal Attributes", "UiApplyGraphicsSun Lighting", "UiApplyGraphicsNight Shading"}) {
+    e = 0;
+    ExecFirst(sc.c_str(), QO_LOCAL, page, 0, e);
+    EXPECT_EQ(e, QO_UI_SCGFX_ERR) << page;
+  }
+}
+
+TEST_F(MapPages, SunLightingAndNightShadingWriteTheSunRecordAndAnswerZero) {
+  QoErr e = 0;
+  Exec(sc.c_str(), QO_LOCAL, "InitGfx", 0, nullptr, e);
+  auto* x = reinterpret_cast<QoTSunExt*>(ExecFirst(sc.c_str(), QO_UPLOCAL, "SunInst", 0, e));
+  ASSERT_TRUE(x && x->gfx) << "the scenario's Sun extension has no graphics record";
+  QoTSunGfx& s = *x->gfx;
+  s.penumbraWidth = 2.7;
+  s.umbraStyle = 2;
+  s.displayAltitude = 1000.0;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Open<QoTUiScSunLight>(sc, "GraphicsSun Lighting", rec);
+  ASSERT_TRUE(b && b->sun);
+  EXPECT_EQ(b->penumbraWidth.items.at(static_cast<size_t>(b->penumbraWidth.selected)).text, "3");
+  EXPECT_EQ(b->subSolarWidth.state.shown, 0);
+  b->umbra.value = 1;
+  b->altitude.value = 20000.0;
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsSun Lighting", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_DOUBLE_EQ(s.penumbraWidth, 3.0);
+  EXPECT_EQ(s.umbraStyle, 2);
+  EXPECT_EQ(s.showUmbra, 1);
+  EXPECT_DOUBLE_EQ(s.displayAltitude, 20000.0);
+  Free(sc, "GraphicsSun Lighting", rec);
+  s.darkToSunlightStyle = 5;
+  auto* n = Open<QoTUiScNightFill>(sc, "GraphicsNight Shading", rec);
+  ASSERT_TRUE(n && n->sun);
+  EXPECT_EQ(n->darkToSunlightStyle.selected, 5);
+  n->darkToPenumbra.value = 1;
+  n->umbraToSunlightStyle.selected = 7;
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyGraphicsNight Shading", reinterpret_cast<QoWord>(rec), e), 0);
+  EXPECT_EQ(s.darkToPenumbraFill, 1);
+  EXPECT_EQ(s.umbraToSunlightStyle, 7);
+  EXPECT_EQ(s.darkToSunlightStyle, 5);
+  Free(sc, "GraphicsNight Shading", rec);
+}
+
+
+TEST_F(MapPages, ToolbarOptionsAreCopiesUntilApplyAndActPerWindow) {
+  QoErr e = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, e);
+  const QoTGxMapSystem* sys = QoGxMapSystemFind();
+  ASSERT_EQ(sys->count, 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    int32_t* f = sys->maps[i]->gfx->flags->flag;
+    f[QO_DSP_SHOWTOOLBAR] = f[QO_DSP_SHOWSTATUSBAR] = f[QO_DSP_SHOWSCROLLBARS] = 1;
+    f[QO_DSP_SHOWPRINTBUTTON] = f[QO_DSP_SHOWANIMBUTTONS] = f[QO_DSP_SHOWANIMMODEBUTTONS] =
+        f[QO_DSP_SHOWZOOMMSRBUTTONS] = 1;
+  }
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiDialogMap Toolbar OptionsButtonMask", 0, e), 7);
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Open<QoTUiMapToolbar>(sc, "Map Toolbar Options", rec);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->windows.rows.size(), 2u);
+  EXPECT_EQ(b->windows.rows[1].columns.at(0), QoGxMapViewName(sys->maps[1]));
+  EXPECT_EQ(b->windows.rows[0].selected, 1);
+  // the groups sit in words 1, 3, 5, 7 of the block
+  for (int32_t w : {0, 2, 4, 6}) EXPECT_EQ(b->settings[0].groups[w], 1) << w;
+  for (int32_t w : {1, 3, 5, 7, 8, 9, 10}) EXPECT_EQ(b->settings[0].groups[w], 0) << w;
+  // unchanged: applying changes no flag
+  EXPECT_EQ(Apply(sc, "Map Toolbar Options", rec), 0);
+  EXPECT_EQ(sys->maps[0]->gfx->flags->flag[QO_DSP_SHOWTOOLBAR], 1);
+  EXPECT_EQ(sys->maps[1]->gfx->flags->flag[QO_DSP_SHOWTOOLBAR], 1);
+  // the second window: tool bar off (its groups disabled, their values kept), animation group off
+  b->windows.rows[0].selected = 0;
+  b->windows.rows[1].selected = 1;
+  b->windows.current = 2;
+  b->windows.change(b);
+  EXPECT_EQ(b->selected, 1);
+  b->group[1].value = 0;
+  b->group[1].change(b);
+  b->toolBar.value = 0;
+  b->toolBar.change(b);
+  for (const QoTUiCheck& g : b->group) EXPECT_EQ(g.state.disabled, 1);
+  EXPECT_EQ(b->group[0].value, 1);
+  b->toolBar.value = 1;
+  b->toolBar.change(b);
+  EXPECT_EQ(b->group[0].state.disabled, 0);
+  b->toolBar.value = 0;
+  b->toolBar.change(b);
+  b->scrollBars.value = 0;
+  b->scrollBars.change(b);
+  // nothing reaches the windows before apply
+  EXPECT_EQ(sys->maps[1]->gfx->flags->flag[QO_DSP_SHOWTOOLBAR], 1);
+  EXPECT_EQ(sys->maps[1]->gfx->flags->flag[QO_DSP_SHOWANIMBUTTONS], 1);
+  Apply(sc, "Map Toolbar Options", rec);
+  const int32_t* f0 = sys->maps[0]->gfx->flags->flag;
+  const int32_t* f1 = sys->maps[1]->gfx->flags->flag;
+  EXPECT_EQ(f0[QO_DSP_SHOWTOOLBAR], 1);
+  EXPECT_EQ(f0[QO_DSP_SHOWANIMBUTTONS], 1);
+  EXPECT_EQ(f0[QO_DSP_SHOWSCROLLBARS], 1);
+  EXPECT_EQ(f1[QO_DSP_SHOWTOOLBAR], 0);
+  EXPECT_EQ(f1[QO_DSP_SHOWANIMBUTTONS], 0);
+  EXPECT_EQ(f1[QO_DSP_SHOWPRINTBUTTON], 1);
+  EXPECT_EQ(f1[QO_DSP_SHOWSCROLLBARS], 0);
+  EXPECT_EQ(f1[QO_DSP_SHOWSTATUSBAR], 1);
+  Free(sc, "Map Toolbar Options", rec);
 }
 
 }  // namespace

@@ -14,7 +14,12 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "graphics/QoGxDevice.h"
+#include "astro/bodies/QoAsCbFuncTable.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "maps/QoGxMaAttr.h"
+#include "maps/QoGxMaProj.h"
 #include "maps/QoUiMapWin.h"
+#include "math/QoUtVector.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 
@@ -442,6 +447,152 @@ QoWord VtrApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return number;
 }
 
+// ---------------------------------------------------------------- Projection
+
+const char kProjHelp[] = "Map_Projection";
+constexpr int32_t kLatDim = 19, kLonDim = 20, kAngleDim = 3;
+constexpr int32_t kOrtho = 5, kPersp = 8;
+constexpr double kR2D = 57.29577951308232;
+constexpr double kPi = 3.14159265358979323846;
+const char* const kProjNames[] = {"Azimuthal Equidistant", "Equidistant Cylindrical", "Mercator", "Miller",
+                                  "Mollweide", "Orthographic", "Sinusoidal", "Stereographic",
+                                  "Perspective", "Hammer-Aitoff"};
+const char kProjCallback[] = "Map Projection";
+
+const QoTUiLayout& ProjLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 129;
+    x.bindings = {
+        {QO_UI_STATIC, 1, 1, At(offsetof(QoTUiMapProj, latLabel)), ""},
+        {QO_UI_STATIC, 2, 1, At(offsetof(QoTUiMapProj, lonLabel)), ""},
+        {QO_UI_STATIC, 3, 1, At(offsetof(QoTUiMapProj, altLabel)), ""},
+        {QO_UI_STATIC, 4, 1, At(offsetof(QoTUiMapProj, coordLabel)), ""},
+        {QO_UI_STATIC, 5, 1, At(offsetof(QoTUiMapProj, fifthLabel)), ""},
+        {QO_UI_EDIT, 6, 1, At(offsetof(QoTUiMapProj, lat)), ""},
+        {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapProj, lon)), ""},
+        {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapProj, alt)), ""},
+        {QO_UI_EDIT, 9, 1, At(offsetof(QoTUiMapProj, fifth)), ""},
+        {QO_UI_CHOICE, 10, 1, At(offsetof(QoTUiMapProj, projection)), ""},
+        {QO_UI_CHOICE, 11, 1, At(offsetof(QoTUiMapProj, coordSys)), ""},
+    };
+    return x;
+  }();
+  return l;
+}
+
+int32_t ProjPicked(void* block) {
+  auto* b = static_cast<QoTUiMapProj*>(block);
+  if (!b) return 0;
+  b->code = QoUiObjChoiceValue(&b->projection, b->code);
+  QoUiMapProjEnable(b);
+  return 0;
+}
+
+// The fifth field keeps its value for the projection that shows it.
+int32_t ProjFifthChanged(void* block) {
+  auto* b = static_cast<QoTUiMapProj*>(block);
+  if (!b) return 0;
+  if (b->code == kPersp) b->fov = b->fifth.value;
+  else if (b->code == kOrtho) b->displayHeight = b->fifth.value;
+  return 0;
+}
+
+QoWord ProjInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = InitEntry(arg);
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapProj;
+  b->entry = m;
+  b->path = path ? path : "";
+  QoTList* units = ScenarioUnits(path);
+  const QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr;
+  double lat = 0, lon = 0, alt = 0;
+  b->code = 1;
+  b->fov = 35.0 / kR2D;
+  b->displayHeight = 20000000.0;
+  int32_t coord = 0;
+  if (a) {
+    b->code = a->proj.code >= 0 && a->proj.code <= 9 ? a->proj.code : 1;
+    lat = a->proj.centerLat / kR2D;
+    lon = a->proj.centerLon / kR2D;
+    alt = a->proj.altitude;
+    coord = a->proj.coordSys;
+    b->fov = a->proj.fov;
+    if (a->proj.globe) b->displayHeight = a->proj.globe->orthoRadius;
+  }
+  b->latLabel.text = "Latitude:";
+  b->lonLabel.text = "Longitude:";
+  b->altLabel.text = "Altitude:";
+  b->coordLabel.text = "Coordinate System:";
+  QoUiObjField(b->lat, "Lat", kLatDim, units, lat, -kPi / 2, kPi / 2, 6);
+  QoUiObjField(b->lon, "Lon", kLonDim, units, lon, -kPi, kPi, 6);
+  QoUiObjField(b->alt, "Alt", kDistanceDim, units, alt, 0.1, 1e11, 3);
+  QoUiObjField(b->fifth, "Field of View", kAngleDim, units, b->fov, 1.0 / kR2D, kPi, 6);
+  b->fifth.change = ProjFifthChanged;
+  for (int32_t i = 0; i < 10; ++i) b->projection.items.push_back({kProjNames[i], i});
+  b->projection.selected = b->code;
+  b->projection.change = ProjPicked;
+  b->coordSys.items = {{"ECI", 0}, {"ECF", 1}};
+  b->coordSys.selected = coord == 0 ? 1 : 0;  // a TrueECI map shows "ECI"
+  QoUiMapProjEnable(b);
+  return qouipage::Record(b);
+}
+
+QoWord ProjApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = PageBlock<QoTUiMapProj>(arg, __LINE__, err);
+  if (!b) return 0;
+  const QoWord number = MapNumber(b->entry);
+  QoUiMapProjWrite(b);
+  QoErr e = 0;
+  Exec(path, QO_LOCAL, "ClearAnimGfx", 0, nullptr, e);
+  Exec(path, QO_DOWN, "ClearAnimGfx", 0, nullptr, e);
+  Exec(path, QO_LOCAL, "DrawGfx", 0, nullptr, e);
+  Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+  return number;
+}
+
+QoTGxMapCallback ProjCallback(QoWord pageRecord) {
+  QoTGxMapCallback cb{};
+  cb.name = const_cast<char*>(kProjCallback);
+  cb.id = 0;
+  cb.kind = 1;
+  cb.fn = QoUiMapProjClick;
+  cb.data = pageRecord;
+  return cb;
+}
+
+QoWord ProjTabSelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = path ? qouipage::Block<QoTUiMapProj>(arg) : nullptr;
+  if (!b || !b->entry) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  const QoTGxMapCallback cb = ProjCallback(arg);
+  QoGxMapAddCallback(path, b->entry, &cb, err);
+  return 0;
+}
+
+QoWord ProjTabDeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = qouipage::Block<QoTUiMapProj>(arg);
+  if (!b || !b->entry) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  const QoTGxMapCallback cb = ProjCallback(arg);
+  QoGxMapRemoveCallback(path, b->entry, &cb, err);
+  return 0;
+}
+
 // ---------------------------------------------------------------- Print Maps
 
 const QoTUiLayout& PrintLayout() {
@@ -494,13 +645,159 @@ QoWord PrintMaskH(const char*, QoWord, QoWord, QoErr& err) {
   return 5;
 }
 
+// ---------------------------------------------------------------- Map Toolbar Options
+
+// The display flags of the four button groups, in the order of their boxes.
+constexpr int32_t kGroupFlags[4] = {QO_DSP_SHOWPRINTBUTTON, QO_DSP_SHOWANIMBUTTONS, QO_DSP_SHOWANIMMODEBUTTONS,
+                                    QO_DSP_SHOWZOOMMSRBUTTONS};
+constexpr int32_t kGroupWord[4] = {0, 2, 4, 6};  // words 1, 3, 5, 7 of the group block
+
+QoTUiMapBarSettings* SelectedBars(QoTUiMapToolbar* b) {
+  return b && b->selected >= 0 && b->selected < static_cast<int32_t>(b->settings.size())
+             ? &b->settings[static_cast<size_t>(b->selected)]
+             : nullptr;
+}
+
+int32_t TbEnable(QoTUiMapToolbar* b) {
+  for (QoTUiCheck& g : b->group) Refresh(g.state, b->toolBar.value != 0);
+  return 0;
+}
+
+// Every box writes into the selected window's copy at once.
+int32_t TbChanged(void* block) {
+  auto* b = static_cast<QoTUiMapToolbar*>(block);
+  QoTUiMapBarSettings* s = SelectedBars(b);
+  if (!s) return 0;
+  s->toolBar = b->toolBar.value ? 1 : 0;
+  for (int32_t g = 0; g < 4; ++g) s->groups[kGroupWord[g]] = b->group[g].value ? 1 : 0;
+  s->statusBar = b->statusBar.value ? 1 : 0;
+  s->scrollBars = b->scrollBars.value ? 1 : 0;
+  return TbEnable(b);
+}
+
+int32_t TbRowPicked(void* block) {
+  auto* b = static_cast<QoTUiMapToolbar*>(block);
+  if (!b) return 0;
+  int32_t row = b->selected;
+  for (size_t i = 0; i < b->windows.rows.size(); ++i)
+    if (b->windows.rows[i].selected) {
+      row = static_cast<int32_t>(i);
+      break;
+    }
+  if (b->windows.current > 0) row = b->windows.current - 1;
+  QoUiMapToolbarSelect(b, row);
+  return 0;
+}
+
+const QoTUiLayout& TbLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 32900;
+    x.bindings = {
+        {QO_UI_LIST, 1, 1, At(offsetof(QoTUiMapToolbar, windows)), ""},
+        {QO_UI_CHECK, 2, 1, At(offsetof(QoTUiMapToolbar, toolBar)), "Tool Bar"},
+        {QO_UI_CHECK, 3, 1, At(offsetof(QoTUiMapToolbar, group)), "Print"},
+        {QO_UI_CHECK, 4, 1, At(offsetof(QoTUiMapToolbar, group) + sizeof(QoTUiCheck)), "Animation"},
+        {QO_UI_CHECK, 5, 1, At(offsetof(QoTUiMapToolbar, group) + 2 * sizeof(QoTUiCheck)), "Animation Mode"},
+        {QO_UI_CHECK, 6, 1, At(offsetof(QoTUiMapToolbar, group) + 3 * sizeof(QoTUiCheck)), "Zoom and Measure"},
+        {QO_UI_CHECK, 7, 1, At(offsetof(QoTUiMapToolbar, statusBar)), "Status Bar"},
+        {QO_UI_CHECK, 8, 1, At(offsetof(QoTUiMapToolbar, scrollBars)), "Scroll Bars"},
+    };
+    return x;
+  }();
+  return l;
+}
+
+QoWord TbInitH(const char* path, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  QoErr e = 0;
+  auto* sys = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(path, QO_LOCAL, "MapInfo", 0, e));
+  auto* b = new QoTUiMapToolbar;
+  b->path = path ? path : "";
+  b->windows.change = TbRowPicked;
+  for (int32_t i = 0; sys && i < sys->count; ++i) {
+    QoTGxMapEntry* m = sys->maps[i];
+    if (!m || !m->gfx || !m->gfx->flags) continue;
+    const int32_t* f = m->gfx->flags->flag;
+    QoTUiMapBarSettings s;
+    s.toolBar = f[QO_DSP_SHOWTOOLBAR];
+    s.statusBar = f[QO_DSP_SHOWSTATUSBAR];
+    s.scrollBars = f[QO_DSP_SHOWSCROLLBARS];
+    for (int32_t g = 0; g < 4; ++g) s.groups[kGroupWord[g]] = f[kGroupFlags[g]];
+    b->settings.push_back(s);
+    b->entries.push_back(m);
+    QoTUiListItem row;
+    row.columns = {QoGxMapViewName(m)};
+    b->windows.rows.push_back(row);
+  }
+  b->toolBar.change = TbChanged;
+  for (QoTUiCheck& g : b->group) g.change = TbChanged;
+  b->statusBar.change = TbChanged;
+  b->scrollBars.change = TbChanged;
+  QoUiMapToolbarSelect(b, 0);
+  return qouipage::Record(b);
+}
+
+QoWord TbApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* a = reinterpret_cast<QoTUiStandaloneArg*>(arg);
+  auto* b = a ? static_cast<QoTUiMapToolbar*>(a->valueBlock) : nullptr;
+  if (!b) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  QoErr e = 0;
+  auto* sys = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(path, QO_LOCAL, "MapInfo", 0, e));
+  for (size_t i = 0; i < b->entries.size() && i < b->settings.size(); ++i) {
+    QoTGxMapEntry* m = b->entries[i];
+    // a window closed while the tool was open is not written to
+    bool open = false;
+    for (int32_t k = 0; sys && k < sys->count && !open; ++k) open = sys->maps[k] == m;
+    if (!open || !m->gfx || !m->gfx->flags) continue;
+    const QoTUiMapBarSettings& s = b->settings[i];
+    int32_t* f = m->gfx->flags->flag;
+    const auto w = reinterpret_cast<QoWord>(m);
+    for (int32_t g = 0; g < 4; ++g) f[kGroupFlags[g]] = s.groups[kGroupWord[g]];
+    e = 0;
+    ExecFirst(path, QO_UPLOCAL, "Update2DMapTB", w, e);
+    if (s.toolBar != f[QO_DSP_SHOWTOOLBAR]) {
+      e = 0;
+      ExecFirst(path, QO_UPLOCAL, s.toolBar ? "Show2DMapToolBar" : "Hide2DMapToolBar", w, e);
+    }
+    if (s.statusBar != f[QO_DSP_SHOWSTATUSBAR]) QoUiMapWinSetStatusBar(m, s.statusBar);
+    if (s.scrollBars != f[QO_DSP_SHOWSCROLLBARS]) {
+      e = 0;
+      ExecFirst(path, QO_UPLOCAL, s.scrollBars ? "Show2DMapScrollBars" : "Hide2DMapScrollBars", w, e);
+    }
+  }
+  return 0;
+}
+
+QoWord TbMaskH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 7;
+}
+
 const QoTMethod kMapPages[] = {
+    {"UiLayoutMap Toolbar Options", qouipage::LayoutH<TbLayout>, 0},
+    {"UiInitMap Toolbar Options", TbInitH, 0},
+    {"UiApplyMap Toolbar Options", TbApplyH, 0},
+    {"UiFreeMap Toolbar Options", qouipage::FreeH<QoTUiMapToolbar>, 0},
+    {"UiDialogMap Toolbar OptionsButtonMask", TbMaskH, 0},
     {"UiLayoutMapPropSheetsAttributes", qouipage::LayoutH<AttrLayout>, 0},
     {"UiInitMapPropSheetsAttributes", AttrInitH, 0},
     {"UiApplyMapPropSheetsAttributes", AttrApplyH, 0},
     {"UiFreeMapPropSheetsAttributes", qouipage::FreeH<QoTUiMapAttr>, 0},
     {"UiHelpMapPropSheetsAttributes", qouipage::HelpH<kAttrHelp>, 0},
     {"UiIPCMapPropSheetsAttributes", AttribsIpcH, 0},
+    {"UiLayoutMapPropSheetsProjection", qouipage::LayoutH<ProjLayout>, 0},
+    {"UiInitMapPropSheetsProjection", ProjInitH, 0},
+    {"UiApplyMapPropSheetsProjection", ProjApplyH, 0},
+    {"UiFreeMapPropSheetsProjection", qouipage::FreeH<QoTUiMapProj>, 0},
+    {"UiHelpMapPropSheetsProjection", qouipage::HelpH<kProjHelp>, 0},
+    {"UiTabSelectMapPropSheetsProjection", ProjTabSelectH, 0},
+    {"UiTabDeselectMapPropSheetsProjection", ProjTabDeselectH, 0},
     {"UiLayoutMapPropSheetsResolution", qouipage::LayoutH<ResolLayout>, 0},
     {"UiInitMapPropSheetsResolution", ResolInitH, 0},
     {"UiApplyMapPropSheetsResolution", ResolApplyH, 0},
@@ -627,6 +924,148 @@ bool QoUiMapAttribs(QoTGxMapEntry* m, const std::vector<std::string>& colours, c
     if (colour >= 0) t.backColor = colour;
   }
   return true;
+}
+
+void QoUiMapToolbarSelect(QoTUiMapToolbar* b, int32_t row) {
+  if (!b || row < 0 || row >= static_cast<int32_t>(b->settings.size())) return;
+  b->selected = row;
+  for (size_t i = 0; i < b->windows.rows.size(); ++i) b->windows.rows[i].selected = static_cast<int32_t>(i) == row;
+  b->windows.current = row + 1;
+  const QoTUiMapBarSettings& s = b->settings[static_cast<size_t>(row)];
+  b->toolBar.value = s.toolBar;
+  for (int32_t g = 0; g < 4; ++g) b->group[g].value = s.groups[kGroupWord[g]];
+  b->statusBar.value = s.statusBar;
+  b->scrollBars.value = s.scrollBars;
+  b->toolBar.state.refresh = b->statusBar.state.refresh = b->scrollBars.state.refresh = 1;
+  TbEnable(b);
+}
+
+int32_t QoUiMapProjEnable(void* block) {
+  auto* b = static_cast<QoTUiMapProj*>(block);
+  if (!b) return 0;
+  const int32_t c = b->code;
+  const bool globe = c == kOrtho || c == kPersp;
+  const bool lat = globe || c == 0 || c == 7;
+  Refresh(b->latLabel.state, lat);
+  Refresh(b->lat.state, lat);
+  Refresh(b->lonLabel.state, true);
+  Refresh(b->lon.state, true);
+  Refresh(b->altLabel.state, c == kPersp);
+  Refresh(b->alt.state, c == kPersp);
+  Refresh(b->coordLabel.state, globe);
+  Refresh(b->coordSys.state, globe);
+  Refresh(b->fifthLabel.state, globe);
+  Refresh(b->fifth.state, globe);
+  if (c == kOrtho) {
+    b->fifthLabel.text = "Display Height:";
+    b->fifth.dimension = kDistanceDim;
+    b->fifth.minimum = 1000.0;
+    b->fifth.maximum = 1e15;
+    b->fifth.value = b->displayHeight;
+  } else {
+    b->fifthLabel.text = "Field of View:";
+    b->fifth.dimension = kAngleDim;
+    b->fifth.minimum = 1.0 / kR2D;
+    b->fifth.maximum = kPi;
+    b->fifth.value = b->fov;
+  }
+  return 0;
+}
+
+int32_t QoUiMapProjWrite(QoTUiMapProj* b) {
+  QoTGxMapEntry* m = b ? b->entry : nullptr;
+  QoTGxMapAttributes* a = m && m->gfx ? m->gfx->attr : nullptr;
+  if (!a) return 0;
+  QoTGxProjection& p = a->proj;
+  p.code = b->code;
+  p.centerLat = b->lat.value * kR2D;
+  p.centerLon = b->lon.value * kR2D;
+  p.altitude = b->alt.value;
+  // a centre on a pole leaves the view's north undefined: both poles are moved off alike
+  if (p.centerLat >= 90.0) p.centerLat = 90.0 - 1e-6;
+  else if (p.centerLat <= -90.0) p.centerLat = -90.0 + 1e-6;
+  QoGxProjSetViewpoint(&p);  // the centre, body-fixed, from the map's central body
+  if (p.code == kOrtho || p.code == kPersp) {
+    if (!p.globe) QoGxProjUpdateGlobeView(&p, 0.0, 1, 0);
+    p.coordSys = QoUiObjChoiceValue(&b->coordSys, 1) == 0 ? 1 : 0;
+    if (p.code == kOrtho && p.globe) p.globe->orthoRadius = b->displayHeight;
+    if (p.code == kPersp) p.fov = b->fov;
+    if (p.globe) QoGxProjUpdateGlobeView(&p, p.globe->time, 1, 0);
+  }
+  QoGxMapUpdateProjectionKind();
+  return 0;
+}
+
+void QoUiMapProjRecentre(double z[4], int32_t code, double y) {
+  const double w = (z[3] - z[1]) / 2, h = (z[2] - z[0]) / 2;
+  z[1] = -w;
+  z[3] = w;
+  const bool cylindrical = code == 1 || code == 2 || code == 3 || code == 4 || code == 6 || code == 9;
+  z[0] = cylindrical ? y - h : -h;
+  z[2] = cylindrical ? y + h : h;
+  if (z[0] < -90) {
+    z[0] = -90;
+    z[2] = -90 + 2 * h;
+  } else if (z[2] > 90) {
+    z[2] = 90;
+    z[0] = 90 - 2 * h;
+  }
+  if (z[1] < -180) {
+    z[1] = -180;
+    z[3] = -180 + 2 * w;
+  } else if (z[3] > 180) {
+    z[3] = 180;
+    z[1] = 180 - 2 * w;
+  }
+}
+
+void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord) {
+  auto* b = qouipage::Block<QoTUiMapProj>(pageRecord);
+  QoTGxMapEntry* m = b ? b->entry : nullptr;
+  if (!point || !m || !m->gfx || !m->gfx->attr) return;
+  QoErr e = 0;
+  const char* path = b->path.c_str();
+  ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
+  QoTGxProjection& p = m->gfx->attr->proj;
+  b->lat.value = point->lat;
+  b->lon.value = point->lon;
+  b->lat.state.refresh = b->lon.state.refresh = 1;
+  QoTAsCentBody* cb = p.body ? p.body : QoAsCbGetDefault(e);
+  if ((p.code == kOrtho || p.code == kPersp) && p.coordSys != 0 && p.globe && cb) {
+    // the click is on the turning Earth; an inertial globe keeps the point in its own frame
+    const double lla[3] = {point->lat, point->lon, b->alt.value};
+    double fixed[3] = {0, 0, 0}, vel[3] = {0, 0, 0}, out[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+    e = 0;
+    QoAsCb1PtLLAToCart(cb, lla, nullptr, fixed, vel, e);
+    e = 0;
+    QoUtMatTransVecMult(fixed, p.globe->frame, r, e);
+    e = 0;
+    QoAsCb1PtCartToLLA(cb, r, nullptr, out, vel, e);
+    if (!e) {
+      b->lat.value = out[0];
+      b->lon.value = out[1];
+      b->alt.value = out[2];
+      b->alt.state.refresh = 1;
+    }
+  }
+  QoUiMapProjWrite(b);
+  double x = point->lon * kR2D, y = point->lat * kR2D;
+  int32_t n = 1;
+  QoGxProjectLatLon(&x, &y, &n, &p);
+  if (n != 1 || !std::isfinite(y) || y == QO_GX_BREAK) y = point->mapY;
+  QoTGxMapAttributes* a = m->gfx->attr;
+  QoUiMapProjRecentre(a->zoom, p.code, y);
+  if (m->window) {
+    QoGxSetCurrentWindow(m->window);
+    QoGxSetWorldWindow(a->zoom[1], a->zoom[0], a->zoom[3], a->zoom[2]);
+  }
+  if (a->swapResolution) QoGxMapPickResolution(m);
+  else a->resolution = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetZoomLodInfoMsg", reinterpret_cast<QoWord>(m), e);
+  Exec(path, QO_UPLOCAL, "UpdateProjGfx", 0, nullptr, e);
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
+  QoGxMapRedraw(m);
 }
 
 int32_t QoUiMapResolPosition(double distance) {

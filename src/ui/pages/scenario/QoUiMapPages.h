@@ -48,6 +48,30 @@ struct QoTUiMapAttribsRequest {
 bool QoUiMapAttribs(QoTGxMapEntry* entry, const std::vector<std::string>& colours, const char* text,
                     std::string& why);
 
+// ---- Projection
+struct QoTUiMapProj {
+  QoTUiStatic latLabel, lonLabel, altLabel, coordLabel, fifthLabel;
+  QoTUiEdit lat, lon, alt;  // rad, rad, m
+  QoTUiEdit fifth;          // field of view (Perspective) or display height (Orthographic)
+  QoTUiChoice projection;   // value = the projection code
+  QoTUiChoice coordSys;     // "ECI" (0), "ECF" (1)
+  QoTGxMapEntry* entry = nullptr;
+  int32_t code = 1;
+  double fov = 0, displayHeight = 0;  // kept apart while the projection is switched
+  std::string path;                   // the scenario
+};
+// The enabling rule of the selected projection, the fifth field's meaning with it. Answers 0.
+int32_t QoUiMapProjEnable(void* block);
+// Writes the page into its map: code, centre (a centre at either pole nudged 1e-6 deg off
+// it), altitude, the body-fixed centre, the globe view's settings. Answers 0.
+int32_t QoUiMapProjWrite(QoTUiMapProj* b);
+// The click of the recentring: fields from the point, the map written, the zoom box moved
+// over the click and kept inside the world.
+void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord);
+// The zoom box {south, west, north, east} recentred on a click whose projected ordinate is y
+// for the projection code, kept inside -90..90, -180..180.
+void QoUiMapProjRecentre(double zoom[4], int32_t code, double y);
+
 // ---- Resolution
 struct QoTUiMapResol {
   QoTUiCheck swap;
@@ -86,6 +110,27 @@ struct QoTUiPrintMaps {
   QoTUiList maps;
   std::vector<QoTGxMapEntry*> entries;
 };
+
+// ---- Map Toolbar Options
+// One map window's bars, copied at init and written back on apply: the tool bar, status bar
+// and scroll bar flags, and the tool bar's group block, whose words 1, 3, 5 and 7 (from 1)
+// are its four button groups (print, animation, animation mode, zoom and measure).
+struct QoTUiMapBarSettings {
+  int32_t toolBar = 0, statusBar = 0, scrollBars = 0;
+  int32_t groups[11] = {};
+};
+struct QoTUiMapToolbar {
+  QoTUiList windows;
+  QoTUiCheck toolBar;
+  QoTUiCheck group[4];
+  QoTUiCheck statusBar, scrollBars;
+  std::vector<QoTUiMapBarSettings> settings;
+  std::vector<QoTGxMapEntry*> entries;
+  int32_t selected = 0;  // index of the selected row
+  std::string path;      // the scenario
+};
+// Loads the check boxes from the settings of row `row` and applies the tool bar's enabling.
+void QoUiMapToolbarSelect(QoTUiMapToolbar* b, int32_t row);
 
 // The handlers of the scenario's UI table.
 const QoTMethod* QoUiMapPagesMethods(int32_t* count);
