@@ -14,6 +14,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
+#include "maps/QoGxMaAnnot.h"
 #include "maps/QoUiMapWin.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScAnim.h"
@@ -179,7 +180,7 @@ TEST_F(MapPages, ResolutionSliderScaleOrderAndApply) {
   EXPECT_EQ(b->slider[0].value, 43);
   EXPECT_FALSE(QoUiEditParse(b->distance[1], "200000").empty());  // above 100000: refused
   // raising transition 1 above transition 0 raises 0; the smaller later ones stay
-  ASSERT_TRUE(QoUiEditParse(b->distance[1], "50000").empty());
+  b->distance[1].value = 50000.0;  // internal units (the field shows the user's)
   b->distance[1].change(b);
   EXPECT_EQ(b->distance[0].value, 50000.0);
   EXPECT_EQ(b->distance[2].value, 20000.0 / 16);
@@ -679,6 +680,107 @@ TEST_F(MapPages, ToolbarOptionsAreCopiesUntilApplyAndActPerWindow) {
   EXPECT_EQ(f1[QO_DSP_SHOWSCROLLBARS], 0);
   EXPECT_EQ(f1[QO_DSP_SHOWSTATUSBAR], 1);
   Free(sc, "Map Toolbar Options", rec);
+}
+
+
+TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
+  const struct {
+    const char* text;
+    const char* row;
+  } rows[] = {{"Short", "Short"},
+              {"0123456789", "0123456789"},
+              {"0123456789A", "0123456789..."},
+              {"two\nlines", "two..."},
+              {"", ""}};
+  for (const auto& r : rows) EXPECT_EQ(QoUiMapTextRowText(r.text), r.row) << r.text;
+  map->gfx->attr->proj.code = 1;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapText>("Text Annotation", rec);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->action.label, "Insert Item");
+  const size_t before = b->list.rows.size();
+  b->colour.items = {{"Black", 0}, {"White", 1}, {"Red", 2}, {"Green", 3}};  // this world may have none
+  b->colour.selected = 3;
+  // an empty text inserts nothing, by the button or by a click
+  b->action.change(b);
+  QoTGxMapPoint click{};
+  click.lat = 10 / kMapProjR2D;
+  click.lon = 20 / kMapProjR2D;
+  QoUiMapTextClick(&click, reinterpret_cast<QoWord>(b));
+  EXPECT_EQ(b->list.rows.size(), before);
+  auto textAt = [&](int32_t row) -> const QoTGxMaTextAnnot* {
+    QoErr le = 0;
+    auto* item = static_cast<QoTGxMaAnnotItem*>(QoUtListGetNthEntry(row + 1, map->gfx->annot->texts, le));
+    return item ? static_cast<const QoTGxMaTextAnnot*>(item->item) : nullptr;
+  };
+  b->text.text = "Alpha";
+  QoUiMapTextClick(&click, reinterpret_cast<QoWord>(b));  // placed at the click
+  ASSERT_EQ(b->list.rows.size(), before + 1);
+  ASSERT_TRUE(map->gfx->annot);
+  const QoTGxMaTextAnnot* a = textAt(static_cast<int32_t>(before));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->kind, 0);
+  EXPECT_EQ(a->color, 3);
+  EXPECT_DOUBLE_EQ(a->first, click.lon);  // the record keeps longitude first
+  EXPECT_DOUBLE_EQ(a->second, click.lat);
+  EXPECT_EQ(b->list.rows[before].columns, (std::vector<std::string>{"Alpha", "10.000", "20.000", "LL"}));
+  // inserted right after the selected row, which the new one replaces as selected
+  b->text.text = "Beta";
+  b->action.change(b);
+  b->list.current = static_cast<int32_t>(before) + 1;
+  b->list.change(b);
+  b->text.text = "Gamma";
+  b->action.change(b);
+  ASSERT_EQ(b->list.rows.size(), before + 3);
+  EXPECT_EQ(b->list.rows[before + 1].columns[0], "Gamma");
+  EXPECT_EQ(b->list.rows[before + 2].columns[0], "Beta");
+  EXPECT_STREQ(textAt(static_cast<int32_t>(before) + 1)->text, "Gamma");
+  EXPECT_EQ(b->selected, static_cast<int32_t>(before) + 1);
+  // modify: the selected annotation follows the fields; X,Y through the projection and back
+  b->mode.value = 1;
+  b->mode.change(b);
+  EXPECT_EQ(b->action.label, "Modify Item");
+  b->text.text = "Gamma two";
+  b->first.value = 30 / kMapProjR2D;
+  b->second.value = -40 / kMapProjR2D;
+  b->action.change(b);
+  const QoTGxMaTextAnnot* g = textAt(static_cast<int32_t>(before) + 1);
+  EXPECT_STREQ(g->text, "Gamma two");
+  b->coord.selected = 1;
+  b->coord.change(b);
+  EXPECT_EQ(g->kind, 1);
+  EXPECT_NEAR(g->first, -40, 1e-6);
+  EXPECT_NEAR(g->second, 30, 1e-6);
+  EXPECT_EQ(b->list.rows[before + 1].columns[3], "XY");
+  b->coord.selected = 0;
+  b->coord.change(b);
+  EXPECT_EQ(g->kind, 0);
+  EXPECT_NEAR(g->second, 30 / kMapProjR2D, 1e-9);
+  EXPECT_NEAR(g->first, -40 / kMapProjR2D, 1e-9);
+  // apply does nothing; the edits are already on the map
+  QoErr e = 0;
+  EXPECT_EQ(ApplyPage("Text Annotation", rec, e), 0);
+  EXPECT_EQ(e, 0u);
+  // deleting the last row selects the new last; the only one leaves none
+  b->list.current = static_cast<int32_t>(before) + 3;
+  b->list.change(b);
+  b->remove.change(b);
+  EXPECT_EQ(b->selected, static_cast<int32_t>(before) + 1);
+  while (!b->list.rows.empty()) b->remove.change(b);
+  EXPECT_EQ(b->selected, -1);
+  EXPECT_EQ(QoUtListNumEntries(map->gfx->annot->texts, e), 0);
+  // the click callback lives while the page is the active tab
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(e, 0u);
+  const int32_t armed = QoUtListNumEntries(map->gfx->callbacks, e);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(QoUtListNumEntries(map->gfx->callbacks, e), armed - 1);
+  // a Cancel keeps what was inserted
+  b->mode.value = 0;
+  b->text.text = "Kept";
+  b->action.change(b);
+  FreePage("Text Annotation", rec);
+  EXPECT_EQ(QoUtListNumEntries(map->gfx->annot->texts, e), 1);
 }
 
 }  // namespace

@@ -7,18 +7,22 @@
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtList.h"
 #include "graphics/QoGxDevice.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoUiMapWin.h"
+#include "math/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
@@ -64,12 +68,6 @@ std::vector<std::string> ColourNames(const char* path) {
   std::vector<std::string> out;
   for (int32_t i = 0; names && !e && names[i] && i < 256; ++i) out.emplace_back(names[i]);
   return out;
-}
-
-QoTList* ScenarioUnits(const char* path) {
-  QoErr e = 0;
-  auto* u = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "Units", 0, e));
-  return e ? nullptr : u;
 }
 
 void Refresh(QoTUiWidgetState& s, bool enabled) {
@@ -303,7 +301,7 @@ QoWord ResolInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   }
   auto* b = new QoTUiMapResol;
   b->entry = m;
-  QoTList* units = ScenarioUnits(path);
+  QoTList* units = QoUiObjUnitSet(path);
   const QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr;
   b->swap.value = a ? a->swapResolution : 0;
   b->swap.change = ResolEnable;
@@ -509,7 +507,7 @@ QoWord ProjInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   auto* b = new QoTUiMapProj;
   b->entry = m;
   b->path = path ? path : "";
-  QoTList* units = ScenarioUnits(path);
+  QoTList* units = QoUiObjUnitSet(path);
   const QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr;
   double lat = 0, lon = 0, alt = 0;
   b->code = 1;
@@ -591,6 +589,239 @@ QoWord ProjTabDeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
   const QoTGxMapCallback cb = ProjCallback(arg);
   QoGxMapRemoveCallback(path, b->entry, &cb, err);
   return 0;
+}
+
+// ---------------------------------------------------------------- Text Annotation
+
+const char kTextHelp[] = "Map_Window_Text_Annotation";
+const char kTextCallback[] = "Text Annotation";
+
+QoTGxMaAnnotSet* TextSet(QoTGxMapEntry* m, bool make) {
+  if (!m || !m->gfx) return nullptr;
+  QoErr e = 0;
+  if (!m->gfx->annot && make) m->gfx->annot = QoGxMaAnnotCreate(e);
+  return m->gfx->annot;
+}
+
+QoTGxMaTextAnnot* TextAt(QoTGxMapEntry* m, int32_t row) {
+  QoTGxMaAnnotSet* s = TextSet(m, false);
+  QoErr e = 0;
+  if (!s || !s->texts || row < 0 || row >= QoUtListNumEntries(s->texts, e)) return nullptr;
+  auto* item = static_cast<QoTGxMaAnnotItem*>(QoUtListGetNthEntry(row + 1, s->texts, e));
+  return item ? static_cast<QoTGxMaTextAnnot*>(item->item) : nullptr;
+}
+
+std::string AngleText(const QoTUiMapText* b, double radians, int32_t dim) {
+  QoErr e = 0;
+  double v = radians;
+  if (b->units) {
+    const int32_t from = QoUtUnitsGetInternalUnit(dim, e);
+    e = 0;
+    const int32_t to = QoUtUnitsGetUnitInSet(dim, b->units, e);
+    double out = radians;
+    if (!e && to > 0 && from > 0) {
+      QoErr ce = 0;
+      QoUtUnitsConvert(&radians, from, &out, to, ce);
+      if (!ce && std::isfinite(out)) v = out;
+    }
+  } else {
+    v = radians * kR2D;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3lf", v);
+  return buf;
+}
+
+QoTUiListItem TextRow(const QoTUiMapText* b, const QoTGxMaTextAnnot* t) {
+  QoTUiListItem row;
+  char x[64], y[64];
+  const bool ll = t->kind == QO_ANNOT_LATLON;
+  std::snprintf(x, sizeof x, "%.3lf", t->first);
+  std::snprintf(y, sizeof y, "%.3lf", t->second);
+  // kind 0 holds longitude first; the list shows the latitude first
+  row.columns = {QoUiMapTextRowText(t->text), ll ? AngleText(b, t->second, kLatDim) : std::string(x),
+                 ll ? AngleText(b, t->first, kLonDim) : std::string(y), ll ? "LL" : "XY"};
+  return row;
+}
+
+// The fields as "Lat,Lon" or "X,Y" make them.
+void TextFieldKinds(QoTUiMapText* b, bool ll) {
+  QoTUiEdit* f[2] = {&b->first, &b->second};
+  const int32_t dim[2] = {kLatDim, kLonDim};
+  const double lim[2] = {90.0, 180.0};
+  for (int i = 0; i < 2; ++i) {
+    f[i]->dimension = ll ? dim[i] : 6;
+    f[i]->units = ll ? b->units : nullptr;
+    f[i]->minimum = ll ? -lim[i] / kR2D : -lim[i];
+    f[i]->maximum = ll ? lim[i] / kR2D : lim[i];
+    f[i]->state.refresh = 1;
+  }
+}
+
+void TextLoad(QoTUiMapText* b) {
+  for (size_t i = 0; i < b->list.rows.size(); ++i) b->list.rows[i].selected = static_cast<int32_t>(i) == b->selected;
+  b->list.current = b->selected + 1;
+  b->list.state.refresh = 1;
+  const QoTGxMaTextAnnot* t = TextAt(b->entry, b->selected);
+  Refresh(b->remove.state, t != nullptr);
+  if (!t) return;
+  const bool ll = t->kind == QO_ANNOT_LATLON;
+  b->coord.selected = ll ? 0 : 1;
+  TextFieldKinds(b, ll);
+  b->first.value = ll ? t->second : t->first;
+  b->second.value = ll ? t->first : t->second;
+  b->text.text = t->text ? t->text : "";
+  b->text.state.refresh = 1;
+  if (!QoUiChoiceSetByValue(&b->colour, t->color)) b->colour.selected = 0;
+}
+
+void TextRedraw(QoTUiMapText* b) {
+  QoTGxMapEntry* m = b->entry;
+  if (!m || !m->gfx || !m->gfx->attr) return;
+  QoErr e = 0;
+  if (m->window) QoGxSetCurrentWindow(m->window);
+  if (m->gfx->annot) QoGxMaAnnotDraw(m->gfx->annot, m->gfx->annotSeg, &m->gfx->attr->proj, e);
+  QoGxMapRedraw(m);
+}
+
+// The fields in the kind the annotation keeps: longitude or x first.
+void TextCoords(const QoTUiMapText* b, double& first, double& second, int32_t& kind) {
+  kind = b->coord.selected == 1 ? QO_ANNOT_XY : QO_ANNOT_LATLON;
+  first = kind == QO_ANNOT_LATLON ? b->second.value : b->first.value;
+  second = kind == QO_ANNOT_LATLON ? b->first.value : b->second.value;
+}
+
+int32_t TextRowPicked(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  if (!b) return 0;
+  int32_t row = b->list.current - 1;
+  if (row < 0)
+    for (size_t i = 0; i < b->list.rows.size(); ++i)
+      if (b->list.rows[i].selected) row = static_cast<int32_t>(i);
+  b->selected = row >= 0 && row < static_cast<int32_t>(b->list.rows.size()) ? row : -1;
+  TextLoad(b);
+  return 0;
+}
+
+int32_t TextModeChanged(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  if (!b) return 0;
+  b->action.label = b->mode.value ? "Modify Item" : "Insert Item";
+  b->action.state.refresh = 1;
+  return 0;
+}
+
+int32_t TextAction(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  if (!b) return 0;
+  return b->mode.value ? QoUiMapTextModify(b) : QoUiMapTextInsert(b);
+}
+
+// A field changed while a row is selected: that annotation follows at once.
+int32_t TextFieldChanged(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  if (!b || b->selected < 0) return 0;
+  return QoUiMapTextModify(b);
+}
+
+const QoTUiLayout& TextLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 129;
+    x.bindings = {
+        {QO_UI_LIST_VIEW, 1, 1, At(offsetof(QoTUiMapText, list)), ""},
+        {QO_UI_EDIT, 2, 1, At(offsetof(QoTUiMapText, first)), ""},
+        {QO_UI_EDIT, 3, 1, At(offsetof(QoTUiMapText, second)), ""},
+        {QO_UI_RADIO, 4, 2, At(offsetof(QoTUiMapText, mode)), "Insert|Modify"},
+        {QO_UI_BUTTON, 6, 1, At(offsetof(QoTUiMapText, action)), ""},
+        {QO_UI_BUTTON, 7, 1, At(offsetof(QoTUiMapText, remove)), "Delete Item"},
+        {QO_UI_CHOICE, 8, 1, At(offsetof(QoTUiMapText, colour)), ""},
+        {QO_UI_CHOICE, 9, 1, At(offsetof(QoTUiMapText, coord)), ""},
+        {QO_UI_EDIT, 10, 1, At(offsetof(QoTUiMapText, text)), ""},
+    };
+    return x;
+  }();
+  return l;
+}
+
+QoWord TextInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = InitEntry(arg);
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapText;
+  b->entry = m;
+  b->path = path ? path : "";
+  b->units = QoUiObjUnitSet(path);
+  b->list.columns = {{"Text", 0, 15}, {"Lat/X", 0, 10}, {"Lon/Y", 0, 14}, {"Coordinate", 0, 3}};
+  b->list.change = TextRowPicked;
+  QoErr e = 0;
+  QoTGxMaAnnotSet* s = TextSet(m, false);
+  const int32_t n = s && s->texts ? QoUtListNumEntries(s->texts, e) : 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (const QoTGxMaTextAnnot* t = TextAt(m, i)) b->list.rows.push_back(TextRow(b, t));
+  b->first.name = "Lat/X";
+  b->second.name = "Lon/Y";
+  b->first.precision = b->second.precision = 6;
+  b->first.change = b->second.change = TextFieldChanged;
+  TextFieldKinds(b, true);
+  b->mode.change = TextModeChanged;
+  b->action.change = TextAction;
+  b->remove.label = "Delete Item";
+  b->remove.change = QoUiMapTextDelete;
+  QoUiObjColorChoice(path, &b->colour, 2);
+  b->colour.change = TextFieldChanged;
+  b->coord.items = {{"Lat,Lon", 0}, {"X,Y", 1}};
+  b->coord.change = QoUiMapTextCoordChanged;
+  b->text.valueKind = QO_UI_EDIT_TEXT;
+  b->text.name = "Text";
+  b->text.lines = 4;
+  b->text.change = TextFieldChanged;
+  TextModeChanged(b);
+  TextLoad(b);
+  return qouipage::Record(b);
+}
+
+QoWord TextApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  if (!path || !qouipage::Block<QoTUiMapText>(arg)) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+  }
+  return 0;  // every edit reached the map when it was made
+}
+
+QoTGxMapCallback TextCallback(QoWord block) {
+  QoTGxMapCallback cb{};
+  cb.name = const_cast<char*>(kTextCallback);
+  cb.kind = 1;
+  cb.fn = QoUiMapTextClick;
+  cb.data = block;
+  return cb;
+}
+
+QoWord TextTabH(const char* path, QoWord arg, bool select, QoErr& err) {
+  auto* b = path ? qouipage::Block<QoTUiMapText>(arg) : nullptr;
+  if (!b || !b->entry) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  const QoTGxMapCallback cb = TextCallback(reinterpret_cast<QoWord>(b));
+  if (select) QoGxMapAddCallback(path, b->entry, &cb, err);
+  else QoGxMapRemoveCallback(path, b->entry, &cb, err);
+  return 0;
+}
+QoWord TextTabSelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  return TextTabH(path, arg, true, err);
+}
+QoWord TextTabDeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  return TextTabH(path, arg, false, err);
 }
 
 // ---------------------------------------------------------------- Print Maps
@@ -798,6 +1029,13 @@ const QoTMethod kMapPages[] = {
     {"UiHelpMapPropSheetsProjection", qouipage::HelpH<kProjHelp>, 0},
     {"UiTabSelectMapPropSheetsProjection", ProjTabSelectH, 0},
     {"UiTabDeselectMapPropSheetsProjection", ProjTabDeselectH, 0},
+    {"UiLayoutMapPropSheetsText Annotation", qouipage::LayoutH<TextLayout>, 0},
+    {"UiInitMapPropSheetsText Annotation", TextInitH, 0},
+    {"UiApplyMapPropSheetsText Annotation", TextApplyH, 0},
+    {"UiFreeMapPropSheetsText Annotation", qouipage::FreeH<QoTUiMapText>, 0},
+    {"UiHelpMapPropSheetsText Annotation", qouipage::HelpH<kTextHelp>, 0},
+    {"UiTabSelectMapPropSheetsText Annotation", TextTabSelectH, 0},
+    {"UiTabDeselectMapPropSheetsText Annotation", TextTabDeselectH, 0},
     {"UiLayoutMapPropSheetsResolution", qouipage::LayoutH<ResolLayout>, 0},
     {"UiInitMapPropSheetsResolution", ResolInitH, 0},
     {"UiApplyMapPropSheetsResolution", ResolApplyH, 0},
@@ -1066,6 +1304,113 @@ void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord) {
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
   QoGxMapRedraw(m);
+}
+
+std::string QoUiMapTextRowText(const char* text) {
+  const std::string t = text ? text : "";
+  const size_t end = t.find_first_of("\r\n");
+  std::string row = t.substr(0, std::min<size_t>(end == std::string::npos ? t.size() : end, 10));
+  if (row.size() < t.size()) row += "...";
+  return row;
+}
+
+int32_t QoUiMapTextInsert(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  if (!b || b->text.text.empty()) return 0;
+  QoTGxMaAnnotSet* s = TextSet(b->entry, true);
+  if (!s || !s->texts) return 0;
+  double first = 0, second = 0;
+  int32_t kind = 0;
+  TextCoords(b, first, second, kind);
+  QoErr e = 0;
+  QoTGxMaAnnotItem* item =
+      QoGxMaAnnotTextNew(b->text.text.c_str(), first, second, kind, 0, QoUiObjChoiceValue(&b->colour, 2), e);
+  if (!item) return 0;
+  // right after the selected row, at the start when none is
+  const int32_t at = b->selected >= 0 ? b->selected + 1 : 0;
+  QoUtListInsertEntry(item, at + 1, s->texts, e);
+  if (e) {
+    QoErr fe = 0;
+    if (item->free) item->free(item->item, fe);
+    QoMMemFree(item, fe);
+    return 0;
+  }
+  b->list.rows.insert(b->list.rows.begin() + at, TextRow(b, static_cast<QoTGxMaTextAnnot*>(item->item)));
+  b->selected = at;
+  TextRedraw(b);
+  TextLoad(b);
+  return 0;
+}
+
+int32_t QoUiMapTextModify(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  if (!b) return 0;
+  QoTGxMaTextAnnot* t = TextAt(b->entry, b->selected);
+  if (!t) return QoUiMapTextInsert(b);
+  TextCoords(b, t->first, t->second, t->kind);
+  QoErr e = 0;
+  QoMMemFree(t->text, e);
+  t->text = QoUtFileNewText(b->text.text.c_str());
+  t->color = QoUiObjChoiceValue(&b->colour, t->color);
+  b->list.rows[static_cast<size_t>(b->selected)] = TextRow(b, t);
+  TextRedraw(b);
+  TextLoad(b);
+  return 0;
+}
+
+int32_t QoUiMapTextDelete(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  QoTGxMaAnnotSet* s = b ? TextSet(b->entry, false) : nullptr;
+  if (!s || !s->texts || !TextAt(b->entry, b->selected)) return 0;
+  QoErr e = 0;
+  QoUtListDeleteNthEntry(b->selected + 1, s->texts, e);  // the list frees the annotation
+  b->list.rows.erase(b->list.rows.begin() + b->selected);
+  const int32_t n = static_cast<int32_t>(b->list.rows.size());
+  b->selected = std::min(b->selected, n - 1);
+  TextRedraw(b);
+  TextLoad(b);
+  return 0;
+}
+
+int32_t QoUiMapTextCoordChanged(void* block) {
+  auto* b = static_cast<QoTUiMapText*>(block);
+  QoTGxMapEntry* m = b ? b->entry : nullptr;
+  if (!m || !m->gfx || !m->gfx->attr) return 0;
+  const QoTGxProjection* p = &m->gfx->attr->proj;
+  const bool toXY = b->coord.selected == 1;
+  if (toXY && b->first.dimension != 6) {
+    double x = b->second.value * kR2D, y = b->first.value * kR2D;
+    int32_t n = 1;
+    QoGxProjectLatLon(&x, &y, &n, p);
+    if (n == 1 && x != QO_GX_BREAK) {
+      b->first.value = x;
+      b->second.value = y;
+    }
+    TextFieldKinds(b, false);
+  } else if (!toXY && b->first.dimension == 6) {
+    double x = b->first.value, y = b->second.value;
+    if (QoGxUnprojectXY(&x, &y, 1, p) == 0) {
+      b->first.value = y / kR2D;  // latitude
+      b->second.value = x / kR2D;
+    }
+    TextFieldKinds(b, true);
+  }
+  return TextFieldChanged(b);
+}
+
+void QoUiMapTextClick(const QoTGxMapPoint* point, QoWord valueBlock) {
+  auto* b = reinterpret_cast<QoTUiMapText*>(valueBlock);
+  if (!point || !b) return;
+  if (b->coord.selected == 1) {
+    b->first.value = point->mapX;
+    b->second.value = point->mapY;
+  } else {
+    b->first.value = point->lat;
+    b->second.value = point->lon;
+  }
+  b->first.state.refresh = b->second.state.refresh = 1;
+  if (b->mode.value) QoUiMapTextModify(b);
+  else QoUiMapTextInsert(b);
 }
 
 int32_t QoUiMapResolPosition(double distance) {

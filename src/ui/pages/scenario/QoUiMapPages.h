@@ -72,6 +72,34 @@ void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord);
 // for the projection code, kept inside -90..90, -180..180.
 void QoUiMapProjRecentre(double zoom[4], int32_t code, double y);
 
+// ---- Text Annotation
+// The page changes the map at once: insert, modify and delete redraw it; its apply does
+// nothing (a Cancel keeps what was done).
+struct QoTUiMapText {
+  QoTUiList list;  // "Text", "Lat/X", "Lon/Y", "Coordinate"; row i shows the set's text i
+  QoTUiEdit first, second;  // Lat/X, Lon/Y: radians with "Lat,Lon", map coordinates with "X,Y"
+  QoTUiRadio mode;          // 0 insert, 1 modify
+  QoTUiButton action, remove;
+  QoTUiChoice colour;
+  QoTUiChoice coord;  // "Lat,Lon" (0), "X,Y" (1)
+  QoTUiEdit text;
+  QoTGxMapEntry* entry = nullptr;
+  QoTList* units = nullptr;  // the scenario's (not owned)
+  std::string path;          // the scenario
+  int32_t selected = -1;     // row, -1 for none
+};
+// The list text of an annotation text: up to its first line end and 10 characters, "..."
+// when anything was cut.
+std::string QoUiMapTextRowText(const char* text);
+// Insert, modify (an insert while no row is selected) and delete, as the buttons do.
+int32_t QoUiMapTextInsert(void* block);
+int32_t QoUiMapTextModify(void* block);
+int32_t QoUiMapTextDelete(void* block);
+// The coordinate choice switched: the fields converted through the map's projection.
+int32_t QoUiMapTextCoordChanged(void* block);
+// A click on the map while the page is the active tab: placed there, inserted or modified.
+void QoUiMapTextClick(const QoTGxMapPoint* point, QoWord valueBlock);
+
 // ---- Resolution
 struct QoTUiMapResol {
   QoTUiCheck swap;
