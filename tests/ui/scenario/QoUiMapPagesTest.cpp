@@ -14,7 +14,10 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
+#include "core/QoMMem.h"
 #include "maps/QoGxMaAnnot.h"
+#include "maps/QoGxMaAttr.h"
+#include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScAnim.h"
@@ -781,6 +784,185 @@ TEST_F(MapPages, TextAnnotationRowsAndLiveEdits) {
   b->action.change(b);
   FreePage("Text Annotation", rec);
   EXPECT_EQ(QoUtListNumEntries(map->gfx->annot->texts, e), 1);
+}
+
+
+// Two top-level layers, the first with two sub-layers: "Coast" (red, shown) with "Coast A"
+// (white) and "Coast B" (red), and "Rivers" (red, hidden).
+QoTList* MapDetailsLayers() {
+  QoErr e = 0;
+  auto make = [&](const char* name, int32_t shown, int32_t colour) {
+    auto* l = QoMMemNew<QoTGxMapLayer>(e);
+    l->displayName = QoUtFileNewText(name);
+    l->shown = shown;
+    l->color = colour;
+    return l;
+  };
+  QoTList* top = QoGxMapLayerListNew(e);
+  QoTGxMapLayer* coast = make("Coast", 1, 2);
+  coast->children = QoGxMapLayerListNew(e);
+  QoUtListAddEntry(make("Coast A", 1, 1), coast->children, e);
+  QoUtListAddEntry(make("Coast B", 1, 2), coast->children, e);
+  QoUtListAddEntry(coast, top, e);
+  QoUtListAddEntry(make("Rivers", 0, 2), top, e);
+  return top;
+}
+
+TEST_F(MapPages, DetailsSpacingsGridAndBackgroundImage) {
+  QoTGxMapAttributes* a = map->gfx->attr;
+  a->latSpacing = 30;
+  a->lonSpacing = 15;
+  a->showGrid = 1;
+  a->gridColor = 1;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapDetails>("Details", rec);
+  ASSERT_TRUE(b);
+  // different spacings open with the separate box checked, both as stored
+  EXPECT_EQ(b->separate.value, 1);
+  EXPECT_NEAR(b->lonSpacing.value * kMapProjR2D, 15, 1e-9);
+  EXPECT_EQ(b->lonSpacing.state.disabled, 0);
+  QoErr e = 0;
+  EXPECT_EQ(ApplyPage("Details", rec, e), static_cast<QoWord>(map->mapNum));
+  EXPECT_DOUBLE_EQ(a->latSpacing, 30);
+  EXPECT_DOUBLE_EQ(a->lonSpacing, 15);
+  EXPECT_EQ(a->showGrid, 1);
+  // unchecked: the longitude follows the latitude, its field disabled
+  b->separate.value = 0;
+  b->separate.change(b);
+  EXPECT_EQ(b->lonSpacing.state.disabled, 1);
+  b->latSpacing.value = 10 / kMapProjR2D;
+  b->latSpacing.change(b);
+  EXPECT_DOUBLE_EQ(b->lonSpacing.value, b->latSpacing.value);
+  // grid off: every grid field disabled, and applying leaves spacings and colour alone
+  b->grid.value = 0;
+  b->grid.change(b);
+  for (const QoTUiWidgetState* st : {&b->latSpacing.state, &b->lonSpacing.state, &b->gridColour.state, &b->separate.state})
+    EXPECT_EQ(st->disabled, 1);
+  ApplyPage("Details", rec, e);
+  EXPECT_EQ(a->showGrid, 0);
+  EXPECT_DOUBLE_EQ(a->latSpacing, 30);
+  EXPECT_DOUBLE_EQ(a->lonSpacing, 15);
+  EXPECT_EQ(a->gridColor, 1);
+  FreePage("Details", rec);
+
+  // background images: chosen, chosen again, None; a browsed known file is selected, not added
+  pyxtest::TempFolder dir;
+  const std::string one = dir.path() + "/one.bmp", two = dir.path() + "/two.bmp";
+  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", one);
+  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkALd.bmp", two);
+  QoMMemFree(a->backgroundImage, e);
+  a->backgroundImage = nullptr;
+  if (!a->pixmapNames) a->pixmapNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  ASSERT_EQ(QoGxMapsAddImageFile(one.c_str(), QO_GX_IMAGE_BMP, a->pixmapNames), 1);
+  b = Init<QoTUiMapDetails>("Details", rec);
+  ASSERT_TRUE(b);
+  const int32_t known = QoUtListNumEntries(a->pixmapNames, e);
+  EXPECT_EQ(b->background.items.back().text, "None");
+  EXPECT_EQ(b->background.selected, known);  // no image: "None"
+  b->browse.directory = dir.path();
+  b->browse.file = "two.bmp";
+  b->browse.change(b);
+  EXPECT_EQ(QoUtListNumEntries(a->pixmapNames, e), known + 1);
+  EXPECT_EQ(b->background.items.at(static_cast<size_t>(b->background.selected)).text, "two.bmp");
+  b->browse.change(b);  // the same file again: selected, not added twice
+  EXPECT_EQ(QoUtListNumEntries(a->pixmapNames, e), known + 1);
+  ApplyPage("Details", rec, e);
+  ASSERT_TRUE(a->backgroundImage);
+  EXPECT_EQ(std::string(a->backgroundImage), two);
+  QoTGxImage* image = QoGxMaImageCached(two.c_str());
+  ASSERT_TRUE(image);
+  const int32_t users = image->users;
+  EXPECT_GE(users, 1);
+  ApplyPage("Details", rec, e);  // the current image again: not taken twice
+  EXPECT_EQ(image->users, users);
+  b->background.selected = static_cast<int32_t>(b->background.items.size()) - 1;  // "None"
+  ApplyPage("Details", rec, e);
+  EXPECT_EQ(a->backgroundImage, nullptr);
+  EXPECT_EQ(image->users, users - 1);
+  FreePage("Details", rec);
+}
+
+TEST_F(MapPages, AdvancedDetailsTableNotEqualAndApplyByName) {
+  QoTGxMapAttributes* a = map->gfx->attr;
+  QoErr e = 0;
+  QoUtListDelete(a->layers, e);
+  a->layers = MapDetailsLayers();
+  QoTUiPageRec* rec = nullptr;
+  auto* d = Init<QoTUiMapDetails>("Details", rec);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->layers.rows.size(), 2u);
+  const bool coastFirst = d->layers.rows[0].columns[0] == "Coast";
+  const size_t coastRow = coastFirst ? 0 : 1;
+  EXPECT_EQ(d->layers.rows[coastRow].selected, 1);
+  EXPECT_EQ(d->layers.rows[1 - coastRow].selected, 0);
+  QoTUiInitArg arg{};
+  arg.argument = reinterpret_cast<QoWord>(d);
+  auto* advRec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(sc.c_str(), QO_LOCAL, "UiInitAdvancedMapDtls", reinterpret_cast<QoWord>(&arg), e));
+  ASSERT_TRUE(advRec && advRec->valueBlock);
+  auto* b = static_cast<QoTUiMapDtlAdv*>(advRec->valueBlock);
+  b->colours = {"Black", "White", "Red"};  // this world may have no colour names
+  b->colour.items = {{"Black", 0}, {"White", 1}, {"Red", 2}};
+  for (size_t r = 0; r < b->table.rows.size(); ++r)
+    b->table.rows[r].columns[2] = b->colours.at(static_cast<size_t>(b->rowLayer[r]->color));
+  // depth first, four blanks a level
+  std::vector<std::string> types;
+  for (const QoTUiListItem& r : b->table.rows) types.push_back(r.columns[0]);
+  ASSERT_EQ(types.size(), 4u);
+  const size_t coast = coastFirst ? 0 : 1;
+  EXPECT_EQ(types[coast], "Coast");
+  EXPECT_EQ(types[coast + 1], "    Coast A");
+  EXPECT_EQ(types[coast + 2], "    Coast B");
+  EXPECT_EQ(b->table.rows[coast].columns[1], "Yes");
+  // two rows of different colours: "Not Equal", gone again when one is unselected
+  b->table.rows[coast].selected = b->table.rows[coast + 1].selected = 1;
+  b->table.change(b);
+  EXPECT_EQ(b->colour.items.back().text, "Not Equal");
+  EXPECT_EQ(b->colour.items.at(static_cast<size_t>(b->colour.selected)).text, "Not Equal");
+  b->table.rows[coast + 1].selected = 0;
+  b->table.change(b);
+  EXPECT_EQ(b->colour.items.size(), 3u);
+  EXPECT_EQ(b->colour.items.at(static_cast<size_t>(b->colour.selected)).text, "Red");
+  // "No" on the parent reaches the row after it; a colour reaches all its sub-layers' rows
+  b->display.selected = 1;
+  b->display.change(b);
+  EXPECT_EQ(b->table.rows[coast].columns[1], "No");
+  EXPECT_EQ(b->table.rows[coast + 1].columns[1], "No");
+  EXPECT_EQ(b->table.rows[coast + 2].columns[1], "Yes");
+  b->colour.selected = 0;
+  b->colour.change(b);
+  for (size_t k = coast; k < coast + 3; ++k) EXPECT_EQ(b->table.rows[k].columns[2], "Black") << k;
+  // apply by name without case, into the Details page's working copy
+  b->table.rows[coast + 2].columns[0] = "    COAST b";
+  b->table.rows[coast + 2].columns[1] = "No";
+  QoTUiStandaloneArg sa{0, 0, b};
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyAdvancedMapDtls", reinterpret_cast<QoWord>(&sa), e);
+  EXPECT_EQ(e, 0u);
+  QoTGxMapLayer* wc = nullptr;
+  for (int32_t i = 1; i <= QoUtListNumEntries(d->work, e); ++i) {
+    auto* l = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, d->work, e));
+    if (std::string(l->displayName) == "Coast") wc = l;
+  }
+  ASSERT_TRUE(wc);
+  EXPECT_EQ(wc->shown, 0);
+  EXPECT_EQ(wc->color, 0);
+  auto* kidB = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(2, wc->children, e));
+  EXPECT_EQ(kidB->shown, 0);
+  EXPECT_EQ(kidB->color, 0);
+  // the page's rows follow the copy; applying the page puts it on the map
+  d->advanced.after(d);
+  EXPECT_EQ(d->layers.rows[coastRow].selected, 0);
+  EXPECT_EQ(d->layers.rows[coastRow].changed, 1);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeAdvancedMapDtls", reinterpret_cast<QoWord>(advRec), e);
+  ApplyPage("Details", rec, e);
+  for (int32_t i = 1; i <= QoUtListNumEntries(a->layers, e); ++i) {
+    auto* l = static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, a->layers, e));
+    if (std::string(l->displayName) == "Coast") {
+      EXPECT_EQ(l->shown, 0);
+      EXPECT_EQ(l->color, 0);
+    }
+  }
+  FreePage("Details", rec);
 }
 
 }  // namespace

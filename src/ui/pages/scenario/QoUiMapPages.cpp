@@ -20,6 +20,7 @@
 #include "astro/bodies/QoAsCentBody.h"
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaAttr.h"
+#include "maps/QoGxMaImage.h"
 #include "maps/QoGxMaProj.h"
 #include "maps/QoUiMapWin.h"
 #include "math/QoUtUnits.h"
@@ -591,6 +592,328 @@ QoWord ProjTabDeselectH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// ---------------------------------------------------------------- Details
+
+const char kDtlHelp[] = "Map_Details";
+const char kAdvHelp[] = "Advanced_Map_Details";
+const char kNotEqual[] = "Not Equal";
+
+QoTGxMapLayer* LayerAt(QoTList* l, int32_t i) {
+  QoErr e = 0;
+  return l ? static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i + 1, l, e)) : nullptr;
+}
+int32_t LayerCount(const QoTList* l) {
+  QoErr e = 0;
+  return l ? QoUtListNumEntries(l, e) : 0;
+}
+std::string LayerName(const QoTGxMapLayer* l) {
+  if (l->displayName && *l->displayName) return l->displayName;
+  return l->fileName ? l->fileName : "";
+}
+
+void DtlRows(QoTUiMapDetails* b) {
+  b->layers.rows.clear();
+  for (int32_t i = 0; i < LayerCount(b->work); ++i) {
+    const QoTGxMapLayer* l = LayerAt(b->work, i);
+    QoTUiListItem row;
+    row.columns = {LayerName(l)};
+    row.selected = l->shown ? 1 : 0;
+    b->layers.rows.push_back(row);
+  }
+  b->layers.rebuild = 1;
+  b->layers.state.refresh = 1;
+}
+
+// A change of the rows' selection goes into the working copy at once.
+int32_t DtlLayersPicked(void* block) {
+  auto* b = static_cast<QoTUiMapDetails*>(block);
+  if (!b) return 0;
+  for (size_t i = 0; i < b->layers.rows.size(); ++i) {
+    QoTGxMapLayer* l = LayerAt(b->work, static_cast<int32_t>(i));
+    if (!l) continue;
+    l->shown = b->layers.rows[i].selected ? 1 : 0;
+    if (QoTGxMapLayer* c = LayerAt(l->children, 0)) c->shown = l->shown;
+  }
+  return 0;
+}
+
+void DtlImages(QoTUiMapDetails* b, const std::string& current) {
+  const QoTGxMapAttributes* a = b->entry && b->entry->gfx ? b->entry->gfx->attr : nullptr;
+  b->images.clear();
+  b->background.items.clear();
+  QoErr e = 0;
+  for (int32_t i = 1; a && a->pixmapNames && i <= QoUtListNumEntries(a->pixmapNames, e); ++i)
+    if (auto* n = static_cast<const char*>(QoUtListGetNthEntry(i, a->pixmapNames, e))) b->images.emplace_back(n);
+  int32_t pick = static_cast<int32_t>(b->images.size());
+  for (size_t i = 0; i < b->images.size(); ++i) {
+    b->background.items.push_back({QoUiObjNameOf(b->images[i]), static_cast<int32_t>(i)});
+    if (!current.empty() && b->images[i] == current) pick = static_cast<int32_t>(i);
+  }
+  b->background.items.push_back({"None", static_cast<int32_t>(b->images.size())});
+  b->background.selected = pick;
+  b->background.state.refresh = 1;
+}
+
+// Unchecked, the longitude spacing follows the latitude spacing.
+int32_t DtlLatChanged(void* block) {
+  auto* b = static_cast<QoTUiMapDetails*>(block);
+  if (b && !b->separate.value) {
+    b->lonSpacing.value = b->latSpacing.value;
+    b->lonSpacing.state.refresh = 1;
+  }
+  return 0;
+}
+
+int32_t DtlSeparateChanged(void* block) {
+  auto* b = static_cast<QoTUiMapDetails*>(block);
+  if (!b) return 0;
+  const QoTGxMapAttributes* a = b->entry && b->entry->gfx ? b->entry->gfx->attr : nullptr;
+  if (b->separate.value && a) b->lonSpacing.value = a->lonSpacing / kR2D;
+  else DtlLatChanged(b);
+  b->lonSpacing.state.refresh = 1;
+  return QoUiMapDetailsEnable(b);
+}
+
+const QoTUiLayout& DtlLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 129;
+    x.bindings = {
+        {QO_UI_STATIC, 1, 1, At(offsetof(QoTUiMapDetails, latLabel)), ""},
+        {QO_UI_STATIC, 2, 1, At(offsetof(QoTUiMapDetails, lonLabel)), ""},
+        {QO_UI_LIST, 3, 1, At(offsetof(QoTUiMapDetails, layers)), ""},
+        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiMapDetails, gridColour)), ""},
+        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiMapDetails, background)), ""},
+        {QO_UI_CHOICE, 6, 1, At(offsetof(QoTUiMapDetails, backColour)), ""},
+        {QO_UI_EDIT, 7, 1, At(offsetof(QoTUiMapDetails, latSpacing)), ""},
+        {QO_UI_EDIT, 8, 1, At(offsetof(QoTUiMapDetails, lonSpacing)), ""},
+        {QO_UI_CHECK, 9, 1, At(offsetof(QoTUiMapDetails, grid)), "Lat/Lon Lines"},
+        {QO_UI_CHECK, 10, 1, At(offsetof(QoTUiMapDetails, separate)), "Separate Longitude Spacing"},
+        {QO_UI_DIALOG_BUTTON, 11, 1, At(offsetof(QoTUiMapDetails, advanced)), "Advanced..."},
+        {QO_UI_FILE, 12, 1, At(offsetof(QoTUiMapDetails, browse)), ""},
+    };
+    return x;
+  }();
+  return l;
+}
+
+QoWord DtlInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTGxMapEntry* m = InitEntry(arg);
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapDetails;
+  b->entry = m;
+  b->path = path ? path : "";
+  QoTList* units = QoUiObjUnitSet(path);
+  const QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr;
+  b->work = a && a->layers ? QoGxMapLayerListCopy(a->layers) : nullptr;
+  DtlRows(b);
+  b->layers.multiple = 1;
+  b->layers.columns = {{"", 0, 50}};
+  b->layers.change = DtlLayersPicked;
+  b->latLabel.text = "Lat:";
+  b->lonLabel.text = "Lon:";
+  QoUiObjColorChoice(path, &b->gridColour, a ? a->gridColor : 0);
+  QoUiObjColorChoice(path, &b->backColour, a ? a->background : 0);
+  DtlImages(b, a && a->backgroundImage ? a->backgroundImage : "");
+  const double lat = a ? a->latSpacing : 30.0, lon = a ? a->lonSpacing : 30.0;
+  QoUiObjField(b->latSpacing, "Lat", kLatDim, units, lat / kR2D, 0.001 / kR2D, kPi / 2, 6);
+  QoUiObjField(b->lonSpacing, "Lon", kLonDim, units, lon / kR2D, 0.001 / kR2D, 2 * kPi, 6);
+  b->latSpacing.change = DtlLatChanged;
+  b->grid.value = a ? a->showGrid : 0;
+  b->grid.change = QoUiMapDetailsEnable;
+  b->separate.value = lat != lon ? 1 : 0;
+  b->separate.change = DtlSeparateChanged;
+  b->advanced.label = "Advanced...";
+  b->advanced.page = "AdvancedMapDtls";
+  b->advanced.title = "Advanced Map Details";
+  b->advanced.after = QoUiMapDetailsAfterAdvanced;
+  b->browse.extensions = {".bmp"};
+  b->browse.title = "Map Background";
+  QoErr e = 0;
+  const char* db = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "Database", 0, e));
+  b->browse.directory = !e && db ? db : "";
+  b->browse.change = QoUiMapDetailsBrowsed;
+  QoUiMapDetailsEnable(b);
+  return qouipage::Record(b);
+}
+
+QoWord DtlApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = PageBlock<QoTUiMapDetails>(arg, __LINE__, err);
+  if (!b) return 0;
+  QoTGxMapEntry* m = b->entry;
+  const QoWord number = MapNumber(m);
+  QoTGxMapAttributes* a = m->gfx ? m->gfx->attr : nullptr;
+  if (!a) return number;
+  QoErr e = 0;
+  if (b->work) {
+    QoTList* fresh = QoGxMapLayerListCopy(b->work);
+    if (fresh) {
+      for (size_t i = 0; i < b->layers.rows.size(); ++i)
+        if (QoTGxMapLayer* l = LayerAt(fresh, static_cast<int32_t>(i))) l->shown = b->layers.rows[i].selected ? 1 : 0;
+      QoUtListDelete(a->layers, e);
+      a->layers = fresh;
+    }
+  }
+  a->showGrid = b->grid.value ? 1 : 0;
+  if (a->showGrid) {
+    a->latSpacing = b->latSpacing.value * kR2D;
+    a->gridColor = QoUiObjChoiceValue(&b->gridColour, a->gridColor);
+    a->lonSpacing = b->lonSpacing.value * kR2D;
+  }
+  a->background = QoUiObjChoiceValue(&b->backColour, a->background);
+  const int32_t pick = b->background.selected;
+  const std::string chosen =
+      pick >= 0 && pick < static_cast<int32_t>(b->images.size()) ? b->images[static_cast<size_t>(pick)] : "";
+  const std::string current = a->backgroundImage ? a->backgroundImage : "";
+  if (chosen != current) {
+    // the cache counts the maps that show an image: one user less, one more
+    if (!current.empty()) QoGxMaImageReleaseByName(current.c_str());
+    if (!chosen.empty()) QoGxMaImageUseByName(chosen.c_str());
+    QoMMemFree(a->backgroundImage, e);
+    a->backgroundImage = chosen.empty() ? nullptr : QoUtFileNewText(chosen.c_str());
+  }
+  if (a->swapResolution) QoGxMapPickResolution(m);
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "2DMapsChanged", reinterpret_cast<QoWord>(m), e);
+  return number;
+}
+
+// ---- the advanced dialog
+
+void AdvAddRows(QoTUiMapDtlAdv* b, QoTList* layers, int32_t depth) {
+  for (int32_t i = 0; i < LayerCount(layers); ++i) {
+    const QoTGxMapLayer* l = LayerAt(layers, i);
+    QoTUiListItem row;
+    const bool named = l->color >= 0 && l->color < static_cast<int32_t>(b->colours.size());
+    row.columns = {std::string(static_cast<size_t>(4 * depth), ' ') + LayerName(l), l->shown ? "Yes" : "No",
+                   named ? b->colours[static_cast<size_t>(l->color)] : ""};
+    b->table.rows.push_back(row);
+    b->rowLayer.push_back(l);
+    AdvAddRows(b, l->children, depth + 1);
+  }
+}
+
+// Sets a choice to the common text of the selected rows' column, or to "Not Equal".
+void AdvCommon(QoTUiMapDtlAdv* b, QoTUiChoice& c, size_t column) {
+  if (c.temporary && !c.items.empty()) c.items.pop_back();
+  c.temporary = false;
+  std::string common;
+  bool any = false, differ = false;
+  for (const QoTUiListItem& r : b->table.rows) {
+    if (!r.selected) continue;
+    if (!any) common = r.columns[column];
+    else if (r.columns[column] != common) differ = true;
+    any = true;
+  }
+  if (differ) {
+    c.items.push_back({kNotEqual, -1});
+    c.temporary = true;
+    c.selected = static_cast<int32_t>(c.items.size()) - 1;
+  } else {
+    for (size_t i = 0; i < c.items.size(); ++i)
+      if (c.items[i].text == common) c.selected = static_cast<int32_t>(i);
+  }
+  c.state.refresh = 1;
+}
+
+int32_t AdvSelectAll(QoTUiMapDtlAdv* b, int32_t on) {
+  for (QoTUiListItem& r : b->table.rows) {
+    r.selected = on;
+    r.changed = 1;
+  }
+  b->table.state.refresh = 1;
+  return QoUiMapDtlAdvSelection(b);
+}
+int32_t AdvAll(void* block) { return block ? AdvSelectAll(static_cast<QoTUiMapDtlAdv*>(block), 1) : 0; }
+int32_t AdvNone(void* block) { return block ? AdvSelectAll(static_cast<QoTUiMapDtlAdv*>(block), 0) : 0; }
+
+const QoTUiLayout& AdvLayout() {
+  static const QoTUiLayout l = [] {
+    QoTUiLayout x;
+    x.flags = 32897;
+    x.bindings = {
+        {QO_UI_LIST_VIEW, 1, 1, At(offsetof(QoTUiMapDtlAdv, table)), ""},
+        {QO_UI_BUTTON, 2, 1, At(offsetof(QoTUiMapDtlAdv, all)), "Select All"},
+        {QO_UI_BUTTON, 3, 1, At(offsetof(QoTUiMapDtlAdv, none)), "Unselect All"},
+        {QO_UI_CHOICE, 4, 1, At(offsetof(QoTUiMapDtlAdv, display)), ""},
+        {QO_UI_CHOICE, 5, 1, At(offsetof(QoTUiMapDtlAdv, colour)), ""},
+    };
+    return x;
+  }();
+  return l;
+}
+
+QoWord AdvInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* a = reinterpret_cast<const QoTUiInitArg*>(arg);
+  auto* d = a ? reinterpret_cast<QoTUiMapDetails*>(a->argument) : nullptr;
+  if (!d) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  auto* b = new QoTUiMapDtlAdv;
+  b->work = d->work;
+  b->colours = ColourNames(path);
+  b->table.columns = {{"Map Detail Type", 0, 30}, {"Display", 0, 10}, {"Color", 0, 21}};
+  b->table.multiple = 1;
+  b->table.change = QoUiMapDtlAdvSelection;
+  AdvAddRows(b, b->work, 0);
+  b->all.label = "Select All";
+  b->all.change = AdvAll;
+  b->none.label = "Unselect All";
+  b->none.change = AdvNone;
+  b->display.items = {{"Yes", 1}, {"No", 0}};
+  b->display.change = QoUiMapDtlAdvDisplayPicked;
+  for (size_t i = 0; i < b->colours.size(); ++i) b->colour.items.push_back({b->colours[i], static_cast<int32_t>(i)});
+  b->colour.change = QoUiMapDtlAdvColourPicked;
+  QoUiMapDtlAdvSelection(b);
+  return qouipage::Record(b);
+}
+
+void AdvApplyTo(QoTUiMapDtlAdv* b, QoTList* layers) {
+  for (int32_t i = 0; i < LayerCount(layers); ++i) {
+    QoTGxMapLayer* l = LayerAt(layers, i);
+    const std::string name = LayerName(l);
+    for (const QoTUiListItem& r : b->table.rows) {
+      const std::string& t = r.columns[0];
+      const std::string type = t.substr(std::min(t.find_first_not_of(' '), t.size()));
+      if (type.size() != name.size() ||
+          !std::equal(type.begin(), type.end(), name.begin(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+          }))
+        continue;
+      l->shown = r.columns[1] == "Yes" ? 1 : 0;
+      for (size_t c = 0; c < b->colours.size(); ++c)
+        if (b->colours[c] == r.columns[2]) l->color = static_cast<int32_t>(c);
+      break;
+    }
+    AdvApplyTo(b, l->children);
+  }
+}
+
+QoWord AdvApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* b = qouipage::Block<QoTUiMapDtlAdv>(arg);
+  if (!b) {
+    auto* s = reinterpret_cast<QoTUiStandaloneArg*>(arg);
+    b = s ? static_cast<QoTUiMapDtlAdv*>(s->valueBlock) : nullptr;
+  }
+  if (!b) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, __LINE__);
+    return 0;
+  }
+  AdvApplyTo(b, b->work);
+  return 0;
+}
+
 // ---------------------------------------------------------------- Text Annotation
 
 const char kTextHelp[] = "Map_Window_Text_Annotation";
@@ -1029,6 +1352,16 @@ const QoTMethod kMapPages[] = {
     {"UiHelpMapPropSheetsProjection", qouipage::HelpH<kProjHelp>, 0},
     {"UiTabSelectMapPropSheetsProjection", ProjTabSelectH, 0},
     {"UiTabDeselectMapPropSheetsProjection", ProjTabDeselectH, 0},
+    {"UiLayoutMapPropSheetsDetails", qouipage::LayoutH<DtlLayout>, 0},
+    {"UiInitMapPropSheetsDetails", DtlInitH, 0},
+    {"UiApplyMapPropSheetsDetails", DtlApplyH, 0},
+    {"UiFreeMapPropSheetsDetails", qouipage::FreeH<QoTUiMapDetails>, 0},
+    {"UiHelpMapPropSheetsDetails", qouipage::HelpH<kDtlHelp>, 0},
+    {"UiLayoutAdvancedMapDtls", qouipage::LayoutH<AdvLayout>, 0},
+    {"UiInitAdvancedMapDtls", AdvInitH, 0},
+    {"UiApplyAdvancedMapDtls", AdvApplyH, 0},
+    {"UiFreeAdvancedMapDtls", qouipage::FreeH<QoTUiMapDtlAdv>, 0},
+    {"UiHelpAdvancedMapDtls", qouipage::HelpH<kAdvHelp>, 0},
     {"UiLayoutMapPropSheetsText Annotation", qouipage::LayoutH<TextLayout>, 0},
     {"UiInitMapPropSheetsText Annotation", TextInitH, 0},
     {"UiApplyMapPropSheetsText Annotation", TextApplyH, 0},
@@ -1304,6 +1637,106 @@ void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord) {
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
   QoGxMapRedraw(m);
+}
+
+QoTUiMapDetails::~QoTUiMapDetails() {
+  QoErr e = 0;
+  if (work) QoUtListDelete(work, e);
+}
+
+int32_t QoUiMapDetailsEnable(void* block) {
+  auto* b = static_cast<QoTUiMapDetails*>(block);
+  if (!b) return 0;
+  const bool grid = b->grid.value != 0;
+  for (QoTUiWidgetState* s : {&b->latLabel.state, &b->lonLabel.state, &b->latSpacing.state, &b->gridColour.state,
+                              &b->separate.state})
+    Refresh(*s, grid);
+  Refresh(b->lonSpacing.state, grid && b->separate.value);
+  return 0;
+}
+
+int32_t QoUiMapDetailsBrowsed(void* block) {
+  auto* b = static_cast<QoTUiMapDetails*>(block);
+  QoTGxMapAttributes* a = b && b->entry && b->entry->gfx ? b->entry->gfx->attr : nullptr;
+  if (!a || b->browse.file.empty()) return 0;
+  std::string full = b->browse.directory;
+  if (!full.empty() && full.back() != '/') full += '/';
+  full += b->browse.file;
+  const int32_t keep = b->background.selected;
+  const std::string current = keep >= 0 && keep < static_cast<int32_t>(b->images.size())
+                                  ? b->images[static_cast<size_t>(keep)]
+                                  : std::string();
+  if (std::find(b->images.begin(), b->images.end(), full) == b->images.end()) {
+    QoErr e = 0;
+    if (!a->pixmapNames) a->pixmapNames = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+    if (!QoGxMapsAddImageFile(full.c_str(), QO_GX_IMAGE_BMP, a->pixmapNames)) {
+      QoUiObjInfo({"Map Background", "The file " + full + " cannot be read as a background image."});
+      return 0;
+    }
+  }
+  DtlImages(b, current);
+  for (size_t i = 0; i < b->images.size(); ++i)
+    if (b->images[i] == full) b->background.selected = static_cast<int32_t>(i);
+  return 0;
+}
+
+int32_t QoUiMapDetailsAfterAdvanced(void* block) {
+  auto* b = static_cast<QoTUiMapDetails*>(block);
+  if (!b) return 0;
+  for (size_t i = 0; i < b->layers.rows.size(); ++i) {
+    const QoTGxMapLayer* l = LayerAt(b->work, static_cast<int32_t>(i));
+    const int32_t on = l && l->shown ? 1 : 0;
+    if (b->layers.rows[i].selected != on) b->layers.rows[i].changed = 1;
+    b->layers.rows[i].selected = on;
+  }
+  b->layers.state.refresh = 1;
+  return 0;
+}
+
+int32_t QoUiMapDtlAdvSelection(void* block) {
+  auto* b = static_cast<QoTUiMapDtlAdv*>(block);
+  if (!b) return 0;
+  AdvCommon(b, b->display, 1);
+  AdvCommon(b, b->colour, 2);
+  return 0;
+}
+
+namespace {
+// Writes the text into every selected row's column, and into the rows that follow it: one
+// for a display flag of a layer with sub-layers, as many as it has for a colour.
+void AdvWrite(QoTUiMapDtlAdv* b, size_t column, const std::string& text, bool allChildren) {
+  const size_t n = b->table.rows.size();
+  std::vector<int32_t> selected(n);
+  for (size_t i = 0; i < n; ++i) selected[i] = b->table.rows[i].selected;
+  for (size_t i = 0; i < n; ++i) {
+    if (!selected[i]) continue;
+    const int32_t kids = LayerCount(b->rowLayer[i]->children);
+    const size_t extra = static_cast<size_t>(kids > 0 ? (allChildren ? kids : 1) : 0);
+    for (size_t k = i; k <= i + extra && k < n; ++k) {
+      b->table.rows[k].columns[column] = text;
+      b->table.rows[k].changed = 1;
+    }
+  }
+  b->table.state.refresh = 1;
+}
+}  // namespace
+
+int32_t QoUiMapDtlAdvDisplayPicked(void* block) {
+  auto* b = static_cast<QoTUiMapDtlAdv*>(block);
+  if (!b || b->display.selected < 0 || b->display.selected >= static_cast<int32_t>(b->display.items.size())) return 0;
+  const std::string t = b->display.items[static_cast<size_t>(b->display.selected)].text;
+  if (t == kNotEqual) return 0;
+  AdvWrite(b, 1, t, false);
+  return QoUiMapDtlAdvSelection(b);
+}
+
+int32_t QoUiMapDtlAdvColourPicked(void* block) {
+  auto* b = static_cast<QoTUiMapDtlAdv*>(block);
+  if (!b || b->colour.selected < 0 || b->colour.selected >= static_cast<int32_t>(b->colour.items.size())) return 0;
+  const std::string t = b->colour.items[static_cast<size_t>(b->colour.selected)].text;
+  if (t == kNotEqual) return 0;
+  AdvWrite(b, 2, t, true);
+  return QoUiMapDtlAdvSelection(b);
 }
 
 std::string QoUiMapTextRowText(const char* text) {

@@ -9,6 +9,7 @@
 
 #include "core/QoUtObject.h"
 #include "graphics/QoGxMapWin.h"
+#include "maps/QoGxMaAttr.h"
 #include "time/QoDbLoadOps.h"
 #include "ui/pages/QoUiWidgets.h"
 
@@ -71,6 +72,45 @@ void QoUiMapProjClick(const QoTGxMapPoint* point, QoWord pageRecord);
 // The zoom box {south, west, north, east} recentred on a click whose projected ordinate is y
 // for the projection code, kept inside -90..90, -180..180.
 void QoUiMapProjRecentre(double zoom[4], int32_t code, double y);
+
+// ---- Details and the advanced details dialog
+struct QoTUiMapDetails {
+  QoTUiStatic latLabel, lonLabel;
+  QoTUiList layers;       // one row per top-level layer of the working copy; selected = shown
+  QoTUiChoice gridColour;
+  QoTUiChoice background;  // the known background images (file names), then "None"
+  QoTUiChoice backColour;
+  QoTUiEdit latSpacing, lonSpacing;  // rad
+  QoTUiCheck grid, separate;
+  QoTUiButton advanced;  // the dialog "Advanced Map Details" on the working copy
+  QoTUiFile browse;      // ".bmp", "Map Background"
+  QoTGxMapEntry* entry = nullptr;
+  QoTList* work = nullptr;  // the working copy of the map's layers, owned
+  std::vector<std::string> images;  // full paths of the background choice's items
+  std::string path;
+  ~QoTUiMapDetails();
+};
+// The enabling of the grid and spacing fields. Answers 0.
+int32_t QoUiMapDetailsEnable(void* block);
+// A file chosen with the background browser: selected when known, else registered and selected.
+int32_t QoUiMapDetailsBrowsed(void* block);
+// After the advanced dialog: the rows' selection from the working copy's shown flags.
+int32_t QoUiMapDetailsAfterAdvanced(void* block);
+
+struct QoTUiMapDtlAdv {
+  QoTUiList table;      // "Map Detail Type", "Display", "Color"; depth first
+  QoTUiButton all, none;
+  QoTUiChoice display;  // "Yes", "No", and "Not Equal" while the selected rows differ
+  QoTUiChoice colour;   // the colour names, and "Not Equal" likewise
+  std::vector<std::string> colours;
+  std::vector<const QoTGxMapLayer*> rowLayer;  // the layer of each row
+  QoTList* work = nullptr;                     // the Details page's working copy (not owned)
+};
+// The two choices from the selected rows. Answers 0.
+int32_t QoUiMapDtlAdvSelection(void* block);
+// "Yes"/"No" or a colour picked: written into the selected rows (and their sub-layers' rows).
+int32_t QoUiMapDtlAdvDisplayPicked(void* block);
+int32_t QoUiMapDtlAdvColourPicked(void* block);
 
 // ---- Text Annotation
 // The page changes the map at once: insert, modify and delete redraw it; its apply does
