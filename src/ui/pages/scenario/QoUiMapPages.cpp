@@ -40,10 +40,15 @@ void MapPost(QoErr code, int line) {
   QoUtErrorPost(code, kFile, line, 0, e);
 }
 
-// The map entry a page's init argument carries.
-QoTGxMapEntry* InitEntry(QoWord arg) {
+// The map entry a page's init argument carries; 10000, posted, without one.
+QoTGxMapEntry* InitEntry(QoWord arg, int line, QoErr& err) {
   auto* a = reinterpret_cast<const QoTUiInitArg*>(arg);
-  return a ? reinterpret_cast<QoTGxMapEntry*>(a->argument) : nullptr;
+  auto* m = a ? reinterpret_cast<QoTGxMapEntry*>(a->argument) : nullptr;
+  if (!m) {
+    err = QO_UI_MAP_ERR;
+    MapPost(err, line);
+  }
+  return m;
 }
 
 template <class B>
@@ -116,12 +121,8 @@ void PixelField(QoTUiEdit& f, const char* name, double value, int32_t half) {
 
 QoWord AttrInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapEntry* m = InitEntry(arg);
-  if (!m) {
-    err = QO_UI_MAP_ERR;
-    MapPost(err, __LINE__);
-    return 0;
-  }
+  QoTGxMapEntry* m = InitEntry(arg, __LINE__, err);
+  if (!m) return 0;
   auto* b = new QoTUiMapAttr;
   b->entry = m;
   b->path = path ? path : "";
@@ -294,12 +295,8 @@ const QoTUiLayout& ResolLayout() {
 
 QoWord ResolInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapEntry* m = InitEntry(arg);
-  if (!m) {
-    err = QO_UI_MAP_ERR;
-    MapPost(err, __LINE__);
-    return 0;
-  }
+  QoTGxMapEntry* m = InitEntry(arg, __LINE__, err);
+  if (!m) return 0;
   auto* b = new QoTUiMapResol;
   b->entry = m;
   QoTList* units = QoUiObjUnitSet(path);
@@ -381,12 +378,8 @@ void TextField(QoTUiEdit& f, const char* name, const std::string& text) {
 
 QoWord VtrInitH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapEntry* m = InitEntry(arg);
-  if (!m) {
-    err = QO_UI_MAP_ERR;
-    MapPost(err, __LINE__);
-    return 0;
-  }
+  QoTGxMapEntry* m = InitEntry(arg, __LINE__, err);
+  if (!m) return 0;
   auto* b = new QoTUiMapSoftVtr;
   b->entry = m;
   const QoTGxMapSoftVtr v = m->softVtr ? *m->softVtr : QoTGxMapSoftVtr{};
@@ -499,12 +492,8 @@ int32_t ProjFifthChanged(void* block) {
 
 QoWord ProjInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapEntry* m = InitEntry(arg);
-  if (!m) {
-    err = QO_UI_MAP_ERR;
-    MapPost(err, __LINE__);
-    return 0;
-  }
+  QoTGxMapEntry* m = InitEntry(arg, __LINE__, err);
+  if (!m) return 0;
   auto* b = new QoTUiMapProj;
   b->entry = m;
   b->path = path ? path : "";
@@ -699,12 +688,8 @@ const QoTUiLayout& DtlLayout() {
 
 QoWord DtlInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapEntry* m = InitEntry(arg);
-  if (!m) {
-    err = QO_UI_MAP_ERR;
-    MapPost(err, __LINE__);
-    return 0;
-  }
+  QoTGxMapEntry* m = InitEntry(arg, __LINE__, err);
+  if (!m) return 0;
   auto* b = new QoTUiMapDetails;
   b->entry = m;
   b->path = path ? path : "";
@@ -1069,12 +1054,8 @@ const QoTUiLayout& TextLayout() {
 
 QoWord TextInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapEntry* m = InitEntry(arg);
-  if (!m) {
-    err = QO_UI_MAP_ERR;
-    MapPost(err, __LINE__);
-    return 0;
-  }
+  QoTGxMapEntry* m = InitEntry(arg, __LINE__, err);
+  if (!m) return 0;
   auto* b = new QoTUiMapText;
   b->entry = m;
   b->path = path ? path : "";
