@@ -84,6 +84,8 @@
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
+#include "ui/pages/scenario/QoUiMapPages.h"
+#include "ui/pages/scenario/QoUiScGfx.h"
 #include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
 
@@ -379,6 +381,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScImDataMethods},
     {"Scenario", nullptr, 0, QoUiScExShpMethods},
     {"Scenario", nullptr, 0, QoUiImgConvtMethods},
+    // the map windows' property pages and the Print Maps tool
+    {"Scenario", nullptr, 0, QoUiMapPagesMethods},
+    // the scenario's Graphics sheet
+    {"Scenario", nullptr, 0, QoUiScGfxMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

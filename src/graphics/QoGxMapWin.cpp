@@ -24,6 +24,7 @@ namespace {
 QoTGxMapSystem* g_sys = nullptr;
 QoTGxGlobeUpdateFn g_globeUpdater = nullptr;
 QoTGxImageWriter g_writer = nullptr;
+QoTGxMapTimeTextFn g_timeText = nullptr;
 QoTGxMapWindowAdder g_adder = nullptr;
 void (*g_frameFree)(QoTGxMapEntry*) = nullptr;
 QoTGxMapBlockLoad g_blockLoad = nullptr;
@@ -121,6 +122,8 @@ void WriteSoftVtr(FILE* f, const QoTGxMapSoftVtr* v) {
   std::fprintf(f, "            BaseName         %s\n", v->baseName);
   std::fprintf(f, "            Frame            %d\n", v->frame);
   std::fprintf(f, "            OutputFormat     %d\n", v->format);
+  // without it a reloaded recording would write every frame over one file
+  std::fprintf(f, "            Digits           %d\n", v->digits);
   std::fprintf(f, "        END SoftVTR\n");
 }
 
@@ -202,6 +205,16 @@ QoErr ReadSoftVtr(FILE* f, QoTGxMapSoftVtr* v) {
       }
     } else if (Starts(u, "FRAME")) {
       ReadInt(f, v->frame);
+    } else if (Starts(u, "DIGITS")) {
+      int32_t d = v->digits;
+      ReadInt(f, d);
+      if (d != 0 && (d < 2 || d > 6)) {
+        Post(QO_GX_ERR, __LINE__);
+        QO_POST_MORE(QO_GX_ERR, ("SoftVTR Digits " + std::to_string(d) + " is not 0 or 2 to 6: " +
+                                 std::to_string(v->digits) + " kept").c_str());
+      } else {
+        v->digits = d;
+      }
     } else if (Starts(u, "OUTPUTFORMAT")) {
       int32_t fmt = v->format;
       ReadInt(f, fmt);
@@ -549,6 +562,11 @@ int32_t QoGxMapDetach(QoTGxMapEntry* entry) {
 
 void QoGxMapSetWindowAdder(QoTGxMapWindowAdder fn) { g_adder = fn; }
 void QoGxMapSetFrameFree(void (*fn)(QoTGxMapEntry*)) { g_frameFree = fn; }
+
+void QoGxMapSetTimeTextSetter(QoTGxMapTimeTextFn fn) { g_timeText = fn; }
+void QoGxMapShowTimeText(QoTGxMapEntry* entry, const char* time, const char* state) {
+  if (entry && g_timeText) g_timeText(entry, time, state);
+}
 
 QoTGxMapEntry* QoGxMapAddWindow(const char* ownerPath, QoWord owner, QoWord param, QoErr& err) {
   err = 0;

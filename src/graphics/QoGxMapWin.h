@@ -218,6 +218,12 @@ QoWord MapUpdateProjGfx(const char* path, QoWord data, QoWord entry, QoErr& err)
 QoWord MapUpdateGfx(const char* path, QoWord data, QoWord entry, QoErr& err);
 QoWord ForceRedraw(const char* path, QoWord data, QoWord flag, QoErr& err);
 
+// The animation time and state texts into a map window's frame (its time pane): the map
+// windows install the setter; without one nothing is shown.
+using QoTGxMapTimeTextFn = void (*)(QoTGxMapEntry* entry, const char* time, const char* state);
+void QoGxMapSetTimeTextSetter(QoTGxMapTimeTextFn fn);
+void QoGxMapShowTimeText(QoTGxMapEntry* entry, const char* time, const char* state);
+
 // ---- callbacks
 QoTGxMapEntry* QoGxMapAddCallback(const char* owner, QoTGxMapEntry* entry,
                                   const QoTGxMapCallback* cb, QoErr& err);

@@ -301,6 +301,7 @@ QoTGxMapEntry* QoGxMapInitGfx(const char* ownerPath, QoTGxMapEntry* m, QoErr& er
 }
 
 void QoUiMapWinInstall() {
+  QoGxMapSetTimeTextSetter(QoUiMapWinSetTimeText);
   QoGxMapSetBlockIo(
       [](FILE* f, const char* name, QoTGxMapEntry* m) -> QoErr {
         QoErr e = 0;

@@ -961,36 +961,31 @@ QoWord InfoMsgH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
+// The bars and the restore act on the scenario's first map window, as its menu entries do.
 template <int32_t Flag>
 QoWord ToggleH(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
-  QoTGxMapSystem* sys = QoGxMapSystemFind();
-  for (int32_t i = 0; sys && i < sys->count; ++i) {
-    QoTGxMapEntry* m = sys->maps[i];
-    if (!m->gfx || !m->gfx->flags) continue;
-    m->gfx->flags->flag[Flag] = !m->gfx->flags->flag[Flag];
-    Relayout(m);
-  }
+  QoTGxMapEntry* m = QoGxMapFirst();
+  if (!m || !m->gfx || !m->gfx->flags) return data;
+  m->gfx->flags->flag[Flag] = !m->gfx->flags->flag[Flag];
+  Relayout(m);
   return data;
 }
+// The argument points at the flag; none shows the bar.
 template <int32_t Flag>
-QoWord ShowAllH(const char*, QoWord data, QoWord arg, QoErr& err) {
+QoWord ShowFirstH(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  QoTGxMapSystem* sys = QoGxMapSystemFind();
-  for (int32_t i = 0; sys && i < sys->count; ++i) {
-    QoTGxMapEntry* m = sys->maps[i];
-    if (!m->gfx || !m->gfx->flags) continue;
-    m->gfx->flags->flag[Flag] = arg ? 1 : 0;
-    Relayout(m);
-  }
+  QoTGxMapEntry* m = QoGxMapFirst();
+  if (!m || !m->gfx || !m->gfx->flags) return data;
+  const auto* on = reinterpret_cast<const int32_t*>(arg);
+  m->gfx->flags->flag[Flag] = on ? (*on ? 1 : 0) : 1;
+  Relayout(m);
   return data;
 }
 
 QoWord RestoreMapH(const char*, QoWord data, QoWord, QoErr& err) {
   err = 0;
-  QoTGxMapSystem* sys = QoGxMapSystemFind();
-  for (int32_t i = 0; sys && i < sys->count; ++i)
-    if (CMapWndView* v = View(sys->maps[i])) v->Restore();
+  if (CMapWndView* v = View(QoGxMapFirst())) v->Restore();
   return data;
 }
 
@@ -1028,9 +1023,9 @@ const QoTMethod kScenario[] = {
     {"UiSetAnimTimeStep", StepTextH, 0},
     {"UiSetInfoMsg", InfoMsgH, 0},
     {"Toggle2DMapTB", ToggleH<QO_DSP_SHOWTOOLBAR>, 0},
-    {"Show2DMapTB", ShowAllH<QO_DSP_SHOWTOOLBAR>, 0},
+    {"Show2DMapTB", ShowFirstH<QO_DSP_SHOWTOOLBAR>, 0},
     {"Toggle2DMapSB", ToggleH<QO_DSP_SHOWSTATUSBAR>, 0},
-    {"Show2DMapSB", ShowAllH<QO_DSP_SHOWSTATUSBAR>, 0},
+    {"Show2DMapSB", ShowFirstH<QO_DSP_SHOWSTATUSBAR>, 0},
     {"RestoreMap", RestoreMapH, 0},
     {"UiRenameMapWindow", RenameH, 0},
     {"MapFixAspectRatio", FixAspectH, 0},

@@ -9,6 +9,8 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtDecibel.h"
 #include "math/QoUtUnits.h"
+#include "core/QoMMem.h"
+#include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtAnim.h"
@@ -278,7 +280,25 @@ void QoRmtAnimGetTime(QoTRmtMsg* m) {
   m->reply = QoUtFileNewText(reply);
 }
 
+namespace {
+void AnimateCommand(const char* path, QoWord scenario, QoTRmtMsg* m);
+}  // namespace
+
 void QoRmtAnimate(const char* path, QoWord scenario, QoTRmtMsg* m) {
+  // a cycle this command ran that could not write its map's frame is this command's failure
+  const uint32_t failures = QoScAnimFrameFailures();
+  AnimateCommand(path, scenario, m);
+  if (QoScAnimFrameFailures() != failures && m->status == QO_RMT_OK) {
+    m->status = QO_RMT_FAIL;
+    QoErr e = 0;
+    QoMMemFree(m->reply, e);
+    m->reply = QoUtFileNewText(QoScAnimFrameFailure().c_str());
+  }
+}
+
+namespace {
+
+void AnimateCommand(const char* path, QoWord scenario, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   for (char* p = m->args; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   Cutter c(m->args);
@@ -329,3 +349,5 @@ void QoRmtAnimate(const char* path, QoWord scenario, QoTRmtMsg* m) {
     m->status = QO_RMT_FAIL;
   }
 }
+
+}  // namespace

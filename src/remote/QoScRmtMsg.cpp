@@ -20,6 +20,7 @@
 #include "remote/QoRmtAsync.h"
 #include "remote/QoRmtRename.h"
 #include "remote/QoRmtTime.h"
+#include "ui/pages/scenario/QoUiMapPages.h"
 #include "remote/QoRmtUnitCmds.h"
 #include "remote/QoUtRmtMsg.h"
 #include "time/QoUtDateText.h"
@@ -208,20 +209,16 @@ void AsyncLatLonPick(QoWord data, QoTRmtMsg* m) {
   else if (r == 2) ForEachMap(RemovePick);
 }
 
-// The argument of UiIPCMapPropSheetsAttributes.
-struct MapAttribsRequest {
-  QoWord zero;
-  const QoTUnitsRec* units;
-  char* text;
-};
-
 void MapAttribs(const char* path, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   for (char* p = m->args; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  MapAttribsRequest req{0, m->units, m->args};
+  QoTUiMapAttribsRequest req{0, m->units, m->args, {}};
   QoErr e = 0;
   ExecFirst(path, QO_UPLOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
-  if (e) m->status = QO_RMT_FAIL;
+  if (e) {
+    m->status = QO_RMT_FAIL;
+    if (!req.why.empty()) m->reply = QoUtFileNewText(req.why.c_str());  // says what was refused
+  }
 }
 
 }  // namespace

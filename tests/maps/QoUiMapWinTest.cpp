@@ -548,6 +548,38 @@ TEST_F(MapWindows, SoftVtrFramesAndItsRefusals) {
   std::fclose(f);
 }
 
+TEST_F(MapWindows, SoftVtrDigitsComeBackAfterSaveAndReload) {
+  QoTGxMapEntry* m = Open();
+  QoTGxMapSoftVtr* v = m->softVtr;
+  EXPECT_EQ(v->digits, 4);  // a record without the keyword, as older files are read
+  v->directory = QoUtFileNewText("/tmp/out");
+  v->baseName = QoUtFileNewText("run");
+  v->digits = 6;
+  const std::string saved = Saved();
+  EXPECT_NE(saved.find("            Digits           6\n"), std::string::npos);
+  v->digits = 0;
+  FILE* f = Text(saved);
+  std::string w;
+  QoDbReadWord(f, w);
+  QoDbReadWord(f, w);
+  QoErr e = 0;
+  QoGxMapDataLoad(f, 0, e);
+  std::fclose(f);
+  ASSERT_GE(QoGxMapSystemGet()->count, 1);
+  EXPECT_EQ(QoGxMapSystemGet()->maps[0]->softVtr->digits, 6);
+  // "None" is kept as none; widths the page cannot show are refused, the old one kept
+  QoUtErrorRecorder posts;
+  v = QoGxMapSystemGet()->maps[0]->softVtr;
+  for (auto [text, want] : {std::pair{"Digits 0\nEND SoftVTR\n", 0}, {"Digits 9\nEND SoftVTR\n", 0},
+                            {"Digits 3\nEND SoftVTR\n", 3}, {"Digits 1\nEND SoftVTR\n", 3}}) {
+    f = Text(text);
+    EXPECT_EQ(QoGxMapSoftVtrLoad(f, QoGxMapSystemGet()->maps[0]), 0);
+    std::fclose(f);
+    EXPECT_EQ(v->digits, want) << text;
+  }
+  EXPECT_EQ(posts.errors(), 2);
+}
+
 TEST_F(MapWindows, MapDataSavesTwiceAlikeAndReadsBackWhatItWrote) {
   QoTGxMapEntry* m = Open();
   m->gfx->flags->flag[QO_DSP_SHOWTOOLBAR] = 1;

@@ -25,9 +25,11 @@ TEST_F(Remote, ASecondBatchGraphicsOnKeepsTheFirstBatch) {
 
 }  // namespace
 
+#include <cctype>
 #include <filesystem>
 
 #include "RmtScenarioWorld.h"
+#include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "remote/QoScRmtMsg.h"
 
@@ -102,14 +104,73 @@ TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
   struct Case {
     const char* cmd;
     const char* want;
+    const char* why;  // the refusal's reason that follows the NACK, when one is given
   } cases[] = {
-      {"SETCENTRALBODY */ Earth\n", "ACK"},     {"SETCENTRALBODY */ Earth\r\n", "ACK"},
-      {"SETCENTRALBODY */ Vulcan\n", "ACK"},    {"SETCENTRALBODY */\n", "NACK"},
-      {"MAPATTRIBS */ SHOWGRID ON\n", "NACK"},  {"NOSUCHWORD */ x\n", "NACK"},
-      {"GETEPOCHS */\n", "NACK"},
+      {"SETCENTRALBODY */ Earth\n", "ACK", nullptr},     {"SETCENTRALBODY */ Earth\r\n", "ACK", nullptr},
+      {"SETCENTRALBODY */ Vulcan\n", "ACK", nullptr},    {"SETCENTRALBODY */\n", "NACK", nullptr},
+      {"MAPATTRIBS */ SHOWGRID ON\n", "NACK", "MAPATTRIBS needs three words"},
+      {"NOSUCHWORD */ x\n", "NACK", nullptr},            {"GETEPOCHS */\n", "NACK", nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(Say(c.cmd), c.want) << c.cmd;
+  for (const Case& c : cases) {
+    const std::string reply = Say(c.cmd);
+    if (!c.why) {
+      EXPECT_EQ(reply, c.want) << c.cmd;
+      continue;
+    }
+    EXPECT_EQ(reply.rfind(c.want, 0), 0u) << c.cmd << reply;
+    EXPECT_NE(reply.find(c.why), std::string::npos) << c.cmd << reply;
+  }
   EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
+}
+
+// MAPATTRIBS over the connection on the scenario's map window: each command checked whole
+// before it changes anything, a refusal NACKed with its reason, the record read back.
+TEST_F(ScenarioRemote, MapAttribsChangeTheTimeDisplayAllOrNothing) {
+  QoErr e = 0;
+  auto* m = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(rmttest::kScenario, QO_LOCAL, "UiCreateNewMapWindow", 0, e));
+  ASSERT_TRUE(m && m->timeDisplay && m->window && m->gfx && m->gfx->attr);
+  m->window->clientWidth = 300;
+  m->window->clientHeight = 100;
+  QoGxSetCurrentWindow(m->window);  // the command acts on the current map window
+  auto* names = reinterpret_cast<const char* const*>(ExecFirst(rmttest::kScenario, QO_UPLOCAL, "ColorNames", 0, e));
+  ASSERT_TRUE(names && names[0] && names[1]);
+  std::string second = names[1];
+  for (char& ch : second) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  QoTGxMapTimeDisplay& t = *m->timeDisplay;
+  t = {0, 0, 0, 0, 5, 5, t.segMade, t.segId};
+  struct Case {
+    std::string cmd;
+    bool ok;
+    int32_t show, transparent, backColor, textColor, x, y;
+  } cases[] = {
+      {"SCENTIME DISP ON", true, 1, 0, 0, 0, 5, 5},
+      {"scentime back off " + second, true, 1, 1, 1, 0, 5, 5},
+      {"SCENTIME BACK ON 0", true, 1, 0, 0, 0, 5, 5},
+      {"SCENTIME XY 10 -20", true, 1, 0, 0, 0, 10, -20},
+      {"SCENTIME XY 10", false, 1, 0, 0, 0, 10, -20},        // no y: x not set either
+      {"SCENTIME XY -300 100", true, 1, 0, 0, 0, -300, 100},  // the window's edges
+      {"SCENTIME XY -301 0", false, 1, 0, 0, 0, -300, 100},
+      {"SCENTIME DISP OFF 9999", false, 1, 0, 0, 0, -300, 100},  // no such colour: not even OFF
+      {"SCENTIME DISP MAYBE", false, 1, 0, 0, 0, -300, 100},
+      {"SCENTIME FONT ON", false, 1, 0, 0, 0, -300, 100},
+      {"DISPLAY IMGEXTS ON", true, 1, 0, 0, 0, -300, 100},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = Say("MAPATTRIBS */ " + c.cmd + "\n");
+    if (c.ok) {
+      EXPECT_EQ(reply, "ACK") << c.cmd;
+    } else {
+      EXPECT_EQ(reply.rfind("NACK", 0), 0u) << c.cmd << " " << reply;
+      EXPECT_GT(reply.size(), 4u) << c.cmd << ": a refusal says why";
+    }
+    EXPECT_EQ(t.show, c.show) << c.cmd;
+    EXPECT_EQ(t.transparent, c.transparent) << c.cmd;
+    EXPECT_EQ(t.backColor, c.backColor) << c.cmd;
+    EXPECT_EQ(t.textColor, c.textColor) << c.cmd;
+    EXPECT_EQ(t.xPosition, c.x) << c.cmd;
+    EXPECT_EQ(t.yPosition, c.y) << c.cmd;
+  }
+  EXPECT_EQ(m->gfx->attr->showImageExtents, 1);
 }
 
 // One 42-byte packet: its name, identifier and data.

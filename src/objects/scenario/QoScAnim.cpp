@@ -8,12 +8,16 @@
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
+#include "time/QoUtAnim.h"
 
 namespace {
 
 constexpr const char* kFile = "QoScAnim";
 
 int32_t g_isCst = -1;  // asked once per process, on the first cycle
+// Frames that could not be written: how many recordings stopped so, and why the last did.
+uint32_t g_frameFailures = 0;
+std::string g_frameFailure;
 
 void Post(QoErr code, int line) {
   QoErr e;
@@ -129,11 +133,48 @@ QoWord QoScAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
     std::string file = v->directory;
     if (!file.empty() && file.back() != '/' && file.back() != '\\') file += '/';
     file += QoScFrameFileName(v->baseName, v->digits, v->frame) + ext;
-    Collect(status, QoGxMapSaveImage(file.c_str(), m, v->format));
+    QoErr saved;
+    std::string why;
+    {
+      QoUtErrorRecorder posts;  // the writer says why (continuations: the file, the reason)
+      // the frame shows this cycle: painted now, not at the cycle's end (a map without a
+      // window is painted nowhere else)
+      QoGxMapRedraw(m);
+      saved = QoGxMapSaveImage(file.c_str(), m, v->format);
+      for (const QoUtErrorRecorder::Post& p : posts.posts())
+        if (p.line < 1 && p.text != file) why = p.text;
+    }
+    if (saved) {
+      // One failure is reported, not one a frame: the recording of this map stops here.
+      v->enabled = 0;
+      ++g_frameFailures;
+      g_frameFailure = "map " + std::to_string(m->mapNum) + ": the frame " + file + " could not be saved" +
+                       (why.empty() ? "" : ": " + why) + "; recording is switched off";
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, saved, nullptr, 0, "Soft VTR, %s", g_frameFailure.c_str());
+      Collect(status, saved);
+      continue;
+    }
     ++v->frame;
   }
   err = status;
   return data;
 }
 
-void QoScAnimResetForTest() { g_isCst = -1; }
+const char* QoScAnimStateText(int32_t state, int32_t mode) {
+  if (state == QO_ANIM_STOPPED) return "Inactive";
+  if (state == QO_ANIM_PAUSED) return "Paused";
+  if (mode & QO_ANIM_REALTIME) return "Realtime";
+  if (mode & QO_ANIM_XREALTIME) return "X Realtime";
+  if (mode & QO_ANIM_LOOP) return "Loop Mode";
+  if (mode & QO_ANIM_STOP_AT_END) return "Stop Mode";
+  return "Running";
+}
+
+uint32_t QoScAnimFrameFailures() { return g_frameFailures; }
+const std::string& QoScAnimFrameFailure() { return g_frameFailure; }
+
+void QoScAnimResetForTest() {
+  g_isCst = -1;
+  g_frameFailures = 0;
+  g_frameFailure.clear();
+}

@@ -256,14 +256,45 @@ void DrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
   QoGxSegClose(t->segId);
 }
 
-QoWord UiDisplayAnimTimeH(const char*, QoWord data, QoWord, QoErr& err) {
+QoWord UiDisplayAnimTimeH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTGxMapSystem* s = Sys(data);
-  if (!s) return data;
+  if (!s) {
+    // A run without windows has no maps and cycles on without them: only where the shell
+    // gives windows (it answers WinInfo) is a scenario without its maps said to be wrong.
+    err = QO_SC_ERR_NULL;
+    QoErr he = 0;
+    if (path && QoUtHasHandler(path, QO_UPLOCAL, "WinInfo", he) == 1) Post(err, __LINE__);
+    return data;
+  }
+  const auto* anim = reinterpret_cast<const QoTAnimAttr*>(arg);
   char text[QO_UT_TEXT_SIZE] = "";
-  QoErr e;
-  QoUtDateConvert(QoUtRealToString(QoUtAnimGetTime()), QO_DATE_EPSEC, text, QO_DATE_UTCG, e);
-  for (int32_t i = 0; i < s->count; ++i) DrawTimeDisplay(s->maps[i], text);
+  QoErr e = 0;
+  const QoTUnitsRec* units = QoScUnits();
+  QoUtDateConvert(QoUtRealToString(anim ? anim->currentTime : QoUtAnimGetTime()), QO_DATE_EPSEC, text,
+                  units && units->dateUnit ? units->dateUnit : QO_DATE_UTCG, e);
+  const char* state = QoScAnimStateText(anim ? anim->state : QoUtAnimGetState(),
+                                        anim ? anim->mode : QoUtAnimGetMode());
+  for (int32_t i = 0; i < s->count; ++i) {
+    QoGxMapShowTimeText(s->maps[i], text, state);
+    DrawTimeDisplay(s->maps[i], text);
+  }
+  return data;
+}
+
+// A new name of the scenario: the window menu and every map window's title follow it.
+QoWord RenameH(const char* path, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  QoTGxMapSystem* s = Sys(data);
+  if (!s || s->count < 1 || !path) return data;
+  QoErr e = 0;
+  const char* name = QoUtGetInstName(path, e);
+  e = 0;
+  ExecFirst(path, QO_UPLOCAL, "UpdateWindowsMenu", W(name), e);
+  for (int32_t i = 0; i < s->count; ++i) {
+    e = 0;
+    ExecFirst(path, QO_LOCAL, "UiRenameMapWindow", W(s->maps[i]), e);
+  }
   return data;
 }
 
@@ -298,7 +329,22 @@ QoWord UiCreateNewMapWindowH(const char* path, QoWord data, QoWord, QoErr& err) 
   return W(m);
 }
 
+// The scenario tool "New Map Window": a window of its own (not placed as the first one),
+// drawn at once.
+QoWord UiToolNewMapWindowH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  if (QoTGxMapSystem* s = Sys(data)) s->suppressPlacement = 0;
+  const QoWord m = UiCreateNewMapWindowH(path, data, arg, err);
+  if (auto* entry = reinterpret_cast<QoTGxMapEntry*>(m)) {
+    QoGxWinSetForceRedraw(entry->window, 1);
+    QoGxMapRedraw(entry);
+  }
+  return m;
+}
+
 const QoTMethod kGfx[] = {
+    {"UiToolNew Map Window", UiToolNewMapWindowH, 0},
+    {"RENAME", RenameH, 0},
     {"InitGfx", QoScInitGfx, 0},
     {"UiCreateNewMapWindow", UiCreateNewMapWindowH, 0},
     {"UiDisplayAnimTime", UiDisplayAnimTimeH, 0},

@@ -23,6 +23,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxMapWin.h"
 #include "platform/PxConfig.h"
 #include "time/QoUtAnim.h"
 #include "ui/shell/QoUiShell.h"
@@ -683,10 +684,13 @@ void QoUiPrintMaps(QoErr& err) {
   QoTUiShell* shell = QoUiShellGet();
   if (!shell) return;
   QoErr e = 0;
-  auto* info = reinterpret_cast<const int32_t*>(ExecFirst(shell->selectedPath, QO_UPLOCAL, "MapInfo", 0, e));
-  if (e || !info || info[0] <= 0) return;
-  // one map: printed directly; several need the PrintMaps tool, which comes with the tools
-  if (info[0] == 1) ExecFirst(shell->selectedPath, QO_UPLOCAL, "PrintMap", reinterpret_cast<QoWord>(info + 1), e);
+  auto* sys = reinterpret_cast<const QoTGxMapSystem*>(ExecFirst(shell->selectedPath, QO_UPLOCAL, "MapInfo", 0, e));
+  if (e || !sys || sys->count <= 0 || !sys->maps) return;
+  // one map is printed at once; of several the user picks them in the PrintMaps tool
+  if (sys->count == 1)
+    ExecFirst(shell->selectedPath, QO_UPLOCAL, "PrintMap", reinterpret_cast<QoWord>(sys->maps[0]), e);
+  else
+    QoUiOpenWindow(shell->selectedPath, QO_WIN_TOOL, "PrintMaps", 0, 0, err);
 }
 
 // ---- File and Edit commands

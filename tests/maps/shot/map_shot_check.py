@@ -8,7 +8,8 @@ stands at the corner with no bars, and there is no window manager to decorate it
 dark on the light background. Checked: the 30-degree grid lines in their columns and rows;
 the facility's marker at its pixel; at least 95 % of the mask's shoreline pixels have a drawn
 pixel within one pixel and at least 95 % of the drawn line pixels (grid, labels and marker
-left out) a mask pixel within one; the picture the map window saved is the drawing area.
+left out) a mask pixel within one; the picture the map window saved is the drawing area
+(SAVED_PICTURE "-": the shot is itself a saved picture, nothing to compare).
 """
 import sys
 
@@ -109,8 +110,10 @@ if len(drawn) < 5000 or matched < 0.95 * len(drawn):
     fail("lines are drawn where the reference has no shoreline")
 
 # the map window's saved picture is what the screen shows
-saved = Image.open(saved_file).convert("RGB")
-if saved.size != (W, H):
+saved = Image.open(saved_file).convert("RGB") if saved_file != "-" else None
+if saved is None:
+    pass
+elif saved.size != (W, H):
     fail("the saved picture is %d x %d, not %d x %d" % (saved.size + (W, H)))
 else:
     diff = sum(1 for a, b in zip(saved.getdata(), area.getdata()) if a != b)
