@@ -191,6 +191,8 @@ void BM_ReportWindowFirstPaint(benchmark::State& state) {
     state.PauseTiming();
     w.reset();
     QApplication::processEvents();
+    // the view's window goes later, as in the program's event loop: here and now
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
 }
