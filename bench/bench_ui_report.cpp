@@ -8,10 +8,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTextCursor>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +21,7 @@
 #include "core/QoUtObject.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/shell/QoUiQtReportText.h"
 #include "ui/shell/QoUiQtWnd.h"
 
 namespace {
@@ -192,6 +191,8 @@ void BM_ReportWindowFirstPaint(benchmark::State& state) {
     state.PauseTiming();
     w.reset();
     QApplication::processEvents();
+    // the view's window goes later, as in the program's event loop: here and now
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
 }
@@ -224,7 +225,7 @@ void BM_ReportWindowPageDown(benchmark::State& state) {
   Qt();
   World();
   auto w = OpenWindow();
-  QPlainTextEdit* t = QoUiQtViewText(w->View());
+  QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
   Moves(state, t->viewport(), [t] { PageDown(t); }, [t] {
     if (t->verticalScrollBar()->value() >= t->verticalScrollBar()->maximum()) Home(t);
@@ -245,7 +246,7 @@ void BM_ReportWindowEnd(benchmark::State& state) {
   Qt();
   World();
   auto w = OpenWindow();
-  QPlainTextEdit* t = QoUiQtViewText(w->View());
+  QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
   Moves(state, t->viewport(), [t] { End(t); }, [t] { Home(t); Paint(t->viewport()); });
 }
@@ -262,7 +263,7 @@ void BM_ReportWindowThumbToMiddle(benchmark::State& state) {
   Qt();
   World();
   auto w = OpenWindow();
-  QPlainTextEdit* t = QoUiQtViewText(w->View());
+  QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
   QScrollBar* s = t->verticalScrollBar();
   Moves(state, t->viewport(), [s] { s->setValue(s->maximum() / 2); }, [s, t] { s->setValue(0); Paint(t->viewport()); });
@@ -281,11 +282,14 @@ void BM_ReportWindowFindLastRow(benchmark::State& state) {
   Qt();
   World();
   auto w = OpenWindow();
-  QPlainTextEdit* t = QoUiQtViewText(w->View());
+  QoUiQtReportText* t = QoUiQtViewText(w->View());
   Paint(t->viewport());
-  const QString last = QString::fromStdString(TheRows().Last());
-  Moves(state, t->viewport(), [t, &last] { benchmark::DoNotOptimize(t->find(last)); },
-        [t] { t->moveCursor(QTextCursor::Start); Paint(t->viewport()); });
+  const std::string last = TheRows().Last();
+  Moves(state, t->viewport(), [t, &last] { benchmark::DoNotOptimize(t->Find(last)); }, [t] {
+    t->Select(0, 0);
+    t->ScrollToLine(0);
+    Paint(t->viewport());
+  });
 }
 void BM_TableViewFindLastRow(benchmark::State& state) {
   Qt();

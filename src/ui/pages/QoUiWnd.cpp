@@ -253,6 +253,7 @@ bool CQoWnd::Print() {
     if (in || !content.empty()) {
       QoMMemFree(part->text, fe);
       part->text = Dup(content);
+      part->refresh = 1;  // a new text, though it may lie where the old one was
     }
   }
   bool ok = false;

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPointer>
 #include <QScreen>
@@ -21,6 +20,7 @@
 #include "graphics/QoGxDevice.h"
 #include "ui/pages/reports/QoUiRpDynText.h"
 #include "ui/shell/QoUiQtGraph.h"
+#include "ui/shell/QoUiQtReportText.h"
 
 namespace {
 
@@ -50,10 +50,8 @@ class TextView : public CQoWndView {
     win_ = new QoUiQtWndFrame(wnd);
     win_->setAttribute(Qt::WA_DeleteOnClose, false);
     win_->setWindowTitle(Q(wnd->Title()));
-    text_ = new QPlainTextEdit(win_);
-    text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text_->setUndoRedoEnabled(false);
+    text_ = new QoUiQtReportText(win_);
+    text_->SetSync([this] { Sync(); });
     win_->setCentralWidget(text_);
     QoTUiTextPart* part = wnd->TextPart();
     const QFont font = ReportFont(part ? part->settings : nullptr);
@@ -73,6 +71,10 @@ class TextView : public CQoWndView {
     if (show) win_->show();
   }
   ~TextView() override {
+    if (text_) {
+      text_->SetSync(nullptr);
+      text_->SetText(std::string_view());
+    }
     if (win_) {
       win_->Detach();
       win_->hide();
@@ -81,21 +83,25 @@ class TextView : public CQoWndView {
   }
   void ShowMenus(const std::vector<QoTUiShownMenu>& menus) override {
     QoUiQtShowMenus(win_, menus, [this](int32_t id, const std::string& cmd) {
-      if (cmd == "Copy") text_->copy();
-      else if (cmd == "SelectAll") text_->selectAll();
+      if (cmd == "Copy") text_->Copy();
+      else if (cmd == "SelectAll") text_->SelectAll();
       else if (cmd == "Find") Find();
       else if (wnd_) wnd_->Command(id);
     });
   }
   void Refresh() override {
-    QoTUiTextPart* part = wnd_ ? wnd_->TextPart() : nullptr;
-    const QString t = part && part->text ? QString::fromUtf8(part->text) : QString();
-    if (t != shown_) {
-      shown_ = t;
-      text_->setPlainText(t);
-    }
-    if (part) part->refresh = 0;
+    Sync();
     text_->viewport()->update();
+  }
+  // The view reads the record's own text: a text the record replaced (a new pointer, or the
+  // refresh mark it sets with a new text) is handed over before the view reads again.
+  void Sync() {
+    QoTUiTextPart* part = wnd_ ? wnd_->TextPart() : nullptr;
+    const char* t = part ? part->text : nullptr;
+    if (t == held_ && !(part && part->refresh)) return;
+    held_ = t;
+    if (part) part->refresh = 0;
+    if (text_) text_->SetText(t);
   }
   void Raise() override {
     win_->showNormal();
@@ -106,20 +112,18 @@ class TextView : public CQoWndView {
     const QString what = QInputDialog::getText(win_, "Find", "Find what:", QLineEdit::Normal, last_, &ok);
     if (!ok || what.isEmpty()) return;
     last_ = what;
-    if (!text_->find(what)) {
-      // from the top again
-      text_->moveCursor(QTextCursor::Start);
-      text_->find(what);
-    }
+    const std::string want = what.toStdString();
+    if (!text_->Find(want)) QoUiWndInfo({"Cannot find \"" + want + "\"."});
   }
   QMainWindow* Window() const { return win_; }
-  QPlainTextEdit* Text() const { return text_; }
+  QoUiQtReportText* Text() const { return text_; }
 
  private:
   CQoWnd* wnd_;
   QPointer<QoUiQtWndFrame> win_;
-  QPlainTextEdit* text_ = nullptr;
-  QString shown_, last_;
+  QPointer<QoUiQtReportText> text_;
+  const char* held_ = nullptr;  // the record's text the view shows
+  QString last_;
 };
 
 // The lines of a dynamic display, painted from the record's rows.
@@ -343,7 +347,7 @@ QMainWindow* QoUiQtViewWindow(CQoWndView* view) {
   auto* v = dynamic_cast<TextView*>(view);
   return v ? v->Window() : nullptr;
 }
-QPlainTextEdit* QoUiQtViewText(CQoWndView* view) {
+QoUiQtReportText* QoUiQtViewText(CQoWndView* view) {
   auto* v = dynamic_cast<TextView*>(view);
   return v ? v->Text() : nullptr;
 }

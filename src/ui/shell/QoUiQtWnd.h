@@ -7,7 +7,7 @@
 
 #include "ui/pages/QoUiWnd.h"
 
-class QPlainTextEdit;
+class QoUiQtReportText;
 
 // The top window of a request's window: closing it runs the window's Close item, so that the
 // record goes with it. The view detaches it before the window goes.
@@ -35,7 +35,7 @@ CQoWndView* QoUiQtMakeDynView(CQoWnd* window, bool show = true);
 CQoWndView* QoUiQtMakeView(CQoWnd* window);
 // The Qt window and text of a view made above (tests look at them), or null.
 QMainWindow* QoUiQtViewWindow(CQoWndView* view);
-QPlainTextEdit* QoUiQtViewText(CQoWndView* view);
+QoUiQtReportText* QoUiQtViewText(CQoWndView* view);
 // The painted area of a dynamic display's view, or null.
 class QWidget;
 QWidget* QoUiQtViewLines(CQoWndView* view);

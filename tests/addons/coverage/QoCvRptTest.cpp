@@ -133,6 +133,18 @@ TEST_F(CvRpt, PercentCoverageRowsPiecesAndSamples) {
   Answer b(path, "PercentCov", acc);
   EXPECT_EQ(b.Values("Accum Area Coverage"), (std::vector<double>{a0, a0 + a1, a0 + a1, a0 + a1, a0 + a1}));
   EXPECT_EQ(b.Values("Area Coverage"), (std::vector<double>{a0, a0 + a1, a1, a1, a1}));
+  // samples on the edges of overlapping accesses, a gap between them, an access of no length
+  // on a sample and a point first seen late: each sample counts a point once
+  Lay({{{0, 60, Data(kSat1)}, {30, 180, Data(kCbers)}, {40, 50, Data(kSat1)}, {300, 360, Data(kSat1)}},
+       {{120, 120, Data(kSat1)}},
+       {{250, 290, Data(kCbers)}}});
+  const double a2 = pts[2]->area;
+  Request edges({"Area Coverage", "Accum Area Coverage"}, {{s, s + 360}});
+  Answer ed(path, "PercentCov", edges);
+  ASSERT_TRUE(ed);
+  EXPECT_EQ(ed.Values("Area Coverage"), (std::vector<double>{a0, a0, a0 + a1, a0, 0, a0, a0}));
+  EXPECT_EQ(ed.Values("Accum Area Coverage"),
+            (std::vector<double>{a0, a0, a0 + a1, a0 + a1, a0 + a1, a0 + a1 + a2, a0 + a1 + a2}));
   // nothing inside the coverage interval; a grid of no area
   Request outside({"Time"}, {{s - 100, s - 50}});
   EXPECT_FALSE(Answer(path, "PercentCov", outside));

@@ -5,14 +5,13 @@
 
 #include <map>
 
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +23,7 @@
 #include "RptWinWorld.h"
 #include "math/QoUtUnits.h"
 #include "ui/shell/QoUiQtSheet.h"
+#include "ui/shell/QoUiQtReportText.h"
 #include "ui/shell/QoUiQtWnd.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
   ASSERT_NE(Rec(w)->text.settings, nullptr);
   EXPECT_EQ(Rec(w)->text.settings->backColor, names[bg]);
   QMainWindow* win = QoUiQtViewWindow(w->View());
-  QPlainTextEdit* text = QoUiQtViewText(w->View());
+  QoUiQtReportText* text = QoUiQtViewText(w->View());
   ASSERT_TRUE(win && text);
   EXPECT_EQ(win->windowTitle(), "Report:  sat - Coloured");
   ASSERT_EQ(win->menuBar()->actions().size(), 3);
@@ -98,20 +98,117 @@ TEST_F(QtReportWnd, ShowsTheTextOnTheStylesBackground) {
   // every whole line in view holds text pixels, the empty ones none
   int rows = 0, inView = 0;
   const qreal dpr = shot.devicePixelRatio();
-  for (QTextBlock b = text->cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
-    const QRectF r = text->cursorRect(QTextCursor(b));
-    if (r.bottom() > text->viewport()->height()) break;
-    const bool empty = b.text().trimmed().isEmpty();
+  for (size_t i = text->FirstVisibleLine(); i < text->LineCount(); ++i) {
+    const QRect r = text->LineRect(i);
+    if (r.isEmpty() || r.top() + r.height() > text->viewport()->height()) break;
+    const bool empty = QString::fromStdString(std::string(text->Line(i))).trimmed().isEmpty();
     inView += empty ? 0 : 1;
     bool dark = false;
-    for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr) && !dark; ++y)
+    for (int y = int(r.top() * dpr); y < int((r.top() + r.height()) * dpr) && !dark; ++y)
       for (int x = 0; x < shot.width() && !dark; ++x)
         dark = std::abs(QColor(shot.pixel(x, y)).lightness() - want.lightness()) > 100;
     rows += dark ? 1 : 0;
-    if (empty) EXPECT_FALSE(dark) << b.blockNumber();
+    if (empty) EXPECT_FALSE(dark) << i;
   }
   EXPECT_GT(inView, 5);
   EXPECT_EQ(rows, inView);
+  // the view shows the record's own text, and the new one after Refresh
+  EXPECT_EQ(text->Text().data(), Rec(w)->text.text);
+  ASSERT_TRUE(w->Command(IdOf(w, "Refresh")));
+  QApplication::processEvents();
+  EXPECT_EQ(text->Text().data(), Rec(w)->text.text);
+  EXPECT_EQ(text->Text(), std::string_view(Rec(w)->text.text));
+}
+
+// The report text's own view: lines, keys, the selection and its copy, Find.
+TEST(QtReportText, LinesKeysSelectionAndFind) {
+  qtshots::QtApp("test_ui_reports");
+  QoUiQtReportText view;
+  std::string text = "Time\tValue\r\n";
+  for (int i = 0; i < 300; ++i) text += "  row " + std::to_string(i) + "  Alpha\n";
+  text += "last Needle line";
+  view.resize(500, 300);
+  view.show();
+  view.SetText(text);
+  QApplication::processEvents();
+  ASSERT_EQ(view.LineCount(), 302u);
+  EXPECT_EQ(view.Line(0), "Time\tValue");  // without its "\r\n"
+  EXPECT_EQ(view.Line(301), "last Needle line");
+  EXPECT_EQ(view.Line(302), "");
+  const int rows = view.viewport()->height() / view.LineHeight();
+  ASSERT_GT(rows, 3);
+  // the keys as a table: key, modifiers, the line at the top afterwards
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    size_t top;
+  } keys[] = {
+      {Qt::Key_Down, Qt::NoModifier, 1},
+      {Qt::Key_PageDown, Qt::NoModifier, 1 + size_t(rows)},
+      {Qt::Key_Up, Qt::NoModifier, size_t(rows)},
+      {Qt::Key_PageUp, Qt::NoModifier, 0},
+      {Qt::Key_End, Qt::ControlModifier, 302 - size_t(rows)},
+      {Qt::Key_Home, Qt::ControlModifier, 0},
+      {Qt::Key_End, Qt::NoModifier, 302 - size_t(rows)},
+      {Qt::Key_Home, Qt::NoModifier, 0},
+  };
+  for (const auto& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, k.mods);
+    QApplication::sendEvent(&view, &press);
+    EXPECT_EQ(view.FirstVisibleLine(), k.top) << k.key;
+  }
+  // Find: either case, on from the selection, from the top again, scrolled into view; the
+  // hit painted in the selection's colour
+  ASSERT_TRUE(view.Find("needle"));
+  EXPECT_EQ(view.SelectedText(), "Needle");
+  EXPECT_FALSE(view.LineRect(301).isEmpty());
+  QApplication::processEvents();
+  const QImage shot = view.viewport()->grab().toImage();
+  const QRect hit = view.LineRect(301);
+  const int cw = view.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  const QColor band(shot.pixel(int((4 + 5.5 * cw) * shot.devicePixelRatio()), int(hit.top() * shot.devicePixelRatio()) + 1));
+  EXPECT_EQ(band, view.palette().color(QPalette::Highlight)) << band.name().toStdString();
+  ASSERT_TRUE(view.Find("ALPHA"));
+  const size_t first = view.SelectionStart();
+  EXPECT_EQ(first, text.find("Alpha"));
+  ASSERT_TRUE(view.Find("alpha"));
+  EXPECT_EQ(view.SelectionStart(), text.find("Alpha", first + 1));
+  view.Select(text.find("Needle"), text.find("Needle"));
+  ASSERT_TRUE(view.Find("alpha"));  // past the last one: the first again
+  EXPECT_EQ(view.SelectionStart(), first);
+  EXPECT_TRUE(view.LineRect(1).isValid());
+  EXPECT_FALSE(view.Find("absent"));
+  EXPECT_EQ(view.SelectionStart(), first);
+  // the mouse: a drag over the first row's word, a double click on a word, shift to extend
+  view.ScrollToLine(0);
+  const int y = view.LineHeight() + view.LineHeight() / 2;
+  const auto at = [&](double col) { return QPointF(4 + col * cw, y); };
+  QMouseEvent down(QEvent::MouseButtonPress, at(2), at(2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &down);
+  QMouseEvent move(QEvent::MouseMove, at(5), at(5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &move);
+  EXPECT_EQ(view.SelectedText(), "row");
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at(9), at(9), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &dbl);
+  EXPECT_EQ(view.SelectedText(), "Alpha");
+  // Select All and Copy: the text byte for byte
+  QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(&view, &all);
+  EXPECT_EQ(view.SelectedText(), text);
+  view.Copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), text);
+  // a tab widens its line to the next multiple of eight columns
+  view.ScrollToLine(200);
+  view.SetText("a\tbc\n");
+  EXPECT_EQ(view.SelectedText(), "");  // a new text starts unselected, its place kept as far as it goes
+  EXPECT_EQ(view.FirstVisibleLine(), 0u);
+  EXPECT_EQ(view.LineCount(), 2u);
+  const QPointF from(4, view.LineHeight() / 2), to(4 + 8.6 * cw, view.LineHeight() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, from, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &press);
+  QMouseEvent drag(QEvent::MouseMove, to, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &drag);
+  EXPECT_EQ(view.SelectedText(), "a\tb");
 }
 
 double g_now = 0;

@@ -52,12 +52,37 @@ QoTCvDefinition* Cv(QoWord data) { return reinterpret_cast<QoTCvDefinition*>(dat
 
 double Percent(double area, double reference) { return reference > 0 ? 100.0 * area / reference : 0.0; }
 
-// The covered area at t over the grid's regions, or over one region, by the walk mode.
-double AreaAt(QoTCvDefinition* d, QoTCvRegion* region, double t, int32_t mode, QoErr& err) {
-  double sum = 0;
-  if (region) QoCvWalkRegionPointsAt(t, mode, region, d->grid.computedLevel, QoCvSumPointArea, &sum, err);
-  else QoCvWalkPointsAt(t, mode, d->grid.regions, d->grid.computedLevel, QoCvSumPointArea, &sum, err);
-  return sum;
+// The covered areas of every sample time, from one sweep of each point's accesses over the
+// sorted times: inst[k] sums the points some access holds at t[k], accum[k] those whose first
+// access starts at or before t[k]. Each sample adds its points in the walk's order, so the sums
+// are those of a walk of the grid per sample.
+struct CoverageSweep {
+  const double* t;
+  size_t n;
+  double* inst;   // null when not asked
+  double* accum;  // null when not asked
+};
+
+void SweepPointAreas(double, void* item, void* data, QoErr& err) {
+  err = 0;
+  auto* s = static_cast<CoverageSweep*>(data);
+  auto* p = static_cast<const QoTCvPoint*>(item);
+  const QoTList* list = p->accesses;  // the walk visits only points with an access
+  const double* t = s->t;
+  const double* end = t + s->n;
+  if (s->accum) {
+    const double first = static_cast<const QoTUtInterval*>(list->entries[0])->start;
+    for (size_t k = static_cast<size_t>(std::lower_bound(t, end, first) - t); k < s->n; ++k) s->accum[k] += p->area;
+  }
+  if (!s->inst) return;
+  // the accesses are sorted by start: a sample before one access's start is before every later one's
+  size_t next = 0;
+  for (int32_t i = 0; i < list->count && next < s->n; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(list->entries[i]);
+    size_t k = static_cast<size_t>(std::lower_bound(t + next, end, iv->start) - t);
+    for (; k < s->n && t[k] <= iv->stop; ++k) s->inst[k] += p->area;
+    next = k;
+  }
 }
 
 // The five time columns of every sample time of the piece.
@@ -72,17 +97,17 @@ void CoverageRows(QoTCvDefinition* d, QoTCvRegion* region, const QoTRpDataReques
   const size_t n = c[0].values.size();
   for (Column& col : c)
     if (&col != &c[0]) col.values.assign(n, 0.0);
-  QoErr e = 0;
+  if (n > 0 && (inst || accum)) {
+    CoverageSweep sweep{c[0].values.data(), n, inst ? c[2].values.data() : nullptr,
+                        accum ? c[4].values.data() : nullptr};
+    // mode 0 visits the points that can be covered at some time, in the order of the timed walks
+    QoErr e = 0;
+    if (region) QoCvWalkRegionPointsAt(sweep.t[0], 0, region, d->grid.computedLevel, SweepPointAreas, &sweep, e);
+    else QoCvWalkPointsAt(sweep.t[0], 0, d->grid.regions, d->grid.computedLevel, SweepPointAreas, &sweep, e);
+  }
   for (size_t i = 0; i < n; ++i) {
-    const double t = c[0].values[i];
-    if (inst) {
-      c[2].values[i] = AreaAt(d, region, t, 1, e);
-      c[1].values[i] = Percent(c[2].values[i], reference);
-    }
-    if (accum) {
-      c[4].values[i] = AreaAt(d, region, t, 2, e);
-      c[3].values[i] = Percent(c[4].values[i], reference);
-    }
+    if (inst) c[1].values[i] = Percent(c[2].values[i], reference);
+    if (accum) c[3].values[i] = Percent(c[4].values[i], reference);
   }
   qocvrpt::EmitRows(rows, rq->elements, static_cast<int32_t>(n), c, err);
 }
@@ -135,6 +160,13 @@ QoWord RegionCov(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTList* pieces = CoveragePieces(d, r, rq, err);
   if (!pieces) return 0;
   return qocvrpt::TitledSet(RegionTitle("Coverage for Region: ", r), pieces, err);
+}
+
+// The covered area at t over one region, by the walk mode.
+double AreaAt(QoTCvDefinition* d, QoTCvRegion* region, double t, int32_t mode, QoErr& err) {
+  double sum = 0;
+  QoCvWalkRegionPointsAt(t, mode, region, d->grid.computedLevel, QoCvSumPointArea, &sum, err);
+  return sum;
 }
 
 // The asset columns of the listed intervals (passes or accesses).
