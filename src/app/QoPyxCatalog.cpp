@@ -72,10 +72,13 @@
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
+#include "ui/pages/scenario/QoUiApPrefs.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
+#include "ui/pages/scenario/QoUiScAnimT.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiScImData.h"
+#include "ui/pages/scenario/QoUiScTime.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
 
 namespace {
@@ -370,6 +373,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScImDataMethods},
     {"Scenario", nullptr, 0, QoUiScExShpMethods},
     {"Scenario", nullptr, 0, QoUiImgConvtMethods},
+    // the scenario's time pages and animation tool, the Application's preference pages
+    {"Scenario", nullptr, 0, QoUiScTimeMethods},
+    {"Scenario", nullptr, 0, QoUiScAnimTMethods},
+    {"Application", nullptr, 0, QoUiApPrefsMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -1,0 +1,317 @@
+// The scenario's Time Period and Animation pages on a sheet of the Basic tab, driven through
+// the page framework as the shell drives them, and the Animation tool: what each apply does
+// to the scenario, its saved file and the animation clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ScPageWorld.h"
+#include "core/QoDbSubObj.h"
+#include "objects/common/QoUtPctCmplt.h"
+#include "objects/scenario/QoScen.h"
+#include "time/QoUtAnim.h"
+#include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/scenario/QoUiScAnimT.h"
+#include "ui/pages/scenario/QoUiScTime.h"
+
+namespace {
+
+struct ScTimeControl : CQoControl {
+  std::string text;
+  int check = 0, current = -1, position = 0, low = 0, high = 0;
+  bool shown = true, enabled = true;
+  void SetShown(bool on) override { shown = on; }
+  void SetEnabled(bool on) override { enabled = on; }
+  void SetText(const std::string& t) override { text = t; }
+  std::string Text() const override { return text; }
+  void SetCheck(int s) override { check = s; }
+  int Check() const override { return check; }
+  void SetCurrent(int i) override { current = i; }
+  int Current() const override { return current; }
+  void SetRange(int l, int h) override { low = l, high = h; }
+  void SetPosition(int p) override { position = p; }
+  int Position() const override { return position; }
+};
+
+struct ScTimeHost : CPyxSheetHost {
+  std::map<const CQoPropertyPage*, std::map<int32_t, ScTimeControl>> controls;
+  const CQoPropertyPage* current = nullptr;
+  std::vector<QoTUiMsgLines> messages;
+  std::vector<std::vector<std::string>> errors;
+  CQoWidgetHost* PageHost(const CQoPropertyPage* page) override {
+    current = page;
+    return this;
+  }
+  CQoControl* Control(int32_t id) override { return &controls[current][id]; }
+  void EntryError(const std::vector<std::string>& lines) override { errors.push_back(lines); }
+  void ShowMessage(const QoTUiMsgLines& m) override { messages.push_back(m); }
+};
+
+int g_scTimeCancel = 0;
+const QoTPctView kScTimeCancelView{[](const char*, int32_t) {}, [](double, const char*, int32_t) { return g_scTimeCancel; },
+                                   [](int32_t) {}};
+
+class ScTime : public sctest::World {
+ protected:
+  ScTimeHost host;
+  std::unique_ptr<CPyxSheet> sheet;
+  void SetUp() override {
+    sctest::World::SetUp();
+    if (HasFatalFailure()) return;
+    QoUtAnimSetRootObject(Data());
+  }
+  void TearDown() override {
+    sheet.reset();
+    QoUtPctCmpltResetForTest();
+    g_scTimeCancel = 0;
+    sctest::World::TearDown();
+  }
+  QoWord Data() {
+    QoErr e = 0;
+    return QoUtGetInstData(sc.c_str(), e);
+  }
+  QoTScenario* Sc() { return reinterpret_cast<QoTScenario*>(Data()); }
+  void Open() {
+    sheet = std::make_unique<CPyxSheet>(std::vector<std::string>{sc}, "Basic",
+                                        std::vector<QoTUiPageDesc>{{"Basic", "Time Period", 0, 0},
+                                                                   {"Basic", "Animation", 0, 0}},
+                                        &host);
+    ASSERT_TRUE(sheet->Open());
+    ASSERT_EQ(sheet->PageCount(), 2u);
+  }
+  QoTUiScTimePeriodPage* T() { return static_cast<QoTUiScTimePeriodPage*>(sheet->Page(0)->ValueBlock()); }
+  QoTUiScAnimPage* A() { return static_cast<QoTUiScAnimPage*>(sheet->Page(1)->ValueBlock()); }
+  // Types into a control of a page as the user would and lets the page read it.
+  void Type(size_t page, int32_t id, const std::string& text) {
+    host.controls[sheet->Page(page)][id].text = text;
+    host.current = sheet->Page(page);
+    sheet->Page(page)->Widgets()->ReadBack(id);
+  }
+  void Choose(size_t page, int32_t id, int index) {
+    host.controls[sheet->Page(page)][id].current = index;
+    host.current = sheet->Page(page);
+    sheet->Page(page)->Widgets()->ReadBack(id);
+  }
+  void Tick(size_t page, int32_t id, int on) {
+    host.controls[sheet->Page(page)][id].check = on;
+    host.current = sheet->Page(page);
+    sheet->Page(page)->Widgets()->ReadBack(id);
+  }
+  // The scenario saved into a folder, its file read back.
+  std::string SavedFile(pyxtest::TempFolder& t) {
+    QoTDbSaveRequest req{sc.c_str(), t.path.c_str(), 0, 0, 0, 0};
+    QoErr e = 0;
+    ExecFirst(sc.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+    EXPECT_EQ(e, 0u);
+    std::ifstream in(t.path + "/sc.sc");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(ScTime, TimePeriodVerifyAndStartShiftTable) {
+  Open();
+  const double s0 = T()->start.value, len = T()->stop.value - T()->start.value;
+  ASSERT_GT(len, 0);
+  struct Case {
+    const char* what;
+    double start, stop;
+    bool valid;
+  } cases[] = {{"start equal to stop", 100, 100, false},
+               {"one millisecond apart", 100, 100.001, true},
+               {"stop before start", 200, 100, false}};
+  for (const Case& c : cases) {
+    T()->start.value = c.start;
+    T()->stop.value = c.stop;
+    QoErr e = 0;
+    QoWord pageRec = reinterpret_cast<QoWord>(new QoTUiPageRec{0, T(), 0, 0, 0});
+    auto* msg = reinterpret_cast<const QoTUiMsgLines*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiVerifyBasicTime Period", pageRec, e));
+    delete reinterpret_cast<QoTUiPageRec*>(pageRec);
+    EXPECT_EQ(msg == nullptr, c.valid) << c.what;
+    if (msg) EXPECT_EQ(msg->lines, (std::vector<std::string>{"Time Period Error. The stop time", "must be greater than the start time."}));
+  }
+  // a start typed past the stop moves the stop and keeps the length
+  T()->start.value = T()->previousStart = s0;
+  T()->stop.value = s0 + len;
+  T()->start.value = s0 + len + 500;
+  QoUiScTimeStartChanged(T());
+  EXPECT_DOUBLE_EQ(T()->stop.value - T()->start.value, len);
+  EXPECT_EQ(T()->previousStart, s0 + len + 500);
+}
+
+TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
+  Open();
+  // the clock outside the interval is moved only by an interval that changed
+  const double outside = Sc()->interval.stop + 1e6;
+  QoUtAnimSetStartTime(outside);
+  const std::string epoch = Sc()->epoch;
+  ASSERT_TRUE(sheet->Apply());
+  EXPECT_EQ(sheet->LastMask() & 0x20003, 0x20003);
+  EXPECT_EQ(QoUtAnimGetStartTime(), outside);
+  EXPECT_EQ(Sc()->epoch, epoch);
+}
+
+TEST_F(ScTime, MovedIntervalReachesScenarioClockAndSavedFile) {
+  Open();
+  const double start = Sc()->interval.start;
+  Type(0, 2, "");  // nothing typed keeps the field
+  T()->start.value = start + 3600;
+  T()->stop.value = start + 7200;
+  QoUiScTimeStopChanged(T());
+  QoUtAnimSetStartTime(start - 100);
+  ASSERT_TRUE(sheet->Apply());
+  EXPECT_EQ(Sc()->interval.start, start + 3600);
+  EXPECT_EQ(Sc()->interval.stop, start + 7200);
+  EXPECT_EQ(QoUtAnimGetStartTime(), start + 3600);
+  EXPECT_EQ(QoUtAnimGetEndTime(), start + 7200);
+  pyxtest::TempFolder t;
+  const std::string file = SavedFile(t);
+  EXPECT_NE(file.find("BEGIN Interval"), std::string::npos);
+  // and the fields read back what the scenario holds
+  EXPECT_EQ(T()->start.value, start + 3600);
+}
+
+TEST_F(ScTime, EpochChangeIsSentAndTheAnimationPageKeepsItsDates) {
+  Open();
+  const double aStart = A()->startTime.value;
+  T()->epoch.value = 86400;  // one day later
+  ASSERT_TRUE(sheet->Apply());
+  EXPECT_NE(std::string(Sc()->epoch).find("2"), std::string::npos);
+  EXPECT_EQ(T()->epoch.value, 0);
+  // the same calendar start: one day fewer epoch seconds
+  sheet->SelectPage(1);
+  EXPECT_NEAR(A()->startTime.value, aStart - 86400, 1e-6);
+  EXPECT_NEAR(A()->rememberedStart, aStart - 86400, 1e-6);
+}
+
+TEST_F(ScTime, CancelledUpdatePutsIntervalAndClockBack) {
+  Open();
+  const double start = Sc()->interval.start, stop = Sc()->interval.stop;
+  const double cs = start - 50, ce = stop + 50;
+  QoUtAnimSetStartTime(cs);
+  QoUtAnimSetEndTime(ce);
+  QoUtPctCmpltSetView(&kScTimeCancelView);
+  g_scTimeCancel = 1;
+  T()->start.value = start + 10;
+  T()->epoch.value = 3600;
+  QoErr err = 0;
+  EXPECT_EQ(QoUiScTimeApply(T(), err), 0);
+  EXPECT_EQ(err, 1001u);
+  EXPECT_EQ(Sc()->interval.start, start);
+  EXPECT_EQ(Sc()->interval.stop, stop);
+  EXPECT_EQ(QoUtAnimGetStartTime(), cs);
+  EXPECT_EQ(QoUtAnimGetEndTime(), ce);
+}
+
+TEST_F(ScTime, AnimationPageFollowsAStartMovedPastIt) {
+  Open();
+  const double start = Sc()->interval.start, stop = Sc()->interval.stop;
+  // inside: nothing moves, not even the end
+  A()->startTime.value = start + 1;
+  A()->endTime.value = start + 5;
+  T()->start.value = start;
+  QoUiScTimeStartChanged(T());
+  EXPECT_EQ(A()->startTime.value, start + 1);
+  EXPECT_EQ(A()->endTime.value, start + 5);
+  // outside: both take the interval
+  T()->start.value = start + 2;
+  QoUiScTimeStartChanged(T());
+  EXPECT_EQ(A()->startTime.value, start + 2);
+  EXPECT_EQ(A()->endTime.value, T()->stop.value);
+  (void)stop;
+}
+
+TEST_F(ScTime, AnimationModeBitsAndStepFieldTable) {
+  Open();
+  struct Case {
+    int mode, speed, endAction, end, bits, stepDim;
+    double stepMin;
+  } cases[] = {
+      {2, 0, 0, 1, 2, 1, -9999999999.0},   {2, 1, 1, 0, 2 | 16, 1, -9999999999.0},
+      {0, 0, 0, 0, 1, 1, 0.0001},          {1, 0, 0, 0, 1 | 32, 6, 0.0001},
+      {1, 1, 0, 0, 1 | 32 | 16, 6, 0.0001}, {0, 0, 1, 1, 4, 1, 0.0001},
+      {0, 0, 0, 1, 8, 1, 0.0001},
+  };
+  for (const Case& c : cases) {
+    Tick(1, 10, c.end);
+    Choose(1, 3, c.endAction);
+    Choose(1, 5, c.speed);
+    Choose(1, 4, c.mode);
+    EXPECT_EQ(QoUiScAnimModeBits(A()), c.bits) << c.mode << "/" << c.end << "/" << c.endAction;
+    EXPECT_EQ(A()->step.dimension, c.stepDim);
+    EXPECT_EQ(A()->step.minimum, c.stepMin);
+    EXPECT_EQ(A()->labelB.state.shown, c.mode == 2 ? 1 : 0);
+    EXPECT_EQ(A()->startTime.state.disabled, c.mode == 2 ? 1 : 0);
+    // the apply writes the clock and answers 0
+    if (c.mode == 2) A()->step.value = -30;
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(QoUtAnimGetMode(), c.bits);
+    if (c.mode == 2) EXPECT_EQ(QoUtAnimGetRealTimeOffset(), -30);
+  }
+  // the framework refuses a step below its minimum
+  Choose(1, 4, 0);
+  Type(1, 8, "0");
+  EXPECT_FALSE(host.errors.empty());
+}
+
+TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
+  QoUtAnimSetStartTime(0);
+  QoUtAnimSetEndTime(1000);
+  QoUtAnimSetTimeStep(60);
+  QoUtAnimSetTime(500);
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Open<QoTUiScAnimTool>(sc, "Animation", rec);
+  ASSERT_NE(b, nullptr);
+  // N = trunc(1000 / 60) = 16, the position trunc(500 / 60) = 8
+  EXPECT_EQ(b->slider.maximum, 16);
+  EXPECT_EQ(b->slider.value, 8);
+  EXPECT_EQ(Sc()->cycleHook, &QoUiScAnimTFollow);
+  // the eight buttons in order; a missing picture leaves the name and a working button
+  const auto& k = QoUiScAnimToolButtons();
+  const char* tips[] = {"Decrease Animation Time Step", "Step Animation in Reverse", "Start Animation in Reverse",
+                        "Pause Animation", "Reset to Animation Start", "Start Animation Forward",
+                        "Step Animation Forward", "Increase Animation Time Step"};
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_STREQ(k[i].tip, tips[i]);
+    EXPECT_EQ(b->tips[i], tips[i]);
+    EXPECT_EQ(b->buttons[i].label, k[i].bitmap);
+  }
+  b->buttons[7].change(b);  // INCREASE
+  EXPECT_GT(QoUtAnimGetTimeStep(), 60);
+  b->buttons[0].change(b);  // DECREASE
+  EXPECT_EQ(QoUtAnimGetTimeStep(), 60);
+  b->buttons[6].change(b);  // forward, step
+  EXPECT_EQ(QoUtAnimGetDirection(), 0);
+  EXPECT_EQ(QoUtAnimGetTime(), 560);
+  b->buttons[1].change(b);  // reverse, step
+  EXPECT_EQ(QoUtAnimGetDirection(), 1);
+  EXPECT_EQ(QoUtAnimGetTime(), 500);
+  // live update off while dragging: only the field moves
+  b->live.value = 0;
+  QoUiScAnimTDrag(b, 1);
+  b->slider.value = 3;
+  QoUiScAnimTSliderMoved(b);
+  EXPECT_EQ(b->time.value, 180);
+  EXPECT_EQ(QoUtAnimGetTime(), 500);
+  QoUiScAnimTDrag(b, 0);
+  QoUiScAnimTSliderMoved(b);
+  EXPECT_EQ(QoUtAnimGetTime(), 180);
+  // the scenario's cycle moves the slider; a changed step changes N
+  QoUtAnimSetTimeStep(100);
+  QoUtAnimSetTime(900);
+  QoUtAnimCycle();
+  EXPECT_EQ(b->slider.maximum, 10);
+  EXPECT_EQ(b->slider.value, 9);
+  EXPECT_EQ(b->time.value, 900);
+  Free(sc, "Animation", rec);
+  EXPECT_EQ(Sc()->cycleHook, nullptr);
+  QoUtAnimCycle();  // nothing reaches the freed block
+  QoErr e = 0;
+  EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiDialogAnimationButtonMask", 0, e), 0);
+}
+
+}  // namespace
