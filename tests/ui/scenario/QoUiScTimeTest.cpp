@@ -74,7 +74,7 @@ class ScTime : public sctest::World {
     return QoUtGetInstData(sc.c_str(), e);
   }
   QoTScenario* Sc() { return reinterpret_cast<QoTScenario*>(Data()); }
-  void Open() {
+  void OpenSheet() {
     sheet = std::make_unique<CPyxSheet>(std::vector<std::string>{sc}, "Basic",
                                         std::vector<QoTUiPageDesc>{{"Basic", "Time Period", 0, 0},
                                                                    {"Basic", "Animation", 0, 0}},
@@ -102,11 +102,11 @@ class ScTime : public sctest::World {
   }
   // The scenario saved into a folder, its file read back.
   std::string SavedFile(pyxtest::TempFolder& t) {
-    QoTDbSaveRequest req{sc.c_str(), t.path.c_str(), 0, 0, 0, 0};
+    QoTDbSaveRequest req{sc.c_str(), t.path().c_str(), 0, 0, 0, 0};
     QoErr e = 0;
     ExecFirst(sc.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
     EXPECT_EQ(e, 0u);
-    std::ifstream in(t.path + "/sc.sc");
+    std::ifstream in(t.path() + "/sc.sc");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -114,7 +114,7 @@ class ScTime : public sctest::World {
 };
 
 TEST_F(ScTime, TimePeriodVerifyAndStartShiftTable) {
-  Open();
+  OpenSheet();
   const double s0 = T()->start.value, len = T()->stop.value - T()->start.value;
   ASSERT_GT(len, 0);
   struct Case {
@@ -144,7 +144,7 @@ TEST_F(ScTime, TimePeriodVerifyAndStartShiftTable) {
 }
 
 TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
-  Open();
+  OpenSheet();
   // the clock outside the interval is moved only by an interval that changed
   const double outside = Sc()->interval.stop + 1e6;
   QoUtAnimSetStartTime(outside);
@@ -156,7 +156,7 @@ TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
 }
 
 TEST_F(ScTime, MovedIntervalReachesScenarioClockAndSavedFile) {
-  Open();
+  OpenSheet();
   const double start = Sc()->interval.start;
   Type(0, 2, "");  // nothing typed keeps the field
   T()->start.value = start + 3600;
@@ -176,7 +176,7 @@ TEST_F(ScTime, MovedIntervalReachesScenarioClockAndSavedFile) {
 }
 
 TEST_F(ScTime, EpochChangeIsSentAndTheAnimationPageKeepsItsDates) {
-  Open();
+  OpenSheet();
   const double aStart = A()->startTime.value;
   T()->epoch.value = 86400;  // one day later
   ASSERT_TRUE(sheet->Apply());
@@ -189,7 +189,7 @@ TEST_F(ScTime, EpochChangeIsSentAndTheAnimationPageKeepsItsDates) {
 }
 
 TEST_F(ScTime, CancelledUpdatePutsIntervalAndClockBack) {
-  Open();
+  OpenSheet();
   const double start = Sc()->interval.start, stop = Sc()->interval.stop;
   const double cs = start - 50, ce = stop + 50;
   QoUtAnimSetStartTime(cs);
@@ -208,7 +208,7 @@ TEST_F(ScTime, CancelledUpdatePutsIntervalAndClockBack) {
 }
 
 TEST_F(ScTime, AnimationPageFollowsAStartMovedPastIt) {
-  Open();
+  OpenSheet();
   const double start = Sc()->interval.start, stop = Sc()->interval.stop;
   // inside: nothing moves, not even the end
   A()->startTime.value = start + 1;
@@ -226,7 +226,7 @@ TEST_F(ScTime, AnimationPageFollowsAStartMovedPastIt) {
 }
 
 TEST_F(ScTime, AnimationModeBitsAndStepFieldTable) {
-  Open();
+  OpenSheet();
   struct Case {
     int mode, speed, endAction, end, bits, stepDim;
     double stepMin;
