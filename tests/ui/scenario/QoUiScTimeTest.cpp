@@ -315,3 +315,139 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
 }
 
 }  // namespace
+
+// ---- the Application's preference pages
+#include "core/QoUtOnline.h"
+#include "objects/scenario/QoScFile.h"
+#include "remote/QoRmtSettings.h"
+#include "ui/pages/scenario/QoUiApPrefs.h"
+
+namespace {
+
+class ApPrefs : public sctest::World {
+ protected:
+  const std::string app = "/Application/PYX";
+  template <class B>
+  B* Init(const char* page, QoTUiPageRec*& rec) {
+    QoErr e = 0;
+    QoTUiInitArg arg{};
+    rec = reinterpret_cast<QoTUiPageRec*>(
+        ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiInitBasic") + page).c_str(), reinterpret_cast<QoWord>(&arg), e));
+    EXPECT_EQ(e, 0u) << page;
+    return rec ? static_cast<B*>(rec->valueBlock) : nullptr;
+  }
+  void Done(const char* page, QoTUiPageRec* rec) {
+    QoErr e = 0;
+    ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiFreeBasic") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+  }
+  QoWord ApplyPage(const char* page, QoTUiPageRec* rec, QoErr& e) {
+    e = 0;
+    return ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiApplyBasic") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+  }
+  template <class T>
+  T* Ask(const char* msg) {
+    QoErr e = 0;
+    return reinterpret_cast<T*>(ExecFirst(app.c_str(), QO_LOCAL, msg, 0, e));
+  }
+};
+
+TEST_F(ApPrefs, RemoteRangesAndWhatAnApplyWrites) {
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiRemotePage>("Remote", rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->listenAddress.text, "127.0.0.1");
+  struct Case {
+    QoTUiEdit* field;
+    const char* typed;
+    bool refused;
+  } cases[] = {{&b->pollPeriod, "5", true},       {&b->pollPeriod, "10", false},   {&b->pollPeriod, "1001", true},
+               {&b->maxConnections, "21", true}, {&b->maxConnections, "0", false}, {&b->socketNumber, "4999", true},
+               {&b->socketNumber, "32000", false}, {&b->socketNumber, "32001", true}};
+  for (const Case& c : cases) EXPECT_EQ(!QoUiEditParse(*c.field, c.typed).empty(), c.refused) << c.field->name << " " << c.typed;
+  b->allow.value = 0;
+  b->pollPeriod.value = 250;
+  b->maxConnections.value = 7;
+  b->socketNumber.value = 6123;
+  b->listenAddress.text = "  ";  // blank: loopback, never every address
+  QoErr e = 0;
+  EXPECT_EQ(ApplyPage("Remote", rec, e), 0);
+  EXPECT_EQ(e, 0u);
+  auto* r = Ask<QoTRmhInfo>("GetRMHInfo");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->pollPeriod, 250);
+  EXPECT_EQ(r->maxConnections, 7);
+  EXPECT_EQ(r->connectType, 1);
+  EXPECT_STREQ(r->socketName, "6123");
+  EXPECT_STREQ(r->listenAddress, "127.0.0.1");
+  EXPECT_EQ(r->allowConnect, 0);
+  Done("Remote", rec);
+}
+
+TEST_F(ApPrefs, SavePrefsPeriodFolderAndDisabledFields) {
+  QoTScSavePrefs in{10, nullptr, nullptr, 1, 0, 1, 1, 0};
+  QoErr e = 0;
+  ExecFirst(app.c_str(), QO_LOCAL, "SetSavePrefs", reinterpret_cast<QoWord>(&in), e);
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiSavePrefsPage>("Save Prefs", rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->period.value, 0.5);
+  // auto-save off: the fields are disabled, yet written
+  b->autoSave.value = 0;
+  QoUiSavePrefsAutoStep(b);
+  EXPECT_EQ(b->period.state.disabled, 1);
+  EXPECT_EQ(b->directory.editable, 0);
+  b->saveEphemeris.value = 0;
+  QoUiSavePrefsEphemStep(b);
+  EXPECT_EQ(b->saveBinary.state.disabled, 1);
+  b->directory.text.clear();
+  ApplyPage("Save Prefs", rec, e);
+  EXPECT_EQ(e, 0u);
+  auto* p = Ask<QoTScSavePrefs>("GetSavePrefs");
+  auto* db = Ask<const char>("Database");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->period, 30);
+  EXPECT_EQ(p->autoSave, 0);
+  EXPECT_EQ(p->saveBinary, 1);
+  ASSERT_NE(db, nullptr);
+  EXPECT_STREQ(p->dir, db);
+  Done("Save Prefs", rec);
+}
+
+TEST_F(ApPrefs, OnlineProxyWrittenOnlyWhenOn) {
+  auto* o = Ask<QoTUtOnline>("GetOnlineInfo");
+  ASSERT_NE(o, nullptr);
+  QoScSetText(o->HTTPProxyServer, "proxy.example");
+  o->HTTPProxyPort = 8080;
+  o->UseProxy = 1;
+  o->AllowOnline = 1;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiOnlinePage>("Online", rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->server.text, "proxy.example");
+  EXPECT_EQ(b->server.state.disabled, 0);
+  EXPECT_FALSE(QoUiEditParse(b->port, "100000").empty());
+  EXPECT_TRUE(QoUiEditParse(b->port, "99999").empty());
+  // off: only the use flag changes
+  b->useProxy.value = 0;
+  QoUiOnlineProxyStep(b);
+  EXPECT_EQ(b->server.state.disabled, 1);
+  b->server.text = "other.example";
+  QoErr e = 0;
+  ApplyPage("Online", rec, e);
+  EXPECT_EQ(o->UseProxy, 0);
+  EXPECT_STREQ(o->HTTPProxyServer, "proxy.example");
+  EXPECT_EQ(o->HTTPProxyPort, 8080);
+  // online not allowed: the proxy controls are off, their values still written
+  b->allow.value = 0;
+  b->useProxy.value = 1;
+  QoUiOnlineAllowStep(b);
+  EXPECT_EQ(b->useProxy.state.disabled, 1);
+  EXPECT_EQ(b->server.state.disabled, 1);
+  ApplyPage("Online", rec, e);
+  EXPECT_EQ(o->AllowOnline, 0);
+  EXPECT_STREQ(o->HTTPProxyServer, "other.example");
+  EXPECT_EQ(o->HTTPProxyPort, 99999);
+  Done("Online", rec);
+}
+
+}  // namespace
