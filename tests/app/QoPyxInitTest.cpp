@@ -444,9 +444,9 @@ TEST_F(Startup, BrowserFlagsPanelsQueriesAndIcons) {
     EXPECT_LT(std::strcmp(static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i - 1, icons, err))->className,
                           static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i, icons, err))->className), 0);
   QoTUiClassIcon key{"Satellite", 0, nullptr};
-  auto* sat = static_cast<QoTUiClassIcon*>(QoUtListFindEntry(&key, icons, nullptr, err));
-  ASSERT_NE(sat, nullptr);
-  EXPECT_EQ(sat->bitmap, 290);
+  auto* satIcon = static_cast<QoTUiClassIcon*>(QoUtListFindEntry(&key, icons, nullptr, err));
+  ASSERT_NE(satIcon, nullptr);
+  EXPECT_EQ(satIcon->bitmap, 290);
   key.className = "ExternalWidget";
   EXPECT_EQ(QoUtListFindEntry(&key, icons, nullptr, err), nullptr);
   EXPECT_EQ(QoUiClassIconCompare(&key, nullptr), 0);
