@@ -178,9 +178,13 @@ TEST_F(ScTime, MovedIntervalReachesScenarioClockAndSavedFile) {
 TEST_F(ScTime, EpochChangeIsSentAndTheAnimationPageKeepsItsDates) {
   OpenSheet();
   const double aStart = A()->startTime.value;
+  const std::string before = Sc()->epoch;
   T()->epoch.value = 86400;  // one day later
   ASSERT_TRUE(sheet->Apply());
-  EXPECT_NE(std::string(Sc()->epoch).find("2"), std::string::npos);
+  // the old epoch now lies one day before the scenario's
+  QoErr de = 0;
+  EXPECT_NEAR(QoScDateSeconds(before.c_str(), de), -86400, 1e-3);
+  EXPECT_EQ(de, 0u);
   EXPECT_EQ(T()->epoch.value, 0);
   // the same calendar start: one day fewer epoch seconds
   sheet->SelectPage(1);
