@@ -36,19 +36,30 @@ struct ScTimeControl : CQoControl {
   int Position() const override { return position; }
 };
 
+struct ScTimeHost;
+// The controls of one page (the pages of a sheet use the same identifiers).
+struct ScTimePageHost : CQoWidgetHost {
+  ScTimeHost* sheet = nullptr;
+  std::map<int32_t, ScTimeControl> controls;
+  CQoControl* Control(int32_t id) override { return &controls[id]; }
+  void EntryError(const std::vector<std::string>& lines) override;
+};
+
 struct ScTimeHost : CPyxSheetHost {
-  std::map<const CQoPropertyPage*, std::map<int32_t, ScTimeControl>> controls;
-  const CQoPropertyPage* current = nullptr;
+  std::map<const CQoPropertyPage*, ScTimePageHost> pages;
+  std::map<int32_t, ScTimeControl> own;
   std::vector<QoTUiMsgLines> messages;
   std::vector<std::vector<std::string>> errors;
   CQoWidgetHost* PageHost(const CQoPropertyPage* page) override {
-    current = page;
-    return this;
+    ScTimePageHost& h = pages[page];
+    h.sheet = this;
+    return &h;
   }
-  CQoControl* Control(int32_t id) override { return &controls[current][id]; }
+  CQoControl* Control(int32_t id) override { return &own[id]; }
   void EntryError(const std::vector<std::string>& lines) override { errors.push_back(lines); }
   void ShowMessage(const QoTUiMsgLines& m) override { messages.push_back(m); }
 };
+void ScTimePageHost::EntryError(const std::vector<std::string>& lines) { sheet->errors.push_back(lines); }
 
 int g_scTimeCancel = 0;
 const QoTPctView kScTimeCancelView{[](const char*, int32_t) {}, [](double, const char*, int32_t) { return g_scTimeCancel; },
@@ -86,18 +97,15 @@ class ScTime : public sctest::World {
   QoTUiScAnimPage* A() { return static_cast<QoTUiScAnimPage*>(sheet->Page(1)->ValueBlock()); }
   // Types into a control of a page as the user would and lets the page read it.
   void Type(size_t page, int32_t id, const std::string& text) {
-    host.controls[sheet->Page(page)][id].text = text;
-    host.current = sheet->Page(page);
+    host.pages[sheet->Page(page)].controls[id].text = text;
     sheet->Page(page)->Widgets()->ReadBack(id);
   }
   void Choose(size_t page, int32_t id, int index) {
-    host.controls[sheet->Page(page)][id].current = index;
-    host.current = sheet->Page(page);
+    host.pages[sheet->Page(page)].controls[id].current = index;
     sheet->Page(page)->Widgets()->ReadBack(id);
   }
   void Tick(size_t page, int32_t id, int on) {
-    host.controls[sheet->Page(page)][id].check = on;
-    host.current = sheet->Page(page);
+    host.pages[sheet->Page(page)].controls[id].check = on;
     sheet->Page(page)->Widgets()->ReadBack(id);
   }
   // The scenario saved into a folder, its file read back.
@@ -149,7 +157,10 @@ TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
   const double outside = Sc()->interval.stop + 1e6;
   QoUtAnimSetStartTime(outside);
   const std::string epoch = Sc()->epoch;
-  ASSERT_TRUE(sheet->Apply());
+  const bool applied = sheet->Apply();
+  for (auto& l : host.errors) for (auto& x : l) ADD_FAILURE() << x;
+  for (auto& m : host.messages) for (auto& x : m.lines) ADD_FAILURE() << x;
+  ASSERT_TRUE(applied);
   EXPECT_EQ(sheet->LastMask() & 0x20003, 0x20003);
   EXPECT_EQ(QoUtAnimGetStartTime(), outside);
   EXPECT_EQ(Sc()->epoch, epoch);
