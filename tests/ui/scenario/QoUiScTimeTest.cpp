@@ -92,6 +92,11 @@ class ScTime : public sctest::World {
                                         &host);
     ASSERT_TRUE(sheet->Open());
     ASSERT_EQ(sheet->PageCount(), 2u);
+    // the shell fills every page's controls when the sheet opens, not only the front one's
+    for (size_t i = 0; i < sheet->PageCount(); ++i) {
+      sheet->Page(i)->Widgets()->RefreshAll();
+      sheet->Page(i)->Widgets()->UpdateAll();
+    }
   }
   QoTUiScTimePeriodPage* T() { return static_cast<QoTUiScTimePeriodPage*>(sheet->Page(0)->ValueBlock()); }
   QoTUiScAnimPage* A() { return static_cast<QoTUiScAnimPage*>(sheet->Page(1)->ValueBlock()); }
@@ -99,6 +104,12 @@ class ScTime : public sctest::World {
   void Type(size_t page, int32_t id, const std::string& text) {
     host.pages[sheet->Page(page)].controls[id].text = text;
     sheet->Page(page)->Widgets()->ReadBack(id);
+  }
+  // Types the text the field itself shows for a value: what is shown must read back.
+  void TypeValue(size_t page, int32_t id, const QoTUiEdit& field, double value) {
+    QoTUiEdit shown = field;
+    shown.value = value;
+    Type(page, id, QoUiEditFormat(shown));
   }
   void Choose(size_t page, int32_t id, int index) {
     host.pages[sheet->Page(page)].controls[id].current = index;
@@ -152,11 +163,13 @@ TEST_F(ScTime, TimePeriodVerifyAndStartShiftTable) {
 }
 
 TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
-  OpenSheet();
   // the clock outside the interval is moved only by an interval that changed
   const double outside = Sc()->interval.stop + 1e6;
   QoUtAnimSetStartTime(outside);
+  OpenSheet();
   const std::string epoch = Sc()->epoch;
+  const double start = Sc()->interval.start, stop = Sc()->interval.stop;
+  // every shown field reads back as it stands: the apply commits without an entry error
   const bool applied = sheet->Apply();
   for (auto& l : host.errors) for (auto& x : l) ADD_FAILURE() << x;
   for (auto& m : host.messages) for (auto& x : m.lines) ADD_FAILURE() << x;
@@ -164,17 +177,30 @@ TEST_F(ScTime, UnchangedApplyOnlySetsTheIntervalAndAnswersTheMask) {
   EXPECT_EQ(sheet->LastMask() & 0x20003, 0x20003);
   EXPECT_EQ(QoUtAnimGetStartTime(), outside);
   EXPECT_EQ(Sc()->epoch, epoch);
+  EXPECT_EQ(Sc()->interval.start, start);
+  EXPECT_EQ(Sc()->interval.stop, stop);
+  // the Time Period page on its own leaves the clock where it is
+  QoUtAnimSetStartTime(outside + 1);
+  QoErr err = 0;
+  EXPECT_EQ(QoUiScTimeApply(T(), err) & 0x20003, 0x20003);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUtAnimGetStartTime(), outside + 1);
 }
 
 TEST_F(ScTime, MovedIntervalReachesScenarioClockAndSavedFile) {
   OpenSheet();
   const double start = Sc()->interval.start;
-  Type(0, 2, "");  // nothing typed keeps the field
-  T()->start.value = start + 3600;
-  T()->stop.value = start + 7200;
-  QoUiScTimeStopChanged(T());
-  QoUtAnimSetStartTime(start - 100);
+  // an emptied date is refused and the field keeps its value
+  Type(0, 2, "");
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(T()->start.value, start);
+  host.errors.clear();
+  TypeValue(0, 3, T()->stop, start + 7200);
+  TypeValue(0, 2, T()->start, start + 3600);
+  EXPECT_EQ(T()->start.value, start + 3600);
+  EXPECT_EQ(T()->stop.value, start + 7200);
   ASSERT_TRUE(sheet->Apply());
+  EXPECT_TRUE(host.errors.empty());
   EXPECT_EQ(Sc()->interval.start, start + 3600);
   EXPECT_EQ(Sc()->interval.stop, start + 7200);
   EXPECT_EQ(QoUtAnimGetStartTime(), start + 3600);
@@ -190,7 +216,8 @@ TEST_F(ScTime, EpochChangeIsSentAndTheAnimationPageKeepsItsDates) {
   OpenSheet();
   const double aStart = A()->startTime.value;
   const std::string before = Sc()->epoch;
-  T()->epoch.value = 86400;  // one day later
+  TypeValue(0, 1, T()->epoch, 86400);  // one day later
+  EXPECT_EQ(T()->epoch.value, 86400);
   ASSERT_TRUE(sheet->Apply());
   // the old epoch now lies one day before the scenario's
   QoErr de = 0;
@@ -262,7 +289,7 @@ TEST_F(ScTime, AnimationModeBitsAndStepFieldTable) {
     EXPECT_EQ(A()->labelB.state.shown, c.mode == 2 ? 1 : 0);
     EXPECT_EQ(A()->startTime.state.disabled, c.mode == 2 ? 1 : 0);
     // the apply writes the clock and answers 0
-    if (c.mode == 2) A()->step.value = -30;
+    if (c.mode == 2) Type(1, 8, "-30");
     ASSERT_TRUE(sheet->Apply());
     EXPECT_EQ(QoUtAnimGetMode(), c.bits);
     if (c.mode == 2) EXPECT_EQ(QoUtAnimGetRealTimeOffset(), -30);
@@ -299,6 +326,11 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
   EXPECT_GT(QoUtAnimGetTimeStep(), 60);
   b->buttons[0].change(b);  // DECREASE
   EXPECT_EQ(QoUtAnimGetTimeStep(), 60);
+  // a step moves a paused clock: Reset pauses it at the start
+  b->buttons[4].change(b);
+  EXPECT_EQ(QoUtAnimGetState(), QO_ANIM_PAUSED);
+  EXPECT_EQ(QoUtAnimGetTime(), 0);
+  QoUtAnimSetTime(500);
   b->buttons[6].change(b);  // forward, step
   EXPECT_EQ(QoUtAnimGetDirection(), 0);
   EXPECT_EQ(QoUtAnimGetTime(), 560);

@@ -324,8 +324,11 @@ int32_t QoUiRemoteApply(QoTUiRemotePage* b, QoErr& err) {
     return 0;
   }
   QoErr failed = 0, e = 0;
-  QoApRmtMsgDisconnectAll(e);
-  if (e) failed = e;
+  // an interface that never started has no connection to close: that is no failure
+  if (QoApRmtMsgRunning()) {
+    QoApRmtMsgDisconnectAll(e);
+    if (e) failed = e;
+  }
   e = 0;
   QoApRmtMsgShutdown(r, e);
   if (e) failed = e;
