@@ -591,6 +591,10 @@ QoWord SetDBaseH(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord SetMsgp4DBH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return SetTextField(data, arg, &QoTPyxApp::msgp4Dir, err);
 }
+// The default central body's name, set by the Set Central Body page once the body is the default.
+QoWord SetCentralBodyNameH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  return SetTextField(data, arg, &QoTPyxApp::centralBody, err);
+}
 QoWord SetEpochH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return SetTextField(data, arg, &QoTPyxApp::epoch, err);
 }
@@ -1019,6 +1023,7 @@ const QoTMethod kMethods[] = {
     {"GetLinkDir", nullptr, 0},
     {"BasePath", BasePathH, 1},
     {"CentralBodyName", CentralBodyNameH, 0},
+    {"SetCentralBodyName", SetCentralBodyNameH, 0},
     {"Database", DatabaseH, 0},
     {"Epoch", EpochH, 0},
     {"GetAutoSave", GetAutoSaveH, 0},

@@ -72,7 +72,9 @@
 #include "ui/pages/objects/QoUiPlSt.h"
 #include "ui/pages/objects/QoUiSn.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
+#include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiSelIcon.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
 #include "ui/pages/scenario/QoUiScAnimT.h"
@@ -377,6 +379,26 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScTimeMethods},
     {"Scenario", nullptr, 0, QoUiScAnimTMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
+    {"Application", nullptr, 0, QoUiApCentBdMethods},
+    // the Change Icon page on every class with the icon extension
+    {"Scenario", nullptr, 0, QoUiSelIconMethods},
+    {"Chain", nullptr, 0, QoUiSelIconMethods},
+    {"Constellation", nullptr, 0, QoUiSelIconMethods},
+    {"Aircraft", nullptr, 0, QoUiSelIconMethods},
+    {"GroundVehicle", nullptr, 0, QoUiSelIconMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiSelIconMethods},
+    {"Satellite", nullptr, 0, QoUiSelIconMethods},
+    {"Ship", nullptr, 0, QoUiSelIconMethods},
+    {"AreaTarget", nullptr, 0, QoUiSelIconMethods},
+    {"Facility", nullptr, 0, QoUiSelIconMethods},
+    {"Target", nullptr, 0, QoUiSelIconMethods},
+    {"Planet", nullptr, 0, QoUiSelIconMethods},
+    {"Star", nullptr, 0, QoUiSelIconMethods},
+    {"MissileSystem", nullptr, 0, QoUiSelIconMethods},
+    {"Missile", nullptr, 0, QoUiSelIconMethods},
+    {"CoverageDefinition", nullptr, 0, QoUiSelIconMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiSelIconMethods},
+    {"Sensor", nullptr, 0, QoUiSelIconMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

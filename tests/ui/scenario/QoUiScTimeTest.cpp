@@ -3,7 +3,9 @@
 // to the scenario, its saved file and the animation clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -367,7 +369,11 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
 #include "core/QoUtOnline.h"
 #include "objects/scenario/QoScFile.h"
 #include "remote/QoRmtSettings.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "core/QoMMem.h"
+#include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiSelIcon.h"
 
 namespace {
 
@@ -390,6 +396,11 @@ class ApPrefs : public sctest::World {
   QoWord ApplyPage(const char* page, QoTUiPageRec* rec, QoErr& e) {
     e = 0;
     return ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiApplyBasic") + page).c_str(), reinterpret_cast<QoWord>(rec), e);
+  }
+  std::string ExecFirstText(const char* msg) {
+    QoErr e = 0;
+    auto* t = reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, msg, 0, e));
+    return t && !e ? t : "";
   }
   template <class T>
   T* Ask(const char* msg) {
@@ -495,6 +506,136 @@ TEST_F(ApPrefs, OnlineProxyWrittenOnlyWhenOn) {
   EXPECT_STREQ(o->HTTPProxyServer, "other.example");
   EXPECT_EQ(o->HTTPProxyPort, 99999);
   Done("Online", rec);
+}
+
+TEST_F(ApPrefs, CentralBodyAskedOnlyWithAScenarioAndStoredOnlyWhenTaken) {
+  QoTUiPageRec* rec = nullptr;
+  QoErr e = 0;
+  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitSet Central Body", 0, e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiCentBodyPage*>(rec->valueBlock);
+  EXPECT_EQ(b->caption.text, "Select Default Central Body:");
+  int32_t n = 0;
+  QoErr ne = 0;
+  char** names = QoAsCbGetNames(&n, ne);
+  ASSERT_GE(n, 2) << "the world registers more than one body";
+  std::vector<std::string> registered(names, names + n);
+  for (int32_t i = 0; i < n; ++i) QoMMemFree(names[i], ne);
+  QoMMemFree(names, ne);
+  ASSERT_EQ(b->bodies.items.size(), registered.size());
+  for (size_t i = 0; i < registered.size(); ++i) EXPECT_EQ(b->bodies.items[i].text, registered[i]);
+  const std::string current = Ask<const char>("CentralBodyName") ? Ask<const char>("CentralBodyName") : "";
+  EXPECT_EQ(b->bodies.items[static_cast<size_t>(b->bodies.selected)].text, current);
+  const int32_t other = b->bodies.selected == 0 ? 1 : 0;
+  const std::string otherName = registered[static_cast<size_t>(other)];
+  auto defaultName = [] {
+    QoErr de = 0;
+    QoTAsCentBody* cb = QoAsCbGetDefault(de);
+    return std::string(cb && cb->Name ? cb->Name : "");
+  };
+  const std::string before = defaultName();
+  QoTUiStandaloneArg arg{0, 0, b};
+  auto apply = [&] {
+    QoErr ae = 0;
+    EXPECT_EQ(ExecFirst(app.c_str(), QO_LOCAL, "UiApplySet Central Body", reinterpret_cast<QoWord>(&arg), ae), 0);
+    return ae;
+  };
+  // the same body: nothing asked, nothing changed
+  EXPECT_EQ(apply(), 0u);
+  EXPECT_TRUE(sctest::Questions().empty());
+  // with the scenario loaded, No changes nothing
+  b->bodies.selected = other;
+  EXPECT_EQ(apply(), 0u);
+  ASSERT_EQ(sctest::Questions().size(), 1u);
+  EXPECT_EQ(sctest::Questions()[0],
+            (std::vector<std::string>{"Setting the Central Body with a Scenario open will",
+                                      "cause unpredictable results in that Scenario!",
+                                      "Press Yes to continue setting Central Body."}));
+  EXPECT_EQ(defaultName(), before);
+  EXPECT_STREQ(Ask<const char>("CentralBodyName"), current.c_str());
+  // a body the registry refuses leaves the stored name as it was, with the error
+  sctest::YesNoAnswer() = true;
+  b->bodies.items[static_cast<size_t>(other)].text = "NoSuchBody";
+  EXPECT_NE(apply(), 0u);
+  EXPECT_STREQ(Ask<const char>("CentralBodyName"), current.c_str());
+  EXPECT_EQ(defaultName(), before);
+  // Yes: the registry and the Application both take the body
+  b->bodies.items[static_cast<size_t>(other)].text = otherName;
+  EXPECT_EQ(apply(), 0u);
+  EXPECT_EQ(defaultName(), otherName);
+  EXPECT_STREQ(Ask<const char>("CentralBodyName"), otherName.c_str());
+  // without a scenario nobody is asked
+  QoErr ue = 0;
+  QoUtUnloadInst(sc.c_str(), ue);
+  ASSERT_EQ(ue, 0u);
+  sctest::Questions().clear();
+  sctest::YesNoAnswer() = false;
+  b->bodies.selected = other == 0 ? 1 : 0;
+  EXPECT_EQ(apply(), 0u);
+  EXPECT_TRUE(sctest::Questions().empty());
+  EXPECT_EQ(defaultName(), registered[static_cast<size_t>(b->bodies.selected)]);
+  EXPECT_STREQ(Ask<const char>("CentralBodyName"), defaultName().c_str());
+  ExecFirst(app.c_str(), QO_LOCAL, "UiFreeSet Central Body", reinterpret_cast<QoWord>(rec), e);
+}
+
+// ---- Change Icon, on the scenario (it carries the icon extension)
+TEST_F(ApPrefs, ChangeIconListsPicturesMatchesExactlyAndStoresARelativeName) {
+  auto* home = Ask<const char>("Home");
+  ASSERT_NE(home, nullptr);
+  const std::string folder = std::string(home) + "/PyxData/Pixmaps";
+  std::filesystem::create_directories(folder);
+  const std::vector<std::string> made = {"Scenario.bmp", "scenario.bmp", "my icon.png", "note.txt"};
+  for (const std::string& f : made) std::ofstream(folder + "/" + f) << "x";
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Open<QoTUiSelIconPage>(sc, "Change Icon", rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->folder, folder);
+  // pictures only, by name; each item the full path, its position and the picture flag
+  std::vector<std::string> shown;
+  for (const auto& it : b->icons.items) {
+    EXPECT_EQ(it.value, static_cast<int32_t>(shown.size()));
+    EXPECT_EQ(it.extra, 1);
+    ASSERT_EQ(it.text.rfind(folder + "/", 0), 0u) << it.text;
+    shown.push_back(it.text.substr(folder.size() + 1));
+  }
+  for (const char* f : {"Scenario.bmp", "scenario.bmp", "my icon.png"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), f), shown.end()) << f;
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "note.txt"), shown.end());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  // no icon stored: the class picture, matched with its case
+  ASSERT_GE(b->icons.selected, 0);
+  EXPECT_EQ(b->icons.items[static_cast<size_t>(b->icons.selected)].text, folder + "/Scenario.bmp");
+  // the same item again: nothing changes, nothing is sent
+  QoUiSelIconChosen(b);
+  EXPECT_FALSE(b->changed);
+  Apply(sc, "Change Icon", rec);
+  EXPECT_EQ(ExecFirstText("GetIcon"), "");
+  // another one: stored relative to the folder, blank and all, and saved so
+  const auto pick = std::find(shown.begin(), shown.end(), "my icon.png") - shown.begin();
+  b->icons.selected = static_cast<int32_t>(pick);
+  QoUiSelIconChosen(b);
+  EXPECT_TRUE(b->changed);
+  Apply(sc, "Change Icon", rec);
+  EXPECT_EQ(ExecFirstText("GetIcon"), "my icon.png");
+  Free(sc, "Change Icon", rec);
+  pyxtest::TempFolder t;
+  QoTDbSaveRequest req{sc.c_str(), t.path().c_str(), 0, 0, 0, 0};
+  QoErr e = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+  ASSERT_EQ(e, 0u);
+  std::ifstream in(t.path() + "/sc.sc");
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("icon\t\tmy icon.png\n"), std::string::npos);
+  // opened again, the stored name selects its picture
+  b = Open<QoTUiSelIconPage>(sc, "Change Icon", rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->icons.selected, static_cast<int32_t>(pick));
+  Free(sc, "Change Icon", rec);
+  // a picture outside the folder keeps its full path
+  EXPECT_EQ(QoUiSelIconStoredName(folder, "/elsewhere/a.png"), "/elsewhere/a.png");
+  EXPECT_EQ(QoUiSelIconStoredName(folder, folder + "/sub/a.png"), folder + "/sub/a.png");
+  EXPECT_EQ(QoUiSelIconStoredName(folder + "/", folder + "/a.png"), "a.png");
 }
 
 }  // namespace

@@ -24,6 +24,15 @@ inline bool& UnlinkAnswer() {
   static bool a = false;
   return a;
 }
+// The Yes/No warnings asked, and the answer the next ones get.
+inline std::vector<std::vector<std::string>>& Questions() {
+  static std::vector<std::vector<std::string>> q;
+  return q;
+}
+inline bool& YesNoAnswer() {
+  static bool a = false;
+  return a;
+}
 
 // The shell's side of the pages: information boxes recorded, no files chosen.
 struct Host : CQoWndHost {
@@ -31,6 +40,10 @@ struct Host : CQoWndHost {
   bool ChooseFile(QoTUiFileDialog&) override { return false; }
   void OpenSubDialog(const std::string&, QoTUiSubDialog&, void*) override {}
   void Info(const std::vector<std::string>& lines) override { Boxes().push_back(lines); }
+  bool AskYesNo(const std::vector<std::string>& lines) override {
+    Questions().push_back(lines);
+    return YesNoAnswer();
+  }
   bool Print(const std::string&, const std::string&, int32_t&) override { return false; }
 };
 
@@ -43,6 +56,8 @@ class World : public cattest::World {
     Boot();
     if (HasFatalFailure()) return;
     Boxes().clear();
+    Questions().clear();
+    YesNoAnswer() = false;
     QoUiSetWndHost(&host);
     QoUiImportSetAsk([](const std::vector<std::string>&) { return UnlinkAnswer(); });
   }
