@@ -74,6 +74,7 @@
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiScGenDb.h"
 #include "ui/pages/scenario/QoUiSelIcon.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
@@ -378,6 +379,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     // the scenario's time pages and animation tool, the Application's preference pages
     {"Scenario", nullptr, 0, QoUiScTimeMethods},
     {"Scenario", nullptr, 0, QoUiScAnimTMethods},
+    {"Scenario", nullptr, 0, QoUiScGenDbMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
     {"Application", nullptr, 0, QoUiApCentBdMethods},
     // the Change Icon page on every class with the icon extension

@@ -373,6 +373,8 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
 #include "core/QoMMem.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiScGenDb.h"
+#include "objects/common/QoDbCommonExt.h"
 #include "ui/pages/scenario/QoUiSelIcon.h"
 
 namespace {
@@ -636,6 +638,117 @@ TEST_F(ApPrefs, ChangeIconListsPicturesMatchesExactlyAndStoresARelativeName) {
   EXPECT_EQ(QoUiSelIconStoredName(folder, "/elsewhere/a.png"), "/elsewhere/a.png");
   EXPECT_EQ(QoUiSelIconStoredName(folder, folder + "/sub/a.png"), folder + "/sub/a.png");
   EXPECT_EQ(QoUiSelIconStoredName(folder + "/", folder + "/a.png"), "a.png");
+}
+
+// ---- the scenario's Database page, over the shipped databases the fixture installs
+class ScGenDbPage : public sctest::World {
+ protected:
+  void BeforeBoot() override { ShipDatabases(Shipped()); }
+  virtual std::vector<std::string> Shipped() { return {"Satellite", "City"}; }
+  // Opens the page; every database listed without files was announced once.
+  QoTUiScDbPage* OpenPage(QoTUiPageRec*& rec) {
+    auto* b = Open<QoTUiScDbPage>(sc, "BasicDatabase", rec);
+    if (!b) return nullptr;
+    QoErr e = 0;
+    auto* list = reinterpret_cast<QoTList*>(ExecFirst(sc.c_str(), QO_LOCAL, "GenDbGetDbList", 0, e));
+    size_t unregistered = 0;
+    for (int32_t i = 0; list && i < list->count; ++i) {
+      auto* d = static_cast<const QoTGdDatabase*>(list->entries[i]);
+      if (!d->files.empty()) continue;
+      ++unregistered;
+      EXPECT_NE(std::find(sctest::Boxes().begin(), sctest::Boxes().end(),
+                          std::vector<std::string>{std::string(d->typeName) + " Database is not Registered.",
+                                                   "Most likely cause: database files not installed."}),
+                sctest::Boxes().end())
+          << d->typeName;
+    }
+    EXPECT_EQ(sctest::Boxes().size(), unregistered);
+    EXPECT_EQ(b->entries.size() + unregistered, static_cast<size_t>(list ? list->count : 0));
+    return b;
+  }
+};
+class ScGenDbPageNoSatellite : public ScGenDbPage {
+ protected:
+  std::vector<std::string> Shipped() override { return {"City", "Facility"}; }
+};
+
+TEST_F(ScGenDbPageNoSatellite, TheFirstDatabaseIsSelected) {
+  QoTUiPageRec* rec = nullptr;
+  auto* b = OpenPage(rec);
+  ASSERT_NE(b, nullptr);
+  ASSERT_FALSE(b->entries.empty());
+  EXPECT_EQ(b->type.selected, 0);
+  EXPECT_EQ(b->current, 0);
+  Free(sc, "BasicDatabase", rec);
+}
+
+TEST_F(ScGenDbPage, EditsKeptPerDatabaseUntilTheApplyWritesThem) {
+  QoTUiPageRec* rec = nullptr;
+  auto* b = OpenPage(rec);
+  ASSERT_NE(b, nullptr);
+  if (b->entries.size() < 2u) {
+    Free(sc, "BasicDatabase", rec);
+    FAIL() << "two databases were shipped";
+  }
+  ASSERT_EQ(b->type.items.size(), b->entries.size());
+  const auto sat = std::find_if(b->entries.begin(), b->entries.end(), [](auto& x) { return x.name == "Satellite"; });
+  ASSERT_NE(sat, b->entries.end());
+  EXPECT_EQ(b->type.selected, sat - b->entries.begin());
+  const int32_t first = b->type.selected, second = first == 0 ? 1 : 0;
+  const std::string secondName = b->entries[static_cast<size_t>(second)].name;
+  // edits of the first, a switch, edits of the second, and back
+  b->file.text = "mine.sd";
+  b->directory.text = "/data/sat";
+  b->useMy.value = 1;
+  const std::string ext = sat->pattern.size() > 1 ? sat->pattern.substr(1) : ".sd";
+  ASSERT_EQ(QoUiFileChosen(b->myButton, {"/home/u/db/my sats" + ext}, b), 1);
+  EXPECT_EQ(b->myFile.text, "my sats" + ext);
+  b->type.selected = second;
+  QoUiScGenDbTypeChosen(b);
+  b->file.text = "other.db";
+  b->useMy.value = 0;
+  QoUiScGenDbUseMyStep(b);
+  EXPECT_EQ(b->myFile.state.disabled, 1);
+  b->type.selected = first;
+  QoUiScGenDbTypeChosen(b);
+  EXPECT_EQ(b->file.text, "mine.sd");
+  EXPECT_EQ(b->directory.text, "/data/sat");
+  EXPECT_EQ(b->useMy.value, 1);
+  EXPECT_EQ(b->myFile.text, "my sats" + ext);
+  EXPECT_EQ(b->myFile.state.disabled, 0);
+  QoErr e = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyBasicDatabase", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(e, 0u);
+  QoTGdDatabase* s1 = cattest::World::Db("Satellite");
+  QoTGdDatabase* s2 = cattest::World::Db(secondName.c_str());
+  ASSERT_TRUE(s1 && s2);
+  EXPECT_STREQ(s1->defDb, "mine.sd");
+  EXPECT_STREQ(s1->defDbDir, "/data/sat");
+  EXPECT_EQ(s1->useMyDb, 1);
+  EXPECT_EQ(std::string(s1->myDb ? s1->myDb : ""), "/home/u/db/my sats" + ext);
+  EXPECT_STREQ(s2->defDb, "other.db");
+  EXPECT_EQ(s2->useMyDb, 0);
+  pyxtest::TempFolder t;
+  QoTDbSaveRequest req{sc.c_str(), t.path().c_str(), 0, 0, 0, 0};
+  ExecFirst(sc.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+  ASSERT_EQ(e, 0u);
+  std::ifstream in(t.path() + "/sc.sc");
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("DefDb        mine.sd"), std::string::npos);
+  EXPECT_NE(saved.str().find("MyDb         /home/u/db/my sats" + ext), std::string::npos);
+  // a cleared auxiliary name stores no auxiliary path
+  b->myFile.text.clear();
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyBasicDatabase", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_EQ(s1->myDb, nullptr);
+  // a database the scenario does not answer for is said, the others still written
+  b->entries.push_back({"NoSuchDb", "*", "", "", "", false, false, 0});
+  b->file.text = "again.sd";
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiApplyBasicDatabase", reinterpret_cast<QoWord>(rec), e);
+  EXPECT_NE(e, 0u);
+  EXPECT_TRUE(cattest::Told("NoSuchDb"));
+  EXPECT_STREQ(s1->defDb, "again.sd");
+  Free(sc, "BasicDatabase", rec);
 }
 
 }  // namespace

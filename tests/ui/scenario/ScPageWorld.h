@@ -53,6 +53,7 @@ class World : public cattest::World {
   std::string sc = cattest::kSc;
   void SetUp() override {
     cattest::World::SetUp();
+    BeforeBoot();
     Boot();
     if (HasFatalFailure()) return;
     Boxes().clear();
@@ -61,6 +62,8 @@ class World : public cattest::World {
     QoUiSetWndHost(&host);
     QoUiImportSetAsk([](const std::vector<std::string>&) { return UnlinkAnswer(); });
   }
+  // What a world installs before the program starts (catalogue databases...).
+  virtual void BeforeBoot() {}
   void TearDown() override {
     QoUiImportSetAsk(nullptr);
     QoUiSetWndHost(nullptr);
