@@ -373,6 +373,7 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
 #include "core/QoMMem.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiStrtUp.h"
 #include "ui/pages/scenario/QoUiScGenDb.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "ui/pages/scenario/QoUiSelIcon.h"
@@ -749,6 +750,100 @@ TEST_F(ScGenDbPage, EditsKeptPerDatabaseUntilTheApplyWritesThem) {
   EXPECT_TRUE(cattest::Told("NoSuchDb"));
   EXPECT_STREQ(s1->defDb, "again.sd");
   Free(sc, "BasicDatabase", rec);
+}
+
+// ---- Start Up and Wizards
+TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
+  const std::string home = Ask<const char>("Home"), user = Ask<const char>("PyxDir");
+  ASSERT_FALSE(user.empty());
+  std::filesystem::create_directories(user + "/Demos");
+  std::filesystem::create_directories(user + "/old");
+  for (const char* f : {"/Demos/Alpha.sc", "/Demos/Beta.sc", "/Demos/Gamma.sc", "/old/Prev.sc"})
+    std::ofstream(user + f) << "x";
+  const std::string longText = "A long description " + std::string(200, 'y');
+  std::ofstream(home + "/PyxData/demoScenarios")
+      << "Demos/Alpha\t  1. A demo of alpha\n"
+      << "Demos/Missing\tnot there\n"
+      << "a line without a tab\n"
+      << "Demos/Beta\t" << longText << "\r\n"
+      << "Demos\\Gamma\tGamma\n";
+  QoTUiPageRec* rec = nullptr;
+  QoErr e = 0;
+  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
+  // readable demos only, a long line one entry, the description from its first letter
+  ASSERT_EQ(b->demoEntries.size(), 3u);
+  EXPECT_EQ(b->demoEntries[0].name, "Alpha");
+  EXPECT_EQ(b->demoEntries[0].dir, user + "/Demos");
+  EXPECT_EQ(b->demoEntries[0].description, "A demo of alpha");
+  EXPECT_EQ(b->demoEntries[1].description, longText);
+  EXPECT_FALSE(b->demoEntries[0].fromDir);
+  EXPECT_TRUE(b->demoEntries[2].fromDir);
+  EXPECT_TRUE(b->previousEntries.empty());  // nothing was loaded before in this world
+  EXPECT_EQ(b->message.text, "Load a scenario from one of the selection lists or create a new scenario.");
+  EXPECT_EQ(b->directory.state.shown, 0);
+  // choosing a demo shows its description and folder
+  b->demos.current = 3;
+  QoUiStartUpDemoSelected(b);
+  EXPECT_EQ(b->message.text, "Gamma");
+  EXPECT_EQ(b->directory.text, "Directory: " + user + "/Demos");
+  EXPECT_EQ(b->directory.state.shown, 1);
+  // a demo from its own folder: the database folder is put back afterwards
+  const std::string db = Ask<const char>("Database");
+  QoTUiStandaloneArg arg{0, 0, b};
+  ExecFirst(app.c_str(), QO_LOCAL, "UiApplyStart Up", reinterpret_cast<QoWord>(&arg), e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(std::string(Ask<const char>("Database")), db);
+  EXPECT_FALSE(std::filesystem::exists(user + "/PyxAttributes"));
+  // the show box cleared: the marker is written, and the Wizards page shows box 1 off
+  b->demos.current = 0;
+  b->show.value = 0;
+  ExecFirst(app.c_str(), QO_LOCAL, "UiApplyStart Up", reinterpret_cast<QoWord>(&arg), e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_TRUE(std::filesystem::exists(user + "/PyxAttributes"));
+  ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
+  struct Wiz {
+    int32_t atStart, afterClose;
+  };
+  auto wizards = [&](Wiz* apply) {
+    QoErr we = 0;
+    QoTUiInitArg ia{};
+    auto* wr = reinterpret_cast<QoTUiPageRec*>(
+        ExecFirst(app.c_str(), QO_LOCAL, "UiInitBasicWizards", reinterpret_cast<QoWord>(&ia), we));
+    auto* w = static_cast<QoTUiWizardsPage*>(wr->valueBlock);
+    Wiz shown{w->atStart.value, w->afterClose.value};
+    if (apply) {
+      w->atStart.value = apply->atStart;
+      w->afterClose.value = apply->afterClose;
+      ExecFirst(app.c_str(), QO_LOCAL, "UiApplyBasicWizards", reinterpret_cast<QoWord>(wr), we);
+      EXPECT_EQ(we, 0u);
+    }
+    ExecFirst(app.c_str(), QO_LOCAL, "UiFreeBasicWizards", reinterpret_cast<QoWord>(wr), we);
+    return shown;
+  };
+  Wiz w = wizards(nullptr);
+  EXPECT_EQ(w.atStart, 0);
+  EXPECT_EQ(w.afterClose, 0);  // the preference was not set on the Wizards page
+  Wiz set{1, 1};
+  wizards(&set);
+  w = wizards(nullptr);
+  EXPECT_EQ(w.atStart, 0);  // the marker still stands
+  EXPECT_EQ(w.afterClose, 1);
+  // the box on again deletes the marker
+  rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
+  b->showAtOpen = 0;  // as when the page opened with the box off
+  b->show.value = 1;
+  QoTUiStandaloneArg arg2{0, 0, b};
+  ExecFirst(app.c_str(), QO_LOCAL, "UiApplyStart Up", reinterpret_cast<QoWord>(&arg2), e);
+  EXPECT_FALSE(std::filesystem::exists(user + "/PyxAttributes"));
+  ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
+  w = wizards(nullptr);
+  EXPECT_EQ(w.atStart, 1);
+  EXPECT_EQ(w.afterClose, 1);
+  // a missing file lists no demo
+  EXPECT_TRUE(QoUiStartUpReadDemos(home + "/PyxData/none", user).empty());
 }
 
 }  // namespace
