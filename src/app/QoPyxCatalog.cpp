@@ -74,6 +74,7 @@
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/pages/scenario/QoUiStrtUp.h"
 #include "ui/pages/scenario/QoUiScGenDb.h"
 #include "ui/pages/scenario/QoUiSelIcon.h"
@@ -383,6 +384,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScGenDbMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
     {"Application", nullptr, 0, QoUiApCentBdMethods},
+    {"Application", nullptr, 0, QoUiPrtSetupMethods},
     {"Application", nullptr, 0, QoUiStrtUpMethods},
     // the Change Icon page on every class with the icon extension
     {"Scenario", nullptr, 0, QoUiSelIconMethods},

@@ -373,6 +373,7 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
 #include "core/QoMMem.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/pages/scenario/QoUiStrtUp.h"
 #include "ui/pages/scenario/QoUiScGenDb.h"
 #include "objects/common/QoDbCommonExt.h"
@@ -844,6 +845,81 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
   EXPECT_EQ(w.afterClose, 1);
   // a missing file lists no demo
   EXPECT_TRUE(QoUiStartUpReadDemos(home + "/PyxData/none", user).empty());
+}
+
+// ---- Print Setup: the page runs the printer dialog and is not shown; the dialog's OK writes
+TEST_F(ApPrefs, PrintSetupRunsTheDialogAndOnlyItsOkWritesTheRecord) {
+  struct Case {
+    const char* page;
+    QoWord which;
+    const char* title;
+  } cases[] = {{"Print SetupReports", QO_UI_PRINT_REPORTS, "Printer Setup for Reports"},
+               {"Print Setup2D Map & Graphs", QO_UI_PRINT_GRAPHICS, "Printer Setup for 2D Map & Graphs"}};
+  auto* settings = Ask<QoTPrintSettings>("PrintInfo");
+  ASSERT_NE(settings, nullptr);
+  for (const Case& c : cases) {
+    sctest::SubDialogs().clear();
+    QoErr e = 0;
+    auto* l = reinterpret_cast<const QoTUiLayout*>(
+        ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiLayout") + c.page).c_str(), 0, e));
+    ASSERT_NE(l, nullptr) << c.page;
+    EXPECT_EQ(l->flags & 64, 64) << "no empty dialog stays";
+    ASSERT_EQ(sctest::SubDialogs().size(), 1u);
+    EXPECT_EQ(sctest::SubDialogs()[0].page, "Printer Setup");
+    EXPECT_EQ(sctest::SubDialogs()[0].title, c.title);
+    EXPECT_EQ(sctest::SubDialogs()[0].argument, c.which);
+    EXPECT_EQ(ExecFirst(app.c_str(), QO_LOCAL, (std::string("UiFree") + c.page).c_str(), 0, e), 0);
+    QoTPrinterInfo* r = c.which == QO_UI_PRINT_REPORTS ? settings->report : settings->graphics;
+    const QoTPrinterInfo before = *r;
+    auto open = [&] {
+      QoTUiInitArg ia{0, c.which, 0, nullptr, nullptr, 0};
+      return reinterpret_cast<QoTUiPageRec*>(
+          ExecFirst(app.c_str(), QO_LOCAL, "UiInitPrinter Setup", reinterpret_cast<QoWord>(&ia), e));
+    };
+    // Cancel: the dialog goes without its apply and the record is as it was
+    QoTUiPageRec* rec = open();
+    ASSERT_NE(rec, nullptr);
+    auto* b = static_cast<QoTUiPrintSetupPage*>(rec->valueBlock);
+    EXPECT_EQ(b->pageWidth.value, before.pageWidth);
+    EXPECT_EQ(b->orientation.selected, before.orientation == QO_PRINT_PORTRAIT ? 1 : 0);
+    b->leftMargin.value = 2.25;
+    ExecFirst(app.c_str(), QO_LOCAL, "UiFreePrinter Setup", reinterpret_cast<QoWord>(rec), e);
+    EXPECT_EQ(r->leftMargin, before.leftMargin);
+    // OK: every field reaches the record and the saved section
+    rec = open();
+    b = static_cast<QoTUiPrintSetupPage*>(rec->valueBlock);
+    EXPECT_FALSE(QoUiEditParse(b->topMargin, "-1").empty());
+    b->orientation.selected = before.orientation == QO_PRINT_PORTRAIT ? 0 : 1;
+    b->leftMargin.value = 2.25;
+    b->pageHeight.value = 14;
+    b->output.selected = 1;
+    QoUiPrintSetupOutputStep(b);
+    EXPECT_EQ(b->fileName.state.disabled, 0);
+    EXPECT_EQ(b->printer.state.disabled, 1);
+    b->fileName.text = "out file.ps";
+    b->format.selected = 2;
+    QoTUiStandaloneArg sa{0, 0, b};
+    ExecFirst(app.c_str(), QO_LOCAL, "UiApplyPrinter Setup", reinterpret_cast<QoWord>(&sa), e);
+    EXPECT_EQ(e, 0u);
+    ExecFirst(app.c_str(), QO_LOCAL, "UiFreePrinter Setup", reinterpret_cast<QoWord>(rec), e);
+    EXPECT_NE(r->orientation, before.orientation);
+    EXPECT_EQ(r->leftMargin, 2.25);
+    EXPECT_EQ(r->pageHeight, 14);
+    EXPECT_EQ(r->outputDevice, QO_PRINT_TO_FILE);
+    EXPECT_EQ(r->fileFormat, 2);
+    ASSERT_NE(r->fileName, nullptr);
+    EXPECT_STREQ(r->fileName, "out file.ps");
+    pyxtest::TempFolder t;
+    const std::string file = t.path() + "/printer.txt";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    QoUtPrinterInfoSave(f, e);
+    std::fclose(f);
+    std::ifstream in(file);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_NE(saved.str().find("Filename           out file.ps"), std::string::npos);
+  }
 }
 
 }  // namespace

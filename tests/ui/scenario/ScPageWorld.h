@@ -29,6 +29,15 @@ inline std::vector<std::vector<std::string>>& Questions() {
   static std::vector<std::vector<std::string>> q;
   return q;
 }
+// The dialogs pages asked to run: {page, title, argument}.
+struct SubDialogAsked {
+  std::string page, title;
+  QoWord argument;
+};
+inline std::vector<SubDialogAsked>& SubDialogs() {
+  static std::vector<SubDialogAsked> d;
+  return d;
+}
 inline bool& YesNoAnswer() {
   static bool a = false;
   return a;
@@ -38,7 +47,9 @@ inline bool& YesNoAnswer() {
 struct Host : CQoWndHost {
   CQoWndView* MakeView(CQoWnd*) override { return nullptr; }
   bool ChooseFile(QoTUiFileDialog&) override { return false; }
-  void OpenSubDialog(const std::string&, QoTUiSubDialog&, void*) override {}
+  void OpenSubDialog(const std::string&, QoTUiSubDialog& d, void*) override {
+    SubDialogs().push_back({d.page, d.title, d.argument});
+  }
   void Info(const std::vector<std::string>& lines) override { Boxes().push_back(lines); }
   bool AskYesNo(const std::vector<std::string>& lines) override {
     Questions().push_back(lines);
@@ -58,6 +69,7 @@ class World : public cattest::World {
     if (HasFatalFailure()) return;
     Boxes().clear();
     Questions().clear();
+    SubDialogs().clear();
     YesNoAnswer() = false;
     QoUiSetWndHost(&host);
     QoUiImportSetAsk([](const std::vector<std::string>&) { return UnlinkAnswer(); });
