@@ -922,4 +922,22 @@ TEST_F(ApPrefs, PrintSetupRunsTheDialogAndOnlyItsOkWritesTheRecord) {
   }
 }
 
+TEST_F(ApPrefs, QuickSaveWritesEveryScenarioIntoTheDatabaseFolder) {
+  pyxtest::TempFolder t;
+  QoErr e = 0;
+  ExecFirst(app.c_str(), QO_LOCAL, "SetDBase", reinterpret_cast<QoWord>(t.path().c_str()), e);
+  ASSERT_EQ(e, 0u);
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiSavePrefsPage>("Save Prefs", rec);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->quickSave.change, nullptr);
+  b->quickSave.change(b);
+  std::ifstream in(t.path() + "/sc.sc");
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("BEGIN Scenario"), std::string::npos);
+  EXPECT_NE(saved.str().find("END Scenario"), std::string::npos);
+  Done("Save Prefs", rec);
+}
+
 }  // namespace
