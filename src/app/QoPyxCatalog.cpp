@@ -74,6 +74,7 @@
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiGdCity.h"
 #include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/pages/scenario/QoUiStrtUp.h"
 #include "ui/pages/scenario/QoUiScGenDb.h"
@@ -382,6 +383,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScTimeMethods},
     {"Scenario", nullptr, 0, QoUiScAnimTMethods},
     {"Scenario", nullptr, 0, QoUiScGenDbMethods},
+    {"Scenario", nullptr, 0, QoUiGdCityMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
     {"Application", nullptr, 0, QoUiApCentBdMethods},
     {"Application", nullptr, 0, QoUiPrtSetupMethods},

@@ -373,6 +373,7 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
 #include "core/QoMMem.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiGdCity.h"
 #include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/pages/scenario/QoUiStrtUp.h"
 #include "ui/pages/scenario/QoUiScGenDb.h"
@@ -938,6 +939,141 @@ TEST_F(ApPrefs, QuickSaveWritesEveryScenarioIntoTheDatabaseFolder) {
   EXPECT_NE(saved.str().find("BEGIN Scenario"), std::string::npos);
   EXPECT_NE(saved.str().find("END Scenario"), std::string::npos);
   Done("Save Prefs", rec);
+}
+
+// ---- the city database's query callbacks, on a query block as the query page fills it
+class ScGdCityQuery : public ScGenDbPage {
+ protected:
+  QoTUiGdQueryBlock q;
+  QoTList* results = nullptr;
+  QoTList* fields = nullptr;
+  std::vector<std::string> lines;  // the shipped city records
+  void SetUp() override {
+    ScGenDbPage::SetUp();
+    if (HasFatalFailure()) return;
+    std::ifstream in(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Databases/City/City.cd");
+    for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
+    ASSERT_GE(lines.size(), 3u);
+    QoErr e = 0;
+    results = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    fields = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* f : {"City Name", "Country", "Type", "Latitude", "Longitude", "No Such Field"})
+      QoUtListAddEntry(const_cast<char*>(f), fields, e);
+    q.objectPath = sc;
+    q.dbName = "City";
+    q.results = results;
+    q.displayFields = fields;
+    q.hasDisplaySpec = true;
+  }
+  void TearDown() override {
+    QoErr e = 0;
+    QoUtListDelete(results, e);
+    QoUtListDelete(fields, e);
+    ScGenDbPage::TearDown();
+  }
+  void Results(size_t n) {
+    QoErr e = 0;
+    for (size_t i = 0; i < n; ++i) QoUtListAddEntry(const_cast<char*>(lines[i % lines.size()].c_str()), results, e);
+  }
+  QoWord Send(const char* msg, QoWord arg) {
+    QoErr e = 0;
+    return ExecFirst(sc.c_str(), QO_LOCAL, msg, arg, e);
+  }
+};
+
+TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
+  QoTGdDatabase* db = cattest::World::Db("City");
+  ASSERT_NE(db, nullptr);
+  struct Case {
+    size_t results;
+    int32_t maxMatches, rows;
+  } cases[] = {{3, 2000, 3}, {250, 2000, 250}, {250, 100, 200}, {150, 100, 150}};
+  for (const Case& c : cases) {
+    QoErr ce = 0;
+    QoUtListClear(results, ce);
+    Results(c.results);
+    db->maxMatches = c.maxMatches;
+    q.rows = QoTUiList{};
+    cattest::Messages().clear();
+    auto* b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(q.rowCount, c.rows) << c.results << "/" << c.maxMatches;
+    EXPECT_EQ(q.rowCountText, std::to_string(c.rows));
+    EXPECT_TRUE(cattest::Told("Unable to display field - No Such Field."));
+    Send("UiFreeGdCityDb", reinterpret_cast<QoWord>(b));
+  }
+  db->maxMatches = 2000;
+  ASSERT_EQ(q.rows.columns.size(), 5u);
+  const char* titles[] = {"City Name", "Country", "Type", "Latitude (deg)", "Longitude (deg)"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(q.rows.columns[i].title, titles[i]);
+    EXPECT_EQ(q.rows.columns[i].width, i < 3 ? 22 : 14);
+    EXPECT_EQ(q.rows.columns[i].align, i < 3 ? 0 : 2);
+  }
+  // the first shipped city: trailing blanks gone, numbers with four decimals
+  EXPECT_EQ(q.rows.rows[0].columns[0], "Andorra");
+  EXPECT_EQ(q.rows.rows[0].columns[3], "42.5000");
+  EXPECT_EQ(q.rows.rows[0].columns[4].find(' '), std::string::npos);
+  EXPECT_EQ(q.rows.rows[0].columns[4].substr(0, 5), "1.516");
+  for (auto [msg, key] : {std::pair{"UiHelpSatellite Database", "Querying_the_Satellite_Database"},
+                          std::pair{"UiHelpCity Database", "Querying_the_City_Database"},
+                          std::pair{"UiHelpFacility Database", "Querying_the_Facility_Database"},
+                          std::pair{"UiHelpStar Database", "Querying_the_Star_Database"},
+                          std::pair{"UiHelpGdCityDb", "City_Database_Search_Results"}})
+    EXPECT_STREQ(reinterpret_cast<const char*>(Send(msg, 0)), key);
+}
+
+TEST_F(ScGdCityQuery, ControlsBySelectedRowsConstellationCheckAndApply) {
+  Results(3);
+  auto* b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+  ASSERT_NE(b, nullptr);
+  ASSERT_FALSE(b->classes.items.empty());
+  EXPECT_EQ(b->text1.state.shown, 0);
+  Send("UiSelectGdCityDb", reinterpret_cast<QoWord>(&q));
+  EXPECT_EQ(b->text1.state.shown, 1);
+  // no row selected: nothing to create with
+  q.selectedText = "0";
+  Send("UiUpdateGdCityDb", reinterpret_cast<QoWord>(&q));
+  EXPECT_EQ(b->classes.state.disabled, 1);
+  EXPECT_EQ(b->constellation.state.disabled, 1);
+  EXPECT_EQ(b->classLabel.state.disabled, 1);
+  q.rows.rows[0].selected = q.rows.rows[2].selected = 1;
+  q.selectedText = "2";
+  Send("UiUpdateGdCityDb", reinterpret_cast<QoWord>(&q));
+  EXPECT_EQ(b->classes.state.disabled, 0);
+  EXPECT_EQ(b->constellation.state.disabled, 0);
+  EXPECT_EQ(b->constName.state.disabled, 1);  // the box is off
+  b->constellation.value = 1;
+  QoUiGdCityConstStep(b);
+  Send("UiUpdateGdCityDb", reinterpret_cast<QoWord>(&q));
+  EXPECT_EQ(b->constName.state.disabled, 0);
+  // an empty name keeps the page with a box
+  sctest::Boxes().clear();
+  auto* stay = reinterpret_cast<const QoTUiMsgLines*>(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)));
+  ASSERT_NE(stay, nullptr);
+  EXPECT_EQ(stay->kind, 120);
+  ASSERT_EQ(sctest::Boxes().size(), 1u);
+  EXPECT_EQ(sctest::Boxes()[0], std::vector<std::string>{"Must specify Constellation Name."});
+  // a typed name with blanks: looked for and made without them
+  b->constName.text = "My Towns  ";
+  EXPECT_EQ(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)), 0);
+  EXPECT_EQ(QoUiGdCityConstName("My Towns  "), QoUiGdCityConstName("My Towns"));
+  Send("UiApplyGdCityDb", reinterpret_cast<QoWord>(&q));
+  const std::string cls = b->classes.items[0].text;
+  const std::vector<std::string> made = Names(sc + "/" + cls);
+  EXPECT_EQ(made.size(), 2u);
+  const std::string constName = QoUiGdCityConstName("My Towns");
+  EXPECT_TRUE(cattest::World::Exists("Constellation/" + constName)) << constName;
+  // it exists now: going on is asked, and No keeps the page
+  sctest::YesNoAnswer() = false;
+  stay = reinterpret_cast<const QoTUiMsgLines*>(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)));
+  ASSERT_NE(stay, nullptr);
+  ASSERT_EQ(sctest::Questions().size(), 1u);
+  EXPECT_EQ(sctest::Questions()[0],
+            (std::vector<std::string>{constName + " Constellation already exists.", "Add vehicles to existing constellation?"}));
+  sctest::YesNoAnswer() = true;
+  EXPECT_EQ(Send("UiVerifyGdCityDb", reinterpret_cast<QoWord>(&q)), 0);
+  Send("UiFreeGdCityDb", reinterpret_cast<QoWord>(b));
 }
 
 }  // namespace
