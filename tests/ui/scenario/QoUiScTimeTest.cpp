@@ -1076,4 +1076,24 @@ TEST_F(ScGdCityQuery, ControlsBySelectedRowsConstellationCheckAndApply) {
   Send("UiFreeGdCityDb", reinterpret_cast<QoWord>(b));
 }
 
+TEST_F(ApPrefs, AutoSaveWithoutAnyFolderUsesTheUsersDataFolder) {
+  const std::string user = Ask<const char>("PyxDir");
+  ASSERT_FALSE(user.empty());
+  std::filesystem::remove_all(user);
+  QoErr e = 0;
+  ExecFirst(app.c_str(), QO_LOCAL, "SetDBase", reinterpret_cast<QoWord>(""), e);
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiSavePrefsPage>("Save Prefs", rec);
+  ASSERT_NE(b, nullptr);
+  b->directory.text.clear();
+  ApplyPage("Save Prefs", rec, e);
+  EXPECT_EQ(e, 0u);
+  auto* p = Ask<QoTScSavePrefs>("GetSavePrefs");
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->dir, nullptr);
+  EXPECT_EQ(std::string(p->dir), user);  // never a temporary name deleted at exit
+  EXPECT_TRUE(std::filesystem::is_directory(user));
+  Done("Save Prefs", rec);
+}
+
 }  // namespace
