@@ -3,6 +3,7 @@
 // of the Application by message.
 #include "app/QoPyx.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
+#include "ui/pages/scenario/QoUiStrtUp.h"
 #include "graphics/QoGfxMarker.h"
 
 namespace px = pyx::platform;
@@ -591,6 +593,61 @@ QoWord SetDBaseH(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord SetMsgp4DBH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return SetTextField(data, arg, &QoTPyxApp::msgp4Dir, err);
 }
+// The start-up preferences of the Start Up and Wizards pages, kept with the browser's.
+QoWord GetStartUpPrefsH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiStartUpPrefs*>(arg);
+  if (!App(data) || !p) {
+    err = QO_ERR_APP_NO_RECORD;
+    return 0;
+  }
+  const QoTBrowserAttr& b = App(data)->browser;
+  *p = {b.showWizAtStartUp, b.showWizAtScClose, b.wizardPageFlag};
+  return arg;
+}
+QoWord SetStartUpPrefsH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<const QoTUiStartUpPrefs*>(arg);
+  if (!App(data) || !p) {
+    err = QO_ERR_APP_NO_RECORD;
+    return 0;
+  }
+  QoTBrowserAttr& b = App(data)->browser;
+  b.showWizAtStartUp = p->showAtStart;
+  b.showWizAtScClose = p->showAfterClose;
+  b.wizardPageFlag = p->prefSet;
+  return data;
+}
+// The start-up marker of the user's folder: while it exists the Start Up page is not shown at
+// program start. Asks (1 while it exists), writes or deletes it.
+QoWord StartUpMarkerH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTPyxApp* a = App(data);
+  if (!a || !a->userDir || !*a->userDir) {
+    err = QO_ERR_APP_NO_RECORD;
+    return 0;
+  }
+  const std::string marker = std::string(a->userDir) + "/PyxAttributes";
+  const bool exists = px::accessPath(marker, F_OK) == 0;
+  if (arg == QO_UI_MARKER_ASK) return exists ? 1 : 0;
+  if (arg == QO_UI_MARKER_DELETE) {
+    if (exists) QoUtFileDelete(marker.c_str(), err);
+    if (err) QO_POST_WHY(err, marker.c_str(), "the start-up marker cannot be deleted");
+    return 0;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(a->userDir, ec);
+  FILE* f = std::fopen(marker.c_str(), "w");
+  if (!f || std::fclose(f) != 0) {
+    err = QO_ERR_OPEN_FILE;
+    QO_POST_WHY(err, marker.c_str(), "the start-up marker cannot be written");
+  }
+  return 0;
+}
+// The default central body's name, set by the Set Central Body page once the body is the default.
+QoWord SetCentralBodyNameH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  return SetTextField(data, arg, &QoTPyxApp::centralBody, err);
+}
 QoWord SetEpochH(const char*, QoWord data, QoWord arg, QoErr& err) {
   return SetTextField(data, arg, &QoTPyxApp::epoch, err);
 }
@@ -1019,6 +1076,10 @@ const QoTMethod kMethods[] = {
     {"GetLinkDir", nullptr, 0},
     {"BasePath", BasePathH, 1},
     {"CentralBodyName", CentralBodyNameH, 0},
+    {"SetCentralBodyName", SetCentralBodyNameH, 0},
+    {"GetStartUpPrefs", GetStartUpPrefsH, 0},
+    {"SetStartUpPrefs", SetStartUpPrefsH, 0},
+    {"StartUpMarker", StartUpMarkerH, 0},
     {"Database", DatabaseH, 0},
     {"Epoch", EpochH, 0},
     {"GetAutoSave", GetAutoSaveH, 0},

@@ -81,12 +81,21 @@
 #include "ui/pages/objects/QoUiSnSwath.h"
 #include "ui/pages/objects/QoUiTgtTimes.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
+#include "ui/pages/scenario/QoUiApCentBd.h"
+#include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiGdCity.h"
+#include "ui/pages/scenario/QoUiPrtSetup.h"
+#include "ui/pages/scenario/QoUiStrtUp.h"
+#include "ui/pages/scenario/QoUiScGenDb.h"
+#include "ui/pages/scenario/QoUiSelIcon.h"
 #include "ui/pages/scenario/QoUiExShpImp.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
+#include "ui/pages/scenario/QoUiScAnimT.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
 #include "ui/pages/scenario/QoUiScGfx.h"
 #include "ui/pages/scenario/QoUiScImData.h"
+#include "ui/pages/scenario/QoUiScTime.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
 
 namespace {
@@ -385,6 +394,34 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiMapPagesMethods},
     // the scenario's Graphics sheet
     {"Scenario", nullptr, 0, QoUiScGfxMethods},
+    // the scenario's time pages and animation tool, the Application's preference pages
+    {"Scenario", nullptr, 0, QoUiScTimeMethods},
+    {"Scenario", nullptr, 0, QoUiScAnimTMethods},
+    {"Scenario", nullptr, 0, QoUiScGenDbMethods},
+    {"Scenario", nullptr, 0, QoUiGdCityMethods},
+    {"Application", nullptr, 0, QoUiApPrefsMethods},
+    {"Application", nullptr, 0, QoUiApCentBdMethods},
+    {"Application", nullptr, 0, QoUiPrtSetupMethods},
+    {"Application", nullptr, 0, QoUiStrtUpMethods},
+    // the Change Icon page on every class with the icon extension
+    {"Scenario", nullptr, 0, QoUiSelIconMethods},
+    {"Chain", nullptr, 0, QoUiSelIconMethods},
+    {"Constellation", nullptr, 0, QoUiSelIconMethods},
+    {"Aircraft", nullptr, 0, QoUiSelIconMethods},
+    {"GroundVehicle", nullptr, 0, QoUiSelIconMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiSelIconMethods},
+    {"Satellite", nullptr, 0, QoUiSelIconMethods},
+    {"Ship", nullptr, 0, QoUiSelIconMethods},
+    {"AreaTarget", nullptr, 0, QoUiSelIconMethods},
+    {"Facility", nullptr, 0, QoUiSelIconMethods},
+    {"Target", nullptr, 0, QoUiSelIconMethods},
+    {"Planet", nullptr, 0, QoUiSelIconMethods},
+    {"Star", nullptr, 0, QoUiSelIconMethods},
+    {"MissileSystem", nullptr, 0, QoUiSelIconMethods},
+    {"Missile", nullptr, 0, QoUiSelIconMethods},
+    {"CoverageDefinition", nullptr, 0, QoUiSelIconMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiSelIconMethods},
+    {"Sensor", nullptr, 0, QoUiSelIconMethods},
 };
 constexpr QoTPyxExtCheck kUnitsExts[] = {
     {"Application", "Units"}, {"Scenario", "Units"}, {"Scenario", "ReportUnits"}};

@@ -273,7 +273,7 @@ void QoPyxInitUi() {
   // 13. class icons, kept in the browser record
   QoTPyxBrowserRec& browser = QoPyxBrowser();
   if (browser.classIcons) QoUiClassIconListFree(browser.classIcons, err);
-  browser.classIcons = QoUiMakeClassIconList(kClassIcons, err);
+  browser.classIcons = QoUiClassIconTable(kClassIcons, err);
   QoPyxRegCheck(err, "class icons");
 }
 

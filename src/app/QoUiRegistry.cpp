@@ -105,15 +105,28 @@ void QoUiGdRegisterQuery(const char* page, const char* database, int32_t flag, Q
 
 const std::vector<QoTUiGdQueryPage>& QoUiGdQueryPages() { return Reg().queries; }
 
-QoTList* QoUiMakeClassIconList(const QoTUiClassIcon* table, QoErr& err) {
+int QoUiClassIconCompare(const void* a, const void* b) {
+  auto* x = static_cast<const QoTUiClassIcon*>(a);
+  auto* y = static_cast<const QoTUiClassIcon*>(b);
+  if (!x || !y || !x->className || !y->className) return 0;
+  const int c = std::strcmp(x->className, y->className);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void QoUiClassIconFree(void* entry, QoErr& err) {
   err = 0;
-  if (!table) {
+  FreeIcon(entry, err);
+}
+
+QoTList* QoUiClassIconTable(const QoTUiClassIcon* rows, QoErr& err) {
+  err = 0;
+  if (!rows) {
     err = QO_ERR_NULL_ARG;
     return nullptr;
   }
-  QoTList* list = QoUtListCreate(FreeIcon, nullptr, QO_LIST_APPEND, err);
+  QoTList* list = QoUtListCreate(QoUiClassIconFree, QoUiClassIconCompare, QO_LIST_SORTED, err);
   if (err) return nullptr;
-  for (const QoTUiClassIcon* row = table; row->className; ++row) {
+  for (const QoTUiClassIcon* row = rows; row->className && row->bitmap != 0; ++row) {
     auto* icon = static_cast<QoTUiClassIcon*>(QoMMemAlloc(1, sizeof(QoTUiClassIcon), err));
     if (!err) {
       icon->bitmap = row->bitmap;
@@ -124,8 +137,7 @@ QoTList* QoUiMakeClassIconList(const QoTUiClassIcon* table, QoErr& err) {
     if (err) {
       QoErr e = 0;
       FreeIcon(icon, e);
-      QoUtListDelete(list, e);
-      return nullptr;
+      return list;
     }
   }
   return list;

@@ -66,9 +66,15 @@ struct QoTUiClassIcon {
   int32_t bitmap;
   const char* library;
 };
-// A new list of copies of the rows (QoTUiClassIcon with owned texts), in table order.
-QoTList* QoUiMakeClassIconList(const QoTUiClassIcon* table, QoErr& err);
 void QoUiClassIconListFree(QoTList* list, QoErr& err);
+// The browser's class-icon table: copies of the rows up to the one whose bitmap is 0 (or
+// whose class name is null), sorted by class name; when an insertion fails the entry goes
+// and the list built so far is answered with the error.
+QoTList* QoUiClassIconTable(const QoTUiClassIcon* rows, QoErr& err);
+// -1, 0 or 1 by class name (plain bytes); 0 when either name is missing.
+int QoUiClassIconCompare(const void* a, const void* b);
+// Frees both names and the entry; a null entry is ignored.
+void QoUiClassIconFree(void* entry, QoErr& err);
 
 // Frees every list (tests, and the end of the run).
 void QoUiRegistryFree();

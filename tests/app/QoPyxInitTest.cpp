@@ -438,6 +438,26 @@ TEST_F(Startup, BrowserFlagsPanelsQueriesAndIcons) {
   }
   EXPECT_TRUE(radar);
   EXPECT_FALSE(vehicle);
+  // sorted by name, so a class is found by the list's own search; a class the table does not
+  // hold is not found (the browser then takes the default bitmap)
+  for (int32_t i = 2; i <= 23; ++i)
+    EXPECT_LT(std::strcmp(static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i - 1, icons, err))->className,
+                          static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(i, icons, err))->className), 0);
+  QoTUiClassIcon key{"Satellite", 0, nullptr};
+  auto* satIcon = static_cast<QoTUiClassIcon*>(QoUtListFindEntry(&key, icons, nullptr, err));
+  ASSERT_NE(satIcon, nullptr);
+  EXPECT_EQ(satIcon->bitmap, 290);
+  key.className = "ExternalWidget";
+  EXPECT_EQ(QoUtListFindEntry(&key, icons, nullptr, err), nullptr);
+  EXPECT_EQ(QoUiClassIconCompare(&key, nullptr), 0);
+  // the rows end at the first bitmap 0
+  const QoTUiClassIcon rows[] = {{"B", 2, "x"}, {"A", 1, "y"}, {"C", 0, "z"}, {"D", 4, "w"}};
+  QoTList* t = QoUiClassIconTable(rows, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_EQ(QoUtListNumEntries(t, err), 2);
+  EXPECT_STREQ(static_cast<QoTUiClassIcon*>(QoUtListGetNthEntry(1, t, err))->className, "A");
+  QoUiClassIconFree(nullptr, err);
+  QoUiClassIconListFree(t, err);
 }
 
 // ---- menus

@@ -31,6 +31,15 @@ void QoUiUpdatePageOf(const void* valueBlock) {
     if (p->ValueBlock(0) == valueBlock && p->Widgets()) p->Widgets()->UpdateAll();
 }
 
+CQoPropertyPage* QoUiFindSiblingPage(const char* name, const CQoPropertyPage* page) {
+  if (!name || !page) return nullptr;
+  for (CQoPropertyPage* p : Live())
+    if (p != page && p->Host() == page->Host() && p->Desc().page == name && p->Desc().tab == page->Desc().tab &&
+        p->Objects() == page->Objects())
+      return p;
+  return nullptr;
+}
+
 std::string QoUiPageMessage(const char* verb, const QoTUiPageDesc& d) {
   std::string m = std::string("Ui") + verb;
   if (!(d.flags & QO_UI_PAGE_STANDALONE)) m += d.tab;

@@ -129,6 +129,8 @@ class CQoPropertyPage {
   void Free();
 
   const QoTUiPageDesc& Desc() const { return desc_; }
+  CPyxSheetHost* Host() const { return host_; }
+  const std::vector<std::string>& Objects() const { return objects_; }
   const QoTUiLayout& LayoutDesc() const { return layout_; }
   CQoWidgetList* Widgets() { return widgets_.get(); }
   void* ValueBlock(size_t object = 0) const;
@@ -151,6 +153,9 @@ class CQoPropertyPage {
   std::vector<std::pair<std::string, QoTUiPageRec*>> records_;  // object path, record
   std::unique_ptr<CQoWidgetList> widgets_;
 };
+
+// The page named `name` of the same sheet as `page` (same window, tab and objects), or null.
+CQoPropertyPage* QoUiFindSiblingPage(const char* name, const CQoPropertyPage* page);
 
 class CPyxSheet {
  public:

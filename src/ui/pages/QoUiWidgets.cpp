@@ -365,3 +365,8 @@ void QoUiDrawingExtent(const QoTUiDrawing& d, int32_t& width, int32_t& height) {
   width = w + 5;
   height = h + 5;
 }
+
+const char* const* QoUiPixmapExtList() {
+  static const char* const kExt[] = {".png", ".bmp", nullptr};
+  return kExt;
+}

@@ -210,6 +210,9 @@ bool QoUiFindPixmap(const char* home, const std::string& file, std::string& out)
 // The bitmap file a button label or a choice item names (".bmp" added when missing), found
 // under the Application's Home; empty when there is none.
 std::string QoUiBitmapPath(const std::string& name);
+// The endings of the picture files a pixmap folder offers, null-terminated: our own pictures
+// are ".png"; ".bmp" stays so that names stored by older files still resolve.
+const char* const* QoUiPixmapExtList();
 
 // ---- update masks: what a page's apply asks the sheet to do afterwards
 inline int32_t QoUiUpdRefNotify(int32_t event) { return (event << 16) | 1; }

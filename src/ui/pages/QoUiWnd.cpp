@@ -73,6 +73,14 @@ void QoUiWndInfo(const std::vector<std::string>& lines) {
   QO_MSG(QO_MSG_INFO, "%s", t.c_str());
 }
 
+bool QoUiWndAskYesNo(const std::vector<std::string>& lines) {
+  if (g_host) return g_host->AskYesNo(lines);
+  std::string t;
+  for (const std::string& l : lines) t += (t.empty() ? "" : " ") + l;
+  QO_MSG(QO_MSG_INFO, "%s (nobody to answer: No)", t.c_str());
+  return false;
+}
+
 // ---- the window
 CQoWnd::CQoWnd(const char* path, QoTUiWinRequest* request, QoTUiWndSwitches switches)
     : path_(path ? path : ""), request_(request), switches_(switches) {

@@ -159,6 +159,11 @@ class CQoWndHost {
   // Prints a text file; answers false when nothing could be printed.
   virtual bool Print(const std::string& path, const std::string& file, int32_t& linesPerPage) = 0;
   virtual void Help(const std::string& keyword) { (void)keyword; }
+  // A warning with Yes and No: true for Yes. A host that cannot ask answers No.
+  virtual bool AskYesNo(const std::vector<std::string>& lines) {
+    (void)lines;
+    return false;
+  }
   // The window went (closed by the user or the object removed).
   virtual void Closed(CQoWnd* window) { (void)window; }
 };
@@ -166,6 +171,9 @@ void QoUiSetWndHost(CQoWndHost* host);
 CQoWndHost* QoUiWndHost();
 // An information box through the host, or the log without one.
 void QoUiWndInfo(const std::vector<std::string>& lines);
+// The Yes/No warning through the host; without one nobody is asked and the answer is No
+// (said in the log).
+bool QoUiWndAskYesNo(const std::vector<std::string>& lines);
 
 // Switches the creator sets before InitWnd.
 struct QoTUiWndSwitches {

@@ -42,6 +42,9 @@ class ShellWndHost : public CQoWndHost {
     if (d.close) d.close(record);
   }
   void Info(const std::vector<std::string>& lines) override { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); }
+  bool AskYesNo(const std::vector<std::string>& lines) override {
+    return QoWnMsgBox(0, QoUiMakeMsg(lines, 2, 4)) == QO_UI_YES;
+  }
   bool Print(const std::string& path, const std::string& file, int32_t& linesPerPage) override {
     QoErr e = 0;
     auto* s = reinterpret_cast<QoTPrintSettings*>(ExecFirst(path.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));

@@ -24,13 +24,37 @@ inline bool& UnlinkAnswer() {
   static bool a = false;
   return a;
 }
+// The Yes/No warnings asked, and the answer the next ones get.
+inline std::vector<std::vector<std::string>>& Questions() {
+  static std::vector<std::vector<std::string>> q;
+  return q;
+}
+// The dialogs pages asked to run: {page, title, argument}.
+struct SubDialogAsked {
+  std::string page, title;
+  QoWord argument;
+};
+inline std::vector<SubDialogAsked>& SubDialogs() {
+  static std::vector<SubDialogAsked> d;
+  return d;
+}
+inline bool& YesNoAnswer() {
+  static bool a = false;
+  return a;
+}
 
 // The shell's side of the pages: information boxes recorded, no files chosen.
 struct Host : CQoWndHost {
   CQoWndView* MakeView(CQoWnd*) override { return nullptr; }
   bool ChooseFile(QoTUiFileDialog&) override { return false; }
-  void OpenSubDialog(const std::string&, QoTUiSubDialog&, void*) override {}
+  void OpenSubDialog(const std::string&, QoTUiSubDialog& d, void*) override {
+    SubDialogs().push_back({d.page, d.title, d.argument});
+  }
   void Info(const std::vector<std::string>& lines) override { Boxes().push_back(lines); }
+  bool AskYesNo(const std::vector<std::string>& lines) override {
+    Questions().push_back(lines);
+    return YesNoAnswer();
+  }
   bool Print(const std::string&, const std::string&, int32_t&) override { return false; }
 };
 
@@ -40,12 +64,18 @@ class World : public cattest::World {
   std::string sc = cattest::kSc;
   void SetUp() override {
     cattest::World::SetUp();
+    BeforeBoot();
     Boot();
     if (HasFatalFailure()) return;
     Boxes().clear();
+    Questions().clear();
+    SubDialogs().clear();
+    YesNoAnswer() = false;
     QoUiSetWndHost(&host);
     QoUiImportSetAsk([](const std::vector<std::string>&) { return UnlinkAnswer(); });
   }
+  // What a world installs before the program starts (catalogue databases...).
+  virtual void BeforeBoot() {}
   void TearDown() override {
     QoUiImportSetAsk(nullptr);
     QoUiSetWndHost(nullptr);
