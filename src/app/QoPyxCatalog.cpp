@@ -76,6 +76,7 @@
 #include "ui/pages/scenario/QoUiImgConvt.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
+#include "ui/pages/scenario/QoUiMapImg.h"
 #include "ui/pages/scenario/QoUiScGfx.h"
 #include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiShpExt.h"
@@ -374,6 +375,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiImgConvtMethods},
     // the map windows' property pages and the Print Maps tool
     {"Scenario", nullptr, 0, QoUiMapPagesMethods},
+    {"Scenario", nullptr, 0, QoUiMapImgMethods},
     // the scenario's Graphics sheet
     {"Scenario", nullptr, 0, QoUiScGfxMethods},
 };
