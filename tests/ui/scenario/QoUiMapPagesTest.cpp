@@ -1230,6 +1230,21 @@ TEST_F(MapPages, ImagesClicksCycleThroughOverlappingImages) {
   ASSERT_TRUE(other && other->window);
   QoGxSetCurrentWindow(other->window);
   EXPECT_EQ(click(7, 7), 2);
+  // the tab registers the click as "Map Image" on the maps while it is selected
+  auto named = [&]() {
+    int32_t n = 0;
+    QoErr le = 0;
+    for (int32_t i = 1; map->gfx->callbacks && i <= QoUtListNumEntries(map->gfx->callbacks, le); ++i) {
+      auto* cb = static_cast<const QoTGxMapCallback*>(QoUtListGetNthEntry(i, map->gfx->callbacks, le));
+      if (cb && cb->name && std::string(cb->name) == "Map Image" && cb->fn == QoUiMapImgClick) ++n;
+    }
+    return n;
+  };
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsImages", reinterpret_cast<QoWord>(rec), ce);
+  EXPECT_EQ(ce, 0u);
+  EXPECT_EQ(named(), 1);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsImages", reinterpret_cast<QoWord>(rec), ce);
+  EXPECT_EQ(named(), 0);
   FreePage("Images", rec);
 }
 
