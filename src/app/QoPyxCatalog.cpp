@@ -93,6 +93,7 @@
 #include "ui/pages/scenario/QoUiScAnimT.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
+#include "ui/pages/scenario/QoUiMapImg.h"
 #include "ui/pages/scenario/QoUiScGfx.h"
 #include "ui/pages/scenario/QoUiScImData.h"
 #include "ui/pages/scenario/QoUiScTime.h"
@@ -392,6 +393,7 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiImgConvtMethods},
     // the map windows' property pages and the Print Maps tool
     {"Scenario", nullptr, 0, QoUiMapPagesMethods},
+    {"Scenario", nullptr, 0, QoUiMapImgMethods},
     // the scenario's Graphics sheet
     {"Scenario", nullptr, 0, QoUiScGfxMethods},
     // the scenario's time pages and animation tool, the Application's preference pages

@@ -395,3 +395,11 @@ QoErr QoGxMapHideImage(QoTGxMapEntry* m, const char* path) {
   RedrawImages(m);
   return 0;
 }
+
+void QoGxMapHoldCachedImages(const char* ownerPath, QoTGxMapEntry* m) {
+  if (m && m->gfx && m->gfx->attr && m->gfx->attr->ownsInlays) ResolveImages(ownerPath, m);
+}
+
+void QoGxMapRedrawImages(QoTGxMapEntry* m) {
+  if (m && m->gfx && m->gfx->attr && m->window) RedrawImages(m);
+}

@@ -85,6 +85,11 @@ void QoUiMapWinInstall();
 int32_t QoGxMapImageShown(const QoTGxMapEntry* entry, const char* path);
 QoErr QoGxMapShowImage(const char* ownerPath, QoTGxMapEntry* entry, const char* path, const double* bounds);
 QoErr QoGxMapHideImage(QoTGxMapEntry* entry, const char* path);
+// The inlays a map read from its scenario become the cached records it holds a reference on
+// (nothing when they are that already): the Images page edits those records.
+void QoGxMapHoldCachedImages(const char* ownerPath, QoTGxMapEntry* entry);
+// The map's picture segment made again from its inlays, and the map repainted.
+void QoGxMapRedrawImages(QoTGxMapEntry* entry);
 
 // ---- frame behaviour
 // The tool-bar buttons for the flags (null: every group), 0 for a separator.

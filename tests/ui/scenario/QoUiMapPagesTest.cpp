@@ -22,6 +22,7 @@
 #include "objects/places/QoSunSvcs.h"
 #include "objects/scenario/QoScAnim.h"
 #include "time/QoUtAnim.h"
+#include "ui/pages/scenario/QoUiMapImg.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
 #include "ui/pages/scenario/QoUiScGfx.h"
 
@@ -964,5 +965,288 @@ TEST_F(MapPages, AdvancedDetailsTableNotEqualAndApplyByName) {
   }
   FreePage("Details", rec);
 }
+
+// ---------------------------------------------------------------- Images
+
+constexpr double kMapImgR2D = 57.29577951308232;
+const std::string kMapImgRpf = std::string(PYX_TEST_DATA_DIR) + "/maps/rpf/";
+
+// A copy of a shipped bitmap under the folder, with a position file when bounds are given.
+std::string MapImgBitmap(const std::string& dir, const char* name, const char* pos) {
+  const std::string file = dir + "/" + name + ".bmp";
+  std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/../../data/PyxData/Pixmaps/LinkArrow.bmp", file);
+  if (pos) std::ofstream(dir + "/" + name + ".pos") << pos << "\n";
+  return file;
+}
+
+void MapImgBrowse(QoTUiMapImages* b, const std::string& dir, const std::string& file) {
+  b->browse.directory = dir;
+  b->browse.file = file;
+  b->browse.change(b);
+}
+
+TEST(MapImgBlocks, AdrgImagesAreCutIntoBlocksOfTenTiles) {
+  struct Block {
+    const char* name;
+    double north, south, west, east;
+  };
+  struct Case {
+    int32_t rows, cols;
+    std::vector<Block> want;
+  } cases[] = {
+      // 20 x 20 tiles: starts 0 and 10 both ways, no empty fifth block
+      {20, 20, {{"a.img_0_0", 50, 45, 10, 20}, {"a.img_10_0", 50, 45, 20, 30},
+                {"a.img_0_10", 45, 40, 10, 20}, {"a.img_10_10", 45, 40, 20, 30}}},
+      // a last block row of five tiles out of 25
+      {25, 7, {{"a.img_0_0", 50, 46, 10, 30}, {"a.img_0_10", 46, 42, 10, 30}, {"a.img_0_20", 42, 40, 10, 30}}},
+      {10, 10, {{"a.img_0_0", 50, 40, 10, 30}}},
+      {0, 5, {}},
+  };
+  for (const Case& c : cases) {
+    const auto got = QoUiMapImgAdrgBlocks("/d/a.img", 50, 40, 10, 30, c.rows, c.cols);
+    ASSERT_EQ(got.size(), c.want.size()) << c.rows << "x" << c.cols;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].name, c.want[i].name);
+      EXPECT_EQ(got[i].file, std::string("/d/") + c.want[i].name);
+      EXPECT_EQ(got[i].type, QO_UI_MAPIMG_ADRG);
+      EXPECT_EQ(got[i].show, 1);
+      EXPECT_NEAR(got[i].north * kMapImgR2D, c.want[i].north, 1e-9) << got[i].name;
+      EXPECT_NEAR(got[i].south * kMapImgR2D, c.want[i].south, 1e-9) << got[i].name;
+      EXPECT_NEAR(got[i].west * kMapImgR2D, c.want[i].west, 1e-9) << got[i].name;
+      EXPECT_NEAR(got[i].east * kMapImgR2D, c.want[i].east, 1e-9) << got[i].name;
+    }
+  }
+}
+
+TEST_F(MapPages, ImagesPageAddsOrdersAndAppliesTheInlays) {
+  pyxtest::TempFolder dir;
+  const std::string pic = MapImgBitmap(dir.path(), "pic", "10 20 30 40");  // south west north east
+  const std::string world = MapImgBitmap(dir.path(), "world", nullptr);
+  QoTGxMapAttributes* a = map->gfx->attr;
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapImages>("Images", rec);
+  ASSERT_TRUE(b);
+  const size_t before = b->items.size();
+  ASSERT_EQ(b->list.columns.size(), 7u);
+  EXPECT_EQ(b->list.columns[3].title, "South Lat");
+  EXPECT_EQ(b->list.columns[6].width, 12);
+  EXPECT_EQ(b->east.name, "East Longitude");
+  EXPECT_EQ(b->west.name, "West Longitude");
+  EXPECT_EQ(b->browse.extensions, (std::vector<std::string>{".bmp", ".toc", ".thf"}));
+
+  // a bitmap with its position file, shown; the same bitmap again is selected, not added
+  MapImgBrowse(b, dir.path(), "pic.bmp");
+  ASSERT_EQ(b->items.size(), before + 1);
+  const size_t picRow = before;
+  EXPECT_EQ(b->list.rows[picRow].columns,
+            (std::vector<std::string>{"pic", "BMP", "Yes", "10.000", "20.000", "30.000", "40.000"}));
+  EXPECT_EQ(QoUiMapImgSelected(b), static_cast<int32_t>(picRow));
+  EXPECT_EQ(b->north.state.disabled, 0);
+  MapImgBrowse(b, dir.path(), "world.bmp");
+  MapImgBrowse(b, dir.path(), "pic.bmp");
+  EXPECT_EQ(b->items.size(), before + 2);
+  EXPECT_EQ(QoUiMapImgSelected(b), static_cast<int32_t>(picRow));
+  EXPECT_EQ(b->list.rows[picRow + 1].columns[3], "-90.000");  // no position file: the world
+
+  // the frames of a table of contents (bounds as gdalinfo gives them), not shown, not editable
+  MapImgBrowse(b, kMapImgRpf + "dataset", "A.TOC");
+  ASSERT_EQ(b->items.size(), before + 3);
+  const QoTUiMapImgItem& frame = b->items.back();
+  EXPECT_EQ(frame.name, "frame001.ntf");
+  EXPECT_EQ(b->list.rows.back().columns,
+            (std::vector<std::string>{"frame001.ntf", "CADRG", "No", "49.000", "10.000", "50.000", "11.000"}));
+  EXPECT_EQ(QoUiMapImgSelected(b), static_cast<int32_t>(before + 2));
+  for (const QoTUiEdit* f : {&b->north, &b->south, &b->east, &b->west}) EXPECT_EQ(f->state.disabled, 1);
+
+  // an ADRG set: one block for its 2 x 3 tiles, the upper left corner as gdalinfo gives it
+  MapImgBrowse(b, kMapImgRpf + "adrg", "TRANSH01.THF");
+  ASSERT_EQ(b->items.size(), before + 4);
+  const QoTUiMapImgItem& block = b->items.back();
+  EXPECT_EQ(block.name, "abcdef01.img_0_0");
+  EXPECT_EQ(block.type, QO_UI_MAPIMG_ADRG);
+  EXPECT_EQ(block.show, 1);
+  EXPECT_NEAR(block.north * kMapImgR2D, 50.0, 1e-9);
+  EXPECT_NEAR(block.west * kMapImgR2D, 10.0, 1e-9);
+  EXPECT_NEAR(block.east * kMapImgR2D, 13.0, 1e-9);
+  EXPECT_TRUE(block.adrg);
+
+  // a header whose general information is missing: 9001, nothing added
+  {
+    pyxtest::TempFolder lone;
+    std::filesystem::copy_file(kMapImgRpf + "adrg/TRANSH01.THF", lone.path() + "/TRANSH01.THF");
+    QoUtErrorRecorder posts;
+    MapImgBrowse(b, lone.path(), "TRANSH01.THF");
+    EXPECT_EQ(b->items.size(), before + 4);
+    bool said = false;
+    for (const auto& p : posts.posts())
+      said = said || (p.code == 9001 && p.text.find("ADRG .gen File problem") != std::string::npos);
+    EXPECT_TRUE(said);
+  }
+
+  // moving: the last row down and the first row up do nothing; the selection follows a move
+  const std::vector<std::string> order = [&] {
+    std::vector<std::string> o;
+    for (const auto& it : b->items) o.push_back(it.file);
+    return o;
+  }();
+  QoUiMapImgSelect(b, static_cast<int32_t>(b->items.size()) - 1);
+  QoUiMapImgMoveDown(b);
+  EXPECT_EQ(b->items.back().file, order.back());
+  QoUiMapImgSelect(b, 0);
+  QoUiMapImgMoveUp(b);
+  EXPECT_EQ(b->items.front().file, order.front());
+  QoUiMapImgSelect(b, static_cast<int32_t>(picRow + 1));  // world
+  QoUiMapImgMoveUp(b);
+  EXPECT_EQ(b->items[picRow].file, world);
+  EXPECT_EQ(QoUiMapImgSelected(b), static_cast<int32_t>(picRow));
+  QoUiMapImgMoveDown(b);
+  EXPECT_EQ(b->items[picRow].file, pic);
+
+  // contradicting bounds are refused with the box and kept; good ones are taken
+  QoUiMapImgSelect(b, static_cast<int32_t>(picRow));
+  struct Edit {
+    double north, south, east, west;
+    std::vector<std::string> lines;
+  } edits[] = {
+      {10, 10, 40, 20, {"The northern latitude must be greater than", "the southern latitude for an image!"}},
+      {30, 10, 20, 20, {"The eastern longitude must be greater than", "the western longitude for an image!"}},
+      {35, 15, 45, 25, {}},
+  };
+  for (const Edit& ed : edits) {
+    b->north.value = ed.north / kMapImgR2D, b->south.value = ed.south / kMapImgR2D;
+    b->east.value = ed.east / kMapImgR2D, b->west.value = ed.west / kMapImgR2D;
+    b->north.change(b);
+    EXPECT_EQ(b->msg.lines, ed.lines);
+  }
+  EXPECT_EQ(b->list.rows[picRow].columns[3], "15.000");
+  EXPECT_NEAR(b->items[picRow].east * kMapImgR2D, 45, 1e-9);
+
+  // the world bitmap shown from -180 to 180, the frame shown too
+  b->items[picRow + 1].west = -180 / kMapImgR2D;
+  b->items[picRow + 1].east = 180 / kMapImgR2D;
+  b->items[before + 2].show = 0;
+  QoErr e = 0;
+  EXPECT_EQ(ApplyPage("Images", rec, e), static_cast<QoWord>(map->mapNum));
+  EXPECT_EQ(e, 0u);
+  std::vector<std::string> shown;
+  for (int32_t i = 1; i <= QoUtListNumEntries(a->inlays, e); ++i)
+    shown.emplace_back(static_cast<QoTGxImage*>(QoUtListGetNthEntry(i, a->inlays, e))->fileName);
+  EXPECT_EQ(shown, (std::vector<std::string>{pic, world, b->items[before + 2].file}));
+  QoTGxImage* p = QoGxMaImageCached(pic.c_str());
+  QoTGxImage* w = QoGxMaImageCached(world.c_str());
+  ASSERT_TRUE(p && w);
+  EXPECT_EQ(p->users, 1);
+  EXPECT_DOUBLE_EQ(p->south, 15);
+  EXPECT_DOUBLE_EQ(p->east, 45);
+  EXPECT_DOUBLE_EQ(p->lonSpan, 20);
+  EXPECT_DOUBLE_EQ(w->east, 179.99996);
+  EXPECT_DOUBLE_EQ(w->west, -179.99996);
+  EXPECT_NEAR(w->lonSpan, 359.99992, 1e-9);
+  // every row's file is on the map's list, shown or not
+  for (const auto& it : b->items) {
+    bool listed = false;
+    for (int32_t i = 1; i <= QoUtListNumEntries(a->imageNames, e); ++i)
+      listed = listed || it.file == static_cast<const char*>(QoUtListGetNthEntry(i, a->imageNames, e));
+    EXPECT_TRUE(listed) << it.file;
+  }
+  // applied again unchanged: no user more
+  ApplyPage("Images", rec, e);
+  EXPECT_EQ(p->users, 1);
+  FreePage("Images", rec);
+
+  // a second map shows the same bitmap: a change of its extent redraws every map
+  QoErr ce = 0;
+  auto* second = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, ce));
+  ASSERT_TRUE(second);
+  ASSERT_EQ(QoGxMapShowImage(sc.c_str(), second, pic.c_str(), nullptr), 0u);
+  EXPECT_EQ(p->users, 2);
+  b = Init<QoTUiMapImages>("Images", rec);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->items.at(0).file, pic);  // the inlays first, shown
+  EXPECT_EQ(b->items.at(0).show, 0);
+  EXPECT_EQ(b->items.back().show, 1);  // then the other files, not shown
+  b->items[0].north = 36 / kMapImgR2D;
+  EXPECT_EQ(ApplyPage("Images", rec, e), static_cast<QoWord>(-1));
+  EXPECT_DOUBLE_EQ(p->north, 36);
+  // hidden here: one user less; removed from the list: off the map's list of files
+  b->items[0].show = 1;
+  QoUiMapImgSelect(b, 1);  // world
+  QoUiMapImgRemove(b);
+  ApplyPage("Images", rec, e);
+  EXPECT_EQ(p->users, 1);
+  EXPECT_EQ(QoGxMaImageCached(world.c_str()), nullptr);  // no map uses it any more
+  for (int32_t i = 1; i <= QoUtListNumEntries(a->imageNames, e); ++i)
+    EXPECT_NE(world, static_cast<const char*>(QoUtListGetNthEntry(i, a->imageNames, e)));
+  EXPECT_EQ(QoUtListNumEntries(a->inlays, e), 1);  // the frame
+  FreePage("Images", rec);
+  QoGxMapHideImage(second, pic.c_str());
+  QoTUiPageRec empty{};
+  EXPECT_EQ(ApplyPage("Images", &empty, e), 0u);
+  EXPECT_EQ(e, QO_UI_MAP_ERR);
+}
+
+TEST_F(MapPages, ImagesClicksCycleThroughOverlappingImages) {
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiMapImages>("Images", rec);
+  ASSERT_TRUE(b);
+  b->items.clear();
+  auto item = [](const char* f, double s, double w, double n, double e) {
+    QoTUiMapImgItem it;
+    it.file = it.name = f;
+    it.south = s / kMapImgR2D, it.west = w / kMapImgR2D, it.north = n / kMapImgR2D, it.east = e / kMapImgR2D;
+    return it;
+  };
+  b->items = {item("A", 0, 0, 10, 10), item("B", 5, 5, 15, 15), item("C", 20, 20, 30, 30), item("D", 0, 0, 10, 10)};
+  QoUiMapImgSelect(b, 0);
+  map->gfx->attr->showImageExtents = 1;
+  QoGxSetCurrentWindow(map->window);
+  auto click = [&](double lat, double lon) {
+    QoTGxMapPoint pt{};
+    pt.lat = lat / kMapImgR2D, pt.lon = lon / kMapImgR2D;
+    QoUiMapImgClick(&pt, reinterpret_cast<QoWord>(b));
+    return QoUiMapImgSelected(b);
+  };
+  struct Click {
+    double lat, lon;
+    int32_t want;
+  } clicks[] = {
+      {7, 7, 1},    // after A: B
+      {7, 7, 3},    // after B: D
+      {7, 7, 0},    // none after D: the first before it
+      {2, 2, 3},    // B does not hold it
+      {25, 25, 2},  // C alone
+      {25, 25, 2},  // C again
+      {10, 5, 2},   // on A's north edge (strict): nothing, C stays
+      {50, 50, 2},  // nothing
+  };
+  for (const Click& c : clicks) EXPECT_EQ(click(c.lat, c.lon), c.want) << c.lat << "," << c.lon;
+  EXPECT_NE(b->highlightSeg, 0);
+  // extents off, or another map's click: nothing
+  map->gfx->attr->showImageExtents = 0;
+  EXPECT_EQ(click(7, 7), 2);
+  map->gfx->attr->showImageExtents = 1;
+  QoErr ce = 0;
+  auto* other = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, ce));
+  ASSERT_TRUE(other && other->window);
+  QoGxSetCurrentWindow(other->window);
+  EXPECT_EQ(click(7, 7), 2);
+  // the tab registers the click as "Map Image" on the maps while it is selected
+  auto named = [&]() {
+    int32_t n = 0;
+    QoErr le = 0;
+    for (int32_t i = 1; map->gfx->callbacks && i <= QoUtListNumEntries(map->gfx->callbacks, le); ++i) {
+      auto* cb = static_cast<const QoTGxMapCallback*>(QoUtListGetNthEntry(i, map->gfx->callbacks, le));
+      if (cb && cb->name && std::string(cb->name) == "Map Image" && cb->fn == QoUiMapImgClick) ++n;
+    }
+    return n;
+  };
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsImages", reinterpret_cast<QoWord>(rec), ce);
+  EXPECT_EQ(ce, 0u);
+  EXPECT_EQ(named(), 1);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsImages", reinterpret_cast<QoWord>(rec), ce);
+  EXPECT_EQ(named(), 0);
+  FreePage("Images", rec);
+}
+
 
 }  // namespace
