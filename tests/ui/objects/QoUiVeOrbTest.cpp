@@ -148,6 +148,30 @@ TEST_F(VeOrbPage, SubPanelMessagesInOrderAndTheApplyAnswerInstalledAndPropagated
   EXPECT_EQ(order, (std::vector<std::string>{"UiInit own", "UiSet own", "UiFree own"}));
 }
 
+TEST_F(VeOrbPage, ThroughTheFrameworkTheSharedFormIsLaidOutForEachSubPanelThatMadeOne) {
+  CQoPropertyPage page({"Basic", "Orbit", 0, 0}, {objpages::kSat1}, nullptr);
+  ASSERT_TRUE(page.Layout());
+  ASSERT_TRUE(page.Attach());
+  auto* p = static_cast<QoTUiVeOrb*>(page.ValueBlock());
+  ASSERT_NE(p, nullptr);
+  const QoTUiOrbStateForm* form = p->forms[static_cast<size_t>(IndexOf(p, "TwoBody"))];
+  ASSERT_NE(form, nullptr);
+  const auto& bindings = page.Bindings();
+  ASSERT_GE(bindings.size(), 2u);
+  EXPECT_EQ(bindings[1].Kind(), QO_UI_CHOICE);
+  EXPECT_EQ(bindings[1].desc, &p->propagator);
+  // only TwoBody's sub-panel made a form here: its controls are bound once, and no other
+  int32_t groups = 0, rows = 0;
+  for (const QoTUiWidget& w : bindings) {
+    if (w.Kind() == QO_UI_GROUP && w.caption == "Orbit State") ++groups;
+    for (const QoTUiEdit& r : form->row)
+      if (w.desc == &r) ++rows;
+  }
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(rows, QO_UI_ORB_ROWS);
+  page.Free();
+}
+
 TEST_F(VeOrbPage, AnApplyAnsweringNothingLeavesTheSatelliteAsItWas) {
   QoTVehicle* v = Sat();
   ASSERT_NE(v, nullptr);

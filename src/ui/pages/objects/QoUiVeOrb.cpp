@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kDist = 0, kDate = 2, kAngle = 3, kTime = 4, kPlain = 6;
+constexpr int32_t kDist = 0, kTime = 1, kDate = 2, kAngle = 3, kSpeed = 4, kPlain = 6;
 constexpr int32_t kElementTypes[] = {QO_AS_ELM_CARTESIAN, QO_AS_ELM_CLASSICAL};
 constexpr double kTwoPi = 2.0 * M_PI;
 
@@ -333,7 +333,7 @@ void QoUiOrbStateFormRefresh(QoTUiOrbStateForm* form, QoErr& err) {
     case QO_AS_ELM_CARTESIAN: {
       static const char* const kLabels[] = {"X", "Y", "Z", "Vx", "Vy", "Vz"};
       for (int32_t r = 0; r < 3; ++r) SetRow(f, r, kLabels[r], kDist, f.state[r]);
-      for (int32_t r = 3; r < 6; ++r) SetRow(f, r, kLabels[r], kPlain, f.state[r]);
+      for (int32_t r = 3; r < 6; ++r) SetRow(f, r, kLabels[r], kSpeed, f.state[r]);
       return;
     }
     case QO_AS_ELM_CLASSICAL: {
