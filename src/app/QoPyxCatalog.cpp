@@ -80,6 +80,7 @@
 #include "ui/pages/objects/QoUiSnPatrn.h"
 #include "ui/pages/objects/QoUiSnSwath.h"
 #include "ui/pages/objects/QoUiTgtTimes.h"
+#include "ui/pages/objects/QoUiVeOrb.h"
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
@@ -565,6 +566,8 @@ const std::vector<QoTPyxTableRow> kPages = {
     // the target-schedule tool of targeted sensors and satellites
     {"Sensor", nullptr, 0, QoUiTgtTimesMethods},
     {"Satellite", nullptr, 0, QoUiTgtTimesMethods},
+    // the satellite's orbit page with its propagator sub-panels
+    {"Satellite", nullptr, 0, QoUiVeOrbMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -10,6 +10,7 @@
 #include "app/QoUiLastLoaded.h"
 #include "app/QoUiRegistry.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
+#include "ui/pages/objects/QoUiVeOrb.h"
 
 namespace {
 
@@ -217,6 +218,14 @@ void RegisterSheets(const QoTSheetRow (&rows)[N], bool optional, const char* wha
   RegisterSheets(rows, N, optional, what);
 }
 
+// The orbit page's propagators of a class, from the panels registered above.
+std::vector<QoTUiVePropEntry> OrbitPagePropagators(const char* className) {
+  std::vector<QoTUiVePropEntry> out;
+  if (const std::vector<QoTUiPropagatorPanel>* list = QoUiGetPropagators(className))
+    for (const QoTUiPropagatorPanel& p : *list) out.push_back({p.name, p.kind, p.flags});
+  return out;
+}
+
 }  // namespace
 
 QoTPyxBrowserRec& QoPyxBrowser() {
@@ -253,6 +262,7 @@ void QoPyxInitUi() {
     QoUiRegPropagator(p.propagator, p.kind, p.className, p.flags, err);
     QoPyxRegCheck(err, std::string("propagator panel ") + p.propagator + " of " + p.className);
   }
+  QoUiVeOrbSetPropagatorSource(OrbitPagePropagators);
 
   // 11. database query pages
   for (const QoTQueryRow& q : kQueries) {
@@ -288,5 +298,6 @@ void QoPyxInitUiFree() {
   // the pop-up list and the command map point into the freed menus
   QoUiMenuResetForTest();
   QoUiRegistryFree();
+  QoUiVeOrbSetPropagatorSource(nullptr);
   QoUiSnTypesReset();
 }
