@@ -192,11 +192,15 @@ TEST_F(ChainGfx, PickingTellsTheBrowser) {
   Make("Chain", "a", {"Facility/Fac1", "Satellite/Sat1"});
   static std::vector<std::string> heard;
   heard.clear();
-  static const QoTMethod kRecord[] = {
+  // the information line is asked of the chain first (the scenario's map windows answer it
+  // above), the browser and the menu of the scenario
+  static const QoTMethod kInfo[] = {
       {"UiSetInfoMsg", [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
          heard.push_back(std::string("info ") + reinterpret_cast<const char*>(arg));
          return err = 0, 1;
        }, 0},
+  };
+  static const QoTMethod kRecord[] = {
       {"BrowserSelect", [](const char*, QoWord, QoWord arg, QoErr& err) -> QoWord {
          heard.push_back(std::string("select ") + reinterpret_cast<const char*>(arg));
          return err = 0, 1;
@@ -207,7 +211,9 @@ TEST_F(ChainGfx, PickingTellsTheBrowser) {
        }, 0},
   };
   QoErr e = 0;
-  QoUtAddClassMethods("Scenario", kRecord, 3, e);
+  QoUtAddClassMethods("Scenario", kRecord, 2, e);
+  ASSERT_EQ(e, 0u);
+  QoUtAddClassMethods("Chain", kInfo, 1, e);
   ASSERT_EQ(e, 0u);
   QoTGxSegment* seg = QoGxSegFindOrCreate(Ch("Chain/a")->gfx->animSeg);
   ASSERT_NE(seg->pickFn, nullptr);
