@@ -1030,6 +1030,15 @@ TEST_F(RpGDef, UnitsAndOptionsEndTheirWait) {
   QoUiRpGDefDialogClosed(b);
   EXPECT_EQ(g_rpStyleBusy, 0);
   EXPECT_STREQ(QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 0)->Title, "Az");
+  // a unitless element: told, nothing opens, no wait left behind
+  PickG(b, "UtTag", {"Tag"});
+  QoUiRpGDefYAdd(b);
+  ASSERT_EQ(Rows(b->yList), (std::vector<std::string>{"UtAngles-Azimuth", "UtTag-Tag"}));
+  SelectRow(b->yList, 2, QoUiRpGDefYSelected, b);
+  ui.boxes.clear();
+  EXPECT_EQ(QoUiRpGDefUnits(b), 0);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"UtTag-Tag|is unitless."}));
+  EXPECT_EQ(g_rpStyleBusy, 0);
   p->Free();
 }
 
