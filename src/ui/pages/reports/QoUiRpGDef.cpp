@@ -572,7 +572,12 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t stri
   b->tree.list = &b->providerTree;
   b->providerTree.multiple = 1;
   b->providerTree.change = QoUiRpGDefTreeSelected;
-  QoUiRpTreeBuild(b->tree, b->objects, b->objects.size() > 1,
+  // provider nodes name their class once the objects are of several classes
+  std::vector<std::string> classes;
+  for (const std::string& o : b->objects)
+    if (const std::string c = QoUiRpClassOf(o.c_str()); std::find(classes.begin(), classes.end(), c) == classes.end())
+      classes.push_back(c);
+  QoUiRpTreeBuild(b->tree, b->objects, classes.size() > 1,
                   [](const QoTRpDataProvider& p) { return !(p.flags & kReportsOnly); });
   SetMasks(b->tree);
   // the type
@@ -597,7 +602,6 @@ QoWord InitH(const char* path, QoWord data, QoWord arg, QoErr& err, int32_t stri
   b->xList.change = QoUiRpGDefXSelected;
   b->yList.change = QoUiRpGDefYSelected;
   b->y2List.change = QoUiRpGDefY2Selected;
-  b->yList.doubleClick = nullptr;
   struct Bt {
     QoTUiButton* b;
     const char* label;
