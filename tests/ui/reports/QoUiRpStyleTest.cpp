@@ -6,6 +6,9 @@
 #include "RptWinWorld.h"
 #include "reports/QoRpDataBuild.h"
 #include "ui/pages/reports/QoUiRpContent.h"
+#include "graphics/QoGxSeg.h"
+#include "ui/pages/reports/QoUiRpGAttr.h"
+#include "ui/pages/reports/QoUiRpGDef.h"
 #include "ui/pages/reports/QoUiRpStyle.h"
 
 namespace {
@@ -563,6 +566,532 @@ TEST_F(RpStyle, HelpKeywordsOfTheReportPagesAndTools) {
     EXPECT_EQ(e, 0u) << c.msg;
     ASSERT_NE(k, nullptr) << c.msg;
     EXPECT_STREQ(k, c.keyword) << c.msg;
+  }
+}
+
+// ---- the graph and strip-chart Content page
+// Satellite providers for graphs: angles over time (one element kept off graphs by its
+// mark), pass intervals in a group, and a provider for reports only; a facility offers
+// azimuths so that two classes can be selected.
+QoWord RpGDefAnglesSvc(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  static const QoTRpElemDef d[] = {{"Time", 1, 2, 0}, {"Azimuth", 0, 3, 0}, {"Latitude", 0, 19, 0},
+                                   {"Range", 0, 0, 0}, {"Hidden", 0, 3, 0}};
+  QoWord a = RpStyleDescribe(arg, d, 5);
+  if (a) QoUiRpAt<QoTRpDataElem>(reinterpret_cast<QoTRpDataAnswer*>(a)->list, 4)->last = 0x10;
+  return a;
+}
+QoWord RpGDefPassSvc(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* r = reinterpret_cast<QoTRpDataRequest*>(arg);
+  if (!r || r->wantData) return 0;
+  static const QoTRpElemDef d[] = {{"Start", 0, 2, 0}, {"Stop", 0, 2, 0}};
+  static const char* const g[] = {"Pass"};
+  QoErr e = 0;
+  return reinterpret_cast<QoWord>(qorp::Describe(d, 2, g, 1, e));
+}
+QoWord RpGDefRepSvc(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  static const QoTRpElemDef d[] = {{"Time", 1, 2, 0}, {"Elevation", 0, 3, 0}};
+  return RpStyleDescribe(arg, d, 2);
+}
+
+class RpGDef : public RpStyle {
+ protected:
+  void SetUp() override {
+    RpStyle::SetUp();
+    if (HasFatalFailure()) return;
+    static const QoTMethod kSvc[] = {{"UtAngSvc", RpGDefAnglesSvc, 0}, {"UtPassSvc", RpGDefPassSvc, 0},
+                                     {"UtRepSvc", RpGDefRepSvc, 0}};
+    QoErr e = 0;
+    QoUtAddClassMethods("Satellite", kSvc, 3, e);
+    ASSERT_EQ(e, 0u);
+    QoRpDataRegAddService("Satellite", "UtAngles", "UtAngSvc", QO_RP_TIME_SAMPLED, e);
+    QoRpDataRegAddService("Satellite", "UtPasses", "UtPassSvc", QO_RP_INTERVALS, e);
+    QoRpDataRegAddService("Satellite", "UtRepOnly", "UtRepSvc", QO_RP_TIME_SAMPLED | QO_RP_REPORTS_ONLY, e);
+    static const QoTMethod kBusy[] = {{"SetBusy", RpStyleBusyH, 0}, {"SetNotBusy", RpStyleNotBusyH, 0}};
+    QoUtAddClassMethods("Facility", kBusy, 2, e);
+    QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+    ASSERT_EQ(e, 0u);
+    fac = std::string(cattest::kSc) + "/Facility/fac";
+  }
+  std::string fac;
+  // The facility's angles over time.
+  void FacilityAngles() {
+    static const QoTMethod kSvc[] = {{"UtAngSvc", RpGDefAnglesSvc, 0}};
+    QoErr e = 0;
+    QoUtAddClassMethods("Facility", kSvc, 1, e);
+    QoRpDataRegAddService("Facility", "UtFacAngles", "UtAngSvc", QO_RP_TIME_SAMPLED, e);
+    ASSERT_EQ(e, 0u);
+  }
+
+  std::unique_ptr<CQoPropertyPage> GraphPage(const char* tab, std::vector<std::string> objects = {}) {
+    if (objects.empty()) objects = {sat};
+    QoTUiPageDesc d;
+    d.tab = tab;
+    d.page = "Content";
+    d.flags = QO_UI_PAGE_ONE_RECORD;  // the sheet's pages edit the first object's style
+    auto p = std::make_unique<CQoPropertyPage>(d, objects, nullptr);
+    EXPECT_TRUE(p->Layout());
+    EXPECT_TRUE(p->Attach());
+    return p;
+  }
+  static QoTUiRpGDef* G(CQoPropertyPage& p) { return static_cast<QoTUiRpGDef*>(p.ValueBlock()); }
+  // The shown tree rows, without indentation.
+  static std::vector<std::string> Shown(const QoTUiRpGDef* b) {
+    std::vector<std::string> r;
+    for (const auto& x : b->providerTree.rows) r.push_back(b->tree.nodes[static_cast<size_t>(x.user)].text);
+    return r;
+  }
+  // Selects shown tree rows: element names under the provider (the provider itself with none).
+  static void PickG(QoTUiRpGDef* b, const std::string& provider, const std::vector<std::string>& names) {
+    std::string current;
+    for (auto& r : b->providerTree.rows) {
+      const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
+      if (n.kind == 0) current = n.text;
+      r.selected = current == provider &&
+                   (names.empty() ? n.kind == 0 : n.kind == 2 && std::find(names.begin(), names.end(), n.text) != names.end());
+    }
+    QoUiRpGDefTreeSelected(b);
+  }
+  static void SelectRow(QoTUiList& l, int32_t row, QoTUiChangeFn fn, QoTUiRpGDef* b) {
+    for (auto& r : l.rows) r.selected = 0;
+    if (row >= 1) l.rows[static_cast<size_t>(row - 1)].selected = 1;
+    fn(b);
+  }
+  static QoTRptLine* LineOf(QoTRptStyle* w, int32_t s, int32_t l) {
+    QoErr e = 0;
+    return QoRptStyleGetLine(w->Sections, s, l, e);
+  }
+  static int32_t N(QoTRptStyle* w, int32_t s, int32_t l) {
+    QoTRptLine* ln = LineOf(w, s, l);
+    return ln ? QoUiRpCount(ln->Elements) : -1;
+  }
+};
+
+TEST_F(RpGDef, TypesAndTheTreeEachServes) {
+  NewStyle("Ut Types", QO_UI_GRAPH_XY);
+  auto p = GraphPage("Graph Style");
+  QoTUiRpGDef* b = G(*p);
+  ASSERT_NE(b, nullptr);
+  std::vector<std::string> items;
+  for (const auto& it : b->type.items) items.push_back(it.text);
+  EXPECT_EQ(items, (std::vector<std::string>{"Time XY", "XY", "Interval", "Polar", "Polar90"}));
+  EXPECT_EQ(b->type.selected, 1);
+  // two sections of two lines in the working copy
+  EXPECT_EQ(QoUiRpCount(b->work->Sections), 2);
+  EXPECT_EQ((std::vector<int32_t>{N(b->work, 1, 1), N(b->work, 1, 2), N(b->work, 2, 1), N(b->work, 2, 2)}),
+            (std::vector<int32_t>{0, 0, 0, 0}));
+  auto has = [&](const std::string& t) {
+    const auto v = Shown(b);
+    return std::find(v.begin(), v.end(), t) != v.end();
+  };
+  struct Case {
+    int32_t type;
+    const char* x;
+    const char* y;
+    std::vector<std::string> in, out;
+    bool logs;
+  };
+  const Case cases[] = {
+      {QO_UI_GRAPH_XY, "x", "y", {"UtPos", "UtAngles", "Range", "Azimuth", "Time"}, {"UtPasses", "UtRepOnly", "Hidden"}, true},
+      {QO_UI_GRAPH_TIMEXY, "x", "y", {"UtPos", "UtAngles", "Range"}, {"UtPasses", "UtRepOnly", "Hidden"}, true},
+      {QO_UI_GRAPH_INTERVAL, "x", "y", {"UtPasses", "UtEvents", "Pass", "Start", "Stop"}, {"UtPos", "UtAngles"}, false},
+      // polar: only angle, latitude and longitude elements and the providers that have them
+      {QO_UI_GRAPH_POLAR, "r", "Theta", {"UtAngles", "Azimuth", "Latitude"}, {"UtPos", "Range", "Time", "Hidden"}, false},
+      {QO_UI_GRAPH_POLAR90, "r", "Theta", {"UtAngles", "Azimuth"}, {"UtPos", "UtPasses", "Range"}, false},
+  };
+  for (const Case& c : cases) {
+    QoUiRpGDefSetType(b, c.type);
+    EXPECT_EQ(b->work->StyleType, c.type);
+    EXPECT_EQ(b->xLabel.text, c.x) << c.type;
+    EXPECT_EQ(b->yLabel.text, c.y) << c.type;
+    for (const auto& n : c.in) EXPECT_TRUE(has(n)) << c.type << " " << n;
+    for (const auto& n : c.out) EXPECT_FALSE(has(n)) << c.type << " " << n;
+    EXPECT_EQ(!b->yLog.state.disabled, c.logs) << c.type;
+    const bool polar = c.type == QO_UI_GRAPH_POLAR || c.type == QO_UI_GRAPH_POLAR90;
+    EXPECT_EQ(b->y2List.state.disabled != 0, polar) << c.type;
+    EXPECT_EQ(b->y2Title.state.disabled != 0, polar) << c.type;
+    // only Time XY selects a node: the first time, which it put on x
+    std::vector<std::string> selected;
+    for (const auto& r : b->providerTree.rows)
+      if (r.selected) selected.push_back(b->tree.nodes[static_cast<size_t>(r.user)].text);
+    EXPECT_EQ(selected, c.type == QO_UI_GRAPH_TIMEXY ? std::vector<std::string>{"Time"} : std::vector<std::string>{})
+        << c.type;
+  }
+  p->Free();
+}
+
+TEST_F(RpGDef, TimeXYTakesTimeAsXOrAsksForAType) {
+  // a class whose providers offer "Time": it goes on x by itself
+  NewStyle("Ut Time", QO_UI_GRAPH_TIMEXY);
+  {
+    auto p = GraphPage("Graph Style");
+    QoTUiRpGDef* b = G(*p);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(N(b->work, 1, 1), 1);
+    QoTRptElement* x = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 1)->Elements, 0);
+    EXPECT_STREQ(x->Name, "Time");
+    EXPECT_EQ(x->IsIndepVar, 1);
+    EXPECT_EQ(Rows(b->xList), (std::vector<std::string>{"Time"}));
+    EXPECT_FALSE(b->providerTree.state.disabled);
+    // the x row of a Time XY graph is not removed
+    SelectRow(b->xList, 1, QoUiRpGDefXSelected, b);
+    EXPECT_TRUE(b->xRemove.state.disabled);
+    EXPECT_TRUE(b->optionsButton.state.disabled);
+    QoUiRpGDefXRemove(b);
+    EXPECT_EQ(N(b->work, 1, 1), 1);
+    p->Free();
+  }
+  // only the facility: no "Time" anywhere in its tree
+  static const QoTMethod kNoTime[] = {{"UtPassSvc", RpGDefPassSvc, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Facility", kNoTime, 1, e);
+  QoRpDataRegAddService("Facility", "UtFacPass", "UtPassSvc", QO_RP_INTERVALS, e);
+  // the facility's shipped providers muted (the tree skips a provider without a service):
+  // only the pass intervals are left, and no "Time"
+  auto* reg = reinterpret_cast<QoTList*>(ExecFirst(fac.c_str(), QO_UPLOCAL, "AppDataRegistry", 0, e));
+  for (int32_t i = 0; i < QoUiRpCount(reg); ++i) {
+    auto* c = QoUiRpAt<QoTRpDataClass>(reg, i);
+    if (!c->name || std::string(c->name) != "Facility") continue;
+    for (int32_t k = 0; k < QoUiRpCount(c->providers); ++k) {
+      auto* pr = QoUiRpAt<QoTRpDataProvider>(c->providers, k);
+      if (pr->service && std::string(pr->service) != "UtPassSvc") pr->service[0] = 0;
+    }
+  }
+  {
+    // the facility's own style, listed in its user folder
+    auto* fs = reinterpret_cast<QoTRptStyle*>(ExecFirst(fac.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+    ASSERT_NE(fs, nullptr);
+    QoUiRpSetText(fs->Name, "Ut NoTime");
+    fs->StyleType = QO_UI_GRAPH_TIMEXY;
+    char* dir = QoRptMakeStyleDir("Facility", 1, e);
+    QoTRptStyleRef* ref = QoRptStyleRefNew(dir, "Ut NoTime", ".rsg", e);
+    ExecFirst(fac.c_str(), QO_LOCAL, "SaveRptStyle", reinterpret_cast<QoWord>(ref), e);
+    ASSERT_EQ(e, 0u);
+    QoRptStyleRefFree(ref, e);
+    QoMMemFree(dir, e);
+  }
+  {
+    auto p = GraphPage("Graph Style", {fac});
+    QoTUiRpGDef* b = G(*p);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->type.items.size(), 6u);
+    EXPECT_EQ(b->type.items.back().text, "Select Type");
+    EXPECT_EQ(b->type.selected, 5);
+    EXPECT_TRUE(b->providerTree.state.disabled);
+    EXPECT_EQ(N(b->work, 1, 1), 0);
+    EXPECT_TRUE(b->yAdd.state.disabled);
+    // "Select Type" passes verify
+    EXPECT_TRUE(p->Verify());
+    // choosing a type drops the item and opens the tree
+    b->type.selected = 2;
+    QoUiRpGDefType(b);
+    EXPECT_EQ(b->type.items.size(), 5u);
+    EXPECT_FALSE(b->providerTree.state.disabled);
+    EXPECT_EQ(b->work->StyleType, QO_UI_GRAPH_INTERVAL);
+    EXPECT_EQ(b->xTitle.text, "Time");
+    p->Free();
+  }
+}
+
+TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
+  NewStyle("Ut Axes", QO_UI_GRAPH_XY);
+  FacilityAngles();
+  auto p = GraphPage("Graph Style", {sat, fac});
+  QoTUiRpGDef* b = G(*p);
+  ASSERT_NE(b, nullptr);
+  // the provider nodes carry their class when two classes are selected
+  bool facNode = false;
+  for (const auto& r : b->providerTree.rows) facNode = facNode || r.columns[0] == "UtFacAngles (Facility)";
+  EXPECT_TRUE(facNode);
+  // x: an element node only, one at a time
+  PickG(b, "UtAngles", {});
+  EXPECT_TRUE(b->xAdd.state.disabled);
+  PickG(b, "UtAngles", {"Range", "Azimuth"});
+  ui.boxes.clear();
+  QoUiRpGDefXAdd(b);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"There can only be one|independent variable!"}));
+  EXPECT_EQ(N(b->work, 1, 1), 0);
+  PickG(b, "UtAngles", {"Range"});
+  EXPECT_FALSE(b->xAdd.state.disabled);
+  QoUiRpGDefXAdd(b);
+  EXPECT_EQ(Rows(b->xList), (std::vector<std::string>{"UtAngles-Range"}));
+  EXPECT_EQ(b->xTitle.text, "Range");
+  EXPECT_TRUE(b->xAdd.state.disabled);
+  EXPECT_EQ(QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 1)->Elements, 0)->IsIndepVar, 1);
+  // y from two classes at once is refused and changes nothing
+  for (auto& r : b->providerTree.rows) {
+    const QoTUiRpTreeNode& n = b->tree.nodes[static_cast<size_t>(r.user)];
+    r.selected = n.kind == 2 && n.text == "Azimuth";
+  }
+  QoUiRpGDefTreeSelected(b);
+  ui.boxes.clear();
+  QoUiRpGDefYAdd(b);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"There can only be data|from one class per axis."}));
+  EXPECT_EQ(N(b->work, 1, 2), 0);
+  EXPECT_EQ(g_rpStyleBusy, 0);
+  // y from the satellite: line style 2, width 2, colours from the default cycle
+  PickG(b, "UtAngles", {"Azimuth", "Latitude"});
+  QoUiRpGDefYAdd(b);
+  EXPECT_EQ(g_rpStyleBusy, 0);
+  ASSERT_EQ(N(b->work, 1, 2), 2);
+  std::vector<int32_t> colours;
+  for (int32_t k = 0; k < 2; ++k) {
+    QoTRptElement* el = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, k);
+    EXPECT_EQ((std::vector<int32_t>{el->LineStyle, el->LineWidth, el->PointStyle, el->PointSize, el->NameInTitle, el->IsIndepVar}),
+              (std::vector<int32_t>{2, 2, 1, 4, 1, 0}));
+    colours.push_back(el->LineColor);
+    colours.push_back(el->PointColor);
+  }
+  // four successive colours of the cycle: the next one follows them
+  const int32_t next = QoGxNextDefaultColor();
+  EXPECT_NE(colours[0], colours[1]);
+  EXPECT_NE(colours[3], next);
+  EXPECT_EQ(Rows(b->yList), (std::vector<std::string>{"UtAngles-Azimuth", "UtAngles-Latitude"}));
+  EXPECT_EQ(b->yList.current, 2);
+  QoErr e = 0;
+  QoTRptSection* s1 = QoRptStyleGetSection(b->work->Sections, 1, e);
+  EXPECT_STREQ(s1->ClassName, "Satellite");
+  EXPECT_EQ(s1->PropMask, QO_RP_TIME_SAMPLED);
+  // y selected: its remove and both dialogs; the facility's node cannot go on this y axis
+  SelectRow(b->yList, 1, QoUiRpGDefYSelected, b);
+  EXPECT_FALSE(b->yRemove.state.disabled);
+  EXPECT_TRUE(b->xRemove.state.disabled);
+  EXPECT_FALSE(b->unitsButton.state.disabled);
+  EXPECT_FALSE(b->optionsButton.state.disabled);
+  PickG(b, "UtFacAngles", {"Azimuth"});
+  EXPECT_TRUE(b->yAdd.state.disabled);
+  EXPECT_FALSE(b->y2Add.state.disabled);
+  EXPECT_EQ(b->providerTree.doubleClick, nullptr);
+  // the facility on y2
+  QoUiRpGDefY2Add(b);
+  ASSERT_EQ(N(b->work, 2, 2), 1);
+  EXPECT_STREQ(QoRptStyleGetSection(b->work->Sections, 2, e)->ClassName, "Facility");
+  // verify passes; apply copies x into section 2 and keeps the titles and log checks
+  b->yTitle.text = "Angles";
+  b->y2Title.text = "";
+  b->yLog.value = 1;
+  {
+    QoTUiPageRec rec{0, b, 0, 0, 0};
+    auto* m = reinterpret_cast<const QoTUiMsgLines*>(
+        ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyGraph StyleContent", reinterpret_cast<QoWord>(&rec), e));
+    EXPECT_EQ(m, nullptr) << (m && !m->lines.empty() ? m->lines[0] + " " + m->lines.back() : "");
+  }
+  EXPECT_TRUE(p->Verify());
+  EXPECT_EQ(p->Apply(), 0);
+  {
+    QoTRptStyle* back = Reload("Ut Axes", 1);
+    EXPECT_EQ(back->StyleType, QO_UI_GRAPH_XY);
+    EXPECT_EQ(back->YLog10, 1);
+    EXPECT_EQ(back->Y2Log10, 0);
+    ASSERT_EQ(N(back, 2, 1), 1);
+    EXPECT_STREQ(QoUiRpAt<QoTRptElement>(LineOf(back, 2, 1)->Elements, 0)->Name, "UtAngles-Range");
+    EXPECT_STREQ(LineOf(back, 2, 1)->Title, "Range");
+    EXPECT_STREQ(LineOf(back, 1, 2)->Title, "Angles");
+    EXPECT_EQ(LineOf(back, 2, 2)->Title, nullptr);
+    EXPECT_EQ(N(back, 1, 2), 2);
+    QoRptStyleFree(back, e);
+  }
+  // removing y2's only element frees its section for any class
+  SelectRow(b->y2List, 1, QoUiRpGDefY2Selected, b);
+  EXPECT_TRUE(b->yRemove.state.disabled);
+  QoUiRpGDefY2Remove(b);
+  EXPECT_EQ(N(b->work, 2, 2), 0);
+  EXPECT_EQ(QoRptStyleGetSection(b->work->Sections, 2, e)->PropMask, 0u);
+  EXPECT_EQ(QoRptStyleGetSection(b->work->Sections, 2, e)->ClassName, nullptr);
+  EXPECT_TRUE(b->unitsButton.state.disabled);
+  EXPECT_TRUE(b->optionsButton.state.disabled);
+  // x removed: its add opens again for a selected element node
+  PickG(b, "UtAngles", {"Range"});
+  SelectRow(b->xList, 1, QoUiRpGDefXSelected, b);
+  EXPECT_FALSE(b->xRemove.state.disabled);
+  EXPECT_TRUE(b->optionsButton.state.disabled);
+  QoUiRpGDefXRemove(b);
+  EXPECT_EQ(N(b->work, 1, 1), 0);
+  EXPECT_FALSE(b->xAdd.state.disabled);
+  // a type change empties every axis and title
+  QoUiRpGDefSetType(b, QO_UI_GRAPH_INTERVAL);
+  EXPECT_EQ((std::vector<int32_t>{N(b->work, 1, 1), N(b->work, 1, 2), N(b->work, 2, 2)}), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_TRUE(b->yList.rows.empty());
+  EXPECT_EQ(b->xTitle.text, "Time");
+  EXPECT_EQ(b->yTitle.text, "");
+  EXPECT_EQ(b->yLog.value, 0);
+  EXPECT_TRUE(b->yLog.state.disabled);
+  // Interval: one row per pair, its text cut at the last "-"; titled by the group
+  PickG(b, "UtPasses", {});
+  QoUiRpGDefYAdd(b);
+  ASSERT_EQ(N(b->work, 1, 2), 2);
+  EXPECT_EQ(Rows(b->yList), (std::vector<std::string>{"UtPasses-Pass"}));
+  QoTRptElement* start = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 0);
+  QoTRptElement* stop = QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 1);
+  EXPECT_EQ((std::vector<int32_t>{start->LineStyle, start->LineWidth, start->PointStyle, start->PointSize}),
+            (std::vector<int32_t>{2, 2, 7, 10}));
+  EXPECT_EQ(start->LineColor, start->PointColor);
+  EXPECT_STREQ(start->Title, "Pass");
+  EXPECT_STREQ(stop->Name, "UtPasses-Pass-Stop");
+  // no units on an interval's row; removing the row removes both elements
+  SelectRow(b->yList, 1, QoUiRpGDefYSelected, b);
+  EXPECT_TRUE(b->unitsButton.state.disabled);
+  EXPECT_FALSE(b->optionsButton.state.disabled);
+  QoUiRpGDefYRemove(b);
+  EXPECT_EQ(N(b->work, 1, 2), 0);
+  EXPECT_EQ(s1->PropMask, 0u);
+  p->Free();
+}
+
+TEST_F(RpGDef, VerifyMessagesByType) {
+  struct Case {
+    int32_t type;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {QO_UI_GRAPH_TIMEXY, {"There must be at least one", "Y/Y2 element in the style."}},
+      {QO_UI_GRAPH_INTERVAL, {"There must be at least one", "Y/Y2 element in the style."}},
+      {QO_UI_GRAPH_XY, {"There must be one X element and at", "least one Y/Y2 element in the style."}},
+      {QO_UI_GRAPH_POLAR, {"There must be one r element and at", "least one Theta element in the style."}},
+      {QO_UI_GRAPH_POLAR90, {"There must be one r element and at", "least one Theta element in the style."}},
+  };
+  NewStyle("Ut Verify", QO_UI_GRAPH_XY);
+  auto p = GraphPage("Graph Style");
+  QoTUiRpGDef* b = G(*p);
+  ASSERT_NE(b, nullptr);
+  for (const Case& c : cases) {
+    QoUiRpGDefSetType(b, c.type);
+    QoErr e = 0;
+    QoTUiPageRec rec{0, b, 0, 0, 0};
+    auto* m = reinterpret_cast<const QoTUiMsgLines*>(
+        ExecFirst(sat.c_str(), QO_LOCAL, "UiVerifyGraph StyleContent", reinterpret_cast<QoWord>(&rec), e));
+    ASSERT_NE(m, nullptr) << c.type;
+    EXPECT_EQ(m->lines, c.lines) << c.type;
+  }
+  // XY with y but without x still fails; with both it passes
+  QoUiRpGDefSetType(b, QO_UI_GRAPH_XY);
+  PickG(b, "UtAngles", {"Azimuth"});
+  QoUiRpGDefYAdd(b);
+  EXPECT_FALSE(p->Verify());
+  PickG(b, "UtAngles", {"Range"});
+  QoUiRpGDefXAdd(b);
+  EXPECT_TRUE(p->Verify());
+  p->Free();
+}
+
+TEST_F(RpGDef, PolarStylesCloseY2AndFixTheirUnits) {
+  NewStyle("Ut Polar", QO_UI_GRAPH_POLAR);
+  auto p = GraphPage("Graph Style");
+  QoTUiRpGDef* b = G(*p);
+  ASSERT_NE(b, nullptr);
+  // opened as polar: the y2 axis is closed as after a switch
+  for (const QoTUiWidgetState* s : {&b->y2Label.state, &b->y2Title.state, &b->y2List.state, &b->y2Add.state,
+                                    &b->y2Remove.state, &b->y2Log.state})
+    EXPECT_TRUE(s->disabled);
+  PickG(b, "UtAngles", {"Azimuth"});
+  EXPECT_TRUE(b->y2Add.state.disabled);
+  QoUiRpGDefY2Add(b);
+  EXPECT_EQ(N(b->work, 2, 2), 0);
+  QoUiRpGDefXAdd(b);
+  PickG(b, "UtAngles", {"Latitude"});
+  QoUiRpGDefYAdd(b);
+  EXPECT_EQ(Rows(b->xList), (std::vector<std::string>{"UtAngles-Azimuth"}));
+  SelectRow(b->yList, 1, QoUiRpGDefYSelected, b);
+  ui.boxes.clear();
+  EXPECT_EQ(QoUiRpGDefUnits(b), 0);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"UtAngles-Latitude unit type is|fixed to degrees for this graph type."}));
+  EXPECT_EQ(g_rpStyleBusy, 0);
+  p->Free();
+}
+
+TEST_F(RpGDef, UnitsAndOptionsEndTheirWait) {
+  NewStyle("Ut GUnits", QO_UI_GRAPH_XY);
+  auto p = GraphPage("Graph Style");
+  QoTUiRpGDef* b = G(*p);
+  ASSERT_NE(b, nullptr);
+  PickG(b, "UtAngles", {"Azimuth"});
+  QoUiRpGDefYAdd(b);
+  SelectRow(b->yList, 1, QoUiRpGDefYSelected, b);
+  ASSERT_EQ(QoUiRpGDefUnits(b), 1);
+  EXPECT_EQ(b->unitsButton.title, "Units:  UtAngles-Azimuth");
+  auto* scope = reinterpret_cast<QoTUiRptUnitScope*>(b->unitsButton.argument);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(scope->elements->count, 1);
+  EXPECT_NE(scope, QoUiRpStyleUnitScope());  // a scope of its own
+  EXPECT_EQ(g_rpStyleBusy, 1);
+  QoUiRpGDefDialogClosed(b);
+  EXPECT_EQ(g_rpStyleBusy, 0);
+  // the options dialog edits the element itself
+  ASSERT_EQ(QoUiRpGDefOptions(b), 1);
+  EXPECT_EQ(b->optionsButton.title, "Options:  UtAngles-Azimuth");
+  EXPECT_EQ(g_rpStyleBusy, 1);
+  rptwin::RunStandalonePage<QoTUiRpGraphOptPage>(sat, "GraphStyleContentOpt", b->optionsButton.argument,
+                                                 [](QoTUiRpGraphOptPage* o) {
+                                                   o->title.text = "Az";
+                                                   return true;
+                                                 });
+  QoUiRpGDefDialogClosed(b);
+  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_STREQ(QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 0)->Title, "Az");
+  // a unitless element: told, nothing opens, no wait left behind
+  PickG(b, "UtTag", {"Tag"});
+  QoUiRpGDefYAdd(b);
+  ASSERT_EQ(Rows(b->yList), (std::vector<std::string>{"UtAngles-Azimuth", "UtTag-Tag"}));
+  SelectRow(b->yList, 2, QoUiRpGDefYSelected, b);
+  ui.boxes.clear();
+  EXPECT_EQ(QoUiRpGDefUnits(b), 0);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"UtTag-Tag|is unitless."}));
+  EXPECT_EQ(g_rpStyleBusy, 0);
+  p->Free();
+}
+
+TEST_F(RpGDef, StripChartsListTimeStylesAndAnUnlistedOneIsSavedAndTold) {
+  // a strip chart of a Time XY style keeps its type
+  NewStyle("Ut Strip", QO_UI_GRAPH_TIMEXY);
+  {
+    auto p = GraphPage("Strip Chart Style");
+    QoTUiRpGDef* b = G(*p);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->stripMode, 1);
+    EXPECT_TRUE(b->type.state.disabled);
+    PickG(b, "UtAngles", {"Azimuth"});
+    QoUiRpGDefYAdd(b);
+    ui.boxes.clear();
+    EXPECT_TRUE(p->Verify());
+    EXPECT_EQ(p->Apply(), 0);
+    p->Free();
+    QoTRptStyle* back = Reload("Ut Strip", 1);
+    EXPECT_EQ(N(back, 1, 2), 1);
+    EXPECT_EQ(N(back, 1, 1), 1);
+    QoErr e = 0;
+    QoRptStyleFree(back, e);
+  }
+  // a graph style whose file went away is saved into the user's folder, and the user told
+  QoErr e = 0;
+  QoRptStyleClear(style, e);
+  QoUiRpSetText(style->Name, "Ut GGone");
+  style->StyleType = QO_UI_GRAPH_TIMEXY;
+  auto p = GraphPage("Graph Style");
+  QoTUiRpGDef* b = G(*p);
+  PickG(b, "UtAngles", {"Azimuth"});
+  QoUiRpGDefYAdd(b);
+  ui.boxes.clear();
+  EXPECT_TRUE(p->Verify());
+  EXPECT_EQ(p->Apply(), 0);
+  p->Free();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_NE(ui.boxes[0].find("was not in the style list"), std::string::npos) << ui.boxes[0];
+  QoTRptStyle* back = Reload("Ut GGone", 1);
+  EXPECT_EQ(back->StyleType, QO_UI_GRAPH_TIMEXY);
+  EXPECT_EQ(N(back, 1, 2), 1);
+  QoRptStyleFree(back, e);
+}
+
+TEST_F(RpGDef, HelpKeywords) {
+  for (auto [msg, keyword] : {std::pair{"UiHelpGraph StyleContent", "Graph_Type_Options"},
+                              std::pair{"UiHelpStrip Chart StyleContent", "Strip_Chart_Properties"}}) {
+    QoErr e = 1;
+    auto* k = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, msg, 0, e));
+    EXPECT_EQ(e, 0u) << msg;
+    ASSERT_NE(k, nullptr) << msg;
+    EXPECT_STREQ(k, keyword);
   }
 }
 

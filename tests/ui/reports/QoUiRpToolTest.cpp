@@ -5,6 +5,8 @@
 
 #include "RptWinWorld.h"
 #include "ui/pages/reports/QoUiRpContent.h"
+#include "ui/pages/reports/QoUiRpGDef.h"
+#include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpStyle.h"
 #include "ui/pages/reports/QoUiRpTool.h"
 
@@ -398,6 +400,87 @@ TEST_F(RpTool, AStyleBuiltThroughThePagesOpensFromTheTool) {
   EXPECT_STREQ(shownEl->Service, "CartPos");
   EXPECT_STREQ(shownEl->Type, "Fixed");
   EXPECT_STREQ(shownEl->Element, "x");
+  t->Free();
+}
+
+TEST_F(RpTool, AGraphStyleBuiltOnItsContentPageOpensFromTheGraphTool) {
+  auto t = Open("Pyx Graph Tool");
+  QoTUiRpToolData* tool = B(*t);
+  ASSERT_NE(tool, nullptr);
+  QoUiRpToolNew(tool);
+  ASSERT_EQ(Selected(tool), "NewStyle");
+  QoUiRpToolProperties(tool);
+  ASSERT_STREQ(style->Name, "NewStyle");
+  QoTUiPageDesc d;
+  d.tab = "Graph Style";
+  d.page = "Content";
+  d.flags = QO_UI_PAGE_ONE_RECORD;
+  CQoPropertyPage page(d, {sat}, nullptr);
+  ASSERT_TRUE(page.Layout());
+  ASSERT_TRUE(page.Attach());
+  auto* g = static_cast<QoTUiRpGDef*>(page.ValueBlock());
+  ASSERT_NE(g, nullptr);
+  // a Time XY graph: the time is on x already; one position element on y
+  ASSERT_EQ(QoUiRpGDefTypeValue(g), QO_UI_GRAPH_TIMEXY);
+  ASSERT_EQ(g->xList.rows.size(), 1u);
+  std::string provider, group;
+  bool picked = false;
+  for (auto& r : g->providerTree.rows) {
+    const QoTUiRpTreeNode& n = g->tree.nodes[static_cast<size_t>(r.user)];
+    if (n.kind == 0) provider = n.text;
+    if (n.kind == 1) group = n.text;
+    r.selected = !picked && n.kind == 2 && provider == "Cartesian Position" && group == "Fixed" && n.text == "x";
+    picked = picked || r.selected;
+  }
+  ASSERT_TRUE(picked);
+  QoUiRpGDefTreeSelected(g);
+  QoUiRpGDefYAdd(g);
+  ASSERT_EQ(g->yList.rows.size(), 1u);
+  g->yTitle.text = "Fixed x";
+  ASSERT_TRUE(page.Verify());
+  page.Apply();
+  // read back, it is the working copy (titles written by the apply)
+  QoTRptStyle* back = Reload(userStyles, "NewStyle", ".rsg");
+  EXPECT_EQ(back->StyleType, QO_UI_GRAPH_TIMEXY);
+  QoTUiList shown, again;
+  QoUiRpOutlineRows(g->work->Sections, &shown, 0, 0);
+  QoUiRpOutlineRows(back->Sections, &again, 0, 0);
+  std::vector<std::string> a, z;
+  for (const auto& r : shown.rows) a.push_back(r.columns[0]);
+  for (const auto& r : again.rows) z.push_back(r.columns[0]);
+  EXPECT_EQ(z, a);
+  QoErr e = 0;
+  QoTRptLine* yLine = QoRptStyleGetLine(back->Sections, 1, 2, e);
+  ASSERT_NE(yLine, nullptr);
+  EXPECT_STREQ(yLine->Title, "Fixed x");
+  QoTRptElement* el = QoRptStyleGetElement(back->Sections, 1, 2, 1, e);
+  ASSERT_NE(el, nullptr);
+  const QoTRptElement* worked = QoRptStyleGetElement(g->work->Sections, 1, 2, 1, e);
+  ASSERT_NE(worked, nullptr);
+  EXPECT_STREQ(el->Service, "CartPos");
+  EXPECT_STREQ(el->Element, "x");
+  EXPECT_EQ((std::vector<int32_t>{el->LineStyle, el->LineWidth, el->LineColor, el->PointColor, el->PointStyle, el->PointSize}),
+            (std::vector<int32_t>{worked->LineStyle, worked->LineWidth, worked->LineColor, worked->PointColor,
+                                  worked->PointStyle, worked->PointSize}));
+  const std::string name = el->Name ? el->Name : "";
+  Free(back);
+  page.Free();
+  // the graph window opened from the tool draws the new series
+  QoUiRpToolSelect(tool, "NewStyle");
+  QoUiRpToolOpenWindow(tool);
+  ASSERT_EQ(Windows().size(), 1u);
+  auto* rec = static_cast<QoTUiRpGraphData*>(Windows().back()->Record());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->chart, nullptr);
+  ASSERT_NE(rec->chart->labels1, nullptr);
+  std::vector<std::string> labels;
+  for (char** l = rec->chart->labels1; *l; ++l) labels.push_back(*l);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_NE(labels[0].find("x"), std::string::npos) << labels[0];
+  QoTRptElement* drawn = QoRptStyleGetElement(rec->style->Sections, 1, 2, 1, e);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_STREQ(drawn->Name, name.c_str());
+  ASSERT_NE(rec->chart->set1, nullptr);
   t->Free();
 }
 

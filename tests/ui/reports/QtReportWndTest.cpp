@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 
 #include "../QtPageShots.h"
 #include "RptWinWorld.h"
@@ -337,6 +340,46 @@ TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
   ASSERT_EQ(found.size(), 1);
   EXPECT_TRUE(found.front()->isSelected());
   qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "report_tool.png");
+  d->close();
+  delete d;
+}
+
+
+// The graph style sheet's Content page made from its bindings, under Qt: its controls in the
+// page's order, the time already on x.
+TEST_F(QtReportWnd, TheGraphContentPageBindsItsControlsInOrder) {
+  QoErr e = 0;
+  auto* style = reinterpret_cast<QoTRptStyle*>(ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+  ASSERT_NE(style, nullptr);
+  QoRptStyleClear(style, e);
+  style->Name = static_cast<char*>(QoMMemAlloc(10, 1, e));
+  std::strcpy(style->Name, "Qt Graph");
+  style->StyleType = 1;
+  QDialog* d = QoUiQtOpenSheet({sat}, "Report", "Graph Style", "Graph Style Properties - Qt Graph", false, nullptr);
+  ASSERT_NE(d, nullptr);
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->tabText(0).toStdString(), "Content");
+  QWidget* page = tabs->widget(0);
+  std::vector<std::string> order;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (auto* c = qobject_cast<QComboBox*>(w)) order.push_back("type:" + c->currentText().toStdString());
+    else if (qobject_cast<QTreeWidget*>(w)) order.push_back("tree");
+    else if (qobject_cast<QListWidget*>(w)) order.push_back("list");
+    else if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget())) order.push_back("edit");
+    else if (auto* b = qobject_cast<QCheckBox*>(w)) order.push_back(b->text().remove('&').toStdString());
+    else if (auto* b = qobject_cast<QPushButton*>(w)) order.push_back(b->text().remove('&').toStdString());
+    else if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->buddy() == nullptr)
+      order.push_back("label:" + l->text().toStdString());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"type:Time XY", "list", "label:x", "edit", "list", "Remove", "Add",
+                                             "label:y", "edit", "list", "Remove", "Add", "Log Scale", "label:y2", "edit",
+                                             "list", "Remove", "Add", "Log Scale", "Units...", "Options..."}));
+  // the x list (the page's second list) holds the time
+  const auto lists = page->findChildren<QListWidget*>();
+  ASSERT_GE(lists.size(), 2);
+  ASSERT_EQ(lists[1]->count(), 1);
+  EXPECT_EQ(lists[1]->item(0)->text().toStdString(), "Time");
   d->close();
   delete d;
 }

@@ -18,6 +18,7 @@
 #include "ui/pages/reports/QoUiRpGAttr.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpContent.h"
+#include "ui/pages/reports/QoUiRpGDef.h"
 #include "ui/pages/reports/QoUiRpTimePeriod.h"
 #include "ui/pages/reports/QoUiRpTool.h"
 #include "ui/pages/reports/QoUiRpPreTle.h"
@@ -532,6 +533,8 @@ void QoUiRpRegister(QoErr& err) {
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", units, ne, he);
     const QoTMethod* content = QoUiRpContentMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", content, ne, he);
+    const QoTMethod* graphContent = QoUiRpGDefMethods(&ne);
+    if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", graphContent, ne, he);
     const QoTMethod* pages = QoUiRpStylePageMethods(&ne);
     if (!he) QoUtAddExtMethods({QO_HANDLE_CLASS, d}, "Report", pages, ne, he);
     const QoTMethod* periods = QoUiRpTimePeriodMethods(&ne);
@@ -564,4 +567,5 @@ void QoUiRpReportResetForTest() {
   g_lastDir.clear();
   QoUiRpFreeUnitScope(g_scope);
   QoUiRpStyleResetForTest();
+  QoUiRpGDefResetForTest();
 }
