@@ -217,7 +217,8 @@ void MapAttribs(const char* path, QoTRmtMsg* m) {
   ExecFirst(path, QO_UPLOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
   if (e) {
     m->status = QO_RMT_FAIL;
-    if (!req.why.empty()) m->reply = QoUtFileNewText(req.why.c_str());  // says what was refused
+    // the peer reads a bare NACK; what was refused goes to the log
+    if (!req.why.empty()) QoUtRmtMsgPost(__FILE__, __LINE__, 0, e, "MAPATTRIBS: %s", req.why.c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RemoteWorld.h"
+#include "support/PyxTestPosts.h"
 
 namespace {
 
@@ -101,10 +102,11 @@ TEST_F(ScenarioRemote, RemoveAllAccessRefusesWhatFails) {
 }
 
 TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
+  pyxtest::CapturePosts(false);
   struct Case {
     const char* cmd;
     const char* want;
-    const char* why;  // the refusal's reason that follows the NACK, when one is given
+    const char* why;  // the refusal's reason, in the log
   } cases[] = {
       {"SETCENTRALBODY */ Earth\n", "ACK", nullptr},     {"SETCENTRALBODY */ Earth\r\n", "ACK", nullptr},
       {"SETCENTRALBODY */ Vulcan\n", "ACK", nullptr},    {"SETCENTRALBODY */\n", "NACK", nullptr},
@@ -117,14 +119,15 @@ TEST_F(ScenarioRemote, SetCentralBodyMapAttribsAndUnknownWords) {
       EXPECT_EQ(reply, c.want) << c.cmd;
       continue;
     }
-    EXPECT_EQ(reply.rfind(c.want, 0), 0u) << c.cmd << reply;
-    EXPECT_NE(reply.find(c.why), std::string::npos) << c.cmd << reply;
+    // a bare NACK, as every refusal is answered; the log says why
+    EXPECT_EQ(reply, c.want) << c.cmd;
+    EXPECT_TRUE(pyxtest::Posted(c.why)) << c.cmd;
   }
   EXPECT_EQ(Say("ZEPCONTROL / PING\n"), "Pyx is aliveACK");
 }
 
 // MAPATTRIBS over the connection on the scenario's map window: each command checked whole
-// before it changes anything, a refusal NACKed with its reason, the record read back.
+// before it changes anything, a refusal NACKed and its reason logged, the record read back.
 TEST_F(ScenarioRemote, MapAttribsChangeTheTimeDisplayAllOrNothing) {
   QoErr e = 0;
   auto* m = reinterpret_cast<QoTGxMapEntry*>(ExecFirst(rmttest::kScenario, QO_LOCAL, "UiCreateNewMapWindow", 0, e));
@@ -160,8 +163,7 @@ TEST_F(ScenarioRemote, MapAttribsChangeTheTimeDisplayAllOrNothing) {
     if (c.ok) {
       EXPECT_EQ(reply, "ACK") << c.cmd;
     } else {
-      EXPECT_EQ(reply.rfind("NACK", 0), 0u) << c.cmd << " " << reply;
-      EXPECT_GT(reply.size(), 4u) << c.cmd << ": a refusal says why";
+      EXPECT_EQ(reply, "NACK") << c.cmd;
     }
     EXPECT_EQ(t.show, c.show) << c.cmd;
     EXPECT_EQ(t.transparent, c.transparent) << c.cmd;
