@@ -22,6 +22,7 @@
 #include "ui/pages/od/QoUiODTrk.h"
 #include "ui/pages/od/QoUiODVe.h"
 #include "ui/pages/od/QoUiODVeAcc.h"
+#include "ui/pages/objects/QoUiVeOrb.h"
 
 namespace {
 
@@ -508,16 +509,30 @@ class OdVePages : public OdPages {
     if (!od->vehicle->massProps) od->vehicle->massProps = QoMMemNew<QoTVeMassProps>(e);
     od->vehicle->massProps->mass = 1000;
   }
-  // An orbit page of the satellite on KELM, its sub-panel made and set.
-  QoTUiODOrbPage* KelmPage() {
+  // The satellite's Orbit page block the sub-panel is sent, and the record it keeps there.
+  QoTUiVeOrb orb;
+  QoWord Orb() { return reinterpret_cast<QoWord>(&orb); }
+  QoTUiODOrbPage* KelmOf() { return orb.form ? static_cast<QoTUiODOrbPage*>(orb.form->propRecord) : nullptr; }
+  // The sub-panel made and set on the orbit page, the satellite on KELM or not.
+  QoTUiODOrbPage* SubPanel(bool onKelm) {
     QoErr e = 0;
-    QoVePathSetProp(&od->vehicle->path, 2, "KELM", QoVeODStateDup(&od->state), 1, e);
-    auto* page = new QoTUiODOrbPage;
-    page->isKelm = 1;
-    Send(sat, "Init", "Kelm", reinterpret_cast<QoWord>(page), &e);
+    if (onKelm) QoVePathSetProp(&od->vehicle->path, 2, "KELM", QoVeODStateDup(&od->state), 1, e);
+    orb.path = sat;
+    orb.isCurrent = onKelm;
+    orb.step.value = 60;
+    orb.stop.value = 86400;
+    Send(sat, "Init", "Kelm", Orb(), &e);
     EXPECT_EQ(e, 0u);
-    Send(sat, "Set", "Kelm", reinterpret_cast<QoWord>(page));
-    return page;
+    Send(sat, "Set", "Kelm", Orb());
+    return KelmOf();
+  }
+  QoTUiODOrbPage* KelmPage() { return SubPanel(true); }
+  // What the orbit page does when it closes: the sub-panel's free, then the form's.
+  void FreeSubPanel() {
+    Send(sat, "Free", "Kelm", Orb());
+    EXPECT_EQ(KelmOf(), nullptr);
+    QoUiVeOrbStateFormFree(orb.form);
+    orb.form = nullptr;
   }
 };
 
@@ -528,7 +543,7 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
   EXPECT_NEAR(page->form->frc->ratio, page->form->frc->area / page->form->frc->mass, 1e-15);
   // without ephemeris the unchanged element is returned; with it, nothing
   auto applied = [&] {
-    auto* n = reinterpret_cast<QoTODState*>(Send(sat, "Apply", "Kelm", reinterpret_cast<QoWord>(page)));
+    auto* n = reinterpret_cast<QoTODState*>(Send(sat, "Apply", "Kelm", Orb()));
     const bool got = n != nullptr;
     QoErr e = 0;
     if (n) QoVeODStateDelete(n, e);
@@ -555,7 +570,7 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
   EXPECT_TRUE(Said("Orbit determination engine"));
   // the mass and the database files
   page->form->frc->mass = 0.0005;
-  const QoTUiMsgLines* m = reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", reinterpret_cast<QoWord>(page)));
+  const QoTUiMsgLines* m = reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", Orb()));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->lines, (std::vector<std::string>{"Satellite mass is not valid"}));
   page->form->frc->mass = 1000;
@@ -570,23 +585,23 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
   // a hyperbolic state passes the orbit check; the first unusable file is named
   page->form->state.vy = 20e3;
   for (const auto& fl : files) {
-    m = reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", reinterpret_cast<QoWord>(page)));
+    m = reinterpret_cast<const QoTUiMsgLines*>(Send(sat, "Verify", "Kelm", Orb()));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->lines, (std::vector<std::string>{fl.first, "See the Scenario-KELM Properties-Database tab."}));
     const std::string ok = root + "/ok.dat";
     apptest::WriteFile(ok, "x");
     QoODSetText(*fl.file, ok);
   }
-  EXPECT_EQ(Send(sat, "Verify", "Kelm", reinterpret_cast<QoWord>(page)), 0u);
+  EXPECT_EQ(Send(sat, "Verify", "Kelm", Orb()), 0u);
   // the step warning: 9000 steps before the start against a span of 899 and 900 steps
   const struct {
     double epochSteps, spanSteps;
     bool asks;
   } steps[] = {{9000, 899, true}, {9000, 900, false}, {8000.5, 10, false}};
   for (const auto& c : steps) {
-    page->step = 60;
-    page->start = 0;
-    page->stop = c.spanSteps * 60;
+    orb.step.value = 60;  // the orbit page's times, which the sub-panel reads
+    orb.start.value = 0;
+    orb.stop.value = c.spanSteps * 60;
     QoODSetText(page->form->state.epoch, QoODEpSecToUtcg(-c.epochSteps * 60));
     OdPgTheBoxes().asked.clear();
     OdPgTheBoxes().answers = {false};
@@ -594,23 +609,19 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
     EXPECT_EQ(OdPgTheBoxes().asked.size(), c.asks ? 1u : 0u) << c.epochSteps << " " << c.spanSteps;
     EXPECT_EQ(got, !c.asks);
   }
-  Send(sat, "Free", "Kelm", reinterpret_cast<QoWord>(page));
-  delete page;
+  FreeSubPanel();
 }
 
 TEST_F(OdVePages, SubPanelOfANewKelmSatelliteStartsFromDefaults) {
-  auto* page = new QoTUiODOrbPage;  // the satellite is not on KELM
-  QoErr e = 0;
-  Send(sat, "Init", "Kelm", reinterpret_cast<QoWord>(page), &e);
-  EXPECT_EQ(e, 0u);
-  Send(sat, "Set", "Kelm", reinterpret_cast<QoWord>(page));
+  QoTUiODOrbPage* page = SubPanel(false);  // the satellite is not on KELM
+  ASSERT_NE(page, nullptr);
   ASSERT_NE(page->form->frc, nullptr);
   EXPECT_GE(page->form->frc->mass, 0.001);
   EXPECT_EQ(page->form->frc->area, 1.0);
   EXPECT_EQ(page->form->extra.page, "KELM Force Model");
-  Send(sat, "Unset", "Kelm", reinterpret_cast<QoWord>(page));
+  Send(sat, "Unset", "Kelm", Orb());
   EXPECT_EQ(page->form->frc, nullptr);
-  delete page;
+  FreeSubPanel();
 }
 
 TEST_F(OdVePages, ForceModelPageComputedQuantityAndEstimates) {
@@ -650,7 +661,7 @@ TEST_F(OdVePages, ForceModelPageComputedQuantityAndEstimates) {
   Send(sat, "Apply", "Kelm Force Model", reinterpret_cast<QoWord>(&arg));
   EXPECT_EQ(page->form->frc->estCd, 0);
   Close(sat, "Kelm Force Model", rec);
-  delete page;
+  FreeSubPanel();
 }
 
 TEST_F(OdVePages, StateEphemerisAndCovariancePages) {

@@ -160,14 +160,18 @@ TEST_F(VeOrbPage, ThroughTheFrameworkTheSharedFormIsLaidOutForEachSubPanelThatMa
   ASSERT_GE(bindings.size(), 2u);
   EXPECT_EQ(bindings[1].Kind(), QO_UI_CHOICE);
   EXPECT_EQ(bindings[1].desc, &p->propagator);
-  // only TwoBody's sub-panel made a form here: its controls are bound once, and no other
+  // each sub-panel that made a form (TwoBody's here, and KELM's of the satellite's
+  // orbit-determination pages) has its group bound once; TwoBody's rows are bound once
+  int32_t made = 0;
+  for (const QoTUiOrbStateForm* f : p->forms) made += f != nullptr;
   int32_t groups = 0, rows = 0;
   for (const QoTUiWidget& w : bindings) {
     if (w.Kind() == QO_UI_GROUP && w.caption == "Orbit State") ++groups;
     for (const QoTUiEdit& r : form->row)
       if (w.desc == &r) ++rows;
   }
-  EXPECT_EQ(groups, 1);
+  EXPECT_GE(made, 1);
+  EXPECT_EQ(groups, made);
   EXPECT_EQ(rows, QO_UI_ORB_ROWS);
   page.Free();
 }

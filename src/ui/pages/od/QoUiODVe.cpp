@@ -16,6 +16,7 @@
 #include "objects/vehicles/QoVePath.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
+#include "ui/pages/objects/QoUiVeOrb.h"
 #include "ui/pages/od/QoUiODPage.h"
 
 using qouipage::At;
@@ -89,20 +90,56 @@ bool Unchanged(const QoTODState* n, const QoTODState* c) {
 }
 
 // ---- sub-panel handlers
-QoTUiODOrbPage* Page(QoWord arg) { return reinterpret_cast<QoTUiODOrbPage*>(arg); }
+// The satellite's Orbit page sends them its own value block; the KELM sub-panel keeps its
+// record of the page in the propagator slot of the page's orbit-state form for it.
+QoTUiODOrbPage* Page(QoWord arg) {
+  auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
+  return v && v->form ? static_cast<QoTUiODOrbPage*>(v->form->propRecord) : nullptr;
+}
+// The orbit page's times and ownership flag, as the sub-panel reads them.
+void FromOrbit(QoWord arg) {
+  auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
+  QoTUiODOrbPage* page = Page(arg);
+  if (!page) return;
+  page->start = v->start.value;
+  page->stop = v->stop.value;
+  page->step = v->step.value;
+  page->isKelm = v->isCurrent;
+}
 
 QoWord InitKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  if (!Ve(data) || !Page(arg)) {
+  auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (!Ve(data) || !v) {
     err = 4000;
     return 0;
   }
-  QoUiODInitKelm(path, Ve(data), Page(arg), err);
+  if (!v->form) {
+    v->form = QoUiVeOrbStateFormInit(path, v->units, err);
+    if (!v->form) return 0;
+  }
+  delete Page(arg);
+  v->form->propRecord = new QoTUiODOrbPage;
+  FromOrbit(arg);
+  QoTUiODOrbPage* page = Page(arg);
+  QoUiODInitKelm(path, Ve(data), page, err);
+  if (!err && page->isKelm) {  // a satellite on KELM shows its element's times
+    v->start.value = page->start;
+    v->stop.value = page->stop;
+    v->step.value = page->step;
+  }
   return 0;
 }
 QoWord SetKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
-  if (Page(arg)) QoUiODSetKelm(path, Ve(data), Page(arg));
+  QoTUiODOrbPage* page = Page(arg);
+  if (!page) return 0;
+  FromOrbit(arg);
+  QoUiODSetKelm(path, Ve(data), page);
+  auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
+  v->form->extra.label = page->form->extra.label;  // "Force Models..."
+  v->form->extra.page = page->form->extra.page;
+  v->form->extra.argument = page->form->extra.argument;
   return 0;
 }
 QoWord UnsetKelmH(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -112,18 +149,19 @@ QoWord UnsetKelmH(const char*, QoWord, QoWord arg, QoErr& err) {
 }
 QoWord VerifyKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
+  FromOrbit(arg);
   return Page(arg) ? reinterpret_cast<QoWord>(QoUiODVerifyKelm(path, Ve(data), Page(arg))) : 0;
 }
 QoWord ApplyKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
+  FromOrbit(arg);
   return Page(arg) ? reinterpret_cast<QoWord>(QoUiODApplyKelm(path, Ve(data), Page(arg))) : 0;
 }
 QoWord FreeKelmH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  if (Page(arg) && Page(arg)->form) {
-    delete Page(arg)->form->frc;
-    Page(arg)->form->frc = nullptr;
-  }
+  auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
+  delete Page(arg);  // the form itself the orbit page frees
+  if (v && v->form) v->form->propRecord = nullptr;
   return 0;
 }
 

@@ -27,7 +27,8 @@ struct QoTUiODKelmForm {
   ~QoTUiODKelmForm();
 };
 
-// What the KELM sub-panel reads of the orbit page's value block.
+// What the KELM sub-panel keeps of the satellite's Orbit page (its block holds it in the
+// propagator slot of its orbit-state form), and the State page's own copy.
 struct QoTUiODOrbPage {
   double start = 0, stop = 86400, step = 60;  // epoch seconds, seconds
   int32_t isKelm = 0;   // the vehicle's propagator is the sub-panel's
