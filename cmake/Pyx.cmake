@@ -43,6 +43,9 @@ function(pyx_test name)
   # open the same ones, so that no batch sees two helper namespaces' names at once.
   if(PYX_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # a batch includes its files, so the compiler takes a fixture of one file's anonymous
+    # namespace, used by its own tests, for a header's type leaking that namespace
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     set(keys "")
     foreach(f ${srcs})
       file(STRINGS ${f} uses REGEX "^using namespace [A-Za-z_:]+;")
