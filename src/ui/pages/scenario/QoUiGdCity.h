@@ -15,8 +15,8 @@ struct QoTUiGdQueryBlock {
   std::string objectPath;               // the object whose database is searched
   std::string dbName;
   QoTList* results = nullptr;           // the result records (texts), not owned here
-  QoTList* displayFields = nullptr;     // field names to show (texts); null: no specification
-  bool hasDisplaySpec = false;
+  QoTList* displayFields = nullptr;     // field names to show (texts); null: the search names none
+  bool hasDisplaySpec = false;          // the search says which fields its results show
   QoTUiList rows;                       // the result table: columns and one row per record
   int32_t rowCount = 0;
   std::string rowCountText;
@@ -39,7 +39,8 @@ constexpr QoErr QO_UI_GD_ERR_FIELD = 5004;
 
 const QoTMethod* QoUiGdCityMethods(int32_t* count);
 
-// Builds the result table once (results, no rows yet, a display specification).
+// Builds the result table once: with results, no rows yet and the search's list of fields
+// to show.
 void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q);
 int32_t QoUiGdCityConstStep(void* block);
 // The constellation name as the objects get it and as it is looked for: trailing blanks
