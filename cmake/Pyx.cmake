@@ -5,6 +5,12 @@
 function(pyx_library name)
   cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # a sub-folder with a list of its own is a library of its own (the folder adds it)
+  file(GLOB_RECURSE _own RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_l ${_own})
+    get_filename_component(_d ${_l} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_d}/")
+  endforeach()
   if(NOT srcs)
     # a folder whose first sources have not landed yet
     add_library(${name} INTERFACE)
