@@ -36,23 +36,49 @@ void Units(const QoTUiEdit& e, int32_t& shown, int32_t& internal, int32_t& kind)
   kind = QO_DIM_NUMERIC;
   if (e.dimension == QO_DIM_RESERVED || !QoUtUnitsGetRegistry()) return;
   QoErr err = 0;
+  kind = QoUtUnitsGetDimensionKind(e.dimension, err);
+  if (err) kind = QO_DIM_NUMERIC;
+  // a derived dimension (area, velocity, ...) has no units of its own: its components' units
+  // in the field's set say how it is shown
+  if (kind == QO_DIM_DERIVED) return;
   internal = QoUtUnitsGetInternalUnit(e.dimension, err);
   if (err) {
     internal = -1;
+    kind = QO_DIM_NUMERIC;
     return;
   }
-  kind = QoUtUnitsGetDimensionKind(e.dimension, err);
   shown = e.fixedUnit >= 0 ? e.fixedUnit : e.units ? QoUtUnitsGetUnitInSet(e.dimension, e.units, err) : internal;
   if (err || shown < 0) shown = internal;
+}
+
+// A derived dimension's value between the internal units and the field's set; toShown
+// picks the direction. The value is left as it is without a set.
+double ConvertDerived(const QoTUiEdit& e, double v, bool toShown, QoErr& err) {
+  err = 0;
+  if (!e.units) return v;
+  QoErr e2 = 0;
+  QoTList* internal = QoUtUnitsCreateInternalSet(e2);
+  if (!internal) {
+    err = e2 ? e2 : 1;
+    return v;
+  }
+  double out = v;
+  if (toShown)
+    QoUtUnitsConvertDerived(e.dimension, internal, &v, e.units, &out, err);
+  else
+    QoUtUnitsConvertDerived(e.dimension, e.units, &v, internal, &out, err);
+  QoUtListDelete(internal, e2);
+  return err ? v : out;
 }
 
 // Internal value -> the shown unit's number (numeric dimensions).
 double ToShown(const QoTUiEdit& e, double v) {
   int32_t shown, internal, kind;
   Units(e, shown, internal, kind);
+  QoErr err = 0;
+  if (kind == QO_DIM_DERIVED) return ConvertDerived(e, v, true, err);
   if (shown < 0 || shown == internal || kind == QO_DIM_TEXT) return v;
   double out = v;
-  QoErr err = 0;
   QoUtUnitsConvert(&v, internal, &out, shown, err);
   return err ? v : out;
 }
@@ -61,6 +87,7 @@ double ToInternal(const QoTUiEdit& e, double v, QoErr& err) {
   err = 0;
   int32_t shown, internal, kind;
   Units(e, shown, internal, kind);
+  if (kind == QO_DIM_DERIVED) return ConvertDerived(e, v, false, err);
   if (shown < 0 || shown == internal || kind == QO_DIM_TEXT) return v;
   double out = v;
   QoUtUnitsConvert(&v, shown, &out, internal, err);

@@ -728,6 +728,58 @@ TEST_F(OdVePages, StateEphemerisAndCovariancePages) {
 }
 
 
+// Squared and per-time quantities shown in the scenario's units and typed back in them:
+// the covariance in km-based units, the force model's area in square metres or square feet.
+TEST_F(OdVePages, CovarianceAndAreaInTheShownUnits) {
+  QoTUiPageRec* rec = Open(sat, "KelmCovariance");
+  auto* cb = Blk<QoTUiODVeCov>(rec);
+  ASSERT_NE(cb->units, nullptr);
+  const struct {
+    int32_t entry;      // upper-triangle index: 0 X-X, 3 X-VX, 18 VX-VX
+    double internal;    // m^2, m^2/s, m^2/s^2
+    double shown;       // km^2, km^2/s, km^2/s^2
+  } rows[] = {{0, 4e6, 4.0}, {3, 2.5e6, 2.5}, {18, 9e6, 9.0}};
+  for (const auto& r : rows) {
+    QoTUiEdit& f = cb->entries[r.entry];
+    f.value = r.internal;
+    EXPECT_NEAR(std::stod(QoUiEditFormat(f)), r.shown, 1e-9 * r.shown) << f.name << ": " << QoUiEditFormat(f);
+    EXPECT_TRUE(QoUiEditParse(f, "7").empty()) << f.name;
+    EXPECT_NEAR(f.value, 7e6, 1e-3) << f.name;
+  }
+  // a variance below its lower bound is refused in the shown unit
+  const std::vector<std::string> refusal = QoUiEditParse(cb->entries[0], "-1");
+  ASSERT_EQ(refusal.size(), 2u);
+  EXPECT_EQ(refusal[0], "Variance X:");
+  Apply(sat, "KelmCovariance", rec);
+  Close(sat, "KelmCovariance", rec);
+  EXPECT_NEAR(od->cov[0], 7e6, 1e-3);
+  EXPECT_NEAR(od->cov[18], 7e6, 1e-3);
+  // an acceleration in km/s^2
+  rec = Open(sat, "KelmAccel");
+  auto* ab = Blk<QoTUiODVeAcc>(rec);
+  ab->radial.value = 3e-9;
+  EXPECT_NEAR(std::stod(QoUiEditFormat(ab->radial)), 3e-12, 1e-18) << QoUiEditFormat(ab->radial);
+  EXPECT_TRUE(QoUiEditParse(ab->radial, "2e-12").empty());
+  EXPECT_NEAR(ab->radial.value, 2e-9, 1e-15);
+  Close(sat, "KelmAccel", rec);
+
+  // the area: square metres with kilometres, square feet with feet
+  for (const int32_t dist : {4, 0}) {
+    Units()->distUnit = dist;
+    QoTUiODOrbPage* page = KelmPage();
+    QoTUiPageRec* fr = Open(sat, "Kelm Force Model", reinterpret_cast<QoWord>(page));
+    auto* b = Blk<QoTUiODVeFrc>(fr);
+    b->area.value = 2.0;
+    const double shown = dist == 0 ? 2.0 / (0.3048 * 0.3048) : 2.0;
+    EXPECT_NEAR(std::stod(QoUiEditFormat(b->area)), shown, 1e-5) << QoUiEditFormat(b->area);
+    EXPECT_TRUE(QoUiEditParse(b->area, "10.763910").empty());
+    EXPECT_NEAR(b->area.value, dist == 0 ? 1.0 : 10.76391, 1e-6);
+    Close(sat, "Kelm Force Model", fr);
+    FreeSubPanel();
+  }
+  Units()->distUnit = 4;
+}
+
 TEST_F(OdVePages, AccelRowsDefaultsVerifyAndTheSortedApply) {
   // two entries read from the satellite's file, estimated with their sigmas
   QoErr e = 0;
@@ -834,15 +886,20 @@ TEST_F(OdPages, ObservationSigmaAndEditRows) {
   EXPECT_EQ(b->value1.dimension, QO_OD_DIM_SMALL_DISTANCE);
   EXPECT_EQ(b->value1.state.disabled, 0);
   // the unit by the type: an angle switches both fields, the value stays in radians
+  // (a velocity type in metres per second in a kilometre scenario: 1.5 m/s shows 1.5)
   const struct {
-    int32_t code, dim, fixed;
-  } units[] = {{13, QO_OD_DIM_ANGLE, -1}, {4, QO_OD_DIM_DISTANCE, 3}, {52, QO_OD_DIM_DOPPLER, -1}, {8, QO_OD_DIM_NONE, -1}};
+    int32_t code, dim;
+    double shownOfOneAndHalf;  // 0: not checked
+  } units[] = {{13, QO_OD_DIM_ANGLE, 1.5 * 180 / M_PI}, {4, QO_OD_DIM_VELOCITY, 1.5}, {52, QO_OD_DIM_DOPPLER, 0},
+               {8, QO_OD_DIM_NONE, 1.5}};
   for (const auto& u : units) {
     QoUiChoiceSetByValue(&b->measType, u.code);
     QoUiODScRowsMeasType(b);
     EXPECT_EQ(b->value1.dimension, u.dim) << u.code;
     EXPECT_EQ(b->value2.dimension, u.dim) << u.code;
-    EXPECT_EQ(b->value2.fixedUnit, u.fixed) << u.code;
+    b->value2.value = 1.5;
+    if (u.shownOfOneAndHalf != 0)
+      EXPECT_NEAR(std::stod(QoUiEditFormat(b->value2)), u.shownOfOneAndHalf, 1e-5) << u.code << ": " << QoUiEditFormat(b->value2);
   }
   QoUiChoiceSetByValue(&b->measType, 13);
   QoUiODScRowsMeasType(b);

@@ -5,6 +5,7 @@
 #include "addons/od/QoODDataPrv.h"
 #include "addons/od/QoODRead.h"
 #include "addons/od/engine/QoODTypes.h"
+#include "math/QoUtUnits.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -67,21 +68,28 @@ int32_t CodeOf(const QoTUiChoice& c) {
 // The sigma fields in the unit of the measurement type.
 void SigmaUnit(QoTUiODScRows* b) {
   if (b->kind != QO_UI_OD_SIGMAS) return;
-  int32_t dim = QO_OD_DIM_NONE, fixed = -1;
+  int32_t dim = QO_OD_DIM_NONE;
+  QoTList* set = b->units;
   switch (QoODMeasDimension(CodeOf(b->measType))) {
     case QO_OD_DIM_DISTANCE: dim = QO_OD_DIM_SMALL_DISTANCE; break;
     case QO_OD_DIM_ANGLE: dim = QO_OD_DIM_ANGLE; break;
     case QO_OD_DIM_DOPPLER: dim = QO_OD_DIM_DOPPLER; break;
     case QO_OD_DIM_VELOCITY:
-      // metres or feet per second: the same factor as the distance's, per internal second
-      dim = QO_OD_DIM_DISTANCE;
-      fixed = QoUiODMetresOrFeet(b->distUnit);
+      // metres or feet per second, whatever the scenario's time unit
+      if (!b->speedUnits) {
+        QoErr e = 0;
+        b->speedUnits = QoUtUnitsCreateInternalSet(e);
+        if (b->speedUnits) QoUtUnitsSetUnitInSet(b->speedUnits, 0, QoUiODMetresOrFeet(b->distUnit), e);
+      }
+      dim = QO_OD_DIM_VELOCITY;
+      set = b->speedUnits;
       break;
     default: break;
   }
   for (QoTUiEdit* f : {&b->value1, &b->value2}) {
     f->dimension = dim;
-    f->fixedUnit = fixed;
+    f->units = set;
+    f->fixedUnit = -1;
     f->state.refresh = 1;
   }
 }
@@ -201,6 +209,11 @@ const QoTMethod kRowsMethods[] = {
 };
 
 }  // namespace
+
+QoTUiODScRows::~QoTUiODScRows() {
+  QoErr e = 0;
+  QoUtListDelete(speedUnits, e);
+}
 
 QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind) {
   auto* b = new QoTUiODScRows;

@@ -33,8 +33,13 @@ struct QoTUiODScRows {
   int32_t current = 0;  // 1-based row shown; 0 none
   int32_t distUnit = 3;
   QoTList* units = nullptr;  // the scenario's, not owned
+  QoTList* speedUnits = nullptr;  // owned: metres or feet per second, for velocity sigmas
   std::string path;
   QoTODScenario* sc = nullptr;
+  QoTUiODScRows() = default;
+  QoTUiODScRows(const QoTUiODScRows&) = delete;
+  QoTUiODScRows& operator=(const QoTUiODScRows&) = delete;
+  ~QoTUiODScRows();
 };
 QoTUiODScRows* QoUiODScRowsNew(const char* path, QoTODScenario* sc, int32_t kind);
 int32_t QoUiODScRowsSelect(void* block);     // rows.current became the row shown

@@ -13,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
 #include "objects/vehicles/QoVePath.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
@@ -122,6 +123,10 @@ QoWord InitKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   v->form->propRecord = new QoTUiODOrbPage;
   FromOrbit(arg);
   QoTUiODOrbPage* page = Page(arg);
+  // the form's distance unit (the area's length unit follows it), else the scenario's
+  QoErr ue = 0;
+  const int32_t formDist = v->form->units ? QoUtUnitsGetUnitInSet(0, v->form->units, ue) : -1;
+  page->distUnit = formDist >= 0 && !ue ? formDist : QoUiODUnits(path).distUnit;
   QoUiODInitKelm(path, Ve(data), page, err);
   if (!err && page->isKelm) {  // a satellite on KELM shows its element's times
     v->start.value = page->start;
@@ -502,6 +507,11 @@ void Compute(QoTUiODVeFrc* b) {
 }
 }  // namespace
 
+QoTUiODVeFrc::~QoTUiODVeFrc() {
+  QoErr e = 0;
+  QoUtListDelete(areaUnits, e);
+}
+
 QoTUiODVeFrc* QoUiODVeFrcNew(QoTUiODFrcRec* r, int32_t distUnit) {
   auto* b = new QoTUiODVeFrc;
   b->target = r;
@@ -512,8 +522,11 @@ QoTUiODVeFrc* QoUiODVeFrcNew(QoTUiODFrcRec* r, int32_t distUnit) {
   QoUiODField(b->cdSigma, "Cd sigma", 6, nullptr, d.cdSigma, 0, 10, 3);
   QoUiODField(b->cp, "Cp", 6, nullptr, d.cp, -100, 100, 3);
   QoUiODField(b->cpSigma, "Cp sigma", 6, nullptr, d.cpSigma, 0, 100, 3);
-  QoUiODField(b->area, "Area", 12, nullptr, d.area, 1e-05, 99999, 6);
-  (void)distUnit;  // the area stays in square metres
+  // the area in square metres with metres or kilometres, else in square feet
+  QoErr ue = 0;
+  b->areaUnits = QoUtUnitsCreateInternalSet(ue);
+  if (b->areaUnits) QoUtUnitsSetUnitInSet(b->areaUnits, 0, QoUiODMetresOrFeet(distUnit), ue);
+  QoUiODField(b->area, "Area", 12, b->areaUnits, d.area, 1e-05, 99999, 6);
   QoUiODField(b->mass, "Mass", 8, nullptr, d.mass, 0.001, 99999, 3);
   QoUiODField(b->ratio, "Area to Mass Ratio", 6, nullptr, d.ratio, 1e-08, 9999, 8);
   b->useDrag.value = d.useDrag;

@@ -56,6 +56,11 @@ struct QoTUiODVeFrc {
   QoTUiCheck keepArea, keepMass, keepRatio;  // ticked: given; the cleared one is computed
   int32_t computed = 1;                      // 0 area, 1 mass, 2 ratio
   QoTUiODFrcRec* target = nullptr;           // the sub-panel's record
+  QoTList* areaUnits = nullptr;  // owned: square metres or square feet, by the form's distance unit
+  QoTUiODVeFrc() = default;
+  QoTUiODVeFrc(const QoTUiODVeFrc&) = delete;
+  QoTUiODVeFrc& operator=(const QoTUiODVeFrc&) = delete;
+  ~QoTUiODVeFrc();
 };
 QoTUiODVeFrc* QoUiODVeFrcNew(QoTUiODFrcRec* rec, int32_t distUnit);
 int32_t QoUiODVeFrcDrag(void* block);
