@@ -612,6 +612,45 @@ TEST_F(OdVePages, SubPanelApplyVerifyAndTheStepWarning) {
   FreeSubPanel();
 }
 
+// The Orbit page's shared rows show the element's state in its display system, and what is
+// typed there goes into the new element (in the body's Fixed system).
+TEST_F(OdVePages, OrbitPageRowsShowAndTakeTheElementState) {
+  auto applyNew = [&]() -> QoTODState* { return reinterpret_cast<QoTODState*>(Send(sat, "Apply", "Kelm", Orb())); };
+  auto chosen = [](const QoTUiChoice& c) { return c.items.at(size_t(c.selected)).value; };
+  QoErr e = 0;
+  for (const int32_t system : {0, 1}) {  // Fixed, J2000
+    od->state.displaySys.code = system;
+    od->state.displayElemType = 0;
+    od->state.y = od->state.z = od->state.vx = od->state.vz = 0;
+    KelmPage();
+    ASSERT_NE(orb.form, nullptr);
+    QoTUiOrbStateForm& f = *orb.form;
+    EXPECT_EQ(chosen(f.coordSystem), system);
+    double epoch = 0;
+    ASSERT_TRUE(QoODUtcgToEpSec(odtest::kEpoch, epoch));
+    EXPECT_NEAR(f.epoch.value, epoch, 1e-6);
+    const double r = std::sqrt(f.row[0].value * f.row[0].value + f.row[1].value * f.row[1].value +
+                               f.row[2].value * f.row[2].value);
+    EXPECT_NEAR(r, 7000e3, 1e-3);
+    if (system == 0) {
+      EXPECT_NEAR(f.row[0].value, 7000e3, 1e-6);
+      EXPECT_NEAR(f.row[4].value, 7.5e3, 1e-9);
+    } else {
+      EXPECT_GT(std::fabs(f.row[1].value), 1e3) << "the J2000 rows are the Fixed state turned";
+    }
+    // a typed height of 100 km more along the same direction reaches the element
+    for (int32_t i = 0; i < 3; ++i) f.row[i].value *= 7100.0 / 7000.0;
+    QoTODState* n = applyNew();
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(std::sqrt(n->x * n->x + n->y * n->y + n->z * n->z), 7100e3, 1e-3);
+    EXPECT_NEAR(n->x, 7100e3, 1e-3) << "the element is in the Fixed system";
+    EXPECT_NEAR(n->y, 0, 1e-3);
+    EXPECT_EQ(n->displaySys.code, system);
+    QoVeODStateDelete(n, e);
+    FreeSubPanel();
+  }
+}
+
 TEST_F(OdVePages, SubPanelOfANewKelmSatelliteStartsFromDefaults) {
   QoTUiODOrbPage* page = SubPanel(false);  // the satellite is not on KELM
   ASSERT_NE(page, nullptr);

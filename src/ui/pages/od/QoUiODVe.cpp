@@ -9,6 +9,8 @@
 
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScODRun.h"
+#include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsConvElm.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -24,6 +26,8 @@ using qouipage::At;
 using qouipage::Record;
 
 namespace {
+
+constexpr int32_t kFixedSystem = 0;  // the central body's Fixed system
 
 QoTODVehicle* Ve(QoWord data) { return reinterpret_cast<QoTODVehicle*>(data); }
 
@@ -128,10 +132,11 @@ QoWord InitKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const int32_t formDist = v->form->units ? QoUtUnitsGetUnitInSet(0, v->form->units, ue) : -1;
   page->distUnit = formDist >= 0 && !ue ? formDist : QoUiODUnits(path).distUnit;
   QoUiODInitKelm(path, Ve(data), page, err);
-  if (!err && page->isKelm) {  // a satellite on KELM shows its element's times
+  if (!err && page->isKelm) {  // a satellite on KELM shows its element's times and state
     v->start.value = page->start;
     v->stop.value = page->stop;
     v->step.value = page->step;
+    QoUiODKelmToForm(page, v->form);
   }
   return 0;
 }
@@ -155,11 +160,13 @@ QoWord UnsetKelmH(const char*, QoWord, QoWord arg, QoErr& err) {
 QoWord VerifyKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   FromOrbit(arg);
+  if (Page(arg)) QoUiODKelmFromForm(Page(arg), reinterpret_cast<QoTUiVeOrb*>(arg)->form);
   return Page(arg) ? reinterpret_cast<QoWord>(QoUiODVerifyKelm(path, Ve(data), Page(arg))) : 0;
 }
 QoWord ApplyKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   FromOrbit(arg);
+  if (Page(arg)) QoUiODKelmFromForm(Page(arg), reinterpret_cast<QoTUiVeOrb*>(arg)->form);
   return Page(arg) ? reinterpret_cast<QoWord>(QoUiODApplyKelm(path, Ve(data), Page(arg))) : 0;
 }
 QoWord FreeKelmH(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -436,6 +443,85 @@ const QoTUiMsgLines* QoUiODVerifyKelm(const char* path, QoTODVehicle* od, QoTUiO
     page->message.lines = {first, "See the Scenario-KELM Properties-Database tab."};
   }
   return page->message.lines.empty() ? nullptr : &page->message;
+}
+
+namespace {
+// The central body's coordinate system of that code, or null.
+const QoTAsCoordSys* FormSystem(const QoTUiOrbStateForm* f, int32_t code) {
+  QoErr e = 0;
+  QoTList* l = f->cb ? QoAsCbGetCoordSysList(f->cb, e) : nullptr;
+  for (int32_t i = 1, n = l ? QoUtListNumEntries(l, e) : 0; i <= n; ++i) {
+    auto* cs = static_cast<const QoTAsCoordSys*>(QoUtListGetNthEntry(i, l, e));
+    if (cs && cs->code == code) return cs;
+  }
+  return nullptr;
+}
+int32_t Chosen(const QoTUiChoice& c, int32_t fallback) {
+  return c.selected >= 0 && c.selected < static_cast<int32_t>(c.items.size()) ? c.items[size_t(c.selected)].value
+                                                                               : fallback;
+}
+// A state between the body's Fixed system at the epoch and another of its systems (a
+// system with a settable epoch taken at the element's, when it is the element's system).
+bool FixedTo(const QoTUiOrbStateForm* f, const QoTODState& s, bool toFixed, int32_t code, double epoch,
+             const double in[6], double out[6]) {
+  std::copy(in, in + 6, out);
+  if (code == kFixedSystem) return true;
+  const QoTAsCoordSys* cs = FormSystem(f, code);
+  if (!cs) return false;
+  const double sysEpoch = !cs->epochSettable ? epoch : code == s.displaySys.code ? s.displaySys.epoch : cs->epoch;
+  QoErr e = 0;
+  if (toFixed)
+    QoAsCbConvCoordSys(f->cb, code, sysEpoch, in, in + 3, kFixedSystem, epoch, out, out + 3, e);
+  else
+    QoAsCbConvCoordSys(f->cb, kFixedSystem, epoch, in, in + 3, code, sysEpoch, out, out + 3, e);
+  return e == 0;
+}
+}  // namespace
+
+void QoUiODKelmToForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* f) {
+  if (!page || !page->form || !f) return;
+  page->shown.valid = false;
+  const QoTODState& s = page->form->state;
+  const double epoch = Sec(s.epoch, f->epoch.value);
+  // the element's display system when the form offers it, else Fixed
+  if (!QoUiChoiceSetByValue(&f->coordSystem, s.displaySys.code)) QoUiChoiceSetByValue(&f->coordSystem, kFixedSystem);
+  const int32_t code = Chosen(f->coordSystem, kFixedSystem);
+  const double fixed[6] = {s.x, s.y, s.z, s.vx, s.vy, s.vz};
+  if (!FixedTo(f, s, false, code, epoch, fixed, f->state)) return;
+  f->epoch.value = epoch;
+  f->epoch.state.refresh = 1;
+  QoUiChoiceSetByValue(&f->elementType, s.displayElemType);
+  QoErr e = 0;
+  QoUiOrbStateFormRefresh(f, e);
+  if (e) return;
+  for (int32_t r = 0; r < 6; ++r) page->shown.rows[r] = f->row[r].value;
+  page->shown.epoch = epoch;
+  page->shown.system = code;
+  page->shown.type = Chosen(f->elementType, QO_AS_ELM_CARTESIAN);
+  page->shown.valid = true;
+}
+
+void QoUiODKelmFromForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* f) {
+  if (!page || !page->form || !f) return;
+  const int32_t code = Chosen(f->coordSystem, kFixedSystem);
+  const int32_t type = Chosen(f->elementType, QO_AS_ELM_CARTESIAN);
+  bool same = page->shown.valid && page->shown.epoch == f->epoch.value && page->shown.system == code &&
+              page->shown.type == type;
+  for (int32_t r = 0; same && r < 6; ++r) same = page->shown.rows[r] == f->row[r].value;
+  if (same) return;  // the element keeps its own state, epoch text and system
+  QoErr e = 0;
+  QoUiOrbStateFormRead(f, e);
+  double fixed[6];
+  QoTODState& s = page->form->state;
+  if (e || !FixedTo(f, s, true, code, f->epoch.value, f->state, fixed)) return;
+  s.x = fixed[0], s.y = fixed[1], s.z = fixed[2], s.vx = fixed[3], s.vy = fixed[4], s.vz = fixed[5];
+  if (!page->shown.valid || page->shown.epoch != f->epoch.value) QoODSetText(s.epoch, QoODEpSecToUtcg(f->epoch.value));
+  s.displayElemType = type;
+  if (const QoTAsCoordSys* cs = FormSystem(f, code); cs && cs->code != s.displaySys.code) {
+    QoODFreeText(s.displaySys.name);
+    s.displaySys = *cs;
+    s.displaySys.name = QoODNewText(cs->name ? cs->name : "");
+  }
 }
 
 QoTODState* QoUiODKelmElement(const QoTUiODOrbPage* page) {

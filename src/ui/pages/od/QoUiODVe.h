@@ -29,6 +29,7 @@ struct QoTUiODKelmForm {
 
 // What the KELM sub-panel keeps of the satellite's Orbit page (its block holds it in the
 // propagator slot of its orbit-state form), and the State page's own copy.
+struct QoTUiOrbStateForm;
 struct QoTUiODOrbPage {
   double start = 0, stop = 86400, step = 60;  // epoch seconds, seconds
   int32_t isKelm = 0;   // the vehicle's propagator is the sub-panel's
@@ -36,6 +37,13 @@ struct QoTUiODOrbPage {
   int32_t distUnit = 3;
   QoTUiODKelmForm* form = nullptr;  // owned
   QoTUiMsgLines message;
+  // What the Orbit page's shared rows were given from the element: rows left as they were
+  // keep the element's own state, epoch and system.
+  struct Shown {
+    bool valid = false;
+    double rows[6] = {}, epoch = 0;
+    int32_t system = -1, type = -1;
+  } shown;
   ~QoTUiODOrbPage() { delete form; }
 };
 
@@ -46,6 +54,10 @@ void QoUiODUnsetKelm(QoTUiODOrbPage* page);
 const QoTUiMsgLines* QoUiODVerifyKelm(const char* path, QoTODVehicle* od, QoTUiODOrbPage* page);
 // A new KELM element for the orbit page to install, or null (nothing changed, or declined).
 QoTODState* QoUiODApplyKelm(const char* path, QoTODVehicle* od, QoTUiODOrbPage* page);
+// The element's epoch, state (shown in its display system and element type) into the Orbit
+// page's shared orbit-state form, and what the user left or typed there back into the element.
+void QoUiODKelmToForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* form);
+void QoUiODKelmFromForm(QoTUiODOrbPage* page, QoTUiOrbStateForm* form);
 // The element the form and the orbit page describe (the caller owns it).
 QoTODState* QoUiODKelmElement(const QoTUiODOrbPage* page);
 
