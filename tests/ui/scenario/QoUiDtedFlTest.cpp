@@ -457,11 +457,12 @@ TEST_F(DtedFl, RemoveSelectionAndButton) {
   Remove(0);
   EXPECT_TRUE(Shown().empty());
   EXPECT_FALSE(host.controls[3].enabled);
-  QoErr e = 0;
-  EXPECT_EQ(ApplyPage(e), 6);
+  // the sheet's apply: the page asks for the projected and plain graphics to be updated
+  ASSERT_TRUE(sheet->Apply());
+  EXPECT_EQ(sheet->LastMask(), QoUiUpdProjGfx | QoUiUpdGfx);
   EXPECT_TRUE(Registered().empty());
   // the help keywords
-  e = 0;
+  QoErr e = 0;
   EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpBasicTerrain", 0, e)),
                "Scenario_Terrain_Tab");
   EXPECT_STREQ(reinterpret_cast<const char*>(ExecFirst(sc.c_str(), QO_LOCAL, "UiHelpTerrainSel", 0, e)),

@@ -259,22 +259,21 @@ int32_t QoUiDtedFlRemove(void* block) {
 int32_t QoUiDtedFlApply(QoTUiTerrainPage* b, QoErr& err) {
   err = 0;
   if (!b->changed) return 0;
-  // removals first: a file taken out and put back with another format is then added again
   for (const auto& c : b->changes) {
-    if (c->kind != QO_UI_TERRAIN_REMOVE) continue;
     QoErr e = 0;
-    QoTDbDtedSource* gone = QoDbDtedRemoveSource(nullptr, c->path.c_str(), e);
-    QoErr fe = 0;
-    QoDbDtedSourceFree(gone, fe);
-    if (e) {
-      err = e;
-      QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, kDtedFlSource, __LINE__,
-                  "The terrain source %s could not be removed (error %u)", c->path.c_str(), e);
+    if (c->kind == QO_UI_TERRAIN_REMOVE) {
+      // a path the registry does not hold is no error: nothing to remove
+      QoTDbDtedSource* gone = QoDbDtedRemoveSource(nullptr, c->path.c_str(), e);
+      QoErr fe = 0;
+      QoDbDtedSourceFree(gone, fe);
+      if (e) {
+        err = e;
+        QoUtMsgPost(QO_MSG_ERROR, 1, 0, e, kDtedFlSource, __LINE__,
+                    "The terrain source %s could not be removed (error %u)", c->path.c_str(), e);
+      }
+      continue;
     }
-  }
-  for (const auto& c : b->changes) {
     if (c->kind != QO_UI_TERRAIN_ADD) continue;
-    QoErr e = 0;
     QoDbDtedAddSource(nullptr, c->code, c->path.c_str(), e);
     if (!e) continue;
     err = e;

@@ -56,7 +56,7 @@ void QoUiDtedFlBuild(QoTUiTerrainPage* b, QoErr& err);
 int32_t QoUiDtedFlSelect(void* block);
 int32_t QoUiDtedFlAdd(void* block);
 int32_t QoUiDtedFlRemove(void* block);
-// Carries out the pending changes: removals, then additions. Every refusal of the registry is
+// Carries out the pending changes in list order. Every refusal of the registry is
 // posted with its file; err is the last refusal's code. Answers QoUiUpdProjGfx | QoUiUpdGfx
 // when something was pending, else 0.
 int32_t QoUiDtedFlApply(QoTUiTerrainPage* b, QoErr& err);
