@@ -84,6 +84,8 @@
 #include "ui/pages/objects/QoUiSpCnst.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
 #include "ui/pages/scenario/QoUiApPrefs.h"
+#include "ui/pages/scenario/QoUiDtedFl.h"
+#include "ui/pages/scenario/QoUiDtedSel.h"
 #include "ui/pages/scenario/QoUiGdCity.h"
 #include "ui/pages/scenario/QoUiPrtSetup.h"
 #include "ui/pages/scenario/QoUiStrtUp.h"
@@ -402,6 +404,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScAnimTMethods},
     {"Scenario", nullptr, 0, QoUiScGenDbMethods},
     {"Scenario", nullptr, 0, QoUiGdCityMethods},
+    {"Scenario", nullptr, 0, QoUiDtedFlMethods},
+    {"Scenario", nullptr, 0, QoUiDtedSelMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
     {"Application", nullptr, 0, QoUiApCentBdMethods},
     {"Application", nullptr, 0, QoUiPrtSetupMethods},
