@@ -516,6 +516,7 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Scenario", "GenDb", 1, QoUiGdUpdtMethods},
     {"Scenario", "GenDb", 1, QoUiVeTleUpdMethods},
     {"Scenario", "GenDb", 1, QoUiGdTleLdMethods},
+    {"Scenario", nullptr, 0, QoUiGdTleMaskMethods},
     // the constraint pages: the shared Basic page on every access-capable class whose sheet
     // lists it, Sun where the sheets list it, Advanced on the flying vehicles and sensors
     {"Facility", nullptr, 0, QoUiBscCnstMethods},

@@ -3,14 +3,13 @@
 // leaves in the directory and in the status.
 #include "addons/catalog/QoGdOnline.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CatalogWorld.h"
+#include "GdOnlineServe.h"
 #include "core/QoUtOnline.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "support/PyxTestHttp.h"
@@ -19,20 +18,6 @@ namespace {
 
 using pyxtest::HttpReply;
 using pyxtest::LoopbackHttp;
-
-std::string GdOnlGzip(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 std::string GdOnlStatus(const char* date) {
   return std::string("BEGIN DatabaseUpdate\n    LASTUPDATE ") + date + "\nEND DatabaseUpdate\n";
@@ -59,15 +44,6 @@ class GdOnline : public cattest::World {
     QoUtPctCmpltResetForTest();
     World::TearDown();
   }
-  static void Serve(int port, bool allow = true) {
-    FILE* f = std::tmpfile();
-    std::fprintf(f, "  AllowOnline %s\n  Server 127.0.0.1\n  ServerPort %d\n  UseProxy No\nEND Online\n",
-                 allow ? "Yes" : "No", port);
-    std::rewind(f);
-    QoErr e = 0;
-    QoUtOnlineLoad(f, 0, e);
-    std::fclose(f);
-  }
   QoErr Run(int32_t mode, const std::vector<std::string>& sets, const char* archive = nullptr) {
     QoErr err = 0;
     QoTGdOnlineRequest* r = QoGdOnlineRequestNew(sets, dir.c_str(), archive, err);
@@ -89,8 +65,8 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
   const std::string sd = "25544ISS (ZARYA)      new record\n";
   const std::string b1 = "#pyxAllTLE.sd\n" + sd + "#pyxAllTLE.gd\r\n" + GdOnlStatus("2026-12-17");
   const std::string b2 = "#pyxSatDb.sd\nAAA\nBBB\n#pyxSatDb.gd  \n" + GdOnlStatus("2026-12-16");
-  LoopbackHttp server({HttpReply(GdOnlGzip(b1), "PyxOnlineDbUpdate"), HttpReply(GdOnlGzip(b2), "PyxOnlineDbUpdate")});
-  Serve(server.port());
+  LoopbackHttp server({HttpReply(gdonl::Gzip(b1), "PyxOnlineDbUpdate"), HttpReply(gdonl::Gzip(b2), "PyxOnlineDbUpdate")});
+  gdonl::UseServer(server.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE", "pyxSatDb"}), 0u);
   const auto req = server.requests();
   ASSERT_EQ(req.size(), 2u);
@@ -112,7 +88,7 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
                                                "pyxAllTLE.tce", "pyxSatDb.gd", "pyxSatDb.sd"}));
   // the next update asks from the date the bundle wrote
   LoopbackHttp again({HttpReply("", "PyxOnlineDbUpdate")});
-  Serve(again.port());
+  gdonl::UseServer(again.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE"}), QoErr{QO_ONLINE_NO_DATA});
   ASSERT_EQ(again.requests().size(), 1u);
   EXPECT_NE(again.requests()[0].find("&LastUpdate=2026-12-17&"), std::string::npos);
@@ -120,8 +96,8 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
 
 TEST_F(GdOnline, ArchiveRequestTakesItsScriptTypeAndDate) {
   const std::string b = "#pyxSatDb.sd\nOLD\n";
-  LoopbackHttp server({HttpReply(GdOnlGzip(b), "PyxOnlineDbArchive"), HttpReply(GdOnlGzip(b), "PyxOnlineDbUpdate")});
-  Serve(server.port());
+  LoopbackHttp server({HttpReply(gdonl::Gzip(b), "PyxOnlineDbArchive"), HttpReply(gdonl::Gzip(b), "PyxOnlineDbUpdate")});
+  gdonl::UseServer(server.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_ARCHIVE, {"pyxSatDb"}, "20011231.000000"), 0u);
   // an archive answer must carry the archive's data type
   EXPECT_EQ(Run(QO_GD_ONLINE_ARCHIVE, {"pyxSatDb"}, "20011231.000000"), QoErr{QO_ONLINE_READ});
@@ -146,7 +122,7 @@ struct GdOnlOutcome {
 TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
   const std::string shipped = In("pyxAllTLE.sd");
   const auto up = [](const std::string& body) { return HttpReply(body, "PyxOnlineDbUpdate"); };
-  const std::string good2 = up(GdOnlGzip("#pyxSatDb.sd\nFRESH\n"));
+  const std::string good2 = up(gdonl::Gzip("#pyxSatDb.sd\nFRESH\n"));
   const GdOnlOutcome cases[] = {
       {"every set current", {up(""), up("")}, QO_ONLINE_NO_DATA, 2, nullptr, nullptr},
       {"a current set does not end the run", {up(""), good2}, 0, 2, nullptr, "FRESH\n"},
@@ -156,18 +132,18 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
        QO_ONLINE_CLOSED, 1, nullptr, nullptr},
       {"not a gzip stream: 73, the next set still goes", {up("plain text"), good2}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
        "FRESH\n"},
-      {"a later failure is the status", {up(GdOnlGzip("#pyxAllTLE.sd\nNEW\n")), up("junk")},
+      {"a later failure is the status", {up(gdonl::Gzip("#pyxAllTLE.sd\nNEW\n")), up("junk")},
        QO_GD_ONLINE_BUNDLE, 2, "NEW\n", nullptr},
-      {"no name line first", {up(GdOnlGzip("data\n#pyxAllTLE.sd\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"no name line first", {up(gdonl::Gzip("data\n#pyxAllTLE.sd\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
        nullptr},
-      {"a name outside the directory", {up(GdOnlGzip("#x./../../f\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"a name outside the directory", {up(gdonl::Gzip("#x./../../f\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
        nullptr},
-      {"an extension the database has no file of", {up(GdOnlGzip("#pyxAllTLE.sh\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE,
+      {"an extension the database has no file of", {up(gdonl::Gzip("#pyxAllTLE.sh\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE,
        2, nullptr, nullptr},
-      {"a name without extension", {up(GdOnlGzip("#pyxAllTLE\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
+      {"a name without extension", {up(gdonl::Gzip("#pyxAllTLE\nX\n")), up("")}, QO_GD_ONLINE_BUNDLE, 2, nullptr,
        nullptr},
       // the first file split well, the second is refused: the set is left as it was
-      {"a half-good bundle writes nothing", {up(GdOnlGzip("#pyxAllTLE.sd\nNEW\n#pyxAllTLE/x.gd\nY\n")), up("")},
+      {"a half-good bundle writes nothing", {up(gdonl::Gzip("#pyxAllTLE.sd\nNEW\n#pyxAllTLE/x.gd\nY\n")), up("")},
        QO_GD_ONLINE_BUNDLE, 2, nullptr, nullptr},
   };
   for (const GdOnlOutcome& c : cases) {
@@ -175,7 +151,7 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
     apptest::WriteFile(dir + "/pyxAllTLE.sd", shipped);
     cattest::fs::remove(dir + "/pyxSatDb.sd");
     LoopbackHttp server(c.replies);
-    Serve(server.port());
+    gdonl::UseServer(server.port());
     EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE", "pyxSatDb"}), c.err);
     EXPECT_EQ(server.requests().size(), c.requests);
     EXPECT_EQ(In("pyxAllTLE.sd"), c.allTleSd ? c.allTleSd : shipped);
@@ -192,14 +168,14 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
 }
 
 TEST_F(GdOnline, NoServerBoundAndBadArguments) {
-  Serve(LoopbackHttp::DeadPort());
+  gdonl::UseServer(LoopbackHttp::DeadPort());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE", "pyxSatDb"}), QoErr{QO_ONLINE_CONNECT});
 
   // a bundle that uncompresses past the bound is refused whole
   const std::string shipped = In("pyxAllTLE.sd");
   QoGdOnlineSetBundleLimitForTest(1000);
-  LoopbackHttp big({HttpReply(GdOnlGzip("#pyxAllTLE.sd\n" + std::string(2000, 'z') + "\n"), "PyxOnlineDbUpdate")});
-  Serve(big.port());
+  LoopbackHttp big({HttpReply(gdonl::Gzip("#pyxAllTLE.sd\n" + std::string(2000, 'z') + "\n"), "PyxOnlineDbUpdate")});
+  gdonl::UseServer(big.port());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE"}), QoErr{QO_GD_ONLINE_BUNDLE});
   EXPECT_EQ(In("pyxAllTLE.sd"), shipped);
   EXPECT_FALSE(cattest::fs::exists(dir + "/pyxAllTLE"));
@@ -227,7 +203,7 @@ void GdOnlEnd(int32_t) {}
 
 TEST_F(GdOnline, CancelBeforeTheRequestSendsNothing) {
   LoopbackHttp server({HttpReply("", "PyxOnlineDbUpdate")});
-  Serve(server.port());
+  gdonl::UseServer(server.port());
   const QoTPctView view{GdOnlBegin, GdOnlCancelAtOnce, GdOnlEnd};
   QoUtPctCmpltSetView(&view);
   QoErr st = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../addons/catalog/CatalogWorld.h"
+#include "GdInfoHost.h"
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtOnline.h"
 #include "objects/vehicles/QoVeOnline.h"
@@ -23,17 +24,6 @@ namespace {
 
 using pyxtest::HttpReply;
 using pyxtest::LoopbackHttp;
-
-// Collects the information boxes.
-class TlePgHost : public CQoWndHost {
- public:
-  std::vector<std::vector<std::string>> boxes;
-  CQoWndView* MakeView(CQoWnd*) override { return nullptr; }
-  bool ChooseFile(QoTUiFileDialog&) override { return false; }
-  void OpenSubDialog(const std::string&, QoTUiSubDialog&, void*) override {}
-  void Info(const std::vector<std::string>& lines) override { boxes.push_back(lines); }
-  bool Print(const std::string&, const std::string&, int32_t&) override { return false; }
-};
 
 std::string TlePgWithSum(std::string line) {
   line.resize(68, ' ');
@@ -53,7 +43,7 @@ std::string TlePgLine2(int number) {
 
 class TlePages : public cattest::World {
  protected:
-  TlePgHost host;
+  gdui::InfoHost host;
 
   void SetUp() override {
     World::SetUp();

@@ -3,13 +3,13 @@
 // be written, asks every set or the chosen one, and tells each outcome in its own words.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "../../addons/catalog/CatalogWorld.h"
+#include "../../addons/catalog/GdOnlineServe.h"
+#include "GdInfoHost.h"
 #include "addons/catalog/QoGdOnline.h"
 #include "core/QoUtOnline.h"
 #include "support/PyxTestHttp.h"
@@ -23,33 +23,9 @@ namespace {
 using pyxtest::HttpReply;
 using pyxtest::LoopbackHttp;
 
-class UpdtPgHost : public CQoWndHost {
- public:
-  std::vector<std::vector<std::string>> boxes;
-  CQoWndView* MakeView(CQoWnd*) override { return nullptr; }
-  bool ChooseFile(QoTUiFileDialog&) override { return false; }
-  void OpenSubDialog(const std::string&, QoTUiSubDialog&, void*) override {}
-  void Info(const std::vector<std::string>& lines) override { boxes.push_back(lines); }
-  bool Print(const std::string&, const std::string&, int32_t&) override { return false; }
-};
-
-std::string UpdtPgGzip(const std::string& text) {
-  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 class UpdtPage : public cattest::World {
  protected:
-  UpdtPgHost host;
+  gdui::InfoHost host;
   QoTUiPageRec* rec = nullptr;
   QoTUiGdUpdt* b = nullptr;
 
@@ -74,14 +50,6 @@ class UpdtPage : public cattest::World {
     if (rec) ExecFirst(cattest::kSc, QO_LOCAL, "UiFreeGdUpdate", reinterpret_cast<QoWord>(rec), e);
     QoUiSetWndHost(nullptr);
     World::TearDown();
-  }
-  static void Online(bool allow, int port) {
-    FILE* f = std::tmpfile();
-    std::fprintf(f, "  AllowOnline %s\n  Server 127.0.0.1\n  ServerPort %d\nEND Online\n", allow ? "Yes" : "No", port);
-    std::rewind(f);
-    QoErr e = 0;
-    QoUtOnlineLoad(f, 0, e);
-    std::fclose(f);
   }
 };
 
@@ -115,9 +83,9 @@ TEST_F(UpdtPage, WidgetsFollowTheKinds) {
 
 TEST_F(UpdtPage, NothingIsSentWhileOnlineIsOffOrTheDirectoryCannotBeWritten) {
   LoopbackHttp server({HttpReply("", "PyxOnlineDbUpdate")});
-  Online(false, server.port());
+  gdonl::UseServer(server.port(), false);
   QoUiGdUpdtGoOnline(b);
-  Online(true, server.port());
+  gdonl::UseServer(server.port(), true);
   b->directory.text = dbDir + "/Satellite/pyxAllTLE.sd";
   QoUiGdUpdtGoOnline(b);
   b->directory.text.clear();
@@ -142,8 +110,8 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
   const std::string proxy1 = "Please check the Proxy Settings on the Online Tab";
   const std::string proxy2 = "under PYX - Basic Properties, and try again.";
   const UpdtPgOutcome cases[] = {
-      {false, false, up(UpdtPgGzip("#pyxAllTLE.sdc\nX\n")), {"Database(s) now current."}},
-      {true, false, up(UpdtPgGzip("#pyxAllTLE.sdc\nX\n"), "PyxOnlineDbArchive"), {"Archived Database download complete."}},
+      {false, false, up(gdonl::Gzip("#pyxAllTLE.sdc\nX\n")), {"Database(s) now current."}},
+      {true, false, up(gdonl::Gzip("#pyxAllTLE.sdc\nX\n"), "PyxOnlineDbArchive"), {"Archived Database download complete."}},
       {false, true, up(""), {"Database(s) is/are already current."}},
       {true, false, up("", "PyxOnlineDbArchive"), {"Requested Archive Not Available."}},
       {false, false, up("x", "Else"), {"Error reading from socket.", proxy1, proxy2}},
@@ -157,7 +125,7 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
     host.boxes.clear();
     const size_t asks = c.allSets ? 6 : 1;
     LoopbackHttp server(std::vector<std::string>(asks, c.reply));
-    Online(true, server.port());
+    gdonl::UseServer(server.port(), true);
     b->requestKind.value = c.archive ? 1 : 0;
     b->setKind.value = c.allSets ? 0 : 1;
     b->dbSet.selected = 4;  // pyxAllTLE
@@ -176,7 +144,7 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
   EXPECT_EQ(apptest::ReadFile(dbDir + "/Satellite/pyxAllTLE.sdc"), "X\n");
   // no server at all
   host.boxes.clear();
-  Online(true, LoopbackHttp::DeadPort());
+  gdonl::UseServer(LoopbackHttp::DeadPort(), true);
   b->requestKind.value = 0;
   QoUiGdUpdtGoOnline(b);
   ASSERT_EQ(host.boxes.size(), 1u);

@@ -7,6 +7,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/catalog/QoUiGdToolPage.h"
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/QoUiWnd.h"
 
@@ -17,11 +18,6 @@ using B = QoTUiGdTleLd;
 constexpr char kTleLdHelp[] = "Loading_Two_Line_Element_Sets_TLEs";
 constexpr char kTleLdSource[] = "QoUiGdTleLd";
 const char* const kTleLdTypes[] = {"Satellite", "Facility"};
-
-void TleLdEnable(QoTUiWidgetState& s, bool on) {
-  s.disabled = on ? 0 : 1;
-  s.refresh = 1;
-}
 
 bool TleLdReadable(const std::string& p) {
   int32_t kind = 0;
@@ -57,7 +53,7 @@ void TleLdDefaults(B* b) {
   b->dbFile.state.refresh = 1;
   // the facility database has nothing to match site files against
   if (!sat) b->crossRef.value = 0;
-  TleLdEnable(b->crossRef.state, sat);
+  qogdtool::Enable(b->crossRef.state, sat);
   QoUiGdTleLdCross(b);
 }
 
@@ -112,17 +108,6 @@ QoWord TleLdInitH(const char* path, QoWord, QoWord, QoErr& err) {
   return qouipage::Record(b);
 }
 
-// The tool sheet shows Cancel and Help.
-QoWord TleLdMaskH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 12;
-}
-
-QoWord TleLdApplyH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;  // the work is the Open... button's
-  return 0;
-}
-
 QoWord TleLdFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   if (B* b = qouipage::Block<B>(arg)) QoUiGdTleLoadClear(&b->query);
@@ -162,8 +147,8 @@ int32_t QoUiGdTleLdCross(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
   const bool on = b->crossRef.value != 0 && !b->crossRef.state.disabled;
-  TleLdEnable(b->dbFile.state, on);
-  TleLdEnable(b->dbBrowse.state, on);
+  qogdtool::Enable(b->dbFile.state, on);
+  qogdtool::Enable(b->dbBrowse.state, on);
   b->crossRef.state.refresh = 1;
   return 1;
 }
@@ -236,9 +221,8 @@ const QoTMethod* QoUiGdTleLdMethods(int32_t* count) {
   static const QoTMethod m[] = {
       {"UiInitLoad TLE", TleLdInitH, 0},
       {"UiLayoutLoad TLE", qouipage::LayoutH<TleLdLayout>, 0},
-      {"UiApplyLoad TLE", TleLdApplyH, 0},
+      {"UiApplyLoad TLE", qogdtool::NoApplyH, 0},
       {"UiFreeLoad TLE", TleLdFreeH, 0},
-      {"UiDialogLoad TLEButtonMask", TleLdMaskH, 0},
       {"UiHelpLoad TLE", qouipage::HelpH<kTleLdHelp>, 0},
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);

@@ -14,6 +14,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/catalog/QoUiGdToolPage.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/QoUiWidgetList.h"
 
@@ -23,11 +24,6 @@ using qouipage::At;
 using B = QoTUiGdUpdt;
 constexpr char kGdUpdtHelp[] = "Online_Update_of_Satellite_Database";
 constexpr double kGdUpdtDateLimit = 9999999999.0;
-
-void GdUpdtEnable(QoTUiWidgetState& s, bool on) {
-  s.disabled = on ? 0 : 1;
-  s.refresh = 1;
-}
 
 bool GdUpdtWritableDir(const std::string& dir) {
   int32_t kind = 0;
@@ -87,11 +83,6 @@ QoWord GdUpdtInitH(const char* path, QoWord, QoWord, QoErr& err) {
   return qouipage::Record(b);
 }
 
-QoWord GdUpdtApplyH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;  // everything happens on "Go Online"
-  return 0;
-}
-
 }  // namespace
 
 const std::vector<std::string>& QoUiGdUpdtSets() {
@@ -104,15 +95,15 @@ int32_t QoUiGdUpdtKindChanged(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
   const bool archive = b->requestKind.value == 1;
-  GdUpdtEnable(b->archiveDate.state, archive);
-  GdUpdtEnable(b->dateLabel.state, archive);
+  qogdtool::Enable(b->archiveDate.state, archive);
+  qogdtool::Enable(b->dateLabel.state, archive);
   return 1;
 }
 
 int32_t QoUiGdUpdtSetKindChanged(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
-  GdUpdtEnable(b->dbSet.state, b->setKind.value == 1);
+  qogdtool::Enable(b->dbSet.state, b->setKind.value == 1);
   return 1;
 }
 
@@ -216,12 +207,12 @@ const QoTMethod* QoUiGdUpdtMethods(int32_t* count) {
   static const QoTMethod m[] = {
       {"UiInitOnline Database Update", GdUpdtInitH, 0},
       {"UiLayoutOnline Database Update", qouipage::LayoutH<GdUpdtLayout>, 0},
-      {"UiApplyOnline Database Update", GdUpdtApplyH, 0},
+      {"UiApplyOnline Database Update", qogdtool::NoApplyH, 0},
       {"UiFreeOnline Database Update", qouipage::FreeH<B>, 0},
       {"UiHelpOnline Database Update", qouipage::HelpH<kGdUpdtHelp>, 0},
       {"UiInitGdUpdate", GdUpdtInitH, 0},
       {"UiLayoutGdUpdate", qouipage::LayoutH<GdUpdtLayout>, 0},
-      {"UiApplyGdUpdate", GdUpdtApplyH, 0},
+      {"UiApplyGdUpdate", qogdtool::NoApplyH, 0},
       {"UiFreeGdUpdate", qouipage::FreeH<B>, 0},
       {"UiHelpGdUpdate", qouipage::HelpH<kGdUpdtHelp>, 0},
   };

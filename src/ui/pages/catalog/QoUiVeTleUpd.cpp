@@ -6,6 +6,7 @@
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
 #include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/catalog/QoUiGdToolPage.h"
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/QoUiWnd.h"
 
@@ -15,11 +16,6 @@ using qouipage::At;
 using B = QoTUiVeTleUpd;
 constexpr char kTleUpdHelp[] = "TLE_Update_Tool";
 const char* const kTleUpdMethods[] = {"Don't Update", "From File", "Online", "Not Equal"};
-
-void TleUpdEnable(QoTUiWidgetState& s, bool on) {
-  s.disabled = on ? 0 : 1;
-  s.refresh = 1;
-}
 
 bool TleUpdAnswers(const std::string& sat, const char* message) {
   QoErr e = 0;
@@ -56,11 +52,11 @@ void TleUpdRefreshRows(B* b) {
   }
   b->satellites.rebuild = 1;
   b->satellites.state.refresh = 1;
-  TleUpdEnable(b->update.state, any);
+  qogdtool::Enable(b->update.state, any);
   const bool fileOn = !b->method.state.disabled && b->method.selected == QO_UI_TLE_FILE;
-  TleUpdEnable(b->fileLabel.state, fileOn);
-  TleUpdEnable(b->fileName.state, fileOn);
-  TleUpdEnable(b->browse.state, fileOn);
+  qogdtool::Enable(b->fileLabel.state, fileOn);
+  qogdtool::Enable(b->fileName.state, fileOn);
+  qogdtool::Enable(b->browse.state, fileOn);
 }
 
 const QoTUiLayout& TleUpdLayout() {
@@ -126,17 +122,6 @@ QoWord TleUpdInitH(const char* path, QoWord, QoWord, QoErr& err) {
   return qouipage::Record(b);
 }
 
-// The tool sheet shows Cancel and Help.
-QoWord TleUpdMaskH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
-  return 12;
-}
-
-QoWord TleUpdApplyH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;  // the work is the Update button's
-  return 0;
-}
-
 }  // namespace
 
 int32_t QoUiVeTleUpdSelect(void* block) {
@@ -151,10 +136,10 @@ int32_t QoUiVeTleUpdSelect(void* block) {
   }
   if (common < 0) {
     TleUpdShowMethod(b, QO_UI_TLE_DONT);
-    TleUpdEnable(b->method.state, false);
+    qogdtool::Enable(b->method.state, false);
   } else {
     TleUpdShowMethod(b, common);
-    TleUpdEnable(b->method.state, true);
+    qogdtool::Enable(b->method.state, true);
     if (common == QO_UI_TLE_FILE && first) {
       b->fileName.text = first->request.file;
       b->fileName.state.refresh = 1;
@@ -228,10 +213,18 @@ const QoTMethod* QoUiVeTleUpdMethods(int32_t* count) {
   static const QoTMethod m[] = {
       {"UiInitUpdate TLE", TleUpdInitH, 0},
       {"UiLayoutUpdate TLE", qouipage::LayoutH<TleUpdLayout>, 0},
-      {"UiApplyUpdate TLE", TleUpdApplyH, 0},
+      {"UiApplyUpdate TLE", qogdtool::NoApplyH, 0},
       {"UiFreeUpdate TLE", qouipage::FreeH<B>, 0},
-      {"UiDialogUpdate TLEButtonMask", TleUpdMaskH, 0},
       {"UiHelpUpdate TLE", qouipage::HelpH<kTleUpdHelp>, 0},
+  };
+  if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);
+  return m;
+}
+
+const QoTMethod* QoUiGdTleMaskMethods(int32_t* count) {
+  static const QoTMethod m[] = {
+      {"UiDialogUpdate TLEButtonMask", qogdtool::CancelHelpMaskH, 0},
+      {"UiDialogLoad TLEButtonMask", qogdtool::CancelHelpMaskH, 0},
   };
   if (count) *count = static_cast<int32_t>(sizeof m / sizeof m[0]);
   return m;

@@ -50,3 +50,6 @@ int32_t QoUiVeTleUpdUpdate(void* block);
 
 // UiInit, UiLayout, UiApply, UiFree and UiHelp of "Update TLE" (a page of its own).
 const QoTMethod* QoUiVeTleUpdMethods(int32_t* count);
+// The button masks of the Update TLE and Load TLE tool sheets (Cancel and Help), which the
+// shell asks of the scenario's class.
+const QoTMethod* QoUiGdTleMaskMethods(int32_t* count);
