@@ -167,6 +167,17 @@ TEST_F(GdOnline, EveryServerAnswerAsStatusAndFiles) {
   }
 }
 
+TEST_F(GdOnline, ALongLinesPieceIsNeverAFileName) {
+  // the reader takes 1023 characters at a time: the rest of this line begins with '#'
+  const std::string line = std::string(1023, 'a') + "#pyxAllTLE.gd\n";
+  LoopbackHttp server({HttpReply(gdonl::Gzip("#pyxAllTLE.sd\n" + line), "PyxOnlineDbUpdate")});
+  gdonl::UseServer(server.port());
+  const std::string status = In("pyxAllTLE.gd");
+  EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE"}), 0u);
+  EXPECT_EQ(In("pyxAllTLE.sd"), line);
+  EXPECT_EQ(In("pyxAllTLE.gd"), status);
+}
+
 TEST_F(GdOnline, NoServerBoundAndBadArguments) {
   gdonl::UseServer(LoopbackHttp::DeadPort());
   EXPECT_EQ(Run(QO_GD_ONLINE_UPDATE, {"pyxAllTLE", "pyxSatDb"}), QoErr{QO_ONLINE_CONNECT});

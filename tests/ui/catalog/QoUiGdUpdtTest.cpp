@@ -12,6 +12,7 @@
 #include "GdInfoHost.h"
 #include "addons/catalog/QoGdOnline.h"
 #include "core/QoUtOnline.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "support/PyxTestHttp.h"
 #include "time/QoUtDateText.h"
 #include "ui/pages/QoUiPageFramework.h"
@@ -149,6 +150,28 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
   QoUiGdUpdtGoOnline(b);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0], (std::vector<std::string>{"Error connecting to server.", proxy1, proxy2}));
+}
+
+// A display whose Cancel the user pressed at once.
+int32_t UpdtPgCancel(double, const char*, int32_t) { return 1; }
+void UpdtPgBegin(const char*, int32_t) {}
+void UpdtPgEnd(int32_t) {}
+
+TEST_F(UpdtPage, CancelledRunsSaySo) {
+  const QoTPctView view{UpdtPgBegin, UpdtPgCancel, UpdtPgEnd};
+  for (int archive : {0, 1}) {
+    host.boxes.clear();
+    LoopbackHttp server({HttpReply("", "PyxOnlineDbUpdate")});
+    gdonl::UseServer(server.port(), true);
+    QoUtPctCmpltSetView(&view);
+    b->requestKind.value = archive;
+    QoUiGdUpdtGoOnline(b);
+    QoUtPctCmpltResetForTest();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(b->lastStatus, 1001u);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0][0], archive ? "Archive download cancelled." : "Database update cancelled.");
+  }
 }
 
 }  // namespace
