@@ -175,6 +175,25 @@ TEST_F(TlePages, UpdateTleFromFileAndOnlineChangesTheElementSets) {
   EXPECT_EQ(b->rows[0].request.file, dir + "/new.tce");
   EXPECT_EQ(b->rows[0].request.satellite, reinterpret_cast<QoWord>(Veh("iss")));
 
+  // a satellite removed while the tool is open is passed over, and the user told
+  MakeSat("gone", 6251);
+  QoTUiPageRec* rec2 = nullptr;
+  auto* b2 = OpenPage<QoTUiVeTleUpd>("Update TLE", rec2);
+  ASSERT_NE(b2, nullptr);
+  ASSERT_EQ(b2->satellites.rows.size(), 3u);
+  size_t goneRow = 0;
+  while (goneRow < b2->rows.size() && b2->rows[goneRow].name != "gone") ++goneRow;
+  ASSERT_LT(goneRow, b2->rows.size());
+  Pick(b2, {goneRow});
+  Choose(b2, QO_UI_TLE_ONLINE);
+  QoErr ue = 0;
+  QoUtUnloadInst(Sat("gone").c_str(), ue);
+  ASSERT_EQ(ue, 0u);
+  QoUiVeTleUpdUpdate(b2);
+  EXPECT_TRUE(cattest::Told("gone were not updated"));
+  EXPECT_TRUE(server.requests().empty());
+  ClosePage("Update TLE", rec2);
+
   QoUiVeTleUpdUpdate(b);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_NE(server.requests()[0].find("SSC=5 HTTP/1.0"), std::string::npos) << server.requests()[0];

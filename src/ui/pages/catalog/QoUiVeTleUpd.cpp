@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "objects/vehicles/QoVeMsgp4Ext.h"
@@ -198,8 +199,17 @@ int32_t QoUiVeTleUpdUpdate(void* block) {
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "SetBusy", 0, e);
   for (const QoTUiVeTleUpdRow& r : b->rows) {
     if (r.method == QO_UI_TLE_DONT) continue;
+    // the satellite as it is now: it may have gone while the tool was open
+    const std::string sat = b->path + "/Satellite/" + r.name;
+    QoErr ge = 0;
+    const QoWord data = QoUtGetInstData(sat.c_str(), ge);
+    if (ge || !data || data != r.request.satellite) {
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoUiVeTleUpd", __LINE__,
+                  "The element sets of %s were not updated: the satellite is no longer in the scenario", sat.c_str());
+      continue;
+    }
     const bool file = r.request.kind == QO_VE_MSGP4_SRC_FILE;
-    QoTMsgp4ExtInst inst{r.request.kind, file ? r.request.file.c_str() : nullptr, r.request.satellite};
+    QoTMsgp4ExtInst inst{r.request.kind, file ? r.request.file.c_str() : nullptr, data};
     e = 0;
     ExecFirst(b->path.c_str(), QO_UPLOCAL, "AddMsgp4ExtInst", reinterpret_cast<QoWord>(&inst), e);
   }
