@@ -121,6 +121,10 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
       {false, false, up("not gzip"), {"Error uncompressing database.", "Database was not updated."}},
       {true, false, up("not gzip", "PyxOnlineDbArchive"), {"Error uncompressing database.", "Database was not updated."}},
   };
+  char epText[QO_UT_TEXT_SIZE];
+  QoErr de = 0;
+  QoUtDateConvert("31 Dec 2001 06:00:00.00", QO_DATE_UTCG, epText, QO_DATE_EPSEC, de);
+  ASSERT_EQ(de, 0u);
   for (const UpdtPgOutcome& c : cases) {
     SCOPED_TRACE(c.box[0]);
     host.boxes.clear();
@@ -130,7 +134,7 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
     b->requestKind.value = c.archive ? 1 : 0;
     b->setKind.value = c.allSets ? 0 : 1;
     b->dbSet.selected = 4;  // pyxAllTLE
-    b->archiveDate.value = 0;
+    b->archiveDate.value = std::atof(epText);
     QoUiGdUpdtGoOnline(b);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0], c.box);
@@ -141,6 +145,10 @@ TEST_F(UpdtPage, EveryOutcomeBox) {
         EXPECT_NE(req[k].find("&Database=" + QoUiGdUpdtSets()[k] + " HTTP"), std::string::npos) << req[k];
     else
       EXPECT_NE(req[0].find("&Database=pyxAllTLE HTTP"), std::string::npos) << req[0];
+    if (c.archive) {
+      EXPECT_NE(req[0].find("&RequestType=ArchiveSpecific&ArchiveDate=20011231.000000&Database="), std::string::npos)
+          << req[0];
+    }
   }
   EXPECT_EQ(apptest::ReadFile(dbDir + "/Satellite/pyxAllTLE.sdc"), "X\n");
   // no server at all
