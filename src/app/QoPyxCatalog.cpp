@@ -36,6 +36,9 @@
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
+#include "ui/pages/catalog/QoUiGdTleLd.h"
+#include "ui/pages/catalog/QoUiGdUpdt.h"
+#include "ui/pages/catalog/QoUiVeTleUpd.h"
 #include "ui/pages/od/QoUiODTool.h"
 #include "ui/pages/od/QoUiODFa.h"
 #include "ui/pages/od/QoUiODSc.h"
@@ -513,6 +516,11 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Satellite", "ClsApp", 1, QoUiClsAppMethods},
     {"Missile", "ClsApp", 1, QoUiClsAppMethods},
     {"LaunchVehicle", "ClsApp", 1, QoUiClsAppMethods},
+    // the online database update and the element-set tools on the scenario's GenDb extension
+    {"Scenario", "GenDb", 1, QoUiGdUpdtMethods},
+    {"Scenario", "GenDb", 1, QoUiVeTleUpdMethods},
+    {"Scenario", "GenDb", 1, QoUiGdTleLdMethods},
+    {"Scenario", nullptr, 0, QoUiGdTleMaskMethods},
     // the constraint pages: the shared Basic page on every access-capable class whose sheet
     // lists it, Sun where the sheets list it, Advanced on the flying vehicles and sensors
     {"Facility", nullptr, 0, QoUiBscCnstMethods},

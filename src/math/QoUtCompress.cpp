@@ -107,7 +107,9 @@ void QoUtCompressFile(const char* name, QoErr& err) {
   std::remove(plain.c_str());
 }
 
-void QoUtUncompressFile(const char* name, QoErr& err) {
+void QoUtUncompressFile(const char* name, QoErr& err) { QoUtUncompressFileMax(name, 0, err); }
+
+void QoUtUncompressFileMax(const char* name, uint64_t maxBytes, QoErr& err) {
   err = 0;
   if (!name) {
     err = QO_ERR_NULL_ARG;
@@ -132,7 +134,13 @@ void QoUtUncompressFile(const char* name, QoErr& err) {
   }
   std::vector<char> buf(kBlock);
   int n;
+  uint64_t total = 0;
   while ((n = gzread(in, buf.data(), static_cast<unsigned>(kBlock))) > 0) {
+    total += static_cast<uint64_t>(n);
+    if (maxBytes && total > maxBytes) {
+      Fail(__LINE__, ("Uncompressed size over " + std::to_string(maxBytes) + " bytes").c_str(), gz, err);
+      break;
+    }
     if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), tmp.f) != static_cast<size_t>(n)) {
       Fail(__LINE__, "Error writing file", plain, err);
       break;

@@ -9,6 +9,9 @@ void QoUtCompressFile(const char* name, QoErr& err);
 // Restores the plain file from name (ending in ".gz") or from name + ".gz", and removes the
 // compressed file once the plain file is complete.
 void QoUtUncompressFile(const char* name, QoErr& err);
+// The same, refusing (71, nothing written) a stream that uncompresses to more than maxBytes
+// (0: no bound).
+void QoUtUncompressFileMax(const char* name, uint64_t maxBytes, QoErr& err);
 
 // Converts an acceleration from (distance unit, time unit) to another such pair.
 double QoUtConvAccel(int32_t fromDistUnit, int32_t fromTimeUnit, const double* value,

@@ -49,3 +49,8 @@ void QoUtTimeGrid(double t0, double t1, double step, double** times, int32_t* co
   t[n - 1] = t1;
   *times = t;
 }
+
+void QoUtMakeGrid(double start, double stop, double step, double** values, int32_t* count,
+                  QoErr& err) {
+  QoUtTimeGrid(start, stop, step, values, count, err);
+}

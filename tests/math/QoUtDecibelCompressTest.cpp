@@ -218,3 +218,25 @@ TEST_F(Compress, MissingOrDamagedInputChangesNothing) {
   QoUtUncompressFile(nullptr, e);
   EXPECT_EQ(e, QO_ERR_NULL_ARG);
 }
+
+TEST_F(Compress, BoundedUncompressRefusesALargerStream) {
+  const std::string data(20000, 'q');
+  for (uint64_t bound : {uint64_t(20000), uint64_t(19999)}) {
+    Write(P("b.txt"), data);
+    QoErr e = 99;
+    QoUtCompressFile(P("b.txt").c_str(), e);
+    ASSERT_EQ(e, 0u);
+    QoUtUncompressFileMax(P("b.txt.gz").c_str(), bound, e);
+    if (bound >= data.size()) {
+      EXPECT_EQ(e, 0u);
+      EXPECT_EQ(Read(P("b.txt")), data);
+    } else {
+      EXPECT_EQ(e, QO_ERR_COMPRESS);
+      EXPECT_FALSE(fs::exists(P("b.txt")));  // nothing half-written, stream kept
+      EXPECT_TRUE(fs::exists(P("b.txt.gz")));
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+    fs::remove(P("b.txt"));
+    fs::remove(P("b.txt.gz"));
+  }
+}
