@@ -200,7 +200,8 @@ QoWord Init(const char* path, QoWord data, QoWord arg, int32_t page, QoErr& err)
     b->outCaption.text = "Default Outgoing Link Method:";
     TypeChoice(b, b->defaultIn, QO_CH_AVAIL_DEFAULT_LINK);
     TypeChoice(b, b->defaultOut, QO_CH_AVAIL_DEFAULT_LINK);
-    b->defaultIn.change = b->defaultOut.change = QoUiChAvailDefaultChanged;
+    b->defaultIn.change = QoUiChAvailDefaultInChanged;
+    b->defaultOut.change = QoUiChAvailDefaultOutChanged;
   }
   CellRows(b);
   QoUiChAvailCellsChanged(b);
@@ -365,18 +366,19 @@ int32_t QoUiChAvailTypeChanged(void* block) {
   return QoUiChAvailCellsChanged(b);
 }
 
-int32_t QoUiChAvailDefaultChanged(void* block) {
-  auto* b = static_cast<B*>(block);
+namespace {
+int32_t SetDefault(B* b, bool incoming) {
   if (!b || b->page != QO_UI_CH_AVAIL_RESOURCES) return 0;
   QoTChAvailCell** m = Cells(b);
-  const QoTChAvailType* in = Chosen(b, b->defaultIn);
-  const QoTChAvailType* out = Chosen(b, b->defaultOut);
-  for (const auto& [i, j] : QoUiChAvailSelected(b)) {
-    if (in) m[i][j].defaultIn = in;
-    if (out) m[i][j].defaultOut = out;
-  }
+  const QoTChAvailType* t = Chosen(b, incoming ? b->defaultIn : b->defaultOut);
+  if (!m || !t) return 0;
+  for (const auto& [i, j] : QoUiChAvailSelected(b)) (incoming ? m[i][j].defaultIn : m[i][j].defaultOut) = t;
   return 0;
 }
+}  // namespace
+
+int32_t QoUiChAvailDefaultInChanged(void* block) { return SetDefault(static_cast<B*>(block), true); }
+int32_t QoUiChAvailDefaultOutChanged(void* block) { return SetDefault(static_cast<B*>(block), false); }
 
 const std::vector<QoTMethod>& QoUiChAvailRows() {
   static const std::vector<QoTMethod> rows = {

@@ -139,7 +139,9 @@ int32_t QoUiChAvailUseRules(void* block);
 int32_t QoUiChAvailFromChanged(void* block);
 int32_t QoUiChAvailCellsChanged(void* block);
 int32_t QoUiChAvailTypeChanged(void* block);
-int32_t QoUiChAvailDefaultChanged(void* block);
+// Each default link choice sets its own default of the picked nodes.
+int32_t QoUiChAvailDefaultInChanged(void* block);
+int32_t QoUiChAvailDefaultOutChanged(void* block);
 // The selected cells (row, column) of the page's matrix.
 std::vector<std::pair<int32_t, int32_t>> QoUiChAvailSelected(const QoTUiChAvail* b);
 // Makes the reverse link (j, i) a copy of the cell (i, j), its two ends' settings changing

@@ -2,6 +2,7 @@
 // automatic recomputation that stops while nothing of the chain is drawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,22 @@ TEST_F(ChAttrPage, AllGraphicsOffStopsAutomaticRecomputation) {
     EXPECT_EQ(ch->autoCompute, t.autoCompute);
     QoChRecompute(c.c_str(), ch);
     EXPECT_EQ(ch->computed, t.autoCompute);
+  }
+}
+
+// The help button opens PyxData/Help/<keyword>.html: every keyword the pages answer has it.
+TEST_F(ChAttrPage, EveryHelpKeywordOfThePagesHasItsHelpPage) {
+  const std::string c = MakeSet("Chain", "c", {});
+  const std::string k = MakeSet("Constellation", "k", {});
+  const std::pair<const std::string*, const char*> asks[] = {
+      {&c, "UiHelpBasic"}, {&k, "UiHelpBasic"}, {&c, "UiHelpConstraintsReport"},
+      {&k, "UiHelpConstraintsBasic"}, {&c, "UiHelpGraphicsAttributes"}};
+  for (const auto& [path, msg] : asks) {
+    QoErr e = 0;
+    auto* kw = reinterpret_cast<const char*>(ExecFirst(path->c_str(), QO_LOCAL, msg, 0, e));
+    ASSERT_NE(kw, nullptr) << msg;
+    const std::string page = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Help/" + kw + ".html";
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
   }
 }
 

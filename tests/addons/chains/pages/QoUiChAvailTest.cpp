@@ -119,6 +119,14 @@ TEST_F(ChAvailPage, ListsTheMembersAndTheRulesEachPageOffers) {
   EXPECT_EQ(Items(b->type), (Strings{"Always Active", "Always Inactive", "Intervals"}));
   EXPECT_EQ(Items(b->defaultIn), (Strings{"Always Inactive", "Access"}));
   EXPECT_EQ(ChoiceText(b->defaultIn), "Access");
+  // the default link rules of the picked nodes
+  PickCells(b, {1, 2});
+  b->defaultOut.selected = 0;
+  QoUiChAvailDefaultOutChanged(b);
+  EXPECT_EQ(b->matrix->cells[1][1].defaultOut, T("Always Inactive"));
+  EXPECT_EQ(b->matrix->cells[2][2].defaultOut, T("Always Inactive"));
+  EXPECT_EQ(b->matrix->cells[0][0].defaultOut, T("Access"));
+  EXPECT_EQ(b->matrix->cells[1][1].defaultIn, T("Access"));
 }
 
 // Each case: the from node, the cells picked, the rule chosen, whether the rules are
