@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,7 +122,9 @@ TEST_F(QtChSheet, TheDefinitionPageOfAChainWithThreeMembersAsDrawn) {
   d->show();
   QWidget* page = Tab(d, "Definition");
   ASSERT_NE(page, nullptr);
-  const QImage shot = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "chain_definition.png");
+  // one grab per display kind: offscreen, and xcb when run on Xvfb
+  const std::string file = "chain_definition_" + QGuiApplication::platformName().toStdString() + ".png";
+  const QImage shot = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file.c_str());
   ASSERT_FALSE(shot.isNull());
   QListWidget* members = page->findChildren<QListWidget*>().value(1);
   ASSERT_NE(members, nullptr);
