@@ -54,7 +54,9 @@ const QoTUiLayout& IntvlLayout() {
     QoTUiLayout x;
     x.flags = QO_UI_PAGE_STANDALONE;
     x.bindings = {{QO_UI_LIST_VIEW, 7297, 1, At(offsetof(I, list)), ""},
+                  {QO_UI_STATIC, 17356, 1, At(offsetof(I, startLabel)), ""},
                   {QO_UI_EDIT, 7356, 1, At(offsetof(I, start)), ""},
+                  {QO_UI_STATIC, 17357, 1, At(offsetof(I, stopLabel)), ""},
                   {QO_UI_EDIT, 7357, 1, At(offsetof(I, stop)), ""},
                   {QO_UI_BUTTON, 7305, 1, At(offsetof(I, remove)), ""},
                   {QO_UI_BUTTON, 7303, 1, At(offsetof(I, add)), ""},
@@ -130,6 +132,8 @@ QoWord IntvlInit(const char* path, QoWord, QoWord arg, QoErr& err) {
     period[1] = tp[1];
     QoMMemFree(tp, e);
   }
+  b->startLabel.text = "Start Time:";
+  b->stopLabel.text = "Stop Time:";
   QoUiObjField(b->start, "Start Time", kDateDim, units, period[0], -1e300, 1e300, 3);
   QoUiObjField(b->stop, "Stop Time", kDateDim, units, period[1], -1e300, 1e300, 3);
   b->list.columns = {{"Start Time", 0, 24}, {"Stop Time", 0, 24}};
@@ -189,18 +193,23 @@ QoWord IntvlApply(const char* path, QoWord, QoWord arg, QoErr& err) {
 using L = QoTUiChLatBnds;
 
 // A group framing one end's fields (its caption's id is the direction's, offset past the
-// page's controls); the To group starts with its same-as-From check.
+// labels'); the To group starts with its same-as-From check.
 void HalfBindings(QoTUiBindingList& out, size_t half, const char* title, int32_t dir, int32_t ascMin, int32_t ascMax,
                   int32_t descMin, int32_t descMax, int32_t same) {
-  out.push_back({QO_UI_GROUP, dir + 10000, 1, At(half + offsetof(QoTUiChLatHalf, caption)), title});
+  out.push_back({QO_UI_GROUP, dir + 20000, 1, At(half + offsetof(QoTUiChLatHalf, caption)), title});
   if (half == offsetof(L, to))
     out.push_back({QO_UI_CHECK, 7352, 1, At(offsetof(L, toSameAsFrom)), "To Same As From"});
-  out.push_back({QO_UI_CHOICE, dir, 1, At(half + offsetof(QoTUiChLatHalf, direction)), ""});
-  out.push_back({QO_UI_EDIT, ascMin, 1, At(half + offsetof(QoTUiChLatHalf, ascMin)), ""});
-  out.push_back({QO_UI_EDIT, ascMax, 1, At(half + offsetof(QoTUiChLatHalf, ascMax)), ""});
+  // each field after its label (the label's id is the field's, offset past the page's)
+  auto labelled = [&](int32_t kind, int32_t id, size_t label, size_t field) {
+    out.push_back({QO_UI_STATIC, id + 10000, 1, At(half + label), ""});
+    out.push_back({static_cast<uint32_t>(kind), id, 1, At(half + field), ""});
+  };
+  labelled(QO_UI_CHOICE, dir, offsetof(QoTUiChLatHalf, directionLabel), offsetof(QoTUiChLatHalf, direction));
+  labelled(QO_UI_EDIT, ascMin, offsetof(QoTUiChLatHalf, ascMinLabel), offsetof(QoTUiChLatHalf, ascMin));
+  labelled(QO_UI_EDIT, ascMax, offsetof(QoTUiChLatHalf, ascMaxLabel), offsetof(QoTUiChLatHalf, ascMax));
   out.push_back({QO_UI_CHECK, same, 1, At(half + offsetof(QoTUiChLatHalf, sameBounds)), "Same For Descending"});
-  out.push_back({QO_UI_EDIT, descMin, 1, At(half + offsetof(QoTUiChLatHalf, descMin)), ""});
-  out.push_back({QO_UI_EDIT, descMax, 1, At(half + offsetof(QoTUiChLatHalf, descMax)), ""});
+  labelled(QO_UI_EDIT, descMin, offsetof(QoTUiChLatHalf, descMinLabel), offsetof(QoTUiChLatHalf, descMin));
+  labelled(QO_UI_EDIT, descMax, offsetof(QoTUiChLatHalf, descMaxLabel), offsetof(QoTUiChLatHalf, descMax));
 }
 
 const QoTUiLayout& LatLayout() {
@@ -216,6 +225,11 @@ const QoTUiLayout& LatLayout() {
 
 void HalfInit(QoTUiChLatHalf& h, const char* caption, const QoTVeLatBoundsHalf& v, QoTList* units) {
   h.caption.text = caption;
+  h.directionLabel.text = "Valid Direction:";
+  h.ascMinLabel.text = "Ascending Min Latitude:";
+  h.ascMaxLabel.text = "Ascending Max Latitude:";
+  h.descMinLabel.text = "Descending Min Latitude:";
+  h.descMaxLabel.text = "Descending Max Latitude:";
   QoUiChoiceInit(&h.direction, {"Ascending", "Descending", "Both", "None"}, std::clamp(v.direction, 0, 3));
   h.direction.change = QoUiChLatBndsChanged;
   const double lim = M_PI / 2;

@@ -153,6 +153,7 @@ void QoUiChAvailReciprocate(QoTChAvailCell** m, int32_t i, int32_t j, QoErr& err
 struct QoTUiChIntvl {
   QoTUiChAvail* owner = nullptr;
   QoTUiList list;     // 7297: "Start Time", "Stop Time"
+  QoTUiStatic startLabel, stopLabel;
   QoTUiEdit start;    // 7356
   QoTUiEdit stop;     // 7357
   QoTUiButton remove, add, replace;  // 7305 7303 7307
@@ -173,6 +174,7 @@ void QoUiChIntvlResetFolder();
 
 struct QoTUiChLatHalf {
   QoTUiStatic caption;
+  QoTUiStatic directionLabel, ascMinLabel, ascMaxLabel, descMinLabel, descMaxLabel;
   QoTUiChoice direction;  // "Ascending", "Descending", "Both", "None"
   QoTUiEdit ascMin, ascMax, descMin, descMax;
   QoTUiCheck sameBounds;
