@@ -18,6 +18,7 @@
 #include "addons/chains/QoChRpt.h"
 #include "addons/chains/QoChCoverage.h"
 #include "addons/chains/QoChain.h"
+#include "addons/chains/pages/QoUiChPages.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/QoCommRmtMsg.h"
 #include "addons/comm/QoXmtr.h"
@@ -580,6 +581,9 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Satellite", nullptr, 0, QoUiTgtTimesMethods},
     // the satellite's orbit page with its propagator sub-panels
     {"Satellite", nullptr, 0, QoUiVeOrbMethods},
+    // the chain and constellation pages
+    {"Chain", nullptr, 0, QoUiChChainPageMethods},
+    {"Constellation", nullptr, 0, QoUiChConstellationPageMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

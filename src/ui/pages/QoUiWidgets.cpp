@@ -375,7 +375,11 @@ bool QoUiFindPixmap(const char* home, const std::string& file, std::string& out)
 std::string QoUiBitmapPath(const std::string& name) {
   if (name.empty()) return "";
   std::string file = name;
-  if (file.size() < 4 || strcasecmp(file.c_str() + file.size() - 4, ".bmp") != 0) file += ".bmp";
+  // a name that ends in one of our picture endings is taken as it is
+  bool ended = false;
+  for (const char* const* x = QoUiPixmapExtList(); *x && !ended; ++x)
+    ended = file.size() >= 4 && strcasecmp(file.c_str() + file.size() - 4, *x) == 0;
+  if (!ended) file += ".bmp";
   QoErr e = 0;
   // the Application answers Home from below the root
   const auto* home = reinterpret_cast<const char*>(ExecFirst("/", QO_DOWN, "Home", 0, e));
