@@ -36,6 +36,7 @@
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
+#include "ui/pages/coverage/QoUiCov.h"
 #include "ui/pages/od/QoUiODTool.h"
 #include "ui/pages/od/QoUiODFa.h"
 #include "ui/pages/od/QoUiODSc.h"
@@ -568,6 +569,13 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Satellite", nullptr, 0, QoUiTgtTimesMethods},
     // the satellite's orbit page with its propagator sub-panels
     {"Satellite", nullptr, 0, QoUiVeOrbMethods},
+    // the coverage definition's and the figure of merit's pages, their sub-panels and tools
+    {"CoverageDefinition", nullptr, 0, QoUiCvGridPageMethods},
+    {"CoverageDefinition", nullptr, 0, QoUiCvPageMethods},
+    {"CoverageDefinition", nullptr, 0, QoUiCvToolMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiFmPageMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiFmGfxPageMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiFmToolMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.
