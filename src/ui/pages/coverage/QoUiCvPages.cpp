@@ -450,7 +450,7 @@ int32_t QoUiCvAssetButton(void* block) {
       QoUtListAddEntry(a, b->working, e);
     } else if (QoTCvAsset* a = FindIn(b->working, n.object)) {
       for (int32_t k = 0; k < b->working->count; ++k)
-        if (b->working->entries[k] == a) QoUtListDeleteNthEntry(k, b->working, e);
+        if (b->working->entries[k] == a) QoUtListDeleteNthEntry(k + 1, b->working, e);  // counted from 1
     }
   }
   AssetLabels(b);

@@ -496,6 +496,7 @@ QoWord DefineInit(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   QoUiChoiceInit(&b->type, b->labels, -1);
   b->panels.assign(b->labels.size(), nullptr);
+  HidePanel(b);
   for (size_t i = 0; i < b->labels.size(); ++i) {
     QoErr se = 0;
     auto* p = reinterpret_cast<QoTUiFmPanel*>(SendType(b, "UiInit", i, se));

@@ -1,5 +1,6 @@
 // The figure of merit's Graphics pages (Attributes, Contours), the types' default contour
 // levels, the two legend windows and their layout pages.
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -310,7 +311,7 @@ int32_t CntrRemovePressed(void* block) {
   auto* b = static_cast<QoTUiFmCntr*>(block);
   if (!b || !LevelAt(b->onView, b->selectedRow)) return 0;
   QoErr e = 0;
-  QoUtListDeleteNthEntry(b->selectedRow, b->onView, e);
+  QoUtListDeleteNthEntry(b->selectedRow + 1, b->onView, e);  // counted from 1
   CntrRows(b);
   return 0;
 }
@@ -793,7 +794,7 @@ bool QoUiFmContourAdd(QoTUiFmCntr* b) {
     l->value = v;
     l->color = QoGxNextDefaultColor();
     l->markerStyle = 1;
-    QoUtListInsertEntry(l, at, b->onView, e);
+    QoUtListInsertEntry(l, at + 1, b->onView, e);  // positions count from 1
   }
   if (b->method.selected == 0) {
     int32_t restart = 1;
@@ -860,19 +861,28 @@ void QoUiFmLegendPreview(QoTUiFmLegend* b) {
 }
 
 void QoUiFmParseFormat(const std::string& format, int32_t* choice, int32_t* digits) {
-  int32_t c = 0;
-  if (format.find('f') != std::string::npos) c = 0;
-  else if (format.find('e') != std::string::npos) c = 1;
-  else if (format.find('E') != std::string::npos) c = 2;
-  int32_t d = 3;
-  const size_t dot = format.find('.');
-  const size_t letter = format.find_first_of("feE", dot == std::string::npos ? 0 : dot);
-  if (dot != std::string::npos && letter != std::string::npos && letter > dot + 1) {
-    try {
-      d = std::stoi(format.substr(dot + 1, letter - dot - 1));
-    } catch (...) {
-      d = 3;
+  // the first conversion: '%', flags and width, ".N", its letter ("%%" is plain text)
+  int32_t c = 0, d = 3;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      ++i;
+      continue;
     }
+    size_t k = i + 1;
+    while (k < format.size() && std::strchr("-+ #0123456789", format[k])) ++k;
+    std::string precision;
+    bool dot = false;
+    if (k < format.size() && format[k] == '.') {
+      dot = true;
+      for (++k; k < format.size() && std::isdigit(static_cast<unsigned char>(format[k])); ++k) precision += format[k];
+    }
+    if (k < format.size() && format[k] == 'l') ++k;
+    const char letter = k < format.size() ? format[k] : 0;
+    c = letter == 'e' ? 1 : letter == 'E' ? 2 : 0;
+    if (dot && letter && std::strchr("feE", letter) && !precision.empty() && precision.size() <= 2)
+      d = std::stoi(precision);
+    break;
   }
   if (choice) *choice = c;
   if (digits) *digits = d;
