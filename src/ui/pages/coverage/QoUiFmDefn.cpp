@@ -579,20 +579,21 @@ const QoTUiLayout& DefineLayout() {
   static const QoTUiLayout l = [] {
     using T = QoTUiFmDefn;
     QoTUiLayout x;
+    // each label before the control it names, as the generated layout pairs them
     x.bindings = {
         {QO_UI_STATIC, 12973, 1, At(offsetof(T, thresholdLabel)), ""},
-        {QO_UI_STATIC, 12932, 1, At(offsetof(T, typeLabels)), ""},
-        {QO_UI_STATIC, 12933, 1, At(offsetof(T, typeLabels) + sizeof(QoTUiStatic)), ""},
-        {QO_UI_STATIC, 12934, 1, At(offsetof(T, typeLabels) + 2 * sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 12972, 1, At(offsetof(T, threshold)), ""},
-        {QO_UI_EDIT, 12969, 1, At(offsetof(T, typeEdits)), ""},
-        {QO_UI_EDIT, 12970, 1, At(offsetof(T, typeEdits) + sizeof(QoTUiEdit)), ""},
-        {QO_UI_EDIT, 12971, 1, At(offsetof(T, typeEdits) + 2 * sizeof(QoTUiEdit)), ""},
         {QO_UI_CHOICE, 12968, 1, At(offsetof(T, satisfaction)), ""},
         {QO_UI_CHOICE, 12963, 1, At(offsetof(T, type)), ""},
+        {QO_UI_STATIC, 12932, 1, At(offsetof(T, typeLabels)), ""},
         {QO_UI_CHOICE, 12964, 1, At(offsetof(T, typeChoices)), ""},
+        {QO_UI_STATIC, 12933, 1, At(offsetof(T, typeLabels) + sizeof(QoTUiStatic)), ""},
         {QO_UI_CHOICE, 12965, 1, At(offsetof(T, typeChoices) + sizeof(QoTUiChoice)), ""},
+        {QO_UI_EDIT, 12969, 1, At(offsetof(T, typeEdits)), ""},
+        {QO_UI_STATIC, 12934, 1, At(offsetof(T, typeLabels) + 2 * sizeof(QoTUiStatic)), ""},
         {QO_UI_CHOICE, 12966, 1, At(offsetof(T, typeChoices) + 2 * sizeof(QoTUiChoice)), ""},
+        {QO_UI_EDIT, 12970, 1, At(offsetof(T, typeEdits) + sizeof(QoTUiEdit)), ""},
+        {QO_UI_EDIT, 12971, 1, At(offsetof(T, typeEdits) + 2 * sizeof(QoTUiEdit)), ""},
         {QO_UI_DIALOG_BUTTON, 13009, 1, At(offsetof(T, defineFom)), ""},
         {QO_UI_CHECK, 12967, 1, At(offsetof(T, apply)), "Apply satisfaction"},
     };
