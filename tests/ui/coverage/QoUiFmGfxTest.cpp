@@ -230,6 +230,44 @@ TEST_F(FmGfxPages, LegendLayoutFormatAndChoice) {
   EXPECT_EQ(QoUiFmMakeFormat(2, 5), "%.5E");
 }
 
+TEST_F(FmGfxPages, TheLegendWindowPreviewsTheLaidOutLegendAndFollowsItsLayout) {
+  SetType("Revisit Time");
+  QoTUiPageRec* w = Init(fom, "Static Contours Legend");
+  auto* lg = Block<QoTUiFmLegend>(w);
+  ASSERT_NE(lg, nullptr);
+  ASSERT_EQ(lg->preview.texts.size(), 1u);
+  EXPECT_EQ(lg->preview.texts[0].text, "No Static Contours!");
+  EXPECT_EQ(lg->preview.texts[0].x, 20);
+  EXPECT_TRUE(lg->preview.polygons.empty());
+  EXPECT_EQ(lg->layout.page, "Static Legend Layout");
+  Free(fom, "Static Contours Legend", w);
+  QoErr e = 0;
+  Fm()->gfx->staticContours = QoFmNewContourList(e);
+  for (double v : {1000.0, 2000.0, 3000.0}) QoFmAddContourLevel(Fm()->gfx->staticContours, v, 2, 1, e);
+  Fm()->gfx->staticLegend->annot.items.clear();
+  w = Init(fom, "Static Contours Legend");
+  lg = Block<QoTUiFmLegend>(w);
+  ASSERT_NE(lg, nullptr);
+  ASSERT_FALSE(lg->preview.polygons.empty());
+  int32_t left = 1 << 30, top = 1 << 30;
+  for (const QoTUiDrawPolygon& p : lg->preview.polygons)
+    for (const auto& [x, y] : p.points) left = std::min(left, x), top = std::min(top, y);
+  EXPECT_EQ(left, 5);  // moved from the legend's place on the map to the preview's corner
+  EXPECT_GE(top, 5);
+  const int32_t wide = lg->width;
+  // a wider colour box laid out on the layout page widens the open window's preview
+  page = "Static Legend Layout";
+  rec = Init(fom, page);
+  auto* b = Block<QoTUiFmLgLyt>(rec);
+  ASSERT_NE(b, nullptr);
+  b->orientation.selected = 2;
+  b->width.value = b->width.value + 40;
+  QoTUiStandaloneArg a{0, 0, b};
+  Apply(fom, page, reinterpret_cast<QoTUiPageRec*>(&a));
+  EXPECT_GT(lg->width, wide);
+  Free(fom, "Static Contours Legend", w);
+}
+
 TEST_F(FmGfxPages, AttributesDisableTheAnimationGroupOfAStaticType) {
   SetType("Coverage Time");  // no value over time
   auto* b = Open<QoTUiFmAttr>("GraphicsAttributes");

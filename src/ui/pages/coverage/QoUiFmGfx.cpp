@@ -1,5 +1,6 @@
 // The figure of merit's Graphics pages (Attributes, Contours), the types' default contour
 // levels, the two legend windows and their layout pages.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -559,6 +560,12 @@ uint32_t Rgb(const char* path, int32_t index) {
   return (c(rgb[0]) << 16) | (c(rgb[1]) << 8) | c(rgb[2]);
 }
 
+// The legend windows that are open, so that a layout applied elsewhere redraws their preview.
+std::vector<QoTUiFmLegend*>& OpenLegends() {
+  static std::vector<QoTUiFmLegend*> l;
+  return l;
+}
+
 template <int32_t Dynamic>
 QoWord LegendInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
@@ -573,7 +580,18 @@ QoWord LegendInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->layout.title = b->layout.page;
   Enable(b->layout.state, fm->gfx != nullptr);
   QoUiFmLegendPreview(b);
+  OpenLegends().push_back(b);
   return qouipage::Record(b);
+}
+QoWord LegendFree(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
+  auto* b = qouipage::Block<QoTUiFmLegend>(arg);
+  std::vector<QoTUiFmLegend*>& open = OpenLegends();
+  open.erase(std::remove(open.begin(), open.end(), b), open.end());
+  delete b;
+  delete rec;
+  return 0;
 }
 QoWord LegendApply(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
@@ -666,6 +684,11 @@ QoWord LgLytApply(const char* path, QoWord, QoWord arg, QoErr& err) {
   ExecFirst(path, QO_UPLOCAL, "UpdateProjGfx", 0, e);
   e = 0;
   ExecFirst(path, QO_UPLOCAL, "UpdateGfx", 0, e);
+  for (QoTUiFmLegend* w : OpenLegends())
+    if (w->fm == b->fm && w->dynamic == b->dynamic) {
+      QoUiFmLegendPreview(w);
+      QoUiUpdatePageOf(w);
+    }
   return 0;
 }
 
@@ -723,8 +746,8 @@ const QoTMethod kMethods[] = {
     {"UiInitDynamic Contours Legend", LegendInit<1>, 0},
     {"UiApplyStatic Contours Legend", LegendApply, 0},
     {"UiApplyDynamic Contours Legend", LegendApply, 0},
-    {"UiFreeStatic Contours Legend", qouipage::FreeH<QoTUiFmLegend>, 0},
-    {"UiFreeDynamic Contours Legend", qouipage::FreeH<QoTUiFmLegend>, 0},
+    {"UiFreeStatic Contours Legend", LegendFree, 0},
+    {"UiFreeDynamic Contours Legend", LegendFree, 0},
     {"UiDialogStatic Contours LegendButtonMask", Mask4, 0},
     {"UiDialogDynamic Contours LegendButtonMask", Mask4, 0},
     {"UiHelpStatic Contours Legend", qouipage::HelpH<kHelpLegend>, 0},
