@@ -175,6 +175,54 @@ TEST_F(CvPages, PointDefinitionNeedsAnInstanceWhereTheClassDoes) {
   EXPECT_EQ(Cv()->seed, g->seed);
 }
 
+TEST_F(CvPages, SpecifyRegionsMovesAreaTargetsAndRegionFilesIntoTheCustomRegions) {
+  Make(P("AreaTarget/Zone"));
+  Make(P("AreaTarget/Coast"));
+  auto* g = Open<QoTUiCvGrid>("BasicGrid");
+  ASSERT_NE(g, nullptr);
+  Choose(g->gridClass, g, "Custom Regions");
+  QoTUiPageRec* t = Tool<QoTUiCvURGrd>("Specify Regions", g);
+  auto* b = Block<QoTUiCvURGrd>(t);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->load.extensions, (std::vector<std::string>{".rl"}));
+  EXPECT_EQ(b->load.title, "Select Region Lists");
+  ASSERT_EQ(b->available.rows.size(), 2u);
+  EXPECT_TRUE(b->chosen.rows.empty());
+  EXPECT_EQ(b->toChosen.state.disabled, 1);
+  // a selected row enables its button; a double click moves it as the button does
+  b->available.rows[1].selected = 1;
+  b->available.change(b);
+  EXPECT_EQ(b->toChosen.state.disabled, 0);
+  b->available.doubleClick(b);
+  ASSERT_EQ(b->chosen.rows.size(), 1u);
+  const std::string moved = b->chosen.rows[0].columns[0];
+  EXPECT_EQ(b->available.rows.size(), 1u);
+  // a region list picked with the file button: its name up to the first '.', its folder kept
+  b->load.directory = "/data/regions";
+  b->load.file = "/data/regions/north.sea.rl";
+  b->load.change(b);
+  ASSERT_EQ(b->chosen.rows.size(), 2u);
+  EXPECT_EQ(b->chosen.rows[1].columns[0], "north");
+  QoTUiStandaloneArg a{0, 0, b};
+  Apply(cov, "Specify Regions", reinterpret_cast<QoTUiPageRec*>(&a));
+  Free(cov, "Specify Regions", t);
+  ASSERT_NE(g->current, nullptr);
+  EXPECT_EQ(g->current->label, "Custom Regions");
+  EXPECT_EQ(g->current->targets, (std::vector<std::string>{moved}));
+  EXPECT_EQ(g->current->files, (std::vector<std::string>{"/data/regions/north.rl"}));
+  EXPECT_EQ(g->gridChanged, 1);
+  // the chosen list opens again as it was left
+  t = Tool<QoTUiCvURGrd>("Specify Regions", g);
+  b = Block<QoTUiCvURGrd>(t);
+  ASSERT_EQ(b->chosen.rows.size(), 2u);
+  b->chosen.rows[0].selected = 1;
+  b->chosen.change(b);
+  b->toAvailable.change(b);
+  EXPECT_EQ(b->chosen.rows.size(), 1u);
+  EXPECT_EQ(b->available.rows.size(), 2u);
+  Free(cov, "Specify Regions", t);
+}
+
 TEST_F(CvPages, AssetsOfAConstellationAreAssignedWithTheirMembers) {
   const std::string con = Make(P("Constellation/Pair"));
   const std::string s1 = Make(objpages::kSat1 + "/Sensor/Left"), s2 = Make(objpages::kSat1 + "/Sensor/Right");

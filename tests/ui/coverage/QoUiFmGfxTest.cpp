@@ -132,6 +132,44 @@ TEST_F(FmGfxPages, ContoursApplyReplacesTheRecordsLevelsAndCountRowsShowWholeNum
   EXPECT_EQ(Rows(b), (std::vector<std::string>{"1000.000", "2000.000", "3000.000", "4000.000", "5000.000"}));
 }
 
+TEST_F(FmGfxPages, SharedContoursCopyTheStaticLevelsAndLockTheAnimationView) {
+  SetType("Revisit Time");
+  auto* b = Open<QoTUiFmCntr>("GraphicsContours");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->share.state.shown, 0);  // only in the Animation view
+  b->view.selected = 1;
+  b->view.change(b);
+  EXPECT_EQ(b->onView, b->animLevels);
+  EXPECT_EQ(b->share.state.shown, 1);
+  b->shown.value = 1;
+  b->shown.change(b);
+  EXPECT_EQ(b->add.state.disabled, 0);
+  b->view.selected = 0;
+  b->view.change(b);
+  b->method.selected = 1;
+  b->method.change(b);
+  b->level.value = 1500;
+  b->add.change(b);
+  b->view.selected = 1;
+  b->view.change(b);
+  b->share.value = 1;
+  b->share.change(b);
+  EXPECT_EQ(Values(b->animLevels), Values(b->staticLevels));
+  EXPECT_EQ(b->add.state.disabled, 1);
+  EXPECT_EQ(b->shown.state.disabled, 0);
+  Apply(fom, page, rec);
+  EXPECT_EQ(Fm()->gfx->shareContours, 1);
+  EXPECT_EQ(Fm()->gfx->showAnimContours, 1);
+  EXPECT_EQ(Values(Fm()->gfx->animContours), (std::vector<double>{1000, 1500, 2000, 3000, 4000, 5000}));
+  // a flag type edits nothing
+  Free(fom, page, rec);
+  SetType("Simple Coverage");
+  b = Open<QoTUiFmCntr>("GraphicsContours");
+  EXPECT_EQ(b->view.state.disabled, 1);
+  EXPECT_EQ(b->add.state.disabled, 1);
+  EXPECT_EQ(Apply(fom, page, rec), 0);
+}
+
 TEST_F(FmGfxPages, DefaultLevelsOfTheTypes) {
   struct Case {
     const char* label;
