@@ -40,6 +40,7 @@
 #include "ui/pages/catalog/QoUiGdTleLd.h"
 #include "ui/pages/catalog/QoUiGdUpdt.h"
 #include "ui/pages/catalog/QoUiVeTleUpd.h"
+#include "ui/pages/coverage/QoUiCov.h"
 #include "ui/pages/od/QoUiODTool.h"
 #include "ui/pages/od/QoUiODFa.h"
 #include "ui/pages/od/QoUiODSc.h"
@@ -584,6 +585,13 @@ const std::vector<QoTPyxTableRow> kPages = {
     // the chain and constellation pages
     {"Chain", nullptr, 0, QoUiChChainPageMethods},
     {"Constellation", nullptr, 0, QoUiChConstellationPageMethods},
+    // the coverage definition's and the figure of merit's pages, their sub-panels and tools
+    {"CoverageDefinition", nullptr, 0, QoUiCvGridPageMethods},
+    {"CoverageDefinition", nullptr, 0, QoUiCvPageMethods},
+    {"CoverageDefinition", nullptr, 0, QoUiCvToolMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiFmPageMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiFmGfxPageMethods},
+    {"FigureOfMerit", nullptr, 0, QoUiFmToolMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -1,0 +1,141 @@
+// The figure of merit's and the coverage definition's Basic sheets as Qt makes them
+// (offscreen): values and enabling as shown, a value beyond the field's range refused in the
+// Entry ERROR box, and a verify refusal kept on the page with nothing applied.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "../QtPageShots.h"
+#include "CovPagesWorld.h"
+#include "ui/shell/QoUiQtSheet.h"
+
+namespace {
+
+class QtCovSheet : public covpages::World {
+ protected:
+  QPointer<QDialog> d;
+  QString boxText;
+  void SetUp() override {
+    qtshots::QtApp("test_ui_coverage");
+    covpages::World::SetUp();
+  }
+  void TearDown() override {
+    if (!d.isNull()) {
+      d->reject();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    covpages::World::TearDown();
+  }
+  QWidget* OpenPage(const std::string& path, const char* cls, const char* page) {
+    d = QoUiQtOpenSheet({path}, cls, "Basic", "Basic", false, nullptr);
+    if (d.isNull()) return nullptr;
+    auto* tabs = d->findChild<QTabWidget*>();
+    for (int k = 0; tabs && k < tabs->count(); ++k)
+      if (tabs->tabText(k) == page) {
+        tabs->setCurrentIndex(k);
+        return tabs->widget(k);
+      }
+    return nullptr;
+  }
+  // The next message box's text, read and closed as a person would.
+  void CatchBox() {
+    boxText.clear();
+    QTimer::singleShot(0, [this] {
+      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxText = m->text();
+        m->accept();
+      }
+    });
+  }
+  void Type(QLineEdit* f, const QString& text) {
+    f->setText(text);
+    CatchBox();
+    Q_EMIT f->editingFinished();
+    QApplication::processEvents();
+  }
+  void PressApply() {
+    auto* box = d->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* apply = box->button(QDialogButtonBox::Apply);
+    ASSERT_NE(apply, nullptr);
+    CatchBox();
+    apply->click();
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(QtCovSheet, TheThresholdShowsAsItsTypeCountsAndRefusesValuesBeyondItsRange) {
+  SetType("Number Of Accesses");
+  Fm()->applySatisfaction = 1;
+  Fm()->satisfactionType = 2;
+  Fm()->threshold = 2.9;
+  QWidget* page = OpenPage(fom, "FigureOfMerit", "Define");
+  ASSERT_NE(page, nullptr);
+  QLineEdit* threshold = qtshots::Field(page, "Threshold:");
+  ASSERT_NE(threshold, nullptr);
+  EXPECT_EQ(threshold->text().toStdString(), "2");
+  EXPECT_TRUE(threshold->isEnabled());
+  auto* apply = page->findChild<QCheckBox*>();
+  ASSERT_NE(apply, nullptr);
+  EXPECT_TRUE(apply->isChecked());
+  PressApply();
+  EXPECT_TRUE(boxText.isEmpty()) << boxText.toStdString();
+  EXPECT_DOUBLE_EQ(Fm()->threshold, 2.9);
+  // Coverage Time in percent: at most 100
+  QComboBox* type = nullptr;
+  for (QComboBox* c : page->findChildren<QComboBox*>())
+    if (c->findText("Coverage Time") >= 0) type = c;
+  ASSERT_NE(type, nullptr);
+  const int ct = type->findText("Coverage Time");
+  type->setCurrentIndex(ct);
+  Q_EMIT type->activated(ct);
+  QApplication::processEvents();
+  Type(threshold, "150");
+  EXPECT_TRUE(boxText.contains("Valid range is 0.000 to 100.000.")) << boxText.toStdString();
+  Type(threshold, "40");
+  EXPECT_TRUE(boxText.isEmpty()) << boxText.toStdString();
+  PressApply();
+  EXPECT_STREQ(Fm()->type->name, "CoverageTime");
+  EXPECT_DOUBLE_EQ(Fm()->threshold, 40.0);
+  // unticked, the threshold is greyed
+  apply->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(threshold->isEnabled());
+}
+
+TEST_F(QtCovSheet, AGridWithTheMinimumAboveTheMaximumIsNotApplied) {
+  QWidget* page = OpenPage(cov, "CoverageDefinition", "Grid");
+  ASSERT_NE(page, nullptr);
+  QComboBox* cls = page->findChild<QComboBox*>();
+  ASSERT_NE(cls, nullptr);
+  const int bounds = cls->findText("Latitude Bounds");
+  ASSERT_GE(bounds, 0);
+  cls->setCurrentIndex(bounds);
+  Q_EMIT cls->activated(bounds);
+  QApplication::processEvents();
+  QLineEdit* lo = qtshots::Field(page, "Min. Latitude:");
+  QLineEdit* hi = qtshots::Field(page, "Max. Latitude:");
+  ASSERT_NE(lo, nullptr);
+  ASSERT_NE(hi, nullptr);
+  EXPECT_TRUE(lo->isVisible());
+  Type(lo, "95");
+  EXPECT_TRUE(boxText.contains("Valid range is")) << boxText.toStdString();
+  Type(lo, "40");
+  Type(hi, "10");
+  void* before = Cv()->gridClassRec;
+  PressApply();
+  EXPECT_TRUE(boxText.contains("Minimum Latitude must be less than Maximum Latitude")) << boxText.toStdString();
+  EXPECT_EQ(Cv()->gridClassRec, before);
+  EXPECT_FALSE(Cv()->grid.gridClass && Cv()->grid.gridClass->label &&
+               std::string(Cv()->grid.gridClass->label) == "Latitude Bounds" && Cv()->grid.regions);
+}
+
+}  // namespace
