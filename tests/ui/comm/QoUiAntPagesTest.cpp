@@ -131,7 +131,7 @@ TEST_F(AntPages, ParabolicPageWritesIntoThePrototype) {
   QoTUiPageRec* par = OpenTool(kXmtr, "Parabolic", b->ant.details.argument);
   auto* p = Block<QoTUiAntParam>(par);
   EXPECT_EQ(p->labels[1].text, "Diameter:");
-  EXPECT_NE(QoUiEditParse(p->fields[0], "1.5").front().find("Valid range is"), std::string::npos);
+  EXPECT_NE(QoUiEditParse(p->fields[0], "1.5").back().find("Valid range is"), std::string::npos);
   p->fields[0].value = 0.7;
   p->fields[1].value = 3.25;
   ApplyTool(kXmtr, "Parabolic", par, b->ant.details.argument);

@@ -31,7 +31,7 @@ class XmRcPages : public World {
   }
   static std::string Refusal(QoTUiEdit& f, const char* text) {
     const auto lines = QoUiEditParse(f, text);
-    return lines.empty() ? "" : lines.front();
+    return lines.empty() ? "" : lines.back();
   }
 };
 
@@ -191,9 +191,12 @@ TEST_F(XmRcPages, ReTransmitterCoefficientsComeFromTheEditorLists) {
   // the editor empties the backoff list and adds three to the frequency list
   QoTUiPageRec* ed = OpenTool(kXmtr, "PolyEdit", b->backoff.argument);
   auto* pe = Block<QoTUiPolyEdit>(ed);
-  QoUiPolyEditRemove(pe);
+  QoUiPolyEditRemove(pe);  // two rows, none selected: nothing goes
+  ASSERT_EQ(pe->list.rows.size(), 2u);
   pe->list.rows[0].selected = 1;
   QoUiPolyEditRemove(pe);
+  QoUiPolyEditRemove(pe);  // the only row goes without a selection
+  ASSERT_TRUE(pe->list.rows.empty());
   ApplyTool(kXmtr, "PolyEdit", ed, b->backoff.argument);
   Free(kXmtr, "PolyEdit", ed);
   ed = OpenTool(kXmtr, "PolyEdit", b->freqCoeff.argument);
