@@ -107,6 +107,37 @@ TEST_F(XmRcPages, ExternalModulationWithoutAFileIsRefused) {
   Free(kXmtr, "BasicDefinition", rec);
 }
 
+TEST_F(XmRcPages, TheChosenModulationFileIsReadAtApply) {
+  const std::string good = install + "/two.mod", missing = install + "/none.mod";
+  apptest::WriteFile(good, "NUMBEROFSIGNALS 2 EQUALLYLIKELY No NUMBEROFPOINTS 2 0 0.2 3 0.1 END Modulation\n");
+  struct Case {
+    std::string file;
+    int32_t points;  // the table the modulation gets
+  } cases[] = {{good, 2}, {missing, 0}};
+  for (const Case& c : cases) {
+    QoTUiPageRec* rec = Init(kXmtr, "BasicDefinition");
+    auto* b = Block<QoTUiXmDefn>(rec);
+    Pick(b->modulation, "External");
+    QoUiXmDefnRules(b);
+    ASSERT_EQ(QoUiFileChosen(b->browse, {c.file}, b), 1);
+    EXPECT_EQ(b->file.text, c.file.substr(c.file.rfind('/') + 1));
+    EXPECT_EQ(b->file.state.refresh, 1);
+    EXPECT_EQ(Verify(kXmtr, "BasicDefinition", rec), nullptr);
+    Apply(kXmtr, "BasicDefinition", rec);
+    Free(kXmtr, "BasicDefinition", rec);
+    const QoTCoMod* m = Xmtr()->modulation;
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->name, "External");
+    ASSERT_NE(m->table, nullptr);
+    EXPECT_EQ(std::string(m->table->fileName), c.file);
+    EXPECT_EQ(m->table->n, c.points) << c.file;
+  }
+  // reopened, the page shows the file the modulation names
+  QoTUiPageRec* rec = Init(kXmtr, "BasicDefinition");
+  EXPECT_EQ(Block<QoTUiXmDefn>(rec)->file.text, "none.mod");
+  Free(kXmtr, "BasicDefinition", rec);
+}
+
 TEST_F(XmRcPages, ModelRulesSwitchTheFieldsAndTheAntennaSection) {
   QoTUiPageRec* rec = Init(kXmtr, "BasicDefinition");
   auto* b = Block<QoTUiXmDefn>(rec);

@@ -500,3 +500,5 @@ const QoTMethod* QoUiAntParamMethods(int32_t family, int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kComm));
   return kComm;
 }
+
+const QoTMethod* QoUiAntRadarParamMethods(int32_t* count) { return QoUiAntParamMethods(QO_ANT_RADAR, count); }

@@ -96,3 +96,5 @@ bool QoUiAntExternalVerify(const QoTUiAntParam* b, QoTUiMsgLines& msg);
 // The parameter pages of the family: QO_ANT_COMM (Parabolic, External) or QO_ANT_RADAR (also
 // PencilBeam, RectangularPattern).
 const QoTMethod* QoUiAntParamMethods(int32_t family, int32_t* count);
+// The radar's parameter pages (QoUiAntParamMethods(QO_ANT_RADAR)), as a class table.
+const QoTMethod* QoUiAntRadarParamMethods(int32_t* count);

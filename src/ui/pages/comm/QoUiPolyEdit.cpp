@@ -67,9 +67,8 @@ QoWord InitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->add.label = "Add";
   b->change.label = "Change";
   b->remove.label = "Remove";
-  // arrow pictures of the pixmap folder
-  b->up.label = "ArrowUp";
-  b->down.label = "ArrowDown";
+  b->up.label = "Up";
+  b->down.label = "Down";
   b->add.change = QoUiPolyEditAdd;
   b->change.change = QoUiPolyEditChange;
   b->remove.change = QoUiPolyEditRemove;
