@@ -238,25 +238,25 @@ constexpr char kHelpRect[] = "<radar>Rectangular_Pattern_Antenna_Deta";
 
 QoTUiAntParam* AP(void* block) { return static_cast<QoTUiAntParam*>(block); }
 
-template <int N>
-const QoTUiLayout& FieldsLayout() {
-  static const QoTUiLayout l = [] {
-    qouicnstr::Builder x;
-    for (int i = 0; i < N; ++i)
-      x.Labelled(offsetof(QoTUiAntParam, labels) + i * sizeof(QoTUiStatic),
-                 offsetof(QoTUiAntParam, fields) + i * sizeof(QoTUiEdit));
-    return x.Layout(QO_UI_PAGE_STANDALONE);
-  }();
+// N labelled fields, and the off-normal check box after them for the pencil beam.
+qouicnstr::Builder Fields(int n) {
+  qouicnstr::Builder x;
+  for (int i = 0; i < n; ++i)
+    x.Labelled(offsetof(QoTUiAntParam, labels) + i * sizeof(QoTUiStatic),
+               offsetof(QoTUiAntParam, fields) + i * sizeof(QoTUiEdit));
+  return x;
+}
+const QoTUiLayout& ParabolicLayout() {
+  static const QoTUiLayout l = Fields(2).Layout(QO_UI_PAGE_STANDALONE);
   return l;
 }
-const QoTUiLayout& ParabolicLayout() { return FieldsLayout<2>(); }
-const QoTUiLayout& RectLayout() { return FieldsLayout<4>(); }
+const QoTUiLayout& RectLayout() {
+  static const QoTUiLayout l = Fields(4).Layout(QO_UI_PAGE_STANDALONE);
+  return l;
+}
 const QoTUiLayout& PencilLayout() {
   static const QoTUiLayout l = [] {
-    qouicnstr::Builder x;
-    for (int i = 0; i < 4; ++i)
-      x.Labelled(offsetof(QoTUiAntParam, labels) + i * sizeof(QoTUiStatic),
-                 offsetof(QoTUiAntParam, fields) + i * sizeof(QoTUiEdit));
+    qouicnstr::Builder x = Fields(4);
     x.Add(QO_UI_CHECK, offsetof(QoTUiAntParam, offNormal), "Off-Normal Factor");
     return x.Layout(QO_UI_PAGE_STANDALONE);
   }();
@@ -366,15 +366,6 @@ QoWord PencilApply(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
-int32_t CopyChosenName(void* block) {
-  QoTUiAntParam* b = AP(block);
-  if (!b) return 0;
-  b->directory = b->browse.directory;
-  b->file.text = b->browse.file;
-  b->file.state.refresh = 1;
-  return 0;
-}
-
 QoWord ExternalInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   QoTUiAntParam* b = Begin(path, arg, err);
   if (!b) return 0;
@@ -389,7 +380,7 @@ QoWord ExternalInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->browse.extensions = {".*"};
   b->browse.title = "Files";
   b->browse.directory = b->directory;
-  b->browse.change = CopyChosenName;
+  b->browse.change = qouicomm::CopyChosenFile<QoTUiAntParam>;
   return qouipage::Record(b);
 }
 

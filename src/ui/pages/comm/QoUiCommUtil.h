@@ -35,4 +35,16 @@ inline void Rebuilt(QoTUiList& list) {
   list.state.refresh = 1;
 }
 
+// The file browse button's choice into a block's `directory` and `file` fields (a page's
+// file chooser change callback).
+template <class B>
+int32_t CopyChosenFile(void* block) {
+  auto* b = static_cast<B*>(block);
+  if (!b) return 0;
+  b->directory = b->browse.directory;
+  b->file.text = b->browse.file;
+  b->file.state.refresh = 1;
+  return 0;
+}
+
 }  // namespace qouicomm

@@ -117,15 +117,6 @@ QoTUiRfNoise* NB(void* block) { return static_cast<QoTUiRfNoise*>(block); }
 const char* const kOutageCrane[] = {"0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1", "0.2", "0.5", "1.0"};
 const char* const kOutageOther[] = {"0.001", "0.003", "0.01", "0.03", "0.1", "0.3", "1.0"};
 
-int32_t CopyNoiseFile(void* block) {
-  QoTUiRfNoise* b = NB(block);
-  if (!b) return 0;
-  b->directory = b->browse.directory;
-  b->file.text = b->browse.file;
-  b->file.state.refresh = 1;
-  return 0;
-}
-
 const QoTUiLayout& Layout() {
   static const QoTUiLayout l = [] {
     qouicnstr::Builder x;
@@ -181,7 +172,7 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->browse.extensions = {".*"};
   b->browse.title = "Files";
   b->browse.directory = b->directory;
-  b->browse.change = CopyNoiseFile;
+  b->browse.change = qouicomm::CopyChosenFile<QoTUiRfNoise>;
   b->rain.label = "Rain Model";
   b->rain.value = b->rainData ? b->rainData->rainModel : 0;
   b->rain.change = QoUiRfNoiseRules;

@@ -65,15 +65,6 @@ int32_t AfterGainLoss(void* block) {
   return 0;
 }
 
-int32_t CopyModFile(void* block) {
-  QoTUiXmDefn* b = XD(block);
-  if (!b) return 0;
-  b->directory = b->browse.directory;
-  b->file.text = b->browse.file;
-  b->file.state.refresh = 1;
-  return 0;
-}
-
 const QoTUiLayout& Layout() {
   static const QoTUiLayout l = [] {
     qouicnstr::Builder x;
@@ -161,7 +152,7 @@ QoWord InitH(const char* path, QoWord data, QoWord, QoErr& err) {
   b->browse.extensions = {".*"};
   b->browse.title = "Files";
   b->browse.directory = b->directory;
-  b->browse.change = CopyModFile;
+  b->browse.change = qouicomm::CopyChosenFile<QoTUiXmDefn>;
   // post-transmit gains and losses
   b->post = x->postGainLoss ? QoRfGainLossListCopy(x->postGainLoss, e) : nullptr;
   b->totalLabel.text = "Total:";
