@@ -2,6 +2,7 @@
 // generated Definition page, a field's range refusal and the page's verify refusal as the
 // boxes a person sees.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 
 #include "../QtPageShots.h"
 #include "CommPagesWorld.h"
+#include "objects/access/QoIvState.h"
 #include "ui/shell/QoUiQtSheet.h"
 
 namespace {
@@ -127,6 +129,46 @@ TEST_F(QtCommSheet, DefinitionPageShowsEnablesAndRefusesAsTheLogicSays) {
   apply->click();
   QApplication::processEvents();
   EXPECT_STREQ(Xmtr()->modulation->name, "QPSK");
+  d->reject();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
+  QPointer<QDialog> d = QoUiQtOpenSheet({kRcvr}, "Receiver", "Constraints", "Rx1 - Constraints", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = Page(d, "Comm");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  QCheckBox* minBox = nullptr;
+  QCheckBox* maxBox = nullptr;
+  for (QCheckBox* c : page->findChildren<QCheckBox*>()) {
+    if (c->text() == "Min Frequency") minBox = c;
+    if (c->text() == "Max Frequency") maxBox = c;
+  }
+  ASSERT_NE(minBox, nullptr);
+  ASSERT_NE(maxBox, nullptr);
+  // the value fields follow their boxes: find them as the enabled line edits after a click
+  const auto enabledEdits = [page] {
+    int n = 0;
+    for (QLineEdit* e : page->findChildren<QLineEdit*>()) n += e->isEnabled() ? 1 : 0;
+    return n;
+  };
+  const int before = enabledEdits();
+  minBox->click();
+  maxBox->click();
+  QApplication::processEvents();
+  EXPECT_EQ(enabledEdits(), before + 2);
+  QComboBox* band = ComboWith(page, "Ku");
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->currentText(), "Custom");
+  Choose(band, "Ku");
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+  QApplication::processEvents();
+  const QoTIvObjConstraint* c = Entry(kRcvr, "Frequency");
+  ASSERT_NE(c, nullptr);
+  const auto* v = static_cast<const QoTIvMinMax*>(c->value);
+  EXPECT_NEAR(v->min, 11.2e9, 1.0);
+  EXPECT_NEAR(v->max, 14.5e9, 1.0);
   d->reject();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
