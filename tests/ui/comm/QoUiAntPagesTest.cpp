@@ -194,6 +194,28 @@ TEST_F(AntPages, PatternPageRefusesAMinimumNotBelowItsMaximum) {
   EXPECT_NE(g->gain, nullptr);
 }
 
+TEST_F(AntPages, BoresightPageIsGreyedUntilTheModelIsComplexThenWritesItsThreeFields) {
+  QoTUiPageRec* rec = Init(kXmtr, "GraphicsBoresight");
+  auto* b = Block<QoTUiAntBore>(rec);
+  EXPECT_EQ(b->show.state.disabled, 1);
+  const int32_t shown = Xmtr()->gfx->showBoresight;
+  b->show.value = shown ? 0 : 1;
+  Apply(kXmtr, "GraphicsBoresight", rec);
+  Free(kXmtr, "GraphicsBoresight", rec);
+  EXPECT_EQ(Xmtr()->gfx->showBoresight, shown);  // a greyed page writes nothing
+  MakeComplex("Parabolic");
+  rec = Init(kXmtr, "GraphicsBoresight");
+  b = Block<QoTUiAntBore>(rec);
+  EXPECT_EQ(b->show.state.disabled, 0);
+  ASSERT_GE(b->color.items.size(), 3u);
+  b->show.value = shown ? 0 : 1;
+  QoUiChoiceSetIndex(&b->color, 2);
+  EXPECT_EQ(Apply(kXmtr, "GraphicsBoresight", rec), 0);
+  Free(kXmtr, "GraphicsBoresight", rec);
+  EXPECT_EQ(Xmtr()->gfx->showBoresight, shown ? 0 : 1);
+  EXPECT_EQ(Xmtr()->gfx->boresightColor, 2);  // the colour index
+}
+
 class AntContours : public AntPages {
  protected:
   static std::vector<std::string> Rows(const QoTUiAntCnt* b) {
