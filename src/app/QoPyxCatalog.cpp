@@ -36,6 +36,8 @@
 #include "addons/od/QoVeOD.h"
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
+#include "ui/pages/comm/QoUiCommPages.h"
+#include "ui/pages/comm/QoUiRfEnv.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/pages/catalog/QoUiGdTleLd.h"
 #include "ui/pages/catalog/QoUiGdUpdt.h"
@@ -532,8 +534,8 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Star", nullptr, 0, QoUiBscCnstMethods},
     {"Sensor", nullptr, 0, QoUiBscCnstMethods},
     {"Radar", nullptr, 0, QoUiBscCnstMethods},
-    {"Transmitter", nullptr, 0, QoUiBscCnstMethods},
-    {"Receiver", nullptr, 0, QoUiBscCnstMethods},
+    {"Transmitter", nullptr, 0, QoUiCommBscCnstMethods},
+    {"Receiver", nullptr, 0, QoUiCommBscCnstMethods},
     {"Satellite", nullptr, 0, QoUiBscCnstMethods},
     {"Missile", nullptr, 0, QoUiBscCnstMethods},
     {"LaunchVehicle", nullptr, 0, QoUiBscCnstMethods},
@@ -544,8 +546,8 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Target", nullptr, 0, QoUiSunCnstMethods},
     {"Sensor", nullptr, 0, QoUiSunCnstMethods},
     {"Radar", nullptr, 0, QoUiSunCnstMethods},
-    {"Transmitter", nullptr, 0, QoUiSunCnstMethods},
-    {"Receiver", nullptr, 0, QoUiSunCnstMethods},
+    {"Transmitter", nullptr, 0, QoUiCommSunCnstMethods},
+    {"Receiver", nullptr, 0, QoUiCommSunCnstMethods},
     {"Satellite", nullptr, 0, QoUiSunCnstMethods},
     {"Missile", nullptr, 0, QoUiSunCnstMethods},
     {"LaunchVehicle", nullptr, 0, QoUiSunCnstMethods},
@@ -592,6 +594,19 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"FigureOfMerit", nullptr, 0, QoUiFmPageMethods},
     {"FigureOfMerit", nullptr, 0, QoUiFmGfxPageMethods},
     {"FigureOfMerit", nullptr, 0, QoUiFmToolMethods},
+    // the transmitter's and receiver's pages with their editors and antenna pages, and the
+    // RF environment's Environment and Atmosphere pages
+    {"Transmitter", nullptr, 0, QoUiXmPageMethods},
+    {"Receiver", nullptr, 0, QoUiRcPageMethods},
+    {"Scenario", "CommEnv", 1, QoUiRfEnvMethods},
+    {"Scenario", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"Facility", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"Target", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"Aircraft", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"Ship", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"GroundVehicle", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"LaunchVehicle", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    {"Missile", "AtmAbsp", 1, QoUiRfAtmoMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

@@ -1,0 +1,176 @@
+// The transmitter's Basic sheet as Qt makes it (offscreen): the values and enabling of the
+// generated Definition page, a field's range refusal and the page's verify refusal as the
+// boxes a person sees.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "../QtPageShots.h"
+#include "CommPagesWorld.h"
+#include "objects/access/QoIvState.h"
+#include "ui/shell/QoUiQtSheet.h"
+
+namespace {
+
+using namespace commpages;
+
+// Accepts every message box that opens, keeping its text.
+class QtCommBoxes {
+ public:
+  QtCommBoxes() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(m->text().toStdString());
+        m->accept();
+      }
+    });
+    timer_.start();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+class QtCommSheet : public World {
+ protected:
+  void SetUp() override {
+    qtshots::QtApp("test_ui_comm");
+    World::SetUp();
+  }
+  static QWidget* Page(QDialog* d, const char* name) {
+    auto* tabs = d->findChild<QTabWidget*>();
+    for (int k = 0; tabs && k < tabs->count(); ++k)
+      if (tabs->tabText(k) == name) {
+        tabs->setCurrentIndex(k);
+        return tabs->widget(k);
+      }
+    return nullptr;
+  }
+  static QComboBox* ComboWith(QWidget* page, const char* item) {
+    for (QComboBox* c : page->findChildren<QComboBox*>())
+      if (c->findText(item) >= 0) return c;
+    return nullptr;
+  }
+  static QRadioButton* Radio(QWidget* page, const char* text) {
+    for (QRadioButton* r : page->findChildren<QRadioButton*>())
+      if (r->text() == text) return r;
+    return nullptr;
+  }
+  static void Choose(QComboBox* c, const char* item) {
+    c->setCurrentIndex(c->findText(item));
+    c->activated(c->currentIndex());
+    QApplication::processEvents();
+  }
+  static void Type(QLineEdit* e, const char* text) {
+    e->setText(text);
+    e->editingFinished();
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(QtCommSheet, DefinitionPageShowsEnablesAndRefusesAsTheLogicSays) {
+  QPointer<QDialog> d = QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = Page(d, "Definition");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  QLineEdit* eirp = qtshots::Field(page, "EIRP:");
+  QLineEdit* gain = qtshots::Field(page, "Gain (dBi):");
+  ASSERT_NE(eirp, nullptr);
+  ASSERT_NE(gain, nullptr);
+  EXPECT_TRUE(eirp->isEnabled());   // the simple model gives the EIRP
+  EXPECT_FALSE(gain->isEnabled());  // and no gain
+  EXPECT_EQ(eirp->text().toDouble(), 30.0);
+
+  QtCommBoxes boxes;
+  // a re-transmitter: the first field is the saturated flux density, within -1000 .. 1000
+  QRadioButton* re = Radio(page, "Re-Transmitter");
+  ASSERT_NE(re, nullptr);
+  re->click();
+  QApplication::processEvents();
+  QLineEdit* flux = qtshots::Field(page, "Sat. Flux Density:");
+  ASSERT_NE(flux, nullptr);
+  EXPECT_EQ(flux->text().toDouble(), -90.0);
+  Type(flux, "2000");
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find("Valid range is -1000"), std::string::npos) << boxes.texts[0];
+  QComboBox* mod = ComboWith(page, "External");
+  ASSERT_NE(mod, nullptr);
+  EXPECT_FALSE(mod->isEnabled());  // no modulation for a re-transmitter
+
+  // back to a source with the External modulation and no file: Apply is refused
+  Type(flux, "-90");
+  QRadioButton* src = Radio(page, "Source");
+  ASSERT_NE(src, nullptr);
+  src->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(mod->isEnabled());
+  Choose(mod, "External");
+  boxes.texts.clear();
+  QPushButton* apply = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+  ASSERT_NE(apply, nullptr);
+  apply->click();
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find("Missing modulation data file"), std::string::npos);
+  EXPECT_STREQ(Xmtr()->modulation->name, "BPSK");  // nothing applied
+  Choose(mod, "QPSK");
+  apply->click();
+  QApplication::processEvents();
+  EXPECT_STREQ(Xmtr()->modulation->name, "QPSK");
+  d->reject();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
+  QPointer<QDialog> d = QoUiQtOpenSheet({kRcvr}, "Receiver", "Constraints", "Rx1 - Constraints", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = Page(d, "Comm");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  QCheckBox* minBox = nullptr;
+  QCheckBox* maxBox = nullptr;
+  for (QCheckBox* c : page->findChildren<QCheckBox*>()) {
+    if (c->text() == "Min Frequency") minBox = c;
+    if (c->text() == "Max Frequency") maxBox = c;
+  }
+  ASSERT_NE(minBox, nullptr);
+  ASSERT_NE(maxBox, nullptr);
+  // the value fields follow their boxes: find them as the enabled line edits after a click
+  const auto enabledEdits = [page] {
+    int n = 0;
+    for (QLineEdit* e : page->findChildren<QLineEdit*>()) n += e->isEnabled() ? 1 : 0;
+    return n;
+  };
+  const int before = enabledEdits();
+  minBox->click();
+  maxBox->click();
+  QApplication::processEvents();
+  EXPECT_EQ(enabledEdits(), before + 2);
+  QComboBox* band = ComboWith(page, "Ku");
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->currentText(), "Custom");
+  Choose(band, "Ku");
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+  QApplication::processEvents();
+  const QoTIvObjConstraint* c = Entry(kRcvr, "Frequency");
+  ASSERT_NE(c, nullptr);
+  const auto* v = static_cast<const QoTIvMinMax*>(c->value);
+  EXPECT_NEAR(v->min, 11.2e9, 1.0);
+  EXPECT_NEAR(v->max, 14.5e9, 1.0);
+  d->reject();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
