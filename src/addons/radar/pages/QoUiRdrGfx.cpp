@@ -63,10 +63,19 @@ const QoTUiLayout& GfxLayout() {
   return l;
 }
 
+// The graphics record, made when the radar has none yet (no map has drawn it).
+QoTRdrGfx* Gfx(const char* path, QoTRadar* radar) {
+  if (radar && !radar->gfx && path) {
+    QoErr e = 0;
+    ExecFirst(path, QO_LOCAL, "InitGfx", 0, e);
+  }
+  return radar ? radar->gfx : nullptr;
+}
+
 QoWord GfxInit(const char* path, QoWord data, QoWord, QoErr& err) {
   err = 0;
   auto* radar = reinterpret_cast<QoTRadar*>(data);
-  if (!path || !radar || !radar->gfx) return 0;
+  if (!path || !Gfx(path, radar)) return 0;
   const QoTRdrGfx* g = radar->gfx;
   const bool bistatic = radar->system && !radar->system->monostatic;
   auto* b = new QoTUiRdrGfxPage;
