@@ -54,8 +54,10 @@ bool TreeFilter(const std::string& p, void* ctx) {
   TreeArg arg{c->b->path.c_str(), c->criterion.c_str()};
   QoErr e = 0;
   const QoWord w = ExecFirst(p.c_str(), QO_LOCAL, "SurvTreeValidObj", reinterpret_cast<QoWord>(&arg), e);
-  if (!e) return TreeAnswer(w);
-  // no answer of its own: kept when something below it answers yes
+  if (!e && TreeAnswer(w)) return true;
+  // kept as well when something below it answers yes (a facility carrying a radar answers no
+  // for itself, and its radar would be out of reach)
+  e = 0;
   QoTList* l = QoUtListCreate(nullptr, QoUtListCmpPtr, QO_LIST_APPEND, e);
   if (!l) return false;
   Exec(p.c_str(), QO_DOWN, "SurvTreeValidObj", reinterpret_cast<QoWord>(&arg), l, e);

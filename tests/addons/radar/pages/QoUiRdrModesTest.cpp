@@ -165,7 +165,7 @@ TEST_F(RdrModesPage, TheBasicTabSheetLendsTheSystemPagesWavelengthAndAppliesBoth
   sys->working->wavelength = 0.2;
   st->working->pulseWidthMode = 0;
   st->working->pulseWidth = 1e-6;
-  st->working->subMode = 2;
+  st->subMode.selected = 2;
   sheet.SelectPage(1);
   EXPECT_EQ(QoUiRdrSTMdSystem(st), sys->working);
   EXPECT_NEAR(st->prfIn.maximum, 0.2 / 4e-6, 1e-9);
@@ -226,12 +226,15 @@ TEST_F(RdrModesPage, SarIsOffUnderAFacilityAndItsLimitsFollowTheOtherGroups) {
     s->bandwidth = x.bandwidth;
     s->rangeResolution = x.rngBroad * c / (2 * x.bandwidth);
     s->rangeChirp = x.bandwidth / x.width;
+    b->prfMode.selected = x.prfMode;
+    b->rangeMode.selected = x.rangeMode;
+    b->pcrMode.selected = x.pcrMode;
     QoUiRdrSaMdRecompute(b);
     const QoTUiEdit& f = b->*x.field;
     EXPECT_NEAR(f.minimum, x.lo, x.lo * 1e-9) << f.label;
     EXPECT_NEAR(f.maximum, x.hi, x.hi * 1e-9) << f.label;
+    if (x.field == &QoTUiRdrSaMd::rangeIn) EXPECT_NEAR(f.maximum, 17987.5, 0.1) << "about 18 km";
   }
-  EXPECT_NEAR(b->rangeIn.maximum, 17987.5, 0.1) << "about 18 km";
   // a new bandwidth moves the chirp-rate limit of the pulse group at once
   b->rangeMode.selected = 1;
   b->rangeMode.change(b);
