@@ -101,6 +101,8 @@ struct QoTUiRdrDefn {
   QoTUiChoice freqMode;  // "Wavelength:" 0, "Frequency:" 1
   QoTUiEdit edits[QO_UI_RDR_EDITS];
   QoTUiStatic units[QO_UI_RDR_EDITS];
+  // the fields' labels in the generated layout (controls 1000 above their fields)
+  QoTUiStatic captions[QO_UI_RDR_EDITS + 1];
   QoTUiEdit total;
   QoTUiButton details;
   void* antennaPanel = nullptr;  // the panel's own block

@@ -24,6 +24,8 @@ const QoTUiRdrAntennaPanel* g_antenna = nullptr;
 // Control ids of the seven edits and their unit labels, in block order.
 constexpr int32_t kEditIds[QO_UI_RDR_EDITS] = {21568, 21569, 21581, 21582, 21583, 21579, 21578};
 constexpr int32_t kUnitIds[QO_UI_RDR_EDITS] = {21585, 21596, 21597, 21598, 21595, 21594, 21599};
+// The generated layout labels each field with a static of its own, numbered this far above it.
+constexpr int32_t kCaptionIds = 1000;
 
 struct EditDef {
   const char* label;
@@ -133,6 +135,8 @@ void ShowFrequency(QoTUiRdrDefn* b) {
     Field(w, "Wavelength:", kSmallDistance, units, lambda, kEdits[0].lo, kEdits[0].hi);
   b->units[QO_UI_RDR_WAVE].text = UnitAbbrev(w.dimension, units);
   b->units[QO_UI_RDR_WAVE].state.refresh = 1;
+  b->captions[QO_UI_RDR_WAVE].text = w.label;
+  b->captions[QO_UI_RDR_WAVE].state.refresh = 1;
 }
 
 double SumOf(const QoTList* l) {
@@ -158,7 +162,10 @@ void Fill(QoTUiRdrDefn* b) {
     EnableEdit(b->edits[i], true);
     b->units[i].text = UnitAbbrev(d.dim, units);
     b->units[i].state.refresh = 1;
+    b->captions[i].text = d.label;
+    b->captions[i].state.refresh = 1;
   }
+  b->captions[QO_UI_RDR_EDITS].text = "Total:";
   QoErr e = 0;
   if (b->gainLoss) QoUtListDelete(b->gainLoss, e);
   b->gainLoss = w->postXmtGainLoss ? QoRfGainLossListCopy(w->postXmtGainLoss, e) : nullptr;
@@ -202,9 +209,11 @@ const QoTUiLayout& DefnLayout() {
     Bind(x.bindings, QO_UI_TREE, 21570, offsetof(T, tree) + offsetof(QoTUiRdrTree, list));
     Bind(x.bindings, QO_UI_CHOICE, 21567, offsetof(T, freqMode));
     for (int i = 0; i < QO_UI_RDR_EDITS; ++i) {
+      Bind(x.bindings, QO_UI_STATIC, kEditIds[i] + kCaptionIds, offsetof(T, captions) + i * sizeof(QoTUiStatic));
       Bind(x.bindings, QO_UI_EDIT, kEditIds[i], offsetof(T, edits) + i * sizeof(QoTUiEdit));
       Bind(x.bindings, QO_UI_STATIC, kUnitIds[i], offsetof(T, units) + i * sizeof(QoTUiStatic));
     }
+    Bind(x.bindings, QO_UI_STATIC, 21584 + kCaptionIds, offsetof(T, captions) + QO_UI_RDR_EDITS * sizeof(QoTUiStatic));
     Bind(x.bindings, QO_UI_EDIT, 21584, offsetof(T, total));
     Bind(x.bindings, QO_UI_DIALOG_BUTTON, 21580, offsetof(T, details));
     x.dialogInit = DefnDialogInit;
