@@ -112,6 +112,10 @@ struct QoTUiRdrDefn {
   std::string objectPath, rootPath, title;
   QoTRdrSystem* working = nullptr;  // owned
   QoTUiMsgLines message;
+  QoTUiRdrDefn() = default;
+  QoTUiRdrDefn(const QoTUiRdrDefn&) = delete;
+  QoTUiRdrDefn& operator=(const QoTUiRdrDefn&) = delete;
+  ~QoTUiRdrDefn();  // the panel, the list and working go with the block
 };
 int32_t QoUiRdrDefnMode(void* block);      // a click on either radio
 int32_t QoUiRdrDefnFreqMode(void* block);  // the frequency-mode choice
@@ -138,6 +142,10 @@ struct QoTUiRdrSTMd {
   std::string path;
   int32_t fixedIsPulses = 1;
   QoTUiMsgLines message;
+  QoTUiRdrSTMd() = default;
+  QoTUiRdrSTMd(const QoTUiRdrSTMd&) = delete;
+  QoTUiRdrSTMd& operator=(const QoTUiRdrSTMd&) = delete;
+  ~QoTUiRdrSTMd();
 };
 // The record whose wavelength the page uses: the System page's working copy, else the radar's.
 const QoTRdrSystem* QoUiRdrSTMdSystem(const QoTUiRdrSTMd* b);
@@ -162,6 +170,10 @@ struct QoTUiRdrSaMd {
   std::string objectPath;
   void* window = nullptr;
   QoTUiMsgLines message;
+  QoTUiRdrSaMd() = default;
+  QoTUiRdrSaMd(const QoTUiRdrSaMd&) = delete;
+  QoTUiRdrSaMd& operator=(const QoTUiRdrSaMd&) = delete;
+  ~QoTUiRdrSaMd();
 };
 int32_t QoUiRdrSaMdRecompute(void* block);
 int32_t QoUiRdrSaMdInput(void* block);  // any input edit or choice
@@ -259,6 +271,10 @@ struct QoTUiRdrRcsPage {
   int32_t scenario = 0, sarTarget = 0;
   void* window = nullptr;
   QoTUiMsgLines message;
+  QoTUiRdrRcsPage() = default;
+  QoTUiRdrRcsPage(const QoTUiRdrRcsPage&) = delete;
+  QoTUiRdrRcsPage& operator=(const QoTUiRdrRcsPage&) = delete;
+  ~QoTUiRdrRcsPage();
 };
 int32_t QoUiRdrRcsInheritedH(void* block);
 int32_t QoUiRdrRcsSourceH(void* block);

@@ -369,11 +369,6 @@ QoWord BiCnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return Refrac().apply(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight") | kMask;
 }
 
-template <class T>
-QoWord FreeBlock(const char* p, QoWord d, QoWord arg, QoErr& err) {
-  return qouipage::FreeH<T>(p, d, arg, err);
-}
-
 constexpr char kHelpST[] = "<radar>SearchTrack_Constraints", kHelpSar[] = "<radar>SAR_Constraints",
                kHelpBi[] = "<radar>Bistatic_Constraints";
 
@@ -382,7 +377,7 @@ const QoTMethod kBiRows[] = {
     {"UiVerifyConstraintsBistatic", BiCnVerify, 0},
     {"UiApplyConstraintsBistatic", BiCnApply, 0},
     {"UiInitConstraintsBistatic", BiCnInit, 0},
-    {"UiFreeConstraintsBistatic", FreeBlock<QoTUiRdrBiCn>, 0},
+    {"UiFreeConstraintsBistatic", qouipage::FreeH<QoTUiRdrBiCn>, 0},
     {"UiLayoutConstraintsBistatic", qouipage::LayoutH<BiCnLayout>, 0},
     {"UiHelpConstraintsBistatic", qouipage::HelpH<kHelpBi>, 0},
 };
@@ -390,7 +385,7 @@ const QoTMethod kSTRowsM[] = {
     {"UiTabSelectConstraintsSearch/Track", STCnTabSelect, 0},
     {"UiApplyConstraintsSearch/Track", STCnApply, 0},
     {"UiInitConstraintsSearch/Track", STCnInit, 0},
-    {"UiFreeConstraintsSearch/Track", FreeBlock<QoTUiRdrSTCn>, 0},
+    {"UiFreeConstraintsSearch/Track", qouipage::FreeH<QoTUiRdrSTCn>, 0},
     {"UiLayoutConstraintsSearch/Track", qouipage::LayoutH<STCnLayout>, 0},
     {"UiHelpConstraintsSearch/Track", qouipage::HelpH<kHelpST>, 0},
 };
@@ -398,7 +393,7 @@ const QoTMethod kSarRowsM[] = {
     {"UiTabSelectConstraintsSAR", SaCnTabSelect, 0},
     {"UiApplyConstraintsSAR", SaCnApply, 0},
     {"UiInitConstraintsSAR", SaCnInit, 0},
-    {"UiFreeConstraintsSAR", FreeBlock<QoTUiRdrSaCn>, 0},
+    {"UiFreeConstraintsSAR", qouipage::FreeH<QoTUiRdrSaCn>, 0},
     {"UiLayoutConstraintsSAR", qouipage::LayoutH<SaCnLayout>, 0},
     {"UiHelpConstraintsSAR", qouipage::HelpH<kHelpSar>, 0},
 };

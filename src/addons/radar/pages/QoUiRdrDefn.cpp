@@ -239,9 +239,7 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
   b->rootPath = root && !e ? root : "";
   QoMMemFree(root, e);
-  QoErr ne = 0;
   b->title = std::string("Post-Transmit Gains & Losses - ") + QoUiObjNameOf(path);
-  (void)ne;
   if (g_antenna && g_antenna->init) {
     QoErr ae = 0;
     b->antennaPanel = g_antenna->init(path, radar, b->working->antenna, 2, ae);
@@ -249,23 +247,6 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   }
   Fill(b);
   return qouipage::Record(b);
-}
-
-void FreeBlock(QoTUiRdrDefn* b) {
-  QoErr e = 0;
-  if (b->antennaPanel && g_antenna && g_antenna->free) g_antenna->free(b->antennaPanel, e);
-  if (b->gainLoss) QoUtListDelete(b->gainLoss, e);
-  if (b->working) QoRdrSystemFree(b->working, e);
-  delete b;
-}
-
-QoWord DefnFree(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  if (rec->valueBlock) FreeBlock(B(rec->valueBlock));
-  delete rec;
-  return 0;
 }
 
 QoWord DefnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -384,6 +365,13 @@ QoWord Zero(const char*, QoWord, QoWord, QoErr& err) {
 constexpr char kHelpSystem[] = "<radar>Radar_System_Properties";
 
 }  // namespace
+
+QoTUiRdrDefn::~QoTUiRdrDefn() {
+  QoErr e = 0;
+  if (antennaPanel && g_antenna && g_antenna->free) g_antenna->free(antennaPanel, e);
+  if (gainLoss) QoUtListDelete(gainLoss, e);
+  if (working) QoRdrSystemFree(working, e);
+}
 
 // ---- change handlers
 int32_t QoUiRdrDefnMode(void* block) {
@@ -530,7 +518,7 @@ const QoTMethod* QoUiRdrPageRows(int32_t* count) {
         {"UiVerifyBasicSystem", DefnVerify, 0},
         {"UiInitBasicSystem", DefnInit, 0},
         {"UiLayoutBasicSystem", qouipage::LayoutH<DefnLayout>, 0},
-        {"UiFreeBasicSystem", DefnFree, 0},
+        {"UiFreeBasicSystem", qouipage::FreeH<QoTUiRdrDefn>, 0},
         {"UiHelpBasicSystem", qouipage::HelpH<kHelpSystem>, 0},
     };
     auto append = [&t](const QoTMethod* m, int32_t n) { t.insert(t.end(), m, m + n); };

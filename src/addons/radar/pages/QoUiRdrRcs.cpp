@@ -174,19 +174,6 @@ QoWord RcsApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return QoUiUpdRefNotify(2);
 }
 
-QoWord RcsFree(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  if (auto* b = B(rec->valueBlock)) {
-    QoErr e = 0;
-    if (b->working) QoRdrRcsFree(b->working, e);
-    delete b;
-  }
-  delete rec;
-  return 0;
-}
-
 constexpr char kHelp[] = "<radar>Radar_Cross_Section";
 
 const QoTMethod kRows[] = {
@@ -194,11 +181,16 @@ const QoTMethod kRows[] = {
     {"UiInitBasicRCS", RcsInit, 0},
     {"UiLayoutBasicRCS", qouipage::LayoutH<RcsLayout>, 0},
     {"UiApplyBasicRCS", RcsApply, 0},
-    {"UiFreeBasicRCS", RcsFree, 0},
+    {"UiFreeBasicRCS", qouipage::FreeH<QoTUiRdrRcsPage>, 0},
     {"UiHelpBasicRCS", qouipage::HelpH<kHelp>, 0},
 };
 
 }  // namespace
+
+QoTUiRdrRcsPage::~QoTUiRdrRcsPage() {
+  QoErr e = 0;
+  if (working) QoRdrRcsFree(working, e);
+}
 
 const QoTMethod* QoUiRdrRcsPageMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kRows));

@@ -302,21 +302,6 @@ QoWord STMdApply(const char*, QoWord data, QoWord arg, QoErr& err) {
   return mask;
 }
 
-void FreeSTMd(QoTUiRdrSTMd* b) {
-  QoErr e = 0;
-  if (b->working) QoRdrSrchTrkFree(b->working, e);
-  delete b;
-}
-
-QoWord STMdFree(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  if (rec->valueBlock) FreeSTMd(B(rec->valueBlock));
-  delete rec;
-  return 0;
-}
-
 constexpr char kHelp[] = "<radar>SearchTrack_Radar";
 
 const QoTMethod kRows[] = {
@@ -325,7 +310,7 @@ const QoTMethod kRows[] = {
     {"UiApplyBasicSearch/Track", STMdApply, 0},
     {"UiInitBasicSearch/Track", STMdInit, 0},
     {"UiLayoutBasicSearch/Track", qouipage::LayoutH<STMdLayout>, 0},
-    {"UiFreeBasicSearch/Track", STMdFree, 0},
+    {"UiFreeBasicSearch/Track", qouipage::FreeH<QoTUiRdrSTMd>, 0},
     {"UiHelpBasicSearch/Track", qouipage::HelpH<kHelp>, 0},
 };
 
@@ -334,6 +319,11 @@ const QoTMethod kRows[] = {
 const QoTMethod* QoUiRdrSTMdRows(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kRows));
   return kRows;
+}
+
+QoTUiRdrSTMd::~QoTUiRdrSTMd() {
+  QoErr e = 0;
+  if (working) QoRdrSrchTrkFree(working, e);
 }
 
 const QoTRdrSystem* QoUiRdrSTMdSystem(const QoTUiRdrSTMd* b) {

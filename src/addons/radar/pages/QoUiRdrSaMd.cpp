@@ -244,21 +244,6 @@ QoWord SaMdApply(const char*, QoWord data, QoWord arg, QoErr& err) {
   return 0;
 }
 
-void FreeSaMd(QoTUiRdrSaMd* b) {
-  QoErr e = 0;
-  if (b->working) QoRdrSarFree(b->working, e);
-  delete b;
-}
-
-QoWord SaMdFree(const char*, QoWord, QoWord arg, QoErr& err) {
-  err = 0;
-  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
-  if (!rec) return 0;
-  if (rec->valueBlock) FreeSaMd(B(rec->valueBlock));
-  delete rec;
-  return 0;
-}
-
 constexpr char kHelp[] = "<radar>Synthetic_Aperture_Radar_SAR";
 
 const QoTMethod kRows[] = {
@@ -266,11 +251,16 @@ const QoTMethod kRows[] = {
     {"UiVerifyBasicSAR", SaMdVerify, 0},
     {"UiInitBasicSAR", SaMdInit, 0},
     {"UiLayoutBasicSAR", qouipage::LayoutH<SaMdLayout>, 0},
-    {"UiFreeBasicSAR", SaMdFree, 0},
+    {"UiFreeBasicSAR", qouipage::FreeH<QoTUiRdrSaMd>, 0},
     {"UiHelpBasicSAR", qouipage::HelpH<kHelp>, 0},
 };
 
 }  // namespace
+
+QoTUiRdrSaMd::~QoTUiRdrSaMd() {
+  QoErr e = 0;
+  if (working) QoRdrSarFree(working, e);
+}
 
 const QoTMethod* QoUiRdrSaMdRows(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kRows));

@@ -86,6 +86,15 @@ std::string Relative(const std::string& full, const std::string& root) {
   return out;
 }
 
+// A double click removes the row only when it is the one selected.
+int32_t RemoveOne(void* block) {
+  auto* b = B(block);
+  if (!b) return 0;
+  int32_t selected = 0;
+  for (const QoTUiListItem& r : b->chosen.rows) selected += r.selected ? 1 : 0;
+  return selected == 1 ? QoUiRdrSurvRemove(b) : 0;
+}
+
 void Fill(QoTUiRdrSurvPage* b) {
   const QoTRdrSurvExt* x = b->ext;
   std::vector<std::string> names;
@@ -116,7 +125,7 @@ void Fill(QoTUiRdrSurvPage* b) {
   b->tree.list.doubleClick = QoUiRdrSurvAdd;
   b->chosen.multiple = 1;
   b->chosen.change = QoUiRdrSurvListSelect;
-  b->chosen.doubleClick = QoUiRdrSurvRemove;
+  b->chosen.doubleClick = RemoveOne;
   b->add.change = QoUiRdrSurvAdd;
   b->add.label = "Add";
   b->remove.change = QoUiRdrSurvRemove;

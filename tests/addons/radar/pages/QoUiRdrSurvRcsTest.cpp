@@ -101,6 +101,30 @@ TEST_F(RdrSurvRcsPage, TheSatellitePicksItsRadarsOnceAndUseAllKeepsNoList) {
   Free(kSat1, "Surveillance", rec);
 }
 
+std::vector<std::string>& RdrSurvReports() {
+  static std::vector<std::string> r;
+  return r;
+}
+
+TEST_F(RdrSurvRcsPage, TheReportButtonWritesThePageFirst) {
+  RdrSurvReports().clear();
+  QoUiRdrSetReportOpener([](const std::string& path, const char* style) {
+    RdrSurvReports().push_back(path + " " + style);
+  });
+  QoTUiPageRec* rec = Init(kSat1, "Surveillance");
+  auto* b = Block<QoTUiRdrSurvPage>(rec);
+  ASSERT_GE(b->criteria.items.size(), 2u);
+  b->criteria.selected = 1;
+  b->criteria.change(b);
+  b->report.change(b);
+  QoUiRdrSetReportOpener(nullptr);
+  ASSERT_EQ(RdrSurvReports().size(), 1u);
+  EXPECT_EQ(RdrSurvReports()[0], kSat1 + " Surveillance");
+  ASSERT_NE(Surv(kSat1)->criterion, nullptr);
+  EXPECT_EQ(std::string(Surv(kSat1)->criterion->name), b->criteria.items[1].text) << "before any Apply";
+  Free(kSat1, "Surveillance", rec);
+}
+
 TEST_F(RdrSurvRcsPage, TheCrossSectionPageFollowsItsChoices) {
   // the scenario: no inherited box
   QoTUiPageRec* rec = Init(objpages::kSc, "BasicRCS");
