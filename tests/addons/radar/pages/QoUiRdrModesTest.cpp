@@ -249,3 +249,66 @@ TEST_F(RdrModesPage, SarIsOffUnderAFacilityAndItsLimitsFollowTheOtherGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rdrpages;
+
+// What the antenna panel of the communications pages is asked, through the System page.
+struct RdrModesPanelCalls {
+  int init = 0, bind = 0, apply = 0, free = 0, kind = 0;
+  QoTAntenna* antenna = nullptr;
+};
+RdrModesPanelCalls& RdrModesPanel() {
+  static RdrModesPanelCalls c;
+  return c;
+}
+
+TEST_F(RdrModesPage, TheSystemPageDrivesTheAntennaPanelItIsGiven) {
+  static int token = 0;
+  static const QoTUiRdrAntennaPanel ops{
+      [](const char*, void*, QoTAntenna* a, int32_t kind, QoErr& err) -> void* {
+        err = 0;
+        ++RdrModesPanel().init;
+        RdrModesPanel().kind = kind;
+        RdrModesPanel().antenna = a;
+        return &token;
+      },
+      [](CQoPropertyPage* page, void* panel) {
+        ++RdrModesPanel().bind;
+        EXPECT_EQ(panel, &token);
+        EXPECT_EQ(page->Desc().page, "System");
+      },
+      [](const char*, QoTAntenna** a, void* panel, int32_t, QoErr& err) -> int32_t {
+        err = 0;
+        ++RdrModesPanel().apply;
+        EXPECT_EQ(panel, &token);
+        EXPECT_NE(a, nullptr);
+        return 8;
+      },
+      [](void* panel, QoErr& err) {
+        err = 0;
+        ++RdrModesPanel().free;
+        EXPECT_EQ(panel, &token);
+      }};
+  RdrModesPanel() = {};
+  QoUiRdrSetAntennaPanel(&ops);
+  NullSheetHost h;
+  {
+    CPyxSheet sheet({fac}, "Basic", {{"Basic", "System", 0, 0}}, &h);
+    ASSERT_TRUE(sheet.Open());
+    auto* sys = static_cast<QoTUiRdrDefn*>(sheet.Page(0)->ValueBlock());
+    EXPECT_EQ(RdrModesPanel().antenna, sys->working->antenna) << "the panel edits the page's copy";
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(sheet.LastMask(), 2 * 65536 + 1) << "the panel's own mask is not used";
+    sheet.Close();
+  }
+  QoUiRdrSetAntennaPanel(nullptr);
+  EXPECT_EQ(RdrModesPanel().init, 1);
+  EXPECT_EQ(RdrModesPanel().kind, 2);
+  EXPECT_EQ(RdrModesPanel().bind, 1);
+  EXPECT_EQ(RdrModesPanel().apply, 1);
+  EXPECT_EQ(RdrModesPanel().free, 1);
+}
+
+}  // namespace
