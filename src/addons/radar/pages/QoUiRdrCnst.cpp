@@ -98,9 +98,6 @@ const QoTUiRdrRefracOps* g_refrac = nullptr;
 const QoTUiRdrRefracOps& Refrac() { return g_refrac ? *g_refrac : kBuiltIn; }
 
 // ---- layout
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "") {
-  l.push_back({static_cast<uint32_t>(kind), id, 1, qouipage::At(offset), caption});
-}
 // The four controls of a row: min check, max check, min edit, max edit.
 void BindRow(QoTUiBindingList& l, size_t at, const int32_t (&ids)[4], const char* minLabel, const char* maxLabel) {
   Bind(l, QO_UI_CHECK, ids[0], at + offsetof(QoTUiCnstrRow, minOn), minLabel);

@@ -192,10 +192,6 @@ void ToMonostatic(QoTUiRdrDefn* b) {
 }
 
 // ---- layout
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "", int32_t count = 1) {
-  l.push_back({static_cast<uint32_t>(kind), id, count, qouipage::At(offset), caption});
-}
-
 void DefnDialogInit(CQoPropertyPage* page, const char*, void* block) {
   auto* b = B(block);
   if (g_antenna && g_antenna->bind && b && b->antennaPanel) g_antenna->bind(page, b->antennaPanel);

@@ -36,10 +36,6 @@ void FillGroup(const char* path, QoTUiRdrGfxGroup& g, bool bistatic, int32_t sho
   Follow(g);
 }
 
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "") {
-  l.push_back({static_cast<uint32_t>(kind), id, 1, qouipage::At(offset), caption});
-}
-
 void BindGroup(QoTUiBindingList& l, size_t at, const int32_t (&ids)[7], const char* caption) {
   using G = QoTUiRdrGfxGroup;
   Bind(l, QO_UI_CHECK, ids[0], at + offsetof(G, show), caption);

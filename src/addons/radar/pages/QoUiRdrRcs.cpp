@@ -67,10 +67,6 @@ int32_t EditsH(void* block) {
   return 0;
 }
 
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "", int32_t count = 1) {
-  l.push_back({static_cast<uint32_t>(kind), id, count, qouipage::At(offset), caption});
-}
-
 const QoTUiLayout& RcsLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;

@@ -21,11 +21,6 @@ constexpr double kUnbounded = 1e300;
 
 QoTUiRdrSTMd* B(void* v) { return static_cast<QoTUiRdrSTMd*>(v); }
 
-int32_t ItemValue(const QoTUiChoice& c) {
-  const int32_t i = QoUiChoiceGetIndex0(&c);
-  return i >= 0 && i < static_cast<int32_t>(c.items.size()) ? c.items[i].value : 0;
-}
-
 QoTList* UnitsOf(const QoTUiRdrSTMd* b) { return QoUiObjUnitSet(b->path.c_str()); }
 
 double Lambda(const QoTUiRdrSTMd* b) {
@@ -147,10 +142,6 @@ int32_t SlcH(void* block) {
 template <int N>
 int32_t IntegratorH(void* block) {
   return QoUiRdrSTMdIntegrator(block, N);
-}
-
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "") {
-  l.push_back({static_cast<uint32_t>(kind), id, 1, qouipage::At(offset), caption});
 }
 
 const QoTUiLayout& STMdLayout() {

@@ -42,11 +42,6 @@ const Quantity* const kPcr[4][4] = {{&kPcRatio, &kWidth, &kDepth, &kChirp},
 
 int32_t Mode(int32_t m, int32_t n) { return m >= 0 && m < n ? m : 0; }
 
-int32_t ItemValue(const QoTUiChoice& c) {
-  const int32_t i = QoUiChoiceGetIndex0(&c);
-  return i >= 0 && i < static_cast<int32_t>(c.items.size()) ? c.items[i].value : 0;
-}
-
 bool Capable(const QoTUiRdrSaMd* b) {
   QoErr e = 0;
   return QoRdrSarCapable(b->objectPath.c_str(), nullptr, e) == 1;
@@ -155,10 +150,6 @@ void Fill(QoTUiRdrSaMd* b) {
   for (QoTUiEdit* e : {&b->mnr, &b->azBroad, &b->rngBroad, &b->ifBw}) e->change = QoUiRdrSaMdInput;
   QoUiRdrSaMdRecompute(b);
   Enable(b);
-}
-
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "") {
-  l.push_back({static_cast<uint32_t>(kind), id, 1, qouipage::At(offset), caption});
 }
 
 const QoTUiLayout& SaMdLayout() {

@@ -136,10 +136,6 @@ void Fill(QoTUiRdrSurvPage* b) {
   QoUiRdrSurvEnableH(b);
 }
 
-void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "") {
-  l.push_back({static_cast<uint32_t>(kind), id, 1, qouipage::At(offset), caption});
-}
-
 const QoTUiLayout& SurvLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;

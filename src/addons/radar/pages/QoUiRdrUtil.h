@@ -2,12 +2,15 @@
 // message record a verify answers, the base name and folder of a chosen file, and the
 // post of a page's pending error.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
+#include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/QoUiWidgets.h"
 
 namespace qouirdr {
@@ -44,6 +47,16 @@ QoTUiMsgLines* Message(QoTUiMsgLines& m, std::initializer_list<const char*> line
 void SplitPath(const std::string& full, std::string& dir, std::string& base);
 // The chosen file of a file button as a full path (empty when nothing was chosen).
 std::string ChosenPath(const QoTUiFile& f);
+// A binding of the control id to the descriptor at that offset of the value block.
+inline void Bind(QoTUiBindingList& l, int32_t kind, int32_t id, size_t offset, const char* caption = "",
+                 int32_t count = 1) {
+  l.push_back({static_cast<uint32_t>(kind), id, count, qouipage::At(offset), caption});
+}
+// The value of a choice's selected item (0 without one).
+inline int32_t ItemValue(const QoTUiChoice& c) {
+  const int32_t i = QoUiChoiceGetIndex0(&c);
+  return i >= 0 && i < static_cast<int32_t>(c.items.size()) ? c.items[i].value : 0;
+}
 // Posts the pending error code (0: a warning) with the source and line.
 void PostPending(QoErr code, const char* source, int32_t line, const std::string& context);
 
