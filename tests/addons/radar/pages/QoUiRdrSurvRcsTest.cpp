@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "RdrPagesWorld.h"
+#include "addons/radar/QoRdrGfx.h"
+#include "core/QoUtFile.h"
 #include "support/PyxTestTree.h"
 
 namespace {
@@ -99,6 +101,36 @@ TEST_F(RdrSurvRcsPage, TheSatellitePicksItsRadarsOnceAndUseAllKeepsNoList) {
   EXPECT_TRUE(b->chosen.rows.empty());
   EXPECT_EQ(b->remove.state.disabled, 1);
   Free(kSat1, "Surveillance", rec);
+}
+
+TEST_F(RdrSurvRcsPage, AnotherCriterionDropsTheObjectsItCannotRank) {
+  R(fac)->sar->enabled = 1;  // both modes' criteria offered
+  QoTRdrSurvExt* x = Surv(fac);
+  QoErr e = 0;
+  x->objects = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(QoUtFileNewText("Satellite/Sat1"), x->objects, e);
+  int32_t n = 0;
+  const QoTRdrGetter* g = QoRdrGetters(&n);
+  std::string srchTrk, sar;
+  for (int32_t i = 0; i < n; ++i) {
+    std::string& first = g[i].sar ? sar : srchTrk;
+    if (first.empty()) first = g[i].name;
+  }
+  ASSERT_FALSE(sar.empty());
+  ASSERT_FALSE(srchTrk.empty());
+  QoRdrSurvSetCriterion(x, srchTrk.c_str(), Data(fac), e);
+  QoTUiPageRec* rec = Init(fac, "Surveillance");
+  auto* b = Block<QoTUiRdrSurvPage>(rec);
+  ASSERT_EQ(b->chosen.rows.size(), 1u) << "a satellite is a search/track target";
+  int32_t sarItem = -1;
+  for (size_t i = 0; i < b->criteria.items.size(); ++i)
+    if (b->criteria.items[i].text == sar) sarItem = static_cast<int32_t>(i);
+  ASSERT_GE(sarItem, 0);
+  b->criteria.selected = sarItem;
+  b->criteria.change(b);
+  EXPECT_TRUE(b->chosen.rows.empty()) << "no SAR target";
+  EXPECT_EQ(b->remove.state.disabled, 1);
+  Free(fac, "Surveillance", rec);
 }
 
 std::vector<std::string>& RdrSurvReports() {
