@@ -60,6 +60,7 @@
 #include "addons/radar/QoRdrGfx.h"
 #include "addons/radar/QoRdrSurv.h"
 #include "addons/radar/QoRdrRcs.h"
+#include "addons/radar/pages/QoUiRdr.h"
 #include "objects/antenna/QoAntenna.h"
 #include "objects/places/QoFac.h"
 #include "objects/places/QoPl.h"
@@ -533,7 +534,6 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Planet", nullptr, 0, QoUiBscCnstMethods},
     {"Star", nullptr, 0, QoUiBscCnstMethods},
     {"Sensor", nullptr, 0, QoUiBscCnstMethods},
-    {"Radar", nullptr, 0, QoUiBscCnstMethods},
     {"Transmitter", nullptr, 0, QoUiCommBscCnstMethods},
     {"Receiver", nullptr, 0, QoUiCommBscCnstMethods},
     {"Satellite", nullptr, 0, QoUiBscCnstMethods},
@@ -545,7 +545,6 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Facility", nullptr, 0, QoUiSunCnstMethods},
     {"Target", nullptr, 0, QoUiSunCnstMethods},
     {"Sensor", nullptr, 0, QoUiSunCnstMethods},
-    {"Radar", nullptr, 0, QoUiSunCnstMethods},
     {"Transmitter", nullptr, 0, QoUiCommSunCnstMethods},
     {"Receiver", nullptr, 0, QoUiCommSunCnstMethods},
     {"Satellite", nullptr, 0, QoUiSunCnstMethods},
@@ -607,6 +606,27 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"GroundVehicle", "AtmAbsp", 1, QoUiRfAtmoMethods},
     {"LaunchVehicle", "AtmAbsp", 1, QoUiRfAtmoMethods},
     {"Missile", "AtmAbsp", 1, QoUiRfAtmoMethods},
+    // the radar's sheet (its Basic and Sun constraint pages among its entries), its
+    // Surveillance page and the RCS page of what it looks at
+    {"Radar", nullptr, 0, QoUiRdrPageMethods},
+    {"Radar", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Facility", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Target", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Satellite", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Missile", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"LaunchVehicle", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Aircraft", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Ship", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"GroundVehicle", "Surveillance", 1, QoUiRdrSurvPageMethods},
+    {"Scenario", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"Facility", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"Target", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"Satellite", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"Missile", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"LaunchVehicle", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"Aircraft", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"Ship", "RCS", 1, QoUiRdrRcsPageMethods},
+    {"GroundVehicle", "RCS", 1, QoUiRdrRcsPageMethods},
 };
 // Sorted by name in the Application's list, so the order here carries no meaning.
 // The vehicles' rows are added by QoPyxRegisterVehiclePropagators.

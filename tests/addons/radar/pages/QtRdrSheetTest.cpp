@@ -1,0 +1,102 @@
+// The radar's Basic sheet as Qt makes it (offscreen): the System page's generated widgets
+// carry the labels, checks and enabled states of their descriptors, and a power outside its
+// range is answered with the range in the field's unit.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "../../../ui/QtPageShots.h"
+#include "RdrPagesWorld.h"
+
+#include <functional>
+#include "ui/shell/QoUiQtSheet.h"
+
+namespace {
+
+using namespace rdrpages;
+
+class QtRdrSheet : public World {
+ protected:
+  void SetUp() override {
+    qtshots::QtApp("test_radar_pages");
+    World::SetUp();
+  }
+  static QWidget* PageOf(QDialog* d, const char* name) {
+    auto* tabs = d->findChild<QTabWidget*>();
+    for (int k = 0; tabs && k < tabs->count(); ++k)
+      if (tabs->tabText(k) == name) return tabs->widget(k);
+    return nullptr;
+  }
+  // The text of the next message box, which is closed.
+  static QString NextBox(const std::function<void()>& act) {
+    QString text;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = m->text();
+        m->done(0);
+      }
+    });
+    t.start(10);
+    act();
+    t.stop();
+    return text;
+  }
+};
+
+TEST_F(QtRdrSheet, TheSystemPageShowsAMonostaticRadarsFields) {
+  const std::string r = Radar(kCanberra, "rq");
+  InternalUnits(r);
+  QPointer<QDialog> d = QoUiQtOpenSheet({r}, "Radar", "Basic", "rq - Basic", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = PageOf(d, "System");
+  ASSERT_NE(page, nullptr);
+  const QList<QRadioButton*> radios = page->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+  EXPECT_EQ(radios[0]->text(), "Monostatic");
+  EXPECT_TRUE(radios[0]->isChecked());
+  EXPECT_FALSE(radios[1]->isChecked());
+  auto* tree = page->findChild<QListWidget*>();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_FALSE(tree->isEnabled()) << "a monostatic radar picks no transmitter";
+  QLineEdit* wave = qtshots::Field(page, "Wavelength:");
+  QLineEdit* power = qtshots::Field(page, "Transmitter Power:");
+  QLineEdit* loss = qtshots::Field(page, "Transmission Line Loss:");
+  QLineEdit* total = qtshots::Field(page, "Total:");
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(power, nullptr);
+  ASSERT_NE(loss, nullptr);
+  ASSERT_NE(total, nullptr);
+  EXPECT_TRUE(wave->isEnabled());
+  EXPECT_TRUE(power->isEnabled());
+  EXPECT_FALSE(wave->text().isEmpty());
+  EXPECT_TRUE(wave->text().contains(QRegularExpression("[0-9]")));
+  EXPECT_TRUE(total->isReadOnly() || !total->isEnabled());
+  // a gain where only losses go: refused in dB, and the radar keeps its value
+  const double before = R(r)->system->rcvTranLineLoss;
+  loss->setText("1");
+  const QString box = NextBox([&] { Q_EMIT loss->editingFinished(); });
+  EXPECT_TRUE(box.contains("Valid range is")) << box.toStdString();
+  EXPECT_TRUE(box.contains("-100")) << box.toStdString();
+  // a power of 0 dBW is taken, and applied by the sheet's OK
+  power->setText("0");
+  Q_EMIT power->editingFinished();
+  EXPECT_DOUBLE_EQ(R(r)->system->peakPower, 40.0) << "not before OK";
+  auto* buttons = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  buttons->button(QDialogButtonBox::Ok)->click();
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(R(r)->system->rcvTranLineLoss, before);
+  EXPECT_DOUBLE_EQ(R(r)->system->peakPower, 0.0);
+  if (!d.isNull()) d->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
