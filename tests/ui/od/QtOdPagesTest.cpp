@@ -174,6 +174,20 @@ TEST_F(QtOdPages, NewBiasRowDefaultsInTheUsersAngleUnit) {
     EXPECT_EQ(rows->item(1)->text(), "2");
     EXPECT_TRUE(rows->item(1)->isSelected());
     EXPECT_FALSE(rows->item(0)->isSelected());
+    // a sigma typed on the second row stays with it while the first is looked at
+    const double typed = 5 * u.sigma;
+    Type(sigma, QString::number(typed, 'g', 10));
+    const struct {
+      int row;
+      double sigma;
+    } looks[] = {{0, u.sigma}, {1, typed}, {0, u.sigma}};
+    for (const auto& l : looks) {
+      rows->setCurrentRow(l.row);
+      QApplication::processEvents();
+      EXPECT_TRUE(rows->item(l.row)->isSelected()) << l.row;
+      EXPECT_EQ(rows->selectedItems().size(), 1) << l.row;
+      EXPECT_NEAR(sigma->text().toDouble(), l.sigma, 1e-6) << l.row << ": " << sigma->text().toStdString();
+    }
     Close(d);
   }
 }
