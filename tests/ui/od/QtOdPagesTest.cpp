@@ -124,6 +124,7 @@ TEST_F(QtOdPages, ForceModelComputedQuantityBoxesAndFields) {
   EXPECT_EQ(Shown(field[1]), 2000) << field[1]->text().toStdString();
   EXPECT_EQ(field[0]->text(), area);
 
+  qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "kelm_force_model.png");  // to be looked at
   // OK writes what the fields show into the sub-panel's record
   auto* buttons = d->findChild<QDialogButtonBox*>();
   ASSERT_NE(buttons, nullptr);
@@ -188,6 +189,7 @@ TEST_F(QtOdPages, NewBiasRowDefaultsInTheUsersAngleUnit) {
       EXPECT_EQ(rows->selectedItems().size(), 1) << l.row;
       EXPECT_NEAR(sigma->text().toDouble(), l.sigma, 1e-6) << l.row << ": " << sigma->text().toStdString();
     }
+    if (u.angleUnit == 61) qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "kelm_bias.png");
     Close(d);
   }
 }
