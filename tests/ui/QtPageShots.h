@@ -1,4 +1,4 @@
-// What the tests of Qt sheets share: the one QApplication, the field a form label names, the
+// What the tests of Qt sheets share: the one QApplication, the widget a form label names, the
 // mean colour inside a widget of a grab, and a grab written next to the test program.
 #pragma once
 #include <QApplication>
@@ -22,16 +22,17 @@ inline QApplication& QtApp(const char* program) {
   return *app;
 }
 
-inline QLineEdit* Field(QWidget* page, const QString& label) {
+inline QWidget* Labelled(QWidget* page, const QString& label) {
   for (QFormLayout* f : page->findChildren<QFormLayout*>())
     for (int r = 0; r < f->rowCount(); ++r) {
       QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole);
       QLayoutItem* w = f->itemAt(r, QFormLayout::FieldRole);
       auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-      if (text && w && text->text() == label) return qobject_cast<QLineEdit*>(w->widget());
+      if (text && w && text->text() == label) return w->widget();
     }
   return nullptr;
 }
+inline QLineEdit* Field(QWidget* page, const QString& label) { return qobject_cast<QLineEdit*>(Labelled(page, label)); }
 
 // The mean colour inside a widget, its frame left out.
 inline QColor Mean(const QImage& shot, QWidget* field, QWidget* top) {

@@ -296,7 +296,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   void EntryError(const std::vector<std::string>& lines) override {
     QString t;
     for (const auto& l : lines) t += Q(l) + "\n";
+    // the box takes the focus from the field, which would read the refused entry again
+    const bool was = erring_;
+    erring_ = true;
     QMessageBox::critical(this, "Entry ERROR", t);
+    erring_ = was;
   }
   void ShowMessage(const QoTUiMsgLines& m) override {
     QString t;
@@ -474,7 +478,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
 
   void Read(int index, CQoWidgetList* list, int32_t id, bool update = true) {
-    if (!list) return;
+    if (!list || erring_) return;
     (void)index;
     if (update) {
       list->ReadBack(id);
@@ -493,6 +497,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
   std::map<std::string, std::string> errors_;
+  bool erring_ = false;  // an entry's error box is up
 };
 
 }  // namespace

@@ -104,9 +104,6 @@ const QoTUiLayout& BiaLayout() {
     QoTUiLayout x;
     x.flags = 2;
     using B = QoTUiODFaBia;
-    static const char* const kLabelsText[5] = {"Measurement Type:", "Bias Type:", "A Priori Value:", "Initial Sigma:",
-                                               "Stop Time:"};
-    (void)kLabelsText;
     x.bindings = {{QO_UI_LIST, 1, 1, At(offsetof(B, biases)), ""},
                   {QO_UI_BUTTON, 2, 1, At(offsetof(B, add)), ""},
                   {QO_UI_BUTTON, 3, 1, At(offsetof(B, remove)), ""},

@@ -183,20 +183,28 @@ const QoTUiLayout& FrcLayout() {
     QoTUiLayout x;
     x.flags = QO_UI_PAGE_STANDALONE | 1;
     using B = QoTUiODVeFrc;
-    x.bindings = {{QO_UI_EDIT, 1, 1, At(offsetof(B, maxDegree)), ""},
+    // each field after the static that names it; each computed-quantity box, named by its
+    // quantity, right above that quantity's field
+    auto label = [](int32_t i) { return At(offsetof(B, labels) + size_t(i) * sizeof(QoTUiStatic)); };
+    x.bindings = {{QO_UI_STATIC, 16, 1, label(0), ""},
+                  {QO_UI_EDIT, 1, 1, At(offsetof(B, maxDegree)), ""},
                   {QO_UI_CHECK, 2, 1, At(offsetof(B, useDrag)), "Include drag"},
+                  {QO_UI_STATIC, 17, 1, label(1), ""},
                   {QO_UI_EDIT, 3, 1, At(offsetof(B, cd)), ""},
                   {QO_UI_CHECK, 4, 1, At(offsetof(B, estCd)), "Estimate Cd"},
+                  {QO_UI_STATIC, 18, 1, label(2), ""},
                   {QO_UI_EDIT, 5, 1, At(offsetof(B, cdSigma)), ""},
                   {QO_UI_CHECK, 6, 1, At(offsetof(B, useSRP)), "Include radiation pressure"},
+                  {QO_UI_STATIC, 19, 1, label(3), ""},
                   {QO_UI_EDIT, 7, 1, At(offsetof(B, cp)), ""},
                   {QO_UI_CHECK, 8, 1, At(offsetof(B, estCp)), "Estimate Cp"},
+                  {QO_UI_STATIC, 20, 1, label(4), ""},
                   {QO_UI_EDIT, 9, 1, At(offsetof(B, cpSigma)), ""},
-                  {QO_UI_CHECK, 10, 1, At(offsetof(B, keepArea)), ""},
+                  {QO_UI_CHECK, 10, 1, At(offsetof(B, keepArea)), "Area"},
                   {QO_UI_EDIT, 11, 1, At(offsetof(B, area)), ""},
-                  {QO_UI_CHECK, 12, 1, At(offsetof(B, keepMass)), ""},
+                  {QO_UI_CHECK, 12, 1, At(offsetof(B, keepMass)), "Mass"},
                   {QO_UI_EDIT, 13, 1, At(offsetof(B, mass)), ""},
-                  {QO_UI_CHECK, 14, 1, At(offsetof(B, keepRatio)), ""},
+                  {QO_UI_CHECK, 14, 1, At(offsetof(B, keepRatio)), "Area to Mass Ratio"},
                   {QO_UI_EDIT, 15, 1, At(offsetof(B, ratio)), ""}};
     return x;
   }();
@@ -255,8 +263,11 @@ const QoTUiLayout& CovLayout() {
     QoTUiLayout x;
     x.flags = 2;
     using B = QoTUiODVeCov;
-    for (int32_t i = 0; i < 21; ++i)
+    // each entry after the static that names it
+    for (int32_t i = 0; i < 21; ++i) {
+      x.bindings.push_back({QO_UI_STATIC, 26 + i, 1, At(offsetof(B, names) + size_t(i) * sizeof(QoTUiStatic)), ""});
       x.bindings.push_back({QO_UI_EDIT, 1 + i, 1, At(offsetof(B, entries) + size_t(i) * sizeof(QoTUiEdit)), ""});
+    }
     x.bindings.push_back({QO_UI_CHECK, 22, 1, At(offsetof(B, update)), "Update covariance"});
     x.bindings.push_back({QO_UI_BUTTON, 23, 1, At(offsetof(B, apriori)), ""});
     x.bindings.push_back({QO_UI_BUTTON, 24, 1, At(offsetof(B, defaults)), ""});
@@ -603,6 +614,8 @@ QoTUiODVeFrc* QoUiODVeFrcNew(QoTUiODFrcRec* r, int32_t distUnit) {
   b->target = r;
   QoTUiODFrcRec d = *r;
   if (AllZero(r)) d = {12, 2.3, 0.5, 2.0, 1000.0, 0.002, 1.5, 0.5, 1, 1, 0, 0, 0, 0};
+  static const char* const kLabels[5] = {"Maximum Degree:", "Cd:", "Cd sigma:", "Cp:", "Cp sigma:"};
+  for (int32_t i = 0; i < 5; ++i) b->labels[i].text = kLabels[i];
   QoUiODIntField(b->maxDegree, "Maximum Degree", d.maxDegree, 0, 70);
   QoUiODField(b->cd, "Cd", 6, nullptr, d.cd, -10, 10, 3);
   QoUiODField(b->cdSigma, "Cd sigma", 6, nullptr, d.cdSigma, 0, 10, 3);
@@ -823,6 +836,7 @@ QoTUiODVeCov* QoUiODVeCovNew(const char* path, QoTODVehicle* od) {
       QoUiODField(b->entries[k], "", CovDim(r, c), b->units, od->cov[k], variance ? 1e-10 : -1e300, 1e300, 6,
                   QO_UI_FMT_EXP);
       b->entries[k].name = name;
+      b->names[k].text = name + ":";
       b->entries[k].label = variance ? "Variance" : "Covariance";
     }
   b->update.value = od->updateCov;

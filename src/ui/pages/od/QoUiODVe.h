@@ -66,6 +66,7 @@ struct QoTUiODVeFrc {
   QoTUiEdit maxDegree, cd, cdSigma, cp, cpSigma, area, mass, ratio;
   QoTUiCheck useDrag, estCd, useSRP, estCp;
   QoTUiCheck keepArea, keepMass, keepRatio;  // ticked: given; the cleared one is computed
+  QoTUiStatic labels[5];                     // Maximum Degree, Cd, Cd sigma, Cp, Cp sigma
   int32_t computed = 1;                      // 0 area, 1 mass, 2 ratio
   QoTUiODFrcRec* target = nullptr;           // the sub-panel's record
   QoTList* areaUnits = nullptr;  // owned: square metres or square feet, by the form's distance unit
@@ -109,6 +110,7 @@ void QoUiODVeEphApply(QoTUiODVeEph* b);
 
 struct QoTUiODVeCov {
   QoTUiEdit entries[21];
+  QoTUiStatic names[21];  // "Variance X:", "Covariance X-Y:", ...
   QoTUiCheck update;
   QoTUiButton apriori, defaults, recent;
   QoTList* units = nullptr;
