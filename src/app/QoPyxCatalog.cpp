@@ -36,6 +36,9 @@
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
+#include "ui/pages/catalog/QoUiGdOpen.h"
+#include "ui/pages/catalog/QoUiGdPanels.h"
+#include "ui/pages/catalog/QoUiGdQuery.h"
 #include "ui/pages/od/QoUiODTool.h"
 #include "ui/pages/od/QoUiODFa.h"
 #include "ui/pages/od/QoUiODSc.h"
@@ -402,6 +405,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiScAnimTMethods},
     {"Scenario", nullptr, 0, QoUiScGenDbMethods},
     {"Scenario", nullptr, 0, QoUiGdCityMethods},
+    // GenDb: the database search pages, the Query Open tool and its result panels
+    {"Scenario", nullptr, 0, QoUiGdQueryMethods},
+    {"Scenario", nullptr, 0, QoUiGdOpenMethods},
+    {"Scenario", nullptr, 0, QoUiGdPanelMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
     {"Application", nullptr, 0, QoUiApCentBdMethods},
     {"Application", nullptr, 0, QoUiPrtSetupMethods},
