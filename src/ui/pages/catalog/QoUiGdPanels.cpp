@@ -18,6 +18,7 @@
 #include "time/QoUtDateText.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 
 namespace {
 
@@ -367,6 +368,7 @@ QoWord GdSatInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   p->step.value = 60.0;
   p->step.minimum = 0.001;
   p->step.maximum = 1200.0;
+  p->step.units = QoUiObjUnitSet(path);
   QoErr e = 0;
   auto* iv = reinterpret_cast<const QoTScInterval*>(ExecFirst(path, QO_UPLOCAL, "GetInterval", 0, e));
   const double t0 = !e && iv ? iv->start : 0, t1 = !e && iv ? iv->stop : 0;

@@ -12,6 +12,7 @@
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/catalog/QoUiGdRows.h"
 
 struct QoTUiGdQuRowDef {
@@ -105,9 +106,22 @@ int32_t GdQuMaxStep(void* block) {
 int32_t GdQuFileChosen(void* block) {
   QoTUiGdQuPage* b = GdQuOf(block);
   if (!b) return 0;
+  b->fileText.text = QoUiGdQuDataFile(b);
+  b->fileText.state.refresh = 1;
   QoErr e = 0;
   QoUiGdComboRowsReload(b->db, b->file.directory.c_str(), b->file.file.c_str(), b->rows, e);
   return 0;
+}
+
+// A typed path: its directory and name, then the combo lists of that file.
+int32_t GdQuFileTyped(void* block) {
+  QoTUiGdQuPage* b = GdQuOf(block);
+  if (!b) return 0;
+  const std::string& t = b->fileText.text;
+  const size_t cut = t.find_last_of("/\\");
+  b->file.directory = cut == std::string::npos ? "" : t.substr(0, cut);
+  b->file.file = cut == std::string::npos ? t : t.substr(cut + 1);
+  return GdQuFileChosen(block);
 }
 
 void GdQuDropResults(QoTUiGdQuPage* b) {
@@ -163,7 +177,16 @@ QoWord GdQuInit(const char* path, const QoTUiGdQuPageDef* def) {
   b->file.directory = db->defDbDir ? db->defDbDir : "";
   b->file.file = db->defDb ? db->defDb : "";
   b->file.change = GdQuFileChosen;
+  b->fileText.name = b->fileText.label = "Database";
+  b->fileText.valueKind = QO_UI_EDIT_TEXT;
+  b->fileText.text = QoUiGdQuDataFile(b);
+  b->fileText.change = GdQuFileTyped;
   GdQuSetupRows(b);
+  // range fields show the user's units
+  QoTList* units = QoUiObjUnitSet(path);
+  for (QoTUiGdRowSlot& s : b->slots)
+    for (QoTUiEdit* e : {&s.minEdit, &s.maxEdit})
+      if (e->valueKind == QO_UI_EDIT_REAL && e->dimension != 6) e->units = units;
   b->search.label = "Perform Search...";
   b->search.page = "GdQueryOpen";
   b->search.title = def->resultsTitle;
@@ -248,6 +271,7 @@ const QoTUiLayout& GdQuLayout() {
     x.height = 60 + 22 * D->rowCount;
     int32_t id = 1;
     x.bindings.push_back({QO_UI_STATIC, id++, 1, At(offsetof(QoTUiGdQuPage, dbLabel)), ""});
+    x.bindings.push_back({QO_UI_TEXT, id++, 1, At(offsetof(QoTUiGdQuPage, fileText)), ""});
     x.bindings.push_back({QO_UI_FILE, id++, 1, At(offsetof(QoTUiGdQuPage, file)), ""});
     for (int32_t i = 0; i < D->rowCount; ++i)
       GdQuBindSlot(x.bindings, id, static_cast<size_t>(i), D->rows[i].kind, D->rows[i].label ? D->rows[i].label : D->rows[i].field);

@@ -30,7 +30,8 @@ struct QoTUiGdQuPage {
   const QoTUiGdQuPageDef* def = nullptr;
   QoTGdDatabase* db = nullptr;
   QoTUiStatic dbLabel;  // "Database:"
-  QoTUiFile file;       // the data file searched
+  QoTUiEdit fileText;   // the data file searched, as typed or chosen
+  QoTUiFile file;       // its directory and name, and the browse button
   QoTUiGdRowSlot slots[QO_UI_GD_MAX_ROWS];
   QoTUiButton search;  // "Perform Search..."
   QoTUiButton online;  // "Online Update..." (Satellite)
