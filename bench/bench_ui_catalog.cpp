@@ -1,15 +1,18 @@
 // The satellite result panel of the Query Open tool filling its rows from a search of 2 000
-// and of 20 000 records, each merged with its element set (read from the database's
-// element-set file) and counted: rows and sets are walked together once, so the larger
-// result costs about ten times the smaller one.
+// and of 20 000 records, each merged with its element set and counted: rows and sets are
+// walked together once, so the larger result costs about ten times the smaller one. Measured
+// alone (the sets read before) and as the panel fills (reading the element-set file too,
+// whose reader keeps its list sorted as it reads).
 #include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "addons/catalog/QoGdRegister.h"
 #include "addons/catalog/QoGdUtils.h"
@@ -31,7 +34,7 @@ BEGIN GenericDatabase
  KEYFIELDNAME SSC Number
  DATABASEFILE
   FILEEXT .sd
-  RECORDLEN 41
+  RECORDLEN 42
   FIELD NAME SSC Number
    OFFSET 0 LENGTH 5 DATATYPE INTEGER SEARCHTYPE 1 DISPLAY DEFAULT END FIELD
   FIELD NAME Common Name
@@ -83,6 +86,8 @@ bool UiCatMake(const std::string& dir, int n, UiCatDb& d) {
   d.query.kind = QO_GD_KIND_SEARCH;
   d.query.results = d.results;
   d.query.search = &d.search;
+  if (!d.results || d.results->count != n)
+    std::fprintf(stderr, "%s: %d of %d records found\n", d.file.c_str(), d.results ? d.results->count : 0, n);
   return d.results && d.results->count == n;
 }
 
@@ -143,6 +148,38 @@ void UiCatFill(benchmark::State& state, UiCatDb& d) {
   if (panel.sets) QoUtListDelete(panel.sets, e);
   panel.sets = nullptr;
 }
+
+// The merge and the count alone, the element sets read once before.
+void UiCatMerge(benchmark::State& state, UiCatDb& d) {
+  UiCatWorld& w = UiCatTheWorld();
+  if (!w.ok) return state.SkipWithError("no world");
+  const QoTGdDatabase* db = QoGdFindDatabase("Satellite");
+  QoErr e = 0;
+  QoTList* read = QoGdSatReadElementSets((d.file.substr(0, d.file.size() - 3) + ".tce").c_str(), 1, e);
+  if (!read) return state.SkipWithError("no element sets");
+  std::vector<const QoTTle*> sets;
+  for (int32_t i = 0; i < read->count; ++i) sets.push_back(static_cast<const QoTTle*>(read->entries[i]));
+  std::vector<const char*> records;
+  for (int32_t i = 0; i < d.results->count; ++i) records.push_back(static_cast<const char*>(d.results->entries[i]));
+  const std::vector<const QoTGdField*> fields = QoUiGdDisplayFields(db, d.search.defaultFields);
+  QoTUiGdOpen frame;
+  frame.dbName = "Satellite";
+  QoTUiGdSatPanel panel;
+  panel.frame = &frame;
+  for (auto _ : state) {
+    QoUiGdSatMergeRows(&panel, fields, records, sets);
+    QoUiGdOpenCount(&frame);
+  }
+  state.counters["rows"] = static_cast<double>(frame.rows.rows.size());
+  state.counters["unique"] = std::atof(frame.unique.text.c_str());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
+  QoUtListDelete(read, e);
+}
+
+void BM_SatPanelMerge2000(benchmark::State& state) { UiCatMerge(state, UiCatTheWorld().small); }
+void BM_SatPanelMerge20000(benchmark::State& state) { UiCatMerge(state, UiCatTheWorld().large); }
+BENCHMARK(BM_SatPanelMerge2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SatPanelMerge20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SatPanelFill2000(benchmark::State& state) { UiCatFill(state, UiCatTheWorld().small); }
 void BM_SatPanelFill20000(benchmark::State& state) { UiCatFill(state, UiCatTheWorld().large); }

@@ -170,9 +170,36 @@ void GdPanelBindPlace(CQoPropertyPage* page, QoTUiStatic* t1, QoTUiStatic* t2, Q
 
 int32_t GdSatNumber(const QoTTle* t) { return QoAsMSGP4CatalogNumber(t->line1); }
 
+// Sorted by catalogue number, each number read once.
 void GdSatSort(std::vector<const QoTTle*>& sets) {
-  std::stable_sort(sets.begin(), sets.end(),
-                   [](const QoTTle* a, const QoTTle* b) { return GdSatNumber(a) < GdSatNumber(b); });
+  std::vector<std::pair<int32_t, const QoTTle*>> keyed(sets.size());
+  for (size_t i = 0; i < sets.size(); ++i) keyed[i] = {GdSatNumber(sets[i]), sets[i]};
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < sets.size(); ++i) sets[i] = keyed[i].second;
+}
+
+// The epoch text of a set into a column's string (its capacity kept from the last fill).
+void GdSatEpochInto(const QoTTle* tle, std::string& out) {
+  char epoch[15];
+  const char* l1 = tle->line1;
+  if (strnlen(l1, 32) < 32) {
+    out.assign(kGdPanelNotAvailable);
+    return;
+  }
+  std::memcpy(epoch, l1 + 18, 14);
+  epoch[14] = '\0';
+  char text[QO_UT_TEXT_SIZE] = {0};
+  QoErr e = 0;
+  QoUtDateConvert(epoch, QO_DATE_YYDDD, text, QO_DATE_UTCG, e);
+  if (e || !text[0]) {
+    out.assign(kGdPanelNotAvailable);
+    return;
+  }
+  // cut 3 digits after the last decimal point
+  size_t n = std::strlen(text);
+  if (const char* dot = std::strrchr(text, '.'); dot && n > static_cast<size_t>(dot - text) + 4)
+    n = static_cast<size_t>(dot - text) + 4;
+  out.assign(text, n);
 }
 
 std::string GdSatTcePath(const QoTGdDatabase* db, const std::string& data) {
@@ -198,15 +225,15 @@ void GdSatReadSets(QoTUiGdSatPanel* p, const std::string& file) {
   QoUtListDeleteShallow(sets, e);
 }
 
-// Rows of records merged with the element sets in ascending catalogue-number order: the
-// cursor only moves forward while the rows ascend; a row below the last one looks its set
-// up again.
-void GdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fields,
-                    const std::vector<const char*>& records, const std::vector<const QoTTle*>& sets) {
+}  // namespace
+
+void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fields,
+                        const std::vector<const char*>& records, const std::vector<const QoTTle*>& sets) {
   QoTUiGdOpen* f = p->frame;
   f->rows.columns.clear();
   for (const QoTGdField* fd : fields) f->rows.columns.push_back({fd->name, 0, fd->length + 3});
   f->rows.columns.push_back({"TLE Epoch", 0, 27});
+  // rows and their column texts are reused from the last fill
   f->rows.rows.resize(records.size());
   p->rowRecord = records;
   p->rowTle.assign(records.size(), nullptr);
@@ -215,11 +242,21 @@ void GdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fi
   int32_t unique = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     QoTUiListItem& row = f->rows.rows[i];
-    row.columns.clear();
+    row.columns.resize(fields.size() + 1);
     row.selected = row.changed = 0;
-    const std::string rec = records[i];
-    for (const QoTGdField* fd : fields) row.columns.push_back(GdPanelCell(rec, *fd));
-    const int64_t number = row.columns.empty() ? 0 : QoGdIntValue(row.columns[0]);
+    const char* rec = records[i];
+    const size_t len = std::strlen(rec);
+    for (size_t c = 0; c < fields.size(); ++c) {
+      const QoTGdField& fd = *fields[c];
+      std::string& cell = row.columns[c];
+      const size_t at = std::min(len, static_cast<size_t>(std::max(fd.offset, 0)));
+      cell.assign(rec + at, std::min(len - at, static_cast<size_t>(std::max(fd.length, 0))));
+      if (fd.dataType != 0) {
+        const size_t end = cell.find_last_not_of(" \t\r\n");
+        cell.erase(end == std::string::npos ? 0 : end + 1);
+      }
+    }
+    const int64_t number = fields.empty() ? 0 : QoGdIntValue(row.columns[0]);
     if (number < previous) {
       j = static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), number, [](const QoTTle* t, int64_t n) {
                                 return GdSatNumber(t) < n;
@@ -228,13 +265,16 @@ void GdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fi
     while (j < sets.size() && GdSatNumber(sets[j]) < number) ++j;
     const QoTTle* tle = j < sets.size() && GdSatNumber(sets[j]) == number ? sets[j] : nullptr;
     p->rowTle[i] = tle;
-    row.columns.push_back(tle ? QoUiGdTleEpochText(tle->line1) : kGdPanelNotAvailable);
+    if (tle) GdSatEpochInto(tle, row.columns.back());
+    else row.columns.back().assign(kGdPanelNotAvailable);
     if (i == 0 || row.columns[0] != f->rows.rows[i - 1].columns[0]) ++unique;
     previous = number;
   }
   GdPanelRowsDone(f, false);
   f->rowCountText = std::to_string(unique);
 }
+
+namespace {
 
 std::vector<const QoTTle*> GdSatSetVector(const QoTList* list) {
   std::vector<const QoTTle*> out;
@@ -259,7 +299,7 @@ void GdSatFillSearch(QoTUiGdSatPanel* p) {
   const int32_t take = QoUiGdShownRows(f->results->count, db);
   std::vector<const char*> records(static_cast<size_t>(take));
   for (int32_t i = 0; i < take; ++i) records[static_cast<size_t>(i)] = static_cast<const char*>(f->results->entries[i]);
-  GdSatMergeRows(p, QoUiGdDisplayFields(db, f->displayFields), records, sets);
+  QoUiGdSatMergeRows(p, QoUiGdDisplayFields(db, f->displayFields), records, sets);
 }
 
 void GdSatFillFile(QoTUiGdSatPanel* p) {
@@ -845,24 +885,19 @@ const QoTMethod* QoUiGdPanelMethods(int32_t* count) {
 }
 
 std::string QoUiGdTleEpochText(const char* line1) {
-  if (!line1) return kGdPanelNotAvailable;
-  const std::string l1(line1, strnlen(line1, 80));
-  if (l1.size() < 32) return kGdPanelNotAvailable;
-  const std::string epoch = l1.substr(18, 14);
-  char out[QO_UT_TEXT_SIZE] = {0};
-  QoErr e = 0;
-  QoUtDateConvert(epoch.c_str(), QO_DATE_YYDDD, out, QO_DATE_UTCG, e);
-  std::string text = out;
-  if (e || text.empty()) return kGdPanelNotAvailable;
-  const size_t dot = text.rfind('.');
-  if (dot != std::string::npos && text.size() > dot + 4) text.erase(dot + 4);
-  return text;
+  std::string out = kGdPanelNotAvailable;
+  if (!line1) return out;
+  QoTTle t;
+  std::memcpy(t.line1, line1, strnlen(line1, sizeof t.line1 - 1));
+  t.line1[strnlen(line1, sizeof t.line1 - 1)] = '\0';
+  GdSatEpochInto(&t, out);
+  return out;
 }
 
 void QoUiGdSatFillRows(QoTUiGdSatPanel* p) {
   if (!p || !p->frame || !p->frame->query || !p->database) return;
   QoTUiGdOpen* f = p->frame;
-  f->rows.rows.clear();
+  if (f->query->kind == QO_GD_KIND_FILE || f->query->kind == QO_GD_KIND_MATCHED) f->rows.rows.clear();
   if (p->sets) {
     QoErr e = 0;
     QoUtListDelete(p->sets, e);

@@ -47,6 +47,11 @@ struct QoTUiGdSatPanel : QoTUiGdPanelBase {
 // The epoch of an element set's line 1 as UTCG, cut 3 digits after its last decimal point;
 // "Not Available" when the epoch cannot be read.
 std::string QoUiGdTleEpochText(const char* line1);
+// Rows of records (at most the record limit) merged with element sets sorted by catalogue
+// number, in one pass while the rows ascend (a row below the last one looks its set up
+// again); the unique count is the number of changes of the first column.
+void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>& fields,
+                        const std::vector<const char*>& records, const std::vector<const QoTTle*>& sets);
 // Fills the satellite rows (every kind) from the frame's query.
 void QoUiGdSatFillRows(QoTUiGdSatPanel* p);
 
