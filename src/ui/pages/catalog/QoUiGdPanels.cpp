@@ -93,14 +93,8 @@ void GdPanelBaseInit(QoTUiGdPanelBase* p, QoTUiGdOpen* f, const char* dbName) {
   f->databaseBlock = reinterpret_cast<QoWord>(p);
 }
 
-// The constellation name as the objects get it.
-std::string GdPanelConstName(const std::string& typed) {
-  std::string name = GdPanelTrimRight(typed);
-  std::vector<char> buf(name.begin(), name.end());
-  buf.push_back('\0');
-  QoUtFixObjectName(buf.data());
-  return buf.data();
-}
+// The constellation name as the objects get it (the city panel's rule).
+std::string GdPanelConstName(const std::string& typed) { return QoUiGdCityConstName(typed); }
 
 QoWord GdPanelVerify(QoTUiGdPanelBase* p, const char* second) {
   static QoTUiMsgLines stay{120, {}};
