@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include "../QtPageShots.h"
 #include "GdQueryWorld.h"
@@ -64,6 +66,53 @@ TEST_F(QtGdRows, ACheckBoxEnablesOnlyItsOwnRow) {
   qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "satellite_database_page.png");
   d->close();
   delete d;
+}
+
+}  // namespace
+}  // namespace gdqw
+
+namespace gdqw {
+namespace {
+
+// The Query Open tool on a satellite search: the frame's and the panel's widgets on one page,
+// the result rows in the list, Deselect All greyed until a row is selected.
+TEST_F(QtGdRows, TheQueryOpenToolShowsTheRowsAndGreysDeselectAll) {
+  QoTUiPageRec* page = Open("Satellite Database");
+  auto* b = Blk<QoTUiGdQuPage>(page);
+  ASSERT_NE(b, nullptr);
+  Tick(b, "Common Name");
+  Row(b, "Common Name")->edit->text = "*";
+  ASSERT_EQ(b->search.before(b), 1);
+  const int found = b->query.results->count;
+  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "", {{"", "GdQueryOpen", QO_UI_PAGE_STANDALONE, b->search.argument}},
+                               480, 330, "Satellite Database Search Results", false, nullptr, 15);
+  ASSERT_NE(d, nullptr);
+  d->show();
+  QApplication::processEvents();
+  QTreeWidget* rows = d->findChild<QTreeWidget*>();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->topLevelItemCount(), found);
+  EXPECT_EQ(rows->headerItem()->text(rows->columnCount() - 1), "TLE Epoch");
+  QPushButton *all = nullptr, *none = nullptr;
+  for (QPushButton* p : d->findChildren<QPushButton*>()) {
+    if (p->text() == "Select All") all = p;
+    if (p->text() == "Deselect All") none = p;
+  }
+  ASSERT_TRUE(all && none);
+  EXPECT_TRUE(all->isEnabled());
+  EXPECT_FALSE(none->isEnabled());
+  EXPECT_NE(Check(d, "Propagate"), nullptr);  // the satellite panel's widgets on the same page
+  int constellations = 0;
+  for (QCheckBox* c : d->findChildren<QCheckBox*>()) constellations += c->text() == "Constellation" && c->isVisible();
+  EXPECT_EQ(constellations, 1);  // the other panels stay hidden
+  rows->topLevelItem(0)->setSelected(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(none->isEnabled());
+  EXPECT_TRUE(Check(d, "Propagate")->isEnabled());
+  qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "query_open_satellites.png");
+  d->close();
+  delete d;
+  Close("Satellite Database", page);
 }
 
 }  // namespace

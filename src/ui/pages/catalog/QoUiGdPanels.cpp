@@ -737,9 +737,14 @@ QoWord GdCityLayoutH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* a = reinterpret_cast<QoTUiGdLayoutArg*>(arg);
   auto* p = a ? reinterpret_cast<QoTUiGdCityPage*>(a->frame->databaseBlock) : nullptr;
+  if (!p) return 0;
   // bound on the frame's page, its check box's callback gets the frame's block
-  if (p) p->constellation.change = GdCityConstStep;
-  if (p) GdPanelBindPlace(a->page, &p->text1, &p->text2, &p->constName, &p->constellation, &p->classLabel, &p->classes);
+  p->constellation.change = GdCityConstStep;
+  // only the query's own panel is shown
+  if (a->frame->dbName != "City")
+    for (QoTUiWidgetState* s : {&p->constName.state, &p->constellation.state, &p->classLabel.state, &p->classes.state})
+      s->shown = 0;
+  GdPanelBindPlace(a->page, &p->text1, &p->text2, &p->constName, &p->constellation, &p->classLabel, &p->classes);
   return 0;
 }
 
