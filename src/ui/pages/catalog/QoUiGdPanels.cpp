@@ -184,8 +184,10 @@ void GdSatEpochInto(const QoTTle* tle, std::string& out) {
   epoch[14] = '\0';
   char text[QO_UT_TEXT_SIZE] = {0};
   QoErr e = 0;
-  QoUtDateConvert(epoch, QO_DATE_YYDDD, text, QO_DATE_UTCG, e);
-  if (e || !text[0]) {
+  // the date readers of YYDDD and writers of UTCG directly: one row per set, many sets
+  const double* seconds = QoUtDateFromTextYYDDD(epoch, e);
+  if (!e && seconds) QoUtDateToTextUTCG(seconds, text, e);
+  if (e || !seconds || !text[0]) {
     out.assign(kGdPanelNotAvailable);
     return;
   }
