@@ -43,6 +43,9 @@
 #include "ui/pages/catalog/QoUiGdUpdt.h"
 #include "ui/pages/catalog/QoUiVeTleUpd.h"
 #include "ui/pages/coverage/QoUiCov.h"
+#include "ui/pages/catalog/QoUiGdOpen.h"
+#include "ui/pages/catalog/QoUiGdPanels.h"
+#include "ui/pages/catalog/QoUiGdQuery.h"
 #include "ui/pages/od/QoUiODTool.h"
 #include "ui/pages/od/QoUiODFa.h"
 #include "ui/pages/od/QoUiODSc.h"
@@ -414,6 +417,10 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Scenario", nullptr, 0, QoUiGdCityMethods},
     {"Scenario", nullptr, 0, QoUiDtedFlMethods},
     {"Scenario", nullptr, 0, QoUiDtedSelMethods},
+    // GenDb: the database search pages, the Query Open tool and its result panels
+    {"Scenario", nullptr, 0, QoUiGdQueryMethods},
+    {"Scenario", nullptr, 0, QoUiGdOpenMethods},
+    {"Scenario", nullptr, 0, QoUiGdPanelMethods},
     {"Application", nullptr, 0, QoUiApPrefsMethods},
     {"Application", nullptr, 0, QoUiApCentBdMethods},
     {"Application", nullptr, 0, QoUiPrtSetupMethods},

@@ -9,6 +9,7 @@
 #include "app/QoPyxRegister.h"
 #include "app/QoUiLastLoaded.h"
 #include "app/QoUiRegistry.h"
+#include "ui/pages/catalog/QoUiGdOpen.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
 #include "ui/pages/objects/QoUiVeOrb.h"
 
@@ -202,6 +203,13 @@ const QoTQueryRow kQueries[] = {
     {"GdCityDb", "City", 0},
 };
 
+// The registered query pages as the Query Open tool takes them.
+std::vector<QoTUiGdPanel> QueryPanels() {
+  std::vector<QoTUiGdPanel> out;
+  for (const QoTUiGdQueryPage& q : QoUiGdQueryPages()) out.push_back({q.page, q.database, q.flag, 0});
+  return out;
+}
+
 void RegisterSheets(const QoTSheetRow* rows, size_t count, bool optional, const char* what) {
   for (size_t i = 0; i < count; ++i) {
     QoErr err = 0;
@@ -269,6 +277,7 @@ void QoPyxInitUi() {
     QoUiGdRegisterQuery(q.page, q.database, q.flag, err);
     QoPyxRegCheck(err, std::string("query page ") + q.page);
   }
+  QoUiGdOpenSetPanels(QueryPanels);
 
   // 12. the sensor pattern types and pointing methods the sensor pages offer, in order
   for (const char* t : {"Conical", "Custom", "HalfPower", "Rectangular", "SAR", "SimpleCone"}) {

@@ -987,7 +987,7 @@ TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
   struct Case {
     size_t results;
     int32_t maxMatches, rows;
-  } cases[] = {{3, 2000, 3}, {250, 2000, 250}, {250, 100, 200}, {150, 100, 150}};
+  } cases[] = {{3, 2000, 3}, {250, 2000, 250}, {250, 100, 100}, {150, 100, 100}};  // up to the record limit
   for (const Case& c : cases) {
     QoErr ce = 0;
     QoUtListClear(results, ce);

@@ -228,7 +228,8 @@ void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q) {
     q->rows.columns.push_back({title, c < 3 ? 0 : 2, c < 3 ? 22 : 14});
   }
   const int32_t n = q->results->count;
-  const int32_t take = n <= db->maxMatches ? n : std::min(n, QO_UI_GD_SHOWN_ROWS);
+  // up to the record limit the search page's warning names
+  const int32_t take = db->maxMatches > 0 ? std::min(n, db->maxMatches) : n;
   for (int32_t i = 1; i <= take; ++i) {
     auto* rec = static_cast<const char*>(QoUtListGetNthEntry(i, q->results, e));
     QoTUiListItem row;

@@ -34,7 +34,6 @@ struct QoTUiGdCityPage {
   QoTGdDatabase* database = nullptr;  // GenDbGet "City"
 };
 
-constexpr int32_t QO_UI_GD_SHOWN_ROWS = 200;  // rows shown past MaxMatches
 constexpr QoErr QO_UI_GD_ERR_FIELD = 5004;
 
 const QoTMethod* QoUiGdCityMethods(int32_t* count);
