@@ -214,7 +214,7 @@ TEST_F(TlePages, LoadTleKindsAndWarnings) {
   EXPECT_EQ(b->browse.file, "interest.tce");
   EXPECT_EQ(b->open.page, "GdQueryOpen");
   EXPECT_EQ(b->open.title, "TLE Load Results");
-  EXPECT_EQ(b->open.argument, reinterpret_cast<QoWord>(&b->query));
+  EXPECT_EQ(b->open.argument, reinterpret_cast<QoWord>(&b->result));
   const std::string tce = dbDir + "/Satellite/pyxAllTLE.tce";
   const std::string sd = dbDir + "/Satellite/pyxAllTLE.sd";
   EXPECT_EQ(b->dbFile.text, sd);

@@ -102,7 +102,7 @@ QoWord TleLdInitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->open.label = "Open...";
   b->open.page = "GdQueryOpen";
   b->open.title = "TLE Load Results";
-  b->open.argument = reinterpret_cast<QoWord>(&b->query);
+  b->open.argument = reinterpret_cast<QoWord>(&b->result);
   b->open.before = QoUiGdTleLdOpen;
   QoUiGdTleLdType(b);
   return qouipage::Record(b);
@@ -212,6 +212,14 @@ int32_t QoUiGdTleLdOpen(void* block) {
     q.load.defaultFields = QoGdDefaultFieldNames(b->path.c_str(), q.dbName.c_str(), xe);
   }
   const bool loaded = q.load.sets && q.load.sets->count > 0;
+  // the tool's view of the load: the file's sets, for kind 3 the matched records, the
+  // database files they came from and the display fields
+  b->fileLoad = QoTGdFileLoad{q.elementFile, q.load.sets, q.load.defaultFields, q.load.opened};
+  b->result.dbName = q.dbName;
+  b->result.kind = q.kind;
+  b->result.results = q.results;
+  b->result.search = nullptr;
+  b->result.fileLoad = &b->fileLoad;
   if (!loaded)
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, le, kTleLdSource, __LINE__, "Nothing was loaded from %s", file.c_str());
   return done(loaded ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "core/QoUtList.h"
 #include "objects/common/QoDbCommonExt.h"
 #include "ui/pages/QoUiWidgets.h"
+#include "ui/pages/catalog/QoUiGdOpen.h"
 
 enum : int32_t {
   QO_UI_TLE_LOAD_FILE = 2,     // the file read alone
@@ -39,10 +40,13 @@ struct QoTUiGdTleLd {
   QoTUiCheck crossRef;     // "Cross Refence Database"
   QoTUiEdit dbFile;        // the database file's path
   QoTUiFile dbBrowse;
-  QoTUiButton open;        // "Open...": the Query Open tool on `query`
+  QoTUiButton open;        // "Open...": the Query Open tool on `result`
   std::string path;        // the scenario
   QoTGdDatabase* db = nullptr;
   QoTUiGdTleLoad query;
+  // what the Query Open tool is opened on: points into `query`
+  QoTGdQueryResult result;
+  QoTGdFileLoad fileLoad;
 };
 
 // The callbacks, named for the tests. QoUiGdTleLdOpen answers 1 when the results sheet opens.
