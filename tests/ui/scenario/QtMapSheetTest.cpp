@@ -27,7 +27,11 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxPrint.h"
+#include "core/QoUtList.h"
+#include "maps/QoGxMaAnnot.h"
+#include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
+#include "time/QoUtAnim.h"
 #include "render/QoGxQtCanvas.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
@@ -256,17 +260,21 @@ class QtMapShots : public QtMapSheet {
     const uint32_t ref = QoGxColorToRGB(index);
     return QColor(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff));
   }
-  // The pixels of the colour inside the rectangle.
-  static int Count(const QImage& shot, const QRect& r, const QColor& c) {
+  // The pixels of the colour inside the rectangle (within `tolerance`, the sum of the three
+  // channels' differences: a text's smoothed edges).
+  static int Count(const QImage& shot, const QRect& r, const QColor& c, int tolerance = 0) {
     int n = 0;
     for (int y = std::max(0, r.top()); y <= std::min(shot.height() - 1, r.bottom()); ++y)
-      for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x)
-        n += shot.pixelColor(x, y) == c;
+      for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x) {
+        const QColor p = shot.pixelColor(x, y);
+        n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= tolerance;
+      }
     return n;
   }
   // A colour of the table that the map does not show yet.
   static int32_t UnusedColour(const QImage& shot) {
-    for (int32_t i = 1; i < 16; ++i)
+    // the table's first two are the paper and the ink of texts
+    for (int32_t i = 2; i < 16; ++i)
       if (Count(shot, shot.rect(), Colour(i)) == 0) return i;
     return -1;
   }
@@ -290,6 +298,9 @@ TEST_F(QtMapShots, TheTimeDisplaysBoxStandsAtItsPosition) {
   const QImage before = Shot("before_time");
   const int32_t back = UnusedColour(before);
   ASSERT_GT(back, 0);
+  // the scenario animates: each refresh draws its time into the map
+  QoErr re = 0;
+  const QoWord root = QoUtAnimSetRootObject(QoUtGetInstData(sc.c_str(), re));
   Attribs("SCENTIME XY 30 40");
   Attribs("SCENTIME DISP ON");
   Attribs(("SCENTIME BACK ON " + std::to_string(back)).c_str());
@@ -300,6 +311,7 @@ TEST_F(QtMapShots, TheTimeDisplaysBoxStandsAtItsPosition) {
   EXPECT_EQ(shot.pixelColor(29, 34), Colour(back));
   EXPECT_GT(Count(shot, QRect(28, 26, 4, 16), Colour(back)), 30);
   EXPECT_EQ(Count(shot, QRect(0, 60, shot.width(), shot.height() - 60), Colour(back)), 0);  // nowhere else
+  QoUtAnimSetRootObject(root);
 }
 
 TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
@@ -327,10 +339,17 @@ TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
   ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
   ASSERT_EQ(b->list.rows.size(), 1u);
   EXPECT_EQ(b->list.rows[0].columns[0], "WWWW");
+  {
+    QoErr le = 0;
+    auto* item = static_cast<QoTGxMaAnnotItem*>(QoUtListGetNthEntry(1, map->gfx->annot->texts, le));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(static_cast<const QoTGxMaTextAnnot*>(item->item)->color, colour);
+  }
   const QImage shot = Shot("annotation");
   // the text's strokes near the click, and nowhere far from it
-  EXPECT_GT(Count(shot, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour)), 10);
-  EXPECT_EQ(Count(shot, QRect(0, 0, shot.width(), at.y() - 40), Colour(colour)), 0);
+  EXPECT_GT(Count(shot, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour), 150), 20);
+  EXPECT_EQ(Count(shot, QRect(0, 0, shot.width(), at.y() - 40), Colour(colour), 150), 0);
+  EXPECT_EQ(Count(before, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour), 150), 0);
   ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
 }
 
@@ -340,6 +359,7 @@ TEST_F(QtMapShots, AnInlayShowsItsPictureInsideItsBounds) {
   const std::string bmp = dir + "/inlay.bmp";
   QImage pic(32, 16, QImage::Format_RGB888);
   pic.fill(QColor(250, 0, 250));
+  pic.setPixelColor(0, 0, QColor(0, 0, 0));  // the corner pixel's colour is the see-through one
   ASSERT_TRUE(pic.save(QString::fromStdString(bmp), "BMP"));
   const double bounds[] = {-10, 40, 20, 100};  // south, west, north, east
   {
