@@ -757,7 +757,8 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   QoUiCaSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // and the object pages' (masks that cannot be read, ephemeris files missing)
   QoUiObjSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
-  // the scenario's sub-object question, and the rename of every class
+  // the scenario's sub-object question, its maps' printing and property sheet, and the rename
+  // of every class
   static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}, {"PrintMap", QoUiQtPrintMapH, 0},
                                            {"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
   QoErr e = 0;
