@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QPrinterInfo>
 
 #include <cstdio>
 #include <filesystem>
@@ -345,6 +346,10 @@ TEST_F(QtMapPrint, AFailureIsToldAndNothingIsWritten) {
        "the map has no window to print"},
       {"a file named by nobody", "OUTPUTDEVICE File", true, 10005, "sends the output to a file but names none"},
       {"a folder that is not there", "OUTPUTDEVICE File FILENAME " + missing, true, 10005, "be written"},
+      // no print dialog without a person at the screen: the named printer or nothing
+      {"a printer that is not there", "OUTPUTDEVICE Printer PRINTER pyx-no-such-printer", true, 10005,
+       QPrinterInfo::availablePrinterNames().isEmpty() ? "no printer is installed on this system"
+                                                       : "the printer pyx-no-such-printer is not available"},
   };
   for (const Case& c : cases) {
     QoErr e = 0;

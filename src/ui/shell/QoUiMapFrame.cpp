@@ -481,6 +481,11 @@ bool QoUiQtPrinterSetup(const QoTPrinterInfo* info, QPrinter& printer, std::stri
     return true;
   }
   printer.setOutputFormat(QPrinter::NativeFormat);
+  // without a print system Qt would quietly write a PDF file of no name instead
+  if (printer.outputFormat() != QPrinter::NativeFormat) {
+    why = "no printer is installed on this system";
+    return false;
+  }
   if (info->printerName && *info->printerName) printer.setPrinterName(QString::fromLocal8Bit(info->printerName));
   return true;
 }
