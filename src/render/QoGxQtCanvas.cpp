@@ -184,7 +184,7 @@ class PainterCanvas : public QoGxCanvas {
   virtual QPaintDevice* Device() = 0;
   QPainter& P() {
     if (!painter_.isActive()) {
-      painter_.begin(Device());
+      if (!painter_.begin(Device())) return painter_;  // a device that cannot start draws nothing
       painter_.setRenderHint(QPainter::Antialiasing, false);
       painter_.setRenderHint(QPainter::TextAntialiasing, false);
       painter_.setFont(font_);
@@ -335,25 +335,13 @@ class ImageCanvas final : public PainterCanvas {
   QImage img_;
 };
 
-class PdfCanvas final : public PainterCanvas {
+// A printer page: no font height until the print set-up gives one, as a printer context
+// starts.
+class PageCanvas : public PainterCanvas {
  public:
-  PdfCanvas(const char* path, double wIn, double hIn, int32_t dpi) : path_(path ? path : "") {
-    buffer_.open(QIODevice::WriteOnly);
-    writer_ = std::make_unique<QPdfWriter>(&buffer_);
-    writer_->setResolution(dpi);
-    writer_->setPageSize(QPageSize(QSizeF(wIn, hIn), QPageSize::Inch));
-    writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer_->setCreator(QStringLiteral("pyx"));
-    writer_->setTitle(QStringLiteral("pyx"));
-    font_ = DefaultFont(0);
-    font_.setPixelSize(0 + 12);
-    // no height until the print set-up gives one
-    fontSet_ = false;
-  }
-  ~PdfCanvas() override { EndPainter(); }
   int32_t Kind() const override { return QO_GX_CANVAS_PRINTER; }
-  int32_t Width() const override { return writer_->width(); }
-  int32_t Height() const override { return writer_->height(); }
+  int32_t Width() const override { return const_cast<PageCanvas*>(this)->Device()->width(); }
+  int32_t Height() const override { return const_cast<PageCanvas*>(this)->Device()->height(); }
   void SetFont(int32_t h, int32_t ave) override {
     if (h > 0 && !fontSet_) {
       font_ = DefaultFont(h);
@@ -365,6 +353,23 @@ class PdfCanvas final : public PainterCanvas {
     if (!fontSet_) return {0, 0, 0, 0};
     return PainterCanvas::Metrics();
   }
+
+ private:
+  bool fontSet_ = false;
+};
+
+class PdfCanvas final : public PageCanvas {
+ public:
+  PdfCanvas(const char* path, double wIn, double hIn, int32_t dpi) : path_(path ? path : "") {
+    buffer_.open(QIODevice::WriteOnly);
+    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+    writer_->setResolution(dpi);
+    writer_->setPageSize(QPageSize(QSizeF(wIn, hIn), QPageSize::Inch));
+    writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer_->setCreator(QStringLiteral("pyx"));
+    writer_->setTitle(QStringLiteral("pyx"));
+  }
+  ~PdfCanvas() override { EndPainter(); }
   QoErr Finish() {
     EndPainter();
     buffer_.close();
@@ -386,7 +391,21 @@ class PdfCanvas final : public PainterCanvas {
   std::string path_;
   QBuffer buffer_;
   std::unique_ptr<QPdfWriter> writer_;
-  bool fontSet_ = false;
+};
+
+// A page of the caller's paged device (a printer): its job starts with the page.
+class DeviceCanvas final : public PageCanvas {
+ public:
+  explicit DeviceCanvas(QPaintDevice* device) : device_(device) { P(); }
+  ~DeviceCanvas() override { EndPainter(); }
+  bool Started() const { return painter_.isActive(); }
+  bool Finish() { return !painter_.isActive() || painter_.end(); }
+
+ protected:
+  QPaintDevice* Device() override { return device_; }
+
+ private:
+  QPaintDevice* device_;
 };
 
 QoGxCanvas* Factory(int32_t w, int32_t h) { return QoGxQtCanvasNew(w, h); }
@@ -436,6 +455,23 @@ const QImage* QoGxQtCanvasImage(const QoGxCanvas* c) {
 QoGxCanvas* QoGxQtPdfOpen(const char* path, double wIn, double hIn, int32_t dpi) {
   if (!path || !*path || !(wIn > 0) || !(hIn > 0) || dpi <= 0) return nullptr;
   return new PdfCanvas(path, wIn, hIn, dpi);
+}
+
+QoGxCanvas* QoGxQtPageOpen(QPaintDevice* device) {
+  if (!device) return nullptr;
+  auto* c = new DeviceCanvas(device);
+  if (!c->Started() || c->Width() <= 0 || c->Height() <= 0) {
+    delete c;
+    return nullptr;
+  }
+  return c;
+}
+
+QoErr QoGxQtPageClose(QoGxCanvas* page) {
+  auto* p = dynamic_cast<DeviceCanvas*>(page);
+  const bool ok = p && p->Finish();
+  delete page;
+  return ok ? 0 : 10005;
 }
 
 QoErr QoGxQtPdfClose(QoGxCanvas* page) {

@@ -9,6 +9,7 @@
 #include "graphics/QoGxCanvas.h"
 
 class QImage;
+class QPaintDevice;
 
 // Makes sure a QGuiApplication exists (the offscreen platform when there is no display),
 // then installs the layer factory, the PNG encoder and the map windows' image writer.
@@ -22,3 +23,8 @@ const QImage* QoGxQtCanvasImage(const QoGxCanvas* canvas);
 QoGxCanvas* QoGxQtPdfOpen(const char* path, double widthInches, double heightInches, int32_t dpi);
 // Finishes the document and frees the canvas; 0, or 10004 / 10005 when it cannot be written.
 QoErr QoGxQtPdfClose(QoGxCanvas* page);
+// A printer page drawn on the caller's paged device (a set-up printer): the job starts
+// here; null when the device cannot start it. QoGxQtPageClose ends the job and frees the
+// canvas: 0, or 10005 when the device could not finish it.
+QoGxCanvas* QoGxQtPageOpen(QPaintDevice* device);
+QoErr QoGxQtPageClose(QoGxCanvas* page);

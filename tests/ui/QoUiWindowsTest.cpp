@@ -2,6 +2,7 @@
 // Application's window messages, with a factory that records what it is asked to make.
 #include "UiWorld.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/shell/QoUiWindows.h"
 
@@ -288,6 +289,29 @@ TEST_F(Windows, ApplicationWindowMessages) {
   EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", true), "Satellite-Basic");
   EXPECT_EQ(QoUiWindowTitle(kSc, "2D Map View", false), "2D Map View");
   EXPECT_EQ(QoUiWindowTitle(kSc, "", false), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The scenario's map printing and map property sheet are the shell's answers: a map
+// without a window is not printed, and says so; its sheet opens nothing.
+TEST_F(Windows, TheShellAnswersTheScenariosPrintMapAndMapSheet) {
+  QoErr err = 0;
+  EXPECT_EQ(QoUtHasHandler(kSc, QO_LOCAL, "PrintMap", err), 1);
+  EXPECT_EQ(QoUtHasHandler(kSc, QO_LOCAL, "UiDpyMapPropSheetFor", err), 1);
+  QoUtErrorRecorder posts;
+  err = 0;
+  ExecFirst(kSc, QO_LOCAL, "PrintMap", 0, err);
+  EXPECT_EQ(err, 10000u);
+  std::string told;
+  for (const auto& p : posts.posts()) told += p.text;
+  EXPECT_NE(told.find("the map has no window to print"), std::string::npos) << told;
+  err = 0;
+  ExecFirst(kSc, QO_LOCAL, "UiDpyMapPropSheetFor", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_TRUE(factory.made.empty());
 }
 
 }  // namespace

@@ -9,8 +9,13 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QPrinterInfo>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "core/QoUtError.h"
+#include "core/QoUtPrinterInfo.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxMapWinOps.h"
@@ -228,6 +233,135 @@ TEST_F(QtMapFrame, AClickHandsAPagesMapPickItsPoint) {
   Mouse(frame_->drawing, QEvent::MouseButtonPress, Qt::LeftButton, at);
   Mouse(frame_->drawing, QEvent::MouseButtonRelease, Qt::LeftButton, at);
   EXPECT_EQ(g_picks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Printing a map window: the graphics printer record of the print set-up says where to.
+class QtMapPrint : public QtMapFrame {
+ protected:
+  void TearDown() override {
+    QoErr e = 0;
+    QoUtPrinterInfoFree(e);  // the next test starts from the defaults again
+    QtMapFrame::TearDown();
+  }
+  // The graphics record as the preferences file's GraphicsPrinterInfo block sets it.
+  static void SetUp2D(const std::string& words) {
+    QoErr e = 0;
+    ASSERT_NE(QoUtPrinterInfoGet(e), nullptr);
+    std::string text = words + "\nEND GraphicsPrinterInfo\n";
+    FILE* f = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(f, nullptr);
+    QoUtGfxPrinterInfoLoad(f, e);
+    std::fclose(f);
+    ASSERT_EQ(e, 0u);
+  }
+  static std::string Posted(const QoUtErrorRecorder& r) {
+    std::string t;
+    for (const auto& p : r.posts()) t += p.text + "\n";
+    return t;
+  }
+  static std::string Run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[512];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  }
+  // The bounding box of the pixels of one colour on the page as pdftoppm renders it.
+  static QRect Box(const std::string& pdf, QColor colour, QSize& pageSize) {
+    const std::string base = pdf + ".shot";
+    Run("pdftoppm -r 30 -singlefile -png '" + pdf + "' '" + base + "'");
+    QImage page(QString::fromStdString(base + ".png"));
+    pageSize = page.size();
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 30)
+          box |= QRect(x, y, 1, 1);
+      }
+    return box;
+  }
+};
+
+TEST_F(QtMapPrint, ToAFileTheButtonAndPrintMapWriteOnePdfPageWithTheMapInItsBand) {
+  // a blue map on landscape letter paper, a quarter inch of margin all round
+  m_->gfx->attr->background = 4;
+  QoGxWinSetForceRedraw(m_->window, 1);
+  QoGxMapRedraw(m_);
+  const double xScale = m_->window->xScale, yOffset = m_->window->yOffset;
+  const std::string out = PYX_TEST_OUTPUT_DIR "/map_print";
+  std::filesystem::create_directories(out);
+  for (const char* way : {"button", "PrintMap"}) {
+    const std::string pdf = out + "/" + way + ".pdf";
+    std::filesystem::remove(pdf);
+    SetUp2D("ORIENTATION Landscape OUTPUTDEVICE File FILENAME " + pdf);
+    QoUtErrorRecorder posts;
+    if (std::string(way) == "button") {
+      QAction* print = nullptr;
+      for (QAction* a : frame_->toolBar->actions())
+        if (a->data().toInt() == 43015) print = a;
+      ASSERT_NE(print, nullptr);
+      print->trigger();
+    } else {
+      QoErr e = 0;
+      EXPECT_EQ(QoUiQtPrintMapH("", 7, reinterpret_cast<QoWord>(m_), e), 7);
+      EXPECT_EQ(e, 0u);
+    }
+    EXPECT_TRUE(posts.posts().empty()) << Posted(posts);
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << way;
+    const std::string info = Run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       792 x 612 pts"), std::string::npos) << info;
+    // the band is the map's 2:1, as wide as the printable width, centred on it
+    QSize page;
+    const QRect band = Box(pdf, QColor(0, 0, 255), page);
+    ASSERT_FALSE(band.isEmpty()) << way;
+    EXPECT_EQ(page, QSize(330, 255));
+    EXPECT_NEAR(double(band.width()) / band.height(), 2.0, 0.05) << band.width() << "x" << band.height();
+    EXPECT_NEAR(band.left(), 7.5, 1.5);                  // the left margin, 0.25 in at 30 px/in
+    EXPECT_NEAR(band.right(), 330 - 7.5, 1.5 + 1.0);
+    EXPECT_NEAR(band.center().y(), 255 / 2.0, 1.5);
+  }
+  // the window still draws at its own scale
+  EXPECT_EQ(m_->window->xScale, xScale);
+  EXPECT_EQ(m_->window->yOffset, yOffset);
+}
+
+TEST_F(QtMapPrint, AFailureIsToldAndNothingIsWritten) {
+  const std::string missing = PYX_TEST_OUTPUT_DIR "/map_print/missing-folder/m.pdf";
+  struct Case {
+    const char* what;
+    std::string setup;
+    bool withMap;
+    QoErr code;
+    const char* told;
+  } cases[] = {
+      {"no map window", "OUTPUTDEVICE File FILENAME " PYX_TEST_OUTPUT_DIR "/map_print/x.pdf", false, 10000,
+       "the map has no window to print"},
+      {"a file named by nobody", "OUTPUTDEVICE File", true, 10005, "sends the output to a file but names none"},
+      {"a folder that is not there", "OUTPUTDEVICE File FILENAME " + missing, true, 10005, "be written"},
+      // no print dialog without a person at the screen: the named printer or nothing
+      {"a printer that is not there", "OUTPUTDEVICE Printer PRINTER pyx-no-such-printer", true, 10005,
+       QPrinterInfo::availablePrinterNames().isEmpty() ? "no printer is installed on this system"
+                                                       : "the printer pyx-no-such-printer is not available"},
+  };
+  for (const Case& c : cases) {
+    QoErr e = 0;
+    QoUtPrinterInfoFree(e);
+    SetUp2D(c.setup);
+    QoUtErrorRecorder posts;
+    e = 0;
+    QoUiQtPrintMapH("", 0, c.withMap ? reinterpret_cast<QoWord>(m_) : 0, e);
+    EXPECT_EQ(e, c.code) << c.what;
+    EXPECT_NE(Posted(posts).find(c.told), std::string::npos) << c.what << ": " << Posted(posts);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace

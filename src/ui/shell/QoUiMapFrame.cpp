@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,15 +18,21 @@
 #include <QStyle>
 
 #include <array>
+#include <filesystem>
 #include <QTimer>
 #include <QToolBar>
 
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "core/QoUtPrinterInfo.h"
+#include "graphics/QoGxPrint.h"
 #include "graphics/QoGxMapWinOps.h"
 #include "core/QoWnMsgWnd.h"
 #include "maps/QoGxMaAttr.h"
 #include "graphics/QoGxRender.h"
 #include "render/QoGxQtCanvas.h"
+#include "ui/pages/QoUiWnd.h"
+#include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiWindows.h"
 
@@ -248,16 +256,8 @@ void CQtMapFrame::SetToolButtons(const std::vector<int32_t>& ids) {
     connect(a, &QAction::triggered, this, [this, id] {
       if (!entry) return;
       if (id == 43015) {
-        QPrinter printer;
-        QPrintDialog dlg(&printer, this);
-        if (dlg.exec() != QDialog::Accepted) return;
-        const QImage* img = QoGxQtCanvasImage(entry->window->dynamicLayer);
-        if (!img) return;
-        QPainter p(&printer);
-        const QRect page = p.viewport();
-        QSize s = img->size();
-        s.scale(page.size(), Qt::KeepAspectRatio);
-        p.drawImage(QRect(QPoint(0, 0), s), *img);
+        QoErr e = 0;
+        QoUiQtMapPrint(entry, e);
         return;
       }
       QoUiMapWinCommand(entry, id);
@@ -418,4 +418,165 @@ void CQtMapFrame::closeEvent(QCloseEvent* ev) {
   ++inClose_;
   if (entry && !destroying) QoUiMapWinClose(entry);
   --inClose_;
+}
+
+// ---- printing
+
+namespace {
+
+std::string MapName(const QoTGxMapEntry* entry) {
+  const CQtMapFrame* f = entry ? QoUiQtMapFrame(entry) : nullptr;
+  const std::string t = f ? f->windowTitle().toStdString() : std::string();
+  return t.empty() ? "the map window" : t;
+}
+
+QoErr Failed(QoErr code, const std::string& subject, const std::string& why) {
+  QO_POST_WHY(code, subject.c_str(), why.c_str());
+  return code;
+}
+
+// The graphics printer record of the print set-up the owner's Application answers.
+const QoTPrinterInfo* GraphicsPrinter(const QoTGxMapEntry* entry) {
+  const QoTUiMapWnd* w = QoUiMapWnd(entry);
+  QoErr e = 0;
+  QoTPrintSettings* s = nullptr;
+  if (w && !w->ownerPath.empty())
+    s = reinterpret_cast<QoTPrintSettings*>(ExecFirst(w->ownerPath.c_str(), QO_UPLOCAL, "PrintInfo", 0, e));
+  if (!s || e) {
+    e = 0;
+    s = QoUtPrinterInfoGet(e);
+  }
+  return s && !e ? s->graphics : nullptr;
+}
+
+}  // namespace
+
+bool QoUiQtPrinterSetup(const QoTPrinterInfo* info, QPrinter& printer, std::string& why) {
+  if (!info) {
+    why = "there are no 2D Map & Graphs print settings";
+    return false;
+  }
+  if (info->pageWidth > 0 && info->pageHeight > 0) {
+    const QPageSize paper(QSizeF(info->pageWidth, info->pageHeight), QPageSize::Inch);
+    const QMarginsF margins(std::max(0.0, info->leftMargin), std::max(0.0, info->topMargin),
+                            std::max(0.0, info->rightMargin), std::max(0.0, info->bottomMargin));
+    const auto turn = info->orientation == QO_PRINT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
+    QPageLayout layout(paper, turn, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    // margins the paper cannot hold are not taken
+    if (!layout.setMargins(margins)) {
+      why = "the print margins leave no room on the page";
+      return false;
+    }
+    printer.setPageLayout(layout);
+  }
+  if (info->outputDevice == QO_PRINT_TO_FILE) {
+    if (!info->fileName || !*info->fileName) {
+      why = "the 2D Map & Graphs print set-up sends the output to a file but names none";
+      return false;
+    }
+    // the page description written is PDF, whatever the file's name
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromLocal8Bit(info->fileName));
+    printer.setResolution(600);
+    return true;
+  }
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  // without a print system Qt would quietly write a PDF file of no name instead
+  if (printer.outputFormat() != QPrinter::NativeFormat) {
+    why = "no printer is installed on this system";
+    return false;
+  }
+  if (info->printerName && *info->printerName) printer.setPrinterName(QString::fromLocal8Bit(info->printerName));
+  return true;
+}
+
+QoErr QoUiQtMapPrintOn(QoTGxMapEntry* entry, QPrinter& printer) {
+  const std::string name = MapName(entry);
+  if (!entry || !entry->window || !entry->gfx) return Failed(10000, name, "the map has no window to print");
+  const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+  const std::string target = toFile ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
+  if (!toFile && !printer.isValid())
+    return Failed(10005, name, "the printer " + (target.empty() ? std::string("(none)") : target) + " is not available");
+  QoGxCanvas* page = QoGxQtPageOpen(&printer);
+  if (!page)
+    return Failed(10005, name,
+                  toFile ? "the file " + target + " cannot be written"
+                         : "the printer " + target + " could not start the print job");
+  QoTGxPrintJob job{};
+  job.printer = page;
+  job.ppiX = printer.logicalDpiX();
+  job.ppiY = printer.logicalDpiY();
+  QoGxPrintWindow(entry->window, entry->gfx->rootSeg, &job);
+  const QoErr closed = QoGxQtPageClose(page);
+  // the window draws on its own layer again
+  QoGxSetCurrentWindow(entry->window);
+  // a PDF file that did not come, or came empty, was not printed
+  std::error_code ec;
+  const auto size = toFile ? std::filesystem::file_size(target, ec) : 0;
+  if (closed || (toFile && (ec || size == 0)))
+    return Failed(closed ? closed : 10005, name,
+                  toFile ? "the file " + target + " could not be written" : "the printer " + target + " did not take the page");
+  return 0;
+}
+
+void QoUiQtMapPrint(QoTGxMapEntry* entry, QoErr& err) {
+  err = 0;
+  CQtMapFrame* frame = entry ? QoUiQtMapFrame(entry) : nullptr;
+  if (!frame || !entry->window || !entry->gfx) {
+    err = Failed(10000, MapName(entry), "the map has no window to print");
+    return;
+  }
+  const QoTPrinterInfo* info = GraphicsPrinter(entry);
+  QPrinter printer(QPrinter::HighResolution);
+  std::string why;
+  if (!QoUiQtPrinterSetup(info, printer, why)) {
+    err = Failed(10005, MapName(entry), why);
+    return;
+  }
+  if (info->outputDevice != QO_PRINT_TO_FILE && QoUiCanAskUser()) {
+    // the person chooses the printer; cancelled, nothing is printed
+    QPrintDialog dlg(&printer, frame);
+    dlg.setWindowTitle(QStringLiteral("Print ") + frame->windowTitle());
+    if (dlg.exec() != QDialog::Accepted) return;
+  }
+  err = QoUiQtMapPrintOn(entry, printer);
+}
+
+QoWord QoUiQtPrintMapH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  QoUiQtMapPrint(reinterpret_cast<QoTGxMapEntry*>(arg), err);
+  return data;
+}
+
+// ---- the map's property sheet
+
+QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* m = reinterpret_cast<QoTGxMapEntry*>(arg);
+  const QoTUiMapWnd* w = m ? QoUiMapWnd(m) : nullptr;
+  if (!path || !w || !w->view) return data;
+  QoErr e = 0;
+  ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
+  const std::string title = QoGxMapViewName(m) + " - Map Properties";
+  // the frame is the sheet's parent: the pages take the map from it
+  QoTUiSheetRequest req{"Scenario", "MapPropSheets", nullptr, title.c_str(), arg, nullptr, path,
+                        reinterpret_cast<QoWord>(w->view)};
+  ExecFirst(path, QO_UPLOCAL, "UiDpyMapPropSheet", reinterpret_cast<QoWord>(&req), err);
+  ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
+  return data;
+}
+
+QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
+                            const std::string& title, QoWord parent) {
+  QoTGxMapSystem* sys = parent ? QoGxMapSystemFind() : nullptr;
+  for (int32_t i = 0; sys && i < sys->count; ++i) {
+    QoTGxMapEntry* m = sys->maps[i];
+    const QoTUiMapWnd* w = QoUiMapWnd(m);
+    auto* frame = w ? dynamic_cast<CQtMapFrame*>(w->view) : nullptr;
+    if (!frame || reinterpret_cast<QoWord>(w->view) != parent) continue;
+    int32_t width = 0, height = 0;
+    std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &width, &height);
+    for (QoTUiPageDesc& d : pages) d.argument = reinterpret_cast<QoWord>(m);
+    return QoUiQtOpenPages(objects, tab, std::move(pages), width, height, title, false, frame);
+  }
+  return nullptr;
 }

@@ -3,10 +3,15 @@
 // library's (maps/QoUiMapWin.h); this is only its view.
 #pragma once
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "maps/QoUiMapWin.h"
 
+class QDialog;
 class QLabel;
+class QPrinter;
+struct QoTPrinterInfo;
 class QScrollBar;
 class QToolBar;
 
@@ -76,3 +81,24 @@ void QoUiQtMapUninstall();
 QoTGxMapEntry* QoUiQtMapOpen(const char* ownerPath);
 // The frame of a map entry (null for a window-less map).
 CQtMapFrame* QoUiQtMapFrame(const QoTGxMapEntry* entry);
+
+// Sets the printer up from a printer record of the print set-up: paper, orientation and
+// margins, then the printer by name, or for output to a file that file (written as PDF).
+// False with the reason when the record cannot be followed.
+bool QoUiQtPrinterSetup(const QoTPrinterInfo* info, QPrinter& printer, std::string& why);
+// Prints the map on the set-up printer: the page's band filled with the map's background,
+// the map's segment tree drawn on it. 0, or the error, posted with what failed.
+QoErr QoUiQtMapPrintOn(QoTGxMapEntry* entry, QPrinter& printer);
+// The map window's print command (its tool bar's print button, and PrintMap): the graphics
+// printer settings say printer or file; with a person at the screen a printer is chosen in
+// the print dialog, and a cancel prints nothing. Errors are posted and left in err.
+void QoUiQtMapPrint(QoTGxMapEntry* entry, QoErr& err);
+// PrintMap of the scenario's UI table (argument: the map entry).
+QoWord QoUiQtPrintMapH(const char* path, QoWord data, QoWord arg, QoErr& err);
+// UiDpyMapPropSheetFor of the scenario's UI table (argument: the map entry): asks the
+// Application for the map's property sheet, the map's frame its parent.
+QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err);
+// A map window's property sheet, when the parent word is a map frame as the map library
+// knows it: every page is given the frame's map. Null for any other parent.
+QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
+                            const std::string& title, QoWord parent);

@@ -628,6 +628,8 @@ struct CQtShell::Impl : public CShellUiView,
   }
   QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
                    const std::string& title, bool modal, QoWord parent) override {
+    if (QDialog* m = modal ? nullptr : QoUiQtOpenMapSheet(objects, cls, tab, title, parent))
+      return reinterpret_cast<QoWord>(m);
     QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
     QDialog* d = QoUiQtOpenSheet(objects, cls, tab, title, modal, owner);
     if (!d && !modal)

@@ -473,6 +473,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     }
     if (pendingLabel) form->addRow(pendingLabel);
     outer->addStretch(1);
+    // each widget is known by its binding's id: "id5" for binding 5
+    for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
     tabs_->addTab(w, Q(page->Desc().page));
     pageOf_.push_back(index);
   }

@@ -24,6 +24,7 @@
 #include "graphics/QoGxDevice.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiMapFrame.h"
 #include "ui/shell/QoUiWindows.h"
 #include "ui/pages/QoUiDescPage.h"
 #include "ui/pages/QoUiFaPos.h"
@@ -756,10 +757,13 @@ void QoUiRegisterAppHandlers(QoErr& err) {
   QoUiCaSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
   // and the object pages' (masks that cannot be read, ephemeris files missing)
   QoUiObjSetInfo([](const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); });
-  // the scenario's sub-object question, and the rename of every class
-  static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}};
+  // the scenario's sub-object question, its maps' printing and property sheet, and the rename
+  // of every class
+  static const QoTMethod kScenarioUi[] = {{"UiSubObjs", UiSubObjsH, 0}, {"PrintMap", QoUiQtPrintMapH, 0},
+                                           {"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
   QoErr e = 0;
-  if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", "UiSubObjs")) QoUtAddClassMethods("Scenario", kScenarioUi, 1, e);
+  for (const QoTMethod& m : kScenarioUi)
+    if (QoUtGetClassDef("Scenario") && !ClassHas("Scenario", m.name)) QoUtAddClassMethods("Scenario", &m, 1, e);
   static const QoTMethod kMembersUi[] = {{"UiLoadSubObjs", QoUiLoadSubObjs, 0}};
   for (const char* cls : {"Chain", "Constellation"}) {
     QoErr ce = 0;

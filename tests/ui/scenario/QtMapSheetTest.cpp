@@ -1,0 +1,386 @@
+// The map window's property sheet as Qt makes it (offscreen): the frame's Properties button
+// asks the Application for the sheet with the frame as its parent, the seven pages get the
+// frame's map, the Attributes widgets carry their bindings' ids, labels and states, and an
+// out-of-range position is refused in the box a person sees.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <cmath>
+#include <filesystem>
+
+#include "../QtPageShots.h"
+#include "ScPageWorld.h"
+#include "app/QoPyx.h"
+#include "graphics/QoGxCanvas.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxPrint.h"
+#include "core/QoUtList.h"
+#include "maps/QoGxMaAnnot.h"
+#include "maps/QoGxMaImage.h"
+#include "maps/QoUiMapWin.h"
+#include "time/QoUtAnim.h"
+#include "render/QoGxQtCanvas.h"
+#include "ui/pages/QoUiWnd.h"
+#include "ui/pages/scenario/QoUiMapPages.h"
+#include "ui/shell/QoUiMapFrame.h"
+#include "ui/shell/QoUiShell.h"
+#include "ui/shell/QoUiWindows.h"
+
+namespace {
+
+// The sheet request the Application was sent.
+struct MapSheetAsked {
+  int calls = 0;
+  std::string cls, tab, title, path;
+  QoWord parent = 0;
+};
+MapSheetAsked g_mapSheetAsked;
+
+QoWord MapSheetRecordH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* r = reinterpret_cast<const QoTUiSheetRequest*>(arg);
+  ++g_mapSheetAsked.calls;
+  if (!r) return 0;
+  g_mapSheetAsked.cls = r->className ? r->className : "";
+  g_mapSheetAsked.tab = r->tab ? r->tab : "";
+  g_mapSheetAsked.title = r->title ? r->title : "";
+  g_mapSheetAsked.path = r->path ? r->path : "";
+  g_mapSheetAsked.parent = r->parentWindow;
+  return 0;
+}
+
+// Closes every message box that comes up while it lives, keeping its text.
+class MapSheetBoxes {
+ public:
+  MapSheetBoxes() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    timer_.start();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+class QtMapSheet : public sctest::World {
+ protected:
+  QoTGxMapEntry* map = nullptr;
+  CQtMapFrame* frame = nullptr;
+  char** savedColours_ = nullptr;
+  void SetUp() override {
+    qtshots::QtApp("test_ui_scenario");
+    sctest::World::SetUp();
+    if (HasFatalFailure()) return;
+    QoGxQtInstall();
+    QoUiQtMapInstall();
+    // eight colours of the Application's, which the shell's graphics start puts in the table
+    static const char* kMapSheetColours[] = {"white", "black", "red", "green", "blue", "yellow", "cyan", "magenta", nullptr};
+    QoTPyxApp* app = QoPyxGetApp();
+    ASSERT_NE(app, nullptr);
+    savedColours_ = app->colorNames;
+    app->colorNames = const_cast<char**>(kMapSheetColours);
+    QoGxSetColorTable(0, 8, kMapSheetColours, nullptr);
+    QoErr e = 0;
+    ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, e);
+    QoTGxMapSystem* s = QoGxMapSystemFind();
+    for (int32_t i = 0; s && i < s->count; ++i)
+      if (QoUiQtMapFrame(s->maps[i])) map = s->maps[i];
+    ASSERT_NE(map, nullptr);
+    frame = QoUiQtMapFrame(map);
+    frame->resize(640, 400);
+    QApplication::processEvents();
+    g_mapSheetAsked = {};
+  }
+  void TearDown() override {
+    if (QoTPyxApp* app = QoPyxGetApp(); app && savedColours_) app->colorNames = savedColours_;
+    sctest::World::TearDown();
+    // the map windows' registrations, which this program's Application does not keep
+    for (const auto& p : QoUiOpenWindows())
+      if (p->kind == QO_WIN_MAP) QoUiWinRecFree(p->link);
+    QoUiWindowsResetForTest();
+    QoUiQtMapUninstall();
+    QoGxSetCanvasFactory(nullptr);
+    QoGxSetPngEncoder(nullptr);
+    QoGxMapSetImageWriter(nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static QWidget* Tab(QDialog* d, const char* name) {
+    auto* tabs = d->findChild<QTabWidget*>();
+    for (int k = 0; tabs && k < tabs->count(); ++k)
+      if (tabs->tabText(k) == name) {
+        tabs->setCurrentIndex(k);
+        return tabs->widget(k);
+      }
+    return nullptr;
+  }
+  template <class W>
+  static W* Id(QWidget* page, int id) {
+    return page->findChild<W*>(QStringLiteral("id%1").arg(id));
+  }
+};
+
+TEST_F(QtMapSheet, ThePropertiesButtonAsksForTheSheetWithTheFrameAsParent) {
+  const QoTMethod rec[] = {{"UiDpyMapPropSheet", MapSheetRecordH, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Application", rec, 1, e);
+  const QoTMethod forMap[] = {{"UiDpyMapPropSheetFor", QoUiQtMapPropSheetH, 0}};
+  QoUtAddClassMethods("Scenario", forMap, 1, e);
+  QAction* props = nullptr;
+  for (QAction* a : frame->toolBar->actions())
+    if (a->data().toInt() == 43022) props = a;
+  ASSERT_NE(props, nullptr);
+  props->trigger();
+  EXPECT_EQ(g_mapSheetAsked.calls, 1);
+  EXPECT_EQ(g_mapSheetAsked.cls, "Scenario");
+  EXPECT_EQ(g_mapSheetAsked.tab, "MapPropSheets");
+  EXPECT_EQ(g_mapSheetAsked.title, QoGxMapViewName(map) + " - Map Properties");
+  EXPECT_EQ(g_mapSheetAsked.path, sc);
+  EXPECT_EQ(g_mapSheetAsked.parent, reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  // that parent gives the sheet the frame's map; any other parent is no map's
+  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, g_mapSheetAsked.cls, g_mapSheetAsked.tab, g_mapSheetAsked.title,
+                                           g_mapSheetAsked.parent);
+  ASSERT_FALSE(d.isNull());
+  EXPECT_EQ(d->parentWidget(), frame);
+  QStringList tabs;
+  auto* tw = d->findChild<QTabWidget*>();
+  for (int k = 0; k < tw->count(); ++k) tabs << tw->tabText(k);
+  EXPECT_EQ(tabs.join("|").toStdString(), "Attributes|Details|Projection|Images|Text Annotation|Resolution|Soft VTR");
+  EXPECT_EQ(QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "x", reinterpret_cast<QoWord>(frame) + 8), nullptr);
+  delete d;
+}
+
+TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsTold) {
+  *map->timeDisplay = {0, 1, 1, 2, 20, -20, 0, 0};  // hidden, transparent
+  const int W = map->window->clientWidth;
+  ASSERT_GT(W, 100);
+  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = Tab(d, "Attributes");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  // the captions and labels of the bindings, each widget under its id
+  const struct {
+    int id;
+    const char* text;
+  } captions[] = {{1, "Show Terrain Regions"}, {2, "Show Image Extents"}, {3, "Show Image Names"},
+                  {5, "Display in 2D map window"}, {8, "Background:"}};
+  for (const auto& c : captions) {
+    auto* box = Id<QCheckBox>(page, c.id);
+    ASSERT_NE(box, nullptr) << c.id;
+    EXPECT_EQ(box->text().toStdString(), c.text);
+    EXPECT_TRUE(box->isVisibleTo(page)) << c.id;
+  }
+  ASSERT_NE(Id<QGroupBox>(page, 4), nullptr);
+  EXPECT_EQ(Id<QGroupBox>(page, 4)->title().toStdString(), "Scenario Time");
+  const struct {
+    int id;
+    const char* text;
+  } labels[] = {{6, "Text Color:"}, {10, "X:"}, {12, "Y:"}};
+  for (const auto& l : labels) {
+    auto* label = Id<QLabel>(page, l.id);
+    ASSERT_NE(label, nullptr) << l.id;
+    EXPECT_EQ(label->text().toStdString(), l.text);
+  }
+  auto* x = Id<QLineEdit>(page, 11);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->text().toStdString(), "20");
+  // the display off: its colour, background and position are greyed
+  struct Enabled {
+    int id;
+    bool off, displayed;
+  } states[] = {{5, true, true}, {6, false, true}, {7, false, true}, {8, false, true},
+                {9, false, false}, {11, false, true}, {13, false, true}};
+  for (const Enabled& s : states) EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("id%1").arg(s.id))->isEnabled(), s.off) << s.id;
+  Id<QCheckBox>(page, 5)->click();
+  QApplication::processEvents();
+  // on: all but the background colour, which waits for "Background:"
+  for (const Enabled& s : states)
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("id%1").arg(s.id))->isEnabled(), s.displayed) << s.id;
+  ASSERT_TRUE(x->isEnabled());
+
+  // one pixel past the client's width is refused in the entry box; the width itself is taken
+  MapSheetBoxes boxes;
+  x->setText(QString::number(-W - 1));
+  Q_EMIT x->editingFinished();
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find("X:\nValid range is " + std::to_string(-W) + " to " + std::to_string(W)),
+            std::string::npos)
+      << boxes.texts[0];
+  x->setText(QString::number(-W));
+  Q_EMIT x->editingFinished();
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  // applied: the map's time display has what the page shows
+  auto* buttons = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Apply), nullptr);
+  buttons->button(QDialogButtonBox::Apply)->click();
+  QApplication::processEvents();
+  EXPECT_EQ(map->timeDisplay->show, 1);
+  EXPECT_EQ(map->timeDisplay->xPosition, -W);
+  EXPECT_EQ(map->timeDisplay->yPosition, -20);
+  EXPECT_EQ(map->timeDisplay->transparent, 1);
+  d->grab().save(PYX_TEST_OUTPUT_DIR "/map_sheet_attributes.png");
+  delete d;
+}
+
+// ---- the map window's pixels (again on a real X server: test_ui_scenario.QtMapShotsOnXvfb)
+
+class QtMapShots : public QtMapSheet {
+ protected:
+  // The drawing area as the screen shows it, kept beside the test program.
+  QImage Shot(const char* name) {
+    QApplication::processEvents();
+    QImage shot = frame->drawing->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR "/map_shot_") + name + ".png"));
+    return shot;
+  }
+  static QColor Colour(int32_t index) {
+    const uint32_t ref = QoGxColorToRGB(index);
+    return QColor(int(ref & 0xff), int((ref >> 8) & 0xff), int((ref >> 16) & 0xff));
+  }
+  // The pixels of the colour inside the rectangle (within `tolerance`, the sum of the three
+  // channels' differences: a text's smoothed edges).
+  static int Count(const QImage& shot, const QRect& r, const QColor& c, int tolerance = 0) {
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(shot.height() - 1, r.bottom()); ++y)
+      for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x) {
+        const QColor p = shot.pixelColor(x, y);
+        n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= tolerance;
+      }
+    return n;
+  }
+  // A colour of the table that the map does not show yet.
+  static int32_t UnusedColour(const QImage& shot) {
+    // the table's first two are the paper and the ink of texts
+    for (int32_t i = 2; i < 16; ++i)
+      if (Count(shot, shot.rect(), Colour(i)) == 0) return i;
+    return -1;
+  }
+  QPoint Pixel(double lon, double lat) const {
+    const QoTGxWindow* w = map->window;
+    return QPoint(static_cast<int>(std::lround(lon * w->xScale + w->xOffset)),
+                  static_cast<int>(std::lround(lat * w->yScale + w->yOffset)));
+  }
+  void Attribs(const char* words) {
+    std::string text = words;
+    QoTUiMapAttribsRequest req{0, nullptr, text.data(), {}};
+    QoErr e = 0;
+    QoGxSetCurrentWindow(map->window);
+    ExecFirst(sc.c_str(), QO_LOCAL, "UiIPCMapPropSheetsAttributes", reinterpret_cast<QoWord>(&req), e);
+    EXPECT_EQ(e, 0u) << words << ": " << req.why;
+    ExecFirst(sc.c_str(), QO_LOCAL, "UiAnimRefresh", 0, e);
+  }
+};
+
+TEST_F(QtMapShots, TheTimeDisplaysBoxStandsAtItsPosition) {
+  const QImage before = Shot("before_time");
+  const int32_t back = UnusedColour(before);
+  ASSERT_GT(back, 0);
+  // the scenario animates: each refresh draws its time into the map
+  QoErr re = 0;
+  const QoWord root = QoUtAnimSetRootObject(QoUtGetInstData(sc.c_str(), re));
+  Attribs("SCENTIME XY 30 40");
+  Attribs("SCENTIME DISP ON");
+  Attribs(("SCENTIME BACK ON " + std::to_string(back)).c_str());
+  EXPECT_EQ(map->timeDisplay->show, 1);
+  EXPECT_EQ(map->timeDisplay->transparent, 0);
+  const QImage shot = Shot("time_display");
+  // the box reaches two pixels left of x and above the text's 12-pixel line ending at y
+  EXPECT_EQ(shot.pixelColor(29, 34), Colour(back));
+  EXPECT_GT(Count(shot, QRect(28, 26, 4, 16), Colour(back)), 30);
+  EXPECT_EQ(Count(shot, QRect(0, 60, shot.width(), shot.height() - 60), Colour(back)), 0);  // nowhere else
+  QoUtAnimSetRootObject(root);
+}
+
+TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
+  const QImage before = Shot("before_annotation");
+  const int32_t colour = UnusedColour(before);
+  ASSERT_GT(colour, 0);
+  QoTUiInitArg arg{};
+  arg.argument = reinterpret_cast<QoWord>(map);
+  QoErr e = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(sc.c_str(), QO_LOCAL, "UiInitMapPropSheetsText Annotation", reinterpret_cast<QoWord>(&arg), e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiMapText*>(rec->valueBlock);
+  b->text.text = "WWWW";
+  b->colour.items = {{"Marked", colour, 0}};
+  b->colour.selected = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabSelectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  // a person's click on the drawing area
+  const QPoint at = Pixel(20, 10);
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent ev(t, QPointF(at), frame->drawing->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                   t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->drawing, &ev);
+  }
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiTabDeselectMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+  ASSERT_EQ(b->list.rows.size(), 1u);
+  EXPECT_EQ(b->list.rows[0].columns[0], "WWWW");
+  {
+    QoErr le = 0;
+    auto* item = static_cast<QoTGxMaAnnotItem*>(QoUtListGetNthEntry(1, map->gfx->annot->texts, le));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(static_cast<const QoTGxMaTextAnnot*>(item->item)->color, colour);
+  }
+  const QImage shot = Shot("annotation");
+  // the text's strokes near the click, and nowhere far from it
+  EXPECT_GT(Count(shot, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour), 150), 20);
+  EXPECT_EQ(Count(shot, QRect(0, 0, shot.width(), at.y() - 40), Colour(colour), 150), 0);
+  EXPECT_EQ(Count(before, QRect(at - QPoint(6, 20), QSize(60, 40)), Colour(colour), 150), 0);
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeMapPropSheetsText Annotation", reinterpret_cast<QoWord>(rec), e);
+}
+
+TEST_F(QtMapShots, AnInlayShowsItsPictureInsideItsBounds) {
+  const std::string dir = PYX_TEST_OUTPUT_DIR "/map_shots";
+  std::filesystem::create_directories(dir);
+  const std::string bmp = dir + "/inlay.bmp";
+  QImage pic(32, 16, QImage::Format_RGB888);
+  pic.fill(QColor(250, 0, 250));
+  pic.setPixelColor(0, 0, QColor(0, 0, 0));  // the corner pixel's colour is the see-through one
+  ASSERT_TRUE(pic.save(QString::fromStdString(bmp), "BMP"));
+  const double bounds[] = {-10, 40, 20, 100};  // south, west, north, east
+  {
+    std::string pos = dir + "/inlay.pos";
+    FILE* f = std::fopen(pos.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%g %g %g %g\n", bounds[0], bounds[1], bounds[2], bounds[3]);
+    std::fclose(f);
+  }
+  ASSERT_EQ(QoGxMapShowImage(sc.c_str(), map, bmp.c_str(), nullptr), 0u);
+  const QImage shot = Shot("inlay");
+  const QColor magenta(250, 0, 250);
+  const QPoint sw = Pixel(bounds[1], bounds[0]), ne = Pixel(bounds[3], bounds[2]);
+  const QRect inside = QRect(QPoint(sw.x(), ne.y()), QPoint(ne.x(), sw.y())).adjusted(3, 3, -3, -3);
+  ASSERT_GT(inside.width(), 10);
+  // the picture fills its bounds (a grid line may cross it) and stays inside them
+  EXPECT_GT(Count(shot, inside, magenta), inside.width() * inside.height() * 8 / 10);
+  EXPECT_EQ(shot.pixelColor(inside.center()), magenta);
+  EXPECT_EQ(Count(shot, QRect(0, 0, sw.x() - 3, shot.height()), magenta), 0);
+  EXPECT_EQ(Count(shot, QRect(ne.x() + 3, 0, shot.width(), shot.height()), magenta), 0);
+  QoGxMapHideImage(map, bmp.c_str());
+}
+
+}  // namespace
