@@ -66,13 +66,6 @@ struct QoTUiRdrRefracPanel {
   const char* rowName = nullptr;
   const char* checkName = nullptr;
 };
-// The handler of a page message kept where this library cannot reach ("UiInitAccess", ...),
-// or null. Without a lookup, and for what it does not know, the radar's table takes the
-// shared Basic and Sun constraint pages, the Options page, the gain/loss dialog and the
-// antenna parameter pages.
-using QoTUiRdrForeignFn = QoTHandlerFn (*)(const char* message);
-void QoUiRdrSetForeignPages(QoTUiRdrForeignFn lookup);
-
 // ---- System (tab Basic)
 enum : int32_t { QO_UI_RDR_WAVE = 0, QO_UI_RDR_POWER, QO_UI_RDR_NOISE, QO_UI_RDR_LINE_LOSS, QO_UI_RDR_OHMIC,
                  QO_UI_RDR_LINE_TEMP, QO_UI_RDR_ANT_TEMP, QO_UI_RDR_EDITS };
@@ -266,8 +259,9 @@ int32_t QoUiRdrRcsFileH(void* block);
 // The radar's page table: the 113 entries in their order, those kept elsewhere with a null
 // handler here.
 const QoTMethod* QoUiRdrPageRows(int32_t* count);
-// The same with the handlers of the entries kept elsewhere looked up now; entries nobody
-// answers are left out. For the Radar class.
+// The same with the handlers of the entries kept elsewhere taken from their tables (the
+// shared Basic and Sun constraint pages, the Options page, the gain/loss dialog and the
+// antenna types' parameter pages); entries nobody answers are left out. For the Radar class.
 const QoTMethod* QoUiRdrPageMethods(int32_t* count);
 // The page entries of the RCS and Surveillance extensions.
 const QoTMethod* QoUiRdrRcsPageMethods(int32_t* count);

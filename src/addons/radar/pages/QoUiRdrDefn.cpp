@@ -486,8 +486,6 @@ int32_t QoUiRdrDefnAfterDetails(void* block) {
 // ---- the radar's page table
 namespace {
 
-QoTUiRdrForeignFn g_foreign = nullptr;
-
 QoTHandlerFn FindIn(const QoTMethod* t, int32_t n, const char* message) {
   for (int32_t i = 0; t && i < n; ++i)
     if (std::strcmp(t[i].name, message) == 0) return t[i].handler;
@@ -496,7 +494,7 @@ QoTHandlerFn FindIn(const QoTMethod* t, int32_t n, const char* message) {
 
 // The shared constraint pages, the Options page, the gain/loss dialog and the antenna
 // types' parameter pages.
-QoTHandlerFn DefaultForeign(const char* message) {
+QoTHandlerFn KeptElsewhere(const char* message) {
   using TableFn = const QoTMethod* (*)(int32_t*);
   for (TableFn fn : {QoUiBscCnstMethods, QoUiSunCnstMethods, QoUiRfOptionsMethods, QoUiCoGLMethods,
                      QoUiAntRadarParamMethods}) {
@@ -508,8 +506,6 @@ QoTHandlerFn DefaultForeign(const char* message) {
 }
 
 }  // namespace
-
-void QoUiRdrSetForeignPages(QoTUiRdrForeignFn lookup) { g_foreign = lookup; }
 
 // The rows of the other radar pages (their own files).
 const QoTMethod* QoUiRdrSTMdRows(int32_t* count);
@@ -589,8 +585,7 @@ const QoTMethod* QoUiRdrPageMethods(int32_t* count) {
   const QoTMethod* rows = QoUiRdrPageRows(&n);
   for (int32_t i = 0; i < n; ++i) {
     QoTMethod m = rows[i];
-    if (!m.handler) m.handler = g_foreign ? g_foreign(m.name) : nullptr;
-    if (!m.handler) m.handler = DefaultForeign(m.name);
+    if (!m.handler) m.handler = KeptElsewhere(m.name);
     if (m.handler) resolved.push_back(m);
   }
   if (count) *count = static_cast<int32_t>(resolved.size());
