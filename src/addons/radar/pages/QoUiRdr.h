@@ -3,12 +3,11 @@
 // sheet, of the Surveillance page and of the RCS page, and the tables that answer their page
 // messages. The pages never touch controls: they fill descriptors and the framework shows them.
 //
-// The sheet also shows pages kept by the communications pages (the RF Options page, the
-// antenna panel of the System page, the gain/loss dialog "RfGL" and the refraction panel of
-// the constraint pages). The radar's table names their messages; their handlers are found
-// through QoUiRdrSetForeignPages, and the System page drives the antenna panel and the
-// constraint pages the refraction panel through the hooks below, so that both join here
-// without this library depending on them.
+// The sheet also shows pages kept by the communications pages: the antenna section of the
+// System page, the gain/loss dialog "RfGL" its Details... button opens, the Options page with
+// its refraction model choice, and the antenna types' parameter pages. The System page embeds
+// the antenna section itself; the radar's table takes the handlers of the other pages from
+// their tables.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,6 +20,7 @@
 #include "core/QoUtObject.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiWidgets.h"
+#include "ui/pages/comm/QoUiAntPanel.h"
 #include "ui/pages/objects/QoUiCnstr.h"
 
 constexpr double QO_UI_RDR_BIG = 5.519370365123705e23;
@@ -59,39 +59,13 @@ struct QoTUiRdrXmtrValid {
   QoWord xmtRadar;
 };
 
-// ---- hooks of the pages kept by the communications pages
-// The antenna panel of the System page (panel kind 2: a radar antenna). init answers the
-// panel's block; bind adds its controls (21588, 21571 ... 21577) to the page; apply writes
-// the panel into the antenna (replacing it when its type changed) and answers its mask.
-struct QoTUiRdrAntennaPanel {
-  void* (*init)(const char* path, void* owner, QoTAntenna* antenna, int32_t kind, QoErr& err);
-  void (*bind)(CQoPropertyPage* page, void* panel);
-  int32_t (*apply)(const char* path, QoTAntenna** antenna, void* panel, int32_t flag, QoErr& err);
-  void (*free)(void* panel, QoErr& err);
-};
-// The refraction panel of the constraint pages: an elevation row and a line-of-sight check.
-// Without hooks the page does the same with the constraint rows of the shared pages.
+// ---- the refraction panel of the constraint pages: an elevation row and a line-of-sight check
 struct QoTUiRdrRefracPanel {
   QoTUiCnstrRow row;
   QoTUiCheck lineOfSight;
   const char* rowName = nullptr;
   const char* checkName = nullptr;
 };
-struct QoTUiRdrRefracOps {
-  void (*load)(const char* path, QoTUiRdrRefracPanel* panel, const char* rowName, const char* checkName);
-  int32_t (*apply)(const char* path, QoTUiRdrRefracPanel* panel, const char* rowName, const char* checkName);
-  void (*loadAvail)(const char* path, QoTUiRdrRefracPanel* panel, const char* rowName, const char* checkName);
-};
-// Null restores what the radar pages do on their own (no antenna panel; the built-in
-// refraction rows).
-void QoUiRdrSetAntennaPanel(const QoTUiRdrAntennaPanel* ops);
-void QoUiRdrSetRefracPanel(const QoTUiRdrRefracOps* ops);
-const QoTUiRdrRefracOps* QoUiRdrRefracPanel();
-// The handler of a page message kept elsewhere ("UiInitBasicOptions", "UiLayoutRfGL", ...),
-// or null. The default knows the shared Basic and Sun constraint pages.
-using QoTUiRdrForeignFn = QoTHandlerFn (*)(const char* message);
-void QoUiRdrSetForeignPages(QoTUiRdrForeignFn lookup);
-
 // ---- System (tab Basic)
 enum : int32_t { QO_UI_RDR_WAVE = 0, QO_UI_RDR_POWER, QO_UI_RDR_NOISE, QO_UI_RDR_LINE_LOSS, QO_UI_RDR_OHMIC,
                  QO_UI_RDR_LINE_TEMP, QO_UI_RDR_ANT_TEMP, QO_UI_RDR_EDITS };
@@ -105,7 +79,7 @@ struct QoTUiRdrDefn {
   QoTUiStatic captions[QO_UI_RDR_EDITS + 1];
   QoTUiEdit total;
   QoTUiButton details;
-  void* antennaPanel = nullptr;  // the panel's own block
+  QoTUiAntPanel ant;             // the antenna section, on working's antenna
   void* window = nullptr;
   QoTList* gainLoss = nullptr;   // owned copy of the post-transmit gains and losses
   QoTRadar* radar = nullptr;
@@ -115,7 +89,7 @@ struct QoTUiRdrDefn {
   QoTUiRdrDefn() = default;
   QoTUiRdrDefn(const QoTUiRdrDefn&) = delete;
   QoTUiRdrDefn& operator=(const QoTUiRdrDefn&) = delete;
-  ~QoTUiRdrDefn();  // the panel, the list and working go with the block
+  ~QoTUiRdrDefn();  // the antenna section, the list and working go with the block
 };
 int32_t QoUiRdrDefnMode(void* block);      // a click on either radio
 int32_t QoUiRdrDefnFreqMode(void* block);  // the frequency-mode choice
@@ -285,8 +259,9 @@ int32_t QoUiRdrRcsFileH(void* block);
 // The radar's page table: the 113 entries in their order, those kept elsewhere with a null
 // handler here.
 const QoTMethod* QoUiRdrPageRows(int32_t* count);
-// The same with the handlers of the entries kept elsewhere looked up now; entries nobody
-// answers are left out. For the Radar class.
+// The same with the handlers of the entries kept elsewhere taken from their tables (the
+// shared Basic and Sun constraint pages, the Options page, the gain/loss dialog and the
+// antenna types' parameter pages); entries nobody answers are left out. For the Radar class.
 const QoTMethod* QoUiRdrPageMethods(int32_t* count);
 // The page entries of the RCS and Surveillance extensions.
 const QoTMethod* QoUiRdrRcsPageMethods(int32_t* count);

@@ -72,7 +72,7 @@ void ApplyRow(const char* path, QoTUiCnstrRow& r, const char* name, QoErr& err) 
   if (e) err = e;
 }
 
-// ---- the refraction panel as the radar pages do it without the communications pages
+// ---- the refraction panel: the elevation row and the line-of-sight check of a pair of constraints
 void RefracLoad(const char* path, QoTUiRdrRefracPanel* p, const char* rowName, const char* checkName) {
   p->rowName = rowName;
   p->checkName = checkName;
@@ -92,10 +92,6 @@ void RefracAvail(const char* path, QoTUiRdrRefracPanel* p, const char* rowName, 
   RowAvail(p->row, a.Has(rowName));
   Enable(p->lineOfSight.state, a.Has(checkName));
 }
-const QoTUiRdrRefracOps kBuiltIn{RefracLoad, RefracApply, RefracAvail};
-const QoTUiRdrRefracOps* g_refrac = nullptr;
-
-const QoTUiRdrRefracOps& Refrac() { return g_refrac ? *g_refrac : kBuiltIn; }
 
 // ---- layout
 // The four controls of a row: min check, max check, min edit, max edit.
@@ -147,7 +143,7 @@ const QoTUiLayout& STCnLayout() {
 }
 
 void STAvail(QoTUiRdrSTCn* b) {
-  Refrac().loadAvail(b->path.c_str(), &b->refrac, "RefractedElevation", "RefractedLineOfSight");
+  RefracAvail(b->path.c_str(), &b->refrac, "RefractedElevation", "RefractedLineOfSight");
   const Avail a(b->path.c_str());
   for (int i = 0; i < QO_UI_RDR_ST_ROWS; ++i) RowAvail(b->rows[i], a.Has(kSTRows[i].name));
   for (int i = 0; i < QO_UI_RDR_ST_CHECKS; ++i) Enable(b->checks[i].state, a.Has(kSTChecks[i]));
@@ -179,7 +175,7 @@ QoWord STCnInit(const char* path, QoWord data, QoWord, QoErr& err) {
     LoadCheck(path, b->checks[i], kSTChecks[i], nullptr);
     b->checks[i].label = kSTCheckLabels[i];
   }
-  Refrac().load(path, &b->refrac, "RefractedElevation", "RefractedLineOfSight");
+  RefracLoad(path, &b->refrac, "RefractedElevation", "RefractedLineOfSight");
   b->refrac.row.minOn.change = b->refrac.row.maxOn.change = QoUiRdrSTCnRowEnable;
   STAvail(b);
   return qouipage::Record(b);
@@ -197,7 +193,7 @@ QoWord STCnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!path || !data || !b) return err = QO_RDR_ERR_NULL, 0;
   for (int i = 0; i < QO_UI_RDR_ST_ROWS; ++i) ApplyRow(path, b->rows[i], kSTRows[i].name, err);
   for (int i = 0; i < QO_UI_RDR_ST_CHECKS; ++i) ApplyCheck(path, b->checks[i], kSTChecks[i], err);
-  return Refrac().apply(path, &b->refrac, "RefractedElevation", "RefractedLineOfSight") | kMask;
+  return RefracApply(path, &b->refrac, "RefractedElevation", "RefractedLineOfSight") | kMask;
 }
 
 // ---- SAR
@@ -298,7 +294,7 @@ void BiChecks(QoTUiRdrBiCn* b, QoTUiCheck* (&out)[6]) {
 }
 
 void BiAvail(QoTUiRdrBiCn* b) {
-  Refrac().loadAvail(b->path.c_str(), &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight");
+  RefracAvail(b->path.c_str(), &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight");
 }
 
 QoWord BiCnInit(const char* path, QoWord data, QoWord, QoErr& err) {
@@ -313,7 +309,7 @@ QoWord BiCnInit(const char* path, QoWord data, QoWord, QoErr& err) {
                    QoUiObjUnitSet(path));
   LoadCheck(path, b->xmtAccess, "RdrXmtRdrAccess", QoUiRdrBiCnEnable);
   b->xmtAccess.label = "Xmtr To Radar Access";
-  Refrac().load(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight");
+  RefracLoad(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight");
   QoTUiCheck* checks[6];
   BiChecks(b, checks);
   for (QoTUiCheck* c : checks) c->change = QoUiRdrBiCnEnable;
@@ -363,7 +359,7 @@ QoWord BiCnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
     ApplyCheck(path, b->xmtAccess, "RdrXmtRdrAccess", err);
   }
   ApplyRow(path, b->angle, kAngleRow.name, err);
-  return Refrac().apply(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight") | kMask;
+  return RefracApply(path, &b->refrac, "RefractedXmtrElevation", "RefractedXmtrLineOfSight") | kMask;
 }
 
 constexpr char kHelpST[] = "<radar>SearchTrack_Constraints", kHelpSar[] = "<radar>SAR_Constraints",
@@ -396,9 +392,6 @@ const QoTMethod kSarRowsM[] = {
 };
 
 }  // namespace
-
-void QoUiRdrSetRefracPanel(const QoTUiRdrRefracOps* ops) { g_refrac = ops; }
-const QoTUiRdrRefracOps* QoUiRdrRefracPanel() { return &Refrac(); }
 
 int32_t QoUiRdrSTCnRowEnable(void* block) {
   auto* b = static_cast<QoTUiRdrSTCn*>(block);

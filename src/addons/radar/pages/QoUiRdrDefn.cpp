@@ -1,5 +1,6 @@
-// The radar's System page, the Constraints tab's sheet apply, RadarXmtrTreeValidObj and the
-// hooks through which the pages of the communications pages join the radar's sheet.
+// The radar's System page with its antenna section, the Constraints tab's sheet apply,
+// RadarXmtrTreeValidObj and the radar's page table, which takes the pages kept by the
+// communications pages from their tables.
 #include <cstddef>
 #include <cstring>
 
@@ -12,6 +13,9 @@
 #include "core/QoUtFile.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/comm/QoUiCoGL.h"
+#include "ui/pages/comm/QoUiRfOptions.h"
+#include "ui/pages/objects/QoUiCnstrLayout.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
 
 using namespace qouirdr;
@@ -19,13 +23,17 @@ using namespace qouirdr;
 namespace {
 
 constexpr const char* kSrc = "QoUiRdrDefnI";
-const QoTUiRdrAntennaPanel* g_antenna = nullptr;
 
 // Control ids of the seven edits and their unit labels, in block order.
 constexpr int32_t kEditIds[QO_UI_RDR_EDITS] = {21568, 21569, 21581, 21582, 21583, 21579, 21578};
 constexpr int32_t kUnitIds[QO_UI_RDR_EDITS] = {21585, 21596, 21597, 21598, 21595, 21594, 21599};
 // The generated layout labels each field with a static of its own, numbered this far above it.
 constexpr int32_t kCaptionIds = 1000;
+// The antenna section's controls in the order the section binds them: the type label and
+// choice, the Details... button, the orientation method's label and choice, four labelled
+// fields and the sequence choice.
+constexpr int32_t kAntIds[] = {21588, 21571, 21572, 21589, 21573, 21590, 21574,
+                               21591, 21575, 21592, 21576, 21593, 21600, 21577};
 
 struct EditDef {
   const char* label;
@@ -139,12 +147,6 @@ void ShowFrequency(QoTUiRdrDefn* b) {
   b->captions[QO_UI_RDR_WAVE].state.refresh = 1;
 }
 
-double SumOf(const QoTList* l) {
-  double t = 0;
-  for (int32_t i = 0; l && i < l->count; ++i) t += static_cast<const QoTRfGainLoss*>(l->entries[i])->value;
-  return t;
-}
-
 // Fills the descriptors from working (also after a verify restored it).
 void Fill(QoTUiRdrDefn* b) {
   QoTRdrSystem* w = b->working;
@@ -192,9 +194,16 @@ void ToMonostatic(QoTUiRdrDefn* b) {
 }
 
 // ---- layout
-void DefnDialogInit(CQoPropertyPage* page, const char*, void* block) {
-  auto* b = B(block);
-  if (g_antenna && g_antenna->bind && b && b->antennaPanel) g_antenna->bind(page, b->antennaPanel);
+// The antenna section's bindings at its place in the block, under the page's control ids.
+void BindAntenna(QoTUiBindingList& l) {
+  qouicnstr::Builder x;
+  QoUiAntPanelBindings(x, offsetof(QoTUiRdrDefn, ant));
+  size_t i = 0;
+  for (QoTUiWidget w : x.list) {
+    w.id = i < std::size(kAntIds) ? kAntIds[i] : 0;
+    ++i;
+    l.push_back(w);
+  }
 }
 
 const QoTUiLayout& DefnLayout() {
@@ -209,10 +218,10 @@ const QoTUiLayout& DefnLayout() {
       Bind(x.bindings, QO_UI_EDIT, kEditIds[i], offsetof(T, edits) + i * sizeof(QoTUiEdit));
       Bind(x.bindings, QO_UI_STATIC, kUnitIds[i], offsetof(T, units) + i * sizeof(QoTUiStatic));
     }
+    BindAntenna(x.bindings);
     Bind(x.bindings, QO_UI_STATIC, 21584 + kCaptionIds, offsetof(T, captions) + QO_UI_RDR_EDITS * sizeof(QoTUiStatic));
     Bind(x.bindings, QO_UI_EDIT, 21584, offsetof(T, total));
     Bind(x.bindings, QO_UI_DIALOG_BUTTON, 21580, offsetof(T, details));
-    x.dialogInit = DefnDialogInit;
     return x;
   }();
   return l;
@@ -236,11 +245,10 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->rootPath = root && !e ? root : "";
   QoMMemFree(root, e);
   b->title = std::string("Post-Transmit Gains & Losses - ") + QoUiObjNameOf(path);
-  if (g_antenna && g_antenna->init) {
-    QoErr ae = 0;
-    b->antennaPanel = g_antenna->init(path, radar, b->working->antenna, 2, ae);
-    if (ae) err = ae;
-  }
+  QoErr ae = 0;
+  QoUiAntPanelInit(path, data, &b->ant, b->working->antenna, QO_ANT_RADAR, ae);
+  QoUiAntPanelHook<QoTUiRdrDefn, &QoTUiRdrDefn::ant>(&b->ant);
+  if (ae) err = ae;
   Fill(b);
   return qouipage::Record(b);
 }
@@ -248,7 +256,10 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
 QoWord DefnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* b = qouipage::Block<QoTUiRdrDefn>(arg);
-  if (!b || !b->working || b->working->monostatic || b->working->xmtRadar) return 0;
+  if (!b || !b->working) return 0;
+  // an antenna type whose file is missing or does not read keeps the page
+  if (QoUiAntPanelVerify(&b->ant, b->message)) return reinterpret_cast<QoWord>(&b->message);
+  if (b->working->monostatic || b->working->xmtRadar) return 0;
   QoTRdrSystem* w = b->working;
   const QoTRdrSystem* stored = b->radar->system;
   QoErr e = 0;
@@ -291,11 +302,10 @@ QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
     // the target tables were made with the old transmitter
     QoRdrDropTargets(path, radar);
   }
-  if (b->antennaPanel && g_antenna && g_antenna->apply) {
-    QoErr ae = 0;
-    g_antenna->apply(path, &w->antenna, b->antennaPanel, 0, ae);
-    if (ae) err = ae;
-  }
+  // the section's own mask is not used: the page's tells the referrers
+  QoErr ae = 0;
+  QoUiAntPanelApply(path, &w->antenna, &b->ant, 0, ae);
+  if (ae) err = ae;
   QoTRdrSystem* copy = QoRdrSystemCopy(w, e);
   if (!copy) return err = e ? e : QO_RDR_ERR_NULL, 0;
   QoRdrSystemFree(radar->system, e);
@@ -364,7 +374,7 @@ constexpr char kHelpSystem[] = "<radar>Radar_System_Properties";
 
 QoTUiRdrDefn::~QoTUiRdrDefn() {
   QoErr e = 0;
-  if (antennaPanel && g_antenna && g_antenna->free) g_antenna->free(antennaPanel, e);
+  QoUiAntPanelFree(&ant, e);
   if (gainLoss) QoUtListDelete(gainLoss, e);
   if (working) QoRdrSystemFree(working, e);
 }
@@ -464,7 +474,7 @@ int32_t QoUiRdrDefnAfterDetails(void* block) {
   if (!b || !b->working) return 0;
   QoErr e = 0;
   ExecFirst(b->objectPath.c_str(), QO_UP, "SetNotBusy", 0, e);
-  const double total = SumOf(b->gainLoss);
+  const double total = QoUiCoGLTotal(b->gainLoss);
   if (b->working->postXmtGainLoss) QoUtListDelete(b->working->postXmtGainLoss, e);
   b->working->postXmtGainLoss = b->gainLoss ? QoRfGainLossListCopy(b->gainLoss, e) : nullptr;
   b->working->postXmtGainLossTotal = total;
@@ -473,13 +483,8 @@ int32_t QoUiRdrDefnAfterDetails(void* block) {
   return 0;
 }
 
-// ---- hooks
-void QoUiRdrSetAntennaPanel(const QoTUiRdrAntennaPanel* ops) { g_antenna = ops; }
-
 // ---- the radar's page table
 namespace {
-
-QoTUiRdrForeignFn g_foreign = nullptr;
 
 QoTHandlerFn FindIn(const QoTMethod* t, int32_t n, const char* message) {
   for (int32_t i = 0; t && i < n; ++i)
@@ -487,17 +492,20 @@ QoTHandlerFn FindIn(const QoTMethod* t, int32_t n, const char* message) {
   return nullptr;
 }
 
-QoTHandlerFn DefaultForeign(const char* message) {
-  int32_t n = 0;
-  const QoTMethod* t = QoUiBscCnstMethods(&n);
-  if (QoTHandlerFn h = FindIn(t, n, message)) return h;
-  t = QoUiSunCnstMethods(&n);
-  return FindIn(t, n, message);
+// The shared constraint pages, the Options page, the gain/loss dialog and the antenna
+// types' parameter pages.
+QoTHandlerFn KeptElsewhere(const char* message) {
+  using TableFn = const QoTMethod* (*)(int32_t*);
+  for (TableFn fn : {QoUiBscCnstMethods, QoUiSunCnstMethods, QoUiRfOptionsMethods, QoUiCoGLMethods,
+                     QoUiAntRadarParamMethods}) {
+    int32_t n = 0;
+    const QoTMethod* t = fn(&n);
+    if (QoTHandlerFn h = FindIn(t, n, message)) return h;
+  }
+  return nullptr;
 }
 
 }  // namespace
-
-void QoUiRdrSetForeignPages(QoTUiRdrForeignFn lookup) { g_foreign = lookup; }
 
 // The rows of the other radar pages (their own files).
 const QoTMethod* QoUiRdrSTMdRows(int32_t* count);
@@ -577,8 +585,7 @@ const QoTMethod* QoUiRdrPageMethods(int32_t* count) {
   const QoTMethod* rows = QoUiRdrPageRows(&n);
   for (int32_t i = 0; i < n; ++i) {
     QoTMethod m = rows[i];
-    if (!m.handler) m.handler = g_foreign ? g_foreign(m.name) : nullptr;
-    if (!m.handler) m.handler = DefaultForeign(m.name);
+    if (!m.handler) m.handler = KeptElsewhere(m.name);
     if (m.handler) resolved.push_back(m);
   }
   if (count) *count = static_cast<int32_t>(resolved.size());

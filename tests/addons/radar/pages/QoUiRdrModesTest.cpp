@@ -254,61 +254,54 @@ namespace {
 
 using namespace rdrpages;
 
-// What the antenna panel of the communications pages is asked, through the System page.
-struct RdrModesPanelCalls {
-  int init = 0, bind = 0, apply = 0, free = 0, kind = 0;
-  QoTAntenna* antenna = nullptr;
-};
-RdrModesPanelCalls& RdrModesPanel() {
-  static RdrModesPanelCalls c;
-  return c;
-}
-
-TEST_F(RdrModesPage, TheSystemPageDrivesTheAntennaPanelItIsGiven) {
-  static int token = 0;
-  static const QoTUiRdrAntennaPanel ops{
-      [](const char*, void*, QoTAntenna* a, int32_t kind, QoErr& err) -> void* {
-        err = 0;
-        ++RdrModesPanel().init;
-        RdrModesPanel().kind = kind;
-        RdrModesPanel().antenna = a;
-        return &token;
-      },
-      [](CQoPropertyPage* page, void* panel) {
-        ++RdrModesPanel().bind;
-        EXPECT_EQ(panel, &token);
-        EXPECT_EQ(page->Desc().page, "System");
-      },
-      [](const char*, QoTAntenna** a, void* panel, int32_t, QoErr& err) -> int32_t {
-        err = 0;
-        ++RdrModesPanel().apply;
-        EXPECT_EQ(panel, &token);
-        EXPECT_NE(a, nullptr);
-        return 8;
-      },
-      [](void* panel, QoErr& err) {
-        err = 0;
-        ++RdrModesPanel().free;
-        EXPECT_EQ(panel, &token);
-      }};
-  RdrModesPanel() = {};
-  QoUiRdrSetAntennaPanel(&ops);
+// The System page of a sheet binds the antenna section under its own control ids, after the
+// edits and before the total; the sheet's apply stores the section's antenna on the radar.
+TEST_F(RdrModesPage, TheSystemPageBindsTheAntennaSectionUnderItsControlIds) {
   NullSheetHost h;
-  {
-    CPyxSheet sheet({fac}, "Basic", {{"Basic", "System", 0, 0}}, &h);
-    ASSERT_TRUE(sheet.Open());
-    auto* sys = static_cast<QoTUiRdrDefn*>(sheet.Page(0)->ValueBlock());
-    EXPECT_EQ(RdrModesPanel().antenna, sys->working->antenna) << "the panel edits the page's copy";
-    ASSERT_TRUE(sheet.Apply());
-    EXPECT_EQ(sheet.LastMask(), 2 * 65536 + 1) << "the panel's own mask is not used";
-    sheet.Close();
+  CPyxSheet sheet({fac}, "Basic", {{"Basic", "System", 0, 0}}, &h);
+  ASSERT_TRUE(sheet.Open());
+  CQoPropertyPage* page = sheet.Page(0);
+  auto* sys = static_cast<QoTUiRdrDefn*>(page->ValueBlock());
+  ASSERT_NE(sys, nullptr);
+  const QoTUiBindingList& l = page->Bindings();
+  auto at = [&l](int32_t id) -> const QoTUiWidget* {
+    for (const QoTUiWidget& w : l)
+      if (w.id == id) return &w;
+    return nullptr;
+  };
+  struct Ctl {
+    int32_t id, kind;
+    const void* desc;
+  };
+  const QoTUiOrient& o = sys->ant.orient;
+  const Ctl ctls[] = {
+      {21588, QO_UI_STATIC, &sys->ant.typeLabel}, {21571, QO_UI_CHOICE, &sys->ant.type},
+      {21572, QO_UI_DIALOG_BUTTON, &sys->ant.details}, {21589, QO_UI_STATIC, &o.methodLabel},
+      {21573, QO_UI_CHOICE, &o.method},          {21590, QO_UI_STATIC, &o.labels[0]},
+      {21574, QO_UI_EDIT, &o.fields[0]},         {21591, QO_UI_STATIC, &o.labels[1]},
+      {21575, QO_UI_EDIT, &o.fields[1]},         {21592, QO_UI_STATIC, &o.labels[2]},
+      {21576, QO_UI_EDIT, &o.fields[2]},         {21593, QO_UI_STATIC, &o.labels[3]},
+      {21600, QO_UI_EDIT, &o.fields[3]},         {21577, QO_UI_CHOICE, &o.sequence},
+  };
+  const QoTUiWidget* first = at(21588);
+  ASSERT_NE(first, nullptr);
+  for (size_t i = 0; i < std::size(ctls); ++i) {
+    const QoTUiWidget* w = at(ctls[i].id);
+    ASSERT_NE(w, nullptr) << ctls[i].id;
+    EXPECT_EQ(w - first, static_cast<ptrdiff_t>(i)) << ctls[i].id << " in the section's order";
+    EXPECT_EQ(w->Kind(), ctls[i].kind) << ctls[i].id;
+    EXPECT_EQ(w->desc, ctls[i].desc) << ctls[i].id;
   }
-  QoUiRdrSetAntennaPanel(nullptr);
-  EXPECT_EQ(RdrModesPanel().init, 1);
-  EXPECT_EQ(RdrModesPanel().kind, 2);
-  EXPECT_EQ(RdrModesPanel().bind, 1);
-  EXPECT_EQ(RdrModesPanel().apply, 1);
-  EXPECT_EQ(RdrModesPanel().free, 1);
+  EXPECT_LT(at(21599), first) << "after the edits";
+  EXPECT_GT(at(21584), first) << "before the total";
+  EXPECT_EQ(at(21580)->desc, &sys->details);
+  ASSERT_NE(sys->ant.current, nullptr);
+  const std::string type = sys->ant.current->type->name;
+  ASSERT_TRUE(sheet.Apply());
+  EXPECT_EQ(sheet.LastMask(), 2 * 65536 + 1) << "the section's own mask is not used";
+  sheet.Close();
+  ASSERT_NE(R(fac)->system->antenna, nullptr);
+  EXPECT_EQ(R(fac)->system->antenna->type->name, type);
 }
 
 }  // namespace

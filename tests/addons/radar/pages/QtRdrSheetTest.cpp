@@ -2,6 +2,7 @@
 // carry the labels, checks and enabled states of their descriptors, and a power outside its
 // range is answered with the range in the field's unit.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,16 @@ class QtRdrSheet : public World {
     for (int k = 0; tabs && k < tabs->count(); ++k)
       if (tabs->tabText(k) == name) return tabs->widget(k);
     return nullptr;
+  }
+  static QComboBox* ComboHolding(QWidget* page, const char* item) {
+    for (QComboBox* c : page->findChildren<QComboBox*>())
+      if (c->findText(item) >= 0) return c;
+    return nullptr;
+  }
+  static void Pick(QComboBox* c, const char* item) {
+    c->setCurrentIndex(c->findText(item));
+    Q_EMIT c->activated(c->currentIndex());
+    QApplication::processEvents();
   }
   // The text of the next message box, which is closed.
   static QString NextBox(const std::function<void()>& act) {
@@ -95,6 +106,36 @@ TEST_F(QtRdrSheet, TheSystemPageShowsAMonostaticRadarsFields) {
   QApplication::processEvents();
   EXPECT_DOUBLE_EQ(R(r)->system->rcvTranLineLoss, before);
   EXPECT_DOUBLE_EQ(R(r)->system->peakPower, 0.0);
+  if (!d.isNull()) d->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(QtRdrSheet, TheBasicTabCarriesTheAntennaSectionAndTheOptionsPage) {
+  const std::string r = Radar(kCanberra, "ro");
+  const std::string model = R(r)->refraction.model ? R(r)->refraction.model->name : "";
+  const char* other = model == "ITU Method" ? "4/3 Earth Radius Method" : "ITU Method";
+  QPointer<QDialog> d = QoUiQtOpenSheet({r}, "Radar", "Basic", "ro - Basic", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  QWidget* system = PageOf(d, "System");
+  ASSERT_NE(system, nullptr);
+  QComboBox* type = ComboHolding(system, "Parabolic");
+  ASSERT_NE(type, nullptr) << "the antenna section's type choice";
+  EXPECT_TRUE(type->isEnabled());
+  EXPECT_GE(type->findText("PencilBeam"), 0);
+  Pick(type, "Parabolic");
+  QWidget* options = PageOf(d, "Options");
+  ASSERT_NE(options, nullptr);
+  QComboBox* refraction = ComboHolding(options, other);
+  ASSERT_NE(refraction, nullptr) << "the refraction model choice";
+  Pick(refraction, other);
+  auto* buttons = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  buttons->button(QDialogButtonBox::Ok)->click();
+  QApplication::processEvents();
+  ASSERT_NE(R(r)->system->antenna, nullptr);
+  EXPECT_STREQ(R(r)->system->antenna->type->name, "Parabolic");
+  ASSERT_NE(R(r)->refraction.model, nullptr);
+  EXPECT_STREQ(R(r)->refraction.model->name, other);
   if (!d.isNull()) d->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
