@@ -242,6 +242,10 @@ struct RecHost : CPyxSheetHost {
   std::vector<std::string> opened;
   void OpenSubPage(const QoTUiButton& b) override { opened.push_back("page " + b.page); }
   void OpenTool(const std::string& tool) override { opened.push_back("tool " + tool); }
+  std::vector<std::string> helps;  // "object|tab|page" of each Help asked
+  void Help(const std::string& path, const std::string& tab, const std::string& page) override {
+    helps.push_back(path.substr(path.rfind('/') + 1) + "|" + tab + "|" + page);
+  }
 };
 
 TEST(WidgetKinds, LoadOnlyFlaggedAndReadBack) {
@@ -671,6 +675,29 @@ TEST_F(Sheets, OneRecordPagesApplyOnceAndStandAlonePagesAreNotMerged) {
     EXPECT_EQ(uitest::Count("sheet apply T1 131099"), 1);
     EXPECT_EQ(uitest::CountPrefix("DrawGfx"), 0);  // the class carried it out itself
   }
+}
+
+// Help asks for the page in front: with its tab, or alone for a stand-alone page.
+TEST_F(Sheets, HelpAsksForThePageInFrontWithItsTabUnlessItStandsAlone) {
+  static const QoTMethod alone[] = {{"UiLayoutSize", LayoutH, 0}, {"UiInitSize", InitH, 0}, {"UiFreeSize", FreeH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Target", alone, 3, err);
+  const auto objs = Targets(2);
+  {
+    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Basic", "Size", QO_UI_PAGE_STANDALONE, 0}}, &host);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_EQ(sheet.PageCount(), 2u);
+    sheet.Help();
+    sheet.SelectPage(1);
+    sheet.Help();
+  }
+  EXPECT_EQ(host.helps, (std::vector<std::string>{"T1|Basic|Size", "T1||Size"}));
+  // a closed sheet asks for nothing
+  CPyxSheet closed(objs, "Basic", {{"Basic", "Size", 0, 0}}, &host);
+  ASSERT_TRUE(closed.Open());
+  closed.Close();
+  closed.Help();
+  EXPECT_EQ(host.helps.size(), 2u);
 }
 
 TEST_F(Sheets, UpdateMaskNotifiesReferrersAndRedraws) {

@@ -31,5 +31,8 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);
 // The pages of a class's registered tab, in order.
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
                                           int32_t* height);
+// The file chooser's filters of a file field: one per extension, matching it in either
+// case; ".*" is every file. Empty when any file will do.
+std::string QoUiQtFileFilter(const QoTUiFile& f);
 // Dialog units to pixels in the application font.
 void QoUiDialogUnitsToPixels(int32_t du_x, int32_t du_y, int& px, int& py);
