@@ -8,6 +8,7 @@
 #include "../app/StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
+#include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/places/QoFac.h"
@@ -209,6 +210,15 @@ TEST_F(FaPos, ApplyChangesOnlyWhatChangedAndRedraws) {
   Free(rec);
 }
 
+std::vector<std::string>& FaPosTold() {
+  static std::vector<std::string> told;
+  return told;
+}
+int32_t FaPosTell(int, int, int, QoErr, const char*, int, const char* text) {
+  FaPosTold().push_back(text ? text : "");
+  return 0;
+}
+
 TEST_F(FaPos, WithoutATerrainHeightTheTypedAltitudeIsKept) {
   QoTFacility* fa = Fa();
   fa->useTerrain = 0;
@@ -217,7 +227,16 @@ TEST_F(FaPos, WithoutATerrainHeightTheTypedAltitudeIsKept) {
   Choose(b, QO_FAPOS_GEODETIC);
   b->useTerrain.value = 1;  // the test installation has no terrain
   b->coord3.value = 512.0;
-  EXPECT_EQ(Apply(rec), 0x2001B);
+  FaPosTold().clear();
+  const QoTMsgTap was = QoUtMsgSetTap({FaPosTell});
+  const int32_t mask = Apply(rec);
+  QoUtMsgSetTap(was);
+  EXPECT_EQ(mask, 0x2001B);
+  // the user is told which place has no terrain height and what its altitude stays
+  ASSERT_EQ(FaPosTold().size(), 1u);
+  EXPECT_NE(FaPosTold()[0].find("No terrain height is known at " + std::string(kCanberra)), std::string::npos)
+      << FaPosTold()[0];
+  EXPECT_NE(FaPosTold()[0].find("512 m as typed"), std::string::npos) << FaPosTold()[0];
   EXPECT_DOUBLE_EQ(fa->altitude, 512.0);
   EXPECT_EQ(fa->useTerrain, 1);
   EXPECT_DOUBLE_EQ(b->coord3.value, 512.0);
