@@ -159,6 +159,8 @@ class QtControl : public CQoControl {
 
 }  // namespace
 
+std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget) { return std::make_unique<QtControl>(widget); }
+
 std::string QoUiQtFileFilter(const QoTUiFile& f) {
   std::string out;
   for (const std::string& x : f.extensions) {
