@@ -1,8 +1,8 @@
 // The object browser and the widget list beside Qt's own widgets: 20 000 satellites added
 // to the browser against a QTreeWidget filled with the same labels and sorted once; a
 // selection change among 20 000 objects against 10; a list view of 10 000 rows loaded by
-// the widget list against a QTreeWidget filled with them; UpdateAll with one refresh flag
-// beside 10 000 rows against 10.
+// the widget list (alone, and into the tree widget a sheet makes of it) against a QTreeWidget
+// filled with them; UpdateAll with one refresh flag beside 10 000 rows against 10.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include "core/QoUtObject.h"
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/shell/QoUiBrowser.h"
+#include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiShell.h"
 
 namespace {
@@ -176,6 +177,30 @@ void BM_ListViewLoad(benchmark::State& state) {
   }
 }
 
+// The same list view loaded into the Qt tree widget a sheet makes of it, through the
+// sheet's own control: what a page's list view costs beside a tree widget filled directly.
+struct QtListHost : CQoWidgetHost {
+  QTreeWidget tree;
+  std::unique_ptr<CQoControl> control = QoUiQtControl(&tree);
+  CQoControl* Control(int32_t) override { return control.get(); }
+  void EntryError(const std::vector<std::string>&) override {}
+};
+
+void BM_ListViewLoadQt(benchmark::State& state) {
+  Qt();
+  const int n = static_cast<int>(state.range(0));
+  QtListHost host;
+  QoTUiList list = Rows(n);
+  CQoWidgetList w(&host, nullptr);
+  w.Add({QO_UI_LIST_VIEW, 1, 1, &list, ""});
+  for (auto _ : state) {
+    list.rebuild = 1;
+    list.state.refresh = 1;
+    w.UpdateAll();
+  }
+  if (host.tree.topLevelItemCount() != n) state.SkipWithError("the tree widget does not hold every row");
+}
+
 void BM_QTreeWidgetRows(benchmark::State& state) {
   Qt();
   const int n = static_cast<int>(state.range(0));
@@ -215,5 +240,6 @@ BENCHMARK(BM_UiBrowsAddInstList)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTreeWidgetSortedOnce)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectionChange)->Arg(10)->Arg(20000);
 BENCHMARK(BM_ListViewLoad)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewLoadQt)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTreeWidgetRows)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateAllOneFlag)->Arg(10)->Arg(10000);

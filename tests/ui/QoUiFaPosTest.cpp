@@ -8,11 +8,21 @@
 #include "../app/StartUpReset.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
+#include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/places/QoFac.h"
 #include "ui/pages/QoUiFaPos.h"
 #include "ui/pages/QoUiPageFramework.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include "QtPageShots.h"
+#include "graphics/QoGxMapWinOps.h"
+#include "render/QoGxQtCanvas.h"
+#include "ui/shell/QoUiMapFrame.h"
+#include "ui/shell/QoUiQtSheet.h"
 
 namespace {
 
@@ -200,6 +210,15 @@ TEST_F(FaPos, ApplyChangesOnlyWhatChangedAndRedraws) {
   Free(rec);
 }
 
+std::vector<std::string>& FaPosTold() {
+  static std::vector<std::string> told;
+  return told;
+}
+int32_t FaPosTell(int, int, int, QoErr, const char*, int, const char* text) {
+  FaPosTold().push_back(text ? text : "");
+  return 0;
+}
+
 TEST_F(FaPos, WithoutATerrainHeightTheTypedAltitudeIsKept) {
   QoTFacility* fa = Fa();
   fa->useTerrain = 0;
@@ -208,7 +227,16 @@ TEST_F(FaPos, WithoutATerrainHeightTheTypedAltitudeIsKept) {
   Choose(b, QO_FAPOS_GEODETIC);
   b->useTerrain.value = 1;  // the test installation has no terrain
   b->coord3.value = 512.0;
-  EXPECT_EQ(Apply(rec), 0x2001B);
+  FaPosTold().clear();
+  const QoTMsgTap was = QoUtMsgSetTap({FaPosTell});
+  const int32_t mask = Apply(rec);
+  QoUtMsgSetTap(was);
+  EXPECT_EQ(mask, 0x2001B);
+  // the user is told which place has no terrain height and what its altitude stays
+  ASSERT_EQ(FaPosTold().size(), 1u);
+  EXPECT_NE(FaPosTold()[0].find("No terrain height is known at " + std::string(kCanberra)), std::string::npos)
+      << FaPosTold()[0];
+  EXPECT_NE(FaPosTold()[0].find("512 m as typed"), std::string::npos) << FaPosTold()[0];
   EXPECT_DOUBLE_EQ(fa->altitude, 512.0);
   EXPECT_EQ(fa->useTerrain, 1);
   EXPECT_DOUBLE_EQ(b->coord3.value, 512.0);
@@ -273,6 +301,65 @@ TEST_F(FaPos, AMapPickKeepsAltitudeAndCaptionsAndMovesThePlaceAtOnce) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(B(t)->system.items.size(), 5u);
   Free(t, kTarget);
+}
+
+// A click on a real map window while the Position page is in front of its sheet: the page's
+// pick (armed by its tab select through the scenario's map control) moves the place at once,
+// keeps its altitude, and the sheet's latitude field shows the picked latitude; once the
+// sheet has gone, clicks move nothing.
+void FaPosClick(QWidget* w, QPoint at) {
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent ev(t, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                   t == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+  }
+}
+
+TEST_F(FaPos, AClickOnAQtMapWindowPicksThroughThePageInFront) {
+  qtshots::QtApp("test_ui");
+  QoGxQtInstall();
+  QoUiQtMapInstall();
+  QoErr err = 0;
+  QoTGxMapEntry* m = QoUiQtMapOpen("/Application/PYX/Scenario/Default");
+  ASSERT_NE(m, nullptr);
+  QoGxMapAppend(m, err);
+  ASSERT_EQ(err, 0u);
+  CQtMapFrame* frame = QoUiQtMapFrame(m);
+  ASSERT_NE(frame, nullptr);
+  frame->resize(760, 460);
+  QApplication::processEvents();
+  const auto pixel = [m](double lonDeg, double latDeg) {
+    const QoTGxWindow* w = m->window;
+    return QPoint(static_cast<int>(lonDeg * w->xScale + w->xOffset), static_cast<int>(latDeg * w->yScale + w->yOffset));
+  };
+  QoTFacility* fa = Fa();
+  fa->useTerrain = 0;
+  fa->displayCoords = QO_FAPOS_GEODETIC;
+  const double alt = fa->altitude;
+  QDialog* sheet = QoUiQtOpenPages({kCanberra}, "Basic", {{"Basic", "Position", 0, 0}}, 300, 200,
+                                   "Canberra - Basic Properties", false, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  QApplication::processEvents();
+  // the field that shows Canberra's latitude
+  QLineEdit* latitude = nullptr;
+  for (QLineEdit* e : sheet->findChildren<QLineEdit*>())
+    if (e->text().startsWith("-35.")) latitude = e;
+  ASSERT_NE(latitude, nullptr);
+  FaPosClick(frame->drawing, pixel(130, -12));
+  EXPECT_NEAR(fa->latitude / kDeg, -12, 0.5);
+  EXPECT_NEAR(fa->longitude / kDeg, 130, 0.5);
+  EXPECT_DOUBLE_EQ(fa->altitude, alt);
+  EXPECT_TRUE(latitude->text().startsWith("-1")) << latitude->text().toStdString();
+  EXPECT_FALSE(latitude->text().startsWith("-35.")) << latitude->text().toStdString();
+  // the sheet closes: its pick is released with it
+  delete sheet;
+  QApplication::processEvents();
+  const double lat = fa->latitude;
+  FaPosClick(frame->drawing, pixel(20, 40));
+  EXPECT_DOUBLE_EQ(fa->latitude, lat);
+  QoGxMapRemove(m, err);
+  QoUiQtMapUninstall();
+  QApplication::processEvents();
 }
 
 }  // namespace

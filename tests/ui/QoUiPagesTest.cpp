@@ -1,7 +1,11 @@
 // The page framework without a display: edit fields in the user's units, the widget kinds
 // through a recording control, the update masks, and a test class's two-tab sheet whose
 // page messages are recorded.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "UiWorld.h"
@@ -242,7 +246,30 @@ struct RecHost : CPyxSheetHost {
   std::vector<std::string> opened;
   void OpenSubPage(const QoTUiButton& b) override { opened.push_back("page " + b.page); }
   void OpenTool(const std::string& tool) override { opened.push_back("tool " + tool); }
+  std::vector<std::string> helps;  // "object|tab|page" of each Help asked
+  void Help(const std::string& path, const std::string& tab, const std::string& page) override {
+    helps.push_back(path.substr(path.rfind('/') + 1) + "|" + tab + "|" + page);
+  }
 };
+
+// A picture is a readable file under Home's Pixmaps folder; a folder of that name is none.
+TEST(PageHelpers, APixmapIsAReadableFileUnderHome) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("pyx_pixmaps_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home / "PyxData/Pixmaps/Folder.bmp");
+  { std::ofstream(home / "PyxData/Pixmaps/Red.bmp") << "BM"; }
+  struct Case {
+    const char* home;
+    std::string file;
+    bool found;
+  } cases[] = {{home.c_str(), "Red.bmp", true}, {home.c_str(), "Folder.bmp", false}, {home.c_str(), "Blue.bmp", false},
+               {home.c_str(), "", false}, {"", "Red.bmp", false}, {nullptr, "Red.bmp", false}};
+  for (const Case& c : cases) {
+    std::string out = "stale";
+    EXPECT_EQ(QoUiFindPixmap(c.home, c.file, out), c.found) << c.file;
+    EXPECT_EQ(out, c.found ? (home / "PyxData/Pixmaps" / c.file).string() : "") << c.file;
+  }
+  std::filesystem::remove_all(home);
+}
 
 TEST(WidgetKinds, LoadOnlyFlaggedAndReadBack) {
   RecHost host;
@@ -671,6 +698,54 @@ TEST_F(Sheets, OneRecordPagesApplyOnceAndStandAlonePagesAreNotMerged) {
     EXPECT_EQ(uitest::Count("sheet apply T1 131099"), 1);
     EXPECT_EQ(uitest::CountPrefix("DrawGfx"), 0);  // the class carried it out itself
   }
+}
+
+// A page finds its sibling of the same sheet by name: not itself, nor one of another sheet.
+TEST_F(Sheets, ASiblingPageIsOfTheSameSheetTabAndObjects) {
+  static const QoTMethod other[] = {{"UiLayoutBasicOther", LayoutH, 0}, {"UiInitBasicOther", InitH, 0},
+                                    {"UiFreeBasicOther", FreeH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Target", other, 3, err);
+  const auto objs = Targets(2);
+  const std::vector<QoTUiPageDesc> pages{{"Basic", "Size", 0, 0}, {"Basic", "Other", 0, 0}};
+  CPyxSheet sheet(objs, "Basic", pages, &host);
+  CPyxSheet one({objs[0]}, "Basic", pages, &host);
+  ASSERT_TRUE(sheet.Open() && one.Open());
+  ASSERT_EQ(sheet.PageCount(), 2u);
+  ASSERT_EQ(one.PageCount(), 2u);
+  EXPECT_EQ(QoUiFindSiblingPage("Other", sheet.Page(0)), sheet.Page(1));
+  EXPECT_EQ(QoUiFindSiblingPage("Size", sheet.Page(1)), sheet.Page(0));
+  EXPECT_EQ(QoUiFindSiblingPage("Other", one.Page(0)), one.Page(1));
+  EXPECT_EQ(QoUiFindSiblingPage("Size", sheet.Page(0)), nullptr);
+  EXPECT_EQ(QoUiFindSiblingPage("Missing", sheet.Page(0)), nullptr);
+  EXPECT_EQ(QoUiFindSiblingPage(nullptr, sheet.Page(0)), nullptr);
+  // a closed sheet's pages are found no more
+  CQoPropertyPage* kept = one.Page(0);
+  sheet.Close();
+  EXPECT_EQ(QoUiFindSiblingPage("Other", kept), one.Page(1));
+}
+
+// Help asks for the page in front: with its tab, or alone for a stand-alone page.
+TEST_F(Sheets, HelpAsksForThePageInFrontWithItsTabUnlessItStandsAlone) {
+  static const QoTMethod alone[] = {{"UiLayoutSize", LayoutH, 0}, {"UiInitSize", InitH, 0}, {"UiFreeSize", FreeH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Target", alone, 3, err);
+  const auto objs = Targets(2);
+  {
+    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Basic", "Size", QO_UI_PAGE_STANDALONE, 0}}, &host);
+    ASSERT_TRUE(sheet.Open());
+    ASSERT_EQ(sheet.PageCount(), 2u);
+    sheet.Help();
+    sheet.SelectPage(1);
+    sheet.Help();
+  }
+  EXPECT_EQ(host.helps, (std::vector<std::string>{"T1|Basic|Size", "T1||Size"}));
+  // a closed sheet asks for nothing
+  CPyxSheet closed(objs, "Basic", {{"Basic", "Size", 0, 0}}, &host);
+  ASSERT_TRUE(closed.Open());
+  closed.Close();
+  closed.Help();
+  EXPECT_EQ(host.helps.size(), 2u);
 }
 
 TEST_F(Sheets, UpdateMaskNotifiesReferrersAndRedraws) {

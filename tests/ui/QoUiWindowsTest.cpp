@@ -14,13 +14,14 @@ struct RecFactory : CUiWindowFactory {
     std::string what, title;
     bool modal;
     int32_t buttons;
+    QoWord parent = 0;
   };
   std::vector<Made> made;
   std::vector<QoWord> raised, closed;
   QoWord next = 5000;
   QoWord OpenSheet(const std::vector<std::string>& objs, const std::string& cls, const std::string& tab,
-                   const std::string& title, bool modal, QoWord) override {
-    made.push_back({objs, cls + "/" + tab, title, modal, 0});
+                   const std::string& title, bool modal, QoWord parent) override {
+    made.push_back({objs, cls + "/" + tab, title, modal, 0, parent});
     return ++next;
   }
   QoWord OpenTool(const std::vector<std::string>& objs, const std::string& name, int32_t buttons, QoWord) override {
@@ -284,6 +285,16 @@ TEST_F(Windows, ApplicationWindowMessages) {
   ASSERT_FALSE(factory.made.empty());
   EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{kourou});
   EXPECT_EQ(factory.made.back().what, "Facility/Basic");
+  EXPECT_EQ(factory.made.back().parent, 0u);
+  // a map's sheet: kind 1011, titled by the request, with the map window as its parent
+  QoTUiSheetRequest map{nullptr, "Graphics", nullptr, "Graphics", 0, nullptr, kourou.c_str(), 4242};
+  ExecFirst(kSc, QO_UPLOCAL, "UiDpyMapPropSheet", reinterpret_cast<QoWord>(&map), err);
+  EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{kourou});
+  EXPECT_EQ(factory.made.back().what, "Facility/Graphics");
+  EXPECT_EQ(factory.made.back().parent, 4242u);
+  ASSERT_FALSE(QoUiOpenWindows().empty());
+  EXPECT_EQ(QoUiOpenWindows().back()->kind, QO_WIN_MAP_SHEET);
+  EXPECT_EQ(QoUiOpenWindows().back()->title, "Kourou-Graphics");
   // titles
   EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", false), "Sat1-Basic");
   EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", true), "Satellite-Basic");

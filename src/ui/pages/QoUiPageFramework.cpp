@@ -279,7 +279,9 @@ void CPyxSheet::Close() {
 
 void CPyxSheet::Help() {
   if (!host_ || pages_.empty() || objects_.empty()) return;
-  host_->Help(objects_.front(), tab_, pages_[active_]->Desc().page);
+  // a stand-alone page answers its help without the tab's name
+  const QoTUiPageDesc& d = pages_[active_]->Desc();
+  host_->Help(objects_.front(), (d.flags & QO_UI_PAGE_STANDALONE) ? std::string() : tab_, d.page);
 }
 
 void CPyxSheet::ObjectRemoved(const std::string& path) {

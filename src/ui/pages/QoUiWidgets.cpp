@@ -1,6 +1,8 @@
 #include "ui/pages/QoUiWidgets.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -364,12 +366,11 @@ bool QoUiFindPixmap(const char* home, const std::string& file, std::string& out)
   out.clear();
   if (!home || !*home || file.empty()) return false;
   const std::string path = std::string(home) + "/PyxData/Pixmaps/" + file;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-    out = path;
-    return true;
-  }
-  return false;
+  // a folder of that name opens as well, yet is no picture
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0) return false;
+  out = path;
+  return true;
 }
 
 std::string QoUiBitmapPath(const std::string& name) {

@@ -1,5 +1,6 @@
 #include "ui/shell/QoUiQtSheet.h"
 
+#include <cctype>
 #include <map>
 #include <memory>
 
@@ -156,6 +157,35 @@ class QtControl : public CQoControl {
   QWidget* w_;
 };
 
+}  // namespace
+
+std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget) { return std::make_unique<QtControl>(widget); }
+
+std::string QoUiQtFileFilter(const QoTUiFile& f) {
+  std::string out;
+  for (const std::string& x : f.extensions) {
+    if (x.empty()) continue;
+    // ".*" is every file; any other extension matches in either case
+    std::string pattern = "*";
+    if (x == ".*") {
+      pattern = "*";
+    } else {
+      for (char c : x) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u))
+          pattern += std::string("[") + static_cast<char>(std::tolower(u)) + static_cast<char>(std::toupper(u)) + "]";
+        else
+          pattern += c;
+      }
+    }
+    if (!out.empty()) out += ";;";
+    out += (x == ".*" ? std::string("All files") : "*" + x) + " (" + pattern + ")";
+  }
+  return out;
+}
+
+namespace {
+
 class QtSheet;
 using Controls = std::map<int32_t, std::unique_ptr<QtControl>>;
 
@@ -191,11 +221,7 @@ class PageControls : public CQoWidgetHost {
       const QString d = QFileDialog::getExistingDirectory(dialog_, QString::fromStdString(f.title), dir);
       if (!d.isEmpty()) out.push_back(d.toStdString());
     } else {
-      // one filter per extension: "*.sa"
-      QStringList filters;
-      for (const std::string& x : f.extensions)
-        if (!x.empty()) filters << QString::fromStdString("*" + x + " (*" + x + ")");
-      const QString filter = filters.join(";;");
+      const QString filter = QString::fromStdString(QoUiQtFileFilter(f));
       const QString start = dir + "/" + QString::fromStdString(f.file);
       if (f.mode == 0) {
         const QString p = QFileDialog::getSaveFileName(dialog_, QString::fromStdString(f.title), start, filter);

@@ -3,6 +3,7 @@
 // follows, a static before a field labels it, a radio group stacks its buttons. The tab's
 // size in dialog units becomes pixels through the font's metrics.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,10 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);
 // The pages of a class's registered tab, in order.
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
                                           int32_t* height);
+// The file chooser's filters of a file field: one per extension, matching it in either
+// case; ".*" is every file. Empty when any file will do.
+std::string QoUiQtFileFilter(const QoTUiFile& f);
+// The control a sheet makes of one of its widgets (an edit, a box, a list view...).
+std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget);
 // Dialog units to pixels in the application font.
 void QoUiDialogUnitsToPixels(int32_t du_x, int32_t du_y, int& px, int& py);
