@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RptWinWorld.h"
+#include "objects/access/QoIvOps.h"
 #include "ui/pages/reports/QoUiRpContent.h"
 #include "ui/pages/reports/QoUiRpGDef.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
@@ -334,6 +335,48 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   EXPECT_EQ(Rec(Windows().back()) != nullptr, true);
   EXPECT_EQ(b->windowTitle, "Report:  sat - Fixed Position");
   p->Free();
+}
+
+// An access's windows are titled by its two objects (class and name each) in the order the
+// access shows them, not by its own object name.
+TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
+  QoErr e = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+  ASSERT_EQ(e, 0u);
+  const std::string fac = std::string(cattest::kSc) + "/Facility/fac";
+  QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, e);
+  ASSERT_NE(acc, nullptr);
+  char slot[256], name[256];
+  e = 0;
+  QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, e);
+  ASSERT_EQ(e, 0u);
+  const std::string access = std::string(slot) + "/" + name;
+  auto* accStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+  ASSERT_NE(accStyle, nullptr);
+  struct Case {
+    int32_t reversed;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, "Report:  Facility-fac-To-Satellite-sat - Access"},
+                        Case{1, "Report:  Satellite-sat-To-Facility-fac - Access"}}) {
+    SCOPED_TRACE(c.reversed);
+    acc->uiOrderReversed = c.reversed;
+    QoTUiPageDesc d;
+    d.page = "Pyx Report Tool";
+    d.flags = QO_UI_PAGE_STANDALONE;
+    CQoPropertyPage p(d, {access}, nullptr);
+    ASSERT_TRUE(p.Layout());
+    ASSERT_TRUE(p.Attach());
+    auto* b = B(p);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(Has(b, "Access")) << ::testing::PrintToString(Names(b));
+    QoUiRpToolSelect(b, "Access");
+    ui.boxes.clear();
+    ASSERT_EQ(QoUiRpToolWindowCheck(b), 1) << ::testing::PrintToString(ui.boxes);
+    EXPECT_EQ(b->windowTitle, c.title);
+    EXPECT_EQ(b->windowTitle.find(name), std::string::npos);  // never the access's own handle name
+    p.Free();
+  }
 }
 
 
