@@ -337,6 +337,52 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   p->Free();
 }
 
+// An installation style edited on the sheet is saved as the user's copy; that copy is the one
+// every tool lists, loads and opens from then on, and the installation's file stays as it was.
+TEST_F(RpTool, TheUsersSavedCopyOfAnInstallationStyleIsTheOneListedAndOpened) {
+  const std::string shipped = Read(sysStyles + "/Fixed_Position.rst");
+  {
+    auto t = Open("Pyx Report Tool");
+    QoTUiRpToolData* b = B(*t);
+    QoUiRpToolSelect(b, "Fixed Position");
+    QoUiRpToolProperties(b);  // loads it for the sheet
+    ASSERT_STREQ(style->Name, "Fixed Position");
+    QoTUiPageDesc d;
+    d.tab = "Report Style";
+    d.page = "Header";
+    CQoPropertyPage h(d, {sat}, nullptr);
+    ASSERT_TRUE(h.Layout());
+    ASSERT_TRUE(h.Attach());
+    static_cast<QoTUiRptHdr*>(h.ValueBlock())->title.text = "Edited by the user";
+    h.Apply();
+    h.Free();
+    t->Free();
+  }
+  ASSERT_TRUE(UserFile("Fixed_Position.rst"));
+  EXPECT_EQ(Read(sysStyles + "/Fixed_Position.rst"), shipped);
+  for (const char* tool : {"Pyx Report Tool", "Pyx Dynamic Display Tool"}) {
+    SCOPED_TRACE(tool);
+    auto t = Open(tool);
+    QoTUiRpToolData* b = B(*t);
+    const auto names = Names(b);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Fixed Position"), 1);
+    QoUiRpToolSelect(b, "Fixed Position");
+    QoUiRpToolProperties(b);
+    ASSERT_NE(style->Title, nullptr);
+    EXPECT_STREQ(style->Title, "Edited by the user");
+    t->Free();
+  }
+  // the window opened from the tool shows the edited header
+  auto t = Open("Pyx Report Tool");
+  QoUiRpToolSelect(B(*t), "Fixed Position");
+  QoUiRpToolOpenWindow(B(*t));
+  ASSERT_EQ(Windows().size(), 1u);
+  auto* rec = Rec(Windows().back());
+  ASSERT_TRUE(rec && rec->style && rec->style->Title);
+  EXPECT_STREQ(rec->style->Title, "Edited by the user");
+  t->Free();
+}
+
 // An access's windows are titled by its two objects (class and name each) in the order the
 // access shows them, not by its own object name.
 TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
