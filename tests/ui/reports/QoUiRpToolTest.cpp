@@ -337,6 +337,69 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   p->Free();
 }
 
+// The pre-open checks of the four tools: each titles its window and its time periods dialog
+// by its kind; the dynamic display refuses a style without time-varying sections, the strip
+// chart opens such a style without that check.
+TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
+  // a report style of no mask at all is offered to the dynamic display but varies with nothing
+  std::string noMask = FixedPosition({{"Name\t\tFixed Position", "Name\t\tNo Mask"}});
+  noMask.erase(noMask.find("\tPropMask\t\t2\n"), std::string("\tPropMask\t\t2\n").size());
+  Write(sysStyles + "/No_Mask.rst", noMask);
+  // graph styles: one sampled in time, one of intervals only
+  Write(sysStyles + "/Sampled.rsg",
+        FixedPosition({{"Name\t\tFixed Position", "Name\t\tSampled"}, {"StyleType\t\t0", "StyleType\t\t1"}}));
+  Write(sysStyles + "/Spans.rsg", FixedPosition({{"Name\t\tFixed Position", "Name\t\tSpans"},
+                                                 {"StyleType\t\t0", "StyleType\t\t1"},
+                                                 {"PropMask\t\t2", "PropMask\t\t4"}}));
+  struct Case {
+    const char* tool;
+    const char* style;
+    int32_t opens;
+    const char* title;   // the window's, when it opens
+    const char* box;     // the refusal, when it does not
+    const char* period;  // the time periods dialog's title ("": hidden for the tool)
+    const char* sheet;   // the style's property sheet
+  };
+  static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", kSheet, 1, e);
+  ASSERT_EQ(e, 0u);
+  const Case cases[] = {
+      {"Pyx Report Tool", "Fixed Position", 1, "Report:  sat - Fixed Position", "", "Report Time Periods - Fixed Position",
+       "Report Style"},
+      {"Pyx Dynamic Display Tool", "Fixed Position", 1, "Dynamic Display:  sat - Fixed Position", "", "", "Dynamic Display"},
+      {"Pyx Dynamic Display Tool", "No Mask", 0, "", "The style \"No Mask\" has|no time varying elements!", "",
+       "Dynamic Display"},
+      {"Pyx Graph Tool", "Sampled", 1, "Graph:  sat - Sampled", "", "Graph Time Periods - Sampled", "Graph Style"},
+      {"Pyx Strip Chart Tool", "Spans", 1, "Strip Chart:  sat - Spans", "", "", "Strip Chart Style"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " / " + c.style);
+    auto p = Open(c.tool);
+    QoTUiRpToolData* b = B(*p);
+    ASSERT_TRUE(Has(b, c.style)) << ::testing::PrintToString(Names(b));
+    QoUiRpToolSelect(b, c.style);
+    ui.boxes.clear();
+    EXPECT_EQ(QoUiRpToolWindowCheck(b), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(b->windowTitle, c.title);
+      EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.boxes);
+    } else {
+      EXPECT_EQ(ui.boxes, std::vector<std::string>{c.box});
+    }
+    EXPECT_EQ(b->timePeriodButton.state.shown, *c.period ? 1 : 0);
+    if (*c.period) {
+      ASSERT_EQ(QoUiRpToolTimePeriodCheck(b), 1);
+      EXPECT_EQ(b->timePeriodButton.title, c.period);
+    }
+    g_rpToolSheet.clear();
+    QoUiRpToolProperties(b);
+    EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", c.sheet, std::string(c.sheet) + " Properties - " + c.style,
+                                                       "1"}));
+    p->Free();
+  }
+}
+
 // An installation style edited on the sheet is saved as the user's copy; that copy is the one
 // every tool lists, loads and opens from then on, and the installation's file stays as it was.
 TEST_F(RpTool, TheUsersSavedCopyOfAnInstallationStyleIsTheOneListedAndOpened) {
