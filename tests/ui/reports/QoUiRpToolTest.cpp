@@ -486,6 +486,43 @@ TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
     EXPECT_EQ(b->windowTitle.find(name), std::string::npos);  // never the access's own handle name
     p.Free();
   }
+  // The section options of a sampled section appended to lines: an access keeps one section
+  // per instance (the choice disabled); the satellite's own section keeps what it holds.
+  for (const std::string& object : {access, sat}) {
+    SCOPED_TRACE(object);
+    const bool isAccess = object == access;
+    QoTUiPageDesc td;
+    td.page = "Pyx Report Tool";
+    td.flags = QO_UI_PAGE_STANDALONE;
+    CQoPropertyPage tool(td, {object}, nullptr);
+    ASSERT_TRUE(tool.Layout());
+    ASSERT_TRUE(tool.Attach());
+    QoUiRpToolSelect(B(tool), isAccess ? "Access" : "Fixed Position");
+    QoUiRpToolProperties(B(tool));  // loads it for the sheet
+    QoTUiPageDesc d;
+    d.tab = "Report Style";
+    d.page = "Content";
+    CQoPropertyPage page(d, {object}, nullptr);
+    ASSERT_TRUE(page.Layout());
+    ASSERT_TRUE(page.Attach());
+    auto* c = static_cast<QoTUiRpContent*>(page.ValueBlock());
+    ASSERT_NE(c, nullptr);
+    QoTRptSection* sec = QoRptStyleGetSection(c->work->Sections, 1, e);
+    ASSERT_NE(sec, nullptr);
+    sec->PropMask = QO_RP_TIME_SAMPLED;
+    sec->ExpandMethod = 1;
+    QoUiRpContentSelect(c, 1);
+    ASSERT_EQ(QoUiRpContentOptions(c), 1);
+    rptwin::RunStandalonePage<QoTUiRptOpt>(object, "ReportStyleContentOpt", reinterpret_cast<QoWord>(c), [&](QoTUiRptOpt* o) {
+      EXPECT_TRUE(o->expandMethod.state.shown);
+      EXPECT_EQ(o->expandMethod.selected, isAccess ? 0 : 1);
+      EXPECT_EQ(o->expandMethod.state.disabled, isAccess ? 1 : 0);
+      return false;
+    });
+    QoUiRpContentDialogClosed(c);
+    page.Free();
+    tool.Free();
+  }
 }
 
 
