@@ -571,6 +571,10 @@ int32_t QoUiRpToolWindowCheck(void* block) {
   QoTUiWinRequest probe;
   // finds and loads the style, refuses a missing or empty one, and titles the request
   if (!QoUiRpCreateByStyle(b->path.c_str(), name.c_str(), &probe, n.c_str(), b->kind, b->dynamic, e)) return 0;
+  // only the title is kept: the window gets the tool's own object list
+  const std::string title = probe.title;
+  QoUtListDelete(probe.objects, e);
+  probe.objects = nullptr;
   if (b->tool == QO_UI_RP_TOOL_DYNAMIC) {
     bool varying = false;
     for (int32_t s = 0; s < QoUiRpCount(b->style->Sections); ++s)
@@ -581,9 +585,7 @@ int32_t QoUiRpToolWindowCheck(void* block) {
       return 0;
     }
   }
-  b->windowTitle = probe.title;
-  QoUtListDelete(probe.objects, e);
-  probe.objects = nullptr;
+  b->windowTitle = title;
   return 1;
 }
 
