@@ -401,12 +401,14 @@ QoTList* QoRptListStyles(QoWord objectData, int32_t kind, int32_t filter, QoErr&
 
   const std::string systemClassDir = Join(systemDir, cls);
   const std::string userClassDir = Join(userDir, cls);
+  // Every edit is saved into the user's tree, so a user's style of an installation style's
+  // name is the user's own copy of it: that one is listed, the installation's stays behind.
   std::vector<std::string> systemNames, userNames;
-  for (auto& n : StyleNames(systemClassDir, suffix))
-    if (!isExcluded(n)) systemNames.push_back(n);
   for (auto& n : StyleNames(userClassDir, suffix))
-    if (!isExcluded(n) && !std::binary_search(systemNames.begin(), systemNames.end(), n))
-      userNames.push_back(n);
+    if (!isExcluded(n)) userNames.push_back(n);
+  for (auto& n : StyleNames(systemClassDir, suffix))
+    if (!isExcluded(n) && !std::binary_search(userNames.begin(), userNames.end(), n))
+      systemNames.push_back(n);
 
   auto* registry =
       reinterpret_cast<QoTList*>(ExecFirst(path.c_str(), QO_UPLOCAL, "AppDataRegistry", 0, e));

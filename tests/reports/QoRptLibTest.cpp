@@ -59,19 +59,20 @@ class StyleLib : public rpttest::StyleWorld {
   }
 };
 
-TEST_F(StyleLib, BothTreesAreMergedSortedAndTheSystemStyleWinsAName) {
+TEST_F(StyleLib, BothTreesAreMergedSortedAndTheUsersCopyWinsAName) {
   const std::string sys = SystemDir() + "/Satellite/";
   const std::string usr = UserDir() + "/Satellite/";
   const std::string ok = StyleText("Satellite", {"CartPos"});
   Write(sys + "Best_Orbit.rst", ok);
-  Write(usr + "Best_Orbit.rst", ok);  // hidden by the system one
+  Write(usr + "Best_Orbit.rst", ok);  // the user's saved copy hides the installation's
+  Write(sys + "Zenith.rst", ok);
   Write(usr + "Apogee.rst", ok);
   Write(usr + "Best Orbit2.rst", ok);  // a blank is no file name
   Write(usr + "Unknown.rst", StyleText("Satellite", {"CartPos", "NoSuchService"}));
   Write(usr + "Wrong_Class.rst", StyleText("Star", {"CartPos"}));
   Write(usr + "Plot.rsg", ok);
   EXPECT_EQ(List(QO_RPT_KIND_REPORT),
-            (std::vector<std::string>{"Apogee@user.rst", "Best Orbit@system.rst"}));
+            (std::vector<std::string>{"Apogee@user.rst", "Best Orbit@user.rst", "Zenith@system.rst"}));
   EXPECT_EQ(List(QO_RPT_KIND_GRAPH), (std::vector<std::string>{"Plot@user.rsg"}));
   fs::remove_all(UserDir());
   fs::remove_all(SystemDir());

@@ -1,6 +1,12 @@
 // What the tests of Qt sheets share: the one QApplication, the widget a form label names, the
 // mean colour inside a widget of a grab, and a grab written next to the test program.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
@@ -17,10 +23,35 @@ inline QApplication& QtApp(const char* program) {
   static std::string name = program;
   static char* argv[] = {name.data(), nullptr};
   // one QApplication per program, whichever test file made it first
-  static QApplication* app =
-      qApp ? static_cast<QApplication*>(QCoreApplication::instance()) : new QApplication(argc, argv);
+  static QApplication* app = [] {
+    if (!QCoreApplication::instance()) return new QApplication(argc, argv);
+    auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!made) {
+      std::fprintf(stderr, "%s: a QGuiApplication was made before the tests' QApplication; no widget can be shown\n",
+                   name.c_str());
+      std::abort();
+    }
+    return made;
+  }();
   return *app;
 }
+
+// A run that holds tests of Qt widgets (suites named Qt...) makes its QApplication before the
+// first test: a headless test drawing through the render layer would otherwise make a plain
+// QGuiApplication first, and no widget could be made after it.
+struct QtAppFirst : ::testing::Environment {
+  void SetUp() override {
+    const ::testing::UnitTest* u = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < u->total_test_suite_count(); ++i) {
+      const ::testing::TestSuite* s = u->GetTestSuite(i);
+      if (s->test_to_run_count() > 0 && std::string(s->name()).rfind("Qt", 0) == 0) {
+        QtApp(program_invocation_short_name);
+        return;
+      }
+    }
+  }
+};
+inline ::testing::Environment* const kQtAppFirst = ::testing::AddGlobalTestEnvironment(new QtAppFirst);
 
 inline QWidget* Labelled(QWidget* page, const QString& label) {
   for (QFormLayout* f : page->findChildren<QFormLayout*>())

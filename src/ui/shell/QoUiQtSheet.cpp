@@ -102,6 +102,11 @@ class QtControl : public CQoControl {
       l->clearSelection();
       for (int r : rows)
         if (QListWidgetItem* it = l->item(r)) it->setSelected(true);
+      // the first selected row is the current one and in view, where a person sees it
+      if (QListWidgetItem* first = rows.empty() ? nullptr : l->item(rows.front())) {
+        l->selectionModel()->setCurrentIndex(l->indexFromItem(first), QItemSelectionModel::NoUpdate);
+        l->scrollToItem(first);
+      }
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
       const QSignalBlocker quiet(t);  // loading is no user's selection
       t->clearSelection();

@@ -390,6 +390,53 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
   p->Free();
 }
 
+// The dynamic display's Output tab: only the text size and the colours; the scripts a style
+// names stay as they are through its apply.
+TEST_F(RpStyle, TheDynamicDisplayOutputTabSetsOnlySizeAndColours) {
+  NewStyle("Ut Dyn Out");
+  QoErr e = 0;
+  QoTRptPostProc* pp = QoRptStyleGetPostProc(style, 0);
+  ASSERT_NE(pp, nullptr);
+  pp->Use = 1;
+  QoUiRpSetText(pp->ScriptName, "/opt/shown.sh");
+  {
+    char* dir = QoRptMakeStyleDir("Satellite", 1, e);
+    QoTRptStyleRef* ref = QoRptStyleRefNew(dir, "Ut Dyn Out", ".rst", e);
+    ExecFirst(sat.c_str(), QO_LOCAL, "SaveRptStyle", reinterpret_cast<QoWord>(ref), e);
+    ASSERT_EQ(e, 0u);
+    QoRptStyleRefFree(ref, e);
+    QoMMemFree(dir, e);
+  }
+  auto p = Page("Dynamic Display", "Output");
+  auto* b = static_cast<QoTUiRpDpy*>(p->ValueBlock());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->textSize.value, 12);
+  for (const QoTUiWidgetState* on : {&b->textSize.state, &b->defaultColors.state, &b->fgColor.state, &b->bgColor.state})
+    EXPECT_TRUE(on->shown);
+  for (const QoTUiWidgetState* off : {&b->ppLabel.state, &b->destLabel.state, &b->destination.state, &b->useScript.state,
+                                      &b->scriptLabel.state, &b->scriptName.state, &b->scriptButton.state})
+    EXPECT_FALSE(off->shown);
+  b->textSize.value = 30;
+  b->defaultColors.value = 0;
+  QoUiRpDpyDefaultColors(b);
+  b->fgColor.selected = 2;
+  b->bgColor.selected = 4;
+  b->useScript.value = 0;  // hidden: not the user's to change here
+  EXPECT_EQ(p->Apply(), 0);
+  p->Free();
+  QoTRptStyle* back = Reload("Ut Dyn Out");
+  ASSERT_NE(back->TextPointSize, nullptr);
+  EXPECT_EQ(*back->TextPointSize, 30);
+  ASSERT_TRUE(back->TextForegroundColor && back->TextBackgroundColor);
+  EXPECT_EQ(*back->TextForegroundColor, 2);
+  EXPECT_EQ(*back->TextBackgroundColor, 4);
+  QoTRptPostProc* kept = QoRptStyleGetPostProc(back, 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Use, 1);
+  EXPECT_STREQ(kept->ScriptName, "/opt/shown.sh");
+  QoRptStyleFree(back, e);
+}
+
 TEST_F(RpStyle, OutputAndHeaderPagesWriteTheirFields) {
   NewStyle("Ut Out");
   // a script the destination Export Complete names stays as it is

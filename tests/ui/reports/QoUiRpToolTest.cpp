@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RptWinWorld.h"
+#include "objects/access/QoIvOps.h"
 #include "ui/pages/reports/QoUiRpContent.h"
 #include "ui/pages/reports/QoUiRpGDef.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
@@ -334,6 +335,194 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   EXPECT_EQ(Rec(Windows().back()) != nullptr, true);
   EXPECT_EQ(b->windowTitle, "Report:  sat - Fixed Position");
   p->Free();
+}
+
+// The pre-open checks of the four tools: each titles its window and its time periods dialog
+// by its kind; the dynamic display refuses a style without time-varying sections, the strip
+// chart opens such a style without that check.
+TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
+  // a report style of no mask at all is offered to the dynamic display but varies with nothing
+  std::string noMask = FixedPosition({{"Name\t\tFixed Position", "Name\t\tNo Mask"}});
+  noMask.erase(noMask.find("\tPropMask\t\t2\n"), std::string("\tPropMask\t\t2\n").size());
+  Write(sysStyles + "/No_Mask.rst", noMask);
+  // graph styles: one sampled in time, one of intervals only
+  Write(sysStyles + "/Sampled.rsg",
+        FixedPosition({{"Name\t\tFixed Position", "Name\t\tSampled"}, {"StyleType\t\t0", "StyleType\t\t1"}}));
+  Write(sysStyles + "/Spans.rsg", FixedPosition({{"Name\t\tFixed Position", "Name\t\tSpans"},
+                                                 {"StyleType\t\t0", "StyleType\t\t1"},
+                                                 {"PropMask\t\t2", "PropMask\t\t4"}}));
+  struct Case {
+    const char* tool;
+    const char* style;
+    int32_t opens;
+    const char* title;   // the window's, when it opens
+    const char* box;     // the refusal, when it does not
+    const char* period;  // the time periods dialog's title ("": hidden for the tool)
+    const char* sheet;   // the style's property sheet
+  };
+  static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", kSheet, 1, e);
+  ASSERT_EQ(e, 0u);
+  const Case cases[] = {
+      {"Pyx Report Tool", "Fixed Position", 1, "Report:  sat - Fixed Position", "", "Report Time Periods - Fixed Position",
+       "Report Style"},
+      {"Pyx Dynamic Display Tool", "Fixed Position", 1, "Dynamic Display:  sat - Fixed Position", "", "", "Dynamic Display"},
+      {"Pyx Dynamic Display Tool", "No Mask", 0, "", "The style \"No Mask\" has|no time varying elements!", "",
+       "Dynamic Display"},
+      {"Pyx Graph Tool", "Sampled", 1, "Graph:  sat - Sampled", "", "Graph Time Periods - Sampled", "Graph Style"},
+      {"Pyx Strip Chart Tool", "Spans", 1, "Strip Chart:  sat - Spans", "", "", "Strip Chart Style"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " / " + c.style);
+    auto p = Open(c.tool);
+    QoTUiRpToolData* b = B(*p);
+    ASSERT_TRUE(Has(b, c.style)) << ::testing::PrintToString(Names(b));
+    QoUiRpToolSelect(b, c.style);
+    ui.boxes.clear();
+    EXPECT_EQ(QoUiRpToolWindowCheck(b), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(b->windowTitle, c.title);
+      EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.boxes);
+    } else {
+      EXPECT_EQ(ui.boxes, std::vector<std::string>{c.box});
+    }
+    EXPECT_EQ(b->timePeriodButton.state.shown, *c.period ? 1 : 0);
+    if (*c.period) {
+      ASSERT_EQ(QoUiRpToolTimePeriodCheck(b), 1);
+      EXPECT_EQ(b->timePeriodButton.title, c.period);
+    }
+    g_rpToolSheet.clear();
+    QoUiRpToolProperties(b);
+    EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", c.sheet, std::string(c.sheet) + " Properties - " + c.style,
+                                                       "1"}));
+    p->Free();
+  }
+}
+
+// An installation style edited on the sheet is saved as the user's copy; that copy is the one
+// every tool lists, loads and opens from then on, and the installation's file stays as it was.
+TEST_F(RpTool, TheUsersSavedCopyOfAnInstallationStyleIsTheOneListedAndOpened) {
+  const std::string shipped = Read(sysStyles + "/Fixed_Position.rst");
+  {
+    auto t = Open("Pyx Report Tool");
+    QoTUiRpToolData* b = B(*t);
+    QoUiRpToolSelect(b, "Fixed Position");
+    QoUiRpToolProperties(b);  // loads it for the sheet
+    ASSERT_STREQ(style->Name, "Fixed Position");
+    QoTUiPageDesc d;
+    d.tab = "Report Style";
+    d.page = "Header";
+    CQoPropertyPage h(d, {sat}, nullptr);
+    ASSERT_TRUE(h.Layout());
+    ASSERT_TRUE(h.Attach());
+    static_cast<QoTUiRptHdr*>(h.ValueBlock())->title.text = "Edited by the user";
+    h.Apply();
+    h.Free();
+    t->Free();
+  }
+  ASSERT_TRUE(UserFile("Fixed_Position.rst"));
+  EXPECT_EQ(Read(sysStyles + "/Fixed_Position.rst"), shipped);
+  for (const char* tool : {"Pyx Report Tool", "Pyx Dynamic Display Tool"}) {
+    SCOPED_TRACE(tool);
+    auto t = Open(tool);
+    QoTUiRpToolData* b = B(*t);
+    const auto names = Names(b);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Fixed Position"), 1);
+    QoUiRpToolSelect(b, "Fixed Position");
+    QoUiRpToolProperties(b);
+    ASSERT_NE(style->Title, nullptr);
+    EXPECT_STREQ(style->Title, "Edited by the user");
+    t->Free();
+  }
+  // the window opened from the tool shows the edited header
+  auto t = Open("Pyx Report Tool");
+  QoUiRpToolSelect(B(*t), "Fixed Position");
+  QoUiRpToolOpenWindow(B(*t));
+  ASSERT_EQ(Windows().size(), 1u);
+  auto* rec = Rec(Windows().back());
+  ASSERT_TRUE(rec && rec->style && rec->style->Title);
+  EXPECT_STREQ(rec->style->Title, "Edited by the user");
+  t->Free();
+}
+
+// An access's windows are titled by its two objects (class and name each) in the order the
+// access shows them, not by its own object name.
+TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
+  QoErr e = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+  ASSERT_EQ(e, 0u);
+  const std::string fac = std::string(cattest::kSc) + "/Facility/fac";
+  QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, e);
+  ASSERT_NE(acc, nullptr);
+  char slot[256], name[256];
+  e = 0;
+  QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, e);
+  ASSERT_EQ(e, 0u);
+  const std::string access = std::string(slot) + "/" + name;
+  auto* accStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
+  ASSERT_NE(accStyle, nullptr);
+  struct Case {
+    int32_t reversed;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, "Report:  Facility-fac-To-Satellite-sat - Access"},
+                        Case{1, "Report:  Satellite-sat-To-Facility-fac - Access"}}) {
+    SCOPED_TRACE(c.reversed);
+    acc->uiOrderReversed = c.reversed;
+    QoTUiPageDesc d;
+    d.page = "Pyx Report Tool";
+    d.flags = QO_UI_PAGE_STANDALONE;
+    CQoPropertyPage p(d, {access}, nullptr);
+    ASSERT_TRUE(p.Layout());
+    ASSERT_TRUE(p.Attach());
+    auto* b = B(p);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(Has(b, "Access")) << ::testing::PrintToString(Names(b));
+    QoUiRpToolSelect(b, "Access");
+    ui.boxes.clear();
+    ASSERT_EQ(QoUiRpToolWindowCheck(b), 1) << ::testing::PrintToString(ui.boxes);
+    EXPECT_EQ(b->windowTitle, c.title);
+    EXPECT_EQ(b->windowTitle.find(name), std::string::npos);  // never the access's own handle name
+    p.Free();
+  }
+  // The section options of a sampled section appended to lines: an access keeps one section
+  // per instance (the choice disabled); the satellite's own section keeps what it holds.
+  for (const std::string& object : {access, sat}) {
+    SCOPED_TRACE(object);
+    const bool isAccess = object == access;
+    QoTUiPageDesc td;
+    td.page = "Pyx Report Tool";
+    td.flags = QO_UI_PAGE_STANDALONE;
+    CQoPropertyPage tool(td, {object}, nullptr);
+    ASSERT_TRUE(tool.Layout());
+    ASSERT_TRUE(tool.Attach());
+    QoUiRpToolSelect(B(tool), isAccess ? "Access" : "Fixed Position");
+    QoUiRpToolProperties(B(tool));  // loads it for the sheet
+    QoTUiPageDesc d;
+    d.tab = "Report Style";
+    d.page = "Content";
+    CQoPropertyPage page(d, {object}, nullptr);
+    ASSERT_TRUE(page.Layout());
+    ASSERT_TRUE(page.Attach());
+    auto* c = static_cast<QoTUiRpContent*>(page.ValueBlock());
+    ASSERT_NE(c, nullptr);
+    QoTRptSection* sec = QoRptStyleGetSection(c->work->Sections, 1, e);
+    ASSERT_NE(sec, nullptr);
+    sec->PropMask = QO_RP_TIME_SAMPLED;
+    sec->ExpandMethod = 1;
+    QoUiRpContentSelect(c, 1);
+    ASSERT_EQ(QoUiRpContentOptions(c), 1);
+    rptwin::RunStandalonePage<QoTUiRptOpt>(object, "ReportStyleContentOpt", reinterpret_cast<QoWord>(c), [&](QoTUiRptOpt* o) {
+      EXPECT_TRUE(o->expandMethod.state.shown);
+      EXPECT_EQ(o->expandMethod.selected, isAccess ? 0 : 1);
+      EXPECT_EQ(o->expandMethod.state.disabled, isAccess ? 1 : 0);
+      return false;
+    });
+    QoUiRpContentDialogClosed(c);
+    page.Free();
+    tool.Free();
+  }
 }
 
 

@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QWindow>
+#include <QElapsedTimer>
 
 #include "../QtPageShots.h"
 #include "RptWinWorld.h"
@@ -342,6 +344,90 @@ TEST_F(QtReportWnd, TheReportToolBindsItsControlsInOrder) {
   qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "report_tool.png");
   d->close();
   delete d;
+}
+
+
+// The most common colour inside a rectangle of a grab.
+QColor QtRpToolCommon(const QImage& shot, const QRect& r) {
+  std::map<QRgb, int> counts;
+  for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), shot.height() - 1); ++y)
+    for (int x = std::max(r.left(), 0); x <= std::min(r.right(), shot.width() - 1); ++x) ++counts[shot.pixel(x, y)];
+  QRgb best = 0;
+  int n = -1;
+  for (const auto& [c, k] : counts)
+    if (k > n) best = c, n = k;
+  return QColor(best);
+}
+
+// New in a tool whose list holds more styles than it shows: the new style is the selected row,
+// scrolled into view, painted in the highlight colour, and no other row is. On a real X server
+// the window's pixels are taken from the screen.
+TEST_F(QtReportWnd, NewInAToolHighlightsTheNewStyleInView) {
+  for (int i = 1; i <= 24; ++i) {
+    const std::string n = (i <= 20 ? "Alpha " : "Zulu ") + std::to_string(100 + i);
+    std::string file = n;
+    std::replace(file.begin(), file.end(), ' ', '_');
+    Write(sysStyles + "/" + file + ".rsg",
+          FixedPosition({{"Name\t\tFixed Position", "Name\t\t" + n}, {"StyleType\t\t0", "StyleType\t\t1"}}));
+    Write(sysStyles + "/" + file + ".rst", FixedPosition({{"Name\t\tFixed Position", "Name\t\t" + n}}));
+  }
+  const bool onX = QGuiApplication::platformName() == "xcb";
+  for (const char* tool : {"Pyx Graph Tool", "Pyx Report Tool"}) {
+    SCOPED_TRACE(tool);
+    QoTUiPageDesc desc;
+    desc.page = tool;
+    desc.flags = QO_UI_PAGE_STANDALONE;
+    QDialog* d = QoUiQtOpenPages({sat}, "", {desc}, 300, 200, tool, false, nullptr, 12);
+    ASSERT_NE(d, nullptr);
+    d->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(d->windowHandle() && d->windowHandle()->isExposed()) && waited.elapsed() < 5000) QApplication::processEvents();
+    ASSERT_TRUE(d->windowHandle() && d->windowHandle()->isExposed());
+    QListWidget* list = d->findChild<QListWidget*>();
+    QPushButton* make = nullptr;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text().remove('&') == "New") make = b;
+    ASSERT_TRUE(list && make);
+    ASSERT_GT(list->count(), 20);
+    make->click();
+    QApplication::processEvents();
+    const auto found = list->findItems("NewStyle", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QListWidgetItem* added = found.front();
+    EXPECT_TRUE(added->isSelected());
+    EXPECT_EQ(list->currentItem(), added);
+    const QRect inView = list->visualItemRect(added);
+    ASSERT_TRUE(list->viewport()->rect().contains(inView)) << "the new style is scrolled out of view";
+    // the grab, once the screen has caught up
+    QImage shot;
+    waited.restart();
+    const QColor want = list->palette().color(list->isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const QPoint origin = list->viewport()->mapTo(d, QPoint(0, 0));
+    auto rowColour = [&](QListWidgetItem* it) {
+      const QRect r = list->visualItemRect(it).intersected(list->viewport()->rect()).adjusted(1, 1, -1, -1).translated(origin);
+      return QtRpToolCommon(shot, QRect(r.topLeft() * shot.devicePixelRatio(), r.size() * shot.devicePixelRatio()));
+    };
+    do {
+      QApplication::processEvents();
+      shot = onX ? d->screen()->grabWindow(d->winId()).toImage() : d->grab().toImage();
+    } while (!shot.isNull() && rowColour(added) != want && waited.elapsed() < 5000);
+    ASSERT_FALSE(shot.isNull());
+    const std::string file = std::string(tool == std::string("Pyx Graph Tool") ? "graph_tool_new_" : "report_tool_new_") +
+                             (onX ? "xvfb" : "offscreen") + ".png";
+    shot.save(QString(PYX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(file));
+    EXPECT_EQ(rowColour(added), want) << rowColour(added).name().toStdString() << " wanted " << want.name().toStdString();
+    int others = 0;
+    for (int i = 0; i < list->count(); ++i) {
+      QListWidgetItem* it = list->item(i);
+      if (it == added || !list->viewport()->rect().intersects(list->visualItemRect(it))) continue;
+      ++others;
+      EXPECT_GT(Diff(rowColour(it), want), 60) << it->text().toStdString() << " is highlighted too";
+    }
+    EXPECT_GE(others, 3);  // rows around it in view, none highlighted
+    d->close();
+    delete d;
+  }
 }
 
 

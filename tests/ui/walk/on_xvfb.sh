@@ -3,8 +3,9 @@
 # The server picks a free display itself and writes its number when it is ready, so runs
 # side by side never race for one number; only local connections are taken.
 #   on_xvfb.sh COMMAND [ARG...]    (XVFB_SCREEN: the screen, 1024x768x24 by default)
+# Without Xvfb it says so and answers 77, which a test may declare as its skip code.
 set -u
-command -v Xvfb >/dev/null || { echo "on_xvfb: Xvfb is missing (scripts/deps.sh installs it)"; exit 1; }
+command -v Xvfb >/dev/null || { echo "on_xvfb: skipped: Xvfb is missing (scripts/deps.sh installs it)"; exit 77; }
 xwork=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp 3>"$xwork/display" 2>"$xwork/xvfb.log" &
 xvfb=$!

@@ -560,10 +560,21 @@ int32_t QoUiRpToolWindowCheck(void* block) {
   if (!b) return 0;
   const std::string name = SelectedName(b);
   QoErr e = 0;
-  const char* n = QoUtGetInstName(b->path.c_str(), e);
+  // an access is titled by its two objects, in the order it shows them
+  std::string from, to, n;
+  if (QoRptAccessEnds(b->path.c_str(), from, to)) {
+    n = QoRptAccessLabel(from.c_str(), to.c_str());
+  } else {
+    const char* own = QoUtGetInstName(b->path.c_str(), e);
+    n = Text(own);
+  }
   QoTUiWinRequest probe;
   // finds and loads the style, refuses a missing or empty one, and titles the request
-  if (!QoUiRpCreateByStyle(b->path.c_str(), name.c_str(), &probe, n, b->kind, b->dynamic, e)) return 0;
+  if (!QoUiRpCreateByStyle(b->path.c_str(), name.c_str(), &probe, n.c_str(), b->kind, b->dynamic, e)) return 0;
+  // only the title is kept: the window gets the tool's own object list
+  const std::string title = probe.title;
+  QoUtListDelete(probe.objects, e);
+  probe.objects = nullptr;
   if (b->tool == QO_UI_RP_TOOL_DYNAMIC) {
     bool varying = false;
     for (int32_t s = 0; s < QoUiRpCount(b->style->Sections); ++s)
@@ -574,9 +585,7 @@ int32_t QoUiRpToolWindowCheck(void* block) {
       return 0;
     }
   }
-  b->windowTitle = probe.title;
-  QoUtListDelete(probe.objects, e);
-  probe.objects = nullptr;
+  b->windowTitle = title;
   return 1;
 }
 
