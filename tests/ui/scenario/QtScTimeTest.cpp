@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <filesystem>
 
 #include "../QtPageShots.h"
 #include "ScPageWorld.h"
@@ -19,6 +20,7 @@
 #include "time/QoUtAnim.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiQtDraw.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -167,6 +169,47 @@ TEST_F(QtScTime, TheAnimationToolsWidgetsDriveTheClock) {
   EXPECT_EQ(QoUtAnimGetTime(), 500);
   Close(d);
   EXPECT_EQ(Sc()->cycleHook, nullptr);
+}
+
+// The Application's and the scenario's dialog pages as the shell's tool opener makes them (a
+// page of that name on the object): Set Central Body, Start Up and Change Icon.
+TEST_F(QtScTime, TheSetCentralBodyStartUpAndChangeIconDialogsShowTheirPages) {
+  const std::string app = "/Application/PYX";
+  const auto open = [](const std::string& path, const char* page, int32_t buttons) {
+    return QoUiQtOpenPages({path}, page, {{"", page, QO_UI_PAGE_STANDALONE, 0}}, 0, 0, page, false, nullptr, buttons);
+  };
+  // Set Central Body: the bodies, the default one chosen
+  QDialog* d = open(app, "Set Central Body", 5);
+  ASSERT_NE(d, nullptr);
+  auto* bodies = Id<QComboBox>(d, 2);
+  ASSERT_NE(bodies, nullptr);
+  EXPECT_GT(bodies->count(), 1);
+  EXPECT_EQ(bodies->currentText().toStdString(), "Earth");
+  Close(d);
+  // Start Up: OK and Cancel, as its page asks; its show box and its lists
+  EXPECT_EQ(QoUiDialogButtons(app, "Start Up"), 5);
+  d = open(app, "Start Up", 5);
+  ASSERT_NE(d, nullptr);
+  auto* show = Id<QCheckBox>(d, 2);
+  ASSERT_NE(show, nullptr);
+  EXPECT_EQ(show->text().toStdString(), "Show this page at start up");
+  EXPECT_NE(Id<QWidget>(d, 3), nullptr);
+  EXPECT_NE(Id<QWidget>(d, 4), nullptr);
+  Close(d);
+  // Change Icon: the pictures of the pixmap folder, the scenario's class picture chosen
+  QoErr e = 0;
+  auto* home = reinterpret_cast<const char*>(ExecFirst(app.c_str(), QO_LOCAL, "Home", 0, e));
+  ASSERT_NE(home, nullptr);
+  const std::string folder = std::string(home) + "/PyxData/Pixmaps";
+  std::filesystem::create_directories(folder);
+  for (const char* f : {"Facility.bmp", "Scenario.bmp"}) apptest::WriteFile(folder + "/" + f, "x");
+  d = open(sc, "Change Icon", 5);
+  ASSERT_NE(d, nullptr);
+  auto* icons = Id<QComboBox>(d, 1);
+  ASSERT_NE(icons, nullptr);
+  ASSERT_EQ(icons->count(), 2);
+  EXPECT_EQ(icons->currentIndex(), 1);
+  Close(d);
 }
 
 class QtAnimToolShots : public QtScTime {};
