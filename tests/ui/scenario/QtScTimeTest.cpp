@@ -21,6 +21,12 @@
 #include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiQtDraw.h"
 #include "ui/shell/QoUiWindows.h"
+#include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiShell.h"
+#include "app/QoPyxInitUi.h"
+#include "app/QoUiMenu.h"
+#include "core/QoUtDir.h"
+#include "app/QoPyx.h"
 
 namespace {
 
@@ -210,6 +216,57 @@ TEST_F(QtScTime, TheSetCentralBodyStartUpAndChangeIconDialogsShowTheirPages) {
   ASSERT_EQ(icons->count(), 2);
   EXPECT_EQ(icons->currentIndex(), 1);
   Close(d);
+}
+
+// The tools the shell's window routine asks for, each {objects, name}.
+struct ScMenuToolFactory : CUiWindowFactory {
+  std::vector<std::pair<std::vector<std::string>, std::string>> tools;
+  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
+                   QoWord) override {
+    return 0;
+  }
+  QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t, QoWord) override {
+    tools.emplace_back(objects, name);
+    return 1;
+  }
+  void Raise(QoWord) override {}
+  void CloseWindow(QoWord) override {}
+};
+const QoTUiMenuItem* ScMenuItem(const QoTUiMenuItem* menu, const std::string& label) {
+  for (int32_t i = 0; menu && menu->subItems && i < menu->subItems->count; ++i) {
+    auto* it = static_cast<const QoTUiMenuItem*>(menu->subItems->entries[i]);
+    if (it->label && label == it->label) return it;
+  }
+  return nullptr;
+}
+
+TEST_F(QtScTime, TheSetCentralBodyItemOfTheToolsMenuOpensTheApplicationsTool) {
+  const char* key = "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion";
+  ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, key, "PYX_SHOW_CB_TOOL", "yes"), 0);
+  QoUiFillMenuRoutines();
+  QoPyxInitMenus();
+  const QoTUiMenuItem* item = ScMenuItem(ScMenuItem(QoPyxBrowser().menuBar, "Tools"), "Set Central Body");
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->command, nullptr);
+  const bool ownShell = QoUiShellGet() == nullptr;
+  QoTUiShell* shell = ownShell ? QoUiShellCreate() : QoUiShellGet();
+  std::snprintf(shell->selectedPath, sizeof shell->selectedPath, "%s", "/Application/PYX");
+  ScMenuToolFactory f;
+  QoUiSetWindowFactory(&f);
+  item->command(0, item->commandData, const_cast<QoTUiMenuItem*>(item));
+  ASSERT_EQ(f.tools.size(), 1u);
+  EXPECT_EQ(f.tools[0].first, std::vector<std::string>{"/Application/PYX"});
+  EXPECT_EQ(f.tools[0].second, "Set Central Body");
+  // the window's record: kept by the shell's window registry where the Application has one,
+  // else this test's to free
+  QoErr he = 0;
+  if (QoUtHasHandler("/Application/PYX", QO_LOCAL, "UiRegWin", he) != 1)
+    for (const auto& p : QoUiOpenWindows())
+      if (p->link) QoUiWinRecFree(p->link);
+  QoUiWindowsResetForTest();
+  if (ownShell) QoUiShellFree();
+  QoUtRegSetString(QO_REG_CURRENT_USER, key, "PYX_SHOW_CB_TOOL", "");
+  QoPyxInitMenus();
 }
 
 class QtAnimToolShots : public QtScTime {};
