@@ -365,6 +365,20 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
   EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiDialogAnimationButtonMask", 0, e), 0);
 }
 
+TEST_F(ScTime, AnEpochThatCannotBeSetIsSaidAndTheIntervalStillApplies) {
+  OpenSheet();
+  const double start = Sc()->interval.start;
+  const std::string epoch = Sc()->epoch;
+  T()->start.value = start + 60;
+  T()->epoch.value = 1e300;  // no calendar date
+  QoErr err = 0;
+  QoUiScTimeApply(T(), err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(cattest::Told("Setting the scenario epoch failed for " + sc)) << "the epoch's failure is not said";
+  EXPECT_EQ(Sc()->epoch, epoch);
+  EXPECT_EQ(Sc()->interval.start, start + 60);
+}
+
 // The interval and epoch messages one apply sends itself, in order, read from the send trace:
 // "<label> <seconds>", two blanks a depth and one more, the message, its direction and the
 // path shown from the scenario's name on. Only the apply's own depth (1) counts.
@@ -1048,6 +1062,31 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
   EXPECT_EQ(w.afterClose, 1);
   // a missing file lists no demo
   EXPECT_TRUE(QoUiStartUpReadDemos(home + "/PyxData/none", user).empty());
+}
+
+TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) {
+  pyxtest::TempFolder t;
+  apptest::WriteFile(t.path() + "/broken.sc", "not a scenario file\n");
+  QoErr e = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
+  b->demoEntries = {{"broken", t.path(), "Broken", true}};
+  b->demos.current = 1;
+  b->previous.current = 0;
+  b->createNew = 0;
+  b->show.value = b->showAtOpen;
+  const std::string db = Ask<const char>("Database");
+  // the page is offered with no scenario open
+  QoErr ue = 0;
+  QoUtUnloadInst(sc.c_str(), ue);
+  ASSERT_EQ(ue, 0u);
+  QoErr err = 0;
+  QoUiStartUpApply(b, err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(cattest::Told("Loading the scenario " + t.path() + "/broken failed"));
+  EXPECT_EQ(std::string(Ask<const char>("Database")), db);
+  ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
 }
 
 // ---- Print Setup: the page runs the printer dialog and is not shown; the dialog's OK writes
