@@ -10,6 +10,7 @@
 #include "core/QoWnReg.h"
 #include "platform/PxProcess.h"
 #include "ui/shell/QoUiStartup.h"
+#include "RecWindowFactory.h"
 #include "ui/shell/QoUiWindows.h"
 
 namespace {
@@ -276,27 +277,6 @@ TEST_F(RealApp, StartUpDialogRule) {
   EXPECT_FALSE(QoUiStartUpDialog(7));
 }
 
-// The windows asked for: the tools opened, each {objects, name, buttons}; answers `window`.
-// (The buttons the page asks for are checked where the program's pages are registered.)
-struct StartUpToolFactory : CUiWindowFactory {
-  struct Asked {
-    std::vector<std::string> objects;
-    std::string name;
-    int32_t buttons;
-  };
-  std::vector<Asked> tools;
-  QoWord window = 1;
-  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
-                   QoWord) override {
-    return 0;
-  }
-  QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons, QoWord) override {
-    tools.push_back({objects, name, buttons});
-    return window;
-  }
-  void Raise(QoWord) override {}
-  void CloseWindow(QoWord) override {}
-};
 std::vector<std::string>& StartUpToldLines() {
   static std::vector<std::string> lines;
   return lines;
@@ -326,15 +306,15 @@ TEST_F(RealApp, AShownStartUpIsTheApplicationsStartUpToolAndAFailedOneIsSaid) {
                {1, 0, true, "The Start Up dialog of /Application/PYX could not be shown"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    StartUpToolFactory f;
-    f.window = c.window;
+    uitest::RecFactory f;
+    f.toolsFail = c.window == 0;
     QoUiSetWindowFactory(&f);
     StartUpToldLines().clear();
     EXPECT_EQ(QoUiStartUpDialog(c.mode), c.asked);
-    ASSERT_EQ(f.tools.size(), c.asked ? 1u : 0u);
+    ASSERT_EQ(f.made.size(), c.asked ? 1u : 0u);
     if (c.asked) {
-      EXPECT_EQ(f.tools[0].objects, std::vector<std::string>{QO_APP_PATH});
-      EXPECT_EQ(f.tools[0].name, "Start Up");
+      EXPECT_EQ(f.made[0].objects, std::vector<std::string>{QO_APP_PATH});
+      EXPECT_EQ(f.made[0].what, "Start Up");
     }
     bool told = false;
     for (const std::string& l : StartUpToldLines()) told |= c.told && l.find(c.told) != std::string::npos;

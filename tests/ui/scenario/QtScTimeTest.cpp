@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "../QtPageShots.h"
+#include "../RecWindowFactory.h"
 #include "ScPageWorld.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
@@ -218,20 +219,6 @@ TEST_F(QtScTime, TheSetCentralBodyStartUpAndChangeIconDialogsShowTheirPages) {
   Close(d);
 }
 
-// The tools the shell's window routine asks for, each {objects, name}.
-struct ScMenuToolFactory : CUiWindowFactory {
-  std::vector<std::pair<std::vector<std::string>, std::string>> tools;
-  QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,
-                   QoWord) override {
-    return 0;
-  }
-  QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t, QoWord) override {
-    tools.emplace_back(objects, name);
-    return 1;
-  }
-  void Raise(QoWord) override {}
-  void CloseWindow(QoWord) override {}
-};
 const QoTUiMenuItem* ScMenuItem(const QoTUiMenuItem* menu, const std::string& label) {
   for (int32_t i = 0; menu && menu->subItems && i < menu->subItems->count; ++i) {
     auto* it = static_cast<const QoTUiMenuItem*>(menu->subItems->entries[i]);
@@ -251,12 +238,12 @@ TEST_F(QtScTime, TheSetCentralBodyItemOfTheToolsMenuOpensTheApplicationsTool) {
   const bool ownShell = QoUiShellGet() == nullptr;
   QoTUiShell* shell = ownShell ? QoUiShellCreate() : QoUiShellGet();
   std::snprintf(shell->selectedPath, sizeof shell->selectedPath, "%s", "/Application/PYX");
-  ScMenuToolFactory f;
+  uitest::RecFactory f;
   QoUiSetWindowFactory(&f);
   item->command(0, item->commandData, const_cast<QoTUiMenuItem*>(item));
-  ASSERT_EQ(f.tools.size(), 1u);
-  EXPECT_EQ(f.tools[0].first, std::vector<std::string>{"/Application/PYX"});
-  EXPECT_EQ(f.tools[0].second, "Set Central Body");
+  ASSERT_EQ(f.made.size(), 1u);
+  EXPECT_EQ(f.made[0].objects, std::vector<std::string>{"/Application/PYX"});
+  EXPECT_EQ(f.made[0].what, "Set Central Body");
   // the window's record: kept by the shell's window registry where the Application has one,
   // else this test's to free
   QoErr he = 0;
