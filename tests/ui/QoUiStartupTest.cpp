@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
 #include "core/QoWnReg.h"
 #include "platform/PxProcess.h"
 #include "ui/shell/QoUiStartup.h"
+#include "RecWindowFactory.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -272,6 +275,53 @@ TEST_F(RealApp, StartUpDialogRule) {
   // with objects shown nothing is offered
   Populate();
   EXPECT_FALSE(QoUiStartUpDialog(7));
+}
+
+std::vector<std::string>& StartUpToldLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int32_t StartUpTell(int, int, int, QoErr, const char*, int, const char* text) {
+  StartUpToldLines().emplace_back(text ? text : "");
+  return 0;
+}
+
+TEST_F(RealApp, AShownStartUpIsTheApplicationsStartUpToolAndAFailedOneIsSaid) {
+  MakeView();
+  QoErr e = 0;
+  auto* dir = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, e));
+  ASSERT_NE(dir, nullptr);
+  std::filesystem::remove(std::string(dir) + "/PyxAttributes");
+  App()->browser.showWizAtStartUp = 1;
+  App()->browser.showWizAtScClose = 0;
+  StartUpToldLines().clear();
+  const QoTMsgTap before = QoUtMsgSetTap({StartUpTell});
+  struct Case {
+    int mode;
+    QoWord window;
+    bool asked;
+    const char* told;
+  } cases[] = {{1, 1, true, nullptr},
+               {0, 1, false, nullptr},  // not after a close: nothing opened
+               {1, 0, true, "The Start Up dialog of /Application/PYX could not be shown"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    uitest::RecFactory f;
+    f.toolsFail = c.window == 0;
+    QoUiSetWindowFactory(&f);
+    StartUpToldLines().clear();
+    EXPECT_EQ(QoUiStartUpDialog(c.mode), c.asked);
+    ASSERT_EQ(f.made.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(f.made[0].objects, std::vector<std::string>{QO_APP_PATH});
+      EXPECT_EQ(f.made[0].what, "Start Up");
+    }
+    bool told = false;
+    for (const std::string& l : StartUpToldLines()) told |= c.told && l.find(c.told) != std::string::npos;
+    EXPECT_EQ(told, c.told != nullptr);
+    QoUiWindowsResetForTest();
+  }
+  QoUtMsgSetTap(before);
 }
 
 TEST_F(Startup, BoxesWithoutADisplayOrDuringARemoteCommandAnswerTheirSafeDefault) {

@@ -397,6 +397,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           if (pendingLabel) form->addRow(pendingLabel);
           pendingLabel = new QLabel(w);
           ctl[id] = std::make_unique<QtControl>(pendingLabel);
+          // a value with a caption of its own is shown after that caption
+          if (b.Kind() == QO_UI_STATIC_VALUE && !b.caption.empty()) {
+            form->addRow(new QLabel(Q(b.caption), w), pendingLabel);
+            pendingLabel = nullptr;
+          }
           break;
         }
         case QO_UI_EDIT: {

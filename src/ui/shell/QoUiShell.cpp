@@ -890,9 +890,13 @@ bool QoUiStartUpDialog(int mode) {
   if (mode == 1) show = !attrs && atStart;
   else if (mode == 0) show = (!attrs || override) && afterClose;
   else show = true;
-  if (show) {
-    // the "Start Up" tool dialog comes with the tool windows; until then the choice is logged
-    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, nullptr, 0, "The Start Up dialog is offered");
+  // the Application's "Start Up" tool dialog, where there are windows to show it in
+  if (show && QoUiWindowFactory()) {
+    QoErr oe = 0;
+    QoUiOpenWindow(AppPath().c_str(), QO_WIN_TOOL, "Start Up", 0, 0, oe);
+    if (oe)
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, oe, nullptr, 0, "The Start Up dialog of %s could not be shown (error %d)",
+                  AppPath().c_str(), static_cast<int>(oe));
   }
   return show;
 }

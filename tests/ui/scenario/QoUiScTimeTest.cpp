@@ -12,9 +12,11 @@
 
 #include "ScPageWorld.h"
 #include "core/QoDbSubObj.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
+#include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/scenario/QoUiScAnimT.h"
 #include "ui/pages/scenario/QoUiScTime.h"
@@ -363,12 +365,153 @@ TEST_F(ScTime, AnimationToolButtonsSliderAndFollow) {
   EXPECT_EQ(ExecFirst(sc.c_str(), QO_LOCAL, "UiDialogAnimationButtonMask", 0, e), 0);
 }
 
+TEST_F(ScTime, AnEpochThatCannotBeSetIsSaidAndTheIntervalStillApplies) {
+  OpenSheet();
+  const double start = Sc()->interval.start;
+  const std::string epoch = Sc()->epoch;
+  T()->start.value = start + 60;
+  T()->epoch.value = 1e300;  // no calendar date
+  QoErr err = 0;
+  QoUiScTimeApply(T(), err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(cattest::Told("Setting the scenario epoch failed for " + sc)) << "the epoch's failure is not said";
+  EXPECT_EQ(Sc()->epoch, epoch);
+  EXPECT_EQ(Sc()->interval.start, start + 60);
+}
+
+// The interval and epoch messages one apply sends itself, in order, read from the send trace:
+// "<label> <seconds>", two blanks a depth and one more, the message, its direction and the
+// path shown from the scenario's name on. Only the apply's own depth (1) counts.
+std::vector<std::string> ScTimeOwnSends(const std::string& trace) {
+  const std::vector<std::string> watched{"SetInterval", "IntervalUpdate", "Recompute", "SetEpoch"};
+  std::vector<std::string> out;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::string label, seconds, msg, direction, path;
+    if (!(w >> label >> seconds >> msg >> direction >> path)) continue;
+    const size_t after = line.find(seconds, label.size()) + seconds.size();
+    const size_t blanks = line.find(msg, after) - after;
+    if (blanks == 4 && std::find(watched.begin(), watched.end(), msg) != watched.end()) out.push_back(msg + " " + path);
+  }
+  return out;
+}
+
+std::vector<std::pair<double, double>> ScTimeIntervals(const QoTIvAccess* a) {
+  std::vector<std::pair<double, double>> out;
+  for (int32_t i = 0; a && a->intervals && i < a->intervals->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(a->intervals->entries[i]);
+    out.emplace_back(iv->start, iv->stop);
+  }
+  return out;
+}
+
+TEST_F(ScTime, ApplySendsInOrderAndAMovedIntervalRecomputesEachAccessAfresh) {
+  // two facilities that see one polar satellite, read from the shipped default scenario's
+  // files, the satellite flown over this scenario's interval: two accesses of the scenario
+  const std::string files = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Scenarios/Default";
+  const auto load = [&](const std::string& cls, const std::string& name) {
+    const std::string path = sc + "/" + cls + "/" + name;
+    QoErr e = 0;
+    QoUtCreateInst((sc + "/" + cls).c_str(), name.c_str(), e);
+    EXPECT_EQ(e, 0u) << path;
+    QoTDbLoadRequest req{path.c_str(), files.c_str(), 0, 0};
+    ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&req), e);
+    EXPECT_EQ(e, 0u) << path;
+    return path;
+  };
+  const std::string sat = load("Satellite", "Sat1");
+  std::vector<std::string> facs{load("Facility", "Svalbard"), load("Facility", "Canberra")};
+  ASSERT_FALSE(HasFailure());
+  QoErr err = 0;
+  ExecFirst(sat.c_str(), QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(&Sc()->interval), err);
+  ASSERT_EQ(err, 0u);
+  std::vector<QoTIvAccess*> acc;
+  std::vector<std::string> accPath;
+  for (const std::string& f : facs) {
+    acc.push_back(QoIvGetAccess(f.c_str(), sat.c_str(), nullptr, 1, 0, 0, err));
+    ASSERT_EQ(err, 0u) << f;
+    ASSERT_NE(acc.back(), nullptr);
+    char slot[256], name[256];
+    QoIvAccessPath(f.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, err);
+    accPath.push_back(std::string(slot) + "/" + name);
+  }
+  const auto before = ScTimeIntervals(acc[0]);
+  ASSERT_FALSE(before.empty()) << "Svalbard never sees the polar satellite";
+  // the accesses in the order the scenario lists them
+  std::vector<std::string> listed;
+  int32_t n = 0;
+  char** names = QoUtGetInstNames((sc + "/Access").c_str(), &n, err);
+  for (int32_t i = 0; i < n; ++i) listed.push_back(std::string("Recompute sc/Access/") + names[i]);
+  QoUtFreeNames(names, n);
+  ASSERT_EQ(listed.size(), 2u);
+
+  OpenSheet();
+  const double start = Sc()->interval.start, stop = Sc()->interval.stop;
+  struct Case {
+    const char* what;
+    double start, stop, epoch;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"unchanged", start, stop, 0, {"SetInterval sc"}},
+      {"a day from half a day on, the epoch an hour on", start + 43200, start + 43200 + 86400, 3600,
+       {"SetInterval sc", "IntervalUpdate sc", listed[0], listed[1], "SetEpoch sc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T()->start.value = c.start;
+    T()->stop.value = c.stop;
+    T()->epoch.value = c.epoch;
+    QoErr ae = 0;
+    QoUtSetTraceLevel(3);
+    testing::internal::CaptureStdout();
+    const int32_t mask = QoUiScTimeApply(T(), ae);
+    std::fflush(stdout);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    QoUtSetTraceLevel(0);
+    EXPECT_EQ(ae, 0u);
+    EXPECT_EQ(mask, 0x20003);
+    EXPECT_EQ(ScTimeOwnSends(trace), c.sent);
+  }
+  // each access holds what a computation of its own over the new interval finds
+  const double ns = Sc()->interval.start, ne = Sc()->interval.stop;
+  EXPECT_NEAR(ne - ns, 86400, 1e-6);
+  for (size_t k = 0; k < acc.size(); ++k) {
+    SCOPED_TRACE(accPath[k]);
+    const auto moved = ScTimeIntervals(acc[k]);
+    ASSERT_FALSE(moved.empty());
+    for (const auto& [a, b] : moved) {
+      EXPECT_GE(a, ns - 1e-6);
+      EXPECT_LE(b, ne + 1e-6);
+    }
+    if (k == 0) {
+      EXPECT_NE(moved, before);
+    }
+    QoErr ue = 0;
+    QoUtUnloadInst(accPath[k].c_str(), ue);
+    ASSERT_EQ(ue, 0u);
+    const auto fresh = ScTimeIntervals(QoIvGetAccess(facs[k].c_str(), sat.c_str(), nullptr, 1, 0, 0, ue));
+    EXPECT_EQ(ue, 0u);
+    ASSERT_EQ(fresh.size(), moved.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_NEAR(fresh[i].first, moved[i].first, 1e-3) << i;
+      EXPECT_NEAR(fresh[i].second, moved[i].second, 1e-3) << i;
+    }
+  }
+}
+
 }  // namespace
 
 // ---- the Application's preference pages
 #include "core/QoUtOnline.h"
 #include "objects/scenario/QoScFile.h"
 #include "remote/QoRmtSettings.h"
+#include "remote/QoApRmtMsg.h"
+#include "platform/PxSocket.h"
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <functional>
 #include "astro/bodies/QoAsCentBody.h"
 #include "core/QoMMem.h"
 #include "ui/pages/scenario/QoUiApCentBd.h"
@@ -444,6 +587,79 @@ TEST_F(ApPrefs, RemoteRangesAndWhatAnApplyWrites) {
   EXPECT_STREQ(r->listenAddress, "127.0.0.1");
   EXPECT_EQ(r->allowConnect, 0);
   Done("Remote", rec);
+}
+
+// What a loopback client has heard, polling the listener between reads; "" once the other
+// end has closed and nothing came.
+std::string ApPrefsHeard(int fd, size_t want, const std::function<void()>& poll) {
+  std::string got;
+  char buf[512];
+  for (int k = 0; k < 300 && got.size() < want; ++k) {
+    poll();
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else if (n == 0) break;
+    else ::usleep(2000);
+  }
+  return got;
+}
+
+TEST_F(ApPrefs, RemoteApplyDropsTheOldPortsClientsAndServesTheNewPort) {
+  QoTRmhInfo* r = Ask<QoTRmhInfo>("GetRMHInfo");
+  ASSERT_NE(r, nullptr);
+  const auto poll = [&] {
+    QoErr e = 0;
+    ExecFirst(app.c_str(), QO_LOCAL, "RMHCheck", reinterpret_cast<QoWord>(r), e);
+  };
+  r->allowConnect = 1;
+  r->acknowledge = 1;
+  r->maxConnections = 2;
+  r->connectType = QO_RMT_TYPE_TCP;
+  int oldPort = 0, client = -1;
+  for (int port = 20500 + ::getpid() % 9000; port < 31900 && client < 0; port += 101) {
+    QoErr e = 0;
+    QoScSetText(r->socketName, std::to_string(port).c_str());
+    ExecFirst(app.c_str(), QO_LOCAL, "RMHInit", 0, e);
+    if (e) continue;
+    oldPort = QoApRmtMsgListenPort();
+    client = pyx::PxSocketConnect("127.0.0.1", oldPort);
+  }
+  ASSERT_GE(client, 0) << "no free loopback port to listen on";
+  ::send(client, "ZEPCONTROL / PING\n", 18, MSG_NOSIGNAL);
+  EXPECT_EQ(ApPrefsHeard(client, 15, poll), "Pyx is aliveACK");
+  // the page moves the listener one port on
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Init<QoTUiRemotePage>("Remote", rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->socketNumber.value, oldPort);
+  b->allow.value = 1;
+  b->pollPeriod.value = 10;
+  b->socketNumber.value = oldPort + 1;
+  QoErr e = 0;
+  EXPECT_EQ(ApplyPage("Remote", rec, e), 0);
+  EXPECT_EQ(e, 0u);
+  EXPECT_FALSE(cattest::Told("Service to start IPC failed"));
+  EXPECT_EQ(QoApRmtMsgListenPort(), oldPort + 1);
+  // the old client is dropped: its end reads as closed
+  char byte;
+  int closed = -1;
+  for (int k = 0; k < 200 && closed < 0; ++k) {
+    const ssize_t n = ::recv(client, &byte, 1, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = 1;
+    else ::usleep(2000);
+  }
+  EXPECT_EQ(closed, 1) << "the client of the old port still has its connection";
+  ::close(client);
+  EXPECT_LT(pyx::PxSocketConnect("127.0.0.1", oldPort), 0) << "something still listens on the old port";
+  const int fresh = pyx::PxSocketConnect("127.0.0.1", oldPort + 1);
+  ASSERT_GE(fresh, 0);
+  ::send(fresh, "ZEPCONTROL / PING\n", 18, MSG_NOSIGNAL);
+  EXPECT_EQ(ApPrefsHeard(fresh, 15, poll), "Pyx is aliveACK");
+  ::close(fresh);
+  Done("Remote", rec);
+  QoErr ce = 0;
+  ExecFirst(app.c_str(), QO_LOCAL, "RMHClean", 0, ce);
+  QoApRmtMsgResetForTest();
 }
 
 TEST_F(ApPrefs, SavePrefsPeriodFolderAndDisabledFields) {
@@ -846,6 +1062,31 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
   EXPECT_EQ(w.afterClose, 1);
   // a missing file lists no demo
   EXPECT_TRUE(QoUiStartUpReadDemos(home + "/PyxData/none", user).empty());
+}
+
+TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) {
+  pyxtest::TempFolder t;
+  apptest::WriteFile(t.path() + "/broken.sc", "not a scenario file\n");
+  QoErr e = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
+  b->demoEntries = {{"broken", t.path(), "Broken", true}};
+  b->demos.current = 1;
+  b->previous.current = 0;
+  b->createNew = 0;
+  b->show.value = b->showAtOpen;
+  const std::string db = Ask<const char>("Database");
+  // the page is offered with no scenario open
+  QoErr ue = 0;
+  QoUtUnloadInst(sc.c_str(), ue);
+  ASSERT_EQ(ue, 0u);
+  QoErr err = 0;
+  QoUiStartUpApply(b, err);
+  EXPECT_NE(err, 0u);
+  EXPECT_TRUE(cattest::Told("Loading the scenario " + t.path() + "/broken failed"));
+  EXPECT_EQ(std::string(Ask<const char>("Database")), db);
+  ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
 }
 
 // ---- Print Setup: the page runs the printer dialog and is not shown; the dialog's OK writes

@@ -89,6 +89,17 @@ xdotool mousemove --window "$main" 200 300 click 1
 sleep 1
 xdotool key ctrl+q
 sleep 2
+# with the scenario closed the Application offers its Start Up dialog: the user cancels it
+su=""
+for _ in $(seq 1 20); do
+  su=$(xdotool search --onlyvisible --name "Start Up$" 2>/dev/null | head -1) && [ -n "$su" ] && break
+  sleep 0.5
+done
+[ -n "$su" ] || fail "closing the scenario offered no Start Up dialog"
+focus "$su"
+xdotool key Escape
+wait_count "Start Up$" 0 || fail "Escape did not close the Start Up dialog"
+focus "$main"
 xdotool key ctrl+o
 dlg=$(window "Open") || fail "Ctrl+O opened no dialog"
 typein "$dlg" "$WALK_USER/Default.sc"

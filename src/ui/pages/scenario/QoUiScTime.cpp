@@ -59,6 +59,11 @@ void ScTimeDateField(QoTUiEdit& f, const char* label, QoTList* units, double val
   f.state.refresh = 1;
 }
 
+// The caption a dialog shows before each field: the field's label.
+void ScTimeCaptions(QoTUiStatic* captions, std::initializer_list<const QoTUiEdit*> fields) {
+  for (const QoTUiEdit* f : fields) (captions++)->text = f->label + ":";
+}
+
 // ---- Time Period
 void TimeFill(QoTUiScTimePeriodPage* b, const char* path, QoWord data) {
   b->path = path;
@@ -88,6 +93,7 @@ void TimeFill(QoTUiScTimePeriodPage* b, const char* path, QoWord data) {
   }
   if (body && !e && body->Name) b->centralBody.text = body->Name;
   else b->centralBody.text = ScTimeAskText(path, QO_UP, "CentralBodyName");
+  ScTimeCaptions(b->captions.data(), {&b->epoch, &b->start, &b->stop});
 }
 
 QoWord TimeInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -218,6 +224,7 @@ void AnimFill(QoTUiScAnimPage* b, const char* path) {
   AnimNumberField(b->step, "Time Step", units, kScTimeTimeDim, 0, 0.0001);
   AnimStepField(b);
   AnimNumberField(b->refreshDelta, "Refresh Delta", units, kScTimeTimeDim, QoUtAnimGetRefreshDelta(), 0.1);
+  ScTimeCaptions(b->captions.data(), {&b->startTime, &b->endTime, &b->step, &b->refreshDelta});
   b->end.value = (mode & (QO_ANIM_LOOP | QO_ANIM_STOP_AT_END)) ? 1 : 0;
   b->end.change = QoUiScAnimEndStates;
   QoUiScAnimEndStates(b);
@@ -296,8 +303,11 @@ const QoTUiLayout& TimeLayout() {
     QoTUiLayout x;
     using B = QoTUiScTimePeriodPage;
     x.bindings = {
+        {QO_UI_STATIC, 11, 1, qouipage::At(offsetof(B, captions)), ""},
         {QO_UI_EDIT, 1, 1, qouipage::At(offsetof(B, epoch)), ""},
+        {QO_UI_STATIC, 12, 1, qouipage::At(offsetof(B, captions) + sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 2, 1, qouipage::At(offsetof(B, start)), ""},
+        {QO_UI_STATIC, 13, 1, qouipage::At(offsetof(B, captions) + 2 * sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 3, 1, qouipage::At(offsetof(B, stop)), ""},
         {QO_UI_STATIC_VALUE, 4, 1, qouipage::At(offsetof(B, centralBody)), "Central Body:"},
     };
@@ -317,9 +327,13 @@ const QoTUiLayout& AnimLayout() {
         {QO_UI_CHOICE, 3, 1, qouipage::At(offsetof(B, endAction)), ""},
         {QO_UI_CHOICE, 4, 1, qouipage::At(offsetof(B, mode)), ""},
         {QO_UI_CHOICE, 5, 1, qouipage::At(offsetof(B, speed)), ""},
+        {QO_UI_STATIC, 21, 1, qouipage::At(offsetof(B, captions)), ""},
         {QO_UI_EDIT, 6, 1, qouipage::At(offsetof(B, startTime)), ""},
+        {QO_UI_STATIC, 22, 1, qouipage::At(offsetof(B, captions) + sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 7, 1, qouipage::At(offsetof(B, endTime)), ""},
+        {QO_UI_STATIC, 23, 1, qouipage::At(offsetof(B, captions) + 2 * sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 8, 1, qouipage::At(offsetof(B, step)), ""},
+        {QO_UI_STATIC, 24, 1, qouipage::At(offsetof(B, captions) + 3 * sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 9, 1, qouipage::At(offsetof(B, refreshDelta)), ""},
         {QO_UI_CHECK, 10, 1, qouipage::At(offsetof(B, end)), "End"},
     };

@@ -2,6 +2,7 @@
 // interval) and the Animation page (the animation clock), which the Time Period page keeps
 // inside a moved interval.
 #pragma once
+#include <array>
 #include <string>
 
 #include "core/QoTypes.h"
@@ -24,6 +25,7 @@ struct QoTUiScTimePeriodPage {
   QoTUiScTimePair startPair, stopPair;
   CQoPropertyPage* page = nullptr;
   std::string path;  // the scenario
+  std::array<QoTUiStatic, 3> captions;  // "Epoch:", "Start Time:", "Stop Time:" before their fields
 };
 
 struct QoTUiScAnimPage {
@@ -39,6 +41,7 @@ struct QoTUiScAnimPage {
   QoTUiScTimePair startPair, endPair;
   CQoPropertyPage* page = nullptr;
   std::string path;
+  std::array<QoTUiStatic, 4> captions;  // before the Start Time, End Time, Step and Refresh Delta fields
 };
 
 const QoTMethod* QoUiScTimeMethods(int32_t* count);
