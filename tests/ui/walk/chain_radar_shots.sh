@@ -25,11 +25,57 @@ ack "NEW / */Facility/Canberra/Radar Tracker"
 ack "NEW / */Facility/Madrid/Radar Beacon"
 # 30 dBW at 0.05 m (6 GHz)
 ack "SETRDRDEFN */Facility/Canberra/Radar/Tracker MONOSTATIC 30 WAVE 0.05"
+# grabs the window (or the screen, "root") as NAME until CHECK passes on the grab (a loaded
+# machine paints late), up to 40 tries; the PNG of the last grab stays to be looked at
+grab_until() {
+  local name=$1 w=$2 check=$3 i
+  for i in $(seq 1 40); do
+    if [ "$w" = root ]; then shot "$name"; else shot_window "$name" "$w"; fi
+    "$check" 2>"$out/$name.why" && break
+    [ "$i" = 40 ] && { cat "$out/$name.why"; return 1; }
+    sleep 1
+  done
+  "$WALK_CHECK" --png "$out/$name.ppm" "$out/$name.png"
+}
+# three rows in the member list, no fourth; the four buttons' pictures with their proportions
+chain_page() {
+  "$WALK_CHECK" --rows "$out/chain-definition.ppm" QListWidget Facility/Canberra Satellite/Sat1 Facility/Madrid || {
+    echo "the member list does not show the chain's three members as three rows" >&2
+    return 1
+  }
+  local icon
+  for icon in ChAdd303.png ChRemove304.png ChUp302.png ChDown301.png; do
+    "$WALK_CHECK" --bitmap "$out/chain-definition.ppm" "$PYX_HOME/PyxData/Pixmaps/$icon" >"$out/$icon.at" || {
+      echo "the button picture $icon is not drawn" >&2
+      return 1
+    }
+  done
+  [ "$(cat "$out"/*.png.at | sort -u | wc -l)" = 4 ] || { echo "the four pictures are not drawn in four places" >&2; return 1; }
+}
+# the tree lists the other monostatic radar under its facility, greyed: this radar transmits
+# itself (a row's text holds its level's indent); the wavelength's digits in the field of the
+# "Wavelength:" caption, on its row
+radar_page() {
+  local row look vx vy vw vh
+  for row in Madrid "  Beacon"; do
+    look=$(where radar-system QListWidget "$row") || { echo "the transmitter tree does not list \"$row\"" >&2; return 1; }
+    [ "${look##* }" = greyed ] || { echo "the transmitter tree's \"$row\" is not greyed" >&2; return 1; }
+  done
+  read -r vx vy vw vh _ < <(where radar-system QLineEdit "0.05000000") || {
+    echo "no field shows the wavelength 0.05000000" >&2
+    return 1
+  }
+  "$WALK_CHECK" --find "$out/radar-system.ppm" QLabel "Wavelength:" 0 $((vy - 8)) "$vx" $((vh + 16)) >/dev/null || {
+    echo "the digits 0.05000000 at $vx $vy are not in the field of the \"Wavelength:\" caption" >&2
+    return 1
+  }
+}
 # the browser as large as the screen's left, the map windows aside
 xdotool windowsize "$main" 640 1100
 for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
-sleep 2
-shot browser
+sleep 1
+browser_lists() { where browser QTreeWidget Relay >/dev/null && where browser QTreeWidget Tracker >/dev/null; }
+grab_until browser root browser_lists || fail "the browser does not list the new chain and radar"
 # the chain: its Definition page, the Basic sheet's first
 click_text browser QTreeWidget Relay || fail "no Relay in the browser"
 sleep 1
@@ -37,16 +83,7 @@ focus "$main"
 xdotool key ctrl+b
 sheet=$(window "^Relay - Basic Properties$") || fail "Ctrl+B opened no \"Relay - Basic Properties\""
 xdotool windowmove "$sheet" 0 0
-sleep 2
-shot_window chain-definition "$sheet"
-"$WALK_CHECK" --png "$out/chain-definition.ppm" "$out/chain-definition.png"
-"$WALK_CHECK" --rows "$out/chain-definition.ppm" QListWidget Facility/Canberra Satellite/Sat1 Facility/Madrid ||
-  fail "the member list does not show the chain's three members as three rows"
-for icon in ChAdd303.png ChRemove304.png ChUp302.png ChDown301.png; do
-  "$WALK_CHECK" --bitmap "$out/chain-definition.ppm" "$PYX_HOME/PyxData/Pixmaps/$icon" >"$out/$icon.at" ||
-    fail "the button picture $icon is not drawn"
-done
-[ "$(cat "$out"/*.png.at | sort -u | wc -l)" = 4 ] || fail "the four pictures are not drawn in four places"
+grab_until chain-definition "$sheet" chain_page || fail "the chain's Definition page is not as it should be"
 focus "$sheet"
 xdotool key Escape
 wait_count "^Relay - Basic Properties$" 0 || fail "Escape left the chain's sheet open"
@@ -55,26 +92,14 @@ click_text browser QTreeWidget Tracker || fail "no Tracker in the browser"
 sleep 1
 focus "$main"
 xdotool key alt+p
-sleep 1
+popup >/dev/null || fail "Alt+P opened no Properties menu"
 xdotool key b
 sheet=$(window "^Tracker - Basic Properties$") || fail "the Properties menu opened no \"Tracker - Basic Properties\""
 xdotool windowmove "$sheet" 0 0
-sleep 2
-shot_window radar-system "$sheet"
-"$WALK_CHECK" --png "$out/radar-system.ppm" "$out/radar-system.png"
-# the tree lists the other monostatic radar under its facility, greyed: this radar transmits
-# itself (a row's text holds its level's indent)
-for row in Madrid "  Beacon"; do
-  look=$(where radar-system QListWidget "$row") || fail "the transmitter tree does not list $row"
-  [ "${look##* }" = greyed ] || fail "the transmitter tree's $row is not greyed"
-done
-# the wavelength's digits in its field, and on that row, left of them, the field's caption
-read -r vx vy vw vh _ < <(where radar-system QLineEdit "0.05000000") || fail "no field shows the wavelength 0.05000000"
-"$WALK_CHECK" --find "$out/radar-system.ppm" QLabel "Wavelength:" 0 $((vy - 8)) "$vx" $((vh + 16)) >/dev/null ||
-  fail "the digits 0.05000000 at $vx $vy are not in the field of the \"Wavelength:\" caption"
+grab_until radar-system "$sheet" radar_page || fail "the radar's System page is not as it should be"
 focus "$sheet"
 xdotool key Escape
 wait_count "^Tracker - Basic Properties$" 0 || fail "Escape left the radar's sheet open"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-echo "chain and radar shots: done; screens in $out"
+echo "chain and radar shots: done; grabs in $out"

@@ -77,9 +77,7 @@ sleep 2
 focus "$main"
 xdotool key alt+w
 sleep 2
-# the menu: the program's window named after it alone, bigger than a dot
-menu=$(xwininfo -root -tree | awk '/"pyx": \("pyx" "pyx"\)/ { split($5, g, "x"); if (g[1] > 10) { print $1; exit } }')
-[ -n "$menu" ] || fail "Alt+W opened no Window menu"
+menu=$(popup) || fail "Alt+W opened no Window menu"
 shot_window window-menu "$menu"
 for entry in "Canberra-Basic 2" "Canberra-Basic"; do
   look=$(where window-menu QMenu "$entry") || fail "the Window menu does not list \"$entry\""

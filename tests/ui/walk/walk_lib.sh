@@ -59,6 +59,17 @@ click_text() {  # the middle of that text on that screen
   read -r x y w h look < <(where "$1" "$2" "$3") || return 1
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 }
+# the open menu: the program's window named after it alone, bigger than a dot; waited for up
+# to 30 s
+popup() {
+  local m i
+  for i in $(seq 1 60); do
+    m=$(xwininfo -root -tree | awk '/"pyx": \("pyx" "pyx"\)/ { split($5, g, "x"); if (g[1] > 10) { print $1; exit } }')
+    [ -n "$m" ] && { echo "$m"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
 # a free port on loopback for the command connection
 port=""
 for p in $(shuf -i 20000-31999 -n 40); do
