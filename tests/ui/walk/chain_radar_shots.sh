@@ -31,7 +31,7 @@ grab_until() {
   local name=$1 w=$2 check=$3 i
   for i in $(seq 1 40); do
     if [ "$w" = root ]; then shot "$name"; else shot_window "$name" "$w"; fi
-    "$check" 2>"$out/$name.why" && break
+    "$check" 2>"$out/$name.why" && { rm -f "$out/$name.why"; break; }
     [ "$i" = 40 ] && { cat "$out/$name.why"; return 1; }
     sleep 1
   done

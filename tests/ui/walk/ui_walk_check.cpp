@@ -144,8 +144,9 @@ bool FindText(const QImage& shot, const char* cls, const QString& text, TextAt& 
   return false;
 }
 
-// The texts as the rows of one list: drawn from the same left, their baselines a row height
-// apart, and the place of a further row holding no pixel of their colour.
+// The texts as the rows of one list: drawn from the same left, their baselines one row height
+// apart (the font's height, with at most half of it again between rows), and the place of a
+// further row holding no pixel of their colour.
 int ListRows(const QImage& shot, const char* cls, const std::vector<QString>& texts) {
   std::vector<TextAt> rows;
   for (const QString& t : texts) {
@@ -155,13 +156,17 @@ int ListRows(const QImage& shot, const char* cls, const std::vector<QString>& te
   }
   const QFontMetrics fm(ClassFont(cls));
   const int step = rows.size() > 1 ? rows[1].origin.y() - rows[0].origin.y() : fm.height();
+  if (step < fm.height() || step > fm.height() * 3 / 2) {
+    std::fprintf(stderr, "\"%s\" stands %d pixels under \"%s\": not the next row of a list in a font %d high\n",
+                 texts.size() > 1 ? texts[1].toUtf8().constData() : "", step, texts[0].toUtf8().constData(), fm.height());
+    return 1;
+  }
   int widest = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const TextAt& r = rows[i];
     std::printf("%s at %d %d\n", texts[i].toUtf8().constData(), r.origin.x(), r.origin.y());
     widest = std::max(widest, r.ink.width());
-    if (r.origin.x() != rows[0].origin.x() || r.origin.y() != rows[0].origin.y() + static_cast<int>(i) * step ||
-        step < fm.height() || step > 2 * fm.height()) {
+    if (r.origin.x() != rows[0].origin.x() || r.origin.y() != rows[0].origin.y() + static_cast<int>(i) * step) {
       std::fprintf(stderr, "\"%s\" is drawn from %d %d: not the list's row %zu under the first at %d %d\n",
                    texts[i].toUtf8().constData(), r.origin.x(), r.origin.y(), i + 1, rows[0].origin.x(),
                    rows[0].origin.y());
