@@ -1,7 +1,7 @@
 // Owner-drawn controls on the offscreen platform, looked at by their pixels: choice items
 // with a bitmap scaled to the row keeping its proportions or their text in the palette's
-// colours, bitmap buttons (bitmap in the face, grey label when disabled, the focus
-// rectangle), and tool dialogs that show only the buttons of their mask.
+// colours, bitmap buttons (bitmap in the face keeping its proportions, grey label when
+// disabled, the focus rectangle), and tool dialogs that show only the buttons of their mask.
 #include <filesystem>
 
 #include <QApplication>
@@ -105,12 +105,24 @@ TEST(QtOwnerDraw, BitmapButtonsShowTheirBitmapOrLabelAndTheirFocus) {
     QoUiDrawBitmapButton(p, &button, img.rect(), down, disabled, focus, label, bmp, QIcon());
     return img;
   };
-  // the bitmap fills the face inset by 4 pixels
+  // the bitmap as large as the face inset by 4 pixels (52 by 22) holds it, its proportions
+  // kept, centred: 5 by 5 drawn 22 by 22 from x 19, 10 by 5 drawn 44 by 22 from x 8
+  const QImage wide = TwoColours(10, 5);
+  struct Fit {
+    const QImage* bitmap;
+    int left, right;
+  } fits[] = {{&green, 19, 40}, {&wide, 8, 51}};
+  for (const Fit& c : fits) {
+    const QImage img = draw(false, false, false, "", c.bitmap);
+    const QColor first = c.bitmap->pixelColor(0, 0), last = c.bitmap->pixelColor(c.bitmap->width() - 1, 4);
+    EXPECT_EQ(At(img, c.left, 4), first) << c.left;
+    EXPECT_EQ(At(img, c.right, 25), last) << c.right;
+    for (const QPoint outside : {QPoint(c.left - 1, 15), QPoint(c.right + 1, 15), QPoint(30, 3), QPoint(30, 26)}) {
+      EXPECT_NE(At(img, outside.x(), outside.y()), first) << outside.x() << " " << outside.y();
+      EXPECT_NE(At(img, outside.x(), outside.y()), last) << outside.x() << " " << outside.y();
+    }
+  }
   const QImage withBitmap = draw(false, false, false, "", &green);
-  EXPECT_EQ(At(withBitmap, 4, 4), QColor(0, 255, 0));
-  EXPECT_EQ(At(withBitmap, 55, 25), QColor(0, 255, 0));
-  EXPECT_NE(At(withBitmap, 2, 2), QColor(0, 255, 0));
-  EXPECT_NE(At(withBitmap, 57, 27), QColor(0, 255, 0));
   // a label is written in the button text colour, grey when disabled
   const QImage on = draw(false, false, false, "Go", nullptr), off = draw(false, true, false, "Go", nullptr);
   const QRect face(4, 4, 52, 22);

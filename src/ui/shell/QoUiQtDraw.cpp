@@ -69,7 +69,10 @@ void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool dow
   style->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, button);
   const QRect face = r.adjusted(4, 4, -4, -4);
   if (bitmap && !bitmap->isNull()) {
-    p.drawImage(face, *bitmap);
+    // stretched to the face a square arrow on a wide button would come out wide and flat
+    const QSize fit = bitmap->size().scaled(face.size(), Qt::KeepAspectRatio);
+    p.drawImage(QRect(face.topLeft() + QPoint((face.width() - fit.width()) / 2, (face.height() - fit.height()) / 2), fit),
+                *bitmap);
   } else if (label.isEmpty()) {
     const QSize s(16, 16);
     icon.paint(&p, QRect(face.center() - QPoint(s.width() / 2, s.height() / 2), s), Qt::AlignCenter,

@@ -21,7 +21,8 @@ void QoUiDrawChoiceItem(QPainter& p, const QRect& row, const QString& text, cons
                         bool enabled);
 
 // The owner-drawn push button: the frame (pressed when `down`), the bitmap (when not null)
-// in the face inset by 4 pixels, else the label centred (grey when disabled) or, with no
+// in the face inset by 4 pixels, as large as the face holds it with its proportions kept and
+// centred there, else the label centred (grey when disabled) or, with no
 // label, the button's icon; a focus rectangle when it has the focus.
 void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool down, bool disabled, bool focus,
                           const QString& label, const QImage* bitmap, const QIcon& icon);

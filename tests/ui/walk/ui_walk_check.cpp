@@ -4,11 +4,19 @@
 // white, on the browser colour; prints where the class bar's Satellite button is, for the
 // walk's next click. Runs on the walk's own display, so it draws text as the program does.
 //   ui_walk_check SHOT.ppm LABEL...      the browser, as above
-//   ui_walk_check --find SHOT.ppm CLASS TEXT
-//                                        where TEXT stands, drawn in the font of the widget
+//   ui_walk_check --find SHOT.ppm CLASS TEXT [X Y W H]
+//                                        where TEXT stands (first from the top, within that
+//                                        part of the screen), drawn in the font of the widget
 //                                        class CLASS in one colour: prints "x y w h" of its
 //                                        ink and "greyed" (the grey of disabled controls) or
 //                                        "plain", or fails
+//   ui_walk_check --rows SHOT.ppm CLASS TEXT...
+//                                        the texts as the rows of one list, in that order:
+//                                        one under the other at the same left, evenly
+//                                        spaced, and no further row under the last
+//   ui_walk_check --bitmap SHOT.ppm FILE where the picture of that file stands, drawn at any
+//                                        size with its proportions kept: "x y w h", or fails
+//   ui_walk_check --png SHOT.ppm OUT.png the screen as PNG, to be looked at
 //   ui_walk_check --du WIDTH HEIGHT      dialog units in pixels of the application font
 #include <algorithm>
 #include <cstdio>
@@ -31,18 +39,26 @@ struct Hit {
   int bitmap, x, y;
 };
 
-// Every place where the bitmap's opaque pixels match the screen exactly.
+// Every place where the bitmap's opaque pixels match the screen exactly (both RGB32 or
+// ARGB32: the colour is the word's low 24 bits).
 std::vector<Hit> Find(const QImage& shot, int bitmap, const QImage& icon) {
+  struct Ink {
+    int x, y;
+    QRgb c;
+  };
+  std::vector<Ink> inks;
+  for (int iy = 0; iy < icon.height(); ++iy)
+    for (int ix = 0; ix < icon.width(); ++ix)
+      if (qAlpha(icon.pixel(ix, iy)) == 255) inks.push_back({ix, iy, icon.pixel(ix, iy) & 0xffffff});
   std::vector<Hit> hits;
+  if (inks.empty()) return hits;
+  std::vector<const QRgb*> rows(static_cast<size_t>(shot.height()));
+  for (int y = 0; y < shot.height(); ++y) rows[static_cast<size_t>(y)] = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
   for (int y = 0; y + icon.height() <= shot.height(); ++y)
     for (int x = 0; x + icon.width() <= shot.width(); ++x) {
       bool same = true;
-      for (int iy = 0; iy < icon.height() && same; ++iy)
-        for (int ix = 0; ix < icon.width() && same; ++ix) {
-          const QRgb p = icon.pixel(ix, iy);
-          if (qAlpha(p) != 255) continue;
-          same = (shot.pixel(x + ix, y + iy) & 0xffffff) == (p & 0xffffff);
-        }
+      for (size_t i = 0; i < inks.size() && same; ++i)
+        same = (rows[static_cast<size_t>(y + inks[i].y)][x + inks[i].x] & 0xffffff) == inks[i].c;
       if (same) hits.push_back({bitmap, x, y});
     }
   return hits;
@@ -70,44 +86,138 @@ std::vector<std::string> Ink(const QImage& img, QRect r, QRgb background) {
 }
 
 // Where the text stands on the screen: every pixel of its ink in one colour, and none of the
-// other pixels of its box in that colour.
-int FindText(const QImage& shot, const char* cls, const QString& text) {
+// other pixels of its box in that colour. The first place from the top.
+struct TextAt {
+  QRect ink;      // on the screen
+  QPoint origin;  // the pen's place it was drawn from: left end of the baseline
+  QRgb colour = 0;
+  bool greyed = false;  // the class's grey of a disabled control
+};
+
+QFont ClassFont(const char* cls) {
   QFont font = QApplication::font(cls);
   font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+bool FindText(const QImage& shot, const char* cls, const QString& text, TextAt& at, QRect area = {}) {
+  area = area.isNull() ? shot.rect() : area.intersected(shot.rect());
+  const QFont font = ClassFont(cls);
   const QFontMetrics fm(font);
+  const QPoint pen(4, 4 + fm.ascent());
   QImage mine(fm.horizontalAdvance(text) + 8, fm.height() + 8, QImage::Format_RGB32);
   mine.fill(Qt::white);
   {
     QPainter p(&mine);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QPoint(4, 4 + fm.ascent()), text);
+    p.drawText(pen, text);
   }
   std::vector<QPoint> ink, blank;
   QRect box;
   for (int y = 0; y < mine.height(); ++y)
     for (int x = 0; x < mine.width(); ++x)
       if ((mine.pixel(x, y) & 0xffffff) != 0xffffff) box |= QRect(x, y, 1, 1);
-  if (box.isEmpty()) return 1;
+  if (box.isEmpty()) return false;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x)
       ((mine.pixel(x, y) & 0xffffff) != 0xffffff ? ink : blank).push_back(QPoint(x, y) - box.topLeft());
-  for (int y = 0; y + box.height() <= shot.height(); ++y)
-    for (int x = 0; x + box.width() <= shot.width(); ++x) {
+  for (int y = area.top(); y + box.height() <= area.bottom() + 1; ++y)
+    for (int x = area.left(); x + box.width() <= area.right() + 1; ++x) {
       const QRgb c = shot.pixel(x + ink[0].x(), y + ink[0].y()) & 0xffffff;
       bool same = true;
       for (size_t i = 1; i < ink.size() && same; ++i) same = (shot.pixel(x + ink[i].x(), y + ink[i].y()) & 0xffffff) == c;
       for (size_t i = 0; i < blank.size() && same; ++i)
         same = (shot.pixel(x + blank[i].x(), y + blank[i].y()) & 0xffffff) != c;
       if (same) {
-        // and whether it is the class's grey of a disabled control
         const QRgb grey = QApplication::palette(cls).color(QPalette::Disabled, QPalette::Text).rgb() & 0xffffff;
         const QRgb greyWin = QApplication::palette(cls).color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xffffff;
-        std::printf("%d %d %d %d %s\n", x, y, box.width(), box.height(), c == grey || c == greyWin ? "greyed" : "plain");
+        at.ink = QRect(x, y, box.width(), box.height());
+        at.origin = QPoint(x, y) - box.topLeft() + pen;
+        at.colour = c;
+        at.greyed = c == grey || c == greyWin;
+        return true;
+      }
+    }
+  std::fprintf(stderr, "\"%s\" is nowhere in %d %d %d %d of the screen in the %s font\n", text.toUtf8().constData(),
+               area.x(), area.y(), area.width(), area.height(), cls);
+  return false;
+}
+
+// The texts as the rows of one list: drawn from the same left, their baselines one row height
+// apart (the font's height, with at most half of it again between rows), and the place of a
+// further row holding no pixel of their colour.
+int ListRows(const QImage& shot, const char* cls, const std::vector<QString>& texts) {
+  std::vector<TextAt> rows;
+  for (const QString& t : texts) {
+    TextAt at;
+    if (!FindText(shot, cls, t, at)) return 1;
+    rows.push_back(at);
+  }
+  const QFontMetrics fm(ClassFont(cls));
+  const int step = rows.size() > 1 ? rows[1].origin.y() - rows[0].origin.y() : fm.height();
+  if (step < fm.height() || step > fm.height() * 3 / 2) {
+    std::fprintf(stderr, "\"%s\" stands %d pixels under \"%s\": not the next row of a list in a font %d high\n",
+                 texts.size() > 1 ? texts[1].toUtf8().constData() : "", step, texts[0].toUtf8().constData(), fm.height());
+    return 1;
+  }
+  int widest = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TextAt& r = rows[i];
+    std::printf("%s at %d %d\n", texts[i].toUtf8().constData(), r.origin.x(), r.origin.y());
+    widest = std::max(widest, r.ink.width());
+    if (r.origin.x() != rows[0].origin.x() || r.origin.y() != rows[0].origin.y() + static_cast<int>(i) * step) {
+      std::fprintf(stderr, "\"%s\" is drawn from %d %d: not the list's row %zu under the first at %d %d\n",
+                   texts[i].toUtf8().constData(), r.origin.x(), r.origin.y(), i + 1, rows[0].origin.x(),
+                   rows[0].origin.y());
+      return 1;
+    }
+  }
+  const QRect next(rows[0].origin.x(), rows.back().origin.y() + step - fm.ascent(), widest, fm.height());
+  for (int y = next.top(); y <= next.bottom(); ++y)
+    for (int x = next.left(); x <= next.right(); ++x)
+      if (shot.valid(x, y) && (shot.pixel(x, y) & 0xffffff) == rows[0].colour) {
+        std::fprintf(stderr, "a further row under \"%s\": ink at %d %d\n", texts.back().toUtf8().constData(), x, y);
+        return 1;
+      }
+  return 0;
+}
+
+// Where the bitmap is drawn at some size from 64 down to 8 pixels high, scaled as the shell's
+// painter scales it (proportions kept): its opaque pixels in their colours, and none of its
+// clear pixels in one of those colours (a smaller copy would fit inside a larger one).
+int FindBitmap(const QImage& shot, const char* file) {
+  const QImage bitmap(QString::fromLocal8Bit(file));
+  if (bitmap.isNull()) {
+    std::fprintf(stderr, "cannot read %s\n", file);
+    return 1;
+  }
+  for (int h = 64; h >= 8; --h) {
+    const int w = bitmap.width() * h / bitmap.height();
+    QImage scaled(w, h, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    {
+      QPainter p(&scaled);
+      p.drawImage(QRect(0, 0, w, h), bitmap);
+    }
+    const QImage icon = scaled.convertToFormat(QImage::Format_ARGB32);
+    std::vector<QRgb> inks;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (qAlpha(icon.pixel(x, y)) == 255) inks.push_back(icon.pixel(x, y) & 0xffffff);
+    for (const Hit& hit : Find(shot, 0, icon)) {
+      bool clear = true;
+      for (int y = 0; y < h && clear; ++y)
+        for (int x = 0; x < w && clear; ++x)
+          clear = qAlpha(icon.pixel(x, y)) != 0 ||
+                  std::find(inks.begin(), inks.end(), shot.pixel(hit.x + x, hit.y + y) & 0xffffff) == inks.end();
+      if (clear) {
+        std::printf("%d %d %d %d\n", hit.x, hit.y, w, h);
         return 0;
       }
     }
-  std::fprintf(stderr, "\"%s\" is nowhere on the screen in the %s font\n", text.toUtf8().constData(), cls);
+  }
+  std::fprintf(stderr, "%s is drawn nowhere on the screen with its proportions kept\n", file);
   return 1;
 }
 
@@ -115,7 +225,7 @@ int FindText(const QImage& shot, const char* cls, const QString& text) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SHOT.ppm LABEL... | --find SHOT.ppm CLASS TEXT | --du WIDTH HEIGHT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SHOT.ppm LABEL... | --find SHOT.ppm CLASS TEXT [X Y W H] | --rows SHOT.ppm CLASS TEXT... | --bitmap SHOT.ppm NAME | --png SHOT.ppm OUT.png | --du WIDTH HEIGHT\n", argv[0]);
     return 2;
   }
   QApplication app(argc, argv);
@@ -126,13 +236,36 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::string(argv[1]) == "--find") {
-    if (argc != 5) return 2;
+    if (argc != 5 && argc != 9) return 2;
     const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
       std::fprintf(stderr, "cannot read %s\n", argv[2]);
       return 1;
     }
-    return FindText(shot, argv[3], QString::fromUtf8(argv[4]));
+    TextAt at;
+    const QRect area = argc == 9 ? QRect(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])) : QRect();
+    if (!FindText(shot, argv[3], QString::fromUtf8(argv[4]), at, area)) return 1;
+    std::printf("%d %d %d %d %s\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(), at.greyed ? "greyed" : "plain");
+    return 0;
+  }
+  const std::string mode = argv[1];
+  if (mode == "--rows" || mode == "--bitmap" || mode == "--png") {
+    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[2]);
+      return 1;
+    }
+    if (mode == "--png") {
+      if (argc != 4) return 2;
+      if (shot.save(QString::fromLocal8Bit(argv[3]), "PNG")) return 0;
+      std::fprintf(stderr, "cannot write %s\n", argv[3]);
+      return 1;
+    }
+    if (mode == "--bitmap") return argc == 4 ? FindBitmap(shot, argv[3]) : 2;
+    if (argc < 5) return 2;
+    std::vector<QString> texts;
+    for (int i = 4; i < argc; ++i) texts.push_back(QString::fromUtf8(argv[i]));
+    return ListRows(shot, argv[3], texts);
   }
   const QImage shot = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
   if (shot.isNull()) {
@@ -166,8 +299,7 @@ int main(int argc, char** argv) {
   }
   // each label: drawn here in the tree's font, white, without antialiasing (the walk's font
   // configuration turns it off for both), and its ink compared with the screen's
-  QFont font = QApplication::font("QTreeWidget");
-  font.setStyleStrategy(QFont::NoAntialias);
+  const QFont font = ClassFont("QTreeWidget");
   const QFontMetrics fm(font);
   int highlighted = 0;
   for (size_t i = 0; i < tree.size() && i < labels.size(); ++i) {
