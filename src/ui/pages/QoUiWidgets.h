@@ -126,6 +126,7 @@ struct QoTUiStatic {
 struct QoTUiButton {
   QoTUiWidgetState state;
   std::string label;  // or a bitmap file's name
+  std::string tip;    // shown when the pointer rests on the button; none when empty
   QoTUiChangeFn change = nullptr;
   // Dialog buttons (kind 16) open the page `page` as a dialog for the page's object, with
   // the argument and title; tool buttons (kind 18) ask the Application for the tool `page`.

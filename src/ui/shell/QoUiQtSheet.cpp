@@ -465,6 +465,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_DIALOG_BUTTON:
         case QO_UI_TOOL_BUTTON: {
           auto* p = new QtBitmapButton(w);
+          if (b.Kind() != QO_UI_FILE && b.desc) {
+            const std::string& tip = static_cast<QoTUiButton*>(b.desc)->tip;
+            if (!tip.empty()) p->setToolTip(QString::fromStdString(tip));
+          }
           place(p);
           ctl[id] = std::make_unique<QtControl>(p);
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });

@@ -143,11 +143,16 @@ TEST_F(QtScTime, TheAnimationToolsWidgetsDriveTheClock) {
   ASSERT_NE(d, nullptr);
   QApplication::processEvents();
   // eight buttons, no picture in this installation: each shows its picture's name
+  // and the tip the pointer resting on it shows
   const char* names[] = {"rff", "rstep", "rplay", "pause", "reset", "play", "step", "ff"};
+  const char* tips[] = {"Decrease Animation Time Step", "Step Animation in Reverse", "Start Animation in Reverse",
+                        "Pause Animation",              "Reset to Animation Start",  "Start Animation Forward",
+                        "Step Animation Forward",       "Increase Animation Time Step"};
   for (int i = 0; i < 8; ++i) {
     auto* b = Id<QtBitmapButton>(d, i + 1);
     ASSERT_NE(b, nullptr) << i;
     EXPECT_EQ(b->text().toStdString(), names[i]);
+    EXPECT_EQ(b->toolTip().toStdString(), tips[i]);
     EXPECT_TRUE(b->isEnabled()) << names[i];
   }
   auto* slider = Id<QSlider>(d, 9);

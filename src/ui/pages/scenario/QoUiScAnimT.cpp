@@ -71,6 +71,7 @@ QoWord AnimToolInitH(const char* path, QoWord data, QoWord, QoErr& err) {
     b->buttons[i].label = pic.empty() ? kAnimToolButtons[i].bitmap : pic;
     b->buttons[i].change = kAnimToolPress[i];
     b->tips[i] = kAnimToolButtons[i].tip;
+    b->buttons[i].tip = b->tips[i];
   }
   b->time.name = b->time.label = "Animation time";
   b->time.dimension = 2;
