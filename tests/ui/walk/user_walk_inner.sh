@@ -2,71 +2,8 @@
 # The walk itself, inside the virtual display (see user_walk.sh).
 set -eu
 trap 'echo "user walk: stopped at line $LINENO"' ERR
-out=$WALK_OUT
-log=$out/pyx.log
-shot() {  # the whole screen as PPM
-  xwd -root -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
-}
-# One window as PPM: the screen's image leaves out windows of another depth than the root's
-# (the X server does not define what they show there), as Qt's menus and some dialogs are.
-shot_window() {
-  xwd -id "$2" -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
-}
-fail() {
-  echo "user walk: $*"
-  shot failed || true
-  tail -40 "$log" || true
-  kill "$pid" 2>/dev/null || true
-  exit 1
-}
-# the window of that name, waiting for it up to 120 s (a loaded machine starts pyx slowly)
-window() {
-  local w="" i
-  for i in $(seq 1 240); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.5
-  done
-  return 1
-}
-# until that many windows of the name are shown, up to 60 s
-wait_count() {
-  local i
-  for i in $(seq 1 120); do
-    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" = "$2" ] && return 0
-    sleep 0.5
-  done
-  return 1
-}
-focus() {  # without a window manager the pointer's window takes the keys
-  xdotool mousemove --window "$1" 100 100 2>/dev/null || true
-  xdotool windowfocus "$1" 2>/dev/null || true
-  sleep 1
-}
-typein() {  # keys into that window
-  focus "$1"
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-}
-
-# where a text stands on the last screen ("x y w h"), in the font of a widget class
-where() {
-  "$WALK_CHECK" --find "$out/$1.ppm" "$2" "$3"
-}
-click_text() {  # the middle of that text on that screen
-  local x y w h look
-  read -r x y w h look < <(where "$1" "$2" "$3") || return 1
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-}
-# a free port on loopback for the command connection
-port=""
-for p in $(shuf -i 20000-31999 -n 40); do
-  ss -Hltn "sport = :$p" 2>/dev/null | grep -q . || { port=$p; break; }
-done
-[ -n "$port" ] || { echo "user walk: no free port"; exit 1; }
-command() {  # one command over the connection, its reply
-  printf '%s\nZEPCONTROL / DISCONNECT\n' "$1" | timeout 20 nc -w 5 127.0.0.1 "$port"
-}
+source "$WALK_DIR/walk_lib.sh"
+free_port
 
 "$WALK_PYX" -p "$port" >"$log" 2>&1 &
 pid=$!
@@ -134,7 +71,7 @@ sleep 1
 click_text typed QPushButton OK || fail "no OK button"
 wait_count "^Canberra - Basic Properties$" 0 || fail "OK did not close the sheet"
 # the connection sees the new latitude
-reply=$(command "POSITION */Facility/Canberra") || fail "no reply to POSITION on port $port"
+reply=$(pyx_command "POSITION */Facility/Canberra") || fail "no reply to POSITION on port $port"
 echo "$reply" >"$out/position-reply"
 grep -q -- "-35.500000 " <<<"$reply" || fail "POSITION answers \"$reply\", not the latitude typed"
 # with window reuse off, a second Ctrl+B while the first sheet is open numbers its window

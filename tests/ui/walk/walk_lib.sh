@@ -1,0 +1,94 @@
+#!/bin/bash
+# Shell functions the walks share: sourced by the walk scripts (see user_walk.sh).
+
+# Outside the display: the tools, a scratch home with empty settings, and the environment
+# pyx and its checker run in. Sets `work` (removed at exit) and exports WALK_* for the inner
+# script.   walk_setup NAME PYX CHECKER DATA_DIR OUT_DIR
+walk_setup() {
+  local name=$1 t
+  # without the display's tools the walk cannot run: 77, which the test takes as skipped
+  for t in Xvfb xdotool xwd xwdtopnm nc; do
+    type -P "$t" >/dev/null || { echo "$name: skipped, $t is missing (scripts/deps.sh installs it)"; exit 77; }
+  done
+  mkdir -p "$5"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
+  export XDG_RUNTIME_DIR=$work/run PYX_HOME=$4 FONTCONFIG_FILE=$WALK_DIR/fonts.conf QT_QPA_PLATFORM=xcb
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  export WALK_NAME=$name WALK_PYX=$2 WALK_CHECK=$3 WALK_OUT=$5 WALK_USER=$work/user
+  mkdir -p "$WALK_USER"
+}
+
+# Inside the display. `out` is where screens go, `log` pyx's output, `pid` its process.
+out=${WALK_OUT:-.}
+log=$out/pyx.log
+pid=""
+shot() {  # the whole screen as PPM
+  xwd -root -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
+}
+# One window as PPM: the screen's image leaves out windows of another depth than the root's
+# (the X server does not define what they show there), as Qt's menus and some dialogs are.
+shot_window() {
+  xwd -id "$2" -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
+}
+fail() {
+  echo "${WALK_NAME:-walk}: $*"
+  shot failed || true
+  tail -40 "$log" || true
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  exit 1
+}
+# the window of that name, waiting for it up to 120 s (a loaded machine starts pyx slowly)
+window() {
+  local w="" i
+  for i in $(seq 1 240); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+# until that many windows of the name are shown, up to 60 s
+wait_count() {
+  local i
+  for i in $(seq 1 120); do
+    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" = "$2" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+focus() {  # without a window manager the pointer's window takes the keys
+  xdotool mousemove --window "$1" 100 100 2>/dev/null || true
+  xdotool windowfocus "$1" 2>/dev/null || true
+  sleep 1
+}
+typein() {  # keys into that window
+  focus "$1"
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
+
+# where a text stands on the last screen ("x y w h"), in the font of a widget class
+where() {
+  "$WALK_CHECK" --find "$out/$1.ppm" "$2" "$3"
+}
+click_text() {  # the middle of that text on that screen
+  local x y w h look
+  read -r x y w h look < <(where "$1" "$2" "$3") || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+# a free port on loopback for the command connection: sets `port`
+free_port() {
+  local p
+  port=""
+  for p in $(shuf -i 20000-31999 -n 40); do
+    ss -Hltn "sport = :$p" 2>/dev/null | grep -q . || { port=$p; return 0; }
+  done
+  echo "${WALK_NAME:-walk}: no free port"
+  exit 1
+}
+pyx_command() {  # one command over the connection, its reply
+  printf '%s\nZEPCONTROL / DISCONNECT\n' "$1" | timeout 20 nc -w 5 127.0.0.1 "$port"
+}
