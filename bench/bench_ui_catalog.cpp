@@ -2,7 +2,7 @@
 // and of 20 000 records, each merged with its element set and counted: rows and sets are
 // walked together once, so the larger result costs about ten times the smaller one. Measured
 // alone (the sets read before) and as the panel fills (reading the element-set file too,
-// whose reader keeps its list sorted as it reads).
+// whose reader sorts the sets once after reading them).
 #include <stdlib.h>
 
 #include <benchmark/benchmark.h>

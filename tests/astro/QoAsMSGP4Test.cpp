@@ -190,6 +190,18 @@ TEST_F(Msgp4Ops, ReadsNamesOrderAndLineEnds) {
   EXPECT_EQ(Warnings(), 0);
 }
 
+// Sets of one number and epoch stay in the file's order however many there are.
+TEST_F(Msgp4Ops, KeepsTheFileOrderOfEqualSets) {
+  auto same = [](char rev) {
+    std::string b = kIssL2;
+    b[67] = rev;
+    return WithSum(kIssL1) + "\n" + WithSum(b) + "\n";
+  };
+  const auto tles = Read(same('1') + same('2') + same('3') + same('4'));
+  ASSERT_EQ(tles.size(), 4u);
+  for (size_t i = 0; i < tles.size(); ++i) EXPECT_EQ(tles[i]->line2[67], static_cast<char>('1' + i)) << i;
+}
+
 TEST_F(Msgp4Ops, RefusesSetsWithoutTheirSecondLine) {
   std::string other = kIssL2;
   other.replace(2, 5, "25545");

@@ -1,11 +1,14 @@
 #include "astro/propagators/QoAsMSGP4Ops.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -143,6 +146,14 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
     return;
   }
   *listOut = list;
+  // the sets as read, each with its sort key; sorted once at the end (a catalogue file mostly
+  // comes in number order already) instead of one search per set as it is read
+  struct Keyed {
+    int32_t number;
+    double epoch;
+    QoTTle* tle;
+  };
+  std::vector<Keyed> read;
   std::string line;
   std::string next;
   long lineNo = 0;
@@ -204,16 +215,25 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
     const char* digits = cat;
     while (*digits == ' ') ++digits;
     tle->name = std::string(prefix ? prefix : "") + digits;
-    QoErr e = 0;
-    QoUtListAddEntry(tle, list, e);
-    if (e) {
-      delete tle;
-      err = e;
-      Post(err, __LINE__);
-      break;
-    }
+    read.push_back({QoAsMSGP4CatalogNumber(tle->line1), QoAsMSGP4FullEpoch(tle->line1), tle});
   }
   fclose(f);
+  // the order of QoAsMSGP4TleCompare: number, then epoch; sets equal in both in file order
+  const auto before = [](const Keyed& a, const Keyed& b) {
+    return a.number != b.number ? a.number < b.number : a.epoch < b.epoch;
+  };
+  if (!std::is_sorted(read.begin(), read.end(), before)) std::stable_sort(read.begin(), read.end(), before);
+  for (size_t i = 0; i < read.size(); ++i) {
+    QoErr e = 0;
+    // appended at the end: the list's order is already the sorted one
+    QoUtListInsertEntry(read[i].tle, 0, list, e);
+    if (e) {
+      for (size_t k = i; k < read.size(); ++k) delete read[k].tle;
+      err = e;
+      Post(err, __LINE__);
+      return;
+    }
+  }
 }
 
 void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {

@@ -488,6 +488,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_LIST_VIEW: {
           auto* t = new QTreeWidget(w);
           t->setRootIsDecorated(false);
+          // a list of columns takes several rows as a plain list does
+          if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple) t->setSelectionMode(QAbstractItemView::ExtendedSelection);
           place(t);
           ctl[id] = std::make_unique<QtControl>(t);
           // a clicked row reaches the page's select callback

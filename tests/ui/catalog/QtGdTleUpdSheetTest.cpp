@@ -92,4 +92,25 @@ TEST_F(QtTleUpd, UpdateIsGreyedUntilARowHasAMethod) {
   delete d;
 }
 
+// The list takes several rows at once, as a user shift-clicks them, and the method chosen
+// goes to each.
+TEST_F(QtTleUpd, TwoRowsSelectedTakeTheMethodChosen) {
+  QDialog* d = QoUiQtOpenPages({cattest::kSc}, "Update TLE", {{"", "Update TLE", QO_UI_PAGE_STANDALONE, 0}}, 0, 0,
+                               "sc - Update TLE", false, nullptr, QoUiDialogButtons(cattest::kSc, "Update TLE"));
+  ASSERT_NE(d, nullptr);
+  d->show();
+  QTreeWidget* list = d->findChild<QTreeWidget*>();
+  QComboBox* method = d->findChild<QComboBox*>();
+  ASSERT_TRUE(list && method);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  list->topLevelItem(0)->setSelected(true);
+  list->topLevelItem(1)->setSelected(true);
+  method->setCurrentIndex(2);
+  method->activated(2);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "Online");
+  EXPECT_EQ(list->topLevelItem(1)->text(1), "Online");
+  d->close();
+  delete d;
+}
+
 }  // namespace

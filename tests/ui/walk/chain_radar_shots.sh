@@ -15,7 +15,7 @@ start_pyx
 focus "$main"
 ack() {  # one command that must be acknowledged (the connection's acknowledgements on)
   local reply
-  reply=$(command "ZEPCONTROL / ACKON"$'\n'"$1") || fail "no reply to \"$1\" on port $port"
+  reply=$(pyx_command "ZEPCONTROL / ACKON"$'\n'"$1") || fail "no reply to \"$1\" on port $port"
   # the control's acknowledgement, then the command's, without separators
   [ "$reply" = ACKACK ] || fail "\"$1\" answered \"$reply\""
 }

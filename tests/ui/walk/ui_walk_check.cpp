@@ -18,6 +18,13 @@
 //                                        size with its proportions kept: "x y w h", or fails
 //   ui_walk_check --png SHOT.ppm OUT.png the screen as PNG, to be looked at
 //   ui_walk_check --du WIDTH HEIGHT      dialog units in pixels of the application font
+//   ui_walk_check --bands SHOT.ppm X Y W H
+//                                        the lines of text in that strip, from its top down
+//                                        to the first pixel row without its background (a
+//                                        frame or a scroll bar): prints their number and
+//                                        their pitch in pixels
+//   ui_walk_check --ink SHOT.ppm X Y W H the darkest colour in that box and whether it is the
+//                                        grey of disabled text ("greyed") or not ("plain")
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +228,43 @@ int FindBitmap(const QImage& shot, const char* file) {
   return 1;
 }
 
+// The rows of ink in a strip of a list: runs of pixel rows with something other than the
+// background (the colour of the strip's top-left pixel) in them.
+int Bands(const QImage& shot, QRect r) {
+  r = r.intersected(shot.rect());
+  if (r.isEmpty()) return 1;
+  const QRgb back = shot.pixel(r.topLeft()) & 0xffffff;
+  int bands = 0, firstTop = -1, lastTop = -1;
+  bool inBand = false;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    int ink = 0;
+    for (int x = r.left(); x <= r.right(); ++x) ink += (shot.pixel(x, y) & 0xffffff) != back;
+    if (ink == r.width()) break;  // the list's frame or scroll bar: its text ends here
+    if (ink && !inBand) {
+      ++bands;
+      if (firstTop < 0) firstTop = y;
+      lastTop = y;
+    }
+    inBand = ink > 0;
+  }
+  std::printf("%d %d\n", bands, bands > 1 ? (lastTop - firstTop) / (bands - 1) : 0);
+  return 0;
+}
+
+int Darkest(const QImage& shot, QRect r) {
+  r = r.intersected(shot.rect());
+  if (r.isEmpty()) return 1;
+  QRgb darkest = 0xffffff;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (qGray(shot.pixel(x, y)) < qGray(darkest)) darkest = shot.pixel(x, y) & 0xffffff;
+  const QPalette pal = QApplication::palette();
+  const bool greyed = darkest == (pal.color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xffffff) ||
+                      darkest == (pal.color(QPalette::Disabled, QPalette::ButtonText).rgb() & 0xffffff);
+  std::printf("%06x %s\n", static_cast<unsigned>(darkest), greyed ? "greyed" : "plain");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +278,15 @@ int main(int argc, char** argv) {
     QoUiDialogUnitsToPixels(std::atoi(argv[2]), std::atoi(argv[3]), px, py);
     std::printf("%d %d\n", px, py);
     return 0;
+  }
+  if ((std::string(argv[1]) == "--bands" || std::string(argv[1]) == "--ink") && argc == 7) {
+    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[2]);
+      return 1;
+    }
+    const QRect r(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    return std::string(argv[1]) == "--bands" ? Bands(shot, r) : Darkest(shot, r);
   }
   if (std::string(argv[1]) == "--find") {
     if (argc != 5 && argc != 9) return 2;

@@ -71,7 +71,7 @@ sleep 1
 click_text typed QPushButton OK || fail "no OK button"
 wait_count "^Canberra - Basic Properties$" 0 || fail "OK did not close the sheet"
 # the connection sees the new latitude
-reply=$(command "POSITION */Facility/Canberra") || fail "no reply to POSITION on port $port"
+reply=$(pyx_command "POSITION */Facility/Canberra") || fail "no reply to POSITION on port $port"
 echo "$reply" >"$out/position-reply"
 grep -q -- "-35.500000 " <<<"$reply" || fail "POSITION answers \"$reply\", not the latitude typed"
 # with window reuse off, a second Ctrl+B while the first sheet is open numbers its window

@@ -1,10 +1,30 @@
 #!/bin/bash
-# What the walks on the virtual display share (sourced by their inner scripts, inside
-# on_xvfb.sh): screens taken, windows waited for, keys typed, texts found and clicked, the
-# loopback command connection, and pyx started as user_walk.sh prepared it.
-#   WALK_PYX, WALK_CHECK, WALK_OUT, WALK_USER: as user_walk.sh exports them
-out=$WALK_OUT
+# Shell functions the walks share: sourced by the walk scripts (see user_walk.sh).
+
+# Outside the display: the tools, a scratch home with empty settings, and the environment
+# pyx and its checker run in. Sets `work` (removed at exit) and exports WALK_* for the inner
+# script.   walk_setup NAME PYX CHECKER DATA_DIR OUT_DIR
+walk_setup() {
+  local name=$1 t
+  # without the display's tools the walk cannot run: 77, which the test takes as skipped
+  for t in Xvfb xdotool xwd xwdtopnm nc; do
+    type -P "$t" >/dev/null || { echo "$name: skipped, $t is missing (scripts/deps.sh installs it)"; exit 77; }
+  done
+  mkdir -p "$5"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
+  export XDG_RUNTIME_DIR=$work/run PYX_HOME=$4 FONTCONFIG_FILE=$WALK_DIR/fonts.conf QT_QPA_PLATFORM=xcb
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  export WALK_NAME=$name WALK_PYX=$2 WALK_CHECK=$3 WALK_OUT=$5 WALK_USER=$work/user
+  mkdir -p "$WALK_USER"
+}
+
+# Inside the display. `out` is where screens go, `log` pyx's output, `pid` its process.
+out=${WALK_OUT:-.}
 log=$out/pyx.log
+pid=""
 shot() {  # the whole screen as PPM
   xwd -root -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
 }
@@ -14,10 +34,10 @@ shot_window() {
   xwd -id "$2" -silent | xwdtopnm 2>/dev/null >"$out/$1.ppm"
 }
 fail() {
-  echo "${WALK_NAME:-user walk}: $*"
+  echo "${WALK_NAME:-walk}: $*"
   shot failed || true
   tail -40 "$log" || true
-  kill "$pid" 2>/dev/null || true
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   exit 1
 }
 # the window of that name, waiting for it up to 120 s (a loaded machine starts pyx slowly)
@@ -70,19 +90,24 @@ popup() {
   done
   return 1
 }
-# a free port on loopback for the command connection
-port=""
-for p in $(shuf -i 20000-31999 -n 40); do
-  ss -Hltn "sport = :$p" 2>/dev/null | grep -q . || { port=$p; break; }
-done
-[ -n "$port" ] || { echo "${WALK_NAME:-user walk}: no free port"; exit 1; }
-command() {  # one command over the connection, its reply
+# a free port on loopback for the command connection: sets `port`
+free_port() {
+  local p
+  port=""
+  for p in $(shuf -i 20000-31999 -n 40); do
+    ss -Hltn "sport = :$p" 2>/dev/null | grep -q . || { port=$p; return 0; }
+  done
+  echo "${WALK_NAME:-walk}: no free port"
+  exit 1
+}
+pyx_command() {  # one command over the connection, its reply
   printf '%s\nZEPCONTROL / DISCONNECT\n' "$1" | timeout 20 nc -w 5 127.0.0.1 "$port"
 }
 
 # pyx started with the port, the first start's working-directory question answered with the
 # empty user folder; sets pid and main (the main window)
 start_pyx() {
+  [ -n "${port:-}" ] || free_port
   "$WALK_PYX" -p "$port" >"$log" 2>&1 &
   pid=$!
   # a first start asks for the working directory: the empty user folder

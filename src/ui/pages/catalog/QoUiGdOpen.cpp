@@ -126,9 +126,11 @@ QoWord GdOpenVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   return QoUiGdOpenSend(f, static_cast<size_t>(f->active), "UiVerify", reinterpret_cast<QoWord>(static_cast<QoTUiGdQueryBlock*>(f)), err);
 }
 
+// The framework hands a stand-alone page's apply its value block in an argument record.
 QoWord GdOpenApplyH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
-  auto* f = qouipage::Block<QoTUiGdOpen>(arg);
+  auto* sa = reinterpret_cast<QoTUiStandaloneArg*>(arg);
+  auto* f = sa ? static_cast<QoTUiGdOpen*>(sa->valueBlock) : nullptr;
   if (!f) return 0;
   GdOpenBusy(path, "SetBusy");
   if (f->selectedCount > 0 && f->active >= 0)

@@ -168,7 +168,10 @@ int32_t GdSatNumber(const QoTTle* t) { return QoAsMSGP4CatalogNumber(t->line1); 
 void GdSatSort(std::vector<const QoTTle*>& sets) {
   std::vector<std::pair<int32_t, const QoTTle*>> keyed(sets.size());
   for (size_t i = 0; i < sets.size(); ++i) keyed[i] = {GdSatNumber(sets[i]), sets[i]};
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+  // one file's sets come sorted from its reader: only sets of two files need the sort
+  if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
+  std::stable_sort(keyed.begin(), keyed.end(), before);
   for (size_t i = 0; i < sets.size(); ++i) sets[i] = keyed[i].second;
 }
 

@@ -1,0 +1,127 @@
+#!/bin/bash
+# The catalogue walk itself, inside the virtual display (see catalog_walk.sh).
+set -eu
+source "$WALK_DIR/walk_lib.sh"
+trap 'echo "catalog walk: stopped at line $LINENO"' ERR
+free_port
+"$WALK_PYX" -p "$port" >"$log" 2>&1 &
+pid=$!
+w=$(window "Working directory") || fail "no working-directory question"
+typein "$w" "$WALK_USER"
+# the default scenario's map window comes up last; it goes aside, off the screen
+window "^2D Map" >/dev/null || fail "the default scenario opened no map window"
+for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
+# the splash bears the program's name too: the main window is the one left
+wait_count "^Pyxarion$" 1 || fail "the splash window stays"
+main=$(window "^Pyxarion$") || fail "no main window"
+focus "$main"
+xdotool mousemove --window "$main" 200 300 click 1
+sleep 1
+# Tools, Satellite Database (the scenario is the current object)
+xdotool key alt+t
+menu=""
+for _ in $(seq 40); do
+  menu=$(xwininfo -root -tree | awk '/"pyx": \("pyx" "pyx"\)/ { split($5, g, "x"); if (g[1] > 10) { print $1; exit } }')
+  [ -n "$menu" ] && break
+  sleep 0.5
+done
+[ -n "$menu" ] || fail "Alt+T opened no Tools menu"
+sleep 0.5
+shot_window tools "$menu"
+read -r x y ww hh look < <(where tools QMenu "Satellite Database") || fail "the Tools menu has no \"Satellite Database\""
+[ "$look" = plain ] || fail "the Tools menu's \"Satellite Database\" is greyed"
+geometry=$(xwininfo -id "$menu")
+mx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+my=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+xdotool mousemove $((mx + x + ww / 2)) $((my + y + hh / 2)) click 1
+# the sample database has no combo lists: each box that says so is answered
+query=""
+for _ in $(seq 240); do
+  query=$(xdotool search --onlyvisible --name "^Default-Satellite Database$" 2>/dev/null | head -1) && [ -n "$query" ] && break
+  box=$(xdotool search --onlyvisible --name "^Pyxarion$" 2>/dev/null | grep -vx "$main" | head -1) || true
+  if [ -n "$box" ]; then focus "$box"; xdotool key Return; fi
+  kill -0 "$pid" 2>/dev/null || fail "pyx ended"
+  sleep 0.5
+done
+[ -n "$query" ] || fail "Satellite Database opened no \"Default-Satellite Database\" page"
+xdotool windowmove "$query" 0 0
+sleep 1
+shot query
+click_text query QCheckBox "Common Name" || fail "no \"Common Name\" row"
+sleep 1
+read -r x y ww hh look < <(where query QCheckBox "Common Name")
+xdotool mousemove $((x + 40)) $((y + 28)) click 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 '*'
+sleep 1
+shot typed
+# the page's buttons are drawn by the sheet itself: "Perform Search..." is the button below
+# the last row, Inclination's Max
+read -r x y ww hh look < <(where typed QCheckBox "Inclination") || fail "no \"Inclination\" row"
+xdotool mousemove $((x + 60)) $((y + 89)) click 1
+results=$(window "Satellite Database Search Results") || fail "Perform Search opened no results"
+xdotool windowmove "$results" 0 0
+sleep 2
+before=$(pyx_command "ALLINSTANCENAMES /") || fail "no reply to ALLINSTANCENAMES on port $port"
+shot results
+# every record of the sample database matches "*": the tool counts them all
+db=$PYX_HOME/PyxData/Databases/Satellite/pyxAllTLE.sd
+records=$((($(stat -c %s "$db") + 159) / 160))
+where results QLabel "Matches Found :" >/dev/null || fail "the results show no \"Matches Found :\""
+where results QLabel "$records" >/dev/null || fail "the results do not count the $records records of $db"
+# the rows drawn: lines of text in the list's first column, down to its scroll bar, the
+# first two the database's first two numbers one row apart
+read -r x0 y0 ww hh look < <(where results QTreeWidget "00005") || fail "the first row is not 00005"
+read -r x1 y1 ww hh look < <(where results QTreeWidget "04632") || fail "the second row is not 04632"
+read -r bands pitch < <("$WALK_CHECK" --bands "$out/results.ppm" $((x0 - 2)) $((y0 - 2)) 50 400) || fail "no rows drawn"
+echo "catalog walk: $bands rows drawn, $pitch pixels apart"
+[ "$pitch" -gt 0 ] && [ $((y1 - y0)) = "$pitch" ] || fail "rows 00005 and 04632 are $((y1 - y0)) pixels apart, the rows $pitch"
+[ "$bands" -ge 10 ] && [ "$bands" -le "$records" ] || fail "$bands rows drawn of $records records"
+# the buttons under the list: Select All plain, Deselect All greyed while nothing is selected
+sel_y=$((y0 + 183))
+desel_y=$((y0 + 211))
+read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((sel_y - 7)) 120 14)
+[ "$look" = plain ] || fail "\"Select All\" is greyed before a selection"
+read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((desel_y - 7)) 120 14)
+[ "$look" = greyed ] || fail "\"Deselect All\" is not greyed before a selection (its text is $ink)"
+# two rows selected
+xdotool mousemove $((x0 + 10)) $((y0 + 4)) click 1
+sleep 0.5
+xdotool key shift+Down
+sleep 1
+shot selected
+read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)) 120 14)
+[ "$look" = plain ] || fail "\"Deselect All\" stays greyed with two rows selected"
+click_text selected QPushButton Apply || fail "the results have no Apply button"
+# the two satellites come up
+after=""
+for _ in $(seq 60); do
+  # one connection at a time: the last one closed before the next
+  sleep 1
+  after=$(pyx_command "ALLINSTANCENAMES /") || continue
+  [ "$(wc -w <<<"$after")" -ge $(($(wc -w <<<"$before") + 2)) ] && break
+done
+echo "$after" >"$out/allinstancenames"
+new=$(comm -13 <(tr ' ' '\n' <<<"$before" | grep '^/' | sort) <(tr ' ' '\n' <<<"$after" | grep '^/' | sort))
+echo "catalog walk: new objects" $new
+[ "$(wc -w <<<"$new")" = 2 ] || fail "Apply made \"$new\", not two satellites"
+for o in $new; do
+  case $o in */Satellite/*) ;; *) fail "Apply made $o, no satellite" ;; esac
+  reply=$(pyx_command "POSITION */Satellite/${o##*/}") || fail "no reply to POSITION"
+  echo "$o: $reply"
+  # latitude, longitude, altitude, their rates and the fixed and inertial states
+  read -r word _ lat lon alt rest <<<"$reply"
+  [ "$word" = POSITION ] && [ "$(wc -w <<<"$rest")" -ge 15 ] && [[ $alt =~ ^[0-9]+\.[0-9]+$ ]] ||
+    fail "$o has no ephemeris: POSITION answers \"$reply\""
+done
+# the browser shows them, the sheets moved aside
+for w in $results $query; do xdotool windowmove "$w" 700 0; done
+sleep 1
+shot browser
+for o in $new; do
+  where browser QTreeWidget "${o##*/}" >/dev/null || fail "the browser does not show ${o##*/}"
+done
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "catalog walk: done; screens in $out"
