@@ -59,12 +59,23 @@ def idle_costs_nothing(p):
     s.sendall(b"ZEPCONTROL / PING\n")
     assert recv_exact(s, 15) == b"Pyx is aliveACK"
 
+def served(p, within=10):
+    """A connection the program serves: the start-up probe's slot is freed at the server's
+    next look at it, which a loaded machine may put off, so a refused try is made again."""
+    deadline = time.time() + within
+    while True:
+        s = p.connect()
+        s.sendall(b"ZEPCONTROL / PING\n")
+        got = recv_exact(s, 15)
+        if got == b"Pyx is aliveACK":
+            return s
+        s.close()
+        assert time.time() < deadline, got
+        time.sleep(0.2)
+
 @case
 def slots_refused_at_once(p):
-    a, b = p.connect(), p.connect()
-    for s in (a, b):
-        s.sendall(b"ZEPCONTROL / PING\n")
-        assert recv_exact(s, 15) == b"Pyx is aliveACK"
+    a, b = served(p), served(p)
     t0 = time.time()
     c = p.connect()
     line = refused_line(c)
