@@ -8,12 +8,18 @@
 #include <fstream>
 #include <map>
 
+#include <QTabWidget>
+
+#include "QtPageShots.h"
 #include "UiWorld.h"
+#include "app/QoUiRegistry.h"
+#include "core/QoUtError.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtUnitsCatalog.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/QoUiWidgets.h"
+#include "ui/shell/QoUiQtSheet.h"
 
 namespace {
 
@@ -786,6 +792,130 @@ TEST_F(Sheets, ASheetClosesBeforeItsObjectIsRemoved) {
   EXPECT_FALSE(sheet.Apply());
   sheet.Close();
   EXPECT_TRUE(Sent().empty());
+}
+
+// ---- the page a sheet opens on
+QoWord SelectExtraH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("select extra " + Last(p));
+  return 0;
+}
+
+class SheetFronts : public Sheets {
+ protected:
+  void SetUp() override {
+    Sheets::SetUp();
+    // a second page on the Basic tab, and both on a registered tab of their own
+    static const QoTMethod t[] = {
+        {"UiLayoutBasicExtra", LayoutH, 0},          {"UiInitBasicExtra", InitH, 0},
+        {"UiTabSelectBasicExtra", SelectExtraH, 0},  {"UiFreeBasicExtra", FreeH, 0},
+        {"UiLayoutFrontsSize", LayoutH, 0},          {"UiInitFrontsSize", InitH, 0},
+        {"UiTabSelectFrontsSize", SelectH, 0},       {"UiFreeFrontsSize", FreeH, 0},
+        {"UiLayoutFrontsExtra", LayoutH, 0},         {"UiInitFrontsExtra", InitH, 0},
+        {"UiTabSelectFrontsExtra", SelectExtraH, 0}, {"UiFreeFrontsExtra", FreeH, 0},
+    };
+    QoErr err = 0;
+    QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
+    ASSERT_EQ(err, 0u);
+    static QoTUiPage pages[] = {{"Size", {0, 0}}, {"Gone", {0, 0}}, {"Extra", {0, 0}}, {nullptr, {0, 0}}};
+    static QoTUiSheetTab tabs[] = {{"Fronts", 200, 120, 0, pages}, {nullptr, 0, 0, 0, nullptr}};
+    if (!QoUiGetPropSheet("Target") || QoUiSheetPages("Target", "Fronts", nullptr, nullptr).empty())
+      QoUiRegPropSheet("Target", tabs, err);
+  }
+};
+
+TEST_F(SheetFronts, ASheetOpensOnTheRequestedPageAndSelectsOnlyThatOne) {
+  struct Case {
+    const char* active;
+    size_t front;
+    const char* selected;
+  };
+  // a page that is not shown (unknown, or done by its layout) leaves the first in front
+  const Case cases[] = {
+      {"", 0, "select T1"}, {"Extra", 1, "select extra T1"}, {"Nope", 0, "select T1"}, {"Gone", 0, "select T1"}};
+  const auto objs = Targets(1);
+  for (const Case& c : cases) {
+    Sent().clear();
+    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Basic", "Gone", 0, 0}, {"Basic", "Extra", 0, 0}},
+                    &host);
+    ASSERT_TRUE(sheet.Open(c.active)) << c.active;
+    ASSERT_EQ(sheet.PageCount(), 2u);
+    EXPECT_EQ(sheet.Active(), c.front) << c.active;
+    EXPECT_EQ(uitest::CountPrefix("select"), 1) << c.active;
+    EXPECT_EQ(uitest::Count(c.selected), 1) << c.active;
+    // help and apply concern the page in front
+    EXPECT_EQ(sheet.Page(sheet.Active())->Desc().page, c.front ? "Extra" : "Size");
+    sheet.Close();
+  }
+}
+
+TEST_F(SheetFronts, TheClassesTabsComeInRegistrationOrderOwningNothing) {
+  QoErr err = 0;
+  QoTList* tabs = QoUiGetSheetTabs("Target", err);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(tabs->shallow, 1u);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < tabs->count; ++i) names.push_back(static_cast<const QoTUiSheetTab*>(tabs->entries[i])->name);
+  const QoTUiSheetTab* reg = QoUiGetPropSheet("Target");
+  std::vector<std::string> registered;
+  for (const QoTUiSheetTab* t = reg; t && t->name; ++t) registered.push_back(t->name);
+  EXPECT_EQ(names, registered);
+  EXPECT_EQ(names.back(), "Fronts");
+  // the entries are the registry's own
+  EXPECT_EQ(tabs->entries[0], static_cast<const void*>(reg));
+  QoUtListDeleteShallow(tabs, err);
+  EXPECT_STREQ(QoUiGetPropSheet("Target")->name, reg->name);
+  EXPECT_EQ(QoUiGetSheetTabs("NoSuchClass", err), nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUiGetSheetTabs(nullptr, err), nullptr);
+}
+
+// The Qt sheet shows the requested page's tab in front, and only that page is selected.
+TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
+  qtshots::QtApp("test_ui");
+  const auto objs = Targets(2);
+  struct Case {
+    const char* active;
+    const char* tab;
+    const char* selected;
+  };
+  const Case cases[] = {{"Extra", "Extra", "select extra T1"}, {nullptr, "Size", "select T1"}, {"Nope", "Size", "select T1"}};
+  for (const Case& c : cases) {
+    Sent().clear();
+    QoErr err = 0;
+    QDialog* d = QoUiShowPropSheet(objs[0].c_str(), &objs, nullptr, "Fronts", c.active, "", 0, nullptr, false, false,
+                                   nullptr, err);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(err, 0u);
+    QApplication::processEvents();
+    auto* tabs = d->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), c.tab);
+    EXPECT_TRUE(tabs->currentWidget()->isVisible());
+    EXPECT_EQ(uitest::CountPrefix("select"), 2) << "one select per object of the page in front";
+    EXPECT_EQ(uitest::Count(c.selected), 1);
+    // an empty title is made from the objects and the tab
+    EXPECT_EQ(d->windowTitle().toStdString(), "T1, ... - Fronts Properties");
+    delete d;
+    QApplication::processEvents();
+  }
+  // a tab the class does not have: nothing is shown, and the user is told why
+  static std::string told;
+  told.clear();
+  const QoTMsgTap was = QoUtMsgSetTap({[](int, int, int, QoErr, const char*, int, const char* text) -> int32_t {
+    told += text ? text : "";
+    return 0;
+  }});
+  QoErr err = 0;
+  EXPECT_EQ(QoUiShowPropSheet(objs[0].c_str(), nullptr, "Target", "NoTab", nullptr, "t", 0, nullptr, true, false,
+                              nullptr, err),
+            nullptr);
+  QoUtMsgSetTap(was);
+  EXPECT_NE(err, 0u);
+  EXPECT_NE(told.find("The NoTab sheet of " + objs[0] + " cannot be shown: the class Target has no pages for it"),
+            std::string::npos)
+      << told;
 }
 
 TEST(PageMessages, StandAlonePagesLeaveTheTabOut) {

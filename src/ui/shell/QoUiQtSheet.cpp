@@ -1,5 +1,6 @@
 #include "ui/shell/QoUiQtSheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 
 #include "app/QoPyx.h"
 #include "app/QoUiRegistry.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiDocument.h"
@@ -285,8 +287,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QoErr e = 0;
     ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", reinterpret_cast<QoWord>(static_cast<QDialog*>(this)), e);
   }
-  bool Build() {
-    if (!sheet_.Open()) return false;
+  // The tabs, with the page named `active` in front (the first page when none is).
+  bool Build(const std::string& active = "") {
+    // the tab shown while building is no page the user selected
+    const QSignalBlocker quiet(tabs_);
+    if (!sheet_.Open(active)) return false;
     // the tabs in the order asked for; a page that could not be made shows its error page
     size_t next = 0;
     for (const QoTUiPageDesc& d : sheet_.Descs()) {
@@ -309,6 +314,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         sheet_.Page(i)->Widgets()->RefreshAll();
         sheet_.Page(i)->Widgets()->UpdateAll();
       }
+    const auto front = std::find(pageOf_.begin(), pageOf_.end(), static_cast<int>(sheet_.Active()));
+    if (front != pageOf_.end()) tabs_->setCurrentIndex(static_cast<int>(front - pageOf_.begin()));
     return tabs_->count() > 0;
   }
 
@@ -541,7 +548,10 @@ void QoUiDialogUnitsToPixels(int32_t dx, int32_t dy, int& px, int& py) {
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::string& tab, int32_t* width,
                                           int32_t* height) {
   std::vector<QoTUiPageDesc> out;
-  for (const QoTUiSheetTab* t = QoUiGetPropSheet(cls.c_str()); t && t->name; ++t) {
+  QoErr err = 0;
+  QoTList* tabs = QoUiGetSheetTabs(cls.c_str(), err);
+  for (int32_t i = 0; tabs && i < tabs->count; ++i) {
+    const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
     if (tab != t->name) continue;
     if (width) *width = t->width;
     if (height) *height = t->height;
@@ -549,22 +559,15 @@ std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::str
       out.push_back({tab, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
     break;
   }
+  QoUtListDeleteShallow(tabs, err);
   return out;
 }
 
-QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                         const std::string& title, bool modal, QWidget* parent) {
-  int32_t w = 0, h = 0;
-  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &w, &h);
-  return QoUiQtOpenPages(objects, tab, std::move(pages), w, h, title, modal, parent);
-}
-
-QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
-                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
-                         bool modal, QWidget* parent, int32_t buttons) {
-  if (pages.empty()) return nullptr;
-  auto* sheet = new QtSheet(objects, tab, std::move(pages), buttons, parent);
-  if (!sheet->Build()) {
+namespace {
+// Builds the sheet and shows it (runs it when modal: it is gone when this answers).
+QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w, int32_t h,
+                   bool modal) {
+  if (!sheet->Build(active)) {
     delete sheet;
     return nullptr;
   }
@@ -578,6 +581,62 @@ QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::str
   }
   sheet->show();
   return sheet;
+}
+}  // namespace
+
+QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objectList, const char* className,
+                           const char* tab, const char* activePage, const char* title, QoWord word,
+                           QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err) {
+  // the open-window record finds the sheet again by its window when it closes, and whether a
+  // request asked for it changes nothing the sheet shows
+  (void)record, (void)noRequest;
+  err = 0;
+  std::vector<std::string> objects = objectList ? *objectList : std::vector<std::string>{};
+  if (objects.empty() && first && *first) objects.push_back(first);
+  if (objects.empty() || !tab || !*tab) {
+    err = QO_ERR_NULL_ARG;
+    return nullptr;
+  }
+  const std::string front = first && *first ? first : objects.front();
+  std::string cls = className ? className : "";
+  if (cls.empty()) {
+    QoErr ce = 0;
+    const char* c = QoUtGetClassName(front.c_str(), ce);
+    cls = c && !ce ? c : "";
+  }
+  int32_t w = 0, h = 0;
+  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &w, &h);
+  if (pages.empty()) {
+    err = static_cast<QoErr>(-1);
+    if (!modal)
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The %s sheet of %s cannot be shown: the class %s has no pages for it",
+                  tab, front.c_str(), cls.c_str());
+    return nullptr;
+  }
+  // the request's further word reaches every page as its argument
+  if (word)
+    for (QoTUiPageDesc& d : pages) d.argument = word;
+  std::string caption = title ? title : "";
+  if (caption.empty()) {
+    const std::string name = front.substr(front.rfind('/') + 1);
+    caption = name + (objects.size() > 1 ? ", ..." : "") + " - " + tab + " Properties";
+  }
+  auto* sheet = new QtSheet(objects, tab, std::move(pages), 15, parent);
+  return ShowSheet(sheet, activePage ? activePage : "", caption, w, h, modal);
+}
+
+QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
+                         const std::string& title, bool modal, QWidget* parent) {
+  QoErr err = 0;
+  return QoUiShowPropSheet(objects.empty() ? nullptr : objects.front().c_str(), &objects, cls.c_str(), tab.c_str(),
+                           nullptr, title.c_str(), 0, nullptr, true, modal, parent, err);
+}
+
+QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
+                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
+                         bool modal, QWidget* parent, int32_t buttons, const std::string& active) {
+  if (pages.empty()) return nullptr;
+  return ShowSheet(new QtSheet(objects, tab, std::move(pages), buttons, parent), active, title, w, h, modal);
 }
 
 void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
