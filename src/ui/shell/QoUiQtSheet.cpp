@@ -220,8 +220,8 @@ class PageControls : public CQoWidgetHost {
     EnableSheetButtons(dialog_, false);
     std::vector<std::string> out;
     if (f.mode == 2) {
-      const QString d = QFileDialog::getExistingDirectory(dialog_, QString::fromStdString(f.title), dir);
-      if (!d.isEmpty()) out.push_back(d.toStdString());
+      const std::string d = CDirPicker(dialog_, f.title, dir.toStdString()).Pick();
+      if (!d.empty()) out.push_back(d);
     } else {
       const QString filter = QString::fromStdString(QoUiQtFileFilter(f));
       const QString start = dir + "/" + QString::fromStdString(f.file);
@@ -302,10 +302,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       }
       auto err = errors_.find(d.page);
       if (err != errors_.end()) {
-        auto* w = new QLabel(Q(err->second), tabs_);
-        w->setWordWrap(true);
-        w->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        tabs_->addTab(w, Q(d.page));
+        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(d.page));
         pageOf_.push_back(-1);
       }
     }
@@ -341,7 +338,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QMessageBox::warning(this, windowTitle(), t);
   }
   void ShowErrorPage(const std::string& page, const std::string& message, const std::string& object) override {
-    errors_[page] = message + "\n\n" + object;
+    errors_[page] = {message, object};
   }
   void Help(const std::string& path, const std::string& tab, const std::string& page) override {
     QoErr e = 0;
@@ -531,7 +528,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
-  std::map<std::string, std::string> errors_;
+  std::map<std::string, std::pair<std::string, std::string>> errors_;  // page: message, object
   bool erring_ = false;  // an entry's error box is up
 };
 
@@ -651,21 +648,40 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
                   QApplication::activeWindow());
 }
 
+CTabERROR::CTabERROR(const std::string& name, const std::string& message, const std::string& object,
+                     QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("CTabERROR");
+  auto* form = new QFormLayout(this);
+  form->addRow("Name:", new QLabel(Q(name), this));
+  auto* why = new QLabel(Q(message), this);
+  why->setWordWrap(true);
+  form->addRow("Message:", why);
+  form->addRow("Object:", new QLabel(Q(object), this));
+}
+
+CDirPicker::CDirPicker(QWidget* parent, const std::string& title, const std::string& directory)
+    : QFileDialog(parent, Q(title), Q(directory)) {
+  setFileMode(QFileDialog::Directory);
+  setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+std::string CDirPicker::Pick() {
+  if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return "";
+  return selectedFiles().front().toStdString();
+}
+
 QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
                              QWidget* parent) {
   if (!QoUiCanAskUser()) return nullptr;
   auto* d = new QDialog(parent);
   d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowTitle(QString::fromStdString(name));
-  auto* form = new QFormLayout(d);
-  form->addRow("Name:", new QLabel(QString::fromStdString(name), d));
-  auto* why = new QLabel(QString::fromStdString(message), d);
-  why->setWordWrap(true);
-  form->addRow("Message:", why);
-  form->addRow("Object:", new QLabel(QString::fromStdString(object), d));
+  d->setWindowTitle(Q(name));
+  auto* v = new QVBoxLayout(d);
+  v->addWidget(new CTabERROR(name, message, object, d));
   auto* box = new QDialogButtonBox(QDialogButtonBox::Close, d);
   QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  form->addRow(box);
+  v->addWidget(box);
   d->show();
   return d;
 }

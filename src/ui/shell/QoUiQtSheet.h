@@ -9,8 +9,10 @@
 
 #include "ui/pages/QoUiPageFramework.h"
 
+#include <QFileDialog>
+#include <QWidget>
+
 class QDialog;
-class QWidget;
 
 struct QoTUiPanelRec;
 // Makes and shows the property sheet of the class's tab (the first object's class when null)
@@ -32,8 +34,19 @@ QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::str
 QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
                          std::vector<QoTUiPageDesc> pages, int32_t width, int32_t height, const std::string& title,
                          bool modal, QWidget* parent, int32_t buttons = 15, const std::string& active = "");
-// The error page of a window or page that could not be made: its name, why, and the object;
-// modeless, shown only where the user can be asked.
+// The error page of a window or page that could not be made: its name, why, and the object.
+class CTabERROR : public QWidget {
+ public:
+  CTabERROR(const std::string& name, const std::string& message, const std::string& object, QWidget* parent);
+};
+// The directory chooser, built on the file dialog without the platform's own look: run
+// modally from the initial directory, it answers the chosen directory (empty on Cancel).
+class CDirPicker : public QFileDialog {
+ public:
+  CDirPicker(QWidget* parent, const std::string& title, const std::string& directory);
+  std::string Pick();
+};
+// The error page in a dialog of its own, modeless, shown only where the user can be asked.
 QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
                              QWidget* parent);
 // The close-approach tool's Advanced sub-dialog, modal, on the tool page's block.
