@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <QTabWidget>
@@ -231,6 +232,20 @@ struct RecControl : CQoControl {
   void SetHorizontalExtent(int p) override { extent = p; }
   void InsertColumn(int, const std::string& t, int, int) override { columns.push_back(t); }
   void SetRows(const std::vector<std::vector<std::string>>& r) override { rowCount = r.size(); }
+  // object trees: the names depth-first, indented by level, as last inserted or refreshed
+  std::vector<std::string> treeShown;
+  int treeBuilds = 0, treeRefreshes = 0;
+  void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) override {
+    ++(rebuild ? treeBuilds : treeRefreshes);
+    treeShown.clear();
+    std::function<void(const std::vector<QoTUiObjTreeNode>&, int)> walk = [&](const auto& nodes, int level) {
+      for (const QoTUiObjTreeNode& n : nodes) {
+        treeShown.push_back(std::string(static_cast<size_t>(level) * 2, ' ') + n.name + (n.bold ? " (bold)" : ""));
+        walk(n.children, level + 1);
+      }
+    };
+    walk(roots, 0);
+  }
   void SetRange(int l, int h) override {
     low = l;
     high = h;
@@ -792,6 +807,65 @@ TEST_F(Sheets, ASheetClosesBeforeItsObjectIsRemoved) {
   EXPECT_FALSE(sheet.Apply());
   sheet.Close();
   EXPECT_TRUE(Sent().empty());
+}
+
+// ---- object trees
+QoTUiObjTreeNode TreeNodeOf(const char* name, std::vector<QoTUiObjTreeNode> children = {}) {
+  QoTUiObjTreeNode n;
+  n.name = name;
+  n.path = std::string("/S/") + name;
+  n.children = std::move(children);
+  return n;
+}
+int g_treeChanges = 0;
+int32_t TreeChanged(void*) { return ++g_treeChanges, 0; }
+
+TEST(WidgetKinds, AnObjectTreeInsertsItsNodesOnRebuildAndReadsTheSelectionIntoThem) {
+  RecHost host;
+  QoTUiList tree;
+  tree.objTree = 1;
+  tree.multiple = 1;
+  tree.change = TreeChanged;
+  tree.nodes = {TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
+                TreeNodeOf("Sat1")};
+  tree.nodes[1].selected = 1;
+  CQoWidgetList list(&host, nullptr);
+  list.Add({QO_UI_TREE, 50, 1, &tree, ""});
+  RecControl& c = host.controls[50];
+  EXPECT_EQ(list.UpdateAll(), 1);
+  EXPECT_EQ(c.treeBuilds, 1);
+  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
+  EXPECT_EQ(c.rows, std::vector<int>{4});  // depth-first, children after their node
+  EXPECT_EQ(tree.rebuild, 0);
+  // not rebuilt again: the items take their node's text and look
+  tree.nodes[0].children[1].bold = 1;
+  tree.state.refresh = 1;
+  list.UpdateAll();
+  EXPECT_EQ(c.treeBuilds, 1);
+  EXPECT_EQ(c.treeRefreshes, 1);
+  EXPECT_EQ(c.treeShown[2], "  Mast (bold)");
+  // the user selects a child and a grandchild: their nodes are selected and changed, the
+  // node that was selected is changed but no longer selected
+  g_treeChanges = 0;
+  c.rows = {1, 3};
+  EXPECT_EQ(list.ReadBack(50), 1);
+  EXPECT_EQ(g_treeChanges, 1);
+  std::vector<std::string> selected;
+  for (const QoTUiObjTreeNode* n : QoUiObjTreeGetSelected(tree.nodes)) selected.push_back(n->name);
+  EXPECT_EQ(selected, (std::vector<std::string>{"Dish", "Rx"}));
+  const auto all = QoUiObjTreeNodes(tree.nodes);
+  std::vector<int> changed;
+  for (size_t i = 0; i < all.size(); ++i) changed.push_back(all[i]->changed);
+  EXPECT_EQ(changed, (std::vector<int>{0, 1, 0, 1, 1}));
+  EXPECT_EQ(tree.current, 4);
+  // a tree of rows (no object tree) still shows its rows
+  QoTUiList rowsTree;
+  rowsTree.rows = {{{"a"}, 0, 0, 0}, {{"  b"}, 0, 1, 0}};
+  rowsTree.multiple = 1;
+  list.Add({QO_UI_TREE, 51, 1, &rowsTree, ""});
+  list.UpdateAll();
+  EXPECT_EQ(host.controls[51].items, (std::vector<std::string>{"a", "  b"}));
+  EXPECT_EQ(host.controls[51].treeBuilds, 0);
 }
 
 // ---- the page a sheet opens on

@@ -268,6 +268,30 @@ void QoUiFillPatternChoiceInit(QoTUiChoice* c, int32_t pattern) {
 }
 int32_t QoUiFillPatternChoiceGet(const QoTUiChoice* c) { return c ? std::clamp(c->selected, 0, 7) : 0; }
 
+// ---- object trees
+namespace {
+void Walk(std::vector<QoTUiObjTreeNode>& nodes, std::vector<QoTUiObjTreeNode*>& out, int depth) {
+  if (depth > 64) return;
+  for (QoTUiObjTreeNode& n : nodes) {
+    out.push_back(&n);
+    Walk(n.children, out, depth + 1);
+  }
+}
+}  // namespace
+
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeNodes(std::vector<QoTUiObjTreeNode>& roots) {
+  std::vector<QoTUiObjTreeNode*> out;
+  Walk(roots, out, 0);
+  return out;
+}
+
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNode>& roots) {
+  std::vector<QoTUiObjTreeNode*> out;
+  for (QoTUiObjTreeNode* n : QoUiObjTreeNodes(roots))
+    if (n->selected) out.push_back(n);
+  return out;
+}
+
 // ---- sliders
 namespace {
 bool Percent(const QoTUiSlider& s) { return s.maximum >= 2147483647.0; }

@@ -28,6 +28,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "app/QoPyx.h"
@@ -107,8 +108,16 @@ class QtControl : public CQoControl {
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
       const QSignalBlocker quiet(t);  // loading is no user's selection
       t->clearSelection();
+      const QList<QTreeWidgetItem*> items = Items(t);
       for (int r : rows)
-        if (QTreeWidgetItem* it = t->topLevelItem(r)) it->setSelected(true);
+        if (r >= 0 && r < items.size()) items[r]->setSelected(true);
+      // the first selected node is the caret, its parents unfolded to show it
+      for (int r : rows)
+        if (r >= 0 && r < items.size()) {
+          t->setCurrentItem(items[r], 0, QItemSelectionModel::NoUpdate);
+          t->scrollToItem(items[r]);
+          break;
+        }
     }
   }
   std::vector<int> SelectedRows() const override {
@@ -117,10 +126,25 @@ class QtControl : public CQoControl {
       for (int i = 0; i < l->count(); ++i)
         if (l->item(i)->isSelected()) out.push_back(i);
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
-      for (int i = 0; i < t->topLevelItemCount(); ++i)
-        if (t->topLevelItem(i)->isSelected()) out.push_back(i);
+      const QList<QTreeWidgetItem*> items = Items(t);
+      for (int i = 0; i < items.size(); ++i)
+        if (items[i]->isSelected()) out.push_back(i);
     }
     return out;
+  }
+  void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) override {
+    auto* t = qobject_cast<QTreeWidget*>(w_);
+    if (!t) return;
+    const QSignalBlocker quiet(t);
+    if (rebuild) {
+      t->clear();
+      for (const QoTUiObjTreeNode& n : roots) Insert(t, nullptr, n, 0);
+      return;
+    }
+    QList<QTreeWidgetItem*> items = Items(t);
+    std::vector<const QoTUiObjTreeNode*> nodes;
+    Flatten(roots, nodes, 0);
+    for (int i = 0; i < items.size() && i < static_cast<int>(nodes.size()); ++i) Show(items[i], *nodes[i]);
   }
   int TextWidth(const std::string& t) const override { return QFontMetrics(w_->font()).horizontalAdvance(Q(t)); }
   void SetHorizontalExtent(int) override {}
@@ -156,6 +180,35 @@ class QtControl : public CQoControl {
   }
 
  private:
+  // Every item of a tree, depth-first, each before its children.
+  static QList<QTreeWidgetItem*> Items(QTreeWidget* t) {
+    QList<QTreeWidgetItem*> out;
+    for (QTreeWidgetItemIterator it(t); *it; ++it) out << *it;
+    return out;
+  }
+  static void Flatten(const std::vector<QoTUiObjTreeNode>& nodes, std::vector<const QoTUiObjTreeNode*>& out, int depth) {
+    if (depth > 64) return;
+    for (const QoTUiObjTreeNode& n : nodes) {
+      out.push_back(&n);
+      Flatten(n.children, out, depth + 1);
+    }
+  }
+  static void Show(QTreeWidgetItem* it, const QoTUiObjTreeNode& n) {
+    it->setText(0, Q(n.name));
+    QFont f = it->font(0);
+    f.setBold(n.bold != 0);
+    it->setFont(0, f);
+    it->setBackground(0, n.highlight ? QApplication::palette().brush(QPalette::AlternateBase) : QBrush());
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!n.enabled) flags = Qt::NoItemFlags;
+    it->setFlags(flags);
+  }
+  static void Insert(QTreeWidget* t, QTreeWidgetItem* parent, const QoTUiObjTreeNode& n, int depth) {
+    if (depth > 64) return;
+    auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(t);
+    Show(it, n);
+    for (const QoTUiObjTreeNode& c : n.children) Insert(t, it, c, depth + 1);
+  }
   QWidget* w_;
 };
 
@@ -464,8 +517,22 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
-        case QO_UI_LIST:
-        case QO_UI_TREE: {
+        case QO_UI_TREE:
+          if (b.desc && static_cast<QoTUiList*>(b.desc)->objTree) {
+            // an object tree: its nodes fold
+            auto* t = new QTreeWidget(w);
+            t->setHeaderHidden(true);
+            t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple ? QAbstractItemView::ExtendedSelection
+                                                                           : QAbstractItemView::SingleSelection);
+            place(t);
+            ctl[id] = std::make_unique<QtControl>(t);
+            QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+            QObject::connect(t, &QTreeWidget::itemDoubleClicked, this,
+                             [list, id](QTreeWidgetItem*, int) { list->DoubleClick(id); });
+            break;
+          }
+          [[fallthrough]];
+        case QO_UI_LIST: {
           auto* l = new QListWidget(w);
           if (b.Kind() == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
