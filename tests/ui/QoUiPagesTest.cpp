@@ -15,6 +15,7 @@
 #include "UiWorld.h"
 #include "app/QoUiRegistry.h"
 #include "core/QoUtError.h"
+#include "graphics/QoGfxMarker.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtUnitsCatalog.h"
 #include "ui/pages/QoUiPageFramework.h"
@@ -866,6 +867,54 @@ TEST(WidgetKinds, AnObjectTreeInsertsItsNodesOnRebuildAndReadsTheSelectionIntoTh
   list.UpdateAll();
   EXPECT_EQ(host.controls[51].items, (std::vector<std::string>{"a", "  b"}));
   EXPECT_EQ(host.controls[51].treeBuilds, 0);
+}
+
+// ---- colour and marker choices, asked up from the object
+const char* const kChoiceColors[] = {"white", "red", "green", nullptr};
+QoWord ChoiceColorsH(const char*, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  return reinterpret_cast<QoWord>(kChoiceColors);
+}
+QoWord ChoiceMarkersH(const char*, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  static QoTList* list = [] {
+    QoErr err = 0;
+    QoTList* l = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "Point", 0, 0, 0), l, err);
+    QoUtListAddEntry(QoGfxMarkerStyleNew(3, 0, "Circle", 0, 0, 0), l, err);
+    QoUtListAddEntry(QoGfxMarkerStyleNew(7, 1, "/pix/Flag.bmp", 0, 0, 0), l, err);
+    return l;
+  }();
+  return reinterpret_cast<QoWord>(list);
+}
+
+TEST_F(Sheets, ColourAndMarkerChoicesComeFromTheApplicationsLists) {
+  static const QoTMethod t[] = {{"ColorNames", ChoiceColorsH, 0}, {"MarkerList", ChoiceMarkersH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Scenario", t, 2, err);
+  const std::string obj = Targets(1).front();
+  struct Case {
+    bool marker;
+    int32_t wanted;
+    int32_t selected;  // index
+    int32_t value;     // of the selected item
+  };
+  // an unknown colour index or marker style selects the first item
+  const Case cases[] = {{false, 2, 2, 2}, {false, 5, 0, 0}, {false, -1, 0, 0},
+                        {true, 3, 1, 3},  {true, 7, 2, 7},  {true, 4, 0, 0}};
+  for (const Case& c : cases) {
+    QoTUiChoice ch;
+    ch.state.refresh = 0;
+    if (c.marker) QoUiMarkerChoiceInit(obj.c_str(), &ch, c.wanted);
+    else QoUiColorChoiceInit(obj.c_str(), &ch, c.wanted);
+    std::vector<std::string> texts;
+    for (const QoTUiChoiceItem& i : ch.items) texts.push_back(i.text);
+    EXPECT_EQ(texts, c.marker ? (std::vector<std::string>{"Point", "Circle", "/pix/Flag.bmp"})
+                              : (std::vector<std::string>{"white", "red", "green"}));
+    EXPECT_EQ(ch.selected, c.selected) << c.marker << " " << c.wanted;
+    EXPECT_EQ(ch.items[static_cast<size_t>(ch.selected)].value, c.value);
+    EXPECT_EQ(ch.state.refresh, 1);
+  }
 }
 
 // ---- the page a sheet opens on

@@ -105,6 +105,12 @@ double QoUiLineWidthChoiceGet(const QoTUiChoice* choice);
 // The eight fill patterns.
 void QoUiFillPatternChoiceInit(QoTUiChoice* choice, int32_t pattern);
 int32_t QoUiFillPatternChoiceGet(const QoTUiChoice* choice);
+// The colours: the names the application answers to "ColorNames" (asked up from the
+// object), item values their indexes, the index selected.
+void QoUiColorChoiceInit(const char* path, QoTUiChoice* choice, int32_t index);
+// The marker styles: the application's "MarkerList" (asked up from the object), item values
+// the style ids, the style selected.
+void QoUiMarkerChoiceInit(const char* path, QoTUiChoice* choice, int32_t style);
 
 // ---- other descriptors
 struct QoTUiCheck {
