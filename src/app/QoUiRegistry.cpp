@@ -64,6 +64,22 @@ const QoTUiSheetTab* QoUiGetPropSheet(const char* className) {
   return it == Reg().sheets.end() ? nullptr : it->second.data();
 }
 
+QoTList* QoUiGetSheetTabs(const char* className, QoErr& err) {
+  err = 0;
+  const QoTUiSheetTab* tabs = QoUiGetPropSheet(className);
+  if (!tabs || !tabs->name) return nullptr;
+  QoTList* list = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  if (err) return nullptr;
+  list->shallow = 1;  // the entries are the registry's
+  for (const QoTUiSheetTab* t = tabs; t->name && !err; ++t) QoUtListAddEntry(const_cast<QoTUiSheetTab*>(t), list, err);
+  if (err) {
+    QoErr e = 0;
+    QoUtListDeleteShallow(list, e);
+    return nullptr;
+  }
+  return list;
+}
+
 void QoUiRegBrowserFlags(const char* className, int32_t flags, QoErr& err) {
   err = 0;
   if (!className) {

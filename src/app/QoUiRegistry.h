@@ -31,6 +31,9 @@ void QoUiRegPropSheet(const char* className, QoTUiSheetDesc* desc, QoErr& err);
 void QoUiRegPropSheet2(const char* className, QoTUiSheetDesc* desc, QoErr& err);
 // The class's tabs ended by a null name, or none.
 const QoTUiSheetTab* QoUiGetPropSheet(const char* className);
+// A new list (in registration order, owning nothing) of the class's tabs, or none for a
+// class without a sheet; the caller deletes the list.
+QoTList* QoUiGetSheetTabs(const char* className, QoErr& err);
 
 void QoUiRegBrowserFlags(const char* className, int32_t flags, QoErr& err);
 // 0 for a class without an entry.

@@ -6,14 +6,22 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
+#include <QTabWidget>
+
+#include "QtPageShots.h"
 #include "UiWorld.h"
+#include "app/QoUiRegistry.h"
+#include "core/QoUtError.h"
+#include "graphics/QoGfxMarker.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtUnitsCatalog.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/QoUiWidgets.h"
+#include "ui/shell/QoUiQtSheet.h"
 
 namespace {
 
@@ -225,6 +233,20 @@ struct RecControl : CQoControl {
   void SetHorizontalExtent(int p) override { extent = p; }
   void InsertColumn(int, const std::string& t, int, int) override { columns.push_back(t); }
   void SetRows(const std::vector<std::vector<std::string>>& r) override { rowCount = r.size(); }
+  // object trees: the names depth-first, indented by level, as last inserted or refreshed
+  std::vector<std::string> treeShown;
+  int treeBuilds = 0, treeRefreshes = 0;
+  void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) override {
+    ++(rebuild ? treeBuilds : treeRefreshes);
+    treeShown.clear();
+    std::function<void(const std::vector<QoTUiObjTreeNode>&, int)> walk = [&](const auto& nodes, int level) {
+      for (const QoTUiObjTreeNode& n : nodes) {
+        treeShown.push_back(std::string(static_cast<size_t>(level) * 2, ' ') + n.name + (n.bold ? " (bold)" : ""));
+        walk(n.children, level + 1);
+      }
+    };
+    walk(roots, 0);
+  }
   void SetRange(int l, int h) override {
     low = l;
     high = h;
@@ -786,6 +808,237 @@ TEST_F(Sheets, ASheetClosesBeforeItsObjectIsRemoved) {
   EXPECT_FALSE(sheet.Apply());
   sheet.Close();
   EXPECT_TRUE(Sent().empty());
+}
+
+// ---- object trees
+QoTUiObjTreeNode TreeNodeOf(const char* name, std::vector<QoTUiObjTreeNode> children = {}) {
+  QoTUiObjTreeNode n;
+  n.name = name;
+  n.path = std::string("/S/") + name;
+  n.children = std::move(children);
+  return n;
+}
+int g_treeChanges = 0;
+int32_t TreeChanged(void*) { return ++g_treeChanges, 0; }
+
+TEST(WidgetKinds, AnObjectTreeInsertsItsNodesOnRebuildAndReadsTheSelectionIntoThem) {
+  RecHost host;
+  QoTUiList tree;
+  tree.objTree = 1;
+  tree.multiple = 1;
+  tree.change = TreeChanged;
+  tree.nodes = {TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
+                TreeNodeOf("Sat1")};
+  tree.nodes[1].selected = 1;
+  CQoWidgetList list(&host, nullptr);
+  list.Add({QO_UI_TREE, 50, 1, &tree, ""});
+  RecControl& c = host.controls[50];
+  EXPECT_EQ(list.UpdateAll(), 1);
+  EXPECT_EQ(c.treeBuilds, 1);
+  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
+  EXPECT_EQ(c.rows, std::vector<int>{4});  // depth-first, children after their node
+  EXPECT_EQ(tree.rebuild, 0);
+  // not rebuilt again: the items take their node's text and look
+  tree.nodes[0].children[1].bold = 1;
+  tree.state.refresh = 1;
+  list.UpdateAll();
+  EXPECT_EQ(c.treeBuilds, 1);
+  EXPECT_EQ(c.treeRefreshes, 1);
+  EXPECT_EQ(c.treeShown[2], "  Mast (bold)");
+  // the user selects a child and a grandchild: their nodes are selected and changed, the
+  // node that was selected is changed but no longer selected
+  g_treeChanges = 0;
+  c.rows = {1, 3};
+  EXPECT_EQ(list.ReadBack(50), 1);
+  EXPECT_EQ(g_treeChanges, 1);
+  std::vector<std::string> selected;
+  for (const QoTUiObjTreeNode* n : QoUiObjTreeGetSelected(tree.nodes)) selected.push_back(n->name);
+  EXPECT_EQ(selected, (std::vector<std::string>{"Dish", "Rx"}));
+  const auto all = QoUiObjTreeNodes(tree.nodes);
+  std::vector<int> changed;
+  for (size_t i = 0; i < all.size(); ++i) changed.push_back(all[i]->changed);
+  EXPECT_EQ(changed, (std::vector<int>{0, 1, 0, 1, 1}));
+  EXPECT_EQ(tree.current, 4);
+  // a tree of rows (no object tree) still shows its rows
+  QoTUiList rowsTree;
+  rowsTree.rows = {{{"a"}, 0, 0, 0}, {{"  b"}, 0, 1, 0}};
+  rowsTree.multiple = 1;
+  list.Add({QO_UI_TREE, 51, 1, &rowsTree, ""});
+  list.UpdateAll();
+  EXPECT_EQ(host.controls[51].items, (std::vector<std::string>{"a", "  b"}));
+  EXPECT_EQ(host.controls[51].treeBuilds, 0);
+}
+
+// ---- colour and marker choices, asked up from the object
+const char* const kChoiceColors[] = {"white", "red", "green", nullptr};
+QoWord ChoiceColorsH(const char*, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  return reinterpret_cast<QoWord>(kChoiceColors);
+}
+QoWord ChoiceMarkersH(const char*, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  static QoTList* list = [] {
+    QoErr err = 0;
+    QoTList* l = QoUtListCreate(QoGfxMarkerStyleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoGfxMarkerStyleNew(0, 0, "Point", 0, 0, 0), l, err);
+    QoUtListAddEntry(QoGfxMarkerStyleNew(3, 0, "Circle", 0, 0, 0), l, err);
+    QoUtListAddEntry(QoGfxMarkerStyleNew(7, 1, "/pix/Flag.bmp", 0, 0, 0), l, err);
+    return l;
+  }();
+  return reinterpret_cast<QoWord>(list);
+}
+
+TEST_F(Sheets, ColourAndMarkerChoicesComeFromTheApplicationsLists) {
+  static const QoTMethod t[] = {{"ColorNames", ChoiceColorsH, 0}, {"MarkerList", ChoiceMarkersH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Scenario", t, 2, err);
+  const std::string obj = Targets(1).front();
+  struct Case {
+    bool marker;
+    int32_t wanted;
+    int32_t selected;  // index
+    int32_t value;     // of the selected item
+  };
+  // an unknown colour index or marker style selects the first item
+  const Case cases[] = {{false, 2, 2, 2}, {false, 5, 0, 0}, {false, -1, 0, 0},
+                        {true, 3, 1, 3},  {true, 7, 2, 7},  {true, 4, 0, 0}};
+  for (const Case& c : cases) {
+    QoTUiChoice ch;
+    ch.state.refresh = 0;
+    if (c.marker) QoUiMarkerChoiceInit(obj.c_str(), &ch, c.wanted);
+    else QoUiColorChoiceInit(obj.c_str(), &ch, c.wanted);
+    std::vector<std::string> texts;
+    for (const QoTUiChoiceItem& i : ch.items) texts.push_back(i.text);
+    EXPECT_EQ(texts, c.marker ? (std::vector<std::string>{"Point", "Circle", "/pix/Flag.bmp"})
+                              : (std::vector<std::string>{"white", "red", "green"}));
+    EXPECT_EQ(ch.selected, c.selected) << c.marker << " " << c.wanted;
+    EXPECT_EQ(ch.items[static_cast<size_t>(ch.selected)].value, c.value);
+    EXPECT_EQ(ch.state.refresh, 1);
+  }
+}
+
+// ---- the page a sheet opens on
+QoWord SelectExtraH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("select extra " + Last(p));
+  return 0;
+}
+
+class SheetFronts : public Sheets {
+ protected:
+  void SetUp() override {
+    Sheets::SetUp();
+    // a second page on the Basic tab, and both on a registered tab of their own
+    static const QoTMethod t[] = {
+        {"UiLayoutBasicExtra", LayoutH, 0},          {"UiInitBasicExtra", InitH, 0},
+        {"UiTabSelectBasicExtra", SelectExtraH, 0},  {"UiFreeBasicExtra", FreeH, 0},
+        {"UiLayoutFrontsSize", LayoutH, 0},          {"UiInitFrontsSize", InitH, 0},
+        {"UiTabSelectFrontsSize", SelectH, 0},       {"UiFreeFrontsSize", FreeH, 0},
+        {"UiLayoutFrontsExtra", LayoutH, 0},         {"UiInitFrontsExtra", InitH, 0},
+        {"UiTabSelectFrontsExtra", SelectExtraH, 0}, {"UiFreeFrontsExtra", FreeH, 0},
+    };
+    QoErr err = 0;
+    QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
+    ASSERT_EQ(err, 0u);
+    static QoTUiPage pages[] = {{"Size", {0, 0}}, {"Gone", {0, 0}}, {"Extra", {0, 0}}, {nullptr, {0, 0}}};
+    static QoTUiSheetTab tabs[] = {{"Fronts", 200, 120, 0, pages}, {nullptr, 0, 0, 0, nullptr}};
+    if (!QoUiGetPropSheet("Target") || QoUiSheetPages("Target", "Fronts", nullptr, nullptr).empty())
+      QoUiRegPropSheet("Target", tabs, err);
+  }
+};
+
+TEST_F(SheetFronts, ASheetOpensOnTheRequestedPageAndSelectsOnlyThatOne) {
+  struct Case {
+    const char* active;
+    size_t front;
+    const char* selected;
+  };
+  // a page that is not shown (unknown, or done by its layout) leaves the first in front
+  const Case cases[] = {
+      {"", 0, "select T1"}, {"Extra", 1, "select extra T1"}, {"Nope", 0, "select T1"}, {"Gone", 0, "select T1"}};
+  const auto objs = Targets(1);
+  for (const Case& c : cases) {
+    Sent().clear();
+    CPyxSheet sheet(objs, "Basic", {{"Basic", "Size", 0, 0}, {"Basic", "Gone", 0, 0}, {"Basic", "Extra", 0, 0}},
+                    &host);
+    ASSERT_TRUE(sheet.Open(c.active)) << c.active;
+    ASSERT_EQ(sheet.PageCount(), 2u);
+    EXPECT_EQ(sheet.Active(), c.front) << c.active;
+    EXPECT_EQ(uitest::CountPrefix("select"), 1) << c.active;
+    EXPECT_EQ(uitest::Count(c.selected), 1) << c.active;
+    // help and apply concern the page in front
+    EXPECT_EQ(sheet.Page(sheet.Active())->Desc().page, c.front ? "Extra" : "Size");
+    sheet.Close();
+  }
+}
+
+TEST_F(SheetFronts, TheClassesTabsComeInRegistrationOrderOwningNothing) {
+  QoErr err = 0;
+  QoTList* tabs = QoUiGetSheetTabs("Target", err);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(tabs->shallow, 1u);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < tabs->count; ++i) names.push_back(static_cast<const QoTUiSheetTab*>(tabs->entries[i])->name);
+  const QoTUiSheetTab* reg = QoUiGetPropSheet("Target");
+  std::vector<std::string> registered;
+  for (const QoTUiSheetTab* t = reg; t && t->name; ++t) registered.push_back(t->name);
+  EXPECT_EQ(names, registered);
+  EXPECT_EQ(names.back(), "Fronts");
+  // the entries are the registry's own
+  EXPECT_EQ(tabs->entries[0], static_cast<const void*>(reg));
+  QoUtListDeleteShallow(tabs, err);
+  EXPECT_STREQ(QoUiGetPropSheet("Target")->name, reg->name);
+  EXPECT_EQ(QoUiGetSheetTabs("NoSuchClass", err), nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoUiGetSheetTabs(nullptr, err), nullptr);
+}
+
+// The Qt sheet shows the requested page's tab in front, and only that page is selected.
+TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
+  qtshots::QtApp("test_ui");
+  const auto objs = Targets(2);
+  struct Case {
+    const char* active;
+    const char* tab;
+    const char* selected;
+  };
+  const Case cases[] = {{"Extra", "Extra", "select extra T1"}, {nullptr, "Size", "select T1"}, {"Nope", "Size", "select T1"}};
+  for (const Case& c : cases) {
+    Sent().clear();
+    QoErr err = 0;
+    QDialog* d = QoUiShowPropSheet(objs[0].c_str(), &objs, nullptr, "Fronts", c.active, "", 0, nullptr, false, false,
+                                   nullptr, err);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(err, 0u);
+    QApplication::processEvents();
+    auto* tabs = d->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), c.tab);
+    EXPECT_TRUE(tabs->currentWidget()->isVisible());
+    EXPECT_EQ(uitest::CountPrefix("select"), 2) << "one select per object of the page in front";
+    EXPECT_EQ(uitest::Count(c.selected), 1);
+    // an empty title is made from the objects and the tab
+    EXPECT_EQ(d->windowTitle().toStdString(), "T1, ... - Fronts Properties");
+    delete d;
+    QApplication::processEvents();
+  }
+  // a tab the class does not have: nothing is shown, and the user is told why
+  static std::string told;
+  told.clear();
+  const QoTMsgTap was = QoUtMsgSetTap({[](int, int, int, QoErr, const char*, int, const char* text) -> int32_t {
+    told += text ? text : "";
+    return 0;
+  }});
+  QoErr err = 0;
+  EXPECT_EQ(QoUiShowPropSheet(objs[0].c_str(), nullptr, "Target", "NoTab", nullptr, "t", 0, nullptr, true, false,
+                              nullptr, err),
+            nullptr);
+  QoUtMsgSetTap(was);
+  EXPECT_NE(err, 0u);
+  EXPECT_NE(told.find("The NoTab sheet of " + objs[0] + " cannot be shown: the class Target has no pages for it"),
+            std::string::npos)
+      << told;
 }
 
 TEST(PageMessages, StandAlonePagesLeaveTheTabOut) {

@@ -257,6 +257,8 @@ TEST_F(Windows, ApplicationWindowMessages) {
   EXPECT_EQ(factory.made.back().objects, std::vector<std::string>{kourou});
   EXPECT_EQ(factory.made.back().what, "Facility/Basic");
   EXPECT_EQ(factory.made.back().parent, 0u);
+  EXPECT_EQ(factory.made.back().active, "");
+  EXPECT_FALSE(factory.made.back().noRequest);
   // a map's sheet: kind 1011, titled by the request, with the map window as its parent
   QoTUiSheetRequest map{nullptr, "Graphics", nullptr, "Graphics", 0, nullptr, kourou.c_str(), 4242};
   ExecFirst(kSc, QO_UPLOCAL, "UiDpyMapPropSheet", reinterpret_cast<QoWord>(&map), err);
@@ -266,6 +268,7 @@ TEST_F(Windows, ApplicationWindowMessages) {
   ASSERT_FALSE(QoUiOpenWindows().empty());
   EXPECT_EQ(QoUiOpenWindows().back()->kind, QO_WIN_MAP_SHEET);
   EXPECT_EQ(QoUiOpenWindows().back()->title, "Kourou-Graphics");
+  EXPECT_EQ(factory.made.back().active, "");
   // titles
   EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", false), "Sat1-Basic");
   EXPECT_EQ(QoUiWindowTitle(P("Satellite/Sat1"), "Basic", true), "Satellite-Basic");
@@ -279,6 +282,45 @@ namespace {
 
 // The scenario's map printing and map property sheet are the shell's answers: a map
 // without a window is not printed, and says so; its sheet opens nothing.
+// Both sheet requests open the sheet on the page they ask for, with their further word, and
+// the sheet is registered as a window of its first object.
+TEST_F(Windows, SheetRequestsOpenOnTheirActivePage) {
+  const std::string kourou = P("Facility/Kourou");
+  struct Case {
+    const char* message;
+    const char* tab;
+    const char* active;
+    const char* title;
+    QoWord word;
+    QoWord parent;
+    const char* opened;  // class/tab
+    QoWord shownParent;
+  };
+  const Case cases[] = {
+      {"UiDpyPropSheet", "Basic", "Position", "Kourou - Basic Properties", 0, 0, "Facility/Basic", 0},
+      {"UiDpyPropSheet", "Basic", "AzElMask", nullptr, 77, 0, "Facility/Basic", 0},
+      {"UiDpyMapPropSheet", "Graphics", "Attributes", "Graphics", 0, 4242, "Facility/Graphics", 4242},
+      {"UiDpyMapPropSheet", "Graphics", nullptr, "Graphics", 0, 4243, "Facility/Graphics", 4243},
+  };
+  for (const Case& c : cases) {
+    const size_t before = factory.made.size();
+    const size_t registered = QoUiShellGet()->winRegistry.size();
+    QoTUiSheetRequest req{nullptr, c.tab, c.active, c.title, c.word, nullptr, kourou.c_str(), c.parent};
+    QoErr err = 0;
+    ExecFirst(kSc, QO_UPLOCAL, c.message, reinterpret_cast<QoWord>(&req), err);
+    ASSERT_EQ(factory.made.size(), before + 1) << c.message << " " << (c.active ? c.active : "-");
+    const auto& m = factory.made.back();
+    EXPECT_EQ(m.what, c.opened);
+    EXPECT_EQ(m.active, c.active ? c.active : "");
+    EXPECT_EQ(m.word, c.word);
+    EXPECT_EQ(m.parent, c.shownParent);
+    EXPECT_EQ(m.title, c.title ? c.title : "Kourou - Basic Properties");
+    EXPECT_EQ(QoUiShellGet()->winRegistry.size(), registered + 1);
+    ASSERT_NE(QoUiOpenWindows().back()->link, nullptr);
+    EXPECT_EQ(QoUiOpenWindows().back()->link->window, factory.next);
+  }
+}
+
 TEST_F(Windows, TheShellAnswersTheScenariosPrintMapAndMapSheet) {
   QoErr err = 0;
   EXPECT_EQ(QoUtHasHandler(kSc, QO_LOCAL, "PrintMap", err), 1);

@@ -257,10 +257,14 @@ TEST_F(QtPagesDrawn, LabelsAndItemsNamingBitmapsShowThemAndToolsShowTheirMasksBu
   // a tool the class has no page for opens on its error page, which says so
   QDialog* missing = Open("No Such Tool", 12);
   ASSERT_NE(missing, nullptr);
-  bool said = false;
-  for (QLabel* l : missing->findChildren<QLabel*>())
-    said |= l->text().contains("The page No Such Tool has no layout") && l->text().contains(QString::fromStdString(P("Facility/Kourou")));
-  EXPECT_TRUE(said);
+  // its tab is the error page: the page's name, why, and the object
+  auto* error = dynamic_cast<CTabERROR*>(missing->findChild<QWidget*>("CTabERROR"));
+  ASSERT_NE(error, nullptr);
+  QStringList said;
+  for (QLabel* l : error->findChildren<QLabel*>()) said << l->text();
+  EXPECT_TRUE(said.contains("No Such Tool")) << said.join("|").toStdString();
+  EXPECT_TRUE(said.filter("The page No Such Tool has no layout").size() == 1) << said.join("|").toStdString();
+  EXPECT_TRUE(said.contains(QString::fromStdString(P("Facility/Kourou")))) << said.join("|").toStdString();
   missing->close();
   QApplication::processEvents();
 }

@@ -17,6 +17,9 @@ struct RecFactory : CUiWindowFactory {
     bool modal;
     int32_t buttons;
     QoWord parent = 0;
+    std::string active = "";  // the page in front
+    QoWord word = 0;
+    bool noRequest = true;
   };
   std::vector<Made> made;
   std::vector<QoWord> raised, closed;
@@ -25,6 +28,13 @@ struct RecFactory : CUiWindowFactory {
                    const std::string& title, bool modal, QoWord parent) override {
     made.push_back({objs, cls + "/" + tab, title, modal, 0, parent});
     return ++next;
+  }
+  QoWord ShowPropSheet(const QoTUiPropSheetArgs& a) override {
+    const QoWord w = OpenSheet(a.objects, a.className, a.tab, a.title, a.modal, a.parent);
+    made.back().active = a.activePage;
+    made.back().word = a.word;
+    made.back().noRequest = a.noRequest;
+    return w;
   }
   bool toolsFail = false;  // a tool that could not be made answers no window
   QoWord OpenTool(const std::vector<std::string>& objs, const std::string& name, int32_t buttons, QoWord) override {

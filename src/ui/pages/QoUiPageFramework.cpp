@@ -219,7 +219,7 @@ CPyxSheet::CPyxSheet(const std::vector<std::string>& objects, const std::string&
 
 CPyxSheet::~CPyxSheet() { Close(); }
 
-bool CPyxSheet::Open() {
+bool CPyxSheet::Open(const std::string& active) {
   if (descs_.empty()) return false;
   for (const QoTUiPageDesc& d : descs_) {
     auto page = std::make_unique<CQoPropertyPage>(d, objects_, host_);
@@ -227,7 +227,14 @@ bool CPyxSheet::Open() {
     if (!page->Attach()) continue;  // flag 64 from the layout: done, not shown
     pages_.push_back(std::move(page));
   }
-  if (!pages_.empty()) pages_.front()->Select();
+  // only the page in front is selected
+  active_ = 0;
+  for (size_t i = 0; i < pages_.size() && !active.empty(); ++i)
+    if (pages_[i]->Desc().page == active) {
+      active_ = i;
+      break;
+    }
+  if (!pages_.empty()) pages_[active_]->Select();
   return true;
 }
 

@@ -160,12 +160,13 @@ CQoPropertyPage* QoUiFindSiblingPage(const char* name, const CQoPropertyPage* pa
 class CPyxSheet {
  public:
   // A sheet of one tab for the objects: its pages in order (the shell takes them from the
-  // class's registered tabs, QoUiSheetPages).
+  // class's registered tabs, QoUiGetSheetTabs).
   CPyxSheet(const std::vector<std::string>& objects, const std::string& tab,
             std::vector<QoTUiPageDesc> pages, CPyxSheetHost* host);
   ~CPyxSheet();
-  // Lays out and attaches every page of the tab; false when it has no page.
-  bool Open();
+  // Lays out and attaches every page of the tab and selects the page named `active` (the
+  // first page when none of the shown pages has that name); false when it has no page.
+  bool Open(const std::string& active = "");
   size_t PageCount() const { return pages_.size(); }
   // Every page asked for, in order, including those that could not be made.
   const std::vector<QoTUiPageDesc>& Descs() const { return descs_; }

@@ -135,6 +135,16 @@ bool CQoWidgetList::Load(const QoTUiWidget& w) {
     case QO_UI_LIST:
     case QO_UI_TREE: {
       auto* d = static_cast<QoTUiList*>(w.desc);
+      if (w.Kind() == QO_UI_TREE && d->objTree) {
+        c->SetTree(d->nodes, d->rebuild != 0);
+        d->rebuild = 0;
+        std::vector<int> sel;
+        const auto all = QoUiObjTreeNodes(d->nodes);
+        for (size_t i = 0; i < all.size(); ++i)
+          if (all[i]->selected) sel.push_back(static_cast<int>(i));
+        c->SetSelectedRows(sel);
+        break;
+      }
       std::vector<std::string> texts;
       int widest = 0;
       for (const auto& r : d->rows) {
@@ -307,6 +317,18 @@ int CQoWidgetList::ReadBack(int32_t id) {
 
 void CQoWidgetList::ReadRows(QoTUiList* d, CQoControl* c) {
   const std::vector<int> sel = c->SelectedRows();
+  if (d->objTree) {
+    // each node's changed flag takes its old selected flag; the selected nodes get both
+    const auto all = QoUiObjTreeNodes(d->nodes);
+    for (QoTUiObjTreeNode* n : all) {
+      n->changed = n->selected;
+      n->selected = 0;
+    }
+    for (int i : sel)
+      if (i >= 0 && i < static_cast<int>(all.size())) all[i]->selected = all[i]->changed = 1;
+    if (!sel.empty()) d->current = sel.back() + 1;
+    return;
+  }
   for (auto& r : d->rows) {
     r.changed = r.selected;
     r.selected = 0;

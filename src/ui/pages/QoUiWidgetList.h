@@ -27,7 +27,7 @@ enum : int32_t {
   QO_UI_STATIC_VALUE = 8,
   QO_UI_LIST_VIEW = 9,
   QO_UI_GROUP = 10,  // a group title framing the controls that follow (layout only)
-  QO_UI_TREE = 12,  // a QoTUiList whose rows are the shown nodes, indented by level
+  QO_UI_TREE = 12,  // a QoTUiList: its nodes as a folding tree (objTree), else its rows
   QO_UI_FILE = 13,
   QO_UI_SLIDER = 15,
   QO_UI_DIALOG_BUTTON = 16,
@@ -79,6 +79,10 @@ class CQoControl {
     (void)index, (void)title, (void)width, (void)align;
   }
   virtual void SetRows(const std::vector<std::vector<std::string>>& rows) { (void)rows; }
+  // object trees: all items deleted and the node tree inserted (`rebuild`), else every item's
+  // text, bold and highlight taken again from its node. Rows of a tree (SetSelectedRows,
+  // SelectedRows) are its items depth-first, each before its children.
+  virtual void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) { (void)roots, (void)rebuild; }
   // drawings: shown and painted again from the descriptor
   virtual void SetDrawing(const QoTUiDrawing* drawing) { (void)drawing; }
   // sliders

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/QoUtObject.h"
+#include "graphics/QoGfxMarker.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtAnim.h"
 
@@ -267,6 +268,56 @@ void QoUiFillPatternChoiceInit(QoTUiChoice* c, int32_t pattern) {
   QoUiChoiceInit(c, std::vector<std::string>(std::begin(kFills), std::end(kFills)), pattern);
 }
 int32_t QoUiFillPatternChoiceGet(const QoTUiChoice* c) { return c ? std::clamp(c->selected, 0, 7) : 0; }
+
+void QoUiColorChoiceInit(const char* path, QoTUiChoice* choice, int32_t index) {
+  QoErr e = 0;
+  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
+  std::vector<std::string> items;
+  for (int32_t i = 0; names && !e && names[i] && i < 256; ++i) items.emplace_back(names[i]);
+  QoUiChoiceInit(choice, items, 0);
+  if (index >= 0 && index < static_cast<int32_t>(choice->items.size())) choice->selected = index;
+}
+
+void QoUiMarkerChoiceInit(const char* path, QoTUiChoice* choice, int32_t style) {
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "MarkerList", 0, e));
+  choice->items.clear();
+  for (int32_t i = 0; list && !e && i < list->count && i < 256; ++i) {
+    auto* s = static_cast<const QoTGfxMarkerStyle*>(list->entries[i]);
+    if (!s) continue;
+    QoTUiChoiceItem item;
+    item.text = s->name ? s->name : "";
+    item.value = s->id;
+    choice->items.push_back(item);
+  }
+  choice->selected = 0;
+  QoUiChoiceSetByValue(choice, style);
+  choice->state.refresh = 1;
+}
+
+// ---- object trees
+namespace {
+void Walk(std::vector<QoTUiObjTreeNode>& nodes, std::vector<QoTUiObjTreeNode*>& out, int depth) {
+  if (depth > 64) return;
+  for (QoTUiObjTreeNode& n : nodes) {
+    out.push_back(&n);
+    Walk(n.children, out, depth + 1);
+  }
+}
+}  // namespace
+
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeNodes(std::vector<QoTUiObjTreeNode>& roots) {
+  std::vector<QoTUiObjTreeNode*> out;
+  Walk(roots, out, 0);
+  return out;
+}
+
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNode>& roots) {
+  std::vector<QoTUiObjTreeNode*> out;
+  for (QoTUiObjTreeNode* n : QoUiObjTreeNodes(roots))
+    if (n->selected) out.push_back(n);
+  return out;
+}
 
 // ---- sliders
 namespace {

@@ -105,6 +105,12 @@ double QoUiLineWidthChoiceGet(const QoTUiChoice* choice);
 // The eight fill patterns.
 void QoUiFillPatternChoiceInit(QoTUiChoice* choice, int32_t pattern);
 int32_t QoUiFillPatternChoiceGet(const QoTUiChoice* choice);
+// The colours: the names the application answers to "ColorNames" (asked up from the
+// object), item values their indexes, the index selected.
+void QoUiColorChoiceInit(const char* path, QoTUiChoice* choice, int32_t index);
+// The marker styles: the application's "MarkerList" (asked up from the object), item values
+// the style ids, the style selected.
+void QoUiMarkerChoiceInit(const char* path, QoTUiChoice* choice, int32_t style);
 
 // ---- other descriptors
 struct QoTUiCheck {
@@ -142,6 +148,25 @@ struct QoTUiListItem {
   int32_t selected = 0;
   QoWord user = 0;
 };
+// A node of an object selection tree: its object (path, data record, name and class), the
+// enabled, selected and changed flags, how it is shown (bold, highlighted), one user word
+// and its children.
+struct QoTUiObjTreeNode {
+  int32_t enabled = 1;
+  int32_t selected = 0;
+  int32_t changed = 0;
+  int32_t bold = 0, highlight = 0;
+  std::string path;
+  QoWord data = 0;
+  std::string name, className;
+  QoWord user = 0;
+  std::vector<QoTUiObjTreeNode> children;
+};
+// The nodes depth-first, each node before its children: the order in which a tree control
+// numbers its items.
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeNodes(std::vector<QoTUiObjTreeNode>& roots);
+// The selected nodes, depth-first.
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNode>& roots);
 struct QoTUiListColumn {
   std::string title;
   int32_t align = 0;  // 0 left, 1 centre, 2 right
@@ -154,6 +179,10 @@ struct QoTUiList {
   int32_t multiple = 0;
   int32_t current = 0;  // 1-based current row of a single-selection list
   int32_t rebuild = 1;  // list views and trees: rows to be inserted again
+  // An object selection tree (kind 12) shows `nodes` as a tree whose nodes fold, and keeps
+  // each node's selected and changed flags; other trees show `rows`, indented by the page.
+  int32_t objTree = 0;
+  std::vector<QoTUiObjTreeNode> nodes;
   QoTUiChangeFn change = nullptr;
   QoTUiChangeFn doubleClick = nullptr;
   // a double click opens this tool instead of calling doubleClick (as a tool button does)

@@ -566,7 +566,7 @@ QoWord QoUiQtMapPropSheetH(const char* path, QoWord data, QoWord arg, QoErr& err
 }
 
 QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                            const std::string& title, QoWord parent) {
+                            const std::string& title, QoWord parent, const std::string& active) {
   QoTGxMapSystem* sys = parent ? QoGxMapSystemFind() : nullptr;
   for (int32_t i = 0; sys && i < sys->count; ++i) {
     QoTGxMapEntry* m = sys->maps[i];
@@ -576,7 +576,7 @@ QDialog* QoUiQtOpenMapSheet(const std::vector<std::string>& objects, const std::
     int32_t width = 0, height = 0;
     std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &width, &height);
     for (QoTUiPageDesc& d : pages) d.argument = reinterpret_cast<QoWord>(m);
-    return QoUiQtOpenPages(objects, tab, std::move(pages), width, height, title, false, frame);
+    return QoUiQtOpenPages(objects, tab, std::move(pages), width, height, title, false, frame, 15, active);
   }
   return nullptr;
 }

@@ -628,14 +628,24 @@ struct CQtShell::Impl : public CShellUiView,
   }
   QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
                    const std::string& title, bool modal, QoWord parent) override {
-    if (QDialog* m = modal ? nullptr : QoUiQtOpenMapSheet(objects, cls, tab, title, parent))
+    QoTUiPropSheetArgs a;
+    a.first = objects.empty() ? "" : objects.front();
+    a.objects = objects;
+    a.className = cls;
+    a.tab = tab;
+    a.title = title;
+    a.modal = modal;
+    a.parent = parent;
+    return ShowPropSheet(a);
+  }
+  QoWord ShowPropSheet(const QoTUiPropSheetArgs& a) override {
+    if (QDialog* m = a.modal ? nullptr : QoUiQtOpenMapSheet(a.objects, a.className, a.tab, a.title, a.parent, a.activePage))
       return reinterpret_cast<QoWord>(m);
-    QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : static_cast<QWidget*>(MainWindowWidget());
-    QDialog* d = QoUiQtOpenSheet(objects, cls, tab, title, modal, owner);
-    if (!d && !modal)
-      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The %s sheet of %s cannot be shown: the class %s has no pages for it",
-                  tab.c_str(), objects.empty() ? "" : objects.front().c_str(), cls.c_str());
-    return reinterpret_cast<QoWord>(d);
+    QWidget* owner = a.parent ? reinterpret_cast<QWidget*>(a.parent) : static_cast<QWidget*>(MainWindowWidget());
+    QoErr err = 0;
+    return reinterpret_cast<QoWord>(QoUiShowPropSheet(a.first.c_str(), &a.objects, a.className.c_str(), a.tab.c_str(),
+                                                      a.activePage.c_str(), a.title.c_str(), a.word, a.record,
+                                                      a.noRequest, a.modal, owner, err));
   }
   QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
                   QoWord parent) override {

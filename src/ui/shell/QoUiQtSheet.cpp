@@ -1,5 +1,6 @@
 #include "ui/shell/QoUiQtSheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -27,10 +28,12 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "app/QoPyx.h"
 #include "app/QoUiRegistry.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiDocument.h"
@@ -110,8 +113,16 @@ class QtControl : public CQoControl {
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
       const QSignalBlocker quiet(t);  // loading is no user's selection
       t->clearSelection();
+      const QList<QTreeWidgetItem*> items = Items(t);
       for (int r : rows)
-        if (QTreeWidgetItem* it = t->topLevelItem(r)) it->setSelected(true);
+        if (r >= 0 && r < items.size()) items[r]->setSelected(true);
+      // the first selected node is the caret, its parents unfolded to show it
+      for (int r : rows)
+        if (r >= 0 && r < items.size()) {
+          t->setCurrentItem(items[r], 0, QItemSelectionModel::NoUpdate);
+          t->scrollToItem(items[r]);
+          break;
+        }
     }
   }
   std::vector<int> SelectedRows() const override {
@@ -120,10 +131,25 @@ class QtControl : public CQoControl {
       for (int i = 0; i < l->count(); ++i)
         if (l->item(i)->isSelected()) out.push_back(i);
     } else if (auto* t = qobject_cast<QTreeWidget*>(w_)) {
-      for (int i = 0; i < t->topLevelItemCount(); ++i)
-        if (t->topLevelItem(i)->isSelected()) out.push_back(i);
+      const QList<QTreeWidgetItem*> items = Items(t);
+      for (int i = 0; i < items.size(); ++i)
+        if (items[i]->isSelected()) out.push_back(i);
     }
     return out;
+  }
+  void SetTree(const std::vector<QoTUiObjTreeNode>& roots, bool rebuild) override {
+    auto* t = qobject_cast<QTreeWidget*>(w_);
+    if (!t) return;
+    const QSignalBlocker quiet(t);
+    if (rebuild) {
+      t->clear();
+      for (const QoTUiObjTreeNode& n : roots) Insert(t, nullptr, n, 0);
+      return;
+    }
+    QList<QTreeWidgetItem*> items = Items(t);
+    std::vector<const QoTUiObjTreeNode*> nodes;
+    Flatten(roots, nodes, 0);
+    for (int i = 0; i < items.size() && i < static_cast<int>(nodes.size()); ++i) Show(items[i], *nodes[i]);
   }
   int TextWidth(const std::string& t) const override { return QFontMetrics(w_->font()).horizontalAdvance(Q(t)); }
   void SetHorizontalExtent(int) override {}
@@ -159,6 +185,35 @@ class QtControl : public CQoControl {
   }
 
  private:
+  // Every item of a tree, depth-first, each before its children.
+  static QList<QTreeWidgetItem*> Items(QTreeWidget* t) {
+    QList<QTreeWidgetItem*> out;
+    for (QTreeWidgetItemIterator it(t); *it; ++it) out << *it;
+    return out;
+  }
+  static void Flatten(const std::vector<QoTUiObjTreeNode>& nodes, std::vector<const QoTUiObjTreeNode*>& out, int depth) {
+    if (depth > 64) return;
+    for (const QoTUiObjTreeNode& n : nodes) {
+      out.push_back(&n);
+      Flatten(n.children, out, depth + 1);
+    }
+  }
+  static void Show(QTreeWidgetItem* it, const QoTUiObjTreeNode& n) {
+    it->setText(0, Q(n.name));
+    QFont f = it->font(0);
+    f.setBold(n.bold != 0);
+    it->setFont(0, f);
+    it->setBackground(0, n.highlight ? QApplication::palette().brush(QPalette::AlternateBase) : QBrush());
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!n.enabled) flags = Qt::NoItemFlags;
+    it->setFlags(flags);
+  }
+  static void Insert(QTreeWidget* t, QTreeWidgetItem* parent, const QoTUiObjTreeNode& n, int depth) {
+    if (depth > 64) return;
+    auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(t);
+    Show(it, n);
+    for (const QoTUiObjTreeNode& c : n.children) Insert(t, it, c, depth + 1);
+  }
   QWidget* w_;
 };
 
@@ -223,8 +278,8 @@ class PageControls : public CQoWidgetHost {
     EnableSheetButtons(dialog_, false);
     std::vector<std::string> out;
     if (f.mode == 2) {
-      const QString d = QFileDialog::getExistingDirectory(dialog_, QString::fromStdString(f.title), dir);
-      if (!d.isEmpty()) out.push_back(d.toStdString());
+      const std::string d = CDirPicker(dialog_, f.title, dir.toStdString()).Pick();
+      if (!d.empty()) out.push_back(d);
     } else {
       const QString filter = QString::fromStdString(QoUiQtFileFilter(f));
       const QString start = dir + "/" + QString::fromStdString(f.file);
@@ -290,8 +345,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QoErr e = 0;
     ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", reinterpret_cast<QoWord>(static_cast<QDialog*>(this)), e);
   }
-  bool Build() {
-    if (!sheet_.Open()) return false;
+  // The tabs, with the page named `active` in front (the first page when none is).
+  bool Build(const std::string& active = "") {
+    // the tab shown while building is no page the user selected
+    const QSignalBlocker quiet(tabs_);
+    if (!sheet_.Open(active)) return false;
     // the tabs in the order asked for; a page that could not be made shows its error page
     size_t next = 0;
     for (const QoTUiPageDesc& d : sheet_.Descs()) {
@@ -302,10 +360,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
       }
       auto err = errors_.find(d.page);
       if (err != errors_.end()) {
-        auto* w = new QLabel(Q(err->second), tabs_);
-        w->setWordWrap(true);
-        w->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        tabs_->addTab(w, Q(d.page));
+        tabs_->addTab(new CTabERROR(d.page, err->second.first, err->second.second, tabs_), Q(d.page));
         pageOf_.push_back(-1);
       }
     }
@@ -314,6 +369,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         sheet_.Page(i)->Widgets()->RefreshAll();
         sheet_.Page(i)->Widgets()->UpdateAll();
       }
+    const auto front = std::find(pageOf_.begin(), pageOf_.end(), static_cast<int>(sheet_.Active()));
+    if (front != pageOf_.end()) tabs_->setCurrentIndex(static_cast<int>(front - pageOf_.begin()));
     return tabs_->count() > 0;
   }
 
@@ -339,7 +396,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QMessageBox::warning(this, windowTitle(), t);
   }
   void ShowErrorPage(const std::string& page, const std::string& message, const std::string& object) override {
-    errors_[page] = message + "\n\n" + object;
+    errors_[page] = {message, object};
   }
   void Help(const std::string& path, const std::string& tab, const std::string& page) override {
     QoErr e = 0;
@@ -474,8 +531,22 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
-        case QO_UI_LIST:
-        case QO_UI_TREE: {
+        case QO_UI_TREE:
+          if (b.desc && static_cast<QoTUiList*>(b.desc)->objTree) {
+            // an object tree: its nodes fold
+            auto* t = new QTreeWidget(w);
+            t->setHeaderHidden(true);
+            t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple ? QAbstractItemView::ExtendedSelection
+                                                                           : QAbstractItemView::SingleSelection);
+            place(t);
+            ctl[id] = std::make_unique<QtControl>(t);
+            QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
+            QObject::connect(t, &QTreeWidget::itemDoubleClicked, this,
+                             [list, id](QTreeWidgetItem*, int) { list->DoubleClick(id); });
+            break;
+          }
+          [[fallthrough]];
+        case QO_UI_LIST: {
           auto* l = new QListWidget(w);
           if (b.Kind() == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -540,7 +611,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
-  std::map<std::string, std::string> errors_;
+  std::map<std::string, std::pair<std::string, std::string>> errors_;  // page: message, object
   bool erring_ = false;  // an entry's error box is up
 };
 
@@ -557,7 +628,10 @@ void QoUiDialogUnitsToPixels(int32_t dx, int32_t dy, int& px, int& py) {
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::string& tab, int32_t* width,
                                           int32_t* height) {
   std::vector<QoTUiPageDesc> out;
-  for (const QoTUiSheetTab* t = QoUiGetPropSheet(cls.c_str()); t && t->name; ++t) {
+  QoErr err = 0;
+  QoTList* tabs = QoUiGetSheetTabs(cls.c_str(), err);
+  for (int32_t i = 0; tabs && i < tabs->count; ++i) {
+    const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
     if (tab != t->name) continue;
     if (width) *width = t->width;
     if (height) *height = t->height;
@@ -565,22 +639,15 @@ std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::str
       out.push_back({tab, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
     break;
   }
+  QoUtListDeleteShallow(tabs, err);
   return out;
 }
 
-QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
-                         const std::string& title, bool modal, QWidget* parent) {
-  int32_t w = 0, h = 0;
-  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &w, &h);
-  return QoUiQtOpenPages(objects, tab, std::move(pages), w, h, title, modal, parent);
-}
-
-QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
-                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
-                         bool modal, QWidget* parent, int32_t buttons) {
-  if (pages.empty()) return nullptr;
-  auto* sheet = new QtSheet(objects, tab, std::move(pages), buttons, parent);
-  if (!sheet->Build()) {
+namespace {
+// Builds the sheet and shows it (runs it when modal: it is gone when this answers).
+QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w, int32_t h,
+                   bool modal) {
+  if (!sheet->Build(active)) {
     delete sheet;
     return nullptr;
   }
@@ -595,6 +662,62 @@ QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::str
   sheet->show();
   return sheet;
 }
+}  // namespace
+
+QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objectList, const char* className,
+                           const char* tab, const char* activePage, const char* title, QoWord word,
+                           QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err) {
+  // the open-window record finds the sheet again by its window when it closes, and whether a
+  // request asked for it changes nothing the sheet shows
+  (void)record, (void)noRequest;
+  err = 0;
+  std::vector<std::string> objects = objectList ? *objectList : std::vector<std::string>{};
+  if (objects.empty() && first && *first) objects.push_back(first);
+  if (objects.empty() || !tab || !*tab) {
+    err = QO_ERR_NULL_ARG;
+    return nullptr;
+  }
+  const std::string front = first && *first ? first : objects.front();
+  std::string cls = className ? className : "";
+  if (cls.empty()) {
+    QoErr ce = 0;
+    const char* c = QoUtGetClassName(front.c_str(), ce);
+    cls = c && !ce ? c : "";
+  }
+  int32_t w = 0, h = 0;
+  std::vector<QoTUiPageDesc> pages = QoUiSheetPages(cls, tab, &w, &h);
+  if (pages.empty()) {
+    err = static_cast<QoErr>(-1);
+    if (!modal)
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, nullptr, 0, "The %s sheet of %s cannot be shown: the class %s has no pages for it",
+                  tab, front.c_str(), cls.c_str());
+    return nullptr;
+  }
+  // the request's further word reaches every page as its argument
+  if (word)
+    for (QoTUiPageDesc& d : pages) d.argument = word;
+  std::string caption = title ? title : "";
+  if (caption.empty()) {
+    const std::string name = front.substr(front.rfind('/') + 1);
+    caption = name + (objects.size() > 1 ? ", ..." : "") + " - " + tab + " Properties";
+  }
+  auto* sheet = new QtSheet(objects, tab, std::move(pages), 15, parent);
+  return ShowSheet(sheet, activePage ? activePage : "", caption, w, h, modal);
+}
+
+QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,
+                         const std::string& title, bool modal, QWidget* parent) {
+  QoErr err = 0;
+  return QoUiShowPropSheet(objects.empty() ? nullptr : objects.front().c_str(), &objects, cls.c_str(), tab.c_str(),
+                           nullptr, title.c_str(), 0, nullptr, true, modal, parent, err);
+}
+
+QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
+                         std::vector<QoTUiPageDesc> pages, int32_t w, int32_t h, const std::string& title,
+                         bool modal, QWidget* parent, int32_t buttons, const std::string& active) {
+  if (pages.empty()) return nullptr;
+  return ShowSheet(new QtSheet(objects, tab, std::move(pages), buttons, parent), active, title, w, h, modal);
+}
 
 void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
   if (!tool) return;
@@ -608,21 +731,40 @@ void QoUiQtOpenClsApAdv(QoTUiClsApp* tool) {
                   QApplication::activeWindow());
 }
 
+CTabERROR::CTabERROR(const std::string& name, const std::string& message, const std::string& object,
+                     QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("CTabERROR");
+  auto* form = new QFormLayout(this);
+  form->addRow("Name:", new QLabel(Q(name), this));
+  auto* why = new QLabel(Q(message), this);
+  why->setWordWrap(true);
+  form->addRow("Message:", why);
+  form->addRow("Object:", new QLabel(Q(object), this));
+}
+
+CDirPicker::CDirPicker(QWidget* parent, const std::string& title, const std::string& directory)
+    : QFileDialog(parent, Q(title), Q(directory)) {
+  setFileMode(QFileDialog::Directory);
+  setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+std::string CDirPicker::Pick() {
+  if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return "";
+  return selectedFiles().front().toStdString();
+}
+
 QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
                              QWidget* parent) {
   if (!QoUiCanAskUser()) return nullptr;
   auto* d = new QDialog(parent);
   d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowTitle(QString::fromStdString(name));
-  auto* form = new QFormLayout(d);
-  form->addRow("Name:", new QLabel(QString::fromStdString(name), d));
-  auto* why = new QLabel(QString::fromStdString(message), d);
-  why->setWordWrap(true);
-  form->addRow("Message:", why);
-  form->addRow("Object:", new QLabel(QString::fromStdString(object), d));
+  d->setWindowTitle(Q(name));
+  auto* v = new QVBoxLayout(d);
+  v->addWidget(new CTabERROR(name, message, object, d));
   auto* box = new QDialogButtonBox(QDialogButtonBox::Close, d);
   QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  form->addRow(box);
+  v->addWidget(box);
   d->show();
   return d;
 }

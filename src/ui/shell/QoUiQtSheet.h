@@ -9,27 +9,50 @@
 
 #include "ui/pages/QoUiPageFramework.h"
 
-class QDialog;
-class QWidget;
+#include <QFileDialog>
+#include <QWidget>
 
-// Makes and shows a sheet of the class's tab for the objects; answers its dialog (null when
-// the tab has no page). A modal sheet runs before it answers and is gone then.
+class QDialog;
+
+struct QoTUiPanelRec;
+// Makes and shows the property sheet of the class's tab (the first object's class when null)
+// for the objects (the first alone when the list is null or empty), with the page named
+// `activePage` in front (the tab's first page when null or not shown), titled `title` (when
+// empty "%s - %s Properties" of the first object's name, ", ..." behind it for several, and
+// the tab). A set `word` becomes every page's argument. Answers the dialog; null with an
+// error (and a warning, unless modal) when the tab has no page. A modal sheet runs before it
+// answers and is gone then.
+QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objects, const char* className,
+                           const char* tab, const char* activePage, const char* title, QoWord word,
+                           QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err);
+// The same for the tab's first page, as the user opens it.
 QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& className,
                          const std::string& tab, const std::string& title, bool modal, QWidget* parent);
 // The same for pages given by the caller (a sub-dialog whose pages carry its argument, a
 // tool), sized in dialog units, with the buttons of the mask (1 OK, 2 Apply, 4 Cancel,
-// 8 Help).
+// 8 Help), and the page named `active` in front.
 QDialog* QoUiQtOpenPages(const std::vector<std::string>& objects, const std::string& tab,
                          std::vector<QoTUiPageDesc> pages, int32_t width, int32_t height, const std::string& title,
-                         bool modal, QWidget* parent, int32_t buttons = 15);
-// The error page of a window or page that could not be made: its name, why, and the object;
-// modeless, shown only where the user can be asked.
+                         bool modal, QWidget* parent, int32_t buttons = 15, const std::string& active = "");
+// The error page of a window or page that could not be made: its name, why, and the object.
+class CTabERROR : public QWidget {
+ public:
+  CTabERROR(const std::string& name, const std::string& message, const std::string& object, QWidget* parent);
+};
+// The directory chooser, built on the file dialog without the platform's own look: run
+// modally from the initial directory, it answers the chosen directory (empty on Cancel).
+class CDirPicker : public QFileDialog {
+ public:
+  CDirPicker(QWidget* parent, const std::string& title, const std::string& directory);
+  std::string Pick();
+};
+// The error page in a dialog of its own, modeless, shown only where the user can be asked.
 QDialog* QoUiQtShowErrorPage(const std::string& name, const std::string& message, const std::string& object,
                              QWidget* parent);
 // The close-approach tool's Advanced sub-dialog, modal, on the tool page's block.
 struct QoTUiClsApp;
 void QoUiQtOpenClsApAdv(QoTUiClsApp* tool);
-// The pages of a class's registered tab, in order.
+// The pages of a class's registered tab (one of QoUiGetSheetTabs), in order.
 std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const std::string& tab, int32_t* width,
                                           int32_t* height);
 // The file chooser's filters of a file field: one per extension, matching it in either

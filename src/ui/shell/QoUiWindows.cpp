@@ -202,15 +202,10 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
       case QO_WIN_SHEET:
       case QO_WIN_MAP_SHEET:
       case QO_WIN_MODAL_SHEET: {
-        std::string cls = sheetReq && sheetReq->className ? sheetReq->className : ClassOf(first);
-        std::string tab = sheetReq && sheetReq->tab ? sheetReq->tab : name;
-        std::string sheetTitle = sheetReq && sheetReq->title ? sheetReq->title
-                                 : objs.size() == 1 ? NameOf(first) + " - " + tab + " Properties"
-                                                    : NameOf(first) + ", ... - " + tab + " Properties";
-        if (g_factory) window = g_factory->OpenSheet(objs, cls, tab, sheetTitle, modal, kind == QO_WIN_MAP_SHEET ? parent : 0);
+        QoErr se = 0;
+        window = QoUiShowPropSheetByName(objs, name, rec.get(), modal, kind == QO_WIN_MAP_SHEET ? parent : 0, se);
         // a modal sheet has run and gone when it answers
-        shownElsewhere = modal && !window && g_factory;
-        if (window) rec->link = Register(tab, QoUtGetInstData(first.c_str(), e), window, 1, QO_WIN_SHEET, first);
+        shownElsewhere = modal && !window && !se;
         break;
       }
       case QO_WIN_TOOL:
@@ -290,6 +285,40 @@ QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText
   }
   if (forward && !modal && g_factory && forward->link) g_factory->Raise(forward->link->window);
   return answer;
+}
+
+QoWord QoUiShowPropSheetByName(const std::vector<std::string>& objects, const std::string& tabName,
+                               QoTUiPanelRec* rec, bool modal, QoWord parent, QoErr& err) {
+  err = 0;
+  if (objects.empty() || !g_factory) {
+    err = QO_ERR_NULL_ARG;
+    return 0;
+  }
+  const std::string& first = objects.front();
+  auto* req = rec ? reinterpret_cast<const QoTUiSheetRequest*>(rec->request) : nullptr;
+  QoTUiPropSheetArgs a;
+  a.first = first;
+  a.objects = objects;
+  a.className = req && req->className ? req->className : ClassOf(first);
+  a.tab = req && req->tab ? req->tab : tabName;
+  a.activePage = req && req->activePage ? req->activePage : "";
+  a.title = req && req->title ? req->title
+            : objects.size() == 1 ? NameOf(first) + " - " + a.tab + " Properties"
+                                  : NameOf(first) + ", ... - " + a.tab + " Properties";
+  a.word = req ? req->word : 0;
+  a.record = rec;
+  a.noRequest = req == nullptr;
+  a.modal = modal;
+  a.parent = parent;
+  const QoWord window = g_factory->ShowPropSheet(a);
+  if (!window) {
+    if (!modal) err = static_cast<QoErr>(-1);
+    return 0;
+  }
+  QoErr e = 0;
+  QoTUiWinRec* link = Register(a.tab, QoUtGetInstData(first.c_str(), e), window, 1, QO_WIN_SHEET, first);
+  if (rec) rec->link = link;
+  return window;
 }
 
 QoWord QoUiShowToolDialog(const std::vector<std::string>& objects, const std::string& name, QoWord parent,

@@ -41,6 +41,20 @@ struct QoTUiPanelRec {
   uint32_t menuId = 0;          // 0: no Window-menu entry
 };
 
+// What a property sheet is opened with (QoUiShowPropSheet).
+struct QoTUiPropSheetArgs {
+  std::string first;                 // the first object
+  std::vector<std::string> objects;  // every object of the sheet
+  std::string className, tab;
+  std::string activePage;  // the page in front; empty: the first
+  std::string title;
+  QoWord word = 0;                  // the request's further word: the pages' argument when set
+  QoTUiPanelRec* record = nullptr;  // the open-window record it is listed under
+  bool noRequest = true;            // opened by the user, not by a request
+  bool modal = false;
+  QoWord parent = 0;
+};
+
 // What opening asks of the windows.
 class CUiWindowFactory {
  public:
@@ -48,6 +62,11 @@ class CUiWindowFactory {
   // A property sheet of the tab for the objects; answers the window (0 when none was made).
   virtual QoWord OpenSheet(const std::vector<std::string>& objects, const std::string& className,
                            const std::string& tab, const std::string& title, bool modal, QoWord parent) = 0;
+  // The sheet with everything its request says (the page in front, the further word); a
+  // factory that knows no pages opens the tab as OpenSheet does.
+  virtual QoWord ShowPropSheet(const QoTUiPropSheetArgs& a) {
+    return OpenSheet(a.objects, a.className, a.tab, a.title, a.modal, a.parent);
+  }
   // A tool dialog of that name for the objects, with its buttons (1 OK, 2 Apply, 4 Cancel, 8 Help).
   virtual QoWord OpenTool(const std::vector<std::string>& objects, const std::string& name, int32_t buttons,
                           QoWord parent) = 0;
@@ -90,6 +109,12 @@ CUiWindowFactory* QoUiWindowFactory();
 // Opens (or brings forward) the window; answers the map window for kind 1007, else 0.
 QoWord QoUiOpenWindow(const char* target, int32_t kind, const char* name, QoWord parent, QoWord request,
                       QoErr& err);
+// The property sheet of the tab for the objects, titled and opened on the page that the
+// first record's sheet request asks for (the tab's first page without one), and registered
+// ("UiRegWin") and linked to that record once it is made. Answers the sheet's window; 0
+// with an error when none was made, 0 without one when a modal sheet has run.
+QoWord QoUiShowPropSheetByName(const std::vector<std::string>& objects, const std::string& tab, QoTUiPanelRec* rec,
+                               bool modal, QoWord parent, QoErr& err);
 // "%s-%s" of the object's name (its class with `byClass`) and the window's name.
 std::string QoUiWindowTitle(const std::string& path, const std::string& name, bool byClass);
 // The open-window records, in the order opened.

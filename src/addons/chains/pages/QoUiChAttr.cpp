@@ -65,8 +65,8 @@ QoWord Init(const char* path, QoWord data, QoWord, QoErr& err) {
   b->showLine.change = QoUiChAttrLineChanged;
   b->staticColorLabel.text = "Static Color:";
   b->animationColorLabel.text = "Animation Color:";
-  QoUiObjColorChoice(path, &b->staticColor, ch->staticColor);
-  QoUiObjColorChoice(path, &b->animationColor, ch->animationColor);
+  QoUiColorChoiceInit(path, &b->staticColor, ch->staticColor);
+  QoUiColorChoiceInit(path, &b->animationColor, ch->animationColor);
   b->staticWidthLabel.text = "Static Line Width:";
   b->animationWidthLabel.text = "Animation Line Width:";
   QoUiObjField(b->staticWidth, "Static Line Width", 6, nullptr, ch->staticLineWidth, 1, 100, 0);

@@ -108,16 +108,27 @@ void Scan(B* b, const std::string& at, int32_t level, int depth) {
   QoUtFreeNames(classes, nc);
 }
 
+// The tree's nodes from the scan: each node under the last node one level above it.
 void TreeRows(B* b) {
+  b->tree.objTree = 1;
   b->tree.rows.clear();
+  b->tree.nodes.clear();
+  std::vector<std::vector<QoTUiObjTreeNode>*> at{&b->tree.nodes};  // the child list of each level
   for (size_t i = 0; i < b->nodes.size(); ++i) {
     const QoTUiChNode& n = b->nodes[i];
-    QoTUiListItem it;
+    QoTUiObjTreeNode t;
     const size_t slash = n.rel.rfind('/');
-    it.columns.push_back(std::string(static_cast<size_t>(n.level) * 4, ' ') +
-                         (slash == std::string::npos ? n.rel : n.rel.substr(slash + 1)));
-    it.user = static_cast<QoWord>(i);
-    b->tree.rows.push_back(std::move(it));
+    t.name = slash == std::string::npos ? n.rel : n.rel.substr(slash + 1);
+    QoErr ce = 0;
+    const char* cls = QoUtGetClassName(n.path.c_str(), ce);
+    t.className = cls && !ce ? cls : "";
+    t.path = n.path;
+    t.data = n.data;
+    t.user = static_cast<QoWord>(i);
+    const size_t level = std::min(static_cast<size_t>(std::max(n.level, 0)), at.size() - 1);
+    at.resize(level + 1);
+    at[level]->push_back(std::move(t));
+    at.push_back(&at[level]->back().children);
   }
   b->tree.rebuild = 1;
   b->tree.state.refresh = 1;
@@ -140,9 +151,9 @@ void Enable(QoTUiButton& btn, bool on) {
   btn.state.refresh = 1;
 }
 
-const QoTUiChNode* NodeOf(const B* b, const QoTUiListItem& row) {
-  const auto i = static_cast<size_t>(row.user);
-  return row.user >= 0 && i < b->nodes.size() ? &b->nodes[i] : nullptr;
+const QoTUiChNode* NodeOf(const B* b, const QoTUiObjTreeNode& node) {
+  const auto i = static_cast<size_t>(node.user);
+  return i < b->nodes.size() ? &b->nodes[i] : nullptr;
 }
 
 // 0 the node's object is where the tree saw it; 1 removed; 2 renamed.
@@ -314,9 +325,8 @@ int32_t QoUiChDefnTreeChanged(void* block) {
   auto* b = static_cast<B*>(block);
   if (!b) return 0;
   bool any = false, listed = false;
-  for (const QoTUiListItem& r : b->tree.rows) {
-    if (!r.selected) continue;
-    const QoTUiChNode* n = NodeOf(b, r);
+  for (const QoTUiObjTreeNode* t : QoUiObjTreeGetSelected(b->tree.nodes)) {
+    const QoTUiChNode* n = NodeOf(b, *t);
     if (!n) continue;
     if (const int32_t s = NodeState(*n)) {
       QoUiObjInfo({s == 1 ? "The instance of this object has been removed. Cancel the"
@@ -354,10 +364,9 @@ int32_t QoUiChDefnAdd(void* block) {
   if (!b) return 0;
   for (QoTUiListItem& r : b->members.rows) r.selected = 0;
   std::vector<int32_t> added;  // 0-based positions of the new rows
-  // the tree's rows are its nodes in order, children after their node
-  for (QoTUiListItem& r : b->tree.rows) {
-    if (!r.selected) continue;
-    const QoTUiChNode* n = NodeOf(b, r);
+  // the tree's nodes in order, children after their node
+  for (QoTUiObjTreeNode* t : QoUiObjTreeGetSelected(b->tree.nodes)) {
+    const QoTUiChNode* n = NodeOf(b, *t);
     if (!n || NodeState(*n) != 0) continue;
     std::vector<std::string> texts;
     if (!b->ordered && IsConstellation(n->path)) {
@@ -380,7 +389,7 @@ int32_t QoUiChDefnAdd(void* block) {
       added.push_back(static_cast<int32_t>(b->members.rows.size()));
       b->members.rows.push_back(std::move(row));
     }
-    if (!b->ordered) r.selected = 0;
+    if (!b->ordered) t->selected = 0;
   }
   b->tree.state.refresh = 1;
   b->members.rebuild = 1;
@@ -422,10 +431,8 @@ int32_t QoUiChDefnRemove(void* block) {
     Enable(b->up, false);
     Enable(b->down, false);
   }
-  bool anyNode = false;
-  for (const QoTUiListItem& r : b->tree.rows) anyNode |= r.selected != 0;
-  if (!anyNode && !b->tree.rows.empty()) {
-    b->tree.rows.front().selected = 1;
+  if (QoUiObjTreeGetSelected(b->tree.nodes).empty() && !b->tree.nodes.empty()) {
+    b->tree.nodes.front().selected = 1;
     b->tree.state.refresh = 1;
   }
   QoUiChDefnTreeChanged(b);

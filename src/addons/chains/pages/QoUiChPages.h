@@ -59,7 +59,7 @@ struct QoTUiChNode {
 struct QoTUiChDefn {
   int32_t ordered = 0;   // 1 chain, 0 constellation
   QoTUiChMatrix matrix;  // constellations: the page's copy of the availability matrix
-  QoTUiList tree;        // 7300: rows are nodes (row.user the node index)
+  QoTUiList tree;        // 7300: an object tree (node.user the index in `nodes`)
   QoTUiStatic caption;   // 7313
   QoTUiList members;     // 7297: one row per member, its relative path
   QoTUiButton add, remove, up, down;  // 7303 7305 7306 7307

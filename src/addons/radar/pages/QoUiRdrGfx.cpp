@@ -27,7 +27,7 @@ void FillGroup(const char* path, QoTUiRdrGfxGroup& g, bool bistatic, int32_t sho
   g.show.value = bistatic ? show : 0;
   g.show.change = change;
   g.show.state.refresh = 1;
-  QoUiObjColorChoice(path, &g.color, color);
+  QoUiColorChoiceInit(path, &g.color, color);
   QoUiLineStyleChoiceInit(&g.style, style);
   QoUiLineWidthChoiceInit(&g.width, width);
   g.labels[0].text = "Color:";
@@ -75,7 +75,7 @@ QoWord GfxInit(const char* path, QoWord data, QoWord, QoErr& err) {
   const QoTRdrGfx* g = radar->gfx;
   const bool bistatic = radar->system && !radar->system->monostatic;
   auto* b = new QoTUiRdrGfxPage;
-  QoUiObjColorChoice(path, &b->lineColor, g->lineColor);
+  QoUiColorChoiceInit(path, &b->lineColor, g->lineColor);
   FillGroup(path, b->xmtTgt, bistatic, g->showXmtTgt, g->xmtTgtColor, g->xmtTgtStyle, g->xmtTgtWidth,
             QoUiRdrGfxXmtTgtH);
   FillGroup(path, b->xmtRdr, bistatic, g->showXmtRdr, g->xmtRdrColor, g->xmtRdrStyle, g->xmtRdrWidth,

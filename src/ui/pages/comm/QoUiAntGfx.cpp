@@ -315,7 +315,7 @@ QoWord ContourInit(const char* path, QoWord data, QoWord, QoErr& err) {
   Label(b->colorLabel, "Color:");
   Label(b->styleLabel, "Line Style:");
   Label(b->widthLabel, "Line Width");
-  QoUiObjColorChoice(path, &b->color, 0);
+  QoUiColorChoiceInit(path, &b->color, 0);
   QoUiLineStyleChoiceInit(&b->style, 0);
   QoUiLineWidthChoiceInit(&b->width, 1.0);
   b->numbered.label = "Numbered";
@@ -406,7 +406,7 @@ int32_t QoUiAntCntSelect(void* block) {
   b->selected = i;
   if (i >= 0) {
     const QoTUiAntLevel& l = ShownLevels(b)[size_t(i)];
-    QoUiObjColorChoice(b->path.c_str(), &b->color, l.color);
+    QoUiColorChoiceInit(b->path.c_str(), &b->color, l.color);
     QoUiLineStyleChoiceInit(&b->style, l.lineStyle);
     QoUiLineWidthChoiceInit(&b->width, l.lineWidth);
     b->numbered.value = l.numbered;

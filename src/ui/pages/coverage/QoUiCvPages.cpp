@@ -299,10 +299,10 @@ QoWord CvAttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->markerLabel.text = "Marker Style:";
   b->progressLabel.text = "Color:";
   b->satisfactionLabel.text = "Color:";
-  QoUiObjColorChoice(path, &b->color, d->color);
-  QoUiObjColorChoice(path, &b->progressColor, d->progressColor);
-  QoUiObjColorChoice(path, &b->satisfactionColor, d->satisfactionColor);
-  QoUiObjMarkerChoice(path, &b->marker, d->markerStyle);
+  QoUiColorChoiceInit(path, &b->color, d->color);
+  QoUiColorChoiceInit(path, &b->progressColor, d->progressColor);
+  QoUiColorChoiceInit(path, &b->satisfactionColor, d->satisfactionColor);
+  QoUiMarkerChoiceInit(path, &b->marker, d->markerStyle);
   for (QoTUiCheck* c : {&b->regions, &b->points, &b->progress, &b->animation, &b->filled}) c->change = CvAttrChanged;
   CvAttrRules(b);
   return qouipage::Record(b);

@@ -83,10 +83,10 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->animShown.value = g ? g->showAnim : 1;
   b->staticFilled.value = g ? g->staticFill : 1;
   b->animFilled.value = g ? g->animFill : 1;
-  QoUiObjColorChoice(path, &b->staticColor, g ? g->staticColor : 0);
-  QoUiObjColorChoice(path, &b->animColor, g ? g->animColor : 0);
-  QoUiObjMarkerChoice(path, &b->staticMarker, g ? g->staticMarker : 0);
-  QoUiObjMarkerChoice(path, &b->animMarker, g ? g->animMarker : 0);
+  QoUiColorChoiceInit(path, &b->staticColor, g ? g->staticColor : 0);
+  QoUiColorChoiceInit(path, &b->animColor, g ? g->animColor : 0);
+  QoUiMarkerChoiceInit(path, &b->staticMarker, g ? g->staticMarker : 0);
+  QoUiMarkerChoiceInit(path, &b->animMarker, g ? g->animMarker : 0);
   QoUiChoiceInit(&b->accumulation, {"Current Time", "Up To Current", "Not Current", "Not Up To Current"}, 0);
   const int32_t codes[] = {1, 2, 4, 5};
   for (size_t i = 0; i < 4; ++i) b->accumulation.items[i].value = codes[i];
@@ -375,7 +375,7 @@ QoWord CntrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->listLabel.text = "Levels:";
   b->levels.columns = {{"Level", 0, 0}};
   b->colorLabel.text = "Color:";
-  QoUiObjColorChoice(path, &b->color, 0);
+  QoUiColorChoiceInit(path, &b->color, 0);
   b->remove.label = "Remove";
   b->removeAll.label = "Remove All";
   b->shown.label = "Show";

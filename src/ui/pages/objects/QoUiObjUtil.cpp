@@ -92,32 +92,6 @@ std::string QoUiObjWords(const char* name) {
   return out;
 }
 
-void QoUiObjColorChoice(const char* path, QoTUiChoice* choice, int32_t index) {
-  QoErr e = 0;
-  auto* names = reinterpret_cast<const char* const*>(ExecFirst(path, QO_UPLOCAL, "ColorNames", 0, e));
-  std::vector<std::string> items;
-  for (int32_t i = 0; names && !e && names[i] && i < 256; ++i) items.emplace_back(names[i]);
-  QoUiChoiceInit(choice, items, 0);
-  if (index >= 0 && index < static_cast<int32_t>(choice->items.size())) choice->selected = index;
-}
-
-void QoUiObjMarkerChoice(const char* path, QoTUiChoice* choice, int32_t style) {
-  QoErr e = 0;
-  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "MarkerList", 0, e));
-  choice->items.clear();
-  for (int32_t i = 0; list && !e && i < list->count && i < 256; ++i) {
-    auto* s = static_cast<const QoTGfxMarkerStyle*>(list->entries[i]);
-    if (!s) continue;
-    QoTUiChoiceItem item;
-    item.text = s->name ? s->name : "";
-    item.value = s->id;
-    choice->items.push_back(item);
-  }
-  choice->selected = 0;
-  QoUiChoiceSetByValue(choice, style);
-  choice->state.refresh = 1;
-}
-
 int32_t QoUiObjChoiceValue(const QoTUiChoice* choice, int32_t fallback) {
   if (!choice || choice->selected < 0 || choice->selected >= static_cast<int32_t>(choice->items.size()))
     return fallback;
@@ -169,8 +143,8 @@ void QoUiObjColorMarker(const char* path, QoTUiStatic& colorLabel, QoTUiChoice& 
                         QoTUiStatic& markerLabel, QoTUiChoice& marker, int32_t style) {
   colorLabel.text = "Color:";
   markerLabel.text = "Marker:";
-  QoUiObjColorChoice(path, &color, index);
-  QoUiObjMarkerChoice(path, &marker, style);
+  QoUiColorChoiceInit(path, &color, index);
+  QoUiMarkerChoiceInit(path, &marker, style);
 }
 
 void QoUiObjMapCtrl(const char* path, const char* message, char* request, const void* object, void* block) {

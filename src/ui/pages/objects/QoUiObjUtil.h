@@ -35,10 +35,6 @@ void QoUiObjDelConstraint(const char* path, const char* name, QoErr& err);
 // "SunElevationAngle" -> "Sun Elevation Angle".
 std::string QoUiObjWords(const char* name);
 
-// The colour choice from the application's ColorNames with the index selected, and the
-// marker choice from its MarkerList (item values the style ids) with the style selected.
-void QoUiObjColorChoice(const char* path, QoTUiChoice* choice, int32_t index);
-void QoUiObjMarkerChoice(const char* path, QoTUiChoice* choice, int32_t style);
 // The selected item's value (the colour index, the marker style), or the fallback.
 int32_t QoUiObjChoiceValue(const QoTUiChoice* choice, int32_t fallback);
 

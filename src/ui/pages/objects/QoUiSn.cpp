@@ -388,7 +388,7 @@ QoWord AttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->colorLabel.text = "Color:";
   b->styleLabel.text = "Line Style:";
   b->widthLabel.text = "Line Width:";
-  QoUiObjColorChoice(path, &b->color, sn->attr.color);
+  QoUiColorChoiceInit(path, &b->color, sn->attr.color);
   QoUiLineStyleChoiceInit(&b->lineStyle, sn->attr.lineStyle);
   QoUiLineWidthChoiceInit(&b->lineWidth, sn->attr.lineWidth);
   return qouipage::Record(b);

@@ -119,7 +119,7 @@ QoWord SwathInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->widthLabel.text = "Line Width:";
   b->startLabel.text = "Start Time:";
   b->stopLabel.text = "Stop Time:";
-  QoUiObjColorChoice(path, &b->color, g->color);
+  QoUiColorChoiceInit(path, &b->color, g->color);
   QoUiLineStyleChoiceInit(&b->lineStyle, g->lineStyle);
   QoUiLineWidthChoiceInit(&b->lineWidth, g->lineWidth);
   double start = 0, stop = 0;

@@ -138,10 +138,10 @@ QoWord AttrInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   const QoTGxMapTimeDisplay t = m->timeDisplay ? *m->timeDisplay : QoTGxMapTimeDisplay{};
   b->display.value = t.show;
   b->display.change = QoUiMapAttrEnable;
-  QoUiObjColorChoice(path, &b->textColor, t.textColor);
+  QoUiColorChoiceInit(path, &b->textColor, t.textColor);
   b->background.value = t.transparent ? 0 : 1;
   b->background.change = QoUiMapAttrEnable;
-  QoUiObjColorChoice(path, &b->backColor, t.backColor);
+  QoUiColorChoiceInit(path, &b->backColor, t.backColor);
   const int32_t W = m->window ? m->window->clientWidth : 0, H = m->window ? m->window->clientHeight : 0;
   PixelField(b->x, "X", t.xPosition, W);
   PixelField(b->y, "Y", t.yPosition, H);
@@ -702,8 +702,8 @@ QoWord DtlInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->layers.change = DtlLayersPicked;
   b->latLabel.text = "Lat:";
   b->lonLabel.text = "Lon:";
-  QoUiObjColorChoice(path, &b->gridColour, a ? a->gridColor : 0);
-  QoUiObjColorChoice(path, &b->backColour, a ? a->background : 0);
+  QoUiColorChoiceInit(path, &b->gridColour, a ? a->gridColor : 0);
+  QoUiColorChoiceInit(path, &b->backColour, a ? a->background : 0);
   DtlImages(b, a && a->backgroundImage ? a->backgroundImage : "");
   const double lat = a ? a->latSpacing : 30.0, lon = a ? a->lonSpacing : 30.0;
   QoUiObjField(b->latSpacing, "Lat", kLatDim, units, lat / kR2D, 0.001 / kR2D, kPi / 2, 6);
@@ -1076,7 +1076,7 @@ QoWord TextInitH(const char* path, QoWord, QoWord arg, QoErr& err) {
   b->action.change = TextAction;
   b->remove.label = "Delete Item";
   b->remove.change = QoUiMapTextDelete;
-  QoUiObjColorChoice(path, &b->colour, 2);
+  QoUiColorChoiceInit(path, &b->colour, 2);
   b->colour.change = TextFieldChanged;
   b->coord.items = {{"Lat,Lon", 0}, {"X,Y", 1}};
   b->coord.change = QoUiMapTextCoordChanged;

@@ -133,10 +133,10 @@ QoWord SunInitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->subSolar.value = s->showSubSolar;
   b->penumbra.value = s->showPenumbra;
   b->umbra.value = s->showUmbra;
-  QoUiObjColorChoice(path, &b->subSolarColor, s->subSolarColor);
-  QoUiObjColorChoice(path, &b->penumbraColor, s->penumbraColor);
-  QoUiObjColorChoice(path, &b->umbraColor, s->umbraColor);
-  QoUiObjMarkerChoice(path, &b->marker, s->subSolarMarker);
+  QoUiColorChoiceInit(path, &b->subSolarColor, s->subSolarColor);
+  QoUiColorChoiceInit(path, &b->penumbraColor, s->penumbraColor);
+  QoUiColorChoiceInit(path, &b->umbraColor, s->umbraColor);
+  QoUiMarkerChoiceInit(path, &b->marker, s->subSolarMarker);
   QoUiLineStyleChoiceInit(&b->penumbraStyle, s->penumbraStyle);
   QoUiLineStyleChoiceInit(&b->umbraStyle, s->umbraStyle);
   QoUiLineWidthChoiceInit(&b->subSolarWidth, s->subSolarWidth);
@@ -206,9 +206,9 @@ QoWord NightInitH(const char* path, QoWord, QoWord, QoErr& err) {
   b->darkToPenumbra.value = s->darkToPenumbraFill;
   b->darkToSunlight.value = s->darkToSunlightFill;
   b->umbraToSunlight.value = s->umbraToSunlightFill;
-  QoUiObjColorChoice(path, &b->darkToPenumbraColor, s->darkToPenumbraColor);
-  QoUiObjColorChoice(path, &b->darkToSunlightColor, s->darkToSunlightColor);
-  QoUiObjColorChoice(path, &b->umbraToSunlightColor, s->umbraToSunlightColor);
+  QoUiColorChoiceInit(path, &b->darkToPenumbraColor, s->darkToPenumbraColor);
+  QoUiColorChoiceInit(path, &b->darkToSunlightColor, s->darkToSunlightColor);
+  QoUiColorChoiceInit(path, &b->umbraToSunlightColor, s->umbraToSunlightColor);
   QoUiFillPatternChoiceInit(&b->darkToPenumbraStyle, s->darkToPenumbraStyle);
   QoUiFillPatternChoiceInit(&b->darkToSunlightStyle, s->darkToSunlightStyle);
   QoUiFillPatternChoiceInit(&b->umbraToSunlightStyle, s->umbraToSunlightStyle);

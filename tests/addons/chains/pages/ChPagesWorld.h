@@ -85,8 +85,11 @@ class World : public objpages::World {
     for (const QoTUiListItem& r : l.rows) out.push_back(r.columns.empty() ? "" : r.columns.front());
     return out;
   }
+  // The selected rows' texts, or an object tree's selected nodes' names.
   static std::vector<std::string> Selected(const QoTUiList& l) {
     std::vector<std::string> out;
+    if (l.objTree)
+      for (const QoTUiObjTreeNode* n : QoUiObjTreeGetSelected(const_cast<QoTUiList&>(l).nodes)) out.push_back(n->name);
     for (const QoTUiListItem& r : l.rows)
       if (r.selected) out.push_back(r.columns.empty() ? "" : r.columns.front());
     return out;

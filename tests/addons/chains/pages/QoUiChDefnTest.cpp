@@ -33,9 +33,9 @@ class ChDefnPage : public chpages::World {
   }
   // Ticks the tree's nodes of these objects (and only those), as a click does.
   static void Pick(Page* b, const Strings& rels) {
-    for (QoTUiListItem& r : b->tree.rows) {
-      const QoTUiChNode& n = b->nodes[static_cast<size_t>(r.user)];
-      r.selected = std::find(rels.begin(), rels.end(), n.rel) != rels.end();
+    for (QoTUiObjTreeNode* t : QoUiObjTreeNodes(b->tree.nodes)) {
+      const QoTUiChNode& n = b->nodes[static_cast<size_t>(t->user)];
+      t->selected = std::find(rels.begin(), rels.end(), n.rel) != rels.end();
     }
     QoUiChDefnTreeChanged(b);
   }

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -60,6 +62,8 @@ TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
                                                            {7305, QO_UI_BUTTON},
                                                            {7306, QO_UI_BUTTON},
                                                            {7307, QO_UI_BUTTON}}));
+  // a sensor, to be folded under its place in the tree
+  Make(objpages::P("Facility/Canberra/Sensor/ChTreeCam"));
   struct Case {
     std::string path;
     const char* cls;
@@ -76,17 +80,33 @@ TEST_F(QtChSheet, TheDefinitionPagesWidgetsFollowTheirDescriptors) {
     QApplication::processEvents();
     QWidget* page = Tab(d, "Definition");
     ASSERT_NE(page, nullptr);
-    // widgets in binding order: the tree and the member list, the caption, four buttons
+    // widgets in binding order: the object tree, the caption, the member list, four buttons
+    const QList<QTreeWidget*> trees = page->findChildren<QTreeWidget*>();
     const QList<QListWidget*> lists = page->findChildren<QListWidget*>();
     const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
-    ASSERT_EQ(lists.size(), 2);
+    ASSERT_EQ(trees.size(), 1);
+    ASSERT_EQ(lists.size(), 1);
     ASSERT_EQ(buttons.size(), 4);
-    QListWidget* tree = lists[0];
-    QListWidget* members = lists[1];
+    QTreeWidget* tree = trees[0];
+    QListWidget* members = lists[0];
     QStringList rows;
     for (int i = 0; i < members->count(); ++i) rows << members->item(i)->text();
     EXPECT_EQ(rows, t.rows);
-    EXPECT_GE(tree->count(), 9);  // the default scenario's places and satellites
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) ++nodes;
+    EXPECT_GE(nodes, 9);  // the default scenario's places and satellites
+    // the sensors are folded under their places: the tree opens and closes a place's node
+    QTreeWidgetItem* parent = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !parent; ++i)
+      if (tree->topLevelItem(i)->childCount() > 0) parent = tree->topLevelItem(i);
+    ASSERT_NE(parent, nullptr) << "no node with children";
+    EXPECT_LT(tree->topLevelItemCount(), nodes);
+    tree->expandItem(parent);
+    EXPECT_TRUE(parent->isExpanded());
+    EXPECT_TRUE(tree->visualItemRect(parent->child(0)).isValid());
+    tree->collapseItem(parent);
+    EXPECT_FALSE(parent->isExpanded());
+    EXPECT_FALSE(tree->visualItemRect(parent->child(0)).isValid());
     bool captioned = false;
     for (QLabel* l : page->findChildren<QLabel*>()) captioned |= l->text() == t.caption;
     EXPECT_TRUE(captioned);
@@ -126,7 +146,7 @@ TEST_F(QtChSheet, TheDefinitionPageOfAChainWithThreeMembersAsDrawn) {
   const std::string file = "chain_definition_" + QGuiApplication::platformName().toStdString() + ".png";
   const QImage shot = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, file.c_str());
   ASSERT_FALSE(shot.isNull());
-  QListWidget* members = page->findChildren<QListWidget*>().value(1);
+  QListWidget* members = page->findChildren<QListWidget*>().value(0);
   ASSERT_NE(members, nullptr);
   // three text rows: each row's box holds dark text pixels on the list's light ground
   for (int i = 0; i < 3; ++i) {
