@@ -18,6 +18,8 @@ struct ExecCtx {
   QoTStack* stack = nullptr;
   std::string path;  // working path of a class slot
   std::vector<QoTInst*> pins;
+  // the extension handlers of the slots a down walk is in, one run per slot (see DownWalk)
+  std::vector<QoTMethodEntry*> extMethods;
   QoErr firstFail = 0;
 };
 
@@ -52,15 +54,26 @@ void Keep(const Send& s, QoWord r) {
 
 bool LocalOrDown(int32_t d) { return d == QO_LOCAL || d == QO_DOWN; }
 
-// Calls every extension handler of the object; answers how many had the message.
-int32_t VisitExts(const Send& s, QoTInst* o, const char* path, QoWord& result, QoErr& err) {
+// The handlers of the class's extensions, in extension order, looked up once for a slot.
+struct ExtHandlers {
+  QoTMethodEntry* const* at = nullptr;
+  int32_t count = 0;
+};
+
+// Calls every extension handler of the object; answers how many had the message. Known
+// handlers of the slot's extensions stand in for a lookup per object.
+int32_t VisitExts(const Send& s, QoTInst* o, const char* path, QoWord& result, QoErr& err,
+                  ExtHandlers known = {}) {
   QoTClassDef* def = o->slot->def;
   if (!def->exts || def->exts->count == 0 || !o->exts) return 0;
   int32_t handled = 0;
   QoErr lastErr = 0;
   for (int32_t i = 0; i < o->exts->count; ++i) {
+    // an object's extensions are made from its class's, in order, when it is created, so a
+    // slot's known handler that is null needs no look at the object's extension at all
+    if (i < known.count && !known.at[i]) continue;
     auto* x = static_cast<QoTExtInst*>(o->exts->entries[i]);
-    QoTMethodEntry* m = Lookup(&x->ext->table, s);
+    QoTMethodEntry* m = i < known.count && x->ext == def->exts->entries[i] ? known.at[i] : Lookup(&x->ext->table, s);
     if (!m || !m->handler) continue;
     QoErr xe = 0;
     QoWord r = m->handler(path, x->data, s.arg, xe);
@@ -75,14 +88,14 @@ int32_t VisitExts(const Send& s, QoTInst* o, const char* path, QoWord& result, Q
 
 // One visit of an object (the caller holds it busy): class handler, then extensions.
 Outcome Visit(const Send& s, QoTInst* o, const char* path, QoTMethodEntry* m, QoWord& result,
-              QoErr& err) {
+              QoErr& err, ExtHandlers known = {}) {
   Outcome out;
   if (m && m->handler) {
     out.classHandler = true;
     result = m->handler(path, o->data, s.arg, err);
     Keep(s, result);
   }
-  out.extsHandled = VisitExts(s, o, path, result, err);
+  out.extsHandled = VisitExts(s, o, path, result, err, known);
   if (!out.Handled() && LocalOrDown(s.direction)) err = QO_ERR_NO_HANDLER;
   return out;
 }
@@ -110,15 +123,24 @@ QoErr DownWalk(const Send& s, QoTInst* parent, QoWord& result) {
     QoTMethodEntry* m = Lookup(&slot->def->table, s);
     size_t base = PinSlot(ctx, slot);
     size_t end = ctx->pins.size();
+    // every object of the slot has the class's extensions: their handlers are looked up
+    // once here, not once an object (the walks below keep their runs after this one)
+    const size_t extBase = ctx->extMethods.size();
+    const QoTList* exts = slot->def->exts;
+    for (int32_t x = 0; exts && x < exts->count && base < end; ++x)
+      ctx->extMethods.push_back(Lookup(&static_cast<QoTClassExt*>(exts->entries[x])->table, s));
     for (size_t k = base; k < end; ++k) {
       QoTInst* o = ctx->pins[k];
       if (!err && !o->unloadPending) {  // skip what a handler asked to unload
-        Outcome out = Visit(s, o, o->path, m, result, err);
+        const ExtHandlers known{ctx->extMethods.data() + extBase,
+                                static_cast<int32_t>(ctx->extMethods.size() - extBase)};
+        Outcome out = Visit(s, o, o->path, m, result, err, known);
         if (out.Handled() && err && !ctx->firstFail) ctx->firstFail = err;
         if (s.all || !out.Handled()) err = DownWalk(s, o, result);
       }
       QoObjRelease(o);
     }
+    ctx->extMethods.resize(extBase);
     ctx->pins.resize(base);
   }
   return err;

@@ -267,6 +267,31 @@ TEST_F(Exec, ExtensionHandlersAndTheirErrors) {
   QoUtListDelete(results, err);
 }
 
+// A down walk looks the extensions' handlers up once a slot: every object still gets the
+// handlers of its own extensions, an extension added to the class after an object was made
+// reaches only the objects made since, and a handler added between walks is found.
+TEST_F(Exec, DownWalkReachesEachObjectsExtensions) {
+  QoErr err;
+  QoTMethod a[] = {{"Other", ExtA, 0}};
+  QoTMethod b[] = {{"Ext", ExtB, 0}};
+  QoTHandle def{QO_HANDLE_CLASS, QoUtGetClassDef("Ship")};
+  QoUtAddClassExt(def, "A", a, 1, err);
+  Make(In("Ship"), "early");
+  QoUtAddClassExt(def, "B", b, 1, err);
+  Make(In("Ship"), "late");
+  Make(In("Ship"), "later");
+  Log().clear();
+  ::Exec(kScen, QO_DOWN, "Ext", 0, nullptr, err);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"EXTB " + In("Ship/late"), "EXTB " + In("Ship/later")}));
+  QoTMethod more[] = {{"Ext", ExtA, 0}};
+  QoUtAddExtMethods(def, "A", more, 1, err);
+  Log().clear();
+  ::Exec(kScen, QO_DOWN, "Ext", 0, nullptr, err);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"EXTA " + In("Ship/early"), "EXTA " + In("Ship/late"),
+                                             "EXTB " + In("Ship/late"), "EXTA " + In("Ship/later"),
+                                             "EXTB " + In("Ship/later")}));
+}
+
 TEST_F(Exec, BottomUpVisitsChildrenFirstAndIgnoresErrors) {
   QoErr err;
   PingHook() = [](const char*, QoWord, QoWord, QoErr& e) -> QoWord {
