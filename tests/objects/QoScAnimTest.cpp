@@ -39,6 +39,42 @@ TEST_F(ScenarioAnim, ACycleWithoutMapWindowsReachesEveryObject) {
             reinterpret_cast<QoWord>(&AppMapAttributes()));
 }
 
+// A sender that changed one object's graphics: a cycle for the time and map of the last one
+// reaches only that object's branch; the first cycle, another time, a path outside the
+// scenario and every plain cycle reach every object.
+TEST_F(ScenarioAnim, ACycleForOneChangedObjectReachesItsBranchOnlyWhenTheRestStands) {
+  TheApp().isCst = 0;
+  QoScAnimResetForTest();
+  QoTScenario* sc = MakeScenario();
+  for (const char* n : {"sat1", "sat2", "sat3"}) MakeSat(n, 0);
+  const std::string sat2 = std::string(kScen) + "/Satellite/sat2";
+  const std::string below = sat2 + "/Sensor/sn1";
+  struct Step {
+    std::string changed;  // "" for a plain cycle
+    double t;
+    size_t reached;
+  };
+  const Step steps[] = {{sat2, 60, 3},        // nothing cycled yet
+                        {sat2, 60, 1},        // the others stand at 60
+                        {below, 60, 1},       // a sensor of sat2: its satellite's branch
+                        {sat2, 61, 3},        // another time
+                        {"", 61, 3},          // a plain cycle is never narrowed
+                        {"/Application/PYX/Scenario/other/Satellite/sat2", 61, 3},
+                        {std::string(kScen) + "/Satellite", 61, 3}};
+  for (const Step& st : steps) {
+    Log().clear();
+    QoErr err = 0;
+    if (st.changed.empty()) err = Cycle(st.t);
+    else QoScAnimCycleChanged(kScen, st.changed.c_str(), st.t, err);
+    EXPECT_EQ(err, 0u) << st.changed << " " << st.t;
+    EXPECT_EQ(Count("AnimCycle " + std::to_string(st.t)), st.reached) << st.changed << " " << st.t;
+    EXPECT_EQ(sc->cycleChanged, nullptr);
+  }
+  QoErr err = 0;
+  QoScAnimCycleChanged("/Application/PYX/Scenario/none", sat2.c_str(), 61, err);
+  EXPECT_NE(err, 0u);
+}
+
 TEST_F(ScenarioAnim, TheIntervalSlidesAroundTheTimeOnlyWhenAsked) {
   struct Case {
     double t;

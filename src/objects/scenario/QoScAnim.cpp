@@ -68,7 +68,52 @@ void SlideInterval(const char* path, QoTScenario* sc, double t, QoErr& status) {
   Collect(status, e);
 }
 
+// Whether the cycle may stop at the changed object's branch: the last cycle was for the
+// same time and map, and nothing jumped.
+bool SameAsLastCycle(const QoTScenario* sc, const QoTAnimCycleData& rec) {
+  const auto& l = sc->lastCycle;
+  return l.cycled && l.time == rec.time && !rec.timeJump && l.projKind == rec.projKind &&
+         l.objectSeg == rec.objectSeg && l.mapBody == rec.mapBody && l.projection == rec.projection;
+}
+
+// The scenario's child on the way to `changed` ("" when it is not below the scenario).
+std::string BranchOf(const char* scenario, const char* changed) {
+  const size_t n = std::strlen(scenario);
+  if (std::strncmp(changed, scenario, n) != 0 || changed[n] != '/') return "";
+  // below the scenario: class slot, then the object's name
+  const char* slot = changed + n + 1;
+  const char* name = std::strchr(slot, '/');
+  if (!name) return "";
+  const char* end = std::strchr(name + 1, '/');
+  return end ? std::string(changed, static_cast<size_t>(end - changed)) : std::string(changed);
+}
+
+// AnimCycle to one object as the broadcast reaches it: its own handlers, and its children
+// when none of them takes the message.
+void CycleBranch(const std::string& branch, QoTAnimCycleData* rec, QoErr& status) {
+  QoErr e = 0;
+  ExecFirst(branch.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(rec), e);
+  if (e == QO_ERR_NO_HANDLER) {
+    e = 0;
+    ExecFirst(branch.c_str(), QO_DOWN, "AnimCycle", reinterpret_cast<QoWord>(rec), e);
+  }
+  Collect(status, e);
+}
+
 }  // namespace
+
+QoWord QoScAnimCycleChanged(const char* root, const char* changed, double t, QoErr& err) {
+  err = 0;
+  auto* sc = reinterpret_cast<QoTScenario*>(root ? QoUtGetInstData(root, err) : 0);
+  if (err || !sc) {
+    if (!err) err = QO_SC_ERR_NULL;
+    return 0;
+  }
+  sc->cycleChanged = changed;
+  QoWord r = ExecFirst(root, QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&t), err);
+  sc->cycleChanged = nullptr;
+  return r;
+}
 
 void QoScFillAnimData(const QoTScenario* sc, double t, QoTAnimCycleData* rec) {
   std::memset(rec, 0, sizeof *rec);
@@ -121,8 +166,14 @@ QoWord QoScAnimCycle(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoGxMapsUpdateGlobeViews(*time, rec.projKind, e);
   Collect(status, e);
   if (sc->cycleHook) sc->cycleHook(sc->cycleHookArg);
-  ExecFirst(path, QO_DOWN, "AnimCycle", reinterpret_cast<QoWord>(&rec), e);
-  Collect(status, e);
+  const std::string branch = sc->cycleChanged ? BranchOf(path, sc->cycleChanged) : std::string();
+  if (!branch.empty() && !g_isCst && SameAsLastCycle(sc, rec)) {
+    CycleBranch(branch, &rec, status);
+  } else {
+    ExecFirst(path, QO_DOWN, "AnimCycle", reinterpret_cast<QoWord>(&rec), e);
+    Collect(status, e);
+  }
+  sc->lastCycle = {1, rec.time, rec.projKind, rec.objectSeg, rec.mapBody, rec.projection};
   QoTGxMapSystem* sys = sc->mapSystem;
   for (int32_t i = 0; sys && i < sys->count; ++i) {
     QoTGxMapEntry* m = sys->maps[i];

@@ -8,6 +8,11 @@
 // The record of one cycle at time t: the map fields from the first map window, zero
 // without one.
 void QoScFillAnimData(const QoTScenario* sc, double t, QoTAnimCycleData* rec);
+// AnimCycle sent to the scenario at `root` for time t by a sender that changed the graphics
+// of the object at `changed` alone. When the last cycle was for the same time and the same
+// map, the other objects already show that time: the cycle reaches only the scenario's child
+// that holds the changed object (and what lies below it); otherwise it reaches every object.
+QoWord QoScAnimCycleChanged(const char* root, const char* changed, double t, QoErr& err);
 // The base name followed by the frame number padded with zeros to `digits` characters;
 // the base name alone when digits is below 1.
 std::string QoScFrameFileName(const char* baseName, int32_t digits, int32_t frame);

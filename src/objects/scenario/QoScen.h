@@ -39,6 +39,16 @@ struct QoTScenario {
   int32_t needSave;
   void (*cycleHook)(QoWord arg);
   QoWord cycleHookArg;
+  // What the last animation cycle was for (cycled 1 once one ran), and, while a sender of
+  // the cycle sets it (QoScAnimCycleChanged), the one object whose graphics changed since.
+  struct {
+    int32_t cycled;
+    double time;
+    int32_t projKind, objectSeg;
+    const void* mapBody;
+    const void* projection;
+  } lastCycle;
+  const char* cycleChanged;  // borrowed for the one cycle
   QoTScEarthSnapshot* earthBefore;  // the Earth as it was before the AstroConstants block
   char* fileDir;  // folder the scenario file was read from (owned), beside which its
                   // access file lies

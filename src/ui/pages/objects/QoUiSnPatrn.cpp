@@ -14,6 +14,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
 #include "math/QoUtUnits.h"
+#include "objects/scenario/QoScAnim.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnTypes.h"
@@ -196,11 +197,9 @@ void Notify(QoTUiSnPatrn* b) {
   QoUtRefNotify(b->path.c_str(), 2, e);
   e = 0;
   char* root = reinterpret_cast<char*>(ExecFirst(b->path.c_str(), QO_UP, "RootPath", 0, e));
-  if (!e && root) {
-    QoTAnimCycleData rec{};
-    rec.time = b->toolTime;
-    ExecFirst(root, QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&rec), e);
-  }
+  // only the sensor's graphics changed: the scenario's other objects already stand at the
+  // tool time once a cycle was made for it
+  if (!e && root) QoScAnimCycleChanged(root, b->path.c_str(), b->toolTime, e);
   if (root) QoMMemFree(root, e);
   e = 0;
   ExecFirst(b->path.c_str(), QO_UP, "UpdateGfx", 0, e);
