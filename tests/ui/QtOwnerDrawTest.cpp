@@ -157,6 +157,15 @@ TEST(QtOwnerDraw, ADrawingPaintsAWhiteAreaItsTextsAndItsPolygons) {
   EXPECT_EQ(At(img, 70, 10), QColor(255, 0, 0));
   EXPECT_EQ(At(img, 80, 20), QColor(255, 0, 0));
   EXPECT_EQ(At(img, 77, 15), QColor(Qt::white));
+  // a filled one, as a legend's colour box, is its colour inside too
+  d.polygons[0].filled = true;
+  const QImage box = Painted(120, 60, [&](QPainter& p, const QRect&) { QoUiPaintDrawing(p, d); });
+  EXPECT_EQ(At(box, 77, 15), QColor(255, 0, 0));
+  EXPECT_EQ(At(box, 84, 15), QColor(Qt::white));
+  // a filled area under the text, as a legend's background, leaves the text shown
+  d.polygons = {{{{0, 0}, {100, 0}, {100, 50}, {0, 50}}, 0xffffff, true}};
+  const QImage under = Painted(120, 60, [&](QPainter& p, const QRect&) { QoUiPaintDrawing(p, d); });
+  EXPECT_TRUE(HasColour(under, QRect(10, 25, 30, 15), QColor(0, 0, 255)));
 }
 
 // ---- in a page: the bitmaps a label and a choice item name, found under Home's Pixmaps

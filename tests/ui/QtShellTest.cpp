@@ -28,12 +28,14 @@
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include "../app/StartUpReset.h"
 #include "UiWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
+#include "core/QoUtError.h"
 #include "ui/shell/QoUiDocument.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "ui/shell/QoUiQt.h"
@@ -312,6 +314,39 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
 
 // With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back
 // identical and replies keep their decimal point.
+TEST_F(QtShell, TheMessageWindowShowsTheNewestMessageUntilItsReaderScrollsAway) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QPlainTextEdit* text = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t != shell.MainWindow() && !text) text = t->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    text->window()->resize(300, 120);
+    text->resize(300, 120);
+    for (int i = 0; i < 40; ++i) QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "message %d", i);
+    QApplication::processEvents();
+    QScrollBar* bar = text->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(text->textCursor().atEnd());
+    // a reader at the top keeps the place
+    QTextCursor top = text->textCursor();
+    top.setPosition(0);
+    text->setTextCursor(top);
+    bar->setValue(0);
+    QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QtShellTest", __LINE__, "one more");
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(text->textCursor().position(), 0);
+    EXPECT_TRUE(text->toPlainText().endsWith("one more"));
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
 TEST_F(QtShell, ADecimalCommaLocaleChangesNoFileAndNoReply) {
   QtApp();
   const std::string loc = root + "/locale";

@@ -223,6 +223,7 @@ struct QoTUiDrawText {
 struct QoTUiDrawPolygon {
   std::vector<std::pair<int32_t, int32_t>> points;
   uint32_t colour = 0;
+  bool filled = false;  // painted inside in its colour too, as a legend's colour box
 };
 struct QoTUiDrawing {
   QoTUiWidgetState state;

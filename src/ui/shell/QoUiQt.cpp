@@ -578,11 +578,18 @@ struct CQtShell::Impl : public CShellUiView,
 
   // ---- CMessageWndView
   bool CreateControl() override { return msgText != nullptr; }
-  void SetText(const std::string& text) override { msgText->setPlainText(Q(Crlf(text))); }
+  // The caret ends after the text put in, where the next message follows: the window keeps
+  // following the messages until its reader moves away from the last line.
+  void SetText(const std::string& text) override {
+    msgText->setPlainText(Q(Crlf(text)));
+    msgText->moveCursor(QTextCursor::End);
+    msgText->ensureCursorVisible();
+  }
   void AppendText(const std::string& text) override {
     QTextCursor c = msgText->textCursor();
     c.movePosition(QTextCursor::End);
     c.insertText(Q(Crlf(text)));
+    msgText->setTextCursor(c);
   }
   void GetSelection(long& start, long& end) override {
     start = msgText->textCursor().selectionStart();
@@ -601,6 +608,7 @@ struct CQtShell::Impl : public CShellUiView,
   bool HasVerticalScrollRange() override { return msgText->verticalScrollBar()->maximum() > 0; }
   void ScrollLines(int lines) override {
     msgText->verticalScrollBar()->setValue(msgText->verticalScrollBar()->value() + lines);
+    msgText->ensureCursorVisible();  // the caret is on the new last line
   }
   void SetTitle(const std::string& title) override { msgWindow->setWindowTitle(Q(title)); }
   void RestoreAndRaise() override {

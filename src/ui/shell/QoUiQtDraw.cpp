@@ -150,6 +150,19 @@ void QoUiPaintDrawing(QPainter& p, const QoTUiDrawing& d) {
     p.fillRect(QRect(0, 0, w, h), Qt::white);
   }
   auto colour = [](uint32_t c) { return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff); };
+  // the filled areas first, in their order, then the texts over them, then the outlines
+  auto polygons = [&](bool filled) {
+    p.setBrush(Qt::NoBrush);
+    for (const QoTUiDrawPolygon& poly : d.polygons) {
+      if (poly.filled != filled) continue;
+      QPolygon q;
+      for (const auto& [x, y] : poly.points) q << QPoint(x, y);
+      p.setPen(colour(poly.colour));
+      if (filled) p.setBrush(colour(poly.colour));
+      p.drawPolygon(q);
+    }
+  };
+  polygons(true);
   const QFontMetrics fm(p.font());
   for (const QoTUiDrawText& t : d.texts) {
     p.setPen(colour(t.colour));
@@ -157,13 +170,7 @@ void QoUiPaintDrawing(QPainter& p, const QoTUiDrawing& d) {
     p.drawText(QRect(t.x, t.y - fm.height(), fm.horizontalAdvance(text) + 2, fm.height()), Qt::AlignLeft | Qt::AlignBottom,
                text);
   }
-  p.setBrush(Qt::NoBrush);
-  for (const QoTUiDrawPolygon& poly : d.polygons) {
-    QPolygon q;
-    for (const auto& [x, y] : poly.points) q << QPoint(x, y);
-    p.setPen(colour(poly.colour));
-    p.drawPolygon(q);
-  }
+  polygons(false);
 }
 
 void QtDrawingView::SetDrawing(const QoTUiDrawing* d) {

@@ -4,6 +4,8 @@
 
 #include "CovPagesWorld.h"
 #include "addons/coverage/fom/QoFmGfx.h"
+#include "app/QoPyx.h"
+#include "graphics/QoGxDevice.h"
 
 namespace {
 
@@ -291,6 +293,10 @@ TEST_F(FmGfxPages, TheLegendWindowPreviewsTheLaidOutLegendAndFollowsItsLayout) {
   for (const QoTUiDrawPolygon& p : lg->preview.polygons)
     for (const auto& [x, y] : p.points) left = std::min(left, x), top = std::min(top, y);
   EXPECT_EQ(left, 5);  // moved from the legend's place on the map to the preview's corner
+  // the background and the three colour boxes filled, the outlines drawn over them not
+  int32_t filled = 0;
+  for (const QoTUiDrawPolygon& p : lg->preview.polygons) filled += p.filled;
+  EXPECT_EQ(filled, 4);
   EXPECT_GE(top, 5);
   const int32_t wide = lg->width;
   // a wider colour box laid out on the layout page widens the open window's preview
@@ -304,6 +310,26 @@ TEST_F(FmGfxPages, TheLegendWindowPreviewsTheLaidOutLegendAndFollowsItsLayout) {
   Apply(fom, page, reinterpret_cast<QoTUiPageRec*>(&a));
   EXPECT_GT(lg->width, wide);
   Free(fom, "Static Contours Legend", w);
+}
+
+// The colour boxes take the named colours' components as they are, 0 ... 255.
+TEST_F(FmGfxPages, TheLegendsColourBoxesAreTheLevelsNamedColours) {
+  SetType("Revisit Time");
+  ASSERT_EQ(QoGxReadColorFile(PYX_TEST_DATA_DIR "/graphics/x11_rgb.txt"), 0u);
+  QoPyxSetColorNames(QoPyxGetApp(), {"white", "black", "DarkGreen"});
+  QoErr e = 0;
+  Fm()->gfx->staticContours = QoFmNewContourList(e);
+  for (double v : {1000.0, 2000.0}) QoFmAddContourLevel(Fm()->gfx->staticContours, v, 2, 1, e);
+  Fm()->gfx->staticLegend->annot.items.clear();
+  auto* lg = Open<QoTUiFmLegend>("Static Contours Legend");
+  ASSERT_NE(lg, nullptr);
+  std::vector<uint32_t> boxes;
+  for (const QoTUiDrawPolygon& p : lg->preview.polygons)
+    if (p.filled) boxes.push_back(p.colour);
+  // the legend's background in colour 0 (white), then the boxes
+  EXPECT_EQ(boxes, (std::vector<uint32_t>{0xffffff, 0x006400, 0x006400}));
+  QoGxNamedColorsClear();
+  QoPyxSetColorNames(QoPyxGetApp(), {"white", "black"});
 }
 
 TEST_F(FmGfxPages, AttributesDisableTheAnimationGroupOfAStaticType) {

@@ -139,3 +139,22 @@ TEST_F(QtCovSheet, AGridWithTheMinimumAboveTheMaximumIsNotApplied) {
 }
 
 }  // namespace
+
+// The Graphics sheet's Attributes page: each label beside the choice it names.
+TEST_F(QtCovSheet, TheAttributesLabelsStandBesideTheirChoices) {
+  SetType("Revisit Time");
+  d = QoUiQtOpenSheet({fom}, "FigureOfMerit", "Graphics", "Graphics", false, nullptr);
+  ASSERT_FALSE(d.isNull());
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  QWidget* page = nullptr;
+  for (int k = 0; k < tabs->count(); ++k)
+    if (tabs->tabText(k) == "Attributes") page = tabs->widget(k);
+  ASSERT_NE(page, nullptr);
+  for (const char* label : {"Color:", "Marker Style:", "Accumulation:"}) {
+    auto* choice = qobject_cast<QComboBox*>(qtshots::Labelled(page, label));
+    ASSERT_NE(choice, nullptr) << label;
+    EXPECT_GT(choice->count(), 0) << label;
+  }
+  EXPECT_GE(qobject_cast<QComboBox*>(qtshots::Labelled(page, "Accumulation:"))->findText("Current Time"), 0);
+}

@@ -129,18 +129,24 @@ const QoTUiLayout& AttrLayout() {
   static const QoTUiLayout l = [] {
     using T = QoTUiFmAttr;
     QoTUiLayout x;
-    const int32_t ids[] = {12986, 12987, 12983, 12985, 12984};
-    for (size_t i = 0; i < 5; ++i)
-      x.bindings.push_back({QO_UI_STATIC, ids[i], 1, At(offsetof(T, labels) + i * sizeof(QoTUiStatic)), ""});
+    // each label just before the control it names, as the generated layout pairs them
+    auto label = [&](int32_t id, size_t i) {
+      x.bindings.push_back({QO_UI_STATIC, id, 1, At(offsetof(T, labels) + i * sizeof(QoTUiStatic)), ""});
+    };
     x.bindings.push_back({QO_UI_CHECK, 12974, 1, At(offsetof(T, staticShown)), "Show static graphics"});
-    x.bindings.push_back({QO_UI_CHECK, 12978, 1, At(offsetof(T, animShown)), "Show animation graphics"});
-    x.bindings.push_back({QO_UI_CHECK, 12976, 1, At(offsetof(T, staticFilled)), "Filled points"});
-    x.bindings.push_back({QO_UI_CHECK, 12981, 1, At(offsetof(T, animFilled)), "Filled points"});
+    label(12983, 2);
     x.bindings.push_back({QO_UI_CHOICE, 12975, 1, At(offsetof(T, staticColor)), ""});
-    x.bindings.push_back({QO_UI_CHOICE, 12980, 1, At(offsetof(T, animColor)), ""});
+    label(12986, 0);
     x.bindings.push_back({QO_UI_CHOICE, 12977, 1, At(offsetof(T, staticMarker)), ""});
+    x.bindings.push_back({QO_UI_CHECK, 12976, 1, At(offsetof(T, staticFilled)), "Filled points"});
+    x.bindings.push_back({QO_UI_CHECK, 12978, 1, At(offsetof(T, animShown)), "Show animation graphics"});
+    label(12985, 3);
+    x.bindings.push_back({QO_UI_CHOICE, 12980, 1, At(offsetof(T, animColor)), ""});
+    label(12987, 1);
     x.bindings.push_back({QO_UI_CHOICE, 12982, 1, At(offsetof(T, animMarker)), ""});
+    label(12984, 4);
     x.bindings.push_back({QO_UI_CHOICE, 12979, 1, At(offsetof(T, accumulation)), ""});
+    x.bindings.push_back({QO_UI_CHECK, 12981, 1, At(offsetof(T, animFilled)), "Filled points"});
     return x;
   }();
   return l;
@@ -555,8 +561,8 @@ uint32_t Rgb(const char* path, int32_t index) {
   while (names && !e && names[n] && n < 256) ++n;
   if (index < 0 || index >= n) return 0;
   float rgb[3] = {0, 0, 0};
-  QoGxNamedColorRGB(names[index], rgb);
-  auto c = [](float f) { return static_cast<uint32_t>(std::lround(std::max(0.f, std::min(1.f, f)) * 255)); };
+  QoGxNamedColorRGB(names[index], rgb);  // components 0 .. 255
+  auto c = [](float f) { return static_cast<uint32_t>(std::lround(std::max(0.f, std::min(255.f, f)))); };
   return (c(rgb[0]) << 16) | (c(rgb[1]) << 8) | c(rgb[2]);
 }
 
@@ -877,6 +883,7 @@ void QoUiFmLegendPreview(QoTUiFmLegend* b) {
     for (size_t k = 0; k < it.x.size() && k < it.y.size(); ++k)
       p.points.emplace_back(static_cast<int32_t>(std::lround(it.x[k] + dx)), static_cast<int32_t>(std::lround(it.y[k] + dy)));
     p.colour = it.kind == 1 ? Rgb(b->path.c_str(), it.color) : 0;
+    p.filled = it.kind == 1;  // the colour boxes; their outlines are drawn over them
     b->preview.polygons.push_back(std::move(p));
   }
   b->width = static_cast<int32_t>(std::ceil(right)) + 5;
