@@ -259,7 +259,8 @@ const QoTUiLayout& DlyLayout() {
     QoTUiLayout x;
     x.flags = 2;
     using B = QoTUiODDly;
-    x.bindings = {{QO_UI_EDIT, 1, 1, At(offsetof(B, delay)), ""},
+    x.bindings = {{QO_UI_STATIC, 5, 1, At(offsetof(B, label)), ""},
+                  {QO_UI_EDIT, 1, 1, At(offsetof(B, delay)), ""},
                   {QO_UI_RADIO, 2, 2, At(offsetof(B, mode)), "Distance|Time"},
                   {QO_UI_CHECK, 4, 1, At(offsetof(B, use)), "Use transponder delay"}};
     return x;
@@ -590,6 +591,7 @@ void QoUiODFaBiaApply(QoTUiODFaBia* b) {
 // ---- Delay
 QoTUiODDly* QoUiODDlyNew(const char* path) {
   auto* b = new QoTUiODDly;
+  b->label.text = "Delay:";
   b->path = path ? path : "";
   b->distUnit = QoUiODUnits(path).distUnit;
   QoErr e = 0;
