@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QTabWidget>
 #include <QFormLayout>
 #include <QImage>
 #include <QLabel>
@@ -52,6 +53,18 @@ struct QtAppFirst : ::testing::Environment {
   }
 };
 inline ::testing::Environment* const kQtAppFirst = ::testing::AddGlobalTestEnvironment(new QtAppFirst);
+
+// The page of a sheet's tab of that name, made the current one; null without such a tab.
+inline QWidget* SelectTab(QDialog* d, const QString& name) {
+  auto* tabs = d ? d->findChild<QTabWidget*>() : nullptr;
+  for (int k = 0; tabs && k < tabs->count(); ++k)
+    if (tabs->tabText(k) == name) {
+      tabs->setCurrentIndex(k);
+      QApplication::processEvents();
+      return tabs->widget(k);
+    }
+  return nullptr;
+}
 
 inline QWidget* Labelled(QWidget* page, const QString& label) {
   for (QFormLayout* f : page->findChildren<QFormLayout*>())

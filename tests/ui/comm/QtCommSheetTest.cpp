@@ -49,13 +49,7 @@ class QtCommSheet : public World {
     World::SetUp();
   }
   static QWidget* Page(QDialog* d, const char* name) {
-    auto* tabs = d->findChild<QTabWidget*>();
-    for (int k = 0; tabs && k < tabs->count(); ++k)
-      if (tabs->tabText(k) == name) {
-        tabs->setCurrentIndex(k);
-        return tabs->widget(k);
-      }
-    return nullptr;
+    return qtshots::SelectTab(d, name);
   }
   static QComboBox* ComboWith(QWidget* page, const char* item) {
     for (QComboBox* c : page->findChildren<QComboBox*>())

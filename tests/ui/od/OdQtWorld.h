@@ -43,14 +43,7 @@ class World : public odtest::World {
 
   // The named tab of a sheet's tab widget, made current.
   static QWidget* Tab(QDialog* d, const QString& name) {
-    auto* tabs = d ? d->findChild<QTabWidget*>() : nullptr;
-    for (int k = 0; tabs && k < tabs->count(); ++k)
-      if (tabs->tabText(k) == name) {
-        tabs->setCurrentIndex(k);
-        QApplication::processEvents();
-        return tabs->widget(k);
-      }
-    return nullptr;
+    return qtshots::SelectTab(d, name);
   }
   // The button or check box with the caption.
   template <class T>

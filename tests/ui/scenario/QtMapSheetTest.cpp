@@ -124,13 +124,7 @@ class QtMapSheet : public sctest::World {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   static QWidget* Tab(QDialog* d, const char* name) {
-    auto* tabs = d->findChild<QTabWidget*>();
-    for (int k = 0; tabs && k < tabs->count(); ++k)
-      if (tabs->tabText(k) == name) {
-        tabs->setCurrentIndex(k);
-        return tabs->widget(k);
-      }
-    return nullptr;
+    return qtshots::SelectTab(d, name);
   }
   template <class W>
   static W* Id(QWidget* page, int id) {

@@ -45,14 +45,7 @@ class QtScTime : public sctest::World {
     return reinterpret_cast<QoTScenario*>(QoUtGetInstData(sc.c_str(), e));
   }
   static QWidget* QtScTimeTab(QDialog* d, const QString& name) {
-    auto* tabs = d->findChild<QTabWidget*>();
-    for (int k = 0; tabs && k < tabs->count(); ++k)
-      if (tabs->tabText(k) == name) {
-        tabs->setCurrentIndex(k);
-        QApplication::processEvents();
-        return tabs->widget(k);
-      }
-    return nullptr;
+    return qtshots::SelectTab(d, name);
   }
   template <class W>
   static W* Id(QWidget* page, int id) {

@@ -32,13 +32,7 @@ class QtChSheet : public chpages::World {
     return {"Pixmaps/ChAdd303.png", "Pixmaps/ChRemove304.png", "Pixmaps/ChUp302.png", "Pixmaps/ChDown301.png"};
   }
   static QWidget* Tab(QDialog* d, const char* name) {
-    auto* tabs = d->findChild<QTabWidget*>();
-    for (int k = 0; tabs && k < tabs->count(); ++k)
-      if (tabs->tabText(k) == name) {
-        tabs->setCurrentIndex(k);
-        return tabs->widget(k);
-      }
-    return nullptr;
+    return qtshots::SelectTab(d, name);
   }
   // The bindings the page's layout answers, as the sheet made its widgets from them.
   static QoTUiBindingList Bindings(const std::string& path, const char* msg) {
