@@ -96,7 +96,7 @@ TEST_F(UpdtPage, NothingIsSentWhileOnlineIsOffOrTheDirectoryCannotBeWritten) {
   EXPECT_EQ(host.boxes[0].size(), 5u);
   EXPECT_EQ(host.boxes[0][0], "Online Operations are currently disabled.");
   EXPECT_EQ(host.boxes[1], (std::vector<std::string>{"Unable to write to database directory.", dbDir + "/Satellite/pyxAllTLE.sd"}));
-  EXPECT_EQ(host.boxes[2], (std::vector<std::string>{"No database directory specification"}));
+  EXPECT_EQ(host.boxes[2], (std::vector<std::string>{"No database folder is given"}));
 }
 
 struct UpdtPgOutcome {

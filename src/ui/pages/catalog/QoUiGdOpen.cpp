@@ -215,7 +215,7 @@ std::vector<const QoTGdField*> QoUiGdDisplayFields(const QoTGdDatabase* db, cons
 void QoUiGdOpenFillRows(QoTUiGdOpen* f) {
   if (!f || !f->results) return;
   if (!f->displayFields || f->displayFields->count == 0) {
-    QoUiWndInfo({"No Result Display Specification"});
+    QoUiWndInfo({kQoUiGdNoDisplayFields});
     return;
   }
   QoErr e = 0;

@@ -24,6 +24,10 @@ struct QoTGdFileLoad {
   QoTList* opened = nullptr;         // kind 3: the opened database files (QoTGdFileRecords); not owned
 };
 
+// What the tool and the result panels say when the database names no fields to show its
+// records in.
+constexpr char kQoUiGdNoDisplayFields[] = "No display fields are set for the results";
+
 enum : int32_t { QO_GD_KIND_SEARCH = 1, QO_GD_KIND_FILE = 2, QO_GD_KIND_MATCHED = 3 };
 
 // The query the tool is opened on.

@@ -285,7 +285,7 @@ void GdSatFillSearch(QoTUiGdSatPanel* p) {
   QoTUiGdOpen* f = p->frame;
   QoTGdSearch* s = f->query ? f->query->search : nullptr;
   if (!s || !f->results || !f->displayFields || f->displayFields->count == 0) {
-    QoUiWndInfo({"No Result Display Specification"});
+    QoUiWndInfo({kQoUiGdNoDisplayFields});
     return;
   }
   const QoTGdDatabase* db = p->database;
@@ -325,7 +325,7 @@ void GdSatFillMatched(QoTUiGdSatPanel* p) {
   QoTUiGdOpen* f = p->frame;
   const QoTGdFileLoad* fl = f->query->fileLoad;
   if (!fl || !fl->defaultFields) {
-    QoUiWndInfo({"No Result Display Specification"});
+    QoUiWndInfo({kQoUiGdNoDisplayFields});
     return;
   }
   const QoTGdDatabase* db = p->database;
@@ -785,7 +785,7 @@ QoWord GdStarInitH(const char*, QoWord, QoWord arg, QoErr& err) {
   p->constellation.change = GdPanelConstStep<QoTUiGdStarPanel>;
   if (f->dbName != "Star" || !p->database || !f->results) return reinterpret_cast<QoWord>(p);
   if (!f->displayFields || f->displayFields->count == 0) {
-    QoUiWndInfo({"No Result Display Specification"});
+    QoUiWndInfo({kQoUiGdNoDisplayFields});
     return reinterpret_cast<QoWord>(p);
   }
   const std::vector<const QoTGdField*> fields = QoUiGdDisplayFields(p->database, f->displayFields);

@@ -147,7 +147,7 @@ int32_t QoUiGdUpdtGoOnline(void* block) {
   QoErr status = 0;
   bool asked = false;
   if (dir.empty()) {
-    QoUiWndInfo({"No database directory specification"});
+    QoUiWndInfo({"No database folder is given"});
   } else if (!GdUpdtWritableDir(dir)) {
     QoUiWndInfo({"Unable to write to database directory.", dir});
   } else {

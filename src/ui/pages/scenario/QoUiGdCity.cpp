@@ -11,6 +11,7 @@
 #include "addons/catalog/QoGdUtils.h"
 #include "core/QoUtError.h"
 #include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/catalog/QoUiGdOpen.h"
 #include "ui/pages/QoUiWnd.h"
 
 namespace {
@@ -199,7 +200,7 @@ int32_t QoUiGdCityConstStep(void* block) {
 void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q) {
   if (!q || !q->results || q->results->count == 0 || !q->rows.rows.empty() || !q->hasDisplaySpec) return;
   if (!q->displayFields) {
-    QoUiWndInfo({"No Result Display Specification"});
+    QoUiWndInfo({kQoUiGdNoDisplayFields});
     return;
   }
   QoErr e = 0;
