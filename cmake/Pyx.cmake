@@ -34,6 +34,32 @@ function(pyx_library name)
   set_property(GLOBAL APPEND PROPERTY PYX_LIBRARIES ${name})
 endfunction()
 
+# The precompiled header every test program shares. Its flags are the test programs' own:
+# position-independent code, which Qt's programs must be and so every program is, and
+# unoptimised; a program whose flags differed would parse the headers again, with a warning.
+function(pyx_test_pch)
+  if(TARGET pyx_test_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/pyx_test_pch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// the object the test programs' shared precompiled header is made with\n")
+  endif()
+  add_library(pyx_test_pch OBJECT ${src})
+  target_compile_options(pyx_test_pch PRIVATE -fPIC)
+  target_link_libraries(pyx_test_pch PRIVATE GTest::gtest)
+  if(PYX_TEST_UNITY)
+    target_compile_options(pyx_test_pch PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(PYX_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(pyx_test_pch PRIVATE -O0)
+  endif()
+  if(PYX_SANITIZE)
+    target_compile_options(pyx_test_pch PRIVATE -g0)
+  endif()
+  target_precompile_headers(pyx_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
+endfunction()
+
 # pyx_test(<name> DEPS <lib>...)
 # One GoogleTest program from every .cpp in the calling folder, registered with CTest.
 function(pyx_test name)
@@ -81,8 +107,10 @@ function(pyx_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test file includes the GoogleTest header, whose parsing is a large share of a
-  # test file's unoptimised compile time: parse it once per program.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  # test file's unoptimised compile time: parse it once for all the test programs.
+  pyx_test_pch()
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM pyx_test_pch)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
       PYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
