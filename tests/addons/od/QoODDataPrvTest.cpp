@@ -105,6 +105,8 @@ class Request {
     return a;
   }
   const char* Name(size_t k) const { return names_[k].c_str(); }
+  // The section's interval list, as a report of interval data hands it.
+  void Section(QoTList* l) { req_.intervals = l; }
 
  private:
   std::vector<std::string> names_;
@@ -437,6 +439,17 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
     EXPECT_EQ(r[5].t[k], blocks[k].facility) << k;
     EXPECT_EQ(r[6].t[k], blocks[k].satellite) << k;
   }
+  // an interval of the report's section that holds none of the blocks: every block all the same
+  QoTUtInterval late{};
+  late.start = 5 * 86400.0, late.stop = 6 * 86400.0;
+  QoTList* section = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
+  QoUtListAddEntry(&late, section, e);
+  rq.Section(section);
+  const Answer within = rq.Send(kSc, "TrkBlockInfo");
+  rq.Section(nullptr);
+  QoUtListDelete(section, e);
+  ASSERT_EQ(within.sets.size(), 1u);
+  EXPECT_EQ(within.sets[0].rows[0].i, (std::vector<int32_t>{1, 2, 3}));
 }
 
 // ---- results
@@ -517,6 +530,18 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   EXPECT_EQ(a.sets[0].name, "Global Iterations");
   EXPECT_EQ(a.sets[0].rows[1].i, (std::vector<int32_t>{0}));
   EXPECT_EQ(a.sets[1].rows[0].i.size(), 2u);
+  // only a global record: the arc set is there all the same, its rows of no value
+  {
+    QoErr le = 0;
+    QoUtListClear(sc->residualSumms, le);
+    summ(0, 0);
+    const Answer g = rs.Send(kSc, "ResidSumm");
+    ASSERT_EQ(g.sets.size(), 2u);
+    EXPECT_EQ(g.sets[1].name, "Arc Iterations");
+    ASSERT_EQ(g.sets[1].rows.size(), 9u);
+    EXPECT_TRUE(g.sets[1].rows[0].i.empty());
+    EXPECT_TRUE(g.sets[1].rows[8].t.empty());
+  }
 
   Append(sc->estimates, QoScODEstimateFree, Estimate("s1", "X Position", 1, 1, 100));
   Append(sc->estimates, QoScODEstimateFree, Estimate("s1", "X Position", 0, 1, 50));  // an earlier arc iteration
