@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// pyx on the folder's od.cmd, at home in the folder.
+apptest::RunResult RunOdFile(const fs::path& tmp) {
+  return apptest::RunProgram(
+      {PYX_TEST_PYX_BIN, "--run", "od.cmd"},
+      {{"PYX_HOME", PYX_SOURCE_DATA_DIR}, {"HOME", (tmp / "home").string()}, {"XDG_DATA_HOME", (tmp / "data").string()},
+       {"XDG_CONFIG_HOME", (tmp / "config").string()}, {"TMPDIR", tmp.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
+      tmp.string(), tmp.string());
+}
+
 TEST(OdProgram, CommandFileRunsTheEngine) {
   char pattern[] = "/tmp/pyxodXXXXXX";
   ASSERT_TRUE(::mkdtemp(pattern));
@@ -33,11 +42,7 @@ TEST(OdProgram, CommandFileRunsTheEngine) {
          "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500\n"
          "GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:30.00\" 600\n"
          "RUNTDF *\n";
-  const apptest::RunResult r = apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "od.cmd"},
-      {{"PYX_HOME", PYX_SOURCE_DATA_DIR}, {"HOME", (tmp / "home").string()}, {"XDG_DATA_HOME", (tmp / "data").string()},
-       {"XDG_CONFIG_HOME", (tmp / "config").string()}, {"TMPDIR", tmp.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.string(), tmp.string());
+  const apptest::RunResult r = RunOdFile(tmp);
   const std::string all = r.out + r.err;
   // the path is there to its stop; the formatting run has no tracking files to format
   EXPECT_NE(all.find("1 Jul 2007 12:10:00.00,"), std::string::npos) << all;
@@ -113,11 +118,7 @@ TEST(OdProgram, TrackingFormattedEstimatedAndReported) {
        "REPORT * SAVEAS \"ConvSumm\" "
     << (tmp / "conv.txt").string() << "\nGETREPORT * \"ConvSumm\"\nGETREPORT * \"Residuals\"\nGETREPORT * \"Estimates\"\n";
   std::ofstream(tmp / "od.cmd") << c.str();
-  const apptest::RunResult r = apptest::RunProgram(
-      {PYX_TEST_PYX_BIN, "--run", "od.cmd"},
-      {{"PYX_HOME", PYX_SOURCE_DATA_DIR}, {"HOME", (tmp / "home").string()}, {"XDG_DATA_HOME", (tmp / "data").string()},
-       {"XDG_CONFIG_HOME", (tmp / "config").string()}, {"TMPDIR", tmp.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      tmp.string(), tmp.string());
+  const apptest::RunResult r = RunOdFile(tmp);
   const std::string all = r.out + r.err;
   ASSERT_NE(all.find("od.cmd: 31 commands, 0 failed"), std::string::npos) << all;
   EXPECT_EQ(r.status, 0);
