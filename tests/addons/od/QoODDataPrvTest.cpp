@@ -252,6 +252,61 @@ TEST_F(Providers, TwoDescriptionsAreIndependent) {
   QoRpDataAnswerFree(b, 1, e);
 }
 
+// The nineteen providers in the registry of their classes, and the handlers in the order in
+// which they join the KELM extensions.
+TEST_F(Providers, RegisteredWithTheirFlagsAndJoinedInOrder) {
+  struct Reg {
+    const char* cls;
+    const char* display;
+    const char* service;
+    uint32_t flags;
+  };
+  const Reg regs[] = {
+      {"Facility", "Bias", "BiasData", 1},
+      {"Facility", "EstimateBias", "EstimateBias", 1},
+      {"Facility", "Residuals", "Residuals", 2},
+      {"Facility", "Orbit Determination", "OrbitDet", 1},
+      {"Scenario", "Edit Tracking Data", "EditTrkData", 1},
+      {"Scenario", "Tracking Data Items", "TrkSumItems", 1},
+      {"Scenario", "Tracking Data Time Span", "TrkTimeSpan", 1},
+      {"Scenario", "Tracking Data Blocks", "TrkBlockInfo", 4},
+      {"Scenario", "Orbit Determination Dump", "ODEstDump", 1},
+      {"Scenario", "Sigma Data", "SigmaData", 1},
+      {"Scenario", "Convergence Summary", "ConvergenceSumm", 1},
+      {"Scenario", "Residuals", "Residuals", 2},
+      {"Scenario", "Estimates", "Estimates", 1},
+      {"Scenario", "Residual Summary", "ResidSumm", 1},
+      {"Scenario", "Orbit Determination", "OrbitDet", 1},
+      {"Satellite", "KELM Accel Inputs", "ODAccelInputs", 1},
+      {"Satellite", "Estimates", "Estimates", 1},
+      {"Satellite", "Residuals", "Residuals", 2},
+      {"Satellite", "Orbit Determination", "OrbitDet", 1},
+  };
+  for (const Reg& r : regs) {
+    QoErr e = 0;
+    auto* list = reinterpret_cast<QoTList*>(
+        ExecFirst("/Application/PYX", QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(r.cls), e));
+    QoTRpDataProvider key{const_cast<char*>(r.display), nullptr, 0};
+    auto* p = static_cast<const QoTRpDataProvider*>(list ? QoUtListGetEntry(&key, list, e) : nullptr);
+    ASSERT_NE(p, nullptr) << r.cls << " " << r.display;
+    EXPECT_STREQ(p->service, r.service) << r.cls << " " << r.display;
+    EXPECT_EQ(p->flags, r.flags) << r.cls << " " << r.display;
+  }
+  auto names = [](const QoTMethod* m, int32_t n) {
+    std::string s;
+    for (int32_t i = 0; i < n; ++i) s += std::string(i ? " " : "") + m[i].name + (m[i].flag ? "!" : "");
+    return s;
+  };
+  int32_t n = 0;
+  const QoTMethod* m = QoScODDataPrvMethods(&n);
+  EXPECT_EQ(names(m, n), "EditTrkData TrkSumItems TrkTimeSpan TrkBlockInfo ODEstDump SigmaData ConvergenceSumm "
+                         "Residuals Estimates ResidSumm OrbitDet");
+  m = QoVeODDataPrvMethods(&n);
+  EXPECT_EQ(names(m, n), "ODAccelInputs Estimates Residuals OrbitDet");
+  m = QoFaODDataPrvMethods(&n);
+  EXPECT_EQ(names(m, n), "BiasData EstimateBias Residuals OrbitDet");
+}
+
 // The shipped styles over these providers name elements (and groups) the providers describe.
 TEST_F(Providers, ShippedStylesNameDescribedElements) {
   struct Style {
