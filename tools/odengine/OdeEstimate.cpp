@@ -272,6 +272,7 @@ struct Run {
   double ref = 0, refMtx[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double edSigMult = 3.5, initialRms = 200.0;
   int maxIter = 19, inner = 0;
+  bool settled = false;  // the inner iterations met their tolerance
   double earthA = 6378137.0, earthInvFlat = 298.257223563;
   bool smatrx = false;
   std::vector<Station> stations;
@@ -707,7 +708,10 @@ struct Run {
       bool small = true;
       for (size_t i = 0; i < params.size(); ++i) small = small && std::fabs(dx[i]) <= 0.1 * std::sqrt(P[i * params.size() + i]);
       if (used > 0) rms = std::max(wrms, 1e-6);
-      if (small && it >= 2) break;
+      if (small && it >= 2) {
+        settled = true;
+        break;
+      }
     }
     if (const int e = Outputs(P); e != 0) return e;
     return Printout(wrms, used, P);
@@ -824,6 +828,8 @@ struct Run {
     }
     std::fprintf(f, "0 TOTAL NUMBER OF OBSERVATIONS = %zu\n", obs.size());
     std::fprintf(f, "NUMBER OF WEIGHTED OBSERVATIONS = %zu WEIGHTED RMS = %.6f\n", used, wrms);
+    // whether this iteration's estimate settled, for the caller's convergence summary
+    std::fprintf(f, "%s\n", settled ? " CONVERGENCE OF THE INNER ITERATIONS" : " FAILED TO SETTLE IN THE INNER ITERATIONS");
 
     const int n = int(params.size());
     auto block = [&](const char* word, long id, const Param& p, int i) {

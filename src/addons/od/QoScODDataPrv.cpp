@@ -453,7 +453,8 @@ QoWord ResidSumm(const char*, QoWord data, QoWord arg, QoErr& err) {
   }
   qood::Sets sets(err);
   if (globalSet && !global.empty() && !names.empty()) SummRows(sets.Add("Global Iterations"), global, names, false, err);
-  if (QoTList* rows = sets.Add("Arc Iterations"); rows && !arc.empty()) SummRows(rows, arc, names, true, err);
+  // always there, its rows of no value when no record is of an arc
+  if (QoTList* rows = sets.Add("Arc Iterations")) SummRows(rows, arc, names, true, err);
   return sets.Release();
 }
 
@@ -523,7 +524,7 @@ QoWord Estimates(const char*, QoWord data, QoWord arg, QoErr& err) {
   }
   qood::Sets sets(err);
   if (globalSet && !global.empty() && !names.empty()) EstimateRows(sets.Add("Global Estimates"), global, names, true, err);
-  if (QoTList* rows = sets.Add("Arc Estimates"); rows && !arc.empty()) EstimateRows(rows, arc, names, false, err);
+  if (QoTList* rows = sets.Add("Arc Estimates")) EstimateRows(rows, arc, names, false, err);
   return sets.Release();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "addons/od/engine/QoODError.h"
 #include "app/QoPyx.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
@@ -63,9 +64,16 @@ class ShellWndHost : public CQoWndHost {
 
 ShellWndHost g_host;
 
+// What the orbit-determination runs and pages tell the person who started them is an
+// information box, not a line of the message window.
+void OdInfo(const std::vector<std::string>& lines) { QoWnMsgInfo(QoUiMakeMsg(lines, 1, 0)); }
+
 }  // namespace
 
-void QoUiInstallWndHost(bool on) { QoUiSetWndHost(on ? &g_host : nullptr); }
+void QoUiInstallWndHost(bool on) {
+  QoUiSetWndHost(on ? &g_host : nullptr);
+  QoODSetMessageBox(on ? OdInfo : nullptr);
+}
 
 CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request) {
   if (!path || !request || request->type.empty()) return nullptr;

@@ -105,6 +105,8 @@ class Request {
     return a;
   }
   const char* Name(size_t k) const { return names_[k].c_str(); }
+  // The section's interval list, as a report of interval data hands it.
+  void Section(QoTList* l) { req_.intervals = l; }
 
  private:
   std::vector<std::string> names_;
@@ -248,6 +250,61 @@ TEST_F(Providers, TwoDescriptionsAreIndependent) {
   auto* el = static_cast<QoTRpDataElem*>(QoUtListGetNthEntry(1, b->list, e));
   EXPECT_STREQ(el->name, "Time");
   QoRpDataAnswerFree(b, 1, e);
+}
+
+// The nineteen providers in the registry of their classes, and the handlers in the order in
+// which they join the KELM extensions.
+TEST_F(Providers, RegisteredWithTheirFlagsAndJoinedInOrder) {
+  struct Reg {
+    const char* cls;
+    const char* display;
+    const char* service;
+    uint32_t flags;
+  };
+  const Reg regs[] = {
+      {"Facility", "Bias", "BiasData", 1},
+      {"Facility", "EstimateBias", "EstimateBias", 1},
+      {"Facility", "Residuals", "Residuals", 2},
+      {"Facility", "Orbit Determination", "OrbitDet", 1},
+      {"Scenario", "Edit Tracking Data", "EditTrkData", 1},
+      {"Scenario", "Tracking Data Items", "TrkSumItems", 1},
+      {"Scenario", "Tracking Data Time Span", "TrkTimeSpan", 1},
+      {"Scenario", "Tracking Data Blocks", "TrkBlockInfo", 4},
+      {"Scenario", "Orbit Determination Dump", "ODEstDump", 1},
+      {"Scenario", "Sigma Data", "SigmaData", 1},
+      {"Scenario", "Convergence Summary", "ConvergenceSumm", 1},
+      {"Scenario", "Residuals", "Residuals", 2},
+      {"Scenario", "Estimates", "Estimates", 1},
+      {"Scenario", "Residual Summary", "ResidSumm", 1},
+      {"Scenario", "Orbit Determination", "OrbitDet", 1},
+      {"Satellite", "KELM Accel Inputs", "ODAccelInputs", 1},
+      {"Satellite", "Estimates", "Estimates", 1},
+      {"Satellite", "Residuals", "Residuals", 2},
+      {"Satellite", "Orbit Determination", "OrbitDet", 1},
+  };
+  for (const Reg& r : regs) {
+    QoErr e = 0;
+    auto* list = reinterpret_cast<QoTList*>(
+        ExecFirst("/Application/PYX", QO_UPLOCAL, "ClassDataRegistry", reinterpret_cast<QoWord>(r.cls), e));
+    QoTRpDataProvider key{const_cast<char*>(r.display), nullptr, 0};
+    auto* p = static_cast<const QoTRpDataProvider*>(list ? QoUtListGetEntry(&key, list, e) : nullptr);
+    ASSERT_NE(p, nullptr) << r.cls << " " << r.display;
+    EXPECT_STREQ(p->service, r.service) << r.cls << " " << r.display;
+    EXPECT_EQ(p->flags, r.flags) << r.cls << " " << r.display;
+  }
+  auto names = [](const QoTMethod* m, int32_t n) {
+    std::string s;
+    for (int32_t i = 0; i < n; ++i) s += std::string(i ? " " : "") + m[i].name + (m[i].flag ? "!" : "");
+    return s;
+  };
+  int32_t n = 0;
+  const QoTMethod* m = QoScODDataPrvMethods(&n);
+  EXPECT_EQ(names(m, n), "EditTrkData TrkSumItems TrkTimeSpan TrkBlockInfo ODEstDump SigmaData ConvergenceSumm "
+                         "Residuals Estimates ResidSumm OrbitDet");
+  m = QoVeODDataPrvMethods(&n);
+  EXPECT_EQ(names(m, n), "ODAccelInputs Estimates Residuals OrbitDet");
+  m = QoFaODDataPrvMethods(&n);
+  EXPECT_EQ(names(m, n), "BiasData EstimateBias Residuals OrbitDet");
 }
 
 // The shipped styles over these providers name elements (and groups) the providers describe.
@@ -437,6 +494,17 @@ TEST_F(Providers, TrackingSummaryItemsSpanAndBlocks) {
     EXPECT_EQ(r[5].t[k], blocks[k].facility) << k;
     EXPECT_EQ(r[6].t[k], blocks[k].satellite) << k;
   }
+  // an interval of the report's section that holds none of the blocks: every block all the same
+  QoTUtInterval late{};
+  late.start = 5 * 86400.0, late.stop = 6 * 86400.0;
+  QoTList* section = QoUtListCreate(NoFree, QoUtListCmpPtr, 1, e);
+  QoUtListAddEntry(&late, section, e);
+  rq.Section(section);
+  const Answer within = rq.Send(kSc, "TrkBlockInfo");
+  rq.Section(nullptr);
+  QoUtListDelete(section, e);
+  ASSERT_EQ(within.sets.size(), 1u);
+  EXPECT_EQ(within.sets[0].rows[0].i, (std::vector<int32_t>{1, 2, 3}));
 }
 
 // ---- results
@@ -517,6 +585,18 @@ TEST_F(Providers, ResidualSummariesAndEstimatesInTheirSets) {
   EXPECT_EQ(a.sets[0].name, "Global Iterations");
   EXPECT_EQ(a.sets[0].rows[1].i, (std::vector<int32_t>{0}));
   EXPECT_EQ(a.sets[1].rows[0].i.size(), 2u);
+  // only a global record: the arc set is there all the same, its rows of no value
+  {
+    QoErr le = 0;
+    QoUtListClear(sc->residualSumms, le);
+    summ(0, 0);
+    const Answer g = rs.Send(kSc, "ResidSumm");
+    ASSERT_EQ(g.sets.size(), 2u);
+    EXPECT_EQ(g.sets[1].name, "Arc Iterations");
+    ASSERT_EQ(g.sets[1].rows.size(), 9u);
+    EXPECT_TRUE(g.sets[1].rows[0].i.empty());
+    EXPECT_TRUE(g.sets[1].rows[8].t.empty());
+  }
 
   Append(sc->estimates, QoScODEstimateFree, Estimate("s1", "X Position", 1, 1, 100));
   Append(sc->estimates, QoScODEstimateFree, Estimate("s1", "X Position", 0, 1, 50));  // an earlier arc iteration
