@@ -185,8 +185,9 @@ class CReportGraphData : public CQoWnd {
   QoTUiRpGraphData* Data() const;
   void FreeOrphan(QoWord pageRec) override;
   bool Print() override;
-  // Makes the chart with its creation settings and applies the record to it.
-  void CreateChart();
+  // Makes the chart with its creation settings (the border, and the window colour of the
+  // desktop as 0x00bbggrr) and applies the record to it.
+  void CreateChart(int32_t windowColor = 0xf0f0f0);
   // A scroll action on a bar (thumb: where the user holds the thumb); scrolls the chart
   // when the bar moves.
   void Scroll(bool horizontal, int32_t action, int32_t thumb = 0);
