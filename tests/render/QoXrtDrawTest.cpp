@@ -125,6 +125,34 @@ TEST_F(XrtDraw, OtherExtensionsWriteBmpAndPdfReadsBackTheSame) {
   LooksRight(page, 2);
 }
 
+TEST_F(XrtDraw, GridLinesStandAtTheirSpacingAndNowhereElse) {
+  XrtSetValues(chart_, XRT_X_GRID, 2.5, XRT_Y_GRID, 5.0, 0);
+  QImage img(400, 300, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    QoXrtQtPaint(chart_, p, img.rect(), true);
+  }
+  const QoTXrtLayout& L = XrtLayout(chart_);
+  auto grayInColumn = [&](double v) {
+    const int x = At(v, 0).x();
+    int n = 0;
+    for (int y = L.top + 2; y < L.top + L.plotHeight - 2; ++y) n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
+    return n;
+  };
+  auto grayInRow = [&](double v) {
+    const int y = At(0, v).y();
+    int n = 0;
+    for (int x = L.left + 2; x < L.left + L.plotWidth - 2; ++x) n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
+    return n;
+  };
+  // dotted: about every other pixel along the line
+  for (double v : {2.5, 5.0, 7.5}) EXPECT_GT(grayInColumn(v), L.plotHeight / 4) << v;
+  // between them only where the lines of the other axis cross
+  for (double v : {1.25, 6.25}) EXPECT_LE(grayInColumn(v), 1) << v;
+  EXPECT_GT(grayInRow(5.0), L.plotWidth / 4);
+  EXPECT_LE(grayInRow(2.5), 3);
+}
+
 TEST_F(XrtDraw, PicturesRefuseFoldersAndMissingFoldersAndReplaceFiles) {
   EXPECT_EQ(XrtDrawToFile(chart_, tmp_.string().c_str(), 1), 0);
   EXPECT_EQ(XrtDrawToFile(chart_, (tmp_ / "no" / "such.png").string().c_str(), 1), 0);
