@@ -13,6 +13,7 @@
 #include "app/QoPyxPrefs.h"
 #include "render/QoXrtQtDraw.h"
 #include "core/QoUtPrinterInfo.h"
+#include "platform/PxProcess.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
 #include <sys/socket.h>
@@ -407,6 +408,21 @@ TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
   QoMMemFree(info->graphics->fileName, e);
   info->graphics->fileName = nullptr;
   info->graphics->outputDevice = QO_PRINT_TO_PRINTER;
+  // to the printer: the page goes to the graphics print command
+  pyx::platform::RecordingLauncher launcher;
+  pyx::platform::setLauncherForTest(&launcher);
+  QoErr ce = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetGfxPrintCmd", reinterpret_cast<QoWord>("lpr -o landscape"), ce);
+  ASSERT_EQ(ce, 0u);
+  const bool printed = w->Command(IdOf(w, "Print"));
+  pyx::platform::setLauncherForTest(nullptr);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(ui.boxes.empty());
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  const std::vector<std::string>& argv = launcher.calls[0];
+  ASSERT_EQ(argv.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 3), (std::vector<std::string>{"lpr", "-o", "landscape"}));
+  EXPECT_EQ(Read(argv.back()).rfind("%PDF", 0), 0u) << argv.back();
 }
 
 }  // namespace
