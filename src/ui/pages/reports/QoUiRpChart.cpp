@@ -689,8 +689,9 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       EachSeries(y2s, type, [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
         made2.push_back({el, dy, 0});
       });
-      *c->set1 = *previous1;
-      if (c->set2 && previous2) *c->set2 = *previous2;
+      // the last cycle's series move over: they go with the old sets below
+      *c->set1 = std::move(*previous1);
+      if (c->set2 && previous2) *c->set2 = std::move(*previous2);
       c->set1->x.resize(made1.size());
       c->set1->y.resize(made1.size());
       if (c->set2) {
