@@ -601,14 +601,6 @@ TEST(RpGraphAttributes, ColoursByTheirNamesAndTheOptionsPageWritesTheElement) {
 
 namespace {
 
-QoTHandlerFn GraphHandlerNamed(const char* name) {
-  int32_t n = 0;
-  const QoTMethod* table = QoUiRpGraphMethods(&n);
-  for (int32_t i = 0; i < n; ++i)
-    if (std::strcmp(table[i].name, name) == 0) return table[i].handler;
-  return nullptr;
-}
-
 // Time labels along an XY graph's series, placed through the chart's texts.
 TEST(RpGraphView, PointLabelsSitAtTheFirstEveryTenthAndTheLastPoint) {
   std::vector<double> xs, ys, times;
@@ -678,7 +670,9 @@ TEST(RpGraphMenus, PolarGraphsKeepTheFirstThreeFileItemsAndTheirAttributes) {
     QoErr e = 0;
     QoTRptStyle* st = QoRptStyleNew(e);
     st->StyleType = c.type;
-    auto* m = reinterpret_cast<QoTUiWinMenu*>(GraphHandlerNamed("UiInitMenuBarGraphCreateData")("", reinterpret_cast<QoWord>(st), 0, e));
+    int32_t n = 0;
+    const QoTMethod* graph = QoUiRpGraphMethods(&n);
+    auto* m = reinterpret_cast<QoTUiWinMenu*>(Handler(graph, n, "UiInitMenuBarGraphCreateData")("", reinterpret_cast<QoWord>(st), 0, e));
     ASSERT_NE(m, nullptr);
     std::vector<std::string> labels;
     for (const QoTUiWinMenuItem& it : m->items) labels.push_back(it.label);
