@@ -276,9 +276,15 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
   EXPECT_EQ(rec->chart->zoom.size(), 2u);
   // a refresh replays the times shown, in their order
   const std::vector<double> before = *rec->chart->shown;
+  const std::vector<double> ys = rec->chart->set1->y[0];
   QoUiRpGraphRefresh(rec, 1);
   EXPECT_EQ(*rec->chart->shown, before);
   EXPECT_EQ(rec->chart->set1->x[0].size(), 13u);
+  EXPECT_EQ(rec->chart->set1->y[0], ys);
+  // the Units refresh keeps every shown sample's value
+  QoUiRpGraphRefresh(rec, 0);
+  EXPECT_EQ(*rec->chart->shown, before);
+  EXPECT_EQ(rec->chart->set1->y[0], ys);
   // after a jump of the clock: one point per series, and that time alone
   g_jump = 1;
   g_nowUiRpGWnd = t0 + 5000;

@@ -495,10 +495,12 @@ void QoUiRpGraphRefresh(QoTUiRpGraphData* rec, int32_t refetch) {
     c->shown->clear();
     c->zoom.clear();
     c->started = 0;
+    // the style copy holds the last cycle's samples only: every shown time is fetched
+    // again, also when only the units changed, or the strip would keep one point
     for (double t : times) {
       FirstIntervalAt(rec->style, t);
-      if (refetch) QoRptStyleClearData(rec->style, 1, e);
-      Passes(rec->style, refetch != 0);
+      QoRptStyleClearData(rec->style, 1, e);
+      Passes(rec->style, true);
       QoUiRpBuildChart(rec);
       c->rebuilding = 1;
     }

@@ -118,6 +118,8 @@ struct QoTUiRpGraphData {
 // ---- the record's life cycle
 // Builds the record for the window; objects: what the sections expand over.
 void QoUiRpGraphInit(const char* path, QoTUiRpGraphData* rec, QoTList* objects);
+// Rebuilds the chart: a graph converts its data again, fetching them anew with `refetch`;
+// a strip chart fetches every time it shows again either way.
 void QoUiRpGraphRefresh(QoTUiRpGraphData* rec, int32_t refetch);
 void QoUiRpGraphFree(QoTUiRpGraphData* rec);
 // One animation cycle of a strip chart at t.
