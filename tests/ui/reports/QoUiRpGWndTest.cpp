@@ -573,3 +573,28 @@ TEST_F(RpGraphWnd, WindowMakesItsChartAndSaysWhenNothingCanBeGraphed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Objects of two classes in one graph: the header names the scenario instead.
+TEST_F(RpGraphWnd, HeaderNamesTheScenarioWhenObjectsOfTwoClassesMeet) {
+  QoErr e = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+  ASSERT_EQ(e, 0u);
+  CReportGraphData* w = Open("Position Graph", false);
+  ASSERT_NE(w, nullptr);
+  QoTUiRpGraphData* rec = w->Data();
+  ASSERT_NE(rec->chart->header, nullptr);
+  EXPECT_STREQ(rec->chart->header[0], "Satellite-sat:  Position");
+  auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
+  auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
+  static_cast<QoTRptElement*>(l2->Elements->entries[1])->Object = Data(std::string(cattest::kSc) + "/Facility/fac");
+  QoUiRpBuildChart(rec);
+  ASSERT_NE(rec->chart->header, nullptr);
+  QoErr ne = 0;
+  const char* scenario = QoUtGetInstName(cattest::kSc, ne);
+  ASSERT_NE(scenario, nullptr);
+  EXPECT_EQ(std::string(rec->chart->header[0]), "Scenario-" + std::string(scenario) + ":  Position");
+}
+
+}  // namespace

@@ -205,13 +205,16 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
       }
     }
     if (objects.empty()) objects.push_back(path);
+    // the class names are copied: the lookup answers in one buffer of its own
     bool mixed = false;
-    for (const std::string& o : objects) {
-      QoErr a = 0, b = 0;
-      const char* c1 = QoUtGetClassName(o.c_str(), a);
-      const char* c0 = QoUtGetClassName(objects[0].c_str(), b);
-      if (c1 && c0 && std::strcmp(c1, c0) != 0) mixed = true;
-    }
+    auto classOf = [](const std::string& o) {
+      QoErr ce = 0;
+      const char* c = QoUtGetClassName(o.c_str(), ce);
+      return std::string(c && !ce ? c : "");
+    };
+    const std::string firstClass = classOf(objects[0]);
+    for (const std::string& o : objects)
+      if (classOf(o) != firstClass) mixed = true;
     if (mixed) {
       QoErr e = 0;
       if (auto* root = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "RootPath", 0, e))) {
