@@ -1,8 +1,8 @@
 // Graph pictures and strip-chart cycles. A Time XY series of 100 000 points drawn to a
 // 1024 by 768 PNG (tools/bench_ui_chart_peer.py times matplotlib's Agg on the same series
 // and size, on the same machine), the same drawn without the PNG encoding, and a strip
-// chart's cycle at 1 000 and 10 000 shown points: the sample of the cycle handed over as
-// the report passes leave it, the chart rebuilt, applied and painted offscreen.
+// chart's cycle at 1 000 and 10 000 shown points: the report passes at [t, t] against a
+// provider, the chart rebuilt, applied and painted offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchRptWorld.h"
 #include "core/QoMMem.h"
 #include "reports/QoRptStyle.h"
 #include "render/QoXrtQtDraw.h"
@@ -90,26 +91,27 @@ void BM_TimeXyPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeXyPaint)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// ---- a strip chart of two elements
+// ---- a strip chart of two elements of the satellite's "Pos" provider
 char* Text(const char* s) {
   QoErr e = 0;
   auto* t = static_cast<char*>(QoMMemAlloc(std::strlen(s) + 1, 1, e));
   std::strcpy(t, s);
   return t;
 }
-QoTRptElement* Element(const char* title) {
+QoTRptElement* Element(const char* name, QoWord object) {
   QoErr e = 0;
   QoTRptElement* el = QoRptElementNewEmpty(e);
-  el->Name = Text(title);
-  el->Title = Text(title);
+  el->Name = Text(name);
+  el->Title = Text(name);
+  el->Service = Text("Pos");
+  el->Element = Text(name);
+  el->DataType = QO_RP_REAL;
   el->UnitType = 6;
-  el->Data = QoUtListCreate(QoRptElemDataFree, nullptr, QO_LIST_APPEND, e);
-  auto* d = QoMMemNew<QoTRptElemData>(e);
-  d->count = 1;
-  d->values = QoMMemAlloc(1, sizeof(double), e);
-  d->converted = static_cast<double*>(QoMMemAlloc(1, sizeof(double), e));
-  d->indepValues = static_cast<double*>(QoMMemAlloc(1, sizeof(double), e));
-  QoUtListAddEntry(d, el->Data, e);
+  el->UseScenUnits = 1;
+  el->Format = Text("%.6f");
+  el->IsIndepVar = std::strcmp(name, "Time") == 0;
+  el->IndepVarName = Text("Time");
+  el->Object = object;
   return el;
 }
 QoTRptLine* Line(std::vector<QoTRptElement*> els) {
@@ -119,19 +121,16 @@ QoTRptLine* Line(std::vector<QoTRptElement*> els) {
   for (QoTRptElement* el : els) QoUtListAddEntry(el, l->Elements, e);
   return l;
 }
-// The block as the passes fill it at [t, t].
-void Sample(QoTRptElement* el, double t, double v) {
-  auto* d = static_cast<QoTRptElemData*>(el->Data->entries[0]);
-  static_cast<double*>(d->values)[0] = d->converted[0] = v;
-  d->indepValues[0] = t;
-}
 
+// Each cycle is the animation's: the style's data cleared, the section's interval set to
+// [t, t], the report passes run against the provider, the chart rebuilt and applied, then
+// painted offscreen.
 struct Strip {
   QoTUiRpGraphData rec;
-  QoTRptElement *time, *x, *y;
   QImage img{kW, kH, QImage::Format_RGB32};
   double t = 457000000.0;
   Strip() {
+    benchrpt::sat::World& w = benchrpt::sat::TheWorld();
     QoErr e = 0;
     QoTRptStyle* s = QoRptStyleNew(e);
     s->Name = Text("Position Strip");
@@ -141,15 +140,17 @@ struct Strip {
     s->Sections = QoRptSectionListNew(e);
     QoTRptSection* sec = QoRptSectionNew(e);
     sec->Name = Text("Section 1");
+    sec->ClassName = Text("TestSat");
+    sec->PropMask = QO_RP_TIME_SAMPLED;
+    sec->Granularity = QoMMemNew<double>(e);
+    *sec->Granularity = 60.0;
     sec->Lines = QoRptLineListNew(e);
-    time = Element("Time");
-    x = Element("x");
-    y = Element("y");
-    QoUtListAddEntry(Line({time}), sec->Lines, e);
-    QoUtListAddEntry(Line({x, y}), sec->Lines, e);
+    QoUtListAddEntry(Line({Element("Time", w.sat_)}), sec->Lines, e);
+    QoUtListAddEntry(Line({Element("x", w.sat_), Element("y", w.sat_)}), sec->Lines, e);
     QoUtListAddEntry(sec, s->Sections, e);
     rec.style = s;
     rec.dynamic = 1;
+    rec.objData = w.sat_;
   }
   ~Strip() {
     QoErr e = 0;
@@ -164,10 +165,7 @@ struct Strip {
   }
   void Cycle(bool paint) {
     t += 60;
-    Sample(time, t, t);
-    Sample(x, t, 7000 * std::sin(t / 860));
-    Sample(y, t, 7000 * std::cos(t / 860));
-    QoUiRpBuildChart(&rec);
+    QoUiRpGraphCycle(&rec, t);
     if (!rec.chart->chart) {
       rec.chart->chart = XrtCreate();
       QoTXrtLayout L;
@@ -175,7 +173,6 @@ struct Strip {
       L.height = kH;
       XrtSetLayout(rec.chart->chart, L);
     }
-    QoUiRpChartApply("", rec.chart);
     if (paint) {
       QPainter p(&img);
       QoXrtQtPaint(rec.chart->chart, p, img.rect(), true);
@@ -189,7 +186,11 @@ void BM_StripCycle(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) s.Cycle(false);
   for (auto _ : state) s.Cycle(true);
   state.counters["shown"] = static_cast<double>(s.rec.chart->shown->size());
+  // the provider answered every cycle: the series hold one point per cycle
+  if (s.rec.chart->set1->x[0].size() != s.rec.chart->shown->size() || s.rec.chart->set1->y[0].back() == XRT_HOLE)
+    state.SkipWithError("the strip chart did not take the provider's samples");
 }
-BENCHMARK(BM_StripCycle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// a fixed count of timed cycles, so that the shown points stay near the argument
+BENCHMARK(BM_StripCycle)->Arg(1000)->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -174,21 +174,54 @@ void DrawSeries(QPainter& p, XrtChart* c, int32_t set, const QRect& plot, double
       if (log) y = y > 0 ? std::log10(y) : std::log10(lo) - 1;
       return QPointF(ox + se.x[i] * sx, oy - y * sy);
     };
+    const int32_t pattern = st ? st->linePattern : 0;
     run.clear();
-    run.reserve(static_cast<size_t>(std::min(se.count, 1 << 20)));
     auto flush = [&] {
       if (run.size() > 1) p.drawPolyline(run.data(), static_cast<int>(run.size()));
       else if (run.size() == 1) p.drawPoint(run[0]);
       run.clear();
     };
-    for (int32_t i = 0; i < se.count; ++i) {
+    // Runs of points on one pixel column make one vertical stroke: of a run only its first
+    // point, its highest and lowest in the order met, and its last are drawn, which covers
+    // the same pixels. Dashed lines keep every point, so that their dashes do not move.
+    const bool columns = pattern == 0 || pattern == 2;
+    int32_t first = -1, low = -1, high = -1, last = -1;
+    double column = 0, lowY = 0, highY = 0;
+    auto closeColumn = [&] {
+      if (first < 0) return;
+      const int32_t order[4] = {first, std::min(low, high), std::max(low, high), last};
+      int32_t drawn = -1;
+      for (int32_t k : order)
+        if (k > drawn) {
+          run.push_back(at(k));
+          drawn = k;
+        }
+      first = -1;
+    };
+    for (int32_t i = 0; pattern != 1 && i < se.count; ++i) {
       if (se.y[i] == d->hole || !std::isfinite(se.y[i]) || !std::isfinite(se.x[i])) {
+        closeColumn();
         flush();
         continue;
       }
-      // runs of points on one pixel column make one vertical stroke
-      run.push_back(at(i));
+      if (!columns) {
+        run.push_back(at(i));
+        continue;
+      }
+      const QPointF q = at(i);
+      const double col = std::floor(q.x());
+      if (first >= 0 && col == column) {
+        if (q.y() < lowY) lowY = q.y(), low = i;
+        if (q.y() > highY) highY = q.y(), high = i;
+        last = i;
+        continue;
+      }
+      closeColumn();
+      first = low = high = last = i;
+      column = col;
+      lowY = highY = q.y();
     }
+    closeColumn();
     flush();
     if (st && st->pointStyle > 1 && st->pointSize > 0) {
       p.setPen(QPen(point));

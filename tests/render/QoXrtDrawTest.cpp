@@ -11,6 +11,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <cmath>
+#include <vector>
+
 #include "render/QoGxQtCanvas.h"
 #include "render/QoXrtQtDraw.h"
 #include "ui/pages/reports/QoXrtChart.h"
@@ -123,6 +126,78 @@ TEST_F(XrtDraw, OtherExtensionsWriteBmpAndPdfReadsBackTheSame) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   QImage page(QString::fromStdString(base + ".png"));
   LooksRight(page, 2);
+}
+
+TEST_F(XrtDraw, GridLinesStandAtTheirSpacingAndNowhereElse) {
+  XrtSetValues(chart_, XRT_X_GRID, 2.5, XRT_Y_GRID, 5.0, 0);
+  QImage img(400, 300, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    QoXrtQtPaint(chart_, p, img.rect(), true);
+  }
+  const QoTXrtLayout& L = XrtLayout(chart_);
+  auto grayInColumn = [&](double v) {
+    const int x = At(v, 0).x();
+    int n = 0;
+    for (int y = L.top + 2; y < L.top + L.plotHeight - 2; ++y) n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
+    return n;
+  };
+  auto grayInRow = [&](double v) {
+    const int y = At(0, v).y();
+    int n = 0;
+    for (int x = L.left + 2; x < L.left + L.plotWidth - 2; ++x) n += (img.pixel(x, y) & 0xffffff) == 0xc0c0c0u;
+    return n;
+  };
+  // dotted: about every other pixel along the line
+  for (double v : {2.5, 5.0, 7.5}) EXPECT_GT(grayInColumn(v), L.plotHeight / 4) << v;
+  // between them only where the lines of the other axis cross
+  for (double v : {1.25, 6.25}) EXPECT_LE(grayInColumn(v), 1) << v;
+  EXPECT_GT(grayInRow(5.0), L.plotWidth / 4);
+  EXPECT_LE(grayInRow(2.5), 3);
+}
+
+TEST_F(XrtDraw, ADenseSeriesCoversThePixelsOfEveryOneOfItsSegments) {
+  // 4 000 points jumping up and down, about a dozen to a pixel column
+  std::vector<double> x(4000), y(4000);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = 10.0 * static_cast<double>(i) / static_cast<double>(x.size() - 1);
+    y[i] = 5 + 4.5 * std::sin(static_cast<double>(i) * 0.7) * std::cos(static_cast<double>(i) * 0.0013);
+  }
+  QoTXrtSeries dense{static_cast<int32_t>(x.size()), x.data(), y.data()};
+  QoTXrtDataSet set{2, 0, XRT_HOLE, 1, &dense};
+  XrtSetValues(chart_, XRT_DATA1, &set, 0);
+  QImage img(400, 300, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    QoXrtQtPaint(chart_, p, img.rect(), true);
+  }
+  // every segment drawn on its own
+  QImage all(400, 300, QImage::Format_RGB32);
+  all.fill(Qt::white);
+  {
+    QPainter p(&all);
+    QPen pen(QColor(255, 0, 0));
+    pen.setWidthF(1);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    std::vector<QPointF> pts;
+    for (size_t i = 0; i < x.size(); ++i) {
+      double px = 0, py = 0;
+      XrtUnmap(chart_, 1, x[i], y[i], &px, &py);
+      pts.emplace_back(px, py);
+    }
+    p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+  }
+  const QoTXrtLayout& L = XrtLayout(chart_);
+  int red = 0, differ = 0;
+  for (int py = L.top + 1; py < L.top + L.plotHeight; ++py)
+    for (int px = L.left + 1; px < L.left + L.plotWidth; ++px) {
+      const bool a = (img.pixel(px, py) & 0xffffff) == 0xff0000u, b = (all.pixel(px, py) & 0xffffff) == 0xff0000u;
+      red += b;
+      differ += a != b;
+    }
+  EXPECT_GT(red, L.plotWidth * L.plotHeight / 4);
+  EXPECT_LT(differ, red / 200) << differ << " of " << red;
 }
 
 TEST_F(XrtDraw, PicturesRefuseFoldersAndMissingFoldersAndReplaceFiles) {

@@ -1,5 +1,6 @@
 #include "ui/shell/QoUiQtGraph.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,7 +77,9 @@ class ChartArea : public QWidget {
 class GraphView : public CQoWndView {
  public:
   GraphView(CReportGraphData* wnd, bool show) : wnd_(wnd) {
-    wnd->CreateChart();
+    // the chart's ground is the desktop's window colour
+    const QColor ground = QApplication::palette().color(QPalette::Window);
+    wnd->CreateChart(ground.red() | (ground.green() << 8) | (ground.blue() << 16));
     win_ = new QoUiQtWndFrame(wnd);
     win_->setWindowTitle(Q(wnd->Title()));
     auto* body = new QWidget(win_);

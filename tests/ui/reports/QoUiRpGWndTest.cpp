@@ -13,6 +13,7 @@
 #include "app/QoPyxPrefs.h"
 #include "render/QoXrtQtDraw.h"
 #include "core/QoUtPrinterInfo.h"
+#include "platform/PxProcess.h"
 #include "platform/PxSocket.h"
 #include "remote/QoApRmtMsg.h"
 #include <sys/socket.h>
@@ -257,6 +258,9 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
       EXPECT_DOUBLE_EQ(shown.xmax, g_nowUiRpGWnd) << k;
       EXPECT_DOUBLE_EQ(shown.xmin, g_nowUiRpGWnd - 600) << k;
       EXPECT_EQ(shown.keep, 1);
+      // the bar shows the window's share of the whole strip, at its end
+      EXPECT_EQ(rec->hbar.page, int32_t(600 * 100 / (60.0 * k))) << k;
+      EXPECT_EQ(rec->hbar.position, int32_t((60.0 * k - 600) * 100 / (60.0 * k))) << k;
     }
   }
   EXPECT_EQ(rec->chart->shown->size(), 13u);
@@ -272,9 +276,15 @@ TEST_F(RpGraphWnd, StripChartFollowsTheClockSlidesAndReplaysItsTimes) {
   EXPECT_EQ(rec->chart->zoom.size(), 2u);
   // a refresh replays the times shown, in their order
   const std::vector<double> before = *rec->chart->shown;
+  const std::vector<double> ys = rec->chart->set1->y[0];
   QoUiRpGraphRefresh(rec, 1);
   EXPECT_EQ(*rec->chart->shown, before);
   EXPECT_EQ(rec->chart->set1->x[0].size(), 13u);
+  EXPECT_EQ(rec->chart->set1->y[0], ys);
+  // the Units refresh keeps every shown sample's value
+  QoUiRpGraphRefresh(rec, 0);
+  EXPECT_EQ(*rec->chart->shown, before);
+  EXPECT_EQ(rec->chart->set1->y[0], ys);
   // after a jump of the clock: one point per series, and that time alone
   g_jump = 1;
   g_nowUiRpGWnd = t0 + 5000;
@@ -337,6 +347,28 @@ TEST_F(RpGraphWnd, UnitsRefreshConvertsAgainWithoutFetching) {
   ASSERT_EQ(firstBlock(), d);
   EXPECT_EQ(rec->chart->set1->x[0].size(), points);
   EXPECT_NEAR(rec->chart->set1->y[0][0] / 4321000.0, rec->chart->set1->y[0][1] / static_cast<double*>(d->values)[1], 1e-9);
+  // the Units command hands the page the style's elements; the page closed with a change
+  // converts again, still without fetching
+  QoTHandlerFn units = nullptr;
+  int32_t n = 0;
+  const QoTMethod* table = QoUiRpGraphMethods(&n);
+  for (int32_t i = 0; i < n; ++i)
+    if (std::strcmp(table[i].name, "UiMenuGraphCreateDataFileUnits") == 0) units = table[i].handler;
+  ASSERT_NE(units, nullptr);
+  QoTUiWinMenuArg marg{0, 0, rec};
+  QoErr ue = 0;
+  units(sat.c_str(), 0, reinterpret_cast<QoWord>(&marg), ue);
+  QoTUiSubDialog* page = rec->menu->items[3].sub.get();
+  EXPECT_EQ(page->title, "Units:  Graph Position Graph");
+  auto* scope = reinterpret_cast<QoTUiRptUnitScope*>(page->argument);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(scope->elements->count, 3);
+  static_cast<double*>(firstBlock()->values)[0] = 1234000.0;
+  scope->changed = 1;
+  page->close(rec);
+  EXPECT_EQ(scope->changed, 0);
+  EXPECT_TRUE(page->title.empty());
+  EXPECT_NEAR(rec->chart->set1->y[0][0] / 1234000.0, rec->chart->set1->y[0][1] / static_cast<double*>(firstBlock()->values)[1], 1e-9);
   // File Refresh asks the providers again
   QoUiRpGraphRefresh(rec, 1);
   QoTRptElemData* again = firstBlock();
@@ -382,6 +414,21 @@ TEST_F(RpGraphWnd, PrintWritesThePageWhereThePrinterRecordSays) {
   QoMMemFree(info->graphics->fileName, e);
   info->graphics->fileName = nullptr;
   info->graphics->outputDevice = QO_PRINT_TO_PRINTER;
+  // to the printer: the page goes to the graphics print command
+  pyx::platform::RecordingLauncher launcher;
+  pyx::platform::setLauncherForTest(&launcher);
+  QoErr ce = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetGfxPrintCmd", reinterpret_cast<QoWord>("lpr -o landscape"), ce);
+  ASSERT_EQ(ce, 0u);
+  const bool printed = w->Command(IdOf(w, "Print"));
+  pyx::platform::setLauncherForTest(nullptr);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(ui.boxes.empty());
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  const std::vector<std::string>& argv = launcher.calls[0];
+  ASSERT_EQ(argv.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 3), (std::vector<std::string>{"lpr", "-o", "landscape"}));
+  EXPECT_EQ(Read(argv.back()).rfind("%PDF", 0), 0u) << argv.back();
 }
 
 }  // namespace
@@ -450,6 +497,104 @@ TEST_F(RpGraphWnd, GraphCommandOverLoopback) {
   QoErr ce = 0;
   ExecFirst(QO_APP_PATH, QO_LOCAL, "RMHClean", 0, ce);
   QoApRmtMsgResetForTest();
+}
+
+}  // namespace
+
+namespace {
+
+// The chart as the window makes it, and a graph whose provider gives nothing.
+TEST_F(RpGraphWnd, WindowMakesItsChartAndSaysWhenNothingCanBeGraphed) {
+  XrtRecord(true);
+  CReportGraphData* w = Open("Position Graph", false);
+  ASSERT_NE(w, nullptr);
+  QoTUiRpGraphData* rec = w->Data();
+  XrtChart* chart = rec->chart->chart;
+  ASSERT_NE(chart, nullptr);
+  // plot type 2 first, the border and the window colour after the fonts
+  std::vector<std::string> made;
+  for (const QoTXrtCall& c : XrtRecorded()) {
+    if (c.name == "XrtSetPropString") made.push_back("font " + std::to_string(c.args.at(0).id));
+    if (c.name == "XrtSetValues" && c.args.at(0).id == XRT_TYPE) made.push_back("type " + std::to_string(c.args[0].word));
+    if (c.name == "XrtSetValues" && c.args.at(0).id == XRT_BORDER)
+      made.push_back("border " + std::to_string(c.args[0].word) + " " + std::to_string(c.args.at(1).id));
+  }
+  XrtRecord(false);
+  ASSERT_GE(made.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(made.begin(), made.begin() + 6),
+            (std::vector<std::string>{"type 2", "font 2048", "font 2049", "font 2050", "font 2051", "border 6 512"}));
+  // the header's face at size 8 for all four texts
+  const std::string header = XrtFontText(chart, XRT_FONT_HEADER);
+  ASSERT_NE(header.find(','), std::string::npos);
+  EXPECT_EQ(header.substr(header.find(',')), ",8");
+  for (int32_t id = XRT_FONT_FOOTER; id <= XRT_FONT_AXIS; ++id) EXPECT_EQ(XrtFontText(chart, id), header) << id;
+  EXPECT_EQ(XrtProperty(chart, XRT_BORDER), 6);
+  // the bars at 0 to 99 with a page of 99, their arrows off
+  for (const QoTUiRpScroll* bar : {&rec->hbar, &rec->vbar}) {
+    EXPECT_EQ(bar->max, 99);
+    EXPECT_EQ(bar->page, 99);
+    EXPECT_EQ(bar->position, 0);
+    EXPECT_EQ(bar->arrows, 0);
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+
+  // a style whose provider answers nothing: the window opens with the no-data flag and says so
+  std::string none = GraphStyle("Empty Graph", 1, red);
+  for (size_t at; (at = none.find("CartPos")) != std::string::npos;) none.replace(at, 7, "NoSuchService");
+  Write(sysStyles + "/Empty_Graph.rsg", none);
+  CReportGraphData* empty = Open("Empty Graph", false);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->Data()->noData, 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], "No graphable data|is available.");
+  // a press changes no read-out field
+  ASSERT_NE(empty->Data()->chart->chart, nullptr);
+  const QoTXrtLayout& L = XrtLayout(empty->Data()->chart->chart);
+  empty->Mouse({1, 1, L.left + L.plotWidth / 2, L.top + L.plotHeight / 2});
+  for (const QoTUiRpField& f : empty->Data()->fields) EXPECT_EQ(f.changed, 0);
+  // opened by a remote command: no box
+  QoTRptIpcRequest req{"Empty Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
+  QoErr e = 0;
+  ExecFirst(sat.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&req), e);
+  EXPECT_EQ(Windows().size(), 3u);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+
+  // a record whose style has no name says the style is not there, and keeps no chart data
+  auto* bare = new QoTUiRpGraphData;
+  bare->objData = Data(sat);
+  QoErr se = 0;
+  bare->style = QoRptStyleNew(se);
+  QoUiRpGraphInit(sat.c_str(), bare, nullptr);
+  EXPECT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes.back(), "The selected style DOES NOT|EXIST within the file system!");
+  EXPECT_EQ(bare->chart, nullptr);
+  EXPECT_EQ(bare->captions[0], "X:");
+  QoUiRpGraphFree(bare);
+}
+
+}  // namespace
+
+namespace {
+
+// Objects of two classes in one graph: the header names the scenario instead.
+TEST_F(RpGraphWnd, HeaderNamesTheScenarioWhenObjectsOfTwoClassesMeet) {
+  QoErr e = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+  ASSERT_EQ(e, 0u);
+  CReportGraphData* w = Open("Position Graph", false);
+  ASSERT_NE(w, nullptr);
+  QoTUiRpGraphData* rec = w->Data();
+  ASSERT_NE(rec->chart->header, nullptr);
+  EXPECT_STREQ(rec->chart->header[0], "Satellite-sat:  Position");
+  auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
+  auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
+  static_cast<QoTRptElement*>(l2->Elements->entries[1])->Object = Data(std::string(cattest::kSc) + "/Facility/fac");
+  QoUiRpBuildChart(rec);
+  ASSERT_NE(rec->chart->header, nullptr);
+  QoErr ne = 0;
+  const char* scenario = QoUtGetInstName(cattest::kSc, ne);
+  ASSERT_NE(scenario, nullptr);
+  EXPECT_EQ(std::string(rec->chart->header[0]), "Scenario-" + std::string(scenario) + ":  Position");
 }
 
 }  // namespace

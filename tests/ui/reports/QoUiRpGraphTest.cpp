@@ -598,3 +598,91 @@ TEST(RpGraphAttributes, ColoursByTheirNamesAndTheOptionsPageWritesTheElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Time labels along an XY graph's series, placed through the chart's texts.
+TEST(RpGraphView, PointLabelsSitAtTheFirstEveryTenthAndTheLastPoint) {
+  std::vector<double> xs, ys, times;
+  for (int i = 0; i < 25; ++i) {
+    xs.push_back(i);
+    ys.push_back(2.0 * i);
+    times.push_back(1000.0 + i);
+  }
+  QoTRptStyle* st = Style(QO_UI_RP_XY, {Section("Section 1", El("r", {{xs, "", times}}), {El("a", {{ys}})})});
+  QoErr e = 0;
+  st->PointLabelFrequency = static_cast<int32_t*>(QoMMemAlloc(1, sizeof(int32_t), e));
+  *st->PointLabelFrequency = 10;
+  Graph g(st);
+  ASSERT_EQ(g.C().pointTimes.size(), 1u);
+  XrtChart* chart = g.Attach();
+  QoUiRpPointLabels("", g.rec.chart, g.rec.style);
+  std::vector<int32_t> at;
+  for (const QoTXrtText& t : XrtTexts(chart)) {
+    EXPECT_EQ(t.desc.dataSet, 1);
+    EXPECT_EQ(t.desc.series, 0);
+    EXPECT_EQ(t.desc.attach, 0x100);
+    ASSERT_EQ(t.lines.size(), 1u);
+    EXPECT_FALSE(t.lines[0].empty());
+    at.push_back(t.desc.point);
+  }
+  EXPECT_EQ(at, (std::vector<int32_t>{0, 10, 20, 24}));
+  EXPECT_EQ(g.C().pointTimes[0][10].texts.size(), 1u);
+  // the chart paints again only once they are all placed
+  EXPECT_EQ(XrtProperty(chart, XRT_REPAINT), 1);
+  QoUiRpRemovePointLabels(g.rec.chart);
+  EXPECT_TRUE(XrtTexts(chart).empty());
+  EXPECT_TRUE(g.C().pointTimes[0][10].texts.empty());
+}
+
+TEST(RpGraphPick, ADraggedBandLeavesTheTimeOfTheNearestPointAlone) {
+  Graph g(Style(QO_UI_RP_XY, {Section("Section 1", El("r", {{{0, 10}, "", {100, 200}}}), {El("a", {{{0, 1}}})})}));
+  XrtChart* chart = g.Attach();
+  double px = 0, py = 0, qx = 0, qy = 0;
+  XrtUnmap(chart, 1, 0, 0, &px, &py);
+  XrtUnmap(chart, 1, 10, 1, &qx, &qy);
+  QoUiRpPick(chart, {1, 1, int(px), int(py)}, &g.rec);
+  auto** foot = reinterpret_cast<char**>(XrtProperty(chart, XRT_FOOTER));
+  ASSERT_NE(foot, nullptr);
+  const std::string first = foot[0];
+  g.C().drag = new QoTUiRpZoomDrag;
+  g.C().drag->dragging = 1;
+  QoUiRpPick(chart, {3, 1, int(qx), int(qy)}, &g.rec);
+  EXPECT_EQ(std::string(reinterpret_cast<char**>(XrtProperty(chart, XRT_FOOTER))[0]), first);
+  // the read-out still follows the mouse
+  EXPECT_EQ(g.rec.fields[2].text, "10.000000");
+  g.C().drag->dragging = 0;
+  QoUiRpPick(chart, {3, 1, int(qx), int(qy)}, &g.rec);
+  EXPECT_NE(std::string(reinterpret_cast<char**>(XrtProperty(chart, XRT_FOOTER))[0]), first);
+}
+
+TEST(RpGraphMenus, PolarGraphsKeepTheFirstThreeFileItemsAndTheirAttributes) {
+  struct Case {
+    int32_t type;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {QO_UI_RP_TIME_XY, {"Save As...", "Print", "Refresh", "Units...", "Attributes"}},
+      {QO_UI_RP_INTERVAL, {"Save As...", "Print", "Refresh", "Units...", "Attributes"}},
+      {QO_UI_RP_POLAR, {"Save As...", "Print", "Refresh", "Attributes"}},
+      {QO_UI_RP_POLAR90, {"Save As...", "Print", "Refresh", "Attributes"}},
+  };
+  for (const Case& c : cases) {
+    QoErr e = 0;
+    QoTRptStyle* st = QoRptStyleNew(e);
+    st->StyleType = c.type;
+    int32_t n = 0;
+    const QoTMethod* graph = QoUiRpGraphMethods(&n);
+    auto* m = reinterpret_cast<QoTUiWinMenu*>(Handler(graph, n, "UiInitMenuBarGraphCreateData")("", reinterpret_cast<QoWord>(st), 0, e));
+    ASSERT_NE(m, nullptr);
+    std::vector<std::string> labels;
+    for (const QoTUiWinMenuItem& it : m->items) labels.push_back(it.label);
+    EXPECT_EQ(labels, c.labels) << c.type;
+    EXPECT_EQ(m->items.back().menu, "Edit");
+    EXPECT_EQ(m->items.back().sub->page, "GraphDataEditAttributes");
+    EXPECT_EQ(m->items[0].file->filters, (std::vector<std::string>{".png", ".bmp", ".pdf", ".*"}));
+    delete m;
+    QoRptStyleFree(st, e);
+  }
+}
+
+}  // namespace

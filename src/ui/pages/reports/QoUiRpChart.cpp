@@ -205,13 +205,16 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
       }
     }
     if (objects.empty()) objects.push_back(path);
+    // the class names are copied: the lookup answers in one buffer of its own
     bool mixed = false;
-    for (const std::string& o : objects) {
-      QoErr a = 0, b = 0;
-      const char* c1 = QoUtGetClassName(o.c_str(), a);
-      const char* c0 = QoUtGetClassName(objects[0].c_str(), b);
-      if (c1 && c0 && std::strcmp(c1, c0) != 0) mixed = true;
-    }
+    auto classOf = [](const std::string& o) {
+      QoErr ce = 0;
+      const char* c = QoUtGetClassName(o.c_str(), ce);
+      return std::string(c && !ce ? c : "");
+    };
+    const std::string firstClass = classOf(objects[0]);
+    for (const std::string& o : objects)
+      if (classOf(o) != firstClass) mixed = true;
     if (mixed) {
       QoErr e = 0;
       if (auto* root = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "RootPath", 0, e))) {
@@ -232,8 +235,11 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
   return text;
 }
 
+// How a strip chart's cycle left its view.
+enum StripView { kStripKept, kStripWhole, kStripSliding };
+
 // The strip chart's marker and the samples of one cycle.
-void StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<Made>& made1, const std::vector<Made>& made2,
+StripView StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<Made>& made1, const std::vector<Made>& made2,
                 QoTUiRpSet& s1, QoTUiRpSet& s2, double t, double x) {
   QoTRptStyle* st = rec->style;
   const int32_t jump = QoDbExtAnimTimeJump();
@@ -244,10 +250,13 @@ void StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<Made>&
   QoTUiRpZoom& full = c->zoom[0];
   full.xmin = t <= c->stripStart ? t : c->stripStart;
   const double span = st->ViewableDuration > 0 ? st->ViewableDuration : 600.0;
-  bool slide = false;
+  bool slide = false, whole = false;
   if (t - full.xmin < span) {
     full.xmax = full.xmin + span;
-    if (c->zoom.size() > 1) c->zoom.pop_back();
+    if (c->zoom.size() > 1) {
+      c->zoom.pop_back();
+      whole = true;
+    }
   } else {
     full.xmax = t;
     slide = true;
@@ -328,6 +337,7 @@ void StripCycle(QoTUiRpGraphData* rec, QoTUiRpChart* c, const std::vector<Made>&
     s1.x.back() = {t, t};
     s1.y.back() = {full.ymin, full.ymax};
   }
+  return slide ? kStripSliding : whole ? kStripWhole : kStripKept;
 }
 
 }  // namespace
@@ -669,6 +679,7 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       }
     }
   }
+  StripView stripView = kStripKept;
   if (rec->dynamic && type != QO_UI_RP_INTERVAL && !c->polar) {
     // carry the series over from the last cycle and add this one
     if (previous1 && !first) {
@@ -681,8 +692,9 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
       EachSeries(y2s, type, [&](const QoTRptElement* el, const QoTRptElemData*, const QoTRptElemData* dy) {
         made2.push_back({el, dy, 0});
       });
-      *c->set1 = *previous1;
-      if (c->set2 && previous2) *c->set2 = *previous2;
+      // the last cycle's series move over: they go with the old sets below
+      *c->set1 = std::move(*previous1);
+      if (c->set2 && previous2) *c->set2 = std::move(*previous2);
       c->set1->x.resize(made1.size());
       c->set1->y.resize(made1.size());
       if (c->set2) {
@@ -696,7 +708,7 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
     const double t = dx && dx->count ? (dx->indepValues ? dx->indepValues[0] : Internal(dx, 0)) : now;
     const double x = dx && dx->count ? Shown(dx, 0) : now;
     QoTUiRpSet none;
-    StripCycle(rec, c, made1, made2, *c->set1, c->set2 ? *c->set2 : none, t, x);
+    stripView = StripCycle(rec, c, made1, made2, *c->set1, c->set2 ? *c->set2 : none, t, x);
     extraStyles1.push_back(new QoTXrtSeriesStyle{2, 2, Named("Black"), 1, 1, Named("Black"), 0, 0, 0});
   }
   delete previous1;
@@ -750,6 +762,13 @@ QoTUiRpChart* QoUiRpBuildChart(QoTUiRpGraphData* rec) {
   }
   // 13: the x value labels of the shown view
   if (!c->polar && st->NumAnnotations > 0) QoUiRpTimeLabels(rec);
+  // a strip chart's window: the bars follow it once it slides
+  if (stripView == kStripSliding) {
+    const QoTUiRpZoom& w = c->zoom[1];
+    QoUiRpSetLimits(rec, w.xmin, w.xmax, w.ymin, w.ymax, w.y2min, w.y2max, 1);
+  } else if (stripView == kStripWhole) {
+    QoUiRpSetLimits(rec, full.xmin, full.xmax, full.ymin, full.ymax, full.y2min, full.y2max, 0);
+  }
   return c;
 }
 

@@ -376,6 +376,7 @@ QoWord InitMenuBarH(const char* path, QoWord data, QoWord, QoErr& err) {
   m->items.push_back(std::move(save));
   m->items.push_back(Item("Print", "FilePrint", 'P', QO_UI_CMD_PRINT, QO_UI_ACT_NONE));
   m->items.push_back(Item("Refresh", "FileRefresh", 'R', 2, QO_UI_ACT_NONE));
+  // polar graphs keep the first three File items; their Edit menu stays
   if (type != QO_UI_RP_POLAR && type != QO_UI_RP_POLAR90) {
     QoTUiWinMenuItem units = Item("Units...", "FileUnits", 'U', 3, QO_UI_ACT_SUBDIALOG);
     units.sub = std::make_unique<QoTUiSubDialog>();
@@ -383,14 +384,14 @@ QoWord InitMenuBarH(const char* path, QoWord data, QoWord, QoErr& err) {
     units.sub->objData = self;
     units.sub->close = UnitsClosed;
     m->items.push_back(std::move(units));
-    QoTUiWinMenuItem attributes = Item("Attributes", "EditAttributes", 'A', 4, QO_UI_ACT_SUBDIALOG);
-    attributes.menu = "Edit";
-    attributes.sub = std::make_unique<QoTUiSubDialog>();
-    attributes.sub->page = "GraphDataEditAttributes";
-    attributes.sub->objData = self;
-    attributes.sub->close = AttributesApplied;
-    m->items.push_back(std::move(attributes));
   }
+  QoTUiWinMenuItem attributes = Item("Attributes", "EditAttributes", 'A', 4, QO_UI_ACT_SUBDIALOG);
+  attributes.menu = "Edit";
+  attributes.sub = std::make_unique<QoTUiSubDialog>();
+  attributes.sub->page = "GraphDataEditAttributes";
+  attributes.sub->objData = self;
+  attributes.sub->close = AttributesApplied;
+  m->items.push_back(std::move(attributes));
   return reinterpret_cast<QoWord>(m);
 }
 
@@ -494,10 +495,12 @@ void QoUiRpGraphRefresh(QoTUiRpGraphData* rec, int32_t refetch) {
     c->shown->clear();
     c->zoom.clear();
     c->started = 0;
+    // the style copy holds the last cycle's samples only: every shown time is fetched
+    // again, also when only the units changed, or the strip would keep one point
     for (double t : times) {
       FirstIntervalAt(rec->style, t);
-      if (refetch) QoRptStyleClearData(rec->style, 1, e);
-      Passes(rec->style, refetch != 0);
+      QoRptStyleClearData(rec->style, 1, e);
+      Passes(rec->style, true);
       QoUiRpBuildChart(rec);
       c->rebuilding = 1;
     }
@@ -651,7 +654,7 @@ bool CReportGraphData::Print() {
   return true;
 }
 
-void CReportGraphData::CreateChart() {
+void CReportGraphData::CreateChart(int32_t windowColor) {
   QoTUiRpGraphData* rec = Data();
   if (!rec) return;
   if (!rec->chart) rec->chart = new QoTUiRpChart;
@@ -661,26 +664,26 @@ void CReportGraphData::CreateChart() {
     c->chart = XrtCreate();
     for (QoTXrtAction* a = XrtGetActionList(c->chart); a; a = a->next) XrtSetAction(c->chart, a->event, a->modifiers, a->action, 0);
     XrtSetValues(c->chart, XRT_TYPE, 2, 0);
-    for (int32_t id = XRT_FONT_HEADER; id <= XRT_FONT_AXIS; ++id) {
-      char* font = nullptr;
-      if (XrtGetPropString(c->chart, id, &font) && font) {
-        std::string f = font;
-        XrtFreePropString(font);
-        const size_t comma = f.find(',');
-        if (comma != std::string::npos) XrtSetPropString(c->chart, id, (f.substr(0, comma) + ",8").c_str());
-      }
+    // the face of the header's font at size 8, for all four texts
+    char* font = nullptr;
+    if (XrtGetPropString(c->chart, XRT_FONT_HEADER, &font) && font) {
+      std::string f = font;
+      XrtFreePropString(font);
+      const size_t comma = f.find(',');
+      if (comma != std::string::npos)
+        for (int32_t id = XRT_FONT_HEADER; id <= XRT_FONT_AXIS; ++id) XrtSetPropString(c->chart, id, (f.substr(0, comma + 1) + "8").c_str());
     }
-    XrtSetValues(c->chart, XRT_BORDER, 6, XRT_BACKGROUND, 0xf0f0f0, 0);
+    XrtSetValues(c->chart, XRT_BORDER, 6, XRT_BACKGROUND, windowColor, 0);
     if (c->zoom.empty()) c->zoom.push_back(QoTUiRpZoom{1, 0, 0, 1, 0, 1, 0, 1, 0});
   }
   const std::string path = PathOf(rec->objData);
   QoUiRpChartApply(path.c_str(), c);
   QoUiRpPointLabels(path.c_str(), c, rec->style);
-  // scroll bars on 0 to 99, a page of 99, arrows off
-  rec->hbar = {1, 99, 99, 0, 0, 0, 0};
-  rec->vbar = {1, 99, 99, 0, 0, 0, 0};
+  // scroll bars on 0 to 99, a page of 99, arrows off, until a zoom sets them
+  rec->hbar = {0, 99, 99, 0, 0, 0, 0};
+  rec->vbar = {0, 99, 99, 0, 0, 0, 0};
   const QoTUiRpZoom& z = c->zoom.back();
-  QoUiRpSetLimits(rec, z.xmin, z.xmax, z.ymin, z.ymax, z.y2min, z.y2max, 1);
+  QoUiRpSetLimits(rec, z.xmin, z.xmax, z.ymin, z.ymax, z.y2min, z.y2max, 0);
 }
 
 void CReportGraphData::Scroll(bool horizontal, int32_t action, int32_t thumb) {
@@ -716,11 +719,12 @@ void CReportGraphData::Mouse(const QoTUiRpMouse& ev) {
   QoTUiRpGraphData* rec = Data();
   if (!rec || !rec->chart || !rec->chart->chart) return;
   XrtChart* chart = rec->chart->chart;
-  if (rec->chart->drag && (rec->chart->drag->armed || rec->chart->drag->dragging)) {
-    QoUiRpZoomMouse(chart, ev, rec);
-    return;
-  }
-  if (ev.button == 1 && (ev.kind == 1 || ev.kind == 3)) QoUiRpPick(chart, ev, rec);
+  // a rubber band while zoom is armed; the read-out follows the press and a held drag
+  // either way (the time of the nearest point is left alone while a band is dragged)
+  if (rec->chart->drag && (rec->chart->drag->armed || rec->chart->drag->dragging)) QoUiRpZoomMouse(chart, ev, rec);
+  const QoTXrtLayout& frame = XrtLayout(chart);
+  const bool inFrame = ev.x >= 0 && ev.y >= 0 && ev.x < frame.width && ev.y < frame.height;
+  if (inFrame && ev.button == 1 && (ev.kind == 1 || ev.kind == 3)) QoUiRpPick(chart, ev, rec);
 }
 
 const QoTMethod* QoUiRpGraphMethods(int32_t* count) {

@@ -118,6 +118,8 @@ struct QoTUiRpGraphData {
 // ---- the record's life cycle
 // Builds the record for the window; objects: what the sections expand over.
 void QoUiRpGraphInit(const char* path, QoTUiRpGraphData* rec, QoTList* objects);
+// Rebuilds the chart: a graph converts its data again, fetching them anew with `refetch`;
+// a strip chart fetches every time it shows again either way.
 void QoUiRpGraphRefresh(QoTUiRpGraphData* rec, int32_t refetch);
 void QoUiRpGraphFree(QoTUiRpGraphData* rec);
 // One animation cycle of a strip chart at t.
@@ -185,8 +187,9 @@ class CReportGraphData : public CQoWnd {
   QoTUiRpGraphData* Data() const;
   void FreeOrphan(QoWord pageRec) override;
   bool Print() override;
-  // Makes the chart with its creation settings and applies the record to it.
-  void CreateChart();
+  // Makes the chart with its creation settings (the border, and the window colour of the
+  // desktop as 0x00bbggrr) and applies the record to it.
+  void CreateChart(int32_t windowColor = 0xf0f0f0);
   // A scroll action on a bar (thumb: where the user holds the thumb); scrolls the chart
   // when the bar moves.
   void Scroll(bool horizontal, int32_t action, int32_t thumb = 0);
