@@ -209,6 +209,37 @@ QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path) {
   return im;
 }
 
+QoTGx3dGeoImage* QoGx3dReadTiffRgb(const char* path, int32_t headerOnly) {
+  if (!path || !*path) return nullptr;
+  Silence();
+  TIFF* tif = TIFFOpen(path, "r");
+  if (!tif) return nullptr;
+  uint32_t w = 0, h = 0;
+  QoTGx3dGeoImage* im = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0 &&
+      h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && uint64_t(w) * h * 4 <= kMaxPixelBytes)
+    im = NewImage(int32_t(w), int32_t(h), 3, 0, nullptr);
+  if (im && !headerOnly) {
+    const size_t n = size_t(w) * h;
+    std::vector<uint32_t> rgba(n);
+    auto* px = static_cast<uint8_t*>(std::malloc(n * 3));
+    if (px && TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1) {
+      for (size_t k = 0; k < n; ++k) {
+        px[3 * k] = uint8_t(TIFFGetR(rgba[k]));
+        px[3 * k + 1] = uint8_t(TIFFGetG(rgba[k]));
+        px[3 * k + 2] = uint8_t(TIFFGetB(rgba[k]));
+      }
+      im->pixels = px;
+    } else {
+      std::free(px);
+      QoGx3dGeoImageFree(im);
+      im = nullptr;
+    }
+  }
+  TIFFClose(tif);
+  return im;
+}
+
 void QoGx3dGeoImageFree(QoTGx3dGeoImage* im) {
   if (!im) return;
   std::free(im->pixels);

@@ -4,14 +4,45 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "ScPageWorld.h"
 #include "graphics/QoGxImageFile.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
 
 namespace {
 
 const std::string kDataUiImgConvt = std::string(PYX_TEST_DATA_DIR) + "/imgconv";
+// the raster product and ADRG sets of the map readers, with the hashes of GDAL's decoding
+const std::string kRpfUiImgConvt = std::string(PYX_TEST_DATA_DIR) + "/maps/rpf";
+
+std::map<std::string, std::vector<std::string>> GdalHashesUiImgConvt() {
+  std::map<std::string, std::vector<std::string>> r;
+  std::ifstream f(kRpfUiImgConvt + "/reference.txt");
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string a, b, v;
+    in >> a >> b;
+    while (in >> v) r[a + " " + b].push_back(v);
+  }
+  return r;
+}
+
+// FNV-1a of a ppm's pixels, as the map readers' tests hash GDAL's rows; "" when it does not read.
+std::string PpmHashUiImgConvt(const std::string& path, int32_t& w, int32_t& h) {
+  uint8_t* px = nullptr;
+  if (QoGxImageReadPxM(path.c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px) != 1) return "";
+  uint64_t v = 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < size_t(w) * size_t(h) * 3; ++i) v = (v ^ px[i]) * 0x100000001B3ull;
+  QoErr e = 0;
+  QoMMemFree(px, e);
+  char b[20];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
+  return b;
+}
 
 class ImgConv : public sctest::World {
  protected:
@@ -36,7 +67,15 @@ class ImgConv : public sctest::World {
 }  // namespace
 
 TEST_F(ImgConv, ScanPlacesTheInputs) {
-  ASSERT_EQ(b.inputs.size(), 2u);
+  ASSERT_EQ(b.inputs.size(), 3u);
+  // a TIFF without geo-reference keys: its size from libtiff, its place from its ".pos" file
+  const QoTImgConvInput& plain = b.inputs[Index("plain.tif")];
+  EXPECT_EQ(plain.kind, QO_IMGCONV_IN_TIFF);
+  EXPECT_EQ(plain.width, 64);
+  EXPECT_EQ(plain.height, 32);
+  EXPECT_TRUE(plain.hasPosition && plain.positionEditable);
+  EXPECT_DOUBLE_EQ(plain.west, 100);
+  EXPECT_DOUBLE_EQ(plain.north, 5);
   const QoTImgConvInput& ppm = b.inputs[Index("coast.ppm")];
   EXPECT_EQ(ppm.width, 64);
   EXPECT_EQ(ppm.height, 32);
@@ -121,4 +160,80 @@ TEST_F(ImgConv, PicksCycleAmongTheBoxesHoldingTheClick) {
   EXPECT_EQ(QoUiImgConvPick(in, all, 10, 3, -1), -1);  // north is outside
   EXPECT_EQ(QoUiImgConvPick(in, all, 0, 0, -1), 0);    // south and west are inside
   EXPECT_EQ(QoUiImgConvPick(in, {2}, 7, 7, -1), -1);
+}
+
+// The frames a table of contents lists and the images of an ADRG set are inputs placed by
+// their own sections; converted at their own size they hold what GDAL decodes from them. A
+// plain TIFF converts through libtiff to the pixels of the PPM made from the same raster.
+TEST_F(ImgConv, RasterProductsAdrgAndPlainTiffAsGdalReadsThem) {
+  const auto ref = GdalHashesUiImgConvt();
+  ASSERT_FALSE(ref.empty());
+  b.inputs = QoUiImgConvScan(kRpfUiImgConvt + "/dataset");
+  ASSERT_EQ(b.inputs.size(), 1u);
+  const QoTImgConvInput& frame = b.inputs[0];
+  EXPECT_EQ(frame.path, kRpfUiImgConvt + "/dataset/" + ref.at("toc gdal").at(0));
+  EXPECT_EQ(frame.kind, QO_IMGCONV_IN_RPF_RGB);
+  EXPECT_FALSE(frame.positionEditable);
+  EXPECT_DOUBLE_EQ(frame.north, 50);
+  EXPECT_DOUBLE_EQ(frame.east, 11);
+  EXPECT_EQ(frame.width, 1536);
+  std::vector<QoTImgConvInput> adrg = QoUiImgConvScan(kRpfUiImgConvt + "/adrg");
+  ASSERT_EQ(adrg.size(), 1u);
+  EXPECT_EQ(adrg[0].kind, QO_IMGCONV_IN_ADRG);
+  EXPECT_EQ(adrg[0].path, kRpfUiImgConvt + "/adrg/abcdef01/abcdef01.img_");
+  EXPECT_EQ(adrg[0].width, std::stoi(ref.at("adrg gdal").at(0)));
+  EXPECT_EQ(adrg[0].height, std::stoi(ref.at("adrg gdal").at(1)));
+  EXPECT_DOUBLE_EQ(adrg[0].south, 48);
+  EXPECT_DOUBLE_EQ(adrg[0].west, 10);
+  EXPECT_DOUBLE_EQ(adrg[0].north, 50);
+  EXPECT_DOUBLE_EQ(adrg[0].east, 13);
+  b.inputs.push_back(adrg[0]);
+  const std::vector<QoTImgConvInput> own = QoUiImgConvScan(kDataUiImgConvt);
+  for (const QoTImgConvInput& in : own)
+    if (in.path == kDataUiImgConvt + "/plain.tif" || in.path == kDataUiImgConvt + "/coast.ppm")
+      b.inputs.push_back(in);
+  ASSERT_EQ(b.inputs.size(), 4u);
+  b.toConvert = {0, 1, 2, 3};
+  b.formats = {QO_IMGCONV_PPM};
+  b.sizes = {{1536, 1536}, {384, 256}, {64, 32}};
+  // each input at every size; the hashes below are of the sizes that are the inputs' own
+  EXPECT_EQ(QoUiImgConvConvert(&b), 12);
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(PpmHashUiImgConvt(out / "frame001_1536.ppm", w, h), ref.at("cadrg.ntf gdal").at(0));
+  EXPECT_EQ(PpmHashUiImgConvt(out / "abcdef01_384x256.ppm", w, h), ref.at("adrg gdal").at(2));
+  EXPECT_EQ(pyxtest::TempFolder::read(out / "abcdef01_384x256.pos"),
+            "48.000000 10.000000 50.000000 13.000000\n");
+  EXPECT_EQ(PpmHashUiImgConvt(out / "plain_64x32.ppm", w, h),
+            PpmHashUiImgConvt(out / "coast_64x32.ppm", w, h));
+  EXPECT_EQ(pyxtest::TempFolder::read(out / "plain_64x32.pos"),
+            "-5.000000 100.000000 5.000000 120.000000\n");
+  EXPECT_EQ(PpmHashUiImgConvt(out / "frame001_64x32.ppm", w, h).size(), 16u);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+}
+
+// A cancel in the percent-complete display stops the conversion once the output being
+// written is whole: the first file is there and complete, nothing after it.
+TEST_F(ImgConv, CancelStopsAfterTheCurrentOutput) {
+  static int updatesUiImgConvt = 0;
+  updatesUiImgConvt = 0;
+  static const QoTPctView view{[](const char*, int32_t) {},
+                               [](double, const char*, int32_t) -> int32_t {
+                                 ++updatesUiImgConvt;
+                                 return 1;
+                               },
+                               [](int32_t) {}};
+  QoUtPctCmpltSetView(&view);
+  b.toConvert = {Index("coast.ppm"), Index("geo.tif")};
+  b.formats = {QO_IMGCONV_BMP, QO_IMGCONV_PPM};
+  b.sizes = {{32, 16}, {16, 16}};
+  EXPECT_EQ(QoUiImgConvConvert(&b), 1);
+  QoUtPctCmpltResetForTest();
+  EXPECT_EQ(updatesUiImgConvt, 1);
+  std::vector<std::filesystem::path> made;
+  for (const auto& f : std::filesystem::directory_iterator(out.path())) made.push_back(f.path().filename());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::filesystem::path>{"coast_32x16.bmp", "coast_32x16.pos"}));
+  // 54 bytes of headers and 16 rows of 32 pixels
+  EXPECT_EQ(std::filesystem::file_size(out / "coast_32x16.bmp"), 54u + 16u * 32u * 3u);
 }

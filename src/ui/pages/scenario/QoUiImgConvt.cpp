@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxImageFile.h"
+#include "maps/QoDbRpf.h"
 #include "maps/QoGx3dTexture.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageFramework.h"
@@ -53,29 +56,156 @@ bool Writable(const std::string& dir) {
   return px::statPath(dir, st) == 0 && S_ISDIR(st.st_mode) && px::accessPath(dir, W_OK) == 0;
 }
 
+constexpr QoErr kAdrgErr = 9001;
+
+void FreeMalloced(uint8_t* p) { std::free(p); }
+void FreeQoMem(uint8_t* p) {
+  QoErr e = 0;
+  QoMMemFree(p, e);
+}
+
 struct Pixels {
   uint8_t* p = nullptr;
+  void (*release)(uint8_t*) = FreeMalloced;
+  Pixels() = default;
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
   ~Pixels() {
-    QoErr e = 0;
-    QoMMemFree(p, e);
+    if (p && release) release(p);
   }
 };
 
-bool ReadImage(const QoTImgConvInput& in, int32_t& w, int32_t& h, Pixels& px) {
-  if (in.kind == 4) {
-    QoTGx3dGeoImage* im = QoGx3dReadGeoTiff(in.path.c_str());
-    if (!im || im->channels != 3 || !im->pixels) {
-      if (im) QoGx3dGeoImageFree(im);
-      return false;
+// Rows of a frame decoder (1536 rows of 1536 RGB pixels) into one block.
+bool FromRows(uint8_t** rows, int32_t& w, int32_t& h, uint8_t*& px) {
+  if (!rows) return false;
+  w = h = QO_RPF_SIDE;
+  const size_t row = size_t(QO_RPF_SIDE) * 3;
+  px = static_cast<uint8_t*>(std::malloc(row * QO_RPF_SIDE));
+  if (!px) return false;
+  for (int32_t y = 0; y < QO_RPF_SIDE; ++y) std::memcpy(px + row * size_t(y), rows[y], row);
+  return true;
+}
+
+bool ReadFrame(const QoTImgConvInput& in, int32_t& w, int32_t& h, uint8_t*& px) {
+  QoTDbRpfImageOut out{};
+  QoErr err = 0, e = 0;
+  if (in.kind == QO_IMGCONV_IN_RPF_RGB) QoDbRpfReadFrameRGB(in.path.c_str(), &out, err);
+  else QoDbRpfReadFrameImage(in.path.c_str(), &out, 3, err);
+  const bool ok = !err && FromRows(out.rows, w, h, px);
+  if (in.kind == QO_IMGCONV_IN_RPF_RGB) QoDbRpfFreeFrameRGB(out.rows, e);
+  else QoDbRpfFreeFrameImage(out.rows, e);
+  QoMMemFree(out.colors, e);
+  return ok;
+}
+
+// The image's tiles, read ten by ten tiles as the tile reader hands them out.
+bool ReadAdrg(const QoTImgConvInput& in, int32_t& w, int32_t& h, uint8_t*& px) {
+  if (!in.adrg || in.adrg->images.empty()) return false;
+  const int32_t NR = in.adrg->images[0].six[4], NC = in.adrg->images[0].six[5];
+  if (NR <= 0 || NC <= 0 || NR > 64 || NC > 64) return false;
+  w = NC * 128, h = NR * 128;
+  const size_t stride = size_t(w) * 3;
+  px = static_cast<uint8_t*>(std::malloc(stride * size_t(h)));
+  if (!px) return false;
+  for (int32_t r = 0; r < NR; r += 10)
+    for (int32_t c = 0; c < NC; c += 10) {
+      QoTGxMaTileContext ctx{in.adrg.get(), 0, 0};
+      QoTGxMaTileImage tiles{};
+      QoErr err = 0, e = 0;
+      const std::string name = in.path + std::to_string(c) + "_" + std::to_string(r);
+      QoGxMaImageReadTiles(name.c_str(), &ctx, &tiles, err);
+      const bool ok = !err && tiles.rows;
+      if (ok)
+        for (int32_t y = 0; y < ctx.rowsRead * 128; ++y)
+          std::memcpy(px + stride * size_t(r * 128 + y) + size_t(c) * 384, tiles.rows[y],
+                      size_t(ctx.columnsRead) * 384);
+      QoDbRpfFreeRows(tiles.rows, ctx.rowsRead * 128, e);
+      if (!ok) {
+        std::free(px);
+        px = nullptr;
+        return false;
+      }
     }
-    w = im->width, h = im->height;
-    QoErr e = 0;
-    px.p = static_cast<uint8_t*>(QoMMemAllocNoZero(size_t(w) * size_t(h) * 3, 1, e));
-    if (px.p) std::memcpy(px.p, im->pixels, size_t(w) * size_t(h) * 3);
+  return true;
+}
+
+bool ReadTiff(const QoTImgConvInput& in, int32_t& w, int32_t& h, uint8_t*& px) {
+  QoTGx3dGeoImage* im = QoGx3dReadGeoTiff(in.path.c_str());
+  if (!im) im = QoGx3dReadTiffRgb(in.path.c_str(), 0);  // no keys we read: libtiff's RGB
+  if (!im || !im->pixels || (im->channels != 3 && im->channels != 1)) {
     QoGx3dGeoImageFree(im);
-    return px.p != nullptr;
+    return false;
   }
-  return QoGxImageReadPxM(in.path.c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px.p) == 1;
+  w = im->width, h = im->height;
+  if (im->channels == 3) {
+    px = im->pixels;  // taken over
+    QoGx3dGeoImageRelease(im);
+    return true;
+  }
+  const size_t n = size_t(w) * size_t(h);
+  px = static_cast<uint8_t*>(std::malloc(n * 3));
+  if (px)
+    for (size_t k = 0; k < n; ++k) px[3 * k] = px[3 * k + 1] = px[3 * k + 2] = im->pixels[k];
+  QoGx3dGeoImageFree(im);
+  return px != nullptr;
+}
+
+// The frames a table of contents lists that are on disc, placed by their coverage sections.
+void AddFrames(const std::string& dir, const std::string& toc, std::vector<QoTImgConvInput>& out) {
+  QoErr err = 0, e = 0;
+  QoTDbRpfToc* t = QoDbRpfTocOpen(toc.c_str(), err);
+  if (!t) return;  // the reader said why
+  QoTList* frames = QoDbRpfTocFindFrames(dir.c_str(), t, err);
+  QoDbRpfTocClose(t, e);
+  const int32_t n = frames ? QoUtListNumEntries(frames, e) : 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const char* path = static_cast<const char*>(QoUtListGetNthEntry(i, frames, e));
+    if (!path) continue;
+    QoErr fe = 0;
+    QoTDbRpfFrame* f = QoDbRpfFrameOpen(path, QO_RPF_COVERAGE, fe);
+    if (!f) continue;
+    const QoTDbRpfCoverage* c = f->sections.coverage;
+    if (c && (f->productKind == 4 || f->productKind == 5)) {
+      QoTImgConvInput in;
+      in.path = path;
+      in.kind = f->productKind == 4 ? QO_IMGCONV_IN_RPF_RGB : QO_IMGCONV_IN_RPF_TABLE;
+      in.width = in.height = QO_RPF_SIDE;
+      in.south = std::min(c->swLat, c->seLat), in.north = std::max(c->nwLat, c->neLat);
+      in.west = std::min(c->swLon, c->nwLon), in.east = std::max(c->seLon, c->neLon);
+      in.hasPosition = true;
+      in.positionEditable = false;
+      out.push_back(std::move(in));
+    }
+    QoDbRpfFrameClose(f, fe);
+  }
+  if (frames) QoUtListDelete(frames, e);
+}
+
+// The images of an ADRG set, each an input whose tiles are "image.img_column_row".
+void AddAdrg(const std::string& thf, std::vector<QoTImgConvInput>& out) {
+  QoErr err = 0;
+  std::unique_ptr<QoTDbAdrgSet, void (*)(QoTDbAdrgSet*)> set(QoDbAdrgReadThf(thf.c_str(), err),
+                                                              QoDbAdrgFree);
+  if (!set || QoDbAdrgReadGen(set.get()) != 0) {
+    QoUtErrorPostReason(kAdrgErr, __FILE__, __LINE__, thf.c_str(),
+                        "ADRG File problem opening/reading .gen file\n");
+    return;
+  }
+  for (const QoTDbAdrgRect& r : set->rects)
+    for (const QoTDbAdrgImage& im : r.images) {
+      QoTImgConvInput in;
+      in.path = im.path + "_";
+      in.kind = QO_IMGCONV_IN_ADRG;
+      in.width = im.six[5] * 128, in.height = im.six[4] * 128;
+      // the general information gives two opposite corners, longitude then latitude
+      in.north = std::max(im.corner[1], im.corner[3]), in.south = std::min(im.corner[1], im.corner[3]);
+      in.west = std::min(im.corner[0], im.corner[2]), in.east = std::max(im.corner[0], im.corner[2]);
+      in.hasPosition = in.north > in.south && in.east > in.west;
+      in.positionEditable = false;
+      in.adrg = std::make_shared<QoTDbAdrgRect>(r);
+      in.adrg->images = {im};
+      out.push_back(std::move(in));
+    }
 }
 
 bool WritePos(const std::string& image, const QoTImgConvInput& in) {
@@ -137,6 +267,23 @@ const QoTMethod* QoUiImgConvtMethods(int32_t* count) {
   return kMethods;
 }
 
+bool QoUiImgConvRead(const QoTImgConvInput& in, int32_t& width, int32_t& height, uint8_t*& pixels,
+                     void (*&release)(uint8_t*)) {
+  pixels = nullptr;
+  release = FreeMalloced;
+  width = height = 0;
+  switch (in.kind) {
+    case QO_IMGCONV_IN_RPF_RGB:
+    case QO_IMGCONV_IN_RPF_TABLE: return ReadFrame(in, width, height, pixels);
+    case QO_IMGCONV_IN_ADRG: return ReadAdrg(in, width, height, pixels);
+    case QO_IMGCONV_IN_TIFF: return ReadTiff(in, width, height, pixels);
+    default:
+      release = FreeQoMem;
+      return QoGxImageReadPxM(in.path.c_str(), 3, 3, 0, &width, &height, nullptr, nullptr,
+                              &pixels) == 1;
+  }
+}
+
 bool QoUiImgConvReadPos(const std::string& imagePath, double pos[4]) {
   FILE* f = std::fopen(px::resolve(PosPath(imagePath)).c_str(), "rb");
   if (!f) return false;
@@ -157,9 +304,18 @@ std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir) {
   for (const std::string& n : names) {
     const bool ppm = EndsWith(n, ".ppm") || EndsWith(n, ".PPM");
     const bool tif = EndsWith(n, ".tif") || EndsWith(n, ".TIF");
+    const std::string full = (dir.empty() ? std::string() : dir + "/") + n;
+    if (EndsWith(n, ".toc") || EndsWith(n, ".TOC")) {
+      AddFrames(dir.empty() ? "." : dir, full, out);
+      continue;
+    }
+    if (EndsWith(n, ".thf") || EndsWith(n, ".THF")) {
+      AddAdrg(full, out);
+      continue;
+    }
     if (!ppm && !tif) continue;
     QoTImgConvInput in;
-    in.path = (dir.empty() ? std::string() : dir + "/") + n;
+    in.path = full;
     struct stat st;
     if (px::statPath(in.path, st) != 0 || !S_ISREG(st.st_mode)) continue;
     in.kind = ppm ? 0 : 4;
@@ -180,6 +336,9 @@ std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir) {
           in.positionEditable = false;
         }
         QoGx3dGeoImageFree(im);
+      } else if (QoTGx3dGeoImage* plain = QoGx3dReadTiffRgb(in.path.c_str(), 1)) {
+        in.width = plain->width, in.height = plain->height;
+        QoGx3dGeoImageFree(plain);
       }
     } else {
       QoGxImageReadPxMHeader(in.path.c_str(), &in.width, &in.height);
@@ -250,12 +409,22 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
   }
   QoErr e = 0;
   ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "SetBusy", 0, e);
+  QoErr pct = 0;
+  const QoWord handle = QoUtPctCmpltBegin("Converting Images", 0, pct);
+  const double outputs = double(b->toConvert.size()) * double(b->sizes.size()) *
+                         double(std::max<size_t>(b->formats.size(), 1));
+  double done = 0;
+  bool cancelled = pct == QO_PCT_CANCELLED;
   int32_t written = 0;
   for (size_t index : b->toConvert) {
+    if (cancelled) break;
     if (index >= b->inputs.size()) continue;
     const QoTImgConvInput& in = b->inputs[index];
-    if (px::accessPath(in.path, R_OK) != 0) {
+    struct stat st;
+    if (in.kind != QO_IMGCONV_IN_ADRG &&
+        (px::statPath(in.path, st) != 0 || !S_ISREG(st.st_mode) || px::accessPath(in.path, R_OK) != 0)) {
       QoUiWndInfo({"File " + in.path + " cannot be read!"});
+      done += double(b->sizes.size() * b->formats.size());
       continue;
     }
     const std::string base = Stem(in.path);
@@ -264,6 +433,7 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
     int32_t iw = 0, ih = 0;
     bool read = false;
     for (const QoTImgConvSize& size : b->sizes) {
+      if (cancelled) break;
       std::vector<std::pair<std::string, int32_t>> names;
       for (int32_t f : b->formats) {
         if (f < 0 || f > 4) continue;
@@ -291,28 +461,33 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
         if (px::accessPath(out, F_OK) == 0 && replace && !replace(out)) continue;
         names.emplace_back(out, f);
       }
+      const double skipped = double(b->formats.size() - names.size());
+      done += skipped;
       if (names.empty()) continue;
       if (!read) {
-        if (!ReadImage(in, iw, ih, image)) {
+        if (!QoUiImgConvRead(in, iw, ih, image.p, image.release)) {
           QoUiWndInfo({"Error reading file " + in.path + "!"});
           break;
         }
         read = true;
       }
       Pixels scaled;
+      scaled.release = FreeQoMem;
       const uint8_t* pixels = image.p;
       if (size.width != iw || size.height != ih) {
         if (!QoGx3dScaleImage(3, iw, ih, image.p, size.width, size.height, &scaled.p)) {
           QoUiWndInfo({"Error scaling image!"});
+          done += double(names.size());
           continue;
         }
         pixels = scaled.p;
       }
       for (const auto& [out, f] : names) {
+        if (cancelled) break;
         bool ok = false;
         switch (f) {
           case QO_IMGCONV_TXM:
-          case QO_IMGCONV_TXB:
+          case QO_IMGCONV_TXB:  // the writer borders the tiles of a ".txb" name
             ok = QoGx3dProcessTxFile(out.c_str(), size.width, size.height, 3, pixels, 0, -1,
                                      in.south, in.west, in.north, in.east, 0) == 1;
             break;
@@ -330,14 +505,20 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
         }
         if (!ok) {
           QoUiWndInfo({"Error writing file " + out + "!"});
-          continue;
+        } else {
+          ++written;
+          if (f >= QO_IMGCONV_XPM && in.hasPosition && !WritePos(out, in))
+            QoUiWndInfo({"Error writing file " + PosPath(out) + "!"});
         }
-        ++written;
-        if (f >= QO_IMGCONV_XPM && in.hasPosition && !WritePos(out, in))
-          QoUiWndInfo({"Error writing file " + PosPath(out) + "!"});
+        done += 1;
+        // a cancel stops once the output in hand is whole
+        const std::string what = "Writing " + out.substr(out.find_last_of('/') + 1);
+        QoUtPctCmpltUpdate(outputs > 0 ? 100.0 * done / outputs : 100.0, what.c_str(), handle, pct);
+        if (pct == QO_PCT_CANCELLED) cancelled = true;
       }
     }
   }
+  QoUtPctCmpltEnd(handle);
   e = 0;
   ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "SetNotBusy", 0, e);
   return written;

@@ -1,20 +1,34 @@
 // The Image Converter tool page of the scenario: the PPM and TIFF images of a folder, placed
-// by their GeoTIFF keys or ".pos" files, written as textures (txm, txb) and as plain images
-// (xpm, bmp, ppm) with a ".pos" file, at every size asked.
+// by their GeoTIFF keys or ".pos" files, the frames its raster product tables of contents list
+// and the images of its ADRG sets, written as textures (txm, txb) and as plain images (xpm,
+// bmp, ppm) with a ".pos" file, at every size asked.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
 
+struct QoTDbAdrgRect;
+
+enum : int32_t {
+  QO_IMGCONV_IN_PPM = 0,
+  QO_IMGCONV_IN_RPF_RGB = 1,    // a CADRG frame, decoded straight to RGB
+  QO_IMGCONV_IN_RPF_TABLE = 2,  // a CIB frame, decoded through its colour table
+  QO_IMGCONV_IN_ADRG = 3,       // the tiles "image.img_column_row" of one ADRG image
+  QO_IMGCONV_IN_TIFF = 4
+};
+
 struct QoTImgConvInput {
-  std::string path;
-  int32_t kind = 0;  // 0 PPM, 4 TIFF
+  std::string path;  // the file; for ADRG the tile base "....img_"
+  int32_t kind = 0;
   bool positionEditable = true;
   bool hasPosition = false;
   double south = 0, north = 0, west = 0, east = 0;  // degrees
   int32_t height = 0, width = 0;
+  // ADRG: the rectangle of the general information file, holding this image alone
+  std::shared_ptr<QoTDbAdrgRect> adrg;
 };
 
 struct QoTImgConvSize {
@@ -41,8 +55,14 @@ struct QoTUiImgConvert {
 
 const QoTMethod* QoUiImgConvtMethods(int32_t* count);
 
-// The inputs of a folder in name order: "*.ppm", "*.PPM", "*.tif", "*.TIF".
+// The inputs of a folder in name order: "*.ppm", "*.PPM", "*.tif", "*.TIF", the frames that
+// "*.toc" / "*.TOC" list and the images of the ADRG sets "*.thf" / "*.THF" name (a set whose
+// general information does not read posts 9001).
 std::vector<QoTImgConvInput> QoUiImgConvScan(const std::string& dir);
+// The pixels of an input, three bytes each, rows from the top; false when it does not read.
+// `release` frees them.
+bool QoUiImgConvRead(const QoTImgConvInput& in, int32_t& width, int32_t& height, uint8_t*& pixels,
+                     void (*&release)(uint8_t*));
 // A ".pos" file: south, west, north, east (degrees); false when missing or unreadable.
 bool QoUiImgConvReadPos(const std::string& imagePath, double pos[4]);
 // "dir/base_W.ext" for a square size, else "dir/base_WxH.ext".
@@ -58,6 +78,8 @@ bool QoUiImgConvSetPosition(QoTImgConvInput& in, double south, double west, doub
 int32_t QoUiImgConvPick(const std::vector<QoTImgConvInput>& inputs,
                         const std::vector<size_t>& candidates, double lat, double lon,
                         int32_t current);
-// Writes every image of the conversion list in every format at every size; answers the
-// number of files written. `replace` answers the "exists" question (null: replace).
+// Writes every image of the conversion list in every format at every size, each image read
+// once, under a percent-complete display whose cancel stops after the output being written;
+// answers the number of files written. `replace` answers the "exists" question (null:
+// replace).
 int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string& file) = nullptr);
