@@ -6,6 +6,8 @@
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +34,17 @@ struct Handles {
     if (tif) XTIFFClose(tif);
   }
 };
+
+// Room for the pixels of a large image in huge pages where the system offers them: one fault
+// per 2 MB rather than one per 4 kB page (freed with std::free).
+void* AllocPixels(size_t bytes) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (bytes < 4 * kHuge) return std::malloc(bytes);
+  const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+  void* p = std::aligned_alloc(kHuge, rounded);
+  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
 
 void Silence() {
   TIFFSetWarningHandler(nullptr);
@@ -183,7 +196,7 @@ QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path) {
   QoTGx3dGeoImage* im = Open(path, hd);
   if (!im) return nullptr;
   const size_t total = size_t(im->width) * size_t(im->height) * size_t(im->channels);
-  auto* px = static_cast<uint8_t*>(std::malloc(total));
+  auto* px = static_cast<uint8_t*>(AllocPixels(total));
   tmsize_t stripSize = TIFFStripSize(hd.tif);
   std::vector<uint8_t> scratch;
   bool ok = px && stripSize > 0;
