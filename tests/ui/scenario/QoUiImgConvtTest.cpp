@@ -237,3 +237,113 @@ TEST_F(ImgConv, CancelStopsAfterTheCurrentOutput) {
   // 54 bytes of headers and 16 rows of 32 pixels
   EXPECT_EQ(std::filesystem::file_size(out / "coast_32x16.bmp"), 54u + 16u * 32u * 3u);
 }
+
+// The page as its dialog drives it: the Width and Height ranges, a chosen input folder
+// listed with sizes and corners, the position edits of one editable input and the
+// north/south check, the size list, the conversion list, map picks on every second notice,
+// the replace question, and the folders and sizes kept for the next opening.
+TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
+  const char* page = "Image Converter";
+  QoTUiPageRec* rec = nullptr;
+  auto* p = Open<QoTUiImgConvert>(sc, page, rec);
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(p->width.value, 1024);
+  for (const char* bad : {"4", "8193"}) {
+    const std::vector<std::string> why = QoUiEditParse(p->width, bad);
+    ASSERT_FALSE(why.empty()) << bad;
+    const std::string all = why[0] + (why.size() > 1 ? why[1] : "");
+    EXPECT_NE(all.find('5'), std::string::npos) << all;
+    EXPECT_NE(all.find("8192"), std::string::npos) << all;
+  }
+  EXPECT_TRUE(QoUiEditParse(p->width, "512").empty());
+  EXPECT_TRUE(QoUiEditParse(p->height, "256").empty());
+
+  p->inputBrowse.directory = kDataUiImgConvt;
+  p->inputBrowse.change(p);
+  ASSERT_EQ(p->inputList.rows.size(), 3u);
+  size_t coast = 0;
+  for (size_t i = 0; i < p->inputs.size(); ++i)
+    if (p->inputList.rows[i].columns[0] == "coast.ppm") coast = i;
+  EXPECT_EQ(p->inputList.rows[coast].columns[1], "64x32");
+  EXPECT_NE(p->inputList.rows[coast].columns[2].find("10.000"), std::string::npos);
+  EXPECT_EQ(p->setPosition.state.disabled, 1);
+  p->inputList.rows[coast].selected = 1;
+  p->inputList.change(p);
+  EXPECT_EQ(p->setPosition.state.disabled, 0);
+  EXPECT_NEAR(p->north.value, 18 * M_PI / 180, 1e-12);
+  p->north.value = p->south.value;
+  p->setPosition.change(p);
+  EXPECT_EQ(sctest::Boxes().back(), (std::vector<std::string>{"North latitude must be greater",
+                                                              "than input south latitude!"}));
+  EXPECT_DOUBLE_EQ(p->inputs[coast].north, 18);
+  p->north.value = 19 * M_PI / 180;
+  p->setPosition.change(p);
+  EXPECT_NEAR(p->inputs[coast].north, 19, 1e-12);
+
+  // sizes: 512x256 added once and selected; removing it selects the last and loads it
+  p->addSize.change(p);
+  p->addSize.change(p);
+  ASSERT_EQ(p->sizes.size(), 2u);
+  EXPECT_EQ(p->sizeList.current, 2);
+  EXPECT_EQ(p->sizeList.rows[1].columns, (std::vector<std::string>{"512", "256"}));
+  p->removeSize.change(p);
+  ASSERT_EQ(p->sizes.size(), 1u);
+  EXPECT_EQ(p->sizeList.current, 1);
+  EXPECT_DOUBLE_EQ(p->width.value, 1024);
+  p->width.value = 32, p->height.value = 16;
+  p->changeSize.change(p);
+  EXPECT_EQ(p->sizes[0].width, 32);
+
+  // the conversion list; a map pick on every second notice toggles the selection
+  p->add.change(p);
+  p->add.change(p);
+  EXPECT_EQ(p->toConvert, (std::vector<size_t>{coast}));
+  p->deselect.change(p);
+  EXPECT_TRUE(p->selected.empty());
+  p->pickOnMap.value = 1;
+  p->pickOnMap.change(p);
+  EXPECT_EQ(p->showOutlines.value, 1);
+  QoTGxMapPoint click{};
+  click.lat = 12 * M_PI / 180, click.lon = 30 * M_PI / 180, click.button = 1;
+  QoUiImgConvClick(&click, reinterpret_cast<QoWord>(p));
+  EXPECT_TRUE(p->selected.empty());
+  QoUiImgConvClick(&click, reinterpret_cast<QoWord>(p));
+  EXPECT_EQ(p->selected, (std::vector<size_t>{coast}));
+  EXPECT_EQ(p->inputList.rows[coast].selected, 1);
+  click.button = 3;  // the other button: the conversion list
+  QoUiImgConvClick(&click, reinterpret_cast<QoWord>(p));
+  QoUiImgConvClick(&click, reinterpret_cast<QoWord>(p));
+  EXPECT_TRUE(p->toConvert.empty());
+  p->add.change(p);
+
+  // convert: ppm written; a second time the replace question is asked and No keeps the file
+  p->outputBrowse.directory = out.path();
+  p->outputBrowse.change(p);
+  EXPECT_EQ(p->outputDirectory, out.path());
+  p->formatList.rows[QO_IMGCONV_PPM].selected = 1;
+  p->convert.change(p);
+  ASSERT_TRUE(std::filesystem::exists(out / "coast_32x16.ppm"));
+  std::filesystem::resize_file(out / "coast_32x16.ppm", 10);
+  sctest::YesNoAnswer() = false;
+  p->convert.change(p);
+  ASSERT_FALSE(sctest::Questions().empty());
+  EXPECT_EQ(sctest::Questions().back(),
+            (std::vector<std::string>{out / "coast_32x16.ppm" + " exists!", "Replace existing file?"}));
+  EXPECT_EQ(std::filesystem::file_size(out / "coast_32x16.ppm"), 10u);
+  p->outputBrowse.directory = out / "none";
+  p->outputBrowse.change(p);
+  EXPECT_EQ(sctest::Boxes().back(),
+            (std::vector<std::string>{"Output directory cannot be written to!", "Check file permissions."}));
+  EXPECT_EQ(p->outputDirectory, out.path());
+  Free(sc, page, rec);
+
+  // the next opening starts from the folders and sizes of this one
+  p = Open<QoTUiImgConvert>(sc, page, rec);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->inputDirectory, kDataUiImgConvt);
+  EXPECT_EQ(p->outputDirectory, out.path());
+  ASSERT_EQ(p->sizes.size(), 1u);
+  EXPECT_EQ(p->sizes[0].height, 16);
+  EXPECT_EQ(p->inputs.size(), 3u);
+  Free(sc, page, rec);
+}

@@ -10,17 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "graphics/QoGxImageFile.h"
+#include "graphics/QoGxMapWin.h"
 #include "maps/QoDbRpf.h"
 #include "maps/QoGx3dTexture.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 #include "ui/pages/QoUiPageFramework.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/scenario/QoUiScToolPage.h"
 
@@ -216,6 +220,66 @@ bool WritePos(const std::string& image, const QoTImgConvInput& in) {
 
 bool PowerOfTwo(int32_t v) { return v >= 256 && (v & (v - 1)) == 0; }
 
+constexpr int32_t kLatDimConv = 19, kLonDimConv = 20;
+constexpr char kCtrlName[] = "RPF Convert To PPM";
+const char* const kFormatNames[] = {"QRV Image (txm)", "QRV Image with border (txb)", "X Pixmap (xpm)",
+                                    "Windows Bitmap (bmp)", "Portable Pixmap (ppm)"};
+
+// What the scenario keeps between openings of the page: the folders and the size list.
+struct Kept {
+  std::string input, output;
+  std::vector<QoTImgConvSize> sizes;
+};
+std::map<std::string, Kept>& KeptByScenario() {
+  static std::map<std::string, Kept> k;
+  return k;
+}
+
+QoTUiImgConvert* Blk(void* p) { return static_cast<QoTUiImgConvert*>(p); }
+
+// A corner in the scenario's angle unit, "%.3lf" padded to `places` integer places.
+std::string Corner(const QoTUiImgConvert* b, double degrees, int32_t dim, int32_t places) {
+  QoTUiEdit f;
+  QoUiObjField(f, "", dim, b->units, degrees / kDeg, -1e300, 1e300, 3);
+  f.width = places + 4;
+  f.style = 0;
+  return QoUiEditFormat(f);
+}
+
+void MapCtrl(QoTUiImgConvert* b, bool take) {
+  QoTGxMapCallback cb{const_cast<char*>(kCtrlName), 0, 2, QoUiImgConvClick, reinterpret_cast<QoWord>(b)};
+  QoErr e = 0;
+  const QoWord data = QoUtGetInstData(b->scenario.c_str(), e);
+  cb.id = static_cast<int32_t>(data & 0x7fffffff);
+  e = 0;
+  ExecFirst(b->scenario.c_str(), QO_UPLOCAL, take ? "SetMapCtrl" : "ReleaseMapCtrl", reinterpret_cast<QoWord>(&cb), e);
+}
+
+// The four position edits follow the one selected input when its position may be typed.
+void PositionEdits(QoTUiImgConvert* b) {
+  const QoTImgConvInput* in =
+      b->selected.size() == 1 && b->selected[0] < b->inputs.size() ? &b->inputs[b->selected[0]] : nullptr;
+  const bool on = in && in->positionEditable;
+  QoTUiEdit* f[4] = {&b->south, &b->west, &b->north, &b->east};
+  const double v[4] = {in ? in->south : 0, in ? in->west : 0, in ? in->north : 0, in ? in->east : 0};
+  for (int i = 0; i < 4; ++i) {
+    if (on) f[i]->value = v[i] / kDeg;
+    f[i]->state.disabled = on ? 0 : 1;
+    f[i]->state.refresh = 1;
+  }
+  b->setPosition.state.disabled = on ? 0 : 1;
+  b->setPosition.state.refresh = 1;
+}
+
+void Rescan(QoTUiImgConvert* b) {
+  b->inputs = QoUiImgConvScan(b->inputDirectory);
+  b->selected.clear();
+  b->toConvert.clear();
+  b->picked = -1;
+  QoUiImgConvRows(b);
+  PositionEdits(b);
+}
+
 QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   if (!path) {
@@ -224,19 +288,113 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   }
   auto* b = new QoTUiImgConvert;
   b->scenario = path;
-  b->inputDirectory = b->outputDirectory = qoscpage::Database(path);
-  b->inputs = QoUiImgConvScan(b->inputDirectory);
+  b->units = QoUiObjUnitSet(path);
+  QoErr e = 0;
+  const auto kept = KeptByScenario().find(path);
+  if (kept != KeptByScenario().end()) {
+    b->inputDirectory = kept->second.input, b->outputDirectory = kept->second.output;
+    if (!kept->second.sizes.empty()) b->sizes = kept->second.sizes;
+  } else if (ExecFirst(path, QO_UPLOCAL, "EboIsActive", 0, e) != 0 && !e) {
+    const char* home = reinterpret_cast<const char*>(ExecFirst(path, QO_UPLOCAL, "Home", 0, e));
+    b->inputDirectory = b->outputDirectory =
+        std::string(!e && home ? home : "") + "/PyxData/Ebo/Textures";
+  } else {
+    b->inputDirectory = b->outputDirectory = qoscpage::Database(path);
+  }
+  for (QoTUiEdit* f : {&b->inputDir, &b->outputDir}) f->valueKind = QO_UI_EDIT_TEXT;
+  b->inputDir.text = b->inputDirectory, b->inputDir.name = "Input Directory";
+  b->outputDir.text = b->outputDirectory, b->outputDir.name = "Output Directory";
+  for (QoTUiEdit* f : {&b->width, &b->height}) {
+    f->valueKind = QO_UI_EDIT_INT;
+    f->minimum = 5, f->maximum = 8192;
+    f->value = 1024;
+  }
+  b->width.name = "Width", b->height.name = "Height";
+  QoUiObjField(b->south, "South Latitude", kLatDimConv, b->units, 0, -M_PI / 2, M_PI / 2, 3);
+  QoUiObjField(b->north, "North Latitude", kLatDimConv, b->units, 0, -M_PI / 2, M_PI / 2, 3);
+  QoUiObjField(b->west, "West Longitude", kLonDimConv, b->units, 0, -M_PI, M_PI, 3);
+  QoUiObjField(b->east, "East Longitude", kLonDimConv, b->units, 0, -M_PI, M_PI, 3);
+  b->pickOnMap.change = QoUiImgConvPickChanged;
+  b->inputList.columns = {{"Image", 0, 16},    {"Size", 0, 10},    {"South Lat", 0, 10},
+                          {"West Lon", 0, 10}, {"North Lat", 0, 10}, {"East Lon", 0, 10}};
+  b->inputList.multiple = 1;
+  b->inputList.change = QoUiImgConvInputsPicked;
+  b->sizeList.columns = {{"Width", 0, 8}, {"Height", 0, 8}};
+  b->sizeList.change = QoUiImgConvSizePicked;
+  b->formatList.columns = {{"Format", 0, 28}};
+  b->formatList.multiple = 1;
+  for (const char* f : kFormatNames) {
+    QoTUiListItem row;
+    row.columns = {f};
+    b->formatList.rows.push_back(row);
+  }
+  for (QoTUiFile* f : {&b->inputBrowse, &b->outputBrowse}) f->label = "Directory", f->mode = 2;
+  b->inputBrowse.directory = b->inputDirectory, b->inputBrowse.change = QoUiImgConvInputDirChosen;
+  b->outputBrowse.directory = b->outputDirectory, b->outputBrowse.change = QoUiImgConvOutputDirChosen;
+  const std::pair<QoTUiButton*, QoTUiChangeFn> buttons[] = {
+      {&b->add, QoUiImgConvAdd},           {&b->remove, QoUiImgConvRemove},
+      {&b->deselect, QoUiImgConvDeselect}, {&b->clear, QoUiImgConvClear},
+      {&b->addSize, QoUiImgConvAddSize},   {&b->removeSize, QoUiImgConvRemoveSize},
+      {&b->changeSize, QoUiImgConvChangeSize}, {&b->setPosition, QoUiImgConvSetPositionPressed},
+      {&b->convert, QoUiImgConvConvertPressed}};
+  for (const auto& [button, fn] : buttons) button->change = fn;
+  b->add.label = ">>", b->remove.label = "<<", b->deselect.label = "Deselect", b->clear.label = "Clear";
+  b->addSize.label = "Add", b->removeSize.label = "Remove", b->changeSize.label = "Change";
+  b->setPosition.label = "Set Position", b->convert.label = "Convert";
+  Rescan(b);
+  if (!b->sizes.empty()) b->sizeList.current = 1;
+  MapCtrl(b, true);
   return qoscpage::NewPage(b);
 }
 
-QoWord LayoutH(const char*, QoWord, QoWord, QoErr& err) {
-  err = 0;
+QoWord FreeConvH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
+  if (auto* b = rec ? static_cast<QoTUiImgConvert*>(rec->valueBlock) : nullptr) {
+    MapCtrl(b, false);
+    if (b->showOutlines.value) {
+      QoErr e = 0;
+      ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "UpdateGfx", 0, e);
+    }
+  }
+  return qoscpage::FreeH<QoTUiImgConvert>(path, data, arg, err);
+}
+
+const QoTUiLayout& Layout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
     x.flags = QO_UI_PAGE_STANDALONE;
+    auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
+    x.bindings = {
+        {QO_UI_EDIT, 1, 1, at(offsetof(QoTUiImgConvert, inputDir)), "Input Directory"},
+        {QO_UI_EDIT, 2, 1, at(offsetof(QoTUiImgConvert, outputDir)), "Output Directory"},
+        {QO_UI_EDIT, 3, 1, at(offsetof(QoTUiImgConvert, width)), "Width"},
+        {QO_UI_EDIT, 4, 1, at(offsetof(QoTUiImgConvert, height)), "Height"},
+        {QO_UI_EDIT, 5, 1, at(offsetof(QoTUiImgConvert, south)), "South Latitude"},
+        {QO_UI_EDIT, 6, 1, at(offsetof(QoTUiImgConvert, west)), "West Longitude"},
+        {QO_UI_EDIT, 7, 1, at(offsetof(QoTUiImgConvert, north)), "North Latitude"},
+        {QO_UI_EDIT, 8, 1, at(offsetof(QoTUiImgConvert, east)), "East Longitude"},
+        {QO_UI_CHECK, 9, 1, at(offsetof(QoTUiImgConvert, showOutlines)), "Show Outlines"},
+        {QO_UI_CHECK, 10, 1, at(offsetof(QoTUiImgConvert, labelOutlines)), "Label Outlines"},
+        {QO_UI_CHECK, 11, 1, at(offsetof(QoTUiImgConvert, pickOnMap)), "Pick on Map"},
+        {QO_UI_LIST_VIEW, 12, 1, at(offsetof(QoTUiImgConvert, inputList)), ""},
+        {QO_UI_LIST, 13, 1, at(offsetof(QoTUiImgConvert, convertList)), ""},
+        {QO_UI_LIST_VIEW, 14, 1, at(offsetof(QoTUiImgConvert, sizeList)), ""},
+        {QO_UI_LIST, 15, 1, at(offsetof(QoTUiImgConvert, formatList)), ""},
+        {QO_UI_FILE, 16, 1, at(offsetof(QoTUiImgConvert, inputBrowse)), ""},
+        {QO_UI_FILE, 17, 1, at(offsetof(QoTUiImgConvert, outputBrowse)), ""},
+        {QO_UI_BUTTON, 18, 1, at(offsetof(QoTUiImgConvert, add)), ""},
+        {QO_UI_BUTTON, 19, 1, at(offsetof(QoTUiImgConvert, remove)), ""},
+        {QO_UI_BUTTON, 20, 1, at(offsetof(QoTUiImgConvert, deselect)), ""},
+        {QO_UI_BUTTON, 21, 1, at(offsetof(QoTUiImgConvert, clear)), ""},
+        {QO_UI_BUTTON, 22, 1, at(offsetof(QoTUiImgConvert, addSize)), ""},
+        {QO_UI_BUTTON, 23, 1, at(offsetof(QoTUiImgConvert, removeSize)), ""},
+        {QO_UI_BUTTON, 24, 1, at(offsetof(QoTUiImgConvert, changeSize)), ""},
+        {QO_UI_BUTTON, 25, 1, at(offsetof(QoTUiImgConvert, setPosition)), ""},
+        {QO_UI_BUTTON, 26, 1, at(offsetof(QoTUiImgConvert, convert)), ""},
+    };
     return x;
   }();
-  return reinterpret_cast<QoWord>(&l);
+  return l;
 }
 
 QoWord ApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
@@ -252,10 +410,10 @@ QoWord ButtonMaskH(const char*, QoWord, QoWord, QoErr& err) {
 constexpr char kHelp[] = "Image_Conversion";
 
 const QoTMethod kMethods[] = {
-    {"UiLayoutImage Converter", LayoutH, 0},
+    {"UiLayoutImage Converter", qoscpage::LayoutH<Layout>, 0},
     {"UiInitImage Converter", InitH, 0},
     {"UiApplyImage Converter", ApplyH, 0},
-    {"UiFreeImage Converter", qoscpage::FreeH<QoTUiImgConvert>, 0},
+    {"UiFreeImage Converter", FreeConvH, 0},
     {"UiHelpImage Converter", qoscpage::HelpH<kHelp>, 0},
     {"UiDialogImage ConverterButtonMask", ButtonMaskH, 0},
 };
@@ -522,4 +680,233 @@ int32_t QoUiImgConvConvert(QoTUiImgConvert* b, bool (*replace)(const std::string
   e = 0;
   ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "SetNotBusy", 0, e);
   return written;
+}
+
+// ---- the page's callbacks
+void QoUiImgConvRows(QoTUiImgConvert* b) {
+  if (!b) return;
+  b->inputList.rows.clear();
+  for (size_t i = 0; i < b->inputs.size(); ++i) {
+    const QoTImgConvInput& in = b->inputs[i];
+    QoTUiListItem row;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", in.width, in.height);
+    row.columns = {in.path.substr(in.path.find_last_of('/') + 1), size};
+    if (in.hasPosition)
+      for (auto [v, dim, places] : {std::tuple{in.south, kLatDimConv, 4}, {in.west, kLonDimConv, 5},
+                                    {in.north, kLatDimConv, 4}, {in.east, kLonDimConv, 5}})
+        row.columns.push_back(Corner(b, v, dim, places));
+    else
+      row.columns.insert(row.columns.end(), 4, "");
+    row.selected = std::find(b->selected.begin(), b->selected.end(), i) != b->selected.end() ? 1 : 0;
+    row.user = static_cast<QoWord>(i);
+    b->inputList.rows.push_back(std::move(row));
+  }
+  b->inputList.rebuild = 1, b->inputList.state.refresh = 1;
+  b->convertList.rows.clear();
+  for (size_t i : b->toConvert) {
+    if (i >= b->inputs.size()) continue;
+    QoTUiListItem row;
+    row.columns = {b->inputs[i].path.substr(b->inputs[i].path.find_last_of('/') + 1)};
+    row.user = static_cast<QoWord>(i);
+    b->convertList.rows.push_back(std::move(row));
+  }
+  b->convertList.state.refresh = 1;
+  b->sizeList.rows.clear();
+  for (const QoTImgConvSize& s : b->sizes) {
+    QoTUiListItem row;
+    row.columns = {std::to_string(s.width), std::to_string(s.height)};
+    b->sizeList.rows.push_back(std::move(row));
+  }
+  if (b->sizeList.current > static_cast<int32_t>(b->sizes.size()))
+    b->sizeList.current = static_cast<int32_t>(b->sizes.size());
+  b->sizeList.rebuild = 1, b->sizeList.state.refresh = 1;
+}
+
+int32_t QoUiImgConvInputDirChosen(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  b->inputDirectory = b->inputBrowse.directory;
+  if (!b->inputBrowse.file.empty()) b->inputDirectory += "/" + b->inputBrowse.file;
+  b->inputDir.text = b->inputDirectory, b->inputDir.state.refresh = 1;
+  KeptByScenario()[b->scenario].input = b->inputDirectory;
+  Rescan(b);
+  return 0;
+}
+
+int32_t QoUiImgConvOutputDirChosen(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  std::string dir = b->outputBrowse.directory;
+  if (!b->outputBrowse.file.empty()) dir += "/" + b->outputBrowse.file;
+  if (!Writable(dir)) {
+    QoUiWndInfo({"Output directory cannot be written to!", "Check file permissions."});
+    return 0;
+  }
+  b->outputDirectory = dir;
+  b->outputDir.text = dir, b->outputDir.state.refresh = 1;
+  KeptByScenario()[b->scenario].output = dir;
+  return 0;
+}
+
+int32_t QoUiImgConvInputsPicked(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  b->selected.clear();
+  for (const QoTUiListItem& r : b->inputList.rows)
+    if (r.selected) b->selected.push_back(static_cast<size_t>(r.user));
+  PositionEdits(b);
+  return 0;
+}
+
+int32_t QoUiImgConvAdd(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  for (size_t i : b->selected)
+    if (std::find(b->toConvert.begin(), b->toConvert.end(), i) == b->toConvert.end())
+      b->toConvert.push_back(i);
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+int32_t QoUiImgConvRemove(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  std::vector<size_t> keep;
+  for (const QoTUiListItem& r : b->convertList.rows)
+    if (!r.selected) keep.push_back(static_cast<size_t>(r.user));
+  b->toConvert = std::move(keep);
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+int32_t QoUiImgConvDeselect(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  b->selected.clear();
+  QoUiImgConvRows(b);
+  PositionEdits(b);
+  return 0;
+}
+
+int32_t QoUiImgConvClear(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  b->toConvert.clear();
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+namespace {
+QoTImgConvSize EditedSize(const QoTUiImgConvert* b) {
+  return {static_cast<int32_t>(std::lround(b->width.value)), static_cast<int32_t>(std::lround(b->height.value))};
+}
+bool Listed(const QoTUiImgConvert* b, QoTImgConvSize s) {
+  for (const QoTImgConvSize& t : b->sizes)
+    if (t.width == s.width && t.height == s.height) return true;
+  return false;
+}
+void LoadSize(QoTUiImgConvert* b) {
+  const int32_t i = b->sizeList.current - 1;
+  if (i < 0 || i >= static_cast<int32_t>(b->sizes.size())) return;
+  b->width.value = b->sizes[static_cast<size_t>(i)].width;
+  b->height.value = b->sizes[static_cast<size_t>(i)].height;
+  b->width.state.refresh = b->height.state.refresh = 1;
+}
+}  // namespace
+
+int32_t QoUiImgConvAddSize(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  const QoTImgConvSize s = EditedSize(b);
+  if (!Listed(b, s)) {
+    b->sizes.push_back(s);
+    b->sizeList.current = static_cast<int32_t>(b->sizes.size());
+  }
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+int32_t QoUiImgConvChangeSize(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  const int32_t i = b->sizeList.current - 1;
+  const QoTImgConvSize s = EditedSize(b);
+  if (i >= 0 && i < static_cast<int32_t>(b->sizes.size()) && !Listed(b, s)) b->sizes[static_cast<size_t>(i)] = s;
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+int32_t QoUiImgConvRemoveSize(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  const int32_t i = b->sizeList.current - 1;
+  if (i < 0 || i >= static_cast<int32_t>(b->sizes.size())) return 0;
+  b->sizes.erase(b->sizes.begin() + i);
+  // the next one, or the last
+  b->sizeList.current = std::min(i + 1, static_cast<int32_t>(b->sizes.size()));
+  LoadSize(b);
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+int32_t QoUiImgConvSizePicked(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (b) LoadSize(b);
+  return 0;
+}
+
+int32_t QoUiImgConvSetPositionPressed(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b || b->selected.size() != 1 || b->selected[0] >= b->inputs.size()) return 0;
+  QoTImgConvInput& in = b->inputs[b->selected[0]];
+  if (!in.positionEditable) return 0;
+  std::vector<std::string> lines;
+  if (!QoUiImgConvSetPosition(in, b->south.value * kDeg, b->west.value * kDeg, b->north.value * kDeg,
+                              b->east.value * kDeg, lines)) {
+    QoUiWndInfo(lines);
+    return 0;
+  }
+  QoUiImgConvRows(b);
+  return 0;
+}
+
+int32_t QoUiImgConvConvertPressed(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  b->formats.clear();
+  for (size_t i = 0; i < b->formatList.rows.size() && i < 5; ++i)
+    if (b->formatList.rows[i].selected) b->formats.push_back(static_cast<int32_t>(i));
+  if (!b->outputDirectory.empty() && !b->formats.empty()) KeptByScenario()[b->scenario].sizes = b->sizes;
+  QoUiImgConvConvert(b, [](const std::string& file) {
+    return QoUiWndAskYesNo({file + " exists!", "Replace existing file?"});
+  });
+  return 0;
+}
+
+int32_t QoUiImgConvPickChanged(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (!b) return 0;
+  MapCtrl(b, b->pickOnMap.value != 0);
+  if (b->pickOnMap.value) b->showOutlines.value = 1, b->showOutlines.state.refresh = 1;
+  return 0;
+}
+
+void QoUiImgConvClick(const QoTGxMapPoint* point, QoWord block) {
+  auto* b = reinterpret_cast<QoTUiImgConvert*>(block);
+  if (!b || !point || !b->pickOnMap.value) return;
+  if (++b->clicks % 2 == 1) return;  // the first of each pair of notices
+  const double lat = point->lat * kDeg, lon = point->lon * kDeg;
+  std::vector<size_t> all(b->inputs.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const bool first = point->button == 1;
+  const int32_t pick = QoUiImgConvPick(b->inputs, first ? all : b->toConvert, lat, lon, b->picked);
+  if (pick < 0) return;
+  b->picked = pick;
+  std::vector<size_t>& list = first ? b->selected : b->toConvert;
+  const auto at = std::find(list.begin(), list.end(), static_cast<size_t>(pick));
+  if (at != list.end()) list.erase(at);
+  else list.push_back(static_cast<size_t>(pick));
+  QoUiImgConvRows(b);
+  PositionEdits(b);
 }

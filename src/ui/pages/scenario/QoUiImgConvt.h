@@ -9,6 +9,8 @@
 
 #include "core/QoTypes.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxSeg.h"
+#include "ui/pages/QoUiWidgets.h"
 
 struct QoTDbAdrgRect;
 
@@ -47,13 +49,43 @@ struct QoTUiImgConvert {
   std::string inputDirectory, outputDirectory;
   std::vector<QoTImgConvInput> inputs;
   std::vector<size_t> toConvert;  // indexes into inputs
+  std::vector<size_t> selected;   // the inputs selected in the input list
   std::vector<QoTImgConvSize> sizes{{1024, 1024}};
   std::vector<int32_t> formats;  // the selected formats
   int32_t picked = -1;           // the input the last map pick chose
+  int32_t clicks = 0;            // map notices handed to the page (every second one counts)
   std::string scenario;
+  QoTList* units = nullptr;  // the scenario's unit set (not owned)
+  // the widgets, in binding order
+  QoTUiEdit inputDir, outputDir, width, height, south, west, north, east;
+  QoTUiCheck showOutlines, labelOutlines, pickOnMap;
+  QoTUiList inputList, convertList, sizeList, formatList;
+  QoTUiFile inputBrowse, outputBrowse;
+  QoTUiButton add, remove, deselect, clear, addSize, removeSize, changeSize, setPosition, convert;
 };
 
 const QoTMethod* QoUiImgConvtMethods(int32_t* count);
+
+// The page's callbacks (value block in, 0 out), as its widgets call them.
+int32_t QoUiImgConvInputDirChosen(void* block);
+int32_t QoUiImgConvOutputDirChosen(void* block);
+int32_t QoUiImgConvInputsPicked(void* block);  // the input list's selection changed
+int32_t QoUiImgConvAdd(void* block);
+int32_t QoUiImgConvRemove(void* block);
+int32_t QoUiImgConvDeselect(void* block);
+int32_t QoUiImgConvClear(void* block);
+int32_t QoUiImgConvAddSize(void* block);
+int32_t QoUiImgConvRemoveSize(void* block);
+int32_t QoUiImgConvChangeSize(void* block);
+int32_t QoUiImgConvSizePicked(void* block);
+int32_t QoUiImgConvSetPositionPressed(void* block);
+int32_t QoUiImgConvConvertPressed(void* block);
+int32_t QoUiImgConvPickChanged(void* block);
+// A map notice: every second one picks, the first button among the inputs (toggling their
+// selection), the other among the images to convert (toggling their membership).
+void QoUiImgConvClick(const QoTGxMapPoint* point, QoWord block);
+// The list rows again from the block's inputs, conversion list and sizes.
+void QoUiImgConvRows(QoTUiImgConvert* b);
 
 // The inputs of a folder in name order: "*.ppm", "*.PPM", "*.tif", "*.TIF", the frames that
 // "*.toc" / "*.TOC" list and the images of the ADRG sets "*.thf" / "*.THF" name (a set whose
