@@ -9,6 +9,7 @@
 
 #include "ScPageWorld.h"
 #include "graphics/QoGxImageFile.h"
+#include "graphics/QoGxSeg.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "ui/pages/scenario/QoUiImgConvt.h"
 
@@ -315,6 +316,38 @@ TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
   QoUiImgConvClick(&click, reinterpret_cast<QoWord>(p));
   EXPECT_TRUE(p->toConvert.empty());
   p->add.change(p);
+  // the outlines: three boxes in colour 1 width 1, the selected one in 2 width 3, the image
+  // to convert in 2 width 3 over a fill of style 7
+  ASSERT_NE(p->segments[0], 0);
+  for (int k = 1; k <= 3; ++k) {
+    const QoTGxSegment* seg = QoGxSegFindOrCreate(p->segments[k]);
+    ASSERT_TRUE(seg && seg->elements) << k;
+    std::vector<int32_t> colours, fills;
+    std::vector<float> widths;
+    int lines = 0;
+    for (const QoTGxElement* el = seg->elements->first; el; el = el->next) {
+      if (el->type == QO_GX_GCOL) colours.push_back(static_cast<const QoTGxIntRec*>(el->data)->value);
+      if (el->type == QO_GX_GFIS) fills.push_back(static_cast<const QoTGxIntRec*>(el->data)->value);
+      if (el->type == QO_GX_GLNW) widths.push_back(static_cast<const QoTGxFloatRec*>(el->data)->value);
+      if (el->type == QO_GX_GPLN || el->type == QO_GX_GMLN) ++lines;
+    }
+    EXPECT_EQ(lines, k == 1 ? 3 : 1) << k;
+    for (int32_t c : colours) EXPECT_EQ(c, k == 1 ? 1 : 2) << k;
+    for (float w : widths) EXPECT_FLOAT_EQ(w, k == 1 ? 1.0f : 3.0f) << k;
+    EXPECT_EQ(fills, k == 3 ? std::vector<int32_t>{7} : std::vector<int32_t>{}) << k;
+  }
+  // labelled: each file name without folder and extension at its box's centre
+  p->labelOutlines.value = 1;
+  p->labelOutlines.change(p);
+  std::vector<std::string> labels;
+  for (const QoTGxElement* el = QoGxSegFindOrCreate(p->segments[1])->elements->first; el; el = el->next)
+    if (el->type == QO_GX_GMRE) {
+      const auto* t = static_cast<const QoTGxMapTextRec*>(el->data);
+      labels.push_back(t->text);
+      if (labels.back() == "coast") EXPECT_NEAR(t->lat, 14.5, 1e-9);  // (10 + 19) / 2
+    }
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"coast", "geo", "plain"}));
 
   // convert: ppm written; a second time the replace question is asked and No keeps the file
   p->outputBrowse.directory = out.path();

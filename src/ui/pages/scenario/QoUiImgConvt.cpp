@@ -315,6 +315,7 @@ QoWord InitH(const char* path, QoWord, QoWord, QoErr& err) {
   QoUiObjField(b->west, "West Longitude", kLonDimConv, b->units, 0, -M_PI, M_PI, 3);
   QoUiObjField(b->east, "East Longitude", kLonDimConv, b->units, 0, -M_PI, M_PI, 3);
   b->pickOnMap.change = QoUiImgConvPickChanged;
+  b->showOutlines.change = b->labelOutlines.change = QoUiImgConvShowChanged;
   b->inputList.columns = {{"Image", 0, 16},    {"Size", 0, 10},    {"South Lat", 0, 10},
                           {"West Lon", 0, 10}, {"North Lat", 0, 10}, {"East Lon", 0, 10}};
   b->inputList.multiple = 1;
@@ -351,6 +352,7 @@ QoWord FreeConvH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   auto* rec = reinterpret_cast<QoTUiPageRec*>(arg);
   if (auto* b = rec ? static_cast<QoTUiImgConvert*>(rec->valueBlock) : nullptr) {
     MapCtrl(b, false);
+    QoUiImgConvDeleteOutlines(b);
     if (b->showOutlines.value) {
       QoErr e = 0;
       ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "UpdateGfx", 0, e);
@@ -721,6 +723,105 @@ void QoUiImgConvRows(QoTUiImgConvert* b) {
   if (b->sizeList.current > static_cast<int32_t>(b->sizes.size()))
     b->sizeList.current = static_cast<int32_t>(b->sizes.size());
   b->sizeList.rebuild = 1, b->sizeList.state.refresh = 1;
+  QoUiImgConvOutlines(b);
+}
+
+namespace {
+// One image's box as a map line (a point at least every 45 degrees along each edge), projected
+// by every map that shows the segment, with the file name at its centre when labelled.
+void OutlineBox(const QoTImgConvInput& in, int32_t colour, double width, bool label) {
+  QoGxSetLineColor(colour);
+  QoGxSetLineStyle(0);
+  QoGxSetLineWidth(width);
+  std::vector<double> lat, lon;
+  auto edge = [&](double lat0, double lon0, double lat1, double lon1) {
+    const int steps = std::max(1, int(std::ceil(std::max(std::fabs(lat1 - lat0), std::fabs(lon1 - lon0)) / 45.0)));
+    for (int k = 0; k < steps; ++k) {
+      lat.push_back(lat0 + (lat1 - lat0) * k / steps);
+      lon.push_back(lon0 + (lon1 - lon0) * k / steps);
+    }
+  };
+  edge(in.south, in.west, in.north, in.west);
+  edge(in.north, in.west, in.north, in.east);
+  edge(in.north, in.east, in.south, in.east);
+  edge(in.south, in.east, in.south, in.west);
+  lat.push_back(in.south), lon.push_back(in.west);
+  QoGxAddMapLineElem(lat.data(), lon.data(), nullptr, static_cast<int32_t>(lat.size()), 0);
+  if (label) {
+    QoGxSetTextColor(colour);
+    const QoTGxLatLon centre{(in.south + in.north) / 2 / kDeg, (in.west + in.east) / 2 / kDeg, 0, 0};
+    QoGxAddMapLabel(nullptr, &centre, nullptr, 0, 0, Stem(in.path).c_str(), 0);
+  }
+}
+}  // namespace
+
+void QoUiImgConvOutlines(QoTUiImgConvert* b) {
+  if (!b) return;
+  if (!b->segments[0]) {
+    if (!b->showOutlines.value) return;
+    QoErr e = 0;
+    const auto parent = static_cast<int32_t>(ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "ParentSeg", 0, e));
+    const int32_t saved = QoGxGetSegSharedMode();
+    QoGxSetSegSharedMode(1);
+    for (int32_t& id : b->segments) {
+      id = QoGxSegNewId();
+      QoGxSegFindOrCreate(id);
+    }
+    if (!e && parent) QoGxSegAddChild(parent, b->segments[0]);
+    for (int k = 1; k < 4; ++k) QoGxSegAddChild(b->segments[0], b->segments[k]);
+    QoGxSetSegSharedMode(saved);
+  }
+  QoErr e = 0;
+  ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "SetBusy", 0, e);
+  const std::vector<size_t>* groups[3] = {nullptr, &b->selected, &b->toConvert};
+  for (int k = 0; k < 3; ++k) {
+    const int32_t seg = b->segments[k + 1];
+    QoGxSegClear(seg);
+    if (!b->showOutlines.value) continue;
+    QoGxSegOpen(seg);
+    auto box = [&](size_t i) {
+      if (i >= b->inputs.size() || !b->inputs[i].hasPosition) return;
+      const QoTImgConvInput& in = b->inputs[i];
+      if (k == 2) {
+        // the images to convert filled
+        const double lat[5] = {in.south, in.north, in.north, in.south, in.south};
+        const double lon[5] = {in.west, in.west, in.east, in.east, in.west};
+        QoGxSetFillColor(2);
+        QoGxSetFillStyle(7);
+        QoErr ae = 0;
+        double* la = static_cast<double*>(QoMMemAllocNoZero(5, sizeof(double), ae));
+        double* lo = static_cast<double*>(QoMMemAllocNoZero(5, sizeof(double), ae));
+        if (la && lo) {
+          std::memcpy(la, lat, sizeof lat), std::memcpy(lo, lon, sizeof lon);
+          QoGxAddMapPolygonElem(la, lo, nullptr, 5, 0, nullptr, nullptr, 0);
+        } else {
+          QoMMemFree(la, ae), QoMMemFree(lo, ae);
+        }
+      }
+      OutlineBox(in, k == 0 ? 1 : 2, k == 0 ? 1.0 : 3.0, b->labelOutlines.value != 0);
+    };
+    if (k == 0)
+      for (size_t i = 0; i < b->inputs.size(); ++i) box(i);
+    else
+      for (size_t i : *groups[k]) box(i);
+    QoGxSegClose(seg);
+  }
+  e = 0;
+  ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "UpdateGfx", 0, e);
+  e = 0;
+  ExecFirst(b->scenario.c_str(), QO_UPLOCAL, "SetNotBusy", 0, e);
+}
+
+void QoUiImgConvDeleteOutlines(QoTUiImgConvert* b) {
+  if (!b || !b->segments[0]) return;
+  for (int k = 3; k >= 0; --k) QoGxSegDelete(b->segments[k]);
+  for (int32_t& id : b->segments) id = 0;
+}
+
+int32_t QoUiImgConvShowChanged(void* block) {
+  QoTUiImgConvert* b = Blk(block);
+  if (b) QoUiImgConvOutlines(b);
+  return 0;
 }
 
 int32_t QoUiImgConvInputDirChosen(void* block) {
@@ -756,6 +857,7 @@ int32_t QoUiImgConvInputsPicked(void* block) {
   for (const QoTUiListItem& r : b->inputList.rows)
     if (r.selected) b->selected.push_back(static_cast<size_t>(r.user));
   PositionEdits(b);
+  QoUiImgConvOutlines(b);
   return 0;
 }
 
@@ -888,7 +990,10 @@ int32_t QoUiImgConvPickChanged(void* block) {
   QoTUiImgConvert* b = Blk(block);
   if (!b) return 0;
   MapCtrl(b, b->pickOnMap.value != 0);
-  if (b->pickOnMap.value) b->showOutlines.value = 1, b->showOutlines.state.refresh = 1;
+  if (b->pickOnMap.value) {
+    b->showOutlines.value = 1, b->showOutlines.state.refresh = 1;
+    QoUiImgConvOutlines(b);
+  }
   return 0;
 }
 

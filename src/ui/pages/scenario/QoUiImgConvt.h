@@ -56,6 +56,9 @@ struct QoTUiImgConvert {
   int32_t clicks = 0;            // map notices handed to the page (every second one counts)
   std::string scenario;
   QoTList* units = nullptr;  // the scenario's unit set (not owned)
+  // the outlines: a parent segment under the scenario's and three children (every input,
+  // the selected ones, the images to convert)
+  int32_t segments[4] = {0, 0, 0, 0};
   // the widgets, in binding order
   QoTUiEdit inputDir, outputDir, width, height, south, west, north, east;
   QoTUiCheck showOutlines, labelOutlines, pickOnMap;
@@ -81,11 +84,18 @@ int32_t QoUiImgConvSizePicked(void* block);
 int32_t QoUiImgConvSetPositionPressed(void* block);
 int32_t QoUiImgConvConvertPressed(void* block);
 int32_t QoUiImgConvPickChanged(void* block);
+int32_t QoUiImgConvShowChanged(void* block);  // show or label outlines
 // A map notice: every second one picks, the first button among the inputs (toggling their
 // selection), the other among the images to convert (toggling their membership).
 void QoUiImgConvClick(const QoTGxMapPoint* point, QoWord block);
-// The list rows again from the block's inputs, conversion list and sizes.
+// The list rows again from the block's inputs, conversion list and sizes, and the outlines
+// redrawn when they are shown.
 void QoUiImgConvRows(QoTUiImgConvert* b);
+// The outlines on the map: every input in colour 1 and width 1, the selected ones in colour 2
+// and width 3, the images to convert in colour 2, width 3 and filled in style 7; each image's
+// file name at its centre when labelled. Emptied while they are not shown.
+void QoUiImgConvOutlines(QoTUiImgConvert* b);
+void QoUiImgConvDeleteOutlines(QoTUiImgConvert* b);
 
 // The inputs of a folder in name order: "*.ppm", "*.PPM", "*.tif", "*.TIF", the frames that
 // "*.toc" / "*.TOC" list and the images of the ADRG sets "*.thf" / "*.THF" name (a set whose
