@@ -10,6 +10,8 @@
 #include "astro/bodies/QoAsSphere.h"
 #include "math/QoUtShapefileRead.h"
 #include "objects/antenna/QoAntenna.h"
+#include "astro/propagators/QoAsMSGP4Ops.h"
+#include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/scenario/QoUiScExShp.h"
 
@@ -185,4 +187,55 @@ TEST_F(ScExport, AntennaContoursAsPolygons) {
   QoAsCbFree(ball, e);
 
   Free(sc, kPageUiScExShp, rec);
+}
+
+// A satellite's ground track, propagated for a day from a shipped element set, is one
+// polyline that ogrinfo reads back with as many vertices as the state data has points.
+TEST_F(ScExport, GroundTrackAsOgrinfoReadsIt) {
+  ShipDatabases({"Satellite"});
+  QoErr e = 0;
+  QoUtCreateInst((sc + "/Satellite").c_str(), "S", e);
+  ASSERT_EQ(e, 0u);
+  const std::string sat = sc + "/Satellite/S";
+  QoTList* sets = nullptr;
+  QoAsMSGP4ReadTleFile((dbDir + "/Satellite/pyxAllTLE.tce").c_str(), nullptr, &sets, e);
+  ASSERT_TRUE(sets && sets->count > 0);
+  auto* tle = static_cast<QoTTle*>(sets->entries[0]);
+  ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(tle), e);
+  ASSERT_EQ(e, 0u);
+  QoTTleElem el{};
+  QoAsMSGP4ParseTle(tle, &el, e);
+  QoUtListDelete(sets, e);
+  auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
+  QoTUtInterval day{el.epoch, el.epoch + 86400.0, 0, nullptr};
+  QoVePathPropagate(&v->path, &day, QO_VE_PATH_ORBIT, "MSGP4", e);
+  ASSERT_EQ(e, 0u);
+  const auto* ephem = reinterpret_cast<const QoTVeEphem*>(ExecFirst(sat.c_str(), QO_LOCAL, "StateData", 0, e));
+  ASSERT_TRUE(ephem && ephem->count > 1);
+  const int32_t count = ephem->count;
+
+  QoTUiPageRec* rec = nullptr;
+  auto* b = Open<QoTUiShpScenExport>(sc, kPageUiScExShp, rec);
+  ASSERT_NE(b, nullptr);
+  b->directory = t.path();
+  b->kind.value = 2;
+  b->kind.change(b);
+  EXPECT_EQ(Enabled(b), (std::vector<std::string>{"S"}));
+  b->fileName.text = "track";
+  SelectAll(b);
+  EXPECT_EQ(Apply(sc, kPageUiScExShp, rec), 0u);
+  Free(sc, kPageUiScExShp, rec);
+  const std::string cmd = "ogrinfo -q -al " + (t / "track.shp") + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  ::pclose(p);
+  const size_t at = text.find("LINESTRING (");
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+  const size_t end = text.find(')', at);
+  const auto commas = std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end), ',');
+  EXPECT_EQ(commas + 1, count);
+  EXPECT_NE(text.find(" = S\n"), std::string::npos) << text.substr(0, 400);
 }
