@@ -122,6 +122,22 @@ TEST_F(ImgConv, NamesSizesAndPositionFiles) {
   EXPECT_EQ(px[(y * 128 + x) * 3 + 1], (y / 4 * 8) % 256);
   QoErr e = 0;
   QoMMemFree(px, e);
+  // GDAL reads the bitmap as the size asked, with the same pixel
+  const std::string cmd = "gdallocationinfo -valonly " + (out / "coast_128.bmp") + " " + std::to_string(x) +
+                          " " + std::to_string(y) + " 2>&1; gdalinfo " + (out / "coast_512x256.bmp") + " 2>&1";
+  std::string text;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    ::pclose(p);
+  }
+  std::istringstream values(text);
+  int r = -1, g = -1, bl = -1;
+  values >> r >> g >> bl;
+  EXPECT_EQ(r, (x / 2 * 4) % 256) << text.substr(0, 300);
+  EXPECT_EQ(g, (y / 4 * 8) % 256);
+  EXPECT_EQ(bl, (x / 2 * (y / 4)) % 256);
+  EXPECT_NE(text.find("Size is 512, 256"), std::string::npos) << text.substr(0, 300);
 }
 
 TEST_F(ImgConv, ChecksBeforeConverting) {
