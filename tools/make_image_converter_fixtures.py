@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Makes the inputs of the image converter tests with GDAL into tests/data/imgconv/: a
-synthetic 64 x 32 RGB raster as a PPM with its ".pos" file, and as a GeoTIFF placed by
+synthetic 64 x 32 RGB raster as a PPM with its ".pos" file, as a GeoTIFF placed by
 gdal_translate -a_ullr -a_srs EPSG:4326, whose corners gdalinfo reports into corners.txt
-(south west north east). Run once; the files are checked in."""
+(south west north east), and as a plain TIFF without geo-reference (plain.tif) placed by its
+".pos" file. Run once; the files are checked in."""
 import json
 import os
 import subprocess
@@ -28,12 +29,16 @@ def main():
         subprocess.run(["gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:4326",
                         "-a_ullr", str(WEST), str(NORTH), str(EAST), str(SOUTH), raw,
                         os.path.join(OUT, "geo.tif")], check=True)
-    for junk in ("coast.ppm.aux.xml", "geo.tif.aux.xml"):
+        subprocess.run(["gdal_translate", "-q", "-of", "GTiff", "-co", "PROFILE=BASELINE", raw,
+                        os.path.join(OUT, "plain.tif")], check=True)
+    for junk in ("coast.ppm.aux.xml", "geo.tif.aux.xml", "plain.tif.aux.xml"):
         p = os.path.join(OUT, junk)
         if os.path.exists(p):
             os.remove(p)
     with open(os.path.join(OUT, "coast.pos"), "w") as f:
         f.write("%lf %lf %lf %lf\n" % (SOUTH, WEST, NORTH, EAST))
+    with open(os.path.join(OUT, "plain.pos"), "w") as f:
+        f.write("%lf %lf %lf %lf\n" % (-5.0, 100.0, 5.0, 120.0))
     info = json.loads(subprocess.run(["gdalinfo", "-json", os.path.join(OUT, "geo.tif")], check=True,
                                      capture_output=True, text=True).stdout)
     c = info["cornerCoordinates"]

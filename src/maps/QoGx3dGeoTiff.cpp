@@ -6,6 +6,8 @@
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +34,17 @@ struct Handles {
     if (tif) XTIFFClose(tif);
   }
 };
+
+// Room for the pixels of a large image in huge pages where the system offers them: one fault
+// per 2 MB rather than one per 4 kB page (freed with std::free).
+void* AllocPixels(size_t bytes) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (bytes < 4 * kHuge) return std::malloc(bytes);
+  const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+  void* p = std::aligned_alloc(kHuge, rounded);
+  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
 
 void Silence() {
   TIFFSetWarningHandler(nullptr);
@@ -183,7 +196,7 @@ QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path) {
   QoTGx3dGeoImage* im = Open(path, hd);
   if (!im) return nullptr;
   const size_t total = size_t(im->width) * size_t(im->height) * size_t(im->channels);
-  auto* px = static_cast<uint8_t*>(std::malloc(total));
+  auto* px = static_cast<uint8_t*>(AllocPixels(total));
   tmsize_t stripSize = TIFFStripSize(hd.tif);
   std::vector<uint8_t> scratch;
   bool ok = px && stripSize > 0;
@@ -206,6 +219,37 @@ QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path) {
     return nullptr;
   }
   im->pixels = px;
+  return im;
+}
+
+QoTGx3dGeoImage* QoGx3dReadTiffRgb(const char* path, int32_t headerOnly) {
+  if (!path || !*path) return nullptr;
+  Silence();
+  TIFF* tif = TIFFOpen(path, "r");
+  if (!tif) return nullptr;
+  uint32_t w = 0, h = 0;
+  QoTGx3dGeoImage* im = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0 &&
+      h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && uint64_t(w) * h * 4 <= kMaxPixelBytes)
+    im = NewImage(int32_t(w), int32_t(h), 3, 0, nullptr);
+  if (im && !headerOnly) {
+    const size_t n = size_t(w) * h;
+    std::vector<uint32_t> rgba(n);
+    auto* px = static_cast<uint8_t*>(std::malloc(n * 3));
+    if (px && TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1) {
+      for (size_t k = 0; k < n; ++k) {
+        px[3 * k] = uint8_t(TIFFGetR(rgba[k]));
+        px[3 * k + 1] = uint8_t(TIFFGetG(rgba[k]));
+        px[3 * k + 2] = uint8_t(TIFFGetB(rgba[k]));
+      }
+      im->pixels = px;
+    } else {
+      std::free(px);
+      QoGx3dGeoImageFree(im);
+      im = nullptr;
+    }
+  }
+  TIFFClose(tif);
   return im;
 }
 

@@ -37,6 +37,9 @@ struct QoTGx3dGeoImage {
 // one; null for anything else or a file that does not read.
 QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path);
 QoTGx3dGeoImage* QoGx3dReadGeoTiffHeader(const char* path);
+// Any TIFF libtiff decodes, as 8-bit RGB without corners (the images placed by a ".pos"
+// file); with `headerOnly` the size alone. Null for a file that does not read.
+QoTGx3dGeoImage* QoGx3dReadTiffRgb(const char* path, int32_t headerOnly);
 void QoGx3dGeoImageFree(QoTGx3dGeoImage* image);
 // Frees the corners and the record; the pixels are the caller's.
 void QoGx3dGeoImageRelease(QoTGx3dGeoImage* image);

@@ -34,6 +34,7 @@
 #include "time/QoUtAnim.h"
 #include "render/QoGxQtCanvas.h"
 #include "ui/pages/QoUiWnd.h"
+#include "ui/pages/scenario/QoUiImgConvt.h"
 #include "ui/pages/scenario/QoUiMapPages.h"
 #include "ui/shell/QoUiMapFrame.h"
 #include "ui/shell/QoUiShell.h"
@@ -375,6 +376,43 @@ TEST_F(QtMapShots, AnInlayShowsItsPictureInsideItsBounds) {
   EXPECT_EQ(Count(shot, QRect(0, 0, sw.x() - 3, shot.height()), magenta), 0);
   EXPECT_EQ(Count(shot, QRect(ne.x() + 3, 0, shot.width(), shot.height()), magenta), 0);
   QoGxMapHideImage(map, bmp.c_str());
+}
+
+// The image converter's outlines: the selected input's box drawn in colour 2 along its edges.
+TEST_F(QtMapShots, TheImageConverterOutlinesTheSelectedInputInColourTwo) {
+  QoTUiInitArg arg{};
+  QoErr e = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(
+      ExecFirst(sc.c_str(), QO_LOCAL, "UiInitImage Converter", reinterpret_cast<QoWord>(&arg), e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiImgConvert*>(rec->valueBlock);
+  b->inputBrowse.directory = std::string(PYX_TEST_DATA_DIR) + "/imgconv";
+  b->inputBrowse.change(b);
+  const QImage before = Shot("before_converter");
+  size_t coast = b->inputs.size();
+  for (size_t i = 0; i < b->inputs.size(); ++i)
+    if (b->inputList.rows[i].columns[0] == "coast.ppm") coast = i;
+  ASSERT_LT(coast, b->inputs.size());
+  b->inputList.rows[coast].selected = 1;
+  b->inputList.change(b);
+  b->showOutlines.value = 1;
+  b->showOutlines.change(b);
+  const QImage shot = Shot("converter_outlines");
+  // coast.pos: south 10, west 20, north 18, east 36
+  const QPoint sw = Pixel(20, 10), ne = Pixel(36, 18);
+  const QRect west(sw.x() - 2, ne.y() + 2, 5, sw.y() - ne.y() - 4);
+  const QRect north(sw.x() + 2, ne.y() - 2, ne.x() - sw.x() - 4, 5);
+  ASSERT_GT(west.height(), 5);
+  ASSERT_GT(north.width(), 5);
+  for (const QRect& edge : {west, north}) {
+    const int along = std::max(edge.width(), edge.height());
+    EXPECT_GE(Count(shot, edge, Colour(2)) - Count(before, edge, Colour(2)), along * 8 / 10)
+        << edge.x() << "," << edge.y();
+  }
+  // inside the box, away from its edges, nothing of the outline
+  const QRect inside = QRect(QPoint(sw.x(), ne.y()), QPoint(ne.x(), sw.y())).adjusted(5, 5, -5, -5);
+  EXPECT_EQ(Count(shot, inside, Colour(2)), Count(before, inside, Colour(2)));
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeImage Converter", reinterpret_cast<QoWord>(rec), e);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "math/QoUtShapefile.h"
+#include "objects/antenna/QoAntenna.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiWnd.h"
@@ -172,11 +173,32 @@ void Points(const QoTUiShpNode& n, Shapes& shapes) {
   shapes.Add(n.name, {lla[0] * kDeg, lla[1] * kDeg, lla[2]}, 1.0);
 }
 
+// A transmitter's or receiver's antenna contours as they lie on its central body: one shape
+// per contour, the first named after the object, the next ones "%s%d" from 1.
+void Contours(const QoTUiShpNode& n, Shapes& shapes) {
+  QoErr e = 0;
+  auto** slot = reinterpret_cast<QoTAntGfx**>(ExecFirst(n.path.c_str(), QO_LOCAL, "GetAntGfx", 0, e));
+  const QoTAntGfx* g = !e && slot ? *slot : nullptr;
+  if (!g || !g->projLines || !g->body) return;
+  std::vector<double> lla;
+  int32_t made = 0;
+  for (int32_t i = 0; i < g->projLines->count; ++i) {
+    const auto* l = static_cast<const QoTAntProjLine*>(g->projLines->entries[i]);
+    if (!l || l->n < 1 || !l->points) continue;
+    lla.resize(3 * size_t(l->n));
+    for (int32_t k = 0; k < l->n; ++k)
+      QoAsCb1PtCartToLLA(g->body, l->points + 3 * k, nullptr, lla.data() + 3 * k, nullptr, e);
+    shapes.Add(made == 0 ? n.name : n.name + std::to_string(made), lla, kDeg);
+    ++made;
+  }
+}
+
 void Polygon(const QoTUiShpNode& n, Shapes& shapes) {
-  // transmitter and receiver contours come with the antenna graphics, not built here yet
   if (n.path.find("Transmitter") != std::string::npos ||
-      n.path.find("Receiver") != std::string::npos)
+      n.path.find("Receiver") != std::string::npos) {
+    Contours(n, shapes);
     return;
+  }
   QoErr e = 0;
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(n.path.c_str(), QO_LOCAL, "GetBoundary", 0, e));
   if (!list) return;
