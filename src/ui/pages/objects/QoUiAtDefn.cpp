@@ -16,6 +16,7 @@
 #include "math/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "time/QoUtUnitsCatalog.h"
+#include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiCnstrLayout.h"
@@ -181,9 +182,18 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return static_cast<QoWord>(QoUiAtDefnApply(path, b, err));
 }
 
+// A point clicked on a map window while the page is in front: the page's own pick, then its
+// controls reloaded.
+void Picked(const QoTGxMapPoint* p, QoWord data) {
+  auto* b = reinterpret_cast<QoTUiAtDefn*>(data);
+  if (!p || !b) return;
+  QoUiAtDefnMapPick(b, p->lat, p->lon);
+  QoUiUpdatePageOf(b);
+}
+
 QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
   static char name[] = "Area Target Define";
-  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b);
+  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b, Picked);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
