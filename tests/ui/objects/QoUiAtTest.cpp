@@ -77,7 +77,7 @@ TEST_F(AtPages, PointEditsAsATable) {
   struct Case {
     const char* what;
     std::vector<int> selected;  // before the edit
-    int edit;                   // 0 insert, 1 modify, 2 remove, 3 field commit
+    int edit;                   // 0 insert, 1 modify, 2 remove, 3 field commit (modify mode), 4 (insert mode)
     std::vector<double> lats;   // after, in degrees
     std::vector<int> after;     // the selected rows after
   } cases[] = {
@@ -88,7 +88,9 @@ TEST_F(AtPages, PointEditsAsATable) {
       {"remove the last: the new last is selected", {3}, 2, {1, 2, 3}, {2}},
       {"remove in the middle: the follower is selected", {1}, 2, {1, 3, 4}, {1}},
       {"a field commit without a selection does nothing", {}, 3, {1, 2, 3, 4}, {}},
-      {"a field commit modifies the selected row", {0}, 3, {9, 2, 3, 4}, {0}},
+      {"a field commit in modify mode modifies the selected row", {0}, 3, {9, 2, 3, 4}, {0}},
+      // typing the next point after an insert: the inserted row stays as it was
+      {"a field commit in insert mode waits for the button", {3}, 4, {1, 2, 3, 4}, {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,7 +102,7 @@ TEST_F(AtPages, PointEditsAsATable) {
     for (int i : c.selected) b->points.rows[i].selected = 1;
     b->lat.value = 9 * kDeg;
     b->lon.value = 10 * kDeg;
-    b->mode.value = c.edit == 1 ? 1 : 0;
+    b->mode.value = c.edit == 1 || c.edit == 3 ? 1 : 0;
     b->mode.change(b);
     if (c.edit == 1) EXPECT_EQ(b->pointButton.label, "Modify Point");
     if (c.edit <= 1) b->pointButton.change(b);
@@ -108,10 +110,11 @@ TEST_F(AtPages, PointEditsAsATable) {
     else b->lat.change(b);
     EXPECT_EQ(Lats(b), c.lats);
     EXPECT_EQ(Selected(b), c.after);
-    EXPECT_EQ(Rec()->pointCount, c.edit == 3 && c.selected.empty() ? Rec()->pointCount
-                                                                    : static_cast<int32_t>(c.lats.size()) + 1);
+    const bool untouched = (c.edit == 3 && c.selected.empty()) || c.edit == 4;
+    EXPECT_EQ(Rec()->pointCount, untouched ? Rec()->pointCount : static_cast<int32_t>(c.lats.size()) + 1);
     // the fields follow the first selected row
-    if (!c.after.empty()) EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9);
+    if (c.edit == 4) EXPECT_NEAR(b->lat.value, 9 * kDeg, 1e-12);  // the typed value, for the button
+    else if (!c.after.empty()) EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9);
     Free(at, "BasicBoundary", rec);
   }
 }

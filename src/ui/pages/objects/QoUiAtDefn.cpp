@@ -300,7 +300,9 @@ int32_t QoUiAtDefnPointButton(void* block) {
 
 int32_t QoUiAtDefnFieldChange(void* block) {
   auto* b = static_cast<QoTUiAtDefn*>(block);
-  if (!b || FirstSelected(b) < 0) return 0;
+  // in insert mode the typed point waits for "Insert Point": leaving the field must not
+  // overwrite the point inserted last, which is still selected
+  if (!b || b->mode.value != 1 || FirstSelected(b) < 0) return 0;
   QoUiAtDefnModifyPoint(b, QoUiAtDefnLatText(b, b->lat.value), QoUiAtDefnLonText(b, b->lon.value));
   Commit(b);
   return 0;
