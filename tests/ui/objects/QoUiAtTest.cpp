@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "ObjPagesWorld.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
 #include "math/QoUtUnits.h"
 #include "objects/places/QoAt.h"
 #include "ui/pages/objects/QoUiAt.h"
@@ -75,7 +77,7 @@ TEST_F(AtPages, PointEditsAsATable) {
   struct Case {
     const char* what;
     std::vector<int> selected;  // before the edit
-    int edit;                   // 0 insert, 1 modify, 2 remove, 3 field commit
+    int edit;                   // 0 insert, 1 modify, 2 remove, 3 field commit (modify mode), 4 (insert mode)
     std::vector<double> lats;   // after, in degrees
     std::vector<int> after;     // the selected rows after
   } cases[] = {
@@ -86,7 +88,9 @@ TEST_F(AtPages, PointEditsAsATable) {
       {"remove the last: the new last is selected", {3}, 2, {1, 2, 3}, {2}},
       {"remove in the middle: the follower is selected", {1}, 2, {1, 3, 4}, {1}},
       {"a field commit without a selection does nothing", {}, 3, {1, 2, 3, 4}, {}},
-      {"a field commit modifies the selected row", {0}, 3, {9, 2, 3, 4}, {0}},
+      {"a field commit in modify mode modifies the selected row", {0}, 3, {9, 2, 3, 4}, {0}},
+      // typing the next point after an insert: the inserted row stays as it was
+      {"a field commit in insert mode waits for the button", {3}, 4, {1, 2, 3, 4}, {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,7 +102,7 @@ TEST_F(AtPages, PointEditsAsATable) {
     for (int i : c.selected) b->points.rows[i].selected = 1;
     b->lat.value = 9 * kDeg;
     b->lon.value = 10 * kDeg;
-    b->mode.value = c.edit == 1 ? 1 : 0;
+    b->mode.value = c.edit == 1 || c.edit == 3 ? 1 : 0;
     b->mode.change(b);
     if (c.edit == 1) EXPECT_EQ(b->pointButton.label, "Modify Point");
     if (c.edit <= 1) b->pointButton.change(b);
@@ -106,10 +110,11 @@ TEST_F(AtPages, PointEditsAsATable) {
     else b->lat.change(b);
     EXPECT_EQ(Lats(b), c.lats);
     EXPECT_EQ(Selected(b), c.after);
-    EXPECT_EQ(Rec()->pointCount, c.edit == 3 && c.selected.empty() ? Rec()->pointCount
-                                                                    : static_cast<int32_t>(c.lats.size()) + 1);
+    const bool untouched = (c.edit == 3 && c.selected.empty()) || c.edit == 4;
+    EXPECT_EQ(Rec()->pointCount, untouched ? Rec()->pointCount : static_cast<int32_t>(c.lats.size()) + 1);
     // the fields follow the first selected row
-    if (!c.after.empty()) EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9);
+    if (c.edit == 4) EXPECT_NEAR(b->lat.value, 9 * kDeg, 1e-12);  // the typed value, for the button
+    else if (!c.after.empty()) EXPECT_NEAR(b->lat.value, c.lats[c.after[0]] * kDeg, 1e-9);
     Free(at, "BasicBoundary", rec);
   }
 }
@@ -254,6 +259,64 @@ TEST_F(AtPages, CentroidMessagesAreInTheCurrentDistanceUnit) {
   QoErr e = 0;
   EXPECT_EQ(Apply(at, "BasicBoundary", nullptr, &e), 0);
   EXPECT_EQ(e, 3300u);
+}
+
+// A click on the scenario's map window while a page's tab is in front: the window calls the
+// page's pick through the callback its tab select registered, and nothing once deselected.
+TEST_F(AtPages, MapClicksReachBothPagesThroughTheScenariosMapWindow) {
+  QoErr err = 0;
+  auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(at.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
+  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
+  QoTGxWindow* win = maps->maps[0]->window;
+  auto click = [&](double latDeg, double lonDeg) {
+    ASSERT_NE(win->slots[1].fn, nullptr);
+    QoTGxMapPoint pt{};
+    pt.lat = latDeg * kDeg;
+    pt.lon = lonDeg * kDeg;
+    pt.button = 1;
+    win->slots[1].fn(&pt, win->slots[1].data);
+  };
+  // the boundary: each click inserts a point and reaches the object at once
+  QoTUiPageRec* rec = Init(at, "BasicBoundary");
+  auto* b = Block<QoTUiAtDefn>(rec);
+  ExecFirst(at.c_str(), QO_LOCAL, "UiTabSelectBasicBoundary", reinterpret_cast<QoWord>(rec), err);
+  for (auto p : {std::pair{-30.0, 140.0}, {-30.0, 142.0}, {-32.0, 142.0}}) click(p.first, p.second);
+  EXPECT_EQ(Lats(b), (std::vector<double>{-30, -30, -32}));
+  EXPECT_EQ(Selected(b), std::vector<int>{2});
+  ASSERT_EQ(Rec()->pointCount, 4);
+  EXPECT_NEAR(Rec()->points[3 * 2 + 1], 142 * kDeg, 1e-10);
+  EXPECT_NEAR(b->lat.value, -32 * kDeg, 1e-10);  // the fields follow the new row
+  // an ellipse takes no clicks
+  b->type.selected = QO_AT_ELLIPSE;
+  b->type.change(b);
+  click(-40, 150);
+  EXPECT_EQ(b->points.rows.size(), 3u);
+  EXPECT_EQ(Rec()->pointCount, 4);
+  b->type.selected = QO_AT_PATTERN;
+  b->type.change(b);
+  ExecFirst(at.c_str(), QO_LOCAL, "UiTabDeselectBasicBoundary", reinterpret_cast<QoWord>(rec), err);
+  EXPECT_EQ(win->slots[1].fn, nullptr);
+  Free(at, "BasicBoundary", rec);
+
+  // the centroid: a click moves it while it is not computed from the boundary
+  rec = Init(at, "BasicCentroid");
+  auto* c = Block<QoTUiAtPos>(rec);
+  ExecFirst(at.c_str(), QO_LOCAL, "UiTabSelectBasicCentroid", reinterpret_cast<QoWord>(rec), err);
+  c->autoCentroid.value = 0;
+  c->autoCentroid.change(c);
+  const double alt = Rec()->altitude;
+  click(-31, 141);
+  EXPECT_NEAR(Rec()->latitude, -31 * kDeg, 1e-12);
+  EXPECT_NEAR(Rec()->longitude, 141 * kDeg, 1e-12);
+  EXPECT_DOUBLE_EQ(Rec()->altitude, alt);
+  EXPECT_NEAR(c->pos.coord1.value, -31 * kDeg, 1e-12);
+  c->autoCentroid.value = 1;
+  c->autoCentroid.change(c);
+  click(-20, 120);  // computed: the click moves nothing
+  EXPECT_NEAR(Rec()->latitude, -31 * kDeg, 1e-12);
+  ExecFirst(at.c_str(), QO_LOCAL, "UiTabDeselectBasicCentroid", reinterpret_cast<QoWord>(rec), err);
+  EXPECT_EQ(win->slots[1].fn, nullptr);
+  Free(at, "BasicCentroid", rec);
 }
 
 }  // namespace

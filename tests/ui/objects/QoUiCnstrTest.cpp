@@ -3,6 +3,7 @@
 // list, the range message, the Special, Targeting and Resolution pages, and an access under
 // a page-applied elevation minimum against the remote command's.
 #include <cstdlib>
+#include <cstring>
 
 #include "ObjPagesWorld.h"
 #include "core/QoDbWords.h"
@@ -404,6 +405,54 @@ TEST_F(Cnstr, ResolutionShowsImageQualityOnlyWithTheCoefficientsAndLeavesTheQual
   rec = Init(sn, "ConstraintsResolution");
   EXPECT_EQ(Block<QoTUiRslCnst>(rec)->rows[1].minOn.state.shown, 1);
   Free(sn, "ConstraintsResolution", rec);
+}
+
+// Which classes start-up gives which constraint pages: the shared Basic page on every place,
+// planet, star, sensor and vehicle (the area target's, planet's and star's sheets list it
+// too), Sun on all but those three, Advanced on the flying vehicles and sensors, Special on
+// facilities and targets, Targeting and Resolution on sensors.
+TEST_F(Cnstr, TheStartUpCatalogueGivesEachClassItsConstraintPages) {
+  const std::string at = Make(P("AreaTarget/At1")), pl = Make(P("Planet/Pl1")), st = Make(P("Star/St1"));
+  const std::string sn = Make(kSat1 + "/Sensor/Sn1"), ac = Make(P("Aircraft/Ac1")), sh = Make(P("Ship/Sh1"));
+  const char* pages[] = {"Basic", "Sun", "Advanced", "Special", "Targeting", "Resolution"};
+  const struct {
+    std::string path;
+    const char* has;  // one letter a page: B S A P T R
+  } cases[] = {{kCanberra, "BSP"}, {kGreenwich, "BSP"}, {at, "B"},       {pl, "B"},  {st, "B"},
+               {sn, "BSATR"},      {kSat1, "BSA"},      {ac, "BSA"},     {sh, "BS"}};
+  const char letters[] = "BSAPTR";
+  for (const auto& c : cases) {
+    for (int i = 0; i < 6; ++i) {
+      const bool want = std::strchr(c.has, letters[i]) != nullptr;
+      for (const char* verb : {"UiLayout", "UiInit", "UiApply", "UiFree"}) {
+        const std::string msg = std::string(verb) + "Constraints" + pages[i];
+        QoErr e = 0;
+        EXPECT_EQ(QoUtHasHandler(c.path.c_str(), QO_LOCAL, msg.c_str(), e) == 1, want) << c.path << " " << msg;
+      }
+    }
+  }
+  // the Basic page works on the three sheets that list it beside the places
+  for (const std::string& path : {at, pl, st}) {
+    SCOPED_TRACE(path);
+    QoTUiPageRec* rec = Init(path, "ConstraintsBasic");
+    auto* b = Block<QoTUiBscCnst>(rec);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->rows[4].maxVal.name, "Max Range");
+    QoTUiCnstrRow& range = b->rows[4];
+    if (range.maxOn.state.disabled) {
+      // no definition of a range limit here: apply adds nothing
+      range.maxOn.value = 1;
+      EXPECT_EQ(Apply(path, "ConstraintsBasic", rec), 0x100003);
+      EXPECT_EQ(Entry(path, "Range"), nullptr);
+    } else {
+      range.maxOn.value = 1;
+      range.maxVal.value = 2e6;
+      EXPECT_EQ(Apply(path, "ConstraintsBasic", rec), 0x100003);
+      ASSERT_NE(Limits(Entry(path, "Range")), nullptr);
+      EXPECT_DOUBLE_EQ(Limits(Entry(path, "Range"))->max, 2e6);
+    }
+    Free(path, "ConstraintsBasic", rec);
+  }
 }
 
 TEST_F(Cnstr, NullRecordsAnswerTheirClassCode) {

@@ -9,6 +9,7 @@
 #include "core/QoDbSubObj.h"
 #include "ui/pages/objects/QoUiExt.h"
 #include "ui/shell/QoUiBrowser.h"
+#include "ui/shell/QoUiShell.h"
 
 namespace {
 
@@ -156,6 +157,26 @@ TEST_F(UiExt, TheBrowserShowsTheObjectsIconAndRepaintsItOnTheUpdate) {
   EXPECT_EQ(tree.icons[kou->id], install + "/PyxData/Pixmaps/m_dish.bmp");
   view.ShowObjectIcon(kou, nullptr);
   EXPECT_EQ(tree.icons[kou->id], "");
+  // the icon page's UiUpdtBrwsrIcon, sent up from the object: the shell's browser repaints
+  // that object's row with the new picture, and with the class's once the icon is gone
+  QoErr e = 0;
+  if (QoUtHasHandler(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", e) != 1) QoUiRegisterAppHandlers(e);
+  ASSERT_EQ(QoUtHasHandler(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", e), 1);
+  const bool ownShell = QoUiShellGet() == nullptr;
+  QoTUiShell* shell = ownShell ? QoUiShellCreate() : QoUiShellGet();
+  CPyxView* was = shell->view;
+  shell->view = &view;
+  const std::string other = std::filesystem::path(pic).parent_path().string() + "/other.bmp";
+  apptest::WriteFile(other, "BM");
+  QoTUiIconUpdate u{Data(kCanberra), other.c_str()};
+  ExecFirst(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", reinterpret_cast<QoWord>(&u), e);
+  EXPECT_EQ(tree.icons[can->id], other);
+  EXPECT_EQ(tree.icons[kou->id], "");  // the other rows as they were
+  u.icon = nullptr;
+  ExecFirst(kCanberra.c_str(), QO_UPLOCAL, "UiUpdtBrwsrIcon", reinterpret_cast<QoWord>(&u), e);
+  EXPECT_EQ(tree.icons[can->id], "");
+  shell->view = was;
+  if (ownShell) QoUiShellFree();
 }
 
 }  // namespace

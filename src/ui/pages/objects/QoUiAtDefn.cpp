@@ -16,6 +16,7 @@
 #include "math/QoUtUnits.h"
 #include "math/QoUtVector.h"
 #include "time/QoUtUnitsCatalog.h"
+#include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiCnstrLayout.h"
@@ -181,9 +182,18 @@ QoWord ApplyH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return static_cast<QoWord>(QoUiAtDefnApply(path, b, err));
 }
 
+// A point clicked on a map window while the page is in front: the page's own pick, then its
+// controls reloaded.
+void Picked(const QoTGxMapPoint* p, QoWord data) {
+  auto* b = reinterpret_cast<QoTUiAtDefn*>(data);
+  if (!p || !b) return;
+  QoUiAtDefnMapPick(b, p->lat, p->lon);
+  QoUiUpdatePageOf(b);
+}
+
 QoWord MapCtrl(const char* path, QoWord arg, const char* msg) {
   static char name[] = "Area Target Define";
-  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b);
+  if (auto* b = qouipage::Block<QoTUiAtDefn>(arg)) QoUiObjMapCtrl(path, msg, name, b->object, b, Picked);
   return 0;
 }
 QoWord SelectH(const char* path, QoWord, QoWord arg, QoErr& err) {
@@ -290,7 +300,9 @@ int32_t QoUiAtDefnPointButton(void* block) {
 
 int32_t QoUiAtDefnFieldChange(void* block) {
   auto* b = static_cast<QoTUiAtDefn*>(block);
-  if (!b || FirstSelected(b) < 0) return 0;
+  // in insert mode the typed point waits for "Insert Point": leaving the field must not
+  // overwrite the point inserted last, which is still selected
+  if (!b || b->mode.value != 1 || FirstSelected(b) < 0) return 0;
   QoUiAtDefnModifyPoint(b, QoUiAtDefnLatText(b, b->lat.value), QoUiAtDefnLonText(b, b->lon.value));
   Commit(b);
   return 0;
