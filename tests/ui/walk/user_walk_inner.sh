@@ -4,37 +4,9 @@ set -eu
 trap 'echo "user walk: stopped at line $LINENO"' ERR
 . "$(dirname "$0")/walk_lib.sh"
 start_pyx
-# tall enough for every class-bar button
-xdotool windowsize "$main" 640 720
-sleep 1
-focus "$main"
-# the preferences' default scenario came up with the program: Ctrl+Q closes it (it is the
-# current object), so that Ctrl+O opens the user's own copy
-# a click on the empty part of the tree, as a user brings the window forward
-xdotool mousemove --window "$main" 200 300 click 1
-sleep 1
-xdotool key ctrl+q
-sleep 2
-# with the scenario closed the Application offers its Start Up dialog: the user cancels it
-su=""
-for _ in $(seq 1 20); do
-  su=$(xdotool search --onlyvisible --name "Start Up$" 2>/dev/null | head -1) && [ -n "$su" ] && break
-  sleep 0.5
-done
-[ -n "$su" ] || fail "closing the scenario offered no Start Up dialog"
-focus "$su"
-xdotool key Escape
-wait_count "Start Up$" 0 || fail "Escape did not close the Start Up dialog"
-focus "$main"
-xdotool key ctrl+o
-dlg=$(window "Open") || fail "Ctrl+O opened no dialog"
-typein "$dlg" "$WALK_USER/Default.sc"
-sleep 4
-grep -q "Cannot load" "$log" && fail "the scenario did not load"
-# the scenario's map window opens along the bottom of the screen, over the class bar: the
-# user moves it aside
-for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
-sleep 1
+# the preferences' default scenario came up with the program: the user's copy in its place,
+# the Start Up dialog that closing offers cancelled
+open_user_copy
 shot browser
 "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
   >"$out/satellite-button" || fail "the browser does not show the scenario as expected"
