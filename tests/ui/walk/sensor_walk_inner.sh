@@ -21,7 +21,7 @@ sleep 1
 shot selected
 read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/selected.ppm" 281) || fail "no Sensor button on the class bar"
 xdotool mousemove "$sx" "$sy" click 1
-sleep 3
+sleep 2
 # the new sensor is the current object: Ctrl+B opens its Basic sheet, on the Definition page
 focus "$main"
 xdotool key ctrl+b
@@ -93,7 +93,6 @@ sleep 0.5
 xdotool key Return
 sleep 2
 shot_window custom "$sheet"
-png custom
 click_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || fail "the Custom page shows no \"Pattern Tool...\" button"
 # the tool's window is named after the sensor and the page
 tool=$(window "^$name-PtrnTool$") || fail "\"Pattern Tool...\" opened no \"$name-PtrnTool\" window"
@@ -130,7 +129,7 @@ echo "sensor walk: Sat1 at $lat $lon; picks at" $points
 shot before
 while read -r px py; do
   xdotool mousemove "$px" "$py" click 1
-  sleep 2
+  sleep 1
 done <<<"$points"
 sleep 2
 shot picked
