@@ -25,13 +25,6 @@
 //                                        their pitch in pixels
 //   ui_walk_check --ink SHOT.ppm X Y W H the darkest colour in that box and whether it is the
 //                                        grey of disabled text ("greyed") or not ("plain")
-//   ui_walk_check --classbitmap SHOT.ppm ID
-//                                        the middle of the leftmost place where the class
-//                                        bitmap ID stands (the class bar lies left of the tree)
-//   ui_walk_check --colour SHOT.ppm COLOUR X Y W H [BEFORE.ppm]
-//                                        the pixels of that colour (a name or #rrggbb) in that
-//                                        box, only those not of it on BEFORE when given: their
-//                                        number and the middle of their bounds
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -286,7 +279,13 @@ int main(int argc, char** argv) {
     std::printf("%d %d\n", px, py);
     return 0;
   }
-  // the class bar's buttons and the colours of what a map draws (the sensor walk)
+  // ---- the sensor walk's modes: the class bar's buttons and the colours a map draws
+  //   --classbitmap SHOT.ppm ID   the middle of the leftmost place where the class bitmap ID
+  //                               stands (the class bar lies left of the tree)
+  //   --colour SHOT.ppm COLOUR X Y W H [BEFORE.ppm]
+  //                               the pixels of that colour (a name or #rrggbb) in that box,
+  //                               only those not of it on BEFORE when given: their number and
+  //                               the middle of their bounds
   if (std::string(argv[1]) == "--classbitmap" || std::string(argv[1]) == "--colour") {
     const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {

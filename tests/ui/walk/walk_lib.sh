@@ -120,7 +120,8 @@ start_pyx() {
   main=$(window "^Pyxarion$") || fail "no main window"
 }
 
-# -- within a part of the last screen only (X Y W H after the text): a shorter search
+# ---- added with the sensor walk: where_in, click_in, open_user_copy
+# within a part of the last screen only (X Y W H after the text): a shorter search
 where_in() {
   "$WALK_CHECK" --find "$out/$1.ppm" "$2" "$3" "$4" "$5" "$6" "$7"
 }
