@@ -140,6 +140,63 @@ TEST(QtOwnerDraw, BitmapButtonsShowTheirBitmapOrLabelAndTheirFocus) {
   EXPECT_NE(draw(true, false, false, "", &green), withBitmap);
 }
 
+// The ink of one colour in an image, cut to its bounds: '#' for the colour, '.' for the rest.
+std::vector<std::string> InkOf(const QImage& img, const QColor& c) {
+  QRect box;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) == c) box |= QRect(x, y, 1, 1);
+  std::vector<std::string> rows;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    std::string row;
+    for (int x = box.left(); x <= box.right(); ++x) row += img.pixelColor(x, y) == c ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A centred label comes out as the same text written from a whole pixel, whatever the
+// button's width: a label placed at a fraction of a pixel is drawn with other glyph images
+// and spacing than every other text of the page.
+TEST(QtOwnerDraw, BitmapButtonLabelsStandOnWholePixels) {
+  qtshots::QtApp("test_ui");
+  QtBitmapButton button(nullptr);
+  QFont f = button.font();
+  f.setStyleStrategy(QFont::NoAntialias);
+  button.setFont(f);
+  const QColor ink = Pal(QPalette::Active, QPalette::ButtonText);
+  for (const QString label : {QString("Pattern Tool..."), QString("Go"), QString("Insert Point")}) {
+    QImage plain(QFontMetrics(f).horizontalAdvance(label) + 20, 40, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    {
+      QPainter p(&plain);
+      p.setFont(f);
+      p.setPen(ink);
+      p.drawText(QPoint(10, 25), label);
+    }
+    const std::vector<std::string> want = InkOf(plain, ink);
+    ASSERT_FALSE(want.empty());
+    for (int w = 160; w <= 167; ++w) {
+      button.resize(w, 26);
+      QImage img(w, 26, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      {
+        QPainter p(&img);
+        QoUiDrawBitmapButton(p, &button, img.rect(), false, false, false, label, nullptr, QIcon());
+      }
+      // only the face: the bevel may hold the text colour
+      const QImage face = img.copy(4, 4, w - 8, 18);
+      EXPECT_EQ(InkOf(face, ink), want) << label.toStdString() << " on a button " << w << " wide";
+      // and centred, to a pixel
+      QRect box;
+      for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+          if (face.pixelColor(x, y) == ink) box |= QRect(x, y, 1, 1);
+      EXPECT_LE(std::abs(box.center().x() - face.width() / 2), 2) << label.toStdString() << " " << w;
+    }
+  }
+}
+
 TEST(QtOwnerDraw, ADrawingPaintsAWhiteAreaItsTextsAndItsPolygons) {
   qtshots::QtApp("test_ui");
   QoTUiDrawing d;

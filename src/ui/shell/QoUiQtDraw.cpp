@@ -81,7 +81,11 @@ void QoUiDrawBitmapButton(QPainter& p, QWidget* button, const QRect& r, bool dow
     const QPalette pal = QApplication::palette();
     p.setPen(disabled ? pal.color(QPalette::Disabled, QPalette::WindowText) : pal.color(QPalette::Active, QPalette::ButtonText));
     if (button) p.setFont(button->font());
-    p.drawText(face, Qt::AlignCenter, label);
+    // centred in whole pixels: from a fraction of one the glyphs come out other than those of
+    // every other text on the page
+    const QRect at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                         QFontMetrics(p.font()).size(Qt::TextSingleLine, label), face);
+    p.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, label);
   }
   if (focus) {
     // a dotted rectangle just outside the face, in the button's text colour

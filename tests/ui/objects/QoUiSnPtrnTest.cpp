@@ -5,13 +5,23 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "../QtPageShots.h"
 #include "ObjPagesWorld.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
 #include "objects/sensors/QoSensor.h"
 #include "objects/sensors/QoSnCustom.h"
+#include "time/QoUtInterval.h"
 #include "ui/pages/objects/QoUiSnDefn.h"
 #include "ui/pages/objects/QoUiSnPatrn.h"
+#include "ui/shell/QoUiQtSheet.h"
 
 namespace {
 
@@ -360,6 +370,60 @@ TEST_F(SnPtrnTool, LoadKeepsRowsOnFailureLeavingRestoresAndEachToolKeepsItsOwnFi
   EXPECT_EQ(boxes[0], (std::vector<std::string>{"Warning! The sensor pattern has no points.", "No pattern file has been saved! "}));
   EXPECT_FALSE(std::filesystem::exists(dir + "/none.Pattern"));
   Free(other, "PtrnTool", rec);
+}
+
+// Points picked on a map window while the tool is open show in the tool's window at once:
+// the map is none of its controls, so the tool tells its page.
+TEST_F(SnPtrnTool, PointsPickedOnTheMapShowInTheToolsWindow) {
+  qtshots::QtApp("test_ui_objects");
+  QoErr err = 0;
+  auto* maps = reinterpret_cast<QoTGxMapSystem*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "MapInfo", 0, err));
+  ASSERT_TRUE(maps && maps->count > 0 && maps->maps[0]->window) << "the default scenario has no map window";
+  QoTGxWindow* win = maps->maps[0]->window;
+  QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340, "Pattern Tool", false,
+                               nullptr, 4);
+  ASSERT_NE(d, nullptr);
+  d->show();
+  QApplication::processEvents();
+  QTreeWidget* list = d->findChild<QTreeWidget*>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  ASSERT_NE(win->slots[1].fn, nullptr) << "the open tool takes no map clicks";
+  // in the tool's Latitude, Longitude mode: three points near the boresight's ground point
+  // the boresight's ground point at the tool's time: the animation's inside the parent's span
+  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(sn.c_str(), QO_UP, "StateInterval", 0, err));
+  ASSERT_TRUE(iv && !err);
+  double t = iv->start;
+  QoErr ae = 0;
+  const auto* anim = reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "UiAnimTime", 0, ae));
+  if (!ae && anim && *anim >= iv->start && *anim <= iv->stop) t = *anim;
+  const auto* bore = reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
+  ASSERT_TRUE(bore && !err);
+  double lla[3];
+  QoAsCb1PtCartToLLA(S()->cb, bore, nullptr, lla, nullptr, err);
+  const double boreLat = lla[0], boreLon = lla[1];
+  const double picks[3][2] = {{5, 0}, {-4, -5}, {-4, 5}};
+  for (int i = 0; i < 3; ++i) {
+    QoTGxMapPoint pt{};
+    pt.lat = boreLat + picks[i][0] * kPtrnDeg;
+    pt.lon = boreLon + picks[i][1] * kPtrnDeg;
+    pt.button = 1;
+    win->slots[1].fn(&pt, win->slots[1].data);
+    QApplication::processEvents();
+    EXPECT_EQ(list->topLevelItemCount(), i + 1) << "pick " << i;
+  }
+  // the last pick is the selected row, in the fields
+  char want[32];
+  std::snprintf(want, sizeof want, "%.4f", (boreLat / kPtrnDeg) + picks[2][0]);
+  bool shown = false;
+  for (QLineEdit* e : d->findChildren<QLineEdit*>()) shown = shown || e->text().trimmed() == want;
+  EXPECT_TRUE(shown) << "no field shows the picked latitude " << want;
+  // and the sensor previews the three points
+  ASSERT_NE(Custom(), nullptr);
+  EXPECT_EQ(Custom()->count, 3);
+  d->close();
+  delete d;
+  QApplication::processEvents();
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 set -eu
 trap 'echo "area icon walk: stopped at line $LINENO"' ERR
 . "$WALK_DIR/walk_lib.sh"
-. "$WALK_DIR/user_scenario.sh"
-open_user_scenario
+start_pyx
+open_user_copy
 shot browser
 
 # Canberra's row shows the picture its file names, pixel for pixel, beside its label

@@ -279,6 +279,56 @@ int main(int argc, char** argv) {
     std::printf("%d %d\n", px, py);
     return 0;
   }
+  // ---- the sensor walk's modes: the class bar's buttons and the colours a map draws
+  //   --classbitmap SHOT.ppm ID   the middle of the leftmost place where the class bitmap ID
+  //                               stands (the class bar lies left of the tree)
+  //   --colour SHOT.ppm COLOUR X Y W H [BEFORE.ppm]
+  //                               the pixels of that colour (a name or #rrggbb) in that box,
+  //                               only those not of it on BEFORE when given: their number and
+  //                               the middle of their bounds
+  if (std::string(argv[1]) == "--classbitmap" || std::string(argv[1]) == "--colour") {
+    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[2]);
+      return 1;
+    }
+    if (std::string(argv[1]) == "--classbitmap") {
+      if (argc != 4) return 2;
+      const QImage icon = QoUiClassBitmapImage(std::atoi(argv[3]));
+      const std::vector<Hit> hits = Find(shot, 0, icon);
+      if (hits.empty()) {
+        std::fprintf(stderr, "the class bitmap %s is nowhere on %s\n", argv[3], argv[2]);
+        return 1;
+      }
+      const Hit h = *std::min_element(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.x < b.x; });
+      std::printf("%d %d\n", h.x + icon.width() / 2, h.y + icon.height() / 2);
+      return 0;
+    }
+    if (argc != 8 && argc != 9) return 2;
+    const QColor named(QString::fromUtf8(argv[3]));
+    if (!named.isValid()) {
+      std::fprintf(stderr, "no colour is named %s\n", argv[3]);
+      return 2;
+    }
+    const QRgb want = named.rgb() & 0xffffff;
+    QImage before;
+    if (argc == 9) {
+      before = QImage(QString::fromLocal8Bit(argv[8])).convertToFormat(QImage::Format_RGB32);
+      if (before.size() != shot.size()) {
+        std::fprintf(stderr, "cannot read %s as a screen of the size of %s\n", argv[8], argv[2]);
+        return 1;
+      }
+    }
+    const QRect r = QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])).intersected(shot.rect());
+    int count = 0;
+    QRect bounds;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if ((shot.pixel(x, y) & 0xffffff) == want && (before.isNull() || (before.pixel(x, y) & 0xffffff) != want))
+          ++count, bounds |= QRect(x, y, 1, 1);
+    std::printf("%d %d %d\n", count, count ? bounds.center().x() : -1, count ? bounds.center().y() : -1);
+    return 0;
+  }
   if ((std::string(argv[1]) == "--bands" || std::string(argv[1]) == "--ink") && argc == 7) {
     const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {

@@ -3,8 +3,10 @@
 set -eu
 trap 'echo "user walk: stopped at line $LINENO"' ERR
 . "$(dirname "$0")/walk_lib.sh"
-. "$(dirname "$0")/user_scenario.sh"
-open_user_scenario
+start_pyx
+# the preferences' default scenario came up with the program: the user's copy in its place,
+# the Start Up dialog that closing offers cancelled
+open_user_copy
 shot browser
 "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
   >"$out/satellite-button" || fail "the browser does not show the scenario as expected"

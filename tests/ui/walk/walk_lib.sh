@@ -119,3 +119,46 @@ start_pyx() {
   sleep 8
   main=$(window "^Pyxarion$") || fail "no main window"
 }
+
+# ---- added with the sensor walk: where_in, click_in, open_user_copy
+# within a part of the last screen only (X Y W H after the text): a shorter search
+where_in() {
+  "$WALK_CHECK" --find "$out/$1.ppm" "$2" "$3" "$4" "$5" "$6" "$7"
+}
+click_in() {
+  local x y w h look
+  read -r x y w h look < <(where_in "$@") || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+# the user's own copy of the default scenario (user_walk.sh puts it in the user folder)
+# opened in place of the one the preferences bring up: the main window made tall enough for
+# every class-bar button, Ctrl+Q on that scenario, the Start Up dialog cancelled, Ctrl+O with
+# the copy's path typed in; the scenario's map windows moved off the screen's left part
+open_user_copy() {
+  local su="" dlg w
+  xdotool windowsize "$main" 640 720
+  sleep 1
+  focus "$main"
+  # a click on the empty part of the tree, as a user brings the window forward
+  xdotool mousemove --window "$main" 200 300 click 1
+  sleep 1
+  xdotool key ctrl+q
+  sleep 2
+  for _ in $(seq 1 20); do
+    su=$(xdotool search --onlyvisible --name "Start Up$" 2>/dev/null | head -1) && [ -n "$su" ] && break
+    sleep 0.5
+  done
+  [ -n "$su" ] || fail "closing the scenario offered no Start Up dialog"
+  focus "$su"
+  xdotool key Escape
+  wait_count "Start Up$" 0 || fail "Escape did not close the Start Up dialog"
+  focus "$main"
+  xdotool key ctrl+o
+  dlg=$(window "Open") || fail "Ctrl+O opened no dialog"
+  typein "$dlg" "$WALK_USER/Default.sc"
+  sleep 4
+  grep -q "Cannot load" "$log" && fail "the scenario did not load"
+  # the scenario's map window opens along the bottom of the screen, over the class bar
+  for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
+  sleep 1
+}

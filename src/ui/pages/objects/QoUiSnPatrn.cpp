@@ -19,6 +19,7 @@
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnTypes.h"
 #include "time/QoUtInterval.h"
+#include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
 #include "ui/pages/objects/QoUiCnstrLayout.h"
 #include "ui/pages/objects/QoUiObjUtil.h"
@@ -662,12 +663,15 @@ void QoUiSnPtrnMapEvent(QoTUiSnPatrn* b, int32_t kind, double lat, double lon) {
       b->points.current = best + 1;
     }
     Refresh(b);
+    QoUiUpdatePageOf(b);
     return;
   }
   double first = lat, second = lon;
   if (AzElMode(b->shownMode) && !QoUiSnPtrnToAzEl(b, lat, lon, &first, &second)) return;
   if (b->action.value == 0) QoUiSnPtrnInsert(b, first, second);
   else QoUiSnPtrnModify(b, first, second);
+  // the map is not one of the page's controls: the page shows the change when told
+  QoUiUpdatePageOf(b);
 }
 
 int32_t QoUiSnPtrnMode(void* block) {
