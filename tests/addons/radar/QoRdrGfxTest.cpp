@@ -4,7 +4,10 @@
 // picking; and the criterion getters.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "RadarWorld.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "addons/radar/QoRdrGfx.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/access/QoIvGfx.h"
@@ -110,6 +113,78 @@ TEST_F(RadarGfx, OnlyABistaticRadarDrawsItsTransmittersLinesInTheirSettings) {
   EXPECT_EQ(ExecFirst(rx.c_str(), QO_LOCAL, "ObjectPicked", reinterpret_cast<QoWord>(&pick), e),
             reinterpret_cast<QoWord>(r));
   anim->pickFn(&pick, anim->pickData);
+}
+
+// The distance of a point from the map body's centre.
+double Norm(const double* p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
+
+// The fixed points of the segment's one map line.
+std::vector<double> LinePoints(int32_t id) {
+  QoTGxSegment* seg = QoGxSegFindOrCreate(id);
+  for (QoTGxElement* e = seg && seg->elements ? seg->elements->first : nullptr; e; e = e->next)
+    if (e->type == QO_GX_GMLN) {
+      auto* l = static_cast<QoTGxMapLineRec*>(e->data);
+      if (l->fixed) return std::vector<double>(l->fixed, l->fixed + 3 * l->count);
+    }
+  return {};
+}
+
+TEST_F(RadarGfx, AnEndOnAnotherBodyIsBroughtOntoTheMapsAPlanetIsNot) {
+  // the transmitter stands on the Moon; the receiver on the Earth
+  QoErr e = 0;
+  QoTAsCentBody* moon = QoAsCbFind("Moon", e);
+  QoTAsCentBody* earth = QoAsCbGetDefault(e);
+  ASSERT_TRUE(moon && earth && moon != earth);
+  const std::string luna = Site("luna", 0.0, 0.0, 0.0);
+  QoTFacility* fa = QoFaRec(QoUtGetInstData(luna.c_str(), e));
+  fa->centralBody = moon;
+  double lla[3] = {0, 0, 0};
+  QoFaSetPosition(fa, lla, e);
+  ASSERT_NEAR(Norm(fa->fixedPos), moon->RefDistance, 1.0);
+  const std::string tx = NewRadar("Facility/luna", "tx");
+  Site("f2", 38.2, -76.8, 30.0);
+  const std::string rx = NewRadar("Facility/f2", "rx");
+  ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " BISTATIC " + Rel(tx) + "\n"), "ACK");
+  ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTRECEIVER ON 6 SOLID 1\n"), "ACK");
+  QoTRadar* r = R(rx);
+  // the transmitter seen all day
+  if (r->xmtAccess) QoUtListDestroy(r->xmtAccess, e);
+  r->xmtAccess = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  QoTUtInterval day{};
+  day.start = 0, day.stop = 86400;
+  QoUtListAddEntry(QoUtIntervalCopy(&day, e), r->xmtAccess, e);
+  r->xmtAccessValid = 1;
+  QoTAnimCycleData c = Cycle(43200);
+  c.projKind = 2;
+  ExecFirst(rx.c_str(), QO_LOCAL, "AnimCycle", reinterpret_cast<QoWord>(&c), e);
+  std::vector<double> pts = LinePoints(static_cast<int32_t>(r->gfx->animSegment));
+  ASSERT_EQ(pts.size(), 6u);
+  // the Moon's end lies a Moon's distance from the Earth, not a Moon's radius
+  EXPECT_GT(Norm(pts.data()), 3.5e8);
+  EXPECT_LT(Norm(pts.data()), 4.1e8);
+  EXPECT_NEAR(Norm(pts.data() + 3), 6.37e6, 3e4);
+
+  // a planet says where it is on the map's body: its end is taken as it answers (a line
+  // with neither end on the map's body is not drawn, so the transmitter is on the Earth)
+  ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " BISTATIC " + Rel(radar) + "\n"), "ACK");
+  ASSERT_EQ(Say("NEW / */Planet Moon\n"), "ACK");
+  const std::string planet = P("Planet/Moon");
+  auto* want = reinterpret_cast<const double*>(ExecFirst(planet.c_str(), QO_LOCAL, "ECFPosition",
+                                                        reinterpret_cast<QoWord>(&c.time), e));
+  ASSERT_NE(want, nullptr);
+  const std::vector<double> at(want, want + 3);
+  ASSERT_GT(Norm(at.data()), 3.5e8);
+  ASSERT_EQ(Say("SETRDRGFX " + Rel(rx) + " XMTTARGET ON 9 DASHED 2\n"), "ACK");
+  QoTIvInviewAnimData a{c.time, earth, reinterpret_cast<QoWord>(r), QoUtGetInstData(planet.c_str(), e),
+                        nullptr, nullptr, nullptr, nullptr};
+  const int32_t seg = QoGxSegNewId();
+  QoGxSegOpen(seg);
+  ExecFirst(rx.c_str(), QO_LOCAL, "InviewAnimGfxFrom", reinterpret_cast<QoWord>(&a), e);
+  QoGxSegClose(seg);
+  pts = LinePoints(seg);
+  ASSERT_EQ(pts.size(), 6u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(pts[3 + size_t(k)], at[size_t(k)], 1.0) << k;
+  QoGxSegDelete(seg);
 }
 
 TEST(RadarGetters, EachCriterionReadsItsField) {

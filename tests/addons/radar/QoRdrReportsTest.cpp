@@ -7,6 +7,8 @@
 
 #include "RadarWorld.h"
 #include "addons/radar/QoRdrDataPrv.h"
+#include "addons/radar/QoRdrRcs.h"
+#include "support/PyxTestTree.h"
 #include "objects/access/QoIvOps.h"
 
 namespace rdrworld {
@@ -231,6 +233,74 @@ TEST_F(RadarReports, SatelliteRadarGivesSarRowsAgainstAFacility) {
   ASSERT_GE(az->count, 2);
   // the azimuth resolution is the mode's, in metres
   EXPECT_DOUBLE_EQ(static_cast<const double*>(az->values)[0], 10.0);
+
+  // a ship at the facility's place is seen as long, but is no SAR target: no SAR rows, while
+  // its search/track rows are there
+  ASSERT_EQ(Say("NEW / */Ship sh\n"), "ACK");
+  ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
+  for (const char* t : {"0", "86400"})
+    ASSERT_EQ(Say(std::string("SETPOSITIONLLA */Ship/sh \"") + t + "\" 38 -77 0 0 0 0\n"), "ACK") << t;
+  const std::string ship = AccessOf(srad, P("Ship/sh"));
+  ASSERT_FALSE(ship.empty());
+  const auto seen = Times(ship);
+  ASSERT_FALSE(seen.empty());
+  Request rs({seen.at(0)}, C(Tables().at("InviewRadarSAR")));
+  Answer none(ship, "InviewRadarSAR", rs.rq);
+  EXPECT_EQ(none.Message(), "No Access Found");
+  Request rt({seen.at(0)}, C(Tables().at("InviewRadarSearchTrack")));
+  Answer st(ship, "InviewRadarSearchTrack", rt.rq);
+  EXPECT_EQ(st.Pieces().size(), 1u);
+}
+
+TEST_F(RadarReports, RcsTableRowsAndTheEnvironmentsTwins) {
+  // the satellite's cross-section from a table: the table's angles are reported
+  auto* rcs = reinterpret_cast<QoTRdrRcsExt*>(pyxtest::ExtData(sat, "RCS"));
+  ASSERT_NE(rcs, nullptr);
+  QoErr e = 0;
+  rcs->inherited = 0;
+  rcs->useConstant = 0;
+  rcs->table = QoRdrRcsReadFile(PYX_TEST_DATA_DIR "/radar/grid.rcs", e);
+  ASSERT_NE(rcs->table, nullptr);
+  const std::string acc = AccessOf(radar, sat);
+  ASSERT_FALSE(acc.empty());
+  const auto first = Times(acc).at(0);
+  Request r({first}, C(Tables().at("InviewRadarRCS")));
+  Answer a(acc, "InviewRadarRCS", r.rq);
+  ASSERT_EQ(a.Pieces().size(), 1u);
+  const QoTUtInterval* piece = a.Pieces()[0];
+  EXPECT_EQ(Answer::RowNames(piece), Tables().at("InviewRadarRCS"));
+  const QoTRpDataRow* sys = Answer::Row(piece, "RCS Coord Sys");
+  ASSERT_NE(sys, nullptr);
+  ASSERT_EQ(sys->valueType, QO_RP_TEXT);
+  const QoTRpDataRow* rho = Answer::Row(piece, "Rho Angle");
+  const QoTRpDataRow* val = Answer::Row(piece, "RCS");
+  ASSERT_TRUE(rho && val);
+  // the value is the table's at the aspect the row names
+  QoTRadar* rd = R(radar);
+  QoTRdrTarget* entry = QoRdrFindTarget(rd, QoUtGetInstData(sat.c_str(), e));
+  ASSERT_NE(entry, nullptr);
+  const auto* tv = static_cast<const double*>(Answer::Row(piece, "Time")->values);
+  QoTRdrState s{};
+  QoRdrComputeState(rd, tv[0], entry->target, entry->radarTables, entry->targetTables, entry->xmtTables, 8, &s, e,
+                    entry->link);
+  ASSERT_EQ(e, 0u);
+  ASSERT_NE(s.rcsResult, nullptr);
+  EXPECT_EQ(s.rcsResult->hasTable, 1);
+  EXPECT_EQ(std::string(static_cast<char**>(sys->values)[0]), s.rcsResult->rhoFromZ ? "Rho Z" : "Rho X");
+  EXPECT_DOUBLE_EQ(static_cast<const double*>(rho->values)[0], s.rcsResult->rho);
+  EXPECT_DOUBLE_EQ(static_cast<const double*>(val->values)[0], s.rcsResult->value);
+  QoRdrStateClear(&s, e);
+  // a monostatic radar's transmitter rows of the environment are its receiver's
+  Request en({first}, C(Tables().at("InviewRadarEnvironment")));
+  Answer env(acc, "InviewRadarEnvironment", en.rq);
+  ASSERT_EQ(env.Pieces().size(), 1u);
+  for (const char* twin : {"Prop Atten", "Refracted Elev"}) {
+    const QoTRpDataRow* x = Answer::Row(env.Pieces()[0], std::string("Xmtr ") + twin);
+    const QoTRpDataRow* y = Answer::Row(env.Pieces()[0], std::string("Rcvr ") + twin);
+    ASSERT_TRUE(x && y) << twin;
+    for (int32_t i = 0; i < x->count; ++i)
+      EXPECT_EQ(static_cast<const double*>(x->values)[i], static_cast<const double*>(y->values)[i]) << twin;
+  }
 }
 
 TEST(RadarRelations, PrfRangeAndVelocity) {

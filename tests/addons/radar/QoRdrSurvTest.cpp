@@ -56,8 +56,9 @@ class RadarSurveillance : public World {
     return reinterpret_cast<QoTRdrSurvExt*>(pyxtest::ExtData(path, "Surveillance"));
   }
   // The ranking rows of the object's "Radar Surveillance" over the day: time -> objects with values.
-  std::map<double, std::vector<std::pair<std::string, double>>> Ranking(const std::string& path) {
-    Request r({{0, 86400}}, {"Time", "Rank", "Object", "Criteria", "Min/Max", "Value"}, 60);
+  std::map<double, std::vector<std::pair<std::string, double>>> Ranking(const std::string& path, double stop = 86400,
+                                                                       double step = 60) {
+    Request r({{0, stop}}, {"Time", "Rank", "Object", "Criteria", "Min/Max", "Value"}, step);
     Answer a(path, "RadarSurveillance", r.rq);
     std::map<double, std::vector<std::pair<std::string, double>>> out;
     for (const QoTUtInterval* p : a.Pieces()) {
@@ -131,6 +132,12 @@ TEST_F(RadarSurveillance, RankingOfThreeRadarsFollowsTheScript) {
     }
     EXPECT_GT(checked, 50);
   }
+  // a radar whose search/track mode is off is ranked no more
+  ASSERT_EQ(Say("SETRDRSEARCHTRACK " + Rel(radar) + " OFF\n"), "ACK");
+  std::set<std::string> ranked;
+  for (const auto& [t, rows] : Ranking(sat))
+    for (const auto& row : rows) ranked.insert(row.first);
+  EXPECT_EQ(ranked, (std::set<std::string>{rel[1], rel[2]}));
   // the describe answer takes the criterion's value column
   Request d({}, {}, 60, 0);
   Answer a(sat, "RadarSurveillance", d.rq);
@@ -160,6 +167,19 @@ TEST_F(RadarSurveillance, WhichObjectsMayBeRanked) {
   EXPECT_EQ(QoRdrSurvValidPair(sat.c_str(), radar.c_str(), "SearchTrack SNR1"), 0);
   ASSERT_EQ(Say("SETRDRSAR " + Rel(radar) + " ON\n"), "ACK");
   EXPECT_EQ(QoRdrSurvValidPair(sat.c_str(), radar.c_str(), "SAR SNR"), 1);
+  // a satellite radar ranking all by a SAR criterion finds the facilities (the only SAR
+  // targets here) and never its own satellite
+  ASSERT_EQ(Say("SETRDRSAR " + Rel(srad) + " FIXEDAZIRES 10\n"), "ACK");
+  QoTRdrSurvExt* own = Ext(srad);
+  ASSERT_NE(own, nullptr);
+  own->useAll = 1;
+  QoErr se = 0;
+  QoRdrSurvSetCriterion(own, "SAR SNR", 0, se);
+  std::set<std::string> ranked;
+  for (const auto& [t, rows] : Ranking(srad, 86400, 120))
+    for (const auto& row : rows) ranked.insert(row.first);
+  EXPECT_FALSE(ranked.empty());
+  for (const std::string& n : ranked) EXPECT_EQ(n.rfind("Facility/", 0), 0u) << n;
   // the tree's question: a new answer the caller frees
   struct {
     const char* editing;

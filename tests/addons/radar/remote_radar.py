@@ -151,6 +151,8 @@ def radar_commands(p):
         (b"SETCONSTRAINT %s MINSNR 10", b"ACK", []),
         (b"SETCONSTRAINT %s MINELEVATION 5", b"ACK", []),
         (b"SETCONSTRAINT %s FROB 1", b"NACK", []),
+        (b"SETCONSTRAINT %s MINSNR loud", b"NACK", []),
+        (b"SETCONSTRAINT %s MAXSNR", b"NACK", []),
         (b"SETRDROPTIONS %s EARTHRFI OFF", b"ACK", [(O, "EarthNoise", "Off")]),
         (b"SETRDROPTIONS %s SUNRFI ON", b"ACK", [(O, "SunNoise", "On")]),
         (b"SETRDROPTIONS %s RAINMODEL ON 0.5", b"ACK", [(O, "RainModel", "On"), (O, "OutagePercent", 0.5)]),
@@ -190,7 +192,10 @@ def radar_commands(p):
     # both constraint words reached their setters
     assert "AntennaNoiseFile" not in section(last, O), section(last, O)
     assert "SarSNR" in last and "ElevationAngle" in last, last[-3000:]
-    assert "Pyx/ZEP: Unrecognized parameter:" in p.stderr() and "FROB" in p.stderr(), p.stderr()[-2000:]
+    # each refused constraint says why and names its keyword (in the shared setters' form)
+    for text in ("Unrecognized parameter:  FROB for SETCONSTRAINT", "Invalid value:  MINSNR for SETCONSTRAINT",
+                 "Missing parameter:  MAXSNR for SETCONSTRAINT"):
+        assert text in p.stderr(), (text, p.stderr()[-2000:])
     # SAR off keeps every SAR value
     sar = section(last, A)
     ok(b"SETRDRSAR " + R1 + b" OFF")

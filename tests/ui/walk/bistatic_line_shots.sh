@@ -1,0 +1,62 @@
+#!/bin/bash
+# A bistatic radar's transmitter-to-radar line on the map, as the windowed program draws it on
+# the virtual display (run by user_walk.sh in its set-up; BISTATIC_PIXELS names the pixel
+# counter): over the command port a ground radar takes as its transmitter a radar 500 km above
+# a site some 1300 km east; the paused clock steps to one time with the line off, grabs the
+# map window, turns the line on in one colour and steps back to that time, grabs it again.
+# The line is there when the grabs differ in enough pixels of its colour.
+set -eu
+trap 'echo "bistatic line shots: stopped at line $LINENO"' ERR
+export WALK_NAME="bistatic line shots"
+. "$(dirname "$0")/walk_lib.sh"
+counter=${BISTATIC_PIXELS:?the pixel counter is not named}
+rm -f "$out"/*.ppm "$out"/*.png
+start_pyx
+ack() {  # one command that must be acknowledged (the connection's acknowledgements on)
+  local reply
+  reply=$(pyx_command "ZEPCONTROL / ACKON"$'\n'"$1") || fail "no reply to \"$1\" on port $port"
+  [ "$reply" = ACKACK ] || fail "\"$1\" answered \"$reply\""
+}
+ack "SETUNITS / KM"
+ack "NEW / */Facility Rx"
+ack "NEW / */Facility Tx"
+ack "SETPOSITION */Facility/Rx GEODETIC 40 -100 0"
+ack "SETPOSITION */Facility/Tx GEODETIC 40 -85 500"
+ack "NEW / */Facility/Rx/Radar Rcv"
+ack "NEW / */Facility/Tx/Radar Xmt"
+ack "SETRDRDEFN */Facility/Tx/Radar/Xmt MONOSTATIC 30 WAVE 0.05"
+ack "SETRDRDEFN */Facility/Rx/Radar/Rcv BISTATIC */Facility/Tx/Radar/Xmt"
+map=$(window "^2D Map") || fail "no map window"
+xdotool windowmove "$map" 0 0
+sleep 1
+# the clock starts stopped and steps only while paused: reset pauses it
+ack "SETRDRGFX */Facility/Rx/Radar/Rcv XMTRECEIVER OFF"
+ack "ANIMATE * RESET"
+ack "ANIMATE * STEP FORWARD"
+sleep 3
+shot_window line-off "$map"
+# black: the second colour of the default preferences' table (white, black)
+ack "SETRDRGFX */Facility/Rx/Radar/Rcv XMTRECEIVER ON black SOLID 3"
+ack "ANIMATE * STEP REVERSE"
+ack "ANIMATE * STEP FORWARD"
+sleep 3
+shot_window line-on "$map"
+"$WALK_CHECK" --png "$out/line-off.ppm" "$out/line-off.png"
+"$WALK_CHECK" --png "$out/line-on.ppm" "$out/line-on.png"
+read -r changed coloured r g b x0 y0 x1 y1 < <("$counter" "$out/line-off.ppm" "$out/line-on.ppm" 0 0 0) ||
+  fail "the grabs could not be compared"
+echo "bistatic line shots: $changed pixels changed, $coloured in the line's colour; commonest $r $g $b; box $x0 $y0 $x1 $y1"
+# the whole map of the Earth spans the grab's width: the sites stand at longitude -100 and -85
+# (the grab's second header line holds its width and height)
+width=$(head -n 2 "$out/line-on.ppm" | tail -n 1)
+width=${width%% *}
+rx=$((width * 80 / 360)) tx=$((width * 95 / 360))
+# at least one new pixel a column (the line crosses the map's grid and its own markers)
+[ "$coloured" -ge $((tx - rx)) ] || fail "only $coloured new pixels in the line's colour; no line from $rx to $tx"
+[ $((coloured * 10)) -ge $((changed * 9)) ] || fail "of $changed new pixels only $coloured are in the line's colour"
+[ "$x0" -ge $((rx - 6)) ] && [ "$x1" -le $((tx + 6)) ] && [ $((x1 - x0)) -ge $(((tx - rx) * 8 / 10)) ] ||
+  fail "the new pixels span $x0..$x1, not the line from the radar at $rx to its transmitter at $tx"
+[ $((y1 - y0)) -le 8 ] || fail "the new pixels span $y0..$y1 in height: more than a line along the parallel"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "bistatic line shots: done; grabs in $out"
