@@ -595,7 +595,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     outer->addStretch(1);
     // each widget is known by its binding's id: "id5" for binding 5
     for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
-    tabs_->addTab(w, Q(page->Desc().page));
+    const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
+    tabs_->addTab(w, titled ? windowTitle() : Q(page->Desc().page));
     pageOf_.push_back(index);
   }
 
@@ -658,11 +659,12 @@ namespace {
 // listed under an open-window record is kept in it, with its objects, while it is up.
 QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w, int32_t h,
                    bool modal, QoTUiPanelRec* record = nullptr, const std::vector<std::string>* objects = nullptr) {
+  // the title first: a page may take it as its tab's
+  sheet->setWindowTitle(QString::fromStdString(title));
   if (!sheet->Build(active)) {
     delete sheet;
     return nullptr;
   }
-  sheet->setWindowTitle(QString::fromStdString(title));
   int px = 0, py = 0;
   QoUiDialogUnitsToPixels(w, h, px, py);
   if (px > 0 && py > 0) sheet->resize(px, py);
