@@ -17,6 +17,7 @@ Sources:
 - Star: the Bright Star Catalogue, 5th revised edition, as xplanet ships it
   (/usr/share/xplanet/stars/BSC: declination, right ascension, magnitude, name, HR number);
   its names give the names file (".bn"): the Bayer name and the Flamsteed name of a star.
+The satellite database's combo search lists (".sdc") are made from its own records.
 """
 import math
 import os
@@ -73,6 +74,33 @@ def intl_number(l1):
     return "%d-%s%s" % (1900 + yy if yy >= 57 else 2000 + yy, d[2:5], d[5:])
 
 
+def with_sum(line):
+    """The line with column 69 set to its check sum: the digits added up, a minus sign counting 1."""
+    total = sum(int(c) if c.isdigit() else 1 if c == "-" else 0 for c in line[:68])
+    return line[:68] + str(total % 10)
+
+
+# the choice fields of the satellite schema (Schemas/Satellite.db: SearchType 2) with their
+# places in a record; Status has fixed choices and no list
+COMBO_FIELDS = [("Owner", 46, 10), ("Mission", 56, 10), ("Launch Site", 66, 3)]
+
+
+def combo_lists(records):
+    """The combo search lists of the records: one block per choice field, its values sorted and
+    each once. A block is named by its field's name, one word; a field named by more words
+    gets no block, since its name cannot be read back as one."""
+    out = ["BEGIN GdComboSearchList\n"]
+    for name, offset, length in COMBO_FIELDS:
+        if " " in name:
+            continue
+        values = sorted({r[offset:offset + length].strip() for r in records} - {""})
+        out.append("BEGIN %s\n" % name)
+        out.extend("%s\n" % v for v in values)
+        out.append("END %s\n" % name)
+    out.append("END GdComboSearchList\n")
+    return "".join(out)
+
+
 def main_sat():
     sets = satellites()
     seen = {}
@@ -102,12 +130,15 @@ def main_sat():
         sde.append(col("%05d" % num, 5) + " " + col(l1[18:32], 14) + " " + col("%.8f" % n, 12, True) + " " +
                    col("%.7f" % ecc, 9) + " " + col(l1[53:61].strip(), 10) + "\n")
     for l1, l2, name, notes in sets:
-        tce.append(l1 + "\n" + l2 + "\n")
+        # a few of the verification cases were edited by hand and keep stale check sums; the
+        # database's own copy carries the sums its lines add up to
+        tce.append(with_sum(l1) + "\n" + with_sum(l2) + "\n")
     d = os.path.join(OUT, "Satellite")
     write(os.path.join(d, "pyxAllTLE.sd"), "".join(main))
     write(os.path.join(d, "pyxAllTLE.sdn"), "".join(sdn))
     write(os.path.join(d, "pyxAllTLE.sde"), "".join(sde))
     write(os.path.join(d, "pyxAllTLE.tce"), "".join(tce))
+    write(os.path.join(d, "pyxAllTLE.sdc"), combo_lists(main))
     # the update status of the set, which the close-approach commands look for beside it
     write(os.path.join(d, "pyxAllTLE.gd"), "BEGIN DatabaseUpdate\n    LASTUPDATE 2006-06-26\nEND DatabaseUpdate\n")
     return len(main)

@@ -222,7 +222,53 @@ TEST_F(Msgp4Ops, WarnsOfABadCheckSumAndKeepsTheSet) {
   const auto tles = Read(kIssL1 + "\n" + bad + "\n");
   ASSERT_EQ(tles.size(), 1u);
   EXPECT_EQ(Warnings(), 1);
-  EXPECT_NE(lastWarning_.find("line 2"), std::string::npos) << lastWarning_;
+  // which file and line, the sum the line adds up to and the one it carries
+  EXPECT_EQ(lastWarning_, Write("sets.tle", kIssL1 + "\n" + bad + "\n") + " line 2: check sum " +
+                              std::to_string(QoAsMSGP4CheckSum(bad.c_str())) + " does not match the line's " +
+                              std::string(1, bad[68]) + "; the set is kept");
+}
+
+// The block reader gives the list reader's sets in the list reader's order: by number and
+// epoch, refused sets left out, names with the prefix.
+TEST_F(Msgp4Ops, TheBlockReaderGivesTheListReadersSets) {
+  std::string later1 = kIssL1, later2 = kIssL2;
+  later1.replace(18, 14, "08265.00000000");
+  std::string other1 = kIssL1, other2 = kIssL2;
+  other1.replace(2, 5, "00005");
+  other2.replace(2, 5, "00005");
+  const auto sum = [](const std::string& l) { return WithSum(l.substr(0, 68)); };
+  const std::string text = sum(later1) + "\n" + sum(later2) + "\n" + kIssL1 + "\n" + kIssL2 + "\n" + sum(other1) +
+                           "\n" + "2 99999 garbage\n" + sum(other1) + "\n" + sum(other2) + "\n";
+  const auto listed = Read(text, "p-");
+  const int listWarnings = Warnings();
+  ASSERT_EQ(listed.size(), 3u);
+  std::vector<QoTTle> block;
+  QoErr err = 0;
+  QoAsMSGP4ReadTleBlock(Write("sets.tle", text).c_str(), "p-", block, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(listWarnings, 1);                // the set whose second line is another's
+  EXPECT_EQ(Warnings(), 2 * listWarnings);  // the same refusal said again
+  ASSERT_EQ(block.size(), listed.size());
+  for (size_t i = 0; i < block.size(); ++i) {
+    EXPECT_EQ(block[i].name, listed[i]->name) << i;
+    EXPECT_EQ(std::memcmp(&block[i].line1, listed[i]->line1, sizeof block[i].line1), 0) << i;
+    EXPECT_EQ(std::memcmp(&block[i].line2, listed[i]->line2, sizeof block[i].line2), 0) << i;
+  }
+  EXPECT_EQ(block[0].name, "p-00005");
+  EXPECT_NE(std::string(block[2].line1).find("08265"), std::string::npos);  // the later epoch last
+  QoAsMSGP4ReadTleBlock("/nonexistent/sets.tle", nullptr, block, err);
+  EXPECT_EQ(err, static_cast<QoErr>(QO_AS_ERR_TLE_FILE));
+  EXPECT_TRUE(block.empty());
+}
+
+// The element sets of the sample satellite database carry the check sums their lines add up
+// to: reading them warns of nothing.
+TEST_F(Msgp4Ops, TheSampleDatabasesSetsReadWithoutAWarning) {
+  QoErr err = 0;
+  QoAsMSGP4ReadTleFile(PYX_SOURCE_DATA_DIR "/PyxData/Databases/Satellite/pyxAllTLE.tce", "tle-", &list_, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_GT(Entries(list_).size(), 30u);
+  EXPECT_EQ(Warnings(), 0) << lastWarning_;
 }
 
 TEST_F(Msgp4Ops, DecodesAlphaFiveCatalogueNumbers) {

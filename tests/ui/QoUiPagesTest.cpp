@@ -22,6 +22,7 @@
 #include "ui/pages/QoUiWidgetList.h"
 #include "ui/pages/QoUiWidgets.h"
 #include "ui/shell/QoUiQtSheet.h"
+#include "ui/shell/QoUiWindows.h"
 
 namespace {
 
@@ -241,7 +242,8 @@ struct RecControl : CQoControl {
     treeShown.clear();
     std::function<void(const std::vector<QoTUiObjTreeNode>&, int)> walk = [&](const auto& nodes, int level) {
       for (const QoTUiObjTreeNode& n : nodes) {
-        treeShown.push_back(std::string(static_cast<size_t>(level) * 2, ' ') + n.name + (n.bold ? " (bold)" : ""));
+        treeShown.push_back(std::string(static_cast<size_t>(level) * 2, ' ') + n.name + (n.bold ? " (bold)" : "") +
+                            (n.enabled ? "" : " (off)"));
         walk(n.children, level + 1);
       }
     };
@@ -869,6 +871,75 @@ TEST(WidgetKinds, AnObjectTreeInsertsItsNodesOnRebuildAndReadsTheSelectionIntoTh
   EXPECT_EQ(host.controls[51].treeBuilds, 0);
 }
 
+std::vector<std::string> TreeNames(const std::vector<QoTUiObjTreeNode*>& nodes) {
+  std::vector<std::string> out;
+  for (const QoTUiObjTreeNode* n : nodes) out.push_back(n->name);
+  return out;
+}
+
+// The selection with its parents: each ancestor once, before the first of its selected
+// descendants, in the tree's order; a selected ancestor is not listed twice.
+TEST(WidgetKinds, SelectedTreeNodesComeWithTheirParentsOnce) {
+  struct Case {
+    std::vector<std::string> selected;
+    std::vector<std::string> withParents;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"Rx"}, {"Canberra", "Mast", "Rx"}},
+      {{"Dish", "Rx"}, {"Canberra", "Dish", "Mast", "Rx"}},
+      {{"Canberra", "Rx", "Sat1"}, {"Canberra", "Mast", "Rx", "Sat1"}},
+      {{"Mast", "Rx", "Tx"}, {"Canberra", "Mast", "Rx", "Tx"}},
+      {{"Tx", "Sensor"}, {"Canberra", "Mast", "Tx", "Sat1", "Sensor"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<QoTUiObjTreeNode> roots = {
+        TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx"), TreeNodeOf("Tx")})}),
+        TreeNodeOf("Sat1", {TreeNodeOf("Sensor")})};
+    for (QoTUiObjTreeNode* n : QoUiObjTreeNodes(roots))
+      n->selected = std::find(c.selected.begin(), c.selected.end(), n->name) != c.selected.end();
+    EXPECT_EQ(TreeNames(QoUiObjTreeGetSelectedWithParents(roots)), c.withParents) << c.withParents.size();
+    // the plain selection is unchanged by it
+    EXPECT_EQ(TreeNames(QoUiObjTreeGetSelected(roots)).size(), c.selected.size());
+  }
+}
+
+// Locking a tree disables every node at every depth and reloads the control; unlocking gives
+// them back. Freeing a node takes it out with its children; a node of another tree is not freed.
+TEST(WidgetKinds, ATreeLocksAndFreesItsNodes) {
+  RecHost host;
+  QoTUiList tree;
+  tree.objTree = 1;
+  tree.multiple = 1;
+  tree.nodes = {TreeNodeOf("Canberra", {TreeNodeOf("Dish"), TreeNodeOf("Mast", {TreeNodeOf("Rx")})}),
+                TreeNodeOf("Sat1")};
+  CQoWidgetList list(&host, nullptr);
+  list.Add({QO_UI_TREE, 52, 1, &tree, ""});
+  RecControl& c = host.controls[52];
+  list.UpdateAll();
+  ASSERT_EQ(c.treeBuilds, 1);
+  QoUiObjTreeSetCallback(&tree, 1);
+  EXPECT_EQ(tree.state.refresh, 1);
+  list.UpdateAll();
+  EXPECT_EQ(c.treeRefreshes, 1);
+  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra (off)", "  Dish (off)", "  Mast (off)", "    Rx (off)",
+                                                   "Sat1 (off)"}));
+  QoUiObjTreeSetCallback(&tree, 0);
+  list.UpdateAll();
+  EXPECT_EQ(c.treeShown, (std::vector<std::string>{"Canberra", "  Dish", "  Mast", "    Rx", "Sat1"}));
+  QoUiObjTreeSetCallback(nullptr, 1);  // no tree: nothing
+
+  std::vector<QoTUiObjTreeNode> other = {TreeNodeOf("Other")};
+  EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, &other[0]), 0);
+  EXPECT_EQ(QoUiObjTreeNodes(tree.nodes).size(), 5u);
+  EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, &tree.nodes[0].children[1]), 1);
+  EXPECT_EQ(TreeNames(QoUiObjTreeNodes(tree.nodes)), (std::vector<std::string>{"Canberra", "Dish", "Sat1"}));
+  EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, &tree.nodes[1]), 1);
+  EXPECT_EQ(TreeNames(QoUiObjTreeNodes(tree.nodes)), (std::vector<std::string>{"Canberra", "Dish"}));
+  EXPECT_EQ(QoUiObjTreeNodeFree(tree.nodes, nullptr), 1);
+  EXPECT_TRUE(tree.nodes.empty());
+}
+
 // ---- colour and marker choices, asked up from the object
 const char* const kChoiceColors[] = {"white", "red", "green", nullptr};
 QoWord ChoiceColorsH(const char*, QoWord, QoWord, QoErr& e) {
@@ -1039,6 +1110,65 @@ TEST_F(SheetFronts, TheQtSheetShowsTheRequestedTab) {
   EXPECT_NE(told.find("The NoTab sheet of " + objs[0] + " cannot be shown: the class Target has no pages for it"),
             std::string::npos)
       << told;
+}
+
+// A sheet opened by a request takes what its caller leaves open from the record's request and
+// is kept in the record with its objects; opened without one, the record's request is not read.
+TEST_F(SheetFronts, TheOpenWindowRecordKeepsTheSheetAndItsRequestFillsTheRest) {
+  qtshots::QtApp("test_ui");
+  const auto objs = Targets(2);
+  QoErr err = 0;
+  QoTList* paths = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  for (const std::string& o : objs) QoUtListAddEntry(const_cast<char*>(o.c_str()), paths, err);
+  QoTUiSheetRequest req{nullptr, "Fronts", "Extra", "Both - From Request", 0, paths, nullptr, 0};
+  QoTUiPanelRec rec;
+  rec.request = reinterpret_cast<QoWord>(&req);
+  Sent().clear();
+  QDialog* d = QoUiShowPropSheet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &rec, false, false, nullptr, err);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(d->windowTitle().toStdString(), "Both - From Request");
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Extra");
+  EXPECT_EQ(uitest::Count("init T1"), 2);  // both pages for both objects of the request's list
+  EXPECT_EQ(uitest::Count("init T2"), 2);
+  EXPECT_EQ(rec.sheet, reinterpret_cast<QoWord>(d));
+  QoErr e = 0;
+  EXPECT_EQ(rec.sheetObjects, (std::vector<QoWord>{QoUtGetInstData(objs[0].c_str(), e), QoUtGetInstData(objs[1].c_str(), e)}));
+  delete d;
+  QApplication::processEvents();
+
+  // the caller's own values come first; the request's one object beats its list
+  req.path = objs[1].c_str();
+  Sent().clear();
+  d = QoUiShowPropSheet(nullptr, nullptr, nullptr, nullptr, "Size", "Mine", 0, &rec, false, false, nullptr, err);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->windowTitle().toStdString(), "Mine");
+  EXPECT_EQ(uitest::Count("init T1"), 0);
+  EXPECT_EQ(uitest::Count("init T2"), 2);
+  EXPECT_EQ(rec.sheetObjects, (std::vector<QoWord>{QoUtGetInstData(objs[1].c_str(), e)}));
+  tabs = d->findChild<QTabWidget*>();
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Size");
+  delete d;
+  QApplication::processEvents();
+
+  // opened without a request: the record's request word may be anything and is not read, so
+  // a sheet without its own tab is refused
+  rec.sheet = 0;
+  rec.sheetObjects.clear();
+  rec.request = 12345;
+  d = QoUiShowPropSheet(objs[0].c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, &rec, true, false, nullptr, err);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(err, QO_ERR_NULL_ARG);
+  EXPECT_EQ(rec.sheet, 0u);
+  d = QoUiShowPropSheet(objs[0].c_str(), nullptr, nullptr, "Fronts", nullptr, nullptr, 0, &rec, true, false, nullptr, err);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->windowTitle().toStdString(), "T1 - Fronts Properties");
+  EXPECT_EQ(rec.sheet, reinterpret_cast<QoWord>(d));
+  delete d;
+  QApplication::processEvents();
+  QoUtListDeleteShallow(paths, err);
 }
 
 TEST(PageMessages, StandAlonePagesLeaveTheTabOut) {

@@ -125,39 +125,28 @@ bool QoAsMSGP4EpochValid(double epochNum) {
   return day >= 1.0 && day < 367.0;
 }
 
-void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err) {
-  err = 0;
-  if (!path || !listOut) {
-    err = QO_AS_ERR_MISSING_INPUT;
-    Post(err, __LINE__);
-    return;
-  }
-  FILE* f = pyx::platform::openFile(path, "rb");
-  if (!f) {
-    err = QO_AS_ERR_TLE_FILE;
-    Post(err, __LINE__);
-    QO_POST_MORE(err, path);
-    return;
-  }
-  QoTList* list = QoUtListCreate(QoAsMSGP4TleFree, QoAsMSGP4TleCompare, QO_LIST_SORTED, err);
-  if (err) {
-    fclose(f);
-    Post(err, __LINE__);
-    return;
-  }
-  *listOut = list;
-  // the sets as read, each with its sort key; sorted once at the end (a catalogue file mostly
-  // comes in number order already) instead of one search per set as it is read
-  struct Keyed {
-    int32_t number;
-    double epoch;
-    QoTTle* tle;
-  };
-  std::vector<Keyed> read;
+namespace {
+// The sort key of a set as read: the order of QoAsMSGP4TleCompare (number, then epoch);
+// sets equal in both keep their file order.
+struct TleKey {
+  int32_t number;
+  double epoch;
+  size_t index;  // in the order read
+};
+bool TleKeyBefore(const TleKey& a, const TleKey& b) {
+  return a.number != b.number ? a.number < b.number : a.epoch < b.epoch;
+}
+
+// Reads every acceptable set of the open file, handing each to `take` (the set, its key);
+// refused sets and stale check sums are warned about with the file's name and line.
+template <class Take>
+void ReadSets(FILE* f, const char* path, const char* prefix, Take take) {
   std::string line;
   std::string next;
   long lineNo = 0;
   bool pending = false;  // `next` already holds the line after a refused set
+  size_t count = 0;
+  QoTTle tle{};
   for (;;) {
     if (pending) {
       line.swap(next);
@@ -169,32 +158,29 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
     }
     if (!Opens(line, '1')) continue;
     const long line1No = lineNo;
-    QoTTle* tle = new QoTTle{};
-    Store(tle->line1, line);
+    tle = QoTTle{};  // every set starts zeroed, as a new record does
+    Store(tle.line1, line);
     for (int c = 21; c <= 23 && static_cast<size_t>(c) <= line.size(); ++c)
-      if (tle->line1[c - 1] == ' ') tle->line1[c - 1] = '0';
+      if (tle.line1[c - 1] == ' ') tle.line1[c - 1] = '0';
     if (!pyx::platform::readLine(f, next)) {
       Warn(path, line1No, "the element set has no second line; it is skipped");
-      delete tle;
       break;
     }
     ++lineNo;
     if (!Opens(next, '2') || next.size() < 7) {
       Warn(path, lineNo, "not the second line of the element set above it; the set is skipped");
-      delete tle;
       pending = true;
       continue;
     }
-    Store(tle->line2, next);
-    if (QoAsMSGP4CatalogNumber(tle->line2) != QoAsMSGP4CatalogNumber(tle->line1)) {
+    Store(tle.line2, next);
+    if (QoAsMSGP4CatalogNumber(tle.line2) != QoAsMSGP4CatalogNumber(tle.line1)) {
       Warn(path, lineNo,
            "the second line names another catalogue number than its first; the set is skipped");
-      delete tle;
       continue;
     }
     {
       char epoch[32];
-      Cut(tle->line1, 19, 32, epoch);
+      Cut(tle.line1, 19, 32, epoch);
       char* end = nullptr;
       const double n = strtod(epoch, &end);
       while (end && *end == ' ') ++end;
@@ -204,36 +190,98 @@ void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOu
                  "the epoch \"%s\" is no two-digit year and day of year 1 to 366; the set is skipped",
                  epoch);
         Warn(path, line1No, text);
-        delete tle;
         continue;
       }
     }
-    CheckSum(path, line1No, tle->line1);
-    CheckSum(path, lineNo, tle->line2);
+    CheckSum(path, line1No, tle.line1);
+    CheckSum(path, lineNo, tle.line2);
     char cat[8];
-    Cut(tle->line1, 3, 7, cat);
+    Cut(tle.line1, 3, 7, cat);
     const char* digits = cat;
     while (*digits == ' ') ++digits;
-    tle->name = std::string(prefix ? prefix : "") + digits;
-    read.push_back({QoAsMSGP4CatalogNumber(tle->line1), QoAsMSGP4FullEpoch(tle->line1), tle});
+    if (prefix) tle.name = prefix;
+    tle.name += digits;
+    take(tle, TleKey{QoAsMSGP4CatalogNumber(tle.line1), QoAsMSGP4FullEpoch(tle.line1), count++});
   }
+}
+
+// The file opened for reading, or null with the error posted.
+FILE* OpenTleFile(const char* path, QoErr& err) {
+  FILE* f = pyx::platform::openFile(path, "rb");
+  if (!f) {
+    err = QO_AS_ERR_TLE_FILE;
+    Post(err, __LINE__);
+    QO_POST_MORE(err, path);
+  }
+  return f;
+}
+}  // namespace
+
+void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err) {
+  err = 0;
+  if (!path || !listOut) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  FILE* f = OpenTleFile(path, err);
+  if (!f) return;
+  QoTList* list = QoUtListCreate(QoAsMSGP4TleFree, QoAsMSGP4TleCompare, QO_LIST_SORTED, err);
+  if (err) {
+    fclose(f);
+    Post(err, __LINE__);
+    return;
+  }
+  *listOut = list;
+  // the sets as read, each with its sort key; sorted once at the end (a catalogue file mostly
+  // comes in number order already) instead of one search per set as it is read
+  std::vector<std::pair<TleKey, QoTTle*>> read;
+  ReadSets(f, path, prefix, [&read](const QoTTle& t, const TleKey& k) { read.push_back({k, new QoTTle(t)}); });
   fclose(f);
-  // the order of QoAsMSGP4TleCompare: number, then epoch; sets equal in both in file order
-  const auto before = [](const Keyed& a, const Keyed& b) {
-    return a.number != b.number ? a.number < b.number : a.epoch < b.epoch;
-  };
+  const auto before = [](const auto& a, const auto& b) { return TleKeyBefore(a.first, b.first); };
   if (!std::is_sorted(read.begin(), read.end(), before)) std::stable_sort(read.begin(), read.end(), before);
   for (size_t i = 0; i < read.size(); ++i) {
     QoErr e = 0;
     // appended at the end: the list's order is already the sorted one
-    QoUtListInsertEntry(read[i].tle, 0, list, e);
+    QoUtListInsertEntry(read[i].second, 0, list, e);
     if (e) {
-      for (size_t k = i; k < read.size(); ++k) delete read[k].tle;
+      for (size_t k = i; k < read.size(); ++k) delete read[k].second;
       err = e;
       Post(err, __LINE__);
       return;
     }
   }
+}
+
+void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets, QoErr& err) {
+  err = 0;
+  sets.clear();
+  if (!path) {
+    err = QO_AS_ERR_MISSING_INPUT;
+    Post(err, __LINE__);
+    return;
+  }
+  FILE* f = OpenTleFile(path, err);
+  if (!f) return;
+  // room for every set at once: two lines of 69 characters and their line ends each
+  if (fseek(f, 0, SEEK_END) == 0) {
+    const long size = ftell(f);
+    if (size > 0) sets.reserve(static_cast<size_t>(size) / 140 + 1);
+    rewind(f);
+  }
+  std::vector<TleKey> keys;
+  keys.reserve(sets.capacity());
+  ReadSets(f, path, prefix, [&](const QoTTle& t, const TleKey& k) {
+    sets.push_back(t);
+    keys.push_back(k);
+  });
+  fclose(f);
+  if (std::is_sorted(keys.begin(), keys.end(), TleKeyBefore)) return;
+  std::stable_sort(keys.begin(), keys.end(), TleKeyBefore);
+  std::vector<QoTTle> sorted;
+  sorted.reserve(sets.size());
+  for (const TleKey& k : keys) sorted.push_back(std::move(sets[k.index]));
+  sets.swap(sorted);
 }
 
 void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {

@@ -2,6 +2,7 @@
 // parse into the element block the SGP4/SDP4 model takes, and the list functions.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -48,6 +49,9 @@ struct QoTTleElem {
 // of the same catalogue number is skipped with a warning naming file and line; a check
 // sum that does not match is warned about and the set kept.
 void QoAsMSGP4ReadTleFile(const char* path, const char* prefix, QoTList** listOut, QoErr& err);
+// The same sets in the same order, held in one block (a reader of many sets that keeps them
+// together instead of one allocation each); 1006 when the file cannot be opened.
+void QoAsMSGP4ReadTleBlock(const char* path, const char* prefix, std::vector<QoTTle>& sets, QoErr& err);
 void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err);
 QoTTle* QoAsMSGP4CopyTle(const QoTTle* tle, QoErr& err);
 void QoAsMSGP4TleFree(void* tle, QoErr& err);

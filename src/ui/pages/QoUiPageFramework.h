@@ -68,6 +68,9 @@ struct QoTUiLayout {
   int32_t width = 0, height = 0;  // dialog units; 0: the tab's size
   QoTUiBindingList bindings;       // desc = offset into the value block
   QoTUiDialogInitFn dialogInit = nullptr;
+  // a page shown alone under the title its launcher gives it: its tab reads that title
+  // rather than the page's name
+  int32_t titledTab = 0;
 };
 
 struct QoTUiPageDesc {

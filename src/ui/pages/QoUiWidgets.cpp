@@ -319,6 +319,57 @@ std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNo
   return out;
 }
 
+namespace {
+// Appends the selected nodes under `nodes`, each after its ancestors (`path`) not yet listed.
+void WalkSelected(std::vector<QoTUiObjTreeNode>& nodes, std::vector<QoTUiObjTreeNode*>& path, size_t& listed,
+                  std::vector<QoTUiObjTreeNode*>& out) {
+  if (path.size() > 64) return;
+  for (QoTUiObjTreeNode& n : nodes) {
+    path.push_back(&n);
+    if (n.selected) {
+      // ancestors from the first one not yet listed down to the node itself
+      out.insert(out.end(), path.begin() + static_cast<std::ptrdiff_t>(listed), path.end());
+      listed = path.size();
+    }
+    WalkSelected(n.children, path, listed, out);
+    path.pop_back();
+    if (listed > path.size()) listed = path.size();
+  }
+}
+bool FreeNode(std::vector<QoTUiObjTreeNode>& nodes, const QoTUiObjTreeNode* node, int depth) {
+  if (depth > 64) return false;
+  for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+    if (&*it == node) {
+      nodes.erase(it);
+      return true;
+    }
+    if (FreeNode(it->children, node, depth + 1)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelectedWithParents(std::vector<QoTUiObjTreeNode>& roots) {
+  std::vector<QoTUiObjTreeNode*> out, path;
+  size_t listed = 0;
+  WalkSelected(roots, path, listed, out);
+  return out;
+}
+
+void QoUiObjTreeSetCallback(QoTUiList* tree, int32_t lock) {
+  if (!tree) return;
+  for (QoTUiObjTreeNode* n : QoUiObjTreeNodes(tree->nodes)) n->enabled = lock ? 0 : 1;
+  tree->state.refresh = 1;
+}
+
+int32_t QoUiObjTreeNodeFree(std::vector<QoTUiObjTreeNode>& roots, const QoTUiObjTreeNode* node) {
+  if (!node) {
+    roots.clear();
+    return 1;
+  }
+  return FreeNode(roots, node, 0) ? 1 : 0;
+}
+
 // ---- sliders
 namespace {
 bool Percent(const QoTUiSlider& s) { return s.maximum >= 2147483647.0; }

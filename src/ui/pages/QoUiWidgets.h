@@ -167,6 +167,16 @@ struct QoTUiObjTreeNode {
 std::vector<QoTUiObjTreeNode*> QoUiObjTreeNodes(std::vector<QoTUiObjTreeNode>& roots);
 // The selected nodes, depth-first.
 std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelected(std::vector<QoTUiObjTreeNode>& roots);
+// The selected nodes, each after those of its ancestors not yet listed: parents before
+// children, every node once, in the tree's order.
+std::vector<QoTUiObjTreeNode*> QoUiObjTreeGetSelectedWithParents(std::vector<QoTUiObjTreeNode>& roots);
+struct QoTUiList;
+// Locks (1) or unlocks (0) every node of the tree: a locked node is shown disabled and cannot
+// be selected. The tree is marked for reloading.
+void QoUiObjTreeSetCallback(QoTUiList* tree, int32_t lock);
+// Frees the node with its children and takes it out of the tree; a null node frees the whole
+// tree. Answers 0 when the node is not in the tree.
+int32_t QoUiObjTreeNodeFree(std::vector<QoTUiObjTreeNode>& roots, const QoTUiObjTreeNode* node);
 struct QoTUiListColumn {
   std::string title;
   int32_t align = 0;  // 0 left, 1 centre, 2 right

@@ -341,6 +341,13 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     });
   }
   ~QtSheet() override {
+    // an open-window record still listed no longer names this sheet
+    if (record_)
+      for (const auto& p : QoUiOpenWindows())
+        if (p.get() == record_ && p->sheet == reinterpret_cast<QoWord>(static_cast<QDialog*>(this))) {
+          p->sheet = 0;
+          p->sheetObjects.clear();
+        }
     sheet_.Close();
     QoErr e = 0;
     ExecFirst(QO_APP_PATH, QO_LOCAL, "UiUnRegWin", reinterpret_cast<QoWord>(static_cast<QDialog*>(this)), e);
@@ -588,7 +595,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     outer->addStretch(1);
     // each widget is known by its binding's id: "id5" for binding 5
     for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
-    tabs_->addTab(w, Q(page->Desc().page));
+    const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
+    tabs_->addTab(w, titled ? windowTitle() : Q(page->Desc().page));
     pageOf_.push_back(index);
   }
 
@@ -613,6 +621,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   std::vector<int> pageOf_;
   std::map<std::string, std::pair<std::string, std::string>> errors_;  // page: message, object
   bool erring_ = false;  // an entry's error box is up
+
+ public:
+  QoTUiPanelRec* record_ = nullptr;  // the open-window record it is listed under
 };
 
 }  // namespace
@@ -644,35 +655,71 @@ std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::str
 }
 
 namespace {
-// Builds the sheet and shows it (runs it when modal: it is gone when this answers).
+// Builds the sheet and shows it (runs it when modal: it is gone when this answers). A sheet
+// listed under an open-window record is kept in it, with its objects, while it is up.
 QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w, int32_t h,
-                   bool modal) {
+                   bool modal, QoTUiPanelRec* record = nullptr, const std::vector<std::string>* objects = nullptr) {
+  // the title first: a page may take it as its tab's
+  sheet->setWindowTitle(QString::fromStdString(title));
   if (!sheet->Build(active)) {
     delete sheet;
     return nullptr;
   }
-  sheet->setWindowTitle(QString::fromStdString(title));
   int px = 0, py = 0;
   QoUiDialogUnitsToPixels(w, h, px, py);
   if (px > 0 && py > 0) sheet->resize(px, py);
+  if (record) {
+    sheet->record_ = record;
+    record->sheet = reinterpret_cast<QoWord>(static_cast<QDialog*>(sheet));
+    record->sheetObjects.clear();
+    for (const std::string& o : objects ? *objects : std::vector<std::string>{}) {
+      QoErr e = 0;
+      const QoWord data = QoUtGetInstData(o.c_str(), e);
+      if (data && !e) record->sheetObjects.push_back(data);
+    }
+  }
   if (modal) {
     sheet->exec();
+    // the sheet has gone
+    if (record) {
+      record->sheet = 0;
+      record->sheetObjects.clear();
+    }
     return nullptr;
   }
   sheet->show();
   return sheet;
 }
+
+// The first text that is set.
+const char* Given(const char* a, const char* b) { return a && *a ? a : b; }
 }  // namespace
 
 QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objectList, const char* className,
                            const char* tab, const char* activePage, const char* title, QoWord word,
                            QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err) {
-  // the open-window record finds the sheet again by its window when it closes, and whether a
-  // request asked for it changes nothing the sheet shows
-  (void)record, (void)noRequest;
   err = 0;
+  // a sheet opened by a request takes what the caller leaves open from the record's request;
+  // without one the record's request word is no sheet request and is never read
+  const auto* req =
+      !noRequest && record && record->request ? reinterpret_cast<const QoTUiSheetRequest*>(record->request) : nullptr;
   std::vector<std::string> objects = objectList ? *objectList : std::vector<std::string>{};
   if (objects.empty() && first && *first) objects.push_back(first);
+  if (objects.empty() && req) {
+    if (req->path && *req->path) {
+      objects.push_back(req->path);
+    } else {
+      for (int32_t i = 0; req->paths && i < req->paths->count; ++i)
+        if (const auto* p = static_cast<const char*>(req->paths->entries[i]); p && *p) objects.push_back(p);
+    }
+  }
+  if (req) {
+    className = Given(className, req->className);
+    tab = Given(tab, req->tab);
+    activePage = Given(activePage, req->activePage);
+    title = Given(title, req->title);
+    if (!word) word = req->word;
+  }
   if (objects.empty() || !tab || !*tab) {
     err = QO_ERR_NULL_ARG;
     return nullptr;
@@ -702,7 +749,7 @@ QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* ob
     caption = name + (objects.size() > 1 ? ", ..." : "") + " - " + tab + " Properties";
   }
   auto* sheet = new QtSheet(objects, tab, std::move(pages), 15, parent);
-  return ShowSheet(sheet, activePage ? activePage : "", caption, w, h, modal);
+  return ShowSheet(sheet, activePage ? activePage : "", caption, w, h, modal, record, &objects);
 }
 
 QDialog* QoUiQtOpenSheet(const std::vector<std::string>& objects, const std::string& cls, const std::string& tab,

@@ -22,6 +22,10 @@ struct QoTUiPanelRec;
 // the tab). A set `word` becomes every page's argument. Answers the dialog; null with an
 // error (and a warning, unless modal) when the tab has no page. A modal sheet runs before it
 // answers and is gone then.
+// The open-window record, when given, keeps the sheet and its objects' data while the sheet
+// is up. Opened by a request (`noRequest` false), the record's request is the sheet request:
+// the objects, class, tab, page in front, title and word the caller leaves unset come from
+// it; opened without one, the record's request word is not read.
 QDialog* QoUiShowPropSheet(const char* first, const std::vector<std::string>* objects, const char* className,
                            const char* tab, const char* activePage, const char* title, QoWord word,
                            QoTUiPanelRec* record, bool noRequest, bool modal, QWidget* parent, QoErr& err);

@@ -39,6 +39,10 @@ struct QoTUiPanelRec {
   QoWord request = 0;
   QoTUiWinRec* link = nullptr;  // the registered window
   uint32_t menuId = 0;          // 0: no Window-menu entry
+  // a sheet listed under the record: its window and its objects' data records (not owned),
+  // set while the sheet is up
+  QoWord sheet = 0;
+  std::vector<QoWord> sheetObjects;
 };
 
 // What a property sheet is opened with (QoUiShowPropSheet).

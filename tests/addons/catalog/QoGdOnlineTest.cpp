@@ -84,8 +84,8 @@ TEST_F(GdOnline, UpdateRequestLinesAndBundlesSplitIntoTheDirectory) {
   EXPECT_EQ(In("pyxSatDb.sd"), "AAA\nBBB\n");
   EXPECT_EQ(In("pyxSatDb.gd"), GdOnlStatus("2026-12-16"));
   // the bundles are gone, no temporary stays, the other files are untouched
-  EXPECT_EQ(Names(), (std::vector<std::string>{"pyxAllTLE.gd", "pyxAllTLE.sd", "pyxAllTLE.sde", "pyxAllTLE.sdn",
-                                               "pyxAllTLE.tce", "pyxSatDb.gd", "pyxSatDb.sd"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"pyxAllTLE.gd", "pyxAllTLE.sd", "pyxAllTLE.sdc", "pyxAllTLE.sde",
+                                               "pyxAllTLE.sdn", "pyxAllTLE.tce", "pyxSatDb.gd", "pyxSatDb.sd"}));
   // the next update asks from the date the bundle wrote
   LoopbackHttp again({HttpReply("", "PyxOnlineDbUpdate")});
   gdonl::UseServer(again.port());

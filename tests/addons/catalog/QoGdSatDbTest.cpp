@@ -47,7 +47,7 @@ TEST(SatSchema, ReadsTheLandedCatalogueAsTheScenarioReaderDoes) {
     QoScSdbReadRecord(r.data(), r.size(), &x, err);
     const std::pair<const char*, const std::string*> fields[] = {
         {"SSC Number", &x.ssc},          {"Common Name", &x.name},       {"International Number", &x.intlNumber},
-        {"Owner/Country", &x.owner},     {"Mission", &x.mission},        {"Launch Site", &x.launchSite},
+        {"Owner", &x.owner},             {"Mission", &x.mission},        {"Launch Site", &x.launchSite},
         {"Launch Date", &x.launchDate},  {"Launch Time", &x.launchTime}, {"Decay/Deorbit", &x.decay},
         {"Launch Sequence", &x.launchSeq}, {"Mass", &x.weight},          {"Apogee", &x.apogee},
         {"Perigee", &x.perigee},         {"Period", &x.period},          {"Inclination", &x.inclination},

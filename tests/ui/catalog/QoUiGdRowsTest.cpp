@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "GdQueryWorld.h"
 
@@ -74,8 +75,12 @@ TEST_F(GdRows, RowsOfTheShippedSchemasWithTheirLimitsInInternalUnits) {
   }
   // the labels of the page's table, and no rows for fields the schema lacks
   EXPECT_EQ(Row(bt, "Right Ascension (J2000)")->check->label, "Right Ascension");
-  for (const char* f : {"Official Name", "Owner"}) EXPECT_EQ(Row(bs, f), nullptr) << f;
-  EXPECT_EQ(bs->rows->count, 9);
+  EXPECT_EQ(Row(bs, "Official Name"), nullptr);
+  // a choice row whose block this combo file lacks: no entries, so no check box
+  ASSERT_NE(Row(bs, "Owner"), nullptr);
+  EXPECT_EQ(Row(bs, "Owner")->searchType, QO_GD_ROW_COMBO);
+  EXPECT_EQ(Row(bs, "Owner")->check->state.shown, 0);
+  EXPECT_EQ(bs->rows->count, 10);
   ASSERT_EQ(Row(bs, "Status")->choice->items.size(), 2u);
   EXPECT_EQ(Row(bs, "Status")->choice->items[1].text, "Inactive");
   // the combo file's repeated value once, the own database's merged in byte order
@@ -139,6 +144,46 @@ TEST_F(GdRows, ComboRowsOfStatusEmptyBlocksAndMissingFiles) {
   EXPECT_TRUE(Boxed({"Field - Mission", "No entries in "}));
   EXPECT_EQ(l3.items.size(), 2u);
   QoUtListDelete(rows, err);
+}
+
+// The sample satellite database as shipped: its schema and combo file give the page's choice
+// rows (Owner, Mission) without a box saying they cannot be initialised, each list holding the
+// distinct values of the database's own records (a field none of them fills gets no check box).
+class GdShippedCombo : public GdQueryWorld {};
+
+TEST_F(GdShippedCombo, TheSampleSatelliteDatabaseListsItsOwnValues) {
+  ASSERT_TRUE(std::filesystem::exists(dbDir + "/Satellite/pyxAllTLE.sdc"));
+  QoTUiPageRec* sat = Open("Satellite Database");
+  ASSERT_NE(sat, nullptr);
+  auto* bs = Blk<QoTUiGdQuPage>(sat);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes.size();
+  const std::string records = apptest::ReadFile(dbDir + "/Satellite/pyxAllTLE.sd");
+  const QoTGdDatabase* db = Db("Satellite");
+  ASSERT_NE(db, nullptr);
+  ASSERT_FALSE(db->files.empty());
+  // the page's choice rows besides Status, whose items are fixed
+  for (const char* name : {"Owner", "Mission"}) {
+    const QoTGdField* fp = nullptr;
+    for (const QoTGdField& x : db->files.front().fields)
+      if (x.name == name) fp = &x;
+    ASSERT_NE(fp, nullptr) << name;
+    const QoTGdField& f = *fp;
+    QoTGdSearchRow* r = Row(bs, f.name);
+    ASSERT_NE(r, nullptr) << f.name;
+    EXPECT_EQ(r->searchType, QO_GD_ROW_COMBO) << f.name;
+    std::set<std::string> own;
+    for (size_t at = 0; at + 159 <= records.size(); at += 159) {
+      std::string v = records.substr(at + static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
+      v.erase(v.find_last_not_of(' ') + 1);
+      v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
+      if (!v.empty()) own.insert(v);
+    }
+    std::vector<std::string> items;
+    for (const QoTUiChoiceItem& i : r->choice->items) items.push_back(i.text);
+    EXPECT_EQ(items, std::vector<std::string>(own.begin(), own.end())) << f.name;
+    EXPECT_EQ(r->check->state.shown, own.empty() ? 0 : 1) << f.name;
+  }
+  Close("Satellite Database", sat);
 }
 
 TEST_F(GdRows, MinAndMaxFollowEachOtherOnlyInCheckedRows) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include "../QtPageShots.h"
@@ -89,6 +90,12 @@ TEST_F(QtGdRows, TheQueryOpenToolShowsTheRowsAndGreysDeselectAll) {
   ASSERT_NE(d, nullptr);
   d->show();
   QApplication::processEvents();
+  // the tool's tab is titled as its launcher titles it, not by the page's name
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 1);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "Satellite Database Search Results");
+  EXPECT_EQ(d->windowTitle().toStdString(), "Satellite Database Search Results");
   QTreeWidget* rows = d->findChild<QTreeWidget*>();
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(rows->topLevelItemCount(), found);

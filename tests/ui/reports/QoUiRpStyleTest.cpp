@@ -38,17 +38,6 @@ QoWord RpStyleTagSvc(const char*, QoWord, QoWord arg, QoErr& err) {
   static const QoTRpElemDef d[] = {{"Tag", 0, -1, 0, nullptr, QO_RP_TEXT}};
   return RpStyleDescribe(arg, d, 1);
 }
-int g_rpStyleBusy = 0;
-QoWord RpStyleBusyH(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  ++g_rpStyleBusy;
-  return data;
-}
-QoWord RpStyleNotBusyH(const char*, QoWord data, QoWord, QoErr& err) {
-  err = 0;
-  --g_rpStyleBusy;
-  return data;
-}
 
 class RpStyle : public World {
  protected:
@@ -58,15 +47,15 @@ class RpStyle : public World {
     static const QoTMethod kSvc[] = {{"UtPosSvc", RpStylePosSvc, 0},
                                      {"UtEvSvc", RpStyleEvSvc, 0},
                                      {"UtTagSvc", RpStyleTagSvc, 0},
-                                     {"SetBusy", RpStyleBusyH, 0},
-                                     {"SetNotBusy", RpStyleNotBusyH, 0}};
+                                     {"SetBusy", rptwin::BusyH, 0},
+                                     {"SetNotBusy", rptwin::NotBusyH, 0}};
     QoErr e = 0;
     QoUtAddClassMethods("Satellite", kSvc, 5, e);
     ASSERT_EQ(e, 0u);
     QoRpDataRegAddService("Satellite", "UtPos", "UtPosSvc", QO_RP_TIME_SAMPLED, e);
     QoRpDataRegAddService("Satellite", "UtEvents", "UtEvSvc", QO_RP_INTERVALS, e);
     QoRpDataRegAddService("Satellite", "UtTag", "UtTagSvc", QO_RP_TIME_SAMPLED | 0x100, e);
-    g_rpStyleBusy = 0;
+    rptwin::g_busy = 0;
     style = StyleOf();
     ASSERT_NE(style, nullptr);
   }
@@ -211,7 +200,7 @@ TEST_F(RpStyle, ContentPageAddsSplitsMovesAndRemoves) {
   Pick(b, "UtPos", {"Time", "x"});
   EXPECT_FALSE(b->addButton.state.disabled);
   QoUiRpContentAdd(b);
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   EXPECT_EQ(Rows(b->contentList), (std::vector<std::string>{"Section 1", "Line 1", "Time", "UtPos-x"}));
   QoErr e = 0;
   QoTRptSection* s1 = QoRptStyleGetSection(b->work->Sections, 1, e);
@@ -322,7 +311,7 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
   Row(b, 5);
   EXPECT_EQ(QoUiRpContentUnits(b), 0);
   EXPECT_EQ(ui.boxes.back(), "All data on Line 1|is unitless.");
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   // a distance element opens, titled by its place; the close ends the wait
   Row(b, 3);
   EXPECT_EQ(QoUiRpContentUnits(b), 1);
@@ -331,9 +320,9 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
   ASSERT_NE(scope, nullptr);
   EXPECT_EQ(scope->elements->count, 1);
   EXPECT_EQ(scope->fromStylePage, 1);
-  EXPECT_EQ(g_rpStyleBusy, 1);
+  EXPECT_EQ(rptwin::g_busy, 1);
   QoUiRpContentDialogClosed(b);
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   // the options dialog on the element: Scientific (E) with 4 digits, then Fixed Field Width 12
   struct Fmt {
     int32_t kind, notation, digits;
@@ -368,7 +357,7 @@ TEST_F(RpStyle, UnitsAndOptionsDialogsOpenAndEndTheirWait) {
       EXPECT_EQ(*el->ColumnWidth, f.width);
     }
   }
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   // a section's step: a change under 1e-6 s keeps the Granularity, a real one stores it
   QoErr e = 0;
   QoTRptSection* s1 = QoRptStyleGetSection(b->work->Sections, 1, e);
@@ -656,7 +645,7 @@ class RpGDef : public RpStyle {
     QoRpDataRegAddService("Satellite", "UtAngles", "UtAngSvc", QO_RP_TIME_SAMPLED, e);
     QoRpDataRegAddService("Satellite", "UtPasses", "UtPassSvc", QO_RP_INTERVALS, e);
     QoRpDataRegAddService("Satellite", "UtRepOnly", "UtRepSvc", QO_RP_TIME_SAMPLED | QO_RP_REPORTS_ONLY, e);
-    static const QoTMethod kBusy[] = {{"SetBusy", RpStyleBusyH, 0}, {"SetNotBusy", RpStyleNotBusyH, 0}};
+    static const QoTMethod kBusy[] = {{"SetBusy", rptwin::BusyH, 0}, {"SetNotBusy", rptwin::NotBusyH, 0}};
     QoUtAddClassMethods("Facility", kBusy, 2, e);
     QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
     ASSERT_EQ(e, 0u);
@@ -877,11 +866,11 @@ TEST_F(RpGDef, AddsRefusalsIntervalPairsAndRemoves) {
   QoUiRpGDefYAdd(b);
   EXPECT_EQ(ui.boxes, (std::vector<std::string>{"There can only be data|from one class per axis."}));
   EXPECT_EQ(N(b->work, 1, 2), 0);
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   // y from the satellite: line style 2, width 2, colours from the default cycle
   PickG(b, "UtAngles", {"Azimuth", "Latitude"});
   QoUiRpGDefYAdd(b);
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   ASSERT_EQ(N(b->work, 1, 2), 2);
   std::vector<int32_t> colours;
   for (int32_t k = 0; k < 2; ++k) {
@@ -1044,7 +1033,7 @@ TEST_F(RpGDef, PolarStylesCloseY2AndFixTheirUnits) {
   ui.boxes.clear();
   EXPECT_EQ(QoUiRpGDefUnits(b), 0);
   EXPECT_EQ(ui.boxes, (std::vector<std::string>{"UtAngles-Latitude unit type is|fixed to degrees for this graph type."}));
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   p->Free();
 }
 
@@ -1062,20 +1051,20 @@ TEST_F(RpGDef, UnitsAndOptionsEndTheirWait) {
   ASSERT_NE(scope, nullptr);
   EXPECT_EQ(scope->elements->count, 1);
   EXPECT_NE(scope, QoUiRpStyleUnitScope());  // a scope of its own
-  EXPECT_EQ(g_rpStyleBusy, 1);
+  EXPECT_EQ(rptwin::g_busy, 1);
   QoUiRpGDefDialogClosed(b);
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   // the options dialog edits the element itself
   ASSERT_EQ(QoUiRpGDefOptions(b), 1);
   EXPECT_EQ(b->optionsButton.title, "Options:  UtAngles-Azimuth");
-  EXPECT_EQ(g_rpStyleBusy, 1);
+  EXPECT_EQ(rptwin::g_busy, 1);
   rptwin::RunStandalonePage<QoTUiRpGraphOptPage>(sat, "GraphStyleContentOpt", b->optionsButton.argument,
                                                  [](QoTUiRpGraphOptPage* o) {
                                                    o->title.text = "Az";
                                                    return true;
                                                  });
   QoUiRpGDefDialogClosed(b);
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   EXPECT_STREQ(QoUiRpAt<QoTRptElement>(LineOf(b->work, 1, 2)->Elements, 0)->Title, "Az");
   // a unitless element: told, nothing opens, no wait left behind
   PickG(b, "UtTag", {"Tag"});
@@ -1085,7 +1074,7 @@ TEST_F(RpGDef, UnitsAndOptionsEndTheirWait) {
   ui.boxes.clear();
   EXPECT_EQ(QoUiRpGDefUnits(b), 0);
   EXPECT_EQ(ui.boxes, (std::vector<std::string>{"UtTag-Tag|is unitless."}));
-  EXPECT_EQ(g_rpStyleBusy, 0);
+  EXPECT_EQ(rptwin::g_busy, 0);
   p->Free();
 }
 

@@ -30,7 +30,8 @@ std::vector<std::string> g_rpToolSheet;
 QoWord RpToolSheetH(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<const QoTUiSheetRequest*>(arg);
-  g_rpToolSheet = {r->className, r->tab, r->title, std::to_string(r->paths ? r->paths->count : -1)};
+  g_rpToolSheet = {r->className, r->tab, r->title, std::to_string(r->paths ? r->paths->count : -1),
+                   r->path ? r->path : "(none)"};
   return data;
 }
 
@@ -300,7 +301,8 @@ TEST_F(RpTool, PropertiesTimePeriodsAndWindowsOfTheSelectedStyle) {
   ASSERT_NE(b, nullptr);
   QoUiRpToolSelect(b, "Fixed Position");
   QoUiRpToolProperties(b);
-  EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", "Report Style", "Report Style Properties - Fixed Position", "1"}));
+  EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", "Report Style", "Report Style Properties - Fixed Position", "1",
+                                                     "(none)"}));
   EXPECT_STREQ(style->Name, "Fixed Position");  // loaded for the sheet
 
   // the time periods: a style with time-dependent sections opens, titled by this tool
@@ -395,9 +397,69 @@ TEST_F(RpTool, EachToolTitlesItsWindowAndRefusesWhatItCannotShow) {
     g_rpToolSheet.clear();
     QoUiRpToolProperties(b);
     EXPECT_EQ(g_rpToolSheet, (std::vector<std::string>{"Report", c.sheet, std::string(c.sheet) + " Properties - " + c.style,
-                                                       "1"}));
+                                                       "1", "(none)"}));
     p->Free();
   }
+}
+
+// A listed style whose file has gone since the list was made is said to be missing by the
+// Properties button, the time periods and the window, each in its own words; an object
+// without a time period (a satellite never propagated) is said to lack the data. Nothing
+// opens, no title is set, and the wait cursor is back.
+TEST_F(RpTool, AMissingStyleOrTimePeriodIsSaidAndNothingOpens) {
+  static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
+  static const QoTMethod kBusy[] = {{"SetBusy", rptwin::BusyH, 0}, {"SetNotBusy", rptwin::NotBusyH, 0}};
+  QoErr e = 0;
+  QoUtAddClassMethods("Scenario", kSheet, 1, e);
+  QoUtAddClassMethods("Satellite", kBusy, 2, e);
+  ASSERT_EQ(e, 0u);
+  rptwin::g_busy = 0;
+  Write(sysStyles + "/Vanishing.rst", FixedPosition({{"Name\t\tFixed Position", "Name\t\tVanishing"}}));
+  auto p = Open("Pyx Report Tool");
+  QoTUiRpToolData* b = B(*p);
+  ASSERT_TRUE(Has(b, "Vanishing")) << ::testing::PrintToString(Names(b));
+  QoUiRpToolSelect(b, "Vanishing");
+  fs::remove(sysStyles + "/Vanishing.rst");
+  const std::string periodTitle = b->timePeriodButton.title, windowTitle = b->windowTitle;
+
+  ui.boxes.clear();
+  QoUiRpToolProperties(b);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The style \"Vanishing\"|could not be located!"}));
+  EXPECT_TRUE(g_rpToolSheet.empty()) << "no sheet asked for";
+  ui.boxes.clear();
+  EXPECT_EQ(QoUiRpToolTimePeriodCheck(b), 0);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The report style \"Vanishing\"|could not be located!"}));
+  EXPECT_EQ(b->timePeriodButton.title, periodTitle);
+  ui.boxes.clear();
+  EXPECT_EQ(QoUiRpToolWindowCheck(b), 0);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The style \"Vanishing\"|could not be located!"}));
+  EXPECT_EQ(b->windowTitle, windowTitle);
+  ui.boxes.clear();
+  QoUiRpToolOpenWindow(b);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"The style \"Vanishing\"|could not be located!"}));
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_EQ(style->Name, nullptr);
+  EXPECT_EQ(rptwin::g_busy, 0);
+  p->Free();
+
+  // the style is there, the object's time period is not
+  QoUtCreateInst((std::string(cattest::kSc) + "/Satellite").c_str(), "bare", e);
+  ASSERT_EQ(e, 0u);
+  QoTUiPageDesc d;
+  d.page = "Pyx Report Tool";
+  d.flags = QO_UI_PAGE_STANDALONE;
+  CQoPropertyPage bare(d, {std::string(cattest::kSc) + "/Satellite/bare"}, nullptr);
+  ASSERT_TRUE(bare.Layout());
+  ASSERT_TRUE(bare.Attach());
+  QoTUiRpToolData* bb = B(bare);
+  ASSERT_TRUE(Has(bb, "Fixed Position"));
+  QoUiRpToolSelect(bb, "Fixed Position");
+  ui.boxes.clear();
+  EXPECT_EQ(QoUiRpToolTimePeriodCheck(bb), 0);
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Data unavailable|for bare!"}));
+  EXPECT_EQ(bb->timePeriodButton.title, "");
+  EXPECT_EQ(rptwin::g_busy, 0);
+  bare.Free();
 }
 
 // An installation style edited on the sheet is saved as the user's copy; that copy is the one
@@ -462,6 +524,9 @@ TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
   const std::string access = std::string(slot) + "/" + name;
   auto* accStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
   ASSERT_NE(accStyle, nullptr);
+  static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
+  QoUtAddClassMethods("Scenario", kSheet, 1, e);
+  ASSERT_EQ(e, 0u);
   struct Case {
     int32_t reversed;
     const char* title;
@@ -484,6 +549,12 @@ TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
     ASSERT_EQ(QoUiRpToolWindowCheck(b), 1) << ::testing::PrintToString(ui.boxes);
     EXPECT_EQ(b->windowTitle, c.title);
     EXPECT_EQ(b->windowTitle.find(name), std::string::npos);  // never the access's own handle name
+    // the style's sheet is asked for the access itself
+    g_rpToolSheet.clear();
+    QoUiRpToolProperties(b);
+    ASSERT_EQ(g_rpToolSheet.size(), 5u);
+    EXPECT_EQ(g_rpToolSheet[1], "Report Style");
+    EXPECT_EQ(g_rpToolSheet[4], access);
     p.Free();
   }
   // The section options of a sampled section appended to lines: an access keeps one section

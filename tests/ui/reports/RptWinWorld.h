@@ -31,6 +31,19 @@ namespace rptwin {
 
 namespace fs = std::filesystem;
 
+// The wait cursor's depth, as SetBusy and SetNotBusy handlers given to a class count it.
+inline int g_busy = 0;
+inline QoWord BusyH(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  ++g_busy;
+  return data;
+}
+inline QoWord NotBusyH(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  --g_busy;
+  return data;
+}
+
 // A window factory that opens no sheets and tools: tests give it what they look at.
 struct StubFactory : CUiWindowFactory {
   QoWord OpenSheet(const std::vector<std::string>&, const std::string&, const std::string&, const std::string&, bool,

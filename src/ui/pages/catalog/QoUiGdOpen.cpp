@@ -114,6 +114,8 @@ const QoTUiLayout& GdOpenLayout() {
     x.width = 480;
     x.height = 330;
     x.dialogInit = GdOpenDialogInit;
+    // the tool is known by its results' title ("Satellite Database Search Results", "TLE Load Results")
+    x.titledTab = 1;
     return x;
   }();
   return l;

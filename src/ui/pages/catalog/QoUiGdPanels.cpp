@@ -208,20 +208,34 @@ std::string GdSatTcePath(const QoTGdDatabase* db, const std::string& data) {
   return p + ".tce";
 }
 
-// Reads one element-set file into the panel's list; the box names a file that cannot be read.
+// Reads one element-set file into a block of the panel's and lists its sets; the box names
+// a file that cannot be read.
 void GdSatReadSets(QoTUiGdSatPanel* p, const std::string& file) {
   QoErr e = 0;
-  QoTList* sets = QoGdSatReadElementSets(file.c_str(), 1, e);
-  if (!sets) {
+  std::vector<QoTTle> block;
+  QoAsMSGP4ReadTleBlock(file.c_str(), nullptr, block, e);
+  if (e) {
     QoUiWndInfo({file + " TLE file", "cannot be found or is not readable!"});
     return;
   }
+  p->setBlocks.push_back(std::move(block));
+  std::vector<QoTTle>& sets = p->setBlocks.back();
   if (!p->sets) {
-    p->sets = sets;
+    p->sets = QoUtListCreateSized(static_cast<int32_t>(sets.size()) + 1, QoUtListNoFree, QoAsMSGP4TleCompare,
+                                  QO_LIST_SORTED, e);
+    // the first file's sets come in the list's order: appended
+    for (QoTTle& t : sets) QoUtListInsertEntry(&t, 0, p->sets, e);
     return;
   }
-  for (int32_t i = 0; i < sets->count; ++i) QoUtListAddEntry(sets->entries[i], p->sets, e);
-  QoUtListDeleteShallow(sets, e);
+  for (QoTTle& t : sets) QoUtListAddEntry(&t, p->sets, e);
+}
+
+// The panel's element sets gone.
+void GdSatDropSets(QoTUiGdSatPanel* p) {
+  QoErr e = 0;
+  if (p->sets) QoUtListDelete(p->sets, e);
+  p->sets = nullptr;
+  p->setBlocks.clear();
 }
 
 }  // namespace
@@ -239,6 +253,15 @@ void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>
   size_t j = 0;
   int64_t previous = -1;
   int32_t unique = 0;
+  // the number of the set at j, read once per set
+  int32_t jNumber = sets.empty() ? 0 : GdSatNumber(sets[0]);
+  const auto moveTo = [&](size_t to) {
+    j = to;
+    if (j < sets.size()) jNumber = GdSatNumber(sets[j]);
+  };
+  // sets of one epoch share its text: the last one made, and the epoch it was made from
+  const std::string* lastText = nullptr;
+  char lastEpoch[14] = {0};
   for (size_t i = 0; i < records.size(); ++i) {
     QoTUiListItem& row = f->rows.rows[i];
     row.columns.resize(fields.size() + 1);
@@ -257,15 +280,25 @@ void QoUiGdSatMergeRows(QoTUiGdSatPanel* p, const std::vector<const QoTGdField*>
     }
     const int64_t number = fields.empty() ? 0 : QoGdIntValue(row.columns[0]);
     if (number < previous) {
-      j = static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), number, [](const QoTTle* t, int64_t n) {
-                                return GdSatNumber(t) < n;
-                              }) - sets.begin());
+      moveTo(static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), number, [](const QoTTle* t, int64_t n) {
+                                   return GdSatNumber(t) < n;
+                                 }) - sets.begin()));
     }
-    while (j < sets.size() && GdSatNumber(sets[j]) < number) ++j;
-    const QoTTle* tle = j < sets.size() && GdSatNumber(sets[j]) == number ? sets[j] : nullptr;
+    while (j < sets.size() && jNumber < number) moveTo(j + 1);
+    const QoTTle* tle = j < sets.size() && jNumber == number ? sets[j] : nullptr;
     p->rowTle[i] = tle;
-    if (tle) GdSatEpochInto(tle, row.columns.back());
-    else row.columns.back().assign(kGdPanelNotAvailable);
+    std::string& epoch = row.columns.back();
+    if (!tle) {
+      epoch.assign(kGdPanelNotAvailable);
+    } else if (lastText && strnlen(tle->line1, 32) >= 32 && std::memcmp(tle->line1 + 18, lastEpoch, 14) == 0) {
+      epoch.assign(*lastText);
+    } else {
+      GdSatEpochInto(tle, epoch);
+      if (strnlen(tle->line1, 32) >= 32) {
+        std::memcpy(lastEpoch, tle->line1 + 18, 14);
+        lastText = &epoch;
+      }
+    }
     if (i == 0 || row.columns[0] != f->rows.rows[i - 1].columns[0]) ++unique;
     previous = number;
   }
@@ -604,7 +637,7 @@ QoWord GdSatFreeH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   auto* p = reinterpret_cast<QoTUiGdSatPanel*>(arg);
   if (!p) return 0;
-  if (p->sets) QoUtListDelete(p->sets, err);
+  GdSatDropSets(p);
   if (p->frame && p->frame->databaseBlock == arg) p->frame->databaseBlock = 0;
   delete p;
   return 0;
@@ -902,11 +935,7 @@ void QoUiGdSatFillRows(QoTUiGdSatPanel* p) {
   if (!p || !p->frame || !p->frame->query || !p->database) return;
   QoTUiGdOpen* f = p->frame;
   if (f->query->kind == QO_GD_KIND_FILE || f->query->kind == QO_GD_KIND_MATCHED) f->rows.rows.clear();
-  if (p->sets) {
-    QoErr e = 0;
-    QoUtListDelete(p->sets, e);
-    p->sets = nullptr;
-  }
+  GdSatDropSets(p);
   switch (f->query->kind) {
     case QO_GD_KIND_FILE: GdSatFillFile(p); break;
     case QO_GD_KIND_MATCHED: GdSatFillMatched(p); break;

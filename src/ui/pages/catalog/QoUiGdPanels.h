@@ -40,7 +40,10 @@ struct QoTUiGdSatPanel : QoTUiGdPanelBase {
   QoTUiCheck updateExisting;
   double previousStart = 0;
   bool modules = false;             // external modules are registered
-  QoTList* sets = nullptr;          // the element sets read for a database search (owned)
+  // the element sets read for a database search: one block per file read, and the list
+  // of them all in catalogue order (not owning its entries)
+  std::vector<std::vector<QoTTle>> setBlocks;
+  QoTList* sets = nullptr;
   std::vector<const QoTTle*> rowTle;  // the element set of each shown row, or null
 };
 

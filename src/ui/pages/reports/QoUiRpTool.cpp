@@ -517,10 +517,14 @@ int32_t QoUiRpToolProperties(void* block) {
   const QoTUiRpToolKind& k = kKinds[b->tool];
   const std::string title = std::string(k.sheet) + " Properties - " + name;
   QoErr e = 0;
+  const std::vector<std::string>& listed = b->selection.empty() ? b->objects : b->selection;
   QoTList* paths = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
-  for (const std::string& p : b->selection.empty() ? b->objects : b->selection)
+  for (const std::string& p : listed)
     if (paths) QoUtListAddEntry(const_cast<char*>(p.c_str()), paths, e);
-  QoTUiSheetRequest req{"Report", k.sheet, nullptr, title.c_str(), 0, paths, nullptr, 0};
+  // an access's style is edited on the sheet of that access alone
+  const char* access =
+      !listed.empty() && QoUiRpClassOf(listed.front().c_str()) == "Access" ? listed.front().c_str() : nullptr;
+  QoTUiSheetRequest req{"Report", k.sheet, nullptr, title.c_str(), 0, paths, access, 0};
   Busy(b, true);
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "UiDpyPropSheet", reinterpret_cast<QoWord>(&req), e);
   Busy(b, false);

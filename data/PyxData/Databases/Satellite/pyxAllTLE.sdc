@@ -1,0 +1,6 @@
+BEGIN GdComboSearchList
+BEGIN Owner
+END Owner
+BEGIN Mission
+END Mission
+END GdComboSearchList
