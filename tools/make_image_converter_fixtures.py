@@ -3,19 +3,22 @@
 synthetic 64 x 32 RGB raster as a PPM with its ".pos" file, as a GeoTIFF placed by
 gdal_translate -a_ullr -a_srs EPSG:4326, whose corners gdalinfo reports into corners.txt
 (south west north east), and as a plain TIFF without geo-reference (plain.tif) placed by its
-".pos" file. Run once; the files are checked in."""
+".pos" file; its first band alone as a grey GeoTIFF in tests/data/imgconv-grey/ (a folder of
+its own, so the other tests' folder scan is unchanged). Run once; the files are checked in."""
 import json
 import os
 import subprocess
 import tempfile
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "imgconv")
+GREY = OUT + "-grey"
 W, H = 64, 32
 SOUTH, WEST, NORTH, EAST = 10.0, 20.0, 18.0, 36.0
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    os.makedirs(GREY, exist_ok=True)
     pixels = bytearray()
     for y in range(H):
         for x in range(W):
@@ -31,7 +34,10 @@ def main():
                         os.path.join(OUT, "geo.tif")], check=True)
         subprocess.run(["gdal_translate", "-q", "-of", "GTiff", "-co", "PROFILE=BASELINE", raw,
                         os.path.join(OUT, "plain.tif")], check=True)
-    for junk in ("coast.ppm.aux.xml", "geo.tif.aux.xml", "plain.tif.aux.xml"):
+        subprocess.run(["gdal_translate", "-q", "-of", "GTiff", "-b", "1", "-a_srs", "EPSG:4326",
+                        "-a_ullr", str(WEST), str(NORTH), str(EAST), str(SOUTH), raw,
+                        os.path.join(GREY, "grey.tif")], check=True)
+    for junk in ("coast.ppm.aux.xml", "geo.tif.aux.xml", "plain.tif.aux.xml", "../imgconv-grey/grey.tif.aux.xml"):
         p = os.path.join(OUT, junk)
         if os.path.exists(p):
             os.remove(p)

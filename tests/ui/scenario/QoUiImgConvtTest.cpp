@@ -3,11 +3,13 @@
 // rule, ".pos" files, the position checks and map picks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "ScPageWorld.h"
+#include "core/QoUtError.h"
 #include "graphics/QoGxImageFile.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/common/QoUtPctCmplt.h"
@@ -395,4 +397,52 @@ TEST_F(ImgConv, PageWidgetsAndTheirCallbacks) {
   EXPECT_EQ(p->sizes[0].height, 16);
   EXPECT_EQ(p->inputs.size(), 3u);
   Free(sc, page, rec);
+}
+
+// A grey GeoTIFF is converted with its one band in each of the three channels, where it
+// was refused before; GDAL wrote it from the red band of the raster the other inputs hold.
+TEST_F(ImgConv, AGreyGeoTiffGivesItsBandInEveryChannel) {
+  b.inputs = QoUiImgConvScan(std::string(PYX_TEST_DATA_DIR) + "/imgconv-grey");
+  ASSERT_EQ(b.inputs.size(), 1u);
+  EXPECT_EQ(b.inputs[0].kind, QO_IMGCONV_IN_TIFF);
+  EXPECT_EQ(b.inputs[0].width, 64);
+  EXPECT_EQ(b.inputs[0].height, 32);
+  b.toConvert = {0};
+  b.formats = {QO_IMGCONV_PPM};
+  b.sizes = {{64, 32}};
+  EXPECT_EQ(QoUiImgConvConvert(&b), 1);
+  int32_t w = 0, h = 0;
+  uint8_t* px = nullptr;
+  ASSERT_EQ(QoGxImageReadPxM((out / "grey_64x32.ppm").c_str(), 3, 3, 0, &w, &h, nullptr, nullptr, &px), 1);
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(h, 32);
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = px + (y * w + x) * 3;
+      const int want = (x * 4) % 256;
+      if (p[0] != want || p[1] != want || p[2] != want) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  QoErr e = 0;
+  QoMMemFree(px, e);
+}
+
+// An ADRG set whose general file does not read lists none of its images and says which
+// set it is, with the reader's own words.
+TEST_F(ImgConv, AnAdrgSetWithoutItsGeneralFileIsSaidAndListsNothing) {
+  namespace fs = std::filesystem;
+  const fs::path set = fs::path(out.path()) / "adrg";
+  fs::copy(kRpfUiImgConvt + "/adrg", set, fs::copy_options::recursive);
+  fs::resize_file(set / "abcdef01" / "abcdef01.gen", 10);
+  QoUtErrorRecorder posts;
+  EXPECT_TRUE(QoUiImgConvScan(set.string()).empty());
+  bool said = false;
+  for (const auto& p : posts.posts())
+    if (p.code == 9001 && p.text.find("ADRG File problem opening/reading .gen file") != std::string::npos) said = true;
+  EXPECT_TRUE(said);
+  bool named = false;
+  for (const auto& p : posts.posts())
+    if (p.text.find((set / "TRANSH01.THF").string()) != std::string::npos) named = true;
+  EXPECT_TRUE(named);
 }
