@@ -161,8 +161,9 @@ awk -v w="$cw" 'NR > 1 && ($1 - x != w || $2 != y) { bad = 1 } { x = $1; y = $2 
 ramp=$(awk '{ printf "%s ", $5 }' "$out/legend-boxes")
 [ "$ramp" = "ff0000 0000ff 00ffff ff00ff a020f0 " ] ||
   fail "the legend's colours are $ramp, not the ramp's red, blue, cyan, magenta, purple"
-# the map's cells in those colours, and in no other level colour than those (the points'
-# cells are filled with the level's colour in a screen pattern)
+# the map's cells in those colours (each point's cell is filled with its level's colour in a
+# screen pattern): their pixels added to the map since before the contours, and the
+# inspected point's cell further down
 for c in $ramp; do
   echo "$c $("$WALK_CHECK" --colour-count "$out/map.ppm" 0 0 2000 2000 "$c")"
 done >"$out/map-colours"
