@@ -1,6 +1,7 @@
 // The preferences file: every section in both directions, the reader's rules, and the
 // writer's safe replacement of the old file.
 #include <cstring>
+#include <set>
 
 #include "astro/propagators/QoAsMSGP4_90.h"
 
@@ -434,6 +435,17 @@ TEST_F(PrefsTest, ShippedDefaultsReadEverySection) {
   EXPECT_EQ(a->rmh.connectType, 0);
   EXPECT_STREQ(a->rmh.listenAddress, "127.0.0.1");
   EXPECT_STREQ(a->colorNames[0], "white");
+  EXPECT_STREQ(a->colorNames[1], "black");
+  // the colours after white and black are the figures of merit's contour ramp: distinct
+  // names the shipped colour file knows, enough for a ramp of levels in different colours
+  const std::string rgb = ReadFile(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/rgb.txt");
+  std::set<std::string> ramp;
+  for (int i = 2; a->colorNames[i]; ++i) {
+    EXPECT_NE(rgb.find(std::string("\t") + a->colorNames[i] + "\n"), std::string::npos) << a->colorNames[i];
+    ramp.insert(a->colorNames[i]);
+  }
+  EXPECT_GE(ramp.size(), 6u);
+  EXPECT_EQ(ramp.count("white") + ramp.count("black"), 0u);
   EXPECT_STREQ(a->printCmd, "lpr");
   EXPECT_STREQ(a->centralBody, "Earth");
   EXPECT_EQ(a->browser.maxLastLoaded, 10);

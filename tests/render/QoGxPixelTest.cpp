@@ -93,6 +93,30 @@ TEST_F(Pixels, FillStyleSevenSetsEveryOtherPixelInsideTheShapeOnly) {
   for (auto [x, y] : Set(img, kWhite)) EXPECT_TRUE(x >= 19 && x <= 121 && y >= 19 && y <= 81) << x << "," << y;
 }
 
+// Cells side by side, each screened in its own colour: each keeps its colour.
+TEST_F(Pixels, ScreenedCellsSideBySideKeepTheirOwnColours) {
+  Seg([] {
+    const int32_t colours[3] = {RED, GREEN, BLUE};
+    for (int k = 0; k < 3; ++k) {
+      QoGxSetMarkerColor(colours[k]);
+      QoGxSetFillColor(colours[k]);
+      QoGxSetFillStyle(7);
+      const double x0 = 20 + 40 * k;
+      double x[] = {x0, x0 + 40, x0 + 40, x0, x0}, y[] = {20, 20, 60, 60, 20};
+      QoGxAddPolygon(x, y, 5);
+      QoGxSetFillStyle(0);
+    }
+  });
+  const QImage& img = Paint();
+  const uint32_t want[3] = {kRed, kGreen, kBlue};
+  for (int k = 0; k < 3; ++k) {
+    int own = 0;
+    for (int y = 25; y < 55; ++y)
+      for (int x = 25 + 40 * k; x < 55 + 40 * k; ++x) own += Px(img, x, y) == want[k];
+    EXPECT_GT(own, 30 * 30 / 3) << k;
+  }
+}
+
 TEST_F(Pixels, PenStylesWidthsTextAndTheTwoColourWrap) {
   Seg([] {
     QoGxSetLineColor(RED);

@@ -3,6 +3,7 @@
 // page messages are recorded.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -788,6 +789,10 @@ TEST_F(Sheets, UpdateMaskNotifiesReferrersAndRedraws) {
   EXPECT_EQ(uitest::Count(std::string("UpdateGfx ") + kSc), 1);  // and up the tree
   EXPECT_EQ(uitest::Count("DrawGfx " + objs[0]), 1);
   EXPECT_EQ(uitest::Count("DrawGfx " + objs[0] + "/Sensor/S1"), 1);  // and down
+  // the maps repaint once the drawings are rebuilt, not before
+  const auto at = [](const std::string& line) { return std::find(Sent().begin(), Sent().end(), line) - Sent().begin(); };
+  EXPECT_LT(at("DrawGfx " + objs[0]), at(std::string("UpdateGfx ") + kSc));
+  EXPECT_LT(at("DrawGfx " + objs[0] + "/Sensor/S1"), at(std::string("UpdateGfx ") + kSc));
   Sent().clear();
   QoUiApplyUpdateMask(objs[0].c_str(), QoUiUpdDrawGfx, err);
   EXPECT_EQ(uitest::Count("DrawGfx " + objs[0] + "/Sensor/S1"), 0);

@@ -437,10 +437,12 @@ void QoUiApplyUpdateMask(const char* path, int32_t mask, QoErr& err) {
   QoErr e = 0;
   const int32_t events = (mask >> 16) & 0xFFFF;
   if ((mask & 1) && events) QoUtRefNotify(path, events, e);
-  if (mask & QoUiUpdGfx) Exec(path, QO_UPLOCAL, "UpdateGfx", 0, nullptr, e);
-  if (mask & QoUiUpdProjGfx) Exec(path, QO_UPLOCAL, "UpdateProjGfx", 0, nullptr, e);
+  // the drawings are rebuilt before the maps repaint: a repaint first would show the old
+  // drawing and mark it clean, so the new one would wait for the next change
   if (mask & (QoUiUpdDrawGfx | QoUiUpdDrawGfxDown)) Exec(path, QO_LOCAL, "DrawGfx", 0, nullptr, e);
   if (mask & QoUiUpdDrawGfxDown) Exec(path, QO_DOWN, "DrawGfx", 0, nullptr, e);
+  if (mask & QoUiUpdProjGfx) Exec(path, QO_UPLOCAL, "UpdateProjGfx", 0, nullptr, e);
+  if (mask & QoUiUpdGfx) Exec(path, QO_UPLOCAL, "UpdateGfx", 0, nullptr, e);
   if (mask & QoUiUpdAnimFrame) QoUtAnimCycle();
 }
 

@@ -314,6 +314,18 @@ TEST_F(Fom, StaticContoursColourEachPointByItsBand) {
   for (size_t i = 0; i < pts.size(); ++i) (counts[i % 5] >= 3 ? band2 : band1) += counts[i % 5] > 0;
   EXPECT_EQ(byColor[21], static_cast<int>(band1));
   EXPECT_EQ(byColor[22], static_cast<int>(band2));
+  // filled points: each point's cell in its band's colour
+  QoFmContourLevelsPrepare(g->staticContours, 4, 1, err);
+  ExecFirst(path.c_str(), QO_LOCAL, "DrawGfx", 0, err);
+  std::map<int32_t, int> cells;
+  s = QoGxSegFindOrCreate(g->staticSeg);
+  for (QoTGxElement* e = s && s->elements ? s->elements->first : nullptr; e; e = e->next) {
+    if (e->type == QO_GX_GCOL) color = static_cast<QoTGxIntRec*>(e->data)->value;
+    if (e->type == QO_GX_GMPG) ++cells[color];
+  }
+  EXPECT_EQ(cells[21], static_cast<int>(band1));
+  EXPECT_EQ(cells[22], static_cast<int>(band2));
+  QoFmContourLevelsPrepare(g->staticContours, 4, 0, err);
   // satisfaction drawn without contours: only the points that meet the rule
   g->showStaticContours = 0;
   fm->applySatisfaction = 1;

@@ -25,6 +25,17 @@
 //                                        their pitch in pixels
 //   ui_walk_check --ink SHOT.ppm X Y W H the darkest colour in that box and whether it is the
 //                                        grey of disabled text ("greyed") or not ("plain")
+// coverage walk: legend boxes, coloured cells and what a click changed
+//   ui_walk_check --legend-box           the legend's default colour box: "width height"
+//   ui_walk_check --colour-patches SHOT.ppm X Y W H
+//                                        the patches of one colour in that box that are no
+//                                        grey, four-connected, 16 pixels or more: "x y w h
+//                                        rrggbb n" of each (bounds and pixel count)
+//   ui_walk_check --changed A.ppm B.ppm [X Y W H]
+//                                        the bounds of the pixels that differ (within that
+//                                        box): "x y w h n"
+//   ui_walk_check --colour-count SHOT.ppm X Y W H RRGGBB
+//                                        how many pixels of that box have that colour
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +48,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "addons/coverage/fom/QoFmContour.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QoUiQtSheet.h"
 
@@ -265,9 +277,89 @@ int Darkest(const QImage& shot, QRect r) {
   return 0;
 }
 
+
+// coverage walk: legend boxes, coloured cells and what a click changed
+// Patches of one colour, four-connected, that are no grey: each with its bounds.
+int ColourPatches(const QImage& shot, QRect r) {
+  r = r.intersected(shot.rect());
+  const int W = shot.width();
+  std::vector<char> seen(static_cast<size_t>(W) * shot.height(), 0);
+  std::vector<QPoint> todo;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb c = shot.pixel(x, y) & 0xffffff;
+      if (seen[static_cast<size_t>(y) * W + x] || (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))) continue;
+      QRect box(x, y, 1, 1);
+      int n = 0;
+      todo.assign(1, QPoint(x, y));
+      seen[static_cast<size_t>(y) * W + x] = 1;
+      while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        ++n;
+        box |= QRect(p, QSize(1, 1));
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+          const QPoint q = p + d;
+          if (!r.contains(q) || seen[static_cast<size_t>(q.y()) * W + q.x()] || (shot.pixel(q) & 0xffffff) != c) continue;
+          seen[static_cast<size_t>(q.y()) * W + q.x()] = 1;
+          todo.push_back(q);
+        }
+      }
+      if (n >= 16) std::printf("%d %d %d %d %06x %d\n", box.x(), box.y(), box.width(), box.height(), c, n);
+    }
+  return 0;
+}
+int Changed(const QImage& a, const QImage& b, QRect area) {
+  if (a.size() != b.size()) {
+    std::fprintf(stderr, "the two screens differ in size\n");
+    return 1;
+  }
+  area = area.isNull() ? a.rect() : area.intersected(a.rect());
+  QRect box;
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) box |= QRect(x, y, 1, 1), ++n;
+  std::printf("%d %d %d %d %d\n", box.x(), box.y(), box.width(), box.height(), n);
+  return 0;
+}
+int CoverageModes(int argc, char** argv) {
+  const std::string mode = argv[1];
+  if (mode == "--legend-box") {
+    const QoTFmLegend d = QoFmLegendDefaults();
+    std::printf("%g %g\n", d.colorWidth, d.colorHeight);
+    return 0;
+  }
+  std::vector<QImage> shots;
+  for (int i = 2; i < (mode == "--changed" ? 4 : 3) && i < argc; ++i) {
+    shots.push_back(QImage(QString::fromLocal8Bit(argv[i])).convertToFormat(QImage::Format_RGB32));
+    if (shots.back().isNull()) return std::fprintf(stderr, "cannot read %s\n", argv[i]), 1;
+  }
+  if (mode == "--colour-patches" && argc == 7)
+    return ColourPatches(shots[0], QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])));
+  if (mode == "--changed" && (argc == 4 || argc == 8))
+    return Changed(shots[0], shots[1],
+                   argc == 8 ? QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])) : QRect());
+  if (mode == "--colour-count" && argc == 8) {
+    const QRect r = QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])).intersected(shots[0].rect());
+    const QRgb want = static_cast<QRgb>(std::strtoul(argv[7], nullptr, 16)) & 0xffffff;
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += (shots[0].pixel(x, y) & 0xffffff) == want;
+    std::printf("%d\n", n);
+    return 0;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--legend-box" || std::string(argv[1]) == "--colour-patches" ||
+                    std::string(argv[1]) == "--changed" || std::string(argv[1]) == "--colour-count")) {
+    QApplication app(argc, argv);
+    return CoverageModes(argc, argv);
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s SHOT.ppm LABEL... | --find SHOT.ppm CLASS TEXT [X Y W H] | --rows SHOT.ppm CLASS TEXT... | --bitmap SHOT.ppm NAME | --png SHOT.ppm OUT.png | --du WIDTH HEIGHT\n", argv[0]);
     return 2;

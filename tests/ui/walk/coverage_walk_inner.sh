@@ -1,0 +1,252 @@
+#!/bin/bash
+# The coverage walk, inside the virtual display (run by user_walk.sh in its set-up): the
+# default scenario that comes up with the program gets a coverage definition at 5 degrees
+# with both satellites as assets and a Revisit Time figure of merit (over the command
+# connection); then, in the windows: Compute Accesses from the tools menu, cancelled in its
+# progress window and run again to its end; the figure of merit's Graphics sheet fills its
+# points and shows its static contours; the legend window shows the levels' colour boxes side
+# by side in the ramp's colours, and the map's cells are drawn in them; the grid inspector's
+# Select Point relabels its button, and a click on the map highlights the nearest point and
+# writes its text, the figure of merit's value among it, into the message window.
+set -eu
+trap 'echo "coverage walk: stopped at line $LINENO"' ERR
+export WALK_NAME="coverage walk"
+. "$(dirname "$0")/walk_lib.sh"
+cov="*/CoverageDefinition/Cov1"
+fom="$cov/FigureOfMerit/Fom1"
+# a command that must succeed: with the connection's acknowledgements on, the control's
+# acknowledgement and the command's
+must() {
+  local reply
+  reply=$(pyx_command "ZEPCONTROL / ACKON"$'\n'"$1") || fail "no reply to \"$1\" on port $port"
+  [ "$reply" = ACKACK ] || fail "\"$1\" answered \"$reply\""
+}
+# an entry of the Tools menu of the browser's current object, by its mnemonic where it has
+# one (its underline spoils the match of its text), else by a click on its text
+tools_entry() {
+  local m
+  focus "$main"
+  xdotool key alt+t
+  m=$(popup) || fail "Alt+T opened no Tools menu"
+  sleep 1  # drawn a moment later
+  shot_window "tools-$2" "$m"
+  if [ -z "${3:-}" ]; then
+    xdotool key "$2"
+    return 0
+  fi
+  read -r x y w h look < <(where "tools-$2" QMenu "$1") || fail "the Tools menu has no \"$1\""
+  eval "$(xwininfo -id "$m" | awk '/Absolute upper-left X/ { print "mx=" $4 } /Absolute upper-left Y/ { print "my=" $4 }')"
+  xdotool mousemove $((mx + x + w / 2)) $((my + y + h / 2)) click 1
+}
+# the browser's row of that name made current by a click
+select_row() {
+  shot browser
+  click_text browser QTreeWidget "$1" || fail "the browser shows no $1"
+  sleep 1
+}
+# a row by its place between two rows shown: the label of the current row does not match
+# as drawn here. Rows Default, Cov1, Fom1, Canberra: the k-th of n steps from Default down.
+select_step() {
+  local dx dy x y cy
+  shot browser
+  read -r dx dy x y x < <(where browser QTreeWidget Default) || fail "the browser shows no Default"
+  read -r x cy x y x < <(where browser QTreeWidget Canberra) || fail "the browser shows no Canberra"
+  xdotool mousemove $((dx + 40)) $((dy + (cy - dy) * $1 / $2 + 4)) click 1
+  sleep 1
+}
+select_fom() { select_step 2 3; }
+# the window grabbed as NAME once it differs from the grab REF and two grabs a second apart
+# agree (a map with thousands of cells repaints slowly), up to 60 s
+settled() {
+  local i n
+  shot_window "$1" "$2"
+  for i in $(seq 60); do
+    sleep 1
+    cp "$out/$1.ppm" "$out/$1-last.ppm"
+    shot_window "$1" "$2"
+    n=$("$WALK_CHECK" --changed "$out/$3.ppm" "$out/$1.ppm" | awk '{ print $5 }')
+    [ "$n" -gt 0 ] && [ "$("$WALK_CHECK" --changed "$out/$1-last.ppm" "$out/$1.ppm" | awk '{ print $5 }')" = 0 ] && return 0
+  done
+  return 1
+}
+select_cov() { select_step 1 3; }
+
+start_pyx
+xdotool windowsize "$main" 640 720
+xdotool windowmove "$main" 0 0
+sleep 1
+reply=$(pyx_command "CHECKSCENARIO /") || fail "no reply to CHECKSCENARIO on port $port"
+grep -q "1" <<<"$reply" || fail "the default scenario did not come up: $reply"
+map=$(window "^2D Map") || fail "the scenario shows no map window"
+xdotool windowmove "$map" 660 0
+xdotool windowsize "$map" 920 560
+# the coverage definition: a 5 degree grid, the two satellites its assets
+must "NEW / */CoverageDefinition Cov1"
+must "COVGRID $cov Resolution LatLon 5"
+must "ASSIGNASSET $cov */Satellite/Sat1"
+must "ASSIGNASSET $cov */Satellite/Cbers2"
+# the figure of merit, Revisit Time, made before the run that gives it its values
+must "NEW / $cov/FigureOfMerit Fom1"
+must "FOMDEFINE $fom Definition RevisitTime Maximum"
+sleep 2
+echo "coverage walk: [${SECONDS}s] set up"
+select_row Cov1
+tools_entry "Compute Accesses" c
+pct=$(window "^Computing accesses for Cov1") || fail "Compute Accesses showed no progress window"
+shot_window progress "$pct"
+focus "$pct"
+xdotool key Escape
+wait_count "^Computing accesses for Cov1" 0 || fail "the progress window stayed after its Cancel"
+shot cancelled
+# the cancel left the definition without accesses: a point on the equator is not covered
+inspect() {  # the inspector's text of the point nearest that latitude and longitude
+  pyx_command "GRIDINSPECTOR $1 Point $2 $3" || fail "no reply to GRIDINSPECTOR on port $port"
+}
+inspect "$cov" 0 0 >"$out/cancelled-point"
+grep -q "Point is not covered" "$out/cancelled-point" || fail "after the cancel the point has accesses: $(cat "$out/cancelled-point")"
+# run again to its end
+select_cov
+tools_entry "Compute Accesses" c
+window "^Computing accesses for Cov1" >/dev/null || fail "Compute Accesses showed no progress window"
+wait_count "^Computing accesses for Cov1" 0 || fail "the computation did not end in 60 s"
+echo "coverage walk: [${SECONDS}s] computed"
+inspect "$cov" 0 0 >"$out/computed-point"
+grep -q "Point Location (Lat/Lon): " "$out/computed-point" || fail "the inspector answers no point: $(cat "$out/computed-point")"
+grep -q "Point is not covered" "$out/computed-point" && fail "after the computation the point on the equator has no accesses"
+
+# the figure of merit's static contours shown from its Contours page
+shot_window map-plain "$map"
+select_fom
+focus "$main"
+xdotool key ctrl+g
+sheet=$(window "^Fom1 - Graphics Properties$") || fail "Ctrl+G opened no \"Fom1 - Graphics Properties\""
+xdotool windowmove "$sheet" 0 0
+sleep 2
+shot_window fom-sheet "$sheet"
+# the static points filled, in their levels' colours
+click_text fom-sheet QCheckBox "Filled points" || fail "the Attributes page has no Filled points box"
+sleep 0.5
+shot_window filled "$sheet"
+# the next tab, Contours
+focus "$sheet"
+xdotool key ctrl+Tab
+xdotool mousemove --window "$sheet" 700 600
+sleep 1
+shot_window contours "$sheet"
+# the page's first control, Show, has the keys (its focus frame spoils the match of its label)
+xdotool key space
+sleep 0.5
+shot_window contours-shown "$sheet"
+click_text contours QPushButton OK || fail "the Contours page has no OK button"
+wait_count "^Fom1 - Graphics Properties$" 0 || fail "OK did not close the Graphics sheet"
+settled map "$map" map-plain || fail "the map did not repaint after the Graphics sheet's OK"
+echo "coverage walk: [${SECONDS}s] the legend window"
+# the legend window
+select_fom
+tools_entry "Static Contours Legend" x text
+legend=$(window "Static Contours Legend") || fail "the Tools menu opened no legend window"
+xdotool windowmove "$legend" 0 760
+sleep 2
+shot_window legend "$legend"
+read -r cw ch < <("$WALK_CHECK" --legend-box)
+"$WALK_CHECK" --colour-patches "$out/legend.ppm" 0 0 2000 2000 | awk -v w="$cw" -v h="$ch" '$3 >= w - 1 && $3 <= w + 1 && $4 >= h - 1 && $4 <= h + 1' \
+  >"$out/legend-boxes"
+# five colour boxes side by side, one level each (1000 ... 5000 s), in five colours
+[ "$(wc -l <"$out/legend-boxes")" = 5 ] || fail "the legend shows $(wc -l <"$out/legend-boxes") colour boxes of ${cw}x${ch}, not 5"
+awk -v w="$cw" 'NR > 1 && ($1 - x != w || $2 != y) { bad = 1 } { x = $1; y = $2 } END { exit bad }' "$out/legend-boxes" ||
+  fail "the legend's colour boxes are not side by side: $(cat "$out/legend-boxes")"
+# the ramp over the installation's eight colours after white and black (red, green, blue,
+# yellow, cyan, magenta, orange, purple) for five levels: the first and the last, and the
+# three between at even steps (the 2.75th, 4.5th and 6.25th rounded)
+ramp=$(awk '{ printf "%s ", $5 }' "$out/legend-boxes")
+[ "$ramp" = "ff0000 0000ff 00ffff ff00ff a020f0 " ] ||
+  fail "the legend's colours are $ramp, not the ramp's red, blue, cyan, magenta, purple"
+# the map's cells in those colours (each point's cell is filled with its level's colour in a
+# screen pattern): their pixels added to the map since before the contours, and the
+# inspected point's cell further down
+for c in $ramp; do
+  echo "$c $("$WALK_CHECK" --colour-count "$out/map.ppm" 0 0 2000 2000 "$c")"
+done >"$out/map-colours"
+more=0
+for c in $ramp; do
+  more=$((more + $("$WALK_CHECK" --colour-count "$out/map.ppm" 0 0 2000 2000 "$c") - $("$WALK_CHECK" --colour-count "$out/map-plain.ppm" 0 0 2000 2000 "$c")))
+done
+echo "coverage walk: [${SECONDS}s] the contours drew $more more pixels in the levels' colours"
+[ "$more" -ge 5000 ] || fail "the contours left the map's cells uncoloured ($more more pixels in the levels' colours)"
+focus "$legend"
+xdotool key Escape
+
+echo "coverage walk: [${SECONDS}s] the grid inspector of the figure of merit"
+# the grid inspector of the figure of merit: Select Point relabels its button "GI Point FOM"
+select_fom
+tools_entry "Grid Inspector" i
+inspector=$(window "Grid Inspector") || fail "the Tools menu opened no Grid Inspector"
+xdotool windowmove "$inspector" 0 760
+sleep 2
+shot_window inspector "$inspector"
+# its first control, the mode's choice: Select Point below Select Region
+xdotool mousemove --window "$inspector" 100 57 click 1
+sleep 1
+xdotool key Down Return
+sleep 1
+shot_window inspector-point "$inspector"
+# (the button centres its label at a fraction of a pixel, which the text match does not
+# follow: the label's change is seen as changed pixels on the button's row)
+read -r sx sy sw sh _ < <(where inspector-point QComboBox "Select Point") || fail "the mode's choice does not show Select Point"
+read -r kx ky kw kh _ < <(where inspector-point QPushButton "Cancel") || fail "the Grid Inspector has no Cancel button"
+read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/inspector.ppm" "$out/inspector-point.ppm")
+[ $((by + bh)) -gt $((sy + sh + 8)) ] && [ $((by + bh)) -lt "$ky" ] ||
+  fail "Select Point changed no more than the choice ($bw x $bh at $bx $by): the button keeps its label"
+echo "coverage walk: [${SECONDS}s] a click on the map: the nearest point"
+# a click on the map: the nearest point is highlighted there, and its text is written
+# (the pointer rests there before the first grab: the status bar shows its place in both)
+msgs=$(grep -c "Point Location (Lat/Lon): " "$log" || true)
+cx=470 cy=300
+xdotool mousemove --window "$map" "$cx" "$cy"
+sleep 1
+shot_window before-click "$map"
+xdotool click 1
+# the map repaints its thousands of cells a while after the click: grabbed until it changes
+for _ in $(seq 60); do
+  sleep 1
+  shot_window after-click "$map"
+  read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/before-click.ppm" "$out/after-click.ppm")
+  [ "$bn" -gt 0 ] && break
+done
+echo "coverage walk: [${SECONDS}s] the click changed $bn pixels in $bw x $bh at $bx $by"
+[ "$bn" -gt 0 ] || fail "the click on the map highlighted nothing"
+# the marker stands on the nearest point: the changes within a cell (5 degrees, 2.5 pixels a
+# degree) of the click are a frame some pixels wide centred within half a cell of it (the
+# earlier selection, elsewhere, is wiped at the same time)
+read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/before-click.ppm" "$out/after-click.ppm" $((cx - 12)) $((cy - 12)) 25 25)
+mx=$((bx + bw / 2)) my=$((by + bh / 2))
+echo "coverage walk: near the click $bn pixels changed in $bw x $bh at $bx $by"
+[ "$bn" -ge 8 ] && [ "$bw" -ge 5 ] && [ "$bh" -ge 5 ] && [ $((mx - cx)) -le 7 ] && [ $((cx - mx)) -le 7 ] &&
+  [ $((my - cy)) -le 7 ] && [ $((cy - my)) -le 7 ] ||
+  fail "the highlight ($bw x $bh at $bx $by) is not a marker at the clicked point $cx $cy"
+# the message window, brought up, shows the point's text
+sleep 1
+text=$(awk -v n="$msgs" '/Point Location \(Lat\/Lon\): / { if (++k > n) { on = 1 } } on' "$log")
+echo "$text" >"$out/inspected"
+[ -n "$text" ] || fail "the click wrote no \"Point Location (Lat/Lon): \" into the messages"
+grep -q "The value of Revisit Time is" <<<"$text" || fail "the inspector does not give the figure of merit's value: $text"
+messages=$(window "^Messages = ") || fail "no message window"
+shot_window messages "$messages"
+# (lines matched from their start, where their text stands on a whole pixel: the message's
+# kind letter "I" before it)
+for line in "I Point Location (Lat/Lon):" "The value of Revisit Time is"; do
+  where messages QPlainTextEdit "$line" >/dev/null || fail "the message window does not show \"$line\""
+done
+# the point's cell in its level's colour: the band of its value among 1000 ... 5000 s
+value=$(sed -n 's/^The value of Revisit Time is \([0-9.]*\).*/\1/p' <<<"$text" | head -1)
+band=$(awk -v v="$value" 'BEGIN { b = int(v / 1000); if (b > 5) b = 5; print b }')
+if [ "$band" -ge 1 ]; then
+  colour=$(awk -v b="$band" '{ print $b }' <<<"$ramp")
+  n=$("$WALK_CHECK" --colour-count "$out/before-click.ppm" $((mx - 5)) $((my - 5)) 11 11 "$colour")
+  echo "coverage walk: the point's value $value s, level $band, colour $colour: $n pixels of it around the point"
+  [ "$n" -ge 10 ] || fail "the cell of the point (revisit $value s) is not drawn in its level's colour $colour"
+fi
+echo "coverage walk: done; screens in $out"
+for f in map legend after-click messages; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
+kill "$pid"
+wait "$pid" 2>/dev/null || true
