@@ -13,6 +13,7 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
 #include "app/QoPyxRunFile.h"
+#include "graphics/QoGxMapWin.h"
 #include "render/QoGxQtCanvas.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QoUiShell.h"
@@ -52,10 +53,10 @@ int main(int argc, char** argv) {
     return code;
   }
   // Without windows the maps still draw, into pictures of their layout's size, so that a
-  // recorded frame or a saved map comes out as the window shows it. No window system is
-  // needed (nor asked for) here.
+  // recorded frame or a saved map comes out as the window shows it: the drawing device
+  // starts with the first map saved. No window system is needed (nor asked for) here.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QoGxQtInstall();
+  QoGxMapSetCanvasInstaller(QoGxQtInstall);
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();
   QoUtArgListFromArgv(argc, argv);

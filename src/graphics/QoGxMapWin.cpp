@@ -24,6 +24,7 @@ namespace {
 QoTGxMapSystem* g_sys = nullptr;
 QoTGxGlobeUpdateFn g_globeUpdater = nullptr;
 QoTGxImageWriter g_writer = nullptr;
+void (*g_canvasInstaller)() = nullptr;
 QoTGxMapTimeTextFn g_timeText = nullptr;
 QoTGxMapWindowAdder g_adder = nullptr;
 void (*g_frameFree)(QoTGxMapEntry*) = nullptr;
@@ -742,9 +743,11 @@ void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err) {
 }
 
 void QoGxMapSetImageWriter(QoTGxImageWriter writer) { g_writer = writer; }
+void QoGxMapSetCanvasInstaller(void (*install)()) { g_canvasInstaller = install; }
 
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   if (!path || !entry) return QO_GX_ERR;
+  if (entry->window && !entry->window->framed && !QoGxGetCanvasFactory() && g_canvasInstaller) g_canvasInstaller();
   if (!g_writer) {
     Post(QO_GX_ERR, __LINE__);
     QO_POST_MORE(QO_GX_ERR, "No image writer for the map window");

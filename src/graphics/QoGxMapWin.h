@@ -213,6 +213,9 @@ void QoGxMapSetGlobeUpdater(QoTGxGlobeUpdateFn fn);
 // that no frame shows is first drawn at its window layout's size.
 using QoTGxImageWriter = QoErr (*)(const char* path, QoTGxMapEntry* entry, int32_t format);
 void QoGxMapSetImageWriter(QoTGxImageWriter writer);
+// Installs a drawing device when a map no frame shows is first saved without one (a run
+// without windows sets it, so that only runs that save a map start the device).
+void QoGxMapSetCanvasInstaller(void (*install)());
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format);
 // The extension of an image format (".bmp", ".ras", ".rgb", ".tif"), or null.
 const char* QoGxImageExtension(int32_t format);
