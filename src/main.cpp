@@ -13,7 +13,10 @@
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
 #include "app/QoPyxRunFile.h"
+#include "graphics/QoGxMapWin.h"
+#include "render/QoGxQtCanvas.h"
 #include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiShell.h"
 
 int main(int argc, char** argv) {
   QoTPyxCmdLine cmd = QoPyxParseCmdLine(argc, argv);
@@ -49,6 +52,11 @@ int main(int argc, char** argv) {
     QoUtArgListFree();
     return code;
   }
+  // Without windows the maps still draw, into pictures of their layout's size, so that a
+  // recorded frame or a saved map comes out as the window shows it: the drawing device
+  // starts with the first map saved. No window system is needed (nor asked for) here.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QoGxMapSetCanvasInstaller(QoGxQtInstall);
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();
   QoUtArgListFromArgv(argc, argv);
@@ -66,6 +74,8 @@ int main(int argc, char** argv) {
   // the command files a user runs may name the installation's data as ${PYX_HOME}
   if (!stop && !std::getenv("PYX_HOME") && !QoPyxInitHome().empty())
     setenv("PYX_HOME", QoPyxInitHome().c_str(), 0);
+  // the maps a command file loads draw in the Application's colours, as with windows
+  if (!stop) QoUiInitAppColors(0);
   std::vector<const QoTPyxStepResult*> failed = QoPyxInitFailures();
   if (stop) {
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, stop, nullptr, 0,

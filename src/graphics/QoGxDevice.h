@@ -69,6 +69,9 @@ struct QoTGxWindow {
   QoTGxBitmap* paletteBitmap;
   int32_t layerWidth, layerHeight;  // size the layers were made at
   int32_t frameTop, frameBottom, frameLeft, frameRight, frameShow;
+  // a frame on the screen shows this window and gives its drawing area its size; without
+  // one the drawing area is the window layout's size
+  int32_t framed;
 };
 
 // A colour of the colour table, components 0..255.

@@ -24,6 +24,7 @@ namespace {
 QoTGxMapSystem* g_sys = nullptr;
 QoTGxGlobeUpdateFn g_globeUpdater = nullptr;
 QoTGxImageWriter g_writer = nullptr;
+void (*g_canvasInstaller)() = nullptr;
 QoTGxMapTimeTextFn g_timeText = nullptr;
 QoTGxMapWindowAdder g_adder = nullptr;
 void (*g_frameFree)(QoTGxMapEntry*) = nullptr;
@@ -680,6 +681,16 @@ void QoGxMapRedraw(QoTGxMapEntry* m) {
   QoGxSegRedraw(m->gfx->rootSeg);
 }
 
+void QoGxMapSetDrawingSize(QoTGxMapEntry* m, int32_t width, int32_t height) {
+  if (!m || !m->gfx || !m->window) return;
+  QoGxWinSetClientSize(m->window, width, height);
+  QoGxSetCurrentWindow(m->window);
+  const double* z = m->gfx->attr->zoom;
+  QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
+  m->gfx->resized = 1;
+  QoGxWinSetForceRedraw(m->window, 1);
+}
+
 void QoGxMapRedrawAll() {
   if (!g_sys) return;
   for (int32_t i = 0; i < g_sys->count; ++i) QoGxMapRedraw(g_sys->maps[i]);
@@ -732,15 +743,25 @@ void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err) {
 }
 
 void QoGxMapSetImageWriter(QoTGxImageWriter writer) { g_writer = writer; }
+void QoGxMapSetCanvasInstaller(void (*install)()) { g_canvasInstaller = install; }
 
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   if (!path || !entry) return QO_GX_ERR;
+  if (entry->window && !entry->window->framed && !QoGxGetCanvasFactory() && g_canvasInstaller) g_canvasInstaller();
   if (!g_writer) {
     Post(QO_GX_ERR, __LINE__);
     QO_POST_MORE(QO_GX_ERR, "No image writer for the map window");
     return QO_GX_ERR;
   }
-  QoGxSetCurrentWindow(entry->window);
+  QoTGxWindow* w = entry->window;
+  if (w && !w->framed && entry->gfx) {
+    // nothing on the screen has painted it: the scene is drawn now, at the layout's size
+    const int32_t width = w->frameRight - w->frameLeft, height = w->frameBottom - w->frameTop;
+    if (width > 0 && height > 0 && (width != w->clientWidth || height != w->clientHeight || !w->dynamicLayer))
+      QoGxMapSetDrawingSize(entry, width, height);
+    QoGxMapRedraw(entry);
+  }
+  QoGxSetCurrentWindow(w);
   return g_writer(path, entry, format);
 }
 

@@ -200,15 +200,22 @@ QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err);
 // ---- drawing
 void QoGxMapRedraw(QoTGxMapEntry* entry);
 void QoGxMapRedrawAll();
+// The drawing area is width x height pixels: the view fitted to the map's zoom box, the
+// layers made anew and the whole map drawn again on its next redraw.
+void QoGxMapSetDrawingSize(QoTGxMapEntry* entry, int32_t width, int32_t height);
 void QoGxMapRefreshAll(const char* ownerPath, QoErr& err);
 // For every globe-view map: its view brought to the time (ECI) or made once (ECF) by the
 // updater the maps library installs, which also redraws the globe outline.
 void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err);
 using QoTGxGlobeUpdateFn = void (*)(QoTGxMapEntry* entry, double time, QoErr& err);
 void QoGxMapSetGlobeUpdater(QoTGxGlobeUpdateFn fn);
-// Writes the map window's picture; the shell installs the writer (0 when written).
+// Writes the map window's picture; the shell installs the writer (0 when written). A map
+// that no frame shows is first drawn at its window layout's size.
 using QoTGxImageWriter = QoErr (*)(const char* path, QoTGxMapEntry* entry, int32_t format);
 void QoGxMapSetImageWriter(QoTGxImageWriter writer);
+// Installs a drawing device when a map no frame shows is first saved without one (a run
+// without windows sets it, so that only runs that save a map start the device).
+void QoGxMapSetCanvasInstaller(void (*install)());
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format);
 // The extension of an image format (".bmp", ".ras", ".rgb", ".tif"), or null.
 const char* QoGxImageExtension(int32_t format);

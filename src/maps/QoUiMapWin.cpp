@@ -19,13 +19,16 @@
 #include "maps/QoGxMaLines.h"
 #include "maps/QoGxMaProj.h"
 #include "math/QoUtUnits.h"
+#include "time/QoDbLoadOps.h"
 #include "time/QoUtAnim.h"
+#include "time/QoUtDateText.h"
+#include "time/QoUtUnitsCatalog.h"
 
 namespace {
 
 constexpr const char* kFile = "QoUiMapWin";
 constexpr double kR2D = 57.29577951308232;
-constexpr int32_t kDistDim = 3, kLatDim = 19, kLonDim = 20;
+constexpr int32_t kDistDim = 0, kLatDim = 19, kLonDim = 20;
 
 QoTUiMapWinOpener g_opener = nullptr;
 
@@ -382,7 +385,7 @@ bool QoUiMapWinMeasureText(const QoTGxMapEntry* m, const char* ownerPath, const 
   brg = std::fmod(brg + 360.0, 360.0);
   if (brg >= 360.0) brg -= 360.0;
   std::string abbrev;
-  const double shown = InUnit(dist, kDistDim, UnitSet(ownerPath ? ownerPath : "", "Units"), abbrev);
+  const double shown = InUnit(dist, kDistDim, UnitSet(ownerPath ? ownerPath : "", "CurrUnits"), abbrev);
   char buf[512];
   std::snprintf(buf, sizeof buf, "Distance from (%.3lf, %.3lf) to (%.3lf, %.3lf) = %lf %s%s", y[0], x[0], y[1],
                 x[1], shown, abbrev.c_str(), "\n");
@@ -836,10 +839,38 @@ std::string QoUiMapWinScaleText(const QoTGxMapEntry* m, const char* ownerPath) {
   static const char* const kNames[] = {"Very Low", "Low", "Medium", "High", "Very High", "Super High"};
   const int32_t r = m->gfx->attr->resolution;
   std::string abbrev;
-  const double v = InUnit(m->gfx->attr->lastScale, kDistDim, UnitSet(ownerPath ? ownerPath : "", "Units"), abbrev);
+  const double v = InUnit(m->gfx->attr->lastScale, kDistDim, UnitSet(ownerPath ? ownerPath : "", "CurrUnits"), abbrev);
   char buf[256];
   std::snprintf(buf, sizeof buf, "%s      %.3lf %s", r >= 0 && r <= 5 ? kNames[r] : "", v, abbrev.c_str());
   return std::string(buf) + "/pixel";
+}
+
+void QoUiMapWinSetAnimTime(QoTGxMapEntry* m, const char* text, QoErr& err) {
+  err = 0;
+  const std::string owner = OwnerPath(m);
+  QoErr e = 0;
+  const auto* units =
+      owner.empty() ? nullptr
+                    : reinterpret_cast<const QoTUnitsRec*>(ExecFirst(owner.c_str(), QO_UPLOCAL, "Units", 0, e));
+  const int32_t unit = !e && units && units->dateUnit ? units->dateUnit : QO_DATE_UTCG;
+  const std::string typed = text ? text : "";
+  char seconds[QO_UT_TEXT_SIZE] = "";
+  // a blank field is no time (the converters would read it as the epoch)
+  if (typed.find_first_not_of(" \t") == std::string::npos) err = QO_GX_ERR;
+  else QoUtDateConvert(typed.c_str(), unit, seconds, QO_DATE_EPSEC, err);
+  double t = 0.0;
+  if (!err && !*seconds) err = QO_GX_ERR;
+  if (!err) QoUtVerifyReal(seconds, -9999999999.9, 9999999999.9, &t, err);
+  if (err) {
+    Post(err, __LINE__);
+    const std::string why = "The time \"" + typed + "\" is not a time in " +
+                            (!e && units && units->dateAbbrev ? std::string(units->dateAbbrev) : "date unit " + std::to_string(unit)) +
+                            " within 9999999999.9 s of the epoch: the animation time is kept";
+    QO_POST_MORE(err, why.c_str());
+    return;
+  }
+  QoUtAnimSetTime(t);
+  QoUtAnimCycle();
 }
 
 void QoUiMapWinSetToolBar(QoTGxMapEntry* m, int32_t on) {

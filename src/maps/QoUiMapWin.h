@@ -167,6 +167,11 @@ void QoUiMapWinSetTimeText(QoTGxMapEntry* entry, const char* time, const char* s
 void QoUiMapWinSetInfoText(QoTGxMapEntry* entry, const char* text);
 // The scale text of pane 2 ("" without automatic resolution switching).
 std::string QoUiMapWinScaleText(const QoTGxMapEntry* entry, const char* ownerPath);
+// A time typed for the map: the text, in the date unit of the owner's units record ("Units";
+// Gregorian UTC without one), becomes the animation time and one animation cycle runs. A text
+// that is no date of that unit, or lies beyond 9999999999.9 s of the epoch, is refused
+// (err set, posted with the text and the unit); the time is then kept.
+void QoUiMapWinSetAnimTime(QoTGxMapEntry* entry, const char* text, QoErr& err);
 void QoUiMapWinSetToolBar(QoTGxMapEntry* entry, int32_t on);
 void QoUiMapWinSetStatusBar(QoTGxMapEntry* entry, int32_t on);
 void QoUiMapWinUpdateToolBar(QoTGxMapEntry* entry);

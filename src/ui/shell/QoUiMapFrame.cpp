@@ -117,6 +117,7 @@ QoTGxMapEntry* QoUiQtMapOpen(const char* ownerPath) {
   }
   frame->entry = m;
   frame->drawing->entry = m;
+  if (m->window) m->window->framed = 1;
   frame->show();
   frame->Relayout();
   // the placement was made before the frame knew its map: keep it now
@@ -162,12 +163,7 @@ void CQtMapDrawing::paintEvent(QPaintEvent*) {
 
 void CQtMapDrawing::resizeEvent(QResizeEvent*) {
   if (!entry || !entry->window || !entry->gfx) return;
-  QoGxWinSetClientSize(entry->window, width(), height());
-  QoGxSetCurrentWindow(entry->window);
-  const double* z = entry->gfx->attr->zoom;
-  QoGxSetWorldWindow(z[1], z[0], z[3], z[2]);
-  entry->gfx->resized = 1;
-  QoGxWinSetForceRedraw(entry->window, 1);
+  QoGxMapSetDrawingSize(entry, width(), height());
   QoGxMapRedraw(entry);
 }
 

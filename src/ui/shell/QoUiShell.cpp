@@ -512,16 +512,7 @@ QoWord DisplayHelpH(const char*, QoWord data, QoWord arg, QoErr& err) {
 QoWord AppInitGfxH(const char*, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* win = reinterpret_cast<const QoTUiWinInfo*>(arg);
-  if (!QoGxDeviceGet()) QoGxDeviceInit(win ? win->instance : 0);
-  QoTPyxApp* a = QoPyxGetApp();
-  int32_t count = 0;
-  if (a && a->colorNames)
-    while (a->colorNames[count]) ++count;
-  const std::vector<std::string> files = QoUiColorFiles();
-  std::vector<const char*> list;
-  for (const std::string& f : files) list.push_back(f.c_str());
-  list.push_back(nullptr);
-  QoGxSetColorTable(0, count, count ? a->colorNames : nullptr, list.data());
+  QoUiInitAppColors(win ? win->instance : 0);
   return data;
 }
 QoWord AppSaveGfxH(const char*, QoWord data, QoWord, QoErr& err) {
@@ -650,6 +641,19 @@ const QoTMethod kAppMore[] = {
 };
 
 }  // namespace
+
+void QoUiInitAppColors(QoWord instance) {
+  if (!QoGxDeviceGet()) QoGxDeviceInit(instance);
+  QoTPyxApp* a = QoPyxGetApp();
+  int32_t count = 0;
+  if (a && a->colorNames)
+    while (a->colorNames[count]) ++count;
+  const std::vector<std::string> files = QoUiColorFiles();
+  std::vector<const char*> list;
+  for (const std::string& f : files) list.push_back(f.c_str());
+  list.push_back(nullptr);
+  QoGxSetColorTable(0, count, count ? a->colorNames : nullptr, list.data());
+}
 
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows() {
   static const std::vector<std::pair<const char*, bool>> rows = [] {

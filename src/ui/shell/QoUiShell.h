@@ -150,6 +150,10 @@ std::string QoUiMakeSubDir(const std::string& dir, const std::string& name, QoEr
 void QoUiBrowserColors(const float rgb[3], uint32_t& background, uint32_t& text);
 // The colour files in their order: home/PyxData, the second data folder, the system's.
 std::vector<std::string> QoUiColorFiles();
+// The graphics device and its colour table, from the Application's colour names and the
+// first colour file that opens (the Application's InitGfx; a run without windows calls it
+// at start so that its maps draw in their colours).
+void QoUiInitAppColors(QoWord instance);
 
 // Forgets the shell's process-wide state (tests).
 void QoUiShellResetForTest();

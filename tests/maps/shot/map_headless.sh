@@ -1,12 +1,15 @@
 #!/bin/bash
 # The map without windows: `pyx --run` loads the shot scenario (see map_shot.sh) and resets the
-# animation, on which the map would save its SoftVTR frame. A window-less map has no painted
-# picture, so the reset is answered as failed, saying which file and why; the recording is
-# switched off, nothing is written and the run ends with 1.
+# animation, on which the map saves its SoftVTR frame. No frame shows the map, so the frame is
+# the scene drawn at the window layout's size (1000 x 500); it is checked as the screenshot is
+# (map_shot_check.py: grid, facility, shorelines against the independent mask). Then the same
+# recording into a folder that is not there: the reset is answered as failed, saying which map,
+# which file and why; the recording is switched off, nothing is made and the run ends with 1.
 #   map_headless.sh PYX DATA_DIR OUT_DIR
 set -eu
 pyx=$1 data=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
+/usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "map headless: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
 mkdir -p "$out"
 rm -f "$out"/*.bmp "$out"/*.png "$out"/*.log
 work=$(mktemp -d)
@@ -20,8 +23,26 @@ printf '[SOFTWARE\\QRV\\PYX\\4.0]\nPYXDB = %s\n' "$work/user" >"$XDG_CONFIG_HOME
 cp "$here/../../data/maps/shot/f1.f" "$work/user/"
 failures=0
 
+# 1. saved: the frame is the map as drawn, two resets two frames
 sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Shot.sc"
 printf 'LOAD / Scenario %s/user/Shot.sc\nANIMATE * RESET\nANIMATE * RESET\n' "$work" >"$work/saved.cmd"
+if ! (cd "$work" && "$pyx" --run "$work/saved.cmd" >"$out/saved.log" 2>&1); then
+  echo "map headless: the run that saves its frames failed"
+  tail -30 "$out/saved.log"
+  exit 1
+fi
+for f in scene0000.bmp scene0001.bmp; do
+  [ -s "$work/scen/$f" ] || { echo "map headless: the frame $f was not saved"; tail -30 "$out/saved.log"; exit 1; }
+done
+cp "$work/scen/scene0000.bmp" "$out/"
+/usr/bin/python3 "$here/map_shot_check.py" "$out/scene0000.bmp" "$here/../../data/maps/shot/coast_mask.png" - "$out" \
+  || failures=1
+cmp -s "$work/scen/scene0000.bmp" "$work/scen/scene0001.bmp" \
+  || { echo "map headless: the second frame of the same time differs from the first"; failures=1; }
+
+# 2. not saved: the folder is not there; the command that asked for the frame says so
+rm -rf "$work/scen"
+sed "s#@SHOTDIR@#$work/nowhere#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Shot.sc"
 rc=0
 (cd "$work" && "$pyx" --run "$work/saved.cmd" >"$out/failed.log" 2>&1) || rc=$?
 if [ "$rc" != 1 ]; then
@@ -30,12 +51,12 @@ if [ "$rc" != 1 ]; then
 fi
 # the first reset fails with its reason; the second finds the recording off and succeeds
 for want in "3 commands, 1 failed" \
-            "map 1: the frame $work/scen/scene0000.bmp could not be saved: the window has no painted picture to save" \
+            "map 1: the frame $work/nowhere/scene0000.bmp could not be saved: No such file or directory" \
             "recording is switched off"; do
-  grep -qF -- "$want" "$out/failed.log" || { echo "map headless: the run does not say \"$want\""; failures=1; }
+  grep -qF -- "$want" "$out/failed.log" || { echo "map headless: the failed run does not say \"$want\""; failures=1; }
 done
-n=$(grep -c "could not be saved: the window" "$out/failed.log" || true)
+n=$(grep -c "could not be saved: " "$out/failed.log" || true)
 [ "$n" -le 3 ] || { echo "map headless: the failed frame was said $n times"; failures=1; }
-[ -z "$(ls -A "$work/scen")" ] || { echo "map headless: a frame file was left"; failures=1; }
+[ ! -e "$work/nowhere" ] || { echo "map headless: the missing folder was made"; failures=1; }
 [ "$failures" = 0 ] || tail -30 "$out/failed.log"
 exit $failures

@@ -3,7 +3,8 @@
 # a scenario with one map (no bars, 1000 x 500 at the screen's corner, equidistant
 # cylindrical, very low coastlines, a 30-degree grid, one facility) at start, is driven over a
 # loopback command port, and a screenshot of the drawing area is checked against a coastline mask made
-# independently (tools/make_map_shot_mask.py) and against the grid and facility places.
+# independently (tools/make_map_shot_mask.py) and against the grid and facility places; the
+# same scene saved by a run without windows is compared with the drawing area.
 #   map_shot.sh PYX DATA_DIR OUT_DIR
 set -eu
 pyx=$1 data=$2 out=$3
@@ -26,4 +27,16 @@ sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/
 cp "$here/../../data/maps/shot/f1.f" "$work/user/"
 export SHOT_PYX=$pyx SHOT_OUT=$out SHOT_FRAMES=$work/scen SHOT_HERE=$here
 bash "$here/../../ui/walk/on_xvfb.sh" bash "$here/map_shot_inner.sh"
-/usr/bin/python3 "$here/map_shot_check.py" "$out/shot.ppm" "$here/../../data/maps/shot/coast_mask.png" "$out/scene0000.bmp" "$out"
+# the same scene saved without windows (pyx --run, no display): its frame is drawn at the
+# window layout's size and must show what the screen showed
+rm -rf "$work/scen" && mkdir -p "$work/scen"
+sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Shot.sc"
+printf 'LOAD / Scenario %s/user/Shot.sc\nANIMATE * RESET\n' "$work" >"$work/headless.cmd"
+if ! (cd "$work" && env -u DISPLAY -u QT_QPA_PLATFORM "$pyx" --run "$work/headless.cmd" >"$out/headless.log" 2>&1) ||
+   ! cp "$work/scen/scene0000.bmp" "$out/headless.bmp"; then
+  echo "map shot: the scene saved without windows was not written"
+  tail -20 "$out/headless.log"
+  exit 1
+fi
+/usr/bin/python3 "$here/map_shot_check.py" "$out/shot.ppm" "$here/../../data/maps/shot/coast_mask.png" "$out/scene0000.bmp" "$out" \
+  "$out/headless.bmp"

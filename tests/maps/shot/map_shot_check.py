@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks a screenshot of the map window (see map_shot.sh):
 
-    map_shot_check.py SHOT.ppm COAST_MASK.png SAVED_PICTURE OUT_DIR
+    map_shot_check.py SHOT.ppm COAST_MASK.png SAVED_PICTURE OUT_DIR [HEADLESS_PICTURE]
 
 The drawing area is the screen's top-left WIDTH x HEIGHT pixels (the mask's size): the frame
 stands at the corner with no bars, and there is no window manager to decorate it. Lines are
@@ -9,13 +9,17 @@ dark on the light background. Checked: the 30-degree grid lines in their columns
 the facility's marker at its pixel; at least 95 % of the mask's shoreline pixels have a drawn
 pixel within one pixel and at least 95 % of the drawn line pixels (grid, labels and marker
 left out) a mask pixel within one; the picture the map window saved is the drawing area
-(SAVED_PICTURE "-": the shot is itself a saved picture, nothing to compare).
+(SAVED_PICTURE "-": the shot is itself a saved picture, nothing to compare); the picture
+saved by a run without windows (HEADLESS_PICTURE) is the drawing area but for text drawn
+through another font rasteriser: at most 0.5 % of its pixels differ, and each differing
+pixel has a pixel of its colour in the drawing area within one pixel.
 """
 import sys
 
 from PIL import Image, ImageFilter
 
 shot_file, mask_file, saved_file, out = sys.argv[1:5]
+headless_file = sys.argv[5] if len(sys.argv) > 5 else None
 mask = Image.open(mask_file).convert("L")
 W, H = mask.size
 shot = Image.open(shot_file).convert("RGB")
@@ -120,4 +124,23 @@ else:
     print("saved picture: %d of %d pixels differ from the drawing area" % (diff, W * H))
     if diff:
         fail("the saved picture differs from the drawing area in %d pixels" % diff)
+
+# the same scene saved without windows
+if headless_file:
+    headless = Image.open(headless_file).convert("RGB")
+    if headless.size != (W, H):
+        fail("the picture saved without windows is %d x %d, not %d x %d" % (headless.size + (W, H)))
+    else:
+        A, B = area.load(), headless.load()
+        differ = [(x, y) for y in range(H) for x in range(W) if A[x, y] != B[x, y]]
+        far = [(x, y) for x, y in differ
+               if not any(A[u, v] == B[x, y] for u in range(max(0, x - 1), min(W, x + 2))
+                          for v in range(max(0, y - 1), min(H, y + 2)))]
+        print("saved without windows: %d of %d pixels differ from the drawing area, %d with no pixel "
+              "of their colour within 1" % (len(differ), W * H, len(far)))
+        if len(differ) > 0.005 * W * H:
+            fail("the picture saved without windows differs from the drawing area in %d pixels" % len(differ))
+        if far:
+            fail("the picture saved without windows has %d pixels unlike the drawing area near them, "
+                 "the first at %d, %d" % ((len(far),) + far[0]))
 sys.exit(1 if failures else 0)
