@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,11 @@ void QoDbRpfTocClose(QoTDbRpfToc* toc, QoErr& err);
 // Full paths of the frame files present on disc, in index order (null when none); path
 // names that leave the data set ("..", absolute) are refused.
 QoTList* QoDbRpfTocFindFrames(const char* baseDir, const QoTDbRpfToc* toc, QoErr& err);
+// Each frame the table of contents at tocPath lists that is on disc, opened with its
+// coverage section and handed to fn, then closed; frames that do not open are passed over.
+// False when the table itself does not read (its reader has said why).
+bool QoDbRpfTocEachFrame(const char* tocPath, const char* baseDir,
+                         const std::function<void(const char* path, const QoTDbRpfFrame& frame)>& fn);
 
 // ---- ADRG data sets
 struct QoTDbAdrgImage {

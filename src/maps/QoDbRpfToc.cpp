@@ -134,3 +134,24 @@ QoTList* QoDbRpfTocFindFrames(const char* baseDir, const QoTDbRpfToc* toc, QoErr
                            "frame path names that leave the data set were refused");
   return list;
 }
+
+bool QoDbRpfTocEachFrame(const char* tocPath, const char* baseDir,
+                         const std::function<void(const char* path, const QoTDbRpfFrame& frame)>& fn) {
+  QoErr err = 0, e = 0;
+  QoTDbRpfToc* toc = QoDbRpfTocOpen(tocPath, err);
+  if (!toc) return false;
+  QoTList* frames = QoDbRpfTocFindFrames(baseDir, toc, err);
+  QoDbRpfTocClose(toc, e);
+  const int32_t n = frames ? QoUtListNumEntries(frames, e) : 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const char* path = static_cast<const char*>(QoUtListGetNthEntry(i, frames, e));
+    if (!path) continue;
+    QoErr fe = 0;
+    QoTDbRpfFrame* f = QoDbRpfFrameOpen(path, QO_RPF_COVERAGE, fe);
+    if (!f) continue;
+    fn(path, *f);
+    QoDbRpfFrameClose(f, fe);
+  }
+  if (frames) QoUtListDelete(frames, e);
+  return true;
+}

@@ -156,33 +156,19 @@ bool ReadTiff(const QoTImgConvInput& in, int32_t& w, int32_t& h, uint8_t*& px) {
 
 // The frames a table of contents lists that are on disc, placed by their coverage sections.
 void AddFrames(const std::string& dir, const std::string& toc, std::vector<QoTImgConvInput>& out) {
-  QoErr err = 0, e = 0;
-  QoTDbRpfToc* t = QoDbRpfTocOpen(toc.c_str(), err);
-  if (!t) return;  // the reader said why
-  QoTList* frames = QoDbRpfTocFindFrames(dir.c_str(), t, err);
-  QoDbRpfTocClose(t, e);
-  const int32_t n = frames ? QoUtListNumEntries(frames, e) : 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const char* path = static_cast<const char*>(QoUtListGetNthEntry(i, frames, e));
-    if (!path) continue;
-    QoErr fe = 0;
-    QoTDbRpfFrame* f = QoDbRpfFrameOpen(path, QO_RPF_COVERAGE, fe);
-    if (!f) continue;
-    const QoTDbRpfCoverage* c = f->sections.coverage;
-    if (c && (f->productKind == 4 || f->productKind == 5)) {
-      QoTImgConvInput in;
-      in.path = path;
-      in.kind = f->productKind == 4 ? QO_IMGCONV_IN_RPF_RGB : QO_IMGCONV_IN_RPF_TABLE;
-      in.width = in.height = QO_RPF_SIDE;
-      in.south = std::min(c->swLat, c->seLat), in.north = std::max(c->nwLat, c->neLat);
-      in.west = std::min(c->swLon, c->nwLon), in.east = std::max(c->seLon, c->neLon);
-      in.hasPosition = true;
-      in.positionEditable = false;
-      out.push_back(std::move(in));
-    }
-    QoDbRpfFrameClose(f, fe);
-  }
-  if (frames) QoUtListDelete(frames, e);
+  QoDbRpfTocEachFrame(toc.c_str(), dir.c_str(), [&](const char* path, const QoTDbRpfFrame& f) {
+    const QoTDbRpfCoverage* c = f.sections.coverage;
+    if (!c || (f.productKind != 4 && f.productKind != 5)) return;
+    QoTImgConvInput in;
+    in.path = path;
+    in.kind = f.productKind == 4 ? QO_IMGCONV_IN_RPF_RGB : QO_IMGCONV_IN_RPF_TABLE;
+    in.width = in.height = QO_RPF_SIDE;
+    in.south = std::min(c->swLat, c->seLat), in.north = std::max(c->nwLat, c->neLat);
+    in.west = std::min(c->swLon, c->nwLon), in.east = std::max(c->seLon, c->neLon);
+    in.hasPosition = true;
+    in.positionEditable = false;
+    out.push_back(std::move(in));
+  });
 }
 
 // The images of an ADRG set, each an input whose tiles are "image.img_column_row".

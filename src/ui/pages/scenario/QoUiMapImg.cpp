@@ -193,22 +193,10 @@ void AddAdrg(QoTUiMapImages* b, const std::string& full) {
 }
 
 void AddRpf(QoTUiMapImages* b, const std::string& dir, const std::string& full) {
-  QoErr err = 0;
-  QoTDbRpfToc* toc = QoDbRpfTocOpen(full.c_str(), err);
-  if (!toc) return;  // the reader said why
-  QoTList* frames = QoDbRpfTocFindFrames(dir.c_str(), toc, err);
-  QoErr e = 0;
-  QoDbRpfTocClose(toc, e);
-  const int32_t n = frames ? QoUtListNumEntries(frames, e) : 0;
   int32_t last = -1;
-  for (int32_t i = 1; i <= n; ++i) {
-    const char* path = static_cast<const char*>(QoUtListGetNthEntry(i, frames, e));
-    if (!path) continue;
-    QoErr fe = 0;
-    QoTDbRpfFrame* f = QoDbRpfFrameOpen(path, QO_RPF_COVERAGE, fe);
-    if (!f) continue;
-    const QoTDbRpfCoverage* c = f->sections.coverage;
-    const int32_t kind = f->productKind;
+  QoDbRpfTocEachFrame(full.c_str(), dir.c_str(), [&](const char* path, const QoTDbRpfFrame& f) {
+    const QoTDbRpfCoverage* c = f.sections.coverage;
+    const int32_t kind = f.productKind;
     if (c && (kind == QO_UI_MAPIMG_CADRG || kind == QO_UI_MAPIMG_CIB)) {
       const int32_t at = Find(b, path);
       if (at >= 0) {
@@ -230,9 +218,7 @@ void AddRpf(QoTUiMapImages* b, const std::string& dir, const std::string& full) 
     } else if (!c) {
       QO_POST_WHY(kAdrgErr, path, "the frame has no coverage section: it is not listed");
     }
-    QoDbRpfFrameClose(f, fe);
-  }
-  if (frames) QoUtListDelete(frames, e);
+  });
   if (last >= 0) b->list.current = last + 1;
 }
 
