@@ -164,10 +164,9 @@ QoTUiList Rows(int n) {
   return l;
 }
 
-void BM_ListViewLoad(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  NullHost host;
-  QoTUiList list = Rows(n);
+// A list view of the state's row count loaded again and again into the host's control.
+void LoadListView(benchmark::State& state, CQoWidgetHost& host) {
+  QoTUiList list = Rows(static_cast<int>(state.range(0)));
   CQoWidgetList w(&host, nullptr);
   w.Add({QO_UI_LIST_VIEW, 1, 1, &list, ""});
   for (auto _ : state) {
@@ -175,6 +174,11 @@ void BM_ListViewLoad(benchmark::State& state) {
     list.state.refresh = 1;
     w.UpdateAll();
   }
+}
+
+void BM_ListViewLoad(benchmark::State& state) {
+  NullHost host;
+  LoadListView(state, host);
 }
 
 // The same list view loaded into the Qt tree widget a sheet makes of it, through the
@@ -188,17 +192,9 @@ struct QtListHost : CQoWidgetHost {
 
 void BM_ListViewLoadQt(benchmark::State& state) {
   Qt();
-  const int n = static_cast<int>(state.range(0));
   QtListHost host;
-  QoTUiList list = Rows(n);
-  CQoWidgetList w(&host, nullptr);
-  w.Add({QO_UI_LIST_VIEW, 1, 1, &list, ""});
-  for (auto _ : state) {
-    list.rebuild = 1;
-    list.state.refresh = 1;
-    w.UpdateAll();
-  }
-  if (host.tree.topLevelItemCount() != n) state.SkipWithError("the tree widget does not hold every row");
+  LoadListView(state, host);
+  if (host.tree.topLevelItemCount() != state.range(0)) state.SkipWithError("the tree widget does not hold every row");
 }
 
 void BM_QTreeWidgetRows(benchmark::State& state) {
