@@ -363,6 +363,47 @@ TEST_F(VorlTest, OrientationAtJ2000AndTheNutationBounds) {
   EXPECT_GT(maxPsi, 17.0 * kArcsec);
 }
 
+TEST_F(VorlTest, SystemEarthFollowsErfaIau1980) {
+  struct Restore {
+    ~Restore() { QoVorlSetEarthModel(QO_VORL_EARTH_OWN); }
+  } restore;
+  std::ifstream f(kData + "/erfa_earth_iau1980.txt");
+  std::string line;
+  int rows = 0;
+  double worstNp = 0, worstRnp = 0, worstOwn = 0;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    double tai, NP[9], RNP[9];
+    in >> tai;
+    for (double& v : NP) in >> v;
+    for (double& v : RNP) in >> v;
+    QoVorlSetEarthModel(QO_VORL_EARTH_IAU1980);
+    QoVorlSetTime(tai);
+    const QoTVorlBodies& b = QoVorlBodies();
+    for (int i = 0; i < 9; ++i) {
+      worstNp = std::fmax(worstNp, std::fabs(b.np[i] - NP[i]));
+      worstRnp = std::fmax(worstRnp, std::fabs(b.rnp[i] - RNP[i]));
+    }
+    // the pole of date the zonal field turns about
+    const double dz = std::hypot(b.rnp[6] - RNP[6], b.rnp[7] - RNP[7]);
+    EXPECT_LT(dz, 1e-13) << "pole at " << tai;
+    // the propagator's own model comes back, its pole some hundredths of an arc second off
+    QoVorlSetEarthModel(QO_VORL_EARTH_OWN);
+    QoVorlSetTime(tai);
+    worstOwn = std::fmax(worstOwn, std::hypot(QoVorlBodies().rnp[6] - RNP[6], QoVorlBodies().rnp[7] - RNP[7]));
+    ++rows;
+  }
+  EXPECT_EQ(rows, 12);
+  // the series as erfa sums it; the sidereal angle keeps the quadratic term of its midnight
+  // over the day, 7e-11 rad (0.4 mm on the equator) by 2028
+  EXPECT_LT(worstNp, 1e-14);
+  EXPECT_LT(worstRnp, 1e-10);
+  EXPECT_GT(worstOwn, 0.01 * kArcsec);
+  EXPECT_LT(worstOwn, 1.0 * kArcsec);
+  EXPECT_EQ(QoVorlEarthModel(), QO_VORL_EARTH_OWN);
+}
+
 // ---------------------------------------------------------------- forces
 
 TEST_F(VorlTest, FieldMatchesTheGradientOfItsPotential) {

@@ -9,8 +9,9 @@
 // a station and type) with a sigma. Partials of the state, CD and CR come from
 // propagations of perturbed states, the others are exact. The a-priori covariance and
 // sigmas weigh the departure from the cards' values. Measurements: two-way range and range
-// rate (light time both ways; the range rate the mean of the legs' rates; the delays of the
-// DELAY cards added to the range) and azimuth and elevation (one-way light time, no
+// rate (light time both ways; the range rate the mean of the legs' rates, each with the
+// station's velocity when it received or sent; the delays of the DELAY cards added to the
+// range) and azimuth and elevation (one-way light time, no
 // refraction), from stations fixed on the Earth, whose orientation follows the Earth
 // orientation table (UT1 - UTC, polar motion). Editing: below the station's ELCUTOFF, and
 // beyond ArcEdSigMult times the weighted RMS of the last inner iteration (ArcIRMS at the
@@ -27,7 +28,6 @@
 #include <set>
 #include <vector>
 
-#include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "time/QoUtDate.h"
@@ -126,19 +126,23 @@ void Interpolate(const Satellite& s, const std::vector<double>& pos, const std::
 
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// The station in J2000 at t, with its velocity: the Earth-fixed place through the Earth's
-// orientation, the velocity the Earth's turn about the pole of date.
-void StationAt(const Station& st, double t, double* r, double* v, double* i2f) {
+// The station in J2000 at t, with its velocity and acceleration: the Earth-fixed place
+// through the Earth's orientation at t and half a second either side, as the orientation
+// turns it (the Earth's spin, and the precession and nutation of its pole).
+void StationAt(const Station& st, double t, double* r, double* v, double* a, double* i2f) {
   QoErr e = 0;
-  double np[9];
+  double m[9], lo[3], hi[3];
+  constexpr double h = 0.5;
+  QoAsEarthInertialToFixedMtx(t - h, QO_AS_NUT80_TERMS, m, nullptr, nullptr, nullptr, e);
+  TMul(m, st.rf, lo);
+  QoAsEarthInertialToFixedMtx(t + h, QO_AS_NUT80_TERMS, m, nullptr, nullptr, nullptr, e);
+  TMul(m, st.rf, hi);
   QoAsEarthInertialToFixedMtx(t, QO_AS_NUT80_TERMS, i2f, nullptr, nullptr, nullptr, e);
   TMul(i2f, st.rf, r);
-  J2000ToTod(t, np);
-  double q[3], w[3];
-  Mul(np, r, q);
-  const double om = QoAsSiderealRate();
-  w[0] = -om * q[1], w[1] = om * q[0], w[2] = 0;
-  TMul(np, w, v);
+  for (int c = 0; c < 3; ++c) {
+    v[c] = (hi[c] - lo[c]) / (2 * h);
+    a[c] = (hi[c] - 2 * r[c] + lo[c]) / (h * h);
+  }
 }
 
 // The measurement computed from a trajectory; false when the trajectory does not reach.
@@ -146,7 +150,7 @@ struct Computed {
   double value, elevation, azimuth;
 };
 Computed Model(const Obs& o, const Satellite& s, const std::vector<double>& pos, const std::vector<double>& vel,
-               const Station& st, const double* R, const double* V, const double* i2f) {
+               const Station& st, const double* R, const double* V, const double* A, const double* i2f) {
   double rs[3], vs[3], d[3];
   double tb = o.m.t, rho = 0;
   for (int it = 0; it < 4; ++it) {
@@ -166,19 +170,20 @@ Computed Model(const Obs& o, const Satellite& s, const std::vector<double>& pos,
   if (o.m.code == 17) out.value = out.azimuth;
   if (o.m.code == 18) out.value = out.elevation;
   if (o.m.code == 51 || o.m.code == 52) {
-    // the up leg: the station when it sent, moving on its velocity over the short time
+    // the up leg: the station when it sent, its place and velocity carried back over the
+    // short time on its velocity and acceleration
     double rup = rho, dt = 0, du[3];
     for (int it = 0; it < 3; ++it) {
       dt = -(rho + rup) / kC;
-      for (int c = 0; c < 3; ++c) du[c] = rs[c] - (R[c] + V[c] * dt);
+      for (int c = 0; c < 3; ++c) du[c] = rs[c] - (R[c] + (V[c] + 0.5 * A[c] * dt) * dt);
       rup = std::sqrt(Dot(du, du));
     }
     if (o.m.code == 51) {
       out.value = 0.5 * (rho + rup) + kC * (st.delay + s.delay);
     } else {
-      double rel[3];
-      for (int c = 0; c < 3; ++c) rel[c] = vs[c] - V[c];
-      out.value = 0.5 * (Dot(d, rel) / rho + Dot(du, rel) / rup);
+      double down[3], up[3];
+      for (int c = 0; c < 3; ++c) down[c] = vs[c] - V[c], up[c] = vs[c] - (V[c] + A[c] * dt);
+      out.value = 0.5 * (Dot(d, down) / rho + Dot(du, up) / rup);
     }
   }
   return out;
@@ -539,9 +544,9 @@ struct Run {
   bool Linearise() {
     const size_t np = params.size();
     for (Obs& o : obs) o.h.assign(np, 0.0);
-    std::vector<double> R(3 * obs.size()), V(3 * obs.size()), M(9 * obs.size());
+    std::vector<double> R(3 * obs.size()), V(3 * obs.size()), A(3 * obs.size()), M(9 * obs.size());
     for (size_t i = 0; i < obs.size(); ++i)
-      StationAt(stations[size_t(obs[i].sta)], obs[i].m.t, &R[3 * i], &V[3 * i], &M[9 * i]);
+      StationAt(stations[size_t(obs[i].sta)], obs[i].m.t, &R[3 * i], &V[3 * i], &A[3 * i], &M[9 * i]);
     for (size_t k = 0; k < sats.size(); ++k) {
       Satellite& s = sats[k];
       double lo = s.epoch;
@@ -553,7 +558,7 @@ struct Run {
       for (size_t i = 0; i < obs.size(); ++i) {
         Obs& o = obs[i];
         if (size_t(o.sat) != k) continue;
-        const Computed c = Model(o, s, s.pos, s.vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i], &M[9 * i]);
+        const Computed c = Model(o, s, s.pos, s.vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i], &A[3 * i], &M[9 * i]);
         o.computed = c.value;
         o.elevation = c.elevation;
         o.azimuth = c.azimuth;
@@ -582,7 +587,7 @@ struct Run {
         for (size_t i = 0; i < obs.size(); ++i) {
           Obs& o = obs[i];
           if (size_t(o.sat) != k) continue;
-          const Computed c = Model(o, s, pos, vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i], &M[9 * i]);
+          const Computed c = Model(o, s, pos, vel, stations[size_t(o.sta)], &R[3 * i], &V[3 * i], &A[3 * i], &M[9 * i]);
           o.h[size_t(p.param)] = Wrap(c.value - o.computed, o.m.code) / p.step;
         }
       }

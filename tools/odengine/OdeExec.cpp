@@ -90,6 +90,8 @@ bool ForceModel(const Interface& in, const RunFiles& rf, QoTVorlForceSettings& f
   QoErr e = 0;
   QoAsSetEarthNutInterval(0.0, e);
   QoAsSetEarthPoleWander(1, e);
+  // the field turns about the same true pole of date as the stations' frame
+  QoVorlSetEarthModel(QO_VORL_EARTH_IAU1980);
   QoVorlSetHome((EngineDir() + "/env_data").c_str());
   return true;
 }

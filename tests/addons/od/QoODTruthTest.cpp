@@ -324,14 +324,15 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
       for (int j = 0; j < 6; ++j) C[size_t(i)][size_t(j)] = od->cov[CovIndex(i, j)];
       EXPECT_NEAR(std::sqrt(C[size_t(i)][size_t(i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0, 0.05) << "sigma " << i;
     }
-    // Each component within 3 of its sigmas. The chi-squared of the six (below 22.46 at
-    // 99.9 percent) is printed, not required: the numerical propagator turns J2 with an
-    // abbreviated nutation, 0.2 m from the script's integration over the day, which the
-    // centimetre sigmas of a day of millimetre-a-second range rates resolve.
+    // The error of the state against the covariance it came with: chi-squared of six degrees
+    // of freedom below 22.46 (99.9 percent), and each component within 3 of its sigmas. The
+    // centimetre sigmas of a day of millimetre-a-second range rates see a pole of date 0.04"
+    // off, or a station velocity without the precession's turn.
     for (int i = 0; i < 6; ++i) EXPECT_LT(std::fabs(d[size_t(i)]) / std::sqrt(C[size_t(i)][size_t(i)]), 3.0) << i;
     const std::vector<double> y = Solve(C, d);
     double chi2 = 0;
     for (int i = 0; i < 6; ++i) chi2 += d[size_t(i)] * y[size_t(i)];
+    EXPECT_LT(chi2, 22.46) << "chi-squared of the state";
     std::printf("seed %d: chi-squared of the state %.2f, weighted RMS %.4f\n", seed, chi2, sc->wrms);
 
     // the range bias, and the outliers edited
@@ -374,7 +375,6 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     EXPECT_LE(edited, truth.outliers.at(seed).size() + lines.size() / 200) << "few genuine points edited";
 
     // the generated ephemeris against the truth, within 3 of the propagated sigmas of seed 1
-    // and the propagators' half-metre agreement
     FILE* f = std::fopen((scratch + "/PE_Trj21.bin").c_str(), "rb");
     ASSERT_TRUE(f);
     int32_t count = 0, err = 0;
@@ -384,13 +384,18 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     ASSERT_EQ(err, 0);
     ASSERT_EQ(count, 1441);
     const double scale = std::sqrt(P[0][0] / truth.cov.at(1)[0][0]);
+    double worst = 0;
     for (const std::vector<double>& row : truth.traj) {
       const int32_t i = int32_t(std::lround(row[0] / 60.0));
       ASSERT_LT(i, count);
       EXPECT_NEAR(times[i] - times[0], row[0], 1e-3);
-      for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(pos[3 * i + c], row[1 + size_t(c)], 3 * row[4 + size_t(c)] * scale + 0.5) << "t " << row[0] << " axis " << c;
+      for (int c = 0; c < 3; ++c) {
+        const double sigma = row[4 + size_t(c)] * scale;
+        EXPECT_NEAR(pos[3 * i + c], row[1 + size_t(c)], 3 * sigma) << "t " << row[0] << " axis " << c;
+        worst = std::fmax(worst, std::fabs(pos[3 * i + c] - row[1 + size_t(c)]) / sigma);
+      }
     }
+    std::printf("seed %d: the ephemeris at most %.2f sigma from the truth\n", seed, worst);
     QoErr fe = 0;
     QoMMemFree(times, fe);
     QoMMemFree(pos, fe);

@@ -1,8 +1,10 @@
 // Time scales of a run, the Earth's orientation (IAU 1976 precession, a short nutation
-// series, apparent sidereal time, no polar motion) and the geocentric Sun and Moon.
+// series, apparent sidereal time, no polar motion; or the system's IAU 1980 Earth) and the
+// geocentric Sun and Moon.
 #include <cmath>
 
 #include "astro/bodies/QoAsJCrdOps.h"
+#include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/propagators/vorl/QoVorl.h"
 #include "time/QoUtDate.h"
 
@@ -19,6 +21,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kUnixJd = 2440587.5;
 
 QoTVorlBodies g_b;
+int32_t g_model = QO_VORL_EARTH_OWN;
 
 // The system's leap seconds at a UTC Julian date (10 s before the table starts).
 double DeltaAt(double jdUtc) {
@@ -44,7 +47,48 @@ void Mul(const double* a, const double* b, double* out) {
       out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
 }
 
+// UT1 seconds from the held day's noon.
+double Ut1FromNoon(const QoTVorlBodies& b, double f) {
+  const double utc = b.secs - QoVorlTaiMinusUtc(b.secs + 86400.0 * (b.day - 2440588.0) + 43200.0);
+  return utc + Ut1MinusUtc(b.day + f);
+}
+
+void Keep(QoTVorlBodies& b, const double* P, const double* N, double dpsi, double deps, double meanObl,
+          double gast) {
+  for (int i = 0; i < 9; ++i) b.p[i] = P[i];
+  Mul(N, P, b.np);
+  const double cg = std::cos(gast), sg = std::sin(gast);
+  const double R[9] = {cg, sg, 0, -sg, cg, 0, 0, 0, 1};
+  Mul(R, b.np, b.rnp);
+  b.dpsi = dpsi;
+  b.deps = deps;
+  b.meanObl = meanObl;
+  b.gast = gast;
+}
+
+// The system's Earth at the held time: nutation and mean obliquity at the TT date, and the
+// sidereal angle from the UT1 day's midnight polynomial and the seconds since, which keep
+// the turn to the microsecond a Julian date cannot.
+void SystemEarth(QoTVorlBodies& b, const double* P, double f) {
+  const double jed = b.day + f;
+  QoErr e = 0;
+  double dpsi = 0, deps = 0;
+  QoAsNutationAngles(jed, QO_AS_NUT80_TERMS, &dpsi, &deps, e);
+  const double em = QoAsMeanObliquity(jed, e);
+  double N[9];
+  QoAsNutAnglesToMtx(dpsi, em, em + deps, N);
+  const double gast = QoAsGmstMidnight(b.day - 0.5, e) + (Ut1FromNoon(b, f) + 43200.0) * QoAsSiderealRate() +
+                      dpsi * std::cos(em + deps);
+  Keep(b, P, N, dpsi, deps, em, std::fmod(gast, kTwoPi));
+}
+
 }  // namespace
+
+void QoVorlSetEarthModel(int32_t model) {
+  g_model = model == QO_VORL_EARTH_IAU1980 ? QO_VORL_EARTH_IAU1980 : QO_VORL_EARTH_OWN;
+}
+
+int32_t QoVorlEarthModel() { return g_model; }
 
 void QoVorlSetTimeTables() { g_b = QoTVorlBodies{}; }
 
@@ -86,6 +130,10 @@ void QoVorlEarthOrientation() {
   const double P[9] = {cz * ct * cq - sz * sq, -cz * ct * sq - sz * cq, -cz * st,
                        sz * ct * cq + cz * sq, -sz * ct * sq + cz * cq, -sz * st,
                        st * cq,                -st * sq,                ct};
+  if (g_model == QO_VORL_EARTH_IAU1980) {
+    SystemEarth(b, P, f);
+    return;
+  }
   // fundamental arguments
   const double M = (-2.47457 - 0.95056 * T - 0.00016 * T * T) * kDeg + kTwoPi * y;
   const double L = (-79.534094 + 0.769531 * T + 0.000303 * T * T) * kDeg + kTwoPi * y;
@@ -107,22 +155,12 @@ void QoVorlEarthOrientation() {
   const double N[9] = {cp,      -cm * sp,                  -sm * sp,
                        ce * sp, cp * cm * ce + sm * se,     -sde - omc * sm * ce,
                        se * sp, sde - omc * cm * se,        cp * sm * se + cm * ce};
-  for (int i = 0; i < 9; ++i) b.p[i] = P[i];
-  Mul(N, P, b.np);
   // apparent sidereal time from UT1
-  const double utc = b.secs - QoVorlTaiMinusUtc(b.secs + 86400.0 * (b.day - 2440588.0) + 43200.0);
-  const double jdTt = b.day + f;
-  const double u = utc + Ut1MinusUtc(jdTt);
+  const double u = Ut1FromNoon(b, f);
   const double gast = dpsi * std::cos(et) +
                       kTimeSecToRad * (u - 19089.4515859 + 184.812866 * T + 0.093104 * T * T) +
                       kTwoPi * y;
-  const double cg = std::cos(gast), sg = std::sin(gast);
-  const double R[9] = {cg, sg, 0, -sg, cg, 0, 0, 0, 1};
-  Mul(R, b.np, b.rnp);
-  b.dpsi = dpsi;
-  b.deps = deps;
-  b.meanObl = em;
-  b.gast = gast;
+  Keep(b, P, N, dpsi, deps, em, gast);
 }
 
 void QoVorlSetTime(double t) {
