@@ -283,7 +283,7 @@ TEST_F(ScenarioAnim, TheTimeDisplaysBoxIsSizedByTheMeasuredText) {
   };
   const Case cases[] = {{QO_DATE_UTCG, "1 Jul 2007 12:00:00.00"},
                         {QO_DATE_EPSEC, "0.000000"},
-                        {QO_DATE_JDATE, "2454283.000000"}};
+                        {QO_DATE_JDATE, "2454283.000000000000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     units->dateUnit = c.unit;
