@@ -241,7 +241,9 @@ void DrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
   if (!t->show) return;
   QoGxSegOpen(t->segId);
   if (!t->transparent) {
-    // the box fits the text as the window's font draws it
+    // the box fits the text as the window's font draws it; a run without windows starts
+    // its drawing device for that
+    QoGxMapNeedCanvas(m);
     int32_t tw = 0, th = 0;
     QoGxWin32TextExtent(text, 0, &tw, &th);
     const double wd = tw, h = th;
