@@ -745,9 +745,14 @@ void QoGxMapsUpdateGlobeViews(double time, int32_t kind, QoErr& err) {
 void QoGxMapSetImageWriter(QoTGxImageWriter writer) { g_writer = writer; }
 void QoGxMapSetCanvasInstaller(void (*install)()) { g_canvasInstaller = install; }
 
+void QoGxMapNeedCanvas(const QoTGxMapEntry* entry) {
+  if (entry && entry->window && !entry->window->framed && !QoGxGetCanvasFactory() && g_canvasInstaller)
+    g_canvasInstaller();
+}
+
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format) {
   if (!path || !entry) return QO_GX_ERR;
-  if (entry->window && !entry->window->framed && !QoGxGetCanvasFactory() && g_canvasInstaller) g_canvasInstaller();
+  QoGxMapNeedCanvas(entry);
   if (!g_writer) {
     Post(QO_GX_ERR, __LINE__);
     QO_POST_MORE(QO_GX_ERR, "No image writer for the map window");

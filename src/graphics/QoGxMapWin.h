@@ -216,6 +216,9 @@ void QoGxMapSetImageWriter(QoTGxImageWriter writer);
 // Installs a drawing device when a map no frame shows is first saved without one (a run
 // without windows sets it, so that only runs that save a map start the device).
 void QoGxMapSetCanvasInstaller(void (*install)());
+// Starts that drawing device for a map no frame shows when there is none yet: for what must
+// be measured or drawn before the map's first save.
+void QoGxMapNeedCanvas(const QoTGxMapEntry* entry);
 QoErr QoGxMapSaveImage(const char* path, QoTGxMapEntry* entry, int32_t format);
 // The extension of an image format (".bmp", ".ras", ".rgb", ".tif"), or null.
 const char* QoGxImageExtension(int32_t format);

@@ -826,6 +826,8 @@ void QoUiMapWinSetTitle(QoTGxMapEntry* m) {
 }
 
 void QoUiMapWinSetTimeText(QoTGxMapEntry* m, const char* time, const char* state) {
+  // kept apart from the pane's words: a time typed into the pane starts from it
+  if (QoTUiMapWnd* w = Wnd(m)) w->timeText = time ? time : "";
   std::string t = "Time: ";
   if (time) t += time;
   if (state) t += std::string(" ") + state;

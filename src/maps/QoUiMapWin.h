@@ -66,6 +66,7 @@ struct QoTUiMapWnd {
   int32_t band[8] = {};
   QoTUiMapTool zoom{}, measure{};
   std::string stepText;  // the animation step text, kept for whoever asks
+  std::string timeText;  // the animation time the time pane shows, in the owner's date unit
   std::vector<QoWord> lastPicks;  // what the last pick answered
 };
 QoTUiMapWnd* QoUiMapWnd(const QoTGxMapEntry* entry);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -94,6 +95,11 @@ bool QoRptAccessEnds(const char* path, std::string& from, std::string& to);
 using QoTRptAccessLabeler = std::string (*)(const char* fromPath, const char* toPath);
 void QoRptSetAccessLabeler(QoTRptAccessLabeler labeler);
 std::string QoRptAccessLabel(const char* fromPath, const char* toPath);
+// The name line of an access's report or graph: the access label of the access's shown
+// from-end and the other end of the first of the objects (the elements' objects, in order),
+// then ", Class-Name" for the other end of each further one. Empty when the path is no
+// access.
+std::string QoRptAccessNameLine(const char* accessPath, const std::vector<std::string>& objects);
 
 // ---- report text
 struct QoTRptText {

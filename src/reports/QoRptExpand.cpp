@@ -1,6 +1,7 @@
 // Fitting a working copy of a style to the chosen objects: elements repeated per service
 // instance, sections spread over the objects of their class, the independent variable
 // pointed at its section's service.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -114,6 +115,28 @@ std::string QoRptAccessLabel(const char* fromPath, const char* toPath) {
     return std::string(c ? c : "") + "-" + (n ? n : "");
   };
   return named(fromPath) + "-To-" + named(toPath);
+}
+
+std::string QoRptAccessNameLine(const char* accessPath, const std::vector<std::string>& objects) {
+  std::string from, to;
+  if (!accessPath || !QoRptAccessEnds(accessPath, from, to)) return {};
+  std::vector<std::string> others;
+  for (const std::string& p : objects) {
+    std::string a, b;
+    const std::string other = QoRptAccessEnds(p.c_str(), a, b) ? b : p;
+    if (std::find(others.begin(), others.end(), other) == others.end()) others.push_back(other);
+  }
+  if (others.empty()) others.push_back(to);
+  std::string line = QoRptAccessLabel(from.c_str(), others[0].c_str());
+  for (size_t i = 1; i < others.size(); ++i) {
+    QoErr e = 0;
+    const char* c = QoUtGetClassName(others[i].c_str(), e);
+    line += ", " + std::string(c ? c : "") + "-";
+    e = 0;
+    const char* n = QoUtGetInstName(others[i].c_str(), e);
+    line += n ? n : "";
+  }
+  return line;
 }
 
 QoTUtInterval* QoRptTimePeriod(const char* path) {

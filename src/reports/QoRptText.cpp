@@ -198,14 +198,7 @@ void QoRptWriteHeader(const char* path, QoTRptStyle* style, QoTRptText* text, Qo
     std::string from, to;
     if (QoRptAccessEnds(path, from, to)) {
       // An access's report names the pairs: its from-end with the other end of each access.
-      std::vector<std::string> others;
-      for (const std::string& p : objects) {
-        std::string a, b;
-        const std::string other = QoRptAccessEnds(p.c_str(), a, b) ? b : p;
-        if (std::find(others.begin(), others.end(), other) == others.end()) others.push_back(other);
-      }
-      line = QoRptAccessLabel(from.c_str(), others[0].c_str());
-      for (size_t i = 1; i < others.size(); ++i) line += ", " + cls(others[i]) + "-" + name(others[i]);
+      line = QoRptAccessNameLine(path, objects);
     } else if (classes.size() > 1) {
       auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UPLOCAL, "RootPath", 0, e));
       if (root) line = cls(root) + "-" + name(root);

@@ -3,6 +3,10 @@
 #include "graphics/QoGxSeg.h"
 #include "graphics/QoGxPrint.h"
 #include "graphics/QoGxRecord.h"
+#include "graphics/QoGxCanvas.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -253,6 +257,63 @@ TEST_F(ScenarioAnim, TheTimeDisplayDrawsIntoItsSegment) {
   ASSERT_NE(s->elements, nullptr);
   EXPECT_EQ(static_cast<QoTGxTextRec*>(s->elements->last->data)->code, QoGxCode("GTXT"));
   EXPECT_STREQ(static_cast<QoTGxTextRec*>(s->elements->last->data)->text, "1 Jul 2007 12:00:00.00");
+}
+
+// The box behind the time display fits the time's text as the window's font measures it: a
+// recording device gives 6 pixels a character and its font's 12-pixel line, so date units
+// whose texts differ in length give boxes of their own widths.
+TEST_F(ScenarioAnim, TheTimeDisplaysBoxIsSizedByTheMeasuredText) {
+  QoGxRecordCanvasInstall();
+  struct Restore {
+    int32_t unit = QoScUnits()->dateUnit;
+    ~Restore() {
+      QoScUnits()->dateUnit = unit;
+      QoGxSetCanvasFactory(nullptr);
+    }
+  } restore;
+  QoTScenario* sc = MakeScenario(true);
+  QoTGxMapEntry* m = sc->mapSystem->maps[0];
+  m->timeDisplay->show = 1;
+  m->timeDisplay->xPosition = 30;
+  m->timeDisplay->yPosition = 40;
+  QoTUnitsRec* units = QoScUnits();
+  struct Case {
+    int32_t unit;
+    const char* text;
+  };
+  const Case cases[] = {{QO_DATE_UTCG, "1 Jul 2007 12:00:00.00"},
+                        {QO_DATE_EPSEC, "0.000000"},
+                        {QO_DATE_JDATE, "2454283.000000000000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    units->dateUnit = c.unit;
+    QoErr err;
+    ExecFirst(kScen, QO_LOCAL, "UiDisplayAnimTime", 0, err);
+    QoTGxSegment* s = QoGxSegFind(m->window, m->timeDisplay->segId);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->elements, nullptr);
+    const QoTGxPolyRec* box = nullptr;
+    const QoTGxTextRec* text = nullptr;
+    for (QoTGxElement* el = s->elements->first; el; el = el->next) {
+      const uint32_t code = *static_cast<const uint32_t*>(el->data);
+      if (code == QoGxCode("GPGN")) box = static_cast<const QoTGxPolyRec*>(el->data);
+      if (code == QoGxCode("GTXT")) text = static_cast<const QoTGxTextRec*>(el->data);
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_STREQ(text->text, c.text);
+    const double w = 6.0 * std::strlen(c.text), h = 12.0;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int32_t i = 0; i < box->count; ++i) {
+      left = std::min(left, box->x[i]), right = std::max(right, box->x[i]);
+      top = std::min(top, box->y[i]), bottom = std::max(bottom, box->y[i]);
+    }
+    EXPECT_EQ(box->pixel, 1);
+    EXPECT_DOUBLE_EQ(left, 30 - 2);
+    EXPECT_DOUBLE_EQ(right, 30 + w + 2);
+    EXPECT_DOUBLE_EQ(top, 40 - h - 2);
+    EXPECT_DOUBLE_EQ(bottom, 40 + 2);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/QoUtFile.h"
 #include "objects/scenario/QoScAnim.h"
 #include "graphics/QoGxMapWinOps.h"
+#include "graphics/QoGxRender.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtAnim.h"
 #include "time/QoUtDateText.h"
@@ -240,8 +241,12 @@ void DrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
   if (!t->show) return;
   QoGxSegOpen(t->segId);
   if (!t->transparent) {
-    // text extent of the display font: 7 by 12 pixels a character
-    double wd = 7.0 * static_cast<double>(std::strlen(text)), h = 12.0;
+    // the box fits the text as the window's font draws it; a run without windows starts
+    // its drawing device for that
+    QoGxMapNeedCanvas(m);
+    int32_t tw = 0, th = 0;
+    QoGxWin32TextExtent(text, 0, &tw, &th);
+    const double wd = tw, h = th;
     double bx[] = {x - 2, x + wd + 2, x + wd + 2, x - 2, x - 2};
     double by[] = {y + 2, y + 2, y - h - 2, y - h - 2, y + 2};
     QoGxSetFillColor(t->backColor);

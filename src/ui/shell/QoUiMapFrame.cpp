@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -194,6 +196,13 @@ CQtMapFrame::CQtMapFrame() : QWidget(nullptr, Qt::Window) {
     l = new QLabel(statusBar);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   }
+  panes[3]->setToolTip(QStringLiteral("Double-click to type the animation time"));
+  panes[3]->installEventFilter(this);
+  timeEdit = new QLineEdit(statusBar);
+  timeEdit->setObjectName(QStringLiteral("timeEdit"));
+  timeEdit->hide();
+  timeEdit->installEventFilter(this);
+  connect(timeEdit, &QLineEdit::returnPressed, this, [this] { CommitTimeEdit(); });
   hBar = new QScrollBar(Qt::Horizontal, this);
   vBar = new QScrollBar(Qt::Vertical, this);
   drawing = new CQtMapDrawing(this);
@@ -227,10 +236,57 @@ CQtMapFrame::CQtMapFrame() : QWidget(nullptr, Qt::Window) {
   hook(vBar, true);
 }
 
-CQtMapFrame::~CQtMapFrame() = default;
+CQtMapFrame::~CQtMapFrame() {
+  // the children outlive this part of the frame: they report to it no more
+  panes[3]->removeEventFilter(this);
+  timeEdit->removeEventFilter(this);
+}
 
 void CQtMapFrame::SetPaneText(int32_t pane, const std::string& text) {
   if (pane >= 0 && pane < 4) panes[pane]->setText(QString::fromStdString(text));
+}
+
+void CQtMapFrame::BeginTimeEdit() {
+  const QoTUiMapWnd* w = entry ? QoUiMapWnd(entry) : nullptr;
+  if (!w || destroying) return;
+  timeEdit->setText(QString::fromStdString(w->timeText));
+  timeEdit->setGeometry(panes[3]->geometry());
+  timeEdit->show();
+  timeEdit->raise();
+  timeEdit->setFocus(Qt::MouseFocusReason);
+  timeEdit->selectAll();
+}
+
+void CQtMapFrame::EndTimeEdit() {
+  if (!timeEdit->isVisible()) return;
+  timeEdit->hide();
+  timeEdit->clear();
+}
+
+void CQtMapFrame::CommitTimeEdit() {
+  if (!entry || !timeEdit->isVisible()) return;
+  const std::string typed = timeEdit->text().toStdString();
+  // the pane shows what the animation cycle makes of the time, or the time kept
+  EndTimeEdit();
+  QoErr e = 0;
+  QoUiMapWinSetAnimTime(entry, typed.c_str(), e);
+  // the refusal, with the text and the unit it was read in, is in the message window
+  if (e) RequestMessages();
+}
+
+bool CQtMapFrame::eventFilter(QObject* watched, QEvent* ev) {
+  if (watched == panes[3] && ev->type() == QEvent::MouseButtonDblClick) {
+    BeginTimeEdit();
+    return true;
+  }
+  if (watched == timeEdit) {
+    if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Escape) {
+      EndTimeEdit();
+      return true;
+    }
+    if (ev->type() == QEvent::FocusOut) EndTimeEdit();
+  }
+  return QWidget::eventFilter(watched, ev);
 }
 
 void CQtMapFrame::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
@@ -284,6 +340,7 @@ void CQtMapFrame::Relayout() {
       panes[i]->setGeometry(left, 0, right - left, kStatusHeight);
       left = right;
     }
+    if (timeEdit->isVisible()) timeEdit->setGeometry(panes[3]->geometry());
   }
   const double* z = entry->gfx->attr->zoom;
   const QoTUiScrollInfo vs = QoUiMapWinScrollInfo(z, true), hs = QoUiMapWinScrollInfo(z, false);

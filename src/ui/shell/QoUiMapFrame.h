@@ -10,6 +10,7 @@
 
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QPrinter;
 struct QoTPrinterInfo;
 class QScrollBar;
@@ -39,6 +40,10 @@ class CQtMapFrame : public QWidget, public CMapWndView {
   QToolBar* toolBar = nullptr;
   QWidget* statusBar = nullptr;
   QLabel* panes[4] = {};
+  // The time pane's field: a double click on the time pane opens it with the shown time; Enter
+  // makes the typed time the animation time, Escape or leaving it keeps the time.
+  QLineEdit* timeEdit = nullptr;
+  void BeginTimeEdit();
   QScrollBar* hBar = nullptr;
   QScrollBar* vBar = nullptr;
   bool destroying = false;
@@ -67,8 +72,11 @@ class CQtMapFrame : public QWidget, public CMapWndView {
   void moveEvent(QMoveEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void changeEvent(QEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* ev) override;
 
  private:
+  void EndTimeEdit();
+  void CommitTimeEdit();
   bool syncing_ = false;
   int inClose_ = 0;
 };

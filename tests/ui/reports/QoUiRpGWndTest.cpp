@@ -11,6 +11,7 @@
 #include "core/QoUtObjectState.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxPrefs.h"
+#include "objects/access/QoIvOps.h"
 #include "render/QoXrtQtDraw.h"
 #include "core/QoUtPrinterInfo.h"
 #include "platform/PxProcess.h"
@@ -19,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "ui/pages/reports/QoUiRpGraph.h"
+#include "reports/QoRpData.h"
 
 namespace {
 
@@ -64,17 +66,21 @@ class RpGraphWnd : public World {
     auto* g = dynamic_cast<CReportGraphData*>(w);
     return g ? g->Data() : nullptr;
   }
-  CReportGraphData* Open(const char* style, bool strip) {
+  // A graph or strip chart of the style for the object (the satellite when none is named).
+  CReportGraphData* Open(const char* style, bool strip, const std::string& object = "") {
+    const std::string path = object.empty() ? sat : object;
     auto* req = new QoTUiWinRequest;
     QoErr e = 0;
-    const int32_t ok = strip ? QoUiRpCreateStripChart(sat.c_str(), style, req, "sat", e)
-                             : QoUiRpCreateGraph(sat.c_str(), style, req, "sat", e);
+    const char* n = QoUtGetInstName(path.c_str(), e);
+    const std::string objectName = n ? n : "";
+    const int32_t ok = strip ? QoUiRpCreateStripChart(path.c_str(), style, req, objectName.c_str(), e)
+                             : QoUiRpCreateGraph(path.c_str(), style, req, objectName.c_str(), e);
     EXPECT_EQ(ok, 1);
     const char* type = strip ? "ReportDynGrph" : "GraphCreateData";
     auto* name = static_cast<char*>(QoMMemAlloc(std::strlen(type) + 1, 1, e));
     std::strcpy(name, type);
     QoTUiPanelMgrArg pm{req, name};
-    ExecFirst(sat.c_str(), QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), e);
+    ExecFirst(path.c_str(), QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), e);
     EXPECT_EQ(e, 0u);
     return Windows().empty() ? nullptr : dynamic_cast<CReportGraphData*>(Windows().back());
   }
@@ -595,6 +601,131 @@ TEST_F(RpGraphWnd, HeaderNamesTheScenarioWhenObjectsOfTwoClassesMeet) {
   const char* scenario = QoUtGetInstName(cattest::kSc, ne);
   ASSERT_NE(scenario, nullptr);
   EXPECT_EQ(std::string(rec->chart->header[0]), "Scenario-" + std::string(scenario) + ":  Position");
+}
+
+}  // namespace
+
+namespace {
+
+// The satellite's position provider behind a name of its own, counting what it is asked:
+// descriptions (the passes' type checks) and data.
+struct ProviderCalls {
+  int described = 0, fetched = 0;
+};
+ProviderCalls g_providerCalls;
+QoTHandlerFn g_cartPos = nullptr;
+QoWord CountedCartPosH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  const auto* frame = reinterpret_cast<const QoTRpDataRequest*>(arg);
+  ++(frame && frame->wantData ? g_providerCalls.fetched : g_providerCalls.described);
+  return g_cartPos(path, data, arg, err);
+}
+
+class RpGraphCounted : public RpGraphWnd {
+ protected:
+  void SetUp() override {
+    RpGraphWnd::SetUp();
+    if (HasFatalFailure()) return;
+    QoErr e = 0;
+    g_cartPos = QoUtFindHandler(sat.c_str(), QO_LOCAL, "CartPos", e);
+    ASSERT_NE(g_cartPos, nullptr);
+    static const QoTMethod kCounted[] = {{"CountedCartPos", CountedCartPosH, 0}};
+    QoUtAddClassMethods("Satellite", kCounted, 1, e);
+    ASSERT_EQ(e, 0u);
+    for (const char* name : {"Counted Graph", "Counted Strip"}) {
+      std::string text = GraphStyle(name, 1, red);
+      for (size_t at = 0; (at = text.find("\tCartPos\n", at)) != std::string::npos; at += 9)
+        text.replace(at + 1, 7, "CountedCartPos"), at += 7;
+      Write(sysStyles + "/" + std::string(name).replace(7, 1, "_") + ".rsg", text);
+    }
+    g_providerCalls = {};
+  }
+};
+
+// The Units refresh of a graph converts the data it holds again and asks no provider; File
+// Refresh fetches them once (one request: one object, one service, one section). A strip
+// chart's style copy holds only its last cycle, so its Units refresh fetches each shown time.
+TEST_F(RpGraphCounted, TheUnitsRefreshOfAGraphAsksNoProvider) {
+  CReportGraphData* w = Open("Counted Graph", false);
+  ASSERT_NE(w, nullptr);
+  QoTUiRpGraphData* rec = w->Data();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(g_providerCalls.fetched, 1);
+  const size_t points = rec->chart->set1->x[0].size();
+  ASSERT_GT(points, 10u);
+  const std::vector<double> ys = rec->chart->set1->y[0];
+  g_providerCalls = {};
+  QoUiRpGraphRefresh(rec, 0);
+  EXPECT_EQ(g_providerCalls.fetched, 0);
+  EXPECT_EQ(g_providerCalls.described, 0);
+  EXPECT_EQ(rec->chart->set1->y[0], ys);
+  QoUiRpGraphRefresh(rec, 1);
+  EXPECT_EQ(g_providerCalls.fetched, 1);
+  EXPECT_EQ(rec->chart->set1->x[0].size(), points);
+  EXPECT_EQ(rec->chart->set1->y[0], ys);
+
+  g_nowUiRpGWnd = t0;
+  CReportGraphData* strip = Open("Counted Strip", true);
+  ASSERT_NE(strip, nullptr);
+  QoTUiRpGraphData* srec = strip->Data();
+  for (int k = 1; k <= 4; ++k) QoUiRpGraphCycle(srec, t0 + 60.0 * k);
+  const size_t shown = srec->chart->shown->size();
+  ASSERT_GE(shown, 4u);
+  g_providerCalls = {};
+  QoUiRpGraphRefresh(srec, 0);
+  EXPECT_EQ(g_providerCalls.fetched, static_cast<int>(shown));
+  EXPECT_EQ(srec->chart->shown->size(), shown);
+}
+
+// A graph of an access names its two objects in the order the access shows them, with the
+// label the access's reports and windows use.
+TEST_F(RpGraphWnd, AnAccessGraphsHeaderNamesItsTwoObjectsInTheOrderShown) {
+  QoErr e = 0;
+  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+  ASSERT_EQ(e, 0u);
+  const std::string fac = std::string(cattest::kSc) + "/Facility/fac";
+  QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, e);
+  ASSERT_NE(acc, nullptr);
+  char slot[256], name[256];
+  e = 0;
+  QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, e);
+  ASSERT_EQ(e, 0u);
+  const std::string access = std::string(slot) + "/" + name;
+  auto element = [](const char* what, const char* extra) {
+    return std::string("BEGIN Element\n\tName\t\tAER Data-") + what + "\n" + extra + "\tTitle\t\t" + what +
+           "\n\tService\t\tInviewAER\n\tElement\t\t" + what + "\n\tDataType\t\t0\n\tUnitType\t\t" +
+           (std::strcmp(what, "Time") == 0 ? "2" : "3") + "\n\tUseScenUnits\t\tYes\nEND Element\n";
+  };
+  Write(install + "/PyxData/Styles/Access/Elevation_Graph.rsg",
+        "pyx.v.4.0\n\nBEGIN ReportStyle\nName\t\tElevation Graph\n\nBEGIN ClassId\n\tClass\t\tAccess\nEND ClassId\n\n"
+        "BEGIN Header\n\tStyleType\t\t1\n\tTitle\t\tElevation\n\tDate\t\tNo\n\tName\t\tYes\n\tNumSections\t\t1\n"
+        "END Header\n\nBEGIN Section\n\tName\t\tSection 1\n\tClassName\t\tAccess\n\tNameInTitle\t\tNo\n"
+        "\tExpandMethod\t\t0\n\tPropMask\t\t2\n\tShowIntervals\t\tNo\n\tNumIntervals\t\t0\n\tNumLines\t\t2\n\n"
+        "BEGIN Line\n\tName\t\tLine 1\n\tTitle\t\tTime\n\tNumElements\t\t1\n\n" +
+            element("Time", "\tIsIndepVar\t\tYes\n\tIndepVarName\t\tTime\n") +
+            "END Line\n\nBEGIN Line\n\tName\t\tLine 2\n\tTitle\t\tElevation\n\tNumElements\t\t1\n\n" +
+            element("Elevation", "") + "END Line\nEND Section\nEND ReportStyle\n");
+  struct Case {
+    int32_t reversed;
+    const char* header;
+  };
+  for (const Case& c : {Case{0, "Facility-fac-To-Satellite-sat:  Elevation"},
+                        Case{1, "Satellite-sat-To-Facility-fac:  Elevation"}}) {
+    SCOPED_TRACE(c.reversed);
+    acc->uiOrderReversed = c.reversed;
+    CReportGraphData* w = Open("Elevation Graph", false, access);
+    ASSERT_NE(w, nullptr);
+    QoTUiRpGraphData* rec = w->Data();
+    ASSERT_NE(rec, nullptr);
+    ASSERT_NE(rec->chart, nullptr);
+    ASSERT_NE(rec->chart->header, nullptr);
+    EXPECT_STREQ(rec->chart->header[0], c.header);
+    EXPECT_EQ(std::string(rec->chart->header[0]).find(name), std::string::npos);  // never the access's own name
+    // the elements' objects are the access itself
+    auto* sec = static_cast<QoTRptSection*>(rec->style->Sections->entries[0]);
+    auto* l2 = static_cast<QoTRptLine*>(sec->Lines->entries[1]);
+    EXPECT_EQ(static_cast<QoTRptElement*>(l2->Elements->entries[0])->Object, Data(access));
+    QoUiDestroyRequestedWindow(w);
+  }
 }
 
 }  // namespace

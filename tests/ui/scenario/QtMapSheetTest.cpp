@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,7 +28,11 @@
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxPrint.h"
+#include "core/QoUtError.h"
 #include "core/QoUtList.h"
+#include "math/QoUtUnits.h"
+#include "time/QoDbLoadOps.h"
+#include "time/QoUtDateText.h"
 #include "maps/QoGxMaAnnot.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
@@ -161,6 +166,116 @@ TEST_F(QtMapSheet, ThePropertiesButtonAsksForTheSheetWithTheFrameAsParent) {
   EXPECT_EQ(tabs.join("|").toStdString(), "Attributes|Details|Projection|Images|Text Annotation|Resolution|Soft VTR");
   EXPECT_EQ(QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "x", reinterpret_cast<QoWord>(frame) + 8), nullptr);
   delete d;
+}
+
+// Keys and a double click as the window system delivers them.
+void TypeInto(QWidget* w, const std::string& text) {
+  for (char ch : text) {
+    const int key = std::toupper(static_cast<unsigned char>(ch));
+    for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent ev(t, key, Qt::NoModifier, QString(QChar(ch)));
+      QApplication::sendEvent(w, &ev);
+    }
+  }
+}
+void PressKey(QWidget* w, int key, const QString& text = {}) {
+  for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent ev(t, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &ev);
+  }
+}
+void DoubleClick(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                         QEvent::MouseButtonRelease}) {
+    QMouseEvent ev(t, at, w->mapToGlobal(at), Qt::LeftButton,
+                   t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+  }
+}
+
+// A time typed into a map window's time pane, as a person does it: a double click opens the
+// pane's field with the shown time selected; Enter makes the typed time (in the scenario's
+// date unit) the animation time, which every map window then shows. A text that is no time is
+// refused with the text quoted, the time and the panes kept; Escape keeps the time too.
+TEST_F(QtMapSheet, ATimeTypedIntoTheTimePaneBecomesEveryMapsAnimationTime) {
+  QoErr e = 0;
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiCreateNewMapWindow", 0, e);
+  std::vector<CQtMapFrame*> frames;
+  QoTGxMapSystem* sys = QoGxMapSystemFind();
+  for (int32_t i = 0; sys && i < sys->count; ++i)
+    if (CQtMapFrame* f = QoUiQtMapFrame(sys->maps[i])) {
+      frames.push_back(f);
+      QoUiMapWinSetStatusBar(sys->maps[i], 1);  // the scenario's maps start without
+    }
+  ASSERT_EQ(frames.size(), 2u);
+  QApplication::processEvents();
+  QoErr re = 0;
+  const QoWord root = QoUtAnimSetRootObject(QoUtGetInstData(sc.c_str(), re));
+  ExecFirst(sc.c_str(), QO_LOCAL, "UiAnimRefresh", 0, e);
+  auto* units = reinterpret_cast<const QoTUnitsRec*>(ExecFirst(sc.c_str(), QO_UPLOCAL, "Units", 0, e));
+  ASSERT_NE(units, nullptr);
+  const int32_t unit = units->dateUnit ? units->dateUnit : QO_DATE_UTCG;
+  const double before = QoUtAnimGetTime();
+  auto inUnit = [unit](double seconds) {
+    char text[QO_UT_TEXT_SIZE] = "";
+    QoErr ce = 0;
+    QoUtDateConvert(QoUtRealToString(seconds), QO_DATE_EPSEC, text, unit, ce);
+    return std::string(text);
+  };
+  const std::string shownTime = inUnit(before);
+  ASSERT_FALSE(shownTime.empty());
+  QLabel* pane = frame->panes[3];
+  ASSERT_EQ(pane->text().toStdString().rfind("Time: " + shownTime, 0), 0u) << pane->text().toStdString();
+  QLineEdit* field = frame->timeEdit;
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->isVisible());
+
+  ASSERT_TRUE(pane->isVisible());
+  DoubleClick(pane);
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_EQ(field->text().toStdString(), shownTime);
+  EXPECT_EQ(field->selectedText(), field->text());
+  EXPECT_EQ(field->geometry(), pane->geometry());
+  frame->grab().save(PYX_TEST_OUTPUT_DIR "/map_time_typed.png");
+  // an hour and a half later, typed over the selection
+  const std::string typed = inUnit(before + 5400);
+  TypeInto(field, typed);
+  EXPECT_EQ(field->text().toStdString(), typed);
+  PressKey(field, Qt::Key_Return, "\r");
+  QApplication::processEvents();
+  EXPECT_FALSE(field->isVisible());
+  EXPECT_DOUBLE_EQ(QoUtAnimGetTime() - before, 5400.0);
+  for (CQtMapFrame* f : frames)
+    EXPECT_EQ(f->panes[3]->text().toStdString().rfind("Time: " + typed, 0), 0u) << f->panes[3]->text().toStdString();
+  const QString shown = pane->text();
+
+  // no time: refused, said with the text, nothing changed
+  {
+    QoUtErrorRecorder posts;
+    DoubleClick(pane);
+    ASSERT_TRUE(field->isVisible());
+    TypeInto(field, "soon");
+    PressKey(field, Qt::Key_Return, "\r");
+    QApplication::processEvents();
+    bool said = false;
+    for (const QoUtErrorRecorder::Post& p : posts.posts())
+      said = said || (p.text.find("\"soon\"") != std::string::npos && p.text.find("kept") != std::string::npos);
+    EXPECT_TRUE(said);
+  }
+  EXPECT_FALSE(field->isVisible());
+  EXPECT_DOUBLE_EQ(QoUtAnimGetTime() - before, 5400.0);
+  for (CQtMapFrame* f : frames) EXPECT_EQ(f->panes[3]->text(), shown);
+
+  // Escape leaves the field and the time
+  DoubleClick(frames[1]->panes[3]);
+  ASSERT_TRUE(frames[1]->timeEdit->isVisible());
+  TypeInto(frames[1]->timeEdit, inUnit(before));
+  PressKey(frames[1]->timeEdit, Qt::Key_Escape);
+  EXPECT_FALSE(frames[1]->timeEdit->isVisible());
+  EXPECT_DOUBLE_EQ(QoUtAnimGetTime() - before, 5400.0);
+  EXPECT_EQ(frames[1]->panes[3]->text(), shown);
+  QoUtAnimSetRootObject(root);
 }
 
 TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsTold) {

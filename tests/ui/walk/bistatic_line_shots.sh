@@ -4,7 +4,9 @@
 # counter): over the command port a ground radar takes as its transmitter a radar 500 km above
 # a site some 1300 km east; the paused clock steps to one time with the line off, grabs the
 # map window, turns the line on in one colour and steps back to that time, grabs it again.
-# The line is there when the grabs differ in enough pixels of its colour.
+# The line is there when the grabs differ in enough pixels of its colour. Then a time is typed
+# into the map's time pane: the clock stands there after Enter, and a text that is no time
+# leaves it.
 set -eu
 trap 'echo "bistatic line shots: stopped at line $LINENO"' ERR
 export WALK_NAME="bistatic line shots"
@@ -57,6 +59,66 @@ rx=$((width * 80 / 360)) tx=$((width * 95 / 360))
 [ "$x0" -ge $((rx - 6)) ] && [ "$x1" -le $((tx + 6)) ] && [ $((x1 - x0)) -ge $(((tx - rx) * 8 / 10)) ] ||
   fail "the new pixels span $x0..$x1, not the line from the radar at $rx to its transmitter at $tx"
 [ $((y1 - y0)) -le 8 ] || fail "the new pixels span $y0..$y1 in height: more than a line along the parallel"
+
+# A time typed into the map's time pane (the right end of its status bar), as a person does it:
+# a double click opens the pane's field, the typed time and Enter make it the clock's time,
+# which the pane then shows; a text that is no time leaves the clock where it was.
+clock() {  # the animation time the program answers, in the connection's date unit
+  local reply
+  reply=$(pyx_command "GETANIMTIME *") || fail "no reply to GETANIMTIME"
+  reply=${reply#*\"}
+  echo "${reply%%\"*}"
+}
+# the default scenario's maps start without their status bar: Tools, Map Toolbar Options, the
+# map's "Status Bar" box ticked, OK (the map moved off the main window meanwhile)
+xdotool windowmove "$map" 0 640
+sleep 1
+shot browser
+click_text browser QTreeWidget Default || fail "the browser shows no scenario Default"
+sleep 1
+focus "$main"
+xdotool key alt+t
+menu=$(popup) || fail "Alt+T opened no Tools menu"
+sleep 1
+shot_window tools "$menu"
+read -r x y w h look < <(where tools QMenu "Map Toolbar Options") || fail "the Tools menu has no \"Map Toolbar Options\""
+eval "$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { print "mx=" $4 } /Absolute upper-left Y/ { print "my=" $4 }')"
+xdotool mousemove $((mx + x + w / 2)) $((my + y + h / 2)) click 1
+bars=$(window "Map Toolbar Options") || fail "the Tools menu opened no Map Toolbar Options"
+xdotool windowmove "$bars" 0 0
+sleep 2
+# a window of its own depth: grabbed alone; at 0 0 its pixels are the screen's
+shot_window bars "$bars"
+click_text bars QCheckBox "Status Bar" || fail "Map Toolbar Options shows no \"Status Bar\" box"
+sleep 1
+shot_window bars-ticked "$bars"
+click_text bars-ticked QPushButton OK || fail "Map Toolbar Options has no OK button"
+wait_count "Map Toolbar Options" 0 || fail "OK did not close Map Toolbar Options"
+xdotool windowmove "$map" 0 0
+sleep 2
+now=$(clock)
+[ -n "$now" ] || fail "GETANIMTIME gave no time"
+typed="$(LC_ALL=C date -u -d "${now%.*} UTC + 5400 seconds" "+%-d %b %Y %H:%M:%S").${now##*.}"
+eval "$(xdotool getwindowgeometry --shell "$map")"
+type_time() {
+  xdotool mousemove --window "$map" $((WIDTH - 145)) $((HEIGHT - 11)) click --repeat 2 --delay 120 1
+  sleep 1
+  xdotool type --delay 20 "$1"
+  shot_window "$2" "$map"
+  xdotool key Return
+  sleep 2
+}
+type_time "$typed" time-typing
+[ "$(clock)" = "$typed" ] || fail "the clock stands at \"$(clock)\" after \"$typed\" was typed into the time pane (it was \"$now\")"
+shot_window time-typed "$map"
+"$WALK_CHECK" --png "$out/time-typing.ppm" "$out/time-typing.png"
+"$WALK_CHECK" --png "$out/time-typed.ppm" "$out/time-typed.png"
+where time-typed QLabel "Time: $typed" >/dev/null || fail "the time pane does not show \"Time: $typed\""
+type_time "soon" time-refusing
+[ "$(clock)" = "$typed" ] || fail "the clock moved to \"$(clock)\" after \"soon\" was typed"
+shot time-refused
+"$WALK_CHECK" --png "$out/time-refused.ppm" "$out/time-refused.png"
+echo "bistatic line shots: the time typed into the map's time pane, \"$typed\", is the clock's; \"soon\" was refused"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 echo "bistatic line shots: done; grabs in $out"

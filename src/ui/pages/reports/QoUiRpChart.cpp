@@ -9,6 +9,7 @@
 #include "core/QoUtError.h"
 #include "graphics/QoGxDevice.h"
 #include "math/QoUtUnits.h"
+#include "reports/QoReportOps.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/pages/reports/QoUiRpReport.h"
@@ -205,24 +206,28 @@ std::string HeaderLine(QoTUiRpGraphData* rec, const std::string& path) {
       }
     }
     if (objects.empty()) objects.push_back(path);
-    // the class names are copied: the lookup answers in one buffer of its own
-    bool mixed = false;
-    auto classOf = [](const std::string& o) {
-      QoErr ce = 0;
-      const char* c = QoUtGetClassName(o.c_str(), ce);
-      return std::string(c && !ce ? c : "");
-    };
-    const std::string firstClass = classOf(objects[0]);
-    for (const std::string& o : objects)
-      if (classOf(o) != firstClass) mixed = true;
-    if (mixed) {
-      QoErr e = 0;
-      if (auto* root = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "RootPath", 0, e))) {
-        objects = {root};
-        QoMMemFree(root, e);
+    // an access is named by its two ends in the order it shows them, as its reports are
+    text = QoRptAccessNameLine(path.c_str(), objects);
+    if (text.empty()) {
+      // the class names are copied: the lookup answers in one buffer of its own
+      bool mixed = false;
+      auto classOf = [](const std::string& o) {
+        QoErr ce = 0;
+        const char* c = QoUtGetClassName(o.c_str(), ce);
+        return std::string(c && !ce ? c : "");
+      };
+      const std::string firstClass = classOf(objects[0]);
+      for (const std::string& o : objects)
+        if (classOf(o) != firstClass) mixed = true;
+      if (mixed) {
+        QoErr e = 0;
+        if (auto* root = reinterpret_cast<char*>(ExecFirst(path.c_str(), QO_UPLOCAL, "RootPath", 0, e))) {
+          objects = {root};
+          QoMMemFree(root, e);
+        }
       }
+      for (size_t i = 0; i < objects.size(); ++i) text += (i ? ", " : "") + ObjectText(objects[i]);
     }
-    for (size_t i = 0; i < objects.size(); ++i) text += (i ? ", " : "") + ObjectText(objects[i]);
   }
   if (st->Title && *st->Title) {
     if (!text.empty()) text += ":  ";
