@@ -342,6 +342,16 @@ void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void*, double* factor, double* 
 
 namespace {
 
+// A distance from the body's centre that no point of its surface exceeds: the largest semi-axis
+// of an oblate or tri-axial shape (its height above the surface is at least the distance
+// beyond it; 1 m more for the rounding of the geodetic conversion), else a tenth above the
+// reference distance.
+double SurfaceBound(const QoTAsCentBody* b) {
+  const bool shaped = b->HasShapeParams && (b->ShapeCode == QO_AS_SHAPE_OBLATE || b->ShapeCode == QO_AS_SHAPE_TRIAXIAL);
+  if (shaped && b->ShapeParams[0] > 0) return b->ShapeParams[0] + 1.0;
+  return b->RefDistance > 0 ? 1.1 * b->RefDistance : 0.0;
+}
+
 // QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
 int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err) {
   err = 0;
@@ -373,8 +383,8 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
     }
     // an end far above any point of the surface cannot be the ground end: its height is
     // all that is asked of it, and it is above the limit
-    const double r = Norm(pos[k]), far = 1.1 * c->centralBody->RefDistance + limit;
-    if (c->centralBody->RefDistance > 0 && r > far) {
+    const double r = Norm(pos[k]), bound = SurfaceBound(c->centralBody);
+    if (bound > 0 && r > bound + limit) {
       geo[k][0] = geo[k][1] = 0.0;
       geo[k][2] = HUGE_VAL;
       have[k] = true;
