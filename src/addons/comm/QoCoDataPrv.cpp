@@ -52,7 +52,8 @@ std::string HopName(const char* name, int32_t hop, int32_t width) {
   return buf;
 }
 
-double Db(double x) { return x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
+// 1 (a loss model that is off) is 0 dB without a logarithm
+double Db(double x) { return x == 1.0 ? 0.0 : x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
 
 int32_t Role(const char* path) {
   QoErr e = 0;
