@@ -4,8 +4,10 @@
 //   at 60 s with both limits on (95 and 125 deg), beside tools/bench_chain_reports_peer.py,
 //   which does the same with numpy and brentq and prints both medians and the ratio;
 //   Base Object Data of the chain Sites (any of ten) -> Satellites at 10 s over 1, 7 and 28
-//   days: the time per sample plus strand interval stays flat as the span grows.
-// Each reports its samples and the allocations per sample of its timed work.
+//   days: the time per sample plus strand interval stays flat as the span grows, unless the
+//   allocator hands the last answer's memory back to the kernel between calls (faults_per_sample
+//   shows it: each fault of fresh memory costs tens of microseconds on this kind of machine).
+// Each reports its samples and the allocations and page faults per sample of its timed work.
 #include <stdlib.h>
 #include <sys/resource.h>
 

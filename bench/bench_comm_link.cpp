@@ -1,7 +1,9 @@
 // The link budget on the report path: "Link Information" of one hop over a day at 10 s with
-// every element (a LEO S-band downlink to a ground receiver), beside a numpy budget of the
-// same ranges; the day's access search between the two with and without an Eb/No limit; and
-// one animation step of the antenna's path-gain contours.
+// every element (a LEO S-band downlink to a ground receiver), beside a numpy budget of every
+// one of those rows from the same geometry (range, range rate and elevation at our sample
+// times, handed to it: our side computes them from the state tables too), which first checks
+// its rows against ours; the day's access search between the two with and without an Eb/No
+// limit; and one animation step of the antenna's path-gain contours.
 #include <cmath>
 #include <cstdio>
 #include <string>
