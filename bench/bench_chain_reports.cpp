@@ -4,9 +4,12 @@
 //   at 60 s with both limits on (95 and 125 deg), beside tools/bench_chain_reports_peer.py,
 //   which does the same with numpy and brentq and prints both medians and the ratio;
 //   Base Object Data of the chain Sites (any of ten) -> Satellites at 10 s over 1, 7 and 28
-//   days: the time per sample plus strand interval stays flat as the span grows.
-// Each reports its samples and the allocations per sample of its timed work.
+//   days: the time per sample plus strand interval stays flat as the span grows, unless the
+//   allocator hands the last answer's memory back to the kernel between calls (faults_per_sample
+//   shows it: each fault of fresh memory costs tens of microseconds on this kind of machine).
+// Each reports its samples and the allocations and page faults per sample of its timed work.
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -144,37 +147,56 @@ QoTRpDataAnswer* Ask(const char* rel, const char* service, const Request& r) {
 
 // Times the provider's answers to the request (the freeing outside the timing): the samples
 // of an answer, and the allocations per sample of the timed work, as counters.
+// The process's minor page faults so far: memory the kernel hands over afresh, which on this
+// kind of virtual machine costs far more than the allocation that asked for it.
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* service, const Request& r) {
   int64_t samples = 0;
-  long allocs = 0;
+  long allocs = 0, faults = 0;
   for (auto _ : state) {
-    const long before = g_allocs;
+    const long before = g_allocs, faulted = MinorFaults();
     QoTRpDataAnswer* a = Ask(rel, service, r);
     allocs += g_allocs - before;
+    faults += MinorFaults() - faulted;
     state.PauseTiming();
     samples = Samples(a);
     Free(a);
     state.ResumeTiming();
   }
+  const double all = static_cast<double>(state.iterations() * samples);
   state.counters["samples"] = static_cast<double>(samples);
-  state.counters["allocs_per_sample"] =
-      samples ? static_cast<double>(allocs) / static_cast<double>(state.iterations() * samples) : 0.0;
+  state.counters["allocs_per_sample"] = samples ? static_cast<double>(allocs) / all : 0.0;
+  state.counters["faults_per_sample"] = samples ? static_cast<double>(faults) / all : 0.0;
   return samples;
 }
 
+// Arg 1: with "Strand Name", a text row whose every entry is its own block (the answer's
+// rule), so one allocation a row that no reuse can save; arg 0: the numbers alone, where what
+// remains is each piece's own rows.
 void BM_AngleBetween(benchmark::State& state) {
   if (!TheWorld().ok) return state.SkipWithError("no scenario");
-  Request r(7, 60, "Granularity Determined", {"Time", "Angle", "Range 1", "Range 2", "Strand Name"});
+  std::vector<const char*> names{"Time", "Angle", "Range 1", "Range 2"};
+  if (state.range(0)) names.push_back("Strand Name");
+  Request r(7, 60, "Granularity Determined", names);
   Free(Ask("Chain/tri", "AngleBetween", r));  // warm
   if (TimeAnswers(state, "Chain/tri", "AngleBetween", r) == 0) state.SkipWithError("no rows");
 }
-BENCHMARK(BM_AngleBetween)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AngleBetween)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Args: days, and 1 with "Access Objects" (one text of its own a sample, the answer's rule)
+// or 0 without it (the counts alone: nothing a sample).
 void BM_BaseObjectData(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.ok) return state.SkipWithError("no scenario");
   const double days = static_cast<double>(state.range(0));
-  Request r(days, 10, nullptr, {"Time", "Number Of Accesses", "Access Objects"});
+  std::vector<const char*> names{"Time", "Number Of Accesses"};
+  if (state.range(1)) names.push_back("Access Objects");
+  Request r(days, 10, nullptr, names);
   const int64_t samples = TimeAnswers(state, "Chain/base", "BaseObjectData", r);
   if (samples == 0) return state.SkipWithError("no rows");
   // the strands' intervals that reach into the span
@@ -190,6 +212,6 @@ void BM_BaseObjectData(benchmark::State& state) {
       static_cast<double>(samples + intervals) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BaseObjectData)->Arg(1)->Arg(7)->Arg(28)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseObjectData)->ArgsProduct({{1, 7, 28}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

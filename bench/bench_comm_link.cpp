@@ -1,7 +1,9 @@
 // The link budget on the report path: "Link Information" of one hop over a day at 10 s with
-// every element (a LEO S-band downlink to a ground receiver), beside a numpy budget of the
-// same ranges; the day's access search between the two with and without an Eb/No limit; and
-// one animation step of the antenna's path-gain contours.
+// every element (a LEO S-band downlink to a ground receiver), beside a numpy budget of every
+// one of those rows from the same geometry (range, range rate and elevation at our sample
+// times, handed to it: our side computes them from the state tables too), which first checks
+// its rows against ours; the day's access search between the two with and without an Eb/No
+// limit; and one animation step of the antenna's path-gain contours.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,9 +12,11 @@
 #include "BenchRmtWorld.h"
 #include "addons/comm/QoCoDataPrv.h"
 #include "addons/comm/antenna/QoAntGfxOps.h"
+#include "addons/comm/rf/QoRf.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "core/QoMMem.h"
 #include "bench_peer.h"
+#include "objects/access/QoIvState.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -81,19 +85,15 @@ Link& L() {
   return l;
 }
 
-int32_t RunDay(std::vector<double>* ranges) {
+// One day's rows; with `rows` kept (the caller deletes them).
+int32_t RunDay(QoTList** kept = nullptr) {
   Link& l = L();
   QoErr e = 0;
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
   QoCoComputeLink({kTx, kRx}, l.day, 10.0, l.names, rows, e);
   int32_t n = rows->count > 0 ? static_cast<QoTRpDataRow*>(rows->entries[0])->count : 0;
-  if (ranges)
-    for (int32_t i = 0; i < rows->count; ++i) {
-      auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
-      if (std::strcmp(r->name, "Range") == 0)
-        ranges->assign(static_cast<double*>(r->values), static_cast<double*>(r->values) + r->count);
-    }
-  QoUtListDelete(rows, e);
+  if (kept) *kept = rows;
+  else QoUtListDelete(rows, e);
   return n;
 }
 
@@ -102,7 +102,7 @@ void BM_LinkInfoDay(benchmark::State& state) {
   long long samples = 0, allocs = 0;
   for (auto _ : state) {
     const long long before = pyx_bench::Allocs();
-    samples += RunDay(nullptr);
+    samples += RunDay();
     allocs += pyx_bench::Allocs() - before;
   }
   state.SetItemsProcessed(samples);
@@ -110,27 +110,93 @@ void BM_LinkInfoDay(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkInfoDay)->Unit(benchmark::kMillisecond);
 
+// The peer's input, from the same state tables and calls as the link computation: at each of
+// our sample times the range, the range rate and the elevation of the satellite seen from
+// the facility (nan without a ground end); and our rows, each named, for the peer to check.
+bool WritePeerFiles(const std::string& geometry, const std::string& ours) {
+  QoTList* rows = nullptr;
+  const int32_t n = RunDay(&rows);
+  const double* times = nullptr;
+  for (int32_t i = 0; i < rows->count; ++i) {
+    auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+    if (std::strcmp(r->name, "Time") == 0) times = static_cast<const double*>(r->values);
+  }
+  QoErr e = 0;
+  bool ok = times && n > 0;
+  QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  QoUtListAddEntry(&L().day, one, e);
+  QoTIvDynStateData *txTab = nullptr, *rxTab = nullptr;
+  ok = ok && QoIvPairStateData(kTx.c_str(), kRx.c_str(), one, &txTab, &rxTab, e) && txTab && rxTab;
+  QoUtListDeleteShallow(one, e);
+  FILE* g = ok ? std::fopen(geometry.c_str(), "w") : nullptr;
+  QoTIvStateCache ct{}, cr{};
+  for (int32_t i = 0; g && i < n; ++i) {
+    QoIvRelativeState(times[i], txTab, rxTab, 1, &ct, &cr, e);
+    const double* p = cr.relPosition;
+    const double* v = cr.relVelocity;
+    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const QoTRfLinkSample smp{kTx.c_str(), &ct, kRx.c_str(), &cr, times[i], 2.25e9};
+    double lla[3], el = 0;
+    // 5000 m: the scenario's gas height, below which an end is a ground end
+    if (!QoRfFindGroundEnd(&smp, 5000.0, nullptr, lla, &el, e)) el = NAN;
+    std::fprintf(g, "%.17g %.17g %.17g %.17g\n", times[i], r, (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / r, el);
+  }
+  if (g) ok = std::fclose(g) == 0 && ok;
+  if (txTab) QoIvStateDataFree(txTab, e);
+  if (rxTab) QoIvStateDataFree(rxTab, e);
+  FILE* o = ok ? std::fopen(ours.c_str(), "w") : nullptr;
+  for (int32_t k = 0; o && k < rows->count; ++k)
+    std::fprintf(o, "%s%s", k ? "\t" : "", static_cast<QoTRpDataRow*>(rows->entries[k])->name);
+  for (int32_t i = 0; o && i < n; ++i) {
+    std::fputc('\n', o);
+    for (int32_t k = 0; k < rows->count; ++k)
+      std::fprintf(o, "%s%.17g", k ? " " : "", static_cast<const double*>(static_cast<QoTRpDataRow*>(rows->entries[k])->values)[i]);
+  }
+  if (o) ok = std::fclose(o) == 0 && ok;
+  QoUtListDelete(rows, e);
+  return ok && o;
+}
+
+// The peer's "<ns> <samples>" (and, checking, its worst difference, rows compared and rows it
+// lacks); false when it did not answer.
+bool RunPeer(const std::string& args, long long& ns, long long& n, std::string* check) {
+  const std::string cmd = "/usr/bin/python3 " PYX_BENCH_SOURCE_DIR "/peers/link_budget_numpy.py " + args;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  char line[4096] = {};
+  const bool got = std::fgets(line, sizeof line, p) != nullptr;
+  pclose(p);
+  if (!got || std::sscanf(line, "%lld %lld", &ns, &n) != 2) return false;
+  if (check) *check = line;
+  return true;
+}
+
 void BM_LinkBudgetNumpy(benchmark::State& state) {
   if (!L().ok) return state.SkipWithError("the link could not be set up");
-  std::vector<double> ranges;
-  RunDay(&ranges);
-  const std::string file = benchrmt::TheWorld().tmp + "/ranges.txt";
-  if (FILE* f = std::fopen(file.c_str(), "w")) {
-    for (double r : ranges) std::fprintf(f, "%.17g\n", r);
-    std::fclose(f);
-  }
-  const std::string cmd = "/usr/bin/python3 " PYX_BENCH_SOURCE_DIR "/peers/link_budget_numpy.py " + file + " 200";
+  const std::string dir = benchrmt::TheWorld().tmp;
+  const std::string geometry = dir + "/geometry.txt", ours = dir + "/ours.txt";
+  if (!WritePeerFiles(geometry, ours)) return state.SkipWithError("the peer's input could not be written");
+  // the gas table the link computation reads
+  const std::string common = geometry + " " + QoRfCommDataDir() + "/GACoeff.dat ";
+  // first the peer checks that it computes every one of our rows, and to the same values
+  long long ns = 0, n = 0;
+  std::string check;
+  if (!RunPeer(common + "1 " + ours, ns, n, &check)) return state.SkipWithError("the numpy peer did not answer");
+  double worst = 1;
+  int compared = 0;
+  char missing[2048] = {};
+  if (std::sscanf(check.c_str(), "%*lld %*lld %lf %d %2047s", &worst, &compared, missing) != 3 || worst > 1e-9 ||
+      std::strcmp(missing, "-") != 0)
+    return state.SkipWithError(("the numpy peer does not compute our rows: " + check).c_str());
   long long items = 0;
   for (auto _ : state) {
-    FILE* p = popen(cmd.c_str(), "r");
-    long long ns = 0, n = 0;
-    const bool ok = p && std::fscanf(p, "%lld %lld", &ns, &n) == 2;
-    if (p) pclose(p);
-    if (!ok) return state.SkipWithError("the numpy peer did not answer");
+    if (!RunPeer(common + "200", ns, n, nullptr)) return state.SkipWithError("the numpy peer did not answer");
     state.SetIterationTime(double(ns) * 1e-9);
     items += n;
   }
   state.SetItemsProcessed(items);
+  state.counters["rows_checked"] = compared;
+  state.counters["worst_difference"] = worst;
 }
 BENCHMARK(BM_LinkBudgetNumpy)->UseManualTime()->Iterations(1);
 

@@ -14,6 +14,7 @@
 
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "time/QoUtIntervalSample.h"
 
 namespace {
 
@@ -801,6 +802,13 @@ double* QoUtIntervalSampleTimes(QoTUtInterval* element, double step, int32_t* co
   std::vector<double> v;
   if (!Sample(element, step, v, err)) return nullptr;
   return ToArray(v, count, err);
+}
+
+bool QoUtIntervalSampleTimesInto(QoTUtInterval* element, double step, std::vector<double>& times, QoErr& err) {
+  err = 0;
+  times.clear();
+  if (!CheckInOut(element, &times, err)) return false;
+  return Sample(element, step, times, err);
 }
 
 double* QoUtIntervalListSampleTimes(const QoTList* list, double step, int32_t* count, QoErr& err) {

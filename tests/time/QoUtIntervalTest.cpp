@@ -11,6 +11,7 @@
 #include "TimeTestSupport.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
+#include "time/QoUtIntervalSample.h"
 
 namespace {
 
@@ -430,6 +431,11 @@ TEST_F(IntervalTest, Sampling) {
     std::vector<double> got(t, t + n);
     EXPECT_THAT(got, testing::Pointwise(testing::DoubleNear(1e-9), c.want)) << c.s;
     QoMMemFree(t, err);
+    // the buffer form gives the very same times, whatever the buffer held before
+    QoTUtInterval w{c.s, c.e, C, nullptr};
+    std::vector<double> into{7, 8, 9, 10, 11, 12, 13};
+    EXPECT_TRUE(QoUtIntervalSampleTimesInto(&w, c.step, into, err));
+    EXPECT_EQ(into, got) << c.s;
   }
   QoErr err;
   QoTUtInterval v{0, 10, C, nullptr};
@@ -437,6 +443,9 @@ TEST_F(IntervalTest, Sampling) {
   EXPECT_EQ(QoUtIntervalSampleTimes(&v, 1e-6, &n, err), nullptr);
   EXPECT_EQ(err, 4u);
   EXPECT_EQ(n, 0);
+  std::vector<double> into;
+  EXPECT_FALSE(QoUtIntervalSampleTimesInto(&v, 1e-6, into, err));
+  EXPECT_EQ(err, 4u);
   v.stop = 1e300;  // far too many samples: refused, not attempted
   EXPECT_EQ(QoUtIntervalSampleTimes(&v, 1, &n, err), nullptr);
   EXPECT_NE(err, 0u);

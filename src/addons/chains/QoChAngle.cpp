@@ -57,12 +57,16 @@ double QoChAngleOf(const double* p1, const double* p2, const double* p3, double*
   return QoUtSafeAcos(std::clamp(c, -1.0, 1.0), e);
 }
 
-void QoChAngleBetweenSeries(const QoTUtInterval* iv, const double* p1, const double* t1, int32_t n1,
-                            const double* p2, const double* t2, int32_t n2, const double* p3, const double* t3,
-                            int32_t n3, QoTChAngleSeries* out, QoErr& err) {
+void QoChAngleBetweenSeriesInto(const QoTUtInterval* iv, const double* p1, const double* t1, int32_t n1,
+                                const double* p2, const double* t2, int32_t n2, const double* p3, const double* t3,
+                                int32_t n3, QoTChAngleSeriesBuf& out, QoErr& err) {
   err = 0;
-  if (out) *out = {};
-  if (!iv || !out || !p1 || !p2 || !p3 || !t1 || !t2 || !t3 || n1 < 1 || n2 < 1 || n3 < 1) {
+  out.at.clear();
+  out.times.clear();
+  out.range1.clear();
+  out.range2.clear();
+  out.angles.clear();
+  if (!iv || !p1 || !p2 || !p3 || !t1 || !t2 || !t3 || n1 < 1 || n2 < 1 || n3 < 1) {
     err = QO_CH_ERR_ANGLE;
     Post(__LINE__);
     return;
@@ -76,10 +80,8 @@ void QoChAngleBetweenSeries(const QoTUtInterval* iv, const double* p1, const dou
   // the series with the most samples gives the times
   const int32_t base = n1 > n2 && n1 > n3 ? 0 : (n2 <= n3 ? 2 : 1);
   const Series& b = s[base];
-  std::vector<int32_t> at;  // the base sample of each point, -1 for the ends
-  std::vector<double> times;
-  at.reserve(static_cast<size_t>(b.n) + 2);
-  times.reserve(static_cast<size_t>(b.n) + 2);
+  std::vector<int32_t>& at = out.at;
+  std::vector<double>& times = out.times;
   times.push_back(iv->start);
   at.push_back(-1);
   for (int32_t i = 0; i < b.n; ++i) {
@@ -97,29 +99,51 @@ void QoChAngleBetweenSeries(const QoTUtInterval* iv, const double* p1, const dou
     times.push_back(iv->stop);
     at.push_back(-1);
   }
-  const auto n = static_cast<int32_t>(times.size());
+  const size_t n = times.size();
+  out.range1.resize(n);
+  out.range2.resize(n);
+  out.angles.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    double p[3][3];
+    for (int32_t j = 0; j < 3; ++j) {
+      if (j == base && at[k] >= 0 && b.n > 1)
+        std::memcpy(p[j], b.pos + 3 * at[k], sizeof p[j]);
+      else
+        s[j].At(times[k], p[j]);
+    }
+    out.angles[k] = QoChAngleOf(p[0], p[1], p[2], &out.range1[k], &out.range2[k]);
+  }
+}
+
+void QoChAngleBetweenSeries(const QoTUtInterval* iv, const double* p1, const double* t1, int32_t n1,
+                            const double* p2, const double* t2, int32_t n2, const double* p3, const double* t3,
+                            int32_t n3, QoTChAngleSeries* out, QoErr& err) {
+  err = 0;
+  if (out) *out = {};
+  if (!out) {
+    err = QO_CH_ERR_ANGLE;
+    Post(__LINE__);
+    return;
+  }
+  QoTChAngleSeriesBuf buf;
+  QoChAngleBetweenSeriesInto(iv, p1, t1, n1, p2, t2, n2, p3, t3, n3, buf, err);
+  if (buf.times.empty()) return;
+  const size_t n = buf.times.size();
   QoErr e = 0;
-  out->times = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), e));
-  out->range1 = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), e));
-  out->range2 = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), e));
-  out->angles = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(n), sizeof(double), e));
+  out->times = static_cast<double*>(QoMMemAlloc(n, sizeof(double), e));
+  out->range1 = static_cast<double*>(QoMMemAlloc(n, sizeof(double), e));
+  out->range2 = static_cast<double*>(QoMMemAlloc(n, sizeof(double), e));
+  out->angles = static_cast<double*>(QoMMemAlloc(n, sizeof(double), e));
   if (e) {
     QoChAngleSeriesFree(out);
     err = e;
     return;
   }
-  out->count = n;
-  for (int32_t k = 0; k < n; ++k) {
-    double p[3][3];
-    for (int32_t j = 0; j < 3; ++j) {
-      if (j == base && at[static_cast<size_t>(k)] >= 0 && b.n > 1)
-        std::memcpy(p[j], b.pos + 3 * at[static_cast<size_t>(k)], sizeof p[j]);
-      else
-        s[j].At(times[static_cast<size_t>(k)], p[j]);
-    }
-    out->times[k] = times[static_cast<size_t>(k)];
-    out->angles[k] = QoChAngleOf(p[0], p[1], p[2], &out->range1[k], &out->range2[k]);
-  }
+  out->count = static_cast<int32_t>(n);
+  std::copy(buf.times.begin(), buf.times.end(), out->times);
+  std::copy(buf.range1.begin(), buf.range1.end(), out->range1);
+  std::copy(buf.range2.begin(), buf.range2.end(), out->range2);
+  std::copy(buf.angles.begin(), buf.angles.end(), out->angles);
 }
 
 double QoChAngleBetweenAt(double time, const QoTChAngleTables* tb, QoErr& err) {

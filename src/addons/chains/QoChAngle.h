@@ -3,6 +3,7 @@
 // sampled ephemerides, and the value at one time.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/QoTypes.h"
 #include "time/QoUtInterval.h"
@@ -35,5 +36,14 @@ void QoChAngleBetweenSeries(const QoTUtInterval* interval, const double* pos1, c
 // The angle at one time (order 4 interpolation; a single sample is used as it is).
 double QoChAngleBetweenAt(double time, const QoTChAngleTables* tables, QoErr& err);
 void QoChAngleSeriesFree(QoTChAngleSeries* series);
+// The same series in buffers that the caller keeps from call to call (a provider sampling
+// piece after piece): nothing is allocated once they are large enough.
+struct QoTChAngleSeriesBuf {
+  std::vector<int32_t> at;  // the base sample of each point, -1 for the ends
+  std::vector<double> times, range1, range2, angles;
+};
+void QoChAngleBetweenSeriesInto(const QoTUtInterval* interval, const double* pos1, const double* times1, int32_t n1,
+                                const double* pos2, const double* times2, int32_t n2, const double* pos3,
+                                const double* times3, int32_t n3, QoTChAngleSeriesBuf& out, QoErr& err);
 // The angle at P2 between P1 and P3, and the ranges; zero ranges give 0.
 double QoChAngleOf(const double* p1, const double* p2, const double* p3, double* r1, double* r2);

@@ -325,6 +325,28 @@ std::string QoChPathsDisplayName(const std::vector<std::string>& paths) {
   return DisplayOf(paths, QoChRootPath(paths.front().c_str()));
 }
 
+char* QoChRowText(std::string_view text, QoErr& err) {
+  auto* t = static_cast<char*>(QoMMemAllocNoZero(text.size() + 1, 1, err));
+  if (!t) return nullptr;
+  QoMMemCopy(text.data(), t, text.size());
+  t[text.size()] = '\0';
+  return t;
+}
+
+void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count, QoErr& err) {
+  QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, count, err);
+  if (!r) return;
+  auto* v = static_cast<char**>(r->values);
+  for (int32_t i = 0; i < count; ++i)
+    if (!(v[i] = QoChRowText(text, err))) {
+      QoErr e = 0;
+      QoRpDataRowFree(r, e);
+      return;
+    }
+  QoErr e = 0;
+  QoUtListAddEntry(r, rows, e);
+}
+
 const QoTMethod* QoChRptMethods(int32_t* count) {
   if (count) *count = static_cast<int32_t>(std::size(kProviders));
   return kProviders;

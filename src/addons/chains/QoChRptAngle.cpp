@@ -19,6 +19,7 @@
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
+#include "time/QoUtIntervalSample.h"
 
 namespace {
 
@@ -98,16 +99,27 @@ void Ranges(const std::vector<Sample>& in, int32_t k, double t, double& r1, doub
   r2 = out[1];
 }
 
-// The maximum-limit filter on sign * angle against sign * limit: the minimum filter is the
-// same on the negated curve. The output grows as crossings and hidden dips add points.
-std::vector<Sample> Filter(const std::vector<Sample>& in, double limit, Three& three, double sign) {
+// Buffers an answer keeps from piece to piece, so that a piece allocates only its own rows.
+struct Work {
+  std::vector<double> times, pos[3];
+  QoTChAngleSeriesBuf series;
+  std::vector<Sample> v, filtered;
+  std::vector<double> x, y;  // the filter's abscissae and signed angles
+};
+
+// The maximum-limit filter on sign * angle against sign * limit into out: the minimum filter
+// is the same on the negated curve. The output grows as crossings and hidden dips add points.
+void Filter(const std::vector<Sample>& in, double limit, Three& three, double sign, Work& w,
+            std::vector<Sample>& out) {
   three.sign = sign;
   const int32_t n = static_cast<int32_t>(in.size());
-  std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+  std::vector<double>& x = w.x;
+  std::vector<double>& y = w.y;
+  x.resize(static_cast<size_t>(n));
+  y.resize(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = in[static_cast<size_t>(i)].t, y[static_cast<size_t>(i)] = sign * in[static_cast<size_t>(i)].a;
   const double m = sign * limit;
-  std::vector<Sample> out;
-  out.reserve(2 * static_cast<size_t>(n));
+  out.clear();
   double prev = -kTwoPi, prevprev = -kTwoPi;
   for (int32_t i = 0; i < n; ++i) {
     Sample s = in[static_cast<size_t>(i)];
@@ -169,7 +181,6 @@ std::vector<Sample> Filter(const std::vector<Sample>& in, double limit, Three& t
     prev = a;
   }
   three.sign = 1;
-  return out;
 }
 
 const QoTUtInterval* At(const QoTList* l, int32_t i) { return static_cast<const QoTUtInterval*>(l->entries[i]); }
@@ -197,7 +208,7 @@ void Columns(QoTList* rows, const QoTRpDataRequest* rq, const std::vector<Sample
   for (int32_t k = 0; rq->elements && k < rq->elements->count; ++k) {
     const char* el = static_cast<const char*>(rq->elements->entries[k]);
     if (qoivrpt::Is(el, "Strand Name")) {
-      qoivrpt::TextRow(rows, el, std::vector<std::string>(v.size(), name), err);
+      QoChSameTextRow(rows, el, name, n, err);
       continue;
     }
     double* out = qoivrpt::RealRow(rows, el, n, err);
@@ -230,6 +241,7 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
   QoTRpDataBuilder all(err);
   QoErr e = 0;
   QoTList* sets = QoUtListCreate(QoRpDataSetFree, QoRpDataSetCompare, QO_LIST_APPEND, e);
+  Work w;
   for (int32_t s = 0; ch->strands && s < ch->strands->count; ++s) {
     auto* st = static_cast<const QoTChStrand*>(ch->strands->entries[s]);
     Three three;
@@ -245,28 +257,33 @@ QoWord AngleBetween(const char* path, QoWord data, QoWord arg, QoErr& err) {
         double h = step;
         const double len = piece.stop - piece.start;
         if (!granular && len <= step && len > 0) h = 2.0 * len / 3.0;
-        int32_t n = 0;
-        double* times = QoUtIntervalSampleTimes(&piece, h, &n, e);
-        std::vector<double> pos[3];
-        bool ok = times && n > 0;
+        std::vector<double>& times = w.times;
+        bool ok = QoUtIntervalSampleTimesInto(&piece, h, times, e) && !times.empty();
+        const auto n = static_cast<int32_t>(times.size());
         for (int j = 0; ok && j < 3; ++j) {
-          pos[j].resize(3 * static_cast<size_t>(n));
-          for (int32_t i = 0; ok && i < n; ++i) ok = three.Position(j, times[i], &pos[j][3 * static_cast<size_t>(i)]);
+          w.pos[j].resize(3 * times.size());
+          for (int32_t i = 0; ok && i < n; ++i)
+            ok = three.Position(j, times[static_cast<size_t>(i)], &w.pos[j][3 * static_cast<size_t>(i)]);
         }
-        std::vector<Sample> v;
+        std::vector<Sample>& v = w.v;
+        v.clear();
         if (ok) {
-          QoTChAngleSeries ser{};
           QoErr se = 0;
-          QoChAngleBetweenSeries(&piece, pos[0].data(), times, n, pos[1].data(), times, n, pos[2].data(), times, n,
-                                 &ser, se);
-          v.reserve(static_cast<size_t>(ser.count));
-          for (int32_t i = 0; i < ser.count; ++i) v.push_back({ser.times[i], ser.angles[i], ser.range1[i], ser.range2[i]});
-          QoChAngleSeriesFree(&ser);
+          QoChAngleBetweenSeriesInto(&piece, w.pos[0].data(), times.data(), n, w.pos[1].data(), times.data(), n,
+                                     w.pos[2].data(), times.data(), n, w.series, se);
+          const QoTChAngleSeriesBuf& ser = w.series;
+          for (size_t i = 0; i < ser.times.size(); ++i)
+            v.push_back({ser.times[i], ser.angles[i], ser.range1[i], ser.range2[i]});
         }
-        if (times) QoMMemFree(times, e);
         const bool filter = !v.empty() && piece.start != piece.stop;
-        if (filter && ch->maxAngle) v = Filter(v, *ch->maxAngle, three, 1.0);
-        if (filter && ch->minAngle && !v.empty()) v = Filter(v, *ch->minAngle, three, -1.0);
+        if (filter && ch->maxAngle) {
+          Filter(v, *ch->maxAngle, three, 1.0, w, w.filtered);
+          v.swap(w.filtered);
+        }
+        if (filter && ch->minAngle && !v.empty()) {
+          Filter(v, *ch->minAngle, three, -1.0, w, w.filtered);
+          v.swap(w.filtered);
+        }
         if (!v.empty()) Columns(b.Piece(piece.start, piece.stop), rq, v, name, err);
       }
       qoivrpt::DeleteList(pieces);

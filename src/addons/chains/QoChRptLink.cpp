@@ -251,52 +251,74 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   }
   QoTRpDataBuilder b(err);
   QoErr e = 0;
+  const int32_t strands = ch->strands ? ch->strands->count : 0;
+  // One sweep over the sample times: each strand interval turns its strand on at its first
+  // sample and off after its last, so that a sample's names are joined again (in the strands'
+  // order) only where the set changes, and copied elsewhere. Kept from request interval to
+  // request interval: a sample costs no allocation but its text of its own.
+  struct Event {
+    int32_t at, strand, delta;
+  };
+  std::vector<Event> events;
+  std::vector<int32_t> active;
+  std::string text;
   for (int32_t r = 0; rq->intervals && r < rq->intervals->count; ++r) {
     QoTUtInterval iv = *At(rq->intervals, r);
     int32_t n = 0;
     double* times = QoUtIntervalSampleTimes(&iv, step, &n, e);
     if (!times) continue;
-    // Two sweeps of each strand's intervals over the sorted sample times, strands in order:
-    // the first counts each sample's accesses, the second files each sample's strands in
-    // its slot, so that the names are joined in the strands' order.
-    auto sweep = [&](auto&& hit) {
-      for (int32_t s = 0; ch->strands && s < ch->strands->count; ++s) {
-        const QoTList* l = static_cast<const QoTChStrand*>(ch->strands->entries[s])->intervals;
-        for (int32_t z = 0; l && z < l->count; ++z) {
-          const QoTUtInterval* x = At(l, z);
-          for (auto k = static_cast<int32_t>(std::lower_bound(times, times + n, x->start) - times);
-               k < n && times[k] <= x->stop; ++k)
-            hit(static_cast<size_t>(k), s);
+    events.clear();
+    for (int32_t s = 0; s < strands; ++s) {
+      const QoTList* l = static_cast<const QoTChStrand*>(ch->strands->entries[s])->intervals;
+      for (int32_t z = 0; l && z < l->count; ++z) {
+        const QoTUtInterval* x = At(l, z);
+        const auto lo = static_cast<int32_t>(std::lower_bound(times, times + n, x->start) - times);
+        const auto hi = static_cast<int32_t>(std::upper_bound(times, times + n, x->stop) - times);
+        if (lo >= hi) continue;
+        events.push_back({lo, s, 1});
+        events.push_back({hi, s, -1});
+      }
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    // each sample's count of strands in access, and with names its joined text
+    auto sweep = [&](bool names, auto&& sample) {
+      active.assign(static_cast<size_t>(strands), 0);
+      int32_t total = 0;
+      size_t next = 0;
+      for (int32_t k = 0; k < n; ++k) {
+        bool changed = k == 0;
+        for (; next < events.size() && events[next].at == k; ++next, changed = true) {
+          active[static_cast<size_t>(events[next].strand)] += events[next].delta;
+          total += events[next].delta;
         }
+        if (names && changed) {
+          text.clear();
+          for (int32_t s = 0; s < strands; ++s)
+            for (int32_t c = 0; c < active[static_cast<size_t>(s)]; ++c) {
+              if (!text.empty()) text += " : ";
+              text += second[static_cast<size_t>(s)];
+            }
+        }
+        if (!sample(k, total)) return;
       }
     };
-    std::vector<int32_t> first(static_cast<size_t>(n) + 1, 0);
-    sweep([&](size_t k, int32_t) { ++first[k + 1]; });
-    for (size_t k = 0; k < static_cast<size_t>(n); ++k) first[k + 1] += first[k];
-    std::vector<int32_t> order(static_cast<size_t>(first.back())), next(first.begin(), first.end() - 1);
-    sweep([&](size_t k, int32_t s) { order[static_cast<size_t>(next[k]++)] = s; });
     QoTList* rows = b.Piece(iv.start, iv.stop);
     for (int32_t c = 0; rq->elements && c < rq->elements->count; ++c) {
       const char* el = static_cast<const char*>(rq->elements->entries[c]);
       if (qoivrpt::Is(el, "Number Of Accesses")) {
         int32_t* v = qoivrpt::IntRow(rows, el, n, err);
-        for (int32_t k = 0; v && k < n; ++k) v[k] = first[static_cast<size_t>(k) + 1] - first[static_cast<size_t>(k)];
+        if (v) sweep(false, [&](int32_t k, int32_t total) { return v[k] = total, true; });
       } else if (qoivrpt::Is(el, "Access Objects")) {
         QoTRpDataRow* row = QoRpDataRowNew(el, QO_RP_TEXT, n, err);
         if (!row) continue;
         auto* v = static_cast<char**>(row->values);
         static const std::string kNoObjects = "No Accessible Objects";
-        std::string text;  // one buffer for every sample's text
         bool ok = true;
-        for (int32_t k = 0; ok && k < n; ++k) {
-          text.clear();
-          for (int32_t i = first[static_cast<size_t>(k)]; i < first[static_cast<size_t>(k) + 1]; ++i) {
-            if (!text.empty()) text += " : ";
-            text += second[static_cast<size_t>(order[static_cast<size_t>(i)])];
-          }
-          v[k] = QoDbNewText(text.empty() ? kNoObjects : text, err);
-          ok = v[k] != nullptr;
-        }
+        sweep(true, [&](int32_t k, int32_t) {
+          // each row entry is a text of its own (the answer's rule): the one allocation a sample makes
+          v[k] = QoChRowText(text.empty() ? kNoObjects : text, err);
+          return ok = v[k] != nullptr;
+        });
         QoErr fe = 0;
         if (!ok) QoRpDataRowFree(row, fe);
         else QoUtListAddEntry(row, rows, fe);

@@ -52,7 +52,8 @@ std::string HopName(const char* name, int32_t hop, int32_t width) {
   return buf;
 }
 
-double Db(double x) { return x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
+// 1 (a loss model that is off) is 0 dB without a logarithm
+double Db(double x) { return x == 1.0 ? 0.0 : x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
 
 int32_t Role(const char* path) {
   QoErr e = 0;
@@ -254,6 +255,9 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       if (hopRows[k] && hopRows[k]->values) plans.push_back(Plan(hopRows[k], bases[k], models));
     QoTRfLossResult losses[8];
     QoTIvStateCache ct{}, cr{};
+    // a source that is not complex radiates the same EIRP at every sample
+    const bool fixedEirp = source && txModel != QO_XM_COMPLEX;
+    const double eirpDb = Db(eirp + 0.0);
     for (int32_t i = 0; i < n; ++i) {
       const double t = times[i];
       QoErr re = 0;
@@ -302,7 +306,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         switch (r.value) {
           case Value::kXmtrPower: v = P; break;
           case Value::kXmtrGain: v = G; break;
-          case Value::kEirp: v = Db(out.carrier + out.noise); break;
+          case Value::kEirp: v = fixedEirp ? eirpDb : Db(out.carrier + out.noise); break;
           case Value::kIbo: v = out.ibo; break;
           case Value::kObo: v = out.obo; break;
           case Value::kRange: v = cr.range; break;

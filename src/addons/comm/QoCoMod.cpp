@@ -250,7 +250,11 @@ double QoCoComputeBER(const QoTCoMod* m, double x, QoErr& err) {
     return 0.0;
   }
   if (m->equallyLikely) return ps * M / (2.0 * (M - 1.0));
-  return ps / (std::log(M) / std::log(2.0));
+  if (m->bitsFor != M) {
+    m->bits = std::log(M) / std::log(2.0);
+    m->bitsFor = M;
+  }
+  return ps / m->bits;
 }
 
 void QoCoModSetFile(QoTCoMod* m, const char* fileName, QoErr& err) {

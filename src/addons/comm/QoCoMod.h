@@ -32,6 +32,9 @@ struct QoTCoMod {
   double numSignals;      // M
   double bandwidthRatio;  // signal bandwidth = 0.5 x ratio x data rate / log2 M
   int32_t equallyLikely;  // 0: Gray coded (one bit per symbol error); else orthogonal sets
+  // log2 M as the bit error rate takes it, kept for the M it came from: a link asks sample
+  // after sample with the same model
+  mutable double bitsFor, bits;
 };
 
 void QoCoRegisterModulation(const char* name, QoTCoBerFn fn, double numSignals, double bandwidthRatio,

@@ -307,6 +307,17 @@ const QoTMethod* QoRcvrMethods(int32_t* count) {
   return kMethods;
 }
 
+namespace {
+
+// The memo's value for the key, computed afresh only when the key is new.
+template <class Fn>
+double Memo(QoTRcMemo& m, double key, Fn fn) {
+  if (!m.set || m.key != key) m = QoTRcMemo{1, key, fn()};
+  return m.value;
+}
+
+}  // namespace
+
 const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoTRcLinkInput* in, QoErr& err) {
   err = 0;
   if (!r || !in || !in->geometry) {
@@ -325,13 +336,16 @@ const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoT
   for (int32_t i = 0; in->losses && i < in->lossCount; ++i) factor *= in->losses[i].factor;
   const double c0 = in->carrier * factor, n0 = in->noise * factor;
   out.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
-  out.fluxDensity = QoRfFluxDensity(out.isoPower, in->frequency);
+  // QoRfFluxDensity's sum, its frequency term kept
+  const double f = in->frequency;
+  out.fluxDensity = out.isoPower + Memo(r->fluxTerm, f, [f] { return 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)); });
   if (!in->receiver) return &out;
   QoTRcGtRequest q{g, in->time, in->frequency, QO_RF_T0, 0, 0, 0, 0, nullptr, nullptr,
                    const_cast<QoTRfLossResult*>(in->losses), in->lossCount};
   Gt(path, r, &q, &out.gt, err);
-  const double gl = std::pow(10.0, out.gt.gt / 10.0);
-  const double h = std::pow(10.0, r->preRcvTotal / 10.0);
+  const double gtDb = out.gt.gt, preDb = r->preRcvTotal;
+  const double gl = Memo(r->gtLinear, gtDb, [gtDb] { return std::pow(10.0, gtDb / 10.0); });
+  const double h = Memo(r->preRcvLinear, preDb, [preDb] { return std::pow(10.0, preDb / 10.0); });
   const double c = h * c0, i = h * n0;
   double total = 1.0;
   if (gl > 0) {

@@ -69,6 +69,13 @@ struct QoTRcLinkResult {
   QoTRfGtResult gt;
 };
 
+// A linear value kept beside the dB value (or frequency) it came from: a link asks with the
+// same G/T, totals and frequency sample after sample, and pow and log10 cost more than the rest.
+struct QoTRcMemo {
+  int32_t set;  // 1 once key and value hold a pair
+  double key, value;
+};
+
 struct QoTRcvr {
   int32_t model;
   double gt;           // dB/K
@@ -89,6 +96,9 @@ struct QoTRcvr {
   double slot[3];
   QoTRfGtResult gtSlot;
   QoTRcLinkResult link;  // this receiver's last link result
+  // QoRcvrLinkCompute's: 10^(G/T / 10), 10^(pre-receive total / 10) and the flux density's
+  // term of the frequency, 10 log10(4 pi f^2 / c^2)
+  QoTRcMemo gtLinear, preRcvLinear, fluxTerm;
 };
 
 struct QoTRcLinkInput {

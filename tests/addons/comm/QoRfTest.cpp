@@ -231,6 +231,17 @@ TEST_F(RfEnv, GasAbsorptionAgainstTheScript) {
   EXPECT_EQ(QoRfGasAbsorption(60e9, 0.5, 7.5, 20, &z, e), 0.0);  // outside the table
   EXPECT_EQ(z, 0.0);
   EXPECT_EQ(e, 0u);
+  // another table at the same frequency answers from its own coefficients, not from those
+  // kept for the frequency asked last: constant ones, gamma0 0.01 dB/km and 0.04 dB at zenith
+  const double shipped = QoRfGasAbsorption(12e9, 0.5, 7.5, 20, &z, e);
+  pyxtest::TempFolder flat;
+  flat.write("GACoeff.dat", "2\n1 0.01 0 0 0.04 0 0\n50 0.01 0 0 0.04 0 0\n");
+  QoRfSetCommDataDir(flat.path().c_str());
+  const double se = std::sin(0.5), want = 2 * 0.04 / (std::sqrt(se * se + 2 * 4.0 / 8500.0) + se);
+  EXPECT_NEAR(QoRfGasAbsorption(12e9, 0.5, 7.5, 20, &z, e), want, 1e-12 * want);
+  EXPECT_GT(std::fabs(shipped - want), 1e-3 * want);
+  QoRfSetCommDataDir(kShipped.c_str());
+  EXPECT_EQ(QoRfGasAbsorption(12e9, 0.5, 7.5, 20, &z, e), shipped);
   // a coefficient file that is not there fails every computation, never a silent 0 dB
   pyxtest::TempFolder empty;
   QoRfSetCommDataDir(empty.path().c_str());

@@ -267,6 +267,8 @@ void* QoRfLossContext(const char* xmtrPath, const char* rcvrPath, QoErr& err) {
   e = 0;
   const QoWord rain = ExecFirst(rcvrPath, QO_LOCAL, "GetRFRainData", 0, e);
   c->rain = e ? nullptr : reinterpret_cast<QoTRfRainData*>(rain);
+  c->atm[0] = AtmosphereOf(xmtrPath);
+  c->atm[1] = AtmosphereOf(rcvrPath);
   return c;
 }
 
@@ -338,30 +340,58 @@ void QoRfFreeSpaceLoss(const QoTRfLinkSample* s, void*, double* factor, double* 
   *factor = x * x;
 }
 
-int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** groundPath, double* lla,
-                          double* elevation, QoErr& err) {
+namespace {
+
+// A distance from the body's centre that no point of its surface exceeds: the largest semi-axis
+// of an oblate or tri-axial shape (its height above the surface is at least the distance
+// beyond it; 1 m more for the rounding of the geodetic conversion), else a tenth above the
+// reference distance.
+double SurfaceBound(const QoTAsCentBody* b) {
+  const bool shaped = b->HasShapeParams && (b->ShapeCode == QO_AS_SHAPE_OBLATE || b->ShapeCode == QO_AS_SHAPE_TRIAXIAL);
+  if (shaped && b->ShapeParams[0] > 0) return b->ShapeParams[0] + 1.0;
+  return b->RefDistance > 0 ? 1.1 * b->RefDistance : 0.0;
+}
+
+// QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
+int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err) {
   err = 0;
   if (!s || !s->xmtrState || !s->rcvrState) {
     err = QO_RF_ERR_NULL;
-    return 0;
+    return -1;
   }
   const QoTIvStateCache* ends[2] = {s->xmtrState, s->rcvrState};
   double pos[2][3], rel[2][3], geo[2][3];
   bool have[2] = {false, false};
+  // both ends are turned by the same rotation when they share a body and a frame
+  double m[9];
+  const QoTAsCentBody* turned = nullptr;
   for (int k = 0; k < 2; ++k) {
-    if (!ends[k]->centralBody) continue;
-    FixedOf(ends[k], s->time, pos[k], rel[k]);
+    const QoTIvStateCache* c = ends[k];
+    if (!c->centralBody) continue;
+    std::memcpy(pos[k], c->position, sizeof pos[k]);
+    std::memcpy(rel[k], c->relPosition, sizeof rel[k]);
+    if (c->frame != 0) {
+      QoErr e = 0;
+      if (turned != c->centralBody) {
+        QoAsCbInertialToFixed(c->centralBody, s->time, m, e);
+        turned = e ? nullptr : c->centralBody;
+      }
+      if (!e) {
+        MatVec(m, c->position, pos[k]);
+        MatVec(m, c->relPosition, rel[k]);
+      }
+    }
     // an end far above any point of the surface cannot be the ground end: its height is
     // all that is asked of it, and it is above the limit
-    const double r = Norm(pos[k]), far = 1.1 * ends[k]->centralBody->RefDistance + limit;
-    if (ends[k]->centralBody->RefDistance > 0 && r > far) {
+    const double r = Norm(pos[k]), bound = SurfaceBound(c->centralBody);
+    if (bound > 0 && r > bound + limit) {
       geo[k][0] = geo[k][1] = 0.0;
       geo[k][2] = HUGE_VAL;
       have[k] = true;
       continue;
     }
     QoErr e = 0;
-    QoAsCb1PtCartToLLA(ends[k]->centralBody, pos[k], nullptr, geo[k], nullptr, e);
+    QoAsCb1PtCartToLLA(c->centralBody, pos[k], nullptr, geo[k], nullptr, e);
     have[k] = !e;
   }
   int ground = -1;
@@ -374,13 +404,28 @@ int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** g
     for (int k = 0; k < 2 && ground < 0; ++k)
       if (have[k] && ends[k]->centralBody == def && geo[k][2] <= limit) ground = k;
   }
-  if (ground < 0) return 0;
+  if (ground < 0) return -1;
   double up[3];
   QoErr e = 0;
   QoAsCbSurfNormDetic(ends[ground]->centralBody, geo[ground][0], geo[ground][1], up, e);
   const double r = Norm(rel[ground]);
   if (elevation) *elevation = r > 0 ? std::asin(std::clamp(Dot(up, rel[ground]) / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
   if (lla) std::memcpy(lla, geo[ground], sizeof geo[ground]);
+  return ground;
+}
+
+// The ground end's atmosphere: the one the context holds for that end, else asked of it.
+const QoTRfAtmAbsp* GroundAtmosphere(const QoTRfLinkSample* s, const QoTRfLossContext* c, int ground) {
+  if (c->atm[ground]) return c->atm[ground];
+  return AtmosphereOf(ground == 0 ? s->xmtrPath : s->rcvrPath);
+}
+
+}  // namespace
+
+int32_t QoRfFindGroundEnd(const QoTRfLinkSample* s, double limit, const char** groundPath, double* lla,
+                          double* elevation, QoErr& err) {
+  const int ground = GroundEnd(s, limit, lla, elevation, err);
+  if (ground < 0) return 0;
   if (groundPath) *groundPath = ground == 0 ? s->xmtrPath : s->rcvrPath;
   return 1;
 }
@@ -393,10 +438,10 @@ void QoRfAtmosLoss(const QoTRfLinkSample* s, void* context, double* factor, doub
   if (!c || !c->env || !c->noise || !c->rain) return;
   const bool sky = c->noise->staticParent && !c->noise->useNoiseFile;
   if (!c->env->useGasAbsorbModel && !sky) return;
-  const char* ground = nullptr;
   double lla[3], el = 0;
-  if (!QoRfFindGroundEnd(s, c->env->gasAbsorbHeight, &ground, lla, &el, err) || el < -0.0001) return;
-  const QoTRfAtmAbsp* atm = AtmosphereOf(ground);
+  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err);
+  if (ground < 0 || el < -0.0001) return;
+  const QoTRfAtmAbsp* atm = GroundAtmosphere(s, c, ground);
   if (!atm) return;
   double zenith = 0;
   const double a = QoRfGasAbsorption(s->frequency, el, atm->swvc, atm->temperature, &zenith, err);
@@ -412,10 +457,10 @@ void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, doubl
   *temp = 0.0;
   auto* c = static_cast<const QoTRfLossContext*>(context);
   if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel) return;
-  const char* ground = nullptr;
   double lla[3], el = 0;
   // no slant path through rain for an end seen at or below the horizon
-  if (!QoRfFindGroundEnd(s, c->env->gasAbsorbHeight, &ground, lla, &el, err) || !(el > 0)) return;
+  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err);
+  if (ground < 0 || !(el > 0)) return;
   const char* region = QoRfRainRegion(lla[0], lla[1], c->env->rainModel, err);
   if (!region) return;
   const double p = c->rain->outage;
@@ -424,7 +469,7 @@ void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, doubl
   if (err) return;
   *factor = std::pow(10.0, -0.1 * a);
   if (c->noise->staticParent) {
-    const QoTRfAtmAbsp* atm = AtmosphereOf(ground);
+    const QoTRfAtmAbsp* atm = GroundAtmosphere(s, c, ground);
     *temp = ((atm ? atm->temperature : 0.0) + 273.15) * (1.0 - *factor);
   }
 }

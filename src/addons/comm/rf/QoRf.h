@@ -105,6 +105,9 @@ struct QoTRfLossContext {
   QoTRfCommEnv* env;
   QoTRfNoiseData* noise;
   QoTRfRainData* rain;
+  // the surface atmosphere (GetAtmAbspData) of the transmitter's and of the receiver's end,
+  // asked once for the link rather than up the tree at every sample; null where none
+  const QoTRfAtmAbsp* atm[2];
 };
 
 struct QoTRfGainLoss {

@@ -98,6 +98,17 @@ QoTRfTable<7>& Gas() {
   static QoTRfTable<7> t;
   return t;
 }
+// The table's coefficients at the last frequency asked: a link asks at one frequency sample
+// after sample, and the six log-log interpolations cost more than the rest of the model.
+struct GasAt {
+  bool valid = false;
+  double fg = 0;
+  double c[7] = {};
+};
+GasAt& GasMemo() {
+  static GasAt m;
+  return m;
+}
 
 }  // namespace
 
@@ -199,11 +210,15 @@ void QoRfSetCommDataDir(const char* dir) {
   QoRfForgetData();
 }
 
-void QoRfForgetGas() { Gas().Reset(); }
+void QoRfForgetGas() {
+  Gas().Reset();
+  GasMemo() = GasAt{};
+}
 
 // ---- gas absorption
 
 void QoRfReadGasCoeff(const char* path, QoErr& err) {
+  GasMemo() = GasAt{};
   QoRfReadTable(path, kSrc, Gas(), err);
 }
 
@@ -247,8 +262,13 @@ double QoRfGasAbsorption(double f, double elevation, double rho, double temperat
   const double fg = f * 1e-9;
   const int32_t n = t.rows;
   if (n < 1 || fg < t.col[0][0] || fg > t.col[0][n - 1]) return 0.0;
-  double c[7];
-  for (int k = 1; k <= 6; ++k) QoRfInterpLogLog(fg, t.col[0].data(), t.col[k].data(), n, &c[k], err);
+  GasAt& memo = GasMemo();
+  if (!memo.valid || memo.fg != fg) {
+    for (int k = 1; k <= 6; ++k) QoRfInterpLogLog(fg, t.col[0].data(), t.col[k].data(), n, &memo.c[k], err);
+    memo.fg = fg;
+    memo.valid = !err;
+  }
+  const double* c = memo.c;
   const double gamma0 = c[1] + c[2] * rho - c[3] * temperatureC;
   const double az = c[4] + c[5] * rho - c[6] * temperatureC;
   if (zenith) *zenith = az;
