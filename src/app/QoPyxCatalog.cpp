@@ -261,6 +261,8 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Access", "Report", 0, QoRptReportMethods},
     {"Sensor", "Report", 0, QoRptReportMethods},
     {"Radar", "Report", 0, QoRptReportMethods},
+    {"Receiver", "Report", 0, QoRptReportMethods},
+    {"Transmitter", "Report", 0, QoRptReportMethods},
     // the dynamic data that keeps dynamic displays and strip charts at the animation time
     {"Facility", "DynData", 0, QoDbDynDataExtMethods},
     {"Planet", "DynData", 0, QoDbDynDataExtMethods},

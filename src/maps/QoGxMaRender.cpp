@@ -208,8 +208,12 @@ void MapPolygon(QoTGxWindow*, QoTGxSegment*, QoTGxElement* el) {
   if ((!r->first || !r->second) && r->third && !CacheLatLon(p, r->third, r->count, r->first, r->second)) return;
   if (!r->first || !r->second) return;
   if (!r->hasLatLon && r->hasPos) r->hasLatLon = LatLonOf(p, r->pos, r->lat, r->lon) ? 1 : 0;
-  double ref[2] = {r->lat, std::clamp(r->lon, -179.98999, 179.98999)};
-  if (std::fabs(r->lon) <= 179.99) ref[1] = r->lon;
+  // the reference point kept just off the seam; a longitude past 180 (grid points run from
+  // 0 to 360) is brought into [-180, 180] first, or it would be clamped onto the seam, outside
+  // its own area, and the rest of the map would be filled instead
+  const double lon = std::isfinite(r->lon) ? std::remainder(r->lon, 360.0) : r->lon;
+  double ref[2] = {r->lat, std::clamp(lon, -179.98999, 179.98999)};
+  if (std::fabs(lon) <= 179.99) ref[1] = lon;
   if (p->code == QO_GX_PROJ_AZEQ || p->code == QO_GX_PROJ_STEREO) {
     std::vector<double> lo(r->second, r->second + r->count), la(r->first, r->first + r->count);
     lo.push_back(lo.front()), la.push_back(la.front());

@@ -52,6 +52,7 @@ const std::vector<std::pair<std::string, std::string>> kPairs = {
     {"*/Facility/Canberra/Sensor/fsn", "*/Satellite/Cbers2"},
     {"*/Facility/Canberra", "*/Planet/Moon"},
     {"*/Satellite/Sat1", "*/Star/Vega"},
+    {"*/Satellite/Sat1/Transmitter/tx", "*/Facility/Canberra/Receiver/rx"},
 };
 
 std::string Full(const std::string& rel) { return rel == "*" ? kRoot : kRoot + rel.substr(1); }
@@ -144,6 +145,9 @@ class ReportStyles : public apptest::AppWorld {
                         "NEW / */Star Vega\n"
                         "NEW / */Satellite/Sat1/Sensor sn\n"
                         "NEW / */Facility/Canberra/Sensor fsn\n"
+                        // a downlink, for the link budget
+                        "NEW / */Satellite/Sat1/Transmitter tx\n"
+                        "NEW / */Facility/Canberra/Receiver rx\n"
                         // a chain of three, for the angle between its ends
                         "NEW / */Chain ch\n"
                         "ADDOBJECT */Chain/ch Facility/Svalbard\n"
@@ -152,7 +156,7 @@ class ReportStyles : public apptest::AppWorld {
     for (const auto& [from, to] : kPairs) setUp += "ACCESS " + from + " " + to + "\n";
     const FileRun r = RunFile(setUp);
     ASSERT_EQ(r.failed, 0) << r.out;
-    ASSERT_EQ(r.commands, 9 + static_cast<int32_t>(kPairs.size()));
+    ASSERT_EQ(r.commands, 11 + static_cast<int32_t>(kPairs.size()));
     // a chain keeps the accesses of its links: computed before the accesses are counted
     int32_t force = 1;
     QoErr e = 0;
@@ -288,7 +292,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
       EXPECT_GT(rows, 0) << "no rows from any object";
     }
   }
-  EXPECT_EQ(styles, 17);
+  EXPECT_EQ(styles, 18);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }

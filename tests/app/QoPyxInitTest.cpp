@@ -834,7 +834,7 @@ TEST_F(Startup, ReportingClassesCarryTheReportExtension) {
   QoErr err = 0;
   for (const char* cls : {"Facility", "Planet", "Star", "Target", "AreaTarget", "Satellite", "Missile",
                           "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle", "Scenario", "Access",
-                          "Sensor"})
+                          "Sensor", "Radar", "Receiver", "Transmitter", "Chain", "CoverageDefinition", "FigureOfMerit"})
     EXPECT_EQ(QoUtClassHasExt(cls, "Report", err), 1) << cls;
   EXPECT_EQ(QoUtClassHasExt("Application", "Report", err), 0);
   EXPECT_EQ(QoUtClassHasExt("MissileSystem", "Report", err), 0);

@@ -241,6 +241,42 @@ TEST_F(MapDrawing, FilledAreasMatchTheReferenceMasks) {
   }
 }
 
+// A small square whose points and reference are given east of 180 degrees (as a coverage grid
+// gives them, 0 ... 360) fills itself, as the same square given west of Greenwich does: its
+// reference is not moved onto the seam, outside it, which filled the rest of the map.
+TEST_F(MapDrawing, AnAreaEastOf180FillsItselfNotTheRestOfTheMap) {
+  struct Case {
+    double lon0, refLon;
+  } cases[] = {{200, 202.5}, {-160, -157.5}, {357.5, 0}, {-2.5, 360}, {177.5, 180}, {177.5, -180}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lon0);
+    int32_t id = QoGxSegNewId();
+    QoGxSegOpen(id);
+    QoErr e;
+    auto* la = static_cast<double*>(QoMMemAlloc(5, sizeof(double), e));
+    auto* lo = static_cast<double*>(QoMMemAlloc(5, sizeof(double), e));
+    const double lat[5] = {40, 40, 45, 45, 40}, lon[5] = {c.lon0, c.lon0 + 5, c.lon0 + 5, c.lon0, c.lon0};
+    std::copy(lat, lat + 5, la);
+    std::copy(lon, lon + 5, lo);
+    QoTGxLatLon ref{42.5 * M_PI / 180, c.refLon * M_PI / 180, 0, 0};
+    QoGxAddMapPolygonElem(la, lo, nullptr, 5, 0, &ref, nullptr, 0);
+    QoGxSegClose(id);
+    auto polys = Paint(id, QoTGxPrimitive::POLYGON);
+    ASSERT_FALSE(polys.empty());
+    // one pixel a degree: the filled pieces together cover the square's 25 square degrees
+    int area = 0;
+    for (const std::vector<QoTGxPt>& p : polys) {
+      int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+      for (const QoTGxPt& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+      EXPECT_LE(x1 - x0, 6);
+      EXPECT_LE(y1 - y0, 6);
+      area += (x1 - x0) * (y1 - y0);
+    }
+    EXPECT_GE(area, 20);
+    EXPECT_LE(area, 30);
+  }
+}
+
 // Without a map the area is made at once: two world polygons closed along +-179.99 with edge
 // points every 0.5 degree; a globe projection gets only its outline; a map window keeps one
 // map polygon that is cut when painted.

@@ -4,10 +4,14 @@
 # with both satellites as assets and a Revisit Time figure of merit (over the command
 # connection); then, in the windows: Compute Accesses from the tools menu, cancelled in its
 # progress window and run again to its end; the figure of merit's Graphics sheet fills its
-# points and shows its static contours; the legend window shows the levels' colour boxes side
-# by side in the ramp's colours, and the map's cells are drawn in them; the grid inspector's
+# points and shows its static contours at levels typed on its Contours page (12000 ... 20000
+# s, which spread the cells over the bands); the legend window shows the levels' colour boxes
+# side by side in the ramp's colours, and the map's cells are drawn in them, each in its
+# band's; the grid inspector's
 # Select Point relabels its button, and a click on the map highlights the nearest point and
-# writes its text, the figure of merit's value among it, into the message window.
+# writes its text, the figure of merit's value among it, into the message window. Last, a
+# transmitter on Sat1 and a receiver at Canberra made from the class bar and defined on their
+# Definition pages give the link report of their access, at the EIRP and g/T typed there.
 set -eu
 trap 'echo "coverage walk: stopped at line $LINENO"' ERR
 export WALK_NAME="coverage walk"
@@ -137,6 +141,27 @@ shot_window contours "$sheet"
 xdotool key space
 sleep 0.5
 shot_window contours-shown "$sheet"
+# levels that spread this day's revisits over several bands (the defaults, 1000 ... 5000 s,
+# leave every cell above the last): Remove All, then 12000 to 20000 s by 2000 added
+click_text contours-shown QPushButton "Remove All" || fail "the Contours page has no Remove All button"
+sleep 0.5
+for f in "Start: 12000" "Stop: 20000" "Step: 2000"; do
+  read -r x y w h _ < <(where contours-shown QLabel "${f%% *}") || fail "the Contours page has no ${f%% *} field"
+  xdotool mousemove $((x + w + 200)) $((y + h / 2)) click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "${f#* }"
+  xdotool key Tab
+  sleep 0.3
+done
+# the Add button, below the Step field (the Add Method label above holds the word too)
+read -r x y w h _ < <(where contours-shown QLabel "Step:")
+click_in contours-shown QPushButton Add 0 $((y + h + 4)) 2000 40 || fail "the Contours page has no Add button"
+sleep 1
+shot_window contours-levels "$sheet"
+for v in 12000.000 14000.000 16000.000 18000.000 20000.000; do
+  where contours-levels QListWidget "$v" >/dev/null || fail "the Levels list does not show $v after Add"
+done
+where contours-levels QListWidget "1000.000" >/dev/null && fail "Remove All left the default levels"
 click_text contours QPushButton OK || fail "the Contours page has no OK button"
 wait_count "^Fom1 - Graphics Properties$" 0 || fail "OK did not close the Graphics sheet"
 settled map "$map" map-plain || fail "the map did not repaint after the Graphics sheet's OK"
@@ -151,7 +176,7 @@ shot_window legend "$legend"
 read -r cw ch < <("$WALK_CHECK" --legend-box)
 "$WALK_CHECK" --colour-patches "$out/legend.ppm" 0 0 2000 2000 | awk -v w="$cw" -v h="$ch" '$3 >= w - 1 && $3 <= w + 1 && $4 >= h - 1 && $4 <= h + 1' \
   >"$out/legend-boxes"
-# five colour boxes side by side, one level each (1000 ... 5000 s), in five colours
+# five colour boxes side by side, one level each (12000 ... 20000 s), in five colours
 [ "$(wc -l <"$out/legend-boxes")" = 5 ] || fail "the legend shows $(wc -l <"$out/legend-boxes") colour boxes of ${cw}x${ch}, not 5"
 awk -v w="$cw" 'NR > 1 && ($1 - x != w || $2 != y) { bad = 1 } { x = $1; y = $2 } END { exit bad }' "$out/legend-boxes" ||
   fail "the legend's colour boxes are not side by side: $(cat "$out/legend-boxes")"
@@ -173,6 +198,16 @@ for c in $ramp; do
 done
 echo "coverage walk: [${SECONDS}s] the contours drew $more more pixels in the levels' colours"
 [ "$more" -ge 5000 ] || fail "the contours left the map's cells uncoloured ($more more pixels in the levels' colours)"
+# spread over the bands as the values are: three colours or more with a good part of the
+# cells each, none with nearly all of what they added (cells drawn in one level's colour
+# whatever their band once looked like that); a colour the map drew before and the cells now
+# cover counts as none added
+for c in $ramp; do
+  echo "$c $(($("$WALK_CHECK" --colour-count "$out/map.ppm" 0 0 2000 2000 "$c") - $("$WALK_CHECK" --colour-count "$out/map-plain.ppm" 0 0 2000 2000 "$c")))"
+done >"$out/map-more"
+echo "coverage walk: more pixels by level colour: $(tr '\n' ' ' <"$out/map-more")"
+awk '$2 > 0 { all += $2; v[NR] = $2 } $2 >= 2000 { n++ } END { for (k in v) if (v[k] > 0.85 * all) one = 1; exit !(n >= 3 && !one) }' "$out/map-more" ||
+  fail "the map's cells are not spread over the levels' colours: $(tr '\n' ' ' <"$out/map-more")"
 focus "$legend"
 xdotool key Escape
 
@@ -201,7 +236,7 @@ echo "coverage walk: [${SECONDS}s] a click on the map: the nearest point"
 # a click on the map: the nearest point is highlighted there, and its text is written
 # (the pointer rests there before the first grab: the status bar shows its place in both)
 msgs=$(grep -c "Point Location (Lat/Lon): " "$log" || true)
-cx=470 cy=300
+cx=240 cy=300  # west of Greenwich: a grid point's longitude past 180 degrees
 xdotool mousemove --window "$map" "$cx" "$cy"
 sleep 1
 shot_window before-click "$map"
@@ -237,16 +272,72 @@ shot_window messages "$messages"
 for line in "I Point Location (Lat/Lon):" "The value of Revisit Time is"; do
   where messages QPlainTextEdit "$line" >/dev/null || fail "the message window does not show \"$line\""
 done
-# the point's cell in its level's colour: the band of its value among 1000 ... 5000 s
+# the point's cell in its level's colour: the band of its value among 12000 ... 20000 s
 value=$(sed -n 's/^The value of Revisit Time is \([0-9.]*\).*/\1/p' <<<"$text" | head -1)
-band=$(awk -v v="$value" 'BEGIN { b = int(v / 1000); if (b > 5) b = 5; print b }')
+band=$(awk -v v="$value" 'BEGIN { b = v < 12000 ? 0 : int((v - 12000) / 2000) + 1; if (b > 5) b = 5; print b }')
 if [ "$band" -ge 1 ]; then
   colour=$(awk -v b="$band" '{ print $b }' <<<"$ramp")
   n=$("$WALK_CHECK" --colour-count "$out/before-click.ppm" $((mx - 5)) $((my - 5)) 11 11 "$colour")
   echo "coverage walk: the point's value $value s, level $band, colour $colour: $n pixels of it around the point"
   [ "$n" -ge 10 ] || fail "the cell of the point (revisit $value s) is not drawn in its level's colour $colour"
 fi
+
+echo "coverage walk: [${SECONDS}s] a transmitter and a receiver, and the link report of their access"
+# a transmitter on Sat1 and a receiver at Canberra, each made from the class bar for the
+# object selected in the browser, defined on its Definition page and closed with OK: sets
+# `rname` and leaves the sheet grabbed as NAME
+radio() {  # PARENT CLASSBITMAP NAME FIELD-LABEL VALUE
+  local sx sy x y w h title sheet
+  shot radio-browser
+  click_in radio-browser QTreeWidget "$1" 0 0 700 800 || fail "no $1 in the browser"
+  sleep 1
+  shot radio-selected
+  read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/radio-selected.ppm" "$2") || fail "no class-bar button $2 for $1"
+  xdotool mousemove "$sx" "$sy" click 1
+  sleep 2
+  focus "$main"
+  xdotool key ctrl+b
+  sheet=$(window " - Basic Properties$") || fail "Ctrl+B opened no Basic sheet for the new object under $1"
+  title=$(xdotool getwindowname "$sheet")
+  rname=${title% - Basic Properties}
+  [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$title\""
+  xdotool windowmove "$sheet" 0 0
+  sleep 2
+  shot_window "$3" "$sheet"
+  # the field beside its label: clicked, its text replaced, left by Tab
+  read -r x y w h _ < <(where_in "$3" QLabel "$4" 0 0 1400 700) || fail "$rname's Definition page has no \"$4\" field"
+  xdotool mousemove $((x + w + 150)) $((y + h / 2)) click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$5"
+  xdotool key Tab
+  sleep 0.5
+  shot_window "$3" "$sheet"
+  click_text "$3" QPushButton OK || fail "$rname's sheet has no OK button"
+  wait_count "^$rname - Basic Properties$" 0 || fail "OK did not close $rname's sheet"
+}
+radio Sat1 284 transmitter "EIRP:" 23
+tx="*/Satellite/Sat1/Transmitter/$rname"
+radio Canberra 279 receiver "g/T (dB/K):" 12
+rx="*/Facility/Canberra/Receiver/$rname"
+# the report of their access by the installation's Link Budget style, in a report window
+must "REPORT $tx DISPLAY \"Link Budget\" $rx"
+report=$(window "Link Budget") || fail "the link report opened no window"
+sleep 2
+shot_window report "$report"
+# its lines as the connection gives them: every row at the EIRP and g/T typed on the pages
+pyx_command "GETREPORT $tx \"Link Budget\" $rx" | sed 's/GETREPORT [0-9]* */\n/g' >"$out/report-lines"
+read -r rows bad < <(awk -F, 'NF == 13 && $1 ~ /^[0-9]/ { n++; if ($2 != "23.000" || $8 != "12.000") bad++ } END { print n + 0, bad + 0 }' "$out/report-lines")
+echo "coverage walk: the link report has $rows rows, $bad of them not at 23 dBW and 12 dB/K"
+[ "$rows" -ge 10 ] && [ "$bad" = 0 ] || fail "the link report does not give the typed EIRP and g/T: $(head -5 "$out/report-lines")"
+# and the window shows it: the access's title, the columns, the first row with its EIRP
+# (lines drawn from their start, in the report's fixed-pitch face)
+first=$(awk -F, 'NF == 13 && $1 ~ /^[0-9]/ { print $1 "," $2; exit }' "$out/report-lines")
+header="      Time (UTCG)         EIRP (dBW)"
+row=$(awk -F, -v w=${#header} '{ printf "%s%*s", $1, w - length($1), $2 }' <<<"$first")
+for line in "Satellite-Sat1-Transmitter-${tx##*/}-To-Facility-Canberra-Receiver-${rx##*/}:  Link Budget" "$header" "$row"; do
+  "$WALK_CHECK" --find-report "$out/report.ppm" "$line" >/dev/null || fail "the report window does not show \"$line\""
+done
 echo "coverage walk: done; screens in $out"
-for f in map legend after-click messages; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
+for f in map legend after-click messages transmitter receiver report; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
 kill "$pid"
 wait "$pid" 2>/dev/null || true

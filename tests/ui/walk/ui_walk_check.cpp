@@ -36,6 +36,10 @@
 //                                        box): "x y w h n"
 //   ui_walk_check --colour-count SHOT.ppm X Y W H RRGGBB
 //                                        how many pixels of that box have that colour
+//   ui_walk_check --find-report SHOT.ppm TEXT
+//                                        where TEXT stands in a report window's fixed-pitch
+//                                        face, at its own size or one from 6 to 16 points:
+//                                        "x y w h points"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -119,9 +125,10 @@ QFont ClassFont(const char* cls) {
   return font;
 }
 
-bool FindText(const QImage& shot, const char* cls, const QString& text, TextAt& at, QRect area = {}) {
+bool FindText(const QImage& shot, const char* cls, const QString& text, TextAt& at, QRect area = {},
+              const QFont* given = nullptr) {
   area = area.isNull() ? shot.rect() : area.intersected(shot.rect());
-  const QFont font = ClassFont(cls);
+  const QFont font = given ? *given : ClassFont(cls);
   const QFontMetrics fm(font);
   const QPoint pen(4, 4 + fm.ascent());
   QImage mine(fm.horizontalAdvance(text) + 8, fm.height() + 8, QImage::Format_RGB32);
@@ -429,6 +436,33 @@ int main(int argc, char** argv) {
     }
     const QRect r(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     return std::string(argv[1]) == "--bands" ? Bands(shot, r) : Darkest(shot, r);
+  }
+  if (std::string(argv[1]) == "--find-report") {
+    if (argc != 4) return 2;
+    const QImage shot = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[2]);
+      return 1;
+    }
+    // the report windows' fixed-pitch face, at whichever size the user's settings give it
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleStrategy(QFont::NoAntialias);
+    TextAt at;
+    const QString text = QString::fromUtf8(argv[3]);
+    if (FindText(shot, "QWidget", text, at, QRect(), &font)) {
+      std::printf("%d %d %d %d %g\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(), font.pointSizeF());
+      return 0;
+    }
+    for (int tenths = 60; tenths <= 160; tenths += 5) {
+      font.setPointSizeF(tenths / 10.0);
+      if (FindText(shot, "QWidget", text, at, QRect(), &font)) {
+        std::printf("%d %d %d %d %g\n", at.ink.x(), at.ink.y(), at.ink.width(), at.ink.height(), tenths / 10.0);
+        return 0;
+      }
+    }
+    return 1;
   }
   if (std::string(argv[1]) == "--find") {
     if (argc != 5 && argc != 9) return 2;
