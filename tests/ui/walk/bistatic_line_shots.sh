@@ -76,14 +76,7 @@ sleep 1
 shot browser
 click_text browser QTreeWidget Default || fail "the browser shows no scenario Default"
 sleep 1
-focus "$main"
-xdotool key alt+t
-menu=$(popup) || fail "Alt+T opened no Tools menu"
-sleep 1
-shot_window tools "$menu"
-read -r x y w h look < <(where tools QMenu "Map Toolbar Options") || fail "the Tools menu has no \"Map Toolbar Options\""
-eval "$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { print "mx=" $4 } /Absolute upper-left Y/ { print "my=" $4 }')"
-xdotool mousemove $((mx + x + w / 2)) $((my + y + h / 2)) click 1
+tools_entry "Map Toolbar Options" o text
 bars=$(window "Map Toolbar Options") || fail "the Tools menu opened no Map Toolbar Options"
 xdotool windowmove "$bars" 0 0
 sleep 2

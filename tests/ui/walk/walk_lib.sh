@@ -130,6 +130,23 @@ click_in() {
   read -r x y w h look < <(where_in "$@") || return 1
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 }
+# an entry of the Tools menu of the browser's current object, by its mnemonic where it has
+# one (its underline spoils the match of its text), else by a click on its text
+tools_entry() {
+  local m
+  focus "$main"
+  xdotool key alt+t
+  m=$(popup) || fail "Alt+T opened no Tools menu"
+  sleep 1  # drawn a moment later
+  shot_window "tools-$2" "$m"
+  if [ -z "${3:-}" ]; then
+    xdotool key "$2"
+    return 0
+  fi
+  read -r x y w h look < <(where "tools-$2" QMenu "$1") || fail "the Tools menu has no \"$1\""
+  eval "$(xwininfo -id "$m" | awk '/Absolute upper-left X/ { print "mx=" $4 } /Absolute upper-left Y/ { print "my=" $4 }')"
+  xdotool mousemove $((mx + x + w / 2)) $((my + y + h / 2)) click 1
+}
 # the user's own copy of the default scenario (user_walk.sh puts it in the user folder)
 # opened in place of the one the preferences bring up: the main window made tall enough for
 # every class-bar button, Ctrl+Q on that scenario, the Start Up dialog cancelled, Ctrl+O with
