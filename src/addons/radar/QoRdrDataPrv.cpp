@@ -273,6 +273,28 @@ Ends EndsOf(const QoTIvAccess* acc) {
   return out;
 }
 
+// Whether the intersection of the request with the access intervals would give each of them
+// unchanged: one closed requested interval holding them all, each proper (a point only when
+// closed), of a known kind, in order and apart. The report of a whole access asks so, and
+// the intervals then serve as the windows without copies.
+bool HoldsEvery(const QoTList* requested, const QoTList* times) {
+  if (!requested || !times || requested->tag != QO_LIST_TAG || times->tag != QO_LIST_TAG) return false;
+  if (requested->count != 1 || times->count < 1) return false;
+  const auto* r = static_cast<const QoTUtInterval*>(requested->entries[0]);
+  if (!r || r->kind != 0 || !(r->start <= r->stop)) return false;
+  for (int32_t i = 0; i < times->count; ++i) {
+    const auto* b = static_cast<const QoTUtInterval*>(times->entries[i]);
+    if (!b || b->kind < 0 || b->kind > 3) return false;
+    if (!(r->start <= b->start && b->stop <= r->stop)) return false;
+    if (!(b->start < b->stop || (b->start == b->stop && b->kind == 0))) return false;
+    if (i > 0) {
+      const double before = static_cast<const QoTUtInterval*>(times->entries[i - 1])->stop;
+      if (!(b->start >= before && b->stop > before)) return false;
+    }
+  }
+  return true;
+}
+
 // The 1-based position of the access interval that holds the block's start.
 int32_t AccessNumber(const QoTList* times, double start) {
   for (int32_t i = 0; times && i < times->count; ++i) {
@@ -294,8 +316,12 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   QoTList* times = AccessTimes(path, QO_UPLOCAL);
   if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
   QoErr e = 0;
-  QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-  QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
+  QoTList* made = nullptr;  // the windows when they are not the access intervals themselves
+  QoTList* windows = times;
+  if (!HoldsEvery(rq->intervals, times)) {
+    windows = made = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    if (made) QoUtIntervalListIntersectEach(rq->intervals, times, made, e);
+  }
   QoTList* blocks = nullptr;
   if (windows && windows->count > 0 && AnswersByTable(pair.from, "CalcAccessRadarData", QO_UPLOCAL)) {
     QoTRdrAccessDataReq req{pair.to, windows, rq->step};
@@ -363,7 +389,7 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     }
   }
   if (blocks) QoUtListDeleteShallow(blocks, e);
-  DeleteList(windows);
+  DeleteList(made);
   const QoWord answer = d.Done();
   return answer ? answer : Message("No Access Found", err);
 }
