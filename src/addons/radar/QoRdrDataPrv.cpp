@@ -313,7 +313,8 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   if (!pair.from || (!AnswersByTable(pair.from, "GetRadar", QO_LOCAL) && !AnswersByTable(pair.to, "GetRadar", QO_LOCAL)))
     return 0;
   if (!rq->wantData) return DescribeAccess(p, err);
-  QoTList* times = AccessTimes(path, QO_UPLOCAL);
+  // the record's own intervals, as its AccessTimes answers them
+  QoTList* times = reinterpret_cast<const QoTIvAccess*>(data)->intervals;
   if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
   QoErr e = 0;
   QoTList* made = nullptr;  // the windows when they are not the access intervals themselves
