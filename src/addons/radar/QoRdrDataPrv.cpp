@@ -3,15 +3,20 @@
 // level, and every provider over the same access reads them.
 #include "addons/radar/QoRdrDataPrv.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/radar/QoRdrObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
+#include "core/QoUtObjectState.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpDataBuild.h"
@@ -229,15 +234,65 @@ std::string TextOf(const char* name, const QoTRdrState& s) {
   return s.rcsResult->rhoFromZ ? "Rho Z" : "Rho X";
 }
 
-const Value* Find(const Table& t, const char* name) {
-  for (size_t i = 0; i < t.count; ++i)
-    if (Is(t.rows[i].name, name)) return &t.rows[i];
-  return nullptr;
+// A provider's row of an element name: the tables indexed once, since every call looks up
+// each requested element in its table.
+const Value* Find(Provider p, const char* name) {
+  using Index = std::unordered_map<std::string_view, const Value*>;
+  static const std::array<Index, 6> kIndex = [] {
+    std::array<Index, 6> ix;
+    for (size_t k = 0; k < ix.size(); ++k) {
+      const Table t = TableOf(static_cast<Provider>(k));
+      for (size_t i = 0; i < t.count; ++i) ix[k].emplace(t.rows[i].name, &t.rows[i]);  // the first of a name
+    }
+    return ix;
+  }();
+  if (!name) return nullptr;
+  const Index& ix = kIndex[static_cast<size_t>(p)];
+  const auto it = ix.find(std::string_view(name));
+  return it == ix.end() ? nullptr : it->second;
 }
 
-bool AnswersByTable(const std::string& path, const char* msg, int32_t direction) {
+bool AnswersByTable(const char* path, const char* msg, int32_t direction) {
   QoErr e = 0;
-  return !path.empty() && QoUtHasHandler(path.c_str(), direction, msg, e) == 1;
+  return path && *path && QoUtHasHandler(path, direction, msg, e) == 1;
+}
+
+// The access's two ends in its shown order, as ResolvePair gives them, but the objects' own
+// path texts instead of copies: six providers resolve the same pair for one report.
+struct Ends {
+  const char* from = nullptr;
+  const char* to = nullptr;
+};
+Ends EndsOf(const QoTIvAccess* acc) {
+  if (!acc) return {};
+  const QoTInst* f = QoObjInstOfData(acc->fromData);
+  const QoTInst* t = QoObjInstOfData(acc->toData);
+  if (!f || !t) return {};
+  Ends out{QoObjPathText(f), QoObjPathText(t)};
+  if (acc->uiOrderReversed) std::swap(out.from, out.to);
+  return out;
+}
+
+// Whether the intersection of the request with the access intervals would give each of them
+// unchanged: one closed requested interval holding them all, each proper (a point only when
+// closed), of a known kind, in order and apart. The report of a whole access asks so, and
+// the intervals then serve as the windows without copies.
+bool HoldsEvery(const QoTList* requested, const QoTList* times) {
+  if (!requested || !times || requested->tag != QO_LIST_TAG || times->tag != QO_LIST_TAG) return false;
+  if (requested->count != 1 || times->count < 1) return false;
+  const auto* r = static_cast<const QoTUtInterval*>(requested->entries[0]);
+  if (!r || r->kind != 0 || !(r->start <= r->stop)) return false;
+  for (int32_t i = 0; i < times->count; ++i) {
+    const auto* b = static_cast<const QoTUtInterval*>(times->entries[i]);
+    if (!b || b->kind < 0 || b->kind > 3) return false;
+    if (!(r->start <= b->start && b->stop <= r->stop)) return false;
+    if (!(b->start < b->stop || (b->start == b->stop && b->kind == 0))) return false;
+    if (i > 0) {
+      const double before = static_cast<const QoTUtInterval*>(times->entries[i - 1])->stop;
+      if (!(b->start >= before && b->stop > before)) return false;
+    }
+  }
+  return true;
 }
 
 // The 1-based position of the access interval that holds the block's start.
@@ -253,37 +308,47 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   err = 0;
   const QoTRpDataRequest* rq = qorp::Req(arg);
   if (!rq) return 0;
-  const Pair pair = ResolvePair(reinterpret_cast<const QoTIvAccess*>(data), nullptr);
+  const Ends pair = EndsOf(reinterpret_cast<const QoTIvAccess*>(data));
   // an access without a radar shows nothing of these providers
-  if (!pair.ok || (!AnswersByTable(pair.from, "GetRadar", QO_LOCAL) && !AnswersByTable(pair.to, "GetRadar", QO_LOCAL)))
+  if (!pair.from || (!AnswersByTable(pair.from, "GetRadar", QO_LOCAL) && !AnswersByTable(pair.to, "GetRadar", QO_LOCAL)))
     return 0;
   if (!rq->wantData) return DescribeAccess(p, err);
-  QoTList* times = AccessTimes(path, QO_UPLOCAL);
+  // the record's own intervals, as its AccessTimes answers them
+  QoTList* times = reinterpret_cast<const QoTIvAccess*>(data)->intervals;
   if (!times || !rq->intervals || !rq->elements || !rq->step) return Message("No Access Found", err);
   QoErr e = 0;
-  QoTList* windows = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
-  QoUtIntervalListIntersectEach(rq->intervals, times, windows, e);
+  QoTList* made = nullptr;  // the windows when they are not the access intervals themselves
+  QoTList* windows = times;
+  if (!HoldsEvery(rq->intervals, times)) {
+    windows = made = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+    if (made) QoUtIntervalListIntersectEach(rq->intervals, times, made, e);
+  }
   QoTList* blocks = nullptr;
   if (windows && windows->count > 0 && AnswersByTable(pair.from, "CalcAccessRadarData", QO_UPLOCAL)) {
-    QoTRdrAccessDataReq req{pair.to.c_str(), windows, rq->step};
+    QoTRdrAccessDataReq req{pair.to, windows, rq->step};
     QoErr ce = 0;
     blocks = reinterpret_cast<QoTList*>(
-        ExecFirst(pair.from.c_str(), QO_UPLOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), ce));
+        ExecFirst(pair.from, QO_UPLOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), ce));
     if (ce) blocks = nullptr;
   }
   // what each requested element reads, looked up once for every piece
-  const Table table = TableOf(p);
   enum : int32_t { kNumber = -1, kTime = -2, kSkip = -3 };
   struct Plan {
     const char* name;
     const Value* value;
     int32_t kind;
   };
-  std::vector<Plan> plans;
-  for (int32_t i = 0; i < rq->elements->count; ++i) {
+  // on the stack for any request a report makes (a table has at most 16 elements)
+  const size_t nPlans = static_cast<size_t>(std::max(0, rq->elements->count));
+  Plan local[32];
+  std::vector<Plan> more(nPlans > std::size(local) ? nPlans : 0);
+  Plan* const plans = more.empty() ? local : more.data();
+  for (size_t i = 0; i < nPlans; ++i) {
     auto* name = static_cast<const char*>(rq->elements->entries[i]);
-    const Value* v = Is(name, "Access Number") || Is(name, "Time") ? nullptr : Find(table, name);
-    plans.push_back({name, v, Is(name, "Access Number") ? kNumber : Is(name, "Time") ? kTime : v ? 0 : kSkip});
+    if (Is(name, "Access Number")) plans[i] = {name, nullptr, kNumber};
+    else if (Is(name, "Time")) plans[i] = {name, nullptr, kTime};
+    else if (const Value* v = Find(p, name)) plans[i] = {name, v, 0};
+    else plans[i] = {name, nullptr, kSkip};
   }
   QoTRpDataBuilder d(err);
   for (int32_t b = 0; blocks && b < blocks->count; ++b) {
@@ -296,7 +361,8 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     const bool noTable = p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
     QoTList* rows = d.Piece(set->start, set->stop);
     if (!rows) break;
-    for (const Plan& pl : plans) {
+    for (size_t k = 0; k < nPlans; ++k) {
+      const Plan& pl = plans[k];
       const char* name = pl.name;
       if (pl.kind == kNumber) {
         if (int32_t* v = IntRow(rows, name, n, err))
@@ -324,7 +390,7 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     }
   }
   if (blocks) QoUtListDeleteShallow(blocks, e);
-  DeleteList(windows);
+  DeleteList(made);
   const QoWord answer = d.Done();
   return answer ? answer : Message("No Access Found", err);
 }

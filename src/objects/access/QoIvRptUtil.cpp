@@ -7,6 +7,7 @@
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "core/QoUtObjectState.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoRpDataBuild.h"
 #include "time/QoUtInterval.h"
@@ -58,10 +59,12 @@ QoWord Message(const std::string& text, QoErr& err) {
 Pair ResolvePair(const QoTIvAccess* acc, const char* secondPath) {
   Pair p;
   if (!acc) return p;
-  QoErr e = 0;
-  char* f = QoUtGetInstPath(acc->fromData, e);
-  e = 0;
-  char* t = QoUtGetInstPath(acc->toData, e);
+  // the objects' own path texts: every provider call resolves its pair, and a copied path
+  // would cost a path-sized block each
+  const QoTInst* fi = QoObjInstOfData(acc->fromData);
+  const QoTInst* ti = QoObjInstOfData(acc->toData);
+  const char* f = fi ? QoObjPathText(fi) : nullptr;
+  const char* t = ti ? QoObjPathText(ti) : nullptr;
   if (f && t) {
     p.from = f;
     p.to = t;
@@ -83,8 +86,6 @@ Pair ResolvePair(const QoTIvAccess* acc, const char* secondPath) {
     }
     p.ok = true;
   }
-  QoMMemFree(f, e);
-  QoMMemFree(t, e);
   return p;
 }
 

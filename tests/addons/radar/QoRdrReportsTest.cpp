@@ -49,6 +49,51 @@ std::vector<const char*> C(const std::vector<std::string>& v) {
   return out;
 }
 
+// A request over the whole day and the same with a second, empty period (which the
+// providers must intersect piece by piece) give the same pieces, rows and values.
+TEST_F(RadarReports, AccessProvidersOverTheWholeAccessEqualTheIntersectedRequest) {
+  const std::string acc = AccessOf(radar, sat);
+  ASSERT_FALSE(acc.empty());
+  ASSERT_GE(Times(acc).size(), 2u);
+  for (const auto& [service, names] : Tables()) {
+    SCOPED_TRACE(service);
+    Request whole({{0.0, 86400.0}}, C(names));
+    Request split({{-100.0, -50.0}, {0.0, 86400.0}}, C(names));
+    Answer a(acc, service.c_str(), whole.rq), b(acc, service.c_str(), split.rq);
+    const auto pa = a.Pieces(), pb = b.Pieces();
+    EXPECT_EQ(a.Message(), b.Message());
+    // a facility radar against a satellite has no SAR rows; every other table has a piece a pass
+    if (service != "InviewRadarSAR") {
+      ASSERT_GE(pa.size(), 2u);
+      // a period that cuts the first pass still clips it
+      Request cut({{pa[0]->start + 30.0, 86400.0}}, C(names));
+      Answer c(acc, service.c_str(), cut.rq);
+      ASSERT_EQ(c.Pieces().size(), pa.size());
+      EXPECT_EQ(c.Pieces()[0]->start, pa[0]->start + 30.0);
+    }
+    ASSERT_EQ(pa.size(), pb.size());
+    for (size_t i = 0; i < pa.size(); ++i) {
+      EXPECT_EQ(pa[i]->start, pb[i]->start);
+      EXPECT_EQ(pa[i]->stop, pb[i]->stop);
+      ASSERT_EQ(Answer::RowNames(pa[i]), Answer::RowNames(pb[i]));
+      for (const std::string& n : Answer::RowNames(pa[i])) {
+        const QoTRpDataRow* x = Answer::Row(pa[i], n);
+        const QoTRpDataRow* y = Answer::Row(pb[i], n);
+        ASSERT_EQ(x->count, y->count) << n;
+        ASSERT_EQ(x->valueType, y->valueType) << n;
+        for (int32_t k = 0; k < x->count; ++k) {
+          if (x->valueType == QO_RP_REAL)
+            EXPECT_EQ(static_cast<const double*>(x->values)[k], static_cast<const double*>(y->values)[k]) << n;
+          else if (x->valueType == QO_RP_INTEGER)
+            EXPECT_EQ(static_cast<const int32_t*>(x->values)[k], static_cast<const int32_t*>(y->values)[k]) << n;
+          else
+            EXPECT_STREQ(static_cast<char* const*>(x->values)[k], static_cast<char* const*>(y->values)[k]) << n;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RadarReports, AccessProvidersDescribeAndMatchTheStatesSampledOnce) {
   const std::string acc = AccessOf(radar, sat);
   ASSERT_FALSE(acc.empty());
