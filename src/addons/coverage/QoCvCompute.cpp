@@ -504,6 +504,8 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
+    QoErr pe = 0;
+    QoCvPackAccesses(pt->accesses, pe);
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);
