@@ -460,10 +460,11 @@ void OpenLane(Pass& p, Lane& lane) {
   }
   lane.toStates = ts;
   lane.worker = true;
+  // the screen itself is made on the workers (MakeScreen), one lane each
   for (size_t k = 0; k < lane.constraints.size(); ++k) {
     const QoTIvConstraint* c = lane.constraints[k];
     if (c->kind == QO_IV_KIND_SIGN && c->evaluator.sampled == QoFaLineOfSight && !c->fromFlag &&
-        c->prepare == QoFaConstraintPrepare && MakeScreen(lane.tables, a->availability, lane.screen)) {
+        c->prepare == QoFaConstraintPrepare) {
       lane.horizon = static_cast<int32_t>(k);
       break;
     }
@@ -547,6 +548,12 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     OpenLane(p, lanes.back());
     if (lanes.back().worker) toStates |= lanes.back().toStates;
   }
+  // the lanes' screens side by side: each reads only its own lane's tables
+  if (p.workers)
+    p.workers->Run(static_cast<int32_t>(lanes.size()), [&](int32_t k, int32_t) {
+      Lane& lane = lanes[k];
+      if (lane.horizon >= 0 && !MakeScreen(lane.tables, lane.asset->availability, lane.screen)) lane.horizon = -1;
+    });
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
   std::vector<Job> jobs;
