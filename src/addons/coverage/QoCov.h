@@ -372,6 +372,14 @@ void QoCvProject(double* lons, double* lats, int32_t count, double centreLat, do
 QoTList* QoCvNewAccessList(QoErr& err);
 void QoCvAddAccess(QoTList** list, double start, double stop, QoWord asset, QoErr& err);
 void QoCvAccessFree(void* element, QoErr& err);
+// Lays the elements of an owning access list out in one run, in list order, for the walks
+// of the figures of merit; the computation does it for each point it searched. Order,
+// fields and ownership are unchanged, and each element is still freed on its own
+// (QoCvAccessFree). Views and empty lists are left alone; a run that cannot be had leaves
+// the list as it was.
+void QoCvPackAccesses(QoTList* list, QoErr& err);
+// The elements the packed runs hold now (tests).
+int64_t QoCvPackedCount();
 void QoCvGroupAccessesByAsset(QoTList* assets, QoTList* accesses, QoErr& err);
 void QoCvMergeAccessesPerAsset(double, void* item, void* data, QoErr& err);      // points
 void QoCvMergeRegionAccessesPerAsset(double, void* item, void* data, QoErr& err);  // regions

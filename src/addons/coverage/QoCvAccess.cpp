@@ -41,7 +41,7 @@ void DeleteWhere(QoTList* list, QoWord owner, QoErr& err) {
   int32_t w = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     Iv* iv = At(list, i);
-    if (Owner(iv) == owner) QoMMemFree(iv, err);
+    if (Owner(iv) == owner) QoCvAccessFree(iv, err);
     else list->entries[w++] = iv;
   }
   list->count = w;
@@ -65,6 +65,8 @@ void MergeItem(QoTList** accesses, QoTList* assets, QoErr& err) {
       for (int32_t k = 0; k < a->subAssets->count; ++k) one(static_cast<QoTCvAsset*>(a->subAssets->entries[k]));
     if (a->availability) a->availability->count = 0;
   }
+  QoErr e = 0;
+  QoCvPackAccesses(*accesses, e);
 }
 
 void Park(QoTList* accesses, QoTCvAsset* a, void* item, QoErr& err) {
@@ -97,6 +99,8 @@ void Restore(QoTList** accesses, QoTCvAsset* a, void* item, QoErr& err) {
     }
   }
   a->parked->count = w;
+  QoErr e = 0;
+  if (*accesses) QoCvPackAccesses(*accesses, e);
 }
 
 void Trim(QoTList* list, const double* span, QoErr& err) {
@@ -105,7 +109,7 @@ void Trim(QoTList* list, const double* span, QoErr& err) {
   for (int32_t i = 0; i < list->count; ++i) {
     Iv* iv = At(list, i);
     if (iv->stop <= span[0] || iv->start >= span[1]) {
-      QoMMemFree(iv, err);
+      QoCvAccessFree(iv, err);
       continue;
     }
     iv->start = std::max(iv->start, span[0]);
@@ -149,13 +153,118 @@ std::vector<Ev>& Scratch() {
   return v;
 }
 
+std::vector<double>& StopScratch() {
+  thread_local std::vector<double> v;
+  return v;
+}
+
+// ---- the packed store
+// The figures of merit walk every point's accesses in list order, again and again: a list
+// whose elements lie scattered over the heap makes each walk a chase through memory. After a
+// computation each point's elements are therefore copied into one run of this store, in list
+// order. Each element of a run is still freed on its own, through QoCvAccessFree; a slab goes
+// when its last element does. The grid is the main thread's, and so is the store.
+struct Slab {
+  Iv* base;
+  int32_t slots, used, live;
+};
+
+constexpr int32_t kSlabSlots = 2048;  // 64 KiB
+
+struct Store {
+  std::vector<Slab> slabs;  // by base address
+  int32_t current = -1;     // the slab runs are cut from
+
+  int32_t Find(const void* p) const {
+    auto it = std::upper_bound(slabs.begin(), slabs.end(), p,
+                               [](const void* q, const Slab& s) { return std::less<const void*>()(q, s.base); });
+    if (it == slabs.begin()) return -1;
+    --it;
+    const Slab& s = *it;
+    if (!std::less<const void*>()(p, s.base + s.slots)) return -1;
+    return static_cast<int32_t>(it - slabs.begin());
+  }
+  Iv* Run(int32_t n, QoErr& err) {
+    if (current >= 0 && slabs[current].slots - slabs[current].used >= n) {
+      Slab& s = slabs[current];
+      Iv* run = s.base + s.used;
+      s.used += n;
+      s.live += n;
+      return run;
+    }
+    const int32_t slots = std::max(n, kSlabSlots);
+    auto* base = static_cast<Iv*>(QoMMemAllocNoZero(static_cast<size_t>(slots), sizeof(Iv), err));
+    if (!base) return nullptr;
+    const Slab s{base, slots, n, n};
+    auto at = std::upper_bound(slabs.begin(), slabs.end(), s, [](const Slab& a, const Slab& b) {
+      return std::less<const void*>()(a.base, b.base);
+    });
+    const int32_t k = static_cast<int32_t>(at - slabs.begin());
+    slabs.insert(at, s);
+    // a run of its own slab leaves the open slab open
+    if (slots > n || current < 0) current = k;
+    else if (current >= k) ++current;
+    return base;
+  }
+  void Release(int32_t k) {
+    Slab& s = slabs[k];
+    if (--s.live > 0) return;
+    if (k == current) {
+      s.used = 0;  // kept for the next runs
+      return;
+    }
+    QoErr e = 0;
+    QoMMemFree(s.base, e);
+    slabs.erase(slabs.begin() + k);
+    if (current > k) --current;
+  }
+};
+
+Store& Packed() {
+  // never destroyed: runs may outlive the statics' teardown at exit, and the open slab with them
+  static Store& s = *new Store;
+  return s;
+}
+
 }  // namespace
 
 QoTList* QoCvNewAccessList(QoErr& err) {
   return QoUtListCreate(QoCvAccessFree, QoUtIntervalCompare, QO_LIST_SORTED, err);
 }
 
-void QoCvAccessFree(void* element, QoErr& err) { QoMMemFree(element, err); }
+void QoCvAccessFree(void* element, QoErr& err) {
+  err = 0;
+  if (!element) return;
+  Store& st = Packed();
+  const int32_t k = st.slabs.empty() ? -1 : st.Find(element);
+  if (k >= 0) st.Release(k);
+  else QoMMemFree(element, err);
+}
+
+void QoCvPackAccesses(QoTList* list, QoErr& err) {
+  err = 0;
+  // only a list that owns its elements through the store's free (never a view)
+  if (!list || list->count == 0 || list->freeFn != QoCvAccessFree) return;
+  Store& st = Packed();
+  bool packed = st.Find(list->entries[0]) >= 0;
+  for (int32_t i = 1; packed && i < list->count; ++i) packed = list->entries[i] == At(list, i - 1) + 1;
+  if (packed) return;
+  Iv* run = st.Run(list->count, err);
+  if (!run) return;  // left as it was: only slower to walk
+  for (int32_t i = 0; i < list->count; ++i) {
+    Iv* old = At(list, i);
+    run[i] = *old;
+    QoErr e = 0;
+    QoCvAccessFree(old, e);
+    list->entries[i] = run + i;
+  }
+}
+
+int64_t QoCvPackedCount() {
+  int64_t n = 0;
+  for (const Slab& s : Packed().slabs) n += s.live;
+  return n;
+}
 
 void QoCvAddAccess(QoTList** list, double start, double stop, QoWord asset, QoErr& err) {
   if (!list) return;
@@ -251,7 +360,7 @@ void QoCvTrimParked(QoTList* assets, const double* span, QoErr& err) {
         iv->stop = std::min(iv->stop, span[1]);
         a->parked->entries[w++] = iv;
       } else {
-        QoMMemFree(iv, err);
+        QoCvAccessFree(iv, err);
       }
     }
     a->parked->count = w;
@@ -346,13 +455,35 @@ QoTList* QoCvMakeEvents(const QoTList* list, const double* window, QoErr& err) {
 int32_t QoCvMaxCount(const QoTList* list, double t, const double* window, QoErr& err) {
   err = 0;
   if (!list || list->count == 0) return 0;
-  std::vector<Ev>& ev = Scratch();
-  BuildEvents(list, window, ev);
-  int32_t best = 0;
-  for (const Ev& e : ev) {
-    if (e.time > t) break;
-    if (window && e.time >= window[1] - 0.001) continue;
-    best = std::max(best, e.count);
+  // The count after the events of one time is the number of starts minus the number of stops
+  // up to it, whatever their order; it grows only at a start, so the largest count of the
+  // event list is the largest such count at a start (or the first entry's 0). The starts are
+  // in list order; the stops, nearly in order already, are sorted once.
+  std::vector<double>& stops = StopScratch();
+  const int32_t n = list->count;
+  stops.resize(static_cast<size_t>(n));
+  int64_t moves = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = At(list, i)->stop;
+    int32_t j = i;
+    for (; j > 0 && stops[j - 1] > v; --j) stops[j] = stops[j - 1];
+    stops[j] = v;
+    moves += i - j;
+    if (moves > 8 * static_cast<int64_t>(n)) {
+      // far from order (nested accesses): sorted outright
+      for (int32_t k = 0; k < n; ++k) stops[k] = At(list, k)->stop;
+      std::sort(stops.begin(), stops.end());
+      break;
+    }
+  }
+  const double cut = window ? window[1] - 0.001 : HUGE_VAL;
+  int32_t best = 0, stopped = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double at = At(list, i)->start;
+    if (i + 1 < n && At(list, i + 1)->start == at) continue;  // the last start of this time counts
+    if (at > t || !(at < cut)) break;
+    while (stopped < n && stops[stopped] <= at) ++stopped;
+    best = std::max(best, i + 1 - stopped);
   }
   return best;
 }

@@ -303,6 +303,24 @@ bool PlainVehicle(const char* path) {
   return false;
 }
 
+// The screen of a worker lane: the asset's positions in the body's frame every kScreenStep
+// over the region's windows, from its own tables, and a bound on its speed between them. A
+// point sees the asset only above its horizontal plane (its line of sight); where that
+// plane's height over the samples, with the distance the asset can go between two samples,
+// stays below it, the point's search need not look. Most of a region's windows are such
+// times for most of its points, and searching them costs a full sampling and the refinement
+// of a maximum below the horizon at every pass.
+constexpr double kScreenStep = 10.0;
+// slack of the bound beyond the speed the samples give: the interpolation between table
+// points is smooth at this step, but bends a little
+constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSlack = 1000.0;
+
+struct Screen {
+  std::vector<double> times, positions;  // positions 3 per time
+  std::vector<int32_t> ends;             // one past each window's last sample
+  double speed = 0;
+};
+
 // One asset of a region's point pass. Worker lanes share its constraint list and its state
 // tables over the region's windows, both made here on the main thread.
 struct Lane {
@@ -311,7 +329,79 @@ struct Lane {
   uint32_t toStates = 0;
   QoTIvDynStateData* tables = nullptr;
   std::vector<const QoTIvConstraint*> constraints;
+  int32_t horizon = -1;  // the point's line of sight among the constraints, when screened
+  Screen screen;
 };
+
+// The samples of a lane's screen over its windows; false (no screen) where the tables do not
+// answer every sample, which the search then finds and reports.
+bool MakeScreen(const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
+  if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !windows) return false;
+  int32_t hint = 0;
+  double speed = 0;
+  for (int32_t w = 0; w < windows->count; ++w) {
+    auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
+    if (!(iv->stop >= iv->start)) return false;
+    const int32_t steps = static_cast<int32_t>(std::ceil((iv->stop - iv->start) / kScreenStep));
+    for (int32_t k = 0; k <= steps; ++k) {
+      const double at = k == steps ? iv->stop : iv->start + k * kScreenStep;
+      double r[3];
+      QoErr e = 0;
+      hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+      if (e) return false;
+      if (k > 0) {
+        const double* q = &s.positions[s.positions.size() - 3];
+        const double dt = at - s.times.back();
+        const double d = std::sqrt((r[0] - q[0]) * (r[0] - q[0]) + (r[1] - q[1]) * (r[1] - q[1]) + (r[2] - q[2]) * (r[2] - q[2]));
+        if (dt > 0) speed = std::max(speed, d / dt);
+      }
+      s.times.push_back(at);
+      s.positions.insert(s.positions.end(), r, r + 3);
+      if (steps == 0) break;
+    }
+    s.ends.push_back(static_cast<int32_t>(s.times.size()));
+  }
+  s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
+  return true;
+}
+
+// The times of a lane's windows in which a point at p (body frame) with the local frame m
+// (rows north, east, down) may see the asset: the windows' stretches of samples whose bound
+// reaches the horizontal plane, the window ends kept. Null when nothing is left.
+QoTList* Screened(const Lane& lane, const double* p, const double* m, QoErr& err) {
+  const Screen& s = lane.screen;
+  QoTList* out = nullptr;
+  int32_t begin = 0;
+  for (const int32_t end : s.ends) {
+    double open = 0, last = 0, prev = 0;
+    bool inside = false;
+    for (int32_t k = begin; k < end; ++k) {
+      const double* r = &s.positions[3 * static_cast<size_t>(k)];
+      // the height of the asset over the point's horizontal plane
+      const double up = -(m[6] * (r[0] - p[0]) + m[7] * (r[1] - p[1]) + m[8] * (r[2] - p[2]));
+      if (k > begin) {
+        const double h = s.times[k] - s.times[k - 1];
+        const bool may = 0.5 * (prev + up + s.speed * h) >= -kScreenSlack;
+        if (may && !inside) open = s.times[k - 1], inside = true;
+        if (may) last = s.times[k];
+        if (!may && inside) {
+          if (!out) out = QoIvNewIntervals(err);
+          QoIvAddInterval(out, open, last, err);
+          inside = false;
+        }
+      } else if (end - begin == 1 && up >= -kScreenSlack) {
+        open = last = s.times[k], inside = true;  // a window of one instant
+      }
+      prev = up;
+    }
+    if (inside) {
+      if (!out) out = QoIvNewIntervals(err);
+      QoIvAddInterval(out, open, last, err);
+    }
+    begin = end;
+  }
+  return out;
+}
 
 // Tables in the body's fixed frame that never go a light second from it: the relative states
 // are then differences of the two ends' states, with no rotation of the body to look up (its
@@ -370,6 +460,15 @@ void OpenLane(Pass& p, Lane& lane) {
   }
   lane.toStates = ts;
   lane.worker = true;
+  // the screen itself is made on the workers (MakeScreen), one lane each
+  for (size_t k = 0; k < lane.constraints.size(); ++k) {
+    const QoTIvConstraint* c = lane.constraints[k];
+    if (c->kind == QO_IV_KIND_SIGN && c->evaluator.sampled == QoFaLineOfSight && !c->fromFlag &&
+        c->prepare == QoFaConstraintPrepare) {
+      lane.horizon = static_cast<int32_t>(k);
+      break;
+    }
+  }
 }
 
 void CloseLane(Lane& lane) {
@@ -400,9 +499,22 @@ void FreePrepared(Job& j, const Lane& lane) {
   j.prepared.clear();
 }
 
-// The worker's part: the search on private copies of the constraints.
+// The worker's part: the search on private copies of the constraints, over the times the
+// lane's screen leaves (none: no access).
 void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch) {
   QoErr e = 0;
+  QoTList* screened = nullptr;
+  if (lane.horizon >= 0 && j.target && j.target->posCount == 1 && j.prepared[lane.horizon]) {
+    const auto* prep = static_cast<const QoTFaConstraintData*>(j.prepared[lane.horizon]);
+    screened = Screened(lane, j.target->positions, prep->localFrame, e);
+    if (e) {
+      QoErr f = 0;
+      QoUtListDelete(screened, f);
+      j.err = e;
+      return;
+    }
+    if (!screened) return;  // never above the point's horizon
+  }
   QoTList* copy = QoUtListCreate(QoIvConstraintFree, nullptr, QO_LIST_APPEND, e);
   for (size_t k = 0; copy && !e && k < lane.constraints.size(); ++k) {
     QoTIvConstraint* c = QoIvConstraintCopy(lane.constraints[k], e);
@@ -414,11 +526,14 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
     QoErr f = 0;
     for (int32_t k = 0; copy && k < copy->count; ++k) static_cast<QoTIvConstraint*>(copy->entries[k])->prepared = nullptr;
     QoUtListDelete(copy, f);
+    QoUtListDelete(screened, f);
     j.err = e ? e : QO_ERR_NO_MEMORY;
     return;
   }
   const QoTIvLentEnds ends{lane.asset->object, targetData, lane.tables, j.target};
-  j.result = QoIvSearchLent(lane.asset->availability, copy, 1, &ends, scratch, scratch + 1, j.err);
+  j.result = QoIvSearchLent(screened ? screened : lane.asset->availability, copy, 1, &ends, scratch, scratch + 1, j.err);
+  QoErr f = 0;
+  QoUtListDelete(screened, f);
 }
 
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
@@ -433,6 +548,12 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     OpenLane(p, lanes.back());
     if (lanes.back().worker) toStates |= lanes.back().toStates;
   }
+  // the lanes' screens side by side: each reads only its own lane's tables
+  if (p.workers)
+    p.workers->Run(static_cast<int32_t>(lanes.size()), [&](int32_t k, int32_t) {
+      Lane& lane = lanes[k];
+      if (lane.horizon >= 0 && !MakeScreen(lane.tables, lane.asset->availability, lane.screen)) lane.horizon = -1;
+    });
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
   std::vector<Job> jobs;
@@ -504,6 +625,8 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       QoErr e = 0;
       pt->accesses = QoCvNewAccessList(e);
     }
+    QoErr pe = 0;
+    QoCvPackAccesses(pt->accesses, pe);
     if (pt->flags & QO_CV_ACTIVE) QoCvPercentComplete() += 100.0 / (d->grid.workTotal + 1);
     if ((i + 1) % 50 == 0) {
       UpdateDisplay(p);

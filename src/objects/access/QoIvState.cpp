@@ -171,15 +171,20 @@ void QoIvRelativeStateTol(double t, const QoTIvDynStateData* a, const QoTIvDynSt
   const double c = QoAsGetSpeedOfLight(e);
   double d = cb->lightTime;
   double ta = t, tb = t;
+  // an end whose time a pass leaves as it was keeps the state the last pass found there: only
+  // the end the light time moves is looked up again
+  double atA = 0, atB = 0;
   for (int pass = 0; pass < 20; ++pass) {
     ta = tb = t;
     if (d > 0) {
       if (mode == 1) tb = t + d;
       else ta = t + d;
     }
-    StateAt(a, ca, ta, err);
-    if (!err) StateAt(b, cb, tb, err);
+    if (pass == 0 || ta != atA) StateAt(a, ca, ta, err);
+    if (!err && (pass == 0 || tb != atB)) StateAt(b, cb, tb, err);
     if (err) return;
+    atA = ta;
+    atB = tb;
     const bool dirA = a->directionOnly, dirB = b->directionOnly;
     if (dirA || dirB) {
       QoTIvStateCache* dir = dirB ? cb : ca;

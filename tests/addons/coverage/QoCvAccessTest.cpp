@@ -2,7 +2,10 @@
 // merging per asset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 #include <vector>
 
 #include "CoverageTestGrid.h"
@@ -81,6 +84,132 @@ TEST(QoCvCounts, MaximumMinimumAverageAndAt) {
   EXPECT_EQ(QoCvMinCount(whole, window, HUGE_VAL, e), 1);
   EXPECT_EQ(QoCvMaxCount(nullptr, 0, window, e), 0);
   for (QoTList* l : {two, one, late, whole}) QoUtListDelete(l, e);
+}
+
+// The largest count against the event list itself, read as the rule says: the largest count
+// of the events at or before the time, leaving out those within 0.001 s of the window's stop.
+// The lists hold equal starts, stops on starts, nested and reversed-stop accesses.
+TEST(QoCvCounts, LargestCountIsTheEventListsLargest) {
+  uint64_t seed = 7;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> accesses;
+  };
+  std::vector<Case> cases = {{"two", {{0, 100}, {50, 150}}}, {"seam", {{0, 100}, {100, 200}}}, {"empty", {}}};
+  for (int k = 0; k < 40; ++k) {
+    Case c{"random", {}};
+    const int n = 1 + static_cast<int>(next() * 60);
+    for (int i = 0; i < n; ++i) {
+      // whole tens, so that starts and stops meet
+      const double s = 10 * std::floor(next() * 20), len = 10 * std::floor(next() * 6);
+      c.accesses.emplace_back(s, s + len);
+    }
+    cases.push_back(c);
+  }
+  Case nested{"nested", {}};
+  for (int i = 0; i < 300; ++i) nested.accesses.emplace_back(i, 1000 - i);
+  cases.push_back(nested);
+  const double window[2] = {0, 150};
+  for (const Case& c : cases)
+    for (const double* w : {static_cast<const double*>(nullptr), window})
+      for (double t : {-1.0, 0.0, 35.0, 100.0, 149.9995, 150.0, HUGE_VAL}) {
+        QoErr e = 0;
+        QoTList* l = QoCvNewAccessList(e);
+        for (const auto& iv : c.accesses) QoCvAddAccess(&l, iv.first, iv.second, 1, e);
+        QoTList* ev = QoCvMakeEvents(l, w, e);
+        ASSERT_NE(ev, nullptr);
+        int32_t want = 0;
+        for (int32_t i = 0; i < ev->count; ++i) {
+          auto* x = static_cast<const QoTCvAccessEvent*>(ev->entries[i]);
+          if (x->time > t) break;
+          if (w && x->time >= w[1] - 0.001) continue;
+          want = std::max(want, x->count);
+        }
+        EXPECT_EQ(QoCvMaxCount(l, t, w, e), c.accesses.empty() ? 0 : want)
+            << c.what << " " << c.accesses.size() << " t " << t << (w ? " window" : "");
+        QoUtListDelete(ev, e);
+        QoUtListDelete(l, e);
+      }
+}
+
+// A packed list is one run in the list's order with the same fields, and every operation on
+// the grid's accesses goes on as on the list made element by element: deleting, trimming,
+// parking and restoring, merging, freeing. Once every list is gone the store holds none of them.
+TEST(QoCvPacked, OneRunInListOrderThatEveryOperationKeeps) {
+  QoErr e = 0;
+  const int64_t heldBefore = QoCvPackedCount();
+  QoTCvAsset a{}, b{};
+  a.object = 11;
+  b.object = 22;
+  QoTList* assets = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(&a, assets, e);
+  QoUtListAddEntry(&b, assets, e);
+  auto fill = [](QoTCvPoint& p) {
+    QoErr fe = 0;
+    // added out of order, two owners, one pair to merge
+    const std::tuple<double, double, QoWord> adds[] = {{300, 400, 11}, {10, 20, 22},   {100, 200, 11},
+                                                       {150, 250, 11}, {500, 600, 22}, {5, 8, 11}};
+    for (const auto& [s, t, o] : adds) QoCvAddAccess(&p.accesses, s, t, o, fe);
+  };
+  auto fields = [](const QoTCvPoint& p) {
+    std::vector<std::tuple<double, double, QoWord>> out;
+    for (int32_t i = 0; p.accesses && i < p.accesses->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(p.accesses->entries[i]);
+      out.emplace_back(iv->start, iv->stop, reinterpret_cast<QoWord>(iv->extra));
+    }
+    return out;
+  };
+  auto oneRun = [](const QoTList* l) {
+    for (int32_t i = 1; i < l->count; ++i)
+      if (l->entries[i] != static_cast<QoTUtInterval*>(l->entries[i - 1]) + 1) return false;
+    return true;
+  };
+  QoTCvPoint plain{}, packed{};
+  fill(plain);
+  fill(packed);
+  QoCvPackAccesses(packed.accesses, e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_TRUE(oneRun(packed.accesses));
+  EXPECT_FALSE(oneRun(plain.accesses));  // the heap's order is not the list's
+  EXPECT_EQ(fields(packed), fields(plain));
+  EXPECT_EQ(QoCvPackedCount(), heldBefore + 6);
+  const double span[2] = {9, 550};
+  const std::pair<const char*, std::function<void(QoTCvPoint&)>> steps[] = {
+      {"trim", [&](QoTCvPoint& p) { QoCvTrimAccesses(0, &p, const_cast<double*>(span), e); }},
+      {"park", [&](QoTCvPoint& p) { QoCvParkAccesses(0, &p, &b, e); }},
+      {"merge", [&](QoTCvPoint& p) { QoCvMergeAccessesPerAsset(0, &p, assets, e); }},
+      {"restore", [&](QoTCvPoint& p) { QoCvRestoreAccesses(0, &p, &b, e); }},
+      {"delete", [&](QoTCvPoint& p) { QoCvDeleteAssetAccesses(0, &p, &a, e); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step(plain);
+    step(packed);
+    EXPECT_EQ(fields(packed), fields(plain)) << what;
+  }
+  EXPECT_EQ(fields(packed), (std::vector<std::tuple<double, double, QoWord>>{{10, 20, 22}, {500, 550, 22}}));
+  // packing a packed list again changes nothing, and a view is never packed
+  QoCvPackAccesses(packed.accesses, e);
+  void* first = packed.accesses->entries[0];
+  QoCvPackAccesses(packed.accesses, e);
+  EXPECT_EQ(packed.accesses->entries[0], first);
+  QoTList* view = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  QoUtListAddEntry(plain.accesses->entries[1], view, e);
+  QoUtListAddEntry(plain.accesses->entries[0], view, e);
+  void* viewFirst = view->entries[0];
+  QoCvPackAccesses(view, e);
+  EXPECT_EQ(view->entries[0], viewFirst);
+  QoUtListDelete(view, e);
+  for (QoTCvAsset* x : {&a, &b}) QoUtListDelete(x->parked, e);
+  QoUtListDelete(a.availability, e);
+  QoUtListDelete(b.availability, e);
+  QoUtListDelete(plain.accesses, e);
+  QoUtListDelete(packed.accesses, e);
+  QoUtListDelete(assets, e);
+  EXPECT_EQ(QoCvPackedCount(), heldBefore);
 }
 
 TEST(QoCvTrim, PointAccessesAndParkedOnesTouchingTheSpan) {

@@ -140,6 +140,18 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
     }
   EXPECT_GT(sat1, 10);
   EXPECT_GT(cbers, 10);
+  // each point's accesses are left in one run, in list order, for the figures of merit
+  int32_t runs = 0;
+  for (int32_t i = 0; i < last->grid.regions->count; ++i)
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
+      if (!p->accesses || p->accesses->count < 2) continue;
+      bool one = true;
+      for (int32_t k = 1; k < p->accesses->count; ++k)
+        one = one && p->accesses->entries[k] == static_cast<QoTUtInterval*>(p->accesses->entries[k - 1]) + 1;
+      EXPECT_TRUE(one) << p->latitude << " " << p->longitude;
+      ++runs;
+    }
+  EXPECT_GT(runs, 10);
 }
 
 TEST_F(CoverageWorld, AnAddedAssetAndAGrownIntervalEqualAFullComputation) {

@@ -17,12 +17,9 @@ namespace {
 
 using Iv = QoTUtInterval;
 
-// Each interval is a block of its own, in start order but not in memory order: the walk asks
-// for the ones a few steps ahead while it works on this one.
-const Iv* At(const QoTList* l, int32_t i) {
-  if (i + 8 < l->count) __builtin_prefetch(l->entries[i + 8]);
-  return static_cast<const Iv*>(l->entries[i]);
-}
+// A computed point's intervals lie in one run in list order (QoCvPackAccesses), which the
+// walks read straight through.
+const Iv* At(const QoTList* l, int32_t i) { return static_cast<const Iv*>(l->entries[i]); }
 bool Empty(const QoTList* l) { return !l || l->count == 0; }
 
 bool Inside(const Iv* iv, double t) { return QoFmInInterval(iv, t); }
