@@ -766,7 +766,7 @@ void QoGxAddPickRecord(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
   if (!r) return;
   *r = {xmin, ymin, xmax, ymax, 0, nullptr};
   if (points && count > 0) {
-    r->points = static_cast<int32_t*>(QoMMemAlloc(2 * static_cast<size_t>(count), sizeof(int32_t), e));
+    r->points = static_cast<int32_t*>(QoMMemAllocNoZero(2 * static_cast<size_t>(count), sizeof(int32_t), e));
     if (r->points) {
       std::memcpy(r->points, points, 2 * sizeof(int32_t) * static_cast<size_t>(count));
       r->count = count;

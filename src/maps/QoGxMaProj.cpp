@@ -349,14 +349,18 @@ void QoGxProjDensifyLatLon(std::vector<double>& lat, std::vector<double>& lon, d
 
 namespace {
 
+// The piece being gathered, and the buffers it is projected in, kept for the line's pieces.
 struct Piece {
-  std::vector<double> lat, lon;
+  std::vector<double> lat, lon, x, y;
 };
 
 void Emit(Piece& pc, const QoTGxProjection* p, QoTGxPieceFn emit, void* data) {
   int32_t n = int32_t(pc.lon.size());
   if (n >= 2) {
-    std::vector<double> x = pc.lon, y = pc.lat;
+    std::vector<double>& x = pc.x;
+    std::vector<double>& y = pc.y;
+    x.assign(pc.lon.begin(), pc.lon.end());
+    y.assign(pc.lat.begin(), pc.lat.end());
     QoGxProjectLatLon(x.data(), y.data(), &n, p);
     int32_t start = 0;
     for (int32_t i = 0; i <= n; ++i)
@@ -375,12 +379,21 @@ void AddPolylineFn(const double* x, const double* y, int32_t n, void*) { QoGxAdd
 void QoGxProjSplitPolyline(const double* lat, const double* lon, int32_t count, int32_t densify, int32_t limit,
                            const QoTGxProjection* p, QoTGxPieceFn emit, void* data) {
   if (!lat || !lon || !p || !emit || count < 2) return;
-  std::vector<double> la(lat, lat + count), lo(lon, lon + count);
-  if (densify && count <= limit) QoGxProjDensifyLatLon(la, lo, 1.0);
+  // the points are read as they are unless densified, which needs copies it can grow
+  std::vector<double> denseLat, denseLon;
+  const double* la = lat;
+  const double* lo = lon;
+  size_t total = static_cast<size_t>(count);
+  if (densify && count <= limit) {
+    denseLat.assign(lat, lat + count), denseLon.assign(lon, lon + count);
+    QoGxProjDensifyLatLon(denseLat, denseLon, 1.0);
+    la = denseLat.data(), lo = denseLon.data(), total = denseLat.size();
+  }
   const double beta = Wrap(p->centerLon + 180.0);
   Piece pc;
+  pc.lat.reserve(total + 2), pc.lon.reserve(total + 2);
   pc.lat.push_back(la[0]), pc.lon.push_back(lo[0]);
-  for (size_t i = 1; i < la.size(); ++i) {
+  for (size_t i = 1; i < total; ++i) {
     double fp = la[i - 1], fc = la[i];
     double lp = WrapFull(lo[i - 1]), lc = WrapFull(lo[i]);
     double d = lc - lp;

@@ -198,6 +198,25 @@ inline double Cos(double x) {
   return c;
 }
 
+// Many of a state's angles are a known angle plus a small correction (a Newton step, a
+// short-period term): their sine and cosine come from the known one's turned by the small
+// angle, whose own come from their series. Below 1/32 rad the terms left out are under
+// 1e-18 of the result.
+constexpr double kSmallAngle = 1.0 / 32.0;
+inline void SinCosSmall(double d, double& s, double& c) {
+  const double z = d * d;
+  s = d + d * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0)));
+  c = 1.0 - z * (0.5 - z * (1.0 / 24.0 - z * (1.0 / 720.0 - z * (1.0 / 40320.0))));
+}
+// sin and cos of a + d from those of a, for a small d (else d's own by the kernel).
+inline void SinCosTurned(double sa, double ca, double d, double& s, double& c) {
+  double sd, cd;
+  if (std::fabs(d) < kSmallAngle) SinCosSmall(d, sd, cd);
+  else SinCos(d, sd, cd);
+  s = sa * cd + ca * sd;
+  c = ca * cd - sa * sd;
+}
+
 void Post(QoErr code, int line) {
   QoErr e;
   QoUtErrorPost(code, kFile, line, 0, e);
@@ -862,9 +881,11 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
       const double t4 = t3 * t;
       tempa[j] = tempa[j] - w.d2 * t2 - w.d3 * t3 - w.d4 * t4;
       templ[j] = templ[j] + w.t3cof * t3 + t4 * (w.t4cof + t * w.t5cof);
+      // the drag's turn of the mean anomaly is small: its sine from the one above
+      double smm, cmm;
+      SinCosTurned(sn[j], cs[j], temp, smm, cmm);
+      tempe[j] = tempe[j] + s->bstarMant * w.cc5 * (smm - w.sinmao);
     }
-    SinCosN(mm, sn, cs, m);
-    for (int j = 0; j < m; ++j) tempe[j] = tempe[j] + s->bstarMant * w.cc5 * (sn[j] - w.sinmao);
   }
   // secular and lunar-solar terms, one time after the other
   double am[kLanes], nm[kLanes], ep[kLanes], xincp[kLanes], argpp[kLanes] = {}, nodep[kLanes], mp[kLanes],
@@ -945,17 +966,30 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
     u[j] = ReduceTurns(xl - nodep[j], twopi, w.twoPiInv);
   }
   if (m == 0) return 0;
-  // Kepler's equation, each lane stepping until its own end
+  // Kepler's equation, each lane stepping until its own end. After the first pass a step is
+  // mostly small, and the next pass's sine and cosine are the last ones turned by it; a lane
+  // whose step was large takes the kernel's.
   double eo1[kLanes] = {}, sineo1[kLanes], coseo1[kLanes];
   int steps[kLanes];
-  bool on[kLanes];
-  for (int j = 0; j < m; ++j) eo1[j] = u[j], sineo1[j] = 0.0, coseo1[j] = 1.0, steps[j] = 1, on[j] = true;
+  bool on[kLanes], full[kLanes];
+  SinCosN(u, sn, cs, m);
+  for (int j = 0; j < m; ++j)
+    eo1[j] = u[j], sineo1[j] = sn[j], coseo1[j] = cs[j], steps[j] = 1, on[j] = true, full[j] = false;
+  auto next = [&](int j, double step) {
+    full[j] = !(std::fabs(step) < kSmallAngle);
+    if (!full[j]) SinCosTurned(sineo1[j], coseo1[j], step, sineo1[j], coseo1[j]);
+  };
   for (int left = m; left > 0;) {
-    SinCosN(eo1, sn, cs, m);
+    bool anyFull = false;
+    for (int j = 0; j < m; ++j) anyFull |= on[j] && full[j];
+    if (anyFull) {
+      SinCosN(eo1, sn, cs, m);
+      for (int j = 0; j < m; ++j)
+        if (on[j] && full[j]) sineo1[j] = sn[j], coseo1[j] = cs[j];
+    }
     left = 0;
     for (int j = 0; j < m; ++j) {
       if (!on[j]) continue;
-      sineo1[j] = sn[j], coseo1[j] = cs[j];
       if (g_opt.revKepler) {
         double tem5 = 1.0 - coseo1[j] * axnl[j] - sineo1[j] * aynl[j];
         tem5 = (u[j] - aynl[j] * coseo1[j] + axnl[j] * sineo1[j] - eo1[j]) / tem5;
@@ -963,7 +997,7 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
         eo1[j] += tem5;
         // Newton converges quadratically: after a step this small the next one is below
         // 1e-13, so the loop's last sine and cosine (a step short of the root) differ from
-        // these by less than the loop's own tolerance. One evaluation fewer per state.
+        // these by less than the loop's own tolerance. One pass fewer per state.
         if (fabs(tem5) < 1.0e-7 && fabs(tem5) >= 1.0e-12) {
           const double s0 = sineo1[j];
           sineo1[j] += tem5 * coseo1[j];
@@ -971,6 +1005,7 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
           on[j] = false;
         } else {
           on[j] = fabs(tem5) >= 1.0e-12 && ++steps[j] <= 10;
+          if (on[j]) next(j, tem5);
         }
       } else {
         double d = (u[j] - aynl[j] * coseo1[j] + axnl[j] * sineo1[j] - eo1[j]) /
@@ -983,6 +1018,7 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
         } else {
           eo1[j] += d;
           on[j] = ++steps[j] <= 10;
+          if (on[j]) next(j, d);
         }
       }
       left += on[j];
@@ -990,7 +1026,7 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
   }
   // short-period periodics
   double mrt[kLanes], mvt[kLanes], rvdot[kLanes], su0[kLanes], cu0[kLanes], du[kLanes] = {},
-      xnode[kLanes] = {}, xinc[kLanes] = {};
+      xnode[kLanes] = {}, xinc[kLanes] = {}, dinc[kLanes] = {};
   for (int j = 0; j < m; ++j) {
     const double ecose = axnl[j] * coseo1[j] + aynl[j] * sineo1[j];
     const double esine = axnl[j] * sineo1[j] - aynl[j] * coseo1[j];
@@ -1018,15 +1054,23 @@ int ModelLanes(QoTMsgp4State* s, const double* ts, int m, double (*pos)[3], doub
     const double hu = sqrt(sinu * sinu + cosu * cosu);
     su0[j] = sinu / hu, cu0[j] = cosu / hu;
     xnode[j] = nodep[j] + 1.5 * temp2 * cosip[j] * sin2u;
-    xinc[j] = xincp[j] + 1.5 * temp2 * cosip[j] * sinip[j] * cos2u;
+    dinc[j] = 1.5 * temp2 * cosip[j] * sinip[j] * cos2u;
+    xinc[j] = xincp[j] + dinc[j];
     mvt[j] = rdotl - nm[j] * temp1 * x1mth2[j] * sin2u / c.ke;
     rvdot[j] = rvdotl + nm[j] * temp1 * (x1mth2[j] * cos2u + 1.5 * con41[j]) / c.ke;
   }
   if (m == 0) return 0;
   double sdu[kLanes], cdu[kLanes], snod[kLanes], cnod[kLanes], sini[kLanes], cosi[kLanes];
-  SinCosN(du, sdu, cdu, m);
+  // du and the inclination's term are small, and sinip, cosip are the perturbed inclination's
+  // own unless the original deep-space form keeps the epoch's
+  const bool incHeld = !w.deep || g_opt.revInclination;
+  for (int j = 0; j < m; ++j) {
+    if (std::fabs(du[j]) < kSmallAngle) SinCosSmall(du[j], sdu[j], cdu[j]);
+    else SinCos(du[j], sdu[j], cdu[j]);
+    if (incHeld) SinCosTurned(sinip[j], cosip[j], dinc[j], sini[j], cosi[j]);
+  }
   SinCosN(xnode, snod, cnod, m);
-  SinCosN(xinc, sini, cosi, m);
+  if (!incHeld) SinCosN(xinc, sini, cosi, m);
   for (int j = 0; j < m; ++j) {
     const double sinsu = su0[j] * cdu[j] - cu0[j] * sdu[j], cossu = cu0[j] * cdu[j] + su0[j] * sdu[j];
     const double xmx = -snod[j] * cosi[j];
