@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <iterator>
@@ -153,9 +152,7 @@ void StopBlink(QoTVeGfx* g) {
 void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind) {
   if (n < 2) return;
   if (viewKind != 1 && lla) {
-    // the element copies them: one scratch pair, grown as needed, serves every path
-    thread_local std::vector<double> lat, lon;
-    if (lat.size() < static_cast<size_t>(n)) lat.resize(n), lon.resize(n);
+    std::vector<double> lat(n), lon(n);
     for (int32_t i = 0; i < n; ++i) lat[i] = lla[3 * i] * kDeg, lon[i] = lla[3 * i + 1] * kDeg;
     QoGxAddMapLineElem(lat.data(), lon.data(), viewKind == 2 ? fixed : nullptr, n, 0);
   } else if (fixed) {
@@ -288,10 +285,8 @@ struct QoTVeGtLla {
   double shape[7] = {};  // what the body's conversion reads of its shape
   size_t count = 0;      // points held
   size_t room = 0;
-  // a check word for each block of the samples the points were converted from, in place of
-  // a copy of them; the points are filled, never zeroed
-  std::vector<uint64_t> sums;
-  std::unique_ptr<double[]> lla;
+  // the samples the points were converted from, and the points; filled, never zeroed
+  std::unique_ptr<double[]> fixed, lla;
 };
 
 namespace {
@@ -300,20 +295,6 @@ void ShapeKey(const QoTAsCentBody* cb, double (&key)[7]) {
   key[0] = cb->ShapeCode, key[1] = cb->HasShapeParams;
   key[2] = cb->ShapeParams[0], key[3] = cb->ShapeParams[1], key[4] = cb->ShapeParams[2];
   key[5] = cb->RefDistance, key[6] = cb->MinRadius;
-}
-
-constexpr size_t kSumBlock = 32;  // samples a check word covers
-
-// The check word of samples [first, first + n): their bits mixed word by word, with the count.
-uint64_t BlockSum(const double* pos, size_t first, size_t n) {
-  uint64_t h = 0x243F6A8885A308D3ull ^ n;
-  for (size_t i = 3 * first; i < 3 * (first + n); ++i) {
-    uint64_t w = 0;
-    std::memcpy(&w, pos + i, sizeof w);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  return h;
 }
 
 }  // namespace
@@ -326,34 +307,35 @@ const double* QoVeGndTrkLla(QoTVehicle* veh) {
   if (!g->gtLla) g->gtLla = new QoTVeGtLla;
   QoTVeGtLla& c = *g->gtLla;
   const size_t n = static_cast<size_t>(eph.count);
-  // Points stay valid while the body, its shape and their samples are unchanged; the samples
-  // are told apart block by block, so that a path grown or changed at its end converts only
-  // the blocks from the first that differs.
+  // Points stay valid while the body, its shape and their sample are unchanged.
   double shape[7];
   ShapeKey(eph.cb, shape);
-  const bool sameBody = c.cb == eph.cb && c.count > 0 && std::memcmp(c.shape, shape, sizeof shape) == 0;
-  const size_t blocks = (n + kSumBlock - 1) / kSumBlock;
-  const size_t oldBlocks = c.sums.size();
   size_t keep = 0;
-  bool leading = sameBody;
-  c.sums.resize(blocks);
-  for (size_t b = 0; b < blocks; ++b) {
-    const size_t first = b * kSumBlock, len = std::min(kSumBlock, n - first);
-    const uint64_t sum = BlockSum(eph.positions, first, len);
-    if (leading && b < oldBlocks && first + len <= c.count && c.sums[b] == sum) keep = first + len;
-    else leading = false;
-    c.sums[b] = sum;
+  if (c.cb == eph.cb && c.count > 0 && std::memcmp(c.shape, shape, sizeof shape) == 0) {
+    const size_t m = std::min(n, c.count);
+    if (std::memcmp(c.fixed.get(), eph.positions, 3 * m * sizeof(double)) == 0) {
+      keep = m;
+    } else {
+      while (keep < m && std::memcmp(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * sizeof(double)) == 0)
+        ++keep;
+    }
   }
   c.cb = eph.cb;
   std::memcpy(c.shape, shape, sizeof shape);
   if (n > c.room) {
+    auto fixed = std::make_unique_for_overwrite<double[]>(3 * n);
     auto lla = std::make_unique_for_overwrite<double[]>(3 * n);
-    if (keep > 0) std::memcpy(lla.get(), c.lla.get(), 3 * keep * sizeof(double));
+    if (keep > 0) {
+      std::memcpy(fixed.get(), c.fixed.get(), 3 * keep * sizeof(double));
+      std::memcpy(lla.get(), c.lla.get(), 3 * keep * sizeof(double));
+    }
+    c.fixed = std::move(fixed);
     c.lla = std::move(lla);
     c.room = n;
   }
   c.count = n;
   if (keep < n) {
+    std::memcpy(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * (n - keep) * sizeof(double));
     // straight into the kept table: the conversion fills a table it is given
     double* out = c.lla.get() + 3 * keep;
     QoErr e = 0;
