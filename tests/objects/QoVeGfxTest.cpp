@@ -508,6 +508,10 @@ TEST_F(VeGfxTest, TheTrackOfAChangedPathMatchesAFreshConversion) {
   }
   Send(p, "DrawGfx", 0, err);
   expectFresh("grown and moved");
+  // One sample moved in place, the table and its count the same, as position commands do.
+  veh->path.ephem.positions[3 * 250 + 2] -= 2.0e5;
+  Send(p, "DrawGfx", 0, err);
+  expectFresh("moved in place");
   // A flatter body: every point is converted again.
   const double saved[3] = {cb->ShapeParams[0], cb->ShapeParams[1], cb->ShapeParams[2]};
   const int32_t had = cb->HasShapeParams;
