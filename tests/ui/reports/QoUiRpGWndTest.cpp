@@ -680,16 +680,9 @@ TEST_F(RpGraphCounted, TheUnitsRefreshOfAGraphAsksNoProvider) {
 // label the access's reports and windows use.
 TEST_F(RpGraphWnd, AnAccessGraphsHeaderNamesItsTwoObjectsInTheOrderShown) {
   QoErr e = 0;
-  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
-  ASSERT_EQ(e, 0u);
-  const std::string fac = std::string(cattest::kSc) + "/Facility/fac";
-  QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, e);
+  QoTIvAccess* acc = nullptr;
+  const std::string access = FacilityAccess(acc);
   ASSERT_NE(acc, nullptr);
-  char slot[256], name[256];
-  e = 0;
-  QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, e);
-  ASSERT_EQ(e, 0u);
-  const std::string access = std::string(slot) + "/" + name;
   auto element = [](const char* what, const char* extra) {
     return std::string("BEGIN Element\n\tName\t\tAER Data-") + what + "\n" + extra + "\tTitle\t\t" + what +
            "\n\tService\t\tInviewAER\n\tElement\t\t" + what + "\n\tDataType\t\t0\n\tUnitType\t\t" +

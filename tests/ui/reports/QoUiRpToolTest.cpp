@@ -512,16 +512,9 @@ TEST_F(RpTool, TheUsersSavedCopyOfAnInstallationStyleIsTheOneListedAndOpened) {
 // access shows them, not by its own object name.
 TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
   QoErr e = 0;
-  QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
-  ASSERT_EQ(e, 0u);
-  const std::string fac = std::string(cattest::kSc) + "/Facility/fac";
-  QoTIvAccess* acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, e);
+  QoTIvAccess* acc = nullptr;
+  const std::string access = FacilityAccess(acc);
   ASSERT_NE(acc, nullptr);
-  char slot[256], name[256];
-  e = 0;
-  QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, e);
-  ASSERT_EQ(e, 0u);
-  const std::string access = std::string(slot) + "/" + name;
   auto* accStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
   ASSERT_NE(accStyle, nullptr);
   static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};

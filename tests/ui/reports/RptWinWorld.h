@@ -13,6 +13,7 @@
 #include "astro/propagators/QoAsMSGP4Ops.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
+#include "objects/access/QoIvOps.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "reports/QoReportOps.h"
@@ -79,6 +80,20 @@ class World : public cattest::World {
  protected:
   uitest::FakeUi ui;
   std::string sat;
+
+  // A facility "fac" of the scenario with its access to the satellite; the access's path.
+  std::string FacilityAccess(QoTIvAccess*& acc) {
+    QoErr e = 0;
+    QoUtCreateInst((std::string(cattest::kSc) + "/Facility").c_str(), "fac", e);
+    EXPECT_EQ(e, 0u);
+    const std::string fac = std::string(cattest::kSc) + "/Facility/fac";
+    acc = QoIvGetAccess(fac.c_str(), sat.c_str(), nullptr, 1, 0, 0, e);
+    char slot[256] = "", name[256] = "";
+    e = 0;
+    QoIvAccessPath(fac.c_str(), sat.c_str(), slot, sizeof slot, name, sizeof name, e);
+    EXPECT_EQ(e, 0u);
+    return std::string(slot) + "/" + name;
+  }
   std::string sysStyles;   // <install>/PyxData/Styles/Satellite
   std::string userStyles;  // the user's Styles/Satellite
   double t0 = 0, t1 = 0;
