@@ -94,7 +94,7 @@ struct Sight {
   double w = 1, a2 = 0;
   // ORTHOGRAPHIC: the direction (stretched) and its square, the same for every point;
   // PERSPECTIVE: the viewpoint (stretched) and its C term
-  double dir[3] = {}, dirW[3] = {}, A = 0;
+  double dir[3] = {}, dirW[3] = {}, A = 0, rA = 0;
   double vpW[3] = {}, C = 0;
 };
 
@@ -129,6 +129,7 @@ bool SightSetUp(const QoTGxProjection* p, Sight& s) {
     s.A = s.dir[0] * s.dir[0] + s.dir[1] * s.dir[1] + s.dirW[2] * s.dir[2];
     // a degenerate direction is the table's to refuse (and post)
     if (!(s.A >= 1e-18)) s.closed = false;
+    s.rA = 1.0 / s.A;
   }
   return true;
 }
@@ -150,8 +151,9 @@ bool SightInverse(const Sight& s, double x, double y, double* lat, double* lon) 
   const double* M = s.g->Ainv;
   const double h3 = M[12] * x + M[13] * y + M[15];
   if (h3 == 0.0) return false;
-  const double q[3] = {(M[0] * x + M[1] * y + M[3]) / h3, (M[4] * x + M[5] * y + M[7]) / h3,
-                       (M[8] * x + M[9] * y + M[11]) / h3};
+  const double r3 = 1.0 / h3;
+  const double q[3] = {(M[0] * x + M[1] * y + M[3]) * r3, (M[4] * x + M[5] * y + M[7]) * r3,
+                       (M[8] * x + M[9] * y + M[11]) * r3};
   double from[3], dir[3];
   if (s.perspective) {
     std::memcpy(from, s.g->viewpoint, sizeof from);
@@ -164,32 +166,33 @@ bool SightInverse(const Sight& s, double x, double y, double* lat, double* lon) 
   if (s.closed) {
     // A t^2 + 2 B t + C = 0 on the stretched sphere; the root nearer zero, none when both
     // lie behind
-    double A, B, C;
+    double A, rA, B, C;
     if (s.perspective) {
       A = dir[0] * dir[0] + dir[1] * dir[1] + s.w * dir[2] * dir[2];
       if (!(A >= 1e-18)) return SightInverseByTable(s, from, dir, lat, lon);
+      rA = 1.0 / A;
       B = s.vpW[0] * dir[0] + s.vpW[1] * dir[1] + s.vpW[2] * dir[2];
       C = s.C;
     } else {
-      A = s.A;
+      A = s.A, rA = s.rA;
       B = from[0] * s.dirW[0] + from[1] * s.dirW[1] + from[2] * s.dirW[2];
       C = from[0] * from[0] + from[1] * from[1] + s.w * from[2] * from[2] - s.a2;
     }
     const double disc = B * B - A * C;
     if (!(disc >= 0.0)) return false;  // a miss, or a screen point that is not a number
     const double sq = std::sqrt(disc);
-    const double t1 = (-B - sq) / A, t2 = (sq - B) / A;
+    const double t1 = (-B - sq) * rA, t2 = (sq - B) * rA;
     if (t1 < 0.0 && t2 < 0.0) return false;
     const double t = std::fabs(t2) < std::fabs(t1) ? t2 : t1;
     for (int i = 0; i < 3; ++i) pt[i] = from[i] + t * dir[i];
-    // the latitude of the surface normal (x, y, w z); on the axis, the pole
-    const double rho2 = pt[0] * pt[0] + pt[1] * pt[1], zw = s.w * pt[2], g2 = rho2 + zw * zw;
-    if (rho2 < (s.sphere ? 1e-16 * g2 : 1e-16)) {
+    // the latitude of the surface normal (x, y, w z), as one atan2 (no division, and sound
+    // near the poles, where an arc sine of z / r is not); on the axis, the pole
+    const double rho2 = pt[0] * pt[0] + pt[1] * pt[1], zw = s.w * pt[2];
+    if (rho2 < (s.sphere ? 1e-16 * (rho2 + zw * zw) : 1e-16)) {
       *lat = pt[2] < 0 ? -90.0 : 90.0, *lon = 0.0;
       return true;
     }
-    const double sl = zw / std::sqrt(g2);
-    *lat = std::asin(sl >= 1 ? 1.0 : sl <= -1 ? -1.0 : sl) * kR2D;
+    *lat = std::atan2(zw, std::sqrt(rho2)) * kR2D;
     *lon = std::atan2(pt[1], pt[0]) * kR2D;
     return true;
   }
