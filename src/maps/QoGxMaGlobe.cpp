@@ -86,6 +86,7 @@ bool Hidden(const QoTGxProjection* p, QoTAsCentBody* cb, const double* fixed) {
 // surface normal (x, y, w z) gives the latitude without the general search. Any other body
 // goes through its function table.
 struct Sight {
+  const QoTGxProjection* p = nullptr;
   const QoTGxGlobeView* g = nullptr;
   QoTAsCentBody* cb = nullptr;
   bool perspective = false;
@@ -102,6 +103,7 @@ bool SightSetUp(const QoTGxProjection* p, Sight& s) {
   if (!p || !IsGlobe(p) || !p->globe) return false;
   s.cb = Body(p);
   if (!s.cb || !s.cb->FuncTable) return false;
+  s.p = p;
   s.g = p->globe;
   s.perspective = p->code == QO_GX_PROJ_PERSPECTIVE;
   const QoTAsCbAnyFn* slot = s.cb->FuncTable->slot;
@@ -132,6 +134,35 @@ bool SightSetUp(const QoTGxProjection* p, Sight& s) {
     s.rA = 1.0 / s.A;
   }
   return true;
+}
+
+// The visibility test of a body-fixed point as Hidden() makes it, in closed form where the
+// body allows (the same rays, roots and thresholds).
+bool SightHidden(const Sight& s, const double* pt) {
+  if (!s.closed) return Hidden(s.p, s.cb, pt);
+  double A, B, C;
+  if (s.perspective) {
+    // from the viewpoint towards the point: hidden when the body comes first
+    const double d[3] = {pt[0] - s.g->viewpoint[0], pt[1] - s.g->viewpoint[1], pt[2] - s.g->viewpoint[2]};
+    A = d[0] * d[0] + d[1] * d[1] + s.w * d[2] * d[2];
+    if (!(A >= 1e-18)) return Hidden(s.p, s.cb, pt);
+    B = s.vpW[0] * d[0] + s.vpW[1] * d[1] + s.vpW[2] * d[2];
+    C = s.C;
+  } else {
+    // from the point along the viewpoint vector: hidden when the body lies ahead
+    A = s.A;
+    B = -(pt[0] * s.dirW[0] + pt[1] * s.dirW[1] + pt[2] * s.dirW[2]);
+    C = pt[0] * pt[0] + pt[1] * pt[1] + s.w * pt[2] * pt[2] - s.a2;
+  }
+  const double disc = B * B - A * C;
+  if (disc < 0.0) return false;
+  const double sq = std::sqrt(disc);
+  const double t1 = (-B - sq) / A, t2 = (sq - B) / A;
+  if (t1 < 0.0 && t2 < 0.0) return false;
+  const bool second = std::fabs(t2) < std::fabs(t1);
+  const double nearT = second ? t2 : t1, farT = second ? t1 : t2;
+  if (s.perspective) return nearT < 0.99999;
+  return std::fabs(nearT) > 1e-5 || farT > 1e-5;
 }
 
 // The general path: the body's own intersection and conversion.
@@ -338,16 +369,19 @@ int32_t QoGxProjGlobePoints(const QoTGxProjection* p, const double* pts, int32_t
 int32_t QoGxProjGlobeLatLon(const QoTGxProjection* p, double* lon, double* lat, int32_t n) {
   QoTAsCentBody* cb = Body(p);
   if (!p || !lon || !lat || n <= 0 || !cb || !cb->FuncTable) return 0;
+  // without view data every point is hidden, as QoGxProjGlobePoint has it
+  Sight s;
+  const bool ready = SightSetUp(p, s);
   // in place: each output index is at most its input index
   int32_t out = 0;
   for (int32_t i = 0; i < n; ++i) {
     double px = 0, py = 0, fixed[3];
     bool seen = false;
-    if (lon[i] != QO_GX_BREAK || lat[i] != QO_GX_BREAK) {
+    if (ready && (lon[i] != QO_GX_BREAK || lat[i] != QO_GX_BREAK)) {
       const double lla[3] = {lat[i] * kD2R, lon[i] * kD2R, 0.0};
       QoErr e = 0;
       QoAsCb1PtLLAToCart(cb, lla, nullptr, fixed, nullptr, e);
-      seen = !e && QoGxProjGlobePoint(p, 1, fixed, 0, &px, &py);
+      seen = !e && !SightHidden(s, fixed) && Screen(s.g->A, fixed, &px, &py);
     }
     if (seen) {
       lon[out] = px, lat[out] = py, ++out;

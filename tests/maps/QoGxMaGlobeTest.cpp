@@ -236,6 +236,26 @@ TEST_F(Globe, InverseInClosedFormAndThroughTheTable) {
           EXPECT_LT(std::fabs(std::remainder(ix - lon, 360.0)), tol) << what << " " << lat << " " << lon;
           ++trips;
         }
+      // forward, with the points past the limb hidden alike
+      std::vector<double> fx, fy;
+      for (double lat = -89.5; lat <= 89.5; lat += 3)
+        for (double lon = -179.5; lon < 180; lon += 3) fx.push_back(lon), fy.push_back(lat);
+      std::vector<double> gx = fx, gy = fy;
+      int32_t nf = int32_t(fx.size()), ng = nf;
+      const int calls = g_tableCalls;
+      QoGxProjectLatLon(fx.data(), fy.data(), &nf, p);
+      QoGxProjectLatLon(gx.data(), gy.data(), &ng, q);
+      EXPECT_EQ(g_tableCalls - calls, int(gx.size())) << what;
+      ASSERT_EQ(nf, ng) << what;
+      int shown = 0;
+      for (int32_t k = 0; k < nf; ++k) {
+        ASSERT_EQ(fx[size_t(k)] == QO_GX_BREAK, gx[size_t(k)] == QO_GX_BREAK) << what << " " << k;
+        EXPECT_NEAR(fx[size_t(k)], gx[size_t(k)], 1e-12) << what << " " << k;
+        EXPECT_NEAR(fy[size_t(k)], gy[size_t(k)], 1e-12) << what << " " << k;
+        shown += fx[size_t(k)] != QO_GX_BREAK;
+      }
+      EXPECT_GT(shown, 100) << what;
+      EXPECT_LT(shown, int(gx.size()) * 3 / 4) << what;
       // a grid across the disc and past it, both ways
       std::vector<double> x, y;
       QoGxMaOutline(p, x, y);
