@@ -92,7 +92,8 @@ struct Sight {
   bool perspective = false;
   bool closed = false;  // the closed forms apply
   bool sphere = false;
-  double w = 1, a2 = 0;
+  bool ownLLA = false;  // the shape's own lat/lon/alt conversion, done here as it does it
+  double w = 1, a2 = 0, a = 0, e2 = 0;
   // ORTHOGRAPHIC: the direction (stretched) and its square, the same for every point;
   // PERSPECTIVE: the viewpoint (stretched) and its C term
   double dir[3] = {}, dirW[3] = {}, A = 0, rA = 0;
@@ -111,16 +112,20 @@ bool SightSetUp(const QoTGxProjection* p, Sight& s) {
   if (slot[QO_AS_SLOT_INTERSECT] == QoAsCbAnyFn(SphIntersect) &&
       slot[QO_AS_SLOT_1PT_CART_TO_LLA] == QoAsCbAnyFn(Sph1PtCartToLLA)) {
     a = s.cb->RefDistance, f = 0, s.sphere = true;
+    s.ownLLA = slot[QO_AS_SLOT_1PT_LLA_TO_CART] == QoAsCbAnyFn(Sph1PtLLAToCart);
   } else if (slot[QO_AS_SLOT_INTERSECT] == QoAsCbAnyFn(OblIntersect) &&
              slot[QO_AS_SLOT_1PT_CART_TO_LLA] == QoAsCbAnyFn(Obl1PtCartToLLA)) {
     // the spheroid's own reading of its axes
     a = s.cb->HasShapeParams ? s.cb->ShapeParams[0] : s.cb->RefDistance;
     f = s.cb->HasShapeParams ? s.cb->ShapeParams[2] : a > 0 ? 1 - s.cb->MinRadius / a : 0.0;
+    s.ownLLA = slot[QO_AS_SLOT_1PT_LLA_TO_CART] == QoAsCbAnyFn(Obl1PtLLAToCart);
   }
   const double* v = s.g->viewpoint;
   for (int i = 0; i < 3; ++i) s.dir[i] = -v[i];
   s.closed = std::isfinite(a) && a > 0 && f >= 0 && f < 1;
+  s.ownLLA = s.ownLLA && s.closed;
   if (!s.closed) return true;
+  s.a = a, s.e2 = (2 - f) * f;
   s.w = s.sphere ? 1.0 : 1.0 / ((1 - f) * (1 - f));
   s.a2 = a * a;
   if (s.perspective) {
@@ -163,6 +168,26 @@ bool SightHidden(const Sight& s, const double* pt) {
   const double nearT = second ? t2 : t1, farT = second ? t1 : t2;
   if (s.perspective) return nearT < 0.99999;
   return std::fabs(nearT) > 1e-5 || farT > 1e-5;
+}
+
+// A surface point (lat, lon in rad) body-fixed: the sphere's and the spheroid's own
+// conversions at altitude 0, the same operations in the same order; else the table's.
+bool SightSurface(const Sight& s, double lat, double lon, double* pos) {
+  if (!s.ownLLA) {
+    const double lla[3] = {lat, lon, 0.0};
+    QoErr e = 0;
+    QoAsCb1PtLLAToCart(s.cb, lla, nullptr, pos, nullptr, e);
+    return !e;
+  }
+  const double sp = std::sin(lat), cp = std::cos(lat), sl = std::sin(lon), cl = std::cos(lon);
+  if (s.sphere) {
+    pos[0] = s.a * cp * cl, pos[1] = s.a * cp * sl, pos[2] = s.a * sp;
+    return true;
+  }
+  const double N = s.a / std::sqrt(1 - s.e2 * sp * sp);
+  const double rho = N * cp;
+  pos[0] = rho * cl, pos[1] = rho * sl, pos[2] = N * (1 - s.e2) * sp;
+  return true;
 }
 
 // The general path: the body's own intersection and conversion.
@@ -378,10 +403,8 @@ int32_t QoGxProjGlobeLatLon(const QoTGxProjection* p, double* lon, double* lat, 
     double px = 0, py = 0, fixed[3];
     bool seen = false;
     if (ready && (lon[i] != QO_GX_BREAK || lat[i] != QO_GX_BREAK)) {
-      const double lla[3] = {lat[i] * kD2R, lon[i] * kD2R, 0.0};
-      QoErr e = 0;
-      QoAsCb1PtLLAToCart(cb, lla, nullptr, fixed, nullptr, e);
-      seen = !e && !SightHidden(s, fixed) && Screen(s.g->A, fixed, &px, &py);
+      seen = SightSurface(s, lat[i] * kD2R, lon[i] * kD2R, fixed) && !SightHidden(s, fixed) &&
+             Screen(s.g->A, fixed, &px, &py);
     }
     if (seen) {
       lon[out] = px, lat[out] = py, ++out;
