@@ -1,6 +1,7 @@
 // The map projections: 10^6 points per code, forward and inverse, beside PROJ's
 // proj_trans_generic on the same points (the spherical forms, scaled as the maps scale
-// them; the globe views on a sphere, ours with the test for points past the limb); cutting
+// them; the globe views on a sphere, ours with the test for points past the limb, and
+// inverted on both sides at the visible points only); cutting
 // a 10^5-point track at the seam; filling a 1000-point area across the seam; reading and
 // drawing the high coastlines.
 #include <proj.h>
@@ -125,19 +126,28 @@ void PeerRun(benchmark::State& state, PJ_DIRECTION dir) {
   PJ* pj = proj_create(ctx, c->proj);
   std::vector<double> x(kN), y(kN), fx(kN), fy(kN);
   for (int i = 0; i < kN; ++i) fx[size_t(i)] = P().lon[size_t(i)] * M_PI / 180, fy[size_t(i)] = P().lat[size_t(i)] * M_PI / 180;
-  if (dir == PJ_INV) proj_trans_generic(pj, PJ_FWD, fx.data(), sizeof(double), kN, fy.data(), sizeof(double), kN,
-                                        nullptr, 0, 0, nullptr, 0, 0);
+  size_t n = kN;
+  if (dir == PJ_INV) {
+    proj_trans_generic(pj, PJ_FWD, fx.data(), sizeof(double), kN, fy.data(), sizeof(double), kN, nullptr, 0, 0,
+                       nullptr, 0, 0);
+    // the globe views: the visible points only, as on our side (PROJ marks the others
+    // HUGE_VAL, which its inverse would refuse at once)
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (fx[i] != HUGE_VAL) fx[m] = fx[i], fy[m] = fy[i], ++m;
+    fx.resize(m), fy.resize(m), n = m;
+  }
   long long allocs = 0;
   for (auto _ : state) {
     x = fx, y = fy;
     const long long before = pyx_bench::Allocs();
-    proj_trans_generic(pj, dir, x.data(), sizeof(double), kN, y.data(), sizeof(double), kN, nullptr, 0, 0, nullptr, 0, 0);
+    proj_trans_generic(pj, dir, x.data(), sizeof(double), n, y.data(), sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
     benchmark::DoNotOptimize(x.data());
     allocs += pyx_bench::Allocs() - before;
   }
   proj_destroy(pj);
   proj_context_destroy(ctx);
-  pyx_bench::Finish(state, allocs, kN);
+  pyx_bench::Finish(state, allocs, static_cast<long long>(n));
 }
 void BM_ProjForward(benchmark::State& state) { PeerRun(state, PJ_FWD); }
 void BM_ProjInverse(benchmark::State& state) { PeerRun(state, PJ_INV); }

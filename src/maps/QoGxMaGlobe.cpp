@@ -6,6 +6,8 @@
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsOblSph.h"
+#include "astro/bodies/QoAsSphere.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxSeg.h"
@@ -75,6 +77,182 @@ bool Hidden(const QoTGxProjection* p, QoTAsCentBody* cb, const double* fixed) {
   const double d[3] = {fixed[0] - g->viewpoint[0], fixed[1] - g->viewpoint[1], fixed[2] - g->viewpoint[2]};
   int32_t hit = QoAsCbIntersect(cb, g->viewpoint, d, nullptr, nullptr, &nearT, &farT, e);
   return hit && nearT < 0.99999;
+}
+
+// The line of sight of one view, set up once for a run of screen points. Where the body is
+// a plain sphere or oblate spheroid (its own shape functions in the intersection and
+// latitude slots) the surface is met and its latitude found in closed form: z stretched by
+// w = (a / b)^2 turns the spheroid into the sphere of radius a for the meeting, and the
+// surface normal (x, y, w z) gives the latitude without the general search. Any other body
+// goes through its function table.
+struct Sight {
+  const QoTGxProjection* p = nullptr;
+  const QoTGxGlobeView* g = nullptr;
+  QoTAsCentBody* cb = nullptr;
+  bool perspective = false;
+  bool closed = false;  // the closed forms apply
+  bool sphere = false;
+  bool ownLLA = false;  // the shape's own lat/lon/alt conversion, done here as it does it
+  double w = 1, a2 = 0, a = 0, e2 = 0;
+  // ORTHOGRAPHIC: the direction (stretched) and its square, the same for every point;
+  // PERSPECTIVE: the viewpoint (stretched) and its C term
+  double dir[3] = {}, dirW[3] = {}, A = 0, rA = 0;
+  double vpW[3] = {}, C = 0;
+};
+
+bool SightSetUp(const QoTGxProjection* p, Sight& s) {
+  if (!p || !IsGlobe(p) || !p->globe) return false;
+  s.cb = Body(p);
+  if (!s.cb || !s.cb->FuncTable) return false;
+  s.p = p;
+  s.g = p->globe;
+  s.perspective = p->code == QO_GX_PROJ_PERSPECTIVE;
+  const QoTAsCbAnyFn* slot = s.cb->FuncTable->slot;
+  double a = 0, f = -1;
+  if (slot[QO_AS_SLOT_INTERSECT] == QoAsCbAnyFn(SphIntersect) &&
+      slot[QO_AS_SLOT_1PT_CART_TO_LLA] == QoAsCbAnyFn(Sph1PtCartToLLA)) {
+    a = s.cb->RefDistance, f = 0, s.sphere = true;
+    s.ownLLA = slot[QO_AS_SLOT_1PT_LLA_TO_CART] == QoAsCbAnyFn(Sph1PtLLAToCart);
+  } else if (slot[QO_AS_SLOT_INTERSECT] == QoAsCbAnyFn(OblIntersect) &&
+             slot[QO_AS_SLOT_1PT_CART_TO_LLA] == QoAsCbAnyFn(Obl1PtCartToLLA)) {
+    // the spheroid's own reading of its axes
+    a = s.cb->HasShapeParams ? s.cb->ShapeParams[0] : s.cb->RefDistance;
+    f = s.cb->HasShapeParams ? s.cb->ShapeParams[2] : a > 0 ? 1 - s.cb->MinRadius / a : 0.0;
+    s.ownLLA = slot[QO_AS_SLOT_1PT_LLA_TO_CART] == QoAsCbAnyFn(Obl1PtLLAToCart);
+  }
+  const double* v = s.g->viewpoint;
+  for (int i = 0; i < 3; ++i) s.dir[i] = -v[i];
+  s.closed = std::isfinite(a) && a > 0 && f >= 0 && f < 1;
+  s.ownLLA = s.ownLLA && s.closed;
+  if (!s.closed) return true;
+  s.a = a, s.e2 = (2 - f) * f;
+  s.w = s.sphere ? 1.0 : 1.0 / ((1 - f) * (1 - f));
+  s.a2 = a * a;
+  if (s.perspective) {
+    s.vpW[0] = v[0], s.vpW[1] = v[1], s.vpW[2] = s.w * v[2];
+    s.C = v[0] * v[0] + v[1] * v[1] + s.vpW[2] * v[2] - s.a2;
+  } else {
+    s.dirW[0] = s.dir[0], s.dirW[1] = s.dir[1], s.dirW[2] = s.w * s.dir[2];
+    s.A = s.dir[0] * s.dir[0] + s.dir[1] * s.dir[1] + s.dirW[2] * s.dir[2];
+    // a degenerate direction is the table's to refuse (and post)
+    if (!(s.A >= 1e-18)) s.closed = false;
+    s.rA = 1.0 / s.A;
+  }
+  return true;
+}
+
+// The visibility test of a body-fixed point as Hidden() makes it, in closed form where the
+// body allows (the same rays, roots and thresholds).
+bool SightHidden(const Sight& s, const double* pt) {
+  if (!s.closed) return Hidden(s.p, s.cb, pt);
+  double A, B, C;
+  if (s.perspective) {
+    // from the viewpoint towards the point: hidden when the body comes first
+    const double d[3] = {pt[0] - s.g->viewpoint[0], pt[1] - s.g->viewpoint[1], pt[2] - s.g->viewpoint[2]};
+    A = d[0] * d[0] + d[1] * d[1] + s.w * d[2] * d[2];
+    if (!(A >= 1e-18)) return Hidden(s.p, s.cb, pt);
+    B = s.vpW[0] * d[0] + s.vpW[1] * d[1] + s.vpW[2] * d[2];
+    C = s.C;
+  } else {
+    // from the point along the viewpoint vector: hidden when the body lies ahead
+    A = s.A;
+    B = -(pt[0] * s.dirW[0] + pt[1] * s.dirW[1] + pt[2] * s.dirW[2]);
+    C = pt[0] * pt[0] + pt[1] * pt[1] + s.w * pt[2] * pt[2] - s.a2;
+  }
+  const double disc = B * B - A * C;
+  if (disc < 0.0) return false;
+  const double sq = std::sqrt(disc);
+  const double t1 = (-B - sq) / A, t2 = (sq - B) / A;
+  if (t1 < 0.0 && t2 < 0.0) return false;
+  const bool second = std::fabs(t2) < std::fabs(t1);
+  const double nearT = second ? t2 : t1, farT = second ? t1 : t2;
+  if (s.perspective) return nearT < 0.99999;
+  return std::fabs(nearT) > 1e-5 || farT > 1e-5;
+}
+
+// A surface point (lat, lon in rad) body-fixed: the sphere's and the spheroid's own
+// conversions at altitude 0, the same operations in the same order; else the table's.
+bool SightSurface(const Sight& s, double lat, double lon, double* pos) {
+  if (!s.ownLLA) {
+    const double lla[3] = {lat, lon, 0.0};
+    QoErr e = 0;
+    QoAsCb1PtLLAToCart(s.cb, lla, nullptr, pos, nullptr, e);
+    return !e;
+  }
+  const double sp = std::sin(lat), cp = std::cos(lat), sl = std::sin(lon), cl = std::cos(lon);
+  if (s.sphere) {
+    pos[0] = s.a * cp * cl, pos[1] = s.a * cp * sl, pos[2] = s.a * sp;
+    return true;
+  }
+  const double N = s.a / std::sqrt(1 - s.e2 * sp * sp);
+  const double rho = N * cp;
+  pos[0] = rho * cl, pos[1] = rho * sl, pos[2] = N * (1 - s.e2) * sp;
+  return true;
+}
+
+// The general path: the body's own intersection and conversion.
+bool SightInverseByTable(const Sight& s, const double* from, const double* dir, double* lat, double* lon) {
+  double nearPt[3], farPt[3], nearT, farT;
+  QoErr e = 0;
+  if (!QoAsCbIntersect(s.cb, from, dir, nearPt, farPt, &nearT, &farT, e) || e) return false;
+  double lla[3];
+  QoAsCb1PtCartToLLA(s.cb, nearPt, nullptr, lla, nullptr, e);
+  if (e) return false;
+  *lat = lla[0] * kR2D, *lon = lla[1] * kR2D;
+  return true;
+}
+
+// The surface point under a screen point (deg); false when the line of sight misses.
+bool SightInverse(const Sight& s, double x, double y, double* lat, double* lon) {
+  const double* M = s.g->Ainv;
+  const double h3 = M[12] * x + M[13] * y + M[15];
+  if (h3 == 0.0) return false;
+  const double r3 = 1.0 / h3;
+  const double q[3] = {(M[0] * x + M[1] * y + M[3]) * r3, (M[4] * x + M[5] * y + M[7]) * r3,
+                       (M[8] * x + M[9] * y + M[11]) * r3};
+  double from[3], dir[3];
+  if (s.perspective) {
+    std::memcpy(from, s.g->viewpoint, sizeof from);
+    for (int i = 0; i < 3; ++i) dir[i] = q[i] - s.g->viewpoint[i];
+  } else {
+    std::memcpy(from, q, sizeof from);
+    std::memcpy(dir, s.dir, sizeof dir);
+  }
+  double pt[3];
+  if (s.closed) {
+    // A t^2 + 2 B t + C = 0 on the stretched sphere; the root nearer zero, none when both
+    // lie behind
+    double A, rA, B, C;
+    if (s.perspective) {
+      A = dir[0] * dir[0] + dir[1] * dir[1] + s.w * dir[2] * dir[2];
+      if (!(A >= 1e-18)) return SightInverseByTable(s, from, dir, lat, lon);
+      rA = 1.0 / A;
+      B = s.vpW[0] * dir[0] + s.vpW[1] * dir[1] + s.vpW[2] * dir[2];
+      C = s.C;
+    } else {
+      A = s.A, rA = s.rA;
+      B = from[0] * s.dirW[0] + from[1] * s.dirW[1] + from[2] * s.dirW[2];
+      C = from[0] * from[0] + from[1] * from[1] + s.w * from[2] * from[2] - s.a2;
+    }
+    const double disc = B * B - A * C;
+    if (!(disc >= 0.0)) return false;  // a miss, or a screen point that is not a number
+    const double sq = std::sqrt(disc);
+    const double t1 = (-B - sq) * rA, t2 = (sq - B) * rA;
+    if (t1 < 0.0 && t2 < 0.0) return false;
+    const double t = std::fabs(t2) < std::fabs(t1) ? t2 : t1;
+    for (int i = 0; i < 3; ++i) pt[i] = from[i] + t * dir[i];
+    // the latitude of the surface normal (x, y, w z), as one atan2 (no division, and sound
+    // near the poles, where an arc sine of z / r is not); on the axis, the pole
+    const double rho2 = pt[0] * pt[0] + pt[1] * pt[1], zw = s.w * pt[2];
+    if (rho2 < (s.sphere ? 1e-16 * (rho2 + zw * zw) : 1e-16)) {
+      *lat = pt[2] < 0 ? -90.0 : 90.0, *lon = 0.0;
+      return true;
+    }
+    *lat = std::atan2(zw, std::sqrt(rho2)) * kR2D;
+    *lon = std::atan2(pt[1], pt[0]) * kR2D;
+    return true;
+  }
+  return SightInverseByTable(s, from, dir, lat, lon);
 }
 
 }  // namespace
@@ -216,16 +394,17 @@ int32_t QoGxProjGlobePoints(const QoTGxProjection* p, const double* pts, int32_t
 int32_t QoGxProjGlobeLatLon(const QoTGxProjection* p, double* lon, double* lat, int32_t n) {
   QoTAsCentBody* cb = Body(p);
   if (!p || !lon || !lat || n <= 0 || !cb || !cb->FuncTable) return 0;
+  // without view data every point is hidden, as QoGxProjGlobePoint has it
+  Sight s;
+  const bool ready = SightSetUp(p, s);
   // in place: each output index is at most its input index
   int32_t out = 0;
   for (int32_t i = 0; i < n; ++i) {
     double px = 0, py = 0, fixed[3];
     bool seen = false;
-    if (lon[i] != QO_GX_BREAK || lat[i] != QO_GX_BREAK) {
-      const double lla[3] = {lat[i] * kD2R, lon[i] * kD2R, 0.0};
-      QoErr e = 0;
-      QoAsCb1PtLLAToCart(cb, lla, nullptr, fixed, nullptr, e);
-      seen = !e && QoGxProjGlobePoint(p, 1, fixed, 0, &px, &py);
+    if (ready && (lon[i] != QO_GX_BREAK || lat[i] != QO_GX_BREAK)) {
+      seen = SightSurface(s, lat[i] * kD2R, lon[i] * kD2R, fixed) && !SightHidden(s, fixed) &&
+             Screen(s.g->A, fixed, &px, &py);
     }
     if (seen) {
       lon[out] = px, lat[out] = py, ++out;
@@ -238,30 +417,26 @@ int32_t QoGxProjGlobeLatLon(const QoTGxProjection* p, double* lon, double* lat, 
 }
 
 int32_t QoGxProjGlobeInverse(const QoTGxProjection* p, double x, double y, double* lat, double* lon) {
-  if (!p || !IsGlobe(p) || !p->globe) return 0;
-  QoTAsCentBody* cb = Body(p);
-  if (!cb || !cb->FuncTable) return 0;
-  const QoTGxGlobeView* g = p->globe;
-  const double* M = g->Ainv;
-  double h[4];
-  for (int i = 0; i < 4; ++i) h[i] = M[4 * i] * x + M[4 * i + 1] * y + M[4 * i + 3];
-  if (h[3] == 0.0) return 0;
-  const double q[3] = {h[0] / h[3], h[1] / h[3], h[2] / h[3]};
-  double from[3], dir[3], nearPt[3], farPt[3], nearT, farT;
-  if (p->code == QO_GX_PROJ_PERSPECTIVE) {
-    std::memcpy(from, g->viewpoint, sizeof from);
-    for (int i = 0; i < 3; ++i) dir[i] = q[i] - g->viewpoint[i];
-  } else {
-    std::memcpy(from, q, sizeof from);
-    for (int i = 0; i < 3; ++i) dir[i] = -g->viewpoint[i];
+  Sight s;
+  if (!SightSetUp(p, s)) return 0;
+  return SightInverse(s, x, y, lat, lon) ? 1 : 0;
+}
+
+int32_t QoGxProjGlobeInverseXY(const QoTGxProjection* p, double* x, double* y, int32_t n) {
+  if (!x || !y || n <= 0) return 0;
+  Sight s;
+  const bool ready = SightSetUp(p, s);
+  int32_t missed = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    double la, lo;
+    if (ready && SightInverse(s, x[i], y[i], &la, &lo)) {
+      x[i] = lo, y[i] = la;
+    } else {
+      x[i] = y[i] = 0;
+      ++missed;
+    }
   }
-  QoErr e = 0;
-  if (!QoAsCbIntersect(cb, from, dir, nearPt, farPt, &nearT, &farT, e) || e) return 0;
-  double lla[3];
-  QoAsCb1PtCartToLLA(cb, nearPt, nullptr, lla, nullptr, e);
-  if (e) return 0;
-  *lat = lla[0] * kR2D, *lon = lla[1] * kR2D;
-  return 1;
+  return missed;
 }
 
 void QoGxProjGlobeOutline(const QoTGxProjection* p, std::vector<double>& x, std::vector<double>& y) {

@@ -227,20 +227,13 @@ void QoGxProjectLatLon(double* lon, double* lat, int32_t* count, const QoTGxProj
 
 QoErr QoGxUnprojectXY(double* x, double* y, int32_t count, const QoTGxProjection* p) {
   if (!x || !y || !p) return QO_GX_ERR;
+  // a line of sight that misses the body gives (0, 0)
+  if (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE)
+    return QoGxProjGlobeInverseXY(p, x, y, count) > 0 ? 10003 : 0;
   QoErr err = 0;
   double lastLat = 0, lastLon = 0;
   for (int32_t i = 0; i < count; ++i) {
     double lat, lon;
-    if (p->code == QO_GX_PROJ_ORTHO || p->code == QO_GX_PROJ_PERSPECTIVE) {
-      // a line of sight that misses the body gives (0, 0)
-      if (QoGxProjGlobeInverse(p, x[i], y[i], &lat, &lon)) {
-        x[i] = lon, y[i] = lat;
-      } else {
-        x[i] = y[i] = 0;
-        err = 10003;
-      }
-      continue;
-    }
     if (Inverse(p->code, p->centerLat, p->centerLon, x[i], y[i], lat, lon)) {
       x[i] = lon, y[i] = lat;
       lastLat = lat, lastLon = lon;

@@ -70,6 +70,10 @@ int32_t QoGxProjGlobePoints(const QoTGxProjection* proj, const double* points, i
 int32_t QoGxProjGlobeLatLon(const QoTGxProjection* proj, double* lon, double* lat, int32_t n);
 // The surface point (deg) under a screen point; 0 when the line of sight misses the body.
 int32_t QoGxProjGlobeInverse(const QoTGxProjection* proj, double x, double y, double* lat, double* lon);
+// Screen points turned in place into longitudes (x) and latitudes (y), deg, the view set up
+// once for all of them; a point whose line of sight misses becomes (0, 0). Answers how many
+// missed (all of them without view data).
+int32_t QoGxProjGlobeInverseXY(const QoTGxProjection* proj, double* x, double* y, int32_t n);
 // The horizon of the body as the view shows it: 121 screen points, closed.
 void QoGxProjGlobeOutline(const QoTGxProjection* proj, std::vector<double>& x, std::vector<double>& y);
 // The animation's update of one map window's globe view (see QoGxMapsUpdateGlobeViews).

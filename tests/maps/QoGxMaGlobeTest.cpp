@@ -173,6 +173,123 @@ TEST_F(Globe, ClosedFormsOnTheOblateEarth) {
   EXPECT_GT(hidden, 150);
 }
 
+// The inverse on plain spheroids meets the surface in closed form; a body with other
+// functions in its table is taken through them. Both answer alike: screen points back to the
+// surface points they show (ECF and ECI, ORTHOGRAPHIC and PERSPECTIVE), and over a grid that
+// runs past the horizon the closed forms hit and miss where the table's functions do.
+int g_tableCalls = 0;
+int32_t CountedIntersect(QoTAsCentBody* cb, const double* p, const double* d, double* np, double* fp, double* nt,
+                         double* ft, QoErr& err) {
+  ++g_tableCalls;
+  return (cb->ShapeCode == QO_AS_SHAPE_SPHERE ? SphIntersect : OblIntersect)(cb, p, d, np, fp, nt, ft, err);
+}
+void CountedCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, double* lla, double* rates,
+                      QoErr& err) {
+  (cb->ShapeCode == QO_AS_SHAPE_SPHERE ? Sph1PtCartToLLA : Obl1PtCartToLLA)(cb, pos, vel, lla, rates, err);
+}
+
+TEST_F(Globe, InverseInClosedFormAndThroughTheTable) {
+  struct Case {
+    int32_t code;
+    double lat0, lon0, h, fov;
+    int32_t cs;
+  } views[] = {{5, 40, -75, 63621860, 35, QO_GX_CS_ECF}, {8, 40, -75, 63621860, 35, QO_GX_CS_ECF},
+               {8, -30, 150, 2000000, 100, QO_GX_CS_ECF}, {8, 80, 10, 35786000, 20, QO_GX_CS_ECF},
+               {5, 0, 0, 63621860, 35, QO_GX_CS_ECI},    {8, 25, 60, 35786000, 20, QO_GX_CS_ECI}};
+  int trips = 0, hits = 0, misses = 0;
+  for (bool oblate : {true, false}) {
+    QoTAsCentBody* plain = oblate ? Earth(true) : Sphere();
+    QoTAsCentBody* tabled = oblate ? Earth(true) : Sphere();
+    tabled->FuncTable->slot[QO_AS_SLOT_INTERSECT] = QoAsCbAnyFn(CountedIntersect);
+    tabled->FuncTable->slot[QO_AS_SLOT_1PT_CART_TO_LLA] = QoAsCbAnyFn(CountedCartToLLA);
+    for (const Case& v : views) {
+      const double t = v.cs == QO_GX_CS_ECI && oblate ? 3600.0 : 0.0;
+      QoTGxProjection* p = View(plain, v.code, v.lat0, v.lon0, v.h, v.fov, v.cs);
+      QoTGxProjection* q = View(tabled, v.code, v.lat0, v.lon0, v.h, v.fov, v.cs);
+      ASSERT_EQ(QoGxProjUpdateGlobeView(p, t, 0, 0), 0u);
+      ASSERT_EQ(QoGxProjUpdateGlobeView(q, t, 0, 0), 0u);
+      const std::string what = std::to_string(v.code) + (oblate ? " oblate " : " sphere ") +
+                               std::to_string(v.lat0) + " " + std::to_string(v.cs);
+      // there and back; on the spheroid the PERSPECTIVE projection looks from R + h along the
+      // viewpoint's direction while the line of sight starts at the viewpoint (h above the
+      // ground along its normal), metres apart, which near the limb moves the way back by up
+      // to about 1e-3 deg: there it is only held well inside the 0.19 deg between geodetic
+      // and geocentric latitudes
+      const double tol = v.code == 8 && oblate ? 0.01 : 1e-9;
+      for (double lat = -88; lat <= 88; lat += 8)
+        for (double lon = -178; lon < 180; lon += 11) {
+          double pt[3], nrm[3];
+          QoErr e = 0;
+          Fixed(plain, lat, lon, pt);
+          QoAsCbSurfNormDetic(plain, lat * kD2RGxMaGlobe, lon * kD2RGxMaGlobe, nrm, e);
+          double x, y;
+          if (!QoGxProjGlobePoint(p, 1, pt, 0, &x, &y)) continue;
+          const double* vp = p->globe->viewpoint;
+          double look[3];
+          for (int i = 0; i < 3; ++i) look[i] = v.code == 5 ? vp[i] : vp[i] - pt[i];
+          const double facing = (nrm[0] * look[0] + nrm[1] * look[1] + nrm[2] * look[2]) /
+                                std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]);
+          if (facing < 0.01) continue;  // at the limb the tolerances decide
+          double ix = x, iy = y;
+          ASSERT_EQ(QoGxUnprojectXY(&ix, &iy, 1, p), 0u) << what << " " << lat << " " << lon;
+          EXPECT_NEAR(iy, lat, tol) << what << " " << lat << " " << lon;
+          EXPECT_LT(std::fabs(std::remainder(ix - lon, 360.0)), tol) << what << " " << lat << " " << lon;
+          ++trips;
+        }
+      // forward, with the points past the limb hidden alike
+      std::vector<double> fx, fy;
+      for (double lat = -89.5; lat <= 89.5; lat += 3)
+        for (double lon = -179.5; lon < 180; lon += 3) fx.push_back(lon), fy.push_back(lat);
+      std::vector<double> gx = fx, gy = fy;
+      int32_t nf = int32_t(fx.size()), ng = nf;
+      const int calls = g_tableCalls;
+      QoGxProjectLatLon(fx.data(), fy.data(), &nf, p);
+      QoGxProjectLatLon(gx.data(), gy.data(), &ng, q);
+      EXPECT_EQ(g_tableCalls - calls, int(gx.size())) << what;
+      ASSERT_EQ(nf, ng) << what;
+      int shown = 0;
+      for (int32_t k = 0; k < nf; ++k) {
+        ASSERT_EQ(fx[size_t(k)] == QO_GX_BREAK, gx[size_t(k)] == QO_GX_BREAK) << what << " " << k;
+        EXPECT_NEAR(fx[size_t(k)], gx[size_t(k)], 1e-12) << what << " " << k;
+        EXPECT_NEAR(fy[size_t(k)], gy[size_t(k)], 1e-12) << what << " " << k;
+        shown += fx[size_t(k)] != QO_GX_BREAK;
+      }
+      EXPECT_GT(shown, 100) << what;
+      EXPECT_LT(shown, int(gx.size()) * 3 / 4) << what;
+      // a grid across the disc and past it, both ways
+      std::vector<double> x, y;
+      QoGxMaOutline(p, x, y);
+      double r = 0;
+      for (size_t i = 0; i < x.size(); ++i) r = std::max(r, std::hypot(x[i], y[i]));
+      ASSERT_GT(r, 0) << what;
+      std::vector<double> ax, ay;
+      for (int i = -20; i <= 20; ++i)
+        for (int j = -20; j <= 20; ++j) ax.push_back(1.2 * r * i / 20.3), ay.push_back(1.2 * r * j / 19.7);
+      std::vector<double> bx = ax, by = ay;
+      const int before = g_tableCalls;
+      QoGxUnprojectXY(ax.data(), ay.data(), int32_t(ax.size()), p);
+      QoGxUnprojectXY(bx.data(), by.data(), int32_t(bx.size()), q);
+      EXPECT_EQ(g_tableCalls - before, int(bx.size())) << what;
+      for (size_t k = 0; k < ax.size(); ++k) {
+        const bool missA = ax[k] == 0 && ay[k] == 0, missB = bx[k] == 0 && by[k] == 0;
+        ASSERT_EQ(missA, missB) << what << " " << k;
+        if (missA) {
+          ++misses;
+          continue;
+        }
+        EXPECT_NEAR(ay[k], by[k], 1e-9) << what << " " << k;
+        if (std::fabs(by[k]) < 89.999) {
+          EXPECT_LT(std::fabs(std::remainder(ax[k] - bx[k], 360.0)), 1e-9) << what << " " << k;
+        }
+        ++hits;
+      }
+    }
+  }
+  EXPECT_GT(trips, 1000);
+  EXPECT_GT(hits, 5000);
+  EXPECT_GT(misses, 1000);
+}
+
 // In ECI the view stays put in the inertial frame while the body turns under it: at time t a
 // body-fixed point shows where the ECF view shows the point turned by omega t; inertial input
 // goes through the epoch frame.
