@@ -683,6 +683,7 @@ TEST_F(RpGraphWnd, AnAccessGraphsHeaderNamesItsTwoObjectsInTheOrderShown) {
   QoTIvAccess* acc = nullptr;
   const std::string access = FacilityAccess(acc);
   ASSERT_NE(acc, nullptr);
+  const std::string name = access.substr(access.rfind('/') + 1);
   auto element = [](const char* what, const char* extra) {
     return std::string("BEGIN Element\n\tName\t\tAER Data-") + what + "\n" + extra + "\tTitle\t\t" + what +
            "\n\tService\t\tInviewAER\n\tElement\t\t" + what + "\n\tDataType\t\t0\n\tUnitType\t\t" +

@@ -515,6 +515,7 @@ TEST_F(RpTool, AnAccessWindowIsTitledByItsTwoObjects) {
   QoTIvAccess* acc = nullptr;
   const std::string access = FacilityAccess(acc);
   ASSERT_NE(acc, nullptr);
+  const std::string name = access.substr(access.rfind('/') + 1);
   auto* accStyle = reinterpret_cast<QoTRptStyle*>(ExecFirst(access.c_str(), QO_LOCAL, "SaveRptStyle", 0, e));
   ASSERT_NE(accStyle, nullptr);
   static const QoTMethod kSheet[] = {{"UiDpyPropSheet", RpToolSheetH, 0}};
