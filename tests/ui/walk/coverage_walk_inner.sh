@@ -406,6 +406,6 @@ for line in "Satellite-Sat1-Transmitter-${tx##*/}-To-Facility-Canberra-Receiver-
   "$WALK_CHECK" --find-report "$out/report.ppm" "$line" >/dev/null || fail "the report window does not show \"$line\""
 done
 echo "coverage walk: done; screens in $out"
-for f in map legend after-click messages transmitter receiver report; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
+for f in cov-grid cov-assigned fom-define map legend after-click messages transmitter receiver report; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
 kill "$pid"
 wait "$pid" 2>/dev/null || true
