@@ -1,8 +1,9 @@
 #!/bin/bash
 # The coverage walk, inside the virtual display (run by user_walk.sh in its set-up): the
-# default scenario that comes up with the program gets a coverage definition at 5 degrees
-# with both satellites as assets and a Revisit Time figure of merit (over the command
-# connection); then, in the windows: Compute Accesses from the tools menu, cancelled in its
+# default scenario that comes up with the program gets, from the class bar and its Basic
+# sheets, a coverage definition at 5 degrees with both satellites as assets and a Revisit
+# Time figure of merit under it (their saved files read back to see what they got); then,
+# in the windows: Compute Accesses from the tools menu, cancelled in its
 # progress window and run again to its end; the figure of merit's Graphics sheet fills its
 # points and shows its static contours at levels typed on its Contours page (12000 ... 20000
 # s, which spread the cells over the bands); the legend window shows the levels' colour boxes
@@ -16,8 +17,6 @@ set -eu
 trap 'echo "coverage walk: stopped at line $LINENO"' ERR
 export WALK_NAME="coverage walk"
 . "$(dirname "$0")/walk_lib.sh"
-cov="*/CoverageDefinition/Cov1"
-fom="$cov/FigureOfMerit/Fom1"
 # a command that must succeed: with the connection's acknowledgements on, the control's
 # acknowledgement and the command's
 must() {
@@ -32,7 +31,8 @@ select_row() {
   sleep 1
 }
 # a row by its place between two rows shown: the label of the current row does not match
-# as drawn here. Rows Default, Cov1, Fom1, Canberra: the k-th of n steps from Default down.
+# as drawn here. Rows Default, the definition, its figure of merit, Canberra: the k-th of n
+# steps from Default down.
 select_step() {
   local dx dy x y cy
   shot browser
@@ -67,23 +67,108 @@ grep -q "1" <<<"$reply" || fail "the default scenario did not come up: $reply"
 map=$(window "^2D Map") || fail "the scenario shows no map window"
 xdotool windowmove "$map" 660 0
 xdotool windowsize "$map" 920 560
-# the coverage definition: a 5 degree grid, the two satellites its assets
-must "NEW / */CoverageDefinition Cov1"
-must "COVGRID $cov Resolution LatLon 5"
-must "ASSIGNASSET $cov */Satellite/Sat1"
-must "ASSIGNASSET $cov */Satellite/Cbers2"
-# the figure of merit, Revisit Time, made before the run that gives it its values
-must "NEW / $cov/FigureOfMerit Fom1"
-must "FOMDEFINE $fom Definition RevisitTime Maximum"
+# a new object of the class bar's button CLASSBITMAP under the browser's current object, its
+# Basic sheet opened by Ctrl+B and grabbed as NAME: sets `oname` and `osheet`
+new_object() {  # CLASSBITMAP NAME WHAT
+  local sx sy title
+  shot "$2-browser"
+  read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/$2-browser.ppm" "$1") || fail "the class bar offers no $3 button"
+  xdotool mousemove "$sx" "$sy" click 1
+  sleep 2
+  focus "$main"
+  xdotool key ctrl+b
+  osheet=$(window " - Basic Properties$") || fail "Ctrl+B opened no Basic sheet for the new $3"
+  title=$(xdotool getwindowname "$osheet")
+  oname=${title% - Basic Properties}
+  xdotool windowmove "$osheet" 0 0
+  sleep 1.5
+  shot_window "$2" "$osheet"
+}
+# a choice's popup opened by a click on its text, an item picked by typing its start
+choose() {  # SHOT SHOWN TYPED
+  click_text "$1" QComboBox "$2" || fail "the page shows no choice at \"$2\""
+  popup >/dev/null || fail "the choice at \"$2\" opened no list"
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  sleep 0.5
+}
+# the coverage definition, made with the scenario current: its Grid page at 5 degrees
+new_object 294 cov-grid "coverage definition"
+covsheet=$osheet
+cov="*/CoverageDefinition/$oname"
+[ "$oname" != Default ] || fail "the class bar made no new coverage definition: Ctrl+B opened the scenario's sheet"
+# the resolution's field, the row below the unit's choice (as far as that is below the grid's)
+read -r x gy w h _ < <(where cov-grid QComboBox Global) || fail "the Grid page shows no Global grid"
+read -r x uy w h _ < <(where cov-grid QComboBox Lat/Lon) || fail "the Grid page shows no Lat/Lon unit"
+xdotool mousemove $((x + 300)) $((uy + (uy - gy) + h / 2)) click 1
+xdotool key ctrl+a
+xdotool type --delay 20 5
+xdotool key Tab
+sleep 0.5
+shot_window cov-grid "$covsheet"
+where cov-grid QLineEdit 5.000000 >/dev/null || fail "the Grid page's resolution does not show the 5 typed"
+# its Assets page: both satellites selected, Assign
+focus "$covsheet"
+xdotool key ctrl+Tab
+sleep 1
+shot_window cov-assets "$covsheet"
+read -r x y w h _ < <(where cov-assets QTreeWidget Cbers2) || fail "the Assets page does not list Cbers2"
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+read -r x y w h _ < <(where cov-assets QTreeWidget Sat1) || fail "the Assets page does not list Sat1"
+xdotool keydown ctrl mousemove $((x + w / 2)) $((y + h / 2)) click 1 keyup ctrl
+sleep 0.5
+shot_window cov-selected "$covsheet"
+click_text cov-selected QPushButton Assign || fail "the Assets page offers no Assign for the two satellites"
+sleep 0.5
+shot_window cov-assigned "$covsheet"
+for a in "*Cbers2" "*Sat1"; do
+  where cov-assigned QTreeWidget "$a" >/dev/null || fail "the Assets page does not mark ${a#\*} assigned"
+done
+click_text cov-assigned QPushButton OK || fail "$oname's sheet has no OK button"
+wait_count "^$oname - Basic Properties$" 0 || fail "OK did not close $oname's sheet"
+# the figure of merit under it, the new definition being current: Revisit Time, Maximum
+new_object 287 fom-define "figure of merit"
+fomsheet=$osheet
+fom="$cov/FigureOfMerit/$oname"
+[ "$oname" != "${cov##*/}" ] || fail "the new figure of merit is not the current object: Ctrl+B opened $oname's sheet"
+choose fom-define "Simple Coverage" Revisit
+shot_window fom-define "$fomsheet"
+read -r x y w h _ < <(where fom-define QLabel "Report:") || fail "Revisit Time's Define page has no Report choice"
+xdotool mousemove $((x + w + 150)) $((y + h / 2)) click 1
+popup >/dev/null || fail "the Report choice opened no list"
+xdotool type --delay 20 Max
+xdotool key Return
+sleep 0.5
+shot_window fom-define "$fomsheet"
+for t in "Revisit Time" Maximum; do
+  where fom-define QComboBox "$t" >/dev/null || fail "the Define page does not show $t"
+done
+click_text fom-define QPushButton OK || fail "$oname's sheet has no OK button"
+wait_count "^$oname - Basic Properties$" 0 || fail "OK did not close $oname's sheet"
+# what they got, from their files saved aside: the grid's 5 degrees both ways, the two
+# satellites as active assets and no other, the figure of merit's type and statistic
+saved=$out/saved
+rm -rf "$saved" && mkdir -p "$saved"
+must "SAVE / $cov $saved"
+must "SAVE / $fom $saved"
+cv=$saved/${cov##*/}.cv fm=$saved/${fom##*/}.fm
+[ -f "$cv" ] && [ -f "$fm" ] || fail "SAVE wrote no $cv or $fm: $(ls "$saved")"
+for k in LatResolution LonResolution; do
+  grep -Eq "^ *$k +5\.0+$" "$cv" || fail "$cv does not give the grid a $k of 5 degrees: $(grep Resolution "$cv")"
+done
+assets=$(sed -n '/BEGIN AssetList/,/END AssetList/p' "$cv" | awk 'NF == 2 && $1 !~ /^(BEGIN|END)$/ { print $1, $2 }' | sort | tr '\n' ,)
+[ "$assets" = "Satellite/Cbers2 Active,Satellite/Sat1 Active," ] || fail "$cv gives the assets $assets, not Cbers2 and Sat1, active"
+sed -n '/BEGIN FomDefinition/,/END FomDefinition/p' "$fm" | tr -s ' \n' ' ' | grep -q "BEGIN RevisitTime StaticStat Maximum END RevisitTime" ||
+  fail "$fm does not define Revisit Time at its maximum: $(sed -n '/BEGIN FomDefinition/,/END FomDefinition/p' "$fm")"
 sleep 2
 echo "coverage walk: [${SECONDS}s] set up"
-select_row Cov1
+select_row "${cov##*/}"
 tools_entry "Compute Accesses" c
-pct=$(window "^Computing accesses for Cov1") || fail "Compute Accesses showed no progress window"
+pct=$(window "^Computing accesses for ${cov##*/}") || fail "Compute Accesses showed no progress window"
 shot_window progress "$pct"
 focus "$pct"
 xdotool key Escape
-wait_count "^Computing accesses for Cov1" 0 || fail "the progress window stayed after its Cancel"
+wait_count "^Computing accesses for ${cov##*/}" 0 || fail "the progress window stayed after its Cancel"
 shot cancelled
 # the cancel left the definition without accesses: a point on the equator is not covered
 inspect() {  # the inspector's text of the point nearest that latitude and longitude
@@ -94,8 +179,8 @@ grep -q "Point is not covered" "$out/cancelled-point" || fail "after the cancel 
 # run again to its end
 select_cov
 tools_entry "Compute Accesses" c
-window "^Computing accesses for Cov1" >/dev/null || fail "Compute Accesses showed no progress window"
-wait_count "^Computing accesses for Cov1" 0 || fail "the computation did not end in 60 s"
+window "^Computing accesses for ${cov##*/}" >/dev/null || fail "Compute Accesses showed no progress window"
+wait_count "^Computing accesses for ${cov##*/}" 0 || fail "the computation did not end in 60 s"
 echo "coverage walk: [${SECONDS}s] computed"
 inspect "$cov" 0 0 >"$out/computed-point"
 grep -q "Point Location (Lat/Lon): " "$out/computed-point" || fail "the inspector answers no point: $(cat "$out/computed-point")"
@@ -106,7 +191,7 @@ shot_window map-plain "$map"
 select_fom
 focus "$main"
 xdotool key ctrl+g
-sheet=$(window "^Fom1 - Graphics Properties$") || fail "Ctrl+G opened no \"Fom1 - Graphics Properties\""
+sheet=$(window "^${fom##*/} - Graphics Properties$") || fail "Ctrl+G opened no \"${fom##*/} - Graphics Properties\""
 xdotool windowmove "$sheet" 0 0
 sleep 2
 shot_window fom-sheet "$sheet"
@@ -146,7 +231,7 @@ for v in 12000.000 14000.000 16000.000 18000.000 20000.000; do
 done
 where contours-levels QListWidget "1000.000" >/dev/null && fail "Remove All left the default levels"
 click_text contours QPushButton OK || fail "the Contours page has no OK button"
-wait_count "^Fom1 - Graphics Properties$" 0 || fail "OK did not close the Graphics sheet"
+wait_count "^${fom##*/} - Graphics Properties$" 0 || fail "OK did not close the Graphics sheet"
 settled map "$map" map-plain || fail "the map did not repaint after the Graphics sheet's OK"
 echo "coverage walk: [${SECONDS}s] the legend window"
 # the legend window
@@ -321,6 +406,6 @@ for line in "Satellite-Sat1-Transmitter-${tx##*/}-To-Facility-Canberra-Receiver-
   "$WALK_CHECK" --find-report "$out/report.ppm" "$line" >/dev/null || fail "the report window does not show \"$line\""
 done
 echo "coverage walk: done; screens in $out"
-for f in map legend after-click messages transmitter receiver report; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
+for f in cov-grid cov-assigned fom-define map legend after-click messages transmitter receiver report; do "$WALK_CHECK" --png "$out/$f.ppm" "$out/$f.png"; done
 kill "$pid"
 wait "$pid" 2>/dev/null || true
