@@ -355,23 +355,13 @@ echo "coverage walk: [${SECONDS}s] a transmitter and a receiver, and the link re
 # object selected in the browser, defined on its Definition page and closed with OK: sets
 # `rname` and leaves the sheet grabbed as NAME
 radio() {  # PARENT CLASSBITMAP NAME FIELD-LABEL VALUE
-  local sx sy x y w h title sheet
+  local x y w h sheet
   shot radio-browser
   click_in radio-browser QTreeWidget "$1" 0 0 700 800 || fail "no $1 in the browser"
   sleep 1
-  shot radio-selected
-  read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/radio-selected.ppm" "$2") || fail "no class-bar button $2 for $1"
-  xdotool mousemove "$sx" "$sy" click 1
-  sleep 2
-  focus "$main"
-  xdotool key ctrl+b
-  sheet=$(window " - Basic Properties$") || fail "Ctrl+B opened no Basic sheet for the new object under $1"
-  title=$(xdotool getwindowname "$sheet")
-  rname=${title% - Basic Properties}
-  [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$title\""
-  xdotool windowmove "$sheet" 0 0
-  sleep 2
-  shot_window "$3" "$sheet"
+  new_object "$2" "$3" "object under $1"
+  rname=$oname sheet=$osheet
+  [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$rname - Basic Properties\""
   # the field beside its label: clicked, its text replaced, left by Tab
   read -r x y w h _ < <(where_in "$3" QLabel "$4" 0 0 1400 700) || fail "$rname's Definition page has no \"$4\" field"
   xdotool mousemove $((x + w + 150)) $((y + h / 2)) click 1
