@@ -30,6 +30,9 @@ int64_t StallLimitMs(const QoTRmtConnection* c) {
 }
 // Beyond this a peer that sends commands but reads no replies is dropped.
 constexpr size_t kMaxQueued = 64u << 20;
+// What has gone from the front of a queue is cut away only once it is this much and half
+// the queue: a long reply is not moved up after every send.
+constexpr size_t kCompactAt = 1u << 20;
 
 // Peers waiting on the listener taken in one go before other work gets its turn.
 constexpr int kAcceptsPerWake = 16;
@@ -45,6 +48,7 @@ struct State {
   QoTRmtConnection* batchConn = nullptr;
   std::string batch;
   int (*peerOwner)(int fd, unsigned* uid) = nullptr;  // tests stand in for /proc/net/tcp
+  size_t queueLimit = kMaxQueued;
   int32_t cursor = 0;
   int32_t started = 0;
   int32_t acceptingMsg = 1;  // "Accepting" may be posted
@@ -111,22 +115,41 @@ void FreeRecordTexts(QoTRmtConnection& c) {
   Free(c.outFileName);
   delete c.outQueue;
   c.outQueue = nullptr;
+  c.outHead = 0;
+  c.outLimit = 0;
+}
+
+size_t Queued(const QoTRmtConnection* c) { return c->outQueue ? c->outQueue->size() - c->outHead : 0; }
+
+// The peer took the first `sent` bytes of the queue.
+void Taken(QoTRmtConnection* c, size_t sent) {
+  std::string& q = *c->outQueue;
+  c->outHead += sent;
+  if (c->outHead >= q.size()) {
+    q.clear();  // its block is kept: fresh pages cost more here than the copy they save
+    c->outHead = 0;
+    c->outLimit = 0;
+  } else if (c->outHead >= kCompactAt && c->outHead * 2 >= q.size()) {
+    q.erase(0, c->outHead);
+    c->outHead = 0;
+  }
 }
 
 // Sends what waits for the peer; closes the connection when the peer is gone or has taken
 // nothing for too long.
 void Flush(QoTRmtConnection* c) {
-  if (!c->active || !c->outQueue || c->outQueue->empty()) return;
-  std::string& q = *c->outQueue;
+  if (!c->active || !Queued(c)) return;
+  const std::string& q = *c->outQueue;
+  const size_t waiting = Queued(c);
   size_t sent = 0;
   int sysErr = 0;
-  while (sent < q.size()) {
-    long n = pyx::PxSocketSend(c->socket, q.data() + sent, q.size() - sent, sysErr);
+  while (sent < waiting) {
+    long n = pyx::PxSocketSend(c->socket, q.data() + c->outHead + sent, waiting - sent, sysErr);
     if (n <= 0) break;
     sent += static_cast<size_t>(n);
   }
   if (sent) {
-    q.erase(0, sent);
+    Taken(c, sent);
     c->stallSince = pyx::MonotonicMs();
   }
   QoErr e;
@@ -136,7 +159,7 @@ void Flush(QoTRmtConnection* c) {
     QoApRmtMsgCloseConnection(c, e);
     return;
   }
-  if (q.empty()) {
+  if (!Queued(c)) {
     WatchConnection(c);
     return;
   }
@@ -146,7 +169,8 @@ void Flush(QoTRmtConnection* c) {
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
                    "Connection %d: Remote application takes no data, connection closed",
                    c->number);
-    q.clear();  // it took nothing for so long: no last chance at the close either
+    c->outQueue->clear();  // it took nothing for so long: no last chance at the close either
+    c->outHead = 0;
     QoApRmtMsgCloseConnection(c, e);
   }
 }
@@ -155,7 +179,7 @@ void WatchConnection(QoTRmtConnection* c) {
   if (c->socket < 0 || (c->type != QO_RMT_TYPE_TCP && c->type != QO_RMT_TYPE_UNIX)) return;
   // A peer that leaves its replies unread sends no more commands until it takes them: its
   // commands would only grow the queue and hold up the other connections.
-  const bool backlog = c->outQueue && !c->outQueue->empty();
+  const bool backlog = Queued(c) > 0;
   unsigned events = c->readDeferred || backlog ? 0u : static_cast<unsigned>(pyx::kFdRead);
   if (backlog) events |= pyx::kFdWrite;
   if (!events) {
@@ -399,7 +423,7 @@ QoWord QoApRmtMsgRMHCheck(const char* path, QoWord data, QoWord arg, QoErr& err)
   QoApRmtMsgAccept(path, data, r, e);
   // output that waits and a stalled peer are looked at on every poll
   for (QoTRmtConnection& c : s.table)
-    if (c.active && c.outQueue && !c.outQueue->empty()) Flush(&c);
+    if (c.active && Queued(&c)) Flush(&c);
   if (r->rmhField1 >= 1) QoApRmtMsgServeConnections(path, data, r, err);
   RearmDeferred();
   return data;
@@ -566,6 +590,48 @@ void QoApRmtMsgServeConnections(const char* path, QoWord data, QoTRmhInfo* r, Qo
   }
 }
 
+namespace {
+
+// Sends what the socket takes now. Answers the bytes sent, or -1 when the socket failed (the
+// connection is closed then).
+long SendNow(QoTRmtConnection* c, const char* bytes, size_t length) {
+  size_t sent = 0;
+  int sysErr = 0;
+  while (sent < length) {
+    long n = pyx::PxSocketSend(c->socket, bytes + sent, length - sent, sysErr);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  if (sysErr && sysErr != EAGAIN) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d", c->number,
+                   sysErr);
+    QoErr e;
+    QoApRmtMsgCloseConnection(c, e);
+    return -1;
+  }
+  return static_cast<long>(sent);
+}
+
+// After output was added to the queue: a peer whose queue passes its limit reads no replies.
+// A command's answer that finds the queue empty (the peer took all before) is kept whole
+// however long (the peer asked for it); what comes on top of it may add the plain limit.
+bool WithinLimit(QoTRmtConnection* c, bool freshAnswer, QoErr& err) {
+  const size_t limit = S().queueLimit;
+  if (freshAnswer) {
+    c->outLimit = Queued(c) + limit;
+    return true;
+  }
+  if (Queued(c) <= std::max(limit, c->outLimit)) return true;
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                 "Connection %d: Remote application reads no replies, connection closed", c->number);
+  QoErr e;
+  QoApRmtMsgCloseConnection(c, e);
+  err = -1;
+  return false;
+}
+
+}  // namespace
+
 void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr& err) {
   err = 0;
   if (!c->active) {
@@ -595,38 +661,24 @@ void QoApRmtMsgWrite(QoTRmtConnection* c, const char* bytes, long length, QoErr&
     s.batch.append(bytes, static_cast<size_t>(length));
     return;
   }
+  const size_t total = static_cast<size_t>(length);
+  const bool waiting = Queued(c) > 0;
   size_t sent = 0;
-  int sysErr = 0;
-  if (!c->outQueue || c->outQueue->empty()) {
-    while (sent < static_cast<size_t>(length)) {
-      long n = pyx::PxSocketSend(c->socket, bytes + sent, static_cast<size_t>(length) - sent, sysErr);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
-    if (sysErr && sysErr != EAGAIN) {
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Connection %d: Error writing to socket, %d",
-                     c->number, sysErr);
-      QoErr e;
-      QoApRmtMsgCloseConnection(c, e);
+  if (!waiting) {
+    const long n = SendNow(c, bytes, total);
+    if (n < 0) {
       err = -1;
       return;
     }
-    if (sent == static_cast<size_t>(length)) return;
+    sent = static_cast<size_t>(n);
+    if (sent == total) return;
     c->stallSince = pyx::MonotonicMs();
   }
   // The peer's window is full: keep the rest in order and send it when it can take more.
   if (!c->outQueue) c->outQueue = new std::string;
-  bool wasEmpty = c->outQueue->empty();
-  c->outQueue->append(bytes + sent, static_cast<size_t>(length) - sent);
-  if (c->outQueue->size() > kMaxQueued) {
-    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
-                   "Connection %d: Remote application reads no replies, connection closed", c->number);
-    QoErr e;
-    QoApRmtMsgCloseConnection(c, e);
-    err = -1;
-    return;
-  }
-  if (wasEmpty) WatchConnection(c);
+  c->outQueue->append(bytes + sent, total - sent);
+  if (!WithinLimit(c, false, err)) return;
+  if (!waiting) WatchConnection(c);
 }
 
 void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
@@ -651,9 +703,9 @@ void QoApRmtMsgCloseConnection(QoTRmtConnection* c, QoErr& err) {
         s.batch.clear();
       }
       // what the peer has not taken yet gets one last chance before the close
-      if (c->outQueue && !c->outQueue->empty()) {
+      if (Queued(c)) {
         int sysErr = 0;
-        size_t at = 0;
+        size_t at = c->outHead;
         const int64_t until = pyx::MonotonicMs() + 200;
         while (at < c->outQueue->size() && pyx::MonotonicMs() < until) {
           long n = pyx::PxSocketSend(c->socket, c->outQueue->data() + at, c->outQueue->size() - at, sysErr);
@@ -749,7 +801,7 @@ int32_t QoApRmtMsgRunning() {
     if (c.active) return 1;
   return 0;
 }
-size_t QoApRmtMsgQueued(const QoTRmtConnection* c) { return c && c->outQueue ? c->outQueue->size() : 0; }
+size_t QoApRmtMsgQueued(const QoTRmtConnection* c) { return c ? Queued(c) : 0; }
 void QoApRmtMsgFileCounts(int32_t* run, int32_t* failed) {
   if (run) *run = S().fileRun;
   if (failed) *failed = S().fileFailed;
@@ -772,14 +824,33 @@ void QoApRmtMsgBatchEnd(QoTRmtConnection* c) {
   State& s = S();
   if (s.batchConn != c) return;
   s.batchConn = nullptr;
-  if (s.batch.empty() || !c->active) return;
+  if (s.batch.empty() || !c->active) {
+    s.batch.clear();
+    return;
+  }
   QoErr e = 0;
-  const bool verbose = c->verbose;
-  c->verbose = 0;  // each piece was logged as it was gathered
-  QoApRmtMsgWrite(c, s.batch.data(), static_cast<long>(s.batch.size()), e);
-  c->verbose = verbose;
+  if (!Queued(c)) {
+    // What the socket does not take now waits in the gathered block itself: a long reply is
+    // not copied again.
+    const long n = SendNow(c, s.batch.data(), s.batch.size());
+    if (n >= 0 && static_cast<size_t>(n) < s.batch.size()) {
+      if (!c->outQueue) c->outQueue = new std::string;
+      c->outQueue->swap(s.batch);
+      c->outHead = static_cast<size_t>(n);
+      c->stallSince = pyx::MonotonicMs();
+      WithinLimit(c, true, e);
+      WatchConnection(c);
+    }
+  } else {
+    const bool verbose = c->verbose;
+    c->verbose = 0;  // each piece was logged as it was gathered
+    QoApRmtMsgWrite(c, s.batch.data(), static_cast<long>(s.batch.size()), e);
+    c->verbose = verbose;
+  }
   s.batch.clear();
 }
+
+void QoApRmtMsgSetQueueLimitForTest(size_t bytes) { S().queueLimit = bytes ? bytes : kMaxQueued; }
 
 void QoApRmtMsgResetForTest() {
   State& s = S();

@@ -60,8 +60,14 @@ struct QoTRmtConnection {
   char* cmdFileName;
   FILE* outFile;
   char* outFileName;
-  // Output the peer has not taken yet: sent when the socket is writable again.
+  // Output the peer has not taken yet: sent when the socket is writable again. The bytes
+  // before outHead have gone already (a long reply is not moved up after every send).
   std::string* outQueue;
+  size_t outHead;
+  // The queue may grow to this (0: the plain limit) before the peer counts as reading no
+  // replies: a command's own answer is queued whole, however long, and the limit applies
+  // to what comes on top of it.
+  size_t outLimit;
   int64_t stallSince;  // monotonic ms of the last byte the peer took while output waits
   int32_t readDeferred;  // data came while a command ran: served when it ends
 };
@@ -139,4 +145,7 @@ void QoApRmtMsgSetPeerOwnerForTest(int (*fn)(int fd, unsigned* uid));
 // Between these, what is written to a socket connection is gathered and leaves in one send.
 void QoApRmtMsgBatchBegin(QoTRmtConnection* conn);
 void QoApRmtMsgBatchEnd(QoTRmtConnection* conn);
+// The queued output beyond which a peer that takes nothing counts as reading no replies
+// (0 restores the default of 64 MiB).
+void QoApRmtMsgSetQueueLimitForTest(size_t bytes);
 void QoApRmtMsgResetForTest();
