@@ -5,7 +5,7 @@ TERMINATE, the port of the command line and command files run with --run.
 Usage: remote_serving.py PYX_BINARY SOURCE_DATA_DIR [CASE...]
 Each case starts its own pyx on a free port with a fresh installation and user folder.
 """
-import os, signal, socket, subprocess, sys, time
+import os, re, signal, socket, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import remote_client as rc  # noqa: E402  (reads the same two arguments)
@@ -201,6 +201,53 @@ def async_list_entries_fit(p):
     s.sendall(b"ZEPCONTROL / PING\n")              # and the connection is served on
     assert recv_exact(s, 12) == b"Pyx is alive" and packet(s)[0] == "ACK"
     assert "Async data length" in p.stderr() and "exceeds maximum 9999" in p.stderr()
+
+@case
+def long_report_while_others_are_served(p):
+    # A day of rows at 1 s is megabytes: more than the kernel holds between the two ends, so
+    # the program still holds part of the reply while the slow peer reads nothing.
+    os.symlink(os.path.join(rc.DATA, "PyxData", "Styles"), os.path.join(p.tmp, "install", "PyxData", "Styles"))
+    a = socket.socket()
+    a.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    a.connect(("127.0.0.1", p.port))
+    a.settimeout(120)
+    for cmd in [b"LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc",
+                b"TLEFILELOAD */ ${PYX_HOME}/PyxData/Scenarios/Default/Cbers2.tce"]:
+        a.sendall(cmd + b"\n")
+        assert recv_exact(a, 3) == b"ACK", cmd
+    sat, span = b"*/Satellite/tle-28057", b'"1 Jul 2007 12:00:00.00" "2 Jul 2007 12:00:00.00" 1'
+    a.sendall(b'GETREPORT ' + sat + b' "Fixed Position" ' + span + b"\n")
+    assert recv_exact(a, 3) == b"ACK"
+    # the reply is on its way: another peer is answered meanwhile, more than once
+    b = served(p)
+    for _ in range(3):
+        b.sendall(b"ZEPCONTROL / PING\n")
+        assert recv_exact(b, 15) == b"Pyx is aliveACK"
+    b.sendall(b"GETIPCVERSION /\n")
+    assert recv_exact(b, 3) == b"ACK" and reply(b, "GETIPCVERSION") == b"ZEPv4.0"
+    # only now the slow peer reads: the whole reply, in order
+    h = recv_exact(a, rc.HDR).decode()
+    assert re.match(r"GETREPORT (\d+)\n *$", h), h
+    count = recv_exact(a, int(h.split()[1]))
+    rows = [reply(a, "GETREPORT") for _ in range(int(count))]
+    assert len(rows) == 86403, len(rows)     # the header, a row a second and the closing blank
+    size = 3 + rc.HDR + len(count) + sum(rc.HDR + len(r) for r in rows)
+    try:
+        with open("/proc/sys/net/ipv4/tcp_wmem") as f:
+            wmem = int(f.read().split()[2])
+    except (OSError, ValueError, IndexError):
+        wmem = 4 * 1024 * 1024
+    held = wmem + a.getsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF) + 256 * 1024
+    # were the kernel's buffers able to take it all, the pings would prove nothing
+    assert size > held, "a reply of %d bytes fits the socket buffers (%d)" % (size, held)
+    # the lines are those of the same report exported to a file, byte for byte
+    csv = os.path.join(p.tmp, "fixed.csv").encode()
+    b.settimeout(120)
+    b.sendall(b'REPORT ' + sat + b' EXPORT "Fixed Position" ' + csv + b" " + span + b"\n")
+    assert recv_exact(b, 3) == b"ACK"
+    assert open(csv, "rb").read() == b"\n".join(rows) + b"\n"
+    a.sendall(b"ZEPCONTROL / PING\n")
+    assert recv_exact(a, 15) == b"Pyx is aliveACK"
 
 def free_port():
     return rc.free_port()
