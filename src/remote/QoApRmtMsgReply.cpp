@@ -10,10 +10,25 @@
 
 namespace {
 
+// The word (at most 31 characters), a blank, the length and the line feed of a count, cut
+// at 40 bytes and filled to them with blanks. Written by hand: a report sends one for every
+// line, and printf's cost would be most of the sending.
 void Header40(char* h, const char* word, size_t length, bool lineFeed) {
-  int n = std::snprintf(h, QO_RMT_REPLY_HEADER + 1, "%.31s %zu%s", word, length, lineFeed ? "\n" : "");
-  if (n < 0) n = 0;
-  for (int k = n; k < QO_RMT_REPLY_HEADER; ++k) h[k] = ' ';
+  char buf[64];
+  size_t n = 0;
+  for (; word && n < 31 && word[n]; ++n) buf[n] = word[n];
+  buf[n++] = ' ';
+  char digits[24];
+  int d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + length % 10);
+    length /= 10;
+  } while (length);
+  while (d) buf[n++] = digits[--d];
+  if (lineFeed) buf[n++] = '\n';
+  const size_t keep = std::min<size_t>(n, QO_RMT_REPLY_HEADER);
+  std::memcpy(h, buf, keep);
+  std::memset(h + keep, ' ', QO_RMT_REPLY_HEADER - keep);
   h[QO_RMT_REPLY_HEADER] = 0;
 }
 
