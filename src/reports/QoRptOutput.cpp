@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/QoDbWords.h"
@@ -270,11 +271,31 @@ std::string QoRptQuoteField(const std::string& field) {
   return out + '"';
 }
 
+namespace {
+
+// The field as a delimited file holds it, added to a row's text.
+void AppendDelimitedField(std::string& out, std::string_view field, int32_t quote, const std::string& delimiter) {
+  const bool must = field.find('"') != std::string_view::npos || field.find('\n') != std::string_view::npos ||
+                    field.find('\r') != std::string_view::npos ||
+                    (!delimiter.empty() && field.find(delimiter) != std::string_view::npos);
+  if (!quote && !must) {
+    out.append(field);
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
 std::string QoRptDelimitedField(const std::string& field, int32_t quote, const std::string& delimiter) {
-  const bool must = field.find('"') != std::string::npos || field.find('\n') != std::string::npos ||
-                    field.find('\r') != std::string::npos ||
-                    (!delimiter.empty() && field.find(delimiter) != std::string::npos);
-  return quote || must ? QoRptQuoteField(field) : field;
+  std::string out;
+  AppendDelimitedField(out, field, quote, delimiter);
+  return out;
 }
 
 // ---------------------------------------------------------------- number formats
@@ -535,10 +556,11 @@ bool QoRptBuildReportText(const char* path, QoTRptStyle* style, int32_t refetch,
 
 namespace {
 
-std::string Trimmed(const char* s) {
-  std::string t = s ? s : "";
-  const size_t b = t.find_first_not_of(' ');
-  return b == std::string::npos ? "" : t.substr(b);
+// A cell's text without its leading blanks.
+std::string_view Trimmed(const char* s) {
+  if (!s) return {};
+  while (*s == ' ') ++s;
+  return s;
 }
 
 std::string DateText(double t, QoTList* units) {
@@ -643,19 +665,20 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
           if (Count(el->Data) >= p) rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
         }
       }
+      std::string out;  // a row's text: one buffer for all the rows
       for (int32_t r = 0; r < rows; ++r) {
-        std::string out;
+        out.clear();
         for (int32_t l = 0; l < nLines; ++l) {
           QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
           for (int32_t k = 0; k < Count(els); ++k) {
             auto* el = At<QoTRptElement>(els, k);
-            std::string t;
+            std::string_view t;
             if (Count(el->Data) >= p) {
               auto* dd = At<QoTRptElemData>(el->Data, p - 1);
               if (r < dd->count && dd->texts) t = Trimmed(dd->texts[r]);
             }
             const bool quote = o.allQuotes || (el->DataType == QO_RP_TEXT && o.charQuotes);
-            out += QoRptDelimitedField(t, quote, d);
+            AppendDelimitedField(out, t, quote, d);
             const bool lastOfLine = k + 1 == Count(els);
             const bool lastOfAll = lastOfLine && l + 1 == nLines;
             if (!(lastOfAll || (o.keepReportLines && lastOfLine))) out += d;
