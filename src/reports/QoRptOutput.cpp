@@ -275,9 +275,14 @@ namespace {
 
 // The field as a delimited file holds it, added to a row's text.
 void AppendDelimitedField(std::string& out, std::string_view field, int32_t quote, const std::string& delimiter) {
-  const bool must = field.find('"') != std::string_view::npos || field.find('\n') != std::string_view::npos ||
-                    field.find('\r') != std::string_view::npos ||
-                    (!delimiter.empty() && field.find(delimiter) != std::string_view::npos);
+  // quotes, line ends and the delimiter make a field quoted: one look at each character
+  bool must = false;
+  const char first = delimiter.empty() ? '"' : delimiter[0];
+  for (size_t i = 0; !quote && !must && i < field.size(); ++i) {
+    const char c = field[i];
+    must = c == '"' || c == '\n' || c == '\r' ||
+           (c == first && !delimiter.empty() && field.compare(i, delimiter.size(), delimiter) == 0);
+  }
   if (!quote && !must) {
     out.append(field);
     return;

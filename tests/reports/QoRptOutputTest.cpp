@@ -147,6 +147,9 @@ TEST_F(Output, FieldsAreQuotedAsDelimitedFilesNeed) {
       {"say \"hi\"", 0, ",", "\"say \"\"hi\"\"\""},
       {"two\nlines", 0, ",", "\"two\nlines\""}, {"cr\r", 0, "\t", "\"cr\r\""},
       {"a|b", 0, "|", "\"a|b\""},          {"", 1, ",", "\"\""},
+      // a delimiter of several characters counts only whole; none means no delimiter
+      {"a::b", 0, "::", "\"a::b\""},       {"a:b", 0, "::", "a:b"},
+      {"ab:", 0, "::", "ab:"},             {"a,b", 0, "", "a,b"},
   };
   for (const Case& c : cases) EXPECT_EQ(QoRptDelimitedField(c.field, c.quote, c.delimiter), c.expect) << c.field;
 }
