@@ -14,7 +14,8 @@ Sides, in an order that turns with every repetition:
             and line, in one block sent as the socket takes it, as the program sends a reply)
             for each request line; read a reply at a time as the port side is
   sock/buf  the same, read through a 1 MiB buffer
-Each side is timed from the command to its last byte (to the acknowledgement for the files).
+Each side is timed from the command to its last byte (to the acknowledgement for the files);
+"to ACK" is the part before the acknowledgement came (the report's building, for the port).
 "CPU" is the program's own (or the sender's) user and system time over that span. A second
 connection, in a process of its own, pings the program every 10 ms throughout; its waits are
 given for each side, and for the port sides split into those sent while the report was built
@@ -249,8 +250,8 @@ def main():
         load1 = os.getloadavg()
         print("rows over the port: %d; port's lines == exported file: %s; load %.1f-%.1f (1 min)"
               % (len(rows), same, min(load0[0], load1[0]), max(load0[0], load1[0])))
-        print("%-9s %9s %9s   %-15s   %-15s   %-15s" % ("side", "median s", "CPU s", "pings med/max ms",
-                                                       "while built", "while sent"))
+        print("%-9s %9s %9s %9s   %-15s   %-15s   %-15s" % ("side", "median s", "to ACK s", "CPU s",
+                                                             "pings med/max ms", "while built", "while sent"))
         med = {}
         for name, _, _, _ in sides:
             r = results[name]
@@ -262,7 +263,10 @@ def main():
                         during.append(wait)
                         if acked is not None:
                             (built if start < acked else sent).append(wait)
-            print("%-9s %9.3f %9.3f   %s   %s   %s" % (name, med[name], statistics.median(x[1] for x in r),
+            acks = [x[3] - x[2] for x in r if x[3] is not None]
+            print("%-9s %9.3f %9s %9.3f   %s   %s   %s" % (name, med[name],
+                                                       "%9.3f" % statistics.median(acks) if acks else "",
+                                                       statistics.median(x[1] for x in r),
                                                        ms(during), ms(built) if built else " " * 15,
                                                        ms(sent) if sent else ""))
         for port, sock in (("port", "socket"), ("port/buf", "sock/buf")):
