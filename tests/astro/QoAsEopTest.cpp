@@ -332,4 +332,82 @@ TEST_F(EopTest, OddAndBadTextsReadAsThePlainScannerReadsThem) {
   std::remove(path.c_str());
 }
 
+
+// A checked file says what it refuses at once, as the reader does, and gives its records on
+// the first question: the same records the reader keeps. A list handed over, a free or a
+// file that does not open settle what a checked file would have given.
+TEST_F(EopTest, CheckedFileSaysItsRefusalsAndReadsOnFirstUse) {
+  const std::string r1 = "57750 0.086769 0 0.264747 0 -0.4052887 0\n";
+  const std::string r2 = "57751 0.084557 0 0.264197 0 -0.4060978 0\n";
+  const std::string path = ::testing::TempDir() + "/pyx_eop_checked.dat";
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t records;
+  } cases[] = {
+      {"whole", "3\n" + r1 + r2 + "57752 0.08 0 0.26 0 -0.41 0\n", 3},
+      {"a bad third record", "3\n" + r1 + r2 + "57752 0.08 zero 0.26 0 -0.41 0\n", 2},
+      {"a count of letters", "many\n" + r1, 0},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << c.text;
+    }
+    ResetAll();
+    const EopReading want = ReadFile(path);
+    ResetAll();
+    QoErr err;
+    EXPECT_EQ(QoAsCheckEopFile(path.c_str(), err), c.records) << c.name;
+    EXPECT_EQ(err, want.err) << c.name;
+    int32_t said = -1;
+    for (const auto& post : QoAsPosts())
+      if (post.text == path) said = post.line;
+    EXPECT_EQ(said, want.refusedAt) << c.name << ": the refusal is said when the file is checked";
+    // the first lookup reads the records
+    QoAsPosts().clear();
+    const double ut1 = QoAsEopUt1MinusUtc(Tt(2457751.0), err);
+    EopReading got;
+    got.err = want.err;
+    got.refusedAt = want.refusedAt;
+    got.records = Installed();
+    ExpectSameReading(got, want, c.name);
+    if (c.records >= 2) EXPECT_NEAR(ut1, (-0.4052887 - 0.4060978) / 2, 1e-9) << c.name;
+  }
+  // a list handed over before the first question is the one that stands
+  std::ofstream(path, std::ios::binary) << "2\n" + r1 + r2;
+  ResetAll();
+  QoErr err;
+  ASSERT_EQ(QoAsCheckEopFile(path.c_str(), err), 2);
+  QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
+  for (double d : {2457000.5, 2457001.5, 2457002.5}) {
+    auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
+    *rec = {d, 0, 0, 0.25};
+    QoUtListAddEntry(rec, list, err);
+  }
+  QoAsEopInstall(list, err);
+  QoUtListDelete(list, err);
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 3);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457750.5), err), 0.25);
+  // freed before the first question: nothing is read afterwards
+  ASSERT_EQ(QoAsCheckEopFile(path.c_str(), err), 2);
+  QoAsEopFree(err);
+  EXPECT_EQ(QoAsEopGetList(), nullptr);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457750.5), err), 0.0);
+  // a file that does not open leaves the list as it was, and says so: a list read, or a
+  // checked file still to be read
+  QoAsReadEopFile(path.c_str(), err);
+  QoAsPosts().clear();
+  EXPECT_EQ(QoAsCheckEopFile("/nonexistent/EOP.dat", err), 0);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "/nonexistent/EOP.dat"));
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);
+  ResetAll();
+  ASSERT_EQ(QoAsCheckEopFile(path.c_str(), err), 2);
+  QoAsReadEopFile("/nonexistent/EOP.dat", err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);
+  std::remove(path.c_str());
+}
+
 }  // namespace

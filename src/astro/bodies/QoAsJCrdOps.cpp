@@ -166,6 +166,7 @@ struct EopState {
   double first = 0, last = 0;
   int32_t b1 = 1, b2 = 2;
   EopBlocks blocks;  // what the list's read records stand in
+  std::string pending;  // a checked file whose records are read when first asked for
 };
 EopState g_eop;
 
@@ -182,12 +183,16 @@ void DeleteList() {
   g_eop.blocks.Release();
 }
 
+void EnsureRead();
+
 QoTAsEopEntry* Nth(int32_t n) {
+  EnsureRead();
   QoErr e;
   return static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(n, g_eop.list, e));
 }
 
 int32_t Count() {
+  EnsureRead();
   QoErr e;
   return g_eop.list ? QoUtListNumEntries(g_eop.list, e) : 0;
 }
@@ -315,10 +320,14 @@ int QoAsEopCompare(const void* a, const void* b) {
   return da < db ? -1 : (da > db ? 1 : 0);
 }
 
-QoTList* QoAsEopGetList() { return g_eop.list; }
+QoTList* QoAsEopGetList() {
+  EnsureRead();
+  return g_eop.list;
+}
 
 void QoAsEopFree(QoErr& err) {
   err = 0;
+  g_eop.pending.clear();
   DeleteList();
   g_eop.first = g_eop.last = 0;
   g_eop.b1 = 1;
@@ -460,23 +469,21 @@ class EopText {
 
 }  // namespace
 
-void QoAsReadEopFile(const char* path, QoErr& err) {
+namespace {
+
+// Reads the file through, posting what it refuses with the file and the record, as the
+// reader always has; keeps the records in `fresh` when given. The records read, or -1 when
+// nothing could be (the file does not open, its count does not read): the list then stays.
+long long ReadEop(const char* path, QoTList* fresh, EopBlocks* blocks, QoErr& err) {
   err = 0;
   QoErr e;
-  if (!path) {
-    err = QO_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     err = QO_AS_ERR_OPEN;
     Post(err, __LINE__);
     QoUtErrorPost(err, path, 0, 0, e);
-    return;
+    return -1;
   }
-  struct stat st{};
-  const long long fileBytes = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
   EopText text(fd);
   long long n = 0;
   if (!text.Count(n)) {
@@ -484,15 +491,10 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     err = QO_AS_ERR_FORMAT;
     Post(err, __LINE__);
     QoUtErrorPost(err, path, 1, 0, e);
-    return;
+    return -1;
   }
-  // Read into a fresh list, then hand it over. A record is at least 14 bytes, so the list
-  // is sized from the count only as far as the file can hold it.
-  const long long fits = std::min<long long>(n, fileBytes / 14 + 1);
-  QoTList* fresh = QoUtListCreateSized(static_cast<int32_t>(std::clamp<long long>(fits, 20, 1 << 20)),
-                                       FreeEopRecord, QoAsEopCompare, QO_LIST_SORTED, e);
-  EopBlocks blocks;
-  for (long long i = 0; i < n; ++i) {
+  long long i = 0;
+  for (; i < n; ++i) {
     double v[7] = {0, 0, 0, 0, 0, 0, 0};
     int got = 0;
     while (got < 7 && text.NextNumber(v[got])) ++got;
@@ -506,7 +508,8 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
       QoUtErrorPost(err, path, static_cast<int32_t>(i + 1), 0, e);
       break;
     }
-    QoTAsEopEntry* rec = blocks.Next(std::min<long long>(n - i, kEopBlockRecords));
+    if (!fresh) continue;
+    QoTAsEopEntry* rec = blocks->Next(std::min<long long>(n - i, kEopBlockRecords));
     if (!rec) {
       err = QO_ERR_NO_MEMORY;
       Post(err, __LINE__);
@@ -520,6 +523,31 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     QoUtListAddEntry(rec, fresh, e);
   }
   ::close(fd);
+  return i;
+}
+
+}  // namespace
+
+void QoAsReadEopFile(const char* path, QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  // A record is at least 14 bytes: the list is sized from the file, not from its count.
+  struct stat st{};
+  const long long fileBytes = ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+  QoErr e;
+  QoTList* fresh = QoUtListCreateSized(static_cast<int32_t>(std::clamp<long long>(fileBytes / 14 + 1, 20, 1 << 20)),
+                                       FreeEopRecord, QoAsEopCompare, QO_LIST_SORTED, e);
+  EopBlocks blocks;
+  const long long got = ReadEop(path, fresh, &blocks, err);
+  if (got < 0) {
+    QoUtListDelete(fresh, e);
+    return;
+  }
+  g_eop.pending.clear();  // this file's records replace a checked file not yet read
   DeleteList();
   g_eop.list = fresh;
   g_eop.blocks = std::move(blocks);
@@ -527,9 +555,41 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
   QoAsEopInstall(fresh, ie);
 }
 
+namespace {
+
+// The records of the checked file, on the first question that needs them. The file was read
+// through when it was checked, and what it refused was said then; a file changed since
+// says what it refuses now.
+void EnsureRead() {
+  if (g_eop.pending.empty()) return;
+  const std::string path = std::move(g_eop.pending);
+  g_eop.pending.clear();
+  QoErr e;
+  QoAsReadEopFile(path.c_str(), e);
+}
+
+}  // namespace
+
+int32_t QoAsCheckEopFile(const char* path, QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return 0;
+  }
+  const long long got = ReadEop(path, nullptr, nullptr, err);
+  if (got < 0) return 0;
+  // the file stands for the list from now on; its records are read when first asked for
+  QoErr e;
+  QoAsEopFree(e);
+  g_eop.pending = path;
+  return static_cast<int32_t>(std::min<long long>(got, INT32_MAX));
+}
+
 void QoAsEopInstall(QoTList* list, QoErr& err) {
   err = 0;
   QoErr e;
+  g_eop.pending.clear();  // the list handed over replaces a file not yet read
   if (list != g_eop.list) {
     MakeEmptyList();
     int32_t n = list ? QoUtListNumEntries(list, e) : 0;
