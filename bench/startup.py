@@ -37,8 +37,12 @@ def main():
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     a, b = statistics.median(ours), statistics.median(floor)
-    print("start-up, pyx --run of an empty file: %.2f ms CPU; true: %.2f ms; ratio %.1f (medians of %d)"
-          % (1e3 * a, 1e3 * b, a / b if b else float("inf"), REPS))
+    # the machine is shared: the load beside the figures says how far they hold
+    load = os.getloadavg()[0]
+    print("start-up, pyx --run of an empty file: %.2f ms CPU (%.2f-%.2f); true: %.2f ms; ratio %.1f "
+          "(medians of %d, load %.1f)"
+          % (1e3 * a, 1e3 * min(ours), 1e3 * max(ours), 1e3 * b, a / b if b else float("inf"), REPS,
+             load))
 
 
 main()

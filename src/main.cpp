@@ -12,11 +12,25 @@
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtil.h"
+#include "app/QoPyxQtModule.h"
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
-#include "render/QoGxQtCanvas.h"
-#include "ui/shell/QoUiQt.h"
-#include "ui/shell/QoUiShell.h"
+
+namespace {
+
+// The drawing device of a run without windows, from the Qt module when the first map is
+// drawn; a module that cannot be loaded is said, and the map has no device to draw on.
+void InstallCanvas() {
+  std::string why;
+  auto install = reinterpret_cast<void (*)()>(QoPyxQtModuleSymbol("QoUiQtModuleInstallCanvas", why));
+  if (!install) {
+    QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, nullptr, 0, "The drawing device is not there: %s", why.c_str());
+    return;
+  }
+  install();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QoTPyxCmdLine cmd = QoPyxParseCmdLine(argc, argv);
@@ -47,8 +61,15 @@ int main(int argc, char** argv) {
   // one keep the window-less road below.
   if (cmd.runFile.empty() && QoUiHaveDisplay()) {
     std::vector<std::string> words(argv + 1, argv + argc);
+    std::string why;
+    auto run = reinterpret_cast<int (*)(int, char**, const std::vector<std::string>*)>(
+        QoPyxQtModuleSymbol("QoUiQtModuleRunWindowed", why));
+    if (!run) {
+      std::fprintf(stderr, "pyx: cannot open the windows: %s\n", why.c_str());
+      return 1;
+    }
     QoUtArgListFromArgv(argc, argv);
-    const int code = QoUiRunWindowed(argc, argv, words);
+    const int code = run(argc, argv, &words);
     QoUtArgListFree();
     return code;
   }
@@ -56,7 +77,7 @@ int main(int argc, char** argv) {
   // recorded frame or a saved map comes out as the window shows it: the drawing device
   // starts with the first map saved. No window system is needed (nor asked for) here.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QoGxMapSetCanvasInstaller(QoGxQtInstall);
+  QoGxMapSetCanvasInstaller(InstallCanvas);
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();
   QoUtArgListFromArgv(argc, argv);

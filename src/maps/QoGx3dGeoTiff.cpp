@@ -6,6 +6,7 @@
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -13,13 +14,81 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "maps/QoGx3dTexture.h"
 #include "maps/QoGxEpsg.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
 
 namespace {
+
+// The TIFF and GeoTIFF libraries are bound when the first image is read: they and what they
+// pull in (the projection library and its network and database libraries) would otherwise
+// be loaded, and cost, at every start of the program.
+struct TiffLibs {
+  decltype(&::TIFFSetWarningHandler) SetWarningHandler = nullptr;
+  decltype(&::TIFFSetErrorHandler) SetErrorHandler = nullptr;
+  decltype(&::TIFFOpen) Open = nullptr;
+  decltype(&::TIFFClose) Close = nullptr;
+  decltype(&::TIFFGetField) GetField = nullptr;
+  decltype(&::TIFFGetFieldDefaulted) GetFieldDefaulted = nullptr;
+  decltype(&::TIFFIsTiled) IsTiled = nullptr;
+  decltype(&::TIFFStripSize) StripSize = nullptr;
+  decltype(&::TIFFNumberOfStrips) NumberOfStrips = nullptr;
+  decltype(&::TIFFReadEncodedStrip) ReadEncodedStrip = nullptr;
+  decltype(&::TIFFReadRGBAImageOriented) ReadRGBAImageOriented = nullptr;
+  decltype(&::XTIFFOpen) XOpen = nullptr;
+  decltype(&::XTIFFClose) XClose = nullptr;
+  decltype(&::GTIFNew) GtNew = nullptr;
+  decltype(&::GTIFFree) GtFree = nullptr;
+  decltype(&::GTIFDirectoryInfo) GtDirectoryInfo = nullptr;
+  decltype(&::GTIFKeyGet) GtKeyGet = nullptr;
+  bool ok = false;
+};
+
+// The libraries, once; when they cannot be had, the post says which and why, once, and every
+// read answers that it read nothing.
+const TiffLibs& Libs() {
+  static const TiffLibs libs = [] {
+    TiffLibs t;
+    std::string why;
+    void* tiff = ::dlopen(PYX_TIFF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!tiff) why = ::dlerror();
+    void* geo = tiff ? ::dlopen(PYX_GEOTIFF_SONAME, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (tiff && !geo) why = ::dlerror();
+    auto bind = [&](auto& fn, void* lib, const char* name) {
+      if (!why.empty()) return;
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      if (!fn) why = std::string(name) + " is not in " + (lib == tiff ? PYX_TIFF_SONAME : PYX_GEOTIFF_SONAME);
+    };
+    bind(t.SetWarningHandler, tiff, "TIFFSetWarningHandler");
+    bind(t.SetErrorHandler, tiff, "TIFFSetErrorHandler");
+    bind(t.Open, tiff, "TIFFOpen");
+    bind(t.Close, tiff, "TIFFClose");
+    bind(t.GetField, tiff, "TIFFGetField");
+    bind(t.GetFieldDefaulted, tiff, "TIFFGetFieldDefaulted");
+    bind(t.IsTiled, tiff, "TIFFIsTiled");
+    bind(t.StripSize, tiff, "TIFFStripSize");
+    bind(t.NumberOfStrips, tiff, "TIFFNumberOfStrips");
+    bind(t.ReadEncodedStrip, tiff, "TIFFReadEncodedStrip");
+    bind(t.ReadRGBAImageOriented, tiff, "TIFFReadRGBAImageOriented");
+    bind(t.XOpen, geo, "XTIFFOpen");
+    bind(t.XClose, geo, "XTIFFClose");
+    bind(t.GtNew, geo, "GTIFNew");
+    bind(t.GtFree, geo, "GTIFFree");
+    bind(t.GtDirectoryInfo, geo, "GTIFDirectoryInfo");
+    bind(t.GtKeyGet, geo, "GTIFKeyGet");
+    t.ok = why.empty();
+    if (!t.ok)
+      QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, "QoGx3dGeoTiff", __LINE__,
+                  "TIFF images cannot be read: the TIFF library is not there (%s)", why.c_str());
+    return t;
+  }();
+  return libs;
+}
 
 constexpr double kDeg = 0.017453292519943295;
 constexpr int32_t kUserDefined = 32767;
@@ -30,8 +99,8 @@ struct Handles {
   TIFF* tif = nullptr;
   GTIF* gt = nullptr;
   ~Handles() {
-    if (gt) GTIFFree(gt);
-    if (tif) XTIFFClose(tif);
+    if (gt) Libs().GtFree(gt);
+    if (tif) Libs().XClose(tif);
   }
 };
 
@@ -46,9 +115,12 @@ void* AllocPixels(size_t bytes) {
   return p;
 }
 
-void Silence() {
-  TIFFSetWarningHandler(nullptr);
-  TIFFSetErrorHandler(nullptr);
+// The libraries bound and quiet: whatever fails is answered by the callers.
+bool Ready() {
+  if (!Libs().ok) return false;
+  Libs().SetWarningHandler(nullptr);
+  Libs().SetErrorHandler(nullptr);
+  return true;
 }
 
 QoTGx3dGeoImage* NewImage(int32_t w, int32_t h, int32_t ch, int32_t count, QoTGx3dGeoCorner* corners) {
@@ -85,49 +157,48 @@ QoTGx3dGeoCorner* ModelCorners(int32_t* count, const double* tp, int32_t w, int3
 
 // Opens and checks the file; the image record on success, with the handles left open.
 QoTGx3dGeoImage* Open(const char* path, Handles& hd) {
-  if (!path || !*path) return nullptr;
-  Silence();
-  hd.tif = XTIFFOpen(path, "r");
+  if (!path || !*path || !Ready()) return nullptr;
+  hd.tif = Libs().XOpen(path, "r");
   if (!hd.tif) return nullptr;
-  hd.gt = GTIFNew(hd.tif);
+  hd.gt = Libs().GtNew(hd.tif);
   if (!hd.gt) return nullptr;
   uint32_t w = 0, h = 0;
   uint16_t bits = 0, photo = 0, spp = 0, planar = 0;
-  if (!TIFFGetField(hd.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(hd.tif, TIFFTAG_IMAGELENGTH, &h)) return nullptr;
-  if (!TIFFGetFieldDefaulted(hd.tif, TIFFTAG_BITSPERSAMPLE, &bits) ||
-      !TIFFGetField(hd.tif, TIFFTAG_PHOTOMETRIC, &photo) ||
-      !TIFFGetFieldDefaulted(hd.tif, TIFFTAG_SAMPLESPERPIXEL, &spp) ||
-      !TIFFGetFieldDefaulted(hd.tif, TIFFTAG_PLANARCONFIG, &planar))
+  if (!Libs().GetField(hd.tif, TIFFTAG_IMAGEWIDTH, &w) || !Libs().GetField(hd.tif, TIFFTAG_IMAGELENGTH, &h)) return nullptr;
+  if (!Libs().GetFieldDefaulted(hd.tif, TIFFTAG_BITSPERSAMPLE, &bits) ||
+      !Libs().GetField(hd.tif, TIFFTAG_PHOTOMETRIC, &photo) ||
+      !Libs().GetFieldDefaulted(hd.tif, TIFFTAG_SAMPLESPERPIXEL, &spp) ||
+      !Libs().GetFieldDefaulted(hd.tif, TIFFTAG_PLANARCONFIG, &planar))
     return nullptr;
   int32_t ch = 0;
   if (bits == 8 && photo == PHOTOMETRIC_RGB && spp == 3) ch = 3;
   else if (bits == 8 && photo == PHOTOMETRIC_MINISBLACK && spp == 1) ch = 1;
   // one sample after the other in strips: what the strip reader below lays out as pixels
-  if (ch == 0 || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(hd.tif)) return nullptr;
+  if (ch == 0 || planar != PLANARCONFIG_CONTIG || Libs().IsTiled(hd.tif)) return nullptr;
   if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX || uint64_t(w) * h * uint64_t(ch) > kMaxPixelBytes)
     return nullptr;
   int versions[3] = {0, 0, 0}, keys = 0;
-  GTIFDirectoryInfo(hd.gt, versions, &keys);
+  Libs().GtDirectoryInfo(hd.gt, versions, &keys);
   if (versions[0] > 1) return nullptr;
   geocode_t model = 0, raster = 0;
-  if (GTIFKeyGet(hd.gt, GTModelTypeGeoKey, &model, 0, 1) != 1) return nullptr;
-  if (GTIFKeyGet(hd.gt, GTRasterTypeGeoKey, &raster, 0, 1) != 1) return nullptr;
+  if (Libs().GtKeyGet(hd.gt, GTModelTypeGeoKey, &model, 0, 1) != 1) return nullptr;
+  if (Libs().GtKeyGet(hd.gt, GTRasterTypeGeoKey, &raster, 0, 1) != 1) return nullptr;
   uint16_t tieValues = 0, scaleValues = 0;
   double *tie = nullptr, *scale = nullptr;
-  if (!TIFFGetField(hd.tif, TIFFTAG_GEOTIEPOINTS, &tieValues, &tie)) tieValues = 0, tie = nullptr;
+  if (!Libs().GetField(hd.tif, TIFFTAG_GEOTIEPOINTS, &tieValues, &tie)) tieValues = 0, tie = nullptr;
   double sx = 1, sy = 1;
-  if (TIFFGetField(hd.tif, TIFFTAG_GEOPIXELSCALE, &scaleValues, &scale) && scaleValues >= 2)
+  if (Libs().GetField(hd.tif, TIFFTAG_GEOPIXELSCALE, &scaleValues, &scale) && scaleValues >= 2)
     sx = scale[0], sy = scale[1];
   int32_t count = tie ? int32_t(tieValues / 6) : 0;
   QoTGx3dGeoCorner* corners = nullptr;
   if (model == ModelTypeProjected) {
     geocode_t pcs = 0;
-    if (GTIFKeyGet(hd.gt, ProjectedCSTypeGeoKey, &pcs, 0, 1) != 1 || pcs == kUserDefined) return nullptr;
+    if (Libs().GtKeyGet(hd.gt, ProjectedCSTypeGeoKey, &pcs, 0, 1) != 1 || pcs == kUserDefined) return nullptr;
     corners = QoGx3dTiePointsToLatLon(pcs, &count, tie, int32_t(w), int32_t(h), sx, sy);
     if (!corners) return nullptr;
   } else if (model == ModelTypeGeographic) {
     geocode_t gcs = 0;
-    if (GTIFKeyGet(hd.gt, GeographicTypeGeoKey, &gcs, 0, 1) != 1 || gcs == kUserDefined) return nullptr;
+    if (Libs().GtKeyGet(hd.gt, GeographicTypeGeoKey, &gcs, 0, 1) != 1 || gcs == kUserDefined) return nullptr;
     // the tie points are longitude and latitude in degrees
     corners = count > 0 ? ModelCorners(&count, tie, int32_t(w), int32_t(h), sx, sy) : nullptr;
     if (!corners) count = 0;
@@ -197,14 +268,14 @@ QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path) {
   if (!im) return nullptr;
   const size_t total = size_t(im->width) * size_t(im->height) * size_t(im->channels);
   auto* px = static_cast<uint8_t*>(AllocPixels(total));
-  tmsize_t stripSize = TIFFStripSize(hd.tif);
+  tmsize_t stripSize = Libs().StripSize(hd.tif);
   std::vector<uint8_t> scratch;
   bool ok = px && stripSize > 0;
   if (ok) scratch.resize(size_t(stripSize));
   size_t at = 0;
-  const uint32_t strips = ok ? TIFFNumberOfStrips(hd.tif) : 0;
+  const uint32_t strips = ok ? Libs().NumberOfStrips(hd.tif) : 0;
   for (uint32_t s = 0; ok && s < strips && at < total; ++s) {
-    tmsize_t got = TIFFReadEncodedStrip(hd.tif, s, scratch.data(), stripSize);
+    tmsize_t got = Libs().ReadEncodedStrip(hd.tif, s, scratch.data(), stripSize);
     if (got < 0) {
       ok = false;
       break;
@@ -223,20 +294,19 @@ QoTGx3dGeoImage* QoGx3dReadGeoTiff(const char* path) {
 }
 
 QoTGx3dGeoImage* QoGx3dReadTiffRgb(const char* path, int32_t headerOnly) {
-  if (!path || !*path) return nullptr;
-  Silence();
-  TIFF* tif = TIFFOpen(path, "r");
+  if (!path || !*path || !Ready()) return nullptr;
+  TIFF* tif = Libs().Open(path, "r");
   if (!tif) return nullptr;
   uint32_t w = 0, h = 0;
   QoTGx3dGeoImage* im = nullptr;
-  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0 &&
+  if (Libs().GetField(tif, TIFFTAG_IMAGEWIDTH, &w) && Libs().GetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0 &&
       h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && uint64_t(w) * h * 4 <= kMaxPixelBytes)
     im = NewImage(int32_t(w), int32_t(h), 3, 0, nullptr);
   if (im && !headerOnly) {
     const size_t n = size_t(w) * h;
     std::vector<uint32_t> rgba(n);
     auto* px = static_cast<uint8_t*>(std::malloc(n * 3));
-    if (px && TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1) {
+    if (px && Libs().ReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1) {
       for (size_t k = 0; k < n; ++k) {
         px[3 * k] = uint8_t(TIFFGetR(rgba[k]));
         px[3 * k + 1] = uint8_t(TIFFGetG(rgba[k]));
@@ -249,7 +319,7 @@ QoTGx3dGeoImage* QoGx3dReadTiffRgb(const char* path, int32_t headerOnly) {
       im = nullptr;
     }
   }
-  TIFFClose(tif);
+  Libs().Close(tif);
   return im;
 }
 

@@ -1,7 +1,13 @@
 // Earth orientation file: reading, the leap-second step of UT1-UTC, and the lookups.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "QoAsEarthTestSupport.h"
 #include "core/QoMMem.h"
@@ -169,6 +175,239 @@ TEST_F(EopTest, ShippedFileReadsWhole) {
   double before = QoAsEopUt1MinusUtc(Tt(2441317.5) - 0.25, err);
   EXPECT_GT(before, -0.16);
   EXPECT_LT(before, -0.04);
+}
+
+
+// The reading as the plain scanner does it: the whole text, each number by strtod after
+// white space as fscanf's %lf takes it, each record its own block, then installed. The
+// reader must give the same records, bit for bit, and refuse the same record.
+struct EopReading {
+  QoErr err = 0;
+  int32_t refusedAt = -1;  // the line the refusal names
+  std::vector<QoTAsEopEntry> records;
+};
+
+std::vector<QoTAsEopEntry> Installed() {
+  std::vector<QoTAsEopEntry> out;
+  QoErr err;
+  QoTList* list = QoAsEopGetList();
+  const int32_t n = list ? QoUtListNumEntries(list, err) : 0;
+  for (int32_t i = 1; i <= n; ++i)
+    out.push_back(*static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(i, list, err)));
+  return out;
+}
+
+EopReading ScanReference(const std::string& text) {
+  EopReading r;
+  const char* p = text.c_str();
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  char* stop = nullptr;
+  errno = 0;
+  const long long n = *p == '+' && p[1] == '-' ? 0 : std::strtoll(p, &stop, 10);
+  if (!stop || stop == p || errno == ERANGE) {
+    r.err = QO_AS_ERR_FORMAT;
+    r.refusedAt = 1;
+    return r;
+  }
+  p = stop;
+  QoErr e;
+  QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, e);
+  for (long long i = 0; i < n; ++i) {
+    double v[7] = {0, 0, 0, 0, 0, 0, 0};
+    int got = 0;
+    for (; got < 7; ++got) {
+      while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+      char* end = nullptr;
+      v[got] = std::strtod(p, &end);
+      if (end == p) break;
+      p = end;
+    }
+    bool finite = true;
+    for (double x : v) finite = finite && std::isfinite(x);
+    if (got != 7 || !finite) {
+      r.err = QO_AS_ERR_FORMAT;
+      r.refusedAt = static_cast<int32_t>(i + 1);
+      break;
+    }
+    auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+    rec->date = v[0] + 2400000.5;
+    rec->x = v[1] * kArcsec;
+    rec->y = v[3] * kArcsec;
+    rec->ut1MinusUtc = v[5];
+    QoUtListAddEntry(rec, list, e);
+  }
+  QoAsEopInstall(list, e);
+  QoUtListDelete(list, e);
+  r.records = Installed();
+  return r;
+}
+
+EopReading ReadFile(const std::string& path) {
+  EopReading r;
+  QoAsPosts().clear();
+  QoAsReadEopFile(path.c_str(), r.err);
+  for (const auto& post : QoAsPosts())
+    if (post.text == path) r.refusedAt = post.line;
+  r.records = Installed();
+  return r;
+}
+
+void ExpectSameReading(const EopReading& got, const EopReading& want, const std::string& name) {
+  EXPECT_EQ(got.err, want.err) << name;
+  EXPECT_EQ(got.refusedAt, want.refusedAt) << name;
+  ASSERT_EQ(got.records.size(), want.records.size()) << name;
+  for (size_t i = 0; i < got.records.size(); ++i)
+    ASSERT_EQ(std::memcmp(&got.records[i], &want.records[i], sizeof(QoTAsEopEntry)), 0)
+        << name << ": record " << i + 1 << " differs";
+}
+
+TEST_F(EopTest, ShippedFileReadsAsThePlainScannerReadsIt) {
+  const std::string path = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/CentralBodies/Earth/EOP.dat";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const EopReading want = ScanReference(text.str());
+  ASSERT_EQ(want.err, 0u);
+  ASSERT_GT(want.records.size(), 22000u);
+  ResetAll();
+  ExpectSameReading(ReadFile(path), want, "EOP.dat");
+  // read again over the first: the old records go, the new are the same
+  ExpectSameReading(ReadFile(path), want, "EOP.dat read twice");
+}
+
+// Texts the file's own words do not show: other number forms, records across lines, words
+// longer than the reader's buffer, refusals and where they are said.
+TEST_F(EopTest, OddAndBadTextsReadAsThePlainScannerReadsThem) {
+  const std::string r1 = "57750 0.086769 0 0.264747 0 -0.4052887 0\n";
+  const std::string r2 = "57751 0.084557 0 0.264197 0 -0.4060978 0\n";
+  const std::string r3 = "57752 0.08 0 0.26 0 -0.41 0\n";
+  const std::string longZeros = "0." + std::string(70000, '0') + "1";
+  const std::string longDigits = "0.0" + std::string(70000, '7');
+  std::string many = "3000\n";
+  for (int i = 0; i < 3000; ++i) {
+    char line[160];
+    // widths that vary, so that numbers straddle every buffer boundary
+    std::snprintf(line, sizeof line, "%d %.*f 0.0 %.*f 0 %.*f 0.0001\n", 50000 + i, 1 + i % 9,
+                  0.001 * i, 2 + i % 7, 0.3 - 1e-4 * i, 3 + i % 11, -0.2 + 1e-5 * i * (i % 3));
+    many += line;
+  }
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"plain records", "3\n" + r1 + r2 + r3},
+      {"CR LF, tabs and a record across lines", "3\r\n" + r1 + "57751\t0.084557 0\n0.264197 0\r\n-0.4060978 0\r\n" + r3},
+      {"no line end after the last number", "2\n" + r1 + "57751 0.084557 0 0.264197 0 -0.4060978 0"},
+      {"plus signs, exponents, hexadecimal, bare points", "3\n" + r1 +
+           "+57751 8.4557e-2 0 .264197 0x0p0 -4060978E-7 5.\n57752 0x1.47ae147ae147bp-4 -0 0.26 -.0 -0.41 0\n"},
+      {"more digits than a double holds", "2\n" + r1 +
+           "57751 0.08455700000000000000001 0 0.26419712345678901234 0 -0.40609781234567890123 0\n"},
+      {"fractions past 22 digits", "2\n" + r1 + "57751 0.0845570000000000000000001 0 0.264197 0 -0.4060978 0\n"},
+      {"words longer than the buffer", "3\n" + r1 + "57751 " + longZeros + " 0 " + longDigits + " 0 -0.4 0\n" + r3},
+      {"numbers across buffer boundaries", many},
+      {"a count with a fraction", "2.57750 0.086769 0 0.264747 0 -0.4052887 0\n" + r2},
+      {"records out of date order", "3\n" + r2 + r1 + r3},
+      {"more records than the count", "2\n" + r1 + r2 + r3},
+      {"a negative count", "-2\n" + r1 + r2},
+      {"a short file", "3\n" + r1 + r2},
+      {"a word running into letters", "3\n" + r1 + "57751 0.084557x 0 0.264197 0 -0.4060978 0\n" + r3},
+      {"a lone minus", "2\n" + r1 + "57751 - 0 0.264197 0 -0.4060978 0\n"},
+      {"a count of letters", "many\n" + r1},
+      {"a count of plus minus", "+-2\n" + r1 + r2},
+      {"a count too large", "99999999999999999999\n" + r1},
+      {"nothing but white space", " \n\t\n"},
+      {"nan in a field", "2\n" + r1 + "57751 nan 0 0.26 0 -0.4 0\n"},
+  };
+  const std::string path = ::testing::TempDir() + "/pyx_eop_odd.dat";
+  for (const auto& c : cases) {
+    ResetAll();
+    const EopReading want = ScanReference(c.text);
+    ResetAll();
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << c.text;
+    }
+    ExpectSameReading(ReadFile(path), want, c.name);
+  }
+  std::remove(path.c_str());
+}
+
+
+// A checked file says what it refuses at once, as the reader does, and gives its records on
+// the first question: the same records the reader keeps. A list handed over, a free or a
+// file that does not open settle what a checked file would have given.
+TEST_F(EopTest, CheckedFileSaysItsRefusalsAndReadsOnFirstUse) {
+  const std::string r1 = "57750 0.086769 0 0.264747 0 -0.4052887 0\n";
+  const std::string r2 = "57751 0.084557 0 0.264197 0 -0.4060978 0\n";
+  const std::string path = ::testing::TempDir() + "/pyx_eop_checked.dat";
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t records;
+  } cases[] = {
+      {"whole", "3\n" + r1 + r2 + "57752 0.08 0 0.26 0 -0.41 0\n", 3},
+      {"a bad third record", "3\n" + r1 + r2 + "57752 0.08 zero 0.26 0 -0.41 0\n", 2},
+      {"a count of letters", "many\n" + r1, 0},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << c.text;
+    }
+    ResetAll();
+    const EopReading want = ReadFile(path);
+    ResetAll();
+    QoErr err;
+    EXPECT_EQ(QoAsCheckEopFile(path.c_str(), err), c.records) << c.name;
+    EXPECT_EQ(err, want.err) << c.name;
+    int32_t said = -1;
+    for (const auto& post : QoAsPosts())
+      if (post.text == path) said = post.line;
+    EXPECT_EQ(said, want.refusedAt) << c.name << ": the refusal is said when the file is checked";
+    // the first lookup reads the records
+    QoAsPosts().clear();
+    const double ut1 = QoAsEopUt1MinusUtc(Tt(2457751.0), err);
+    EopReading got;
+    got.err = want.err;
+    got.refusedAt = want.refusedAt;
+    got.records = Installed();
+    ExpectSameReading(got, want, c.name);
+    if (c.records >= 2) EXPECT_NEAR(ut1, (-0.4052887 - 0.4060978) / 2, 1e-9) << c.name;
+  }
+  // a list handed over before the first question is the one that stands
+  std::ofstream(path, std::ios::binary) << "2\n" + r1 + r2;
+  ResetAll();
+  QoErr err;
+  ASSERT_EQ(QoAsCheckEopFile(path.c_str(), err), 2);
+  QoTList* list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, err);
+  for (double d : {2457000.5, 2457001.5, 2457002.5}) {
+    auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), err));
+    *rec = {d, 0, 0, 0.25};
+    QoUtListAddEntry(rec, list, err);
+  }
+  QoAsEopInstall(list, err);
+  QoUtListDelete(list, err);
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 3);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457750.5), err), 0.25);
+  // freed before the first question: nothing is read afterwards
+  ASSERT_EQ(QoAsCheckEopFile(path.c_str(), err), 2);
+  QoAsEopFree(err);
+  EXPECT_EQ(QoAsEopGetList(), nullptr);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457750.5), err), 0.0);
+  // a file that does not open leaves the list as it was, and says so: a list read, or a
+  // checked file still to be read
+  QoAsReadEopFile(path.c_str(), err);
+  QoAsPosts().clear();
+  EXPECT_EQ(QoAsCheckEopFile("/nonexistent/EOP.dat", err), 0);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_TRUE(Posted(QO_AS_ERR_OPEN, "/nonexistent/EOP.dat"));
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);
+  ResetAll();
+  ASSERT_EQ(QoAsCheckEopFile(path.c_str(), err), 2);
+  QoAsReadEopFile("/nonexistent/EOP.dat", err);
+  EXPECT_EQ(err, QO_AS_ERR_OPEN);
+  EXPECT_EQ(QoUtListNumEntries(QoAsEopGetList(), err), 2);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -141,14 +141,15 @@ void QoAsCbStartup(const char* home, QoTList* propagators, QoErr& err) {
   if (user) QoAsCbLoadFolder(user, propagators, e);
   QoMMemFree(user, e);
   char* dir = QoAsCbFindFile("EOP.dat", e);
+  // The file is read through now, so that what it refuses is said at start; its records
+  // are kept when the first Earth orientation is asked for.
+  int32_t records = 0;
   if (dir) {
-    QoTList* list = QoAsEopGetList();
-    if (list && QoUtListNumEntries(list, e) > 0) QoAsEopFree(e);
-    QoAsReadEopFile(Join(dir, "EOP.dat").c_str(), e);
+    QoAsEopFree(e);
+    records = QoAsCheckEopFile(Join(dir, "EOP.dat").c_str(), e);
   }
   // Earth-fixed states then turn on UTC alone: say so once
-  QoTList* eop = QoAsEopGetList();
-  if (!eop || QoUtListNumEntries(eop, e) < 2)
+  if (records < 2)
     QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
                 "No Earth orientation data (%s%s): UT1 - UTC and the pole coordinates are taken as 0",
                 dir ? Join(dir, "EOP.dat").c_str() : "EOP.dat",

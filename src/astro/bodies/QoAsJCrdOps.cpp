@@ -1,13 +1,20 @@
 // Sidereal angles, obliquity, IAU 1980 nutation and the Earth orientation parameters.
 #include "astro/bodies/QoAsJCrdOps.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJpl.h"
@@ -97,19 +104,95 @@ double Nutation(double jd, int32_t terms, int which, int line, QoErr& err) {
 }
 
 // ---- Earth orientation list ----
+constexpr long long kEopBlockRecords = 8192;
+
+// The records a file read, in a few blocks rather than one allocation each: the list's
+// entries point into them, and the list leaves them to the blocks when it frees entries.
+class EopBlocks {
+ public:
+  EopBlocks() = default;
+  EopBlocks(const EopBlocks&) = delete;
+  EopBlocks& operator=(const EopBlocks&) = delete;
+  EopBlocks(EopBlocks&& o) noexcept : blocks_(std::move(o.blocks_)), used_(o.used_) { o.blocks_.clear(); }
+  EopBlocks& operator=(EopBlocks&& o) noexcept {
+    if (this != &o) {
+      Release();
+      blocks_ = std::move(o.blocks_);
+      used_ = o.used_;
+      o.blocks_.clear();
+    }
+    return *this;
+  }
+  ~EopBlocks() { Release(); }
+
+  // A zeroed record; a new block, of `want` records, when the last one is full.
+  QoTAsEopEntry* Next(long long want) {
+    if (blocks_.empty() || used_ == blocks_.back().count) {
+      const size_t count = static_cast<size_t>(std::max<long long>(want, 1));
+      void* p = std::calloc(count, sizeof(QoTAsEopEntry));
+      if (!p) return nullptr;
+      blocks_.push_back({static_cast<QoTAsEopEntry*>(p), count});
+      used_ = 0;
+    }
+    return blocks_.back().records + used_++;
+  }
+
+  bool Holds(const void* entry) const {
+    const auto at = reinterpret_cast<uintptr_t>(entry);
+    for (const Block& b : blocks_) {
+      const auto begin = reinterpret_cast<uintptr_t>(b.records);
+      if (at >= begin && at < begin + b.count * sizeof(QoTAsEopEntry)) return true;
+    }
+    return false;
+  }
+
+  void Release() {
+    for (const Block& b : blocks_) std::free(b.records);
+    blocks_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct Block {
+    QoTAsEopEntry* records;
+    size_t count;
+  };
+  std::vector<Block> blocks_;
+  size_t used_ = 0;
+};
+
 struct EopState {
   QoTList* list = nullptr;
   double first = 0, last = 0;
   int32_t b1 = 1, b2 = 2;
+  EopBlocks blocks;  // what the list's read records stand in
+  std::string pending;  // a checked file whose records are read when first asked for
 };
 EopState g_eop;
 
+// The free function of the installed list: records of a read file belong to its blocks.
+void FreeEopRecord(void* entry, QoErr& err) {
+  err = 0;
+  if (!g_eop.blocks.Holds(entry)) QoMMemFree(entry, err);
+}
+
+void DeleteList() {
+  QoErr e;
+  if (g_eop.list) QoUtListDelete(g_eop.list, e);
+  g_eop.list = nullptr;
+  g_eop.blocks.Release();
+}
+
+void EnsureRead();
+
 QoTAsEopEntry* Nth(int32_t n) {
+  EnsureRead();
   QoErr e;
   return static_cast<QoTAsEopEntry*>(QoUtListGetNthEntry(n, g_eop.list, e));
 }
 
 int32_t Count() {
+  EnsureRead();
   QoErr e;
   return g_eop.list ? QoUtListNumEntries(g_eop.list, e) : 0;
 }
@@ -118,8 +201,9 @@ void MakeEmptyList() {
   QoErr e;
   if (g_eop.list) {
     QoUtListClear(g_eop.list, e);
+    g_eop.blocks.Release();
   } else {
-    g_eop.list = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, e);
+    g_eop.list = QoUtListCreate(FreeEopRecord, QoAsEopCompare, QO_LIST_SORTED, e);
   }
   g_eop.b1 = 1;
   g_eop.b2 = 2;
@@ -236,78 +320,184 @@ int QoAsEopCompare(const void* a, const void* b) {
   return da < db ? -1 : (da > db ? 1 : 0);
 }
 
-QoTList* QoAsEopGetList() { return g_eop.list; }
+QoTList* QoAsEopGetList() {
+  EnsureRead();
+  return g_eop.list;
+}
 
 void QoAsEopFree(QoErr& err) {
   err = 0;
-  QoErr e;
-  if (g_eop.list) QoUtListDelete(g_eop.list, e);
-  g_eop = EopState{};
+  g_eop.pending.clear();
+  DeleteList();
+  g_eop.first = g_eop.last = 0;
+  g_eop.b1 = 1;
+  g_eop.b2 = 2;
   QoAsEarthOrientChanged();
 }
 
 namespace {
 
-// The next number of a text read whole, as fscanf's %lf reads it: white space, then the
-// longest number. from_chars takes the plain decimal words of the file; anything else (a
-// plus sign, hexadecimal, a word that runs on into letters) goes to strtod, as before.
-bool NextNumber(const char*& p, const char* end, double& v) {
-  while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (p >= end) return false;
-  const std::from_chars_result r = std::from_chars(p, end, v);
-  if (r.ec == std::errc() && (r.ptr == end || std::isspace(static_cast<unsigned char>(*r.ptr)))) {
-    p = r.ptr;
+// The file streamed through one buffer: the table has tens of thousands of records and is
+// read at every start, and memory touched for the first time is dear, so neither the whole
+// text nor a block per record is kept. Every number is whole in the buffer when it is read,
+// so it reads as it would from the whole text.
+class EopText {
+ public:
+  explicit EopText(int fd) : fd_(fd), buf_(kChunk + 1) {
+    for (int c = 0; c < 256; ++c) space_[c] = std::isspace(c) != 0;
+    Fill();
+  }
+
+  // White space, then the longest number, as fscanf's %lf reads it. from_chars takes the
+  // plain decimal words of the file; anything else (a plus sign, hexadecimal, a word that
+  // runs on into letters) goes to strtod, as before.
+  bool NextNumber(double& v) {
+    if (!SkipSpace()) return false;
+    const char* end = WholeWord();
+    if (Plain(end, v)) return true;
+    const std::from_chars_result r = std::from_chars(p_, end, v);
+    if (r.ec == std::errc() && (r.ptr == end || IsSpace(*r.ptr))) {
+      p_ = r.ptr;
+      return true;
+    }
+    char* stop = nullptr;
+    v = std::strtod(p_, &stop);  // the buffer ends in a NUL
+    if (!stop || stop == p_) return false;
+    p_ = stop;
     return true;
   }
-  char* stop = nullptr;
-  v = std::strtod(p, &stop);  // the text ends in a NUL
-  if (!stop || stop == p) return false;
-  p = stop;
-  return true;
-}
+
+  // The record count: a whole number, its fraction (if any) left for the next word as %d
+  // leaves it.
+  bool Count(long long& n) {
+    if (!SkipSpace()) return false;
+    const char* end = WholeWord();
+    const bool plus = *p_ == '+';
+    if (plus && p_ + 1 < end && p_[1] == '-') return false;
+    const std::from_chars_result r = std::from_chars(p_ + plus, end, n);
+    if (r.ec != std::errc()) return false;
+    p_ = r.ptr;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kChunk = 65536;
+  bool IsSpace(char c) const { return space_[static_cast<unsigned char>(c)]; }
+
+  // The file's own words, an optional minus, digits and a point ("-0.012700"), when the
+  // digits make an integer a double holds exactly and the fraction has at most 22 digits:
+  // then the integer over a power of ten, both exact, rounds once, to the nearest double,
+  // as from_chars and strtod do. Anything else is left to them.
+  bool Plain(const char* end, double& v) {
+    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p_;
+    const bool minus = q < end && *q == '-';
+    q += minus;
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; q < end; ++q) {
+      const char c = *q;
+      if (c >= '0' && c <= '9') {
+        if (++digits > 15) return false;  // 10^15 - 1 < 2^53
+        m = m * 10 + static_cast<uint64_t>(c - '0');
+        fraction += point;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    // the word must end here, and hold a digit before or after the point
+    if (digits == 0 || (q < end && !IsSpace(*q)) || fraction > 22) return false;
+    const double x = static_cast<double>(m) / kTen[fraction];
+    v = minus ? -x : x;
+    p_ = q;
+    return true;
+  }
+
+  // Keeps what is left of the buffer and reads on after it; grows the buffer only for a
+  // word longer than it.
+  void Fill() {
+    if (eof_) return;
+    const size_t left = static_cast<size_t>(end_ - p_);
+    if (left > 0 && p_ != buf_.data()) std::memmove(buf_.data(), p_, left);
+    if (left + 1 >= buf_.size()) buf_.resize(buf_.size() * 2);
+    size_t have = left;
+    while (have + 1 < buf_.size()) {
+      const ssize_t got = ::read(fd_, buf_.data() + have, buf_.size() - 1 - have);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        eof_ = true;  // an error reads as the end: the count tells a short file
+        break;
+      }
+      have += static_cast<size_t>(got);
+    }
+    buf_[have] = '\0';
+    p_ = buf_.data();
+    end_ = p_ + have;
+  }
+
+  bool SkipSpace() {
+    for (;;) {
+      while (p_ < end_ && IsSpace(*p_)) ++p_;
+      if (p_ < end_) return true;
+      if (eof_) return false;
+      Fill();
+    }
+  }
+
+  // The end of the word at p_, with the word whole in the buffer.
+  const char* WholeWord() {
+    for (;;) {
+      const char* q = p_;
+      while (q < end_ && !IsSpace(*q)) ++q;
+      if (q < end_ || eof_) return end_;
+      Fill();
+    }
+  }
+
+  int fd_;
+  std::vector<char> buf_;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  bool eof_ = false;
+  bool space_[256];
+};
 
 }  // namespace
 
-void QoAsReadEopFile(const char* path, QoErr& err) {
+namespace {
+
+// Reads the file through, posting what it refuses with the file and the record, as the
+// reader always has; keeps the records in `fresh` when given. The records read, or -1 when
+// nothing could be (the file does not open, its count does not read): the list then stays.
+long long ReadEop(const char* path, QoTList* fresh, EopBlocks* blocks, QoErr& err) {
   err = 0;
   QoErr e;
-  if (!path) {
-    err = QO_ERR_NULL_ARG;
-    Post(err, __LINE__);
-    return;
-  }
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     err = QO_AS_ERR_OPEN;
     Post(err, __LINE__);
     QoUtErrorPost(err, path, 0, 0, e);
-    return;
+    return -1;
   }
-  // read whole: the file has tens of thousands of records and is read at every start
-  std::string text;
-  char chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
-  std::fclose(f);
-  const char* p = text.c_str();
-  const char* end = p + text.size();
-  const char* countAt = p;
-  // the count is a whole number; its fraction, if any, is the next word as %d leaves it
-  while (countAt < end && std::isspace(static_cast<unsigned char>(*countAt))) ++countAt;
+  EopText text(fd);
   long long n = 0;
-  const std::from_chars_result cr = std::from_chars(countAt + (countAt < end && *countAt == '+'), end, n);
-  if (cr.ec != std::errc() || (countAt < end && *countAt == '+' && countAt + 1 < end && countAt[1] == '-')) {
+  if (!text.Count(n)) {
+    ::close(fd);
     err = QO_AS_ERR_FORMAT;
     Post(err, __LINE__);
     QoUtErrorPost(err, path, 1, 0, e);
-    return;
+    return -1;
   }
-  p = cr.ptr;
-  // Read into a fresh list, then hand it over.
-  QoTList* fresh = QoUtListCreate(nullptr, QoAsEopCompare, QO_LIST_SORTED, e);
-  for (long long i = 0; i < n; ++i) {
+  long long i = 0;
+  for (; i < n; ++i) {
     double v[7] = {0, 0, 0, 0, 0, 0, 0};
     int got = 0;
-    while (got < 7 && NextNumber(p, end, v[got])) ++got;
+    while (got < 7 && text.NextNumber(v[got])) ++got;
     // A short record would shift every later number into the wrong field; "nan" and "inf"
     // read as numbers but are none.
     bool finite = true;
@@ -318,9 +508,12 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
       QoUtErrorPost(err, path, static_cast<int32_t>(i + 1), 0, e);
       break;
     }
-    auto* rec = static_cast<QoTAsEopEntry*>(QoMMemAlloc(1, sizeof(QoTAsEopEntry), e));
+    if (!fresh) continue;
+    QoTAsEopEntry* rec = blocks->Next(std::min<long long>(n - i, kEopBlockRecords));
     if (!rec) {
-      err = e;
+      err = QO_ERR_NO_MEMORY;
+      Post(err, __LINE__);
+      QoUtErrorPost(err, path, static_cast<int32_t>(i + 1), 0, e);
       break;
     }
     rec->date = v[0] + 2400000.5;
@@ -329,15 +522,74 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
     rec->ut1MinusUtc = v[5];
     QoUtListAddEntry(rec, fresh, e);
   }
-  if (g_eop.list) QoUtListDelete(g_eop.list, e);
+  ::close(fd);
+  return i;
+}
+
+}  // namespace
+
+void QoAsReadEopFile(const char* path, QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return;
+  }
+  // A record is at least 14 bytes: the list is sized from the file, not from its count.
+  struct stat st{};
+  const long long fileBytes = ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+  QoErr e;
+  QoTList* fresh = QoUtListCreateSized(static_cast<int32_t>(std::clamp<long long>(fileBytes / 14 + 1, 20, 1 << 20)),
+                                       FreeEopRecord, QoAsEopCompare, QO_LIST_SORTED, e);
+  EopBlocks blocks;
+  const long long got = ReadEop(path, fresh, &blocks, err);
+  if (got < 0) {
+    QoUtListDelete(fresh, e);
+    return;
+  }
+  g_eop.pending.clear();  // this file's records replace a checked file not yet read
+  DeleteList();
   g_eop.list = fresh;
+  g_eop.blocks = std::move(blocks);
   QoErr ie;
   QoAsEopInstall(fresh, ie);
+}
+
+namespace {
+
+// The records of the checked file, on the first question that needs them. The file was read
+// through when it was checked, and what it refused was said then; a file changed since
+// says what it refuses now.
+void EnsureRead() {
+  if (g_eop.pending.empty()) return;
+  const std::string path = std::move(g_eop.pending);
+  g_eop.pending.clear();
+  QoErr e;
+  QoAsReadEopFile(path.c_str(), e);
+}
+
+}  // namespace
+
+int32_t QoAsCheckEopFile(const char* path, QoErr& err) {
+  err = 0;
+  if (!path) {
+    err = QO_ERR_NULL_ARG;
+    Post(err, __LINE__);
+    return 0;
+  }
+  const long long got = ReadEop(path, nullptr, nullptr, err);
+  if (got < 0) return 0;
+  // the file stands for the list from now on; its records are read when first asked for
+  QoErr e;
+  QoAsEopFree(e);
+  g_eop.pending = path;
+  return static_cast<int32_t>(std::min<long long>(got, INT32_MAX));
 }
 
 void QoAsEopInstall(QoTList* list, QoErr& err) {
   err = 0;
   QoErr e;
+  g_eop.pending.clear();  // the list handed over replaces a file not yet read
   if (list != g_eop.list) {
     MakeEmptyList();
     int32_t n = list ? QoUtListNumEntries(list, e) : 0;

@@ -46,6 +46,10 @@ enum : QoErr {
 
 int QoAsEopCompare(const void* a, const void* b);
 void QoAsReadEopFile(const char* path, QoErr& err);
+// Reads the file through and says what it refuses, as QoAsReadEopFile does, without keeping
+// its records: they are read when first asked for. The records it holds (0 when it cannot
+// be opened or its count read; the list then stays as it was).
+int32_t QoAsCheckEopFile(const char* path, QoErr& err);
 void QoAsEopInstall(QoTList* list, QoErr& err);
 void QoAsEopLocate(double jd, QoErr& code);
 double QoAsEopUt1MinusUtc(double jd, QoErr& err);

@@ -186,14 +186,6 @@ void QoUiKeepCNumbers() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
-bool QoUiHaveDisplay() {
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  if (qpa && (std::strcmp(qpa, "offscreen") == 0 || std::strcmp(qpa, "minimal") == 0)) return false;
-  const char* d = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (d && *d) || (w && *w);
-}
-
 // ---- the views
 struct CQtShell::Impl : public CShellUiView,
                         public CUiWindowFactory,

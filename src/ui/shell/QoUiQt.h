@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include "app/QoPyxQtModule.h"
+
 class QMainWindow;
 class QTreeWidget;
 
@@ -40,5 +42,4 @@ class CQtShell {
 int QoUiRunWindowed(int argc, char** argv, const std::vector<std::string>& words);
 // After the QApplication took the user's locale: numbers in files and replies stay C's.
 void QoUiKeepCNumbers();
-// Whether a display is there to run with windows.
-bool QoUiHaveDisplay();
+// QoUiHaveDisplay: app/QoPyxQtModule.h.

@@ -642,19 +642,6 @@ const QoTMethod kAppMore[] = {
 
 }  // namespace
 
-void QoUiInitAppColors(QoWord instance) {
-  if (!QoGxDeviceGet()) QoGxDeviceInit(instance);
-  QoTPyxApp* a = QoPyxGetApp();
-  int32_t count = 0;
-  if (a && a->colorNames)
-    while (a->colorNames[count]) ++count;
-  const std::vector<std::string> files = QoUiColorFiles();
-  std::vector<const char*> list;
-  for (const std::string& f : files) list.push_back(f.c_str());
-  list.push_back(nullptr);
-  QoGxSetColorTable(0, count, count ? a->colorNames : nullptr, list.data());
-}
-
 const std::vector<std::pair<const char*, bool>>& QoUiAppTableRows() {
   static const std::vector<std::pair<const char*, bool>> rows = [] {
     std::vector<std::pair<const char*, bool>> r;
@@ -932,17 +919,6 @@ void QoUiBrowserColors(const float rgb[3], uint32_t& background, uint32_t& text)
   const double l = 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
   const double onWhite = 1.05 / (l + 0.05), onBlack = (l + 0.05) / 0.05;
   text = onWhite > onBlack ? 0xFFFFFFu : 0u;
-}
-
-std::vector<std::string> QoUiColorFiles() {
-  std::vector<std::string> files;
-  QoTPyxApp* a = QoPyxGetApp();
-  if (a && a->home) files.push_back(std::string(a->home) + "/PyxData/rgb.txt");
-  if (a && a->dataDir) files.push_back(std::string(a->dataDir) + "/rgb.txt");
-  // the system folder's list: the X11 colour names
-  files.push_back("/usr/share/X11/rgb.txt");
-  files.push_back("/etc/X11/rgb.txt");
-  return files;
 }
 
 void QoUiShellResetForTest() {

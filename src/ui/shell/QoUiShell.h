@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/QoPyxQtModule.h"
 #include "core/QoTypes.h"
 
 class CPyxView;
@@ -148,12 +149,8 @@ std::string QoUiMakeSubDir(const std::string& dir, const std::string& name, QoEr
 // The browser's background and text colours (0xRRGGBB) for those components (0..255): the
 // text is white or black, whichever contrasts more with the background.
 void QoUiBrowserColors(const float rgb[3], uint32_t& background, uint32_t& text);
-// The colour files in their order: home/PyxData, the second data folder, the system's.
-std::vector<std::string> QoUiColorFiles();
-// The graphics device and its colour table, from the Application's colour names and the
-// first colour file that opens (the Application's InitGfx; a run without windows calls it
-// at start so that its maps draw in their colours).
-void QoUiInitAppColors(QoWord instance);
+// QoUiColorFiles and QoUiInitAppColors: app/QoPyxQtModule.h, which a run without windows
+// calls without the shell.
 
 // Forgets the shell's process-wide state (tests).
 void QoUiShellResetForTest();

@@ -58,5 +58,25 @@ done
 n=$(grep -c "could not be saved: " "$out/failed.log" || true)
 [ "$n" -le 3 ] || { echo "map headless: the failed frame was said $n times"; failures=1; }
 [ ! -e "$work/nowhere" ] || { echo "map headless: the missing folder was made"; failures=1; }
+
+# 3. the program without its Qt module beside it: the window-less run starts as ever, the
+# frame is answered as failed, saying that the drawing device is not there and which file
+mkdir -p "$work/alone" "$work/scen"
+cp "$pyx" "$work/alone/pyx"
+sed "s#@SHOTDIR@#$work/scen#" "$here/../../data/maps/shot/Shot.sc" >"$work/user/Shot.sc"
+rc=0
+(cd "$work" && "$work/alone/pyx" --run "$work/saved.cmd" >"$out/alone.log" 2>&1) || rc=$?
+[ "$rc" = 1 ] || { echo "map headless: the run without the Qt module ended with $rc, not 1"; failures=1; }
+for want in "Pyx 4.0 started" "3 commands, 1 failed" \
+            "The drawing device is not there: cannot load $work/alone/pyx_qt.so: cannot open shared object file"; do
+  grep -qF -- "$want" "$out/alone.log" || { echo "map headless: the run without the Qt module does not say \"$want\""; failures=1; }
+done
+[ ! -e "$work/scen/scene0000.bmp" ] || { echo "map headless: a frame was saved without a drawing device"; failures=1; }
+# with windows asked for, it says why it cannot open them, and ends with 1
+rc=0
+DISPLAY=:0 "$work/alone/pyx" >"$out/alone_windows.log" 2>&1 </dev/null || rc=$?
+[ "$rc" = 1 ] && grep -qF "pyx: cannot open the windows: cannot load $work/alone/pyx_qt.so" "$out/alone_windows.log" \
+  || { echo "map headless: the windowed run without the Qt module ended with $rc: $(cat "$out/alone_windows.log")"; failures=1; }
+
 [ "$failures" = 0 ] || tail -30 "$out/failed.log"
 exit $failures

@@ -1,0 +1,96 @@
+#include "app/QoPyxQtModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/QoPyx.h"
+#include "graphics/QoGxDevice.h"
+
+namespace {
+
+struct Module {
+  void* handle = nullptr;
+  std::string failure;  // why it could not be loaded, once tried
+  bool tried = false;
+};
+
+Module& TheModule() {
+  static Module m;
+  return m;
+}
+
+}  // namespace
+
+std::string QoPyxQtModulePath() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = ".";
+  if (n > 0) {
+    dir.assign(self, static_cast<size_t>(n));
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+  }
+  return dir + "/pyx_qt.so";
+}
+
+void* QoPyxQtModuleSymbol(const char* name, std::string& why) {
+  why.clear();
+  Module& m = TheModule();
+  if (!m.tried) {
+    m.tried = true;
+    const std::string path = QoPyxQtModulePath();
+    m.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m.handle) {
+      const char* said = ::dlerror();
+      std::string e = said ? said : "unknown error";
+      if (e.rfind(path + ": ", 0) == 0) e.erase(0, path.size() + 2);  // dlerror repeats the file
+      m.failure = "cannot load " + path + ": " + e;
+    }
+  }
+  if (!m.handle) {
+    why = m.failure;
+    return nullptr;
+  }
+  ::dlerror();
+  void* sym = ::dlsym(m.handle, name);
+  if (!sym) {
+    const char* e = ::dlerror();
+    why = QoPyxQtModulePath() + " has no " + name + (e ? std::string(": ") + e : std::string());
+  }
+  return sym;
+}
+
+bool QoUiHaveDisplay() {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (qpa && (std::strcmp(qpa, "offscreen") == 0 || std::strcmp(qpa, "minimal") == 0)) return false;
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (d && *d) || (w && *w);
+}
+
+std::vector<std::string> QoUiColorFiles() {
+  std::vector<std::string> files;
+  QoTPyxApp* a = QoPyxGetApp();
+  if (a && a->home) files.push_back(std::string(a->home) + "/PyxData/rgb.txt");
+  if (a && a->dataDir) files.push_back(std::string(a->dataDir) + "/rgb.txt");
+  // the system folder's list: the X11 colour names
+  files.push_back("/usr/share/X11/rgb.txt");
+  files.push_back("/etc/X11/rgb.txt");
+  return files;
+}
+
+void QoUiInitAppColors(QoWord instance) {
+  if (!QoGxDeviceGet()) QoGxDeviceInit(instance);
+  QoTPyxApp* a = QoPyxGetApp();
+  int32_t count = 0;
+  if (a && a->colorNames)
+    while (a->colorNames[count]) ++count;
+  const std::vector<std::string> files = QoUiColorFiles();
+  std::vector<const char*> list;
+  for (const std::string& f : files) list.push_back(f.c_str());
+  list.push_back(nullptr);
+  QoGxSetColorTable(0, count, count ? a->colorNames : nullptr, list.data());
+}
