@@ -85,10 +85,6 @@ void FreeLayers(QoTGxWindow* w) {
   w->paletteBitmap = nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 void Unchain(QoTGxPickGroup* g) {
   if (g->seg) {
     (g->prevOfSeg ? g->prevOfSeg->nextOfSeg : g->seg->pickGroups) = g->nextOfSeg;
