@@ -2,12 +2,16 @@
 // connection layer sends it; the satellites are unloaded between runs, outside the timing.
 // Then the catalogue-like mix (bench/sgp4_mix.h: two near-Earth sets to one deep-space one,
 // all of one epoch) loaded with PROPON 60 over a day, beside the model's own time for the same
-// states: the load's cost above the model is what it costs to make the satellites.
+// states: the load's cost above the model is what it costs to make the satellites. The mix
+// at 600, 5 000 and 20 000 sets shows whether a satellite costs the same in a catalogue, and
+// the removal of all of them (the counter unload_us_per_sat, CPU) whether it stays linear.
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,7 +67,8 @@ void MixSet(int k, std::string& l1, std::string& l2) {
 }
 
 struct World {
-  std::string tmp, file, mix600, mix20000;
+  std::string tmp, file;
+  std::map<int, std::string> mix;  // the mix's file of each count
   std::vector<QoTTleElem> sets600;
   bool ok = false;
   World() {
@@ -84,9 +89,8 @@ struct World {
       std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), Checksum(l1), l2.c_str(), Checksum(l2));
     }
     std::fclose(f);
-    mix600 = tmp + "/mix600.tce";
-    mix20000 = tmp + "/mix20000.tce";
-    for (const auto& [name, count] : {std::pair{mix600, 600}, std::pair{mix20000, 20000}}) {
+    for (const int count : {600, 5000, 20000}) {
+      const std::string name = mix[count] = tmp + "/mix" + std::to_string(count) + ".tce";
       FILE* m = std::fopen(name.c_str(), "w");
       if (!m) return;
       std::string l1, l2;
@@ -117,7 +121,10 @@ struct World {
     QoPyxStop(e);
     std::filesystem::remove_all(tmp);
   }
-  void Clear() {
+  // Unloads every satellite; answers the CPU seconds it took.
+  double Clear() {
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     QoErr e = 0;
     const std::string slot = std::string(kSc) + "/Satellite";
     int32_t n = 0;
@@ -127,6 +134,8 @@ struct World {
       QoUtUnloadInst((slot + "/" + names[i]).c_str(), ue);
     }
     if (names) QoUtFreeNames(names, n);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
   }
 };
 
@@ -142,6 +151,7 @@ void Run(benchmark::State& state, const std::string& file, const std::string& fo
     return;
   }
   long long allocs = 0;
+  double unload = 0;
   for (auto _ : state) {
     const long long before = pyx_bench::Allocs();
     if (Send(kSc, "TLEFILELOAD", file + form) != QO_RMT_OK) {
@@ -150,10 +160,12 @@ void Run(benchmark::State& state, const std::string& file, const std::string& fo
     }
     allocs += pyx_bench::Allocs() - before;
     state.PauseTiming();
-    w.Clear();
+    unload += w.Clear();
     state.ResumeTiming();
   }
   pyx_bench::Finish(state, allocs, count);
+  const double sats = static_cast<double>(state.iterations()) * count;
+  state.counters["unload_us_per_sat"] = sats > 0 ? 1e6 * unload / sats : 0.0;
 }
 
 // Satellites propagated over the scenario's day at the default step.
@@ -164,17 +176,15 @@ BENCHMARK(BM_TleFileLoad1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_TleFileLoad1000PropOff(benchmark::State& state) { Run(state, TheWorld().file, " PROPOFF", 1000); }
 BENCHMARK(BM_TleFileLoad1000PropOff)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The mix at a minute over the day: 1441 states a satellite.
-void BM_TleFileLoadMix600PropOn60(benchmark::State& state) {
-  Run(state, TheWorld().mix600, std::string(" PROPON 60 ") + kDay, 600);
+// The mix at a minute over the day, 1441 states a satellite, as 600, 5 000 and 20 000 sets
+// (a catalogue): the cost a satellite should stay the same.
+void BM_TleFileLoadMixPropOn60(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Run(state, TheWorld().mix[count], std::string(" PROPON 60 ") + kDay, count);
 }
-BENCHMARK(BM_TleFileLoadMix600PropOn60)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// A catalogue: the count times 33 of the same mix, the cost a satellite should stay the same.
-void BM_TleFileLoadMix20000PropOn60(benchmark::State& state) {
-  Run(state, TheWorld().mix20000, std::string(" PROPON 60 ") + kDay, 20000);
-}
-BENCHMARK(BM_TleFileLoadMix20000PropOn60)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_TleFileLoadMixPropOn60)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TleFileLoadMixPropOn60)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_TleFileLoadMixPropOn60)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 // The model alone for the same sets and times, into tables kept between sets.
 void BM_ModelSameStatesMix600(benchmark::State& state) {
@@ -199,7 +209,15 @@ void BM_ModelSameStatesMix600(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelSameStatesMix600)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-const bool kPairs = pyx_bench::AddPair("TLEFILELOAD 600, PROPON 60, a day", "BM_TleFileLoadMix600PropOn60/iterations:2",
-                                       "the model's own time", "BM_ModelSameStatesMix600/iterations:2");
+const bool kPairs =
+    pyx_bench::AddPair("TLEFILELOAD 600, PROPON 60, a day", "BM_TleFileLoadMixPropOn60/600/iterations:2",
+                       "the model's own time", "BM_ModelSameStatesMix600/iterations:2") &&
+    pyx_bench::AddPair("TLEFILELOAD 5000, PROPON 60, a day", "BM_TleFileLoadMixPropOn60/5000/iterations:1/repeats:3",
+                       "the model's own time", "BM_ModelSameStatesMix600/iterations:2") &&
+    pyx_bench::AddPair("TLEFILELOAD 20000, PROPON 60, a day",
+                       "BM_TleFileLoadMixPropOn60/20000/iterations:1/repeats:1", "the model's own time",
+                       "BM_ModelSameStatesMix600/iterations:2") &&
+    pyx_bench::AddPair("a set of 20000 against one of 600", "BM_TleFileLoadMixPropOn60/20000/iterations:1/repeats:1",
+                       "the load of 600", "BM_TleFileLoadMixPropOn60/600/iterations:2");
 
 }  // namespace

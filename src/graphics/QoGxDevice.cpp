@@ -85,13 +85,58 @@ void FreeLayers(QoTGxWindow* w) {
   w->paletteBitmap = nullptr;
 }
 
+void Unchain(QoTGxPickGroup* g) {
+  if (g->seg) {
+    (g->prevOfSeg ? g->prevOfSeg->nextOfSeg : g->seg->pickGroups) = g->nextOfSeg;
+    if (g->nextOfSeg) g->nextOfSeg->prevOfSeg = g->prevOfSeg;
+  }
+  g->prevOfSeg = g->nextOfSeg = nullptr;
+}
+
+// Which of the window's two lists, or -1.
+int32_t PickSide(const QoTGxWindow* w, const QoTList* l) {
+  if (!l) return -1;
+  return l == w->staticPicks ? 0 : l == w->dynamicPicks ? 1 : -1;
+}
+
+// Takes the groups of freed segments out of a list, keeping the others' order.
+void Compact(QoTList* l) {
+  QoErr e = 0;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < l->count; ++i) {
+    auto* g = static_cast<QoTGxPickGroup*>(l->entries[i]);
+    if (g && !g->seg) l->freeFn(g, e);
+    else l->entries[kept++] = g;
+  }
+  l->count = kept;
+  l->cursor = l->step > 0 ? -1 : 0;
+}
+
 }  // namespace
 
 void QoGxPickGroupFree(void* entry, QoErr& err) {
   auto* g = static_cast<QoTGxPickGroup*>(entry);
   if (!g) return;
+  Unchain(g);
   QoUtListDelete(g->records, err);
   QoMMemFree(g, err);
+}
+
+void QoGxPickGroupLink(QoTGxPickGroup* g, QoTList* list) {
+  if (!g || !g->seg) return;
+  g->list = list;
+  g->prevOfSeg = nullptr;
+  g->nextOfSeg = g->seg->pickGroups;
+  if (g->nextOfSeg) g->nextOfSeg->prevOfSeg = g;
+  g->seg->pickGroups = g;
+}
+
+void QoGxWinClearPicks(QoTGxWindow* w, QoTList* list) {
+  if (!w || !list) return;
+  QoErr e = 0;
+  QoUtListClear(list, e);
+  const int32_t side = PickSide(w, list);
+  if (side >= 0) w->deadPicks[side] = 0;
 }
 
 QoTGxDevice* QoGxDeviceGet() { return g_device; }
@@ -259,16 +304,29 @@ void QoGxWinRemoveEventHandler(QoTGxWindow* w, int32_t kind) {
 void QoGxRemoveEventHandler(int32_t kind) { QoGxWinRemoveEventHandler(QoGxCurrentWindow(), kind); }
 
 void QoGxDeviceForgetSegment(QoTGxSegment* seg) {
-  if (!g_device || !seg) return;
-  QoErr e;
-  for (QoTGxWindow* w : g_device->windows) {
-    for (QoTList* l : {w->staticPicks, w->dynamicPicks}) {
-      if (!l) continue;
-      for (int32_t i = l->count; i >= 1; --i) {
-        auto* g = static_cast<QoTGxPickGroup*>(QoUtListGetNthEntry(i, l, e));
-        if (g && g->seg == seg) QoUtListDeleteNthEntry(i, l, e);
+  if (!seg) return;
+  QoErr e = 0;
+  // Each group is left in its list without segment or records (a pick passes over it); a
+  // list is compacted once half of it is such groups, so that removing many segments costs
+  // each its own groups and a list never holds only dead ones.
+  while (QoTGxPickGroup* g = seg->pickGroups) {
+    Unchain(g);
+    g->seg = nullptr;
+    QoUtListDelete(g->records, e);
+    g->records = nullptr;
+    if (!g_device || !g->list) continue;
+    for (QoTGxWindow* w : g_device->windows) {
+      const int32_t side = PickSide(w, g->list);
+      if (side < 0) continue;
+      if (2 * ++w->deadPicks[side] >= g->list->count) {
+        Compact(g->list);
+        w->deadPicks[side] = 0;
       }
+      break;
     }
+  }
+  if (!g_device) return;
+  for (QoTGxWindow* w : g_device->windows) {
     if (w->open == seg) w->open = nullptr;
     if (w->root == seg) w->root = nullptr;
     if (w->drawing == seg) w->drawing = nullptr;

@@ -26,10 +26,16 @@ struct QoTGxEventSlot {
   int32_t flag;
 };
 
-// A pick group: a pickable segment and its pick records of the last paint.
+// A pick group: a pickable segment and its pick records of the last paint. The groups of a
+// segment are chained from it, so that freeing a segment finds its own groups without
+// looking through every window's lists; a freed segment's group stays in its list with no
+// segment and no records until the list is next cleared or compacted.
 struct QoTGxPickGroup {
   QoTGxSegment* seg;
   QoTList* records;
+  QoTList* list;  // the window's list that holds the group (null: none known)
+  QoTGxPickGroup* prevOfSeg;
+  QoTGxPickGroup* nextOfSeg;
 };
 
 struct QoTGxWindow {
@@ -55,6 +61,7 @@ struct QoTGxWindow {
   QoTList* currentPicks;  // the pick list being filled (static or dynamic)
   QoTList* staticPicks;   // QoTGxPickGroup
   QoTList* dynamicPicks;
+  int32_t deadPicks[2];  // groups of freed segments left in staticPicks, dynamicPicks
   QoTList* pickResults;
   int32_t hit;
   int32_t pickRect[4];  // x1, y1, x2, y2
@@ -162,5 +169,9 @@ void QoGxWinSetMapFlag(int32_t flag);
 // The viewport in the other order (left, right, bottom, top).
 void QoGxSetViewport2(double left, double right, double bottom, double top);
 
-// Drops the pick groups of a segment that is being freed.
+// Drops the pick groups of a segment that is being freed; costs the segment's own groups.
 void QoGxDeviceForgetSegment(QoTGxSegment* seg);
+// Chains a group (already added to `list`) to its segment.
+void QoGxPickGroupLink(QoTGxPickGroup* group, QoTList* list);
+// Empties a window's pick list (one of its two), freeing the groups.
+void QoGxWinClearPicks(QoTGxWindow* window, QoTList* list);

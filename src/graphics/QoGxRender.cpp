@@ -241,7 +241,6 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   QoTGxSegment* root = QoGxSegFind(w, rootId);
   if (!root) return;
   w->root = root;
-  QoErr e;
   // Only the root and what hangs below it are painted; its siblings are not.
   QoTGxSegment* savedNext = root->next;
   root->next = nullptr;
@@ -253,7 +252,7 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
       w->target->FillRect(0, 0, w->target->Width(), w->target->Height(), QoGxColorToRGB(bg));
     }
     QoGxResetAttributes();
-    QoUtListClear(w->staticPicks, e);
+    QoGxWinClearPicks(w, w->staticPicks);
     w->currentPicks = w->staticPicks;
     QoGxSegWalk(root, QO_GX_WALK_STATIC, WalkFn, reinterpret_cast<QoWord>(w));
     w->target = nullptr;
@@ -262,7 +261,7 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   if (w->dynamicLayer && w->staticLayer) w->dynamicLayer->CopyFrom(*w->staticLayer);
   w->target = w->dynamicLayer;
   QoGxResetAttributes();
-  QoUtListClear(w->dynamicPicks, e);
+  QoGxWinClearPicks(w, w->dynamicPicks);
   w->currentPicks = w->dynamicPicks;
   QoGxSegWalk(root, QO_GX_WALK_DYNAMIC, WalkFn, reinterpret_cast<QoWord>(w));
   w->currentPicks = nullptr;

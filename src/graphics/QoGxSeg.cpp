@@ -734,6 +734,7 @@ void QoGxSegWalk(QoTGxSegment* seg, int32_t mode, QoTGxWalkFn fn, QoWord data) {
           g->records = seg->pickList;
           seg->pickList = nullptr;
           QoUtListAddEntry(g, w->currentPicks, e);
+          QoGxPickGroupLink(g, w->currentPicks);
         }
       }
     }

@@ -11,6 +11,7 @@
 #include "core/QoUtList.h"
 
 struct QoTAsCentBody;
+struct QoTGxPickGroup;
 
 constexpr uint32_t QO_GX_SEG_TAG = 0x444C5347;   // 'DLSG'
 constexpr uint32_t QO_GX_LIST_TAG = 0x444C4758;  // 'DLGX'
@@ -106,6 +107,7 @@ struct QoTGxSegment {
   QoTGxPickFn pickFn;
   QoWord pickData;
   QoTList* pickList;  // QoTGxPickRecord of the last paint
+  QoTGxPickGroup* pickGroups;  // the windows' pick groups of this segment, chained
   QoTGxSegment* parent;
   QoTGxSegment* next;
   QoTGxSegment* firstChild;

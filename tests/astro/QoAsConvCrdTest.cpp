@@ -609,3 +609,39 @@ TEST_F(ConvTest, CoordSysArrayMatchesThePointForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The element sets' states turned to the fixed frame in place are what the array forms give
+// (positions turned at UT1, then the velocities less the Earth's turning), to the bit, over
+// a few days of times, not all on a grid.
+TEST_F(ConvTest, ElementSetStatesToFixedAreTheArrayForms) {
+  Earth();
+  QoErr err;
+  constexpr int kCount = 5000;
+  std::vector<double> t, p, v;
+  const double t0 = EpSec(2458000.25);
+  for (int i = 0; i < kCount; ++i) {
+    t.push_back(t0 + 60.0 * i + 0.37 * (i % 7));
+    const double a = 0.001 * i;
+    p.insert(p.end(), {7e6 * std::cos(a) + i, 7e6 * std::sin(a) - 3 * i, 1e6 * std::sin(3 * a)});
+    v.insert(v.end(), {-7e3 * std::sin(a), 7e3 * std::cos(a), 1e3 * std::cos(3 * a) + 0.1 * i});
+  }
+  double *fixedPos = nullptr, *turned = nullptr, *fixedVel = nullptr;
+  QoAsMeTeToFixedArray(p.data(), t0, t.data(), kCount, QO_AS_METE_UT1, &fixedPos, err);
+  ASSERT_EQ(err, 0u);
+  QoAsMeTeToFixedArray(v.data(), t0, t.data(), kCount, QO_AS_METE_UT1, &turned, err);
+  ASSERT_EQ(err, 0u);
+  QoAsInertialRatesToFixedArray(fixedPos, turned, nullptr, kCount, QO_AS_CRD_VEL, &fixedVel, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_GT(std::fabs(fixedVel[0] - turned[0]) + std::fabs(fixedVel[1] - turned[1]), 100.0);  // the Earth turns
+  QoAsMeTeUt1ToFixedStates(t.data(), kCount, p.data(), v.data(), err);
+  ASSERT_EQ(err, 0u);
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(std::memcmp(p.data() + 3 * i, fixedPos + 3 * i, 3 * sizeof(double)), 0) << "position " << i;
+    EXPECT_EQ(std::memcmp(v.data() + 3 * i, fixedVel + 3 * i, 3 * sizeof(double)), 0) << "velocity " << i;
+  }
+  for (double* a : {fixedPos, turned, fixedVel}) QoMMemFree(a, err);
+}
+
+}  // namespace

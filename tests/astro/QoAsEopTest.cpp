@@ -65,6 +65,64 @@ TEST_F(EopTest, UT1StepsAtTheLeapSecond) {
   EXPECT_EQ(code, QO_EOP_AFTER);
 }
 
+// The lookup of many dates gives each date's own lookup bit for bit, in any order of dates
+// (rising, on the records, at the leap copy, outside the table, falling back), and so does
+// the rotation angle of many times against the angle of each.
+TEST_F(EopTest, ManyDatesLookUpAsEachDoes) {
+  QoErr err;
+  QoAsReadEopFile(Fixture("eop_leap.dat").c_str(), err);
+  ASSERT_EQ(err, 0u);
+  const double leapTt = Tt(kLeapJd) - QO_DAY_PER_SEC;
+  std::vector<double> dates;
+  for (double jd = 2457748.5; jd < 2457760.5; jd += 1.0 / 96) dates.push_back(Tt(jd));
+  for (double jd = 2457750.5; jd <= 2457758.5; jd += 1.0) dates.push_back(Tt(jd));  // on the records
+  for (double d : {leapTt - 1e-6, leapTt, leapTt + 1e-6, leapTt, Tt(2457700.5), Tt(2457800.5),
+                   Tt(2457752.25), Tt(2457751.75), Tt(2457752.25), std::nan("")})
+    dates.push_back(d);
+  for (double jd = 2457758.0; jd > 2457749.0; jd -= 0.37) dates.push_back(Tt(jd));
+  const auto restart = [] {
+    QoErr code;
+    QoAsEopLocate(0.0, code);  // before the table: the first bracket again
+  };
+  restart();
+  std::vector<double> each;
+  for (double d : dates) each.push_back(QoAsEopUt1MinusUtc(d, err));
+  restart();
+  std::vector<double> many(dates.size(), 7.0);
+  QoAsEopUt1MinusUtcMany(dates.data(), static_cast<int32_t>(dates.size()), many.data(), err);
+  EXPECT_EQ(err, 0u);
+  for (size_t i = 0; i < dates.size(); ++i) {
+    if (std::isnan(each[i])) {
+      EXPECT_TRUE(std::isnan(many[i])) << i;
+    } else {
+      EXPECT_EQ(std::memcmp(&each[i], &many[i], sizeof(double)), 0) << i << ": " << each[i] << " " << many[i];
+    }
+  }
+  // in place, as the angles use it
+  restart();
+  std::vector<double> inPlace = dates;
+  QoAsEopUt1MinusUtcMany(inPlace.data(), static_cast<int32_t>(inPlace.size()), inPlace.data(), err);
+  for (size_t i = 0; i < dates.size(); ++i) {
+    if (!std::isnan(each[i])) {
+      EXPECT_EQ(inPlace[i], each[i]) << i;
+    }
+  }
+
+  // four days at a minute across the leap second, more than one block, then back
+  std::vector<double> times;
+  for (double t = EpSec(kLeapJd - 2.0); t <= EpSec(kLeapJd + 2.0); t += 60.0) times.push_back(t);
+  for (double t = EpSec(kLeapJd + 1.0); t > EpSec(kLeapJd - 1.0); t -= 997.0) times.push_back(t);
+  restart();
+  std::vector<double> angles(times.size());
+  QoAsMeTeUt1Angles(times.data(), static_cast<int32_t>(times.size()), angles.data(), err);
+  EXPECT_EQ(err, 0u);
+  restart();
+  for (size_t i = 0; i < times.size(); ++i) {
+    const double one = QoAsMeTeUt1Angle(times[i], err);
+    EXPECT_EQ(std::memcmp(&one, &angles[i], sizeof(double)), 0) << i << ": " << one << " " << angles[i];
+  }
+}
+
 TEST_F(EopTest, EmptyBadAndMissingFiles) {
   QoErr err;
   QoAsReadEopFile(Fixture("eop_empty.dat").c_str(), err);

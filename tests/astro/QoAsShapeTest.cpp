@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -293,6 +294,63 @@ TEST_F(Shapes, ArrayFormsAgreeWithThePointForms) {
     QoAsCbCartToLLA(cb, pos, nullptr, 3, 0, &lla, nullptr, err);
     EXPECT_EQ(err, QO_AS_ERR_NOTHING_ASKED);
     EXPECT_EQ(lla, nullptr);
+  }
+}
+
+// The array form converts plain points four at a time: every point, mixed with those near
+// the axis or deep inside in any place of a group of four, comes out to the bit as it does
+// alone, on a spheroid with its shape from parameters and on one from its radii.
+TEST_F(Shapes, ArrayPositionsAreThePointsOneByOneToTheBit) {
+  std::vector<double> pos;
+  auto add = [&](double x, double y, double z) { pos.insert(pos.end(), {x, y, z}); };
+  add(0, 0, 6356752.3);            // north pole
+  add(1e-9, -1e-9, -6356752.3);    // south pole, off the axis by less than the limit
+  add(6378137, 0, 0);              // equator
+  add(0, -6378137, 0);
+  add(-6378136.9, 0.1, 0);
+  add(42164e3, 1e3, 0);            // geostationary
+  add(1e9, -2e9, 3e9);             // far out
+  add(-1e12, 1e11, -1e10);
+  add(3e6, 2e6, 1e6);              // below the surface
+  add(1e3, 2e3, -3e3);             // near the centre
+  add(0, 0, 0);                    // the centre
+  add(6e6, 1e6, -1.5e6);           // just below the surface
+  add(0, 1e-3, 7e6);               // near the axis, above the pole
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int k = 0; k < 400; ++k) {
+    const double lat = (next() - 0.5) * M_PI, lon = (next() - 0.5) * 2 * M_PI;
+    const double h = k % 7 == 0 ? -next() * 6e6 : next() * 4e7;
+    const double r = 6378137 + h;
+    add(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
+    if (k % 37 == 0) add(0, 0, (k % 2 ? -1 : 1) * (6.4e6 + 1e3 * k));  // an axis point among them
+  }
+  const int32_t n = static_cast<int32_t>(pos.size() / 3);
+  QoErr e;
+  QoTAsCentBody* radii = Keep(QoAsOblSphCreateBody("Radii", nullptr, 3.986e14, 6378137, 1 / 298.257223563, e));
+  radii->HasShapeParams = 0;
+  radii->RefDistance = 6378137, radii->MinRadius = 6356752.314245;
+  for (QoTAsCentBody* cb : {Obl(6378137, 1 / 298.257223563), radii}) {
+    for (int32_t skip = 0; skip < 4; ++skip) {  // every place of a point in its group
+      QoErr err;
+      double* lla = nullptr;
+      QoAsCbCartToLLA(cb, pos.data() + 3 * skip, nullptr, n - skip, 1, &lla, nullptr, err);
+      ASSERT_EQ(err, 0u);
+      ASSERT_NE(lla, nullptr);
+      for (int32_t k = skip; k < n; ++k) {
+        double* one = nullptr;
+        QoAsCbCartToLLA(cb, pos.data() + 3 * k, nullptr, 1, 1, &one, nullptr, err);
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(std::memcmp(one, lla + 3 * (k - skip), sizeof(double) * 3), 0)
+            << cb->Name << " point " << k << ": " << one[0] << " " << one[1] << " " << one[2] << " against "
+            << lla[3 * (k - skip)] << " " << lla[3 * (k - skip) + 1] << " " << lla[3 * (k - skip) + 2];
+        QoMMemFree(one, err);
+      }
+      QoMMemFree(lla, err);
+    }
   }
 }
 

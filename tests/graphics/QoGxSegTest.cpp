@@ -302,6 +302,59 @@ TEST_F(DisplayList, PickingAsksTheSegmentsHitNearThePoint) {
   EXPECT_TRUE(log.ids.empty());
 }
 
+// Freeing segments one by one (first, last, middle, in runs that make the lists compact)
+// leaves every other segment's picks as they were, and no group of a freed one behind once
+// all are gone.
+TEST_F(DisplayList, FreeingPickableSegmentsKeepsThePicksOfTheOthers) {
+  QoTGxWindow* w = QoGxCurrentWindow();
+  QoGxWinSetClientSize(w, 360, 180);
+  QoGxSetWorldWindow(-180, -90, 180, 90);
+  PickLog log;
+  QoTGxPickHandler h{OnPick, reinterpret_cast<QoWord>(&log)};
+  const int32_t root = QoGxSegNewId();
+  constexpr int kCount = 12;
+  std::vector<int32_t> ids;
+  for (int k = 0; k < kCount; ++k) {
+    ids.push_back(QoGxSegNewId());
+    if (k % 3 == 2) QoGxSetSegDynamicMode(1);  // some in the dynamic list
+    QoGxSegAddChild(root, ids.back());
+    QoGxSetSegDynamicMode(0);
+    QoGxSegSetPickHandler(ids.back(), &h);
+    QoGxSegOpen(ids.back());
+    QoGxAddMarker(-165 + 30 * k, 0, 1);  // pixel (15 + 30 k, 90)
+    QoGxSegClose(ids.back());
+  }
+  QoGxSegRedraw(root);
+  std::vector<bool> alive(kCount, true);
+  auto check = [&](const char* when) {
+    for (int k = 0; k < kCount; ++k) {
+      log.ids.clear();
+      w->pickRect[0] = 15 + 30 * k - 7, w->pickRect[1] = 83;
+      w->pickRect[2] = 15 + 30 * k + 7, w->pickRect[3] = 97;
+      int32_t n = 0;
+      QoErr err = 1;
+      QoMMemFree(QoGxPick(nullptr, &n, err), err);
+      EXPECT_EQ(err, 0u);
+      EXPECT_EQ(log.ids, alive[k] ? std::vector<int32_t>{ids[k]} : std::vector<int32_t>{}) << when << " " << k;
+    }
+  };
+  check("painted");
+  for (int k : {0, 11, 5, 6, 1, 10, 2, 9}) {
+    QoGxSegDelete(ids[k]);
+    alive[k] = false;
+    check("after a delete");
+  }
+  QoGxSegRedraw(root);
+  check("repainted");
+  for (int k : {3, 4, 7, 8}) {
+    QoGxSegDelete(ids[k]);
+    alive[k] = false;
+    check("after a delete");
+  }
+  EXPECT_EQ(w->staticPicks->count, 0);
+  EXPECT_EQ(w->dynamicPicks->count, 0);
+}
+
 TEST_F(DisplayList, PolylinesWhoseEndsMeetAreJoined) {
   QoErr err;
   QoTList* lines = QoGxPolylineListNew(err);

@@ -696,9 +696,13 @@ void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, d
       p[1] = -s * x + c * y;
       v[0] = c * vx + s * vy;
       v[1] = -s * vx + c * vy;
-      double vv[3];
-      AddRate(p, v, nw, vv);
-      std::memcpy(v, vv, sizeof vv);
+      // v + nw x p, formed as AddRate forms it
+      const double wx = nw[1] * p[2] - nw[2] * p[1];
+      const double wy = nw[2] * p[0] - nw[0] * p[2];
+      const double wz = nw[0] * p[1] - nw[1] * p[0];
+      v[0] = v[0] + wx;
+      v[1] = v[1] + wy;
+      v[2] = v[2] + wz;
     }
   }
 }

@@ -712,6 +712,26 @@ double QoAsEopUt1MinusUtc(double jd, QoErr& err) {
   return a->ut1MinusUtc + (b->ut1MinusUtc - a->ut1MinusUtc) * (jd - a->date) / (b->date - a->date);
 }
 
+void QoAsEopUt1MinusUtcMany(const double* jd, int32_t count, double* out, QoErr& err) {
+  err = 0;
+  // the bracket found last, while a date inside it needs no lookup (the lookup would keep it)
+  double d1 = 1, d2 = 0, u1 = 0, u2 = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const double j = jd[i];
+    if (d1 <= j && j <= d2) {
+      out[i] = u1 + (u2 - u1) * (j - d1) / (d2 - d1);
+      continue;
+    }
+    out[i] = QoAsEopUt1MinusUtc(j, err);
+    d1 = 1, d2 = 0;
+    if (Count() < 2) continue;
+    const QoTAsEopEntry* a = Nth(g_eop.b1);
+    const QoTAsEopEntry* b = Nth(g_eop.b2);
+    if (a->date <= j && j <= b->date && a->date != b->date)
+      d1 = a->date, d2 = b->date, u1 = a->ut1MinusUtc, u2 = b->ut1MinusUtc;
+  }
+}
+
 void QoAsEopPolarMotion(double jd, double* x, double* y, QoErr& err) {
   err = 0;
   QoErr code;

@@ -53,6 +53,9 @@ int32_t QoAsCheckEopFile(const char* path, QoErr& err);
 void QoAsEopInstall(QoTList* list, QoErr& err);
 void QoAsEopLocate(double jd, QoErr& code);
 double QoAsEopUt1MinusUtc(double jd, QoErr& err);
+// QoAsEopUt1MinusUtc of each of count dates (rising dates keep to one bracket for long),
+// with the same values and the same bracket left behind.
+void QoAsEopUt1MinusUtcMany(const double* jd, int32_t count, double* out, QoErr& err);
 void QoAsEopPolarMotion(double jd, double* x, double* y, QoErr& err);
 // The EOP list (null until a file was read or a list installed).
 QoTList* QoAsEopGetList();

@@ -1,5 +1,9 @@
 #include "astro/bodies/QoAsOblSph.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <iterator>
 #include <cstring>
@@ -203,6 +207,75 @@ bool CartToLLA(const Shape& sh, const double* p, const double* v, double* lla, d
   return converged;
 }
 
+// Four points of the plain conversion (no rates) at once: on each the same operations in
+// the same order as CartToLLA, in pairs of SSE2 lanes, whose sums, products, quotients and
+// square roots round as the single ones do, so the results are CartToLLA's to the bit. A lane
+// that has converged keeps its values while the other goes on. False (nothing written) when
+// a point lies near the axis or deep inside, which the caller converts by itself.
+constexpr int kLanes = 4;
+#if defined(__SSE2__)
+bool CartToLLA4(const Shape& sh, const double* p, double (*lla)[3], double tol, bool& converged) {
+  const double a = sh.a, f = sh.f, e2 = sh.e2, b = a * (1 - f), ep2 = e2 / sh.k;
+  alignas(16) double rho[kLanes], z[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const double* q = p + 3 * l;
+    rho[l] = std::sqrt(q[0] * q[0] + q[1] * q[1]);
+    z[l] = q[2];
+    if (rho[l] < 1e-8 || (rho[l] * rho[l]) / (a * a) + (z[l] * z[l]) / (b * b) < 0.01) return false;
+  }
+  const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b), v1f = _mm_set1_pd(1 - f);
+  const __m128d vEp2b = _mm_set1_pd(ep2 * b), vE2a = _mm_set1_pd(e2 * a), vTol = _mm_set1_pd(tol * (1 - f));
+  const __m128d vSign = _mm_set1_pd(-0.0), vOne = _mm_set1_pd(1.0), vE2 = _mm_set1_pd(e2);
+  __m128d R[2], Z[2], cb[2], sb[2], num[2], den[2], live[2];
+  for (int v = 0; v < 2; ++v) {
+    R[v] = _mm_load_pd(rho + 2 * v), Z[v] = _mm_load_pd(z + 2 * v);
+    cb[v] = _mm_mul_pd(vb, R[v]), sb[v] = _mm_mul_pd(va, Z[v]);
+    const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(cb[v], cb[v]), _mm_mul_pd(sb[v], sb[v])));
+    cb[v] = _mm_div_pd(cb[v], m), sb[v] = _mm_div_pd(sb[v], m);
+    num[v] = _mm_setzero_pd(), den[v] = vOne;
+    live[v] = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  }
+  for (int pass = 1;; ++pass) {
+    for (int v = 0; v < 2; ++v) {
+      const __m128d n1 = _mm_add_pd(Z[v], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(vEp2b, sb[v]), sb[v]), sb[v]));
+      const __m128d d1 = _mm_sub_pd(R[v], _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(vE2a, cb[v]), cb[v]), cb[v]));
+      __m128d nc = d1, ns = _mm_mul_pd(v1f, n1);
+      const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(nc, nc), _mm_mul_pd(ns, ns)));
+      nc = _mm_div_pd(nc, m), ns = _mm_div_pd(ns, m);
+      const __m128d moved = _mm_andnot_pd(vSign, _mm_sub_pd(_mm_mul_pd(ns, cb[v]), _mm_mul_pd(nc, sb[v])));
+      const __m128d keep = live[v];
+      num[v] = _mm_or_pd(_mm_and_pd(keep, n1), _mm_andnot_pd(keep, num[v]));
+      den[v] = _mm_or_pd(_mm_and_pd(keep, d1), _mm_andnot_pd(keep, den[v]));
+      cb[v] = _mm_or_pd(_mm_and_pd(keep, nc), _mm_andnot_pd(keep, cb[v]));
+      sb[v] = _mm_or_pd(_mm_and_pd(keep, ns), _mm_andnot_pd(keep, sb[v]));
+      live[v] = _mm_andnot_pd(_mm_cmple_pd(moved, vTol), keep);
+    }
+    const int left = _mm_movemask_pd(live[0]) | _mm_movemask_pd(live[1]);
+    if (!left) break;
+    if (pass >= 1000) {
+      converged = false;
+      break;
+    }
+  }
+  alignas(16) double c[kLanes], s[kLanes], h[kLanes];
+  for (int v = 0; v < 2; ++v) {
+    const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(den[v], den[v]), _mm_mul_pd(num[v], num[v])));
+    const __m128d vc = _mm_div_pd(den[v], m), vs = _mm_div_pd(num[v], m);
+    const __m128d root = _mm_sqrt_pd(_mm_sub_pd(vOne, _mm_mul_pd(_mm_mul_pd(vE2, vs), vs)));
+    const __m128d vh = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(R[v], vc), _mm_mul_pd(Z[v], vs)), _mm_mul_pd(va, root));
+    _mm_store_pd(c + 2 * v, vc), _mm_store_pd(s + 2 * v, vs), _mm_store_pd(h + 2 * v, vh);
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    lla[l][2] = h[l];
+    lla[l][0] = std::atan2(s[l], c[l]);
+    lla[l][1] = std::atan2(p[3 * l + 1], p[3 * l]);
+  }
+  return true;
+}
+#else
+bool CartToLLA4(const Shape&, const double*, double (*)[3], double, bool&) { return false; }
+#endif
+
 // Planetocentric (psi, lon, r) of a planetodetic triple, with the rates when given.
 void LLAToLLR(const Shape& sh, const double* lla, const double* rt, double* llr,
               double* llrRates) {
@@ -398,12 +471,24 @@ void OblCartToLLA(QoTAsCentBody* cb, const double* pos, const double* vel, int32
   bool wantPos = flags & QO_AS_ARRAY_POS, wantRates = flags & QO_AS_ARRAY_RATES;
   if (!QoAsArrayStart(pos, vel, count, flags, lla, rates, kSource, __LINE__, err)) return;
   Shape sh(cb);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count;) {
+    // positions alone go four at a time where all four are plain cases
+    if (!wantRates && i + kLanes <= count) {
+      double out[kLanes][3];
+      bool converged = true;
+      if (CartToLLA4(sh, pos + 3 * i, out, 1e-8, converged)) {
+        if (!converged) err = QO_AS_ERR_NO_CONVERGE;
+        if (wantPos) memcpy(*lla + 3 * i, out, sizeof out);
+        i += kLanes;
+        continue;
+      }
+    }
     double out[3];
     if (!CartToLLA(sh, pos + 3 * i, wantRates ? vel + 3 * i : nullptr, out,
                    wantRates ? *rates + 3 * i : nullptr, 1e-8))
       err = QO_AS_ERR_NO_CONVERGE;
     if (wantPos) memcpy(*lla + 3 * i, out, sizeof out);
+    ++i;
   }
 }
 

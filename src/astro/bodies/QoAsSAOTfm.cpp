@@ -80,19 +80,27 @@ void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err) 
   if (Refuse(t, QO_AS_ERR_NULL_ARG, __LINE__, err) || Refuse(out, QO_AS_ERR_NULL_OUT, __LINE__, err)) return;
   QoErr e = 0;
   const double rate = QoAsSiderealRate();
-  // the sidereal angle of a midnight serves every time of that day
+  // the sidereal angle of a midnight serves every time of that day, and UT1 - UTC is looked
+  // up for a block of times at once
   double lastMid = std::nan(""), g0 = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const double u = QoUtDateEpSecToJD(t[i], e);
-    const double mid = QoUtDateJDToMidnight(u, e);
-    if (!(mid == lastMid)) {
-      g0 = std::fmod(QoAsGmstMidnight(mid, e), 2.0 * M_PI);
-      if (g0 < 0) g0 += 2.0 * M_PI;
-      lastMid = mid;
+  constexpr int32_t kBlock = 256;
+  double dut[kBlock];
+  for (int32_t b = 0; b < count; b += kBlock) {
+    const int32_t m = count - b < kBlock ? count - b : kBlock;
+    for (int32_t k = 0; k < m; ++k) dut[k] = QoUtDateEpSecToJED(t[b + k], nullptr, e);
+    QoAsEopUt1MinusUtcMany(dut, m, dut, e);
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t i = b + k;
+      const double u = QoUtDateEpSecToJD(t[i], e);
+      const double mid = QoUtDateJDToMidnight(u, e);
+      if (!(mid == lastMid)) {
+        g0 = std::fmod(QoAsGmstMidnight(mid, e), 2.0 * M_PI);
+        if (g0 < 0) g0 += 2.0 * M_PI;
+        lastMid = mid;
+      }
+      const double s = QoUtDateEpSecToSecOfDay(t[i], e);
+      out[i] = g0 + (dut[k] + s) * rate;
     }
-    const double s = QoUtDateEpSecToSecOfDay(t[i], e);
-    const double jed = QoUtDateEpSecToJED(t[i], nullptr, e);
-    out[i] = g0 + (QoAsEopUt1MinusUtc(jed, e) + s) * rate;
   }
 }
 

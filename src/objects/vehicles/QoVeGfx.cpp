@@ -152,9 +152,19 @@ void StopBlink(QoTVeGfx* g) {
 void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind) {
   if (n < 2) return;
   if (viewKind != 1 && lla) {
-    std::vector<double> lat(n), lon(n);
-    for (int32_t i = 0; i < n; ++i) lat[i] = lla[3 * i] * kDeg, lon[i] = lla[3 * i + 1] * kDeg;
-    QoGxAddMapLineElem(lat.data(), lon.data(), viewKind == 2 ? fixed : nullptr, n, 0);
+    // the degrees go straight into the arrays the map line keeps
+    QoErr e = 0;
+    const size_t m = static_cast<size_t>(n);
+    auto* lat = static_cast<double*>(QoMMemAllocNoZero(m, sizeof(double), e));
+    auto* lon = lat ? static_cast<double*>(QoMMemAllocNoZero(m, sizeof(double), e)) : nullptr;
+    double* fx = lon && viewKind == 2 && fixed ? static_cast<double*>(QoMMemAllocNoZero(3 * m, sizeof(double), e)) : nullptr;
+    if (!lat || !lon || (viewKind == 2 && fixed && !fx)) {
+      for (double* a : {lat, lon, fx}) QoMMemFree(a, e);
+      return;
+    }
+    for (size_t i = 0; i < m; ++i) lat[i] = lla[3 * i] * kDeg, lon[i] = lla[3 * i + 1] * kDeg;
+    if (fx) std::memcpy(fx, fixed, 3 * m * sizeof(double));
+    QoGxAppendMapLine(QoGxMapLineElemNew(n, fx, lat, lon, nullptr, 0));
   } else if (fixed) {
     QoGxAddMapLineElem(nullptr, nullptr, fixed, n, 0);
   }

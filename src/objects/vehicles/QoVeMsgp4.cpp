@@ -126,20 +126,20 @@ struct ProgressRoute {
   QoTVePath* path = nullptr;
   QoWord handle = 0;
   double base = 0, span = 80;
+  std::string text;  // what every step of the model shows, made once
 };
 ProgressRoute g_route;
 
 QoErr ModelProgress(int32_t percent, int32_t) {
   if (!g_route.path) return 0;
   QoErr st = 0;
-  QoVePropProgressUpdate(g_route.path, g_route.base + g_route.span * percent / 80.0,
-                         "Performing MSGP4 Propagation...", g_route.handle, &st);
+  QoUtPctCmpltUpdate(g_route.base + g_route.span * percent / 80.0, g_route.text.c_str(), g_route.handle, st);
   return st == QO_VE_ERR_CANCELLED ? static_cast<QoErr>(QO_VE_ERR_CANCELLED) : QoErr{0};
 }
 
 struct RouteScope {
   RouteScope(QoTVePath* path, QoWord handle) {
-    g_route = ProgressRoute{path, handle, 0, 80};
+    g_route = ProgressRoute{path, handle, 0, 80, QoVePropProgressText(path, "Performing MSGP4 Propagation...")};
     QoAsMSGP4SetProgress(ModelProgress);
   }
   ~RouteScope() {

@@ -226,9 +226,13 @@ void QoVePropProgressBegin(QoTVePath* path, const char* message, QoWord* handle,
   if (state) *state = st;
 }
 
+std::string QoVePropProgressText(QoTVePath* path, const char* message) {
+  return Who(path) + ": " + (message ? message : "");
+}
+
 void QoVePropProgressUpdate(QoTVePath* path, double percent, const char* message, QoWord handle,
                             QoErr* state) {
-  const std::string text = Who(path) + ": " + (message ? message : "");
+  const std::string text = QoVePropProgressText(path, message);
   QoErr st = 0;
   QoUtPctCmpltUpdate(percent, text.c_str(), handle, st);
   if (state) *state = st;

@@ -15,6 +15,8 @@ void QoVePropProgressBegin(QoTVePath* path, const char* message, QoWord* handle,
 // Shows "<class> <name>: <message>" at percent; state 1001 once the user cancelled.
 void QoVePropProgressUpdate(QoTVePath* path, double percent, const char* message, QoWord handle,
                             QoErr* state);
+// The text QoVePropProgressUpdate shows for message, for callers that show one text many times.
+std::string QoVePropProgressText(QoTVePath* path, const char* message);
 void QoVePropProgressEnd(QoWord handle);
 
 // One element set's or segment's propagated points, owned until joined or released.
