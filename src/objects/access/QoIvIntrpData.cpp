@@ -103,6 +103,9 @@ struct Builder {
     const int32_t cap = from->capacity > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max()
                                                                                 : std::max(2 * from->capacity, kChunk);
     if (cap <= from->capacity) return err = QO_ERR_NO_MEMORY, false;
+    // the growth keeps the points stored so far: this build's, not a count a reused
+    // record was left with by its last search
+    from->gridCount = to->gridCount = count;
     QoIvObjTablesAlloc(cap, from, to, fromStates, toStates, 1, err);
     return err == 0;
   }
