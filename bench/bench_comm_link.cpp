@@ -255,7 +255,7 @@ struct FromRanges {
       if (el >= -0.0001) QoRfAtmosAt(absorb, sky, f, el, ctx->atm[1], &losses[1].factor, &losses[1].temperature, e);
       QoRfRainLoss(&smp, ctx, &losses[2].factor, &losses[2].temperature, e);
       const QoTRcLinkInput li{1, hop.bandwidth, f, hop.eirpW, 0, losses, 3, g.t[size_t(i)], &c};
-      const QoTRcLinkResult* r = QoRcvrLinkComputeParts(kRx.c_str(), rcvr, &li, QO_RC_LINK_FREQUENCY | QO_RC_LINK_RATIOS, e);
+      const QoTRcLinkResult* r = QoRcvrLinkComputeParts(kRx.c_str(), rcvr, &li, QO_RC_LINK_RATIOS, e);
       results[size_t(i)] = r ? *r : QoTRcLinkResult{};
       for (int k = 0; k < 3; ++k) {
         factors[3 * size_t(i) + size_t(k)] = losses[k].factor;
@@ -268,6 +268,7 @@ struct FromRanges {
     s.results = results.data();
     s.computed = computed.data();
     s.range = g.r.data();
+    s.rangeRate = g.rdot.data();
     s.lossCount = counts.data();
     s.factors = factors.data();
     s.temps = temps.data();

@@ -236,6 +236,7 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
     const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
     const double noise = fixed ? 0.0 : s.outputs[i].noise;
     const double freq = fixed ? hop.frequency : s.outputs[i].frequency;
+    if (s.rangeRate) r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
     const bool sum1 = noise == 0.0 && carrier > 0 && positive;
     if (sum1) {
       r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
@@ -341,7 +342,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<QoTRcLinkResult> results(N);
   // the columns a hop's samples leave for its rows, made once for all hops
   std::vector<uint8_t> computed(N);
-  std::vector<double> range(N), scratch;
+  std::vector<double> range(N), rate(N), scratch;
   std::vector<QoTXmReXmtrOutput> outputs;
   std::vector<double> gains;
   std::vector<int32_t> lossCount(N);
@@ -454,12 +455,18 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       }
       QoTRcLinkInput li{1, B, out.frequency, out.carrier, out.noise, losses, nl, t, &cr};
       QoErr ce = 0;
-      // the powers in dB come from the budget's sums
-      const QoTRcLinkResult* r =
-          rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, QO_RC_LINK_FREQUENCY | QO_RC_LINK_RATIOS, ce) : nullptr;
+      // the powers in dB and the received frequency come from the budget's columns; the
+      // relayable powers only for a re-transmitter after this hop
+      const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
+      const QoTRcLinkResult* r = rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, parts, ce) : nullptr;
       results[size_t(i)] = r ? *r : QoTRcLinkResult{};
       computed[size_t(i)] = r ? 1 : 0;
       range[size_t(i)] = cr.range;
+      // the range rate as the receiver takes it for its Doppler shift
+      const double* p = cr.relPosition;
+      const double* v = cr.relVelocity;
+      const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      rate[size_t(i)] = rr > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / rr : 0.0;
       // the losses as the receiver left them (its noise temperature may weigh them)
       lossCount[size_t(i)] = std::min(nl, stride);
       for (int32_t k = 0; k < lossCount[size_t(i)]; ++k) {
@@ -474,6 +481,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.computed = computed.data();
     smp.outputs = fixedEirp ? nullptr : outputs.data();
     smp.range = range.data();
+    smp.rangeRate = rate.data();
     smp.gains = complexSource ? gains.data() : nullptr;
     smp.lossCount = lossCount.data();
     smp.factors = factors.data();

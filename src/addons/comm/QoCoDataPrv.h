@@ -39,6 +39,9 @@ struct QoTCoHopSamples {
   const uint8_t* computed = nullptr;   // 0 where the receiver gave no result
   const QoTXmReXmtrOutput* outputs = nullptr;  // the transmitter's; null for a source of fixed EIRP
   const double* range = nullptr;
+  // the range rate seen by the receiver: with it the budget makes the received frequency
+  // (the results then come without it); without it the results hold it
+  const double* rangeRate = nullptr;
   const double* gains = nullptr;       // a complex source's gain, or null
   const int32_t* lossCount = nullptr;  // the losses of each sample, at most stride
   const double* factors = nullptr;     // n x stride loss factors

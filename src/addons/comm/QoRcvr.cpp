@@ -363,6 +363,7 @@ const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r, cons
     out.cni = c / (n + i);
     total = c + n + i;
   }
+  if (!(parts & QO_RC_LINK_RELAY)) return &out;
   const double x = out.cni;
   out.relayCarrier = total * x / (x + 1.0);
   out.relayNoise = total / (x + 1.0);

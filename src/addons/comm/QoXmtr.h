@@ -121,8 +121,9 @@ const QoTRcLinkResult* QoRcvrLinkCompute(const char* rcvrPath, QoTRcvr* rcvr, co
 enum : uint32_t {
   QO_RC_LINK_FREQUENCY = 1,  // the received (Doppler-shifted) frequency
   QO_RC_LINK_POWER = 2,      // received isotropic power and flux density
-  QO_RC_LINK_RATIOS = 4,     // g/T, C/N, C/(N+I) and the relayable powers (receiver flag 1)
-  QO_RC_LINK_ALL = 7,
+  QO_RC_LINK_RATIOS = 4,     // g/T, C/N and C/(N+I) (receiver flag 1)
+  QO_RC_LINK_RELAY = 8,      // with the ratios, the relayable carrier and noise powers
+  QO_RC_LINK_ALL = 15,
 };
 const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* rcvrPath, QoTRcvr* rcvr, const QoTRcLinkInput* in,
                                               uint32_t parts, QoErr& err);
