@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -548,7 +549,11 @@ void QoRfGainLossWrite(FILE* s, const QoTRfGainLoss* entry, QoErr& err) {
   }
   std::fprintf(s, "\nBEGIN GainLoss\n\n");
   std::fprintf(s, "\tDescription      %s\n", entry->description ? entry->description : "");
-  std::fprintf(s, "\tValue            %lf\n", entry->value);
+  // the shortest text that reads back as the same double: six decimals lost the rest
+  char value[64];
+  const auto r = std::to_chars(value, value + sizeof value - 1, entry->value);
+  *r.ptr = '\0';
+  std::fprintf(s, "\tValue            %s\n", value);
   std::fprintf(s, "\nEND GainLoss\n");
 }
 
