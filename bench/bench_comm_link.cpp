@@ -1,9 +1,14 @@
 // The link budget on the report path: "Link Information" of one hop over a day at 10 s with
 // every element (a LEO S-band downlink to a ground receiver), beside a numpy budget of every
 // one of those rows from the same geometry (range, range rate and elevation at our sample
-// times, handed to it: our side computes them from the state tables too), which first checks
-// its rows against ours; the day's access search between the two with and without an Eb/No
-// limit; and one animation step of the antenna's path-gain contours.
+// times, handed to it), which first checks its rows against ours. Two comparisons with that
+// peer: our budget from the same ranges, range rates and elevations (like for like: the same
+// loss models, receiver and rows as Link Information, without its state tables), and the
+// whole of Link Information, whose geometry comes from the state tables (interpolation with
+// light time, the fixed-frame rotation, the ground-end search) where the peer is handed it.
+// Then the day's access search between the two with and without an Eb/No limit, and one
+// animation step of the antenna's path-gain contours.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,12 +16,15 @@
 
 #include "BenchRmtWorld.h"
 #include "addons/comm/QoCoDataPrv.h"
+#include "addons/comm/QoXmtr.h"
 #include "addons/comm/antenna/QoAntGfxOps.h"
 #include "addons/comm/rf/QoRf.h"
 #include "astro/bodies/QoAsSphere.h"
 #include "core/QoMMem.h"
 #include "bench_peer.h"
+#include "objects/access/QoIvIntrpData.h"
 #include "objects/access/QoIvState.h"
+#include "objects/access/QoIvRptUtil.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -110,27 +118,21 @@ void BM_LinkInfoDay(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkInfoDay)->Unit(benchmark::kMillisecond);
 
-// The peer's input, from the same state tables and calls as the link computation: at each of
-// our sample times the range, the range rate and the elevation of the satellite seen from
-// the facility (nan without a ground end); and our rows, each named, for the peer to check.
-bool WritePeerFiles(const std::string& geometry, const std::string& ours) {
-  QoTList* rows = nullptr;
-  const int32_t n = RunDay(&rows);
-  const double* times = nullptr;
-  for (int32_t i = 0; i < rows->count; ++i) {
-    auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
-    if (std::strcmp(r->name, "Time") == 0) times = static_cast<const double*>(r->values);
-  }
+// The geometry the peer is handed, from the same state tables and calls as the link
+// computation: at each of our sample times the range, the range rate and the elevation of the
+// satellite seen from the facility (nan without a ground end).
+struct Geometry {
+  std::vector<double> t, r, rdot, el;
+};
+bool GeometryOf(const double* times, int32_t n, Geometry& g) {
   QoErr e = 0;
-  bool ok = times && n > 0;
   QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   QoUtListAddEntry(&L().day, one, e);
   QoTIvDynStateData *txTab = nullptr, *rxTab = nullptr;
-  ok = ok && QoIvPairStateData(kTx.c_str(), kRx.c_str(), one, &txTab, &rxTab, e) && txTab && rxTab;
+  const bool ok = QoIvPairStateData(kTx.c_str(), kRx.c_str(), one, &txTab, &rxTab, e) && txTab && rxTab;
   QoUtListDeleteShallow(one, e);
-  FILE* g = ok ? std::fopen(geometry.c_str(), "w") : nullptr;
   QoTIvStateCache ct{}, cr{};
-  for (int32_t i = 0; g && i < n; ++i) {
+  for (int32_t i = 0; ok && i < n; ++i) {
     QoIvRelativeState(times[i], txTab, rxTab, 1, &ct, &cr, e);
     const double* p = cr.relPosition;
     const double* v = cr.relVelocity;
@@ -139,23 +141,199 @@ bool WritePeerFiles(const std::string& geometry, const std::string& ours) {
     double lla[3], el = 0;
     // 5000 m: the scenario's gas height, below which an end is a ground end
     if (!QoRfFindGroundEnd(&smp, 5000.0, nullptr, lla, &el, e)) el = NAN;
-    std::fprintf(g, "%.17g %.17g %.17g %.17g\n", times[i], r, (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / r, el);
+    g.t.push_back(times[i]);
+    g.r.push_back(r);
+    g.rdot.push_back((p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / r);
+    g.el.push_back(el);
   }
-  if (g) ok = std::fclose(g) == 0 && ok;
   if (txTab) QoIvStateDataFree(txTab, e);
   if (rxTab) QoIvStateDataFree(rxTab, e);
-  FILE* o = ok ? std::fopen(ours.c_str(), "w") : nullptr;
+  return ok && int32_t(g.t.size()) == n;
+}
+
+// The peer's input (the geometry) and our rows, each named, for the peer to check.
+bool WritePeerFiles(const Geometry& g, QoTList* rows, const std::string& geometry, const std::string& ours) {
+  bool ok = true;
+  FILE* f = std::fopen(geometry.c_str(), "w");
+  for (size_t i = 0; f && i < g.t.size(); ++i)
+    std::fprintf(f, "%.17g %.17g %.17g %.17g\n", g.t[i], g.r[i], g.rdot[i], g.el[i]);
+  if (f) ok = std::fclose(f) == 0 && ok;
+  FILE* o = f && ok ? std::fopen(ours.c_str(), "w") : nullptr;
   for (int32_t k = 0; o && k < rows->count; ++k)
     std::fprintf(o, "%s%s", k ? "\t" : "", static_cast<QoTRpDataRow*>(rows->entries[k])->name);
-  for (int32_t i = 0; o && i < n; ++i) {
+  for (size_t i = 0; o && i < g.t.size(); ++i) {
     std::fputc('\n', o);
     for (int32_t k = 0; k < rows->count; ++k)
       std::fprintf(o, "%s%.17g", k ? " " : "", static_cast<const double*>(static_cast<QoTRpDataRow*>(rows->entries[k])->values)[i]);
   }
   if (o) ok = std::fclose(o) == 0 && ok;
-  QoUtListDelete(rows, e);
-  return ok && o;
+  return f && o && ok;
 }
+
+// Our budget from the geometry the peer is handed: per sample the free-space loss of the range,
+// the gas model at the elevation (its sky noise; its absorption is off), the rain model (off),
+// the receiver's Doppler shift from the range rate and its ratios, then the hop's rows column
+// by column. This is Link Information without its state tables, light time, frames and
+// ground-end search; the hop's constants are asked of the objects once, as it does per hop.
+struct FromRanges {
+  bool ok = false;
+  Geometry g;
+  QoTCoHopBudget hop{};
+  QoTRcvr* rcvr = nullptr;
+  QoTRfLossContext* ctx = nullptr;
+  bool sky = false;
+  QoTList* models = nullptr;
+  std::vector<QoTRcLinkResult> results;
+  std::vector<uint8_t> computed;
+  std::vector<int32_t> counts;
+  std::vector<double> factors, temps, scratch;
+  FromRanges() {
+    QoTList* rows = nullptr;
+    const int32_t n = RunDay(&rows);
+    const double* times = nullptr;
+    for (int32_t i = 0; rows && i < rows->count; ++i) {
+      auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+      if (std::strcmp(r->name, "Time") == 0) times = static_cast<const double*>(r->values);
+    }
+    QoErr e = 0;
+    if (times && n > 0 && GeometryOf(times, n, g)) ok = true;
+    if (rows) QoUtListDelete(rows, e);
+    auto num = [&](const std::string& path, const char* msg, QoWord arg) {
+      QoErr ge = 0;
+      const QoWord a = ExecFirst(path.c_str(), QO_LOCAL, msg, arg, ge);
+      if (!a || ge) ok = false;
+      return a && !ge ? *reinterpret_cast<const double*>(a) : 0.0;
+    };
+    hop.source = 1;
+    hop.txModel = QO_XM_MEDIUM;
+    hop.rxModel = QO_XM_SIMPLE;
+    hop.power = num(kTx, "GetPower", 0);
+    hop.gain = num(kTx, "GetGain", 0);
+    hop.frequency = num(kTx, "GetFrequency", 0);
+    hop.eirpW = std::pow(10.0, 0.1 * num(kTx, "GetEIRP", 0));
+    hop.bandwidth = num(kRx, "GetBandwidth", reinterpret_cast<QoWord>(kTx.c_str()));
+    const double rb = num(kTx, "GetDataRate", 0);
+    hop.modulation = reinterpret_cast<const QoTCoMod*>(ExecFirst(kTx.c_str(), QO_LOCAL, "GetModInfo", 0, e));
+    if (!hop.modulation || !(rb > 0)) ok = false;
+    hop.l2 = hop.modulation ? std::log(hop.modulation->numSignals) / std::log(2.0) : 1;
+    hop.s = hop.l2 / rb;
+    rcvr = reinterpret_cast<QoTRcvr*>(QoUtGetInstData(kRx.c_str(), e));
+    hop.preRcvDb = rcvr ? rcvr->preRcvTotal : 0;
+    hop.preDemodDb = rcvr ? rcvr->preDemodTotal : 0;
+    ctx = static_cast<QoTRfLossContext*>(QoRfLossContext(kTx.c_str(), kRx.c_str(), e));
+    ok = ok && rcvr && ctx && ctx->env && ctx->noise && ctx->atm[1];
+    sky = ok && ctx->noise->staticParent && !ctx->noise->useNoiseFile;
+    models = QoRfGetLossModelList(e);
+    const size_t n3 = g.t.size() * 3;
+    results.resize(g.t.size());
+    computed.assign(g.t.size(), 1);
+    counts.assign(g.t.size(), 3);
+    factors.resize(n3);
+    temps.resize(n3);
+  }
+  // One day's rows (the caller deletes them).
+  QoTList* Run() {
+    QoErr e = 0;
+    const int32_t n = static_cast<int32_t>(g.t.size());
+    QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+    const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop, L().names, 1, 0, models, n, rows, e);
+    const double f = hop.frequency;
+    const bool absorb = ctx->env->useGasAbsorbModel != 0;
+    static char fs[] = "Free Space", gas[] = "Atmos", rain[] = "Rain";
+    QoTRfLossResult losses[3] = {{fs, 1, 0}, {gas, 1, 0}, {rain, 1, 0}};
+    for (int32_t i = 0; i < n; ++i) {
+      QoTIvStateCache c{};
+      c.relPosition[0] = g.r[size_t(i)];
+      c.relVelocity[0] = g.rdot[size_t(i)];
+      c.range = g.r[size_t(i)];
+      const QoTRfLinkSample smp{kTx.c_str(), nullptr, kRx.c_str(), &c, g.t[size_t(i)], f};
+      QoRfFreeSpaceLoss(&smp, nullptr, &losses[0].factor, &losses[0].temperature, e);
+      const double el = g.el[size_t(i)];
+      losses[1].factor = 1.0;
+      losses[1].temperature = 0.0;
+      // the gas model's own test: a ground end seen above the horizon
+      if (el >= -0.0001) QoRfAtmosAt(absorb, sky, f, el, ctx->atm[1], &losses[1].factor, &losses[1].temperature, e);
+      QoRfRainLoss(&smp, ctx, &losses[2].factor, &losses[2].temperature, e);
+      const QoTRcLinkInput li{1, hop.bandwidth, f, hop.eirpW, 0, losses, 3, g.t[size_t(i)], &c};
+      const QoTRcLinkResult* r = QoRcvrLinkComputeParts(kRx.c_str(), rcvr, &li, QO_RC_LINK_RATIOS, e);
+      results[size_t(i)] = r ? *r : QoTRcLinkResult{};
+      for (int k = 0; k < 3; ++k) {
+        factors[3 * size_t(i) + size_t(k)] = losses[k].factor;
+        temps[3 * size_t(i) + size_t(k)] = losses[k].temperature;
+      }
+    }
+    QoTCoHopSamples s;
+    s.n = n;
+    s.stride = 3;
+    s.results = results.data();
+    s.computed = computed.data();
+    s.range = g.r.data();
+    s.rangeRate = g.rdot.data();
+    s.lossCount = counts.data();
+    s.factors = factors.data();
+    s.temps = temps.data();
+    QoCoHopFill(hop, s, plans, scratch);
+    if (double* v = qoivrpt::RealRow(rows, "Time", n, e))
+      for (int32_t i = 0; i < n; ++i) v[i] = g.t[size_t(i)];
+    return rows;
+  }
+};
+FromRanges& R() {
+  static FromRanges r;
+  return r;
+}
+
+// The largest difference of two row lists' values of the same names (relative where a
+// value exceeds 1), the rows compared, and whether every row of `a` is in `b`.
+double Worst(QoTList* a, QoTList* b, int* compared, bool* all) {
+  double worst = 0;
+  *compared = 0;
+  *all = true;
+  for (int32_t i = 0; i < a->count; ++i) {
+    auto* x = static_cast<QoTRpDataRow*>(a->entries[i]);
+    QoTRpDataRow* y = nullptr;
+    for (int32_t j = 0; j < b->count && !y; ++j)
+      if (std::strcmp(static_cast<QoTRpDataRow*>(b->entries[j])->name, x->name) == 0) y = static_cast<QoTRpDataRow*>(b->entries[j]);
+    if (!y || y->count != x->count) {
+      *all = false;
+      continue;
+    }
+    ++*compared;
+    const auto* u = static_cast<const double*>(x->values);
+    const auto* v = static_cast<const double*>(y->values);
+    for (int32_t k = 0; k < x->count; ++k)
+      worst = std::max(worst, std::fabs(u[k] - v[k]) / std::max(1.0, std::fabs(u[k])));
+  }
+  return worst;
+}
+
+void BM_LinkBudgetFromRanges(benchmark::State& state) {
+  if (!L().ok || !R().ok) return state.SkipWithError("the link could not be set up");
+  // first: the same rows as Link Information's, to the same values
+  QoTList* day = nullptr;
+  RunDay(&day);
+  QoTList* mine = R().Run();
+  int compared = 0;
+  bool all = false;
+  const double worst = Worst(day, mine, &compared, &all);
+  QoErr e = 0;
+  QoUtListDelete(day, e);
+  QoUtListDelete(mine, e);
+  if (!all || worst > 1e-9) return state.SkipWithError("the budget from the ranges does not give Link Information's rows");
+  long long samples = 0, allocs = 0;
+  for (auto _ : state) {
+    const long long before = pyx_bench::Allocs();
+    QoTList* rows = R().Run();
+    samples += static_cast<long long>(R().g.t.size());
+    QoUtListDelete(rows, e);
+    allocs += pyx_bench::Allocs() - before;
+  }
+  state.SetItemsProcessed(samples);
+  state.counters["allocs_per_item"] = samples ? double(allocs) / double(samples) : 0;
+  state.counters["rows_checked"] = compared;
+  state.counters["worst_difference"] = worst;
+}
+BENCHMARK(BM_LinkBudgetFromRanges)->Unit(benchmark::kMillisecond);
 
 // The peer's "<ns> <samples>" (and, checking, its worst difference, rows compared and rows it
 // lacks); false when it did not answer.
@@ -175,7 +353,12 @@ void BM_LinkBudgetNumpy(benchmark::State& state) {
   if (!L().ok) return state.SkipWithError("the link could not be set up");
   const std::string dir = benchrmt::TheWorld().tmp;
   const std::string geometry = dir + "/geometry.txt", ours = dir + "/ours.txt";
-  if (!WritePeerFiles(geometry, ours)) return state.SkipWithError("the peer's input could not be written");
+  QoTList* rows = nullptr;
+  RunDay(&rows);
+  const bool written = R().ok && WritePeerFiles(R().g, rows, geometry, ours);
+  QoErr de = 0;
+  QoUtListDelete(rows, de);
+  if (!written) return state.SkipWithError("the peer's input could not be written");
   // the gas table the link computation reads
   const std::string common = geometry + " " + QoRfCommDataDir() + "/GACoeff.dat ";
   // first the peer checks that it computes every one of our rows, and to the same values
@@ -185,7 +368,7 @@ void BM_LinkBudgetNumpy(benchmark::State& state) {
   double worst = 1;
   int compared = 0;
   char missing[2048] = {};
-  if (std::sscanf(check.c_str(), "%*lld %*lld %lf %d %2047s", &worst, &compared, missing) != 3 || worst > 1e-9 ||
+  if (std::sscanf(check.c_str(), "%*d %*d %lf %d %2047s", &worst, &compared, missing) != 3 || worst > 1e-9 ||
       std::strcmp(missing, "-") != 0)
     return state.SkipWithError(("the numpy peer does not compute our rows: " + check).c_str());
   long long items = 0;
@@ -205,12 +388,17 @@ BENCHMARK(BM_LinkBudgetNumpy)->UseManualTime()->Iterations(1);
 void Access(benchmark::State& state, bool ebno) {
   if (!L().ok) return state.SkipWithError("the link could not be set up");
   Say(ebno ? "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO 9\n" : "SETCONSTRAINT */Facility/f/Receiver/r MINEBNO OFF\n");
+  int64_t points = 0;
   for (auto _ : state) {
     // each round computes afresh
     Say("REMOVEALLACCESS */\n");
+    QoIvGridPointCount() = 0;
     if (!Say("ACCESS */Facility/f/Receiver/r */Satellite/s1/Transmitter/t\n")) return state.SkipWithError("ACCESS failed");
+    points += QoIvGridPointCount();
   }
   state.SetItemsProcessed(state.iterations());
+  // the state-table points the search visited (of all its stages)
+  state.counters["grid_points"] = double(points) / double(state.iterations());
 }
 void BM_AccessLineOfSight(benchmark::State& state) {
   Access(state, false);
@@ -272,8 +460,13 @@ void BM_ContourStepReceivedPower(benchmark::State& state) { ContourStep(state, 3
 BENCHMARK(BM_ContourStepFluxDensity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContourStepReceivedPower)->Unit(benchmark::kMillisecond);
 
+// Like for like: our budget and the peer's from the same ranges, range rates and elevations;
+// then the whole of Link Information (its geometry from the state tables included) beside the
+// same peer, which is handed that geometry.
 const bool kPairs =
-    pyx_bench::AddPair("Link Information, one hop, a day at 10 s", "BM_LinkInfoDay", "numpy budget of the ranges",
+    pyx_bench::AddPair("Budget from the same ranges, a day at 10 s", "BM_LinkBudgetFromRanges",
+                       "numpy budget of the ranges", "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
+    pyx_bench::AddPair("Link Information with its geometry", "BM_LinkInfoDay", "numpy budget (geometry handed)",
                        "BM_LinkBudgetNumpy/iterations:1/manual_time") &&
     pyx_bench::AddPair("Access search: Eb/No vs line of sight", "BM_AccessEbNo", "line of sight", "BM_AccessLineOfSight");
 

@@ -70,9 +70,10 @@ def budget(t, r, rdot, el, c):
     a = np.where(seen, 2.0 * az / (np.sqrt(se * se + 2.0 * (az / gamma0) / GAS_HEIGHT_M) + se), 0.0)
     gas = 10.0 ** (-0.1 * a)
     out["Free Space Loss"] = db(fs)
-    out["Atmos Loss"] = db(np.ones(n))
-    out["Rain Loss"] = db(np.ones(n))
-    total = fs * 1.0 * 1.0
+    # the gas and rain losses are off: a factor of 1, 0 dB, without taking its logarithm
+    out["Atmos Loss"] = np.zeros(n)
+    out["Rain Loss"] = np.zeros(n)
+    total = fs
     out["Prop Loss"] = db(total)
     out["Rcvd. Frequency"] = F * np.sqrt((C - rdot) / (C + rdot))
     c0 = eirp_w * total

@@ -276,6 +276,39 @@ TEST_F(Grid, AnEphemerisEndingInsideTheIntervalGivesPartialTables) {
   EXPECT_LE(t.back(), 501.0);
 }
 
+// A record searched again with tables it already holds (a coverage worker's): a grid that
+// outgrows those tables keeps every point it has stored, whatever the last search left.
+TEST_F(Grid, ReusedTablesThatGrowKeepEveryPoint) {
+  QoErr err = 0;
+  Turning(0.51, -10, 2010);  // 1 s steps at the angle step 0.51
+  // the states over the span, with a grid of a few points (300 s steps)
+  ASSERT_LT(Build({{0, 2000}}, QO_IV_STATE_ATT, 153.0, err).size(), 20u);
+  ASSERT_EQ(err, 0u);
+  ASSERT_GE(from_->capacity, 1024);
+  // the same records lent their tables: no object is asked again
+  QoErr e;
+  for (QoTIvObjState* r : {from_, to_}) {
+    QoMMemFree(r->path, e);
+    r->path = nullptr;
+  }
+  const std::vector<double> t = Build({{0, 2000}}, QO_IV_STATE_ATT, 0.51, err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_GT(t.size(), size_t(from_->capacity) / 2);
+  ASSERT_GT(t.size(), 1024u);
+  EXPECT_EQ(t.front(), 0.0);
+  EXPECT_EQ(t.back(), 2000.0);
+  for (size_t i = 1; i < t.size(); ++i) {
+    ASSERT_GT(t[i], t[i - 1]) << i;
+    ASSERT_LE(t[i] - t[i - 1], 1.0 + 1e-9) << i;
+  }
+  // and each point's states are the satellite's, not an empty slot
+  for (int32_t k = 0; k < from_->gridCount; ++k) {
+    const double* r = from_->relPositions + 3 * k;
+    ASSERT_GT(from_->gridRanges[k], 1e5) << k;
+    ASSERT_NEAR(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), from_->gridRanges[k], 1e-3) << k;
+  }
+}
+
 TEST_F(Grid, NoStatesIsRefused) {
   QoErr err = 0;
   QoUtUnloadInst(sat_.c_str(), err);

@@ -2,6 +2,7 @@
 // computation over its times) and "Basic Properties" of transmitters and receivers.
 #include "addons/comm/QoCoDataPrv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -145,25 +146,188 @@ constexpr Named kValues[] = {
     {"Eb/No", Value::kEbno},           {"Eb/No Tot.", Value::kEbnoTot},   {"BER", Value::kBer},
     {"BER Tot.", Value::kBerTot},      {"log(BER)", Value::kLogBer},      {"log(BER) Tot.", Value::kLogBerTot},
 };
-struct RowPlan {
-  double* values;
-  Value value;
-  int32_t model;  // index of the loss model of a loss or temperature row
-};
-RowPlan Plan(QoTRpDataRow* row, const std::string& base, QoTList* models) {
-  RowPlan p{static_cast<double*>(row->values), Value::kNone, -1};
+int32_t PlanOf(const std::string& base, QoTList* models, int32_t* model) {
+  *model = -1;
   for (const Named& n : kValues)
-    if (base == n.name) return p.value = n.value, p;
+    if (base == n.name) return static_cast<int32_t>(n.value);
   QoErr e = 0;
   for (int32_t q = 0; models && q < models->count; ++q) {
     const auto* m = static_cast<const QoTRfLossModel*>(QoUtListGetNthEntry(q + 1, models, e));
-    if (m->lossLabel && base == m->lossLabel) return RowPlan{p.values, Value::kLoss, q};
-    if (m->tempLabel && base == m->tempLabel) return RowPlan{p.values, Value::kTemp, q};
+    if (m->lossLabel && base == m->lossLabel) return *model = q, static_cast<int32_t>(Value::kLoss);
+    if (m->tempLabel && base == m->tempLabel) return *model = q, static_cast<int32_t>(Value::kTemp);
   }
-  return p;
+  return static_cast<int32_t>(Value::kNone);
 }
 
 }  // namespace
+
+std::vector<QoTCoHopRow> QoCoHopRows(const QoTCoHopBudget& hop, QoTList* elements, int32_t h, int32_t width,
+                                     QoTList* models, int32_t n, QoTList* rows, QoErr& err) {
+  std::vector<QoTCoHopRow> out;
+  const bool source = hop.source != 0;
+  QoErr e = 0;
+  QoUtListIterate(elements, e);
+  while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) {
+    if (std::strcmp(name, "Time") == 0 || HopOf(name) != h) continue;
+    const std::string b = BaseName(name, width);
+    const bool tot = b.find(" Tot.") != std::string::npos;
+    if ((tot || b == "IBO" || b == "OBO") && source) continue;
+    // a re-transmitter hop has no transmitter power or gain of its own
+    if ((b == "Xmtr Power" || b == "Xmtr Gain") && (hop.txModel == QO_XM_SIMPLE || !source)) continue;
+    if ((b == "Xmtr Azimuth" || b == "Xmtr Elevation") && hop.txModel != QO_XM_COMPLEX) continue;
+    if ((b == "Tsun" || b == "Tearth" || b == "Tantenna" || b == "Tequivalent" || b == "Rcvr Gain") &&
+        hop.rxModel == QO_XM_SIMPLE)
+      continue;
+    if ((b == "Rcvr Azimuth" || b == "Rcvr Elevation") && hop.rxModel != QO_XM_COMPLEX) continue;
+    QoTRpDataRow* row = nullptr;
+    RealRow(rows, name, n, err, &row);
+    if (!row || !row->values) continue;
+    QoTCoHopRow r{static_cast<double*>(row->values), 0, -1};
+    r.value = PlanOf(b, models, &r.model);
+    out.push_back(r);
+  }
+  return out;
+}
+
+void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std::vector<QoTCoHopRow>& rows,
+                 std::vector<double>& scratch) {
+  const int32_t n = s.n;
+  if (n < 1 || !s.results) return;
+  const bool fixed = !s.outputs;
+  const double B = hop.bandwidth, lpd = std::pow(10.0, 0.1 * hop.preDemodDb);
+  const double eirpDb = Db(hop.eirpW + 0.0);
+  // the per-hop terms of the ratios in dB: with one logarithm of the losses a sample, the
+  // received power, C/N, C/No and Eb/No are sums (each falls back to its own logarithm
+  // where a linear value is not positive)
+  const double bDb = B > 0 ? 10.0 * std::log10(B) : 0.0;
+  const double kbDb = B > 0 ? 10.0 * std::log10(QO_RF_BOLTZMANN * B) : 0.0;
+  const double ebArg = B * lpd * hop.s / hop.l2;
+  const double ebDb = ebArg > 0 ? 10.0 * std::log10(ebArg) : 0.0;
+  const int32_t stride = s.stride;
+  // scratch: propagation loss, C/N in dB, bit error rates, and each loss model's dB
+  scratch.resize(size_t(n) * size_t(4 + stride));
+  double* prop = scratch.data();
+  double* cnDb = prop + n;
+  double* ber = cnDb + n;
+  double* berTot = ber + n;
+  double* modelDb = berTot + n;  // stride x n, model-major
+  double fluxKey = 0, fluxTerm = 0;
+  bool fluxSet = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+    const double* f = s.factors + size_t(i) * size_t(stride);
+    double ltot = 1.0, sum = 0.0;
+    bool positive = true;
+    for (int32_t k = 0; k < nl; ++k) {
+      ltot *= f[k];
+      const double d = Db(f[k]);
+      modelDb[size_t(k) * size_t(n) + size_t(i)] = d;
+      sum += d;
+      positive = positive && f[k] > 0;
+    }
+    prop[i] = positive ? sum : Db(ltot);
+    QoTRcLinkResult& r = s.results[i];
+    if (s.computed && !s.computed[i]) {
+      // no receiver result: the sample's values are those of an empty one
+      r = QoTRcLinkResult{};
+      cnDb[i] = Db(0.0);
+      continue;
+    }
+    const double carrier = fixed ? hop.eirpW : s.outputs[i].carrier;
+    const double noise = fixed ? 0.0 : s.outputs[i].noise;
+    const double freq = fixed ? hop.frequency : s.outputs[i].frequency;
+    if (s.rangeRate) r.frequency = QoRfDopplerFrequency(freq, s.rangeRate[i]);
+    const bool sum1 = noise == 0.0 && carrier > 0 && positive;
+    if (sum1) {
+      r.isoPower = (fixed ? eirpDb : Db(carrier)) + prop[i];
+    } else {
+      const double c0 = carrier * ltot, n0 = noise * ltot;
+      r.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
+    }
+    if (!fluxSet || fluxKey != freq) {
+      fluxKey = freq;
+      fluxTerm = 10.0 * std::log10(4.0 * M_PI * freq * freq / (QO_RF_C * QO_RF_C));
+      fluxSet = true;
+    }
+    r.fluxDensity = r.isoPower + fluxTerm;
+    const double cn = r.cn;
+    // C/N = h c0 / (k B / g/T): in dB the pre-receive total, the received power, g/T less k B
+    const bool sum2 = sum1 && cn > 0 && std::isfinite(cn) && B > 0 && std::isfinite(r.gt.gt);
+    cnDb[i] = sum2 ? hop.preRcvDb + r.isoPower + r.gt.gt - kbDb : Db(cn);
+  }
+  // the modulation's error rates, each column once
+  bool wantBer = false, wantBerTot = false;
+  for (const QoTCoHopRow& r : rows) {
+    const auto v = static_cast<Value>(r.value);
+    wantBer |= v == Value::kBer || v == Value::kLogBer;
+    wantBerTot |= v == Value::kBerTot || v == Value::kLogBerTot;
+  }
+  auto rate = [&](double x) {
+    QoErr me = 0;
+    return std::max(hop.modulation ? QoCoComputeBER(hop.modulation, x, me) : 1.0, 1.0e-25);
+  };
+  if (wantBer)
+    for (int32_t i = 0; i < n; ++i) ber[i] = rate(s.results[i].cn * B * lpd * hop.s);
+  if (wantBerTot)
+    for (int32_t i = 0; i < n; ++i) berTot[i] = rate(s.results[i].cni * B * lpd * hop.s);
+  const QoTRcLinkResult* res = s.results;
+  auto column = [&](double* v, auto fn) {
+    for (int32_t i = 0; i < n; ++i) v[i] = fn(i);
+  };
+  for (const QoTCoHopRow& r : rows) {
+    double* v = r.values;
+    switch (static_cast<Value>(r.value)) {
+      case Value::kXmtrPower: column(v, [&](int32_t) { return hop.power; }); break;
+      case Value::kXmtrGain: column(v, [&](int32_t i) { return s.gains ? s.gains[i] : hop.gain; }); break;
+      case Value::kEirp:
+        column(v, [&](int32_t i) { return fixed ? eirpDb : Db(s.outputs[i].carrier + s.outputs[i].noise); });
+        break;
+      case Value::kIbo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; }); break;
+      case Value::kObo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; }); break;
+      case Value::kRange: column(v, [&](int32_t i) { return s.range[i]; }); break;
+      case Value::kPropLoss: column(v, [&](int32_t i) { return prop[i]; }); break;
+      case Value::kRcvdFreq: column(v, [&](int32_t i) { return res[i].frequency; }); break;
+      case Value::kIsoPower: column(v, [&](int32_t i) { return res[i].isoPower; }); break;
+      case Value::kFlux: column(v, [&](int32_t i) { return res[i].fluxDensity; }); break;
+      case Value::kRcvrGain: column(v, [&](int32_t i) { return res[i].gt.gain; }); break;
+      case Value::kTsun: column(v, [&](int32_t i) { return res[i].gt.tSun; }); break;
+      case Value::kTearth: column(v, [&](int32_t i) { return res[i].gt.tEarth; }); break;
+      case Value::kTantenna: column(v, [&](int32_t i) { return res[i].gt.tAntenna; }); break;
+      case Value::kTequiv: column(v, [&](int32_t i) { return res[i].gt.tEquivalent; }); break;
+      case Value::kGt: column(v, [&](int32_t i) { return res[i].gt.gt; }); break;
+      case Value::kCno:
+        column(v, [&](int32_t i) { return res[i].cn > 0 && B > 0 ? cnDb[i] + bDb : Db(res[i].cn * B); });
+        break;
+      case Value::kCnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B); }); break;
+      case Value::kBandwidth: column(v, [&](int32_t) { return B; }); break;
+      case Value::kCn: column(v, [&](int32_t i) { return cnDb[i]; }); break;
+      case Value::kCnTot: column(v, [&](int32_t i) { return Db(res[i].cni); }); break;
+      case Value::kEbno:
+        column(v, [&](int32_t i) {
+          return res[i].cn > 0 && ebArg > 0 && B > 0 ? cnDb[i] + ebDb : Db(res[i].cn * B * lpd * hop.s / hop.l2);
+        });
+        break;
+      case Value::kEbnoTot: column(v, [&](int32_t i) { return Db(res[i].cni * B * lpd * hop.s / hop.l2); }); break;
+      case Value::kBer: column(v, [&](int32_t i) { return ber[i]; }); break;
+      case Value::kBerTot: column(v, [&](int32_t i) { return berTot[i]; }); break;
+      case Value::kLogBer: column(v, [&](int32_t i) { return std::log10(ber[i]); }); break;
+      case Value::kLogBerTot: column(v, [&](int32_t i) { return std::log10(berTot[i]); }); break;
+      case Value::kLoss:
+        column(v, [&](int32_t i) {
+          const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+          return r.model < nl ? modelDb[size_t(r.model) * size_t(n) + size_t(i)] : 0.0;
+        });
+        break;
+      case Value::kTemp:
+        column(v, [&](int32_t i) {
+          const int32_t nl = s.lossCount ? std::min(s.lossCount[i], stride) : 0;
+          return r.model < nl ? s.temps[size_t(i) * size_t(stride) + size_t(r.model)] : 0.0;
+        });
+        break;
+      case Value::kNone: break;
+    }
+  }
+}
 
 void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterval& window, double step,
                      QoTList* elements, QoTList* rows, QoErr& err) {
@@ -174,7 +338,15 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   int32_t n = 0;
   double* times = QoUtIntervalSampleTimes(&iv, step, &n, err);
   if (!times || n < 1) return;
-  std::vector<QoTRcLinkResult> results(static_cast<size_t>(n));
+  const size_t N = static_cast<size_t>(n);
+  std::vector<QoTRcLinkResult> results(N);
+  // the columns a hop's samples leave for its rows, made once for all hops
+  std::vector<uint8_t> computed(N);
+  std::vector<double> range(N), rate(N), scratch;
+  std::vector<QoTXmReXmtrOutput> outputs;
+  std::vector<double> gains;
+  std::vector<int32_t> lossCount(N);
+  std::vector<double> factors, temps;
   const QoTCoMod* modulation = nullptr;
   double l2 = 1, s = 0;
   QoErr e = 0;
@@ -183,19 +355,22 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     const char* rx = objects[size_t(2 * h - 1)].c_str();
     const QoWord tm = ExecFirst(tx, QO_LOCAL, "GetModel", 0, e);
     const QoWord rm = ExecFirst(rx, QO_LOCAL, "GetModel", 0, e);
-    const int32_t txModel = tm ? *reinterpret_cast<const int32_t*>(tm) : 0;
-    const int32_t rxModel = rm ? *reinterpret_cast<const int32_t*>(rm) : 0;
+    QoTCoHopBudget hop{};
+    hop.txModel = tm ? *reinterpret_cast<const int32_t*>(tm) : 0;
+    hop.rxModel = rm ? *reinterpret_cast<const int32_t*>(rm) : 0;
     auto* rcvr = reinterpret_cast<QoTRcvr*>(QoUtGetInstData(rx, e));
     const bool source = Role(tx) == 1;
-    const double lpd = std::pow(10.0, 0.1 * (rcvr ? rcvr->preDemodTotal : 0.0));
-    double P = 0, f = 0, eirp = 0, G = 0;
+    hop.source = source ? 1 : 0;
+    hop.preDemodDb = rcvr ? rcvr->preDemodTotal : 0.0;
+    hop.preRcvDb = rcvr ? rcvr->preRcvTotal : 0.0;
+    double f = 0, G = 0;
     if (source) {
       QoErr ge = 0;
-      if (const double* v = Double(tx, "GetPower", 0, ge)) P = *v;
+      if (const double* v = Double(tx, "GetPower", 0, ge)) hop.power = *v;
       if (const double* v = Double(tx, "GetFrequency", 0, ge)) f = *v;
-      if (txModel != QO_XM_COMPLEX)
-        if (const double* v = Double(tx, "GetEIRP", 0, ge)) eirp = std::pow(10.0, 0.1 * *v);
-      if (txModel == QO_XM_MEDIUM)
+      if (hop.txModel != QO_XM_COMPLEX)
+        if (const double* v = Double(tx, "GetEIRP", 0, ge)) hop.eirpW = std::pow(10.0, 0.1 * *v);
+      if (hop.txModel == QO_XM_MEDIUM)
         if (const double* v = Double(tx, "GetGain", 0, ge)) G = *v;
       const double* rb = Double(tx, "GetDataRate", 0, ge);
       modulation = reinterpret_cast<const QoTCoMod*>(ExecFirst(tx, QO_LOCAL, "GetModInfo", 0, ge));
@@ -204,27 +379,14 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         s = l2 / *rb;
       }
     }
+    hop.frequency = f;
+    hop.gain = G;
+    hop.l2 = l2;
+    hop.s = s;
+    hop.modulation = modulation;
+    QoTList* models = QoRfGetLossModelList(e);
     // the hop's rows, in the order asked
-    std::vector<QoTRpDataRow*> hopRows;
-    std::vector<std::string> bases;
-    QoUtListIterate(elements, e);
-    while (auto* name = static_cast<const char*>(QoUtListNextEntry(elements, e))) {
-      if (std::strcmp(name, "Time") == 0 || HopOf(name) != h) continue;
-      const std::string b = BaseName(name, width);
-      const bool tot = b.find(" Tot.") != std::string::npos;
-      if ((tot || b == "IBO" || b == "OBO") && source) continue;
-      // a re-transmitter hop has no transmitter power or gain of its own
-      if ((b == "Xmtr Power" || b == "Xmtr Gain") && (txModel == QO_XM_SIMPLE || !source)) continue;
-      if ((b == "Xmtr Azimuth" || b == "Xmtr Elevation") && txModel != QO_XM_COMPLEX) continue;
-      if ((b == "Tsun" || b == "Tearth" || b == "Tantenna" || b == "Tequivalent" || b == "Rcvr Gain") &&
-          rxModel == QO_XM_SIMPLE)
-        continue;
-      if ((b == "Rcvr Azimuth" || b == "Rcvr Elevation") && rxModel != QO_XM_COMPLEX) continue;
-      QoTRpDataRow* row = nullptr;
-      RealRow(rows, name, n, err, &row);
-      hopRows.push_back(row);
-      bases.push_back(b);
-    }
+    const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop, elements, h, width, models, n, rows, err);
     // state tables over the window, the bandwidth, the loss models of the pair
     QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
     QoUtListAddEntry(&iv, one, e);
@@ -235,6 +397,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     QoUtListDeleteShallow(one, e);
     if (se || !txTab || !rxTab) {
       err = se ? se : QO_XM_ERR_ARG;
+      if (models) QoUtListDelete(models, e);
       break;
     }
     QoErr be = 0;
@@ -244,25 +407,28 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
       err = be ? be : QO_XM_ERR_KIND;
       QoIvStateDataFree(txTab, e);
       QoIvStateDataFree(rxTab, e);
+      if (models) QoUtListDelete(models, e);
       break;
     }
     const double B = *bw;
-    QoTList* models = QoRfGetLossModelList(e);
+    hop.bandwidth = B;
     if (models) QoRfLossModelsPrepare(models, tx, rx, e);
-    std::vector<RowPlan> plans;
-    plans.reserve(hopRows.size());
-    for (size_t k = 0; k < hopRows.size(); ++k)
-      if (hopRows[k] && hopRows[k]->values) plans.push_back(Plan(hopRows[k], bases[k], models));
-    QoTRfLossResult losses[8];
+    constexpr int32_t kMaxLosses = 8;
+    const int32_t stride = models ? std::min(models->count, kMaxLosses) : 0;
+    factors.resize(N * size_t(stride));
+    temps.resize(N * size_t(stride));
+    // a source that is not complex radiates the same EIRP at every sample: no output column
+    const bool fixedEirp = source && hop.txModel != QO_XM_COMPLEX;
+    if (!fixedEirp) outputs.resize(N);
+    const bool complexSource = source && hop.txModel == QO_XM_COMPLEX;
+    if (complexSource) gains.assign(N, G);
+    QoTRfLossResult losses[kMaxLosses];
     QoTIvStateCache ct{}, cr{};
-    // a source that is not complex radiates the same EIRP at every sample
-    const bool fixedEirp = source && txModel != QO_XM_COMPLEX;
-    const double eirpDb = Db(eirp + 0.0);
     for (int32_t i = 0; i < n; ++i) {
       const double t = times[i];
       QoErr re = 0;
       QoIvRelativeState(t, txTab, rxTab, 1, &ct, &cr, re);
-      QoTXmReXmtrOutput out{f, eirp, 0, 0, 0};
+      QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
         const QoTRcLinkResult& prev = results[size_t(i)];
         QoTXmReXmtrInput in{prev.fluxDensity, prev.frequency, prev.relayCarrier, prev.relayNoise, t, &ct};
@@ -270,7 +436,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         if (auto* o = reinterpret_cast<const QoTXmReXmtrOutput*>(
                 ExecFirst(tx, QO_LOCAL, "GetReXmtrOutput", reinterpret_cast<QoWord>(&in), xe)))
           out = *o;
-      } else if (txModel == QO_XM_COMPLEX) {
+      } else if (complexSource) {
         double m[9], d[3];
         QoIvBodyRotation(&ct, t, m, e);
         for (int k = 0; k < 3; ++k)
@@ -278,67 +444,49 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         QoErr ge = 0;
         if (const double* v = Double(tx, "GetEIRP", reinterpret_cast<QoWord>(d), ge)) out.carrier = std::pow(10.0, 0.1 * *v);
         if (const double* v = Double(tx, "GetGain", reinterpret_cast<QoWord>(d), ge)) G = *v;
+        gains[size_t(i)] = G;
       }
+      if (!fixedEirp) outputs[size_t(i)] = out;
       int32_t nl = 0;
-      double ltot = 1.0;
       if (models) {
         const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
         QoErr le = 0;
-        nl = QoRfComputeLossesInto(models, &smp, losses, 8, le);
-        for (int32_t k = 0; k < nl; ++k) ltot *= losses[k].factor;
+        nl = QoRfComputeLossesInto(models, &smp, losses, kMaxLosses, le);
       }
       QoTRcLinkInput li{1, B, out.frequency, out.carrier, out.noise, losses, nl, t, &cr};
       QoErr ce = 0;
-      const QoTRcLinkResult* r = rcvr ? QoRcvrLinkCompute(rx, rcvr, &li, ce) : nullptr;
-      QoTRcLinkResult res = r ? *r : QoTRcLinkResult{};
-      const double cn = res.cn, cnt = res.cni;
-      // the modulation's error rates, each once per sample
-      double ber = -1, berTot = -1;
-      auto rate = [&](double x, double& memo) {
-        if (memo < 0) {
-          QoErr me = 0;
-          memo = std::max(modulation ? QoCoComputeBER(modulation, x, me) : 1.0, 1.0e-25);
-        }
-        return memo;
-      };
-      for (const RowPlan& r : plans) {
-        double v = 0;
-        switch (r.value) {
-          case Value::kXmtrPower: v = P; break;
-          case Value::kXmtrGain: v = G; break;
-          case Value::kEirp: v = fixedEirp ? eirpDb : Db(out.carrier + out.noise); break;
-          case Value::kIbo: v = out.ibo; break;
-          case Value::kObo: v = out.obo; break;
-          case Value::kRange: v = cr.range; break;
-          case Value::kPropLoss: v = Db(ltot); break;
-          case Value::kRcvdFreq: v = res.frequency; break;
-          case Value::kIsoPower: v = res.isoPower; break;
-          case Value::kFlux: v = res.fluxDensity; break;
-          case Value::kRcvrGain: v = res.gt.gain; break;
-          case Value::kTsun: v = res.gt.tSun; break;
-          case Value::kTearth: v = res.gt.tEarth; break;
-          case Value::kTantenna: v = res.gt.tAntenna; break;
-          case Value::kTequiv: v = res.gt.tEquivalent; break;
-          case Value::kGt: v = res.gt.gt; break;
-          case Value::kCno: v = Db(cn * B); break;
-          case Value::kCnoTot: v = Db(cnt * B); break;
-          case Value::kBandwidth: v = B; break;
-          case Value::kCn: v = Db(cn); break;
-          case Value::kCnTot: v = Db(cnt); break;
-          case Value::kEbno: v = Db(cn * B * lpd * s / l2); break;
-          case Value::kEbnoTot: v = Db(cnt * B * lpd * s / l2); break;
-          case Value::kBer: v = rate(cn * B * lpd * s, ber); break;
-          case Value::kBerTot: v = rate(cnt * B * lpd * s, berTot); break;
-          case Value::kLogBer: v = std::log10(rate(cn * B * lpd * s, ber)); break;
-          case Value::kLogBerTot: v = std::log10(rate(cnt * B * lpd * s, berTot)); break;
-          case Value::kLoss: v = r.model < nl ? Db(losses[r.model].factor) : 0.0; break;
-          case Value::kTemp: v = r.model < nl ? losses[r.model].temperature : 0.0; break;
-          case Value::kNone: break;
-        }
-        r.values[i] = v;
+      // the powers in dB and the received frequency come from the budget's columns; the
+      // relayable powers only for a re-transmitter after this hop
+      const uint32_t parts = QO_RC_LINK_RATIOS | (h < hops ? QO_RC_LINK_RELAY : 0u);
+      const QoTRcLinkResult* r = rcvr ? QoRcvrLinkComputeParts(rx, rcvr, &li, parts, ce) : nullptr;
+      results[size_t(i)] = r ? *r : QoTRcLinkResult{};
+      computed[size_t(i)] = r ? 1 : 0;
+      range[size_t(i)] = cr.range;
+      // the range rate as the receiver takes it for its Doppler shift
+      const double* p = cr.relPosition;
+      const double* v = cr.relVelocity;
+      const double rr = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      rate[size_t(i)] = rr > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / rr : 0.0;
+      // the losses as the receiver left them (its noise temperature may weigh them)
+      lossCount[size_t(i)] = std::min(nl, stride);
+      for (int32_t k = 0; k < lossCount[size_t(i)]; ++k) {
+        factors[size_t(i) * size_t(stride) + size_t(k)] = losses[k].factor;
+        temps[size_t(i) * size_t(stride) + size_t(k)] = losses[k].temperature;
       }
-      results[size_t(i)] = res;
     }
+    QoTCoHopSamples smp;
+    smp.n = n;
+    smp.stride = stride;
+    smp.results = results.data();
+    smp.computed = computed.data();
+    smp.outputs = fixedEirp ? nullptr : outputs.data();
+    smp.range = range.data();
+    smp.rangeRate = rate.data();
+    smp.gains = complexSource ? gains.data() : nullptr;
+    smp.lossCount = lossCount.data();
+    smp.factors = factors.data();
+    smp.temps = temps.data();
+    QoCoHopFill(hop, smp, plans, scratch);
     if (models) QoUtListDelete(models, e);
     QoIvStateDataFree(txTab, e);
     QoIvStateDataFree(rxTab, e);

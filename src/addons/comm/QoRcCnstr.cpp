@@ -94,7 +94,8 @@ double Received(double t, QoTIvEvalArgs* a) {
   const QoTRcCommCnstrCtx* c = Ctx(a);
   QoTRcLinkInput in{0, c->bandwidth, c->frequency, 0, 0, nullptr, 0, t, &a->own->cache};
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcvrLinkCompute(c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, e);
+  const QoTRcLinkResult* r =
+      QoRcvrLinkComputeParts(c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, QO_RC_LINK_FREQUENCY, e);
   return r ? r->frequency : c->frequency;
 }
 
@@ -113,6 +114,10 @@ double Doppler(double t, QoTIvEvalArgs* a) {
 }  // namespace
 
 const QoTRcLinkResult* QoRcCnstrPowerLink(double t, QoTIvEvalArgs* a, QoErr& err) {
+  return QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_ALL, err);
+}
+
+const QoTRcLinkResult* QoRcCnstrPowerLinkParts(double t, QoTIvEvalArgs* a, uint32_t parts, QoErr& err) {
   err = 0;
   const QoTRcCommCnstrCtx* c = Ctx(a);
   if (!c || !c->source || !a->own || !a->other) return nullptr;
@@ -137,7 +142,8 @@ const QoTRcLinkResult* QoRcCnstrPowerLink(double t, QoTIvEvalArgs* a, QoErr& err
   }
   QoTRcLinkInput in{1, c->bandwidth, c->frequency, carrier, 0, losses, n, t, &a->own->cache};
   QoErr le = 0;
-  const QoTRcLinkResult* r = QoRcvrLinkCompute(c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, le);
+  const QoTRcLinkResult* r =
+      QoRcvrLinkComputeParts(c->rcvrPath, reinterpret_cast<QoTRcvr*>(a->ownData), &in, parts, le);
   if (le && !err) err = le;
   return r;
 }
@@ -146,35 +152,44 @@ namespace {
 
 double Db(double x) { return x > 0 ? 10.0 * std::log10(x) : -1.0e6; }
 
+// Each evaluator asks the link for what its value needs: the powers, or the ratios (no
+// Doppler shift and no logarithm of the received power for C/N).
 double IsoPower(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcCnstrPowerLink(t, a, e);
+  const QoTRcLinkResult* r = QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_POWER, e);
   return r ? r->isoPower : -1.0e10;
 }
 double Flux(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcCnstrPowerLink(t, a, e);
+  const QoTRcLinkResult* r = QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_POWER, e);
   return r ? r->fluxDensity : -1.0e10;
 }
 double CNo(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcCnstrPowerLink(t, a, e);
+  const QoTRcLinkResult* r = QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_RATIOS, e);
   return r ? Db(Ctx(a)->bandwidth * r->cn) : -1.0e10;
 }
 double CN(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcCnstrPowerLink(t, a, e);
+  const QoTRcLinkResult* r = QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_RATIOS, e);
   return r ? Db(r->cn) : -1.0e10;
 }
 // Es/No of the link's sample, or a negative value without one.
 double EsNo(const QoTRcCommCnstrCtx* c, const QoTRcLinkResult* r, const QoTIvEvalArgs* a) {
-  const auto* rcvr = reinterpret_cast<const QoTRcvr*>(a->ownData);
+  const auto* rcvr = reinterpret_cast<QoTRcvr*>(a->ownData);
   const double gld = rcvr ? rcvr->preDemodTotal : 0.0;
-  return std::pow(10.0, gld / 10.0) * c->bandwidth * r->cn * c->symbolTimePerBit;
+  // the receiver's linear pre-demodulation factor, kept for the access
+  if (!c->preDemodSet || c->preDemodDb != gld) {
+    auto* m = const_cast<QoTRcCommCnstrCtx*>(c);
+    m->preDemodDb = gld;
+    m->preDemodLinear = std::pow(10.0, gld / 10.0);
+    m->preDemodSet = 1;
+  }
+  return c->preDemodLinear * c->bandwidth * r->cn * c->symbolTimePerBit;
 }
 double EbNo(double t, QoTIvEvalArgs* a) {
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcCnstrPowerLink(t, a, e);
+  const QoTRcLinkResult* r = QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_RATIOS, e);
   if (!r) return -1.0e10;
   const QoTRcCommCnstrCtx* c = Ctx(a);
   return Db(EsNo(c, r, a) / c->bitsPerSymbol);
@@ -183,7 +198,7 @@ double BitErrorRate(double t, QoTIvEvalArgs* a) {
   const QoTRcCommCnstrCtx* c = Ctx(a);
   if (!c || !c->source) return 1.0;
   QoErr e = 0;
-  const QoTRcLinkResult* r = QoRcCnstrPowerLink(t, a, e);
+  const QoTRcLinkResult* r = QoRcCnstrPowerLinkParts(t, a, QO_RC_LINK_RATIOS, e);
   if (!r) return 1.0;
   QoErr be = 0;
   const double ber = QoCoComputeBER(c->modulation, EsNo(c, r, a), be);

@@ -21,6 +21,9 @@ struct QoTRcCommCnstrCtx {
   const QoTCoMod* modulation;  // the transmitter's, not owned
   QoTList* losses;          // owned loss-model list prepared for the pair, the idle ones left out
   double eirpW;             // W, of a transmitter that is not complex (the same in every direction)
+  // 10^(pre-demodulation total / 10) for the total it was made of
+  int32_t preDemodSet;
+  double preDemodDb, preDemodLinear;
 };
 
 // Frequency, Doppler, RcvdIsoPwr, FluxDensity, C/No, C/N, Eb/No, BitErrorRate for the class
@@ -30,5 +33,7 @@ void* QoRcCommCnstrPrepare(QoWord ownData, QoWord otherData, QoErr& err);
 void QoRcCommCnstrCleanup(void* ctx, QoErr& err);
 // The link of one sample (null for a re-transmitter or a failed getter).
 const QoTRcLinkResult* QoRcCnstrPowerLink(double t, QoTIvEvalArgs* args, QoErr& err);
+// The same with only the parts of the result asked (QO_RC_LINK_*).
+const QoTRcLinkResult* QoRcCnstrPowerLinkParts(double t, QoTIvEvalArgs* args, uint32_t parts, QoErr& err);
 // The value of the named constraint at t (tests and reports).
 double QoRcCnstrValue(const char* name, double t, QoTIvEvalArgs* args);

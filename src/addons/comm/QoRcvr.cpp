@@ -319,6 +319,11 @@ double Memo(QoTRcMemo& m, double key, Fn fn) {
 }  // namespace
 
 const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoTRcLinkInput* in, QoErr& err) {
+  return QoRcvrLinkComputeParts(path, r, in, QO_RC_LINK_ALL, err);
+}
+
+const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* path, QoTRcvr* r, const QoTRcLinkInput* in, uint32_t parts,
+                                              QoErr& err) {
   err = 0;
   if (!r || !in || !in->geometry) {
     err = QO_XM_ERR_ARG;
@@ -327,19 +332,23 @@ const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoT
   QoTRcLinkResult& out = r->link;
   out = QoTRcLinkResult{};
   const QoTIvStateCache* g = in->geometry;
-  const double* p = g->relPosition;
-  const double* v = g->relVelocity;
-  const double range = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-  const double rate = range > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / range : 0.0;
-  out.frequency = QoRfDopplerFrequency(in->frequency, rate);
+  if (parts & QO_RC_LINK_FREQUENCY) {
+    const double* p = g->relPosition;
+    const double* v = g->relVelocity;
+    const double range = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double rate = range > 0 ? (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / range : 0.0;
+    out.frequency = QoRfDopplerFrequency(in->frequency, rate);
+  }
   double factor = 1.0;
   for (int32_t i = 0; in->losses && i < in->lossCount; ++i) factor *= in->losses[i].factor;
   const double c0 = in->carrier * factor, n0 = in->noise * factor;
-  out.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
-  // QoRfFluxDensity's sum, its frequency term kept
-  const double f = in->frequency;
-  out.fluxDensity = out.isoPower + Memo(r->fluxTerm, f, [f] { return 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)); });
-  if (!in->receiver) return &out;
+  if (parts & QO_RC_LINK_POWER) {
+    out.isoPower = c0 + n0 > 0 ? 10.0 * std::log10(c0 + n0) : QO_RF_NO_DB;
+    // QoRfFluxDensity's sum, its frequency term kept
+    const double f = in->frequency;
+    out.fluxDensity = out.isoPower + QoRcvrFluxTerm(r, f);
+  }
+  if (!in->receiver || !(parts & QO_RC_LINK_RATIOS)) return &out;
   QoTRcGtRequest q{g, in->time, in->frequency, QO_RF_T0, 0, 0, 0, 0, nullptr, nullptr,
                    const_cast<QoTRfLossResult*>(in->losses), in->lossCount};
   Gt(path, r, &q, &out.gt, err);
@@ -354,8 +363,13 @@ const QoTRcLinkResult* QoRcvrLinkCompute(const char* path, QoTRcvr* r, const QoT
     out.cni = c / (n + i);
     total = c + n + i;
   }
+  if (!(parts & QO_RC_LINK_RELAY)) return &out;
   const double x = out.cni;
   out.relayCarrier = total * x / (x + 1.0);
   out.relayNoise = total / (x + 1.0);
   return &out;
+}
+
+double QoRcvrFluxTerm(QoTRcvr* r, double f) {
+  return Memo(r->fluxTerm, f, [f] { return 10.0 * std::log10(4.0 * M_PI * f * f / (QO_RF_C * QO_RF_C)); });
 }

@@ -117,6 +117,18 @@ const QoTMethod* QoXmtrMethods(int32_t* count);
 const QoTMethod* QoRcvrMethods(int32_t* count);
 // The link computation of a receiver; the result is the receiver's own block.
 const QoTRcLinkResult* QoRcvrLinkCompute(const char* rcvrPath, QoTRcvr* rcvr, const QoTRcLinkInput* in, QoErr& err);
+// The parts of the link result a caller needs; the others are left 0.
+enum : uint32_t {
+  QO_RC_LINK_FREQUENCY = 1,  // the received (Doppler-shifted) frequency
+  QO_RC_LINK_POWER = 2,      // received isotropic power and flux density
+  QO_RC_LINK_RATIOS = 4,     // g/T, C/N and C/(N+I) (receiver flag 1)
+  QO_RC_LINK_RELAY = 8,      // with the ratios, the relayable carrier and noise powers
+  QO_RC_LINK_ALL = 15,
+};
+const QoTRcLinkResult* QoRcvrLinkComputeParts(const char* rcvrPath, QoTRcvr* rcvr, const QoTRcLinkInput* in,
+                                              uint32_t parts, QoErr& err);
+// 10 log10(4 pi f^2 / c^2), the flux density's term of the frequency (kept for the last f).
+double QoRcvrFluxTerm(QoTRcvr* rcvr, double f);
 // The bandwidth of a source's modulation at its data rate; err 5 without modulation.
 double QoXmtrBandwidth(const QoTXmtr* x, QoErr& err);
 void QoXmtrReXmtrOutput(const QoTXmtr* x, const QoTXmReXmtrInput* in, QoTXmReXmtrOutput* out, QoErr& err);

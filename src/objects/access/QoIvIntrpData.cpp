@@ -18,9 +18,11 @@ constexpr char kSource[] = "QoIvIntrpData";
 constexpr int32_t kChunk = 1024;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// The tables are not zeroed: a grid point is written before it is read, and only the points
+// below the grid's count are read.
 double* Grow(double* old, int32_t keep, int32_t width, int32_t capacity, QoErr& err) {
-  auto* a = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(capacity) * width,
-                                             sizeof(double), err));
+  auto* a = static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(capacity) * width,
+                                                   sizeof(double), err));
   if (a && old && keep > 0) std::memcpy(a, old, sizeof(double) * width * keep);
   QoErr e;
   QoMMemFree(old, e);
@@ -28,7 +30,7 @@ double* Grow(double* old, int32_t keep, int32_t width, int32_t capacity, QoErr& 
 }
 
 double* Fresh(int32_t capacity, int32_t width, QoErr& err) {
-  return static_cast<double*>(QoMMemAlloc(static_cast<size_t>(capacity) * width, sizeof(double), err));
+  return static_cast<double*>(QoMMemAllocNoZero(static_cast<size_t>(capacity) * width, sizeof(double), err));
 }
 
 void SetFlags(QoTIvObjState* r, uint32_t states) {
@@ -103,6 +105,9 @@ struct Builder {
     const int32_t cap = from->capacity > std::numeric_limits<int32_t>::max() / 2 ? std::numeric_limits<int32_t>::max()
                                                                                 : std::max(2 * from->capacity, kChunk);
     if (cap <= from->capacity) return err = QO_ERR_NO_MEMORY, false;
+    // the growth keeps the points stored so far: this build's, not a count a reused
+    // record was left with by its last search
+    from->gridCount = to->gridCount = count;
     QoIvObjTablesAlloc(cap, from, to, fromStates, toStates, 1, err);
     return err == 0;
   }

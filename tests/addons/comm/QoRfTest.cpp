@@ -338,6 +338,37 @@ TEST_F(RfEnv, LossesOfAGroundLink) {
   EXPECT_EQ(QoRfFindGroundEnd(&s, 50.0, &ground, lla, &el, e), 0);
 }
 
+// One link's models over samples whose ground end moves (a vehicle on the ground): each
+// sample's gas loss and sky noise are those of its own position, as from models prepared
+// afresh for it, though the link keeps a ground site's conversion from sample to sample.
+TEST_F(RfEnv, AGroundEndThatMovesIsTakenWhereItIs) {
+  const double sat[3] = {42 * kDegRf, -98 * kDegRf, 800e3};
+  const double a[3] = {40 * kDegRf, -100 * kDegRf, 100.0}, b[3] = {38 * kDegRf, -103 * kDegRf, 900.0};
+  QoErr e = 0;
+  Env()->useGasAbsorbModel = 1;
+  QoTList* models = QoRfGetLossModelList(e);
+  QoRfLossModelsPrepare(models, kSatTx, kFacRx, e);
+  std::vector<double> gas;
+  for (const double* g : {a, a, b, a, b}) {
+    Link l;
+    l.Set(earth, sat, g);
+    QoTRfLinkSample s{kSatTx, &l.tx, kFacRx, &l.rx, 0.0, 12e9};
+    std::vector<QoTRfLossResult> kept(3);
+    ASSERT_EQ(QoRfComputeLossesInto(models, &s, kept.data(), 3, e), 3);
+    const std::vector<QoTRfLossResult> fresh = Losses(kFacRx, l, 12e9, e);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(kept[size_t(k)].factor, fresh[size_t(k)].factor) << k;
+      EXPECT_EQ(kept[size_t(k)].temperature, fresh[size_t(k)].temperature) << k;
+    }
+    gas.push_back(kept[1].factor);
+  }
+  // the two places see the satellite at different elevations
+  EXPECT_LT(gas[0], 1.0);
+  EXPECT_NE(gas[0], gas[2]);
+  EXPECT_EQ(gas[0], gas[3]);
+  QoUtListDelete(models, e);
+}
+
 TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   pyxtest::TempFolder dir;
   for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "CraneMap.dat", "CraneRates.dat", "Isotherms.dat", "SpecAtten.dat"})

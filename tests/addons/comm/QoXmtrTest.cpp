@@ -277,6 +277,15 @@ TEST_F(Radio, ReceiverFiles) {
   ASSERT_EQ(Load(kRxFac, dir.path()), 0u);
   QoErr e = 0;
   EXPECT_EQ(Ask(kRxFac, "GetPreReceiveGL", e), -1.5);
+  // a gain or loss keeps its digits through a save and a load, and its total with them
+  static_cast<QoTRfGainLoss*>(r->preRcvGainLoss->entries[0])->value = -1.2345678901234567;
+  r->preRcvTotal = -1.2345678901234567;
+  s = Save(kRxFac, dir.path());
+  static_cast<QoTRfGainLoss*>(r->preRcvGainLoss->entries[0])->value = 0;
+  ASSERT_EQ(Load(kRxFac, dir.path()), 0u);
+  EXPECT_EQ(static_cast<const QoTRfGainLoss*>(r->preRcvGainLoss->entries[0])->value, -1.2345678901234567) << s;
+  EXPECT_EQ(Ask(kRxFac, "GetPreReceiveGL", e), -1.2345678901234567);
+  EXPECT_EQ(Save(kRxFac, dir.path()), s);
 }
 
 }  // namespace

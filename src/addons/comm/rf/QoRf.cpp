@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -352,8 +353,12 @@ double SurfaceBound(const QoTAsCentBody* b) {
   return b->RefDistance > 0 ? 1.1 * b->RefDistance : 0.0;
 }
 
+bool SameBits(const double* a, const double* b) { return std::memcmp(a, b, 3 * sizeof(double)) == 0; }
+
 // QoRfFindGroundEnd's search: the ground end's index (0 the transmitter, 1 the receiver) or -1.
-int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err) {
+// With a memo, a position converted before (bit for bit, on the same body) is not converted again.
+int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* elevation, QoErr& err,
+              QoTRfLossContext::GeoMemo* memo = nullptr) {
   err = 0;
   if (!s || !s->xmtrState || !s->rcvrState) {
     err = QO_RF_ERR_NULL;
@@ -390,9 +395,22 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
       have[k] = true;
       continue;
     }
+    QoTRfLossContext::GeoMemo* g = memo ? &memo[k] : nullptr;
+    if (g && g->geoSet && g->body == c->centralBody && SameBits(g->pos, pos[k])) {
+      std::memcpy(geo[k], g->geo, sizeof geo[k]);
+      have[k] = true;
+      continue;
+    }
     QoErr e = 0;
     QoAsCb1PtCartToLLA(c->centralBody, pos[k], nullptr, geo[k], nullptr, e);
     have[k] = !e;
+    if (g) {
+      g->geoSet = have[k] ? 1 : 0;
+      g->upSet = 0;
+      g->body = c->centralBody;
+      std::memcpy(g->pos, pos[k], sizeof g->pos);
+      std::memcpy(g->geo, geo[k], sizeof g->geo);
+    }
   }
   int ground = -1;
   if (have[0] && have[1] && ends[0]->centralBody == ends[1]->centralBody) {
@@ -407,7 +425,19 @@ int GroundEnd(const QoTRfLinkSample* s, double limit, double* lla, double* eleva
   if (ground < 0) return -1;
   double up[3];
   QoErr e = 0;
-  QoAsCbSurfNormDetic(ends[ground]->centralBody, geo[ground][0], geo[ground][1], up, e);
+  QoTRfLossContext::GeoMemo* g = memo ? &memo[ground] : nullptr;
+  // the memo's normal belongs to its geodetic position, which is this one when it was kept
+  const bool kept = g && g->geoSet && g->body == ends[ground]->centralBody &&
+                    std::memcmp(g->geo, geo[ground], sizeof g->geo) == 0;
+  if (kept && g->upSet) {
+    std::memcpy(up, g->up, sizeof up);
+  } else {
+    QoAsCbSurfNormDetic(ends[ground]->centralBody, geo[ground][0], geo[ground][1], up, e);
+    if (kept && !e) {
+      std::memcpy(g->up, up, sizeof up);
+      g->upSet = 1;
+    }
+  }
   const double r = Norm(rel[ground]);
   if (elevation) *elevation = r > 0 ? std::asin(std::clamp(Dot(up, rel[ground]) / (r * Norm(up)), -1.0, 1.0)) : M_PI / 2;
   if (lla) std::memcpy(lla, geo[ground], sizeof geo[ground]);
@@ -439,16 +469,24 @@ void QoRfAtmosLoss(const QoTRfLinkSample* s, void* context, double* factor, doub
   const bool sky = c->noise->staticParent && !c->noise->useNoiseFile;
   if (!c->env->useGasAbsorbModel && !sky) return;
   double lla[3], el = 0;
-  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err);
+  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
   if (ground < 0 || el < -0.0001) return;
   const QoTRfAtmAbsp* atm = GroundAtmosphere(s, c, ground);
   if (!atm) return;
+  QoRfAtmosAt(c->env->useGasAbsorbModel != 0, sky, s->frequency, el, atm, factor, temp, err);
+}
+
+void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm, double* factor, double* temp,
+                 QoErr& err) {
+  err = 0;
+  *factor = 1.0;
+  *temp = 0.0;
   double zenith = 0;
-  const double a = QoRfGasAbsorption(s->frequency, el, atm->swvc, atm->temperature, &zenith, err);
+  const double a = QoRfGasAbsorption(f, el, atm->swvc, atm->temperature, &zenith, err);
   if (err) return;
   *factor = std::pow(10.0, -0.1 * a);
   if (sky) *temp = (1.0 - *factor) * (atm->temperature + 273.15);
-  if (!c->env->useGasAbsorbModel) *factor = 1.0;
+  if (!absorb) *factor = 1.0;
 }
 
 void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, double* temp, QoErr& err) {
@@ -459,7 +497,7 @@ void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, doubl
   if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel) return;
   double lla[3], el = 0;
   // no slant path through rain for an end seen at or below the horizon
-  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err);
+  const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
   if (ground < 0 || !(el > 0)) return;
   const char* region = QoRfRainRegion(lla[0], lla[1], c->env->rainModel, err);
   if (!region) return;
@@ -511,7 +549,11 @@ void QoRfGainLossWrite(FILE* s, const QoTRfGainLoss* entry, QoErr& err) {
   }
   std::fprintf(s, "\nBEGIN GainLoss\n\n");
   std::fprintf(s, "\tDescription      %s\n", entry->description ? entry->description : "");
-  std::fprintf(s, "\tValue            %lf\n", entry->value);
+  // the shortest text that reads back as the same double: six decimals lost the rest
+  char value[64];
+  const auto r = std::to_chars(value, value + sizeof value - 1, entry->value);
+  *r.ptr = '\0';
+  std::fprintf(s, "\tValue            %s\n", value);
   std::fprintf(s, "\nEND GainLoss\n");
 }
 

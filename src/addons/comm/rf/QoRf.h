@@ -108,6 +108,14 @@ struct QoTRfLossContext {
   // the surface atmosphere (GetAtmAbspData) of the transmitter's and of the receiver's end,
   // asked once for the link rather than up the tree at every sample; null where none
   const QoTRfAtmAbsp* atm[2];
+  // each end's last fixed-frame position and what it gave: its geodetic position and the
+  // surface normal there. A ground site's position is the same at every sample, so its
+  // conversion is made once for the link.
+  struct GeoMemo {
+    const QoTAsCentBody* body;
+    double pos[3], geo[3], up[3];
+    int32_t geoSet, upSet;
+  } geo[2];
 };
 
 struct QoTRfGainLoss {
@@ -199,6 +207,10 @@ double QoRfToDb(double linear);
 // outside the coefficient table gives 0. A coefficient file that cannot be read gives
 // err 16 or 20 at every call (never a silent 0 dB).
 double QoRfGasAbsorption(double f, double elevation, double rho, double temperatureC, double* zenith, QoErr& err);
+// The gas model at the ground end's elevation (rad) and surface atmosphere: its factor (1
+// without absorption) and, for a ground receiver's sky, its noise temperature (0 without).
+void QoRfAtmosAt(bool absorb, bool sky, double f, double el, const QoTRfAtmAbsp* atm, double* factor, double* temp,
+                 QoErr& err);
 // y at x between the neighbouring rows: log-log when both values are positive, else linear.
 void QoRfInterpLogLog(double x, const double* xs, const double* ys, int32_t n, double* y, QoErr& err);
 // The RF data folder: <home>/PyxData/CentralBodies/Earth/Comm.

@@ -1,0 +1,205 @@
+// The link budget's rows from given samples: the dB rows the budget makes as sums of one
+// logarithm of the losses against the closed forms, and the samples where a linear value is
+// not positive (each row then falls back to its own logarithm, or -1e6).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/comm/QoCoDataPrv.h"
+#include "addons/comm/QoCoMod.h"
+#include "addons/comm/rf/QoRf.h"
+#include "objects/access/QoIvRptUtil.h"
+#include "reports/QoRpData.h"
+#include "support/PyxTestPosts.h"
+
+namespace {
+
+constexpr double kC = 299792458.0, kK = 1.380658e-23, kF = 2.25e9, kB = 5e6;
+
+double Db(double x) { return x > 0 ? 10.0 * std::log10(x) : -1e6; }
+
+class BudgetColumns : public pyxtest::PostsTest {
+ protected:
+  void SetUp() override {
+    PostsTest::SetUp();
+    QoErr e = 0;
+    QoCoFreeModulations(e);
+    QoCoRegisterBuiltinModulations(e);
+    QoRfRegisterBuiltinLossModels(e);
+    bpsk_ = QoCoGetModulation("BPSK", e);
+    models_ = QoRfGetLossModelList(e);
+    names_ = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* n : kRows) QoUtListAddEntry(const_cast<char*>(n), names_, e);
+    rows_ = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+    hop_.source = 1;
+    hop_.txModel = 1;  // medium
+    hop_.rxModel = 0;  // simple
+    hop_.power = 7;
+    hop_.gain = 3;
+    hop_.frequency = kF;
+    hop_.eirpW = 10.0;  // 10 dBW
+    hop_.bandwidth = kB;
+    hop_.preRcvDb = -0.5;
+    hop_.preDemodDb = 0.0;
+    hop_.l2 = 1;
+    hop_.s = 1 / 5e6;
+    hop_.modulation = bpsk_;
+  }
+  void TearDown() override {
+    QoErr e = 0;
+    QoUtListDelete(rows_, e);
+    QoUtListDeleteShallow(names_, e);
+    QoUtListDelete(models_, e);
+    QoCoModFree(bpsk_, e);
+    QoRfFreeRegistries(e);
+    QoCoFreeModulations(e);
+    PostsTest::TearDown();
+  }
+  const double* Row(const char* name) const {
+    for (int32_t i = 0; i < rows_->count; ++i) {
+      auto* r = static_cast<QoTRpDataRow*>(rows_->entries[i]);
+      if (std::strcmp(r->name, name) == 0) return static_cast<const double*>(r->values);
+    }
+    return nullptr;
+  }
+  static constexpr const char* kRows[] = {"Free Space Loss", "Prop Loss", "Rcvd. Iso. Power", "Flux Density", "Tatmos",
+                                          "C/No", "C/N", "Eb/No", "BER", "log(BER)", "EIRP", "C/N Tot."};
+  QoTCoMod* bpsk_ = nullptr;
+  QoTList* models_ = nullptr;
+  QoTList* names_ = nullptr;
+  QoTList* rows_ = nullptr;
+  QoTCoHopBudget hop_{};
+};
+
+// One sample of the table: the losses of free space, gas and rain and what the receiver gave.
+struct Case {
+  const char* what;
+  double fs, gas, rain, tGas;
+  double gtDb;
+  bool computed;
+};
+
+TEST_F(BudgetColumns, SumsOfOneLogarithmAgainstTheClosedForms) {
+  const Case cases[] = {
+      {"a link", 1e-16, 0.9, 1.0, 28.0, 5.0, true},
+      {"losses all 1", 1.0, 1.0, 1.0, 0.0, 5.0, true},
+      {"a strong link (BER at its floor)", 1e-9, 1.0, 1.0, 0.0, 30.0, true},
+      {"a loss factor of 0", 1e-16, 0.0, 1.0, 0.0, 5.0, true},
+      {"no receiver result", 1e-16, 1.0, 1.0, 0.0, 5.0, false},
+  };
+  const int32_t n = static_cast<int32_t>(std::size(cases));
+  QoErr e = 0;
+  const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names_, 1, 0, models_, n, rows_, e);
+  // a source hop has no totals
+  EXPECT_EQ(plans.size(), std::size(kRows) - 1);
+  std::vector<QoTRcLinkResult> results(static_cast<size_t>(n));
+  std::vector<uint8_t> computed(static_cast<size_t>(n));
+  std::vector<int32_t> counts(static_cast<size_t>(n), 3);
+  std::vector<double> range(static_cast<size_t>(n), 1e6), factors, temps;
+  const double h = std::pow(10.0, -0.05);  // the pre-receive -0.5 dB
+  for (int32_t i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    factors.insert(factors.end(), {c.fs, c.gas, c.rain});
+    temps.insert(temps.end(), {0.0, c.tGas, 0.0});
+    computed[size_t(i)] = c.computed ? 1 : 0;
+    if (!c.computed) continue;
+    // the receiver's ratios as it computes them: C/N = h c0 / (k B / g/T)
+    const double c0 = 10.0 * c.fs * c.gas * c.rain;
+    QoTRcLinkResult& r = results[size_t(i)];
+    r.gt.gt = c.gtDb;
+    r.cn = h * c0 / (kK * kB / std::pow(10.0, c.gtDb / 10));
+    r.cni = r.cn;
+    r.frequency = kF;
+  }
+  QoTCoHopSamples s;
+  s.n = n;
+  s.stride = 3;
+  s.results = results.data();
+  s.computed = computed.data();
+  s.range = range.data();
+  s.lossCount = counts.data();
+  s.factors = factors.data();
+  s.temps = temps.data();
+  std::vector<double> scratch;
+  QoCoHopFill(hop_, s, plans, scratch);
+  const double fluxTerm = 10 * std::log10(4 * M_PI * kF * kF / (kC * kC));
+  for (int32_t i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const double ltot = c.fs * c.gas * c.rain;
+    EXPECT_EQ(Row("EIRP")[i], 10.0);
+    EXPECT_NEAR(Row("Free Space Loss")[i], Db(c.fs), 1e-9);
+    EXPECT_NEAR(Row("Prop Loss")[i], Db(ltot), 1e-9);
+    EXPECT_EQ(Row("Tatmos")[i], c.tGas);
+    if (!c.computed) {
+      // the values of an empty result
+      EXPECT_EQ(Row("Rcvd. Iso. Power")[i], 0.0);
+      EXPECT_EQ(Row("Flux Density")[i], 0.0);
+      EXPECT_EQ(Row("C/N")[i], -1e6);
+      EXPECT_EQ(Row("Eb/No")[i], -1e6);
+      EXPECT_EQ(results[size_t(i)].isoPower, 0.0);
+      continue;
+    }
+    const double iso = Db(10.0 * ltot);
+    const double cn = results[size_t(i)].cn;
+    EXPECT_NEAR(Row("Rcvd. Iso. Power")[i], iso, 1e-9);
+    EXPECT_NEAR(Row("Flux Density")[i], iso + fluxTerm, 1e-9);
+    // what the next hop's re-transmitter reads
+    EXPECT_EQ(results[size_t(i)].isoPower, Row("Rcvd. Iso. Power")[i]);
+    EXPECT_EQ(results[size_t(i)].fluxDensity, Row("Flux Density")[i]);
+    EXPECT_NEAR(Row("C/N")[i], Db(cn), 1e-9);
+    EXPECT_NEAR(Row("C/No")[i], Db(cn * kB), 1e-9);
+    EXPECT_NEAR(Row("Eb/No")[i], Db(cn * kB / 5e6), 1e-9);
+    const double ber = std::max(0.5 * std::erfc(std::sqrt(cn * kB / 5e6)), 1e-25);
+    EXPECT_NEAR(Row("BER")[i], ber, 1e-12 * ber);
+    EXPECT_NEAR(Row("log(BER)")[i], std::log10(ber), 1e-9);
+  }
+  EXPECT_EQ(Row("log(BER)")[2], -25.0);
+  EXPECT_EQ(Row("Prop Loss")[3], -1e6);
+  EXPECT_EQ(Row("Rcvd. Iso. Power")[3], -1e6);
+}
+
+// A relay hop: the re-transmitter's carrier and noise arrive together, so the received power
+// is the logarithm of their sum, and the totals are rows of their own.
+TEST_F(BudgetColumns, ARelayHopCarriesItsNoise) {
+  hop_.source = 0;
+  hop_.eirpW = 0;
+  QoErr e = 0;
+  const std::vector<QoTCoHopRow> plans = QoCoHopRows(hop_, names_, 1, 0, models_, 2, rows_, e);
+  ASSERT_NE(Row("C/N Tot."), nullptr);
+  std::vector<QoTXmReXmtrOutput> out = {{2.0e9, 4.0, 1.0, 3, 2}, {2.0e9, 0.0, 0.0, 0, 0}};
+  std::vector<QoTRcLinkResult> results(2);
+  results[0].cn = 100.0;
+  results[0].cni = 50.0;
+  results[0].gt.gt = 5;
+  std::vector<uint8_t> computed = {1, 1};
+  std::vector<int32_t> counts = {3, 3};
+  std::vector<double> range = {1e6, 1e6}, factors = {1e-14, 1, 1, 1e-14, 1, 1}, temps(6, 0.0), scratch;
+  QoTCoHopSamples s;
+  s.n = 2;
+  s.stride = 3;
+  s.results = results.data();
+  s.computed = computed.data();
+  s.outputs = out.data();
+  s.range = range.data();
+  s.lossCount = counts.data();
+  s.factors = factors.data();
+  s.temps = temps.data();
+  QoCoHopFill(hop_, s, plans, scratch);
+  EXPECT_NEAR(Row("Rcvd. Iso. Power")[0], Db(5.0 * 1e-14), 1e-9);
+  EXPECT_NEAR(Row("Flux Density")[0], Db(5.0 * 1e-14) + 10 * std::log10(4 * M_PI * 4e18 / (kC * kC)), 1e-9);
+  EXPECT_NEAR(Row("EIRP")[0], Db(5.0), 1e-12);
+  EXPECT_NEAR(Row("C/N")[0], 20.0, 1e-12);
+  EXPECT_NEAR(Row("C/N Tot.")[0], Db(50.0), 1e-12);
+  // nothing relayed: no power, no ratio
+  EXPECT_EQ(Row("Rcvd. Iso. Power")[1], -1e6);
+  EXPECT_EQ(Row("EIRP")[1], -1e6);
+  EXPECT_EQ(Row("C/N")[1], -1e6);
+  EXPECT_EQ(Row("C/No")[1], -1e6);
+}
+
+}  // namespace
