@@ -133,7 +133,9 @@ char* QoIvRmtMsgAccessReply(const char* path, char* args, int32_t kind, const Qo
     return nullptr;
   }
   ge = 0;
-  QoTIvAccess* a = QoIvGetAccess(path, target.c_str(), nullptr, 0, 0, 1, ge);
+  // in ordered stages, as every other caller computes an access: the constraints that need a
+  // fine step are searched only inside the windows the cheap ones leave
+  QoTIvAccess* a = QoIvGetAccess(path, target.c_str(), nullptr, 1, 0, 1, ge);
   if (ge && ge != QO_ERR_NAME_TAKEN) {
     err = ge;
     return nullptr;
