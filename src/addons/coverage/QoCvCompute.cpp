@@ -35,6 +35,7 @@
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/places/QoAt.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "platform/PxTemp.h"
@@ -241,8 +242,18 @@ bool Selected(const QoTCvAsset* a, uint32_t required) { return (a->status & requ
 // Whether an asset has anything to consider: an empty availability cannot give access.
 bool Considers(const QoTCvAsset* a, bool levelZero) { return levelZero || (a->availability && a->availability->count > 0); }
 
+struct Lane;
+struct RegionLanes;
+RegionLanes* OpenRegionLanes(Pass& p, bool levelZero);
+void CloseRegionLanes(RegionLanes* lanes);
+QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r);
+
 QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
   QoTCvDefinition* d = p.d;
+  // the assets that may be searched on the workers: their constraint lists and their tables over
+  // the availability made once for all of these regions
+  RegionLanes* lanes = OpenRegionLanes(p, levelZero);
+  const QoErr result = [&]() -> QoErr {
   for (int32_t i = 0; items && i < items->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(items->entries[i]);
     if ((r->flags & 3) != 3) continue;
@@ -264,11 +275,7 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
     QoUtListDelete(corners, de);
     e = 0;
     ExecFirst(d->tempAreaPath, QO_LOCAL, "BuildAreaDefinition", 0, e);
-    for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
-      auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
-      if (!Selected(a, p.required) || !Considers(a, levelZero)) continue;
-      if (QoErr ce = AskAsset(p, a, d->tempAreaPath, 0, &r->accesses)) return ce;
-    }
+    if (QoErr ce = AskRegion(p, lanes, r)) return ce;
     if (!r->accesses) r->accesses = QoCvNewAccessList(e);
     QoTCvProgressRecord rec{0, L, r, nullptr};
     e = 0;
@@ -278,6 +285,9 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
     if (p.status) return p.status;
   }
   return 0;
+  }();
+  CloseRegionLanes(lanes);
+  return result;
 }
 
 // Evaluators that read only the states and prepared data of the search: sending no
@@ -286,7 +296,8 @@ bool PureEvaluator(const QoTIvConstraint* c) {
   if (c->kind < QO_IV_KIND_BOOLEAN || c->kind > QO_IV_KIND_MINMAX) return false;
   static const QoTIvSampledFn kPure[] = {QoFaLineOfSight,   QoFaElevationAngle, QoFaAzimuthAngle,
                                          QoFaElevationRate, QoFaAzimuthRate,    QoVeLineOfSightEval,
-                                         QoIvRangeEval,     QoIvRangeRateEval,  QoIvPropDelayEval};
+                                         QoIvRangeEval,     QoIvRangeRateEval,  QoIvPropDelayEval,
+                                         QoAtLineOfSight,   QoAtElevationAngle};
   for (QoTIvSampledFn f : kPure)
     if (c->evaluator.sampled == f) return true;
   return false;
@@ -423,23 +434,27 @@ bool Near(Pass* p, const QoTIvDynStateData* t) {
   return near;
 }
 
-void OpenLane(Pass& p, Lane& lane) {
+// kind 1: the lane of a point pass, toward the temporary point; 0: of a region pass, toward
+// the temporary area target
+void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
   QoTCvAsset* a = lane.asset;
   QoTCvDefinition* d = p.d;
-  if (!p.workers || a->subAssets || !a->availability || !PlainVehicle(a->currentPath)) return;
+  const char* target = kind ? d->tempPointPath : d->tempAreaPath;
+  QoTList*& cache = kind ? a->pointCache : a->regionCache;
+  if (!p.workers || !target || a->subAssets || !a->availability || !PlainVehicle(a->currentPath)) return;
   QoErr e = 0;
-  if (!a->pointCache) {
-    a->pointCache = QoIvBuildConstraintList(a->currentPath, d->tempPointPath, e);
+  if (!cache) {
+    cache = QoIvBuildConstraintList(a->currentPath, target, e);
     if (e) {
       // the main road asks again and reports the failure
-      QoUtListDelete(a->pointCache, e);
-      a->pointCache = nullptr;
+      QoUtListDelete(cache, e);
+      cache = nullptr;
       return;
     }
   }
   uint32_t fs = 0, ts = 0;
-  for (int32_t i = 0; a->pointCache && i < a->pointCache->count; ++i) {
-    auto* c = static_cast<const QoTIvConstraint*>(a->pointCache->entries[i]);
+  for (int32_t i = 0; cache && i < cache->count; ++i) {
+    auto* c = static_cast<const QoTIvConstraint*>(cache->entries[i]);
     if (!PureEvaluator(c)) return;
     (c->fromFlag ? fs : ts) |= c->statesNeeded;
     lane.constraints.push_back(c);
@@ -450,7 +465,7 @@ void OpenLane(Pass& p, Lane& lane) {
   if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
   if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
   QoErr ge = 0;
-  QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(d->tempPointPath, ge), 0, 0.0};
+  QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(target, ge), 0, 0.0};
   lane.tables = reinterpret_cast<QoTIvDynStateData*>(
       ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
   if (e || !lane.tables || !lane.tables->positions || !Near(&p, lane.tables)) {
@@ -460,6 +475,7 @@ void OpenLane(Pass& p, Lane& lane) {
   }
   lane.toStates = ts;
   lane.worker = true;
+  if (!kind) return;
   // the screen itself is made on the workers (MakeScreen), one lane each
   for (size_t k = 0; k < lane.constraints.size(); ++k) {
     const QoTIvConstraint* c = lane.constraints[k];
@@ -534,6 +550,103 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
   j.result = QoIvSearchLent(screened ? screened : lane.asset->availability, copy, 1, &ends, scratch, scratch + 1, j.err);
   QoErr f = 0;
   QoUtListDelete(screened, f);
+}
+
+// The lanes of a region pass, one per selected asset in asset order: the worker lanes search
+// each region on the workers over tables made once for the pass, the others ask their asset.
+struct RegionLanes {
+  std::vector<Lane> lanes;
+  bool any = false;  // some lane is a worker lane
+};
+
+RegionLanes* OpenRegionLanes(Pass& p, bool levelZero) {
+  auto* out = new RegionLanes;
+  QoTCvDefinition* d = p.d;
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+    if (!Selected(a, p.required) || !Considers(a, levelZero)) continue;
+    out->lanes.emplace_back();
+    out->lanes.back().asset = a;
+    OpenLane(p, out->lanes.back(), 0);
+    out->any = out->any || out->lanes.back().worker;
+  }
+  return out;
+}
+
+void CloseRegionLanes(RegionLanes* lanes) {
+  if (!lanes) return;
+  for (Lane& lane : lanes->lanes) CloseLane(lane);
+  delete lanes;
+}
+
+// The accesses of every selected asset to the region the temporary area target stands on, in
+// asset order whatever thread found them.
+QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
+  QoTCvDefinition* d = p.d;
+  QoErr ge = 0;
+  const QoWord targetData = QoUtGetInstData(d->tempAreaPath, ge);
+  QoTIvDynStateData* target = nullptr;
+  if (lanes->any) {
+    uint32_t toStates = 0;
+    for (const Lane& lane : lanes->lanes)
+      if (lane.worker) toStates |= lane.toStates;
+    QoTIvDynStateReq req{static_cast<int32_t>(toStates), nullptr, 0, 0, 0.0};
+    QoErr e = 0;
+    target = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(d->tempAreaPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+    if (e || (target && (!target->positions || !Near(nullptr, target)))) {
+      if (target) QoIvStateDataFree(target, ge);
+      target = nullptr;
+    }
+  }
+  std::vector<Job> jobs;
+  std::vector<int32_t> jobOf(lanes->lanes.size(), -1);
+  for (size_t k = 0; target && k < lanes->lanes.size(); ++k) {
+    const Lane& lane = lanes->lanes[k];
+    if (!lane.worker || target->centralBody != lane.tables->centralBody) continue;
+    jobOf[k] = static_cast<int32_t>(jobs.size());
+    jobs.emplace_back();
+    Job& j = jobs.back();
+    j.lane = static_cast<int32_t>(k);
+    j.target = target;
+    j.prepared.assign(lane.constraints.size(), nullptr);
+    for (size_t c = 0; c < lane.constraints.size(); ++c) {
+      const QoTIvConstraint* con = lane.constraints[c];
+      if (!con->prepare) continue;
+      QoErr pe = 0;
+      j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
+                                    : con->prepare(targetData, lane.asset->object, pe);
+    }
+  }
+  if (p.workers)
+    p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
+      RunJob(jobs[j], lanes->lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
+    });
+  QoErr result = 0;
+  for (size_t k = 0; k < lanes->lanes.size() && !result; ++k) {
+    QoTCvAsset* a = lanes->lanes[k].asset;
+    if (jobOf[k] < 0) {
+      result = AskAsset(p, a, d->tempAreaPath, 0, &r->accesses);
+      continue;
+    }
+    Job& j = jobs[jobOf[k]];
+    if (j.err) {
+      result = ComputeFailed(a);
+      break;
+    }
+    QoErr e = 0;
+    for (int32_t i = 0; j.result && i < j.result->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
+      QoCvAddAccess(&r->accesses, iv->start, iv->stop, a->object, e);
+    }
+  }
+  QoErr e = 0;
+  for (Job& j : jobs) {
+    FreePrepared(j, lanes->lanes[j.lane]);
+    QoUtListDelete(j.result, e);
+  }
+  if (target) QoIvStateDataFree(target, e);
+  return result;
 }
 
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
