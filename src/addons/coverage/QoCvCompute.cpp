@@ -185,6 +185,12 @@ class Workers {
   bool quit_ = false;
 };
 
+struct Screen {
+  std::vector<double> times, positions;  // positions 3 per time
+  std::vector<int32_t> ends;             // one past each window's last sample
+  double speed = 0;
+};
+
 struct Pass {
   const char* path = nullptr;
   QoTCvDefinition* d = nullptr;
@@ -194,6 +200,7 @@ struct Pass {
   Workers* workers = nullptr;
   std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
   std::unordered_map<const double*, bool> near;    // by the lent position table
+  std::unordered_map<const QoTCvAsset*, Screen> days;  // per asset over the level's interval
 };
 
 void UpdateDisplay(Pass& p, const char* message = nullptr) {
@@ -326,11 +333,6 @@ constexpr double kScreenStep = 10.0;
 // points is smooth at this step, but bends a little
 constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSlack = 1000.0;
 
-struct Screen {
-  std::vector<double> times, positions;  // positions 3 per time
-  std::vector<int32_t> ends;             // one past each window's last sample
-  double speed = 0;
-};
 
 // One asset of a region's point pass. Worker lanes share its constraint list and its state
 // tables over the region's windows, both made here on the main thread.
@@ -372,6 +374,63 @@ bool MakeScreen(const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
   }
+  s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
+  return true;
+}
+
+// A lane's screen from its asset's screen over the whole interval: the samples of that screen
+// inside each window, with the window's ends from the lane's tables. The bound on the speed
+// is the whole interval's. False where the tables do not answer an end.
+bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
+  if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !windows) return false;
+  int32_t hint = 0;
+  auto put = [&](double at) {
+    double r[3];
+    QoErr e = 0;
+    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+    if (e) return false;
+    s.times.push_back(at);
+    s.positions.insert(s.positions.end(), r, r + 3);
+    return true;
+  };
+  for (int32_t w = 0; w < windows->count; ++w) {
+    auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
+    if (!(iv->stop >= iv->start) || !put(iv->start)) return false;
+    if (iv->stop > iv->start) {
+      size_t k = static_cast<size_t>(std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
+      for (; k < day.times.size() && day.times[k] < iv->stop; ++k) {
+        s.times.push_back(day.times[k]);
+        s.positions.insert(s.positions.end(), &day.positions[3 * k], &day.positions[3 * k] + 3);
+      }
+      if (!put(iv->stop)) return false;
+    }
+    s.ends.push_back(static_cast<int32_t>(s.times.size()));
+  }
+  s.speed = day.speed;
+  return true;
+}
+
+// An asset's screen over [start, stop] from tables over it: samples at the multiples of the
+// screen step, so that every pass and every added span sees the same ones.
+bool DayScreen(const QoTIvDynStateData* t, double start, double stop, Screen& s) {
+  if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !(stop >= start)) return false;
+  int32_t hint = 0;
+  double speed = 0;
+  for (double k = std::ceil(start / kScreenStep); k * kScreenStep <= stop; k += 1) {
+    const double at = k * kScreenStep;
+    double r[3];
+    QoErr e = 0;
+    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+    if (e) return false;
+    if (!s.times.empty()) {
+      const double* q = &s.positions[s.positions.size() - 3];
+      const double d = std::sqrt((r[0] - q[0]) * (r[0] - q[0]) + (r[1] - q[1]) * (r[1] - q[1]) + (r[2] - q[2]) * (r[2] - q[2]));
+      speed = std::max(speed, d / (at - s.times.back()));
+    }
+    s.times.push_back(at);
+    s.positions.insert(s.positions.end(), r, r + 3);
+  }
+  if (s.times.size() < 2) return false;
   s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
   return true;
 }
@@ -649,6 +708,43 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
   return result;
 }
 
+// The screens over the level's whole interval of the assets the point passes may search on
+// the workers: tables asked once per asset here, sampled on the workers. The lanes take their
+// windows' samples from them (FromDay) instead of sampling every region's windows anew.
+void DayScreens(Pass& p, double start, double stop) {
+  QoTCvDefinition* d = p.d;
+  if (!p.workers || !d->tempPointPath) return;
+  QoErr e = 0;
+  QoTList* whole = QoCvNewAccessList(e);
+  QoCvAddAccess(&whole, start, stop, 0, e);
+  QoErr ge = 0;
+  const QoWord pointData = QoUtGetInstData(d->tempPointPath, ge);
+  std::vector<std::pair<QoTCvAsset*, QoTIvDynStateData*>> asked;
+  for (int32_t k = 0; whole && d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+    if (!Selected(a, p.required) || a->subAssets || !PlainVehicle(a->currentPath)) continue;
+    QoTIvDynStateReq req{QO_IV_STATE_POS, whole, pointData, 0, 0.0};
+    e = 0;
+    auto* t = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+    if (e || !t || !t->positions || !Near(&p, t)) {
+      if (t) QoIvStateDataFree(t, ge);
+      continue;
+    }
+    asked.emplace_back(a, t);
+  }
+  std::vector<Screen> screens(asked.size());
+  std::vector<char> made(asked.size(), 0);
+  p.workers->Run(static_cast<int32_t>(asked.size()), [&](int32_t k, int32_t) {
+    made[k] = DayScreen(asked[k].second, start, stop, screens[k]) ? 1 : 0;
+  });
+  for (size_t k = 0; k < asked.size(); ++k) {
+    if (made[k]) p.days[asked[k].first] = std::move(screens[k]);
+    QoIvStateDataFree(asked[k].second, ge);
+  }
+  QoUtListDelete(whole, e);
+}
+
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
   std::vector<Lane> lanes;
@@ -665,7 +761,11 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   if (p.workers)
     p.workers->Run(static_cast<int32_t>(lanes.size()), [&](int32_t k, int32_t) {
       Lane& lane = lanes[k];
-      if (lane.horizon >= 0 && !MakeScreen(lane.tables, lane.asset->availability, lane.screen)) lane.horizon = -1;
+      if (lane.horizon < 0) return;
+      const auto day = p.days.find(lane.asset);
+      const bool made = day != p.days.end() ? FromDay(day->second, lane.tables, lane.asset->availability, lane.screen)
+                                            : MakeScreen(lane.tables, lane.asset->availability, lane.screen);
+      if (!made) lane.horizon = -1;
     });
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
@@ -1004,6 +1104,7 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     }
     result = RegionItems(p, d->grid.regions, 0, true);
   } else {
+    DayScreens(p, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop);
     for (int32_t ri = 0; d->grid.regions && ri < d->grid.regions->count && !result; ++ri) {
       auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[ri]);
       int32_t kind = 0;
