@@ -255,12 +255,8 @@ RegionLanes* OpenRegionLanes(Pass& p, bool levelZero);
 void CloseRegionLanes(RegionLanes* lanes);
 QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r);
 
-QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
+QoErr RegionPass(Pass& p, RegionLanes* lanes, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
-  // the assets that may be searched on the workers: their constraint lists and their tables over
-  // the availability made once for all of these regions
-  RegionLanes* lanes = OpenRegionLanes(p, levelZero);
-  const QoErr result = [&]() -> QoErr {
   for (int32_t i = 0; items && i < items->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(items->entries[i]);
     if ((r->flags & 3) != 3) continue;
@@ -292,7 +288,13 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
     if (p.status) return p.status;
   }
   return 0;
-  }();
+}
+
+QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
+  // the assets that may be searched on the workers: their constraint lists and their tables over
+  // the availability made once for all of these regions
+  RegionLanes* lanes = OpenRegionLanes(p, levelZero);
+  const QoErr result = RegionPass(p, lanes, items, L);
   CloseRegionLanes(lanes);
   return result;
 }
@@ -332,7 +334,9 @@ constexpr double kScreenStep = 10.0;
 // slack of the bound beyond the speed the samples give: the interpolation between table
 // points is smooth at this step, but bends a little
 constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSlack = 1000.0;
-
+// an interval longer than this many screen steps (about four months) keeps the screens of
+// the regions' windows alone: one over the whole would hold too much
+constexpr double kMostDaySamples = 1e6;
 
 // One asset of a region's point pass. Worker lanes share its constraint list and its state
 // tables over the region's windows, both made here on the main thread.
@@ -713,7 +717,7 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
 // windows' samples from them (FromDay) instead of sampling every region's windows anew.
 void DayScreens(Pass& p, double start, double stop) {
   QoTCvDefinition* d = p.d;
-  if (!p.workers || !d->tempPointPath) return;
+  if (!p.workers || !d->tempPointPath || !((stop - start) / kScreenStep < kMostDaySamples)) return;
   QoErr e = 0;
   QoTList* whole = QoCvNewAccessList(e);
   QoCvAddAccess(&whole, start, stop, 0, e);
