@@ -4,8 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "BenchAllocs.h"
@@ -13,8 +19,11 @@
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
 #include "app/QoPyxStartScen.h"
+#include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvIntrpData.h"
 #include "objects/vehicles/QoVeWalker.h"
 
 namespace {
@@ -23,9 +32,44 @@ constexpr const char* kScen = "/Application/PYX/Scenario/Default";
 constexpr double kDeg = 0.017453292519943295;
 const std::string kSlot = std::string(kScen) + "/CoverageDefinition";
 
+// A copy of Sat1 propagated over two days at the given step (s), loaded as `name`: Sat1's file
+// with its stop times a day later and its time step replaced. Empty when it fails.
+std::string TwoDaySeed(const std::string& tmp, const std::string& name, int step) {
+  const std::string sat1 = std::string(kScen) + "/Satellite/Sat1";
+  const std::string dir = tmp + "/" + name;
+  std::filesystem::create_directories(dir);
+  QoTDbSaveRequest save{sat1.c_str(), dir.c_str(), 0, 0, 0, 0, 0};
+  QoErr e = 0;
+  ExecFirst(sat1.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&save), e);
+  std::ifstream in(dir + "/Sat1.sa");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string file = text.str();
+  const std::string before = file;
+  file = std::regex_replace(file, std::regex("(StopTime\\s+)2 Jul 2007"), "$013 Jul 2007");
+  file = std::regex_replace(file, std::regex("(TimeStep\\s+)60\\.0+"), "$01" + std::to_string(step) + ".0",
+                            std::regex_constants::format_first_only);
+  file = std::regex_replace(file, std::regex("(Name\\s+)Sat1"), "$01" + name);
+  if (file == before) return "";
+  std::ofstream(dir + "/" + name + ".sa") << file;
+  const std::string classPath = std::string(kScen) + "/Satellite";
+  QoUtCreateInst(classPath.c_str(), name.c_str(), e);
+  if (e) return "";
+  const std::string path = classPath + "/" + name;
+  QoTDbLoadRequest load{path.c_str(), dir.c_str(), 0, 0};
+  ExecFirst(path.c_str(), QO_LOCAL, "LOAD", reinterpret_cast<QoWord>(&load), e);
+  if (e) return "";
+  Exec(path.c_str(), QO_DOWN, "LoadPP", 0, nullptr, e);
+  e = 0;
+  ExecFirst(path.c_str(), QO_LOCAL, "LoadPP", 0, e);
+  return path;
+}
+
 struct World {
   bool ok = false;
   std::vector<QoWord> sats;  // the Walker copies, 24
+  // four Walker copies (2 planes of 2) of a two-day seed, by its time step (s)
+  std::map<int, std::vector<QoWord>> twoDay;
   World() {
     char dir[] = "/tmp/pyxbenchcovXXXXXX";
     const std::string tmp = mkdtemp(dir) ? dir : "/tmp";
@@ -40,6 +84,28 @@ struct World {
     for (int32_t i = 0; l && i < l->count; ++i) sats.push_back(reinterpret_cast<QoWord>(l->entries[i]));
     if (l) QoUtListDeleteShallow(l, err);
     ok = sats.size() == 24;
+    for (int step : {60, 30}) {
+      const std::string seed2 = TwoDaySeed(tmp, "Twoday" + std::to_string(step), step);
+      if (seed2.empty()) continue;
+      QoErr we = 0;
+      QoTList* w = QoVeWalkerCreate(seed2.c_str(), 2, 2, 0, 1, 0, 6.283185307179586, 0, we);
+      for (int32_t i = 0; w && i < w->count; ++i) {
+        // the copies' tables must have the asked step and two days, or the comparison says nothing
+        const QoWord sat = reinterpret_cast<QoWord>(w->entries[i]);
+        QoErr se = 0;
+        char* sp = QoUtGetInstPath(sat, se);
+        const std::string p = sp ? sp : "";
+        QoMMemFree(sp, se);
+        auto* got = reinterpret_cast<double*>(ExecFirst(p.c_str(), QO_LOCAL, "StepSize", 0, se));
+        auto* span = reinterpret_cast<QoTUtInterval*>(ExecFirst(p.c_str(), QO_LOCAL, "TimePeriod", 0, se));
+        const bool fit = got && span && std::fabs(*got - step) < 1e-6 && span->stop - span->start >= 2 * 86400.0 - 1;
+        if (!fit) std::fprintf(stderr, "%s: step %g s over %g s, not %d s over two days\n", p.c_str(), got ? *got : -1.0, span ? span->stop - span->start : -1.0, step);
+        QoMMemFree(got, se);
+        QoMMemFree(span, se);
+        if (fit) twoDay[step].push_back(sat);
+      }
+      if (w) QoUtListDeleteShallow(w, we);
+    }
   }
 };
 
@@ -52,7 +118,7 @@ int gCount = 0;
 
 // A new Global definition at the resolution with the first n satellites, manual update,
 // over [start, start + span]; built, not computed.
-std::string Make(double resDeg, int n, double span) {
+std::string Make(double resDeg, int n, double span, const std::vector<QoWord>* assets = nullptr) {
   const std::string name = "b" + std::to_string(gCount++);
   QoErr err = 0;
   QoUtCreateInst(kSlot.c_str(), name.c_str(), err);
@@ -63,7 +129,7 @@ std::string Make(double resDeg, int n, double span) {
   d->useScenarioInterval = 0;
   d->interval->stop = d->interval->start + span;
   QoCvBuildGrid(path.c_str(), d, err);
-  for (int i = 0; i < n; ++i) QoCvAddAsset(path.c_str(), d, W().sats[i], err);
+  for (int i = 0; i < n; ++i) QoCvAddAsset(path.c_str(), d, (assets ? *assets : W().sats)[i], err);
   return path;
 }
 
@@ -166,24 +232,61 @@ void BM_CoverageNaive(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverageNaive)->Args({50, 24, 24})->Unit(benchmark::kSecond)->Iterations(1);
 
-// Allocations of the level pass per point and asset, once the grid and caches exist; the
-// same over 6 h and 24 h (four times the steps) when no step allocates. arg: span (hours)
+// Allocations of the level pass per point and asset, once the grid and caches exist, over
+// 6 h, 1 day and 2 days of four satellites whose tables have a 60 s or a 30 s step, and with
+// the search's own step as registered or halved (the grid point's line of sight, which sets
+// it, given half its angle step: twice the samples over the same windows). Beside them the
+// accesses (windows) and the search's grid samples per point and asset: allocations follow
+// the windows and stay the same when either step halves. One thread, so that the calling
+// thread's sample count holds every search. args: span (hours), table step (s), divisor of
+// the search step
 void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
   if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
-  const std::string path = Make(10.0, 4, state.range(0) * 3600.0);
+  const auto sats = W().twoDay.find(static_cast<int>(state.range(1)));
+  if (sats == W().twoDay.end() || sats->second.size() != 4)
+    return state.SkipWithError("the two-day satellites were not made");
+  auto* los = const_cast<QoTIvConstraintType*>(QoIvFindConstraintType("Target", "LineOfSight"));
+  if (!los) return state.SkipWithError("no line of sight is registered for targets");
+  const double registered = los->step;
+  los->step = registered / static_cast<double>(state.range(2));  // the temporary point copies it
+  QoCvSetThreadCount(1);
+  const std::string path = Make(2.0, 4, state.range(0) * 3600.0, &sats->second);
   QoTCvDefinition* d = Def(path);
   QoErr err = 0;
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
-  double per = 0;
+  double per = 0, windows = 0, samples = 0;
   for (auto _ : state) {
     QoCvClearAccesses(path.c_str(), d, 0, err);
     const long before = g_allocs;
+    const int64_t grid = QoIvGridPointCount();
     QoCvComputeAccesses(path.c_str(), d, nullptr, err);
-    per = static_cast<double>(g_allocs - before) / (Points(d) * 4);
+    const double pa = Points(d) * 4;
+    per = static_cast<double>(g_allocs - before) / pa;
+    samples = static_cast<double>(QoIvGridPointCount() - grid) / pa;
+    double n = 0;
+    QoCvWalkPoints(
+        HUGE_VAL, d->grid.regions, d->grid.builtLevel,
+        [](double, void* item, void* data, QoErr& e) {
+          e = 0;
+          const auto* p = static_cast<QoTCvPoint*>(item);
+          *static_cast<double*>(data) += p->accesses ? p->accesses->count : 0;
+        },
+        &n, err);
+    windows = n / pa;
   }
+  if (err) state.SkipWithError("the computation failed");
   state.counters["allocs_per_point_asset"] = per;
+  state.counters["windows_per_point_asset"] = windows;
+  state.counters["samples_per_point_asset"] = samples;
+  state.counters["allocs_per_window"] = windows > 0 ? per / windows : 0;
+  los->step = registered;
+  QoCvSetThreadCount(0);
   QoUtUnloadInst(path.c_str(), err);
 }
-BENCHMARK(BM_CoverageAllocsPerPointAsset)->Arg(6)->Arg(24)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CoverageAllocsPerPointAsset)
+    ->ArgsProduct({{6, 24, 48}, {60, 30}, {1}})
+    ->Args({24, 60, 2})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace

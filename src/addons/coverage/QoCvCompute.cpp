@@ -35,6 +35,7 @@
 #include "objects/access/QoIvLists.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "objects/places/QoAt.h"
 #include "objects/places/QoFaConstraint.h"
 #include "objects/vehicles/QoVeConstr.h"
 #include "platform/PxTemp.h"
@@ -184,6 +185,12 @@ class Workers {
   bool quit_ = false;
 };
 
+struct Screen {
+  std::vector<double> times, positions;  // positions 3 per time
+  std::vector<int32_t> ends;             // one past each window's last sample
+  double speed = 0;
+};
+
 struct Pass {
   const char* path = nullptr;
   QoTCvDefinition* d = nullptr;
@@ -193,6 +200,7 @@ struct Pass {
   Workers* workers = nullptr;
   std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
   std::unordered_map<const double*, bool> near;    // by the lent position table
+  std::unordered_map<const QoTCvAsset*, Screen> days;  // per asset over the level's interval
 };
 
 void UpdateDisplay(Pass& p, const char* message = nullptr) {
@@ -241,7 +249,13 @@ bool Selected(const QoTCvAsset* a, uint32_t required) { return (a->status & requ
 // Whether an asset has anything to consider: an empty availability cannot give access.
 bool Considers(const QoTCvAsset* a, bool levelZero) { return levelZero || (a->availability && a->availability->count > 0); }
 
-QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
+struct Lane;
+struct RegionLanes;
+RegionLanes* OpenRegionLanes(Pass& p, bool levelZero);
+void CloseRegionLanes(RegionLanes* lanes);
+QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r);
+
+QoErr RegionPass(Pass& p, RegionLanes* lanes, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
   for (int32_t i = 0; items && i < items->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(items->entries[i]);
@@ -264,11 +278,7 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
     QoUtListDelete(corners, de);
     e = 0;
     ExecFirst(d->tempAreaPath, QO_LOCAL, "BuildAreaDefinition", 0, e);
-    for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
-      auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
-      if (!Selected(a, p.required) || !Considers(a, levelZero)) continue;
-      if (QoErr ce = AskAsset(p, a, d->tempAreaPath, 0, &r->accesses)) return ce;
-    }
+    if (QoErr ce = AskRegion(p, lanes, r)) return ce;
     if (!r->accesses) r->accesses = QoCvNewAccessList(e);
     QoTCvProgressRecord rec{0, L, r, nullptr};
     e = 0;
@@ -280,13 +290,23 @@ QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
   return 0;
 }
 
+QoErr RegionItems(Pass& p, QoTList* items, int32_t L, bool levelZero) {
+  // the assets that may be searched on the workers: their constraint lists and their tables over
+  // the availability made once for all of these regions
+  RegionLanes* lanes = OpenRegionLanes(p, levelZero);
+  const QoErr result = RegionPass(p, lanes, items, L);
+  CloseRegionLanes(lanes);
+  return result;
+}
+
 // Evaluators that read only the states and prepared data of the search: sending no
 // message, posting nothing and keeping nothing, they may run on a worker thread.
 bool PureEvaluator(const QoTIvConstraint* c) {
   if (c->kind < QO_IV_KIND_BOOLEAN || c->kind > QO_IV_KIND_MINMAX) return false;
   static const QoTIvSampledFn kPure[] = {QoFaLineOfSight,   QoFaElevationAngle, QoFaAzimuthAngle,
                                          QoFaElevationRate, QoFaAzimuthRate,    QoVeLineOfSightEval,
-                                         QoIvRangeEval,     QoIvRangeRateEval,  QoIvPropDelayEval};
+                                         QoIvRangeEval,     QoIvRangeRateEval,  QoIvPropDelayEval,
+                                         QoAtLineOfSight,   QoAtElevationAngle};
   for (QoTIvSampledFn f : kPure)
     if (c->evaluator.sampled == f) return true;
   return false;
@@ -314,12 +334,9 @@ constexpr double kScreenStep = 10.0;
 // slack of the bound beyond the speed the samples give: the interpolation between table
 // points is smooth at this step, but bends a little
 constexpr double kScreenSpeedFactor = 1.25, kScreenSpeedSlack = 100.0, kScreenSlack = 1000.0;
-
-struct Screen {
-  std::vector<double> times, positions;  // positions 3 per time
-  std::vector<int32_t> ends;             // one past each window's last sample
-  double speed = 0;
-};
+// an interval longer than this many screen steps (about four months) keeps the screens of
+// the regions' windows alone: one over the whole would hold too much
+constexpr double kMostDaySamples = 1e6;
 
 // One asset of a region's point pass. Worker lanes share its constraint list and its state
 // tables over the region's windows, both made here on the main thread.
@@ -361,6 +378,63 @@ bool MakeScreen(const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
     }
     s.ends.push_back(static_cast<int32_t>(s.times.size()));
   }
+  s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
+  return true;
+}
+
+// A lane's screen from its asset's screen over the whole interval: the samples of that screen
+// inside each window, with the window's ends from the lane's tables. The bound on the speed
+// is the whole interval's. False where the tables do not answer an end.
+bool FromDay(const Screen& day, const QoTIvDynStateData* t, const QoTList* windows, Screen& s) {
+  if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !windows) return false;
+  int32_t hint = 0;
+  auto put = [&](double at) {
+    double r[3];
+    QoErr e = 0;
+    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+    if (e) return false;
+    s.times.push_back(at);
+    s.positions.insert(s.positions.end(), r, r + 3);
+    return true;
+  };
+  for (int32_t w = 0; w < windows->count; ++w) {
+    auto* iv = static_cast<const QoTUtInterval*>(windows->entries[w]);
+    if (!(iv->stop >= iv->start) || !put(iv->start)) return false;
+    if (iv->stop > iv->start) {
+      size_t k = static_cast<size_t>(std::upper_bound(day.times.begin(), day.times.end(), iv->start) - day.times.begin());
+      for (; k < day.times.size() && day.times[k] < iv->stop; ++k) {
+        s.times.push_back(day.times[k]);
+        s.positions.insert(s.positions.end(), &day.positions[3 * k], &day.positions[3 * k] + 3);
+      }
+      if (!put(iv->stop)) return false;
+    }
+    s.ends.push_back(static_cast<int32_t>(s.times.size()));
+  }
+  s.speed = day.speed;
+  return true;
+}
+
+// An asset's screen over [start, stop] from tables over it: samples at the multiples of the
+// screen step, so that every pass and every added span sees the same ones.
+bool DayScreen(const QoTIvDynStateData* t, double start, double stop, Screen& s) {
+  if (!t || t->posCount < 2 || !t->posTimes || !t->positions || !(stop >= start)) return false;
+  int32_t hint = 0;
+  double speed = 0;
+  for (double k = std::ceil(start / kScreenStep); k * kScreenStep <= stop; k += 1) {
+    const double at = k * kScreenStep;
+    double r[3];
+    QoErr e = 0;
+    hint = QoAsPosVelInterp(at, t->posTimes, t->positions, nullptr, t->posCount, hint, t->order, r, nullptr, e);
+    if (e) return false;
+    if (!s.times.empty()) {
+      const double* q = &s.positions[s.positions.size() - 3];
+      const double d = std::sqrt((r[0] - q[0]) * (r[0] - q[0]) + (r[1] - q[1]) * (r[1] - q[1]) + (r[2] - q[2]) * (r[2] - q[2]));
+      speed = std::max(speed, d / (at - s.times.back()));
+    }
+    s.times.push_back(at);
+    s.positions.insert(s.positions.end(), r, r + 3);
+  }
+  if (s.times.size() < 2) return false;
   s.speed = kScreenSpeedFactor * speed + kScreenSpeedSlack;
   return true;
 }
@@ -423,23 +497,27 @@ bool Near(Pass* p, const QoTIvDynStateData* t) {
   return near;
 }
 
-void OpenLane(Pass& p, Lane& lane) {
+// kind 1: the lane of a point pass, toward the temporary point; 0: of a region pass, toward
+// the temporary area target
+void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
   QoTCvAsset* a = lane.asset;
   QoTCvDefinition* d = p.d;
-  if (!p.workers || a->subAssets || !a->availability || !PlainVehicle(a->currentPath)) return;
+  const char* target = kind ? d->tempPointPath : d->tempAreaPath;
+  QoTList*& cache = kind ? a->pointCache : a->regionCache;
+  if (!p.workers || !target || a->subAssets || !a->availability || !PlainVehicle(a->currentPath)) return;
   QoErr e = 0;
-  if (!a->pointCache) {
-    a->pointCache = QoIvBuildConstraintList(a->currentPath, d->tempPointPath, e);
+  if (!cache) {
+    cache = QoIvBuildConstraintList(a->currentPath, target, e);
     if (e) {
       // the main road asks again and reports the failure
-      QoUtListDelete(a->pointCache, e);
-      a->pointCache = nullptr;
+      QoUtListDelete(cache, e);
+      cache = nullptr;
       return;
     }
   }
   uint32_t fs = 0, ts = 0;
-  for (int32_t i = 0; a->pointCache && i < a->pointCache->count; ++i) {
-    auto* c = static_cast<const QoTIvConstraint*>(a->pointCache->entries[i]);
+  for (int32_t i = 0; cache && i < cache->count; ++i) {
+    auto* c = static_cast<const QoTIvConstraint*>(cache->entries[i]);
     if (!PureEvaluator(c)) return;
     (c->fromFlag ? fs : ts) |= c->statesNeeded;
     lane.constraints.push_back(c);
@@ -450,7 +528,7 @@ void OpenLane(Pass& p, Lane& lane) {
   if (fs & QO_IV_NEED_OTHER_ATT) ts |= QO_IV_STATE_ATT;
   if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
   QoErr ge = 0;
-  QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(d->tempPointPath, ge), 0, 0.0};
+  QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(target, ge), 0, 0.0};
   lane.tables = reinterpret_cast<QoTIvDynStateData*>(
       ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
   if (e || !lane.tables || !lane.tables->positions || !Near(&p, lane.tables)) {
@@ -460,6 +538,7 @@ void OpenLane(Pass& p, Lane& lane) {
   }
   lane.toStates = ts;
   lane.worker = true;
+  if (!kind) return;
   // the screen itself is made on the workers (MakeScreen), one lane each
   for (size_t k = 0; k < lane.constraints.size(); ++k) {
     const QoTIvConstraint* c = lane.constraints[k];
@@ -536,6 +615,140 @@ void RunJob(Job& j, const Lane& lane, QoWord targetData, QoTIvObjState* scratch)
   QoUtListDelete(screened, f);
 }
 
+// The lanes of a region pass, one per selected asset in asset order: the worker lanes search
+// each region on the workers over tables made once for the pass, the others ask their asset.
+struct RegionLanes {
+  std::vector<Lane> lanes;
+  bool any = false;  // some lane is a worker lane
+};
+
+RegionLanes* OpenRegionLanes(Pass& p, bool levelZero) {
+  auto* out = new RegionLanes;
+  QoTCvDefinition* d = p.d;
+  for (int32_t k = 0; d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+    if (!Selected(a, p.required) || !Considers(a, levelZero)) continue;
+    out->lanes.emplace_back();
+    out->lanes.back().asset = a;
+    OpenLane(p, out->lanes.back(), 0);
+    out->any = out->any || out->lanes.back().worker;
+  }
+  return out;
+}
+
+void CloseRegionLanes(RegionLanes* lanes) {
+  if (!lanes) return;
+  for (Lane& lane : lanes->lanes) CloseLane(lane);
+  delete lanes;
+}
+
+// The accesses of every selected asset to the region the temporary area target stands on, in
+// asset order whatever thread found them.
+QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
+  QoTCvDefinition* d = p.d;
+  QoErr ge = 0;
+  const QoWord targetData = QoUtGetInstData(d->tempAreaPath, ge);
+  QoTIvDynStateData* target = nullptr;
+  if (lanes->any) {
+    uint32_t toStates = 0;
+    for (const Lane& lane : lanes->lanes)
+      if (lane.worker) toStates |= lane.toStates;
+    QoTIvDynStateReq req{static_cast<int32_t>(toStates), nullptr, 0, 0, 0.0};
+    QoErr e = 0;
+    target = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(d->tempAreaPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+    if (e || (target && (!target->positions || !Near(nullptr, target)))) {
+      if (target) QoIvStateDataFree(target, ge);
+      target = nullptr;
+    }
+  }
+  std::vector<Job> jobs;
+  std::vector<int32_t> jobOf(lanes->lanes.size(), -1);
+  for (size_t k = 0; target && k < lanes->lanes.size(); ++k) {
+    const Lane& lane = lanes->lanes[k];
+    if (!lane.worker || target->centralBody != lane.tables->centralBody) continue;
+    jobOf[k] = static_cast<int32_t>(jobs.size());
+    jobs.emplace_back();
+    Job& j = jobs.back();
+    j.lane = static_cast<int32_t>(k);
+    j.target = target;
+    j.prepared.assign(lane.constraints.size(), nullptr);
+    for (size_t c = 0; c < lane.constraints.size(); ++c) {
+      const QoTIvConstraint* con = lane.constraints[c];
+      if (!con->prepare) continue;
+      QoErr pe = 0;
+      j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
+                                    : con->prepare(targetData, lane.asset->object, pe);
+    }
+  }
+  if (p.workers)
+    p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
+      RunJob(jobs[j], lanes->lanes[jobs[j].lane], targetData, &(*p.scratch)[2 * w]);
+    });
+  QoErr result = 0;
+  for (size_t k = 0; k < lanes->lanes.size() && !result; ++k) {
+    QoTCvAsset* a = lanes->lanes[k].asset;
+    if (jobOf[k] < 0) {
+      result = AskAsset(p, a, d->tempAreaPath, 0, &r->accesses);
+      continue;
+    }
+    Job& j = jobs[jobOf[k]];
+    if (j.err) {
+      result = ComputeFailed(a);
+      break;
+    }
+    QoErr e = 0;
+    for (int32_t i = 0; j.result && i < j.result->count; ++i) {
+      auto* iv = static_cast<const QoTUtInterval*>(j.result->entries[i]);
+      QoCvAddAccess(&r->accesses, iv->start, iv->stop, a->object, e);
+    }
+  }
+  QoErr e = 0;
+  for (Job& j : jobs) {
+    FreePrepared(j, lanes->lanes[j.lane]);
+    QoUtListDelete(j.result, e);
+  }
+  if (target) QoIvStateDataFree(target, e);
+  return result;
+}
+
+// The screens over the level's whole interval of the assets the point passes may search on
+// the workers: tables asked once per asset here, sampled on the workers. The lanes take their
+// windows' samples from them (FromDay) instead of sampling every region's windows anew.
+void DayScreens(Pass& p, double start, double stop) {
+  QoTCvDefinition* d = p.d;
+  if (!p.workers || !d->tempPointPath || !((stop - start) / kScreenStep < kMostDaySamples)) return;
+  QoErr e = 0;
+  QoTList* whole = QoCvNewAccessList(e);
+  QoCvAddAccess(&whole, start, stop, 0, e);
+  QoErr ge = 0;
+  const QoWord pointData = QoUtGetInstData(d->tempPointPath, ge);
+  std::vector<std::pair<QoTCvAsset*, QoTIvDynStateData*>> asked;
+  for (int32_t k = 0; whole && d->assets && k < d->assets->count; ++k) {
+    auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
+    if (!Selected(a, p.required) || a->subAssets || !PlainVehicle(a->currentPath)) continue;
+    QoTIvDynStateReq req{QO_IV_STATE_POS, whole, pointData, 0, 0.0};
+    e = 0;
+    auto* t = reinterpret_cast<QoTIvDynStateData*>(
+        ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+    if (e || !t || !t->positions || !Near(&p, t)) {
+      if (t) QoIvStateDataFree(t, ge);
+      continue;
+    }
+    asked.emplace_back(a, t);
+  }
+  std::vector<Screen> screens(asked.size());
+  std::vector<char> made(asked.size(), 0);
+  p.workers->Run(static_cast<int32_t>(asked.size()), [&](int32_t k, int32_t) {
+    made[k] = DayScreen(asked[k].second, start, stop, screens[k]) ? 1 : 0;
+  });
+  for (size_t k = 0; k < asked.size(); ++k) {
+    if (made[k]) p.days[asked[k].first] = std::move(screens[k]);
+    QoIvStateDataFree(asked[k].second, ge);
+  }
+  QoUtListDelete(whole, e);
+}
+
 QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   QoTCvDefinition* d = p.d;
   std::vector<Lane> lanes;
@@ -552,7 +765,11 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
   if (p.workers)
     p.workers->Run(static_cast<int32_t>(lanes.size()), [&](int32_t k, int32_t) {
       Lane& lane = lanes[k];
-      if (lane.horizon >= 0 && !MakeScreen(lane.tables, lane.asset->availability, lane.screen)) lane.horizon = -1;
+      if (lane.horizon < 0) return;
+      const auto day = p.days.find(lane.asset);
+      const bool made = day != p.days.end() ? FromDay(day->second, lane.tables, lane.asset->availability, lane.screen)
+                                            : MakeScreen(lane.tables, lane.asset->availability, lane.screen);
+      if (!made) lane.horizon = -1;
     });
   QoErr ge = 0;
   const QoWord targetData = QoUtGetInstData(d->tempPointPath, ge);
@@ -891,6 +1108,7 @@ void QoCvComputeLevel(const char* path, QoTCvDefinition* d, uint32_t required, c
     }
     result = RegionItems(p, d->grid.regions, 0, true);
   } else {
+    DayScreens(p, span ? span[0] : d->interval->start, span ? span[1] : d->interval->stop);
     for (int32_t ri = 0; d->grid.regions && ri < d->grid.regions->count && !result; ++ri) {
       auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[ri]);
       int32_t kind = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "core/QoMMem.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvState.h"
 
@@ -28,6 +29,44 @@ Ivs Direct(const std::string& asset, const QoTCvDefinition* d, double lat, doubl
   QoTList* w = nullptr;
   QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
   QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
+  e = 0;
+  auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
+  EXPECT_EQ(e, 0u);
+  Ivs out = Of(got);
+  QoUtListDelete(got, e);
+  QoUtListDelete(req.constraintCache, e);
+  QoUtListDelete(w, e);
+  return out;
+}
+
+// The accesses of the asset to an area target laid on the region as the computation lays its
+// own, over the coverage interval, asked on the main road.
+Ivs DirectRegion(const std::string& asset, const QoTCvDefinition* d, const QoTCvRegion* r) {
+  const std::string probe = std::string(kScen) + "/AreaTarget/probearea";
+  QoErr e = 0;
+  if (!QoUtGetInstData(probe.c_str(), e) || e) {
+    e = 0;
+    QoUtCreateInst((std::string(kScen) + "/AreaTarget").c_str(), "probearea", e);
+  }
+  const double pos[3] = {r->centreLat, r->centreLon, r->centreHeight};
+  e = 0;
+  ExecFirst(probe.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
+  QoTList* corners = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
+  for (int32_t k = 0; k < r->cornerCount; ++k) {
+    auto* c = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
+    c[0] = r->corners[2 * k];
+    c[1] = r->corners[2 * k + 1];
+    c[2] = r->pointHeight;
+    QoUtListAddEntry(c, corners, e);
+  }
+  e = 0;
+  ExecFirst(probe.c_str(), QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(corners), e);
+  QoUtListDelete(corners, e);
+  e = 0;
+  ExecFirst(probe.c_str(), QO_LOCAL, "BuildAreaDefinition", 0, e);
+  QoTList* w = nullptr;
+  QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
+  QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 0, nullptr, nullptr};
   e = 0;
   auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
   EXPECT_EQ(e, 0u);
@@ -107,7 +146,7 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   QoErr err = 0;
   ExecFirst(kCbers.c_str(), QO_LOCAL, "AddConstraint", reinterpret_cast<QoWord>(&edit), err);
   ASSERT_EQ(err, 0u);
-  std::vector<std::vector<Ivs>> grids;
+  std::vector<std::vector<Ivs>> grids, regions;
   QoTCvDefinition* last = nullptr;
   for (int32_t n : {1, 2, 4}) {
     QoCvSetThreadCount(n);
@@ -122,12 +161,29 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
     ASSERT_EQ(err, 0u);
     EXPECT_EQ(d->state, static_cast<uint32_t>(QO_CV_UP_TO_DATE));
     grids.push_back(AllPoints(d));
+    regions.emplace_back();
+    for (int32_t i = 0; i < d->grid.regions->count; ++i)
+      regions.back().push_back(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
     last = d;
   }
   QoCvSetThreadCount(0);
   EXPECT_GE(QoCvThreadCount(), 1);
   ExpectSameGrid(grids[1], grids[0], 0, "2 threads");
   ExpectSameGrid(grids[2], grids[0], 0, "4 threads");
+  ExpectSameGrid(regions[1], regions[0], 0, "2 threads, regions");
+  ExpectSameGrid(regions[2], regions[0], 0, "4 threads, regions");
+  // the regions Sat1's searches on the workers found are those of its own access to an area
+  // target laid on the region, and Cbers2's (on the main road) are so too
+  int32_t seenRegions = 0;
+  for (int32_t i = 0; i < last->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(last->grid.regions->entries[i]);
+    if ((r->flags & 3) != 3) continue;
+    const Ivs sat1Region = Of(r->accesses, Data(kSat1));
+    seenRegions += !sat1Region.empty();
+    ExpectSame(sat1Region, DirectRegion(kSat1, last, r), 0, "Sat1 region " + std::to_string(i));
+    ExpectSame(Of(r->accesses, Data(kCbers)), DirectRegion(kCbers, last, r), 0, "Cbers2 region " + std::to_string(i));
+  }
+  EXPECT_GT(seenRegions, 3);
   int32_t sat1 = 0, cbers = 0, checked = 0;
   for (int32_t i = 0; i < last->grid.regions->count; ++i)
     for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(last->grid.regions->entries[i]))) {
