@@ -567,6 +567,18 @@ struct Job {
   QoErr err = 0;
 };
 
+// Each constraint's prepared data for the job's pair, in the lane's order.
+void Prepare(Job& j, const Lane& lane, QoWord targetData) {
+  j.prepared.assign(lane.constraints.size(), nullptr);
+  for (size_t c = 0; c < lane.constraints.size(); ++c) {
+    const QoTIvConstraint* con = lane.constraints[c];
+    if (!con->prepare) continue;
+    QoErr pe = 0;
+    j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
+                                  : con->prepare(targetData, lane.asset->object, pe);
+  }
+}
+
 void FreePrepared(Job& j, const Lane& lane) {
   QoErr e = 0;
   for (size_t k = 0; k < j.prepared.size(); ++k) {
@@ -672,14 +684,7 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
     Job& j = jobs.back();
     j.lane = static_cast<int32_t>(k);
     j.target = target;
-    j.prepared.assign(lane.constraints.size(), nullptr);
-    for (size_t c = 0; c < lane.constraints.size(); ++c) {
-      const QoTIvConstraint* con = lane.constraints[c];
-      if (!con->prepare) continue;
-      QoErr pe = 0;
-      j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
-                                    : con->prepare(targetData, lane.asset->object, pe);
-    }
+    Prepare(j, lane, targetData);
   }
   if (p.workers)
     p.workers->Run(static_cast<int32_t>(jobs.size()), [&](int32_t j, int32_t w) {
@@ -807,14 +812,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       j.point = i;
       j.lane = k;
       j.target = target;
-      j.prepared.assign(lane.constraints.size(), nullptr);
-      for (size_t c = 0; c < lane.constraints.size(); ++c) {
-        const QoTIvConstraint* con = lane.constraints[c];
-        if (!con->prepare) continue;
-        QoErr pe = 0;
-        j.prepared[c] = con->fromFlag ? con->prepare(lane.asset->object, targetData, pe)
-                                      : con->prepare(targetData, lane.asset->object, pe);
-      }
+      Prepare(j, lane, targetData);
     }
   }
   if (!result)

@@ -14,6 +14,24 @@ namespace {
 
 using namespace cvtest;
 
+// The asset's ComputeCoverage answer for the probe over the coverage interval (target kind 1 for a
+// point object, 0 for an area target).
+Ivs AssetCoverage(const std::string& asset, const QoTCvDefinition* d, const std::string& probe,
+                  int32_t targetKind) {
+  QoErr e = 0;
+  QoTList* w = nullptr;
+  QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
+  QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, targetKind, nullptr, nullptr};
+  e = 0;
+  auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
+  EXPECT_EQ(e, 0u);
+  Ivs out = Of(got);
+  QoUtListDelete(got, e);
+  QoUtListDelete(req.constraintCache, e);
+  QoUtListDelete(w, e);
+  return out;
+}
+
 // The accesses of the asset to a target standing at the point, over the coverage interval:
 // the whole road for one point, without the region's windows.
 Ivs Direct(const std::string& asset, const QoTCvDefinition* d, double lat, double lon) {
@@ -26,17 +44,7 @@ Ivs Direct(const std::string& asset, const QoTCvDefinition* d, double lat, doubl
   const double pos[3] = {lat, lon, 0};
   e = 0;
   ExecFirst(probe.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
-  QoTList* w = nullptr;
-  QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
-  QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 1, nullptr, nullptr};
-  e = 0;
-  auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
-  EXPECT_EQ(e, 0u);
-  Ivs out = Of(got);
-  QoUtListDelete(got, e);
-  QoUtListDelete(req.constraintCache, e);
-  QoUtListDelete(w, e);
-  return out;
+  return AssetCoverage(asset, d, probe, 1);
 }
 
 // The accesses of the asset to an area target laid on the region as the computation lays its
@@ -64,17 +72,7 @@ Ivs DirectRegion(const std::string& asset, const QoTCvDefinition* d, const QoTCv
   QoUtListDelete(corners, e);
   e = 0;
   ExecFirst(probe.c_str(), QO_LOCAL, "BuildAreaDefinition", 0, e);
-  QoTList* w = nullptr;
-  QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, e);
-  QoTCvComputeRequest req{probe.c_str(), 1, 1, 1, w, 0, nullptr, nullptr};
-  e = 0;
-  auto* got = reinterpret_cast<QoTList*>(ExecFirst(asset.c_str(), QO_LOCAL, "ComputeCoverage", reinterpret_cast<QoWord>(&req), e));
-  EXPECT_EQ(e, 0u);
-  Ivs out = Of(got);
-  QoUtListDelete(got, e);
-  QoUtListDelete(req.constraintCache, e);
-  QoUtListDelete(w, e);
-  return out;
+  return AssetCoverage(asset, d, probe, 0);
 }
 
 TEST_F(CoverageWorld, PointsSeeWhatTheirOwnAccessSees) {
