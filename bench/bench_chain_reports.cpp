@@ -175,9 +175,9 @@ int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* servic
   return samples;
 }
 
-// Arg 1: with "Strand Name", a text row whose every entry is its own block (the answer's
-// rule), so one allocation a row that no reuse can save; arg 0: the numbers alone, where what
-// remains is each piece's own rows.
+// Arg 1: with "Strand Name", a text row whose entries share one text in the row's pool; arg 0:
+// the numbers alone. What allocates is each piece's own blocks (its interval, row list and
+// rows), never a sample.
 void BM_AngleBetween(benchmark::State& state) {
   if (!TheWorld().ok) return state.SkipWithError("no scenario");
   std::vector<const char*> names{"Time", "Angle", "Range 1", "Range 2"};
@@ -188,8 +188,8 @@ void BM_AngleBetween(benchmark::State& state) {
 }
 BENCHMARK(BM_AngleBetween)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Args: days, and 1 with "Access Objects" (one text of its own a sample, the answer's rule)
-// or 0 without it (the counts alone: nothing a sample).
+// Args: days, and 1 with "Access Objects" (a text in the row's pool where the set of objects
+// changes, shared by the samples after it) or 0 without it (the counts alone).
 void BM_BaseObjectData(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.ok) return state.SkipWithError("no scenario");

@@ -176,11 +176,7 @@ void BM_ResidualsFloor(benchmark::State& state) {
         QoUtListAddEntry(r, rows, e);
       }
       QoTRpDataRow* t = QoRpDataRowNew("Editing", QO_RP_TEXT, m, e);
-      auto* tv = static_cast<char**>(t->values);
-      for (int32_t j = 0; j < m; ++j) {
-        tv[j] = static_cast<char*>(QoMMemAlloc(2, 1, e));
-        tv[j][0] = b->points[size_t(j)].edited ? '*' : ' ';
-      }
+      for (int32_t j = 0; j < m; ++j) QoRpDataRowSetText(t, j, b->points[size_t(j)].edited ? "*" : " ", 1, e);
       QoUtListAddEntry(t, rows, e);
     }
     QoUtListDelete(rows, e);
@@ -203,7 +199,7 @@ void Floor(benchmark::State& state, QoTList* list, int texts, int reals, Keep ke
     QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, 1, e);
     for (int k = 0; k < texts + reals; ++k) {
       QoTRpDataRow* r = QoRpDataRowNew("x", k < texts ? QO_RP_TEXT : QO_RP_REAL, m, e);
-      for (int32_t j = 0; j < m; ++j) fill(*kept[size_t(j)], k, r->values, j);
+      for (int32_t j = 0; j < m; ++j) fill(*kept[size_t(j)], k, r, j);
       QoUtListAddEntry(r, rows, e);
     }
     QoUtListDelete(rows, e);
@@ -216,15 +212,13 @@ void BM_EstimatesFloor(benchmark::State& state) {
   Floor<QoTODEstimate>(
       state, w.sc->estimates, 2, 4,
       [&](const QoTODEstimate& x) { return x.arcIter == w.sc->lastArcIter && x.globalIter == w.sc->lastGlobalIter; },
-      [](const QoTODEstimate& x, int k, void* v, int32_t j) {
+      [](const QoTODEstimate& x, int k, QoTRpDataRow* r, int32_t j) {
         QoErr e = 0;
         if (k < 2) {
           const std::string& t = k == 0 ? x.objectName : x.paramName;
-          char* c = static_cast<char*>(QoMMemAlloc(t.size() + 1, 1, e));
-          std::memcpy(c, t.c_str(), t.size() + 1);
-          static_cast<char**>(v)[j] = c;
+          QoRpDataRowSetText(r, j, t.data(), t.size(), e);
         } else {
-          static_cast<double*>(v)[j] = (&x.value1)[k - 2];
+          static_cast<double*>(r->values)[j] = (&x.value1)[k - 2];
         }
       });
 }
@@ -232,14 +226,12 @@ void BM_ResidSummFloor(benchmark::State& state) {
   World& w = W();
   Floor<QoTODResidualSumm>(
       state, w.sc->residualSumms, 1, 5, [](const QoTODResidualSumm&) { return true; },
-      [](const QoTODResidualSumm& x, int k, void* v, int32_t j) {
+      [](const QoTODResidualSumm& x, int k, QoTRpDataRow* r, int32_t j) {
         QoErr e = 0;
         if (k == 0) {
-          char* c = static_cast<char*>(QoMMemAlloc(16, 1, e));
-          std::memcpy(c, "Two-Way Range", 14);
-          static_cast<char**>(v)[j] = c;
+          QoRpDataRowSetText(r, j, "Two-Way Range", e);
         } else {
-          static_cast<double*>(v)[j] = k == 1 ? x.v3 : k == 2 ? x.v4 : k == 3 ? x.v6 : k == 4 ? x.v7 : double(x.v2);
+          static_cast<double*>(r->values)[j] = k == 1 ? x.v3 : k == 2 ? x.v4 : k == 3 ? x.v6 : k == 4 ? x.v7 : double(x.v2);
         }
       });
 }

@@ -5,10 +5,16 @@
 // the radar equation; the line-of-sight access is the measure (target: at most 3 times it).
 // The surveillance ranking of five radars' ten targets over a day at 60 s beside the bare
 // GetRadarState calls of the same (radar, target, time) triples (target: at most 1.2 times),
-// and the six access providers over one access beside one CalcAccessRadarData (at most 1.1).
+// and the six access providers over one access beside one CalcAccessRadarData (at most 1.1):
+// each side alone, with its allocations, and both within one run in alternating rounds,
+// whose medians, ratios and the providers' allocations per sample row are its counters.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "../bench/BenchAccessWorld.h"
 #include "../bench/BenchAllocs.h"
@@ -349,47 +355,144 @@ void Forget() {
   QoRdrInvalidateSamples(kRadar.c_str(), reinterpret_cast<QoTRadar*>(QoUtGetInstData(kRadar.c_str(), e)), 0, e);
 }
 
+const char* const kServices[] = {"InviewRadarGeometry", "InviewRadarAntenna", "InviewRadarEnvironment",
+                                 "InviewRadarRCS", "InviewRadarSearchTrack", "InviewRadarSAR"};
+
+// One report's worth of the six providers: the kept states forgotten, every answer made and
+// freed. Answers the pieces and the sample rows of the answers.
+__attribute__((noinline)) int64_t SixProvidersOnce(const std::string& acc, const DayRequest& d, int64_t* samples) {
+  QoErr e = 0;
+  int64_t pieces = 0, rows = 0;
+  Forget();
+  for (const char* s : kServices) {
+    auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
+    if (a && a->head == 0) {
+      pieces += a->list->count;
+      for (int32_t p = 0; p < a->list->count; ++p) {
+        auto* r = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(a->list->entries[p])->extra);
+        if (r && r->count) rows += static_cast<const QoTRpDataRow*>(r->entries[0])->count;
+      }
+    }
+    if (a) QoRpDataAnswerFree(a, 0, e);
+  }
+  if (samples) *samples = rows;
+  return pieces;
+}
+
+// The sampling those providers read, once.
+__attribute__((noinline)) int64_t CalcOnce(const QoTRdrAccessDataReq& req) {
+  QoErr e = 0;
+  Forget();
+  auto* l = reinterpret_cast<QoTList*>(
+      ExecFirst(kRadar.c_str(), QO_LOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), e));
+  int64_t states = 0;
+  for (int32_t i = 0; l && i < l->count; ++i) states += static_cast<const QoTRdrSampleSet*>(l->entries[i])->count;
+  if (l) QoUtListDeleteShallow(l, e);
+  return states;
+}
+
+DayRequest& ProviderRequest(double step) {
+  static DayRequest d({"Access Number", "Time", "Range Sum", "Rcvr Range", "Rcvr Ant Gain", "System Temp", "RCS",
+                       "S/T SNR1", "S/T Integrated SNR", "SAR SNR"});
+  d.step = step;
+  return d;
+}
+
 void BM_SixRadarProviders(benchmark::State& state) {
   const std::string acc = AccessPath();
-  static const char* const kServices[] = {"InviewRadarGeometry", "InviewRadarAntenna", "InviewRadarEnvironment",
-                                          "InviewRadarRCS", "InviewRadarSearchTrack", "InviewRadarSAR"};
-  DayRequest d({"Access Number", "Time", "Range Sum", "Rcvr Range", "Rcvr Ant Gain", "System Temp", "RCS",
-                "S/T SNR1", "S/T Integrated SNR", "SAR SNR"});
-  d.step = static_cast<double>(state.range(0));
-  QoErr e = 0;
-  int64_t rows = 0;
+  DayRequest& d = ProviderRequest(static_cast<double>(state.range(0)));
+  int64_t pieces = 0, rows = 0;
+  SixProvidersOnce(acc, d, &rows);  // warm
   QoRdrResetSampledStateCount();
-  for (auto _ : state) {
-    Forget();
-    rows = 0;
-    for (const char* s : kServices) {
-      auto* a = reinterpret_cast<QoTRpDataAnswer*>(ExecFirst(acc.c_str(), QO_LOCAL, s, reinterpret_cast<QoWord>(&d.rq), e));
-      if (a && a->head == 0) rows += a->list->count;
-      if (a) QoRpDataAnswerFree(a, 0, e);
-    }
-  }
-  state.counters["pieces"] = static_cast<double>(rows);
+  const long before = g_allocs;
+  for (auto _ : state) pieces = SixProvidersOnce(acc, d, &rows);
+  CountAllocs(state, before);
+  state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["rows"] = static_cast<double>(rows);
   // every provider reads the one sampling: the states computed an iteration
   state.counters["states"] =
       static_cast<double>(QoRdrSampledStateCount()) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
-void BM_OneCalcAccessRadarData(benchmark::State& state) {
-  const std::string acc = AccessPath();
+QoTRdrAccessDataReq CalcRequest(const std::string& acc, double* step) {
   QoErr e = 0;
   auto* times = reinterpret_cast<QoTList*>(ExecFirst(acc.c_str(), QO_LOCAL, "AccessTimes", 0, e));
+  return {kSat, times, step};
+}
+
+void BM_OneCalcAccessRadarData(benchmark::State& state) {
+  const std::string acc = AccessPath();
   double step = static_cast<double>(state.range(0));
-  QoTRdrAccessDataReq req{kSat, times, &step};
-  int64_t states = 0;
-  for (auto _ : state) {
-    Forget();
-    auto* l = reinterpret_cast<QoTList*>(
-        ExecFirst(kRadar.c_str(), QO_LOCAL, "CalcAccessRadarData", reinterpret_cast<QoWord>(&req), e));
-    states = 0;
-    for (int32_t i = 0; l && i < l->count; ++i) states += static_cast<const QoTRdrSampleSet*>(l->entries[i])->count;
-    if (l) QoUtListDeleteShallow(l, e);
-  }
+  const QoTRdrAccessDataReq req = CalcRequest(acc, &step);
+  int64_t states = CalcOnce(req);
+  const long before = g_allocs;
+  for (auto _ : state) states = CalcOnce(req);
+  CountAllocs(state, before);
   state.counters["states"] = static_cast<double>(states);
+}
+
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double WallNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// Both sides within one run: each iteration times a round of each, the side that goes first
+// alternating, each round a few reports long; the counters are the medians of the rounds (CPU
+// time of this thread and wall time), their ratios, and the allocations the six providers make
+// beyond the sampling, per sample row of their answers.
+void BM_SixProvidersVsOneCalc(benchmark::State& state) {
+  const std::string acc = AccessPath();
+  DayRequest& d = ProviderRequest(static_cast<double>(state.range(0)));
+  double step = d.step;
+  const QoTRdrAccessDataReq req = CalcRequest(acc, &step);
+  constexpr int kReports = 20;  // a round
+  int64_t rows = 0;
+  SixProvidersOnce(acc, d, &rows);
+  CalcOnce(req);
+  std::vector<double> sixCpu, calcCpu, sixWall, calcWall;
+  long sixAllocs = 0, calcAllocs = 0;
+  bool sixFirst = true;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const bool six = (side == 0) == sixFirst;
+      const long a0 = g_allocs;
+      const double c0 = CpuNow(), w0 = WallNow();
+      for (int k = 0; k < kReports; ++k) {
+        if (six) SixProvidersOnce(acc, d, &rows);
+        else CalcOnce(req);
+      }
+      const double c = (CpuNow() - c0) / kReports, w = (WallNow() - w0) / kReports;
+      (six ? sixCpu : calcCpu).push_back(c);
+      (six ? sixWall : calcWall).push_back(w);
+      (six ? sixAllocs : calcAllocs) += g_allocs - a0;
+    }
+    sixFirst = !sixFirst;
+  }
+  const double n = static_cast<double>(std::max<int64_t>(1, state.iterations())) * kReports;
+  const double sc = Median(sixCpu), cc = Median(calcCpu), sw = Median(sixWall), cw = Median(calcWall);
+  state.counters["six_cpu_us"] = 1e6 * sc;
+  state.counters["calc_cpu_us"] = 1e6 * cc;
+  state.counters["ratio_cpu"] = cc > 0 ? sc / cc : 0;
+  state.counters["six_wall_us"] = 1e6 * sw;
+  state.counters["calc_wall_us"] = 1e6 * cw;
+  state.counters["ratio_wall"] = cw > 0 ? sw / cw : 0;
+  state.counters["six_allocs"] = static_cast<double>(sixAllocs) / n;
+  state.counters["calc_allocs"] = static_cast<double>(calcAllocs) / n;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["answer_allocs_per_row"] =
+      rows ? static_cast<double>(sixAllocs - calcAllocs) / n / static_cast<double>(rows) : 0;
 }
 
 BENCHMARK(BM_GetRadarStateLevel8);
@@ -401,5 +504,7 @@ BENCHMARK(BM_BareRadarStates5Radars10Targets)->Unit(benchmark::kMillisecond);
 // the step in seconds: the providers' own work is per piece and element, the states' per sample
 BENCHMARK(BM_SixRadarProviders)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCalcAccessRadarData)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond);
+// the ratio of the two within one run, rounds alternating
+BENCHMARK(BM_SixProvidersVsOneCalc)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

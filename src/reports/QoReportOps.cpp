@@ -346,24 +346,21 @@ bool FillFromPieces(QoTRptElement* el, const std::string& path, QoTList* pieces,
       d->values = QoMMemAlloc(static_cast<size_t>(std::max(indepCount, 1)), sizeof(double), e);
       if (d->values && indepCount) std::memcpy(d->values, indep, sizeof(double) * indepCount);
     } else {
-      d->values = row->values;
-      row->values = nullptr;
+      // Taken out by identity: the provider's list may compare by anything (by default its
+      // entries as texts), and a key search could take out another row. The row comes with
+      // its values (a text row's entries lie in its pool) and the element's data keeps it.
+      for (int32_t i = 0; i < Count(rows); ++i)
+        if (rows->entries[i] == row) {
+          QoUtListRemoveNthEntry(i + 1, rows, e);
+          d->values = row->values;
+          d->row = row;
+          break;
+        }
     }
     if (indep && d->count) {
       const int32_t n = std::min(d->count, indepCount);
       d->indepValues = static_cast<double*>(QoMMemAlloc(static_cast<size_t>(d->count), sizeof(double), e));
       if (d->indepValues) std::memcpy(d->indepValues, indep, sizeof(double) * n);
-    }
-    if (!isIndep) {
-      // Taken out by identity: the provider's list may compare by anything (by default its
-      // entries as texts), and a key search could take out another row.
-      for (int32_t i = 0; i < Count(rows); ++i)
-        if (rows->entries[i] == row) {
-          QoUtListRemoveNthEntry(i + 1, rows, e);
-          break;
-        }
-      QoErr fe = 0;
-      QoRpDataRowFree(row, fe);
     }
     if (d->count == 0) {
       QoErr fe = 0;

@@ -1,10 +1,20 @@
 // The records of the provider protocol and their list callbacks.
 #include "reports/QoRpData.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/QoDbWords.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
+
+// The pool's bytes follow this head in its block.
+struct QoTRpDataTexts {
+  size_t used;
+  size_t size;
+};
 
 namespace {
 
@@ -19,6 +29,74 @@ int CmpFirst(const void* a, const void* b) {
 void Free(void* p) {
   QoErr e;
   QoMMemFree(p, e);
+}
+
+constexpr const char* kSrc = "QoRpData";
+
+// A row's own value array starts at the first aligned byte after the record.
+constexpr size_t kRowHead = (sizeof(QoTRpDataRow) + alignof(std::max_align_t) - 1) /
+                            alignof(std::max_align_t) * alignof(std::max_align_t);
+void* OwnValues(QoTRpDataRow* r) { return reinterpret_cast<char*>(r) + kRowHead; }
+
+bool IsText(int32_t type) { return type == QO_RP_TEXT || type == QO_RP_NUMBER_TEXT; }
+
+// The block of rows made together: the count of them not yet freed, and the block's size.
+struct Group {
+  int32_t live;
+  size_t bytes;
+};
+constexpr size_t kGroupHead = (sizeof(Group) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                              alignof(std::max_align_t);
+
+// Whether the values are the ones the row was made with.
+bool OwnsInline(QoTRpDataRow* r) {
+  if (!r->group) return r->values == OwnValues(r);
+  const auto at = reinterpret_cast<uintptr_t>(r->values), from = reinterpret_cast<uintptr_t>(r->group);
+  return at >= from && at < from + static_cast<Group*>(r->group)->bytes;
+}
+
+size_t ValueSize(int32_t type) {
+  return type == QO_RP_REAL ? sizeof(double) : type == QO_RP_INTEGER ? sizeof(int32_t) : sizeof(char*);
+}
+size_t Aligned(size_t n) {
+  return (n + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+char* PoolBytes(QoTRpDataTexts* t) { return reinterpret_cast<char*>(t + 1); }
+
+// Room for `more` bytes in the row's pool: a larger pool holds the texts so far, and every
+// entry that pointed into the old pool points to the same text in the new one.
+bool Room(QoTRpDataRow* r, size_t more, QoErr& err) {
+  QoTRpDataTexts* old = r->texts;
+  const size_t used = old ? old->used : 0;
+  if (old && old->size - used >= more) return true;
+  if (more > SIZE_MAX / 2 - used - sizeof(QoTRpDataTexts)) {
+    err = QO_ERR_NO_MEMORY;
+    QoUtErrorPostReason(err, kSrc, __LINE__, r->name, "the texts of the report row do not fit in memory");
+    return false;
+  }
+  size_t size = old ? old->size * 2 : 0;
+  if (size < used + more) size = used + more;
+  if (size < 64) size = 64;
+  auto* t = static_cast<QoTRpDataTexts*>(QoMMemAllocNoZero(1, sizeof(QoTRpDataTexts) + size, err));
+  if (!t) {
+    QoUtErrorPostReason(err, kSrc, __LINE__, r->name, "no memory for the texts of the report row");
+    return false;
+  }
+  t->used = used;
+  t->size = size;
+  if (old) {
+    const auto from = reinterpret_cast<uintptr_t>(PoolBytes(old));
+    std::memcpy(PoolBytes(t), PoolBytes(old), used);
+    auto** v = static_cast<char**>(r->values);
+    for (int32_t i = 0; v && i < r->count; ++i) {
+      const auto at = reinterpret_cast<uintptr_t>(v[i]);
+      if (v[i] && at >= from && at < from + used) v[i] = PoolBytes(t) + (at - from);
+    }
+    Free(old);
+  }
+  r->texts = t;
+  return true;
 }
 
 }  // namespace
@@ -72,14 +150,19 @@ void QoRpDataRowFree(void* p, QoErr& err) {
   err = 0;
   auto* r = static_cast<QoTRpDataRow*>(p);
   if (!r) return;
-  Free(r->label);
-  Free(r->dataTypeOverride);
-  Free(r->unitTypeOverride);
-  if (r->values && (r->valueType == QO_RP_TEXT || r->valueType == QO_RP_NUMBER_TEXT))
-    for (int32_t i = 0; i < r->count; ++i) Free(static_cast<char**>(r->values)[i]);
-  Free(r->values);
+  if (r->label) Free(r->label);
+  if (r->dataTypeOverride) Free(r->dataTypeOverride);
+  if (r->unitTypeOverride) Free(r->unitTypeOverride);
+  if (r->values && !OwnsInline(r)) Free(r->values);
+  if (r->texts) Free(r->texts);
   if (r->extra) QoUtListDelete(r->extra, err);
-  Free(r);
+  if (!r->group) {
+    Free(r);
+    return;
+  }
+  // the last of the rows made together frees their block
+  auto* g = static_cast<Group*>(r->group);
+  if (--g->live == 0) Free(g);
 }
 
 void QoRpDataSetFree(void* p, QoErr& err) {
@@ -146,23 +229,105 @@ QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char
 }
 
 QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err) {
-  auto* r = static_cast<QoTRpDataRow*>(QoMMemAlloc(1, sizeof(QoTRpDataRow), err));
+  const size_t size = ValueSize(dataType);
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  if (n > (SIZE_MAX - kRowHead) / size) {
+    err = QO_ERR_NO_MEMORY;
+    QoUtErrorPostReason(err, kSrc, __LINE__, name, "a report row of that many values does not fit in memory");
+    return nullptr;
+  }
+  auto* r = static_cast<QoTRpDataRow*>(QoMMemAlloc(1, kRowHead + n * size, err));
   if (!r) return nullptr;
   r->name = name;
   r->count = count;
   r->valueType = dataType;
-  size_t size = dataType == QO_RP_REAL ? sizeof(double)
-                : dataType == QO_RP_INTEGER ? sizeof(int32_t)
-                                            : sizeof(char*);
-  if (count > 0) {
-    r->values = QoMMemAlloc(static_cast<size_t>(count), size, err);
-    if (!r->values) {
-      QoErr e;
-      QoRpDataRowFree(r, e);
-      return nullptr;
-    }
-  }
+  if (n) r->values = OwnValues(r);
   return r;
+}
+
+bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* types, int32_t n, int32_t count,
+                     QoTRpDataRow** made, QoErr& err) {
+  err = 0;
+  if (n <= 0) return true;
+  if (!rows || !names || !types || !made) {
+    err = QO_ERR_NULL_ARG;
+    QoUtErrorPostReason(err, kSrc, __LINE__, nullptr, "no row list, names, types or room for the report rows");
+    return false;
+  }
+  const size_t k = count > 0 ? static_cast<size_t>(count) : 0;
+  size_t bytes = kGroupHead + static_cast<size_t>(n) * kRowHead;
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t size = ValueSize(types[i]);
+    if (k > (SIZE_MAX / 2 - bytes) / size) {
+      err = QO_ERR_NO_MEMORY;
+      QoUtErrorPostReason(err, kSrc, __LINE__, names[i], "report rows of that many values do not fit in memory");
+      return false;
+    }
+    bytes += Aligned(k * size);
+  }
+  auto* block = static_cast<char*>(QoMMemAlloc(1, bytes, err));
+  if (!block) return false;
+  auto* g = reinterpret_cast<Group*>(block);
+  g->live = n;
+  g->bytes = bytes;
+  char* values = block + kGroupHead + static_cast<size_t>(n) * kRowHead;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* r = reinterpret_cast<QoTRpDataRow*>(block + kGroupHead + static_cast<size_t>(i) * kRowHead);
+    r->name = names[i];
+    r->count = count;
+    r->valueType = types[i];
+    r->group = g;
+    if (k) {
+      r->values = values;
+      values += Aligned(k * ValueSize(types[i]));
+    }
+    made[i] = r;
+  }
+  // a row the list cannot take is freed, so that the block still goes with the last one
+  QoErr e = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (!QoUtListAddEntry(made[i], rows, e)) {
+      QoErr fe = 0;
+      QoRpDataRowFree(made[i], fe);
+      made[i] = nullptr;
+    }
+  return true;
+}
+
+const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, size_t length, QoErr& err) {
+  err = 0;
+  if (!row || !IsText(row->valueType) || !row->values || i < 0 || i >= row->count) {
+    err = row && IsText(row->valueType) ? QO_ERR_BAD_COUNT : QO_ERR_NULL_ARG;
+    const std::string why = !row ? "no report row for the text"
+                            : !IsText(row->valueType) ? "the report row does not hold texts"
+                                                      : "text " + std::to_string(i) + " is outside the report row's " +
+                                                            std::to_string(row->count) + " values";
+    QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr, why.c_str());
+    return nullptr;
+  }
+  auto** v = static_cast<char**>(row->values);
+  if (!text) return v[i] = nullptr;
+  // the text may lie in the pool itself (another entry): place it by offset across a move
+  const uintptr_t from = row->texts ? reinterpret_cast<uintptr_t>(PoolBytes(row->texts)) : 0;
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  const bool inside = row->texts && at >= from && at < from + row->texts->used;
+  if (length == SIZE_MAX || !Room(row, length + 1, err)) return nullptr;
+  if (inside) text = PoolBytes(row->texts) + (at - from);
+  char* out = PoolBytes(row->texts) + row->texts->used;
+  std::memmove(out, text, length);
+  out[length] = '\0';
+  row->texts->used += length + 1;
+  return v[i] = out;
+}
+
+bool QoRpDataRowReserveText(QoTRpDataRow* row, size_t bytes, QoErr& err) {
+  err = 0;
+  if (!row || !IsText(row->valueType)) {
+    err = QO_ERR_NULL_ARG;
+    QoUtErrorPostReason(err, kSrc, __LINE__, row ? row->name : nullptr, "the report row does not hold texts");
+    return false;
+  }
+  return bytes == 0 || Room(row, bytes, err);
 }
 
 void QoRpDataAnswerFree(QoTRpDataAnswer* a, int32_t describe, QoErr& err) {

@@ -2,6 +2,7 @@
 // describe and data protocol every provider follows.
 #pragma once
 #include <cstdio>
+#include <cstring>
 
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
@@ -77,11 +78,19 @@ struct QoTRpDataElem {
   int32_t last;
 };
 
-// Ownership of the values: the row owns its value array. For a text row (made with data type
-// QO_RP_TEXT or QO_RP_NUMBER_TEXT) it owns each text too: every entry is its own QoMMem block
-// (or null), never a pointer into the array's block nor a borrowed text. Whoever takes `values`
-// out of a row takes the texts with it and sets `values` to null; QoRpDataRowFree frees the texts
-// of the array it still holds. QoRpDataRowNew and qorp::TextRow make rows that keep this rule.
+// A text row's pool: the one block its texts are copied into (QoRpData.cpp).
+struct QoTRpDataTexts;
+
+// Ownership of the values. A row and its value array are one block: make it with
+// QoRpDataRowNew (or a piece's rows at once with QoRpDataRowsNew) and free it with
+// QoRpDataRowFree, never otherwise. A provider may put a QoMMem block of count values of its
+// own in place of that array; the row then owns and frees it.
+// A text row (data type QO_RP_TEXT or QO_RP_NUMBER_TEXT) keeps its texts in its own pool: every
+// entry is null or points into the pool, never to a text of its own or a borrowed one. Set an
+// entry with QoRpDataRowSetText, which copies the text into the pool, or make the whole row
+// with qorp::TextRow; an entry may be set to another entry of the same row. The pool is freed
+// whole with the row, never entry by entry. Nobody takes `values` out of a row: whoever keeps
+// the values longer than the answer keeps the row (as the report engine does) or copies them.
 struct QoTRpDataRow {
   const char* name;  // borrowed from the request
   char* label;
@@ -90,7 +99,9 @@ struct QoTRpDataRow {
   int32_t count;
   void* values;  // doubles, int32 or text pointers by the element's data type
   QoTList* extra;
-  int32_t valueType;  // the data type the row was made with: what `values` holds
+  int32_t valueType;      // the data type the row was made with: what `values` holds
+  QoTRpDataTexts* texts;  // a text row's pool, or null; QoRpDataRowSetText keeps it
+  void* group;            // the block shared with the rows made with it (QoRpDataRowsNew), or null
 };
 
 struct QoTRpDataSet {
@@ -138,9 +149,28 @@ QoTRpDataGroup* QoRpDataGroupNew(const char* name, QoErr& err);
 QoTRpDataElem* QoRpDataElemNew(const char* name, int32_t independent, const char* title,
                                int32_t dataType, int32_t unitType, uint32_t statistics,
                                QoErr& err);
-// A row of count values of the type (zeroed; a text row's entries are null until set, each to a
-// text of its own).
+// A row of count values of the type, in one block with the row (zeroed; a text row's entries
+// are null until set with QoRpDataRowSetText).
 QoTRpDataRow* QoRpDataRowNew(const char* name, int32_t dataType, int32_t count, QoErr& err);
+// The rows of one piece made together: n rows of count values each, the i-th named names[i]
+// with data type types[i], all in one block, appended to the list in order and answered in
+// made[i]. Each is a row like any other, freed by QoRpDataRowFree; the block goes with the
+// last of them. False when out of memory (nothing added); a row the list cannot take is freed
+// and its made[i] is null.
+bool QoRpDataRowsNew(QoTList* rows, const char* const* names, const int32_t* types, int32_t n,
+                     int32_t count, QoTRpDataRow** made, QoErr& err);
+// Sets entry i (0 <= i < count) of a text row to a copy of the length bytes at text, kept in the
+// row's pool and NUL-terminated; a null text makes the entry null. Answers the entry, or null
+// (err set and posted: out of memory, an index out of range or a row that is not a text row;
+// the entry is then unchanged).
+const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, size_t length,
+                               QoErr& err);
+inline const char* QoRpDataRowSetText(QoTRpDataRow* row, int32_t i, const char* text, QoErr& err) {
+  return QoRpDataRowSetText(row, i, text, text ? std::strlen(text) : 0, err);
+}
+// Makes room in the pool for bytes more of text (their NULs included), so that the texts
+// set next take no further allocation. False when out of memory (err set).
+bool QoRpDataRowReserveText(QoTRpDataRow* row, size_t bytes, QoErr& err);
 // Frees an answer: its list with the list's callbacks, a describe answer's group list too.
 void QoRpDataAnswerFree(QoTRpDataAnswer* answer, int32_t describe, QoErr& err);
 

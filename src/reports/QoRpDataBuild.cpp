@@ -1,6 +1,5 @@
 #include "reports/QoRpDataBuild.h"
 
-#include "core/QoDbWords.h"
 #include "core/QoMMem.h"
 #include "time/QoUtInterval.h"
 
@@ -54,18 +53,15 @@ void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& te
              bool emptyIsNull) {
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, static_cast<int32_t>(texts.size()), err);
   if (!r) return;
-  auto* v = static_cast<char**>(r->values);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (emptyIsNull && texts[i].empty()) continue;
-    v[i] = QoDbNewText(texts[i], err);
-    if (!v[i]) {
-      QoErr e;
-      QoRpDataRowFree(r, e);
-      return;
-    }
-  }
+  size_t bytes = 0;
+  for (const std::string& t : texts) bytes += emptyIsNull && t.empty() ? 0 : t.size() + 1;
+  bool ok = QoRpDataRowReserveText(r, bytes, err);
+  for (size_t i = 0; ok && i < texts.size(); ++i)
+    if (!(emptyIsNull && texts[i].empty()))
+      ok = QoRpDataRowSetText(r, static_cast<int32_t>(i), texts[i].data(), texts[i].size(), err) != nullptr;
   QoErr e = 0;
-  QoUtListAddEntry(r, rows, e);
+  if (!ok) QoRpDataRowFree(r, e);
+  else QoUtListAddEntry(r, rows, e);
 }
 
 }  // namespace qorp

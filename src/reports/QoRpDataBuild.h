@@ -47,8 +47,8 @@ void Rows(QoTList* rows, QoTList* names, int32_t count, Value value, QoErr& err)
   }
 }
 
-// A text row of the texts, each its own copy (the row's ownership rule, QoRpData.h); with
-// emptyIsNull an empty text stays a null entry.
+// A text row of the texts, copied into the row's pool in one allocation (the row's ownership
+// rule, QoRpData.h); with emptyIsNull an empty text stays a null entry.
 void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& texts, QoErr& err,
              bool emptyIsNull = false);
 

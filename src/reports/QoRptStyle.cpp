@@ -60,7 +60,13 @@ void FreeTexts(QoTRptElemData* d) {
 }
 
 void FreeDataParts(QoTRptElemData* d, bool texts) {
-  if (texts && d->values) {
+  if (d->row) {
+    // the values lie in the provider's row, texts and all
+    QoErr e = 0;
+    QoRpDataRowFree(d->row, e);
+    d->row = nullptr;
+    d->values = nullptr;
+  } else if (texts && d->values) {
     auto** v = static_cast<char**>(d->values);
     for (int32_t i = 0; i < d->count; ++i) FreeText(v[i]);
   }

@@ -38,7 +38,8 @@ struct QoTRptElemData {
   int32_t count;
   char* label;
   double* indepValues;     // count doubles
-  void* values;            // count doubles, int32s or owned texts, by the element's DataType
+  void* values;            // count doubles, int32s or owned texts, by the element's DataType;
+                           // when `row` is set, the provider row's values instead
   double* converted;       // count doubles
   char** texts;            // count formatted texts, each owned unless textBlock is set
   char* textBlock;         // when set, every text lies in this one block, freed whole
@@ -46,6 +47,7 @@ struct QoTRptElemData {
   QoTList* exclusions;     // int32 entries, compared as integers
   int32_t* unitTypeOverride;
   char* unitLabel;
+  QoTRpDataRow* row;       // the provider row whose values these are, freed whole with them
 };
 
 struct QoTRptElement {

@@ -81,7 +81,7 @@ inline QoTRpDataRow* IntRow(const char* name, const std::vector<int32_t>& v) {
 inline QoTRpDataRow* TextRow(const char* name, const std::vector<std::string>& v) {
   QoErr e = 0;
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, static_cast<int32_t>(v.size()), e);
-  for (size_t i = 0; i < v.size(); ++i) static_cast<char**>(r->values)[i] = Text(v[i]);
+  for (size_t i = 0; i < v.size(); ++i) QoRpDataRowSetText(r, static_cast<int32_t>(i), v[i].data(), v[i].size(), e);
   return r;
 }
 

@@ -325,25 +325,17 @@ std::string QoChPathsDisplayName(const std::vector<std::string>& paths) {
   return DisplayOf(paths, QoChRootPath(paths.front().c_str()));
 }
 
-char* QoChRowText(std::string_view text, QoErr& err) {
-  auto* t = static_cast<char*>(QoMMemAllocNoZero(text.size() + 1, 1, err));
-  if (!t) return nullptr;
-  QoMMemCopy(text.data(), t, text.size());
-  t[text.size()] = '\0';
-  return t;
-}
-
 void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count, QoErr& err) {
   QoTRpDataRow* r = QoRpDataRowNew(name, QO_RP_TEXT, count, err);
   if (!r) return;
-  auto* v = static_cast<char**>(r->values);
-  for (int32_t i = 0; i < count; ++i)
-    if (!(v[i] = QoChRowText(text, err))) {
-      QoErr e = 0;
-      QoRpDataRowFree(r, e);
-      return;
-    }
+  // one copy in the row's pool that every entry points to
   QoErr e = 0;
+  if (count > 0 && !QoRpDataRowSetText(r, 0, text.data(), text.size(), err)) {
+    QoRpDataRowFree(r, e);
+    return;
+  }
+  auto* v = static_cast<char**>(r->values);
+  for (int32_t i = 1; i < count; ++i) v[i] = v[0];
   QoUtListAddEntry(r, rows, e);
 }
 

@@ -11,10 +11,7 @@
 
 std::string QoChStrandDisplayName(const char* chainPath, const char* strandName);
 std::string QoChPathsDisplayName(const std::vector<std::string>& paths);
-// A text of its own for a text row (every entry of such a row is its own block), copied
-// without clearing the block first; null when out of memory.
-char* QoChRowText(std::string_view text, QoErr& err);
-// Appends a text row of count copies of one text (one block each, as text rows own them).
+// Appends a text row of count entries of one text (one copy in the row's pool).
 void QoChSameTextRow(QoTList* rows, const char* name, std::string_view text, int32_t count, QoErr& err);
 // The service messages of the chain providers built: ObjectAcc, StrandAcc, TimeOrdAcc,
 // CompleteAcc.

@@ -205,17 +205,41 @@ bool ThreeOf(const char* path, const QoTChStrand* s, Three& three) {
 void Columns(QoTList* rows, const QoTRpDataRequest* rq, const std::vector<Sample>& v, const std::string& name,
              QoErr& err) {
   const auto n = static_cast<int32_t>(v.size());
-  for (int32_t k = 0; rq->elements && k < rq->elements->count; ++k) {
-    const char* el = static_cast<const char*>(rq->elements->entries[k]);
-    if (qoivrpt::Is(el, "Strand Name")) {
-      QoChSameTextRow(rows, el, name, n, err);
+  const int32_t m = rq->elements ? rq->elements->count : 0;
+  if (!rows || m <= 0) return;
+  // the piece's rows in one block; on the stack for any request a report makes
+  constexpr int32_t kLocal = 16;
+  const char* localNames[kLocal];
+  int32_t localTypes[kLocal];
+  QoTRpDataRow* localMade[kLocal];
+  std::vector<const char*> moreNames(m > kLocal ? static_cast<size_t>(m) : 0);
+  std::vector<int32_t> moreTypes(moreNames.size());
+  std::vector<QoTRpDataRow*> moreMade(moreNames.size());
+  const char** names = m > kLocal ? moreNames.data() : localNames;
+  int32_t* types = m > kLocal ? moreTypes.data() : localTypes;
+  QoTRpDataRow** made = m > kLocal ? moreMade.data() : localMade;
+  for (int32_t k = 0; k < m; ++k) {
+    names[k] = static_cast<const char*>(rq->elements->entries[k]);
+    types[k] = qoivrpt::Is(names[k], "Strand Name") ? QO_RP_TEXT : QO_RP_REAL;
+  }
+  if (!QoRpDataRowsNew(rows, names, types, m, n, made, err)) return;
+  for (int32_t k = 0; k < m; ++k) {
+    const char* el = names[k];
+    QoTRpDataRow* row = made[k];
+    if (!row || n == 0) continue;
+    if (types[k] == QO_RP_TEXT) {
+      // one copy in the row's pool that every entry points to
+      auto* t = static_cast<char**>(row->values);
+      if (QoRpDataRowSetText(row, 0, name.data(), name.size(), err))
+        for (int32_t i = 1; i < n; ++i) t[i] = t[0];
       continue;
     }
-    double* out = qoivrpt::RealRow(rows, el, n, err);
-    for (int32_t i = 0; out && i < n; ++i) {
+    auto* out = static_cast<double*>(row->values);
+    const int field = qoivrpt::Is(el, "Time") ? 0 : qoivrpt::Is(el, "Angle") ? 1 : qoivrpt::Is(el, "Range 1") ? 2
+                      : qoivrpt::Is(el, "Range 2") ? 3 : -1;
+    for (int32_t i = 0; i < n; ++i) {
       const Sample& s = v[static_cast<size_t>(i)];
-      out[i] = qoivrpt::Is(el, "Time") ? s.t : qoivrpt::Is(el, "Angle") ? s.a
-             : qoivrpt::Is(el, "Range 1") ? s.r1 : qoivrpt::Is(el, "Range 2") ? s.r2 : 0.0;
+      out[i] = field == 0 ? s.t : field == 1 ? s.a : field == 2 ? s.r1 : field == 3 ? s.r2 : 0.0;
     }
   }
 }

@@ -254,8 +254,8 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const int32_t strands = ch->strands ? ch->strands->count : 0;
   // One sweep over the sample times: each strand interval turns its strand on at its first
   // sample and off after its last, so that a sample's names are joined again (in the strands'
-  // order) only where the set changes, and copied elsewhere. Kept from request interval to
-  // request interval: a sample costs no allocation but its text of its own.
+  // order) only where the set changes, and shared by the samples after it. Kept from request
+  // interval to request interval: a sample costs no allocation.
   struct Event {
     int32_t at, strand, delta;
   };
@@ -299,7 +299,7 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
               text += second[static_cast<size_t>(s)];
             }
         }
-        if (!sample(k, total)) return;
+        if (!sample(k, total, changed)) return;
       }
     };
     QoTList* rows = b.Piece(iv.start, iv.stop);
@@ -307,17 +307,18 @@ QoWord BaseObjectData(const char* path, QoWord data, QoWord arg, QoErr& err) {
       const char* el = static_cast<const char*>(rq->elements->entries[c]);
       if (qoivrpt::Is(el, "Number Of Accesses")) {
         int32_t* v = qoivrpt::IntRow(rows, el, n, err);
-        if (v) sweep(false, [&](int32_t k, int32_t total) { return v[k] = total, true; });
+        if (v) sweep(false, [&](int32_t k, int32_t total, bool) { return v[k] = total, true; });
       } else if (qoivrpt::Is(el, "Access Objects")) {
         QoTRpDataRow* row = QoRpDataRowNew(el, QO_RP_TEXT, n, err);
         if (!row) continue;
         auto* v = static_cast<char**>(row->values);
         static const std::string kNoObjects = "No Accessible Objects";
         bool ok = true;
-        sweep(true, [&](int32_t k, int32_t) {
-          // each row entry is a text of its own (the answer's rule): the one allocation a sample makes
-          v[k] = QoChRowText(text.empty() ? kNoObjects : text, err);
-          return ok = v[k] != nullptr;
+        sweep(true, [&](int32_t k, int32_t, bool changed) {
+          // a text in the row's pool where the set changes; the samples after it share it
+          if (!changed) return v[k] = v[k - 1], true;
+          const std::string& t = text.empty() ? kNoObjects : text;
+          return ok = QoRpDataRowSetText(row, k, t.data(), t.size(), err) != nullptr;
         });
         QoErr fe = 0;
         if (!ok) QoRpDataRowFree(row, fe);

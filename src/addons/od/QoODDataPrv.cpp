@@ -205,8 +205,10 @@ void IntRow(QoTList* rows, const char* name, const int32_t* v, size_t n, QoErr& 
 void TextRow(QoTList* rows, const char* name, const std::vector<std::string>& v, QoErr& err, int32_t dataType) {
   QoTRpDataRow* r = QoRpDataRowNew(name, dataType, int32_t(v.size()), err);
   if (!r) return;
-  auto* t = static_cast<char**>(r->values);
-  for (size_t i = 0; i < v.size(); ++i) t[i] = QoDbNewText(v[i], err);
+  size_t bytes = 0;
+  for (const std::string& t : v) bytes += t.size() + 1;
+  QoRpDataRowReserveText(r, bytes, err);
+  for (size_t i = 0; i < v.size(); ++i) QoRpDataRowSetText(r, int32_t(i), v[i].data(), v[i].size(), err);
   AddRow(rows, r);
 }
 

@@ -227,6 +227,13 @@ std::string CoordSysName(int32_t code) {
   return s;
 }
 
+// What the text of a text element at one state depends on.
+int32_t TextKey(const char* name, const QoTRdrState& s) {
+  if (Is(name, "Rcvr Ant Coord Sys")) return s.rcvGain->coordSys;
+  if (Is(name, "Xmtr Ant Coord Sys")) return Xa(s).coordSys;
+  return s.rcsResult->rhoFromZ ? 1 : 0;
+}
+
 // The text of a text element at one state.
 std::string TextOf(const char* name, const QoTRdrState& s) {
   if (Is(name, "Rcvr Ant Coord Sys")) return CoordSysName(s.rcvGain->coordSys);
@@ -343,6 +350,25 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
   Plan local[32];
   std::vector<Plan> more(nPlans > std::size(local) ? nPlans : 0);
   Plan* const plans = more.empty() ? local : more.data();
+  // a piece's rows: which of them each plan makes, and their names and types
+  struct Made {
+    int32_t use[32];
+    const char* names[32];
+    int32_t types[32];
+    QoTRpDataRow* rows[32];
+  };
+  Made localMade;
+  std::vector<int32_t> moreUse, moreTypes;
+  std::vector<const char*> moreNames;
+  std::vector<QoTRpDataRow*> moreRows;
+  int32_t* use = localMade.use;
+  const char** names = localMade.names;
+  int32_t* types = localMade.types;
+  QoTRpDataRow** madeRows = localMade.rows;
+  if (nPlans > std::size(localMade.use)) {
+    moreUse.resize(nPlans), moreTypes.resize(nPlans), moreNames.resize(nPlans), moreRows.resize(nPlans);
+    use = moreUse.data(), types = moreTypes.data(), names = moreNames.data(), madeRows = moreRows.data();
+  }
   for (size_t i = 0; i < nPlans; ++i) {
     auto* name = static_cast<const char*>(rq->elements->entries[i]);
     if (Is(name, "Access Number")) plans[i] = {name, nullptr, kNumber};
@@ -361,30 +387,51 @@ QoWord AccessProvider(Provider p, const char* path, QoWord data, QoWord arg, QoE
     const bool noTable = p == Provider::kRcs && !(set->states[0].rcsResult && set->states[0].rcsResult->hasTable);
     QoTList* rows = d.Piece(set->start, set->stop);
     if (!rows) break;
+    // the piece's rows in request order, made in one block
+    size_t nMade = 0;
     for (size_t k = 0; k < nPlans; ++k) {
       const Plan& pl = plans[k];
-      const char* name = pl.name;
+      const Value* val = pl.value;
+      // "RCS Coord Sys", "Rho Angle" and "Theta Angle"
+      const bool shown = pl.kind == kNumber || pl.kind == kTime ||
+                         (val && !(noTable && val >= &kRcs[2] && val <= &kRcs[4]));
+      use[k] = shown ? static_cast<int32_t>(nMade) : -1;
+      if (!shown) continue;
+      names[nMade] = pl.name;
+      types[nMade++] = pl.kind == kNumber ? QO_RP_INTEGER : pl.kind == kTime ? QO_RP_REAL : val->dataType;
+    }
+    if (!QoRpDataRowsNew(rows, names, types, static_cast<int32_t>(nMade), n, madeRows, err)) break;
+    for (size_t k = 0; k < nPlans; ++k) {
+      QoTRpDataRow* row = use[k] < 0 ? nullptr : madeRows[use[k]];
+      if (!row) continue;
+      const Plan& pl = plans[k];
       if (pl.kind == kNumber) {
-        if (int32_t* v = IntRow(rows, name, n, err))
-          for (int32_t i = 0; i < n; ++i) v[i] = number;
+        auto* v = static_cast<int32_t*>(row->values);
+        for (int32_t i = 0; i < n; ++i) v[i] = number;
         continue;
       }
       if (pl.kind == kTime) {
-        if (double* v = RealRow(rows, name, n, err)) std::memcpy(v, set->times, sizeof(double) * size_t(n));
+        std::memcpy(row->values, set->times, sizeof(double) * size_t(n));
         continue;
       }
       const Value* val = pl.value;
-      if (!val) continue;
-      // "RCS Coord Sys", "Rho Angle" and "Theta Angle"
-      if (noTable && val >= &kRcs[2] && val <= &kRcs[4]) continue;
       if (val->dataType == QO_RP_TEXT) {
-        std::vector<std::string> texts(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) texts[size_t(i)] = TextOf(name, set->states[i]);
-        TextRow(rows, name, texts, err);
+        // a text in the row's pool where it changes, shared by the samples after it
+        auto* v = static_cast<char**>(row->values);
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t key = TextKey(pl.name, set->states[i]);
+          if (i > 0 && key == TextKey(pl.name, set->states[i - 1])) {
+            v[i] = v[i - 1];
+            continue;
+          }
+          const std::string t = TextOf(pl.name, set->states[i]);
+          if (!QoRpDataRowSetText(row, i, t.data(), t.size(), err)) break;
+        }
       } else if (val->dataType == QO_RP_INTEGER) {
-        if (int32_t* v = IntRow(rows, name, n, err))
-          for (int32_t i = 0; i < n; ++i) v[i] = static_cast<int32_t>(val->get(set->states[i]));
-      } else if (double* v = RealRow(rows, name, n, err)) {
+        auto* v = static_cast<int32_t*>(row->values);
+        for (int32_t i = 0; i < n; ++i) v[i] = static_cast<int32_t>(val->get(set->states[i]));
+      } else {
+        auto* v = static_cast<double*>(row->values);
         for (int32_t i = 0; i < n; ++i) v[i] = val->get(set->states[i]);
       }
     }
@@ -622,7 +669,7 @@ QoWord PropsProvider(Props which, const char* path, QoWord data, QoWord arg, QoE
     if (!row) break;
     if (p.type == QO_RP_REAL) static_cast<double*>(row->values)[0] = p.real;
     else if (p.type == QO_RP_INTEGER) static_cast<int32_t*>(row->values)[0] = p.integer;
-    else static_cast<char**>(row->values)[0] = QoUtFileNewText(p.text.c_str());
+    else QoRpDataRowSetText(row, 0, p.text.data(), p.text.size(), err);
     if (p.override) {
       row->dataTypeOverride = Word(p.rowType, err);
       row->unitTypeOverride = Word(p.rowUnit, err);

@@ -35,8 +35,8 @@ void EmitRow(QoTList* rows, const char* name, int32_t count, const Column* c, Qo
   QoTRpDataRow* r = rows ? QoRpDataRowNew(name, type, count, err) : nullptr;
   if (!r) return;
   if (c && type == QO_RP_TEXT) {
-    auto* v = static_cast<char**>(r->values);
-    for (int32_t i = 0; i < count && i < static_cast<int32_t>(c->texts.size()); ++i) v[i] = QoDbNewText(c->texts[i], err);
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(c->texts.size()); ++i)
+      QoRpDataRowSetText(r, i, c->texts[i].data(), c->texts[i].size(), err);
   } else if (c && type == QO_RP_INTEGER) {
     auto* v = static_cast<int32_t*>(r->values);
     for (int32_t i = 0; i < count && i < static_cast<int32_t>(c->values.size()); ++i) {

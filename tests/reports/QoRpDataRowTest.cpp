@@ -1,0 +1,237 @@
+// Report rows as providers make them: the value array in the row's block, a provider's own
+// array handed to the row, and a text row's entries copied into the row's one pool, which
+// keeps them valid as it grows; and the engine's data that keeps such a row, and its copy.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "reports/QoRpData.h"
+#include "reports/QoRpDataBuild.h"
+#include "reports/QoRptStyle.h"
+
+namespace {
+
+struct RowDeleter {
+  void operator()(QoTRpDataRow* r) const {
+    QoErr e = 0;
+    QoRpDataRowFree(r, e);
+  }
+};
+using Row = std::unique_ptr<QoTRpDataRow, RowDeleter>;
+
+Row TextRowOf(int32_t n, int32_t type = QO_RP_TEXT) {
+  QoErr e = 0;
+  return Row(QoRpDataRowNew("T", type, n, e));
+}
+
+const char* Entry(const QoTRpDataRow* r, int32_t i) { return static_cast<char* const*>(r->values)[i]; }
+
+TEST(RpDataRow, TextsAreCopiesThatStayValidAsThePoolGrows) {
+  // texts of every length, long ones among them, so that the pool moves several times
+  for (const int32_t type : {QO_RP_TEXT, QO_RP_NUMBER_TEXT}) {
+    const int32_t n = 300;
+    Row r = TextRowOf(n, type);
+    ASSERT_TRUE(r);
+    std::vector<std::string> want(n);
+    for (int32_t i = 0; i < n; ++i) {
+      want[i] = std::string(static_cast<size_t>(i % 7 == 0 ? 200 + i : i % 13), static_cast<char>('a' + i % 26));
+      std::string source = want[i];
+      QoErr e = 0;
+      const char* got = QoRpDataRowSetText(r.get(), i, source.data(), source.size(), e);
+      ASSERT_EQ(e, 0u);
+      ASSERT_EQ(got, Entry(r.get(), i));
+      source.assign(source.size(), '#');  // a copy: the provider's text may change afterwards
+    }
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(std::string(Entry(r.get(), i)), want[i]) << type << " #" << i;
+  }
+}
+
+TEST(RpDataRow, AnEntrySetFromAnotherEntryOfTheRowSurvivesTheMove) {
+  // the source text lies in the pool that the copy makes grow
+  Row r = TextRowOf(3);
+  QoErr e = 0;
+  const std::string big(50, 'x');
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 0, big.data(), big.size(), e));
+  for (int k = 0; k < 6; ++k) ASSERT_TRUE(QoRpDataRowSetText(r.get(), 1 + k % 2, Entry(r.get(), k % 2), e)) << k;
+  EXPECT_EQ(std::string(Entry(r.get(), 0)), big);
+  EXPECT_EQ(std::string(Entry(r.get(), 1)), big);
+  EXPECT_EQ(std::string(Entry(r.get(), 2)), big);
+  // entries may also share one text
+  static_cast<char**>(r->values)[2] = static_cast<char**>(r->values)[0];
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 1, std::string(500, 'y').c_str(), e));
+  EXPECT_EQ(Entry(r.get(), 2), Entry(r.get(), 0));
+  EXPECT_EQ(std::string(Entry(r.get(), 2)), big);
+}
+
+TEST(RpDataRow, NullAndEmptyTextsAndTextsWithinLength) {
+  Row r = TextRowOf(3);
+  QoErr e = 0;
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 0, "abc", e));
+  EXPECT_EQ(QoRpDataRowSetText(r.get(), 0, nullptr, e), nullptr);
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(Entry(r.get(), 0), nullptr);
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 1, "", e));
+  EXPECT_STREQ(Entry(r.get(), 1), "");
+  // the length counts: a text cut out of a longer one ends where it says
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 2, "one two", 3, e));
+  EXPECT_STREQ(Entry(r.get(), 2), "one");
+}
+
+TEST(RpDataRow, ABadIndexOrARowWithoutTextsFailsAndChangesNothing) {
+  QoUtErrorResetForTest();
+  Row r = TextRowOf(2);
+  QoErr e = 0;
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 0, "kept", e));
+  for (const int32_t i : {-1, 2, 1000}) {
+    EXPECT_EQ(QoRpDataRowSetText(r.get(), i, "x", e), nullptr) << i;
+    EXPECT_NE(e, 0u) << i;
+  }
+  EXPECT_STREQ(Entry(r.get(), 0), "kept");
+  EXPECT_EQ(Entry(r.get(), 1), nullptr);
+  Row real(QoRpDataRowNew("R", QO_RP_REAL, 2, e));
+  EXPECT_EQ(QoRpDataRowSetText(real.get(), 0, "x", e), nullptr);
+  EXPECT_NE(e, 0u);
+  EXPECT_EQ(static_cast<double*>(real->values)[0], 0.0);
+  EXPECT_FALSE(QoRpDataRowReserveText(real.get(), 10, e));
+  EXPECT_EQ(QoRpDataRowSetText(nullptr, 0, "x", e), nullptr);
+  EXPECT_NE(e, 0u);
+  QoUtErrorResetForTest();
+}
+
+TEST(RpDataRow, ReservedRoomTakesTheTextsWithoutMovingThePool) {
+  Row r = TextRowOf(40);
+  QoErr e = 0;
+  ASSERT_TRUE(QoRpDataRowReserveText(r.get(), 40 * 11, e));
+  ASSERT_TRUE(QoRpDataRowSetText(r.get(), 0, "0123456789", e));
+  const char* first = Entry(r.get(), 0);
+  for (int32_t i = 1; i < 40; ++i) ASSERT_TRUE(QoRpDataRowSetText(r.get(), i, "0123456789", e));
+  EXPECT_EQ(Entry(r.get(), 0), first);
+  EXPECT_EQ(Entry(r.get(), 39), first + 39 * 11);
+}
+
+TEST(RpDataRow, NumberRowsAndAProvidersOwnArrayAreFreedWithTheRow) {
+  // under the sanitizers: nothing leaks, nothing is freed twice
+  QoErr e = 0;
+  for (const int32_t type : {QO_RP_REAL, QO_RP_INTEGER}) {
+    Row r(QoRpDataRowNew("N", type, 5, e));
+    ASSERT_TRUE(r && r->values);
+    EXPECT_EQ(r->count, 5);
+    EXPECT_EQ(r->valueType, type);
+    for (int32_t i = 0; i < 5; ++i)
+      EXPECT_EQ(type == QO_RP_REAL ? static_cast<double*>(r->values)[i] : static_cast<int32_t*>(r->values)[i], 0)
+          << "zeroed";
+  }
+  Row own(QoRpDataRowNew("Time", QO_RP_REAL, 0, e));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->values, nullptr);
+  auto* times = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
+  times[2] = 7;
+  own->values = times;
+  own->count = 3;
+  // and a provider's array in place of the row's own
+  Row swapped(QoRpDataRowNew("x", QO_RP_REAL, 4, e));
+  swapped->values = QoMMemAlloc(4, sizeof(double), e);
+}
+
+// Rows made together share one block: whichever order they go in, the block goes with the
+// last (the sanitizers see a use after free or a leak otherwise), and each row's values are
+// its own, aligned for their type.
+TEST(RpDataRow, RowsMadeTogetherAreRowsOfTheirOwnFreedInAnyOrder) {
+  const char* names[] = {"Time", "Number", "Name", "Value"};
+  const int32_t types[] = {QO_RP_REAL, QO_RP_INTEGER, QO_RP_TEXT, QO_RP_REAL};
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}};
+  for (const auto& order : orders) {
+    QoErr e = 0;
+    QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, e);
+    QoTRpDataRow* made[4] = {};
+    ASSERT_TRUE(QoRpDataRowsNew(rows, names, types, 4, 5, made, e));
+    ASSERT_EQ(rows->count, 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(rows->entries[k], made[k]) << "in order";
+      EXPECT_STREQ(made[k]->name, names[k]);
+      EXPECT_EQ(made[k]->valueType, types[k]);
+      EXPECT_EQ(made[k]->count, 5);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(made[k]->values) % alignof(double), 0u);
+    }
+    auto* t = static_cast<double*>(made[0]->values);
+    auto* n = static_cast<int32_t*>(made[1]->values);
+    auto* v = static_cast<double*>(made[3]->values);
+    for (int i = 0; i < 5; ++i) t[i] = i, n[i] = 10 + i, v[i] = -i;
+    ASSERT_TRUE(QoRpDataRowSetText(made[2], 4, std::string(300, 'n').c_str(), e));
+    // the arrays do not overlap: each row reads what was written into it
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(t[i], i);
+      EXPECT_EQ(n[i], 10 + i);
+      EXPECT_EQ(v[i], -i);
+    }
+    EXPECT_EQ(std::string(Entry(made[2], 4)), std::string(300, 'n'));
+    // a provider's own array in one of them, and a label
+    made[3]->values = QoMMemAlloc(5, sizeof(double), e);
+    made[1]->label = static_cast<char*>(QoMMemAlloc(4, 1, e));
+    for (int k : order) {
+      for (int32_t i = 0; i < rows->count; ++i)
+        if (rows->entries[i] == made[k]) {
+          QoUtListRemoveNthEntry(i + 1, rows, e);
+          break;
+        }
+      QoRpDataRowFree(made[k], e);
+    }
+    EXPECT_EQ(rows->count, 0);
+    QoUtListDelete(rows, e);
+  }
+  // none asked: nothing made
+  QoErr e = 0;
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, e);
+  QoTRpDataRow* none[1] = {};
+  EXPECT_TRUE(QoRpDataRowsNew(rows, names, types, 0, 5, none, e));
+  EXPECT_EQ(rows->count, 0);
+  QoUtListDelete(rows, e);
+}
+
+TEST(RpDataRow, TextRowKeepsEmptyTextsOrMakesThemNull) {
+  QoErr e = 0;
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, QoRpDataRowCompare, QO_LIST_APPEND, e);
+  const std::vector<std::string> texts{"a", "", std::string(100, 'z')};
+  qorp::TextRow(rows, "kept", texts, e);
+  qorp::TextRow(rows, "null", texts, e, true);
+  ASSERT_EQ(rows->count, 2);
+  auto* kept = static_cast<QoTRpDataRow*>(rows->entries[0]);
+  auto* null = static_cast<QoTRpDataRow*>(rows->entries[1]);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(std::string(Entry(kept, i)), texts[i]);
+  EXPECT_STREQ(Entry(null, 0), "a");
+  EXPECT_EQ(Entry(null, 1), nullptr);
+  EXPECT_EQ(std::string(Entry(null, 2)), texts[2]);
+  QoUtListDelete(rows, e);
+}
+
+// The engine's data that keeps a provider's text row, and the copy of that data, which owns
+// texts of its own: each freed on its own.
+TEST(RpDataRow, ElementDataKeepsTheRowAndItsCopyOwnsItsTexts) {
+  QoErr e = 0;
+  QoTRpDataRow* r = QoRpDataRowNew("T", QO_RP_TEXT, 2, e);
+  QoRpDataRowSetText(r, 0, "first", e);
+  QoRpDataRowSetText(r, 1, "second", e);
+  auto* d = QoMMemNew<QoTRptElemData>(e);
+  d->count = r->count;
+  d->values = r->values;
+  d->row = r;
+  QoTList* data = QoUtListCreate(QoRptElemDataFreeText, nullptr, QO_LIST_APPEND, e);
+  QoUtListAddEntry(d, data, e);
+  QoTList* copy = QoRptElementDataCopy(data, QO_RP_TEXT, e);
+  ASSERT_TRUE(copy);
+  QoUtListDelete(data, e);
+  auto* c = static_cast<QoTRptElemData*>(copy->entries[0]);
+  EXPECT_EQ(c->row, nullptr);
+  EXPECT_STREQ(static_cast<char**>(c->values)[0], "first");
+  EXPECT_STREQ(static_cast<char**>(c->values)[1], "second");
+  copy->freeFn = QoRptElemDataFreeText;
+  QoUtListDelete(copy, e);
+}
+
+}  // namespace
