@@ -118,10 +118,12 @@ World& TheWorld() {
 }
 
 // The rows of every piece of an answer (one list, or sets of lists).
-int64_t Samples(const QoTRpDataAnswer* a) {
+int64_t Samples(const QoTRpDataAnswer* a, int64_t* pieceCount = nullptr) {
+  if (pieceCount) *pieceCount = 0;
   if (!a || a->head == 2) return 0;
   int64_t n = 0;
   auto count = [&](const QoTList* pieces) {
+    if (pieceCount && pieces) *pieceCount += pieces->count;
     for (int32_t p = 0; pieces && p < pieces->count; ++p) {
       auto* rows = static_cast<const QoTList*>(static_cast<const QoTUtInterval*>(pieces->entries[p])->extra);
       if (rows && rows->count) n += static_cast<const QoTRpDataRow*>(rows->entries[0])->count;
@@ -156,7 +158,7 @@ long MinorFaults() {
 }
 
 int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* service, const Request& r) {
-  int64_t samples = 0;
+  int64_t samples = 0, pieces = 0;
   long allocs = 0, faults = 0;
   for (auto _ : state) {
     const long before = g_allocs, faulted = MinorFaults();
@@ -164,29 +166,32 @@ int64_t TimeAnswers(benchmark::State& state, const char* rel, const char* servic
     allocs += g_allocs - before;
     faults += MinorFaults() - faulted;
     state.PauseTiming();
-    samples = Samples(a);
+    samples = Samples(a, &pieces);
     Free(a);
     state.ResumeTiming();
   }
   const double all = static_cast<double>(state.iterations() * samples);
   state.counters["samples"] = static_cast<double>(samples);
+  state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["allocs_per_piece"] = pieces ? static_cast<double>(allocs) / static_cast<double>(state.iterations() * pieces) : 0.0;
   state.counters["allocs_per_sample"] = samples ? static_cast<double>(allocs) / all : 0.0;
   state.counters["faults_per_sample"] = samples ? static_cast<double>(faults) / all : 0.0;
   return samples;
 }
 
-// Arg 1: with "Strand Name", a text row whose entries share one text in the row's pool; arg 0:
-// the numbers alone. What allocates is each piece's own blocks (its interval, row list and
-// rows), never a sample.
+// Args: 1 with "Strand Name", a text row whose entries share one text in the row's pool (0: the
+// numbers alone), and the step. What allocates is each piece's own blocks (its interval, row
+// list and rows) and each limit crossing's refinement, never a sample: halving the step leaves
+// the allocations per piece as they are.
 void BM_AngleBetween(benchmark::State& state) {
   if (!TheWorld().ok) return state.SkipWithError("no scenario");
   std::vector<const char*> names{"Time", "Angle", "Range 1", "Range 2"};
   if (state.range(0)) names.push_back("Strand Name");
-  Request r(7, 60, "Granularity Determined", names);
+  Request r(7, static_cast<double>(state.range(1)), "Granularity Determined", names);
   Free(Ask("Chain/tri", "AngleBetween", r));  // warm
   if (TimeAnswers(state, "Chain/tri", "AngleBetween", r) == 0) state.SkipWithError("no rows");
 }
-BENCHMARK(BM_AngleBetween)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AngleBetween)->ArgsProduct({{1, 0}, {60, 30}})->Unit(benchmark::kMillisecond);
 
 // Args: days, and 1 with "Access Objects" (a text in the row's pool where the set of objects
 // changes, shared by the samples after it) or 0 without it (the counts alone).

@@ -14,7 +14,7 @@ refined with brentq. Timed: over each
 interval, the sample times (its start, every 60 s, its stop), the three positions there by
 Lagrange interpolation of order 4 (numpy), the angles (numpy), then the maximum filter (each
 crossing found with brentq on the interpolated angle, the samples above dropped) and the
-minimum filter on what is left. With the benchmark program given, runs its BM_AngleBetween/1
+minimum filter on what is left. With the benchmark program given, runs its BM_AngleBetween/1/60
 too and prints both medians and the ratio.
 
 Run: /usr/bin/python3 tools/bench_chain_reports_peer.py ...  (from the repository root)
@@ -102,7 +102,7 @@ def report(tables, intervals):
 
 
 def ours(binary):
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_filter=BM_AngleBetween/1$",
+    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_filter=BM_AngleBetween/1/60$",
                           "--benchmark_repetitions=5"], capture_output=True, text=True, check=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[runs[0].get("time_unit", "ns")]
