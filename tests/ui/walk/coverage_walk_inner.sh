@@ -162,6 +162,9 @@ sed -n '/BEGIN FomDefinition/,/END FomDefinition/p' "$fm" | tr -s ' \n' ' ' | gr
   fail "$fm does not define Revisit Time at its maximum: $(sed -n '/BEGIN FomDefinition/,/END FomDefinition/p' "$fm")"
 sleep 2
 echo "coverage walk: [${SECONDS}s] set up"
+# the cancel must find the computation still running: at 5 degrees an optimised build ends it
+# before a key reaches the progress window, so the cancelled run is on a 0.5 degree grid
+must "COVGRID $cov RESOLUTION LATLON 0.5"
 select_row "${cov##*/}"
 tools_entry "Compute Accesses" c
 pct=$(window "^Computing accesses for ${cov##*/}") || fail "Compute Accesses showed no progress window"
@@ -176,6 +179,7 @@ inspect() {  # the inspector's text of the point nearest that latitude and longi
 }
 inspect "$cov" 0 0 >"$out/cancelled-point"
 grep -q "Point is not covered" "$out/cancelled-point" || fail "after the cancel the point has accesses: $(cat "$out/cancelled-point")"
+must "COVGRID $cov RESOLUTION LATLON 5"
 # run again to its end
 select_cov
 tools_entry "Compute Accesses" c
