@@ -50,6 +50,8 @@ double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
   if (!(b > a)) return t;
   double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
   if (!(fa * fb < 0)) return t;  // no sign change near it (a touch, or NaN): keep it
+  // regula falsi with the Illinois weighting of an end that stays twice, on the bracket kept
+  // in order (a below b) so that both its ends close in
   int side = 0;
   double c = t;
   for (int i = 0; i < 30 && b - a > kPolishTol; ++i) {
@@ -58,18 +60,15 @@ double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
     const double fc = QoIvEvalAtTime(c, args) - thr;
     if (!(fc == fc)) return t;
     if (fc == 0) return c;
-    if (fc * fb < 0) {
-      a = b, fa = fb;
+    if (fc * fb > 0) {
       b = c, fb = fc;
-      if (side == -1) fa *= 0.5;
-      side = -1;
-    } else {
-      b = c, fb = fc;
-      fa *= 0.5;
       if (side == 1) fa *= 0.5;
       side = 1;
+    } else {
+      a = c, fa = fc;
+      if (side == -1) fb *= 0.5;
+      side = -1;
     }
-    if (std::fabs(b - a) <= kPolishTol) break;
   }
   return c;
 }
