@@ -44,8 +44,18 @@ QoErr& EvalStatus() {
 // in a bracket of that width take the crossing to a microsecond.
 constexpr double kPolishHalfWidth = 0.005;
 constexpr double kPolishTol = 1e-6;
+constexpr double kSettledHalfWidth = 0.25 * kPolishTol;
 
 double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
+  // Most crossings leave the finder already settled far inside the polish tolerance: where the
+  // value changes sign across a bracket of a fraction of that tolerance about it, it stands.
+  {
+    const double a = std::max(lo, t - kSettledHalfWidth), b = std::min(hi, t + kSettledHalfWidth);
+    if (b > a) {
+      const double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
+      if (fa * fb < 0) return t;
+    }
+  }
   double a = std::max(lo, t - kPolishHalfWidth), b = std::min(hi, t + kPolishHalfWidth);
   if (!(b > a)) return t;
   double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
