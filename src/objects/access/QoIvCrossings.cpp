@@ -64,18 +64,23 @@ double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
   // in order (a below b) so that both its ends close in
   int side = 0;
   double c = t;
+  double va = fa, vb = fb;  // the ends' own values, beside their weights
   for (int i = 0; i < 30 && b - a > kPolishTol; ++i) {
     c = b - fb * (b - a) / (fb - fa);
+    // a line whose root rounds onto an end at its own value (not a weight) has found that
+    // end: halving the bracket from there would only walk back to it
+    if (c >= b && fb == vb) return b;
+    if (c <= a && fa == va) return a;
     if (!(c > a && c < b)) c = 0.5 * (a + b);
     const double fc = QoIvEvalAtTime(c, args) - thr;
     if (!(fc == fc)) return t;
     if (fc == 0) return c;
     if (fc * fb > 0) {
-      b = c, fb = fc;
+      b = c, fb = vb = fc;
       if (side == 1) fa *= 0.5;
       side = 1;
     } else {
-      a = c, fa = fc;
+      a = c, fa = va = fc;
       if (side == -1) fb *= 0.5;
       side = -1;
     }
