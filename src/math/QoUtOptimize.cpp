@@ -46,6 +46,28 @@ void Parabola(double a, double fa, double b, double fb, double c, double fc, dou
   C = fa - A * a * a - B * a;
 }
 
+// Abscissae and values of a refinement's window: inline up to the orders the searches use,
+// on the heap beyond them.
+struct Window {
+  static constexpr int32_t kInline = 8;
+  double inlineX[kInline], inlineY[kInline];
+  std::vector<double> heap;
+  double* x;
+  double* y;
+  explicit Window(int32_t size) {
+    if (size <= kInline) {
+      x = inlineX;
+      y = inlineY;
+    } else {
+      heap.resize(2 * static_cast<size_t>(size));
+      x = heap.data();
+      y = heap.data() + size;
+    }
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+};
+
 }  // namespace
 
 double QoUtOptimizeRefineExtremum(const double* x, const double* y, int32_t n, int32_t i,
@@ -138,17 +160,23 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
       s = i;
       break;
     }
-  std::vector<double> wx(x + s, x + s + order + 1), wy(y + s, y + s + order + 1);
+  // the window of samples the estimate interpolates, order + 1 of them: on the stack for the
+  // orders the searches use, so that a crossing allocates nothing
+  Window w(order + 1);
+  double* wx = w.x;
+  double* wy = w.y;
+  std::copy(x + s, x + s + order + 1, wx);
+  std::copy(y + s, y + s + order + 1, wy);
   auto toBracket = [&]() {
     order = 1;
-    wx.assign({lo, hi});
-    wy.assign({flo, fhi});
+    wx[0] = lo, wx[1] = hi;
+    wy[0] = flo, wy[1] = fhi;
   };
   double e = (lo + hi) / 2.0;
   for (int iter = 1; iter <= 50; ++iter) {
     if (order >= 2) {
       QoErr le = 0;
-      QoUtInterpLagrange(thr, wy.data(), wx.data(), order, 1, 1, &e, le);
+      QoUtInterpLagrange(thr, wy, wx, order, 1, 1, &e, le);
     } else if (!fn && fhi != flo) {
       // without a function to call, the line through the bracket is the best estimate
       e = lo + (thr - flo) * (hi - lo) / (fhi - flo);
@@ -165,7 +193,7 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
     if (order >= 2) {
       int32_t flag = 0;
       QoErr te = 0;
-      p = QoUtTableSearch(e, wx.data(), order + 1, &flag, te);
+      p = QoUtTableSearch(e, wx, order + 1, &flag, te);
       if (p >= order) p = order - 1;
     }
     // An estimate that stops moving has settled only where its value lies on the threshold
@@ -196,20 +224,22 @@ double QoUtOptimizeRefineCrossing(const double* x, const double* y, int32_t n, i
         hi = e;
         fhi = f;
       }
-      wx.assign({lo, hi});
-      wy.assign({flo, fhi});
+      wx[0] = lo, wx[1] = hi;
+      wy[0] = flo, wy[1] = fhi;
     } else if (startSide) {
-      wx.erase(wx.begin());
-      wy.erase(wy.begin());
-      wx.insert(wx.begin() + p, e);
-      wy.insert(wy.begin() + p, f);
+      // the first sample leaves, the estimate goes in after sample p
+      std::copy(wx + 1, wx + p + 1, wx);
+      std::copy(wy + 1, wy + p + 1, wy);
+      wx[p] = e;
+      wy[p] = f;
       lo = e;
       flo = f;
     } else {
-      wx.pop_back();
-      wy.pop_back();
-      wx.insert(wx.begin() + p + 1, e);
-      wy.insert(wy.begin() + p + 1, f);
+      // the last sample leaves, the estimate goes in before sample p + 1
+      std::copy_backward(wx + p + 1, wx + order, wx + order + 1);
+      std::copy_backward(wy + p + 1, wy + order, wy + order + 1);
+      wx[p + 1] = e;
+      wy[p + 1] = f;
       hi = e;
       fhi = f;
     }

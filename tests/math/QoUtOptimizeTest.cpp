@@ -145,6 +145,30 @@ TEST(OptimizeCrossings, SineThroughHalf) {
   EXPECT_EQ(dirs[1], -1);
 }
 
+// Every window order, the small ones and those beyond a dozen samples, finds the sine's
+// crossings from either side of a sample, rising and falling, through the caller's function.
+TEST(OptimizeCrossings, EveryOrderFindsTheRoot) {
+  Samples s(Sin, 0.3, 0.5, 30);
+  for (int32_t order : {1, 2, 3, 5, 7, 8, 11, 16}) {
+    int32_t brackets = 0;
+    for (int32_t i = 0; i + 1 < s.n(); ++i) {
+      const double thr = 0;
+      if (!(s.y[i] * s.y[i + 1] < 0)) continue;
+      ++brackets;
+      QoErr err = 0;
+      Counted c{Sin};
+      const double r = QoUtOptimizeRefineCrossing(s.x.data(), s.y.data(), s.n(), i, CallCounted, &c, order, &thr,
+                                                  1e-9, 1e-14, err);
+      EXPECT_EQ(err, 0u);
+      EXPECT_NEAR(r, M_PI * std::round(r / M_PI), 1e-9) << "order " << order << " bracket " << i;
+      EXPECT_GE(r, s.x[i]) << order;
+      EXPECT_LE(r, s.x[i + 1]) << order;
+      EXPECT_LE(c.calls, 50) << order;
+    }
+    EXPECT_EQ(brackets, 4) << order;  // pi to 4 pi
+  }
+}
+
 TEST(OptimizeCrossings, WithoutCallbackInterpolates) {
   double x[] = {0, 1, 2, 3, 4}, y[5];
   for (int i = 0; i < 5; ++i) y[i] = 2 * x[i] - 3;

@@ -130,6 +130,45 @@ TEST_F(Crossings, SignAndLimitsAtTheirEdgeCases) {
   }
 }
 
+// The refined edges against the functions' own roots, to the polish's microsecond: a pass, a
+// grazing pass whose peak lies between two samples and barely clears, crossings next to and
+// on a window's last sample, a steep edge between coarse samples, and a crossing just inside
+// the first sample.
+TEST_F(Crossings, RefinedEdgesMeetTheRootsToAMicrosecond) {
+  SearchArgs sa;
+  QoErr err = 0;
+  const double pass = 40 * std::sqrt(0.3), graze = 40 * std::sqrt(1e-6);
+  struct Case {
+    const char* what;
+    std::function<double(double)> fn;
+    double t0, t1, step;
+    std::vector<std::pair<double, double>> expected;
+  } cases[] = {
+      {"a pass", [](double x) { return 0.3 - (x - 50.2) * (x - 50.2) / 1600; }, 0, 100, 7,
+       {{50.2 - pass, 50.2 + pass}}},
+      {"a grazing pass between samples", [](double x) { return 1e-6 - (x - 50.3) * (x - 50.3) / 1600; }, 0, 100, 5,
+       {{50.3 - graze, 50.3 + graze}}},
+      {"a fall 1e-7 s before the last sample", [](double x) { return 9.9999999 - x; }, 0, 10, 1, {{0, 9.9999999}}},
+      {"a fall on the last sample", [](double x) { return 10 - x; }, 0, 10, 1, {{0, 10}}},
+      {"a steep rise between coarse samples", [](double x) { return std::tanh(20 * (x - 3.3)); }, 0, 10, 1,
+       {{3.3, 10}}},
+      {"a rise 1e-7 s after the first sample", [](double x) { return x - 1e-7; }, 0, 10, 1, {{1e-7, 10}}},
+  };
+  for (const Case& c : cases) {
+    g_fn = c.fn;
+    Samples s = Sample(c.t0, c.t1, c.step);
+    QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), static_cast<int32_t>(s.t.size()), Fn, &sa.args, err);
+    EXPECT_EQ(err, 0u) << c.what;
+    auto got = Intervals(l);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-6) << c.what;
+      EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-6) << c.what;
+    }
+    QoUtListDelete(l, err);
+  }
+}
+
 TEST_F(Crossings, MoreThanTenThousandCrossingsAreAllKept) {
   SearchArgs sa;
   QoErr err = 0;

@@ -199,7 +199,6 @@ struct Pass {
   QoErr status = 0;  // 1001 once cancelled
   Workers* workers = nullptr;
   std::vector<QoTIvObjState>* scratch = nullptr;  // two per worker: from, to
-  std::unordered_map<const double*, bool> near;    // by the lent position table
   std::unordered_map<const QoTCvAsset*, Screen> days;  // per asset over the level's interval
 };
 
@@ -479,21 +478,16 @@ QoTList* Screened(const Lane& lane, const double* p, const double* m, QoErr& err
 
 // Tables in the body's fixed frame that never go a light second from it: the relative states
 // are then differences of the two ends' states, with no rotation of the body to look up (its
-// matrices are cached for the main thread alone). The answer for a lent table is kept for
-// the pass.
-bool Near(Pass* p, const QoTIvDynStateData* t) {
+// matrices are cached for the main thread alone). Asked of every table as it comes: a table's
+// address says nothing once an earlier one at the same place was freed.
+bool Near(const QoTIvDynStateData* t) {
   if (t->frame != 0 || t->directionOnly) return false;
-  if (p) {
-    auto known = p->near.find(t->positions);
-    if (known != p->near.end()) return known->second;
-  }
   bool near = true;
   const int32_t n = std::max(t->posCount, 1);
   for (int32_t i = 0; i < n && near; ++i) {
     const double* r = t->positions + 3 * i;
     near = r[0] * r[0] + r[1] * r[1] + r[2] * r[2] < 2.5e8 * 2.5e8;
   }
-  if (p) p->near[t->positions] = near;
   return near;
 }
 
@@ -531,7 +525,7 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
   QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(target, ge), 0, 0.0};
   lane.tables = reinterpret_cast<QoTIvDynStateData*>(
       ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-  if (e || !lane.tables || !lane.tables->positions || !Near(&p, lane.tables)) {
+  if (e || !lane.tables || !lane.tables->positions || !Near(lane.tables)) {
     if (lane.tables) QoIvStateDataFree(lane.tables, ge);
     lane.tables = nullptr;
     return;
@@ -669,7 +663,7 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
     QoErr e = 0;
     target = reinterpret_cast<QoTIvDynStateData*>(
         ExecFirst(d->tempAreaPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-    if (e || (target && (!target->positions || !Near(nullptr, target)))) {
+    if (e || (target && (!target->positions || !Near(target)))) {
       if (target) QoIvStateDataFree(target, ge);
       target = nullptr;
     }
@@ -736,7 +730,7 @@ void DayScreens(Pass& p, double start, double stop) {
     e = 0;
     auto* t = reinterpret_cast<QoTIvDynStateData*>(
         ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-    if (e || !t || !t->positions || !Near(&p, t)) {
+    if (e || !t || !t->positions || !Near(t)) {
       if (t) QoIvStateDataFree(t, ge);
       continue;
     }
@@ -795,7 +789,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
       e = 0;
       target = reinterpret_cast<QoTIvDynStateData*>(
           ExecFirst(d->tempPointPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-      if (e || (target && (!target->positions || !Near(nullptr, target)))) {
+      if (e || (target && (!target->positions || !Near(target)))) {
         if (target) QoIvStateDataFree(target, ge);
         target = nullptr;
       }

@@ -44,32 +44,46 @@ QoErr& EvalStatus() {
 // in a bracket of that width take the crossing to a microsecond.
 constexpr double kPolishHalfWidth = 0.005;
 constexpr double kPolishTol = 1e-6;
+constexpr double kSettledHalfWidth = 0.25 * kPolishTol;
 
 double Polish(double t, double lo, double hi, QoTIvEvalArgs* args, double thr) {
+  // Most crossings leave the finder already settled far inside the polish tolerance: where the
+  // value changes sign across a bracket of a fraction of that tolerance about it, it stands.
+  {
+    const double a = std::max(lo, t - kSettledHalfWidth), b = std::min(hi, t + kSettledHalfWidth);
+    if (b > a) {
+      const double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
+      if (fa * fb < 0) return t;
+    }
+  }
   double a = std::max(lo, t - kPolishHalfWidth), b = std::min(hi, t + kPolishHalfWidth);
   if (!(b > a)) return t;
   double fa = QoIvEvalAtTime(a, args) - thr, fb = QoIvEvalAtTime(b, args) - thr;
   if (!(fa * fb < 0)) return t;  // no sign change near it (a touch, or NaN): keep it
+  // regula falsi with the Illinois weighting of an end that stays twice, on the bracket kept
+  // in order (a below b) so that both its ends close in
   int side = 0;
   double c = t;
+  double va = fa, vb = fb;  // the ends' own values, beside their weights
   for (int i = 0; i < 30 && b - a > kPolishTol; ++i) {
     c = b - fb * (b - a) / (fb - fa);
+    // a line whose root rounds onto an end at its own value (not a weight) has found that
+    // end: halving the bracket from there would only walk back to it
+    if (c >= b && fb == vb) return b;
+    if (c <= a && fa == va) return a;
     if (!(c > a && c < b)) c = 0.5 * (a + b);
     const double fc = QoIvEvalAtTime(c, args) - thr;
     if (!(fc == fc)) return t;
     if (fc == 0) return c;
-    if (fc * fb < 0) {
-      a = b, fa = fb;
-      b = c, fb = fc;
-      if (side == -1) fa *= 0.5;
-      side = -1;
-    } else {
-      b = c, fb = fc;
-      fa *= 0.5;
+    if (fc * fb > 0) {
+      b = c, fb = vb = fc;
       if (side == 1) fa *= 0.5;
       side = 1;
+    } else {
+      a = c, fa = va = fc;
+      if (side == -1) fb *= 0.5;
+      side = -1;
     }
-    if (std::fabs(b - a) <= kPolishTol) break;
   }
   return c;
 }
