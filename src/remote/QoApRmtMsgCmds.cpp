@@ -221,6 +221,7 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
     veh->path.ephem.times = veh->path.ephem.positions = veh->path.ephem.velocities = nullptr;
     veh->path.ephem.displayIntervals = nullptr;
     veh->path.ephem.count = veh->path.ephem.capacity = veh->path.ephem.cachedIndex = 0;
+    QoVeEphemRevised(&veh->path.ephem);
     oldAtt = veh->attitude;
     veh->attitude.table = veh->attitude.dataFile = veh->attitude.targeting = veh->attitude.integrated = nullptr;
   }

@@ -117,6 +117,7 @@ bool Room(const char* path, QoTVePath* vp) {
   }
   if (ep.count <= 0) {
     ep.accessIndex = 0;
+    QoVeEphemRevised(&ep);  // a path started afresh
     vp->kind = QO_VE_PATH_ORBIT;
     QoErr ie = 0;
     QoVeRmtInitExternalPath(path, vp, ie);
@@ -378,6 +379,7 @@ void QoVeRmtPrune(const char*, QoWord data, QoTRmtMsg* m) {
   });
   ep.cachedIndex = 0;
   ep.accessIndex = 0;
+  QoVeEphemRevised(&ep);
   if (c && QoRmtUpper(c) == "ATTITUDE") {
     auto* table = static_cast<QoTVeAttTable*>(veh->attitude.table);
     if (table && table->count > 0 && table->times && table->quats) {

@@ -508,10 +508,38 @@ TEST_F(VeGfxTest, TheTrackOfAChangedPathMatchesAFreshConversion) {
   }
   Send(p, "DrawGfx", 0, err);
   expectFresh("grown and moved");
-  // One sample moved in place, the table and its count the same, as position commands do.
+  // One sample moved in place, the table and its count the same, as position commands do;
+  // they mark the ephemeris revised.
   veh->path.ephem.positions[3 * 250 + 2] -= 2.0e5;
+  QoVeEphemRevised(&veh->path.ephem);
   Send(p, "DrawGfx", 0, err);
   expectFresh("moved in place");
+  // Points added at the end under the same revision (as a streamed position is): the kept
+  // points stay and the new ones are converted.
+  veh->path.ephem.count -= 40;
+  Send(p, "DrawGfx", 0, err);
+  expectFresh("shortened");
+  veh->path.ephem.count += 40;
+  Send(p, "DrawGfx", 0, err);
+  expectFresh("points added at the end");
+  // While the revision stays, the kept points are not converted again: a sample changed
+  // without a new revision still shows where it was.
+  {
+    auto lines = Lines(g->seg[QO_VE_SEG_GNDTRACK].id);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_GT(lines[0]->count, 150);
+    const double lat = lines[0]->lat[150];
+    veh->path.ephem.positions[3 * 150 + 2] += 3.0e5;
+    Send(p, "DrawGfx", 0, err);
+    lines = Lines(g->seg[QO_VE_SEG_GNDTRACK].id);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0]->lat[150], lat);
+    QoVeEphemRevised(&veh->path.ephem);
+    Send(p, "DrawGfx", 0, err);
+    expectFresh("revised after the sample moved");
+    lines = Lines(g->seg[QO_VE_SEG_GNDTRACK].id);
+    EXPECT_NE(lines[0]->lat[150], lat);
+  }
   // A flatter body: every point is converted again.
   const double saved[3] = {cb->ShapeParams[0], cb->ShapeParams[1], cb->ShapeParams[2]};
   const int32_t had = cb->HasShapeParams;

@@ -14,6 +14,7 @@
 #include "astro/bodies/QoAsSAOTfm.h"
 #include "core/QoUtList.h"
 #include "objects/vehicles/QoVeAttitude.h"
+#include "objects/vehicles/QoVeGfx.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "time/QoUtDateText.h"
 
@@ -239,6 +240,47 @@ TEST_F(Vehicles, PruneKeepsEverySixthAndTheLastTwenty) {
 }
 
 // The eighteen numbers, byte for byte against the astro core's conversions.
+// The ground track's converted points follow a streamed path: points added at the end keep
+// the ephemeris' revision and are converted as they come; PRUNE moves points in place and
+// makes a new revision, so every point is converted anew.
+TEST_F(Vehicles, GroundTrackPointsFollowStreamingAndPrune) {
+  ASSERT_EQ(Say("SETUNITS / EPOCHSEC\n"), "ACK");
+  ASSERT_EQ(Say("NEW / */Satellite q\n"), "ACK");
+  QoTVehicle* veh = Veh("Satellite/q");
+  ASSERT_NE(veh, nullptr);
+  auto stream = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      char cmd[160];
+      std::snprintf(cmd, sizeof cmd, "SETPOSITIONECF */Satellite/q \"%d\" %d %d 1000000 0 7500 0\n", 10 * i,
+                    7000000 - 1000 * i, 20000 * i);
+      ASSERT_EQ(Say(cmd), "ACK");
+    }
+  };
+  auto expectFresh = [&](const char* what) {
+    const QoTVeEphem& ep = veh->path.ephem;
+    ASSERT_GT(ep.count, 0) << what;
+    const double* lla = QoVeGndTrkLla(veh);
+    ASSERT_NE(lla, nullptr) << what;
+    for (int32_t i = 0; i < ep.count; ++i) {
+      double want[3];
+      QoErr e = 0;
+      QoAsCb1PtCartToLLA(ep.cb, ep.positions + 3 * i, nullptr, want, nullptr, e);
+      ASSERT_EQ(lla[3 * i], want[0]) << what << " point " << i;
+      ASSERT_EQ(lla[3 * i + 1], want[1]) << what << " point " << i;
+    }
+  };
+  stream(0, 50);
+  expectFresh("streamed");
+  const uint64_t streamed = veh->path.ephem.revision;
+  stream(50, 100);
+  EXPECT_EQ(veh->path.ephem.revision, streamed);
+  expectFresh("streamed further");
+  ASSERT_EQ(Say("PRUNE */Satellite/q 60 20\n"), "ACK");
+  ASSERT_LT(veh->path.ephem.count, 100);
+  EXPECT_NE(veh->path.ephem.revision, streamed);
+  expectFresh("pruned");
+}
+
 TEST_F(Vehicles, PositionGivesEighteenNumbers) {
   ASSERT_EQ(Say("SETUNITS / km\n"), "ACK");
   EXPECT_EQ(Say("POSITION */Satellite/s\n"), "NACK");  // no path yet

@@ -292,11 +292,11 @@ int32_t QoVeLeadTrailWindow(QoTVePath* path, int32_t trail, int32_t lead, const 
 
 struct QoTVeGtLla {
   const QoTAsCentBody* cb = nullptr;
-  double shape[7] = {};  // what the body's conversion reads of its shape
-  size_t count = 0;      // points held
+  double shape[7] = {};   // what the body's conversion reads of its shape
+  uint64_t revision = 0;  // of the ephemeris the points were converted from
+  size_t count = 0;       // points held
   size_t room = 0;
-  // the samples the points were converted from, and the points; filled, never zeroed
-  std::unique_ptr<double[]> fixed, lla;
+  std::unique_ptr<double[]> lla;  // filled, never zeroed
 };
 
 namespace {
@@ -317,35 +317,25 @@ const double* QoVeGndTrkLla(QoTVehicle* veh) {
   if (!g->gtLla) g->gtLla = new QoTVeGtLla;
   QoTVeGtLla& c = *g->gtLla;
   const size_t n = static_cast<size_t>(eph.count);
-  // Points stay valid while the body, its shape and their sample are unchanged.
+  // Points stay valid while the body, its shape and the ephemeris' revision are unchanged;
+  // points added at the end since are converted alone.
   double shape[7];
   ShapeKey(eph.cb, shape);
   size_t keep = 0;
-  if (c.cb == eph.cb && c.count > 0 && std::memcmp(c.shape, shape, sizeof shape) == 0) {
-    const size_t m = std::min(n, c.count);
-    if (std::memcmp(c.fixed.get(), eph.positions, 3 * m * sizeof(double)) == 0) {
-      keep = m;
-    } else {
-      while (keep < m && std::memcmp(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * sizeof(double)) == 0)
-        ++keep;
-    }
-  }
+  if (c.cb == eph.cb && c.count > 0 && c.revision == eph.revision &&
+      std::memcmp(c.shape, shape, sizeof shape) == 0)
+    keep = std::min(n, c.count);
   c.cb = eph.cb;
   std::memcpy(c.shape, shape, sizeof shape);
+  c.revision = eph.revision;
   if (n > c.room) {
-    auto fixed = std::make_unique_for_overwrite<double[]>(3 * n);
     auto lla = std::make_unique_for_overwrite<double[]>(3 * n);
-    if (keep > 0) {
-      std::memcpy(fixed.get(), c.fixed.get(), 3 * keep * sizeof(double));
-      std::memcpy(lla.get(), c.lla.get(), 3 * keep * sizeof(double));
-    }
-    c.fixed = std::move(fixed);
+    if (keep > 0) std::memcpy(lla.get(), c.lla.get(), 3 * keep * sizeof(double));
     c.lla = std::move(lla);
     c.room = n;
   }
   c.count = n;
   if (keep < n) {
-    std::memcpy(&c.fixed[3 * keep], eph.positions + 3 * keep, 3 * (n - keep) * sizeof(double));
     // straight into the kept table: the conversion fills a table it is given
     double* out = c.lla.get() + 3 * keep;
     QoErr e = 0;

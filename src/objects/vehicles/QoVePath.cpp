@@ -155,6 +155,7 @@ void QoVePathInstallEphem(QoTVePath* path, int32_t count, double* times, double*
   ep.velocities = velocities;
   ep.count = times ? count : 0;
   ep.capacity = ep.count;
+  QoVeEphemRevised(&ep);
   ep.cachedIndex = 0;
   ep.accessIndex = 0;
   ep.fileEphem = 0;

@@ -104,6 +104,11 @@ QoWord QoVeNew(const char* path, QoWord data, QoWord, QoErr& err) {
   return reinterpret_cast<QoWord>(veh);
 }
 
+void QoVeEphemRevised(QoTVeEphem* ephem) {
+  static uint64_t last = 0;  // one sequence for every ephemeris
+  if (ephem) ephem->revision = ++last;
+}
+
 void QoVePathFreeEphem(QoTVeEphem* ephem, QoErr& err) {
   err = 0;
   if (!ephem) {
@@ -118,6 +123,7 @@ void QoVePathFreeEphem(QoTVeEphem* ephem, QoErr& err) {
   QoMMemFree(ephem->positions, e);
   QoMMemFree(ephem->velocities, e);
   ephem->times = ephem->positions = ephem->velocities = nullptr;
+  QoVeEphemRevised(ephem);
   DestroyList(ephem->displayIntervals);
 }
 

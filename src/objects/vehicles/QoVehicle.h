@@ -52,7 +52,14 @@ struct QoTVeEphem {
   int32_t capacity;           // points the arrays hold (ephemeris-file readers)
   int32_t blocking;           // growth step of the arrays, 20
   int32_t fileEphem;          // 1 when an ephemeris-file reader made the points
+  // Moved on by whatever replaces the points or changes one in place (not by a point added
+  // at the end): while it stays, the first points are what they were. No two states of any
+  // ephemeris share a value, so one put back keeps its own.
+  uint64_t revision;
 };
+
+// Marks the ephemeris' points as changed (a new revision) for what keeps results made from them.
+void QoVeEphemRevised(QoTVeEphem* ephem);
 
 // The pass definition of an orbit path.
 struct QoTPassDefn {
