@@ -88,6 +88,17 @@ TEST_F(Crossings, BooleanEdges) {
   QoUtListDelete(l, err);
 }
 
+// A search's intervals against the expected ones, each end to the tolerance.
+void ExpectIntervals(const QoTList* l, const std::vector<std::pair<double, double>>& expected, double tol,
+                     const char* what) {
+  auto got = Intervals(l);
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].first, expected[i].first, tol) << what;
+    EXPECT_NEAR(got[i].second, expected[i].second, tol) << what;
+  }
+}
+
 TEST_F(Crossings, SignAndLimitsAtTheirEdgeCases) {
   SearchArgs sa;
   QoErr err = 0;
@@ -120,12 +131,7 @@ TEST_F(Crossings, SignAndLimitsAtTheirEdgeCases) {
     QoTList* l = c.kind == 2 ? QoIvSignCrossings(s.t.data(), s.v.data(), n, Fn, &sa.args, err)
                              : QoIvMinMaxCrossings(s.t.data(), s.v.data(), n, Fn, &sa.args, err);
     EXPECT_EQ(err, 0u) << c.what;
-    auto got = Intervals(l);
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-4) << c.what;
-      EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-4) << c.what;
-    }
+    ExpectIntervals(l, c.expected, 1e-4, c.what);
     QoUtListDelete(l, err);
   }
 }
@@ -159,12 +165,7 @@ TEST_F(Crossings, RefinedEdgesMeetTheRootsToAMicrosecond) {
     Samples s = Sample(c.t0, c.t1, c.step);
     QoTList* l = QoIvSignCrossings(s.t.data(), s.v.data(), static_cast<int32_t>(s.t.size()), Fn, &sa.args, err);
     EXPECT_EQ(err, 0u) << c.what;
-    auto got = Intervals(l);
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-6) << c.what;
-      EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-6) << c.what;
-    }
+    ExpectIntervals(l, c.expected, 1e-6, c.what);
     QoUtListDelete(l, err);
   }
 }
