@@ -491,6 +491,20 @@ bool Near(const QoTIvDynStateData* t) {
   return near;
 }
 
+// An object's state tables for a request, kept only when they have positions and are near
+// tables (above); null otherwise, with nothing left to free.
+QoTIvDynStateData* NearTables(const char* path, QoTIvDynStateReq& req) {
+  QoErr e = 0;
+  auto* t = reinterpret_cast<QoTIvDynStateData*>(
+      ExecFirst(path, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
+  if (t && (e || !t->positions || !Near(t))) {
+    QoErr fe = 0;
+    QoIvStateDataFree(t, fe);
+    t = nullptr;
+  }
+  return t;
+}
+
 // kind 1: the lane of a point pass, toward the temporary point; 0: of a region pass, toward
 // the temporary area target
 void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
@@ -523,13 +537,8 @@ void OpenLane(Pass& p, Lane& lane, int32_t kind = 1) {
   if (ts & QO_IV_NEED_OTHER_ATT) fs |= QO_IV_STATE_ATT;
   QoErr ge = 0;
   QoTIvDynStateReq req{static_cast<int32_t>(fs), a->availability, QoUtGetInstData(target, ge), 0, 0.0};
-  lane.tables = reinterpret_cast<QoTIvDynStateData*>(
-      ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-  if (e || !lane.tables || !lane.tables->positions || !Near(lane.tables)) {
-    if (lane.tables) QoIvStateDataFree(lane.tables, ge);
-    lane.tables = nullptr;
-    return;
-  }
+  lane.tables = NearTables(a->currentPath, req);
+  if (!lane.tables) return;
   lane.toStates = ts;
   lane.worker = true;
   if (!kind) return;
@@ -660,13 +669,7 @@ QoErr AskRegion(Pass& p, RegionLanes* lanes, QoTCvRegion* r) {
     for (const Lane& lane : lanes->lanes)
       if (lane.worker) toStates |= lane.toStates;
     QoTIvDynStateReq req{static_cast<int32_t>(toStates), nullptr, 0, 0, 0.0};
-    QoErr e = 0;
-    target = reinterpret_cast<QoTIvDynStateData*>(
-        ExecFirst(d->tempAreaPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-    if (e || (target && (!target->positions || !Near(target)))) {
-      if (target) QoIvStateDataFree(target, ge);
-      target = nullptr;
-    }
+    target = NearTables(d->tempAreaPath, req);
   }
   std::vector<Job> jobs;
   std::vector<int32_t> jobOf(lanes->lanes.size(), -1);
@@ -727,14 +730,7 @@ void DayScreens(Pass& p, double start, double stop) {
     auto* a = static_cast<QoTCvAsset*>(d->assets->entries[k]);
     if (!Selected(a, p.required) || a->subAssets || !PlainVehicle(a->currentPath)) continue;
     QoTIvDynStateReq req{QO_IV_STATE_POS, whole, pointData, 0, 0.0};
-    e = 0;
-    auto* t = reinterpret_cast<QoTIvDynStateData*>(
-        ExecFirst(a->currentPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-    if (e || !t || !t->positions || !Near(t)) {
-      if (t) QoIvStateDataFree(t, ge);
-      continue;
-    }
-    asked.emplace_back(a, t);
+    if (QoTIvDynStateData* t = NearTables(a->currentPath, req)) asked.emplace_back(a, t);
   }
   std::vector<Screen> screens(asked.size());
   std::vector<char> made(asked.size(), 0);
@@ -786,13 +782,7 @@ QoErr PointItems(Pass& p, QoTCvRegion* region, QoTList* items, int32_t L) {
     QoTIvDynStateData* target = nullptr;
     if (toStates) {
       QoTIvDynStateReq req{static_cast<int32_t>(toStates), nullptr, 0, 0, 0.0};
-      e = 0;
-      target = reinterpret_cast<QoTIvDynStateData*>(
-          ExecFirst(d->tempPointPath, QO_UPLOCAL, "DynStateData", reinterpret_cast<QoWord>(&req), e));
-      if (e || (target && (!target->positions || !Near(target)))) {
-        if (target) QoIvStateDataFree(target, ge);
-        target = nullptr;
-      }
+      target = NearTables(d->tempPointPath, req);
       if (target) targets.push_back(target);
     }
     for (int32_t k = 0; k < static_cast<int32_t>(lanes.size()) && !result; ++k) {
