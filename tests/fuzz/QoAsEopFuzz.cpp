@@ -1,6 +1,6 @@
-// The Earth orientation file: the input is read as EOP.dat, then its values are looked up
-// on and between its own records and outside them, and the Earth-fixed rotation that uses
-// them is asked for at a few times.
+// The Earth orientation file: the input is checked as at start and asked once, then read as
+// EOP.dat, and its values are looked up on and between its own records and outside them, and
+// the Earth-fixed rotation that uses them is asked for at a few times.
 #include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
 
@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pyxfuzz::ResetAstro();
   const std::string path = pyxfuzz::InputFile("EOP.dat", data, size);
   QoErr err;
+  // As at start: the file is checked, and its records are read on the first question.
+  QoAsCheckEopFile(path.c_str(), err);
+  LookUp(2451545.0);
+  pyxfuzz::ResetAstro();
   QoAsReadEopFile(path.c_str(), err);
   QoTList* list = QoAsEopGetList();
   int32_t n = list ? QoUtListNumEntries(list, err) : 0;
