@@ -76,6 +76,8 @@ double QoUtDateMJDToJD(double mjd, QoErr& err);
 double QoUtDateLeapSecondsSinceEpoch(double epSec, QoErr& err);
 double QoUtDateJDToMidnight(double jd, QoErr& err);
 double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err);
+// The same of an epoch second whose Julian date (QoUtDateEpSecToJD) is known already.
+double QoUtDateEpSecToSecOfDayAt(double epSec, double jd, QoErr& err);
 
 // ---- epoch ----
 void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err);

@@ -824,7 +824,12 @@ double QoUtDateJDToMidnight(double jd, QoErr& err) {
 }
 
 double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err) {
-  double x = QoUtDateEpSecToJD(epSec, err);
+  const double x = QoUtDateEpSecToJD(epSec, err);
+  QoErr e = 0;
+  return QoUtDateEpSecToSecOfDayAt(epSec, x, e);
+}
+
+double QoUtDateEpSecToSecOfDayAt(double epSec, double x, QoErr& err) {
   const double m = QoUtDateJDToMidnight(x, err);
   const double rough = (x - m) * QO_SEC_PER_DAY;
   // A Julian date holds the seconds to some 20 microseconds only; the epoch's distance to

@@ -98,7 +98,7 @@ void QoAsMeTeUt1Angles(const double* t, int32_t count, double* out, QoErr& err) 
         if (g0 < 0) g0 += 2.0 * M_PI;
         lastMid = mid;
       }
-      const double s = QoUtDateEpSecToSecOfDay(t[i], e);
+      const double s = QoUtDateEpSecToSecOfDayAt(t[i], u, e);
       out[i] = g0 + (dut[k] + s) * rate;
     }
   }
