@@ -264,6 +264,7 @@ void QoGxSetRenderer(int32_t type, QoTGxRenderFn fn) {
   if (type < 0 || type >= QO_GX_ELEM_TYPES) return;
   QoGxCurrentWindow();
   g_device->renderers[type] = fn;
+  g_device->canvasOnly = 0;
 }
 
 void QoGxSetForceRedraw(int32_t flag) {

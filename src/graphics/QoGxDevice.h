@@ -94,6 +94,9 @@ struct QoTGxDevice {
   int32_t bitsPerPixel;
   std::vector<QoTGxWindow*> windows;  // owned
   QoTGxRenderFn renderers[QO_GX_ELEM_TYPES];
+  // 1 while the renderers are the built-in ones, which draw onto a canvas alone: with no
+  // canvas, painting would leave nothing behind
+  int32_t canvasOnly;
   QoTGxWindow* current;
   std::map<int32_t, QoTGxSegment*> shared;
   int32_t sharedRootId;  // 0 until made

@@ -117,6 +117,7 @@ void QoGxRenderInstall() {
   d->renderers[QO_GX_GFONT] = FontElem;
   d->renderers[QO_GX_GHLS] = HighlightElem;
   for (int32_t t = QO_GX_GMMK; t <= QO_GX_GMRE; ++t) d->renderers[t] = g_mapRenderers[t];
+  d->canvasOnly = 1;
 }
 
 void QoGxSetMapRenderer(int32_t type, QoTGxRenderFn fn) {
@@ -233,6 +234,9 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   QoGxSetCurrentWindow(w);
   QoTGxMapGfx* gfx = w->mapEntry && w->mapEntry->gfx ? w->mapEntry->gfx : w->mapGfx;
   bool haveBackend = QoGxGetCanvasFactory() != nullptr;
+  // With nothing to draw onto, the first paint once there is a canvas makes the layers, and a
+  // window with new layers paints everything.
+  if (!QoGxCanPaint()) return;
   if (haveBackend && (!w->staticLayer || !w->dynamicLayer || w->clientWidth != w->layerWidth ||
                       w->clientHeight != w->layerHeight || (gfx && gfx->resized))) {
     QoGxLayersMake(w);
@@ -270,6 +274,11 @@ void QoGxPaint(QoTGxWindow* w, int32_t rootId) {
   if (g_present && w->dynamicLayer) g_present(w, w->dynamicLayer);
   // Only this window is now up to date; another window forced to redraw still is not.
   w->forceRedraw = 0;
+}
+
+int32_t QoGxCanPaint() {
+  const QoTGxDevice* d = QoGxDeviceGet();
+  return QoGxGetCanvasFactory() != nullptr || (d && !d->canvasOnly) ? 1 : 0;
 }
 
 // ---- primitives

@@ -19,6 +19,9 @@ void QoGxPaletteInit(uint32_t palette[256]);
 
 // Paints the window from the root segment.
 void QoGxPaint(QoTGxWindow* window, int32_t rootId);
+// 1 when a paint would draw: there is a canvas to draw onto, or renderers that need none.
+// 0 in a run with no display that has saved no picture yet.
+int32_t QoGxCanPaint();
 // Presents the dynamic layer on the screen (installed by the shell); nothing without one.
 using QoTGxPresentFn = void (*)(QoTGxWindow* window, QoGxCanvas* layer);
 void QoGxSetPresent(QoTGxPresentFn fn);

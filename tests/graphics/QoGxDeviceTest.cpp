@@ -263,6 +263,31 @@ TEST_F(Painting, StaticLayerOnlyWhenChangedAndForceRedrawOfOtherWindowsKept) {
   EXPECT_EQ(w_->staticLayer->Width(), 300);
 }
 
+// With no canvas there is nothing to paint onto: the paint walks nothing, and the segments it
+// leaves marked clean are all drawn by the first paint once a canvas is there.
+TEST_F(Painting, NoCanvasPaintsNothingAndTheFirstCanvasPaintsEverything) {
+  QoGxSetCanvasFactory(nullptr);
+  int32_t stat = QoGxSegNewId();
+  QoGxSegOpen(stat);
+  double x[] = {10, 20}, y[] = {10, 20};
+  QoGxAddPolyline(x, y, 2);
+  QoGxSegClose(stat);
+  QoGxSegAddChild(root_, stat);
+  const int32_t before = w_->staticRebuilds;
+  EXPECT_TRUE(Paint(root_).empty());
+  EXPECT_EQ(w_->staticRebuilds, before);
+  EXPECT_EQ(w_->staticLayer, nullptr);
+  QoGxSegClearModified(QoGxSegFind(w_, root_));
+  QoGxRecordCanvasInstall();
+  const auto drawn = Paint(root_);
+  EXPECT_EQ(w_->staticRebuilds, before + 1);
+  ASSERT_EQ(Of(drawn, QoTGxPrimitive::POLYLINE).size(), 1u);
+  const std::vector<QoTGxPt> line = Of(drawn, QoTGxPrimitive::POLYLINE)[0];
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[1].x - line[0].x, 10);
+  EXPECT_EQ(line[0].y - line[1].y, 10);
+}
+
 // Moving a marker of a recycled segment rewrites its element: an animation step makes none.
 TEST_F(Painting, RecycledMarkersAreRewrittenInPlace) {
   int32_t id = QoGxSegNewId();
