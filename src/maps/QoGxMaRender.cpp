@@ -7,6 +7,7 @@
 
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsSpherical.h"
 #include "core/QoMMem.h"
 #include "graphics/QoGfxMarker.h"
 #include "graphics/QoGxDevice.h"
@@ -63,13 +64,23 @@ bool FixedOf(const QoTGxProjection* p, double lat, double lon, double alt, doubl
   return !e;
 }
 
-// Latitudes and longitudes (deg) of body-fixed points, made once into the element's arrays.
+// Latitudes and longitudes (deg) of body-fixed points, made once into the element's arrays,
+// by the array conversion that makes the points a path hands over in degrees.
 bool CacheLatLon(const QoTGxProjection* p, const double* fixed, int32_t n, double*& lat, double*& lon) {
+  QoTAsCentBody* cb = Body(p);
+  if (!cb || !cb->FuncTable) return false;
   QoErr e;
-  auto* la = static_cast<double*>(QoMMemAlloc(size_t(n), sizeof(double), e));
-  auto* lo = static_cast<double*>(QoMMemAlloc(size_t(n), sizeof(double), e));
-  bool ok = la && lo;
-  for (int32_t i = 0; ok && i < n; ++i) ok = LatLonOf(p, fixed + 3 * i, la[i], lo[i]);
+  auto* la = static_cast<double*>(QoMMemAllocNoZero(size_t(n), sizeof(double), e));
+  auto* lo = static_cast<double*>(QoMMemAllocNoZero(size_t(n), sizeof(double), e));
+  auto* lla = static_cast<double*>(QoMMemAllocNoZero(3 * size_t(n), sizeof(double), e));
+  bool ok = la && lo && lla;
+  if (ok) {
+    QoErr ce = 0;
+    QoAsCbCartToLLA(cb, fixed, nullptr, n, QO_AS_ARRAY_POS, &lla, nullptr, ce);
+    ok = !ce;
+  }
+  for (int32_t i = 0; ok && i < n; ++i) la[i] = lla[3 * i] * kR2D, lo[i] = lla[3 * i + 1] * kR2D;
+  QoMMemFree(lla, e);
   if (!ok) {
     QoMMemFree(la, e);
     QoMMemFree(lo, e);

@@ -12,9 +12,12 @@
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "astro/bodies/QoAsSphere.h"
+#include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRecord.h"
+#include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
 #include "astro/geometry/QoAsEclipse.h"
+#include "maps/QoGxMaRender.h"
 #include "objects/scenario/QoScen.h"
 #include "objects/vehicles/QoVeEclipse.h"
 #include "objects/vehicles/QoVeAccessStates.h"
@@ -285,6 +288,8 @@ class VeGfxTest : public VehicleTree {
     QoGxSegResetForTest();
     QoGxDeviceInit(1);
     QoGxSetCurrentWindow(QoGxWinNew(1));
+    // drawn as with a display; the run without one has a test of its own
+    QoGxRecordCanvasInstall();
     GW().parentSeg = QoGxSegNewId();
     QoErr err;
     static const QoTMethod app[] = {{"ParentSeg", GwParentSeg, 0}, {"GetDspFlgs", GwFlags, 0},
@@ -303,6 +308,8 @@ class VeGfxTest : public VehicleTree {
     pyx::SetCurrentEventLoop(nullptr);
     VehicleTree::TearDown();
     QoVeGfxResetForTest();
+    QoGxSetCanvasFactory(nullptr);
+    QoGxRecordPrimitivesClear();
   }
   static QoWord Send(const std::string& p, const char* msg, QoWord arg, QoErr& err) {
     return ExecFirst(p.c_str(), QO_LOCAL, msg, arg, err);
@@ -468,6 +475,60 @@ TEST_F(VeGfxTest, TheStaticGroundTrackIsDrawnInChunksAndCutAtDisplayIntervals) {
   double lla[3];
   QoAsCb1PtCartToLLA(veh->path.ephem.cb, veh->path.ephem.positions + 3 * 101, nullptr, lla, nullptr, err);
   EXPECT_DOUBLE_EQ(l->lon[1], lla[1] / kRad);
+}
+
+// A run with no display converts no ground track: its map lines keep the body-fixed points,
+// and the first paint on a canvas converts them to exactly what a track drawn with a display
+// holds.
+TEST_F(VeGfxTest, WithNothingToPaintOnTheTrackIsConvertedWhenFirstPainted) {
+  QoTVehicle* veh = Orbiting("sat", 500);
+  const int32_t seg = QoVeGfxOf(veh)->seg[QO_VE_SEG_GNDTRACK].id;
+  QoErr err;
+  const std::string p = PathOf("Satellite", "sat");
+  Send(p, "DrawGfx", 0, err);
+  std::vector<std::vector<double>> lat, lon;
+  for (const QoTGxMapLineRec* l : Lines(seg)) {
+    ASSERT_TRUE(l->lat && l->lon);
+    lat.emplace_back(l->lat, l->lat + l->count);
+    lon.emplace_back(l->lon, l->lon + l->count);
+  }
+  ASSERT_EQ(lat.size(), 3u);
+
+  QoGxSetCanvasFactory(nullptr);
+  ASSERT_EQ(QoGxCanPaint(), 0);
+  Send(p, "DrawGfx", 0, err);
+  ASSERT_EQ(err, 0u);
+  std::vector<QoTGxMapLineRec*> lines = Lines(seg);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const QoTGxMapLineRec* l : lines) {
+    EXPECT_EQ(l->lat, nullptr);
+    EXPECT_EQ(l->lon, nullptr);
+    EXPECT_NE(l->fixed, nullptr);
+  }
+
+  QoGxMaRenderInstall();
+  QoGxRecordCanvasInstall();
+  QoTGxMapAttributes attr{};
+  QoTGxMapGfx gfx{};
+  gfx.attr = &attr;
+  attr.proj.code = QO_GX_PROJ_EQCYL;
+  QoTGxWindow* w = QoGxCurrentWindow();
+  w->mapGfx = &gfx;
+  QoGxWinSetClientSize(w, 360, 180);
+  QoGxSetWorldWindow(-180, -90, 180, 90);
+  QoGxRecordPrimitivesClear();
+  QoGxSegRedraw(seg);
+  w->mapGfx = nullptr;
+  size_t polylines = 0;
+  for (const QoTGxPrimitive& d : QoGxRecordedPrimitives()) polylines += d.op == QoTGxPrimitive::POLYLINE;
+  EXPECT_GE(polylines, 3u);
+  lines = Lines(seg);
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    ASSERT_TRUE(lines[k]->lat && lines[k]->lon) << k;
+    EXPECT_EQ(std::vector<double>(lines[k]->lat, lines[k]->lat + lines[k]->count), lat[k]) << k;
+    EXPECT_EQ(std::vector<double>(lines[k]->lon, lines[k]->lon + lines[k]->count), lon[k]) << k;
+  }
 }
 
 // Converted track points are kept between draws; a grown path, a moved sample or a changed

@@ -20,6 +20,7 @@
 #include "core/QoUtObject.h"
 #include "graphics/QoGxDevice.h"
 #include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxRender.h"
 #include "graphics/QoGxSeg.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtScalar.h"
@@ -344,6 +345,10 @@ const double* QoVeGndTrkLla(QoTVehicle* veh) {
   return c.lla.get();
 }
 
+const double* QoVeGndTrkLlaToDraw(QoTVehicle* veh, int32_t viewKind) {
+  return viewKind == 1 || !QoGxCanPaint() ? nullptr : QoVeGndTrkLla(veh);
+}
+
 int32_t QoVeGndTrkChunks(int32_t count, int32_t (*chunks)[2], int32_t max) {
   int32_t n = 0;
   const int32_t full = count / kChunk;
@@ -384,7 +389,9 @@ void QoVeGndTrkDrawIntervals(QoTVehicle* veh, QoTAsCentBody* cb, QoTList* interv
     QoGxSetLineStyle(style);
     QoGxSetLineWidth(width);
   }
-  const bool wantLla = viewKind == 0 || viewKind == 2;
+  // With nothing to paint on, flat views get the body-fixed points alone: the map converts
+  // them when it first paints, so a run without a display converts none.
+  const bool wantLla = (viewKind == 0 || viewKind == 2) && QoGxCanPaint();
   std::vector<double> pf, pieceLla;
   const int32_t n = QoUtListNumEntries(draw, e);
   for (int32_t k = 1; k <= n; ++k) {
@@ -448,7 +455,7 @@ void QoVeGndTrkDraw(const char* path, QoTVehicle* veh, const QoTVeAnimData* anim
     QoVeLeadTrailWindow(&veh->path, g->leadTrail.GtTrailingType, g->leadTrail.GtLeadingType, g->leadTrail.gtDur,
                         anim->time, &g->leadTrail.gtWindow, e);
     const QoTUtInterval* w = g->leadTrail.gtWindow;
-    const double* lla = anim->viewKind == 1 ? nullptr : QoVeGndTrkLla(veh);
+    const double* lla = QoVeGndTrkLlaToDraw(veh, anim->viewKind);
     std::vector<int32_t[2]> chunks((eph.count + kChunk - 1) / kChunk + 1);
     const int32_t nc = QoVeGndTrkChunks(eph.count, chunks.data(), static_cast<int32_t>(chunks.size()));
     for (int32_t c = 0; c < nc; ++c) {
@@ -1093,7 +1100,7 @@ QoWord QoVeInviewGfx(const char*, QoWord data, QoWord arg, QoErr& err) {
   // into the segment the access has open, in the colour and width it set
   const int32_t kind = QoGxMapGetProjectionKind();
   QoVeGndTrkDrawIntervals(veh, eph.cb, intervals, eph.displayIntervals, eph.positions,
-                          kind == 1 ? nullptr : QoVeGndTrkLla(veh), eph.times, eph.count, nullptr, kind, 0, 0,
+                          QoVeGndTrkLlaToDraw(veh, kind), eph.times, eph.count, nullptr, kind, 0, 0,
                           3.0, err);
   return 0;
 }

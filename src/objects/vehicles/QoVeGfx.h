@@ -174,6 +174,9 @@ bool QoVeGfxPiece(const double* times, const double* pos, const double* vel, int
 // ephemeris, from its graphics record's cache: only samples that are new or changed since
 // the last call are converted. Null without graphics or samples.
 const double* QoVeGndTrkLla(QoTVehicle* veh);
+// That table as a ground track of the view kind draws from it now: null for the globe alone,
+// and while nothing can paint (the map converts the body-fixed points when it first paints).
+const double* QoVeGndTrkLlaToDraw(QoTVehicle* veh, int32_t viewKind);
 // Appends a map line: latitude-longitude-altitude points (rad) for flat views (kinds 0 and
 // 2), body-fixed points for globe views (1 and 2). Nothing for fewer than two points.
 void QoVeGfxAddPath(const double* lla, const double* fixed, int32_t n, int32_t viewKind);

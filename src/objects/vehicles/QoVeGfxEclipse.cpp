@@ -132,7 +132,7 @@ void QoVeEclipseDrawGfx(const char* path, QoTVehicle* veh) {
     QoGxSetLineStyle(k.style);
     QoGxSetLineWidth(k.width);
     QoVeGndTrkDrawIntervals(veh, eph.cb, ec->lists[k.list], eph.displayIntervals, eph.positions,
-                            kind == 1 ? nullptr : QoVeGndTrkLla(veh), eph.times,
+                            QoVeGndTrkLlaToDraw(veh, kind), eph.times,
                             eph.count, nullptr, kind, k.color, k.style, k.width, e);
     QoGxSegClose(ec->segment[k.seg][0]);
     QoGxSetSegSharedMode(0);
