@@ -184,6 +184,15 @@ class Painting : public Device {
     QoGxSegRedraw(id);
     return QoGxRecordedPrimitives();
   }
+  // A segment under the root holding one line.
+  void StaticLine(double x0, double y0, double x1, double y1) {
+    const int32_t id = QoGxSegNewId();
+    QoGxSegOpen(id);
+    double x[] = {x0, x1}, y[] = {y0, y1};
+    QoGxAddPolyline(x, y, 2);
+    QoGxSegClose(id);
+    QoGxSegAddChild(root_, id);
+  }
   static std::vector<std::vector<QoTGxPt>> Of(const std::vector<QoTGxPrimitive>& v, QoTGxPrimitive::Op op) {
     std::vector<std::vector<QoTGxPt>> r;
     for (const auto& p : v)
@@ -238,12 +247,7 @@ TEST_F(Painting, PolygonsNeedFourPointsAndTextBoxesSpanTheirLines) {
 }
 
 TEST_F(Painting, StaticLayerOnlyWhenChangedAndForceRedrawOfOtherWindowsKept) {
-  int32_t stat = QoGxSegNewId();
-  QoGxSegOpen(stat);
-  double x[] = {1, 2}, y[] = {1, 2};
-  QoGxAddPolyline(x, y, 2);
-  QoGxSegClose(stat);
-  QoGxSegAddChild(root_, stat);
+  StaticLine(1, 1, 2, 2);
   QoGxSegRedraw(root_);
   int32_t before = w_->staticRebuilds;
   QoGxSegRedraw(root_);
@@ -267,12 +271,7 @@ TEST_F(Painting, StaticLayerOnlyWhenChangedAndForceRedrawOfOtherWindowsKept) {
 // leaves marked clean are all drawn by the first paint once a canvas is there.
 TEST_F(Painting, NoCanvasPaintsNothingAndTheFirstCanvasPaintsEverything) {
   QoGxSetCanvasFactory(nullptr);
-  int32_t stat = QoGxSegNewId();
-  QoGxSegOpen(stat);
-  double x[] = {10, 20}, y[] = {10, 20};
-  QoGxAddPolyline(x, y, 2);
-  QoGxSegClose(stat);
-  QoGxSegAddChild(root_, stat);
+  StaticLine(10, 10, 20, 20);
   const int32_t before = w_->staticRebuilds;
   EXPECT_TRUE(Paint(root_).empty());
   EXPECT_EQ(w_->staticRebuilds, before);
