@@ -824,9 +824,7 @@ double QoUtDateJDToMidnight(double jd, QoErr& err) {
 }
 
 double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err) {
-  const double x = QoUtDateEpSecToJD(epSec, err);
-  QoErr e = 0;
-  return QoUtDateEpSecToSecOfDayAt(epSec, x, e);
+  return QoUtDateEpSecToSecOfDayAt(epSec, QoUtDateEpSecToJD(epSec, err), err);
 }
 
 double QoUtDateEpSecToSecOfDayAt(double epSec, double x, QoErr& err) {
