@@ -86,6 +86,8 @@ class QtControl : public CQoControl {
       c->clear();
       for (const auto& i : items) c->addItem(Q(i));
     } else if (auto* l = qobject_cast<QListWidget*>(w_)) {
+      // filling is no user's selection: its signals would reach the page, which fills again
+      const QSignalBlocker quiet(l);
       l->clear();
       for (const auto& i : items) l->addItem(Q(i));
     }
@@ -102,6 +104,7 @@ class QtControl : public CQoControl {
   }
   void SetSelectedRows(const std::vector<int>& rows) override {
     if (auto* l = qobject_cast<QListWidget*>(w_)) {
+      const QSignalBlocker quiet(l);  // as for the trees below
       l->clearSelection();
       for (int r : rows)
         if (QListWidgetItem* it = l->item(r)) it->setSelected(true);
