@@ -21,6 +21,7 @@
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiWindows.h"
+#include "ui/shell/QoUiWndHost.h"
 
 namespace {
 
@@ -420,7 +421,8 @@ void CPyxView::CloseWindowsOf(QoTUiBrowserItem* item) {
     if (go) {
       if (removing_ && std::find(closeList_.begin(), closeList_.end(), r->window) == closeList_.end())
         closeList_.push_back(r->window);
-      unregister.push_back(r->window);
+      // a request's window unregisters itself when it closes, and frees its request then
+      if (!(removing_ && QoUiIsRequestedWindow(r->window))) unregister.push_back(r->window);
     }
   }
   for (QoWord w : unregister) {

@@ -680,7 +680,13 @@ struct CQtShell::Impl : public CShellUiView,
     }
   }
   void CloseWindow(QoWord window) override {
-    // at once, while the objects it shows still exist
+    // at once, while the objects it shows still exist, each through its own kind: a report,
+    // graph or dynamic display is a request's window, freed with its page record and request;
+    // only sheets and tool dialogs are dialogs
+    if (QoUiIsRequestedWindow(window)) {
+      QoUiDestroyRequestedWindow(reinterpret_cast<CQoWnd*>(window));
+      return;
+    }
     delete reinterpret_cast<QDialog*>(window);
   }
   CQoWndView* MakeWndView(CQoWnd* window) override { return QoUiQtMakeView(window); }

@@ -105,6 +105,10 @@ void QoUiDestroyRequestedWindow(CQoWnd* window) {
   QoUiWinRequestFree(reinterpret_cast<QoTUiWinRequest*>(request));
 }
 
+bool QoUiIsRequestedWindow(QoWord window) {
+  return window && std::find(g_windows.begin(), g_windows.end(), reinterpret_cast<CQoWnd*>(window)) != g_windows.end();
+}
+
 void QoUiCloseRequestedWindows() {
   while (!g_windows.empty()) QoUiDestroyRequestedWindow(g_windows.back());
 }

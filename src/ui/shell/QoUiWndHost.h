@@ -10,5 +10,7 @@ void QoUiInstallWndHost(bool on);
 CQoWnd* QoUiOpenRequestedWindow(const char* path, QoTUiWinRequest* request);
 // The window went: its panel record, its registration, its request and itself.
 void QoUiDestroyRequestedWindow(CQoWnd* window);
+// Whether the word is a window a request opened (and that is still open).
+bool QoUiIsRequestedWindow(QoWord window);
 // Every window opened by a request closes (the shell's end, tests).
 void QoUiCloseRequestedWindows();
