@@ -956,7 +956,8 @@ QoWord LoadDefaultH(const char*, QoWord, QoWord arg, QoErr& err) {
   ExecFirst(objPath, QO_LOCAL, "LoadPP", 0, e);
   auto flags = ExecFirst(objPath, QO_LOCAL, "GetDspFlgs", 0, e);
   if (!e && flags && QoPyxServices().mapSetDefaultDisplay)
-    QoPyxServices().mapSetDefaultDisplay(reinterpret_cast<const int32_t*>(flags));
+    QoPyxServices().mapSetDefaultDisplay(reinterpret_cast<const int32_t*>(flags),
+                                         reinterpret_cast<const int32_t*>(flags) == (a ? a->dspFlags : nullptr));
   auto attr = ExecFirst(objPath, QO_LOCAL, "MapAttr", 0, e);
   if (!e && attr && QoPyxServices().mapSetDefaultAttributes)
     QoPyxServices().mapSetDefaultAttributes(reinterpret_cast<void*>(attr));

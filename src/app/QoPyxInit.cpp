@@ -204,9 +204,10 @@ void InstallMapServices() {
   s.mapLoadCbImages = [](const char* home, void* a, QoErr& e) {
     QoGxMaLoadCbImages(home, static_cast<QoTGxMapAttributes*>(a), e);
   };
-  s.mapSetDefaultDisplay = [](const int32_t* flags) {
+  s.mapSetDefaultDisplay = [](const int32_t* flags, bool appRecord) {
     QoTGxMapDisplayFlags f{};
-    std::memcpy(f.flag, flags, sizeof f.flag);
+    if (appRecord) QoGxMapFlagsFromAppRecord(flags, &f);
+    else std::memcpy(f.flag, flags, sizeof f.flag);
     QoGxMapSetDefaultDspFlags(&f);
   };
   s.mapSetDefaultAttributes = [](void* a) { QoGxMapSetDefaultAttributes(static_cast<QoTGxMapAttributes*>(a)); };

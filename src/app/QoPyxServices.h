@@ -27,8 +27,9 @@ struct QoTPyxServices {
   void (*mapLayersBuild)(void* attr, const char* mapDir, const char* hiResDir, QoErr& err);
   // The default central body's Pixmaps and Images below Home into the image lists.
   void (*mapLoadCbImages)(const char* home, void* attr, QoErr& err);
-  // Defaults of new map windows.
-  void (*mapSetDefaultDisplay)(const int32_t* flags28);
+  // Defaults of new map windows: the display switches, from the Application's 28-word record
+  // (`appRecord`) or from a scenario's map flags.
+  void (*mapSetDefaultDisplay)(const int32_t* flags, bool appRecord);
   void (*mapSetDefaultAttributes)(void* attr);
 
   // ---- online settings and generic databases; without a reader the section's text is

@@ -389,6 +389,25 @@ QoTGxMapDisplayFlags* QoGxMapNewDisplayFlags(QoErr& err) {
   return QoMMemNew<QoTGxMapDisplayFlags>(err);
 }
 
+void QoGxMapFlagsFromAppRecord(const int32_t* words, QoTGxMapDisplayFlags* flags) {
+  if (!words || !flags) return;
+  // the Application's record: the eight object switches, two words of the planets' own, the
+  // window and access switches, then the three later button groups on every second word
+  static constexpr struct {
+    int32_t flag, word;  // word: 0-based in the Application's record
+  } kWords[] = {
+      {QO_DSP_SHOWLABELS, 0},          {QO_DSP_SHOWGNDTRACKS, 1},       {QO_DSP_SHOWPASSLABEL, 2},
+      {QO_DSP_SHOWELSETNUM, 3},        {QO_DSP_SHOWSENSORS, 4},         {QO_DSP_SHOWTURNMARKERS, 5},
+      {QO_DSP_SHOWORBITS, 6},          {QO_DSP_SHOWDTEDREGIONS, 7},     {QO_DSP_SHOWTOOLBAR, 10},
+      {QO_DSP_SHOWSTATUSBAR, 11},      {QO_DSP_BLINKONSELECT, 12},      {QO_DSP_SHOWSCROLLBARS, 13},
+      {QO_DSP_ACCSHOWLINE, 14},        {QO_DSP_ACCANIMHIGH, 15},        {QO_DSP_ACCSTATHIGH, 16},
+      {QO_DSP_SHOWPRINTBUTTON, 17},    {QO_DSP_SHOWANIMBUTTONS, 19},    {QO_DSP_SHOWANIMMODEBUTTONS, 21},
+      {QO_DSP_SHOWZOOMMSRBUTTONS, 23},
+  };
+  static_assert(std::size(kWords) == QO_DSP_FLAG_COUNT);
+  for (const auto& w : kWords) flags->flag[w.flag] = words[w.word];
+}
+
 void QoGxMapFreeDisplayFlags(QoTGxMapDisplayFlags* flags) {
   QoErr e;
   if (!flags) return;

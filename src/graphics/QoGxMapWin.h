@@ -194,6 +194,9 @@ QoTGxMapAttributes* QoGxMapGetDefaultAttributes();
 void QoGxMapSetDefaultDspFlags(const QoTGxMapDisplayFlags* flags);
 void QoGxMapSetDefaultWindowFlags(const QoTGxMapDisplayFlags* flags);
 QoTGxMapDisplayFlags* QoGxMapNewDisplayFlags(QoErr& err);
+// The Application's 28-word display-switch record, as the map's flags, flag by flag (the two
+// records keep their switches in different words).
+void QoGxMapFlagsFromAppRecord(const int32_t* words28, QoTGxMapDisplayFlags* flags);
 void QoGxMapFreeDisplayFlags(QoTGxMapDisplayFlags* flags);
 QoTGxMapAttributes* QoGxMapAttrCopy(const QoTGxMapAttributes* attr, QoErr& err);
 

@@ -6,6 +6,7 @@
 
 #include "AccessTestTree.h"
 #include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRecord.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/access/QoIvAccFile.h"

@@ -13,7 +13,9 @@ class AccGfx : public AccObjTree {
     LineWorld();
     W().satAvailable = {{100, 300, 0, nullptr}};
     E().parentSeg = QoGxSegNewId();
-    E().flags[14] = 1, E().flags[15] = 1, E().flags[16] = 0;
+    // the scenario's map flags: the access line and the static in-view on, the animation's
+    // highlight off
+    E().flags[QO_DSP_ACCSHOWLINE] = 1, E().flags[QO_DSP_ACCSTATHIGH] = 1, E().flags[QO_DSP_ACCANIMHIGH] = 0;
     E().color["a"] = 5, E().color["b"] = 9;
     a_ = Sat("a"), b_ = Sat("b");
     QoErr err = 0;

@@ -10,6 +10,7 @@
 #include "astro/bodies/QoAsConvCrd.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
+#include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxSeg.h"
 #include "objects/scenario/QoScen.h"
 #include "time/QoUtInterval.h"
@@ -70,9 +71,9 @@ QoWord InitGfx(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr e = 0;
   auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UP, "GetDspFlgs", 0, e));
   if (flags && !e) {
-    g->showIV = flags[14];
-    g->showLineGfx = flags[15];
-    g->showHiliteGfx = flags[16];
+    g->showLineGfx = flags[QO_DSP_ACCSHOWLINE];
+    g->showHiliteGfx = flags[QO_DSP_ACCANIMHIGH];
+    g->showIV = flags[QO_DSP_ACCSTATHIGH];
   }
   g->lineWidth = 1.0;
   if (const char* env = std::getenv("QRV_IV_ANIM_WIDTH")) {
@@ -160,9 +161,9 @@ QoWord SetDspFlgs(const char*, QoWord data, QoWord arg, QoErr& err) {
   QoTIvAccess* r = Rec(data);
   auto* flags = reinterpret_cast<const int32_t*>(arg);
   if (r && r->gfx && r->gfx->inherit == 1 && flags) {
-    r->gfx->showIV = flags[14];
-    r->gfx->showLineGfx = flags[15];
-    r->gfx->showHiliteGfx = flags[16];
+    r->gfx->showLineGfx = flags[QO_DSP_ACCSHOWLINE];
+    r->gfx->showHiliteGfx = flags[QO_DSP_ACCANIMHIGH];
+    r->gfx->showIV = flags[QO_DSP_ACCSTATHIGH];
   }
   return data;
 }

@@ -396,8 +396,7 @@ QoWord QoScInitGfx(const char* path, QoWord data, QoWord arg, QoErr& err) {
   sc->mapSystem = s;
   QoErr e = 0;
   auto* flags = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UP, "GetDspFlgs", 0, e));
-  if (!e && flags && s->defaultFlags)
-    std::memcpy(s->defaultFlags->flag, flags, sizeof s->defaultFlags->flag);
+  if (!e && flags && s->defaultFlags) QoGxMapFlagsFromAppRecord(flags, s->defaultFlags);
   e = 0;
   auto* attr = reinterpret_cast<const QoTGxMapAttributes*>(ExecFirst(path, QO_UP, "MapAttr", 0, e));
   if (!e && attr) {
