@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "app/QoPyx.h"
 #include "app/QoUiMenu.h"
+#include "app/QoUiRegistry.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtList.h"
 #include "core/QoUtObject.h"
+#include "ui/pages/QoUiPageFramework.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiWndHost.h"
 
@@ -107,12 +110,49 @@ std::string QoUiWindowTitle(const std::string& path, const std::string& name, bo
   return (byClass ? ClassOf(path) : NameOf(path)) + "-" + name;
 }
 
+bool QoUiObjectAnswers(const std::string& path, const std::string& msg) {
+  QoErr e = 0;
+  if (QoUtHasHandler(path.c_str(), QO_LOCAL, msg.c_str(), e) == 1) return true;
+  const QoTClassDef* d = QoUtGetClassDef(ClassOf(path).c_str());
+  for (int32_t k = 0; d && d->exts && k < d->exts->count; ++k) {
+    auto* x = static_cast<const QoTClassExt*>(d->exts->entries[k]);
+    for (int32_t m = 0; x && x->table.methods && m < x->table.methods->count; ++m)
+      if (strcasecmp(static_cast<const QoTMethodEntry*>(x->table.methods->entries[m])->name, msg.c_str()) == 0)
+        return true;
+  }
+  return false;
+}
+
+bool QoUiToolApplies(const std::string& path, const std::string& name) {
+  // the tool's pages: its class's sheet of that name, else its page of that name
+  std::vector<QoTUiPageDesc> pages;
+  QoErr e = 0;
+  const std::string cls = ClassOf(path);
+  QoTList* tabs = cls.empty() ? nullptr : QoUiGetSheetTabs(cls.c_str(), e);
+  for (int32_t i = 0; tabs && i < tabs->count; ++i) {
+    const auto* t = static_cast<const QoTUiSheetTab*>(tabs->entries[i]);
+    if (name != t->name) continue;
+    for (const QoTUiPage* p = t->pages; p && p->name; ++p)
+      pages.push_back({name, p->name, static_cast<int32_t>(p->shell[0]), p->shell[1]});
+    break;
+  }
+  QoUtListDeleteShallow(tabs, e);
+  if (pages.empty()) pages.push_back({"", name, QO_UI_PAGE_STANDALONE, 0});
+  for (const QoTUiPageDesc& d : pages)
+    if (QoUiObjectAnswers(path, QoUiPageMessage("Apply", d))) return true;
+  return false;
+}
+
 int32_t QoUiDialogButtons(const std::string& path, const std::string& name) {
   QoErr e = 0;
   const std::string msg = "UiDialog" + name + "ButtonMask";
-  if (QoUtHasHandler(path.c_str(), QO_LOCAL, msg.c_str(), e) != 1) return 4;
+  // a tool that names no buttons of its own has the shared tool mask when it applies (OK and
+  // Cancel, as "UiDialogPrintMapsButtonMask" answers), else Cancel alone: a tool with an apply
+  // always has a button that runs it
+  const int32_t none = QoUiToolApplies(path, name) ? 5 : 4;
+  if (!QoUiObjectAnswers(path, msg)) return none;
   const QoWord m = ExecFirst(path.c_str(), QO_LOCAL, msg.c_str(), 0, e);
-  return e ? 4 : static_cast<int32_t>(m) & 15;
+  return e ? none : static_cast<int32_t>(m) & 15;
 }
 
 QoWord QoUiOpenWindow(const char* targetPath, int32_t kind, const char* nameText, QoWord parent, QoWord request,

@@ -129,9 +129,15 @@ QoTUiWinRec* QoUiUnregisterPanel(QoWord window);
 void QoUiActivateWindowItem(uint32_t id);
 // The Application's default sheet of the selection (the browser's double click).
 void QoUiOpenDefaultSheet();
-// The button mask a tool dialog's object answers ("UiDialog" + name + "ButtonMask"; only
-// Cancel when it does not).
+// The button mask a tool dialog's object answers ("UiDialog" + name + "ButtonMask"); when it
+// answers none, OK and Cancel for a tool that applies, else Cancel alone.
 int32_t QoUiDialogButtons(const std::string& path, const std::string& name);
+// Whether a page of the tool (the class's sheet of that name, or its page of that name) has an
+// apply on the object.
+bool QoUiToolApplies(const std::string& path, const std::string& name);
+// Whether the object's class or one of its extensions answers the message (a tool's pages may
+// come with an extension).
+bool QoUiObjectAnswers(const std::string& path, const std::string& msg);
 
 // A tool dialog of that name for the objects (the first is the one it edits). The
 // Application's "UiTool" + name, when it answers, shows the tool itself (`shown` set, no
