@@ -558,7 +558,7 @@ PAGE_LOG(DeselectH, "deselect")
 QoWord VerifyH(const char* p, QoWord, QoWord, QoErr& e) {
   e = 0;
   Sent().push_back("verify " + Last(p));
-  return g_verify.lines.empty() ? 0 : reinterpret_cast<QoWord>(&g_verify);
+  return g_verify.lines.empty() && g_verify.kind != 120 ? 0 : reinterpret_cast<QoWord>(&g_verify);
 }
 QoWord ApplyH(const char* p, QoWord, QoWord arg, QoErr& e) {
   e = 0;
@@ -681,10 +681,17 @@ TEST_F(Sheets, AVerifyMessageKeepsItsPageAndNothingApplies) {
   EXPECT_FALSE(sheet.Apply());
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(uitest::CountPrefix("apply"), 0);
-  // kind 120: nothing to show, and the apply goes on
-  g_verify.kind = 120;
-  EXPECT_TRUE(sheet.Apply());
+  // kind 120: a refusal whose page told its reason itself; nothing more is shown, nothing
+  // applies, and OK keeps the sheet open
+  g_verify = {120, {}};
+  EXPECT_FALSE(sheet.Apply());
+  EXPECT_FALSE(sheet.Ok());
   EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(uitest::CountPrefix("apply"), 0);
+  // no record: the apply goes on
+  g_verify = {};
+  EXPECT_TRUE(sheet.Apply());
+  EXPECT_EQ(uitest::CountPrefix("apply"), 1);
 }
 
 TEST_F(Sheets, SeveralObjectsShowNotEqualUntilCommittedThenEveryBlockTakesIt) {

@@ -175,11 +175,12 @@ bool CQoPropertyPage::Verify() {
     QoErr e = 0;
     auto* m = reinterpret_cast<const QoTUiMsgLines*>(Ask(obj, msg, reinterpret_cast<QoWord>(rec), e));
     if (e) continue;  // no verify of its own, or a failing one: nothing to hold the page
-    if (m && m->kind != 120 && !m->lines.empty()) {
-      if (host_) host_->ShowMessage(*m);
+    // any record is a refusal: the apply stops and the page stays; kind 120 has told its
+    // reason itself
+    if (m) {
+      if (m->kind != 120 && !m->lines.empty() && host_) host_->ShowMessage(*m);
       return false;
     }
-    if (m && m->kind != 120) return false;
   }
   return true;
 }

@@ -8,7 +8,8 @@
 //   "UiInitTP"     (arg a QoTUiInitArg)     -> a new QoTUiPageRec whose valueBlock is the page's;
 //   "UiTabSelectTP", "UiTabDeselectTP"      (arg the page record), optional;
 //   "UiVerifyTP"   (arg the page record)    -> null, or a QoTUiMsgLines* the class keeps: the
-//                  sheet stays on the page and shows the lines (kind 120 shows nothing);
+//                  apply stops, the sheet stays on the page and shows the lines (kind 120:
+//                  the page told its reason itself, nothing more is shown);
 //   "UiApplyTP"    (arg the page record)    -> an update mask (QoUiUpd... of QoUiWidgets.h);
 //   "UiFreeTP"     (arg the page record)    frees the record and its value block;
 //   "UiHelpTP"                              -> the help keyword (the framework also tries

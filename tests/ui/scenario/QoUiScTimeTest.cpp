@@ -1251,6 +1251,28 @@ TEST_F(ScGdCityQuery, TableColumnsRowsAndTheRowLimit) {
     EXPECT_EQ(q.rows.columns[i].width, i < 3 ? 22 : 14);
     EXPECT_EQ(q.rows.columns[i].align, i < 3 ? 0 : 2);
   }
+  // in the schema's own order the coordinates come third and fourth: each is labelled by what
+  // it holds, so a longitude never stands under "Latitude (deg)"
+  {
+    QoErr fe = 0;
+    QoTList* schemaOrder = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, fe);
+    for (const char* f : {"City Name", "Country", "Latitude", "Longitude", "Type"})
+      QoUtListAddEntry(const_cast<char*>(f), schemaOrder, fe);
+    q.displayFields = schemaOrder;
+    q.rows = QoTUiList{};
+    auto* b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+    ASSERT_NE(b, nullptr);
+    const char* byField[] = {"City Name", "Country", "Latitude (deg)", "Longitude (deg)", "Type"};
+    ASSERT_EQ(q.rows.columns.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(q.rows.columns[i].title, byField[i]) << i;
+    EXPECT_EQ(q.rows.rows[0].columns[2], "42.5000");  // Andorra's latitude under its label
+    Send("UiFreeGdCityDb", reinterpret_cast<QoWord>(b));
+    q.displayFields = fields;
+    QoUtListDelete(schemaOrder, fe);
+    q.rows = QoTUiList{};
+    b = reinterpret_cast<QoTUiGdCityPage*>(Send("UiInitGdCityDb", reinterpret_cast<QoWord>(&q)));
+    Send("UiFreeGdCityDb", reinterpret_cast<QoWord>(b));
+  }
   // the first shipped city: trailing blanks gone, numbers with four decimals
   EXPECT_EQ(q.rows.rows[0].columns[0], "Andorra");
   EXPECT_EQ(q.rows.rows[0].columns[3], "42.5000");
