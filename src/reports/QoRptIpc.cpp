@@ -202,7 +202,9 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
   for (const std::string& text : p.parsed.paths) {
     const std::string other = Resolve(path, text);
     if (other.empty()) return false;
-    if (graph) {
+    // a window outlives the command: it shows the persistent access, never a temporary one
+    // unloaded when the command ends
+    if (graph || p.parsed.mode == QO_RPT_IPC_DISPLAY) {
       // the whole request the access entry reads: to path, stage mode, reuse, temporary,
       // considered intervals
       struct {
@@ -216,6 +218,13 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
       if (!access) return false;
       p.target = access;
       Free(access);
+      if (!graph) {
+        QoErr de = 0;
+        const QoWord data = QoUtGetInstData(p.target.c_str(), de);
+        if (!data || de) return false;
+        if (!p.objects) p.objects = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+        QoUtListAddEntry(reinterpret_cast<void*>(data), p.objects, e);
+      }
       continue;
     }
     if (!gAccessFinder) {
