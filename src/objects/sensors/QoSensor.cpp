@@ -609,8 +609,13 @@ int32_t QoSnUpdateAtTime(QoTSensor* sn, const double* time, QoErr& err) {
   if (p && p->method && p->method->update) ok = p->method->update(sn, *time, p->data, err);
   if (sn->display.parentStatic && sn->display.trackAtAlt && sn->display.trackData && sn->display.trackPath) {
     QoErr e = 0;
-    const auto* pos = reinterpret_cast<const double*>(
-        ExecFirst(sn->display.trackPath, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(time), e));
+    // the stored path is the one below the scenario: ask the object by its record
+    char* tracked = QoUtGetInstPath(sn->display.trackData, e);
+    const auto* pos = tracked && !e ? reinterpret_cast<const double*>(
+                                          ExecFirst(tracked, QO_UPLOCAL, "ECFPosition", reinterpret_cast<QoWord>(time), e))
+                                    : nullptr;
+    QoErr fe = 0;
+    QoMMemFree(tracked, fe);
     if (!e && pos && sn->display.radii) {
       for (int32_t i = 0; i < sn->display.radii->count; ++i) QoMMemFree(sn->display.radii->entries[i], e);
       QoUtListClear(sn->display.radii, e);

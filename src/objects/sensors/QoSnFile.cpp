@@ -443,8 +443,10 @@ QoWord QoSnLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
   QoTSnDisplay& d = sn->display;
   if (d.trackAtAlt && d.trackPath) {
     e = 0;
-    const auto* root = reinterpret_cast<const char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
+    auto* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
     char* full = QoUtPathToFull(d.trackPath, e ? nullptr : root, e);
+    QoErr re = 0;
+    QoMMemFree(root, re);  // the answer is the caller's
     e = 0;
     const QoWord target = full ? QoUtGetInstData(full, e) : 0;
     if (full && !e && target) {

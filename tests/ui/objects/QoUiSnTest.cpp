@@ -189,15 +189,25 @@ TEST_F(SnPages, ProjectionTreeTrackAndReferences) {
   const size_t can = std::find(paths.begin(), paths.end(), kCanberra) - paths.begin();
   EXPECT_EQ(b->tree.rows[can].columns[0], "*Canberra");
   EXPECT_EQ(Apply(sn, "GraphicsProjection", rec), 0x20007);
+  // kept as the sensor's file keeps it: below the scenario, which is what its loader reads
   ASSERT_NE(S()->display.trackPath, nullptr);
-  EXPECT_EQ(std::string(S()->display.trackPath), kCanberra);
+  EXPECT_EQ(std::string(S()->display.trackPath), "Facility/Canberra");
   EXPECT_EQ(S()->display.trackData, Data(kCanberra));
+  {
+    // a restart: the loader's post-processing finds the object again, and the track stays on
+    S()->display.trackData = 0;
+    QoErr le = 0;
+    ExecFirst(sn.c_str(), QO_LOCAL, "LOADPP", 0, le);
+    EXPECT_EQ(S()->display.trackAtAlt, 1);
+    ASSERT_NE(S()->display.trackPath, nullptr);
+    EXPECT_EQ(S()->display.trackData, Data(kCanberra));
+  }
   // another object: the first is dropped, the second referred to
   const std::string kourou = P("Facility/Kourou");
   pick(kourou);
   EXPECT_EQ(b->tree.rows[can].columns[0], "Canberra");
   Apply(sn, "GraphicsProjection", rec);
-  EXPECT_EQ(std::string(S()->display.trackPath), kourou);
+  EXPECT_EQ(std::string(S()->display.trackPath), "Facility/Kourou");
   Free(sn, "GraphicsProjection", rec);
   // reopened on the tracked object; its unload reaches the sensor as a referrer
   rec = Init(sn, "GraphicsProjection");

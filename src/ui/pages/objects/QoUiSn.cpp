@@ -510,14 +510,23 @@ int32_t QoUiSensProjApply(const char* path, QoTUiSensProj* b, QoErr& err) {
   d.projDisplay = b->projDisplay.value ? 1 : 0;
   d.trackAtAlt = b->track.value ? 1 : 0;
   QoErr e = 0;
+  // the tracked object is kept as the sensor's file keeps it and its loader reads it back:
+  // its path below the scenario ("Facility/Canberra")
+  char* root = reinterpret_cast<char*>(ExecFirst(path, QO_UP, "RootPath", 0, e));
+  const std::string under = root && !e ? std::string(root) + "/" : std::string();
+  if (root) QoMMemFree(root, e);
+  e = 0;
   if (d.trackPath) {
-    QoUtRemoveReferrer(path, d.trackPath, e);
+    const std::string stored = d.trackPath;
+    const std::string was = stored.empty() || stored[0] == '/' ? stored : under + stored;
+    QoUtRemoveReferrer(path, was.c_str(), e);
     QoMMemFree(d.trackPath, e);
     d.trackPath = nullptr;
   }
   d.trackData = 0;
   if (QoTUiSensProjRow* r = FirstChecked(b->rows)) {
-    d.trackPath = QoDbNewText(r->path, e);
+    const bool below = !under.empty() && r->path.rfind(under, 0) == 0;
+    d.trackPath = QoDbNewText(below ? r->path.substr(under.size()) : r->path, e);
     d.trackData = r->data;
     QoUtAddReferrer(path, r->path.c_str(), 0, e);
   }
