@@ -233,11 +233,12 @@ void OrbDialogInit(CQoPropertyPage* page, const char*, void* valueBlock) {
 const QoTUiLayout& OrbLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
+    // each control its own identifier: the sub-panels' controls follow from 6 on
     x.bindings.push_back({QO_UI_STATIC, 1, 1, qouipage::At(offsetof(QoTUiVeOrb, propLabel)), ""});
-    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiVeOrb, propagator)), ""});
-    x.bindings.push_back({QO_UI_EDIT, 1, 1, qouipage::At(offsetof(QoTUiVeOrb, start)), "Start Time:"});
-    x.bindings.push_back({QO_UI_EDIT, 1, 1, qouipage::At(offsetof(QoTUiVeOrb, stop)), "Stop Time:"});
-    x.bindings.push_back({QO_UI_EDIT, 1, 1, qouipage::At(offsetof(QoTUiVeOrb, step)), "Step Size:"});
+    x.bindings.push_back({QO_UI_CHOICE, 2, 1, qouipage::At(offsetof(QoTUiVeOrb, propagator)), ""});
+    x.bindings.push_back({QO_UI_EDIT, 3, 1, qouipage::At(offsetof(QoTUiVeOrb, start)), "Start Time:"});
+    x.bindings.push_back({QO_UI_EDIT, 4, 1, qouipage::At(offsetof(QoTUiVeOrb, stop)), "Stop Time:"});
+    x.bindings.push_back({QO_UI_EDIT, 5, 1, qouipage::At(offsetof(QoTUiVeOrb, step)), "Step Size:"});
     x.dialogInit = OrbDialogInit;
     return x;
   }();
