@@ -33,11 +33,21 @@ QoTRmtMapWin Find(int32_t n) {
 void SetCurrent(QoTRmtMapWin w) {
   if (E(w)) QoGxSetCurrentWindow(E(w)->window);
 }
-int32_t Print(QoTRmtMapWin, QoWord) {
-  QoErr e;
-  QoUtErrorPost(QO_GX_ERR, "QoPyxMapSvc", __LINE__, 0, e);
-  QO_POST_MORE(QO_GX_ERR, "Printing a map window by command is not built yet");
-  return -1;
+std::string OwnerPath(QoTGxMapEntry* m);
+// As the map's tool bar prints: the scenario's "PrintMap", to the printer the print settings
+// choose or to the PDF file they name; nobody is asked during a command.
+int32_t Print(QoTRmtMapWin w, QoWord) {
+  const std::string owner = OwnerPath(E(w));
+  QoErr e = 0;
+  if (owner.empty() || QoUtHasHandler(owner.c_str(), QO_UPLOCAL, "PrintMap", e) != 1) {
+    QoErr pe;
+    QoUtErrorPost(QO_GX_ERR, "QoPyxMapSvc", __LINE__, 0, pe);
+    QO_POST_MORE(QO_GX_ERR, "The map window cannot be printed: the program runs without its windows");
+    return -1;
+  }
+  e = 0;
+  ExecFirst(owner.c_str(), QO_UPLOCAL, "PrintMap", reinterpret_cast<QoWord>(E(w)), e);
+  return e ? -1 : 0;
 }
 void ClearCurrent(int32_t kind) { QoGxRemoveEventHandler(kind); }
 void AddCallback(QoTRmtMapWin w, int32_t kind, double) {
