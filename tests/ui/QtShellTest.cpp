@@ -32,6 +32,7 @@
 #include <QTabWidget>
 
 #include "../app/StartUpReset.h"
+#include "QtShellWorld.h"
 #include "UiWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"
@@ -164,32 +165,7 @@ TEST(QtPct, CancelButtonStopsTheComputation) {
 }
 
 // The real start-up with the bundled default scenario, as a new user gets it.
-class QtShell : public apptest::AppWorld {
- protected:
-  void SetUp() override {
-    AppWorld::SetUp();
-    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
-    for (const char* f : {"Astro/LeapSecond.dat", "Scenarios/Default/Default.sc", "Scenarios/Default/Canberra.f",
-                          "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f", "Scenarios/Default/Madrid.f",
-                          "Scenarios/Default/Svalbard.f", "Scenarios/Default/Sat1.sa", "Scenarios/Default/Cbers2.sa",
-                          "Scenarios/Default/Cbers2.tce", "Scenarios/Default/Greenwich.t",
-                          "Scenarios/Default/MaunaKea.t"})
-      apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
-    apptest::WriteDefaultScenarioPrefs(install);
-    QoPyxInitResetForTest();
-    QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", (root + "/db").c_str());
-    std::filesystem::create_directories(root + "/db");
-  }
-  void TearDown() override {
-    apptest::StopAndResetStartUp();
-    QoUiShellResetForTest();
-    QoUiRegistryFree();
-    QoUiLastLoadedResetForTest();
-    QoUiEditResetForTest();
-    QoUiMenuResetForTest();
-    AppWorld::TearDown();
-  }
-};
+class QtShell : public qtshell::World {};
 
 TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
   QtApp();

@@ -1,0 +1,308 @@
+// The census of the windows a person can open: in the real shell, for one object of every
+// class, every sheet and every tool that the Properties and Tools menus offer is opened by its
+// menu item, as a click opens it, and looked at: its buttons, its pages and what each shows.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "QtShellWorld.h"
+#include "app/QoPyxRunFile.h"
+#include "app/QoUiMenu.h"
+#include "ui/shell/QoUiBrowser.h"
+#include "ui/shell/QoUiQt.h"
+#include "ui/shell/QtEventLoop.h"
+
+namespace census {
+
+// Pages that may say "has no layout", each list with its reason; (class, window, page).
+using PageKey = std::tuple<std::string, std::string, std::string>;
+std::set<PageKey> ForEach(const std::vector<std::string>& classes, const std::vector<std::pair<std::string, std::string>>& pages) {
+  std::set<PageKey> out;
+  for (const std::string& c : classes)
+    for (const auto& [window, page] : pages) out.insert({c, window, page});
+  return out;
+}
+const std::vector<std::string> kVehicles = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle"};
+// The vehicle classes' own page set and tools, whose piece this build does not have.
+const std::set<PageKey> kAbsentVehiclePages = [] {
+  std::set<PageKey> s = ForEach(kVehicles, {{"Basic", "Attitude"},
+                                            {"Graphics", "Attributes"},
+                                            {"Lighting", "Lighting"},
+                                            {"Create Data File", "Create Data File"}});
+  for (const PageKey& k : ForEach({"Satellite"}, {{"Basic", "Pass Break"}, {"Basic", "Mass"}, {"Graphics", "Pass"},
+                                                  {"Walker", "Walker"}, {"Lifetime", "Lifetime"}}))
+    s.insert(k);
+  for (const PageKey& k : ForEach({"Satellite", "Missile", "LaunchVehicle", "Aircraft"},
+                                  {{"Graphics", "Contours"}, {"Swath", "Swath"}}))
+    s.insert(k);
+  for (const PageKey& k : ForEach({"Missile", "LaunchVehicle"}, {{"Basic", "Trajectory"}, {"Graphics", "Trajectory"},
+                                                                {"Constraints", "KAZ"}}))
+    s.insert(k);
+  for (const PageKey& k : ForEach({"Aircraft", "Ship", "GroundVehicle"}, {{"Basic", "Route"}, {"Graphics", "Route"}}))
+    s.insert(k);
+  return s;
+}();
+// Shared pages no piece of this build describes (the Temporal constraints and the Display
+// Times pages), and the Access tool, which comes with its own change; kept apart so that each
+// can be struck off when its page lands.
+const std::set<PageKey> kAbsentSharedPages = [] {
+  const std::vector<std::string> all = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle",
+                                        "Facility", "Target", "AreaTarget", "Sensor", "Transmitter", "Receiver", "Radar"};
+  std::set<PageKey> s = ForEach(all, {{"Constraints", "Temporal"}, {"Access", "Access"}});
+  for (const PageKey& k : ForEach({"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle",
+                                   "Facility", "Target", "AreaTarget", "Sensor"},
+                                  {{"Graphics", "Display Times"}}))
+    s.insert(k);
+  s.insert({"AreaTarget", "Graphics", "Attributes"});
+  return s;
+}();
+
+// The tools of the list with the buttons their pages apply with (at least these bits),
+// on the classes whose pages they are.
+const std::map<std::pair<std::string, std::string>, int32_t> kToolButtons = {
+    {{"Sensor", "Swath"}, 5},
+    {{"Application", "Set Central Body"}, 5},
+    {{"Scenario", "Import GIS Shapefile"}, 5},
+    {{"Scenario", "Export GIS Shapefile"}, 5},
+    {{"Sensor", "Export GIS Shapefile"}, 5},
+    {{"AreaTarget", "Export GIS Shapefile"}, 5},
+    {{"Scenario", "Import Data"}, 5},
+};
+
+// One window as the census saw it.
+struct Window {
+  std::string object, item, title;
+  int32_t buttons = 0;  // 1 OK, 2 Apply, 4 Cancel, 8 Help
+  std::vector<std::string> pages;
+  std::vector<std::string> noLayout;  // the pages that say they have no layout
+};
+
+int32_t ButtonsOf(QWidget* w) {
+  int32_t mask = 0;
+  for (QDialogButtonBox* box : w->findChildren<QDialogButtonBox*>())
+    for (QAbstractButton* b : box->buttons()) {
+      if (!b->isVisible() && w->isVisible()) continue;
+      switch (box->standardButton(b)) {
+        case QDialogButtonBox::Ok: mask |= 1; break;
+        case QDialogButtonBox::Apply: mask |= 2; break;
+        case QDialogButtonBox::Cancel: mask |= 4; break;
+        case QDialogButtonBox::Help: mask |= 8; break;
+        default: break;
+      }
+    }
+  return mask;
+}
+
+Window Look(QWidget* w) {
+  Window out;
+  out.title = w->windowTitle().toStdString();
+  out.buttons = ButtonsOf(w);
+  if (auto* tabs = w->findChild<QTabWidget*>()) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      const std::string page = tabs->tabText(i).toStdString();
+      out.pages.push_back(page);
+      QWidget* body = tabs->widget(i);
+      if (body && body->objectName() == "CTabERROR")
+        for (QLabel* l : body->findChildren<QLabel*>())
+          if (l->text().contains("has no layout")) out.noLayout.push_back(page + ": " + l->text().toStdString());
+    }
+  }
+  return out;
+}
+
+// The dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so that
+// the census goes on as a person who closes them would.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (!m) return;
+      seen.push_back(m->windowTitle().toStdString());
+      if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+      else m->close();
+    });
+    timer_.start();
+  }
+  std::vector<std::string> seen;
+
+ private:
+  QTimer timer_;
+};
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+std::set<QWidget*> Shown() {
+  std::set<QWidget*> out;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible()) out.insert(t);
+  return out;
+}
+
+// The menu bar's pop-up of that label ("&Tools").
+QMenu* BarMenu(QMainWindow* w, const char* label) {
+  for (QAction* a : w->menuBar()->actions())
+    if (a->menu() && a->text() == label) return a->menu();
+  return nullptr;
+}
+
+// Every enabled item of the pop-up and its sub-menus, as they show just before they open.
+void Items(QMenu* m, std::vector<QAction*>& out, int depth = 0) {
+  if (!m || depth > 4) return;
+  Q_EMIT m->aboutToShow();
+  for (QAction* a : m->actions()) {
+    if (a->isSeparator() || !a->isEnabled()) continue;
+    if (a->menu()) Items(a->menu(), out, depth + 1);
+    else out.push_back(a);
+  }
+}
+
+bool OpensAWindow(const QoTUiMenuItem* it) {
+  return it && (it->command == QoUiOpenSheetCmd || it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd ||
+                it->command == QoUiOpenModalSheetCmd);
+}
+bool IsTool(const QoTUiMenuItem* it) { return it && (it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd); }
+
+class QtCensus : public qtshell::World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    // every tool the settings can offer
+    QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0\\Pyxarion", "PYX_SHOW_CB_TOOL", "yes");
+    setenv("PYX_IMPORT_TOOL", "1", 1);
+  }
+  void TearDown() override {
+    unsetenv("PYX_IMPORT_TOOL");
+    World::TearDown();
+  }
+};
+
+const char* const kScenario = "/Application/PYX/Scenario/Default";
+
+TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
+  qtshots::QtApp("test_ui");
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    // one object of every class the browser shows, beside the default scenario's
+    const std::string cmds = root + "/census-new";
+    apptest::WriteFile(cmds,
+                       "NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\n"
+                       "NEW / */LaunchVehicle Lv1\nNEW / */Missile Mi1\nNEW / */AreaTarget At1\n"
+                       "NEW / */Planet Pl1\nNEW / */Star St1\nNEW / */Satellite/Sat1/Sensor Sn1\n"
+                       "NEW / */Facility/Canberra/Transmitter Tx1\nNEW / */Facility/Goldstone/Receiver Rx1\n"
+                       "NEW / */Facility/Kourou/Radar Rd1\nNEW / */Chain Ch1\nNEW / */Constellation Cn1\n"
+                       "NEW / */CoverageDefinition Cv1\nNEW / */CoverageDefinition/Cv1/FigureOfMerit Fm1\n"
+                       "NEW / */MissileSystem Ms1\n");
+    ::testing::internal::CaptureStdout();
+    QoPyxRunCommandFile(cmds);
+    const std::string replies = ::testing::internal::GetCapturedStdout();
+    const std::string sc = kScenario;
+    const std::vector<std::string> objects = {
+        "/Application/PYX",         sc,
+        sc + "/Facility/Canberra",  sc + "/Target/Greenwich",
+        sc + "/Satellite/Sat1",     sc + "/Aircraft/Ac1",
+        sc + "/Ship/Sh1",           sc + "/GroundVehicle/Gv1",
+        sc + "/LaunchVehicle/Lv1",  sc + "/Missile/Mi1",
+        sc + "/AreaTarget/At1",     sc + "/Planet/Pl1",
+        sc + "/Star/St1",           sc + "/Satellite/Sat1/Sensor/Sn1",
+        sc + "/Facility/Canberra/Transmitter/Tx1", sc + "/Facility/Goldstone/Receiver/Rx1",
+        sc + "/Facility/Kourou/Radar/Rd1", sc + "/Chain/Ch1",
+        sc + "/Constellation/Cn1",  sc + "/CoverageDefinition/Cv1",
+        sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1", sc + "/MissileSystem/Ms1"};
+    ModalCloser modal;
+    CPyxView* view = QoUiBrowserView();
+    ASSERT_NE(view, nullptr);
+    std::vector<Window> census;
+    std::set<std::string> classesSeen;
+    std::set<std::pair<std::string, std::string>> tools;
+    for (const std::string& obj : objects) {
+      QoErr err = 0;
+      ASSERT_NE(QoUtGetInstData(obj.c_str(), err), 0u) << obj << " was not made: " << replies;
+      // selected as a click on its row selects it (the Application's row is the tree's top)
+      if (obj == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+      else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), err);
+      Settle();
+      ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), obj);
+      classesSeen.insert(QoUtGetClassName(obj.c_str(), err));
+      for (const char* bar : {"&Properties", "&Tools"}) {
+        std::vector<QAction*> items;
+        Items(BarMenu(shell.MainWindow(), bar), items);
+        for (QAction* a : items) {
+          const QoTUiMenuItem* it = view->MenuItem(a->data().toUInt());
+          if (!OpensAWindow(it)) continue;  // commands that run at once are no window
+          const std::set<QWidget*> before = Shown();
+          a->trigger();
+          Settle();
+          const std::string name = it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
+          for (QWidget* w : Shown()) {
+            if (before.count(w)) continue;
+            Window seen = Look(w);
+            seen.object = obj;
+            seen.item = name;
+            census.push_back(seen);
+            const std::string cls = QoUtGetClassName(obj.c_str(), err);
+            // a tool whose pages apply and whose own mask says nothing shows the button that
+            // applies them
+            const std::string mask = "UiDialog" + name + "ButtonMask";
+            if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask))
+              EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
+            auto want = kToolButtons.find({cls, name});
+            if (IsTool(it) && want != kToolButtons.end()) {
+              EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
+              tools.insert(want->first);
+            }
+            for (const std::string& page : seen.noLayout) {
+              const PageKey key{cls, name, page.substr(0, page.find(':'))};
+              EXPECT_TRUE(kAbsentVehiclePages.count(key) || kAbsentSharedPages.count(key)) << obj << " " << page;
+            }
+            w->close();
+          }
+          Settle();
+        }
+      }
+    }
+    // what a person meets, for the record of the run
+    for (const Window& w : census) {
+      std::string pages;
+      for (const std::string& p : w.pages) pages += (pages.empty() ? "" : ", ") + p;
+      std::printf("census: %s | %s | \"%s\" | buttons %d | %s\n", w.object.c_str(), w.item.c_str(), w.title.c_str(),
+                  w.buttons, pages.c_str());
+    }
+    for (const std::string& m : modal.seen) std::printf("census: a modal window was closed: \"%s\"\n", m.c_str());
+    EXPECT_GE(classesSeen.size(), 22u);
+    EXPECT_GE(census.size(), 40u);
+    // every tool of the list was met where the menus offer it
+    for (const auto& [key, mask] : kToolButtons) {
+      (void)mask;
+      EXPECT_TRUE(tools.count(key)) << "the census met no " << key.second << " tool on a " << key.first;
+    }
+    shell.MainWindow()->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
+}  // namespace census

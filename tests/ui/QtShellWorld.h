@@ -1,0 +1,46 @@
+// The real program's shell started as a user starts it, on the bundled default scenario, for
+// the tests that press its windows' buttons.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "../app/StartUpReset.h"
+#include "QtPageShots.h"
+#include "UiWorld.h"
+#include "core/QoUtDir.h"
+#include "core/QoUtError.h"
+#include "ui/shell/QoUiDocument.h"
+#include "ui/shell/QoUiWindows.h"
+
+namespace qtshell {
+
+// The default scenario's files, copied into the test's own installation.
+inline const char* const kDefaultFiles[] = {
+    "Astro/LeapSecond.dat",          "Scenarios/Default/Default.sc",  "Scenarios/Default/Canberra.f",
+    "Scenarios/Default/Goldstone.f", "Scenarios/Default/Kourou.f",    "Scenarios/Default/Madrid.f",
+    "Scenarios/Default/Svalbard.f",  "Scenarios/Default/Sat1.sa",     "Scenarios/Default/Cbers2.sa",
+    "Scenarios/Default/Cbers2.tce",  "Scenarios/Default/Greenwich.t", "Scenarios/Default/MaunaKea.t"};
+
+class World : public apptest::AppWorld {
+ protected:
+  void SetUp() override {
+    AppWorld::SetUp();
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/";
+    for (const char* f : kDefaultFiles) apptest::WriteFile(install + "/PyxData/" + f, apptest::ReadFile(src + f));
+    apptest::WriteDefaultScenarioPrefs(install);
+    QoPyxInitResetForTest();
+    QoUtRegSetString(QO_REG_CURRENT_USER, QO_APP_REG_KEY, "PYXDB", (root + "/db").c_str());
+    std::filesystem::create_directories(root + "/db");
+  }
+  void TearDown() override {
+    apptest::StopAndResetStartUp();
+    QoUiShellResetForTest();
+    QoUiRegistryFree();
+    QoUiLastLoadedResetForTest();
+    QoUiEditResetForTest();
+    QoUiMenuResetForTest();
+    AppWorld::TearDown();
+  }
+};
+
+}  // namespace qtshell
