@@ -1,0 +1,291 @@
+// The real shell's windows pressed as a person presses them (QTest on the real widgets), and
+// the objects read back afterwards: a new map window's bars, the windows of a removed object,
+// a report window opened by command, and a list page's Add and Delete.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include "QtShellWorld.h"
+#include "addons/od/QoScOD.h"
+#include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtObjectState.h"
+#include "app/QoPyxRunFile.h"
+#include "graphics/QoGxMapWin.h"
+#include "objects/access/QoIvOps.h"
+#include "reports/QoRptIpc.h"
+#include "reports/QoRptLib.h"
+#include "ui/pages/QoUiWnd.h"
+#include "ui/pages/reports/QoUiRpUtil.h"
+#include "ui/shell/QoUiMapFrame.h"
+#include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiWndHost.h"
+#include "ui/shell/QtEventLoop.h"
+#include "reports/GraphStyles.h"
+
+namespace clicks {
+
+const std::string kSc = "/Application/PYX/Scenario/Default";
+const std::string kSat = kSc + "/Satellite/Sat1";
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The shown top-level window of that title, or null.
+QWidget* Shown(const std::string& title) {
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && t->windowTitle().toStdString() == title) return t;
+  return nullptr;
+}
+
+QPushButton* Button(QWidget* w, QDialogButtonBox::StandardButton which) {
+  auto* box = w ? w->findChild<QDialogButtonBox*>() : nullptr;
+  return box ? box->button(which) : nullptr;
+}
+
+// Opened windows of the object, whatever their kind (the shell's open-window list).
+int WindowsOf(const std::string& path) {
+  QoErr e = 0;
+  const QoWord data = QoUtGetInstData(path.c_str(), e);
+  int n = 0;
+  for (const auto& p : QoUiOpenWindows())
+    if (p->link && data && p->link->objData == data) ++n;
+  return n;
+}
+
+class QtClicks : public qtshell::World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    // the shipped report styles, and a graph style of the satellite beside them
+    const std::string src = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles";
+    std::filesystem::copy(src, install + "/PyxData/Styles", std::filesystem::copy_options::recursive);
+    apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
+                       rptwin::GraphStyle("Position Graph", 1, 2));
+    QoRptLibResetForTest();  // the style folders of this test's installation
+    qtshots::QtApp("test_ui");
+    pyx::SetCurrentEventLoop(&loop);
+    shell = std::make_unique<CQtShell>();
+    ASSERT_TRUE(shell->Start({}));
+    Settle();
+  }
+  void TearDown() override {
+    if (shell) shell->MainWindow()->close();
+    shell.reset();
+    pyx::SetCurrentEventLoop(nullptr);
+    World::TearDown();
+  }
+  // Runs remote commands as a command file does; answers what they replied.
+  std::string Run(const std::string& commands) {
+    const std::string f = root + "/commands";
+    apptest::WriteFile(f, commands);
+    ::testing::internal::CaptureStdout();
+    QoPyxRunCommandFile(f);
+    Settle();
+    return ::testing::internal::GetCapturedStdout();
+  }
+  pyx::QtEventLoop loop;
+  std::unique_ptr<CQtShell> shell;
+};
+
+// The Application's switches reach a new map window flag by flag: its tool bar and status bar
+// show, and so do every button group.
+TEST_F(QtClicks, ANewMapWindowOpensWithItsBarsAndEveryFlagTheMapReads) {
+  QoErr err = 0;
+  ExecFirst(kSc.c_str(), QO_LOCAL, "UiToolNew Map Window", 0, err);
+  Settle();
+  QoTGxMapSystem* sys = QoGxMapSystemFind();
+  ASSERT_TRUE(sys && sys->count >= 2);
+  QoTGxMapEntry* m = sys->maps[sys->count - 1];
+  ASSERT_TRUE(m && m->gfx && m->gfx->flags);
+  const int32_t* f = m->gfx->flags->flag;
+  struct Flag {
+    int32_t index, want;
+    const char* name;
+  } flags[] = {{QO_DSP_SHOWTOOLBAR, 1, "ShowToolBar"},        {QO_DSP_SHOWSTATUSBAR, 1, "ShowStatusBar"},
+               {QO_DSP_SHOWSCROLLBARS, 1, "ShowScrollBars"},  {QO_DSP_SHOWPRINTBUTTON, 1, "ShowPrintButton"},
+               {QO_DSP_SHOWANIMBUTTONS, 1, "ShowAnimButtons"}, {QO_DSP_SHOWANIMMODEBUTTONS, 1, "ShowAnimModeButtons"},
+               {QO_DSP_SHOWZOOMMSRBUTTONS, 1, "ShowZoomMsrButtons"}, {QO_DSP_SHOWDTEDREGIONS, 0, "ShowDtedRegions"},
+               {QO_DSP_SHOWLABELS, 1, "ShowLabels"},          {QO_DSP_SHOWGNDTRACKS, 1, "ShowGndTracks"},
+               {QO_DSP_SHOWELSETNUM, 0, "ShowElsetNum"},      {QO_DSP_SHOWORBITS, 1, "ShowOrbits"},
+               {QO_DSP_BLINKONSELECT, 0, "BlinkOnSelect"},    {QO_DSP_ACCSHOWLINE, 1, "AccShowLine"},
+               {QO_DSP_ACCANIMHIGH, 1, "AccAnimHigh"},        {QO_DSP_ACCSTATHIGH, 1, "AccStatHigh"}};
+  for (const Flag& x : flags) EXPECT_EQ(f[x.index], x.want) << x.name;
+  CQtMapFrame* frame = QoUiQtMapFrame(m);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->toolBar->isVisibleTo(frame));
+  EXPECT_TRUE(frame->statusBar->isVisibleTo(frame));
+  int buttons = 0;
+  for (QAction* a : frame->toolBar->actions()) buttons += !a->isSeparator() && a->isVisible();
+  EXPECT_EQ(buttons, 17);  // every group
+}
+
+// A report opened by command shows the persistent access: its window still answers after the
+// command, and its title names the two objects, not a temporary access.
+TEST_F(QtClicks, AReportDisplayedByCommandShowsThePersistentAccess) {
+  const std::string replies = Run("REPORT */Satellite/Sat1 DISPLAY \"Access\" */Facility/Canberra\n");
+  CQoWnd* report = nullptr;
+  for (const auto& p : QoUiOpenWindows())
+    if (p->link && QoUiIsRequestedWindow(p->link->window)) report = reinterpret_cast<CQoWnd*>(p->link->window);
+  ASSERT_NE(report, nullptr) << replies;
+  EXPECT_TRUE(report->ObjectAlive()) << report->Path();
+  // the scenario's own access of the two objects, still there once the command is done
+  QoErr e = 0;
+  auto* access = reinterpret_cast<QoTIvAccess*>(QoUtGetInstData(report->Path().c_str(), e));
+  ASSERT_NE(access, nullptr) << report->Path();
+  EXPECT_EQ(report->Path().rfind(kSc + "/Access/", 0), 0u) << report->Path();
+  EXPECT_EQ(report->Path().find("Temp"), std::string::npos) << report->Path();
+  EXPECT_EQ(access->fromData, QoUtGetInstData(kSat.c_str(), e));
+  EXPECT_EQ(access->toData, QoUtGetInstData((kSc + "/Facility/Canberra").c_str(), e));
+  // the same command again reuses the same access: no temporary piles up
+  Run("REPORT */Satellite/Sat1 DISPLAY \"Access\" */Facility/Canberra\n");
+  std::set<std::string> paths;
+  for (const auto& p : QoUiOpenWindows())
+    if (p->link && QoUiIsRequestedWindow(p->link->window))
+      paths.insert(reinterpret_cast<CQoWnd*>(p->link->window)->Path());
+  EXPECT_EQ(paths.size(), 1u);
+}
+
+// Removing an object with a window of each kind open closes each through its kind: the
+// windows are gone with the object, nothing is printed, and the sanitizer sees no wrong delete.
+TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
+  auto openAll = [&](const std::string& obj, const char* cls) {
+    QoErr e = 0;
+    // a report, a graph and a dynamic display, as their tools and commands open them
+    QoTRptIpcRequest graph{"Position Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
+    if (std::string(cls) == "Satellite") ExecFirst(obj.c_str(), QO_LOCAL, "DisplayGraphIPC", reinterpret_cast<QoWord>(&graph), e);
+    e = 0;
+    QoTRptIpcRequest rpt{std::string(cls) == "Satellite" ? "Fixed Position" : "LLA Position", nullptr, QO_RPT_IPC_DISPLAY,
+                         nullptr, nullptr, nullptr};
+    ExecFirst(obj.c_str(), QO_LOCAL, "DisplayRptIPC", reinterpret_cast<QoWord>(&rpt), e);
+    auto* req = new QoTUiWinRequest;
+    e = 0;
+    if (QoUiRpCreateDynDisplay(obj.c_str(), rpt.styleName, req, obj.substr(obj.rfind('/') + 1).c_str(), e) == 1) {
+      const char* type = "ReportDynText";
+      auto* name = static_cast<char*>(QoMMemAlloc(std::strlen(type) + 1, 1, e));
+      std::strcpy(name, type);
+      QoTUiPanelMgrArg pm{req, name};
+      ExecFirst(obj.c_str(), QO_UPLOCAL, "UiPanelMgrIPC", reinterpret_cast<QoWord>(&pm), e);
+    } else {
+      delete req;
+    }
+    // and a sheet
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), e);
+    QoUiOpenDefaultSheet();
+    Settle();
+  };
+  openAll(kSat, "Satellite");
+  int requested = 0;
+  for (const auto& p : QoUiOpenWindows()) requested += p->link && QoUiIsRequestedWindow(p->link->window);
+  EXPECT_EQ(requested, 3) << "a report, a graph and a dynamic display";
+  EXPECT_EQ(WindowsOf(kSat), 4);
+  EXPECT_NE(Shown("Sat1 - Basic Properties"), nullptr);
+  apptest::Log().clear();
+  // the remote UNLOAD
+  Run("UNLOAD / */Satellite/Sat1\n");
+  QoErr e = 0;
+  EXPECT_EQ(QoUtGetInstData(kSat.c_str(), e), 0u);
+  EXPECT_EQ(Shown("Sat1 - Basic Properties"), nullptr);
+  for (QWidget* t : QApplication::topLevelWidgets())
+    EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Sat1")) << t->windowTitle().toStdString();
+  for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
+  EXPECT_FALSE(apptest::Posted("could not be printed"));
+  // File > Remove of a facility with its windows open
+  const std::string fac = kSc + "/Facility/Canberra";
+  openAll(fac, "Facility");
+  EXPECT_EQ(WindowsOf(fac), 3) << "a report, a dynamic display and a sheet";
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fac.c_str()), e);
+  QoUiFileCommand(0, QO_MENU_CMD_REMOVE, nullptr);
+  Settle();
+  EXPECT_EQ(QoUtGetInstData(fac.c_str(), e), 0u);
+  EXPECT_EQ(WindowsOf(fac), 0);
+  for (QWidget* t : QApplication::topLevelWidgets())
+    EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Canberra")) << t->windowTitle().toStdString();
+  for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
+  EXPECT_FALSE(apptest::Posted("could not be printed"));
+}
+
+// The scenario's KELM sheet: Add on the Observation Sigmas page, OK, and the sheet opened
+// again over the stored sigma; a row selected, Delete, OK: the scenario holds none again.
+TEST_F(QtClicks, ObservationSigmasAddSelectDeleteAndReopen) {
+  QoErr e = 0;
+  auto open = [&]() -> QDialog* {
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(kSc.c_str()), e);
+    QoUiOpenWindow(kSc.c_str(), QO_WIN_SHEET, "KELM", 0, 0, e);
+    Settle();
+    auto* d = qobject_cast<QDialog*>(Shown("Default - KELM Properties"));
+    if (!d) return nullptr;
+    auto* tabs = d->findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+      if (tabs->tabText(i) == "Observation Sigmas") tabs->setCurrentIndex(i);
+    Settle();
+    return d;
+  };
+  auto sigmas = [&] {
+    QoTInst* in = QoObjResolveInst(kSc.c_str(), e);
+    for (int32_t i = 1, n = in && in->exts ? QoUtListNumEntries(in->exts, e) : 0; i <= n; ++i) {
+      auto* x = static_cast<QoTExtInst*>(QoUtListGetNthEntry(i, in->exts, e));
+      if (x && x->ext && std::strcmp(x->ext->name, "KELM") == 0) {
+        auto* sc = reinterpret_cast<QoTODScenario*>(x->data);
+        return sc->sigmas ? QoUtListNumEntries(sc->sigmas, e) : 0;
+      }
+    }
+    return -1;
+  };
+  QDialog* d = open();
+  ASSERT_NE(d, nullptr);
+  auto* tabs = d->findChild<QTabWidget*>();
+  QWidget* page = tabs->currentWidget();
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Observation Sigmas");
+  QPushButton* add = nullptr;
+  for (QPushButton* b : page->findChildren<QPushButton*>())
+    if (b->text() == "Add") add = b;
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  QTest::mouseClick(add, Qt::LeftButton);
+  Settle();
+  QListWidget* rows = page->findChild<QListWidget*>("id1");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->count(), 2);
+  QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(sigmas(), 2);
+  // opened again over the stored sigmas, a row picked and deleted
+  d = open();
+  ASSERT_NE(d, nullptr);
+  page = d->findChild<QTabWidget*>()->currentWidget();
+  rows = page->findChild<QListWidget*>("id1");
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->count(), 2);
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(1)).center());
+  Settle();
+  EXPECT_TRUE(rows->item(1)->isSelected());
+  for (QPushButton* b : page->findChildren<QPushButton*>())
+    if (b->text() == "Delete") QTest::mouseClick(b, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(rows->count(), 1);
+  QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(sigmas(), 1);
+  d = open();
+  ASSERT_NE(d, nullptr);
+  QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+}
+
+}  // namespace clicks
