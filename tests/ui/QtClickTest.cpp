@@ -8,13 +8,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include "QtShellWorld.h"
 #include "addons/od/QoScOD.h"
@@ -24,12 +28,15 @@
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/sensors/QoSnSwath.h"
+#include "astro/bodies/QoAsCentBody.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
 #include "ui/pages/QoUiWnd.h"
 #include "ui/pages/reports/QoUiRpUtil.h"
 #include "ui/shell/QoUiMapFrame.h"
 #include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiWindows.h"
 #include "ui/shell/QoUiWndHost.h"
 #include "ui/shell/QtEventLoop.h"
 #include "reports/GraphStyles.h"
@@ -66,6 +73,25 @@ int WindowsOf(const std::string& path) {
   for (const auto& p : QoUiOpenWindows())
     if (p->link && data && p->link->objData == data) ++n;
   return n;
+}
+
+// Opens the object's tool as its Tools menu item does; the window it showed, or null.
+QWidget* OpenTool(CQtShell& shell, const std::string& path, const char* tool) {
+  std::set<QWidget*> before;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible()) before.insert(t);
+  QoErr e = 0;
+  if (path == QO_APP_PATH) {
+    shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));  // the tree's top row
+  } else {
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), e);
+  }
+  Settle();
+  QoUiOpenToolCmd(0, reinterpret_cast<QoWord>(tool), nullptr);
+  Settle();
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && !before.count(t)) return t;
+  return nullptr;
 }
 
 class QtClicks : public qtshell::World {
@@ -286,6 +312,101 @@ TEST_F(QtClicks, ObservationSigmasAddSelectDeleteAndReopen) {
   ASSERT_NE(d, nullptr);
   QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
   Settle();
+}
+
+// The sensor's Swath tool: OK stores the swath the page shows, Cancel leaves it as it was.
+TEST_F(QtClicks, SwathToolOkStoresTheSwathAndCancelKeepsIt) {
+  const std::string sn = kSat + "/Sensor/Sn1";
+  Run("NEW / */Satellite/Sat1/Sensor Sn1\n");
+  QoErr e = 0;
+  ASSERT_NE(QoUtGetInstData(sn.c_str(), e), 0u);
+  auto swath = [&] {
+    QoErr se = 0;
+    auto* sw = reinterpret_cast<QoTSnSwath*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "SwathInst", 0, se));
+    return sw && sw->gfx ? sw->gfx : nullptr;
+  };
+  auto showBox = [](QWidget* w) -> QCheckBox* {
+    for (QCheckBox* c : w->findChildren<QCheckBox*>())
+      if (c->text() == "Show Swath") return c;
+    return nullptr;
+  };
+  ASSERT_NE(swath(), nullptr);
+  EXPECT_EQ(swath()->show, 0);
+  QWidget* w = OpenTool(*shell, sn, "Swath");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
+  ASSERT_NE(Button(w, QDialogButtonBox::Cancel), nullptr);
+  QCheckBox* show = showBox(w);
+  ASSERT_NE(show, nullptr);
+  QTest::mouseClick(show, Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(show->isChecked());
+  QPointer<QWidget> closed = w;
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
+  ASSERT_NE(swath(), nullptr);
+  EXPECT_EQ(swath()->show, 1);
+  ASSERT_NE(swath()->intervals, nullptr);
+  EXPECT_GT(QoUtListNumEntries(swath()->intervals, e), 0) << "the swath's times are stored";
+  // unticked and cancelled: still shown
+  w = OpenTool(*shell, sn, "Swath");
+  ASSERT_NE(w, nullptr);
+  show = showBox(w);
+  ASSERT_NE(show, nullptr);
+  EXPECT_TRUE(show->isChecked()) << "the page shows what is stored";
+  QTest::mouseClick(show, Qt::LeftButton);
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(swath()->show, 1);
+}
+
+// The Application's Set Central Body tool: the body picked and OK becomes the default body,
+// stored in the Application; Cancel changes nothing.
+TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
+  // no scenario open, so that nothing asks first
+  Run("UNLOAD / *\n");
+  QoErr e = 0;
+  ASSERT_EQ(QoUtGetNumInst((std::string(QO_APP_PATH) + "/Scenario").c_str(), e), 0);
+  auto current = [] {
+    QoErr ce = 0;
+    auto* name = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "CentralBodyName", 0, ce));
+    return std::string(name ? name : "");
+  };
+  const std::string before = current();
+  QWidget* w = OpenTool(*shell, QO_APP_PATH, "Set Central Body");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
+  auto* bodies = w->findChild<QComboBox*>("id2");
+  ASSERT_NE(bodies, nullptr);
+  ASSERT_GE(bodies->count(), 2);
+  EXPECT_EQ(bodies->currentText().toStdString(), before);
+  // the next body in the list, picked from the keyboard
+  bodies->setFocus();
+  QTest::keyClick(bodies, bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
+  Settle();
+  const std::string picked = bodies->currentText().toStdString();
+  ASSERT_NE(picked, before);
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(current(), before) << "Cancel applies nothing";
+  w = OpenTool(*shell, QO_APP_PATH, "Set Central Body");
+  ASSERT_NE(w, nullptr);
+  bodies = w->findChild<QComboBox*>("id2");
+  ASSERT_NE(bodies, nullptr);
+  bodies->setFocus();
+  QTest::keyClick(bodies, bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
+  Settle();
+  ASSERT_EQ(bodies->currentText().toStdString(), picked);
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(current(), picked);
+  QoTAsCentBody* cb = QoAsCbGetDefault(e);
+  ASSERT_NE(cb, nullptr);
+  EXPECT_STREQ(cb->Name, picked.c_str());
+  // put back for what follows
+  QoAsCbSetDefault(before.c_str(), e);
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "SetCentralBodyName", reinterpret_cast<QoWord>(before.c_str()), e);
 }
 
 }  // namespace clicks
