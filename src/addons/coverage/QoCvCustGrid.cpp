@@ -295,7 +295,16 @@ void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoE
       if (!QoDbReadWord(f, w)) break;
       const std::string what = QoDbUpper(w);
       if (what == "REGION") {
-        if (cur && ll.size() >= 4) {
+        // a ring of fewer than three corners (the closing repeat of the first not counted)
+        // encloses nothing
+        size_t corners = ll.size() / 2;
+        if (corners >= 2 && ll[0] == ll[ll.size() - 2] && ll[1] == ll[ll.size() - 1]) --corners;
+        if (cur && corners < 3) {
+          refused = "region " + std::string(cur->name ? cur->name : std::to_string(made).c_str()) +
+                    " has " + std::to_string(corners) + " boundary points; a region needs three or more";
+          break;
+        }
+        if (cur) {
           SetRing(cur, ll, err);
           QoUtListAddEntry(cur, regions, err);
           cur = nullptr;
