@@ -238,6 +238,55 @@ def numbers_commands_refuse(p):
     alive(p, s)
 
 @case
+def coverage_region_of_two_corners(p):
+    s, ok = session(p)
+    s.settimeout(120)  # the grid's accesses are computed inside the command
+    cov = b"*/CoverageDefinition/cov"
+    good = os.path.join(p.tmp, "good.rl")
+    open(good, "w").write("pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName box\nBEGIN BoundaryPoints\n"
+                          "-10 0\n-10 20\n10 20\n10 0\nEND BoundaryPoints\nEND Region\nEND RegionList\n")
+    bad = os.path.join(p.tmp, "bad.rl")
+    open(bad, "w").write("pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName box\nBEGIN BoundaryPoints\n"
+                         "-10 0\n-10 20\n10 20\n10 0\nEND BoundaryPoints\nEND Region\nBEGIN Region\n"
+                         "RegionName line\nBEGIN BoundaryPoints\n30 40\n35 45\n30 40\nEND BoundaryPoints\n"
+                         "END Region\nEND RegionList\n")
+    ok(b"LOAD / Scenario " + DEFAULT_SC)
+    ok(b'SETTIMEPERIOD */ "1 Jul 2007 12:00:00.00" "1 Jul 2007 13:00:00.00"')
+    ok(b"NEW / */CoverageDefinition cov")
+    ok(b"ASSIGNASSET " + cov + b" */Satellite/Sat1")
+    ok(b"COVGRID " + cov + b" DEFINITION CUSTOM REGION " + good.encode())
+    ok(b"COMPUTEACCESSES " + cov)
+    # the line of two corners is left out, and said; the box of the same file still counts
+    ok(b"COVGRID " + cov + b" DEFINITION CUSTOM REGION " + bad.encode())
+    err = p.stderr()
+    assert "region line has 2 boundary points; a region needs three or more, it is left out" in err, err[-2000:]
+    ok(b"COMPUTEACCESSES " + cov)
+    alive(p, s)
+
+@case
+def close_approach_pads_keep_their_digits(p):
+    s, ok = session(p)
+    ok(b"LOAD / Scenario " + DEFAULT_SC)
+    sat = b"*/Satellite/Sat1"
+    ok(b"SETFILTERPAD " + sat + b" APOGEEPERIGEE 0.40025")
+    ok(b"SETFILTERPAD " + sat + b" ORBITPATH 1250")
+    out = os.path.join(p.tmp, "saved")
+    os.makedirs(out)
+    ok(b"SAVE / " + sat + b" " + out.encode())
+    text = open(os.path.join(out, "Sat1.sa")).read()
+    pad = re.findall(r"ApoPeriPad\s+(\S+)", text)
+    assert pad and float(pad[0]) == 0.40025, pad
+    assert re.search(r"OrbitPathPad\s+1250\.000\n", text), re.findall(r"OrbitPathPad.*", text)
+    # and the saved file reads back to the same pad
+    ok(b"UNLOAD / " + sat)
+    ok(b"LOAD / */Satellite " + os.path.join(out, "Sat1.sa").encode())
+    again = os.path.join(p.tmp, "again")
+    os.makedirs(again)
+    ok(b"SAVE / " + sat + b" " + again.encode())
+    assert re.findall(r"ApoPeriPad.*", open(os.path.join(again, "Sat1.sa")).read()) == \
+        re.findall(r"ApoPeriPad.*", text)
+
+@case
 def control_words_and_paths(p):
     s, ok = session(p)
     for cmd in [b"ZEPCONTROL / QUITPYX 1 1", b"ZEPCONTROL / TERMINATE nan", b"ZEPCONTROL / DISCONNECT x",
