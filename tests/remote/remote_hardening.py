@@ -176,32 +176,50 @@ def reload_bundled_objects(p):
 
 @case
 def burst_of_clients(p):
-    # one slot (as under pyx -p): every client of a burst hears the program within a second
-    # of its turn, served or refused with the program's line
+    # one slot (as under pyx -p): 200 handshakes at the same moment; every client hears the
+    # program within a second or two, served (the one that got the slot) or refused with its line
+    import selectors
     n = 200
-    heard, lock = [], threading.Lock()
-    def client():
-        t0 = time.time()
-        try:
-            c = socket.create_connection(("127.0.0.1", p.port), 20)
-            c.settimeout(20)
-            c.sendall(b"ZEPCONTROL / PING\n")
-            got = c.recv(100)
-            c.close()
-        except OSError as e:
-            got = repr(e).encode()
-        with lock:
-            heard.append((got, time.time() - t0))
-    threads = [threading.Thread(target=client) for _ in range(n)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join(30)
-    answers = [g for g, _ in heard]
-    bad = [g for g in answers if not (g.startswith(b"Pyx is alive") or g.startswith(b"Pyx: connection refused"))]
-    assert len(heard) == n and not bad, (len(heard), bad[:5])
-    slow = [t for _, t in heard if t > 10]
-    assert not slow, "%d clients waited over 10 s" % len(slow)
+    sel = selectors.DefaultSelector()
+    t0 = time.time()
+    socks = []
+    for _ in range(n):
+        c = socket.socket()
+        c.setblocking(False)
+        c.connect_ex(("127.0.0.1", p.port))
+        socks.append(c)
+        sel.register(c, selectors.EVENT_READ)
+    heard = {}
+    pinged = set()
+    while len(heard) < n and time.time() - t0 < 20:
+        for key, _ in sel.select(0.2):
+            c = key.fileobj
+            try:
+                got = c.recv(200)
+            except (BlockingIOError, InterruptedError):
+                continue
+            except OSError as e:
+                got = repr(e).encode()
+            heard[c] = (got, time.time() - t0)
+            sel.unregister(c)
+        # a client still unanswered after a second holds the slot: it is served when it asks
+        if time.time() - t0 > 1.0:
+            for c in socks:
+                if c not in heard and c not in pinged:
+                    try:
+                        c.send(b"ZEPCONTROL / PING\n")
+                    except OSError:
+                        pass
+                    pinged.add(c)
+    for c in socks:
+        c.close()
+    answers = [g for g, _ in heard.values()]
+    served = [g for g in answers if g.startswith(b"Pyx is alive")]
+    refused = [g for g in answers if g.startswith(b"Pyx: connection refused: all 1 ")]
+    assert len(heard) == n, "%d of %d clients heard nothing in 20 s" % (n - len(heard), n)
+    assert len(served) + len(refused) == n and served, [g for g in answers if g not in served + refused][:5]
+    late = sorted(t for g, t in heard.values() if not g.startswith(b"Pyx is alive"))[-1]
+    assert late < 3.0, "a refused client waited %.1f s for its line" % late
 
 @case
 def numbers_commands_refuse(p):
