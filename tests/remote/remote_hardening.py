@@ -23,6 +23,13 @@ def session(p):
     s = p.connect()
     return s, (lambda cmd, want=b"ACK": expect(s, cmd, want))
 
+def saved(p, ok, obj, name, folder):
+    """The text of the object's file as SAVE writes it into a new folder."""
+    out = os.path.join(p.tmp, folder)
+    os.makedirs(out)
+    ok(b"SAVE / " + obj + b" " + out.encode())
+    return open(os.path.join(out, name)).read()
+
 def alive(p, s):
     assert p.proc.poll() is None, "pyx ended:\n" + p.stderr()[-4000:]
     expect(s, b"ZEPCONTROL / PING", b"Pyx is aliveACK")
@@ -65,16 +72,20 @@ def unchanged(targets, victim):
     assert os.path.islink(targets["link"]) and open(victim).read() == "keep me\n"
     assert stat.S_ISCHR(os.lstat("/dev/null").st_mode)
 
-@case
-def writers_refuse_what_is_not_a_file(p):
+def with_report_style(p):
+    """A connection to the default scenario, with a facility style of the installation."""
     styles = os.path.join(p.tmp, "install", "PyxData", "Styles", "Facility")
     os.makedirs(styles)
     shutil.copy(os.path.join(FIXTURES, "Fac_Pos.rst"), styles)
     s, ok = session(p)
     ok(b"LOAD / Scenario " + DEFAULT_SC)
+    return s, ok, b"*/Facility/Goldstone"
+
+@case
+def writers_refuse_what_is_not_a_file(p):
+    s, ok, gold = with_report_style(p)
     d, targets = special_targets(p)
     victim = os.path.join(d, "victim.txt")
-    gold = b"*/Facility/Goldstone"
     for kind, target in targets.items():
         t = target.encode()
         for cmd in [b'REPORT ' + gold + b' SAVEAS "Fac Pos" ' + t,
@@ -95,6 +106,17 @@ def writers_refuse_what_is_not_a_file(p):
     assert open(plain).read().startswith('"Lat (deg)"')
     alive(p, s)
 
+def wait_for(p, s, cmd, word, want, within=10):
+    """Asks until the answer is the one wanted: a command file runs a line a poll."""
+    deadline = time.time() + within
+    while True:
+        alive(p, s)
+        expect(s, cmd)
+        if reply(s, word) == want:
+            return
+        assert time.time() < deadline, "no %r to %r in %d s" % (want, cmd, within)
+        time.sleep(0.05)
+
 @case
 def command_file_output_not_a_file(p):
     s, ok = session(p)
@@ -104,35 +126,22 @@ def command_file_output_not_a_file(p):
     open(cmd, "w").write("NEW / Scenario fromfile\n")
     os.mkfifo(cmd + ".out")           # nobody reads it: an open would wait for ever
     ok(b"IPCFILE / " + cmd.encode())
-    deadline = time.time() + 10
-    while True:
-        alive(p, s)
-        ok(b"CHECKSCENARIO /")
-        if reply(s, "CHECKSCENARIO") == b"1\n":
-            break
-        assert time.time() < deadline, "the command file did not run"
-        time.sleep(0.05)
+    wait_for(p, s, b"CHECKSCENARIO /", "CHECKSCENARIO", b"1\n")
     assert stat.S_ISFIFO(os.lstat(cmd + ".out").st_mode)
     assert "Cannot write the replies to " + cmd + ".out" in p.stderr(), p.stderr()[-2000:]
     # a link as the output file: the file it names is left alone
     victim = os.path.join(d, "victim")
     open(victim, "w").write("keep me\n")
     cmd2 = os.path.join(d, "d.cmd")
-    open(cmd2, "w").write("CHECKSCENARIO /\n")
+    open(cmd2, "w").write("NEW / */Facility ran\n")
     os.symlink(victim, cmd2 + ".out")
     ok(b"IPCFILE / " + cmd2.encode())
-    time.sleep(0.5)
-    alive(p, s)
+    wait_for(p, s, b"DOESOBJEXIST / */Facility/ran", "DOESOBJEXIST", b"1")
     assert open(victim).read() == "keep me\n" and os.path.islink(cmd2 + ".out")
 
 @case
 def one_expansion_of_names(p):
-    styles = os.path.join(p.tmp, "install", "PyxData", "Styles", "Facility")
-    os.makedirs(styles)
-    shutil.copy(os.path.join(FIXTURES, "Fac_Pos.rst"), styles)
-    s, ok = session(p)
-    ok(b"LOAD / Scenario " + DEFAULT_SC)
-    gold = b"*/Facility/Goldstone"
+    s, ok, gold = with_report_style(p)
     # PYX_T_UNSET is set nowhere: the report path keeps it, as the utilities do, and fails
     ok(b'REPORT ' + gold + b' EXPORT "Fac Pos" ${PYX_T_UNSET}/x.csv', b"NACK")
     assert not os.path.exists("/x.csv") or os.path.getmtime("/x.csv") < time.time() - 60
@@ -236,23 +245,12 @@ def numbers_commands_refuse(p):
     for word in [b"ATTITUDEOFFSET", b"CONSTRAINTOFSET"]:
         for v in [b"nan", b"junk", b"1e308", b"inf", b"", b"12 13"]:
             ok(word + b" " + sat + (b" " + v if v else b""), b"NACK")
-    out = os.path.join(p.tmp, "saved")
-    os.makedirs(out)
-    ok(b"SAVE / " + sat + b" " + out.encode())
-    text = open(os.path.join(out, "Sat1.sa")).read()
+    text = saved(p, ok, sat, "Sat1.sa", "saved")
     az = re.findall(r"AZIMUTH\s+(\S+)", text)
     assert az and float(az[0]) == 12.5, az
-    # window numbers read as doubles
-    for cmd in [b"ZOOM / * 1e308", b"ZOOM / * nan", b"IMAGE / x.bmp SHOW 1e300"]:
-        s.sendall(cmd + b"\n")
-        assert recv_exact(s, 3) in (b"ACK", b"NAC"), cmd
-        if True:
-            s.settimeout(0.3)
-            try:
-                s.recv(100)
-            except socket.timeout:
-                pass
-            s.settimeout(5)
+    # window numbers read as doubles name no window
+    for cmd in [b"ZOOM */ 1e308", b"ZOOM */ nan", b"ZOOM */ -1", b"IMAGE */ x.bmp SHOW 1e300"]:
+        ok(cmd, b"NACK")
     alive(p, s)
 
 @case
@@ -288,21 +286,15 @@ def close_approach_pads_keep_their_digits(p):
     sat = b"*/Satellite/Sat1"
     ok(b"SETFILTERPAD " + sat + b" APOGEEPERIGEE 0.40025")
     ok(b"SETFILTERPAD " + sat + b" ORBITPATH 1250")
-    out = os.path.join(p.tmp, "saved")
-    os.makedirs(out)
-    ok(b"SAVE / " + sat + b" " + out.encode())
-    text = open(os.path.join(out, "Sat1.sa")).read()
+    text = saved(p, ok, sat, "Sat1.sa", "saved")
     pad = re.findall(r"ApoPeriPad\s+(\S+)", text)
     assert pad and float(pad[0]) == 0.40025, pad
     assert re.search(r"OrbitPathPad\s+1250\.000\n", text), re.findall(r"OrbitPathPad.*", text)
     # and the saved file reads back to the same pad
     ok(b"UNLOAD / " + sat)
-    ok(b"LOAD / */Satellite " + os.path.join(out, "Sat1.sa").encode())
-    again = os.path.join(p.tmp, "again")
-    os.makedirs(again)
-    ok(b"SAVE / " + sat + b" " + again.encode())
-    assert re.findall(r"ApoPeriPad.*", open(os.path.join(again, "Sat1.sa")).read()) == \
-        re.findall(r"ApoPeriPad.*", text)
+    ok(b"LOAD / */Satellite " + os.path.join(p.tmp, "saved", "Sat1.sa").encode())
+    again = saved(p, ok, sat, "Sat1.sa", "again")
+    assert re.findall(r"ApoPeriPad.*", again) == re.findall(r"ApoPeriPad.*", text)
 
 @case
 def control_words_and_paths(p):
