@@ -232,7 +232,12 @@ FILE* openWriteTarget(const std::string& path, const char* mode, int& code) {
     return nullptr;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
     code = S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
     ::close(fd);
     return nullptr;

@@ -121,7 +121,7 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
         err = QO_RMT_ERR_CONTROL;
         QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
                        "Connection %d: Control %s takes nothing after it; '%s' refused", c->number,
-                       word.c_str(), rest);
+                       word.c_str(), std::string(rest, std::strcspn(rest, "\r\n")).c_str());
         break;
       }
     }

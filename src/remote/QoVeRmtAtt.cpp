@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsAttitude.h"
 #include "astro/bodies/QoAsQuat.h"
