@@ -199,15 +199,25 @@ QoWord IpcLoad(FILE* f, QoWord data, QoErr& err) {
   err = 0;
   auto* r = reinterpret_cast<QoTRmhInfo*>(data);
   if (!r) return 0;
+  // a count that is no whole number from 0 up keeps the value before it, and says so
+  auto Count = [&](const std::string& key, int32_t& value) {
+    const std::string w = Word(f);
+    int32_t n = 0;
+    if (Integer(w, n) && n >= 0) {
+      value = n;
+      return;
+    }
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kFile, __LINE__,
+                "Ipc %s \"%s\" is no whole number from 0 up; %d kept.", key.c_str(), w.c_str(), value);
+  };
   ReadSection(f, "IPC", [&](const std::string& key) {
-    int32_t n;
     if (key == "VERSION") ReadVersion(f, r->versionMajor, r->versionMinor);
     else if (key == "ALLOWCONNECT") r->allowConnect = Flag(Word(f));
     else if (key == "ALLOWASYNC") r->allowAsync = Flag(Word(f));
-    else if (key == "MAXCONNECTIONS") { if (Integer(Word(f), n) && n >= 0) r->maxConnections = n; }
-    else if (key == "MAXCONNECTIONPOLL") { if (Integer(Word(f), n) && n >= 0) r->maxConnectionPoll = n; }
-    else if (key == "POLLPERIOD") { if (Integer(Word(f), n) && n >= 0) r->pollPeriod = n; }
-    else if (key == "MAXWRITERETRIES") { if (Integer(Word(f), n) && n >= 0) r->maxWriteRetries = n; }
+    else if (key == "MAXCONNECTIONS") Count(key, r->maxConnections);
+    else if (key == "MAXCONNECTIONPOLL") Count(key, r->maxConnectionPoll);
+    else if (key == "POLLPERIOD") Count(key, r->pollPeriod);
+    else if (key == "MAXWRITERETRIES") Count(key, r->maxWriteRetries);
     else if (key == "ACKNOWLEDGE") r->acknowledge = Flag(Word(f));
     else if (key == "DEFACKSTRING" || key == "DEFNONACKSTRING") {
       std::string w = Word(f);

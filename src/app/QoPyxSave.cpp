@@ -16,6 +16,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtPrinterInfo.h"
+#include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 
 namespace px = pyx::platform;
@@ -182,6 +183,11 @@ QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   std::string file = QoPyxPrefsFile(kFile, path, a, req ? req->dir : nullptr, AppName(path) + ".ap", err);
   if (file.empty()) return data;
   std::string target = px::resolveForWrite(file);
+  if (int why = px::checkWriteTarget(target)) {
+    err = QO_ERR_APP_PREFS_FILE;
+    QoUtErrorPostReason(err, kFile, __LINE__, file.c_str(), px::saveErrorText(why).c_str());
+    return data;
+  }
   std::string tmpl = target + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -206,7 +212,7 @@ QoWord QoPyxSave(const char* path, QoWord data, QoWord arg, QoErr& err) {
   WriteSections(f, path, a);
   bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
   ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(name.data(), target.c_str()) != 0) {
+  if (!ok || px::replaceWriteTarget(name.data(), target) != 0) {
     unlink(name.data());
     err = QO_ERR_APP_PREFS_FILE;
     QoUtErrorPost(err, kFile, __LINE__, 0, e);

@@ -510,6 +510,6 @@ void QoDbSaveFile(const char* path, const std::function<void(FILE*, QoErr&)>& wr
   }
   if (int e = px::saveFileAtomically(px::resolveForWrite(path), text)) {
     err = QO_ERR_OPEN_FILE;
-    Post(err, __LINE__, path, std::string("cannot be written: ") + std::strerror(e));
+    Post(err, __LINE__, path, std::string("cannot be written: ") + px::saveErrorText(e));
   }
 }

@@ -208,3 +208,33 @@ std::string QoUtStrExactNumber(const char* format, double value) {
   std::snprintf(buf, sizeof buf, "%.17g", value);
   return buf;
 }
+
+// The one expansion of file names in commands: the command utilities and the report
+// commands both use it, so an unset variable never turns into an empty path component.
+std::string QoUtExpandEnvVars(const char* text) {
+  std::string in = text ? text : "";
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t d = in.find("${", i);
+    if (d == std::string::npos) break;
+    size_t close = in.find('}', d + 2);
+    if (close == std::string::npos) {
+      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't find closing environment bracket\n", __LINE__);
+      break;
+    }
+    std::string name = in.substr(d + 2, close - d - 2);
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    out.append(in, i, d - i);
+    if (!value) {
+      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't resolve environment variable: %s\n",
+                   __LINE__, name.c_str());
+      out.append(in, d, close + 1 - d);
+    } else {
+      out += value;
+    }
+    i = close + 1;
+  }
+  out.append(in, i, std::string::npos);
+  return out;
+}

@@ -50,3 +50,8 @@ char* QoUtStrLastChar(char* text, QoErr& err);
 // The path behind the prefix with one '/' between them and no trailing '/', as a new text
 // (QoMMemAlloc, freed by the caller); null when the path already begins with the prefix.
 char* QoUtStrPathJoin(const char* prefix, const char* path, QoErr& err);
+
+// Expands each ${NAME} of the text once, from the environment; a reference to an unset
+// variable or without its closing brace is left as written (reported on standard error),
+// and so is a '$' that no '{' follows. Values are not searched for references again.
+std::string QoUtExpandEnvVars(const char* text);

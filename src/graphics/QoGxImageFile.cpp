@@ -70,7 +70,7 @@ QoTGxImageOut* Open(Kind k, const char* path, const char* mode, int32_t width, i
   w->path = path;
   if (int e = w->file.open(path)) {
     errno = e;
-    QO_POST_WHY(10005, path, std::strerror(e));
+    QO_POST_WHY(10005, path, pyx::platform::saveErrorText(e).c_str());
     delete w;
     return nullptr;
   }

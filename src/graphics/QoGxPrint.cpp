@@ -11,6 +11,7 @@
 #include "graphics/QoGxImageFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "graphics/QoGxRender.h"
+#include "platform/PxConfig.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void QoGxSaveWindowImage(int32_t format, const char* path, QoErr& err) {
   std::vector<uint8_t> row(size_t(width) * 3);
   auto fail = [&](int e) {
     err = e == ENOSPC ? 10004 : 10005;
-    QO_POST_WHY(err, path, std::strerror(e ? e : EIO));
+    QO_POST_WHY(err, path, pyx::platform::saveErrorText(e ? e : EIO).c_str());
   };
   if (format == QO_GX_SAVE_PNG) {
     std::vector<uint8_t> all(size_t(width) * size_t(height) * 3), png;

@@ -222,7 +222,7 @@ bool WriteTx(const char* path, int32_t t, int32_t tiles, const std::vector<uint8
   if (rc == 0) rc = f.write(head);
   if (rc == 0) rc = f.write(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()));
   if (rc == 0) rc = f.commit();
-  if (rc != 0) return FailWhy("QoGx3dWriteTx", path, std::strerror(rc));
+  if (rc != 0) return FailWhy("QoGx3dWriteTx", path, pyx::platform::saveErrorText(rc).c_str());
   return true;
 }
 

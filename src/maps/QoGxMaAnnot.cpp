@@ -446,7 +446,7 @@ void QoGxMaAnnotSave(FILE* f, QoTGxMaAnnotSet* s, const char* saveDir, QoErr& er
   if (!path.empty()) {
     if (int e = px::saveFileAtomically(path, items)) {
       QO_POST_WHY(QO_GX_ERR, path.c_str(),
-                  (std::string("the annotation file cannot be written (") + std::strerror(e) +
+                  (std::string("the annotation file cannot be written (") + pyx::platform::saveErrorText(e) +
                    "): the annotations are kept in the scenario file")
                       .c_str());
       path.clear();

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -196,12 +198,71 @@ void configStoreSetFilesForTest(const std::string& systemFile, const std::string
 
 void configStoreResetForTest() { configStoreSetFilesForTest("", ""); }
 
+int checkWriteTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
+}
+
+std::string saveErrorText(int code) {
+  if (code == kErrNotRegularFile)
+    return "it exists and is not a regular file (a device, FIFO, socket or symbolic link), so it is not replaced";
+  return std::strerror(code);
+}
+
+int replaceWriteTarget(const std::string& temp, const std::string& target) {
+  if (int e = checkWriteTarget(target)) return e;
+  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+FILE* openWriteTarget(const std::string& path, const char* mode, int& code) {
+  code = 0;
+  const bool append = mode && std::strchr(mode, 'a');
+  if (int e = checkWriteTarget(path)) {
+    code = e;
+    return nullptr;
+  }
+  // no link followed, no wait on a FIFO that sprang up since the check; nothing truncated
+  // before the opened file is known to be a regular one
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                                           (append ? O_APPEND : 0), 0666);
+  if (fd < 0) {
+    code = errno == ELOOP ? kErrNotRegularFile : errno == ENXIO ? kErrNotRegularFile : errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    code = S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!append && ::ftruncate(fd, 0) != 0) {
+    code = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+  if (!f) {
+    code = errno;
+    ::close(fd);
+  }
+  return f;
+}
+
 AtomicFile::~AtomicFile() { abandon(); }
 
 int AtomicFile::open(const std::string& path) {
   abandon();
   err_ = 0;
   path_ = path;
+  if (int e = checkWriteTarget(path)) return e;
   std::string folder = folderOf(path);
   tmp_ = (folder == "/" ? std::string() : folder) + "/.pyxsave-" + std::to_string(::getpid()) +
          "-XXXXXX";
@@ -249,7 +310,7 @@ int AtomicFile::commit() {
   }
   if (fd_ >= 0 && ::close(fd_) != 0 && !err_) err_ = errno;
   fd_ = -1;
-  if (!err_ && ::rename(tmp_.c_str(), path_.c_str()) != 0) err_ = errno;
+  if (!err_) err_ = replaceWriteTarget(tmp_, path_);
   if (!err_) {
     // the rename itself reaches the disk with the folder
     int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 // The system scope ($PYX_HOME/registry.ini) comes with the installation and is only read;
 // the user scope ($XDG_CONFIG_HOME/pyx/registry.ini) is read and written.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,25 @@ ConfigStore& configStore();
 // environment's files.
 void configStoreSetFilesForTest(const std::string& systemFile, const std::string& userFile);
 void configStoreResetForTest();
+
+// Every file the program writes goes through the checks below: a target that exists and is
+// not a regular file (a folder, a device, a FIFO, a socket, or a symbolic link, which a
+// rename would replace) is refused and left as it is.
+// The code answered for such a target other than a folder (folders answer EISDIR).
+constexpr int kErrNotRegularFile = 0x10001;
+// 0 when nothing of that name exists or it is a regular file; else EISDIR or
+// kErrNotRegularFile (or the errno of a failed lstat other than ENOENT).
+int checkWriteTarget(const std::string& path);
+// A reason for a code of the save helpers: the system's text for an errno, ours for
+// kErrNotRegularFile.
+std::string saveErrorText(int code);
+// Renames a finished temporary over `target` once the target has been checked again;
+// 0 or a code (the temporary stays for the caller to remove).
+int replaceWriteTarget(const std::string& temp, const std::string& target);
+// Opens `path` for writing in place ("w" truncates, "a" appends; "b" accepted) without
+// following a symbolic link and without waiting on a FIFO: a target that is not a regular
+// file is refused before anything is written or truncated. Null with `code` set on failure.
+FILE* openWriteTarget(const std::string& path, const char* mode, int& code);
 
 // A save written beside its destination under a temporary name of our own pattern
 // (".pyxsave-<pid>-XXXXXX", see isSaveTempName) and renamed over the destination by

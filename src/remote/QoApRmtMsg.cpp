@@ -15,6 +15,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
+#include "platform/PxConfig.h"
 #include "platform/PxSocket.h"
 #include "platform/PyxEventLoop.h"
 #include "remote/QoScRmtMsg.h"
@@ -380,7 +381,9 @@ void QoApRmtMsgOpenServer(QoTRmhInfo* r, QoErr& err) {
   std::string stage;
   int sysErr = 0;
   const char* addr = r->listenAddress && *r->listenAddress ? r->listenAddress : QO_RMH_DEFAULT_LISTEN;
-  int fd = pyx::PxSocketListen(addr, static_cast<int>(port), r->maxConnections, stage, sysErr);
+  // the system's backlog, not the slot count: under a burst the kernel would drop the
+  // handshakes past the slots unheard, where the program refuses them with its line
+  int fd = pyx::PxSocketListen(addr, static_cast<int>(port), SOMAXCONN, stage, sysErr);
   if (fd < 0) {
     if (stage == "bind") {
       fail(QO_RMT_ERR_BIND, "Error binding to socket, %d", sysErr);
@@ -564,10 +567,12 @@ int32_t QoApRmtMsgAddFileConnection(const char* appPath, QoWord, const char* fil
   c.cmdFile = f;
   c.cmdFileName = Copy(fileName);
   std::string out = std::string(fileName) + ".out";
-  c.outFile = std::fopen(out.c_str(), "wb");
+  // never blocks on a FIFO nor writes through a link or into a device
+  int why = 0;
+  c.outFile = pyx::platform::openWriteTarget(out, "wb", why);
   if (!c.outFile)
     QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "Cannot write the replies to %s: %s; they are dropped",
-                   out.c_str(), std::strerror(errno));
+                   out.c_str(), pyx::platform::saveErrorText(why).c_str());
   c.outFileName = Copy(out.c_str());
   QoApRmtMsgAddConnection(r, &c);
   return 1;

@@ -230,6 +230,17 @@ int32_t QoApRmtMsgReloadState(const char* app, const std::string& objPath, const
   QoTDbLoadRequest req{objPath.c_str(), dir.empty() ? "." : dir.c_str(), 0, 0};
   QoErr le = 0;
   ExecFirst(objPath.c_str(), QO_LOCAL, "LoadState", W(&req), le);
+  // A state of an analytic propagator holds its settings, not its points: the vehicle is
+  // propagated over its interval, as a load does, or it would be left without a path.
+  if (veh && !le && veh->path.ephem.count == 0 && veh->path.propName) {
+    QoErr ie = 0;
+    ExecFirst(objPath.c_str(), QO_LOCAL, "IntervalUpdate", 0, ie);
+    if (veh->path.ephem.count == 0) {
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, ie ? ie : -1, "RELOAD: the %s propagation of %s made no points",
+                     veh->path.propName, objPath.c_str());
+      le = ie ? ie : static_cast<QoErr>(-1);
+    }
+  }
   if (veh) {
     QoErr fe2 = 0;
     if (le) {
@@ -412,7 +423,9 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
     ok();
     m->replies = SortedTextList();
     if (HasScenario(path) && HasChains(path)) {
-      Exec(path, QO_DOWN, "ComputeChain", 1, nullptr, e);
+      // the chain code reads the force flag through a pointer, as every other caller passes it
+      int32_t force = 1;
+      Exec(path, QO_DOWN, "ComputeChain", W(&force), nullptr, e);
       Listing(path, m, "GetAccesses");
       if (cmd == "CHAINGETINTERVALS" || cmd == "CHAINALLACCESS" || cmd == "CHAINGETSTRANDS") {
         const char* msg = cmd == "CHAINGETSTRANDS" ? "GetStrands" : "GetIntervals";
@@ -470,7 +483,8 @@ QoWord QoApRmtMsgAppRemoteMessage(const char* path, QoWord data, QoWord arg, QoE
     std::string objPath = classPath + "/" + ObjectName(file);
     QoErr ge = 0;
     if (!QoUtGetInstData(objPath.c_str(), ge) || ge) {
-      std::string text = classPath + " " + w[1];
+      // the class as the command gave it: LOAD completes it itself
+      std::string text = cls + " " + w[1];
       if (QoApRmtMsgLoad(path, text.c_str(), conn ? conn->graphics : 1, conn ? &conn->pending : nullptr, conn))
         fail();
     } else if (QoApRmtMsgReloadState(path, objPath, file, !conn || conn->graphics) != 0) {

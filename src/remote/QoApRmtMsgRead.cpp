@@ -111,6 +111,20 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
     }
     for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     QoErr e = 0;
+    // the words that end the connection, the interface or the program end the command too:
+    // anything after them is refused, as a word no control knows is, and nothing is ended
+    if (word == "DISCONNECT" || word == "TERMINATE" || word == "QUITPYX") {
+      const char* rest = t;
+      while (*rest && IsBlank(*rest)) ++rest;
+      if (*rest && !IsLineEnd(*rest)) {
+        m.status = QO_RMT_ERR_CONTROL;
+        err = QO_RMT_ERR_CONTROL;
+        QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_ERR_CONTROL,
+                       "Connection %d: Control %s takes nothing after it; '%s' refused", c->number,
+                       word.c_str(), std::string(rest, std::strcspn(rest, "\r\n")).c_str());
+        break;
+      }
+    }
     if (word == "ACKON") c->acknowledge = 1;
     else if (word == "ACKOFF") c->acknowledge = 0;
     else if (word == "ASYNCON") {
@@ -158,6 +172,11 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
 void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
+  if (!full && std::strstr(path, "//")) {
+    err = -1;
+    why = std::string("no object ") + path;
+    return;
+  }
   std::string target = full ? full : path;
   if (full) QoMMemFree(full, e);
   if (QoApRmtMsgResolveVehiclePath(target) != 0) {

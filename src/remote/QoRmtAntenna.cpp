@@ -240,7 +240,7 @@ void QoRmtAntennaOrientation(const char* path, QoTRmtMsg* m) {
     ok = ToInternal(cw, angle, kDimAngle, vc) && c.Word(sw);
     char* end = nullptr;
     const long seq = ok ? std::strtol(sw.c_str(), &end, 10) : 0;
-    ok = ok && end && *end == '\0';
+    ok = ok && end && *end == '\0' && seq >= 0 && seq <= 999;
     const double angles[3] = {va, vb, vc};
     double mtx[9];
     QoErr re = 0;

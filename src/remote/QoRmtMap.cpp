@@ -1,6 +1,8 @@
 #include "remote/QoRmtMap.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,12 @@ QoTRmtMapWin Select(const char* path, bool numbered, int32_t number) {
 
 // "%d" at the start of the argument text.
 bool MapNumber(const char* args, int32_t& n) { return args && std::sscanf(args, "%d", &n) == 1; }
+
+// A window number read as a double: one outside the int range (or not whole) names no
+// window, and is never cast, which would be undefined.
+int32_t WindowNumber(double v) {
+  return std::isfinite(v) && v == std::floor(v) && v >= 0 && v <= INT32_MAX ? static_cast<int32_t>(v) : -1;
+}
 
 QoTRmtMapWin Current(const char* path, bool numbered, int32_t number, QoTRmtMsg* m) {
   QoTRmtMapWin w = Select(path, numbered, number);
@@ -71,7 +79,7 @@ void QoScRmtZoom(const char* path, QoTRmtMsg* m) {
   const int fields = m->args ? std::sscanf(m->args, "%63s%lf%lf%lf%lf%d", word, &a, &b, &c, &d, &n) : 0;
   const std::string w = QoRmtUpper(word);
   if (fields == 1 || fields == 2) {
-    QoTRmtMapWin win = Current(path, fields == 2, static_cast<int32_t>(a), m);
+    QoTRmtMapWin win = Current(path, fields == 2, WindowNumber(a), m);
     if (!win) return;
     if (w == "IN") {
       g_map->clearCurrentCallback(QO_RMT_MAP_EV_MEASURE);
@@ -141,7 +149,7 @@ void QoScRmtImage(const char* path, QoTRmtMsg* m) {
   bool numbered = false, bounds = false;
   switch (fields) {
     case 2: break;
-    case 3: numbered = true, number = static_cast<int32_t>(s); break;
+    case 3: numbered = true, number = WindowNumber(s); break;
     case 6: bounds = true; break;
     case 7: bounds = numbered = true; break;
     default: m->status = QO_RMT_FAIL; return;
@@ -204,7 +212,7 @@ void QoScRmtWindow2D(const char* path, QoTRmtMsg* m) {
     char* end2 = nullptr;
     const long x = std::strtol(w[i].c_str(), &end1, 10);
     const long y = std::strtol(w[i + 1].c_str(), &end2, 10);
-    if (*end1 || *end2) return false;
+    if (*end1 || *end2 || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
     g.value1 = static_cast<int32_t>(x);
     g.value2 = static_cast<int32_t>(y);
     i += 2;

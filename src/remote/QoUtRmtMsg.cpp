@@ -27,34 +27,6 @@ int32_t QoUtRmtMsgPost(const char*, int, int, QoErr code, const char* fmt, ...) 
   return QoUtErrorPost(code, line.c_str(), 0, 0, e);
 }
 
-std::string QoUtExpandEnvVars(const char* text) {
-  std::string in = text ? text : "";
-  std::string out;
-  size_t i = 0;
-  while (i < in.size()) {
-    size_t d = in.find("${", i);
-    if (d == std::string::npos) break;
-    size_t close = in.find('}', d + 2);
-    if (close == std::string::npos) {
-      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't find closing environment bracket\n", __LINE__);
-      break;
-    }
-    std::string name = in.substr(d + 2, close - d - 2);
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    out.append(in, i, d - i);
-    if (!value) {
-      std::fprintf(stderr, "QoUtRmtMsg[%d]- Couldn't resolve environment variable: %s\n",
-                   __LINE__, name.c_str());
-      out.append(in, d, close + 1 - d);
-    } else {
-      out += value;
-    }
-    i = close + 1;
-  }
-  out.append(in, i, std::string::npos);
-  return out;
-}
-
 int32_t QoApRmtMsgHasInstance(const char* classPath, const char* name) {
   QoErr e = 0;
   int32_t n = 0;
@@ -129,7 +101,15 @@ char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err)
     result = std::string(root) + (star + 1);
     QoMMemFree(root, e);
   }
-  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  if (result.size() > 1 && result.back() == '/') result.pop_back();
+  // "//" names no object: an empty name would otherwise stand for whatever the object system
+  // makes of it (the Application itself, for "//////")
+  if (result.find("//") != std::string::npos || std::strstr(path, "//") ||
+      (result.size() > 1 && result.back() == '/')) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s: an object path holds no empty names (no //)", path);
+    err = -1;
+    return nullptr;
+  }
   if (result.find("/Vehicle/") != std::string::npos && QoApRmtMsgResolveVehiclePath(result) != 0) {
     err = -1;
     return nullptr;

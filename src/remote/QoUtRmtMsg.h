@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/QoTypes.h"
+#include "core/QoUtString.h"  // QoUtExpandEnvVars
 
 struct QoTRmtMsg;
 struct QoTUnitsRec;
@@ -12,10 +13,6 @@ struct QoTUnitsRec;
 // Posts "Pyx/ZEP: <text>" as an error post carrying the code (0 for information).
 int32_t QoUtRmtMsgPost(const char* source, int line, int severity, QoErr code, const char* fmt,
                        ...) __attribute__((format(printf, 5, 6)));
-// Expands each ${NAME} of the text once, from the environment; a reference to an unset
-// variable or without its closing brace is left as written (reported on standard error),
-// and so is a '$' that no '{' follows. Values are not searched for references again.
-std::string QoUtExpandEnvVars(const char* text);
 // Completes a command path: the Application's prefix, '*' for the current scenario, a
 // generic "/Vehicle/" mapped to the vehicle's class. New text (QoMMemAlloc) or null, err set.
 char* QoUtRmtMsgResolvePath(const char* askerPath, const char* path, QoErr& err);

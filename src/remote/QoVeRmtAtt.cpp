@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "astro/bodies/QoAsAttitude.h"
 #include "astro/bodies/QoAsQuat.h"
@@ -332,7 +333,16 @@ void QoVeRmtSetAttitudeType(const char* path, QoWord vehicle, QoTRmtMsg* m) {
 void QoVeRmtAttitudeOffset(const char* path, QoWord vehicle, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   QoTVehicle* veh = Vehicle(vehicle);
-  const double deg = std::atof(m->args ? m->args : "");
+  // one angle in degrees, as the angle commands take them: junk, NaN and huge values
+  // would be stored and saved as they came
+  const std::vector<std::string> w = QoRmtArgWords(m->args);
+  double deg = 0;
+  if (w.size() != 1 || !Number(w[0], deg) || std::fabs(deg) > 360.0) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s refused '%s': the offset must be one angle from -360 to 360 degrees",
+                   m->command ? m->command : "ATTITUDEOFFSET", w.empty() ? "" : w[0].c_str());
+    m->status = QO_RMT_FAIL;
+    return;
+  }
   if (!veh || !OffsetType(veh->attitude.type) || !veh->attitude.params) {
     m->status = QO_RMT_FAIL;
     return;

@@ -1,6 +1,8 @@
 #include "remote/QoVeRmtMsg.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,12 +114,22 @@ void SetConstraint(const char* path, QoWord, QoTRmtMsg* m) {
   QoRmtConstraintSend(path, m, setter, true);
 }
 
+// Far below INT32_MAX, so that pass numbers counted on from the first cannot overflow.
+constexpr int32_t kMaxFirstPass = 1000000000;
+
 void SetPassNumber(const char* path, QoWord data, QoTRmtMsg* m) {
   m->status = QO_RMT_FAIL;
   QoTVehicle* veh = Veh(data);
   std::vector<std::string> w = QoRmtArgWords(m->args);
   double n = 0;
-  if (!veh || w.empty() || !QoRmtNumber(w[0], n) || n != static_cast<double>(static_cast<int32_t>(n))) return;
+  // the range first: casting a value outside it is itself undefined; and the passes counted
+  // on from the first must stay numbers too
+  if (!veh || w.empty() || !QoRmtNumber(w[0], n) || std::fabs(n) > kMaxFirstPass || n != std::floor(n)) {
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1,
+                   "SETPASSNUMBER refused '%s': the pass number must be a whole number from %d to %d",
+                   w.empty() ? "" : w[0].c_str(), -kMaxFirstPass, kMaxFirstPass);
+    return;
+  }
   QoErr e = 0;
   if (!veh->path.passDefn) QoVePassDefnInit(&veh->path, e);
   if (!veh->path.passDefn) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/PxConfig.h"
 #include "render/QoGxQtCanvas.h"
 #include "ui/pages/reports/QoXrtChart.h"
 
@@ -473,8 +474,7 @@ bool EndsWith(std::string s, const char* ext) {
 int32_t DrawToFile(XrtChart* c, const char* path, int32_t) {
   const std::string target = path;
   std::error_code ec;
-  const fs::file_status st = fs::symlink_status(target, ec);
-  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) return 0;
+  if (pyx::platform::checkWriteTarget(target) != 0) return 0;
   const fs::path parent = fs::path(target).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec)) return 0;
   const std::string temp = target + ".part" + std::to_string(::getpid());
@@ -499,10 +499,7 @@ int32_t DrawToFile(XrtChart* c, const char* path, int32_t) {
       ok = img.save(QString::fromStdString(temp), EndsWith(target, ".png") ? "PNG" : "BMP");
     }
   }
-  if (ok) {
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
+  if (ok) ok = pyx::platform::replaceWriteTarget(temp, target) == 0;
   if (!ok) fs::remove(temp, ec);
   return ok ? 1 : 0;
 }
@@ -526,8 +523,7 @@ void Repaint(void* window) {
 int32_t PrintPage(XrtChart* c, const char* path, double w, double h, int32_t dpi) {
   const std::string target = path;
   std::error_code ec;
-  const fs::file_status st = fs::symlink_status(target, ec);
-  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) return 0;
+  if (pyx::platform::checkWriteTarget(target) != 0) return 0;
   const std::string temp = target + ".part" + std::to_string(::getpid());
   bool ok = false;
   {
@@ -542,8 +538,8 @@ int32_t PrintPage(XrtChart* c, const char* path, double w, double h, int32_t dpi
       ok = p.end() && ok;
     }
   }
-  if (ok) fs::rename(temp, target, ec);
-  if (!ok || ec) {
+  if (ok && pyx::platform::replaceWriteTarget(temp, target) != 0) ok = false;
+  if (!ok) {
     fs::remove(temp, ec);
     return 0;
   }

@@ -13,6 +13,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "core/QoUtString.h"
 #include "math/QoUtUnits.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
@@ -63,23 +64,6 @@ void Free(void* p) {
 
 void QoRptSetAccessFinder(QoTRptAccessFinder finder) { gAccessFinder = finder; }
 
-std::string QoRptExpandEnvVars(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{') {
-      const size_t close = text.find('}', i + 2);
-      if (close != std::string::npos) {
-        const char* v = std::getenv(text.substr(i + 2, close - i - 2).c_str());
-        out += v ? v : "";
-        i = close;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 int32_t QoRptIpcParse(const char* command, const char* argText, QoTRptIpcParsed& out) {
   out = QoTRptIpcParsed{};
   if (!command || !argText) return -1;
@@ -125,7 +109,7 @@ int32_t QoRptIpcParse(const char* command, const char* argText, QoTRptIpcParsed&
     if (i < s.size()) return -1;  // nothing may follow the times
   }
   if (cmd == "GRAPH" && out.paths.size() > 1) return -1;
-  if (out.hasFile) out.file = QoRptExpandEnvVars(out.file);
+  if (out.hasFile) out.file = QoUtExpandEnvVars(out.file.c_str());
   return 0;
 }
 

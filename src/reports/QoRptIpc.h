@@ -40,8 +40,6 @@ struct QoTRptIpcParsed {
 };
 // command: "REPORT", "GRAPH" or "GETREPORT". 0 on success, -1 for a syntax error.
 int32_t QoRptIpcParse(const char* command, const char* args, QoTRptIpcParsed& out);
-// Expands ${NAME} references of the environment; unknown names become empty.
-std::string QoRptExpandEnvVars(const std::string& text);
 
 // Finds or creates the (temporary, computed) access between two objects and answers its data
 // record; *temporary is set to 1 for an access made for the command, which the command unloads

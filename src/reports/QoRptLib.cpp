@@ -252,7 +252,7 @@ void WriteWhole(const std::string& file, const std::vector<Exclude>& entries, Qo
   for (const auto& x : entries) text += x.kind + " " + x.cls + " " + x.name + "\n";
   if (int rc = px::saveFileAtomically(px::resolveForWrite(file), text)) {
     err = QO_RPT_ERR_OPEN;
-    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), std::strerror(rc));
+    QoUtErrorPostReason(err, "QoRptLib", __LINE__, file.c_str(), px::saveErrorText(rc).c_str());
   }
 }
 

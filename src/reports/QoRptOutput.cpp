@@ -258,7 +258,7 @@ void QoRptWriteExportOptions(const char* path, const QoTRptExportOptions& o, QoE
   const int rc = pyx::platform::saveFileAtomically(file, QoRptExportOptionsText(o));
   if (rc) {
     err = static_cast<QoErr>(rc);
-    PostWhy(err, __LINE__, file, std::string("the export options could not be written: ") + std::strerror(rc));
+    PostWhy(err, __LINE__, file, std::string("the export options could not be written: ") + pyx::platform::saveErrorText(rc));
   }
 }
 
@@ -708,8 +708,10 @@ namespace {
 // Writes a file whole and renames it over the named one; when the named file cannot be
 // written, a temporary file takes the output and an error names both.
 std::string WriteNamedOrTemp(const char* fileName, const std::string& content, const char* suffix) {
+  int rc = 0;
   if (fileName && *fileName) {
-    if (pyx::platform::saveFileAtomically(fileName, content) == 0) return fileName;
+    rc = pyx::platform::saveFileAtomically(fileName, content);
+    if (rc == 0) return fileName;
   }
   const std::string tmp = TempFile(suffix);
   if (tmp.empty() || pyx::platform::saveFileAtomically(tmp, content) != 0) {
@@ -719,7 +721,8 @@ std::string WriteNamedOrTemp(const char* fileName, const std::string& content, c
   }
   if (fileName && *fileName)
     PostWhy(QO_RPT_ERR_NOT_FOUND, __LINE__, fileName,
-            "the report could not be written there; it was written to " + tmp + " instead");
+            "the report could not be written there (" + pyx::platform::saveErrorText(rc) +
+                "); it was written to " + tmp + " instead");
   return tmp;
 }
 
@@ -793,8 +796,8 @@ QoWord QoRptOutput(const char* path, QoTRptStyle* style, int32_t mode, int32_t l
       }
       const int rc = pyx::platform::saveFileAtomically(fileName, style->ReportText ? style->ReportText : "");
       if (rc) {
-        err = static_cast<QoErr>(rc);
-        PostWhy(err, __LINE__, fileName, std::string("the report could not be saved: ") + std::strerror(rc));
+        err = rc == pyx::platform::kErrNotRegularFile ? QO_RPT_ERR_NOT_FOUND : static_cast<QoErr>(rc);
+        PostWhy(err, __LINE__, fileName, std::string("the report could not be saved: ") + pyx::platform::saveErrorText(rc));
         return 0;
       }
       QoErr pe = 0;

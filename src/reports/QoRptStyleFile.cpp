@@ -699,7 +699,7 @@ QoTRptStyle* QoRptSaveStyle(const char* path, QoTRptStyle* style, const QoTRptSt
   const int rc = bad ? EIO : px::saveFileAtomically(px::resolveForWrite(file), text);
   if (rc) {
     err = QO_RPT_ERR_OPEN;
-    PostOpenFailure(kSaveSource, file, std::strerror(rc), __LINE__);
+    PostOpenFailure(kSaveSource, file, px::saveErrorText(rc).c_str(), __LINE__);
   }
   return style;
 }

@@ -12,6 +12,7 @@
 #include "astro/bodies/QoAsJTfmMtx.h"
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoAsSAOTfm.h"
+#include "astro/geometry/QoAsEclipse.h"
 #include "time/QoUtDate.h"
 
 namespace pyxfuzz {
@@ -25,6 +26,8 @@ inline void ResetAstro() {
   (void)once;
   QoErr e;
   QoAsCbShutdown(e);
+  // the Sun kept by the eclipse search is one of the bodies just freed, as at shutdown
+  QoAsEclipseForgetSun();
   QoAsCbResetForTest();
   QoAsCbBuiltinResetForTest();
   QoAsSetConstResetForTest();

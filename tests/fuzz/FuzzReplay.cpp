@@ -1,6 +1,9 @@
 // Feeds every file of the folders (or the files) named on the command line to the
 // harness, each in a child process of its own, so that one bad input is reported with
 // its name and the others still run. Exits non-zero when any input failed.
+// With --one-process first, every input runs in this one process instead, one after the
+// other and the whole list twice, as a fuzzer runs them: a fault that needs the state an
+// earlier input left shows.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,10 +67,29 @@ int RunOne(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool oneProcess = argc > 1 && std::strcmp(argv[1], "--one-process") == 0;
+  if (oneProcess) {
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   std::vector<std::string> files = Inputs(argc, argv);
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s FOLDER|FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--one-process] FOLDER|FILE...\n", argv[0]);
     return 2;
+  }
+  if (oneProcess) {
+    // twice through: a fuzzer comes back to every input after the others ran, so state
+    // one left behind meets each of them
+    for (int round = 1; round <= 2; ++round)
+      for (const auto& file : files) {
+        // the name first, so that the input a fault ends on is known
+        std::printf("run  %s (round %d)\n", file.c_str(), round);
+        std::fflush(nullptr);
+        RunOne(file);
+      }
+    std::printf("%zu inputs twice in one process\n", files.size());
+    return 0;
   }
   int failed = 0;
   for (const auto& file : files) {

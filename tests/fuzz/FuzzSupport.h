@@ -25,9 +25,14 @@ inline std::string Bytes(const uint8_t* data, size_t size) {
 }
 
 // Writes the bytes to `path`, making its folders.
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+// A path the input made that cannot be written (a name too long, a folder where a file
+// should be) leaves no file and throws nothing: the harness goes on as the reader would.
+inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out);
 }
 
 // Writes the input as the scratch folder's file `name` and answers its path.

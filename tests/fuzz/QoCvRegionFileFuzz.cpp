@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoCvReadRegionFile(file.c_str(), regions, &next, err);
   for (int32_t i = 0; i < regions->count; ++i) {
     auto* r = static_cast<QoTCvRegion*>(regions->entries[i]);
-    if (r->cornerCount < 3) pyxfuzz::Fault("a region kept with fewer than three corners");
+    // the ring repeats its first corner at its end: that one is no corner of its own
+    if (r->cornerCount - 1 < 3) pyxfuzz::Fault("a region kept with fewer than three corners");
     const int32_t n = r->cornerCount;
     if (r->corners[0] != r->corners[2 * n - 2] || r->corners[1] != r->corners[2 * n - 1])
       pyxfuzz::Fault("a ring that is not closed");

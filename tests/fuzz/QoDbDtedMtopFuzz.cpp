@@ -1,6 +1,7 @@
 // World-terrain tiles: the input is a tile's content (its 72-byte header and posts), written
 // gzip-compressed as each of the four tiles of a fixed header, then read by the grid reader
 // for a point, a window across the tiles and the whole area.
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "TerrainFuzzSupport.h"
@@ -29,9 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gzclose(z);
   }
   const std::string hdr = dir + ".hdr";
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
   Query(hdr, 45.7, 10.2, 45.7, 10.2);
   Query(hdr, 45.3, 10.3, 45.8, 10.8);
   Query(hdr, 45, 10, 46, 11);
+  // four tiles of this input inflate to a few megabytes at most: a reader that sized its
+  // buffers from a count in a header before checking it raises the peak by far more
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  if (after.ru_maxrss - before.ru_maxrss > 512L * 1024) pyxfuzz::Fault("a tile took over 512 MB to read");
   QoUtErrorResetForTest();
   return 0;
 }

@@ -35,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QoGdSchemaRead((dir + "/Schema.db").c_str(), &db, err);
   for (const QoTGdFile& f : db.files) {
     if (f.recordLength < 2) pyxfuzz::Fault("a file with a record length below 2 was kept");
+    if (f.ext.find_first_of("/\\") != std::string::npos) pyxfuzz::Fault("an extension naming another folder was kept");
     for (const QoTGdField& fd : f.fields)
       if (fd.offset < 0 || fd.length < 0) pyxfuzz::Fault("a field outside every record was kept");
-    pyxfuzz::WriteFile(dir + "/data" + f.ext, p[1]);
+    if (!pyxfuzz::WriteFile(dir + "/data" + f.ext, p[1])) continue;  // a name too long for the file system
     FILE* s = std::fopen((dir + "/data" + f.ext).c_str(), "rb");
     if (!s) continue;
     std::vector<std::string> recs = QoGdReadRecords(s, f.recordLength, err);

@@ -155,6 +155,56 @@ TEST(AtomicSave, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(TempFolder::read(p), "new");
 }
 
+// Neither a save nor a write in place replaces, truncates or waits on what is not a plain
+// file: a FIFO nobody reads, a link (nor the file it names), a device, a folder.
+TEST(AtomicSave, TargetsThatAreNotRegularFilesAreLeftAlone) {
+  TempFolder t;
+  const std::string fifo = t / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string victim = t.write("victim", "keep me\n");
+  const std::string link = t / "link";
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  const std::string dir = t / "dir";
+  fs::create_directory(dir);
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {{fifo, px::kErrNotRegularFile}, {link, px::kErrNotRegularFile},
+               {"/dev/null", px::kErrNotRegularFile}, {dir, EISDIR}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(px::checkWriteTarget(c.path), c.code) << c.path;
+    EXPECT_EQ(px::saveFileAtomically(c.path, "new"), c.code) << c.path;
+    for (const char* mode : {"wb", "ab"}) {
+      int code = 0;
+      EXPECT_EQ(px::openWriteTarget(c.path, mode, code), nullptr) << c.path;
+      EXPECT_EQ(code, c.code) << c.path << " " << mode;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(TempFolder::read(victim), "keep me\n");
+  // no temporary left beside them
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 4);
+  EXPECT_NE(px::saveErrorText(px::kErrNotRegularFile).find("not a regular file"), std::string::npos);
+  // a plain file, or none, is written; in place, truncated or appended
+  EXPECT_EQ(px::checkWriteTarget(t / "none"), 0);
+  int code = 0;
+  FILE* f = px::openWriteTarget(victim, "wb", code);
+  ASSERT_NE(f, nullptr);
+  std::fputs("a", f);
+  std::fclose(f);
+  f = px::openWriteTarget(victim, "ab", code);
+  ASSERT_NE(f, nullptr);
+  std::fputs("b", f);
+  std::fclose(f);
+  EXPECT_EQ(TempFolder::read(victim), "ab");
+  EXPECT_EQ(px::saveFileAtomically(victim, "new"), 0);
+  EXPECT_EQ(TempFolder::read(victim), "new");
+}
+
 // Saves get the mode any new file of the program gets, and keep the mode of the file they
 // replace.
 TEST(AtomicSave, ModeFromTheUmaskOrTheReplacedFile) {

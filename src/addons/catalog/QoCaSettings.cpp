@@ -107,13 +107,14 @@ QoWord QoCaDetailsList(const char* path, QoWord data, QoWord arg, QoErr& err);
 
 void QoCaSettingsSave(FILE* f, const QoTCaSettings* s, bool withDatabase) {
   auto yes = [](int32_t v) { return v ? "Yes" : "No "; };
-  std::fprintf(f, "\t\tRangeConstraint         %.3f\n", s->range);
-  std::fprintf(f, "\t\tApoPeriPad              %.3f\n", s->apoPeriPad);
-  std::fprintf(f, "\t\tOrbitPathPad            %.3f\n", s->orbitPathPad);
-  std::fprintf(f, "\t\tTimeDistPad             %.3f\n", s->timePad);
-  std::fprintf(f, "\t\tOutOfDate               %.3f\n", s->outOfDate);
-  std::fprintf(f, "\t\tLaunchWindowStart       %.3f\n", s->launchStart);
-  std::fprintf(f, "\t\tLaunchWindowStop        %.3f\n", s->launchStop);
+  // a value the short format cannot hold is written with every digit, so it reads back as it was
+  std::fprintf(f, "\t\tRangeConstraint         %s\n", QoUtStrExactNumber("%.3f", s->range).c_str());
+  std::fprintf(f, "\t\tApoPeriPad              %s\n", QoUtStrExactNumber("%.3f", s->apoPeriPad).c_str());
+  std::fprintf(f, "\t\tOrbitPathPad            %s\n", QoUtStrExactNumber("%.3f", s->orbitPathPad).c_str());
+  std::fprintf(f, "\t\tTimeDistPad             %s\n", QoUtStrExactNumber("%.3f", s->timePad).c_str());
+  std::fprintf(f, "\t\tOutOfDate               %s\n", QoUtStrExactNumber("%.3f", s->outOfDate).c_str());
+  std::fprintf(f, "\t\tLaunchWindowStart       %s\n", QoUtStrExactNumber("%.3f", s->launchStart).c_str());
+  std::fprintf(f, "\t\tLaunchWindowStop        %s\n", QoUtStrExactNumber("%.3f", s->launchStop).c_str());
   std::fprintf(f, "\t\tShowLine                %s\n", yes(s->showLine));
   std::fprintf(f, "\t\tAnimHighlight           %s\n", yes(s->animHighlight));
   std::fprintf(f, "\t\tStaticHighlight         %s\n", yes(s->staticHighlight));

@@ -158,6 +158,13 @@ std::vector<QoTGdFacSite> QoGdFacParseSites(const std::string& text) {
       break;
     s.astroLat = lat * 0.00001;
     s.astroLon = lon * 0.0001;
+    // limits outside 0..360 are reduced into it first: a single 360 off would leave
+    // 1000 and 10 the wrong way round
+    for (double* a : {&s.az1, &s.az2})
+      if (*a < 0.0 || *a > 360.0) {
+        *a = std::fmod(*a, 360.0);
+        if (*a < 0.0) *a += 360.0;
+      }
     if (s.az1 > s.az2) s.az1 -= 360.0;
     out.push_back(std::move(s));
   }

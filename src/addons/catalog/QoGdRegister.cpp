@@ -158,9 +158,20 @@ void ReadField(FILE* s, QoTGdFile& file) {
   file.fields.push_back(std::move(f));
 }
 
+// A file extension names a file beside the schema's data: one that holds a separator
+// would reach outside that folder (a "/../x" extension), and is refused.
+bool ExtAllowed(const std::string& ext, const char* key, const QoTGdDatabase* db) {
+  if (ext.find('/') == std::string::npos && ext.find('\\') == std::string::npos) return true;
+  Post(QO_GD_ERR_TEXT, __LINE__,
+       std::string(key) + " \"" + ext + "\" of the " + (db->typeName ? db->typeName : "") +
+           " schema is refused: an extension holds no / or \\");
+  return false;
+}
+
 void ReadFile(FILE* s, QoTGdDatabase* db) {
   QoTGdFile file;
   std::string w;
+  bool bad = false;
   while (QoDbNextWord(s, w)) {
     const std::string k = QoDbUpper(w);
     if (StartsWith(k, "END")) {
@@ -169,6 +180,8 @@ void ReadFile(FILE* s, QoTGdDatabase* db) {
       if (StartsWith(QoDbUpper(next), "DATABASEFILE")) break;
     } else if (StartsWith(k, "FILEEXT")) {
       if (!QoDbReadWord(s, w)) break;
+      // a refused extension refuses its whole file: the file's fields name nothing else
+      if (!ExtAllowed(w, "FileExt", db)) bad = true;
       file.ext = w;
     } else if (StartsWith(k, "RECORDLEN")) {
       ReadInt(s, k, file.recordLength);
@@ -176,6 +189,7 @@ void ReadFile(FILE* s, QoTGdDatabase* db) {
       ReadField(s, file);
     }
   }
+  if (bad) return;
   // A record is read as at most RECORDLEN - 1 characters: below 2 no record can be read.
   if (file.recordLength < 2) {
     Post(QO_GD_ERR_TEXT, __LINE__,
@@ -206,9 +220,9 @@ QoWord SchemaLoad(FILE* s, QoWord data, QoErr& err) {
     } else if (k == "VERSION") {
       if (QoDbReadWord(s, w)) db->version = w;
     } else if (k == "MAINFILEEXT") {
-      if (QoDbReadWord(s, w)) db->mainFileExt = w;
+      if (QoDbReadWord(s, w) && ExtAllowed(w, "MainFileExt", db)) db->mainFileExt = w;
     } else if (k == "COMBOFILEEXT") {
-      if (QoDbReadWord(s, w)) db->comboFileExt = w;
+      if (QoDbReadWord(s, w) && ExtAllowed(w, "ComboFileExt", db)) db->comboFileExt = w;
     } else if (k == "KEYFIELDNAME") {
       db->keyFieldName = QoUtStrReadLine(s);
     } else if (k == "DEFDATABASE") {

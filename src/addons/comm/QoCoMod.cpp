@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kSrc = "QoCoMod";
 // Largest table a custom modulation file may give.
 constexpr long kMaxPoints = 1000000;
+// Es/No of a table point, in dB either side of 0.
+constexpr double kMaxRatioDb = 300;
 
 void Post(QoErr code, int line, const std::string& more = {}, const std::string& more2 = {}) {
   QoErr e = 0;
@@ -318,10 +320,17 @@ void QoCoModReadFile(FILE* s, QoTCoMod* m, QoErr& err) {
       for (long i = 0; i < announced; ++i) {
         double db = 0, p = 0;
         if (!QoDbReadNumber(s, "NUMBEROFPOINTS", db) || !QoDbReadNumber(s, "NUMBEROFPOINTS", p)) break;
+        // beyond this the ratio (or the interpolation over it) leaves the doubles, and the
+        // bit error rate would be no number
+        if (!std::isfinite(db) || std::fabs(db) > kMaxRatioDb || !std::isfinite(p)) {
+          why = "point " + std::to_string(i + 1) + " is refused: Es/No must be within " +
+                std::to_string(static_cast<int>(kMaxRatioDb)) + " dB of 0 and the probability finite";
+          break;
+        }
         ratios.push_back(std::pow(10.0, db * 0.1));
         probs.push_back(p);
       }
-      if (static_cast<long>(ratios.size()) < announced)
+      if (why.empty() && static_cast<long>(ratios.size()) < announced)
         why = "the file holds " + std::to_string(ratios.size()) + " of the " + std::to_string(announced) +
               " pairs that NUMBEROFPOINTS announces";
     }

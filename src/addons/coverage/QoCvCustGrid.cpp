@@ -295,7 +295,16 @@ void QoCvReadRegionFile(const char* file, QoTList* regions, int32_t* nextId, QoE
       if (!QoDbReadWord(f, w)) break;
       const std::string what = QoDbUpper(w);
       if (what == "REGION") {
-        if (cur && ll.size() >= 4) {
+        // a ring of fewer than three corners (the closing repeat of the first not counted)
+        // encloses nothing
+        size_t corners = ll.size() / 2;
+        if (corners >= 2 && ll[0] == ll[ll.size() - 2] && ll[1] == ll[ll.size() - 1]) --corners;
+        if (cur && corners < 3) {
+          QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSource, __LINE__,
+                      "%s: region %s has %zu boundary points; a region needs three or more, it is left out",
+                      file, cur->name ? cur->name : std::to_string(made).c_str(), corners);
+          dropCurrent();
+        } else if (cur) {
           SetRing(cur, ll, err);
           QoUtListAddEntry(cur, regions, err);
           cur = nullptr;
@@ -444,17 +453,22 @@ void QoCvCustGridGenerate(QoTCvDefinition* d, int32_t levels, QoErr& err) {
   QoUtListDelete(g->regions, e);
   g->regions = QoUtListCreate(QoCvFreeRegion, nullptr, QO_LIST_APPEND, err);
   int32_t nextId = 1;
+  bool refusedFile = false;
   for (int32_t i = 0; g->regionFiles && i < g->regionFiles->count; ++i) {
     QoTList* got = QoUtListCreate(QoCvFreeRegion, nullptr, QO_LIST_APPEND, e);
     QoErr fe = 0;
     QoCvReadRegionFile(static_cast<char*>(g->regionFiles->entries[i]), got, &nextId, fe);
-    while (got && got->count > 0) {
+    // a refused file (said by the reader) gives no regions, not those before its fault
+    while (got && !fe && got->count > 0) {
       auto* r = static_cast<QoTCvRegion*>(QoUtListRemoveNthEntry(1, got, e));
       Widen(g, r);
       QoUtListAddEntry(r, g->regions, e);
     }
     QoUtListDelete(got, e);
+    if (fe) refusedFile = true;
   }
+  // a grid short of a region file is no grid of the definition: its command fails
+  if (refusedFile) return void(err = QO_ERR_DB_PARSE);
   ResolveTargets(defPath.empty() ? nullptr : defPath.c_str(), g, err);
   AddTargetRegions(defPath.empty() ? nullptr : defPath.c_str(), g, err);
   if (!d->grid.regions) d->grid.regions = QoCvNewRegionList(err);

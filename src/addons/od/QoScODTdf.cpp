@@ -9,6 +9,7 @@
 #include "addons/od/engine/QoODCards.h"
 #include "addons/od/engine/QoODEngine.h"
 #include "core/QoMMem.h"
+#include "platform/PxConfig.h"
 #include "time/QoRmtMsg.h"
 
 namespace {
@@ -234,7 +235,8 @@ void KELMXPProduceTrkSumm(QoTODTdfRun* run, QoTODTrkSumm* summ, QoTODError* err)
                                     "Dir on the Scenario KELM-Database tab");
     std::fprintf(list, "02%s\n05%s\n06%s\n21%s\n", run->fluxFile.c_str(), Join(S, "KELM_InputCards_TDF.txt").c_str(),
                  R.c_str(), Join(S, "KELM_TDF_ScratFile.tmp").c_str());
-    FILE* rf = std::fopen(R.c_str(), "wb");
+    int why = 0;
+    FILE* rf = pyx::platform::openWriteTarget(R, "wb", why);
     if (!rf) {
       std::fclose(list);
       return Fail(err, 103, ThreeLines("Error: Cannot create TDF run file", "KELM_TDF_RunFile.txt", S));

@@ -2,6 +2,7 @@
 // gzip-compressed tiles named "row-column.gz" from the north-west, each a 72-byte
 // big-endian header and its posts row by row from the north. A query opens only
 // the tiles it touches and reads each only as far south as it needs.
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +25,10 @@ constexpr double kArcSecRad = 4.8481368110953e-6;
 constexpr int kTileHeader = 72;
 constexpr int kBlock = 2048;
 constexpr size_t kMaxGridPosts = size_t{1} << 26;
+// Finer than any product of this format; keeps a tile's side (tile / spacing) an int.
+constexpr double kMinSpacingSec = 0.01;
+// No deflate stream inflates by more than this: what a tile of so many bytes can hold.
+constexpr uint64_t kMaxInflate = 1032;
 
 void Post(QoErr code, int line, const std::string& what) {
   QoErr e;
@@ -44,7 +49,7 @@ bool ReadHeader(const char* path, Header& h) {
   h.spacing = sec / 3600;
   return n == 6 && std::isfinite(h.north) && std::isfinite(h.south) && std::isfinite(h.west) &&
          std::isfinite(h.east) && h.north > h.south && h.east > h.west && h.south >= -90 && h.north <= 90 &&
-         sec > 0 && sec < 3600 * 10 && h.tile > 0 && h.tile <= 360 && h.tile >= h.spacing &&
+         sec >= kMinSpacingSec && sec < 3600 * 10 && h.tile > 0 && h.tile <= 360 && h.tile >= h.spacing &&
          (h.north - h.south) / h.tile < 1e5 && (h.east - h.west) / h.tile < 1e5;
 }
 
@@ -151,18 +156,22 @@ QoTDbDtedGrid* QoDbDtedMtopReadGrid(const char* path, const double* request, QoE
       int32_t kind = 0;
       if (QoUtFileIsReadable(tile.c_str(), &kind) != 1 || kind != QO_FILE_KIND_FILE)
         return fail(QO_DB_ERR_DTED_FILE, __LINE__, tile);
+      struct stat st;
+      if (::stat(tile.c_str(), &st) != 0) return fail(QO_DB_ERR_DTED_FILE, __LINE__, tile);
+      const uint64_t mostBytes = static_cast<uint64_t>(st.st_size) * kMaxInflate;
       gzFile z = gzopen(tile.c_str(), "rb");
       if (!z) return fail(QO_DB_ERR_DTED_FILE, __LINE__, tile);
       unsigned char th[kTileHeader];
       bool ok = GzRead(z, th, sizeof th);
       const int32_t rows = ok ? Be32(th + 8) : 0, cols = ok ? Be32(th + 12) : 0;
       const double tn = BeF64(th + 40), tw = BeF64(th + 64);
-      // edges from the tile itself: beyond the globe they would place posts nowhere sane
-      ok = ok && rows >= 1 && cols >= 1 && rows <= maxSide && cols <= maxSide && std::fabs(tn) <= 90 &&
-           std::fabs(tw) <= 360;
+      // edges from the tile itself: beyond the globe they would place posts nowhere sane;
+      // a row longer than the whole tile could inflate to is refused before its buffer is made
+      ok = ok && rows >= 1 && cols >= 1 && rows <= maxSide && cols <= maxSide &&
+           static_cast<uint64_t>(cols) * 2 <= mostBytes && std::fabs(tn) <= 90 && std::fabs(tw) <= 360;
       // rows from the tile's north edge down to the request's south only
       int32_t last = ok ? std::min<int32_t>(rows - 1, static_cast<int32_t>(std::ceil((tn - s) / sp - 0.0001))) : -1;
-      row.resize(static_cast<size_t>(std::max(cols, 0)) * 2);
+      if (ok) row.resize(static_cast<size_t>(cols) * 2);
       for (int32_t r = 0; ok && r <= last; ++r) {
         ok = GzRead(z, row.data(), row.size());
         if (!ok) break;

@@ -20,6 +20,7 @@
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVePropBlocks.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "platform/PxConfig.h"
 #include "platform/PxPath.h"
 
 namespace {
@@ -111,7 +112,9 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
     Post2(err, __LINE__, file);
     return;
   }
-  FILE* out = pyx::platform::openFile(temp, "wb");
+  // the scratch name is fixed: a link, FIFO or device of that name is refused, not written
+  int why = 0;
+  FILE* out = pyx::platform::openWriteTarget(pyx::platform::resolveForWrite(temp), "wb", why);
   if (!out) {
     std::fclose(in);
     err = static_cast<QoErr>(-1);
@@ -152,7 +155,7 @@ void QoVeWalkerRenameInFile(const char* dir, const char* prevName, const char* n
     Post2(err, __LINE__, temp);
     return;
   }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) {
+  if (pyx::platform::replaceWriteTarget(pyx::platform::resolveForWrite(temp), pyx::platform::resolveForWrite(file)) != 0) {
     std::remove(temp.c_str());
     err = static_cast<QoErr>(-1);
     Post2(err, __LINE__, file);

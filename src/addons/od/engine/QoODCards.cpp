@@ -6,6 +6,7 @@
 #include "addons/od/engine/QoODEngine.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "platform/PxConfig.h"
 
 namespace {
 
@@ -229,7 +230,9 @@ void QoODWriteFileListLine(FILE* f, const char* unit, const char* dir, const cha
 }
 
 FILE* QoODCreateScratchFile(const std::string& dir, const std::string& name) {
-  FILE* f = std::fopen(Join(dir, name).c_str(), "wb");
+  // a scratch name held by a link, FIFO or device is refused, not written through
+  int why = 0;
+  FILE* f = pyx::platform::openWriteTarget(Join(dir, name), "wb", why);
   if (f) QoODNoteScratchFile(dir, name);
   return f;
 }

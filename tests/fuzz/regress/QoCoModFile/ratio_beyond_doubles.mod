@@ -1,0 +1,9 @@
+BEGIN Modulation
+NumberOfSignals 4
+EquallyLikely No
+NumberOfPoints 4
+0 0.1
+3 0.05
+6 0.01
+6777 0.001
+END Modulation
