@@ -1,28 +1,41 @@
 #!/usr/bin/python3
-"""Earth-fixed states of SGP4 satellites, made once with Debian's python3-skyfield (its
-ITRS frame without polar motion, its own UT1): tests/data/vehicles/sgp4_fixed_reference.txt.
+"""States of SGP4 satellites at absolute UTC times, made once with Debian's python3-sgp4
+(TEME, WGS-72) and python3-skyfield (its ITRS frame without polar motion):
+tests/data/vehicles/sgp4_fixed_reference.txt.
 
-The sets' spans lie inside the program's shipped Earth orientation file and away from leap
-seconds. A block per set:
+The sets' epochs carry eight decimals of a day that no millisecond holds exactly (the
+day fraction 0.30208333 is 26 099.999712 s), so a reader that rounds the epoch misses the
+states by up to half a millisecond of flight. UT1 - UTC is the program's shipped Earth
+orientation file (data/PyxData/CentralBodies/Earth/EOP.dat), interpolated by day as the
+program does, so the Earth-fixed rows turn at the same UT1. The spans lie inside that file
+and away from leap seconds. A block per set:
   SET <name>
   <line 1>
   <line 2>
-  then one row every 6 hours for 10 days: minutes from the epoch, x y z (m), vx vy vz (m/s),
-  geodetic latitude, longitude (deg) and height (m) on WGS 84.
+  then one row every 6 hours for 10 days from the first whole hour after the epoch:
+  UTC year month day hour, TEME x y z (km) vx vy vz (km/s) from python3-sgp4, ITRS x y z (m)
+  vx vy vz (m/s), geodetic latitude, longitude (deg) and height (m) on WGS 84 from skyfield.
 
 Run: /usr/bin/python3 tools/make_sgp4_fixed_reference.py
 """
+import datetime
+import math
 import os
 import sys
 
+import numpy as np
+from sgp4.api import WGS72, Satrec
 from skyfield.api import EarthSatellite, load, wgs84
+from skyfield.data import iers
 from skyfield.framelib import itrs
+from skyfield.timelib import Timescale
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from make_sgp4_reference import tle  # noqa: E402
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
-                   "vehicles", "sgp4_fixed_reference.txt")
+OUT = os.path.join(HERE, "..", "tests", "data", "vehicles", "sgp4_fixed_reference.txt")
+EOP = os.path.join(HERE, "..", "data", "PyxData", "CentralBodies", "Earth", "EOP.dat")
 
 # name, epoch (y, m, d, h), n (rev/day), e, i, node, argp, M (deg), B*, ndot field
 SETS = [
@@ -30,29 +43,57 @@ SETS = [
     ("geo", (2019, 9, 2, 18.0), 1.00272, 0.0002, 0.05, 90.0, 200.0, 180.0, 0.0, 0.0),
     ("molniya", (2005, 2, 1, 1.0), 2.00563, 0.72, 63.4, 285.0, 270.0, 12.0, 1.0e-4, 0.0),
     ("eccentric", (1994, 10, 10, 10.0), 11.2, 0.21, 33.0, 40.0, 190.0, 5.0, 1.1e-4, 0.0),
+    ("leo-2016", (2016, 11, 20, 7.25), 15.54, 0.0007, 97.5, 30.0, 120.0, 240.0, 4.0e-5, 2.0e-5),
 ]
 
 
+def timescale_from_eop():
+    """A skyfield time scale whose UT1 is the shipped file's (from 1973, where the
+    whole leap seconds begin)."""
+    mjd, dut1 = [], []
+    with open(EOP) as f:
+        n = int(f.readline())
+        for _ in range(n):
+            w = f.readline().split()
+            if float(w[0]) >= 41684:
+                mjd.append(float(w[0]))
+                dut1.append(float(w[5]))
+    tt, delta_t, leap_dates, leap_offsets = iers.build_timescale_arrays(np.array(mjd),
+                                                                        np.array(dut1))
+    return Timescale((tt, delta_t), leap_dates, leap_offsets)
+
+
 def main():
-    ts = load.timescale(builtin=True)
+    ts = timescale_from_eop()
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, "w") as f:
-        f.write("# Made by tools/make_sgp4_fixed_reference.py with python3-skyfield "
-                "(ITRS, no polar motion).\n")
-        f.write("# minutes x y z (m) vx vy vz (m/s) lat lon (deg) height (m)\n")
+        f.write("# Made by tools/make_sgp4_fixed_reference.py with python3-sgp4 (TEME) and "
+                "python3-skyfield (ITRS, no polar motion, UT1 of the shipped EOP.dat).\n")
+        f.write("# UTC y m d h, TEME x y z (km) vx vy vz (km/s), ITRS x y z (m) vx vy vz (m/s), "
+                "lat lon (deg) height (m)\n")
         for k, (name, *el) in enumerate(SETS):
             l1, l2 = tle(91000 + k, *el)
             sat = EarthSatellite(l1, l2, name, ts)
+            rec = Satrec.twoline2rv(l1, l2, WGS72)
             f.write("SET %s\n%s\n%s\n" % (name, l1, l2))
+            y, mo, d, h = el[0]
+            first = datetime.datetime(y, mo, d) + datetime.timedelta(hours=math.floor(h) + 1)
             for j in range(41):
-                minutes = 360.0 * j
-                t = sat.epoch + minutes / 1440.0
+                u = first + datetime.timedelta(hours=6 * j)
+                jd = 367 * u.year - (7 * (u.year + (u.month + 9) // 12)) // 4 + \
+                    275 * u.month // 9 + u.day + 1721013.5
+                err, rt, vt = rec.sgp4(jd, u.hour / 24.0)
+                if err:
+                    raise SystemExit("%s: sgp4 error %d at %s" % (name, err, u))
+                t = ts.utc(u.year, u.month, u.day, u.hour)
                 p = sat.at(t)
                 r, v = p.frame_xyz_and_velocity(itrs)
                 g = wgs84.geographic_position_of(p)
-                f.write("%.1f %.4f %.4f %.4f %.7f %.7f %.7f %.10f %.10f %.4f\n" % (
-                    (minutes,) + tuple(r.m) + tuple(v.m_per_s) +
-                    (g.latitude.degrees, g.longitude.degrees, g.elevation.m)))
+                f.write("%d %d %d %d %.9f %.9f %.9f %.12f %.12f %.12f "
+                        "%.4f %.4f %.4f %.7f %.7f %.7f %.10f %.10f %.4f\n" % (
+                            (u.year, u.month, u.day, u.hour) + tuple(rt) + tuple(vt) +
+                            tuple(r.m) + tuple(v.m_per_s) +
+                            (g.latitude.degrees, g.longitude.degrees, g.elevation.m)))
     print("wrote", OUT)
 
 

@@ -197,6 +197,23 @@ bool WithOptions(const char* path, const Command& cmd, QoTList* found) {
   return le == 0;
 }
 
+// The step of the options goes to every element set the satellite holds (the run reads each
+// set's own step, not the template's), then the satellite is propagated over the interval.
+void Propagate(QoTVehicle* veh, const QoTTleLoadOptions* options, QoErr& err) {
+  QoTVePath& p = veh->path;
+  if (options->step > 0) {
+    if (auto* elem = static_cast<QoTMsgp4Elem*>(p.propData)) elem->timeStep = options->step;
+    QoErr e = 0;
+    const int32_t n = p.elemSets ? QoUtListNumEntries(p.elemSets, e) : 0;
+    for (int32_t k = 1; k <= n; ++k)
+      if (auto* set = static_cast<QoTMsgp4Elem*>(QoUtListGetNthEntry(k, p.elemSets, e))) set->timeStep = options->step;
+  }
+  if (options->propagate == 1 && options->interval) {
+    QoTUtInterval iv{options->interval[0], options->interval[1], 0, nullptr};
+    QoVePathPropagate(&p, &iv, QO_VE_PATH_ORBIT, "MSGP4", err);
+  }
+}
+
 void Post(QoErr code, int line) {
   QoErr e;
   QoUtErrorPost(code, "QoRmtTle", line, 0, e);
@@ -225,7 +242,10 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
     std::string name = buf.data();
     const bool taken = !QoUtIsInstNameFree(slot.c_str(), name.c_str(), e);
     if (taken && options->merge) {
-      ExecFirst((slot + "/" + name).c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(t), err);
+      const std::string sat = slot + "/" + name;
+      ExecFirst(sat.c_str(), QO_LOCAL, "UpdateMsgp4", reinterpret_cast<QoWord>(t), err);
+      auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
+      if (!err && veh) Propagate(veh, options, err);
       continue;
     }
     if (taken) {
@@ -245,11 +265,7 @@ QoTList* QoGdLoadTleVehicles(const char* path, QoTList* sets, const QoTTleLoadOp
     ExecFirst(sat.c_str(), QO_LOCAL, "SetMsgp4", reinterpret_cast<QoWord>(t), err);
     auto* veh = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(sat.c_str(), e));
     if (!err && veh) {
-      if (auto* elem = static_cast<QoTMsgp4Elem*>(veh->path.propData)) elem->timeStep = options->step;
-      if (options->propagate == 1 && options->interval) {
-        QoTUtInterval iv{options->interval[0], options->interval[1], 0, nullptr};
-        QoVePathPropagate(&veh->path, &iv, QO_VE_PATH_ORBIT, "MSGP4", err);
-      }
+      Propagate(veh, options, err);
       QoUtListAddEntry(veh, made, e);
       madePaths.push_back(sat);
     }

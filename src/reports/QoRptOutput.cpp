@@ -644,6 +644,19 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
       }
     }
     const int32_t nLines = Count(sec->Lines);
+    // A provider that answered with a message and no data ("No Access Found"): the lines
+    // handed back carry the message, as the report text shows it.
+    if (lines && !file && pieces == 0) {
+      for (int32_t m = 0; m < Count(sec->SetNames); ++m) {
+        const char* text = At<char>(sec->SetNames, m);
+        std::string_view rest = text ? text : "";
+        while (!rest.empty()) {
+          const size_t nl = rest.find('\n');
+          emit(std::string(rest.substr(0, nl)));
+          rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        }
+      }
+    }
     for (int32_t p = 1; p <= pieces; ++p) {
       if (p == 1 && (o.headers == QO_RPT_HEADERS_ALL || (o.headers == QO_RPT_HEADERS_ONE && !headerWritten))) {
         std::vector<std::string> fields;

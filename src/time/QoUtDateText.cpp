@@ -603,6 +603,27 @@ char* QoUtDateEpSecToYYDDD(double epSec, QoErr& err) {
   return NewText(buf, QO_UT_TEXT_SIZE, err);
 }
 
+namespace {
+
+// The fraction of the day of a YYDDD text: its digits after the point read on their own,
+// which keeps the digits the whole number's double cannot (a day count of five digits
+// leaves it some 0.3 microseconds); a text with an exponent takes the fraction of the value.
+double DayFraction(const char* text, double value) {
+  const char* dot = std::strchr(text, '.');
+  if (dot && !std::strpbrk(text, "eE")) {
+    const char* end = dot + 1;
+    while (std::isdigit(static_cast<unsigned char>(*end))) ++end;
+    std::string digits = "0";
+    digits.append(dot, end);
+    const double f = std::strtod(digits.c_str(), nullptr);
+    // digits the whole number rounded up into the next day keep that day's count
+    if (f >= 0.0 && f < 1.0 && std::fabs(std::floor(value) + f - value) < 1e-6) return f;
+  }
+  return value - std::floor(value);
+}
+
+}  // namespace
+
 double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
   err = 0;
   if (!text) {
@@ -629,10 +650,15 @@ double QoUtDateYYDDDToEpSec(const char* text, QoErr& err) {
     err = QO_ERR_DATE_YYDDD;
     return 0.0;
   }
+  // The day's midnight is whole milliseconds; the fraction is added to it as it stands. Read
+  // through a calendar record it would be rounded to the millisecond, and element-set epochs
+  // (eight decimals, 0.864 ms steps) would lose up to half a millisecond.
   c.r.month = 0;
   c.r.day = std::trunc(d) - 1.0;
-  c.r.second = (d - std::floor(d)) * 86400.0;
-  return QoUtDateCalToEpSec(&c.r, err);
+  c.r.second = 0.0;
+  const double midnight = QoUtDateCalToEpSec(&c.r, err);
+  if (err) return midnight;
+  return midnight + DayFraction(text, d) * 86400.0;
 }
 
 void QoUtDateParseYYDDD(const char* text, QoTUtDate* rec, QoErr& err) {

@@ -21,6 +21,7 @@
 #include "objects/scenario/QoScen.h"
 #include "reports/QoReportOps.h"
 #include "time/QoRmtMsg.h"
+#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -462,6 +463,29 @@ TEST_F(AccessStartUp, AReportOverAnObjectPathComputesTheAccess) {
     EXPECT_EQ(lines[0].rfind("\"Access\",\"Start Time (UTCG)\",\"Stop Time (UTCG)\"", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("1,1 Jul 2007 ", 0), 0u) << lines[1];
     EXPECT_EQ(names(), before) << "a temporary access is left behind";
+    if (round == 1 || lines.size() < 4) continue;
+    // between two accesses the provider answers with its message alone, and so does the reply
+    auto field = [](const std::string& row, int k) {
+      size_t a = 0;
+      for (int i = 0; i < k; ++i) a = row.find(',', a) + 1;
+      return row.substr(a, row.find(',', a) - a);
+    };
+    auto sec = [](const std::string& date) {
+      char out[QO_UT_TEXT_SIZE] = "";
+      QoErr de = 0;
+      QoUtDateConvert(date.c_str(), QO_DATE_UTCG, out, QO_DATE_EPSEC, de);
+      return std::string(out);
+    };
+    std::string gap = "\"Access\" */Facility/Canberra \"" + sec(field(lines[1], 2)) + "\" \"" +
+                      sec(field(lines[2], 1)) + "\" 60";
+    QoTRmtMsg quiet{command.data(), gap.data(), 0, nullptr, 0, nullptr};
+    auto* none = reinterpret_cast<QoTList*>(
+        ExecFirst(kSat1.c_str(), QO_LOCAL, "ReturnRptIPC", reinterpret_cast<QoWord>(&quiet), err));
+    ASSERT_NE(none, nullptr) << gap << "\n" << lines[1] << "\n" << lines[2];
+    std::vector<std::string> said;
+    for (int32_t i = 0; i < none->count; ++i) said.push_back(static_cast<const char*>(none->entries[i]));
+    QoUtListDelete(none, err);
+    EXPECT_NE(std::find(said.begin(), said.end(), "No Access Found"), said.end()) << gap << " gave " << said.size();
   }
 }
 

@@ -299,7 +299,7 @@ TEST_F(Msgp4Ops, DecodesAlphaFiveCatalogueNumbers) {
 // parser refuses it.
 TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
   const char* bad[] = {"06176433415.24", "98000.50000000", "98367.00000000", "-8001.00000000",
-                       "9x001.00000000", "8e9           "};
+                       "9x001.00000000", "8e9           ", "21366.50000000", "00367.00000000"};
   for (const char* epoch : bad) {
     std::string l1 = kIssL1;
     l1.replace(18, 14, epoch);
@@ -324,7 +324,13 @@ TEST_F(Msgp4Ops, EpochsOutsideAYearOfDaysAreRefused) {
   l1.replace(18, 14, "08366.99000000");
   EXPECT_EQ(Read(WithSum(l1) + "\n" + kIssL2 + "\n").size(), 1u);
   EXPECT_FALSE(QoAsMSGP4EpochValid(8e9));
-  EXPECT_TRUE(QoAsMSGP4EpochValid(99366.999));
+  // day 366 only in a leap year: 1996, 2000 and 2048 have one, 1999 and 2021 not
+  EXPECT_TRUE(QoAsMSGP4EpochValid(96366.999));
+  EXPECT_TRUE(QoAsMSGP4EpochValid(366.5));
+  EXPECT_TRUE(QoAsMSGP4EpochValid(48366.5));
+  EXPECT_FALSE(QoAsMSGP4EpochValid(99366.001));
+  EXPECT_FALSE(QoAsMSGP4EpochValid(21366.5));
+  EXPECT_TRUE(QoAsMSGP4EpochValid(21365.999));
 }
 
 TEST_F(Msgp4Ops, ErrorsOfTheReaderParserAndCopy) {

@@ -299,3 +299,110 @@ TEST_F(MaskTest, TheMaskMessageAnswersTheRecordsMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mask file of the given point lines under the header of full4.aem.
+std::string FullMaskFile(const std::string& points) {
+  return "FullMask\nNumPoints\t4\nMaxRange\t15000.00\nLatitude\t10.0\nLongitude\t20.0\nAltitude\t100.0\n"
+         "Begin AzElMaskData\n" + points;
+}
+
+const char* const kFullPoints[] = {"  0.000 2.000 2\n 1.000 1000.00\n 2.000 5000.00\n",
+                                   " 90.000 5.000 1\n 5.000 2000.00\n",
+                                   "180.000 1.000 1\n 1.000 800.00\n",
+                                   "270.000 3.000 2\n 0.500 300.00\n 3.000 9000.00\n"};
+
+}  // namespace
+
+// The points are used in increasing azimuth: the same points in any order (and an azimuth
+// given a turn back) are the same mask and judge every look alike.
+TEST_F(MaskTest, TheSamePointsInAnyOrderAreTheSameMask) {
+  QoTFacility* fa = Make(kFacSlot, "gs", 10, 20, 100);
+  QoErr err;
+  QoFaLoadAzElMaskFile(fa, Fixture("full4.aem").c_str(), err);
+  ASSERT_NE(fa->mask, nullptr);
+  auto judge = [&](QoTFacility* f) {
+    std::vector<double> out;
+    void* prep = QoFaConstraintPrepare(reinterpret_cast<QoWord>(f), 0, err);
+    for (double azDeg = 0; azDeg < 360; azDeg += 7.5)
+      for (double range : {500.0, 1500.0, 4000.0, 20000.0}) {
+        const double az = azDeg * kDeg, el = 2.2 * kDeg;
+        QoTIvObjState own{}, other{};
+        // north, east and down along the rows of the site's frame
+        const double ned[3] = {range * std::cos(el) * std::cos(az), range * std::cos(el) * std::sin(az),
+                               -range * std::sin(el)};
+        const double* M = f->localFrame;
+        for (int k = 0; k < 3; ++k) own.cache.relPosition[k] = ned[0] * M[k] + ned[1] * M[3 + k] + ned[2] * M[6 + k];
+        own.cache.range = range;
+        QoTIvEvalArgs a{&own, &other, reinterpret_cast<QoWord>(f), 0, nullptr, prep, 0, 0, 1};
+        out.push_back(QoFaAzElMaskValue(0, &a));
+      }
+    QoFaConstraintCleanup(prep, err);
+    return out;
+  };
+  const std::vector<double> want = judge(fa);
+  QoTFacility* other = Make(kFacSlot, "shuffled", 10, 20, 100);
+  const std::string turned = std::string(kFullPoints[3]).replace(0, 7, "-90.000");
+  for (const std::string& points :
+       {std::string(kFullPoints[2]) + kFullPoints[0] + kFullPoints[3] + kFullPoints[1],
+        std::string(kFullPoints[3]) + kFullPoints[2] + kFullPoints[1] + kFullPoints[0],
+        turned + kFullPoints[1] + kFullPoints[0] + kFullPoints[2]}) {
+    SCOPED_TRACE(points);
+    QoFaLoadAzElMaskFile(other, tmp_.write("shuffled.aem", FullMaskFile(points)).c_str(), err);
+    ASSERT_NE(other->mask, nullptr);
+    ASSERT_EQ(other->mask->count, 5);
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_NEAR(other->mask->points[k].azimuth, fa->mask->points[k].azimuth, 1e-12) << k;
+      EXPECT_EQ(other->mask->points[k].elevation, fa->mask->points[k].elevation) << k;
+      EXPECT_EQ(other->mask->points[k].count, fa->mask->points[k].count) << k;
+    }
+    EXPECT_EQ(judge(other), want);
+  }
+}
+
+std::vector<std::string>& Told() {
+  static std::vector<std::string> told;
+  return told;
+}
+int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
+  Told().push_back(text ? text : "");
+  return 0;
+}
+
+// A value no mask can hold refuses the file with the line that holds it; nothing is kept.
+TEST_F(MaskTest, ValuesOutOfRangeRefuseTheFileWithTheirLine) {
+  const QoTMsgTap was = QoUtMsgSetTap({Tell});
+  QoTFacility* fa = Make(kFacSlot, "gs", 10, 20, 100);
+  const struct {
+    std::string points;
+    const char* why;
+    int line;
+  } cases[] = {
+      {std::string(kFullPoints[0]) + " 90.000 95.000 1\n 5.000 2000.00\n" + kFullPoints[2] + kFullPoints[3],
+       "the elevation 95", 11},
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 1e300 1\n 1.000 800.00\n" + kFullPoints[3],
+       "the elevation 1e+300", 13},
+      {std::string(kFullPoints[0]) + kFullPoints[1] + kFullPoints[2] + "1e300 3.000 2\n 0.500 300.00\n 3.000 9000.00\n",
+       "the azimuth 1e+300", 15},
+      {std::string(kFullPoints[0]) + kFullPoints[1] + "180.000 1.000 1\n -91.000 800.00\n" + kFullPoints[3],
+       "the profile elevation -91", 14},
+      {std::string(kFullPoints[0]) + " 90.000 5.000 1\n 5.000 -2000.00\n" + kFullPoints[2] + kFullPoints[3],
+       "the profile range -2000", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    QoErr err = 0;
+    QoFaLoadAzElMaskFile(fa, Fixture("full4.aem").c_str(), err);
+    ASSERT_NE(fa->mask, nullptr);
+    Told().clear();
+    const std::string file = tmp_.write("bad.aem", FullMaskFile(c.points));
+    QoFaLoadAzElMaskFile(fa, file.c_str(), err);
+    EXPECT_NE(err, 0u);
+    EXPECT_EQ(fa->mask, nullptr);
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_EQ(Told()[0].find("AzElMask file " + file + " line " + std::to_string(c.line) + ": " + c.why), 0u)
+        << Told()[0];
+  }
+  QoUtMsgSetTap(was);
+}

@@ -23,8 +23,8 @@ TEST_F(ScenarioFile, LoadSaveLoadGivesTheSameObjectsAndValues) {
   QoErr err;
   ExecFirst(kScen, QO_LOCAL, "SetEpoch", Text("15 Mar 2010 06:30:00.000"), err);
   ASSERT_EQ(err, 0u);
-  sc->interval.start = 3600.25;
-  sc->interval.stop = 90000.5;
+  sc->interval.start = 3600.123456789;  // more digits than the date's two decimals keep
+  sc->interval.stop = 90000.0004;
   QoScSetText(sc->interval.stopText, nullptr);
   MakeSat("sat1", 0.1234567890123456789);
   MakeSat("sat2", -98765.4321);
@@ -41,8 +41,8 @@ TEST_F(ScenarioFile, LoadSaveLoadGivesTheSameObjectsAndValues) {
   sc = Scen();
   ASSERT_NE(sc, nullptr);
   EXPECT_STREQ(sc->epoch, "15 Mar 2010 06:30:00.000");
-  EXPECT_DOUBLE_EQ(sc->interval.start, 3600.25);
-  EXPECT_DOUBLE_EQ(sc->interval.stop, 90000.5);
+  EXPECT_EQ(sc->interval.start, 3600.123456789);
+  EXPECT_EQ(sc->interval.stop, 90000.0004);
   EXPECT_EQ(QoUtAnimGetMode(), QO_ANIM_NORMAL | QO_ANIM_LOOP);
   EXPECT_EQ(QoUtAnimGetTimeStep(), 30.123456789);
   EXPECT_EQ(QoUtAnimGetDirection(), 1);
@@ -53,6 +53,10 @@ TEST_F(ScenarioFile, LoadSaveLoadGivesTheSameObjectsAndValues) {
   EXPECT_EQ(s1->t, 0.1234567890123456789);  // full precision
   EXPECT_EQ(s2->t, -98765.4321);
   ASSERT_EQ(Save(second), 0u);
+  // still a date text of the Gregorian form, with the digits the seconds need
+  EXPECT_NE(tmp_.read(first + "/s1.sc").find("Start               15 Mar 2010 07:30:00.123456789"),
+            std::string::npos)
+      << tmp_.read(first + "/s1.sc");
   EXPECT_EQ(tmp_.read(first + "/s1.sc"), tmp_.read(second + "/s1.sc"));
   EXPECT_EQ(tmp_.read(first + "/sat2.sa"), tmp_.read(second + "/sat2.sa"));
   EXPECT_NE(tmp_.read(second + "/s1.sc").find("\tsat1\n"), std::string::npos);

@@ -546,11 +546,14 @@ TEST_F(Msgp4, GenericLoadAndLoadStateReadTheElementSetFile) {
 
 namespace {
 
-// The Earth-fixed ephemeris of SGP4 satellites against skyfield's ITRS states (no polar
-// motion, its own UT1) and WGS 84 latitude, longitude and height, every 6 hours for 10 days
-// (tests/data/vehicles/sgp4_fixed_reference.txt, tools/make_sgp4_fixed_reference.py).
+// SGP4 satellites at absolute UTC times: TEME states of python3-sgp4 and skyfield's ITRS
+// states (no polar motion, UT1 of the shipped EOP.dat) with WGS 84 latitude, longitude and
+// height, every 6 hours for 10 days (tests/data/vehicles/sgp4_fixed_reference.txt,
+// tools/make_sgp4_fixed_reference.py). The epochs' eight decimals of a day fall between
+// milliseconds, so the rows show an epoch read to the millisecond.
 struct FixedRow {
-  double t, r[3], v[3], lat, lon, h;
+  std::string utc;
+  double teme[6], r[3], v[3], lat, lon, h;
 };
 struct FixedSet {
   std::string name;
@@ -558,10 +561,12 @@ struct FixedSet {
   std::vector<FixedRow> rows;
 };
 std::vector<FixedSet> LoadFixed() {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::vector<FixedSet> sets;
   FILE* f = std::fopen(PYX_TEST_DATA_DIR "/vehicles/sgp4_fixed_reference.txt", "r");
   if (!f) return sets;
-  char line[512];
+  char line[1024];
   while (std::fgets(line, sizeof line, f)) {
     if (line[0] == '#') continue;
     if (std::strncmp(line, "SET ", 4) == 0) {
@@ -575,10 +580,19 @@ std::vector<FixedSet> LoadFixed() {
       continue;
     }
     FixedRow r{};
-    if (!sets.empty() && std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.t, &r.r[0],
-                                     &r.r[1], &r.r[2], &r.v[0], &r.v[1], &r.v[2], &r.lat, &r.lon,
-                                     &r.h) == 10)
+    int y = 0, mo = 0, d = 0, h = 0;
+    double* t = r.teme;
+    if (!sets.empty() &&
+        std::sscanf(line,
+                    "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &y,
+                    &mo, &d, &h, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &r.r[0], &r.r[1],
+                    &r.r[2], &r.v[0], &r.v[1], &r.v[2], &r.lat, &r.lon, &r.h) == 19 &&
+        mo >= 1 && mo <= 12) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%d %s %d %02d:00:00.00", d, kMonths[mo - 1], y, h);
+      r.utc = text;
       sets.back().rows.push_back(r);
+    }
   }
   std::fclose(f);
   return sets;
@@ -586,18 +600,47 @@ std::vector<FixedSet> LoadFixed() {
 
 }  // namespace
 
-TEST_F(Msgp4, EarthFixedStatesAgreeWithTheStandardFrameToAMetre) {
+TEST_F(Msgp4, TemeStatesAtAbsoluteTimesAgreeWithTheStandardToAMillimetre) {
+  const std::vector<FixedSet> sets = LoadFixed();
+  ASSERT_EQ(sets.size(), 5u);
+  for (const FixedSet& s : sets) {
+    ASSERT_EQ(s.rows.size(), 41u) << s.name;
+    QoTTleElem e{};
+    QoErr err = 0;
+    QoAsMSGP4ParseTle(&s.tle, &e, err);
+    ASSERT_EQ(err, 0u) << s.name;
+    const double epoch = e.epoch;
+    double dr = 0, dv = 0;
+    for (const FixedRow& row : s.rows) {
+      e.epoch = e.second = Ep(row.utc) - epoch;
+      e.third = 60.0;
+      double t = 0, r[3], v[3];
+      int32_t n = 1;
+      QoAsMSGP4Eval(&e, &t, r, v, &n, 0, err);
+      ASSERT_EQ(err, 0u) << s.name << " at " << row.utc;
+      ASSERT_EQ(n, 1);
+      for (int k = 0; k < 3; ++k) {
+        dr = std::max(dr, std::fabs(r[k] - row.teme[k] * 1000.0));
+        dv = std::max(dv, std::fabs(v[k] - row.teme[3 + k] * 1000.0));
+      }
+    }
+    EXPECT_LE(dr, 1e-3) << s.name;
+    EXPECT_LE(dv, 1e-6) << s.name;
+  }
+}
+
+TEST_F(Msgp4, EarthFixedStatesAtAbsoluteTimesAgreeWithTheStandardFrameToAMetre) {
   QoErr err = 0;
   QoAsReadEopFile(PYX_SOURCE_DATA_DIR "/PyxData/CentralBodies/Earth/EOP.dat", err);
   ASSERT_EQ(err, 0u);
   const std::vector<FixedSet> sets = LoadFixed();
-  ASSERT_EQ(sets.size(), 4u);
+  ASSERT_EQ(sets.size(), 5u);
   for (const FixedSet& s : sets) {
     ASSERT_EQ(s.rows.size(), 41u) << s.name;
     Give({s.tle});
     Sets()[0]->timeStep = 21600;
-    const double e = QoVeMsgp4EpochSec(Sets()[0], err);
-    QoTUtInterval req{e, e + 10 * 86400.0, 0, nullptr};
+    const double start = Ep(s.rows.front().utc);
+    QoTUtInterval req{start, Ep(s.rows.back().utc), 0, nullptr};
     QoVePathPropagate(&sat_->path, &req, QO_VE_PATH_ORBIT, "MSGP4", err);
     ASSERT_EQ(err, 0u) << s.name;
     const QoTVeEphem& eph = sat_->path.ephem;
@@ -605,7 +648,7 @@ TEST_F(Msgp4, EarthFixedStatesAgreeWithTheStandardFrameToAMetre) {
     double dr = 0, dv = 0, dg = 0, dh = 0;
     for (int32_t i = 0; i < eph.count; ++i) {
       const FixedRow& row = s.rows[i];
-      ASSERT_NEAR(eph.times[i] - e, row.t * 60.0, 1e-6) << s.name;
+      ASSERT_DOUBLE_EQ(eph.times[i], Ep(row.utc)) << s.name;
       for (int k = 0; k < 3; ++k) {
         dr = std::max(dr, std::fabs(eph.positions[3 * i + k] - row.r[k]));
         dv = std::max(dv, std::fabs(eph.velocities[3 * i + k] - row.v[k]));

@@ -428,7 +428,7 @@ TEST_F(VehTest, BlockRoundTripsAndKeepsItsWords) {
       "    eccentricity        1.234567890123e-03\n"
       "    RightAscension      3.123456789012e+02\n"
       "    TrueAnomaly         -1.5e+01\n"
-      "    TimeStep            30.000000\n"
+      "    TimeStep            60.1234567\n"  // more digits than "%lf" keeps
       "    NumberOfPasses      7\n"
       "    Mystery             42\n"
       "    # a comment RADIUSOFPERIGEE 1\n"
@@ -442,7 +442,7 @@ TEST_F(VehTest, BlockRoundTripsAndKeepsItsWords) {
   EXPECT_EQ(first->startTime, "1 Jul 2007 12:00:00.000");
   EXPECT_EQ(first->inclination, 97.4 * kDeg);
   EXPECT_EQ(first->eccentricity, 1.234567890123e-03);
-  EXPECT_EQ(first->timeStep, 30.0);
+  EXPECT_EQ(first->timeStep, 60.1234567);
   EXPECT_EQ(first->numberOfPasses, 7);
   EXPECT_EQ(first->perigeeRad, 0.0);
   EXPECT_EQ(first->sizeShapeType, 2);
@@ -461,6 +461,7 @@ TEST_F(VehTest, BlockRoundTripsAndKeepsItsWords) {
   EXPECT_DOUBLE_EQ(second->raan, first->raan);
   EXPECT_DOUBLE_EQ(second->trueAnomaly, first->trueAnomaly);
   EXPECT_EQ(second->semiMajorAxis, first->semiMajorAxis);
+  EXPECT_EQ(second->timeStep, first->timeStep);
   EXPECT_NEAR(second->displayCoordEpoch, first->displayCoordEpoch, 1e-3);
   EXPECT_EQ(Save(*second), text);
 }

@@ -65,7 +65,7 @@ const char* kBlock =
     "    RightAscension      4.512345678901e+01\n"
     "    TrueAnomaly         1.000000000000e+01\n"
     "    MeanAnomaly         2.000000000000e+01\n"
-    "    TimeStep            600.000000\n"
+    "    TimeStep            600.1234567\n"  // more digits than "%lf" keeps
     "    DragCoefficient     2.200000000000e+00\n"
     "    UseDrag             On\n"
     "    SRPCoefficient      1.300000000000e+00\n"
@@ -118,6 +118,8 @@ TEST_F(TolvikBlock, LoadReadsEveryFormAndSaveLoadGivesTheSameRecord) {
   EXPECT_EQ(again->Eccentricity, r->Eccentricity);
   EXPECT_NEAR(again->RightAscension, r->RightAscension, 1e-15);
   EXPECT_EQ(again->ReferenceDensity, r->ReferenceDensity);
+  EXPECT_EQ(r->TimeStep, 600.1234567);
+  EXPECT_EQ(again->TimeStep, r->TimeStep);
   EXPECT_EQ(again->DisplayCoordEpoch, r->DisplayCoordEpoch);
   EXPECT_EQ(again->MaxOrder, 6);
   // copy is deep and compare orders by start time

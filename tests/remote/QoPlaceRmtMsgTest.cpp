@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -317,6 +318,56 @@ TEST_F(Places, AreaTargetSetPositionChecksRanges) {
     EXPECT_NEAR(at->longitude * kDeg, 20.0, 1e-12);
   }
   EXPECT_EQ(Say("SETPOSITION */AreaTarget/a -90 -360 -1000\n"), "ACK");
+}
+
+}  // namespace
+
+namespace {
+
+// A facility file naming a mask file that is refused loads with its AzElMask constraint
+// switched off (and says so), instead of keeping a constraint nothing can meet; a mask whose
+// points come out of azimuth order loads sorted and keeps it.
+TEST_F(Places, ARefusedMaskFileSwitchesTheMaskConstraintOff) {
+  ASSERT_EQ(Say("NEW / */Facility gs\n"), "ACK");
+  ASSERT_EQ(Say("SETPOSITION */Facility/gs GEODETIC 10 20 100\n"), "ACK");
+  ASSERT_EQ(Say("SETCONSTRAINT */Facility/gs AZELMASK On\n"), "ACK");
+  const std::string dir = install + "/masks";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(Say("SAVE / */Facility/gs " + dir + "\n"), "ACK");
+  std::string text = apptest::ReadFile(dir + "/gs.f");
+  const size_t end = text.find("END CentroidPosition");
+  ASSERT_NE(end, std::string::npos) << text;
+  text.insert(end, "    AzElMask               AzElMaskFile: mask.aem\n");
+  apptest::WriteFile(dir + "/gs.f", text);
+  ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
+  auto maskOn = [&] {
+    QoErr e = 0;
+    auto* set = reinterpret_cast<const int32_t*>(ExecFirst((std::string(kSc) + "/Facility/gs").c_str(), QO_LOCAL,
+                                                           "ConstraintSet", reinterpret_cast<QoWord>("AzElMask"), e));
+    return set && set[0] != 0;
+  };
+  const struct {
+    const char* mask;
+    bool kept;
+  } cases[] = {
+      {"NumberOfPoints 3\nAzElMaskData\n 240 2\n 10 4\n 120 6\n", true},
+      {"NumberOfPoints 3\nAzElMaskData\n 10 4\n 120 95\n 240 2\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    apptest::WriteFile(dir + "/mask.aem", c.mask);
+    ASSERT_EQ(Say("LOAD / */Facility " + dir + "/gs.f\n"), "ACK");
+    const auto* fa = Rec<QoTFacility>("Facility/gs");
+    ASSERT_NE(fa, nullptr);
+    EXPECT_EQ(maskOn(), c.kept);
+    EXPECT_EQ(fa->mask != nullptr, c.kept);
+    if (c.kept) {
+      ASSERT_EQ(fa->mask->count, 3);
+      EXPECT_NEAR(fa->mask->points[0].azimuth * kDeg, 10, 1e-9);
+      EXPECT_NEAR(fa->mask->points[2].azimuth * kDeg, 240, 1e-9);
+    }
+    ASSERT_EQ(Say("UNLOAD / */Facility/gs\n"), "ACK");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -162,6 +163,32 @@ TEST_F(Tle, SeveralSetsOfOneKeyGetNamesOfTheirOwn) {
   EXPECT_EQ(Count(), 2);
   ASSERT_EQ(Load(file + " 20413 PROPOFF MERGEOFF"), "ACK");
   EXPECT_EQ(Count(), 4);
+}
+
+// The step PROPON names is the one each satellite runs with and saves, for a new satellite
+// and for one a merge updates.
+TEST_F(Tle, ProponPropagatesAtItsStep) {
+  const std::string span = " \"26 Jun 2006 19:00:00.00\" \"26 Jun 2006 20:00:00.00\"";
+  for (const char* step : {"37.5", "12.345678912"}) {
+    SCOPED_TRACE(step);
+    const double want = std::atof(step);
+    ASSERT_EQ(Load(file + " 28057 PROPON " + step + span + " MERGEON"), "ACK");
+    QoTVehicle* sat = Sat("tle-28057");
+    ASSERT_NE(sat, nullptr);
+    const QoTVeEphem& eph = sat->path.ephem;
+    ASSERT_GT(eph.count, 2);
+    EXPECT_EQ(eph.count, static_cast<int32_t>(std::ceil(3600 / want)) + 1);  // the last step cut to the stop
+    for (int32_t i = 1; i + 1 < eph.count; ++i) ASSERT_NEAR(eph.times[i] - eph.times[i - 1], want, 1e-6) << i;
+    EXPECT_NEAR(eph.times[eph.count - 1] - eph.times[0], 3600.0, 1e-6);
+    const std::string dir = install + "/step" + std::to_string(static_cast<int>(want));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(Say("SAVE / */Satellite/tle-28057 " + dir + "\n"), "ACK");
+    const std::string saved = apptest::ReadFile(dir + "/tle-28057.sa");
+    const size_t at = saved.find("TimeStep");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_EQ(std::strtod(saved.c_str() + at + 8, nullptr), want) << saved.substr(at, 40);
+  }
+  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(Tle, AVehicleTakesTheSetsAndTheScenarioPeriod) {

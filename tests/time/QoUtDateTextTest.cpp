@@ -387,6 +387,24 @@ TEST_F(DateText, TwoLineElementEpochs) {
     EXPECT_NEAR(std::atof(Write(ep, QO_DATE_YYDDD).c_str()), std::atof(c.epoch), 1.5e-3 / 86400)
         << c.epoch;
   }
+  // the day fraction as it stands (0.864 ms steps), not rounded to the millisecond
+  const struct {
+    const char* epoch;
+    const char* midnight;
+    double sod;  // the fraction's digits times 86400, exactly
+  } exact[] = {
+      {"16325.30208333", "20 Nov 2016 00:00:00.000", 26099.999712},
+      {"08264.51782528", "20 Sep 2008 00:00:00.000", 44740.104192},
+      {"80275.98708465", "1 Oct 1980 00:00:00.000", 85284.11376},
+      {"00179.78495062", "27 Jun 2000 00:00:00.000", 67819.733568},
+      {"1.6325302083e4", "20 Nov 2016 00:00:00.000", 26099.9712},  // an exponent: the value's fraction
+  };
+  for (auto& c : exact) {
+    QoErr e = 99;
+    const double ep = QoUtDateYYDDDToEpSec(c.epoch, e);
+    ASSERT_EQ(e, 0u) << c.epoch;
+    EXPECT_NEAR(ep - EpSec(c.midnight, QO_DATE_UTCG), c.sod, 1e-6) << c.epoch;
+  }
   QoTUtDate r{};
   QoErr err = 99;
   QoUtDateYYDDDValueToCal(8264.5, &r, err);

@@ -122,7 +122,9 @@ bool QoAsMSGP4EpochValid(double epochNum) {
   if (!(epochNum >= 1.0 && epochNum < 100000.0)) return false;
   const double yy = std::floor(epochNum / 1000.0);
   const double day = epochNum - 1000.0 * yy;
-  return day >= 1.0 && day < 367.0;
+  // years 1950 to 2049: every fourth, 2000 among them, has 366 days
+  const bool leap = std::fmod(yy, 4.0) == 0.0;
+  return day >= 1.0 && day < (leap ? 367.0 : 366.0);
 }
 
 namespace {
@@ -187,7 +189,7 @@ void ReadSets(FILE* f, const char* path, const char* prefix, Take take) {
       if (end == epoch || (end && *end) || !QoAsMSGP4EpochValid(n)) {
         char text[128];
         snprintf(text, sizeof text,
-                 "the epoch \"%s\" is no two-digit year and day of year 1 to 366; the set is skipped",
+                 "the epoch \"%s\" is no two-digit year and day of that year; the set is skipped",
                  epoch);
         Warn(path, line1No, text);
         continue;
@@ -301,7 +303,7 @@ void QoAsMSGP4ParseTle(const QoTTle* tle, QoTTleElem* elem, QoErr& err) {
   if (elem->epochNum != 0.0 && !QoAsMSGP4EpochValid(elem->epochNum)) {
     err = QO_AS_ERR_SGP4;
     QoUtMsgPost(QO_MSG_ERROR, 1, 0, 0, kFile, __LINE__,
-                "element set %.7s: the epoch \"%s\" is no two-digit year and day of year 1 to 366",
+                "element set %.7s: the epoch \"%s\" is no two-digit year and day of that year",
                 l1 + 2, text);
     return;
   }

@@ -67,6 +67,6 @@ int32_t QoAsMSGP4CatalogNumber(const char* line);
 int32_t QoAsMSGP4CheckSum(const char* line);
 // The epoch of a line 1 as year * 1000 + day of year (four-digit year).
 double QoAsMSGP4FullEpoch(const char* line1);
-// True for an epoch number YYDDD.ddd whose two-digit year lies in 0-99 and whose day of
-// year in 1 to 367 (exclusive): what the model can count days from.
+// True for an epoch number YYDDD.ddd whose two-digit year lies in 0-99 and whose day lies
+// in that year (1 to 366 exclusive, 367 in a leap year): what the model can count days from.
 bool QoAsMSGP4EpochValid(double epochNum);

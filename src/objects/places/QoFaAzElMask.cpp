@@ -1,6 +1,7 @@
 // Azimuth-elevation masks of facilities and targets: from terrain or from mask files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -73,10 +74,47 @@ bool PlausibleCount(FILE* f, long count, long numbersEach) {
   return left < 0 || count <= left / (2 * numbersEach);
 }
 
-// Reads the point lines; false for a damaged file.
-bool ReadPoints(Reader& r, QoTAzElMask* m, int32_t count, bool full) {
+// The line of the file the reader stands on (counted from 1).
+long LineAt(FILE* f) {
+  const long pos = std::ftell(f);
+  if (pos < 0) return 0;
+  std::rewind(f);
+  long line = 1;
+  for (long k = 0; k < pos; ++k) {
+    const int c = std::getc(f);
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  std::fseek(f, pos, SEEK_SET);
+  return line;
+}
+
+// Where a mask file is refused: the line and why.
+struct Refusal {
+  long line = 0;
+  std::string why;
+};
+
+bool Refuse(Reader& r, Refusal& out, std::string why) {
+  out.line = LineAt(r.f);
+  out.why = std::move(why);
+  return false;
+}
+
+constexpr double kMaxProfileRange = 1e9;  // m, far beyond any horizon
+
+std::string Degrees(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
+// Reads the point lines; false for a damaged file, with where and why. The points end in
+// increasing azimuth, whatever order the file gives them in.
+bool ReadPoints(Reader& r, QoTAzElMask* m, int32_t count, bool full, Refusal& why) {
   if (count <= 0) return true;
-  if (!PlausibleCount(r.f, count, full ? 3 : 2)) return false;
+  if (!PlausibleCount(r.f, count, full ? 3 : 2))
+    return Refuse(r, why, "the point count " + std::to_string(count) + " is more than the file holds");
   QoErr e = 0;
   const int32_t n = full ? count + 1 : count;
   m->points = static_cast<QoTAzElMaskPoint*>(QoMMemAlloc(n, sizeof(QoTAzElMaskPoint), e));
@@ -85,13 +123,22 @@ bool ReadPoints(Reader& r, QoTAzElMask* m, int32_t count, bool full) {
   for (int32_t i = 0; i < count; ++i) {
     QoTAzElMaskPoint& p = m->points[i];
     double az, el;
-    if (!r.Number(az) || !r.Number(el)) return false;
-    p.azimuth = az * kDegToRad;
+    if (!r.Number(az) || !r.Number(el))
+      return Refuse(r, why, "point " + std::to_string(i + 1) + " has no azimuth and elevation");
+    if (!(std::fabs(az) <= 360.0))
+      return Refuse(r, why, "the azimuth " + Degrees(az) + " lies outside -360 to 360 degrees");
+    if (!(std::fabs(el) <= 90.0))
+      return Refuse(r, why, "the elevation " + Degrees(el) + " lies outside -90 to 90 degrees");
+    // one turn from north, so that the points can be put in azimuth order
+    p.azimuth = std::fmod(az * kDegToRad, kTwoPi);
+    if (p.azimuth < 0) p.azimuth += kTwoPi;
+    if (p.azimuth >= kTwoPi) p.azimuth = 0.0;
     p.elevation = el * kDegToRad;
     m->count = i + 1;
     if (!full) continue;
     int32_t len;
-    if (!r.Int(len) || !PlausibleCount(r.f, len, 2)) return false;
+    if (!r.Int(len) || !PlausibleCount(r.f, len, 2))
+      return Refuse(r, why, "point " + std::to_string(i + 1) + " has no readable profile length");
     if (len > 0) {
       p.ranges = static_cast<double*>(QoMMemAlloc(len, sizeof(double), e));
       p.elevations = static_cast<double*>(QoMMemAlloc(len, sizeof(double), e));
@@ -99,12 +146,21 @@ bool ReadPoints(Reader& r, QoTAzElMask* m, int32_t count, bool full) {
       p.count = len;
       for (int32_t j = 0; j < len; ++j) {
         double pe, pr;
-        if (!r.Number(pe) || !r.Number(pr)) return false;
+        if (!r.Number(pe) || !r.Number(pr))
+          return Refuse(r, why, "the profile of point " + std::to_string(i + 1) + " is cut short");
+        if (!(std::fabs(pe) <= 90.0))
+          return Refuse(r, why, "the profile elevation " + Degrees(pe) + " lies outside -90 to 90 degrees");
+        if (!(pr >= 0.0 && pr <= kMaxProfileRange))
+          return Refuse(r, why, "the profile range " + Degrees(pr) + " m is negative or beyond 1e9 m");
         p.elevations[j] = pe * kDegToRad;
         p.ranges[j] = pr;
       }
     }
   }
+  // the lookup walks the points by rising azimuth
+  std::stable_sort(m->points, m->points + count, [](const QoTAzElMaskPoint& a, const QoTAzElMaskPoint& b) {
+    return a.azimuth < b.azimuth;
+  });
   if (full) {
     // The closing point: the first one again, a full turn on.
     const QoTAzElMaskPoint& first = m->points[0];
@@ -147,8 +203,12 @@ QoTAzElMask* ReadMaskFile(QoTFacility* fa, const char* name, QoErr& err) {
   }
   Reader r{f};
   bool full = false, damaged = false;
+  Refusal why;
   int32_t count = 0;
   std::string w;
+  auto value = [&](const std::string& word, bool ok) {
+    return ok || Refuse(r, why, "the value of " + word + " cannot be read");
+  };
   while (!damaged && r.Word(w)) {
     if (w[0] == '#') {
       SkipLine(f);
@@ -158,27 +218,31 @@ QoTAzElMask* ReadMaskFile(QoTFacility* fa, const char* name, QoErr& err) {
     if (u == "FULLMASK") {
       full = true;
     } else if (u == "NUMPOINTS" || u == "NUMBEROFPOINTS") {
-      damaged = !r.Int(count) || count < 0;
+      damaged = !value(w, r.Int(count) && count >= 0);
     } else if (u == "MAXRANGE") {
-      damaged = !r.Number(m->maxRange);
+      damaged = !value(w, r.Number(m->maxRange));
     } else if (u == "LATITUDE") {
-      damaged = !r.Number(m->siteLat);
+      damaged = !value(w, r.Number(m->siteLat));
       m->siteLat *= kDegToRad;
     } else if (u == "LONGITUDE") {
-      damaged = !r.Number(m->siteLon);
+      damaged = !value(w, r.Number(m->siteLon));
       m->siteLon *= kDegToRad;
     } else if (u == "ALTITUDE") {
-      damaged = !r.Number(m->siteAlt);
+      damaged = !value(w, r.Number(m->siteAlt));
     } else if (u == "AZELMASKDATA" || (u == "BEGIN" && r.Word(w) && Upper(w) == "AZELMASKDATA")) {
       if (m->points) continue;  // one block of points per file
-      damaged = !ReadPoints(r, m, count, full);
+      damaged = !ReadPoints(r, m, count, full, why);
     }
   }
   std::fclose(f);
   if (damaged) {
     QoAsDtedFreeMask(m, e);
     Post(QO_AS_ERR_NULL_ARG, kSource, __LINE__, name);
-    QO_MSG(QO_MSG_ERROR, "AzElMask file %s is damaged: a count or a value cannot be read", name);
+    if (why.line > 0)
+      QO_MSG(QO_MSG_ERROR, "AzElMask file %s line %ld: %s; the mask is refused", name, why.line,
+             why.why.c_str());
+    else
+      QO_MSG(QO_MSG_ERROR, "AzElMask file %s is damaged: a count or a value cannot be read", name);
     err = QO_AS_ERR_NULL_ARG;
     return nullptr;
   }
@@ -215,6 +279,19 @@ void QoFaFreeMask(QoTFacility* fa) {
   QoErr e;
   QoAsDtedFreeMask(fa->mask, e);
   fa->mask = nullptr;
+}
+
+void QoFaDropUnreadMask(const char* path, QoTFacility* fa) {
+  if (!path || !fa || fa->maskMode != QO_FA_MASK_FILE || fa->mask) return;
+  QoErr e = 0;
+  auto* set = reinterpret_cast<int32_t*>(ExecFirst(path, QO_LOCAL, "ConstraintSet",
+                                                   reinterpret_cast<QoWord>("AzElMask"), e));
+  if (e || !set || set[0] == 0) return;
+  const char* arg = "AzElMask";
+  QoErr de = 0;
+  ExecFirst(path, QO_LOCAL, "DelConstraint", reinterpret_cast<QoWord>(&arg), de);
+  QO_MSG(QO_MSG_WARNING, "%s: the AzElMask constraint is switched off: its mask file %s gave no mask", path,
+         fa->maskFile[0] ? fa->maskFile : "(none named)");
 }
 
 void QoFaLoadAzElMaskFile(QoTFacility* fa, const char* name, QoErr& err) {

@@ -387,6 +387,7 @@ QoWord QoFaLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
     QoErr me = 0;
     QoFaUpdateAzElMask(fa, me);
   }
+  QoFaDropUnreadMask(path, fa);
   if (!s.positionFault.empty()) {
     // A place without a sound position is not loaded at all.
     QoUtErrorPostReason(QO_FA_ERR_FILE, kLoadSrc, __LINE__, file.c_str(), s.positionFault.c_str());

@@ -88,6 +88,9 @@ void QoFaLoadAzElMaskFile(QoTFacility* fa, const char* fileName, QoErr& err);
 // Writes the terrain mask beside the object file (<object file without suffix>.aem).
 void QoFaSaveAzElMaskFile(QoTFacility* fa, const char* objectFile, QoErr& err);
 void QoFaFreeMask(QoTFacility* fa);
+// A mask file that gave no mask leaves no "AzElMask" constraint that nothing could meet: the
+// object's constraint is switched off and that is said, with the object and the file.
+void QoFaDropUnreadMask(const char* path, QoTFacility* fa);
 
 // ---- file suffixes
 void QoFaSetFileSuffixes(const char* const* classes, const char* const* suffixes, int32_t flags,

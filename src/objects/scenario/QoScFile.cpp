@@ -67,6 +67,53 @@ std::string SecondsToDate(double t) {
   return out;
 }
 
+// The seconds of a date whose seconds may carry more digits than the millisecond the date
+// conversion keeps: the whole second is converted and the digits after the point added.
+double ExactDateSeconds(const std::string& text, QoErr& err) {
+  err = 0;
+  const size_t colon = text.rfind(':');
+  const size_t dot = colon == std::string::npos ? colon : text.find('.', colon);
+  size_t end = dot == std::string::npos ? dot : dot + 1;
+  while (end != std::string::npos && end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  if (end == std::string::npos || end - dot < 2 || text.find_first_not_of(" \t\r\n", end) != std::string::npos)
+    return QoScDateSeconds(text.c_str(), err);
+  const double whole = QoScDateSeconds(text.substr(0, dot).c_str(), err);
+  if (err) return 0.0;
+  return whole + std::strtod(("0" + text.substr(dot, end - dot)).c_str(), nullptr);
+}
+
+// The date of the seconds as the interval writes it: the Gregorian text, with as many
+// digits of the second as it takes to read back to the same seconds.
+std::string ExactSecondsToDate(double t) {
+  const std::string text = SecondsToDate(t);
+  QoErr e = 0;
+  if (ExactDateSeconds(text, e) == t && !e) return text;
+  // the whole second at or before the seconds (the short text may have rounded up)
+  for (const double near : {t, t - 0.006}) {
+    const std::string at = SecondsToDate(near);
+    const size_t dot = at.rfind('.');
+    if (dot == std::string::npos || at.rfind(':') > dot) continue;
+    const std::string head = at.substr(0, dot);
+    const double whole = QoScDateSeconds(head.c_str(), e);
+    const double f = t - whole;
+    if (e || !(f >= 0.0 && f < 1.0)) continue;
+    for (int digits = 3; digits <= 20; ++digits) {
+      char frac[40];
+      std::snprintf(frac, sizeof frac, "%.*f", digits, f);
+      if (frac[0] != '0') break;  // rounded up to the next second
+      const std::string candidate = head + (frac + 1);
+      if (ExactDateSeconds(candidate, e) == t && !e) return candidate;
+    }
+  }
+  return text;
+}
+
+// The seconds of the date on the rest of the line, to every digit it gives.
+double ReadExactDate(FILE* f) {
+  QoErr e;
+  return ExactDateSeconds(QoUtStrReadLine(f), e);
+}
+
 // The date text cut three characters after its last '.', so the seconds keep two decimals.
 std::string TwoDecimals(std::string text) {
   size_t dot = text.rfind('.');
@@ -211,9 +258,9 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
         else
           iv->stop = iv->start + 14400.0;
         break;
-      case 2: iv->start = ReadDate(f, text); break;
+      case 2: iv->start = ReadExactDate(f); break;
       case 3:
-        iv->stop = ReadDate(f, text);
+        iv->stop = ReadExactDate(f);
         if (iv->stop < iv->start) {
           g_intervalText = 1;
           iv->stop = iv->start + 14400.0;
@@ -308,11 +355,11 @@ void QoScIntervalSave(FILE* f, const QoTScenario* sc, QoErr& err) {
   if (iv.startText)
     std::fprintf(f, "StartStr            %s\n", iv.startText);
   else
-    std::fprintf(f, "Start               %s\n", SecondsToDate(iv.start).c_str());
+    std::fprintf(f, "Start               %s\n", ExactSecondsToDate(iv.start).c_str());
   if (iv.stopText)
     std::fprintf(f, "StopStr             %s\n", iv.stopText);
   else
-    std::fprintf(f, "Stop                %s\n", SecondsToDate(iv.stop).c_str());
+    std::fprintf(f, "Stop                %s\n", ExactSecondsToDate(iv.stop).c_str());
   std::fprintf(f, "\nEND Interval\n");
 }
 

@@ -238,7 +238,7 @@ QoErr QoVeOrbitElemSave(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    MeanAnomaly         %16.12le\n", r->meanAnomaly * kRadToDeg);
   std::fprintf(s, "    TimePastAscenNode   %16.12le\n", r->timePastAscNode);
   std::fprintf(s, "    TimePastPerigee     %16.12le\n", r->timePastPerigee);
-  std::fprintf(s, "    TimeStep            %lf\n", r->timeStep);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->timeStep).c_str());
   std::fprintf(s, "    OrbitGranularity    %16.12le\n", r->orbitGranularity);
   std::fprintf(s, "    NumberOfPasses      %-d\n\n", r->numberOfPasses);
   std::fprintf(s, "    DisplayCoordType    %d\n", r->displayCoordType);

@@ -249,7 +249,7 @@ QoErr QoVeTolvikSave(FILE* s, const void* record, QoErr& err) {
   std::fprintf(s, "    MeanAnomaly         %16.12le\n", r->MeanAnomaly * kRadToDeg);
   std::fprintf(s, "    TimePastAscenNode   %16.12le\n", r->TimePastAscenNode);
   std::fprintf(s, "    TimePastPerigee     %16.12le\n", r->TimePastPerigee);
-  std::fprintf(s, "    TimeStep            %lf\n", r->TimeStep);
+  std::fprintf(s, "    TimeStep            %s\n", QoUtStrExactNumber("%lf", r->TimeStep).c_str());
   std::fprintf(s, "    DragCoefficient     %16.12le\n", r->DragCoefficient);
   std::fprintf(s, "    UseDrag             %s\n", onOff(r->UseDrag));
   std::fprintf(s, "    SRPCoefficient      %16.12le\n", r->SRPCoefficient);
