@@ -384,19 +384,9 @@ TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
     QoUtListDeleteNthEntry(1, cands, err);  // the primary itself (number 1 sorts first)
     QoCaTimeFilter(prim, cands, pad + range, s, t, err);
     QoCaRangeFilter(prim, cands, range, s, t, nullptr, nullptr, err);
-    std::string text;
-    for (int32_t i = 0; i < cands->count; ++i) {
-      auto* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
-      text += std::to_string(c->catalog) + ":";
-      for (int32_t k = 0; c->intervals && k < c->intervals->count; ++k) {
-        auto* iv = static_cast<QoTUtInterval*>(c->intervals->entries[k]);
-        char b[64];
-        std::snprintf(b, sizeof b, " %.6f-%.6f", iv->start - s, iv->stop - s);
-        text += b;
-        if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
-      }
-      text += "\n";
-    }
+    const std::string text = cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
+      if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
+    });
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     unsetenv("PYX_JOBS");
