@@ -743,8 +743,11 @@ void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, const Revisit& r
   };
   const double sides[2][2] = {{w.nu3, w.nu1}, {w.nu2, w.nu4}};
   const bool marked[2] = {w.marked2 || w.marked1, w.marked1 || w.marked2};
+  // where the mutual node runs along the orbit nearly as fast as the orbit itself (planes all
+  // but the same), or the period shrinks to nothing within the span, passages do not repeat
+  const bool repeats = rv.rate > 0.1 * o.nbar && P - (stop - start) / P * std::fabs(dP) > 0.5 * P;
   for (int s = 0; s < 2; ++s) {
-    if (marked[s]) {
+    if (marked[s] || !repeats) {
       add(start, stop);  // never leaves the band: the whole period
       continue;
     }
@@ -755,7 +758,7 @@ void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, const Revisit& r
     const double grow = rv.slack;
     double sum = 0;
     for (int k = 1; k < 100000; ++k) {
-      sum += P - k * dP;
+      sum += P + k * dP;  // earlier revolutions are the longer ones as the mean motion grows
       const double g = grow * sum;
       const double a = tin - sum - 5.0 - k - g, b = tout - sum + 5.0 + k + g;
       if (b < start) break;
