@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <cmath>
 #include <cstdio>
@@ -115,8 +117,8 @@ void PostSgp4Failure(const QoTCaCandidate* c, double start, double stop) {
 int32_t g_workers = 0;  // 0: PYX_JOBS, else the machine's cores
 
 // Runs fn(i) for i in [0, n) on the worker threads, each taking the next item; the calling
-// thread waits, calling wait(done) about every 5 ms (false cancels: the workers stop at their
-// next item). The posts the items make are handed on afterwards in index order, so the
+// thread waits, calling wait(done) about every 2 ms (false cancels: the workers stop at their
+// next item) and going on as soon as the last worker ends. The posts the items make are handed on afterwards in index order, so the
 // outcome is the same for any number of workers. Answers false when cancelled.
 template <class Fn, class Wait>
 bool Parallel(int32_t n, Fn fn, Wait wait) {
@@ -124,7 +126,10 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
   const int32_t k = std::max(1, std::min(QoCaWorkers(), n));
   std::vector<std::vector<QoUtErrorRecorder::Post>> posts(static_cast<size_t>(n));
   std::vector<char> ran(static_cast<size_t>(n), 0);
-  std::atomic<int32_t> done{0}, finished{0}, next{0};
+  std::atomic<int32_t> done{0}, next{0};
+  int32_t finished = 0;  // under the lock: the last worker's end wakes the caller at once
+  std::mutex lock;
+  std::condition_variable ended;
   std::atomic<bool> stop{false};
   // each worker takes the next item: the costly candidates (long conjunction windows) need not
   // fall on one slice
@@ -136,15 +141,19 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
       QoUtErrorSetThreadSink(nullptr);
       done.fetch_add(1, std::memory_order_release);
     }
-    finished.fetch_add(1, std::memory_order_release);
+    std::lock_guard<std::mutex> g(lock);
+    ++finished;
+    ended.notify_one();
   };
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(k));
   for (int32_t t = 0; t < k; ++t) threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
                                                        static_cast<int32_t>(int64_t{n} * (t + 1) / k));
-  while (finished.load(std::memory_order_acquire) < k) {
+  for (std::unique_lock<std::mutex> g(lock); finished < k;) {
+    g.unlock();
     if (!stop && !wait(done.load(std::memory_order_acquire))) stop = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g.lock();
+    ended.wait_for(g, std::chrono::milliseconds(2), [&] { return finished == k; });
   }
   for (std::thread& t : threads) t.join();
   for (int32_t i = 0; i < n; ++i)
