@@ -18,26 +18,16 @@ Writes tests/data/catalog/crossings.tce (the primary first) and tests/data/catal
 """
 import math
 import os
+import sys
 
 import numpy as np
 from scipy.optimize import minimize, minimize_scalar
 from sgp4.api import WGS72, Satrec, SatrecArray
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "tests", "data", "catalog")
-RANGE_KM = 5.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_close_approach_reference import EPOCH, OUT, RANGE_KM, checksum  # noqa: E402
+
 DAYS = 3.0
-EPOCH = "24074.50000000"
-
-
-def checksum(line):
-    s = 0
-    for c in line[:68]:
-        if c.isdigit():
-            s += int(c)
-        elif c == "-":
-            s += 1
-    return str(s % 10)
 
 
 def expo(x):
