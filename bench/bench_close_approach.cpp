@@ -5,11 +5,14 @@
 // compared at the end: the same catalogue numbers, the closest approaches within 0.1 s.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "addons/catalog/QoCaFilters.h"
+#include "app/QoPyx.h"
+#include "app/QoPyxInit.h"
 #include "astro/propagators/QoAsMSGP4_90.h"
 #include "core/QoUtError.h"
 #include "time/QoUtInterval.h"
@@ -51,7 +56,14 @@ QoTTle* Set(int num, double inc, double node, double ecc, double argp, double ma
 struct World {
   std::vector<QoTTle*> sets;  // the primary (1) first
   double epoch = 0;
+  std::string tmp;
   World() {
+    // a started program: the mean elements convert their epochs with its date services
+    char dir[] = "/tmp/pyxbenchXXXXXX";
+    tmp = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_DATA_HOME", (tmp + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    QoPyxInit();
     std::mt19937_64 rng(20261216);
     auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     sets.push_back(Set(1, 51.6, 120.0, 0.0005, 80.0, 10.0, 15.5));
@@ -243,5 +255,8 @@ int main(int argc, char** argv) {
   std::printf("chain %zu, brute force %zu, in both %zu; closest-approach times within %.4f s\n", g_chain.size(),
               g_brute.size(), same, worst);
   benchmark::Shutdown();
+  QoErr e = 0;
+  QoPyxStop(e);
+  std::filesystem::remove_all(TheWorld().tmp);
   return 0;
 }

@@ -1,7 +1,9 @@
 // DIS output of a started program: one animation cycle of 1 000 published aircraft (state,
 // extrapolation of the last element set, and the sends the heartbeat and the threshold ask
-// for) beside a floor of their 1 000 state queries alone; and a received state inserted into
-// a full dead-reckoning path of 100 and of 1 000 states, whose oldest goes.
+// for) beside a floor of their 1 000 state queries alone, and beside a second floor that adds
+// the datagrams the cycle sends (one each 5 vehicles: the 5 s heartbeat at a 1 s step), written
+// straight to the channel; and a received state inserted into a full dead-reckoning path of
+// 100 and of 1 000 states, whose oldest goes.
 #include <arpa/inet.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 
 #include "../bench/bench_peer.h"
 #include "addons/dis/QoDIS.h"
+#include "addons/dis/QoDISPDU.h"
 #include "addons/dis/QoDISVehOut.h"
 #include "addons/dis/QoDISVehicle.h"
 #include "addons/dis/QoUtIO.h"
@@ -53,6 +56,7 @@ struct World {
   QoTVehicle* track1000 = nullptr;
   double t0 = 0;
   int sink = -1;
+  QoTDISInfo* info = nullptr;
   World() {
     char dir[] = "/tmp/pyxbenchXXXXXX";
     tmp = mkdtemp(dir) ? dir : "/tmp";
@@ -61,7 +65,7 @@ struct World {
     if (QoPyxInit() != 0) return;
     QoErr e = 0;
     QoUtCreateInst("/Application/PYX/Scenario", "s1", e);
-    QoTDISInfo* info = reinterpret_cast<QoTDISInfo*>(ExecFirst(kScen, QO_LOCAL, "GetDISInfo", 0, e));
+    info = reinterpret_cast<QoTDISInfo*>(ExecFirst(kScen, QO_LOCAL, "GetDISInfo", 0, e));
     if (!info) return;
     info->outputState = 1;
     // a receiver that never reads: the host drops what overflows it, with no ICMP answer
@@ -164,8 +168,29 @@ void BM_DisStateFloor(benchmark::State& state) {
     return p[0];
   });
 }
+// The state queries and the datagrams of a cycle: what no output cycle can do without.
+void BM_DisSendFloor(benchmark::State& state) {
+  World& w = TheWorld();
+  static QoTDISPduRec pdu{};
+  pdu.version = 5;
+  pdu.exercise = 1;
+  pdu.type = 1;
+  pdu.family = 1;
+  pdu.estate.drAlgorithm = 4;
+  if (pdu.length == 0 && QoDISPduGenerate(w.info, &pdu) != 0) state.SkipWithError("no PDU");
+  double t = 1.0;
+  pyx_bench::TimeItems(state, kVehicles, [&](int k) {
+    double p[3], v[3];
+    QoErr e = 0;
+    QoVePathGetState(t, &w.vehicles[k]->path, p, v, e);
+    if (k % 5 == 0 && w.info && w.info->outChannel) QoUtIOWrite(w.info->outChannel, 0, pdu.octets, pdu.length);
+    if (k == kVehicles - 1) t = t >= kPoints - 10 ? 1.0 : t + 1.0;
+    return p[0];
+  });
+}
 BENCHMARK(BM_DisOutputCycle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisStateFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisSendFloor)->Unit(benchmark::kMillisecond);
 
 void BM_DisSegmentInsert(benchmark::State& state) {
   World& w = TheWorld();
@@ -186,6 +211,8 @@ BENCHMARK(BM_DisSegmentInsert)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecon
 const bool kPairs =
     pyx_bench::AddPair("1 000 vehicles, one output cycle", "BM_DisOutputCycle", "floor: state queries",
                        "BM_DisStateFloor") &&
+    pyx_bench::AddPair("1 000 vehicles, one output cycle", "BM_DisOutputCycle",
+                       "floor: state queries and 200 datagrams", "BM_DisSendFloor") &&
     pyx_bench::AddPair("state into a full path, cap 1000", "BM_DisSegmentInsert/1000", "cap 100",
                        "BM_DisSegmentInsert/100");
 

@@ -13,11 +13,14 @@ Sources:
 - Facility: the radio observatory table of casacore-data-observatories (WGS84 positions).
 - City: the principal places of the time zones in tzdata's zone1970.tab (public domain);
   that table gives no population or capital status, so every city is a populated place
-  (Type 1) with no population.
+  (Type 1) with no population. Its combo search lists (".cdc") come from its own records.
 - Star: the Bright Star Catalogue, 5th revised edition, as xplanet ships it
-  (/usr/share/xplanet/stars/BSC: declination, right ascension, magnitude, name, HR number);
+  (/usr/share/xplanet/stars/BSC: declination, right ascension, magnitude, name, HR, HD and SAO
+  numbers);
   its names give the names file (".bn"): the Bayer name and the Flamsteed name of a star.
 The satellite database's combo search lists (".sdc") are made from its own records.
+A number keeps as many decimals as its column holds; one that does not fit even without them
+refuses its record (said on the standard error). Names longer than their column are shortened.
 """
 import math
 import os
@@ -32,9 +35,24 @@ MU = 398600.8  # km^3/s^2, WGS-72
 RE = 6378.135  # km
 
 
+class Refused(Exception):
+    """A record whose value does not fit its column: left out rather than written cut."""
+
+
 def col(text, width, right=False):
+    """A text column: names longer than the column lose their end."""
     text = str(text)[:width]
     return text.rjust(width) if right else text.ljust(width)
+
+
+def num(value, width, what, decimals=None):
+    """A number column: the number with its decimals, or rounded to as many as the column
+    holds, or the record refused; never cut."""
+    texts = [str(value)] if decimals is None else ["%.*f" % (d, value) for d in range(decimals, -1, -1)]
+    for text in texts:
+        if len(text) <= width:
+            return text.rjust(width)
+    raise Refused("%s %s does not fit its %d columns" % (what, texts[0], width))
 
 
 def write(path, text, mode="w"):
@@ -83,14 +101,16 @@ def with_sum(line):
 # the choice fields of the satellite schema (Schemas/Satellite.db: SearchType 2) with their
 # places in a record; Status has fixed choices and no list
 COMBO_FIELDS = [("Owner", 46, 10), ("Mission", 56, 10), ("Launch Site", 66, 3)]
+# those of the city schema (Schemas/City.db)
+CITY_COMBO_FIELDS = [("Country", 37, 24), ("Type", 80, 1)]
 
 
-def combo_lists(records):
+def combo_lists(records, fields=COMBO_FIELDS):
     """The combo search lists of the records: one block per choice field, its values sorted and
     each once. A block is named by its field's name, one word; a field named by more words
     gets no block, since its name cannot be read back as one."""
     out = ["BEGIN GdComboSearchList\n"]
-    for name, offset, length in COMBO_FIELDS:
+    for name, offset, length in fields:
         if " " in name:
             continue
         values = sorted({r[offset:offset + length].strip() for r in records} - {""})
@@ -105,12 +125,12 @@ def main_sat():
     sets = satellites()
     seen = {}
     for l1, l2, name, notes in sets:
-        num = int(l1[2:7])
-        if num not in seen:
-            seen[num] = (l1, l2, name, notes)
+        ssc = int(l1[2:7])
+        if ssc not in seen:
+            seen[ssc] = (l1, l2, name, notes)
     main, sdn, sde, tce = [], [], [], []
-    for num in sorted(seen):
-        l1, l2, name, notes = seen[num]
+    for ssc in sorted(seen):
+        l1, l2, name, notes = seen[ssc]
         inc = float(l2[8:16])
         ecc = float("0." + l2[26:33].strip())
         n = float(l2[52:63])  # rev/day
@@ -118,16 +138,20 @@ def main_sat():
         apo, per = a * (1 + ecc) - RE, a * (1 - ecc) - RE
         period = 1440.0 / n
         geo = ""
-        rec = (col("%05d" % num, 5) + col(name or ("SSC %05d" % num), 15) + " " * 15 +
-               col(intl_number(l1), 11) + col("", 10) + col("", 10) + col("", 3) + col("", 8) +
-               col("", 4) + col("", 20) + col("", 4) + col("", 8) + col("%.0f" % apo, 6, True) +
-               col("%.0f" % per, 5, True) + col("%.2f" % period, 7, True) + col("%.1f" % inc, 5, True) +
-               col(geo, 5, True) + col("", 8) + col("", 10))
+        try:
+            rec = (col("%05d" % ssc, 5) + col(name or ("SSC %05d" % ssc), 15) + " " * 15 +
+                   col(intl_number(l1), 11) + col("", 10) + col("", 10) + col("", 3) + col("", 8) +
+                   col("", 4) + col("", 20) + col("", 4) + col("", 8) + num(apo, 6, "apogee", 0) +
+                   num(per, 5, "perigee", 0) + num(period, 7, "period", 2) +
+                   num(inc, 5, "inclination", 1) + col(geo, 5, True) + col("", 8) + col("", 10))
+        except Refused as why:
+            print("satellite %05d refused: %s" % (ssc, why), file=sys.stderr)
+            continue
         assert len(rec) == 159, len(rec)
         main.append(rec)
         for note in notes or ["verification set"]:
-            sdn.append(col("%05d" % num, 5) + " " + col(note, 64) + "\n")
-        sde.append(col("%05d" % num, 5) + " " + col(l1[18:32], 14) + " " + col("%.8f" % n, 12, True) + " " +
+            sdn.append(col("%05d" % ssc, 5) + " " + col(note, 64) + "\n")
+        sde.append(col("%05d" % ssc, 5) + " " + col(l1[18:32], 14) + " " + col("%.8f" % n, 12, True) + " " +
                    col("%.7f" % ecc, 9) + " " + col(l1[53:61].strip(), 10) + "\n")
     for l1, l2, name, notes in sets:
         # a few of the verification cases were edited by hand and keep stale check sums; the
@@ -155,8 +179,8 @@ def facilities():
                      tb.getcell("Height", i), tb.getcell("Source", i)))
     out = []
     for k, (name, lat, lon, h, src) in enumerate(sorted(rows), 1):
-        out.append(col("%06d" % k, 6) + col(name, 24) + col("%.6f" % lat, 11, True) +
-                   col("%.6f" % lon, 12, True) + col("%.1f" % h, 9, True) + " " + col(src, 20) + "\n")
+        out.append(col("%06d" % k, 6) + col(name, 24) + num(lat, 11, "latitude", 6) +
+                   num(lon, 12, "longitude", 6) + num(h, 9, "altitude", 1) + " " + col(src, 20) + "\n")
     write(os.path.join(OUT, "Facility", "Facility.fd"), "".join(out))
     return len(out)
 
@@ -193,9 +217,10 @@ def cities():
     rows = rows[::8][:40]
     out = []
     for k, (city, country, lat, lon) in enumerate(rows, 1):
-        out.append(col("%07d" % k, 7) + col(city, 30) + col(country, 24) + col("%.4f" % lat, 9, True) +
-                   col("%.4f" % lon, 10, True) + "1" + col("", 8) + "\n")
+        out.append(col("%07d" % k, 7) + col(city, 30) + col(country, 24) + num(lat, 9, "latitude", 4) +
+                   num(lon, 10, "longitude", 4) + "1" + col("", 8) + "\n")
     write(os.path.join(OUT, "City", "City.cd"), "".join(out))
+    write(os.path.join(OUT, "City", "City.cdc"), combo_lists(out, CITY_COMBO_FIELDS))
     return len(out)
 
 
@@ -225,16 +250,17 @@ def stars():
         m = re.match(r'\s*(\S+)\s+(\S+)\s+(\S+)\s+"(.*)"\s+(\d+)\s+(\d+)\s+(\d+)', line)
         if not m:
             continue
-        dec, ra, mag, name, hr, hd = float(m.group(1)), float(m.group(2)), float(m.group(3)), m.group(4), \
-            int(m.group(5)), int(m.group(6))
-        rows.append((hr, name, ra, dec, mag, hd))
+        dec, ra, mag, name, hr, hd, sao = float(m.group(1)), float(m.group(2)), float(m.group(3)), m.group(4), \
+            int(m.group(5)), int(m.group(6)), int(m.group(7))
+        rows.append((hr, name, ra, dec, mag, hd, sao))
     rows.sort(key=lambda r: r[4])
     rows = sorted(rows[:40])
     main, names = [], []
-    for hr, name, ra, dec, mag, hd in rows:
-        main.append(col(str(hr), 5, True) + col(name, 10) + sexa(ra, 2, False) + sexa(dec, 2, True) +
-                    col("%.2f" % mag, 5, True) + col("", 7) + col("", 7) + col("", 6) + col(str(hd), 7, True) +
-                    "\n")
+    for hr, name, ra, dec, mag, hd, sao in rows:
+        # the source gives no FK5 number: its column stays blank
+        main.append(num(str(hr), 5, "HR number") + col(name, 10) + sexa(ra, 2, False) + sexa(dec, 2, True) +
+                    num(mag, 5, "magnitude", 2) + col("", 7) + col("", 7) + col("", 6) +
+                    num(str(hd), 7, "HD number") + num(str(sao), 7, "SAO number") + col("", 4) + "\n")
         # "  9Alp CMa": Flamsteed number, Bayer letter (with its index) and constellation
         const = name[-3:]
         flam = name[:3].strip()

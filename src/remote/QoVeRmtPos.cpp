@@ -286,8 +286,11 @@ bool QoVeRmtPosition(const char* path, QoWord data, QoTRmtMsg* m) {
   }
   auto* veh = reinterpret_cast<QoTVehicle*>(data);
   const QoTVeEphem* ep = veh ? &veh->path.ephem : nullptr;
-  // outside its points the vehicle has no state to give
-  if (ok && (!ep || ep->count <= 0 || !ep->times || t < ep->times[0] || t > ep->times[ep->count - 1])) ok = false;
+  // Outside its points a vehicle has no state to give, unless its path is dead-reckoned: that
+  // path extrapolates the last report, and itself refuses a time it cannot give.
+  const bool reckoned = veh && veh->path.kind == QO_VE_PATH_DEADRECKON;
+  if (ok && !reckoned && (!ep || ep->count <= 0 || !ep->times || t < ep->times[0] || t > ep->times[ep->count - 1]))
+    ok = false;
   QoErr e = 0;
   auto* cb = ok ? reinterpret_cast<QoTAsCentBody*>(ExecFirst(path, QO_LOCAL, "CentralBody", 0, e)) : nullptr;
   const double* fixed = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <cmath>
 #include <cstdio>
@@ -115,8 +117,8 @@ void PostSgp4Failure(const QoTCaCandidate* c, double start, double stop) {
 int32_t g_workers = 0;  // 0: PYX_JOBS, else the machine's cores
 
 // Runs fn(i) for i in [0, n) on the worker threads, each taking the next item; the calling
-// thread waits, calling wait(done) about every 5 ms (false cancels: the workers stop at their
-// next item). The posts the items make are handed on afterwards in index order, so the
+// thread waits, calling wait(done) about every 2 ms (false cancels: the workers stop at their
+// next item) and going on as soon as the last worker ends. The posts the items make are handed on afterwards in index order, so the
 // outcome is the same for any number of workers. Answers false when cancelled.
 template <class Fn, class Wait>
 bool Parallel(int32_t n, Fn fn, Wait wait) {
@@ -124,7 +126,10 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
   const int32_t k = std::max(1, std::min(QoCaWorkers(), n));
   std::vector<std::vector<QoUtErrorRecorder::Post>> posts(static_cast<size_t>(n));
   std::vector<char> ran(static_cast<size_t>(n), 0);
-  std::atomic<int32_t> done{0}, finished{0}, next{0};
+  std::atomic<int32_t> done{0}, next{0};
+  int32_t finished = 0;  // under the lock: the last worker's end wakes the caller at once
+  std::mutex lock;
+  std::condition_variable ended;
   std::atomic<bool> stop{false};
   // each worker takes the next item: the costly candidates (long conjunction windows) need not
   // fall on one slice
@@ -136,15 +141,19 @@ bool Parallel(int32_t n, Fn fn, Wait wait) {
       QoUtErrorSetThreadSink(nullptr);
       done.fetch_add(1, std::memory_order_release);
     }
-    finished.fetch_add(1, std::memory_order_release);
+    std::lock_guard<std::mutex> g(lock);
+    ++finished;
+    ended.notify_one();
   };
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(k));
   for (int32_t t = 0; t < k; ++t) threads.emplace_back(work, static_cast<int32_t>(int64_t{n} * t / k),
                                                        static_cast<int32_t>(int64_t{n} * (t + 1) / k));
-  while (finished.load(std::memory_order_acquire) < k) {
+  for (std::unique_lock<std::mutex> g(lock); finished < k;) {
+    g.unlock();
     if (!stop && !wait(done.load(std::memory_order_acquire))) stop = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g.lock();
+    ended.wait_for(g, std::chrono::milliseconds(2), [&] { return finished == k; });
   }
   for (std::thread& t : threads) t.join();
   for (int32_t i = 0; i < n; ++i)
@@ -684,16 +693,54 @@ bool OrbitOf(const QoTAsClassical& s, Orbit& o) {
   return !e && o.nbar > 0;
 }
 
+// Relative error of the J2 secular rates against the full secular theory of the element sets
+// (second-order J2 and J4 terms are of this order): the least the revisit period is trusted.
+constexpr double kRateFloor = 2e-6;
+
+// How one orbit returns to the mutual node: its rate along the orbit measured from the mutual
+// node, the change of that rate, and a bound on the rate's error.
+struct Revisit {
+  double rate = 0;    // n-bar + periapsis rate - rate of the mutual node along the orbit
+  double dRate = 0;   // its change per second (the mean motion's rate)
+  double slack = 0;   // seconds of timing error per second from the reference crossing
+};
+
+// The mean argument of latitude from the mutual node.
+double MeanFromNode(const QoTCaOrbitGeom& g, double u) {
+  QoErr e = 0;
+  return QoAsTrueToMeanAnom(g.nu, g.e, e) + u;
+}
+
+// The revisit of orbit o (mid-period geometry, u from the mutual node) with the mutual node
+// moving at nodeDrift along it. When the stop sets are given, the phase the model predicts at
+// the period's stop is held against the phase of the stop sets themselves: the difference is
+// the model's own error over the half span, and the windows widen in proportion to the time
+// from the reference crossing (twice over, as the error may grow faster than linearly).
+Revisit RevisitOf(const Orbit& o, double u, double nodeDrift, double meanMotionRate, const Orbit* atStop,
+                  double uStop, double h) {
+  Revisit r;
+  r.rate = o.nbar + o.periRate - nodeDrift;
+  r.dRate = meanMotionRate;
+  double err = kRateFloor * std::fabs(r.rate);
+  if (atStop && h > 0) {
+    const double predicted = MeanFromNode(o.g, u) + r.rate * h + 0.5 * r.dRate * h * h;
+    const double measured = MeanFromNode(atStop->g, uStop);
+    err += 2.0 * std::fabs(WrapPm(measured - predicted)) / h;
+  }
+  r.slack = r.rate > 0 ? err / r.rate : 0.0;
+  return r;
+}
+
 // The windows of one orbit over [start, stop].
-void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, double nodeDrift, double rate, double D, double start,
+void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, const Revisit& rv, double D, double start,
              double stop, QoTList* out) {
   QoTCaNodeWindows w;
   QoCaNodeWindows(o.g, u, rel, D, w);
   const double h = (stop - start) / 2.0, tmid = start + h;
   QoErr e = 0;
   const double Mmid = QoAsTrueToMeanAnom(o.g.nu, o.g.e, e);
-  const double P = kTwoPi / (o.nbar + o.periRate - nodeDrift);
-  const double dP = P * rate * kTwoPi / (o.nbar * o.nbar);
+  const double P = kTwoPi / rv.rate;
+  const double dP = P * rv.dRate * kTwoPi / (o.nbar * o.nbar);
   auto timeOf = [&](double nu) {
     QoErr me = 0;
     return tmid + WrapPm(QoAsTrueToMeanAnom(nu, o.g.e, me) - Mmid) / o.nbar;
@@ -705,51 +752,90 @@ void Windows(const Orbit& o, double u, const QoTCaRelGeom& rel, double nodeDrift
   };
   const double sides[2][2] = {{w.nu3, w.nu1}, {w.nu2, w.nu4}};
   const bool marked[2] = {w.marked2 || w.marked1, w.marked1 || w.marked2};
+  // where the mutual node runs along the orbit nearly as fast as the orbit itself (planes all
+  // but the same), or the period shrinks to nothing within the span, passages do not repeat
+  const bool repeats = rv.rate > 0.1 * o.nbar && P - (stop - start) / P * std::fabs(dP) > 0.5 * P;
   for (int s = 0; s < 2; ++s) {
-    if (marked[s]) {
+    if (marked[s] || !repeats) {
       add(start, stop);  // never leaves the band: the whole period
       continue;
     }
     double tin = timeOf(sides[s][0]), tout = timeOf(sides[s][1]);
     if (tout < tin) tout += kTwoPi / o.nbar;
     add(tin - 5.0, tout + 5.0);
+    // each later (earlier) passage: the revolution's slack and the period's error bound
+    const double grow = rv.slack;
     double sum = 0;
     for (int k = 1; k < 100000; ++k) {
-      sum += P - k * dP;
-      const double a = tin - sum - 5.0 - k, b = tout - sum + 5.0 + k;
+      sum += P + k * dP;  // earlier revolutions are the longer ones as the mean motion grows
+      const double g = grow * sum;
+      const double a = tin - sum - 5.0 - k - g, b = tout - sum + 5.0 + k + g;
       if (b < start) break;
       add(a, b);
+      if (b - a >= P) {  // the windows have grown together: the rest of the period
+        add(start, b);
+        break;
+      }
     }
     sum = 0;
     for (int k = 1; k < 100000; ++k) {
       sum += P - k * dP;
-      const double a = tin + sum - 5.0 - k, b = tout + sum + 5.0 + k;
+      const double g = grow * sum;
+      const double a = tin + sum - 5.0 - k - g, b = tout + sum + 5.0 + k + g;
       if (a >= stop) break;
       add(a, b);
+      if (b - a >= P) {
+        add(a, stop);
+        break;
+      }
     }
   }
+}
+
+// The rate of the mutual node along orbit X, as the two nodes regress at different rates:
+// the angle from X's own node to the mutual node moves at (node rate of Y - node rate of X)
+// sin i_Y cos Delta_Y / sin I_R.
+double NodeDrift(const Orbit& x, const Orbit& y, double deltaY, double sinIr) {
+  return (y.nodeRate - x.nodeRate) * y.g.si * std::cos(deltaY) / sinIr;
 }
 }  // namespace
 
 QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical& pm, const QoTAsClassical& cm,
-                                double primRate, double candRate, double D, QoTList** candCache, QoErr& err) {
+                                const QoTAsClassical* ps, const QoTAsClassical* cs, double primRate,
+                                double candRate, double D, QoTList** candCache, QoErr& err) {
   err = 0;
   Orbit A, B;
   if (!OrbitOf(pm, A) || !OrbitOf(cm, B)) return nullptr;
   QoTCaRelGeom rel;
   QoCaRelGeomInit(A.g, B.g, rel);
   if (!rel.ok) return nullptr;
-  const double dNode = A.nodeRate - B.nodeRate;
-  const double driftA = dNode * B.g.si * std::cos(rel.deltaB) / rel.sinIr;
-  const double driftB = dNode * A.g.si * std::cos(rel.deltaA) / rel.sinIr;
+  // the same pair at the period's stop, when its sets are given
+  Orbit A2, B2;
+  QoTCaRelGeom rel2{};
+  const bool haveStop = ps && cs && OrbitOf(*ps, A2) && OrbitOf(*cs, B2);
+  if (haveStop) QoCaRelGeomInit(A2.g, B2.g, rel2);
+  const bool stopOk = haveStop && rel2.ok;
+  // the planes turn over the period: the band about each plane is widest where they are
+  // nearest each other (the start's relative inclination taken from the other two)
+  QoTCaRelGeom band = rel;
+  if (stopOk) {
+    const double irStart = 2.0 * rel.ir - rel2.ir;
+    const double least = std::min({rel.ir, rel2.ir, irStart, kPi - rel.ir, kPi - rel2.ir, kPi - irStart});
+    band.sinIr = least > 0 ? std::min(rel.sinIr, std::sin(least)) : 0.0;
+  }
+  const double h = (stop - start) / 2.0;
+  const Revisit ra = RevisitOf(A, rel.uA, NodeDrift(A, B, rel.deltaB, rel.sinIr), primRate, stopOk ? &A2 : nullptr,
+                               rel2.uA, h);
+  const Revisit rb = RevisitOf(B, rel.uB, NodeDrift(B, A, rel.deltaA, rel.sinIr), candRate, stopOk ? &B2 : nullptr,
+                               rel2.uB, h);
   QoTList* a = NewIntervals(err);
   if (!a) return nullptr;
-  Windows(A, rel.uA, rel, driftA, primRate, D, start, stop, a);
+  Windows(A, rel.uA, band, ra, D, start, stop, a);
   QoTList* b = candCache && *candCache ? *candCache : nullptr;
   bool own = false;
   if (!b) {
     b = NewIntervals(err);
-    Windows(B, rel.uB, rel, driftB, candRate, D, start, stop, b);
+    Windows(B, rel.uB, band, rb, D, start, stop, b);
     if (candCache) *candCache = b;
     else own = true;
   }
@@ -778,7 +864,8 @@ void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double D, double st
         QoErr e = 0;
         QoUtListDelete(c->intervals, e);
         c->intervals =
-            QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], primRate, rate(c), D, nullptr, e);
+            QoCaConjunctionWindows(start, stop, primary->sets[1], c->sets[1], &primary->sets[2], &c->sets[2],
+                                   primRate, rate(c), D, nullptr, e);
       },
       [](int32_t) { return true; });
   std::vector<char> drop(static_cast<size_t>(n), 0);

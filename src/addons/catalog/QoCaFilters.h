@@ -103,8 +103,11 @@ int32_t QoCaOrbitPathDistance(const QoTAsClassical& a, const QoTAsClassical& b, 
                               QoTCaOrbitGeom* cacheA, int32_t* cacheFilled, QoErr& err);
 void QoCaOrbitPathFilter(QoTCaCandidate* primary, QoTList* cands, double pad, QoErr& err);
 // The conjunction windows of one pair as a new interval list, or null for coplanar orbits.
+// The stop sets (either may be null) bound the error of the revisit period and the turn of
+// the planes: with them the windows widen as far as the sets disagree with the model.
 QoTList* QoCaConjunctionWindows(double start, double stop, const QoTAsClassical& primMid,
-                                const QoTAsClassical& candMid, double primRate, double candRate, double distance,
+                                const QoTAsClassical& candMid, const QoTAsClassical* primStop,
+                                const QoTAsClassical* candStop, double primRate, double candRate, double distance,
                                 QoTList** candCache, QoErr& err);
 void QoCaTimeFilter(QoTCaCandidate* primary, QoTList* cands, double distance, double start, double stop,
                     QoErr& err);

@@ -1,6 +1,7 @@
 #include "addons/dis/QoDISEState.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "addons/dis/QoDIS.h"
@@ -61,7 +62,7 @@ int32_t QoDISEStateDecode(QoTDISInfo* info, QoTDISPduRec* rec) {
   QoUtPackGetUShort(w, kBody, &s.application, sw, &off);
   QoUtPackGetUShort(w, kBody, &s.entity, sw, &off);
   s.force = w[off++];
-  off++;  // articulation count: not carried
+  s.articulationCount = w[off++];  // read to check the PDU holds them; never sent on
   GetType(w, off, s.entityType, sw);
   GetType(w, off, s.altEntityType, sw);
   for (float& v : s.linearVelocity) QoUtPackGetFloat(w, kBody, &v, sw, &off);
@@ -123,6 +124,23 @@ int32_t QoDISEStateEncode(QoTDISInfo*, QoTDISPduRec* rec) {
   rec->cursor = QO_DIS_ESTATE_LEN;
   rec->bodyVersion = rec->version;
   return 0;
+}
+
+bool QoDISEStateFault(const QoTDISPduRec* rec, char* field, size_t size) {
+  const QoTDISEState& s = rec->estate;
+  const int32_t room = (rec->length - QO_DIS_ESTATE_LEN) / QO_DIS_ARTICULATION_LEN;
+  const double r = std::hypot(s.location[0], s.location[1], s.location[2]);  // no overflow
+  if (s.articulationCount > room) {
+    std::snprintf(field, size, "number of articulation parameters %d, room for %d in %d octets", s.articulationCount,
+                  room < 0 ? 0 : room, rec->length);
+  } else if (!(r <= QO_DIS_MAX_LOCATION)) {
+    std::snprintf(field, size, "entity location %g m from the Earth's centre", r);
+  } else if (s.drAlgorithm < 1 || s.drAlgorithm > 9) {
+    std::snprintf(field, size, "dead reckoning algorithm %d", s.drAlgorithm);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void QoDISEStateDump(const QoTDISPduRec* rec) {

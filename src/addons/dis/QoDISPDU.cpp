@@ -258,6 +258,14 @@ int32_t QoDISPduDispatch(QoTDISInfo* info, QoTDISPdu* pdu) {
     QO_DIS_ERR(kSrc, "Couldn't translate DIS PDU data");
     return QO_DIS_ERROR;
   }
+  char field[160];
+  if (rec.type == 1 && QoDISEStateFault(&rec, field, sizeof field)) {
+    // made into an object it would stand for an entity nobody sent
+    char from[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &pdu->sender.sin_addr, from, sizeof from);
+    QO_DIS_ERR(kSrc, "DIS Entity State PDU from %s %d dropped, invalid %s", from, ntohs(pdu->sender.sin_port), field);
+    return 0;
+  }
   rc = QoDISPduProcess(info, pdu);
   if (rc == QO_DIS_UNSUPPORTED) {
     QO_DIS_INFO(info, kSrc, "DIS PDU dropped, No data type translator");

@@ -80,11 +80,19 @@ void QoDISMakeElementSet(QoTVehicle* veh, double t, const double pos[3], const d
   s.time = t;
   std::memcpy(s.position, pos, 3 * sizeof(double));
   std::memcpy(s.velocity, vel, 3 * sizeof(double));
+  // Derivatives by a forward difference; where the path ends within the step (the last
+  // state before an ephemeris end) by a backward one, as the body still moves and turns.
   double p1[3], v1[3];
+  double step = kProbe;
   QoErr e = 0;
-  QoVePathGetState(t + kProbe, &veh->path, p1, v1, e);
+  QoVePathGetState(t + step, &veh->path, p1, v1, e);
+  if (e) {
+    step = -kProbe;
+    e = 0;
+    QoVePathGetState(t + step, &veh->path, p1, v1, e);
+  }
   if (e && !QoVeStateOk(e)) std::memcpy(v1, vel, sizeof v1);
-  for (int k = 0; k < 3; ++k) s.acceleration[k] = (v1[k] - vel[k]) / kProbe;
+  for (int k = 0; k < 3; ++k) s.acceleration[k] = (v1[k] - vel[k]) / step;
   QoTAsQuat q0{0, 0, 0, 1}, q1{0, 0, 0, 1};
   FixedToBody(veh, t, pos, vel, &q0, e);
   if (!e) {
@@ -93,8 +101,8 @@ void QoDISMakeElementSet(QoTVehicle* veh, double t, const double pos[3], const d
     QoAsMtxToEulerAny(m, 321, s.orientation, e);
   }
   QoErr e1 = 0;
-  FixedToBody(veh, t + kProbe, p1, v1, &q1, e1);
-  // the turn over the probe step: q1 times the conjugate of q0
+  FixedToBody(veh, t + step, p1, v1, &q1, e1);
+  // the turn over the probe step: q1 times the conjugate of q0 (backwards for a step back)
   const QoTAsQuat conj{-q0.q1, -q0.q2, -q0.q3, q0.q4};
   QoTAsQuat rel{0, 0, 0, 1};
   QoAsQuatMult(&q1, &conj, &rel, e1);
@@ -105,7 +113,7 @@ void QoDISMakeElementSet(QoTVehicle* veh, double t, const double pos[3], const d
     s.algorithm = 5;
   } else {
     s.algorithm = 4;
-    const double f = 2.0 * h / kProbe / std::sin(h);
+    const double f = 2.0 * h / step / std::sin(h);
     s.angVelocity[0] = rel.q1 * f;
     s.angVelocity[1] = rel.q2 * f;
     s.angVelocity[2] = rel.q3 * f;

@@ -412,9 +412,23 @@ int32_t QoUtIOOpenUdpIn(QoTUtIOChannel** channel, const char* group, int32_t por
     Abandon(fd);
     return -1;
   }
-  // Broadcast binds the interface's address; multicast binds the group, so that only its
-  // datagrams arrive, and joins it on the interface.
-  sockaddr_in bindAt = Address(mode == QO_IO_MULTICAST ? grp.s_addr : ifAddr.s_addr, port);
+  // Broadcast binds the wildcard address: datagrams sent to the broadcast address carry that
+  // address, not the interface's, and a socket bound to the interface's own address never
+  // sees them. A named interface must still be one of this host's. Multicast binds the group,
+  // so that only its datagrams arrive, and joins it on the interface.
+  if (mode == QO_IO_BROADCAST && !IsDefaultIface(iface)) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = Address(ifAddr.s_addr, 0);
+    const bool here = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    const int why = errno;
+    if (probe >= 0) ::close(probe);
+    if (!here) {
+      IO_POST("Error binding socket: %d", why);
+      Abandon(fd);
+      return -1;
+    }
+  }
+  sockaddr_in bindAt = Address(mode == QO_IO_MULTICAST ? grp.s_addr : htonl(INADDR_ANY), port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&bindAt), sizeof bindAt) != 0) {
     IO_POST("Error binding socket: %d", errno);
     Abandon(fd);

@@ -3,12 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../../app/AppTestSupport.h"
+#include "addons/catalog/QoCaFilters.h"
 #include "addons/catalog/QoGdRegister.h"
 #include "addons/catalog/QoGdUtils.h"
 #include "app/QoPyx.h"
@@ -20,6 +22,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "support/PyxTestPosts.h"
+#include "time/QoUtInterval.h"
 
 namespace cattest {
 
@@ -161,5 +164,25 @@ inline QoTList* Selections(const std::vector<std::vector<QoTGdRecordRef>>& each)
 }
 
 inline void Write(const std::string& path, const std::string& text) { apptest::WriteFile(path, text); }
+
+// The survivors of a filter chain with their conjunction intervals (seconds from t0, to the
+// microsecond), one line each; every interval is handed to each(candidate, interval) too.
+template <class Each>
+std::string SurvivorsText(const QoTList* cands, double t0, Each each) {
+  std::string text;
+  for (int32_t i = 0; cands && i < cands->count; ++i) {
+    auto* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
+    text += std::to_string(c->catalog) + ":";
+    for (int32_t k = 0; c->intervals && k < c->intervals->count; ++k) {
+      auto* iv = static_cast<QoTUtInterval*>(c->intervals->entries[k]);
+      char b[64];
+      std::snprintf(b, sizeof b, " %.6f-%.6f", iv->start - t0, iv->stop - t0);
+      text += b;
+      each(c, iv);
+    }
+    text += "\n";
+  }
+  return text;
+}
 
 }  // namespace cattest

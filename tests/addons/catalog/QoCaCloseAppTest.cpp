@@ -693,18 +693,7 @@ TEST_F(CloseAppReference, TheSameAnswerForAnyNumberOfWorkers) {
     QoCaOrbitPathFilter(prim, cands, 35000, err);
     QoCaTimeFilter(prim, cands, 35000, epoch, epoch + 86400.0, err);
     QoCaRangeFilter(prim, cands, 5000, epoch, epoch + 86400.0, nullptr, nullptr, err);
-    std::string text;
-    for (int32_t i = 0; i < cands->count; ++i) {
-      auto* c = static_cast<QoTCaCandidate*>(cands->entries[i]);
-      text += std::to_string(c->catalog) + ":";
-      for (int32_t k = 0; c->intervals && k < c->intervals->count; ++k) {
-        auto* iv = static_cast<QoTUtInterval*>(c->intervals->entries[k]);
-        char b[64];
-        std::snprintf(b, sizeof b, " %.6f-%.6f", iv->start - epoch, iv->stop - epoch);
-        text += b;
-      }
-      text += "\n";
-    }
+    const std::string text = cattest::SurvivorsText(cands, epoch, [](QoTCaCandidate*, const QoTUtInterval*) {});
     QoUtListDelete(cands, err);
     QoUtListDelete(prims, err);
     QoCaSetWorkers(0);

@@ -1,7 +1,10 @@
 // The conjunction filters' pieces against closed forms and brute force.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -124,7 +127,7 @@ TEST(CaGeometry, NodeWindowsBoundTheBandAndOneWrapsThroughZero) {
   EXPECT_GT(height(0.5 * kPi), D);
   // the conjunction windows of a wrapping window end one revolution's share after they begin
   QoErr we = 0;
-  QoTList* win = QoCaConjunctionWindows(0, 86400, A, B, 0, 0, D, nullptr, we);
+  QoTList* win = QoCaConjunctionWindows(0, 86400, A, B, nullptr, nullptr, 0, 0, D, nullptr, we);
   ASSERT_NE(win, nullptr);
   EXPECT_GT(win->count, 0);
   for (int32_t i = 0; i < win->count; ++i) {
@@ -141,7 +144,7 @@ TEST(CaGeometry, CoplanarPairsAreKept) {
   double d = -1;
   QoErr e = 0;
   EXPECT_EQ(QoCaOrbitPathDistance(A, B, 1.0, &d, nullptr, nullptr, e), 1);
-  EXPECT_EQ(QoCaConjunctionWindows(0, 86400, A, B, 0, 0, 1000.0, nullptr, e), nullptr);
+  EXPECT_EQ(QoCaConjunctionWindows(0, 86400, A, B, nullptr, nullptr, 0, 0, 1000.0, nullptr, e), nullptr);
   // non-coplanar orbits far apart are not close
   const QoTAsClassical C = Set(4.2e7, 0.0, 0.3, 1.0, 0.0, 0.0);
   EXPECT_EQ(QoCaOrbitPathDistance(A, C, 30000.0, &d, nullptr, nullptr, e), 0);
@@ -288,6 +291,138 @@ TEST_F(CaFilters, PrimaryRadiiOfATwoBodyOrbit) {
   QoCaPrimaryRadii(&veh->path, 0, t[N - 1], &hi, &lo);
   EXPECT_NEAR(hi, a * (1 + e), 1.0);
   EXPECT_NEAR(lo, a * (1 - e), 1.0);
+}
+
+
+// The filter chain over three days against a brute force over an independent SGP4: a
+// primary with drag, passes planted at relative inclinations from a few degrees to steep
+// crossings (98, 51 and 63 degree families), and a background at nearby heights.
+namespace crossings {
+
+struct Conjunction {
+  int32_t number;
+  double when, miss;
+};
+
+std::vector<Conjunction> Reference() {
+  std::vector<Conjunction> out;
+  std::ifstream in(cattest::TestData() + "/catalog/crossings.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    Conjunction c{};
+    double ir = 0;
+    if (std::sscanf(line.c_str(), "%d %lf %lf %lf", &c.number, &c.when, &c.miss, &ir) == 4) out.push_back(c);
+  }
+  return out;
+}
+
+double RangeOf(QoTCaCandidate* a, QoTCaCandidate* b, double t) {
+  double ra[3], va[3], rb[3], vb[3];
+  if (!QoCaStateAt(a, t, ra, va) || !QoCaStateAt(b, t, rb, vb)) return INFINITY;
+  return std::hypot(ra[0] - rb[0], ra[1] - rb[1], ra[2] - rb[2]);
+}
+
+// Every local minimum of the distance inside [a, b]: 5 s samples, each minimum refined by a
+// golden search to 10 microseconds.
+void Minima(QoTCaCandidate* p, QoTCaCandidate* c, double a, double b, double epoch, std::vector<Conjunction>& out) {
+  std::vector<double> t, d;
+  for (double x = a; x < b; x += 5.0) t.push_back(x);
+  t.push_back(b);
+  for (double x : t) d.push_back(RangeOf(p, c, x));
+  for (size_t k = 0; k < t.size(); ++k) {
+    const bool left = k == 0 || d[k] <= d[k - 1], right = k + 1 == t.size() || d[k] <= d[k + 1];
+    if (!left || !right || d[k] > 150000.0) continue;
+    double lo = k ? t[k - 1] : t[k], hi = k + 1 < t.size() ? t[k + 1] : t[k];
+    for (int it = 0; it < 80 && hi - lo > 1e-5; ++it) {
+      const double m1 = lo + 0.381966 * (hi - lo), m2 = lo + 0.618034 * (hi - lo);
+      if (RangeOf(p, c, m1) < RangeOf(p, c, m2)) hi = m2;
+      else lo = m1;
+    }
+    const double when = 0.5 * (lo + hi), miss = RangeOf(p, c, when);
+    if (miss <= 5000.0) out.push_back({c->catalog, when - epoch, miss});
+  }
+}
+
+}  // namespace crossings
+
+TEST_F(CaFilters, TheChainMissesNoConjunctionOfACrossingCatalogue) {
+  using crossings::Conjunction;
+  const std::vector<Conjunction> ref = crossings::Reference();
+  ASSERT_GE(ref.size(), 150u);
+  const std::string tce = cattest::TestData() + "/catalog/crossings.tce";
+  const double range = 5000.0, pad = 30000.0, days = 3.0;
+  // the chain as the run applies it, with the workers PYX_JOBS names
+  auto chain = [&](const char* jobs, std::vector<Conjunction>* found) {
+    setenv("PYX_JOBS", jobs, 1);
+    QoCaSetWorkers(0);
+    QoErr err = 0;
+    QoTList* sets = nullptr;
+    QoAsMSGP4ReadTleFile(tce.c_str(), nullptr, &sets, err);
+    EXPECT_NE(sets, nullptr);
+    QoTList* pl = QoUtListCreate(QoAsMSGP4TleFree, nullptr, QO_LIST_APPEND, err);
+    QoUtListAddEntry(QoAsMSGP4CopyTle(static_cast<QoTTle*>(sets->entries[0]), err), pl, err);
+    QoTTleElem el{};
+    QoAsMSGP4ParseTle(static_cast<QoTTle*>(sets->entries[0]), &el, err);
+    const double s = el.epoch, t = el.epoch + days * 86400.0;
+    QoTList* cands = QoCaDateTest(sets, s, t, 2592000.0, err);
+    QoTList* prims = QoCaDateTest(pl, s, t, 1e30, err);
+    auto* prim = static_cast<QoTCaCandidate*>(prims->entries[0]);
+    // the primary's radial band, sampled each minute
+    std::vector<double> tt, pp, vv;
+    QoCaEphemeris(prim, s, t, 60.0, 0, tt, pp, vv, err);
+    double hi = 0, lo = INFINITY;
+    for (size_t k = 0; k < tt.size(); ++k) {
+      const double r = std::hypot(pp[3 * k], pp[3 * k + 1], pp[3 * k + 2]);
+      hi = std::max(hi, r), lo = std::min(lo, r);
+    }
+    QoCaApoPeriFilter(cands, hi + pad + range, lo - pad - range, err);
+    QoCaMeanElements(cands, 0, s, t, err);
+    QoCaMeanSet(prim->sets[1], s + 0.5 * (t - s), err);
+    QoCaMeanSet(prim->sets[2], t, err);
+    QoCaOrbitPathFilter(prim, cands, pad + range, err);
+    QoUtListDeleteNthEntry(1, cands, err);  // the primary itself (number 1 sorts first)
+    QoCaTimeFilter(prim, cands, pad + range, s, t, err);
+    QoCaRangeFilter(prim, cands, range, s, t, nullptr, nullptr, err);
+    const std::string text = cattest::SurvivorsText(cands, s, [&](QoTCaCandidate* c, const QoTUtInterval* iv) {
+      if (found) crossings::Minima(prim, c, iv->start, iv->stop, s, *found);
+    });
+    QoUtListDelete(cands, err);
+    QoUtListDelete(prims, err);
+    unsetenv("PYX_JOBS");
+    QoCaSetWorkers(0);
+    return text;
+  };
+  std::vector<Conjunction> found;
+  const std::string one = chain("1", &found);
+  // every conjunction of the brute force is found, at its time and distance
+  double worstWhen = 0, worstMiss = 0;
+  int missed = 0;
+  for (const Conjunction& r : ref) {
+    const Conjunction* hit = nullptr;
+    for (const Conjunction& f : found)
+      if (f.number == r.number && std::fabs(f.when - r.when) < 60.0) hit = &f;
+    if (!hit) {
+      ++missed;
+      ADD_FAILURE() << "lost: " << r.number << " at " << r.when << " s, " << r.miss << " m";
+      continue;
+    }
+    worstWhen = std::max(worstWhen, std::fabs(hit->when - r.when));
+    worstMiss = std::max(worstMiss, std::fabs(hit->miss - r.miss));
+    EXPECT_NEAR(hit->when, r.when, 0.01) << r.number;
+    EXPECT_NEAR(hit->miss, r.miss, 10.0) << r.number;
+  }
+  EXPECT_EQ(missed, 0);
+  // and nothing the brute force does not find (a pass within a few metres of the range aside)
+  for (const Conjunction& f : found) {
+    bool known = f.miss > 4990.0;
+    for (const Conjunction& r : ref) known = known || (f.number == r.number && std::fabs(f.when - r.when) < 60.0);
+    EXPECT_TRUE(known) << "extra: " << f.number << " at " << f.when << " s, " << f.miss << " m";
+  }
+  std::printf("conjunctions %zu, found %zu; worst time %.4f s, worst distance %.3f m\n", ref.size(), found.size(),
+              worstWhen, worstMiss);
+  EXPECT_EQ(chain("2", nullptr), one);
+  EXPECT_EQ(chain("8", nullptr), one);
 }
 
 }  // namespace

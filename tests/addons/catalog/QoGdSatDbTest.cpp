@@ -145,7 +145,9 @@ TEST_F(SatDb, NewSatellitesFollowTheVerificationStates) {
   ASSERT_NE(sets, nullptr);
   QoTList* opened = nullptr;
   QoTList* sels = SelectAll(sd, sets, &opened);
-  ASSERT_EQ(sels->count, 32);
+  // 32 sets, less 33334, whose apogee of 141 988 710 km fits no apogee column: the database
+  // refuses it rather than show a cut number
+  ASSERT_EQ(sels->count, 31);
   int compared = 0, satellites = 0;
   for (const Ref& ref : References()) {
     // the selection whose set is this case's

@@ -221,6 +221,64 @@ TEST_F(Input, ShortAndForeignDatagramsChangeNothing) {
   EXPECT_EQ(Entities(), 1);
 }
 
+// Entity States no entity can send make no object: each is dropped with one post that names
+// its sender and the field.
+TEST_F(Input, InvalidEntityStatesAreDroppedWithThePostOfTheirField) {
+  Define("1:2:225:1:-1:-1:-1", "Aircraft");
+  StartInput();
+  struct Case {
+    const char* what;
+    std::function<void(QoTDISEState&)> spoil;
+    int articulations;  // written into the PDU's count octet
+    const char* field;
+  };
+  const std::vector<Case> cases = {
+      {"2 articulation parameters in 144 octets", [](QoTDISEState&) {}, 2,
+       "number of articulation parameters 2, room for 0 in 144 octets"},
+      {"255 articulation parameters", [](QoTDISEState&) {}, 255,
+       "number of articulation parameters 255, room for 0 in 144 octets"},
+      {"a location of 1e300 m", [](QoTDISEState& s) { s.location[1] = 1e300; }, 0,
+       "entity location 1e+300 m from the Earth's centre"},
+      {"algorithm 0", [](QoTDISEState& s) { s.drAlgorithm = 0; }, 0, "dead reckoning algorithm 0"},
+      {"algorithm 200", [](QoTDISEState& s) { s.drAlgorithm = 200; }, 0, "dead reckoning algorithm 200"},
+  };
+  uint16_t entity = 20;
+  for (const Case& c : cases) {
+    QoTDISEState s = EState(1, 3, ++entity, kF16, "BAD");
+    c.spoil(s);
+    out->version = 5;
+    out->exercise = 1;
+    out->type = 1;
+    out->family = 1;
+    out->estate = s;
+    QoErr e = 0;
+    ASSERT_EQ(QoDISTimestampMake(QoUtDateUnixToEpSec(distest::ClockNow(), e), &out->timestamp), 0u);
+    ASSERT_EQ(QoDISPduGenerate(nullptr, out), 0);
+    out->octets[19] = static_cast<unsigned char>(c.articulations);
+    MsgCapture cap;
+    SendRaw(out->octets, out->length);
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    getsockname(peer, reinterpret_cast<sockaddr*>(&self), &len);
+    const std::string post = "E DIS Entity State PDU from 127.0.0.1 " + std::to_string(ntohs(self.sin_port)) +
+                             " dropped, invalid " + c.field;
+    EXPECT_EQ(MsgCapture::Count(post), 1) << c.what << "\n" << MsgCapture::All();
+    EXPECT_EQ(Entities(), 0) << c.what;
+    EXPECT_FALSE(Exists("Aircraft/BAD_1_3_" + std::to_string(entity))) << c.what;
+  }
+  // articulation parameters the PDU holds are taken; the record itself stays as it was
+  QoTDISEState s = EState(1, 3, 40, kF16, "ART");
+  out->estate = s;
+  ASSERT_EQ(QoDISPduGenerate(nullptr, out), 0);
+  unsigned char longer[144 + 32] = {};
+  std::memcpy(longer, out->octets, 144);
+  longer[19] = 2;
+  longer[8] = 0;
+  longer[9] = sizeof longer;
+  SendRaw(longer, sizeof longer);
+  EXPECT_TRUE(Exists("Aircraft/ART_1_3_40"));
+}
+
 TEST_F(Input, AReloadedEntityTakesItsNextPduOnItsOwnObject) {
   Define("1:2:225:1:-1:-1:-1", "Aircraft");
   StartInput();

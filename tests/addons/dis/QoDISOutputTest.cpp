@@ -316,16 +316,27 @@ TEST_F(Output, TheAccelerationOfACircularPathIsOmegaSquaredR) {
   }
   v->path.kind = QO_VE_PATH_ORBIT;
   QoVePathInstallEphem(&v->path, n, times, pos, vel, e);
-  double p[3], vv[3];
-  QoVePathGetState(t0 + 50.0, &v->path, p, vv, e);
-  QoTDeadReckonSeg dr{};
-  QoDISMakeElementSet(v, t0 + 50.0, p, vv, &dr, e);
-  const double a = std::hypot(dr.acceleration[0], dr.acceleration[1]);
-  const double h = 0.1;
-  // the difference quotient over 0.1 s is w^2 r sin(w h / 2) / (w h / 2)
-  EXPECT_NEAR(a, w * w * r, w * w * r * (w * h) * (w * h) / 24 + 1e-6);
-  // pointing at the centre
-  EXPECT_NEAR((dr.acceleration[0] * p[0] + dr.acceleration[1] * p[1]) / (a * r), -1.0, 1e-3);
+  // inside the ephemeris, and at its last point, where the state's derivatives look back
+  double rate = -1;
+  for (double t : {t0 + 50.0, t0 + n - 1.0}) {
+    double p[3], vv[3];
+    QoVePathGetState(t, &v->path, p, vv, e);
+    ASSERT_EQ(e, 0u) << t;
+    QoTDeadReckonSeg dr{};
+    QoDISMakeElementSet(v, t, p, vv, &dr, e);
+    const double a = std::hypot(dr.acceleration[0], dr.acceleration[1]);
+    const double h = 0.1;
+    // the difference quotient over 0.1 s is w^2 r sin(w h / 2) / (w h / 2)
+    EXPECT_NEAR(a, w * w * r, w * w * r * (w * h) * (w * h) / 24 + 1e-6) << t;
+    // pointing at the centre
+    EXPECT_NEAR((dr.acceleration[0] * p[0] + dr.acceleration[1] * p[1]) / (a * r), -1.0, 1e-3) << t;
+    // the body turns with its velocity: the same rate at both times
+    EXPECT_EQ(dr.algorithm, 4) << t;
+    const double turn = std::hypot(dr.angVelocity[0], dr.angVelocity[1], dr.angVelocity[2]);
+    EXPECT_GT(turn, 0.5 * w) << t;
+    if (rate < 0) rate = turn;
+    else EXPECT_NEAR(turn, rate, 1e-7) << t;
+  }
 }
 
 // The DIS angles of bodies set by heading, pitch and roll in the local north-east-down frame,

@@ -2,11 +2,17 @@
 // of its path, its cap, transmitters as sensors, and the types it does not take.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "DisWorld.h"
 #include "core/QoUtObjectState.h"
 #include "objects/vehicles/QoVeEphem.h"
+#include "time/QoUtDateText.h"
 
 namespace {
 
@@ -137,6 +143,78 @@ TEST_F(VehicleIn, ATransmitterIsASensorMadeOnceAndOtherTypesAreRefused) {
   // detonations keep their own order and move nothing
   EXPECT_EQ(Take(3, 100.0), 0);
   EXPECT_EQ(Segments(v), 0);
+}
+
+
+// POSITION asks the path: a received entity is where its last report puts it by now, for
+// each of the nine algorithms, against tools/make_dis_position_reference.py.
+TEST_F(VehicleIn, PositionAfterTheLastReportIsTheExtrapolatedState) {
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/dis/position_reference.txt");
+  std::string line;
+  int checked = 0;
+  const double t0 = 1000.0;
+  auto date = [](double epSec) {
+    char text[64], out[QO_UT_TEXT_SIZE] = "";
+    std::snprintf(text, sizeof text, "%.6f", epSec);
+    QoErr e = 0;
+    QoUtDateConvert(text, QO_DATE_EPSEC, out, QO_DATE_UTCG, e);
+    return std::string(out);
+  };
+  auto position = [&](double t) {
+    std::string got = Say("POSITION */Aircraft/A_1_1_1 \"" + date(t) + "\"\n");
+    std::vector<double> v;
+    if (got.compare(0, 3, "ACK") != 0 || got.size() < 43) return v;
+    std::istringstream ss(got.substr(43));
+    for (double x; ss >> x;) v.push_back(x);
+    return v;
+  };
+  int lastCode = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    int code = 0;
+    double dt = 0, want[6];
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf", &code, &dt, &want[0], &want[1], &want[2],
+                          &want[3], &want[4], &want[5]),
+              8);
+    if (code != lastCode) {
+      // a fresh path holding one report of this algorithm
+      QoErr e = 0;
+      QoVeSetDeadReckonPath(v, Info()->maxDrElSets, e);
+      QoTDISPdu* pdu = Info()->rxPdu;
+      pdu->rec = QoTDISPduRec{};
+      pdu->rec.type = 1;
+      pdu->rec.time = t0 + code;  // strictly later than the report before
+      QoTDISEState& s = pdu->rec.estate;
+      s = distest::EState(1, 1, 1, {1, 2, 225, 1, 0, 0, 0}, "A");
+      const double p0[3] = {4510731.0, 4510731.0, 1.0e5};
+      const float vel[3] = {120.0f, -35.0f, 8.0f}, acc[3] = {1.5f, 0.4f, -0.8f}, w[3] = {0.02f, -0.05f, 0.12f},
+                  eul[3] = {0.7f, -0.3f, 0.2f};
+      for (int k = 0; k < 3; ++k) {
+        s.location[k] = p0[k];
+        s.linearVelocity[k] = vel[k];
+        s.linearAcceleration[k] = acc[k];
+        s.angularVelocity[k] = w[k];
+        s.orientation[k] = eul[k];
+      }
+      s.drAlgorithm = static_cast<uint8_t>(code);
+      ASSERT_EQ(ExecFirst(obj.c_str(), QO_LOCAL, "DISProcessPDU", reinterpret_cast<QoWord>(pdu), e), 0u);
+      ASSERT_EQ(Segments(v), 1) << code;
+      lastCode = code;
+      // before its only report the vehicle has no state to give
+      EXPECT_EQ(Say("POSITION */Aircraft/A_1_1_1 \"" + date(t0 + code - 1.0) + "\"\n").substr(0, 4), "NACK") << code;
+    }
+    const std::vector<double> got = position(t0 + code + dt);
+    ASSERT_EQ(got.size(), 18u) << code << " " << dt;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[6 + k], want[k], 1e-3) << "code " << code << " dt " << dt << " axis " << k;
+      EXPECT_NEAR(got[9 + k], want[3 + k], 1e-3) << "code " << code << " dt " << dt << " axis " << k;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 18);
+  // a deactivated report ends the track: nothing to give after it
+  ASSERT_EQ(Take(1, t0 + 20.0, 7.0e6, QO_DIS_DEACTIVATED), 0);
+  EXPECT_EQ(Say("POSITION */Aircraft/A_1_1_1 \"" + date(t0 + 22.0) + "\"\n").substr(0, 4), "NACK");
 }
 
 }  // namespace

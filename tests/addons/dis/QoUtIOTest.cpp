@@ -57,7 +57,20 @@ TEST(QoUtIO, DatagramsGoOutAndComeInAndAReadReplacesThePeer) {
   ASSERT_TRUE(u.in && u.out);
   EXPECT_EQ(u.in->role, QO_IO_ROLE_DGRAM);
   EXPECT_EQ(u.in->transport, QO_IO_UDP);
-  EXPECT_EQ(u.in->local.sin_addr.s_addr, htonl(INADDR_LOOPBACK));  // bound to the interface
+  // bound to the wildcard address although an interface is named: what is sent to another
+  // address of the host (as to a broadcast address) arrives
+  EXPECT_EQ(u.in->local.sin_addr.s_addr, htonl(INADDR_ANY));
+  {
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2
+    to.sin_port = htons(static_cast<uint16_t>(Port(u.in)));
+    ASSERT_EQ(sendto(other, "elsewhere", 9, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 9);
+    close(other);
+    int32_t got = 0;
+    EXPECT_EQ(ReadAll(u.in, 1000, &got), "elsewhere");
+  }
   sockaddr_in before{};
   QoUtIOGetPeerAddress(u.in, &before);
   int32_t st = 0;
@@ -395,10 +408,15 @@ TEST(QoUtIONetns, BroadcastAndMulticastDeliverInAPrivateNetwork) {
     EXPECT_EQ(std::system(run.c_str()), 0) << "the cases inside the namespace failed: run " << run;
     return;
   }
-  for (int mode : {QO_IO_BROADCAST, QO_IO_MULTICAST}) {
+  // the last: broadcast with the receiving interface named by its address
+  const struct {
+    int mode;
+    const char* iface;
+  } cases[] = {{QO_IO_BROADCAST, nullptr}, {QO_IO_MULTICAST, nullptr}, {QO_IO_BROADCAST, "127.0.0.1"}};
+  for (const auto& [mode, iface] : cases) {
     QoTUtIOChannel *in = nullptr, *out = nullptr;
     const char* group = mode == QO_IO_MULTICAST ? "239.1.2.3" : nullptr;
-    ASSERT_EQ(QoUtIOOpenUdpIn(&in, group, 3000, nullptr, mode, 0), 0) << mode;
+    ASSERT_EQ(QoUtIOOpenUdpIn(&in, group, 3000, iface, mode, 0), 0) << mode;
     ASSERT_EQ(QoUtIOOpenUdpOut(&out, group, 3000, "lo", mode, 0, 0), 0) << mode;
     char t[INET_ADDRSTRLEN];
     EXPECT_STREQ(inet_ntop(AF_INET, &out->peer.sin_addr, t, sizeof t),

@@ -186,6 +186,49 @@ TEST_F(GdShippedCombo, TheSampleSatelliteDatabaseListsItsOwnValues) {
   Close("Satellite Database", sat);
 }
 
+// The other shipped databases: the city page opens with its choice lists made from the
+// city file's own records and no box; the facility altitude row spans the heights of sites.
+TEST_F(GdShippedCombo, TheSampleCityAndFacilityDatabasesFitTheirPages) {
+  QoTUiPageRec* city = Open("City Database");
+  ASSERT_NE(city, nullptr);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes.size() << " " << (host.boxes.empty() ? "" : host.boxes[0][0]);
+  auto* bc = Blk<QoTUiGdQuPage>(city);
+  const std::string records = apptest::ReadFile(dbDir + "/City/City.cd");
+  const struct {
+    const char* field;
+    size_t offset, length;
+  } choices[] = {{"Country", 37, 24}, {"Type", 80, 1}};
+  for (const auto& c : choices) {
+    QoTGdSearchRow* r = Row(bc, c.field);
+    ASSERT_NE(r, nullptr) << c.field;
+    EXPECT_EQ(r->searchType, QO_GD_ROW_COMBO) << c.field;
+    std::set<std::string> own;
+    for (size_t at = 0; at < records.size();) {
+      const size_t end = records.find('\n', at);
+      std::string v = records.substr(at + c.offset, c.length);
+      v.erase(v.find_last_not_of(' ') + 1);
+      if (!v.empty()) own.insert(v);
+      at = end == std::string::npos ? records.size() : end + 1;
+    }
+    ASSERT_FALSE(own.empty()) << c.field;
+    std::vector<std::string> items;
+    for (const QoTUiChoiceItem& i : r->choice->items) items.push_back(i.text);
+    EXPECT_EQ(items, std::vector<std::string>(own.begin(), own.end())) << c.field;
+    EXPECT_EQ(r->check->state.shown, 1) << c.field;
+  }
+  Close("City Database", city);
+  QoTUiPageRec* fac = Open("Facility Database");
+  ASSERT_NE(fac, nullptr);
+  QoTGdSearchRow* alt = Row(Blk<QoTUiGdQuPage>(fac), "Altitude");
+  ASSERT_NE(alt, nullptr);
+  EXPECT_EQ(alt->searchType, QO_GD_ROW_RANGE);
+  EXPECT_DOUBLE_EQ(alt->minEdit->minimum, -500.0);
+  EXPECT_DOUBLE_EQ(alt->minEdit->maximum, 9000.0);
+  EXPECT_DOUBLE_EQ(alt->maxEdit->maximum, 9000.0);
+  Close("Facility Database", fac);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
 TEST_F(GdRows, MinAndMaxFollowEachOtherOnlyInCheckedRows) {
   QoTUiPageRec* rec = Open("Satellite Database");
   auto* b = Blk<QoTUiGdQuPage>(rec);

@@ -256,7 +256,8 @@ TEST_F(TlePages, LoadTleKindsAndWarnings) {
     }
     if (c.kind == 3) {
       ASSERT_NE(b->query.results, nullptr);
-      EXPECT_EQ(b->query.results->count, 33);  // every shipped set has its record
+      // every shipped set has its record but 33334's, refused for an apogee no column holds
+      EXPECT_EQ(b->query.results->count, 32);
       EXPECT_EQ(std::string(static_cast<const char*>(b->query.results->entries[0])).substr(0, 5), "00005");
       ASSERT_NE(b->query.load.defaultFields, nullptr);
       EXPECT_GT(b->query.load.defaultFields->count, 0);
