@@ -82,6 +82,50 @@ TEST_F(CommCommands, TransmitterProperties) {
   EXPECT_NE(Say("RENAMEX */Facility/f/Transmitter/t t2\n"), "ACK");
 }
 
+// SETANTENNA samples the new antenna's pattern and contours it: the map's half-power contour
+// is the new dish's, where its own gain is 3 dB under the peak, and a dish twice as wide
+// halves the angle (the beamwidth goes as the wavelength over the diameter).
+TEST_F(CommCommands, ANewAntennaGetsItsOwnContours) {
+  QoTXmtr* x = Tx();
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE COMPLEX 14.5 10 1000 BPSK\n"), "ACK");
+  ASSERT_NE(x->gfx, nullptr);
+  ASSERT_NE(x->gfx->grid, nullptr);
+  QoErr e = 0;
+  QoTAntGfx* g = x->gfx;
+  g->relative = 1;
+  g->contourKind = 0;
+  if (g->contourTypes) QoUtListDelete(g->contourTypes, e);
+  g->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
+  QoTAntContourType* type = QoAntennaContourTypeNew(0, e);
+  auto* level = QoMMemNew<QoTAntContourLevel>(e);
+  *level = QoTAntContourLevel{-3.0, 1, 0, 1.0, 1, nullptr};
+  QoUtListAddEntry(level, type->levels, e);
+  QoUtListAddEntry(type, g->contourTypes, e);
+  // the mean angle off the boresight of the half-power lines, checked against the antenna
+  auto halfPower = [&]() {
+    double sum = 0;
+    int32_t n = 0;
+    for (int32_t i = 0; level->lines && i < level->lines->count; ++i) {
+      auto* l = static_cast<const QoTAntContourLine*>(level->lines->entries[i]);
+      for (int32_t p = 0; p < l->n; ++p, ++n) {
+        sum += l->second[p];
+        QoTAntPatQuery q{x->antenna->data, 0.0, g->frequency, l->first[p], l->second[p], l->first[p], l->second[p], 0, 0};
+        QoErr ge = 0;
+        EXPECT_NEAR(x->antenna->type->gain(&q, ge), g->grid->peak - 3.0, 0.25) << "point " << p;  // the grid's linear steps
+      }
+    }
+    EXPECT_GT(n, 20);
+    return n ? sum / n : 0.0;
+  };
+  ASSERT_EQ(Say("SETANTENNA */Facility/f/Transmitter/t GAUSSIAN 0.55 1\n"), "ACK");
+  ASSERT_STREQ(x->antenna->type->name, "Gaussian");
+  const double one = halfPower();
+  ASSERT_EQ(Say("SETANTENNA */Facility/f/Transmitter/t GAUSSIAN 0.55 2\n"), "ACK");
+  const double two = halfPower();
+  EXPECT_NEAR(two / one, 0.5, 0.02) << one << " " << two;
+}
+
 TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
   QoTRcvr* r = Rx();
   ASSERT_NE(r, nullptr);
