@@ -427,7 +427,11 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     for (int32_t i = 0; i < n; ++i) {
       const double t = times[i];
       QoErr re = 0;
-      QoIvRelativeState(t, txTab, rxTab, 1, &ct, &cr, re);
+      // each sample solves its own light time from nothing, to well under a millimetre: the
+      // last sample's light time is no start, or the range at an instant would depend on the
+      // sampling
+      ct.lightTime = cr.lightTime = 0;
+      QoIvRelativeStateTol(t, txTab, rxTab, 1, &ct, &cr, 1e-11, re);
       QoTXmReXmtrOutput out{f, hop.eirpW, 0, 0, 0};
       if (!source) {
         const QoTRcLinkResult& prev = results[size_t(i)];

@@ -243,11 +243,24 @@ void SetXmGainLoss(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   Redraw(path, m);
 }
 
-void Antenna(const char* path, int32_t model, const std::string& cmd, QoTRmtMsg* m) {
+// The antenna commands of a transmitter or receiver. A new antenna gets its pattern sampled
+// on the display grid and its contours made, as a load makes them: the map shows the new
+// antenna, not the last one's contours. `eirp` is a source's power for its EIRP contours.
+void Antenna(const char* path, int32_t model, QoTAntenna* const& antenna, QoTAntGfx* gfx, const double* eirp,
+             const std::string& cmd, QoTRmtMsg* m) {
   if (model != QO_XM_COMPLEX) return;  // refused: the status stays failure
-  if (Starts(cmd, "SETCOMMGFX")) QoRmtAntennaGraphics(path, m);
-  else if (Starts(cmd, "SETANTORIENT")) QoRmtAntennaOrientation(path, m);
-  else QoRmtAntennaDefine(path, m);
+  if (Starts(cmd, "SETCOMMGFX")) return QoRmtAntennaGraphics(path, m);
+  if (Starts(cmd, "SETANTORIENT")) return QoRmtAntennaOrientation(path, m);
+  QoRmtAntennaDefine(path, m);
+  if (m->status != QO_RMT_OK || !antenna || !gfx || !gfx->grid) return;
+  QoTAntGenRequest gen{antenna, gfx};
+  QoErr e = 0;
+  ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
+  e = 0;
+  if (gfx->contourKind == 0) QoAntGfxComputeContours(gfx, 0.0, nullptr, 1, e);
+  if (gfx->contourKind == 1 && eirp) QoAntGfxComputeContours(gfx, -*eirp, nullptr, 1, e);
+  e = 0;
+  ExecFirst(path, QO_LOCAL, "ClearGfx", 0, e);
 }
 
 QoWord XmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
@@ -261,8 +274,10 @@ QoWord XmRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   else if (Starts(cmd, "SETXMPROPS")) SetXmProps(path, x, m);
   else if (Starts(cmd, "SETXMCOEFF")) SetXmCoeff(path, x, m);
   else if (Starts(cmd, "SETXMGAINLOSS")) SetXmGainLoss(path, x, m);
-  else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA"))
-    Antenna(path, x->model, cmd, m);
+  else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA")) {
+    const double power = x->isSource && x->model ? x->power : 0.0;
+    Antenna(path, x->model, x->antenna, x->gfx, &power, cmd, m);
+  }
   else if (cmd == "RENAME") QoRmtRename(path, m);
   return data;
 }
@@ -370,7 +385,7 @@ QoWord RcRemoteMessage(const char* path, QoWord data, QoWord arg, QoErr& err) {
   else if (Starts(cmd, "SETRCOPTIONS")) SetRcOptions(path, r, m);
   else if (Starts(cmd, "SETRCGAINLOSS")) SetRcGainLoss(path, r, m);
   else if (Starts(cmd, "SETCOMMGFX") || Starts(cmd, "SETANTORIENT") || Starts(cmd, "SETANTENNA"))
-    Antenna(path, r->model, cmd, m);
+    Antenna(path, r->model, r->antenna, r->gfx, nullptr, cmd, m);
   else if (cmd == "RENAME") QoRmtRename(path, m);
   return data;
 }

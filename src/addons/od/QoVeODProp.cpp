@@ -464,10 +464,21 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
     QoErr ke = 0;
     if (row && row->copy) row->copy(vp.propData, &oldCopy, ke);
   }
+  // the propagation hands the new state to the extension before it runs: the extension's
+  // state goes back with the path's, or the next orbit determination would start from the
+  // refused one
+  QoTODState* oldOd = od ? QoVeODStateDup(&od->state) : nullptr;
+  auto dropOldOd = [&] {
+    QoErr fe = 0;
+    QoVeODStateDelete(oldOd, fe);
+    oldOd = nullptr;
+  };
   auto restore = [&] {
     QoErr re = 0;
     if (oldCopy) QoVePathSetProp(&vp, oldKind, oldName.c_str(), oldCopy, 1, re);
     else QoVePathFreeProp(veh, re), vp.kind = oldKind;
+    if (oldOd) QoVeODStateCopy(oldOd, &od->state);
+    dropOldOd();
   };
   QoErr pe = 0;
   QoVePathSetProp(&vp, 2, prop.c_str(), s, 1, pe);
@@ -481,6 +492,6 @@ QoWord QoVeODSetStateKelm(const char* path, QoWord data, QoWord arg, QoErr& err)
     if (row && row->free) row->free(oldCopy, fe);
     else QoMMemFree(oldCopy, fe);
   }
-  (void)od;
+  dropOldOd();
   return reinterpret_cast<QoWord>(msg.c_str());
 }

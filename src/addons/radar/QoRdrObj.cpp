@@ -14,6 +14,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "graphics/QoGxSeg.h"
+#include "objects/access/QoIvConstraintReg.h"
 #include "objects/places/QoPlRead.h"
 #include "remote/QoRmtConstraint.h"
 #include "time/QoUtInterval.h"
@@ -465,6 +466,45 @@ void QoRdrDropTargets(const char* path, QoTRadar* r) {
   }
 }
 
+namespace {
+
+// The carrier's line-of-sight constraint, added to the radar's list for one computation; null
+// when the carrier has none or the radar holds one already.
+QoTIvObjConstraint* LendLineOfSight(const char* path) {
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
+  if (e || !list) return nullptr;
+  for (int32_t i = 0; i < list->count; ++i)
+    if (auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]); c && c->name && !std::strcmp(c->name, "LineOfSight"))
+      return nullptr;
+  e = 0;
+  auto* def = reinterpret_cast<const QoTIvConstraintType*>(
+      ExecFirst(path, QO_UP, "ConstraintDef", reinterpret_cast<QoWord>("LineOfSight"), e));
+  if (e || !def) return nullptr;
+  QoTIvObjConstraint* c = QoIvObjConstraintCopy(def, e);
+  if (!c) return nullptr;
+  QoUtListAddEntry(c, list, e);
+  if (e) {
+    QoIvObjConstraintFree(c, e);
+    return nullptr;
+  }
+  return c;
+}
+
+void ReturnLineOfSight(const char* path, QoTIvObjConstraint* c) {
+  if (!c) return;
+  QoErr e = 0;
+  auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
+  for (int32_t i = 0; list && i < list->count; ++i)
+    if (list->entries[i] == c) {
+      QoUtListDeleteNthEntry(i + 1, list, e);
+      return;
+    }
+  QoIvObjConstraintFree(c, e);
+}
+
+}  // namespace
+
 QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* r, int32_t force, QoErr& err) {
   err = 0;
   if (!r || !r->system) {
@@ -488,6 +528,11 @@ QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* r, int32_t force, QoErr
     const QoWord savedXmt = ExecFirst(xp, QO_LOCAL, "RemRadarConstraints", 0, e);
     e = 0;
     const QoWord savedOwn = ExecFirst(path, QO_LOCAL, "RemRadarConstraints", 0, e);
+    // A radar carries no line of sight of its own: for this access each end borrows its
+    // carrier's, as equipment does, so that the transmitter sees the radar as their carriers
+    // see each other (past the central body, above a site's horizon)
+    QoTIvObjConstraint* sightXmt = LendLineOfSight(xp);
+    QoTIvObjConstraint* sight = LendLineOfSight(path);
     e = 0;
     auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "AvailableTimes", 0, e));
     if (e) avail = nullptr;
@@ -511,6 +556,8 @@ QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* r, int32_t force, QoErr
       QoMMemFree(accPath, ae);
     }
     if (avail) QoUtListDestroy(avail, e);
+    ReturnLineOfSight(path, sight);
+    ReturnLineOfSight(xp, sightXmt);
     e = 0;
     ExecFirst(xp, QO_LOCAL, "AddRadarConstraints", savedXmt, e);
     e = 0;

@@ -13,6 +13,7 @@
 #include "addons/comm/QoXmtr.h"
 #include "reports/QoRpData.h"
 #include "objects/access/QoIvConstraintReg.h"
+#include "objects/access/QoIvState.h"
 #include "remote/RemoteWorld.h"
 #include "support/PyxTestPosts.h"
 
@@ -79,6 +80,50 @@ TEST_F(CommCommands, TransmitterProperties) {
   ASSERT_NE(x->antenna, nullptr);
   EXPECT_STREQ(x->antenna->type->name, "Gaussian");
   EXPECT_NE(Say("RENAMEX */Facility/f/Transmitter/t t2\n"), "ACK");
+}
+
+// SETANTENNA samples the new antenna's pattern and contours it: the map's half-power contour
+// is the new dish's, where its own gain is 3 dB under the peak, and a dish twice as wide
+// halves the angle (the beamwidth goes as the wavelength over the diameter).
+TEST_F(CommCommands, ANewAntennaGetsItsOwnContours) {
+  QoTXmtr* x = Tx();
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE COMPLEX 14.5 10 1000 BPSK\n"), "ACK");
+  ASSERT_NE(x->gfx, nullptr);
+  ASSERT_NE(x->gfx->grid, nullptr);
+  QoErr e = 0;
+  QoTAntGfx* g = x->gfx;
+  g->relative = 1;
+  g->contourKind = 0;
+  if (g->contourTypes) QoUtListDelete(g->contourTypes, e);
+  g->contourTypes = QoUtListCreate(QoAntennaContourTypeFree, nullptr, QO_LIST_APPEND, e);
+  QoTAntContourType* type = QoAntennaContourTypeNew(0, e);
+  auto* level = QoMMemNew<QoTAntContourLevel>(e);
+  *level = QoTAntContourLevel{-3.0, 1, 0, 1.0, 1, nullptr};
+  QoUtListAddEntry(level, type->levels, e);
+  QoUtListAddEntry(type, g->contourTypes, e);
+  // the mean angle off the boresight of the half-power lines, checked against the antenna
+  auto halfPower = [&]() {
+    double sum = 0;
+    int32_t n = 0;
+    for (int32_t i = 0; level->lines && i < level->lines->count; ++i) {
+      auto* l = static_cast<const QoTAntContourLine*>(level->lines->entries[i]);
+      for (int32_t p = 0; p < l->n; ++p, ++n) {
+        sum += l->second[p];
+        QoTAntPatQuery q{x->antenna->data, 0.0, g->frequency, l->first[p], l->second[p], l->first[p], l->second[p], 0, 0};
+        QoErr ge = 0;
+        EXPECT_NEAR(x->antenna->type->gain(&q, ge), g->grid->peak - 3.0, 0.25) << "point " << p;  // the grid's linear steps
+      }
+    }
+    EXPECT_GT(n, 20);
+    return n ? sum / n : 0.0;
+  };
+  ASSERT_EQ(Say("SETANTENNA */Facility/f/Transmitter/t GAUSSIAN 0.55 1\n"), "ACK");
+  ASSERT_STREQ(x->antenna->type->name, "Gaussian");
+  const double one = halfPower();
+  ASSERT_EQ(Say("SETANTENNA */Facility/f/Transmitter/t GAUSSIAN 0.55 2\n"), "ACK");
+  const double two = halfPower();
+  EXPECT_NEAR(two / one, 0.5, 0.02) << one << " " << two;
 }
 
 TEST_F(CommCommands, ReceiverPropertiesAndOptions) {
@@ -337,6 +382,97 @@ TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
   }
   EXPECT_GT(edges, 0);
   QoUtListDeleteShallow(one, e);
+}
+
+// An uplink's range, Doppler and the terms they make at one instant do not depend on how
+// the report samples: that instant alone, the middle of a coarse sampling and a sample of a
+// fine one agree, and each holds the light time (the range of the light that left the
+// facility then, longer than the geometric range there by its rate times the light time).
+TEST_F(LinkBudget, AnUplinkInstantIsTheSameForEverySampling) {
+  ASSERT_NO_FATAL_FAILURE(Day(false));
+  ASSERT_EQ(Say("NEW / */Facility/f/Transmitter t\nNEW / */Satellite/s1/Receiver r\n"), "ACKACK");
+  ASSERT_EQ(Say("SETXMPROPS */Facility/f/Transmitter/t SOURCE SIMPLE 2.1 40 1000 BPSK\n"
+                "SETRCPROPS */Satellite/s1/Receiver/r SIMPLE 5 AUTO NONE\n"),
+            "ACKACK");
+  const std::string tx = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
+  const std::string rx = "/Application/PYX/Scenario/sc1/Satellite/s1/Receiver/r";
+  ASSERT_EQ(Say("ACCESS */Facility/f/Transmitter/t */Satellite/s1/Receiver/r\n").substr(0, 3), "ACK");
+  QoErr e = 0;
+  int32_t na = 0;
+  char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
+  ASSERT_GT(na, 0);
+  auto* times = reinterpret_cast<QoTList*>(
+      ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
+  QoUtFreeNames(acc, na);
+  ASSERT_TRUE(times && times->count > 0);
+  const auto* pass = static_cast<const QoTUtInterval*>(times->entries[0]);
+  ASSERT_GT(pass->stop - pass->start, 300.0);
+  const double t = std::ceil(pass->start / 60.0) * 60.0 + 120.0;
+  const char* wanted[] = {"Range", "Rcvd. Frequency", "Free Space Loss", "C/No"};
+  // the values at t of a sampling from start by step
+  auto at = [&](double start, double stop, double step) {
+    QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+    for (const char* w : wanted) QoUtListAddEntry(const_cast<char*>(w), names, e);
+    QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+    QoTUtInterval w{};
+    w.start = start, w.stop = stop;
+    QoErr le = 0;
+    QoUtListAddEntry(const_cast<char*>("Time"), names, e);
+    QoCoComputeLink({tx, rx}, w, step, names, rows, le);
+    EXPECT_EQ(le, 0u);
+    // the sample at t (the sampling keeps whole steps of the scenario's time)
+    size_t k = size_t(-1);
+    for (int32_t i = 0; i < rows->count; ++i) {
+      auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+      if (std::strcmp(r->name, "Time") == 0)
+        for (int32_t j = 0; j < r->count; ++j)
+          if (std::fabs(static_cast<const double*>(r->values)[j] - t) < 1e-6) k = size_t(j);
+    }
+    std::vector<double> v;
+    for (const char* name : wanted)
+      for (int32_t i = 0; i < rows->count; ++i) {
+        auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]);
+        if (std::strcmp(r->name, name) == 0 && k < size_t(r->count)) v.push_back(static_cast<const double*>(r->values)[k]);
+      }
+    QoUtListDelete(rows, le);
+    QoUtListDeleteShallow(names, le);
+    return v;
+  };
+  const std::vector<double> alone = at(t, t, 60.0), coarse = at(t - 120.0, t + 120.0, 120.0),
+                            fine = at(t - 50.0, t + 10.0, 10.0);
+  ASSERT_EQ(alone.size(), 4u);
+  ASSERT_EQ(coarse.size(), 4u);
+  ASSERT_EQ(fine.size(), 4u);
+  const double tolerance[4] = {1e-3, 1e-4, 1e-9, 1e-9};  // m, Hz, dB, dB
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(coarse[k], alone[k], tolerance[k]) << wanted[k];
+    EXPECT_NEAR(fine[k], alone[k], tolerance[k]) << wanted[k];
+  }
+  // the light time: the geometric range and range rate at t, from both ends' states at t
+  QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  QoTUtInterval span{t - 60.0, t + 60.0, 0, nullptr};
+  QoUtListAddEntry(&span, one, e);
+  QoTIvDynStateData *txTab = nullptr, *rxTab = nullptr;
+  ASSERT_TRUE(QoIvPairStateData(tx.c_str(), rx.c_str(), one, &txTab, &rxTab, e));
+  QoUtListDeleteShallow(one, e);
+  QoTIvStateCache ct{}, cr{};
+  double geo[3];
+  for (int k = 0; k < 3; ++k) {
+    // one pass without light time, at t - 1 s, t and t + 1 s
+    ct = {}, cr = {};
+    QoIvRelativeStateTol(t + double(k - 1), txTab, rxTab, 1, &ct, &cr, 1e9, e);
+    geo[k] = cr.range;
+  }
+  QoIvStateDataFree(txTab, e);
+  QoIvStateDataFree(rxTab, e);
+  const double c = 299792458.0, tau = geo[1] / c;
+  // the range at t + tau of the satellite from where the facility was at t: to second order
+  // in tau along the receiver's motion, the facility's share of the rate left out (the
+  // facility turns a few hundred metres a second: under 4 m over the light time)
+  const double rate = (geo[2] - geo[0]) / 2, accel = geo[2] - 2 * geo[1] + geo[0];
+  EXPECT_GT(std::fabs(rate * tau), 5.0) << "a pass with a range rate to see the light time in";
+  EXPECT_NEAR(alone[0], geo[1] + rate * tau + 0.5 * accel * tau * tau, 4.0) << "geometric " << geo[1];
+  std::printf("range at t %.4f m (geometric %.4f, rate %.2f m/s, light time %.6f s)\n", alone[0], geo[1], rate, tau);
 }
 
 }  // namespace

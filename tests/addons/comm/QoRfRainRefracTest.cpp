@@ -51,7 +51,7 @@ TEST_F(Rain, BothMethodsAgainstTheScript) {
     EXPECT_NEAR(a, want, 1e-9 * want) << model << " " << f << " " << lat << " " << el << " " << p;
     ++rows;
   }
-  EXPECT_EQ(rows, 17);
+  EXPECT_EQ(rows, 19);
   // CCIR: no rain loss past 1 %, A001 at 0.01 %
   QoErr e = 0;
   EXPECT_EQ(QoRfRainCCIR1983(14e9, "K", 0.5, 0.1, 0, 0.5, 2.0, e), 0.0);

@@ -394,6 +394,31 @@ TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   EXPECT_EQ(e, 0u);
   EXPECT_NEAR(r[2].factor, std::pow(10.0, -0.1 * a), 1e-14);
   EXPECT_NEAR(r[2].temperature, (10.0 + 273.15) * (1 - r[2].factor), 1e-9);
+  // the satellite on the facility's horizon, where every access begins and ends (the
+  // search leaves its edges a hair either side): the 0 degree path of
+  // tools/make_comm_reference.py (tests/data/comm/rain_reference.txt), CCIR 1983 and then
+  // Crane 1982, not a rain loss of 0 dB
+  for (double hair : {-1e-6, 0.0, 1e-6}) {
+    Link h = l;
+    const double east[3] = {-std::sin(fac[1]), std::cos(fac[1]), 0.0};
+    const double up[3] = {std::cos(fac[0]) * std::cos(fac[1]), std::cos(fac[0]) * std::sin(fac[1]), std::sin(fac[0])};
+    for (int k = 0; k < 3; ++k) {
+      h.tx.position[k] = h.rx.position[k] + 1500e3 * (std::cos(hair) * east[k] + std::sin(hair) * up[k]);
+      h.tx.relPosition[k] = h.rx.position[k] - h.tx.position[k];
+      h.rx.relPosition[k] = -h.tx.relPosition[k];
+    }
+    h.tx.range = h.rx.range = 1500e3;
+    QoTRfLinkSample hs{kSatTx, &h.tx, kFacRx, &h.rx, 0.0, 14e9};
+    ASSERT_EQ(QoRfFindGroundEnd(&hs, 5000.0, &ground, lla, &el, e), 1);
+    EXPECT_NEAR(el, hair, 1e-9);
+    for (auto [model, want] : {std::pair{1, 49.868840948053091}, std::pair{0, 20.60480035812223}}) {
+      Env()->rainModel = model;
+      auto hr = Losses(kFacRx, h, 14e9, e);
+      EXPECT_EQ(e, 0u) << model;
+      EXPECT_NEAR(-10 * std::log10(hr[2].factor), want, 1e-4 * want) << model << " at " << hair;
+    }
+    Env()->rainModel = 1;
+  }
   // the receiver's rain switch, then the scenario's
   Rain().rainModel = 0;
   EXPECT_EQ(Losses(kFacRx, l, 14e9, e)[2].factor, 1.0);
@@ -407,6 +432,19 @@ TEST_F(RfEnv, RainLossAtTheGroundEnd) {
   Losses(kFacRx, l, 14e9, e);
   EXPECT_EQ(e, QO_RF_ERR_NOT_FOUND);
   EXPECT_TRUE(pyxtest::Posted("CCIRMap.dat"));
+  // CCIR 1983 chosen and only its files at hand: the rain of the chosen model, and not a word
+  // of the other's files
+  pyxtest::TempFolder ccir;
+  for (const char* n : {"CCIRMap.dat", "CCIRRates.dat", "SpecAtten.dat"})
+    ccir.write(n, pyxtest::TempFolder::read(kDataRf + "rain/" + n));
+  ccir.write("GACoeff.dat", pyxtest::TempFolder::read(kShipped + "/GACoeff.dat"));
+  QoRfSetCommDataDir(ccir.path().c_str());
+  pyxtest::Posts().clear();
+  r = Losses(kFacRx, l, 14e9, e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_NEAR(r[2].factor, std::pow(10.0, -0.1 * a), 1e-14);
+  EXPECT_FALSE(pyxtest::Posted("Crane")) << pyxtest::Posts().front().text;
+  EXPECT_FALSE(pyxtest::Posted("Isotherms"));
 }
 
 TEST_F(RfEnv, CommEnvAndAtmAbspBlocks) {

@@ -178,9 +178,11 @@ TEST_F(Prop, StateCommandThatCannotPropagateLeavesThePath) {
   }
   ASSERT_NE(moe, nullptr);
   const double before = moe->epoch;
-  // a path of its own before the command
+  // a path of its own before the command, and the extension's state that goes with it
   QoVePathSetProp(&od->vehicle->path, 2, "KELM", QoVeODStateDup(&od->state), 1, e);
   static_cast<QoTODState*>(od->vehicle->path.propData)->x = 123.0;
+  od->state.x = 456.0;
+  const std::string stop = od->state.stop ? od->state.stop : "";
   const std::string span = "KELM \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 13:00:00.00\" 60 ";
   // the equinoctial direction in lower case, a classical eccentricity of 0.999999 and a
   // coordinate epoch pass their checks; the engine that would fill the path is missing
@@ -190,12 +192,13 @@ TEST_F(Prop, StateCommandThatCannotPropagateLeavesThePath) {
     EXPECT_EQ(StateCommand(form, text, e), "Error generating vehicle path.\n") << text;
     ASSERT_STREQ(od->vehicle->path.propName, "KELM");
     EXPECT_EQ(static_cast<QoTODState*>(od->vehicle->path.propData)->x, 123.0) << "the old state is back";
+    // the next orbit determination starts from the extension's state: the refused one is not kept
+    EXPECT_EQ(od->state.x, 456.0) << text;
+    EXPECT_EQ(od->state.stop ? std::string(od->state.stop) : "", stop) << text;
   }
   EXPECT_TRUE(Said("the engine's propagation run failed (code 508)"));
   EXPECT_TRUE(Said("Executable: cntl"));
   EXPECT_EQ(moe->epoch, before) << "the body's shared entry is left alone";
-  // the propagation handed the state to the extension first
-  EXPECT_STREQ(od->state.stop, "1 Jul 2007 13:00:00.00");
   EXPECT_EQ(od->vehicle->path.ephem.count, 0) << "no table, no ephemeris";
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "RadarWorld.h"
 #include "astro/bodies/QoAsCentBody.h"
@@ -52,6 +53,41 @@ class RadarGfx : public World {
     EXPECT_EQ(e, 0u);
   }
 };
+
+// The transmitter on the satellite sees the site's receiver only where the Earth leaves the
+// line between them clear: the windows of tools/make_radar_xmt_los_reference.py (skyfield's
+// satellite, the WGS84 ellipsoid), not the whole day. So ENFORCEXMTRDR limits the access,
+// and the transmitter's line is drawn only above the horizon.
+TEST_F(RadarGfx, TheTransmitterSeesTheReceiverOnlyPastTheEarth) {
+  std::vector<std::pair<double, double>> want;
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/radar/xmt_los_reference.txt");
+  for (std::string w; in >> w;) {
+    if (w != "WINDOW") {
+      std::getline(in, w);
+      continue;
+    }
+    double a = 0, b = 0;
+    in >> a >> b;
+    want.emplace_back(a, b);
+  }
+  ASSERT_EQ(want.size(), 7u);
+  const std::string tx = NewRadar("Satellite/sat1", "tx");
+  ASSERT_EQ(Say("SETRDRDEFN " + Rel(radar) + " BISTATIC " + Rel(tx) + "\n"), "ACK");
+  QoTRadar* r = R(radar);
+  ASSERT_NE(r->xmtAccess, nullptr);
+  ASSERT_EQ(r->xmtAccess->count, int32_t(want.size()));
+  for (int32_t i = 0; i < r->xmtAccess->count; ++i) {
+    auto* iv = static_cast<const QoTUtInterval*>(r->xmtAccess->entries[i]);
+    EXPECT_NEAR(iv->start, want[size_t(i)].first, 0.01) << i;
+    EXPECT_NEAR(iv->stop, want[size_t(i)].second, 0.01) << i;
+  }
+  // the borrowed line of sight went back: the radar's own list is as it was
+  QoErr e = 0;
+  auto* own = reinterpret_cast<QoTList*>(ExecFirst(radar.c_str(), QO_LOCAL, "Constraints", 0, e));
+  ASSERT_NE(own, nullptr);
+  for (int32_t i = 0; i < own->count; ++i)
+    EXPECT_STRNE(static_cast<const QoTIvObjConstraint*>(own->entries[i])->name, "LineOfSight");
+}
 
 TEST_F(RadarGfx, OnlyABistaticRadarDrawsItsTransmittersLinesInTheirSettings) {
   // the transmitter flies: the satellite's radar sends, a second site's radar receives

@@ -496,9 +496,11 @@ void QoRfRainLoss(const QoTRfLinkSample* s, void* context, double* factor, doubl
   auto* c = static_cast<const QoTRfLossContext*>(context);
   if (!c || !c->env || !c->noise || !c->rain || !c->rain->rainModel || !c->env->useRainModel) return;
   double lla[3], el = 0;
-  // no slant path through rain for an end seen at or below the horizon
+  // no slant path through rain for an end seen below the horizon; both models are finite at
+  // the horizon itself, where an access begins and ends (the same tolerance as the gas loss)
   const int ground = GroundEnd(s, c->env->gasAbsorbHeight, lla, &el, err, const_cast<QoTRfLossContext*>(c)->geo);
-  if (ground < 0 || !(el > 0)) return;
+  if (ground < 0 || el < -0.0001) return;
+  el = std::max(el, 0.0);
   const char* region = QoRfRainRegion(lla[0], lla[1], c->env->rainModel, err);
   if (!region) return;
   const double p = c->rain->outage;

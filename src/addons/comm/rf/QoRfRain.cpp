@@ -245,23 +245,23 @@ bool ReadMap(const char* path, Map& t, QoErr& err) {
   return true;
 }
 
-void LoadRates(QoErr& err) {
+// Each model's files at the first use of that model: a scenario that chose one model hears
+// nothing of the other's files.
+void LoadRates(int32_t model, QoErr& err) {
   RainData& d = Data();
-  if (!d.rates[0].loaded)
-    for (int k = 0; k < 2; ++k) {
-      QoErr e = 0;
-      ReadRates(DataPath(kRateFiles[k]).c_str(), d.rates[k], e);
-    }
+  if (!d.rates[model].loaded) {
+    QoErr e = 0;
+    ReadRates(DataPath(kRateFiles[model]).c_str(), d.rates[model], e);
+  }
   err = 0;
 }
 
-void LoadMaps() {
+void LoadMap(int32_t model) {
   RainData& d = Data();
-  if (!d.maps[0].loaded)
-    for (int k = 0; k < 2; ++k) {
-      QoErr e = 0;
-      ReadMap(DataPath(kMapFiles[k]).c_str(), d.maps[k], e);
-    }
+  if (!d.maps[model].loaded) {
+    QoErr e = 0;
+    ReadMap(DataPath(kMapFiles[model]).c_str(), d.maps[model], e);
+  }
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ double QoRfRainRate(int32_t model, const char* region, double p, QoErr& err) {
     err = QO_RF_ERR_NULL;
     return 0.0;
   }
-  LoadRates(err);
+  LoadRates(model, err);
   const Rates& t = Data().rates[model];
   if (t.error) return err = t.error, 0.0;
   const auto it = std::find(t.regions.begin(), t.regions.end(), region);
@@ -359,7 +359,7 @@ void QoRfSpecAttenCoeff(double fHz, double* k, double* alpha, QoErr& err) {
 const char* QoRfRainRegion(double lat, double lon, int32_t model, QoErr& err) {
   err = 0;
   if (model < 0 || model > 1) return err = QO_RF_ERR_NULL, nullptr;
-  LoadMaps();
+  LoadMap(model);
   const Map& m = Data().maps[model];
   if (m.error) return err = m.error, nullptr;
   double londeg = std::fmod(lon * kRad + 180.0, 360.0);
