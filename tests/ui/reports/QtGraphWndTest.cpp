@@ -123,9 +123,25 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
   EXPECT_LT(cols.front(), 0.02);
   EXPECT_GT(cols.back(), 0.97);
   EXPECT_GT(cols.size(), size_t(0.9 * L.plotWidth));
-  // Restore: the whole again
+  // the window's bar shows the zoomed window's place at once, and a click in its trough
+  // right of the thumb scrolls the view on by a page
+  QScrollBar* hb = QoUiQtGraphBar(w->View(), true);
+  ASSERT_NE(hb, nullptr);
+  EXPECT_TRUE(hb->isEnabled());
+  EXPECT_EQ(hb->pageStep(), 50);
+  EXPECT_NEAR(hb->value(), 25, 1);
+  const double xmin = XrtPropertyDouble(c, XRT_X_MIN, 0), width = XrtPropertyDouble(c, XRT_X_MAX, 0) - xmin;
+  const QPoint trough(hb->width() * 9 / 10, hb->height() / 2);
+  Mouse(hb, QEvent::MouseButtonPress, trough);
+  Mouse(hb, QEvent::MouseButtonRelease, trough);
+  QApplication::processEvents();
+  EXPECT_GT(XrtPropertyDouble(c, XRT_X_MIN, 0), xmin + width / 4);
+  EXPECT_NEAR(XrtPropertyDouble(c, XRT_X_MAX, 0) - XrtPropertyDouble(c, XRT_X_MIN, 0), width, 1e-6 * width);
+  EXPECT_GT(hb->value(), 45);
+  // Restore: the whole again, and the bar full
   qobject_cast<QPushButton*>(QoUiQtGraphButton(w->View(), 2))->click();
   EXPECT_EQ(w->Data()->chart->zoom.size(), 1u);
+  EXPECT_FALSE(hb->isEnabled());
 }
 
 TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
