@@ -354,6 +354,65 @@ void ShellMenuActions(QMenu* m, std::vector<QAction*>& out) {
   }
 }
 
+// Selects the object in the browser as a click does; whether it is the selection now.
+bool ShellSelect(CQtShell& shell, const std::string& path) {
+  QoErr err = 0;
+  // the Application's row is the tree's first, named otherwise than its path
+  if (path == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+  else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), err);
+  QApplication::processEvents();
+  QoTUiShell* sh = QoUiShellGet();
+  return sh && path == sh->selectedPath;
+}
+// Every action of the main window's menus, readied for the selection.
+std::vector<QAction*> ShellActions(QMainWindow* w) {
+  std::vector<QAction*> all;
+  for (QAction* m : w->menuBar()->actions())
+    if (m->menu()) ShellMenuActions(m->menu(), all);
+  return all;
+}
+// The action whose label, without its mnemonic mark and hint, is `plain`.
+QAction* ShellAction(QMainWindow* w, const QString& plain) {
+  for (QAction* a : ShellActions(w))
+    if (QString(a->text()).remove('&').section('\t', 0, 0) == plain) return a;
+  return nullptr;
+}
+
+// A tool that cannot open for the selection says why once: its refusal, and no second
+// window saying that the page could not be made.
+TEST_F(QtShell, ASwathToolThatCannotOpenSaysWhyOnce) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QMainWindow* w = shell.MainWindow();
+    QPlainTextEdit* messages = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t != w && !messages) messages = t->findChild<QPlainTextEdit*>();
+    ASSERT_NE(messages, nullptr);
+    const std::string sensor = ShellObjectOfEveryClass()[17];  // on the facility Canberra
+    ASSERT_EQ(sensor.substr(sensor.rfind('/') + 1), "Sn1");
+    ASSERT_TRUE(ShellSelect(shell, sensor));
+    std::set<QWidget*> before;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible()) before.insert(t);
+    QAction* swath = ShellAction(w, "Swath");
+    ASSERT_NE(swath, nullptr);
+    ASSERT_TRUE(swath->isEnabled());
+    swath->trigger();
+    QApplication::processEvents();
+    for (QWidget* t : QApplication::topLevelWidgets())
+      EXPECT_TRUE(!t->isVisible() || before.count(t)) << "a window opened: " << t->windowTitle().toStdString();
+    const QString text = messages->toPlainText();
+    EXPECT_EQ(text.count("Swaths cannot be generated for non-vehicle sensors"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("could not be made")) << text.toStdString();
+    w->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
 // The items whose label a callback replaces keep their mnemonic and Ctrl hint; for every
 // class, no key of the main window has two enabled owners (Qt would take it as ambiguous and
 // run neither), every Ctrl hint of its menus is a key the window runs, and Ctrl+N on a chain
@@ -367,26 +426,9 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
     ASSERT_TRUE(shell.Start({}));
     QMainWindow* w = shell.MainWindow();
     const std::vector<std::string> objects = ShellObjectOfEveryClass();
-    auto select = [&](const std::string& path) {
-      QoErr err = 0;
-      // the Application's row is the tree's first, named otherwise than its path
-      if (path == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-      else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), err);
-      QApplication::processEvents();
-      QoTUiShell* sh = QoUiShellGet();
-      return sh && path == sh->selectedPath;
-    };
-    auto actions = [&] {
-      std::vector<QAction*> all;
-      for (QAction* m : w->menuBar()->actions())
-        if (m->menu()) ShellMenuActions(m->menu(), all);
-      return all;
-    };
-    auto find = [&](const QString& plain) -> QAction* {
-      for (QAction* a : actions())
-        if (QString(a->text()).remove('&').section('\t', 0, 0) == plain) return a;
-      return nullptr;
-    };
+    auto select = [&](const std::string& path) { return ShellSelect(shell, path); };
+    auto actions = [&] { return ShellActions(w); };
+    auto find = [&](const QString& plain) { return ShellAction(w, plain); };
     // the labels the File menu's callbacks give, with their letters
     struct Relabel {
       std::string object;
