@@ -11,7 +11,8 @@ files are checked in.
   idname    shapelib: Point, fields id and name
   parts     shapelib: Polygon of 12 points, parts starting at 0 and 5
   empty     shapelib: Point set without record (index of 100 bytes)
-  area1     GDAL: the polygon the writer tests write for Area1, for a byte comparison
+  area1     GDAL: the polygon the writer tests write for Area1 with its attribute table
+            (Name, Parent, Type, Time, Duration), for a byte comparison
 """
 import csv
 import os
@@ -58,6 +59,15 @@ def shapelib(name, kind, fields, records):
         run("dbfadd", base + ".dbf", *vals)
 
 
+def area1():
+    # the table as the exporter writes it: each field as wide as its value, names padded
+    # with NUL bytes
+    from_csv("area1", ["Name", "Parent", "Type", "Time", "Duration"], [
+        ["POLYGON ((20 10,21 10,21 11,20 11,20 10))", "Area1", "Scenario1", "AreaTarget", "N/A",
+         "0.000000000000"],
+    ], "POLYGON")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     from_csv("cities", ["ID", "CITY_NAME"], [
@@ -86,11 +96,7 @@ def main():
                                               5, 5, 5, 6, 6, 6, 7, 7, 7, 6, 6, 5, 5, 5],
                                              ["Twin"])])
     shapelib("empty", "point", ["NAME"], [])
-    from_csv("area1", ["NAME"], [
-        ["POLYGON ((20 10,21 10,21 11,20 11,20 10))", "Area1"],
-    ], "POLYGON")
-    for f in ("area1.dbf",):
-        os.remove(os.path.join(OUT, f))
+    area1()
     # the fuzz seeds: each set as the harness reads it (two lengths, .shp, .shx, .dbf)
     os.makedirs(SEEDS, exist_ok=True)
     for name in ("cities", "buoys", "lakes", "wide", "many", "idname", "parts", "empty"):

@@ -183,7 +183,7 @@ int32_t QoUtShapefileWrite(QoTList* shapes, const char* fileName, QoTUtShapefile
   table.Short(65);
   table.Short(17);
   table.Zeros(20);
-  CharField(table, "Name      ", 16);
+  CharField(table, "Name", 16);
   table.Byte(13);
   for (int32_t i = 0; i < n; ++i) {
     table.Byte(' ');

@@ -58,10 +58,13 @@ inline void TableStamp(Bytes& b) {
   b.Byte(static_cast<unsigned char>(lt.tm_mday));
 }
 
-// A character field descriptor: the name in ten blank-padded characters and a 0 byte.
-inline void CharField(Bytes& b, const char* name10, int32_t length) {
-  b.Chars(name10, 10);
-  b.Byte(0);
+// A character field descriptor: the name (ten characters at most) padded to eleven bytes
+// with NUL bytes, as the format has it: names padded with blanks are other names to GIS
+// programs ("Name      " is not "Name").
+inline void CharField(Bytes& b, std::string_view name, int32_t length) {
+  const size_t n = name.size() < 10 ? name.size() : 10;
+  b.Chars(name.data(), n);
+  b.Zeros(11 - n);
   b.Byte('C');
   b.Int(0, kLittle);
   b.Byte(static_cast<unsigned char>(length));

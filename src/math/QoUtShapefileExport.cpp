@@ -202,22 +202,20 @@ int32_t QoShpExportWrite(QoTShpExport* rec, QoTList* parts, std::string* warning
   char duration[64];
   std::snprintf(duration, sizeof duration, "%.12f", rec->duration);
   struct Field {
-    const char* name10;
+    const char* name;
     std::string_view value;
   };
-  const Field fields[5] = {{"Name      ", rec->name ? rec->name : ""},
-                           {"Parent    ", rec->parent ? rec->parent : ""},
-                           {"Type      ", rec->type ? rec->type : ""},
-                           {"Time      ", rec->time ? rec->time : ""},
-                           {"Duration  ", duration}};
+  const Field fields[5] = {{"Name", rec->name ? rec->name : ""},
+                           {"Parent", rec->parent ? rec->parent : ""},
+                           {"Type", rec->type ? rec->type : ""},
+                           {"Time", rec->time ? rec->time : ""},
+                           {"Duration", duration}};
   size_t lengths[5];
   size_t recordLength = 1;
   for (int i = 0; i < 5; ++i) {
     lengths[i] = std::max<size_t>(1, std::min(kMaxField, fields[i].value.size()));
     if (fields[i].value.size() > kMaxField && warning) {
-      std::string name(fields[i].name10);
-      name.erase(name.find_last_not_of(' ') + 1);
-      *warning += (warning->empty() ? "" : " ") + std::string("The ") + name +
+      *warning += (warning->empty() ? "" : " ") + std::string("The ") + fields[i].name +
                   " value was cut to " + std::to_string(kMaxField) + " characters.";
     }
     recordLength += lengths[i];
@@ -228,7 +226,7 @@ int32_t QoShpExportWrite(QoTShpExport* rec, QoTList* parts, std::string* warning
   table.Short(193);
   table.Short(static_cast<int16_t>(recordLength));
   table.Zeros(20);
-  for (int i = 0; i < 5; ++i) CharField(table, fields[i].name10, static_cast<int32_t>(lengths[i]));
+  for (int i = 0; i < 5; ++i) CharField(table, fields[i].name, static_cast<int32_t>(lengths[i]));
   table.Byte(13);
   table.Byte(' ');
   for (int i = 0; i < 5; ++i) {

@@ -1,6 +1,6 @@
 // The one-object shapefile set: sizes, byte comparison with GDAL's own writing of the same
-// polygon (tools/make_shapefile_fixtures.py), the attribute table, and failures that leave
-// an older set as it was.
+// polygon and attribute table (tools/make_shapefile_fixtures.py), and failures that leave an
+// older set as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -111,8 +111,14 @@ TEST(ShapefileExport, AreaTargetAsGdalWritesIt) {
   EXPECT_EQ(Int(dbf, 4, 0), 1);
   EXPECT_EQ(static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8, 193);
   EXPECT_EQ(static_cast<unsigned char>(dbf[10]), 42);
-  EXPECT_EQ(dbf.substr(32, 12), std::string("Name      \0C", 12));
-  EXPECT_EQ(dbf.substr(160, 11), std::string("Duration  \0", 11));
+  // field names padded with NUL bytes, as GDAL writes the same table: byte for byte but
+  // for the date of the last update (bytes 1 to 3)
+  EXPECT_EQ(dbf.substr(32, 12), std::string("Name\0\0\0\0\0\0\0C", 12));
+  EXPECT_EQ(dbf.substr(160, 11), std::string("Duration\0\0\0", 11));
+  const std::string gdal = pyxtest::TempFolder::read(kDir + "/area1.dbf");
+  ASSERT_EQ(gdal.size(), dbf.size());
+  EXPECT_EQ(dbf[0], gdal[0]);
+  EXPECT_EQ(dbf.substr(4), gdal.substr(4));
   EXPECT_EQ(dbf[192], 0x0D);
   EXPECT_EQ(dbf.substr(193, 42), " Area1Scenario1AreaTargetN/A0.000000000000");
   EXPECT_EQ(dbf.back(), 0x1A);
@@ -127,6 +133,18 @@ TEST(ShapefileExport, AreaTargetAsGdalWritesIt) {
             (std::vector<std::string>{"Name", "Parent", "Type", "Time", "Duration"}));
   EXPECT_EQ(store.records[0].values[2], "AreaTarget");
   EXPECT_EQ(Files(t.path()), 3u);
+
+  // a table written before, its names padded with blanks, reads with the same names
+  std::string old = dbf;
+  for (size_t at = 32; at < 192; at += 32)
+    for (size_t k = at; k < at + 10; ++k)
+      if (old[k] == '\0') old[k] = ' ';
+  ASSERT_EQ(old.substr(32, 11), std::string("Name      \0", 11));
+  t.write("Area1.dbf", old);
+  QoTShapeStore before;
+  ASSERT_TRUE(QoUtShapeReadSet(t / "Area1.shp", t / "Area1.shx", t / "Area1.dbf", before, lines)) << lines[0];
+  EXPECT_EQ(before.fieldNames, store.fieldNames);
+  EXPECT_EQ(before.records[0].values, store.records[0].values);
 }
 
 TEST(ShapefileExport, PartsBoxAndFieldLengths) {

@@ -11,6 +11,7 @@
 #include "core/QoMMem.h"
 #include "core/QoUtPack.h"
 #include "math/QoUtShapefile.h"
+#include "support/PyxTestEphemeris.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +102,7 @@ TEST(Shapefile, PolygonFilesAndTheirSizes) {
   EXPECT_EQ(BigInt(shx, 104), 64);
   ASSERT_EQ(dbf.size(), 65u + 17u + 1u);
   EXPECT_EQ(dbf[0], 3);
-  EXPECT_EQ(dbf.substr(32, 11), std::string("Name      \0", 11));
+  EXPECT_EQ(dbf.substr(32, 12), std::string("Name\0\0\0\0\0\0\0C", 12));  // padded with NUL bytes
   EXPECT_EQ(dbf.substr(66, 16), "box             ");
   EXPECT_EQ(dbf.back(), 26);
 
@@ -156,8 +157,11 @@ TEST(Shapefile, FailuresLeaveNothingBehind) {
 
 // The files as independent readers see them.
 TEST(Shapefile, ReadBackByGisTools) {
-  if (!HaveTool("shpdump") || !HaveTool("dbfdump") || !HaveTool("ogrinfo"))
+  if (!HaveTool("shpdump") || !HaveTool("dbfdump") || !HaveTool("ogrinfo")) {
+    // set-up installs them: under CI their absence is a failure, not a pass
+    if (pyxtest::UnderCi()) FAIL() << "shpdump, dbfdump or ogrinfo (shapelib, gdal-bin) missing under CI";
     GTEST_SKIP() << "shapelib and gdal-bin tools are not installed";
+  }
   pyxtest::TempFolder t;
   Shapes lines;
   lines.Add("track-one", {{-75.5, 40.25}, {-74, 41}, {-73.125, 42.5}}, kRad);
@@ -177,6 +181,11 @@ TEST(Shapefile, ReadBackByGisTools) {
   EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
   EXPECT_NE(info.find("LINESTRING (-75.5 40.25,-74 41,-73.125 42.5)"), std::string::npos) << info;
   EXPECT_NE(info.find("= sixteen-chars-xy"), std::string::npos) << info;
+  // the field is "Name" to GDAL, and a query on it finds the record
+  EXPECT_NE(info.find("\nName: String (16.0)\n"), std::string::npos) << info;
+  const std::string query = RunTool("ogrinfo -ro -al -q -where \"Name = 'track-one'\" " + (t / "tracks.shp"));
+  EXPECT_NE(query.find("OGRFeature(tracks):0"), std::string::npos) << query;
+  EXPECT_EQ(query.find("OGRFeature(tracks):1"), std::string::npos) << query;
   EXPECT_NE(info.find("Extent: (-75.500000, 0.000000) - (1.000000, 42.500000)"), std::string::npos)
       << info;
 

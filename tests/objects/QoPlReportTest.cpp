@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PlanetTestTree.h"
+#include "support/PyxTestEphemeris.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -117,7 +118,9 @@ TEST_F(PlanetReportTest, RowsFollowTheRequest) {
 // wrong frame (a precession of 0.3 deg by 2023, a day's turn of the Earth), a missing light
 // time (25" for Mars) or a wrong epoch of the mean-of-epoch axes (0.00038 deg a day) gives.
 TEST_F(PlanetReportTest, EveryProviderMatchesTheIndependentReference) {
-  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  PYX_NEED_PLANET_EPHEMERIS();
+  ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
+                                << " is there but the bodies could not read it";
   auto* mars = QoPlRec(Make(kPlSlot, "Mars"));
   mars->source = QO_PL_SRC_JPL;
   mars->jplNumber = 3;

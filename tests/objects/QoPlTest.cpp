@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PlanetTestTree.h"
+#include "support/PyxTestEphemeris.h"
 #include "astro/bodies/QoAsConvCrd.h"
 #include "time/QoUtInterval.h"
 
@@ -79,7 +80,9 @@ TEST_F(PlanetTest, MeanElementsFollowTheIndependentTheory) {
 // The ephemeris file's planets against the same theory, which is good to about 20" for the
 // inner planets and 90" (and 2e-4 in distance) for the outer ones.
 TEST_F(PlanetTest, EphemerisFilePlanetsFollowTheIndependentTheory) {
-  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  PYX_NEED_PLANET_EPHEMERIS();
+  ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
+                                << " is there but the bodies could not read it";
   const char* names[] = {"Mercury", "Venus", "", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune"};
   QoTAsCentBody* sun = Body("Sun");
   for (const auto& row : Reference("helio")) {
@@ -102,7 +105,9 @@ TEST_F(PlanetTest, EphemerisFilePlanetsFollowTheIndependentTheory) {
 // The Sun seen from the Earth: the light time moves it by the Earth's motion over about
 // 499 s (some 15000 km); the independent Earth ephemeris is good to a few km.
 TEST_F(PlanetTest, ApparentSunLagsByLightTimeAndAberration) {
-  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  PYX_NEED_PLANET_EPHEMERIS();
+  ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
+                                << " is there but the bodies could not read it";
   QoTPlanet pl{};
   pl.source = QO_PL_SRC_ANALYTIC;
   pl.jplNumber = 10;
@@ -135,7 +140,9 @@ TEST_F(PlanetTest, ApparentStateNeedsItsArguments) {
 
 // A date the file lacks is an error, never a planet at the origin.
 TEST_F(PlanetTest, DatesOutsideTheFileAreErrors) {
-  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  PYX_NEED_PLANET_EPHEMERIS();
+  ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
+                                << " is there but the bodies could not read it";
   QoTPlanet pl{};
   pl.source = QO_PL_SRC_JPL;
   pl.jplNumber = 3;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PlanetTestTree.h"
+#include "support/PyxTestEphemeris.h"
 #include "reports/QoRpData.h"
 
 namespace {
@@ -28,7 +29,9 @@ class StarTest : public pltest::PlanetTree {
 // The first-order motion and parallax agree with the rigorous ones to a few milliarcseconds
 // here; the parallax alone moves the nearest stars by up to 0.77".
 TEST_F(StarTest, DirectionsFollowTheReference) {
-  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  PYX_NEED_PLANET_EPHEMERIS();
+  ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
+                                << " is there but the bodies could not read it";
   QoTAsCentBody* earth = Body("Earth");
   int checked = 0;
   for (const auto& row : Reference("star")) {

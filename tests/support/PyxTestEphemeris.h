@@ -1,6 +1,7 @@
 // Tests that need the planetary ephemeris file set-up generates: without it they are
-// skipped with the reason, as the README says; under CI (CI=true) they fail instead,
-// so that a missing file never passes unnoticed there.
+// skipped with the reason, as the README says; under CI (CI set to anything but "false"
+// or "0") or with PYX_TEST_NEED_DATA=1 they fail instead, naming the file, so that a
+// missing file never passes unnoticed there.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@ inline std::string PlanetEphemerisFile() {
 
 inline bool UnderCi() {
   const char* ci = std::getenv("CI");
-  return ci && std::strcmp(ci, "true") == 0;
+  if (ci && *ci && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0) return true;
+  const char* need = std::getenv("PYX_TEST_NEED_DATA");
+  return need && std::strcmp(need, "1") == 0;
 }
 
 // Empty when the file is there, else why the test cannot run.

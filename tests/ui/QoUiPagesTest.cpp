@@ -642,6 +642,42 @@ TEST_F(Sheets, PageMessagesComeInTheirOrder) {
                                               "deselect T1", "deselect T2", "free T1", "free T2"}));
 }
 
+// A page that refuses to open after its own message (no record, no error) and one whose
+// init fails (an error).
+QoWord RefusingInitH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 0;
+  Sent().push_back("refused " + Last(p));
+  return 0;
+}
+QoWord FailingInitH(const char* p, QoWord, QoWord, QoErr& e) {
+  e = 5;
+  Sent().push_back("failed " + Last(p));
+  return 0;
+}
+
+TEST_F(Sheets, APageThatRefusesAfterItsOwnMessageLeavesNoErrorPage) {
+  static const QoTMethod t[] = {{"UiLayoutBasicRefuses", LayoutH, 0}, {"UiInitBasicRefuses", RefusingInitH, 0},
+                                {"UiLayoutBasicFails", LayoutH, 0},   {"UiInitBasicFails", FailingInitH, 0}};
+  QoErr err = 0;
+  QoUtAddClassMethods("Target", t, static_cast<int32_t>(std::size(t)), err);
+  ASSERT_EQ(err, 0u);
+  const auto objs = Targets(1);
+  {
+    CPyxSheet sheet(objs, "Basic", {{"Basic", "Refuses", 0, 0}, {"Basic", "Fails", 0, 0}, {"Basic", "Size", 0, 0}},
+                    &host);
+    ASSERT_TRUE(sheet.Open());
+    EXPECT_EQ(sheet.PageCount(), 1u);
+    // the refusal has said why already; the failure is shown on its error page
+    EXPECT_EQ(host.errorPages, std::vector<std::string>{"Fails"});
+  }
+  // a tool of that page alone has nothing to show
+  host.errorPages.clear();
+  CPyxSheet tool(objs, "Basic", {{"Basic", "Refuses", 0, 0}}, &host);
+  ASSERT_TRUE(tool.Open());
+  EXPECT_EQ(tool.PageCount(), 0u);
+  EXPECT_TRUE(host.errorPages.empty());
+}
+
 QoWord ClearMapCtrlH(const char* p, QoWord, QoWord, QoErr& e) {
   e = 0;
   Sent().push_back("clear map picks " + Last(p));

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +43,7 @@
 #include "ui/shell/QoUiDocument.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiShell.h"
 #include "ui/shell/QtEventLoop.h"
 #include "ui/shell/QoUiWindows.h"
 
@@ -283,6 +287,176 @@ TEST_F(QtShell, StartsWithTheDefaultScenarioInTheBrowser) {
     sheet->grab().toImage().save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/sheet.png"));
     sheet->close();
     // closing asks nothing of an unchanged scenario that needs no save, and ends the run
+    w->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
+// One object of every class the menus name, made below the default scenario and listed in
+// the browser as a load lists it; their paths.
+std::vector<std::string> ShellObjectOfEveryClass() {
+  const std::string sc = "/Application/PYX/Scenario/Default";
+  const std::string fac = sc + "/Facility/Canberra";
+  const std::vector<std::pair<std::string, std::string>> made = {
+      {sc + "/AreaTarget", "At1"},         {sc + "/Planet", "Pl1"},         {sc + "/Star", "St1"},
+      {sc + "/Missile", "Mi1"},            {sc + "/LaunchVehicle", "Lv1"},  {sc + "/Aircraft", "Ac1"},
+      {sc + "/Ship", "Sh1"},               {sc + "/GroundVehicle", "Gv1"},  {sc + "/Chain", "Ch1"},
+      {sc + "/Constellation", "Co1"},      {sc + "/CoverageDefinition", "Cv1"},
+      {sc + "/CoverageDefinition/Cv1/FigureOfMerit", "Fm1"},
+      {fac + "/Sensor", "Sn1"},            {fac + "/Receiver", "Rx1"},      {fac + "/Transmitter", "Tx1"},
+      {fac + "/Radar", "Rd1"},
+  };
+  std::vector<std::string> paths = {QO_APP_PATH, sc, fac, sc + "/Target/Greenwich", sc + "/Satellite/Sat1"};
+  for (const auto& [slot, name] : made) {
+    QoErr e = 0;
+    QoUtCreateInst(slot.c_str(), name.c_str(), e);
+    EXPECT_EQ(e, 0u) << slot << "/" << name;
+    const std::string path = slot + "/" + name;
+    const QoWord data = QoUtGetInstData(path.c_str(), e);
+    const QoWord add[4] = {0, data, 0, 0};
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "UiAddObjectToOutline", reinterpret_cast<QoWord>(add), e);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// Every action of the menu and its sub-menus, each menu readied as it is before it opens.
+void ShellMenuActions(QMenu* m, std::vector<QAction*>& out) {
+  Q_EMIT m->aboutToShow();
+  for (QAction* a : m->actions()) {
+    if (a->isSeparator()) continue;
+    if (a->menu()) ShellMenuActions(a->menu(), out);
+    else out.push_back(a);
+  }
+}
+
+// Selects the object in the browser as a click does; whether it is the selection now.
+bool ShellSelect(CQtShell& shell, const std::string& path) {
+  QoErr err = 0;
+  // the Application's row is the tree's first, named otherwise than its path
+  if (path == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
+  else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(path.c_str()), err);
+  QApplication::processEvents();
+  QoTUiShell* sh = QoUiShellGet();
+  return sh && path == sh->selectedPath;
+}
+// Every action of the main window's menus, readied for the selection.
+std::vector<QAction*> ShellActions(QMainWindow* w) {
+  std::vector<QAction*> all;
+  for (QAction* m : w->menuBar()->actions())
+    if (m->menu()) ShellMenuActions(m->menu(), all);
+  return all;
+}
+// The action whose label, without its mnemonic mark and hint, is `plain`.
+QAction* ShellAction(QMainWindow* w, const QString& plain) {
+  for (QAction* a : ShellActions(w))
+    if (QString(a->text()).remove('&').section('\t', 0, 0) == plain) return a;
+  return nullptr;
+}
+
+// A tool that cannot open for the selection says why once: its refusal, and no second
+// window saying that the page could not be made.
+TEST_F(QtShell, ASwathToolThatCannotOpenSaysWhyOnce) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QMainWindow* w = shell.MainWindow();
+    QPlainTextEdit* messages = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t != w && !messages) messages = t->findChild<QPlainTextEdit*>();
+    ASSERT_NE(messages, nullptr);
+    const std::string sensor = ShellObjectOfEveryClass()[17];  // on the facility Canberra
+    ASSERT_EQ(sensor.substr(sensor.rfind('/') + 1), "Sn1");
+    ASSERT_TRUE(ShellSelect(shell, sensor));
+    std::set<QWidget*> before;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible()) before.insert(t);
+    QAction* swath = ShellAction(w, "Swath");
+    ASSERT_NE(swath, nullptr);
+    ASSERT_TRUE(swath->isEnabled());
+    swath->trigger();
+    QApplication::processEvents();
+    for (QWidget* t : QApplication::topLevelWidgets())
+      EXPECT_TRUE(!t->isVisible() || before.count(t)) << "a window opened: " << t->windowTitle().toStdString();
+    const QString text = messages->toPlainText();
+    EXPECT_EQ(text.count("Swaths cannot be generated for non-vehicle sensors"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("could not be made")) << text.toStdString();
+    w->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
+// The items whose label a callback replaces keep their mnemonic and Ctrl hint; for every
+// class, no key of the main window has two enabled owners (Qt would take it as ambiguous and
+// run neither), every Ctrl hint of its menus is a key the window runs, and Ctrl+N on a chain
+// or a constellation opens its Constraints sheet.
+TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QMainWindow* w = shell.MainWindow();
+    const std::vector<std::string> objects = ShellObjectOfEveryClass();
+    auto select = [&](const std::string& path) { return ShellSelect(shell, path); };
+    auto actions = [&] { return ShellActions(w); };
+    auto find = [&](const QString& plain) { return ShellAction(w, plain); };
+    // the labels the File menu's callbacks give, with their letters
+    struct Relabel {
+      std::string object;
+      const char* plain;
+      const char* text;
+    } relabels[] = {
+        {QO_APP_PATH, "Open", "&Open\tCtrl+O"},
+        {objects[2], "Insert...", "&Insert...\tCtrl+I"},
+        {objects[1], "Close", "Close\tCtrl+Q"},  // its letter Q is not in the word
+        {objects[2], "Remove", "&Remove\tCtrl+R"},
+        // back again: the hint follows the label
+        {QO_APP_PATH, "Open", "&Open\tCtrl+O"},
+        {objects[1], "Insert...", "&Insert...\tCtrl+I"},
+    };
+    for (const Relabel& r : relabels) {
+      SCOPED_TRACE(r.object + " " + r.plain);
+      ASSERT_TRUE(select(r.object));
+      QAction* a = find(r.plain);
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(a->text().toStdString(), r.text);
+    }
+    // the keys the window runs itself
+    std::map<std::string, QShortcut*> frameKeys;
+    for (QShortcut* k : w->findChildren<QShortcut*>())
+      if (k->isEnabled()) frameKeys[k->key().toString().toStdString()] = k;
+    for (const std::string& path : objects) {
+      SCOPED_TRACE(path);
+      ASSERT_TRUE(select(path)) << "the browser does not list it";
+      std::map<std::string, std::vector<std::string>> owners;
+      for (QShortcut* k : w->findChildren<QShortcut*>())
+        if (k->isEnabled()) owners[k->key().toString().toStdString()].push_back("the window's own key");
+      for (QAction* a : actions()) {
+        if (!a->isEnabled() || !a->isVisible()) continue;
+        if (!a->shortcut().isEmpty()) owners[a->shortcut().toString().toStdString()].push_back(a->text().toStdString());
+        const QString hint = a->text().section('\t', 1);
+        if (!hint.isEmpty()) EXPECT_TRUE(frameKeys.count(hint.toStdString())) << hint.toStdString() << " runs nothing";
+      }
+      for (const auto& [key, who] : owners)
+        EXPECT_EQ(who.size(), 1u) << key << " is owned by " << ::testing::PrintToString(who);
+    }
+    // Ctrl+N on a chain and on a constellation: their Constraints sheet
+    ASSERT_TRUE(frameKeys.count("Ctrl+N"));
+    for (const std::string& path : {objects[13], objects[14]}) {
+      SCOPED_TRACE(path);
+      ASSERT_TRUE(select(path));
+      Q_EMIT frameKeys["Ctrl+N"]->activated();
+      QApplication::processEvents();
+      const QString title = QString::fromStdString(path.substr(path.rfind('/') + 1)) + " - Constraints Properties";
+      bool shown = false;
+      for (QWidget* t : QApplication::topLevelWidgets()) shown |= t->isVisible() && t->windowTitle() == title;
+      EXPECT_TRUE(shown) << title.toStdString();
+    }
     w->close();
   }
   pyx::SetCurrentEventLoop(nullptr);

@@ -76,7 +76,10 @@ bool CQoPropertyPage::Attach() {
     QoErr e = 0;
     auto* rec = reinterpret_cast<QoTUiPageRec*>(Ask(objects_[i], msg, reinterpret_cast<QoWord>(&arg), e));
     if (e || !rec) {
-      if (host_) host_->ShowErrorPage(desc_.page, "The page " + desc_.page + " could not be made (" + msg + ")", objects_[i]);
+      // no record and no error: the page refused to open and has told the user why in its
+      // own message; a second window saying the same would only repeat it
+      if (e && host_)
+        host_->ShowErrorPage(desc_.page, "The page " + desc_.page + " could not be made (" + msg + ")", objects_[i]);
       return false;
     }
     rec->framework = reinterpret_cast<QoWord>(this);

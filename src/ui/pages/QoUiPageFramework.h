@@ -6,6 +6,8 @@
 //   "UiLayoutTP"   (arg the QoTUiPageDesc)  -> a QoTUiLayout* the class keeps: its flags and its
 //                  bindings, whose `desc` fields are byte offsets into the value block;
 //   "UiInitTP"     (arg a QoTUiInitArg)     -> a new QoTUiPageRec whose valueBlock is the page's;
+//                  no record with error 0 is a refusal the page has already explained in its
+//                  own message: the page is left out without an error page;
 //   "UiTabSelectTP", "UiTabDeselectTP"      (arg the page record), optional;
 //   "UiVerifyTP"   (arg the page record)    -> null, or a QoTUiMsgLines* the class keeps: the
 //                  apply stops, the sheet stays on the page and shows the lines (kind 120:

@@ -418,11 +418,10 @@ struct CQtShell::Impl : public CShellUiView,
     if (look == 2) {
       a = m->addSeparator();
     } else {
-      const std::string text = label.substr(0, label.find('\t'));
-      a = m->addAction(Q(text));
-      const size_t tab = label.find('\t');
-      if (tab != std::string::npos) a->setShortcut(QKeySequence(Q(label.substr(tab + 1))));
-      a->setShortcutContext(Qt::WidgetShortcut);  // the frame's own Ctrl rule runs them
+      // the Ctrl hint after the tab is shown in the menu's shortcut column but is no shortcut
+      // of the action: the frame's own Ctrl rule runs every Ctrl letter, and a second owner
+      // of the key would make Qt take it as ambiguous and run neither
+      a = m->addAction(Q(label));
       if (look == 1) a->setEnabled(false);
       if (look == 3) {
         a->setCheckable(true);
@@ -477,7 +476,8 @@ struct CQtShell::Impl : public CShellUiView,
   void UpdateItem(uint32_t id, const std::string& label, bool checked) override {
     auto found = actions.find(id);
     if (found == actions.end()) return;
-    found->second->setText(Q(label.substr(0, label.find('\t'))));
+    // a label a callback replaced brings its own mnemonic and Ctrl hint ("&Open\tCtrl+O")
+    found->second->setText(Q(label));
     if (found->second->isCheckable()) found->second->setChecked(checked);
   }
   void EnableSubPopup(QoWord, QoWord sub, bool on) override {

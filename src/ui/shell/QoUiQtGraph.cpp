@@ -157,7 +157,9 @@ class GraphView : public CQoWndView {
         Refresh();
       });
     }
-    chart_->onPicked = [this] { Fields(); };
+    // a press fills the read-out; a rubber band's release zooms, and the bars show the
+    // zoomed window's place
+    chart_->onPicked = [this] { Refresh(); };
     ShowMenus(wnd->Menus());
     if (rec && rec->chart && rec->chart->chart) XrtAttachWindow(rec->chart->chart, chart_);
     win_->resize(720, 560);

@@ -7,7 +7,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include "../QtPageShots.h"
@@ -106,6 +112,23 @@ class SnPtrnTool : public objpages::World {
     std::vector<std::string> out;
     for (const QoTUiListItem& r : b->points.rows) out.push_back(r.columns[c]);
     return out;
+  }
+  // The boresight's ground point (rad) at the tool's time: the animation's inside the
+  // parent's span, else the span's start.
+  void BoreGround(double& lat, double& lon) const {
+    QoErr err = 0;
+    auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(sn.c_str(), QO_UP, "StateInterval", 0, err));
+    ASSERT_TRUE(iv && !err);
+    double t = iv->start;
+    QoErr ae = 0;
+    const auto* anim = reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "UiAnimTime", 0, ae));
+    if (!ae && anim && *anim >= iv->start && *anim <= iv->stop) t = *anim;
+    const auto* bore =
+        reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
+    ASSERT_TRUE(bore && !err);
+    double lla[3];
+    QoAsCb1PtCartToLLA(S()->cb, bore, nullptr, lla, nullptr, err);
+    lat = lla[0], lon = lla[1];
   }
   static std::vector<int32_t> Selected(const QoTUiSnPatrn* b) {
     std::vector<int32_t> out;
@@ -390,18 +413,8 @@ TEST_F(SnPtrnTool, PointsPickedOnTheMapShowInTheToolsWindow) {
   EXPECT_EQ(list->topLevelItemCount(), 0);
   ASSERT_NE(win->slots[1].fn, nullptr) << "the open tool takes no map clicks";
   // in the tool's Latitude, Longitude mode: three points near the boresight's ground point
-  // the boresight's ground point at the tool's time: the animation's inside the parent's span
-  auto* iv = reinterpret_cast<const QoTUtInterval*>(ExecFirst(sn.c_str(), QO_UP, "StateInterval", 0, err));
-  ASSERT_TRUE(iv && !err);
-  double t = iv->start;
-  QoErr ae = 0;
-  const auto* anim = reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_UPLOCAL, "UiAnimTime", 0, ae));
-  if (!ae && anim && *anim >= iv->start && *anim <= iv->stop) t = *anim;
-  const auto* bore = reinterpret_cast<const double*>(ExecFirst(sn.c_str(), QO_LOCAL, "GetBoreOnCb", reinterpret_cast<QoWord>(&t), err));
-  ASSERT_TRUE(bore && !err);
-  double lla[3];
-  QoAsCb1PtCartToLLA(S()->cb, bore, nullptr, lla, nullptr, err);
-  const double boreLat = lla[0], boreLon = lla[1];
+  double boreLat = 0, boreLon = 0;
+  ASSERT_NO_FATAL_FAILURE(BoreGround(boreLat, boreLon));
   const double picks[3][2] = {{5, 0}, {-4, -5}, {-4, 5}};
   for (int i = 0; i < 3; ++i) {
     QoTGxMapPoint pt{};
@@ -421,6 +434,95 @@ TEST_F(SnPtrnTool, PointsPickedOnTheMapShowInTheToolsWindow) {
   // and the sensor previews the three points
   ASSERT_NE(Custom(), nullptr);
   EXPECT_EQ(Custom()->count, 3);
+  d->close();
+  delete d;
+  QApplication::processEvents();
+}
+
+// The field of the tool's window whose label starts with `label`.
+QLineEdit* PtrnField(QDialog* d, const QString& label) {
+  for (QFormLayout* form : d->findChildren<QFormLayout*>())
+    for (int r = 0; r < form->rowCount(); ++r) {
+      QLayoutItem* l = form->itemAt(r, QFormLayout::LabelRole);
+      QLayoutItem* f = form->itemAt(r, QFormLayout::FieldRole);
+      auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
+      if (text && f && text->text().startsWith(label)) return qobject_cast<QLineEdit*>(f->widget());
+    }
+  return nullptr;
+}
+// Typed into a field as the keys do it, then the field is left, as Tab leaves it.
+void PtrnType(QLineEdit* e, const QString& text) {
+  e->selectAll();
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(e, &del);
+  for (QChar c : text) {
+    QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(e, &k);
+  }
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(e, &out);
+  QApplication::processEvents();
+}
+
+// Typing points one after another in Insert mode: each goes into the row Insert Point makes,
+// never into the row inserted before it, which is still the selected one.
+TEST_F(SnPtrnTool, PointsTypedInInsertModeEachMakeTheirOwnRow) {
+  qtshots::QtApp("test_ui_objects");
+  QDialog* d = QoUiQtOpenPages({sn}, "", {{"", "PtrnTool", QO_UI_PAGE_STANDALONE, 0}}, 200, 340, "Pattern Tool", false,
+                               nullptr, 4);
+  ASSERT_NE(d, nullptr);
+  d->show();
+  QApplication::processEvents();
+  QLineEdit* lat = PtrnField(d, "Latitude");
+  QLineEdit* lon = PtrnField(d, "Longitude");
+  ASSERT_TRUE(lat && lon);
+  QPushButton* insert = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->text() == "Insert Point") insert = b;
+  ASSERT_NE(insert, nullptr);
+  bool insertMode = false;
+  for (QRadioButton* r : d->findChildren<QRadioButton*>()) insertMode |= r->text() == "Insert" && r->isChecked();
+  EXPECT_TRUE(insertMode);
+  QTreeWidget* list = d->findChild<QTreeWidget*>();
+  ASSERT_NE(list, nullptr);
+  // three points around the boresight's ground point, in degrees
+  double bLat = 0, bLon = 0;
+  ASSERT_NO_FATAL_FAILURE(BoreGround(bLat, bLon));
+  bLat = std::round(bLat / kPtrnDeg), bLon = std::round(bLon / kPtrnDeg);
+  const double typed[3][2] = {{bLat + 4, bLon}, {bLat - 3, bLon - 4}, {bLat - 3, bLon + 4}};
+  for (int i = 0; i < 3; ++i) {
+    PtrnType(lat, QString::number(typed[i][0], 'f', 4));
+    PtrnType(lon, QString::number(typed[i][1], 'f', 4));
+    insert->click();
+    QApplication::processEvents();
+    EXPECT_EQ(list->topLevelItemCount(), i + 1) << "point " << i;
+  }
+  // the window's rows and the sensor's previewed pattern hold the three typed points
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(list->topLevelItem(i)->text(0).toDouble(), typed[i][0], 1e-4) << "row " << i;
+    EXPECT_NEAR(list->topLevelItem(i)->text(1).toDouble(), typed[i][1], 1e-4) << "row " << i;
+  }
+  ASSERT_NE(Custom(), nullptr);
+  ASSERT_EQ(Custom()->count, 3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      EXPECT_GT(std::hypot(Custom()->points[i].clock - Custom()->points[j].clock,
+                           Custom()->points[i].cone - Custom()->points[j].cone),
+                1e-3)
+          << "points " << i << " and " << j << " are one";
+  // in Modify mode leaving a field changes the selected row, the one inserted last
+  QRadioButton* modify = nullptr;
+  for (QRadioButton* r : d->findChildren<QRadioButton*>())
+    if (r->text() == "Modify") modify = r;
+  ASSERT_NE(modify, nullptr);
+  modify->click();
+  QApplication::processEvents();
+  EXPECT_EQ(insert->text(), "Modify Point");
+  PtrnType(lat, QString::number(bLat - 2, 'f', 4));
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_NEAR(list->topLevelItem(2)->text(0).toDouble(), bLat - 2, 1e-4);
+  EXPECT_NEAR(list->topLevelItem(1)->text(0).toDouble(), typed[1][0], 1e-4);
   d->close();
   delete d;
   QApplication::processEvents();

@@ -540,17 +540,24 @@ TEST(RpGraphAttributes, IntervalRowsAreOneEntryEachAndRestyleTheirBarsTogether) 
   EXPECT_EQ(scope->set1[1].style.linePattern, 3);
   EXPECT_EQ(b->lines.rows[1].columns[0], "Second");
   QoTUiStandaloneArg apply{0, 0, b};
+  // Apply, with the page still open: the four bars of row 2 take the style and the label
+  // at once, the others keep theirs
+  auto restyled = [&] {
+    for (int32_t i = 0; i < 12; ++i) {
+      const bool second = i >= 4 && i < 8;
+      EXPECT_EQ(g.C().styles1[i]->linePattern == 3 && g.C().styles1[i]->lineWidth == 3, second) << i;
+      EXPECT_STREQ(g.C().yLabels[i]->text, second ? "Second" : i < 4 ? "sat1" : "sat3") << i;
+    }
+  };
   Handler(pages, na, "UiApplyGraphDataEditAttributes")("", 0, reinterpret_cast<QoWord>(&apply), e);
-  EXPECT_EQ(scope->changed, 1);
+  restyled();
+  EXPECT_EQ(scope->changed, 0);  // handed to the chart
   Handler(pages, na, "UiFreeGraphDataEditAttributes")("", 0, reinterpret_cast<QoWord>(rec), e);
-  // applied: the four bars of row 2 take the style and the label, the others keep theirs
+  // closing changes nothing more, and the scope no longer reaches the window
   sub->close(&g.rec);
-  for (int32_t i = 0; i < 12; ++i) {
-    const bool second = i >= 4 && i < 8;
-    EXPECT_EQ(g.C().styles1[i]->linePattern == 3 && g.C().styles1[i]->lineWidth == 3, second) << i;
-    EXPECT_STREQ(g.C().yLabels[i]->text, second ? "Second" : i < 4 ? "sat1" : "sat3") << i;
-  }
+  restyled();
   EXPECT_EQ(scope->changed, 0);
+  EXPECT_EQ(scope->owner, nullptr);
 }
 
 TEST(RpGraphAttributes, ColoursByTheirNamesAndTheOptionsPageWritesTheElement) {

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -18,6 +23,7 @@
 #include "render/QoXrtQtDraw.h"
 #include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/shell/QoUiQtGraph.h"
+#include "ui/shell/QoUiQtSheet.h"
 #include "ui/shell/QoUiQtWnd.h"
 
 namespace {
@@ -123,9 +129,25 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
   EXPECT_LT(cols.front(), 0.02);
   EXPECT_GT(cols.back(), 0.97);
   EXPECT_GT(cols.size(), size_t(0.9 * L.plotWidth));
-  // Restore: the whole again
+  // the window's bar shows the zoomed window's place at once, and a click in its trough
+  // right of the thumb scrolls the view on by a page
+  QScrollBar* hb = QoUiQtGraphBar(w->View(), true);
+  ASSERT_NE(hb, nullptr);
+  EXPECT_TRUE(hb->isEnabled());
+  EXPECT_EQ(hb->pageStep(), 50);
+  EXPECT_NEAR(hb->value(), 25, 1);
+  const double xmin = XrtPropertyDouble(c, XRT_X_MIN, 0), width = XrtPropertyDouble(c, XRT_X_MAX, 0) - xmin;
+  const QPoint trough(hb->width() * 9 / 10, hb->height() / 2);
+  Mouse(hb, QEvent::MouseButtonPress, trough);
+  Mouse(hb, QEvent::MouseButtonRelease, trough);
+  QApplication::processEvents();
+  EXPECT_GT(XrtPropertyDouble(c, XRT_X_MIN, 0), xmin + width / 4);
+  EXPECT_NEAR(XrtPropertyDouble(c, XRT_X_MAX, 0) - XrtPropertyDouble(c, XRT_X_MIN, 0), width, 1e-6 * width);
+  EXPECT_GT(hb->value(), 45);
+  // Restore: the whole again, and the bar full
   qobject_cast<QPushButton*>(QoUiQtGraphButton(w->View(), 2))->click();
   EXPECT_EQ(w->Data()->chart->zoom.size(), 1u);
+  EXPECT_FALSE(hb->isEnabled());
 }
 
 TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
@@ -145,6 +167,57 @@ TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
   for (int i : {0, 1, 2, 3}) EXPECT_FALSE(QoUiQtGraphField(w->View(), i)->text().isEmpty()) << i;
   const std::string series = QoUiQtGraphField(w->View(), 4)->text().toStdString();
   EXPECT_TRUE(series.rfind("x", 0) == 0 || series.rfind("y", 0) == 0) << series;
+}
+
+// Edit > Attributes: Apply draws the chart with the new line colours while the page stays
+// open, without waiting for OK.
+TEST_F(QtGraphWnd, AttributesApplyRedrawsTheChartWhileThePageStaysOpen) {
+  CReportGraphData* w = Open();
+  ASSERT_NE(w, nullptr);
+  QMainWindow* win = QoUiQtGraphWindow(w->View());
+  QWidget* chart = QoUiQtGraphChart(w->View());
+  win->show();
+  QApplication::processEvents();
+  XrtChart* c = w->Data()->chart->chart;
+  ASSERT_FALSE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty());
+  // the window readies the page's lines, and the page opens on them
+  QoTUiWinMenuArg arg{0, 0, w->Data()};
+  QoErr e = 0;
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuGraphCreateDataEditAttributes", reinterpret_cast<QoWord>(&arg), e), 0u);
+  QoTUiSubDialog* sub = nullptr;
+  for (QoTUiWinMenuItem& it : w->Data()->menu->items)
+    if (it.name == "EditAttributes") sub = it.sub.get();
+  ASSERT_TRUE(sub && sub->argument);
+  QPointer<QDialog> d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                                        sub->title, false, nullptr, 15);
+  ASSERT_FALSE(d.isNull());
+  d->show();
+  QApplication::processEvents();
+  auto* lines = d->findChild<QListWidget*>();
+  auto* colour = d->findChild<QComboBox*>();  // the line colour, first of the choices
+  ASSERT_TRUE(lines && colour);
+  ASSERT_EQ(lines->count(), 2);
+  const int black = colour->findText("black");
+  ASSERT_GE(black, 0);
+  // both lines black: the row left is kept as it is left, the shown one by Apply
+  for (int row : {0, 1}) {
+    lines->setCurrentRow(row);
+    QApplication::processEvents();
+    colour->setCurrentIndex(black);
+    Q_EMIT colour->activated(black);
+    QApplication::processEvents();
+  }
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+  QApplication::processEvents();
+  ASSERT_FALSE(d.isNull());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty()) << "the chart still shows a red line";
+  // OK after it changes nothing more
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  QApplication::processEvents();
+  delete d.data();
+  sub->close(w->Data());  // the window's own step once its dialog has closed
+  EXPECT_TRUE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QWindow>
+#include <QPointer>
 #include <QElapsedTimer>
 
 #include "../QtPageShots.h"
@@ -272,6 +273,78 @@ TEST_F(QtReportWnd, TheDynamicDisplayPaintsTheValuesOfEachCycleWithinTheScreen) 
   QApplication::sendEvent(lines, &dbl);
   EXPECT_EQ(w->caption, 1);
   EXPECT_TRUE(win->menuBar()->isVisible());
+  QoDbExtSetAnimClock(nullptr);
+}
+
+// The labels of a dynamic display, as the report engine heads the same columns: each with
+// its unit, the rates' compound ones too, and again after the window's units dialog.
+TEST_F(QtReportWnd, TheDynamicDisplayLabelsEveryValueWithItsUnit) {
+  // the report units a scenario starts with once read: the scenario's own
+  QoErr e = 0;
+  ExecFirst(cattest::kSc, QO_LOCAL, "NEWPP", 0, e);
+  ASSERT_EQ(e, 0u);
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_UPLOCAL, "ReportCurrUnits", 0, e), 0u);
+  g_now = t0 + 600;
+  QoDbExtSetAnimClock(&kClock);
+  CQoUiRpDynT* w = OpenDyn();
+  ASSERT_NE(w, nullptr);
+  QoTUiRpDynTextData* rec = w->Data();
+  ASSERT_EQ(rec->rows.size(), 7u);
+  // the report engine's header row of the display's own style, as evaluated for its values
+  auto headers = [&] {
+    QoErr e = 0;
+    QoTRptStyle* st = QoRptStyleCopy(rec->style, e);
+    QoRptExportOptionsResetForTest();
+    auto* lines = reinterpret_cast<QoTList*>(QoRptOutput(sat.c_str(), st, QO_RPT_OUT_LINES, 0, nullptr, 0, &e));
+    std::vector<std::string> out;
+    if (lines && lines->count >= 1) {
+      const std::string row = static_cast<const char*>(lines->entries[0]);
+      for (size_t at = 0; at <= row.size();) {
+        size_t c = row.find(',', at);
+        if (c == std::string::npos) c = row.size();
+        std::string f = row.substr(at, c - at);
+        if (f.size() >= 2 && f.front() == '"') f = f.substr(1, f.size() - 2);
+        out.push_back(f + ":  ");
+        at = c + 1;
+      }
+    }
+    if (lines) QoUtListDelete(lines, e);
+    QoRptStyleFree(st, e);
+    return out;
+  };
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : rec->rows) out.push_back(row.first);
+    return out;
+  };
+  EXPECT_EQ(labels(), headers());
+  EXPECT_EQ(rec->rows[1].first, "x (km):  ");
+  EXPECT_EQ(rec->rows[4].first, "vx (km/sec):  ");
+  // File > Units: the window's units dialog, Meters for distances, OK
+  QoTUiWinMenuArg arg{0, 0, rec};
+  ASSERT_NE(ExecFirst(sat.c_str(), QO_LOCAL, "UiMenuReportDynTextUnits", reinterpret_cast<QoWord>(&arg), e), 0u);
+  QoTUiSubDialog* sub = rec->menu->items[0].sub.get();
+  ASSERT_NE(sub->argument, 0u);
+  QPointer<QDialog> d = QoUiQtOpenPages({sat}, "", {{"", sub->page, QO_UI_PAGE_STANDALONE, sub->argument}}, 0, 0,
+                                        sub->title, false, nullptr, 15);
+  ASSERT_NE(d, nullptr);
+  auto* dims = d->findChild<QTreeWidget*>();
+  auto* list = d->findChild<QListWidget*>();
+  ASSERT_TRUE(dims && list);
+  ASSERT_EQ(dims->topLevelItem(0)->text(0).toStdString(), "DistanceUnit");
+  dims->setCurrentItem(dims->topLevelItem(0));
+  QApplication::processEvents();
+  const auto meters = list->findItems("Meters (m)", Qt::MatchExactly);
+  ASSERT_EQ(meters.size(), 1);
+  list->setCurrentItem(meters.front());
+  QApplication::processEvents();
+  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  QApplication::processEvents();
+  delete d.data();
+  sub->close(rec);  // the window's own step once its dialog has closed
+  EXPECT_EQ(labels(), headers());
+  EXPECT_EQ(rec->rows[1].first, "x (m):  ");
+  EXPECT_EQ(rec->rows[4].first, "vx (m/sec):  ");
   QoDbExtSetAnimClock(nullptr);
 }
 

@@ -270,7 +270,9 @@ int32_t ActionChanged(void* block) {
 }
 int32_t FieldChanged(void* block) {
   auto* b = static_cast<QoTUiSnPatrn*>(block);
-  if (!b || FirstSelected(b) < 0) return 0;
+  // in Insert mode the typed point waits for "Insert Point": leaving a field must not
+  // overwrite the point inserted last, which is still the selected one
+  if (!b || b->action.value != 1 || FirstSelected(b) < 0) return 0;
   QoUiSnPtrnModify(b, b->first.value, b->second.value);
   return 0;
 }

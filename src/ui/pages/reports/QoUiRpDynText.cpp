@@ -218,12 +218,16 @@ void QoUiRpDynTextLabels(QoTUiRpDynTextData* rec) {
   int32_t widest = 0;
   size_t i = 0;
   EachTimeElement(rec->style, [&](QoTRptElement* el) {
+    // the unit as the report engine labels it: compound dimensions (rates, fluxes) too,
+    // under the element's own units unless it follows the scenario's
     std::string unit;
-    QoErr ue = 0;
-    QoTList* set = el->Units ? el->Units : current;
-    if (set)
-      if (QoTUtUnitSetEntry* u = QoUtUnitsSetFindEntry(el->UnitType, set, ue); u && !ue)
-        if (const char* a = QoUtUnitsGetAbbrev(u, ue); a && !ue) unit = a;
+    QoTList* set = !el->UseScenUnits && el->Units ? el->Units : current;
+    if (set && el->UnitType != 6) {
+      QoErr ue = 0;
+      char* a = QoUtUnitsGetSetAbbrev(el->UnitType, set, ue);
+      if (a && !ue) unit = a;
+      QoMMemFree(a, ue);
+    }
     const std::string title = el->Title ? el->Title : "";
     const std::string label = unit.empty() ? title + ":  " : title + " (" + unit + "):  ";
     widest = std::max(widest, static_cast<int32_t>(label.size()));

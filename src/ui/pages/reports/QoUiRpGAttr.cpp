@@ -175,6 +175,7 @@ QoWord AttrApplyH(const char*, QoWord, QoWord arg, QoErr& err) {
     b->lines.rebuild = 1;
   }
   b->scope->changed = 1;
+  if (b->scope->applied && b->scope->owner) b->scope->applied(b->scope->owner);
   return 0;
 }
 

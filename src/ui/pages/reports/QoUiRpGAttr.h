@@ -18,6 +18,10 @@ struct QoTUiRpAttrEntry {
 struct QoTUiRpAttrScope {
   int32_t changed = 0;
   std::vector<QoTUiRpAttrEntry> set1, set2;
+  // The graph window that opened the page: its apply hands the entries back at once, so
+  // that Apply redraws the chart while the page stays open.
+  void* owner = nullptr;
+  void (*applied)(void* owner) = nullptr;
 };
 
 struct QoTUiRpGraphAttrPage {

@@ -189,6 +189,10 @@ void FreeRecordOnly(QoTUiRpGraphData* rec) {
   }
   delete rec->menu;
   if (g_remoteGraph == rec) g_remoteGraph = nullptr;
+  if (g_attr && g_attr->owner == rec) {
+    g_attr->owner = nullptr;
+    g_attr->applied = nullptr;
+  }
   delete rec;
 }
 
@@ -288,6 +292,8 @@ void EachEntry(QoTUiRpChart* c, int32_t set, F f) {
   if (!group.empty()) f(group, last);
 }
 
+void ApplyAttributes(void* record);
+
 QoWord AttributesH(const char* path, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiRpGraphData* rec = RecordOf(arg);
@@ -305,6 +311,8 @@ QoWord AttributesH(const char* path, QoWord, QoWord arg, QoErr& err) {
       list.push_back({label, *styles[series[0]]});
     });
   }
+  g_attr->owner = rec;
+  g_attr->applied = ApplyAttributes;
   if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) {
     it->sub->argument = reinterpret_cast<QoWord>(g_attr.get());
     it->sub->title = std::string("Attributes:  Graph ") + (rec->style && rec->style->Name ? rec->style->Name : "");
@@ -314,11 +322,11 @@ QoWord AttributesH(const char* path, QoWord, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(rec->style);
 }
 
-// The page applied: each entry's label and style go back to its series (all bars of a row).
-void AttributesApplied(void* record) {
+// The page applied (its Apply, or OK): each entry's label and style go back to its series
+// (all bars of a row), and the chart is drawn again.
+void ApplyAttributes(void* record) {
   auto* rec = static_cast<QoTUiRpGraphData*>(record);
   if (!rec) return;
-  if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) it->sub->title.clear();
   QoTUiRpChart* c = rec->chart;
   if (!g_attr || !g_attr->changed || !c) return;
   for (int32_t set = 1; set <= 2; ++set) {
@@ -346,6 +354,18 @@ void AttributesApplied(void* record) {
   const std::string path = PathOf(rec->objData);
   QoUiRpReapplyLabels(path.c_str(), c, rec->style);
   QoUiUpdateWin(rec->window);
+}
+
+// The page closed: whatever OK left is applied; the page no longer reaches the window.
+void AttributesApplied(void* record) {
+  auto* rec = static_cast<QoTUiRpGraphData*>(record);
+  if (!rec) return;
+  if (QoTUiWinMenuItem* it = ItemNamed(rec, "EditAttributes"); it && it->sub) it->sub->title.clear();
+  ApplyAttributes(rec);
+  if (g_attr && g_attr->owner == rec) {
+    g_attr->owner = nullptr;
+    g_attr->applied = nullptr;
+  }
 }
 
 QoTUiWinMenuItem Item(const char* label, const char* name, char letter, int32_t id, int32_t kind) {
