@@ -36,7 +36,7 @@ STYLES = [
     ("rst", "Access", "Radar RCS", "Radar cross section", "Radar RCS", "InviewRadarRCS", None, 2,
      [TIME, ("BodyFixed Az", R, ANG), ("BodyFixed El", R, ANG), ("Rho Angle", R, ANG), ("Theta Angle", R, ANG),
       ("Bistatic Angle", R, ANG), ("RCS", R, RCS)]),
-    ("rst", "Access", "Radar SearchTrack", "Radar search and track", "Radar SearchTrack", "InviewRadarSearchTrack", None, 2,
+    ("rst", "Access", "Radar Search and Track", "Radar search and track", "Radar SearchTrack", "InviewRadarSearchTrack", None, 2,
      [TIME, ("S/T SNR1", R, RATIO), ("S/T Integrated SNR", R, RATIO), ("S/T Pulses Integrated", R, NONE),
       ("S/T Integration Time", R, STIME), ("S/T Dwell Time", R, STIME), ("Noise Density", R, PDENS)]),
     ("rst", "Access", "Radar SAR", "Radar SAR", "Radar SAR", "InviewRadarSAR", None, 2,
