@@ -37,7 +37,7 @@ STYLES = [
      [TIME, ("BodyFixed Az", R, ANG), ("BodyFixed El", R, ANG), ("Rho Angle", R, ANG), ("Theta Angle", R, ANG),
       ("Bistatic Angle", R, ANG), ("RCS", R, RCS)]),
     ("rst", "Access", "Radar Search and Track", "Radar search and track", "Radar SearchTrack", "InviewRadarSearchTrack", None, 2,
-     [TIME, ("S/T SNR1", R, RATIO), ("S/T Integrated SNR", R, RATIO), ("S/T Pulses Integrated", R, NONE),
+     [TIME, ("S/T SNR1", R, RATIO), ("S/T Integrated SNR", R, RATIO), ("S/T Pulses Integrated", I, NONE),
       ("S/T Integration Time", R, STIME), ("S/T Dwell Time", R, STIME), ("Noise Density", R, PDENS)]),
     ("rst", "Access", "Radar SAR", "Radar SAR", "Radar SAR", "InviewRadarSAR", None, 2,
      [TIME, ("SAR SNR", R, RATIO), ("SAR SCR", R, RATIO), ("SAR CNR", R, RATIO), ("SAR Az Resolution", R, DIST),
@@ -93,7 +93,7 @@ STYLES = [
     ("rsg", "Access", "Radar SNR", "Radar signal to noise", "Radar SearchTrack", "InviewRadarSearchTrack", None, 2,
      [TIME, ("S/T SNR1", R, RATIO), ("S/T Integrated SNR", R, RATIO)]),
     ("rsg", "FigureOfMerit", "Value by Time", "Figure of merit over time", "Overall Value", "CurrentValue", None, 2,
-     [TIME, ("Minimum", R, NONE), ("Maximum", R, NONE), ("Average", R, NONE)]),
+     [TIME, ("Average", R, NONE), ("Maximum", R, NONE), ("Minimum", R, NONE)]),
     ("rsg", "Chain", "Angle Between", "Angle between", "Angle Between", "AngleBetween", None, 514,
      [TIME, ("Angle", R, ANG)]),
 ]
@@ -136,9 +136,10 @@ def style(kind, cls, name, title, provider, service, typ, mask, elems):
         for k, (n, d, u) in enumerate(elems[1:]):
             out += element(provider, service, typ, n, d, u, color=COLORS[k % len(COLORS)])
     else:
+        # a time column indexes the rows of a report over time
         out += ["BEGIN Line", "\tName\t\tLine 1", "\tNumElements\t\t%d" % len(elems), ""]
         for n, d, u in elems:
-            out += element(provider, service, typ, n, d, u)
+            out += element(provider, service, typ, n, d, u, indep=n == "Time")
     out += ["END Line", "END Section", "END ReportStyle", ""]
     return "\n".join(out)
 

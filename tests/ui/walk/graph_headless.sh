@@ -44,8 +44,8 @@ colours = img.convert("RGB").getcolors(1 << 20) or []
 if img.format != "PNG" or img.size[0] < 200 or img.size[1] < 150 or len(colours) < 3:
     print("graph headless: %s is %s %s with %d colours" % (f, img.format, img.size, len(colours)))
     sys.exit(1)
-# the series in the style's colours: red for the first line
-if not any(c == (255, 0, 0) for _, c in colours):
+# the first series in red, more of it than the legend's line (about 25 pixels)
+if sum(n for n, c in colours if c == (255, 0, 0)) < 100:
     print("graph headless: %s shows no red series" % f)
     sys.exit(1)
 PY
