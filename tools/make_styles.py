@@ -68,6 +68,8 @@ STYLES = [
       ("Range", R, DIST), ("Solar Elev", R, ANG)]),
     ("rst", "Chain", "TCA Ephemeris Data", "Chain closest approach", "TCA Ephemeris Data", "TCAEphData", None, 20,
      [("Strand Name", T, NONE), ("Time of Closest Approach", R, DATE), ("Range", R, DIST)]),
+    ("rst", "Chain", "Access Data", "Chain link access", "Access Data", "ChainAccessData", None, 516,
+     [("Access Number", I, NONE), ("Start Time", R, DATE), ("Stop Time", R, DATE), ("Duration", R, DUR)]),
     ("rst", "Chain", "Access AER Data", "Chain link azimuth, elevation and range", "Access AER Data", "ChainAERData",
      None, 514, [TIME, ("Azimuth", R, ANG), ("Elevation", R, ANG), ("Range", R, DIST)]),
     ("rst", "Chain", "Range Data", "Chain link range", "Range Data", "ChainRangeData", None, 514,

@@ -29,7 +29,7 @@ for s in "Object Access" "Strand Access" "Time Ordered Access" "Complete Access"
   reports+=("*/Chain/Relay	$s	1	")
 done
 # what needs a chain of two objects
-for s in "Event Data" "TCA Ephemeris Data" "Access AER Data" "Base Object Data"; do reports+=("*/Chain/Pass	$s	1	"); done
+for s in "Event Data" "TCA Ephemeris Data" "Access Data" "Access AER Data" "Base Object Data"; do reports+=("*/Chain/Pass	$s	1	"); done
 graphs=("*/Facility/Canberra	AER	$sat" "$radar	Radar SNR	$sat" "*/Chain/Relay	Angle Between	"
         "*/CoverageDefinition/Cover/FigureOfMerit/Assets	Value by Time	" "*/Satellite/Lead	Altitude	")
 {
