@@ -12,6 +12,7 @@
 
 #include "QtPageShots.h"
 #include "catalog/ClsAppPageWorld.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "remote/QoIvRmtMsg.h"
 #include "ui/pages/objects/QoUiAccess.h"
 #include "ui/shell/QoUiQtSheet.h"
@@ -22,6 +23,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The percent-complete window as the tool drives it: its messages, and a Cancel when asked.
+std::vector<std::string> g_pct;
+bool g_cancel = false;
+const QoTPctView kPctView{[](const char* title, int32_t) { g_pct.push_back(std::string("begin ") + title); },
+                          [](double, const char* message, int32_t) -> int32_t {
+                            g_pct.push_back(message ? message : "");
+                            return g_cancel ? 1 : 0;
+                          },
+                          [](int32_t) { g_pct.push_back("end"); }};
 
 // A left click at that point of the widget, as the window system delivers it.
 void Click(QWidget* w, QPoint at = {}) {
@@ -51,6 +62,7 @@ class QtAccessTool : public caui::ClsAppPages {
     fac = std::string(cattest::kSc) + "/Facility/fac";
   }
   void TearDown() override {
+    QoUtPctCmpltResetForTest();
     QoUiCloseRequestedWindows();
     QoUiShellResetForTest();
     QoUiWindowsResetForTest();
@@ -111,7 +123,16 @@ TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesIt
   Click(tree->viewport(), tree->visualItemRect(items[0]).center());
   ASSERT_TRUE(compute->isEnabled());
   EXPECT_FALSE(remove->isEnabled());
+  // first cancelled in the percent-complete window: nothing is made
+  QoUtPctCmpltSetView(&kPctView);
+  g_cancel = true;
   Click(compute);
+  EXPECT_TRUE(QoUiAccessOf(sat, fac).empty()) << "a cancelled Compute made the access";
+  EXPECT_EQ(g_pct, (std::vector<std::string>{"begin Computing Access...", "Access to fac", "end"}));
+  g_pct.clear();
+  g_cancel = false;
+  Click(compute);
+  EXPECT_EQ(g_pct, (std::vector<std::string>{"begin Computing Access...", "Access to fac", "Done", "end"}));
   ASSERT_FALSE(QoUiAccessOf(sat, fac).empty()) << "Compute made no access";
   EXPECT_EQ(AccessReply(), want);
   EXPECT_TRUE(remove->isEnabled());

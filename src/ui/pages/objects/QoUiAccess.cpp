@@ -7,6 +7,7 @@
 #include "core/QoUtError.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/common/QoUtPctCmplt.h"
 #include "reports/QoRptIpc.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
@@ -227,7 +228,15 @@ int32_t QoUiAccessToolCompute(void* block) {
   QoErr be = 0;
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "SetBusy", 0, be);
   std::vector<std::string> failed;
-  for (const std::string& other : Selected(b)) {
+  const std::vector<std::string> others = Selected(b);
+  // the percent-complete window: one step per access, its Cancel ends the run between two
+  QoErr ps = 0;
+  const QoWord pct = QoUtPctCmpltBegin("Computing Access...", 0, ps);
+  for (size_t i = 0; i < others.size() && ps != QO_PCT_CANCELLED; ++i) {
+    const std::string& other = others[i];
+    QoUtPctCmpltUpdate(100.0 * static_cast<double>(i) / static_cast<double>(others.size()),
+                       ("Access to " + NameOf(other)).c_str(), pct, ps);
+    if (ps == QO_PCT_CANCELLED) break;
     const std::string access = QoUiAccessOf(b->path, other);
     QoErr e = 0;
     if (!access.empty()) {
@@ -239,6 +248,8 @@ int32_t QoUiAccessToolCompute(void* block) {
     }
     if (e) failed.push_back(NameOf(other) + " (error " + std::to_string(e) + ")");
   }
+  if (ps != QO_PCT_CANCELLED) QoUtPctCmpltUpdate(100.0, "Done", pct, ps);
+  QoUtPctCmpltEnd(pct);
   be = 0;
   ExecFirst(b->path.c_str(), QO_UPLOCAL, "SetNotBusy", 0, be);
   be = 0;
