@@ -15,6 +15,8 @@
 #include "app/QoPyxQtModule.h"
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
+#include "reports/QoRptIpc.h"
+#include "reports/QoRptStyle.h"
 
 namespace {
 
@@ -28,6 +30,27 @@ void InstallCanvas() {
     return;
   }
   install();
+}
+
+// GRAPH ... SAVEAS of a run without windows: the Qt module draws the chart offscreen. It is
+// loaded with the first graph asked for; a module that cannot be loaded fails that command,
+// saying why.
+QoWord GraphToFile(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  static QoTHandlerFn save = nullptr;
+  err = 0;
+  if (!save) {
+    std::string why;
+    auto graphs = reinterpret_cast<QoTHandlerFn (*)()>(QoPyxQtModuleSymbol("QoUiQtModuleGraphFiles", why));
+    save = graphs ? graphs() : nullptr;
+    if (!save) {
+      err = QO_RPT_ERR_MISSING;
+      const std::string text = "a graph picture needs the drawing device, which is not there: " +
+                               (why.empty() ? std::string("the report windows could not be registered") : why);
+      QoUtErrorPostReason(err, "pyx", __LINE__, path, text.c_str());
+      return 0;
+    }
+  }
+  return save(path, data, arg, err);
 }
 
 }  // namespace
@@ -78,6 +101,7 @@ int main(int argc, char** argv) {
   // starts with the first map saved. No window system is needed (nor asked for) here.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QoGxMapSetCanvasInstaller(InstallCanvas);
+  QoRptSetGraphFileEntry(GraphToFile);
   // Until the message window exists, posts and messages go to standard error.
   QoPyxConsoleStart();
   QoUtArgListFromArgv(argc, argv);

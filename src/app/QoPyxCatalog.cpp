@@ -81,6 +81,7 @@
 #include "remote/QoRmtDispTimes.h"
 #include "reports/QoRptIpc.h"
 #include "time/QoUtAnim.h"
+#include "ui/pages/objects/QoUiAccess.h"
 #include "ui/pages/objects/QoUiAt.h"
 #include "ui/pages/objects/QoUiCnstr.h"
 #include "ui/pages/objects/QoUiExt.h"
@@ -533,6 +534,20 @@ const std::vector<QoTPyxTableRow> kPages = {
     {"Aircraft", "DIS", 1, QoUiVeDisMethods},
     {"Ship", "DIS", 1, QoUiVeDisMethods},
     {"GroundVehicle", "DIS", 1, QoUiVeDisMethods},
+    // the Access tool of every class that computes access
+    {"AreaTarget", nullptr, 0, QoUiAccessMethods},
+    {"Facility", nullptr, 0, QoUiAccessMethods},
+    {"Sensor", nullptr, 0, QoUiAccessMethods},
+    {"Target", nullptr, 0, QoUiAccessMethods},
+    {"Receiver", nullptr, 0, QoUiAccessMethods},
+    {"Transmitter", nullptr, 0, QoUiAccessMethods},
+    {"Radar", nullptr, 0, QoUiAccessMethods},
+    {"Satellite", nullptr, 0, QoUiAccessMethods},
+    {"Missile", nullptr, 0, QoUiAccessMethods},
+    {"LaunchVehicle", nullptr, 0, QoUiAccessMethods},
+    {"Aircraft", nullptr, 0, QoUiAccessMethods},
+    {"Ship", nullptr, 0, QoUiAccessMethods},
+    {"GroundVehicle", nullptr, 0, QoUiAccessMethods},
     // the close-approach tool and its Advanced sub-dialog on the vehicles' ClsApp extension
     {"Satellite", "ClsApp", 1, QoUiClsAppMethods},
     {"Missile", "ClsApp", 1, QoUiClsAppMethods},

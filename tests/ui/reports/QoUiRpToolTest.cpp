@@ -97,12 +97,12 @@ TEST_F(RpTool, FourToolsTheirKindsAndControls) {
     const char* button;
     int32_t timePeriodShown;
     const char* help;
-    bool styles;  // the shipped satellite styles are reports only
+    bool graphs;  // the tool lists the shipped satellite graphs, not its reports
   };
-  for (const Case& c : {Case{"Pyx Report Tool", "Report", "Create...", 1, "Report_Tool", true},
-                        Case{"Pyx Dynamic Display Tool", "Display", "Open...", 0, "Dynamic_Display_Reports", true},
-                        Case{"Pyx Graph Tool", "Graph", "Create...", 1, "Graph_Tool", false},
-                        Case{"Pyx Strip Chart Tool", "Strip Chart", "Open...", 0, "Strip_Charts", false}}) {
+  for (const Case& c : {Case{"Pyx Report Tool", "Report", "Create...", 1, "Report_Tool", false},
+                        Case{"Pyx Dynamic Display Tool", "Display", "Open...", 0, "Dynamic_Display_Reports", false},
+                        Case{"Pyx Graph Tool", "Graph", "Create...", 1, "Graph_Tool", true},
+                        Case{"Pyx Strip Chart Tool", "Strip Chart", "Open...", 0, "Strip_Charts", true}}) {
     SCOPED_TRACE(c.tool);
     ui.boxes.clear();
     auto p = Open(c.tool);
@@ -122,15 +122,12 @@ TEST_F(RpTool, FourToolsTheirKindsAndControls) {
     EXPECT_EQ(bound, (std::vector<void*>{&b->styleList, &b->windowButton, &b->timePeriodButton, &b->propertiesButton,
                                          &b->addButton, &b->newButton, &b->removeButton, &b->copyButton, &b->styleName,
                                          &b->changeButton, &b->kindLabel, &b->text}));
-    if (c.styles) {
-      EXPECT_TRUE(ui.boxes.empty());
-      const auto names = Names(b);
-      EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-      EXPECT_TRUE(Has(b, "Fixed Position"));
-      EXPECT_EQ(Has(b, "Passes"), c.tool == std::string("Pyx Report Tool"));  // intervals only: no dynamic display
-    } else {
-      EXPECT_EQ(ui.boxes, (std::vector<std::string>{"WARNING!|There are no styles!"}));
-    }
+    EXPECT_TRUE(ui.boxes.empty());
+    const auto names = Names(b);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(Has(b, "Fixed Position"), !c.graphs);
+    EXPECT_EQ(Has(b, "Altitude"), c.graphs);
+    EXPECT_EQ(Has(b, "Passes"), c.tool == std::string("Pyx Report Tool"));  // intervals only: no dynamic display
     // the selection step: seven controls follow the selection
     auto seven = [b] {
       return std::vector<int32_t>{b->styleName.state.disabled, b->changeButton.state.disabled, b->removeButton.state.disabled,
@@ -139,10 +136,11 @@ TEST_F(RpTool, FourToolsTheirKindsAndControls) {
     };
     EXPECT_EQ(seven(), std::vector<int32_t>(7, 1));
     EXPECT_EQ(b->newButton.state.disabled, 0);
-    if (c.styles) {
-      QoUiRpToolSelect(b, "Fixed Position");
+    {
+      const char* shipped = c.graphs ? "Altitude" : "Fixed Position";
+      QoUiRpToolSelect(b, shipped);
       EXPECT_EQ(seven(), std::vector<int32_t>(7, 0));
-      EXPECT_EQ(b->styleName.text, "Fixed Position");
+      EXPECT_EQ(b->styleName.text, shipped);
       QoUiRpToolSelect(b, "");
       EXPECT_EQ(seven(), std::vector<int32_t>(7, 1));
       EXPECT_EQ(b->styleName.text, "");
@@ -206,7 +204,8 @@ TEST_F(RpTool, NewCopyAndRemoveWriteOnlyTheUsersFiles) {
   ASSERT_NE(b, nullptr);
   QoUiRpToolNew(b);
   QoUiRpToolNew(b);
-  EXPECT_EQ(Names(b), (std::vector<std::string>{"NewStyle", "NewStyle1"}));
+  // beside the shipped satellite graphs
+  EXPECT_EQ(Names(b), (std::vector<std::string>{"Altitude", "Beta Angle", "Latitude Longitude", "NewStyle", "NewStyle1"}));
   EXPECT_EQ(Selected(b), "NewStyle1");
   QoTRptStyle* s = Reload(userStyles, "NewStyle1", ".rsg");
   EXPECT_EQ(s->StyleType, 1);

@@ -1089,6 +1089,57 @@ TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) 
   ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
 }
 
+// The shipped demonstration file: its scenarios stay in the installation's data folder and load
+// from there; the dialog's two pictures are the data folder's.
+TEST_F(ApPrefs, StartUpOffersTheShippedDemosWhichLoadWithTheirObjects) {
+  const std::string data = std::string(PYX_SOURCE_DATA_DIR) + "/PyxData", user = Ask<const char>("PyxDir");
+  const std::vector<QoTUiStartUpEntry> demos = QoUiStartUpReadDemos(data + "/demoScenarios", user, data);
+  ASSERT_EQ(demos.size(), 2u);
+  EXPECT_EQ(demos[0].name, "Default");
+  EXPECT_EQ(demos[0].dir, data + "/Scenarios/Default");
+  EXPECT_EQ(demos[1].name, "Constellation");
+  EXPECT_EQ(demos[1].dir, data + "/Scenarios/Constellation");
+  EXPECT_NE(demos[1].description.find("constellation"), std::string::npos);
+  for (const QoTUiStartUpEntry& d : demos) EXPECT_TRUE(d.fromDir) << d.name;
+  // a scenario of the user's own of that path comes first and loads from the user's folder
+  std::filesystem::create_directories(user + "/Scenarios/Default");
+  std::ofstream(user + "/Scenarios/Default/Default.sc") << "x";
+  EXPECT_EQ(QoUiStartUpReadDemos(data + "/demoScenarios", user, data)[0].dir, user + "/Scenarios/Default");
+  EXPECT_FALSE(QoUiStartUpReadDemos(data + "/demoScenarios", user, data)[0].fromDir);
+
+  QoErr e = 0;
+  auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
+  ASSERT_NE(rec, nullptr);
+  auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
+  // the pictures by their names, found in the Pixmaps folder as every button's picture is
+  EXPECT_EQ(b->picture.label, "StartupWiz.png");
+  EXPECT_EQ(b->newScenario.label, "Scenario.png");
+  std::string found;
+  EXPECT_TRUE(QoUiFindPixmap(PYX_SOURCE_DATA_DIR, b->picture.label, found));
+  EXPECT_TRUE(QoUiFindPixmap(PYX_SOURCE_DATA_DIR, b->newScenario.label, found));
+  // the add-ons' demo chosen and applied with no scenario open: it loads with its objects
+  b->demoEntries = {demos[1]};
+  b->demos.current = 1;
+  b->previous.current = 0;
+  b->createNew = 0;
+  b->show.value = b->showAtOpen;
+  const std::string db = Ask<const char>("Database");
+  QoErr ue = 0;
+  QoUtUnloadInst(sc.c_str(), ue);
+  ASSERT_EQ(ue, 0u);
+  QoErr err = 0;
+  QoUiStartUpApply(b, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(std::string(Ask<const char>("Database")), db);
+  const std::string demo = app + "/Scenario/Constellation";
+  for (const char* o : {"/Chain/Relay", "/Chain/Pass", "/Constellation/Ring", "/Facility/Canberra/Radar/Tracker",
+                        "/CoverageDefinition/Cover/FigureOfMerit/Assets", "/Satellite/Lead32"}) {
+    QoErr ge = 0;
+    EXPECT_NE(QoUtGetInstData((demo + o).c_str(), ge), 0u) << o;
+  }
+  ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
+}
+
 // ---- Print Setup: the page runs the printer dialog and is not shown; the dialog's OK writes
 TEST_F(ApPrefs, PrintSetupRunsTheDialogAndOnlyItsOkWritesTheRecord) {
   struct Case {

@@ -29,9 +29,8 @@ std::string StartUpAskText(const std::string& path, const char* msg) {
   return t && !e ? t : "";
 }
 
-std::string StartUpPicture(const std::string& dataDir, const std::string& name) {
-  return dataDir + "/Pixmaps/" + name + QoUiPixmapExtList()[0];
-}
+// The picture's file name: the controls find it in the data folder's Pixmaps folder.
+std::string StartUpPicture(const std::string& name) { return name + QoUiPixmapExtList()[0]; }
 
 QoTUiStartUpPrefs StartUpPrefs(const std::string& path) {
   QoTUiStartUpPrefs p;
@@ -99,9 +98,9 @@ void StartUpFill(QoTUiStartUpPage* b, const char* path) {
   b->dataDir = StartUpAskText(b->path, "Home") + "/PyxData";
   b->userDir = StartUpAskText(b->path, "PyxDir");
   std::string pic = StartUpAskText(b->path, "UiPicNameStart Up");
-  b->picture.label = StartUpPicture(b->dataDir, pic.empty() ? "StartupWiz" : pic);
+  b->picture.label = StartUpPicture(pic.empty() ? "StartupWiz" : pic);
   b->show.value = b->showAtOpen = 1;
-  b->demoEntries = QoUiStartUpReadDemos(b->dataDir + "/demoScenarios", b->userDir);
+  b->demoEntries = QoUiStartUpReadDemos(b->dataDir + "/demoScenarios", b->userDir, b->dataDir);
   QoErr e = 0;
   auto* last = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "UiGetLastLoaded", 0, e));
   for (int32_t i = 0; last && !e && i < last->count && b->previousEntries.size() < QO_UI_STARTUP_ROWS; ++i) {
@@ -121,7 +120,7 @@ void StartUpFill(QoTUiStartUpPage* b, const char* path) {
   StartUpRows(b->previous, b->previousEntries, QoUiStartUpPreviousSelected);
   b->message.text = kStartUpFirst;
   b->directory.state.shown = 0;
-  b->newScenario.label = StartUpPicture(b->dataDir, "Scenario");
+  b->newScenario.label = StartUpPicture("Scenario");
   b->newScenario.change = QoUiStartUpNew;
 }
 
@@ -226,7 +225,8 @@ const QoTMethod* QoUiStrtUpMethods(int32_t* count) {
   return kStrtUpMethods;
 }
 
-std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file, const std::string& userDir) {
+std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file, const std::string& userDir,
+                                                    const std::string& dataDir) {
   std::vector<QoTUiStartUpEntry> out;
   std::ifstream in(file, std::ios::binary);
   std::string line;
@@ -238,17 +238,27 @@ std::vector<QoTUiStartUpEntry> QoUiStartUpReadDemos(const std::string& file, con
     const std::string rel = line.substr(0, tab);
     size_t letter = tab + 1;
     while (letter < line.size() && !std::isalpha(static_cast<unsigned char>(line[letter]))) ++letter;
-    std::string full = userDir.empty() ? rel : userDir + "/" + rel;
-    for (char& c : full)
-      if (c == '\\') c = '/';
-    int32_t kind = 0;
-    if (rel.empty() || QoUtFileIsReadable((full + ".sc").c_str(), &kind) != 1 || kind != QO_FILE_KIND_FILE) continue;
+    if (rel.empty()) continue;
+    auto found = [&rel](const std::string& dir, std::string& full) {
+      full = dir.empty() ? rel : dir + "/" + rel;
+      for (char& c : full)
+        if (c == '\\') c = '/';
+      int32_t kind = 0;
+      return QoUtFileIsReadable((full + ".sc").c_str(), &kind) == 1 && kind == QO_FILE_KIND_FILE;
+    };
+    std::string full;
+    bool shipped = false;
+    if (!found(userDir, full)) {
+      // the demos the installation ships stay where they are
+      if (dataDir.empty() || !found(dataDir, full)) continue;
+      shipped = true;
+    }
     const size_t cut = full.find_last_of('/');
     QoTUiStartUpEntry x;
     x.name = cut == std::string::npos ? full : full.substr(cut + 1);
     x.dir = cut == std::string::npos ? "" : full.substr(0, cut);
     x.description = letter < line.size() ? line.substr(letter) : "";
-    x.fromDir = rel.find('\\') != std::string::npos;
+    x.fromDir = shipped || rel.find('\\') != std::string::npos;
     out.push_back(std::move(x));
   }
   return out;

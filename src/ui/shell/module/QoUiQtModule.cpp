@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/QoUtObject.h"
 #include "render/QoGxQtCanvas.h"
+#include "render/QoXrtQtDraw.h"
+#include "reports/QoRptIpc.h"
+#include "ui/pages/reports/QoUiRpGraph.h"
 #include "ui/shell/QoUiQt.h"
+#include "ui/shell/QoUiShell.h"
 
 extern "C" {
 
@@ -15,5 +20,18 @@ __attribute__((visibility("default"))) int QoUiQtModuleRunWindowed(int argc, cha
 }
 
 __attribute__((visibility("default"))) void QoUiQtModuleInstallCanvas() { QoGxQtInstall(); }
+
+// A graph saved by a run without windows: the chart drawn offscreen, and the report windows'
+// handlers (which make the graph's record and chart; no view is made without a display). Windows
+// shown for REPORT and GRAPH DISPLAY stay refused, as nothing could show them. Answers the
+// graph-to-file handler, or null when the handlers could not be registered.
+__attribute__((visibility("default"))) QoTHandlerFn QoUiQtModuleGraphFiles() {
+  QoXrtQtInstall();
+  if (!QoUiShellGet()) QoUiShellCreate();
+  QoErr err = 0;
+  QoUiRegisterAppHandlers(err);
+  QoRptSetWindowEntries(nullptr, nullptr);
+  return err ? nullptr : CreateGraphIPC;
+}
 
 }

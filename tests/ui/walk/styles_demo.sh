@@ -1,0 +1,105 @@
+#!/bin/bash
+# Every shipped style of the radar, chain, coverage and access providers run on the add-ons'
+# demonstration scenario (data/PyxData/Scenarios/Constellation) by `pyx --run` without a
+# display: each GETREPORT answers its column titles and at least one row (the radar's SAR
+# report only its titles: the demo radar has no SAR mode), each GRAPH SAVEAS writes a PNG that
+# shows its first series in red (more of it than the legend line). CHAINS30 is set so that the chain's cost providers exist.
+#   styles_demo.sh PYX DATA_DIR OUT_DIR
+set -eu
+pyx=$1 data=$2 out=$3
+/usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "styles demo: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
+mkdir -p "$out"
+rm -f "$out"/*.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts.conf
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 CHAINS30=1
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+radar=*/Facility/Canberra/Radar/Tracker sat=*/Satellite/Lead11
+reports=()  # object<TAB>style<TAB>rows wanted
+for s in "Radar Geometry" "Radar Antenna" "Radar Environment" "Radar RCS" "Radar Search and Track"; do
+  reports+=("$radar	$s	1	$sat")
+done
+reports+=("$radar	Radar SAR	0	$sat")
+for s in "System Properties" "SearchTrack Properties" "SAR Properties"; do reports+=("$radar	$s	1	"); done
+for s in "Object Access" "Strand Access" "Time Ordered Access" "Complete Access" "Event Angle Between" "Range Data" \
+         "Complete Cost Access" "Strand Cost Access" "Cost Data"; do
+  reports+=("*/Chain/Relay	$s	1	")
+done
+# what needs a chain of two objects
+for s in "Event Data" "TCA Ephemeris Data" "Access Data" "Access AER Data" "Base Object Data"; do reports+=("*/Chain/Pass	$s	1	"); done
+graphs=("*/Facility/Canberra	AER	$sat" "$radar	Radar SNR	$sat" "*/Chain/Relay	Angle Between	"
+        "*/CoverageDefinition/Cover/FigureOfMerit/Assets	Value by Time	" "*/Satellite/Lead	Altitude	")
+{
+  echo 'LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Constellation/Constellation.sc'
+  echo "COMPUTEACCESSES */CoverageDefinition/Cover"
+  for r in "${reports[@]}"; do
+    IFS=$'\t' read -r obj style rows other <<<"$r"
+    echo "GETREPORT $obj \"$style\" $other"
+  done
+  for g in "${graphs[@]}"; do
+    IFS=$'\t' read -r obj style other <<<"$g"
+    echo "GRAPH $obj SAVEAS \"$style\" $out/${style// /_}.png $other"
+  done
+} >"$work/styles.cmd"
+rc=0
+(cd "$work" && "$pyx" --run "$work/styles.cmd" >"$out/styles.out" 2>"$out/styles.err") || rc=$?
+failures=0
+[ "$rc" = 0 ] || { echo "styles demo: the run ended with $rc"; grep "failed" "$out/styles.err" | head -20; failures=1; }
+wanted=()
+for r in "${reports[@]}"; do
+  IFS=$'\t' read -r obj style rows other <<<"$r"
+  wanted+=("$style=$rows")
+done
+/usr/bin/python3 - "$out/styles.out" "${wanted[@]}" <<'PY' || failures=1
+import sys
+raw = open(sys.argv[1], "rb").read()
+wanted = [w.rsplit("=", 1) for w in sys.argv[2:]]
+# each reply packet stands behind its header line "GETREPORT <length>": a count, then that
+# many packets (the column titles, one packet per row and an empty end)
+packets = []
+for line in raw.decode().split("\n"):
+    if line.startswith("GETREPORT"):
+        packets.append("")
+    elif line.strip() and packets:
+        packets[-1] += line.strip()
+bad, k = 0, 0
+for style, rows in wanted:
+    if k >= len(packets):
+        print("styles demo: no reply for \"%s\"" % style)
+        sys.exit(1)
+    count = int(packets[k])
+    body = packets[k + 1:k + 1 + count]
+    k += 1 + count
+    titles, data = (body[0] if body else ""), [b for b in body[1:] if b]
+    print("%-24s %3d rows  %s" % (style, len(data), titles[:80]))
+    if int(rows) and (not titles.startswith('"') or not data):
+        print("styles demo: \"%s\" gave no rows" % style)
+        bad = 1
+    if any(len(d.split(",")) < 2 for d in data):
+        print("styles demo: \"%s\" has a row of one column" % style)
+        bad = 1
+sys.exit(bad)
+PY
+for g in "${graphs[@]}"; do
+  IFS=$'\t' read -r obj style other <<<"$g"
+  /usr/bin/python3 - "$out/${style// /_}.png" <<'PY' || failures=1
+import sys
+from PIL import Image
+f = sys.argv[1]
+try:
+    img = Image.open(f)
+    img.load()
+except Exception as e:
+    print("styles demo: %s is no picture: %s" % (f, e))
+    sys.exit(1)
+# more red than the legend's line (about 25 pixels): the first series is drawn
+red = sum(1 for p in img.convert("RGB").getdata() if p == (255, 0, 0))
+if img.format != "PNG" or red < 100:
+    print("styles demo: %s (%s) shows no red series (%d red pixels)" % (f, img.format, red))
+    sys.exit(1)
+PY
+done
+exit $failures
