@@ -43,11 +43,11 @@ select_step() {
 }
 select_fom() { select_step 2 3; }
 # the window grabbed as NAME once it differs from the grab REF and two grabs a second apart
-# agree (a map with thousands of cells repaints slowly), up to 60 s
+# agree (a map with thousands of cells repaints slowly), up to 60 s (times the suite's factor)
 settled() {
   local i n
   shot_window "$1" "$2"
-  for i in $(seq 60); do
+  for i in $(seq "$(scaled 60)"); do
     sleep 1
     cp "$out/$1.ppm" "$out/$1-last.ppm"
     shot_window "$1" "$2"
@@ -314,7 +314,7 @@ sleep 1
 shot_window before-click "$map"
 xdotool click 1
 # the map repaints its thousands of cells a while after the click: grabbed until it changes
-for _ in $(seq 60); do
+for _ in $(seq "$(scaled 60)"); do
   sleep 1
   shot_window after-click "$map"
   read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/before-click.ppm" "$out/after-click.ppm")

@@ -62,7 +62,7 @@ wait_count "^$name - Basic Properties$" 0 || fail "OK did not close the sheet"
 focus "$main"
 xdotool key ctrl+s
 file=""
-for _ in $(seq 1 60); do
+for _ in $(seq 1 "$(scaled 60)"); do
   file=$(find "$WALK_USER" -name "$name.sn" 2>/dev/null | head -1)
   [ -n "$file" ] && break
   sleep 0.5
