@@ -39,15 +39,8 @@ walk_setup() {
   for t in Xvfb xdotool xwd xwdtopnm ss flock; do
     type -P "$t" >/dev/null || { echo "$name: skipped, $t is missing (scripts/deps.sh installs it)"; exit 77; }
   done
-  mkdir -p "$5"
-  # a run's folder is in use while its lock is held (by this shell and what it starts)
-  for d in "$5"/run.*; do
-    [ -d "$d" ] && flock -n "$d/.lock" rm -rf "$d" 2>/dev/null || true
-  done
-  WALK_OUT=$(mktemp -d "$5/run.XXXXXX")
-  exec {walk_lock}>"$WALK_OUT/.lock"
-  flock -n "$walk_lock" || { echo "$name: $WALK_OUT is locked by another run"; exit 1; }
-  ln -sfn "${WALK_OUT##*/}" "$5/last"
+  own_run_folder "$5"
+  WALK_OUT=$run_dir
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
@@ -57,6 +50,20 @@ walk_setup() {
   fresh_settings
   export WALK_NAME=$name WALK_PYX=$2 WALK_CHECK=$3 WALK_OUT WALK_USER=$work/user PYX_TEST_SLOWDOWN=$slow
   mkdir -p "$WALK_USER"
+}
+# A folder of this run's own under DIR, in `run_dir` (DIR/last names the latest), held by
+# a lock on it while this shell and what it starts run; the folders of earlier runs that
+# nothing holds any more are removed.   own_run_folder DIR
+own_run_folder() {
+  local d
+  mkdir -p "$1"
+  for d in "$1"/run.*; do
+    [ -d "$d" ] && flock -n "$d/.lock" rm -rf "$d" 2>/dev/null || true
+  done
+  run_dir=$(mktemp -d "$1/run.XXXXXX")
+  exec {run_lock}>"$run_dir/.lock"
+  flock -n "$run_lock" || { echo "${WALK_NAME:-walk}: $run_dir is held by another run"; exit 1; }
+  ln -sfn "${run_dir##*/}" "$1/last"
 }
 # the scratch home and settings as a first start finds them: empty
 fresh_settings() {
