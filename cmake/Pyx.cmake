@@ -191,3 +191,32 @@ macro(pyx_add_folders dir)
   endforeach()
   get_property(PYX_ALL_LIBRARIES GLOBAL PROPERTY PYX_LIBRARIES)
 endmacro()
+
+# The suite's slowdown factor: the tests that drive whole programs (the walks on a virtual
+# display, the remote clients) wait for each state they need up to a deadline given for an
+# idle machine times this factor, and their CTest time limits grow with it. Sanitized
+# programs run several times slower, so their builds default to 3; a machine busier than
+# that configures with -DPYX_TEST_SLOWDOWN=N (or has PYX_TEST_SLOWDOWN set at the first
+# configure). A whole number, 1 or more.
+if(NOT DEFINED PYX_TEST_SLOWDOWN)
+  if(DEFINED ENV{PYX_TEST_SLOWDOWN})
+    set(_slow $ENV{PYX_TEST_SLOWDOWN})
+  elseif(PYX_SANITIZE)
+    set(_slow 3)
+  else()
+    set(_slow 1)
+  endif()
+  set(PYX_TEST_SLOWDOWN ${_slow} CACHE STRING "Factor of the deadlines and time limits of the program-driving tests")
+endif()
+if(NOT PYX_TEST_SLOWDOWN MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "PYX_TEST_SLOWDOWN is '${PYX_TEST_SLOWDOWN}', not a whole number of 1 or more")
+endif()
+
+# pyx_slow_test(<test> <seconds> [<property> <value>]...)
+# A program-driving test: its time limit the seconds an idle machine needs at most times the
+# slowdown factor, which the test reads from PYX_TEST_SLOWDOWN to scale its own deadlines.
+function(pyx_slow_test test seconds)
+  math(EXPR limit "${seconds} * ${PYX_TEST_SLOWDOWN}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${limit} ${ARGN})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT PYX_TEST_SLOWDOWN=${PYX_TEST_SLOWDOWN})
+endfunction()

@@ -28,7 +28,10 @@ PYX_PACKAGES=(
   xvfb xauth  # running the windows on a machine without a display
   locales  # the decimal-comma locale test makes de_DE with localedef
   xdotool x11-apps x11-utils iproute2  # the user walk of the windowed program: keys typed, screens taken (xwd),
-                                      # window sizes read (xwininfo), a free port found (ss)
+                                      # window sizes read (xwininfo), a free port found and pyx seen
+                                      # listening on it (ss)
+  util-linux  # the walks' run folders are held with flock while a walk uses them
+  stress-ng  # tools only: every core kept busy while the suite is proved under load
   xplanet casacore-data-observatories tzdata  # tools only: the public sources of the sample catalogue databases
   tshark  # tools only: decodes the DIS reference images (tools/make_dis_reference.py)
   python3-pil netpbm libtiff-tools poppler-utils  # the image file tests: fixtures and independent readers of what we write

@@ -18,7 +18,13 @@ def ipc_block(**kw):
     s.update(kw)
     return "".join("    %-23s %s\n" % (k, v) for k, v in s.items())
 
+# Deadlines are an idle machine's seconds times the suite's factor (see cmake/Pyx.cmake).
+SLOW = float(os.environ.get("PYX_TEST_SLOWDOWN", "1") or 1)
+
 def free_port():
+    """A port in pyx's range (5000 to 32000) that nothing holds now. The kernel hands out
+    ports above that range, so the port is picked here; pyx may still lose it to a run
+    beside this one before it binds, which Pyx() sees and answers by starting again."""
     for _ in range(200):
         p = 5000 + int.from_bytes(os.urandom(2), "big") % 27000
         with socket.socket() as t:
@@ -28,6 +34,20 @@ def free_port():
             except OSError:
                 pass
     raise RuntimeError("no free port")
+
+def holds_port(pid, port):
+    """Whether that process listens on that TCP port itself (a probe connection could reach
+    another program's listener, and would take one of pyx's slots)."""
+    try:
+        mine = {os.readlink("/proc/%d/fd/%s" % (pid, f)) for f in os.listdir("/proc/%d/fd" % pid)}
+        rows = open("/proc/%d/net/tcp" % pid).read().splitlines()[1:]
+    except OSError:
+        return False
+    for r in rows:
+        f = r.split()
+        if f[1].endswith(":%04X" % port) and f[3] == "0A" and "socket:[%s]" % f[9] in mine:
+            return True
+    return False
 
 class Pyx:
     def __init__(self, **ipc):
@@ -48,26 +68,34 @@ class Pyx:
                         HOME=os.path.join(self.tmp, "home"),
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"),
                         XDG_CONFIG_HOME=os.path.join(self.tmp, "config"), TMPDIR=self.tmp)
+        for attempt in range(5):
+            if self.start():
+                break
+        else:
+            raise AssertionError("pyx found five ports taken:\n" + self.stderr())
+
+    def start(self):
+        """pyx started on a free port: answers False when another program took the port
+        first (pyx says it cannot listen and ends)."""
         self.port = free_port()
         self.err = open(os.path.join(self.tmp, "stderr"), "w+")
         self.proc = subprocess.Popen([PYX, "-p", str(self.port)], env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=self.err, cwd=self.tmp)
-        deadline = time.time() + 60
+        deadline = time.time() + 60 * SLOW
         while time.time() < deadline:
             if self.proc.poll() is not None:
+                if "Error binding to socket" in self.stderr():
+                    self.err.close()
+                    return False
                 raise AssertionError("pyx ended at start-up:\n" + self.stderr())
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.2).close()
-                break
-            except OSError:
-                time.sleep(0.05)
-        else:
-            raise AssertionError("pyx does not listen on %d" % self.port)
-        time.sleep(0.1)  # the probe's slot is freed at its next poll
+            if holds_port(self.proc.pid, self.port):
+                return True
+            time.sleep(0.05)
+        raise AssertionError("pyx does not listen on %d after %d s" % (self.port, 60 * SLOW))
 
     def connect(self):
-        s = socket.create_connection(("127.0.0.1", self.port), 5)
-        s.settimeout(5)
+        s = socket.create_connection(("127.0.0.1", self.port), 5 * SLOW)
+        s.settimeout(5 * SLOW)
         return s
 
     def stderr(self):

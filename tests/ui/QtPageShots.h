@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QDialog>
 #include <QTabWidget>
 #include <QFormLayout>
@@ -92,8 +94,22 @@ inline QColor Mean(const QImage& shot, QWidget* field, QWidget* top) {
   return n ? QColor(int(c[0] / n), int(c[1] / n), int(c[2] / n)) : QColor();
 }
 
-inline QImage Shot(QDialog* d, const char* dir, const char* file) {
+// On an X server a shown window's new size is the server's to confirm, a while later on a
+// busy machine; until then the window lags its widget and a later event lays the dialog out
+// again. Waits for them to agree, up to 10 s times the suite's slowdown factor.
+inline void Settle(QWidget* d) {
+  const char* f = std::getenv("PYX_TEST_SLOWDOWN");
+  const double slow = f && std::atof(f) >= 1 ? std::atof(f) : 1;
+  QElapsedTimer t;
+  t.start();
   QApplication::processEvents();
+  while (d->windowHandle() && d->isVisible() && d->windowHandle()->geometry().size() != d->size() &&
+         t.elapsed() < 10000 * slow)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+inline QImage Shot(QDialog* d, const char* dir, const char* file) {
+  Settle(d);
   QImage shot = d->grab().toImage();
   shot.save(QString::fromStdString(std::string(dir) + "/" + file));
   return shot;

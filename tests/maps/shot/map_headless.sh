@@ -10,8 +10,10 @@ set -eu
 pyx=$1 data=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "map headless: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
-mkdir -p "$out"
-rm -f "$out"/*.bmp "$out"/*.png "$out"/*.log
+# the logs and frames in a folder of this run's own (OUT_DIR/last), as the walks keep theirs
+source "$here/../../ui/walk/walk_lib.sh"
+own_run_folder "$3"
+out=$run_dir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM

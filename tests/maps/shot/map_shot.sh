@@ -13,8 +13,11 @@ for t in Xvfb xdotool xwd xwdtopnm /usr/bin/python3; do
   command -v "$t" >/dev/null || { echo "map shot: $t is missing (scripts/deps.sh installs it)"; exit 77; }
 done
 /usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "map shot: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
-mkdir -p "$out"
-rm -f "$out"/*.ppm "$out"/*.png "$out"/*.bmp
+# the screens and frames in a folder of this run's own (OUT_DIR/last), as the walks keep theirs
+export WALK_NAME="map shot"
+source "$here/../../ui/walk/walk_lib.sh"
+own_run_folder "$3"
+out=$run_dir
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache

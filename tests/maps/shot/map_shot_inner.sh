@@ -2,14 +2,22 @@
 # Inside the virtual display (see map_shot.sh): pyx with its windows and a loopback port opens
 # the scenario of its working directory; the animation reset by command, then the screen taken.
 set -eu
+export WALK_NAME="map shot"
+source "$SHOT_HERE/../../ui/walk/walk_lib.sh"
 out=$SHOT_OUT
 log=$out/pyx.log
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-# the port range pyx takes
-port=$((5000 + port % 27000))
-"$SHOT_PYX" -p "$port" >"$log" 2>&1 &
-pid=$!
+# a port pyx is seen to hold itself (walk_lib.sh): another, and pyx again, when a run beside
+# this one took it first
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
+for try in 1 2 3 4 5; do
+  free_port
+  "$SHOT_PYX" -p "$port" >"$log" 2>&1 &
+  pid=$!
+  claim_port && break
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$try" = 5 ] && { echo "map shot: pyx held none of five ports"; tail -20 "$log"; exit 1; }
+done
 if ! /usr/bin/python3 "$SHOT_HERE/map_shot_drive.py" "$port" "$SHOT_FRAMES" "$pid"; then
   echo "map shot: the scenario was not loaded over the port"
   tail -40 "$log"

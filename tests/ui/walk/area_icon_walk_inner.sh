@@ -5,7 +5,7 @@ trap 'echo "area icon walk: stopped at line $LINENO"' ERR
 . "$WALK_DIR/walk_lib.sh"
 start_pyx
 open_user_copy
-shot browser
+shot_until browser root 30 "Canberra's own icon in the browser" "$WALK_CHECK" --bitmap "$out/browser.ppm" "$WALK_USER/dish icon.bmp" || true
 
 # Canberra's row shows the picture its file names, pixel for pixel, beside its label
 read -r ix iy iw ih < <("$WALK_CHECK" --bitmap "$out/browser.ppm" "$WALK_USER/dish icon.bmp") ||

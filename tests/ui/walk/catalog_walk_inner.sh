@@ -3,29 +3,20 @@
 set -eu
 source "$WALK_DIR/walk_lib.sh"
 trap 'echo "catalog walk: stopped at line $LINENO"' ERR
-free_port
-"$WALK_PYX" -p "$port" >"$log" 2>&1 &
-pid=$!
-w=$(window "Working directory") || fail "no working-directory question"
-typein "$w" "$WALK_USER"
+launch_pyx
 # the default scenario's map window comes up last; it goes aside, off the screen
 window "^2D Map" >/dev/null || fail "the default scenario opened no map window"
 for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
 # the splash bears the program's name too: the main window is the one left
 wait_count "^Pyxarion$" 1 || fail "the splash window stays"
 main=$(window "^Pyxarion$") || fail "no main window"
+rmt_open
 focus "$main"
 xdotool mousemove --window "$main" 200 300 click 1
 sleep 1
 # Tools, Satellite Database (the scenario is the current object)
 xdotool key alt+t
-menu=""
-for _ in $(seq 40); do
-  menu=$(xwininfo -root -tree | awk '/"pyx": \("pyx" "pyx"\)/ { split($5, g, "x"); if (g[1] > 10) { print $1; exit } }')
-  [ -n "$menu" ] && break
-  sleep 0.5
-done
-[ -n "$menu" ] || fail "Alt+T opened no Tools menu"
+menu=$(popup) || fail "Alt+T opened no Tools menu"
 sleep 0.5
 shot_window tools "$menu"
 read -r x y ww hh look < <(where tools QMenu "Satellite Database") || fail "the Tools menu has no \"Satellite Database\""
@@ -35,15 +26,15 @@ mx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
 my=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
 xdotool mousemove $((mx + x + ww / 2)) $((my + y + hh / 2)) click 1
 # the sample database has no combo lists: each box that says so is answered
-query=""
-for _ in $(seq 240); do
-  query=$(xdotool search --onlyvisible --name "^Default-Satellite Database$" 2>/dev/null | head -1) && [ -n "$query" ] && break
+query_page() {
+  local box
+  shown "^Default-Satellite Database$" && { query=$found; return 0; }
   box=$(xdotool search --onlyvisible --name "^Pyxarion$" 2>/dev/null | grep -vx "$main" | head -1) || true
   if [ -n "$box" ]; then focus "$box"; xdotool key Return; fi
-  kill -0 "$pid" 2>/dev/null || fail "pyx ended"
-  sleep 0.5
-done
-[ -n "$query" ] || fail "Satellite Database opened no \"Default-Satellite Database\" page"
+  return 1
+}
+wait_for 120 "the \"Default-Satellite Database\" page" query_page ||
+  fail "Satellite Database opened no \"Default-Satellite Database\" page"
 xdotool windowmove "$query" 0 0
 sleep 1
 shot query
@@ -95,13 +86,11 @@ read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)
 [ "$look" = plain ] || fail "\"Deselect All\" stays greyed with two rows selected"
 click_text selected QPushButton Apply || fail "the results have no Apply button"
 # the two satellites come up
-after=""
-for _ in $(seq 60); do
-  # one connection at a time: the last one closed before the next
-  sleep 1
-  after=$(pyx_command "ALLINSTANCENAMES /") || continue
-  [ "$(wc -w <<<"$after")" -ge $(($(wc -w <<<"$before") + 2)) ] && break
-done
+two_more() {
+  after=$(pyx_command "ALLINSTANCENAMES /") || fail "no reply to ALLINSTANCENAMES on port $port"
+  [ "$(wc -w <<<"$after")" -ge $(($(wc -w <<<"$before") + 2)) ]
+}
+wait_for 60 "two more objects in the ALLINSTANCENAMES reply" two_more || true
 echo "$after" >"$out/allinstancenames"
 new=$(comm -13 <(tr ' ' '\n' <<<"$before" | grep '^/' | sort) <(tr ' ' '\n' <<<"$after" | grep '^/' | sort))
 echo "catalog walk: new objects" $new

@@ -26,13 +26,15 @@ ack "NEW / */Facility/Madrid/Radar Beacon"
 # 30 dBW at 0.05 m (6 GHz)
 ack "SETRDRDEFN */Facility/Canberra/Radar/Tracker MONOSTATIC 30 WAVE 0.05"
 # grabs the window (or the screen, "root") as NAME until CHECK passes on the grab (a loaded
-# machine paints late), up to 40 tries; the PNG of the last grab stays to be looked at
+# machine paints late), up to 40 tries (times the suite's factor); the PNG of the last grab
+# stays to be looked at
 grab_until() {
-  local name=$1 w=$2 check=$3 i
-  for i in $(seq 1 40); do
+  local name=$1 w=$2 check=$3 i tries
+  tries=$(scaled 40)
+  for i in $(seq 1 "$tries"); do
     if [ "$w" = root ]; then shot "$name"; else shot_window "$name" "$w"; fi
     "$check" 2>"$out/$name.why" && { rm -f "$out/$name.why"; break; }
-    [ "$i" = 40 ] && { cat "$out/$name.why"; return 1; }
+    [ "$i" = "$tries" ] && { cat "$out/$name.why"; return 1; }
     sleep 1
   done
   "$WALK_CHECK" --png "$out/$name.ppm" "$out/$name.png"

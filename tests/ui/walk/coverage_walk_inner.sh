@@ -43,11 +43,11 @@ select_step() {
 }
 select_fom() { select_step 2 3; }
 # the window grabbed as NAME once it differs from the grab REF and two grabs a second apart
-# agree (a map with thousands of cells repaints slowly), up to 60 s
+# agree (a map with thousands of cells repaints slowly), up to 60 s (times the suite's factor)
 settled() {
   local i n
   shot_window "$1" "$2"
-  for i in $(seq 60); do
+  for i in $(seq "$(scaled 60)"); do
     sleep 1
     cp "$out/$1.ppm" "$out/$1-last.ppm"
     shot_window "$1" "$2"
@@ -68,8 +68,9 @@ map=$(window "^2D Map") || fail "the scenario shows no map window"
 xdotool windowmove "$map" 660 0
 xdotool windowsize "$map" 920 560
 # a new object of the class bar's button CLASSBITMAP under the browser's current object, its
-# Basic sheet opened by Ctrl+B and grabbed as NAME: sets `oname` and `osheet`
-new_object() {  # CLASSBITMAP NAME WHAT
+# Basic sheet opened by Ctrl+B and grabbed as NAME (until CHECK passes on the grab, when one
+# is given): sets `oname` and `osheet`
+new_object() {  # CLASSBITMAP NAME WHAT [CHECK...]
   local sx sy title
   shot "$2-browser"
   read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/$2-browser.ppm" "$1") || fail "the class bar offers no $3 button"
@@ -83,6 +84,10 @@ new_object() {  # CLASSBITMAP NAME WHAT
   xdotool windowmove "$osheet" 0 0
   sleep 1.5
   shot_window "$2" "$osheet"
+  [ $# -gt 3 ] || return 0
+  local name=$2 what=$3
+  shift 3
+  shot_until "$name" "$osheet" 30 "the new $what's Basic sheet drawn" "$@" || true
 }
 # a choice's popup opened by a click on its text, an item picked by typing its start
 choose() {  # SHOT SHOWN TYPED
@@ -93,7 +98,7 @@ choose() {  # SHOT SHOWN TYPED
   sleep 0.5
 }
 # the coverage definition, made with the scenario current: its Grid page at 5 degrees
-new_object 294 cov-grid "coverage definition"
+new_object 294 cov-grid "coverage definition" where cov-grid QComboBox Lat/Lon
 covsheet=$osheet
 cov="*/CoverageDefinition/$oname"
 [ "$oname" != Default ] || fail "the class bar made no new coverage definition: Ctrl+B opened the scenario's sheet"
@@ -127,7 +132,7 @@ done
 click_text cov-assigned QPushButton OK || fail "$oname's sheet has no OK button"
 wait_count "^$oname - Basic Properties$" 0 || fail "OK did not close $oname's sheet"
 # the figure of merit under it, the new definition being current: Revisit Time, Maximum
-new_object 287 fom-define "figure of merit"
+new_object 287 fom-define "figure of merit" where fom-define QComboBox "Simple Coverage"
 fomsheet=$osheet
 fom="$cov/FigureOfMerit/$oname"
 [ "$oname" != "${cov##*/}" ] || fail "the new figure of merit is not the current object: Ctrl+B opened $oname's sheet"
@@ -314,7 +319,7 @@ sleep 1
 shot_window before-click "$map"
 xdotool click 1
 # the map repaints its thousands of cells a while after the click: grabbed until it changes
-for _ in $(seq 60); do
+for _ in $(seq "$(scaled 60)"); do
   sleep 1
   shot_window after-click "$map"
   read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/before-click.ppm" "$out/after-click.ppm")
@@ -363,7 +368,7 @@ radio() {  # PARENT CLASSBITMAP NAME FIELD-LABEL VALUE
   shot radio-browser
   click_in radio-browser QTreeWidget "$1" 0 0 700 800 || fail "no $1 in the browser"
   sleep 1
-  new_object "$2" "$3" "object under $1"
+  new_object "$2" "$3" "object under $1" where_in "$3" QLabel "$4" 0 0 1400 700
   rname=$oname sheet=$osheet
   [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$rname - Basic Properties\""
   # the field beside its label: clicked, its text replaced, left by Tab

@@ -31,8 +31,7 @@ name=${title% - Basic Properties}
 [ "$name" != Sat1 ] || fail "the new sensor is not the current object: Ctrl+B opened \"$title\""
 echo "sensor walk: the new sensor is $name"
 xdotool windowmove "$sheet" 0 0
-sleep 2
-shot_window definition "$sheet"
+shot_until definition "$sheet" 30 "the new sensor's Definition page" where_in definition QComboBox "Complex Conic" 0 0 1200 100 || true
 # a new sensor has the first pattern type, Complex Conic, with its two groups
 where_in definition QComboBox "Complex Conic" 0 0 1200 100 >/dev/null || fail "a new sensor's pattern-type combo box does not show \"Complex Conic\""
 where_in definition QGroupBox "Clock Angle" 0 0 1200 300 >/dev/null || fail "a new sensor's Definition page shows no \"Clock Angle\" group"
@@ -42,8 +41,7 @@ sleep 1
 xdotool key H
 sleep 0.5
 xdotool key Return
-sleep 2
-shot_window halfpower "$sheet"
+shot_until halfpower "$sheet" 30 "the Half Power group's half angle" where_in halfpower QLabel "0.7241 (deg)" 0 0 1200 300 || true
 png halfpower
 read -r _ cy _ ch _ < <(where_in halfpower QComboBox "Half Power" 0 0 1200 100) || fail "the combo box does not show \"Half Power\""
 # the group's title stands below the combo box that shows the same words
@@ -62,7 +60,7 @@ wait_count "^$name - Basic Properties$" 0 || fail "OK did not close the sheet"
 focus "$main"
 xdotool key ctrl+s
 file=""
-for _ in $(seq 1 60); do
+for _ in $(seq 1 "$(scaled 60)"); do
   file=$(find "$WALK_USER" -name "$name.sn" 2>/dev/null | head -1)
   [ -n "$file" ] && break
   sleep 0.5
@@ -84,15 +82,13 @@ focus "$main"
 xdotool key ctrl+b
 sheet=$(window "^$name - Basic Properties$") || fail "Ctrl+B opened no second Basic sheet"
 xdotool windowmove "$sheet" 0 0
-sleep 2
-shot_window again "$sheet"
+shot_until again "$sheet" 30 "the sheet opened again at \"Half Power\"" where_in again QComboBox "Half Power" 0 0 1200 100 || true
 click_in again QComboBox "Half Power" 0 0 1200 100 || fail "the sheet opened again does not show \"Half Power\""
 sleep 1
 xdotool type --delay 20 Cu
 sleep 0.5
 xdotool key Return
-sleep 2
-shot_window custom "$sheet"
+shot_until custom "$sheet" 30 "the Custom page's \"Pattern Tool...\" button" where_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || true
 click_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || fail "the Custom page shows no \"Pattern Tool...\" button"
 # the tool's window is named after the sensor and the page
 tool=$(window "^$name-PtrnTool$") || fail "\"Pattern Tool...\" opened no \"$name-PtrnTool\" window"

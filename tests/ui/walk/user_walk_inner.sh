@@ -7,7 +7,8 @@ start_pyx
 # the preferences' default scenario came up with the program: the user's copy in its place,
 # the Start Up dialog that closing offers cancelled
 open_user_copy
-shot browser
+shot_until browser root 30 "the browser to show the scenario" \
+  "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea || true
 "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
   >"$out/satellite-button" || fail "the browser does not show the scenario as expected"
 read -r bx by <"$out/satellite-button" || fail "no Satellite button on the class bar"
@@ -27,7 +28,7 @@ got_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 [ "$got_w" = "$want_w" ] && [ "$got_h" = "$want_h" ] ||
   fail "the sheet is ${got_w}x${got_h}, its tab ${want_w}x${want_h}"
 echo "user walk: the sheet is ${got_w}x${got_h} pixels"
-shot_window position "$sheet"
+shot_until position "$sheet" 30 "the Position page to show Canberra's latitude" where position QLineEdit "-35.4024" || true
 # the Position page shows Canberra's latitude as the facility file has it
 where position QLineEdit "-35.4024" >/dev/null || fail "the Position page does not show Canberra's latitude"
 # a new latitude, Apply, OK
