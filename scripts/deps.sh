@@ -23,6 +23,7 @@ PYX_PACKAGES=(
   python3-mpmath  # tools only: the inclination-function reference
   python3-pyproj  # tools only: route reference tables
   python3-skyfield  # tools only: pass, eclipse and access reference tables
+  python3-astropy  # tools only: carries the IERS C04 series that EOP.dat is made from at set-up
   socat netcat-openbsd  # the remote command tests pipe a transcript through both
   qt6-base-dev  # the drawing device on QPainter and the windowed shell
   xvfb xauth  # running the windows on a machine without a display
@@ -70,6 +71,7 @@ pyx_install_deps() {
   pyx_make_vorl_ephemeris
   pyx_make_solar_flux
   pyx_make_map_lines
+  pyx_make_eop
 }
 
 # apt-get update that waits while another apt-get holds the lists' lock (which update does
@@ -184,6 +186,18 @@ pyx_make_map_lines() {
   fi
   echo "warning: could not make the map lines in $dir; maps show no coastlines and" \
     "their tests are skipped" >&2
+}
+
+# The Earth orientation file ships with the sources; set-up replaces it when a Debian package
+# on the machine carries an IERS C04 series that reaches further (python3-astropy's, or a
+# newer one), so that scenarios of later dates hold no guessed UT1 - UTC.
+pyx_make_eop() {
+  local out="data/PyxData/CentralBodies/Earth/EOP.dat"
+  if [ -x /usr/bin/python3 ]; then
+    /usr/bin/python3 tools/make_eop_dat.py --if-newer "$out" ||
+      echo "warning: $out was not brought up to date from an IERS C04 series" >&2
+  fi
+  return 0
 }
 
 # ctest runs a suite per test, and a suite with a skipped test passes: the skipped tests and

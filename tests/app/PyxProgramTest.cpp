@@ -4,7 +4,10 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -332,3 +335,86 @@ TEST_F(Program, LoadSaysWhichSatelliteGotNoPathFromItsElementSetFile) {
             std::string::npos)
       << r.err;
 }
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A user's command file (tests/app/fixtures/Check2026): a scenario in 2026, past the Earth
+// orientation file the user settings name; three sites with one hills mask in azimuth order,
+// shuffled, and with a slip of 95 degrees; the week's element sets, one of them dated day 366
+// of 2025, at PROPON 30. The Earth-fixed states agree with skyfield at the held UT1
+// (tools/make_check2026_reference.py), and every fault is said where it lies.
+TEST_F(Program, AUsersCommandFilePastTheEarthOrientationData) {
+  fs::create_directory_symlink(Source("Styles"), install + "/PyxData/Styles");
+  const std::string dir = tmp / "check";
+  fs::create_directories(dir);
+  for (const auto& f : fs::directory_iterator(std::string(PYX_TEST_FIXTURES) + "/Check2026"))
+    WriteFile(dir + "/" + f.path().filename().string(), ReadFile(f.path().string()));
+  WriteFile(tmp / "config/pyx/registry.ini", "[SOFTWARE\\QRV\\PYX\\4.0]\nEOPFile = " + dir + "/EOP.dat\n");
+  env.push_back({"CHECK_DIR", dir});
+  const Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Check2026"}, env, tmp.path(), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(" commands, 0 failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Earth orientation data from " + dir + "/EOP.dat (user settings EOPFile)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Occurrences(r.err, "Scenario s26 reaches 3 Mar 2026, past the last record of the Earth orientation data " +
+                                   dir + "/EOP.dat (29 Nov 2022): later dates hold its UT1 - UTC (-0.0192085 s)"),
+            1u)
+      << r.err;
+  EXPECT_EQ(Occurrences(r.err, "Earth orientation for 1 Mar 2026 lies past the last record of " + dir +
+                                   "/EOP.dat (29 Nov 2022): UT1 - UTC -0.0192085 s"),
+            1u)
+      << r.err;
+  EXPECT_EQ(Occurrences(r.err, "lies past the last record"), 1u);
+  EXPECT_NE(r.err.find(dir + "/sats.tle line 8: the epoch \"25366.30208333\" is no two-digit year and day of that year"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("AzElMask file " + dir + "/bad.aem line 6: the elevation 95 lies outside -90 to 90 degrees"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Facility/gsC: the AzElMask constraint is switched off"), std::string::npos) << r.err;
+  // the same mask in any order gives the same accesses; the refused one none of its own
+  std::vector<std::string> accesses;
+  for (size_t at = r.out.find("Facility/gs"); at != std::string::npos; at = r.out.find("Facility/gs", at + 1))
+    accesses.push_back(r.out.substr(at + 12, r.out.find('\n', at) - at - 12));
+  ASSERT_EQ(accesses.size(), 3u) << r.out;
+  EXPECT_EQ(accesses[0], accesses[1]);
+  EXPECT_NE(accesses[0], accesses[2]);
+  // the Fixed Position rows at the absolute times, printed to the metre
+  std::ifstream ref(dir + "/fixed_reference.txt");
+  std::vector<std::vector<double>> want;
+  for (std::string line; std::getline(ref, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::vector<double> v(7);
+    for (double& x : v) in >> x;
+    want.push_back(v);
+  }
+  ASSERT_EQ(want.size(), 5u);
+  for (const auto& w : want) {
+    char time[64];
+    std::snprintf(time, sizeof time, "2 Mar 2026 12:%02d:%02d.00,", static_cast<int>(w[0]) / 60,
+                  static_cast<int>(w[0]) % 60);
+    const size_t at = r.out.find(time);
+    ASSERT_NE(at, std::string::npos) << time << "\n" << r.out;
+    std::string row = r.out.substr(at + std::strlen(time), r.out.find('\n', at) - at - std::strlen(time));
+    for (char& c : row)
+      if (c == ',') c = ' ';
+    std::istringstream in(row);
+    for (int k = 1; k <= 6; ++k) {
+      double got = 0;
+      in >> got;
+      EXPECT_NEAR(got, w[k], k <= 3 ? 1.5e-3 : 1.5e-6) << time << " column " << k;
+    }
+  }
+  EXPECT_NE(r.out.find("\nNo Access Found\n"), std::string::npos) << r.out;
+  const std::string saved = ReadFile(dir + "/tle-25544.sa");
+  EXPECT_NE(saved.find("    TimeStep            30.000000\n"), std::string::npos);
+}
+
+}  // namespace

@@ -19,6 +19,8 @@
 #include "astro/bodies/QoAsCbText.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "core/QoMMem.h"
+#include "core/QoUtDir.h"
+#include "platform/PxConfig.h"
 #include "math/QoUtVector.h"
 
 namespace {
@@ -901,3 +903,34 @@ TEST_F(BodyTest, StartupWithTheShippedData) {
 }
 
 }  // namespace
+
+// The user settings may name a newer Earth orientation file (EOPFile): it stands before the
+// shipped one; a named file that does not read leaves the shipped one, and says so.
+TEST_F(BodyTest, TheUserSettingsNameTheEarthOrientationFile) {
+  QoErr err;
+  Write("PyxData/CentralBodies/Earth/Earth.cb", Body("Earth"));
+  Write("PyxData/CentralBodies/Earth/EOP.dat", "2\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n");
+  Write("newer/EOP.dat", "3\n57750 0.1 0 0.2 0 -0.4 0\n57751 0.1 0 0.2 0 -0.41 0\n57760 0.3 0 0.4 0 -0.5 0\n");
+  pyx::platform::configStoreSetFilesForTest(home_ + "/system.ini", home_ + "/user.ini");
+  const double late = QoUtDateJDToJED(2457759.5, err);  // between the newer file's last two records
+  for (const std::string& named : {home_ + "/newer/EOP.dat", home_ + "/none/EOP.dat"}) {
+    SCOPED_TRACE(named);
+    ASSERT_EQ(QoUtRegSetString(QO_REG_CURRENT_USER, "SOFTWARE\\QRV\\PYX\\4.0", "EOPFile", named.c_str()), 0);
+    EopWarnings().clear();
+    QoUtMsgSetHandler(0, 0, TakeEopWarning);
+    QoAsCbStartup(home_.c_str(), nullptr, err);
+    QoUtMsgResetForTest();
+    if (named.find("newer") != std::string::npos) {
+      EXPECT_TRUE(EopWarnings().empty());
+      EXPECT_NEAR(QoAsEopUt1MinusUtc(late, err), -0.41 - 0.09 * 8 / 9, 1e-7);  // the leap second between
+    } else {
+      ASSERT_EQ(EopWarnings().size(), 1u);
+      EXPECT_EQ(EopWarnings()[0], "The Earth orientation file " + named +
+                                      " named in the user settings (EOPFile) is not readable; the shipped file is "
+                                      "read instead");
+      EXPECT_EQ(QoAsEopUt1MinusUtc(late, err), -0.41);  // the shipped file's last value, held
+    }
+    Reset();
+  }
+  pyx::platform::configStoreSetFilesForTest("", "");
+}

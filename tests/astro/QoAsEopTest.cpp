@@ -469,3 +469,54 @@ TEST_F(EopTest, CheckedFileSaysItsRefusalsAndReadsOnFirstUse) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>& Said() {
+  static std::vector<std::string> said;
+  return said;
+}
+int32_t TakeSaid(int severity, int, int, QoErr, const char*, int, const char* text) {
+  if (severity == QO_MSG_WARNING && text && std::strstr(text, "Earth orientation")) Said().push_back(text);
+  return 0;
+}
+
+// A date past the last record holds that record's values, which is a guess: the first
+// lookup of a run past it says so with the date held, and a scenario reaching past it is
+// said once as well; other data start the count again.
+TEST_F(EopTest, DatesPastTheDataAreSaidOnceARun) {
+  QoErr err;
+  const std::string file = Fixture("eop_leap.dat");  // its last record: MJD 57758, 5 Jan 2017
+  QoAsReadEopFile(file.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  const QoTMsgTap was = QoUtMsgSetTap({TakeSaid});
+  Said().clear();
+  QoAsEopUt1MinusUtc(Tt(2457751.5), err);
+  QoAsEopSayPastSpan("Scenario sc", 2457759.0);  // within the last record's day and the next
+  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2457800.5), err), 0.5860113);
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_EQ(Said()[0], "Earth orientation for 16 Feb 2017 lies past the last record of " + file +
+                           " (5 Jan 2017): UT1 - UTC 0.5860113 s and the pole (x 0.078979\", y 0.264771\") of "
+                           "that day are held");
+  double x, y;
+  QoAsEopPolarMotion(Tt(2457900.5), &x, &y, err);
+  EXPECT_EQ(QoAsEopUt1MinusUtc(Tt(2458000.5), err), 0.5860113);
+  EXPECT_EQ(Said().size(), 1u);
+  QoAsEopSayPastSpan("Scenario sc", 2457800.5);
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[1].rfind("Scenario sc reaches 16 Feb 2017, past the last record of the Earth orientation data " +
+                                file + " (5 Jan 2017): later dates hold its UT1 - UTC (0.5860113 s)",
+                            0),
+            0u)
+      << Said()[1];
+  QoAsEopSayPastSpan("Scenario sc", 2457900.5);
+  EXPECT_EQ(Said().size(), 2u);
+  // the same file read again is other data
+  QoAsReadEopFile(file.c_str(), err);
+  QoAsEopUt1MinusUtc(Tt(2457800.5), err);
+  EXPECT_EQ(Said().size(), 3u);
+  QoUtMsgSetTap(was);
+}
+
+}  // namespace

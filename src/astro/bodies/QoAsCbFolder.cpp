@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char* kSrc = "QoAsCentBody";
+constexpr const char* kRegKey = "SOFTWARE\\QRV\\PYX\\4.0";
 
 std::string g_sysFolder;  // kept once found
 
@@ -140,10 +141,27 @@ void QoAsCbStartup(const char* home, QoTList* propagators, QoErr& err) {
   char* user = QoAsCbGetUserFolder(e);
   if (user) QoAsCbLoadFolder(user, propagators, e);
   QoMMemFree(user, e);
-  char* dir = QoAsCbFindFile("EOP.dat", e);
   // The file is read through now, so that what it refuses is said at start; its records
-  // are kept when the first Earth orientation is asked for.
+  // are kept when the first Earth orientation is asked for. A file the user settings name
+  // (a newer series made with tools/make_eop_dat.py) stands before the shipped one.
   int32_t records = 0;
+  const std::string named = QoUtRegGetString(QO_REG_CURRENT_USER, kRegKey, "EOPFile");
+  if (!named.empty()) {
+    int32_t kind = 0;
+    if (QoUtFileIsReadable(named.c_str(), &kind) && kind == QO_FILE_KIND_FILE) {
+      QoAsEopFree(e);
+      records = QoAsCheckEopFile(named.c_str(), e);
+    }
+    if (records >= 2)
+      QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, kSrc, __LINE__, "Earth orientation data from %s (user settings EOPFile)",
+                  named.c_str());
+    else
+      QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, kSrc, __LINE__,
+                  "The Earth orientation file %s named in the user settings (EOPFile) %s; the shipped file is "
+                  "read instead",
+                  named.c_str(), kind == QO_FILE_KIND_FILE ? "holds fewer than two records" : "is not readable");
+  }
+  char* dir = records >= 2 ? nullptr : QoAsCbFindFile("EOP.dat", e);
   if (dir) {
     QoAsEopFree(e);
     records = QoAsCheckEopFile(Join(dir, "EOP.dat").c_str(), e);

@@ -167,6 +167,10 @@ struct EopState {
   int32_t b1 = 1, b2 = 2;
   EopBlocks blocks;  // what the list's read records stand in
   std::string pending;  // a checked file whose records are read when first asked for
+  std::string file;     // the file the data came from ("" for a list handed over)
+  QoTAsEopEntry fileLast{};  // the file's latest record as read (MJD, ", s) when it holds any
+  bool saidPast = false;     // a lookup past the last record was said in this run
+  bool saidSpan = false;     // a scenario reaching past it was said in this run
 };
 EopState g_eop;
 
@@ -328,6 +332,9 @@ QoTList* QoAsEopGetList() {
 void QoAsEopFree(QoErr& err) {
   err = 0;
   g_eop.pending.clear();
+  g_eop.file.clear();
+  g_eop.fileLast = QoTAsEopEntry{};
+  g_eop.saidPast = g_eop.saidSpan = false;
   DeleteList();
   g_eop.first = g_eop.last = 0;
   g_eop.b1 = 1;
@@ -485,6 +492,7 @@ long long ReadEop(const char* path, QoTList* fresh, EopBlocks* blocks, QoErr& er
     return -1;
   }
   EopText text(fd);
+  g_eop.fileLast = QoTAsEopEntry{};
   long long n = 0;
   if (!text.Count(n)) {
     ::close(fd);
@@ -508,6 +516,7 @@ long long ReadEop(const char* path, QoTList* fresh, EopBlocks* blocks, QoErr& er
       QoUtErrorPost(err, path, static_cast<int32_t>(i + 1), 0, e);
       break;
     }
+    if (i == 0 || v[0] > g_eop.fileLast.date) g_eop.fileLast = QoTAsEopEntry{v[0], v[1], v[3], v[5]};
     if (!fresh) continue;
     QoTAsEopEntry* rec = blocks->Next(std::min<long long>(n - i, kEopBlockRecords));
     if (!rec) {
@@ -553,6 +562,7 @@ void QoAsReadEopFile(const char* path, QoErr& err) {
   g_eop.blocks = std::move(blocks);
   QoErr ie;
   QoAsEopInstall(fresh, ie);
+  g_eop.file = path;
 }
 
 namespace {
@@ -564,8 +574,11 @@ void EnsureRead() {
   if (g_eop.pending.empty()) return;
   const std::string path = std::move(g_eop.pending);
   g_eop.pending.clear();
+  // the same data as checked: what was said of it stays said
+  const bool past = g_eop.saidPast, span = g_eop.saidSpan;
   QoErr e;
   QoAsReadEopFile(path.c_str(), e);
+  g_eop.saidPast = past, g_eop.saidSpan = span;
 }
 
 }  // namespace
@@ -581,8 +594,11 @@ int32_t QoAsCheckEopFile(const char* path, QoErr& err) {
   if (got < 0) return 0;
   // the file stands for the list from now on; its records are read when first asked for
   QoErr e;
+  const QoTAsEopEntry last = g_eop.fileLast;
   QoAsEopFree(e);
   g_eop.pending = path;
+  g_eop.file = path;
+  g_eop.fileLast = last;
   return static_cast<int32_t>(std::min<long long>(got, INT32_MAX));
 }
 
@@ -590,7 +606,10 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
   err = 0;
   QoErr e;
   g_eop.pending.clear();  // the list handed over replaces a file not yet read
+  g_eop.saidPast = g_eop.saidSpan = false;
   if (list != g_eop.list) {
+    g_eop.file.clear();
+    g_eop.fileLast = QoTAsEopEntry{};
     MakeEmptyList();
     int32_t n = list ? QoUtListNumEntries(list, e) : 0;
     for (int32_t i = 1; i <= n; ++i) {
@@ -659,6 +678,49 @@ void QoAsEopInstall(QoTList* list, QoErr& err) {
   QoAsEarthOrientChanged();
 }
 
+namespace {
+
+constexpr double kRadToArcsec = 206264.80624709636;
+
+// The day of a Julian date, as "29 Nov 2022".
+std::string DayText(double jd) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  QoTUtDate r{};
+  QoErr e = 0;
+  QoUtDateJDToCal(jd, &r, e);
+  char text[48];
+  if (e || r.month < 0 || r.month > 11) std::snprintf(text, sizeof text, "JD %.1f", jd);
+  else std::snprintf(text, sizeof text, "%d %s %d", static_cast<int>(r.day) + 1, kMonths[r.month], r.year);
+  QoUtDateFreeZone(&r);
+  return text;
+}
+
+// Once a run: a date past the data holds the last record's values, which is a guess.
+void SayPast(double jd, const QoTAsEopEntry& last) {
+  g_eop.saidPast = true;
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoAsJCrdOps", __LINE__,
+              "Earth orientation for %s lies past the last record of %s (%s): UT1 - UTC %.7f s and the "
+              "pole (x %.6f\", y %.6f\") of that day are held",
+              DayText(jd).c_str(), g_eop.file.empty() ? "the Earth orientation data" : g_eop.file.c_str(),
+              DayText(last.date).c_str(), last.ut1MinusUtc, last.x * kRadToArcsec, last.y * kRadToArcsec);
+}
+
+}  // namespace
+
+void QoAsEopSayPastSpan(const char* owner, double utcJd) {
+  const QoTAsEopEntry& last = g_eop.fileLast;
+  // the last record's day is still data; what lies a day after it is held
+  if (g_eop.saidSpan || g_eop.file.empty() || last.date <= 0 || !(utcJd > last.date + 2400000.5 + 1.0)) return;
+  g_eop.saidSpan = true;
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoAsJCrdOps", __LINE__,
+              "%s reaches %s, past the last record of the Earth orientation data %s (%s): later dates hold its "
+              "UT1 - UTC (%.7f s) and pole (x %.6f\", y %.6f\"); a newer file of the same form can be named in "
+              "the user settings (EOPFile)",
+              owner ? owner : "The scenario", DayText(utcJd).c_str(), g_eop.file.c_str(),
+              DayText(last.date + 2400000.5).c_str(), last.ut1MinusUtc, last.x, last.y);
+}
+
 void QoAsEopLocate(double jd, QoErr& code) {
   int32_t n = Count();
   if (n < 2) {
@@ -682,6 +744,7 @@ void QoAsEopLocate(double jd, QoErr& code) {
     g_eop.b1 = n - 1;
     g_eop.b2 = n;
     code = QO_EOP_AFTER;
+    if (!g_eop.saidPast) SayPast(jd, *Nth(n));
     return;
   }
   int32_t i;

@@ -51,7 +51,13 @@ void QoAsReadEopFile(const char* path, QoErr& err);
 // be opened or its count read; the list then stays as it was).
 int32_t QoAsCheckEopFile(const char* path, QoErr& err);
 void QoAsEopInstall(QoTList* list, QoErr& err);
+// A date after the last record holds that record's values: the first such lookup of a run
+// says so (the date, the file, the record's day and its values), once, until other data
+// are read or installed.
 void QoAsEopLocate(double jd, QoErr& code);
+// Says once a run, naming the owner (a scenario), when its span reaching to the UTC Julian
+// date goes more than a day past the last record of the file read or checked last.
+void QoAsEopSayPastSpan(const char* owner, double utcJd);
 double QoAsEopUt1MinusUtc(double jd, QoErr& err);
 // QoAsEopUt1MinusUtc of each of count dates (rising dates keep to one bracket for long),
 // with the same values and the same bracket left behind.

@@ -471,6 +471,7 @@ QoWord QoScLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
     g_intervalText = 0;
     ExecFirst(path, QO_LOCAL, "IntervalUpdate", reinterpret_cast<QoWord>(&sc->interval), e);
   }
+  QoScSayEopSpan(path, sc->interval);
   // The access file lies beside the scenario file, where SAVE writes it.
   std::string dir;
   if (sc->fileDir) {

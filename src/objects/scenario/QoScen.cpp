@@ -7,12 +7,14 @@
 #include <string>
 
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsJCrdOps.h"
 #include "astro/terrain/QoDbDted.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "math/QoUtUnits.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "time/QoUtDate.h"
 #include "time/QoUtDateText.h"
 
 namespace {
@@ -355,7 +357,14 @@ QoWord QoScSetEpoch(const char* path, QoWord data, QoWord arg, QoErr& err) {
   return data;
 }
 
-QoWord QoScSetInterval(const char*, QoWord data, QoWord arg, QoErr& err) {
+void QoScSayEopSpan(const char* path, const QoTScInterval& interval) {
+  QoErr e = 0;
+  const double jd = QoUtDateEpSecToJD(interval.stop, e);
+  const char* name = path ? QoUtGetInstName(path, e) : nullptr;
+  QoAsEopSayPastSpan(("Scenario " + std::string(name ? name : "")).c_str(), jd);
+}
+
+QoWord QoScSetInterval(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* iv = Arg<const QoTScInterval>(arg);
   if (!iv || !data) {
@@ -369,6 +378,7 @@ QoWord QoScSetInterval(const char*, QoWord data, QoWord arg, QoErr& err) {
   d.stop = iv->stop;
   QoScSetText(d.startText, iv->startText);
   QoScSetText(d.stopText, iv->stopText);
+  QoScSayEopSpan(path, d);
   return data;
 }
 

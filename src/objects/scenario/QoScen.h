@@ -107,6 +107,8 @@ char* QoScCopyText(const char* text);
 void QoScSetText(char*& field, const char* text);
 // Epoch seconds of a Gregorian UTC text (0 with the error on failure).
 double QoScDateSeconds(const char* text, QoErr& err);
+// Says once a run when the scenario's interval reaches past the Earth orientation data.
+void QoScSayEopSpan(const char* path, const QoTScInterval& interval);
 
 // Forgets the module state (tests).
 void QoScResetForTest();
