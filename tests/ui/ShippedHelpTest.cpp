@@ -100,6 +100,10 @@ TEST_F(ShippedHelpButtons, TheFirstSheetsAndToolsOpenTheirShippedPages) {
       {sc, "Basic", "Units", "Setting_Units_of_Measure"},
       {sat, "Access", nullptr, "Access"},
       {fac, "Access", nullptr, "Access"},
+      {sat, "Pyx Graph Tool", nullptr, "Graph_Tool"},
+      {sat, "Pyx Report Tool", nullptr, "Report_Tool"},
+      {sat, "Pyx Strip Chart Tool", nullptr, "Strip_Charts"},
+      {sat, "Pyx Dynamic Display Tool", nullptr, "Dynamic_Display_Reports"},
       {"", nullptr, nullptr, "index"},  // the Help menu's contents
   };
   for (const Case& c : cases) {
