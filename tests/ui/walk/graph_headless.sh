@@ -22,25 +22,7 @@ grep -qF "5 commands, 1 failed" "$out/graphs.log" || { echo "graph headless: not
 [ ! -e "$work/nowhere" ] || { echo "graph headless: the missing folder was made"; failures=1; }
 for s in "${styles[@]}"; do
   f="$out/${s// /_}.png"
-  /usr/bin/python3 - "$f" <<'PY' || failures=1
-import sys
-from PIL import Image
-f = sys.argv[1]
-try:
-    img = Image.open(f)
-    img.load()
-except Exception as e:
-    print("graph headless: %s is no picture: %s" % (f, e))
-    sys.exit(1)
-colours = img.convert("RGB").getcolors(1 << 20) or []
-if img.format != "PNG" or img.size[0] < 200 or img.size[1] < 150 or len(colours) < 3:
-    print("graph headless: %s is %s %s with %d colours" % (f, img.format, img.size, len(colours)))
-    sys.exit(1)
-# the first series in red, more of it than the legend's line (about 25 pixels)
-if sum(n for n, c in colours if c == (255, 0, 0)) < 100:
-    print("graph headless: %s shows no red series" % f)
-    sys.exit(1)
-PY
+  graph_png_ok "graph headless" "$f" || failures=1
 done
 [ "$failures" = 0 ] || tail -20 "$out/graphs.log"
 exit $failures

@@ -15,3 +15,28 @@ headless_setup() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
+
+# A saved graph picture: a PNG of a chart's size, not one flat colour, whose first series (red)
+# is drawn, more of it than the legend's line (about 25 pixels). Says what is wrong and fails.
+#   graph_png_ok NAME FILE
+graph_png_ok() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import sys
+from PIL import Image
+name, f = sys.argv[1], sys.argv[2]
+try:
+    img = Image.open(f)
+    img.load()
+except Exception as e:
+    print("%s: %s is no picture: %s" % (name, f, e))
+    sys.exit(1)
+colours = img.convert("RGB").getcolors(1 << 20) or []
+if img.format != "PNG" or img.size[0] < 200 or img.size[1] < 150 or len(colours) < 3:
+    print("%s: %s is %s %s with %d colours" % (name, f, img.format, img.size, len(colours)))
+    sys.exit(1)
+red = sum(n for n, c in colours if c == (255, 0, 0))
+if red < 100:
+    print("%s: %s shows no red series (%d red pixels)" % (name, f, red))
+    sys.exit(1)
+PY
+}

@@ -78,21 +78,6 @@ sys.exit(bad)
 PY
 for g in "${graphs[@]}"; do
   IFS=$'\t' read -r obj style other <<<"$g"
-  /usr/bin/python3 - "$out/${style// /_}.png" <<'PY' || failures=1
-import sys
-from PIL import Image
-f = sys.argv[1]
-try:
-    img = Image.open(f)
-    img.load()
-except Exception as e:
-    print("styles demo: %s is no picture: %s" % (f, e))
-    sys.exit(1)
-# more red than the legend's line (about 25 pixels): the first series is drawn
-red = sum(1 for p in img.convert("RGB").getdata() if p == (255, 0, 0))
-if img.format != "PNG" or red < 100:
-    print("styles demo: %s (%s) shows no red series (%d red pixels)" % (f, img.format, red))
-    sys.exit(1)
-PY
+  graph_png_ok "styles demo" "$out/${style// /_}.png" || failures=1
 done
 exit $failures
