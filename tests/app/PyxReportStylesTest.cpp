@@ -239,6 +239,16 @@ class ReportStyles : public apptest::AppWorld {
     return names;
   }
 
+  // Styles that want what the test's scenario has not (a radar, a chain of two objects, the
+  // chain's costs, which come with CHAINS30): the styles demo walk runs them on the add-ons'
+  // demonstration scenario.
+  static bool DemoStyle(const std::string& cls, const std::string& style) {
+    static const std::set<std::string> kDemo = {
+        "Chain Access Data", "Chain Access AER Data", "Chain Base Object Data", "Chain Event Data",
+        "Chain TCA Ephemeris Data", "Chain Complete Cost Access", "Chain Strand Cost Access", "Chain Cost Data"};
+    return cls == "Radar" || (cls == "Access" && style.rfind("Radar ", 0) == 0) || kDemo.count(cls + " " + style) != 0;
+  }
+
   static bool KelmStyle(const std::string& cls, const std::string& style) {
     static const std::set<std::string> kKelm = {
         "Scenario ConvSumm",         "Scenario Estimates",          "Scenario Residuals",
@@ -271,7 +281,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
     for (const std::string& style : Shipped(cls)) {
       // the orbit-determination styles show the settings and results of runs: the
       // orbit-determination tests run them
-      if (KelmStyle(cls, style)) continue;
+      if (KelmStyle(cls, style) || DemoStyle(cls, style)) continue;
       SCOPED_TRACE(cls + " \"" + style + "\"");
       ++styles;
       int rows = 0;
@@ -292,7 +302,7 @@ TEST_F(ReportStyles, EveryShippedStyleGivesRowsTwiceOverItsObjectsAndAccesses) {
       EXPECT_GT(rows, 0) << "no rows from any object";
     }
   }
-  EXPECT_EQ(styles, 18);
+  EXPECT_EQ(styles, 23);
   EXPECT_EQ(Accesses(), named);
   Unload();
 }

@@ -367,7 +367,7 @@ QoWord TabHelp(const char*, QoWord, QoWord, QoErr& e) {
 
 TEST_F(Help, LookupGoesFromPageToTabToTheClassAndOpensTheTopic) {
   Populate();
-  static const QoTMethod t[] = {{"UiHelpBasicPosition", PageHelp, 0}, {"UiHelpGraphics", TabHelp, 0}};
+  static const QoTMethod t[] = {{"UiHelpBasicTest Page", PageHelp, 0}, {"UiHelpGraphics", TabHelp, 0}};
   QoErr err = 0;
   QoUtAddClassMethods("Facility", t, 2, err);
   for (const char* f : {"page_topic", "tab_topic", "index"}) apptest::WriteFile(help + "/" + f + ".html", "x");
@@ -378,7 +378,9 @@ TEST_F(Help, LookupGoesFromPageToTabToTheClassAndOpensTheTopic) {
     const char* second;
     std::string opened;  // empty: nothing
   } cases[] = {
-      {fac, "Basic", "Position", help + "/page_topic.html"},
+      // a page name of the test's own (the Position page has its help already, and of two equal
+      // method names the class table may find either)
+      {fac, "Basic", "Test Page", help + "/page_topic.html"},
       {fac, "Graphics", "No Such Page", help + "/tab_topic.html"},  // a page without help of its own
       {fac, "Basic", "Other", ""},  // the facility has no "UiHelp" of its own: nothing
       {"", nullptr, nullptr, help + "/index.html"},  // the Application's "UiHelp": "_help"

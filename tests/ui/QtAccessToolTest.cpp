@@ -13,6 +13,7 @@
 #include "QtPageShots.h"
 #include "catalog/ClsAppPageWorld.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "platform/PxProcess.h"
 #include "remote/QoIvRmtMsg.h"
 #include "ui/pages/objects/QoUiAccess.h"
 #include "ui/shell/QoUiQtSheet.h"
@@ -147,6 +148,16 @@ TEST_F(QtAccessTool, ComputeMakesTheCommandsIntervalsReportOpensAndRemoveTakesIt
   Click(report);
   ASSERT_EQ(QoUiOpenWindows().size(), before + 1);
   EXPECT_NE(QoUiOpenWindows().back()->title.find("Access"), std::string::npos) << QoUiOpenWindows().back()->title;
+
+  // Help: the tool's own page of the shipped help
+  fs::copy(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Help", install + "/PyxData/Help",
+           fs::copy_options::recursive | fs::copy_options::skip_existing);
+  pyx::platform::RecordingLauncher launcher;
+  pyx::platform::setLauncherForTest(&launcher);
+  Click(Button(d, "Help"));
+  pyx::platform::setLauncherForTest(nullptr);
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  EXPECT_EQ(launcher.calls[0].back(), install + "/PyxData/Help/Access.html");
 
   // Remove: the access goes, and the tool says so
   Click(remove);

@@ -1064,6 +1064,22 @@ TEST_F(ApPrefs, StartUpListsDemosOnceAndTheShowBoxDrivesTheMarker) {
   EXPECT_TRUE(QoUiStartUpReadDemos(home + "/PyxData/none", user).empty());
 }
 
+// The Start Up page applied as when it is offered with no scenario open: the one demo given is
+// chosen, the box keeps its state. Answers Apply's error.
+static QoErr ApplyDemoWithNoScenario(QoTUiStartUpPage* b, const QoTUiStartUpEntry& demo, const std::string& sc) {
+  b->demoEntries = {demo};
+  b->demos.current = 1;
+  b->previous.current = 0;
+  b->createNew = 0;
+  b->show.value = b->showAtOpen;
+  QoErr ue = 0;
+  QoUtUnloadInst(sc.c_str(), ue);
+  EXPECT_EQ(ue, 0u);
+  QoErr err = 0;
+  QoUiStartUpApply(b, err);
+  return err;
+}
+
 TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) {
   pyxtest::TempFolder t;
   apptest::WriteFile(t.path() + "/broken.sc", "not a scenario file\n");
@@ -1071,19 +1087,9 @@ TEST_F(ApPrefs, AStartUpDemoThatDoesNotLoadIsSaidAndTheDatabaseFolderComesBack) 
   auto* rec = reinterpret_cast<QoTUiPageRec*>(ExecFirst(app.c_str(), QO_LOCAL, "UiInitStart Up", 0, e));
   ASSERT_NE(rec, nullptr);
   auto* b = static_cast<QoTUiStartUpPage*>(rec->valueBlock);
-  b->demoEntries = {{"broken", t.path(), "Broken", true}};
-  b->demos.current = 1;
-  b->previous.current = 0;
-  b->createNew = 0;
-  b->show.value = b->showAtOpen;
   const std::string db = Ask<const char>("Database");
   // the page is offered with no scenario open
-  QoErr ue = 0;
-  QoUtUnloadInst(sc.c_str(), ue);
-  ASSERT_EQ(ue, 0u);
-  QoErr err = 0;
-  QoUiStartUpApply(b, err);
-  EXPECT_NE(err, 0u);
+  EXPECT_NE(ApplyDemoWithNoScenario(b, {"broken", t.path(), "Broken", true}, sc), 0u);
   EXPECT_TRUE(cattest::Told("Loading the scenario " + t.path() + "/broken failed"));
   EXPECT_EQ(std::string(Ask<const char>("Database")), db);
   ExecFirst(app.c_str(), QO_LOCAL, "UiFreeStart Up", reinterpret_cast<QoWord>(rec), e);
@@ -1118,18 +1124,8 @@ TEST_F(ApPrefs, StartUpOffersTheShippedDemosWhichLoadWithTheirObjects) {
   EXPECT_TRUE(QoUiFindPixmap(PYX_SOURCE_DATA_DIR, b->picture.label, found));
   EXPECT_TRUE(QoUiFindPixmap(PYX_SOURCE_DATA_DIR, b->newScenario.label, found));
   // the add-ons' demo chosen and applied with no scenario open: it loads with its objects
-  b->demoEntries = {demos[1]};
-  b->demos.current = 1;
-  b->previous.current = 0;
-  b->createNew = 0;
-  b->show.value = b->showAtOpen;
   const std::string db = Ask<const char>("Database");
-  QoErr ue = 0;
-  QoUtUnloadInst(sc.c_str(), ue);
-  ASSERT_EQ(ue, 0u);
-  QoErr err = 0;
-  QoUiStartUpApply(b, err);
-  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(ApplyDemoWithNoScenario(b, demos[1], sc), 0u);
   EXPECT_EQ(std::string(Ask<const char>("Database")), db);
   const std::string demo = app + "/Scenario/Constellation";
   for (const char* o : {"/Chain/Relay", "/Chain/Pass", "/Constellation/Ring", "/Facility/Canberra/Radar/Tracker",

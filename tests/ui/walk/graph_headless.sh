@@ -6,16 +6,8 @@
 #   graph_headless.sh PYX DATA_DIR OUT_DIR
 set -eu
 pyx=$1 data=$2 out=$3
-/usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "graph headless: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
-mkdir -p "$out"
-rm -f "$out"/*.png
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts.conf
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/headless_lib.sh"
+headless_setup "graph headless" "$data" "$out"
 styles=("Altitude" "Latitude Longitude" "Beta Angle")
 {
   echo 'LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc'
@@ -30,25 +22,7 @@ grep -qF "5 commands, 1 failed" "$out/graphs.log" || { echo "graph headless: not
 [ ! -e "$work/nowhere" ] || { echo "graph headless: the missing folder was made"; failures=1; }
 for s in "${styles[@]}"; do
   f="$out/${s// /_}.png"
-  /usr/bin/python3 - "$f" <<'PY' || failures=1
-import sys
-from PIL import Image
-f = sys.argv[1]
-try:
-    img = Image.open(f)
-    img.load()
-except Exception as e:
-    print("graph headless: %s is no picture: %s" % (f, e))
-    sys.exit(1)
-colours = img.convert("RGB").getcolors(1 << 20) or []
-if img.format != "PNG" or img.size[0] < 200 or img.size[1] < 150 or len(colours) < 3:
-    print("graph headless: %s is %s %s with %d colours" % (f, img.format, img.size, len(colours)))
-    sys.exit(1)
-# the first series in red, more of it than the legend's line (about 25 pixels)
-if sum(n for n, c in colours if c == (255, 0, 0)) < 100:
-    print("graph headless: %s shows no red series" % f)
-    sys.exit(1)
-PY
+  graph_png_ok "graph headless" "$f" || failures=1
 done
 [ "$failures" = 0 ] || tail -20 "$out/graphs.log"
 exit $failures

@@ -7,16 +7,9 @@
 #   styles_demo.sh PYX DATA_DIR OUT_DIR
 set -eu
 pyx=$1 data=$2 out=$3
-/usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "styles demo: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
-mkdir -p "$out"
-rm -f "$out"/*.png
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run PYX_HOME=$data FONTCONFIG_FILE=$(cd "$(dirname "$0")" && pwd)/fonts.conf
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 CHAINS30=1
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/headless_lib.sh"
+headless_setup "styles demo" "$data" "$out"
+export CHAINS30=1
 radar=*/Facility/Canberra/Radar/Tracker sat=*/Satellite/Lead11
 reports=()  # object<TAB>style<TAB>rows wanted
 for s in "Radar Geometry" "Radar Antenna" "Radar Environment" "Radar RCS" "Radar Search and Track"; do
@@ -85,21 +78,6 @@ sys.exit(bad)
 PY
 for g in "${graphs[@]}"; do
   IFS=$'\t' read -r obj style other <<<"$g"
-  /usr/bin/python3 - "$out/${style// /_}.png" <<'PY' || failures=1
-import sys
-from PIL import Image
-f = sys.argv[1]
-try:
-    img = Image.open(f)
-    img.load()
-except Exception as e:
-    print("styles demo: %s is no picture: %s" % (f, e))
-    sys.exit(1)
-# more red than the legend's line (about 25 pixels): the first series is drawn
-red = sum(1 for p in img.convert("RGB").getdata() if p == (255, 0, 0))
-if img.format != "PNG" or red < 100:
-    print("styles demo: %s (%s) shows no red series (%d red pixels)" % (f, img.format, red))
-    sys.exit(1)
-PY
+  graph_png_ok "styles demo" "$out/${style// /_}.png" || failures=1
 done
 exit $failures
