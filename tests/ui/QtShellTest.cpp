@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -330,6 +331,27 @@ void ShellMenuActions(QMenu* m, std::vector<QAction*>& out) {
   }
 }
 
+// Runs `body` in the started program's shell, then closes its window.
+void WithShell(const std::function<void(CQtShell&, QMainWindow*)>& body) {
+  QtApp();
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    body(shell, shell.MainWindow());
+    shell.MainWindow()->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+// The text of the message window.
+QPlainTextEdit* ShellMessages(CQtShell& shell) {
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t != shell.MainWindow())
+      if (auto* text = t->findChild<QPlainTextEdit*>()) return text;
+  return nullptr;
+}
+
 // Selects the object in the browser as a click does; whether it is the selection now.
 bool ShellSelect(CQtShell& shell, const std::string& path) {
   QoErr err = 0;
@@ -357,16 +379,8 @@ QAction* ShellAction(QMainWindow* w, const QString& plain) {
 // A tool that cannot open for the selection says why once: its refusal, and no second
 // window saying that the page could not be made.
 TEST_F(QtShell, ASwathToolThatCannotOpenSaysWhyOnce) {
-  QtApp();
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    QMainWindow* w = shell.MainWindow();
-    QPlainTextEdit* messages = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (t != w && !messages) messages = t->findChild<QPlainTextEdit*>();
+  WithShell([](CQtShell& shell, QMainWindow* w) {
+    QPlainTextEdit* messages = ShellMessages(shell);
     ASSERT_NE(messages, nullptr);
     const std::string sensor = ShellObjectOfEveryClass()[17];  // on the facility Canberra
     ASSERT_EQ(sensor.substr(sensor.rfind('/') + 1), "Sn1");
@@ -384,9 +398,7 @@ TEST_F(QtShell, ASwathToolThatCannotOpenSaysWhyOnce) {
     const QString text = messages->toPlainText();
     EXPECT_EQ(text.count("Swaths cannot be generated for non-vehicle sensors"), 1) << text.toStdString();
     EXPECT_FALSE(text.contains("could not be made")) << text.toStdString();
-    w->close();
-  }
-  pyx::SetCurrentEventLoop(nullptr);
+  });
 }
 
 // The items whose label a callback replaces keep their mnemonic and Ctrl hint; for every
@@ -394,13 +406,7 @@ TEST_F(QtShell, ASwathToolThatCannotOpenSaysWhyOnce) {
 // run neither), every Ctrl hint of its menus is a key the window runs, and Ctrl+N on a chain
 // or a constellation opens its Constraints sheet.
 TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
-  QtApp();
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    QMainWindow* w = shell.MainWindow();
+  WithShell([](CQtShell& shell, QMainWindow* w) {
     const std::vector<std::string> objects = ShellObjectOfEveryClass();
     auto select = [&](const std::string& path) { return ShellSelect(shell, path); };
     auto actions = [&] { return ShellActions(w); };
@@ -457,9 +463,7 @@ TEST_F(QtShell, MenuItemsKeepTheirHintsAndEachKeyHasOneOwner) {
       for (QWidget* t : QApplication::topLevelWidgets()) shown |= t->isVisible() && t->windowTitle() == title;
       EXPECT_TRUE(shown) << title.toStdString();
     }
-    w->close();
-  }
-  pyx::SetCurrentEventLoop(nullptr);
+  });
 }
 
 // With a decimal-comma locale (as Qt takes it from the user) a saved scenario reads back
@@ -471,9 +475,7 @@ TEST_F(QtShell, TheMessageWindowShowsTheNewestMessageUntilItsReaderScrollsAway) 
   {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
-    QPlainTextEdit* text = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (t != shell.MainWindow() && !text) text = t->findChild<QPlainTextEdit*>();
+    QPlainTextEdit* text = ShellMessages(shell);
     ASSERT_NE(text, nullptr);
     text->window()->resize(300, 120);
     text->resize(300, 120);

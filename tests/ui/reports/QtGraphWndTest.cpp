@@ -45,6 +45,15 @@ class QtGraphWnd : public rptwin::World {
     QApplication::processEvents();
     World::TearDown();
   }
+  // The graph window, opened and shown; its chart widget.
+  CReportGraphData* OpenShown(QWidget*& chart) {
+    CReportGraphData* w = Open();
+    chart = w ? QoUiQtGraphChart(w->View()) : nullptr;
+    if (!w || !chart) return nullptr;
+    QoUiQtGraphWindow(w->View())->show();
+    QApplication::processEvents();
+    return w;
+  }
   CReportGraphData* Open() {
     QoTRptIpcRequest req{"Position Graph", nullptr, QO_RPT_IPC_DISPLAY, nullptr, nullptr, nullptr};
     QoErr e = 0;
@@ -151,12 +160,9 @@ TEST_F(QtGraphWnd, TheSeriesFillsThePlotAndARubberBandZoomsIntoIt) {
 }
 
 TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
-  CReportGraphData* w = Open();
+  QWidget* chart = nullptr;
+  CReportGraphData* w = OpenShown(chart);
   ASSERT_NE(w, nullptr);
-  QMainWindow* win = QoUiQtGraphWindow(w->View());
-  QWidget* chart = QoUiQtGraphChart(w->View());
-  win->show();
-  QApplication::processEvents();
   const QoTXrtLayout L = XrtLayout(w->Data()->chart->chart);
   // outside the frame nothing is read out
   Mouse(chart, QEvent::MouseButtonPress, QPoint(2, 2));
@@ -172,12 +178,9 @@ TEST_F(QtGraphWnd, APressInsideThePlotFillsTheReadOut) {
 // Edit > Attributes: Apply draws the chart with the new line colours while the page stays
 // open, without waiting for OK.
 TEST_F(QtGraphWnd, AttributesApplyRedrawsTheChartWhileThePageStaysOpen) {
-  CReportGraphData* w = Open();
+  QWidget* chart = nullptr;
+  CReportGraphData* w = OpenShown(chart);
   ASSERT_NE(w, nullptr);
-  QMainWindow* win = QoUiQtGraphWindow(w->View());
-  QWidget* chart = QoUiQtGraphChart(w->View());
-  win->show();
-  QApplication::processEvents();
   XrtChart* c = w->Data()->chart->chart;
   ASSERT_FALSE(RedColumns(chart->grab().toImage(), XrtLayout(c)).empty());
   // the window readies the page's lines, and the page opens on them
