@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -94,18 +96,38 @@ inline QColor Mean(const QImage& shot, QWidget* field, QWidget* top) {
   return n ? QColor(int(c[0] / n), int(c[1] / n), int(c[2] / n)) : QColor();
 }
 
-// On an X server a shown window's new size is the server's to confirm, a while later on a
-// busy machine; until then the window lags its widget and a later event lays the dialog out
-// again. Waits for them to agree, up to 10 s times the suite's slowdown factor.
-inline void Settle(QWidget* d) {
+// The suite's slowdown factor (PYX_TEST_SLOWDOWN, 1 when unset): deadlines of waits on the
+// display are an idle machine's times this.
+inline double Slowdown() {
   const char* f = std::getenv("PYX_TEST_SLOWDOWN");
-  const double slow = f && std::atof(f) >= 1 ? std::atof(f) : 1;
+  return f && std::atof(f) >= 1 ? std::atof(f) : 1;
+}
+
+// Events handled until `done` holds or the milliseconds (times the factor) are over; answers
+// `done` at the end. A pause between rounds leaves the machine to the X server meanwhile.
+template <class Done>
+bool WaitFor(Done done, int ms) {
   QElapsedTimer t;
   t.start();
   QApplication::processEvents();
-  while (d->windowHandle() && d->isVisible() && d->windowHandle()->geometry().size() != d->size() &&
-         t.elapsed() < 10000 * slow)
+  while (!done() && t.elapsed() < ms * Slowdown()) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// Until the window is shown on the display (exposed), up to 10 s times the factor.
+inline bool WaitExposed(QWidget* w) {
+  return WaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000);
+}
+
+// On an X server a shown window's new size is the server's to confirm, a while later on a
+// busy machine; until then the window lags its widget and a later event lays the dialog out
+// again. Waits for them to agree, up to 10 s times the factor.
+inline void Settle(QWidget* d) {
+  WaitFor([d] { return !d->windowHandle() || !d->isVisible() || d->windowHandle()->geometry().size() == d->size(); },
+          10000);
 }
 
 inline QImage Shot(QDialog* d, const char* dir, const char* file) {

@@ -65,8 +65,8 @@ TEST_F(QtOdCovShot, SetToAPrioriGreyedAndSetToDefaultsNot) {
 
   // on the screen: the window mapped, then grabbed
   d->raise();
-  for (int i = 0; i < 500 && !d->windowHandle()->isExposed(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_TRUE(d->windowHandle()->isExposed()) << "the sheet was not shown on the display in 5 s";
+  qtshots::WaitExposed(d);
+  ASSERT_TRUE(d->windowHandle()->isExposed()) << "the sheet was not shown on the display in time";
   const QImage shot = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "kelm_covariance.png");
   const OdCovInk greyed = Caption(shot, apriori, d), normal = Caption(shot, defaults, d);
   ASSERT_GT(greyed.pixels, 10) << "no caption drawn on \"Set to A Priori\"";

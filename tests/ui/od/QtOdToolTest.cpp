@@ -129,9 +129,8 @@ TEST_F(QtOdToolShot, NamesDrawnInBothListsAndTheSelectedListBlankAfterRemovingAl
   available->clearSelection();
   selected->clearSelection();
   tool->raise();
-  for (int i = 0; i < 500 && !tool->windowHandle()->isExposed(); ++i)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_TRUE(tool->windowHandle()->isExposed()) << "the tool was not shown on the display in 5 s";
+  qtshots::WaitExposed(tool);
+  ASSERT_TRUE(tool->windowHandle()->isExposed()) << "the tool was not shown on the display in time";
   QImage shot = qtshots::Shot(tool, PYX_TEST_OUTPUT_DIR, "kelm_determine_orbit.png");
   for (QListWidget* l : {available, selected}) {
     ASSERT_EQ(l->count(), 2);

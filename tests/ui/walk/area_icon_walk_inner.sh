@@ -32,14 +32,14 @@ name=$(xdotool getwindowname "$sheet")
 name=${name% - Basic Properties}
 echo "area icon walk: the new area target is $name"
 xdotool windowmove "$sheet" 0 0
-sleep 2
-shot_window sheet "$sheet"
+sleep 1
+sheet_drawn() { where sheet QRadioButton Modify || where sheet QTabBar Boundary; }
+shot_until sheet "$sheet" 30 "the Basic sheet with its Boundary page or tab" sheet_drawn || true
 # the Boundary page: the sheet's first, or a click on its tab
 if ! where sheet QRadioButton Modify >/dev/null 2>&1; then
   click_text sheet QTabBar Boundary || fail "the Basic sheet has no Boundary page"
-  sleep 1
 fi
-shot_window boundary "$sheet"
+shot_until boundary "$sheet" 30 "the Boundary page's edit mode" where boundary QRadioButton Modify || true
 # "Insert Point" stands under the edit mode's radio buttons, across the page
 read -r mx my mw mh look < <(where boundary QRadioButton Modify) || fail "no edit mode on the Boundary page"
 px=$((mx + 150)) py=$((my + mh + 12)) pw=0 ph=16
