@@ -131,6 +131,27 @@ QoTRptLine* Line(std::vector<QoTRptElement*> els) {
   return l;
 }
 
+// A Time XY style of the satellite's x and y at the step, one section.
+QoTRptStyle* XyStyle(const char* name, double step) {
+  benchrpt::sat::World& w = benchrpt::sat::TheWorld();
+  QoErr e = 0;
+  QoTRptStyle* s = QoRptStyleNew(e);
+  s->Name = Text(name);
+  s->StyleType = QO_UI_RP_TIME_XY;
+  s->Sections = QoRptSectionListNew(e);
+  QoTRptSection* sec = QoRptSectionNew(e);
+  sec->Name = Text("Section 1");
+  sec->ClassName = Text("TestSat");
+  sec->PropMask = QO_RP_TIME_SAMPLED;
+  sec->Granularity = QoMMemNew<double>(e);
+  *sec->Granularity = step;
+  sec->Lines = QoRptLineListNew(e);
+  QoUtListAddEntry(Line({Element("Time", w.sat_)}), sec->Lines, e);
+  QoUtListAddEntry(Line({Element("x", w.sat_), Element("y", w.sat_)}), sec->Lines, e);
+  QoUtListAddEntry(sec, s->Sections, e);
+  return s;
+}
+
 // Each cycle is the animation's: the style's data cleared, the section's interval set to
 // [t, t], the report passes run against the provider, the chart rebuilt and applied, then
 // painted offscreen.
@@ -139,27 +160,12 @@ struct Strip {
   QImage img{kW, kH, QImage::Format_RGB32};
   double t = 457000000.0;
   Strip() {
-    benchrpt::sat::World& w = benchrpt::sat::TheWorld();
-    QoErr e = 0;
-    QoTRptStyle* s = QoRptStyleNew(e);
-    s->Name = Text("Position Strip");
-    s->StyleType = QO_UI_RP_TIME_XY;
+    QoTRptStyle* s = XyStyle("Position Strip", 60.0);
     s->NumAnnotations = 5;
     s->ViewableDuration = 1e9;  // every point in view
-    s->Sections = QoRptSectionListNew(e);
-    QoTRptSection* sec = QoRptSectionNew(e);
-    sec->Name = Text("Section 1");
-    sec->ClassName = Text("TestSat");
-    sec->PropMask = QO_RP_TIME_SAMPLED;
-    sec->Granularity = QoMMemNew<double>(e);
-    *sec->Granularity = 60.0;
-    sec->Lines = QoRptLineListNew(e);
-    QoUtListAddEntry(Line({Element("Time", w.sat_)}), sec->Lines, e);
-    QoUtListAddEntry(Line({Element("x", w.sat_), Element("y", w.sat_)}), sec->Lines, e);
-    QoUtListAddEntry(sec, s->Sections, e);
     rec.style = s;
     rec.dynamic = 1;
-    rec.objData = w.sat_;
+    rec.objData = benchrpt::sat::TheWorld().sat_;
   }
   ~Strip() {
     QoErr e = 0;
@@ -216,27 +222,14 @@ int32_t g_graphPoints = 100000;
 
 // The style of a Time XY graph of x and y at 1 s over [t0, t0 + n - 1].
 QoTRptStyle* GraphStyle(int32_t n) {
-  benchrpt::sat::World& w = benchrpt::sat::TheWorld();
+  QoTRptStyle* s = XyStyle("Position Graph", 1.0);
+  auto* sec = static_cast<QoTRptSection*>(s->Sections->entries[0]);
   QoErr e = 0;
-  QoTRptStyle* s = QoRptStyleNew(e);
-  s->Name = Text("Position Graph");
-  s->StyleType = QO_UI_RP_TIME_XY;
-  s->Sections = QoRptSectionListNew(e);
-  QoTRptSection* sec = QoRptSectionNew(e);
-  sec->Name = Text("Section 1");
-  sec->ClassName = Text("TestSat");
-  sec->PropMask = QO_RP_TIME_SAMPLED;
-  sec->Granularity = QoMMemNew<double>(e);
-  *sec->Granularity = 1.0;
   sec->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
   auto* iv = QoMMemNew<QoTUtInterval>(e);
   iv->start = 457000000.0;
   iv->stop = iv->start + (n - 1);
   QoUtListAddEntry(iv, sec->Intervals, e);
-  sec->Lines = QoRptLineListNew(e);
-  QoUtListAddEntry(Line({Element("Time", w.sat_)}), sec->Lines, e);
-  QoUtListAddEntry(Line({Element("x", w.sat_), Element("y", w.sat_)}), sec->Lines, e);
-  QoUtListAddEntry(sec, s->Sections, e);
   return s;
 }
 

@@ -366,7 +366,7 @@ int32_t XrtMap(XrtChart* c, int32_t set, int32_t x, int32_t y, QoTXrtMapResult* 
 int32_t XrtPick(XrtChart* c, int32_t sets, int32_t x, int32_t y, QoTXrtPickResult* result, int32_t) {
   if (!c || !result) return XRT_REGION_OUTSIDE;
   *result = {1, 0, -1, 0};
-  double best = std::numeric_limits<double>::infinity();
+  double best = std::numeric_limits<double>::infinity(), bestSquare = best;
   const QoTXrtLimits limits = XrtShownLimits(c);
   for (int32_t n = 1; n <= 2; ++n) {
     if (!(sets & n)) continue;
@@ -376,9 +376,14 @@ int32_t XrtPick(XrtChart* c, int32_t sets, int32_t x, int32_t y, QoTXrtPickResul
       const QoTXrtSeries& se = d->series[s];
       for (int32_t i = 0; i < se.count && se.x && se.y; ++i) {
         if (se.y[i] == d->hole) continue;
-        const double dist = std::hypot(u.Px(se.x[i]) - x, u.Py(se.y[i]) - y);
+        const double dx = u.Px(se.x[i]) - x, dy = u.Py(se.y[i]) - y;
+        // the square tells a point plainly farther without the dearer hypot; the margin
+        // covers both roundings, so the choice stays the hypot's
+        if (dx * dx + dy * dy > bestSquare) continue;
+        const double dist = std::hypot(dx, dy);
         if (dist < best) {
           best = dist;
+          bestSquare = dist * dist * (1 + 1e-9);
           *result = {n, s, i, static_cast<int32_t>(dist)};
         }
       }
