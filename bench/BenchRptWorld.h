@@ -81,6 +81,11 @@ inline QoWord Pos(const char*, QoWord, QoWord arg, QoErr& err) {
   return reinterpret_cast<QoWord>(a);
 }
 
+// More handlers of the satellite's class, for a program that needs them; set before the
+// world is first made.
+inline const QoTMethod* g_satExtra = nullptr;
+inline int32_t g_satExtraCount = 0;
+
 struct World {
   World() {
     char tmpl[] = "/tmp/pyxbenchXXXXXX";
@@ -103,6 +108,7 @@ struct World {
     QoTHandle satDef = QoUtDefineClass("TestSat", sat, 3, err);
     m = QoRptReportMethods(&n);
     QoUtAddClassExt(satDef, "Report", m, n, err);
+    if (g_satExtra) QoUtAddClassExt(satDef, "Bench", g_satExtra, g_satExtraCount, err);
     QoTHandle top = QoUtCreateGroup(1, err);
     QoUtAddToGroup(QoUtCreateClass("Application", err), err);
     QoUtCreateGroup(1, err);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "render/QoGxQtCanvas.h"
@@ -227,6 +228,74 @@ TEST_F(XrtDraw, MapAndPickWorkOnTheDrawnLayout) {
   const QPoint g = At(6, 6);
   XrtPick(chart_, 3, g.x(), g.y(), &r, 3);
   EXPECT_TRUE(r.point == 5 || r.point == 7) << r.point;
+}
+
+// The pick answers the point nearest by the chart's own data-to-pixel mapping, first of equals,
+// on linear and log axes, with a second set on y2, gaps, and limits given or taken from the data.
+TEST_F(XrtDraw, PickAnswersTheNearestPointByTheMapping) {
+  std::vector<double> x1, y1, x2, y2, xb, yb;
+  for (int i = 0; i < 300; ++i) {
+    x1.push_back(i * 0.37);
+    y1.push_back(i % 17 == 5 ? XRT_HOLE : 1.5 + std::sin(i * 0.21) + (i % 7) * 0.3);
+    x2.push_back(100 - i * 0.29);
+    y2.push_back(i % 23 == 3 ? -5.0 : 20 + 10 * std::cos(i * 0.13));
+  }
+  for (int i = 0; i < 40; ++i) {  // a second series of set 1, points repeated to give ties
+    xb.push_back((i / 2) * 2.5);
+    yb.push_back(2.0);
+  }
+  QoTXrtSeries s1[2] = {{300, x1.data(), y1.data()}, {40, xb.data(), yb.data()}};
+  QoTXrtSeries s2{300, x2.data(), y2.data()};
+  QoTXrtDataSet d1{2, 0, XRT_HOLE, 2, s1}, d2{2, 0, -5.0, 1, &s2};
+  struct Case {
+    const char* name;
+    bool log, limits, second;
+    int32_t sets;
+  } cases[] = {
+      {"linear, data limits, one set", false, false, false, 1},
+      {"linear, data limits, both sets", false, false, true, 3},
+      {"linear, given limits, set 2 only", false, true, true, 2},
+      {"log y, given limits, both sets", true, true, true, 3},
+      {"log y, data limits, set 1", true, false, false, 1},
+  };
+  for (const Case& k : cases) {
+    XrtChart* c = XrtCreate();
+    XrtSetValues(c, XRT_DATA1, &d1, XRT_Y_LOG, k.log ? 1 : 0, 0);
+    if (k.second) XrtSetValues(c, XRT_DATA2, &d2, 0);
+    if (k.limits)
+      XrtSetValues(c, XRT_X_MIN, 5.0, XRT_X_MAX, 90.0, XRT_Y_MIN, 0.5, XRT_Y_MAX, 4.0, XRT_Y2_MIN, 8.0, XRT_Y2_MAX,
+                   32.0, 0);
+    XrtSetLayout(c, XrtLayout(chart_));
+    const QoTXrtLayout& L = XrtLayout(c);
+    for (int px = L.left - 20; px <= L.left + L.plotWidth + 20; px += 37)
+      for (int py = L.top - 10; py <= L.top + L.plotHeight + 10; py += 29) {
+        QoTXrtPickResult want{1, 0, -1, 0};
+        double best = std::numeric_limits<double>::infinity();
+        for (int32_t n = 1; n <= 2; ++n) {
+          const QoTXrtDataSet* d = n == 1 ? &d1 : (k.second ? &d2 : nullptr);
+          if (!(k.sets & n) || !d) continue;
+          for (int32_t s = 0; s < d->count; ++s)
+            for (int32_t i = 0; i < d->series[s].count; ++i) {
+              if (d->series[s].y[i] == d->hole) continue;
+              double ux = 0, uy = 0;
+              XrtUnmap(c, n, d->series[s].x[i], d->series[s].y[i], &ux, &uy);
+              const double dist = std::hypot(ux - px, uy - py);
+              if (dist < best) {
+                best = dist;
+                want = {n, s, i, static_cast<int32_t>(dist)};
+              }
+            }
+        }
+        QoTXrtPickResult got{};
+        const bool inside = px >= L.left && px <= L.left + L.plotWidth && py >= L.top && py <= L.top + L.plotHeight;
+        EXPECT_EQ(XrtPick(c, k.sets, px, py, &got, 3), inside ? XRT_REGION_IN_PLOT : XRT_REGION_OUTSIDE);
+        EXPECT_TRUE(got.dataSet == want.dataSet && got.series == want.series && got.point == want.point &&
+                    got.distance == want.distance)
+            << k.name << " at " << px << "," << py << ": got " << got.dataSet << "/" << got.series << "/" << got.point
+            << " want " << want.dataSet << "/" << want.series << "/" << want.point;
+      }
+    XrtDestroy(c);
+  }
 }
 
 TEST_F(XrtDraw, LogAxisPutsDecadesEvenlyAndY2SetUsesItsOwnRange) {

@@ -274,8 +274,11 @@ double Value(const XrtChart* c, int32_t id, double data) { return XrtHasProperty
 
 QoTXrtLimits XrtShownLimits(const XrtChart* c) {
   double x0 = 0, x1 = 1, y0 = 0, y1 = 1, a = 0, b = 0, y20 = 0, y21 = 1;
-  Extents(Set(c, 1), x0, x1, y0, y1);
-  if (Extents(Set(c, 2), a, b, y20, y21)) {
+  // the data's extents are a pass over every point: skipped when the limits all stand set
+  bool all = true;
+  for (int32_t id : {XRT_X_MIN, XRT_X_MAX, XRT_Y_MIN, XRT_Y_MAX, XRT_Y2_MIN, XRT_Y2_MAX}) all = all && XrtHasProperty(c, id);
+  if (!all) Extents(Set(c, 1), x0, x1, y0, y1);
+  if (!all && Extents(Set(c, 2), a, b, y20, y21)) {
     if (!Set(c, 1) || !Set(c, 1)->count) {
       x0 = a;
       x1 = b;
@@ -314,13 +317,36 @@ double FromFraction(double f, double lo, double hi, bool log) {
 
 }  // namespace
 
+namespace {
+
+// Data to pixel against limits worked out once, so a pass over the points costs one pass.
+struct Unmapper {
+  const QoTXrtLayout& L;
+  double xmin, xmax, lo, hi;
+  bool log;
+  double logLo = 0, logSpan = 0;  // the same logarithms Fraction takes, taken once
+  Unmapper(const XrtChart* c, const QoTXrtLimits& l, int32_t set)
+      : L(c->layout), xmin(l.xmin), xmax(l.xmax), lo(set == 2 ? l.y2min : l.ymin), hi(set == 2 ? l.y2max : l.ymax),
+        log(LogAxis(c, set) && lo > 0 && hi > 0) {
+    if (log) {
+      logLo = std::log10(lo);
+      logSpan = std::log10(hi) - std::log10(lo);
+    }
+  }
+  double Px(double x) const { return L.left + Fraction(x, xmin, xmax, false) * L.plotWidth; }
+  double Py(double y) const {
+    const double f = log && y > 0 ? (std::log10(y) - logLo) / logSpan : Fraction(y, lo, hi, false);
+    return L.top + L.plotHeight - f * L.plotHeight;
+  }
+};
+
+}  // namespace
+
 bool XrtUnmap(const XrtChart* c, int32_t set, double x, double y, double* px, double* py) {
   if (!c) return false;
-  const QoTXrtLayout& L = c->layout;
-  const QoTXrtLimits l = XrtShownLimits(c);
-  const double lo = set == 2 ? l.y2min : l.ymin, hi = set == 2 ? l.y2max : l.ymax;
-  if (px) *px = L.left + Fraction(x, l.xmin, l.xmax, false) * L.plotWidth;
-  if (py) *py = L.top + L.plotHeight - Fraction(y, lo, hi, LogAxis(c, set)) * L.plotHeight;
+  const Unmapper u(c, XrtShownLimits(c), set);
+  if (px) *px = u.Px(x);
+  if (py) *py = u.Py(y);
   return true;
 }
 
@@ -340,19 +366,24 @@ int32_t XrtMap(XrtChart* c, int32_t set, int32_t x, int32_t y, QoTXrtMapResult* 
 int32_t XrtPick(XrtChart* c, int32_t sets, int32_t x, int32_t y, QoTXrtPickResult* result, int32_t) {
   if (!c || !result) return XRT_REGION_OUTSIDE;
   *result = {1, 0, -1, 0};
-  double best = std::numeric_limits<double>::infinity();
+  double best = std::numeric_limits<double>::infinity(), bestSquare = best;
+  const QoTXrtLimits limits = XrtShownLimits(c);
   for (int32_t n = 1; n <= 2; ++n) {
     if (!(sets & n)) continue;
     const QoTXrtDataSet* d = Set(c, n);
+    const Unmapper u(c, limits, n);
     for (int32_t s = 0; d && d->series && s < d->count; ++s) {
       const QoTXrtSeries& se = d->series[s];
       for (int32_t i = 0; i < se.count && se.x && se.y; ++i) {
         if (se.y[i] == d->hole) continue;
-        double px = 0, py = 0;
-        XrtUnmap(c, n, se.x[i], se.y[i], &px, &py);
-        const double dist = std::hypot(px - x, py - y);
+        const double dx = u.Px(se.x[i]) - x, dy = u.Py(se.y[i]) - y;
+        // the square tells a point plainly farther without the dearer hypot; the margin
+        // covers both roundings, so the choice stays the hypot's
+        if (dx * dx + dy * dy > bestSquare) continue;
+        const double dist = std::hypot(dx, dy);
         if (dist < best) {
           best = dist;
+          bestSquare = dist * dist * (1 + 1e-9);
           *result = {n, s, i, static_cast<int32_t>(dist)};
         }
       }
