@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -635,18 +634,7 @@ void QoPyxStop(QoErr& err) {
   QoPyxClassHandlesClear();
 }
 
-int QoUiIsValidName(const char* name) {
-  if (!name || !*name) return 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-    unsigned char c = *p;
-    if (c >= 0x80) continue;  // outside 7-bit ASCII: part of a UTF-8 name
-    if (std::isalnum(c) || c == '-' || c == '_') continue;
-    // White space, other punctuation and control characters end up in file names and
-    // command paths, where they change what the text means.
-    return 0;
-  }
-  return 1;
-}
+int QoUiIsValidName(const char* name) { return QoUtIsValidObjectName(name); }
 
 int QoUiCompareInt(const void* a, const void* b) {
   int32_t x = *static_cast<const int32_t*>(a);

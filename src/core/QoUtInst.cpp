@@ -773,13 +773,58 @@ char* QoUtMakeUniqueInstName(const char* classPath, const char* name, QoErr& err
   return nullptr;
 }
 
+int32_t QoUtObjectNameCharLen(const char* p, size_t n) {
+  if (!p || n == 0) return 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  const unsigned char c = u[0];
+  if (c < 0x80)
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+  // UTF-8: the lead byte gives the length; overlong forms, surrogates and values past
+  // U+10FFFF are no characters
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) len = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else
+    return 0;
+  if (n < len) return 0;
+  if (u[1] < lo || u[1] > hi) return 0;
+  for (size_t k = 2; k < len; ++k)
+    if (u[k] < 0x80 || u[k] > 0xBF) return 0;
+  return static_cast<int32_t>(len);
+}
+
+int32_t QoUtIsValidObjectName(const char* name) {
+  if (!name || !*name) return 0;
+  size_t n = std::strlen(name);
+  for (size_t i = 0; i < n;) {
+    const int32_t k = QoUtObjectNameCharLen(name + i, n - i);
+    if (!k) return 0;
+    i += static_cast<size_t>(k);
+  }
+  return 1;
+}
+
 void QoUtFixObjectName(char* text) {
   if (!text) return;
   size_t n = std::strlen(text);
   while (n > 1 && text[n - 1] == ' ') text[--n] = '\0';
-  if (n == 1 && text[0] == ' ') text[0] = '\0';
-  for (char* p = text; *p; ++p)
-    if (*p == ' ' || *p == '/') *p = '_';
+  if (n == 1 && text[0] == ' ') text[--n] = '\0';
+  for (size_t i = 0; i < n;) {
+    const int32_t k = QoUtObjectNameCharLen(text + i, n - i);
+    if (k) {
+      i += static_cast<size_t>(k);
+    } else {
+      text[i++] = '_';
+    }
+  }
 }
 
 QoWord QoUtGetInstData(const char* path, QoErr& err) {

@@ -186,6 +186,16 @@ void QoUtCreateInst(const char* classPath, const char* name, QoErr& err);
 void QoUtUnloadInst(const char* path, QoErr& err);
 int32_t QoUtIsInstNameFree(const char* classPath, const char* name, QoErr& err);
 char* QoUtMakeUniqueInstName(const char* classPath, const char* name, QoErr& err);
+// The characters an object name may hold, the one rule for every name: ASCII letters and
+// digits, '-' and '_', and well-formed UTF-8 beyond ASCII. Anything else (blanks, line ends,
+// control bytes, '/', ';', '.') would change what a path, a command line or a file name says.
+// The length of the name character that starts at `p` (at most `n` bytes there), 0 when none.
+int32_t QoUtObjectNameCharLen(const char* p, size_t n);
+// 1 when the name is not empty and holds only name characters.
+int32_t QoUtIsValidObjectName(const char* name);
+// Makes outside text an object name in place: trailing blanks cut (one character kept), a
+// lone blank made empty, and every other character that is no name character becomes '_'
+// (one '_' per byte).
 void QoUtFixObjectName(char* text);
 QoWord QoUtGetInstData(const char* path, QoErr& err);
 void QoUtSetInstData(const char* path, QoWord data, QoErr& err);

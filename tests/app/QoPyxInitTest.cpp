@@ -141,6 +141,7 @@ TEST(ObjectNames, LettersDigitsHyphensAndUnderscoresOnly) {
       {"", 0},           {"a b", 0},         {"a\tb", 0},      {"a\nb", 0},
       {"a.b", 0},        {"a/b", 0},         {"..", 0},        {"a;rm", 0},
       {"a\x01", 0},      {"a\x1b[2J", 0},    {"a\x7f", 0},     {"\x08", 0},
+      {"a\rb", 0},       {"a\xff", 0},       {"\xc0\xaf", 0},   {"a\xe2\x82", 0},  // bytes of no UTF-8 character
   };
   for (const Case& c : cases) EXPECT_EQ(QoUiIsValidName(c.name), c.valid) << c.name;
   EXPECT_EQ(QoUiIsValidName(nullptr), 0);

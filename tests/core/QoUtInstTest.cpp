@@ -216,11 +216,18 @@ TEST_F(ObjectTree, Names) {
   struct {
     const char* in;
     const char* out;
-  } fix[] = {{"my sat/2  ", "my_sat_2"}, {" ", ""}, {"a ", "a"}, {"  ", ""}, {"x", "x"}};
+  } fix[] = {{"my sat/2  ", "my_sat_2"}, {" ", ""}, {"a ", "a"}, {"  ", ""}, {"x", "x"},
+               // every byte that is no name character becomes one '_'
+               {"a\nb\tc\rd", "a_b_c_d"}, {"x;y", "x_y"}, {"F.16\x01\x7f", "F_16__"},
+               {"ISS (ZARYA)", "ISS__ZARYA_"}, {"Sat\xc3\xa9", "Sat\xc3\xa9"},
+               // stray, overlong and cut UTF-8
+               {"a\xff", "a_"}, {"\xc0\xaf", "__"}, {"b\xe2\x82", "b__"}, {"\xed\xa0\x80", "___"}};
   for (auto& f : fix) {
     std::string s = f.in;
     QoUtFixObjectName(s.data());
     EXPECT_STREQ(s.c_str(), f.out) << "'" << f.in << "'";
+    // what the fix leaves is a name, unless nothing is left
+    EXPECT_EQ(QoUtIsValidObjectName(s.c_str()), *f.out ? 1 : 0) << "'" << f.in << "'";
   }
 }
 

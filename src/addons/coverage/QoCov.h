@@ -23,6 +23,7 @@ enum : QoErr {
   QO_CV_ERR_PTDEFN = 31005,   // an unknown point-definition class
   QO_CV_ERR_MOVABLE = 31006,  // no movable object for a seed
   QO_CV_ERR_COMPUTE = 31007,  // an asset's coverage computation failed
+  QO_CV_ERR_GRID_SIZE = 31008,  // a grid with more points than this computer can hold
   QO_CV_ERR_FILE = 9001,      // a file that cannot be opened, written or closed
 };
 
@@ -268,7 +269,21 @@ std::string QoCvRootPath(const char* path);
 // ---- the grid (QoCvGrid.cpp)
 using QoTCvWalkFn = void (*)(double time, void* item, void* data, QoErr& err);
 
+// Builds the grid of the definition's class and resolution. A grid that would hold more
+// points than QoCvMaxGridPoints is refused (31008, posted) before anything is freed: the
+// grid that was there stays.
 void QoCvBuildGrid(const char* path, QoTCvDefinition* def, QoErr& err);
+// The most points one grid may hold: every point costs its record, its list entry and its
+// accesses, and the grid must fit in half of this computer's memory.
+int64_t QoCvMaxGridPoints();
+// About how many points a grid of the definition's class (or of the class record given)
+// holds at the resolution (radians): the area it spans over the resolution squared. 0 when
+// the class spans nothing known yet.
+double QoCvEstimateGridPoints(const QoTCvDefinition* def, const QoTCvGridClass* cls, const void* classRec,
+                              double latRes, double lonRes);
+// Empty when such a grid fits; else why not, naming the count and the limit.
+std::string QoCvGridSizeRefusal(const QoTCvDefinition* def, const QoTCvGridClass* cls, const void* classRec,
+                                double latRes, double lonRes);
 void QoCvFreeGrid(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvRefineGrid(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvRefineLevel(QoTCvDefinition* def, int32_t level, QoErr& err);

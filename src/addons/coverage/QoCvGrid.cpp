@@ -1,6 +1,10 @@
 // The grid of a coverage definition: regions, their refinement levels and points, the
 // level and size choice, the cell areas, the traversals and their callbacks.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <cstddef>
 #include <cstring>
@@ -250,9 +254,75 @@ void QoCvFreeGrid(const char*, QoTCvDefinition* d, QoErr& err) {
   d->state |= QO_CV_NOTHING | QO_CV_FULL;
 }
 
+int64_t QoCvMaxGridPoints() {
+  // a point's record, its place in its level's list, the allocator's share and a few
+  // accesses once computed
+  constexpr int64_t kBytesPerPoint = 256;
+  constexpr int64_t kMost = 20000000;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return kMost;
+  const double half = 0.5 * static_cast<double>(pages) * static_cast<double>(page);
+  return std::min<int64_t>(kMost, static_cast<int64_t>(half / kBytesPerPoint));
+}
+
+double QoCvEstimateGridPoints(const QoTCvDefinition* d, const QoTCvGridClass* cls, const void* rec,
+                              double latRes, double lonRes) {
+  if (!cls && d) {
+    cls = d->grid.gridClass;
+    rec = d->gridClassRec;
+  }
+  if (!cls || !cls->name) return 0;
+  if (!(latRes > 0) || !(lonRes > 0)) return HUGE_VAL;
+  const std::string name = cls->name;
+  const double cell = latRes * lonRes;
+  // the solid angle of a latitude band and longitude span
+  auto box = [&](double lo, double hi, double lons) {
+    lo = std::clamp(lo, -kHalfPi, kHalfPi);
+    hi = std::clamp(hi, -kHalfPi, kHalfPi);
+    return hi > lo ? std::clamp(lons, 0.0, 2 * kPi) * (std::sin(hi) - std::sin(lo)) : 0.0;
+  };
+  if (name == "Global") return 4 * kPi / cell;
+  if (name == "LatitudeBounds") {
+    auto* r = static_cast<const QoTCvLatBounds*>(rec);
+    return (r ? box(r->minLat, r->maxLat, 2 * kPi) : 4 * kPi) / cell;
+  }
+  if (name == "LongitudeLine") {
+    auto* r = static_cast<const QoTCvLonLine*>(rec);
+    return (r ? std::fabs(r->maxLat - r->minLat) : kPi) / latRes + 1;
+  }
+  if (name == "CustomRegions") {
+    auto* g = static_cast<const QoTCvCustGrid*>(rec);
+    return g ? box(g->minLat, g->maxLat, g->maxLon - g->minLon) / cell : 0;
+  }
+  return 0;
+}
+
+std::string QoCvGridSizeRefusal(const QoTCvDefinition* d, const QoTCvGridClass* cls, const void* rec,
+                                double latRes, double lonRes) {
+  const double n = QoCvEstimateGridPoints(d, cls, rec, latRes, lonRes);
+  const int64_t most = QoCvMaxGridPoints();
+  if (n <= static_cast<double>(most)) return "";
+  char text[256];
+  const double deg = std::min(latRes, lonRes) * kRadToDeg;
+  if (std::isfinite(n))
+    std::snprintf(text, sizeof text,
+                  "a resolution of %g deg makes a grid of about %.0f points, more than the %lld this computer can hold",
+                  deg, n, static_cast<long long>(most));
+  else
+    std::snprintf(text, sizeof text,
+                  "a resolution of %g deg makes a grid of more points than the %lld this computer can hold", deg,
+                  static_cast<long long>(most));
+  return text;
+}
+
 void QoCvBuildGrid(const char* path, QoTCvDefinition* d, QoErr& err) {
   err = 0;
   if (!d) return void(err = QO_CV_ERR_ARG);
+  const std::string tooBig = QoCvGridSizeRefusal(d, nullptr, nullptr, d->grid.latRes, d->grid.lonRes);
+  if (!tooBig.empty()) {
+    QoUtErrorPostReason(QO_CV_ERR_GRID_SIZE, "QoCvGrid.cpp", __LINE__, path, tooBig.c_str());
+    return void(err = QO_CV_ERR_GRID_SIZE);
+  }
   QoCvFreeGrid(path, d, err);
   d->grid.body = d->body;
   d->grid.regionLatSize = d->grid.regionLonSize = 0.3490658503988659;

@@ -224,6 +224,9 @@ bool Resolution(const char* path, QoTCvDefinition* d, const QoTRmtMsg* m, const 
       return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION AREA: %s is not an area above 0", w[2].c_str());
     res = std::sqrt(area) / RefDistance(path);
   }
+  const std::string tooBig = QoCvGridSizeRefusal(d, nullptr, nullptr, res, res);
+  if (!tooBig.empty())
+    return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID RESOLUTION %s %s: %s", w[1].c_str(), w[2].c_str(), tooBig.c_str());
   d->grid.latRes = d->grid.lonRes = res;
   return true;
 }
@@ -233,12 +236,27 @@ bool PointDef(const char* path, QoTCvDefinition* d, const std::vector<std::strin
   QoErr e = 0;
   const int32_t seedRequired = QoCvPtDefnSeedRequired(name.c_str(), e);
   if (e) return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID POINTDEF: %s is no point-definition class", name.c_str());
-  if (seedRequired) {
-    if (w.size() < 3) return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID POINTDEF %s: the seed object is missing", name.c_str());
+  if (seedRequired && w.size() < 3)
+    return QoCvRmtFail(QO_CV_RMT_MISSING, err, "COVGRID POINTDEF %s: the seed object is missing", name.c_str());
+  // a seed given is taken by every class, as the file's SeedInstance is; one that names no
+  // object of the class is refused, not acknowledged and dropped
+  QoWord seed = 0;
+  if (w.size() >= 3) {
     QoErr le = 0;
-    const QoWord seed = ObjectUnderRoot(path, w[2], le);
-    if (seed) QoCvSetSeed(path, d, seed, e);
+    seed = ObjectUnderRoot(path, w[2], le);
+    if (!seed)
+      return QoCvRmtFail(QO_CV_ERR_SEED, err, "COVGRID POINTDEF %s: the seed %s names no loaded object", name.c_str(),
+                         w[2].c_str());
+    char* sp = QoUtGetInstPath(seed, le);
+    const std::string seedPath = sp ? sp : "";
+    QoMMemFree(sp, le);
+    QoErr ce = 0;
+    const char* cls = seedPath.empty() ? nullptr : QoUtGetClassName(seedPath.c_str(), ce);
+    if (!cls || name != cls)
+      return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID POINTDEF %s: the seed %s is a %s, not a %s", name.c_str(),
+                         w[2].c_str(), cls ? cls : "object of no class", name.c_str());
   }
+  if (seed) QoCvSetSeed(path, d, seed, e);
   QoCvSetPtDefnClass(path, d, name.c_str(), err);
   return !err;
 }

@@ -51,14 +51,35 @@ void CountRate(QoTDISInfo* info) {
   }
 }
 
-// The marking as an object name: 11 characters, trailing blanks cut, blanks and slashes
-// made underscores.
+// The marking as an object name: 11 characters, trailing blanks cut, and every byte that an
+// object name may not hold (blanks, slashes, line ends, control bytes, ';') made '_'.
 std::string MarkingName(const QoTDISEState& s) {
   char m[12];
   std::memcpy(m, s.marking, 11);
   m[11] = 0;
   QoUtFixObjectName(m);
   return m;
+}
+
+// A name of the class that no other entity's object holds: an entity renamed by its user may
+// hold the name another entity's marking cleans to. (A name a user's own object holds is left
+// to fail the creation, which says so.)
+std::string FreeEntityName(const QoTDISInfo* info, const std::string& classPath, const std::string& base) {
+  auto held = [&](const std::string& name) {
+    QoErr e = 0;
+    const std::string path = classPath + "/" + name;
+    for (int32_t k = 1; k <= QoUtListNumEntries(info->entities, e); ++k) {
+      auto* other = static_cast<const QoTDISEntity*>(QoUtListGetNthEntry(k, info->entities, e));
+      if (other && !other->notForUs && other->objectPath == path) return true;
+    }
+    return false;
+  };
+  if (!held(base)) return base;
+  for (int32_t n = 2; n < 10000; ++n) {
+    std::string cand = base + "-" + std::to_string(n);
+    if (!held(cand)) return cand;
+  }
+  return base;  // its creation fails and says so
 }
 
 // The entity's part of a new object: its DIS data, 3-D corrections, drawing and the
@@ -222,11 +243,12 @@ int32_t QoDISEStateProcess(QoTDISInfo* info, QoTDISPduRec* rec) {
       def = nullptr;
     }
     if (def) {
-      ent->objectName = MarkingName(s) + "_" + id;
       ent->className = def->className ? def->className : "";
+      const std::string classPath = std::string(info->scenPath) + "/" + ent->className;
+      ent->objectName = FreeEntityName(info, classPath, MarkingName(s) + "_" + id);
       ent->modelName = def->modelName ? def->modelName : "";
       ent->isNew = 1;
-      ent->objectPath = std::string(info->scenPath) + "/" + ent->className + "/" + ent->objectName;
+      ent->objectPath = classPath + "/" + ent->objectName;
     } else {
       ent->notForUs = 1;
       QO_DIS_INFO(info, kSrc, "Entity: %s statused as not for us", id);

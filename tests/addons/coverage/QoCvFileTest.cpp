@@ -147,6 +147,8 @@ TEST_F(CvFile, RefusedValuesNameTheFile) {
        "minimum latitude is not below"},
       {"    Begin LatitudeBounds\n        MinLatitude 40\n        MaxLatitude 10\n    End LatitudeBounds\n",
        "minimum latitude is not below"},
+      {"    Begin Global\n    End Global\n    LatResolution 0.001\n    LonResolution 0.001\n",
+       "this computer can hold"},
   };
   for (const auto& c : cases) {
     apptest::WriteFile(dir + "/bad.cv", std::string("pyx.v.4.0\nBEGIN CoverageDefinition\nName bad\n"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CoverageWorld.h"
+#include "support/PyxTestPosts.h"
 #include "addons/coverage/QoCvRmtMsg.h"
 
 namespace {
@@ -69,6 +70,11 @@ TEST_F(CvRmt, RefusedGridWordsKeepTheGridAndResolution) {
       {"RESOLUTION DISTANCE 0", QO_CV_RMT_WORD},
       {"RESOLUTION DISTANCE -3", QO_CV_RMT_WORD},
       {"RESOLUTION CELLS 3", QO_CV_RMT_WORD},
+      // finer than memory holds: refused before the grid is touched
+      {"RESOLUTION LATLON 0.01", QO_CV_RMT_WORD},
+      {"RESOLUTION LATLON 1e-300", QO_CV_RMT_WORD},
+      {"RESOLUTION DISTANCE 0.001", QO_CV_RMT_WORD},
+      {"RESOLUTION AREA 1e-9", QO_CV_RMT_WORD},
       {"POINTDEF NoSuchClass", QO_CV_RMT_WORD},
       {"SHAPE GLOBAL", QO_CV_RMT_WORD},
       {"DEFINITION", QO_CV_RMT_MISSING},
@@ -151,6 +157,66 @@ TEST_F(CvRmt, ResolutionsInTheirUnits) {
   r = Cmd("COVGRID", "RESOLUTION AREA 250000");
   ASSERT_EQ(r.status, QO_RMT_OK);
   EXPECT_NEAR(d->grid.latRes, 500000.0 / 6378137.0, 1e-12);
+}
+
+TEST_F(CvRmt, AGridTooLargeForMemoryNamesItsCountAndTheLimit) {
+  const int32_t regions = d->grid.regions->count;
+  QoTCvRegion* first = static_cast<QoTCvRegion*>(d->grid.regions->entries[0]);
+  pyxtest::Posts().clear();
+  const CmdResult r = Cmd("COVGRID", "RESOLUTION LATLON 0.01");
+  EXPECT_EQ(r.status, QO_RMT_FAIL);
+  // the band of +-30 deg spans 2 pi sr: about 2.06e8 points at 0.01 deg
+  EXPECT_TRUE(pyxtest::Posted("RESOLUTION LATLON 0.01: a resolution of 0.01 deg makes a grid of about 206"));
+  EXPECT_TRUE(pyxtest::Posted("more than the " + std::to_string(QoCvMaxGridPoints()) + " this computer can hold"));
+  EXPECT_EQ(d->grid.regions->count, regions);
+  EXPECT_EQ(d->grid.regions->entries[0], first);  // the very grid that was there
+  // the grid itself refuses one that a caller set without asking
+  d->grid.latRes = d->grid.lonRes = 1e-6;
+  QoErr err = 0;
+  QoCvBuildGrid(path.c_str(), d, err);
+  EXPECT_EQ(err, QO_CV_ERR_GRID_SIZE);
+  EXPECT_EQ(d->grid.regions->entries[0], first);
+  // the estimate follows the area: a whole Earth at 0.05 deg fits, at 0.01 deg it does not
+  QoTCvGridClass* global = QoCvCopyGridClass("Global", err);
+  ASSERT_NE(global, nullptr);
+  const double deg = M_PI / 180;
+  EXPECT_NEAR(QoCvEstimateGridPoints(nullptr, global, nullptr, 0.05 * deg, 0.05 * deg), 4 * M_PI / std::pow(0.05 * deg, 2), 1);
+  EXPECT_TRUE(QoCvGridSizeRefusal(nullptr, global, nullptr, 0.1 * deg, 0.1 * deg).empty());
+  EXPECT_FALSE(QoCvGridSizeRefusal(nullptr, global, nullptr, 0.01 * deg, 0.01 * deg).empty());
+  QoCvFreeGridClassCopy(global, err);
+}
+
+TEST_F(CvRmt, AnOptionalSeedIsSetAsTheFileSetsIt) {
+  QoErr err = 0;
+  const std::string facSlot = std::string(kScen) + "/Facility";
+  QoUtCreateInst(facSlot.c_str(), "f1", err);
+  ASSERT_EQ(err, 0u);
+  const QoWord fac = Data(facSlot + "/f1");
+  ASSERT_NE(fac, 0);
+  auto lats = [&] {
+    std::vector<double> out;
+    for (QoTCvPoint* p : Points(static_cast<QoTCvRegion*>(d->grid.regions->entries[0]))) out.push_back(p->latitude);
+    return out;
+  };
+  const std::vector<double> before = lats();
+  pyxtest::Posts().clear();
+  CmdResult r = Cmd("COVGRID", "POINTDEF Facility Facility/f1");
+  ASSERT_EQ(r.status, QO_RMT_OK) << r.err << (pyxtest::Posts().empty() ? "" : pyxtest::Posts().back().text);
+  EXPECT_STREQ(d->ptDefnClass, "Facility");
+  EXPECT_EQ(d->seed, fac);
+  EXPECT_EQ(d->seedFlag, 1);
+  // the grid built again, the same points
+  EXPECT_EQ(lats(), before);
+  EXPECT_FALSE(before.empty());
+  // refused seeds say why and change nothing
+  for (const char* args : {"POINTDEF Facility Facility/nobody", "POINTDEF Target Facility/f1"}) {
+    pyxtest::Posts().clear();
+    r = Cmd("COVGRID", args);
+    EXPECT_EQ(r.status, QO_RMT_FAIL) << args;
+    EXPECT_TRUE(pyxtest::Posted("the seed Facility/")) << args;
+    EXPECT_STREQ(d->ptDefnClass, "Facility") << args;
+    EXPECT_EQ(d->seed, fac) << args;
+  }
 }
 
 TEST_F(CvRmt, PointDefinitionAndSeed) {

@@ -249,4 +249,41 @@ TEST_F(Records, ARenamedEntityKeepsItsRecordInStepAndOnlyFiveClassesCorrectTheir
   EXPECT_STREQ(reinterpret_cast<const char*>(n1), "Aircraft");
 }
 
+TEST_F(Records, MarkingsOfAnyBytesMakeObjectNamesThatSaveAndLoadAgain) {
+  Define("1:2:225:1:-1:-1:-1", "Aircraft");
+  StartInput();
+  struct Case {
+    const char* marking;
+    uint16_t entity;
+    const char* object;
+  };
+  const Case cases[] = {
+      {"EAGLE\n1", 1, "EAGLE_1_1_1_1"},   {"TAB\tA", 2, "TAB_A_1_1_2"},
+      {"CR\rLF\n", 3, "CR_LF__1_1_3"},   {"\x01\x1b[2J\x7f", 4, "___2J__1_1_4"},
+      {"A;UNLOAD", 5, "A_UNLOAD_1_1_5"}, {"../x/y", 6, "___x_y_1_1_6"},
+      {"A/B", 7, "A_B_1_1_7"},           {"\xff\xfeZ", 10, "__Z_1_1_10"},
+  };
+  for (const Case& c : cases) Send(distest::EState(1, 1, c.entity, {1, 2, 225, 1, 3, 4, 0}, c.marking), distest::ClockNow());
+  for (const Case& c : cases) EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object;
+  // a command naming the object reaches it, and only it
+  ASSERT_EQ(Say("RENAME */Aircraft/A_UNLOAD_1_1_5 A_B_1_1_9\n"), "ACK");
+  EXPECT_FALSE(Exists("Aircraft/A_UNLOAD_1_1_5"));
+  // the renamed entity holds the name entity 1:1:9's marking cleans to: it gets another
+  Send(distest::EState(1, 1, 9, {1, 2, 225, 1, 3, 4, 0}, "A;B"), distest::ClockNow());
+  EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9-2"));
+  QoErr e = 0;
+  EXPECT_EQ(QoUtGetNumInst(Obj("Aircraft").c_str(), e), 9);
+  EXPECT_EQ(Entities(), 9);
+
+  SaveScenario();
+  LoadScenario();
+  for (const Case& c : cases)
+    if (c.entity != 5) EXPECT_TRUE(Exists(std::string("Aircraft/") + c.object)) << c.object;
+  EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9"));
+  EXPECT_TRUE(Exists("Aircraft/A_B_1_1_9-2"));
+  EXPECT_EQ(QoUtGetNumInst(Obj("Aircraft").c_str(), e), 9);
+  // the loaded objects took their entities back
+  EXPECT_EQ(Entities(), 9);
+}
+
 }  // namespace

@@ -22,8 +22,9 @@ using qouipage::At;
 
 constexpr double kDeg = M_PI / 180.0;
 constexpr int32_t kAngle = 3, kDistance = 0, kArea = 12;
-// A grid finer than this takes longer to build than anyone waits; 0 would never end.
-constexpr double kMinResolution = 0.01 * kDeg;
+// The finest resolution whose whole-Earth grid the program can hold (QoCvMaxGridPoints);
+// a finer one is refused by the grid itself for all but small areas.
+constexpr double kMinResolution = 0.05 * kDeg;
 constexpr double kMaxArea = 6.5e13, kMaxDistance = 8000000;
 enum : int32_t { kLatLon = 0, kAreaUnit = 1, kDistanceUnit = 2 };
 
@@ -288,7 +289,21 @@ QoWord GridVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!b || !b->current) return 0;
   QoErr e = 0;
   const QoWord m = SendPanel(b, "UiVerify", b->current->label, e);
-  return e ? 0 : m;
+  if (m && !e) return m;
+  // the grid as it would be: too many points is refused here, as the command and the file are
+  QoTCvGridClass* cls = QoCvCopyGridClass(ChosenLabel(b).c_str(), e);
+  if (!cls) return 0;
+  QoTCvLatBounds band{b->minLat.value, b->maxLat.value};
+  QoTCvLonLine line{b->minLat.value, b->maxLat.value, b->lon.value};
+  const void* rec = b->current->record;
+  if (cls->name && std::strcmp(cls->name, "LatitudeBounds") == 0) rec = &band;
+  if (cls->name && std::strcmp(cls->name, "LongitudeLine") == 0) rec = &line;
+  const double res = ResolutionRadians(b);
+  const std::string why = QoCvGridSizeRefusal(nullptr, cls, rec, res, res);
+  QoCvFreeGridClassCopy(cls, e);
+  if (why.empty()) return 0;
+  const std::string text = "Resolution: " + why;
+  return qouicov::Msg({text.c_str()});
 }
 
 QoWord GridApply(const char* path, QoWord, QoWord arg, QoErr& err) {
