@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,8 @@
 #include "QtShellWorld.h"
 #include "addons/od/QoScOD.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtPrinterInfo.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
 #include "app/QoPyxRunFile.h"
@@ -75,6 +78,19 @@ int WindowsOf(const std::string& path) {
   return n;
 }
 
+// What the program told the user (its message boxes and notes), while a fixture runs.
+std::vector<std::string>& Told() {
+  static std::vector<std::string> told;
+  return told;
+}
+int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
+  Told().push_back(text ? text : "");
+  return 0;
+}
+bool WasTold(const std::string& part) {
+  return std::any_of(Told().begin(), Told().end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
 // Opens the object's tool as its Tools menu item does; the window it showed, or null.
 QWidget* OpenTool(CQtShell& shell, const std::string& path, const char* tool) {
   std::set<QWidget*> before;
@@ -104,6 +120,8 @@ class QtClicks : public qtshell::World {
     apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
                        rptwin::GraphStyle("Position Graph", 1, 2));
     QoRptLibResetForTest();  // the style folders of this test's installation
+    Told().clear();
+    tap_ = QoUtMsgSetTap({Tell});
     qtshots::QtApp("test_ui");
     pyx::SetCurrentEventLoop(&loop);
     shell = std::make_unique<CQtShell>();
@@ -114,6 +132,7 @@ class QtClicks : public qtshell::World {
     if (shell) shell->MainWindow()->close();
     shell.reset();
     pyx::SetCurrentEventLoop(nullptr);
+    QoUtMsgSetTap(tap_);
     World::TearDown();
   }
   // Runs remote commands as a command file does; answers what they replied.
@@ -121,12 +140,15 @@ class QtClicks : public qtshell::World {
     const std::string f = root + "/commands";
     apptest::WriteFile(f, commands);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     QoPyxRunCommandFile(f);
     Settle();
-    return ::testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    return out + ::testing::internal::GetCapturedStderr();
   }
   pyx::QtEventLoop loop;
   std::unique_ptr<CQtShell> shell;
+  QoTMsgTap tap_{};
 };
 
 // The Application's switches reach a new map window flag by flag: its tool bar and status bar
@@ -230,7 +252,7 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   for (QWidget* t : QApplication::topLevelWidgets())
     EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Sat1")) << t->windowTitle().toStdString();
   for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
-  EXPECT_FALSE(apptest::Posted("could not be printed"));
+  EXPECT_FALSE(WasTold("not be printed"));
   // File > Remove of a facility with its windows open
   const std::string fac = kSc + "/Facility/Canberra";
   openAll(fac, "Facility");
@@ -243,7 +265,7 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   for (QWidget* t : QApplication::topLevelWidgets())
     EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Canberra")) << t->windowTitle().toStdString();
   for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
-  EXPECT_FALSE(apptest::Posted("could not be printed"));
+  EXPECT_FALSE(WasTold("not be printed"));
 }
 
 // The scenario's KELM sheet: Add on the Observation Sigmas page, OK, and the sheet opened
@@ -407,6 +429,36 @@ TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
   // put back for what follows
   QoAsCbSetDefault(before.c_str(), e);
   ExecFirst(QO_APP_PATH, QO_LOCAL, "SetCentralBodyName", reinterpret_cast<QoWord>(before.c_str()), e);
+}
+
+// PRINT by command prints the map window as its tool bar's button does: here to the PDF file
+// the print settings name, one page.
+TEST_F(QtClicks, PrintByCommandWritesTheMapToThePrintSettingsFile) {
+  const std::string pdf = root + "/map.pdf";
+  QoErr e = 0;
+  ASSERT_NE(QoUtPrinterInfoGet(e), nullptr);
+  std::string block = "ORIENTATION Landscape OUTPUTDEVICE File FILENAME " + pdf + "\nEND GraphicsPrinterInfo\n";
+  FILE* f = fmemopen(block.data(), block.size(), "r");
+  ASSERT_NE(f, nullptr);
+  QoUtGfxPrinterInfoLoad(f, e);
+  std::fclose(f);
+  ASSERT_EQ(e, 0u);
+  const std::string replies = Run("PRINT */\n");
+  EXPECT_EQ(replies.find("failed:"), std::string::npos) << replies;
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << replies;
+  std::string info;
+  if (FILE* p = popen(("pdfinfo '" + pdf + "'").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) info += buf;
+    pclose(p);
+  }
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  // a map number no window has is refused, and nothing is written
+  std::filesystem::remove(pdf);
+  const std::string refused = Run("PRINT */ 9\n");
+  EXPECT_NE(refused.find("failed: PRINT refused '9'"), std::string::npos) << refused;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  QoUtPrinterInfoFree(e);
 }
 
 }  // namespace clicks
