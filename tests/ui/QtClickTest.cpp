@@ -32,6 +32,7 @@
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/sensors/QoSnSwath.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
@@ -459,6 +460,60 @@ TEST_F(QtClicks, PrintByCommandWritesTheMapToThePrintSettingsFile) {
   EXPECT_NE(refused.find("failed: PRINT refused '9'"), std::string::npos) << refused;
   EXPECT_FALSE(std::filesystem::exists(pdf));
   QoUtPrinterInfoFree(e);
+}
+
+// The satellite's Orbit page: its propagator list and field labels are there, choosing KELM
+// shows KELM's sub-panel, and OK without the engine's data files is refused and keeps the sheet.
+TEST_F(QtClicks, OrbitPageListsThePropagatorsAndShowsTheChosenOnesSubPanel) {
+  qtshell::ModalCloser modal;
+  QoErr e = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(kSat.c_str()), e);
+  QoUiOpenDefaultSheet();
+  Settle();
+  auto* d = qobject_cast<QDialog*>(Shown("Sat1 - Basic Properties"));
+  ASSERT_NE(d, nullptr);
+  modal.keep = d;
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Orbit");
+  QWidget* page = tabs->currentWidget();
+  auto* props = page->findChild<QComboBox*>("id2");
+  ASSERT_NE(props, nullptr);
+  ASSERT_GE(props->count(), 2) << "the propagators the satellite may have";
+  auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat.c_str(), e));
+  ASSERT_TRUE(v && v->path.propName);
+  const std::string first = v->path.propName;
+  EXPECT_EQ(props->currentText().toStdString(), first);
+  auto shownLabels = [&] {
+    std::set<std::string> labels;
+    for (QLabel* l : page->findChildren<QLabel*>())
+      if (l->isVisibleTo(page) && !l->text().isEmpty()) labels.insert(l->text().toStdString());
+    return labels;
+  };
+  const std::set<std::string> before = shownLabels();
+  for (const char* label : {"Start Time:", "Stop Time:", "Step Size:"}) EXPECT_TRUE(before.count(label)) << label;
+  // the orbit-determination propagator, picked from the keyboard
+  props->setFocus();
+  for (int i = 0; i < props->count() && props->currentText().compare("Kelm", Qt::CaseInsensitive) != 0; ++i) {
+    QTest::keyClick(props, Qt::Key_Down);
+    Settle();
+  }
+  const std::string chosen = props->currentText().toStdString();
+  ASSERT_EQ(QString::fromStdString(chosen).compare("Kelm", Qt::CaseInsensitive), 0) << chosen;
+  EXPECT_NE(shownLabels(), before) << "choosing " << chosen << " shows its own sub-panel";
+  // OK: KELM's sub-panel refuses without the engine's data files, so the sheet stays open
+  // and the satellite keeps its propagator
+  QPointer<QDialog> sheet = d;
+  QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(modal.seen.size(), 1u);
+  EXPECT_NE(modal.seen[0].find("is not valid"), std::string::npos) << modal.seen[0];
+  ASSERT_TRUE(sheet && sheet->isVisible()) << "a refusal keeps the sheet open";
+  v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat.c_str(), e));
+  ASSERT_TRUE(v && v->path.propName);
+  EXPECT_EQ(std::string(v->path.propName), first);
+  QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
 }
 
 }  // namespace clicks
