@@ -73,13 +73,10 @@ void SetDBase(const char* path, const std::string& dir, QoErr& err) {
   err = 0;
   ExecFirst(path, QO_UPLOCAL, "SetDBase", W(dir.c_str()), err);
 }
+// asked each time: the shell's record goes with the shell, and a kept copy would outlive it
 QoWord WinInfo(const char* path) {
-  static QoWord cached = 0;
-  if (!cached) {
-    QoErr e = 0;
-    cached = ExecFirst(path, QO_UPLOCAL, "WinInfo", 0, e);
-  }
-  return cached;
+  QoErr e = 0;
+  return ExecFirst(path, QO_UPLOCAL, "WinInfo", 0, e);
 }
 void Busy(const char* path, bool on) {
   QoErr e = 0;

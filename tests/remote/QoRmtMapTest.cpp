@@ -209,7 +209,7 @@ TEST_F(Maps, TheCommandsActOnTheScenariosMapWindow) {
   EXPECT_EQ(Say("WINDOW2D */ 2 PLACE 100 50\n"), "NACK");
   EXPECT_EQ(Say("WINDOW2D */ PLACE 100 50 1\n"), "ACK");
   EXPECT_EQ(Say("WINDOW2D */ SETFRAME MINIMAL\n"), "ACK");
-  EXPECT_EQ(Say("PRINT */\n"), "NACK");  // printing by command is not built
+  EXPECT_EQ(Say("PRINT */\n"), "NACK");  // without the windowed shell no map window prints
 }
 
 }  // namespace

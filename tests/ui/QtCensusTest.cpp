@@ -125,27 +125,6 @@ Window Look(QWidget* w) {
   return out;
 }
 
-// The dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so that
-// the census goes on as a person who closes them would.
-class ModalCloser {
- public:
-  ModalCloser() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* m = QApplication::activeModalWidget();
-      if (!m) return;
-      seen.push_back(m->windowTitle().toStdString());
-      if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
-      else m->close();
-    });
-    timer_.start();
-  }
-  std::vector<std::string> seen;
-
- private:
-  QTimer timer_;
-};
-
 void Settle() {
   for (int i = 0; i < 3; ++i) {
     QApplication::processEvents();
@@ -233,7 +212,9 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
         sc + "/Facility/Kourou/Radar/Rd1", sc + "/Chain/Ch1",
         sc + "/Constellation/Cn1",  sc + "/CoverageDefinition/Cv1",
         sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1", sc + "/MissileSystem/Ms1"};
-    ModalCloser modal;
+    // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
+    // that the census goes on as a person who closes them would
+    qtshell::ModalCloser modal;
     CPyxView* view = QoUiBrowserView();
     ASSERT_NE(view, nullptr);
     std::vector<Window> census;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -23,12 +24,15 @@
 #include "QtShellWorld.h"
 #include "addons/od/QoScOD.h"
 #include "core/QoMMem.h"
+#include "core/QoUtError.h"
+#include "core/QoUtPrinterInfo.h"
 #include "core/QoUtObject.h"
 #include "core/QoUtObjectState.h"
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
 #include "objects/sensors/QoSnSwath.h"
+#include "objects/vehicles/QoVehicle.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "reports/QoRptIpc.h"
 #include "reports/QoRptLib.h"
@@ -75,6 +79,19 @@ int WindowsOf(const std::string& path) {
   return n;
 }
 
+// What the program told the user (its message boxes and notes), while a fixture runs.
+std::vector<std::string>& Told() {
+  static std::vector<std::string> told;
+  return told;
+}
+int32_t Tell(int, int, int, QoErr, const char*, int, const char* text) {
+  Told().push_back(text ? text : "");
+  return 0;
+}
+bool WasTold(const std::string& part) {
+  return std::any_of(Told().begin(), Told().end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
 // Opens the object's tool as its Tools menu item does; the window it showed, or null.
 QWidget* OpenTool(CQtShell& shell, const std::string& path, const char* tool) {
   std::set<QWidget*> before;
@@ -104,6 +121,8 @@ class QtClicks : public qtshell::World {
     apptest::WriteFile(install + "/PyxData/Styles/Satellite/Position_Graph.rsg",
                        rptwin::GraphStyle("Position Graph", 1, 2));
     QoRptLibResetForTest();  // the style folders of this test's installation
+    Told().clear();
+    tap_ = QoUtMsgSetTap({Tell});
     qtshots::QtApp("test_ui");
     pyx::SetCurrentEventLoop(&loop);
     shell = std::make_unique<CQtShell>();
@@ -114,6 +133,7 @@ class QtClicks : public qtshell::World {
     if (shell) shell->MainWindow()->close();
     shell.reset();
     pyx::SetCurrentEventLoop(nullptr);
+    QoUtMsgSetTap(tap_);
     World::TearDown();
   }
   // Runs remote commands as a command file does; answers what they replied.
@@ -121,12 +141,15 @@ class QtClicks : public qtshell::World {
     const std::string f = root + "/commands";
     apptest::WriteFile(f, commands);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     QoPyxRunCommandFile(f);
     Settle();
-    return ::testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    return out + ::testing::internal::GetCapturedStderr();
   }
   pyx::QtEventLoop loop;
   std::unique_ptr<CQtShell> shell;
+  QoTMsgTap tap_{};
 };
 
 // The Application's switches reach a new map window flag by flag: its tool bar and status bar
@@ -230,7 +253,7 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   for (QWidget* t : QApplication::topLevelWidgets())
     EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Sat1")) << t->windowTitle().toStdString();
   for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
-  EXPECT_FALSE(apptest::Posted("could not be printed"));
+  EXPECT_FALSE(WasTold("not be printed"));
   // File > Remove of a facility with its windows open
   const std::string fac = kSc + "/Facility/Canberra";
   openAll(fac, "Facility");
@@ -243,7 +266,7 @@ TEST_F(QtClicks, UnloadAndCloseTakeEveryKindOfWindowOfTheObjectWithThem) {
   for (QWidget* t : QApplication::topLevelWidgets())
     EXPECT_FALSE(t->isVisible() && t->windowTitle().contains("Canberra")) << t->windowTitle().toStdString();
   for (const auto& p : QoUiOpenWindows()) EXPECT_FALSE(p->link && QoUiIsRequestedWindow(p->link->window)) << p->title;
-  EXPECT_FALSE(apptest::Posted("could not be printed"));
+  EXPECT_FALSE(WasTold("not be printed"));
 }
 
 // The scenario's KELM sheet: Add on the Observation Sigmas page, OK, and the sheet opened
@@ -407,6 +430,90 @@ TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
   // put back for what follows
   QoAsCbSetDefault(before.c_str(), e);
   ExecFirst(QO_APP_PATH, QO_LOCAL, "SetCentralBodyName", reinterpret_cast<QoWord>(before.c_str()), e);
+}
+
+// PRINT by command prints the map window as its tool bar's button does: here to the PDF file
+// the print settings name, one page.
+TEST_F(QtClicks, PrintByCommandWritesTheMapToThePrintSettingsFile) {
+  const std::string pdf = root + "/map.pdf";
+  QoErr e = 0;
+  ASSERT_NE(QoUtPrinterInfoGet(e), nullptr);
+  std::string block = "ORIENTATION Landscape OUTPUTDEVICE File FILENAME " + pdf + "\nEND GraphicsPrinterInfo\n";
+  FILE* f = fmemopen(block.data(), block.size(), "r");
+  ASSERT_NE(f, nullptr);
+  QoUtGfxPrinterInfoLoad(f, e);
+  std::fclose(f);
+  ASSERT_EQ(e, 0u);
+  const std::string replies = Run("PRINT */\n");
+  EXPECT_EQ(replies.find("failed:"), std::string::npos) << replies;
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << replies;
+  std::string info;
+  if (FILE* p = popen(("pdfinfo '" + pdf + "'").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) info += buf;
+    pclose(p);
+  }
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  // a map number no window has is refused, and nothing is written
+  std::filesystem::remove(pdf);
+  const std::string refused = Run("PRINT */ 9\n");
+  EXPECT_NE(refused.find("failed: PRINT refused '9'"), std::string::npos) << refused;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  QoUtPrinterInfoFree(e);
+}
+
+// The satellite's Orbit page: its propagator list and field labels are there, choosing KELM
+// shows KELM's sub-panel, and OK without the engine's data files is refused and keeps the sheet.
+TEST_F(QtClicks, OrbitPageListsThePropagatorsAndShowsTheChosenOnesSubPanel) {
+  qtshell::ModalCloser modal;
+  QoErr e = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(kSat.c_str()), e);
+  QoUiOpenDefaultSheet();
+  Settle();
+  auto* d = qobject_cast<QDialog*>(Shown("Sat1 - Basic Properties"));
+  ASSERT_NE(d, nullptr);
+  modal.keep = d;
+  auto* tabs = d->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Orbit");
+  QWidget* page = tabs->currentWidget();
+  auto* props = page->findChild<QComboBox*>("id2");
+  ASSERT_NE(props, nullptr);
+  ASSERT_GE(props->count(), 2) << "the propagators the satellite may have";
+  auto* v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat.c_str(), e));
+  ASSERT_TRUE(v && v->path.propName);
+  const std::string first = v->path.propName;
+  EXPECT_EQ(props->currentText().toStdString(), first);
+  auto shownLabels = [&] {
+    std::set<std::string> labels;
+    for (QLabel* l : page->findChildren<QLabel*>())
+      if (l->isVisibleTo(page) && !l->text().isEmpty()) labels.insert(l->text().toStdString());
+    return labels;
+  };
+  const std::set<std::string> before = shownLabels();
+  for (const char* label : {"Start Time:", "Stop Time:", "Step Size:"}) EXPECT_TRUE(before.count(label)) << label;
+  // the orbit-determination propagator, picked from the keyboard
+  props->setFocus();
+  for (int i = 0; i < props->count() && props->currentText().compare("Kelm", Qt::CaseInsensitive) != 0; ++i) {
+    QTest::keyClick(props, Qt::Key_Down);
+    Settle();
+  }
+  const std::string chosen = props->currentText().toStdString();
+  ASSERT_EQ(QString::fromStdString(chosen).compare("Kelm", Qt::CaseInsensitive), 0) << chosen;
+  EXPECT_NE(shownLabels(), before) << "choosing " << chosen << " shows its own sub-panel";
+  // OK: KELM's sub-panel refuses without the engine's data files, so the sheet stays open
+  // and the satellite keeps its propagator
+  QPointer<QDialog> sheet = d;
+  QTest::mouseClick(Button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(modal.seen.size(), 1u);
+  EXPECT_NE(modal.seen[0].find("is not valid"), std::string::npos) << modal.seen[0];
+  ASSERT_TRUE(sheet && sheet->isVisible()) << "a refusal keeps the sheet open";
+  v = reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat.c_str(), e));
+  ASSERT_TRUE(v && v->path.propName);
+  EXPECT_EQ(std::string(v->path.propName), first);
+  QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
 }
 
 }  // namespace clicks

@@ -3,6 +3,12 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "../app/StartUpReset.h"
 #include "QtPageShots.h"
@@ -13,6 +19,30 @@
 #include "ui/shell/QoUiWindows.h"
 
 namespace qtshell {
+
+// Closes (rejects) every modal window the moment it shows, and keeps its title: a page's
+// question or note would otherwise wait for a person.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (!m || m == keep) return;
+      std::string what = m->windowTitle().toStdString();
+      if (auto* box = qobject_cast<QMessageBox*>(m)) what += ": " + box->text().toStdString();
+      seen.push_back(what);
+      if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+      else m->close();
+    });
+    timer_.start();
+  }
+  std::vector<std::string> seen;
+  QWidget* keep = nullptr;  // a window the test itself works in
+
+ private:
+  QTimer timer_;
+};
 
 // The default scenario's files, copied into the test's own installation.
 inline const char* const kDefaultFiles[] = {

@@ -473,6 +473,8 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         }
         case QO_UI_EDIT: {
           auto* e = new QLineEdit(w);
+          // a field with a caption of its own and no label before it is shown after that caption
+          if (!pendingLabel && !b.caption.empty()) pendingLabel = new QLabel(Q(b.caption), w);
           place(e);
           ctl[id] = std::make_unique<QtControl>(e);
           QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });

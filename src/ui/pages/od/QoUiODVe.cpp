@@ -150,11 +150,19 @@ QoWord SetKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   v->form->extra.label = page->form->extra.label;  // "Force Models..."
   v->form->extra.page = page->form->extra.page;
   v->form->extra.argument = page->form->extra.argument;
+  // the orbit page shows the sub-panel's widgets while KELM is the one chosen
+  QoUiVeOrbStateFormShow(v->form, 1);
+  QoUiOrbStateFormShowRows(v->form, 1);
   return 0;
 }
 QoWord UnsetKelmH(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   if (Page(arg)) QoUiODUnsetKelm(Page(arg));
+  auto* v = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (v && v->form) {
+    QoUiVeOrbStateFormShow(v->form, 0);
+    QoUiOrbStateFormShowRows(v->form, 0);
+  }
   return 0;
 }
 QoWord VerifyKelmH(const char* path, QoWord data, QoWord arg, QoErr& err) {
