@@ -417,7 +417,7 @@ QoWord ClassIdHandler(FILE* f, QoWord data, QoErr& err) {
 
 // Fills in what older files left out of an element, from its provider's description.
 void CompleteElement(Reader& r, QoTRptElement* el, int32_t typeIndex, int32_t elementIndex) {
-  if (!el->Service || !r.objectPath) return;
+  if (!el->Service || !r.objectPath || !QoRptServiceOffered(r.objectPath, el->Service)) return;
   QoTRpDataRequest req{};
   req.wantData = 0;
   QoErr e = 0;
