@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/QoUtError.h"
+#include "platform/PxConfig.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ void QoUtCompressFile(const char* name, QoErr& err) {
   if (!err && std::fclose(tmp.f) != 0) Fail(__LINE__, "Error closing file", gz, err);
   else if (err) std::fclose(tmp.f);
   tmp.f = nullptr;
-  if (!err && std::rename(tmp.path.c_str(), gz.c_str()) != 0)
+  // a link, FIFO or device under the target's name is refused, not replaced
+  if (!err && pyx::platform::replaceWriteTarget(tmp.path, gz) != 0)
     Fail(__LINE__, "Error writing file", gz, err);
   if (err) {
     tmp.Discard();
@@ -153,7 +155,7 @@ void QoUtUncompressFileMax(const char* name, uint64_t maxBytes, QoErr& err) {
   if (std::fclose(tmp.f) != 0 && !err) Fail(__LINE__, "Error closing file", plain, err);
   tmp.f = nullptr;
   if (gzclose(in) != Z_OK && !err) Fail(__LINE__, "Error reading file", gz, err);
-  if (!err && std::rename(tmp.path.c_str(), plain.c_str()) != 0)
+  if (!err && pyx::platform::replaceWriteTarget(tmp.path, plain) != 0)
     Fail(__LINE__, "Error writing file", plain, err);
   if (err) {
     tmp.Discard();

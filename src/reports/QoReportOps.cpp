@@ -19,6 +19,7 @@
 #include "core/QoUtObject.h"
 #include "math/QoUtOptimize.h"
 #include "math/QoUtUnits.h"
+#include "reports/QoRptLib.h"
 #include "reports/QoRptProgress.h"
 #include "time/QoUtInterval.h"
 
@@ -221,7 +222,8 @@ void QoRptCallServices(QoTList* requests, QoErr& err) {
   }
   for (int32_t i = 0; i < Count(requests); ++i) {
     auto* r = At<QoTRptRequest>(requests, i);
-    if (!r->service) continue;
+    // a service the class does not offer is no provider: its elements stay without data
+    if (!r->service || !QoRptServiceOffered(r->path, r->service)) continue;
     QoTRpDataRequest frame{1, r->intervals, r->step, r->group, r->elements, r->second};
     QoErr e = 0;
     r->answer = reinterpret_cast<QoTRpDataAnswer*>(
@@ -848,7 +850,8 @@ int32_t QoRptStatistic(const QoTRptElement* el, uint32_t bit, int32_t p1, int32_
 
 double QoRptEvalAtTime(double t, void* context) {
   auto* c = static_cast<QoTRptEvalContext*>(context);
-  if (!c || !c->element || !c->path || !c->element->Service) {
+  if (!c || !c->element || !c->path || !c->element->Service ||
+      !QoRptServiceOffered(c->path, c->element->Service)) {
     if (c) c->failed = 1;
     return 0;
   }

@@ -269,6 +269,16 @@ std::string ExcludeClass(QoWord objectData, const char* name, QoErr& err) {
 const char* QoRptKindSuffix(int32_t kind) { return kind == QO_RPT_KIND_REPORT ? ".rst" : ".rsg"; }
 const char* QoRptKindWord(int32_t kind) { return kind == QO_RPT_KIND_REPORT ? "REPORT" : "GRAPH"; }
 
+bool QoRptServiceOffered(const char* path, const char* service) {
+  if (!path || !service) return false;
+  QoErr e = 0;
+  auto* registry = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "AppDataRegistry", 0, e));
+  if (!registry || e) return true;
+  e = 0;
+  const char* cls = QoUtGetClassName(path, e);
+  return cls && !e && ClassOffersService(registry, cls, service);
+}
+
 // ---- folders
 
 const char* QoRptGetInstallDir() {

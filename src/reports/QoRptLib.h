@@ -12,6 +12,10 @@ enum : int32_t { QO_RPT_KIND_REPORT = 0, QO_RPT_KIND_GRAPH = 1 };
 
 const char* QoRptKindSuffix(int32_t kind);  // ".rst" or ".rsg"
 const char* QoRptKindWord(int32_t kind);    // "REPORT" or "GRAPH"
+// Whether the object's class offers the data provider `service` in the Application's registry:
+// a style names its services as texts of its file, and nothing but a provider is sent a
+// style's request. True where no registry is installed (a host without one).
+bool QoRptServiceOffered(const char* path, const char* service);
 
 // ---- folders (cached for the life of the process; callers never free the cached texts)
 // The installation's folder: the application's answer to Home.

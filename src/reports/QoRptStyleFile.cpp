@@ -1,5 +1,7 @@
 // Style files (.rst reports, .rsg graphs): the writer and the reader of the Report
 // extension's SaveRptStyle and LoadRptStyle.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -180,7 +182,21 @@ struct Reader {
   const char* objectPath;  // the current object of the reading
   std::string fileClass;
   bool haveClass = false;
+  long size = 0;          // of the file: no count may announce more blocks than it holds
+  std::string refused;    // why the file is refused, when a count was
 };
+
+// Every block takes at least "BEGIN Line\nEND Line\n": a count of blocks beyond what the rest
+// of the file can hold is refused before anything is made for them.
+constexpr long kMinBlockBytes = 16;
+bool Fits(Reader& r, int32_t n, const char* what) {
+  const long left = r.size - std::ftell(r.f);
+  if (n <= 0 || n <= left / kMinBlockBytes) return true;
+  if (r.refused.empty())
+    r.refused = std::string(what) + " " + std::to_string(n) + " announces more blocks than the " +
+                std::to_string(left) + " bytes after it can hold";
+  return false;
+}
 
 bool Word(FILE* f, std::string& w) { return QoDbNextWord(f, w); }
 std::string Up(const std::string& w) { return QoDbUpper(w); }
@@ -368,7 +384,7 @@ QoWord HeaderHandler(FILE* f, QoWord data, QoErr& err) {
       ReadIntPtr(f, s->TextBackgroundColor);
     } else if (u == "NUMSECTIONS") {
       int32_t n = 0;
-      if (ReadInt(f, n) && n > 0 && !s->Sections) {
+      if (ReadInt(f, n) && n > 0 && !s->Sections && Fits(r, n, "NumSections")) {
         QoErr e;
         s->Sections = QoRptSectionListNew(e);
         for (int32_t i = 0; s->Sections && i < n; ++i)
@@ -401,7 +417,7 @@ QoWord ClassIdHandler(FILE* f, QoWord data, QoErr& err) {
 
 // Fills in what older files left out of an element, from its provider's description.
 void CompleteElement(Reader& r, QoTRptElement* el, int32_t typeIndex, int32_t elementIndex) {
-  if (!el->Service || !r.objectPath) return;
+  if (!el->Service || !r.objectPath || !QoRptServiceOffered(r.objectPath, el->Service)) return;
   QoTRpDataRequest req{};
   req.wantData = 0;
   QoErr e = 0;
@@ -551,7 +567,7 @@ void ReadLine(Reader& r, QoTRptLine* l) {
       break;
     }
   }
-  if (n <= 0) return;
+  if (n <= 0 || !Fits(r, n, "NumElements")) return;
   QoErr e;
   if (!l->Elements) l->Elements = QoRptElementListNew(e);
   for (int32_t i = 0; l->Elements && i < n; ++i)
@@ -610,6 +626,7 @@ void ReadSection(Reader& r, QoTRptSection* s) {
     }
   }
   QoErr e;
+  if (!Fits(r, numIntervals, "NumIntervals") || !Fits(r, numLines, "NumLines")) return;
   if (numIntervals > 0) {
     if (!s->Intervals)
       s->Intervals = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
@@ -732,6 +749,8 @@ QoTRptStyle* QoRptLoadStyle(const char* path, QoTRptStyle* style, const QoTRptSt
   std::string w;
   QoDbReadWord(f, w);  // the version word
   Reader r{f, style, path, {}, false};
+  struct stat st;
+  r.size = px::statPath(file, st) == 0 ? static_cast<long>(st.st_size) : 0;
   ReadStyleName(r);
   QoTList* table = QoDbParserCreate(e);
   QoDbParserAddKeyword(table, "ClassId", ClassIdHandler, reinterpret_cast<QoWord>(&r), e);
@@ -758,6 +777,12 @@ QoTRptStyle* QoRptLoadStyle(const char* path, QoTRptStyle* style, const QoTRptSt
     if (!s->ClassName && QoRptSectionCountElements(s, e) > 0) Replace(s->ClassName, className);
   }
   std::fclose(f);
+  if (!r.refused.empty()) {
+    QoRptStyleClear(style, e);
+    err = QO_RPT_ERR_OPEN;
+    PostOpenFailure(kLoadSource, file, r.refused.c_str(), __LINE__);
+    return nullptr;
+  }
   return style;
 }
 

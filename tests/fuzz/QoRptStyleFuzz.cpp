@@ -7,6 +7,7 @@
 #include "AstroFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "ObjectFuzzSupport.h"
+#include "app/QoPyxRegReports.h"
 #include "astro/bodies/QoAsCbEarth.h"
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
@@ -19,6 +20,7 @@
 #include "objects/vehicles/QoVeRegistry.h"
 #include "objects/vehicles/QoVeRpt.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "reports/QoRpData.h"
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
@@ -102,8 +104,11 @@ void Install(const std::string& dir) {
   static const QoTMethod app[] = {{"NEW", AppNew, 0},        {"UNLOAD", Zero, 0}, {"Database", Database, 0},
                                   {"Msgp4DB", Database, 0},  {"Epoch", Epoch, 0}, {"Units", Units, 0},
                                   {"Propagators", Rows, 0}};
-  QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
+  const QoTHandle appDef = QoUtDefineClass("Application", app, sizeof app / sizeof app[0], err);
+  // the program's registry of data providers: a style reaches the services it offers only
   int32_t n = 0;
+  const QoTMethod* reg = QoRpRegistryMethods(&n);
+  QoUtAddClassExt(appDef, "Registry", reg, n, err);
   const QoTMethod* m = QoScenMethods(&n);
   QoUtDefineClass("Scenario", m, n, err);
   static const QoTMethod gfx[] = {{"ClearAnimGfx", Zero, 0}, {"DrawGfx", Zero, 0}, {"RecalcDisplayTm", Zero, 0}};
@@ -118,6 +123,8 @@ void Install(const std::string& dir) {
   QoUtCreateInst("/Application/PYX/Scenario", "s1", err);
   QoUtCreateInst("/Application/PYX/Scenario/s1/Satellite", "sv", err);
   if (err) pyxfuzz::Fault("the satellite cannot be made");
+  QoErr e = 0;  // the classes this host leaves out are refused their tables: no fault here
+  QoPyxRegisterDataProviders(e);
   InstallOrbit(reinterpret_cast<QoTVehicle*>(QoUtGetInstData(kSat, err)));
 }
 

@@ -140,6 +140,45 @@ def command_file_output_not_a_file(p):
     assert open(victim).read() == "keep me\n" and os.path.islink(cmd2 + ".out")
 
 @case
+def style_counts_beyond_the_file(p):
+    s, ok, gold = with_report_style(p)
+    styles = os.path.join(p.tmp, "install", "PyxData", "Styles", "Facility")
+    text = open(os.path.join(styles, "Fac_Pos.rst")).read()
+    big = re.sub(r"(NumElements\s+)\d+", r"\g<1>2222227", text)
+    assert big != text
+    open(os.path.join(styles, "Fac_Big.rst"), "w").write(big.replace("Fac Pos", "Fac Big"))
+    # two million elements announced by a file of a few hundred bytes: refused at once
+    t0 = time.time()
+    ok(b'GETREPORT ' + gold + b' "Fac Big"', b"NACK")
+    assert time.time() - t0 < 5, "the style took %.1f s to refuse" % (time.time() - t0)
+    assert "NumElements 2222227 announces more blocks than the" in p.stderr(), p.stderr()[-2000:]
+    ok(b'GETREPORT ' + gold + b' "Fac Pos"')
+    assert list_reply(s, "GETREPORT")[1] == b"35.4259,-116.8895"
+
+@case
+def style_services_are_providers_only(p):
+    s, ok, gold = with_report_style(p)
+    styles = os.path.join(p.tmp, "install", "PyxData", "Styles", "Facility")
+    text = open(os.path.join(styles, "Fac_Pos.rst")).read()
+    # a style whose service names a message of the facility that is no data provider: alone
+    # on its line, and behind a provider's name on the line the listing reads
+    for word, service in [("Unload", "UNLOAD"), ("Hidden", "LLAState Service UNLOAD"),
+                          ("Units", "LLAState Service SETUNITS")]:
+        bad = text.replace("LLAState", service).replace("Fac Pos", "Fac " + word)
+        open(os.path.join(styles, "Fac_%s.rst" % word), "w").write(bad)
+        s.sendall(b'GETREPORT ' + gold + b' "Fac ' + word.encode() + b'"\n')
+        got = recv_exact(s, 3)
+        if got == b"ACK":
+            rows = list_reply(s, "GETREPORT")
+            assert not any(re.search(rb"\d", r) for r in rows[1:]), rows  # no data to show
+        else:
+            assert got + recv_exact(s, 1) == b"NACK", got
+        alive(p, s)
+    # the facility was sent nothing: its own position is still there
+    ok(b'GETREPORT ' + gold + b' "Fac Pos"')
+    assert list_reply(s, "GETREPORT")[1] == b"35.4259,-116.8895"
+
+@case
 def one_expansion_of_names(p):
     s, ok, gold = with_report_style(p)
     # PYX_T_UNSET is set nowhere: the report path keeps it, as the utilities do, and fails

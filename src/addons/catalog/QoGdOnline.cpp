@@ -92,7 +92,9 @@ std::string BundleExtension(const char* line, const std::vector<std::string>& al
 }
 
 bool WriteReply(const std::string& path, const QoTUtOnlineReply* reply) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  // a link, FIFO or device of a downloaded file's name is refused, not written through
+  int why = 0;
+  FILE* f = pyx::platform::openWriteTarget(path, "wb", why);
   if (!f) return false;
   const size_t n = static_cast<size_t>(reply->bytes);
   const bool ok = std::fwrite(reply->data, 1, n, f) == n;

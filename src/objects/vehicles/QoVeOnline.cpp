@@ -12,6 +12,7 @@
 #include "core/QoUtOnline.h"
 #include "objects/common/QoUtPctCmplt.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 
 namespace {
@@ -106,7 +107,7 @@ QoTList* QoVeOnlineReply(const QoTUtOnlineReply* reply, QoWord progress, QoErr& 
   const size_t n = std::string(reply->data).size();
   const bool whole = std::fwrite(reply->data, 1, n, f) == n;
   const bool closed = std::fclose(f) == 0;
-  if (!whole || !closed || std::rename(temp.c_str(), file.c_str()) != 0) {
+  if (!whole || !closed || pyx::platform::replaceWriteTarget(temp, file) != 0) {
     ::unlink(temp.c_str());
     PostCode(QO_VE_ONLINE_WRITE, __LINE__, err, "The element sets were not written whole to " + file);
     return nullptr;

@@ -631,6 +631,9 @@ class RpGraphCounted : public RpGraphWnd {
     static const QoTMethod kCounted[] = {{"CountedCartPos", CountedCartPosH, 0}};
     QoUtAddClassMethods("Satellite", kCounted, 1, e);
     ASSERT_EQ(e, 0u);
+    // offered like the position provider it stands for: styles reach registered providers only
+    QoRpDataRegAddService("Satellite", "Counted Cartesian Position", "CountedCartPos", 2, e);
+    ASSERT_EQ(e, 0u);
     for (const char* name : {"Counted Graph", "Counted Strip"}) {
       std::string text = GraphStyle(name, 1, red);
       for (size_t at = 0; (at = text.find("\tCartPos\n", at)) != std::string::npos; at += 9)
