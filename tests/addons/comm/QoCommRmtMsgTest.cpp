@@ -241,6 +241,18 @@ class LinkBudget : public rmttest::Remote {
                   "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
               "ACK");
   }
+  // The first interval of the access from one object to the other (the access keeps it).
+  const QoTUtInterval* FirstPass(const std::string& from, const std::string& to) {
+    if (Say("ACCESS " + from + " " + to + "\n").substr(0, 3) != "ACK") return nullptr;
+    QoErr e = 0;
+    int32_t na = 0;
+    char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
+    if (na < 1) return nullptr;
+    auto* times = reinterpret_cast<QoTList*>(
+        ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
+    QoUtFreeNames(acc, na);
+    return times && times->count > 0 ? static_cast<const QoTUtInterval*>(times->entries[0]) : nullptr;
+  }
 };
 
 TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
@@ -396,16 +408,9 @@ TEST_F(LinkBudget, AnUplinkInstantIsTheSameForEverySampling) {
             "ACKACK");
   const std::string tx = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
   const std::string rx = "/Application/PYX/Scenario/sc1/Satellite/s1/Receiver/r";
-  ASSERT_EQ(Say("ACCESS */Facility/f/Transmitter/t */Satellite/s1/Receiver/r\n").substr(0, 3), "ACK");
+  const QoTUtInterval* pass = FirstPass("*/Facility/f/Transmitter/t", "*/Satellite/s1/Receiver/r");
+  ASSERT_NE(pass, nullptr);
   QoErr e = 0;
-  int32_t na = 0;
-  char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
-  ASSERT_GT(na, 0);
-  auto* times = reinterpret_cast<QoTList*>(
-      ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
-  QoUtFreeNames(acc, na);
-  ASSERT_TRUE(times && times->count > 0);
-  const auto* pass = static_cast<const QoTUtInterval*>(times->entries[0]);
   ASSERT_GT(pass->stop - pass->start, 300.0);
   const double t = std::ceil(pass->start / 60.0) * 60.0 + 120.0;
   const char* wanted[] = {"Range", "Rcvd. Frequency", "Free Space Loss", "C/No"};
@@ -488,16 +493,9 @@ TEST_F(LinkBudget, AComplexReceiversAzimuthAndElevation) {
             "ACKACK");
   const std::string tx = "/Application/PYX/Scenario/sc1/Satellite/s1/Transmitter/t";
   const std::string rx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
-  ASSERT_EQ(Say("ACCESS */Satellite/s1/Transmitter/t */Facility/f/Receiver/r\n").substr(0, 3), "ACK");
+  const QoTUtInterval* pass = FirstPass("*/Satellite/s1/Transmitter/t", "*/Facility/f/Receiver/r");
+  ASSERT_NE(pass, nullptr);
   QoErr e = 0;
-  int32_t na = 0;
-  char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
-  ASSERT_GT(na, 0);
-  auto* times = reinterpret_cast<QoTList*>(
-      ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
-  QoUtFreeNames(acc, na);
-  ASSERT_TRUE(times && times->count > 0);
-  const auto* pass = static_cast<const QoTUtInterval*>(times->entries[0]);
   QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
   for (const char* w : {"Time", "Rcvr Azimuth", "Rcvr Elevation"}) QoUtListAddEntry(const_cast<char*>(w), names, e);
   QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
