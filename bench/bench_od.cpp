@@ -1,5 +1,5 @@
 // Orbit determination: one pass of our engine's execution program over seed 1 of the
-// simulated truth (tests/data/od/od_truth, 1 444 measurements of a day), and the run to
+// simulated truth (tests/data/od/od_truth, 2 868 measurements of two days), and the run to
 // convergence (passes from a state 100 m and 0.1 m/s off, each from the last one's estimate,
 // until the weighted RMS moves by 2 percent or less, as the system's passes decide), beside
 // python3-scipy's least_squares over the truth script's own propagator and measurement
@@ -77,7 +77,7 @@ struct Folder {
     f << "ENDSTA\nENDGLB02111\n";
     card("REFSYS%2d%1d%1d%2d        %20s\n", 19, 4, 9, 0, "0707010000 0.0000000");
     card("SATPAR%1d%1d %1d%4d%3d%7d%20.8lf%15.3lf\n", 0, 0, 0, 0, 2, 1001, 1.0, 1000.0);
-    card("EPOCH               %20s%20s%20s\n", "070701120000.0000000", "070701120000.0000000", "070702120000.0000000");
+    card("EPOCH               %20s%20s%20s\n", "070701120000.0000000", "070701120000.0000000", "070703120000.0000000");
     card("ELEMS1%1d%1d  %04d      %20.8lf%20.8lf%20.8lf\n", 1, 0, 300, x[0], x[1], x[2]);
     card("ELEMS2              %20.8lf%20.8lf%20.8lf\n", x[3], x[4], x[5]);
     const double kVar[6] = {1e8, 1e8, 1e8, 100, 100, 100};

@@ -4,18 +4,15 @@ the ground, from python3-skyfield, numpy and scipy.
 
 The satellite is that of tools/make_radar_reference.py (the ISS elements whose day is
 tests/data/access/iss_ecf.e), the receiver the site there (38 N, 77 W, 100 m, WGS84). The
-two see each other as their carriers do: the satellite's line of sight, no point of the
-segment between them inside the WGS84 ellipsoid (in axes scaled by the semi-axes the
-ellipsoid is the unit sphere, and the segment's nearest point to the centre has the closed
-form of a quadratic in the segment parameter), and the site's, the satellite above its
-horizon (skyfield's altitude over the WGS84 normal at least 0). Sampled every 10 s over the
-day from 20 Sep 2008 12:00 UTC, each change refined with scipy's brentq to 1 us.
+two see each other while no point of the segment between them lies inside the WGS84
+ellipsoid (in axes scaled by the semi-axes the ellipsoid is the unit sphere, and the
+segment's nearest point to the centre has the closed form of a quadratic in the segment
+parameter). Sampled every 10 s over the day from 20 Sep 2008 12:00 UTC, each change refined
+with scipy's brentq to 1 us.
 
 Writes tests/data/radar/xmt_los_reference.txt: "WINDOW start stop" (s from the epoch).
 Run: /usr/bin/python3 tools/make_radar_xmt_los_reference.py  (from the repository root)
 """
-import math
-
 import numpy as np
 from scipy.optimize import brentq
 from skyfield.api import EarthSatellite, load, wgs84
@@ -36,16 +33,14 @@ scale = np.array([1.0 / A, 1.0 / A, 1.0 / B])
 
 
 def clearance(sec):
-    """Above 0 while the segment site-satellite stays outside the ellipsoid and the
-    satellite above the site's horizon."""
+    """Above 0 while the segment site-satellite stays outside the ellipsoid."""
     t = ts.utc(2008, 9, 20, 12, 0, sec)
     p = sat.at(t).frame_xyz(itrs).m
     u0 = site * scale
     w = (p - site) * scale
     s = min(max(-np.dot(u0, w) / np.dot(w, w), 0.0), 1.0)
     u = u0 + s * w
-    alt, _, _ = (sat - topos).at(t).altaz()
-    return min(np.dot(u, u) - 1.0, math.sin(alt.radians))
+    return np.dot(u, u) - 1.0
 
 
 def main():

@@ -4,14 +4,16 @@ of the engine's orbit determination, with python3-scipy (solve_ivp DOP853) and p
 
 The orbit: point mass and J2 of the landed gravity field (EGM96.grv) about the true pole of
 date (IAU 1976 precession, 1980 nutation), carried in J2000 from 1 Jul 2007 12:00 UTC to
-2 Jul 2007 12:00 UTC; time in TT. The stations: three WGS84 places (erfa.gd2gc), Earth-fixed,
+3 Jul 2007 12:00 UTC (two days); time in TT. The stations: three WGS84 places (erfa.gd2gc), Earth-fixed,
 turned into J2000 with erfa's IAU 1976/1980 matrices, the sidereal angle gmst82 at UT1 plus
 dpsi cos(eps), and the polar motion (erfa.pom00), UT1 - UTC and the pole linearly
 interpolated in data/PyxData/CentralBodies/Earth/EOP.dat. Measurements every 20 s above 10
-degrees of elevation: two-way range (sigma 5 m), two-way range rate (1 mm/s; the mean of the
-up and down legs' rates), azimuth and elevation (0.01 degree; one-way light time, no
-refraction), the station's place at the sending and receiving times exact, the satellite's
-at the reflection; a range bias of 20 m at station 11; five measurements of each seed made
+degrees of elevation: two-way range (sigma 5 m; half the light-time path from the station
+to the satellite and back, received at the time tag), two-way range rate (1 mm/s; what a
+Doppler tracker measures, the rate of change of that two-way range at the time of
+reception, by a five-point difference of 0.25 s steps), azimuth and elevation (0.01 degree;
+one-way light time, no refraction), the station's place at the sending and receiving
+times exact, the satellite's at the reflection; a range bias of 20 m at station 11; five measurements of each seed made
 10 sigma outliers. Five noise seeds.
 
 Written in tests/data/od/od_truth/: seed<n>.trk (the engine's own tracking format, one

@@ -2,8 +2,9 @@
 """The simulation model shared by make_od_truth.py and the orbit-determination benchmark's
 peer: the orbit (point mass and J2 about the true pole of date, solve_ivp DOP853), the
 stations (WGS84, erfa's IAU 1976/1980 Earth with UT1 - UTC and polar motion of EOP.dat) and
-the measurements (two-way range and range rate with light time both ways, azimuth and
-elevation with one-way light time). make_od_truth.py says what each one is.
+the measurements (two-way range with light time both ways, its rate of change by numerical
+differentiation, azimuth and elevation with one-way light time). make_od_truth.py says what
+each one is.
 """
 import os
 
@@ -18,7 +19,8 @@ SIG = {51: 5.0, 52: 1e-3, 17: np.radians(0.01), 18: np.radians(0.01)}
 BIAS = (11, 51, 20.0)
 STEP = 20.0
 MASK = np.radians(10.0)
-SPAN = 86400.0
+SPAN = 2 * 86400.0
+RATE_STEP = 0.25  # s, the step of the range rate's five-point difference
 
 
 def read_grv(path):
@@ -144,12 +146,29 @@ class Model:
             if code == 18:
                 return np.arcsin(np.dot(df, u) / rho)
             return np.arctan2(np.dot(df, e), np.dot(df, n)) % (2 * np.pi)
-        rup = rho
-        for _ in range(3):
-            tt = tb - rup / C
-            Rt, Vt, _M = self.earth.station(itrs, tt)
-            du = rs - Rt
-            rup = np.linalg.norm(du)
         if code == 51:
-            return 0.5 * (rho + rup)
-        return 0.5 * (np.dot(d, vs - Vr) / rho + np.dot(du, vs - Vt) / rup)
+            return self.two_way(sol, k, t)
+        # what a Doppler tracker counts: the rate of change of the two-way range at the
+        # time of reception, here by a five-point difference of this script's own
+        # light-time solution (no closed form shared with the engine; its error, h^4/30
+        # times the fifth derivative, is under a micrometre a second where a central
+        # difference of 0.1 s would leave tenths of a millimetre a second)
+        h = RATE_STEP
+        f = lambda q: self.two_way(sol, k, q)
+        return (f(t - 2 * h) - 8 * f(t - h) + 8 * f(t + h) - f(t + 2 * h)) / (12 * h)
+
+    def two_way(self, sol, k, t):
+        """Half the light-time path station -> satellite -> station, received at t."""
+        itrs = self.places[k][4]
+        Rr = self.earth.c2t(t).T @ itrs
+        tb = t
+        for _ in range(6):
+            rho = np.linalg.norm(sol(tb)[:3] - Rr)
+            tb = t - rho / C
+        rs = sol(tb)[:3]
+        rho = np.linalg.norm(rs - Rr)
+        rup = rho
+        for _ in range(4):
+            Rt = self.earth.c2t(tb - rup / C).T @ itrs
+            rup = np.linalg.norm(rs - Rt)
+        return 0.5 * (rho + rup)

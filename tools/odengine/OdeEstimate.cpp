@@ -1,6 +1,6 @@
 // The execution program's orbit determination: a weighted batch least-squares estimate by
-// Gauss-Newton inner iterations from the cards' values, until the correction is within a
-// tenth of its sigma (at most the REFSYS card's iterations). The caller repeats runs until
+// Gauss-Newton inner iterations from the cards' values, until the weighted RMS settles or
+// the correction is within a tenth of its sigma (at most the REFSYS card's iterations). The caller repeats runs until
 // the weighted RMS settles, each starting from the estimate of the last.
 //
 // The parameters: each satellite's state at its OD start (true equator and equinox of the
@@ -9,13 +9,17 @@
 // a station and type) with a sigma. Partials of the state, CD and CR come from
 // propagations of perturbed states, the others are exact. The a-priori covariance and
 // sigmas weigh the departure from the cards' values. Measurements: two-way range and range
-// rate (light time both ways; the range rate the mean of the legs' rates, each with the
-// station's velocity when it received or sent; the delays of the DELAY cards added to the
-// range) and azimuth and elevation (one-way light time, no
+// rate (light time both ways; the range rate the instantaneous rate of change of the two-way
+// light-time range at the time of reception, as a Doppler tracker measures it; the delays of
+// the DELAY cards added to the range) and azimuth and elevation (one-way light time, no
 // refraction), from stations fixed on the Earth, whose orientation follows the Earth
 // orientation table (UT1 - UTC, polar motion). Editing: below the station's ELCUTOFF, and
 // beyond ArcEdSigMult times the weighted RMS of the last inner iteration (ArcIRMS at the
 // first).
+//
+// Parameters the cards ask to estimate that this engine holds at their card values (station
+// positions, the gravitational parameter, scale and time biases, accelerations) and the
+// measurements of stations without a station card are named in the printout's warnings.
 //
 // Written: the run printout (the summary, the estimates, the residuals, in the layouts the
 // system's reader takes), the trajectory file of each ORBFIL unit from the new estimate,
@@ -181,9 +185,18 @@ Computed Model(const Obs& o, const Satellite& s, const std::vector<double>& pos,
     if (o.m.code == 51) {
       out.value = 0.5 * (rho + rup) + kC * (st.delay + s.delay);
     } else {
-      double down[3], up[3];
-      for (int c = 0; c < 3; ++c) down[c] = vs[c] - V[c], up[c] = vs[c] - (V[c] + A[c] * dt);
-      out.value = 0.5 * (Dot(d, down) / rho + Dot(du, up) / rup);
+      // What the tracker counts: the rate of change of the two-way range at the time of
+      // reception t. The reflection time tb and the sending time ts move with t through
+      // the light time, tb' = 1 - rho'/c and ts' = tb' - rup'/c; solving each leg's chain
+      // rule for its rate gives the factors below (the mean of the legs' instantaneous
+      // rates would leave out terms of rate times velocity over c, a tenth of a metre a
+      // second in low orbit).
+      double vt[3];
+      for (int c = 0; c < 3; ++c) vt[c] = V[c] + A[c] * dt;
+      const double downRate = (Dot(d, vs) - Dot(d, V)) / (rho + Dot(d, vs) / kC);
+      const double tbRate = 1.0 - downRate / kC;
+      const double upRate = tbRate * (Dot(du, vs) - Dot(du, vt)) / (rup - Dot(du, vt) / kC);
+      out.value = 0.5 * (downRate + upRate);
     }
   }
   return out;
@@ -288,6 +301,10 @@ struct Run {
   std::vector<Param> params;
   std::string why;
   std::set<std::string> notes;  // said once in the printout
+  std::map<long, long> unknownStations;  // measurements of stations without a card, by station
+
+  // A parameter the cards ask to estimate that this engine holds at its card value.
+  void Unmade(const std::string& what) { notes.insert(what + " IS TO BE ESTIMATED; THIS ENGINE HOLDS IT AT ITS CARD VALUE"); }
 
   int StationIndex(long id) const {
     for (size_t i = 0; i < stations.size(); ++i)
@@ -310,7 +327,11 @@ struct Run {
     if (!refsys || !CardDate(Field(*refsys, 20, 20), ref)) return Fail("REFSYS: no reference date");
     if (!J2000ToTod(ref, refMtx)) return Fail("the reference date is outside the Earth orientation model");
     for (const std::string* c : Cards(in.cards, "EARTH ")) {
-      if (c->size() > 8 && (*c)[8] == '1') continue;
+      if (c->size() > 8 && (*c)[8] == '1') {
+        double gmSigma = 0;
+        if (Number(*c, 24, 20, gmSigma) && gmSigma > 0) Unmade("THE GRAVITATIONAL PARAMETER (EARTH SIGMA CARD)");
+        continue;
+      }
       Number(*c, 44, 15, earthA);
       Number(*c, 59, 13, earthInvFlat);
     }
@@ -318,7 +339,7 @@ struct Run {
     long most = 0;
     if (Integer(*refsys, 6, 2, most) && most > 0) maxIter = int(most);
     smatrx = OneCard(in, "SMATRX") != nullptr;
-    bool inStations = false;
+    bool inStations = false, adjusted = false;
     double elCut = 0;
     Satellite* cur = nullptr;
     for (const std::string& c : in.cards) {
@@ -330,7 +351,11 @@ struct Run {
       } else if (inStations) {
         if (c.rfind("ELCUTOFF", 0) == 0) {
           Number(c, 20, 15, elCut);
-        } else if (c.rfind("ADJUSTED", 0) == 0 || c.rfind("FIXED", 0) == 0) {
+        } else if (c.rfind("ADJUSTED", 0) == 0) {
+          double sg[3] = {0, 0, 0};
+          for (int i = 0; i < 3; ++i) Number(c, 20 + 15 * size_t(i), 15, sg[i]);
+          adjusted = sg[0] > 0 || sg[1] > 0 || sg[2] > 0;
+        } else if (c.rfind("FIXED", 0) == 0) {
         } else {
           Station st;
           st.name = Field(c, 0, 8);
@@ -339,6 +364,8 @@ struct Run {
             return Fail("station card \"" + c + "\": an ID and an Earth-fixed X, Y and Z are needed");
           st.elCut = elCut * kDeg;
           elCut = 0;
+          if (adjusted) Unmade("THE POSITION OF STATION " + std::to_string(st.id) + " (ADJUSTED CARD)");
+          adjusted = false;
           stations.push_back(st);
         }
       } else if (c.rfind("SATPAR", 0) == 0) {
@@ -410,8 +437,24 @@ struct Run {
         Number(c, 72, 40, b.sigma);  // a wide sigma runs past its field
         if (code >= 100) b.kind = int(code / 100) * 100, code %= 100;
         b.code = code;
-        if (b.kind != 0) continue;  // scale and time biases are not modelled
+        if (b.kind != 0) {
+          // scale and time biases are not modelled
+          if (b.sigma > 0)
+            Unmade(std::string(b.kind == 100 ? "THE SCALE" : "THE TIME") + " BIAS OF STATION " + std::to_string(b.sta) +
+                   " (" + c.substr(0, 6) + "CARD)");
+          continue;
+        }
         biases.push_back(b);
+      } else if (c.rfind("MBIAS1", 0) == 0) {
+        double sg = 0;
+        long code = 0;
+        Integer(c, 14, 3, code);
+        if (Number(c, 72, 40, sg) && sg > 0)
+          Unmade("THE BIAS OF MEASUREMENT TYPE " + std::to_string(code) + " (MBIAS1 CARD)");
+      } else if (c.rfind("ACCEL", 0) == 0 && c.size() > 7 && c[7] == '1') {
+        long sat = 0;
+        id(sat);
+        Unmade("AN ACCELERATION OF SATELLITE " + std::to_string(sat) + " (" + c.substr(0, 7) + " CARD)");
       } else if (c.rfind("SIGMA ", 0) == 0) {
         SigmaCard s;
         Integer(c, 6, 8, s.sta);
@@ -455,12 +498,19 @@ struct Run {
       if (!ParseMeasurement(l, o.m, w)) return Fail(u->second + " line " + std::to_string(i + 1) + ": " + w);
       o.sat = SatIndex(o.m.sat);
       o.sta = StationIndex(o.m.sta);
-      if (o.sat < 0 || o.sta < 0) continue;  // a satellite or station of no arc of this run
+      if (o.sat < 0) continue;  // a satellite of no arc of this run
+      if (o.sta < 0) {
+        ++unknownStations[o.m.sta];
+        continue;
+      }
       const Satellite& s = sats[size_t(o.sat)];
       if (o.m.t < s.start || o.m.t > s.stop) continue;
       o.sigma = SigmaOf(o.m);
       obs.push_back(o);
     }
+    for (const auto& [sta, n] : unknownStations)
+      notes.insert(std::to_string(n) + " MEASUREMENTS OF STATION " + std::to_string(sta) +
+                   ", WHICH HAS NO STATION CARD, ARE NOT USED");
     if (obs.empty()) return Fail("no measurement of the run's satellites and stations lies in their OD spans");
     return true;
   }
@@ -700,8 +750,14 @@ struct Run {
       s.epoch = s.start;
     }
     MakeParams();
-    // inner iterations from the cards' values until the correction is a tenth of its sigma
-    double rms = initialRms, wrms = 0;
+    // Inner iterations from the cards' values until the fit has settled: the weighted RMS
+    // of the kept points changes by less than kSettled of itself from one iteration to the
+    // next, or every correction is within a tenth of its sigma. On strong data the
+    // corrections of a converged fit keep a floor of numerical noise (interpolated
+    // trajectories, differenced partials) above a tenth of centimetre sigmas, while the
+    // RMS they leave no longer moves.
+    constexpr double kSettled = 1e-4;
+    double rms = initialRms, wrms = 0, lastWrms = -1;
     size_t used = 0;
     std::vector<double> dx, P;
     for (int it = 1; it <= maxIter; ++it) {
@@ -712,8 +768,10 @@ struct Run {
       inner = it;
       bool small = true;
       for (size_t i = 0; i < params.size(); ++i) small = small && std::fabs(dx[i]) <= 0.1 * std::sqrt(P[i * params.size() + i]);
+      const bool steady = used > 0 && lastWrms > 0 && std::fabs(wrms - lastWrms) <= kSettled * wrms;
+      lastWrms = used > 0 ? wrms : -1;
       if (used > 0) rms = std::max(wrms, 1e-6);
-      if (small && it >= 2) {
+      if ((small || steady) && it >= 2) {
         settled = true;
         break;
       }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "addons/chains/QoChain.h"
@@ -127,7 +128,7 @@ std::string BaseName(const char* name, int32_t width) {
 
 // What a row holds, resolved once per hop so that a sample compares no names.
 enum class Value : int32_t {
-  kXmtrPower, kXmtrGain, kEirp, kIbo, kObo, kRange, kPropLoss, kRcvdFreq, kIsoPower, kFlux, kRcvrGain,
+  kXmtrPower, kXmtrGain, kEirp, kIbo, kObo, kXmtrAz, kXmtrEl, kRcvrAz, kRcvrEl, kRange, kPropLoss, kRcvdFreq, kIsoPower, kFlux, kRcvrGain,
   kTsun, kTearth, kTantenna, kTequiv, kGt, kCno, kCnoTot, kBandwidth, kCn, kCnTot, kEbno, kEbnoTot,
   kBer, kBerTot, kLogBer, kLogBerTot, kLoss, kTemp, kNone
 };
@@ -138,6 +139,8 @@ struct Named {
 constexpr Named kValues[] = {
     {"Xmtr Power", Value::kXmtrPower}, {"Xmtr Gain", Value::kXmtrGain},   {"EIRP", Value::kEirp},
     {"IBO", Value::kIbo},              {"OBO", Value::kObo},              {"Range", Value::kRange},
+    {"Xmtr Azimuth", Value::kXmtrAz},  {"Xmtr Elevation", Value::kXmtrEl}, {"Rcvr Azimuth", Value::kRcvrAz},
+    {"Rcvr Elevation", Value::kRcvrEl},
     {"Prop Loss", Value::kPropLoss},   {"Rcvd. Frequency", Value::kRcvdFreq}, {"Rcvd. Iso. Power", Value::kIsoPower},
     {"Flux Density", Value::kFlux},    {"Rcvr Gain", Value::kRcvrGain},   {"Tsun", Value::kTsun},
     {"Tearth", Value::kTearth},        {"Tantenna", Value::kTantenna},    {"Tequivalent", Value::kTequiv},
@@ -285,6 +288,17 @@ void QoCoHopFill(const QoTCoHopBudget& hop, const QoTCoHopSamples& s, const std:
       case Value::kIbo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].ibo; }); break;
       case Value::kObo: column(v, [&](int32_t i) { return fixed ? 0.0 : s.outputs[i].obo; }); break;
       case Value::kRange: column(v, [&](int32_t i) { return s.range[i]; }); break;
+      case Value::kXmtrAz:
+      case Value::kXmtrEl:
+      case Value::kRcvrAz:
+      case Value::kRcvrEl: {
+        const auto which = static_cast<Value>(r.value);
+        const bool tx = which == Value::kXmtrAz || which == Value::kXmtrEl;
+        const double* a = tx ? s.txAngles : s.rxAngles;
+        const int k = which == Value::kXmtrAz || which == Value::kRcvrAz ? 0 : 1;
+        column(v, [&](int32_t i) { return a ? a[2 * size_t(i) + size_t(k)] : 0.0; });
+        break;
+      }
       case Value::kPropLoss: column(v, [&](int32_t i) { return prop[i]; }); break;
       case Value::kRcvdFreq: column(v, [&](int32_t i) { return res[i].frequency; }); break;
       case Value::kIsoPower: column(v, [&](int32_t i) { return res[i].isoPower; }); break;
@@ -342,7 +356,7 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
   std::vector<QoTRcLinkResult> results(N);
   // the columns a hop's samples leave for its rows, made once for all hops
   std::vector<uint8_t> computed(N);
-  std::vector<double> range(N), rate(N), scratch;
+  std::vector<double> range(N), rate(N), scratch, txAngles, rxAngles;
   std::vector<QoTXmReXmtrOutput> outputs;
   std::vector<double> gains;
   std::vector<int32_t> lossCount(N);
@@ -412,6 +426,17 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     }
     const double B = *bw;
     hop.bandwidth = B;
+    // the antennas of the complex ends: the direction to the other end in their pattern angles
+    auto antennaOf = [&](const char* p, int32_t model) -> const QoTAntenna* {
+      if (model != QO_XM_COMPLEX) return nullptr;
+      QoErr ae = 0;
+      auto** slot = reinterpret_cast<QoTAntenna**>(ExecFirst(p, QO_LOCAL, "GetAntennaData", 0, ae));
+      return !ae && slot ? *slot : nullptr;
+    };
+    const QoTAntenna* txAnt = antennaOf(tx, hop.txModel);
+    const QoTAntenna* rxAnt = antennaOf(rx, hop.rxModel);
+    txAngles.assign(txAnt ? 2 * N : 0, 0.0);
+    rxAngles.assign(rxAnt ? 2 * N : 0, 0.0);
     if (models) QoRfLossModelsPrepare(models, tx, rx, e);
     constexpr int32_t kMaxLosses = 8;
     const int32_t stride = models ? std::min(models->count, kMaxLosses) : 0;
@@ -451,6 +476,18 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
         gains[size_t(i)] = G;
       }
       if (!fixedEirp) outputs[size_t(i)] = out;
+      for (auto [ant, cache, angles] : {std::tuple{txAnt, &ct, &txAngles}, std::tuple{rxAnt, &cr, &rxAngles}}) {
+        if (!ant) continue;
+        double m[9], body[3], axes[3], ang[3];
+        QoErr ae = 0;
+        QoIvBodyRotation(cache, t, m, ae);
+        for (int k = 0; k < 3; ++k)
+          body[k] = m[3 * k] * cache->relPosition[0] + m[3 * k + 1] * cache->relPosition[1] + m[3 * k + 2] * cache->relPosition[2];
+        QoAntennaBodyToAnt(ant, body, axes, ae);
+        QoAntennaVecToAngles(ant, axes, ang, ae);
+        (*angles)[2 * size_t(i)] = ang[0];
+        (*angles)[2 * size_t(i) + 1] = ang[1];
+      }
       int32_t nl = 0;
       if (models) {
         const QoTRfLinkSample smp{tx, &ct, rx, &cr, t, out.frequency};
@@ -487,6 +524,8 @@ void QoCoComputeLink(const std::vector<std::string>& objects, const QoTUtInterva
     smp.range = range.data();
     smp.rangeRate = rate.data();
     smp.gains = complexSource ? gains.data() : nullptr;
+    smp.txAngles = txAngles.empty() ? nullptr : txAngles.data();
+    smp.rxAngles = rxAngles.empty() ? nullptr : rxAngles.data();
     smp.lossCount = lossCount.data();
     smp.factors = factors.data();
     smp.temps = temps.data();

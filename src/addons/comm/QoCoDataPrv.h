@@ -43,6 +43,10 @@ struct QoTCoHopSamples {
   // (the results then come without it); without it the results hold it
   const double* rangeRate = nullptr;
   const double* gains = nullptr;       // a complex source's gain, or null
+  // the first and second pattern angle of the direction to the other end (n x 2) of a complex
+  // transmitter and receiver, or null
+  const double* txAngles = nullptr;
+  const double* rxAngles = nullptr;
   const int32_t* lossCount = nullptr;  // the losses of each sample, at most stride
   const double* factors = nullptr;     // n x stride loss factors
   const double* temps = nullptr;       // n x stride noise temperatures

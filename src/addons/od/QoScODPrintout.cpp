@@ -10,6 +10,7 @@
 #include "addons/od/QoODRead.h"
 #include "addons/od/QoScOD.h"
 #include "addons/od/QoScODLists.h"
+#include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 
 namespace {
@@ -485,6 +486,11 @@ struct Parser {
           if (it->kind == 1) it->ended = 1;
           it->converged = converged;
         }
+      } else if (w == "WARNING:") {
+        // what the engine says it left out of the run (parameters it holds, data it skips)
+        const std::string line = in.restOfLine();
+        const size_t from = line.find_first_not_of(' ');
+        QO_MSG(QO_MSG_WARNING, "KELM run: %s", from == std::string::npos ? "" : line.c_str() + from);
       } else if (w == "0Normal") {
         normal = 1;
       } else if (w == "1ARC") {

@@ -468,8 +468,9 @@ void QoRdrDropTargets(const char* path, QoTRadar* r) {
 
 namespace {
 
-// The carrier's line-of-sight constraint, added to the radar's list for one computation; null
-// when the carrier has none or the radar holds one already.
+// A line-of-sight constraint of the ellipsoid (the vehicles' own: the segment between the
+// two ends clear of the central body), added to the radar's list for one computation; null
+// when there is none to lend or the radar holds one already.
 QoTIvObjConstraint* LendLineOfSight(const char* path) {
   QoErr e = 0;
   auto* list = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "Constraints", 0, e));
@@ -477,10 +478,8 @@ QoTIvObjConstraint* LendLineOfSight(const char* path) {
   for (int32_t i = 0; i < list->count; ++i)
     if (auto* c = static_cast<const QoTIvObjConstraint*>(list->entries[i]); c && c->name && !std::strcmp(c->name, "LineOfSight"))
       return nullptr;
-  e = 0;
-  auto* def = reinterpret_cast<const QoTIvConstraintType*>(
-      ExecFirst(path, QO_UP, "ConstraintDef", reinterpret_cast<QoWord>("LineOfSight"), e));
-  if (e || !def) return nullptr;
+  const QoTIvConstraintType* def = QoIvFindConstraintType("Satellite", "LineOfSight");
+  if (!def) return nullptr;
   QoTIvObjConstraint* c = QoIvObjConstraintCopy(def, e);
   if (!c) return nullptr;
   QoUtListAddEntry(c, list, e);
@@ -528,10 +527,9 @@ QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* r, int32_t force, QoErr
     const QoWord savedXmt = ExecFirst(xp, QO_LOCAL, "RemRadarConstraints", 0, e);
     e = 0;
     const QoWord savedOwn = ExecFirst(path, QO_LOCAL, "RemRadarConstraints", 0, e);
-    // A radar carries no line of sight of its own: for this access each end borrows its
-    // carrier's, as equipment does, so that the transmitter sees the radar as their carriers
-    // see each other (past the central body, above a site's horizon)
-    QoTIvObjConstraint* sightXmt = LendLineOfSight(xp);
+    // A radar carries no line of sight of its own: for this access the radar borrows the
+    // ellipsoid's, so that the transmitter sees it only where the central body leaves the
+    // line between them clear, wherever either stands
     QoTIvObjConstraint* sight = LendLineOfSight(path);
     e = 0;
     auto* avail = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "AvailableTimes", 0, e));
@@ -557,7 +555,6 @@ QoTList* QoRdrXmtAccessTimes(const char* path, QoTRadar* r, int32_t force, QoErr
     }
     if (avail) QoUtListDestroy(avail, e);
     ReturnLineOfSight(path, sight);
-    ReturnLineOfSight(xp, sightXmt);
     e = 0;
     ExecFirst(xp, QO_LOCAL, "AddRadarConstraints", savedXmt, e);
     e = 0;

@@ -241,6 +241,18 @@ class LinkBudget : public rmttest::Remote {
                   "J2000 \"1 Jul 2026 00:00:00.000\" 7000 0.001 56 0 30 10\n"),
               "ACK");
   }
+  // The first interval of the access from one object to the other (the access keeps it).
+  const QoTUtInterval* FirstPass(const std::string& from, const std::string& to) {
+    if (Say("ACCESS " + from + " " + to + "\n").substr(0, 3) != "ACK") return nullptr;
+    QoErr e = 0;
+    int32_t na = 0;
+    char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
+    if (na < 1) return nullptr;
+    auto* times = reinterpret_cast<QoTList*>(
+        ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
+    QoUtFreeNames(acc, na);
+    return times && times->count > 0 ? static_cast<const QoTUtInterval*>(times->entries[0]) : nullptr;
+  }
 };
 
 TEST_F(LinkBudget, AnSBandDownlinkAgainstTheClosedForms) {
@@ -396,16 +408,9 @@ TEST_F(LinkBudget, AnUplinkInstantIsTheSameForEverySampling) {
             "ACKACK");
   const std::string tx = "/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t";
   const std::string rx = "/Application/PYX/Scenario/sc1/Satellite/s1/Receiver/r";
-  ASSERT_EQ(Say("ACCESS */Facility/f/Transmitter/t */Satellite/s1/Receiver/r\n").substr(0, 3), "ACK");
+  const QoTUtInterval* pass = FirstPass("*/Facility/f/Transmitter/t", "*/Satellite/s1/Receiver/r");
+  ASSERT_NE(pass, nullptr);
   QoErr e = 0;
-  int32_t na = 0;
-  char** acc = QoUtGetInstNames("/Application/PYX/Scenario/sc1/Access", &na, e);
-  ASSERT_GT(na, 0);
-  auto* times = reinterpret_cast<QoTList*>(
-      ExecFirst((std::string("/Application/PYX/Scenario/sc1/Access/") + acc[0]).c_str(), QO_UPLOCAL, "AccessTimes", 0, e));
-  QoUtFreeNames(acc, na);
-  ASSERT_TRUE(times && times->count > 0);
-  const auto* pass = static_cast<const QoTUtInterval*>(times->entries[0]);
   ASSERT_GT(pass->stop - pass->start, 300.0);
   const double t = std::ceil(pass->start / 60.0) * 60.0 + 120.0;
   const char* wanted[] = {"Range", "Rcvd. Frequency", "Free Space Loss", "C/No"};
@@ -473,6 +478,66 @@ TEST_F(LinkBudget, AnUplinkInstantIsTheSameForEverySampling) {
   EXPECT_GT(std::fabs(rate * tau), 5.0) << "a pass with a range rate to see the light time in";
   EXPECT_NEAR(alone[0], geo[1] + rate * tau + 0.5 * accel * tau * tau, 4.0) << "geometric " << geo[1];
   std::printf("range at t %.4f m (geometric %.4f, rate %.2f m/s, light time %.6f s)\n", alone[0], geo[1], rate, tau);
+}
+
+// A complex receiver's "Rcvr Azimuth" and "Rcvr Elevation" are the pattern angles of the
+// direction to the transmitter in its antenna's frame. A facility's antenna looks to the
+// zenith, its axes north, west and up: the polar angles are minus the satellite's azimuth
+// from north and 90 degrees less its elevation, here from the facility's own horizon.
+TEST_F(LinkBudget, AComplexReceiversAzimuthAndElevation) {
+  ASSERT_NO_FATAL_FAILURE(Day(false));
+  ASSERT_EQ(Say("SETPOSITION */Facility/f Geodetic 40 -100 0\n"), "ACK");
+  ASSERT_EQ(Say("NEW / */Satellite/s1/Transmitter t\nNEW / */Facility/f/Receiver r\n"), "ACKACK");
+  ASSERT_EQ(Say("SETXMPROPS */Satellite/s1/Transmitter/t SOURCE SIMPLE 2.25 10 1000 BPSK\n"
+                "SETRCPROPS */Facility/f/Receiver/r COMPLEX 1 AUTO NONE\n"),
+            "ACKACK");
+  const std::string tx = "/Application/PYX/Scenario/sc1/Satellite/s1/Transmitter/t";
+  const std::string rx = "/Application/PYX/Scenario/sc1/Facility/f/Receiver/r";
+  const QoTUtInterval* pass = FirstPass("*/Satellite/s1/Transmitter/t", "*/Facility/f/Receiver/r");
+  ASSERT_NE(pass, nullptr);
+  QoErr e = 0;
+  QoTList* names = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, e);
+  for (const char* w : {"Time", "Rcvr Azimuth", "Rcvr Elevation"}) QoUtListAddEntry(const_cast<char*>(w), names, e);
+  QoTList* rows = QoUtListCreate(QoRpDataRowFree, nullptr, QO_LIST_APPEND, e);
+  QoCoComputeLink({tx, rx}, *pass, 60.0, names, rows, e);
+  ASSERT_EQ(e, 0u);
+  ASSERT_EQ(rows->count, 3);
+  auto values = [&](int32_t k) {
+    static const char* const kRows[3] = {"Time", "Rcvr Azimuth", "Rcvr Elevation"};
+    for (int32_t i = 0; i < rows->count; ++i)
+      if (auto* r = static_cast<QoTRpDataRow*>(rows->entries[i]); std::strcmp(r->name, kRows[k]) == 0)
+        return static_cast<const double*>(r->values);
+    return static_cast<const double*>(nullptr);
+  };
+  for (int k = 0; k < 3; ++k) ASSERT_NE(values(k), nullptr) << k;
+  const int32_t n = static_cast<QoTRpDataRow*>(rows->entries[0])->count;
+  ASSERT_GE(n, 3);
+  // the geometry from the states: the satellite seen from the facility in its east, north, up
+  QoTList* one = QoUtListCreate(QoUtListNoFree, QoUtIntervalCompare, QO_LIST_APPEND, e);
+  QoTUtInterval span = *pass;
+  QoUtListAddEntry(&span, one, e);
+  QoTIvDynStateData *txTab = nullptr, *rxTab = nullptr;
+  ASSERT_TRUE(QoIvPairStateData(tx.c_str(), rx.c_str(), one, &txTab, &rxTab, e));
+  QoUtListDeleteShallow(one, e);
+  const double lat = 40 * M_PI / 180, lon = -100 * M_PI / 180;
+  const double east[3] = {-std::sin(lon), std::cos(lon), 0};
+  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+  const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  for (int32_t i = 0; i < n; ++i) {
+    const double t = values(0)[i];
+    QoTIvStateCache ct{}, cr{};
+    QoIvRelativeStateTol(t, txTab, rxTab, 1, &ct, &cr, 1e-11, e);
+    ASSERT_EQ(cr.frame, 0) << "the facility's states are Earth-fixed";
+    const double* d = cr.relPosition;  // from the facility to the satellite
+    const double az = std::atan2(dot(d, east), dot(d, north)), el = std::asin(dot(d, up) / cr.range);
+    EXPECT_NEAR(values(1)[i], -az, 1e-9) << t;
+    EXPECT_NEAR(values(2)[i], M_PI / 2 - el, 1e-9) << t;
+  }
+  QoIvStateDataFree(txTab, e);
+  QoIvStateDataFree(rxTab, e);
+  QoUtListDelete(rows, e);
+  QoUtListDeleteShallow(names, e);
 }
 
 }  // namespace

@@ -99,12 +99,12 @@ TEST(OdProgram, TrackingFormattedEstimatedAndReported) {
   // the simulation's 20 m range bias at station 11, estimated from 0 with 100 m
   c << "KELM */Facility/f11 SETMEASBIAS ADD Simple \"2W RANGE\" No 0 100\n";
   c << "NEW / */Satellite s1\nKELM */Satellite/s1 SETTRKID 1001\n"
-       "SETSTATECART */Satellite/s1 KELM \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 TrueOfEpoch "
+       "SETSTATECART */Satellite/s1 KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 TrueOfEpoch "
        "\"1 Jul 2007 12:00:00.00\"";
   for (double x : off) c << " " << x;
   c << " \"1 Jul 2007 00:00:00.00\"\n"
        "KELM */Satellite/s1 SETFORCEMODEL MAXDEGREE 2 USEDRAG OFF USESRP OFF\n"
-       "KELM */Satellite/s1 SETODTIMES ON \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\"\n"
+       "KELM */Satellite/s1 SETODTIMES ON \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\"\n"
        "KELM */Satellite/s1 SETCOVARIANCE UPDATECOV OFF SET";
   for (int i = 0; i < 6; ++i)
     for (int j = i; j < 6; ++j) c << (i != j ? " 0" : i < 3 ? " 1e8" : " 100");  // 10 km, 10 m/s

@@ -6,6 +6,7 @@
 #include <map>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -276,18 +277,18 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
 
-    // the satellite's KELM path over the day, then its state moved 1 km and 1 m/s off the truth
+    // the satellite's KELM path over the two days, then its state moved 1 km and 1 m/s off the truth
     {
       QoTUnitsRec u{};
       u.distUnit = 3, u.timeUnit = 40, u.dateUnit = 305, u.angleUnit = 60;
-      std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 60 J2000 "
+      std::string text = "KELM \"1 Jul 2007 12:00:00.00\" \"3 Jul 2007 12:00:00.00\" 60 J2000 "
                          "\"1 Jul 2007 12:00:00.00\" 7000000 0 0 0 6000 4500";
       QoTODStateCommand c{1, &u, text.data()};
       QoErr e = 0;
       auto* said = reinterpret_cast<const char*>(ExecFirst(sat.c_str(), QO_LOCAL, "SetStateKelm", reinterpret_cast<QoWord>(&c), e));
       ASSERT_STREQ(said ? said : "", "");
     }
-    od->odStart = 0.0, od->odStop = 86400.0;  // the day of the tracking, from the scenario's epoch
+    od->odStart = 0.0, od->odStop = 172800.0;  // the two days of the tracking, from the scenario's epoch
     od->state.maxDegree = 2;
     od->state.useDrag = od->state.useSRP = 0;
     od->estOrb = 1, od->estDrag = od->estSRP = 0, od->genEphem = 1, od->updateCov = 0;
@@ -306,6 +307,18 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->code, 0) << r->text;
     EXPECT_EQ(sc->converged, 1) << "passes: " << sc->arcIter << ", weighted RMS " << sc->wrms;
+    // the engine's inner iterations settle well before their limit of 19, and say so
+    {
+      const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
+      EXPECT_NE(run.find(" CONVERGENCE OF THE INNER ITERATIONS"), std::string::npos);
+      const size_t at = run.find(" INNER ITERATIONS");
+      ASSERT_NE(at, std::string::npos);
+      const size_t from = run.rfind(',', at);
+      const int inner = std::atoi(run.substr(from + 1, at - from - 1).c_str());
+      EXPECT_GE(inner, 2);
+      EXPECT_LE(inner, 8);
+      std::printf("seed %d: %d inner iterations in the last pass, %d passes\n", seed, inner, sc->arcIter);
+    }
     Reports(truth, seed);
     // a last pass that keeps the engine's covariance
     od->updateCov = 1;
@@ -325,14 +338,15 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
       EXPECT_NEAR(std::sqrt(C[size_t(i)][size_t(i)]) / std::sqrt(P[size_t(i)][size_t(i)]), 1.0, 0.05) << "sigma " << i;
     }
     // The error of the state against the covariance it came with: chi-squared of six degrees
-    // of freedom below 22.46 (99.9 percent), and each component within 3 of its sigmas. The
-    // centimetre sigmas of a day of millimetre-a-second range rates see a pole of date 0.04"
-    // off, or a station velocity without the precession's turn.
+    // of freedom below 16.81 (99 percent), and each component within 3 of its sigmas. The
+    // millimetre sigmas of two days of millimetre-a-second range rates see a pole of date
+    // 0.04" off, a station velocity without the precession's turn, or a range rate taken as
+    // the mean of the legs' rates (terms of the rate times the velocity over c).
     for (int i = 0; i < 6; ++i) EXPECT_LT(std::fabs(d[size_t(i)]) / std::sqrt(C[size_t(i)][size_t(i)]), 3.0) << i;
     const std::vector<double> y = Solve(C, d);
     double chi2 = 0;
     for (int i = 0; i < 6; ++i) chi2 += d[size_t(i)] * y[size_t(i)];
-    EXPECT_LT(chi2, 22.46) << "chi-squared of the state";
+    EXPECT_LT(chi2, 16.81) << "chi-squared of the state";
     std::printf("seed %d: chi-squared of the state %.2f, weighted RMS %.4f\n", seed, chi2, sc->wrms);
 
     // the range bias, and the outliers edited
@@ -382,7 +396,7 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     QoODReadTrajectory(f, 1001, &count, &times, &pos, &vel, &err);
     std::fclose(f);
     ASSERT_EQ(err, 0);
-    ASSERT_EQ(count, 1441);
+    ASSERT_EQ(count, 2881);
     const double scale = std::sqrt(P[0][0] / truth.cov.at(1)[0][0]);
     double worst = 0;
     for (const std::vector<double>& row : truth.traj) {
@@ -434,6 +448,26 @@ TEST_F(Truthful, EstimatesAgreeWithTheSimulatedTruthForEverySeed) {
     }
   }
   EXPECT_GT(below, 20u);
+
+  // What the engine does not estimate is said, not dropped: a station position asked to be
+  // estimated, and the data of a station the scenario no longer has
+  QoTODFacility* f12 = Ext<QoTODFacility>(Path("Facility", "f12"));
+  f12->estimatePos = 1;
+  f12->posSigma[0] = f12->posSigma[1] = 1e-6, f12->posSigma[2] = 10.0;
+  QoErr ue = 0;
+  QoUtUnloadInst(Path("Facility", "f13").c_str(), ue);
+  ASSERT_EQ(ue, 0u);
+  r = Remote("UiPerformODIPC", "PERFORMOD");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->code, 0) << r->text;
+  const std::string run = apptest::ReadFile(scratch + "/PE_RunFi.txt");
+  EXPECT_NE(run.find("WARNING: THE POSITION OF STATION 12 (ADJUSTED CARD) IS TO BE ESTIMATED; THIS ENGINE HOLDS IT"),
+            std::string::npos)
+      << run.substr(0, 600);
+  EXPECT_NE(run.find("MEASUREMENTS OF STATION 13, WHICH HAS NO STATION CARD, ARE NOT USED"), std::string::npos)
+      << run.substr(0, 600);
+  EXPECT_TRUE(Said("KELM run: THE POSITION OF STATION 12"));
+  EXPECT_TRUE(Said("OF STATION 13, WHICH HAS NO STATION CARD"));
 }
 
 }  // namespace

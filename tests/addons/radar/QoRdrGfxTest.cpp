@@ -89,6 +89,32 @@ TEST_F(RadarGfx, TheTransmitterSeesTheReceiverOnlyPastTheEarth) {
     EXPECT_STRNE(static_cast<const QoTIvObjConstraint*>(own->entries[i])->name, "LineOfSight");
 }
 
+// Two sites 1277 km apart along the 40th parallel: the Earth's curve drops some 128 km over
+// that distance, so a transmitter 500 km up sees the receiver on the ground all day and one
+// 500 m up not at all (the line between them passes through the Earth).
+TEST_F(RadarGfx, ASiteTransmitterBeyondTheCurveIsNeverSeen) {
+  Site("west", 40.0, -100.0, 0.0);
+  const std::string rx = NewRadar("Facility/west", "rx");
+  for (const double alt : {500e3, 500.0}) {
+    const std::string name = alt > 1e3 ? "high" : "low";
+    Site(name, 40.0, -85.0, alt);
+    const std::string tx = NewRadar("Facility/" + name, "tx");
+    ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " BISTATIC " + Rel(tx) + "\n"), "ACK") << alt;
+    QoTRadar* r = R(rx);
+    QoErr e = 0;
+    QoRdrXmtAccessTimes(rx.c_str(), r, 1, e);
+    ASSERT_NE(r->xmtAccess, nullptr) << alt;
+    if (alt > 1e3) {
+      ASSERT_EQ(r->xmtAccess->count, 1);
+      auto* iv = static_cast<const QoTUtInterval*>(r->xmtAccess->entries[0]);
+      EXPECT_DOUBLE_EQ(iv->start, 0.0);
+      EXPECT_DOUBLE_EQ(iv->stop, 86400.0);
+    } else {
+      EXPECT_EQ(r->xmtAccess->count, 0);
+    }
+  }
+}
+
 TEST_F(RadarGfx, OnlyABistaticRadarDrawsItsTransmittersLinesInTheirSettings) {
   // the transmitter flies: the satellite's radar sends, a second site's radar receives
   const std::string tx = NewRadar("Satellite/sat1", "tx");
