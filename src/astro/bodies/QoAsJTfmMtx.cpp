@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "astro/bodies/QoAsEarthValues.h"
 #include "astro/bodies/QoAsJCrdOps.h"
@@ -49,9 +50,14 @@ struct EpochCache {
 
 struct Caches {
   PrecNut s;
-  double i2fKey = kUnset;
-  uint64_t i2fGen = 0;
-  double i2f[9] = {};
+  // The last two inertial-to-fixed rotations, each as computed for its exact time: a cycle
+  // asks every vehicle at one time and at a probe step after it, and the two must not push
+  // each other out. `i2f` answers within the key tolerance, `prev` at its own time only.
+  struct I2f {
+    double key = kUnset, t = kUnset, utc = kUnset;  // TT and UTC Julian dates, epoch seconds
+    uint64_t gen = 0;
+    double m[9] = {};
+  } i2f, prev;
   EpochCache moe, toe;
   double msKey1 = kUnset, msKey2 = kUnset;
   uint64_t msGen = 0;
@@ -281,8 +287,8 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   if (NullOut(m, __LINE__, err)) return;
   double u;
   double d = Jed(t, &u);
-  if (g.i2fGen == QoAsEarthOrientGen && std::fabs(d - g.i2fKey) < kKeyTol) {
-    std::memcpy(m, g.i2f, sizeof g.i2f);
+  if (g.i2f.gen == QoAsEarthOrientGen && std::fabs(d - g.i2f.key) < kKeyTol) {
+    std::memcpy(m, g.i2f.m, sizeof g.i2f.m);
     if (dpsi || meanObl || trueObl) {
       QoAsEarthPrecNutUpdate(d);
       Angles(dpsi, meanObl, trueObl);
@@ -290,6 +296,14 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
     return;
   }
   QoAsEarthPrecNutUpdate(d);
+  std::swap(g.i2f, g.prev);
+  // the same time as the one before last, on the same dates (the epoch or the leap seconds
+  // may have moved since): what a new computation would give, bit for bit
+  if (g.i2f.gen == QoAsEarthOrientGen && g.i2f.t == t && g.i2f.key == d && g.i2f.utc == u) {
+    std::memcpy(m, g.i2f.m, sizeof g.i2f.m);
+    Angles(dpsi, meanObl, trueObl);
+    return;
+  }
   double R[9];
   RotZ(Theta(d, t, u), R);
   Mult(R, g.s.NP, m);
@@ -299,9 +313,11 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
     std::memcpy(m, tmp, sizeof tmp);
   }
   Angles(dpsi, meanObl, trueObl);
-  std::memcpy(g.i2f, m, sizeof g.i2f);
-  g.i2fKey = d;
-  g.i2fGen = QoAsEarthOrientGen;
+  std::memcpy(g.i2f.m, m, sizeof g.i2f.m);
+  g.i2f.key = d;
+  g.i2f.t = t;
+  g.i2f.utc = u;
+  g.i2f.gen = QoAsEarthOrientGen;
 }
 
 void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi,
