@@ -24,6 +24,8 @@ struct QoTDISVehicle {
   QoTDISInfo* settings;
   QoTList* typeItems;             // QoTDISTypeItem by PDU type
   QoWord vehicleData;
+  int32_t sendDirect;             // 0 until the first send, then 1: the scenario's send is called
+                                  // directly, -1: each PDU goes up as a DISSendPDU message
 };
 
 struct QoTDISTypeItem {
