@@ -219,7 +219,8 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
     send = dt >= info->heartbeat - 1e-6;
     if (!send) {
       double dp[3], dv[3];
-      QoAsDeadReckonSetStep(&v->dr, dt);
+      // the drift is of the position: the step's turn of the attitude is not wanted here
+      if (QoAsDeadReckonStepTurnsState(v->dr.algorithm)) QoAsDeadReckonSetStep(&v->dr, dt);
       QoAsDeadReckonExtrap(&v->dr, dt, dp, dv);
       const double dx = dp[0] - pos[0], dy = dp[1] - pos[1], dz = dp[2] - pos[2];
       send = std::sqrt(dx * dx + dy * dy + dz * dz) > v->distThresh;
