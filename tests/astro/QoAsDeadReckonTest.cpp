@@ -3,6 +3,7 @@
 // (tests/data/astro/deadreck_reference.txt, tools/make_deadreck_reference.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -130,6 +131,23 @@ TEST(DeadReckon, RotatingBodyCodesAtZeroRateAreTheFixedOnes) {
   double dr[9];
   QoAsDeadReckonRotMtx(s, dr);
   for (int k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(dr[k], k % 4 == 0 ? 1.0 : 0.0);
+}
+
+// A caller that wants the state alone sets the step only where the state turns with it: for
+// every other code the state without the step is the state with it, bit for bit.
+TEST(DeadReckon, OnlyTheTurningBodyCodesNeedTheStepForTheState) {
+  const double dt = 3.0;
+  for (int32_t code = 1; code <= 9; ++code) {
+    Track t;
+    QoTDeadReckonSeg* s =
+        t.Add(0, code, {7e6, 2e3, -4e3}, {40, -5, 6}, {0.5, 1, -2}, {0.02, -0.1, 0.3}, {0.4, -0.3, 1.2});
+    double p0[3], v0[3], p1[3], v1[3];
+    QoAsDeadReckonExtrap(s, dt, p0, v0);  // the step Init left: none
+    QoAsDeadReckonSetStep(s, dt);
+    QoAsDeadReckonExtrap(s, dt, p1, v1);
+    const bool same = std::equal(p0, p0 + 3, p1) && std::equal(v0, v0 + 3, v1);
+    EXPECT_EQ(same, !QoAsDeadReckonStepTurnsState(code)) << "code " << code;
+  }
 }
 
 TEST(DeadReckon, HandOverBlendsThePreviousSegment) {

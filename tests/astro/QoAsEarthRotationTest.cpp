@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "astro/bodies/QoAsBCrdOps.h"
 #include "core/QoMMem.h"
 #include "math/QoUtVector.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -409,6 +411,66 @@ TEST_F(StaleCacheTest, B1950RotationsFollowTheTermCount) {
   ForgetCaches();
   QoAsTrueOfEpochB50ToFixedMtx(t, epoch, 1, fresh, nullptr, nullptr, err);
   ExpectMatNear(few, fresh, 0, "true of epoch with one term");
+}
+
+// A cycle asks at its time and at a probe step after it, object after object: the answer at
+// the time before last is the bits a fresh computation gives, also when the epoch, the leap
+// seconds or the Earth's orientation moved in between.
+TEST_F(StaleCacheTest, AlternatingTimesAnswerAsAFreshComputation) {
+  QoErr err;
+  const double t = EpSec(2458000.3) + 1020;
+  const double times[2] = {t, t + 0.1};
+  auto ask = [&](double at, double* m) {
+    QoAsEarthInertialToFixedMtx(at, 106, m, nullptr, nullptr, nullptr, err);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"epoch a day later",
+       [&] {
+         QoTUtDate later{};
+         QoUtDateEpSecToCal(86400.5, &later, err);
+         QoUtDateSetEpoch(&later, err);
+       },
+       true},
+      {"one more leap second",
+       [&] {
+         int32_t n = 0;
+         double *jd = nullptr, *dat = nullptr;
+         QoUtDateGetLeapSecondTable(&n, &jd, &dat, err);
+         ASSERT_GT(n, 0);
+         std::vector<double> j(jd, jd + n), d(dat, dat + n);
+         QoMMemFree(jd, err);
+         QoMMemFree(dat, err);
+         d.back() += 1;
+         QoUtDateSetLeapSecondTable(n, j.data(), d.data(), err);
+       },
+       true},
+      {"pole wander off", [&] { QoAsSetEarthPoleWander(0, err); }, true},
+  };
+  for (const Case& c : cases) {
+    ResetBodies();
+    ResetAll();
+    QoUtDateResetForTest();
+    QoAsCbCreateEarth(nullptr, QO_AS_CONST_WGS84, err);
+    InstallPoleList(0.25, 1e-6);
+    double before[2][9], after[2][9], fresh[2][9];
+    for (int k = 0; k < 2; ++k) ask(times[k], before[k]);
+    c.between();
+    for (int k = 0; k < 2; ++k) ask(times[k], after[k]);
+    for (int k = 0; k < 2; ++k) {
+      ForgetCaches();
+      ask(times[k], fresh[k]);
+      const std::string what = std::string(c.name) + (k ? ", probe" : ", time");
+      ExpectMatNear(after[k], fresh[k], 0, what);
+      EXPECT_EQ(std::memcmp(fresh[k], before[k], sizeof fresh[k]) != 0, c.moves) << what;
+    }
+  }
+  QoUtDateResetForTest();
 }
 
 TEST_F(RotationTest, ConstantAndEclipticMatrices) {

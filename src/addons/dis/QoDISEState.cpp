@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "addons/dis/QoDIS.h"
 #include "addons/dis/QoDISPDU.h"
@@ -25,10 +26,23 @@ void GetType(const unsigned char* w, uint32_t& off, QoTDISEntityType& t, int32_t
   t.specific = w[off++];
   t.extra = w[off++];
 }
+// A field of the body, written as QoUtPackPut* writes it, in line: the layout is fixed and
+// fits the body, and an Entity State goes out with every heartbeat of every vehicle.
+template <class T>
+void Put(unsigned char* w, uint32_t& off, T v, int32_t sw) {
+  using U = std::conditional_t<sizeof(T) == 2, uint16_t,
+                               std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+  U bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  for (size_t i = 0; i < sizeof(T); ++i)
+    w[off + (sw ? sizeof(T) - 1 - i : i)] = static_cast<unsigned char>(bits >> (8 * i));
+  off += sizeof(T);
+}
+
 void PutType(unsigned char* w, uint32_t& off, const QoTDISEntityType& t, int32_t sw) {
   w[off++] = t.kind;
   w[off++] = t.domain;
-  QoUtPackPutUShort(w, kBody, &t.country, sw, &off);
+  Put(w, off, t.country, sw);
   w[off++] = t.category;
   w[off++] = t.subcategory;
   w[off++] = t.specific;
@@ -99,27 +113,26 @@ int32_t QoDISEStateEncode(QoTDISInfo*, QoTDISPduRec* rec) {
   unsigned char* w = rec->wire;
   const int32_t sw = Swap();
   uint32_t off = 0;
-  QoUtPackPutUShort(w, kBody, &s.site, sw, &off);
-  QoUtPackPutUShort(w, kBody, &s.application, sw, &off);
-  QoUtPackPutUShort(w, kBody, &s.entity, sw, &off);
+  Put(w, off, s.site, sw);
+  Put(w, off, s.application, sw);
+  Put(w, off, s.entity, sw);
   w[off++] = s.force;
   w[off++] = 0;
   PutType(w, off, s.entityType, sw);
   PutType(w, off, s.altEntityType, sw);
-  for (const float& v : s.linearVelocity) QoUtPackPutFloat(w, kBody, &v, sw, &off);
-  for (const double& v : s.location) QoUtPackPutDouble(w, kBody, &v, sw, &off);
-  for (const float& v : s.orientation) QoUtPackPutFloat(w, kBody, &v, sw, &off);
-  QoUtPackPutUInt(w, kBody, &s.appearance, sw, &off);
+  for (const float v : s.linearVelocity) Put(w, off, v, sw);
+  for (const double v : s.location) Put(w, off, v, sw);
+  for (const float v : s.orientation) Put(w, off, v, sw);
+  Put(w, off, s.appearance, sw);
   w[off++] = s.drAlgorithm;
   std::memcpy(w + off, s.drOther, sizeof s.drOther);
   off += sizeof s.drOther;
-  for (const float& v : s.linearAcceleration) QoUtPackPutFloat(w, kBody, &v, sw, &off);
-  for (const float& v : s.angularVelocity) QoUtPackPutFloat(w, kBody, &v, sw, &off);
+  for (const float v : s.linearAcceleration) Put(w, off, v, sw);
+  for (const float v : s.angularVelocity) Put(w, off, v, sw);
   w[off++] = s.markingCharSet;
   std::memcpy(w + off, s.marking, sizeof s.marking);
   off += sizeof s.marking;
-  const uint32_t caps = 0;
-  QoUtPackPutUInt(w, kBody, &caps, sw, &off);
+  Put(w, off, uint32_t{0}, sw);  // capabilities
   std::memcpy(rec->octets + QO_DIS_HEADER_LEN, w, kBody);
   rec->cursor = QO_DIS_ESTATE_LEN;
   rec->bodyVersion = rec->version;

@@ -28,8 +28,9 @@ struct QoTDISHeader {
   uint16_t padding;
 };
 
+// The fields ahead of the octets: an Entity State touches them and the first of the octets
+// alone, which then lie together instead of a page apart.
 struct QoTDISPduRec {
-  unsigned char octets[QO_DIS_PDU_MAX];
   int32_t length;  // octets used
   int32_t cursor;  // next octet to encode or decode
   int32_t protocolVersion;  // of the header coder that ran
@@ -43,6 +44,7 @@ struct QoTDISPduRec {
   int32_t type;
   uint32_t timestamp;
   double time;  // epoch seconds
+  unsigned char octets[QO_DIS_PDU_MAX];
 };
 
 struct QoTDISPdu {

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "addons/dis/QoDISIO.h"
 #include "astro/bodies/QoAsAttitude.h"
 #include "astro/bodies/QoAsCbFuncTable.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/bodies/QoAsQuat.h"
 #include "core/QoMMem.h"
+#include "core/QoUtObject.h"
+#include "core/QoUtObjectState.h"
 #include "math/QoUtVector.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVePath.h"
@@ -50,7 +53,34 @@ void FixedToBody(QoTVehicle* veh, double t, const double pos[3], const double ve
 
 int32_t SendNow(const char* path, QoTDISVehicle* v, double t) {
   QoDISCopyElementSet(&v->dr, &v->estate);
-  return QoDISSendEState(path, v->settings, t, &v->estate, v->pduRec);
+  return QoDISSendEState(path, v, t);
+}
+
+// Whether DISSendPDU sent up from the vehicle is taken by the scenario's DIS send alone, with
+// the vehicle's settings as its data: the first ancestor that knows the message must hold that
+// one handler and no other. Vehicles do not change parents, so this is asked once a vehicle.
+bool SendsDirect(const char* path, const QoTDISInfo* info) {
+  static constexpr char kMsg[] = "DISSendPDU";
+  constexpr int32_t kLen = sizeof kMsg - 1;
+  QoErr e = 0;
+  QoTInst* o = QoObjResolveInst(path, e);
+  if (!o || e) return false;
+  QoTObjState& st = QoObjState();
+  for (QoTInst* a = o->parent; a && a != &st.rootInst; a = a->parent) {
+    int32_t found = 0;
+    bool ours = false;
+    const QoTMethodEntry* m = QoObjLookupMsg(&a->slot->def->table, kMsg, kLen);
+    if (m && m->handler) ++found;
+    for (int32_t i = 0; a->exts && i < a->exts->count; ++i) {
+      auto* x = static_cast<QoTExtInst*>(a->exts->entries[i]);
+      const QoTMethodEntry* h = QoObjLookupMsg(&x->ext->table, kMsg, kLen);
+      if (!h || !h->handler) continue;
+      ++found;
+      ours = h->handler == QoDISSendPduH && x->data == reinterpret_cast<QoWord>(info);
+    }
+    if (found) return found == 1 && ours;
+  }
+  return false;
 }
 
 void Deactivate(const char* path, QoTDISVehicle* v) {
@@ -135,8 +165,10 @@ void QoDISCopyElementSet(const QoTDeadReckonSeg* dr, QoTDISEState* s) {
   else s->appearance &= ~QO_DIS_DEACTIVATED;
 }
 
-int32_t QoDISSendEState(const char* path, QoTDISInfo* info, double t, const QoTDISEState* s,
-                        QoTDISPduRec* rec) {
+int32_t QoDISSendEState(const char* path, QoTDISVehicle* v, double t) {
+  QoTDISInfo* info = v->settings;
+  QoTDISPduRec* rec = v->pduRec;
+  const QoTDISEState* s = &v->estate;
   if (!info || !rec) return -1;
   rec->time = t;
   rec->version = info->version;
@@ -153,7 +185,12 @@ int32_t QoDISSendEState(const char* path, QoTDISInfo* info, double t, const QoTD
     return -1;
   }
   QoErr e = 0;
-  ExecFirst(path, QO_UP, "DISSendPDU", reinterpret_cast<QoWord>(rec), e);
+  if (!v->sendDirect) v->sendDirect = SendsDirect(path, info) ? 1 : -1;
+  // a trace of the sends sees each PDU go as the message it stands for
+  if (v->sendDirect > 0 && QoObjState().traceLevel == 0)
+    QoDISSendPduH(info->scenPath, reinterpret_cast<QoWord>(info), reinterpret_cast<QoWord>(rec), e);
+  else
+    ExecFirst(path, QO_UP, "DISSendPDU", reinterpret_cast<QoWord>(rec), e);
   return e ? -1 : 0;
 }
 
@@ -182,7 +219,8 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
     send = dt >= info->heartbeat - 1e-6;
     if (!send) {
       double dp[3], dv[3];
-      QoAsDeadReckonSetStep(&v->dr, dt);
+      // the drift is of the position: the step's turn of the attitude is not wanted here
+      if (QoAsDeadReckonStepTurnsState(v->dr.algorithm)) QoAsDeadReckonSetStep(&v->dr, dt);
       QoAsDeadReckonExtrap(&v->dr, dt, dp, dv);
       const double dx = dp[0] - pos[0], dy = dp[1] - pos[1], dz = dp[2] - pos[2];
       send = std::sqrt(dx * dx + dy * dy + dz * dz) > v->distThresh;

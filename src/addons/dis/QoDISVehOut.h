@@ -15,6 +15,5 @@ void QoDISShutdown(const char* path, QoTDISVehicle* v);
 void QoDISMakeElementSet(QoTVehicle* veh, double t, const double pos[3], const double vel[3],
                          QoTDeadReckonSeg* dr, QoErr& err);
 void QoDISCopyElementSet(const QoTDeadReckonSeg* dr, QoTDISEState* s);
-// Fills the vehicle's PDU record and sends it: 0 or -1.
-int32_t QoDISSendEState(const char* path, QoTDISInfo* info, double t, const QoTDISEState* s,
-                        QoTDISPduRec* rec);
+// Fills the vehicle's PDU record from its Entity State and sends it: 0 or -1.
+int32_t QoDISSendEState(const char* path, QoTDISVehicle* v, double t);

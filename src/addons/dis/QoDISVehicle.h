@@ -9,21 +9,24 @@
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
+// What every output cycle reads comes first, beside the start of the element set.
 struct QoTDISVehicle {
-  char* entityId;                 // received entity's identifier text
-  char* modelFile;
-  QoTDISEntityType* entityType;   // received entity's type, or none
+  QoTDISInfo* settings;
+  QoWord vehicleData;
+  QoTDISPduRec* pduRec;           // made on the first output
   int32_t outputEnable;
   int32_t outputStarted;
   float distThresh;
   float orientThresh;
+  int32_t sendDirect;             // 0 until the first send, then 1: the scenario's send is called
+                                  // directly, -1: each PDU goes up as a DISSendPDU message
   int32_t exercise;
   QoTDeadReckonSeg dr;            // the last sent element set; endFlag holds bit 23 when deactivated
   QoTDISEState estate;
-  QoTDISPduRec* pduRec;           // made on the first output
-  QoTDISInfo* settings;
+  char* entityId;                 // received entity's identifier text
+  char* modelFile;
+  QoTDISEntityType* entityType;   // received entity's type, or none
   QoTList* typeItems;             // QoTDISTypeItem by PDU type
-  QoWord vehicleData;
 };
 
 struct QoTDISTypeItem {

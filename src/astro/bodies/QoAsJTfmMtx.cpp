@@ -49,9 +49,16 @@ struct EpochCache {
 
 struct Caches {
   PrecNut s;
-  double i2fKey = kUnset;
-  uint64_t i2fGen = 0;
-  double i2f[9] = {};
+  // The last two inertial-to-fixed rotations, each as computed for its exact time: a cycle
+  // asks every vehicle at one time and at a probe step after it, and the two must not push
+  // each other out. The last one answers within the key tolerance, the other at its own
+  // time only.
+  struct I2f {
+    double key = kUnset, t = kUnset, utc = kUnset;  // TT and UTC Julian dates, epoch seconds
+    uint64_t gen = 0;
+    double m[9] = {};
+  } i2f[2];
+  int32_t i2fLast = 0;
   EpochCache moe, toe;
   double msKey1 = kUnset, msKey2 = kUnset;
   uint64_t msGen = 0;
@@ -279,17 +286,28 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
                                  double* trueObl, QoErr& err) {
   err = 0;
   if (NullOut(m, __LINE__, err)) return;
-  double u;
-  double d = Jed(t, &u);
-  if (g.i2fGen == QoAsEarthOrientGen && std::fabs(d - g.i2fKey) < kKeyTol) {
-    std::memcpy(m, g.i2f, sizeof g.i2f);
+  double d = Jed(t, nullptr);  // the UTC date (a search of the leap seconds) for a new one only
+  Caches::I2f* c = &g.i2f[g.i2fLast];
+  if (c->gen == QoAsEarthOrientGen && std::fabs(d - c->key) < kKeyTol) {
+    std::memcpy(m, c->m, sizeof c->m);
     if (dpsi || meanObl || trueObl) {
       QoAsEarthPrecNutUpdate(d);
       Angles(dpsi, meanObl, trueObl);
     }
     return;
   }
+  QoErr e;
+  const double u = QoUtDateEpSecToJD(t, e);
   QoAsEarthPrecNutUpdate(d);
+  g.i2fLast ^= 1;
+  c = &g.i2f[g.i2fLast];
+  // the same time as the one before last, on the same dates (the epoch or the leap seconds
+  // may have moved since): what a new computation would give, bit for bit
+  if (c->gen == QoAsEarthOrientGen && c->t == t && c->key == d && c->utc == u) {
+    std::memcpy(m, c->m, sizeof c->m);
+    Angles(dpsi, meanObl, trueObl);
+    return;
+  }
   double R[9];
   RotZ(Theta(d, t, u), R);
   Mult(R, g.s.NP, m);
@@ -299,9 +317,11 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
     std::memcpy(m, tmp, sizeof tmp);
   }
   Angles(dpsi, meanObl, trueObl);
-  std::memcpy(g.i2f, m, sizeof g.i2f);
-  g.i2fKey = d;
-  g.i2fGen = QoAsEarthOrientGen;
+  std::memcpy(c->m, m, sizeof c->m);
+  c->key = d;
+  c->t = t;
+  c->utc = u;
+  c->gen = QoAsEarthOrientGen;
 }
 
 void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi,

@@ -140,6 +140,8 @@ void QoAsDeadReckonSetStep(QoTDeadReckonSeg* s, double dt) {
   s->sine = std::sin(s->rate * dt);
 }
 
+bool QoAsDeadReckonStepTurnsState(int32_t code) { return code == 7 || code == 8; }
+
 void QoAsDeadReckonRotMtx(const QoTDeadReckonSeg* s, double* m) {
   static constexpr double kId[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   if (!s || !Rotating(s->algorithm) || !(s->rate > 0.0)) {

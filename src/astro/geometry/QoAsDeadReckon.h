@@ -41,6 +41,9 @@ void QoAsDeadReckonSetStep(QoTDeadReckonSeg* seg, double dt);
 // The segment's state dt after its time (the step set for the same dt). A code outside 1
 // to 9 stays at its position with zero velocity.
 void QoAsDeadReckonExtrap(const QoTDeadReckonSeg* seg, double dt, double* pos, double* vel);
+// Whether the state of the code turns with the step (7 and 8): for the others a caller that
+// wants the state alone may extrapolate without setting the step, which turns the attitude.
+bool QoAsDeadReckonStepTurnsState(int32_t code);
 // The rotation of the step set (DR) for a rotating segment that turns, else the identity.
 void QoAsDeadReckonRotMtx(const QoTDeadReckonSeg* seg, double* m);
 // The segment in force at the time; the cursor is the 1-based index found last (0: the
