@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -331,4 +333,34 @@ TEST_F(Program, LoadSaysWhichSatelliteGotNoPathFromItsElementSetFile) {
                        "file that could be read"),
             std::string::npos)
       << r.err;
+}
+
+// A value a command cannot read fails that command with what was refused and the command's
+// usage; it is not counted as done. A planet made by command under the Sun's name reports
+// the Sun's centre: on 1 Jul 2007 the Earth is 1.01665 AU from it (the barycentre then lies
+// at 1.0122 AU).
+TEST_F(Program, UnreadableValuesAreRefusedWithTheirReasonAndTheSunIsAtItsCentre) {
+  fs::create_directory_symlink(Source("Styles"), install + "/PyxData/Styles");
+  WriteFile(tmp / "Study", "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+                           "MEASURE * FOO\n"
+                           "ASPECTRATIO * FOO\n"
+                           "NEW / */Planet Sun\n"
+                           "GETREPORT */Planet/Sun \"Cartesian Position\" \"1 Jul 2007 12:00:00.00\" "
+                           "\"1 Jul 2007 12:00:00.00\" 60\n");
+  Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Study"}, env, tmp.path(), tmp.path());
+  const std::string all = r.out + r.err;
+  EXPECT_NE(all.find("5 commands, 2 failed"), std::string::npos) << all;
+  EXPECT_NE(all.find("MEASURE refused 'FOO': the only measurement is DISTANCE; usage: MEASURE DISTANCE [map number]"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("ASPECTRATIO refused 'FOO': not a map number; usage: ASPECTRATIO [map number]"),
+            std::string::npos)
+      << all;
+  if (!fs::exists(Ephemeris())) GTEST_SKIP() << "no planetary ephemeris file";
+  const std::string out = ReadFile(tmp / "Study.out");
+  const size_t at = out.find("1 Jul 2007 12:00:00.00,");
+  ASSERT_NE(at, std::string::npos) << out;
+  double x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at + 23, "%lf,%lf,%lf", &x, &y, &z), 3) << out.substr(at, 100);
+  EXPECT_NEAR(std::sqrt(x * x + y * y + z * z) / 149597870.7, 1.01665, 0.0001);
 }
