@@ -364,3 +364,21 @@ TEST_F(Program, UnreadableValuesAreRefusedWithTheirReasonAndTheSunIsAtItsCentre)
   ASSERT_EQ(std::sscanf(out.c_str() + at + 23, "%lf,%lf,%lf", &x, &y, &z), 3) << out.substr(at, 100);
   EXPECT_NEAR(std::sqrt(x * x + y * y + z * z) / 149597870.7, 1.01665, 0.0001);
 }
+
+// A saved object holds its description block once, for each class that carries one.
+TEST_F(Program, SavedObjectsHoldTheirDescriptionOnce) {
+  const std::string saved = tmp / "saved";
+  fs::create_directories(saved);
+  WriteFile(tmp / "Save", "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+                          "NEW / */Facility F1\nNEW / */Target T1\nNEW / */Satellite S1\nNEW / */Star St1\n"
+                          "SAVE / */Facility/F1 " + saved + "\nSAVE / */Target/T1 " + saved + "\n"
+                          "SAVE / */Satellite/S1 " + saved + "\nSAVE / */Star/St1 " + saved + "\n");
+  Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Save"}, env, tmp.path(), tmp.path());
+  EXPECT_NE((r.out + r.err).find("9 commands, 0 failed"), std::string::npos) << r.out + r.err;
+  for (const char* file : {"F1.f", "T1.t", "S1.sa", "St1.st"}) {
+    const std::string text = ReadFile(saved + "/" + file);
+    size_t n = 0;
+    for (size_t at = text.find("BEGIN Desc"); at != std::string::npos; at = text.find("BEGIN Desc", at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << file << "\n" << text;
+  }
+}
