@@ -334,12 +334,9 @@ const std::vector<QoTPyxTableRow> kExtensions = {
     {"Application", nullptr, 0, QoPyxRemoteAppMethods},
     {"Application", nullptr, 0, QoPyxSensorAppMethods},
     // the catalogue databases: the scenario hands them out and keeps their settings; the
-    // objects made from their records carry the records' description
+    // objects made from their records carry the records' description in the Desc extension
+    // their classes have above (a second one would be saved, and read back, twice)
     {"Scenario", "GenDb", 0, QoGenDbExtMethods},
-    {"Satellite", "Desc", 0, QoDbDescExtMethods},
-    {"Facility", "Desc", 0, QoDbDescExtMethods},
-    {"Target", "Desc", 0, QoDbDescExtMethods},
-    {"Star", "Desc", 0, QoDbDescExtMethods},
     // close approach: the settings of the run on each class that takes part in it
     {"Scenario", "ClsApp", 0, QoCaExtScenarioMethods},
     {"Missile", "ClsApp", 0, QoCaExtVehicleMethods},

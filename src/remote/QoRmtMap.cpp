@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,33 @@ QoTRmtMapWin Select(const char* path, bool numbered, int32_t number) {
   return g_map->count(path) > 0 ? g_map->at(path, 0) : nullptr;
 }
 
-// "%d" at the start of the argument text.
-bool MapNumber(const char* args, int32_t& n) { return args && std::sscanf(args, "%d", &n) == 1; }
+// The argument text without its surrounding blanks, for messages.
+std::string Trimmed(const char* args) {
+  std::string t = args ? args : "";
+  const size_t a = t.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  return t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// The optional map number that is all a command's argument text may hold. Anything else
+// fails the command and says what was refused and what the command takes, rather than
+// acting on the default map as if no argument had been given.
+bool OnlyMapNumber(const char* command, const char* args, bool& numbered, int32_t& n, QoTRmtMsg* m) {
+  numbered = false;
+  std::vector<std::string> w = QoRmtArgWords(args, " \t\r\n");
+  if (w.empty()) return true;
+  char* end = nullptr;
+  const long v = std::strtol(w[0].c_str(), &end, 10);
+  if (w.size() == 1 && end && *end == '\0' && end != w[0].c_str() && v >= INT32_MIN && v <= INT32_MAX) {
+    numbered = true;
+    n = static_cast<int32_t>(v);
+    return true;
+  }
+  m->status = QO_RMT_FAIL;
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "%s refused '%s': not a map number; usage: %s [map number]",
+                 command, Trimmed(args).c_str(), command);
+  return false;
+}
 
 // A window number read as a double: one outside the int range (or not whole) names no
 // window, and is never cast, which would be undefined.
@@ -61,7 +87,8 @@ const QoTRmtMapServices* QoRmtMapSetServices(const QoTRmtMapServices* s) {
 void QoScRmtPrint(const char* path, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   int32_t n = 0;
-  const bool numbered = MapNumber(m->args, n);
+  bool numbered = false;
+  if (!OnlyMapNumber("PRINT", m->args, numbered, n, m)) return;
   QoTRmtMapWin w = Current(path, numbered, n, m);
   if (!w) return;
   Busy(path, true);
@@ -122,8 +149,16 @@ void QoScRmtMeasure(const char* path, QoTRmtMsg* m) {
   char word[64] = "";
   int32_t n = 0;
   const int fields = m->args ? std::sscanf(m->args, "%63s%d", word, &n) : 0;
+  // a word other than DISTANCE measures nothing: it is refused, not answered as done
+  if (QoRmtUpper(word) != "DISTANCE") {
+    m->status = QO_RMT_FAIL;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL,
+                   "MEASURE refused '%s': the only measurement is DISTANCE; usage: MEASURE DISTANCE [map number]",
+                   Trimmed(m->args).c_str());
+    return;
+  }
   QoTRmtMapWin win = Current(path, fields == 2, n, m);
-  if (!win || QoRmtUpper(word) != "DISTANCE") return;
+  if (!win) return;
   g_map->removeCallback(win, QO_RMT_MAP_EV_ZOOM);
   QoErr e = 0;
   QoTAsCentBody* cb = QoAsCbGetDefault(e);
@@ -134,7 +169,8 @@ void QoScRmtMeasure(const char* path, QoTRmtMsg* m) {
 void QoScRmtAspectRatio(const char* path, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   int32_t n = 0;
-  const bool numbered = MapNumber(m->args, n);
+  bool numbered = false;
+  if (!OnlyMapNumber("ASPECTRATIO", m->args, numbered, n, m)) return;
   QoTRmtMapWin w = Current(path, numbered, n, m);
   if (w) g_map->fixAspect(w);
 }

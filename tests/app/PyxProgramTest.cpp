@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -418,3 +420,50 @@ TEST_F(Program, AUsersCommandFilePastTheEarthOrientationData) {
 }
 
 }  // namespace
+// A value a command cannot read fails that command with what was refused and the command's
+// usage; it is not counted as done. A planet made by command under the Sun's name reports
+// the Sun's centre: on 1 Jul 2007 the Earth is 1.01665 AU from it (the barycentre then lies
+// at 1.0122 AU).
+TEST_F(Program, UnreadableValuesAreRefusedWithTheirReasonAndTheSunIsAtItsCentre) {
+  fs::create_directory_symlink(Source("Styles"), install + "/PyxData/Styles");
+  WriteFile(tmp / "Study", "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+                           "MEASURE * FOO\n"
+                           "ASPECTRATIO * FOO\n"
+                           "NEW / */Planet Sun\n"
+                           "GETREPORT */Planet/Sun \"Cartesian Position\" \"1 Jul 2007 12:00:00.00\" "
+                           "\"1 Jul 2007 12:00:00.00\" 60\n");
+  Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Study"}, env, tmp.path(), tmp.path());
+  const std::string all = r.out + r.err;
+  EXPECT_NE(all.find("5 commands, 2 failed"), std::string::npos) << all;
+  EXPECT_NE(all.find("MEASURE refused 'FOO': the only measurement is DISTANCE; usage: MEASURE DISTANCE [map number]"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("ASPECTRATIO refused 'FOO': not a map number; usage: ASPECTRATIO [map number]"),
+            std::string::npos)
+      << all;
+  if (!fs::exists(Ephemeris())) GTEST_SKIP() << "no planetary ephemeris file";
+  const std::string out = ReadFile(tmp / "Study.out");
+  const size_t at = out.find("1 Jul 2007 12:00:00.00,");
+  ASSERT_NE(at, std::string::npos) << out;
+  double x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at + 23, "%lf,%lf,%lf", &x, &y, &z), 3) << out.substr(at, 100);
+  EXPECT_NEAR(std::sqrt(x * x + y * y + z * z) / 149597870.7, 1.01665, 0.0001);
+}
+
+// A saved object holds its description block once, for each class that carries one.
+TEST_F(Program, SavedObjectsHoldTheirDescriptionOnce) {
+  const std::string saved = tmp / "saved";
+  fs::create_directories(saved);
+  WriteFile(tmp / "Save", "LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Default/Default.sc\n"
+                          "NEW / */Facility F1\nNEW / */Target T1\nNEW / */Satellite S1\nNEW / */Star St1\n"
+                          "SAVE / */Facility/F1 " + saved + "\nSAVE / */Target/T1 " + saved + "\n"
+                          "SAVE / */Satellite/S1 " + saved + "\nSAVE / */Star/St1 " + saved + "\n");
+  Result r = apptest::RunProgram({PYX_TEST_PYX_BIN, "--run", "Save"}, env, tmp.path(), tmp.path());
+  EXPECT_NE((r.out + r.err).find("9 commands, 0 failed"), std::string::npos) << r.out + r.err;
+  for (const char* file : {"F1.f", "T1.t", "S1.sa", "St1.st"}) {
+    const std::string text = ReadFile(saved + "/" + file);
+    size_t n = 0;
+    for (size_t at = text.find("BEGIN Desc"); at != std::string::npos; at = text.find("BEGIN Desc", at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << file << "\n" << text;
+  }
+}

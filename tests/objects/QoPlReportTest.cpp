@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PlanetTestTree.h"
+#include "astro/bodies/QoAsCbToCb.h"
 #include "support/PyxTestEphemeris.h"
 #include "reports/QoRpData.h"
 
@@ -281,3 +282,46 @@ TEST_F(PlanetReportTest, DescribeListsTheBodysSystems) {
 }
 
 }  // namespace
+
+// The Sun stands at its centre, not at the solar-system barycentre: a planet made under the
+// name "Sun" (as NEW makes it, any case) and the Earth's own Sun that the angle and lighting
+// computations use, against python3-erfa at seven dates from 1990 to 2040
+// (tests/data/places/erfa_sun.txt, tools/make_sun_reference.py). The reference's Earth is good
+// to some 5 km against the ephemeris file; the barycentre lies 95 000 km or more from the Sun
+// at each date, so 50 km tells the two apart everywhere. A planet under another name has no
+// body until it is given one.
+TEST_F(PlanetReportTest, TheSunIsAtItsCentreAtEveryDate) {
+  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  EXPECT_EQ(QoPlRec(Make(kPlSlot, "sUN"))->jplNumber, QO_JPL_SUN);
+  EXPECT_EQ(QoPlRec(Make(kPlSlot, "Jupiter"))->jplNumber, QO_JPL_JUPITER);
+  EXPECT_EQ(QoPlRec(Make(kPlSlot, "Sunrise"))->jplNumber, -1);
+  const QoTPlanet* sun = QoPlRec(Make(kPlSlot, "Sun"));
+  std::ifstream in(std::string(PYX_TEST_DATA_DIR) + "/places/erfa_sun.txt");
+  ASSERT_TRUE(in) << "tests/data/places/erfa_sun.txt";
+  QoTAsCentBody* earth = Body("Earth");
+  ASSERT_NE(earth, nullptr);
+  int dates = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream r(line);
+    double jd, s[3], b[3];
+    r >> jd >> s[0] >> s[1] >> s[2] >> b[0] >> b[1] >> b[2];
+    ASSERT_TRUE(r) << line;
+    ++dates;
+    SCOPED_TRACE(line.substr(0, 14));
+    const double t = Sec(jd);
+    double p[3] = {}, g[3] = {};
+    QoErr e = 0;
+    QoPlRelativeState(earth, sun, t, p, nullptr, e);
+    EXPECT_EQ(e, 0u);
+    QoErr ge = 0;
+    QoAsCbSunGeomPos(earth, t, g, nullptr, ge);
+    EXPECT_EQ(ge, 0u);
+    auto dist = [](const double* u, const double* v) {
+      return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) + (u[2] - v[2]) * (u[2] - v[2]));
+    };
+    EXPECT_LT(dist(p, s), 50e3) << "the planet Sun is " << dist(p, b) / 1e3 << " km from the barycentre";
+    EXPECT_LT(dist(g, s), 50e3) << "the Earth's Sun is " << dist(g, b) / 1e3 << " km from the barycentre";
+  }
+  EXPECT_EQ(dates, 7);
+}

@@ -3,6 +3,7 @@
 // state tables and the line-of-sight evaluator shared with stars.
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <iterator>
 
 #include "astro/bodies/QoAsCbFuncTable.h"
@@ -265,12 +266,26 @@ QoWord QoPlCentralBody(const char*, QoWord, QoWord, QoErr& err) {
 
 namespace {
 
-QoWord PlNew(const char*, QoWord, QoWord, QoErr& err) {
+// The body of the planetary ephemeris file a planet's name names (any case), or -1. A
+// planet made by command has no other way to its body, and one without a body stands at the
+// solar-system barycentre: a planet called "Sun" would report the barycentre as the Sun.
+int32_t FileBodyNamed(const char* path) {
+  static const char* const kNames[] = {"Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn",
+                                       "Uranus", "Neptune", "Pluto", "Moon", "Sun"};
+  const char* slash = path ? std::strrchr(path, '/') : nullptr;
+  const char* name = slash ? slash + 1 : path;
+  if (!name) return -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kNames)); ++i)
+    if (strcasecmp(name, kNames[i]) == 0) return i;
+  return -1;
+}
+
+QoWord PlNew(const char* path, QoWord, QoWord, QoErr& err) {
   err = 0;
   auto* pl = QoMMemNew<QoTPlanet>(err);
   if (!pl) return 0;
   pl->source = QO_PL_SRC_JPL;
-  pl->jplNumber = -1;
+  pl->jplNumber = FileBodyNamed(path);
   pl->markerColor = QoGxNextDefaultColor();
   pl->markerStyle = 2;
   return reinterpret_cast<QoWord>(pl);

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The command reference against the program: the generated files are the checked-in ones,
+every word the dispatcher sources compare their command against is listed, every listed
+word reaches a real object without being answered as unknown, and the first study of the
+reference runs as it stands.
+
+Usage: remote_reference.py PYX_BINARY SOURCE_ROOT
+"""
+import os, re, shutil, subprocess, sys, tempfile
+
+PYX, ROOT = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+sys.path.insert(0, os.path.join(ROOT, "tools/cmdref"))
+import commands as ref
+
+PATTERNS = [r'\b(?:cmd|command|c|Command\(m\))\s*[!=]=\s*"([A-Z][A-Z0-9_]+)"',
+            r'str(?:n)?cmp\(\s*(?:cmd|command|m->command|c)\s*,\s*"([A-Z][A-Z0-9_]+)"',
+            r'Starts\(\s*cmd\s*,\s*"([A-Z][A-Z0-9_]+)"',
+            r'\{\s*"([A-Z][A-Z0-9_]{2,})"\s*,\s*[A-Za-z_][\w:<>]*\s*,']
+CONTROL = r'\bword\s*==\s*"([A-Z][A-Z0-9_]+)"'
+
+def dispatcher_words(path, control):
+    s = open(os.path.join(ROOT, path)).read()
+    s = re.sub(r'QoTMethod\s+\w+\[\]\s*=\s*\{.*?\};', '', s, flags=re.S)  # message tables
+    found = set()
+    for p in PATTERNS + ([CONTROL] if control else []):
+        found.update(re.findall(p, s))
+    for block in re.findall(r'kWords\[\]\s*=\s*\{(.*?)\}', s, flags=re.S):
+        found.update(re.findall(r'"([A-Z][A-Z0-9_]+)"', block))
+    return found
+
+def generated_files_match():
+    md = ref.markdown()
+    for rel, want in [("docs/commands.md", md), ("data/PyxData/Help/REMOTE/remote.html", ref.to_html(md))]:
+        have = open(os.path.join(ROOT, rel)).read()
+        assert have == want, "%s differs from what tools/cmdref/commands.py writes: run it" % rel
+
+def every_dispatcher_word_listed():
+    missing = []
+    for g, _, _, sources in ref.GROUPS:
+        listed = {w[0] for w in ref.WORDS[g]}
+        for src in sources:
+            for w in sorted(dispatcher_words(src, g == "Control") - listed):
+                missing.append("%s compares %s, which the %s list lacks" % (src, w, g))
+    assert not missing, "\n".join(missing)
+
+def env(tmp):
+    return dict(os.environ, PYX_HOME=os.path.join(ROOT, "data"), HOME=tmp, OUT=tmp,
+                XDG_DATA_HOME=os.path.join(tmp, "data"), XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+                TMPDIR=tmp)
+
+def run(tmp, lines):
+    path = os.path.join(tmp, "cmds")
+    open(path, "w").write("\n".join(lines) + "\n")
+    return subprocess.run([PYX, "--run", "cmds"], env=env(tmp), cwd=tmp, capture_output=True,
+                          timeout=280, errors="replace")
+
+SETUP = ["NEW / Scenario sc", "NEW / */Satellite s1", "NEW / */Facility f1", "NEW / */AreaTarget a1",
+         "NEW / */Planet p1", "NEW / */Star st1", "NEW / */Satellite/s1/Sensor sn",
+         "NEW / */CoverageDefinition cov", "NEW / */CoverageDefinition/cov/FigureOfMerit fom",
+         "NEW / */Chain ch", "NEW / */Satellite/s1/Transmitter tx"]
+# words that would end the run or wait for a pick before the later words are tried
+LAST = {"UNLOAD", "ASYNCLATLONPICK"}
+
+def every_listed_word_known():
+    tmp = tempfile.mkdtemp(prefix="pyxref")
+    try:
+        tried = [(g, w[0], probe) for g, _, probe, _ in ref.GROUPS if probe for w in ref.WORDS[g]]
+        first = [t for t in tried if t[1] not in LAST]
+        r = run(tmp, SETUP + ["%s %s" % (w, probe) for _, w, probe in first])
+        unknown = re.findall(r"no command (\S+) for (\S+ \S+)", r.stderr)
+        assert not unknown, "answered as unknown: %s" % unknown
+        for cmd in SETUP:
+            assert "'%s' failed" % cmd not in r.stderr, "setup %s failed:\n%s" % (cmd, r.stderr[-3000:])
+        assert len(first) > 150, len(first)
+    finally:
+        shutil.rmtree(tmp)
+
+def first_study_runs():
+    block = re.search(r"```study\n(.*?)```", open(os.path.join(ROOT, "docs/commands.md")).read(), re.S)
+    assert block, "docs/commands.md holds no study block"
+    tmp = tempfile.mkdtemp(prefix="pyxstudy")
+    try:
+        r = run(tmp, block.group(1).strip().splitlines())
+        assert r.returncode == 0, "the first study failed:\n%s" % r.stderr[-3000:]
+        for name, head in [("access.csv", '"Access","Start Time (UTCG)"'), ("link.csv", '"Time (UTCG)","EIRP (dBW)"')]:
+            text = open(os.path.join(tmp, name)).read()
+            assert text.startswith(head) and len(text.splitlines()) > 2, "%s: %r" % (name, text[:200])
+        assert "Percent Coverage" in r.stdout or "GETREPORT" in r.stdout, r.stdout[-2000:]
+    finally:
+        shutil.rmtree(tmp)
+
+failed = 0
+for t in [generated_files_match, every_dispatcher_word_listed, every_listed_word_known, first_study_runs]:
+    try:
+        t()
+        print("ok", t.__name__)
+    except AssertionError as e:
+        failed += 1
+        print("FAILED", t.__name__, e)
+sys.exit(1 if failed else 0)
