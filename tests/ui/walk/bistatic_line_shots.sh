@@ -24,8 +24,8 @@ ack "NEW / */Facility Rx"
 ack "NEW / */Facility Tx"
 ack "SETPOSITION */Facility/Rx GEODETIC 40 -100 0"
 # each command comes on a connection of its own, whose distances are metres: the transmitter
-# stands 500 km up, in sight of the radar over the Earth's curve (500 m there would be below it)
-ack "SETPOSITION */Facility/Tx GEODETIC 40 -85 500000"
+# stands 500 km up (the connection keeps SETUNITS KM), in sight of the radar over the Earth's curve (500 m there would be below it)
+ack "SETPOSITION */Facility/Tx GEODETIC 40 -85 500"
 ack "NEW / */Facility/Rx/Radar Rcv"
 ack "NEW / */Facility/Tx/Radar Xmt"
 ack "SETRDRDEFN */Facility/Tx/Radar/Xmt MONOSTATIC 30 WAVE 0.05"
