@@ -291,7 +291,9 @@ TEST_F(PlanetReportTest, DescribeListsTheBodysSystems) {
 // at each date, so 50 km tells the two apart everywhere. A planet under another name has no
 // body until it is given one.
 TEST_F(PlanetReportTest, TheSunIsAtItsCentreAtEveryDate) {
-  if (!HaveEphemeris()) GTEST_SKIP() << "no planetary ephemeris file";
+  PYX_NEED_PLANET_EPHEMERIS();
+  ASSERT_TRUE(HaveEphemeris()) << "the planetary ephemeris file " << pyxtest::PlanetEphemerisFile()
+                                << " is there but the bodies could not read it";
   EXPECT_EQ(QoPlRec(Make(kPlSlot, "sUN"))->jplNumber, QO_JPL_SUN);
   EXPECT_EQ(QoPlRec(Make(kPlSlot, "Jupiter"))->jplNumber, QO_JPL_JUPITER);
   EXPECT_EQ(QoPlRec(Make(kPlSlot, "Sunrise"))->jplNumber, -1);
