@@ -228,9 +228,10 @@ TEST_F(RadarGfx, AnEndOnAnotherBodyIsBroughtOntoTheMapsAPlanetIsNot) {
 
   // a planet says where it is on the map's body: its end is taken as it answers (a line
   // with neither end on the map's body is not drawn, so the transmitter is on the Earth)
+  // (a planet named after no body of the ephemeris file, which this test does not open)
   ASSERT_EQ(Say("SETRDRDEFN " + Rel(rx) + " BISTATIC " + Rel(radar) + "\n"), "ACK");
-  ASSERT_EQ(Say("NEW / */Planet Moon\n"), "ACK");
-  const std::string planet = P("Planet/Moon");
+  ASSERT_EQ(Say("NEW / */Planet Far\n"), "ACK");
+  const std::string planet = P("Planet/Far");
   auto* want = reinterpret_cast<const double*>(ExecFirst(planet.c_str(), QO_LOCAL, "ECFPosition",
                                                         reinterpret_cast<QoWord>(&c.time), e));
   ASSERT_NE(want, nullptr);
