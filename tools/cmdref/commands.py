@@ -267,7 +267,8 @@ def markdown():
 def to_html(md):
     """The reference as a help page: the same text, shown as it stands."""
     return ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Remote commands</title></head>\n"
-            "<body><pre>\n" + html.escape(md) + "</pre></body></html>\n")
+            "<body>\n<h1>Remote commands</h1>\n<p><a href=\"../index.html\">Contents</a></p>\n"
+            "<pre>\n" + html.escape(md) + "</pre></body></html>\n")
 
 def main(argv):
     md = markdown()
