@@ -119,6 +119,24 @@ struct Cell {
   double dLon() const { return (east - west) / (cols - 1); }
 };
 
+// The cell's latitude points i0..i1 and longitude lines j0..j1 within the grid's edges
+// (degrees); false when the cell lies beyond them.
+struct Box {
+  int i0, i1, j0, j1;
+};
+bool CellBox(const Cell& c, double gs, double gn, double gw, double ge, Box* b) {
+  if (gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9) return false;
+  auto clampIdx = [](double x, int count) {
+    return static_cast<int>(std::clamp<double>(std::round(x), 0, count - 1));
+  };
+  const double cdLat = c.dLat(), cdLon = c.dLon();
+  b->i0 = clampIdx((std::fmax(gs, c.south) - c.south) / cdLat, c.rows);
+  b->i1 = clampIdx((std::fmin(gn, c.north) - c.south) / cdLat, c.rows);
+  b->j0 = clampIdx((std::fmax(gw, c.west) - c.west) / cdLon, c.cols);
+  b->j1 = clampIdx((std::fmin(ge, c.east) - c.west) / cdLon, c.cols);
+  return true;
+}
+
 // A cell's counts and corners; false (posted with the path, unless quiet) for a short or
 // malformed header or counts the file's length does not hold.
 bool ReadCell(Cell& c, bool quiet = false) {
@@ -299,14 +317,9 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
   std::vector<int16_t> lines;
   for (const Cell& c : cells) {
     const double cdLat = c.dLat(), cdLon = c.dLon();
-    if (gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9) continue;
-    auto clampIdx = [](double x, int count) {
-      return static_cast<int>(std::clamp<double>(std::round(x), 0, count - 1));
-    };
-    const int i0 = clampIdx((std::fmax(gs, c.south) - c.south) / cdLat, c.rows);
-    const int i1 = clampIdx((std::fmin(gn, c.north) - c.south) / cdLat, c.rows);
-    const int j0 = clampIdx((std::fmax(gw, c.west) - c.west) / cdLon, c.cols);
-    const int j1 = clampIdx((std::fmin(ge, c.east) - c.west) / cdLon, c.cols);
+    Box b;
+    if (!CellBox(c, gs, gn, gw, ge, &b)) continue;
+    const int i0 = b.i0, i1 = b.i1, j0 = b.j0, j1 = b.j1;
     const int pts = i1 - i0 + 1, nlines = j1 - j0 + 1;
     raw.resize(static_cast<size_t>(pts) * 2);
     lines.resize(static_cast<size_t>(pts) * nlines);
@@ -484,14 +497,9 @@ bool QoDbDtedNimaPointHeight(const char* path, double lat, double lon, double* h
   const QoTDbDtedGrid g{gs * kDeg, gw * kDeg, 2, 2, dLat * kDeg, dLon * kDeg, posts};
   auto rowOf = [&](double x) { return static_cast<int64_t>(std::llround((x - gs) / dLat)); };
   auto colOf = [&](double x) { return static_cast<int64_t>(std::llround((x - gw) / dLon)); };
-  if (!(gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9)) {
-    auto clampIdx = [](double x, int count) {
-      return static_cast<int>(std::clamp<double>(std::round(x), 0, count - 1));
-    };
-    const int i0 = clampIdx((std::fmax(gs, c.south) - c.south) / dLat, c.rows);
-    const int i1 = clampIdx((std::fmin(gn, c.north) - c.south) / dLat, c.rows);
-    const int j0 = clampIdx((std::fmax(gw, c.west) - c.west) / dLon, c.cols);
-    const int j1 = clampIdx((std::fmin(ge, c.east) - c.west) / dLon, c.cols);
+  Box b;
+  if (CellBox(c, gs, gn, gw, ge, &b)) {
+    const int i0 = b.i0, i1 = b.i1, j0 = b.j0, j1 = b.j1;
     // one cell: its lines fall on the grid's columns one to one
     const int64_t col0 = colOf(c.west + j0 * dLon);
     for (int j = j0; j <= j1; ++j) {
