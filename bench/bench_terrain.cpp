@@ -77,13 +77,12 @@ void Registry() {
 void BM_HeightsThroughTheRegistry(benchmark::State& state) {
   Registry();
   const Points& p = ThePoints();
+  // as a place asks for its height: the central body's terrain service
   pyx_bench::TimeItems(state, kPoints, [&](int i) {
     QoErr err;
-    double region[4] = {p.lat[i] * kDeg, p.lon[i] * kDeg, p.lat[i] * kDeg, p.lon[i] * kDeg};
-    QoTDbDtedGrid* g = QoDbDtedGetTile(nullptr, region, err);
-    const double h = g ? QoDbDtedGridHeight(g, region[0], region[1], err) : 0;
-    QoDbDtedGridFree(g, err);
-    return h;
+    double lla[3] = {p.lat[i] * kDeg, p.lon[i] * kDeg, 0};
+    QoAsCbTerrainHeight(nullptr, lla, err);
+    return lla[2];
   });
   QoErr err;
   QoDbDtedFreeAll(nullptr, err);

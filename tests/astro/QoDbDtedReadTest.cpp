@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -251,6 +253,86 @@ TEST(TerrainNima, AMissingCellIsVoidAndCoarserCellsAreResampled) {
   EXPECT_EQ(At(x.g, r50 - 2, 10), Gdal().v.at({49, 10, 118, 10}));  // below 50 the finer cell as it is
 }
 
+// ---- point heights from decoded cells, against the reader's own tile of each point
+
+// Points in degrees: random ones over the box, and for each degree square of it its corners,
+// edges and the posts along its south-west lines (`posts` spacings a degree), each exactly on,
+// within the reader's 0.0001-spacing tolerances and just beyond them.
+std::vector<std::pair<double, double>> PointsOver(int south, int west, int north, int east, int posts, int seed) {
+  std::vector<std::pair<double, double>> out;
+  std::mt19937_64 rnd(seed);
+  std::uniform_real_distribution<double> la(south - 0.1, north + 1.1), lo(west - 0.1, east + 1.1);
+  for (int k = 0; k < 3000; ++k) out.emplace_back(la(rnd), lo(rnd));
+  const double near[] = {0, 1e-12, -1e-12, 1e-9, -1e-9, 5e-5, -5e-5, 1.5e-4, -1.5e-4, 2.5e-4, -2.5e-4, 0.5};
+  std::uniform_int_distribution<int> post(0, posts);
+  for (int a = south; a <= north + 1; ++a)
+    for (int b = west; b <= east + 1; ++b)
+      for (double da : near)
+        for (double db : near) {
+          out.emplace_back(a + da / posts, b + db / posts);
+          const int i = post(rnd), j = post(rnd);
+          out.emplace_back(a + (i + da) / posts, b + (j + db) / posts);
+        }
+  return out;
+}
+
+struct PointCounts {
+  int heights = 0, voids = 0, none = 0;
+};
+
+// Each point's height, error and whether it is answered, bit for bit as the reader's tile of
+// the point gives them: directly, and through the registry with the DMED file as the source.
+PointCounts ExpectPointsAsTheReader(const std::string& dmed, const std::vector<std::pair<double, double>>& pts) {
+  PointCounts n;
+  QoErr err;
+  QoDbDtedFreeAll(nullptr, err);
+  QoDbDtedRegisterFormats(err);
+  QoDbDtedAddSource(nullptr, QO_DTED_NIMA, dmed.c_str(), err);
+  EXPECT_EQ(err, 0u) << dmed;
+  for (auto [latDeg, lonDeg] : pts) {
+    const double lat = latDeg * kDegDbDtedRead, lon = lonDeg * kDegDbDtedRead;
+    const std::string where = dmed + " " + std::to_string(latDeg) + " " + std::to_string(lonDeg);
+    QoErr wantErr = 0, gotErr = 7;
+    double region[4] = {lat, lon, lat, lon};
+    QoTDbDtedGrid* tile = QoDbDtedNimaReadGrid(dmed.c_str(), region, wantErr);
+    const double want = tile ? QoDbDtedGridHeight(tile, lat, lon, wantErr) : 0;
+    double got = -1;
+    const bool answered = QoDbDtedNimaPointHeight(dmed.c_str(), lat, lon, &got, gotErr);
+    EXPECT_EQ(answered, tile != nullptr) << where;
+    EXPECT_EQ(gotErr, wantErr) << where;
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << where << " " << got << " " << want;
+    QoDbDtedGridFree(tile, err);
+    // the central body's service, as it answered through the registry's tile
+    QoErr oldErr = 0;
+    QoTDbDtedGrid* old = QoDbDtedGetTile(nullptr, region, oldErr);
+    const double oldHeight = old ? QoDbDtedGridHeight(old, lat, lon, oldErr) : 0;
+    if (!old) oldErr = QO_AS_ERR_NULL_ARG;
+    QoDbDtedGridFree(old, err);
+    double lla[3] = {lat, lon, -1};
+    QoAsCbTerrainHeight(nullptr, lla, gotErr);
+    EXPECT_EQ(gotErr, oldErr) << where;
+    EXPECT_EQ(std::bit_cast<uint64_t>(lla[2]), std::bit_cast<uint64_t>(oldHeight)) << where;
+    n.heights += tile && !wantErr;
+    n.voids += wantErr == QO_DB_ERR_DTED_VOID;
+    n.none += !tile;
+  }
+  QoDbDtedFreeAll(nullptr, err);
+  return n;
+}
+
+TEST(TerrainNimaPoint, AnswersAsTheReadersTileOverCellsEdgesPostsAndGaps) {
+  // cells 45 10, 45 11, 49 10 (121 x 121) and 50 10 (61 lines); 46 .. 48 and most of E011 missing
+  std::vector<std::pair<double, double>> pts = PointsOver(45, 10, 50, 11, 120, 102);
+  pts.emplace_back(45.50416666666667, 10.504166666666666);  // amid four void posts
+  pts.emplace_back(45 + 10.0 / 120, 10 + 10.0 / 120);       // the -12 m post
+  const PointCounts n = ExpectPointsAsTheReader(Data("nima/DMED"), pts);
+  EXPECT_GT(n.heights, 1000);
+  EXPECT_GE(n.voids, 1);
+  EXPECT_GT(n.none, 500) << "missing cells and points off the cells";
+  const PointCounts lower = ExpectPointsAsTheReader(Data("nima_lower/dmed"), PointsOver(45, 10, 45, 10, 120, 7));
+  EXPECT_GT(lower.heights, 1000) << "names in lower case";
+}
+
 TEST(TerrainNima, TheRegistryReadsThroughIt) {
   QoErr err;
   QoDbDtedFreeAll(nullptr, err);
@@ -371,6 +453,57 @@ TEST_F(TerrainNimaBad, AQueryReadsAFewPostsOfALevelTwoCell) {
   EXPECT_LT(QoDbDtedIoStats().bytes, 3601u * 2 * 4);
 }
 
+TEST_F(TerrainNimaBad, DecodedCellsGoWhenTheSourcesOrReadersChange) {
+  const std::string dmed = (dir / "DMED").string();
+  QoErr err;
+  auto sources = [&] {
+    QoDbDtedFreeAll(nullptr, err);
+    QoDbDtedRegisterFormats(err);
+    QoDbDtedAddSource(nullptr, QO_DTED_NIMA, dmed.c_str(), err);
+    ASSERT_EQ(err, 0u);
+  };
+  const double lat = (45 + 10.5 / 120) * kDegDbDtedRead, lon = (10 + 20.5 / 120) * kDegDbDtedRead;
+  auto height = [&](QoErr& e) {
+    double lla[3] = {lat, lon, 0};
+    QoAsCbTerrainHeight(nullptr, lla, e);
+    return lla[2];
+  };
+  sources();
+  const double before = height(err);
+  ASSERT_EQ(err, 0u);
+  // the four posts around the point rewritten as 1000 m: seen once the sources are set again
+  for (int j : {20, 21})
+    for (int i : {10, 11}) Patch(3436 + j * (121 * 2 + 12) + i * 2, std::string("\x03\xE8", 2));
+  QoTDbDtedSource* s = QoDbDtedRemoveSource(nullptr, dmed.c_str(), err);
+  QoDbDtedSourceFree(s, err);
+  QoDbDtedAddSource(nullptr, QO_DTED_NIMA, dmed.c_str(), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_NE(before, 1000);
+  EXPECT_NEAR(height(err), 1000, 1e-9);
+  EXPECT_EQ(err, 0u);
+  // the cell gone from its square: the square is missing
+  fs::rename(cell, dir / "DTED" / "E010" / "N46.DT0");
+  sources();
+  EXPECT_EQ(height(err), 0);
+  EXPECT_EQ(err, QO_AS_ERR_NULL_ARG);
+  // another data reader installed: points are answered by it, not from the cells kept before
+  fs::rename(dir / "DTED" / "E010" / "N46.DT0", cell);
+  sources();
+  EXPECT_NEAR(height(err), 1000, 1e-9);
+  QoDbDtedSetReaders(
+      QO_DTED_NIMA, QoDbDtedNimaReadHeader,
+      [](const char*, const double* req, QoErr& e) {
+        QoTDbDtedGrid* g = QoDbDtedGridCreate(2, 2, e);
+        g->originLat = req[0] - 1e-6, g->originLon = req[1] - 1e-6, g->dLat = g->dLon = 1e-5;
+        for (int k = 0; k < 4; ++k) g->posts[k] = 77;
+        return g;
+      },
+      err);
+  EXPECT_NEAR(height(err), 77, 1e-9);
+  EXPECT_EQ(err, 0u);
+  QoDbDtedFreeAll(nullptr, err);
+}
+
 // Cell N45 E010 at levels 1 and 2, as GDAL's driver wrote it, unpacked into a DMED set.
 class TerrainNimaLevel : public ::testing::TestWithParam<int> {
  public:
@@ -451,6 +584,40 @@ TEST_P(TerrainNimaLevel, APointQueryReadsAFewPostsNotTheCell) {
   ASSERT_NE(g.g, nullptr);
   EXPECT_EQ(g.g->nLat * g.g->nLon, 4);
   EXPECT_LE(QoDbDtedIoStats().bytes, 512u + 2 * 2 * 2) << "header and two points of two lines";
+}
+
+TEST_P(TerrainNimaLevel, PointHeightsAnswerAsTheReadersTile) {
+  const PointCounts c = ExpectPointsAsTheReader(Dmed(), PointsOver(45, 10, 45, 10, n - 1, level));
+  EXPECT_GT(c.heights, 2000);
+  EXPECT_GT(c.none, 100) << "points off the cell";
+}
+
+TEST_P(TerrainNimaLevel, APointOfADecodedLineReadsNothing) {
+  QoErr err;
+  QoDbDtedFreeAll(nullptr, err);
+  QoDbDtedRegisterFormats(err);
+  QoDbDtedAddSource(nullptr, QO_DTED_NIMA, Dmed().c_str(), err);
+  ASSERT_EQ(err, 0u);
+  double lla[3] = {45.3 * kDegDbDtedRead, 10.3 * kDegDbDtedRead, 0};
+  QoAsCbTerrainHeight(nullptr, lla, err);
+  ASSERT_EQ(err, 0u);
+  const double first = lla[2];
+  QoDbDtedIoStats() = {};
+  for (double dLat : {0.0, 0.01, -0.2}) {  // the same two lines, other points along them
+    double again[3] = {(45.3 + dLat) * kDegDbDtedRead, 10.3 * kDegDbDtedRead, 0};
+    QoAsCbTerrainHeight(nullptr, again, err);
+    EXPECT_EQ(err, 0u);
+    if (dLat == 0) {
+      EXPECT_EQ(again[2], first);
+    }
+  }
+  EXPECT_EQ(QoDbDtedIoStats().reads, 0u);
+  double other[3] = {45.3 * kDegDbDtedRead, 10.6 * kDegDbDtedRead, 0};  // two new lines
+  QoAsCbTerrainHeight(nullptr, other, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(QoDbDtedIoStats().reads, 2u);
+  EXPECT_EQ(QoDbDtedIoStats().largest, 2u * n);
+  QoDbDtedFreeAll(nullptr, err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TerrainNimaLevel, ::testing::Values(1, 2));

@@ -15,6 +15,9 @@ constexpr double kTwoPi = 6.283185307179586;
 
 QoTList* gFormats = nullptr;
 QoTList* gSources = nullptr;
+uint64_t gGeneration = 0;
+// beside the format entries, whose layout stays as the readers' registry has it
+QoTDbDtedPointHeightFn gPoint[QO_DTED_NONE + 1] = {};
 
 int CmpFormat(const void* a, const void* b) {
   return std::strcmp(static_cast<const QoTDbDtedFormat*>(a)->shortName,
@@ -130,9 +133,12 @@ void QoDbDtedSourceFree(void* p, QoErr& err) {
   QoMMemFree(s, err);
 }
 
+uint64_t QoDbDtedSourcesGeneration() { return gGeneration; }
+
 void QoDbDtedRegisterFormats(QoErr& err) {
   err = 0;
   if (gFormats || gSources) return;
+  ++gGeneration;
   gFormats = QoUtListCreate(FreeFormat, CmpFormat, QO_LIST_APPEND, err);
   gSources = QoUtListCreate(QoDbDtedSourceFree, QoDbDtedCompareSources, QO_LIST_SORTED, err);
   struct Def {
@@ -163,6 +169,15 @@ void QoDbDtedSetReaders(int32_t code, QoTDbDtedReadHeaderFn header, QoTDbDtedRea
   if (!f) return;
   f->readHeader = header;
   f->readData = data;
+  if (code >= 0 && code <= QO_DTED_NONE) gPoint[code] = nullptr;
+  ++gGeneration;
+}
+
+void QoDbDtedSetPointReader(int32_t code, QoTDbDtedPointHeightFn point, QoErr& err) {
+  if (!QoDbDtedFindFormat(nullptr, code, err)) return;
+  if (code < 0 || code > QO_DTED_NONE) return void(err = QO_AS_ERR_NULL_ARG);
+  gPoint[code] = point;
+  ++gGeneration;
 }
 
 void QoDbDtedFreeAll(QoTAsCentBody*, QoErr& err) {
@@ -170,6 +185,8 @@ void QoDbDtedFreeAll(QoTAsCentBody*, QoErr& err) {
   QoUtListDelete(gSources, err);
   QoUtListDelete(gFormats, err);
   gSources = gFormats = nullptr;
+  for (QoTDbDtedPointHeightFn& p : gPoint) p = nullptr;
+  ++gGeneration;
   err = 0;
 }
 
@@ -214,6 +231,7 @@ void QoDbDtedAddSource(QoTAsCentBody* cb, int32_t code, const char* path, QoErr&
     return void(err = QO_AS_ERR_NULL_ARG);
   }
   QoUtListAddEntry(s, gSources, err);
+  ++gGeneration;
   err = 0;
 }
 
@@ -221,8 +239,10 @@ QoTDbDtedSource* QoDbDtedRemoveSource(QoTAsCentBody*, const char* path, QoErr& e
   err = 0;
   if (!path) return nullptr;
   for (int32_t i = 1; i <= Count(gSources); ++i) {
-    if (std::strcmp(Nth<QoTDbDtedSource>(gSources, i)->path, path) == 0)
+    if (std::strcmp(Nth<QoTDbDtedSource>(gSources, i)->path, path) == 0) {
+      ++gGeneration;
       return static_cast<QoTDbDtedSource*>(QoUtListRemoveNthEntry(i, gSources, err));
+    }
   }
   return nullptr;
 }
@@ -287,11 +307,18 @@ void QoAsCbTerrainHeight(QoTAsCentBody* cb, double* lla, QoErr& err) {
   lla[2] = 0.0;
   lla[1] = QoDbDtedNormalizeLon(lla[1]);
   double region[4] = {lla[0], lla[1], lla[0], lla[1]};
-  QoTDbDtedGrid* tile = QoDbDtedGetTile(cb, region, err);
-  if (!tile) {
-    err = QO_AS_ERR_NULL_ARG;
+  QoTDbDtedSource* s = QoDbDtedFindSource(cb, region, err);
+  if (!s || !s->format) return void(err = QO_AS_ERR_NULL_ARG);
+  // a format that can answer a point without a tile of its own does
+  QoTDbDtedPointHeightFn point = s->code >= 0 && s->code <= QO_DTED_NONE ? gPoint[s->code] : nullptr;
+  if (point) {
+    double h = 0;
+    if (!point(s->path, lla[0], lla[1], &h, err)) return void(err = QO_AS_ERR_NULL_ARG);
+    lla[2] = h;
     return;
   }
+  QoTDbDtedGrid* tile = s->format->readData ? s->format->readData(s->path, region, err) : nullptr;
+  if (!tile) return void(err = QO_AS_ERR_NULL_ARG);
   lla[2] = QoDbDtedGridHeight(tile, lla[0], lla[1], err);
   QoErr e;
   QoDbDtedGridFree(tile, e);

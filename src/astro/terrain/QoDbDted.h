@@ -46,6 +46,12 @@ using QoTDbDtedReadHeaderFn = void (*)(const char* path, double* bounds, double*
 using QoTDbDtedReadDataFn = QoTDbDtedGrid* (*)(const char* path, const double* region,
                                                QoErr& err);
 
+// A format's shortcut for one point: true with the height and the interpolation's error
+// where the data reader would give a tile for the point, false with the reader's error
+// where it gives none. It answers exactly as the data reader's tile of the point does.
+using QoTDbDtedPointHeightFn = bool (*)(const char* path, double lat, double lon, double* height,
+                                        QoErr& err);
+
 struct QoTDbDtedFormat {
   int32_t code;
   char shortName[5];
@@ -77,6 +83,12 @@ void QoDbDtedRegisterFormats(QoErr& err);
 // Installs the readers of a registered format (1000 for an unknown code).
 void QoDbDtedSetReaders(int32_t code, QoTDbDtedReadHeaderFn header, QoTDbDtedReadDataFn data,
                         QoErr& err);
+// Installs a format's point shortcut (1000 for an unknown code); setting the format's
+// readers again removes it, so that a point is always answered as the installed reader would.
+void QoDbDtedSetPointReader(int32_t code, QoTDbDtedPointHeightFn point, QoErr& err);
+// Counts every change of the formats' readers or of the source list: readers that keep
+// what they decoded drop it when the count moves.
+uint64_t QoDbDtedSourcesGeneration();
 void QoDbDtedFreeAll(QoTAsCentBody* cb, QoErr& err);
 void QoDbDtedAddSource(QoTAsCentBody* cb, int32_t code, const char* path, QoErr& err);
 // Taken out of the list and handed over, not freed (free with QoDbDtedSourceFree).

@@ -119,14 +119,32 @@ struct Cell {
   double dLon() const { return (east - west) / (cols - 1); }
 };
 
-// A cell's counts and corners; false (posted with the path) for a short or malformed header
-// or counts the file's length does not hold.
-bool ReadCell(Cell& c) {
+// The cell's latitude points i0..i1 and longitude lines j0..j1 within the grid's edges
+// (degrees); false when the cell lies beyond them.
+struct Box {
+  int i0, i1, j0, j1;
+};
+bool CellBox(const Cell& c, double gs, double gn, double gw, double ge, Box* b) {
+  if (gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9) return false;
+  auto clampIdx = [](double x, int count) {
+    return static_cast<int>(std::clamp<double>(std::round(x), 0, count - 1));
+  };
+  const double cdLat = c.dLat(), cdLon = c.dLon();
+  b->i0 = clampIdx((std::fmax(gs, c.south) - c.south) / cdLat, c.rows);
+  b->i1 = clampIdx((std::fmin(gn, c.north) - c.south) / cdLat, c.rows);
+  b->j0 = clampIdx((std::fmax(gw, c.west) - c.west) / cdLon, c.cols);
+  b->j1 = clampIdx((std::fmin(ge, c.east) - c.west) / cdLon, c.cols);
+  return true;
+}
+
+// A cell's counts and corners; false (posted with the path, unless quiet) for a short or
+// malformed header or counts the file's length does not hold.
+bool ReadCell(Cell& c, bool quiet = false) {
   c.file = std::make_unique<QoDbDtedFile>(c.path.c_str());
   QoDbDtedFile& f = *c.file;
   char h[kHeaderBytes];
   if (!f.ok() || !f.ReadAt(0, h, sizeof h)) {
-    Post(QO_DB_ERR_DTED_FILE, __LINE__, c.path);
+    if (!quiet) Post(QO_DB_ERR_DTED_FILE, __LINE__, c.path);
     return false;
   }
   if (!Digits(h + 47, 4, &c.cols) || !Digits(h + 51, 4, &c.rows) || c.cols < 2 || c.rows < 2 ||
@@ -134,7 +152,7 @@ bool ReadCell(Cell& c) {
       !Angle(h + 291, 3, &c.west) || !Angle(h + 314, 2, &c.north) || !Angle(h + 321, 3, &c.east) ||
       !(c.north > c.south) || !(c.east > c.west) ||
       kFirstHeight - 8 + int64_t{c.cols} * (int64_t{c.rows} * 2 + kRecordExtra) > f.size()) {
-    Post(QO_DB_ERR_DTED_FILE, __LINE__, c.path);
+    if (!quiet) Post(QO_DB_ERR_DTED_FILE, __LINE__, c.path);
     return false;
   }
   return true;
@@ -299,14 +317,9 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
   std::vector<int16_t> lines;
   for (const Cell& c : cells) {
     const double cdLat = c.dLat(), cdLon = c.dLon();
-    if (gn < c.south - 1e-9 || gs > c.north + 1e-9 || ge < c.west - 1e-9 || gw > c.east + 1e-9) continue;
-    auto clampIdx = [](double x, int count) {
-      return static_cast<int>(std::clamp<double>(std::round(x), 0, count - 1));
-    };
-    const int i0 = clampIdx((std::fmax(gs, c.south) - c.south) / cdLat, c.rows);
-    const int i1 = clampIdx((std::fmin(gn, c.north) - c.south) / cdLat, c.rows);
-    const int j0 = clampIdx((std::fmax(gw, c.west) - c.west) / cdLon, c.cols);
-    const int j1 = clampIdx((std::fmin(ge, c.east) - c.west) / cdLon, c.cols);
+    Box b;
+    if (!CellBox(c, gs, gn, gw, ge, &b)) continue;
+    const int i0 = b.i0, i1 = b.i1, j0 = b.j0, j1 = b.j1;
     const int pts = i1 - i0 + 1, nlines = j1 - j0 + 1;
     raw.resize(static_cast<size_t>(pts) * 2);
     lines.resize(static_cast<size_t>(pts) * nlines);
@@ -350,4 +363,156 @@ QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoE
     }
   }
   return g;
+}
+
+namespace {
+
+// Cells decoded for point queries, by DMED file and degree square. A cell's longitude lines
+// are decoded when a query first needs them; a cell that has no file is kept as missing.
+// Everything is dropped when the readers or the source list change.
+struct Decoded {
+  std::string dmed;
+  int lat = 0, lon = 0;
+  bool missing = false;
+  Cell cell;                        // header values and the open file
+  std::unique_ptr<int16_t[]> posts;  // cols x rows, line by line from the west line
+  std::vector<unsigned char> loaded;  // per line
+  uint64_t used = 0;
+  size_t Posts() const { return missing ? 0 : static_cast<size_t>(cell.cols) * cell.rows; }
+};
+
+constexpr size_t kCachePosts = size_t{1} << 25;  // 64 MB of posts: 22 level-1 or 2 level-2 cells
+constexpr size_t kCacheCells = 64;
+
+struct Cells {
+  std::vector<std::unique_ptr<Decoded>> held;
+  size_t posts = 0;
+  uint64_t generation = ~uint64_t{0}, clock = 0;
+  Decoded* last = nullptr;
+  std::vector<unsigned char> raw;  // a line as read
+};
+Cells& TheCells() {
+  static Cells c;
+  return c;
+}
+
+Decoded* FindDecoded(Cells& cache, const char* dmed, int lat, int lon) {
+  auto same = [&](const Decoded* d) { return d->lat == lat && d->lon == lon && d->dmed == dmed; };
+  if (cache.last && same(cache.last)) return cache.last;
+  for (const auto& d : cache.held)
+    if (same(d.get())) return cache.last = d.get();
+  return nullptr;
+}
+
+// Room for `posts` more posts and one more cell, the least recently used going first.
+void MakeRoom(Cells& cache, size_t posts) {
+  while (!cache.held.empty() && (cache.held.size() >= kCacheCells || cache.posts + posts > kCachePosts)) {
+    auto oldest = std::min_element(cache.held.begin(), cache.held.end(),
+                                   [](const auto& a, const auto& b) { return a->used < b->used; });
+    cache.posts -= (*oldest)->Posts();
+    if (cache.last == oldest->get()) cache.last = nullptr;
+    cache.held.erase(oldest);
+  }
+}
+
+// The cell of the degree square as the reader finds it; null where the reader itself has to
+// answer (no DTED folder, a cell it cannot read, a cell larger than the whole cache).
+Decoded* Load(Cells& cache, const char* dmed, int lat, int lon) {
+  const std::string dted = DtedDir(dmed);
+  if (dted.empty()) return nullptr;
+  auto d = std::make_unique<Decoded>();
+  d->dmed = dmed;
+  d->lat = lat;
+  d->lon = lon;
+  d->cell.lat = lat;
+  d->cell.lon = lon;
+  d->cell.path = CellPath(dted, lat, lon);
+  d->missing = d->cell.path.empty();
+  if (!d->missing) {
+    // the reader posts the failure when it answers
+    if (!ReadCell(d->cell, true) || d->Posts() > kCachePosts) return nullptr;
+    d->posts.reset(new int16_t[d->Posts()]);
+    d->loaded.assign(static_cast<size_t>(d->cell.cols), 0);
+  }
+  MakeRoom(cache, d->Posts());
+  cache.posts += d->Posts();
+  cache.held.push_back(std::move(d));
+  return cache.last = cache.held.back().get();
+}
+
+// The decoded points of line j; null when the file no longer holds them.
+const int16_t* Line(Decoded& d, int j) {
+  int16_t* line = d.posts.get() + static_cast<size_t>(j) * d.cell.rows;
+  if (d.loaded[j]) return line;
+  std::vector<unsigned char>& raw = TheCells().raw;
+  raw.resize(static_cast<size_t>(d.cell.rows) * 2);
+  const int64_t at = kFirstHeight + int64_t{j} * (int64_t{d.cell.rows} * 2 + kRecordExtra);
+  if (!d.cell.file->ReadAt(at, raw.data(), raw.size())) return nullptr;
+  for (int p = 0; p < d.cell.rows; ++p) line[p] = Decode(&raw[2 * p]);
+  d.loaded[j] = 1;
+  return line;
+}
+
+bool FromTheReader(const char* path, double lat, double lon, double* height, QoErr& err) {
+  const double req[4] = {lat, lon, lat, lon};
+  QoTDbDtedGrid* g = QoDbDtedNimaReadGrid(path, req, err);
+  if (!g) return false;
+  *height = QoDbDtedGridHeight(g, lat, lon, err);
+  QoErr e;
+  QoDbDtedGridFree(g, e);
+  return true;
+}
+
+}  // namespace
+
+bool QoDbDtedNimaPointHeight(const char* path, double lat, double lon, double* height, QoErr& err) {
+  err = 0;
+  *height = 0;
+  if (!path || !std::isfinite(lat) || !std::isfinite(lon)) return FromTheReader(path, lat, lon, height, err);
+  // the reader's steps for the request {lat, lon, lat, lon}, its grid of 2 x 2 posts on the stack
+  const double s = lat / kDeg, w = lon / kDeg;
+  if (s < -90 || s > 90 || w < -180 || w > 180) return FromTheReader(path, lat, lon, height, err);
+  const int lat0 = static_cast<int>(std::floor(s + 1e-8)), lon0 = static_cast<int>(std::floor(w + 1e-8));
+  Cells& cache = TheCells();
+  if (cache.generation != QoDbDtedSourcesGeneration()) {
+    cache.held.clear();
+    cache.posts = 0;
+    cache.last = nullptr;
+    cache.generation = QoDbDtedSourcesGeneration();
+  }
+  Decoded* d = FindDecoded(cache, path, lat0, lon0);
+  if (!d) d = Load(cache, path, lat0, lon0);
+  if (!d) return FromTheReader(path, lat, lon, height, err);
+  d->used = ++cache.clock;
+  if (d->missing) return err = QO_DB_ERR_DTED_MISS, false;
+  const Cell& c = d->cell;
+  const double dLat = c.dLat(), dLon = c.dLon();
+  double gs = std::floor(s / dLat + 0.0001) * dLat, gn = std::ceil(s / dLat - 0.0001) * dLat;
+  double gw = std::floor(w / dLon + 0.0001) * dLon, ge = std::ceil(w / dLon - 0.0001) * dLon;
+  if (gn <= gs) gn = gs + dLat;
+  if (ge <= gw) ge = gw + dLon;
+  if (std::round((gn - gs) / dLat) != 1 || std::round((ge - gw) / dLon) != 1)
+    return FromTheReader(path, lat, lon, height, err);
+  int16_t posts[4] = {0, 0, 0, 0};
+  const QoTDbDtedGrid g{gs * kDeg, gw * kDeg, 2, 2, dLat * kDeg, dLon * kDeg, posts};
+  auto rowOf = [&](double x) { return static_cast<int64_t>(std::llround((x - gs) / dLat)); };
+  auto colOf = [&](double x) { return static_cast<int64_t>(std::llround((x - gw) / dLon)); };
+  Box b;
+  if (CellBox(c, gs, gn, gw, ge, &b)) {
+    const int i0 = b.i0, i1 = b.i1, j0 = b.j0, j1 = b.j1;
+    // one cell: its lines fall on the grid's columns one to one
+    const int64_t col0 = colOf(c.west + j0 * dLon);
+    for (int j = j0; j <= j1; ++j) {
+      const int16_t* line = Line(*d, j);
+      if (!line) return FromTheReader(path, lat, lon, height, err);
+      const int64_t gc = col0 + (j - j0);
+      if (gc < 0 || gc >= 2) continue;
+      for (int i = i0; i <= i1; ++i) {
+        const int64_t gr = rowOf(c.south + i * dLat);
+        if (gr >= 0 && gr < 2) posts[gr * 2 + gc] = line[i];
+      }
+    }
+  }
+  *height = QoDbDtedGridHeight(&g, lat, lon, err);
+  return true;
 }

@@ -7,6 +7,9 @@
 // A DMED file naming the area, its posts in DTED cells under the "DTED" folder beside it.
 void QoDbDtedNimaReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
 QoTDbDtedGrid* QoDbDtedNimaReadGrid(const char* path, const double* request, QoErr& err);
+// The height at a point as QoDbDtedNimaReadGrid's tile of the point gives it, from cells
+// decoded once and kept (QoTDbDtedPointHeightFn).
+bool QoDbDtedNimaPointHeight(const char* path, double lat, double lon, double* height, QoErr& err);
 
 // A USGS DEM of one degree (arc-second coordinates); a null request reads the whole file.
 void QoDbDtedDtemReadHeader(const char* path, double* bounds, double* spacing, QoErr& err);
