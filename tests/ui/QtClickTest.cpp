@@ -397,30 +397,27 @@ TEST_F(QtClicks, SetCentralBodyOkMakesThePickedBodyTheDefault) {
     return std::string(name ? name : "");
   };
   const std::string before = current();
-  QWidget* w = OpenTool(*shell, QO_APP_PATH, "Set Central Body");
-  ASSERT_NE(w, nullptr);
-  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
-  auto* bodies = w->findChild<QComboBox*>("id2");
-  ASSERT_NE(bodies, nullptr);
-  ASSERT_GE(bodies->count(), 2);
-  EXPECT_EQ(bodies->currentText().toStdString(), before);
-  // the next body in the list, picked from the keyboard
-  bodies->setFocus();
-  QTest::keyClick(bodies, bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
-  Settle();
-  const std::string picked = bodies->currentText().toStdString();
+  // the tool opened and the next body in its list picked from the keyboard; the body picked,
+  // or "!" and what is wrong
+  auto pickNext = [&](QWidget*& w) -> std::string {
+    w = OpenTool(*shell, QO_APP_PATH, "Set Central Body");
+    if (!w || !Button(w, QDialogButtonBox::Ok)) return "! no tool with OK";
+    auto* bodies = w->findChild<QComboBox*>("id2");
+    if (!bodies || bodies->count() < 2) return "! no list of bodies";
+    if (bodies->currentText().toStdString() != before) return "! the list does not show the current body";
+    bodies->setFocus();
+    QTest::keyClick(bodies, bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
+    Settle();
+    return bodies->currentText().toStdString();
+  };
+  QWidget* w = nullptr;
+  const std::string picked = pickNext(w);
+  ASSERT_NE(picked.rfind('!', 0), 0u) << picked;
   ASSERT_NE(picked, before);
   QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
   Settle();
   EXPECT_EQ(current(), before) << "Cancel applies nothing";
-  w = OpenTool(*shell, QO_APP_PATH, "Set Central Body");
-  ASSERT_NE(w, nullptr);
-  bodies = w->findChild<QComboBox*>("id2");
-  ASSERT_NE(bodies, nullptr);
-  bodies->setFocus();
-  QTest::keyClick(bodies, bodies->currentIndex() + 1 < bodies->count() ? Qt::Key_Down : Qt::Key_Up);
-  Settle();
-  ASSERT_EQ(bodies->currentText().toStdString(), picked);
+  ASSERT_EQ(pickNext(w), picked);
   QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
   Settle();
   EXPECT_EQ(current(), picked);

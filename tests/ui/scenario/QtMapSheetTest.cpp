@@ -11,11 +11,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
@@ -34,6 +36,7 @@
 #include "time/QoDbLoadOps.h"
 #include "time/QoUtDateText.h"
 #include "maps/QoGxMaAnnot.h"
+#include "maps/QoGxMaAttr.h"
 #include "maps/QoGxMaImage.h"
 #include "maps/QoUiMapWin.h"
 #include "time/QoUtAnim.h"
@@ -528,6 +531,53 @@ TEST_F(QtMapShots, TheImageConverterOutlinesTheSelectedInputInColourTwo) {
   const QRect inside = QRect(QPoint(sw.x(), ne.y()), QPoint(ne.x(), sw.y())).adjusted(5, 5, -5, -5);
   EXPECT_EQ(Count(shot, inside, Colour(2)), Count(before, inside, Colour(2)));
   ExecFirst(sc.c_str(), QO_LOCAL, "UiFreeImage Converter", reinterpret_cast<QoWord>(rec), e);
+}
+
+// The Details page's layer list, clicked: a second layer picked and Apply; the list then shows
+// both layers as applied, and OK after it keeps them shown.
+TEST_F(QtMapSheet, DetailsLayersStayAsAppliedThroughApplyAndOk) {
+  QoTGxMapAttributes* a = map->gfx->attr;
+  QoErr e = 0;
+  QoTList* layers = QoGxMapLayerListNew(e);
+  for (const auto& [name, shown] : {std::pair{"Coast", 1}, std::pair{"Rivers", 0}}) {
+    auto* l = QoMMemNew<QoTGxMapLayer>(e);
+    l->displayName = QoUtFileNewText(name);
+    l->shown = shown;
+    QoUtListAddEntry(l, layers, e);
+  }
+  if (a->layers) QoUtListDelete(a->layers, e);
+  a->layers = layers;
+  auto shown = [&] {
+    std::string s;
+    for (int32_t i = 1; i <= QoUtListNumEntries(a->layers, e); ++i)
+      s += std::to_string(static_cast<QoTGxMapLayer*>(QoUtListGetNthEntry(i, a->layers, e))->shown);
+    return s;
+  };
+  QPointer<QDialog> d = QoUiQtOpenMapSheet({sc}, "Scenario", "MapPropSheets", "m - Map Properties",
+                                           reinterpret_cast<QoWord>(static_cast<CMapWndView*>(frame)));
+  ASSERT_FALSE(d.isNull());
+  QWidget* page = Tab(d, "Details");
+  ASSERT_NE(page, nullptr);
+  QApplication::processEvents();
+  auto* list = Id<QListWidget>(page, 3);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  auto picked = [&] { return std::to_string(list->item(0)->isSelected()) + std::to_string(list->item(1)->isSelected()); };
+  EXPECT_EQ(picked(), "10");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(1)).center());
+  QApplication::processEvents();
+  ASSERT_EQ(picked(), "11");
+  auto* box = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->button(QDialogButtonBox::Apply), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(), "11");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(picked(), "11") << "the list shows what is applied";
+  QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(), "11") << "OK after Apply keeps the layers shown";
+  delete d;
 }
 
 }  // namespace

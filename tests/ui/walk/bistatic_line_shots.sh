@@ -71,24 +71,7 @@ clock() {  # the animation time the program answers, in the connection's date un
   reply=${reply#*\"}
   echo "${reply%%\"*}"
 }
-# the default scenario's maps start without their status bar: Tools, Map Toolbar Options, the
-# map's "Status Bar" box ticked, OK (the map moved off the main window meanwhile)
-xdotool windowmove "$map" 0 640
-sleep 1
-shot browser
-click_text browser QTreeWidget Default || fail "the browser shows no scenario Default"
-sleep 1
-tools_entry "Map Toolbar Options" o text
-bars=$(window "Map Toolbar Options") || fail "the Tools menu opened no Map Toolbar Options"
-xdotool windowmove "$bars" 0 0
-sleep 2
-# a window of its own depth: grabbed alone; at 0 0 its pixels are the screen's
-shot_window bars "$bars"
-click_text bars QCheckBox "Status Bar" || fail "Map Toolbar Options shows no \"Status Bar\" box"
-sleep 1
-shot_window bars-ticked "$bars"
-click_text bars-ticked QPushButton OK || fail "Map Toolbar Options has no OK button"
-wait_count "Map Toolbar Options" 0 || fail "OK did not close Map Toolbar Options"
+# the map opens with its status bar, as the Application's display switches ask
 xdotool windowmove "$map" 0 0
 sleep 2
 now=$(clock)

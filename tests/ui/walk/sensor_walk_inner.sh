@@ -110,7 +110,11 @@ echo "sensor walk: the sensor's colour is $index, $colour"
 # the map shows the whole Earth over its window, longitude -180 at its left, latitude 90 at its
 # top: the satellite's ground point at the tool's time (the animation's) and three points
 # around it, well inside its horizon
-read -r mw mh < <(xwininfo -id "$map" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+# (a map opens with its tool bar and its status bar: the tool bar is put away by command, the
+# status bar's 22 rows at the bottom are no map)
+pyx_command "WINDOW2D */ TOOLBAR OFF" >/dev/null || fail "no reply to WINDOW2D on port $port"
+sleep 2
+read -r mw mh < <(xwininfo -id "$map" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 - 22 } END { print w, h }')
 reply=$(pyx_command "POSITION */Satellite/Sat1") || fail "no reply to POSITION on port $port"
 read -r word _ lat lon _ <<<"$reply"
 [ "$word" = POSITION ] || fail "POSITION answers \"$reply\""
