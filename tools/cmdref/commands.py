@@ -17,7 +17,9 @@ GROUPS = [
     ("Control", "the connection itself: `ZEPCONTROL / WORD...`", None,
      ["src/remote/QoApRmtMsgRead.cpp"]),
     ("Application", "the application, path `/`", "/",
-     ["src/remote/QoApRmtMsgCmds.cpp", "src/remote/QoRmtAsync.cpp", "src/reports/QoRptIpc.cpp"]),
+     ["src/remote/QoApRmtMsgCmds.cpp", "src/remote/QoRmtAsync.cpp"]),
+    ("Reports", "every object that has report styles (the reports, graphs and their lines)", "*/Satellite/s1",
+     ["src/reports/QoRptIpc.cpp"]),
     ("Scenario", "the scenario, path `*`", "*",
      ["src/remote/QoScRmtMsg.cpp", "src/addons/od/QoODRmt.cpp"]),
     ("Vehicle", "satellites, aircraft, ships, ground vehicles, missiles, launch vehicles", "*/Satellite/s1",
@@ -96,6 +98,8 @@ WORDS = {
         ("STOPWATCH", "", "", "", ""),
         ("STOPWATCHGET", "", "", "", ""),
         ("ASYNCCONTROL", "", "", "", ""),
+    ],
+    "Reports": [
         ("REPORT", "MODE \"STYLE\" FILE [PATH...] [\"START\" \"STOP\" STEP]; MODE is EXPORT, EXPORTCOMPLETE, "
          "SAVEAS or DISPLAY (no FILE); the style is quoted; further paths name the other end of an access; "
          "times are quoted dates in the scenario's date unit, the step in seconds",
@@ -103,7 +107,7 @@ WORDS = {
          "such style", "REPORT */Satellite/S1 EXPORT \"Access\" access.csv */Facility/Station"),
         ("GRAPH", "MODE \"STYLE\" [FILE] [\"START\" \"STOP\" STEP]; MODE is SAVEAS (PNG for .png, PDF for .pdf, "
          "else BMP) or DISPLAY; one object path", "ACK; the picture written",
-         "fails without windows: \"report and graph windows are shown only when the program runs with its windows\"",
+         "DISPLAY fails without windows: \"report and graph windows are shown only when the program runs with its windows\"; SAVEAS works without a display",
          "GRAPH */Satellite/S1 SAVEAS \"Fixed Position\" position.png"),
         ("GETREPORT", "\"STYLE\" [PATH...] [\"START\" \"STOP\" STEP]",
          "a count reply, then one reply a report line", "NACK when the style is unknown",
