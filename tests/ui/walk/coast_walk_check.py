@@ -3,10 +3,10 @@
 
     coast_walk_check.py MAP.ppm COAST_MASK.png OUT_DIR
 
-The drawing area is the window's white part (background colour 0): the rows and columns in
-which most pixels are white. The mask's shorelines (equidistant cylindrical, whole world) are
-scaled to it; at least 85 % of them must have a dark pixel within two pixels, and the same mask
-turned by 90 degrees of longitude must match far worse, so that the grid, tracks and labels
+The drawing area is the window's white part (background colour 0): the longest runs of rows
+and columns in which most pixels are white, so that the status bar below it is left out. The
+mask's shorelines (equidistant cylindrical, whole world) are scaled to it; at least 85 % of
+them must have a dark pixel within two pixels, and the same mask turned by 90 degrees of longitude must match far worse, so that the grid, tracks and labels
 alone cannot pass for coastlines.
 """
 import sys
@@ -24,13 +24,26 @@ def white(x, y):
     return P[x, y] == (255, 255, 255)
 
 
+def longest_run(values, gap=8):
+    """The first and last of the longest run of numbers no more than `gap` apart: the map
+    itself, across its grid lines and crowded tracks, and not a white line of the window's frame that
+    the status bar's rows keep apart from it."""
+    best, start = (0, -1), None
+    for i, v in enumerate(values):
+        if start is None or v - values[i - 1] > gap:
+            start = v
+        if v - start > best[1] - best[0]:
+            best = (start, v)
+    return best
+
+
 rows = [y for y in range(H) if sum(1 for x in range(W) if white(x, y)) > 0.5 * W]
-if len(rows) < 100:
+top, bottom = longest_run(rows) if rows else (0, -1)
+if bottom - top < 100:
     print("coast walk: the map window (%d x %d) shows no white drawing area" % (W, H))
     sys.exit(1)
-top, bottom = rows[0], rows[-1]
 cols = [x for x in range(W) if sum(1 for y in range(top, bottom + 1) if white(x, y)) > 0.5 * (bottom - top)]
-left, right = cols[0], cols[-1]
+left, right = longest_run(cols)
 aw, ah = right - left + 1, bottom - top + 1
 print("drawing area: %d x %d at %d, %d of the %d x %d window" % (aw, ah, left, top, W, H))
 area = shot.crop((left, top, right + 1, bottom + 1))
