@@ -17,6 +17,7 @@
 #include "core/QoUtError.h"
 #include "core/QoUtFile.h"
 #include "core/QoUtObjectState.h"
+#include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 
 namespace {
@@ -137,7 +138,7 @@ void SaveNow() {
 QoErr SwapIn(const std::string& fresh, const std::string& objDir, const std::string& old) {
   QoErr e = 0;
   struct stat st;
-  if (::stat(objDir.c_str(), &st) != 0) return ::rename(fresh.c_str(), objDir.c_str()) == 0 ? 0 : QO_ERR_FILE_OP;
+  if (::lstat(objDir.c_str(), &st) != 0) return ::rename(fresh.c_str(), objDir.c_str()) == 0 ? 0 : QO_ERR_FILE_OP;
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, objDir.c_str(), RENAME_EXCHANGE) == 0) {
     QoUtDirRemoveTree(fresh.c_str(), e);  // now holds the previous save
     return 0;
@@ -151,6 +152,21 @@ QoErr SwapIn(const std::string& fresh, const std::string& objDir, const std::str
   }
   QoUtDirRemoveTree(old.c_str(), e);
   return 0;
+}
+
+// A folder the save writes into or replaces: absent or a folder of its own, never a file,
+// link, FIFO or device of that name. False (said, naming it) otherwise.
+bool FolderTarget(const std::string& dir) {
+  int why = pyx::platform::checkWriteTarget(dir);
+  struct stat st;
+  if (why == EISDIR || (why == 0 && ::lstat(dir.c_str(), &st) != 0)) return true;
+  const std::string reason =
+      why == 0 || why == pyx::platform::kErrNotRegularFile
+          ? std::string("it exists and is not a folder (a file, link, FIFO or device), so it is not replaced")
+          : pyx::platform::saveErrorText(why);
+  QoUtMsgPost(QO_MSG_WARNING, 1, 0, QO_ERR_AUTOSAVE_NO_DIR, kFile, __LINE__,
+              "The auto-save folder %s cannot be written: %s", dir.c_str(), reason.c_str());
+  return false;
 }
 
 // Folders of a save in progress, kept beside the object's folder; recovery passes over them.
@@ -265,6 +281,11 @@ QoWord QoApAutoSave(const char* path, QoWord, QoWord, QoErr& err) {
     const char* cls = QoUtGetClassName(path, e);
     std::string classDir = Join(rec->dirInUse, cls ? cls : "");
     std::string objDir = Join(classDir, objName);
+    if (!FolderTarget(classDir) || !FolderTarget(objDir)) {
+      ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
+      err = QO_ERR_AUTOSAVE_NO_DIR;
+      return 0;
+    }
     if (Writable(rec->dirInUse)) ::mkdir(classDir.c_str(), 0777);
     // The save goes into a fresh folder that replaces the object's folder only when it is
     // complete: a save that fails or is cut short leaves the last good copy.

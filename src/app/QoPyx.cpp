@@ -637,10 +637,12 @@ QoWord StartUpMarkerH(const char*, QoWord data, QoWord arg, QoErr& err) {
   }
   std::error_code ec;
   std::filesystem::create_directories(a->userDir, ec);
-  FILE* f = std::fopen(marker.c_str(), "w");
-  if (!f || std::fclose(f) != 0) {
+  int why = 0;
+  FILE* f = px::openWriteTarget(px::resolveForWrite(marker), "w", why);
+  if (f && std::fclose(f) != 0) why = errno;
+  if (!f || why) {
     err = QO_ERR_OPEN_FILE;
-    QO_POST_WHY(err, marker.c_str(), "the start-up marker cannot be written");
+    QO_POST_WHY(err, marker.c_str(), ("the start-up marker cannot be written: " + px::saveErrorText(why)).c_str());
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PxConfig.h"
+
 namespace {
 
 struct ErrorOutput {
@@ -55,13 +57,17 @@ void QoUtErrorSetOutput(uint32_t flags, const QoTErrorOutput* settings, QoErr& e
   g_out.on = true;
   if ((flags & QO_ERROUT_LOG) && settings) {
     CloseStream();
-    FILE* f = settings->logFile ? std::fopen(settings->logFile, "wb+") : nullptr;
+    int why = 0;
+    FILE* f = settings->logFile ? pyx::platform::openWriteTarget(settings->logFile, "w", why) : nullptr;
     if (f) {
       g_out.stream = f;
       g_out.ownsStream = true;
     } else {
       err = QO_ERR_OPEN_FILE;
       g_out.stream = stderr;
+      if (settings->logFile)
+        std::fprintf(stderr, "PYX Error: the log file %s cannot be written: %s; errors go to the standard error\n",
+                     settings->logFile, pyx::platform::saveErrorText(why).c_str());
     }
   }
   if ((flags & QO_ERROUT_CALLBACK) && settings) g_out.callback = settings->callback;

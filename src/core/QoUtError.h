@@ -9,7 +9,7 @@
 using QoTErrorCallback = int32_t (*)(QoErr code, const char* text, int line, QoWord userData);
 
 struct QoTErrorOutput {
-  const char* logFile;        // opened "wb+" with flag 2
+  const char* logFile;        // written afresh with flag 2; refused when not a regular file
   QoTErrorCallback callback;  // taken with flag 4
   QoWord userData;            // taken with flag 8
 };

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -212,6 +214,53 @@ TEST_F(AutoSave, AFailedSaveKeepsTheLastGoodCopy) {
   ExecFirst("/Application/PYX/Scenario/s1", QO_LOCAL, "AutoSave", 0, err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(Saved("s1"), "save 3 flag 1");
+}
+
+std::vector<std::string>& AutoSaveTold() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int32_t AutoSaveTell(int, int, int, QoErr, const char*, int, const char* text) {
+  AutoSaveTold().emplace_back(text ? text : "");
+  return 0;
+}
+
+TEST_F(AutoSave, AnObjectFolderThatIsALinkOrAFifoIsLeftAlone) {
+  ASSERT_EQ(Init(), 0u);
+  ASSERT_EQ(Saved("s1"), "save 1 flag 1");
+  const std::string objDir = db_ + "/AutoSave/Scenario/s1";
+  const std::string victim = db_ + "/victim";
+  apptest::fs::create_directories(victim);
+  apptest::WriteFile(victim + "/keep.txt", "keep me\n");
+  for (const char* kind : {"link", "fifo"}) {
+    SCOPED_TRACE(kind);
+    apptest::fs::remove_all(objDir);
+    if (std::string(kind) == "link") ASSERT_EQ(::symlink(victim.c_str(), objDir.c_str()), 0);
+    else ASSERT_EQ(::mkfifo(objDir.c_str(), 0600), 0);
+    AutoSaveTold().clear();
+    const QoTMsgTap before = QoUtMsgSetTap({AutoSaveTell});
+    QoErr err = 0;
+    ExecFirst("/Application/PYX/Scenario/s1", QO_LOCAL, "AutoSave", 0, err);
+    QoUtMsgSetTap(before);
+    EXPECT_EQ(err, QO_ERR_AUTOSAVE_NO_DIR);
+    ASSERT_EQ(AutoSaveTold().size(), 1u);
+    EXPECT_NE(AutoSaveTold()[0].find("The auto-save folder " + objDir + " cannot be written: it exists and is not a folder"),
+              std::string::npos)
+        << AutoSaveTold()[0];
+    struct stat st;
+    ASSERT_EQ(::lstat(objDir.c_str(), &st), 0);
+    EXPECT_TRUE(std::string(kind) == "link" ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
+    EXPECT_EQ(apptest::ReadFile(victim + "/keep.txt"), "keep me\n");
+    EXPECT_EQ(std::distance(apptest::fs::directory_iterator(victim), apptest::fs::directory_iterator()), 1);
+    // nothing of the refused save stays beside it
+    EXPECT_FALSE(exists(db_ + "/AutoSave/Scenario/.s1.saving"));
+  }
+  // the folder back as a folder: the next save goes in
+  apptest::fs::remove(objDir);
+  QoErr err = 0;
+  ExecFirst("/Application/PYX/Scenario/s1", QO_LOCAL, "AutoSave", 0, err);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Saved("s1"), "save 2 flag 1");
 }
 
 TEST_F(AutoSave, TicksInsideALongComputationAreSkipped) {

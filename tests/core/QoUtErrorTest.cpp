@@ -207,6 +207,42 @@ TEST_F(ErrorPost, UnopenableLogFallsBackToStandardError) {
   EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000001 a.cpp: 1\n");
 }
 
+TEST_F(ErrorPost, ALogThatIsAFifoOrALinkIsRefusedByName) {
+  const std::string dir = testing::TempDir() + "pyx_err_targets_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(std::filesystem::create_directories(dir)) << dir;
+  const std::string fifo = dir + "/fifo.log", kept = dir + "/kept.log", link = dir + "/link.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  { std::ofstream(kept) << "keep me\n"; }
+  ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0) << link;
+  for (const std::string& target : {fifo, link, std::string("/dev/null")}) {
+    QoErr err = 0;
+    QoTErrorOutput settings{target.c_str(), nullptr, 0};
+    CaptureStderr();
+    QoUtErrorSetOutput(QO_ERROUT_ON | QO_ERROUT_LOG, &settings, err);  // no wait on the FIFO
+    const std::string said = GetCapturedStderr();
+    EXPECT_EQ(err, 16u) << target;
+    EXPECT_NE(said.find("the log file " + target + " cannot be written: it exists and is not a regular file"),
+              std::string::npos)
+        << said;
+    // the errors go to the standard error instead
+    CaptureStderr();
+    QoUtErrorPost(3, "c.cpp", 4, 0, err);
+    EXPECT_EQ(GetCapturedStderr(), "PYX Error: 00000003 c.cpp: 4\n");
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  std::ifstream in(kept);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(ErrorPost, ConsoleLinesRepeatDotsAndThreshold) {
   CaptureStderr();
   QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "src/core/b.cpp", 5, "hello %d", 1);

@@ -99,6 +99,16 @@ def writers_refuse_what_is_not_a_file(p):
     os.mkfifo(os.path.join(d, "Goldstone.f"))
     ok(b"SAVE / */Facility/Goldstone " + d.encode(), b"NACK")
     assert stat.S_ISFIFO(os.lstat(os.path.join(d, "Goldstone.f")).st_mode)
+    # a radar saved over a FIFO and over a link of its file's name
+    ok(b"NEW / */Facility/Goldstone/Radar rd")
+    rd = os.path.join(d, "rd.rd")
+    for make in [os.mkfifo, lambda n: os.symlink(victim, n)]:
+        make(rd)
+        ok(b"SAVE / */Facility/Goldstone/Radar/rd " + d.encode(), b"NACK")
+        assert rd in p.stderr() and "is not a regular file" in p.stderr(), p.stderr()[-2000:]
+        unchanged(targets, victim)
+        assert stat.S_ISFIFO(os.lstat(rd).st_mode) or os.path.islink(rd)
+        os.remove(rd)
     # a plain file is still written, and replaced
     plain = os.path.join(d, "plain.csv")
     ok(b'REPORT ' + gold + b' EXPORT "Fac Pos" ' + plain.encode())

@@ -1,14 +1,19 @@
 // The windowed start-up with views that record the order, the "-p" rule, the placement,
 // the splash, the start-up dialog rule, message boxes without a display, and help.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "UiWorld.h"
 #include "core/QoUtDir.h"
+#include "core/QoUtError.h"
 #include "core/QoWnReg.h"
 #include "platform/PxProcess.h"
+#include "ui/pages/scenario/QoUiStrtUp.h"
 #include "ui/shell/QoUiStartup.h"
 #include "RecWindowFactory.h"
 #include "ui/shell/QoUiWindows.h"
@@ -284,6 +289,43 @@ std::vector<std::string>& StartUpToldLines() {
 int32_t StartUpTell(int, int, int, QoErr, const char*, int, const char* text) {
   StartUpToldLines().emplace_back(text ? text : "");
   return 0;
+}
+
+TEST_F(RealApp, AStartUpMarkerThatIsAFifoOrALinkIsRefusedByName) {
+  QoErr e = 0;
+  auto* dir = reinterpret_cast<const char*>(ExecFirst(QO_APP_PATH, QO_LOCAL, "PyxDir", 0, e));
+  ASSERT_NE(dir, nullptr);
+  const std::string marker = std::string(dir) + "/PyxAttributes", kept = std::string(dir) + "/kept.txt";
+  { std::ofstream(kept) << "keep me\n"; }
+  for (const char* kind : {"fifo", "link"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(marker);
+    if (std::string(kind) == "fifo") ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0) << marker;
+    else ASSERT_EQ(::symlink(kept.c_str(), marker.c_str()), 0) << marker;
+    QoUtErrorRecorder posts;
+    e = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "StartUpMarker", QO_UI_MARKER_WRITE, e);  // no wait on the FIFO
+    EXPECT_NE(e, 0u);
+    std::string said;
+    for (const auto& p : posts.posts()) said += p.text + "\n";
+    EXPECT_NE(said.find(marker), std::string::npos) << said;
+    EXPECT_NE(said.find("the start-up marker cannot be written: it exists and is not a regular file"), std::string::npos)
+        << said;
+    struct stat st;
+    ASSERT_EQ(::lstat(marker.c_str(), &st), 0);
+    EXPECT_TRUE(std::string(kind) == "fifo" ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+  }
+  std::ifstream in(kept);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me\n");
+  std::filesystem::remove(marker);
+  std::filesystem::remove(kept);
+  // a plain marker is still written
+  e = 0;
+  ExecFirst(QO_APP_PATH, QO_LOCAL, "StartUpMarker", QO_UI_MARKER_WRITE, e);
+  EXPECT_EQ(e, 0u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(marker));
+  std::filesystem::remove(marker);
 }
 
 TEST_F(RealApp, AShownStartUpIsTheApplicationsStartUpToolAndAFailedOneIsSaid) {

@@ -1,5 +1,8 @@
 // The sensor pattern tool: its conversions against a pyproj and numpy table, the polygon
 // reader, the row edits, the preview and the saved file read back by the pattern reader.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -251,8 +254,32 @@ TEST_F(SnPtrnTool, OpensInLatLonEditsRowsAndSavesAFileTheReaderReads) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], (std::vector<std::string>{"Unable to open sensor custom pattern file.",
                                                  "Filename: " + dir + "/missing/bad.Pattern",
+                                                 "Reason: No such file or directory",
                                                  "Enter filename in Custom Pattern File Name."}));
   EXPECT_EQ(FileName(), b->tempFile);
+  // a FIFO and a link of the pattern's name are refused by name and left as they are
+  const std::string fifo = dir + "/fifo.Pattern", kept = dir + "/kept.txt", link = dir + "/link.Pattern";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  PtrnWrite(kept, "keep me\n");
+  ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0) << link;
+  for (const std::string& name : {std::string("fifo.Pattern"), std::string("link.Pattern")}) {
+    b->save.directory = dir;
+    b->save.file = name;
+    boxes.clear();
+    QoUiSnPtrnSave(b);
+    ASSERT_EQ(boxes.size(), 1u) << name;
+    ASSERT_EQ(boxes[0].size(), 4u) << name;
+    EXPECT_EQ(boxes[0][1], "Filename: " + dir + "/" + name);
+    EXPECT_NE(boxes[0][2].find("is not a regular file"), std::string::npos) << boxes[0][2];
+    EXPECT_EQ(FileName(), b->tempFile) << name;
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(PtrnRead(kept), "keep me\n");
+  for (const std::string& made : {fifo, link, kept}) ::unlink(made.c_str());
   // a save over an existing file replaces it whole, then the sensor takes the name
   const std::string f = dir + "/three.Pattern";
   PtrnWrite(f, std::string(5000, 'x'));

@@ -16,6 +16,7 @@
 #include "core/QoUtDir.h"
 #include "core/QoUtFile.h"
 #include "objects/common/QoUtPctCmplt.h"
+#include "platform/PxConfig.h"
 #include "platform/PxProcess.h"
 
 namespace {
@@ -83,8 +84,10 @@ const Step kCntl{"cntl", "CNTLstdout", "CNTLstderr", "PC_shell_output.txt", QO_O
 const Step kExec{"exec", "EXECstdout", "EXECstderr", "PE_shell_output.txt", QO_OD_STEP_EXEC, "EXEC"};
 
 int OpenFresh(const std::string& path) {
-  // a fresh file for every step: an older run's tail must not reach the scan
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // a fresh file for every step: an older run's tail must not reach the scan; a link, FIFO or
+  // device of that name is neither followed nor waited on
+  if (pyx::platform::checkWriteTarget(path) != 0) return -1;
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 void RunStep(const Step& s, const char* scratchDir, QoTODError* err) {

@@ -18,6 +18,8 @@
 #include "objects/scenario/QoScen.h"
 #include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnTypes.h"
+#include "platform/PxConfig.h"
+#include "platform/PxPath.h"
 #include "time/QoUtInterval.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
@@ -576,17 +578,19 @@ bool QoUiSnPtrnReadPolygon(const std::string& file, std::vector<double>& out, st
   return true;
 }
 
-bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azEl) {
-  const std::string tmp = file + ".new" + std::to_string(static_cast<long>(getpid()));
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
+bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azEl, std::string* why) {
   const size_t n = azEl.size() / 2;
-  bool ok = std::fprintf(f, "pyx.v.3.0\n\nNumberPoints    %i\n\nAzElMaskData\n\n", static_cast<int>(n)) > 0;
-  for (size_t i = 0; ok && i < n; ++i)
-    ok = std::fprintf(f, "%12.4f    %12.4f\n", azEl[2 * i] * kDegPerRad, azEl[2 * i + 1] * kDegPerRad) > 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  std::string text;
+  char line[96];
+  std::snprintf(line, sizeof line, "pyx.v.3.0\n\nNumberPoints    %i\n\nAzElMaskData\n\n", static_cast<int>(n));
+  text += line;
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%12.4f    %12.4f\n", azEl[2 * i] * kDegPerRad, azEl[2 * i + 1] * kDegPerRad);
+    text += line;
+  }
+  // through the write-target check: no link, FIFO or device of that name is replaced
+  if (int e = pyx::platform::saveFileAtomically(pyx::platform::resolveForWrite(file), text)) {
+    if (why) *why = pyx::platform::saveErrorText(e);
     return false;
   }
   return true;
@@ -795,12 +799,13 @@ int32_t QoUiSnPtrnWrite(QoTUiSnPatrn* b, int32_t save) {
       azEl.push_back(a);
       azEl.push_back(c);
     }
-    if (!ok || !QoUiSnPtrnWriteFile(file, azEl)) {
+    std::string writeWhy = "no file name";
+    if (!ok || !QoUiSnPtrnWriteFile(file, azEl, &writeWhy)) {
       if (save)
-        QoUiObjInfo({"Unable to open sensor custom pattern file.", "Filename: " + file,
+        QoUiObjInfo({"Unable to open sensor custom pattern file.", "Filename: " + file, "Reason: " + writeWhy,
                      "Enter filename in Custom Pattern File Name."});
       else
-        QoUiObjInfo({"Unable to open a temporary Sensor Pattern file.", "Filename: " + file,
+        QoUiObjInfo({"Unable to open a temporary Sensor Pattern file.", "Filename: " + file, "Reason: " + writeWhy,
                      "Please check file permissions and disk space."});
     } else {
       std::string why;

@@ -58,8 +58,9 @@ bool QoUiSnPtrnToGround(const QoTUiSnPatrn* b, double az, double el, double* lat
 // answer is false and `why` says what is wrong with which file; the list is untouched.
 bool QoUiSnPtrnReadPolygon(const std::string& file, std::vector<double>& latLonDeg, std::string& why);
 // Writes the pattern file (azimuth, elevation pairs in radians) to a new file beside it and
-// renames that over the name; false with the file left as it was when that fails.
-bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azElRad);
+// renames that over the name; false with the file left as it was when that fails (`why`, when
+// given, says why: a name that is a link, FIFO or device is refused).
+bool QoUiSnPtrnWriteFile(const std::string& file, const std::vector<double>& azElRad, std::string* why = nullptr);
 
 // Row editing; each ends with the marker update and the preview.
 void QoUiSnPtrnInsert(QoTUiSnPatrn* b, double first, double second);
