@@ -95,6 +95,20 @@ echo "$after" >"$out/allinstancenames"
 new=$(comm -13 <(tr ' ' '\n' <<<"$before" | grep '^/' | sort) <(tr ' ' '\n' <<<"$after" | grep '^/' | sort))
 echo "catalog walk: new objects" $new
 [ "$(wc -w <<<"$new")" = 2 ] || fail "Apply made \"$new\", not two satellites"
+# Apply makes each satellite before it propagates it, and the progress display serves
+# commands while the propagation runs: a satellite is listed before it has its states. The
+# walk waits until every new one answers POSITION with a state, then checks them.
+has_state() {
+  local reply word lat lon alt rest
+  reply=$(pyx_command "POSITION */Satellite/${1##*/}") || return 1
+  read -r word _ lat lon alt rest <<<"$reply"
+  [ "$word" = POSITION ] && [ "$(wc -w <<<"$rest")" -ge 15 ] && [[ $alt =~ ^[0-9]+\.[0-9]+$ ]]
+}
+propagated() {
+  local o
+  for o in $new; do has_state "$o" || return 1; done
+}
+wait_for 60 "the states of $new" propagated || true
 for o in $new; do
   case $o in */Satellite/*) ;; *) fail "Apply made $o, no satellite" ;; esac
   reply=$(pyx_command "POSITION */Satellite/${o##*/}") || fail "no reply to POSITION"
