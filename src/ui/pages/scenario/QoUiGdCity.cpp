@@ -226,7 +226,7 @@ void QoUiGdCityBuildRows(QoTUiGdQueryBlock* q) {
   q->rows.columns.clear();
   for (size_t c = 0; c < fields.size(); ++c) {
     // the place's coordinates are labelled by what the schema says the field holds, wherever
-    // the display specification puts them
+    // the schema's display list puts them
     const int32_t dim = fields[c]->dimension;
     const char* title = dim == 19 ? "Latitude (deg)" : dim == 20 ? "Longitude (deg)" : fields[c]->name.c_str();
     q->rows.columns.push_back({title, c < 3 ? 0 : 2, c < 3 ? 22 : 14});
