@@ -683,13 +683,23 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
           if (Count(el->Data) >= p) rows = std::max(rows, At<QoTRptElemData>(el->Data, p - 1)->count);
         }
       }
+      // The rows hold the columns the header names: an element without any data (one its
+      // provider has no row for) has no title there and no cell here.
+      std::vector<std::vector<QoTRptElement*>> columns;
+      for (int32_t l = 0; l < nLines; ++l) {
+        QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
+        std::vector<QoTRptElement*> cols;
+        for (int32_t k = 0; k < Count(els); ++k)
+          if (Count(At<QoTRptElement>(els, k)->Data)) cols.push_back(At<QoTRptElement>(els, k));
+        if (!cols.empty()) columns.push_back(std::move(cols));
+      }
       std::string out;  // a row's text: one buffer for all the rows
       for (int32_t r = 0; r < rows; ++r) {
         out.clear();
-        for (int32_t l = 0; l < nLines; ++l) {
-          QoTList* els = At<QoTRptLine>(sec->Lines, l)->Elements;
-          for (int32_t k = 0; k < Count(els); ++k) {
-            auto* el = At<QoTRptElement>(els, k);
+        for (size_t l = 0; l < columns.size(); ++l) {
+          const std::vector<QoTRptElement*>& cols = columns[l];
+          for (size_t k = 0; k < cols.size(); ++k) {
+            QoTRptElement* el = cols[k];
             std::string_view t;
             if (Count(el->Data) >= p) {
               auto* dd = At<QoTRptElemData>(el->Data, p - 1);
@@ -697,8 +707,8 @@ void QoRptExportDelimited(const char* path, QoTRptStyle* style, FILE* file, QoTL
             }
             const bool quote = o.allQuotes || (el->DataType == QO_RP_TEXT && o.charQuotes);
             AppendDelimitedField(out, t, quote, d);
-            const bool lastOfLine = k + 1 == Count(els);
-            const bool lastOfAll = lastOfLine && l + 1 == nLines;
+            const bool lastOfLine = k + 1 == cols.size();
+            const bool lastOfAll = lastOfLine && l + 1 == columns.size();
             if (!(lastOfAll || (o.keepReportLines && lastOfLine))) out += d;
           }
           if (o.keepReportLines) {

@@ -134,6 +134,38 @@ TEST_F(Output, DefaultFormatsComeFromRptrcThenTheUnitsThenSixDecimals) {
   EXPECT_EQ(pyxtest::Take(QoRptDefaultFormat(kSat1, 8, nullptr, err)), "%.6f");
 }
 
+// Elements the provider has no rows for (a link without the antenna terms asked) are left out of
+// the export's header, and so out of its rows: the header's titles and each row's cells agree,
+// in number and in order, with a missing element in the middle and one at the end.
+TEST_F(Output, AnExportLeavesOutOfItsRowsTheElementsItsHeaderLeavesOut) {
+  QoTRptStyle* s = NewStyle();
+  const double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 3}}, &step));
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.1f", 0, true});
+  AddElement(l, {"Sine", "Xmtr Azimuth", "Xmtr Azimuth"});
+  AddElement(l, {"Sine", "s", "Sine", 0, "%.4f"});
+  AddElement(l, {"Sine", "c", "Cosine", 0, "%.4f"});
+  AddElement(l, {"Sine", "Rcvr Elevation", "Rcvr Elevation"});
+  for (const char* keep : {"NO", "YES"}) {
+    Rptrc(std::string("FIELDDELIMITER COMMA\nQUOTES NONE\nHEADERS ONE\nKEEPREPORTLINES ") + keep + "\n");
+    Run(s);
+    QoErr err = 0;
+    auto* lines = reinterpret_cast<QoTList*>(QoRptOutput(kSat1, s, 4, 0, nullptr, 0, &err));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(err, 0u);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < lines->count; ++i) got.push_back(static_cast<char*>(lines->entries[i]));
+    QoUtListDelete(lines, err);
+    const std::vector<std::string> want = {"\"Time\",\"Sine\",\"Cosine\"",
+                                           "0.0,0.0000,1.0000",
+                                           "1.0,0.8415,0.5403",
+                                           "2.0,0.9093,-0.4161",
+                                           "3.0,0.1411,-0.9900",
+                                           ""};
+    EXPECT_EQ(got, want) << "KEEPREPORTLINES " << keep;
+  }
+}
+
 TEST_F(Output, FieldsAreQuotedAsDelimitedFilesNeed) {
   struct Case {
     const char* field;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -108,6 +109,89 @@ TEST(CommProgram, TheLinkBudgetStyleReportsTheBudgetOfATransmitterToReceiverAcce
     ++rows;
   }
   EXPECT_FALSE(at.empty()) << replies.substr(0, 3000);
+  EXPECT_GT(rows, 20) << replies.substr(0, 3000);
+}
+
+// The installation's "Link Budget" style with the transmitter's power and two antenna pointing
+// terms added after EIRP, as a user style of its own. A medium transmitter has a power, but
+// neither a simple receiver nor a transmitter without a pointed antenna has those angles.
+std::string LinkStyleAsking(const std::vector<std::string>& extra) {
+  std::string style = pyxtest::TempFolder::read(std::string(PYX_SOURCE_DATA_DIR) + "/PyxData/Styles/Access/Link_Budget.rst");
+  const size_t eirp = style.find("Link Information-EIRP");
+  const size_t begin = style.rfind("BEGIN Element", eirp);
+  const size_t end = style.find("END Element", eirp) + std::string("END Element").size();
+  const std::string block = style.substr(begin, end - begin);
+  std::string added;
+  for (const std::string& name : extra) {
+    std::string b = block;
+    for (size_t at = b.find("EIRP"); at != std::string::npos; at = b.find("EIRP", at + name.size()))
+      b.replace(at, 4, name);
+    added += "\n" + b;
+  }
+  style.insert(end, added);
+  for (size_t at = style.find("Link Budget"); at != std::string::npos; at = style.find("Link Budget", at))
+    style.replace(at, 11, "Link Extras");
+  const size_t n = style.find("NumElements");
+  const size_t eol = style.find('\n', n);
+  style.replace(n, eol - n, "NumElements\t\t" + std::to_string(13 + extra.size()));
+  return style;
+}
+
+TEST(CommProgram, ALinkReportHeaderAndRowsAgreeWhenTheStyleAsksForTermsTheLinkLacks) {
+  pyxtest::TempFolder tmp;
+  std::filesystem::create_directories(tmp / "data/pyx/Styles/Access");
+  tmp.write("data/pyx/Styles/Access/Link_Extras.rst", LinkStyleAsking({"Xmtr Power", "Xmtr Azimuth", "Rcvr Elevation"}));
+  const std::string tx = "*/Satellite/s1/Transmitter/t", rx = "*/Facility/f/Receiver/r";
+  const std::string cmds = "NEW / Scenario sc1\n"
+                           "SETEPOCH */ \"1 Jul 2026 00:00:00.00\"\n"
+                           "SETTIMEPERIOD */ \"1 Jul 2026 00:00:00.00\" \"2 Jul 2026 00:00:00.00\"\n"
+                           "SETUNITS / km\n"
+                           "SETUNITS / EPOCHSEC\n"
+                           "SETREPORTUNITS */ DATE EPOCHSEC\n"
+                           "NEW / */Facility f\n"
+                           "NEW / */Satellite s1\n"
+                           "SETSTATECLASSICAL */Satellite/s1 TwoBody \"0\" \"86400\" "
+                           "60 J2000 \"0\" 7000 0.001 56 0 30 10\n"
+                           "NEW / */Satellite/s1/Transmitter t\n"
+                           "NEW / */Facility/f/Receiver r\n"
+                           "SETXMPROPS " + tx + " SOURCE MEDIUM 2.25 3 7 5000 BPSK\n"
+                           "SETRCPROPS " + rx + " SIMPLE 5 AUTO NONE\n"
+                           "GETREPORT " + tx + " \"Link Extras\" " + rx + " \"0\" \"86400\" 120\n";
+  tmp.write("Run", cmds);
+  const apptest::RunResult run = apptest::RunProgram(
+      {PYX_TEST_PYX_BIN, "--run", "Run"},
+      {{"PYX_HOME", std::string(PYX_SOURCE_DATA_DIR)}, {"HOME", tmp / "home"}, {"XDG_DATA_HOME", tmp / "data"},
+       {"XDG_CONFIG_HOME", tmp / "config"}, {"TMPDIR", tmp.path()}, {"QT_QPA_PLATFORM", "offscreen"}},
+      tmp.path(), tmp.path());
+  const std::string replies = pyxtest::TempFolder::read(tmp / "Run.out");
+  ASSERT_NE((run.out + run.err).find("14 commands, 0 failed"), std::string::npos) << run.out << run.err << replies;
+  // the terms the link has, in the style's order; the two angles it lacks are not among them
+  const std::vector<std::string> titles = {"Time (EpSec)", "EIRP (dBW)", "Xmtr Power (dBW)", "Range (km)",
+                                           "Prop Loss (dB)", "Rcvd. Frequency (GHz)", "Rcvd. Iso. Power (dBW)",
+                                           "Flux Density (dB(W/m^2))", "g/T (dB/K)", "C/No (dB)",
+                                           "Bandwidth (GHz)", "C/N (dB)", "Eb/No (dB)", "BER"};
+  std::istringstream in(replies);
+  bool header = false;
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> cells = Cells(line);
+    if (!header) {
+      if (line.rfind("\"Time", 0) != 0) continue;
+      EXPECT_EQ(cells, titles) << line;
+      header = true;
+      continue;
+    }
+    if (line.empty() || line.rfind("GETREPORT", 0) == 0) continue;
+    ASSERT_EQ(cells.size(), titles.size()) << line;
+    for (size_t i = 0; i < cells.size(); ++i) EXPECT_FALSE(cells[i].empty()) << titles[i] << ": " << line;
+    EXPECT_NEAR(std::stod(cells[1]), 10.0, 5e-4) << line;  // EIRP: 7 dBW into 3 dBi
+    EXPECT_NEAR(std::stod(cells[2]), 7.0, 5e-4) << line;   // the amplifier's power
+    const double range = std::stod(cells[3]);
+    EXPECT_GT(range, 500) << line;
+    EXPECT_LT(range, 5000) << line;
+    ++rows;
+  }
+  EXPECT_TRUE(header) << replies.substr(0, 3000);
   EXPECT_GT(rows, 20) << replies.substr(0, 3000);
 }
 
