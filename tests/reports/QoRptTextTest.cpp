@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RptTestWorld.h"
 #include "support/PyxTestText.h"
@@ -232,6 +234,52 @@ TEST_F(AccessHeading, TheLineNamesTheFromEndWithTheOtherEndOfEachAccess) {
   EXPECT_EQ(NameLine(kSat3, {kSat3}), std::string("label(") + kSat1 + ", " + kSat2 + ")");
   // an object that is no access keeps the ordinary line
   EXPECT_EQ(NameLine(kSat1, {kSat1, kSat2}), "TestSat-Sat1, Sat2");
+}
+
+// The columns of a text section as the rule line under the header marks them.
+std::vector<std::pair<size_t, size_t>> Columns(const std::string& rule) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t at = rule.find('-'); at != std::string::npos; at = rule.find('-', at)) {
+    const size_t end = rule.find(' ', at);
+    out.emplace_back(at, (end == std::string::npos ? rule.size() : end) - at);
+    at = end;
+  }
+  return out;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Elements the provider gives no row for keep their column: the header names it by its title
+// and every row has its (blank) cell, in the same place.
+TEST_F(Layout, ElementsWithoutDataKeepTitleAndCellInTheSamePlace) {
+  QoTRptStyle* s = NewStyle();
+  const double step = 1;
+  QoTRptLine* l = AddLine(AddSection(s, "S", QO_RP_TIME_SAMPLED, {{0, 2}}, &step));
+  AddElement(l, {"Sine", "Time", "Time", 0, "%.1f", 0, true});
+  AddElement(l, {"Sine", "Xmtr Azimuth", "Xmtr Azimuth"});
+  AddElement(l, {"Sine", "s", "Sine"});
+  AddElement(l, {"Sine", "Rcvr Elevation", "Rcvr Elevation"});
+  AddElement(l, {"Sine", "c", "Cosine"});
+  std::istringstream in(Build(s));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);  // header, rule, three rows
+  const auto cols = Columns(lines[1]);
+  ASSERT_EQ(cols.size(), 5u) << lines[1];
+  const char* titles[] = {"Time", "Xmtr Azimuth", "Sine", "Rcvr Elevation", "Cosine"};
+  for (size_t k = 0; k < cols.size(); ++k)
+    EXPECT_EQ(Trimmed(lines[0].substr(cols[k].first, cols[k].second)), titles[k]) << lines[0];
+  for (size_t r = 2; r < lines.size(); ++r) {
+    ASSERT_LE(lines[r].size(), lines[1].size()) << lines[r];
+    const std::string row = lines[r] + std::string(lines[1].size() - lines[r].size(), ' ');
+    for (size_t k = 0; k < cols.size(); ++k) {
+      const std::string cell = Trimmed(row.substr(cols[k].first, cols[k].second));
+      EXPECT_EQ(cell.empty(), k == 1 || k == 3) << k << ": " << lines[r];
+    }
+  }
 }
 
 }  // namespace
