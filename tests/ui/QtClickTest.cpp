@@ -35,6 +35,7 @@
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
+#include "math/QoUtShapefileRead.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtDateText.h"
 #include "objects/sensors/QoSn.h"
@@ -706,6 +707,66 @@ TEST_F(QtClicks, TargetTimesOkStoresTheSchedule) {
   EXPECT_NEAR(iv->stop, from + 600, 1e-3);
   ASSERT_NE(iv->extra, nullptr);
   EXPECT_EQ(static_cast<const QoTSnTarget*>(iv->extra)->targetData, QoUtGetInstData((kSc + "/Target/T1").c_str(), e));
+}
+
+// The area target's Export GIS Shapefile tool: the name typed and OK write the shapefile, and
+// the project's reader finds the area's boundary in it.
+TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
+  const std::string at = kSc + "/AreaTarget/At1";
+  Run("NEW / */AreaTarget At1\n");
+  QoErr e = 0;
+  ASSERT_NE(QoUtGetInstData(at.c_str(), e), 0u);
+  const double corners[3][2] = {{10, 20}, {10, 21}, {11, 21}};  // latitude, longitude (deg)
+  QoTList* pts = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+  for (const auto& c : corners) {
+    auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
+    p[0] = c[0] * M_PI / 180, p[1] = c[1] * M_PI / 180, p[2] = 0;
+    QoUtListAddEntry(p, pts, e);
+  }
+  ExecFirst(at.c_str(), QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(pts), e);
+  ExecFirst(at.c_str(), QO_LOCAL, "BuildAreaDefinition", 0, e);
+  QoUtListDelete(pts, e);
+  ASSERT_EQ(e, 0u);
+  auto* db = reinterpret_cast<const char*>(ExecFirst(at.c_str(), QO_UPLOCAL, "Database", 0, e));
+  ASSERT_TRUE(db && *db && !e);
+  const std::filesystem::path dir = db;
+  ASSERT_TRUE(dir.string().rfind(root, 0) == 0 || dir.string().rfind(install, 0) == 0) << dir << ": a test folder";
+  // Cancel writes nothing
+  QWidget* w = OpenTool(*shell, at, "Export GIS Shapefile");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
+  ASSERT_NE(Button(w, QDialogButtonBox::Cancel), nullptr);
+  ASSERT_TRUE(TypeInto(w, "id5", "area.shp"));
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(dir / "area.shp"));
+  w = OpenTool(*shell, at, "Export GIS Shapefile");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(TypeInto(w, "id5", "area.shp"));
+  QPointer<QWidget> closed = w;
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
+  QoTShapeStore store;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(QoUtShapeReadSet((dir / "area.shp").string(), (dir / "area.shx").string(), (dir / "area.dbf").string(),
+                               store, lines))
+      << (lines.empty() ? "" : lines[0]);
+  ASSERT_EQ(store.recordCount, 1);
+  const QoTShapeRecord& r = store.records[0];
+  ASSERT_GE(r.pointCount, 3);
+  for (const auto& c : corners) {
+    bool found = false;
+    for (int32_t i = 0; i < r.pointCount; ++i)
+      found = found || (std::abs(r.points[2 * i] - c[0]) < 1e-6 && std::abs(r.points[2 * i + 1] - c[1]) < 1e-6);
+    EXPECT_TRUE(found) << "the corner " << c[0] << ", " << c[1] << " is in the shapefile";
+  }
+  for (int32_t i = 0; i < r.pointCount; ++i) {
+    EXPECT_GE(r.points[2 * i], 10 - 1e-6);
+    EXPECT_LE(r.points[2 * i], 11 + 1e-6);
+    EXPECT_GE(r.points[2 * i + 1], 20 - 1e-6);
+    EXPECT_LE(r.points[2 * i + 1], 21 + 1e-6);
+  }
 }
 
 }  // namespace clicks
