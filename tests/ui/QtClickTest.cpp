@@ -35,6 +35,7 @@
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/places/QoFac.h"
 #include "math/QoUtShapefileRead.h"
 #include "math/QoUtUnits.h"
 #include "time/QoUtDateText.h"
@@ -767,6 +768,63 @@ TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
     EXPECT_GE(r.points[2 * i + 1], 20 - 1e-6);
     EXPECT_LE(r.points[2 * i + 1], 21 + 1e-6);
   }
+}
+
+// Clicks the view's row as a person selects it.
+bool ClickRow(QWidget* w, const char* id, int row) {
+  auto* view = w ? w->findChild<QAbstractItemView*>(id) : nullptr;
+  if (!view || !view->model() || row >= view->model()->rowCount()) return false;
+  const QRect r = view->visualRect(view->model()->index(row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+  Settle();
+  return view->selectionModel() && view->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+// The scenario's Import GIS Shapefile tool: the file picked, a record selected and OK make a
+// facility at the record's point; Cancel makes none.
+TEST_F(QtClicks, ImportShapefileOkMakesTheFacilityOfTheSelectedRecord) {
+  // the fixture set in the scenario's database folder, where the tool looks (its file chooser
+  // is not offered offscreen, so the name is typed)
+  QoErr de = 0;
+  auto* db = reinterpret_cast<const char*>(ExecFirst(kSc.c_str(), QO_UPLOCAL, "Database", 0, de));
+  ASSERT_TRUE(db && *db && !de);
+  const std::string dir = db;
+  ASSERT_TRUE(dir.rfind(root, 0) == 0) << dir << ": a test folder";
+  for (const char* ext : {".shp", ".shx", ".dbf"})
+    std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/shapefile/cities" + ext, dir + "/cities" + ext,
+                               std::filesystem::copy_options::overwrite_existing);
+  QoTShapeStore store;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(QoUtShapeReadSet(dir + "/cities.shp", dir + "/cities.shx", dir + "/cities.dbf", store, lines));
+  ASSERT_GE(store.recordCount, 1);
+  ASSERT_GE(store.records[0].pointCount, 1);
+  const std::string fac = kSc + "/Facility/New_York_NY";
+  QoErr e = 0;
+  auto open = [&](QWidget*& w) -> std::string {
+    w = OpenTool(*shell, kSc, "Import GIS Shapefile");
+    if (!w) return "no tool";
+    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel)) return "no OK and Cancel";
+    if (!TypeInto(w, "id2", "cities.shp")) return "no file name field";
+    // the kind chosen again reads the named set
+    if (!Choose(w, "id4", "Target") || !Choose(w, "id4", "Facility")) return "no kinds to import as";
+    if (Rows(w, "id6") != store.recordCount) return "the records are not listed: " + std::to_string(Rows(w, "id6"));
+    if (!ClickRow(w, "id6", 0)) return "the first record is not selected";
+    return "";
+  };
+  QWidget* w = nullptr;
+  ASSERT_EQ(open(w), "");
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(QoUtGetInstData(fac.c_str(), e), 0u) << "Cancel imports nothing";
+  e = 0;
+  ASSERT_EQ(open(w), "");
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  auto* f = reinterpret_cast<QoTFacility*>(QoUtGetInstData(fac.c_str(), e));
+  ASSERT_NE(f, nullptr) << "OK makes the facility of the selected record";
+  EXPECT_NEAR(f->latitude * 180 / M_PI, store.records[0].points[0], 1e-9);
+  EXPECT_NEAR(f->longitude * 180 / M_PI, store.records[0].points[1], 1e-9);
+  EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), 5 + 1) << "only the selected record is imported";
 }
 
 }  // namespace clicks
