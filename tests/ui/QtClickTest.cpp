@@ -827,4 +827,51 @@ TEST_F(QtClicks, ImportShapefileOkMakesTheFacilityOfTheSelectedRecord) {
   EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), 5 + 1) << "only the selected record is imported";
 }
 
+// The scenario's Import Data tool: the file named and OK make the objects of its records, at
+// their positions; Cancel makes none.
+TEST_F(QtClicks, ImportDataOkMakesTheObjectsOfTheFile) {
+  QoErr de = 0;
+  auto* db = reinterpret_cast<const char*>(ExecFirst(kSc.c_str(), QO_UPLOCAL, "Database", 0, de));
+  ASSERT_TRUE(db && *db && !de);
+  const std::string dir = db;
+  ASSERT_TRUE(dir.rfind(root, 0) == 0) << dir << ": a test folder";
+  apptest::WriteFile(dir + "/records.txt",
+                     "pyxImport\n"
+                     "CLASS Facility\nNAME Ground Site 1\nDATA 40.5 -75.25 120\nDESC 1\nan imported site\nCSED\nSSALC\n"
+                     "CLASS Target\nNAME Buoy\nDATA -12.25 130.5 0\nDESC 0\nCSED\nSSALC\n");
+  const std::string fac = kSc + "/Facility/Ground_Site_1", tgt = kSc + "/Target/Buoy";
+  QoErr e = 0;
+  auto name = [&](QWidget*& w) -> std::string {
+    w = OpenTool(*shell, kSc, "Import Data");
+    if (!w) return "no tool";
+    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel)) return "no OK and Cancel";
+    if (!TypeInto(w, "id2", "records.txt")) return "no file name field";
+    return "";
+  };
+  QWidget* w = nullptr;
+  ASSERT_EQ(name(w), "");
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(QoUtGetInstData(fac.c_str(), e), 0u) << "Cancel imports nothing";
+  e = 0;
+  EXPECT_EQ(QoUtGetInstData(tgt.c_str(), e), 0u);
+  e = 0;
+  ASSERT_EQ(name(w), "");
+  QPointer<QWidget> closed = w;
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
+  auto* f = reinterpret_cast<QoTFacility*>(QoUtGetInstData(fac.c_str(), e));
+  ASSERT_NE(f, nullptr) << "OK imports the facility";
+  EXPECT_DOUBLE_EQ(f->latitude, 40.5 * M_PI / 180);
+  EXPECT_DOUBLE_EQ(f->longitude, -75.25 * M_PI / 180);
+  EXPECT_NEAR(f->altitude, 120, 1e-6);
+  e = 0;
+  auto* t = reinterpret_cast<QoTFacility*>(QoUtGetInstData(tgt.c_str(), e));
+  ASSERT_NE(t, nullptr) << "OK imports the target";
+  EXPECT_NE(t->isTarget, 0);
+  EXPECT_DOUBLE_EQ(t->latitude, -12.25 * M_PI / 180);
+  EXPECT_DOUBLE_EQ(t->longitude, 130.5 * M_PI / 180);
+}
+
 }  // namespace clicks
