@@ -2,12 +2,16 @@
 // the objects read back afterwards: a new map window's bars, the windows of a removed object,
 // a report window opened by command, and a list page's Add and Delete.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QDialog>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +35,15 @@
 #include "app/QoPyxRunFile.h"
 #include "graphics/QoGxMapWin.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/places/QoFac.h"
+#include "math/QoUtShapefileRead.h"
+#include "math/QoUtUnits.h"
+#include "time/QoUtDateText.h"
+#include "objects/sensors/QoSn.h"
+#include "objects/sensors/QoSnCustom.h"
 #include "objects/sensors/QoSnSwath.h"
+#include "objects/sensors/QoSnTarget.h"
+#include "ui/pages/QoUiPageFramework.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "reports/QoRptIpc.h"
@@ -511,6 +523,355 @@ TEST_F(QtClicks, OrbitPageListsThePropagatorsAndShowsTheChosenOnesSubPanel) {
   EXPECT_EQ(std::string(v->path.propName), first);
   QTest::mouseClick(Button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
   Settle();
+}
+
+// Opens a tool page that another page's button opens (the pattern tool of the sensor's
+// Definition page, the target times of its Pointing page), as that button does.
+QWidget* OpenPageTool(const std::string& path, const char* tool) {
+  std::set<QWidget*> before;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible()) before.insert(t);
+  QoErr e = 0;
+  QoUiToolDialogRequest(path.c_str(), tool, 0, 0, e);
+  Settle();
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && !before.count(t)) return t;
+  return nullptr;
+}
+
+// Types the text into the tool's edit field and leaves the field, as a person does.
+bool TypeInto(QWidget* w, const char* id, const QString& text) {
+  auto* edit = w ? w->findChild<QLineEdit*>(id) : nullptr;
+  if (!edit) return false;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  Settle();
+  return true;
+}
+
+int Rows(QWidget* w, const char* id) {
+  auto* view = w ? w->findChild<QAbstractItemView*>(id) : nullptr;
+  return view && view->model() ? view->model()->rowCount() : -1;
+}
+
+// Picks the choice's entry of that text from the keyboard.
+bool Choose(QWidget* w, const char* id, const std::string& text) {
+  auto* box = w ? w->findChild<QComboBox*>(id) : nullptr;
+  if (!box) return false;
+  const int want = box->findText(QString::fromStdString(text));
+  if (want < 0) return false;
+  box->setFocus();
+  for (int n = 0; n < box->count() && box->currentIndex() != want; ++n)
+    QTest::keyClick(box, box->currentIndex() < want ? Qt::Key_Down : Qt::Key_Up);
+  Settle();
+  return box->currentIndex() == want;
+}
+
+QPushButton* Labelled(QWidget* w, const QString& label) {
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->text() == label) return b;
+  return nullptr;
+}
+
+// The sensor's pattern tool: the points typed and OK become the sensor's Custom pattern; points
+// added and then cancelled leave the stored pattern as it was.
+TEST_F(QtClicks, PatternToolOkStoresThePointsAndCancelKeepsThem) {
+  const std::string sn = kSat + "/Sensor/Sn1";
+  Run("NEW / */Satellite/Sat1/Sensor Sn1\n");
+  QoErr e = 0;
+  auto* sensor = reinterpret_cast<QoTSensor*>(QoUtGetInstData(sn.c_str(), e));
+  ASSERT_NE(sensor, nullptr);
+  auto custom = [&]() -> const QoTSnCustom* {
+    if (!sensor->pattern || !sensor->pattern->type || std::strcmp(sensor->pattern->type->name, "Custom") != 0)
+      return nullptr;
+    return static_cast<const QoTSnCustom*>(sensor->pattern->data);
+  };
+  ASSERT_EQ(custom(), nullptr) << "a new sensor is not custom";
+  const double points[3][2] = {{0, 60}, {120, 50}, {240, 40}};  // azimuth, elevation (deg)
+  auto insert = [&](QWidget* w, double az, double el) {
+    ASSERT_TRUE(TypeInto(w, "id6", QString::number(az)));
+    ASSERT_TRUE(TypeInto(w, "id8", QString::number(el)));
+    QPushButton* add = Labelled(w, "Insert Point");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    Settle();
+  };
+  QWidget* w = OpenPageTool(sn, "PtrnTool");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
+  ASSERT_NE(Button(w, QDialogButtonBox::Cancel), nullptr);
+  ASSERT_TRUE(Choose(w, "id2", "Azimuth, Elevation"));
+  for (const auto& p : points) insert(w, p[0], p[1]);
+  ASSERT_EQ(Rows(w, "id1"), 3);
+  QPointer<QWidget> closed = w;
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
+  const QoTSnCustom* d = custom();
+  ASSERT_NE(d, nullptr) << "OK makes the pattern the sensor's Custom one";
+  ASSERT_NE(d->fileName, nullptr);
+  const std::string saved = d->fileName;
+  EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+  ASSERT_EQ(d->count, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(d->points[i].clock * 180 / M_PI, points[i][0], 1e-6) << i;
+    EXPECT_NEAR(90 - d->points[i].cone * 180 / M_PI, points[i][1], 1e-6) << i;
+  }
+  // reopened, it shows the stored points; one more, and Cancel
+  w = OpenPageTool(sn, "PtrnTool");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Rows(w, "id1"), 3) << "the tool shows the stored pattern";
+  ASSERT_TRUE(Choose(w, "id2", "Azimuth, Elevation"));
+  insert(w, 300, 30);
+  ASSERT_EQ(Rows(w, "id1"), 4);
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  d = custom();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->fileName, nullptr);
+  EXPECT_EQ(std::string(d->fileName), saved);
+  EXPECT_EQ(d->count, 3) << "Cancel keeps the stored pattern";
+}
+
+// The sensor's target times: a time span of the target's in-views added to the schedule and
+// OK store the schedule in the sensor, with Use Schedule.
+TEST_F(QtClicks, TargetTimesOkStoresTheSchedule) {
+  const std::string sn = kSat + "/Sensor/Sn1";
+  Run("NEW / */Satellite/Sat1/Sensor Sn1\nNEW / */Target T1\nPOINT */Satellite/Sat1/Sensor/Sn1 TARGETTRACK Target/T1\n");
+  QoErr e = 0;
+  auto* sensor = reinterpret_cast<QoTSensor*>(QoUtGetInstData(sn.c_str(), e));
+  ASSERT_NE(sensor, nullptr);
+  ASSERT_TRUE(sensor->orient.pointing && sensor->orient.pointing->method &&
+              std::strcmp(sensor->orient.pointing->method->name, "Targeted") == 0);
+  auto* td = static_cast<QoTSnPtTargeted*>(sensor->orient.pointing->data);
+  ASSERT_TRUE(td->assigned && td->assigned->count == 1);
+  EXPECT_EQ(td->useSchedule, 0);
+  EXPECT_TRUE(!td->schedule || td->schedule->count == 0);
+  QWidget* w = OpenPageTool(sn, "TgtTimes");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
+  ASSERT_NE(Button(w, QDialogButtonBox::Cancel), nullptr);
+  // the span typed as the fields show times, a part of the scenario's first hour
+  auto* start = w->findChild<QLineEdit*>("id6");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(TypeInto(w, "id6", start->text()));  // the field's own text, unchanged
+  const std::string startText = start->text().toStdString();
+  QoErr ue = 0;
+  char epsec[QO_UT_TEXT_SIZE] = "";
+  QoUtUnitsConvertString(startText.c_str(), QO_DATE_UTCG, epsec, QO_DATE_EPSEC, ue);
+  ASSERT_EQ(ue, 0u) << startText;
+  const double from = std::atof(epsec);
+  char to[QO_UT_TEXT_SIZE] = "";
+  const std::string stopSec = std::to_string(from + 600);
+  QoUtUnitsConvertString(stopSec.c_str(), QO_DATE_EPSEC, to, QO_DATE_UTCG, ue);
+  ASSERT_EQ(ue, 0u);
+  ASSERT_TRUE(TypeInto(w, "id7", QString::fromLatin1(to)));
+  QPushButton* add = Labelled(w, "Add");
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(Rows(w, "id10"), 1);
+  auto* use = w->findChild<QCheckBox*>("id2");
+  ASSERT_NE(use, nullptr);
+  if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));  // on its box
+  Settle();
+  ASSERT_TRUE(use->isChecked());
+  // Cancel stores nothing
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(td->useSchedule, 0);
+  EXPECT_TRUE(!td->schedule || td->schedule->count == 0) << "Cancel stores nothing";
+  w = OpenPageTool(sn, "TgtTimes");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(TypeInto(w, "id6", QString::fromStdString(startText)));
+  ASSERT_TRUE(TypeInto(w, "id7", QString::fromLatin1(to)));
+  add = Labelled(w, "Add");
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(Rows(w, "id10"), 1);
+  use = w->findChild<QCheckBox*>("id2");
+  ASSERT_NE(use, nullptr);
+  if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));  // on its box
+  Settle();
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  td = static_cast<QoTSnPtTargeted*>(sensor->orient.pointing->data);
+  EXPECT_EQ(td->useSchedule, 1);
+  ASSERT_NE(td->schedule, nullptr);
+  ASSERT_EQ(td->schedule->count, 1) << "OK stores the schedule";
+  const auto* iv = static_cast<const QoTUtInterval*>(td->schedule->entries[0]);
+  EXPECT_NEAR(iv->start, from, 1e-3);
+  EXPECT_NEAR(iv->stop, from + 600, 1e-3);
+  ASSERT_NE(iv->extra, nullptr);
+  EXPECT_EQ(static_cast<const QoTSnTarget*>(iv->extra)->targetData, QoUtGetInstData((kSc + "/Target/T1").c_str(), e));
+}
+
+// The area target's Export GIS Shapefile tool: the name typed and OK write the shapefile, and
+// the project's reader finds the area's boundary in it.
+TEST_F(QtClicks, ExportShapefileOkWritesTheAreaBoundary) {
+  const std::string at = kSc + "/AreaTarget/At1";
+  Run("NEW / */AreaTarget At1\n");
+  QoErr e = 0;
+  ASSERT_NE(QoUtGetInstData(at.c_str(), e), 0u);
+  const double corners[3][2] = {{10, 20}, {10, 21}, {11, 21}};  // latitude, longitude (deg)
+  QoTList* pts = QoUtListCreate([](void* p, QoErr& er) { QoMMemFree(p, er); }, nullptr, QO_LIST_APPEND, e);
+  for (const auto& c : corners) {
+    auto* p = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
+    p[0] = c[0] * M_PI / 180, p[1] = c[1] * M_PI / 180, p[2] = 0;
+    QoUtListAddEntry(p, pts, e);
+  }
+  ExecFirst(at.c_str(), QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(pts), e);
+  ExecFirst(at.c_str(), QO_LOCAL, "BuildAreaDefinition", 0, e);
+  QoUtListDelete(pts, e);
+  ASSERT_EQ(e, 0u);
+  auto* db = reinterpret_cast<const char*>(ExecFirst(at.c_str(), QO_UPLOCAL, "Database", 0, e));
+  ASSERT_TRUE(db && *db && !e);
+  const std::filesystem::path dir = db;
+  ASSERT_TRUE(dir.string().rfind(root, 0) == 0 || dir.string().rfind(install, 0) == 0) << dir << ": a test folder";
+  // Cancel writes nothing
+  QWidget* w = OpenTool(*shell, at, "Export GIS Shapefile");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Button(w, QDialogButtonBox::Ok), nullptr) << "the tool applies with OK";
+  ASSERT_NE(Button(w, QDialogButtonBox::Cancel), nullptr);
+  ASSERT_TRUE(TypeInto(w, "id5", "area.shp"));
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(dir / "area.shp"));
+  w = OpenTool(*shell, at, "Export GIS Shapefile");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(TypeInto(w, "id5", "area.shp"));
+  QPointer<QWidget> closed = w;
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
+  QoTShapeStore store;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(QoUtShapeReadSet((dir / "area.shp").string(), (dir / "area.shx").string(), (dir / "area.dbf").string(),
+                               store, lines))
+      << (lines.empty() ? "" : lines[0]);
+  ASSERT_EQ(store.recordCount, 1);
+  const QoTShapeRecord& r = store.records[0];
+  ASSERT_GE(r.pointCount, 3);
+  for (const auto& c : corners) {
+    bool found = false;
+    for (int32_t i = 0; i < r.pointCount; ++i)
+      found = found || (std::abs(r.points[2 * i] - c[0]) < 1e-6 && std::abs(r.points[2 * i + 1] - c[1]) < 1e-6);
+    EXPECT_TRUE(found) << "the corner " << c[0] << ", " << c[1] << " is in the shapefile";
+  }
+  for (int32_t i = 0; i < r.pointCount; ++i) {
+    EXPECT_GE(r.points[2 * i], 10 - 1e-6);
+    EXPECT_LE(r.points[2 * i], 11 + 1e-6);
+    EXPECT_GE(r.points[2 * i + 1], 20 - 1e-6);
+    EXPECT_LE(r.points[2 * i + 1], 21 + 1e-6);
+  }
+}
+
+// Clicks the view's row as a person selects it.
+bool ClickRow(QWidget* w, const char* id, int row) {
+  auto* view = w ? w->findChild<QAbstractItemView*>(id) : nullptr;
+  if (!view || !view->model() || row >= view->model()->rowCount()) return false;
+  const QRect r = view->visualRect(view->model()->index(row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+  Settle();
+  return view->selectionModel() && view->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+// The scenario's Import GIS Shapefile tool: the file picked, a record selected and OK make a
+// facility at the record's point; Cancel makes none.
+TEST_F(QtClicks, ImportShapefileOkMakesTheFacilityOfTheSelectedRecord) {
+  // the fixture set in the scenario's database folder, where the tool looks (its file chooser
+  // is not offered offscreen, so the name is typed)
+  QoErr de = 0;
+  auto* db = reinterpret_cast<const char*>(ExecFirst(kSc.c_str(), QO_UPLOCAL, "Database", 0, de));
+  ASSERT_TRUE(db && *db && !de);
+  const std::string dir = db;
+  ASSERT_TRUE(dir.rfind(root, 0) == 0) << dir << ": a test folder";
+  for (const char* ext : {".shp", ".shx", ".dbf"})
+    std::filesystem::copy_file(std::string(PYX_TEST_DATA_DIR) + "/shapefile/cities" + ext, dir + "/cities" + ext,
+                               std::filesystem::copy_options::overwrite_existing);
+  QoTShapeStore store;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(QoUtShapeReadSet(dir + "/cities.shp", dir + "/cities.shx", dir + "/cities.dbf", store, lines));
+  ASSERT_GE(store.recordCount, 1);
+  ASSERT_GE(store.records[0].pointCount, 1);
+  const std::string fac = kSc + "/Facility/New_York_NY";
+  QoErr e = 0;
+  auto open = [&](QWidget*& w) -> std::string {
+    w = OpenTool(*shell, kSc, "Import GIS Shapefile");
+    if (!w) return "no tool";
+    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel)) return "no OK and Cancel";
+    if (!TypeInto(w, "id2", "cities.shp")) return "no file name field";
+    // the kind chosen again reads the named set
+    if (!Choose(w, "id4", "Target") || !Choose(w, "id4", "Facility")) return "no kinds to import as";
+    if (Rows(w, "id6") != store.recordCount) return "the records are not listed: " + std::to_string(Rows(w, "id6"));
+    if (!ClickRow(w, "id6", 0)) return "the first record is not selected";
+    return "";
+  };
+  QWidget* w = nullptr;
+  ASSERT_EQ(open(w), "");
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(QoUtGetInstData(fac.c_str(), e), 0u) << "Cancel imports nothing";
+  e = 0;
+  ASSERT_EQ(open(w), "");
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  auto* f = reinterpret_cast<QoTFacility*>(QoUtGetInstData(fac.c_str(), e));
+  ASSERT_NE(f, nullptr) << "OK makes the facility of the selected record";
+  EXPECT_NEAR(f->latitude * 180 / M_PI, store.records[0].points[0], 1e-9);
+  EXPECT_NEAR(f->longitude * 180 / M_PI, store.records[0].points[1], 1e-9);
+  EXPECT_EQ(QoUtGetNumInst((kSc + "/Facility").c_str(), e), 5 + 1) << "only the selected record is imported";
+}
+
+// The scenario's Import Data tool: the file named and OK make the objects of its records, at
+// their positions; Cancel makes none.
+TEST_F(QtClicks, ImportDataOkMakesTheObjectsOfTheFile) {
+  QoErr de = 0;
+  auto* db = reinterpret_cast<const char*>(ExecFirst(kSc.c_str(), QO_UPLOCAL, "Database", 0, de));
+  ASSERT_TRUE(db && *db && !de);
+  const std::string dir = db;
+  ASSERT_TRUE(dir.rfind(root, 0) == 0) << dir << ": a test folder";
+  apptest::WriteFile(dir + "/records.txt",
+                     "pyxImport\n"
+                     "CLASS Facility\nNAME Ground Site 1\nDATA 40.5 -75.25 120\nDESC 1\nan imported site\nCSED\nSSALC\n"
+                     "CLASS Target\nNAME Buoy\nDATA -12.25 130.5 0\nDESC 0\nCSED\nSSALC\n");
+  const std::string fac = kSc + "/Facility/Ground_Site_1", tgt = kSc + "/Target/Buoy";
+  QoErr e = 0;
+  auto name = [&](QWidget*& w) -> std::string {
+    w = OpenTool(*shell, kSc, "Import Data");
+    if (!w) return "no tool";
+    if (!Button(w, QDialogButtonBox::Ok) || !Button(w, QDialogButtonBox::Cancel)) return "no OK and Cancel";
+    if (!TypeInto(w, "id2", "records.txt")) return "no file name field";
+    return "";
+  };
+  QWidget* w = nullptr;
+  ASSERT_EQ(name(w), "");
+  QTest::mouseClick(Button(w, QDialogButtonBox::Cancel), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(QoUtGetInstData(fac.c_str(), e), 0u) << "Cancel imports nothing";
+  e = 0;
+  EXPECT_EQ(QoUtGetInstData(tgt.c_str(), e), 0u);
+  e = 0;
+  ASSERT_EQ(name(w), "");
+  QPointer<QWidget> closed = w;
+  QTest::mouseClick(Button(w, QDialogButtonBox::Ok), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(!closed || !closed->isVisible()) << "OK closes the tool";
+  auto* f = reinterpret_cast<QoTFacility*>(QoUtGetInstData(fac.c_str(), e));
+  ASSERT_NE(f, nullptr) << "OK imports the facility";
+  EXPECT_DOUBLE_EQ(f->latitude, 40.5 * M_PI / 180);
+  EXPECT_DOUBLE_EQ(f->longitude, -75.25 * M_PI / 180);
+  EXPECT_NEAR(f->altitude, 120, 1e-6);
+  e = 0;
+  auto* t = reinterpret_cast<QoTFacility*>(QoUtGetInstData(tgt.c_str(), e));
+  ASSERT_NE(t, nullptr) << "OK imports the target";
+  EXPECT_NE(t->isTarget, 0);
+  EXPECT_DOUBLE_EQ(t->latitude, -12.25 * M_PI / 180);
+  EXPECT_DOUBLE_EQ(t->longitude, 130.5 * M_PI / 180);
 }
 
 }  // namespace clicks
