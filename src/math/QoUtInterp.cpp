@@ -202,6 +202,21 @@ QoErr SampleWeights(LagrangeWork& w, double x, const double* a, int32_t cnt, boo
 }
 
 void Accumulate(const double* wts, const double* values, int32_t cnt, int32_t m, double* out) {
+  if (m == 3) {
+    // rows of three (states): the sums stay in registers, added in the same order
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (int32_t j = 0; j < cnt; ++j) {
+      const double w = wts[j];
+      const double* v = values + 3 * static_cast<size_t>(j);
+      x += w * v[0];
+      y += w * v[1];
+      z += w * v[2];
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    return;
+  }
   for (int32_t k = 0; k < m; ++k) out[k] = 0.0;
   for (int32_t j = 0; j < cnt; ++j)
     for (int32_t k = 0; k < m; ++k) out[k] += wts[j] * values[j * m + k];
