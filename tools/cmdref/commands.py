@@ -246,8 +246,8 @@ ACCESS */Satellite/tle-28057/Transmitter/tx */Facility/Station/Receiver/rx
 REPORT */Satellite/tle-28057/Transmitter/tx EXPORT "Link Budget" ${OUT}/link.csv */Facility/Station/Receiver/rx
 ```
 
-A graph is saved with `GRAPH */Satellite/tle-28057 SAVEAS "Fixed Position" position.png`, but
-only when pyx runs with its windows (over the port, not with `--run`). No command saves a map
+A graph is saved with `GRAPH */Satellite/tle-28057 SAVEAS "Altitude" altitude.png`, with or
+without a display (PNG for a name ending in `.png`, PDF for `.pdf`). No command saves a map
 picture yet.
 """
 
