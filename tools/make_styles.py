@@ -83,11 +83,18 @@ STYLES = [
       ("Strand Name", T, NONE)]),
     ("rst", "Chain", "Cost Data", "Chain cost over time", "Cost Data", "CostData", None, 2,
      [("Access Number", I, NONE), TIME, ("Total Cost", R, NONE), ("Least Cost Path", T, NONE), ("Cost Type", T, NONE)]),
+    # a chain from a transmitter to a receiver: its link budget over time
+    ("rst", "Chain", "Link Information", "Chain link budget", "Link Information", "LinkInfo", None, 2,
+     [TIME, ("EIRP", R, POWER), ("Range", R, DIST), ("Prop Loss", R, NONE), ("Rcvd. Iso. Power", R, POWER),
+      ("C/No", R, NONE), ("Eb/No", R, NONE), ("BER", R, NONE)]),
     # graphs
     ("rsg", "Satellite", "Altitude", "Altitude", "LLA State", "LLAState", "Fixed", 2, [TIME, ("Alt", R, DIST)]),
     ("rsg", "Satellite", "Latitude Longitude", "Latitude and longitude", "LLA State", "LLAState", "Fixed", 2,
      [TIME, ("Lat", R, LAT), ("Lon", R, LON)]),
     ("rsg", "Satellite", "Beta Angle", "Beta angle", "Beta Angle", "BetaAngle", None, 2, [TIME, ("Beta Angle", R, ANG)]),
+    # the share of the Sun's disc the satellite sees: 100 in sunlight, 0 in umbra
+    ("rsg", "Satellite", "Eclipse", "Sunlight (percent of the Sun's disc)", "Solar Intensity", "SolarIntensity", None, 2,
+     [TIME, ("Intensity", R, NONE)]),
     ("rsg", "Access", "AER", "Azimuth, elevation and range", "AER", "InviewAER", None, 2,
      [TIME, ("Azimuth", R, ANG), ("Elevation", R, ANG), ("Range", R, DIST)]),
     ("rsg", "Access", "Link Margin", "Link C/No and Eb/No", "Link Information", "LinkInfo", None, 2,

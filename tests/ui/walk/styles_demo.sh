@@ -1,7 +1,8 @@
 #!/bin/bash
 # Every shipped style of the radar, chain, coverage and access providers run on the add-ons'
 # demonstration scenario (data/PyxData/Scenarios/Constellation) by `pyx --run` without a
-# display: each GETREPORT answers its column titles and at least one row (the radar's SAR
+# display (with a transmitter at Canberra, a receiver on Lead11 and the chain Radio between
+# them added for the link budget): each GETREPORT answers its column titles and at least one row (the radar's SAR
 # report only its titles: the demo radar has no SAR mode), each GRAPH SAVEAS writes a PNG that
 # shows its first series in red (more of it than the legend line). CHAINS30 is set so that the chain's cost providers exist.
 #   styles_demo.sh PYX DATA_DIR OUT_DIR
@@ -23,11 +24,19 @@ for s in "Object Access" "Strand Access" "Time Ordered Access" "Complete Access"
 done
 # what needs a chain of two objects
 for s in "Event Data" "TCA Ephemeris Data" "Access Data" "Access AER Data" "Base Object Data"; do reports+=("*/Chain/Pass	$s	1	"); done
+# a link budget needs a chain from a transmitter to a receiver: Radio, made below
+reports+=("*/Chain/Radio	Link Information	1	")
 graphs=("*/Facility/Canberra	AER	$sat" "$radar	Radar SNR	$sat" "*/Chain/Relay	Angle Between	"
-        "*/CoverageDefinition/Cover/FigureOfMerit/Assets	Value by Time	" "*/Satellite/Lead	Altitude	")
+        "*/CoverageDefinition/Cover/FigureOfMerit/Assets	Value by Time	" "*/Satellite/Lead	Altitude	"
+        "*/Satellite/Lead	Eclipse	")
 {
   echo 'LOAD / Scenario ${PYX_HOME}/PyxData/Scenarios/Constellation/Constellation.sc'
   echo "COMPUTEACCESSES */CoverageDefinition/Cover"
+  echo "NEW / */Facility/Canberra/Transmitter Uplink"
+  echo "NEW / */Satellite/Lead11/Receiver Onboard"
+  echo "NEW / */Chain Radio"
+  echo "ADDOBJECT */Chain/Radio Facility/Canberra/Transmitter/Uplink"
+  echo "ADDOBJECT */Chain/Radio Satellite/Lead11/Receiver/Onboard"
   for r in "${reports[@]}"; do
     IFS=$'\t' read -r obj style rows other <<<"$r"
     echo "GETREPORT $obj \"$style\" $other"
