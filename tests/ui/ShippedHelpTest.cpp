@@ -34,22 +34,42 @@ std::set<std::string> Pages() {
   return out;
 }
 
-TEST(ShippedHelp, TheIndexLinksEveryPageAndEveryLinkIsAPage) {
+// The pages a page links, relative to the help folder: its own links resolved against its
+// folder; links out of the folder ("http:", "mailto:") are left out.
+std::set<std::string> Links(const std::string& page) {
+  const std::string text = Read(kShipped + "/" + page);
+  const std::regex href("href=\"([^\"#]*)[^\"]*\"");
+  const fs::path folder = fs::path(page).parent_path();
+  std::set<std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), href); it != std::sregex_iterator(); ++it) {
+    const std::string l = (*it)[1];
+    if (l.empty() || l.find(':') != std::string::npos) continue;
+    out.insert((folder / l).lexically_normal().string());
+  }
+  return out;
+}
+
+TEST(ShippedHelp, EveryLinkIsAPageAndEveryPageIsReachedFromTheIndex) {
   const std::set<std::string> pages = Pages();
   ASSERT_TRUE(pages.count("index.html"));
-  const std::string index = Read(kShipped + "/index.html");
-  const std::regex href("href=\"([^\"#]+)\"");
-  std::set<std::string> linked;
-  for (auto it = std::sregex_iterator(index.begin(), index.end(), href); it != std::sregex_iterator(); ++it)
-    linked.insert((*it)[1]);
-  for (const std::string& l : linked) EXPECT_TRUE(pages.count(l)) << "the index links " << l << ", which is not shipped";
+  // each page's links lead to shipped pages
   for (const std::string& p : pages)
-    if (p != "index.html") EXPECT_TRUE(linked.count(p)) << p << " is not reachable from the index";
+    for (const std::string& l : Links(p)) EXPECT_TRUE(pages.count(l)) << p << " links " << l << ", which is not shipped";
+  // from the index every page is reached, following the links
+  std::set<std::string> reached{"index.html"};
+  std::vector<std::string> todo{"index.html"};
+  while (!todo.empty()) {
+    const std::string p = todo.back();
+    todo.pop_back();
+    for (const std::string& l : Links(p))
+      if (pages.count(l) && reached.insert(l).second) todo.push_back(l);
+  }
+  for (const std::string& p : pages) EXPECT_TRUE(reached.count(p)) << p << " is not reachable from the index";
   // each page leads back to the contents and names its subject in a heading
   for (const std::string& p : pages) {
     const std::string text = Read(kShipped + "/" + p);
     EXPECT_NE(text.find("<h1>"), std::string::npos) << p;
-    if (p != "index.html") EXPECT_NE(text.find("index.html"), std::string::npos) << p << " has no way back to the contents";
+    if (p != "index.html") EXPECT_TRUE(Links(p).count("index.html")) << p << " has no way back to the contents";
   }
 }
 

@@ -1,5 +1,7 @@
 // Help: the keyword lookup of pages and objects, the help pages under PyxData/Help, the
 // Help menu's commands and the online manuals, opened with the desktop's opener.
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,26 @@ std::string Home() {
 bool IsFile(const std::string& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder of a help file under the help folder. The pages and the Help menu spell one help
+// file's name in either case ("<COMM>..." and "<comm>..."); the folder of that name in any case
+// is the one meant.
+std::string HelpFileFolder(const std::string& dir, const std::string& name) {
+  const std::string exact = dir + "/" + name;
+  struct stat st {};
+  if (::stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return exact;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    std::string found;
+    while (const dirent* e = ::readdir(d))
+      if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+        found = dir + "/" + e->d_name;
+        break;
+      }
+    ::closedir(d);
+    if (!found.empty()) return found;
+  }
+  return exact;
 }
 
 int Open(const std::string& target) {
@@ -89,7 +111,7 @@ void QoUiShowHelp(const char* keyword, QoErr& err) {
         QoUtMsgPost(QO_MSG_ERROR, 1, 0, err, __FILE__, __LINE__, "The help reference \"%s\" is not valid", keyword);
         return;
       }
-      page = dir + "/" + k.substr(1, close - 1) + "/" + k.substr(close + 1) + ".html";
+      page = HelpFileFolder(dir, k.substr(1, close - 1)) + "/" + k.substr(close + 1) + ".html";
     } else {
       page = dir + "/" + k + ".html";
     }
