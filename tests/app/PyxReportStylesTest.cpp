@@ -239,13 +239,14 @@ class ReportStyles : public apptest::AppWorld {
     return names;
   }
 
-  // Styles that want what the test's scenario has not (a radar, a chain of two objects, the
-  // chain's costs, which come with CHAINS30): the styles demo walk runs them on the add-ons'
-  // demonstration scenario.
+  // Styles that want what the test's scenario has not (a radar, a chain of two objects, a chain
+  // from a transmitter to a receiver, the chain's costs, which come with CHAINS30): the styles
+  // demo walk runs them on the add-ons' demonstration scenario.
   static bool DemoStyle(const std::string& cls, const std::string& style) {
     static const std::set<std::string> kDemo = {
         "Chain Access Data", "Chain Access AER Data", "Chain Base Object Data", "Chain Event Data",
-        "Chain TCA Ephemeris Data", "Chain Complete Cost Access", "Chain Strand Cost Access", "Chain Cost Data"};
+        "Chain TCA Ephemeris Data", "Chain Complete Cost Access", "Chain Strand Cost Access", "Chain Cost Data",
+        "Chain Link Information"};
     return cls == "Radar" || (cls == "Access" && style.rfind("Radar ", 0) == 0) || kDemo.count(cls + " " + style) != 0;
   }
 

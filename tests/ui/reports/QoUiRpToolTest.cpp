@@ -205,7 +205,8 @@ TEST_F(RpTool, NewCopyAndRemoveWriteOnlyTheUsersFiles) {
   QoUiRpToolNew(b);
   QoUiRpToolNew(b);
   // beside the shipped satellite graphs
-  EXPECT_EQ(Names(b), (std::vector<std::string>{"Altitude", "Beta Angle", "Latitude Longitude", "NewStyle", "NewStyle1"}));
+  EXPECT_EQ(Names(b),
+            (std::vector<std::string>{"Altitude", "Beta Angle", "Eclipse", "Latitude Longitude", "NewStyle", "NewStyle1"}));
   EXPECT_EQ(Selected(b), "NewStyle1");
   QoTRptStyle* s = Reload(userStyles, "NewStyle1", ".rsg");
   EXPECT_EQ(s->StyleType, 1);
