@@ -320,7 +320,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   // buttons: 1 OK, 2 Apply, 4 Cancel, 8 Help
   QtSheet(const std::vector<std::string>& objects, const std::string& tab, std::vector<QoTUiPageDesc> pages,
           int32_t buttons, QWidget* parent)
-      : QDialog(parent), sheet_(objects, tab, std::move(pages), this), path_(objects.empty() ? "" : objects.front()) {
+      : QDialog(parent),
+        sheet_(objects, tab, std::move(pages), this),
+        path_(objects.empty() ? "" : objects.front()),
+        tab_(tab) {
     setAttribute(Qt::WA_DeleteOnClose);
     tabs_ = new QTabWidget(this);
     QDialogButtonBox::StandardButtons shown;
@@ -338,7 +341,17 @@ class QtSheet : public QDialog, public CPyxSheetHost {
     QObject::connect(box, &QDialogButtonBox::rejected, this, [this] { QDialog::reject(); });
     if (QPushButton* apply = box->button(QDialogButtonBox::Apply))
       QObject::connect(apply, &QPushButton::clicked, this, [this] { sheet_.Apply(); });
-    QObject::connect(box, &QDialogButtonBox::helpRequested, this, [this] { sheet_.Help(); });
+    QObject::connect(box, &QDialogButtonBox::helpRequested, this, [this] {
+      // a page that could not be made asks for its own topic, not for the page selected before it
+      const int i = tabs_->currentIndex();
+      if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] < 0 && !path_.empty())
+        for (const QoTUiPageDesc& d : sheet_.Descs())
+          if (Q(d.page) == tabs_->tabText(i)) {
+            Help(path_, (d.flags & QO_UI_PAGE_STANDALONE) ? std::string() : tab_, d.page);
+            return;
+          }
+      sheet_.Help();
+    });
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
       if (i >= 0 && static_cast<size_t>(i) < pageOf_.size() && pageOf_[i] >= 0) sheet_.SelectPage(static_cast<size_t>(pageOf_[i]));
     });
@@ -621,6 +634,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
 
   CPyxSheet sheet_;
   std::string path_;
+  std::string tab_;  // the sheet's tab, which the pages' messages name
   QTabWidget* tabs_;
   std::map<const CQoPropertyPage*, std::unique_ptr<PageControls>> hosts_;
   std::vector<int> pageOf_;
