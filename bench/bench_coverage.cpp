@@ -156,17 +156,27 @@ double Points(QoTCvDefinition* d) {
   return n;
 }
 
-// args: resolution (tenths of a degree), satellites, span (hours), threads (0: PYX_JOBS when
-// set, else the processors the process may run on, 2 under taskset -c 0,1)
-void BM_CoverageCompute(benchmark::State& state) {
-  if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
-  const double res = state.range(0) / 10.0;
+// A computation's definition from the args: resolution (tenths of a degree), satellites,
+// span (hours), threads (0: PYX_JOBS when set, else the processors the process may run on,
+// 2 under taskset -c 0,1)
+struct Case {
+  int n;
+  double span;
+  std::string path;
+  QoTCvDefinition* d;
+};
+Case MakeCase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
   const double span = state.range(2) * 3600.0;
   QoCvSetThreadCount(static_cast<int32_t>(state.range(3)));
   state.counters["threads"] = QoCvThreadCount();
-  const std::string path = Make(res, n, span);
-  QoTCvDefinition* d = Def(path);
+  const std::string path = Make(state.range(0) / 10.0, n, span);
+  return {n, span, path, Def(path)};
+}
+
+void BM_CoverageCompute(benchmark::State& state) {
+  if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
+  const auto [n, span, path, d] = MakeCase(state);
   double points = 0, samples = 0;
   for (auto _ : state) {
     QoErr err = 0;
@@ -220,13 +230,9 @@ void BM_CoverageComputeShown(benchmark::State& state) {
   if (!map || !map->window) return state.SkipWithError("the scenario has no map");
   QoGxMapSetDrawingSize(map, 1920, 1080);
   QoGxMapRedraw(map);
-  const double res = state.range(0) / 10.0;
-  const int n = static_cast<int>(state.range(1));
-  const double span = state.range(2) * 3600.0;
-  QoCvSetThreadCount(static_cast<int32_t>(state.range(3)));
-  state.counters["threads"] = QoCvThreadCount();
-  const std::string path = Make(res, n, span);
-  QoTCvDefinition* d = Def(path);
+  const Case c = MakeCase(state);
+  const std::string& path = c.path;
+  QoTCvDefinition* d = c.d;
   {
     // its map graphics, as a definition the program makes has them
     QoErr e = 0;

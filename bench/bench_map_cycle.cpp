@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRemote.h"
 #include "sgp4_mix.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
@@ -27,7 +28,6 @@
 #include "graphics/QoGxMapWinOps.h"
 #include "maps/QoGxMaAttr.h"
 #include "render/QoGxQtCanvas.h"
-#include "time/QoRmtMsg.h"
 #include "time/QoUtAnim.h"
 
 namespace {
@@ -35,22 +35,7 @@ namespace {
 constexpr const char* kScen = "/Application/PYX/Scenario/Default";
 constexpr int kSats = 100, W = 1920, H = 1080;
 
-int Checksum(const std::string& l) {
-  int s = 0;
-  for (size_t i = 0; i < 68 && i < l.size(); ++i) s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
-  return s % 10;
-}
-
-int32_t Send(const char* path, const char* command, const std::string& args) {
-  std::vector<char> c(command, command + std::strlen(command) + 1), a(args.begin(), args.end());
-  a.push_back('\0');
-  QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
-  QoErr e = 0;
-  Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
-  if (m.status != QO_RMT_OK) std::fprintf(stderr, "%s %s: refused%s%s\n", command, args.c_str(), m.reply ? ": " : "", m.reply ? m.reply : "");
-  if (m.reply) QoMMemFree(m.reply, e);
-  return m.status;
-}
+using benchrmt::Send;
 
 struct World {
   std::string tmp;
@@ -83,7 +68,7 @@ struct World {
       l1.replace(18, 14, "07182.50000000");
       l1.resize(68);
       l2.resize(68);
-      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), Checksum(l1), l2.c_str(), Checksum(l2));
+      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), benchrmt::TleChecksum(l1), l2.c_str(), benchrmt::TleChecksum(l2));
     }
     std::fclose(f);
     if (Send(kScen, "TLEFILELOAD", file) != QO_RMT_OK) return;
