@@ -2,7 +2,8 @@
 # The animation and a graph click in the windowed program, inside the virtual display (see
 # anim_walk.sh). The user's copy of the default scenario, its map at high resolution at every
 # zoom, gets 100 SGP4 satellites (each with its ground track and label); its map window made
-# 1920 x 1080, the animation runs and the program's own count of frames a second is printed.
+# 1920 x 1080, the animation runs: its frames a second are printed, from the clock's advance
+# over the wall time and as the clock itself counts them.
 # Then a graph of 100 000 points is shown and clicked: the time until the program answers
 # again is printed beside the time it answers without a click. The figures are for the
 # reader; only a floor that any working program clears is asserted.
@@ -52,12 +53,12 @@ must "ANIMATE * TimeStep 10"
 must "ANIMATE * Reset"
 must "GETANIMTIME *"
 from=$reply
-# the clock's high-speed mode: a cycle as soon as the one before has been shown
+# the clock as fast as it goes (its high-speed mode): a cycle once the one before is shown
 t0=$(now_ms)
 must "ANIMATE * Start"
 sleep 5
 must "ANIMATE * FrameRate"
-rate=$(tr -dc '0-9.' <<<"$reply")
+rate=$(tr -dc '0-9.' <<<"${reply:40}")  # after the reply's 40-byte header
 must "ANIMATE * Pause"
 t1=$(now_ms)
 must "GETANIMTIME *"
