@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRemote.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvExt.h"
@@ -22,16 +23,7 @@ constexpr double kSites[11][2] = {{38.0, -77.0}, {40.4, -3.7},  {35.7, 139.7}, {
                                   {51.5, -0.1},  {-23.5, -46.6}, {19.4, -99.1}, {55.8, 37.6},
                                   {1.35, 103.8}, {64.1, -21.9}, {-34.6, -58.4}};
 
-inline int32_t Send(const char* path, const char* command, const std::string& args) {
-  std::vector<char> c(command, command + std::strlen(command) + 1), a(args.begin(), args.end());
-  a.push_back('\0');
-  QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
-  QoErr e = 0;
-  Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
-  if (m.status != QO_RMT_OK) std::fprintf(stderr, "%s %s: failed\n", command, args.c_str());
-  if (m.reply) QoMMemFree(m.reply, e);
-  return m.status;
-}
+using benchrmt::Send;
 
 inline std::string P(const std::string& rel) { return std::string(kSc) + "/" + rel; }
 

@@ -1,6 +1,7 @@
 // Coverage computation on the started program's default scenario: a Global grid over a
 // Walker constellation made from Sat1 (6 planes), computed level by level, against the
-// naive road (every point's access over the whole interval, no region windows).
+// naive road (every point's access over the whole interval, no region windows); and the
+// computation with the scenario's map painted at each report of progress, as on a display.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -22,6 +23,11 @@
 #include "core/QoDbSubObj.h"
 #include "core/QoMMem.h"
 #include "core/QoUtObject.h"
+#include "graphics/QoGxDevice.h"
+#include "graphics/QoGxMapWin.h"
+#include "graphics/QoGxMapWinOps.h"
+#include "graphics/QoGxRender.h"
+#include "render/QoGxQtCanvas.h"
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvIntrpData.h"
 #include "objects/vehicles/QoVeWalker.h"
@@ -116,6 +122,11 @@ World& W() {
 
 int gCount = 0;
 
+int64_t& Presents() {
+  static int64_t n = 0;
+  return n;
+}
+
 // A new Global definition at the resolution with the first n satellites, manual update,
 // over [start, start + span]; built, not computed.
 std::string Make(double resDeg, int n, double span, const std::vector<QoWord>* assets = nullptr) {
@@ -145,26 +156,51 @@ double Points(QoTCvDefinition* d) {
   return n;
 }
 
-// args: resolution (tenths of a degree), satellites, span (hours), threads (0: the processors
-// the process may run on, 2 under taskset -c 0,1)
-void BM_CoverageCompute(benchmark::State& state) {
-  if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
-  const double res = state.range(0) / 10.0;
+// A computation's definition from the args: resolution (tenths of a degree), satellites,
+// span (hours), threads (0: PYX_JOBS when set, else the processors the process may run on,
+// 2 under taskset -c 0,1)
+struct Case {
+  int n;
+  double span;
+  std::string path;
+  QoTCvDefinition* d;
+};
+Case MakeCase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
   const double span = state.range(2) * 3600.0;
   QoCvSetThreadCount(static_cast<int32_t>(state.range(3)));
   state.counters["threads"] = QoCvThreadCount();
-  const std::string path = Make(res, n, span);
-  QoTCvDefinition* d = Def(path);
-  double points = 0;
+  const std::string path = Make(state.range(0) / 10.0, n, span);
+  return {n, span, path, Def(path)};
+}
+
+void BM_CoverageCompute(benchmark::State& state) {
+  if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
+  const auto [n, span, path, d] = MakeCase(state);
+  double points = 0, samples = 0;
   for (auto _ : state) {
     QoErr err = 0;
     QoCvClearAccesses(path.c_str(), d, 0, err);
+    const int64_t grid = QoIvGridPointCount();
     QoCvComputeAccesses(path.c_str(), d, nullptr, err);
     if (err) return state.SkipWithError("the computation failed");
+    samples = static_cast<double>(QoIvGridPointCount() - grid);
     points = Points(d);
   }
   state.counters["points"] = points;
+  // what the point searches had to look at: the search's samples (counted on the calling
+  // thread, so with one thread only), and the share of the interval the regions' windows
+  // leave each asset
+  if (QoCvThreadCount() == 1) state.counters["samples_per_point_asset"] = samples / (points * n);
+  double windows = 0;
+  for (int32_t r = 0; r < d->grid.regions->count; ++r) {
+    const QoTList* a = static_cast<QoTCvRegion*>(d->grid.regions->entries[r])->accesses;
+    for (int32_t i = 0; a && i < a->count; ++i) {
+      const auto* iv = static_cast<const QoTUtInterval*>(a->entries[i]);
+      windows += iv->stop - iv->start;
+    }
+  }
+  state.counters["region_window_share"] = windows / (d->grid.regions->count * n * span);
   state.counters["point_asset_days"] = benchmark::Counter(points * n * span / 86400.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   QoCvSetThreadCount(0);
   QoErr e = 0;
@@ -177,8 +213,50 @@ BENCHMARK(BM_CoverageCompute)
     ->Args({20, 24, 24, 0})
     ->Args({20, 24, 12, 0})
     ->Args({10, 24, 24, 0})
+    ->Args({10, 24, 24, 1})
+    ->Args({10, 24, 24, 8})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+// The computation as a user meets it on a display: the map of the scenario painted as each
+// region and each region's points report their progress (the default map at 1920 x 1080 on
+// the drawing device), the definition's progress shown. Registered last: once the drawing
+// device is there, it stays. args as above
+void BM_CoverageComputeShown(benchmark::State& state) {
+  if (!W().ok) return state.SkipWithError("the program or the constellation did not start");
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QoGxQtInstall();
+  QoTGxMapEntry* map = QoGxMapFirst();
+  if (!map || !map->window) return state.SkipWithError("the scenario has no map");
+  QoGxMapSetDrawingSize(map, 1920, 1080);
+  QoGxMapRedraw(map);
+  const Case c = MakeCase(state);
+  const std::string& path = c.path;
+  QoTCvDefinition* d = c.d;
+  {
+    // its map graphics, as a definition the program makes has them
+    QoErr e = 0;
+    ExecFirst(path.c_str(), QO_LOCAL, "InitGfx", 0, e);
+    if (e || !d->gfx) return state.SkipWithError("the definition has no map graphics");
+  }
+  const int32_t painted = map->window->staticRebuilds;
+  int64_t presents = 0;
+  QoGxSetPresent([](QoTGxWindow*, QoGxCanvas*) { ++Presents(); });
+  for (auto _ : state) {
+    QoErr err = 0;
+    QoCvClearAccesses(path.c_str(), d, 0, err);
+    const int64_t before = Presents();
+    QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+    if (err) return state.SkipWithError("the computation failed");
+    presents += Presents() - before;
+  }
+  QoGxSetPresent(nullptr);
+  state.counters["map_paints"] = static_cast<double>(presents);
+  state.counters["static_rebuilds"] = map->window->staticRebuilds - painted;
+  QoCvSetThreadCount(0);
+  QoErr e = 0;
+  QoUtUnloadInst(path.c_str(), e);
+}
 
 // The peer: the naive road on the same grid, every point asked over the whole interval, on
 // the main thread (the messages of the asking keep it there).
@@ -193,6 +271,7 @@ void BM_CoverageNaive(benchmark::State& state) {
   QoErr err = 0;
   QoUtCreateInst((std::string(kScen) + "/Target").c_str(), "naiveprobe", err);
   for (auto _ : state) {
+    const int64_t grid = QoIvGridPointCount();
     QoTList* w = nullptr;
     QoCvAddAccess(&w, d->interval->start, d->interval->stop, 0, err);
     std::vector<QoTList*> caches(n, nullptr);
@@ -226,6 +305,7 @@ void BM_CoverageNaive(benchmark::State& state) {
     for (QoTList* c : caches) QoUtListDelete(c, err);
     QoUtListDelete(w, err);
     benchmark::DoNotOptimize(found);
+    state.counters["samples_per_point_asset"] = static_cast<double>(QoIvGridPointCount() - grid) / (Points(d) * n);
   }
   QoUtUnloadInst(probe.c_str(), err);
   QoUtUnloadInst(path.c_str(), err);
@@ -286,6 +366,11 @@ void BM_CoverageAllocsPerPointAsset(benchmark::State& state) {
 BENCHMARK(BM_CoverageAllocsPerPointAsset)
     ->ArgsProduct({{6, 24, 48}, {60, 30}, {1}})
     ->Args({24, 60, 2})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_CoverageComputeShown)
+    ->Args({50, 24, 24, 0})
+    ->Args({10, 24, 24, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

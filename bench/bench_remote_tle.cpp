@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/BenchRemote.h"
 #include "../bench/bench_peer.h"
 #include "../bench/sgp4_mix.h"
 #include "app/QoPyx.h"
@@ -30,23 +31,8 @@ constexpr const char* kApp = "/Application/PYX";
 constexpr const char* kSc = "/Application/PYX/Scenario/bench";
 constexpr const char* kDay = "\"25 Jun 2006 12:00:00.00\" \"26 Jun 2006 12:00:00.00\"";
 
-int Checksum(const std::string& l) {
-  int s = 0;
-  for (size_t i = 0; i < 68 && i < l.size(); ++i) s += l[i] == '-' ? 1 : (l[i] >= '0' && l[i] <= '9' ? l[i] - '0' : 0);
-  return s % 10;
-}
-
-// One command to a handler; answers its status.
-int32_t Send(const char* path, const char* command, const std::string& args) {
-  std::vector<char> c(command, command + std::strlen(command) + 1), a(args.begin(), args.end());
-  a.push_back('\0');
-  QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
-  QoErr e = 0;
-  Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
-  if (m.status != QO_RMT_OK && m.reply) std::fprintf(stderr, "%s: %s\n", command, m.reply);
-  if (m.reply) QoMMemFree(m.reply, e);
-  return m.status;
-}
+using benchrmt::Send;
+using benchrmt::TleChecksum;
 
 // The mix's set k under catalogue number 20000 + k, every one at epoch 06176.5; without the
 // fast-decaying 28350, whose orbit ends within the day.
@@ -62,8 +48,8 @@ void MixSet(int k, std::string& l1, std::string& l2) {
   l1.replace(18, 14, "06176.50000000");
   l1.resize(68);
   l2.resize(68);
-  l1 += static_cast<char>('0' + Checksum(l1));
-  l2 += static_cast<char>('0' + Checksum(l2));
+  l1 += static_cast<char>('0' + TleChecksum(l1));
+  l2 += static_cast<char>('0' + TleChecksum(l2));
 }
 
 struct World {
@@ -86,7 +72,7 @@ struct World {
       std::snprintf(n, sizeof n, "%05d", 10000 + k);
       std::string l1 = std::string("1 ") + n + "U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  183";
       std::string l2 = std::string("2 ") + n + "  98.4283 247.6961 0000884  88.1964 271.9322 14.3547808014055";
-      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), Checksum(l1), l2.c_str(), Checksum(l2));
+      std::fprintf(f, "%s%d\n%s%d\n", l1.c_str(), TleChecksum(l1), l2.c_str(), TleChecksum(l2));
     }
     std::fclose(f);
     for (const int count : {600, 5000, 20000}) {

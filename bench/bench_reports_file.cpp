@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/BenchRemote.h"
 #include "../bench/bench_peer.h"
 #include "app/QoPyx.h"
 #include "app/QoPyxInit.h"
@@ -28,16 +29,7 @@ constexpr const char* kSc = "/Application/PYX/Scenario/bench";
 constexpr const char* kSat = "/Application/PYX/Scenario/bench/Satellite/tle-28057";
 constexpr int kRows = 100000;
 
-int32_t Send(const char* path, const char* command, const std::string& args) {
-  std::vector<char> c(command, command + std::strlen(command) + 1), a(args.begin(), args.end());
-  a.push_back('\0');
-  QoTRmtMsg m{c.data(), a.data(), QO_RMT_FAIL, nullptr, 0, nullptr};
-  QoErr e = 0;
-  Exec(path, QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
-  if (m.reply) QoMMemFree(m.reply, e);
-  if (m.replies) QoUtListDelete(m.replies, e);
-  return m.status;
-}
+using benchrmt::Send;
 
 // A line of the report as the floor prints it: a text, then numbers of a width and precision.
 struct Row {

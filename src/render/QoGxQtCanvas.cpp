@@ -243,7 +243,10 @@ class ImageCanvas final : public PainterCanvas {
     // thin solid lines, set as the Windows drawing layer sets them
     EndPainter();
     QRgb c = Rgb(penColor_);
-    for (int32_t i = 0; i + 1 < n; ++i) Line(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, c, false);
+    // the picture's pixels asked for once: asking them again for every piece of a long line
+    // costs as much as setting the piece's pixels
+    const Pixels px = Own();
+    for (int32_t i = 0; i + 1 < n; ++i) Line(px, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, c, false);
   }
   void FillRect(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t c) override {
     if (clipped_) return PainterCanvas::FillRect(l, t, r, b, c);
@@ -271,7 +274,7 @@ class ImageCanvas final : public PainterCanvas {
   }
   void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
     EndPainter();
-    Line(x1, y1, x2, y2, 0, true);
+    Line(Own(), x1, y1, x2, y2, 0, true);
   }
   void XorRect(int32_t l, int32_t t, int32_t w, int32_t h) override {
     EndPainter();
@@ -311,16 +314,23 @@ class ImageCanvas final : public PainterCanvas {
     line[x] ^= 0x00ffffffu;
   }
   // Bresenham from (x1, y1) towards (x2, y2), the end point left out.
-  void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb c, bool invert) {
+  // The picture's own pixels, written in place.
+  struct Pixels {
+    uchar* bits;
+    qsizetype stride;
+    int64_t width, height;
+  };
+  Pixels Own() { return {img_.bits(), img_.bytesPerLine(), img_.width(), img_.height()}; }
+  static void Line(const Pixels& px, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb c, bool invert) {
     int64_t dx = std::abs(int64_t(x2) - x1), dy = -std::abs(int64_t(y2) - y1);
     int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int64_t err = dx + dy;
     int64_t x = x1, y = y1;
-    const int64_t W = img_.width(), H = img_.height();
+    const int64_t W = px.width, H = px.height;
     // lines far off the picture: nothing to set, and no walk over millions of pixels
     if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= W && x2 >= W) || (y1 >= H && y2 >= H)) return;
-    uchar* bits = img_.bits();
-    const qsizetype stride = img_.bytesPerLine();
+    uchar* bits = px.bits;
+    const qsizetype stride = px.stride;
     int64_t guard = dx - dy + 2;
     while ((x != x2 || y != y2) && guard-- > 0) {
       if (x >= 0 && y >= 0 && x < W && y < H) {

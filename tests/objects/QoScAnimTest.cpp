@@ -316,5 +316,41 @@ TEST_F(ScenarioAnim, TheTimeDisplaysBoxIsSizedByTheMeasuredText) {
   }
 }
 
+// The time changes every cycle; the coastlines, the grid and the tracks do not. A cycle that
+// only writes the new time paints it over the cached layer and leaves that layer as it was.
+TEST_F(ScenarioAnim, ANewTimeKeepsTheStaticLayer) {
+  QoGxRecordCanvasInstall();
+  struct Restore {
+    ~Restore() { QoGxSetCanvasFactory(nullptr); }
+  } restore;
+  QoTScenario* sc = MakeScenario(true);
+  QoTGxMapEntry* m = sc->mapSystem->maps[0];
+  ASSERT_NE(m->window, nullptr);
+  QoGxMapSetDrawingSize(m, 400, 200);
+  m->timeDisplay->show = 1;
+  QoErr err;
+  ExecFirst(kScen, QO_LOCAL, "UiDisplayAnimTime", 0, err);
+  ExecFirst(kScen, QO_LOCAL, "AnimCycleEnd", 0, err);
+  const int32_t first = m->window->staticRebuilds;
+  EXPECT_GE(first, 1);
+  QoTGxSegment* s = QoGxSegFind(m->window, m->timeDisplay->segId);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->isStatic);
+  for (int i = 1; i <= 3; ++i) {
+    QoTAnimAttr clock = *QoUtAnimGetAttr();
+    clock.currentTime += 60.0 * i;
+    ExecFirst(kScen, QO_LOCAL, "UiDisplayAnimTime", reinterpret_cast<QoWord>(&clock), err);
+    ExecFirst(kScen, QO_LOCAL, "AnimCycleEnd", 0, err);
+  }
+  EXPECT_EQ(m->window->staticRebuilds, first);
+  // the text shown is the last cycle's, on the layer that is presented
+  ASSERT_NE(s->elements, nullptr);
+  EXPECT_STREQ(static_cast<QoTGxTextRec*>(s->elements->last->data)->text, "1 Jul 2007 12:03:00.00");
+  // a change of the view still rebuilds it
+  QoGxWinSetForceRedraw(m->window, 1);
+  ExecFirst(kScen, QO_LOCAL, "AnimCycleEnd", 0, err);
+  EXPECT_EQ(m->window->staticRebuilds, first + 1);
+}
+
 }  // namespace
 }  // namespace sctest

@@ -479,8 +479,9 @@ void QoCvRemoveTempObjects(const char* path, QoTCvDefinition* def, QoErr& err);
 void QoCvUpdateAfterChange(const char* path, QoTCvDefinition* def, const QoTCvComputeRange* range, QoErr& err);
 double& QoCvPercentComplete();
 // The threads a computation searches grid points on, the calling one among them; 0 (the
-// default) takes the processors this process may run on. Results are the same for any
-// number: each point's search is done whole by one thread, the answers taken in order.
+// default) takes PYX_JOBS when it is a whole number of at least one, else the processors
+// this process may run on. Results are the same for any number: each point's search is
+// done whole by one thread, the answers taken in order.
 void QoCvSetThreadCount(int32_t n);
 int32_t QoCvThreadCount();
 // The state a computation starts from: the changes that make it a full one give state 1.

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -906,7 +908,14 @@ void QoCvSetThreadCount(int32_t n) { ThreadSetting() = n < 0 ? 0 : n; }
 
 int32_t QoCvThreadCount() {
   if (ThreadSetting() > 0) return ThreadSetting();
-  // the processors this process may run on, not all the machine has
+  // the user's own count first, as a whole number of at least one
+  if (const char* jobs = std::getenv("PYX_JOBS")) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(jobs, &end, 10);
+    if (end != jobs && *end == '\0' && errno == 0 && n >= 1) return static_cast<int32_t>(std::min(n, 256L));
+  }
+  // else the processors this process may run on, not all the machine has
   cpu_set_t set;
   CPU_ZERO(&set);
   const int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;

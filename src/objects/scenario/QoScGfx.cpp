@@ -227,9 +227,13 @@ void DrawTimeDisplay(QoTGxMapEntry* m, const char* text) {
   QoGxSetCurrentWindow(m->window);
   if (!t->segMade) {
     t->segId = QoGxSegNewId();
-    int32_t saved = QoGxGetSegSharedMode();
+    // the time changes every cycle: drawn over the cached layer, so that its new text does
+    // not make the coastlines, the grid and the tracks be drawn again
+    const int32_t saved = QoGxGetSegSharedMode(), savedDynamic = QoGxGetSegDynamicMode();
     QoGxSetSegSharedMode(1);
+    QoGxSetSegDynamicMode(1);
     QoGxSegFindOrCreate(t->segId);
+    QoGxSetSegDynamicMode(savedDynamic);
     QoGxSetSegSharedMode(saved);
     QoGxSegAddChild(m->gfx->rootSeg, t->segId);
     t->segMade = 1;

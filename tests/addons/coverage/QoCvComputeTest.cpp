@@ -146,8 +146,14 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
   ASSERT_EQ(err, 0u);
   std::vector<std::vector<Ivs>> grids, regions;
   QoTCvDefinition* last = nullptr;
-  for (int32_t n : {1, 2, 4}) {
-    QoCvSetThreadCount(n);
+  for (int32_t n : {1, 2, 4, 8}) {
+    // eight are asked as a user does, by PYX_JOBS
+    if (n == 8) {
+      QoCvSetThreadCount(0);
+      setenv("PYX_JOBS", "8", 1);
+    } else {
+      QoCvSetThreadCount(n);
+    }
     EXPECT_EQ(QoCvThreadCount(), n);
     const std::string name = "threads" + std::to_string(n);
     QoTCvDefinition* d = MakeBand(name, -40, 40, 6, 6 * 3600);
@@ -164,12 +170,15 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
       regions.back().push_back(Of(static_cast<QoTCvRegion*>(d->grid.regions->entries[i])->accesses));
     last = d;
   }
+  unsetenv("PYX_JOBS");
   QoCvSetThreadCount(0);
   EXPECT_GE(QoCvThreadCount(), 1);
   ExpectSameGrid(grids[1], grids[0], 0, "2 threads");
   ExpectSameGrid(grids[2], grids[0], 0, "4 threads");
+  ExpectSameGrid(grids[3], grids[0], 0, "8 threads");
   ExpectSameGrid(regions[1], regions[0], 0, "2 threads, regions");
   ExpectSameGrid(regions[2], regions[0], 0, "4 threads, regions");
+  ExpectSameGrid(regions[3], regions[0], 0, "8 threads, regions");
   // the regions Sat1's searches on the workers found are those of its own access to an area
   // target laid on the region, and Cbers2's (on the main road) are so too
   int32_t seenRegions = 0;
@@ -206,6 +215,28 @@ TEST_F(CoverageWorld, AnyNumberOfThreadsGivesTheSameGrid) {
       ++runs;
     }
   EXPECT_GT(runs, 10);
+}
+
+// PYX_JOBS sets the count when it is a whole number of at least one; anything else leaves
+// the processors the process may run on, and a count set by the program comes before both.
+TEST(CoverageThreads, PyxJobsIsFollowedWhenItIsACount) {
+  unsetenv("PYX_JOBS");
+  QoCvSetThreadCount(0);
+  const int32_t cores = QoCvThreadCount();
+  EXPECT_GE(cores, 1);
+  const struct {
+    const char* jobs;
+    int32_t want;
+  } cases[] = {{"3", 3}, {"1", 1}, {"0", cores}, {"-2", cores}, {"x", cores}, {"3x", cores}, {"", cores}};
+  for (const auto& c : cases) {
+    setenv("PYX_JOBS", c.jobs, 1);
+    EXPECT_EQ(QoCvThreadCount(), c.want) << "PYX_JOBS=\"" << c.jobs << "\"";
+  }
+  setenv("PYX_JOBS", "3", 1);
+  QoCvSetThreadCount(2);
+  EXPECT_EQ(QoCvThreadCount(), 2);
+  QoCvSetThreadCount(0);
+  unsetenv("PYX_JOBS");
 }
 
 TEST_F(CoverageWorld, AnAddedAssetAndAGrownIntervalEqualAFullComputation) {
