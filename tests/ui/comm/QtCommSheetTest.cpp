@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "../QtPageShots.h"
 #include "CommPagesWorld.h"
 #include "objects/access/QoIvState.h"
 #include "ui/shell/QoUiQtSheet.h"
+#include "../../platform/TempFolder.h"
+#include "core/QoDbSubObj.h"
 
 namespace {
 
@@ -165,6 +168,64 @@ TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
   EXPECT_NEAR(v->max, 14.5e9, 1.0);
   d->reject();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+
+// Impossible radio values typed into the real Definition pages: a value outside the field's
+// bounds is refused by the field, one the bounds let through (0 where only more is
+// possible) by Apply; either way the object's saved file stays the same byte for byte.
+TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
+  pyxtest::TempFolder dir;
+  auto saved = [&](const std::string& path, const char* file) {
+    QoTDbSaveRequest req{};
+    req.path = path.c_str();
+    req.dir = dir.path().c_str();
+    QoErr e = 0;
+    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+    EXPECT_EQ(e, 0u) << path;
+    return pyxtest::TempFolder::read(dir / file);
+  };
+  Rcvr()->autoscale = 0;  // the bandwidth field is open
+  struct Case {
+    bool receiver;
+    const char* label;
+    const char* typed;
+    const char* said;  // in the field's or the Apply's box
+  };
+  const Case kCases[] = {
+      {false, "Frequency:", "0", "Frequency 0 is refused: it must be above 0"},
+      {false, "Frequency:", "-3", "Valid range is 0"},
+      {false, "Data Rate (Kbps)", "0", "Data Rate 0 is refused: it must be above 0"},
+      {false, "Data Rate (Kbps)", "-16", "Valid range is 0"},
+      {true, "Bandwidth:", "0", "Bandwidth 0 is refused: it must be above 0"},
+      {true, "Bandwidth:", "-1", "Valid range is 0"},
+  };
+  const std::string tx = saved(kXmtr, "Tx1.x"), rx = saved(kRcvr, "Rx1.r");
+  for (const Case& c : kCases) {
+    QPointer<QDialog> d = c.receiver ? QoUiQtOpenSheet({kRcvr}, "Receiver", "Basic", "Rx1 - Basic", false, nullptr)
+                                     : QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
+    ASSERT_FALSE(d.isNull()) << c.label;
+    QWidget* page = Page(d, "Definition");
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    QLineEdit* field = qtshots::Field(page, c.label);
+    ASSERT_NE(field, nullptr) << c.label;
+    ASSERT_TRUE(field->isEnabled()) << c.label;
+    QtCommBoxes boxes;
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    Q_EMIT field->editingFinished();
+    QApplication::processEvents();
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply), Qt::LeftButton);
+    QApplication::processEvents();
+    std::string all;
+    for (const std::string& t : boxes.texts) all += t + "|";
+    EXPECT_NE(all.find(c.said), std::string::npos) << c.label << " " << c.typed << ": " << all;
+    EXPECT_EQ(saved(kXmtr, "Tx1.x"), tx) << c.label << " " << c.typed;
+    EXPECT_EQ(saved(kRcvr, "Rx1.r"), rx) << c.label << " " << c.typed;
+    d->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

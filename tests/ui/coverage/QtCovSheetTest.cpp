@@ -1,6 +1,8 @@
 // The figure of merit's and the coverage definition's Basic sheets as Qt makes them
 // (offscreen): values and enabling as shown, a value beyond the field's range refused in the
 // Entry ERROR box, and a verify refusal kept on the page with nothing applied.
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +13,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "../QtPageShots.h"
 #include "CovPagesWorld.h"
+#include "addons/coverage/QoCov.h"
 #include "ui/shell/QoUiQtSheet.h"
 
 namespace {
@@ -136,6 +140,44 @@ TEST_F(QtCovSheet, AGridWithTheMinimumAboveTheMaximumIsNotApplied) {
   EXPECT_EQ(Cv()->gridClassRec, before);
   EXPECT_FALSE(Cv()->grid.gridClass && Cv()->grid.gridClass->label &&
                std::string(Cv()->grid.gridClass->label) == "Latitude Bounds" && Cv()->grid.regions);
+}
+
+// A resolution finer than the grid can hold, typed into the real Grid page, is refused by
+// the field with its range; Apply then builds nothing and the definition keeps its grid.
+TEST_F(QtCovSheet, TheGridPageRefusesAResolutionTooFineAndKeepsTheGrid) {
+  QoTCvDefinition* def = Cv();
+  def->grid.latRes = def->grid.lonRes = 10 * kDeg;
+  QoErr be = 0;
+  QoCvBuildGrid(cov.c_str(), def, be);
+  ASSERT_EQ(be, 0u);
+  const double res = def->grid.latRes;
+  const std::string cls = def->grid.gridClass && def->grid.gridClass->name ? def->grid.gridClass->name : "";
+  const void* regions = def->grid.regions;
+  QWidget* page = OpenPage(cov, "CoverageDefinition", "Grid");
+  ASSERT_NE(page, nullptr);
+  // the resolution field has no label of its own: the shown one holding the resolution
+  QLineEdit* field = nullptr;
+  for (QLineEdit* f : page->findChildren<QLineEdit*>())
+    if (f->isVisible() && std::fabs(f->text().toDouble() - res * 180 / M_PI) < 1e-6) field = f;
+  ASSERT_NE(field, nullptr) << res * 180 / M_PI;
+  const QString shown = field->text();
+  for (const char* typed : {"0.01", "1e-300", "0"}) {
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    CatchBox();
+    Q_EMIT field->editingFinished();  // as leaving the field does; Return would press OK
+    QApplication::processEvents();
+    EXPECT_TRUE(boxText.contains("Valid range is 0.05")) << typed << ": " << boxText.toStdString();
+  }
+  auto* box = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  CatchBox();
+  QTest::mouseClick(box->button(QDialogButtonBox::Apply), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(def->grid.latRes, res);
+  EXPECT_EQ(def->grid.lonRes, res);
+  EXPECT_EQ(def->grid.regions, regions);
+  EXPECT_EQ(def->grid.gridClass && def->grid.gridClass->name ? def->grid.gridClass->name : "", cls);
 }
 
 }  // namespace
