@@ -306,6 +306,7 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
                          {"Graphics", x->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(x->gfx)}},
                         QoCommSubObjects, arg, err);
+  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
   if (!st.why.empty()) {
     err = QO_XM_ERR_FILE;
     QoUtErrorPostReason(err, kSrc, __LINE__, st.file.c_str(), st.why.c_str());

@@ -75,7 +75,12 @@ TEST_F(RadioValues, CommandsRefuseEachImpossibleValueAndChangeNothing) {
       {"SETRCOPTIONS|RAINMODEL ON nan", "SETRCOPTIONS RAINMODEL outage nan"},
       {"SETRCOPTIONS|RAINMODEL ON -1", "outage -1 is refused: it must be above 0 and at most 100 percent"},
       {"SETRCOPTIONS|RAINMODEL ON 500", "outage 500 is refused"},
+      {"SETANTENNA|PARABOLIC 5 1", "SETANTENNA PARABOLIC efficiency 5 is refused: it must be above 0 and at most 1"},
+      {"SETANTENNA|PARABOLIC 0 1", "SETANTENNA PARABOLIC efficiency 0 is refused"},
+      {"SETANTENNA|GAUSSIAN 0.6 -1", "SETANTENNA GAUSSIAN dimension -1 is refused: it must be above 0 m"},
   };
+  // a complex transmitter: the antenna commands reach its antenna
+  ASSERT_EQ(Say("SETXMPROPS" + tx + "SOURCE COMPLEX 12 10 1000 BPSK\n"), "ACK");
   const std::string txBefore = Saved(kTxValues, "t.x"), rxBefore = Saved(kRxValues, "r.r");
   ASSERT_FALSE(txBefore.empty());
   ASSERT_FALSE(rxBefore.empty());
@@ -83,7 +88,7 @@ TEST_F(RadioValues, CommandsRefuseEachImpossibleValueAndChangeNothing) {
     std::string c = b.command;
     const size_t bar = c.find('|');
     const std::string word = c.substr(0, bar);
-    const bool toTx = word.compare(0, 5, "SETXM") == 0;
+    const bool toTx = word.compare(0, 5, "SETRC") != 0;
     const std::string line = word + (toTx ? tx : rx) + c.substr(bar + 1) + "\n";
     pyxtest::Posts().clear();
     EXPECT_EQ(Say(line), "NACK") << line;
@@ -133,6 +138,33 @@ TEST_F(RadioValues, FileReadersRefuseEachImpossibleValueNamingTheLine) {
     EXPECT_TRUE(pyxtest::Posted("line " + std::to_string(line + 1) + ":")) << b.specs << AllPosts();
     EXPECT_FALSE(Exists("/Application/PYX/Scenario/sc1/Facility/f/" + cls + "/" + name)) << b.specs;
   }
+}
+
+TEST_F(RadioValues, TheAntennaBlockRefusesWhatSetAntennaRefuses) {
+  const std::string tx = " */Facility/f/Transmitter/t ";
+  ASSERT_EQ(Say("SETXMPROPS" + tx + "SOURCE COMPLEX 12 10 1000 BPSK\n"), "ACK");
+  ASSERT_EQ(Say("SETANTENNA" + tx + "PARABOLIC 0.6 1\n"), "ACK");
+  std::string good = Saved(kTxValues, "t.x");
+  const size_t name = good.find("Name");
+  ASSERT_NE(name, std::string::npos);
+  good.replace(name, good.find('\n', name) - name, "Name        t9");
+  for (const char* bad : {"Efficiency              5", "Efficiency              -0.5", "Dimension               -1"}) {
+    std::string text = good;
+    const std::string key = std::string(bad).substr(0, std::string(bad).find(' '));
+    const size_t at = text.find("\t\t" + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    text.replace(at + 2, text.find('\n', at) - at - 2, bad);
+    int line = 1;
+    for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+    dir.write("t9.x", text);
+    pyxtest::Posts().clear();
+    EXPECT_EQ(Say("LOAD / */Facility/f/Transmitter " + (dir / "t9.x") + "\n"), "NACK") << bad;
+    EXPECT_TRUE(pyxtest::Posted(key + " " + std::string(bad).substr(std::string(bad).rfind(' ') + 1))) << AllPosts();
+    EXPECT_TRUE(pyxtest::Posted("line " + std::to_string(line) + ":")) << AllPosts();
+    EXPECT_FALSE(Exists("/Application/PYX/Scenario/sc1/Facility/f/Transmitter/t9")) << bad;
+  }
+  dir.write("t9.x", good);
+  EXPECT_EQ(Say("LOAD / */Facility/f/Transmitter " + (dir / "t9.x") + "\n"), "ACK") << AllPosts();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/shell/QoUiQtSheet.h"
 #include "../../platform/TempFolder.h"
 #include "core/QoDbSubObj.h"
+#include "objects/antenna/QoAntenna.h"
 
 namespace {
 
@@ -226,6 +227,47 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
     d->reject();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+
+// The aperture antenna's page in a real dialog: an efficiency above 1 is refused by its
+// field, an efficiency or diameter of 0 by OK; the antenna keeps its values.
+TEST_F(QtCommSheet, ApertureAntennaPageRefusesImpossibleValues) {
+  QoErr e = 0;
+  QoTAntenna* a = QoAntennaNew("Parabolic", kXmtr.c_str(), e);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->type->pageLabel, nullptr);
+  auto* data = static_cast<QoTAntApertureData*>(a->data);
+  const double eff = data->efficiency, dim = data->dimension;
+  struct Case {
+    int field;  // 0 efficiency, 1 diameter
+    const char* typed;
+    const char* said;
+  };
+  for (const Case& c : {Case{0, "5", "Valid range is 0"}, Case{0, "0", "Efficiency 0 is refused: it must be above 0"},
+                        Case{1, "0", "Diameter 0 is refused: it must be above 0 m"}}) {
+    QoTUiPageDesc desc{"", a->type->pageLabel, QO_UI_PAGE_STANDALONE, reinterpret_cast<QoWord>(a)};
+    QPointer<QDialog> d = QoUiQtOpenPages({kXmtr}, "", {desc}, 0, 0, "Antenna", false, nullptr, 1 | 4);
+    ASSERT_FALSE(d.isNull());
+    QApplication::processEvents();
+    QLineEdit* field = qtshots::Field(d, c.field == 0 ? "Efficiency:" : "Diameter:");
+    ASSERT_NE(field, nullptr) << c.typed;
+    QtCommBoxes boxes;
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    Q_EMIT field->editingFinished();
+    QApplication::processEvents();
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QApplication::processEvents();
+    std::string all;
+    for (const std::string& t : boxes.texts) all += t + "|";
+    EXPECT_NE(all.find(c.said), std::string::npos) << c.typed << ": " << all;
+    EXPECT_EQ(data->efficiency, eff) << c.typed;
+    EXPECT_EQ(data->dimension, dim) << c.typed;
+    if (!d.isNull()) d->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QoAntennaFree(a, e);
 }
 
 }  // namespace
