@@ -45,7 +45,7 @@ bool QoCommSpecsReader::Is(const std::string& upper, const char* keyword) {
 }
 
 void QoCommSpecsReader::Refuse(const std::string& why) {
-  if (why_.empty()) why_ = "line " + std::to_string(QoCommLineAt(f_)) + ": " + why;
+  if (why_.empty()) why_ = "line " + std::to_string(QoDbLineAt(f_)) + ": " + why;
 }
 
 bool QoCommSpecsReader::Word(std::string& w) { return QoDbNextWord(f_, w); }

@@ -47,16 +47,3 @@ std::string QoCommValueRefusal(QoTCommValue kind, const std::string& field, doub
   return QoCommRangeRefusal(field, value, r.lo, r.hi, r.loOpen, r.unit);
 }
 
-long QoCommLineAt(FILE* f) {
-  const long at = f ? std::ftell(f) : -1;
-  long line = 1;
-  if (at > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-    for (long i = 0; i < at; ++i) {
-      const int c = std::getc(f);
-      if (c == EOF) break;
-      if (c == '\n') ++line;
-    }
-    std::fseek(f, at, SEEK_SET);
-  }
-  return line;
-}

@@ -3,7 +3,6 @@
 // takes.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 enum QoTCommValue : int32_t {
@@ -24,7 +23,3 @@ std::string QoCommValueRefusal(QoTCommValue kind, const std::string& field, doub
 // an infinite bound is no bound), or no finite number. `unit` follows the bounds (" Hz").
 std::string QoCommRangeRefusal(const std::string& field, double value, double lo, double hi, bool loOpen,
                                const char* unit);
-
-// The line of a stream's current position, counted from its start (1 for the first); the
-// position is kept. For refusals only: it reads the stream up to there.
-long QoCommLineAt(FILE* f);

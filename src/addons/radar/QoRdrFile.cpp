@@ -53,7 +53,7 @@ bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, double& v,
   }
   c->refused = true;
   Post(QO_RDR_ERR_FILE, __LINE__, c->file ? c->file : (c->path ? c->path : ""),
-       "line " + std::to_string(QoCommLineAt(f)) + ": " + why);
+       "line " + std::to_string(QoDbLineAt(f)) + ": " + why);
   return false;
 }
 bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, const char* field, QoTRdrValue kind, double& v) {

@@ -120,16 +120,7 @@ QoWord LoadAperture(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     // refused: the value stays the type's default and the load fails, saying where
-    const long at = std::ftell(s);
-    long line = 1;
-    if (at > 0 && std::fseek(s, 0, SEEK_SET) == 0) {
-      for (long i = 0; i < at; ++i) {
-        const int c = std::getc(s);
-        if (c == EOF) break;
-        line += c == '\n';
-      }
-      std::fseek(s, at, SEEK_SET);
-    }
+    const long line = QoDbLineAt(s);
     ctx->refused = true;
     QoErr pe = 0;
     QoUtErrorPost(QO_ANT_ERR_NONE, "QoAntModels", __LINE__, 0, pe);
