@@ -7,9 +7,9 @@
 
 #include "../../platform/TempFolder.h"
 #include "addons/comm/QoXmtr.h"
-#include "core/QoDbSubObj.h"
 #include "remote/RemoteWorld.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 
 namespace {
 
@@ -27,13 +27,10 @@ class RadioValues : public rmttest::Remote {
   }
   // The object's file as SAVE writes it now.
   std::string Saved(const std::string& path, const char* file) {
-    QoTDbSaveRequest req{};
-    req.path = path.c_str();
-    req.dir = dir.path().c_str();
     QoErr e = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+    const std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
     EXPECT_EQ(e, 0u) << path;
-    return pyxtest::TempFolder::read(dir / file);
+    return text;
   }
   static std::string AllPosts() {
     std::string s;

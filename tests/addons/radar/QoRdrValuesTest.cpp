@@ -7,8 +7,8 @@
 
 #include "../../platform/TempFolder.h"
 #include "RadarWorld.h"
-#include "core/QoDbSubObj.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 
 namespace rdrworld {
 namespace {
@@ -17,13 +17,10 @@ class RadarValues : public World {
  protected:
   pyxtest::TempFolder dir;
   std::string Saved() {
-    QoTDbSaveRequest req{};
-    req.path = radar.c_str();
-    req.dir = dir.path().c_str();
     QoErr e = 0;
-    ExecFirst(radar.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+    const std::string text = pyxtest::SavedFile(radar, dir.path(), "r1.rd", e);
     EXPECT_EQ(e, 0u);
-    return pyxtest::TempFolder::read(dir / "r1.rd");
+    return text;
   }
   static std::string AllPosts() {
     std::string s;

@@ -20,7 +20,7 @@
 #include "objects/access/QoIvState.h"
 #include "ui/shell/QoUiQtSheet.h"
 #include "../../platform/TempFolder.h"
-#include "core/QoDbSubObj.h"
+#include "support/PyxTestSave.h"
 #include "objects/antenna/QoAntenna.h"
 
 namespace {
@@ -69,6 +69,20 @@ class QtCommSheet : public World {
     c->setCurrentIndex(c->findText(item));
     c->activated(c->currentIndex());
     QApplication::processEvents();
+  }
+  // Types into the field as a person does, leaves it and presses the dialog's button;
+  // answers the texts of the boxes that showed, joined by "|".
+  static std::string TypeAndPress(QDialog* d, QLineEdit* field, const char* typed, QDialogButtonBox::StandardButton b) {
+    QtCommBoxes boxes;
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    Q_EMIT field->editingFinished();
+    QApplication::processEvents();
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(b), Qt::LeftButton);
+    QApplication::processEvents();
+    std::string all;
+    for (const std::string& t : boxes.texts) all += t + "|";
+    return all;
   }
   static void Type(QLineEdit* e, const char* text) {
     e->setText(text);
@@ -178,13 +192,10 @@ TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
 TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
   pyxtest::TempFolder dir;
   auto saved = [&](const std::string& path, const char* file) {
-    QoTDbSaveRequest req{};
-    req.path = path.c_str();
-    req.dir = dir.path().c_str();
     QoErr e = 0;
-    ExecFirst(path.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+    const std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
     EXPECT_EQ(e, 0u) << path;
-    return pyxtest::TempFolder::read(dir / file);
+    return text;
   };
   Rcvr()->autoscale = 0;  // the bandwidth field is open
   struct Case {
@@ -212,15 +223,7 @@ TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
     QLineEdit* field = qtshots::Field(page, c.label);
     ASSERT_NE(field, nullptr) << c.label;
     ASSERT_TRUE(field->isEnabled()) << c.label;
-    QtCommBoxes boxes;
-    field->selectAll();
-    QTest::keyClicks(field, c.typed);
-    Q_EMIT field->editingFinished();
-    QApplication::processEvents();
-    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply), Qt::LeftButton);
-    QApplication::processEvents();
-    std::string all;
-    for (const std::string& t : boxes.texts) all += t + "|";
+    const std::string all = TypeAndPress(d, field, c.typed, QDialogButtonBox::Apply);
     EXPECT_NE(all.find(c.said), std::string::npos) << c.label << " " << c.typed << ": " << all;
     EXPECT_EQ(saved(kXmtr, "Tx1.x"), tx) << c.label << " " << c.typed;
     EXPECT_EQ(saved(kRcvr, "Rx1.r"), rx) << c.label << " " << c.typed;
@@ -252,15 +255,7 @@ TEST_F(QtCommSheet, ApertureAntennaPageRefusesImpossibleValues) {
     QApplication::processEvents();
     QLineEdit* field = qtshots::Field(d, c.field == 0 ? "Efficiency:" : "Diameter:");
     ASSERT_NE(field, nullptr) << c.typed;
-    QtCommBoxes boxes;
-    field->selectAll();
-    QTest::keyClicks(field, c.typed);
-    Q_EMIT field->editingFinished();
-    QApplication::processEvents();
-    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    QApplication::processEvents();
-    std::string all;
-    for (const std::string& t : boxes.texts) all += t + "|";
+    const std::string all = TypeAndPress(d, field, c.typed, QDialogButtonBox::Ok);
     EXPECT_NE(all.find(c.said), std::string::npos) << c.typed << ": " << all;
     EXPECT_EQ(data->efficiency, eff) << c.typed;
     EXPECT_EQ(data->dimension, dim) << c.typed;

@@ -17,7 +17,7 @@
 #include "../../../ui/QtPageShots.h"
 #include "RdrPagesWorld.h"
 #include "../../../platform/TempFolder.h"
-#include "core/QoDbSubObj.h"
+#include "support/PyxTestSave.h"
 
 #include <functional>
 #include "ui/shell/QoUiQtSheet.h"
@@ -152,13 +152,10 @@ TEST_F(QtRdrSheet, TheSystemPageRefusesWhatTheCommandsAndTheFileRefuse) {
   InternalUnits(r);
   pyxtest::TempFolder dir;
   auto saved = [&] {
-    QoTDbSaveRequest req{};
-    req.path = r.c_str();
-    req.dir = dir.path().c_str();
     QoErr e = 0;
-    ExecFirst(r.c_str(), QO_LOCAL, "SAVE", reinterpret_cast<QoWord>(&req), e);
+    const std::string text = pyxtest::SavedFile(r, dir.path(), "rv.rd", e);
     EXPECT_EQ(e, 0u);
-    return pyxtest::TempFolder::read(dir / "rv.rd");
+    return text;
   };
   // the sheet's first OK gives the new radar the antenna the page shows
   {
