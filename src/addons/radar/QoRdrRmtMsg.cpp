@@ -148,7 +148,13 @@ void SetConstraint(const char* path, QoTRmtMsg* m) {
                   "XMTRREFRACTEDLOS"}))
     setter = "SetRdrBiSConstraintIPC";
   // the setter's code becomes the posted reason: invalid, unrecognised, missing or general
+  std::string given = m->args ? m->args : "";
   QoRmtConstraintSend(path, m, setter, true);
+  // the setters cut the text to the constraint word: the refusal names the value given too
+  while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
+  given.erase(0, given.find_first_not_of(" \t"));
+  if (m->status != QO_RMT_OK && given.find_first_of(" \t") != std::string::npos)
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s is refused (%s)", given.c_str(), path);
 }
 
 // ---- SETRDRDEFN

@@ -45,6 +45,8 @@ TEST_F(RadarValues, CommandsRefuseEachImpossibleValueNamingItAndChangeNothing) {
       {"SETRDRSEARCHTRACK| FIXEDPRF PRF -1000", "SETRDRSEARCHTRACK PRF -1000 is refused: it must be at least 1e-06 Hz"},
       {"SETRDRSEARCHTRACK| FIXEDPRF PRF 0", "SETRDRSEARCHTRACK PRF 0 is refused"},
       {"SETRDRSAR| PULSEREP -5", "SETRDRSAR PULSEREP -5 is refused"},
+      // the constraint refusal names the value as well as the word
+      {"SETCONSTRAINT| MINSINGLEPULSE 500", "SETCONSTRAINT MINSINGLEPULSE 500 is refused"},
   };
   const std::string before = Saved();
   ASSERT_FALSE(before.empty());
