@@ -10,6 +10,7 @@
 
 #include "CoverageWorld.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 #include "addons/coverage/QoCvRmtMsg.h"
 
 namespace {
@@ -118,6 +119,12 @@ TEST_F(CvRmt, RefusedGridAndAssetInputsChangeNothingAndSayWhy) {
   apptest::WriteFile(garbage, "pyx.v.4.0\nBEGIN RegionList\nsome words and no region\nEND RegionList\n");
   apptest::WriteFile(twoPoints, "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName r\nBEGIN BoundaryPoints\n"
                                 "10 10\n20 20\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
+  const std::string saveDir = root + "/saved";
+  ASSERT_EQ(mkdir(saveDir.c_str(), 0700), 0);
+  QoErr saveErr = 0;
+  const std::string before = pyxtest::SavedFile(path, saveDir, "cov.cv", saveErr);
+  ASSERT_EQ(saveErr, 0u);
+  ASSERT_FALSE(before.empty());
   const struct {
     const char* command;
     std::string args;
@@ -141,6 +148,7 @@ TEST_F(CvRmt, RefusedGridAndAssetInputsChangeNothingAndSayWhy) {
     EXPECT_EQ(d->grid.regions->entries[0], first) << c.args;
     ASSERT_EQ(d->assets->count, 1) << c.args;
     EXPECT_EQ(static_cast<QoTCvAsset*>(d->assets->entries[0])->object, Data(kSat1)) << c.args;
+    EXPECT_EQ(pyxtest::SavedFile(path, saveDir, "cov.cv", saveErr), before) << c.args;
   }
 }
 
