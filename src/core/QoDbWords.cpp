@@ -30,6 +30,20 @@ bool QoDbNumberWord(const std::string& word, double& value) {
   return true;
 }
 
+long QoDbLineAt(FILE* stream) {
+  const long at = stream ? std::ftell(stream) : -1;
+  long line = 1;
+  if (at > 0 && std::fseek(stream, 0, SEEK_SET) == 0) {
+    for (long i = 0; i < at; ++i) {
+      const int c = std::getc(stream);
+      if (c == EOF) break;
+      line += c == '\n';
+    }
+    std::fseek(stream, at, SEEK_SET);
+  }
+  return line;
+}
+
 void QoDbSkipLine(FILE* stream) {
   int c;
   do c = std::getc(stream);

@@ -7,6 +7,9 @@
 #include "core/QoTypes.h"
 
 std::string QoDbUpper(std::string word);
+// The line of the stream's current position, counted from its start (1 for the first); the
+// position is kept. For refusals that name the line: it reads the stream up to there.
+long QoDbLineAt(FILE* stream);
 // Consumes the rest of the current line and its line end.
 void QoDbSkipLine(FILE* stream);
 // The next word that does not begin with '#'; a '#' word comments out the rest of its line.

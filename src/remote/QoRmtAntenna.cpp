@@ -74,8 +74,17 @@ bool Parameters(const char* path, const std::string& model, Cursor& c, QoTAntenn
   if (model == "GAUSSIAN" || model == "PARABOLIC" || model == "SQUAREHORN") {
     std::string w1, w2;
     auto* d = static_cast<QoTAntApertureData*>(a->data);
-    return c.Word(w1) && c.Word(w2) && Number(w1, d->efficiency) &&
-           ToInternal(w2, UnitOf(path, kDimSmallDistance), kDimSmallDistance, d->dimension);
+    if (!(c.Word(w1) && c.Word(w2) && Number(w1, d->efficiency) &&
+          ToInternal(w2, UnitOf(path, kDimSmallDistance), kDimSmallDistance, d->dimension)))
+      return false;
+    // the rule the antenna blocks of the files and the pages keep
+    for (const std::string& why : {QoAntennaApertureRefusal(true, "SETANTENNA " + model + " efficiency", d->efficiency),
+                                   QoAntennaApertureRefusal(false, "SETANTENNA " + model + " dimension", d->dimension)})
+      if (!why.empty()) {
+        QoUtRmtMsgPost("QoRmtAntenna", __LINE__, 3, -1, "%s (%s)", why.c_str(), path);
+        return false;
+      }
+    return true;
   }
   if (model == "PENCILBEAM") {
     std::string w[5];

@@ -292,8 +292,18 @@ QoWord QoChDefinitionRead(FILE* f, QoWord data, QoErr& err) {
       else if (Lead(o, "XNOFM")) ch->setOperator = QO_CH_OP_EXACTLY;
       else if (Lead(o, "NOFM")) ch->setOperator = QO_CH_OP_ATLEAST;
       else if (Lead(o, "PASSTHRU")) ch->setOperator = QO_CH_OP_PASSTHRU;
+      else  // as SETOPERATOR refuses it: said, and the operator kept
+        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": Operator \"" + w + "\" of " +
+                           g_read.path + " is not And, Or, NofM, XNofM or PassThru; the operator is kept");
     } else if (Lead(u, "ORDER")) {
-      ReadInt(f, ch->order);
+      int32_t n = 0;
+      if (!ReadInt(f, n)) continue;
+      // no count of members is below 0, as the commands and the page refuse
+      if (n < 0)
+        Warn(__LINE__, g_read.file + " line " + std::to_string(QoDbLineAt(f)) + ": Order " + std::to_string(n) + " of " +
+                           g_read.path + " is below 0; the order is kept");
+      else
+        ch->order = n;
     } else if (Lead(u, "MINANGLE") || Lead(u, "MAXANGLE")) {
       double v;
       if (ReadDouble(f, v)) SetAngle(Lead(u, "MIN") ? ch->minAngle : ch->maxAngle, v);

@@ -45,7 +45,7 @@ bool QoCommSpecsReader::Is(const std::string& upper, const char* keyword) {
 }
 
 void QoCommSpecsReader::Refuse(const std::string& why) {
-  if (why_.empty()) why_ = why;
+  if (why_.empty()) why_ = "line " + std::to_string(QoDbLineAt(f_)) + ": " + why;
 }
 
 bool QoCommSpecsReader::Word(std::string& w) { return QoDbNextWord(f_, w); }
@@ -55,6 +55,18 @@ bool QoCommSpecsReader::Real(double& v) {
   double x = 0;
   if (!QoDbReadWord(f_, w) || !QoDbNumberWord(w, x)) {
     Refuse("\"" + w + "\" is no number");
+    return false;
+  }
+  v = x;
+  return true;
+}
+
+bool QoCommSpecsReader::Value(const char* keyword, QoTCommValue kind, double& v) {
+  double x = 0;
+  if (!Real(x)) return false;
+  const std::string why = QoCommValueRefusal(kind, keyword, x);
+  if (!why.empty()) {
+    Refuse(why);
     return false;
   }
   v = x;

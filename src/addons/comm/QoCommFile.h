@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "addons/comm/QoCommValues.h"
 #include "core/QoTypes.h"
 #include "core/QoUtList.h"
 
@@ -20,6 +21,8 @@ class QoCommSpecsReader {
   bool Next(std::string& upper);
   static bool Is(const std::string& upper, const char* keyword);
   bool Real(double& v);
+  // A number that the value's rule allows; a refused one leaves `v` as it was.
+  bool Value(const char* keyword, QoTCommValue kind, double& v);
   bool Int(int32_t& v);
   bool Word(std::string& w);
   // A polynomial order of 0 to 20.
@@ -28,6 +31,7 @@ class QoCommSpecsReader {
   bool Coefficients(const char* keyword, int32_t order, double*& coeff);
   // "n" then n GainLoss blocks into a new list; the total is their sum.
   bool GainLosses(const char* keyword, QoTList*& list, double& total);
+  // Keeps the first reason, with the line of the file it was found on.
   void Refuse(const std::string& why);
 
  private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addons/comm/QoCommRmtMsg.h"
+#include "addons/comm/QoCommValues.h"
 #include "addons/comm/QoXmtr.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
@@ -33,7 +34,8 @@ double Leading(const std::string& w) { return std::strtod(w.c_str(), nullptr); }
 
 bool Starts(const std::string& cmd, const char* word) { return cmd.compare(0, std::strlen(word), word) == 0; }
 
-// A value of the object's current unit of a dimension in the dimension's internal unit.
+// A value of the object's current unit of a dimension in the dimension's internal unit. A
+// value that is no finite number passes through for its rule to refuse by name.
 bool Internal(const char* path, int32_t dim, double v, double& out) {
   QoErr e = 0;
   auto* set = reinterpret_cast<QoTList*>(ExecFirst(path, QO_UPLOCAL, "CurrUnits", 0, e));
@@ -43,7 +45,19 @@ bool Internal(const char* path, int32_t dim, double v, double& out) {
   if (unit < 0 || ue) unit = internal;
   QoErr ce = 0;
   QoUtUnitsConvert(&v, unit, &out, internal, ce);
-  return !ce && std::isfinite(out);
+  if (!std::isfinite(v)) out = v;
+  return !ce || !std::isfinite(v);
+}
+
+// A value its rule refuses fails the command, with a message naming the value, the command
+// and the object.
+bool Refused(const char* source, const char* path, const std::string& field, QoTCommValue kind, double v,
+             QoTRmtMsg* m) {
+  const std::string why = QoCommValueRefusal(kind, field, v);
+  if (why.empty()) return false;
+  QoUtRmtMsgPost(source, __LINE__, 3, -1, "%s (%s)", why.c_str(), path ? path : "");
+  m->status = QO_RMT_FAIL;
+  return true;
 }
 
 void Redraw(const char* path, const QoTRmtMsg* m, bool down = false) { QoRmtRedraw(path, m, down); }
@@ -90,8 +104,10 @@ void AntennaForModel(const char* path, int32_t model, QoTAntenna*& antenna, QoTA
   ExecFirst(path, QO_LOCAL, "GenAntPatData", reinterpret_cast<QoWord>(&gen), e);
 }
 
-// Description and value pairs, or CLEARALL; false when the first word is missing.
-bool GainLossPairs(QoRmtCursor& c, QoTList*& list, double& total) {
+// Description and value pairs, or CLEARALL; false when the first word is missing or a value
+// is no finite number (that one posted by `command`, and nothing changed).
+bool GainLossPairs(const char* source, const char* command, const char* path, QoRmtCursor& c, QoTList*& list,
+                   double& total, QoTRmtMsg* m) {
   std::string w;
   if (!c.Word(w)) return false;
   QoErr e = 0;
@@ -104,6 +120,11 @@ bool GainLossPairs(QoRmtCursor& c, QoTList*& list, double& total) {
       if (!g) break;
       g->description = QoUtFileNewText(w.c_str());
       g->value = Leading(value);
+      if (Refused(source, path, std::string(command) + " " + w, QO_CO_VAL_LEVEL, g->value, m)) {
+        QoRfGainLossFree(g, e);
+        QoUtListDelete(parsed, e);
+        return false;
+      }
       sum += g->value;
       QoUtListAddEntry(g, parsed, e);
       if (!c.Word(w)) break;
@@ -190,6 +211,21 @@ void SetXmProps(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
     QoCoModFree(modulation, e);
     return void(m->status = QO_RMT_FAIL);
   }
+  // the values as they would be stored, each by its rule
+  const char* kXm = "QoXmRmtMsg";
+  const bool refused =
+      source ? Refused(kXm, path, "SETXMPROPS frequency", QO_CO_VAL_FREQUENCY, freq, m) ||
+                   Refused(kXm, path, mod == 0 ? "SETXMPROPS EIRP" : "SETXMPROPS power", QO_CO_VAL_LEVEL, p1, m) ||
+                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_LEVEL, v[1], m)) ||
+                   Refused(kXm, path, "SETXMPROPS data rate", QO_CO_VAL_DATARATE, v[mod == 1 ? 3 : 2] * 1000.0, m)
+             : Refused(kXm, path, "SETXMPROPS saturated flux density", QO_CO_VAL_SATFLUX, v[0], m) ||
+                   Refused(kXm, path, mod == 0 ? "SETXMPROPS saturated EIRP" : "SETXMPROPS saturated output power",
+                           QO_CO_VAL_LEVEL, p1, m) ||
+                   (mod == 1 && Refused(kXm, path, "SETXMPROPS gain", QO_CO_VAL_LEVEL, v[1], m));
+  if (refused) {
+    QoCoModFree(modulation, e);
+    return;
+  }
   x->isSource = source ? 1 : 0;
   x->model = mod;
   if (source) {
@@ -222,6 +258,9 @@ void SetXmCoeff(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   key = QoRmtUpper(key);
   // a polynomial of up to order 20, as a file may give
   if (v.empty() || v.size() > 21 || (key != "BACKOFF" && key != "FREQ")) return void(m->status = QO_RMT_FAIL);
+  for (size_t i = 0; i < v.size(); ++i)
+    if (Refused("QoXmRmtMsg", path, "SETXMCOEFF " + key + " coefficient " + std::to_string(i), QO_CO_VAL_LEVEL, v[i], m))
+      return;
   QoErr e = 0;
   auto* a = static_cast<double*>(QoMMemAlloc(v.size(), sizeof(double), e));
   if (!a) return void(m->status = QO_RMT_FAIL);
@@ -238,7 +277,8 @@ void SetXmCoeff(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
 void SetXmGainLoss(const char* path, QoTXmtr* x, QoTRmtMsg* m) {
   m->status = QO_RMT_OK;
   QoRmtCursor c(m->args);
-  if (!GainLossPairs(c, x->postGainLoss, x->postTotal)) return void(m->status = QO_RMT_FAIL);
+  if (!GainLossPairs("QoXmRmtMsg", "SETXMGAINLOSS", path, c, x->postGainLoss, x->postTotal, m))
+    return void(m->status = QO_RMT_FAIL);
   ClearGfx(path, false);
   Redraw(path, m);
 }
@@ -294,11 +334,18 @@ void SetRcProps(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   const int32_t mod = model == "SIMPLE" ? 0 : model == "MEDIUM" ? 1 : model == "COMPLEX" ? 2 : -1;
   if (mod < 0 || (mod == 1 && w.size() < 5)) return void(m->status = QO_RMT_FAIL);
   const size_t bw = mod == 1 ? 3 : 2;
+  const bool fixedBandwidth = std::isdigit(static_cast<unsigned char>(w[bw][0]));
+  const char* kRc = "QoRcRmtMsg";
+  if ((mod == 0 && Refused(kRc, path, "SETRCPROPS G/T", QO_CO_VAL_LEVEL, Leading(w[1]), m)) ||
+      (mod == 1 && Refused(kRc, path, "SETRCPROPS gain", QO_CO_VAL_LEVEL, Leading(w[1]), m)) ||
+      (mod != 0 && Refused(kRc, path, "SETRCPROPS noise figure", QO_CO_VAL_LEVEL, Leading(w[mod == 1 ? 2 : 1]), m)) ||
+      (fixedBandwidth && Refused(kRc, path, "SETRCPROPS bandwidth", QO_CO_VAL_BANDWIDTH, Leading(w[bw]), m)))
+    return;
   r->model = mod;
   if (mod == 0) r->gt = Leading(w[1]);
   if (mod == 1) r->gain = Leading(w[1]), r->noiseFigure = Leading(w[2]);
   if (mod == 2) r->noiseFigure = Leading(w[1]);
-  if (std::isdigit(static_cast<unsigned char>(w[bw][0]))) {
+  if (fixedBandwidth) {
     r->autoscale = 0;
     r->bandwidth = Leading(w[bw]);
   } else {
@@ -321,6 +368,9 @@ void SetRcOptions(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   if (sw != "ON" && sw != "OFF") return void(m->status = QO_RMT_FAIL);
   const int32_t on = sw == "ON";
   const bool hasValue = c.Word(value);
+  if (opt == "RAINMODEL" && on && hasValue &&
+      Refused("QoRcRmtMsg", path, "SETRCOPTIONS RAINMODEL outage", QO_CO_VAL_OUTAGE, Leading(value), m))
+    return;
   if (opt == "EARTHRFI") r->noise.earthNoise = on;
   else if (opt == "SUNRFI") r->noise.sunNoise = on;
   else if (opt == "RAINMODEL") {
@@ -367,7 +417,8 @@ void SetRcGainLoss(const char* path, QoTRcvr* r, QoTRmtMsg* m) {
   which = QoRmtUpper(which);
   if (which != "PRERECEIVE" && which != "PREDEMOD") return void(m->status = QO_RMT_FAIL);
   const bool pre = which == "PRERECEIVE";
-  if (!GainLossPairs(c, pre ? r->preRcvGainLoss : r->preDemodGainLoss, pre ? r->preRcvTotal : r->preDemodTotal))
+  if (!GainLossPairs("QoRcRmtMsg", "SETRCGAINLOSS", path, c, pre ? r->preRcvGainLoss : r->preDemodGainLoss,
+                     pre ? r->preRcvTotal : r->preDemodTotal, m))
     return void(m->status = QO_RMT_FAIL);
   ClearGfx(path, false);
   Redraw(path, m);

@@ -168,7 +168,7 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
     else if (rd.Is(u, "GAIN")) rd.Real(r->gain);
     else if (rd.Is(u, "NOISEFIGURE")) rd.Real(r->noiseFigure);
     else if (rd.Is(u, "AUTOSCALE")) r->autoscale = OnWord(rd);
-    else if (rd.Is(u, "BANDWIDTH")) rd.Real(r->bandwidth);
+    else if (rd.Is(u, "BANDWIDTH")) rd.Value("Bandwidth", QO_CO_VAL_BANDWIDTH, r->bandwidth);
     else if (rd.Is(u, "POLARIZATION")) rd.Int(r->polarization);
     else if (rd.Is(u, "POLANGLE")) rd.Real(r->polAngle);
     else if (rd.Is(u, "NUMPRERCVGAINLOSS")) rd.GainLosses("NUMPRERCVGAINLOSS", r->preRcvGainLoss, r->preRcvTotal);
@@ -176,7 +176,7 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
     else if (rd.Is(u, "SUNNOISE")) r->noise.sunNoise = OnWord(rd);
     else if (rd.Is(u, "EARTHNOISE")) r->noise.earthNoise = OnWord(rd);
     else if (rd.Is(u, "RAINMODEL")) r->rain.rainModel = OnWord(rd);
-    else if (rd.Is(u, "OUTAGEPERCENT")) rd.Real(r->rain.outage);
+    else if (rd.Is(u, "OUTAGEPERCENT")) rd.Value("OutagePercent", QO_CO_VAL_OUTAGE, r->rain.outage);
     else if (rd.Is(u, "ANTENNANOISEFILE")) {
       std::string name = QoUtStrReadLine(f);
       const std::string found = QoDbFileFind(st->path, 1, 1, "Data", nullptr, name);
@@ -239,6 +239,7 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
                          {"Graphics", r->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(r->gfx)}},
                         QoCommSubObjects, arg, err);
+  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
   if (!st.why.empty()) {
     err = QO_XM_ERR_FILE;
     QoUtErrorPostReason(err, kSrc, __LINE__, file.c_str(), st.why.c_str());

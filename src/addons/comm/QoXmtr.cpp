@@ -211,10 +211,10 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
     else if (r.Is(u, "POLARIZATION")) r.Int(x->polarization);
     else if (r.Is(u, "POLANGLE")) r.Real(x->polAngle);
     else if (r.Is(u, "NUMPOSTXMTGAINLOSS")) r.GainLosses("NUMPOSTXMTGAINLOSS", x->postGainLoss, x->postTotal);
-    else if (r.Is(u, "FREQUENCY")) r.Real(x->frequency);
+    else if (r.Is(u, "FREQUENCY")) r.Value("Frequency", QO_CO_VAL_FREQUENCY, x->frequency);
     else if (r.Is(u, "EIRP")) r.Real(x->eirp);
     else if (r.Is(u, "POWER")) r.Real(x->power);
-    else if (r.Is(u, "DATARATE")) r.Real(x->dataRate);
+    else if (r.Is(u, "DATARATE")) r.Value("DataRate", QO_CO_VAL_DATARATE, x->dataRate);
     else if (r.Is(u, "MODULATION")) {
       std::string name;
       if (!QoDbReadWord(f, name)) break;
@@ -231,7 +231,7 @@ QoWord LoadSpecs(FILE* f, QoWord data, QoErr& err) {
         QoCoModReadFile(m, x->modulation, e);
         std::fclose(m);
       }
-    } else if (r.Is(u, "SATFLUXDENSITY")) r.Real(x->satFluxDensity);
+    } else if (r.Is(u, "SATFLUXDENSITY")) r.Value("SatFluxDensity", QO_CO_VAL_SATFLUX, x->satFluxDensity);
     else if (r.Is(u, "SATEIRP")) r.Real(x->satEirp);
     else if (r.Is(u, "SATOUTPUTPOWER") || r.Is(u, "SATOUTPUTPWR")) r.Real(x->satOutputPower);
     else if (r.Is(u, "PWRXFERFUNCORDER")) r.Order(x->pwrXferOrder);
@@ -306,6 +306,7 @@ QoWord Load(const char* path, QoWord data, QoWord arg, QoErr& err) {
                          {"Antenna", QoAntennaLoad, reinterpret_cast<QoWord>(&ctx)},
                          {"Graphics", x->gfx ? QoAntGfxLoad : nullptr, reinterpret_cast<QoWord>(x->gfx)}},
                         QoCommSubObjects, arg, err);
+  if (ctx.refused && st.why.empty()) err = QO_XM_ERR_FILE;  // the antenna block said why
   if (!st.why.empty()) {
     err = QO_XM_ERR_FILE;
     QoUtErrorPostReason(err, kSrc, __LINE__, st.file.c_str(), st.why.c_str());

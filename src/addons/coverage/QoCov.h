@@ -440,6 +440,9 @@ int QoCvCompareAsset(const void* a, const void* b);
 QoTList* QoCvNewAssetList(QoErr& err);
 QoTCvAsset* QoCvFindAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
 void QoCvAddAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
+// Why the object cannot be an asset of the definition (it is the definition itself, or of a
+// class that is no registered asset class), or empty when it can.
+std::string QoCvAssetRefusal(const QoTCvDefinition* def, QoWord object);
 void QoCvRemoveAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);
 void QoCvDropAssetAccesses(const char* path, QoTCvDefinition* def, QoTCvAsset* asset, QoErr& err);
 void QoCvActivateAsset(const char* path, QoTCvDefinition* def, QoWord object, QoErr& err);

@@ -137,6 +137,18 @@ QoTCvAsset* QoCvFindAsset(const char*, QoTCvDefinition* d, QoWord object, QoErr&
   return err = QO_CV_ERR_ASSET, nullptr;
 }
 
+std::string QoCvAssetRefusal(const QoTCvDefinition* d, QoWord object) {
+  if (object == reinterpret_cast<QoWord>(d)) return "the coverage definition cannot be its own asset";
+  const std::string p = PathOf(object);
+  if (p.empty()) return "the object is not loaded";
+  QoErr e = 0;
+  const char* cls = QoUtGetClassName(p.c_str(), e);
+  if (!cls || e || !QoCvIsAssetClass(cls))
+    return p + " is a" + (cls && !e ? std::string(" ") + cls : std::string("n object of no class")) +
+           ", which is no asset class of coverage";
+  return "";
+}
+
 void QoCvAddAsset(const char* path, QoTCvDefinition* d, QoWord object, QoErr& err) {
   err = 0;
   if (!d || !object) return void(err = QO_CV_ERR_ARG);

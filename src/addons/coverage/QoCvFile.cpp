@@ -427,6 +427,16 @@ QoWord QoCvLoadPP(const char* path, QoWord data, QoWord, QoErr& err) {
       QoUtListDeleteNthEntry(i + 1, d->assets, e);
       continue;
     }
+    // the same assets as ASSIGNASSET takes: the rest is said and left out
+    const std::string why = QoCvAssetRefusal(d, a->object);
+    if (!why.empty()) {
+      QoErr pe = 0;
+      QoUtErrorPost(QO_CV_ERR_ASSET, "QoCvLoadPP", __LINE__, 0, pe);
+      QoUtErrorPost(QO_CV_ERR_ASSET, path, 0, 0, pe);
+      QoUtErrorPost(QO_CV_ERR_ASSET, ("Asset " + std::string(a->pathText ? a->pathText : "") + ": " + why).c_str(), 0, 0, pe);
+      QoUtListDeleteNthEntry(i + 1, d->assets, e);
+      continue;
+    }
     QoUtAddReferrer(path, PathOf(a->object).c_str(), 0, e);
     for (int32_t k = 0; a->subAssets && k < a->subAssets->count;) {
       auto* s = static_cast<QoTCvAsset*>(a->subAssets->entries[k]);

@@ -105,6 +105,18 @@ void DropClass(QoTCvGridClass* c, void* rec) {
   QoCvFreeGridClassCopy(c, e);
 }
 
+// The new class takes the old one's place only when the grid it would make can be held; a
+// refused one is dropped and the definition keeps its class.
+bool Install(QoTCvDefinition* d, QoTCvGridClass* c, void* rec, const std::string& what, QoErr& err) {
+  const std::string tooBig = QoCvGridSizeRefusal(d, c, rec, d->grid.latRes, d->grid.lonRes);
+  if (!tooBig.empty()) {
+    DropClass(c, rec);
+    return QoCvRmtFail(QO_CV_ERR_GRID_SIZE, err, "COVGRID DEFINITION %s: %s", what.c_str(), tooBig.c_str());
+  }
+  ReplaceGridClass(d, c, rec);
+  return true;
+}
+
 bool Latitude(const std::vector<std::string>& w, size_t at, const char* what, double& v, QoErr& err) {
   if (!Value(w, at, what, v, err)) return false;
   if (v < -90 || v > 90)
@@ -141,8 +153,26 @@ bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::s
       } else if (!Readable(file)) {
         ok = QoCvRmtFail(1, err, "COVGRID DEFINITION CUSTOM: the region file %s is no readable file", file.c_str());
       } else {
-        QoCvCustGridAddRegionFile(g, file.c_str(), err);
-        ok = !err;
+        // read once here: a file that is refused, or that gives no region, leaves the grid
+        // as it was instead of emptying it
+        QoErr le = 0;
+        QoTList* got = QoUtListCreate(QoCvFreeRegion, nullptr, QO_LIST_APPEND, le);
+        int32_t nextId = 1;
+        QoErr fe = 0;
+        QoCvReadRegionFile(file.c_str(), got, &nextId, fe);
+        const int32_t regions = got ? got->count : 0;
+        QoUtListDelete(got, le);
+        if (fe)
+          ok = QoCvRmtFail(fe, err, "COVGRID DEFINITION CUSTOM: the region file %s is refused (said above)", file.c_str());
+        else if (regions == 0)
+          ok = QoCvRmtFail(QO_CV_RMT_VALUE, err,
+                           "COVGRID DEFINITION CUSTOM: the region file %s holds no region of three or more "
+                           "boundary points",
+                           file.c_str());
+        else {
+          QoCvCustGridAddRegionFile(g, file.c_str(), err);
+          ok = !err;
+        }
       }
     } else {
       ok = QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID DEFINITION CUSTOM: %s is not AREATARGET or REGION", w[i].c_str());
@@ -152,8 +182,7 @@ bool DefineCustom(const char* path, QoTCvDefinition* d, const std::vector<std::s
     DropClass(c, rec);
     return false;
   }
-  ReplaceGridClass(d, c, rec);
-  return true;
+  return Install(d, c, rec, "CUSTOM", err);
 }
 
 bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::string>& w, QoErr& err) {
@@ -162,8 +191,7 @@ bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::str
   if (kind == "GLOBAL") {
     QoTCvGridClass* c = NewClass(d, "Global", &rec, err);
     if (!c) return false;
-    ReplaceGridClass(d, c, rec);
-    return true;
+    return Install(d, c, rec, "GLOBAL", err);
   }
   if (kind == "LATBOUNDS" || kind == "LONGLINE") {
     const bool line = kind == "LONGLINE";
@@ -183,8 +211,7 @@ bool Definition(const char* path, QoTCvDefinition* d, const std::vector<std::str
     }
     if (line) *static_cast<QoTCvLonLine*>(rec) = {lo, hi, lon * kDeg};
     else *static_cast<QoTCvLatBounds*>(rec) = {lo, hi};
-    ReplaceGridClass(d, c, rec);
-    return true;
+    return Install(d, c, rec, kind, err);
   }
   if (kind == "CUSTOM") return DefineCustom(path, d, w, err);
   return QoCvRmtFail(QO_CV_RMT_WORD, err, "COVGRID DEFINITION: %s is not GLOBAL, LATBOUNDS, LONGLINE or CUSTOM",
@@ -323,7 +350,11 @@ bool Asset(const char* path, QoTCvDefinition* d, const std::string& cmd, const s
   const QoWord obj = QoUtGetInstData(full, ge);
   QoMMemFree(full, e);
   if (!obj || ge) return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s: %s names no object", cmd.c_str(), w[0].c_str());
-  if (cmd == "ASSIGNASSET") QoCvAddAsset(path, d, obj, err);
+  if (cmd == "ASSIGNASSET") {
+    const std::string why = QoCvAssetRefusal(d, obj);
+    if (!why.empty()) return QoCvRmtFail(QO_CV_ERR_ASSET, err, "%s %s: %s", cmd.c_str(), w[0].c_str(), why.c_str());
+    QoCvAddAsset(path, d, obj, err);
+  }
   else if (cmd == "ACTIVATEASSET") QoCvActivateAsset(path, d, obj, err);
   else if (cmd == "DEACTIVATEASSET") QoCvDeactivateAsset(path, d, obj, err);
   else QoCvRemoveAsset(path, d, obj, err);

@@ -1,10 +1,14 @@
 // The radar file (".rd"): its writer, the section readers, and the RadarAntenna block.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "addons/radar/QoRdrFile.h"
+#include "addons/radar/QoRdrValues.h"
+#include "addons/comm/QoCommValues.h"
 #include "core/QoDbFile.h"
 #include "core/QoDbParser.h"
 #include "core/QoDbSubObj.h"
@@ -36,6 +40,30 @@ const char* OnOff(int32_t v) { return v ? "On" : "Off"; }
 bool Prefix(const std::string& word, const char* key) { return word.compare(0, std::strlen(key), key) == 0; }
 
 bool Dbl(FILE* f, const std::string& key, double& v) { return QoDbReadNumber(f, key, v); }
+// A number that its rule allows. A refused one is posted with the file and line, marks the
+// load failed and leaves the value as it was.
+bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, double& v,
+             const std::function<std::string(double)>& refusal) {
+  double x = 0;
+  if (!QoDbReadNumber(f, key, x)) return false;
+  const std::string why = refusal(x);
+  if (why.empty()) {
+    v = x;
+    return true;
+  }
+  c->refused = true;
+  Post(QO_RDR_ERR_FILE, __LINE__, c->file ? c->file : (c->path ? c->path : ""),
+       "line " + std::to_string(QoDbLineAt(f)) + ": " + why);
+  return false;
+}
+bool Checked(FILE* f, QoTRdrFileCtx* c, const std::string& key, const char* field, QoTRdrValue kind, double& v) {
+  return Checked(f, c, key, v, [&](double x) { return QoRdrValueRefusal(kind, field, x); });
+}
+// A PRF that the user gave (mode 0) keeps the entry rule; a derived one need only be above 0.
+bool CheckedPrf(FILE* f, QoTRdrFileCtx* c, const std::string& key, int32_t given, double& v) {
+  if (given == 0) return Checked(f, c, key, "PRF", QO_RDR_VAL_PRF, v);
+  return Checked(f, c, key, v, [](double x) { return QoCommRangeRefusal("PRF", x, 0.0, HUGE_VAL, true, " Hz"); });
+}
 bool Int(FILE* f, int32_t& v) {
   std::string w;
   if (!QoDbReadWord(f, w)) return false;
@@ -149,16 +177,15 @@ QoWord SystemSection(FILE* f, QoWord data, QoErr& err) {
     } else if (k == "PEAKPOWER") {
       Dbl(f, k, s->peakPower);
     } else if (k == "WAVELENGTH") {
-      double w = s->wavelength;
-      if (Dbl(f, k, w) && w > 0) s->wavelength = w;
+      Checked(f, c, k, "Wavelength", QO_RDR_VAL_WAVELENGTH, s->wavelength);
     } else if (k == "FREQMODE") {
       Int(f, s->freqMode);
     } else if (k == "NOISEFIGURE") {
       Dbl(f, k, s->noiseFigure);
     } else if (k == "RCVTRANLINELOSS") {
-      Dbl(f, k, s->rcvTranLineLoss);
+      Checked(f, c, k, "RcvTranLineLoss", QO_RDR_VAL_LOSS, s->rcvTranLineLoss);
     } else if (k == "ANTENNAOHMICLOSS") {
-      Dbl(f, k, s->antennaOhmicLoss);
+      Checked(f, c, k, "AntennaOhmicLoss", QO_RDR_VAL_LOSS, s->antennaOhmicLoss);
     } else if (k == "RCVTRANLINETEMP") {
       Dbl(f, k, s->rcvTranLineTemp);
     } else if (k == "ANTENNATHERMALTEMP") {
@@ -213,7 +240,7 @@ QoWord SearchTrackSection(FILE* f, QoWord data, QoErr& err) {
     if (k == "ENABLED") Flag(f, s->enabled);
     else if (k == "MODE") Int(f, s->mode);
     else if (k == "SUBMODE") Int(f, s->subMode);
-    else if (k == "PRF") Dbl(f, k, s->prf);
+    else if (k == "PRF") CheckedPrf(f, c, k, s->subMode, s->prf);
     else if (k == "UNAMBIGRNG") Dbl(f, k, s->unambigRng);
     else if (k == "UNAMBIGVEL") Dbl(f, k, s->unambigVel);
     else if (k == "PULSEWIDTHMODE") Int(f, s->pulseWidthMode);
@@ -250,7 +277,7 @@ QoWord SarSection(FILE* f, QoWord data, QoErr& err) {
     else if (k == "INTEGRATIONTIME") Dbl(f, k, s->integrationTime);
     else if (k == "AZIMUTHRESOLUTION") Dbl(f, k, s->azimuthResolution);
     else if (k == "PRFMODE") Int(f, s->prfMode);
-    else if (k == "PRF") Dbl(f, k, s->prf);
+    else if (k == "PRF") CheckedPrf(f, c, k, s->prfMode, s->prf);
     else if (k == "UNAMBIGRNG") Dbl(f, k, s->unambigRng);
     else if (k == "AZBROADFACTOR") Dbl(f, k, s->azBroadFactor);
     else if (k == "RNGBROADFACTOR") Dbl(f, k, s->rngBroadFactor);

@@ -11,6 +11,8 @@ struct QoTRdrFileCtx {
   QoTRadar* radar;
   const char* path;
   const char* dir;
+  const char* file = nullptr;  // named in refusals
+  bool refused = false;        // a value was refused (posted, the value left as it was)
 };
 
 // Called after "BEGIN RadarAntenna": the holder's antenna becomes the block's, or null when

@@ -119,9 +119,10 @@ QoWord RdrLoad(const char* path, QoWord data, QoWord arg, QoErr& err) {
   const std::string file = qopl::ObjectFile(req->dir, path, ".rd");
   FILE* f = qopl::OpenTextFile(file, QO_RDR_ERR_FILE, kSrc, __LINE__, err);
   if (!f) return data;
-  QoTRdrFileCtx ctx{r, path, req->dir};
+  QoTRdrFileCtx ctx{r, path, req->dir, file.c_str()};
   QoRdrReadSections(f, &ctx, req, err);
   std::fclose(f);
+  if (!err && ctx.refused) return err = QO_RDR_ERR_FILE, data;  // posted with the file and line
   if (err) {
     QoErr pe;
     QoUtErrorPost(err, file.c_str(), 0, 0, pe);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "addons/radar/QoRdrObj.h"
+#include "addons/radar/QoRdrValues.h"
 #include "core/QoDbFile.h"
 #include "core/QoMMem.h"
 #include "core/QoUtFile.h"
@@ -106,6 +107,14 @@ void Changed(const char* path, QoTRadar* r) {
 
 void Fail(QoTRmtMsg* m) { m->status = QO_RMT_FAIL; }
 
+// A value its rule refuses: posted naming the command, the value and the radar.
+bool Refused(const char* path, const std::string& field, QoTRdrValue kind, double v) {
+  const std::string why = QoRdrValueRefusal(kind, field, v);
+  if (why.empty()) return false;
+  QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "%s (%s)", why.c_str(), path ? path : "");
+  return true;
+}
+
 // ---- SETCONSTRAINT
 
 bool In(const std::string& w, std::initializer_list<const char*> names) {
@@ -139,7 +148,13 @@ void SetConstraint(const char* path, QoTRmtMsg* m) {
                   "XMTRREFRACTEDLOS"}))
     setter = "SetRdrBiSConstraintIPC";
   // the setter's code becomes the posted reason: invalid, unrecognised, missing or general
+  std::string given = m->args ? m->args : "";
   QoRmtConstraintSend(path, m, setter, true);
+  // the setters cut the text to the constraint word: the refusal names the value given too
+  while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
+  given.erase(0, given.find_first_not_of(" \t"));
+  if (m->status != QO_RMT_OK && given.find_first_of(" \t") != std::string::npos)
+    QoUtRmtMsgPost(kSrc, __LINE__, 3, -1, "SETCONSTRAINT %s is refused (%s)", given.c_str(), path);
 }
 
 // ---- SETRDRDEFN
@@ -160,13 +175,13 @@ void SetDefinition(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd
       if (!rd.Current(w[3], kDimSmallDistance, value)) return Fail(m);
       wavelength = value;
     } else if (form == "FREQ") {
-      if (!rd.Current(w[3], kDimFrequency, value) || !(value > 0)) return Fail(m);
+      if (!rd.Current(w[3], kDimFrequency, value)) return Fail(m);
       wavelength = QO_RDR_C / value;
       freqMode = 1;
     } else {
       return Fail(m);
     }
-    if (!(wavelength > 0) || !std::isfinite(wavelength)) return Fail(m);
+    if (Refused(path, "SETRDRDEFN MONOSTATIC wavelength", QO_RDR_VAL_WAVELENGTH, wavelength)) return Fail(m);
     // a radar that leaves bistatic drops its transmitter with the reference to it
     const bool wasBistatic = !s->monostatic || s->bistaticXmtr || s->xmtRadar;
     QoRdrSetMonostatic(path, r);
@@ -220,7 +235,7 @@ void SetSystem(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
   QoTRdrSystem* s = r->system;
   double v = 0;
   if (key == "TRANSLINELOSS" || key == "ANTOHMICLOSS") {
-    if (!Reader::Plain(w[1], v) || v < -100.0 || v > 0.0) return Fail(m);
+    if (!Reader::Plain(w[1], v) || Refused(path, "SETRDRSYSTEM " + key, QO_RDR_VAL_LOSS, v)) return Fail(m);
     (key == "TRANSLINELOSS" ? s->rcvTranLineLoss : s->antennaOhmicLoss) = v;
   } else if (key == "TRANSLINETEMP" || key == "ANTTEMP") {
     if (!rd.Current(w[1], kDimTemperature, v)) return Fail(m);
@@ -435,7 +450,8 @@ bool SearchTrackWord(const char* path, const Reader& rd, QoTRdrSrchTrk* st, bool
     return true;
   }
   if (key == "PRF") {
-    if (!has || !rd.Current(value, kDimFrequency, v)) return false;
+    if (!has || !rd.Current(value, kDimFrequency, v) || Refused(path, "SETRDRSEARCHTRACK PRF", QO_RDR_VAL_PRF, v))
+      return false;
     st->subMode = 0;
     st->prf = v;
   } else if (key == "UNAMBRANGE") {
@@ -582,6 +598,7 @@ void SetSar(const char* path, QoTRadar* r, QoTRmtMsg* m, const Reader& rd) {
         default: ok = Reader::Plain(value, v); break;
       }
     }
+    if (ok && row->field == &QoTRdrSar::prf) ok = !Refused(path, "SETRDRSAR PULSEREP", QO_RDR_VAL_PRF, v);
     if (ok) {
       s->enabled = 1;
       if (row->mode) s->*(row->mode) = row->modeValue;

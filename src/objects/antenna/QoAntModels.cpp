@@ -3,6 +3,7 @@
 // the seven built-in types.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -111,8 +112,20 @@ QoWord LoadAperture(FILE* s, QoWord data, QoErr& err) {
       continue;
     }
     double v = 0;
-    if (u == "EFFICIENCY" && QoDbReadNumber(s, w, v)) d->efficiency = v;
-    else if (u == "DIMENSION" && QoDbReadNumber(s, w, v)) d->dimension = v;
+    const bool eff = u == "EFFICIENCY";
+    if ((!eff && u != "DIMENSION") || !QoDbReadNumber(s, w, v)) continue;
+    const std::string why = QoAntennaApertureRefusal(eff, eff ? "Efficiency" : "Dimension", v);
+    if (why.empty()) {
+      (eff ? d->efficiency : d->dimension) = v;
+      continue;
+    }
+    // refused: the value stays the type's default and the load fails, saying where
+    const long line = QoDbLineAt(s);
+    ctx->refused = true;
+    QoErr pe = 0;
+    QoUtErrorPost(QO_ANT_ERR_NONE, "QoAntModels", __LINE__, 0, pe);
+    if (ctx->path) QoUtErrorPost(QO_ANT_ERR_NONE, ctx->path, 0, 0, pe);
+    QoUtErrorPost(QO_ANT_ERR_NONE, ("line " + std::to_string(line) + ": " + why).c_str(), 0, 0, pe);
   }
   return 0;
 }
@@ -318,4 +331,12 @@ void QoAntennaRegisterBuiltinTypes(QoErr& err) {
   // the aperture gains read only the angle off the boresight
   for (const char* name : {"Gaussian", "Parabolic", "SquareHorn"}) QoAntennaSetThetaOnly(name, 1);
 
+}
+
+std::string QoAntennaApertureRefusal(bool eff, const std::string& field, double value) {
+  if (std::isfinite(value) && value > 0 && (!eff || value <= 1.0)) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %.10g is refused: it must be %s", field.c_str(), value,
+                !std::isfinite(value) ? "a finite number" : eff ? "above 0 and at most 1" : "above 0 m");
+  return text;
 }

@@ -11,6 +11,7 @@
 // the parent body frame into the antenna frame with QoAntennaBodyToAnt; ask QoAntennaGain or
 // QoAntennaMeanGain with a QoTAntGainQuery; free it with QoAntennaFree. Gains allocate nothing.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <cstdio>
 
@@ -59,6 +60,7 @@ struct QoTAntPatQuery {
 struct QoTAntFileCtx {
   QoTAntenna* antenna;
   const char* path;
+  bool refused = false;  // a value of the block was refused (posted); the load of the owner fails
 };
 
 using QoTAntDataNewFn = void* (*)(QoErr& err);
@@ -116,6 +118,10 @@ struct QoTAntApertureData {
   double efficiency;  // 0.55
   double dimension;   // m, 1.0
 };
+// Why an aperture's efficiency or dimension cannot be held (above 0 and at most 1; above 0
+// m), naming the value as `field` and the number, or empty. The commands, the antenna blocks
+// of the files and the pages refuse alike.
+std::string QoAntennaApertureRefusal(bool efficiency, const std::string& field, double value);
 struct QoTAntRectData {
   double mainLobeGain, sideLobeGain;  // dB
   double azAngle, elAngle;            // rad, full widths

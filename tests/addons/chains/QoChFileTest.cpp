@@ -181,6 +181,37 @@ TEST_F(ChainFile, ReadsWhatItWritesAndItsWords) {
   }
 }
 
+// An operator word or an order that SETOPERATOR refuses is refused by the reader too: said
+// with the file and line, and the constellation keeps its operator and order.
+TEST_F(ChainFile, AnUnknownOperatorOrANegativeOrderIsSaidAndKept) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* said;
+    int32_t op, order;  // what the constellation holds after
+  } kCases[] = {{"Operator    NofM", "Operator    Maybe", "Operator \"Maybe\" of ", QO_CH_OP_ANY, 2},
+                {"Order       2", "Order       -3", "Order -3 of ", QO_CH_OP_ATLEAST, 1}};
+  for (const auto& k : kCases) {
+    std::string text = kConstellationFile;
+    text.replace(text.find("Name  con"), 9, "Name  k");
+    const size_t at = text.find(k.from);
+    ASSERT_NE(at, std::string::npos) << k.from;
+    text.replace(at, std::strlen(k.from), k.to);
+    int line = 1;
+    for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+    Write(dir + "/k.cn", text);
+    pyxtest::Posts().clear();
+    ASSERT_TRUE(Load("Constellation", "k.cn")) << k.to;
+    EXPECT_TRUE(pyxtest::Posted(k.said)) << k.to;
+    EXPECT_TRUE(pyxtest::Posted(dir + "/k.cn line " + std::to_string(line) + ":")) << k.to;
+    QoTChain* c = Ch("Constellation/k");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->setOperator, k.op) << k.to;
+    EXPECT_EQ(c->order, k.order) << k.to;
+    ASSERT_EQ(Say("UNLOAD / */Constellation/k\n"), "ACK");
+  }
+}
+
 TEST_F(ChainFile, EmptyConstellationHasNoDefinition) {
   ASSERT_TRUE(New("Constellation", "e"));
   Save("Constellation/e", 1);

@@ -137,6 +137,25 @@ TEST_F(CvFile, AMissingAssetIsPostedOnceAndDropped) {
   EXPECT_NE(Text("cov").find("    AccStart             1 Jul 2007 14:00:00.00"), std::string::npos) << Text("cov");
 }
 
+// The assets ASSIGNASSET refuses are refused by the file too: a facility and the definition
+// itself are said and left out, the satellite kept.
+TEST_F(CvFile, AssetsNoAssignmentTakesAreSaidAndLeftOut) {
+  apptest::WriteFile(dir + "/cov.cv",
+                     "pyx.v.4.0\nBEGIN CoverageDefinition\nName cov\nBEGIN AssetList\n"
+                     "    Facility/Madrid   Active\n    CoverageDefinition/cov   Active\n"
+                     "    Satellite/Sat1   Active\nEND AssetList\nEND CoverageDefinition\n");
+  pyxtest::Posts().clear();
+  QoErr err = 0;
+  QoTCvDefinition* d = Load("cov", err);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(pyxtest::Posted("Asset Facility/Madrid: ")) << "the facility is said";
+  EXPECT_TRUE(pyxtest::Posted("which is no asset class of coverage"));
+  EXPECT_TRUE(pyxtest::Posted("Asset CoverageDefinition/cov: the coverage definition cannot be its own asset"));
+  ASSERT_NE(d->assets, nullptr);
+  ASSERT_EQ(d->assets->count, 1);
+  EXPECT_EQ(static_cast<QoTCvAsset*>(d->assets->entries[0])->object, Data(kSat1));
+}
+
 TEST_F(CvFile, RefusedValuesNameTheFile) {
   const struct {
     const char* grid;

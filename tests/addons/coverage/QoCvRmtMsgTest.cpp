@@ -10,6 +10,7 @@
 
 #include "CoverageWorld.h"
 #include "support/PyxTestPosts.h"
+#include "support/PyxTestSave.h"
 #include "addons/coverage/QoCvRmtMsg.h"
 
 namespace {
@@ -100,6 +101,55 @@ TEST_F(CvRmt, AFifoAsRegionFileIsRefusedWithoutOpeningIt) {
   EXPECT_EQ(r.err, 1u);
   EXPECT_EQ(GridClass(), "LatitudeBounds");
   unlink(fifo.c_str());
+}
+
+// Each refused grid or asset input leaves the definition's class, record, grid and asset
+// list as they were, and says why.
+TEST_F(CvRmt, RefusedGridAndAssetInputsChangeNothingAndSayWhy) {
+  ASSERT_EQ(Cmd("ASSIGNASSET", "*/Satellite/Sat1").status, QO_RMT_OK);
+  // a resolution the band holds but the whole globe would not: twice the points
+  const double limit = static_cast<double>(QoCvMaxGridPoints());
+  d->grid.latRes = d->grid.lonRes = std::sqrt(4 * M_PI / (1.5 * limit));
+  const void* rec = d->gridClassRec;
+  QoTCvRegion* first = static_cast<QoTCvRegion*>(d->grid.regions->entries[0]);
+  const std::string noVersion = root + "/words.rl";
+  const std::string garbage = root + "/garbage.rl";
+  const std::string twoPoints = root + "/two.rl";
+  apptest::WriteFile(noVersion, "these are no regions\n");
+  apptest::WriteFile(garbage, "pyx.v.4.0\nBEGIN RegionList\nsome words and no region\nEND RegionList\n");
+  apptest::WriteFile(twoPoints, "pyx.v.4.0\nBEGIN RegionList\nBEGIN Region\nRegionName r\nBEGIN BoundaryPoints\n"
+                                "10 10\n20 20\nEND BoundaryPoints\nEND Region\nEND RegionList\n");
+  const std::string saveDir = root + "/saved";
+  ASSERT_EQ(mkdir(saveDir.c_str(), 0700), 0);
+  QoErr saveErr = 0;
+  const std::string before = pyxtest::SavedFile(path, saveDir, "cov.cv", saveErr);
+  ASSERT_EQ(saveErr, 0u);
+  ASSERT_FALSE(before.empty());
+  const struct {
+    const char* command;
+    std::string args;
+    const char* said;
+  } cases[] = {
+      {"COVGRID", "DEFINITION GLOBAL", "COVGRID DEFINITION GLOBAL: a resolution of"},
+      {"COVGRID", "DEFINITION LATBOUNDS -90 90", "COVGRID DEFINITION LATBOUNDS: a resolution of"},
+      {"COVGRID", "DEFINITION CUSTOM REGION " + noVersion, "no valid version line"},
+      {"COVGRID", "DEFINITION CUSTOM REGION " + garbage, "holds no region of three or more boundary points"},
+      {"COVGRID", "DEFINITION CUSTOM REGION " + twoPoints, "holds no region of three or more boundary points"},
+      {"ASSIGNASSET", "*/Facility/Madrid", "Facility, which is no asset class of coverage"},
+      {"ASSIGNASSET", "*/CoverageDefinition/cov", "the coverage definition cannot be its own asset"},
+  };
+  for (const auto& c : cases) {
+    pyxtest::Posts().clear();
+    const CmdResult r = Cmd(c.command, c.args);
+    EXPECT_EQ(r.status, QO_RMT_FAIL) << c.args;
+    EXPECT_TRUE(pyxtest::Posted(c.said)) << c.args;
+    EXPECT_EQ(GridClass(), "LatitudeBounds") << c.args;
+    EXPECT_EQ(d->gridClassRec, rec) << c.args;
+    EXPECT_EQ(d->grid.regions->entries[0], first) << c.args;
+    ASSERT_EQ(d->assets->count, 1) << c.args;
+    EXPECT_EQ(static_cast<QoTCvAsset*>(d->assets->entries[0])->object, Data(kSat1)) << c.args;
+    EXPECT_EQ(pyxtest::SavedFile(path, saveDir, "cov.cv", saveErr), before) << c.args;
+  }
 }
 
 TEST_F(CvRmt, GridDefinitionsRebuildTheGrid) {

@@ -12,12 +12,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "../QtPageShots.h"
 #include "CommPagesWorld.h"
 #include "objects/access/QoIvState.h"
 #include "ui/shell/QoUiQtSheet.h"
+#include "../../platform/TempFolder.h"
+#include "support/PyxTestSave.h"
+#include "objects/antenna/QoAntenna.h"
 
 namespace {
 
@@ -65,6 +69,20 @@ class QtCommSheet : public World {
     c->setCurrentIndex(c->findText(item));
     c->activated(c->currentIndex());
     QApplication::processEvents();
+  }
+  // Types into the field as a person does, leaves it and presses the dialog's button;
+  // answers the texts of the boxes that showed, joined by "|".
+  static std::string TypeAndPress(QDialog* d, QLineEdit* field, const char* typed, QDialogButtonBox::StandardButton b) {
+    QtCommBoxes boxes;
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    Q_EMIT field->editingFinished();
+    QApplication::processEvents();
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(b), Qt::LeftButton);
+    QApplication::processEvents();
+    std::string all;
+    for (const std::string& t : boxes.texts) all += t + "|";
+    return all;
   }
   static void Type(QLineEdit* e, const char* text) {
     e->setText(text);
@@ -165,6 +183,86 @@ TEST_F(QtCommSheet, CommConstraintsBandFillsTheFrequencyRowTheBoxesEnable) {
   EXPECT_NEAR(v->max, 14.5e9, 1.0);
   d->reject();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+
+// Impossible radio values typed into the real Definition pages: a value outside the field's
+// bounds is refused by the field, one the bounds let through (0 where only more is
+// possible) by Apply; either way the object's saved file stays the same byte for byte.
+TEST_F(QtCommSheet, DefinitionPagesRefuseImpossibleValuesAndApplyNothing) {
+  pyxtest::TempFolder dir;
+  auto saved = [&](const std::string& path, const char* file) {
+    QoErr e = 0;
+    const std::string text = pyxtest::SavedFile(path, dir.path(), file, e);
+    EXPECT_EQ(e, 0u) << path;
+    return text;
+  };
+  Rcvr()->autoscale = 0;  // the bandwidth field is open
+  struct Case {
+    bool receiver;
+    const char* label;
+    const char* typed;
+    const char* said;  // in the field's or the Apply's box
+  };
+  const Case kCases[] = {
+      {false, "Frequency:", "0", "Frequency 0 is refused: it must be above 0"},
+      {false, "Frequency:", "-3", "Valid range is 0"},
+      {false, "Data Rate (Kbps)", "0", "Data Rate 0 is refused: it must be above 0"},
+      {false, "Data Rate (Kbps)", "-16", "Valid range is 0"},
+      {true, "Bandwidth:", "0", "Bandwidth 0 is refused: it must be above 0"},
+      {true, "Bandwidth:", "-1", "Valid range is 0"},
+  };
+  const std::string tx = saved(kXmtr, "Tx1.x"), rx = saved(kRcvr, "Rx1.r");
+  for (const Case& c : kCases) {
+    QPointer<QDialog> d = c.receiver ? QoUiQtOpenSheet({kRcvr}, "Receiver", "Basic", "Rx1 - Basic", false, nullptr)
+                                     : QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
+    ASSERT_FALSE(d.isNull()) << c.label;
+    QWidget* page = Page(d, "Definition");
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    QLineEdit* field = qtshots::Field(page, c.label);
+    ASSERT_NE(field, nullptr) << c.label;
+    ASSERT_TRUE(field->isEnabled()) << c.label;
+    const std::string all = TypeAndPress(d, field, c.typed, QDialogButtonBox::Apply);
+    EXPECT_NE(all.find(c.said), std::string::npos) << c.label << " " << c.typed << ": " << all;
+    EXPECT_EQ(saved(kXmtr, "Tx1.x"), tx) << c.label << " " << c.typed;
+    EXPECT_EQ(saved(kRcvr, "Rx1.r"), rx) << c.label << " " << c.typed;
+    d->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+
+// The aperture antenna's page in a real dialog: an efficiency above 1 is refused by its
+// field, an efficiency or diameter of 0 by OK; the antenna keeps its values.
+TEST_F(QtCommSheet, ApertureAntennaPageRefusesImpossibleValues) {
+  QoErr e = 0;
+  QoTAntenna* a = QoAntennaNew("Parabolic", kXmtr.c_str(), e);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->type->pageLabel, nullptr);
+  auto* data = static_cast<QoTAntApertureData*>(a->data);
+  const double eff = data->efficiency, dim = data->dimension;
+  struct Case {
+    int field;  // 0 efficiency, 1 diameter
+    const char* typed;
+    const char* said;
+  };
+  for (const Case& c : {Case{0, "5", "Valid range is 0"}, Case{0, "0", "Efficiency 0 is refused: it must be above 0"},
+                        Case{1, "0", "Diameter 0 is refused: it must be above 0 m"}}) {
+    QoTUiPageDesc desc{"", a->type->pageLabel, QO_UI_PAGE_STANDALONE, reinterpret_cast<QoWord>(a)};
+    QPointer<QDialog> d = QoUiQtOpenPages({kXmtr}, "", {desc}, 0, 0, "Antenna", false, nullptr, 1 | 4);
+    ASSERT_FALSE(d.isNull());
+    QApplication::processEvents();
+    QLineEdit* field = qtshots::Field(d, c.field == 0 ? "Efficiency:" : "Diameter:");
+    ASSERT_NE(field, nullptr) << c.typed;
+    const std::string all = TypeAndPress(d, field, c.typed, QDialogButtonBox::Ok);
+    EXPECT_NE(all.find(c.said), std::string::npos) << c.typed << ": " << all;
+    EXPECT_EQ(data->efficiency, eff) << c.typed;
+    EXPECT_EQ(data->dimension, dim) << c.typed;
+    if (!d.isNull()) d->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QoAntennaFree(a, e);
 }
 
 }  // namespace

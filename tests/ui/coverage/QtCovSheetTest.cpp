@@ -1,6 +1,11 @@
 // The figure of merit's and the coverage definition's Basic sheets as Qt makes them
 // (offscreen): values and enabling as shown, a value beyond the field's range refused in the
 // Entry ERROR box, and a verify refusal kept on the page with nothing applied.
+#include <cmath>
+
+#include <filesystem>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +16,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "../QtPageShots.h"
 #include "CovPagesWorld.h"
+#include "addons/coverage/QoCov.h"
+#include "app/QoPyxRunFile.h"
 #include "ui/shell/QoUiQtSheet.h"
 
 namespace {
@@ -136,6 +144,105 @@ TEST_F(QtCovSheet, AGridWithTheMinimumAboveTheMaximumIsNotApplied) {
   EXPECT_EQ(Cv()->gridClassRec, before);
   EXPECT_FALSE(Cv()->grid.gridClass && Cv()->grid.gridClass->label &&
                std::string(Cv()->grid.gridClass->label) == "Latitude Bounds" && Cv()->grid.regions);
+}
+
+// A resolution finer than the grid can hold, typed into the real Grid page, is refused by
+// the field with its range; Apply then builds nothing and the definition keeps its grid.
+TEST_F(QtCovSheet, TheGridPageRefusesAResolutionTooFineAndKeepsTheGrid) {
+  QoTCvDefinition* def = Cv();
+  def->grid.latRes = def->grid.lonRes = 10 * kDeg;
+  QoErr be = 0;
+  QoCvBuildGrid(cov.c_str(), def, be);
+  ASSERT_EQ(be, 0u);
+  const double res = def->grid.latRes;
+  const std::string cls = def->grid.gridClass && def->grid.gridClass->name ? def->grid.gridClass->name : "";
+  const void* regions = def->grid.regions;
+  QWidget* page = OpenPage(cov, "CoverageDefinition", "Grid");
+  ASSERT_NE(page, nullptr);
+  // the resolution field has no label of its own: the shown one holding the resolution
+  QLineEdit* field = nullptr;
+  for (QLineEdit* f : page->findChildren<QLineEdit*>())
+    if (f->isVisible() && std::fabs(f->text().toDouble() - res * 180 / M_PI) < 1e-6) field = f;
+  ASSERT_NE(field, nullptr) << res * 180 / M_PI;
+  const QString shown = field->text();
+  for (const char* typed : {"0.01", "1e-300", "0"}) {
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    CatchBox();
+    Q_EMIT field->editingFinished();  // as leaving the field does; Return would press OK
+    QApplication::processEvents();
+    EXPECT_TRUE(boxText.contains("Valid range is 0.05")) << typed << ": " << boxText.toStdString();
+  }
+  auto* box = d->findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  CatchBox();
+  QTest::mouseClick(box->button(QDialogButtonBox::Apply), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(def->grid.latRes, res);
+  EXPECT_EQ(def->grid.lonRes, res);
+  EXPECT_EQ(def->grid.regions, regions);
+  EXPECT_EQ(def->grid.gridClass && def->grid.gridClass->name ? def->grid.gridClass->name : "", cls);
+}
+
+// The Point Definition tool as the Grid page's button opens it, in a real dialog, over a
+// definition whose seed came from its file: the seed's row is the chosen one and OK keeps the
+// seed; another row clicked and OK make that object the seed.
+TEST_F(QtCovSheet, PointDefinitionShowsTheSeedAndOkKeepsIt) {
+  const QoWord madrid = Data(P("Facility/Madrid")), kourou = Data(P("Facility/Kourou"));
+  ASSERT_NE(madrid, 0u);
+  ASSERT_NE(kourou, 0u);
+  // the seed set, saved, and the definition read back from its file
+  const std::string dir = root + "/cv";
+  std::filesystem::create_directories(dir);
+  apptest::WriteFile(root + "/commands", "COVGRID */CoverageDefinition/Cov POINTDEF Facility Facility/Madrid\n"
+                                         "SAVE / */CoverageDefinition/Cov " + dir + "\n"
+                                         "UNLOAD / */CoverageDefinition/Cov\n"
+                                         "LOAD / */CoverageDefinition " + dir + "/Cov.cv\n");
+  ::testing::internal::CaptureStdout();
+  const int ran = QoPyxRunCommandFile(root + "/commands");
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(ran, 0) << said;
+  ASSERT_NE(Cv(), nullptr);
+  ASSERT_EQ(Cv()->seed, madrid) << "the file gives the seed";
+  QoTUiPageRec* grid = Init(cov, "BasicGrid");
+  auto* g = Block<QoTUiCvGrid>(grid);
+  ASSERT_NE(g, nullptr);
+  auto openTool = [&] {
+    QoTUiPageDesc desc{"", "Point Definition", QO_UI_PAGE_STANDALONE, reinterpret_cast<QoWord>(g)};
+    d = QoUiQtOpenPages({cov}, "", {desc}, 0, 0, "Point Definition", false, nullptr, 1 | 4);
+    QApplication::processEvents();
+    return d.isNull() ? nullptr : d->findChild<QAbstractItemView*>("id12929");
+  };
+  auto chosen = [](QAbstractItemView* v) {
+    std::vector<std::string> out;
+    for (const QModelIndex& i : v->selectionModel()->selectedIndexes()) out.push_back(i.data().toString().toStdString());
+    return out;
+  };
+  auto ok = [&] {
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  QAbstractItemView* rows = openTool();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(chosen(rows), std::vector<std::string>{"Madrid"}) << "the seed's row is chosen";
+  ok();
+  EXPECT_EQ(g->seed, madrid) << "OK on the shown choice keeps the seed";
+  EXPECT_EQ(g->ptDefnClass, "Facility");
+  rows = openTool();
+  ASSERT_NE(rows, nullptr);
+  for (int r = 0; r < rows->model()->rowCount(); ++r) {
+    const QModelIndex i = rows->model()->index(r, 0);
+    if (i.data().toString() == "Kourou") QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(i).center());
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(chosen(rows), std::vector<std::string>{"Kourou"});
+  ok();
+  EXPECT_EQ(g->seed, kourou);
+  // the Grid page's apply carries it to the definition
+  Apply(cov, "BasicGrid", grid);
+  Free(cov, "BasicGrid", grid);
+  EXPECT_EQ(Cv()->seed, kourou);
 }
 
 }  // namespace

@@ -305,6 +305,20 @@ QoWord ParabolicInit(const char* path, QoWord, QoWord arg, QoErr& err) {
   Field(b, 1, horn ? "Dimension:" : "Diameter:", kDistance, units, d->dimension, 0.0, 1e300);
   return qouipage::Record(b);
 }
+// The fields' bounds let 0 through; the commands and the files refuse it.
+QoWord ParabolicVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  QoTUiAntParam* b = qouipage::Block<QoTUiAntParam>(arg);
+  if (!b) return 0;
+  b->msg = {};
+  for (const std::string& why : {QoAntennaApertureRefusal(true, b->fields[0].name, b->fields[0].value),
+                                 QoAntennaApertureRefusal(false, b->fields[1].name, b->fields[1].value)})
+    if (!why.empty()) {
+      b->msg.lines = {why};
+      return reinterpret_cast<QoWord>(&b->msg);
+    }
+  return 0;
+}
 QoWord ParabolicApply(const char*, QoWord, QoWord arg, QoErr& err) {
   err = 0;
   QoTUiAntParam* b = ApplyBlock(arg);
@@ -426,6 +440,7 @@ using qouipage::LayoutH;
 
 const QoTMethod kComm[] = {
     {"UiLayoutParabolic", LayoutH<ParabolicLayout>, 0}, {"UiInitParabolic", ParabolicInit, 0},
+    {"UiVerifyParabolic", ParabolicVerifyH, 0},
     {"UiApplyParabolic", ParabolicApply, 0},            {"UiFreeParabolic", FreeH<QoTUiAntParam>, 0},
     {"UiHelpParabolic", HelpH<kHelpParabolic>, 0},      {"UiLayoutExternal", LayoutH<ExternalLayout>, 0},
     {"UiInitExternal", ExternalInit, 0},                {"UiVerifyExternal", ExternalVerifyH, 0},

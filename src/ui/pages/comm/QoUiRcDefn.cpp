@@ -1,6 +1,7 @@
 // The receiver's Definition and Comm constraints pages.
 #include <cstddef>
 
+#include "addons/comm/QoCommValues.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "ui/pages/QoUiPageRecord.h"
@@ -112,6 +113,14 @@ QoWord DefnVerify(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiRcDefn* b = qouipage::Block<QoTUiRcDefn>(arg);
   if (!b) return 0;
   b->msg = {};
+  if (!b->autoscale.value) {
+    // the field's bound lets 0 through; the commands and the file refuse it
+    const std::string why = QoCommValueRefusal(QO_CO_VAL_BANDWIDTH, "Bandwidth", b->bandwidth.value);
+    if (!why.empty()) {
+      b->msg.lines = {why};
+      return reinterpret_cast<QoWord>(&b->msg);
+    }
+  }
   return QoUiChoiceGetIndex0(&b->model) == QO_XM_COMPLEX && QoUiAntPanelVerify(&b->ant, b->msg)
              ? reinterpret_cast<QoWord>(&b->msg)
              : 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "addons/comm/QoCommValues.h"
 #include "addons/comm/rf/QoRf.h"
 #include "core/QoMMem.h"
 #include "core/QoUtError.h"
@@ -172,6 +173,15 @@ QoWord VerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
   QoTUiXmDefn* b = qouipage::Block<QoTUiXmDefn>(arg);
   if (!b) return 0;
   b->msg = {};
+  if (b->kind.value == QO_UI_XM_SOURCE) {
+    // the fields' bounds let 0 through; the commands and the file refuse it
+    for (const std::string& why : {QoCommValueRefusal(QO_CO_VAL_FREQUENCY, "Frequency", b->first.value),
+                                   QoCommValueRefusal(QO_CO_VAL_DATARATE, "Data Rate", b->dataRate.value * 1000.0)})
+      if (!why.empty()) {
+        b->msg.lines = {why};
+        return reinterpret_cast<QoWord>(&b->msg);
+      }
+  }
   if (b->kind.value == QO_UI_XM_SOURCE && ExternalModulation(b) && b->file.text.empty()) {
     b->msg.lines = {"Missing modulation data file"};
     return reinterpret_cast<QoWord>(&b->msg);

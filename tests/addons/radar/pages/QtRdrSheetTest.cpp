@@ -11,10 +11,13 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "../../../ui/QtPageShots.h"
 #include "RdrPagesWorld.h"
+#include "../../../platform/TempFolder.h"
+#include "support/PyxTestSave.h"
 
 #include <functional>
 #include "ui/shell/QoUiQtSheet.h"
@@ -138,6 +141,58 @@ TEST_F(QtRdrSheet, TheBasicTabCarriesTheAntennaSectionAndTheOptionsPage) {
   EXPECT_STREQ(R(r)->refraction.model->name, other);
   if (!d.isNull()) d->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+
+// The values the commands and the ".rd" reader refuse, typed into the real System page: each
+// is refused by its field with its range, and the radar's saved file stays the same byte for
+// byte after OK.
+TEST_F(QtRdrSheet, TheSystemPageRefusesWhatTheCommandsAndTheFileRefuse) {
+  const std::string r = Radar(kCanberra, "rv");
+  InternalUnits(r);
+  pyxtest::TempFolder dir;
+  auto saved = [&] {
+    QoErr e = 0;
+    const std::string text = pyxtest::SavedFile(r, dir.path(), "rv.rd", e);
+    EXPECT_EQ(e, 0u);
+    return text;
+  };
+  // the sheet's first OK gives the new radar the antenna the page shows
+  {
+    QPointer<QDialog> d = QoUiQtOpenSheet({r}, "Radar", "Basic", "rv - Basic", false, nullptr);
+    ASSERT_FALSE(d.isNull());
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  const std::string before = saved();
+  ASSERT_FALSE(before.empty());
+  const struct {
+    const char* label;
+    const char* typed;
+    const char* range;
+  } kCases[] = {{"Wavelength:", "0", "0.000001"},
+                {"Wavelength:", "-0.1", "0.000001"},
+                {"Transmission Line Loss:", "3", "-100"},
+                {"Antenna Ohmic Loss:", "-200", "-100"}};
+  for (const auto& c : kCases) {
+    QPointer<QDialog> d = QoUiQtOpenSheet({r}, "Radar", "Basic", "rv - Basic", false, nullptr);
+    ASSERT_FALSE(d.isNull());
+    QWidget* page = PageOf(d, "System");
+    ASSERT_NE(page, nullptr);
+    QLineEdit* field = qtshots::Field(page, c.label);
+    ASSERT_NE(field, nullptr) << c.label;
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    const QString box = NextBox([&] { Q_EMIT field->editingFinished(); });
+    EXPECT_TRUE(box.contains("Valid range is")) << c.label << " " << c.typed << ": " << box.toStdString();
+    EXPECT_TRUE(box.contains(c.range)) << c.label << " " << c.typed << ": " << box.toStdString();
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(saved(), before) << c.label << " " << c.typed;
+    if (!d.isNull()) d->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace
