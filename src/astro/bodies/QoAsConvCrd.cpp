@@ -362,16 +362,24 @@ void MeTeArray(bool toFixed, const double* pos, double epoch, const double* time
   QoErr e = 0;
   const double w0 = QoAsGetEarthRotRate(e);
   if (perTime == QO_AS_METE_UT1) {
-    for (int32_t i = 0; i < count; ++i) {
-      const double a = QoAsMeTeUt1Angle(times[i], e);
-      const double c = std::cos(a), s = std::sin(a);
-      const double* p = pos + 3 * i;
-      double* o = *out + 3 * i;
-      const double x = p[0], y = p[1], z = p[2];
-      // R3(a) and its transpose
-      o[0] = toFixed ? c * x + s * y : c * x - s * y;
-      o[1] = toFixed ? -s * x + c * y : s * x + c * y;
-      o[2] = z;
+    // the angles a block at a time: a midnight's sidereal angle serves its whole day and
+    // UT1 - UTC is looked up for the block together
+    constexpr int32_t kBlock = 256;
+    double angles[kBlock];
+    for (int32_t b = 0; b < count; b += kBlock) {
+      const int32_t n = count - b < kBlock ? count - b : kBlock;
+      QoAsMeTeUt1Angles(times + b, n, angles, e);
+      for (int32_t k = 0; k < n; ++k) {
+        const double a = angles[k];
+        const double c = std::cos(a), s = std::sin(a);
+        const double* p = pos + 3 * (b + k);
+        double* o = *out + 3 * (b + k);
+        const double x = p[0], y = p[1], z = p[2];
+        // R3(a) and its transpose
+        o[0] = toFixed ? c * x + s * y : c * x - s * y;
+        o[1] = toFixed ? -s * x + c * y : s * x + c * y;
+        o[2] = z;
+      }
     }
     return;
   }
