@@ -270,6 +270,10 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
     }
   }
   if (!send) return 0;
+  // the element set and the entity state are written once the state's terms are formed:
+  // their lines are fetched meanwhile
+  const char* kept = reinterpret_cast<const char*>(&v->dr);
+  for (size_t at = 0; at < sizeof v->dr + sizeof v->estate; at += 64) __builtin_prefetch(kept + at, 1);
   QO_DIS_INFO(info, kSrc, "Vehicle: %s Output PDU at: %f", path, t);
   QoDISMakeElementSet(veh, t, pos, vel, &v->dr, e);
   v->dr.endFlag = 0;
