@@ -6,7 +6,8 @@
 // and 200 deep-space sets beside its peers in the same run, their passes alternating with
 // ours: satellite.js under node (npm, installed by scripts/bench into build/peers) and
 // python3-sgp4 (Debian; pure Python is slow, so it takes 30 sets of the same mix: the rate
-// per state does not depend on their number). Each peer is a child kept running that times
+// per state does not depend on their number), by its Satrec one state at a time and by its
+// SatrecArray over all sets and times at once. Each peer is a child kept running that times
 // its own passes in CPU time, as ours are. The mix runs under the default form (the 2006
 // revision of the published model with WGS-72, the one the peers compute) and the original
 // one, and the worst distance of our states from satellite.js's is given in metres (agree_m).
@@ -128,9 +129,10 @@ void BM_Sgp4PathToFixed(benchmark::State& state) {
   }
   state.counters["states/s"] =
       benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(static_cast<int64_t>(n) * state.iterations());
   QoAsEopFree(err);
 }
-BENCHMARK(BM_Sgp4PathToFixed)->Unit(benchmark::kMicrosecond)->Repetitions(1)->Arg(0)->Arg(QO_AS_METE_UT1);
+BENCHMARK(BM_Sgp4PathToFixed)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(QO_AS_METE_UT1);
 
 // ---- the mix beside its peers
 
@@ -274,13 +276,13 @@ void BM_Sgp4Mix(benchmark::State& state) {
 }
 BENCHMARK(BM_Sgp4Mix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void Peer(benchmark::State& state, Child* c) {
+void Peer(benchmark::State& state, Child* c, const char* ask = "run") {
   if (!c) return state.SkipWithError("satellite.js is not installed (scripts/bench installs it)");
   long long states = 0;
   for (auto _ : state) {
     std::string a;
     long long ns = 0, n = 0;
-    if (!c->Ask("run", a) || std::sscanf(a.c_str(), "%lld %lld", &ns, &n) != 2)
+    if (!c->Ask(ask, a) || std::sscanf(a.c_str(), "%lld %lld", &ns, &n) != 2)
       return state.SkipWithError("the peer did not answer");
     state.SetIterationTime(static_cast<double>(ns) * 1e-9);
     states += n;
@@ -289,8 +291,11 @@ void Peer(benchmark::State& state, Child* c) {
 }
 void BM_Sgp4MixSatelliteJs(benchmark::State& state) { Peer(state, TheMix().js); }
 void BM_Sgp4MixPython(benchmark::State& state) { Peer(state, TheMix().py); }
+// its SatrecArray: one call for every set and time
+void BM_Sgp4MixPythonArray(benchmark::State& state) { Peer(state, TheMix().py, "array"); }
 BENCHMARK(BM_Sgp4MixSatelliteJs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Sgp4MixPython)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sgp4MixPythonArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const bool kPairs =
     pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2", "satellite.js",
@@ -300,6 +305,16 @@ const bool kPairs =
     pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2", "python3-sgp4",
                        "BM_Sgp4MixPython/iterations:1/manual_time") &&
     pyx_bench::AddPair("SGP4 mix, original", "BM_Sgp4Mix/1/iterations:2", "python3-sgp4",
-                       "BM_Sgp4MixPython/iterations:1/manual_time");
+                       "BM_Sgp4MixPython/iterations:1/manual_time") &&
+    pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2",
+                       "python3-sgp4 SatrecArray", "BM_Sgp4MixPythonArray/iterations:1/manual_time") &&
+    pyx_bench::AddPair("SGP4 mix, revised (default)", "BM_Sgp4Mix/0/iterations:2", "original",
+                       "BM_Sgp4Mix/1/iterations:2") &&
+    pyx_bench::AddPair("near Earth, revised (default)", "BM_Sgp4NearEarth/0/iterations:1/repeats:1",
+                       "original", "BM_Sgp4NearEarth/1/iterations:1/repeats:1") &&
+    pyx_bench::AddPair("deep space, revised (default)", "BM_Sgp4DeepSpace/0/iterations:1/repeats:1",
+                       "original", "BM_Sgp4DeepSpace/1/iterations:1/repeats:1") &&
+    pyx_bench::AddPair("a day's path to fixed, per time at UT1", "BM_Sgp4PathToFixed/2",
+                       "rotation carried from the epoch", "BM_Sgp4PathToFixed/0");
 
 }  // namespace

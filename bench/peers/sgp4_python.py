@@ -6,11 +6,14 @@ that the benchmark keeps running, so that its runs alternate with ours).
 
 Each line "run" on the input is answered with "<nanoseconds> <states>" of one pass over every
 set and minute 0 .. MINUTES-1 (the process's CPU time, as ours is timed), by its Satrec API under WGS-72 (the compiled module when the
-package has one, else pure Python; the first word of the answer to "kind" says which)."""
+package has one, else pure Python; the first word of the answer to "kind" says which). A line
+"array" is answered the same for its SatrecArray (its form for whole catalogues), one call for
+the sets of each epoch over the MINUTES dates from it."""
 import sys
 import time
 
-from sgp4.api import WGS72, Satrec, accelerated
+import numpy
+from sgp4.api import WGS72, Satrec, SatrecArray, accelerated
 
 
 def main():
@@ -28,11 +31,30 @@ def main():
                     n += 1
         return time.process_time_ns() - t0, n
 
+    # one array for the sets of each epoch, over the minutes from that epoch
+    epochs = {}
+    for s in sats:
+        epochs.setdefault((s.jdsatepoch, s.jdsatepochF), []).append(s)
+    steps = numpy.arange(minutes) / 1440.0
+    groups = [(SatrecArray(g), numpy.full(minutes, jd), fr + steps) for (jd, fr), g in epochs.items()]
+
+    def run_array():
+        t0 = time.process_time_ns()
+        n = 0
+        for together, jd, fr in groups:
+            e, r, v = together.sgp4(jd, fr)
+            n += int((e == 0).sum())
+        return time.process_time_ns() - t0, n
+
     run()
+    run_array()
     for line in sys.stdin:
         w = line.split()
         if w and w[0] == "run":
             ns, n = run()
+            print(ns, n, flush=True)
+        elif w and w[0] == "array":
+            ns, n = run_array()
             print(ns, n, flush=True)
         elif w and w[0] == "kind":
             print("compiled" if accelerated else "python", flush=True)

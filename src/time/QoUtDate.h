@@ -79,6 +79,10 @@ double QoUtDateEpSecToSecOfDay(double epSec, QoErr& err);
 // The same of an epoch second whose Julian date (QoUtDateEpSecToJD) is known already.
 double QoUtDateEpSecToSecOfDayAt(double epSec, double jd, QoErr& err);
 
+// Counts the changes of what turns epoch seconds into dates (the epoch, the leap-second
+// table): a value worked out from a time holds while this stays the same.
+uint64_t QoUtDateGeneration();
+
 // ---- epoch ----
 void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err);
 double QoUtDateGetEpoch(QoTUtDate* rec, QoErr& err);

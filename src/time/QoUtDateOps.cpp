@@ -338,6 +338,7 @@ struct LeapTable {
   bool warned = false;
 };
 LeapTable gLeap;
+uint64_t gDateGen = 1;  // see QoUtDateGeneration
 
 struct LocalZone {
   char* name = nullptr;
@@ -358,6 +359,7 @@ static_assert(std::size(kBuiltinJD) == std::size(kBuiltinDAT));
 
 void EnsureTable() {
   if (!gLeap.jd.empty()) return;
+  ++gDateGen;
   gLeap.jd.assign(std::begin(kBuiltinJD), std::end(kBuiltinJD));
   gLeap.dat.assign(std::begin(kBuiltinDAT), std::end(kBuiltinDAT));
 }
@@ -841,6 +843,8 @@ double QoUtDateEpSecToSecOfDayAt(double epSec, double x, QoErr& err) {
 
 // ================================================================ epoch
 
+uint64_t QoUtDateGeneration() { return gDateGen; }
+
 void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err) {
   err = 0;
   if (!rec) {
@@ -861,6 +865,7 @@ void QoUtDateSetEpoch(const QoTUtDate* rec, QoErr& err) {
     FreeText(utc.zone);
     return;
   }
+  ++gDateGen;
   gEpoch.jd = x;
   gEpoch.deltaAT = QoUtDateGetDeltaAT(x, err);
   FreeText(gEpoch.rec.zone);
@@ -941,6 +946,7 @@ void QoUtDateSetLeapSecondTable(int32_t count, const double* jd, const double* d
     err = QO_ERR_DATE_LEAPFILE;
     return;
   }
+  ++gDateGen;
   gLeap.jd.assign(jd, jd + count);
   gLeap.dat.assign(deltaAT, deltaAT + count);
 }
@@ -1149,6 +1155,7 @@ double QoUtDateNow(QoErr& err) {
 }
 
 void QoUtDateResetForTest() {
+  ++gDateGen;
   FreeText(gEpoch.rec.zone);
   gEpoch = EpochState{};
   gLeap.jd.clear();

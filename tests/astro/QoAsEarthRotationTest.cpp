@@ -226,6 +226,45 @@ TEST_F(RotationTest, CachedMatricesAndGridSharing) {
   EXPECT_TRUE(Posted(QO_AS_ERR_NULL_OUT, "QoAsJTfmMtx"));
 }
 
+// A rotation kept for a time is given back only while the dates stay as they were: a leap
+// second put between the epoch and the time moves its UTC, and the rotation with it.
+TEST_F(RotationTest, KeptRotationsFollowTheLeapSeconds) {
+  QoErr err;
+  const double t = EpSec(2458000.3), other = t + 600.0;
+  double first[9], again[9], moved[9], fresh[9];
+  QoAsEarthInertialToFixedMtx(t, 106, first, nullptr, nullptr, nullptr, err);
+  QoAsEarthInertialToFixedMtx(other, 106, again, nullptr, nullptr, nullptr, err);
+  QoAsEarthInertialToFixedMtx(t, 106, again, nullptr, nullptr, nullptr, err);  // the time before last
+  EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
+  int32_t n = 0;
+  double *jd = nullptr, *dat = nullptr;
+  QoUtDateGetLeapSecondTable(&n, &jd, &dat, err);
+  ASSERT_EQ(err, 0u);
+  ASSERT_GE(n, 1);
+  std::vector<double> jds(jd, jd + n), dats(dat, dat + n);
+  QoMMemFree(jd, err);
+  QoMMemFree(dat, err);
+  const uint64_t before = QoUtDateGeneration();
+  QoUtDateGetDeltaAT(2458000.0, err);  // a look-up changes nothing
+  EXPECT_EQ(QoUtDateGeneration(), before);
+  // one second more from ten days before t on (the epoch keeps its own count)
+  std::vector<double> jds2 = jds, dats2 = dats;
+  jds2.push_back(2457990.5);
+  dats2.push_back(dats.back() + 1.0);
+  QoAsEarthInertialToFixedMtx(other, 106, moved, nullptr, nullptr, nullptr, err);
+  QoUtDateSetLeapSecondTable(static_cast<int32_t>(jds2.size()), jds2.data(), dats2.data(), err);
+  ASSERT_EQ(err, 0u);
+  EXPECT_NE(QoUtDateGeneration(), before);
+  QoAsEarthInertialToFixedMtx(t, 106, moved, nullptr, nullptr, nullptr, err);
+  EXPECT_GT(std::fabs(ZAngle(moved) - ZAngle(first)), 5e-5);  // about one second of turning
+  // what the time gives once nothing of it is kept
+  QoAsEarthInertialToFixedMtx(t + 5000.0, 106, fresh, nullptr, nullptr, nullptr, err);
+  QoAsEarthInertialToFixedMtx(t + 9000.0, 106, fresh, nullptr, nullptr, nullptr, err);
+  QoAsEarthInertialToFixedMtx(t, 106, fresh, nullptr, nullptr, nullptr, err);
+  EXPECT_EQ(std::memcmp(moved, fresh, sizeof moved), 0);
+  QoUtDateSetLeapSecondTable(n, jds.data(), dats.data(), err);
+}
+
 // Installs an Earth orientation list of three records 20 days apart from 2457990.5 with a
 // displaced pole (x growing from x0, y 2e-6) and a constant UT1-UTC.
 void InstallPoleList(double ut1, double x0) {

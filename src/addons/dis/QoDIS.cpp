@@ -512,10 +512,12 @@ QoTDISInfo* QoDISInfoNew(const char* scenPath, QoErr& err) {
   i->scenPath = NewText(scenPath ? scenPath : "");
   i->insertPeriod = 5000;
   i->rxPdu = QoMMemNew<QoTDISPdu>(err);
+  i->txRec = QoMMemNew<QoTDISPduRec>(err);
   i->maxDrElSets = 1000;
   i->key = new (std::nothrow) QoTDISEntity();
   if (i->key) i->key->idText.reserve(24);
-  if (!i->key || !i->mcastAddr || !i->parms || !i->typeDefs || !i->entities || !i->pending || !i->scenPath || !i->rxPdu) {
+  if (!i->key || !i->mcastAddr || !i->parms || !i->typeDefs || !i->entities || !i->pending || !i->scenPath || !i->rxPdu ||
+      !i->txRec) {
     QoDISInfoFree(i);
     err = QO_ERR_NO_MEMORY;
     return nullptr;
@@ -535,6 +537,7 @@ void QoDISInfoFree(QoTDISInfo* i) {
   FreeText(i->netIf);
   FreeText(i->mcastAddr);
   QoMMemFree(i->rxPdu, e);
+  QoMMemFree(i->txRec, e);
   QoMMemFree(i->held, e);
   delete i->key;
   QoMMemFree(i, e);

@@ -85,6 +85,7 @@ struct QoTDISInfo {
   int32_t insertPeriod;
   uint32_t insertTimer;
   QoTDISPdu* rxPdu;
+  QoTDISPduRec* txRec;  // each Entity State sent is encoded here, one after the other
   int32_t maxDrElSets;
   // datagrams read while a handler pumps the loop, processed once it has returned
   QoTDISPdu* held;  // QO_DIS_HELD records, made on first need

@@ -15,6 +15,7 @@
 #include "objects/vehicles/QoVeAttitude.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVehicle.h"
+#include "time/QoUtDate.h"
 
 namespace {
 
@@ -32,6 +33,32 @@ bool StateAt(QoTVehicle* veh, double t, double pos[3], double vel[3], QoErr& err
   return err == 0;
 }
 
+// The quaternion of a fixed-to-inertial rotation. Every vehicle of a cycle is turned at the
+// cycle's time and at the probe step after it: the last two rotations keep theirs.
+void FixedToInertialQuat(const double m[9], QoTAsQuat* q, QoErr& err) {
+  struct Turn {
+    bool set = false;
+    double m[9];
+    QoTAsQuat q;
+  };
+  thread_local Turn turns[2];
+  thread_local int last = 0;
+  for (int k : {last, last ^ 1}) {
+    if (turns[k].set && std::memcmp(turns[k].m, m, sizeof turns[k].m) == 0) {
+      *q = turns[k].q;
+      last = k;
+      return;
+    }
+  }
+  QoAsMtxToQuat(m, q, err);
+  if (err) return;
+  last ^= 1;
+  Turn& n = turns[last];
+  std::memcpy(n.m, m, sizeof n.m);
+  n.q = *q;
+  n.set = true;
+}
+
 // The rotation from the central body's fixed frame to the body axes at t.
 void FixedToBody(QoTVehicle* veh, double t, const double pos[3], const double vel[3], QoTAsQuat* q,
                  QoErr& err) {
@@ -46,9 +73,27 @@ void FixedToBody(QoTVehicle* veh, double t, const double pos[3], const double ve
   QoAsCbFixedToInertial(cb, t, m, err);
   if (err) return;
   QoTAsQuat fi{};
-  QoAsMtxToQuat(m, &fi, err);
+  FixedToInertialQuat(m, &fi, err);
   if (err) return;
   QoAsQuatMult(&att, &fi, q, err);
+}
+
+// The PDU timestamp of t; the vehicles of a cycle share it while the dates stay as they are.
+QoErr Timestamp(double t, uint32_t* word) {
+  thread_local double lastT = 0;
+  thread_local uint64_t lastGen = 0;  // 0: none held
+  thread_local uint32_t lastWord = 0;
+  const uint64_t gen = QoUtDateGeneration();
+  if (lastGen == gen && lastT == t) {
+    *word = lastWord;
+    return 0;
+  }
+  const QoErr e = QoDISTimestampMake(t, word);
+  if (e) return e;
+  lastT = t;
+  lastGen = gen;
+  lastWord = *word;
+  return 0;
 }
 
 int32_t SendNow(const char* path, QoTDISVehicle* v, double t) {
@@ -167,7 +212,8 @@ void QoDISCopyElementSet(const QoTDeadReckonSeg* dr, QoTDISEState* s) {
 
 int32_t QoDISSendEState(const char* path, QoTDISVehicle* v, double t) {
   QoTDISInfo* info = v->settings;
-  QoTDISPduRec* rec = v->pduRec;
+  // the scenario's one record: a vehicle's own would be one more block to fetch each send
+  QoTDISPduRec* rec = info ? info->txRec : nullptr;
   const QoTDISEState* s = &v->estate;
   if (!info || !rec) return -1;
   rec->time = t;
@@ -176,7 +222,7 @@ int32_t QoDISSendEState(const char* path, QoTDISVehicle* v, double t) {
   rec->exercise = info->outExercise;
   rec->type = 1;
   rec->estate = *s;
-  if (QoDISTimestampMake(t, &rec->timestamp)) {
+  if (Timestamp(t, &rec->timestamp)) {
     QO_DIS_ERR(kSrc, "Couldn't generate PDU timestamp");
     return -1;
   }
@@ -197,11 +243,8 @@ int32_t QoDISSendEState(const char* path, QoTDISVehicle* v, double t) {
 int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
   QoTDISInfo* info = v->settings;
   if (!info || !info->outputState || !v->outputEnable) return 0;
+  if (!info->txRec) return -1;
   QoErr e = 0;
-  if (!v->pduRec) {
-    v->pduRec = QoMMemNew<QoTDISPduRec>(e);
-    if (!v->pduRec) return -1;
-  }
   QO_DIS_INFO(info, kSrc, "Vehicle: %s processing DIS Output at: %f", path, t);
   QoTVehicle* veh = VehOf(v);
   double pos[3], vel[3];
@@ -227,6 +270,10 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
     }
   }
   if (!send) return 0;
+  // the element set and the entity state are written once the state's terms are formed:
+  // their lines are fetched meanwhile
+  const char* kept = reinterpret_cast<const char*>(&v->dr);
+  for (size_t at = 0; at < sizeof v->dr + sizeof v->estate; at += 64) __builtin_prefetch(kept + at, 1);
   QO_DIS_INFO(info, kSrc, "Vehicle: %s Output PDU at: %f", path, t);
   QoDISMakeElementSet(veh, t, pos, vel, &v->dr, e);
   v->dr.endFlag = 0;
@@ -237,7 +284,7 @@ int32_t QoDISVehicleOutput(const char* path, QoTDISVehicle* v, double t) {
 
 void QoDISShutdown(const char* path, QoTDISVehicle* v) {
   QoTDISInfo* info = v->settings;
-  if (info && info->outputState && v->outputEnable && v->pduRec && v->outputStarted) {
+  if (info && info->outputState && v->outputEnable && info->txRec && v->outputStarted) {
     QO_DIS_INFO(info, kSrc, "Vehicle: %s shutting down DIS processing ", path);
     if (!(static_cast<uint32_t>(v->dr.endFlag) & QO_DIS_DEACTIVATED)) Deactivate(path, v);
     else QO_DIS_INFO(info, kSrc, "Vehicle: %s already Deactivated", path);

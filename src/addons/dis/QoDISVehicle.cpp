@@ -262,7 +262,6 @@ QoWord UnloadH(const char* path, QoWord data, QoWord, QoErr& err) {
   SetText(v->modelFile, nullptr);
   QoMMemFree(v->entityType, e);
   QoUtListDelete(v->typeItems, e);
-  QoMMemFree(v->pduRec, e);
   QoMMemFree(v, e);
   return 0;
 }

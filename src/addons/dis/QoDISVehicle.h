@@ -13,7 +13,6 @@
 struct QoTDISVehicle {
   QoTDISInfo* settings;
   QoWord vehicleData;
-  QoTDISPduRec* pduRec;           // made on the first output
   int32_t outputEnable;
   int32_t outputStarted;
   float distThresh;

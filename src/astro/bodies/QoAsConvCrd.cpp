@@ -355,6 +355,24 @@ void EarthArrayWithInterval(EarthMtxFn fn, const double* pos, const double* time
   QoAsSetEarthNutInterval(saved, e);
 }
 
+// turn(i, cos a, sin a) for the angle a of each time at UT1. The angles come a block at a
+// time: a midnight's sidereal angle serves its whole day and UT1 - UTC is looked up for the
+// block together.
+template <class Turn>
+void ForUt1Angles(const double* times, int32_t count, Turn turn) {
+  constexpr int32_t kBlock = 256;
+  double angles[kBlock];
+  QoErr e = 0;
+  for (int32_t b = 0; b < count; b += kBlock) {
+    const int32_t m = count - b < kBlock ? count - b : kBlock;
+    QoAsMeTeUt1Angles(times + b, m, angles, e);
+    for (int32_t k = 0; k < m; ++k) {
+      const double a = angles[k];
+      turn(b + k, std::cos(a), std::sin(a));
+    }
+  }
+}
+
 void MeTeArray(bool toFixed, const double* pos, double epoch, const double* times, int32_t count,
                int32_t perTime, double** out, int line, QoErr& err) {
   if (!EarthArrayStart(pos, times, count, out, line, err)) return;
@@ -362,9 +380,7 @@ void MeTeArray(bool toFixed, const double* pos, double epoch, const double* time
   QoErr e = 0;
   const double w0 = QoAsGetEarthRotRate(e);
   if (perTime == QO_AS_METE_UT1) {
-    for (int32_t i = 0; i < count; ++i) {
-      const double a = QoAsMeTeUt1Angle(times[i], e);
-      const double c = std::cos(a), s = std::sin(a);
+    ForUt1Angles(times, count, [&](int32_t i, double c, double s) {
       const double* p = pos + 3 * i;
       double* o = *out + 3 * i;
       const double x = p[0], y = p[1], z = p[2];
@@ -372,7 +388,7 @@ void MeTeArray(bool toFixed, const double* pos, double epoch, const double* time
       o[0] = toFixed ? c * x + s * y : c * x - s * y;
       o[1] = toFixed ? -s * x + c * y : s * x + c * y;
       o[2] = z;
-    }
+    });
     return;
   }
   if (!perTime) {
@@ -681,30 +697,22 @@ void QoAsMeTeUt1ToFixedStates(const double* times, int32_t count, double* pos, d
   QoErr e = 0;
   DefaultRates(w, wd, e);  // without a body the rates stay zero, as the array forms have them
   const double nw[3] = {-w[0], -w[1], -w[2]};
-  constexpr int32_t kBlock = 256;
-  double angles[kBlock];
-  for (int32_t b = 0; b < count; b += kBlock) {
-    const int32_t m = count - b < kBlock ? count - b : kBlock;
-    QoAsMeTeUt1Angles(times + b, m, angles, e);
-    for (int32_t k = 0; k < m; ++k) {
-      const double a = angles[k];
-      const double c = std::cos(a), s = std::sin(a);
-      double* p = pos + 3 * (b + k);
-      double* v = vel + 3 * (b + k);
-      const double x = p[0], y = p[1], vx = v[0], vy = v[1];
-      p[0] = c * x + s * y;
-      p[1] = -s * x + c * y;
-      v[0] = c * vx + s * vy;
-      v[1] = -s * vx + c * vy;
-      // v + nw x p, formed as AddRate forms it
-      const double wx = nw[1] * p[2] - nw[2] * p[1];
-      const double wy = nw[2] * p[0] - nw[0] * p[2];
-      const double wz = nw[0] * p[1] - nw[1] * p[0];
-      v[0] = v[0] + wx;
-      v[1] = v[1] + wy;
-      v[2] = v[2] + wz;
-    }
-  }
+  ForUt1Angles(times, count, [&](int32_t i, double c, double s) {
+    double* p = pos + 3 * i;
+    double* v = vel + 3 * i;
+    const double x = p[0], y = p[1], vx = v[0], vy = v[1];
+    p[0] = c * x + s * y;
+    p[1] = -s * x + c * y;
+    v[0] = c * vx + s * vy;
+    v[1] = -s * vx + c * vy;
+    // v + nw x p, formed as AddRate forms it
+    const double wx = nw[1] * p[2] - nw[2] * p[1];
+    const double wy = nw[2] * p[0] - nw[0] * p[2];
+    const double wz = nw[0] * p[1] - nw[1] * p[0];
+    v[0] = v[0] + wx;
+    v[1] = v[1] + wy;
+    v[2] = v[2] + wz;
+  });
 }
 
 void QoAsMeTeToFixedPos(const double* pos, double time, double* out, QoErr& err) {

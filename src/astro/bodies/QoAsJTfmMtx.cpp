@@ -56,6 +56,7 @@ struct Caches {
   struct I2f {
     double key = kUnset, t = kUnset, utc = kUnset;  // TT and UTC Julian dates, epoch seconds
     uint64_t gen = 0;
+    uint64_t dateGen = 0;  // the dates' generation the UTC date was found under
     double m[9] = {};
   } i2f[2];
   int32_t i2fLast = 0;
@@ -296,6 +297,17 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
     }
     return;
   }
+  const uint64_t dates = QoUtDateGeneration();
+  Caches::I2f* other = &g.i2f[g.i2fLast ^ 1];
+  if (other->gen == QoAsEarthOrientGen && other->t == t && other->key == d && other->dateGen == dates) {
+    // the time before last under the same dates: its UTC date is the one stored, so the
+    // search of the leap seconds is not run again
+    QoAsEarthPrecNutUpdate(d);
+    g.i2fLast ^= 1;
+    std::memcpy(m, other->m, sizeof other->m);
+    Angles(dpsi, meanObl, trueObl);
+    return;
+  }
   QoErr e;
   const double u = QoUtDateEpSecToJD(t, e);
   QoAsEarthPrecNutUpdate(d);
@@ -304,6 +316,7 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   // the same time as the one before last, on the same dates (the epoch or the leap seconds
   // may have moved since): what a new computation would give, bit for bit
   if (c->gen == QoAsEarthOrientGen && c->t == t && c->key == d && c->utc == u) {
+    c->dateGen = dates;
     std::memcpy(m, c->m, sizeof c->m);
     Angles(dpsi, meanObl, trueObl);
     return;
@@ -322,6 +335,7 @@ void QoAsEarthInertialToFixedMtx(double t, int32_t, double* m, double* dpsi, dou
   c->t = t;
   c->utc = u;
   c->gen = QoAsEarthOrientGen;
+  c->dateGen = dates;
 }
 
 void QoAsEarthFixedToInertialMtx(double t, int32_t terms, double* m, double* dpsi,

@@ -225,11 +225,12 @@ TEST_F(Output, UnloadsSendTheLastStateOnlyForAVehicleThatSent) {
   EXPECT_NE(got[0].appearance & QO_DIS_DEACTIVATED, 0u);
 }
 
-TEST_F(Output, WithOutputOffNoVehicleMakesAPduRecord) {
+TEST_F(Output, WithOutputOffNoVehicleEncodesAPdu) {
   StartOutput(false);
   Track("idle", {Seg(1000.0, 7.0e5, 100.0, 2)});
   for (int k = 0; k < 3; ++k) Cycle("idle", 1000.0 + k);
-  EXPECT_EQ(Rec("idle")->pduRec, nullptr);
+  ASSERT_NE(Info()->txRec, nullptr);
+  EXPECT_EQ(Info()->txRec->length, 0);
   EXPECT_EQ(Rec("idle")->outputStarted, 0);
   EXPECT_TRUE(Received().empty());
 }
