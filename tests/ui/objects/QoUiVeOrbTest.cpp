@@ -88,6 +88,34 @@ TEST_F(VeOrbPage, TheChosenSubPanelsElementIsInstalledAndPropagatedAndShownAgain
   Free(objpages::kSat1, "BasicOrbit", rec);
 }
 
+// Another coordinate system chosen: the rows show the same orbit in it, and the element
+// applied from them is the orbit the satellite had.
+TEST_F(VeOrbPage, ASystemSwitchShowsTheSameOrbitInTheNewSystem) {
+  QoTVehicle* v = Sat();
+  ASSERT_NE(v, nullptr);
+  const auto* j2 = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+  const double rp = j2->perigeeRad, ecc = j2->eccentricity, inc = j2->inclination, node = j2->raan;
+  QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
+  auto* p = Block<QoTUiVeOrb>(rec);
+  ASSERT_NE(p, nullptr);
+  QoTUiOrbStateForm* f = Pick(p, "J2Perturbation");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->coordSystem.change, nullptr);
+  ASSERT_TRUE(QoUiChoiceSetByValue(&f->coordSystem, 0)) << "the body-fixed system is offered";
+  f->coordSystem.change(p);
+  EXPECT_GT(std::fabs(f->row[3].value - node), 1e-3) << "the node is another in the rotating frame";
+  EXPECT_EQ(Verify(objpages::kSat1, "BasicOrbit", rec), nullptr);
+  EXPECT_NE(Apply(objpages::kSat1, "BasicOrbit", rec), 0);
+  Free(objpages::kSat1, "BasicOrbit", rec);
+  const auto* now = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NEAR(now->perigeeRad, rp, 1e-3);
+  EXPECT_NEAR(now->eccentricity, ecc, 1e-9);
+  EXPECT_NEAR(now->inclination, inc, 1e-9);
+  EXPECT_NEAR(now->raan, node, 1e-9);
+  EXPECT_EQ(now->displayCoordSys, 0) << "shown in the system chosen";
+}
+
 TEST_F(VeOrbPage, ThroughTheFrameworkTheSharedFormIsLaidOutForEachSubPanelThatMadeOne) {
   CQoPropertyPage page({"Basic", "Orbit", 0, 0}, {objpages::kSat1}, nullptr);
   ASSERT_TRUE(page.Layout());

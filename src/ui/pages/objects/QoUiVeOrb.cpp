@@ -380,6 +380,30 @@ bool Convert(const QoTUiOrbStateForm& f, bool toJ2000, int32_t code, double epoc
 
 QoTVehicle* Vehicle(QoWord data) { return reinterpret_cast<QoTVehicle*>(data); }
 
+// The coordinate-system choice of the sub-panel shown switched: the rows, read in the system
+// they were shown in, are shown in the new one, so the orbit stays what it was.
+int32_t SystemSwitch(void* block) {
+  auto* p = static_cast<QoTUiVeOrb*>(block);
+  if (!p || p->current < 0 || static_cast<size_t>(p->current) >= p->forms.size() || !p->forms[size_t(p->current)])
+    return 0;
+  QoTUiOrbStateForm& f = *p->forms[static_cast<size_t>(p->current)];
+  const int32_t now = ChosenSystem(f);
+  if (f.systemShown < 0 || f.systemShown == now) return f.systemShown = now, 0;
+  QoErr e = 0;
+  QoUiOrbStateFormRead(&f, e);
+  double j2000[6], next[6];
+  if (e || !Convert(f, true, f.systemShown, f.epoch.value, f.state, j2000) ||
+      !Convert(f, false, now, f.epoch.value, j2000, next)) {
+    // the rows cannot be carried over: the choice goes back to the system they are in
+    QoUiChoiceSetByValue(&f.coordSystem, f.systemShown);
+    return 0;
+  }
+  std::copy(next, next + 6, f.state);
+  f.systemShown = now;
+  QoUiOrbStateFormRefresh(&f, e);
+  return 0;
+}
+
 QoWord SetInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
@@ -406,6 +430,8 @@ QoWord SetInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
       if (o.step > 0) p->step.value = o.step;
     }
   }
+  f.systemShown = ChosenSystem(f);
+  f.coordSystem.change = SystemSwitch;
   f.epoch.state.refresh = f.coordSystem.state.refresh = f.elementType.state.refresh = 1;
   QoErr e = 0;
   QoUiOrbStateFormRefresh(&f, e);
