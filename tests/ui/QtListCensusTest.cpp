@@ -11,18 +11,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "QtCensusMenus.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
-#include "app/QoUiMenu.h"
 #include "ui/shell/QoUiBrowser.h"
 #include "ui/shell/QoUiQt.h"
 #include "ui/shell/QtEventLoop.h"
@@ -40,41 +37,11 @@ const std::map<PageKey, const char*> kAddElsewhere = {};
 // re-opened page may show other rows; each with its reason. None today.
 const std::map<PageKey, const char*> kLiveLists = {};
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-std::set<QWidget*> Shown() {
-  std::set<QWidget*> out;
-  for (QWidget* t : QApplication::topLevelWidgets())
-    if (t->isVisible()) out.insert(t);
-  return out;
-}
-
-QMenu* BarMenu(QMainWindow* w, const char* label) {
-  for (QAction* a : w->menuBar()->actions())
-    if (a->menu() && a->text() == label) return a->menu();
-  return nullptr;
-}
-
-// Every enabled item of the pop-up and its sub-menus, as they show just before they open.
-void Items(QMenu* m, std::vector<QAction*>& out, int depth = 0) {
-  if (!m || depth > 4) return;
-  Q_EMIT m->aboutToShow();
-  for (QAction* a : m->actions()) {
-    if (a->isSeparator() || !a->isEnabled()) continue;
-    if (a->menu()) Items(a->menu(), out, depth + 1);
-    else out.push_back(a);
-  }
-}
-
-bool OpensAWindow(const QoTUiMenuItem* it) {
-  return it && (it->command == QoUiOpenSheetCmd || it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd ||
-                it->command == QoUiOpenModalSheetCmd);
-}
+using censusmenus::BarMenu;
+using censusmenus::Items;
+using censusmenus::OpensAWindow;
+using censusmenus::Settle;
+using censusmenus::Shown;
 
 // The page's shown lists and tables (not the pop-ups of its combo boxes).
 std::vector<QAbstractItemView*> Lists(QWidget* page) {
@@ -160,8 +127,6 @@ void Close(QWidget* w) {
 
 class QtListCensus : public qtshell::World {};
 
-const char* const kScenario = "/Application/PYX/Scenario/Default";
-
 TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
   qtshots::QtApp("test_ui");
   pyx::QtEventLoop loop;
@@ -170,30 +135,11 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
     const std::string cmds = root + "/census-new";
-    apptest::WriteFile(cmds,
-                       "NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\n"
-                       "NEW / */LaunchVehicle Lv1\nNEW / */Missile Mi1\nNEW / */AreaTarget At1\n"
-                       "NEW / */Planet Pl1\nNEW / */Star St1\nNEW / */Satellite/Sat1/Sensor Sn1\n"
-                       "NEW / */Facility/Canberra/Transmitter Tx1\nNEW / */Facility/Goldstone/Receiver Rx1\n"
-                       "NEW / */Facility/Kourou/Radar Rd1\nNEW / */Chain Ch1\nNEW / */Constellation Cn1\n"
-                       "NEW / */CoverageDefinition Cv1\nNEW / */CoverageDefinition/Cv1/FigureOfMerit Fm1\n"
-                       "NEW / */MissileSystem Ms1\n");
+    apptest::WriteFile(cmds, censusmenus::kNewObjects);
     ::testing::internal::CaptureStdout();
     QoPyxRunCommandFile(cmds);
     const std::string replies = ::testing::internal::GetCapturedStdout();
-    const std::string sc = kScenario;
-    const std::vector<std::string> objects = {
-        "/Application/PYX",         sc,
-        sc + "/Facility/Canberra",  sc + "/Target/Greenwich",
-        sc + "/Satellite/Sat1",     sc + "/Aircraft/Ac1",
-        sc + "/Ship/Sh1",           sc + "/GroundVehicle/Gv1",
-        sc + "/LaunchVehicle/Lv1",  sc + "/Missile/Mi1",
-        sc + "/AreaTarget/At1",     sc + "/Planet/Pl1",
-        sc + "/Star/St1",           sc + "/Satellite/Sat1/Sensor/Sn1",
-        sc + "/Facility/Canberra/Transmitter/Tx1", sc + "/Facility/Goldstone/Receiver/Rx1",
-        sc + "/Facility/Kourou/Radar/Rd1", sc + "/Chain/Ch1",
-        sc + "/Constellation/Cn1",  sc + "/CoverageDefinition/Cv1",
-        sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1", sc + "/MissileSystem/Ms1"};
+    const std::vector<std::string> objects = censusmenus::Objects();
     qtshell::ModalCloser modal;
     CPyxView* view = QoUiBrowserView();
     ASSERT_NE(view, nullptr);

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "QtCensusMenus.h"
 #include "QtShellWorld.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/orbits/QoAsConvElm.h"
@@ -42,12 +43,7 @@ namespace orbitpanel {
 const std::string kSat = "/Application/PYX/Scenario/Default/Satellite/Sat1";
 constexpr double kDeg = M_PI / 180.0;
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using censusmenus::Settle;
 
 QWidget* Shown(const std::string& title) {
   for (QWidget* t : QApplication::topLevelWidgets())

@@ -10,14 +10,15 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
+#include "../QtSheetInput.h"
 #include "../QtPageShots.h"
 #include "CommPagesWorld.h"
 #include "objects/antenna/QoAntenna.h"
+#include "ui/pages/comm/QoUiAntPanel.h"
+#include "ui/pages/comm/QoUiCommPages.h"
 #include "ui/pages/objects/QoUiOrient.h"
 #include "ui/shell/QoUiQtSheet.h"
 
@@ -26,29 +27,8 @@ namespace communits {
 using namespace commpages;
 constexpr double kDeg = M_PI / 180.0;
 
-class Boxes {
- public:
-  Boxes() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(m->text().toStdString());
-        m->accept();
-      }
-    });
-    timer_.start();
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
-
-void Type(QLineEdit* e, const char* text) {
-  e->setText(text);
-  e->editingFinished();
-  QApplication::processEvents();
-}
+using qtinput::Boxes;
+using qtinput::Type;
 
 QComboBox* ComboWith(QWidget* page, const char* item) {
   for (QComboBox* c : page->findChildren<QComboBox*>())
@@ -77,14 +57,23 @@ class QtCommUnits : public World {
     qtshots::QtApp("test_ui_comm");
     World::SetUp();
   }
+  // The object's Basic sheet on its Definition page.
+  static QWidget* Definition(QPointer<QDialog>& d, const std::string& path, const char* cls, const char* title) {
+    d = QoUiQtOpenSheet({path}, cls, "Basic", title, false, nullptr);
+    QWidget* page = d.isNull() ? nullptr : qtshots::SelectTab(d, "Definition");
+    QApplication::processEvents();
+    return page;
+  }
+  static void Close(QPointer<QDialog>& d) {
+    d->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 };
 
 TEST_F(QtCommUnits, TheAntennaElevationIsTypedAndShownInDegrees) {
-  QPointer<QDialog> d = QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
-  ASSERT_FALSE(d.isNull());
-  QWidget* page = qtshots::SelectTab(d, "Definition");
+  QPointer<QDialog> d;
+  QWidget* page = Definition(d, kXmtr, "Transmitter", "Tx1 - Basic");
   ASSERT_NE(page, nullptr);
-  QApplication::processEvents();
   QComboBox* model = ComboWith(page, "Complex");
   ASSERT_NE(model, nullptr);
   Choose(model, "Complex");
@@ -103,26 +92,20 @@ TEST_F(QtCommUnits, TheAntennaElevationIsTypedAndShownInDegrees) {
   ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts.back();
   ASSERT_NE(Xmtr()->antenna, nullptr);
   EXPECT_NEAR(Elevation(Xmtr()->antenna->orientation), 60 * kDeg, 1e-9) << "stored as 60 degrees";
-  d->reject();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Close(d);
 
-  d = QoUiQtOpenSheet({kXmtr}, "Transmitter", "Basic", "Tx1 - Basic", false, nullptr);
-  ASSERT_FALSE(d.isNull());
-  page = qtshots::SelectTab(d, "Definition");
-  QApplication::processEvents();
+  page = Definition(d, kXmtr, "Transmitter", "Tx1 - Basic");
+  ASSERT_NE(page, nullptr);
   el = qtshots::Field(page, "Elevation:");
   ASSERT_NE(el, nullptr);
   EXPECT_NEAR(el->text().toDouble(), 60.0, 1e-6) << el->text().toStdString();
-  d->reject();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Close(d);
 }
 
 TEST_F(QtCommUnits, TheReceiversTwoTotalsAreToldApart) {
-  QPointer<QDialog> d = QoUiQtOpenSheet({kRcvr}, "Receiver", "Basic", "Rx1 - Basic", false, nullptr);
-  ASSERT_FALSE(d.isNull());
-  QWidget* page = qtshots::SelectTab(d, "Definition");
+  QPointer<QDialog> d;
+  QWidget* page = Definition(d, kRcvr, "Receiver", "Rx1 - Basic");
   ASSERT_NE(page, nullptr);
-  QApplication::processEvents();
   std::multiset<std::string> captions;
   for (QLabel* l : page->findChildren<QLabel*>()) captions.insert(l->text().toStdString());
   EXPECT_EQ(captions.count("Total:"), 0u);
@@ -131,8 +114,30 @@ TEST_F(QtCommUnits, TheReceiversTwoTotalsAreToldApart) {
   ASSERT_NE(pre, nullptr);
   ASSERT_NE(demod, nullptr);
   EXPECT_NE(pre, demod);
-  d->reject();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Close(d);
+}
+
+// The fields with a dimension name the unit they show: the frequency, the powers and the dish
+// diameter, the diameter in the scenario's distance unit (a 0.5 m dish in km is 0.0005 km).
+TEST_F(QtCommUnits, FrequencyPowerAndDiameterNameTheirUnits) {
+  QoTUiPageRec* rec = Init(kXmtr, "BasicDefinition");
+  auto* b = Block<QoTUiXmDefn>(rec);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(QoUiEditUnitText(b->first), "GHz");
+  EXPECT_EQ(QoUiEditUnitText(b->second), "dBW");
+  EXPECT_EQ(QoUiEditUnitText(b->third), "dBW");
+  for (size_t i = 0; i < b->ant.type.items.size(); ++i)
+    if (b->ant.type.items[i].text == "Parabolic") QoUiChoiceSetIndex(&b->ant.type, static_cast<int32_t>(i));
+  QoUiAntPanelChoose(&b->ant);
+  QoTUiPageRec* par = OpenTool(kXmtr, "Parabolic", b->ant.details.argument);
+  auto* p = Block<QoTUiAntParam>(par);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(QoUiEditUnitText(p->fields[1]), "km");
+  EXPECT_EQ(QoUiEditUnitText(p->fields[0]), "") << "the efficiency is a plain number";
+  p->fields[1].value = 0.5;
+  EXPECT_EQ(QoUiEditFormat(p->fields[1]), "0.0005");
+  Free(kXmtr, "Parabolic", par);
+  Free(kXmtr, "BasicDefinition", rec);
 }
 
 }  // namespace communits

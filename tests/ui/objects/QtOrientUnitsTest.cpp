@@ -4,11 +4,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
+#include "../QtSheetInput.h"
 #include "../QtPageShots.h"
 #include "ObjPagesWorld.h"
 #include "core/QoMMem.h"
@@ -22,30 +21,8 @@ namespace orientunits {
 using namespace objpages;
 constexpr double kDeg = M_PI / 180.0;
 
-// Accepts every message box that opens, keeping its text.
-class Boxes {
- public:
-  Boxes() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(m->text().toStdString());
-        m->accept();
-      }
-    });
-    timer_.start();
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
-
-void Type(QLineEdit* e, const char* text) {
-  e->setText(text);
-  e->editingFinished();
-  QApplication::processEvents();
-}
+using qtinput::Boxes;
+using qtinput::Type;
 
 class QtOrientUnits : public World {
  protected:

@@ -3,32 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 
+#include "../QtSheetInput.h"
 #include "../QtPageShots.h"
 #include "ScPageWorld.h"
 #include "ui/shell/QoUiQtSheet.h"
 
 namespace sctimerange {
 
-class Boxes {
- public:
-  Boxes() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(m->text().toStdString());
-        m->accept();
-      }
-    });
-    timer_.start();
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
+using qtinput::Boxes;
+using qtinput::Type;
 
 class QtScTimeRange : public sctest::World {
  protected:
@@ -47,9 +31,7 @@ TEST_F(QtScTimeRange, ARefusedTimeStepGivesItsMinimumWithItsDigitsAndUnit) {
   ASSERT_NE(step, nullptr);
   const QString before = step->text();
   Boxes boxes;
-  step->setText("0");
-  Q_EMIT step->editingFinished();
-  QApplication::processEvents();
+  Type(step, "0");
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0].rfind("Time Step:\nValid range is 0.0001 to ", 0), 0u) << boxes.texts[0];
   EXPECT_NE(boxes.texts[0].find(" sec."), std::string::npos) << boxes.texts[0];
