@@ -27,8 +27,6 @@ namespace communits {
 using namespace commpages;
 constexpr double kDeg = M_PI / 180.0;
 
-using qtinput::Boxes;
-using qtinput::Type;
 
 QComboBox* ComboWith(QWidget* page, const char* item) {
   for (QComboBox* c : page->findChildren<QComboBox*>())
@@ -81,15 +79,8 @@ TEST_F(QtCommUnits, TheAntennaElevationIsTypedAndShownInDegrees) {
   ASSERT_NE(el, nullptr);
   EXPECT_NEAR(el->text().toDouble(), 90.0, 1e-6) << "a new antenna looks straight up, in degrees";
 
-  Boxes boxes;
-  Type(el, "91");
-  ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_NE(boxes.texts[0].find("Valid range is -90 to 90 deg."), std::string::npos) << boxes.texts[0];
-  Type(el, "60");
-  EXPECT_EQ(boxes.texts.size(), 1u) << "60 is accepted";
-  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-  QApplication::processEvents();
-  ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts.back();
+  qtinput::TypeElevationAndApply(d, el);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(Xmtr()->antenna, nullptr);
   EXPECT_NEAR(Elevation(Xmtr()->antenna->orientation), 60 * kDeg, 1e-9) << "stored as 60 degrees";
   Close(d);

@@ -21,8 +21,6 @@ namespace orientunits {
 using namespace objpages;
 constexpr double kDeg = M_PI / 180.0;
 
-using qtinput::Boxes;
-using qtinput::Type;
 
 class QtOrientUnits : public World {
  protected:
@@ -50,15 +48,8 @@ TEST_F(QtOrientUnits, TheSensorsElevationIsTypedAndShownInDegrees) {
   ASSERT_NE(el, nullptr);
   EXPECT_NEAR(el->text().toDouble(), sensor->orient.o.elevation / kDeg, 1e-6) << el->text().toStdString();
 
-  Boxes boxes;
-  Type(el, "91");
-  ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_NE(boxes.texts[0].find("Valid range is -90 to 90 deg."), std::string::npos) << boxes.texts[0];
-  Type(el, "60");
-  EXPECT_EQ(boxes.texts.size(), 1u) << "60 is accepted";
-  d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-  QApplication::processEvents();
-  EXPECT_EQ(boxes.texts.size(), 1u);
+  qtinput::TypeElevationAndApply(d, el);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_NEAR(sensor->orient.o.elevation, 60 * kDeg, 1e-9) << "stored as 60 degrees";
   d->reject();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
