@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "../app/AppTestSupport.h"
+#include "app/QoPyxRunFile.h"
 #include "app/QoUiMenu.h"
 #include "ui/shell/QoUiWindows.h"
 
@@ -26,6 +28,15 @@ inline const char* const kNewObjects =
     "NEW / */Facility/Kourou/Radar Rd1\nNEW / */Chain Ch1\nNEW / */Constellation Cn1\n"
     "NEW / */CoverageDefinition Cv1\nNEW / */CoverageDefinition/Cv1/FigureOfMerit Fm1\n"
     "NEW / */MissileSystem Ms1\n";
+
+// Makes them by a command file in the folder, as a user's file would; the replies.
+inline std::string MakeObjects(const std::string& folder) {
+  const std::string cmds = folder + "/census-new";
+  apptest::WriteFile(cmds, kNewObjects);
+  ::testing::internal::CaptureStdout();
+  QoPyxRunCommandFile(cmds);
+  return ::testing::internal::GetCapturedStdout();
+}
 
 // One object of every class, the Application first.
 inline std::vector<std::string> Objects() {

@@ -156,11 +156,7 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
     // one object of every class the browser shows, beside the default scenario's
-    const std::string cmds = root + "/census-new";
-    apptest::WriteFile(cmds, censusmenus::kNewObjects);
-    ::testing::internal::CaptureStdout();
-    QoPyxRunCommandFile(cmds);
-    const std::string replies = ::testing::internal::GetCapturedStdout();
+    const std::string replies = censusmenus::MakeObjects(root);
     const std::vector<std::string> objects = censusmenus::Objects();
     // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
     // that the census goes on as a person who closes them would

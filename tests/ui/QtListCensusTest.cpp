@@ -134,11 +134,7 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
   {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
-    const std::string cmds = root + "/census-new";
-    apptest::WriteFile(cmds, censusmenus::kNewObjects);
-    ::testing::internal::CaptureStdout();
-    QoPyxRunCommandFile(cmds);
-    const std::string replies = ::testing::internal::GetCapturedStdout();
+    const std::string replies = censusmenus::MakeObjects(root);
     const std::vector<std::string> objects = censusmenus::Objects();
     qtshell::ModalCloser modal;
     CPyxView* view = QoUiBrowserView();

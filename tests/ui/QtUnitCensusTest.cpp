@@ -29,11 +29,7 @@ TEST_F(QtUnitCensus, EveryFieldWithADimensionShowsItInAUnitSet) {
   {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
-    const std::string cmds = root + "/census-new";
-    apptest::WriteFile(cmds, censusmenus::kNewObjects);
-    ::testing::internal::CaptureStdout();
-    QoPyxRunCommandFile(cmds);
-    ::testing::internal::GetCapturedStdout();
+    censusmenus::MakeObjects(root);
     int fields = 0;
     std::set<FieldKey> bare;
     for (const std::string& obj : censusmenus::Objects()) {
