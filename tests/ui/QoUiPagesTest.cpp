@@ -96,8 +96,15 @@ TEST_F(EditFields, TypedValuesAreReadInTheUsersUnitsAndRangesAreInclusive) {
   } cases[] = {
       {0, QO_UI_EDIT_REAL, 0, 1e6, "12.5", 12500.0, {}},
       {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90", M_PI / 2, {}},  // the bound itself
-      {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90.5", NAN, {"Field:", "Valid range is -90.000 to 90.000."}},
-      {0, QO_UI_EDIT_REAL, 100, 1e6, "0.05", NAN, {"Field:", "Valid range is 0.100 to 1000.000."}},
+      // the bounds in the field's unit, with every digit they have, the unit after them
+      {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90.5", NAN, {"Field:", "Valid range is -90 to 90 deg."}},
+      {0, QO_UI_EDIT_REAL, 100, 1e6, "0.05", NAN, {"Field:", "Valid range is 0.1 to 1000 km."}},
+      {1, QO_UI_EDIT_REAL, 0.006, 600, "0", NAN, {"Field:", "Valid range is 0.0001 to 10 min."}},
+      {6, QO_UI_EDIT_REAL, 0.0001, 1e300, "0", NAN, {"Field:", "Valid range is 0.0001 to 1.000000000000e+300."}},
+      // dates as dates
+      {2, QO_UI_EDIT_REAL, 0, 86400, "2 Jan 1972 00:00:01.00", NAN,
+       {"Field:", "Valid range is 1 Jan 1972 00:00:00.00 to 2 Jan 1972 00:00:00.00."}},
+      {2, QO_UI_EDIT_REAL, 0, 86400, "2 Jan 1972 00:00:00.00", 86400, {}},
       {6, QO_UI_EDIT_INT, 1, 10, "11", NAN, {"Field:", "Valid range is 1 to 10"}},
       {6, QO_UI_EDIT_INT, 1, 10, "10", 10, {}},
       {6, QO_UI_EDIT_INT, 1, 10, "2.5", NAN, {"\"2.5\" is not a whole number for Field."}},

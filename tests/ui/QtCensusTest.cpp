@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "QtCensusMenus.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiMenu.h"
@@ -125,42 +126,12 @@ Window Look(QWidget* w) {
   return out;
 }
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using censusmenus::BarMenu;
+using censusmenus::Items;
+using censusmenus::OpensAWindow;
+using censusmenus::Settle;
+using censusmenus::Shown;
 
-std::set<QWidget*> Shown() {
-  std::set<QWidget*> out;
-  for (QWidget* t : QApplication::topLevelWidgets())
-    if (t->isVisible()) out.insert(t);
-  return out;
-}
-
-// The menu bar's pop-up of that label ("&Tools").
-QMenu* BarMenu(QMainWindow* w, const char* label) {
-  for (QAction* a : w->menuBar()->actions())
-    if (a->menu() && a->text() == label) return a->menu();
-  return nullptr;
-}
-
-// Every enabled item of the pop-up and its sub-menus, as they show just before they open.
-void Items(QMenu* m, std::vector<QAction*>& out, int depth = 0) {
-  if (!m || depth > 4) return;
-  Q_EMIT m->aboutToShow();
-  for (QAction* a : m->actions()) {
-    if (a->isSeparator() || !a->isEnabled()) continue;
-    if (a->menu()) Items(a->menu(), out, depth + 1);
-    else out.push_back(a);
-  }
-}
-
-bool OpensAWindow(const QoTUiMenuItem* it) {
-  return it && (it->command == QoUiOpenSheetCmd || it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd ||
-                it->command == QoUiOpenModalSheetCmd);
-}
 bool IsTool(const QoTUiMenuItem* it) { return it && (it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd); }
 
 class QtCensus : public qtshell::World {
@@ -177,8 +148,6 @@ class QtCensus : public qtshell::World {
   }
 };
 
-const char* const kScenario = "/Application/PYX/Scenario/Default";
-
 TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
   qtshots::QtApp("test_ui");
   pyx::QtEventLoop loop;
@@ -187,31 +156,8 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
     // one object of every class the browser shows, beside the default scenario's
-    const std::string cmds = root + "/census-new";
-    apptest::WriteFile(cmds,
-                       "NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\n"
-                       "NEW / */LaunchVehicle Lv1\nNEW / */Missile Mi1\nNEW / */AreaTarget At1\n"
-                       "NEW / */Planet Pl1\nNEW / */Star St1\nNEW / */Satellite/Sat1/Sensor Sn1\n"
-                       "NEW / */Facility/Canberra/Transmitter Tx1\nNEW / */Facility/Goldstone/Receiver Rx1\n"
-                       "NEW / */Facility/Kourou/Radar Rd1\nNEW / */Chain Ch1\nNEW / */Constellation Cn1\n"
-                       "NEW / */CoverageDefinition Cv1\nNEW / */CoverageDefinition/Cv1/FigureOfMerit Fm1\n"
-                       "NEW / */MissileSystem Ms1\n");
-    ::testing::internal::CaptureStdout();
-    QoPyxRunCommandFile(cmds);
-    const std::string replies = ::testing::internal::GetCapturedStdout();
-    const std::string sc = kScenario;
-    const std::vector<std::string> objects = {
-        "/Application/PYX",         sc,
-        sc + "/Facility/Canberra",  sc + "/Target/Greenwich",
-        sc + "/Satellite/Sat1",     sc + "/Aircraft/Ac1",
-        sc + "/Ship/Sh1",           sc + "/GroundVehicle/Gv1",
-        sc + "/LaunchVehicle/Lv1",  sc + "/Missile/Mi1",
-        sc + "/AreaTarget/At1",     sc + "/Planet/Pl1",
-        sc + "/Star/St1",           sc + "/Satellite/Sat1/Sensor/Sn1",
-        sc + "/Facility/Canberra/Transmitter/Tx1", sc + "/Facility/Goldstone/Receiver/Rx1",
-        sc + "/Facility/Kourou/Radar/Rd1", sc + "/Chain/Ch1",
-        sc + "/Constellation/Cn1",  sc + "/CoverageDefinition/Cv1",
-        sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1", sc + "/MissileSystem/Ms1"};
+    const std::string replies = censusmenus::MakeObjects(root);
+    const std::vector<std::string> objects = censusmenus::Objects();
     // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
     // that the census goes on as a person who closes them would
     qtshell::ModalCloser modal;

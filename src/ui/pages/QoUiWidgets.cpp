@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/QoMMem.h"
+#include "core/QoUtList.h"
 #include "core/QoUtObject.h"
 #include "graphics/QoGfxMarker.h"
 #include "math/QoUtUnits.h"
@@ -107,9 +109,23 @@ bool ParseNumber(const std::string& t, double& v) {
   return *end == '\0';
 }
 
+// A bound as the field shows its values: a date as a date, a number in the field's unit
+// with every digit it has (a minimum of 0.0001 is not "0.000").
 std::string Bound(const QoTUiEdit& e, double internalValue) {
   if (e.valueKind == QO_UI_EDIT_INT) return std::to_string(static_cast<long long>(internalValue));
-  return Trim(QoUiFormatNumber(ToShown(e, internalValue), 0, e.precision, e.style, 0));
+  int32_t shown, internal, kind;
+  Units(e, shown, internal, kind);
+  if (kind == QO_DIM_TEXT && shown >= 0 && std::fabs(internalValue) < 1e12) {
+    char in[64], out[512] = "";
+    std::snprintf(in, sizeof in, "%.12f", internalValue);
+    QoErr err = 0;
+    QoUtUnitsConvertText(in, internal, out, shown, err);
+    if (!err && out[0]) return Trim(out);
+  }
+  const double v = ToShown(e, internalValue);
+  if (std::fabs(v) >= 1e12) return Trim(QoUiFormatNumber(v, 0, e.precision, e.style, 0));
+  std::string t = Fmt("%.10g", v);
+  return t == "-0" ? "0" : t;
 }
 
 }  // namespace
@@ -136,6 +152,27 @@ std::string QoUiFormatNumber(double v, int32_t width, int32_t precision, int32_t
   }
   std::snprintf(b, sizeof b, "%.3lf", v);
   return b;
+}
+
+std::string QoUiEditUnitText(const QoTUiEdit& e) {
+  if (!Numeric(e) || e.valueKind == QO_UI_EDIT_INT) return "";
+  int32_t shown, internal, kind;
+  Units(e, shown, internal, kind);
+  QoErr err = 0;
+  if (kind == QO_DIM_DERIVED) {
+    QoTList* set = e.units;
+    QoTList* own = set ? nullptr : QoUtUnitsCreateInternalSet(err);
+    char* a = QoUtUnitsGetSetAbbrev(e.dimension, set ? set : own, err);
+    std::string t = a && !err ? a : "";
+    QoErr e2 = 0;
+    QoMMemFree(a, e2);
+    if (own) QoUtListDelete(own, e2);
+    return t;
+  }
+  if (shown < 0 || kind == QO_DIM_TEXT) return "";
+  const QoTUtDimension* dim = QoUtUnitsFindDimension(e.dimension, err);
+  const QoTUtUnit* unit = dim && !err ? QoUtUnitsFindUnit(shown, dim, err) : nullptr;
+  return unit && !err && unit->abbrev ? unit->abbrev : "";
 }
 
 std::string QoUiEditFormat(const QoTUiEdit& e) {
@@ -201,9 +238,15 @@ std::vector<std::string> QoUiEditParse(QoTUiEdit& e, const std::string& typed) {
       std::snprintf(line, sizeof line, "Valid range is %lld to %lld", static_cast<long long>(e.minimum),
                     static_cast<long long>(e.maximum));
     else
-      std::snprintf(line, sizeof line, "Valid range is %s to %s.", Bound(e, e.minimum).c_str(), Bound(e, e.maximum).c_str());
+    {
+      // the upper bound carries the unit the user typed in
+      std::string upper = Bound(e, e.maximum);
+      const std::string unit = QoUiEditUnitText(e);
+      if (!unit.empty()) upper += " " + unit;
+      std::snprintf(line, sizeof line, "Valid range is %s to %s.", Bound(e, e.minimum).c_str(), upper.c_str());
+    }
     std::vector<std::string> lines;
-    if (!e.name.empty()) lines.push_back(e.name + ":");
+    if (!e.name.empty()) lines.push_back(e.name.back() == ':' ? e.name : e.name + ":");
     lines.push_back(line);
     return lines;
   }

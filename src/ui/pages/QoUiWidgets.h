@@ -63,6 +63,9 @@ struct QoTUiEdit {
 // The value as the field shows it: "Not Equal" while the objects differ, else formatted in
 // the field's unit with its number format.
 std::string QoUiEditFormat(const QoTUiEdit& edit);
+// The abbreviation of the unit the field shows its value in ("deg", "km", "dBW"); empty for
+// plain and whole numbers, dates and durations.
+std::string QoUiEditUnitText(const QoTUiEdit& edit);
 // Reads a typed text into the field. On success the value changes and the answer is empty;
 // else the answer holds the lines to show and the field keeps its value.
 std::vector<std::string> QoUiEditParse(QoTUiEdit& edit, const std::string& text);

@@ -107,7 +107,7 @@ TEST_F(QtCovSheet, TheThresholdShowsAsItsTypeCountsAndRefusesValuesBeyondItsRang
   Q_EMIT type->activated(ct);
   QApplication::processEvents();
   Type(threshold, "150");
-  EXPECT_TRUE(boxText.contains("Valid range is 0.000 to 100.000.")) << boxText.toStdString();
+  EXPECT_TRUE(boxText.contains("Valid range is 0 to 100.")) << boxText.toStdString();
   Type(threshold, "40");
   EXPECT_TRUE(boxText.isEmpty()) << boxText.toStdString();
   PressApply();

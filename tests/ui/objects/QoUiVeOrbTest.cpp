@@ -1,6 +1,6 @@
-// The satellite's Orbit page: the sub-panel messages in their order with the page's value
-// block, the apply's answer installed on the path and propagated, an answer of none leaving
-// the satellite alone; the orbit-state form's classical rows against a skyfield table.
+// The satellite's Orbit page: the chosen sub-panel's element installed on the path and
+// propagated, a state that is no orbit refused and the satellite left alone; the orbit-state
+// form's classical rows against a skyfield table.
 #include <fstream>
 #include <sstream>
 
@@ -13,92 +13,29 @@
 
 namespace {
 
-// What the test sub-panel saw: the message, the sub-panel's entry and whether the
-// vehicle's propagator was its own.
-struct VeOrbSeen {
-  std::string msg;
-  std::string entry;
-  int32_t flags = -1;
-  int32_t isCurrent = -1;
-  bool hasForm = false;
-};
-std::vector<VeOrbSeen>& VeOrbCalls() {
-  static std::vector<VeOrbSeen> c;
-  return c;
-}
-bool& VeOrbApplyAnswers() {
-  static bool a = true;
-  return a;
-}
-template <const char* N>
-QoWord VeOrbRecord(const char*, QoWord, QoWord arg, QoErr& e) {
-  e = 0;
-  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
-  VeOrbCalls().push_back({N, p && p->entry ? p->entry->name : "", p && p->entry ? p->entry->flags : -1,
-                          p ? p->isCurrent : -1, p && p->form});
-  return 0;
-}
-QoWord VeOrbProbeInit(const char* path, QoWord d, QoWord arg, QoErr& e) {
-  static constexpr char kN[] = "UiInit";
-  VeOrbRecord<kN>(path, d, arg, e);
-  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
-  p->form = QoUiVeOrbStateFormInit(path, p->units, e);
-  return reinterpret_cast<QoWord>(p->form);
-}
-QoWord VeOrbProbeVerify(const char* path, QoWord d, QoWord arg, QoErr& e) {
-  static constexpr char kN[] = "UiVerify";
-  return VeOrbRecord<kN>(path, d, arg, e);
-}
-// A copy of the satellite's element with the page's step: installed, TwoBody propagates it.
-QoWord VeOrbProbeApply(const char* path, QoWord data, QoWord arg, QoErr& e) {
-  static constexpr char kN[] = "UiApply";
-  VeOrbRecord<kN>(path, data, arg, e);
-  if (!VeOrbApplyAnswers()) return 0;
-  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
-  void* copy = nullptr;
-  QoVeOrbitElemCopy(p->vehicle->path.propData, &copy, e);
-  static_cast<QoTVeOrbitElem*>(copy)->timeStep = p->step.value;
-  return reinterpret_cast<QoWord>(copy);
-}
-QoWord VeOrbProbeFree(const char* path, QoWord d, QoWord arg, QoErr& e) {
-  static constexpr char kN[] = "UiFree";
-  VeOrbRecord<kN>(path, d, arg, e);
-  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
-  QoUiVeOrbStateFormFree(p->form);
-  p->form = nullptr;
-  return 0;
-}
-constexpr char kVeOrbSet[] = "UiSet", kVeOrbUnset[] = "UiUnset";
-
 class VeOrbPage : public objpages::World {
  protected:
-  void SetUp() override {
-    World::SetUp();
-    static const QoTMethod kProbe[] = {
-        {"UiInitTwoBody", VeOrbProbeInit, 0},         {"UiSetTwoBody", VeOrbRecord<kVeOrbSet>, 0},
-        {"UiUnsetTwoBody", VeOrbRecord<kVeOrbUnset>, 0}, {"UiVerifyTwoBody", VeOrbProbeVerify, 0},
-        {"UiApplyTwoBody", VeOrbProbeApply, 0},       {"UiFreeTwoBody", VeOrbProbeFree, 0},
-    };
-    QoErr err = 0;
-    QoUtAddClassMethods("Satellite", kProbe, static_cast<int32_t>(std::size(kProbe)), err);
-    ASSERT_EQ(err, 0u);
-    VeOrbCalls().clear();
-    VeOrbApplyAnswers() = true;
-  }
   QoTVehicle* Sat() { return reinterpret_cast<QoTVehicle*>(Data(objpages::kSat1)); }
   static int32_t IndexOf(const QoTUiVeOrb* p, const std::string& name) {
     for (size_t i = 0; i < p->entries.size(); ++i)
       if (p->entries[i].name == name) return static_cast<int32_t>(i);
     return -1;
   }
+  // The user picks that propagator: its form is the page's current one.
+  static QoTUiOrbStateForm* Pick(QoTUiVeOrb* p, const std::string& name) {
+    p->propagator.selected = IndexOf(p, name);
+    QoUiVeOrbSwitch(p);
+    return p->form;
+  }
 };
 
-TEST_F(VeOrbPage, SubPanelMessagesInOrderAndTheApplyAnswerInstalledAndPropagated) {
+TEST_F(VeOrbPage, TheChosenSubPanelsElementIsInstalledAndPropagatedAndShownAgain) {
   QoTVehicle* v = Sat();
   ASSERT_NE(v, nullptr);
   ASSERT_STREQ(v->path.propName, "J2Perturbation");
-  const double formerStep = static_cast<QoTVeOrbitElem*>(v->path.propData)->timeStep;
-  ASSERT_NE(formerStep, 30.0);
+  const auto* j2 = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+  const double rp = j2->perigeeRad, ecc = j2->eccentricity, inc = j2->inclination;
+  ASSERT_NE(j2->timeStep, 30.0);
 
   QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
   auto* p = Block<QoTUiVeOrb>(rec);
@@ -109,43 +46,74 @@ TEST_F(VeOrbPage, SubPanelMessagesInOrderAndTheApplyAnswerInstalledAndPropagated
   ASSERT_EQ(p->entries.size(), reg->size());
   for (size_t i = 0; i < reg->size(); ++i) EXPECT_EQ(p->entries[i].name, (*reg)[i].name);
   EXPECT_EQ(p->propagator.selected, IndexOf(p, "J2Perturbation"));
-  ASSERT_EQ(VeOrbCalls().size(), 1u);  // TwoBody is not the vehicle's: only its UiInit so far
-  EXPECT_EQ(VeOrbCalls()[0].msg, "UiInit");
-  EXPECT_EQ(VeOrbCalls()[0].isCurrent, 0);
 
-  // the user picks TwoBody; the page's step goes into the element the sub-panel answers
-  p->propagator.selected = IndexOf(p, "TwoBody");
-  QoUiVeOrbSwitch(p);
+  // TwoBody, chosen: its form starts from the satellite's present orbit, in classical rows
+  QoTUiOrbStateForm* f = Pick(p, "TwoBody");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->shown && f->rowsShown) << "the chosen sub-panel shows";
+  ASSERT_GT(f->mu, 0);
+  EXPECT_EQ(f->rowLabel[1].text, "Eccentricity");
+  EXPECT_NEAR(f->row[1].value, ecc, 1e-9);
+  EXPECT_NEAR(f->row[2].value, inc, 1e-9);
+  EXPECT_NEAR(f->row[0].value, rp / (1 - ecc), 1e-3);
+  const QoTUiOrbStateForm* kelm = p->forms[static_cast<size_t>(IndexOf(p, "KELM"))];
+  if (kelm) EXPECT_FALSE(kelm->shown) << "the other sub-panels are hidden";
+  // a wider orbit and the page's step go into the element the sub-panel answers
+  f->row[0].value = 7.5e6;
   p->step.value = 30.0;
   EXPECT_EQ(Verify(objpages::kSat1, "BasicOrbit", rec), nullptr);
   EXPECT_NE(Apply(objpages::kSat1, "BasicOrbit", rec), 0);
   Free(objpages::kSat1, "BasicOrbit", rec);
 
-  std::vector<std::string> order;
-  for (const VeOrbSeen& s : VeOrbCalls()) {
-    order.push_back(s.msg);
-    EXPECT_EQ(s.entry, "TwoBody") << s.msg;
-    EXPECT_EQ(s.flags, 7) << s.msg;  // TwoBody takes every orbit kind
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"UiInit", "UiSet", "UiVerify", "UiApply", "UiFree"}));
-  EXPECT_TRUE(VeOrbCalls()[1].hasForm);  // UiSet finds the form its UiInit made
-
-  // read back: the path holds the answer as TwoBody's element and its new ephemeris
+  // read back: the path holds TwoBody's element and its new ephemeris
   ASSERT_STREQ(v->path.propName, "TwoBody");
-  ASSERT_NE(v->path.propData, nullptr);
-  EXPECT_EQ(static_cast<QoTVeOrbitElem*>(v->path.propData)->timeStep, 30.0);
+  const auto* tb = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(tb->timeStep, 30.0);
+  EXPECT_NEAR(tb->semiMajorAxis, 7.5e6, 1e-3);
+  EXPECT_NEAR(tb->perigeeRad, 7.5e6 * (1 - ecc), 1e-3);
+  EXPECT_NEAR(tb->inclination, inc, 1e-9);
   ASSERT_GT(v->path.ephem.count, 2);
   EXPECT_NEAR(v->path.ephem.times[1] - v->path.ephem.times[0], 30.0, 1e-9);
 
-  // the page opened again: TwoBody is now the vehicle's own and is set at once
-  VeOrbCalls().clear();
+  // the page opened again: TwoBody is now the vehicle's own, set at once, showing its element
   rec = Init(objpages::kSat1, "BasicOrbit");
   p = Block<QoTUiVeOrb>(rec);
   EXPECT_EQ(p->propagator.selected, IndexOf(p, "TwoBody"));
+  EXPECT_EQ(p->step.value, 30.0);
+  f = p->forms[static_cast<size_t>(IndexOf(p, "TwoBody"))];
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->shown);
+  EXPECT_NEAR(f->row[0].value, 7.5e6, 1e-3);
   Free(objpages::kSat1, "BasicOrbit", rec);
-  order.clear();
-  for (const VeOrbSeen& s : VeOrbCalls()) order.push_back(s.msg + (s.isCurrent == 1 ? " own" : ""));
-  EXPECT_EQ(order, (std::vector<std::string>{"UiInit own", "UiSet own", "UiFree own"}));
+}
+
+// Another coordinate system chosen: the rows show the same orbit in it, and the element
+// applied from them is the orbit the satellite had.
+TEST_F(VeOrbPage, ASystemSwitchShowsTheSameOrbitInTheNewSystem) {
+  QoTVehicle* v = Sat();
+  ASSERT_NE(v, nullptr);
+  const auto* j2 = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+  const double rp = j2->perigeeRad, ecc = j2->eccentricity, inc = j2->inclination, node = j2->raan;
+  QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
+  auto* p = Block<QoTUiVeOrb>(rec);
+  ASSERT_NE(p, nullptr);
+  QoTUiOrbStateForm* f = Pick(p, "J2Perturbation");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->coordSystem.change, nullptr);
+  ASSERT_TRUE(QoUiChoiceSetByValue(&f->coordSystem, 0)) << "the body-fixed system is offered";
+  f->coordSystem.change(p);
+  EXPECT_GT(std::fabs(f->row[3].value - node), 1e-3) << "the node is another in the rotating frame";
+  EXPECT_EQ(Verify(objpages::kSat1, "BasicOrbit", rec), nullptr);
+  EXPECT_NE(Apply(objpages::kSat1, "BasicOrbit", rec), 0);
+  Free(objpages::kSat1, "BasicOrbit", rec);
+  const auto* now = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NEAR(now->perigeeRad, rp, 1e-3);
+  EXPECT_NEAR(now->eccentricity, ecc, 1e-9);
+  EXPECT_NEAR(now->inclination, inc, 1e-9);
+  EXPECT_NEAR(now->raan, node, 1e-9);
+  EXPECT_EQ(now->displayCoordSys, 0) << "shown in the system chosen";
 }
 
 TEST_F(VeOrbPage, ThroughTheFrameworkTheSharedFormIsLaidOutForEachSubPanelThatMadeOne) {
@@ -176,18 +144,25 @@ TEST_F(VeOrbPage, ThroughTheFrameworkTheSharedFormIsLaidOutForEachSubPanelThatMa
   page.Free();
 }
 
-TEST_F(VeOrbPage, AnApplyAnsweringNothingLeavesTheSatelliteAsItWas) {
+// A state that is no orbit is refused by the verify, and an apply of it answers nothing:
+// the satellite stays as it was.
+TEST_F(VeOrbPage, AStateThatIsNoOrbitLeavesTheSatelliteAsItWas) {
   QoTVehicle* v = Sat();
   ASSERT_NE(v, nullptr);
   void* formerData = v->path.propData;
   const int32_t formerCount = v->path.ephem.count;
   const double formerFirst = formerCount ? v->path.ephem.times[0] : 0;
-  VeOrbApplyAnswers() = false;
   QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
   auto* p = Block<QoTUiVeOrb>(rec);
   ASSERT_NE(p, nullptr);
-  p->propagator.selected = IndexOf(p, "TwoBody");
-  QoUiVeOrbSwitch(p);
+  QoTUiOrbStateForm* f = Pick(p, "TwoBody");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(QoUiChoiceSetByValue(&f->elementType, QO_AS_ELM_CARTESIAN));
+  for (QoTUiEdit& r : f->row) r.value = 0;
+  const QoTUiMsgLines* m = Verify(objpages::kSat1, "BasicOrbit", rec);
+  ASSERT_NE(m, nullptr);
+  ASSERT_FALSE(m->lines.empty());
+  EXPECT_EQ(m->lines[0], "The orbit state is not valid:");
   EXPECT_EQ(Apply(objpages::kSat1, "BasicOrbit", rec), 0);
   Free(objpages::kSat1, "BasicOrbit", rec);
   EXPECT_STREQ(v->path.propName, "J2Perturbation");
@@ -202,34 +177,30 @@ TEST_F(VeOrbPage, PageVerifyRefusesTimesOutOfOrderBeforeAskingTheSubPanel) {
   QoTUiPageRec* rec = Init(objpages::kSat1, "BasicOrbit");
   auto* p = Block<QoTUiVeOrb>(rec);
   ASSERT_NE(p, nullptr);
-  p->propagator.selected = IndexOf(p, "TwoBody");
-  QoUiVeOrbSwitch(p);
-  VeOrbCalls().clear();
+  QoTUiOrbStateForm* f = Pick(p, "TwoBody");
+  ASSERT_NE(f, nullptr);
+  // a state the sub-panel refuses: its refusal shows only once the page's own fields are valid
+  ASSERT_TRUE(QoUiChoiceSetByValue(&f->elementType, QO_AS_ELM_CARTESIAN));
+  for (QoTUiEdit& r : f->row) r.value = 0;
   struct Case {
     double start, stop, step;
-    const char* line;  // null: valid
+    const char* line;
   };
   const Case cases[] = {
       {100, 50, 60, "Stop time must not be before start time"},
       {0, 100, 0, "Step size must be greater than zero"},
       {0, 100, -1, "Step size must be greater than zero"},
-      {100, 100, 60, nullptr},
+      {100, 100, 60, "The orbit state is not valid:"},
   };
   for (const Case& c : cases) {
     p->start.value = c.start;
     p->stop.value = c.stop;
     p->step.value = c.step;
     const QoTUiMsgLines* m = Verify(objpages::kSat1, "BasicOrbit", rec);
-    if (!c.line) {
-      EXPECT_EQ(m, nullptr);
-      continue;
-    }
     ASSERT_NE(m, nullptr) << c.line;
-    ASSERT_EQ(m->lines.size(), 1u);
+    ASSERT_FALSE(m->lines.empty());
     EXPECT_EQ(m->lines[0], c.line);
   }
-  ASSERT_EQ(VeOrbCalls().size(), 1u);  // only the valid case reached the sub-panel
-  EXPECT_EQ(VeOrbCalls()[0].msg, "UiVerify");
   Free(objpages::kSat1, "BasicOrbit", rec);
 }
 

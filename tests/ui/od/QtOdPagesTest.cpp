@@ -120,7 +120,7 @@ TEST_F(QtOdPages, ForceModelComputedQuantityBoxesAndFields) {
   // one box: the focus it takes from the field reads no second entry
   ASSERT_EQ(refused.seen.size(), 1u);
   EXPECT_EQ(refused.seen[0].first, "Entry ERROR");
-  EXPECT_EQ(refused.seen[0].second, "Mass:\nValid range is 0.001 to 99999.000.\n");
+  EXPECT_EQ(refused.seen[0].second, "Mass:\nValid range is 0.001 to 99999 kg.\n");
   EXPECT_EQ(Shown(field[1]), 2000) << field[1]->text().toStdString();
   EXPECT_EQ(field[0]->text(), area);
 

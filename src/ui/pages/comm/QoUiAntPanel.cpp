@@ -114,6 +114,7 @@ void QoUiAntPanelInit(const char* path, QoWord owner, QoTUiAntPanel* p, const Qo
   const int32_t form = o.kind >= 1 && o.kind <= 3 ? o.kind : 0;
   QoErr e = 0;
   const auto* hand = reinterpret_cast<const int32_t*>(ExecFirst(path, QO_UP, "SensorHandedness", 0, e));
+  p->orient.units = QoUiObjUnitSet(path);
   QoUiOrientInit(&p->orient, form, o.sequence, !e && hand ? *hand : 1, &o.parentOffset, &o.quat);
   // 5. the button
   p->details.label = "Details...";

@@ -59,8 +59,8 @@ const QoTUiLayout& DefnLayout() {
   return l;
 }
 
-void Total(QoTUiEdit& f, QoTList* units, double v) {
-  QoUiObjField(f, "Total", kPlain, units, v, -1e300, 1e300, 4);
+void Total(QoTUiEdit& f, const char* name, QoTList* units, double v) {
+  QoUiObjField(f, name, kPlain, units, v, -1e300, 1e300, 4);
   f.editable = 0;
 }
 
@@ -91,10 +91,11 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr e = 0;
   b->preRcv = r->preRcvGainLoss ? QoRfGainLossListCopy(r->preRcvGainLoss, e) : nullptr;
   b->preDemod = r->preDemodGainLoss ? QoRfGainLossListCopy(r->preDemodGainLoss, e) : nullptr;
-  b->preRcvLabel.text = "Total:";
-  b->preDemodLabel.text = "Total:";
-  Total(b->preRcvTotal, units, r->preRcvTotal);
-  Total(b->preDemodTotal, units, r->preDemodTotal);
+  // two totals on one page: each says which gains and losses it sums
+  b->preRcvLabel.text = "Pre-Receive Total:";
+  b->preDemodLabel.text = "Pre-Demod Total:";
+  Total(b->preRcvTotal, "Pre-Receive Total", units, r->preRcvTotal);
+  Total(b->preDemodTotal, "Pre-Demod Total", units, r->preDemodTotal);
   qouicommshared::EditorButton(b->preRcvDetails, "Details...", "CoGL", &b->preRcv, "Pre-Receive Gains & Losses - %s",
                                name);
   qouicommshared::EditorButton(b->preDemodDetails, "Details...", "CoGL", &b->preDemod,

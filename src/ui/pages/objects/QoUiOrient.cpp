@@ -94,20 +94,31 @@ void Absolute(const QoTUiOrient* b, QoTAsQuat& q) {
   QoAsQuatMult(&b->quat, &b->reference, &q, e);
 }
 
-void AngleField(QoTUiEdit& f, const char* label, double lo, double hi, double value) {
-  f.label = f.name = label;
+// The name the messages use: the caption without its colon.
+std::string NameOf(const char* label) {
+  std::string n = label;
+  if (!n.empty() && n.back() == ':') n.pop_back();
+  return n;
+}
+
+void AngleField(const QoTUiOrient* b, QoTUiEdit& f, const char* label, double lo, double hi, double value) {
+  f.label = label;
+  f.name = NameOf(label);
   f.dimension = kAngleDim;
+  f.units = b->units;
   f.minimum = lo;
   f.maximum = hi;
   f.value = value;
   f.precision = 6;
-  f.style = 0;
+  f.style = QO_UI_FMT_FIXED;
   f.significant = 0;
 }
 
 void QuatField(QoTUiEdit& f, const char* label, double value) {
-  f.label = f.name = label;
+  f.label = label;
+  f.name = NameOf(label);
   f.dimension = kPlainDim;
+  f.units = nullptr;
   f.minimum = -1;
   f.maximum = 1;
   f.value = value;
@@ -127,8 +138,8 @@ void FillForm(QoTUiOrient* b, int32_t form) {
     case QO_UI_ORIENT_AZEL: {
       double az = 0, el = 0;
       MatrixAzEl(b->matrix, b->handedness, az, el);
-      AngleField(b->fields[0], "Azimuth:", -180 * kDeg, 360 * kDeg, az);
-      AngleField(b->fields[1], "Elevation:", -90 * kDeg, 90 * kDeg, el);
+      AngleField(b, b->fields[0], "Azimuth:", -180 * kDeg, 360 * kDeg, az);
+      AngleField(b, b->fields[1], "Elevation:", -90 * kDeg, 90 * kDeg, el);
       b->labels[3].text = "About Boresight:";
       Fill(b->sequence, kBoresight, b->boreIndex);
       break;
@@ -146,7 +157,7 @@ void FillForm(QoTUiOrient* b, int32_t form) {
       MatrixToAngles(form, euler ? EulerSeq(b) : YprSeq(b), b->matrix, a);
       const char* eu[] = {"Euler A:", "Euler B:", "Euler C:"};
       const char* yp[] = {"Yaw:", "Pitch:", "Roll:"};
-      for (int i = 0; i < 3; ++i) AngleField(b->fields[i], euler ? eu[i] : yp[i], -180 * kDeg, 360 * kDeg, a[i]);
+      for (int i = 0; i < 3; ++i) AngleField(b, b->fields[i], euler ? eu[i] : yp[i], -180 * kDeg, 360 * kDeg, a[i]);
       b->labels[3].text = "Sequence:";
       if (euler) Fill(b->sequence, kEuler, b->eulerIndex);
       else Fill(b->sequence, kYpr, b->yprIndex);
@@ -156,7 +167,8 @@ void FillForm(QoTUiOrient* b, int32_t form) {
   for (int i = 0; i < 3; ++i) b->labels[i].text = b->fields[i].label;
   if (form != QO_UI_ORIENT_QUAT) {
     // the hidden fourth field keeps a plain value; its label names the choice
-    b->fields[3].label = b->fields[3].name = b->labels[3].text;
+    b->fields[3].label = b->labels[3].text;
+    b->fields[3].name = NameOf(b->labels[3].text.c_str());
   }
 }
 

@@ -24,12 +24,14 @@ struct QoTUiOrient {
   QoTUiStatic labels[4];
   QoTUiEdit fields[4];
   QoTUiChoice sequence;  // boresight, Euler or YPR table by form
+  QoTList* units = nullptr;  // the angles are shown in its angle unit (not owned); null: radians
 };
 
 // The page-block callbacks of the form and sequence choices: `resolve` turns the value block
 // a change callback receives into the editor (null: the value block begins with it).
 using QoTUiOrientResolveFn = QoTUiOrient* (*)(void* valueBlock);
 
+// The angle fields show and read their values in the block's unit set, set before this.
 // Relative attitude = attitude x conjugate(reference) (the identity reference when none);
 // the sequence value picks the Euler, YPR or boresight item for its form; then the form
 // switch runs once. formChange and sequenceChange become the choices' callbacks (the editor's

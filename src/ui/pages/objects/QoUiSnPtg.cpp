@@ -86,6 +86,7 @@ T* NewRecord(const QoTUiSnTypePage* p, const char* method, QoErr& err) {
 
 void InitOrient(const QoTUiSnTypePage* p, QoTUiOrient& o, const QoTSnPtFixed& f) {
   const QoTSensor* sn = p->sensor;
+  o.units = QoUiObjUnitSet(p->path.c_str());
   QoUiOrientInit(&o, f.entryForm, f.sequence, sn ? sn->orient.handedness : 1, sn ? &sn->orient.o.mounting : nullptr,
                  &f.quat, OrientForm, OrientSeq);
 }

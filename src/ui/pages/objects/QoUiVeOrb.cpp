@@ -1,13 +1,21 @@
 #include "ui/pages/objects/QoUiVeOrb.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
+#include "astro/bodies/QoAsCbEarth.h"
 #include "astro/bodies/QoAsCentBody.h"
+#include "astro/bodies/QoAsConvCrd.h"
 #include "astro/orbits/QoAsConvElm.h"
+#include "astro/orbits/QoAsOrbitRel.h"
 #include "core/QoUtList.h"
+#include "objects/vehicles/QoVeOrbitElem.h"
 #include "objects/vehicles/QoVePath.h"
 #include "objects/vehicles/QoVeRegistry.h"
+#include "objects/vehicles/QoVeTolvik.h"
+#include "objects/vehicles/QoVeVorl.h"
 #include "objects/vehicles/QoVehicle.h"
 #include "ui/pages/QoUiPageFramework.h"
 #include "ui/pages/QoUiPageRecord.h"
@@ -79,13 +87,21 @@ QoWord FormLayoutH(const char*, QoWord, QoWord arg, QoErr& err) {
   return 0;
 }
 
+// The propagator row an entry stands for: the page names some rows as their file blocks do
+// ("Vorl" for VORL, "Tolvik" for TOLVIK).
+std::string RowName(const std::string& entry) { return QoVeRowNameOfBlock(entry.c_str()); }
+
+bool IsPathProp(const QoTVehicle* v, const std::string& entry) {
+  return v && v->path.propName && RowName(entry) == v->path.propName;
+}
+
 // Sends verb + the entry's name, the entry's registry entry and form current.
 QoWord SubSend(QoTUiVeOrb* p, const char* verb, size_t i, QoErr& err) {
   err = 0;
   if (!p || i >= p->entries.size()) return 0;
   p->entry = &p->entries[i];
   p->form = i < p->forms.size() ? p->forms[i] : nullptr;
-  p->isCurrent = p->vehicle && p->vehicle->path.propName && p->entries[i].name == p->vehicle->path.propName;
+  p->isCurrent = IsPathProp(p->vehicle, p->entries[i].name);
   const std::string msg = std::string(verb) + p->entries[i].name;
   const QoWord r = ExecFirst(p->path.c_str(), QO_LOCAL, msg.c_str(), reinterpret_cast<QoWord>(p), err);
   if (i < p->forms.size()) p->forms[i] = p->form;  // "UiInit" and "UiFree" change it
@@ -102,6 +118,13 @@ const QoTUiMsgLines* Msg(std::initializer_list<std::string> lines) {
   keep.kind = 0;
   keep.lines.assign(lines.begin(), lines.end());
   return &keep;
+}
+
+// The element-type choice of the sub-panel shown switched.
+int32_t FormTypeSwitch(void* block) {
+  auto* p = static_cast<QoTUiVeOrb*>(block);
+  if (!p || p->current < 0 || static_cast<size_t>(p->current) >= p->forms.size()) return 0;
+  return QoUiOrbStateFormTypeSwitch(p->forms[static_cast<size_t>(p->current)]);
 }
 
 // ---- the page
@@ -141,11 +164,13 @@ QoWord OrbInit(const char* path, QoWord data, QoWord, QoErr& err) {
   p->step.units = p->units;
   p->step.value = 60.0;
   for (size_t i = 0; i < p->entries.size(); ++i)
-    if (v->path.propName && p->entries[i].name == v->path.propName) p->propagator.selected = static_cast<int32_t>(i);
+    if (IsPathProp(v, p->entries[i].name)) p->propagator.selected = static_cast<int32_t>(i);
   // every sub-panel makes its block, then the vehicle's own is set
   for (size_t i = 0; i < p->entries.size(); ++i) {
     SubSend(p, "UiInit", i, e);
     e = 0;
+    // the page's widgets call back with the page's block: the element type of the shown form
+    if (p->forms[i]) p->forms[i]->elementType.change = FormTypeSwitch;
   }
   QoUiVeOrbSwitch(p);
   return qouipage::Record(p);
@@ -172,11 +197,14 @@ QoWord OrbApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
   if (!path || !p || !v) return err = QO_ERR_NULL_ARG, 0;
   const size_t i = Selected(p);
   if (i >= p->entries.size()) return 0;
-  const std::string name = p->entries[i].name;
+  const std::string name = RowName(p->entries[i].name);
   QoErr ae = 0;
   void* nd = reinterpret_cast<void*>(SubSend(p, "UiApply", i, ae));
   if (ae || !nd) return 0;  // nothing changed, the user declined, or no sub-panel
-  const QoVePathKind kind = v->path.kind ? v->path.kind : QO_VE_PATH_ORBIT;
+  // the row's own kind (the long-term predictor fills a path of its own kind)
+  const QoTPropagator* row = QoVeFindPropagatorByName(QoVePropagatorList(path), name.c_str());
+  const QoVePathKind kind = row ? static_cast<QoVePathKind>(row->kind)
+                            : v->path.kind ? v->path.kind : QO_VE_PATH_ORBIT;
   QoVePathSetProp(&v->path, kind, name.c_str(), nd, 1, err);  // the path owns the data now
   if (err) {
     QoUiObjInfo({"Unable to give " + std::string(path) + " the propagator " + name + ":",
@@ -184,7 +212,9 @@ QoWord OrbApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
     return 0;
   }
   p->isCurrent = 1;
-  QoVePathPropagate(&v->path, nullptr, kind, name.c_str(), err);
+  // over the page's span, which also becomes the path's available interval
+  const QoTUtInterval span{p->start.value, p->stop.value, 0, nullptr};
+  QoVePathPropagate(&v->path, &span, kind, name.c_str(), err);
   if (err) {
     QoUiObjInfo({"Unable to propagate " + std::string(path) + " with " + name + ":",
                  "the propagator reported error " + std::to_string(err) + "."});
@@ -245,6 +275,317 @@ const QoTUiLayout& OrbLayout() {
   return l;
 }
 
+// ---- the element-set sub-panels of the analytic propagators, the long-term predictor and
+// the high-precision propagator. Each edits the orbit state in the shared form; its apply
+// answers a new element set of its own row.
+enum class SetKind { Analytic, LongTerm, Precision };
+
+SetKind KindOf(const std::string& row) {
+  if (row == "TOLVIK") return SetKind::LongTerm;
+  if (row == "VORL") return SetKind::Precision;
+  return SetKind::Analytic;
+}
+
+// What the vehicle's present element set says of its orbit: the inertial (J2000) state at
+// the epoch, the span and step, and the system it is shown in.
+struct PresentOrbit {
+  bool known = false;
+  double state[6] = {};
+  double epoch = 0, start = 0, stop = 0, step = 0;
+  int32_t system = QO_AS_CS_J2000;
+  bool classical = true;
+};
+
+double EpSec(const std::string& text, bool& ok) {
+  QoErr e = 0;
+  const double t = QoVeDateToEpSec(text, e);
+  if (e) ok = false;
+  return t;
+}
+
+bool FromClassical(double rp, double ecc, double inc, double raan, double argp, double nu, double mu,
+                   double* state) {
+  if (!(mu > 0) || !(rp > 0)) return false;
+  const QoTAsClassical c{rp, ecc, inc, raan, argp, nu};
+  QoErr e = 0;
+  QoAsClassicalToCart(&c, mu, state, state + 3, nullptr, e);
+  return e == 0;
+}
+
+PresentOrbit Present(const QoTVehicle* v, double mu) {
+  PresentOrbit o;
+  if (!v || !v->path.propName || !v->path.propData) return o;
+  const std::string row = v->path.propName;
+  bool ok = true;
+  if (row == "TwoBody" || row == "J2Perturbation" || row == "J4Perturbation") {
+    const auto* r = static_cast<const QoTVeOrbitElem*>(v->path.propData);
+    o.epoch = EpSec(r->epoch, ok), o.start = EpSec(r->startTime, ok), o.stop = EpSec(r->stopTime, ok);
+    o.step = r->timeStep;
+    o.system = r->displayCoordSys;
+    ok = ok && FromClassical(r->perigeeRad, r->eccentricity, r->inclination, r->raan, r->argOfPerigee,
+                             r->trueAnomaly, mu, o.state);
+  } else if (row == "TOLVIK") {
+    const auto* r = static_cast<const QoTTolvikConfig*>(v->path.propData);
+    o.epoch = EpSec(r->EphemEpoch, ok), o.start = EpSec(r->StartTime, ok), o.stop = EpSec(r->StopTime, ok);
+    o.step = r->TimeStep;
+    o.system = r->DisplayCoordSys;
+    ok = ok && FromClassical(r->RadiusOfPerigee, r->Eccentricity, r->Inclination, r->RightAscension,
+                             r->ArgOfPerigee, r->TrueAnomaly, mu, o.state);
+  } else if (row == "VORL") {
+    const auto* r = static_cast<const QoTVorlConfig*>(v->path.propData);
+    o.epoch = EpSec(r->EphemEpoch, ok), o.start = EpSec(r->StartTime, ok), o.stop = EpSec(r->StopTime, ok);
+    o.step = r->TimeStep;
+    o.system = r->DisplayCoordSys;
+    o.classical = false;
+    const double s[6] = {r->X, r->Y, r->Z, r->VX, r->VY, r->VZ};
+    std::copy(s, s + 6, o.state);
+  } else {
+    return o;
+  }
+  o.known = ok;
+  return o;
+}
+
+const QoTAsCoordSys* SystemOf(const QoTUiOrbStateForm& f, int32_t code) {
+  QoErr e = 0;
+  QoTList* l = f.cb ? QoAsCbGetCoordSysList(f.cb, e) : nullptr;
+  for (int32_t i = 1, n = l ? QoUtListNumEntries(l, e) : 0; i <= n; ++i) {
+    auto* cs = static_cast<const QoTAsCoordSys*>(QoUtListGetNthEntry(i, l, e));
+    if (cs && cs->code == code) return cs;
+  }
+  return nullptr;
+}
+
+int32_t ChosenSystem(const QoTUiOrbStateForm& f) {
+  const int32_t i = f.coordSystem.selected;
+  if (i < 0 || static_cast<size_t>(i) >= f.coordSystem.items.size()) return QO_AS_CS_J2000;
+  return f.coordSystem.items[static_cast<size_t>(i)].value;
+}
+
+// A state between J2000 and the form's system of that code at the epoch.
+bool Convert(const QoTUiOrbStateForm& f, bool toJ2000, int32_t code, double epoch, const double in[6],
+             double out[6]) {
+  std::copy(in, in + 6, out);
+  if (code == QO_AS_CS_J2000) return true;
+  const QoTAsCoordSys* cs = SystemOf(f, code);
+  if (!cs || !f.cb) return false;
+  const double sysEpoch = cs->epochSettable && cs->hasEpoch ? cs->epoch : epoch;
+  QoErr e = 0;
+  if (toJ2000)
+    QoAsCbConvCoordSys(f.cb, code, sysEpoch, in, in + 3, QO_AS_CS_J2000, epoch, out, out + 3, e);
+  else
+    QoAsCbConvCoordSys(f.cb, QO_AS_CS_J2000, epoch, in, in + 3, code, sysEpoch, out, out + 3, e);
+  return e == 0;
+}
+
+QoTVehicle* Vehicle(QoWord data) { return reinterpret_cast<QoTVehicle*>(data); }
+
+// The coordinate-system choice of the sub-panel shown switched: the rows, read in the system
+// they were shown in, are shown in the new one, so the orbit stays what it was.
+int32_t SystemSwitch(void* block) {
+  auto* p = static_cast<QoTUiVeOrb*>(block);
+  if (!p || p->current < 0 || static_cast<size_t>(p->current) >= p->forms.size() || !p->forms[size_t(p->current)])
+    return 0;
+  QoTUiOrbStateForm& f = *p->forms[static_cast<size_t>(p->current)];
+  const int32_t now = ChosenSystem(f);
+  if (f.systemShown < 0 || f.systemShown == now) return f.systemShown = now, 0;
+  QoErr e = 0;
+  QoUiOrbStateFormRead(&f, e);
+  double j2000[6], next[6];
+  if (e || !Convert(f, true, f.systemShown, f.epoch.value, f.state, j2000) ||
+      !Convert(f, false, now, f.epoch.value, j2000, next)) {
+    // the rows cannot be carried over: the choice goes back to the system they are in
+    QoUiChoiceSetByValue(&f.coordSystem, f.systemShown);
+    return 0;
+  }
+  std::copy(next, next + 6, f.state);
+  f.systemShown = now;
+  QoUiOrbStateFormRefresh(&f, e);
+  return 0;
+}
+
+QoWord SetInitH(const char* path, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (!path || !p || !Vehicle(data) || !p->entry) return err = QO_ERR_NULL_ARG, 0;
+  if (!p->form) {
+    p->form = QoUiVeOrbStateFormInit(path, p->units, err);
+    if (!p->form) return 0;
+  }
+  QoTUiOrbStateForm& f = *p->form;
+  // the satellite's present orbit, whichever of these propagators holds it
+  const PresentOrbit o = Present(Vehicle(data), f.mu);
+  const bool precision = KindOf(RowName(p->entry->name)) == SetKind::Precision;
+  QoUiChoiceSetByValue(&f.elementType, precision || !(f.mu > 0) ? QO_AS_ELM_CARTESIAN : QO_AS_ELM_CLASSICAL);
+  if (!QoUiChoiceSetByValue(&f.coordSystem, o.system)) QoUiChoiceSetByValue(&f.coordSystem, QO_AS_CS_J2000);
+  if (o.known) {
+    f.epoch.value = o.epoch;
+    if (!Convert(f, false, ChosenSystem(f), o.epoch, o.state, f.state)) {
+      QoUiChoiceSetByValue(&f.coordSystem, QO_AS_CS_J2000);
+      std::copy(o.state, o.state + 6, f.state);
+    }
+    if (p->isCurrent) {  // the page shows the span and step of the set being edited
+      p->start.value = o.start;
+      p->stop.value = o.stop;
+      if (o.step > 0) p->step.value = o.step;
+    }
+  }
+  f.systemShown = ChosenSystem(f);
+  f.coordSystem.change = SystemSwitch;
+  f.epoch.state.refresh = f.coordSystem.state.refresh = f.elementType.state.refresh = 1;
+  QoErr e = 0;
+  QoUiOrbStateFormRefresh(&f, e);
+  if (e) {  // a state the elements cannot show is shown as it is
+    QoUiChoiceSetByValue(&f.elementType, QO_AS_ELM_CARTESIAN);
+    QoUiOrbStateFormRefresh(&f, e);
+  }
+  return 0;
+}
+
+QoWord SetShowH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (p && p->form) {
+    QoUiVeOrbStateFormShow(p->form, 1);
+    QoUiOrbStateFormShowRows(p->form, 1);
+  }
+  return 0;
+}
+
+QoWord SetHideH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (p && p->form) {
+    QoUiVeOrbStateFormShow(p->form, 0);
+    QoUiOrbStateFormShowRows(p->form, 0);
+  }
+  return 0;
+}
+
+// The state as typed, in J2000 at the form's epoch, and its classical elements.
+bool TypedOrbit(QoTUiOrbStateForm& f, double j2000[6], QoTAsClassical& c) {
+  QoErr e = 0;
+  QoUiOrbStateFormRead(&f, e);
+  if (e || !Convert(f, true, ChosenSystem(f), f.epoch.value, f.state, j2000)) return false;
+  if (!(f.mu > 0)) return false;
+  QoAsCartToClassical(j2000, j2000 + 3, f.mu, &c, e);
+  return e == 0 && std::isfinite(c.rp) && c.rp > 0;
+}
+
+QoWord SetVerifyH(const char*, QoWord, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  if (!p || !p->form || !p->entry) return 0;
+  double j2000[6];
+  QoTAsClassical c{};
+  if (!TypedOrbit(*p->form, j2000, c))
+    return reinterpret_cast<QoWord>(Msg({"The orbit state is not valid:", "it gives no orbit about the central body."}));
+  char ecc[64];
+  std::snprintf(ecc, sizeof ecc, "Eccentricity = %lf", c.e);
+  const int32_t accepts = p->entry->flags;
+  if (c.e < 1 && !(accepts & 1)) return reinterpret_cast<QoWord>(Msg({"Closed orbits are invalid for this propagator", ecc}));
+  if (c.e == 1 && !(accepts & 2)) return reinterpret_cast<QoWord>(Msg({"Parabolic orbits are invalid for this propagator"}));
+  if (c.e > 1 && !(accepts & 4))
+    return reinterpret_cast<QoWord>(Msg({"Hyperbolic orbits are invalid for this propagator", ecc}));
+  return 0;
+}
+
+// The sizes, shape and anomalies of the analytic and long-term element sets, from the
+// periapsis radius and eccentricity.
+struct Shape {
+  double a = 0, ra = 0, period = 0, meanMotion = 0, meanAnomaly = 0;
+};
+Shape ShapeOf(const QoTAsClassical& c, double mu) {
+  Shape s;
+  QoErr e = 0;
+  if (c.e < 1) {
+    s.a = c.rp / (1.0 - c.e);
+    s.ra = s.a * (1.0 + c.e);
+    s.period = QoAsSmaToPeriod(s.a, mu, e);
+    s.meanMotion = s.period > 0 ? kTwoPi / s.period : 0;
+    s.meanAnomaly = QoAsTrueToMeanAnom(c.nu, c.e, e);
+    if (e) s.meanAnomaly = 0;
+  }
+  return s;
+}
+double Wrap(double angle) { return std::fmod(std::fmod(angle, kTwoPi) + kTwoPi, kTwoPi); }
+
+QoWord SetApplyH(const char*, QoWord data, QoWord arg, QoErr& err) {
+  err = 0;
+  auto* p = reinterpret_cast<QoTUiVeOrb*>(arg);
+  QoTVehicle* v = Vehicle(data);
+  if (!p || !p->form || !p->entry || !v) return err = QO_ERR_NULL_ARG, 0;
+  QoTUiOrbStateForm& f = *p->form;
+  double j2000[6];
+  QoTAsClassical c{};
+  if (!TypedOrbit(f, j2000, c)) return 0;
+  QoErr te = 0;
+  const std::string start = QoVeEpSecToDate(p->start.value, te);
+  const std::string stop = te ? "" : QoVeEpSecToDate(p->stop.value, te);
+  const std::string epoch = te ? "" : QoVeEpSecToDate(f.epoch.value, te);
+  if (te) return 0;
+  const double R = f.cb ? f.cb->RefDistance : 0;
+  const Shape s = ShapeOf(c, f.mu);
+  const int32_t system = ChosenSystem(f);
+  const double step = p->step.value > 0 ? p->step.value : 60.0;
+  const std::string row = RowName(p->entry->name);
+  // the present set of this row keeps what the form does not edit
+  const bool same = v->path.propName && row == v->path.propName && v->path.propData;
+  switch (KindOf(row)) {
+    case SetKind::Analytic: {
+      auto* r = same ? new QoTVeOrbitElem(*static_cast<const QoTVeOrbitElem*>(v->path.propData)) : new QoTVeOrbitElem;
+      r->startTime = start, r->stopTime = stop, r->epoch = epoch;
+      r->timeStep = step;
+      if (!same) r->orbitGranularity = step, r->numberOfPasses = 1;
+      r->perigeeRad = c.rp, r->eccentricity = c.e, r->inclination = c.i;
+      r->raan = Wrap(c.node), r->argOfPerigee = Wrap(c.w), r->trueAnomaly = Wrap(c.nu);
+      r->semiMajorAxis = s.a, r->apogeeRad = s.ra, r->period = s.period, r->meanMotion = s.meanMotion;
+      r->perigeeAlt = c.rp - R, r->apogeeAlt = s.ra > 0 ? s.ra - R : 0;
+      r->meanAnomaly = Wrap(s.meanAnomaly);
+      r->sizeShapeType = QO_VE_SIZE_SMAECC, r->ascNodeType = 1, r->anomalyType = 0;
+      r->displayCoordType = 4, r->displayCoordSys = system;
+      return reinterpret_cast<QoWord>(r);
+    }
+    case SetKind::LongTerm: {
+      QoTTolvikConfig* r;
+      if (same) {
+        r = new QoTTolvikConfig(*static_cast<const QoTTolvikConfig*>(v->path.propData));
+      } else {  // a new predictor set: the zonal field, no drag or radiation pressure
+        r = new QoTTolvikConfig;
+        r->MaxDegree = 2;
+        r->DragCoefficient = 2.2, r->SRPCoefficient = 1.0;
+        r->DisplayCoordType = 4;
+      }
+      r->StartTime = start, r->StopTime = stop, r->EphemEpoch = epoch;
+      r->TimeStep = step;
+      r->RadiusOfPerigee = c.rp, r->Eccentricity = c.e, r->Inclination = c.i;
+      r->RightAscension = Wrap(c.node), r->ArgOfPerigee = Wrap(c.w), r->TrueAnomaly = Wrap(c.nu);
+      r->SemiMajorAxis = s.a, r->RadiusOfApogee = s.ra, r->PeriodOfOrbit = s.period, r->MeanMotion = s.meanMotion;
+      r->AltitudeOfPerigee = c.rp - R, r->AltitudeOfApogee = s.ra > 0 ? s.ra - R : 0;
+      r->MeanAnomaly = Wrap(s.meanAnomaly);
+      r->SizeShapeType = QO_VE_SIZE_SMAECC, r->AscenNodeType = 1, r->AnomalyType = 0;
+      r->DisplayCoordSys = system;
+      return reinterpret_cast<QoWord>(r);
+    }
+    case SetKind::Precision: {
+      auto* r = same ? new QoTVorlConfig(*static_cast<const QoTVorlConfig*>(v->path.propData)) : new QoTVorlConfig;
+      r->StartTime = start, r->StopTime = stop, r->EphemEpoch = epoch;
+      r->TimeStep = step;
+      r->X = j2000[0], r->Y = j2000[1], r->Z = j2000[2];
+      r->VX = j2000[3], r->VY = j2000[4], r->VZ = j2000[5];
+      r->DisplayCoordSys = system;
+      return reinterpret_cast<QoWord>(r);
+    }
+  }
+  return 0;
+}
+
+// The form itself the orbit page frees.
+QoWord SetFreeH(const char*, QoWord, QoWord, QoErr& err) {
+  err = 0;
+  return 0;
+}
+
 constexpr char kHelpOrbit[] = "Orbit_Properties_of_a_Satellite";
 
 const QoTMethod kMethods[] = {
@@ -256,11 +597,16 @@ const QoTMethod kMethods[] = {
     {"UiHelpBasicOrbit", qouipage::HelpH<kHelpOrbit>, 0},
     // the shared orbit-state form's layout
     {"UiLayoutKelm", FormLayoutH, 0},
-    {"UiLayoutTwoBody", FormLayoutH, 0},
-    {"UiLayoutJ2Perturbation", FormLayoutH, 0},
-    {"UiLayoutJ4Perturbation", FormLayoutH, 0},
-    {"UiLayoutTolvik", FormLayoutH, 0},
-    {"UiLayoutVorl", FormLayoutH, 0},
+#define QO_UI_ORB_SET_PANEL(name)                                                           \
+  {"UiLayout" name, FormLayoutH, 0}, {"UiInit" name, SetInitH, 0}, {"UiSet" name, SetShowH, 0}, \
+      {"UiUnset" name, SetHideH, 0}, {"UiVerify" name, SetVerifyH, 0}, {"UiApply" name, SetApplyH, 0}, \
+      {"UiFree" name, SetFreeH, 0}
+    QO_UI_ORB_SET_PANEL("TwoBody"),
+    QO_UI_ORB_SET_PANEL("J2Perturbation"),
+    QO_UI_ORB_SET_PANEL("J4Perturbation"),
+    QO_UI_ORB_SET_PANEL("Tolvik"),
+    QO_UI_ORB_SET_PANEL("Vorl"),
+#undef QO_UI_ORB_SET_PANEL
 };
 
 }  // namespace

@@ -52,6 +52,7 @@ struct QoTUiOrbStateForm {
   QoTList* units = nullptr;     // not owned
   void* propRecord = nullptr;   // the propagator's own record, owned by its sub-panel
   int32_t shown = 0, rowsShown = 0;
+  int32_t systemShown = -1;   // the system the rows are in, for a switch of the choice; -1 unknown
   std::string path;
 };
 

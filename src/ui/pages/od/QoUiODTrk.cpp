@@ -10,6 +10,7 @@
 #include "core/QoUtFile.h"
 #include "core/QoUtObject.h"
 #include "ui/pages/QoUiPageRecord.h"
+#include "ui/pages/objects/QoUiObjUtil.h"
 #include "ui/pages/od/QoUiODTool.h"
 
 using qouipage::At;
@@ -130,6 +131,7 @@ QoTUiODTrk* QoUiODTrkNew(const char* scenarioPath, QoTODScenario* sc) {
   p->minTimeLabel.text = "Min. Time Between";
   p->minTime.name = "Min. Time Between";
   p->minTime.dimension = 1;
+  p->minTime.units = QoUiObjUnitSet(p->path.c_str());  // the scenario's time unit
   p->minTime.minimum = 0, p->minTime.maximum = 99999, p->minTime.precision = 2;
   p->minTime.value = rows.minTime;
   p->editTrk.label = "Edit Tracking Data...";

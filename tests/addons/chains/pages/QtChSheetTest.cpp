@@ -198,7 +198,7 @@ TEST_F(QtChSheet, AnAngleOutsideItsRangeIsRefusedInDegrees) {
   maxField->setText("200");
   Q_EMIT maxField->editingFinished();
   QApplication::processEvents();
-  EXPECT_EQ(said.toStdString(), "Max Angle:\nValid range is 0.000 to 180.000.\n");
+  EXPECT_EQ(said.toStdString(), "Max Angle:\nValid range is 0 to 180 deg.\n");
   d->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(Rec(c)->maxAngle, nullptr);
