@@ -300,6 +300,31 @@ bool RunPasses(QoTRptStyle* style, QoErr& err) {
   return !err;
 }
 
+// A report of which no element got a value is refused with the object's reason when the
+// object can tell why (a figure of merit whose coverage is not computed), rather than written
+// out empty and taken as done.
+bool NothingYet(const char* path, const QoTRptStyle* style, QoErr& err) {
+  for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
+    auto* sec = static_cast<const QoTRptSection*>(style->Sections->entries[s]);
+    for (int32_t l = 0; sec->Lines && l < sec->Lines->count; ++l) {
+      auto* line = static_cast<const QoTRptLine*>(sec->Lines->entries[l]);
+      for (int32_t k = 0; line->Elements && k < line->Elements->count; ++k) {
+        auto* el = static_cast<const QoTRptElement*>(line->Elements->entries[k]);
+        if (el->Data && el->Data->count > 0) return false;
+      }
+    }
+  }
+  QoErr he = 0;
+  if (QoUtHasHandler(path, QO_LOCAL, "ReportNotReady", he) != 1) return false;
+  he = 0;
+  const auto* why = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "ReportNotReady", 0, he));
+  if (!why || he) return false;
+  err = QO_RPT_ERR_MISSING;
+  const std::string text = std::string("report \"") + (style->Name ? style->Name : "") + "\": " + why;
+  QoUtErrorPostReason(err, kSource, __LINE__, path, text.c_str());
+  return true;
+}
+
 }  // namespace
 
 void QoRptApplyIpcTimes(QoTRptStyle* style, const QoTRptIpcRequest* req) {
@@ -415,16 +440,17 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   switch (req->mode) {
     case QO_RPT_IPC_SAVEAS: {
       if (!QoRptBuildReportText(path, style, 1, 0, err) || err) return 0;
+      if (NothingYet(path, style, err)) return 0;
       return named(QoRptOutput(path, style, QO_RPT_OUT_SAVE, 0, req->fileName, 0, &err));
     }
     case QO_RPT_IPC_EXPORT:
     case QO_RPT_IPC_EXPORTCOMPLETE: {
-      if (!RunPasses(style, err)) return 0;
+      if (!RunPasses(style, err) || NothingYet(path, style, err)) return 0;
       const int32_t mode = req->mode == QO_RPT_IPC_EXPORT ? QO_RPT_OUT_EXPORT : QO_RPT_OUT_LAYOUT;
       return named(QoRptOutput(path, style, mode, 0, req->fileName, 0, &err));
     }
     case QO_RPT_IPC_LINES: {
-      if (!RunPasses(style, err)) return 0;
+      if (!RunPasses(style, err) || NothingYet(path, style, err)) return 0;
       return QoRptOutput(path, style, QO_RPT_OUT_LINES, 0, nullptr, 0, &err);
     }
     default:
