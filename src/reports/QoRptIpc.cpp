@@ -2,6 +2,8 @@
 // the objects and producing the report, file or lines the client asked for.
 #include "reports/QoRptIpc.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -171,8 +174,21 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
   if (QoRptIpcParse(command, msg->args ? msg->args : "", p.parsed) != 0) return false;
   p.target = path;
   if (p.parsed.hasTimes) {
-    if (!ToEpSec(p.parsed.start, msg->units, p.interval[0]) || !ToEpSec(p.parsed.stop, msg->units, p.interval[1]))
+    for (int k = 0; k < 2; ++k) {
+      const std::string& given = k ? p.parsed.stop : p.parsed.start;
+      if (ToEpSec(given, msg->units, p.interval[k])) continue;
+      // the date read back in the connection's unit, as a client would write it
+      const char* sample = "10 Mar 2024 00:00:00.00";
+      char out[QO_UT_TEXT_SIZE] = "";
+      QoErr ce = 0;
+      const int32_t unit = msg->units ? msg->units->dateUnit : QO_DATE_UTCG;
+      if (unit != QO_DATE_UTCG) QoUtDateConvert(sample, QO_DATE_UTCG, out, unit, ce);
+      const std::string form = !ce && *out ? std::string(out) + "\" (that is " + sample + " UTC)" : std::string(sample) + "\"";
+      const std::string what = std::string(command) + (k ? " stop" : " start");
+      const std::string why = "'" + given + "' is no date; dates are written \"" + form;
+      QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what.c_str(), why.c_str());
       return false;
+    }
     p.step = p.parsed.step;
     if (!(p.step > 0)) {
       // a step of 0 or below never reaches the stop
@@ -389,6 +405,11 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   for (int32_t i = 0; i < styles->count && !found; ++i) {
     auto* ref = static_cast<const QoTRptStyleRef*>(styles->entries[i]);
     if (ref->Name && req->styleName && std::strcmp(ref->Name, req->styleName) == 0) found = ref;
+  }
+  // a style named in other capitals than the library's ("fixed position") is that style
+  for (int32_t i = 0; i < styles->count && !found; ++i) {
+    auto* ref = static_cast<const QoTRptStyleRef*>(styles->entries[i]);
+    if (ref->Name && req->styleName && strcasecmp(ref->Name, req->styleName) == 0) found = ref;
   }
   if (found) {
     QoErr lde = 0;
