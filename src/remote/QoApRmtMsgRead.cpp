@@ -577,10 +577,13 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(ok);
     // An acknowledging peer has had every post in the log already; a cause that only the
     // connection layer knows is logged for it as well.
+    const std::string cause = FailureCause(posts, messages, why);
+    // a handler whose answer already gives its usage keeps that one
+    if (cause.find("usage: ") != std::string::npos) usage.clear();
     const std::string usageText = usage.empty() ? "" : "; usage: " + usage;
     if (c->error && !ok && (!c->acknowledge || (posts.errors() == 0 && messages.empty() && !why.empty())))
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s%s", c->number,
-                     "ZEP", copy, FailureCause(posts, messages, why).c_str(), usageText.c_str());
+                     "ZEP", copy, cause.c_str(), usageText.c_str());
     else if (c->error && !ok && !usage.empty())
       QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' usage: %s", c->number, "ZEP", copy,
                      usage.c_str());

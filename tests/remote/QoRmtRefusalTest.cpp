@@ -150,12 +150,16 @@ TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
       {"TLEFILELOAD */ /no/such/elements.tce", "no element set was read from /no/such/elements.tce", "usage: TLEFILELOAD"},
       {"GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"nan\" 60", "'nan' is no date; dates are written",
        "usage: GETREPORT PATH \"STYLE\""},
+      {"ASPECTRATIO * FOO", "ASPECTRATIO refused 'FOO'", "usage: ASPECTRATIO"},
+      {"MEASURE * FOO", "MEASURE refused 'FOO': the only measurement is DISTANCE", "usage: MEASURE"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cmd);
     const std::string cause = Cause(c.cmd);
     EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
     EXPECT_NE(cause.find(c.usage), std::string::npos) << cause;
+    // a handler that gives its own usage is not given a second one
+    EXPECT_EQ(cause.find("usage: "), cause.rfind("usage: ")) << cause;
   }
   EXPECT_EQ(fac->latitude, before[0]);
   EXPECT_EQ(fac->longitude, before[1]);
