@@ -349,11 +349,77 @@ MORE = {
                    "FOMGFX */CoverageDefinition/band/FigureOfMerit/fom STATIC ON 7"),
         "GRIDINSPECTOR": ("REGION NAME | POINT LAT LON", "the figure of merit's value there", "as the coverage "
                           "definition's", "GRIDINSPECTOR */CoverageDefinition/band/FigureOfMerit/fom POINT 45 10"),
-        "RENAME": ("NEW-NAME", "ACK", "NACK for a name that is not valid", ""),
+        "RENAME": ("NEW-NAME", "ACK", "NACK for a name that is not valid",
+                   "RENAME */CoverageDefinition/band/FigureOfMerit/fom f2"),
     },
 }
+_SETPOS = ("\"DATE\" V1 V2 V3 V4 V5 V6: one ephemeris point appended to the vehicle's path (a live track); "
+           "the date in the connection's date unit, the values blank- or comma-separated: %s")
+MORE["Vehicle"].update({
+    "SETPOSITION": ("SYSTEM \"DATE\" V1 V2 V3 V4 V5 V6: SYSTEM is ECF, ECI, B1950, SAOECI (position and velocity, "
+                    "distances in the connection's distance unit) or LLA (latitude and longitude in degrees, "
+                    "altitude, then their rates per second); appends one ephemeris point, the first making the "
+                    "path an external ephemeris", "ACK; the path holds one more point",
+                    "NACK with fewer than eight items; \"Unrecognized parameter: WORD for SETPOSITION\" for "
+                    "another system", "SETPOSITION */Satellite/S1 ECF \"1 Jul 2007 00:00:00.00\" 7000000 0 0 0 7500 0"),
+    "SETPOSITIONECF": (_SETPOS % "position and velocity in the body-fixed frame, in the distance unit", "ACK",
+                       "as SETPOSITION", "SETPOSITIONECF */Satellite/S1 \"1 Jul 2007 00:01:00.00\" 7000000 450000 0 0 7500 0"),
+    "SETPOSITIONECI": (_SETPOS % "inertial position and velocity, in the distance unit", "ACK", "as SETPOSITION",
+                       "SETPOSITIONECI */Satellite/S1 \"1 Jul 2007 00:02:00.00\" 7000000 900000 0 0 7500 0"),
+    "SETPOSITIONB1950": (_SETPOS % "position and velocity in the B1950 frame, in the distance unit", "ACK",
+                         "as SETPOSITION", "SETPOSITIONB1950 */Satellite/S1 \"1 Jul 2007 00:03:00.00\" 7000000 0 0 0 7500 0"),
+    "SETPOSITIONSAOECI": (_SETPOS % "position and velocity in the SAO inertial frame, in the distance unit", "ACK",
+                          "as SETPOSITION",
+                          "SETPOSITIONSAOECI */Satellite/S1 \"1 Jul 2007 00:04:00.00\" 7000000 0 0 0 7500 0"),
+    "SETPOSITIONLLA": (_SETPOS % "latitude and longitude (degrees), altitude (distance unit), then the three rates "
+                       "per second", "ACK", "as SETPOSITION",
+                       "SETPOSITIONLLA */Satellite/S1 \"1 Jul 2007 00:05:00.00\" 10 20 500000 0.06 0 0"),
+    "PRUNE": ("[STEP [KEEP]] [ATTITUDE]: thins the points fed by SETPOSITION to one every STEP (time unit, "
+              "default 60 s), keeping the last KEEP points (default 20); ATTITUDE thins the attitude table too",
+              "ACK", "", "PRUNE */Satellite/S1 120 5"),
+})
+MORE.setdefault("Star", {}).update({
+    "AER": ("TARGET-PATH [LINE HIGHLIGHT INTERVALS]: azimuth, elevation and range over the access to the target; "
+            "the three on/off words (YES|TRUE|ON or NO|FALSE|OFF) set the access's graphics",
+            "the object and target paths, then one line a time of the AER report (blanks between the values), "
+            "or NoAccesses", "NACK when a first graphics word comes without the other two",
+            "AER */Satellite/S1 */Facility/Station"),
+    "ALLACCESS": ("[ELIMDUPS]: the accesses of the object to every object it can see, duplicates dropped with "
+                  "ELIMDUPS", "a count reply, then one reply an access", "NACK for another word",
+                  "ALLACCESS */Facility/Station"),
+    "ACCESSGFX": ("LINE HIGHLIGHT INTERVALS: three on/off words (YES|TRUE|ON or NO|FALSE|OFF) for the lines, "
+                  "highlights and interval displays of every access of the object", "ACK",
+                  "NACK with fewer than three words", "ACCESSGFX */Facility/Station ON OFF ON"),
+})
 for _g, _more in MORE.items():
     WORDS[_g] = [(w,) + _more[w] if w in _more and not a else (w, a, r, e, x) for w, a, r, e, x in WORDS[_g]]
+
+# The small words many classes share, told once: word -> (arguments, reply, errors, example with
+# PATH standing for the group's example object), and the groups' example objects.
+EXAMPLE_PATH = {
+    "Scenario": "*", "Vehicle": "*/Satellite/S1", "Place": "*/Facility/Station", "AreaTarget": "*/AreaTarget/A1",
+    "Planet": "*/Planet/Moon", "Star": "*/Star/Vega", "Sensor": "*/Satellite/S1/Sensor/Sn1",
+    "Chain": "*/Chain/C1", "Radio": "*/Satellite/S1/Transmitter/tx", "Radar": "*/Satellite/S1/Radar/r1",
+}
+COMMON = {
+    "RENAME": ("NEW-NAME: the first word; letters, digits, \"-\" and \"_\" only", "ACK; the object has the new name",
+               "\"RENAME refused 'NAME'\" for an empty name or one with other characters (a period)",
+               "RENAME PATH NewName"),
+    "LABEL": ("ON|OFF|TOGGLE: the object's label on the 2-D map", "ACK",
+              "\"Unrecognized parameter: WORD for LABEL\"", "LABEL PATH OFF"),
+    "SUBOBJUNLOAD": ("", "ACK; every object below it, except accesses, is removed", "", "SUBOBJUNLOAD PATH"),
+    "SETCOLOR": ("COLOUR [TARGET]: a colour index (a number) or a colour name such as red; without a target "
+                 "every colour of the object, else only the one named (LABEL, MARKER; vehicles also GROUNDTRACK "
+                 "and SWATH; area targets POLYGON)", "ACK", "\"NAME is no colour: a colour is a name of the colour table or its number\"; NACK for "
+                 "another target word",
+                 "SETCOLOR PATH red LABEL"),
+    "MARKER": ("POINT|PLUS|STAR|CIRCLE|X|SQUARE | CUSTOM FILE: the 2-D marker style, or a bitmap file",
+               "ACK", "\"MARKER: WORD is no marker style (POINT, PLUS, STAR, CIRCLE, X, SQUARE or CUSTOM and a file)\"; "
+               "NACK for a file that cannot be read", "MARKER PATH CIRCLE"),
+}
+for _g, _path in EXAMPLE_PATH.items():
+    WORDS[_g] = [(w,) + tuple(t.replace("PATH", _path) if i == 3 else t for i, t in enumerate(COMMON[w]))
+                 if w in COMMON and not a else (w, a, r, e, x) for w, a, r, e, x in WORDS[_g]]
 
 FRAMING = """\
 ## Talking to pyx over TCP
