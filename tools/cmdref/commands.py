@@ -378,6 +378,26 @@ MORE["Vehicle"].update({
               "default 60 s), keeping the last KEEP points (default 20); ATTITUDE thins the attitude table too",
               "ACK", "", "PRUNE */Satellite/S1 120 5"),
 })
+MORE.setdefault("DisplayTimes", {}).update({
+    "CLEARDSPINTERVALS": ("", "ACK; the object's display intervals are gone", "",
+                          "CLEARDSPINTERVALS */Satellite/S1"),
+    "LOADDSPINTERVALS": ("COUNT \"START\" \"STOP\" ...: COUNT pairs of quoted dates in the connection's date unit "
+                         "replace the display intervals", "ACK",
+                         "NACK for a count below 1 or a missing date; a date that cannot be read leaves no display "
+                         "intervals", "LOADDSPINTERVALS */Satellite/S1 1 \"1 Jul 2007 00:00:00.00\" \"1 Jul 2007 06:00:00.00\""),
+    "ADDDSPINTERVALS": ("COUNT \"START\" \"STOP\" ...: as LOADDSPINTERVALS, added to those the object has", "ACK",
+                        "as LOADDSPINTERVALS; the intervals added before are kept",
+                        "ADDDSPINTERVALS */Satellite/S1 1 \"1 Jul 2007 12:00:00.00\" \"1 Jul 2007 18:00:00.00\""),
+    "SHOW": ("INTERVAL|ON|OFF|TOGGLE: shows the object in its display intervals, always, never, or the other way",
+             "ACK", "NACK for another word or none", "SHOW */Satellite/S1 ON"),
+    "SETDSPFLAG": ("MODE [GROUND-TRACK-MODE]: INTERVAL, ALWAYSON, ALWAYSOFF, ACCESS (while in access with the objects "
+                   "of ADDDSPACCESSOBJ) or TOGGLE; the second word sets a vehicle's ground-track display the same way",
+                   "ACK", "NACK for another first word or none", "SETDSPFLAG */Satellite/S1 ALWAYSON"),
+    "GETDSPFLAG": ("", "the display mode: INTERVAL, ALWAYSON, ALWAYSOFF or ACCESS", "", "GETDSPFLAG */Satellite/S1"),
+    "ADDDSPACCESSOBJ": ("OBJECT-PATH | CLEAR: an object whose accesses show this one in the ACCESS mode; CLEAR empties "
+                        "the list (the ACCESS mode becomes ALWAYSON)", "ACK", "NACK for no word or no such object",
+                        "ADDDSPACCESSOBJ */Satellite/S1 */Facility/Station"),
+})
 MORE.setdefault("Star", {}).update({
     "AER": ("TARGET-PATH [LINE HIGHLIGHT INTERVALS]: azimuth, elevation and range over the access to the target; "
             "the three on/off words (YES|TRUE|ON or NO|FALSE|OFF) set the access's graphics",
