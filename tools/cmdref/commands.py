@@ -398,6 +398,26 @@ MORE.setdefault("DisplayTimes", {}).update({
                         "the list (the ACCESS mode becomes ALWAYSON)", "ACK", "NACK for no word or no such object",
                         "ADDDSPACCESSOBJ */Satellite/S1 */Facility/Station"),
 })
+MORE.setdefault("Sensor", {}).update({
+    "PROJECTION": ("OFF | ON | ALTITUDES MIN MAX COUNT: hides or shows the sensor's graphics, or (a sensor on a "
+                   "facility or target) projects COUNT patterns between the altitudes MIN and MAX (distance unit, "
+                   "0 < MIN <= MAX)", "ACK", "NACK for another word, a sensor on a vehicle or values outside those",
+                   "PROJECTION */Facility/Station/Sensor/Sn1 ALTITUDES 1000 1000000 2"),
+    "PERSISTENCE": ("DURATION: how long the pattern's trace stays on the map, in the connection's time unit",
+                    "ACK", "NACK for text that is no number", "PERSISTENCE */Facility/Station/Sensor/Sn1 30"),
+    "SWATH": ("\"START\" \"STOP\" ...: pairs of quoted dates, the intervals the swath is drawn over", "ACK",
+              "NACK for text that does not start with a quote",
+              "SWATH */Facility/Station/Sensor/Sn1 \"1 Jul 2007 00:00:00.00\" \"1 Jul 2007 01:00:00.00\""),
+    "ADDASSIGNEDTARGET": ("TARGET: the object the sensor points at, written as its class and name below the "
+                          "scenario (`Target/T1`, `Satellite/S1`); the sensor becomes target-pointing", "ACK",
+                          "\"Invalid target name specified\" for an object that does not exist",
+                          "ADDASSIGNEDTARGET */Facility/Station/Sensor/Sn1 Target/T1"),
+    "RMASSIGNEDTARGET": ("TARGET: as ADDASSIGNEDTARGET, the target no longer pointed at", "ACK",
+                         "\"Sensor is not target pointing\"", "RMASSIGNEDTARGET */Facility/Station/Sensor/Sn1 Target/T1"),
+    "SENSORQUERY": ("[POINTING]", "the pointing as a line, such as `Pointing Fixed: Az-El; Azimuth: 0.000000 deg; "
+                    "Elevation: 90.000000 deg`", "\"Error Processing Command.\" for another word",
+                    "SENSORQUERY */Facility/Station/Sensor/Sn1"),
+})
 MORE.setdefault("Star", {}).update({
     "AER": ("TARGET-PATH [LINE HIGHLIGHT INTERVALS]: azimuth, elevation and range over the access to the target; "
             "the three on/off words (YES|TRUE|ON or NO|FALSE|OFF) set the access's graphics",
