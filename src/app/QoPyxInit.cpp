@@ -43,6 +43,7 @@
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtUnitsCatalog.h"
 #include "graphics/QoGfxMarker.h"
 #include "graphics/QoGxPrint.h"
@@ -266,18 +267,17 @@ Outcome StepModules() {
   return Done();
 }
 
-// "1 Jan 2017" of a Julian date.
+// "1 Jan 2017" of a UTC Julian date.
 std::string DayOf(double jd) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  QoTUtDate r{};
+  char in[48], out[QO_UT_TEXT_SIZE] = "";
+  std::snprintf(in, sizeof in, "%.6f", jd);
   QoErr e = 0;
-  QoUtDateJDToCal(jd, &r, e);
-  char text[48];
-  if (e || r.month < 0 || r.month > 11) std::snprintf(text, sizeof text, "JD %.1f", jd);
-  else std::snprintf(text, sizeof text, "%d %s %d", static_cast<int>(r.day) + 1, kMonths[r.month], r.year);
-  QoUtDateFreeZone(&r);
-  return text;
+  QoUtDateConvert(in, QO_DATE_JDATE, out, QO_DATE_UTCG, e);
+  std::string day = e ? std::string() : std::string(out);
+  // the calendar date without its time of day
+  const size_t time = day.rfind(' ');
+  if (time == std::string::npos) return std::string("JD ") + in;
+  return day.substr(0, time);
 }
 
 // Which table is in force, its last leap second and what later dates take.
