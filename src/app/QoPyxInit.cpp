@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/QoPyx.h"
 #include "app/QoPyxExternal.h"
@@ -31,8 +32,10 @@
 #include "astro/bodies/QoAsJpl.h"
 #include "astro/bodies/QoPyxInitCb.h"
 #include "astro/geometry/QoAsSmplPlnt.h"
+#include "astro/propagators/lifetime/QoVeLt.h"
 #include "addons/catalog/QoGdRegister.h"
 #include "core/QoUtOnline.h"
+#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
 #include "math/QoUtUnits.h"
@@ -40,6 +43,7 @@
 #include "platform/PxConfig.h"
 #include "platform/PxDirs.h"
 #include "time/QoUtDate.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtUnitsCatalog.h"
 #include "graphics/QoGfxMarker.h"
 #include "graphics/QoGxPrint.h"
@@ -263,6 +267,41 @@ Outcome StepModules() {
   return Done();
 }
 
+// "1 Jan 2017" of a UTC Julian date.
+std::string DayOf(double jd) {
+  char in[48], out[QO_UT_TEXT_SIZE] = "";
+  std::snprintf(in, sizeof in, "%.6f", jd);
+  QoErr e = 0;
+  QoUtDateConvert(in, QO_DATE_JDATE, out, QO_DATE_UTCG, e);
+  std::string day = e ? std::string() : std::string(out);
+  // the calendar date without its time of day
+  const size_t time = day.rfind(' ');
+  if (time == std::string::npos) return std::string("JD ") + in;
+  return day.substr(0, time);
+}
+
+// Which table is in force, its last leap second and what later dates take.
+std::string LeapSecondsEnd(const std::string& from) {
+  int32_t n = 0;
+  double* jd = nullptr;
+  double* dat = nullptr;
+  QoErr e = 0;
+  QoUtDateGetLeapSecondTable(&n, &jd, &dat, e);
+  std::string note;
+  if (!e && n > 0) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "%d entries from %s, the last on %s (TAI - UTC %.0f s); later dates take %.0f s, so a leap "
+                  "second announced since is not counted until the file is renewed",
+                  n, from.c_str(), DayOf(jd[n - 1]).c_str(), dat[n - 1], dat[n - 1]);
+    note = text;
+  }
+  QoErr fe = 0;
+  QoMMemFree(jd, fe);
+  QoMMemFree(dat, fe);
+  return note;
+}
+
 Outcome StepLeapSeconds() {
   QoErr err = 0;
   // The file belongs to the installation the Application found, which its settings may
@@ -276,7 +315,7 @@ Outcome StepLeapSeconds() {
   } else {
     QoUtDateReadDefaultLeapSecondFile(err);
   }
-  if (!err) return Done();
+  if (!err) return Done(LeapSecondsEnd(path.empty() ? "the built-in leap-second table" : path));
   std::string what = path.empty() ? std::string("the leap-second file")
                                   : (Exists(path) ? "cannot read " : "no file ") + path;
   return Failed(err, what + "; the built-in leap-second table stays in force");
@@ -372,6 +411,30 @@ void FreeCentralBodies(QoErr& err) {
   QoPyxFreeCentralBodies(err);
 }
 
+// The shipped solar-flux predictions, which the lifetime tool reads, say their months once.
+void SayFluxSpan() {
+  if (State().home.empty()) return;
+  std::string path = State().home;
+  if (path.back() != '/') path += '/';
+  path += "PyxData/CentralBodies/Earth/SolFlx0685.dat";
+  if (!Exists(path)) return;
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  auto table = std::make_unique<QoTVeLtFluxTable>();
+  QoErr e = 0;
+  QoVeLtReadFluxFile(path.c_str(), table.get(), e);
+  const QoTVeLtFluxTable& t = *table;
+  if (e || t.count <= 0 || t.endMonth < 1 || t.endMonth > 12) {
+    QoUtMsgPost(QO_MSG_WARNING, 1, 0, 0, "QoPyxInit", __LINE__,
+                "The solar flux predictions %s cannot be read: the lifetime tool needs another flux file", path.c_str());
+    return;
+  }
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QoPyxInit", __LINE__,
+              "The solar flux predictions %s run from %s %d to %s %d: the lifetime tool refuses an epoch before "
+              "them and repeats their last 132 months (one solar cycle) after them",
+              path.c_str(), kMonths[t.startMonth - 1], t.startYear, kMonths[t.endMonth - 1], t.endYear);
+}
+
 Outcome StepCentralBodies() {
   QoWord propagators = 0;
   const char* defaultBody = nullptr;
@@ -392,6 +455,7 @@ Outcome StepCentralBodies() {
   QoErr err = 0;
   QoTAsCentBody* body = QoAsCbGetDefault(err);
   if (err || !body) return Failed(err ? err : QO_AS_ERR_NOT_REGISTERED, "there is no default central body");
+  SayFluxSpan();
   return CentralBodiesOutcome(QoPyxInitCbReport());
 }
 

@@ -287,7 +287,8 @@ QoErr ReadWindowLayout(FILE* f, QoTGxMapEntry* m) {
     else if (Starts(u, "MAPRIGHT")) num(right, r);
     else if (Starts(u, "STATUS")) num(status, dummy);
   }
-  if (!(t && b && l && r)) return QO_GX_ERR;
+  // a layout without any size (a window never shown when it was saved) is no layout
+  if (!(t && b && l && r) || right <= left || bottom <= top) return QO_GX_ERR;
   win->frameTop = top, win->frameBottom = bottom, win->frameLeft = left, win->frameRight = right;
   win->frameShow = status;
   win->variableAspect = aspect;

@@ -11,6 +11,7 @@
 #include "platform/PxSocket.h"
 #include "platform/PyxEventLoop.h"
 #include "remote/QoApRmtMsg.h"
+#include "remote/QoRmtUsage.h"
 #include "remote/QoUtRmtMsg.h"
 
 int32_t& QoApRmtMsgInProgressFlag();
@@ -169,7 +170,7 @@ bool Control(const char* appPath, QoTRmtConnection* c, QoTRmtMsg& m, const char*
 
 // Sends the command to the object its path names. `why` says what the connection layer
 // knows when the command could not be handed over or no handler took it.
-void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why) {
+void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, std::string& why, std::string& cls) {
   QoErr e = 0;
   char* full = QoUtRmtMsgResolvePath(appPath, path, e);
   if (!full && std::strstr(path, "//")) {
@@ -190,15 +191,18 @@ void Dispatch(const char* appPath, QoTRmtMsg& m, const char* path, QoErr& err, s
   Exec(target.c_str(), QO_LOCAL, "RemoteMessage", reinterpret_cast<QoWord>(&m), nullptr, e);
   busy = 0;
   err = e;
+  QoErr ke = 0;
+  const char* kind = QoUtGetClassName(target.c_str(), ke);
+  cls = kind && !ke ? kind : "";
   if (m.status.Set()) return;
   QoErr ce = 0;
-  const char* cls = e ? nullptr : QoUtGetClassName(target.c_str(), ce);
+  const char* name = e ? nullptr : QoUtGetClassName(target.c_str(), ce);
   if (e == QO_ERR_NO_PATH || (!e && !QoUtGetInstData(target.c_str(), ce) && std::strcmp(path, "/") != 0))
     why = std::string("no object ") + path;
   else if (e == QO_ERR_NO_HANDLER)
     why = std::string(path) + " takes no commands";
   else if (!e)
-    why = std::string("no command ") + m.command + " for " + (cls && *cls ? cls : "the object") + " " + path;
+    why = std::string("no command ") + m.command + " for " + (name && *name ? name : "the object") + " " + path;
 }
 
 // The cause of a failed command in the system's words: what was posted while it ran (the
@@ -511,7 +515,7 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
     g_messages = &messages;
     const QoTMsgTap outerTap = g_outerTap;
     g_outerTap = QoUtMsgSetTap({TakeMessage});
-    std::string why;
+    std::string why, cls, usage;
     m.redraw = c->graphics;
     m.units = &c->units;
     NextNumber(id);
@@ -552,8 +556,10 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
       } else {
         char given[QO_RMT_BUFFER + 1];  // handlers cut the text in place
         std::snprintf(given, sizeof given, "%s", p.args);
-        Dispatch(path, m, p.path, cerr, why);
+        Dispatch(path, m, p.path, cerr, why, cls);
         if (why.empty() && m.status != QO_RMT_OK) {
+          // a word the object took and refused: the reference's usage goes with the reason
+          usage = QoRmtUsage(p.word, std::strcmp(p.path, "/") == 0 ? "Application" : cls.c_str());
           const char* a = given + std::strspn(given, " \t\r\n");
           if (m.reply && m.reply[std::strspn(m.reply, " \t\r\n")])
             why = std::string(p.word) + ": " + m.reply;  // the handler's own answer says why
@@ -571,9 +577,16 @@ long ServeRead(const char* path, QoTRmtConnection* c, QoErr& err, bool& stop) {
     if (c->type == QO_RMT_TYPE_FILE) QoApRmtMsgCountFileCommand(ok);
     // An acknowledging peer has had every post in the log already; a cause that only the
     // connection layer knows is logged for it as well.
+    const std::string cause = FailureCause(posts, messages, why);
+    // a handler whose answer already gives its usage keeps that one
+    if (cause.find("usage: ") != std::string::npos) usage.clear();
+    const std::string usageText = usage.empty() ? "" : "; usage: " + usage;
     if (c->error && !ok && (!c->acknowledge || (posts.errors() == 0 && messages.empty() && !why.empty())))
-      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s", c->number,
-                     "ZEP", copy, FailureCause(posts, messages, why).c_str());
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' failed: %s%s", c->number,
+                     "ZEP", copy, cause.c_str(), usageText.c_str());
+    else if (c->error && !ok && !usage.empty())
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, cerr, "Connection %d: %s cmd: '%s' usage: %s", c->number, "ZEP", copy,
+                     usage.c_str());
     if (c->active) {
       Answer(c, m);
     } else {

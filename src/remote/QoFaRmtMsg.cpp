@@ -72,10 +72,21 @@ void Position(QoTFacility* fa, QoTRmtMsg* m) {
 // The position systems of SETPOSITION, by the input kind they record.
 enum Kind : int32_t { kGeodetic = 0, kSpherical = 1, kCartesian = 2, kCylindrical = 3, kGeocentric = 4 };
 
-bool LatLonOk(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 360.0; }
+std::string Num(double v) {
+  char t[40];
+  std::snprintf(t, sizeof t, "%g", v);
+  return t;
+}
 
-// Checks the values of one system and converts them to geodetic {lat, lon (rad), alt (m)}.
-bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMsg* m, double* lla) {
+bool LatLonOk(double lat, double lon, std::string& why) {
+  if (!(std::fabs(lat) <= 90.0)) return why = "the latitude " + Num(lat) + " is outside -90 to 90 degrees", false;
+  if (!(std::fabs(lon) <= 360.0)) return why = "the longitude " + Num(lon) + " is outside -360 to 360 degrees", false;
+  return true;
+}
+
+// Checks the values of one system and converts them to geodetic {lat, lon (rad), alt (m)};
+// why says what was refused.
+bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMsg* m, double* lla, std::string& why) {
   QoErr e = 0;
   const double ref = cb ? QoAsCbGetRefDistance(cb, e) : 0.0;
   if (e || !cb) return false;
@@ -84,8 +95,9 @@ bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMs
   switch (kind) {
     case kGeodetic:
     case kGeocentric: {
-      if (!LatLonOk(v[0], v[1]) || !ToMetres(v[2], m, a)) return false;
-      if (a < -1000.0 || a > 1e10) return false;
+      if (!LatLonOk(v[0], v[1], why)) return false;
+      if (!ToMetres(v[2], m, a) || a < -1000.0 || a > 1e10)
+        return why = "the altitude " + Num(v[2]) + " is outside -1 km to 10 million km", false;
       const double in[3] = {v[0] / kDeg, v[1] / kDeg, a};
       if (kind == kGeodetic) {
         std::memcpy(lla, in, sizeof in);
@@ -95,9 +107,10 @@ bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMs
       return !e;
     }
     case kSpherical: {
-      if (!LatLonOk(v[0], v[1]) || !ToMetres(v[2], m, a)) return false;
+      if (!LatLonOk(v[0], v[1], why)) return false;
       const double minR = QoAsCbGetMinRadius(cb, e);
-      if (e || a < minR - 1000.0 || a > far) return false;
+      if (!ToMetres(v[2], m, a) || e || a < minR - 1000.0 || a > far)
+        return why = "the radius " + Num(v[2]) + " lies below the surface or too far out", false;
       const double llr[3] = {v[0] / kDeg, v[1] / kDeg, a};
       QoAsCb1PtLLRToLLA(cb, llr, nullptr, lla, nullptr, e);
       return !e;
@@ -107,15 +120,18 @@ bool ToGeodetic(QoTAsCentBody* cb, int32_t kind, const double* v, const QoTRmtMs
       double p[3];
       if (kind == kCartesian) {
         for (int i = 0; i < 3; ++i)
-          if (!ToMetres(v[i], m, p[i]) || std::fabs(p[i]) > far) return false;
+          if (!ToMetres(v[i], m, p[i]) || std::fabs(p[i]) > far)
+            return why = "the coordinate " + Num(v[i]) + " lies too far out", false;
       } else {
-        if (!ToMetres(v[0], m, a) || !ToMetres(v[2], m, c)) return false;
-        if (a < 0.0 || a > far || std::fabs(v[1]) > 360.0 || std::fabs(c) > far) return false;
+        if (!ToMetres(v[0], m, a) || !ToMetres(v[2], m, c) || a < 0.0 || a > far || std::fabs(c) > far)
+          return why = "the radius " + Num(v[0]) + " or height " + Num(v[2]) + " is negative or too far out", false;
+        if (std::fabs(v[1]) > 360.0) return why = "the longitude " + Num(v[1]) + " is outside -360 to 360 degrees", false;
         p[0] = a * std::cos(v[1] / kDeg);
         p[1] = a * std::sin(v[1] / kDeg);
         p[2] = c;
       }
-      if (std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) <= 0.1) return false;
+      if (std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) <= 0.1)
+        return why = "the position is the body's centre", false;
       QoAsCb1PtCartToLLA(cb, p, nullptr, lla, nullptr, e);
       return !e;
     }
@@ -146,17 +162,23 @@ void SetPosition(const char* path, QoTFacility* fa, QoTRmtMsg* m) {
                      "CYLINDRICAL or GEOCENTRIC)", w[0].c_str());
       return;
     }
-    for (int i = 0; i < 3; ++i)
-      if (!QoRmtNumber(w[i + 1], v[i])) return;
-    record = true;
-  } else if (w.size() == 3) {
-    for (int i = 0; i < 3; ++i)
-      if (!QoRmtNumber(w[i], v[i])) return;
-    kind = kGeodetic;
   }
-  if (kind < 0) return;
+  std::string why;
+  const size_t first = w.size() == 4 ? 1 : 0;
+  if (w.size() == 4) record = true;
+  else if (w.size() == 3) kind = kGeodetic;
+  else why = "it takes a system and three values, or three geodetic values";
+  for (size_t i = 0; why.empty() && i < 3; ++i)
+    if (!QoRmtNumber(w[i + first], v[i])) why = "'" + w[i + first] + "' is not a number";
   double lla[3];
-  if (!ToGeodetic(fa->centralBody, kind, v, m, lla) || !(lla[2] >= -1000.0)) return;
+  if (why.empty() && !ToGeodetic(fa->centralBody, kind, v, m, lla, why) && why.empty()) why = "the position cannot be taken";
+  if (why.empty() && !(lla[2] >= -1000.0)) why = "the altitude lies more than 1 km below the surface";
+  if (!why.empty()) {
+    std::string args;
+    for (const std::string& x : w) args += (args.empty() ? "" : " ") + x;
+    QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETPOSITION refused '%s': %s", args.c_str(), why.c_str());
+    return;
+  }
   QoErr e = 0;
   ExecFirst(path, QO_LOCAL, "SetPos", W(lla), e);
   if (e) return;

@@ -1,9 +1,12 @@
 #include "remote/QoRmtConstraint.h"
 #include "remote/QoIvRmtMsg.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -18,6 +21,7 @@
 #include "objects/access/QoIvConstraintReg.h"
 #include "objects/access/QoIvConstrnt.h"
 #include "objects/access/QoIvExt.h"
+#include "remote/QoUtRmtMsg.h"
 
 namespace {
 
@@ -263,6 +267,16 @@ QoWord Setter(const char* path, QoWord data, QoWord arg, QoErr& err, const Row* 
     if (std::strncmp(word, rows[i].keyword, std::strlen(rows[i].keyword)) == 0) row = &rows[i];
   if (!row) {
     err = QO_RMT_ERR_CNSTR_WORD;
+    // a constraint named as the saved file names it: the command's words for it
+    std::string words;
+    const char* named = nullptr;
+    for (size_t i = 0; i < n; ++i)
+      if (strcasecmp(word, rows[i].name) == 0) {
+        words += std::string(words.empty() ? "" : " or ") + rows[i].keyword;
+        named = rows[i].name;
+      }
+    if (named)
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "SETCONSTRAINT: the constraint %s is set with %s", named, words.c_str());
     return data;
   }
   QoErr e = 0;
@@ -303,6 +317,27 @@ QoWord Setter(const char* path, QoWord data, QoWord arg, QoErr& err, const Row* 
 
 }  // namespace
 
+namespace {
+
+// Says which value of a constraint was refused and what the constraint takes, in the units the
+// value was given in where the kind has one unit (angles in degrees), else in the program's own.
+void PostRefused(const char* name, const char* value, const char* why, double low, double high, int32_t kind,
+                 bool span = false) {
+  const bool angle = kind == 3;
+  const double f = angle ? 180.0 / kPi : 1.0;
+  const char* unit = angle ? " degrees" : kind == 0 ? " m" : kind == 1 ? " s" : "";
+  std::string text = std::string(name ? name : "constraint") + " refused '" + (value ? value : "") + "': " + why;
+  if (!why[0]) {
+    char range[160];
+    std::snprintf(range, sizeof range, "it takes ON, OFF or a value from %g to %g%s%s", low * f, high * f, unit,
+                  span ? ", the minimum not above the maximum" : "");
+    text += range;
+  }
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s", text.c_str());
+}
+
+}  // namespace
+
 int32_t QoRmtCheckConstraintRange(const QoTRmtCnstrRange* r, double low, double high) {
   if (r->minOn && (r->min < low || r->min > high)) return 0;
   if (r->maxOn && (r->max < low || r->max > high)) return 0;
@@ -330,6 +365,7 @@ void QoRmtSetConstraint(const char* path, const char* name, const char* value, i
     // a word that is no number is refused, not read as 0
     if (!Number(value, x)) {
       err = QO_RMT_ERR_CNSTR_VALUE;
+      PostRefused(name, value, "not a number, ON or OFF", low, high, kind);
       return;
     }
     if (!Convert(x, kind, units, at, err)) return;
@@ -337,6 +373,7 @@ void QoRmtSetConstraint(const char* path, const char* name, const char* value, i
   }
   if (!QoRmtCheckConstraintRange(&r, low, high)) {
     err = QO_RMT_ERR_CNSTR_VALUE;
+    PostRefused(name, value, "", low, high, kind, true);
     return;
   }
   Send(path, r.minOn || r.maxOn ? "SetConstraint" : "DelConstraint", name, &r, err);
@@ -365,12 +402,14 @@ void QoRmtSetValueConstraint(const char* path, const char* name, const char* val
     double in = 0;
     if (!Number(value, in)) {
       err = QO_RMT_ERR_CNSTR_VALUE;
+      PostRefused(name, value, "not a number, ON or OFF", low, high, kind);
       return;
     }
     if (!Convert(in, kind, units, x, err)) return;
   }
   if (x < low || x > high) {
     err = QO_RMT_ERR_CNSTR_VALUE;
+    PostRefused(name, value, "", low, high, kind);
     return;
   }
   Send(path, del ? "DelConstraint" : "SetConstraint", name, &x, err);

@@ -65,27 +65,34 @@ bool EpochSeconds(const std::string& date, const QoTRmtMsg* m, double& out) {
 }
 
 // PROPON <step> "<start>" "<stop>" or PROPOFF: new options.
-bool ReadOptions(const std::string& word, Cursor& c, const QoTRmtMsg* m, Command& cmd) {
+bool ReadOptions(const std::string& word, Cursor& c, const QoTRmtMsg* m, Command& cmd, std::string& why) {
   cmd.haveOptions = true;
   cmd.options = QoTTleLoadOptions{};
   if (word == "PROPOFF") return true;
   cmd.options.propagate = 1;
   std::string step, start, stop;
-  if (!c.Word(step) || !c.Quoted(start) || !c.Quoted(stop)) return false;
+  if (!c.Word(step)) return why = "PROPON needs a step in seconds and the start and stop dates in quotes", false;
   char* end = nullptr;
   cmd.options.step = std::strtod(step.c_str(), &end);
-  if (!end || *end || !(cmd.options.step > 0) || !std::isfinite(cmd.options.step)) return false;
-  if (!EpochSeconds(start, m, cmd.interval[0]) || !EpochSeconds(stop, m, cmd.interval[1])) return false;
-  if (!(cmd.interval[1] > cmd.interval[0])) return false;
+  if (!end || *end || !(cmd.options.step > 0) || !std::isfinite(cmd.options.step))
+    return why = "the step '" + step + "' is not a number of seconds above 0", false;
+  if (!c.Quoted(start) || !c.Quoted(stop))
+    return why = "PROPON needs the start and stop dates, each in double quotes, after the step", false;
+  if (!EpochSeconds(start, m, cmd.interval[0])) return why = "the start '" + start + "' is no date", false;
+  if (!EpochSeconds(stop, m, cmd.interval[1])) return why = "the stop '" + stop + "' is no date", false;
+  if (!(cmd.interval[1] > cmd.interval[0])) return why = "the stop is not after the start", false;
   cmd.options.interval = cmd.interval;
   return true;
 }
 
 // CNON <name>, CNOFF, MERGEON or MERGEOFF; they need options.
-bool ReadFlag(const std::string& word, Cursor& c, Command& cmd, bool constellation) {
-  if (!cmd.haveOptions) return false;
+bool ReadFlag(const std::string& word, Cursor& c, Command& cmd, bool constellation, std::string& why) {
+  const bool known = word == "CNON" || word == "CNOFF" || word == "MERGEON" || word == "MERGEOFF";
+  if (!known || (!constellation && (word == "CNON" || word == "CNOFF")))
+    return why = "'" + word + "' is not CNON, CNOFF, MERGEON or MERGEOFF here", false;
+  if (!cmd.haveOptions) return why = word + " needs PROPON or PROPOFF before it", false;
   if (constellation && word == "CNON") {
-    if (!c.Word(cmd.cnName)) return false;
+    if (!c.Word(cmd.cnName)) return why = "CNON needs a constellation name", false;
     cmd.options.constellation = 1;
     return true;
   }
@@ -101,14 +108,14 @@ bool ReadFlag(const std::string& word, Cursor& c, Command& cmd, bool constellati
   return false;
 }
 
-bool Parse(const QoTRmtMsg* m, Command& cmd) {
+bool Parse(const QoTRmtMsg* m, Command& cmd, std::string& why) {
   Cursor c{m->args ? m->args : ""};
-  if (!c.Word(cmd.file)) return false;
+  if (!c.Word(cmd.file)) return why = "no element file is named", false;
   std::string w;
   if (!c.Word(w)) return true;
   w = QoRmtUpper(w);
   if (w == "PROPON" || w == "PROPOFF") {
-    if (!ReadOptions(w, c, m, cmd)) return false;
+    if (!ReadOptions(w, c, m, cmd, why)) return false;
   } else {
     cmd.key = w;
   }
@@ -116,17 +123,18 @@ bool Parse(const QoTRmtMsg* m, Command& cmd) {
   if (!c.Word(third)) return true;
   const std::string up = QoRmtUpper(third);
   if (up == "PROPON" || up == "PROPOFF") {
-    if (!ReadOptions(up, c, m, cmd)) return false;
+    if (!ReadOptions(up, c, m, cmd, why)) return false;
   } else if (up == "CNON" || up == "CNOFF") {
-    if (!ReadFlag(up, c, cmd, true)) return false;
+    if (!ReadFlag(up, c, cmd, true, why)) return false;
   } else {
     cmd.vehicle = third;
   }
   if (!c.Word(w)) return true;
   w = QoRmtUpper(w);
   const bool cn = w == "CNON" || w == "CNOFF";
-  if (!ReadFlag(w, c, cmd, true)) return false;
-  if (cn && c.Word(w) && !ReadFlag(QoRmtUpper(w), c, cmd, false)) return false;
+  if (!ReadFlag(w, c, cmd, true, why)) return false;
+  if (cn && c.Word(w) && !ReadFlag(QoRmtUpper(w), c, cmd, false, why)) return false;
+  if (c.Word(w)) return why = "'" + w + "' follows the last option", false;
   return true;
 }
 
@@ -301,15 +309,20 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
   ExecFirst(path, QO_UPLOCAL, "SetBusy", 0, e);
   m->status = QO_RMT_OK;
   Command cmd;
-  bool ok = Parse(m, cmd);
+  std::string why;
+  bool ok = Parse(m, cmd, why);
   const std::string file = ok ? QoUtExpandEnvVars(cmd.file.c_str()) : std::string();
-  if (ok && file.size() >= 261) ok = false;
+  if (ok && file.size() >= 261) ok = false, why = "the file name is longer than 260 characters";
   QoTList* found = nullptr;
   if (ok) {
     QoTScSdbTleQuery q{cmd.key.empty() ? nullptr : cmd.key.c_str(), file.c_str()};
     QoErr se = 0;
     found = reinterpret_cast<QoTList*>(ExecFirst(path, QO_LOCAL, "SDBTLESearch", reinterpret_cast<QoWord>(&q), se));
-    if (se || !found || QoUtListNumEntries(found, e) <= 0) ok = false;
+    if (se || !found || QoUtListNumEntries(found, e) <= 0) {
+      ok = false;
+      why = cmd.key.empty() ? "no element set was read from " + file
+                            : "no element set of " + file + " is named " + cmd.key;
+    }
   }
   if (ok) {
     if (!cmd.vehicle.empty()) {
@@ -325,5 +338,13 @@ void QoScRmtTleFileLoad(const char* path, QoTRmtMsg* m) {
   }
   if (found) QoUtListDelete(found, e);
   ExecFirst(path, QO_UPLOCAL, "SetNotBusy", 0, e);
-  if (!ok) m->status = QO_RMT_FAIL;
+  if (!ok) {
+    m->status = QO_RMT_FAIL;
+    if (!why.empty()) {
+      std::string args = m->args ? m->args : "";
+      while (!args.empty() && Blank(args.back())) args.pop_back();
+      args.erase(0, args.find_first_not_of(" \t\r\n"));
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, QO_RMT_FAIL, "TLEFILELOAD refused '%s': %s", args.c_str(), why.c_str());
+    }
+  }
 }

@@ -33,8 +33,9 @@ void Send(const char* path, int32_t dir, const char* msg, QoWord arg = 0) {
 
 }  // namespace
 
-QoWord QoSnRmtRefuse(QoTSnIpcArg* a, const char* text, QoErr& err) {
+QoWord QoSnRmtRefuse(QoTSnIpcArg* a, const char* text, QoErr& err, const char* why) {
   std::snprintf(a->message, sizeof a->message, "%s", text);
+  a->why = why;
   err = -1;
   return 0;
 }
@@ -53,7 +54,8 @@ QoWord QoSnRmtDefineSimpleCone(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!d) return 0;
   double v[1];
   if (QoSnRmtNumbers(a->text, v, 1) < 1 || !(v[0] > 0.0 && v[0] <= 90.0))
-    return QoSnRmtRefuse(a, "Invalid simple cone sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid simple cone sensor parameters", err,
+                         "SIMPLECONE takes one cone half angle above 0 and at most 90 degrees");
   d->cone = v[0] * kRad;
   return 0;
 }
@@ -66,7 +68,9 @@ QoWord QoSnRmtDefineConical(const char*, QoWord, QoWord arg, QoErr& err) {
   double v[4];
   if (QoSnRmtNumbers(a->text, v, 4) < 4 || !(v[0] >= 0.0 && v[0] < 90.0) || !(v[0] < v[1] && v[1] <= 90.0) ||
       !(v[2] >= -360.0 && v[2] < 360.0) || !(v[3] >= -360.0 && v[3] <= 360.0) || !(v[2] < v[3]))
-    return QoSnRmtRefuse(a, "Invalid conic sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid conic sensor parameters", err,
+                         "CONICAL takes the inner half angle (0 to below 90 degrees), the outer (above the inner, at most "
+                         "90) and the minimum and maximum clock angles (-360 to 360, the minimum below the maximum)");
   d->inner = v[0] * kRad;
   d->outer = v[1] * kRad;
   d->minClock = v[2] * kRad;
@@ -82,7 +86,8 @@ QoWord QoSnRmtDefineRectangular(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!d) return 0;
   double v[2];
   if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] >= 0.0 && v[0] <= 90.0) || !(v[1] >= 0.0 && v[1] <= 90.0))
-    return QoSnRmtRefuse(a, "Invalid rectangular sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid rectangular sensor parameters", err,
+                         "RECTANGULAR takes the vertical and the horizontal half angle, each 0 to 90 degrees");
   // the command takes half angles, the pattern keeps full widths
   d->upDown = 2.0 * v[0] * kRad;
   d->sideToSide = 2.0 * v[1] * kRad;
@@ -111,7 +116,8 @@ QoWord QoSnRmtDefineHalfPower(const char*, QoWord, QoWord arg, QoErr& err) {
   if (!d) return 0;
   double v[2], dia = 0;
   if (QoSnRmtNumbers(a->text, v, 2) < 2 || !(v[0] > 0.0) || !(v[1] > 0.0) || !Metres(a, v[1], dia) || !(dia > 0.0))
-    return QoSnRmtRefuse(a, "Invalid half power sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid half power sensor parameters", err,
+                         "HALFPOWER takes a frequency in GHz and a dish diameter, both above 0");
   d->frequency = v[0];
   d->diameter = dia;
   QoErr e = 0;
@@ -128,7 +134,9 @@ QoWord QoSnRmtDefineSAR(const char*, QoWord, QoWord arg, QoErr& err) {
   if (QoSnRmtNumbers(a->text, v, 5) < 5 || !(v[0] >= 0.0 && v[0] < 90.0) || !(v[0] < v[1] && v[1] <= 90.0) ||
       !(v[2] >= 0.0 && v[2] < 90.0) || !(v[3] >= 0.0 && v[3] < 90.0) || !(v[4] > 0.0) || !Metres(a, v[4], alt) ||
       !(alt > 0.0))
-    return QoSnRmtRefuse(a, "Invalid SAR sensor parameters", err);
+    return QoSnRmtRefuse(a, "Invalid SAR sensor parameters", err,
+                         "SAR takes the minimum and maximum elevation (0 to 90 degrees, the minimum below the maximum), "
+                         "the forward and aft exclusion angles (0 to below 90 degrees) and the track altitude, above 0");
   d->minElev = v[0] * kRad;
   d->maxElev = v[1] * kRad;
   d->fwdExcl = v[2] * kRad;
@@ -205,6 +213,11 @@ void QoSnRmtDefine(const char* path, QoWord data, QoTRmtMsg* m) {
     sn->pattern = old;
     m->status = QO_RMT_FAIL;
     if (a.message[0]) QoUtRmtMsgPost(__FILE__, __LINE__, 0, he, "%s", a.message);
+    if (a.why) {
+      std::string given = a.text ? a.text : "";
+      given.erase(0, given.find_first_not_of(" \t"));
+      QoUtRmtMsgPost(__FILE__, __LINE__, 0, he, "%s refused '%s': %s", QoRmtUpper(w[0]).c_str(), given.c_str(), a.why);
+    }
   }
   Send(path, QO_UPLOCAL, "SetNotBusy");
 }

@@ -12,6 +12,7 @@ struct QoTSnIpcArg {
   const char* text;          // the parameters, behind the type or method word
   void* instance;            // the new QoTSnPattern, or the new QoTSnPointing
   char message[200];         // the failure text a handler leaves
+  const char* why = nullptr;  // what the refused type takes, said after the failure text
 };
 
 // The data record of the new instance (a QoTSnPattern or QoTSnPointing, both holding
@@ -28,7 +29,7 @@ T* QoSnRmtNewData(QoWord arg, QoTSnIpcArg*& a, QoErr& err) {
 }
 
 // Leaves the failure text in the argument record; err -1.
-QoWord QoSnRmtRefuse(QoTSnIpcArg* arg, const char* text, QoErr& err);
+QoWord QoSnRmtRefuse(QoTSnIpcArg* arg, const char* text, QoErr& err, const char* why = nullptr);
 
 // DEFINE <type> <parameters>; sets the command's status.
 void QoSnRmtDefine(const char* path, QoWord sensor, QoTRmtMsg* msg);

@@ -163,8 +163,10 @@ void QoRmtPostDateForm(const char* command, const char* given, const QoTUnitsRec
   std::string what = given ? given : "";
   while (!what.empty() && std::isspace(static_cast<unsigned char>(what.back()))) what.pop_back();
   what = what.empty() ? std::string("a date is missing") : "'" + what + "' is no date";
-  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s%s%s; dates are written \"%s\"", command ? command : "",
-                 command ? ": " : "", what.c_str(), !e && *out ? out : sample);
+  // a date in another unit than the calendar's is shown beside the calendar date it stands for
+  const std::string form = !e && *out ? std::string(out) + "\" (that is " + sample + " UTC)" : std::string(sample) + "\"";
+  QoUtRmtMsgPost(__FILE__, __LINE__, 0, -1, "%s%s%s; dates are written \"%s", command ? command : "",
+                 command ? ": " : "", what.c_str(), form.c_str());
 }
 
 std::vector<std::string> QoRmtArgWords(const char* text, const char* separators) {

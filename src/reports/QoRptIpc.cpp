@@ -2,6 +2,8 @@
 // the objects and producing the report, file or lines the client asked for.
 #include "reports/QoRptIpc.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "reports/QoReportOps.h"
 #include "reports/QoRptLib.h"
 #include "reports/QoRptStyle.h"
+#include "time/QoUtDateText.h"
 #include "time/QoUtInterval.h"
 
 namespace {
@@ -171,8 +174,21 @@ bool Prepare(const char* path, const char* command, const QoTRmtMsg* msg, Prepar
   if (QoRptIpcParse(command, msg->args ? msg->args : "", p.parsed) != 0) return false;
   p.target = path;
   if (p.parsed.hasTimes) {
-    if (!ToEpSec(p.parsed.start, msg->units, p.interval[0]) || !ToEpSec(p.parsed.stop, msg->units, p.interval[1]))
+    for (int k = 0; k < 2; ++k) {
+      const std::string& given = k ? p.parsed.stop : p.parsed.start;
+      if (ToEpSec(given, msg->units, p.interval[k])) continue;
+      // the date read back in the connection's unit, as a client would write it
+      const char* sample = "10 Mar 2024 00:00:00.00";
+      char out[QO_UT_TEXT_SIZE] = "";
+      QoErr ce = 0;
+      const int32_t unit = msg->units ? msg->units->dateUnit : QO_DATE_UTCG;
+      if (unit != QO_DATE_UTCG) QoUtDateConvert(sample, QO_DATE_UTCG, out, unit, ce);
+      const std::string form = !ce && *out ? std::string(out) + "\" (that is " + sample + " UTC)" : std::string(sample) + "\"";
+      const std::string what = std::string(command) + (k ? " stop" : " start");
+      const std::string why = "'" + given + "' is no date; dates are written \"" + form;
+      QoUtErrorPostReason(QO_RMT_FAIL, kSource, __LINE__, what.c_str(), why.c_str());
       return false;
+    }
     p.step = p.parsed.step;
     if (!(p.step > 0)) {
       // a step of 0 or below never reaches the stop
@@ -300,6 +316,31 @@ bool RunPasses(QoTRptStyle* style, QoErr& err) {
   return !err;
 }
 
+// A report of which no element got a value is refused with the object's reason when the
+// object can tell why (a figure of merit whose coverage is not computed), rather than written
+// out empty and taken as done.
+bool NothingYet(const char* path, const QoTRptStyle* style, QoErr& err) {
+  for (int32_t s = 0; style->Sections && s < style->Sections->count; ++s) {
+    auto* sec = static_cast<const QoTRptSection*>(style->Sections->entries[s]);
+    for (int32_t l = 0; sec->Lines && l < sec->Lines->count; ++l) {
+      auto* line = static_cast<const QoTRptLine*>(sec->Lines->entries[l]);
+      for (int32_t k = 0; line->Elements && k < line->Elements->count; ++k) {
+        auto* el = static_cast<const QoTRptElement*>(line->Elements->entries[k]);
+        if (el->Data && el->Data->count > 0) return false;
+      }
+    }
+  }
+  QoErr he = 0;
+  if (QoUtHasHandler(path, QO_LOCAL, "ReportNotReady", he) != 1) return false;
+  he = 0;
+  const auto* why = reinterpret_cast<const char*>(ExecFirst(path, QO_LOCAL, "ReportNotReady", 0, he));
+  if (!why || he) return false;
+  err = QO_RPT_ERR_MISSING;
+  const std::string text = std::string("report \"") + (style->Name ? style->Name : "") + "\": " + why;
+  QoUtErrorPostReason(err, kSource, __LINE__, path, text.c_str());
+  return true;
+}
+
 }  // namespace
 
 void QoRptApplyIpcTimes(QoTRptStyle* style, const QoTRptIpcRequest* req) {
@@ -365,6 +406,11 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
     auto* ref = static_cast<const QoTRptStyleRef*>(styles->entries[i]);
     if (ref->Name && req->styleName && std::strcmp(ref->Name, req->styleName) == 0) found = ref;
   }
+  // a style named in other capitals than the library's ("fixed position") is that style
+  for (int32_t i = 0; i < styles->count && !found; ++i) {
+    auto* ref = static_cast<const QoTRptStyleRef*>(styles->entries[i]);
+    if (ref->Name && req->styleName && strcasecmp(ref->Name, req->styleName) == 0) found = ref;
+  }
   if (found) {
     QoErr lde = 0;
     ExecFirst(path, QO_UPLOCAL, "LoadRptStyle", reinterpret_cast<QoWord>(found), lde);
@@ -415,16 +461,17 @@ QoWord QoRptCreateRptIPC(const char* path, QoWord data, QoWord arg, QoErr& err) 
   switch (req->mode) {
     case QO_RPT_IPC_SAVEAS: {
       if (!QoRptBuildReportText(path, style, 1, 0, err) || err) return 0;
+      if (NothingYet(path, style, err)) return 0;
       return named(QoRptOutput(path, style, QO_RPT_OUT_SAVE, 0, req->fileName, 0, &err));
     }
     case QO_RPT_IPC_EXPORT:
     case QO_RPT_IPC_EXPORTCOMPLETE: {
-      if (!RunPasses(style, err)) return 0;
+      if (!RunPasses(style, err) || NothingYet(path, style, err)) return 0;
       const int32_t mode = req->mode == QO_RPT_IPC_EXPORT ? QO_RPT_OUT_EXPORT : QO_RPT_OUT_LAYOUT;
       return named(QoRptOutput(path, style, mode, 0, req->fileName, 0, &err));
     }
     case QO_RPT_IPC_LINES: {
-      if (!RunPasses(style, err)) return 0;
+      if (!RunPasses(style, err) || NothingYet(path, style, err)) return 0;
       return QoRptOutput(path, style, QO_RPT_OUT_LINES, 0, nullptr, 0, &err);
     }
     default:

@@ -467,3 +467,28 @@ TEST_F(Program, SavedObjectsHoldTheirDescriptionOnce) {
     EXPECT_EQ(n, 1u) << file << "\n" << text;
   }
 }
+
+// Each dated table says once at start which file it is, where it ends and what later dates take.
+TEST_F(Program, DatedTablesSayWhereTheyEndAtStart) {
+  // a leap-second file one entry short ends with it
+  std::string leap = ReadFile(Source("Astro/LeapSecond.dat"));
+  leap = leap.substr(leap.find('\n') + 1);
+  leap = "27\n" + leap.substr(0, leap.rfind("2017 JAN"));
+  WriteFile(install + "/PyxData/Astro/LeapSecond.dat", leap);
+  Result r = Run({});
+  EXPECT_NE(r.err.find("I Start-up step 13, leap seconds: done - 27 entries from " + install +
+                       "/PyxData/Astro/LeapSecond.dat, the last on 1 Jul 2015 (TAI - UTC 36 s); later dates take 36 s"),
+            std::string::npos)
+      << r.err;
+  const std::string eop = "The Earth orientation data " + Bodies() + "/Earth/EOP.dat end on ";
+  EXPECT_EQ(Occurrences(r.err, eop), 1u) << r.err;
+  const size_t at = r.err.find(eop);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(r.err.find(": later dates hold its last UT1 - UTC (", at), std::string::npos) << r.err;
+  EXPECT_EQ(Occurrences(r.err, "The solar flux predictions " + Bodies() +
+                                   "/Earth/SolFlx0685.dat run from May 2026 to Oct 2041: the lifetime tool refuses "
+                                   "an epoch before them and repeats their last 132 months (one solar cycle) after "
+                                   "them"),
+            1u)
+      << r.err;
+}

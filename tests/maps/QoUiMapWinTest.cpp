@@ -521,6 +521,27 @@ TEST_F(MapWindows, WindowLayoutWordsAndTheDefaultPlacement) {
   EXPECT_EQ(m->window->frameBottom, 996);
 }
 
+TEST_F(MapWindows, ALayoutWithoutSizeTakesTheDefaultPlacement) {
+  QoTGxMapEntry* m = Open();
+  QoGxMapSetScreenSize(1280, 1000);
+  // a scenario made by commands and saved before its map was ever shown writes every edge as 0
+  FILE* f = Text("BEGIN Map MapNum 1 BEGIN WindowLayout VariableAspectRatio Yes MapTop 0 MapBottom 0 MapLeft 0 "
+                 "MapRight 0 Status 0 END WindowLayout END Map END MapData\n");
+  QoErr e = 0;
+  QoGxMapDataLoad(f, 0, e);
+  std::fclose(f);
+  EXPECT_EQ(m->window->frameLeft, 4);
+  EXPECT_EQ(m->window->frameTop, 1000 - 480 - 4);
+  EXPECT_EQ(m->window->frameRight, 964);
+  EXPECT_EQ(m->window->frameBottom, 996);
+  EXPECT_EQ(m->window->frameShow, 9);
+  // an inside-out layout is no size either
+  f = Text("MapTop 300 MapBottom 10 MapLeft 20 MapRight 620 Status 3 END WindowLayout\n");
+  EXPECT_NE(QoGxMapWindowLayoutLoad(f, m), 0);
+  std::fclose(f);
+  EXPECT_EQ(m->window->frameRight, 964);
+}
+
 TEST_F(MapWindows, SoftVtrFramesAndItsRefusals) {
   QoTGxMapEntry* m = Open();
   QoUtErrorRecorder posts;

@@ -100,6 +100,38 @@ TEST_F(CentralBodyBlocks, ARefusedConstantChangesNothing) {
   }
 }
 
+// A word of no keyword in AstroConstants, and a date the Epoch or Interval block cannot take,
+// are said with the file's line and what is kept; nothing is taken from them.
+TEST_F(CentralBodyBlocks, UnreadableWordsOfTheScenarioBlocksAreSaid) {
+  QoTScenario* sc = MakeScenario();
+  pyxtest::Posts().clear();
+  Read(QoScAstroConstantsLoad, "\nOblateness 0.3\nEND AstroConstants\n", reinterpret_cast<QoWord>(sc));
+  EXPECT_TRUE(pyxtest::Posted("line 2")) << pyxtest::Posts().size();
+  EXPECT_TRUE(pyxtest::Posted("AstroConstants: OBLATENESS is no keyword of the block"));
+  EXPECT_FALSE(pyxtest::Posted("AstroConstants: 0.3"));
+  EXPECT_EQ(sc->astroConstants, 0);
+
+  QoTScInterval iv{100.0, 200.0, nullptr, nullptr};
+  pyxtest::Posts().clear();
+  Read(QoScIntervalLoad, "\nStart 3 Jul 2007 12:00:00.00\nStop  32 Jul 2007 12:00:00.00\nEND Interval\n",
+       reinterpret_cast<QoWord>(&iv));
+  EXPECT_TRUE(pyxtest::Posted("Interval STOP: '32 Jul 2007 12:00:00.00' is no date")) << pyxtest::Posts().size();
+  EXPECT_TRUE(pyxtest::Posted("line 3"));
+  EXPECT_NE(iv.start, 100.0);
+  EXPECT_GT(iv.start, 200.0);
+  EXPECT_EQ(iv.stop, iv.start + 14400.0);  // the old stop, now before the start, gives way to 4 hours on
+  QoErr e = 0;
+  QoMMemFree(iv.startText, e);
+  QoMMemFree(iv.stopText, e);
+
+  const std::string before = sc->epoch ? sc->epoch : "";
+  pyxtest::Posts().clear();
+  Read(QoScEpochLoad, "\n    Epoch        1 Jul 2007 99:00:00.000\n\nEND Epoch\n", reinterpret_cast<QoWord>(sc));
+  EXPECT_TRUE(pyxtest::Posted("Epoch: '1 Jul 2007 99:00:00.000' is no date")) << pyxtest::Posts().size();
+  EXPECT_EQ(std::string(sc->epoch ? sc->epoch : ""), before);
+  Unload();
+}
+
 TEST_F(CentralBodyBlocks, ANamedConstantSetIsApplied) {
   QoTScenario* sc = MakeScenario();
   ASSERT_EQ(Read(QoScAstroConstantsLoad, "ConstantType WGS72\nEND AstroConstants\n",

@@ -11,6 +11,7 @@
 #include "core/QoUtObject.h"
 #include "objects/access/QoIvGfx.h"
 #include "objects/access/QoIvOps.h"
+#include "objects/places/QoFac.h"
 #include "objects/vehicles/QoVeAttitude.h"
 #include "remote/QoVeRmtAtt.h"
 #include "reports/QoRptLib.h"
@@ -110,6 +111,59 @@ TEST_F(Refusals, EachFailureNamesItsCause) {
   }
   // a command that succeeds posts no failure
   EXPECT_EQ(Cause("GETEPOCH */"), "(no failure post)");
+}
+
+// A word the object takes and refuses: the failure names the refused value and why, and
+// carries the word's usage from the command reference; the object keeps what it had.
+TEST_F(Refusals, ARefusalNamesTheValueAndGivesTheUsage) {
+  Conn()->acknowledge = 0;
+  Conn()->error = 1;
+  ASSERT_EQ(Say("SETPOSITION */Facility/f GEODETIC 40 -105 1.6\nSETCONSTRAINT */Facility/f MINELEVATION 5\n"
+                "NEW / */Satellite/s/Sensor sn\nDEFINE */Satellite/s/Sensor/sn SIMPLECONE 15\n"),
+            "");
+  QoErr e = 0;
+  const QoTFacility* fac = QoFaRec(QoUtGetInstData((std::string(kScPath) + "/Facility/f").c_str(), e));
+  ASSERT_NE(fac, nullptr);
+  const double before[3] = {fac->latitude, fac->longitude, fac->altitude};
+  const struct {
+    const char* cmd;
+    const char* cause;
+    const char* usage;
+  } kCases[] = {
+      {"SETPOSITION */Facility/f Geodetic 95 10 0", "SETPOSITION refused 'Geodetic 95 10 0': the latitude 95 is outside -90 to 90 degrees",
+       "usage: SETPOSITION PATH [GEODETIC|GEOCENTRIC"},
+      {"SETPOSITION */Facility/f GEODETIC 40 x 0", "SETPOSITION refused 'GEODETIC 40 x 0': 'x' is not a number",
+       "usage: SETPOSITION PATH [GEODETIC"},
+      {"SETPOSITION */Facility/f 40 -105", "it takes a system and three values, or three geodetic values",
+       "usage: SETPOSITION PATH [GEODETIC"},
+      {"SETCONSTRAINT */Facility/f MINELEVATION 95", "ElevationAngle refused '95': it takes ON, OFF or a value from -90 to 90 degrees",
+       "usage: SETCONSTRAINT PATH KEYWORD VALUE"},
+      {"SETCONSTRAINT */Facility/f MINELEVATION five", "ElevationAngle refused 'five': not a number, ON or OFF", "usage: SETCONSTRAINT"},
+      {"SETCONSTRAINT */Facility/f ElevationAngle 5", "the constraint ElevationAngle is set with MINELEVATION or MAXELEVATION",
+       "usage: SETCONSTRAINT"},
+      {"DEFINE */Satellite/s/Sensor/sn SIMPLECONE 200", "SIMPLECONE refused '200': SIMPLECONE takes one cone half angle above 0 and at most 90 degrees",
+       "usage: DEFINE PATH"},
+      {"TLEFILELOAD */ elements.tce PROPON", "TLEFILELOAD refused 'elements.tce PROPON': PROPON needs a step in seconds",
+       "usage: TLEFILELOAD * FILE"},
+      {"TLEFILELOAD */ elements.tce PROPON 60 \"1 Jul 2007 12:00:00.00\" \"junk\"", "the stop 'junk' is no date",
+       "usage: TLEFILELOAD"},
+      {"TLEFILELOAD */ /no/such/elements.tce", "no element set was read from /no/such/elements.tce", "usage: TLEFILELOAD"},
+      {"GETREPORT */Satellite/s \"Fixed Position\" \"1 Jul 2007 12:00:00.00\" \"nan\" 60", "'nan' is no date; dates are written",
+       "usage: GETREPORT PATH \"STYLE\""},
+      {"ASPECTRATIO * FOO", "ASPECTRATIO refused 'FOO'", "usage: ASPECTRATIO"},
+      {"MEASURE * FOO", "MEASURE refused 'FOO': the only measurement is DISTANCE", "usage: MEASURE"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cmd);
+    const std::string cause = Cause(c.cmd);
+    EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
+    EXPECT_NE(cause.find(c.usage), std::string::npos) << cause;
+    // a handler that gives its own usage is not given a second one
+    EXPECT_EQ(cause.find("usage: "), cause.rfind("usage: ")) << cause;
+  }
+  EXPECT_EQ(fac->latitude, before[0]);
+  EXPECT_EQ(fac->longitude, before[1]);
+  EXPECT_EQ(fac->altitude, before[2]);
 }
 
 // With acknowledgements on, the peer's NACK is joined in the log by the cause when only the

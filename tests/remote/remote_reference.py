@@ -30,7 +30,8 @@ def dispatcher_words(path, control):
 
 def generated_files_match():
     md = ref.markdown()
-    for rel, want in [("docs/commands.md", md), ("data/PyxData/Help/REMOTE/remote.html", ref.to_html(md))]:
+    for rel, want in [("docs/commands.md", md), ("data/PyxData/Help/REMOTE/remote.html", ref.to_html(md)),
+                      ("src/remote/QoRmtUsage.inc", ref.cpp())]:
         have = open(os.path.join(ROOT, rel)).read()
         assert have == want, "%s differs from what tools/cmdref/commands.py writes: run it" % rel
 

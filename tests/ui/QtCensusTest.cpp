@@ -232,4 +232,54 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
   pyx::SetCurrentEventLoop(nullptr);
 }
 
+// File > Print Setup > 2D Map & Graphs with a figure of merit selected: the Application's page
+// runs the printer set-up, and no window of the selection opens.
+TEST_F(QtCensus, PrintSetupOpensThePrinterSetUpWhateverIsSelected) {
+  qtshots::QtApp("test_ui");
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    const std::string cmds = root + "/print-new";
+    apptest::WriteFile(cmds, "NEW / */CoverageDefinition PctCov\nNEW / */CoverageDefinition/PctCov/FigureOfMerit Fm1\n");
+    ::testing::internal::CaptureStdout();
+    QoPyxRunCommandFile(cmds);
+    ::testing::internal::GetCapturedStdout();
+    const std::string fom = std::string(kScenario) + "/CoverageDefinition/PctCov/FigureOfMerit/Fm1";
+    QoErr err = 0;
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fom.c_str()), err);
+    Settle();
+    ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), fom);
+    qtshell::ModalCloser modal;
+    CPyxView* view = QoUiBrowserView();
+    ASSERT_NE(view, nullptr);
+    std::vector<QAction*> items;
+    Items(BarMenu(shell.MainWindow(), "&File"), items);
+    QAction* graphics = nullptr;
+    for (QAction* a : items) {
+      const QoTUiMenuItem* it = view->MenuItem(a->data().toUInt());
+      if (it && it->command == QoUiOpenTool2Cmd && a->text().contains("2D Map")) graphics = a;
+    }
+    ASSERT_NE(graphics, nullptr);
+    const std::set<QWidget*> before = Shown();
+    graphics->trigger();
+    Settle();
+    std::vector<std::string> titles;
+    for (QWidget* w : Shown())
+      if (!before.count(w)) {
+        titles.push_back(w->windowTitle().toStdString());
+        w->close();
+      }
+    for (const std::string& t : modal.seen) titles.push_back(t);
+    // offscreen the printer set-up itself is not run (no one could answer it): what shows is
+    // only what the tool would wrongly make of the selection
+    for (const std::string& t : titles) EXPECT_EQ(t.find("Print Setup2D"), std::string::npos) << t;
+    EXPECT_TRUE(titles.empty()) << ::testing::PrintToString(titles);
+    Settle();
+    shell.MainWindow()->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
+}
+
 }  // namespace census

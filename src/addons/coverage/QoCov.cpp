@@ -233,6 +233,15 @@ QoWord ReturnStatusBitH(const char*, QoWord data, QoWord arg, QoErr& err) {
 }
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
+// Why a report of the definition would come out empty: asked by the reports when no provider
+// answered anything.
+QoWord ReportNotReady(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  const auto* d = reinterpret_cast<const QoTCvDefinition*>(data);
+  const bool computed = d && d->grid.regions && d->grid.computedLevel > 0;
+  return computed ? 0 : reinterpret_cast<QoWord>("coverage not computed");
+}
+
 QoWord IntervalUpdate(const char* path, QoWord data, QoWord arg, QoErr& err) {
   err = 0;
   QoTCvDefinition* d = Def(data);
@@ -424,6 +433,7 @@ constexpr QoTMethod kMethods[] = {
     {"GetGrid", GetGridH, 0},
     {"RemoteMessage", QoCvRemoteMessage, 0},
     {"TimePeriod", GetCoverageIntervalH, 0},
+    {"ReportNotReady", ReportNotReady, 0},
     {"IsViewBase", Zero, 1},
     {"IsViewDest", Zero, 1},
 };

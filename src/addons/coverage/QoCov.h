@@ -304,6 +304,14 @@ void QoCvWalkRegionsAt(double t, int32_t mode, QoTList* regions, int32_t deepest
 // The mode test of the "At" walks on one access list (null: never visited).
 bool QoCvPassesMode(const QoTList* accesses, double t, int32_t mode);
 
+// The boundary an area target is given to stand for the region: a list of {latitude, longitude,
+// height} (owned, of the region's point height). An area target joins its corners by great
+// circles, which cut into a cell along the parallel nearer the equator, and is seen by a narrow
+// sensor only where a sample of its edges or a ray of the pattern falls in it. A grid cell's
+// edges are therefore given in pieces of at most 2 degrees, those along a parallel set out just
+// enough that each passes outside it, so that the target holds every point of its cell and is
+// seen whenever one of them is.
+QoTList* QoCvRegionBoundary(const QoTCvRegion* r, QoErr& err);
 int32_t QoCvPointInRegion(const QoTCvPoint* p, const QoTCvRegion* r, QoErr& err);
 int32_t QoCvLocationInRegion(double lat, double lon, const QoTCvRegion* r);
 void QoCvRegionsAt(QoTList* regions, const double* latLon, QoTList** result, QoErr& err);

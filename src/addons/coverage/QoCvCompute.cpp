@@ -264,15 +264,7 @@ QoErr RegionPass(Pass& p, RegionLanes* lanes, QoTList* items, int32_t L) {
     QoErr e = 0;
     const double pos[3] = {r->centreLat, r->centreLon, r->centreHeight};
     ExecFirst(d->tempAreaPath, QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
-    QoTList* corners = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
-    for (int32_t k = 0; k < r->cornerCount; ++k) {
-      auto* c = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
-      if (!c) break;
-      c[0] = r->corners[2 * k];
-      c[1] = r->corners[2 * k + 1];
-      c[2] = r->pointHeight;
-      QoUtListAddEntry(c, corners, e);
-    }
+    QoTList* corners = QoCvRegionBoundary(r, e);
     e = 0;
     ExecFirst(d->tempAreaPath, QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(corners), e);
     QoErr de = 0;

@@ -666,6 +666,77 @@ int32_t QoCvPointInRegion(const QoTCvPoint* p, const QoTCvRegion* r, QoErr& err)
   return QoCvLocationInRegion(p->latitude, p->longitude, r);
 }
 
+QoTList* QoCvRegionBoundary(const QoTCvRegion* r, QoErr& err) {
+  err = 0;
+  if (!r) return err = QO_CV_ERR_ARG, nullptr;
+  QoTList* out = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, err);
+  if (!out) return nullptr;
+  const int32_t n = r->cornerCount;
+  auto lat = [r](int32_t k) { return r->corners[2 * k]; };
+  auto lon = [r](int32_t k) { return r->corners[2 * k + 1]; };
+  auto add = [&](double la, double lo) {
+    auto* c = static_cast<double*>(QoMMemAlloc(3, sizeof(double), err));
+    if (!c) return false;
+    c[0] = la;
+    c[1] = lo;
+    c[2] = r->pointHeight;
+    QoUtListAddEntry(c, out, err);
+    return !err;
+  };
+  // custom regions are the polygons they were drawn as
+  const bool cell = !(r->flags & QO_CV_CUSTOM) && !r->polygon && n >= 3 && r->corners;
+  constexpr double kPiece = 2 * kDegToRad;
+  // the edge from corner k: its pieces and, along a parallel, the latitude they are set at
+  struct Edge {
+    int32_t pieces = 1;
+    double lat = 0;
+    bool along = false;
+  };
+  std::vector<Edge> edges(static_cast<size_t>(std::max(n, 0)));
+  const double inside = 0.5 * (r->minLat + r->maxLat);
+  for (int32_t k = 0; cell && k < n; ++k) {
+    const int32_t j = (k + 1) % n;
+    double dl = lon(j) - lon(k);
+    while (dl > kPi) dl -= 2 * kPi;
+    while (dl < -kPi) dl += 2 * kPi;
+    Edge& e = edges[static_cast<size_t>(k)];
+    e.lat = lat(k);
+    const double dphi = lat(j) - lat(k);
+    e.along = std::fabs(dphi) <= 1e-12;
+    e.pieces = std::max(1, static_cast<int32_t>(std::ceil(std::fabs(e.along ? dl : dphi) / kPiece - 1e-9)));
+    if (!e.along || std::fabs(dl) < 1e-12) continue;
+    // a great circle between two points of a parallel runs poleward of it: that is into the
+    // cell when the cell lies on the parallel's pole side
+    if ((inside - lat(k)) * lat(k) > 0) {
+      const double h = 0.5 * std::fabs(dl) / e.pieces;
+      e.lat = std::atan(std::tan(lat(k)) * std::cos(h));
+    }
+  }
+  for (int32_t k = 0; k < n && !err; ++k) {
+    const Edge& e = edges[static_cast<size_t>(k)];
+    const Edge& before = edges[static_cast<size_t>((k + n - 1) % n)];
+    // a corner set out with the parallel edges it starts or ends
+    double la = lat(k);
+    if (cell && e.along && std::fabs(e.lat) < std::fabs(la)) la = e.lat;
+    if (cell && before.along && std::fabs(before.lat) < std::fabs(la)) la = before.lat;
+    if (!add(la, lon(k))) break;
+    if (!cell) continue;
+    const int32_t j = (k + 1) % n;
+    double dl = lon(j) - lon(k);
+    while (dl > kPi) dl -= 2 * kPi;
+    while (dl < -kPi) dl += 2 * kPi;
+    const double dphi = lat(j) - lat(k);
+    for (int32_t i = 1; i < e.pieces && !err; ++i)
+      if (!add(e.along ? e.lat : lat(k) + dphi * i / e.pieces, lon(k) + dl * i / e.pieces)) break;
+  }
+  if (err) {
+    QoErr de = 0;
+    QoUtListDelete(out, de);
+    return nullptr;
+  }
+  return out;
+}
+
 void QoCvRegionsAt(QoTList* regions, const double* ll, QoTList** result, QoErr& err) {
   err = 0;
   if (!regions || !ll) return void(err = QO_CV_ERR_ARG);

@@ -172,6 +172,8 @@ void QoAsCbStartup(const char* home, QoTList* propagators, QoErr& err) {
                 "No Earth orientation data (%s%s): UT1 - UTC and the pole coordinates are taken as 0",
                 dir ? Join(dir, "EOP.dat").c_str() : "EOP.dat",
                 dir ? " holds fewer than two records" : " was not found in the central-body folders");
+  else
+    QoAsEopSayEnd();
   if (dir) QoMMemFree(dir, e);
 }
 

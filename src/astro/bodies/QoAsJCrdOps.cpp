@@ -721,6 +721,17 @@ void QoAsEopSayPastSpan(const char* owner, double utcJd) {
               DayText(last.date + 2400000.5).c_str(), last.ut1MinusUtc, last.x, last.y);
 }
 
+void QoAsEopSayEnd() {
+  const QoTAsEopEntry& last = g_eop.fileLast;
+  if (g_eop.file.empty() || last.date <= 0) return;
+  const double end = last.date + 2400000.5;
+  // a note: a scenario or computation past the end is warned of when it comes
+  QoUtMsgPost(QO_MSG_INFO, 1, 0, 0, "QoAsJCrdOps", __LINE__,
+              "The Earth orientation data %s end on %s: later dates hold its last UT1 - UTC (%.7f s) and pole "
+              "(x %.6f\", y %.6f\"); a newer file of the same form can be named in the user settings (EOPFile)",
+              g_eop.file.c_str(), DayText(end).c_str(), last.ut1MinusUtc, last.x, last.y);
+}
+
 void QoAsEopLocate(double jd, QoErr& code) {
   int32_t n = Count();
   if (n < 2) {

@@ -58,6 +58,8 @@ void QoAsEopLocate(double jd, QoErr& code);
 // Says once a run, naming the owner (a scenario), when its span reaching to the UTC Julian
 // date goes more than a day past the last record of the file read or checked last.
 void QoAsEopSayPastSpan(const char* owner, double utcJd);
+// Says which file the Earth orientation data come from, the day they end and what later dates hold.
+void QoAsEopSayEnd();
 double QoAsEopUt1MinusUtc(double jd, QoErr& err);
 // QoAsEopUt1MinusUtc of each of count dates (rising dates keep to one bracket for long),
 // with the same values and the same bracket left behind.

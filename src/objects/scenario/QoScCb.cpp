@@ -243,7 +243,17 @@ QoWord QoScAstroConstantsLoad(FILE* f, QoWord data, QoErr& err) {
         if (HasEarthConsts(b)) static_cast<QoTAsEarthConst*>(b->BodyData)->constType = t;
         break;
       }
-      default: return;
+      default: {
+        // a word of no keyword is said, with what the block takes; a number is the value of one
+        char* end = nullptr;
+        std::strtod(key.c_str(), &end);
+        if (end && *end == '\0' && end != key.c_str()) return;
+        const std::string why = "AstroConstants: " + key + " is no keyword of the block (EQUATORIALRADIUS, POLARRADIUS, "
+                                "FLATTENINGFACTOR, GRAVCOEFF, J2HARMONIC, J4HARMONIC, ROTATIONRATE, CONSTANTTYPE); "
+                                "it is passed over";
+        QO_POST_WHY(QO_ERR_DB_PARSE, QoDbStreamPlace(f).c_str(), why.c_str());
+        return;
+      }
     }
     sc->astroConstants = 1;
   });

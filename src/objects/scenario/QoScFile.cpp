@@ -1,6 +1,7 @@
 // The scenario file: LOAD, LOADPP, SAVE and QuickSave, and the Epoch, Interval and
 // Animation blocks.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -109,11 +110,6 @@ std::string ExactSecondsToDate(double t) {
 }
 
 // The seconds of the date on the rest of the line, to every digit it gives.
-double ReadExactDate(FILE* f) {
-  QoErr e;
-  return ExactDateSeconds(QoUtStrReadLine(f), e);
-}
-
 // The date text cut three characters after its last '.', so the seconds keep two decimals.
 std::string TwoDecimals(std::string text) {
   size_t dot = text.rfind('.');
@@ -207,6 +203,7 @@ QoWord QoScEpochLoad(FILE* f, QoWord data, QoErr& err) {
     Post(err, __LINE__);
     return 0;
   }
+  const std::string place = QoDbStreamPlace(f);
   char* text = QoDbEpochLoad(f, err);
   if (!text) return 0;
   QoErr e = 0;
@@ -220,6 +217,9 @@ QoWord QoScEpochLoad(FILE* f, QoWord data, QoErr& err) {
       err = e;
       Post(err, __LINE__);
       QO_POST_MORE(err, text);
+      const std::string why = std::string("Epoch: '") + text + "' is no date (dates are written \"1 Jul 2007 12:00:00.000\"); the epoch stays " +
+                              (sc->epoch && *sc->epoch ? sc->epoch : "as it was");
+      QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
     } else {
       QoScSetText(sc->epoch, text);
       rec.zone = QoUtFileNewText("Z");
@@ -242,25 +242,42 @@ QoWord QoScIntervalLoad(FILE* f, QoWord data, QoErr& err) {
     return 0;
   }
   static const char* const keys[] = {"STARTSTR", "STOPSTR", "START", "STOP"};
-  QoScReadBlock(f, "INTERVAL", keys, 4, [&](int k, const std::string&) {
+  // A date the reader cannot take is said with the file's place and leaves the value as it was.
+  auto date = [f](const std::string& key, bool exact, std::string& text, double& out) {
+    const std::string place = QoDbStreamPlace(f);
+    text = QoUtStrReadLine(f);
+    QoErr e = 0;
+    const double t = exact ? ExactDateSeconds(text, e) : QoScDateSeconds(text.c_str(), e);
+    if (!e && std::isfinite(t)) {
+      out = t;
+      return true;
+    }
+    std::string given = text;
+    while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.pop_back();
+    given.erase(0, given.find_first_not_of(" \t"));
+    const std::string why = "Interval " + key + ": '" + given + "' is no date (dates are written \"1 Jul 2007 12:00:00.00\"); " +
+                            "it is not taken";
+    QO_POST_WHY(QO_ERR_DB_PARSE, place.c_str(), why.c_str());
+    return false;
+  };
+  QoScReadBlock(f, "INTERVAL", keys, 4, [&](int k, const std::string& key) {
     std::string text;
     switch (k) {
       case 0:
         g_intervalText = 1;
-        iv->start = ReadDate(f, text);
-        QoScSetText(iv->startText, text.c_str());
+        if (date(key, false, text, iv->start)) QoScSetText(iv->startText, text.c_str());
         break;
       case 1:
         g_intervalText = 1;
-        iv->stop = ReadDate(f, text);
+        if (!date(key, false, text, iv->stop) && iv->stop >= iv->start) break;
         if (iv->stop >= iv->start)
           QoScSetText(iv->stopText, text.c_str());
         else
           iv->stop = iv->start + 14400.0;
         break;
-      case 2: iv->start = ReadExactDate(f); break;
+      case 2: date(key, true, text, iv->start); break;
       case 3:
-        iv->stop = ReadExactDate(f);
+        if (!date(key, true, text, iv->stop) && iv->stop >= iv->start) break;
         if (iv->stop < iv->start) {
           g_intervalText = 1;
           iv->stop = iv->start + 14400.0;

@@ -627,9 +627,9 @@ QoWord QoUiOpenToolCmd(uint32_t, QoWord name, QoTUiMenuItem*) {
   return 0;
 }
 QoWord QoUiOpenTool2Cmd(uint32_t, QoWord name, QoTUiMenuItem*) {
-  QoTUiShell* s = QoUiShellGet();
+  // the print set-up pages are the Application's, whatever the browser has selected
   QoErr e = 0;
-  if (s) QoUiOpenWindow(s->selectedPath, QO_WIN_TOOL2, reinterpret_cast<const char*>(name), 0, 0, e);
+  if (QoUiShellGet()) QoUiOpenWindow(QO_APP_PATH, QO_WIN_TOOL2, reinterpret_cast<const char*>(name), 0, 0, e);
   return 0;
 }
 QoWord QoUiOpenModalSheetCmd(uint32_t, QoWord name, QoTUiMenuItem*) {

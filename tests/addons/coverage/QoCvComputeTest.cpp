@@ -9,6 +9,9 @@
 #include "core/QoMMem.h"
 #include "objects/access/QoIvExt.h"
 #include "objects/access/QoIvState.h"
+#include "objects/sensors/QoSn.h"
+#include "objects/sensors/QoSnShapes.h"
+#include "objects/sensors/QoSnTypes.h"
 
 namespace {
 
@@ -59,14 +62,8 @@ Ivs DirectRegion(const std::string& asset, const QoTCvDefinition* d, const QoTCv
   const double pos[3] = {r->centreLat, r->centreLon, r->centreHeight};
   e = 0;
   ExecFirst(probe.c_str(), QO_LOCAL, "SetPos", reinterpret_cast<QoWord>(pos), e);
-  QoTList* corners = QoUtListCreate(nullptr, nullptr, QO_LIST_APPEND, e);
-  for (int32_t k = 0; k < r->cornerCount; ++k) {
-    auto* c = static_cast<double*>(QoMMemAlloc(3, sizeof(double), e));
-    c[0] = r->corners[2 * k];
-    c[1] = r->corners[2 * k + 1];
-    c[2] = r->pointHeight;
-    QoUtListAddEntry(c, corners, e);
-  }
+  QoTList* corners = QoCvRegionBoundary(r, e);
+  EXPECT_EQ(e, 0u);
   e = 0;
   ExecFirst(probe.c_str(), QO_LOCAL, "SetBoundary", reinterpret_cast<QoWord>(corners), e);
   QoUtListDelete(corners, e);
@@ -120,6 +117,45 @@ TEST_F(CoverageWorld, PointsSeeWhatTheirOwnAccessSees) {
   pcttest::Rec().titles.clear();
   QoCvComputeAccesses(path.c_str(), d, nullptr, err);
   EXPECT_TRUE(pcttest::Rec().titles.empty());
+}
+
+// A narrow cone over a band whose rows of cells differ in width: the points along the southern
+// edge of the northern cells (the first row with fewer longitudes) are seen as long as their own
+// access says, not cut to the windows of a region the cone was not found in.
+TEST_F(CoverageWorld, ANarrowConeSeesThePointsAlongEveryCellEdge) {
+  const std::string sensor = kCbers + "/Sensor/cone";
+  QoErr err = 0;
+  QoUtCreateInst((kCbers + "/Sensor").c_str(), "cone", err);
+  ASSERT_EQ(err, 0u);
+  QoTSnPattern want{QoSnFindPatternType("SimpleCone", err), nullptr};
+  QoTSnSimpleCone cone{15 * kDeg};
+  want.data = &cone;
+  EXPECT_EQ(ExecFirst(sensor.c_str(), QO_LOCAL, "SetPatternType", reinterpret_cast<QoWord>(&want), err), 1u);
+  QoSnPatternTypeFree(want.type, err);
+  QoTCvDefinition* d = MakeBand("narrow", 30, 60, 2, 86400);
+  ASSERT_NE(d, nullptr);
+  const std::string path = kCovSlot + "/narrow";
+  QoCvAddAsset(path.c_str(), d, Data(sensor), err);
+  ASSERT_EQ(err, 0u);
+  QoCvComputeAccesses(path.c_str(), d, nullptr, err);
+  ASSERT_EQ(err, 0u);
+  // the rows of points next to a cell edge, and their neighbours
+  int32_t checked = 0, seen = 0;
+  for (int32_t i = 0; i < d->grid.regions->count; ++i) {
+    auto* r = static_cast<QoTCvRegion*>(d->grid.regions->entries[i]);
+    const double rowHalf = (r->maxLat - r->minLat) / 9;
+    for (QoTCvPoint* p : Points(r)) {
+      if (p->latitude - r->minLat > rowHalf && r->maxLat - p->latitude > rowHalf) continue;
+      const Ivs got = Of(p->accesses);
+      seen += !got.empty();
+      // the ends as the cone's own search finds them (to its few milliseconds)
+      ExpectSame(got, Direct(sensor, d, p->latitude, p->longitude), 5e-3,
+                 "point " + std::to_string(p->latitude / kDeg) + " " + std::to_string(p->longitude / kDeg));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 300);
+  EXPECT_GT(seen, 50);
 }
 
 // The accesses of every point, in grid order.

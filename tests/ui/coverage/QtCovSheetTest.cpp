@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QListWidget>
 
 #include "../QtPageShots.h"
 #include "CovPagesWorld.h"
@@ -243,6 +244,42 @@ TEST_F(QtCovSheet, PointDefinitionShowsTheSeedAndOkKeepsIt) {
   Apply(cov, "BasicGrid", grid);
   Free(cov, "BasicGrid", grid);
   EXPECT_EQ(Cv()->seed, kourou);
+}
+
+// The sensors and radios below vehicles and facilities are listed beside the vehicles, and one
+// chosen and assigned on the page is the definition's asset after Apply.
+TEST_F(QtCovSheet, TheAssetsPageListsSensorsAndRadiosBelowTheirObjects) {
+  const std::string cone = Make(objpages::kSat1 + "/Sensor/Cone");
+  const std::string rx = Make(objpages::kCanberra + "/Receiver/Rx");
+  QWidget* page = OpenPage(cov, "CoverageDefinition", "Assets");
+  ASSERT_NE(page, nullptr);
+  auto* tree = page->findChild<QListWidget*>();
+  ASSERT_NE(tree, nullptr);
+  QListWidgetItem* coneItem = nullptr;
+  bool sat = false, receiver = false;
+  for (int i = 0; i < tree->count(); ++i) {
+    const QString t = tree->item(i)->text().trimmed();
+    sat = sat || t == "Sat1";
+    receiver = receiver || t == "Canberra/Rx";
+    if (t == "Sat1/Cone") coneItem = tree->item(i);
+  }
+  EXPECT_TRUE(sat);
+  EXPECT_TRUE(receiver);
+  ASSERT_NE(coneItem, nullptr);
+  tree->clearSelection();
+  coneItem->setSelected(true);
+  QApplication::processEvents();
+  QPushButton* assign = nullptr;
+  for (QPushButton* b : page->findChildren<QPushButton*>())
+    if (b->text() == "Assign") assign = b;
+  ASSERT_NE(assign, nullptr);
+  ASSERT_TRUE(assign->isEnabled());
+  assign->click();
+  QApplication::processEvents();
+  PressApply();
+  ASSERT_NE(Cv()->assets, nullptr);
+  ASSERT_EQ(Cv()->assets->count, 1);
+  EXPECT_EQ(static_cast<const QoTCvAsset*>(Cv()->assets->entries[0])->object, Data(cone));
 }
 
 }  // namespace

@@ -157,6 +157,15 @@ QoWord Suffixes(const char*, QoWord, QoWord, QoErr& err) {
 
 QoWord Zero(const char*, QoWord, QoWord, QoErr& err) { return err = 0, 0; }
 
+// Why a report of the figure of merit would come out empty (see the coverage definition's).
+QoWord ReportNotReady(const char*, QoWord data, QoWord, QoErr& err) {
+  err = 0;
+  const auto* fm = reinterpret_cast<const QoTFmDefinition*>(data);
+  const QoTCvDefinition* d = fm ? fm->parent : nullptr;
+  const bool computed = d && d->grid.regions && d->grid.computedLevel > 0;
+  return computed ? 0 : reinterpret_cast<QoWord>("coverage not computed");
+}
+
 constexpr QoTMethod kMethods[] = {
     {"NEW", New, 0},
     {"UNLOAD", Unload, 0},
@@ -168,6 +177,7 @@ constexpr QoTMethod kMethods[] = {
     {"REFNOTIFY", RefNotify, 0},
     {"EvaluateSatisfaction", EvaluateSatisfaction, 0},
     {"RemoteMessage", QoFmRemoteMessage, 0},
+    {"ReportNotReady", ReportNotReady, 0},
     {"IsViewBase", Zero, 1},
     {"IsViewDest", Zero, 1},
 };

@@ -40,8 +40,10 @@ QoTList* Bands(bool latitude, QoErr& err) {
   for (int32_t i = 0; list && i < n && !err; ++i) {
     auto* b = QoMMemNew<QoTUtInterval>(err);
     if (!b) break;
-    const double c = first + i * kBandStep;
-    *b = {c - kBandHalf, c + kBandHalf, 0, nullptr};
+    // neighbours share one edge, worked out once: apart, the rounding of c + half and of the next
+    // c - half leaves gaps where a grid latitude such as 32.5 degrees falls in no band
+    const double c = first + i * kBandStep, next = first + (i + 1) * kBandStep;
+    *b = {c - kBandHalf, next - kBandHalf, 0, nullptr};
     QoUtListAddEntry(b, list, err);
   }
   return list;

@@ -73,6 +73,36 @@ std::vector<QoWord> Children(const std::string& path) {
   return out;
 }
 
+// The assets that stand below an object (a satellite's sensors, a facility's receivers, a
+// sensor's transmitter...), each a top-level node of its own, named by its path below the
+// scenario.
+void NestedNodes(QoTUiCvAsset* b, const std::string& owner, const std::string& label, int32_t depth) {
+  if (depth > 8) return;
+  QoErr e = 0;
+  int32_t nc = 0;
+  char** classes = QoUtGetChildClassNames(owner.c_str(), &nc, e);
+  for (int32_t c = 0; classes && c < nc; ++c) {
+    const std::string slot = owner + "/" + classes[c];
+    const bool asset = QoCvIsAssetClass(classes[c]) != 0;
+    int32_t ni = 0;
+    QoErr ce = 0;
+    char** names = QoUtGetInstNames(slot.c_str(), &ni, ce);
+    for (int32_t i = 0; names && i < ni; ++i) {
+      const std::string p = slot + "/" + names[i], name = label + "/" + names[i];
+      QoErr ve = 0;
+      if (asset) {
+        QoTUiCvAssetNode n;
+        n.object = QoUtGetInstData(p.c_str(), ve);
+        n.name = name;
+        if (n.object && !ve) b->nodes.push_back(n);
+      }
+      NestedNodes(b, p, name, depth + 1);
+    }
+    QoUtFreeNames(names, ni);
+  }
+  QoUtFreeNames(classes, nc);
+}
+
 void AssetNodes(QoTUiCvAsset* b) {
   b->nodes.clear();
   const std::string root = QoCvRootPath(b->path.c_str());
@@ -80,7 +110,7 @@ void AssetNodes(QoTUiCvAsset* b) {
   int32_t nc = 0;
   char** classes = QoUtGetChildClassNames(root.c_str(), &nc, e);
   for (int32_t c = 0; classes && c < nc; ++c) {
-    if (!QoCvIsAssetClass(classes[c])) continue;
+    const bool asset = QoCvIsAssetClass(classes[c]) != 0;
     const std::string slot = root + "/" + classes[c];
     int32_t ni = 0;
     QoErr ce = 0;
@@ -88,7 +118,12 @@ void AssetNodes(QoTUiCvAsset* b) {
     for (int32_t i = 0; names && i < ni; ++i) {
       const std::string p = slot + "/" + names[i];
       QoErr ve = 0;
-      if (!ExecFirst(p.c_str(), QO_UPLOCAL, "ValidCoverageObject", 0, ve) || ve) continue;
+      // chains and constellations hold their members as sub-assets, not as objects below them
+      const bool group = std::strcmp(classes[c], "Chain") == 0 || std::strcmp(classes[c], "Constellation") == 0;
+      if (!asset || !ExecFirst(p.c_str(), QO_UPLOCAL, "ValidCoverageObject", 0, ve) || ve) {
+        if (!group) NestedNodes(b, p, names[i], 1);
+        continue;
+      }
       QoTUiCvAssetNode top;
       top.object = QoUtGetInstData(p.c_str(), ve);
       top.name = names[i];
@@ -102,6 +137,7 @@ void AssetNodes(QoTUiCvAsset* b) {
         child.parent = at;
         b->nodes.push_back(child);
       }
+      if (!group) NestedNodes(b, p, names[i], 1);
     }
     QoUtFreeNames(names, ni);
   }
