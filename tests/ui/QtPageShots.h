@@ -1,5 +1,5 @@
 // What the tests of Qt sheets share: the one QApplication, the widget a form label names, the
-// mean colour inside a widget of a grab, and a grab written next to the test program.
+// mean colour inside a widget of a grab, and a grab written to the run's pictures folder.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <string>
+
+#include "RunFolders.h"
 
 namespace qtshots {
 
