@@ -122,11 +122,28 @@ shown_count() {
 wait_count() {
   wait_for 60 "$2 shown windows named \"$1\"" shown_count "$1" "$2"
 }
+# the window of the keyboard's focus is that one
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 focus() {  # without a window manager the pointer's window takes the keys
   xdotool mousemove --window "$1" 100 100 2>/dev/null || true
   xdotool windowfocus "$1" 2>/dev/null || true
-  sleep 1
+  wait_for 30 "the keyboard's focus on window $1" has_focus "$1" || true
 }
+# the window's upper-left corner stands at X Y on the screen
+stands_at() {
+  local g
+  g=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  [ "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$g")" = "$2" ] &&
+    [ "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$g")" = "$3" ]
+}
+# move_window WINDOW X Y: moved there, and waited for until the server has it there
+move_window() {
+  xdotool windowmove "$1" "$2" "$3"
+  wait_for 30 "window $1 to stand at $2,$3" stands_at "$1" "$2" "$3"
+}
+# the number of pyx's (`pid`) windows shown
+pyx_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+pyx_windows_are() { [ "$(pyx_windows)" = "$1" ]; }
 typein() {  # keys into that window
   focus "$1"
   xdotool type --delay 20 "$2"
