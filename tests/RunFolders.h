@@ -28,10 +28,12 @@ namespace pyxtest {
 
 namespace detail {
 
-inline std::string TempBase() {
+// TMPDIR as the program found it: fixtures point it at folders of their own, removed with them
+inline const std::string kTempBase = [] {
   const char* t = std::getenv("TMPDIR");
-  return t && *t ? t : "/tmp";
-}
+  return std::string(t && *t ? t : "/tmp");
+}();
+inline const std::string& TempBase() { return kTempBase; }
 
 inline std::string Program() { return program_invocation_short_name; }
 
