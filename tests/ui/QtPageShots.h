@@ -132,6 +132,19 @@ inline void Settle(QWidget* d) {
           10000);
 }
 
+// Resizes a shown window to WANT and waits until the widget and its window both have it, up to
+// 10 s times the factor. The X server's confirmation of an earlier size, arriving after the
+// resize, takes the widget back to that size: the size is asked again until it holds.
+inline bool ResizeShown(QWidget* w, QSize want) {
+  WaitExposed(w);
+  return WaitFor(
+      [&] {
+        if (w->size() != want) w->resize(want);
+        return w->size() == want && (!w->windowHandle() || w->windowHandle()->geometry().size() == want);
+      },
+      10000);
+}
+
 inline QImage Shot(QDialog* d, const char* dir, const char* file) {
   Settle(d);
   QImage shot = d->grab().toImage();
