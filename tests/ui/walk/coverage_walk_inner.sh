@@ -28,7 +28,6 @@ must() {
 select_row() {
   shot browser
   click_text browser QTreeWidget "$1" || fail "the browser shows no $1"
-  sleep 1
 }
 # a row by its place between two rows shown: the label of the current row does not match
 # as drawn here. Rows Default, the definition, its figure of merit, Canberra: the k-th of n
@@ -39,7 +38,6 @@ select_step() {
   read -r dx dy x y x < <(where browser QTreeWidget Default) || fail "the browser shows no Default"
   read -r x cy x y x < <(where browser QTreeWidget Canberra) || fail "the browser shows no Canberra"
   xdotool mousemove $((dx + 40)) $((dy + (cy - dy) * $1 / $2 + 4)) click 1
-  sleep 1
 }
 select_fom() { select_step 2 3; }
 # the window grabbed as NAME once it differs from the grab REF and two grabs a second apart
@@ -211,29 +209,25 @@ shot_window filled "$sheet"
 focus "$sheet"
 xdotool key ctrl+Tab
 xdotool mousemove --window "$sheet" 700 600
-sleep 1
-shot_window contours "$sheet"
+shot_until contours "$sheet" 30 "the Contours page's Remove All button" where contours QPushButton "Remove All" || true
 # the page's first control, Show, has the keys (its focus frame spoils the match of its label)
 xdotool key space
-sleep 0.5
-shot_window contours-shown "$sheet"
+# the clicks and keys below reach the page after the space; the grab finds their places
+shot_until contours-shown "$sheet" 30 "the Contours page's Step field" where contours-shown QLabel "Step:" || true
 # levels that spread this day's revisits over several bands (the defaults, 1000 ... 5000 s,
 # leave every cell above the last): Remove All, then 12000 to 20000 s by 2000 added
 click_text contours-shown QPushButton "Remove All" || fail "the Contours page has no Remove All button"
-sleep 0.5
 for f in "Start: 12000" "Stop: 20000" "Step: 2000"; do
   read -r x y w h _ < <(where contours-shown QLabel "${f%% *}") || fail "the Contours page has no ${f%% *} field"
   xdotool mousemove $((x + w + 200)) $((y + h / 2)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "${f#* }"
   xdotool key Tab
-  sleep 0.3
 done
 # the Add button, below the Step field (the Add Method label above holds the word too)
 read -r x y w h _ < <(where contours-shown QLabel "Step:")
 click_in contours-shown QPushButton Add 0 $((y + h + 4)) 2000 40 || fail "the Contours page has no Add button"
-sleep 1
-shot_window contours-levels "$sheet"
+shot_until contours-levels "$sheet" 30 "the Levels list to show 20000.000" where contours-levels QListWidget 20000.000 || true
 for v in 12000.000 14000.000 16000.000 18000.000 20000.000; do
   where contours-levels QListWidget "$v" >/dev/null || fail "the Levels list does not show $v after Add"
 done
@@ -299,10 +293,9 @@ move_window "$inspector" 0 760 || fail "the Grid Inspector did not move"
 shot_until inspector "$inspector" 30 "the Grid Inspector's Cancel button" where inspector QPushButton "Cancel" || true
 # its first control, the mode's choice: Select Point below Select Region
 xdotool mousemove --window "$inspector" 100 57 click 1
-sleep 1
+popup >/dev/null || fail "the mode's choice opened no list"
 xdotool key Down Return
-sleep 1
-shot_window inspector-point "$inspector"
+shot_until inspector-point "$inspector" 30 "the mode's choice to show Select Point" where inspector-point QComboBox "Select Point" || true
 # (the button centres its label at a fraction of a pixel, which the text match does not
 # follow: the label's change is seen as changed pixels on the button's row)
 read -r sx sy sw sh _ < <(where inspector-point QComboBox "Select Point") || fail "the mode's choice does not show Select Point"
@@ -338,7 +331,8 @@ echo "coverage walk: near the click $bn pixels changed in $bw x $bh at $bx $by"
   [ $((my - cy)) -le 7 ] && [ $((cy - my)) -le 7 ] ||
   fail "the highlight ($bw x $bh at $bx $by) is not a marker at the clicked point $cx $cy"
 # the message window, brought up, shows the point's text
-sleep 1
+inspected() { [ "$(grep -c "Point Location (Lat/Lon): " "$log" || true)" -gt "$msgs" ]; }
+wait_for 30 "the point's text among the messages" inspected || true
 text=$(awk -v n="$msgs" '/Point Location \(Lat\/Lon\): / { if (++k > n) { on = 1 } } on' "$log")
 echo "$text" >"$out/inspected"
 [ -n "$text" ] || fail "the click wrote no \"Point Location (Lat/Lon): \" into the messages"
