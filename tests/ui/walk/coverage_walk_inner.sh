@@ -362,7 +362,6 @@ radio() {  # PARENT CLASSBITMAP NAME FIELD-LABEL VALUE
   local x y w h sheet
   shot radio-browser
   click_in radio-browser QTreeWidget "$1" 0 0 700 800 || fail "no $1 in the browser"
-  sleep 1
   new_object "$2" "$3" "object under $1" where_in "$3" QLabel "$4" 0 0 1400 700
   rname=$oname sheet=$osheet
   [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$rname - Basic Properties\""

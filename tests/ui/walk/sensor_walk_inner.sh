@@ -39,9 +39,8 @@ where_in definition QComboBox "Complex Conic" 0 0 1200 100 >/dev/null || fail "a
 where_in definition QGroupBox "Clock Angle" 0 0 1200 300 >/dev/null || fail "a new sensor's Definition page shows no \"Clock Angle\" group"
 # the pattern type by keyboard: the combo box's popup opened, H for Half Power, Return
 xdotool mousemove 600 56 click 1
-sleep 1
+popup >/dev/null || fail "the pattern type's choice opened no list"
 xdotool key H
-sleep 0.5
 xdotool key Return
 shot_until halfpower "$sheet" 30 "the Half Power group's half angle" where_in halfpower QLabel "0.7241 (deg)" 0 0 1200 300 || true
 png halfpower
@@ -86,9 +85,8 @@ sheet=$(window "^$name - Basic Properties$") || fail "Ctrl+B opened no second Ba
 xdotool windowmove "$sheet" 0 0
 shot_until again "$sheet" 30 "the sheet opened again at \"Half Power\"" where_in again QComboBox "Half Power" 0 0 1200 100 || true
 click_in again QComboBox "Half Power" 0 0 1200 100 || fail "the sheet opened again does not show \"Half Power\""
-sleep 1
+popup >/dev/null || fail "the pattern type's choice opened no list"
 xdotool type --delay 20 Cu
-sleep 0.5
 xdotool key Return
 shot_until custom "$sheet" 30 "the Custom page's \"Pattern Tool...\" button" where_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || true
 click_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || fail "the Custom page shows no \"Pattern Tool...\" button"

@@ -76,12 +76,14 @@ for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$");
 done
 wait_count "^Canberra - Basic Properties$" 0 || fail "Escape left a sheet open"
 # a new satellite: the scenario now has unsaved changes
+count=$(pyx_command "ALLINSTANCENAMES /" | wc -w)
 xdotool mousemove "$bx" "$by" click 1
-sleep 2
+more_objects() { [ "$(pyx_command "ALLINSTANCENAMES /" | wc -w)" -gt "$count" ]; }
+wait_for 60 "the new satellite among the scenario's objects" more_objects || fail "the Satellite button made no satellite"
 if wiz=$(xdotool search --onlyvisible --name "Orbit Wizard" | head -1) && [ -n "$wiz" ]; then
   focus "$wiz"
   xdotool key Escape
-  sleep 1
+  wait_count "Orbit Wizard" 0 || fail "Escape left the Orbit Wizard open"
 fi
 # closing: File, Exit asks the question; Escape is its Cancel
 focus "$main"
