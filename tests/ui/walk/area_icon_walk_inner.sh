@@ -21,10 +21,9 @@ QT_QPA_PLATFORM=offscreen "$WALK_AREA_CHECK" --class-icon 274 "$out/areatarget-c
   fail "no class picture of area targets"
 read -r bx by bw bh < <("$WALK_CHECK" --bitmap "$out/browser.ppm" "$out/areatarget-class.png") ||
   fail "no AreaTarget button on the class bar"
-count=$(pyx_command "ALLINSTANCENAMES /" | wc -w)
+count=$(object_count)
 xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
-more_objects() { [ "$(pyx_command "ALLINSTANCENAMES /" | wc -w)" -gt "$count" ]; }
-wait_for 60 "the new area target among the scenario's objects" more_objects || fail "the AreaTarget button made no area target"
+wait_for 60 "the new area target among the scenario's objects" more_objects_than "$count" || fail "the AreaTarget button made no area target"
 shot created
 # the new object is the browser's current one: Ctrl+B opens its Basic sheet
 focus "$main"

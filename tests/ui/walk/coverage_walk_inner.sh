@@ -73,10 +73,9 @@ new_object() {  # CLASSBITMAP NAME WHAT [CHECK...]
   shot_until "$2-browser" root 30 "the class bar's $3 button" "$WALK_CHECK" --classbitmap "$out/$2-browser.ppm" "$1" || true
   read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/$2-browser.ppm" "$1") || fail "the class bar offers no $3 button"
   local count
-  count=$(pyx_command "ALLINSTANCENAMES /" | wc -w)
+  count=$(object_count)
   xdotool mousemove "$sx" "$sy" click 1
-  more_objects() { [ "$(pyx_command "ALLINSTANCENAMES /" | wc -w)" -gt "$count" ]; }
-  wait_for 60 "the new $3 among the scenario's objects" more_objects || fail "the class bar's button made no $3"
+  wait_for 60 "the new $3 among the scenario's objects" more_objects_than "$count" || fail "the class bar's button made no $3"
   focus "$main"
   xdotool key ctrl+b
   osheet=$(window " - Basic Properties$") || fail "Ctrl+B opened no Basic sheet for the new $3"

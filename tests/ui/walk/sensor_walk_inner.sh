@@ -19,11 +19,9 @@ click_in browser QTreeWidget Sat1 0 0 700 800 || fail "no Sat1 in the browser"
 # the class bar's Sensor button, for the selected satellite
 shot_until selected root 30 "the class bar's Sensor button" "$WALK_CHECK" --classbitmap "$out/selected.ppm" 281 || true
 read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/selected.ppm" 281) || fail "no Sensor button on the class bar"
-objects() { pyx_command "ALLINSTANCENAMES /" | wc -w; }
-before_count=$(objects)
+before_count=$(object_count)
 xdotool mousemove "$sx" "$sy" click 1
-one_more() { [ "$(objects)" -gt "$before_count" ]; }
-wait_for 60 "the new sensor among the scenario's objects" one_more || fail "the Sensor button made no sensor"
+wait_for 60 "the new sensor among the scenario's objects" more_objects_than "$before_count" || fail "the Sensor button made no sensor"
 # the new sensor is the current object: Ctrl+B opens its Basic sheet, on the Definition page
 focus "$main"
 xdotool key ctrl+b

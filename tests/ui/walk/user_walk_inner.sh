@@ -76,10 +76,9 @@ for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$");
 done
 wait_count "^Canberra - Basic Properties$" 0 || fail "Escape left a sheet open"
 # a new satellite: the scenario now has unsaved changes
-count=$(pyx_command "ALLINSTANCENAMES /" | wc -w)
+count=$(object_count)
 xdotool mousemove "$bx" "$by" click 1
-more_objects() { [ "$(pyx_command "ALLINSTANCENAMES /" | wc -w)" -gt "$count" ]; }
-wait_for 60 "the new satellite among the scenario's objects" more_objects || fail "the Satellite button made no satellite"
+wait_for 60 "the new satellite among the scenario's objects" more_objects_than "$count" || fail "the Satellite button made no satellite"
 if wiz=$(xdotool search --onlyvisible --name "Orbit Wizard" | head -1) && [ -n "$wiz" ]; then
   focus "$wiz"
   xdotool key Escape

@@ -141,6 +141,10 @@ move_window() {
   xdotool windowmove "$1" "$2" "$3"
   wait_for 30 "window $1 to stand at $2,$3" stands_at "$1" "$2" "$3"
 }
+# the number of words of the scenario's ALLINSTANCENAMES reply (grows with each new object),
+# and whether it has grown past COUNT:   more_objects_than COUNT
+object_count() { pyx_command "ALLINSTANCENAMES /" | wc -w; }
+more_objects_than() { [ "$(object_count)" -gt "$1" ]; }
 # the window is W by H pixels:   sized_as WINDOW W H
 sized_as() {
   local g
