@@ -116,6 +116,22 @@ function(pyx_test name)
       PYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       PYX_SOURCE_DATA_DIR="${PYX_SOURCE_DATA_DIR}")
   pyx_add_suites(${name} "${srcs}")
+  # once the folder's list has added all its tests (the ones on a virtual display as well)
+  get_property(_deferred DIRECTORY PROPERTY PYX_SHOTS_DEFERRED)
+  if(NOT _deferred)
+    set_property(DIRECTORY PROPERTY PYX_SHOTS_DEFERRED ON)
+    cmake_language(DEFER CALL pyx_shots_folders)
+  endif()
+endfunction()
+
+# Each test of the calling folder keeps the pictures it takes for a person in a folder of its
+# own, shots/<test>/run.XXXXXX in the build tree, one a run (tests/RunFolders.h), so that the
+# tests of one program running side by side, or two runs of the suite, keep each other's.
+function(pyx_shots_folders)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "PYX_TEST_SHOTS_DIR=${CMAKE_CURRENT_BINARY_DIR}/shots/${t}")
+  endforeach()
 endfunction()
 
 # CTest tests of a program's GoogleTest suites, the suites read from its sources: at most

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "RunFolders.h"
 #include "core/QoUtError.h"
 #include "core/QoUtPrinterInfo.h"
 #include "graphics/QoGxDevice.h"
@@ -113,8 +114,8 @@ TEST_F(QtMapFrame, TheFrameShowsItsBarsAndTheGridIsPainted) {
   bool line = false;
   for (int dy = -1; dy <= 1; ++dy) line = line || img->pixel(eq.x(), eq.y() + dy) != img->pixel(off.x(), off.y());
   EXPECT_TRUE(line);
-  img->save(PYX_TEST_OUTPUT_DIR "/map_frame.png");
-  frame_->grab().save(PYX_TEST_OUTPUT_DIR "/map_frame_window.png");
+  img->save(QString(PYX_TEST_OUTPUT_DIR) + "/map_frame.png");
+  frame_->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/map_frame_window.png");
 }
 
 TEST_F(QtMapFrame, ADraggedBoxZooms) {
@@ -295,7 +296,7 @@ TEST_F(QtMapPrint, ToAFileTheButtonAndPrintMapWriteOnePdfPageWithTheMapInItsBand
   QoGxWinSetForceRedraw(m_->window, 1);
   QoGxMapRedraw(m_);
   const double xScale = m_->window->xScale, yOffset = m_->window->yOffset;
-  const std::string out = PYX_TEST_OUTPUT_DIR "/map_print";
+  const std::string out = pyxtest::ScratchFolder() + "/map_print";
   std::filesystem::create_directories(out);
   for (const char* way : {"button", "PrintMap"}) {
     const std::string pdf = out + "/" + way + ".pdf";
@@ -334,7 +335,7 @@ TEST_F(QtMapPrint, ToAFileTheButtonAndPrintMapWriteOnePdfPageWithTheMapInItsBand
 }
 
 TEST_F(QtMapPrint, AFailureIsToldAndNothingIsWritten) {
-  const std::string missing = PYX_TEST_OUTPUT_DIR "/map_print/missing-folder/m.pdf";
+  const std::string missing = pyxtest::ScratchFolder() + "/map_print/missing-folder/m.pdf";
   struct Case {
     const char* what;
     std::string setup;
@@ -342,7 +343,7 @@ TEST_F(QtMapPrint, AFailureIsToldAndNothingIsWritten) {
     QoErr code;
     const char* told;
   } cases[] = {
-      {"no map window", "OUTPUTDEVICE File FILENAME " PYX_TEST_OUTPUT_DIR "/map_print/x.pdf", false, 10000,
+      {"no map window", "OUTPUTDEVICE File FILENAME " + pyxtest::ScratchFolder() + "/map_print/x.pdf", false, 10000,
        "the map has no window to print"},
       {"a file named by nobody", "OUTPUTDEVICE File", true, 10005, "sends the output to a file but names none"},
       {"a folder that is not there", "OUTPUTDEVICE File FILENAME " + missing, true, 10005, "be written"},

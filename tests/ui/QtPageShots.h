@@ -1,5 +1,5 @@
 // What the tests of Qt sheets share: the one QApplication, the widget a form label names, the
-// mean colour inside a widget of a grab, and a grab written next to the test program.
+// mean colour inside a widget of a grab, and a grab written to the run's pictures folder.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <string>
+
+#include "RunFolders.h"
 
 namespace qtshots {
 
@@ -128,6 +130,19 @@ inline bool WaitExposed(QWidget* w) {
 inline void Settle(QWidget* d) {
   WaitFor([d] { return !d->windowHandle() || !d->isVisible() || d->windowHandle()->geometry().size() == d->size(); },
           10000);
+}
+
+// Resizes a shown window to WANT and waits until the widget and its window both have it, up to
+// 10 s times the factor. The X server's confirmation of an earlier size, arriving after the
+// resize, takes the widget back to that size: the size is asked again until it holds.
+inline bool ResizeShown(QWidget* w, QSize want) {
+  WaitExposed(w);
+  return WaitFor(
+      [&] {
+        if (w->size() != want) w->resize(want);
+        return w->size() == want && (!w->windowHandle() || w->windowHandle()->geometry().size() == want);
+      },
+      10000);
 }
 
 inline QImage Shot(QDialog* d, const char* dir, const char* file) {

@@ -37,6 +37,7 @@
 
 #include "../app/StartUpReset.h"
 #include "QtShellWorld.h"
+#include "RunFolders.h"
 #include "UiWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "core/QoUtDir.h"

@@ -29,10 +29,21 @@ if grep -q "failed" "$log"; then
   exit 1
 fi
 # the map window paints after the load; it opens under the main window, which goes aside
-sleep 2
+window "^2D Map" >/dev/null || { echo "map shot: the scenario shows no map window"; tail -20 "$log"; exit 1; }
 for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowraise "$w"; done
 for w in $(xdotool search --name "^Pyxarion$" 2>/dev/null); do xdotool windowmove "$w" 0 600; done
-sleep 2
+for w in $(xdotool search --onlyvisible --name "^Pyxarion$" 2>/dev/null); do
+  wait_for 30 "the main window to stand at 0,600" stands_at "$w" 0 600 || true
+done
+# the screen once two grabs in a row agree: the map's painting is over
+screen_steady() {
+  xwd -root -silent | xwdtopnm 2>/dev/null >"$out/shot-next.ppm"
+  cmp -s "$out/shot-next.ppm" "$out/shot-last.ppm" && return 0
+  mv "$out/shot-next.ppm" "$out/shot-last.ppm"
+  return 1
+}
+wait_for 30 "the screen to stand still" screen_steady || true
+rm -f "$out/shot-next.ppm" "$out/shot-last.ppm"
 for w in $(xdotool search --name "." 2>/dev/null); do echo "$w $(xdotool getwindowname "$w") $(xdotool getwindowgeometry "$w" | tr "\n" " ")"; done >"$out/windows.txt" 2>&1 || true
 xwd -root -silent | xwdtopnm 2>/dev/null >"$out/shot.ppm"
 # the picture the map window saved at the animation's reset (its SoftVTR frame)

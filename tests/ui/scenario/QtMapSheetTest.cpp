@@ -240,7 +240,7 @@ TEST_F(QtMapSheet, ATimeTypedIntoTheTimePaneBecomesEveryMapsAnimationTime) {
   EXPECT_EQ(field->text().toStdString(), shownTime);
   EXPECT_EQ(field->selectedText(), field->text());
   EXPECT_EQ(field->geometry(), pane->geometry());
-  frame->grab().save(PYX_TEST_OUTPUT_DIR "/map_time_typed.png");
+  frame->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/map_time_typed.png");
   // an hour and a half later, typed over the selection
   const std::string typed = inUnit(before + 5400);
   TypeInto(field, typed);
@@ -354,7 +354,7 @@ TEST_F(QtMapSheet, TheAttributesWidgetsFollowTheirBindingsAndARefusedPositionIsT
   EXPECT_EQ(map->timeDisplay->xPosition, -W);
   EXPECT_EQ(map->timeDisplay->yPosition, -20);
   EXPECT_EQ(map->timeDisplay->transparent, 1);
-  d->grab().save(PYX_TEST_OUTPUT_DIR "/map_sheet_attributes.png");
+  d->grab().save(QString(PYX_TEST_OUTPUT_DIR) + "/map_sheet_attributes.png");
   delete d;
 }
 
@@ -366,7 +366,7 @@ class QtMapShots : public QtMapSheet {
   QImage Shot(const char* name) {
     QApplication::processEvents();
     QImage shot = frame->drawing->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    shot.save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR "/map_shot_") + name + ".png"));
+    shot.save(QString::fromStdString(std::string(PYX_TEST_OUTPUT_DIR) + "/map_shot_" + name + ".png"));
     return shot;
   }
   static QColor Colour(int32_t index) {
@@ -467,7 +467,7 @@ TEST_F(QtMapShots, AnAnnotationPlacedByAClickShowsAtTheClick) {
 }
 
 TEST_F(QtMapShots, AnInlayShowsItsPictureInsideItsBounds) {
-  const std::string dir = PYX_TEST_OUTPUT_DIR "/map_shots";
+  const std::string dir = pyxtest::ScratchFolder() + "/map_shots";
   std::filesystem::create_directories(dir);
   const std::string bmp = dir + "/inlay.bmp";
   QImage pic(32, 16, QImage::Format_RGB888);

@@ -266,18 +266,29 @@ TEST_F(QtAnimToolShots, TheHandleStandsMidGrooveAtTheIntervalsMiddle) {
   QoUtAnimSetTime(500);
   QDialog* d = OpenTool();
   ASSERT_NE(d, nullptr);
-  d->resize(480, d->sizeHint().height());
-  QApplication::processEvents();
+  const QSize want(480, d->sizeHint().height());
   auto* slider = Id<QSlider>(d, 9);
   ASSERT_NE(slider, nullptr);
   ASSERT_EQ(slider->maximum(), 20);
   ASSERT_EQ(slider->value(), 10);
-  const QImage mid = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_mid.png");
-  slider->setValue(0);
-  const QImage first = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_first.png");
-  slider->setValue(20);
-  const QImage last = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_last.png");
+  // the three grabs at one size: on a busy X server a late confirmation of the window's first
+  // size can still lay the dialog out again between two of them, and they are taken again
+  QImage mid, first, last;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ASSERT_TRUE(qtshots::ResizeShown(d, want)) << "the tool is " << d->width() << "x" << d->height() << ", not "
+                                               << want.width() << "x" << want.height();
+    slider->setValue(10);
+    mid = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_mid.png");
+    slider->setValue(0);
+    first = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_first.png");
+    slider->setValue(20);
+    last = qtshots::Shot(d, PYX_TEST_OUTPUT_DIR, "anim_tool_last.png");
+    if (d->size() == want && mid.size() == first.size() && first.size() == last.size()) break;
+  }
   slider->setValue(10);
+  ASSERT_EQ(d->size(), want);
+  ASSERT_EQ(mid.size(), first.size());
+  ASSERT_EQ(first.size(), last.size());
   const QRect r(slider->mapTo(d, QPoint(0, 0)), slider->size());
   ASSERT_GT(r.width(), 100) << "the slider is too narrow to tell its middle";
   int lo = -1, hi = -1;

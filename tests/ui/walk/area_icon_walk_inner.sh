@@ -21,8 +21,9 @@ QT_QPA_PLATFORM=offscreen "$WALK_AREA_CHECK" --class-icon 274 "$out/areatarget-c
   fail "no class picture of area targets"
 read -r bx by bw bh < <("$WALK_CHECK" --bitmap "$out/browser.ppm" "$out/areatarget-class.png") ||
   fail "no AreaTarget button on the class bar"
+count=$(object_count)
 xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
-sleep 3
+wait_for 60 "the new area target among the scenario's objects" more_objects_than "$count" || fail "the AreaTarget button made no area target"
 shot created
 # the new object is the browser's current one: Ctrl+B opens its Basic sheet
 focus "$main"
@@ -31,8 +32,7 @@ sheet=$(window " - Basic Properties$") || fail "Ctrl+B opened no Basic sheet for
 name=$(xdotool getwindowname "$sheet")
 name=${name% - Basic Properties}
 echo "area icon walk: the new area target is $name"
-xdotool windowmove "$sheet" 0 0
-sleep 1
+move_window "$sheet" 0 0 || fail "the sheet did not move"
 sheet_drawn() { where sheet QRadioButton Modify || where sheet QTabBar Boundary; }
 shot_until sheet "$sheet" 30 "the Basic sheet with its Boundary page or tab" sheet_drawn || true
 # the Boundary page: the sheet's first, or a click on its tab
@@ -47,6 +47,12 @@ read -r ax ay aw ah look < <(where boundary QLabel "Latitude:") || fail "no Lati
 read -r ox oy ow oh look < <(where boundary QLabel "Longitude:") || fail "no Longitude field"
 # the fields stand right of their labels
 latx=$((ax + aw + 60)) laty=$((ay + ah / 2)) lonx=$((ox + ow + 60)) lony=$((oy + oh / 2))
+# a point's text: its radians to ten decimals, in degrees to ten decimals
+LATS=()
+for d in -34 -35 -36 -37; do
+  LATS+=("$(awk -v d=$d 'BEGIN { pi = atan2(0, -1); r = sprintf("%.10f", d * pi / 180); printf "%.10f", r * 180 / pi }')")
+done
+k=0
 for p in "-34 148" "-35 150" "-36 150" "-37 148"; do
   set -- $p
   xdotool mousemove "$latx" "$laty" click --repeat 3 1
@@ -58,16 +64,16 @@ for p in "-34 148" "-35 150" "-36 150" "-37 148"; do
   xdotool type --delay 20 -- "$2"
   xdotool key Tab
   xdotool mousemove $((px + pw / 2)) $((py + ph / 2)) click 1
-  sleep 1
-done
-# a point's text: its radians to ten decimals, in degrees to ten decimals
-LATS=()
-for d in -34 -35 -36 -37; do
-  LATS+=("$(awk -v d=$d 'BEGIN { pi = atan2(0, -1); r = sprintf("%.10f", d * pi / 180); printf "%.10f", r * 180 / pi }')")
+  # the keys and clicks reach the page in their order; the rows before the inserted one (it
+  # is drawn highlighted, in other colours) are waited for as they move up in the list
+  k=$((k + 1))
+  [ "$k" -lt 2 ] ||
+    shot_until typed "$sheet" 30 "the list to show $((k - 1)) rows above the inserted one" \
+      where typed QTreeWidget "${LATS[k - 2]}" || true
 done
 # the screen before OK: the list holds the four rows, one under the other, nothing under the
 # last, and one band of the highlight colour, across the last inserted row
-shot_window typed "$sheet"
+shot_until typed "$sheet" 30 "the list to show the four typed rows" "$WALK_CHECK" --rows "$out/typed.ppm" QTreeWidget "${LATS[@]}" || true
 "$WALK_CHECK" --png "$out/typed.ppm" "$out/typed.png" || true
 "$WALK_CHECK" --rows "$out/typed.ppm" QTreeWidget "${LATS[@]}" >"$out/rows" || fail "the list does not show the four typed rows"
 read -r _ _ fx fy < <(sed -n 1p "$out/rows")
@@ -84,8 +90,9 @@ click_text typed QPushButton OK || fail "no OK button"
 wait_count " - Basic Properties$" 0 || fail "OK did not close the sheet"
 focus "$main"
 xdotool key ctrl+s
-sleep 3
 file="$WALK_USER/$name.at"
+written() { [ -f "$file" ] && grep -q "^END AreaTarget" "$file"; }
+wait_for 60 "Ctrl+S to write $name.at to its end" written || true
 [ -f "$file" ] || fail "Ctrl+S wrote no $name.at"
 cp "$file" "$out/"
 grep -Eq "^ *AreaType +Pattern" "$file" || fail "$name.at holds no AreaType Pattern"

@@ -31,20 +31,35 @@ ack "NEW / */Facility/Tx/Radar Xmt"
 ack "SETRDRDEFN */Facility/Tx/Radar/Xmt MONOSTATIC 30 WAVE 0.05"
 ack "SETRDRDEFN */Facility/Rx/Radar/Rcv BISTATIC */Facility/Tx/Radar/Xmt"
 map=$(window "^2D Map") || fail "no map window"
-xdotool windowmove "$map" 0 0
-sleep 1
+move_window "$map" 0 0 || fail "the map window did not move"
+# the map grabbed as NAME until two grabs in a row agree: its repaint after a step is over
+steady() {
+  shot_window "$1" "$map"
+  cmp -s "$out/$1.ppm" "$out/$1-before.ppm" && return 0
+  cp "$out/$1.ppm" "$out/$1-before.ppm"
+  return 1
+}
 # the clock starts stopped and steps only while paused: reset pauses it
 ack "SETRDRGFX */Facility/Rx/Radar/Rcv XMTRECEIVER OFF"
 ack "ANIMATE * RESET"
 ack "ANIMATE * STEP FORWARD"
-sleep 3
-shot_window line-off "$map"
+rm -f "$out/line-off-before.ppm"
+wait_for 30 "the map to stand still after the step" steady line-off || true
 # black: the second colour of the default preferences' table (white, black)
 ack "SETRDRGFX */Facility/Rx/Radar/Rcv XMTRECEIVER ON black SOLID 3"
 ack "ANIMATE * STEP REVERSE"
 ack "ANIMATE * STEP FORWARD"
-sleep 3
-shot_window line-on "$map"
+# the line drawn: new pixels in its colour, at least as many as its length in columns
+width=$(head -n 2 "$out/line-off.ppm" | tail -n 1)
+width=${width%% *}
+line_drawn() {
+  local c
+  read -r _ c _ < <("$counter" "$out/line-off.ppm" "$out/line-on.ppm" 0 0 0) || return 1
+  [ "$c" -ge $((width * 15 / 360)) ]
+}
+shot_until line-on "$map" 30 "the line to its transmitter drawn" line_drawn || true
+rm -f "$out/line-on-before.ppm"
+wait_for 30 "the map to stand still with the line" steady line-on || true
 "$WALK_CHECK" --png "$out/line-off.ppm" "$out/line-off.png"
 "$WALK_CHECK" --png "$out/line-on.ppm" "$out/line-on.png"
 read -r changed coloured r g b x0 y0 x1 y1 < <("$counter" "$out/line-off.ppm" "$out/line-on.ppm" 0 0 0) ||
@@ -72,8 +87,7 @@ clock() {  # the animation time the program answers, in the connection's date un
   echo "${reply%%\"*}"
 }
 # the map opens with its status bar, as the Application's display switches ask
-xdotool windowmove "$map" 0 0
-sleep 2
+move_window "$map" 0 0 || fail "the map window did not move"
 now=$(clock)
 [ -n "$now" ] || fail "GETANIMTIME gave no time"
 typed="$(LC_ALL=C date -u -d "${now%.*} UTC + 5400 seconds" "+%-d %b %Y %H:%M:%S").${now##*.}"
@@ -84,15 +98,18 @@ type_time() {
   xdotool type --delay 20 "$1"
   shot_window "$2" "$map"
   xdotool key Return
-  sleep 2
 }
+clock_is() { [ "$(clock)" = "$1" ]; }
 type_time "$typed" time-typing
+wait_for 30 "the clock to stand at \"$typed\"" clock_is "$typed" || true
 [ "$(clock)" = "$typed" ] || fail "the clock stands at \"$(clock)\" after \"$typed\" was typed into the time pane (it was \"$now\")"
-shot_window time-typed "$map"
+shot_until time-typed "$map" 30 "the time pane to show \"Time: $typed\"" where time-typed QLabel "Time: $typed" || true
 "$WALK_CHECK" --png "$out/time-typing.ppm" "$out/time-typing.png"
 "$WALK_CHECK" --png "$out/time-typed.ppm" "$out/time-typed.png"
 where time-typed QLabel "Time: $typed" >/dev/null || fail "the time pane does not show \"Time: $typed\""
 type_time "soon" time-refusing
+# a refusal changes nothing to wait for: a while for it to be handled
+sleep 2
 [ "$(clock)" = "$typed" ] || fail "the clock moved to \"$(clock)\" after \"soon\" was typed"
 shot time-refused
 "$WALK_CHECK" --png "$out/time-refused.ppm" "$out/time-refused.png"

@@ -13,12 +13,10 @@ main=$(window "^Pyxarion$") || fail "no main window"
 rmt_open
 focus "$main"
 xdotool mousemove --window "$main" 200 300 click 1
-sleep 1
 # Tools, Satellite Database (the scenario is the current object)
 xdotool key alt+t
 menu=$(popup) || fail "Alt+T opened no Tools menu"
-sleep 0.5
-shot_window tools "$menu"
+shot_until tools "$menu" 30 "the Tools menu to show \"Satellite Database\"" where tools QMenu "Satellite Database" || true
 read -r x y ww hh look < <(where tools QMenu "Satellite Database") || fail "the Tools menu has no \"Satellite Database\""
 [ "$look" = plain ] || fail "the Tools menu's \"Satellite Database\" is greyed"
 geometry=$(xwininfo -id "$menu")
@@ -35,27 +33,23 @@ query_page() {
 }
 wait_for 120 "the \"Default-Satellite Database\" page" query_page ||
   fail "Satellite Database opened no \"Default-Satellite Database\" page"
-xdotool windowmove "$query" 0 0
-sleep 1
-shot query
+move_window "$query" 0 0 || fail "the query page did not move"
+shot_until query root 30 "the query page to show its \"Common Name\" row" where query QCheckBox "Common Name" || true
 click_text query QCheckBox "Common Name" || fail "no \"Common Name\" row"
-sleep 1
 read -r x y ww hh look < <(where query QCheckBox "Common Name")
 xdotool mousemove $((x + 40)) $((y + 28)) click 1
-sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 20 '*'
-sleep 1
-shot typed
+# the keys and the click below reach pyx in their order: the grab only finds the button
+shot_until typed root 30 "the page to show its \"Inclination\" row" where typed QCheckBox "Inclination" || true
 # the page's buttons are drawn by the sheet itself: "Perform Search..." is the button below
 # the last row, Inclination's Max
 read -r x y ww hh look < <(where typed QCheckBox "Inclination") || fail "no \"Inclination\" row"
 xdotool mousemove $((x + 60)) $((y + 89)) click 1
 results=$(window "Satellite Database Search Results") || fail "Perform Search opened no results"
-xdotool windowmove "$results" 0 0
-sleep 2
+move_window "$results" 0 0 || fail "the results did not move"
 before=$(pyx_command "ALLINSTANCENAMES /") || fail "no reply to ALLINSTANCENAMES on port $port"
-shot results
+shot_until results root 30 "the results to show their first row" where results QTreeWidget "00005" || true
 # every record of the sample database matches "*": the tool counts them all
 db=$PYX_HOME/PyxData/Databases/Satellite/pyxAllTLE.sd
 records=$((($(stat -c %s "$db") + 159) / 160))
@@ -78,10 +72,13 @@ read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((desel_y - 7))
 [ "$look" = greyed ] || fail "\"Deselect All\" is not greyed before a selection (its text is $ink)"
 # two rows selected
 xdotool mousemove $((x0 + 10)) $((y0 + 4)) click 1
-sleep 0.5
 xdotool key shift+Down
-sleep 1
-shot selected
+deselect_plain() {
+  local ink look
+  read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)) 120 14)
+  [ "$look" = plain ]
+}
+shot_until selected root 30 "\"Deselect All\" to be plain with two rows selected" deselect_plain || true
 read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)) 120 14)
 [ "$look" = plain ] || fail "\"Deselect All\" stays greyed with two rows selected"
 click_text selected QPushButton Apply || fail "the results have no Apply button"
@@ -119,9 +116,12 @@ for o in $new; do
     fail "$o has no ephemeris: POSITION answers \"$reply\""
 done
 # the browser shows them, the sheets moved aside
-for w in $results $query; do xdotool windowmove "$w" 700 0; done
-sleep 1
-shot browser
+for w in $results $query; do move_window "$w" 700 0 || true; done
+all_shown() {
+  local o
+  for o in $new; do where browser QTreeWidget "${o##*/}" >/dev/null || return 1; done
+}
+shot_until browser root 30 "the browser to show $new" all_shown || true
 for o in $new; do
   where browser QTreeWidget "${o##*/}" >/dev/null || fail "the browser does not show ${o##*/}"
 done

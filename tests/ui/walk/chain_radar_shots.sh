@@ -75,12 +75,11 @@ radar_page() {
 # the browser as large as the screen's left, the map windows aside
 xdotool windowsize "$main" 640 1100
 for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
-sleep 1
+wait_for 30 "the main window to be 640x1100" sized_as "$main" 640 1100 || true
 browser_lists() { where browser QTreeWidget Relay >/dev/null && where browser QTreeWidget Tracker >/dev/null; }
 grab_until browser root browser_lists || fail "the browser does not list the new chain and radar"
 # the chain: its Definition page, the Basic sheet's first
 click_text browser QTreeWidget Relay || fail "no Relay in the browser"
-sleep 1
 focus "$main"
 xdotool key ctrl+b
 sheet=$(window "^Relay - Basic Properties$") || fail "Ctrl+B opened no \"Relay - Basic Properties\""
@@ -91,7 +90,6 @@ xdotool key Escape
 wait_count "^Relay - Basic Properties$" 0 || fail "Escape left the chain's sheet open"
 # the radar: picked in the browser, its Basic sheet from the Properties menu
 click_text browser QTreeWidget Tracker || fail "no Tracker in the browser"
-sleep 1
 focus "$main"
 xdotool key alt+p
 popup >/dev/null || fail "Alt+P opened no Properties menu"

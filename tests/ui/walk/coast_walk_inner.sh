@@ -17,23 +17,21 @@ map=$(window "^2D Map") || fail "the default scenario opened no map window"
 wait_count "^Pyxarion$" 1 || fail "the splash window stays"
 main=$(window "^Pyxarion$") || fail "no main window"
 # the browser goes aside; the map window alone on the screen, painted
-xdotool windowmove "$main" 1700 0
+move_window "$main" 1700 0 || fail "the main window did not move aside"
 xdotool windowraise "$map"
-sleep 4
-shot_window map "$map"
+coasts_shown() { /usr/bin/python3 "$WALK_DIR/coast_walk_check.py" "$out/map.ppm" "$WALK_DIR/../../data/maps/shot/coast_mask.png" "$out"; }
+shot_until map "$map" 60 "the map window to show the coastlines" coasts_shown || true
 shot screen
-/usr/bin/python3 "$WALK_DIR/coast_walk_check.py" "$out/map.ppm" "$WALK_DIR/../../data/maps/shot/coast_mask.png" "$out" \
-  || fail "the default map shows no coastlines where the mask has them"
+coasts_shown || fail "the default map shows no coastlines where the mask has them"
 grep -q "Cannot load" "$log" && fail "the default scenario did not load"
 # the scenario closed: the Start Up dialog with its two pictures and the shipped demos
-xdotool windowmove "$main" 0 0
+move_window "$main" 0 0 || fail "the main window did not move back"
 focus "$main"
 xdotool mousemove --window "$main" 200 300 click 1
-sleep 1
 xdotool key ctrl+q
 su=$(window "Start Up$") || fail "closing the scenario offered no Start Up dialog"
-sleep 2
-shot_window startup "$su"
+scenario_picture() { "$WALK_CHECK" --bitmap "$out/startup.ppm" "$PYX_HOME/PyxData/Pixmaps/Scenario.png"; }
+shot_until startup "$su" 60 "the Start Up dialog to draw Scenario.png" scenario_picture || true
 "$WALK_CHECK" --png "$out/startup.ppm" "$out/startup.png"
 "$WALK_CHECK" --bitmap "$out/startup.ppm" "$PYX_HOME/PyxData/Pixmaps/Scenario.png" >/dev/null ||
   fail "the Start Up dialog does not draw the new-scenario picture Scenario.png"

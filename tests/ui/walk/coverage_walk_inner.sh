@@ -28,7 +28,6 @@ must() {
 select_row() {
   shot browser
   click_text browser QTreeWidget "$1" || fail "the browser shows no $1"
-  sleep 1
 }
 # a row by its place between two rows shown: the label of the current row does not match
 # as drawn here. Rows Default, the definition, its figure of merit, Canberra: the k-th of n
@@ -39,7 +38,6 @@ select_step() {
   read -r dx dy x y x < <(where browser QTreeWidget Default) || fail "the browser shows no Default"
   read -r x cy x y x < <(where browser QTreeWidget Canberra) || fail "the browser shows no Canberra"
   xdotool mousemove $((dx + 40)) $((dy + (cy - dy) * $1 / $2 + 4)) click 1
-  sleep 1
 }
 select_fom() { select_step 2 3; }
 # the window grabbed as NAME once it differs from the grab REF and two grabs a second apart
@@ -60,8 +58,8 @@ select_cov() { select_step 1 3; }
 
 start_pyx
 xdotool windowsize "$main" 640 720
-xdotool windowmove "$main" 0 0
-sleep 1
+move_window "$main" 0 0 || fail "the main window did not move"
+wait_for 30 "the main window to be 640x720" sized_as "$main" 640 720 || true
 reply=$(pyx_command "CHECKSCENARIO /") || fail "no reply to CHECKSCENARIO on port $port"
 grep -q "1" <<<"$reply" || fail "the default scenario did not come up: $reply"
 map=$(window "^2D Map") || fail "the scenario shows no map window"
@@ -72,17 +70,18 @@ xdotool windowsize "$map" 920 560
 # is given): sets `oname` and `osheet`
 new_object() {  # CLASSBITMAP NAME WHAT [CHECK...]
   local sx sy title
-  shot "$2-browser"
+  shot_until "$2-browser" root 30 "the class bar's $3 button" "$WALK_CHECK" --classbitmap "$out/$2-browser.ppm" "$1" || true
   read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/$2-browser.ppm" "$1") || fail "the class bar offers no $3 button"
+  local count
+  count=$(object_count)
   xdotool mousemove "$sx" "$sy" click 1
-  sleep 2
+  wait_for 60 "the new $3 among the scenario's objects" more_objects_than "$count" || fail "the class bar's button made no $3"
   focus "$main"
   xdotool key ctrl+b
   osheet=$(window " - Basic Properties$") || fail "Ctrl+B opened no Basic sheet for the new $3"
   title=$(xdotool getwindowname "$osheet")
   oname=${title% - Basic Properties}
-  xdotool windowmove "$osheet" 0 0
-  sleep 1.5
+  move_window "$osheet" 0 0 || fail "the new $3's sheet did not move"
   shot_window "$2" "$osheet"
   [ $# -gt 3 ] || return 0
   local name=$2 what=$3
@@ -109,23 +108,21 @@ xdotool mousemove $((x + 300)) $((uy + (uy - gy) + h / 2)) click 1
 xdotool key ctrl+a
 xdotool type --delay 20 5
 xdotool key Tab
-sleep 0.5
-shot_window cov-grid "$covsheet"
+shot_until cov-grid "$covsheet" 30 "the typed resolution 5 to show" where cov-grid QLineEdit 5.000000 || true
 where cov-grid QLineEdit 5.000000 >/dev/null || fail "the Grid page's resolution does not show the 5 typed"
 # its Assets page: both satellites selected, Assign
 focus "$covsheet"
 xdotool key ctrl+Tab
-sleep 1
-shot_window cov-assets "$covsheet"
+shot_until cov-assets "$covsheet" 30 "the Assets page to list Sat1" where cov-assets QTreeWidget Sat1 || true
 read -r x y w h _ < <(where cov-assets QTreeWidget Cbers2) || fail "the Assets page does not list Cbers2"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 read -r x y w h _ < <(where cov-assets QTreeWidget Sat1) || fail "the Assets page does not list Sat1"
 xdotool keydown ctrl mousemove $((x + w / 2)) $((y + h / 2)) click 1 keyup ctrl
-sleep 0.5
-shot_window cov-selected "$covsheet"
+# the click on Assign reaches the page after the selection's; the grab finds the button
+shot_until cov-selected "$covsheet" 30 "the Assets page's Assign button" where cov-selected QPushButton Assign || true
 click_text cov-selected QPushButton Assign || fail "the Assets page offers no Assign for the two satellites"
-sleep 0.5
-shot_window cov-assigned "$covsheet"
+both_assigned() { where cov-assigned QTreeWidget "*Cbers2" && where cov-assigned QTreeWidget "*Sat1"; }
+shot_until cov-assigned "$covsheet" 30 "both satellites marked assigned" both_assigned || true
 for a in "*Cbers2" "*Sat1"; do
   where cov-assigned QTreeWidget "$a" >/dev/null || fail "the Assets page does not mark ${a#\*} assigned"
 done
@@ -201,9 +198,8 @@ select_fom
 focus "$main"
 xdotool key ctrl+g
 sheet=$(window "^${fom##*/} - Graphics Properties$") || fail "Ctrl+G opened no \"${fom##*/} - Graphics Properties\""
-xdotool windowmove "$sheet" 0 0
-sleep 2
-shot_window fom-sheet "$sheet"
+move_window "$sheet" 0 0 || fail "the Graphics sheet did not move"
+shot_until fom-sheet "$sheet" 30 "the Attributes page's Filled points box" where fom-sheet QCheckBox "Filled points" || true
 # the static points filled, in their levels' colours
 click_text fom-sheet QCheckBox "Filled points" || fail "the Attributes page has no Filled points box"
 sleep 0.5
@@ -212,29 +208,25 @@ shot_window filled "$sheet"
 focus "$sheet"
 xdotool key ctrl+Tab
 xdotool mousemove --window "$sheet" 700 600
-sleep 1
-shot_window contours "$sheet"
+shot_until contours "$sheet" 30 "the Contours page's Remove All button" where contours QPushButton "Remove All" || true
 # the page's first control, Show, has the keys (its focus frame spoils the match of its label)
 xdotool key space
-sleep 0.5
-shot_window contours-shown "$sheet"
+# the clicks and keys below reach the page after the space; the grab finds their places
+shot_until contours-shown "$sheet" 30 "the Contours page's Step field" where contours-shown QLabel "Step:" || true
 # levels that spread this day's revisits over several bands (the defaults, 1000 ... 5000 s,
 # leave every cell above the last): Remove All, then 12000 to 20000 s by 2000 added
 click_text contours-shown QPushButton "Remove All" || fail "the Contours page has no Remove All button"
-sleep 0.5
 for f in "Start: 12000" "Stop: 20000" "Step: 2000"; do
   read -r x y w h _ < <(where contours-shown QLabel "${f%% *}") || fail "the Contours page has no ${f%% *} field"
   xdotool mousemove $((x + w + 200)) $((y + h / 2)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "${f#* }"
   xdotool key Tab
-  sleep 0.3
 done
 # the Add button, below the Step field (the Add Method label above holds the word too)
 read -r x y w h _ < <(where contours-shown QLabel "Step:")
 click_in contours-shown QPushButton Add 0 $((y + h + 4)) 2000 40 || fail "the Contours page has no Add button"
-sleep 1
-shot_window contours-levels "$sheet"
+shot_until contours-levels "$sheet" 30 "the Levels list to show 20000.000" where contours-levels QListWidget 20000.000 || true
 for v in 12000.000 14000.000 16000.000 18000.000 20000.000; do
   where contours-levels QListWidget "$v" >/dev/null || fail "the Levels list does not show $v after Add"
 done
@@ -247,10 +239,13 @@ echo "coverage walk: [${SECONDS}s] the legend window"
 select_fom
 tools_entry "Static Contours Legend" x text
 legend=$(window "Static Contours Legend") || fail "the Tools menu opened no legend window"
-xdotool windowmove "$legend" 0 760
-sleep 2
-shot_window legend "$legend"
+move_window "$legend" 0 760 || fail "the legend window did not move"
 read -r cw ch < <("$WALK_CHECK" --legend-box)
+five_boxes() {
+  [ "$("$WALK_CHECK" --colour-patches "$out/legend.ppm" 0 0 2000 2000 |
+    awk -v w="$cw" -v h="$ch" '$3 >= w - 1 && $3 <= w + 1 && $4 >= h - 1 && $4 <= h + 1' | wc -l)" = 5 ]
+}
+shot_until legend "$legend" 30 "the legend's five colour boxes" five_boxes || true
 "$WALK_CHECK" --colour-patches "$out/legend.ppm" 0 0 2000 2000 | awk -v w="$cw" -v h="$ch" '$3 >= w - 1 && $3 <= w + 1 && $4 >= h - 1 && $4 <= h + 1' \
   >"$out/legend-boxes"
 # five colour boxes side by side, one level each (12000 ... 20000 s), in five colours
@@ -293,15 +288,13 @@ echo "coverage walk: [${SECONDS}s] the grid inspector of the figure of merit"
 select_fom
 tools_entry "Grid Inspector" i
 inspector=$(window "Grid Inspector") || fail "the Tools menu opened no Grid Inspector"
-xdotool windowmove "$inspector" 0 760
-sleep 2
-shot_window inspector "$inspector"
+move_window "$inspector" 0 760 || fail "the Grid Inspector did not move"
+shot_until inspector "$inspector" 30 "the Grid Inspector's Cancel button" where inspector QPushButton "Cancel" || true
 # its first control, the mode's choice: Select Point below Select Region
 xdotool mousemove --window "$inspector" 100 57 click 1
-sleep 1
+popup >/dev/null || fail "the mode's choice opened no list"
 xdotool key Down Return
-sleep 1
-shot_window inspector-point "$inspector"
+shot_until inspector-point "$inspector" 30 "the mode's choice to show Select Point" where inspector-point QComboBox "Select Point" || true
 # (the button centres its label at a fraction of a pixel, which the text match does not
 # follow: the label's change is seen as changed pixels on the button's row)
 read -r sx sy sw sh _ < <(where inspector-point QComboBox "Select Point") || fail "the mode's choice does not show Select Point"
@@ -337,7 +330,8 @@ echo "coverage walk: near the click $bn pixels changed in $bw x $bh at $bx $by"
   [ $((my - cy)) -le 7 ] && [ $((cy - my)) -le 7 ] ||
   fail "the highlight ($bw x $bh at $bx $by) is not a marker at the clicked point $cx $cy"
 # the message window, brought up, shows the point's text
-sleep 1
+inspected() { [ "$(grep -c "Point Location (Lat/Lon): " "$log" || true)" -gt "$msgs" ]; }
+wait_for 30 "the point's text among the messages" inspected || true
 text=$(awk -v n="$msgs" '/Point Location \(Lat\/Lon\): / { if (++k > n) { on = 1 } } on' "$log")
 echo "$text" >"$out/inspected"
 [ -n "$text" ] || fail "the click wrote no \"Point Location (Lat/Lon): \" into the messages"
@@ -367,7 +361,6 @@ radio() {  # PARENT CLASSBITMAP NAME FIELD-LABEL VALUE
   local x y w h sheet
   shot radio-browser
   click_in radio-browser QTreeWidget "$1" 0 0 700 800 || fail "no $1 in the browser"
-  sleep 1
   new_object "$2" "$3" "object under $1" where_in "$3" QLabel "$4" 0 0 1400 700
   rname=$oname sheet=$osheet
   [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$rname - Basic Properties\""
@@ -389,8 +382,7 @@ rx="*/Facility/Canberra/Receiver/$rname"
 # the report of their access by the installation's Link Budget style, in a report window
 must "REPORT $tx DISPLAY \"Link Budget\" $rx"
 report=$(window "Link Budget") || fail "the link report opened no window"
-sleep 2
-shot_window report "$report"
+shot_until report "$report" 30 "the link report's column titles drawn" "$WALK_CHECK" --find-report "$out/report.ppm" "      Time (UTCG)         EIRP (dBW)" || true
 # its lines as the connection gives them: every row at the EIRP and g/T typed on the pages
 pyx_command "GETREPORT $tx \"Link Budget\" $rx" | sed 's/GETREPORT [0-9]* */\n/g' >"$out/report-lines"
 read -r rows bad < <(awk -F, 'NF == 13 && $1 ~ /^[0-9]/ { n++; if ($2 != "23.000" || $8 != "12.000") bad++ } END { print n + 0, bad + 0 }' "$out/report-lines")

@@ -1,12 +1,18 @@
 #!/bin/bash
 # Shared by the runs without a display (graph_headless.sh, styles_demo.sh): checks for the
-# picture reader, empties OUT_DIR of its pictures, makes a scratch home with empty settings and
-# leaves DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset. Sets `work` (removed at exit).
+# picture reader, takes a folder of this run's own under OUT_DIR for the pictures and logs (as
+# the walks do: OUT_DIR/last names the latest), makes a scratch home with empty settings and
+# leaves DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset. Sets `out` (the run's folder) and
+# `work` (removed at exit).
 #   headless_setup NAME DATA_DIR OUT_DIR
 headless_setup() {
   /usr/bin/python3 -c "import PIL" 2>/dev/null || { echo "$1: python3-pil is missing (scripts/deps.sh installs it)"; exit 77; }
-  mkdir -p "$3"
-  rm -f "$3"/*.png
+  type -P flock >/dev/null || { echo "$1: flock is missing (scripts/deps.sh installs it)"; exit 77; }
+  local outdir=$3
+  source "$(dirname "${BASH_SOURCE[0]}")/walk_lib.sh"
+  own_run_folder "$outdir"
+  out=$run_dir
+  echo "$1: the pictures and logs of this run are in $out"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM

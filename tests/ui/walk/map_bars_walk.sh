@@ -13,11 +13,10 @@ maps() { xdotool search --onlyvisible --name "2D Map" 2>/dev/null | sort; }
 before=$(maps)
 # the browser as large as the screen's left, the map windows aside
 xdotool windowsize "$main" 640 900
-for w in $before; do xdotool windowmove "$w" 1700 0; done
-sleep 1
-shot browser
+for w in $before; do move_window "$w" 1700 0 || true; done
+wait_for 30 "the main window to be 640x900" sized_as "$main" 640 900 || true
+shot_until browser root 30 "the browser to show the scenario Default" where_in browser QTreeWidget Default 0 0 640 900 || true
 click_in browser QTreeWidget Default 0 0 640 900 || fail "no scenario Default in the browser"
-sleep 1
 tools_entry "New Map Window" n
 new=""
 for _ in $(seq 1 120); do
@@ -27,9 +26,9 @@ for _ in $(seq 1 120); do
 done
 [ -n "$new" ] || fail "Tools > New Map Window opened no map window"
 echo "map bars walk: the new map window is \"$(xdotool getwindowname "$new")\""
-xdotool windowmove "$new" 0 0
+move_window "$new" 0 0 || fail "the new map window did not move"
 xdotool windowsize "$new" 900 600
-sleep 2
+wait_for 30 "the new map window to be 900x600" sized_as "$new" 900 600 || true
 # a loaded machine paints late: grabbed until both bars are seen, up to 40 tries
 for i in $(seq 1 40); do
   shot_window map "$new"

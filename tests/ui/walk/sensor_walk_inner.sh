@@ -14,14 +14,14 @@ rm -f "$out"/*.ppm "$out"/*.png
 start_pyx
 open_user_copy
 png() { "$WALK_CHECK" --png "$out/$1.ppm" "$out/$1.png"; }
-shot browser
+shot_until browser root 30 "the browser to show Sat1" where_in browser QTreeWidget Sat1 0 0 700 800 || true
 click_in browser QTreeWidget Sat1 0 0 700 800 || fail "no Sat1 in the browser"
-sleep 1
 # the class bar's Sensor button, for the selected satellite
-shot selected
+shot_until selected root 30 "the class bar's Sensor button" "$WALK_CHECK" --classbitmap "$out/selected.ppm" 281 || true
 read -r sx sy < <("$WALK_CHECK" --classbitmap "$out/selected.ppm" 281) || fail "no Sensor button on the class bar"
+before_count=$(object_count)
 xdotool mousemove "$sx" "$sy" click 1
-sleep 2
+wait_for 60 "the new sensor among the scenario's objects" more_objects_than "$before_count" || fail "the Sensor button made no sensor"
 # the new sensor is the current object: Ctrl+B opens its Basic sheet, on the Definition page
 focus "$main"
 xdotool key ctrl+b
@@ -37,9 +37,8 @@ where_in definition QComboBox "Complex Conic" 0 0 1200 100 >/dev/null || fail "a
 where_in definition QGroupBox "Clock Angle" 0 0 1200 300 >/dev/null || fail "a new sensor's Definition page shows no \"Clock Angle\" group"
 # the pattern type by keyboard: the combo box's popup opened, H for Half Power, Return
 xdotool mousemove 600 56 click 1
-sleep 1
+popup >/dev/null || fail "the pattern type's choice opened no list"
 xdotool key H
-sleep 0.5
 xdotool key Return
 shot_until halfpower "$sheet" 30 "the Half Power group's half angle" where_in halfpower QLabel "0.7241 (deg)" 0 0 1200 300 || true
 png halfpower
@@ -53,7 +52,6 @@ for gone in "Cone Angle:" "Clock Angle"; do
   if where_in halfpower QLabel "$gone" 0 0 1200 300 >/dev/null 2>&1; then fail "the Half Power page still shows \"$gone\""; fi
 done
 click_in halfpower QPushButton Apply 0 700 1203 88 || fail "no Apply button"
-sleep 1
 click_in halfpower QPushButton OK 0 700 1203 88 || fail "no OK button"
 wait_count "^$name - Basic Properties$" 0 || fail "OK did not close the sheet"
 # Ctrl+S saves the scenario, the sensor's file with it
@@ -66,7 +64,8 @@ for _ in $(seq 1 "$(scaled 60)"); do
   sleep 0.5
 done
 [ -n "$file" ] || fail "Ctrl+S wrote no $name.sn under $WALK_USER"
-sleep 1
+written() { grep -q "^END Sensor" "$file"; }
+wait_for 30 "$file to be written to its end" written || fail "$file has no end"
 cp "$file" "$out/"
 # the pattern read back: the one section of the pattern block is HalfPower, at 14.5 GHz
 # through 1 m, its half angle 10.5 / 14.5 deg
@@ -84,9 +83,8 @@ sheet=$(window "^$name - Basic Properties$") || fail "Ctrl+B opened no second Ba
 xdotool windowmove "$sheet" 0 0
 shot_until again "$sheet" 30 "the sheet opened again at \"Half Power\"" where_in again QComboBox "Half Power" 0 0 1200 100 || true
 click_in again QComboBox "Half Power" 0 0 1200 100 || fail "the sheet opened again does not show \"Half Power\""
-sleep 1
+popup >/dev/null || fail "the pattern type's choice opened no list"
 xdotool type --delay 20 Cu
-sleep 0.5
 xdotool key Return
 shot_until custom "$sheet" 30 "the Custom page's \"Pattern Tool...\" button" where_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || true
 click_in custom QPushButton "Pattern Tool..." 0 0 1200 300 || fail "the Custom page shows no \"Pattern Tool...\" button"
@@ -95,11 +93,10 @@ tool=$(window "^$name-PtrnTool$") || fail "\"Pattern Tool...\" opened no \"$name
 map=$(xdotool search --name "^2D Map" 2>/dev/null | head -1)
 [ -n "$map" ] || fail "the scenario has no map window"
 # the sheet aside, the map at the screen's corner, the tool right of it
-xdotool windowmove "$sheet" 1700 0
-xdotool windowmove "$map" 0 0
-xdotool windowmove "$tool" 1240 0
-sleep 2
-shot_window tool "$tool"
+move_window "$sheet" 1700 0 || true
+move_window "$map" 0 0 || fail "the map window did not move"
+move_window "$tool" 1240 0 || fail "the pattern tool did not move"
+shot_until tool "$tool" 30 "the pattern tool's \"Latitude, Longitude\"" where_in tool QComboBox "Latitude, Longitude" 0 0 300 300 || true
 where_in tool QComboBox "Latitude, Longitude" 0 0 300 300 >/dev/null || fail "the pattern tool does not start in \"Latitude, Longitude\""
 # the sensor's colour: its index in the saved file, the preferences' colour of that index
 index=$(awk '$1 == "PatternColor" { print $2 }' "$file")
@@ -127,12 +124,21 @@ points=$(awk -v lat="$lat" -v lon="$lon" -v w="$mw" -v h="$mh" 'BEGIN {
 }')
 echo "sensor walk: Sat1 at $lat $lon; picks at" $points
 shot before
+# each pick waited for in the tool's list before the next
 while read -r px py; do
   xdotool mousemove "$px" "$py" click 1
-  sleep 1
+  IFS='|' read -r plat plon < <(awk -v x="$px" -v y="$py" -v w="$mw" -v h="$mh" 'BEGIN { printf "%9.4f|%10.4f\n", 90 - y * 180 / h, x * 360 / w - 180 }')
+  shot_until tool-picked "$tool" 30 "the pick at $px $py in the tool's list" where_in tool-picked QTreeWidget "$plat" 0 0 300 240 || true
 done <<<"$points"
-sleep 2
-shot picked
+# the preview pattern drawn through every pick
+drawn_through() {
+  local px py n
+  while read -r px py; do
+    read -r n _ < <("$WALK_CHECK" --colour "$out/picked.ppm" "$colour" $((px - 8)) $((py - 8)) 17 17 "$out/before.ppm")
+    [ "$n" -ge 5 ] || return 1
+  done <<<"$points"
+}
+shot_until picked root 30 "the preview pattern through the picks" drawn_through || true
 png picked
 shot_window tool-picked "$tool"
 png tool-picked

@@ -14,14 +14,14 @@ shot_until browser root 30 "the browser to show the scenario" \
 read -r bx by <"$out/satellite-button" || fail "no Satellite button on the class bar"
 # Canberra's Basic sheet: Ctrl+B on the selected facility
 click_text browser QTreeWidget Canberra || fail "no Canberra in the browser"
-sleep 1
 focus "$main"
 xdotool key ctrl+b
 sheet=$(window "^Canberra - Basic Properties$") || fail "Ctrl+B opened no \"Canberra - Basic Properties\""
-xdotool windowmove "$sheet" 0 0
-sleep 2
+move_window "$sheet" 0 0 || fail "the sheet did not move to the screen's corner"
 # the sheet at its tab's size, the Basic tab's 563 by 475 dialog units
 read -r want_w want_h < <("$WALK_CHECK" --du 563 475)
+sized() { xwininfo -id "$sheet" | grep -q "^ *Width: $want_w$" && xwininfo -id "$sheet" | grep -q "^ *Height: $want_h$"; }
+wait_for 30 "the sheet to be ${want_w}x${want_h}" sized || true
 geometry=$(xwininfo -id "$sheet")
 got_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
 got_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
@@ -36,11 +36,9 @@ click_text position QLineEdit "-35.4024"
 xdotool key ctrl+a
 xdotool type --delay 20 -- "-35.5"
 xdotool key Tab
-sleep 1
-shot_window typed "$sheet"
+shot_until typed "$sheet" 30 "the typed latitude to show" where typed QLineEdit "-35.5" || true
 # the sheet stands at the screen's corner: its pixels are the screen's
 click_text typed QPushButton Apply || fail "no Apply button"
-sleep 1
 click_text typed QPushButton OK || fail "no OK button"
 wait_count "^Canberra - Basic Properties$" 0 || fail "OK did not close the sheet"
 # the connection sees the new latitude
@@ -51,48 +49,52 @@ grep -q -- "-35.500000 " <<<"$reply" || fail "POSITION answers \"$reply\", not t
 focus "$main"
 xdotool key ctrl+b
 first=$(window "^Canberra - Basic Properties$") || fail "Ctrl+B opened no sheet"
-xdotool windowmove "$first" 700 0
-sleep 1
+move_window "$first" 700 0 || fail "the sheet did not move"
 focus "$main"
 xdotool key ctrl+b
 wait_count "^Canberra - Basic Properties$" 2 || fail "the second Ctrl+B opened no second sheet"
-for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$"); do xdotool windowmove "$w" 700 0; done
-sleep 2
+for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$"); do
+  move_window "$w" 700 0 || fail "a sheet did not move"
+done
 focus "$main"
 xdotool key alt+w
-sleep 2
 menu=$(popup) || fail "Alt+W opened no Window menu"
-shot_window window-menu "$menu"
+shot_until window-menu "$menu" 30 "the Window menu to list the sheets" where window-menu QMenu "Canberra-Basic 2" || true
 for entry in "Canberra-Basic 2" "Canberra-Basic"; do
   look=$(where window-menu QMenu "$entry") || fail "the Window menu does not list \"$entry\""
   [ "${look##* }" = plain ] || fail "the Window menu's \"$entry\" is greyed"
 done
 xdotool key Escape
-sleep 1
+menu_closed() { ! open_menu; }
+wait_for 30 "the Window menu to close" menu_closed || fail "Escape left the Window menu open"
+left=2
 for w in $(xdotool search --onlyvisible --name "^Canberra - Basic Properties$"); do
   focus "$w"
   xdotool key Escape
-  sleep 1
+  left=$((left - 1))
+  wait_count "^Canberra - Basic Properties$" "$left" || fail "Escape did not close a sheet"
 done
 wait_count "^Canberra - Basic Properties$" 0 || fail "Escape left a sheet open"
 # a new satellite: the scenario now has unsaved changes
+count=$(object_count)
 xdotool mousemove "$bx" "$by" click 1
-sleep 2
+wait_for 60 "the new satellite among the scenario's objects" more_objects_than "$count" || fail "the Satellite button made no satellite"
 if wiz=$(xdotool search --onlyvisible --name "Orbit Wizard" | head -1) && [ -n "$wiz" ]; then
   focus "$wiz"
   xdotool key Escape
-  sleep 1
+  wait_count "Orbit Wizard" 0 || fail "Escape left the Orbit Wizard open"
 fi
 # closing: File, Exit asks the question; Escape is its Cancel
 focus "$main"
+before=$(pyx_windows)
 xdotool key alt+f
-sleep 0.5
+popup >/dev/null || fail "Alt+F opened no File menu"
 xdotool key x
-sleep 2
+asked() { grep -q "QUIT! Are You Sure?" "$log"; }
+wait_for 60 "the question \"QUIT! Are You Sure?\"" asked || fail "closing did not ask \"QUIT! Are You Sure?\""
 shot question
-grep -q "QUIT! Are You Sure?" "$log" || fail "closing did not ask \"QUIT! Are You Sure?\""
 xdotool key Escape
-sleep 2
+wait_for 60 "the question to close ($before windows of pyx shown)" pyx_windows_are "$before" || fail "Escape did not close the question"
 kill -0 "$pid" 2>/dev/null || fail "Cancel did not keep the program"
 xdotool search --onlyvisible --name "^Pyxarion$" >/dev/null || fail "Cancel did not keep the main window"
 shot kept

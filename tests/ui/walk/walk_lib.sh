@@ -122,11 +122,38 @@ shown_count() {
 wait_count() {
   wait_for 60 "$2 shown windows named \"$1\"" shown_count "$1" "$2"
 }
+# the window of the keyboard's focus is that one
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 focus() {  # without a window manager the pointer's window takes the keys
   xdotool mousemove --window "$1" 100 100 2>/dev/null || true
   xdotool windowfocus "$1" 2>/dev/null || true
-  sleep 1
+  wait_for 30 "the keyboard's focus on window $1" has_focus "$1" || true
 }
+# the window's upper-left corner stands at X Y on the screen
+stands_at() {
+  local g
+  g=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  [ "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$g")" = "$2" ] &&
+    [ "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$g")" = "$3" ]
+}
+# move_window WINDOW X Y: moved there, and waited for until the server has it there
+move_window() {
+  xdotool windowmove "$1" "$2" "$3"
+  wait_for 30 "window $1 to stand at $2,$3" stands_at "$1" "$2" "$3"
+}
+# the number of words of the scenario's ALLINSTANCENAMES reply (grows with each new object),
+# and whether it has grown past COUNT:   more_objects_than COUNT
+object_count() { pyx_command "ALLINSTANCENAMES /" | wc -w; }
+more_objects_than() { [ "$(object_count)" -gt "$1" ]; }
+# the window is W by H pixels:   sized_as WINDOW W H
+sized_as() {
+  local g
+  g=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  grep -q "^ *Width: $2$" <<<"$g" && grep -q "^ *Height: $3$" <<<"$g"
+}
+# the number of pyx's (`pid`) windows shown
+pyx_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+pyx_windows_are() { [ "$(pyx_windows)" = "$1" ]; }
 typein() {  # keys into that window
   focus "$1"
   xdotool type --delay 20 "$2"
@@ -265,7 +292,6 @@ start_pyx() {
   wait_for 120 "the start-up to end (the splash gone, a map window shown)" started || fail "the start-up did not end"
   main=$(window "^Pyxarion$") || fail "no main window"
   rmt_open
-  sleep 1
 }
 
 # ---- added with the sensor walk: where_in, click_in, open_user_copy
@@ -285,12 +311,14 @@ tools_entry() {
   focus "$main"
   xdotool key alt+t
   m=$(popup) || fail "Alt+T opened no Tools menu"
-  sleep 1  # drawn a moment later
-  shot_window "tools-$2" "$m"
   if [ -z "${3:-}" ]; then
+    # the key reaches the menu after the events that opened it; the grab is for a person
+    shot_window "tools-$2" "$m"
     xdotool key "$2"
     return 0
   fi
+  # drawn a moment later
+  shot_until "tools-$2" "$m" 30 "the Tools menu to show \"$1\"" where "tools-$2" QMenu "$1" || true
   read -r x y w h look < <(where "tools-$2" QMenu "$1") || fail "the Tools menu has no \"$1\""
   eval "$(xwininfo -id "$m" | awk '/Absolute upper-left X/ { print "mx=" $4 } /Absolute upper-left Y/ { print "my=" $4 }')"
   xdotool mousemove $((mx + x + w / 2)) $((my + y + h / 2)) click 1
@@ -303,11 +331,10 @@ copy_opened() { grep -q "Cannot load" "$log" || shown "^2D Map"; }
 open_user_copy() {
   local su dlg w
   xdotool windowsize "$main" 640 720
-  sleep 1
+  wait_for 30 "the main window to be 640x720" sized_as "$main" 640 720 || true
   focus "$main"
   # a click on the empty part of the tree, as a user brings the window forward
   xdotool mousemove --window "$main" 200 300 click 1
-  sleep 1
   xdotool key ctrl+q
   su=$(window "Start Up$") || fail "closing the scenario offered no Start Up dialog"
   focus "$su"
@@ -320,8 +347,9 @@ open_user_copy() {
   wait_for 60 "the user's copy of the scenario to open (its map window shown)" copy_opened ||
     fail "the scenario did not open"
   grep -q "Cannot load" "$log" && fail "the scenario did not load"
-  sleep 1
   # the scenario's map window opens along the bottom of the screen, over the class bar
   for w in $(xdotool search --name "^2D Map" 2>/dev/null); do xdotool windowmove "$w" 1700 0; done
-  sleep 1
+  for w in $(xdotool search --onlyvisible --name "^2D Map" 2>/dev/null); do
+    wait_for 30 "the map window $w to stand at 1700,0" stands_at "$w" 1700 0 || true
+  done
 }
