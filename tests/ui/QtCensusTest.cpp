@@ -246,7 +246,7 @@ TEST_F(QtCensus, PrintSetupOpensThePrinterSetUpWhateverIsSelected) {
     ::testing::internal::CaptureStdout();
     QoPyxRunCommandFile(cmds);
     ::testing::internal::GetCapturedStdout();
-    const std::string fom = std::string(kScenario) + "/CoverageDefinition/PctCov/FigureOfMerit/Fm1";
+    const std::string fom = std::string(censusmenus::kScenario) + "/CoverageDefinition/PctCov/FigureOfMerit/Fm1";
     QoErr err = 0;
     ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fom.c_str()), err);
     Settle();
