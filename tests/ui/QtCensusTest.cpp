@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiMenu.h"
@@ -125,43 +126,7 @@ Window Look(QWidget* w) {
   return out;
 }
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-std::set<QWidget*> Shown() {
-  std::set<QWidget*> out;
-  for (QWidget* t : QApplication::topLevelWidgets())
-    if (t->isVisible()) out.insert(t);
-  return out;
-}
-
-// The menu bar's pop-up of that label ("&Tools").
-QMenu* BarMenu(QMainWindow* w, const char* label) {
-  for (QAction* a : w->menuBar()->actions())
-    if (a->menu() && a->text() == label) return a->menu();
-  return nullptr;
-}
-
-// Every enabled item of the pop-up and its sub-menus, as they show just before they open.
-void Items(QMenu* m, std::vector<QAction*>& out, int depth = 0) {
-  if (!m || depth > 4) return;
-  Q_EMIT m->aboutToShow();
-  for (QAction* a : m->actions()) {
-    if (a->isSeparator() || !a->isEnabled()) continue;
-    if (a->menu()) Items(a->menu(), out, depth + 1);
-    else out.push_back(a);
-  }
-}
-
-bool OpensAWindow(const QoTUiMenuItem* it) {
-  return it && (it->command == QoUiOpenSheetCmd || it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd ||
-                it->command == QoUiOpenModalSheetCmd);
-}
-bool IsTool(const QoTUiMenuItem* it) { return it && (it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd); }
+using censuswalk::IsTool;
 
 class QtCensus : public qtshell::World {
  protected:
@@ -177,8 +142,6 @@ class QtCensus : public qtshell::World {
   }
 };
 
-const char* const kScenario = "/Application/PYX/Scenario/Default";
-
 TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
   qtshots::QtApp("test_ui");
   pyx::QtEventLoop loop;
@@ -186,86 +149,43 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
   {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
-    // one object of every class the browser shows, beside the default scenario's
-    const std::string cmds = root + "/census-new";
-    apptest::WriteFile(cmds,
-                       "NEW / */Aircraft Ac1\nNEW / */Ship Sh1\nNEW / */GroundVehicle Gv1\n"
-                       "NEW / */LaunchVehicle Lv1\nNEW / */Missile Mi1\nNEW / */AreaTarget At1\n"
-                       "NEW / */Planet Pl1\nNEW / */Star St1\nNEW / */Satellite/Sat1/Sensor Sn1\n"
-                       "NEW / */Facility/Canberra/Transmitter Tx1\nNEW / */Facility/Goldstone/Receiver Rx1\n"
-                       "NEW / */Facility/Kourou/Radar Rd1\nNEW / */Chain Ch1\nNEW / */Constellation Cn1\n"
-                       "NEW / */CoverageDefinition Cv1\nNEW / */CoverageDefinition/Cv1/FigureOfMerit Fm1\n"
-                       "NEW / */MissileSystem Ms1\n");
-    ::testing::internal::CaptureStdout();
-    QoPyxRunCommandFile(cmds);
-    const std::string replies = ::testing::internal::GetCapturedStdout();
-    const std::string sc = kScenario;
-    const std::vector<std::string> objects = {
-        "/Application/PYX",         sc,
-        sc + "/Facility/Canberra",  sc + "/Target/Greenwich",
-        sc + "/Satellite/Sat1",     sc + "/Aircraft/Ac1",
-        sc + "/Ship/Sh1",           sc + "/GroundVehicle/Gv1",
-        sc + "/LaunchVehicle/Lv1",  sc + "/Missile/Mi1",
-        sc + "/AreaTarget/At1",     sc + "/Planet/Pl1",
-        sc + "/Star/St1",           sc + "/Satellite/Sat1/Sensor/Sn1",
-        sc + "/Facility/Canberra/Transmitter/Tx1", sc + "/Facility/Goldstone/Receiver/Rx1",
-        sc + "/Facility/Kourou/Radar/Rd1", sc + "/Chain/Ch1",
-        sc + "/Constellation/Cn1",  sc + "/CoverageDefinition/Cv1",
-        sc + "/CoverageDefinition/Cv1/FigureOfMerit/Fm1", sc + "/MissileSystem/Ms1"};
+    std::string replies;
+    const std::vector<std::string> objects = censuswalk::MakeObjects(root, replies);
     // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
     // that the census goes on as a person who closes them would
     qtshell::ModalCloser modal;
-    CPyxView* view = QoUiBrowserView();
-    ASSERT_NE(view, nullptr);
     std::vector<Window> census;
     std::set<std::string> classesSeen;
     std::set<std::pair<std::string, std::string>> tools;
     for (const std::string& obj : objects) {
       QoErr err = 0;
-      ASSERT_NE(QoUtGetInstData(obj.c_str(), err), 0u) << obj << " was not made: " << replies;
-      // selected as a click on its row selects it (the Application's row is the tree's top)
-      if (obj == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-      else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), err);
-      Settle();
-      ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), obj);
-      classesSeen.insert(QoUtGetClassName(obj.c_str(), err));
-      for (const char* bar : {"&Properties", "&Tools"}) {
-        std::vector<QAction*> items;
-        Items(BarMenu(shell.MainWindow(), bar), items);
-        for (QAction* a : items) {
-          const QoTUiMenuItem* it = view->MenuItem(a->data().toUInt());
-          if (!OpensAWindow(it)) continue;  // commands that run at once are no window
-          const std::set<QWidget*> before = Shown();
-          a->trigger();
-          Settle();
-          const std::string name = it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
-          for (QWidget* w : Shown()) {
-            if (before.count(w)) continue;
-            Window seen = Look(w);
-            seen.object = obj;
-            seen.item = name;
-            census.push_back(seen);
-            const std::string cls = QoUtGetClassName(obj.c_str(), err);
-            // a tool whose pages apply and whose own mask says nothing shows the button that
-            // applies them
-            const std::string mask = "UiDialog" + name + "ButtonMask";
-            if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask))
-              EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
-            auto want = kToolButtons.find({cls, name});
-            if (IsTool(it) && want != kToolButtons.end()) {
-              EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
-              tools.insert(want->first);
-            }
-            for (const std::string& page : seen.noLayout) {
-              const PageKey key{cls, name, page.substr(0, page.find(':'))};
-              EXPECT_TRUE(kAbsentVehiclePages.count(key) || kAbsentSharedPages.count(key)) << obj << " " << page;
-            }
-            w->close();
-          }
-          Settle();
-        }
-      }
+      if (const char* cls = QoUtGetClassName(obj.c_str(), err); cls && !err) classesSeen.insert(cls);
     }
+    const bool walked = censuswalk::Walk(shell, objects, replies, [&](const std::string& obj, const QoTUiMenuItem* it,
+                                                                      QWidget* w) {
+      QoErr err = 0;
+      const std::string cls = QoUtGetClassName(obj.c_str(), err);
+      const std::string name = it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
+      Window seen = Look(w);
+      seen.object = obj;
+      seen.item = name;
+      census.push_back(seen);
+      // a tool whose pages apply and whose own mask says nothing shows the button that
+      // applies them
+      const std::string mask = "UiDialog" + name + "ButtonMask";
+      if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask))
+        EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
+      auto want = kToolButtons.find({cls, name});
+      if (IsTool(it) && want != kToolButtons.end()) {
+        EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
+        tools.insert(want->first);
+      }
+      for (const std::string& page : seen.noLayout) {
+        const PageKey key{cls, name, page.substr(0, page.find(':'))};
+        EXPECT_TRUE(kAbsentVehiclePages.count(key) || kAbsentSharedPages.count(key)) << obj << " " << page;
+      }
+    });
+    ASSERT_TRUE(walked);
     // what a person meets, for the record of the run
     for (const Window& w : census) {
       std::string pages;
