@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -30,6 +31,7 @@
 #include "QtShellWorld.h"
 #include "math/QoUtUnits.h"
 #include "ui/shell/QoUiQtSheet.h"
+#include "ui/shell/QoUiShell.h"
 #include "ui/shell/QtEventLoop.h"
 
 namespace layoutcensus {
@@ -56,6 +58,7 @@ const Pictured kPictures[] = {
     {"Scenario", "KELM", "Estimation Control", "od_estimation_control.png"},
     {"Chain", "Basic", "Definition", "chain_definition.png"},
     {"Sensor", "Swath", "Swath", "sensor_swath.png"},
+    {"Scenario", "Image Converter", "Image Converter", "image_converter.png"},
 };
 
 // What a form row shows before the field: the text of its label or check box.
@@ -114,55 +117,21 @@ bool HasUnit(const QWidget* field) {
   return id != QO_DIM_RESERVED && QoUtUnitsFindDimension(id, e) && !e;
 }
 
-// The faults of pages whose captions are still to be mended (a row of choices standing for the
-// caption of the field after it, fields the page names nowhere); each is struck off when its
+// The faults of pages whose captions are still to be mended (rows of the same captions that
+// want a group box each, a sub-panel's choice that names nothing); each is struck off when its
 // page is mended, and any other fault fails the census.
 const std::set<std::string> kNotYetMended = {
-    "Application Basic / Remote: the field id11 has no caption",
-    "CoverageDefinition Basic / Grid: the field id12931 has no caption",
-    "CoverageDefinition Basic / Grid: the field id12935 has no caption",
-    "CoverageDefinition Graphics / Attributes: the field id12951 has no caption",
-    "CoverageDefinition Graphics / Attributes: the field id12953 has no caption",
-    "CoverageDefinition Grid Inspector / Grid Inspector: the field id12959 has no caption",
-    "Facility Basic / AzElMask: the field id1 has no caption",
-    "Facility Basic / Position: the field id1 has no caption",
     "Facility KELM / Position: the field id1 has no caption",
-    "FigureOfMerit Basic / Define: the field id12963 has no caption",
     "FigureOfMerit Graphics / Attributes: \"Color:\" captions two controls",
     "FigureOfMerit Graphics / Attributes: \"Filled points\" captions two controls",
     "FigureOfMerit Graphics / Attributes: \"Marker Style:\" captions two controls",
-    "FigureOfMerit Grid Inspector / Grid Inspector: the field id12959 has no caption",
-    "Radar Basic / Search/Track: the field id21452 has no caption",
-    "Radar Basic / Search/Track: the field id21454 has no caption",
-    "Radar Basic / System: the field id21567 has no caption",
     "Radar Basic / System: the field id21577 has no caption",
     "Radar Constraints / Search/Track: \"Maximum:\" captions two controls",
     "Radar Constraints / Search/Track: \"Minimum:\" captions two controls",
-    "Radar Graphics / Access: the field id21617 has no caption",
     "Receiver Basic / Definition: \"Total:\" captions two controls",
     "Satellite KELM / Accel: the field id4 has no caption",
-    "Scenario Basic / Animation: the field id4 has no caption",
-    "Scenario Basic / Animation: the field id5 has no caption",
-    "Scenario Graphics / Night Shading: the field id5 has no caption",
-    "Scenario Graphics / Night Shading: the field id6 has no caption",
-    "Scenario Graphics / Night Shading: the field id7 has no caption",
-    "Scenario Graphics / Night Shading: the field id8 has no caption",
-    "Scenario Graphics / Night Shading: the field id9 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id11 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id12 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id5 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id6 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id7 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id8 has no caption",
-    "Scenario Graphics / Sun Lighting: the field id9 has no caption",
-    "Scenario Import GIS Shapefile / Import GIS Shapefile: the field id4 has no caption",
-    "Scenario Import GIS Shapefile / Import GIS Shapefile: the field id5 has no caption",
     "Sensor Basic / AzElMask: the field id1 has no caption",
-    "Sensor Basic / Definition: the field id1 has no caption",
-    "Sensor Basic / Pointing: the field id1 has no caption",
     "Sensor Basic / Pointing: the field id12 has no caption",
-    "Target Basic / AzElMask: the field id1 has no caption",
-    "Target Basic / Position: the field id1 has no caption",
 };
 
 class QtLayoutCensus : public qtshell::World {};
@@ -189,11 +158,20 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
       auto* tabs = window->findChild<QTabWidget*>();
       if (!tabs) return;
       const std::string where = cls + " " + item;
-      // the sheet on a 1920 x 1040 screen, its buttons in it
-      const QSize size = window->frameGeometry().size();
-      if (size.width() > 1920 || size.height() > 1040)
+      // the sheet on a 1920 x 1040 screen, its buttons in it: what it needs to show every
+      // page without scrolling, and what it is (never more than this display's screen)
+      const QSize size = window->frameGeometry().size(), need = window->sizeHint();
+      if (size.width() > 1920 || size.height() > 1040 || need.width() > 1920)
         faults.push_back(where + ": the sheet is " + std::to_string(size.width()) + " x " +
-                         std::to_string(size.height()));
+                         std::to_string(size.height()) + " and needs " + std::to_string(need.width()) + " x " +
+                         std::to_string(need.height()));
+      // a page longer than the screen scrolls under the buttons
+      if (need.height() > 1040) std::printf("layout census: %s scrolls, needing %d px\n", where.c_str(), need.height());
+      if (const QScreen* screen = window->screen()) {
+        const QSize room = screen->availableGeometry().size();
+        if (window->width() > room.width() || window->height() > room.height())
+          faults.push_back(where + ": the sheet is larger than the screen");
+      }
       for (QDialogButtonBox* box : window->findChildren<QDialogButtonBox*>()) {
         const QRect r(box->mapTo(window, QPoint(0, 0)), box->size());
         if (!box->isVisible() || !window->rect().contains(r))
@@ -265,6 +243,61 @@ TEST_F(QtLayoutCensus, EveryFieldIsCaptionedWithItsUnitAndEverySheetFitsTheScree
   // a mended page leaves the list
   for (const std::string& k : kNotYetMended) EXPECT_TRUE(met.count(k)) << "no longer seen, strike it off: " << k;
   for (const Pictured& p : kPictures) EXPECT_TRUE(pictured.count(p.file)) << "no picture of " << p.cls << " " << p.window << " / " << p.page;
+}
+
+}  // namespace layoutcensus
+
+namespace layoutcensus {
+
+// The File menu's Print Setup items open the Application's printer set-up, whichever object
+// is selected: the printer dialog of that kind of output, and no empty or error window (the
+// selected object's, which has no such page, once stood there).
+TEST_F(QtLayoutCensus, PrintSetupOpensThePrinterDialogWhateverIsSelected) {
+  qtshots::QtApp("test_ui");
+  pyx::QtEventLoop loop;
+  pyx::SetCurrentEventLoop(&loop);
+  {
+    CQtShell shell;
+    ASSERT_TRUE(shell.Start({}));
+    QoErr err = 0;
+    const std::string fac = std::string(censuswalk::kScenario) + "/Facility/Canberra";
+    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fac.c_str()), err);
+    censuswalk::Settle();
+    ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), fac);
+    qtshell::ModalCloser modal;
+    QMenu* file = censuswalk::BarMenu(shell.MainWindow(), "&File");
+    ASSERT_NE(file, nullptr);
+    std::vector<QAction*> items;
+    censuswalk::Items(file, items);
+    struct Want {
+      const char* item;
+      const char* dialog;
+    } wants[] = {{"2D Map & Graphs", "Printer Setup for 2D Map & Graphs"}, {"Reports", "Printer Setup for Reports"}};
+    for (const Want& w : wants) {
+      QAction* a = nullptr;
+      for (QAction* i : items)
+        if (QString(i->text()).replace("&&", "&") == w.item) a = i;
+      ASSERT_NE(a, nullptr) << w.item;
+      modal.seen.clear();
+      const std::set<QWidget*> before = censuswalk::Shown();
+      a->trigger();
+      censuswalk::Settle();
+      bool asked = false;
+      for (const std::string& m : modal.seen) asked = asked || m.rfind(w.dialog, 0) == 0;
+      std::string seen;
+      for (const std::string& m : modal.seen) seen += " \"" + m + "\"";
+      // the printer dialog asks the user, where there is one (not on the offscreen platform)
+      if (QoUiCanAskUser()) EXPECT_TRUE(asked) << w.item << ": the printer dialog did not show; shown:" << seen;
+      for (QWidget* shown : censuswalk::Shown()) {
+        if (before.count(shown)) continue;
+        ADD_FAILURE() << w.item << " left the window \"" << shown->windowTitle().toStdString() << "\" open";
+        shown->close();
+      }
+      censuswalk::Settle();
+    }
+    shell.MainWindow()->close();
+  }
+  pyx::SetCurrentEventLoop(nullptr);
 }
 
 }  // namespace layoutcensus

@@ -930,6 +930,12 @@ QoWord WebSite(uint32_t, QoWord, QoTUiMenuItem*) {
   QoUiShowHelp(url.c_str(), e);
   return 0;
 }
+// The print set-up pages are the Application's, whichever object is selected.
+QoWord OpenPrintSetup(uint32_t, QoWord name, QoTUiMenuItem*) {
+  QoErr e = 0;
+  QoUiOpenWindow(QO_APP_PATH, QO_WIN_TOOL2, reinterpret_cast<const char*>(name), 0, 0, e);
+  return 0;
+}
 }  // namespace
 
 void QoUiFillMenuRoutines() {
@@ -938,7 +944,7 @@ void QoUiFillMenuRoutines() {
   r.openSheet = QoUiOpenSheetCmd;
   r.openTool = QoUiOpenToolCmd;
   r.toolMessage = AskTool;
-  r.printSetup = QoUiOpenTool2Cmd;
+  r.printSetup = OpenPrintSetup;
   r.orbitWizard = QoUiOpenModalSheetCmd;
   r.help = QoUiHelpCommand;
   r.webSite = WebSite;

@@ -969,6 +969,9 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
   // holds: a longer page scrolls under the sheet's buttons
   int px = 0, py = 0;
   QoUiDialogUnitsToPixels(w, h, px, py);
+  // the loaded texts (button labels, choices) change what the pages need: asked anew
+  sheet->ensurePolished();
+  for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
   QSize size = sheet->sizeHint().expandedTo(QSize(std::max(px, 0), std::max(py, 0)));
   if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen()) {
     const QSize room = screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3);
