@@ -398,6 +398,8 @@ class PageScroll : public QScrollArea {
   explicit PageScroll(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // the keys go to the page's first field, as they would without the scroll area
+    setFocusPolicy(Qt::NoFocus);
   }
   QSize sizeHint() const override {
     const QSize s = widget() ? widget()->sizeHint() : QSize(0, 0);
@@ -686,6 +688,12 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_STATIC:
         case QO_UI_STATIC_VALUE: {
           QHBoxLayout* fieldRow = pending ? nullptr : lastRow;
+          // a value right after a caption is shown beside it
+          QWidget* caption = kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending : nullptr;
+          if (caption) {
+            pending = nullptr;
+            pendingText.clear();
+          }
           flush();
           lastRow = nullptr;
           // a caption bound to no descriptor of its own shares the block's first member with
@@ -693,6 +701,10 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           const auto* d = OwnDesc(binds, i) ? static_cast<const QoTUiStatic*>(b.desc) : nullptr;
           auto* label = new QLabel(w);
           ctl[id] = std::make_unique<QtControl>(label);
+          if (caption) {
+            form->addRow(caption, label);
+            break;
+          }
           // a value with a caption of its own is shown after that caption
           if (kind == QO_UI_STATIC_VALUE && !b.caption.empty()) {
             form->addRow(new QLabel(Q(OneColon(b.caption)), w), label);

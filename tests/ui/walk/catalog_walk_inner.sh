@@ -40,17 +40,16 @@ sleep 1
 shot query
 click_text query QCheckBox "Common Name" || fail "no \"Common Name\" row"
 sleep 1
+# its field stands right of the check box that switches it
 read -r x y ww hh look < <(where query QCheckBox "Common Name")
-xdotool mousemove $((x + 40)) $((y + 28)) click 1
+xdotool mousemove $((x + ww + 40)) $((y + hh / 2)) click 1
 sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 20 '*'
 sleep 1
 shot typed
-# the page's buttons are drawn by the sheet itself: "Perform Search..." is the button below
-# the last row, Inclination's Max
-read -r x y ww hh look < <(where typed QCheckBox "Inclination") || fail "no \"Inclination\" row"
-xdotool mousemove $((x + 60)) $((y + 89)) click 1
+# the page's buttons are drawn by the sheet itself, their labels in the buttons' font
+click_text typed QPushButton "Perform Search..." || fail "no \"Perform Search...\" button"
 results=$(window "Satellite Database Search Results") || fail "Perform Search opened no results"
 xdotool windowmove "$results" 0 0
 sleep 2
@@ -70,19 +69,17 @@ echo "catalog walk: $bands rows drawn, $pitch pixels apart"
 [ "$pitch" -gt 0 ] && [ $((y1 - y0)) = "$pitch" ] || fail "rows 00005 and 04632 are $((y1 - y0)) pixels apart, the rows $pitch"
 [ "$bands" -ge 10 ] && [ "$bands" -le "$records" ] || fail "$bands rows drawn of $records records"
 # the buttons under the list: Select All plain, Deselect All greyed while nothing is selected
-sel_y=$((y0 + 183))
-desel_y=$((y0 + 211))
-read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((sel_y - 7)) 120 14)
+read -r _ _ _ _ look < <(where results QPushButton "Select All") || fail "no \"Select All\" button"
 [ "$look" = plain ] || fail "\"Select All\" is greyed before a selection"
-read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((desel_y - 7)) 120 14)
-[ "$look" = greyed ] || fail "\"Deselect All\" is not greyed before a selection (its text is $ink)"
+read -r dx dy dw dh look < <(where results QPushButton "Deselect All") || fail "no \"Deselect All\" button"
+[ "$look" = greyed ] || fail "\"Deselect All\" is not greyed before a selection"
 # two rows selected
 xdotool mousemove $((x0 + 10)) $((y0 + 4)) click 1
 sleep 0.5
 xdotool key shift+Down
 sleep 1
 shot selected
-read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)) 120 14)
+read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" "$dx" "$dy" "$dw" "$dh")
 [ "$look" = plain ] || fail "\"Deselect All\" stays greyed with two rows selected"
 click_text selected QPushButton Apply || fail "the results have no Apply button"
 # the two satellites come up
