@@ -128,7 +128,6 @@ const std::set<std::string> kNotYetMended = {
     "Radar Basic / System: the field id21577 has no caption",
     "Radar Constraints / Search/Track: \"Maximum:\" captions two controls",
     "Radar Constraints / Search/Track: \"Minimum:\" captions two controls",
-    "Receiver Basic / Definition: \"Total:\" captions two controls",
     "Satellite KELM / Accel: the field id4 has no caption",
     "Sensor Basic / AzElMask: the field id1 has no caption",
     "Sensor Basic / Pointing: the field id12 has no caption",

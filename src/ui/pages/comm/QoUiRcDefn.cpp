@@ -90,8 +90,8 @@ QoWord DefnInit(const char* path, QoWord data, QoWord, QoErr& err) {
   QoErr e = 0;
   b->preRcv = r->preRcvGainLoss ? QoRfGainLossListCopy(r->preRcvGainLoss, e) : nullptr;
   b->preDemod = r->preDemodGainLoss ? QoRfGainLossListCopy(r->preDemodGainLoss, e) : nullptr;
-  b->preRcvLabel.text = "Total:";
-  b->preDemodLabel.text = "Total:";
+  b->preRcvLabel.text = "Pre-Receive Total:";
+  b->preDemodLabel.text = "Pre-Demodulation Total:";
   Total(b->preRcvTotal, units, r->preRcvTotal);
   Total(b->preDemodTotal, units, r->preDemodTotal);
   qouicommshared::EditorButton(b->preRcvDetails, "Details...", "CoGL", &b->preRcv, "Pre-Receive Gains & Losses - %s",
