@@ -244,7 +244,7 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   const QColor ink(0, 0, 0);
   const QFont header = FontOf(c, XRT_FONT_HEADER, scale), footer = FontOf(c, XRT_FONT_FOOTER, scale),
               legend = FontOf(c, XRT_FONT_LEGEND, scale), axis = FontOf(c, XRT_FONT_AXIS, scale);
-  const QFontMetrics hm(header), fm(footer), lm(legend), am(axis);
+  const QFontMetrics fm(footer), lm(legend), am(axis);
   const bool polar = XrtProperty(c, XRT_TYPE, 2) == 1;
   const QoTXrtDataSet* d1 = SetOf(c, 1);
   const QoTXrtDataSet* d2 = SetOf(c, 2);
@@ -258,8 +258,19 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   p.setPen(ink);
   p.setFont(header);
   for (const QString& h : headLines) {
-    p.drawText(QRect(rect.left(), top, rect.width(), hm.height()), Qt::AlignHCenter | Qt::AlignVCenter, h);
-    top += hm.height();
+    // a title wider than the picture wraps at its blanks; a word still too wide is drawn smaller
+    const int room = std::max(1, rect.width() - 12);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    QFont f = header;
+    QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, room, 1 << 20), flags, h);
+    while (need.width() > room && f.pixelSize() > 6) {
+      f.setPixelSize(std::max(6, f.pixelSize() * 9 / 10));
+      need = QFontMetrics(f).boundingRect(QRect(0, 0, room, 1 << 20), flags, h);
+    }
+    p.setFont(f);
+    const int height = std::max(need.height(), QFontMetrics(f).height());
+    p.drawText(QRect(rect.left() + 6, top, room, height), flags, h);
+    top += height;
   }
   if (!headLines.empty()) top += 4;
   // footer: the picked point's time
@@ -312,6 +323,11 @@ void Paint(XrtChart* c, QPainter& p, const QRect& rect, bool window, double scal
   const char* y2Title = reinterpret_cast<const char*>(XrtProperty(c, XRT_Y2_TITLE, 0));
   left += yw + 8 + (yTitle && *yTitle ? am.height() + 4 : 0);
   if (y2) right -= y2w + 8 + (y2Title && *y2Title ? am.height() + 4 : 0);
+  // the x labels centred on the axis' ends stay inside the picture
+  if (rotation != 90 && rotation != 270 && !xt.empty()) {
+    left = std::max(left, rect.left() + 2 + am.horizontalAdvance(xt.front().text) / 2);
+    right = std::min(right, rect.right() - 2 - am.horizontalAdvance(xt.back().text) / 2);
+  }
   bottom -= xh + 8 + (xTitle && *xTitle ? am.height() + 4 : 0);
   top += am.height() / 2;
   QRect plot(left, top, std::max(10, right - left), std::max(10, bottom - top));

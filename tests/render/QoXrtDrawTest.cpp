@@ -366,6 +366,33 @@ TEST_F(XrtDraw, MissingFontFaceFallsBackAndTheHeaderIsDrawn) {
   EXPECT_GT(dark, 40);
 }
 
+TEST_F(XrtDraw, ALongHeaderWrapsWithinThePicture) {
+  char h[] = "Sat1 Access to Canberra, Goldstone and Madrid: Elevation Angle, Range and Range Rate over the week";
+  char* header[] = {h, nullptr};
+  XrtSetValues(chart_, XRT_HEADER, header, 0);
+  constexpr int kW = 300, kH = 300;
+  QImage img(kW, kH, QImage::Format_RGB32);
+  QPainter p(&img);
+  ASSERT_EQ(XrtDrawToDC(chart_, &p, 2, 2, 0, 0, kW, 1), 1);
+  p.end();
+  // no ink at the picture's sides, where a title wider than it would be cut
+  for (int y = 0; y < kH / 2; ++y)
+    for (int x : {0, 1, 2, kW - 3, kW - 2, kW - 1}) ASSERT_GE(qGray(img.pixel(x, y)), 128) << x << " " << y;
+  // the title stands on several lines of text above the plot (rows of ink, the frame's full
+  // dark rows left out)
+  int lines = 0;
+  bool inLine = false;
+  for (int y = 0; y < kH / 2; ++y) {
+    int dark = 0;
+    for (int x = 0; x < kW; ++x) dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+    const bool text = dark > 0 && dark < kW * 3 / 5;
+    if (text && !inLine) ++lines;
+    inLine = text;
+    if (dark >= kW * 3 / 5) break;  // the plot's frame
+  }
+  EXPECT_GE(lines, 2);
+}
+
 TEST_F(XrtDraw, TextsSitAtTheirPointsAndGoWhenDestroyed) {
   char t[] = "T";
   char* lines[] = {t, nullptr};

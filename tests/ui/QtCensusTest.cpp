@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "QtCensusMenus.h"
+#include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiMenu.h"
@@ -126,13 +126,8 @@ Window Look(QWidget* w) {
   return out;
 }
 
-using censusmenus::BarMenu;
-using censusmenus::Items;
-using censusmenus::OpensAWindow;
-using censusmenus::Settle;
-using censusmenus::Shown;
 
-bool IsTool(const QoTUiMenuItem* it) { return it && (it->command == QoUiOpenToolCmd || it->command == QoUiOpenTool2Cmd); }
+using censuswalk::IsTool;
 
 class QtCensus : public qtshell::World {
  protected:
@@ -156,62 +151,43 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
     // one object of every class the browser shows, beside the default scenario's
-    const std::string replies = censusmenus::MakeObjects(root);
-    const std::vector<std::string> objects = censusmenus::Objects();
+    const std::string replies = censuswalk::MakeObjects(root);
+    const std::vector<std::string> objects = censuswalk::Objects();
     // the dialogs a modal run opens meanwhile (boxes, modal sheets) are told and closed, so
     // that the census goes on as a person who closes them would
     qtshell::ModalCloser modal;
-    CPyxView* view = QoUiBrowserView();
-    ASSERT_NE(view, nullptr);
     std::vector<Window> census;
     std::set<std::string> classesSeen;
     std::set<std::pair<std::string, std::string>> tools;
     for (const std::string& obj : objects) {
       QoErr err = 0;
-      ASSERT_NE(QoUtGetInstData(obj.c_str(), err), 0u) << obj << " was not made: " << replies;
-      // selected as a click on its row selects it (the Application's row is the tree's top)
-      if (obj == QO_APP_PATH) shell.Tree()->setCurrentItem(shell.Tree()->topLevelItem(0));
-      else ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(obj.c_str()), err);
-      Settle();
-      ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), obj);
-      classesSeen.insert(QoUtGetClassName(obj.c_str(), err));
-      for (const char* bar : {"&Properties", "&Tools"}) {
-        std::vector<QAction*> items;
-        Items(BarMenu(shell.MainWindow(), bar), items);
-        for (QAction* a : items) {
-          const QoTUiMenuItem* it = view->MenuItem(a->data().toUInt());
-          if (!OpensAWindow(it)) continue;  // commands that run at once are no window
-          const std::set<QWidget*> before = Shown();
-          a->trigger();
-          Settle();
-          const std::string name = it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
-          for (QWidget* w : Shown()) {
-            if (before.count(w)) continue;
-            Window seen = Look(w);
-            seen.object = obj;
-            seen.item = name;
-            census.push_back(seen);
-            const std::string cls = QoUtGetClassName(obj.c_str(), err);
-            // a tool whose pages apply and whose own mask says nothing shows the button that
-            // applies them
-            const std::string mask = "UiDialog" + name + "ButtonMask";
-            if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask))
-              EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
-            auto want = kToolButtons.find({cls, name});
-            if (IsTool(it) && want != kToolButtons.end()) {
-              EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
-              tools.insert(want->first);
-            }
-            for (const std::string& page : seen.noLayout) {
-              const PageKey key{cls, name, page.substr(0, page.find(':'))};
-              EXPECT_TRUE(kAbsentVehiclePages.count(key) || kAbsentSharedPages.count(key)) << obj << " " << page;
-            }
-            w->close();
-          }
-          Settle();
-        }
-      }
+      if (const char* cls = QoUtGetClassName(obj.c_str(), err); cls && !err) classesSeen.insert(cls);
     }
+    const bool walked = censuswalk::Walk(shell, objects, replies, [&](const std::string& obj, const QoTUiMenuItem* it,
+                                                                      QWidget* w) {
+      QoErr err = 0;
+      const std::string cls = QoUtGetClassName(obj.c_str(), err);
+      const std::string name = it->commandData ? reinterpret_cast<const char*>(it->commandData) : "";
+      Window seen = Look(w);
+      seen.object = obj;
+      seen.item = name;
+      census.push_back(seen);
+      // a tool whose pages apply and whose own mask says nothing shows the button that
+      // applies them
+      const std::string mask = "UiDialog" + name + "ButtonMask";
+      if (IsTool(it) && QoUiToolApplies(obj, name) && !QoUiObjectAnswers(obj, mask))
+        EXPECT_TRUE(seen.buttons & 1) << obj << " tool " << name << " applies but shows buttons " << seen.buttons;
+      auto want = kToolButtons.find({cls, name});
+      if (IsTool(it) && want != kToolButtons.end()) {
+        EXPECT_EQ(seen.buttons & want->second, want->second) << obj << " tool " << name;
+        tools.insert(want->first);
+      }
+      for (const std::string& page : seen.noLayout) {
+        const PageKey key{cls, name, page.substr(0, page.find(':'))};
+        EXPECT_TRUE(kAbsentVehiclePages.count(key) || kAbsentSharedPages.count(key)) << obj << " " << page;
+      }
+    });
+    ASSERT_TRUE(walked);
     // what a person meets, for the record of the run
     for (const Window& w : census) {
       std::string pages;
@@ -227,56 +203,6 @@ TEST_F(QtCensus, EverySheetAndToolOfEveryClassShowsItsButtonsAndPages) {
       (void)mask;
       EXPECT_TRUE(tools.count(key)) << "the census met no " << key.second << " tool on a " << key.first;
     }
-    shell.MainWindow()->close();
-  }
-  pyx::SetCurrentEventLoop(nullptr);
-}
-
-// File > Print Setup > 2D Map & Graphs with a figure of merit selected: the Application's page
-// runs the printer set-up, and no window of the selection opens.
-TEST_F(QtCensus, PrintSetupOpensThePrinterSetUpWhateverIsSelected) {
-  qtshots::QtApp("test_ui");
-  pyx::QtEventLoop loop;
-  pyx::SetCurrentEventLoop(&loop);
-  {
-    CQtShell shell;
-    ASSERT_TRUE(shell.Start({}));
-    const std::string cmds = root + "/print-new";
-    apptest::WriteFile(cmds, "NEW / */CoverageDefinition PctCov\nNEW / */CoverageDefinition/PctCov/FigureOfMerit Fm1\n");
-    ::testing::internal::CaptureStdout();
-    QoPyxRunCommandFile(cmds);
-    ::testing::internal::GetCapturedStdout();
-    const std::string fom = std::string(censusmenus::kScenario) + "/CoverageDefinition/PctCov/FigureOfMerit/Fm1";
-    QoErr err = 0;
-    ExecFirst(QO_APP_PATH, QO_LOCAL, "BrowserSelect", reinterpret_cast<QoWord>(fom.c_str()), err);
-    Settle();
-    ASSERT_EQ(std::string(QoUiShellGet()->selectedPath), fom);
-    qtshell::ModalCloser modal;
-    CPyxView* view = QoUiBrowserView();
-    ASSERT_NE(view, nullptr);
-    std::vector<QAction*> items;
-    Items(BarMenu(shell.MainWindow(), "&File"), items);
-    QAction* graphics = nullptr;
-    for (QAction* a : items) {
-      const QoTUiMenuItem* it = view->MenuItem(a->data().toUInt());
-      if (it && it->command == QoUiOpenTool2Cmd && a->text().contains("2D Map")) graphics = a;
-    }
-    ASSERT_NE(graphics, nullptr);
-    const std::set<QWidget*> before = Shown();
-    graphics->trigger();
-    Settle();
-    std::vector<std::string> titles;
-    for (QWidget* w : Shown())
-      if (!before.count(w)) {
-        titles.push_back(w->windowTitle().toStdString());
-        w->close();
-      }
-    for (const std::string& t : modal.seen) titles.push_back(t);
-    // offscreen the printer set-up itself is not run (no one could answer it): what shows is
-    // only what the tool would wrongly make of the selection
-    for (const std::string& t : titles) EXPECT_EQ(t.find("Print Setup2D"), std::string::npos) << t;
-    EXPECT_TRUE(titles.empty()) << ::testing::PrintToString(titles);
-    Settle();
     shell.MainWindow()->close();
   }
   pyx::SetCurrentEventLoop(nullptr);

@@ -44,7 +44,7 @@ TEST(QtFileChooser, FiltersShowEveryExtensionInEitherCaseAndDotStarShowsAll) {
   QoTUiFile two;
   two.extensions = {".sa", ".*"};
   EXPECT_EQ(QString::fromStdString(QoUiQtFileFilter(two)).split(";;"),
-            (QStringList{"*.sa (*.[sS][aA])", "All files (*)"}));
+            (QStringList{"SA files (*.[sS][aA])", "All files (*)"}));
 }
 
 }  // namespace

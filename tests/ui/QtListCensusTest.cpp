@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "QtCensusMenus.h"
+#include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "ui/shell/QoUiBrowser.h"
@@ -37,11 +37,11 @@ const std::map<PageKey, const char*> kAddElsewhere = {};
 // re-opened page may show other rows; each with its reason. None today.
 const std::map<PageKey, const char*> kLiveLists = {};
 
-using censusmenus::BarMenu;
-using censusmenus::Items;
-using censusmenus::OpensAWindow;
-using censusmenus::Settle;
-using censusmenus::Shown;
+using censuswalk::BarMenu;
+using censuswalk::Items;
+using censuswalk::OpensAWindow;
+using censuswalk::Settle;
+using censuswalk::Shown;
 
 // The page's shown lists and tables (not the pop-ups of its combo boxes).
 std::vector<QAbstractItemView*> Lists(QWidget* page) {
@@ -134,8 +134,8 @@ TEST_F(QtListCensus, EveryListPageAddsSelectsRemovesAndShowsWhatWasApplied) {
   {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
-    const std::string replies = censusmenus::MakeObjects(root);
-    const std::vector<std::string> objects = censusmenus::Objects();
+    const std::string replies = censuswalk::MakeObjects(root);
+    const std::vector<std::string> objects = censuswalk::Objects();
     qtshell::ModalCloser modal;
     CPyxView* view = QoUiBrowserView();
     ASSERT_NE(view, nullptr);

@@ -20,7 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "QtCensusMenus.h"
+#include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "astro/bodies/QoAsCentBody.h"
 #include "astro/orbits/QoAsConvElm.h"
@@ -43,7 +43,7 @@ namespace orbitpanel {
 const std::string kSat = "/Application/PYX/Scenario/Default/Satellite/Sat1";
 constexpr double kDeg = M_PI / 180.0;
 
-using censusmenus::Settle;
+using censuswalk::Settle;
 
 QWidget* Shown(const std::string& title) {
   for (QWidget* t : QApplication::topLevelWidgets())

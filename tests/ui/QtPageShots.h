@@ -72,13 +72,24 @@ inline QWidget* SelectTab(QDialog* d, const QString& name) {
   return nullptr;
 }
 
+// The field of a form row: the row's widget, or the first of its row of widgets (a field with
+// its unit or chooser beside it).
+inline QWidget* RowField(QLayoutItem* item) {
+  if (!item) return nullptr;
+  if (item->widget()) return item->widget();
+  QLayout* row = item->layout();
+  for (int i = 0; row && i < row->count(); ++i)
+    if (QWidget* w = row->itemAt(i)->widget()) return w;
+  return nullptr;
+}
+
 inline QWidget* Labelled(QWidget* page, const QString& label) {
   for (QFormLayout* f : page->findChildren<QFormLayout*>())
     for (int r = 0; r < f->rowCount(); ++r) {
       QLayoutItem* l = f->itemAt(r, QFormLayout::LabelRole);
       QLayoutItem* w = f->itemAt(r, QFormLayout::FieldRole);
       auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-      if (text && w && text->text() == label) return w->widget();
+      if (text && w && text->text() == label) return RowField(w);
     }
   return nullptr;
 }

@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "QtCensusMenus.h"
+#include "QtCensusWalk.h"
 #include "QtShellWorld.h"
 #include "app/QoPyxRunFile.h"
 #include "app/QoUiRegistry.h"
@@ -29,10 +29,10 @@ TEST_F(QtUnitCensus, EveryFieldWithADimensionShowsItInAUnitSet) {
   {
     CQtShell shell;
     ASSERT_TRUE(shell.Start({}));
-    censusmenus::MakeObjects(root);
+    censuswalk::MakeObjects(root);
     int fields = 0;
     std::set<FieldKey> bare;
-    for (const std::string& obj : censusmenus::Objects()) {
+    for (const std::string& obj : censuswalk::Objects()) {
       QoErr err = 0;
       const char* cls = QoUtGetClassName(obj.c_str(), err);
       if (!cls) continue;

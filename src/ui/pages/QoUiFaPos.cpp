@@ -172,7 +172,7 @@ const QoTUiLayout& Layout() {
     QoTUiLayout x;
     auto at = [](size_t off) { return reinterpret_cast<void*>(off); };
     x.bindings = {
-        {QO_UI_CHOICE, 1, 1, at(offsetof(QoTUiFaPos, system)), ""},
+        {QO_UI_CHOICE, 1, 1, at(offsetof(QoTUiFaPos, system)), "Coordinate System:"},
         {QO_UI_STATIC, 9, 1, at(offsetof(QoTUiFaPos, caption1)), ""},
         {QO_UI_EDIT, 2, 1, at(offsetof(QoTUiFaPos, coord1)), ""},
         {QO_UI_STATIC, 10, 1, at(offsetof(QoTUiFaPos, caption2)), ""},

@@ -263,7 +263,7 @@ struct CQtShell::Impl : public CShellUiView,
   bool RunFileDialog(const QoTUiFileDialogReq& req, std::vector<std::string>& chosen) override {
     QFileDialog d(MainWindowWidget(), Q(req.title), Q(req.startDir));
     QStringList filters;
-    for (auto& [cls, suffix] : req.suffixes) filters << Q(cls + " Files (*" + suffix + ")");
+    for (auto& [cls, suffix] : req.suffixes) filters << Q(QoUiFilterText(cls, suffix));
     d.setNameFilters(filters);
     d.setOption(QFileDialog::DontUseNativeDialog, true);
     if (req.title == "Save As") {

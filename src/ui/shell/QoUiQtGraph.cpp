@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -128,6 +129,8 @@ class GraphView : public CQoWndView {
       if (!cap.isEmpty()) h->addWidget(new QLabel(cap, box));
       fields_[i] = new QLineEdit(box);
       fields_[i]->setReadOnly(true);
+      // the x read-out holds a date, the others a number: each is shown whole
+      fields_[i]->setMinimumWidth(QFontMetrics(fields_[i]->font()).horizontalAdvance(QLatin1Char('0')) * (i == 0 ? 26 : 14));
       h->addWidget(fields_[i]);
       fields->addWidget(box, place[i][0], place[i][1]);
     }

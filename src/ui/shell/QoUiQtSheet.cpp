@@ -24,6 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -33,31 +36,78 @@
 
 #include "app/QoPyx.h"
 #include "app/QoUiRegistry.h"
+#include "core/QoMMem.h"
 #include "core/QoUtError.h"
 #include "core/QoUtObject.h"
+#include "math/QoUtUnits.h"
 #include "ui/pages/catalog/QoUiClsApp.h"
 #include "ui/shell/QoUiDocument.h"
 #include "ui/shell/QoUiQtDraw.h"
 #include "ui/shell/QoUiShell.h"
 #include "ui/shell/QoUiWindows.h"
 
+std::string QoUiQtUnitText(const QoTUiEdit& e) {
+  if (e.valueKind == QO_UI_EDIT_TEXT || e.dimension == QO_DIM_RESERVED || !QoUtUnitsGetRegistry()) return "";
+  QoErr err = 0;
+  QoTUtDimension* d = QoUtUnitsFindDimension(e.dimension, err);
+  if (!d || err) return "";
+  if (e.fixedUnit >= 0) {
+    const QoTUtUnit* u = d->units ? QoUtUnitsFindUnit(e.fixedUnit, d, err) : nullptr;
+    return u && !err && u->abbrev ? u->abbrev : "";
+  }
+  if (e.units) {
+    char* a = QoUtUnitsGetSetAbbrev(e.dimension, e.units, err);
+    std::string out = a && !err ? a : "";
+    QoErr fe = 0;
+    if (a) QoMMemFree(a, fe);
+    return out;
+  }
+  // without a set the value is shown in the internal unit
+  return !d->derived && d->internal && d->internal->abbrev ? d->internal->abbrev : "";
+}
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A caption with one colon at its end where its text and the sheet's both brought one.
+std::string OneColon(std::string t) {
+  if (t.size() < 2 || t.back() != ':') return t;
+  while (t.size() >= 2 && t[t.size() - 2] == ':') t.pop_back();
+  return t;
+}
 
 // One control of a page, whichever widget it is.
 class QtControl : public CQoControl {
  public:
   explicit QtControl(QWidget* w) : w_(w) {}
   QWidget* Widget() const { return w_; }
-  void SetShown(bool on) override { w_->setVisible(on); }
-  void SetEnabled(bool on) override { w_->setEnabled(on); }
+  // The caption the sheet made for the field and the label of its unit: shown with it.
+  void SetCompanions(QWidget* caption, QLabel* unit, const QoTUiEdit* edit) {
+    caption_ = caption;
+    unit_ = unit;
+    edit_ = edit;
+  }
+  void SetShown(bool on) override {
+    w_->setVisible(on);
+    if (caption_) caption_->setVisible(on);
+    if (unit_) unit_->setVisible(on && !unit_->text().isEmpty());
+  }
+  void SetEnabled(bool on) override {
+    w_->setEnabled(on);
+    if (unit_) unit_->setEnabled(on);
+  }
   void SetText(const std::string& t) override {
     if (auto* e = qobject_cast<QLineEdit*>(w_)) e->setText(Q(t));
     else if (auto* p = qobject_cast<QPlainTextEdit*>(w_)) p->setPlainText(Q(t));
-    else if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(Q(t));
-    else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(t));
-    else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(t));
+    else if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(Q(OneColon(t)));
+    else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(Q(OneColon(t)));
+    else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(Q(OneColon(t)));
+    // the unit follows the field's set, which the page may have changed with the value
+    if (unit_ && edit_) {
+      unit_->setText(Q(QoUiQtUnitText(*edit_)));
+      unit_->setVisible(w_->isVisibleTo(w_->parentWidget()) && !unit_->text().isEmpty());
+    }
   }
   std::string Text() const override {
     if (auto* e = qobject_cast<QLineEdit*>(w_)) return e->text().toStdString();
@@ -218,11 +268,37 @@ class QtControl : public CQoControl {
     for (const QoTUiObjTreeNode& c : n.children) Insert(t, it, c, depth + 1);
   }
   QWidget* w_;
+  QWidget* caption_ = nullptr;
+  QLabel* unit_ = nullptr;
+  const QoTUiEdit* edit_ = nullptr;
 };
 
 }  // namespace
 
 std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget) { return std::make_unique<QtControl>(widget); }
+
+namespace {
+// "CSV files" for ".csv": what a person calls the files of that extension.
+std::string ExtensionFiles(const std::string& x) {
+  std::string name;
+  for (char c : x.substr(x.rfind('.') == std::string::npos ? 0 : x.rfind('.') + 1))
+    name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name.empty() ? "All files" : name + " files";
+}
+}  // namespace
+
+std::string QoUiFilterText(const std::string& kind, const std::string& suffix) {
+  if (suffix.empty() || suffix == ".*") return "All files (*)";
+  // a window's chooser that names its files only "Files" names them by their extension
+  std::string k = kind;
+  while (!k.empty() && k.back() == ' ') k.pop_back();
+  std::string lower;
+  for (char c : k) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string label = lower.empty() || lower == "files" ? ExtensionFiles(suffix)
+                            : lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "files") == 0 ? k
+                                                                                                   : k + " Files";
+  return label + " (*" + suffix + ")";
+}
 
 std::string QoUiQtFileFilter(const QoTUiFile& f) {
   std::string out;
@@ -242,7 +318,7 @@ std::string QoUiQtFileFilter(const QoTUiFile& f) {
       }
     }
     if (!out.empty()) out += ";;";
-    out += (x == ".*" ? std::string("All files") : "*" + x) + " (" + pattern + ")";
+    out += (x == ".*" ? std::string("All files") : ExtensionFiles(x)) + " (" + pattern + ")";
   }
   return out;
 }
@@ -313,6 +389,22 @@ class PageControls : public CQoWidgetHost {
   CPyxSheetHost* sheet_;
   QWidget* dialog_;
   std::string path_;
+};
+
+// A page's scroll area, as large as its page wants to be: the sheet is sized from it and
+// scrolls only where the screen is too small for the page.
+class PageScroll : public QScrollArea {
+ public:
+  explicit PageScroll(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    // the keys go to the page's first field, as they would without the scroll area
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QSize sizeHint() const override {
+    const QSize s = widget() ? widget()->sizeHint() : QSize(0, 0);
+    return s + QSize(2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 2 * frameWidth());
+  }
 };
 
 class QtSheet : public QDialog, public CPyxSheetHost {
@@ -444,52 +536,223 @@ class QtSheet : public QDialog, public CPyxSheetHost {
   }
 
  private:
+  // A page's bindings laid out as a form: each field on a row of its own, its caption on the
+  // left and its unit on the right, a group title framing what follows, lists taking the room
+  // that is left; the page scrolls where the screen is too small for it.
   void AddPage(CQoPropertyPage* page, int index) {
-    auto* w = new QWidget(tabs_);
+    auto* w = new QWidget;
     auto* outer = new QVBoxLayout(w);
-    QFormLayout* form = new QFormLayout();
+    QFormLayout* form = NewForm();
     outer->addLayout(form);
+    QWidget* group = nullptr;  // the group box the form is in, if any
     Controls& ctl = static_cast<PageControls*>(PageHost(page))->controls;
     CQoWidgetList* list = page->Widgets();
-    QLabel* pendingLabel = nullptr;
-    auto place = [&](QWidget* field) {
-      if (pendingLabel) {
-        form->addRow(pendingLabel, field);
-        pendingLabel = nullptr;
-      } else {
-        form->addRow(field);
+    const QoTUiBindingList& binds = page->Bindings();
+    const QFontMetrics fm(w->font());
+    QWidget* pending = nullptr;  // a static or check box waiting for the field it captions
+    bool pendingCheck = false;
+    QString pendingText;
+    bool grows = false;
+    QHBoxLayout* lastRow = nullptr;      // the last field's row, for a chooser button beside it
+    QHBoxLayout* lastButtons = nullptr;  // the last row of buttons, for the buttons after them
+    auto flush = [&] {
+      // a caption or check box alone on its row, at its own width
+      if (pending) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(pending);
+        row->addStretch(1);
+        form->addRow(row);
       }
+      pending = nullptr;
+      pendingCheck = false;
+      pendingText.clear();
     };
-    for (const QoTUiWidget& b : page->Bindings()) {
+    // Whether the caption waiting names a field further down rather than the field i: the
+    // page listed its caption before fields that are not its own.
+    auto belongsLater = [&](size_t i) {
+      if (pendingCheck || pendingText.isEmpty()) return false;
+      const QString mine = NameKey(NameOf(binds[i]));
+      const QString wanted = NameKey(pendingText.toStdString());
+      if (mine.isEmpty() || mine == wanted) return false;
+      for (size_t j = i + 1; j < binds.size(); ++j) {
+        const int32_t k = binds[j].Kind();
+        if (k == QO_UI_STATIC || k == QO_UI_STATIC_VALUE || k == QO_UI_GROUP) break;
+        if (NameKey(NameOf(binds[j])) == wanted) return true;
+      }
+      return false;
+    };
+    // A field at the width its values need: numbers about 12 characters, dates about 24,
+    // texts 24 and file names 40.
+    auto size = [&](size_t i, QWidget* field, const QoTUiEdit* e) {
+      int chars = 13;
+      bool fixed = true;
+      if (e && e->valueKind == QO_UI_EDIT_TEXT) {
+        chars = 24;
+        fixed = false;
+      } else if (e && e->dimension != QO_DIM_RESERVED && QoUtUnitsGetRegistry()) {
+        QoErr de = 0;
+        if (QoUtUnitsGetDimensionKind(e->dimension, de) == QO_DIM_TEXT && !de) chars = 24;
+      }
+      if (i + 1 < binds.size() && binds[i + 1].Kind() == QO_UI_FILE) {
+        chars = 40;
+        fixed = false;
+      }
+      const int px = fm.horizontalAdvance(QLatin1Char('0')) * chars + 12;
+      if (fixed) field->setFixedWidth(px);
+      else field->setMinimumWidth(px);
+    };
+    // The field of binding i on its row, after its caption, with its unit.
+    QtControl* lastEdit = nullptr;  // the last edit field, whose unit a static after it may be
+    QLabel* lastUnit = nullptr;
+    auto place = [&](size_t i, QWidget* field, QtControl* c, const QoTUiEdit* edit, bool ownCaption = true) {
+      const QoTUiWidget& b = binds[i];
+      QWidget* caption = nullptr;
+      bool made = false;
+      if (pending && pendingCheck && !b.caption.empty()) flush();
+      if (pending && !belongsLater(i)) {
+        caption = pending;
+        pending = nullptr;
+        pendingCheck = false;
+        pendingText.clear();
+      } else {
+        std::string text = b.caption.empty() || !ownCaption ? (edit ? edit->name : "") : b.caption;
+        if (!text.empty()) {
+          if (text.back() != ':') text += ':';
+          caption = new QLabel(Q(OneColon(text)), w);
+          made = true;
+        }
+      }
+      QLabel* unit = nullptr;
+      if (edit && edit->dimension != QO_DIM_RESERVED) {
+        unit = new QLabel(Q(QoUiQtUnitText(*edit)), w);
+        field->setProperty("pyxDimension", edit->dimension);
+      }
+      lastButtons = nullptr;
+      // the field at its own width, whatever room the row has
+      auto* row = new QHBoxLayout;
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(field);
+      if (unit) row->addWidget(unit);
+      row->addStretch(1);
+      lastRow = row;
+      if (caption) form->addRow(caption, row);
+      else form->addRow(row);
+      if (c) c->SetCompanions(made ? caption : nullptr, unit, edit);
+      lastEdit = edit ? c : nullptr;
+      lastUnit = unit;
+    };
+    // A widget across the form's width (a list, a drawing), below its caption.
+    auto wide = [&](QWidget* field) {
+      flush();
+      lastRow = nullptr;
+      lastButtons = nullptr;
+      field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      form->addRow(field);
+      if (group) outer->setStretchFactor(group, 1);
+      else outer->setStretchFactor(form, 1);
+      grows = true;
+    };
+    // A button at its own size, beside the field it chooses for or the buttons before it.
+    auto button = [&](QWidget* p, bool chooser) {
+      if (chooser && lastRow && !pending) {
+        lastRow->insertWidget(lastRow->count() - 1, p);
+        lastRow = nullptr;
+        return;
+      }
+      if (lastButtons && !pending) {
+        lastButtons->insertWidget(lastButtons->count() - 1, p);
+        return;
+      }
+      QWidget* caption = pending && !pendingCheck ? pending : nullptr;
+      if (caption) {
+        pending = nullptr;
+        pendingText.clear();
+      } else {
+        flush();
+      }
+      auto* row = new QHBoxLayout;
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(p);
+      row->addStretch(1);
+      if (caption) form->addRow(caption, row);
+      else form->addRow(row);
+      lastButtons = caption ? nullptr : row;
+      lastRow = nullptr;
+    };
+    for (size_t i = 0; i < binds.size(); ++i) {
+      const QoTUiWidget& b = binds[i];
       const int32_t id = b.id;
-      switch (b.Kind()) {
+      const int32_t kind = b.Kind();
+      if (kind != QO_UI_BUTTON && kind != QO_UI_DIALOG_BUTTON && kind != QO_UI_TOOL_BUTTON && kind != QO_UI_FILE)
+        lastButtons = nullptr;
+      switch (kind) {
         case QO_UI_GROUP: {
-          if (pendingLabel) form->addRow(pendingLabel);
-          pendingLabel = nullptr;
-          auto* g = new QGroupBox(Q(b.caption), w);
-          form = new QFormLayout(g);
+          flush();
+          auto* g = new QGroupBox(Q(OneColon(b.caption)), w);
+          form = NewForm();
+          g->setLayout(form);
           outer->addWidget(g);
+          group = g;
+          lastRow = nullptr;
           ctl[id] = std::make_unique<QtControl>(g);
           break;
         }
         case QO_UI_STATIC:
         case QO_UI_STATIC_VALUE: {
-          if (pendingLabel) form->addRow(pendingLabel);
-          pendingLabel = new QLabel(w);
-          ctl[id] = std::make_unique<QtControl>(pendingLabel);
-          // a value with a caption of its own is shown after that caption
-          if (b.Kind() == QO_UI_STATIC_VALUE && !b.caption.empty()) {
-            form->addRow(new QLabel(Q(b.caption), w), pendingLabel);
-            pendingLabel = nullptr;
+          QHBoxLayout* fieldRow = pending ? nullptr : lastRow;
+          // a value right after a caption is shown beside it
+          QWidget* caption = kind == QO_UI_STATIC_VALUE && b.caption.empty() && pending && !pendingCheck ? pending : nullptr;
+          if (caption) {
+            pending = nullptr;
+            pendingText.clear();
           }
+          flush();
+          lastRow = nullptr;
+          // a caption bound to no descriptor of its own shares the block's first member with
+          // the binding that has it: its text is the binding's
+          const auto* d = OwnDesc(binds, i) ? static_cast<const QoTUiStatic*>(b.desc) : nullptr;
+          auto* label = new QLabel(w);
+          ctl[id] = std::make_unique<QtControl>(label);
+          if (caption) {
+            form->addRow(caption, label);
+            break;
+          }
+          // a value with a caption of its own is shown after that caption
+          if (kind == QO_UI_STATIC_VALUE && !b.caption.empty()) {
+            form->addRow(new QLabel(Q(OneColon(b.caption)), w), label);
+            break;
+          }
+          // a caption the page does not set is the binding's
+          if (kind == QO_UI_STATIC && !d && !b.caption.empty()) label->setText(Q(OneColon(b.caption)));
+          const std::string text = d && !d->text.empty() ? d->text : b.caption;
+          // a short text right after a field is its unit, shown beside it: the page's own
+          // unit label, or one the page sets later where no field follows it
+          const bool next = i + 1 < binds.size();
+          const int32_t nk = next ? binds[i + 1].Kind() : -1;
+          const bool unitLike = !text.empty() ? text.size() <= 12 && text.back() != ':'
+                                              : (!next || nk == QO_UI_STATIC || nk == QO_UI_GROUP);
+          if (fieldRow && lastEdit && kind == QO_UI_STATIC && unitLike) {
+            if (lastUnit) {
+              lastEdit->SetCompanions(nullptr, nullptr, nullptr);
+              delete lastUnit;
+              lastUnit = nullptr;
+            }
+            fieldRow->insertWidget(1, label);
+            lastEdit = nullptr;
+            break;
+          }
+          pending = label;
+          pendingText = Q(text);
           break;
         }
         case QO_UI_EDIT: {
           auto* e = new QLineEdit(w);
-          // a field with a caption of its own and no label before it is shown after that caption
-          if (!pendingLabel && !b.caption.empty()) pendingLabel = new QLabel(Q(b.caption), w);
-          place(e);
-          ctl[id] = std::make_unique<QtControl>(e);
+          auto* d = static_cast<QoTUiEdit*>(b.desc);
+          size(i, e, d);
+          auto c = std::make_unique<QtControl>(e);
+          place(i, e, c.get(), d);
+          ctl[id] = std::move(c);
           QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
@@ -499,6 +762,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           if (d && d->lines > 1) {
             auto* p = new QPlainTextEdit(w);
             p->setFixedHeight(QFontMetrics(p->font()).lineSpacing() * d->lines + 10);
+            p->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 40);
             QObject::connect(p, &QPlainTextEdit::textChanged, this, [this, list, id, index] { Read(index, list, id, false); });
             field = p;
           } else {
@@ -507,38 +771,48 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             // leaving the field runs its change callback
             QObject::connect(e, &QLineEdit::editingFinished, this, [this, list, id, index] { Read(index, list, id); });
             field = e;
+            size(i, e, d);
           }
-          place(field);
-          ctl[id] = std::make_unique<QtControl>(field);
+          auto c = std::make_unique<QtControl>(field);
+          // a text has no unit
+          place(i, field, c.get(), nullptr);
+          ctl[id] = std::move(c);
           break;
         }
         case QO_UI_CHECK: {
-          auto* c = new QCheckBox(Q(b.caption), w);
-          place(c);
+          flush();
+          lastRow = nullptr;
+          auto* c = new QCheckBox(Q(OneColon(b.caption)), w);
+          // it is placed with the field after it, which it switches, or on a row of its own
+          pending = c;
+          pendingCheck = true;
           ctl[id] = std::make_unique<QtControl>(c);
           QObject::connect(c, &QCheckBox::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
         }
         case QO_UI_RADIO: {
+          if (pendingCheck) flush();
           auto* col = new QWidget(w);
           auto* vl = new QVBoxLayout(col);
           vl->setContentsMargins(0, 0, 0, 0);
           QStringList captions = Q(b.caption).split('|');
-          for (int i = 0; i < std::max(1, b.count); ++i) {
-            auto* r = new QRadioButton(i < captions.size() ? captions[i] : QString(), col);
-            vl->addWidget(r);
-            ctl[id + i] = std::make_unique<QtControl>(r);
-            const int32_t rid = id + i;
-            QObject::connect(r, &QRadioButton::clicked, this, [this, list, rid, index] { Read(index, list, rid); });
+          for (int r = 0; r < std::max(1, b.count); ++r) {
+            auto* rb = new QRadioButton(r < captions.size() ? captions[r] : QString(), col);
+            vl->addWidget(rb);
+            ctl[id + r] = std::make_unique<QtControl>(rb);
+            const int32_t rid = id + r;
+            QObject::connect(rb, &QRadioButton::clicked, this, [this, list, rid, index] { Read(index, list, rid); });
           }
-          place(col);
+          place(i, col, nullptr, nullptr, false);
           break;
         }
         case QO_UI_CHOICE:
         case QO_UI_CHOICE2: {
           auto* c = new QtChoiceBox(w);
-          place(c);
-          ctl[id] = std::make_unique<QtControl>(c);
+          c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+          auto control = std::make_unique<QtControl>(c);
+          place(i, c, control.get(), nullptr);
+          ctl[id] = std::move(control);
           QObject::connect(c, &QComboBox::activated, this, [this, list, id, index](int) { Read(index, list, id); });
           break;
         }
@@ -547,11 +821,11 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         case QO_UI_DIALOG_BUTTON:
         case QO_UI_TOOL_BUTTON: {
           auto* p = new QtBitmapButton(w);
-          if (b.Kind() != QO_UI_FILE && b.desc) {
+          if (kind != QO_UI_FILE && b.desc) {
             const std::string& tip = static_cast<QoTUiButton*>(b.desc)->tip;
             if (!tip.empty()) p->setToolTip(QString::fromStdString(tip));
           }
-          place(p);
+          button(p, kind == QO_UI_FILE);
           ctl[id] = std::make_unique<QtControl>(p);
           QObject::connect(p, &QPushButton::clicked, this, [this, list, id, index] { Read(index, list, id); });
           break;
@@ -563,7 +837,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
             t->setHeaderHidden(true);
             t->setSelectionMode(static_cast<QoTUiList*>(b.desc)->multiple ? QAbstractItemView::ExtendedSelection
                                                                            : QAbstractItemView::SingleSelection);
-            place(t);
+            wide(t);
             ctl[id] = std::make_unique<QtControl>(t);
             QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
             QObject::connect(t, &QTreeWidget::itemDoubleClicked, this,
@@ -573,9 +847,9 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           [[fallthrough]];
         case QO_UI_LIST: {
           auto* l = new QListWidget(w);
-          if (b.Kind() == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
+          if (kind == QO_UI_TREE || (b.desc && static_cast<QoTUiList*>(b.desc)->multiple))
             l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-          place(l);
+          wide(l);
           ctl[id] = std::make_unique<QtControl>(l);
           QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
           QObject::connect(l, &QListWidget::itemDoubleClicked, this, [list, id](QListWidgetItem*) { list->DoubleClick(id); });
@@ -586,7 +860,7 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           t->setRootIsDecorated(false);
           // a list of columns takes several rows as a plain list does
           if (b.desc && static_cast<QoTUiList*>(b.desc)->multiple) t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-          place(t);
+          wide(t);
           ctl[id] = std::make_unique<QtControl>(t);
           // a clicked row reaches the page's select callback
           QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this, list, id, index] { Read(index, list, id); });
@@ -594,13 +868,16 @@ class QtSheet : public QDialog, public CPyxSheetHost {
         }
         case QO_UI_DRAWING: {
           auto* v = new QtDrawingView(w);
-          place(v);
+          flush();
+          form->addRow(v);
+          lastRow = nullptr;
           ctl[id] = std::make_unique<QtControl>(v);
           break;
         }
         case QO_UI_SLIDER: {
           auto* s = new QSlider(Qt::Horizontal, w);
-          place(s);
+          s->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * 24);
+          place(i, s, nullptr, nullptr);
           ctl[id] = std::make_unique<QtControl>(s);
           QObject::connect(s, &QSlider::sliderReleased, this, [this, list, id, index] { Read(index, list, id); });
           break;
@@ -609,13 +886,41 @@ class QtSheet : public QDialog, public CPyxSheetHost {
           break;
       }
     }
-    if (pendingLabel) form->addRow(pendingLabel);
-    outer->addStretch(1);
+    flush();
+    if (!grows) outer->addStretch(1);
     // each widget is known by its binding's id: "id5" for binding 5
     for (auto& [cid, c] : ctl) c->Widget()->setObjectName(QStringLiteral("id%1").arg(cid));
     const bool titled = page->LayoutDesc().titledTab && !windowTitle().isEmpty();
-    tabs_->addTab(w, titled ? windowTitle() : Q(page->Desc().page));
+    auto* scroll = new PageScroll(tabs_);
+    scroll->setWidget(w);
+    tabs_->addTab(scroll, titled ? windowTitle() : Q(page->Desc().page));
     pageOf_.push_back(index);
+  }
+  // A form whose captions stand right-aligned before fields kept at the width they need.
+  static QFormLayout* NewForm() {
+    auto* f = new QFormLayout;
+    f->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    f->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    f->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    return f;
+  }
+  // Whether binding i has a descriptor no other binding of the page has.
+  static bool OwnDesc(const QoTUiBindingList& binds, size_t i) {
+    if (!binds[i].desc) return false;
+    for (size_t j = 0; j < binds.size(); ++j)
+      if (j != i && binds[j].desc == binds[i].desc) return false;
+    return true;
+  }
+  // The name a binding's field gives itself (in its range messages), empty for other kinds.
+  static std::string NameOf(const QoTUiWidget& b) {
+    if ((b.Kind() == QO_UI_EDIT || b.Kind() == QO_UI_TEXT) && b.desc) return static_cast<const QoTUiEdit*>(b.desc)->name;
+    return "";
+  }
+  // A caption or name compared without case, blanks and colons at its ends.
+  static QString NameKey(const std::string& s) {
+    QString k = Q(s).trimmed().toLower();
+    while (k.endsWith(':')) k.chop(1);
+    return k.trimmed();
   }
 
   void Read(int index, CQoWidgetList* list, int32_t id, bool update = true) {
@@ -674,6 +979,8 @@ std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& cls, const std::str
 }
 
 namespace {
+// What a window manager's frame and title take around a sheet, in pixels (a side's border).
+constexpr int kFrameRoom = 16;
 // Builds the sheet and shows it (runs it when modal: it is gone when this answers). A sheet
 // listed under an open-window record is kept in it, with its objects, while it is up.
 QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string& title, int32_t w, int32_t h,
@@ -684,9 +991,19 @@ QDialog* ShowSheet(QtSheet* sheet, const std::string& active, const std::string&
     delete sheet;
     return nullptr;
   }
+  // the size the tab gives, or what its pages need when more, and never more than the screen
+  // holds: a longer page scrolls under the sheet's buttons
   int px = 0, py = 0;
   QoUiDialogUnitsToPixels(w, h, px, py);
-  if (px > 0 && py > 0) sheet->resize(px, py);
+  // the loaded texts (button labels, choices) change what the pages need: asked anew
+  sheet->ensurePolished();
+  for (QLayout* l : sheet->findChildren<QLayout*>()) l->invalidate();
+  QSize size = sheet->sizeHint().expandedTo(QSize(std::max(px, 0), std::max(py, 0)));
+  if (QScreen* screen = sheet->screen() ? sheet->screen() : QGuiApplication::primaryScreen()) {
+    const QSize room = screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom * 3);
+    size = size.boundedTo(room.expandedTo(sheet->minimumSizeHint()));
+  }
+  sheet->resize(size);
   if (record) {
     sheet->record_ = record;
     record->sheet = reinterpret_cast<QoWord>(static_cast<QDialog*>(sheet));

@@ -62,7 +62,12 @@ std::vector<QoTUiPageDesc> QoUiSheetPages(const std::string& className, const st
 // The file chooser's filters of a file field: one per extension, matching it in either
 // case; ".*" is every file. Empty when any file will do.
 std::string QoUiQtFileFilter(const QoTUiFile& f);
+// A window chooser's filter of one kind of file: "Satellite Files (*.sa)", "CSV files (*.csv)"
+// where the kind says only "Files", "All files (*)" for any suffix.
+std::string QoUiFilterText(const std::string& kind, const std::string& suffix);
 // The control a sheet makes of one of its widgets (an edit, a box, a list view...).
 std::unique_ptr<CQoControl> QoUiQtControl(QWidget* widget);
+// The unit a field's value is shown in ("deg", "km", "UTCG"); empty for plain numbers and texts.
+std::string QoUiQtUnitText(const QoTUiEdit& edit);
 // Dialog units to pixels in the application font.
 void QoUiDialogUnitsToPixels(int32_t du_x, int32_t du_y, int& px, int& py);

@@ -54,13 +54,17 @@ TEST_F(QtDisSheet, TheNetworkPageGreysTheMulticastAddressWhileBroadcastIsChosen)
   EXPECT_EQ(mode->currentText().toStdString(), "Broadcast");
   EXPECT_FALSE(mcast->isEnabled());
   QImage shot = Shot(d, "dis_network_broadcast.png");
-  EXPECT_NE(Mean(shot, mcast, d), Mean(shot, port, d)) << "the multicast field is not greyed";
+  // the fields differ in width: their backgrounds (at their right ends, past the text) are compared
+  auto ground = [&](const QImage& img, QWidget* f) {
+    return img.pixelColor(f->mapTo(d, QPoint(f->width() - 6, f->height() / 2)));
+  };
+  EXPECT_NE(ground(shot, mcast), ground(shot, port)) << "the multicast field is not greyed";
 
   mode->setCurrentIndex(1);
   mode->activated(1);
   EXPECT_TRUE(mcast->isEnabled());
   shot = Shot(d, "dis_network_multicast.png");
-  EXPECT_EQ(Mean(shot, mcast, d), Mean(shot, port, d)) << "the multicast field stays greyed";
+  EXPECT_EQ(ground(shot, mcast), ground(shot, port)) << "the multicast field stays greyed";
 
   // Apply: the mode reaches the settings and the sheet apply consumes the flag
   d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();

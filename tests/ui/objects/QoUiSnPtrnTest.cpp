@@ -473,7 +473,7 @@ QLineEdit* PtrnField(QDialog* d, const QString& label) {
       QLayoutItem* l = form->itemAt(r, QFormLayout::LabelRole);
       QLayoutItem* f = form->itemAt(r, QFormLayout::FieldRole);
       auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-      if (text && f && text->text().startsWith(label)) return qobject_cast<QLineEdit*>(f->widget());
+      if (text && f && text->text().startsWith(label)) return qobject_cast<QLineEdit*>(qtshots::RowField(f));
     }
   return nullptr;
 }

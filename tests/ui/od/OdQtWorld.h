@@ -52,7 +52,7 @@ class World : public odtest::World {
       if (b->text() == caption) return b;
     return nullptr;
   }
-  // The field in the row below a widget of a form (a box right above the field it governs).
+  // The field a box of a form governs: beside it, as its caption, or in the row below it.
   static QLineEdit* Below(QWidget* w) {
     if (!w || !w->parentWidget()) return nullptr;
     for (QFormLayout* f : w->parentWidget()->findChildren<QFormLayout*>()) {
@@ -60,9 +60,10 @@ class World : public odtest::World {
       QFormLayout::ItemRole role;
       f->getWidgetPosition(w, &row, &role);
       if (row < 0) continue;
+      if (role == QFormLayout::LabelRole)
+        if (auto* e = qobject_cast<QLineEdit*>(qtshots::RowField(f->itemAt(row, QFormLayout::FieldRole)))) return e;
       for (QFormLayout::ItemRole r : {QFormLayout::SpanningRole, QFormLayout::FieldRole})
-        if (QLayoutItem* it = f->itemAt(row + 1, r))
-          if (auto* e = qobject_cast<QLineEdit*>(it->widget())) return e;
+        if (auto* e = qobject_cast<QLineEdit*>(qtshots::RowField(f->itemAt(row + 1, r)))) return e;
     }
     return nullptr;
   }

@@ -531,7 +531,7 @@ TEST_F(QtReportWnd, TheGraphContentPageBindsItsControlsInOrder) {
     else if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->buddy() == nullptr)
       order.push_back("label:" + l->text().toStdString());
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"type:Time XY", "list", "label:x", "edit", "list", "Remove", "Add",
+  EXPECT_EQ(order, (std::vector<std::string>{"type:Time XY", "label:Type:", "list", "label:x", "edit", "list", "Remove", "Add",
                                              "label:y", "edit", "list", "Remove", "Add", "Log Scale", "label:y2", "edit",
                                              "list", "Remove", "Add", "Log Scale", "Units...", "Options..."}));
   // the x list (the page's second list) holds the time

@@ -40,9 +40,8 @@ if ! where sheet QRadioButton Modify >/dev/null 2>&1; then
   click_text sheet QTabBar Boundary || fail "the Basic sheet has no Boundary page"
 fi
 shot_until boundary "$sheet" 30 "the Boundary page's edit mode" where boundary QRadioButton Modify || true
-# "Insert Point" stands under the edit mode's radio buttons, across the page
-read -r mx my mw mh look < <(where boundary QRadioButton Modify) || fail "no edit mode on the Boundary page"
-px=$((mx + 150)) py=$((my + mh + 12)) pw=0 ph=16
+# "Insert Point" stands under the edit mode's radio buttons
+read -r px py pw ph look < <(where boundary QPushButton "Insert Point") || fail "no Insert Point button on the Boundary page"
 read -r ax ay aw ah look < <(where boundary QLabel "Latitude:") || fail "no Latitude field"
 read -r ox oy ow oh look < <(where boundary QLabel "Longitude:") || fail "no Longitude field"
 # the fields stand right of their labels

@@ -36,16 +36,15 @@ wait_for 120 "the \"Default-Satellite Database\" page" query_page ||
 move_window "$query" 0 0 || fail "the query page did not move"
 shot_until query root 30 "the query page to show its \"Common Name\" row" where query QCheckBox "Common Name" || true
 click_text query QCheckBox "Common Name" || fail "no \"Common Name\" row"
+# its field stands right of the check box that switches it
 read -r x y ww hh look < <(where query QCheckBox "Common Name")
-xdotool mousemove $((x + 40)) $((y + 28)) click 1
+xdotool mousemove $((x + ww + 40)) $((y + hh / 2)) click 1
 xdotool key ctrl+a
 xdotool type --delay 20 '*'
 # the keys and the click below reach pyx in their order: the grab only finds the button
-shot_until typed root 30 "the page to show its \"Inclination\" row" where typed QCheckBox "Inclination" || true
-# the page's buttons are drawn by the sheet itself: "Perform Search..." is the button below
-# the last row, Inclination's Max
-read -r x y ww hh look < <(where typed QCheckBox "Inclination") || fail "no \"Inclination\" row"
-xdotool mousemove $((x + 60)) $((y + 89)) click 1
+shot_until typed root 30 "the page to show its \"Perform Search...\" button" where typed QPushButton "Perform Search..." || true
+# the page's buttons are drawn by the sheet itself, their labels in the buttons' font
+click_text typed QPushButton "Perform Search..." || fail "no \"Perform Search...\" button"
 results=$(window "Satellite Database Search Results") || fail "Perform Search opened no results"
 move_window "$results" 0 0 || fail "the results did not move"
 before=$(pyx_command "ALLINSTANCENAMES /") || fail "no reply to ALLINSTANCENAMES on port $port"
@@ -64,22 +63,20 @@ echo "catalog walk: $bands rows drawn, $pitch pixels apart"
 [ "$pitch" -gt 0 ] && [ $((y1 - y0)) = "$pitch" ] || fail "rows 00005 and 04632 are $((y1 - y0)) pixels apart, the rows $pitch"
 [ "$bands" -ge 10 ] && [ "$bands" -le "$records" ] || fail "$bands rows drawn of $records records"
 # the buttons under the list: Select All plain, Deselect All greyed while nothing is selected
-sel_y=$((y0 + 183))
-desel_y=$((y0 + 211))
-read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((sel_y - 7)) 120 14)
+read -r _ _ _ _ look < <(where results QPushButton "Select All") || fail "no \"Select All\" button"
 [ "$look" = plain ] || fail "\"Select All\" is greyed before a selection"
-read -r ink look < <("$WALK_CHECK" --ink "$out/results.ppm" 120 $((desel_y - 7)) 120 14)
-[ "$look" = greyed ] || fail "\"Deselect All\" is not greyed before a selection (its text is $ink)"
+read -r dx dy dw dh look < <(where results QPushButton "Deselect All") || fail "no \"Deselect All\" button"
+[ "$look" = greyed ] || fail "\"Deselect All\" is not greyed before a selection"
 # two rows selected
 xdotool mousemove $((x0 + 10)) $((y0 + 4)) click 1
 xdotool key shift+Down
 deselect_plain() {
   local ink look
-  read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)) 120 14)
+  read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" "$dx" "$dy" "$dw" "$dh")
   [ "$look" = plain ]
 }
 shot_until selected root 30 "\"Deselect All\" to be plain with two rows selected" deselect_plain || true
-read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" 120 $((desel_y - 7)) 120 14)
+read -r ink look < <("$WALK_CHECK" --ink "$out/selected.ppm" "$dx" "$dy" "$dw" "$dh")
 [ "$look" = plain ] || fail "\"Deselect All\" stays greyed with two rows selected"
 click_text selected QPushButton Apply || fail "the results have no Apply button"
 # the two satellites come up

@@ -101,10 +101,11 @@ new_object 294 cov-grid "coverage definition" where cov-grid QComboBox Lat/Lon
 covsheet=$osheet
 cov="*/CoverageDefinition/$oname"
 [ "$oname" != Default ] || fail "the class bar made no new coverage definition: Ctrl+B opened the scenario's sheet"
-# the resolution's field, the row below the unit's choice (as far as that is below the grid's)
-read -r x gy w h _ < <(where cov-grid QComboBox Global) || fail "the Grid page shows no Global grid"
-read -r x uy w h _ < <(where cov-grid QComboBox Lat/Lon) || fail "the Grid page shows no Lat/Lon unit"
-xdotool mousemove $((x + 300)) $((uy + (uy - gy) + h / 2)) click 1
+# the resolution's field, beside its caption
+where cov-grid QComboBox Global >/dev/null || fail "the Grid page shows no Global grid"
+where cov-grid QComboBox Lat/Lon >/dev/null || fail "the Grid page shows no Lat/Lon unit"
+read -r x y w h _ < <(where cov-grid QLabel "Resolution:") || fail "the Grid page shows no Resolution field"
+xdotool mousemove $((x + w + 40)) $((y + h / 2)) click 1
 xdotool key ctrl+a
 xdotool type --delay 20 5
 xdotool key Tab
@@ -136,7 +137,7 @@ fom="$cov/FigureOfMerit/$oname"
 choose fom-define "Simple Coverage" Revisit
 shot_window fom-define "$fomsheet"
 read -r x y w h _ < <(where fom-define QLabel "Report:") || fail "Revisit Time's Define page has no Report choice"
-xdotool mousemove $((x + w + 150)) $((y + h / 2)) click 1
+xdotool mousemove $((x + w + 40)) $((y + h / 2)) click 1
 popup >/dev/null || fail "the Report choice opened no list"
 xdotool type --delay 20 Max
 xdotool key Return
@@ -218,7 +219,7 @@ shot_until contours-shown "$sheet" 30 "the Contours page's Step field" where con
 click_text contours-shown QPushButton "Remove All" || fail "the Contours page has no Remove All button"
 for f in "Start: 12000" "Stop: 20000" "Step: 2000"; do
   read -r x y w h _ < <(where contours-shown QLabel "${f%% *}") || fail "the Contours page has no ${f%% *} field"
-  xdotool mousemove $((x + w + 200)) $((y + h / 2)) click 1
+  xdotool mousemove $((x + w + 40)) $((y + h / 2)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "${f#* }"
   xdotool key Tab
@@ -366,7 +367,7 @@ radio() {  # PARENT CLASSBITMAP NAME FIELD-LABEL VALUE
   [ "$rname" != "$1" ] || fail "the new object under $1 is not the current one: Ctrl+B opened \"$rname - Basic Properties\""
   # the field beside its label: clicked, its text replaced, left by Tab
   read -r x y w h _ < <(where_in "$3" QLabel "$4" 0 0 1400 700) || fail "$rname's Definition page has no \"$4\" field"
-  xdotool mousemove $((x + w + 150)) $((y + h / 2)) click 1
+  xdotool mousemove $((x + w + 40)) $((y + h / 2)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "$5"
   xdotool key Tab

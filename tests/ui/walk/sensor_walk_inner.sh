@@ -36,7 +36,7 @@ shot_until definition "$sheet" 30 "the new sensor's Definition page" where_in de
 where_in definition QComboBox "Complex Conic" 0 0 1200 100 >/dev/null || fail "a new sensor's pattern-type combo box does not show \"Complex Conic\""
 where_in definition QGroupBox "Clock Angle" 0 0 1200 300 >/dev/null || fail "a new sensor's Definition page shows no \"Clock Angle\" group"
 # the pattern type by keyboard: the combo box's popup opened, H for Half Power, Return
-xdotool mousemove 600 56 click 1
+click_text definition QComboBox "Complex Conic" || fail "no pattern-type combo box to open"
 popup >/dev/null || fail "the pattern type's choice opened no list"
 xdotool key H
 xdotool key Return

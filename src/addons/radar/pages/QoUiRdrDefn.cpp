@@ -212,7 +212,7 @@ const QoTUiLayout& DefnLayout() {
     using T = QoTUiRdrDefn;
     Bind(x.bindings, QO_UI_RADIO, 21565, offsetof(T, mode), "Monostatic|Bistatic", 2);
     Bind(x.bindings, QO_UI_TREE, 21570, offsetof(T, tree) + offsetof(QoTUiRdrTree, list));
-    Bind(x.bindings, QO_UI_CHOICE, 21567, offsetof(T, freqMode));
+    Bind(x.bindings, QO_UI_CHOICE, 21567, offsetof(T, freqMode), "Specified By:");
     for (int i = 0; i < QO_UI_RDR_EDITS; ++i) {
       Bind(x.bindings, QO_UI_STATIC, kEditIds[i] + kCaptionIds, offsetof(T, captions) + i * sizeof(QoTUiStatic));
       Bind(x.bindings, QO_UI_EDIT, kEditIds[i], offsetof(T, edits) + i * sizeof(QoTUiEdit));

@@ -49,7 +49,7 @@ void BindGroup(QoTUiBindingList& l, size_t at, const int32_t (&ids)[7], const ch
 const QoTUiLayout& GfxLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
-    Bind(x.bindings, QO_UI_CHOICE, 21617, offsetof(QoTUiRdrGfxPage, lineColor));
+    Bind(x.bindings, QO_UI_CHOICE, 21617, offsetof(QoTUiRdrGfxPage, lineColor), "Line Color:");
     constexpr int32_t tgt[7] = {21601, 21602, 21603, 21605, 21604, 21607, 21606};
     constexpr int32_t rdr[7] = {21608, 21610, 21609, 21612, 21611, 21614, 21613};
     BindGroup(x.bindings, offsetof(QoTUiRdrGfxPage, xmtTgt), tgt, "Show Xmtr To Target");

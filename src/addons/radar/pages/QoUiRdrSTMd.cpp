@@ -152,13 +152,13 @@ const QoTUiLayout& STMdLayout() {
     Bind(v, QO_UI_CHECK, 21448, offsetof(T, enabled), "Enabled");
     Bind(v, QO_UI_CHOICE, 21449, offsetof(T, mode));
     Bind(v, QO_UI_GROUP, 21488, offsetof(T, frame), "Fixed PRF");
-    Bind(v, QO_UI_CHOICE, 21452, offsetof(T, subMode));
+    Bind(v, QO_UI_CHOICE, 21452, offsetof(T, subMode), "PRF Mode:");
     Bind(v, QO_UI_EDIT, 21458, offsetof(T, prfIn));
     Bind(v, QO_UI_STATIC, 21490, offsetof(T, labels) + 1 * sizeof(QoTUiStatic));
     Bind(v, QO_UI_EDIT, 21463, offsetof(T, prfOut1));
     Bind(v, QO_UI_STATIC, 21491, offsetof(T, labels) + 2 * sizeof(QoTUiStatic));
     Bind(v, QO_UI_EDIT, 21465, offsetof(T, prfOut2));
-    Bind(v, QO_UI_CHOICE, 21454, offsetof(T, pulseMode));
+    Bind(v, QO_UI_CHOICE, 21454, offsetof(T, pulseMode), "Pulse Width Mode:");
     Bind(v, QO_UI_EDIT, 21460, offsetof(T, pulseIn));
     Bind(v, QO_UI_STATIC, 21492, offsetof(T, labels));
     Bind(v, QO_UI_EDIT, 21467, offsetof(T, pulseOut));

@@ -377,14 +377,14 @@ const QoTUiLayout& GridLayout() {
     QoTUiLayout x;
     // each label before the field it names, as the generated layout pairs them
     x.bindings = {
-        {QO_UI_CHOICE, 12931, 1, At(offsetof(T, gridClass)), ""},
+        {QO_UI_CHOICE, 12931, 1, At(offsetof(T, gridClass)), "Grid Area:"},
         {QO_UI_STATIC, 12932, 1, At(offsetof(T, labels)), ""},
         {QO_UI_EDIT, 12969, 1, At(offsetof(T, minLat)), ""},
         {QO_UI_STATIC, 12933, 1, At(offsetof(T, labels) + sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 12970, 1, At(offsetof(T, maxLat)), ""},
         {QO_UI_STATIC, 12934, 1, At(offsetof(T, labels) + 2 * sizeof(QoTUiStatic)), ""},
         {QO_UI_EDIT, 12971, 1, At(offsetof(T, lon)), ""},
-        {QO_UI_CHOICE, 12935, 1, At(offsetof(T, unit)), ""},
+        {QO_UI_CHOICE, 12935, 1, At(offsetof(T, unit)), "Resolution Unit:"},
         {QO_UI_EDIT, 12936, 1, At(offsetof(T, resolution)), ""},
         {QO_UI_DIALOG_BUTTON, 12938, 1, At(offsetof(T, defineGrid)), ""},
         {QO_UI_DIALOG_BUTTON, 12937, 1, At(offsetof(T, pointDefinition)), ""},

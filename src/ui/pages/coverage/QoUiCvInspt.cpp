@@ -161,7 +161,7 @@ const QoTUiLayout& InsptLayout() {
     QoTUiLayout x;
     x.flags = 0x8002;
     x.bindings = {
-        {QO_UI_CHOICE, 12959, 1, At(offsetof(T, mode)), ""},
+        {QO_UI_CHOICE, 12959, 1, At(offsetof(T, mode)), "Mode:"},
         {QO_UI_BUTTON, 12960, 1, At(offsetof(T, buttons)), ""},
         {QO_UI_BUTTON, 12961, 1, At(offsetof(T, buttons) + sizeof(QoTUiButton)), ""},
         {QO_UI_BUTTON, 12962, 1, At(offsetof(T, buttons) + 2 * sizeof(QoTUiButton)), ""},

@@ -333,8 +333,8 @@ QoWord CvAttrInit(const char* path, QoWord data, QoWord, QoErr& err) {
   b->animation.value = g ? g->showAnimation : 0;
   b->filled.value = g ? g->fillCells : 0;
   b->markerLabel.text = "Marker Style:";
-  b->progressLabel.text = "Color:";
-  b->satisfactionLabel.text = "Color:";
+  b->progressLabel.text = "Progress Color:";
+  b->satisfactionLabel.text = "Satisfaction Color:";
   QoUiColorChoiceInit(path, &b->color, d->color);
   QoUiColorChoiceInit(path, &b->progressColor, d->progressColor);
   QoUiColorChoiceInit(path, &b->satisfactionColor, d->satisfactionColor);
@@ -376,12 +376,13 @@ const QoTUiLayout& CvAttrLayout() {
         {QO_UI_CHECK, 12952, 1, At(offsetof(T, progress)), "Show progress"},
         {QO_UI_CHECK, 12954, 1, At(offsetof(T, animation)), "Show animation satisfaction"},
         {QO_UI_CHECK, 12950, 1, At(offsetof(T, filled)), "Filled cells"},
-        {QO_UI_STATIC, 12956, 1, At(offsetof(T, markerLabel)), ""},
+        // each label before the choice it names, as the generated layout pairs them
+        {QO_UI_CHOICE, 12949, 1, At(offsetof(T, color)), "Color:"},
         {QO_UI_STATIC, 12958, 1, At(offsetof(T, progressLabel)), ""},
-        {QO_UI_STATIC, 12957, 1, At(offsetof(T, satisfactionLabel)), ""},
-        {QO_UI_CHOICE, 12949, 1, At(offsetof(T, color)), ""},
         {QO_UI_CHOICE, 12953, 1, At(offsetof(T, progressColor)), ""},
+        {QO_UI_STATIC, 12957, 1, At(offsetof(T, satisfactionLabel)), ""},
         {QO_UI_CHOICE, 12955, 1, At(offsetof(T, satisfactionColor)), ""},
+        {QO_UI_STATIC, 12956, 1, At(offsetof(T, markerLabel)), ""},
         {QO_UI_CHOICE, 12951, 1, At(offsetof(T, marker)), ""},
     };
     return x;

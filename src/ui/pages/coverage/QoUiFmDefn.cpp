@@ -584,7 +584,7 @@ const QoTUiLayout& DefineLayout() {
         {QO_UI_STATIC, 12973, 1, At(offsetof(T, thresholdLabel)), ""},
         {QO_UI_EDIT, 12972, 1, At(offsetof(T, threshold)), ""},
         {QO_UI_CHOICE, 12968, 1, At(offsetof(T, satisfaction)), ""},
-        {QO_UI_CHOICE, 12963, 1, At(offsetof(T, type)), ""},
+        {QO_UI_CHOICE, 12963, 1, At(offsetof(T, type)), "Definition Type:"},
         {QO_UI_STATIC, 12932, 1, At(offsetof(T, typeLabels)), ""},
         {QO_UI_CHOICE, 12964, 1, At(offsetof(T, typeChoices)), ""},
         {QO_UI_STATIC, 12933, 1, At(offsetof(T, typeLabels) + sizeof(QoTUiStatic)), ""},

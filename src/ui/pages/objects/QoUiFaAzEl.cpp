@@ -42,7 +42,7 @@ QoTFaGfx* Gfx(const char* path, QoTFacility* fa) {
 const QoTUiLayout& BasicLayout() {
   static const QoTUiLayout l = [] {
     Builder b;
-    b.Add(QO_UI_CHOICE, offsetof(QoTUiFaAzEl, source));
+    b.Add(QO_UI_CHOICE, offsetof(QoTUiFaAzEl, source), "Mask Source:");
     b.Labelled(offsetof(QoTUiFaAzEl, fileLabel), offsetof(QoTUiFaAzEl, file));
     b.Add(QO_UI_FILE, offsetof(QoTUiFaAzEl, browse));
     b.Labelled(offsetof(QoTUiFaAzEl, heightLabel), offsetof(QoTUiFaAzEl, height));

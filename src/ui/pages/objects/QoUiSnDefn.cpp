@@ -519,7 +519,7 @@ QoWord DefnApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 const QoTUiLayout& DefnLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
-    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), ""});
+    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), "Sensor Type:"});
     x.dialogInit = qouisn::DialogInit;
     return x;
   }();

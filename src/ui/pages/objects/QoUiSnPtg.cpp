@@ -511,7 +511,7 @@ QoWord PtgApply(const char* path, QoWord data, QoWord arg, QoErr& err) {
 const QoTUiLayout& PtgLayout() {
   static const QoTUiLayout l = [] {
     QoTUiLayout x;
-    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), ""});
+    x.bindings.push_back({QO_UI_CHOICE, 1, 1, qouipage::At(offsetof(QoTUiSnTypePage, type)), "Pointing Type:"});
     x.dialogInit = qouisn::DialogInit;
     return x;
   }();

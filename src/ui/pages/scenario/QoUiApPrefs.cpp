@@ -231,7 +231,7 @@ const QoTUiLayout& RemoteLayout() {
         {QO_UI_EDIT, 8, 1, qouipage::At(offsetof(B, pollPeriod)), ""},
         {QO_UI_EDIT, 9, 1, qouipage::At(offsetof(B, socketNumber)), ""},
         {QO_UI_EDIT, 10, 1, qouipage::At(offsetof(B, socketName)), ""},
-        {QO_UI_CHOICE, 11, 1, qouipage::At(offsetof(B, type)), ""},
+        {QO_UI_CHOICE, 11, 1, qouipage::At(offsetof(B, type)), "Connection Type:"},
         {QO_UI_STATIC, 12, 1, nullptr, "Listen Address:"},
         {QO_UI_EDIT, 13, 1, qouipage::At(offsetof(B, listenAddress)), ""},
     };

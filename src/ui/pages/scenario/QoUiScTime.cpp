@@ -324,9 +324,9 @@ const QoTUiLayout& AnimLayout() {
     x.bindings = {
         {QO_UI_STATIC, 1, 1, qouipage::At(offsetof(B, labelA)), ""},
         {QO_UI_STATIC, 2, 1, qouipage::At(offsetof(B, labelB)), ""},
-        {QO_UI_CHOICE, 3, 1, qouipage::At(offsetof(B, endAction)), ""},
-        {QO_UI_CHOICE, 4, 1, qouipage::At(offsetof(B, mode)), ""},
-        {QO_UI_CHOICE, 5, 1, qouipage::At(offsetof(B, speed)), ""},
+        {QO_UI_CHOICE, 3, 1, qouipage::At(offsetof(B, endAction)), "End Action:"},
+        {QO_UI_CHOICE, 4, 1, qouipage::At(offsetof(B, mode)), "Mode:"},
+        {QO_UI_CHOICE, 5, 1, qouipage::At(offsetof(B, speed)), "Speed:"},
         {QO_UI_STATIC, 21, 1, qouipage::At(offsetof(B, captions)), ""},
         {QO_UI_EDIT, 6, 1, qouipage::At(offsetof(B, startTime)), ""},
         {QO_UI_STATIC, 22, 1, qouipage::At(offsetof(B, captions) + sizeof(QoTUiStatic)), ""},
