@@ -126,7 +126,6 @@ Window Look(QWidget* w) {
   return out;
 }
 
-
 using censuswalk::IsTool;
 
 class QtCensus : public qtshell::World {
