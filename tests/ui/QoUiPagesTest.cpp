@@ -100,7 +100,7 @@ TEST_F(EditFields, TypedValuesAreReadInTheUsersUnitsAndRangesAreInclusive) {
       {3, QO_UI_EDIT_REAL, -M_PI / 2, M_PI / 2, "90.5", NAN, {"Field:", "Valid range is -90 to 90 deg."}},
       {0, QO_UI_EDIT_REAL, 100, 1e6, "0.05", NAN, {"Field:", "Valid range is 0.1 to 1000 km."}},
       {1, QO_UI_EDIT_REAL, 0.006, 600, "0", NAN, {"Field:", "Valid range is 0.0001 to 10 min."}},
-      {6, QO_UI_EDIT_REAL, 0.0001, 1e300, "0", NAN, {"Field:", "Valid range is 0.0001 to 1.000000000000e+300."}},
+      {6, QO_UI_EDIT_REAL, 0.0001, 1e300, "0", NAN, {"Field:", "Valid range is 0.0001 to 1e+300."}},
       // dates as dates
       {2, QO_UI_EDIT_REAL, 0, 86400, "2 Jan 1972 00:00:01.00", NAN,
        {"Field:", "Valid range is 1 Jan 1972 00:00:00.00 to 2 Jan 1972 00:00:00.00."}},

@@ -123,7 +123,6 @@ std::string Bound(const QoTUiEdit& e, double internalValue) {
     if (!err && out[0]) return Trim(out);
   }
   const double v = ToShown(e, internalValue);
-  if (std::fabs(v) >= 1e12) return Trim(QoUiFormatNumber(v, 0, e.precision, e.style, 0));
   std::string t = Fmt("%.10g", v);
   return t == "-0" ? "0" : t;
 }

@@ -171,8 +171,8 @@ TEST_F(QtRdrSheet, TheSystemPageRefusesWhatTheCommandsAndTheFileRefuse) {
     const char* label;
     const char* typed;
     const char* range;
-  } kCases[] = {{"Wavelength:", "0", "0.000001"},
-                {"Wavelength:", "-0.1", "0.000001"},
+  } kCases[] = {{"Wavelength:", "0", "1e-06 to"},
+                {"Wavelength:", "-0.1", "1e-06 to"},
                 {"Transmission Line Loss:", "3", "-100"},
                 {"Antenna Ohmic Loss:", "-200", "-100"}};
   for (const auto& c : kCases) {
