@@ -295,9 +295,15 @@ shot_until inspector "$inspector" 30 "the Grid Inspector's Cancel button" where 
 xdotool mousemove --window "$inspector" 100 57 click 1
 popup >/dev/null || fail "the mode's choice opened no list"
 xdotool key Down Return
-shot_until inspector-point "$inspector" 30 "the mode's choice to show Select Point" where inspector-point QComboBox "Select Point" || true
 # (the button centres its label at a fraction of a pixel, which the text match does not
-# follow: the label's change is seen as changed pixels on the button's row)
+# follow: the label's change is seen as changed pixels on the button's row, below the choice)
+relabelled() {
+  read -r sx sy sw sh _ < <(where inspector-point QComboBox "Select Point") || return 1
+  read -r kx ky kw kh _ < <(where inspector-point QPushButton "Cancel") || return 1
+  read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/inspector.ppm" "$out/inspector-point.ppm")
+  [ $((by + bh)) -gt $((sy + sh + 8)) ] && [ $((by + bh)) -lt "$ky" ]
+}
+shot_until inspector-point "$inspector" 30 "the mode's choice to show Select Point and the button its new label" relabelled || true
 read -r sx sy sw sh _ < <(where inspector-point QComboBox "Select Point") || fail "the mode's choice does not show Select Point"
 read -r kx ky kw kh _ < <(where inspector-point QPushButton "Cancel") || fail "the Grid Inspector has no Cancel button"
 read -r bx by bw bh bn < <("$WALK_CHECK" --changed "$out/inspector.ppm" "$out/inspector-point.ppm")
