@@ -64,7 +64,7 @@ const std::set<PageKey> kAbsentVehiclePages = [] {
 const std::set<PageKey> kAbsentSharedPages = [] {
   const std::vector<std::string> all = {"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle",
                                         "Facility", "Target", "AreaTarget", "Sensor", "Transmitter", "Receiver", "Radar"};
-  std::set<PageKey> s = ForEach(all, {{"Constraints", "Temporal"}, {"Access", "Access"}});
+  std::set<PageKey> s = ForEach(all, {{"Constraints", "Temporal"}});
   for (const PageKey& k : ForEach({"Satellite", "Missile", "LaunchVehicle", "Aircraft", "Ship", "GroundVehicle",
                                    "Facility", "Target", "AreaTarget", "Sensor"},
                                   {{"Graphics", "Display Times"}}))
