@@ -43,9 +43,9 @@ must "ALLINSTANCENAMES /"
 sats=$(grep -o 'Satellite/tle-4[0-9]*' <<<"$reply" | wc -l)
 [ "$sats" = 100 ] || fail "TLEFILELOAD made $sats of the 100 satellites"
 map=$(window "^2D Map") || fail "the scenario has no map window"
-xdotool windowmove "$map" 0 0
+move_window "$map" 0 0 || fail "the map window did not move"
 xdotool windowsize "$map" 1920 1080
-sleep 2
+wait_for 30 "the map window to be 1920 x 1080" sized_as "$map" 1920 1080 || true
 read -r mw mh < <(xdotool getwindowgeometry "$map" | awk '/Geometry/ { split($2, g, "x"); print g[1], g[2] }')
 echo "anim walk: map window $mw x $mh"
 # 10 s a cycle: a day is 8640 cycles, more than the run below goes through
@@ -78,9 +78,9 @@ awk -v r="$fps" 'BEGIN { exit !(r >= 1) }' || fail "the animation showed $fps fr
 # a graph of the day at 0.864 s: 100 001 points
 must "GRAPH */Satellite/Sat1 DISPLAY \"Altitude\" \"1 Jul 2007 12:00:00.00\" \"2 Jul 2007 12:00:00.00\" 0.864"
 graph=$(window "Altitude") || fail "GRAPH DISPLAY showed no graph window"
-xdotool windowmove "$graph" 0 0
+move_window "$graph" 0 0 || fail "the graph window did not move"
 xdotool windowsize "$graph" 900 600
-sleep 2
+wait_for 30 "the graph window to be 900 x 600" sized_as "$graph" 900 600 || true
 shot_window graph "$graph"
 # a click and, a moment after it, a command: one thread serves both, so the reply waits for
 # the click's answer. In the plot (the nearest of the 100 001 points is found) and, beside

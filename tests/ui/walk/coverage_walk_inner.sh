@@ -141,8 +141,7 @@ xdotool mousemove $((x + w + 40)) $((y + h / 2)) click 1
 popup >/dev/null || fail "the Report choice opened no list"
 xdotool type --delay 20 Max
 xdotool key Return
-sleep 0.5
-shot_window fom-define "$fomsheet"
+shot_until fom-define "$fomsheet" 30 "the Define page to show Maximum" where fom-define QComboBox Maximum || true
 for t in "Revisit Time" Maximum; do
   where fom-define QComboBox "$t" >/dev/null || fail "the Define page does not show $t"
 done
@@ -163,7 +162,6 @@ assets=$(sed -n '/BEGIN AssetList/,/END AssetList/p' "$cv" | awk 'NF == 2 && $1 
 [ "$assets" = "Satellite/Cbers2 Active,Satellite/Sat1 Active," ] || fail "$cv gives the assets $assets, not Cbers2 and Sat1, active"
 sed -n '/BEGIN FomDefinition/,/END FomDefinition/p' "$fm" | tr -s ' \n' ' ' | grep -q "BEGIN RevisitTime StaticStat Maximum END RevisitTime" ||
   fail "$fm does not define Revisit Time at its maximum: $(sed -n '/BEGIN FomDefinition/,/END FomDefinition/p' "$fm")"
-sleep 2
 echo "coverage walk: [${SECONDS}s] set up"
 # the cancel must find the computation still running: at 5 degrees an optimised build ends it
 # before a key reaches the progress window, so the cancelled run is on a 0.5 degree grid
