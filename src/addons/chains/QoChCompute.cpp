@@ -135,19 +135,26 @@ bool Plain(const QoTList* l) {
   return true;
 }
 
-// Gathers the intervals of the first `count` links into `into` when every one of them is
-// plain; false (and `into` of no use) otherwise.
-bool AnyOfPlain(const QoTList* links, int32_t count, QoTList* into) {
+// Gathers the intervals of the first `count` links into `into`, by start (the earlier link
+// first among equal starts), when every one of them is plain; false (and `into` of no use)
+// otherwise. `a` and `b` are scratch.
+bool AnyOfPlain(const QoTList* links, int32_t count, QoTList* into, std::vector<void*>& a, std::vector<void*>& b) {
   QoErr e = 0;
   if (!into || !links || links->count < count || count < 2) return false;
-  QoUtListClear(into, e);
+  a.clear();
+  auto byStart = [](const void* x, const void* y) {
+    return static_cast<const QoTUtInterval*>(x)->start < static_cast<const QoTUtInterval*>(y)->start;
+  };
   for (int32_t j = 0; j < count; ++j) {
     const auto* l = static_cast<const QoTList*>(links->entries[j]);
     if (!Plain(l)) return false;
-    for (int32_t i = 0; i < l->count; ++i) QoUtListAddEntry(l->entries[i], into, e);
-    if (e) return false;
+    b.resize(a.size() + size_t(l->count));
+    std::merge(a.begin(), a.end(), l->entries, l->entries + l->count, b.begin(), byStart);
+    a.swap(b);
   }
-  return true;
+  QoUtListClear(into, e);
+  for (void* v : a) QoUtListAddEntry(v, into, e);
+  return e == 0;
 }
 
 void EmptyInto(QoTList* to) {
@@ -158,6 +165,33 @@ void EmptyInto(QoTList* to) {
 // The output's records take the new values in place: no record is freed and made again.
 void CopyInto(const QoTList* from, QoTList* to, QoErr& err) { QoUtIntervalListUnion(from, nullptr, to, err); }
 
+// The pieces of `from` as they are into the empty list `to`.
+bool CopyPieces(const QoTList* from, QoTList* to, QoErr& err) {
+  for (int32_t i = 0; i < from->count; ++i) {
+    QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(from->entries[i]), err);
+    if (c) QoUtListInsertEntry(c, 0, to, err);
+    if (err) {
+      if (c && to->count == i) QoMMemFree(c, err);
+      QoErr e = 0;
+      QoUtListClear(to, e);
+      return false;
+    }
+  }
+  to->cursor = to->step > 0 ? -1 : 0;
+  return true;
+}
+
+// Whether two lists hold the same intervals.
+bool SameTimes(const QoTList* a, const QoTList* b) {
+  if (!a || !b || a->count != b->count) return false;
+  for (int32_t i = 0; i < a->count; ++i) {
+    const auto* x = static_cast<const QoTUtInterval*>(a->entries[i]);
+    const auto* y = static_cast<const QoTUtInterval*>(b->entries[i]);
+    if (x->start != y->start || x->stop != y->stop || x->kind != y->kind) return false;
+  }
+  return true;
+}
+
 // What the strand enumeration needs beside the record.
 struct Enum {
   const char* path;
@@ -167,6 +201,8 @@ struct Enum {
   std::vector<QoTList*> windows;           // a window list for each depth, reused by its siblings
   std::string name;                        // the path so far, "A to B to ..."
   QoTList* spare = nullptr;                // a path's list, until a strand takes it
+  bool firstAny = false;                   // the first member's objects join by "any of"
+  bool lastIsComplete = false;             // the last step's cumulative times are the complete ones
   QoErr err = 0;
   ~Enum() {
     for (QoTList*& l : windows) Delete(l);
@@ -194,7 +230,13 @@ bool Complete(Enum& en, const std::string& name, const QoTList* w) {
   if (!en.spare) en.spare = NewIntervals(err);
   QoTList* s = en.spare;
   if (!s) return false;
-  QoUtIntervalListIntersect(w, ch->complete, s, err);
+  if (en.lastIsComplete && en.windows.size() > 1 && w == en.windows.back()) {
+    // the path's window was cut to the complete times already, and cutting twice gives the
+    // same pieces
+    if (!CopyPieces(w, s, err)) return false;
+  } else {
+    QoUtIntervalListIntersect(w, ch->complete, s, err);
+  }
   if (s->count == 0) return true;
   en.spare = nullptr;
   QoTChStrand* st = QoChStrandNew(nullptr, name, err);
@@ -241,9 +283,14 @@ bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
     } else {
       QoTList* links = s->intervals;
       auto* l = links && prev >= 1 && prev <= links->count ? static_cast<QoTList*>(links->entries[prev - 1]) : nullptr;
+      const QoTList* next = w2;
       if (l && w) {
         QoUtIntervalListIntersect(l, w, w2, en.err);
         QoUtIntervalListIntersect(w2, s->second, w2, en.err);
+      } else if (l && en.firstAny && depth == 1 && Plain(l)) {
+        // the object's cumulative times are the union of its links from the first member:
+        // a plain link is its own intersection with them
+        next = l;
       } else if (l && Plain(l)) {
         QoUtIntervalListIntersect(l, s->second, w2, en.err);
       } else {
@@ -251,9 +298,9 @@ bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
         else EmptyInto(w2);
         QoUtIntervalListIntersect(w2, s->second, w2, en.err);
       }
-      if (w2->count > 0) {
+      if (next->count > 0) {
         en.name.append(" to ").append(rel);
-        ok = Build(en, depth + 1, w2, k);
+        ok = Build(en, depth + 1, next, k);
         en.name.resize(named);
       }
     }
@@ -305,13 +352,14 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   auto step = [&](int32_t m) { return static_cast<QoTList*>(ch->stepLists->entries[m]); };
   // the intervals of several links in one list, which owns none of them
   QoTList* gathered = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  std::vector<void*> mergeA, mergeB;
   for (int32_t m = 1; m < steps; ++m) {
     QoTList* prev = step(m - 1);
     QoTList* cur = step(m);
     const int32_t count = prev->count;
     for (int32_t k = 0; k < cur->count; ++k) {
       auto* s = static_cast<QoTChStrand*>(cur->entries[k]);
-      if (m == 1 && cond[0].op == QO_CH_OP_ANY && AnyOfPlain(s->intervals, count, gathered)) {
+      if (m == 1 && cond[0].op == QO_CH_OP_ANY && AnyOfPlain(s->intervals, count, gathered, mergeA, mergeB)) {
         // one union of every link's intervals: the same times as joining them one by one
         QoUtIntervalListUnion(gathered, nullptr, s->second, err);
         continue;
@@ -344,6 +392,11 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   Enum en{path, ch, {}, {}, {}, {}, nullptr, 0};
   for (int32_t i = 0; i < steps; ++i) en.steps.push_back(step(i));
   en.windows.assign(en.steps.size(), nullptr);
+  en.firstAny = cond[0].op == QO_CH_OP_ANY;
+  // a last step of one object: its window at the last depth is cut by its cumulative times
+  QoTList* lastStep = step(steps - 1);
+  en.lastIsComplete = lastStep->count == 1 &&
+                      SameTimes(static_cast<QoTChStrand*>(lastStep->entries[0])->second, ch->complete);
   return Build(en, 0, nullptr, 0);
 }
 
