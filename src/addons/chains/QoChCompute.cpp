@@ -138,7 +138,8 @@ bool Plain(const QoTList* l) {
 // Gathers the intervals of the first `count` links into `into`, by start (the earlier link
 // first among equal starts), when every one of them is plain; false (and `into` of no use)
 // otherwise. `a` and `b` are scratch.
-bool AnyOfPlain(const QoTList* links, int32_t count, QoTList* into, std::vector<void*>& a, std::vector<void*>& b) {
+bool AnyOfPlain(const QoTList* links, int32_t count, const uint8_t* plain, QoTList* into, std::vector<void*>& a,
+                std::vector<void*>& b) {
   QoErr e = 0;
   if (!into || !links || links->count < count || count < 2) return false;
   a.clear();
@@ -147,7 +148,7 @@ bool AnyOfPlain(const QoTList* links, int32_t count, QoTList* into, std::vector<
   };
   for (int32_t j = 0; j < count; ++j) {
     const auto* l = static_cast<const QoTList*>(links->entries[j]);
-    if (!Plain(l)) return false;
+    if (!plain[j]) return false;
     b.resize(a.size() + size_t(l->count));
     std::merge(a.begin(), a.end(), l->entries, l->entries + l->count, b.begin(), byStart);
     a.swap(b);
@@ -165,22 +166,6 @@ void EmptyInto(QoTList* to) {
 // The output's records take the new values in place: no record is freed and made again.
 void CopyInto(const QoTList* from, QoTList* to, QoErr& err) { QoUtIntervalListUnion(from, nullptr, to, err); }
 
-// The pieces of `from` as they are into the empty list `to`.
-bool CopyPieces(const QoTList* from, QoTList* to, QoErr& err) {
-  for (int32_t i = 0; i < from->count; ++i) {
-    QoTUtInterval* c = QoUtIntervalCopy(static_cast<const QoTUtInterval*>(from->entries[i]), err);
-    if (c) QoUtListInsertEntry(c, 0, to, err);
-    if (err) {
-      if (c && to->count == i) QoMMemFree(c, err);
-      QoErr e = 0;
-      QoUtListClear(to, e);
-      return false;
-    }
-  }
-  to->cursor = to->step > 0 ? -1 : 0;
-  return true;
-}
-
 // Whether two lists hold the same intervals.
 bool SameTimes(const QoTList* a, const QoTList* b) {
   if (!a || !b || a->count != b->count) return false;
@@ -194,14 +179,15 @@ bool SameTimes(const QoTList* a, const QoTList* b) {
 
 // What the strand enumeration needs beside the record.
 struct Enum {
-  const char* path;
-  QoTChain* ch;
+  const char* path = nullptr;
+  QoTChain* ch = nullptr;
   std::vector<QoTList*> steps;             // the step lists, in member order
   std::vector<QoTChStrand*> pathObjects;   // step strands of the path so far
   std::vector<QoTList*> windows;           // a window list for each depth, reused by its siblings
   std::string name;                        // the path so far, "A to B to ..."
   QoTList* spare = nullptr;                // a path's list, until a strand takes it
   bool firstAny = false;                   // the first member's objects join by "any of"
+  std::vector<uint8_t> plain;              // of each link into the second step, object by object
   bool lastIsComplete = false;             // the last step's cumulative times are the complete ones
   QoErr err = 0;
   ~Enum() {
@@ -227,18 +213,21 @@ bool Complete(Enum& en, const std::string& name, const QoTList* w) {
   QoTChain* ch = en.ch;
   QoErr& err = en.err;
   // the paths that are never available leave their list to the next path
-  if (!en.spare) en.spare = NewIntervals(err);
-  QoTList* s = en.spare;
-  if (!s) return false;
+  QoTList* s = nullptr;
   if (en.lastIsComplete && en.windows.size() > 1 && w == en.windows.back()) {
     // the path's window was cut to the complete times already, and cutting twice gives the
-    // same pieces
-    if (!CopyPieces(w, s, err)) return false;
+    // same pieces: the strand takes the window's list, and the depth makes a new one
+    if (w->count == 0) return true;
+    s = en.windows.back();
+    en.windows.back() = nullptr;
   } else {
+    if (!en.spare) en.spare = NewIntervals(err);
+    s = en.spare;
+    if (!s) return false;
     QoUtIntervalListIntersect(w, ch->complete, s, err);
+    if (s->count == 0) return true;
+    en.spare = nullptr;
   }
-  if (s->count == 0) return true;
-  en.spare = nullptr;
   QoTChStrand* st = QoChStrandNew(nullptr, name, err);
   if (!st) {
     Delete(s);
@@ -265,12 +254,6 @@ bool Complete(Enum& en, const std::string& name, const QoTList* w) {
 bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
   if (depth == en.steps.size()) return Complete(en, en.name, w);
   QoTList* step = en.steps[depth];
-  QoTList* w2 = nullptr;
-  if (depth > 0) {
-    if (!en.windows[depth]) en.windows[depth] = NewIntervals(en.err);
-    w2 = en.windows[depth];
-    if (!w2) return false;
-  }
   const size_t named = en.name.size();
   for (int32_t k = 1; k <= step->count; ++k) {
     auto* s = static_cast<QoTChStrand*>(step->entries[k - 1]);
@@ -283,11 +266,15 @@ bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
     } else {
       QoTList* links = s->intervals;
       auto* l = links && prev >= 1 && prev <= links->count ? static_cast<QoTList*>(links->entries[prev - 1]) : nullptr;
+      // the depth's window list; a complete strand may have taken the last one
+      if (!en.windows[depth]) en.windows[depth] = NewIntervals(en.err);
+      QoTList* w2 = en.windows[depth];
+      if (!w2) return false;
       const QoTList* next = w2;
       if (l && w) {
         QoUtIntervalListIntersect(l, w, w2, en.err);
         QoUtIntervalListIntersect(w2, s->second, w2, en.err);
-      } else if (l && en.firstAny && depth == 1 && Plain(l)) {
+      } else if (l && en.firstAny && depth == 1 && en.plain[size_t(k - 1) * en.steps[0]->count + size_t(prev - 1)]) {
         // the object's cumulative times are the union of its links from the first member:
         // a plain link is its own intersection with them
         next = l;
@@ -353,13 +340,25 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   // the intervals of several links in one list, which owns none of them
   QoTList* gathered = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
   std::vector<void*> mergeA, mergeB;
+  // which links into the second step are plain, object by object
+  std::vector<uint8_t> plain;
+  {
+    const QoTList* first = step(0);
+    const QoTList* second = step(1);
+    plain.assign(size_t(second->count) * size_t(first->count), 0);
+    for (int32_t k = 0; k < second->count; ++k) {
+      const QoTList* links = static_cast<QoTChStrand*>(second->entries[k])->intervals;
+      for (int32_t j = 0; links && j < first->count && j < links->count; ++j)
+        plain[size_t(k) * size_t(first->count) + size_t(j)] = Plain(static_cast<const QoTList*>(links->entries[j]));
+    }
+  }
   for (int32_t m = 1; m < steps; ++m) {
     QoTList* prev = step(m - 1);
     QoTList* cur = step(m);
     const int32_t count = prev->count;
     for (int32_t k = 0; k < cur->count; ++k) {
       auto* s = static_cast<QoTChStrand*>(cur->entries[k]);
-      if (m == 1 && cond[0].op == QO_CH_OP_ANY && AnyOfPlain(s->intervals, count, gathered, mergeA, mergeB)) {
+      if (m == 1 && cond[0].op == QO_CH_OP_ANY && AnyOfPlain(s->intervals, count, &plain[size_t(k) * size_t(count)], gathered, mergeA, mergeB)) {
         // one union of every link's intervals: the same times as joining them one by one
         QoUtIntervalListUnion(gathered, nullptr, s->second, err);
         continue;
@@ -389,10 +388,13 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   QoUtIntervalListUnion(x, nullptr, ch->complete, err);
   Delete(x);
   Delete(gathered);
-  Enum en{path, ch, {}, {}, {}, {}, nullptr, 0};
+  Enum en;
+  en.path = path;
+  en.ch = ch;
   for (int32_t i = 0; i < steps; ++i) en.steps.push_back(step(i));
   en.windows.assign(en.steps.size(), nullptr);
   en.firstAny = cond[0].op == QO_CH_OP_ANY;
+  en.plain.swap(plain);
   // a last step of one object: its window at the last depth is cut by its cumulative times
   QoTList* lastStep = step(steps - 1);
   en.lastIsComplete = lastStep->count == 1 &&
