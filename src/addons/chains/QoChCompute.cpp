@@ -123,19 +123,77 @@ QoTList* Link(const MemberObject& j, const MemberObject& k, double t0, double t1
   return l;
 }
 
-void CopyInto(const QoTList* from, QoTList* to, QoErr& err) {
+// Whether a list is already what a union of it alone gives: sorted intervals that each hold
+// time and are apart from the next one. Such a list is read where its copy would be.
+bool Plain(const QoTList* l) {
+  if (!l || l->tag != QO_LIST_TAG) return false;
+  for (int32_t i = 0; i < l->count; ++i) {
+    const auto* v = static_cast<const QoTUtInterval*>(l->entries[i]);
+    if (!(v->start < v->stop || (v->start == v->stop && v->kind == 0))) return false;
+    if (i > 0 && !(v->start > static_cast<const QoTUtInterval*>(l->entries[i - 1])->stop)) return false;
+  }
+  return true;
+}
+
+// Gathers the intervals of the first `count` links into `into`, by start (the earlier link
+// first among equal starts), when every one of them is plain; false (and `into` of no use)
+// otherwise. `a` and `b` are scratch.
+bool AnyOfPlain(const QoTList* links, int32_t count, const uint8_t* plain, QoTList* into, std::vector<void*>& a,
+                std::vector<void*>& b) {
+  QoErr e = 0;
+  if (!into || !links || links->count < count || count < 2) return false;
+  a.clear();
+  auto byStart = [](const void* x, const void* y) {
+    return static_cast<const QoTUtInterval*>(x)->start < static_cast<const QoTUtInterval*>(y)->start;
+  };
+  for (int32_t j = 0; j < count; ++j) {
+    const auto* l = static_cast<const QoTList*>(links->entries[j]);
+    if (!plain[j]) return false;
+    b.resize(a.size() + size_t(l->count));
+    std::merge(a.begin(), a.end(), l->entries, l->entries + l->count, b.begin(), byStart);
+    a.swap(b);
+  }
+  QoUtListClear(into, e);
+  for (void* v : a) QoUtListAddEntry(v, into, e);
+  return e == 0;
+}
+
+void EmptyInto(QoTList* to) {
   QoErr e = 0;
   QoUtListClear(to, e);
-  QoUtIntervalListUnion(from, nullptr, to, err);
+}
+
+// The output's records take the new values in place: no record is freed and made again.
+void CopyInto(const QoTList* from, QoTList* to, QoErr& err) { QoUtIntervalListUnion(from, nullptr, to, err); }
+
+// Whether two lists hold the same intervals.
+bool SameTimes(const QoTList* a, const QoTList* b) {
+  if (!a || !b || a->count != b->count) return false;
+  for (int32_t i = 0; i < a->count; ++i) {
+    const auto* x = static_cast<const QoTUtInterval*>(a->entries[i]);
+    const auto* y = static_cast<const QoTUtInterval*>(b->entries[i]);
+    if (x->start != y->start || x->stop != y->stop || x->kind != y->kind) return false;
+  }
+  return true;
 }
 
 // What the strand enumeration needs beside the record.
 struct Enum {
-  const char* path;
-  QoTChain* ch;
+  const char* path = nullptr;
+  QoTChain* ch = nullptr;
   std::vector<QoTList*> steps;             // the step lists, in member order
   std::vector<QoTChStrand*> pathObjects;   // step strands of the path so far
+  std::vector<QoTList*> windows;           // a window list for each depth, reused by its siblings
+  std::string name;                        // the path so far, "A to B to ..."
+  QoTList* spare = nullptr;                // a path's list, until a strand takes it
+  bool firstAny = false;                   // the first member's objects join by "any of"
+  std::vector<uint8_t> plain;              // of each link into the second step, object by object
+  bool lastIsComplete = false;             // the last step's cumulative times are the complete ones
   QoErr err = 0;
+  ~Enum() {
+    for (QoTList*& l : windows) Delete(l);
+    Delete(spare);
+  }
 };
 
 QoTChStrand* ObjectStrandOf(QoTChain* ch, QoTChStrand* step, QoErr& err) {
@@ -154,12 +212,21 @@ QoTChStrand* ObjectStrandOf(QoTChain* ch, QoTChStrand* step, QoErr& err) {
 bool Complete(Enum& en, const std::string& name, const QoTList* w) {
   QoTChain* ch = en.ch;
   QoErr& err = en.err;
-  QoTList* s = NewIntervals(err);
-  if (!s) return false;
-  QoUtIntervalListIntersect(w, ch->complete, s, err);
-  if (s->count == 0) {
-    Delete(s);
-    return true;
+  // the paths that are never available leave their list to the next path
+  QoTList* s = nullptr;
+  if (en.lastIsComplete && en.windows.size() > 1 && w == en.windows.back()) {
+    // the path's window was cut to the complete times already, and cutting twice gives the
+    // same pieces: the strand takes the window's list, and the depth makes a new one
+    if (w->count == 0) return true;
+    s = en.windows.back();
+    en.windows.back() = nullptr;
+  } else {
+    if (!en.spare) en.spare = NewIntervals(err);
+    s = en.spare;
+    if (!s) return false;
+    QoUtIntervalListIntersect(w, ch->complete, s, err);
+    if (s->count == 0) return true;
+    en.spare = nullptr;
   }
   QoTChStrand* st = QoChStrandNew(nullptr, name, err);
   if (!st) {
@@ -184,26 +251,45 @@ bool Complete(Enum& en, const std::string& name, const QoTList* w) {
 }
 
 // Depth-first over the step lists; false after a cancel.
-bool Build(Enum& en, size_t depth, const std::string& name, const QoTList* w, int32_t prev) {
-  if (depth == en.steps.size()) return Complete(en, name, w);
+bool Build(Enum& en, size_t depth, const QoTList* w, int32_t prev) {
+  if (depth == en.steps.size()) return Complete(en, en.name, w);
   QoTList* step = en.steps[depth];
+  const size_t named = en.name.size();
   for (int32_t k = 1; k <= step->count; ++k) {
     auto* s = static_cast<QoTChStrand*>(step->entries[k - 1]);
     en.pathObjects.push_back(s);
     const char* rel = s->name;
     bool ok = true;
     if (depth == 0) {
-      ok = Build(en, depth + 1, rel, nullptr, k);
+      en.name.assign(rel);
+      ok = Build(en, depth + 1, nullptr, k);
     } else {
       QoTList* links = s->intervals;
       auto* l = links && prev >= 1 && prev <= links->count ? static_cast<QoTList*>(links->entries[prev - 1]) : nullptr;
-      QoTList* w2 = NewIntervals(en.err);
+      // the depth's window list; a complete strand may have taken the last one
+      if (!en.windows[depth]) en.windows[depth] = NewIntervals(en.err);
+      QoTList* w2 = en.windows[depth];
       if (!w2) return false;
-      if (l && w) QoUtIntervalListIntersect(l, w, w2, en.err);
-      else if (l) CopyInto(l, w2, en.err);
-      QoUtIntervalListIntersect(w2, s->second, w2, en.err);
-      if (w2->count > 0) ok = Build(en, depth + 1, name + " to " + rel, w2, k);
-      Delete(w2);
+      const QoTList* next = w2;
+      if (l && w) {
+        QoUtIntervalListIntersect(l, w, w2, en.err);
+        QoUtIntervalListIntersect(w2, s->second, w2, en.err);
+      } else if (l && en.firstAny && depth == 1 && en.plain[size_t(k - 1) * en.steps[0]->count + size_t(prev - 1)]) {
+        // the object's cumulative times are the union of its links from the first member:
+        // a plain link is its own intersection with them
+        next = l;
+      } else if (l && Plain(l)) {
+        QoUtIntervalListIntersect(l, s->second, w2, en.err);
+      } else {
+        if (l) CopyInto(l, w2, en.err);
+        else EmptyInto(w2);
+        QoUtIntervalListIntersect(w2, s->second, w2, en.err);
+      }
+      if (next->count > 0) {
+        en.name.append(" to ").append(rel);
+        ok = Build(en, depth + 1, next, k);
+        en.name.resize(named);
+      }
     }
     en.pathObjects.pop_back();
     if (!ok) {
@@ -251,21 +337,44 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   QoTList* x = NewIntervals(err);
   if (!x) return true;
   auto step = [&](int32_t m) { return static_cast<QoTList*>(ch->stepLists->entries[m]); };
+  // the intervals of several links in one list, which owns none of them
+  QoTList* gathered = QoUtListCreate(QoUtListNoFree, nullptr, QO_LIST_APPEND, err);
+  std::vector<void*> mergeA, mergeB;
+  // which links into the second step are plain, object by object
+  std::vector<uint8_t> plain;
+  {
+    const QoTList* first = step(0);
+    const QoTList* second = step(1);
+    plain.assign(size_t(second->count) * size_t(first->count), 0);
+    for (int32_t k = 0; k < second->count; ++k) {
+      const QoTList* links = static_cast<QoTChStrand*>(second->entries[k])->intervals;
+      for (int32_t j = 0; links && j < first->count && j < links->count; ++j)
+        plain[size_t(k) * size_t(first->count) + size_t(j)] = Plain(static_cast<const QoTList*>(links->entries[j]));
+    }
+  }
   for (int32_t m = 1; m < steps; ++m) {
     QoTList* prev = step(m - 1);
     QoTList* cur = step(m);
     const int32_t count = prev->count;
     for (int32_t k = 0; k < cur->count; ++k) {
       auto* s = static_cast<QoTChStrand*>(cur->entries[k]);
+      if (m == 1 && cond[0].op == QO_CH_OP_ANY && AnyOfPlain(s->intervals, count, &plain[size_t(k) * size_t(count)], gathered, mergeA, mergeB)) {
+        // one union of every link's intervals: the same times as joining them one by one
+        QoUtIntervalListUnion(gathered, nullptr, s->second, err);
+        continue;
+      }
       for (int32_t j = 1; j <= count; ++j) {
         auto* l = static_cast<QoTList*>(s->intervals->entries[j - 1]);
+        const QoTList* a = x;
         if (m > 1) {
           auto* pj = static_cast<QoTChStrand*>(prev->entries[j - 1]);
           QoUtIntervalListIntersect(pj->second, l, x, err);
+        } else if (Plain(l)) {
+          a = l;
         } else {
           CopyInto(l, x, err);
         }
-        QoChCombineCondition(cond[m - 1].op, cond[m - 1].n, x, s->second, j, count, t0, t1, err);
+        QoChCombineCondition(cond[m - 1].op, cond[m - 1].n, a, s->second, j, count, t0, t1, err);
       }
     }
   }
@@ -278,9 +387,19 @@ bool Compose(const char* path, QoTChain* ch, const std::vector<StepCondition>& c
   QoUtListClear(ch->complete, e);
   QoUtIntervalListUnion(x, nullptr, ch->complete, err);
   Delete(x);
-  Enum en{path, ch, {}, {}, 0};
+  Delete(gathered);
+  Enum en;
+  en.path = path;
+  en.ch = ch;
   for (int32_t i = 0; i < steps; ++i) en.steps.push_back(step(i));
-  return Build(en, 0, std::string(), nullptr, 0);
+  en.windows.assign(en.steps.size(), nullptr);
+  en.firstAny = cond[0].op == QO_CH_OP_ANY;
+  en.plain.swap(plain);
+  // a last step of one object: its window at the last depth is cut by its cumulative times
+  QoTList* lastStep = step(steps - 1);
+  en.lastIsComplete = lastStep->count == 1 &&
+                      SameTimes(static_cast<QoTChStrand*>(lastStep->entries[0])->second, ch->complete);
+  return Build(en, 0, nullptr, 0);
 }
 
 QoWord Compute(const char* path, QoTChain* ch, bool force, QoErr& err) {
@@ -407,11 +526,13 @@ void QoChCombineCondition(int32_t op, int32_t n, const QoTList* a, QoTList* r, i
   const bool levels = op == QO_CH_OP_ATLEAST || op == QO_CH_OP_EXACTLY;
   const int32_t cap = op == QO_CH_OP_ATLEAST ? n : n + 1;
   if (i == 1) {
-    QoUtListClear(r, e);
     if (!levels) {
+      // the records of `r` take the new values in place
       if (a) QoUtIntervalListUnion(a, nullptr, r, err);
+      else QoUtListClear(r, e);
       return;
     }
+    QoUtListClear(r, e);
     LevelsDelete();
     g_levels.levels = QoUtListCreate(FreeListEntry, QoUtListCmpPtr, QO_LIST_APPEND, err);
     if (a && g_levels.levels) QoUtIntervalListAtLeast(a, g_levels.levels, cap, err);

@@ -138,6 +138,78 @@ bool Covers(const Ivs& v, double t) {
   return false;
 }
 
+// The times of a list as the union of its pieces gives them.
+Ivs Joined(const QoTList* l) {
+  QoErr e = 0;
+  QoTList* u = QoUtListCreate(QoUtIntervalFree, QoUtIntervalCompare, QO_LIST_SORTED, e);
+  QoUtIntervalListUnion(l, nullptr, u, e);
+  Ivs v = Of(u);
+  QoUtListDelete(u, e);
+  return v;
+}
+
+struct Results {
+  Ivs complete;
+  std::vector<std::pair<std::string, Ivs>> strands, objects;
+};
+Results TimesOf(const QoTChain* ch) {
+  Results r{Joined(ch->complete), {}, {}};
+  for (int32_t i = 0; i < ch->strands->count; ++i) {
+    auto* s = static_cast<QoTChStrand*>(ch->strands->entries[i]);
+    r.strands.emplace_back(s->name, Joined(s->intervals));
+  }
+  for (int32_t i = 0; i < ch->objectStrands->count; ++i) {
+    auto* s = static_cast<QoTChStrand*>(ch->objectStrands->entries[i]);
+    r.objects.emplace_back(s->name, Joined(s->intervals));
+  }
+  return r;
+}
+
+// Links whose pieces touch (each access cut in two at its middle) hold the same times as the
+// accesses: the composition gives the same times from them, whatever the conditions.
+TEST_F(ChainReference, LinksInTouchingPiecesComposeToTheSameTimes) {
+  Make("Constellation", "con", {"Satellite/Sat2", "Satellite/Sat3", "Satellite/Sat4"});
+  Make("Chain", "fan", {"Constellation/con", "Facility/Fac1", "Satellite/Sat1"});
+  for (const char* op : {"ANY", "ATLEAST 2", "EXACTLY 1"}) {
+    SCOPED_TRACE(op);
+    ASSERT_EQ(Say(std::string("SETCONSTRAINT */Constellation/con OPERATOR ") + op + "\n"), "ACK");
+    QoErr err = 0;
+    ASSERT_NE(Compute("Chain/fan", err), 0) << err;
+    QoTChain* ch = Ch("Chain/fan");
+    const Results whole = TimesOf(ch);
+    // any of them: the first member joins its links in one union
+    if (std::string(op) == "ANY") ASSERT_FALSE(whole.strands.empty());
+    for (int32_t m = 1; m < ch->stepLists->count; ++m) {
+      auto* step = static_cast<QoTList*>(ch->stepLists->entries[m]);
+      for (int32_t k = 0; k < step->count; ++k) {
+        QoTList* links = static_cast<QoTChStrand*>(step->entries[k])->intervals;
+        for (int32_t j = 0; j < links->count; ++j) {
+          auto* l = static_cast<QoTList*>(links->entries[j]);
+          const Ivs was = Of(l);
+          QoUtListClear(l, err);
+          for (const chtest::Iv& iv : was) {
+            const double mid = 0.5 * (iv.start + iv.stop);
+            Add(l, iv.start, mid);
+            Add(l, mid, iv.stop);
+          }
+        }
+      }
+    }
+    ASSERT_TRUE(QoChComposeChain(P("Chain/fan").c_str(), ch, err));
+    const Results cut = TimesOf(ch);
+    EXPECT_TRUE(Near(cut.complete, whole.complete, 0));
+    ASSERT_EQ(cut.strands.size(), whole.strands.size());
+    for (size_t i = 0; i < whole.strands.size(); ++i) {
+      EXPECT_EQ(cut.strands[i].first, whole.strands[i].first);
+      EXPECT_TRUE(Near(cut.strands[i].second, whole.strands[i].second, 0)) << whole.strands[i].first;
+    }
+    ASSERT_EQ(cut.objects.size(), whole.objects.size());
+    for (size_t i = 0; i < whole.objects.size(); ++i)
+      EXPECT_TRUE(Near(cut.objects[i].second, whole.objects[i].second, 0)) << whole.objects[i].first;
+  }
+}
+
+
 TEST(QoChCombineCondition, AgreesWithCountingOverRandomInputs) {
   std::mt19937 rng(6401);
   const double t0 = 0, t1 = Grid::T(Grid::kSteps);
