@@ -7,8 +7,12 @@ start_pyx
 # the preferences' default scenario came up with the program: the user's copy in its place,
 # the Start Up dialog that closing offers cancelled
 open_user_copy
-shot_until browser root 30 "the browser to show the scenario" \
-  "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea || true
+# the tree's names and the class bar's Satellite button (its place, in satellite-button)
+browser_shown() {
+  "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
+    >"$out/satellite-button" && [ -s "$out/satellite-button" ]
+}
+shot_until browser root 30 "the browser to show the scenario and the class bar its Satellite button" browser_shown || true
 "$WALK_CHECK" "$out/browser.ppm" Pyx Default Canberra Goldstone Kourou Madrid Svalbard Cbers2 Sat1 Greenwich MaunaKea \
   >"$out/satellite-button" || fail "the browser does not show the scenario as expected"
 read -r bx by <"$out/satellite-button" || fail "no Satellite button on the class bar"
