@@ -457,9 +457,10 @@ MORE["Radio"] = {
                       "MINFLUXDENSITY|MAXFLUXDENSITY (dBW/m^2), MINBITERRORRATE|MAXBITERRORRATE (0 to 0.5), each "
                       "with a value, ON or OFF, and FREQUENCYBAND L|S|C|X|KU|KA|K|Q|V|CUSTOM, which pulls the "
                       "frequency limits inside the band", "ACK; the constraint is set",
-                      "\"Invalid value: WORD for SETCONSTRAINT\" for a value outside its bounds, \"Unrecognized "
-                      "parameter: ...\" for an unknown keyword, \"Missing parameter: ...\" without a value",
-                      "SETCONSTRAINT */Facility/Station/Receiver/rx MINEBNO 8"),
+                      "\"Invalid value: WORD for SETCONSTRAINT\" after the constraint's own reason (\"Eb/No "
+                      "refused '1e9': it takes ON, OFF or a value from -1000 to 10000, ...\"), \"Unrecognized "
+                      "parameter: WORD for SETCONSTRAINT\" for an unknown keyword, \"Missing parameter: ...\" "
+                      "without a value", "SETCONSTRAINT */Facility/Station/Receiver/rx MINEBNO 8"),
     "SETXMCOEFF": ("BACKOFF C0 C1 ... | FREQ D0 D1 ...: (transmitters) the power transfer polynomial or the "
                    "frequency shift polynomial, lowest order first, 1 to 21 coefficients", "ACK; the polynomial is "
                    "replaced", "NACK for another keyword, no coefficient or more than 21", 
@@ -481,9 +482,11 @@ MORE["Radio"] = {
                       "SETRCGAINLOSS */Facility/Station/Receiver/rx PRERECEIVE Cable -2"),
     "SETCOMMGFX": ("CONTOURS GAIN|EIRP|FLUXDENSITY|RIP ON|OFF RELATIVE-ON|OFF [FREQUENCY] | LEVELS EXPLICIT "
                    "VALUE COLOUR STYLE WIDTH ON|OFF | LEVELS STARTSTOP START STOP STEP | LEVELS ATTRIBUTE VALUE COLOUR "
-                   "STYLE WIDTH ON|OFF | LEVELS REMOVEALL | PATTERN with six words (two counts of 1 to 3601 and their "
-                   "ranges) | BORESIGHT ON COLOUR MARKER | BORESIGHT OFF: the antenna's contour graphics; line styles "
-                   "SOLID, DASHED, DOTTED, DOTDASH, LONGDASH, DASHDOTDOT; complex model only",
+                   "STYLE WIDTH ON|OFF | LEVELS REMOVEALL | PATTERN AZ-COUNT MIN-AZ MAX-AZ EL-COUNT MIN-EL MAX-EL (the "
+                   "display grid: counts of 1 to 3601, at most 1000000 points, angles in the scenario's angle unit) | "
+                   "BORESIGHT ON COLOUR MARKER | BORESIGHT OFF: the antenna's contour graphics; the contour values "
+                   "in dB (EIRP in dBW); line styles SOLID, DASHED, DOTTED, DOTDASH, LONGDASH, DASHDOTDOT; markers "
+                   "POINT, PLUS, STAR, CIRCLE, X, SQUARE; complex model only",
                    "ACK; the contours are drawn anew", "NACK on a simple or medium radio, for another word or a "
                    "missing value", "SETCOMMGFX */Satellite/S1/Transmitter/tx LEVELS STARTSTOP -30 0 3"),
     "SETANTORIENT": ("AZEL AZ EL HOLD|ROTATE | EULER A B C SEQUENCE | YPR Y P R [ORDER] | QUATERNION Q1 Q2 Q3 Q4: "
@@ -641,8 +644,7 @@ MORE["Vehicle"].update({
                           "CLEARATTITUDEDATA */Satellite/S1"),
     "ROTATIONSBETWEENQUATS": ("TURNS: whole turns, 0 to 1000, the body makes between each pair of SETATTITUDEDATA "
                               "points after this command (it holds for the connection)", "ACK",
-                              "\"ROTATIONSBETWEENQUATS ... turns\" refused for a count that is no whole number "
-                              "from 0 to 1000", "ROTATIONSBETWEENQUATS */Satellite/S1 0"),
+                              "\"ROTATIONSBETWEENQUATS: turns 'WORD' is not a whole number from 0 to 1000\"", "ROTATIONSBETWEENQUATS */Satellite/S1 0"),
 })
 MORE["Sensor"].update({
     "POINTANGLETIME": ("ON | OFF | CLEAR | ADDAZEL \"DATE\" AZ EL | ADDLLA \"DATE\" LAT LON ALT: the sensor points "
