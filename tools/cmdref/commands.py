@@ -523,16 +523,8 @@ MORE["Chain"] = {
                       "a limit that is off, or an operator without its N", "SETCONSTRAINT */Chain/C1 MAXANGLEBETWEEN ON"),
     "LISTSUBOBJECTS": ("", "the members' paths below the scenario, each followed by a blank, or `No objects found`",
                        "", "LISTSUBOBJECTS */Chain/C1"),
-    "STATICGRAPHICSON": ("", "ACK; as SETCHAINSGFX STATIC ON", "", "STATICGRAPHICSON */Chain/C1"),
-    "STATICGRAPHICSOFF": ("", "ACK; as SETCHAINSGFX STATIC OFF", "", "STATICGRAPHICSOFF */Chain/C1"),
-    "ANIMATIONGRAPHICSON": ("", "ACK; as SETCHAINSGFX ANIMATION ON", "", "ANIMATIONGRAPHICSON */Chain/C1"),
-    "ANIMATIONGRAPHICSOFF": ("", "ACK; as SETCHAINSGFX ANIMATION OFF", "", "ANIMATIONGRAPHICSOFF */Chain/C1"),
-    "MINANGLEBETWEENON": ("", "ACK; as SETCONSTRAINT MINANGLEBETWEEN ON", "", "MINANGLEBETWEENON */Chain/C1"),
-    "MINANGLEBETWEENOFF": ("", "ACK; as SETCONSTRAINT MINANGLEBETWEEN OFF", "", "MINANGLEBETWEENOFF */Chain/C1"),
     "SETMINANGLEBETWEEN": ("DEGREES: 0 to 180", "ACK; the limit is set", "NACK while the limit is off or for a value "
                            "outside 0 to 180", "SETMINANGLEBETWEEN */Chain/C1 10"),
-    "MAXANGLEBETWEENON": ("", "ACK; as SETCONSTRAINT MAXANGLEBETWEEN ON", "", "MAXANGLEBETWEENON */Chain/C1"),
-    "MAXANGLEBETWEENOFF": ("", "ACK; as SETCONSTRAINT MAXANGLEBETWEEN OFF", "", "MAXANGLEBETWEENOFF */Chain/C1"),
     "SETMAXANGLEBETWEEN": ("DEGREES: 0 to 180", "ACK; the limit is set", "NACK while the limit is off or for a value "
                            "outside 0 to 180", "SETMAXANGLEBETWEEN */Chain/C1 170"),
     "LISTOPERATOR": ("(constellations)", "ACK; the operator (ANY, ALL, ATLEAST N, EXACTLY N or NONEOF) is posted in "
@@ -543,6 +535,15 @@ MORE["Chain"] = {
     "RESTOREGRAPHICS": ("(constellations)", "ACK; the members' graphics are shown as before HIDEALLGRAPHICS", "",
                         "RESTOREGRAPHICS " + _CON),
 }
+# The chain words that are another word's shorthand.
+for _w, _as in [("STATICGRAPHICSON", "SETCHAINSGFX STATIC ON"), ("STATICGRAPHICSOFF", "SETCHAINSGFX STATIC OFF"),
+                ("ANIMATIONGRAPHICSON", "SETCHAINSGFX ANIMATION ON"),
+                ("ANIMATIONGRAPHICSOFF", "SETCHAINSGFX ANIMATION OFF"),
+                ("MINANGLEBETWEENON", "SETCONSTRAINT MINANGLEBETWEEN ON"),
+                ("MINANGLEBETWEENOFF", "SETCONSTRAINT MINANGLEBETWEEN OFF"),
+                ("MAXANGLEBETWEENON", "SETCONSTRAINT MAXANGLEBETWEEN ON"),
+                ("MAXANGLEBETWEENOFF", "SETCONSTRAINT MAXANGLEBETWEEN OFF")]:
+    MORE["Chain"][_w] = ("", "ACK; as " + _as, "", _w + " */Chain/C1")
 _RDR = "*/Satellite/S1/Radar/r1"
 MORE["Radar"] = {
     "SETCONSTRAINT": ("KEYWORD VALUE...: the temporal, sun and basic access constraints (as for radios), and the "
