@@ -100,7 +100,7 @@ WORLD = ["NEW / Scenario ref", "SETTIMEPERIOD * \"1 Jul 2007 00:00:00.00\" \"2 J
 RUN_EXAMPLES = {"Radio": None, "Chain": None, "Radar": None, "CloseApproach": None,
                 "Vehicle": {"SETATTITUDETYPE", "SETATTITUDEDATA", "SETATTITUDEYPR", "SETATTITUDEECIYPR",
                             "SETATTITUDEEULER", "ENDIPCATTITUDE", "ENDZEPATTITUDE", "CLEARATTITUDEDATA",
-                            "ROTATIONSBETWEENQUATS", "ATTITUDEOFFSET"},
+                            "ROTATIONSBETWEENQUATS", "ATTITUDEOFFSET", "CONSTRAINTOFSET"},
                 "Sensor": {"POINTANGLETIME", "SETRESOLUTION"}}
 
 def examples_run():

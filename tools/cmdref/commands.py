@@ -624,6 +624,7 @@ MORE["Vehicle"].update({
                        "gives an OFFSET)", "ACK", "\"ATTITUDEOFFSET refused 'WORD': the offset must be one angle from "
                        "-360 to 360 degrees\"; NACK when the profile takes no offset",
                        "ATTITUDEOFFSET */Satellite/S1 30"),
+    "CONSTRAINTOFSET": ("DEGREES: as ATTITUDEOFFSET", "ACK", "as ATTITUDEOFFSET", "CONSTRAINTOFSET */Satellite/S1 30"),
     "SETATTITUDEDATA": (_PT % "Q1 Q2 Q3 Q4 (a quaternion from the inertial frame to the body, scalar last; it is "
                         "normalised)", "ACK; the table holds one more point",
                         "NACK for a missing or unreadable date or value, or a quaternion of zero length",
@@ -644,7 +645,7 @@ MORE["Vehicle"].update({
     "CLEARATTITUDEDATA": ("", "ACK; the attitude table is emptied and the profile is used again", "",
                           "CLEARATTITUDEDATA */Satellite/S1"),
     "ROTATIONSBETWEENQUATS": ("TURNS: whole turns, 0 to 1000, the body makes between each pair of SETATTITUDEDATA "
-                              "points after this command (it holds for the connection)", "ACK",
+                              "points of every vehicle after this command", "ACK",
                               "\"ROTATIONSBETWEENQUATS: turns 'WORD' is not a whole number from 0 to 1000\"", "ROTATIONSBETWEENQUATS */Satellite/S1 0"),
 })
 MORE["Sensor"].update({
