@@ -556,7 +556,10 @@ MORE["Radar"] = {
                       "MINXMTRREFELEV|MAXXMTRREFELEV, ENFORCEXMTRDR, XMTRREFRACTEDLOS (bistatic); each with a value, "
                       "ON or OFF", "ACK; the constraint is set",
                       "\"Invalid value: WORD for SETCONSTRAINT\", \"Unrecognized parameter: ...\" or \"Missing "
-                      "parameter: ...\", then \"SETCONSTRAINT WORD VALUE is refused (PATH)\"",
+                      "parameter: ...\", then \"SETCONSTRAINT WORD VALUE is refused (PATH)\"; \"Error Processing: "
+                      "WORD for SETCONSTRAINT\" for a constraint the radar's modes do not offer (the SAR words while "
+                      "SAR is off, MININTEGRATEDSNR without FIXEDPULSE or FIXEDTIME, MINPULSEINT and MININTTIME "
+                      "without GOALSNR)",
                       "SETCONSTRAINT " + _RDR + " MINSINGLEPULSE 10"),
     "SETANTENNA": ("MODEL VALUES: as for radios (GAUSSIAN|PARABOLIC|SQUAREHORN EFFICIENCY DIAMETER, PENCILBEAM ..., "
                    "RECTANGULARPATTERN ..., EXTERNAL FILE, INTELSAT FILE), the radar antenna models",
