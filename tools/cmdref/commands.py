@@ -558,8 +558,8 @@ MORE["Radar"] = {
                       "\"Invalid value: WORD for SETCONSTRAINT\", \"Unrecognized parameter: ...\" or \"Missing "
                       "parameter: ...\", then \"SETCONSTRAINT WORD VALUE is refused (PATH)\"; \"Error Processing: "
                       "WORD for SETCONSTRAINT\" for a constraint the radar's modes do not offer (the SAR words while "
-                      "SAR is off, MININTEGRATEDSNR without FIXEDPULSE or FIXEDTIME, MINPULSEINT and MININTTIME "
-                      "without GOALSNR)",
+                      "SAR is off, MININTEGRATEDSNR until FIXEDPULSE or FIXEDTIME sets the integration, MINPULSEINT "
+                      "and MININTTIME once they have, until GOALSNR)",
                       "SETCONSTRAINT " + _RDR + " MINSINGLEPULSE 10"),
     "SETANTENNA": ("MODEL VALUES: as for radios (GAUSSIAN|PARABOLIC|SQUAREHORN EFFICIENCY DIAMETER, PENCILBEAM ..., "
                    "RECTANGULARPATTERN ..., EXTERNAL FILE, INTELSAT FILE), the radar antenna models",
